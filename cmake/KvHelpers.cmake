@@ -1,0 +1,44 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# kv_library(NAME [SHARED] SOURCES ... [LIBS ...])
+# A folder library; with no SOURCES, every .cpp of the folder (CONFIGURE_DEPENDS), so adding a file needs no edit here.
+function(kv_library name)
+  cmake_parse_arguments(KV "SHARED" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(NOT KV_SOURCES)
+    file(GLOB KV_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  if(KV_SHARED)
+    add_library(${name} SHARED ${KV_SOURCES})
+  else()
+    add_library(${name} STATIC ${KV_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${KV_INCLUDES})
+  if(KV_LIBS)
+    target_link_libraries(${name} PUBLIC ${KV_LIBS})
+  endif()
+endfunction()
+
+# kv_test(NAME SOURCES ... [LIBS ...] [LABELS ...])
+# One GoogleTest executable per call, built into build/tests and run by CTest as one test.
+# Each test runs in its own scratch folder, so ctest -j can run them side by side.
+function(kv_test name)
+  cmake_parse_arguments(KV "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT KV_SOURCES)
+    file(GLOB KV_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${KV_SOURCES})
+  target_link_libraries(${name} PRIVATE ${KV_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KV_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    KV_BIN_DIR="${KV_BIN_DIR}")
+  set(work ${CMAKE_BINARY_DIR}/testwork/${name})
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "KORVEX_BACKEND=headless")
+  if(KV_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${KV_LABELS}")
+  endif()
+endfunction()
