@@ -62,3 +62,28 @@ function(kv_subdirs)
     endif()
   endforeach()
 endfunction()
+
+# kv_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program in build/bench (never run by CTest).
+function(kv_bench name)
+  cmake_parse_arguments(KV "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${KV_SOURCES})
+  target_link_libraries(${name} PRIVATE ${KV_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# kv_fuzz(NAME SOURCES ... LIBS ...): a libFuzzer target (clang, KV_FUZZ=ON) in build/fuzz; its seed corpus is
+# tests/fuzz/corpus/NAME/. scripts/fuzz builds and runs every target for a bounded time.
+function(kv_fuzz name)
+  cmake_parse_arguments(KV "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KV_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${KV_SOURCES})
+  target_link_libraries(${name} PRIVATE ${KV_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  set_property(GLOBAL APPEND PROPERTY KV_FUZZ_TARGETS ${name})
+endfunction()
