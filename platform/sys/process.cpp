@@ -1,0 +1,109 @@
+// posix_spawn with file actions for the redirections; a polling wait so a time limit can end the child.
+#include "platform/sys/process.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace kv::sys {
+namespace {
+
+void Finish(ProcessResult& r, int status) {
+  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  ProcessResult r;
+  if (program.empty() || program.front() != '/') {
+    r.error = "not an absolute program path: " + program;
+    return r;
+  }
+  if (access(program.c_str(), X_OK) != 0) {
+    r.error = program + ": " + std::strerror(errno);
+    return r;
+  }
+  // The redirection files are opened here, not in the child, so a missing input is reported by name.
+  int in = open(options.stdinFile.empty() ? "/dev/null" : options.stdinFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    r.error = options.stdinFile + ": " + std::strerror(errno);
+    return r;
+  }
+  int out = options.stdoutFile.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                                       : open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) {
+    r.error = options.stdoutFile + ": " + std::strerror(errno);
+    close(in);
+    return r;
+  }
+  int err = options.stderrFile.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                                       : open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (err < 0) {
+    r.error = options.stderrFile + ": " + std::strerror(errno);
+    close(in);
+    close(out);
+    return r;
+  }
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in, 0);
+  posix_spawn_file_actions_adddup2(&fa, out, 1);
+  posix_spawn_file_actions_adddup2(&fa, err, 2);
+  if (!options.workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&fa, options.workingFolder.c_str());
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(in);
+  close(out);
+  close(err);
+  if (rc != 0) {
+    r.error = program + ": " + std::strerror(rc);
+    return r;
+  }
+  r.started = true;
+
+  auto deadline = std::chrono::steady_clock::now() + options.timeLimit;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    int status = 0;
+    pid_t w = waitpid(pid, &status, options.timeLimit.count() > 0 ? WNOHANG : 0);
+    if (w == pid) {
+      Finish(r, status);
+      return r;
+    }
+    if (w < 0 && errno != EINTR) {
+      r.error = std::string("wait: ") + std::strerror(errno);
+      return r;
+    }
+    if (w == 0 && std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);  // our own child, not yet reaped, so the pid cannot have been reused
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+      r.timedOut = true;
+      r.signal = SIGKILL;
+      return r;
+    }
+    if (w == 0) {
+      std::this_thread::sleep_for(pause);
+      if (pause < std::chrono::milliseconds(20)) pause *= 2;
+    }
+  }
+}
+
+}  // namespace kv::sys

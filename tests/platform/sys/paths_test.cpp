@@ -1,0 +1,99 @@
+// Folders, wildcards and case-insensitive look-ups.
+#include "platform/sys/paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "scratch.h"
+
+using namespace kv::sys;
+
+namespace {
+// Sets or clears an environment variable for one test.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const char* value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old, had_ = true;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~EnvGuard() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+}  // namespace
+
+TEST(Paths, ExecutableFolderIsTheTestBinaryFolder) {
+  EXPECT_EQ(ExecutableFolder(), std::string(KV_BIN_DIR).substr(0, std::string(KV_BIN_DIR).rfind('/')) + "/tests");
+}
+
+TEST(Paths, HomeVariableTakesTheProgramFolder) {
+  kvtest::Scratch dir;
+  std::string home = dir / "home/sub";
+  EnvGuard g(kHomeVariable, (home + "/").c_str());
+  EXPECT_EQ(ProgramFolder(), home);
+  EXPECT_TRUE(IsDirectory(home));
+}
+
+TEST(Paths, PerUserFolderIsPrivate) {
+  kvtest::Scratch dir;
+  EnvGuard g(kHomeVariable, nullptr);
+  EnvGuard x("XDG_DATA_HOME", (dir / "xdg").c_str());
+  std::string user = PerUserFolder();
+  EXPECT_EQ(user, dir / "xdg/korvex");
+  struct stat st{};
+  ASSERT_EQ(stat(user.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(Paths, WritableFolderProbe) {
+  kvtest::Scratch dir;
+  EXPECT_TRUE(IsWritableFolder(dir.path()));
+  EXPECT_FALSE(IsWritableFolder("/proc"));  // refuses new files even for root
+  EXPECT_FALSE(IsWritableFolder(dir / "missing"));
+  EXPECT_TRUE(ListFiles(dir.path(), "*").empty()) << "the probe file was left behind";
+}
+
+TEST(Paths, Wildcards) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"_tmp_*.*", "_TMP_001.DBF", true}, {"_tmp_*.*", "_tmp_prn.OUT", true}, {"_tmp_*.*", "_tmp_rep", true},
+      {"_tmp_*.*", "x_tmp_1.dbf", false}, {"*.dbf", "Data.DBF", true},        {"*.dbf", "data.dbf.bak", false},
+      {"DATA???.DBF", "data001.dbf", true}, {"DATA???.DBF", "data01.dbf", false}, {"*", "anything", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(Paths, SideFilesWhateverTheCase) {
+  kvtest::Scratch dir;
+  dir.Write("Sales.dbf", "");
+  dir.Write("Sales.Cdx", "");
+  dir.Write("SALES.FPT", "");
+  dir.Write("other.ntx", "");
+  EXPECT_EQ(FindSideFile(dir / "Sales.dbf", "CDX"), dir / "Sales.Cdx");
+  EXPECT_EQ(FindSideFile(dir / "Sales.dbf", ".fpt"), dir / "SALES.FPT");  // as on Windows, the whole name
+  EXPECT_EQ(FindSideFile(dir / "SALES.dbf", ".fpt"), dir / "SALES.FPT");
+  EXPECT_EQ(FindSideFile(dir / "Sales.dbf", "NTX"), "");
+  EXPECT_EQ(FindFileNoCase(dir.path(), "sales.DBF"), dir / "Sales.dbf");
+  EXPECT_EQ(ListFiles(dir.path(), "*.DBF"), std::vector<std::string>{"Sales.dbf"});
+}
+
+TEST(Paths, Joins) {
+  EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
+  EXPECT_EQ(JoinPath("/a", "/b"), "/a/b");
+  EXPECT_EQ(JoinPath("", "b"), "b");
+  EXPECT_EQ(FolderOf("/a/b.dbf"), "/a");
+  EXPECT_EQ(FolderOf("/b.dbf"), "/");
+  EXPECT_EQ(FolderOf("b.dbf"), "");
+  EXPECT_EQ(BaseName("/a/b.dbf"), "b.dbf");
+}
