@@ -1,0 +1,115 @@
+// The xBase value: what a field, an expression and every runtime function hands around.
+// NIL, character (CP949 bytes), numeric (a double carrying its display width and decimals), date,
+// logical, memo, array and block. Values are cheap to copy: strings are small, arrays and blocks shared.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::xbase {
+
+class Value;
+using ValueArray = std::vector<Value>;
+// An action block: a closure evaluated with positional arguments.
+using BlockFn = std::function<Value(const std::vector<Value>&)>;
+
+// Type letters as VALTYPE()/TYPE() answer them; the Parts compare expression types against "C", "N", "D", "L".
+enum class VType : char {
+  Nil = 'U',
+  Char = 'C',
+  Num = 'N',
+  Date = 'D',
+  Logic = 'L',
+  Memo = 'M',
+  Array = 'A',
+  Block = 'B',
+};
+
+// A numeric value's display shape. `intWidth` is the width of the part before the decimal point (sign
+// included), `dec` the digits after it; STR() without a width prints intWidth + (dec > 0 ? dec + 1 : 0)
+// characters. A N(12,3) field gives {8, 3}; a computed value gets the default width of 10 (20 for very
+// large magnitudes), see DefaultIntWidth().
+struct NumShape {
+  int intWidth = 10;
+  int dec = 0;
+  int Len() const { return intWidth + (dec > 0 ? dec + 1 : 0); }
+};
+
+// The integer-part width a computed number gets: 10, or 20 once it no longer fits 10 characters.
+int DefaultIntWidth(double d);
+
+class Value {
+ public:
+  Value() = default;  // NIL
+
+  // --- construction -------------------------------------------------------------------------------
+  static Value Nil() { return Value(); }
+  static Value Char(std::string s);
+  static Value Memo(std::string s);
+  // A number shaped like a numeric field of `len` characters and `dec` decimals (N(len,dec)).
+  static Value FieldNum(double d, int len, int dec);
+  // A computed number: default width, `dec` decimals.
+  static Value Num(double d, int dec);
+  // A number with an explicit shape (intWidth as in NumShape).
+  static Value NumShaped(double d, int intWidth, int dec);
+  // A whole number (dec 0, default width), as counts, lengths and positions are.
+  static Value Int(int64_t n);
+  // A date by Julian day number; 0 is the empty date.
+  static Value Date(int64_t julian);
+  static Value Logical(bool b);
+  static Value Array(ValueArray items = {});
+  static Value Block(BlockFn fn);
+
+  // --- inspection ---------------------------------------------------------------------------------
+  VType Type() const { return type_; }
+  char TypeLetter() const { return static_cast<char>(type_); }
+  bool IsNil() const { return type_ == VType::Nil; }
+  bool IsChar() const { return type_ == VType::Char; }
+  bool IsMemo() const { return type_ == VType::Memo; }
+  bool IsText() const { return type_ == VType::Char || type_ == VType::Memo; }  // C or M
+  bool IsNum() const { return type_ == VType::Num; }
+  bool IsDate() const { return type_ == VType::Date; }
+  bool IsLogical() const { return type_ == VType::Logic; }
+  bool IsArray() const { return type_ == VType::Array; }
+  bool IsBlock() const { return type_ == VType::Block; }
+
+  // Accessors answer the type's neutral value when the type differs ("" , 0, empty date, false).
+  const std::string& Str() const;
+  double Num() const { return type_ == VType::Num ? num_ : 0.0; }
+  NumShape Shape() const { return shape_; }
+  int Dec() const { return shape_.dec; }
+  int IntWidth() const { return shape_.intWidth; }
+  int64_t Julian() const { return type_ == VType::Date ? julian_ : 0; }
+  bool Bool() const { return type_ == VType::Logic && b_; }
+  // Array elements (shared between copies of the value, as xBase arrays are references).
+  ValueArray& Items();
+  const ValueArray& Items() const;
+  // Evaluates a block with the arguments; a non-block raises the run-time error EVAL raises.
+  Value Eval(const std::vector<Value>& args = {}) const;
+
+  // EMPTY(): NIL, "" or all blanks, 0, the empty date, false, an empty array.
+  bool Empty() const;
+
+  // Same type and same contents (for tests and AUNIQSORT); numbers compare by value only.
+  bool SameAs(const Value& o) const;
+
+ private:
+  VType type_ = VType::Nil;
+  bool b_ = false;
+  double num_ = 0.0;
+  int64_t julian_ = 0;
+  NumShape shape_{};
+  std::string str_;
+  std::shared_ptr<ValueArray> arr_;
+  std::shared_ptr<BlockFn> block_;
+};
+
+// The empty value of a field type letter ("C" of length n: n blanks, "N": 0 with the field's shape,
+// "D": the empty date, "L": false, "M": ""), as the phantom record at EOF gives.
+Value EmptyFieldValue(char type, int len, int dec);
+
+}  // namespace kv::xbase
