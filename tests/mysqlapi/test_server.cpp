@@ -1,0 +1,57 @@
+// kvmysql connects with port 0 and no socket, as its callers do, so the client library takes the port and the
+// socket from MYSQL_TCP_PORT and MYSQL_UNIX_PORT. It reads them once, when the first client object is made: this
+// environment sets them before any test runs.
+#include "mysqlapi/test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace kvtest {
+namespace {
+
+std::optional<TServer> ReadServer() {
+  const char* cSpec = std::getenv("KV_TEST_MYSQL");
+  if (!cSpec || !*cSpec) return std::nullopt;
+  TServer oServer;
+  std::stringstream oIn(cSpec);
+  std::string cPair;
+  while (std::getline(oIn, cPair, ';')) {
+    auto nEq = cPair.find('=');
+    if (nEq == std::string::npos) continue;
+    std::string cKey = cPair.substr(0, nEq), cValue = cPair.substr(nEq + 1);
+    if (cKey == "host") oServer.cHost = cValue;
+    else if (cKey == "port") oServer.cPort = cValue;
+    else if (cKey == "user") oServer.cUser = cValue;
+    else if (cKey == "password") oServer.cPassword = cValue;
+    else if (cKey == "database") oServer.cDatabase = cValue;
+  }
+  return oServer;
+}
+
+class TClientEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (TestServer() && !TestServer()->cPort.empty()) setenv("MYSQL_TCP_PORT", TestServer()->cPort.c_str(), 1);
+    setenv("MYSQL_UNIX_PORT", NoServerSocket().c_str(), 1);
+  }
+};
+
+[[maybe_unused]] auto* const pEnvironment = ::testing::AddGlobalTestEnvironment(new TClientEnvironment);
+
+}  // namespace
+
+const std::optional<TServer>& TestServer() {
+  static const std::optional<TServer> oServer = ReadServer();
+  return oServer;
+}
+
+const std::string& NoServerSocket() {
+  // The test runs in its own scratch folder; nothing ever listens there.
+  static const std::string cPath = (std::filesystem::current_path() / "no-server.sock").string();
+  return cPath;
+}
+
+}  // namespace kvtest
