@@ -1,0 +1,249 @@
+// Decoding and encoding field values in record buffers.
+#include "platform/xbase/dbf_fields.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_error.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/number_format.h"
+
+namespace kv::xbase {
+
+namespace {
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+void PutLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+int64_t Le64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return static_cast<int64_t>(v);
+}
+void PutLe64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool NullBit(const TDbfHeader& h, int bit, const uint8_t* rec) {
+  if (bit < 0 || h.nullFlagsField < 0) return false;
+  const auto& nf = h.fields[h.nullFlagsField];
+  return (rec[nf.offset + bit / 8] >> (bit % 8)) & 1;
+}
+void SetBit(const TDbfHeader& h, int bit, uint8_t* rec, bool on) {
+  if (bit < 0 || h.nullFlagsField < 0) return;
+  const auto& nf = h.fields[h.nullFlagsField];
+  uint8_t& b = rec[nf.offset + bit / 8];
+  if (on) b |= static_cast<uint8_t>(1u << (bit % 8));
+  else b &= static_cast<uint8_t>(~(1u << (bit % 8)));
+}
+
+[[noreturn]] void TypeError(const TFieldDesc& f, const std::string& file) {
+  KvError e(EG_DATATYPE, 1020, "Data type error: " + f.name, "FIELDPUT", kDbfSubsystem);
+  e.fileName = file;
+  throw e;
+}
+[[noreturn]] void WidthError(const TFieldDesc& f, const std::string& file) {
+  KvError e(EG_DATAWIDTH, 1021, "Data width error: " + f.name, "FIELDPUT", kDbfSubsystem);
+  e.fileName = file;
+  throw e;
+}
+}  // namespace
+
+double ParseNumberField(const uint8_t* p, size_t len) {
+  size_t a = 0, b = len;
+  while (a < b && p[a] == ' ') ++a;
+  while (b > a && p[b - 1] == ' ') --b;
+  if (a == b) return 0.0;
+  const char* s = reinterpret_cast<const char*>(p + a);
+  const char* e = reinterpret_cast<const char*>(p + b);
+  if (*s == '+') ++s;
+  double d = 0.0;
+  auto r = std::from_chars(s, e, d, std::chars_format::fixed);
+  if (r.ec != std::errc()) return 0.0;
+  return d;
+}
+
+std::string NumberFieldText(double d, int len, int dec) {
+  if (!std::isfinite(d)) return {};
+  std::string s = FormatNum(d, len, dec);
+  if (s.size() != static_cast<size_t>(len) || s.find('*') != std::string::npos) return {};
+  return s;
+}
+
+uint32_t MemoBlockOf(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec) {
+  const uint8_t* p = rec + f.offset;
+  if (f.len == 4) return Le32(p);
+  double d = ParseNumberField(p, f.len);
+  return d >= 1.0 && d < 4294967296.0 ? static_cast<uint32_t>(d) : 0;
+}
+
+FieldInfo ExprFieldInfo(const TFieldDesc& f) {
+  FieldInfo fi;
+  fi.name = f.name;
+  fi.len = static_cast<int>(f.len);
+  fi.dec = f.dec;
+  switch (f.type) {
+    case 'F': case 'N': fi.type = 'N'; break;
+    case 'I': fi.type = 'N'; fi.len = 10; fi.dec = 0; break;
+    case 'B': fi.type = 'N'; fi.len = 20; break;
+    case 'Y': fi.type = 'N'; fi.len = 20; fi.dec = 4; break;
+    case 'T': fi.type = 'D'; fi.len = 8; fi.dec = 0; break;
+    case 'V': case 'Q': fi.type = 'C'; fi.dec = 0; break;
+    case 'G': case 'P': case 'M': fi.type = 'M'; fi.dec = 0; break;
+    default: fi.type = f.type; break;
+  }
+  return fi;
+}
+
+Value DecodeField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
+                  const std::string& file) {
+  const uint8_t* p = rec + f.offset;
+  if (NullBit(h, f.nullBit, rec)) return Value::Nil();
+  switch (f.type) {
+    case 'C':
+      return Value::Char(std::string(reinterpret_cast<const char*>(p), f.len));
+    case 'N': case 'F':
+      return Value::FieldNum(ParseNumberField(p, f.len), static_cast<int>(f.len), f.dec);
+    case 'D': {
+      int y = 0, m = 0, d = 0;
+      for (int i = 0; i < 8; ++i) {
+        if (p[i] < '0' || p[i] > '9') return Value::Date(0);
+        int dig = p[i] - '0';
+        if (i < 4) y = y * 10 + dig;
+        else if (i < 6) m = m * 10 + dig;
+        else d = d * 10 + dig;
+      }
+      return Value::Date(JulianFromYmd(y, m, d));
+    }
+    case 'L':
+      return Value::Logical(std::strchr("TtYy", p[0]) != nullptr && p[0] != 0);
+    case 'M': case 'G': case 'P': {
+      uint32_t block = MemoBlockOf(h, f, rec);
+      if (block == 0 || memo == nullptr) return Value::Memo({});
+      return Value::Memo(memo->Read(block));
+    }
+    case 'I':
+      return Value::FieldNum(static_cast<int32_t>(Le32(p)), 10, 0);
+    case 'B': {
+      double d;
+      uint64_t bits = static_cast<uint64_t>(Le64(p));
+      std::memcpy(&d, &bits, 8);
+      return Value::FieldNum(std::isfinite(d) ? d : 0.0, 20, f.dec);
+    }
+    case 'Y':
+      return Value::FieldNum(static_cast<double>(Le64(p)) / 10000.0, 20, 4);
+    case 'T':
+      return Value::Date(Le32(p));
+    case 'V': case 'Q': {
+      size_t n = f.len;
+      if (NullBit(h, f.varBit, rec)) n = std::min<size_t>(p[f.len - 1], f.len - 1);
+      return Value::Char(std::string(reinterpret_cast<const char*>(p), n));
+    }
+    default:  // _NullFlags and other system fields are not user data
+      return Value::Char(std::string(reinterpret_cast<const char*>(p), f.len));
+  }
+}
+
+void EncodeField(const TDbfHeader& h, const TFieldDesc& f, uint8_t* rec, const Value& v, TMemoFile* memo,
+                 const std::string& file) {
+  uint8_t* p = rec + f.offset;
+  if (v.IsNil()) {
+    if (f.nullBit >= 0) {
+      SetBit(h, f.nullBit, rec, true);
+      return;
+    }
+    TypeError(f, file);
+  }
+  switch (f.type) {
+    case 'C': {
+      if (!v.IsText()) TypeError(f, file);
+      const std::string& s = v.Str();
+      size_t n = std::min<size_t>(s.size(), f.len);
+      std::memcpy(p, s.data(), n);
+      std::memset(p + n, ' ', f.len - n);
+      break;
+    }
+    case 'N': case 'F': {
+      if (!v.IsNum()) TypeError(f, file);
+      std::string s = NumberFieldText(v.Num(), static_cast<int>(f.len), f.dec);
+      if (s.empty()) WidthError(f, file);
+      std::memcpy(p, s.data(), f.len);
+      break;
+    }
+    case 'D': {
+      if (!v.IsDate()) TypeError(f, file);
+      std::string s = DTOS(v);
+      if (s.size() != 8) s.assign(8, ' ');
+      std::memcpy(p, s.data(), 8);
+      break;
+    }
+    case 'L':
+      if (!v.IsLogical()) TypeError(f, file);
+      p[0] = v.Bool() ? 'T' : 'F';
+      break;
+    case 'M': case 'G': case 'P': {
+      if (!v.IsText()) TypeError(f, file);
+      if (memo == nullptr) ThrowTable(EG_WRITE, "Could not write memo file", file, "FIELDPUT");
+      uint32_t block = memo->Write(MemoBlockOf(h, f, rec), v.Str());
+      if (f.len == 4) {
+        PutLe32(p, block);
+      } else {
+        std::string s = block ? std::to_string(block) : std::string();
+        std::memset(p, ' ', f.len);
+        std::memcpy(p + f.len - s.size(), s.data(), s.size());
+      }
+      break;
+    }
+    case 'I': {
+      if (!v.IsNum()) TypeError(f, file);
+      double d = std::round(v.Num());
+      if (!(d >= -2147483648.0 && d <= 2147483647.0)) WidthError(f, file);
+      PutLe32(p, static_cast<uint32_t>(static_cast<int32_t>(d)));
+      break;
+    }
+    case 'B': {
+      if (!v.IsNum()) TypeError(f, file);
+      double d = v.Num();
+      uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      PutLe64(p, bits);
+      break;
+    }
+    case 'Y': {
+      if (!v.IsNum()) TypeError(f, file);
+      double d = std::round(v.Num() * 10000.0);
+      if (!(std::fabs(d) < 9.2e18)) WidthError(f, file);
+      PutLe64(p, static_cast<uint64_t>(static_cast<int64_t>(d)));
+      break;
+    }
+    case 'T':
+      if (!v.IsDate()) TypeError(f, file);
+      PutLe32(p, static_cast<uint32_t>(v.Julian()));
+      PutLe32(p + 4, 0);
+      break;
+    case 'V': case 'Q': {
+      if (!v.IsText()) TypeError(f, file);
+      const std::string& s = v.Str();
+      size_t n = std::min<size_t>(s.size(), f.len);
+      std::memset(p, f.type == 'V' ? ' ' : 0, f.len);
+      std::memcpy(p, s.data(), n);
+      bool isShort = n < f.len;
+      if (isShort) {
+        std::memset(p + n, 0, f.len - n);
+        p[f.len - 1] = static_cast<uint8_t>(n);
+      }
+      SetBit(h, f.varBit, rec, isShort);
+      break;
+    }
+    default:
+      TypeError(f, file);
+  }
+  SetBit(h, f.nullBit, rec, false);
+}
+
+}  // namespace kv::xbase

@@ -1,0 +1,41 @@
+// Field values in a record buffer: the stored bytes of each field type to a Value and back.
+//
+//   type  bytes      stored as
+//   C     1..65535   raw CP949 bytes, blank padded on the right
+//   N F   1..255     ASCII number right-aligned, "." before the decimals; all blanks = never assigned (0);
+//                    a value too wide is refused (the classic writers store asterisks and lose it)
+//   D     8          YYYYMMDD; 8 blanks = empty date
+//   L     1          T t Y y = true; F f N n, blank or "?" = false
+//   M     10 (4)     memo block number, ASCII right-aligned (VFP: u32 LE); blanks or 0 = no memo
+//   VFP: I 4 (i32 LE), B 8 (double LE), Y 8 (i64 LE / 10000), T 8 (u32 LE Julian day, u32 LE ms),
+//        V/Q n (short values keep their length in the last byte, flagged in _NullFlags), G/P like M;
+//        a field whose bit in _NullFlags is set is NULL and reads as NIL.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/xbase/dbf_header.h"
+#include "platform/xbase/expr_source.h"
+#include "platform/xbase/memo_file.h"
+#include "platform/xbase/value.h"
+
+namespace kv::xbase {
+
+// The value of field f in record rec. Memo fields read through memo (a missing memo file reads "").
+Value DecodeField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
+                  const std::string& file);
+// Stores v into field f of rec. Raises EG_DATATYPE or EG_DATAWIDTH (rec unchanged) and writes memo text
+// to the memo file first.
+void EncodeField(const TDbfHeader& h, const TFieldDesc& f, uint8_t* rec, const Value& v, TMemoFile* memo,
+                 const std::string& file);
+// The memo block a memo field points at (0 = none).
+uint32_t MemoBlockOf(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec);
+// The field as expressions type it: F, I, B, Y as N; T as D; V, Q as C; G, P as M.
+FieldInfo ExprFieldInfo(const TFieldDesc& f);
+// A number as the table stores it in an N(len, dec) field; "" when it does not fit.
+std::string NumberFieldText(double d, int len, int dec);
+// The numeric value of N field text (blanks and bad text read as 0).
+double ParseNumberField(const uint8_t* p, size_t len);
+
+}  // namespace kv::xbase

@@ -1,0 +1,64 @@
+// Raw file access under the table, memo and index formats: positioned reads and writes, size, and
+// Linux open-file-description byte-range locks (F_OFD_SETLK), which belong to one open file rather than to
+// the process, so two work areas of one program conflict exactly as two programs do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kv::xbase {
+
+class TRawFile {
+ public:
+  enum class Mode { ReadOnly, ReadWrite };
+  TRawFile() = default;
+  ~TRawFile();
+  TRawFile(const TRawFile&) = delete;
+  TRawFile& operator=(const TRawFile&) = delete;
+  TRawFile(TRawFile&& o) noexcept;
+  TRawFile& operator=(TRawFile&& o) noexcept;
+
+  // Opens an existing file; throws TTableError (kEgOpen) with the OS code on failure.
+  static TRawFile Open(const std::string& path, Mode mode);
+  // Creates (truncating) a file for writing; throws TTableError (kEgCreate).
+  static TRawFile Create(const std::string& path);
+  // Creates a file that must not exist yet (O_EXCL).
+  static TRawFile CreateNew(const std::string& path);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  bool ReadOnly() const { return mode_ == Mode::ReadOnly; }
+  const std::string& Path() const { return path_; }
+  int Fd() const { return fd_; }
+  void Close();
+
+  uint64_t Size() const;
+  // Reads exactly n bytes at off; a short read (file ends first) is a corruption error naming off.
+  void ReadExact(uint64_t off, void* buf, size_t n) const;
+  // Reads up to n bytes at off; returns the count read (0 at end of file).
+  size_t ReadSome(uint64_t off, void* buf, size_t n) const;
+  void WriteAt(uint64_t off, const void* buf, size_t n);
+  void Truncate(uint64_t size);
+  void Sync();
+
+  // Byte-range locks. Try* never wait and return false on conflict; Lock waits.
+  bool TryLock(uint64_t start, uint64_t len, bool exclusive);
+  void LockWait(uint64_t start, uint64_t len, bool exclusive);
+  void Unlock(uint64_t start, uint64_t len);
+
+ private:
+  int fd_ = -1;
+  Mode mode_ = Mode::ReadOnly;
+  std::string path_;
+};
+
+// Finds an existing file whatever the case of its name (Linux names are case-sensitive, the tables' side
+// files come from systems where they were not). Returns the path as found, or "" when none exists.
+std::string FindFileAnyCase(const std::string& path);
+// The path with its extension (text after the last dot of the file name) replaced by ext (".FPT").
+std::string ReplaceExtension(const std::string& path, const std::string& ext);
+// The extension of the file name, with its dot, as written ("" when none).
+std::string ExtensionOf(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace kv::xbase

@@ -1,0 +1,57 @@
+// The seam between work areas and index orders (NTX files, CDX tags). A work area holds at most one
+// order list; when the list's controlling order is set, navigation goes through it, and every change to
+// a record reaches every open order through the maintenance hooks, so keys never go stale.
+//
+// Call sequence of a record change, with the work area positioned on the record (its field values are
+// what FieldGet answers):
+//   BeforeChange(recno)  the record's old values are readable: remember its old keys
+//   ... field writes, DELETE or RECALL go to the record buffer ...
+//   AfterChange(recno)   the new values are readable and written to the table: move the keys
+// An append calls AfterAppend(recno) with the new (blank) record current; PACK and ZAP call
+// AfterPack()/AfterZap() once the table has been rewritten or emptied, and the list rebuilds its orders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/xbase/value.h"
+
+namespace kv::xbase {
+
+class TWorkArea;
+
+class TOrderList {
+ public:
+  virtual ~TOrderList() = default;
+
+  // The controlling order: 0 = natural (record-number) order, then 1..n in the list's order.
+  virtual int Focus() const = 0;
+
+  // Navigation in the controlling order (only called while Focus() != 0). Each answers a record number,
+  // or 0 when there is none in that direction. `from` is the current record, whose key the list
+  // evaluates from the work area (it may have changed since it was read).
+  virtual uint32_t First() = 0;
+  virtual uint32_t Last() = 0;
+  virtual uint32_t Next(uint32_t from) = 0;
+  virtual uint32_t Prev(uint32_t from) = 0;
+  // SEEK: the first record whose key matches `key` (a prefix under SET EXACT OFF), or with `soft` the
+  // next key above it; `last` finds the last match instead. found tells whether the key matched.
+  virtual uint32_t Seek(const Value& key, bool soft, bool last, bool* found) = 0;
+  // Whether the current record's key in the controlling order matches `key` as SEEK compares them.
+  virtual bool KeyMatches(const Value& key) = 0;
+  // Position of a record in the controlling order (1-based; 0 when it has no key there), and the count
+  // of keys in it.
+  virtual int64_t KeyNo(uint32_t recno) = 0;
+  virtual int64_t KeyCount() = 0;
+
+  // Maintenance of every open order (see the call sequence above).
+  virtual void BeforeChange(uint32_t recno) = 0;
+  virtual void AfterChange(uint32_t recno) = 0;
+  virtual void AfterAppend(uint32_t recno) = 0;
+  virtual void AfterPack() = 0;
+  virtual void AfterZap() = 0;
+  // The work area is closing: write what is pending.
+  virtual void Close() = 0;
+};
+
+}  // namespace kv::xbase

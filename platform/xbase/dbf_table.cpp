@@ -1,0 +1,378 @@
+// DBF table files: open with checks, record I/O, appends under the header lock, locks, pack and zap.
+#include "platform/xbase/dbf_table.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/xbase/dbf_error.h"
+
+namespace kv::xbase {
+
+using namespace dbfhdr;
+
+namespace {
+constexpr uint64_t kClipperBase = 1000000000ull;
+constexpr uint64_t kVfpStructBase = 0x7FFFFFFEull;
+constexpr uint64_t kVfpBase = 0x40000000ull;
+constexpr size_t kCacheBytes = 256 * 1024;
+
+bool IsCdxDriver(const std::string& d) {
+  std::string u;
+  for (char c : d) u.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return u == "DBFCDX" || u == "COMIX" || u == "SIXCDX";
+}
+
+// A name in the folder of path that no other file has: path's name + "." + pid + "." + n + suffix.
+std::string ScratchName(const std::string& path, const char* suffix) {
+  static unsigned counter = 0;
+  return path + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + suffix;
+}
+
+bool ValidFieldName(const std::string& n) {
+  if (n.empty() || n.size() > 10) return false;
+  if (!std::isalpha(static_cast<unsigned char>(n[0])) && n[0] != '_') return false;
+  for (char c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+}  // namespace
+
+std::string FindMemoFile(const std::string& dbfPath, MemoKind kind) {
+  if (kind == MemoKind::None) return {};
+  return FindFileAnyCase(ReplaceExtension(dbfPath, MemoExtension(kind)));
+}
+
+TDbfTable::~TDbfTable() {
+  try {
+    if (file_.IsOpen() && !opt_.readOnly) Flush();
+  } catch (...) {
+    // Closing must not throw; the count is re-derived from the file length at the next open.
+  }
+}
+
+std::unique_ptr<TDbfTable> TDbfTable::Open(const std::string& path, const TOpenOptions& opt) {
+  std::unique_ptr<TDbfTable> t(new TDbfTable());
+  t->path_ = path;
+  t->opt_ = opt;
+  t->OpenFiles();
+  return t;
+}
+
+void TDbfTable::OpenFiles() {
+  file_ = TRawFile::Open(path_, opt_.readOnly ? TRawFile::Mode::ReadOnly : TRawFile::Mode::ReadWrite);
+  if (!file_.TryLock(kOpenLockOffset, 1, !opt_.shared))
+    ThrowTable(EG_OPEN, "File is in use by another", path_, "open", kOsSharingViolation);
+  uint64_t size = file_.Size();
+  uint8_t first[kHeaderSize];
+  size_t got = file_.ReadSome(0, first, sizeof first);
+  uint16_t hl = PeekHeaderLength(first, got, path_);
+  std::vector<uint8_t> head(std::max<size_t>(hl, kHeaderSize));
+  size_t n = file_.ReadSome(0, head.data(), head.size());
+  hdr_ = ParseDbfHeader(head.data(), n, size, path_);
+
+  if (!opt_.driver.empty())
+    scheme_ = IsCdxDriver(opt_.driver) ? ((hdr_.tableFlags & kFlagStructuralCdx) ? LockScheme::VfpStructural : LockScheme::Vfp)
+                                       : LockScheme::Clipper;
+  else if (hdr_.Memo() == MemoKind::Fpt || hdr_.IsVfp())
+    scheme_ = (hdr_.tableFlags & kFlagStructuralCdx) ? LockScheme::VfpStructural : LockScheme::Vfp;
+  else
+    scheme_ = LockScheme::Clipper;
+
+  MemoKind mk = hdr_.Memo();
+  if (mk != MemoKind::None) {
+    std::string mp = FindMemoFile(path_, mk);
+    if (mp.empty()) {
+      bool anyMemo = std::any_of(hdr_.fields.begin(), hdr_.fields.end(), [](const TFieldDesc& f) { return f.IsMemo(); });
+      if (anyMemo)
+        ThrowTable(EG_OPEN, "Could not read memo file", ReplaceExtension(path_, MemoExtension(mk)), "open", 2);
+    } else {
+      memo_ = TMemoFile::Open(mp, mk, opt_.readOnly, hdr_.version == 0x8B || hdr_.version == 0xCB);
+    }
+  }
+  cacheCount_ = 0;
+}
+
+void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, MemoKind memo) {
+  if (fields.empty()) ThrowTable(EG_ARG, "A table needs at least one field", path, "create");
+  if (fields.size() > 2046) ThrowTable(EG_ARG, "Too many fields", path, "create");
+  bool anyMemo = false;
+  uint64_t recLen = 1;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    auto& f = fields[i];
+    for (auto& c : f.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!ValidFieldName(f.name)) ThrowTable(EG_ARG, "Bad field name: " + f.name, path, "create");
+    for (size_t j = 0; j < i; ++j)
+      if (fields[j].name == f.name) ThrowTable(EG_ARG, "Duplicate field name: " + f.name, path, "create");
+    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
+    switch (f.type) {
+      case 'C':
+        if (f.len < 1 || f.len > 65535) ThrowTable(EG_ARG, "Bad length for field " + f.name, path, "create");
+        f.dec = 0;
+        break;
+      case 'N': case 'F':
+        if (f.len < 1 || f.len > 255) ThrowTable(EG_ARG, "Bad length for field " + f.name, path, "create");
+        if (f.dec > 0 && f.dec + 2u > f.len) ThrowTable(EG_ARG, "Bad decimals for field " + f.name, path, "create");
+        break;
+      case 'D': f.len = 8; f.dec = 0; break;
+      case 'L': f.len = 1; f.dec = 0; break;
+      case 'M': f.len = 10; f.dec = 0; anyMemo = true; break;
+      default: ThrowTable(EG_ARG, std::string("Bad field type for field ") + f.name, path, "create");
+    }
+    recLen += f.len;
+  }
+  if (recLen > 65535) ThrowTable(EG_ARG, "Record longer than 65,535 bytes", path, "create");
+  if (anyMemo && memo == MemoKind::None) memo = MemoKind::Fpt;
+  if (!anyMemo) memo = MemoKind::None;
+
+  TDbfHeader h;
+  h.version = memo == MemoKind::Fpt ? 0xF5 : memo == MemoKind::Dbt ? 0x83 : 0x03;
+  h.fields = std::move(fields);
+  std::vector<uint8_t> bytes = BuildDbfHeader(h);
+  bytes.push_back(kEofMarker);
+
+  // Write beside the target and rename over it, so an existing table is replaced whole or not at all.
+  std::string tmp = ScratchName(path, ".tmp");
+  std::string memoTmp;
+  try {
+    {
+      TRawFile f = TRawFile::CreateNew(tmp);
+      f.WriteAt(0, bytes.data(), bytes.size());
+    }
+    std::string memoPath;
+    if (memo != MemoKind::None) {
+      memoPath = FindMemoFile(path, memo);
+      if (memoPath.empty()) memoPath = ReplaceExtension(path, MemoExtension(memo));
+      memoTmp = ScratchName(memoPath, ".tmp");
+      TMemoFile::Create(memoTmp, memo);
+    }
+    if (!memoTmp.empty() && std::rename(memoTmp.c_str(), memoPath.c_str()) != 0)
+      ThrowOs(EG_CREATE, "rename", memoPath, errno);
+    memoTmp.clear();
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) ThrowOs(EG_CREATE, "rename", path, errno);
+  } catch (...) {
+    std::remove(tmp.c_str());
+    if (!memoTmp.empty()) std::remove(memoTmp.c_str());
+    throw;
+  }
+}
+
+void TDbfTable::RefreshCount() {
+  if (!opt_.shared) return;
+  // Another user's append may be between writing its record and its header: the records whole in the
+  // file count, as they do at open.
+  hdr_.recCount = RecordsInFile(hdr_, file_.Size());
+}
+
+void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
+  if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "read");
+  if (!opt_.shared) {
+    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
+      std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, hdr_.recordLen);
+      return;
+    }
+    uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(kCacheBytes / hdr_.recordLen));
+    uint32_t count = std::min(per, hdr_.recCount - recno + 1);
+    cache_.resize(static_cast<size_t>(count) * hdr_.recordLen);
+    size_t got = file_.ReadSome(RecordOffset(recno), cache_.data(), cache_.size());
+    cacheFirst_ = recno;
+    cacheCount_ = static_cast<uint32_t>(got / hdr_.recordLen);
+    if (cacheCount_ == 0) ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");
+    std::memcpy(buf, cache_.data(), hdr_.recordLen);
+    return;
+  }
+  file_.ReadExact(RecordOffset(recno), buf, hdr_.recordLen);
+}
+
+void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
+  if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, "write");
+  if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "write");
+  file_.WriteAt(RecordOffset(recno), buf, hdr_.recordLen);
+  if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+    std::memcpy(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, buf, hdr_.recordLen);
+  countDirty_ = true;  // the date of last update changes with any write
+  if (opt_.shared) WriteCount();
+}
+
+uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
+  if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, "append");
+  uint64_t hdrLock = HeaderLockOffset();
+  if (opt_.shared) {
+    file_.LockWait(hdrLock, 1, true);
+    hdr_.recCount = std::max(hdr_.recCount, RecordsInFile(hdr_, file_.Size()));
+  }
+  uint32_t recno = 0;
+  try {
+    if (hdr_.recCount == 0xFFFFFFFFu) ThrowTable(EG_WRITE, "Table is full", path_, "append");
+    recno = hdr_.recCount + 1;
+    // The new record's lock comes first: while another user holds the file lock (whose range covers
+    // it) the append is refused rather than adding a record someone else controls.
+    if (lockIt && opt_.shared && !flocked_) {
+      if (!file_.TryLock(RecordLockOffset(recno), 1, true)) {
+        file_.Unlock(hdrLock, 1);
+        return 0;
+      }
+      locked_.insert(recno);
+    }
+    std::vector<uint8_t> out(buf, buf + hdr_.recordLen);
+    out.push_back(kEofMarker);
+    file_.WriteAt(RecordOffset(recno), out.data(), out.size());
+    hdr_.recCount = recno;
+    countDirty_ = true;
+    if (opt_.shared) WriteCount();
+  } catch (...) {
+    if (opt_.shared) file_.Unlock(hdrLock, 1);
+    throw;
+  }
+  if (opt_.shared) file_.Unlock(hdrLock, 1);
+  return recno;
+}
+
+void TDbfTable::WriteCount() {
+  uint8_t b[8];
+  StampHeader(b, hdr_.version, hdr_.recCount);
+  file_.WriteAt(0, b, 8);
+  countDirty_ = false;
+}
+
+void TDbfTable::Flush() {
+  if (countDirty_ && !opt_.readOnly) WriteCount();
+}
+
+uint64_t TDbfTable::RecordLockOffset(uint32_t recno) const {
+  switch (scheme_) {
+    case LockScheme::Clipper: return kClipperBase + recno;
+    case LockScheme::VfpStructural: return kVfpStructBase - recno;
+    case LockScheme::Vfp: return kVfpBase + RecordOffset(recno);
+  }
+  return 0;
+}
+
+void TDbfTable::FileLockRange(uint64_t& start, uint64_t& len) const {
+  switch (scheme_) {
+    case LockScheme::Clipper: start = kClipperBase + 1; len = kClipperBase; break;
+    case LockScheme::VfpStructural: start = 0x77FFFFFFull; len = 0x07FFFFFFull; break;
+    case LockScheme::Vfp: start = kVfpBase + 1; len = 0x3FFFFFFDull; break;
+  }
+}
+
+uint64_t TDbfTable::HeaderLockOffset() const {
+  switch (scheme_) {
+    case LockScheme::Clipper: return kClipperBase;
+    case LockScheme::VfpStructural: return kVfpStructBase;
+    case LockScheme::Vfp: return kVfpBase;
+  }
+  return 0;
+}
+
+bool TDbfTable::RLock(uint32_t recno) {
+  if (!opt_.shared || flocked_) return true;
+  if (locked_.count(recno)) return true;
+  if (recno < 1 || recno > hdr_.recCount) return false;
+  if (!file_.TryLock(RecordLockOffset(recno), 1, true)) return false;
+  locked_.insert(recno);
+  return true;
+}
+
+void TDbfTable::Unlock(uint32_t recno) {
+  if (locked_.erase(recno)) file_.Unlock(RecordLockOffset(recno), 1);
+}
+
+bool TDbfTable::FLock() {
+  if (!opt_.shared || flocked_) return true;
+  uint64_t s, l;
+  FileLockRange(s, l);
+  if (!file_.TryLock(s, l, true)) return false;
+  // The file lock covers the record locks' bytes; drop the separate ones (the range lock holds them).
+  locked_.clear();
+  flocked_ = true;
+  return true;
+}
+
+void TDbfTable::UnlockAll() {
+  if (!opt_.shared) return;
+  if (flocked_) {
+    uint64_t s, l;
+    FileLockRange(s, l);
+    file_.Unlock(s, l);
+    flocked_ = false;
+  }
+  for (uint32_t r : locked_) file_.Unlock(RecordLockOffset(r), 1);
+  locked_.clear();
+}
+
+void TDbfTable::RequireExclusive(const char* op) const {
+  if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, op);
+  if (opt_.shared) ThrowTable(EG_SHARED, "Exclusive use of the table is required", path_, op);
+}
+
+void TDbfTable::BlankRecord(uint8_t* buf) const {
+  std::memset(buf, ' ', hdr_.recordLen);
+  if (!hdr_.IsVfp()) return;
+  for (const auto& f : hdr_.fields) {
+    if (std::strchr("IBYTGPMQ0", f.type) && !(f.type == 'M' && f.len == 10)) std::memset(buf + f.offset, 0, f.len);
+    if (f.type == 'V') std::memset(buf + f.offset, ' ', f.len);
+  }
+  if (hdr_.nullFlagsField >= 0) {
+    const auto& nf = hdr_.fields[hdr_.nullFlagsField];
+    for (const auto& f : hdr_.fields)
+      if (f.nullBit >= 0) buf[nf.offset + f.nullBit / 8] |= static_cast<uint8_t>(1u << (f.nullBit % 8));
+  }
+}
+
+void TDbfTable::Pack() {
+  RequireExclusive("pack");
+  Flush();
+  std::string tmp = ScratchName(path_, ".tmp");
+  try {
+    TRawFile out = TRawFile::CreateNew(tmp);
+    std::vector<uint8_t> head(hdr_.headerLen);
+    file_.ReadExact(0, head.data(), head.size());
+    uint64_t pos = hdr_.headerLen;
+    uint32_t kept = 0;
+    std::vector<uint8_t> rec(hdr_.recordLen);
+    std::vector<uint8_t> chunk;
+    chunk.reserve(kCacheBytes + hdr_.recordLen);
+    for (uint32_t r = 1; r <= hdr_.recCount; ++r) {
+      ReadRecord(r, rec.data());
+      if (rec[0] == kDeletedFlag) continue;
+      chunk.insert(chunk.end(), rec.begin(), rec.end());
+      ++kept;
+      if (chunk.size() >= kCacheBytes) {
+        out.WriteAt(pos, chunk.data(), chunk.size());
+        pos += chunk.size();
+        chunk.clear();
+      }
+    }
+    chunk.push_back(kEofMarker);
+    out.WriteAt(pos, chunk.data(), chunk.size());
+    StampHeader(head.data(), hdr_.version, kept);
+    out.WriteAt(0, head.data(), 8);
+    out.Sync();
+    out.Close();
+    // Memo blocks of removed records stay where they are (as dBASE and Clipper leave them): the memo
+    // file is not touched, so the swap is this one rename.
+    if (std::rename(tmp.c_str(), path_.c_str()) != 0) ThrowOs(EG_WRITE, "rename", path_, errno);
+  } catch (...) {
+    std::remove(tmp.c_str());
+    throw;
+  }
+  memo_.reset();
+  file_.Close();
+  OpenFiles();
+}
+
+void TDbfTable::Zap() {
+  RequireExclusive("zap");
+  uint8_t eof = kEofMarker;
+  file_.Truncate(hdr_.headerLen);
+  file_.WriteAt(hdr_.headerLen, &eof, 1);
+  hdr_.recCount = 0;
+  WriteCount();
+  cacheCount_ = 0;
+  if (memo_) memo_->Reset();
+}
+
+}  // namespace kv::xbase

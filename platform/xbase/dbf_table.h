@@ -1,0 +1,121 @@
+// A DBF table file with its memo file: records by number, appends, locks, pack and zap. This layer moves
+// record bytes; the work areas above it turn them into values.
+//
+// Lock state of one open table (one open file description; locks of two opens conflict, even in one
+// process):
+//   open lock   shared (read) lock on byte 0x7FFFFFFF for a shared open, exclusive for an exclusive one;
+//               held from Open to Close, so an exclusive open fails while anyone has the table and the
+//               other way round.
+//   record      1-byte exclusive lock per locked record, at the scheme's offset (RLock); kept in locked_.
+//   file        exclusive lock over the scheme's whole record range (FLock); flocked_.
+//   header      1-byte exclusive lock taken (waiting) only for the length of an append, while the record
+//               count is re-read, the record written and the count stored.
+// Offsets (scheme Clipper for the NTX family, VFP for the CDX family):
+//   Clipper        record 1,000,000,000 + recno   file 1,000,000,001 len 1,000,000,000   header 1,000,000,000
+//   VFP structural record 0x7FFFFFFE - recno      file 0x77FFFFFF len 0x07FFFFFF         header 0x7FFFFFFE
+//   VFP            record 0x40000000 + header_len + (recno-1) * record_len
+//                                                 file 0x40000001 len 0x3FFFFFFD         header 0x40000000
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/dbf_file.h"
+#include "platform/xbase/dbf_header.h"
+#include "platform/xbase/memo_file.h"
+
+namespace kv::xbase {
+
+enum class LockScheme { Clipper, VfpStructural, Vfp };
+
+struct TOpenOptions {
+  bool shared = true;
+  bool readOnly = false;
+  // Which driver family the table is used with: decides the lock scheme ("DBFNTX" -> Clipper offsets,
+  // "DBFCDX"/"COMIX"/"SIXCDX" -> VFP offsets). Empty: from the version byte.
+  std::string driver;
+};
+
+// The position of the open lock (outside every scheme's record and file ranges).
+inline constexpr uint64_t kOpenLockOffset = 0x7FFFFFFF;
+
+class TDbfTable {
+ public:
+  ~TDbfTable();
+  // Opens a table; a refused share gives a kEgOpen error with OS code 32; a damaged file a corruption error.
+  static std::unique_ptr<TDbfTable> Open(const std::string& path, const TOpenOptions& opt);
+  // Creates a table and its memo file (when a field is a memo) with no records. Field lengths and names
+  // are checked; throws kEgArg on a bad structure, kEgCreate when the file cannot be made.
+  static void Create(const std::string& path, std::vector<TFieldDesc> fields, MemoKind memo);
+
+  const std::string& Path() const { return file_.Path(); }
+  const TDbfHeader& Header() const { return hdr_; }
+  const std::vector<TFieldDesc>& Fields() const { return hdr_.fields; }
+  size_t RecordLen() const { return hdr_.recordLen; }
+  bool Shared() const { return opt_.shared; }
+  bool ReadOnly() const { return opt_.readOnly; }
+  const TOpenOptions& Options() const { return opt_; }
+  TMemoFile* Memo() { return memo_.get(); }
+  LockScheme Scheme() const { return scheme_; }
+
+  uint32_t RecCount() const { return hdr_.recCount; }
+  // Re-reads the record count another user may have raised (shared opens only).
+  void RefreshCount();
+
+  // Record bytes (deletion flag first). recno must be 1..RecCount().
+  void ReadRecord(uint32_t recno, uint8_t* buf);
+  void WriteRecord(uint32_t recno, const uint8_t* buf);
+  // Appends the record under the header lock; returns its number. lockIt (shared use) takes the new
+  // record's lock first; when another user's lock covers it nothing is added and the answer is 0.
+  uint32_t AppendRecord(const uint8_t* buf, bool lockIt);
+  // Stores the header's count and date (done at once in shared mode, at Flush/close otherwise).
+  void Flush();
+
+  bool RLock(uint32_t recno);
+  void Unlock(uint32_t recno);
+  bool FLock();
+  void UnlockAll();
+  bool IsLocked(uint32_t recno) const { return flocked_ || locked_.count(recno) > 0; }
+  bool FLocked() const { return flocked_; }
+  const std::set<uint32_t>& LockedRecords() const { return locked_; }
+
+  // Removes deleted records: the live ones are written to a new file that then replaces the table
+  // (rename), so an interruption leaves the old table whole. Needs exclusive use.
+  void Pack();
+  // Removes every record and empties the memo file. Needs exclusive use.
+  void Zap();
+
+  // Fills buf with a blank record (spaces; VFP binary fields zero; nullable fields NULL).
+  void BlankRecord(uint8_t* buf) const;
+
+ private:
+  TDbfTable() = default;
+  void OpenFiles();
+  void WriteCount();
+  uint64_t RecordOffset(uint32_t recno) const { return hdr_.headerLen + static_cast<uint64_t>(recno - 1) * hdr_.recordLen; }
+  uint64_t RecordLockOffset(uint32_t recno) const;
+  void FileLockRange(uint64_t& start, uint64_t& len) const;
+  uint64_t HeaderLockOffset() const;
+  void RequireExclusive(const char* op) const;
+
+  std::string path_;
+  TOpenOptions opt_;
+  TRawFile file_;
+  TDbfHeader hdr_;
+  std::unique_ptr<TMemoFile> memo_;
+  LockScheme scheme_ = LockScheme::Clipper;
+  std::set<uint32_t> locked_;
+  bool flocked_ = false;
+  bool countDirty_ = false;
+  // Read-ahead of whole records, kept only in exclusive use (nobody else can change them).
+  std::vector<uint8_t> cache_;
+  uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+};
+
+// Finds the memo file of a table ("T.DBF" -> "T.FPT"/"T.fpt"), "" when none exists.
+std::string FindMemoFile(const std::string& dbfPath, MemoKind kind);
+
+}  // namespace kv::xbase

@@ -1,0 +1,713 @@
+// Work areas and the set of numbered areas: navigation, record buffer, locks, filters and LOCATE.
+#include "platform/xbase/dbf_workarea.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/xbase/dbf_error.h"
+#include "platform/xbase/dbf_fields.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/settings.h"
+
+namespace kv::xbase {
+
+namespace {
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+[[noreturn]] void NoTable(const char* op) {
+  KvError e(EG_NOTABLE, 2001, "Work area not in use", op, kDbfSubsystem);
+  throw e;
+}
+}  // namespace
+
+bool IsCdxFamily(const std::string& driver) {
+  std::string u = Upper(driver);
+  return u == "DBFCDX" || u == "COMIX" || u == "SIXCDX";
+}
+
+MemoKind MemoKindOfDriver(const std::string& driver) {
+  return IsCdxFamily(driver.empty() ? Settings().defaultDriver : driver) ? MemoKind::Fpt : MemoKind::Dbt;
+}
+
+std::string AliasFromPath(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return Upper(name);
+}
+
+bool IsValidAlias(std::string_view a) {
+  if (a.empty()) return false;
+  if (!std::isalpha(static_cast<unsigned char>(a[0])) && a[0] != '_') return false;
+  for (char c : a)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+// --- the expression context of one area --------------------------------------------------------------
+
+class TWorkArea::TAreaContext final : public TExprContext {
+ public:
+  explicit TAreaContext(TWorkArea* a) : area_(a) {}
+  TRecordSource* CurrentArea() override { return area_->Used() ? area_ : nullptr; }
+  TRecordSource* AreaByAlias(std::string_view alias) override {
+    if (area_->Used() && SameName(alias, area_->Alias())) return area_;
+    return area_->areas_ ? area_->areas_->AreaByAlias(alias) : nullptr;
+  }
+
+ private:
+  TWorkArea* area_;
+};
+
+// --- TWorkArea ---------------------------------------------------------------------------------------
+
+TWorkArea::TWorkArea(TWorkAreas* areas, int number)
+    : areas_(areas), number_(number), ctx_(std::make_unique<TAreaContext>(this)) {}
+
+TWorkArea::~TWorkArea() {
+  try {
+    Close();
+  } catch (...) {
+    // a destructor cannot report; Close() called directly does
+  }
+}
+
+void TWorkArea::Open(const std::string& path, const std::string& alias, const TOpenOptions& opt) {
+  if (table_) Close();
+  TOpenOptions o = opt;
+  auto t = TDbfTable::Open(path, o);
+  if (o.driver.empty()) o.driver = t->Header().Memo() == MemoKind::Dbt ? "DBFNTX" : Settings().defaultDriver;
+  driver_ = Upper(o.driver);
+  table_ = std::move(t);
+  alias_ = alias.empty() ? AliasFromPath(path) : Upper(alias);
+  visible_.clear();
+  const auto& fields = table_->Fields();
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (!fields[i].IsSystem() && fields[i].type != '0') visible_.push_back(static_cast<int>(i));
+  buf_.assign(table_->RecordLen(), ' ');
+  hot_ = false;
+  found_ = false;
+  GoTop();
+}
+
+void TWorkArea::Close() {
+  if (!table_) return;
+  std::unique_ptr<TDbfTable> t;
+  try {
+    GoCold();
+    if (orders_) orders_->Close();
+  } catch (...) {
+    orders_.reset();
+    filter_.reset();
+    locateFor_.reset();
+    locateWhile_.reset();
+    filterText_.clear();
+    table_->UnlockAll();
+    t = std::move(table_);
+    throw;
+  }
+  orders_.reset();
+  filter_.reset();
+  locateFor_.reset();
+  locateWhile_.reset();
+  filterText_.clear();
+  table_->UnlockAll();
+  table_->Flush();
+  table_.reset();
+  alias_.clear();
+  recno_ = 0;
+  eof_ = bof_ = true;
+}
+
+const std::string& TWorkArea::FileName() const {
+  static const std::string none;
+  return table_ ? table_->Path() : none;
+}
+bool TWorkArea::Shared() const { return table_ && table_->Shared(); }
+bool TWorkArea::ReadOnly() const { return table_ && table_->ReadOnly(); }
+
+void TWorkArea::RequireOpen(const char* op) const {
+  if (!table_) NoTable(op);
+}
+
+const TFieldDesc& TWorkArea::Desc(int pos) const { return table_->Fields()[visible_[pos - 1]]; }
+
+int TWorkArea::FieldCount() const { return table_ ? static_cast<int>(visible_.size()) : 0; }
+
+int TWorkArea::FieldPos(std::string_view name) const {
+  if (!table_) return 0;
+  std::string_view n = name;
+  while (!n.empty() && n.back() == ' ') n.remove_suffix(1);
+  while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
+  for (size_t i = 0; i < visible_.size(); ++i)
+    if (SameName(table_->Fields()[visible_[i]].name, n)) return static_cast<int>(i + 1);
+  return 0;
+}
+
+FieldInfo TWorkArea::FieldInfoAt(int pos) const {
+  if (!table_ || pos < 1 || pos > FieldCount()) return {};
+  return ExprFieldInfo(Desc(pos));
+}
+
+std::string TWorkArea::FieldName(int pos) const {
+  if (!table_ || pos < 1 || pos > FieldCount()) return {};
+  return Desc(pos).name;
+}
+
+std::vector<TFieldSpec> TWorkArea::Struct() const {
+  std::vector<TFieldSpec> out;
+  for (int i = 1; i <= FieldCount(); ++i) {
+    const auto& f = Desc(i);
+    out.push_back({f.name, f.type, static_cast<int>(f.len), f.dec});
+  }
+  return out;
+}
+
+Value TWorkArea::StructArray() const {
+  ValueArray rows;
+  for (const auto& f : Struct())
+    rows.push_back(Value::Array({Value::Char(f.name), Value::Char(std::string(1, f.type)), Value::Int(f.len),
+                                 Value::Int(f.dec)}));
+  return Value::Array(std::move(rows));
+}
+
+Value TWorkArea::FieldGet(int pos) {
+  if (!table_ || pos < 1 || pos > FieldCount()) return Value::Nil();
+  const auto& f = Desc(pos);
+  if (eof_) {
+    FieldInfo fi = ExprFieldInfo(f);
+    return EmptyFieldValue(fi.type, fi.len, fi.dec);
+  }
+  return DecodeField(table_->Header(), f, buf_.data(), table_->Memo(), table_->Path());
+}
+
+Value TWorkArea::FieldGetByName(std::string_view name) {
+  int pos = FieldPos(name);
+  if (!pos) {
+    KvError e(EG_NOVAR, 1003, "Variable does not exist: " + std::string(name), "FIELDGET", kDbfSubsystem);
+    throw e;
+  }
+  return FieldGet(pos);
+}
+
+int64_t TWorkArea::LastRec() const { return table_ ? table_->RecCount() : 0; }
+
+bool TWorkArea::Deleted() const { return table_ && !eof_ && buf_[0] == dbfhdr::kDeletedFlag; }
+
+// --- record buffer ------------------------------------------------------------------------------------
+
+void TWorkArea::ReadCurrent() {
+  table_->ReadRecord(static_cast<uint32_t>(recno_), buf_.data());
+  eof_ = false;
+}
+
+void TWorkArea::SetPhantom() {
+  recno_ = static_cast<int64_t>(table_->RecCount()) + 1;
+  table_->BlankRecord(buf_.data());
+  eof_ = true;
+}
+
+void TWorkArea::GoCold() {
+  if (!hot_) return;
+  hot_ = false;
+  table_->WriteRecord(static_cast<uint32_t>(recno_), buf_.data());
+  if (orders_) orders_->AfterChange(static_cast<uint32_t>(recno_));
+}
+
+void TWorkArea::MakeHot(const char* op) {
+  if (table_->ReadOnly()) ThrowTable(EG_READONLY, "Table is read-only", table_->Path(), op);
+  if (table_->Shared() && !table_->IsLocked(static_cast<uint32_t>(recno_))) {
+    KvError e(EG_UNLOCKED, 1022, "Lock required", op, kDbfSubsystem);
+    e.fileName = table_->Path();
+    throw e;
+  }
+  if (!hot_) {
+    if (orders_) orders_->BeforeChange(static_cast<uint32_t>(recno_));
+    hot_ = true;
+  }
+}
+
+void TWorkArea::Commit() {
+  RequireOpen("DBCOMMIT");
+  GoCold();
+  table_->Flush();
+}
+
+void TWorkArea::FieldPut(int pos, const Value& v) {
+  RequireOpen("FIELDPUT");
+  if (pos < 1 || pos > FieldCount()) {
+    KvError e(EG_BOUND, 1132, "Bound error: field position", "FIELDPUT", kDbfSubsystem);
+    throw e;
+  }
+  // The phantom record takes no values (as the classic runtimes ignore REPLACE at end of file).
+  if (eof_) return;
+  MakeHot("FIELDPUT");
+  EncodeField(table_->Header(), Desc(pos), buf_.data(), v, table_->Memo(), table_->Path());
+}
+
+void TWorkArea::FieldPutByName(std::string_view name, const Value& v) {
+  int pos = FieldPos(name);
+  if (!pos) {
+    KvError e(EG_NOVAR, 1003, "Variable does not exist: " + std::string(name), "FIELDPUT", kDbfSubsystem);
+    throw e;
+  }
+  FieldPut(pos, v);
+}
+
+void TWorkArea::Delete() {
+  RequireOpen("DELETE");
+  if (eof_) return;
+  MakeHot("DELETE");
+  buf_[0] = dbfhdr::kDeletedFlag;
+}
+
+void TWorkArea::Recall() {
+  RequireOpen("RECALL");
+  if (eof_) return;
+  MakeHot("RECALL");
+  buf_[0] = dbfhdr::kLiveFlag;
+}
+
+bool TWorkArea::AppendBlank() {
+  RequireOpen("APPEND");
+  GoCold();
+  if (table_->ReadOnly()) ThrowTable(EG_READONLY, "Table is read-only", table_->Path(), "APPEND");
+  bool shared = table_->Shared();
+  if (shared && !table_->FLocked()) {
+    // An append releases the area's record locks and holds the new record's.
+    for (uint32_t r : std::vector<uint32_t>(table_->LockedRecords().begin(), table_->LockedRecords().end()))
+      table_->Unlock(r);
+  }
+  std::vector<uint8_t> blank(buf_.size());
+  table_->BlankRecord(blank.data());
+  uint32_t r = table_->AppendRecord(blank.data(), shared);
+  if (areas_) areas_->SetNetErr(r == 0);
+  if (r == 0) return false;
+  buf_ = std::move(blank);
+  recno_ = r;
+  eof_ = bof_ = false;
+  if (orders_) orders_->AfterAppend(r);
+  return true;
+}
+
+void TWorkArea::Pack() {
+  RequireOpen("PACK");
+  GoCold();
+  table_->Pack();
+  if (orders_) orders_->AfterPack();
+  GoTop();
+}
+
+void TWorkArea::Zap() {
+  RequireOpen("ZAP");
+  GoCold();
+  table_->Zap();
+  if (orders_) orders_->AfterZap();
+  GoTop();
+}
+
+// --- navigation ----------------------------------------------------------------------------------------
+
+bool TWorkArea::Visible() {
+  if (eof_) return false;
+  if (Settings().deleted && buf_[0] == dbfhdr::kDeletedFlag) return false;
+  if (filter_ && !filter_->EvalBool()) return false;
+  return true;
+}
+
+uint32_t TWorkArea::StepFrom(uint32_t rec, int dir) {
+  if (Ordered()) return dir > 0 ? orders_->Next(rec) : orders_->Prev(rec);
+  if (dir > 0) {
+    if (rec < table_->RecCount()) return rec + 1;
+    // Another user may have appended since the count was read.
+    table_->RefreshCount();
+    return rec < table_->RecCount() ? rec + 1 : 0;
+  }
+  return rec > 1 ? rec - 1 : 0;
+}
+
+bool TWorkArea::SkipToVisible(int dir) {
+  for (;;) {
+    uint32_t r = StepFrom(static_cast<uint32_t>(recno_), dir);
+    if (r == 0) return false;
+    recno_ = r;
+    ReadCurrent();
+    if (Visible()) return true;
+  }
+}
+
+void TWorkArea::GoTop() {
+  RequireOpen("DBGOTOP");
+  GoCold();
+  table_->RefreshCount();
+  uint32_t r = Ordered() ? orders_->First() : (table_->RecCount() > 0 ? 1 : 0);
+  bof_ = false;
+  if (r == 0) {
+    SetPhantom();
+    bof_ = true;
+    return;
+  }
+  recno_ = r;
+  ReadCurrent();
+  if (!Visible() && !SkipToVisible(+1)) {
+    SetPhantom();
+    bof_ = true;
+  }
+}
+
+void TWorkArea::GoBottom() {
+  RequireOpen("DBGOBOTTOM");
+  GoCold();
+  table_->RefreshCount();
+  uint32_t r = Ordered() ? orders_->Last() : table_->RecCount();
+  bof_ = false;
+  if (r == 0) {
+    SetPhantom();
+    bof_ = true;
+    return;
+  }
+  recno_ = r;
+  ReadCurrent();
+  if (!Visible() && !SkipToVisible(-1)) {
+    SetPhantom();
+    bof_ = true;
+  }
+}
+
+void TWorkArea::GoTo(int64_t recno) {
+  RequireOpen("DBGOTO");
+  GoCold();
+  if (recno > static_cast<int64_t>(table_->RecCount())) table_->RefreshCount();
+  bof_ = false;
+  if (recno >= 1 && recno <= static_cast<int64_t>(table_->RecCount())) {
+    recno_ = recno;
+    ReadCurrent();
+  } else {
+    SetPhantom();
+    bof_ = true;
+  }
+}
+
+void TWorkArea::Skip(int64_t n) {
+  RequireOpen("DBSKIP");
+  GoCold();
+  if (n == 0) {
+    if (!eof_) ReadCurrent();
+    return;
+  }
+  bof_ = false;
+  if (n > 0) {
+    if (eof_) return;
+    for (; n > 0; --n) {
+      if (!SkipToVisible(+1)) {
+        SetPhantom();
+        return;
+      }
+    }
+    return;
+  }
+  if (eof_) {
+    GoBottom();
+    if (eof_) return;
+    ++n;
+  }
+  for (; n < 0; ++n) {
+    if (!SkipToVisible(-1)) {
+      GoTop();
+      bof_ = true;
+      return;
+    }
+  }
+}
+
+bool TWorkArea::Seek(const Value& key, bool soft, bool last) {
+  RequireOpen("DBSEEK");
+  GoCold();
+  found_ = false;
+  if (!Ordered()) {
+    KvError e(EG_NOORDER, 1201, "No controlling order", "DBSEEK", kDbfSubsystem);
+    throw e;
+  }
+  bool found = false;
+  uint32_t r = orders_->Seek(key, soft, last, &found);
+  bof_ = false;
+  if (r == 0) {
+    SetPhantom();
+    return false;
+  }
+  recno_ = r;
+  ReadCurrent();
+  if (!Visible()) {
+    // A hidden record (deleted or filtered) is passed over forwards in the order; the record reached
+    // is found when its key still matches.
+    if (!SkipToVisible(+1)) {
+      SetPhantom();
+      return false;
+    }
+    found = orders_->KeyMatches(key);
+  }
+  found_ = found;
+  if (!found && !soft) SetPhantom();
+  return found_;
+}
+
+// --- locks ------------------------------------------------------------------------------------------
+
+bool TWorkArea::RLock() {
+  RequireOpen("RLOCK");
+  GoCold();
+  if (eof_) return false;
+  if (table_->FLocked()) return true;
+  for (uint32_t r : std::vector<uint32_t>(table_->LockedRecords().begin(), table_->LockedRecords().end()))
+    if (r != static_cast<uint32_t>(recno_)) table_->Unlock(r);
+  bool ok = table_->RLock(static_cast<uint32_t>(recno_));
+  // The record may have changed while someone else held it: read what is now stored.
+  if (ok && table_->Shared()) ReadCurrent();
+  return ok;
+}
+
+bool TWorkArea::RLock(uint32_t recno) {
+  RequireOpen("DBRLOCK");
+  bool ok = table_->RLock(recno);
+  if (ok && table_->Shared() && !eof_ && recno == static_cast<uint32_t>(recno_) && !hot_) ReadCurrent();
+  return ok;
+}
+
+bool TWorkArea::FLock() {
+  RequireOpen("FLOCK");
+  GoCold();
+  bool ok = table_->FLock();
+  if (ok && table_->Shared() && !eof_) ReadCurrent();
+  return ok;
+}
+
+void TWorkArea::Unlock() {
+  if (!table_) return;
+  GoCold();
+  table_->UnlockAll();
+}
+
+void TWorkArea::Unlock(uint32_t recno) {
+  if (!table_) return;
+  if (recno == static_cast<uint32_t>(recno_)) GoCold();
+  table_->Unlock(recno);
+}
+
+bool TWorkArea::IsLocked(uint32_t recno) const { return table_ && table_->IsLocked(recno); }
+
+// --- filters and LOCATE ----------------------------------------------------------------------------
+
+TExprContext* TWorkArea::Context() { return ctx_.get(); }
+
+TExpr TWorkArea::Compile(std::string_view text, std::optional<bool> exact) {
+  CompileOptions o;
+  o.exact = exact;
+  return CompileExpr(text, ctx_.get(), o);
+}
+
+void TWorkArea::SetFilter(const std::string& text) {
+  RequireOpen("DBSETFILTER");
+  std::string t = text;
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.empty()) {
+    filter_.reset();
+    filterText_.clear();
+    return;
+  }
+  TExpr e = Compile(t, false);
+  if (e.Type() != 'L' && e.Type() != 'U') {
+    KvError err(EG_DATATYPE, 1066, "Filter is not a logical expression", "DBSETFILTER", "EXPR");
+    throw err;
+  }
+  filter_.emplace(std::move(e));
+  filterText_ = t;
+}
+
+bool TWorkArea::Locate(const std::string& forText, const std::string& whileText, bool rest) {
+  RequireOpen("LOCATE");
+  locateFor_.reset();
+  locateWhile_.reset();
+  if (!forText.empty()) locateFor_.emplace(Compile(forText, false));
+  if (!whileText.empty()) locateWhile_.emplace(Compile(whileText, false));
+  if (!rest) GoTop();
+  found_ = false;
+  while (!eof_) {
+    if (locateWhile_ && !locateWhile_->EvalBool()) return false;
+    if (!locateFor_ || locateFor_->EvalBool()) return found_ = true;
+    Skip(1);
+  }
+  return false;
+}
+
+bool TWorkArea::Continue() {
+  RequireOpen("CONTINUE");
+  found_ = false;
+  if (!locateFor_ && !locateWhile_) return false;
+  if (eof_) return false;
+  Skip(1);
+  while (!eof_) {
+    if (locateWhile_ && !locateWhile_->EvalBool()) return false;
+    if (!locateFor_ || locateFor_->EvalBool()) return found_ = true;
+    Skip(1);
+  }
+  return false;
+}
+
+void TWorkArea::SetOrderList(std::unique_ptr<TOrderList> list) {
+  if (orders_) orders_->Close();
+  orders_ = std::move(list);
+}
+
+// --- TWorkAreas -------------------------------------------------------------------------------------
+
+TWorkAreas::TWorkAreas() {
+  areas_.resize(kMaxAreas + 1);
+  for (int i = 1; i <= kMaxAreas; ++i) areas_[i] = std::make_unique<TWorkArea>(this, i);
+}
+
+TWorkAreas::~TWorkAreas() {
+  for (auto& a : areas_) {
+    if (!a) continue;
+    try {
+      a->Close();
+    } catch (...) {
+    }
+  }
+}
+
+int TWorkAreas::FreeArea() const {
+  for (int i = 1; i <= kMaxAreas; ++i)
+    if (!areas_[i]->Used()) return i;
+  return 0;
+}
+
+int TWorkAreas::Select(int n) {
+  if (n == 0) n = FreeArea();
+  if (n >= 1 && n <= kMaxAreas) current_ = n;
+  return current_;
+}
+
+bool TWorkAreas::Select(std::string_view alias) {
+  int n = AreaOf(alias);
+  if (!n) return false;
+  current_ = n;
+  return true;
+}
+
+TWorkArea* TWorkAreas::Current() { return areas_[current_].get(); }
+TWorkArea* TWorkAreas::Area(int n) { return n >= 1 && n <= kMaxAreas ? areas_[n].get() : nullptr; }
+
+int TWorkAreas::AreaOf(std::string_view alias) const {
+  std::string_view a = alias;
+  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
+  while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
+  if (a.empty()) return 0;
+  for (int i = 1; i <= kMaxAreas; ++i)
+    if (areas_[i]->Used() && SameName(areas_[i]->Alias(), a)) return i;
+  return 0;
+}
+
+TWorkArea* TWorkAreas::ByAlias(std::string_view alias) {
+  int n = AreaOf(alias);
+  return n ? areas_[n].get() : nullptr;
+}
+
+bool TWorkAreas::Used() const { return areas_[current_]->Used(); }
+
+void TWorkAreas::Use(const std::string& path, const std::string& alias, bool newArea, bool shared, bool readOnly,
+                     const std::string& driver) {
+  int target = newArea ? FreeArea() : current_;
+  if (target == 0) ThrowTable(EG_LIMIT, "No free work area", path, "USE");
+  std::string a = alias.empty() ? AliasFromPath(path) : Upper(alias);
+  if (!IsValidAlias(a)) {
+    KvError e(EG_BADALIAS, 1001, "Invalid alias: " + a, "USE", kDbfSubsystem);
+    e.fileName = path;
+    throw e;
+  }
+  if (int other = AreaOf(a); other && other != target) {
+    KvError e(EG_DUPALIAS, 1011, "Alias already in use: " + a, "USE", kDbfSubsystem);
+    e.fileName = path;
+    throw e;
+  }
+  std::string file = path;
+  if (ExtensionOf(file).empty()) file += ".dbf";
+  std::string found = FindFileAnyCase(file);
+  if (found.empty() && file != path) found = FindFileAnyCase(path);
+  if (!found.empty()) file = found;
+  areas_[target]->Close();
+  TOpenOptions o;
+  o.shared = shared;
+  o.readOnly = readOnly;
+  o.driver = driver;
+  netErr_ = false;
+  try {
+    areas_[target]->Open(file, a, o);
+  } catch (const KvError& e) {
+    netErr_ = e.osCode == kOsSharingViolation;
+    throw;
+  }
+  current_ = target;
+}
+
+void TWorkAreas::CloseArea(int n) {
+  TWorkArea* a = Area(n == 0 ? current_ : n);
+  if (a) a->Close();
+}
+
+void TWorkAreas::CloseAll() {
+  for (int i = 1; i <= kMaxAreas; ++i) areas_[i]->Close();
+  current_ = 1;
+}
+
+TRecordSource* TWorkAreas::CurrentArea() { return Used() ? areas_[current_].get() : nullptr; }
+TRecordSource* TWorkAreas::AreaByAlias(std::string_view alias) { return ByAlias(alias); }
+
+TWorkAreas& WorkAreas() {
+  static TWorkAreas areas;
+  return areas;
+}
+
+// --- dbCreate -------------------------------------------------------------------------------------
+
+void DbCreate(const std::string& path, const std::vector<TFieldSpec>& fields, const std::string& driver) {
+  std::vector<TFieldDesc> desc;
+  for (const auto& f : fields) {
+    TFieldDesc d;
+    d.name = f.name;
+    while (!d.name.empty() && d.name.back() == ' ') d.name.pop_back();
+    d.type = f.type;
+    if (f.len < 0 || f.dec < 0 || f.dec > 255) ThrowTable(EG_ARG, "Bad length for field " + f.name, path, "DBCREATE");
+    d.len = static_cast<uint32_t>(f.len);
+    d.dec = static_cast<uint8_t>(f.dec);
+    desc.push_back(std::move(d));
+  }
+  std::string file = path;
+  if (ExtensionOf(file).empty()) file += ".dbf";
+  TDbfTable::Create(file, std::move(desc), MemoKindOfDriver(driver));
+}
+
+void DbCreate(const std::string& path, const Value& structArray, const std::string& driver) {
+  if (!structArray.IsArray()) ThrowTable(EG_ARG, "Structure must be an array", path, "DBCREATE");
+  std::vector<TFieldSpec> fields;
+  for (const auto& row : structArray.Items()) {
+    if (!row.IsArray() || row.Items().size() < 4) ThrowTable(EG_ARG, "Bad structure entry", path, "DBCREATE");
+    const auto& it = row.Items();
+    if (!it[0].IsText() || !it[1].IsText() || it[1].Str().empty() || !it[2].IsNum() || !it[3].IsNum())
+      ThrowTable(EG_ARG, "Bad structure entry", path, "DBCREATE");
+    fields.push_back({it[0].Str(), static_cast<char>(std::toupper(static_cast<unsigned char>(it[1].Str()[0]))),
+                      static_cast<int>(it[2].Num()), static_cast<int>(it[3].Num())});
+  }
+  DbCreate(path, fields, driver);
+}
+
+}  // namespace kv::xbase

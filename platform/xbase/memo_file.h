@@ -1,0 +1,73 @@
+// Memo files beside a table: DBT (dBASE III, the NTX family) and FPT (FoxPro, the CDX family).
+//
+// DBT: 512-byte blocks; block 0 is the header.
+//   offset size meaning
+//    0      4   next free block (append point), u32 LE
+//    4      4   block size (this family writes 512), u32 LE; dBASE IV (0x8B tables) keeps its size at 20, u16 LE
+//   16      1   version (0x03 in some writers, 0 here)
+//   Memo text: raw bytes ended by 0x1A 0x1A; no length, so a reader stops at the first 0x1A and a text
+//   holding 0x1A cannot be stored. dBASE IV blocks instead open with FF FF 08 00 and a u32 LE length that
+//   counts those 8 bytes.
+// FPT: blocks of block_size bytes (64 by default); every integer is big-endian.
+//   offset size meaning
+//    0      4   next free block, u32 BE
+//    6      2   block size, u16 BE (some writers store it as u32 BE at 4..7)
+//   Memo block: offset 0 u32 BE type (1 text, 0 picture/binary, 2 object), 4 u32 BE data length, 8 data.
+//   A memo takes ceil((8 + len) / block_size) consecutive blocks; the length is the only delimiter, so FPT
+//   memos are binary-safe.
+// Worked example (FPT, 64-byte blocks): block 154 at byte 0x2680 holds 00 00 00 01 | 00 00 00 20 | 32 bytes.
+//
+// Writers here append new memos at the next free block under an exclusive lock on byte 0 (what the
+// classic drivers lock), and rewrite an FPT memo in place when the new text fits its old blocks.
+// Blocks freed by other writers' free lists are never reused.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/xbase/dbf_file.h"
+#include "platform/xbase/dbf_header.h"
+
+namespace kv::xbase {
+
+namespace memohdr {
+inline constexpr uint32_t kDbtBlock = 512;
+inline constexpr uint32_t kFptDefaultBlock = 64;
+inline constexpr uint32_t kFptHeaderSize = 512;
+inline constexpr size_t kOffNextFree = 0;
+inline constexpr size_t kDbtOffBlockSize = 4, kDbtOffVersion = 16, kDbt4OffBlockSize = 20;
+inline constexpr size_t kFptOffBlockSize = 6;
+inline constexpr size_t kFptBlockType = 0, kFptBlockLen = 4, kFptBlockData = 8;
+inline constexpr uint32_t kFptTypeText = 1;
+inline constexpr uint8_t kDbtEnd = 0x1A;
+// The largest memo we read: more is taken as damage rather than an allocation request.
+inline constexpr uint32_t kMaxMemo = 256u * 1024 * 1024;
+}  // namespace memohdr
+
+class TMemoFile {
+ public:
+  virtual ~TMemoFile() = default;
+  // The memo starting at block (0 = none gives ""). A pointer past the end is a corruption error.
+  virtual std::string Read(uint32_t block) = 0;
+  // Stores text and returns its block (0 for an empty text); oldBlock is the memo it replaces.
+  virtual uint32_t Write(uint32_t oldBlock, std::string_view text) = 0;
+  virtual MemoKind Kind() const = 0;
+  const std::string& Path() const { return file_.Path(); }
+  // Empties the memo file (ZAP).
+  virtual void Reset() = 0;
+
+  // Opens the memo file of the given kind; dbase4 selects the dBASE IV block layout for DBT.
+  static std::unique_ptr<TMemoFile> Open(const std::string& path, MemoKind kind, bool readOnly, bool dbase4);
+  // Creates an empty memo file (replacing any file of that name).
+  static std::unique_ptr<TMemoFile> Create(const std::string& path, MemoKind kind);
+
+ protected:
+  TRawFile file_;
+};
+
+// Extension of a memo file: ".DBT" or ".FPT".
+const char* MemoExtension(MemoKind kind);
+
+}  // namespace kv::xbase
