@@ -1,0 +1,58 @@
+// Lilliefors normality test with the Dallal-Wilkinson p-value, clamped to 0.01 and 0.5.
+#include "platform/numeric/lilliefors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kv::numeric {
+
+double DallalWilkinsonP(double d, size_t n) {
+  double nd = static_cast<double>(n), kd = d;
+  if (n > 100) {
+    kd = d * std::pow(nd / 100.0, 0.49);
+    nd = 100.0;
+  }
+  return std::exp(-7.01256 * kd * kd * (nd + 2.78019) + 2.99587 * kd * std::sqrt(nd + 2.78019) - 0.122119 +
+                  0.974598 / std::sqrt(nd) + 1.67997 / nd);
+}
+
+NormalityResult Lilliefors(std::span<const double> sample) {
+  NormalityResult out;
+  const size_t n = sample.size();
+  if (n < 5) {
+    out.status = NumStatus::Fail(kTooFewObs, "NE_TOO_FEW_OBS: n = " + std::to_string(n) + ", valid >= 5");
+    return out;
+  }
+  std::vector<double> x(sample.begin(), sample.end());
+  for (double v : x) {
+    if (!std::isfinite(v)) {
+      out.status = NumStatus::Fail(kRealArg, "NE_REAL_ARG: the sample holds a value that is not finite");
+      return out;
+    }
+  }
+  std::sort(x.begin(), x.end());
+  const double dn = static_cast<double>(n);
+  double mean = 0;
+  for (double v : x) mean += v;
+  mean /= dn;
+  double ssq = 0;
+  for (double v : x) ssq += (v - mean) * (v - mean);
+  const double sd = std::sqrt(ssq / (dn - 1.0));
+  if (!(sd > 0) || x.back() == x.front()) {
+    out.status = NumStatus::Fail(kZeroVariance, "NE_ZERO_VARIANCE: all values of the sample are equal");
+    return out;
+  }
+  double d = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double f = NormalCdf((x[i] - mean) / sd);
+    d = std::max({d, static_cast<double>(i + 1) / dn - f, f - static_cast<double>(i) / dn});
+  }
+  out.statistic = d;
+  const double p = DallalWilkinsonP(d, n);
+  out.pValue = p < 0.01 ? 0.01 : p > 0.1 ? 0.5 : p;
+  return out;
+}
+
+}  // namespace kv::numeric
