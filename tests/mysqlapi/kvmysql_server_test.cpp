@@ -12,7 +12,6 @@
 
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 namespace {
 
@@ -21,6 +20,8 @@ class KvMysqlServer : public ::testing::Test {
   void SetUp() override {
     if (!kvtest::TestServer()) GTEST_SKIP() << kvtest::NO_SERVER;
     oServer = *kvtest::TestServer();
+    // Every test drops and re-creates this database: never one that could hold anybody's data.
+    ASSERT_EQ(oServer.cDatabase.rfind("kvtest", 0), 0u) << "KV_TEST_MYSQL must name a database called kvtest...";
     hConn = Connect();
     ASSERT_EQ(_GETERROR(hConn), std::string()) << "cannot reach the test server";
     Exec("DROP DATABASE IF EXISTS " + oServer.cDatabase);
@@ -239,7 +240,7 @@ TEST_F(KvMysqlServer, ErrorsComeBackAsTheClientLibraryTells) {
   const std::string cWrong = "not-" + oServer.cPassword;
   KVHANDLE hDenied = Connect(cWrong);
   EXPECT_THAT(_GETERROR(hDenied), HasSubstr("Access denied for user '" + oServer.cUser + "'"));
-  EXPECT_THAT(_GETERROR(hDenied), Not(HasSubstr(cWrong)));
+  EXPECT_EQ(std::string(_GETERROR(hDenied)).find(cWrong), std::string::npos) << "the error text shows the password";
   EXPECT_NE(SQLSELECTDB(hDenied, oServer.cDatabase.c_str()), 0);
   _SQLCLOSE(hDenied);
 

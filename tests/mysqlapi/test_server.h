@@ -11,7 +11,8 @@ struct TServer {
   std::string cHost, cPort, cUser, cPassword, cDatabase;
 };
 
-// The server named by KV_TEST_MYSQL; empty when the variable is unset.
+// The server named by KV_TEST_MYSQL; empty when the variable is unset. The tests own its database (its name
+// starts with "kvtest") and drop and re-create it at will.
 const std::optional<TServer>& TestServer();
 
 // A socket path where nothing listens; host "localhost" with port 0 goes there.
