@@ -36,8 +36,9 @@ Value Value::NumShaped(double d, int intWidth, int dec) {
   Value v;
   v.type_ = VType::Num;
   v.num_ = d;
-  v.shape_.intWidth = intWidth < 1 ? 1 : intWidth;
-  v.shape_.dec = dec < 0 ? 0 : dec;
+  // Shapes beyond any field or picture are clamped, so that no text grows without bound.
+  v.shape_.intWidth = intWidth < 1 ? 1 : intWidth > kMaxNumWidth ? kMaxNumWidth : intWidth;
+  v.shape_.dec = dec < 0 ? 0 : dec > kMaxNumDec ? kMaxNumDec : dec;
   return v;
 }
 

@@ -39,6 +39,10 @@ struct NumShape {
   int Len() const { return intWidth + (dec > 0 ? dec + 1 : 0); }
 };
 
+// Limits of a number's shape (wider shapes are clamped).
+inline constexpr int kMaxNumWidth = 255;
+inline constexpr int kMaxNumDec = 99;
+
 // The integer-part width a computed number gets: 10, or 20 once it no longer fits 10 characters.
 int DefaultIntWidth(double d);
 

@@ -1,0 +1,53 @@
+// The number model's text side: STR, STRZERO, TRANSFORM, ROUND, INT and VAL. Report layout everywhere
+// depends on these, so they follow the classic xBase rules exactly:
+//   - STR(n) prints the value's own shape (a field's width and decimals; a computed value 10 integer
+//     places plus its decimals); STR(n, w) rounds to 0 decimals; STR(n, w, d) to d decimals;
+//   - rounding is half away from zero on the decimal value (ROUND(2.675, 2) is 2.68, though the double
+//     nearest 2.675 lies below it);
+//   - a text longer than its width is replaced by as many asterisks; a value that rounds to zero
+//     prints without a minus sign.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/xbase/value.h"
+
+namespace kv::xbase {
+
+// d rounded half away from zero to `dec` decimals (negative dec: to tens, hundreds, ...), judged on the
+// shortest decimal text of d (15 significant digits), not on its binary value.
+double NumRound(double d, int dec);
+
+// d as fixed-point text of `dec` decimals, right-aligned in `len` characters, asterisks when longer.
+std::string FormatNum(double d, int len, int dec);
+
+// STR(n) / STR(n, nLen) / STR(n, nLen, nDec). A non-numeric argument raises EG_ARG.
+std::string STR(const Value& n);
+std::string STR(const Value& n, int len);
+std::string STR(const Value& n, int len, int dec);
+// STRZERO: STR with the leading blanks turned to zeros and the sign moved in front.
+std::string STRZERO(const Value& n);
+std::string STRZERO(const Value& n, int len);
+std::string STRZERO(const Value& n, int len, int dec);
+
+// ROUND(n, dec): half away from zero; the result has `dec` decimals (0 for negative dec) and the
+// default width.
+Value ROUND(const Value& n, int dec);
+// INT(n): the integer part (towards zero), keeping the integer width of n.
+Value INT(const Value& n);
+
+// VAL(text): leading blanks, an optional sign, digits and one decimal point; parsing stops at the first
+// other character ("2,5" is 2, "9b" is 9, "xyz" is 0). The result keeps the decimals its text needs
+// without trailing zeros ("10.50" has 1 decimal, "10." and "10.0" none), so that the text of a typed
+// number compares equal to the text of its value only when it was written in its shortest form; its
+// width is the text's length minus the decimals and point (at least the digits before the point).
+Value VAL(std::string_view text);
+
+// TRANSFORM(value, picture): numbers, texts, dates and logicals through a picture of function letters
+// ("@" followed by B C D E K R X Z ! ( ) up to the first blank) and a template ("9 # , . $ *" for
+// numbers, "! A N X 9 #" for texts, "L Y" for logicals; other characters are copied). An empty picture
+// gives the value's plain text (STR for numbers, DTOC for dates, "T"/"F" for logicals).
+std::string TRANSFORM(const Value& v, std::string_view picture);
+
+}  // namespace kv::xbase
