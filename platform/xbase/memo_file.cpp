@@ -146,9 +146,8 @@ class TFptFile final : public TMemoFile {
     file_.ReadExact(0, h, 8);
     uint32_t bs = (h[kFptOffBlockSize] << 8) | h[kFptOffBlockSize + 1];
     if (bs == 0) bs = Be32(h + 4);  // stored as u32 at 4..7 by some writers
-    // FoxPro allows 1..32 as a multiple of 512 too (SET BLOCKSIZE): those mean bs * 512 bytes.
-    if (bs > 0 && bs <= 32) bs *= 512;
-    if (bs < 32 || bs > 65536) ThrowCorrupt(file_.Path(), kFptOffBlockSize, "bad memo block size");
+    // Visual FoxPro allows blocks down to one byte; reads are bounded by the file either way.
+    if (bs == 0 || bs > 65536) ThrowCorrupt(file_.Path(), kFptOffBlockSize, "bad memo block size");
     blockSize_ = bs;
   }
   MemoKind Kind() const override { return MemoKind::Fpt; }
