@@ -18,6 +18,10 @@ std::string Utf8ToCp949(std::string_view utf8);
 // A Korean literal written in UTF-8 source, as CP949 bytes: KO("한글") is "\xC7\xD1\xB1\xDB".
 inline std::string KO(std::string_view utf8) { return Utf8ToCp949(utf8); }
 
+// File names: the system holds them as CP949 text, the file system wants UTF-8.
+inline std::string NativeName(std::string_view systemText) { return Cp949ToUtf8(systemText); }
+inline std::string SystemName(std::string_view nativeName) { return Utf8ToCp949(nativeName); }
+
 // True when b opens a two-byte CP949 character (the second byte then belongs to it).
 constexpr bool IsCp949LeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
