@@ -1,0 +1,150 @@
+// The result page, the cumulative result file and the report line helpers.
+#include "stats/core/page.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/sys/paths.h"
+#include "stats/core/numeric_rules.h"
+
+namespace kv::stats {
+
+namespace {
+
+std::shared_ptr<TTxtFile> g_oPage;  // held from its SETPRNTXT until a result window takes it
+std::shared_ptr<TTxtFile> g_oCum;   // replaced at every SETPRNTXT
+
+bool WriteAll(int fd, std::string_view s) {
+  while (!s.empty()) {
+    ssize_t n = ::write(fd, s.data(), s.size());
+    if (n < 0) return false;
+    s.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TTxtFile::Add(std::string_view cLine) {
+  int fd = ::open(cFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  std::string text;
+  if (ok && st.st_size > 0) text = "\r\n";
+  text.append(cLine);
+  ok = ok && WriteAll(fd, text);
+  ::close(fd);
+  lOpen_ = true;
+  return ok;
+}
+
+std::vector<std::string> TTxtFile::ReadLines() const {
+  std::vector<std::string> lines;
+  std::ifstream in(cFile_, std::ios::binary);
+  if (!in) return lines;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string all = ss.str();
+  if (all.empty()) return lines;
+  std::string cur;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const char c = all[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(cur);
+      cur.clear();
+      if (c == '\r' && i + 1 < all.size() && all[i + 1] == '\n') ++i;
+    } else {
+      cur += c;
+    }
+  }
+  lines.push_back(cur);
+  return lines;
+}
+
+TPageSet SETPRNTXT(const std::optional<std::string>& cCumFile) {
+  const std::string cum = cCumFile ? *cCumFile : kv::sys::JoinPath(kv::sys::ProgramFolder(), kCumulativeFileName);
+  if (g_oCum) g_oCum->Close();
+  // Empty the page file (or create it).
+  if (std::FILE* f = std::fopen(kPageFileName, "wb")) std::fclose(f);
+  if (!kv::sys::FileExists(cum)) {
+    if (std::FILE* f = std::fopen(cum.c_str(), "ab")) std::fclose(f);
+  }
+  if (!g_oPage) g_oPage = std::make_shared<TTxtFile>(kPageFileName);
+  g_oCum = std::make_shared<TTxtFile>(cum);
+  return {kPageFileName, g_oPage, g_oCum};
+}
+
+void SETPRNSCR(TTxtFile& oPage, TTxtFile& oCum) {
+  for (const std::string& line : oPage.ReadLines()) oCum.Add(line);
+  oPage.Close();
+  oCum.Close();
+}
+
+std::shared_ptr<TTxtFile> GET_OTEMPTXT() { return g_oPage; }
+void SET_OTEMPTXTNIL() { g_oPage.reset(); }
+
+std::string ALIGN(std::string_view cLabel, int nWidth, double nValue, int nDec, int nLen, int nSpaces) {
+  std::string out(cLabel.substr(0, static_cast<std::size_t>(std::max(nWidth, 0))));
+  if (static_cast<int>(out.size()) < nWidth) out.append(static_cast<std::size_t>(nWidth) - out.size(), ' ');
+  double r = ROUND(nValue, nDec);
+  if (r == 0.0) r = 0.0;  // a value that rounds to zero prints without a minus sign
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", std::max(nDec, 0), r);
+  const std::string t = buf;
+  if (static_cast<int>(t.size()) <= nLen) {
+    out += "  ";
+    out.append(static_cast<std::size_t>(nLen) - t.size(), ' ');
+    out += t;
+  } else {
+    out += ' ';
+    out += t;
+  }
+  if (nSpaces > 0) out.append(static_cast<std::size_t>(nSpaces), ' ');
+  return out;
+}
+
+void QREPEAT(TTxtFile& oPage, int n) {
+  for (int i = 0; i < n; ++i) oPage.Add("");
+}
+
+std::string CenterTitle(std::string_view cTitle) {
+  const int pad = (74 - static_cast<int>(cTitle.size())) / 2;
+  std::string out(pad > 0 ? static_cast<std::size_t>(pad) : 0, ' ');
+  out.append(cTitle);
+  return out;
+}
+
+double ARRAY2STAT(const std::vector<double>& aValues) {
+  double s = 0.0, q = 0.0;
+  for (double x : aValues) {
+    s += x;
+    q += x * x;
+  }
+  const double n = static_cast<double>(aValues.size());
+  const double var = DIV0(q, n - 1.0) - DIV0(DIV0(s * s, n), n - 1.0);
+  return var > 0.0 ? std::sqrt(var) : 0.0;
+}
+
+double PercentileOfSorted(const std::vector<double>& aSorted, double nPercent) {
+  const double n = static_cast<double>(aSorted.size());
+  const double p = n * nPercent / 100.0;
+  if (p < 1.0 || aSorted.empty()) return 0.0;
+  const double whole = std::floor(p);
+  if (p != whole) {
+    const auto at = static_cast<std::size_t>(whole);  // position INT(p) + 1, 0-based INT(p)
+    return at < aSorted.size() ? aSorted[at] : aSorted.back();
+  }
+  const auto pos = static_cast<std::size_t>(whole);  // 1-based position p
+  // At p = n there is no value after the last one: the largest value is the answer.
+  if (pos >= aSorted.size()) return aSorted.back();
+  return (aSorted[pos - 1] + aSorted[pos]) / 2.0;
+}
+
+}  // namespace kv::stats
