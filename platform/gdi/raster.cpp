@@ -1,0 +1,555 @@
+// The raster primitives: pixels, lines, shapes, fills and the block transfers with raster operations.
+// Our own integer code, so that every pixel follows the Windows rules callers and tests rely on.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/gdi/internal.h"
+
+namespace kv::gdi {
+using namespace detail;
+
+namespace detail {
+
+std::uint32_t Rop3(std::uint8_t rop, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+  std::uint32_t r = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!(rop & (1u << i))) continue;
+    r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return r & 0xFFFFFF;
+}
+
+std::uint32_t Rop2(int rop2, std::uint32_t p, std::uint32_t d) {
+  if (rop2 < R2_BLACK || rop2 > R2_WHITE) rop2 = R2_COPYPEN;
+  unsigned table = static_cast<unsigned>(rop2 - 1);  // bit (P<<1 | D) of the code minus one
+  std::uint32_t r = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (!(table & (1u << i))) continue;
+    r |= ((i & 2) ? p : ~p) & ((i & 1) ? d : ~d);
+  }
+  return r & 0xFFFFFF;
+}
+
+std::uint32_t MonoFromColor(std::uint32_t px) {
+  int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+  return (r * 30 + g * 59 + b * 11) / 100 >= 128 ? 0xFFFFFF : 0;
+}
+
+namespace {
+// 8 x 8 hatch patterns, one byte a row, most significant bit leftmost; set bits are the hatch lines.
+constexpr std::uint8_t kHatch[6][8] = {
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00},  // HS_HORIZONTAL
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08},  // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
+};
+int Mod(int a, int m) { return ((a % m) + m) % m; }
+}  // namespace
+
+// Answers false where the brush leaves the destination alone (null brush, hatch gaps when transparent).
+bool BrushAt(const DcObj& dc, const BrushObj& b, int x, int y, std::uint32_t& out) {
+  int bx = x - dc.origin.x - dc.st.brushOrg.x, by = y - dc.origin.y - dc.st.brushOrg.y;
+  switch (b.style) {
+    case BS_SOLID: out = ToPixel(b.color); break;
+    case BS_HATCHED: {
+      bool line = kHatch[b.hatch][Mod(by, 8)] & (0x80 >> Mod(bx, 8));
+      if (line) out = ToPixel(b.color);
+      else if (dc.st.bkMode == OPAQUE) out = ToPixel(dc.st.bkColor);
+      else return false;
+      break;
+    }
+    case BS_PATTERN: {
+      const Image& p = *b.pattern;
+      std::uint32_t v = p.At(Mod(bx, p.width), Mod(by, p.height));
+      if (p.mono) v = v ? ToPixel(dc.st.bkColor) : ToPixel(dc.st.textColor);
+      out = v;
+      break;
+    }
+    default: return false;
+  }
+  if (dc.target->mono) out = MonoFromColor(out);
+  return true;
+}
+
+std::uint32_t BrushPixel(const DcObj& dc, const BrushObj& b, int x, int y) {
+  std::uint32_t v = 0;
+  BrushAt(dc, b, x, y, v);
+  return v;
+}
+
+void FillRegionWithBrush(DcObj& dc, const Region& area, const BrushObj* b, int rop2) {
+  if (!b || !dc.target || b->style == BS_NULL) return;
+  Region a = area;
+  a.Intersect(EffectiveClip(dc));
+  Image& img = *dc.target;
+  for (const RECT& r : a.Rects())
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        std::uint32_t p;
+        if (!BrushAt(dc, *b, x, y, p)) continue;
+        img.At(x, y) = rop2 == R2_COPYPEN ? p : Rop2(rop2, p, img.At(x, y));
+      }
+}
+
+}  // namespace detail
+
+namespace {
+DcObj* Dc(HDC h) { return Get<DcObj>(h); }
+
+RECT NormalDeviceRect(const DcObj& dc, int l, int t, int r, int b) {
+  POINT a = ToDevice(dc, {l, t}), c = ToDevice(dc, {r, b});
+  return RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+}
+
+// Pixels drawn by the pen of a context: the raster operation, the monochrome mapping and the clip.
+struct Plotter {
+  DcObj& dc;
+  Region clip;
+  std::uint32_t color;
+  int rop2;
+  RECT box;  // the clip's bounding box, a quick reject
+  Plotter(DcObj& d, COLORREF c) : dc(d), clip(EffectiveClip(d)), rop2(d.st.rop2), box(clip.Box()) {
+    color = ToPixel(c);
+    if (dc.target->mono) color = MonoFromColor(color);
+  }
+  void Put(int x, int y, std::uint32_t c) {
+    if (!box.Contains(x, y) || !clip.Contains(x, y)) return;
+    std::uint32_t& d = dc.target->At(x, y);
+    d = rop2 == R2_COPYPEN ? c : Rop2(rop2, c, d);
+  }
+  void Put(int x, int y) { Put(x, y, color); }
+};
+
+// Dash patterns of the styled 1-pixel pens, as runs of on and off pixels.
+std::vector<int> DashPattern(int style) {
+  switch (style) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    case PS_DASHDOT: return {9, 6, 3, 6};
+    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+  }
+}
+
+// A line from a to b in target coordinates with the context's pen; the end point is left out.
+void PenLine(DcObj& dc, POINT a, POINT b) {
+  const LOGPEN& pen = PenOf(dc).lp;
+  if (pen.lopnStyle == PS_NULL || !dc.target) return;
+  Plotter plot(dc, pen.lopnColor);
+  int width = std::max(1, ScaleX(dc, pen.lopnWidth.x));
+  std::vector<int> dashes = width == 1 ? DashPattern(pen.lopnStyle) : std::vector<int>{};
+  std::uint32_t gap = ToPixel(dc.st.bkColor);
+  if (dc.target->mono) gap = MonoFromColor(gap);
+  int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+  int err = dx + dy, x = a.x, y = a.y;
+  std::size_t dashIndex = 0;
+  int dashLeft = dashes.empty() ? 0 : dashes[0];
+  int r = width / 2;
+  while (x != b.x || y != b.y) {
+    bool on = true;
+    if (!dashes.empty()) {
+      on = dashIndex % 2 == 0;
+      if (--dashLeft == 0) {
+        dashIndex = (dashIndex + 1) % dashes.size();
+        dashLeft = dashes[dashIndex];
+      }
+    }
+    if (width == 1) {
+      if (on) plot.Put(x, y);
+      else if (dc.st.bkMode == OPAQUE) plot.Put(x, y, gap);
+    } else {
+      // Wide pens: a round stamp of the pen's width at every point of the centre line.
+      for (int oy = -r; oy < width - r; ++oy)
+        for (int ox = -r; ox < width - r; ++ox) {
+          double fx = ox + 0.5 - width / 2.0 + r, fy = oy + 0.5 - width / 2.0 + r;
+          if (fx * fx + fy * fy <= width * width / 4.0) plot.Put(x + ox, y + oy);
+        }
+    }
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+}  // namespace
+
+COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return CLR_INVALID;
+  POINT d = ToDevice(*dc, {x, y});
+  if (!EffectiveClip(*dc).Contains(d.x, d.y)) return CLR_INVALID;
+  std::uint32_t p = ToPixel(c);
+  if (dc->target->mono) p = MonoFromColor(p);
+  dc->target->At(d.x, d.y) = p;
+  return ToColor(p);
+}
+
+COLORREF GetPixel(HDC h, int x, int y) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return CLR_INVALID;
+  POINT d = ToDevice(*dc, {x, y});
+  if (!EffectiveClip(*dc).Contains(d.x, d.y)) return CLR_INVALID;
+  return ToColor(dc->target->At(d.x, d.y));
+}
+
+bool MoveToEx(HDC h, int x, int y, POINT* old) {
+  DcObj* dc = Dc(h);
+  if (!dc) return false;
+  if (old) *old = dc->st.current;
+  dc->st.current = {x, y};
+  return true;
+}
+
+bool LineTo(HDC h, int x, int y) {
+  DcObj* dc = Dc(h);
+  if (!dc) return false;
+  PenLine(*dc, ToDevice(*dc, dc->st.current), ToDevice(*dc, {x, y}));
+  dc->st.current = {x, y};
+  return true;
+}
+
+bool Polyline(HDC h, const POINT* pts, int n) {
+  DcObj* dc = Dc(h);
+  if (!dc || !pts || n < 2) return false;
+  for (int i = 1; i < n; ++i) PenLine(*dc, ToDevice(*dc, pts[i - 1]), ToDevice(*dc, pts[i]));
+  return true;
+}
+
+bool Polygon(HDC h, const POINT* pts, int n) {
+  DcObj* dc = Dc(h);
+  if (!dc || !pts || n < 2 || !dc->target) return false;
+  std::vector<POINT> d(n);
+  for (int i = 0; i < n; ++i) d[i] = ToDevice(*dc, pts[i]);
+  // Even-odd fill sampled at pixel centres, which leaves out the right and bottom edges.
+  int top = d[0].y, bottom = d[0].y;
+  for (const POINT& p : d) {
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  Region area;
+  for (int y = top; y < bottom; ++y) {
+    double cy = y + 0.5;
+    std::vector<double> xs;
+    for (int i = 0; i < n; ++i) {
+      POINT a = d[i], b = d[(i + 1) % n];
+      if ((a.y <= cy && b.y > cy) || (b.y <= cy && a.y > cy))
+        xs.push_back(a.x + (cy - a.y) * (b.x - a.x) / double(b.y - a.y));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+      int x0 = static_cast<int>(std::ceil(xs[i] - 0.5)), x1 = static_cast<int>(std::ceil(xs[i + 1] - 0.5));
+      if (x1 > x0) area.Union(RECT{x0, y, x1, y + 1});
+    }
+  }
+  FillRegionWithBrush(*dc, area, BrushOf(*dc), dc->st.rop2);
+  for (int i = 0; i < n; ++i) PenLine(*dc, d[i], d[(i + 1) % n]);
+  return true;
+}
+
+bool Rectangle(HDC h, int l, int t, int r, int b) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return false;
+  RECT d = NormalDeviceRect(*dc, l, t, r, b);
+  const LOGPEN& pen = PenOf(*dc).lp;
+  if (pen.lopnStyle == PS_NULL) {
+    // Without a pen Windows fills one pixel less on the right and at the bottom.
+    FillRegionWithBrush(*dc, Region(RECT{d.left, d.top, d.right - 1, d.bottom - 1}), BrushOf(*dc), dc->st.rop2);
+    return true;
+  }
+  if (d.Width() < 2 || d.Height() < 2) return true;
+  int w = std::max(1, ScaleX(*dc, pen.lopnWidth.x));
+  int inset = pen.lopnStyle == PS_INSIDEFRAME ? w / 2 : 0;
+  RECT o{d.left + inset, d.top + inset, d.right - inset, d.bottom - inset};
+  FillRegionWithBrush(*dc, Region(RECT{o.left + 1, o.top + 1, o.right - 1, o.bottom - 1}), BrushOf(*dc),
+                      dc->st.rop2);
+  PenLine(*dc, {o.left, o.top}, {o.right - 1, o.top});
+  PenLine(*dc, {o.right - 1, o.top}, {o.right - 1, o.bottom - 1});
+  PenLine(*dc, {o.right - 1, o.bottom - 1}, {o.left, o.bottom - 1});
+  PenLine(*dc, {o.left, o.bottom - 1}, {o.left, o.top});
+  return true;
+}
+
+bool Ellipse(HDC h, int l, int t, int r, int b) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return false;
+  RECT d = NormalDeviceRect(*dc, l, t, r, b);
+  if (d.Width() < 1 || d.Height() < 1) return true;
+  double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
+  double rx = d.Width() / 2.0, ry = d.Height() / 2.0;
+  auto inside = [&](int x, int y) {
+    double u = (x - cx) / rx, v = (y - cy) / ry;
+    return u * u + v * v <= 1.0;
+  };
+  const LOGPEN& pen = PenOf(*dc).lp;
+  bool outline = pen.lopnStyle != PS_NULL;
+  Region fill;
+  Plotter plot(*dc, pen.lopnColor);
+  for (int y = d.top; y < d.bottom; ++y) {
+    int runStart = -1;
+    for (int x = d.left; x <= d.right; ++x) {
+      bool in = x < d.right && inside(x, y);
+      bool edge = in && outline && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1));
+      bool interior = in && !edge;
+      if (interior && runStart < 0) runStart = x;
+      if (!interior && runStart >= 0) {
+        fill.Union(RECT{runStart, y, x, y + 1});
+        runStart = -1;
+      }
+    }
+  }
+  FillRegionWithBrush(*dc, fill, BrushOf(*dc), dc->st.rop2);
+  if (outline)
+    for (int y = d.top; y < d.bottom; ++y)
+      for (int x = d.left; x < d.right; ++x)
+        if (inside(x, y) && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))
+          plot.Put(x, y);
+  return true;
+}
+
+int FillRect(HDC h, const RECT& r, HBRUSH brush) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return 0;
+  const BrushObj* b = brush ? Get<BrushObj>(brush) : nullptr;
+  if (!b) return 0;
+  POINT a = ToDevice(*dc, {r.left, r.top}), c = ToDevice(*dc, {r.right, r.bottom});
+  FillRegionWithBrush(*dc, Region(RECT{a.x, a.y, c.x, c.y}), b, R2_COPYPEN);
+  return 1;
+}
+
+int FrameRect(HDC h, const RECT& r, HBRUSH brush) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return 0;
+  const BrushObj* b = Get<BrushObj>(brush);
+  if (!b) return 0;
+  POINT a = ToDevice(*dc, {r.left, r.top}), c = ToDevice(*dc, {r.right, r.bottom});
+  RECT d{a.x, a.y, c.x, c.y};
+  if (d.Empty()) return 1;
+  Region frame(d);
+  frame.Subtract(RECT{d.left + 1, d.top + 1, d.right - 1, d.bottom - 1});
+  FillRegionWithBrush(*dc, frame, b, R2_COPYPEN);
+  return 1;
+}
+
+bool FillRgn(HDC h, HRGN rgn, HBRUSH brush) {
+  DcObj* dc = Dc(h);
+  const Region* r = RegionOf(rgn);
+  const BrushObj* b = Get<BrushObj>(brush);
+  if (!dc || !r || !b || !dc->target) return false;
+  Region d = *r;
+  POINT o = ToDevice(*dc, {0, 0});
+  d.Offset(o.x, o.y);
+  FillRegionWithBrush(*dc, d, b, R2_COPYPEN);
+  return true;
+}
+
+bool PatBlt(HDC h, int x, int y, int w, int hgt, std::uint32_t rop) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return false;
+  RECT d = NormalDeviceRect(*dc, x, y, x + w, y + hgt);
+  Region area(d);
+  area.Intersect(EffectiveClip(*dc));
+  const BrushObj* b = BrushOf(*dc);
+  std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
+  Image& img = *dc->target;
+  for (const RECT& r : area.Rects())
+    for (int yy = r.top; yy < r.bottom; ++yy)
+      for (int xx = r.left; xx < r.right; ++xx) {
+        std::uint32_t p = 0;
+        BrushAt(*dc, *b, xx, yy, p);
+        img.At(xx, yy) = Rop3(code, p, 0, img.At(xx, yy));
+      }
+  return true;
+}
+
+bool InvertRect(HDC h, const RECT& r) { return PatBlt(h, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT); }
+
+namespace {
+bool RopUsesSource(std::uint8_t rop) { return ((rop >> 2) ^ rop) & 0x33; }
+bool RopUsesPattern(std::uint8_t rop) { return ((rop >> 4) ^ rop) & 0x0F; }
+
+// One transfer: destination rectangle (target coordinates) from a source sampled by the mapping.
+template <class SourceX, class SourceY>
+bool Transfer(DcObj& dst, RECT d, DcObj* src, SourceX sxOf, SourceY syOf, std::uint32_t rop) {
+  std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
+  bool useSrc = RopUsesSource(code), usePat = RopUsesPattern(code);
+  if (useSrc && (!src || !src->target)) return false;
+  Region area(d);
+  area.Intersect(EffectiveClip(dst));
+  if (area.Empty()) return true;
+  // A private copy of the source, so that a transfer within one image reads the pixels as they were.
+  Image srcCopy;
+  if (useSrc) srcCopy = *src->target;
+  const BrushObj* brush = usePat ? BrushOf(dst) : nullptr;
+  Image& out = *dst.target;
+  std::uint32_t srcBk = useSrc ? ToPixel(src->st.bkColor) : 0;
+  std::uint32_t dstText = ToPixel(dst.st.textColor), dstBk = ToPixel(dst.st.bkColor);
+  for (const RECT& r : area.Rects())
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        std::uint32_t s = 0;
+        if (useSrc) {
+          int sx = sxOf(x), sy = syOf(y);
+          if (!srcCopy.Inside(sx, sy)) continue;  // pixels outside the source are left alone
+          s = srcCopy.At(sx, sy);
+          if (srcCopy.mono && !out.mono) s = s ? dstBk : dstText;
+          else if (!srcCopy.mono && out.mono) s = s == srcBk ? 0xFFFFFF : 0;
+        }
+        std::uint32_t p = 0;
+        if (brush) BrushAt(dst, *brush, x, y, p);
+        std::uint32_t& dp = out.At(x, y);
+        dp = code == 0xCC ? s : Rop3(code, p, s, dp);
+      }
+  return true;
+}
+}  // namespace
+
+bool BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, std::uint32_t rop) {
+  DcObj* dst = Dc(hdst);
+  if (!dst || !dst->target) return false;
+  if (w < 0) {
+    x += w;
+    sx += w;
+    w = -w;
+  }
+  if (h < 0) {
+    y += h;
+    sy += h;
+    h = -h;
+  }
+  DcObj* src = Dc(hsrc);
+  POINT d0 = ToDevice(*dst, {x, y});
+  RECT d{d0.x, d0.y, d0.x + ScaleX(*dst, w), d0.y + ScaleY(*dst, h)};
+  POINT s0 = src ? ToDevice(*src, {sx, sy}) : POINT{};
+  return Transfer(*dst, d, src, [&](int px) { return s0.x + (px - d.left); },
+                  [&](int py) { return s0.y + (py - d.top); }, rop);
+}
+
+bool StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh,
+                std::uint32_t rop) {
+  DcObj* dst = Dc(hdst);
+  DcObj* src = Dc(hsrc);
+  if (!dst || !dst->target || !src || w == 0 || h == 0 || sw == 0 || sh == 0) return false;
+  // Nearest-neighbour sampling (COLORONCOLOR); opposite signs of the widths or heights mirror.
+  POINT a = ToDevice(*dst, {x, y}), b = ToDevice(*dst, {x + w, y + h});
+  POINT sa = ToDevice(*src, {sx, sy}), sb = ToDevice(*src, {sx + sw, sy + sh});
+  RECT d{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  int sl = std::min(sa.x, sb.x), st = std::min(sa.y, sb.y);
+  long long dw = d.Width(), dh = d.Height(), swa = std::abs(sb.x - sa.x), sha = std::abs(sb.y - sa.y);
+  bool mirrorX = (b.x < a.x) != (sb.x < sa.x), mirrorY = (b.y < a.y) != (sb.y < sa.y);
+  auto sxOf = [&](int px) {
+    long long i = px - d.left;
+    if (mirrorX) i = dw - 1 - i;
+    return sl + static_cast<int>((2 * i + 1) * swa / (2 * dw));
+  };
+  auto syOf = [&](int py) {
+    long long j = py - d.top;
+    if (mirrorY) j = dh - 1 - j;
+    return st + static_cast<int>((2 * j + 1) * sha / (2 * dh));
+  };
+  return Transfer(*dst, d, src, sxOf, syOf, rop);
+}
+
+bool DrawFocusRect(HDC h, const RECT& r) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return false;
+  POINT a = ToDevice(*dc, {r.left, r.top}), c = ToDevice(*dc, {r.right, r.bottom});
+  RECT d{a.x, a.y, c.x, c.y};
+  if (d.Empty()) return true;
+  Region clip = EffectiveClip(*dc);
+  // Every other pixel of the border inverted: drawing it twice removes it.
+  auto inv = [&](int x, int y) {
+    if (((x + y) & 1) == 0 && clip.Contains(x, y)) dc->target->At(x, y) ^= 0xFFFFFF;
+  };
+  for (int x = d.left; x < d.right; ++x) {
+    inv(x, d.top);
+    if (d.bottom - 1 > d.top) inv(x, d.bottom - 1);
+  }
+  for (int y = d.top + 1; y < d.bottom - 1; ++y) {
+    inv(d.left, y);
+    if (d.right - 1 > d.left) inv(d.right - 1, y);
+  }
+  return true;
+}
+
+bool DrawEdge(HDC h, RECT& rc, unsigned edge, unsigned flags) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return false;
+  struct Ring {
+    unsigned bit;
+    int topLeft, bottomRight;
+  };
+  const Ring outer[2] = {{BDR_RAISEDOUTER, COLOR_3DLIGHT, COLOR_3DDKSHADOW},
+                         {BDR_SUNKENOUTER, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT}};
+  const Ring inner[2] = {{BDR_RAISEDINNER, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW},
+                         {BDR_SUNKENINNER, COLOR_3DDKSHADOW, COLOR_3DLIGHT}};
+  RECT r = rc;
+  for (const Ring* rings : {outer, inner}) {
+    const Ring* ring = nullptr;
+    for (int i = 0; i < 2; ++i)
+      if (edge & rings[i].bit) ring = &rings[i];
+    if (!ring || r.Empty()) continue;
+    HBRUSH tl = SysBrush(ring->topLeft), br = SysBrush(ring->bottomRight);
+    if (flags & BF_LEFT) FillRect(h, RECT{r.left, r.top, r.left + 1, r.bottom}, tl);
+    if (flags & BF_TOP) FillRect(h, RECT{r.left, r.top, r.right, r.top + 1}, tl);
+    if (flags & BF_RIGHT) FillRect(h, RECT{r.right - 1, r.top, r.right, r.bottom}, br);
+    if (flags & BF_BOTTOM) FillRect(h, RECT{r.left, r.bottom - 1, r.right, r.bottom}, br);
+    if (flags & BF_LEFT) ++r.left;
+    if (flags & BF_TOP) ++r.top;
+    if (flags & BF_RIGHT) --r.right;
+    if (flags & BF_BOTTOM) --r.bottom;
+  }
+  constexpr unsigned BF_MIDDLE = 0x800, BF_ADJUST = 0x2000;
+  if (flags & BF_MIDDLE) FillRect(h, r, SysBrush(COLOR_BTNFACE));
+  if (flags & BF_ADJUST) rc = r;
+  return true;
+}
+
+bool ExtFloodFill(HDC h, int x, int y, COLORREF c, int type) {
+  DcObj* dc = Dc(h);
+  if (!dc || !dc->target) return false;
+  POINT s = ToDevice(*dc, {x, y});
+  Region clip = EffectiveClip(*dc);
+  if (!clip.Contains(s.x, s.y)) return false;
+  Image& img = *dc->target;
+  std::uint32_t key = ToPixel(c);
+  if (img.mono) key = MonoFromColor(key);
+  auto fillable = [&](std::uint32_t v) { return type == 0 ? v != key : v == key; };
+  if (!fillable(img.At(s.x, s.y))) return false;
+  std::vector<bool> seen(img.px.size(), false);
+  std::deque<POINT> todo{s};
+  Region area;
+  std::vector<RECT> runs;
+  while (!todo.empty()) {
+    POINT p = todo.front();
+    todo.pop_front();
+    std::size_t i = static_cast<std::size_t>(p.y) * img.width + p.x;
+    if (seen[i]) continue;
+    seen[i] = true;
+    runs.push_back(RECT{p.x, p.y, p.x + 1, p.y + 1});
+    const POINT next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
+    for (const POINT& q : next)
+      if (img.Inside(q.x, q.y) && clip.Contains(q.x, q.y) &&
+          !seen[static_cast<std::size_t>(q.y) * img.width + q.x] && fillable(img.At(q.x, q.y)))
+        todo.push_back(q);
+  }
+  const BrushObj* b = BrushOf(*dc);
+  for (const RECT& r : runs) {
+    std::uint32_t p;
+    if (BrushAt(*dc, *b, r.left, r.top, p)) img.At(r.left, r.top) = Rop2(dc->st.rop2, p, img.At(r.left, r.top));
+  }
+  return true;
+}
+
+bool FloodFill(HDC h, int x, int y, COLORREF border) { return ExtFloodFill(h, x, y, border, 0); }
+
+}  // namespace kv::gdi

@@ -1,0 +1,53 @@
+// A small colour canvas in a memory context, with the live-object count checked at the end of each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/gdi/gdi.h"
+
+namespace kv::gdi::testing {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+class Canvas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    startCount_ = LiveObjectCount();
+    dc_ = CreateCompatibleDC(0);
+    bmp_ = CreateBitmap(kW, kH, 1, 32);
+    old_ = SelectObject(dc_, bmp_);
+    FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+  }
+  void TearDown() override {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+    DeleteObject(bmp_);
+    EXPECT_EQ(LiveObjectCount(), startCount_) << "drawing objects leaked";
+  }
+  // The canvas as text rows, '#' for pixels that are not white, to compare with a picture in the test.
+  std::string Picture(int w, int h) const {
+    std::string s;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) s += GetPixel(dc_, x, y) == kWhite ? '.' : '#';
+      s += '\n';
+    }
+    return s;
+  }
+  long CountNotWhite() const {
+    long n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) n += GetPixel(dc_, x, y) != kWhite;
+    return n;
+  }
+  static constexpr int kW = 32, kH = 24;
+  HDC dc_ = 0;
+  HBITMAP bmp_ = 0;
+  HGDIOBJ old_ = 0;
+  long startCount_ = 0;
+};
+
+}  // namespace kv::gdi::testing
