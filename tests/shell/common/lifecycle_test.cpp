@@ -1,0 +1,94 @@
+// Start-up and exit procedures over a program folder of the test's own.
+#include "shell/common/lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include "home.h"
+#include "platform/sys/ini.h"
+#include "platform/xbase/settings.h"
+#include "shell/common/files.h"
+#include "shell/common/globals.h"
+
+using namespace kv::shell;
+
+namespace {
+class Lifecycle : public kvtest::HomeTest {
+ protected:
+  void TearDown() override {
+    LIFECYCLEHOOKS() = TLifecycleHooks();
+    HomeTest::TearDown();
+  }
+};
+}  // namespace
+
+TEST_F(Lifecycle, StartUpReadsSettingsAppliesThemAndClearsThePreviousRun) {
+  Write("korvex.ini", "[Configuration]\nDate Format=DD.MM.AAAA\nDriver RDD=\n[Language]\nLang Type=2\n");
+  Write("_tmp_prn.OUT", "old results");
+  Write("_TMP_LOG.LOG", "old log");
+  Write("_tmp_log.fpt", "old memo");
+  Write("Chart/_tmp_001.XLS", "");
+  Write("Chart/_TMP_002.xlsx", "");
+  Write("Chart/Template.xls", "");
+  Write("DATA001.DBF", "");
+  std::vector<std::string> order;
+  LIFECYCLEHOOKS().loadResources = [&] { order.push_back("resources"); };
+  LIFECYCLEHOOKS().setGridRows = [&] { order.push_back("rows"); };
+
+  EXPECT_EQ(APP_INIT(), "");
+  EXPECT_EQ(order, (std::vector<std::string>{"resources", "rows"}));
+  EXPECT_EQ(NOW_LANG, 2);
+  EXPECT_EQ(AMSG_[42], "Sample number is too small!");
+  EXPECT_EQ(CFORMATDATE, "dd.mm.yyyy");
+  EXPECT_EQ(CRDDDRIVER, "DBFCDX");  // empty in the file
+  const auto& rt = kv::xbase::Settings();
+  EXPECT_TRUE(rt.deleted);
+  EXPECT_TRUE(rt.exact);
+  EXPECT_TRUE(rt.century);
+  EXPECT_EQ(rt.dateFormat, "DD.MM.YYYY");
+  EXPECT_EQ(rt.defaultDriver, "DBFCDX");
+  for (const char* gone : {"_tmp_prn.OUT", "_TMP_LOG.LOG", "_tmp_log.fpt", "Chart/_tmp_001.XLS", "Chart/_TMP_002.xlsx"})
+    EXPECT_FALSE(Exists(gone)) << gone;
+  EXPECT_TRUE(Exists("Chart/Template.xls"));
+  EXPECT_TRUE(Exists("DATA001.DBF"));
+  // Keys that were missing were written back; the hand-written ones kept.
+  kv::sys::Profile p = kv::sys::Profile::Load(Path("korvex.ini"));
+  EXPECT_EQ(p.Get("Configuration", "Date Format"), "DD.MM.AAAA");
+  EXPECT_EQ(p.Get("Missing", "Miss Value"), "0");
+}
+
+TEST_F(Lifecycle, ExitSavesClosesAndSweeps) {
+  APP_INIT();
+  SYS_MIS = -99.99;
+  NOW_LANG = 2;
+  Write("Chart/_tmp_001.xls", "");
+  Write("Chart/_tmp_002.XLSX", "");
+  Write("Chart/_tmp_005.xls", "");
+  std::string temp = TEMPFILE("NTX");
+  std::vector<std::string> order;
+  int closes = 0;
+  LIFECYCLEHOOKS().freeResources = [&] { order.push_back("bitmaps"); };
+  LIFECYCLEHOOKS().closeAllTables = [&] {
+    order.push_back("tables");
+    // Settings are already written when the tables close.
+    EXPECT_EQ(kv::sys::Profile::Load(Path("korvex.ini")).Get("Missing", "Miss Value"), "-99.99");
+  };
+  LIFECYCLEHOOKS().closeChartWorkbooks = [&] { return ++closes < 2; };  // the second attempt fails
+
+  EXPECT_EQ(CHARTCOPIES(), 3);
+  KORVEXEXITPROC();
+  EXPECT_EQ(order, (std::vector<std::string>{"bitmaps", "tables"}));
+  EXPECT_EQ(closes, 2);  // stopped at the first failure
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_TRUE(Exists("Chart/_tmp_001.xls"));  // chart copies go at the next start
+  kv::sys::Profile p = kv::sys::Profile::Load(Path("korvex.ini"));
+  EXPECT_EQ(p.Get("Language", "Lang Type"), "2");
+}
+
+TEST_F(Lifecycle, ExitGoesOnWhenTheChartStepThrows) {
+  APP_INIT();
+  Write("Chart/_tmp_001.xls", "");
+  std::string temp = TEMPFILE();
+  LIFECYCLEHOOKS().closeChartWorkbooks = []() -> bool { throw std::runtime_error("no spreadsheet server"); };
+  KORVEXEXITPROC();
+  EXPECT_FALSE(std::filesystem::exists(temp));
+}
