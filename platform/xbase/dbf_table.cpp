@@ -349,7 +349,7 @@ void TDbfTable::Pack() {
     chunk.push_back(kEofMarker);
     out.WriteAt(pos, chunk.data(), chunk.size());
     StampHeader(head.data(), hdr_.version, kept);
-    out.WriteAt(0, head.data(), 8);
+    out.WriteAt(0, head.data(), head.size());
     out.Sync();
     out.Close();
     // Memo blocks of removed records stay where they are (as dBASE and Clipper leave them): the memo
