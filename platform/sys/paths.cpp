@@ -59,17 +59,18 @@ std::string PerUserFolder() {
   return IsDirectory(folder) ? folder : "";
 }
 
-std::string ProgramFolder() {
+std::string ProgramFolder() { return ProgramFolderFor(ExecutableFolder()); }
+
+std::string ProgramFolderFor(const std::string& executableFolder) {
   if (const char* home = std::getenv(kHomeVariable); home && *home) {
     std::string h = home;
     while (h.size() > 1 && h.back() == '/') h.pop_back();
     MakeFolders(h, 0700);
     return h;
   }
-  std::string exe = ExecutableFolder();
-  if (IsWritableFolder(exe)) return exe;
+  if (IsWritableFolder(executableFolder)) return executableFolder;
   std::string user = PerUserFolder();
-  return user.empty() ? exe : user;
+  return user.empty() ? executableFolder : user;
 }
 
 std::string CurrentFolder() {

@@ -23,6 +23,8 @@ std::string ExecutableFolder();
 //   2. else the binary's folder when it is writable;
 //   3. else the per-user folder $XDG_DATA_HOME/korvex (default ~/.local/share/korvex), created mode 0700.
 std::string ProgramFolder();
+// The same rules for a binary lying in `executableFolder`.
+std::string ProgramFolderFor(const std::string& executableFolder);
 // The per-user folder of rule 3, created when missing; "" when it cannot be made.
 std::string PerUserFolder();
 

@@ -53,6 +53,16 @@ TEST(Paths, PerUserFolderIsPrivate) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST(Paths, UnwritableBinaryFolderFallsBackToThePerUserFolder) {
+  kvtest::Scratch dir;
+  EnvGuard g(kHomeVariable, nullptr);
+  EnvGuard x("XDG_DATA_HOME", (dir / "xdg").c_str());
+  EXPECT_EQ(ProgramFolderFor(dir.path()), dir.path());           // writable: the binary's own folder
+  EXPECT_EQ(ProgramFolderFor("/proc"), dir / "xdg/korvex");      // not writable, even for root
+  EnvGuard h(kHomeVariable, (dir / "home").c_str());
+  EXPECT_EQ(ProgramFolderFor("/proc"), dir / "home");            // the home variable wins
+}
+
 TEST(Paths, WritableFolderProbe) {
   kvtest::Scratch dir;
   EXPECT_TRUE(IsWritableFolder(dir.path()));
