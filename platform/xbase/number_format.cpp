@@ -284,14 +284,19 @@ std::string TransformNumber(const Value& v, const Picture& p) {
     }
     if (negative && !overflow) {
       size_t first = out.find_first_of("0123456789");
-      if (first == std::string::npos || first == 0 || (out[first - 1] != ' ' && out[first - 1] != '*' &&
-                                                        out[first - 1] != '$'))
+      if (p.Has('(')) {
+        // "@(": the whole field in parentheses, "(  12)".
+        out = "(" + out + ")";
+      } else if (first == std::string::npos || first == 0 ||
+                 (out[first - 1] != ' ' && out[first - 1] != '*' && out[first - 1] != '$')) {
         overflow = true;
-      else if (p.Has('(') || p.Has(')'))
+      } else if (p.Has(')')) {
+        // "@)": the parentheses hug the number, "  (12)".
         out[first - 1] = '(';
-      else
+        out += ')';
+      } else {
         out[first - 1] = '-';
-      if (!overflow && (p.Has('(') || p.Has(')'))) out += ')';
+      }
     }
     if (overflow) {
       std::string o;
