@@ -65,12 +65,14 @@ void TDbfTable::OpenFiles() {
   file_ = TRawFile::Open(path_, opt_.readOnly ? TRawFile::Mode::ReadOnly : TRawFile::Mode::ReadWrite);
   if (!file_.TryLock(kOpenLockOffset, 1, !opt_.shared))
     ThrowTable(EG_OPEN, "File is in use by another", path_, "open", kOsSharingViolation);
-  uint64_t size = file_.Size();
   uint8_t first[kHeaderSize];
   size_t got = file_.ReadSome(0, first, sizeof first);
   uint16_t hl = PeekHeaderLength(first, got, path_);
   std::vector<uint8_t> head(std::max<size_t>(hl, kHeaderSize));
   size_t n = file_.ReadSome(0, head.data(), head.size());
+  // The size is taken after the header: another user's append writes its record before the count, so
+  // the file is never shorter than a count read earlier says.
+  uint64_t size = file_.Size();
   hdr_ = ParseDbfHeader(head.data(), n, size, path_);
 
   if (!opt_.driver.empty())
@@ -192,8 +194,7 @@ void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
   file_.WriteAt(RecordOffset(recno), buf, hdr_.recordLen);
   if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
     std::memcpy(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, buf, hdr_.recordLen);
-  countDirty_ = true;  // the date of last update changes with any write
-  if (opt_.shared) WriteCount();
+  countDirty_ = true;  // the date of last update changes with any write; stored at Flush
 }
 
 uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
@@ -221,7 +222,7 @@ uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
     file_.WriteAt(RecordOffset(recno), out.data(), out.size());
     hdr_.recCount = recno;
     countDirty_ = true;
-    if (opt_.shared) WriteCount();
+    if (opt_.shared) WriteCount(false);
   } catch (...) {
     if (opt_.shared) file_.Unlock(hdrLock, 1);
     throw;
@@ -230,10 +231,23 @@ uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
   return recno;
 }
 
-void TDbfTable::WriteCount() {
+void TDbfTable::WriteCount(bool takeHeaderLock) {
+  // In shared use the count stored is the one the file holds now, under the header lock, so a stale
+  // count of ours never overwrites another user's larger one.
+  bool lock = takeHeaderLock && opt_.shared;
+  if (lock) {
+    file_.LockWait(HeaderLockOffset(), 1, true);
+    hdr_.recCount = RecordsInFile(hdr_, file_.Size());
+  }
   uint8_t b[8];
   StampHeader(b, hdr_.version, hdr_.recCount);
-  file_.WriteAt(0, b, 8);
+  try {
+    file_.WriteAt(0, b, 8);
+  } catch (...) {
+    if (lock) file_.Unlock(HeaderLockOffset(), 1);
+    throw;
+  }
+  if (lock) file_.Unlock(HeaderLockOffset(), 1);
   countDirty_ = false;
 }
 

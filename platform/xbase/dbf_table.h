@@ -71,7 +71,8 @@ class TDbfTable {
   // Appends the record under the header lock; returns its number. lockIt (shared use) takes the new
   // record's lock first; when another user's lock covers it nothing is added and the answer is 0.
   uint32_t AppendRecord(const uint8_t* buf, bool lockIt);
-  // Stores the header's count and date (done at once in shared mode, at Flush/close otherwise).
+  // Stores the header's count and date of last update (an append in shared use stores its count at
+  // once; everything else at Flush, commit and close).
   void Flush();
 
   bool RLock(uint32_t recno);
@@ -94,7 +95,7 @@ class TDbfTable {
  private:
   TDbfTable() = default;
   void OpenFiles();
-  void WriteCount();
+  void WriteCount(bool takeHeaderLock = true);
   uint64_t RecordOffset(uint32_t recno) const { return hdr_.headerLen + static_cast<uint64_t>(recno - 1) * hdr_.recordLen; }
   uint64_t RecordLockOffset(uint32_t recno) const;
   void FileLockRange(uint64_t& start, uint64_t& len) const;

@@ -200,7 +200,12 @@ Value TWorkArea::FieldGetByName(std::string_view name) {
   return FieldGet(pos);
 }
 
-int64_t TWorkArea::LastRec() const { return table_ ? table_->RecCount() : 0; }
+int64_t TWorkArea::LastRec() const {
+  if (!table_) return 0;
+  // Other users may have appended: a shared table's count is read again (the pointer is shallow-const).
+  if (table_->Shared()) table_->RefreshCount();
+  return table_->RecCount();
+}
 
 bool TWorkArea::Deleted() const { return table_ && !eof_ && buf_[0] == dbfhdr::kDeletedFlag; }
 
