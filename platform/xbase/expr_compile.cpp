@@ -17,7 +17,8 @@ namespace kv::xbase {
 namespace {
 
 // Deeper nesting than this is refused (it would only exhaust the stack).
-constexpr int kMaxDepth = 200;
+constexpr int kMaxDepth = 256;
+constexpr int kMaxTreeDepth = 1000;
 
 [[noreturn]] void SyntaxError(const std::string& what, std::size_t pos, int gen = EG_SYNTAX, int sub = 1449) {
   KvError e(gen, sub, what, "", "EXPR");
@@ -169,7 +170,9 @@ struct FieldNode : ExprNode {
 };
 
 struct UnaryNode : ExprNode {
-  UnaryNode(UnOp o, NodePtr a, char t, std::size_t p) : ExprNode(t, p), op(o), arg(std::move(a)) {}
+  UnaryNode(UnOp o, NodePtr a, char t, std::size_t p) : ExprNode(t, p), op(o), arg(std::move(a)) {
+    depth = arg->depth + 1;
+  }
   Value Eval(EvalState& st) const override {
     Value v = arg->Eval(st);
     try {
@@ -185,7 +188,9 @@ struct UnaryNode : ExprNode {
 
 struct BinaryNode : ExprNode {
   BinaryNode(BinOp o, NodePtr a, NodePtr b, char t, std::size_t p)
-      : ExprNode(t, p), op(o), lhs(std::move(a)), rhs(std::move(b)) {}
+      : ExprNode(t, p), op(o), lhs(std::move(a)), rhs(std::move(b)) {
+    depth = std::max(lhs->depth, rhs->depth) + 1;
+  }
   Value Eval(EvalState& st) const override {
     if (op == BinOp::And || op == BinOp::Or) {
       Value l = lhs->Eval(st);
@@ -211,7 +216,9 @@ struct BinaryNode : ExprNode {
 // IIF(cond, a, b): only the chosen branch is evaluated.
 struct IifNode : ExprNode {
   IifNode(NodePtr c, NodePtr a, NodePtr b, char t, std::size_t p)
-      : ExprNode(t, p), cond(std::move(c)), yes(std::move(a)), no(std::move(b)) {}
+      : ExprNode(t, p), cond(std::move(c)), yes(std::move(a)), no(std::move(b)) {
+    depth = std::max({cond->depth, yes->depth, no->depth}) + 1;
+  }
   Value Eval(EvalState& st) const override {
     Value c = cond->Eval(st);
     if (!c.IsLogical()) ThrowArgError("IIF", 1066, {c}, pos);
@@ -265,7 +272,7 @@ class Parser {
       Advance();
       NodePtr r = ParseAnd();
       char t = BinaryType(BinOp::Or, l->type, r->type, pos);
-      l = std::make_unique<BinaryNode>(BinOp::Or, std::move(l), std::move(r), t, pos);
+      l = Deep(std::make_unique<BinaryNode>(BinOp::Or, std::move(l), std::move(r), t, pos));
     }
     return l;
   }
@@ -277,14 +284,14 @@ class Parser {
       Advance();
       NodePtr r = ParseNot();
       char t = BinaryType(BinOp::And, l->type, r->type, pos);
-      l = std::make_unique<BinaryNode>(BinOp::And, std::move(l), std::move(r), t, pos);
+      l = Deep(std::make_unique<BinaryNode>(BinOp::And, std::move(l), std::move(r), t, pos));
     }
     return l;
   }
 
   NodePtr ParseNot() {
-    DepthGuard g(*this);
     if (IsOp(".NOT.") || IsOp("!")) {
+      DepthGuard g(*this);
       std::size_t pos = cur_.pos;
       Advance();
       NodePtr a = ParseNot();
@@ -312,7 +319,7 @@ class Parser {
       Advance();
       NodePtr r = ParseAdd();
       char t = BinaryType(op, l->type, r->type, pos);
-      l = std::make_unique<BinaryNode>(op, std::move(l), std::move(r), t, pos);
+      l = Deep(std::make_unique<BinaryNode>(op, std::move(l), std::move(r), t, pos));
     }
     return l;
   }
@@ -325,7 +332,7 @@ class Parser {
       Advance();
       NodePtr r = ParseMul();
       char t = BinaryType(op, l->type, r->type, pos);
-      l = std::make_unique<BinaryNode>(op, std::move(l), std::move(r), t, pos);
+      l = Deep(std::make_unique<BinaryNode>(op, std::move(l), std::move(r), t, pos));
     }
     return l;
   }
@@ -338,27 +345,27 @@ class Parser {
       Advance();
       NodePtr r = ParsePow();
       char t = BinaryType(op, l->type, r->type, pos);
-      l = std::make_unique<BinaryNode>(op, std::move(l), std::move(r), t, pos);
+      l = Deep(std::make_unique<BinaryNode>(op, std::move(l), std::move(r), t, pos));
     }
     return l;
   }
 
   NodePtr ParsePow() {
-    DepthGuard g(*this);
     NodePtr l = ParseUnary();
     if (IsOp("^")) {
+      DepthGuard g(*this);
       std::size_t pos = cur_.pos;
       Advance();
       NodePtr r = ParsePow();
       char t = BinaryType(BinOp::Pow, l->type, r->type, pos);
-      return std::make_unique<BinaryNode>(BinOp::Pow, std::move(l), std::move(r), t, pos);
+      return Deep(std::make_unique<BinaryNode>(BinOp::Pow, std::move(l), std::move(r), t, pos));
     }
     return l;
   }
 
   NodePtr ParseUnary() {
-    DepthGuard g(*this);
     if (IsOp("-") || IsOp("+")) {
+      DepthGuard g(*this);
       UnOp op = cur_.text == "-" ? UnOp::Neg : UnOp::Plus;
       std::size_t pos = cur_.pos;
       Advance();
@@ -422,19 +429,19 @@ class Parser {
         SyntaxError("Syntax error: only a field may follow '->'", cur_.pos);
       if (name.text == "M" || name.text == "MEMVAR")
         SyntaxError("Memory variables are not allowed in an expression", name.pos);
-      if (name.text == "FIELD" || name.text == "_FIELD") return BindField("", field);
-      return BindField(name.text, field);
+      if (name.text == "FIELD" || name.text == "_FIELD") return BindField("", field, 0);
+      return BindField(name.text, field, name.pos);
     }
-    return BindField("", name);
+    return BindField("", name, 0);
   }
 
-  NodePtr BindField(const std::string& alias, const Token& name) {
+  NodePtr BindField(const std::string& alias, const Token& name, std::size_t aliasPos) {
     TRecordSource* src = nullptr;
     if (ctx_) src = alias.empty() ? ctx_->CurrentArea() : ctx_->AreaByAlias(alias);
     if (!src) {
       if (!alias.empty()) {
         KvError e(EG_NOALIAS, 1002, "Alias does not exist: " + alias, alias, "EXPR");
-        e.position = name.pos;
+        e.position = aliasPos;
         throw e;
       }
       KvError e(EG_NOVAR, 1003, "Variable does not exist: " + name.text, name.text, "EXPR");
@@ -512,6 +519,13 @@ class Parser {
       return std::make_unique<IifNode>(std::move(args[0]), std::move(args[1]), std::move(args[2]), rt, name.pos);
     }
     return std::make_unique<FuncCall>(def, std::move(args), rt, name.pos);
+  }
+
+  // A long chain of operators builds a deep tree even without parentheses; evaluation and clean-up
+  // recurse through it, so its height is bounded like the nesting.
+  static NodePtr Deep(NodePtr n) {
+    if (n->depth > kMaxTreeDepth) SyntaxError("Expression too complex", n->pos, EG_COMPLEXITY, 1450);
+    return n;
   }
 
   Lexer lex_;

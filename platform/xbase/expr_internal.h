@@ -2,6 +2,7 @@
 // Only expr_*.cpp include this.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ struct ExprNode {
   virtual Value Eval(EvalState& st) const = 0;
   char type;
   std::size_t pos;
+  int depth = 1;  // height of the subtree (evaluation recurses this deep)
 };
 using NodePtr = std::unique_ptr<ExprNode>;
 
@@ -59,7 +61,9 @@ const FuncDef* FindFunction(const std::string& upperName);
 
 struct FuncCall : ExprNode {
   FuncCall(const FuncDef* d, std::vector<NodePtr> a, char t, std::size_t p)
-      : ExprNode(t, p), def(d), args(std::move(a)) {}
+      : ExprNode(t, p), def(d), args(std::move(a)) {
+    for (const NodePtr& n : args) depth = std::max(depth, n->depth + 1);
+  }
   Value Eval(EvalState& st) const override;
   const FuncDef* def;
   std::vector<NodePtr> args;
