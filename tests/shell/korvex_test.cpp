@@ -1,0 +1,104 @@
+// korvex's top level: the built program runs start-up and exit in a folder of its own, and a registered
+// frame is called between them with the command-line table and the recent pick.
+#include "shell/frame_seam.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/sys/ini.h"
+#include "platform/sys/process.h"
+#include "shell/common/files.h"
+#include "shell/common/globals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Korvex : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "kvmain.XXXXXX").string();
+    home_ = mkdtemp(tmpl.data());
+    cwd_ = fs::current_path();
+    setenv("KORVEX_HOME", home_.c_str(), 1);
+  }
+  void TearDown() override {
+    kv::shell::SETFRAMEMAIN(nullptr);
+    fs::current_path(cwd_);
+    unsetenv("KORVEX_HOME");
+    fs::remove_all(home_);
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(home_ + "/" + name) << text; }
+  std::string Read(const std::string& name) {
+    std::ifstream in(home_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string home_;
+  fs::path cwd_;
+};
+
+}  // namespace
+
+TEST_F(Korvex, ProgramWithoutAFrameStartsAndExitsCleanly) {
+  Write("_tmp_prn.OUT", "previous run");
+  Write("_TMP_500.DBF", "another instance's");
+  Write("korvex.ini", "; hand-written\n[Language]\nLang Type=2\n");
+  kv::sys::ProcessOptions o;
+  o.stdoutFile = home_ + "/stdout.txt";
+  o.stderrFile = home_ + "/stderr.txt";
+  o.timeLimit = std::chrono::seconds(30);
+  auto r = kv::sys::RunProcess(std::string(KV_BIN_DIR) + "/korvex", {}, o);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(r.exitCode, 0) << Read("stderr.txt");
+  std::string said = Read("stdout.txt");
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said, "Korvex: the main frame is not available (no window system in this build).\n");
+  kv::sys::Profile ini = kv::sys::Profile::Load(home_ + "/korvex.ini");
+  EXPECT_EQ(ini.Get("Path", "Directory"), home_ + "/");
+  EXPECT_EQ(ini.Get("Language", "Lang Type"), "2");
+  EXPECT_EQ(Read("korvex.ini").rfind("; hand-written\n[Language]\nLang Type=2\n", 0), 0u);
+  EXPECT_EQ(ini.Get("Missing", "Miss Value"), "0");
+  EXPECT_FALSE(fs::exists(home_ + "/_tmp_prn.OUT"));
+  EXPECT_TRUE(fs::exists(home_ + "/_TMP_500.DBF"));
+}
+
+TEST_F(Korvex, RegisteredFrameRunsBetweenStartUpAndExit) {
+  Write("t.dbf", "");
+  Write("korvex.ini", "[MRU-Databases]\n1=" + home_ + "/t.dbf\n[Language]\nLang Type=2\n");
+  std::string gotFile, gotRecent, temp;
+  kv::shell::SETFRAMEMAIN([&](const std::string& cFile, const std::string& cRecent) {
+    gotFile = cFile;
+    gotRecent = cRecent;
+    EXPECT_EQ(fs::current_path(), fs::path(home_));  // korvex starts in its home folder
+    temp = kv::shell::TEMPFILE("DBF");
+    kv::shell::SYS_MIS = -9.5;
+  });
+  std::string arg0 = "korvex", arg1 = "DATA.DBF";
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  std::ostringstream out, err;
+  EXPECT_EQ(kv::shell::KORVEXMAIN(2, argv, out, err), 0);
+  EXPECT_EQ(gotFile, "DATA.DBF");
+  EXPECT_EQ(gotRecent, home_ + "/t.dbf");
+  EXPECT_EQ(out.str(), "");
+  EXPECT_FALSE(temp.empty());
+  EXPECT_FALSE(fs::exists(temp));  // swept by the exit procedure
+  EXPECT_EQ(kv::sys::Profile::Load(home_ + "/korvex.ini").Get("Missing", "Miss Value"), "-9.5");
+}
+
+TEST_F(Korvex, ErrorEscapingTheFrameStillRunsTheExit) {
+  std::string temp;
+  kv::shell::SETFRAMEMAIN([&](const std::string&, const std::string&) {
+    temp = kv::shell::TEMPFILE("NTX");
+    throw std::runtime_error("frame failed");
+  });
+  char arg0[] = "korvex";
+  char* argv[] = {arg0, nullptr};
+  std::ostringstream out, err;
+  EXPECT_EQ(kv::shell::KORVEXMAIN(1, argv, out, err), 1);
+  EXPECT_NE(err.str().find("frame failed"), std::string::npos);
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_TRUE(fs::exists(home_ + "/korvex.ini"));
+}
