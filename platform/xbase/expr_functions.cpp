@@ -33,6 +33,7 @@ char RetIif(const Types& t) {
 
 long ArgLong(const Value& v) {
   double d = v.Num();
+  if (std::isnan(d)) return 0;
   if (d > 2e9) return 2000000000L;
   if (d < -2e9) return -2000000000L;
   return static_cast<long>(d);
@@ -162,7 +163,7 @@ const FuncDef kFunctions[] = {
      if (r != 0.0 && ((r < 0) != (base < 0))) r += base;
      return Value::Num(r, Settings().decimals);
    }},
-  {"ROUND", 2, 2, "NN", RetN, [](EvalState&, const Args& a, const FuncCall&) { return ROUND(a[0], static_cast<int>(std::clamp(a[1].Num(), -400.0, 400.0))); }},
+  {"ROUND", 2, 2, "NN", RetN, [](EvalState&, const Args& a, const FuncCall&) { return ROUND(a[0], static_cast<int>(std::clamp<int64_t>(NumToInt(a[1].Num()), -400, 400))); }},
   {"SQRT", 1, 1, "N", RetN, [](EvalState&, const Args& a, const FuncCall&) { return NumFn1(a, KvSqrt); }},
   {"STR", 1, 3, "NNN", RetC, [](EvalState&, const Args& a, const FuncCall& n) {
      if (a.size() > 1 && (a[1].Num() > 65535 || (a.size() > 2 && a[2].Num() > kMaxNumDec))) ThrowArgError("STR", 1099, a, n.pos);

@@ -139,8 +139,8 @@ Value ApplyBinary(BinOp op, const Value& a, const Value& b, bool exact) {
         }
         return Value::Char(a.Str() + b.Str());
       }
-      if (a.IsDate() && b.IsNum()) return Value::Date(a.Julian() == 0 ? 0 : a.Julian() + static_cast<int64_t>(b.Num()));
-      if (a.IsNum() && b.IsDate()) return Value::Date(b.Julian() == 0 ? 0 : b.Julian() + static_cast<int64_t>(a.Num()));
+      if (a.IsDate() && b.IsNum()) return Value::Date(a.Julian() == 0 ? 0 : a.Julian() + NumToInt(b.Num()));
+      if (a.IsNum() && b.IsDate()) return Value::Date(b.Julian() == 0 ? 0 : b.Julian() + NumToInt(a.Num()));
       return fail();
     case BinOp::Sub:
       if (a.IsNum() && b.IsNum()) return Computed(a.Num() - b.Num(), std::max(a.Dec(), b.Dec()));
@@ -153,7 +153,7 @@ Value ApplyBinary(BinOp op, const Value& a, const Value& b, bool exact) {
         std::string left = TRIM(a.Str());
         return Value::Char(left + b.Str() + std::string(a.Str().size() - left.size(), ' '));
       }
-      if (a.IsDate() && b.IsNum()) return Value::Date(a.Julian() == 0 ? 0 : a.Julian() - static_cast<int64_t>(b.Num()));
+      if (a.IsDate() && b.IsNum()) return Value::Date(a.Julian() == 0 ? 0 : a.Julian() - NumToInt(b.Num()));
       if (a.IsDate() && b.IsDate()) return Value::Int(a.Julian() - b.Julian());
       return fail();
     case BinOp::Mul:

@@ -9,6 +9,13 @@ namespace kv::xbase {
 
 int DefaultIntWidth(double d) { return (d >= 10000000000.0 || d <= -1000000000.0) ? 20 : 10; }
 
+int64_t NumToInt(double d) {
+  if (std::isnan(d)) return 0;
+  if (d > 1e15) return 1000000000000000LL;
+  if (d < -1e15) return -1000000000000000LL;
+  return static_cast<int64_t>(d);
+}
+
 Value Value::Char(std::string s) {
   Value v;
   v.type_ = VType::Char;
@@ -47,7 +54,7 @@ Value Value::Int(int64_t n) { return Num(static_cast<double>(n), 0); }
 Value Value::Date(int64_t julian) {
   Value v;
   v.type_ = VType::Date;
-  v.julian_ = julian < 0 ? 0 : julian;
+  v.julian_ = (julian < kMinJulian || julian > kMaxJulian) ? 0 : julian;
   return v;
 }
 
@@ -78,10 +85,10 @@ const std::string& Value::Str() const {
 }
 
 ValueArray& Value::Items() {
-  static ValueArray none;
   if (!arr_) {
-    none.clear();
-    return none;
+    KvError e(EG_ARG, 1068, "Argument error: not an array", "[]");
+    e.args.push_back(*this);
+    ThrowError(std::move(e));
   }
   return *arr_;
 }

@@ -46,6 +46,14 @@ inline constexpr int kMaxNumDec = 99;
 // The integer-part width a computed number gets: 10, or 20 once it no longer fits 10 characters.
 int DefaultIntWidth(double d);
 
+// A number as a whole count (towards zero), safe for any double: NaN is 0, magnitudes beyond 1e15 are
+// clamped. Used where a value becomes a length, a position or a day count.
+int64_t NumToInt(double d);
+
+// The Julian day numbers of 0001-01-01 and 9999-12-31: the range of dates; outside it a date is empty.
+inline constexpr int64_t kMinJulian = 1721426;
+inline constexpr int64_t kMaxJulian = 5373484;
+
 class Value {
  public:
   Value() = default;  // NIL
@@ -62,7 +70,7 @@ class Value {
   static Value NumShaped(double d, int intWidth, int dec);
   // A whole number (dec 0, default width), as counts, lengths and positions are.
   static Value Int(int64_t n);
-  // A date by Julian day number; 0 is the empty date.
+  // A date by Julian day number; 0 is the empty date, and so is any day outside years 1-9999.
   static Value Date(int64_t julian);
   static Value Logical(bool b);
   static Value Array(ValueArray items = {});
@@ -89,7 +97,8 @@ class Value {
   int IntWidth() const { return shape_.intWidth; }
   int64_t Julian() const { return type_ == VType::Date ? julian_ : 0; }
   bool Bool() const { return type_ == VType::Logic && b_; }
-  // Array elements (shared between copies of the value, as xBase arrays are references).
+  // Array elements (shared between copies of the value, as xBase arrays are references). The
+  // changeable form raises EG_ARG on a value that is no array; the read-only form gives an empty list.
   ValueArray& Items();
   const ValueArray& Items() const;
   // Evaluates a block with the arguments; a non-block raises the run-time error EVAL raises.

@@ -66,7 +66,7 @@ Value XTOY(const Value& x, char type, bool yesNo) {
       return Value::Char(KV_ALLTRIM(x));
     case 'D':
       if (x.IsText()) return CTOD(x.Str());
-      if (x.IsNum()) return Value::Date(DayZero() + static_cast<int64_t>(x.Num()));
+      if (x.IsNum()) return Value::Date(DayZero() + NumToInt(x.Num()));
       if (x.IsLogical() && x.Bool()) return DATE();
       return Value::Date(0);
     case 'N':
