@@ -10,6 +10,7 @@
 #include "platform/xbase/settings.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "shell/common/lifecycle.h"
 
 namespace kv::shell {
 namespace {
@@ -230,6 +231,7 @@ void SETGLOBALS() {
   kv::xbase::SetDateFormat(Upper(CFORMATDATE));
   if (!IsDriver(CRDDDRIVER)) CRDDDRIVER = "DBFCDX";
   rt.defaultDriver = CRDDDRIVER;
+  if (auto& refresh = LIFECYCLEHOOKS().refreshWindows) refresh();
 }
 
 long GETINI(std::string_view cSection, std::string_view cKey, long nDefault) {

@@ -97,9 +97,29 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+// Literals number a few thousand; past this many distinct texts (texts assembled with data passed to
+// SETLANG), convert without caching so the cache cannot grow without bound.
+constexpr size_t kCacheLimit = 20000;
+
+// The conversion cache; function-local so that texts built during static initialisation find it ready.
+// Node-based: references to entries stay valid.
+struct Cache {
+  std::mutex lock;
+  std::unordered_map<std::string, std::string> texts;
+};
+Cache& TheCache() {
+  static Cache c;
+  return c;
+}
+
 std::string Pick(std::string_view text) {
   if (IsAscii(text)) return std::string(text);
   if (!IsValidUtf8(text)) return std::string(text);  // already CP949
+  {
+    Cache& c = TheCache();
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.texts.size() >= kCacheLimit && !c.texts.count(std::string(text))) return kv::sys::Utf8ToCp949(text);
+  }
   return CP949TEXT(text);
 }
 
@@ -115,12 +135,10 @@ const std::string& TMessageTable::operator[](int n) const {
 }
 
 const std::string& CP949TEXT(std::string_view utf8) {
-  // Entries are never removed, so references stay valid (node-based map).
-  static std::mutex lock;
-  static std::unordered_map<std::string, std::string> cache;
-  std::lock_guard<std::mutex> guard(lock);
-  auto it = cache.find(std::string(utf8));
-  if (it == cache.end()) it = cache.emplace(std::string(utf8), kv::sys::Utf8ToCp949(utf8)).first;
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  auto it = c.texts.find(std::string(utf8));
+  if (it == c.texts.end()) it = c.texts.emplace(std::string(utf8), kv::sys::Utf8ToCp949(utf8)).first;
   return it->second;
 }
 

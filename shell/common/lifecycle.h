@@ -16,6 +16,8 @@ struct TLifecycleHooks {
   // exit: once per chart copy, close the chart workbooks of the spreadsheet the system drives and quit
   // it; false (or an automation error) ends the repetition quietly.
   std::function<bool()> closeChartWorkbooks;
+  // SETGLOBALS: refresh every open database window after the settings changed (when the frame exists).
+  std::function<void()> refreshWindows;
 };
 TLifecycleHooks& LIFECYCLEHOOKS();
 

@@ -9,6 +9,7 @@
 #include "platform/sys/paths.h"
 #include "platform/xbase/settings.h"
 #include "shell/common/globals.h"
+#include "shell/common/lifecycle.h"
 
 using namespace kv::shell;
 
@@ -234,6 +235,10 @@ TEST_F(Config, SetGlobalsFallsBackToTheCdxDriver) {
   EXPECT_EQ(kv::xbase::Settings().defaultDriver, "DBFCDX");
   EXPECT_EQ(kv::xbase::Settings().dateFormat, "DD/MM/YYYY");
   CRDDDRIVER = "DBFNTX";
+  int refreshed = 0;
+  LIFECYCLEHOOKS().refreshWindows = [&] { ++refreshed; };
   SETGLOBALS();
+  LIFECYCLEHOOKS().refreshWindows = nullptr;
   EXPECT_EQ(kv::xbase::Settings().defaultDriver, "DBFNTX");
+  EXPECT_EQ(refreshed, 1);
 }
