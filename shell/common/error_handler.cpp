@@ -1,0 +1,99 @@
+// ERRORSYS and ERRORDIALOG: the policy of the global error handler and its fatal path.
+#include "shell/common/error_handler.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/xbase/dbf_workarea.h"
+#include "shell/common/error_report.h"
+#include "shell/common/lifecycle.h"
+
+namespace kv::shell {
+
+using kv::xbase::KvError;
+using kv::xbase::Value;
+
+namespace {
+
+// OS codes of a refused shared open, as the classic runtime reports them.
+constexpr int kOsAccessDenied = 5;
+constexpr int kOsSharingViolation = 32;
+
+bool g_inFatal = false;  // the fatal path is running: an error now is an error inside error handling
+
+[[noreturn]] void Terminate(int code) {
+  if (ERRORHOOKS().terminate) ERRORHOOKS().terminate(code);
+  std::exit(code);
+}
+
+}  // namespace
+
+TErrorHooks& ERRORHOOKS() {
+  static TErrorHooks hooks;
+  return hooks;
+}
+
+void ERRORSYS() {
+  kv::xbase::SetErrorHandler([](const KvError& e) { return ERRORDIALOG(e); });
+}
+
+bool WRITEERRORREPORT(const std::string& cText) {
+  const std::string tmp = std::string(kErrorReportFile) + ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  bool ok = true;
+  while (done < cText.size()) {
+    const ssize_t n = ::write(fd, cText.data() + done, cText.size() - done);
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = std::rename(tmp.c_str(), kErrorReportFile) == 0;
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}
+
+std::optional<Value> ERRORDIALOG(const KvError& e) {
+  if (e.genCode == kv::xbase::EG_ZERODIV) return Value::Int(0);
+  // LOG of 0 or less and SQRT of a negative: the runtime settles them as 0 the same way.
+  if (e.genCode == kv::xbase::EG_NUMERR && e.canSubstitute) return Value::Int(0);
+  const bool refusedOpen =
+      e.genCode == kv::xbase::EG_OPEN && (e.osCode == kOsSharingViolation || e.osCode == kOsAccessDenied);
+  if ((refusedOpen || e.genCode == kv::xbase::EG_APPENDLOCK) && e.canDefault) {
+    kv::xbase::WorkAreas().SetNetErr(true);
+    return Value::Logical(false);
+  }
+  if (g_inFatal) {
+    // An error while the report, the dialog or the exit procedure runs: stop at once.
+    if (ERRORHOOKS().freeResources) ERRORHOOKS().freeResources();
+    Terminate(1);
+  }
+  g_inFatal = true;
+  // The program ends below; should a hook unwind instead (tests do), the next error starts afresh.
+  struct TFatalScope {
+    ~TFatalScope() { g_inFatal = false; }
+  } scope;
+  bool written = false;
+  std::string text;
+  try {
+    text = ERRORREPORT(e, COLLECTERRORINFO());
+    written = WRITEERRORREPORT(text);
+  } catch (...) {
+    written = false;
+  }
+  // Only a report written for this error is shown: an Error.txt left by an earlier run is not this one.
+  if (written && ERRORHOOKS().showDialog) ERRORHOOKS().showDialog(text);
+  if (ERRORHOOKS().freeResources) ERRORHOOKS().freeResources();
+  if (ERRORHOOKS().exitProcedure) ERRORHOOKS().exitProcedure();
+  else KORVEXEXITPROC();
+  Terminate(1);
+}
+
+}  // namespace kv::shell

@@ -1,0 +1,40 @@
+// The global error handler: every run-time error object of the system reaches ERRORDIALOG.
+//   - a division by zero is answered with 0 and the run goes on (so are LOG and SQRT outside their
+//     domain, which the runtime raises as substitutable numeric errors);
+//   - a shared open refused for sharing or access rights, or a failed append lock, sets the network
+//     error flag and is answered with false (the caller tests NETERR);
+//   - anything else writes Error.txt in the current folder, shows it (when it was written now), runs
+//     the exit procedure and ends the program with exit code 1.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/xbase/error.h"
+
+namespace kv::shell {
+
+// What the handler calls outside itself; the window layer sets the dialog, tests set all of them.
+struct TErrorHooks {
+  std::function<void(const std::string& cReportText)> showDialog;  // ERRORWND: shows the report
+  std::function<void()> freeResources;                             // frees the resource library
+  std::function<void()> exitProcedure;                             // default: KORVEXEXITPROC
+  std::function<void(int nCode)> terminate;                        // default: std::exit
+};
+TErrorHooks& ERRORHOOKS();
+
+inline constexpr const char* kErrorReportFile = "Error.txt";
+
+// Installs ERRORDIALOG as the runtime's error handler (at start-up, before anything else runs).
+void ERRORSYS();
+
+// The handler. Answers 0 for a division by zero and false for the soft failures; does not return for
+// any other error (it ends the program).
+std::optional<kv::xbase::Value> ERRORDIALOG(const kv::xbase::KvError& oError);
+
+// Writes Error.txt in the current folder through a temporary name and a rename, so that a half-written
+// report never replaces the previous one. False when it could not be written.
+bool WRITEERRORREPORT(const std::string& cText);
+
+}  // namespace kv::shell
