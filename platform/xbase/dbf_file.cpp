@@ -162,6 +162,12 @@ std::string FindFileAnyCase(const std::string& path) {
   return found;
 }
 
+std::string ResolveFilePath(const std::string& path, const char* ext) {
+  std::string file = ExtensionOf(path).empty() ? path + ext : path;
+  std::string found = FindFileAnyCase(file);
+  return found.empty() ? file : found;
+}
+
 std::string ExtensionOf(const std::string& path) {
   auto slash = path.find_last_of('/');
   auto dot = path.find_last_of('.');

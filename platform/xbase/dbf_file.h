@@ -60,5 +60,8 @@ std::string ReplaceExtension(const std::string& path, const std::string& ext);
 // The extension of the file name, with its dot, as written ("" when none).
 std::string ExtensionOf(const std::string& path);
 bool FileExists(const std::string& path);
+// The file a table name means: ext (".dbf") added when the name has no extension, then an existing
+// file of that name in any case ("STAFF" finds "STAFF.DBF"); the name as built when none exists.
+std::string ResolveFilePath(const std::string& path, const char* ext);
 
 }  // namespace kv::xbase

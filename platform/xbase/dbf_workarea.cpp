@@ -644,11 +644,8 @@ void TWorkAreas::Use(const std::string& path, const std::string& alias, bool new
     e.fileName = path;
     throw e;
   }
-  std::string file = path;
-  if (ExtensionOf(file).empty()) file += ".dbf";
-  std::string found = FindFileAnyCase(file);
-  if (found.empty() && file != path) found = FindFileAnyCase(path);
-  if (!found.empty()) file = found;
+  std::string file = ResolveFilePath(path, ".dbf");
+  if (!FileExists(file) && FileExists(path)) file = path;  // a table file without an extension
   areas_[target]->Close();
   TOpenOptions o;
   o.shared = shared;
@@ -696,9 +693,7 @@ void DbCreate(const std::string& path, const std::vector<TFieldSpec>& fields, co
     d.dec = static_cast<uint8_t>(f.dec);
     desc.push_back(std::move(d));
   }
-  std::string file = path;
-  if (ExtensionOf(file).empty()) file += ".dbf";
-  TDbfTable::Create(file, std::move(desc), MemoKindOfDriver(driver));
+  TDbfTable::Create(ResolveFilePath(path, ".dbf"), std::move(desc), MemoKindOfDriver(driver));
 }
 
 void DbCreate(const std::string& path, const Value& structArray, const std::string& driver) {

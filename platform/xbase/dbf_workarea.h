@@ -54,6 +54,7 @@ class TWorkArea final : public TRecordSource {
   void Close();
   bool Used() const { return table_ != nullptr; }
   int Number() const { return number_; }
+  TWorkAreas* Areas() const { return areas_; }
   const std::string& Alias() const { return alias_; }
   const std::string& FileName() const;
   const std::string& Driver() const { return driver_; }

@@ -1,0 +1,475 @@
+// COPY TO, APPEND FROM, COPY STRUCTURE and SORT TO.
+#include "platform/xbase/dbf_bulk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+
+#include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_error.h"
+#include "platform/xbase/dbf_fields.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/strings.h"
+
+namespace kv::xbase {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+
+std::vector<int> ResolveFields(TWorkArea& area, const std::vector<std::string>& names, const char* op) {
+  std::vector<int> out;
+  if (names.empty()) {
+    for (int i = 1; i <= area.FieldCount(); ++i) out.push_back(i);
+    return out;
+  }
+  for (const auto& n : names) {
+    int pos = area.FieldPos(n);
+    if (!pos) {
+      KvError e(EG_NOVAR, 1003, "Variable does not exist: " + n, op, kDbfSubsystem);
+      throw e;
+    }
+    out.push_back(pos);
+  }
+  return out;
+}
+
+// The structure entry a copy of field pos gets: the types our tables write (VFP types as their values).
+TFieldSpec CopySpec(TWorkArea& area, int pos) {
+  const auto st = area.Struct();
+  TFieldSpec f = st[pos - 1];
+  switch (f.type) {
+    case 'C': case 'N': case 'F': case 'D': case 'L': case 'M': break;
+    case 'I': f = {f.name, 'N', 11, 0}; break;
+    case 'B': f = {f.name, 'N', 20, std::min(f.dec, 18)}; break;
+    case 'Y': f = {f.name, 'N', 20, 4}; break;
+    case 'T': f = {f.name, 'D', 8, 0}; break;
+    case 'V': case 'Q': f.type = 'C'; f.dec = 0; break;
+    default: f = {f.name, 'M', 10, 0}; break;
+  }
+  return f;
+}
+
+std::string WithDefaultExt(const std::string& path, const char* ext) { return ResolveFilePath(path, ext); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string ScratchPath(const std::string& target) {
+  static unsigned counter = 0;
+  auto slash = target.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  return dir + "_kvtmp_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".dbf";
+}
+
+// A table being written under a scratch name; Commit renames it (and its memo) over the target.
+class TScratchTable {
+ public:
+  TScratchTable(const std::string& target, const std::vector<TFieldSpec>& specs, const std::string& driver)
+      : target_(target), scratch_(ScratchPath(target)) {
+    DbCreate(scratch_, specs, driver);
+    memoKind_ = std::any_of(specs.begin(), specs.end(), [](const TFieldSpec& f) { return f.type == 'M'; })
+                    ? MemoKindOfDriver(driver)
+                    : MemoKind::None;
+    TOpenOptions o;
+    o.shared = false;
+    o.driver = driver;
+    area_.Open(scratch_, "_KVCOPY_", o);
+  }
+  ~TScratchTable() {
+    if (committed_) return;
+    try {
+      area_.Close();
+    } catch (...) {
+    }
+    std::remove(scratch_.c_str());
+    if (memoKind_ != MemoKind::None) std::remove(ReplaceExtension(scratch_, MemoExtension(memoKind_)).c_str());
+  }
+  TWorkArea& Area() { return area_; }
+  void Commit() {
+    area_.Close();
+    if (memoKind_ != MemoKind::None) {
+      std::string memoTarget = FindMemoFile(target_, memoKind_);
+      if (memoTarget.empty()) memoTarget = ReplaceExtension(target_, MemoExtension(memoKind_));
+      std::string memoScratch = ReplaceExtension(scratch_, MemoExtension(memoKind_));
+      if (std::rename(memoScratch.c_str(), memoTarget.c_str()) != 0) ThrowOs(EG_CREATE, "rename", memoTarget, errno);
+    }
+    if (std::rename(scratch_.c_str(), target_.c_str()) != 0) ThrowOs(EG_CREATE, "rename", target_, errno);
+    committed_ = true;
+  }
+
+ private:
+  std::string target_, scratch_;
+  MemoKind memoKind_ = MemoKind::None;
+  TWorkArea area_{nullptr, 0};
+  bool committed_ = false;
+};
+
+// A text file written under a scratch name and renamed over the target when complete.
+class TScratchText {
+ public:
+  explicit TScratchText(const std::string& target) : target_(target), scratch_(ScratchPath(target) + ".txt") {
+    file_ = TRawFile::CreateNew(scratch_);
+  }
+  ~TScratchText() {
+    if (!committed_) {
+      file_.Close();
+      std::remove(scratch_.c_str());
+    }
+  }
+  void Write(std::string& buf, bool force) {
+    if (buf.size() < (1u << 20) && !force) return;
+    file_.WriteAt(pos_, buf.data(), buf.size());
+    pos_ += buf.size();
+    buf.clear();
+  }
+  void Commit() {
+    file_.Close();
+    if (std::rename(scratch_.c_str(), target_.c_str()) != 0) ThrowOs(EG_CREATE, "rename", target_, errno);
+    committed_ = true;
+  }
+
+ private:
+  std::string target_, scratch_;
+  TRawFile file_;
+  uint64_t pos_ = 0;
+  bool committed_ = false;
+};
+
+Value NonNil(const Value& v, const TFieldSpec& f) {
+  if (!v.IsNil()) return v;
+  return EmptyFieldValue(f.type == 'F' ? 'N' : f.type, f.len, f.dec);
+}
+
+void AppendTextField(std::string& out, const Value& v, const FieldInfo& fi, const TTextOptions& opt) {
+  bool sdf = opt.format == TFileFormat::Sdf;
+  std::string text;
+  switch (fi.type) {
+    case 'C': {
+      text = v.IsNil() ? std::string() : v.Str();
+      if (sdf) {
+        text.resize(static_cast<size_t>(fi.len), ' ');
+      } else {
+        text = TRIM(text);
+        if (opt.delimiter) text = std::string(1, opt.delimiter) + text + opt.delimiter;
+      }
+      break;
+    }
+    case 'N':
+      text = FormatNum(v.Num(), fi.len, fi.dec);
+      if (!sdf) text = ALLTRIM(text);
+      break;
+    case 'D':
+      text = DTOS(v);
+      if (!sdf) text = TRIM(text);
+      break;
+    case 'L':
+      text = v.Bool() ? "T" : "F";
+      break;
+    default:
+      return;
+  }
+  out += text;
+}
+
+// The fields of a text line, as the target's structure reads them; FOR and WHILE of a text append are
+// evaluated on this.
+class TLineSource final : public TRecordSource {
+ public:
+  explicit TLineSource(TWorkArea& target, const std::vector<int>& positions) : target_(target), positions_(positions) {
+    values_.resize(positions.size());
+  }
+  int FieldCount() const override { return static_cast<int>(positions_.size()); }
+  int FieldPos(std::string_view name) const override {
+    int p = target_.FieldPos(name);
+    for (size_t i = 0; i < positions_.size(); ++i)
+      if (positions_[i] == p) return static_cast<int>(i + 1);
+    return 0;
+  }
+  FieldInfo FieldInfoAt(int pos) const override { return target_.FieldInfoAt(positions_[pos - 1]); }
+  Value FieldGet(int pos) override { return pos >= 1 && pos <= FieldCount() ? values_[pos - 1] : Value::Nil(); }
+  int64_t RecNo() const override { return line_; }
+  int64_t LastRec() const override { return line_; }
+  bool Deleted() const override { return false; }
+  bool Eof() const override { return false; }
+
+  std::vector<Value> values_;
+  int64_t line_ = 0;
+
+ private:
+  TWorkArea& target_;
+  std::vector<int> positions_;
+};
+
+Value ParseTextValue(std::string_view text, const FieldInfo& fi) {
+  switch (fi.type) {
+    case 'C': return Value::Char(std::string(text));
+    case 'N': return Value::FieldNum(VAL(ALLTRIM(text)).Num(), fi.len, fi.dec);
+    case 'D': return STOD(ALLTRIM(text));
+    case 'L': {
+      std::string t = ALLTRIM(text);
+      return Value::Logical(!t.empty() && std::string_view("TtYy").find(t[0]) != std::string_view::npos);
+    }
+    default: return Value::Nil();
+  }
+}
+
+// Splits a DELIMITED line into its texts.
+std::vector<std::string> SplitDelimited(std::string_view line, const TTextOptions& opt) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  if (opt.delimiter == 0) {
+    while (i < line.size()) {
+      while (i < line.size() && line[i] == ' ') ++i;
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ') ++j;
+      if (j > i) out.emplace_back(line.substr(i, j - i));
+      i = j;
+    }
+    return out;
+  }
+  while (i <= line.size()) {
+    if (i < line.size() && line[i] == opt.delimiter) {
+      // Enclosed: up to a closing delimiter followed by the separator or the end of the line.
+      size_t j = i + 1;
+      for (;;) {
+        size_t q = line.find(opt.delimiter, j);
+        if (q == std::string_view::npos) {
+          out.emplace_back(line.substr(i + 1));
+          return out;
+        }
+        if (q + 1 == line.size() || line[q + 1] == opt.separator) {
+          out.emplace_back(line.substr(i + 1, q - i - 1));
+          i = q + 2;
+          break;
+        }
+        j = q + 1;
+      }
+      if (i > line.size()) break;
+    } else {
+      size_t j = line.find(opt.separator, i);
+      if (j == std::string_view::npos) j = line.size();
+      out.emplace_back(line.substr(i, j - i));
+      i = j + 1;
+    }
+  }
+  return out;
+}
+
+int64_t AppendFromText(TWorkArea& area, const std::string& source, const std::vector<int>& positions,
+                       const TScope& scope, const TTextOptions& opt) {
+  std::string path = WithDefaultExt(source, ".txt");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ThrowOs(EG_OPEN, "open", path, errno ? errno : ENOENT);
+
+  std::vector<int> textFields;  // memo fields take no text
+  for (int p : positions)
+    if (area.FieldInfoAt(p).type != 'M') textFields.push_back(p);
+  std::vector<FieldInfo> infos;
+  for (int p : textFields) infos.push_back(area.FieldInfoAt(p));
+  TLineSource line(area, textFields);
+  TSingleAreaContext ctx(&line, "TEXT");
+  std::optional<TExpr> forExpr, whileExpr;
+  if (!scope.forText.empty()) forExpr.emplace(CompileExpr(scope.forText, &ctx, CompileOptions{false}));
+  if (!scope.whileText.empty()) whileExpr.emplace(CompileExpr(scope.whileText, &ctx, CompileOptions{false}));
+
+  int64_t done = 0, seen = 0;
+  std::string text;
+  while (std::getline(in, text)) {
+    size_t z = text.find(kCtrlZ);
+    bool last = z != std::string::npos;
+    if (last) text.resize(z);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (last && text.empty()) break;
+    ++seen;
+    line.line_ = seen;
+    if (scope.kind == TScope::Kind::Record && seen != scope.count) {
+      if (last) break;
+      continue;
+    }
+    if (opt.format == TFileFormat::Sdf) {
+      size_t at = 0;
+      for (size_t i = 0; i < infos.size(); ++i) {
+        std::string_view part;
+        if (at < text.size()) part = std::string_view(text).substr(at, static_cast<size_t>(infos[i].len));
+        at += static_cast<size_t>(infos[i].len);
+        line.values_[i] = ParseTextValue(part, infos[i]);
+      }
+    } else {
+      auto parts = SplitDelimited(text, opt);
+      for (size_t i = 0; i < infos.size(); ++i)
+        line.values_[i] = ParseTextValue(i < parts.size() ? std::string_view(parts[i]) : std::string_view(), infos[i]);
+    }
+    if (scope.onRecord && !scope.onRecord(area)) break;
+    if (whileExpr && !whileExpr->EvalBool()) break;
+    if (!forExpr || forExpr->EvalBool()) {
+      if (!area.AppendBlank()) ThrowTable(EG_APPENDLOCK, "Append lock failed", area.FileName(), "APPEND FROM");
+      for (size_t i = 0; i < infos.size(); ++i) area.FieldPut(textFields[i], line.values_[i]);
+      ++done;
+    }
+    if (last || (scope.kind == TScope::Kind::Next && seen >= scope.count) || scope.kind == TScope::Kind::Record) break;
+  }
+  area.Commit();
+  return done;
+}
+
+}  // namespace
+
+int64_t DbCopyTo(TWorkArea& area, const std::string& target, const std::vector<std::string>& fields,
+                 const TScope& scope, const TTextOptions& opt) {
+  if (!area.Used()) ThrowTable(EG_NOTABLE, "Work area not in use", target, "COPY TO");
+  std::vector<int> positions = ResolveFields(area, fields, "COPY TO");
+  if (opt.format == TFileFormat::Dbf) {
+    std::string file = WithDefaultExt(target, ".dbf");
+    if (SameFile(file, area.FileName())) ThrowTable(EG_CREATE, "A table cannot be copied onto itself", file, "COPY TO");
+    std::vector<TFieldSpec> specs;
+    for (int p : positions) specs.push_back(CopySpec(area, p));
+    TScratchTable out(file, specs, area.Driver());
+    TWorkArea& o = out.Area();
+    int64_t n = DbEval(area, scope, [&](TWorkArea& a) {
+      o.AppendBlank();
+      for (size_t i = 0; i < positions.size(); ++i) o.FieldPut(static_cast<int>(i + 1), NonNil(a.FieldGet(positions[i]), specs[i]));
+      if (a.Deleted()) o.Delete();
+    });
+    out.Commit();
+    return n;
+  }
+  std::string file = WithDefaultExt(target, ".txt");
+  if (SameFile(file, area.FileName())) ThrowTable(EG_CREATE, "A table cannot be copied onto itself", file, "COPY TO");
+  std::vector<FieldInfo> infos;
+  for (int p : positions) infos.push_back(area.FieldInfoAt(p));
+  TScratchText out(file);
+  std::string buf;
+  int64_t n = DbEval(area, scope, [&](TWorkArea& a) {
+    bool first = true;
+    for (size_t i = 0; i < positions.size(); ++i) {
+      if (infos[i].type == 'M') continue;
+      if (!first && opt.format == TFileFormat::Delimited) buf.push_back(opt.separator);
+      first = false;
+      AppendTextField(buf, a.FieldGet(positions[i]), infos[i], opt);
+    }
+    buf += "\r\n";
+    out.Write(buf, false);
+  });
+  buf.push_back(kCtrlZ);
+  out.Write(buf, true);
+  out.Commit();
+  return n;
+}
+
+int64_t DbAppendFrom(TWorkArea& area, const std::string& source, const std::vector<std::string>& fields,
+                     const TScope& scope, const TTextOptions& opt) {
+  if (!area.Used()) ThrowTable(EG_NOTABLE, "Work area not in use", source, "APPEND FROM");
+  std::vector<int> positions = ResolveFields(area, fields, "APPEND FROM");
+  if (opt.format != TFileFormat::Dbf) return AppendFromText(area, source, positions, scope, opt);
+
+  std::string file = WithDefaultExt(source, ".dbf");
+  if (SameFile(file, area.FileName())) ThrowTable(EG_OPEN, "A table cannot be appended to itself", file, "APPEND FROM");
+  TWorkArea src(area.Areas(), 0);
+  TOpenOptions o;
+  o.shared = true;
+  o.readOnly = true;
+  std::string alias = AliasFromPath(file);
+  src.Open(file, IsValidAlias(alias) ? alias : "_KVSOURCE", o);
+  // Fields matched by name; a pair whose types differ (other than C with M) is left out.
+  std::vector<std::pair<int, int>> pairs;
+  for (int t : positions) {
+    int s = src.FieldPos(area.FieldName(t));
+    if (!s) continue;
+    char tt = area.FieldInfoAt(t).type, st = src.FieldInfoAt(s).type;
+    bool text = (tt == 'C' || tt == 'M') && (st == 'C' || st == 'M');
+    if (tt == st || text) pairs.emplace_back(t, s);
+  }
+  const auto targetStruct = area.Struct();
+  int64_t n = DbEval(src, scope, [&](TWorkArea& s) {
+    if (!area.AppendBlank()) ThrowTable(EG_APPENDLOCK, "Append lock failed", area.FileName(), "APPEND FROM");
+    for (const auto& [t, sp] : pairs) {
+      Value v = s.FieldGet(sp);
+      const TFieldSpec& f = targetStruct[t - 1];
+      if (v.IsMemo() && f.type == 'C') v = Value::Char(v.Str());
+      else if (v.IsChar() && f.type == 'M') v = Value::Memo(v.Str());
+      area.FieldPut(t, NonNil(v, f));
+    }
+    if (s.Deleted()) area.Delete();
+  });
+  area.Commit();
+  src.Close();
+  return n;
+}
+
+void DbCopyStructure(TWorkArea& area, const std::string& target, const std::vector<std::string>& fields) {
+  if (!area.Used()) ThrowTable(EG_NOTABLE, "Work area not in use", target, "COPY STRUCTURE");
+  std::string file = WithDefaultExt(target, ".dbf");
+  if (SameFile(file, area.FileName())) ThrowTable(EG_CREATE, "A table cannot be copied onto itself", file, "COPY STRUCTURE");
+  std::vector<TFieldSpec> specs;
+  for (int p : ResolveFields(area, fields, "COPY STRUCTURE")) specs.push_back(CopySpec(area, p));
+  DbCreate(file, specs, area.Driver());
+}
+
+int64_t DbSort(TWorkArea& area, const std::string& target, const std::vector<TSortKey>& keys, const TScope& scope) {
+  if (!area.Used()) ThrowTable(EG_NOTABLE, "Work area not in use", target, "SORT");
+  if (keys.empty()) ThrowTable(EG_ARG, "SORT needs at least one key field", target, "SORT");
+  std::string file = WithDefaultExt(target, ".dbf");
+  if (SameFile(file, area.FileName())) ThrowTable(EG_CREATE, "A table cannot be sorted onto itself", file, "SORT");
+  std::vector<int> keyPos;
+  for (const auto& k : keys) {
+    int p = area.FieldPos(k.field);
+    if (!p) {
+      KvError e(EG_NOVAR, 1003, "Variable does not exist: " + k.field, "SORT", kDbfSubsystem);
+      throw e;
+    }
+    if (area.FieldInfoAt(p).type == 'M') ThrowTable(EG_DATATYPE, "A memo field cannot be a sort key", file, "SORT");
+    keyPos.push_back(p);
+  }
+  struct Row {
+    std::vector<Value> key;
+    int64_t recno;
+  };
+  std::vector<Row> rows;
+  DbEval(area, scope, [&](TWorkArea& a) {
+    Row r{{}, a.RecNo()};
+    for (size_t i = 0; i < keyPos.size(); ++i) {
+      Value v = a.FieldGet(keyPos[i]);
+      if (keys[i].caseless && v.IsText()) v = Value::Char(UPPER(v.Str()));
+      r.key.push_back(std::move(v));
+    }
+    rows.push_back(std::move(r));
+  });
+  auto cmp = [](const Value& a, const Value& b) -> int {
+    if (a.IsText() || b.IsText()) return a.Str().compare(b.Str()) < 0 ? -1 : (a.Str() == b.Str() ? 0 : 1);
+    if (a.IsDate() || b.IsDate()) return a.Julian() < b.Julian() ? -1 : a.Julian() > b.Julian();
+    if (a.IsLogical() || b.IsLogical()) return static_cast<int>(a.Bool()) - static_cast<int>(b.Bool());
+    return a.Num() < b.Num() ? -1 : a.Num() > b.Num();
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      int c = cmp(x.key[i], y.key[i]);
+      if (c != 0) return keys[i].descending ? c > 0 : c < 0;
+    }
+    return false;
+  });
+  std::vector<int> all = ResolveFields(area, {}, "SORT");
+  std::vector<TFieldSpec> specs;
+  for (int p : all) specs.push_back(CopySpec(area, p));
+  TScratchTable out(file, specs, area.Driver());
+  TWorkArea& o = out.Area();
+  for (const auto& r : rows) {
+    area.GoTo(r.recno);
+    o.AppendBlank();
+    for (size_t i = 0; i < all.size(); ++i) o.FieldPut(static_cast<int>(i + 1), NonNil(area.FieldGet(all[i]), specs[i]));
+    if (area.Deleted()) o.Delete();
+  }
+  out.Commit();
+  area.GoTop();
+  return static_cast<int64_t>(rows.size());
+}
+
+}  // namespace kv::xbase
