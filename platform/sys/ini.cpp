@@ -62,6 +62,17 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+Profile::Line::Line(std::string t) : text(std::move(t)) {
+  if (auto section = SectionName(text)) {
+    isSection = true;
+    name = std::move(*section);
+  } else if (auto kv = KeyLine(text)) {
+    isKey = true;
+    name = std::move(kv->key);
+    value = std::move(kv->value);
+  }
+}
+
 Profile Profile::Parse(std::string_view text) {
   Profile p;
   if (text.empty()) return p;
@@ -71,7 +82,7 @@ Profile Profile::Parse(std::string_view text) {
     size_t nl = text.find('\n', start);
     std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    p.lines_.push_back({std::string(line)});
+    p.lines_.emplace_back(std::string(line));
     if (nl == std::string_view::npos) {
       p.finalEol_ = false;
       break;
@@ -90,25 +101,21 @@ Profile Profile::Load(const std::string& path) {
 }
 
 size_t Profile::FindSection(std::string_view section) const {
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    auto name = SectionName(lines_[i].text);
-    if (name && EqualNoCase(*name, section)) return i;
-  }
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].isSection && EqualNoCase(lines_[i].name, section)) return i;
   return npos;
 }
 
 size_t Profile::SectionEnd(size_t h) const {
   size_t i = h + 1;
-  while (i < lines_.size() && !SectionName(lines_[i].text)) ++i;
+  while (i < lines_.size() && !lines_[i].isSection) ++i;
   return i;
 }
 
 size_t Profile::FindKey(size_t h, std::string_view key) const {
   size_t end = SectionEnd(h);
-  for (size_t i = h + 1; i < end; ++i) {
-    auto kv = KeyLine(lines_[i].text);
-    if (kv && EqualNoCase(kv->key, key)) return i;
-  }
+  for (size_t i = h + 1; i < end; ++i)
+    if (lines_[i].isKey && EqualNoCase(lines_[i].name, key)) return i;
   return npos;
 }
 
@@ -117,7 +124,7 @@ std::optional<std::string> Profile::Get(std::string_view section, std::string_vi
   if (h == npos) return std::nullopt;
   size_t k = FindKey(h, key);
   if (k == npos) return std::nullopt;
-  return KeyLine(lines_[k].text)->value;
+  return lines_[k].value;
 }
 
 bool Profile::HasSection(std::string_view section) const { return FindSection(section) != npos; }
@@ -127,29 +134,33 @@ std::vector<std::string> Profile::Keys(std::string_view section) const {
   size_t h = FindSection(section);
   if (h == npos) return keys;
   for (size_t i = h + 1, end = SectionEnd(h); i < end; ++i)
-    if (auto kv = KeyLine(lines_[i].text)) keys.push_back(kv->key);
+    if (lines_[i].isKey) keys.push_back(lines_[i].name);
   return keys;
 }
 
 void Profile::Set(std::string_view section, std::string_view key, std::string_view value) {
+  // A line end inside a key or value (a file name may hold one) would start a line of its own and could
+  // forge keys or sections: it is stored as a blank.
   std::string line = std::string(key) + "=" + std::string(value);
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
   changed_ = true;
   size_t h = FindSection(section);
   if (h == npos) {
-    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back({""});
-    lines_.push_back({"[" + std::string(section) + "]"});
-    lines_.push_back({line});
+    if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.emplace_back("");
+    lines_.emplace_back("[" + std::string(section) + "]");
+    lines_.emplace_back(line);
     return;
   }
   size_t k = FindKey(h, key);
   if (k != npos) {
-    lines_[k].text = line;
+    lines_[k] = Line(line);
     return;
   }
   // After the last non-blank line of the section, so the blank line before the next section stays.
   size_t at = SectionEnd(h);
   while (at > h + 1 && Trim(lines_[at - 1].text).empty()) --at;
-  lines_.insert(lines_.begin() + at, {line});
+  lines_.insert(lines_.begin() + static_cast<long>(at), Line(line));
 }
 
 void Profile::DeleteKey(std::string_view section, std::string_view key) {

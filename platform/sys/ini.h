@@ -44,7 +44,12 @@ class Profile {
 
  private:
   struct Line {
+    explicit Line(std::string t);
     std::string text;     // the line as it stands in the file, without its line end
+    bool isSection = false;
+    bool isKey = false;
+    std::string name;     // the section name or the key, as parsed from text
+    std::string value;    // a key's value, quotes removed
   };
   // Index of the section header line of the first section named so, or npos.
   size_t FindSection(std::string_view section) const;

@@ -86,6 +86,14 @@ TEST(Profile, WriteKeepsEveryOtherLine) {
   EXPECT_EQ(GetProfileInt(file, "Missing", "Absent", 42), 42);
 }
 
+TEST(Profile, LineEndsInsideAValueCannotForgeKeys) {
+  Profile p;
+  p.Set("MRU-Databases", "1", "/d/a\n[Path]\nDirectory=/evil/");
+  Profile q = Profile::Parse(p.Text());
+  EXPECT_FALSE(q.HasSection("Path"));
+  EXPECT_EQ(q.Get("MRU-Databases", "1"), "/d/a [Path] Directory=/evil/");
+}
+
 TEST(Profile, UnixLineEndsStayUnix) {
   kvtest::Scratch dir;
   dir.Write("u.ini", "[A]\nk=1\n");
