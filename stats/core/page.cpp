@@ -132,19 +132,4 @@ double ARRAY2STAT(const std::vector<double>& aValues) {
   return var > 0.0 ? std::sqrt(var) : 0.0;
 }
 
-double PercentileOfSorted(const std::vector<double>& aSorted, double nPercent) {
-  const double n = static_cast<double>(aSorted.size());
-  const double p = n * nPercent / 100.0;
-  if (p < 1.0 || aSorted.empty()) return 0.0;
-  const double whole = std::floor(p);
-  if (p != whole) {
-    const auto at = static_cast<std::size_t>(whole);  // position INT(p) + 1, 0-based INT(p)
-    return at < aSorted.size() ? aSorted[at] : aSorted.back();
-  }
-  const auto pos = static_cast<std::size_t>(whole);  // 1-based position p
-  // At p = n there is no value after the last one: the largest value is the answer.
-  if (pos >= aSorted.size()) return aSorted.back();
-  return (aSorted[pos - 1] + aSorted[pos]) / 2.0;
-}
-
 }  // namespace kv::stats

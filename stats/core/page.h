@@ -63,9 +63,5 @@ std::string CenterTitle(std::string_view cTitle);
 
 // The sample SD of the values (one value: the divisions by zero yield 0).
 double ARRAY2STAT(const std::vector<double>& aValues);
-// The percentile rule of the procedures over the sorted sample: position p = n * P / 100; p < 1 gives
-// 0; a fractional p the value at INT(p) + 1; a whole p the mean of the values at p and p + 1, except at
-// p = n, which gives the largest value.
-double PercentileOfSorted(const std::vector<double>& aSorted, double nPercent);
 
 }  // namespace kv::stats

@@ -1,5 +1,5 @@
-// The result page and its writers, the ALIGN cell with Korean (CP949) and English labels, and the
-// percentile and SD helpers. Every case works in its own temporary current folder.
+// The result page and its writers, the ALIGN cell with Korean (CP949) and English labels, and the SD
+// helper. Every case works in its own temporary current folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -102,20 +102,6 @@ TEST(Align, EnglishAndKoreanLabels) {
   // A rounded text longer than the cell: one blank and the whole text.
   EXPECT_EQ(ALIGN("Sum", 5, 1234567890123.5, 4), "Sum   1234567890123.5000");
   EXPECT_EQ(CenterTitle("Sample Size for Two-Sample t-test"), std::string(20, ' ') + "Sample Size for Two-Sample t-test");
-}
-
-TEST(PageHelpers, PercentileRule) {
-  const std::vector<double> four = {1, 2, 3, 4}, five = {1, 2, 3, 4, 5};
-  EXPECT_EQ(PercentileOfSorted(four, 50), 2.5);
-  EXPECT_EQ(PercentileOfSorted(four, 25), 1.5);
-  EXPECT_EQ(PercentileOfSorted(five, 50), 3.0);
-  EXPECT_EQ(PercentileOfSorted(five, 10), 0.0);
-  // At 100 % the position is n: the largest value (there is no value after it to average with).
-  EXPECT_EQ(PercentileOfSorted(four, 100), 4.0);
-  EXPECT_EQ(PercentileOfSorted(five, 100), 5.0);
-  // R: quantile(c(1, 2, 3, 4, 5), 0.9, type = 2) = 5 (p = 4.5: the fifth value)
-  EXPECT_EQ(PercentileOfSorted(five, 90), 5.0);
-  EXPECT_EQ(PercentileOfSorted({}, 50), 0.0);
 }
 
 TEST(PageHelpers, SampleStandardDeviation) {

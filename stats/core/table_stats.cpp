@@ -1,0 +1,82 @@
+// PERCENTILE, BASICSTAT and DESCSTAT over the selected work area.
+//
+// Variance by the one-pass formula Q/(n-1) - S^2/n/(n-1), as every procedure computes it, so that a
+// report's SD agrees with the procedure's own sums.
+#include "stats/core/table_stats.h"
+
+#include <cmath>
+
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/error.h"
+
+namespace kv::stats {
+
+namespace {
+
+kv::xbase::TWorkArea& Area() {
+  kv::xbase::TWorkArea* area = kv::xbase::WorkAreas().Current();
+  if (!area || !area->Used())
+    kv::xbase::ThrowError(kv::xbase::KvError(kv::xbase::EG_NOTABLE, 1, "Workarea not in use", "STATISTICS", "DBCMD"));
+  return *area;
+}
+
+TBasicStat Accumulate(kv::xbase::TWorkArea& area, const std::string& cExpr, int nField, double xExcept,
+                      bool lMinMax) {
+  const kv::xbase::TExpr expr = area.Compile(cExpr);
+  TBasicStat r;
+  double s = 0.0, q = 0.0;
+  bool first = true;
+  area.GoTop();
+  while (!area.Eof()) {
+    if (expr.Eval().Num() != xExcept) {
+      const double x = area.FieldGet(nField).Num();
+      r.nCount += 1.0;
+      s += x;
+      q += x * x;
+      if (lMinMax) {
+        if (first || x < r.nMin) r.nMin = x;
+        if (first || x > r.nMax) r.nMax = x;
+        first = false;
+      }
+    }
+    area.Skip(1);
+  }
+  const double n = r.nCount;
+  r.nMean = n > 0.0 ? s / n : 0.0;
+  const double var = n > 1.0 ? q / (n - 1.0) - s * s / n / (n - 1.0) : 0.0;
+  r.nSD = kv::xbase::KvSqrt(var);  // a variance a hair below 0 from cancellation reads as 0
+  return r;
+}
+
+}  // namespace
+
+double PERCENTILE(int nField, double nCount, double nPercent) {
+  kv::xbase::TWorkArea& area = Area();
+  const double p = nCount * nPercent / 100.0;
+  if (p < 1.0) return 0.0;
+  area.GoTop();
+  const double whole = std::floor(p);
+  if (p != whole) {
+    area.Skip(static_cast<int64_t>(whole));
+    return area.FieldGet(nField).Num();
+  }
+  area.Skip(static_cast<int64_t>(whole) - 1);
+  const double a = area.FieldGet(nField).Num();
+  area.Skip(1);
+  // At p = n there is no record after the last one (its phantom reads as 0): the last value itself.
+  if (area.Eof()) return a;
+  const double b = area.FieldGet(nField).Num();
+  return (a + b) / 2.0;
+}
+
+TBasicStat BASICSTAT(const std::string& cExpr, int nField, double xExcept, bool lMinMax) {
+  kv::xbase::TWorkArea& area = Area();
+  area.SetOrderList(nullptr);
+  return Accumulate(area, cExpr, nField, xExcept, lMinMax);
+}
+
+TBasicStat DESCSTAT(const std::string& cExpr, int nField, double xExcept) {
+  return Accumulate(Area(), cExpr, nField, xExcept, false);
+}
+
+}  // namespace kv::stats
