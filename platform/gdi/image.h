@@ -20,7 +20,8 @@ struct Image {
   std::vector<std::uint32_t> px;
 
   Image() = default;
-  Image(int w, int h, bool isMono = false, std::uint32_t fill = 0);
+  Image(int w, int h, bool isMono = false, std::uint32_t fill = 0)
+      : width(w), height(h), mono(isMono), px(static_cast<std::size_t>(w) * h, fill) {}
   std::uint32_t At(int x, int y) const { return px[static_cast<std::size_t>(y) * width + x]; }
   std::uint32_t& At(int x, int y) { return px[static_cast<std::size_t>(y) * width + x]; }
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }

@@ -215,9 +215,6 @@ bool GetObject(HFONT h, LOGFONT& out) {
 
 // ---- bitmaps ----
 
-Image::Image(int w, int h, bool isMono, std::uint32_t fill)
-    : width(w), height(h), mono(isMono), px(static_cast<std::size_t>(w) * h, fill) {}
-
 namespace {
 bool SizeAllowed(int w, int h) {
   return w > 0 && h > 0 && w <= kMaxBitmapSide && h <= kMaxBitmapSide && 1LL * w * h <= kMaxBitmapPixels;
