@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/sys/cp949.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"
 
@@ -230,8 +231,7 @@ std::vector<std::string> MATOUT(const TMatValue& m, const std::vector<std::strin
     return s;
   };
   if (!aColNames.empty() && oPage) {
-    // "변 수 명:  " in CP949 (11 bytes).
-    std::string line = padRight(cCorner ? *cCorner : std::string("\xBA\xAF \xBC\xF6 \xB8\xED:  "), 11);
+    std::string line = padRight(cCorner ? *cCorner : kv::sys::KO("변 수 명:  "), 11);
     for (const std::string& name : aColNames) {
       line += name.size() < 14 ? std::string(14 - name.size(), ' ') + name : name;
     }

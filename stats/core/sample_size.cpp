@@ -22,11 +22,6 @@ namespace kv::stats {
 
 using kv::shell::SETLANG;
 
-TStatsUi& STATSUI() {
-  static TStatsUi ui;
-  return ui;
-}
-
 namespace {
 
 struct TDesign {

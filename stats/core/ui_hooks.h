@@ -1,6 +1,6 @@
-// The two screen services the statistics core calls but does not own: the alert box and the result
-// window (VIEWSTAT). The window layers set them at start-up; without them an alert is dropped and a
-// page is not shown (headless runs and tests set their own).
+// The screen services the statistics core calls but does not own: the alert box, the result window
+// (VIEWSTAT) and the active data grid. The window layers set them at start-up; without them an alert is
+// dropped, a page is not shown and no grid is told (headless runs and tests set their own).
 #pragma once
 
 #include <functional>
@@ -13,7 +13,17 @@ struct TStatsUi {
   std::function<void(const std::string& cText, const std::string& cTitle)> alert;
   // Opens a result window on a copy of the page file (the caller deletes the page afterwards).
   std::function<void(const std::string& cPageFile)> viewStat;
+  // Gives the active data grid a new missing-value code to show blank (nExcept) and refreshes it.
+  std::function<void(double nExcept)> setGridMissing;
 };
 TStatsUi& STATSUI();
+
+}  // namespace kv::stats
+
+namespace kv::stats {
+
+// OK of the missing-value dialog (MISSVAL, Data > Missing Value): the entered code becomes SYS_MIS (saved
+// at exit with the settings) and the active data grid shows it blank. Cancel calls nothing.
+void MISSVALOK(double nCode);
 
 }  // namespace kv::stats

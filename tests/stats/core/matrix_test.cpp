@@ -2,8 +2,12 @@
 // that the no-pivoting rules turn into zeros instead of a crash.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+
+#include "platform/sys/cp949.h"
 #include "stats/core/matrix.h"
 #include "stats/core/page.h"
 
@@ -106,6 +110,21 @@ TEST(Matrix, ReportLines) {
   EXPECT_EQ(lines[1], std::string(" x2        ") + " 1234567.12346" + "       0.00000");
   const std::vector<std::string> v = MATOUT(TVector{0.25, 1});
   EXPECT_EQ(v, (std::vector<std::string>{std::string(11, ' ') + "       0.25000", std::string(11, ' ') + "       1.00000"}));
+}
+
+TEST(Matrix, ReportLinesOnAPageWithKoreanCorner) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("kv_matout_" + std::to_string(::getpid()) + ".txt");
+  std::filesystem::remove(file);
+  TTxtFile page(file.string());
+  const std::vector<std::string> lines = MATOUT(TMatrix{{1, 0}, {0, 1}}, {"AGE", "WEIGHT"}, {"AGE", "WEIGHT"},
+                                                std::nullopt, &page);
+  // The default corner "변 수 명:  " is 11 CP949 bytes; column names right-aligned in 14.
+  const std::string header = kv::sys::KO("변 수 명:  ") + std::string(11, ' ') + "AGE" + std::string(8, ' ') + "WEIGHT";
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], header);
+  EXPECT_EQ(page.ReadLines(), lines);
+  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -228,6 +228,16 @@ TEST_F(SampleSizeTest, CorrelationSurvivalAndDiagnosticTest) {
   EXPECT_EQ(DxTexts(108, 0).cScreened, "0");  // a zero prevalence: the division yields 0
 }
 
+TEST(MissingValue, OkStoresTheCodeAndTellsTheGrid) {
+  double shown = 0;
+  STATSUI().setGridMissing = [&shown](double code) { shown = code; };
+  MISSVALOK(-99.99);
+  EXPECT_EQ(kv::shell::SYS_MIS, -99.99);
+  EXPECT_EQ(shown, -99.99);
+  STATSUI() = {};
+  kv::shell::SYS_MIS = 0;
+}
+
 TEST(SampleSizeRounding, UpButNotForNoise) {
   EXPECT_EQ(RoundUpSize(62.01), 63.0);
   EXPECT_EQ(RoundUpSize(62.0000000000001), 62.0);
