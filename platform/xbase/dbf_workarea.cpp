@@ -7,6 +7,7 @@
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 
 namespace kv::xbase {
@@ -98,6 +99,13 @@ void TWorkArea::Open(const std::string& path, const std::string& alias, const TO
   hot_ = false;
   found_ = false;
   GoTop();
+  // The CDX family opens the table's structural index with it; a damaged one fails the open.
+  try {
+    OpenStructuralIndex(*this);
+  } catch (...) {
+    Close();
+    throw;
+  }
 }
 
 void TWorkArea::Close() {

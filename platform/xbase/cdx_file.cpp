@@ -1,0 +1,345 @@
+// Reading and writing CDX compound index files (the layout is described in cdx_file.h).
+#include "platform/xbase/cdx_file.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/xbase/error.h"
+#include "platform/xbase/index_key.h"
+
+namespace kv::xbase {
+
+using namespace idxbytes;
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr int kLeafSpace = cdx::kPageSize - cdx::kLeafStart;       // 488 bytes for entries and key tails
+constexpr int kInteriorSpace = cdx::kPageSize - cdx::kInteriorStart;  // 500 bytes for interior entries
+
+std::string RTrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+class TCdxReader {
+ public:
+  TCdxReader(const std::string& b, const std::string& file) : b_(b), file_(file) {}
+
+  TCdxImage Read(const CdxPadFn& padOf) {
+    if (b_.size() < static_cast<size_t>(cdx::kHeaderSize)) ThrowIndexCorrupt(file_, 0, "file shorter than its header");
+    uint8_t sig = static_cast<uint8_t>(b_[cdx::kOffSignature]);
+    large_ = sig == cdx::kSigLarge;
+    uint8_t opt = static_cast<uint8_t>(b_[cdx::kOffOptions]);
+    if ((opt & (cdx::kOptCompact | cdx::kOptCompound)) != (cdx::kOptCompact | cdx::kOptCompound))
+      ThrowIndexCorrupt(file_, cdx::kOffOptions, "not a compound compact index");
+    if (U16(b_, cdx::kOffKeyLen) != cdx::kDirKeyLen) ThrowIndexCorrupt(file_, cdx::kOffKeyLen, "bad tag directory key length");
+    if (b_.compare(cdx::kOffRchb, 4, "RCHB") == 0 &&
+        (U16(b_, cdx::kOffHeaderLen) != cdx::kHeaderSize || U16(b_, cdx::kOffPageLen) != cdx::kPageSize))
+      ThrowIndexCorrupt(file_, cdx::kOffPageLen, "unsupported page length");
+    TCdxImage img;
+    img.structural = (opt & cdx::kOptStructural) != 0;
+    std::vector<TIndexEntry> dir;
+    Walk(Pointer(U32(b_, cdx::kOffRoot), cdx::kOffRoot), cdx::kDirKeyLen, ' ', &dir, 0);
+    std::sort(dir.begin(), dir.end(), [](const TIndexEntry& a, const TIndexEntry& b) { return a.recno < b.recno; });
+    for (const TIndexEntry& d : dir) {
+      uint64_t at = Header(d.recno, 0);
+      TOrderImage t;
+      t.tagName = RTrim(d.key);
+      t.keySize = static_cast<int>(U16(b_, at + cdx::kOffKeyLen));
+      if (t.keySize < 1 || t.keySize > cdx::kMaxKeyLen) ThrowIndexCorrupt(file_, at + cdx::kOffKeyLen, "bad key length");
+      uint8_t o = static_cast<uint8_t>(b_[at + cdx::kOffOptions]);
+      t.unique = (o & cdx::kOptUnique) != 0;
+      t.descend = U16(b_, at + cdx::kOffDescend) != 0;
+      t.keyExpr = PoolText(at, cdx::kOffKeyStart, cdx::kOffKeyExprLen);
+      t.forExpr = (o & cdx::kOptFor) ? PoolText(at, cdx::kOffForStart, cdx::kOffForLen) : std::string();
+      if (t.keyExpr.empty()) ThrowIndexCorrupt(file_, at + cdx::kOffPool, "no key expression");
+      uint8_t pad = padOf ? padOf(t) : ' ';
+      Walk(Pointer(U32(b_, at + cdx::kOffRoot), at), t.keySize, pad, &t.entries, 0);
+      img.tags.push_back(std::move(t));
+    }
+    return img;
+  }
+
+ private:
+  uint64_t Offset(uint32_t raw) const { return large_ ? static_cast<uint64_t>(raw) * cdx::kPageSize : raw; }
+
+  uint64_t Pointer(uint32_t raw, uint64_t where) {
+    uint64_t off = Offset(raw);
+    if (off < static_cast<uint64_t>(cdx::kHeaderSize) || off % cdx::kPageSize != 0 || off + cdx::kPageSize > b_.size())
+      ThrowIndexCorrupt(file_, where, "node pointer out of range");
+    return off;
+  }
+
+  uint64_t Header(uint32_t raw, uint64_t where) {
+    uint64_t off = Offset(raw);
+    if (off < static_cast<uint64_t>(cdx::kHeaderSize) || off % cdx::kPageSize != 0 || off + cdx::kHeaderSize > b_.size())
+      ThrowIndexCorrupt(file_, where, "tag header pointer out of range");
+    if (!headers_.insert(off).second) ThrowIndexCorrupt(file_, off, "tag header listed twice");
+    return off;
+  }
+
+  std::string PoolText(uint64_t at, int startField, int lenField) {
+    uint32_t start = U16(b_, at + startField), len = U16(b_, at + lenField);
+    if (start + len > static_cast<uint32_t>(cdx::kPoolSize)) ThrowIndexCorrupt(file_, at + startField, "expression outside the pool");
+    return CText(b_, at + cdx::kOffPool + start, len);
+  }
+
+  void Walk(uint64_t node, int keyLen, uint8_t pad, std::vector<TIndexEntry>* out, int depth) {
+    if (depth > kMaxDepth) ThrowIndexCorrupt(file_, node, "index tree too deep");
+    if (!seen_.insert(node).second) ThrowIndexCorrupt(file_, node, "node reached twice (a cycle)");
+    uint32_t attr = U16(b_, node + cdx::kOffAttr), n = U16(b_, node + cdx::kOffCount);
+    if (attr & cdx::kAttrLeaf) {
+      Leaf(node, n, keyLen, pad, out);
+      return;
+    }
+    uint32_t entry = static_cast<uint32_t>(keyLen) + 8;
+    if (n * entry > static_cast<uint32_t>(kInteriorSpace)) ThrowIndexCorrupt(file_, node + cdx::kOffCount, "more keys than a node holds");
+    for (uint32_t i = 0; i < n; ++i) {
+      size_t at = node + cdx::kInteriorStart + i * entry + keyLen + 4;
+      Walk(Pointer(U32BE(b_, at), at), keyLen, pad, out, depth + 1);
+    }
+  }
+
+  void Leaf(uint64_t node, uint32_t n, int keyLen, uint8_t pad, std::vector<TIndexEntry>* out) {
+    int bytes = static_cast<uint8_t>(b_[node + cdx::kOffEntryBytes]);
+    int rBits = static_cast<uint8_t>(b_[node + cdx::kOffRecBits]);
+    int dBits = static_cast<uint8_t>(b_[node + cdx::kOffDupBits]);
+    int tBits = static_cast<uint8_t>(b_[node + cdx::kOffTrailBits]);
+    if (bytes < 1 || bytes > 8 || rBits > 32 || rBits + dBits + tBits > 8 * bytes)
+      ThrowIndexCorrupt(file_, node + cdx::kOffRecBits, "bad leaf bit widths");
+    if (n * static_cast<uint32_t>(bytes) > static_cast<uint32_t>(kLeafSpace))
+      ThrowIndexCorrupt(file_, node + cdx::kOffCount, "more keys than a leaf holds");
+    uint64_t recMask = U32(b_, node + cdx::kOffRecMask);
+    uint64_t dupMask = static_cast<uint8_t>(b_[node + cdx::kOffDupMask]);
+    uint64_t trailMask = static_cast<uint8_t>(b_[node + cdx::kOffTrailMask]);
+    size_t pos = node + cdx::kPageSize;
+    size_t floor = node + cdx::kLeafStart + n * static_cast<size_t>(bytes);
+    std::string prev;
+    for (uint32_t i = 0; i < n; ++i) {
+      size_t at = node + cdx::kLeafStart + i * static_cast<size_t>(bytes);
+      uint64_t e = 0;
+      for (int j = bytes - 1; j >= 0; --j) e = (e << 8) | static_cast<uint8_t>(b_[at + j]);
+      uint32_t recno = static_cast<uint32_t>(e & recMask);
+      size_t dup = static_cast<size_t>((e >> rBits) & dupMask);
+      size_t trail = static_cast<size_t>((e >> (rBits + dBits)) & trailMask);
+      if (dup + trail > static_cast<size_t>(keyLen) || dup > prev.size())
+        ThrowIndexCorrupt(file_, at, "key longer than the tag's key length");
+      size_t stored = static_cast<size_t>(keyLen) - dup - trail;
+      if (pos < floor + stored) ThrowIndexCorrupt(file_, at, "key bytes overlap the entry array");
+      pos -= stored;
+      std::string key = prev.substr(0, dup);
+      key.append(b_, pos, stored);
+      key.append(trail, static_cast<char>(pad));
+      out->push_back({key, recno});
+      prev = std::move(key);
+    }
+  }
+
+  const std::string& b_;
+  const std::string& file_;
+  bool large_ = false;
+  std::unordered_set<uint64_t> seen_, headers_;
+};
+
+int BitLength(int v) {
+  int b = 0;
+  while (v) {
+    ++b;
+    v >>= 1;
+  }
+  return b;
+}
+
+class TCdxWriter {
+ public:
+  std::string Write(const TCdxImage& img, const std::vector<uint8_t>& pads) {
+    out_.clear();
+    Alloc(cdx::kHeaderSize);
+    std::vector<TIndexEntry> dir;
+    for (size_t i = 0; i < img.tags.size(); ++i) {
+      const TOrderImage& t = img.tags[i];
+      uint32_t hdr = Alloc(cdx::kHeaderSize);
+      uint32_t root = Tree(t.entries, t.keySize, i < pads.size() ? pads[i] : ' ');
+      int opt = cdx::kOptCompact | cdx::kOptCompound | (t.unique ? cdx::kOptUnique : 0) | (t.forExpr.empty() ? 0 : cdx::kOptFor);
+      Header(hdr, root, t.keySize, opt, t.descend, t.keyExpr, t.forExpr, false);
+      std::string name = t.tagName.substr(0, cdx::kDirKeyLen);
+      name.resize(cdx::kDirKeyLen, ' ');
+      dir.push_back({name, hdr});
+    }
+    std::sort(dir.begin(), dir.end(), [](const TIndexEntry& a, const TIndexEntry& b) { return a.key < b.key; });
+    uint32_t root = Tree(dir, cdx::kDirKeyLen, ' ');
+    int opt = cdx::kOptCompact | cdx::kOptCompound | (img.structural ? cdx::kOptStructural : 0);
+    Header(0, root, cdx::kDirKeyLen, opt, false, "", "", true);
+    return std::move(out_);
+  }
+
+ private:
+  struct TLeafPlan {
+    size_t start = 0, count = 0;
+    int bytes = 3, rBits = 16;
+  };
+  struct TNodeRef {
+    uint32_t offset;
+    const TIndexEntry* last;  // highest entry of the subtree (nullptr for an empty tree)
+  };
+
+  uint32_t Alloc(size_t n) {
+    size_t at = out_.size();
+    out_.append(n, '\0');
+    return static_cast<uint32_t>(at);
+  }
+
+  static size_t Trail(const std::string& k, uint8_t pad) {
+    size_t t = 0;
+    while (t < k.size() && static_cast<uint8_t>(k[k.size() - 1 - t]) == pad) ++t;
+    return t;
+  }
+  static size_t Dup(const std::string& prev, const std::string& k, size_t limit) {
+    size_t d = 0;
+    while (d < limit && d < prev.size() && prev[d] == k[d]) ++d;
+    return d;
+  }
+
+  // How many entries from `start` fit one leaf at the given entry width.
+  static size_t Fit(const std::vector<TIndexEntry>& e, size_t start, int keyLen, uint8_t pad, int bytes, uint32_t* maxRec) {
+    int space = kLeafSpace;
+    size_t i = start;
+    *maxRec = 0;
+    for (; i < e.size(); ++i) {
+      size_t trail = Trail(e[i].key, pad);
+      size_t dup = i == start ? 0 : Dup(e[i - 1].key, e[i].key, static_cast<size_t>(keyLen) - trail);
+      int need = bytes + keyLen - static_cast<int>(dup + trail);
+      if (need > space) break;
+      space -= need;
+      *maxRec = std::max(*maxRec, e[i].recno);
+    }
+    return i - start;
+  }
+
+  // Lays out a compact tree of the ascending entries and answers its root node.
+  uint32_t Tree(const std::vector<TIndexEntry>& e, int keyLen, uint8_t pad) {
+    int b = BitLength(keyLen);
+    int baseBytes = b <= 8 ? 3 : (b <= 12 ? 4 : 5);
+    std::vector<TLeafPlan> plan;
+    size_t i = 0;
+    do {
+      TLeafPlan p;
+      p.start = i;
+      p.bytes = baseBytes;
+      for (;;) {
+        p.rBits = std::min(8 * p.bytes - 2 * b, 32);
+        uint32_t maxRec = 0;
+        p.count = Fit(e, i, keyLen, pad, p.bytes, &maxRec);
+        uint64_t limit = (p.rBits >= 32) ? 0x100000000ULL : (1ULL << p.rBits);
+        if (maxRec < limit) break;
+        ++p.bytes;  // a record number too large for this page: widen its entries by a byte
+      }
+      plan.push_back(p);
+      i += p.count;
+    } while (i < e.size());
+
+    std::vector<TNodeRef> level;
+    for (size_t j = 0; j < plan.size(); ++j) level.push_back({Alloc(cdx::kPageSize), nullptr});
+    for (size_t j = 0; j < plan.size(); ++j) {
+      const TLeafPlan& p = plan[j];
+      uint32_t node = level[j].offset;
+      Put16(out_, node + cdx::kOffAttr, cdx::kAttrLeaf | (plan.size() == 1 ? cdx::kAttrRoot : 0));
+      Put16(out_, node + cdx::kOffCount, static_cast<uint32_t>(p.count));
+      Put32(out_, node + cdx::kOffLeft, j == 0 ? 0xFFFFFFFFu : level[j - 1].offset);
+      Put32(out_, node + cdx::kOffRight, j + 1 == plan.size() ? 0xFFFFFFFFu : level[j + 1].offset);
+      Put32(out_, node + cdx::kOffRecMask, p.rBits >= 32 ? 0xFFFFFFFFu : ((1u << p.rBits) - 1));
+      out_[node + cdx::kOffDupMask] = static_cast<char>((1 << b) - 1);
+      out_[node + cdx::kOffTrailMask] = static_cast<char>((1 << b) - 1);
+      out_[node + cdx::kOffRecBits] = static_cast<char>(p.rBits);
+      out_[node + cdx::kOffDupBits] = static_cast<char>(b);
+      out_[node + cdx::kOffTrailBits] = static_cast<char>(b);
+      out_[node + cdx::kOffEntryBytes] = static_cast<char>(p.bytes);
+      size_t pos = node + cdx::kPageSize;
+      for (size_t k = 0; k < p.count; ++k) {
+        const TIndexEntry& en = e[p.start + k];
+        size_t trail = Trail(en.key, pad);
+        size_t dup = k == 0 ? 0 : Dup(e[p.start + k - 1].key, en.key, static_cast<size_t>(keyLen) - trail);
+        size_t stored = static_cast<size_t>(keyLen) - dup - trail;
+        uint64_t v = en.recno | (static_cast<uint64_t>(dup) << p.rBits) | (static_cast<uint64_t>(trail) << (p.rBits + b));
+        size_t at = node + cdx::kLeafStart + k * static_cast<size_t>(p.bytes);
+        for (int j2 = 0; j2 < p.bytes; ++j2) out_[at + j2] = static_cast<char>((v >> (8 * j2)) & 0xFF);
+        pos -= stored;
+        out_.replace(pos, stored, en.key, dup, stored);
+      }
+      size_t used = pos - (node + cdx::kLeafStart + p.count * static_cast<size_t>(p.bytes));
+      Put16(out_, node + cdx::kOffFree, static_cast<uint32_t>(used));
+      if (p.count) level[j].last = &e[p.start + p.count - 1];
+    }
+
+    size_t cap = static_cast<size_t>(kInteriorSpace / (keyLen + 8));
+    while (level.size() > 1) {
+      size_t c = (level.size() + cap - 1) / cap, base = level.size() / c, extra = level.size() % c, at = 0;
+      std::vector<TNodeRef> up;
+      for (size_t j = 0; j < c; ++j) up.push_back({Alloc(cdx::kPageSize), nullptr});
+      for (size_t j = 0; j < c; ++j) {
+        size_t len = base + (j < extra ? 1 : 0);
+        uint32_t node = up[j].offset;
+        Put16(out_, node + cdx::kOffAttr, c == 1 ? cdx::kAttrRoot : 0);
+        Put16(out_, node + cdx::kOffCount, static_cast<uint32_t>(len));
+        Put32(out_, node + cdx::kOffLeft, j == 0 ? 0xFFFFFFFFu : up[j - 1].offset);
+        Put32(out_, node + cdx::kOffRight, j + 1 == c ? 0xFFFFFFFFu : up[j + 1].offset);
+        for (size_t k = 0; k < len; ++k) {
+          const TNodeRef& child = level[at + k];
+          size_t ent = node + cdx::kInteriorStart + k * static_cast<size_t>(keyLen + 8);
+          if (child.last) {
+            out_.replace(ent, static_cast<size_t>(keyLen), child.last->key);
+            Put32BE(out_, ent + keyLen, child.last->recno);
+          }
+          Put32BE(out_, ent + keyLen + 4, child.offset);
+        }
+        up[j].last = level[at + len - 1].last;
+        at += len;
+      }
+      level = std::move(up);
+    }
+    return level[0].offset;
+  }
+
+  void Header(uint32_t at, uint32_t root, int keyLen, int opt, bool desc, const std::string& key,
+              const std::string& forText, bool directory) {
+    Put32(out_, at + cdx::kOffRoot, root);
+    Put16(out_, at + cdx::kOffKeyLen, static_cast<uint32_t>(keyLen));
+    out_[at + cdx::kOffOptions] = static_cast<char>(opt);
+    out_[at + cdx::kOffSignature] = cdx::kSigNormal;
+    Put16(out_, at + cdx::kOffHeaderLen, cdx::kHeaderSize);
+    Put16(out_, at + cdx::kOffPageLen, cdx::kPageSize);
+    if (directory) out_.replace(at + cdx::kOffRchb, 4, "RCHB");
+    Put16(out_, at + cdx::kOffDescend, desc ? 1 : 0);
+    Put16(out_, at + cdx::kOffKeyStart, 0);
+    Put16(out_, at + cdx::kOffKeyExprLen, static_cast<uint32_t>(key.size() + 1));
+    Put16(out_, at + cdx::kOffForStart, static_cast<uint32_t>(key.size() + 1));
+    Put16(out_, at + cdx::kOffForLen, static_cast<uint32_t>(forText.size() + 1));
+    out_.replace(at + cdx::kOffPool, key.size(), key);
+    out_.replace(at + cdx::kOffPool + key.size() + 1, forText.size(), forText);
+  }
+
+  std::string out_;
+};
+
+}  // namespace
+
+TCdxImage ReadCdx(const std::string& bytes, const std::string& fileName, const CdxPadFn& padOf) {
+  return TCdxReader(bytes, fileName).Read(padOf);
+}
+
+std::string WriteCdx(const TCdxImage& image, const std::vector<uint8_t>& pads) {
+  for (const TOrderImage& t : image.tags)
+    if (t.keyExpr.size() + t.forExpr.size() + 2 > static_cast<size_t>(cdx::kPoolSize))
+      ThrowIndexError(EG_LIMIT, "Key and FOR expressions too long for a CDX tag", t.tagName, "INDEX");
+  return TCdxWriter().Write(image, pads);
+}
+
+bool LooksLikeCdx(const std::string& b) {
+  if (b.size() < static_cast<size_t>(cdx::kHeaderSize)) return false;
+  uint8_t opt = static_cast<uint8_t>(b[cdx::kOffOptions]);
+  return (opt & (cdx::kOptCompact | cdx::kOptCompound)) == (cdx::kOptCompact | cdx::kOptCompound) &&
+         U16(b, cdx::kOffKeyLen) == cdx::kDirKeyLen && U32(b, cdx::kOffRoot) % cdx::kPageSize == 0;
+}
+
+}  // namespace kv::xbase

@@ -1,0 +1,62 @@
+// What an index file holds once its pages are decoded: the order's description and its entries in
+// stored order. The NTX and CDX readers produce these and the writers lay them out again; the order
+// layer above keeps them in a searchable tree while the file is open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv::xbase {
+
+struct TIndexEntry {
+  std::string key;  // exactly the order's key size
+  uint32_t recno = 0;
+};
+
+// One order: an NTX file or one CDX tag.
+struct TOrderImage {
+  std::string tagName;  // upper case
+  std::string keyExpr;
+  std::string forExpr;  // "" = no FOR condition
+  int keySize = 0;
+  int keyDec = 0;       // NTX numeric keys
+  bool unique = false;
+  bool descend = false;
+  // NTX: in walk order (a descending NTX stores its tree descending). CDX: ascending stored order.
+  std::vector<TIndexEntry> entries;
+};
+
+// Little- and big-endian integers inside page buffers (callers check the bounds first).
+namespace idxbytes {
+inline uint32_t U16(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+inline uint32_t U32(const std::string& b, size_t at) {
+  return U16(b, at) | U16(b, at + 2) << 16;
+}
+inline uint32_t U32BE(const std::string& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 2])) << 8 | static_cast<uint8_t>(b[at + 3]);
+}
+inline void Put16(std::string& b, size_t at, uint32_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+inline void Put32(std::string& b, size_t at, uint32_t v) {
+  Put16(b, at, v & 0xFFFF);
+  Put16(b, at + 2, v >> 16);
+}
+inline void Put32BE(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+}
+// A NUL-terminated text of at most `max` bytes.
+inline std::string CText(const std::string& b, size_t at, size_t max) {
+  std::string s = b.substr(at, max);
+  size_t z = s.find('\0');
+  if (z != std::string::npos) s.resize(z);
+  return s;
+}
+}  // namespace idxbytes
+
+}  // namespace kv::xbase

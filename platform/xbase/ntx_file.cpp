@@ -1,0 +1,196 @@
+// Reading and writing NTX index files (the layout is described in ntx_file.h).
+#include "platform/xbase/ntx_file.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/xbase/index_key.h"
+
+namespace kv::xbase {
+
+using namespace idxbytes;
+
+int ntx::MaxItems(int keySize) {
+  int m = 1022 / (keySize + 8 + 2) - 1;
+  if (m % 2) --m;
+  return m;
+}
+
+namespace {
+
+// The low bits that say "an NTX file": 0x0006 (Clipper 5), 0x0003 (Summer'87), with 0x0001 for FOR.
+bool SignatureOk(uint32_t sig) {
+  if (sig & ntx::kFlagCompound) return false;
+  uint32_t low = sig & 0x0007;
+  return low == 3 || low == 6 || low == 7;
+}
+
+// The depth no balanced tree of a readable file reaches; deeper means a damaged chain of pages.
+constexpr int kMaxDepth = 64;
+
+class TNtxReader {
+ public:
+  TNtxReader(const std::string& b, const std::string& file) : b_(b), file_(file) {}
+
+  TOrderImage Read() {
+    if (b_.size() < static_cast<size_t>(ntx::kPageSize)) ThrowIndexCorrupt(file_, 0, "file shorter than its header");
+    uint32_t sig = U16(b_, ntx::kOffSignature);
+    if (!SignatureOk(sig)) ThrowIndexCorrupt(file_, ntx::kOffSignature, "bad NTX signature");
+    large_ = (sig & ntx::kFlagLargeFile) != 0;
+    TOrderImage o;
+    o.keySize = static_cast<int>(U16(b_, ntx::kOffKeySize));
+    itemSize_ = static_cast<int>(U16(b_, ntx::kOffItemSize));
+    maxItems_ = static_cast<int>(U16(b_, ntx::kOffMaxItems));
+    o.keyDec = static_cast<int>(U16(b_, ntx::kOffKeyDec));
+    if (o.keySize < 1 || o.keySize > ntx::kMaxKeySize || itemSize_ != o.keySize + 8)
+      ThrowIndexCorrupt(file_, ntx::kOffItemSize, "key size disagrees with the item size");
+    if (maxItems_ < 2 || (maxItems_ + 1) * (itemSize_ + 2) > 1022)
+      ThrowIndexCorrupt(file_, ntx::kOffMaxItems, "page capacity does not fit a page");
+    if (o.keyDec > o.keySize) ThrowIndexCorrupt(file_, ntx::kOffKeyDec, "key decimals beyond the key size");
+    keySize_ = o.keySize;
+    o.keyExpr = CText(b_, ntx::kOffKeyExpr, ntx::kExprMax);
+    o.forExpr = CText(b_, ntx::kOffForExpr, ntx::kExprMax);
+    o.unique = b_[ntx::kOffUnique] != 0;
+    o.descend = b_[ntx::kOffDescend] != 0;
+    o.tagName = CText(b_, ntx::kOffTagName, ntx::kTagNameSize);
+    if (o.keyExpr.empty()) ThrowIndexCorrupt(file_, ntx::kOffKeyExpr, "no key expression");
+    out_ = &o.entries;
+    Walk(Pointer(U32(b_, ntx::kOffRoot), ntx::kOffRoot), 0);
+    return o;
+  }
+
+ private:
+  uint64_t Pointer(uint32_t raw, uint64_t where) {
+    uint64_t off = large_ ? static_cast<uint64_t>(raw) * ntx::kPageSize : raw;
+    if (off < static_cast<uint64_t>(ntx::kPageSize) || off % ntx::kPageSize != 0 || off + ntx::kPageSize > b_.size())
+      ThrowIndexCorrupt(file_, where, "page pointer out of range");
+    return off;
+  }
+
+  void Walk(uint64_t page, int depth) {
+    if (depth > kMaxDepth) ThrowIndexCorrupt(file_, page, "index tree too deep");
+    if (!seen_.insert(page).second) ThrowIndexCorrupt(file_, page, "page reached twice (a cycle)");
+    int k = static_cast<int>(U16(b_, page));
+    if (k > maxItems_) ThrowIndexCorrupt(file_, page, "more keys than a page holds");
+    for (int i = 0; i <= k; ++i) {
+      size_t slotAt = page + 2 + 2 * static_cast<size_t>(i);
+      uint32_t off = U16(b_, slotAt);
+      if (off < 2 || off + static_cast<uint32_t>(itemSize_) > static_cast<uint32_t>(ntx::kPageSize))
+        ThrowIndexCorrupt(file_, slotAt, "item offset outside the page");
+      size_t item = page + off;
+      uint32_t child = U32(b_, item);
+      if (child != 0) Walk(Pointer(child, item), depth + 1);
+      if (i < k) out_->push_back({b_.substr(item + 8, static_cast<size_t>(keySize_)), U32(b_, item + 4)});
+    }
+  }
+
+  const std::string& b_;
+  const std::string& file_;
+  bool large_ = false;
+  int keySize_ = 0, itemSize_ = 0, maxItems_ = 0;
+  std::vector<TIndexEntry>* out_ = nullptr;
+  std::unordered_set<uint64_t> seen_;
+};
+
+class TNtxWriter {
+ public:
+  explicit TNtxWriter(const TOrderImage& o)
+      : o_(o), item_(o.keySize + 8), m_(ntx::MaxItems(o.keySize)), slotBase_(2 + 2 * (m_ + 1)) {}
+
+  std::string Write() {
+    out_.assign(ntx::kPageSize, '\0');
+    size_t n = o_.entries.size();
+    uint32_t root = Build(0, n, HeightFor(n));
+    Header(root);
+    return std::move(out_);
+  }
+
+ private:
+  // Entries a tree of height h holds at most: m, then (m+1) * cap(h-1) + m.
+  uint64_t Cap(int h) const {
+    uint64_t c = static_cast<uint64_t>(m_);
+    for (int i = 1; i < h; ++i) c = (m_ + 1) * c + m_;
+    return c;
+  }
+  int HeightFor(size_t n) const {
+    int h = 1;
+    while (Cap(h) < n) ++h;
+    return h;
+  }
+
+  // Builds the subtree of entries [lo, hi) and answers its page offset (children are written first).
+  uint32_t Build(size_t lo, size_t hi, int h) {
+    size_t cnt = hi - lo;
+    std::vector<uint32_t> children;
+    std::vector<size_t> keys;  // indexes of the entries this page holds
+    if (h <= 1) {
+      for (size_t i = lo; i < hi; ++i) keys.push_back(i);
+      children.assign(keys.size() + 1, 0);
+    } else {
+      uint64_t c1 = Cap(h - 1) + 1;
+      size_t c = static_cast<size_t>((cnt + 1 + c1 - 1) / c1);
+      size_t total = cnt - (c - 1), base = total / c, extra = total % c, at = lo;
+      for (size_t j = 0; j < c; ++j) {
+        size_t len = base + (j < extra ? 1 : 0);
+        children.push_back(Build(at, at + len, HeightFor(len)));
+        at += len;
+        if (j + 1 < c) keys.push_back(at++);
+      }
+    }
+    size_t page = out_.size();
+    out_.append(ntx::kPageSize, '\0');
+    Put16(out_, page, static_cast<uint32_t>(keys.size()));
+    for (size_t i = 0; i <= keys.size(); ++i) {
+      size_t off = static_cast<size_t>(slotBase_) + i * static_cast<size_t>(item_);
+      Put16(out_, page + 2 + 2 * i, static_cast<uint32_t>(off));
+      Put32(out_, page + off, children[i]);
+      if (i < keys.size()) {
+        const TIndexEntry& e = o_.entries[keys[i]];
+        Put32(out_, page + off + 4, e.recno);
+        out_.replace(page + off + 8, static_cast<size_t>(o_.keySize), e.key);
+      }
+    }
+    // The unused slots of the offset table still point at their item positions, as readers expect.
+    for (size_t i = keys.size() + 1; i <= static_cast<size_t>(m_); ++i)
+      Put16(out_, page + 2 + 2 * i, static_cast<uint32_t>(slotBase_ + i * static_cast<size_t>(item_)));
+    return static_cast<uint32_t>(page);
+  }
+
+  void Header(uint32_t root) {
+    uint32_t sig = ntx::kSignature | (o_.forExpr.empty() ? 0 : ntx::kFlagFor);
+    Put16(out_, ntx::kOffSignature, sig);
+    Put16(out_, ntx::kOffVersion, 1);
+    Put32(out_, ntx::kOffRoot, root);
+    Put32(out_, ntx::kOffFreePage, 0);
+    Put16(out_, ntx::kOffItemSize, static_cast<uint32_t>(item_));
+    Put16(out_, ntx::kOffKeySize, static_cast<uint32_t>(o_.keySize));
+    Put16(out_, ntx::kOffKeyDec, static_cast<uint32_t>(o_.keyDec));
+    Put16(out_, ntx::kOffMaxItems, static_cast<uint32_t>(m_));
+    Put16(out_, ntx::kOffHalfPage, static_cast<uint32_t>(m_ / 2));
+    out_.replace(ntx::kOffKeyExpr, std::min<size_t>(o_.keyExpr.size(), ntx::kExprMax - 1), o_.keyExpr.substr(0, ntx::kExprMax - 1));
+    out_[ntx::kOffUnique] = o_.unique ? 1 : 0;
+    out_[ntx::kOffDescend] = o_.descend ? 1 : 0;
+    out_.replace(ntx::kOffForExpr, std::min<size_t>(o_.forExpr.size(), ntx::kExprMax - 1), o_.forExpr.substr(0, ntx::kExprMax - 1));
+    std::string tag = o_.tagName.substr(0, ntx::kTagNameSize - 1);
+    out_.replace(ntx::kOffTagName, tag.size(), tag);
+  }
+
+  const TOrderImage& o_;
+  int item_, m_, slotBase_;
+  std::string out_;
+};
+
+}  // namespace
+
+TOrderImage ReadNtx(const std::string& bytes, const std::string& fileName) {
+  return TNtxReader(bytes, fileName).Read();
+}
+
+std::string WriteNtx(const TOrderImage& order) { return TNtxWriter(order).Write(); }
+
+bool LooksLikeNtx(const std::string& b) {
+  if (b.size() < static_cast<size_t>(ntx::kPageSize)) return false;
+  return SignatureOk(U16(b, ntx::kOffSignature)) && U16(b, ntx::kOffItemSize) == U16(b, ntx::kOffKeySize) + 8;
+}
+
+}  // namespace kv::xbase

@@ -1,0 +1,674 @@
+// The order list of a work area: open NTX files and CDX tags, the controlling order, navigation and
+// SEEK through it, key maintenance on record changes, and the ord*() functions over it.
+#include "platform/xbase/order_list.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/xbase/cdx_file.h"
+#include "platform/xbase/dbf_error.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/ntx_file.h"
+#include "platform/xbase/order_tree.h"
+#include "platform/xbase/strings.h"
+
+namespace kv::xbase {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TOrder {
+  TOrder(IndexFormat f, const TOrderImage& m) : fmt(f), meta(m), tree(f == IndexFormat::Cdx, m.descend) {
+    meta.entries.clear();
+  }
+  IndexFormat fmt;
+  TOrderImage meta;  // everything but the entries, which live in the tree
+  char type = 'C';
+  std::optional<TExpr> key, cond;
+  TOrderTree tree;
+  std::optional<std::string> scopeTop, scopeBottom;  // seek keys
+  std::string bag;
+};
+
+struct TBag {
+  std::string path;
+  IndexFormat fmt = IndexFormat::Ntx;
+  bool structural = false, temporary = false, dirty = false;
+  std::vector<std::unique_ptr<TOrder>> orders;
+};
+
+std::string Canonical(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(path), ec);
+  return (ec ? fs::path(path) : p).lexically_normal().string();
+}
+
+std::string ReadWhole(const std::string& path, const char* op) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ThrowOs(EG_OPEN, op, path, errno ? errno : ENOENT);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Replaces a file through a temporary name in its folder, so that a failure leaves the old file whole.
+void WriteAtomic(const std::string& path, const std::string& bytes) {
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) ThrowOs(EG_CREATE, "INDEX", path, errno);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      ThrowOs(EG_WRITE, "INDEX", path, err);
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    ThrowOs(EG_WRITE, "INDEX", path, err);
+  }
+}
+
+std::string TagFromPath(const std::string& path) {
+  std::string base = fs::path(path).stem().string();
+  return UPPER(base.substr(0, cdx::kDirKeyLen));
+}
+
+bool HasExtension(const std::string& path, const char* ext) {
+  return UPPER(fs::path(path).extension().string()) == ext;
+}
+
+// -1, 0, 1: where a stored key lies against a seek key (compared over the seek key's length) in the
+// order's walk direction.
+int WalkCmp(const TOrder& o, const std::string& key, const std::string& prefix) {
+  TTreeKey a{key, 0, 0, 0}, p{prefix, 0, 0, 1};
+  int c = TTreeLess::Cmp(a, p);
+  c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+  return o.meta.descend ? -c : c;
+}
+
+}  // namespace
+
+// The list a work area holds. Positions: orders are numbered 1..n in the order their bags were added
+// and, inside a CDX bag, in the order of their tag headers.
+class TIndexOrderList final : public TOrderList {
+ public:
+  explicit TIndexOrderList(TWorkArea& wa) : wa_(wa) {}
+  ~TIndexOrderList() override {
+    try {
+      CloseBags([](const TBag&) { return true; });
+    } catch (...) {
+      // a destructor cannot report; Close() called by the work area does
+    }
+  }
+
+  // --- TOrderList --------------------------------------------------------------------------------
+  int Focus() const override { return focus_; }
+
+  uint32_t First() override {
+    TOrder& o = *Current();
+    auto it = o.scopeTop ? o.tree.LowerBound(*o.scopeTop, -1) : o.tree.begin();
+    return InScope(o, it) ? it->recno : 0;
+  }
+  uint32_t Last() override {
+    TOrder& o = *Current();
+    auto it = o.scopeBottom ? o.tree.LowerBound(*o.scopeBottom, +1) : o.tree.end();
+    if (it == o.tree.begin()) return 0;
+    --it;
+    return InScope(o, it) ? it->recno : 0;
+  }
+  uint32_t Next(uint32_t from) override {
+    TOrder& o = *Current();
+    auto it = o.tree.Locate(from);
+    if (it == o.tree.end()) it = o.tree.LowerBound(EncodeCurrent(o), +1);
+    else ++it;
+    return InScope(o, it) ? it->recno : 0;
+  }
+  uint32_t Prev(uint32_t from) override {
+    TOrder& o = *Current();
+    auto it = o.tree.Locate(from);
+    if (it == o.tree.end()) it = o.tree.LowerBound(EncodeCurrent(o), -1);
+    if (it == o.tree.begin()) return 0;
+    --it;
+    return InScope(o, it) ? it->recno : 0;
+  }
+
+  uint32_t Seek(const Value& key, bool soft, bool last, bool* found) override {
+    *found = false;
+    TOrder& o = *Current();
+    if (KeyTypeOf(key) != o.type) return 0;
+    std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
+    auto match = [&](auto it) { return it != o.tree.end() && WalkCmp(o, it->key, s) == 0; };
+    auto it = o.tree.LowerBound(s, -1);
+    if (last) {
+      auto after = o.tree.LowerBound(s, +1);
+      if (after != o.tree.begin()) {
+        auto prev = std::prev(after);
+        if (match(prev)) it = prev;
+      }
+    }
+    if (!InScope(o, it)) return 0;
+    if (match(it)) {
+      *found = true;
+      return it->recno;
+    }
+    return soft ? it->recno : 0;
+  }
+
+  bool KeyMatches(const Value& key) override {
+    TOrder& o = *Current();
+    if (KeyTypeOf(key) != o.type) return false;
+    std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
+    return EncodeCurrent(o).compare(0, s.size(), s) == 0;
+  }
+
+  int64_t KeyNo(uint32_t recno) override {
+    TOrder& o = *Current();
+    auto it = o.tree.Locate(recno);
+    if (it == o.tree.end() || !InScope(o, it)) return 0;
+    return o.tree.Rank(*it) - ScopeStart(o) + 1;
+  }
+  int64_t KeyCount() override {
+    TOrder& o = *Current();
+    int64_t end = o.scopeBottom ? RankOf(o, o.tree.LowerBound(*o.scopeBottom, +1)) : static_cast<int64_t>(o.tree.Size());
+    return std::max<int64_t>(0, end - ScopeStart(o));
+  }
+
+  void BeforeChange(uint32_t) override {
+    // Each order remembers every record's stored key, so the old keys need no evaluation here.
+  }
+  void AfterChange(uint32_t recno) override {
+    for (auto& b : bags_)
+      for (auto& o : b->orders)
+        if (Place(*o, recno)) b->dirty = true;
+  }
+  void AfterAppend(uint32_t recno) override { AfterChange(recno); }
+  void AfterPack() override {
+    for (auto& b : bags_) {
+      for (auto& o : b->orders) Build(*o, {}, 0);
+      b->dirty = true;
+    }
+  }
+  void AfterZap() override {
+    for (auto& b : bags_) {
+      for (auto& o : b->orders) o->tree.Clear();
+      b->dirty = true;
+    }
+  }
+  void Close() override {
+    focus_ = 0;
+    CloseBags([](const TBag&) { return true; });
+  }
+
+  // --- the list itself ---------------------------------------------------------------------------
+  std::vector<TOrder*> All() const {
+    std::vector<TOrder*> v;
+    for (auto& b : bags_)
+      for (auto& o : b->orders) v.push_back(o.get());
+    return v;
+  }
+  TOrder* At(int n) {
+    if (n == 0) n = focus_;
+    auto v = All();
+    return n >= 1 && n <= static_cast<int>(v.size()) ? v[n - 1] : nullptr;
+  }
+  void SetFocus(int n) {
+    int count = static_cast<int>(All().size());
+    focus_ = (n >= 1 && n <= count) ? n : 0;
+  }
+  int PositionOf(const TOrder* o) const {
+    auto v = All();
+    auto it = std::find(v.begin(), v.end(), o);
+    return it == v.end() ? 0 : static_cast<int>(it - v.begin()) + 1;
+  }
+  TBag* FindBag(const std::string& path) {
+    std::string c = Canonical(path);
+    for (auto& b : bags_)
+      if (b->path == c) return b.get();
+    return nullptr;
+  }
+
+  // Opens an index file into the list (nothing when it is already open).
+  TBag* Open(const std::string& path, bool structural) {
+    if (TBag* b = FindBag(path)) return b;
+    std::string bytes = ReadWhole(path, "ORDLISTADD");
+    auto bag = std::make_unique<TBag>();
+    bag->path = Canonical(path);
+    bag->structural = structural;
+    if (LooksLikeCdx(bytes)) {
+      bag->fmt = IndexFormat::Cdx;
+      std::vector<std::unique_ptr<TOrder>> pending;
+      TCdxImage img = ReadCdx(bytes, path, [&](const TOrderImage& t) {
+        auto o = std::make_unique<TOrder>(IndexFormat::Cdx, t);
+        Bind(*o, path);
+        uint8_t pad = CdxPadByte(o->type);
+        pending.push_back(std::move(o));
+        return pad;
+      });
+      for (size_t i = 0; i < img.tags.size(); ++i) Load(*pending[i], img.tags[i].entries, path);
+      for (auto& o : pending) bag->orders.push_back(std::move(o));
+    } else if (LooksLikeNtx(bytes)) {
+      bag->fmt = IndexFormat::Ntx;
+      TOrderImage img = ReadNtx(bytes, path);
+      auto o = std::make_unique<TOrder>(IndexFormat::Ntx, img);
+      Bind(*o, path);
+      Load(*o, img.entries, path);
+      bag->orders.push_back(std::move(o));
+    } else {
+      ThrowIndexCorrupt(path, 0, "neither an NTX nor a CDX index");
+    }
+    for (auto& o : bag->orders) o->bag = bag->path;
+    bags_.push_back(std::move(bag));
+    return bags_.back().get();
+  }
+
+  bool Create(const TIndexCreate& spec) {
+    IndexFormat fmt = spec.format ? *spec.format : (HasExtension(spec.bag, ".CDX") ? IndexFormat::Cdx : IndexFormat::Ntx);
+    wa_.Commit();
+    TOrderImage meta;
+    meta.tagName = UPPER((spec.tag.empty() ? TagFromPath(spec.bag) : spec.tag).substr(0, cdx::kDirKeyLen));
+    meta.keyExpr = spec.key;
+    meta.forExpr = spec.forText;
+    meta.unique = spec.unique;
+    meta.descend = spec.descend;
+    if (meta.keyExpr.empty() || meta.keyExpr.size() >= static_cast<size_t>(ntx::kExprMax) ||
+        meta.forExpr.size() >= static_cast<size_t>(ntx::kExprMax))
+      ThrowIndexError(EG_ARG, "Invalid index expression length", spec.bag, "INDEX");
+    auto o = std::make_unique<TOrder>(fmt, meta);
+    Bind(*o, spec.bag);
+    // The key size comes from the key's value on the current record (blank on the phantom record).
+    Value v = o->key->Eval();
+    o->meta.keySize = KeySizeOf(v, fmt);
+    o->meta.keyDec = o->type == 'N' ? v.Dec() : 0;
+    int maxKey = fmt == IndexFormat::Cdx ? cdx::kMaxKeyLen : ntx::kMaxKeySize;
+    if (o->type != KeyTypeOf(v)) o->meta.keySize = o->type == 'N' ? (fmt == IndexFormat::Cdx ? 8 : 10) : o->meta.keySize;
+    if (o->meta.keySize < 1 || o->meta.keySize > maxKey)
+      ThrowIndexError(EG_DATAWIDTH, "Invalid key length " + std::to_string(o->meta.keySize), spec.bag, "INDEX");
+    if (!Build(*o, spec.progress, spec.every)) return false;
+
+    std::string path = Canonical(spec.bag);
+    TBag* bag = FindBag(path);
+    if (bag && (bag->fmt != fmt || fmt == IndexFormat::Ntx)) {
+      RemoveBag(bag);
+      bag = nullptr;
+    }
+    if (!bag && fmt == IndexFormat::Cdx && fs::exists(path)) {
+      std::string bytes = ReadWhole(path, "INDEX");
+      if (LooksLikeCdx(bytes)) bag = Open(path, IsStructuralPath(path));
+    }
+    if (!bag) {
+      auto nb = std::make_unique<TBag>();
+      nb->path = path;
+      nb->fmt = fmt;
+      nb->structural = fmt == IndexFormat::Cdx && IsStructuralPath(path);
+      bags_.push_back(std::move(nb));
+      bag = bags_.back().get();
+    }
+    bag->temporary = bag->temporary || spec.temporary;
+    o->bag = bag->path;
+    TOrder* added = o.get();
+    auto same = std::find_if(bag->orders.begin(), bag->orders.end(),
+                             [&](const std::unique_ptr<TOrder>& x) { return x->meta.tagName == added->meta.tagName; });
+    if (same != bag->orders.end()) *same = std::move(o);
+    else bag->orders.push_back(std::move(o));
+    Save(*bag);
+    focus_ = PositionOf(added);
+    return true;
+  }
+
+  void Rebuild() {
+    wa_.Commit();
+    for (auto& b : bags_) {
+      for (auto& o : b->orders) Build(*o, {}, 0);
+      Save(*b);
+    }
+  }
+
+  // Closes the bags `which` picks: temporary files are erased, changed ones written.
+  template <class Pred>
+  void CloseBags(Pred which) {
+    std::optional<KvError> first;
+    std::string focusName;
+    if (TOrder* f = At(0)) focusName = f->bag + "\n" + f->meta.tagName;
+    for (auto it = bags_.begin(); it != bags_.end();) {
+      if (!which(**it)) {
+        ++it;
+        continue;
+      }
+      TBag& b = **it;
+      try {
+        if (b.temporary) {
+          std::error_code ec;
+          fs::remove(b.path, ec);
+        } else if (b.dirty) {
+          Save(b);
+        }
+      } catch (const KvError& e) {
+        if (!first) first = e;
+      }
+      it = bags_.erase(it);
+    }
+    focus_ = 0;
+    int n = 0;
+    for (TOrder* o : All()) {
+      ++n;
+      if (o->bag + "\n" + o->meta.tagName == focusName) focus_ = n;
+    }
+    if (first) throw *first;
+  }
+
+  TOrder* Current() {
+    TOrder* o = At(0);
+    if (!o) ThrowIndexError(EG_NOORDER, "No controlling order", wa_.FileName(), "ORDER");
+    return o;
+  }
+
+  std::string EncodeCurrent(TOrder& o) { return Encode(o, o.key->Eval()); }
+
+  void SetScope(TOrder& o, const Value& top, const Value& bottom) {
+    auto seekKey = [&](const Value& v) -> std::optional<std::string> {
+      if (v.IsNil() || KeyTypeOf(v) != o.type) return std::nullopt;
+      return SeekKey(v, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
+    };
+    o.scopeTop = seekKey(top);
+    o.scopeBottom = seekKey(bottom);
+  }
+
+ private:
+  static bool IsStructuralPath(const std::string&) { return false; }
+
+  void RemoveBag(TBag* bag) {
+    bags_.erase(std::remove_if(bags_.begin(), bags_.end(), [&](const std::unique_ptr<TBag>& b) { return b.get() == bag; }),
+                bags_.end());
+    SetFocus(std::min<int>(focus_, static_cast<int>(All().size())));
+  }
+
+  // Compiles the key and FOR texts against the area and settles the key type.
+  void Bind(TOrder& o, const std::string& file) {
+    o.key.emplace(wa_.Compile(o.meta.keyExpr, std::nullopt));
+    char t = o.key->Type();
+    if (t == 'U') t = KeyTypeOf(o.key->Eval());
+    if (t != 'C' && t != 'N' && t != 'D' && t != 'L')
+      ThrowIndexError(EG_DATATYPE, "Invalid key type (a key must be character, numeric, date or logical)", file, "INDEX");
+    o.type = t;
+    if (!o.meta.forExpr.empty()) {
+      o.cond.emplace(wa_.Compile(o.meta.forExpr, false));
+      if (o.cond->Type() != 'L' && o.cond->Type() != 'U')
+        ThrowIndexError(EG_DATATYPE, "FOR condition is not logical", file, "INDEX");
+    }
+  }
+
+  void Load(TOrder& o, const std::vector<TIndexEntry>& entries, const std::string& file) {
+    uint32_t last = static_cast<uint32_t>(wa_.LastRec());
+    if (o.fmt == IndexFormat::Cdx && (o.type == 'N' || o.type == 'D') && o.meta.keySize != 8)
+      ThrowIndexCorrupt(file, 0, "key length does not fit the key type of tag " + o.meta.tagName);
+    for (const TIndexEntry& e : entries) {
+      if (e.recno == 0 || e.recno > last) ThrowIndexCorrupt(file, 0, "record number " + std::to_string(e.recno) + " beyond the table");
+      o.tree.Insert(e.key, e.recno);
+    }
+  }
+
+  std::string Encode(const TOrder& o, const Value& v) const {
+    return o.fmt == IndexFormat::Ntx ? NtxKey(v, o.type, o.meta.keySize, o.meta.keyDec) : CdxKey(v, o.type, o.meta.keySize);
+  }
+
+  // Moves one record's key in one order after a change; true when the order changed.
+  bool Place(TOrder& o, uint32_t recno) {
+    bool in = !o.cond || o.cond->EvalBool();
+    const TTreeKey* had = o.tree.Find(recno);
+    if (!in) return had && o.tree.Erase(recno);
+    std::string k = EncodeCurrent(o);
+    if (had && had->key == k) return false;
+    bool changed = had && o.tree.Erase(recno);
+    if (o.meta.unique && o.tree.HasKey(k)) return changed;
+    o.tree.Insert(std::move(k), recno);
+    return true;
+  }
+
+  // Fills an order from every record of the table; the record pointer is kept. False when cancelled.
+  bool Build(TOrder& o, const std::function<bool(uint32_t)>& progress, int every) {
+    int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
+    o.tree.Clear();
+    uint32_t last = static_cast<uint32_t>(wa_.LastRec());
+    bool ok = true;
+    try {
+      for (uint32_t r = 1; r <= last; ++r) {
+        wa_.GoTo(r);
+        if (!o.cond || o.cond->EvalBool()) {
+          std::string k = EncodeCurrent(o);
+          if (!o.meta.unique || !o.tree.HasKey(k)) o.tree.Insert(std::move(k), r);
+        }
+        if (progress && every > 0 && r % static_cast<uint32_t>(every) == 0 && !progress(r)) {
+          ok = false;
+          break;
+        }
+      }
+      if (ok && progress && !progress(last)) ok = false;
+    } catch (...) {
+      wa_.GoTo(saved);
+      throw;
+    }
+    wa_.GoTo(saved);
+    return ok;
+  }
+
+  void Save(TBag& b) {
+    if (b.fmt == IndexFormat::Ntx) {
+      TOrderImage img = b.orders.at(0)->meta;
+      img.entries = b.orders[0]->tree.Walk();
+      WriteAtomic(b.path, WriteNtx(img));
+    } else {
+      TCdxImage img;
+      img.structural = b.structural;
+      std::vector<uint8_t> pads;
+      for (auto& o : b.orders) {
+        TOrderImage t = o->meta;
+        t.entries = o->tree.Walk();
+        if (t.descend) std::reverse(t.entries.begin(), t.entries.end());  // stored ascending
+        img.tags.push_back(std::move(t));
+        pads.push_back(CdxPadByte(o->type));
+      }
+      WriteAtomic(b.path, WriteCdx(img, pads));
+    }
+    b.dirty = false;
+  }
+
+  bool InScope(const TOrder& o, TOrderTree::It it) const {
+    if (it == o.tree.end()) return false;
+    if (o.scopeTop && WalkCmp(o, it->key, *o.scopeTop) < 0) return false;
+    if (o.scopeBottom && WalkCmp(o, it->key, *o.scopeBottom) > 0) return false;
+    return true;
+  }
+  int64_t RankOf(const TOrder& o, TOrderTree::It it) const {
+    return it == o.tree.end() ? static_cast<int64_t>(o.tree.Size()) : o.tree.Rank(*it);
+  }
+  int64_t ScopeStart(const TOrder& o) const {
+    return o.scopeTop ? RankOf(o, o.tree.LowerBound(*o.scopeTop, -1)) : 0;
+  }
+
+  TWorkArea& wa_;
+  std::vector<std::unique_ptr<TBag>> bags_;
+  int focus_ = 0;
+};
+
+namespace {
+
+TIndexOrderList* ListOf(TWorkArea& wa, bool create) {
+  if (auto* l = dynamic_cast<TIndexOrderList*>(wa.Orders())) return l;
+  if (!create) return nullptr;
+  if (!wa.Used()) ThrowIndexError(EG_NOTABLE, "No table in use", {}, "ORDER");
+  wa.SetOrderList(std::make_unique<TIndexOrderList>(wa));
+  return static_cast<TIndexOrderList*>(wa.Orders());
+}
+
+TOrder* OrderAt(TWorkArea& wa, int n) {
+  TIndexOrderList* l = ListOf(wa, false);
+  return l ? l->At(n) : nullptr;
+}
+
+// The structural CDX of a table: its base name with a ".cdx" extension in any case.
+std::string StructuralPath(const std::string& table) {
+  fs::path p(table);
+  std::string want = UPPER(p.stem().string() + ".CDX");
+  std::error_code ec;
+  fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (UPPER(e.path().filename().string()) == want) return e.path().string();
+  return {};
+}
+
+}  // namespace
+
+IndexFormat IndexFormatOfDriver(const std::string& driver) {
+  return IsCdxFamily(driver) ? IndexFormat::Cdx : IndexFormat::Ntx;
+}
+
+bool OrdCreate(TWorkArea& wa, const TIndexCreate& spec) { return ListOf(wa, true)->Create(spec); }
+
+void OrdListAdd(TWorkArea& wa, const std::string& path) {
+  TIndexOrderList* l = ListOf(wa, true);
+  bool none = l->All().empty();
+  l->Open(path, false);
+  if (none || l->Focus() == 0) {
+    // SET INDEX TO makes the first order of the first file the controlling one.
+    if (none) l->SetFocus(1);
+  }
+}
+
+void OrdListClear(TWorkArea& wa) {
+  if (TIndexOrderList* l = ListOf(wa, false)) {
+    l->SetFocus(0);
+    l->CloseBags([](const TBag& b) { return !b.structural; });
+    l->SetFocus(0);
+  }
+}
+
+void OrdListRebuild(TWorkArea& wa) {
+  if (TIndexOrderList* l = ListOf(wa, false)) l->Rebuild();
+  if (wa.Used()) wa.GoTop();
+}
+
+void OpenStructuralIndex(TWorkArea& wa) {
+  if (!wa.Used() || !IsCdxFamily(wa.Driver())) return;
+  std::string path = StructuralPath(wa.FileName());
+  if (path.empty()) return;
+  ListOf(wa, true)->Open(path, true);
+}
+
+std::string OrdSetFocus(TWorkArea& wa, int n) {
+  std::string prev = OrdName(wa, 0);
+  if (TIndexOrderList* l = ListOf(wa, n != 0)) l->SetFocus(n);
+  return prev;
+}
+
+std::string OrdSetFocus(TWorkArea& wa, const std::string& tag) {
+  std::string prev = OrdName(wa, 0);
+  TIndexOrderList* l = ListOf(wa, false);
+  if (!l) return prev;
+  std::string want = UPPER(TRIM(tag));
+  int n = 0, pick = 0;
+  for (TOrder* o : l->All()) {
+    ++n;
+    if (o->meta.tagName == want) {
+      pick = n;
+      break;
+    }
+  }
+  l->SetFocus(pick);
+  return prev;
+}
+
+int OrdNumber(TWorkArea& wa) {
+  TIndexOrderList* l = ListOf(wa, false);
+  return l ? l->Focus() : 0;
+}
+
+int OrdCount(TWorkArea& wa) {
+  TIndexOrderList* l = ListOf(wa, false);
+  return l ? static_cast<int>(l->All().size()) : 0;
+}
+
+std::string OrdName(TWorkArea& wa, int n) {
+  TOrder* o = OrderAt(wa, n);
+  return o ? o->meta.tagName : std::string();
+}
+std::string OrdKey(TWorkArea& wa, int n) {
+  TOrder* o = OrderAt(wa, n);
+  return o ? o->meta.keyExpr : std::string();
+}
+std::string OrdFor(TWorkArea& wa, int n) {
+  TOrder* o = OrderAt(wa, n);
+  return o ? o->meta.forExpr : std::string();
+}
+std::string OrdBagName(TWorkArea& wa, int n) {
+  TOrder* o = OrderAt(wa, n);
+  return o ? o->bag : std::string();
+}
+bool OrdIsUnique(TWorkArea& wa, int n) {
+  TOrder* o = OrderAt(wa, n);
+  return o && o->meta.unique;
+}
+bool OrdDescend(TWorkArea& wa, int n) {
+  TOrder* o = OrderAt(wa, n);
+  return o && o->meta.descend;
+}
+
+std::vector<std::string> OrdKeyTexts(TWorkArea& wa) {
+  std::vector<std::string> v;
+  if (TIndexOrderList* l = ListOf(wa, false))
+    for (TOrder* o : l->All()) v.push_back(o->meta.keyExpr);
+  return v;
+}
+
+int64_t OrdKeyNo(TWorkArea& wa) {
+  if (!wa.Used() || wa.Eof()) return 0;
+  TIndexOrderList* l = ListOf(wa, false);
+  if (!l || l->Focus() == 0) return wa.RecNo();
+  return l->KeyNo(static_cast<uint32_t>(wa.RecNo()));
+}
+
+int64_t OrdKeyCount(TWorkArea& wa) {
+  if (!wa.Used()) return 0;
+  TIndexOrderList* l = ListOf(wa, false);
+  if (!l || l->Focus() == 0) return wa.LastRec();
+  return l->KeyCount();
+}
+
+Value OrdKeyVal(TWorkArea& wa) {
+  TOrder* o = OrderAt(wa, 0);
+  if (!o || wa.Eof()) return Value();
+  const TTreeKey* k = o->tree.Find(static_cast<uint32_t>(wa.RecNo()));
+  if (!k) return Value();
+  return KeyValue(k->key, o->type, o->fmt, o->meta.keyDec);
+}
+
+void OrdScope(TWorkArea& wa, const Value& top, const Value& bottom) {
+  TIndexOrderList* l = ListOf(wa, false);
+  if (!l || l->Focus() == 0) return;
+  l->SetScope(*l->Current(), top, bottom);
+}
+
+int64_t CMXKEYNO() {
+  TWorkArea* wa = WorkAreas().Current();
+  return wa && wa->Used() ? OrdKeyNo(*wa) : 0;
+}
+
+}  // namespace kv::xbase
