@@ -184,11 +184,15 @@ uint64_t CheckedCells(std::initializer_list<int64_t> factors) {
   return product;
 }
 
-void FailIntBelow(const char* name, int64_t value, int64_t minimum) {
+std::string IntBelowMessage(const char* name, int64_t value, int64_t minimum) {
   std::ostringstream text;
   text << "NE_INT_ARG_LT: On entry, " << name << " must not be less than " << minimum << ": " << name << " = "
        << value << ".";
-  throw LibraryError(2, text.str());
+  return text.str();
+}
+
+void FailIntBelow(const char* name, int64_t value, int64_t minimum) {
+  throw LibraryError(2, IntBelowMessage(name, value, minimum));
 }
 
 char UpperLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

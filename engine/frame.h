@@ -97,7 +97,9 @@ constexpr uint64_t kMaxCells = 20'000'000;
 // Product of the factors, refused as an allocation failure when it passes kMaxCells.
 uint64_t CheckedCells(std::initializer_list<int64_t> factors);
 
-// The library-style failure for a header count below its minimum ("NE_INT_ARG_LT: ...").
+// The library-style message for a count below its minimum ("NE_INT_ARG_LT: ..."), and the failure carrying it
+// with the routines' code for an integer argument.
+std::string IntBelowMessage(const char* name, int64_t value, int64_t minimum);
 [[noreturn]] void FailIntBelow(const char* name, int64_t value, int64_t minimum);
 
 // Upper-cases an ASCII option letter.

@@ -50,8 +50,9 @@ int32_t run_logistic(const char* inFile, const char* outFile) {
     numeric::GlmRequest rq;
     if (!logistic_options(frame.out, linkLetter, meanLetter, rq.link, rq.intercept)) return -1;
     const bool weighted = weightLetter == 'W' || weightLetter == 'w';
-    if (n < 1) FailIntBelow("n", n, 1);
-    if (m < 1) FailIntBelow("m", m, 1);
+    // Every failure of the fit other than its accepted warnings answers -1.
+    if (n < 1) throw LibraryError(-1, IntBelowMessage("n", n, 1));
+    if (m < 1) throw LibraryError(-1, IntBelowMessage("m", m, 1));
     const uint64_t cells = CheckedCells({n, m + 2 + (weighted ? 1 : 0)});
     in.RequireTokens(cells + static_cast<uint64_t>(m), "the observations and flags");
     rq.family = numeric::GlmFamily::Binomial;
