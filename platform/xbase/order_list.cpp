@@ -393,7 +393,12 @@ class TIndexOrderList final : public TOrderList {
   }
 
  private:
-  static bool IsStructuralPath(const std::string&) { return false; }
+  // A CDX bag named after the table, beside it, is its structural index.
+  bool IsStructuralPath(const std::string& path) const {
+    fs::path t(Canonical(wa_.FileName())), p(Canonical(path));
+    return HasExtension(path, ".CDX") && t.parent_path() == p.parent_path() &&
+           UPPER(t.stem().string()) == UPPER(p.stem().string());
+  }
 
   void RemoveBag(TBag* bag) {
     bags_.erase(std::remove_if(bags_.begin(), bags_.end(), [&](const std::unique_ptr<TBag>& b) { return b.get() == bag; }),

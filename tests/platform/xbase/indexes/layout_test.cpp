@@ -1,0 +1,228 @@
+// Files our engine writes, checked byte by byte against the published NTX and CDX layouts, and the
+// fixture files read, written again by our writers and read back unchanged.
+#include <gtest/gtest.h>
+
+#include "index_test_util.h"
+#include "platform/xbase/cdx_file.h"
+#include "platform/xbase/index_key.h"
+#include "platform/xbase/ntx_file.h"
+#include "platform/xbase/order_list.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+uint32_t U16(const std::string& b, size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; }
+uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+std::string Hex(const std::string& b, size_t at, size_t n) {
+  static const char* d = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t c = static_cast<uint8_t>(b[at + i]);
+    if (i) s += ' ';
+    s += d[c >> 4];
+    s += d[c & 15];
+  }
+  return s;
+}
+
+// Four records: NAME C(4), AGE N(3): ("BOB", 30), ("AL", 5), ("BOB", -2), ("CY", 7).
+class SmallTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DbCreate(dir_ / "T.DBF", {{"NAME", 'C', 4, 0}, {"AGE", 'N', 3, 0}}, "DBFNTX");
+    areas_.Use(dir_ / "T.DBF", {}, false, false, false, "DBFNTX");
+    wa_ = areas_.Current();
+    const std::pair<const char*, double> rows[] = {{"BOB", 30}, {"AL", 5}, {"BOB", -2}, {"CY", 7}};
+    for (auto& r : rows) {
+      ASSERT_TRUE(wa_->AppendBlank());
+      wa_->FieldPutByName("NAME", Value::Char(r.first));
+      wa_->FieldPutByName("AGE", Value::FieldNum(r.second, 3, 0));
+    }
+    wa_->Commit();
+  }
+  kvidx::TempDir dir_;
+  TWorkAreas areas_;
+  TWorkArea* wa_ = nullptr;
+};
+
+TEST_F(SmallTable, NtxHeaderAndLeafFollowTheClipperLayout) {
+  TIndexCreate c;
+  c.bag = dir_ / "NAMES.NTX";
+  c.key = "NAME";
+  c.forText = "AGE < 100";
+  ASSERT_TRUE(OrdCreate(*wa_, c));
+  std::string b = kvidx::ReadFile(dir_ / "NAMES.NTX");
+  ASSERT_EQ(b.size(), 2048u);  // header page and one leaf
+  EXPECT_EQ(U16(b, 0), 0x0007u);   // Clipper 5 signature with the FOR bit
+  EXPECT_EQ(U32(b, 4), 1024u);     // root
+  EXPECT_EQ(U32(b, 8), 0u);        // no free page
+  EXPECT_EQ(U16(b, 12), 12u);      // item size = key size + 8
+  EXPECT_EQ(U16(b, 14), 4u);       // key size
+  EXPECT_EQ(U16(b, 16), 0u);       // decimals
+  EXPECT_EQ(U16(b, 18), 72u);      // largest even m with (m+1)*(12+2) <= 1022
+  EXPECT_EQ(U16(b, 20), 36u);
+  EXPECT_EQ(b.substr(22, 5), std::string("NAME\0", 5));
+  EXPECT_EQ(b[278], 0);
+  EXPECT_EQ(b[280], 0);
+  EXPECT_EQ(b.substr(282, 10), std::string("AGE < 100\0", 10));
+  EXPECT_EQ(b.substr(538, 6), std::string("NAMES\0", 6));
+  // The leaf, decoded by hand: k, then the offset table, then [child][recno][key] items.
+  const size_t page = 1024;
+  ASSERT_EQ(U16(b, page), 4u);
+  const char* keys[] = {"AL  ", "BOB ", "BOB ", "CY  "};
+  const uint32_t recs[] = {2, 1, 3, 4};
+  for (size_t i = 0; i < 4; ++i) {
+    size_t item = page + U16(b, page + 2 + 2 * i);
+    EXPECT_EQ(U32(b, item), 0u) << i;  // a leaf has no children
+    EXPECT_EQ(U32(b, item + 4), recs[i]) << i;
+    EXPECT_EQ(b.substr(item + 8, 4), keys[i]) << i;
+  }
+  EXPECT_EQ(U32(b, page + U16(b, page + 2 + 2 * 4)), 0u);  // slot k: the (absent) right-most child
+}
+
+TEST_F(SmallTable, NtxNumericKeysAreComplementedTextAndDescendingReversesTheTree) {
+  TIndexCreate c;
+  c.bag = dir_ / "AGES.NTX";
+  c.key = "AGE";
+  c.descend = true;
+  ASSERT_TRUE(OrdCreate(*wa_, c));
+  std::string b = kvidx::ReadFile(dir_ / "AGES.NTX");
+  EXPECT_EQ(U16(b, 14), 3u);
+  EXPECT_EQ(b[280], 1);
+  // Walk order of a descending NTX is the stored order: 30, 7, 5, -2 (-2 = " -2" -> "002" complemented).
+  const char* keys[] = {"030", "007", "005", ",,*"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(b.substr(1024 + U16(b, 1024 + 2 + 2 * i) + 8, 3), keys[i]) << i;
+  EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{1, 4, 2, 3}));
+}
+
+TEST_F(SmallTable, CdxDirectoryTagHeadersAndACompressedLeafFollowTheCompactLayout) {
+  for (auto [tag, key] : {std::pair{"NAME", "NAME"}, std::pair{"AGE", "AGE"}}) {
+    TIndexCreate c;
+    c.bag = dir_ / "X.CDX";
+    c.tag = tag;
+    c.key = key;
+    c.unique = std::string(tag) == "AGE";
+    ASSERT_TRUE(OrdCreate(*wa_, c));
+  }
+  std::string b = kvidx::ReadFile(dir_ / "X.CDX");
+  // directory header, NAME header + leaf, AGE header + leaf, directory leaf
+  ASSERT_EQ(b.size(), 4608u);
+  EXPECT_EQ(U32(b, 0), 4096u);                   // directory root
+  EXPECT_EQ(U32(b, 4), 0u);                      // no free page
+  EXPECT_EQ(U16(b, 12), 10u);                    // tag names
+  EXPECT_EQ(static_cast<uint8_t>(b[14]), 0x60);  // compact + compound (not structural: X is not T)
+  EXPECT_EQ(static_cast<uint8_t>(b[15]), 0x01);
+  EXPECT_EQ(U16(b, 16), 1024u);
+  EXPECT_EQ(U16(b, 18), 512u);
+  EXPECT_EQ(b.substr(20, 4), "RCHB");
+  // NAME's header at 1024.
+  EXPECT_EQ(U32(b, 1024), 2048u);
+  EXPECT_EQ(U16(b, 1024 + 12), 4u);
+  EXPECT_EQ(static_cast<uint8_t>(b[1024 + 14]), 0x60);
+  EXPECT_EQ(U16(b, 1024 + 502), 0u);
+  EXPECT_EQ(U16(b, 1024 + 508), 0u);
+  EXPECT_EQ(U16(b, 1024 + 510), 5u);  // "NAME" + NUL
+  EXPECT_EQ(U16(b, 1024 + 504), 5u);
+  EXPECT_EQ(U16(b, 1024 + 506), 1u);  // no FOR: the empty text
+  EXPECT_EQ(b.substr(1024 + 512, 6), std::string("NAME\0\0", 6));
+  EXPECT_EQ(static_cast<uint8_t>(b[2560 + 14]), 0x61);  // AGE is unique
+  // NAME's root leaf, decoded by hand. Key length 4 has 3 bits: D = T = 3, B = 3 bytes, R = 24 - 6 = 18.
+  const size_t leaf = 2048;
+  EXPECT_EQ(Hex(b, leaf, 12), "03 00 04 00 ff ff ff ff ff ff ff ff");  // root leaf, 4 keys, no siblings
+  EXPECT_EQ(U16(b, leaf + 12), 488u - 4 * 3 - (2 + 3 + 0 + 2));      // free bytes
+  EXPECT_EQ(Hex(b, leaf + 14, 10), "ff ff 03 00 07 07 12 03 03 03");  // rec mask 0x3FFFF, masks, R D T B
+  // e = recno | dup << 18 | trail << 21, little-endian:
+  //   AL   rec 2, dup 0, trail 2 -> 0x400002     BOB  rec 1, dup 0, trail 1 -> 0x200001
+  //   BOB  rec 3, dup 3, trail 1 -> 0x2C0003     CY   rec 4, dup 0, trail 2 -> 0x400004
+  EXPECT_EQ(Hex(b, leaf + 24, 12), "02 00 40 01 00 20 03 00 2c 04 00 40");
+  EXPECT_EQ(b.substr(leaf + 512 - 7, 7), "CYBOBAL");  // tails packed backwards from the page end
+  // The directory leaf: "AGE" and "NAME" pointing at their headers.
+  TCdxImage img = ReadCdx(b, "X.CDX", [](const TOrderImage& t) { return CdxPadByte(t.tagName == "AGE" ? 'N' : 'C'); });
+  ASSERT_EQ(img.tags.size(), 2u);
+  EXPECT_EQ(img.tags[1].tagName, "AGE");
+  ASSERT_EQ(img.tags[1].entries.size(), 4u);
+  EXPECT_EQ(Hex(img.tags[1].entries[0].key, 0, 8), "3f ff ff ff ff ff ff ff");  // -2: every bit of C000.. inverted
+  EXPECT_EQ(Hex(img.tags[1].entries[3].key, 0, 8), "c0 3e 00 00 00 00 00 00");  // 30: 403E.. with the sign bit set
+}
+
+TEST(KeyEncoding, NumbersDatesAndLogicalsEncodeAsBothFormatsDo) {
+  // Values and bytes from the fixture files (formats/xbase.md, sections 4.4 and 5.5).
+  EXPECT_EQ(NtxKey(Value::FieldNum(-0.01, 10, 2), 'N', 10, 2), ",,,,,,,.,+");
+  EXPECT_EQ(NtxKey(Value::FieldNum(-999999.99, 10, 2), 'N', 10, 2), ",######.##");
+  EXPECT_EQ(NtxKey(Value::FieldNum(930.73, 10, 2), 'N', 10, 2), "0000930.73");
+  EXPECT_EQ(NtxKey(Value::FieldNum(10000000, 10, 2), 'N', 10, 2), "**********");
+  EXPECT_EQ(NtxKey(Value::Date(0), 'D', 8, 0), "        ");
+  EXPECT_EQ(Hex(CdxKey(Value::Num(-999999.99, 2), 'N', 8), 0, 8), "3e d1 7b 80 05 1e b8 51");
+  EXPECT_EQ(Hex(CdxKey(Value::Num(-0.0, 2), 'N', 8), 0, 8), "80 00 00 00 00 00 00 00");
+  EXPECT_EQ(Hex(CdxKey(Value::Date(2451604), 'D', 8), 0, 8), "c1 42 b4 4a 00 00 00 00");
+  EXPECT_EQ(CdxKey(Value::Logical(true), 'L', 1), "T");
+  EXPECT_EQ(KeyValue(",,,,,,,.,+", 'N', IndexFormat::Ntx, 2).Num(), -0.01);
+  EXPECT_EQ(KeyValue(",######.##", 'N', IndexFormat::Ntx, 2).Num(), -999999.99);
+}
+
+// Every fixture index read, laid out again by our writer and read back: the same description and the
+// same entries in the same order, whatever the depth of the tree.
+TEST(WriterRoundTrip, FixtureOrdersSurviveOurLayout) {
+  for (const char* f : {"T2NAME.NTX", "T2AGE.NTX", "T2AMT.NTX", "T2FOR.NTX", "T2UNI.NTX", "T2BORN.NTX", "T2OK.NTX"}) {
+    std::string bytes = kvidx::ReadFile(kvidx::Fixtures() + "/" + f);
+    TOrderImage a = ReadNtx(bytes, f);
+    TOrderImage b = ReadNtx(WriteNtx(a), f);
+    EXPECT_EQ(b.keyExpr, a.keyExpr) << f;
+    EXPECT_EQ(b.forExpr, a.forExpr) << f;
+    EXPECT_EQ(b.tagName, a.tagName) << f;
+    EXPECT_EQ(b.keySize, a.keySize) << f;
+    EXPECT_EQ(b.keyDec, a.keyDec) << f;
+    EXPECT_EQ(b.unique, a.unique) << f;
+    EXPECT_EQ(b.descend, a.descend) << f;
+    ASSERT_EQ(b.entries.size(), a.entries.size()) << f;
+    for (size_t i = 0; i < a.entries.size(); ++i) {
+      ASSERT_EQ(b.entries[i].key, a.entries[i].key) << f << " " << i;
+      ASSERT_EQ(b.entries[i].recno, a.entries[i].recno) << f << " " << i;
+    }
+  }
+  for (const char* f : {"T1.CDX", "T3.CDX"}) {
+    std::string bytes = kvidx::ReadFile(kvidx::Fixtures() + "/" + f);
+    auto pad = [](const TOrderImage& t) {
+      return CdxPadByte(t.keyExpr == "AGE" || t.keyExpr == "AMT" || t.keyExpr == "BORN" ? 'N' : 'C');
+    };
+    TCdxImage a = ReadCdx(bytes, f, pad);
+    std::vector<uint8_t> pads;
+    for (auto& t : a.tags) pads.push_back(pad(t));
+    TCdxImage b = ReadCdx(WriteCdx(a, pads), f, pad);
+    EXPECT_EQ(b.structural, a.structural) << f;
+    ASSERT_EQ(b.tags.size(), a.tags.size()) << f;
+    for (size_t t = 0; t < a.tags.size(); ++t) {
+      EXPECT_EQ(b.tags[t].tagName, a.tags[t].tagName);
+      EXPECT_EQ(b.tags[t].keyExpr, a.tags[t].keyExpr);
+      EXPECT_EQ(b.tags[t].forExpr, a.tags[t].forExpr);
+      EXPECT_EQ(b.tags[t].unique, a.tags[t].unique);
+      EXPECT_EQ(b.tags[t].descend, a.tags[t].descend);
+      ASSERT_EQ(b.tags[t].entries.size(), a.tags[t].entries.size()) << a.tags[t].tagName;
+      for (size_t i = 0; i < a.tags[t].entries.size(); ++i) {
+        ASSERT_EQ(b.tags[t].entries[i].key, a.tags[t].entries[i].key) << a.tags[t].tagName << " " << i;
+        ASSERT_EQ(b.tags[t].entries[i].recno, a.tags[t].entries[i].recno) << a.tags[t].tagName << " " << i;
+      }
+    }
+  }
+}
+
+// Record numbers beyond 16 bits widen a leaf's entries (R grows by whole bytes for that page only).
+TEST(WriterRoundTrip, LargeRecordNumbersWidenLeafEntries) {
+  TCdxImage img;
+  TOrderImage t;
+  t.tagName = "K";
+  t.keyExpr = "K";
+  t.keySize = 2;
+  for (uint32_t i = 0; i < 300; ++i) {
+    char k[3] = {static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26), 0};
+    t.entries.push_back({k, i < 150 ? i + 1 : 70000u + i * 70000u});
+  }
+  img.tags.push_back(t);
+  std::string bytes = WriteCdx(img, {' '});
+  TCdxImage back = ReadCdx(bytes, "K.CDX", [](const TOrderImage&) { return uint8_t{' '}; });
+  ASSERT_EQ(back.tags.at(0).entries.size(), 300u);
+  for (size_t i = 0; i < 300; ++i) EXPECT_EQ(back.tags[0].entries[i].recno, t.entries[i].recno) << i;
+}
+
+}  // namespace
