@@ -1,0 +1,141 @@
+// kvdbf: a command-line tool over the xBase tables for tests and for checking tables by hand.
+// Texts on the command line and in CSV files are UTF-8; tables hold CP949.
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include "platform/xbase/error.h"
+#include "tests/tools/kvdbf/kvdbf.h"
+
+namespace kvdbf {
+
+namespace {
+struct TEntry {
+  std::string usage;
+  CommandFn fn;
+};
+std::map<std::string, TEntry>& Registry() {
+  static std::map<std::string, TEntry> r;
+  return r;
+}
+}  // namespace
+
+TKvdbfCommand::TKvdbfCommand(std::string name, std::string usage, CommandFn fn) {
+  Registry()[std::move(name)] = {std::move(usage), std::move(fn)};
+}
+
+bool TArgs::Has(const std::string& opt) const {
+  for (const auto& o : options)
+    if (o.first == opt) return true;
+  return false;
+}
+
+std::string TArgs::Get(const std::string& opt) const {
+  for (const auto& o : options)
+    if (o.first == opt) return o.second;
+  return {};
+}
+
+TArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions) {
+  TArgs out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      bool takesValue = false;
+      for (const auto& v : valueOptions) takesValue |= v == a;
+      if (takesValue) {
+        if (i + 1 >= args.size()) throw TFail("option " + a + " needs a value");
+        out.options.emplace_back(a, args[++i]);
+      } else {
+        out.options.emplace_back(a, "");
+      }
+    } else {
+      out.positional.push_back(a);
+    }
+  }
+  return out;
+}
+
+bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields) {
+  fields.clear();
+  int c = in.get();
+  if (c == EOF) return false;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (;; c = in.get()) {
+    if (c == EOF) {
+      if (quoted) throw TFail("CSV ends inside a quoted field");
+      break;
+    }
+    any = true;
+    char ch = static_cast<char>(c);
+    if (quoted) {
+      if (ch == '"') {
+        if (in.peek() == '"') {
+          in.get();
+          cur.push_back('"');
+        } else {
+          quoted = false;
+        }
+      } else {
+        cur.push_back(ch);
+      }
+    } else if (ch == '"') {
+      quoted = true;
+    } else if (ch == ',') {
+      fields.push_back(std::move(cur));
+      cur.clear();
+    } else if (ch == '\n') {
+      break;
+    } else if (ch == '\r') {
+      if (in.peek() == '\n') in.get();
+      break;
+    } else {
+      cur.push_back(ch);
+    }
+  }
+  if (any) fields.push_back(std::move(cur));
+  return true;
+}
+
+std::string CsvField(const std::string& s) {
+  bool quote = s.find_first_of(",\"\r\n") != std::string::npos || (!s.empty() && (s.front() == ' ' || s.back() == ' '));
+  if (!quote) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace kvdbf
+
+int main(int argc, char** argv) {
+  using namespace kvdbf;
+  auto usage = [] {
+    std::fprintf(stderr, "usage: kvdbf COMMAND ...\n");
+    for (const auto& [name, e] : Registry()) std::fprintf(stderr, "  kvdbf %s\n", e.usage.c_str());
+  };
+  if (argc < 2) {
+    usage();
+    return 2;
+  }
+  auto it = Registry().find(argv[1]);
+  if (it == Registry().end()) {
+    std::fprintf(stderr, "kvdbf: unknown command %s\n", argv[1]);
+    return 2;
+  }
+  std::vector<std::string> args(argv + 2, argv + argc);
+  try {
+    return it->second.fn(args);
+  } catch (const kv::xbase::KvError& e) {
+    std::string msg = e.description;
+    if (!e.fileName.empty()) msg += " (" + e.fileName + ")";
+    std::fprintf(stderr, "kvdbf: %s\n", msg.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kvdbf: %s\n", e.what());
+  }
+  return 1;
+}

@@ -1,0 +1,174 @@
+// kvdbf's table commands: create, load (CSV in) and dump (CSV out).
+#include <fstream>
+#include <iostream>
+
+#include "platform/sys/cp949.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_fields.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/strings.h"
+#include "tests/tools/kvdbf/kvdbf.h"
+
+using namespace kv::xbase;
+using kv::sys::Cp949ToUtf8;
+using kv::sys::Utf8ToCp949;
+
+namespace kvdbf {
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out(1);
+  for (char c : s) {
+    if (c == sep) out.emplace_back();
+    else out.back().push_back(c);
+  }
+  return out;
+}
+
+int ToInt(const std::string& s, const std::string& what) {
+  try {
+    size_t used = 0;
+    int v = std::stoi(s, &used);
+    if (used != s.size()) throw TFail("");
+    return v;
+  } catch (...) {
+    throw TFail("bad " + what + ": " + s);
+  }
+}
+
+// kvdbf create FILE.DBF NAME:TYPE:LEN:DEC[,...] [--dbt]
+int Create(const std::vector<std::string>& argv) {
+  TArgs a = ParseArgs(argv, {});
+  if (a.positional.size() != 2) throw TFail("usage: create FILE.DBF NAME:TYPE:LEN:DEC[,...] [--dbt]");
+  std::vector<TFieldSpec> fields;
+  for (const auto& spec : Split(a.positional[1], ',')) {
+    auto p = Split(spec, ':');
+    if (p.size() < 2 || p.size() > 4 || p[0].empty() || p[1].size() != 1) throw TFail("bad field: " + spec);
+    TFieldSpec f;
+    f.name = p[0];
+    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(p[1][0])));
+    f.len = p.size() > 2 ? ToInt(p[2], "length") : (f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : 0);
+    f.dec = p.size() > 3 ? ToInt(p[3], "decimals") : 0;
+    fields.push_back(f);
+  }
+  DbCreate(a.positional[0], fields, a.Has("--dbt") ? "DBFNTX" : "DBFCDX");
+  return 0;
+}
+
+Value ParseCell(const std::string& utf8, const FieldInfo& fi, const std::string& where) {
+  std::string t = Utf8ToCp949(utf8);
+  switch (fi.type) {
+    case 'C':
+      if (t.size() > static_cast<size_t>(fi.len)) throw TFail("text longer than the field " + where);
+      return Value::Char(t);
+    case 'M': return Value::Memo(t);
+    case 'N': {
+      std::string s = ALLTRIM(t);
+      if (!s.empty() && s.find_first_not_of("+-.0123456789") != std::string::npos) throw TFail("not a number " + where);
+      double d = VAL(s).Num();
+      if (NumberFieldText(d, fi.len, fi.dec).empty()) throw TFail("number too wide for the field " + where);
+      return Value::FieldNum(d, fi.len, fi.dec);
+    }
+    case 'D': {
+      std::string s = ALLTRIM(t);
+      if (s.empty()) return Value::Date(0);
+      Value d = STOD(s);
+      if (s.size() != 8 || d.Julian() == 0) throw TFail("not a date (YYYYMMDD) " + where);
+      return d;
+    }
+    case 'L': {
+      std::string s = UPPER(ALLTRIM(t));
+      if (s == "T" || s == "Y" || s == ".T.") return Value::Logical(true);
+      if (s.empty() || s == "F" || s == "N" || s == ".F.") return Value::Logical(false);
+      throw TFail("not a logical (T/F) " + where);
+    }
+    default: throw TFail("field type not supported " + where);
+  }
+}
+
+// kvdbf load FILE.DBF DATA.csv
+int Load(const std::vector<std::string>& argv) {
+  TArgs a = ParseArgs(argv, {});
+  if (a.positional.size() != 2) throw TFail("usage: load FILE.DBF DATA.csv");
+  std::ifstream in(a.positional[1], std::ios::binary);
+  if (!in) throw TFail("cannot open " + a.positional[1]);
+  TWorkAreas areas;
+  areas.Use(a.positional[0], "", true, false);
+  TWorkArea* wa = areas.Current();
+  std::vector<std::string> header, row;
+  if (!ReadCsvRecord(in, header)) throw TFail("empty CSV file " + a.positional[1]);
+  std::vector<int> pos;
+  for (auto& h : header) {
+    if (h.size() >= 3 && h.compare(0, 3, "\xEF\xBB\xBF") == 0) h.erase(0, 3);  // a UTF-8 byte-order mark
+    int p = wa->FieldPos(Utf8ToCp949(h));
+    if (!p) throw TFail("no field " + h + " in " + a.positional[0]);
+    pos.push_back(p);
+  }
+  // The rows are checked first, so that a bad row leaves the table as it was.
+  std::vector<std::vector<Value>> rows;
+  for (int line = 2; ReadCsvRecord(in, row); ++line) {
+    if (row.size() == 1 && row[0].empty()) continue;
+    if (row.size() != header.size()) throw TFail("line " + std::to_string(line) + ": expected " + std::to_string(header.size()) + " fields");
+    std::vector<Value> vals;
+    for (size_t i = 0; i < row.size(); ++i)
+      vals.push_back(ParseCell(row[i], wa->FieldInfoAt(pos[i]), "at line " + std::to_string(line) + ", field " + header[i]));
+    rows.push_back(std::move(vals));
+  }
+  for (const auto& vals : rows) {
+    wa->AppendBlank();
+    for (size_t i = 0; i < vals.size(); ++i) wa->FieldPut(pos[i], vals[i]);
+  }
+  wa->Commit();
+  return 0;
+}
+
+// kvdbf dump FILE.DBF [--for EXPR] [--deleted]
+int Dump(const std::vector<std::string>& argv) {
+  TArgs a = ParseArgs(argv, {"--for"});
+  if (a.positional.size() != 1) throw TFail("usage: dump FILE.DBF [--for EXPR] [--deleted]");
+  bool withDeleted = a.Has("--deleted");
+  Settings().deleted = !withDeleted;
+  TWorkAreas areas;
+  areas.Use(a.positional[0], "", true, true, true);
+  TWorkArea* wa = areas.Current();
+  std::optional<TExpr> cond;
+  if (a.Has("--for")) cond.emplace(wa->Compile(Utf8ToCp949(a.Get("--for")), false));
+  auto st = wa->Struct();
+  std::string out;
+  if (withDeleted) out += "_DELETED,";
+  for (size_t i = 0; i < st.size(); ++i) out += (i ? "," : "") + CsvField(Cp949ToUtf8(st[i].name));
+  out += "\n";
+  std::cout << out;
+  for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) {
+    if (cond && !cond->EvalBool()) continue;
+    out.clear();
+    if (withDeleted) out += wa->Deleted() ? "T," : "F,";
+    for (size_t i = 0; i < st.size(); ++i) {
+      if (i) out += ",";
+      Value v = wa->FieldGet(static_cast<int>(i + 1));
+      FieldInfo fi = wa->FieldInfoAt(static_cast<int>(i + 1));
+      std::string cell;
+      switch (fi.type) {
+        case 'C': cell = TRIM(v.Str()); break;
+        case 'M': cell = v.Str(); break;
+        case 'N': cell = v.IsNil() ? std::string() : ALLTRIM(FormatNum(v.Num(), fi.len, fi.dec)); break;
+        case 'D': cell = TRIM(DTOS(v)); break;
+        case 'L': cell = v.IsNil() ? "" : (v.Bool() ? "T" : "F"); break;
+        default: break;
+      }
+      out += CsvField(Cp949ToUtf8(cell));
+    }
+    out += "\n";
+    std::cout << out;
+  }
+  return 0;
+}
+
+TKvdbfCommand create("create", "create FILE.DBF NAME:TYPE:LEN:DEC[,...] [--dbt]", Create);
+TKvdbfCommand load("load", "load FILE.DBF DATA.csv", Load);
+TKvdbfCommand dump("dump", "dump FILE.DBF [--for EXPR] [--deleted]  (--deleted: deleted records too, flagged)", Dump);
+
+}  // namespace
+}  // namespace kvdbf

@@ -1,0 +1,142 @@
+// kvdbf from the command line: create, load and dump round trips with Korean text and memos, --for and
+// --deleted, and one-line errors with a non-zero exit for every bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct TRun {
+  int code;
+  std::string out, err;
+};
+
+class Kvdbf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kvdbf.XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string P(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string Q(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+      if (c == '\'') out += "'\\''";
+      else out.push_back(c);
+    }
+    return out + "'";
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  TRun Run(const std::vector<std::string>& args) {
+    std::string cmd = Q(std::string(KV_BIN_DIR) + "/kvdbf");
+    for (const auto& a : args) cmd += " " + Q(a);
+    cmd += " >" + Q(P("out.txt")) + " 2>" + Q(P("err.txt"));
+    int st = std::system(cmd.c_str());
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, Slurp(P("out.txt")), Slurp(P("err.txt"))};
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(P(name), std::ios::binary) << text;
+  }
+  std::string dir_;
+};
+
+const char* kCsv =
+    "NAME,AGE,AMT,BORN,OK,NOTE\n"
+    "김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n"
+    "davis,5,9999.99,,F,\n"
+    "박지훈,120,0,20000229,T,memo\n";
+
+TEST_F(Kvdbf, CreateLoadDumpRoundTrip) {
+  for (bool dbt : {false, true}) {
+    SCOPED_TRACE(dbt ? "DBT" : "FPT");
+    std::filesystem::remove(P("T.DBF"));
+    std::vector<std::string> create = {"create", P("T.DBF"), "NAME:C:12,AGE:N:3:0,AMT:N:10:2,BORN:D,OK:L,NOTE:M"};
+    if (dbt) create.push_back("--dbt");
+    ASSERT_EQ(Run(create).code, 0);
+    EXPECT_TRUE(std::filesystem::exists(P(dbt ? "T.DBT" : "T.FPT")));
+    Write("in.csv", kCsv);
+    TRun load = Run({"load", P("T.DBF"), P("in.csv")});
+    ASSERT_EQ(load.code, 0) << load.err;
+    TRun dump = Run({"dump", P("T.DBF")});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(dump.out,
+              "NAME,AGE,AMT,BORN,OK,NOTE\n"
+              "김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n"
+              "davis,5,9999.99,,F,\n"
+              "박지훈,120,0.00,20000229,T,memo\n");
+  }
+}
+
+TEST_F(Kvdbf, ForConditionAndDeletedRecords) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:12,AGE:N:3:0,AMT:N:10:2,BORN:D,OK:L,NOTE:M"}).code, 0);
+  Write("in.csv", kCsv);
+  ASSERT_EQ(Run({"load", P("T.DBF"), P("in.csv")}).code, 0);
+  TRun r = Run({"dump", P("T.DBF"), "--for", "\"김\" $ NAME .OR. AGE > 100"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "NAME,AGE,AMT,BORN,OK,NOTE\n김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n박지훈,120,0.00,20000229,T,memo\n");
+  // Mark record 2 deleted (byte 0 of record 2) as another program would.
+  {
+    std::fstream f(P("T.DBF"), std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char h[12];
+    f.read(reinterpret_cast<char*>(h), 12);
+    long hdr = h[8] | (h[9] << 8), rec = h[10] | (h[11] << 8);
+    f.seekp(hdr + rec);
+    f.put('*');
+  }
+  r = Run({"dump", P("T.DBF"), "--for", "AGE < 50"});
+  EXPECT_EQ(r.out, "NAME,AGE,AMT,BORN,OK,NOTE\n김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n");
+  r = Run({"dump", P("T.DBF"), "--deleted", "--for", "AGE < 50"});
+  EXPECT_EQ(r.out,
+            "_DELETED,NAME,AGE,AMT,BORN,OK,NOTE\nF,김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n"
+            "T,davis,5,9999.99,,F,\n");
+}
+
+TEST_F(Kvdbf, ErrorsAreOneLineAndNonZero) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:5,AGE:N:3"}).code, 0);
+  Write("bad_num.csv", "NAME,AGE\nx,abc\n");
+  Write("bad_field.csv", "NAME,WEIGHT\nx,1\n");
+  Write("too_wide.csv", "NAME,AGE\nok,1\nx,1234\n");
+  Write("short.csv", "NAME,AGE\nx\n");
+  Write("junk.dbf", "not a table at all, long enough to be a header though");
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{}},
+      {{"frobnicate"}},
+      {{"create", P("X.DBF"), "NAME:Q:5"}},
+      {{"create", P("X.DBF"), "NAME:C:x"}},
+      {{"create", P("X.DBF")}},
+      {{"load", P("T.DBF"), P("bad_num.csv")}},
+      {{"load", P("T.DBF"), P("bad_field.csv")}},
+      {{"load", P("T.DBF"), P("too_wide.csv")}},
+      {{"load", P("T.DBF"), P("short.csv")}},
+      {{"load", P("T.DBF"), P("missing.csv")}},
+      {{"dump", P("missing.dbf")}},
+      {{"dump", P("junk.dbf")}},
+      {{"dump", P("T.DBF"), "--for", "AGE >"}},
+      {{"dump", P("T.DBF"), "--for"}},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    for (const auto& a : c.args) what += a + " ";
+    SCOPED_TRACE(what);
+    TRun r = Run(c.args);
+    EXPECT_NE(r.code, 0);
+    EXPECT_FALSE(r.err.empty());
+    if (r.code == 1) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  // A load that failed part-way left nothing behind: the rows are checked before any is appended.
+  EXPECT_EQ(Run({"dump", P("T.DBF")}).out, "NAME,AGE\n");
+}
+
+}  // namespace
