@@ -31,11 +31,13 @@ double TANH__(double x);
 namespace detail {
 // The stepping search shared by PER_T and PER_F: the smallest t on a shrinking grid at which the
 // decreasing tail probability prob(t) drops below p, returned one final step past the last t that
-// stayed at or above p.
+// stayed at or above p. A quantile too far out for the grid to reach (p = 0, or p = 1e-9 with one
+// denominator df) answers OUT_OF_RANGE after 200000 evaluations instead of searching for ever.
 template <class Prob>
 double StepSearch(Prob prob, double p, double dStart, double dTol) {
   double t = 0.0, step = dStart;
-  for (;;) {
+  for (long evaluations = 0;; ++evaluations) {
+    if (evaluations > 200000) return OUT_OF_RANGE;
     t += step;
     if (step <= dTol) return t;
     double d = prob(t) - p;

@@ -3,7 +3,10 @@
 // PRO_F: the upper-tail probability 1 - I_w(df1/2, df2/2), w = df1 f / (df1 f + df2), by the closed forms
 // of the regularized incomplete beta function for whole degrees of freedom (A&S 26.6.4-26.6.8): a finite
 // series in x = df2 / (df1 f + df2) when df1 is even, in 1 - x when df2 is even, and for both odd the
-// angle theta = atan(sqrt(df1 f / df2)) with two finite series. Exact to rounding.
+// angle theta = atan(sqrt(df1 f / df2)) with two finite series. Exact to rounding while df1 + df2 stays
+// within 1000; beyond that the series' terms overflow while their factor underflows (df 2001 and 2999
+// gave NaN), so larger df take the incomplete beta function by Lentz's continued fraction (Numerical
+// Recipes 6.4, relative error about 1e-14) in logarithms.
 //
 // PER_F: the upper-tail quantile. With both df above 240, Paulson's normal approximation (Paulson 1942),
 // solving its quadratic in f^(1/3) and taking the root on the side of the requested tail; otherwise the
@@ -19,6 +22,45 @@ namespace {
 // 2/pi and 1/pi to full precision (older 15-digit constants were 8e-11 and 4e-11 off).
 constexpr double kTwoOverPi = 0.63661977236758134308;
 constexpr double kOneOverPi = 0.31830988618379067154;
+
+// I_x(a, b), the regularized incomplete beta function, by its continued fraction.
+double BetaContinuedFraction(double a, double b, double x) {
+  const double tiny = 1e-300;
+  const double qab = a + b, qap = a + 1.0, qam = a - 1.0;
+  double c = 1.0, d = 1.0 - qab * x / qap;
+  if (std::fabs(d) < tiny) d = tiny;
+  d = 1.0 / d;
+  double h = d;
+  for (int m = 1; m <= 100000; ++m) {
+    const double m2 = 2.0 * m;
+    double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
+    d = 1.0 + aa * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + aa / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    h *= d * c;
+    aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
+    d = 1.0 + aa * d;
+    if (std::fabs(d) < tiny) d = tiny;
+    c = 1.0 + aa / c;
+    if (std::fabs(c) < tiny) c = tiny;
+    d = 1.0 / d;
+    const double del = d * c;
+    h *= del;
+    if (std::fabs(del - 1.0) < 1e-16) break;
+  }
+  return h;
+}
+
+double RegularizedBeta(double a, double b, double x) {
+  if (x <= 0.0) return 0.0;
+  if (x >= 1.0) return 1.0;
+  const double logFront =
+      std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(x) + b * std::log1p(-x);
+  if (x < (a + 1.0) / (a + b + 2.0)) return std::exp(logFront) * BetaContinuedFraction(a, b, x) / a;
+  return 1.0 - std::exp(logFront) * BetaContinuedFraction(b, a, 1.0 - x) / b;
+}
 
 // 1 + sum over k = i, i+2, ..., j of the running product q*k/(k - b).
 double SeriesSum(double q, double i, double j, double b) {
@@ -38,6 +80,7 @@ double PRO_F(double f, double df1, double df2) {
   if (n1 <= 0.0 || n2 <= 0.0) return OUT_OF_RANGE;
   if (f == 0.0) return 1.0;
   const double x = n2 / (n1 * f + n2);
+  if (n1 + n2 > 1000.0) return RegularizedBeta(n2 / 2.0, n1 / 2.0, x);
   if (std::fmod(n1, 2.0) == 0.0) return SeriesSum(1.0 - x, n2, n1 + n2 - 4.0, n2 - 2.0) * std::pow(x, n2 / 2.0);
   if (std::fmod(n2, 2.0) == 0.0)
     return 1.0 - SeriesSum(x, n1, n1 + n2 - 4.0, n1 - 2.0) * std::pow(1.0 - x, n1 / 2.0);
@@ -54,7 +97,8 @@ double PRO_F(double f, double df1, double df2) {
 }
 
 double PER_F(double p, double df1, double df2) {
-  if (p < 0.0 || p > 1.0 || df1 < 1.0 || df2 < 1.0) return OUT_OF_RANGE;
+  // p = 0 asks for an infinite quantile.
+  if (p <= 0.0 || p > 1.0 || df1 < 1.0 || df2 < 1.0) return OUT_OF_RANGE;
   const double n1 = std::floor(df1), n2 = std::floor(df2);
   if (n1 > 240.0 && n2 > 240.0) {
     const double z = PER_NORM(p < 0.5 ? 1.0 - p : p);

@@ -168,11 +168,6 @@ TDxTexts DxTexts(double n, double nPrevalence) {
   return {kv::xbase::STR(kv::xbase::Value::Num(nPrevalence, 6)), Whole(n), Whole(RoundUpSize(DIV0(n, nPrevalence)))};
 }
 
-void SAMPLE(const std::string& cKey) {
-  // The six dialogs belong to the window layer; it installs them under these keys.
-  (void)cKey;
-}
-
 void SAMPLE_REPORT(const std::string& cKey, int nSides, double nAlpha, double nBeta, double nDiff, double nSD,
                    double nDrop, int nDesign, double nMargin, double nN, double nRatio) {
   (void)nSides;

@@ -14,10 +14,6 @@ namespace kv::stats {
 // Study designs of the comparison calculators.
 enum : int { kDesignEquality = 1, kDesignEquivalence = 2, kDesignNonInferiority = 3 };
 
-// The menu's entry: "Sample Mean Two", "Sample Mean Pair", "Sample Percent", "Sample Corr",
-// "Sample LogRank", "Sample Dx"; the dialogs come with the window classes, so this only routes.
-void SAMPLE(const std::string& cKey);
-
 // The three comparison calculators: true when the report page was made (and shown); false after the
 // zero-effect alert.
 bool MEAN_CALC(int nSides, double nAlpha, double nBeta, double nDiff, double nSD, double nRatio, double nDrop,

@@ -1053,6 +1053,9 @@ TEST(Distributions, TailsThatUsedToBeWrong) {
   EXPECT_NEAR(PRO_CHI(1200, 1000), 1.22559e-5, 1e-9);     // R: 1 - pchisq(1200, 1000) = 1 - 0.9999877441
   // Bonferroni with 10 groups and 50 error df: R: qt(1 - 0.00111 / 2, 50) = 3.461204424
   EXPECT_NEAR(PER_T(0.00111, 50), 3.461204424, kPrinted4);
+  // Large odd df: the finite series overflowed into NaN. R: pf(1.1, 2001, 2999, lower.tail = FALSE)
+  EXPECT_NEAR(PRO_F(1.1, 2001, 2999), 0.009531874736, 1e-12);
+  EXPECT_NEAR(PRO_F(1.5, 4001, 4001), 1.071036912e-37, 1e-46);  // R: pf(1.5, 4001, 4001, lower.tail = FALSE)
 }
 
 TEST(Distributions, ExamplesOfTheProcedures) {
