@@ -52,7 +52,7 @@ struct GlmResult {
 NumStatus FitGlm(const GlmRequest& request, GlmResult& result);
 
 // Standard normal distribution and its quantile (Acklam's rational approximation refined by one Halley
-// step, about 1e-15 relative).
+// step: about 1e-14 relative in the centre, 1e-11 absolute in the far tails where the cdf rounds near 1).
 double NormalCdf(double x);
 double NormalQuantile(double p);
 
