@@ -104,6 +104,15 @@ TEST(PcaExport, CovarianceAndCorrelationReportsMatchR) {
   EXPECT_EQ(ReportLf(dir.File("c.out")), kCorrelationReport);
 }
 
+TEST(PcaExport, SecondDataSetWithAVariableLeftOut) {
+  // tests/engine/data/README.md: Rscript pca_reference.R usarrests pca_usarrests.dat (USArrests, flags
+  // 1 1 0 1: prcomp(USArrests[, -3], scale. = TRUE) up to the sign rule).
+  const std::string data = std::string(KV_SOURCE_DIR) + "/tests/engine/data/pca_usarrests";
+  ScratchDir dir;
+  EXPECT_EQ(CallExport("PCA", data + ".dat", dir.File("out.txt")).status, 0);
+  EXPECT_EQ(ReportLf(dir.File("out.txt")), kvtest::ReadText(data + ".ref"));
+}
+
 TEST(PcaExport, InProcessDriverWritesTheSameReport) {
   ScratchDir dir;
   WriteText(dir.File("v.dat"), Input("V E U"));

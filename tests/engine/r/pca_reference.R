@@ -1,7 +1,16 @@
-# Reference report of PCA for the "V E U" and "C E U" inputs korvex writes (data: the 10 x 3 matrix below).
-# Run: Rscript pca_reference.R V   (or C); prints the report text the engine must write (with LF line ends).
+# Reference report of PCA for the "V E U" and "C E U" inputs korvex writes.
+# Run: Rscript pca_reference.R V|C           the 10 x 3 matrix below (the numerical library's example data)
+#      Rscript pca_reference.R usarrests F   USArrests without UrbanPop (flags 1 1 0 1), correlation matrix;
+#                                            also writes the engine's input to the file F
+# Prints the report text the engine must write (with LF line ends).
 args <- commandArgs(TRUE); kind <- if (length(args)) args[1] else "V"
 X <- matrix(c(7,4,3, 4,1,8, 6,3,5, 8,6,1, 8,5,7, 7,2,9, 5,3,3, 9,5,8, 7,4,5, 8,2,2), ncol=3, byrow=TRUE)
+if (kind == "usarrests") {
+  A <- as.matrix(USArrests)
+  lines <- c(sprintf("C E U %d 4", nrow(A)), apply(A, 1, function(r) paste(r, collapse = " ")), "1 1 0 1 3")
+  writeLines(lines, args[2])
+  X <- A[, -3]; kind <- "C"
+}
 n <- nrow(X); p <- ncol(X)
 Xc <- scale(X, scale = (kind == "C"))
 e <- eigen(crossprod(Xc) / (n - 1))
