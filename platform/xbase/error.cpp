@@ -28,14 +28,14 @@ ErrorHandler& Slot() {
   return handler;
 }
 
+}  // namespace
+
 // The built-in policy when no handler is installed: the numeric errors the system lets fall on
 // "division by zero yields 0" are answered with 0; everything else is thrown.
-std::optional<Value> BuiltInPolicy(const KvError& e) {
+std::optional<Value> DefaultErrorAnswer(const KvError& e) {
   if (e.canSubstitute && (e.genCode == EG_ZERODIV || e.genCode == EG_NUMERR)) return Value::Int(0);
   return std::nullopt;
 }
-
-}  // namespace
 
 ErrorHandler SetErrorHandler(ErrorHandler handler) {
   ErrorHandler old = std::move(Slot());
@@ -50,7 +50,7 @@ ScopedErrorHandler::~ScopedErrorHandler() { SetErrorHandler(std::move(previous_)
 
 Value RaiseError(KvError error) {
   const ErrorHandler& h = Slot();
-  std::optional<Value> answer = h ? h(error) : BuiltInPolicy(error);
+  std::optional<Value> answer = h ? h(error) : DefaultErrorAnswer(error);
   if (answer && error.canSubstitute) return *answer;
   throw error;
 }

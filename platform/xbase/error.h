@@ -93,8 +93,11 @@ class KvError : public std::exception {
 using ErrorHandler = std::function<std::optional<Value>(const KvError&)>;
 
 // Installs a handler and returns the previous one. With no handler installed, the built-in policy
-// applies: a division by zero is answered with 0, every other error is thrown.
+// applies: a division by zero (and LOG/SQRT outside their domain) is answered with 0, every other
+// error is thrown. An installed handler replaces that policy; to keep the system-wide rule it answers
+// those errors with DefaultErrorAnswer() (or calls it first).
 ErrorHandler SetErrorHandler(ErrorHandler handler);
+std::optional<Value> DefaultErrorAnswer(const KvError& error);
 const ErrorHandler& GetErrorHandler();
 
 // Installs a handler for a scope (a protected block) and restores the previous one on exit.

@@ -65,6 +65,10 @@ class TExpr {
 // send, "->" onto something that is no alias) or a type clash that can be seen without data.
 TExpr CompileExpr(std::string_view text, TExprContext* ctx, const CompileOptions& options = {});
 
+// The compiled text as an action block ("{|| text }"): evaluating the block evaluates the expression
+// against the context bound here. The block keeps the compiled tree alive.
+Value CompileBlock(std::string_view text, TExprContext* ctx, const CompileOptions& options = {});
+
 // Convenience for checks: compile and report the error instead of throwing (nullopt when it compiles).
 std::optional<KvError> CheckExpr(std::string_view text, TExprContext* ctx, char* type = nullptr);
 

@@ -572,6 +572,11 @@ TExpr CompileExpr(std::string_view text, TExprContext* ctx, const CompileOptions
   return e;
 }
 
+Value CompileBlock(std::string_view text, TExprContext* ctx, const CompileOptions& options) {
+  auto expr = std::make_shared<TExpr>(CompileExpr(text, ctx, options));
+  return Value::Block([expr](const std::vector<Value>&) { return expr->Eval(); });
+}
+
 std::optional<KvError> CheckExpr(std::string_view text, TExprContext* ctx, char* type) {
   try {
     TExpr e = CompileExpr(text, ctx);

@@ -110,12 +110,25 @@ TEST_F(Expr, OperatorsPrecedenceAndSpelling) {
       {"RECNO()", "1"},
       {"LASTREC() + RECCOUNT()", "6"},
       {"DELETED()", ".F."},
+      {"AGE>1.AND.AGE<50", ".T."},     // a number ends before ".AND."
+      {"AGE<>-99.99", ".T."},
+      {".5 + 1", "1.5"},
   };
   for (const auto& c : cases) {
     Value v = Eval(c.text);
     std::string got = v.IsNum() ? ALLTRIM(STR(v)) : v.IsLogical() ? (v.Bool() ? ".T." : ".F.") : v.Str();
     EXPECT_EQ(got, c.str) << c.text;
   }
+}
+
+TEST_F(Expr, CompiledTextAsABlock) {
+  areas_.t = this;
+  Value block = CompileBlock("AGE * 2", &areas_);
+  ASSERT_TRUE(block.IsBlock());
+  EXPECT_EQ(block.Eval().Num(), 84);
+  people_.Go(3);
+  EXPECT_EQ(block.Eval().Num(), 62);
+  EXPECT_THROW(Value::Int(1).Eval(), KvError);  // evaluating a non-block
 }
 
 TEST_F(Expr, ResultTypeIsKnownAfterCompilation) {
