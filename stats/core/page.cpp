@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "platform/sys/paths.h"
+#include "platform/xbase/error.h"
 #include "stats/core/numeric_rules.h"
 
 namespace kv::stats {
@@ -68,14 +70,27 @@ std::vector<std::string> TTxtFile::ReadLines() const {
   return lines;
 }
 
+namespace {
+
+// Creates (or empties) a file; a file that cannot be made is a run-time error of the global handler.
+void CreateOrRaise(const std::string& file, const char* mode) {
+  if (std::FILE* f = std::fopen(file.c_str(), mode)) {
+    std::fclose(f);
+    return;
+  }
+  kv::xbase::KvError e(kv::xbase::EG_CREATE, 1004, "Create error", "SETPRNTXT", "BASE");
+  e.fileName = file;
+  e.osCode = errno;
+  kv::xbase::ThrowError(e);
+}
+
+}  // namespace
+
 TPageSet SETPRNTXT(const std::optional<std::string>& cCumFile) {
   const std::string cum = cCumFile ? *cCumFile : kv::sys::JoinPath(kv::sys::ProgramFolder(), kCumulativeFileName);
   if (g_oCum) g_oCum->Close();
-  // Empty the page file (or create it).
-  if (std::FILE* f = std::fopen(kPageFileName, "wb")) std::fclose(f);
-  if (!kv::sys::FileExists(cum)) {
-    if (std::FILE* f = std::fopen(cum.c_str(), "ab")) std::fclose(f);
-  }
+  CreateOrRaise(kPageFileName, "wb");
+  if (!kv::sys::FileExists(cum)) CreateOrRaise(cum, "ab");
   if (!g_oPage) g_oPage = std::make_shared<TTxtFile>(kPageFileName);
   g_oCum = std::make_shared<TTxtFile>(cum);
   return {kPageFileName, g_oPage, g_oCum};

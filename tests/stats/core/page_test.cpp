@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/sys/cp949.h"
+#include "platform/xbase/error.h"
 #include "stats/core/page.h"
 
 namespace kv::stats {
@@ -82,6 +83,18 @@ TEST_F(PageTest, AWriterLeftByAFailedProcedureStillWritesTheNextPage) {
   b.oPage->Add("B line 1");
   b.oPage->Add("B line 2");
   EXPECT_EQ(Slurp(dir_ / "_TMP____.$$$"), "B line 1\r\nB line 2");
+}
+
+TEST_F(PageTest, APageThatCannotBeCreatedIsARunTimeError) {
+  // The cumulative file's folder does not exist: the error object reaches the caller (and, in the
+  // program, the global handler), nothing is silently lost.
+  try {
+    SETPRNTXT((dir_ / "no such folder" / "_tmp_prn.OUT").string());
+    FAIL() << "no error raised";
+  } catch (const kv::xbase::KvError& e) {
+    EXPECT_EQ(e.genCode, kv::xbase::EG_CREATE);
+    EXPECT_NE(e.fileName.find("no such folder"), std::string::npos);
+  }
 }
 
 TEST(Align, EnglishAndKoreanLabels) {
