@@ -1,0 +1,268 @@
+// Orders kept right while records change: a reference model (the visible records sorted by their field
+// values, equal keys by record number for CDX and by the time the key was last set for NTX) checked
+// against walks, key numbers and seeks after appends, edits, deletes, recalls, a pack and a zap, for
+// conditional and descending orders on C, N, D and L keys in both formats; unique orders by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "index_test_util.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/settings.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+struct TOrderCase {
+  const char* tag;
+  const char* key;
+  const char* forText;
+  bool descend;
+  const char* field;  // the field the key is (the model compares its values)
+};
+
+const TOrderCase kCases[] = {
+    {"BYNAME", "NAME", "", false, "NAME"},
+    {"BYAGE", "AGE", "", true, "AGE"},
+    {"BYBORN", "BORN", "OK", false, "BORN"},
+    {"BYOK", "OK", "", false, "OK"},
+    {"OLDNAME", "NAME", "AGE > 20", true, "NAME"},
+};
+
+int CmpVal(const Value& a, const Value& b) {
+  switch (a.TypeLetter()) {
+    case 'C': return a.Str().compare(b.Str()) < 0 ? -1 : (a.Str() == b.Str() ? 0 : 1);
+    case 'N': return a.Num() < b.Num() ? -1 : (a.Num() > b.Num() ? 1 : 0);
+    case 'D': return a.Julian() < b.Julian() ? -1 : (a.Julian() > b.Julian() ? 1 : 0);
+    case 'L': return static_cast<int>(a.Bool()) - static_cast<int>(b.Bool());
+  }
+  return 0;
+}
+
+class MaintenanceTest : public ::testing::TestWithParam<IndexFormat> {
+ protected:
+  void SetUp() override {
+    Settings().deleted = false;
+    DbCreate(dir_ / "M.DBF", {{"NAME", 'C', 6, 0}, {"AGE", 'N', 5, 1}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}},
+             Cdx() ? "DBFCDX" : "DBFNTX");
+    Open();
+  }
+  void TearDown() override { Settings().deleted = false; }
+
+  bool Cdx() const { return GetParam() == IndexFormat::Cdx; }
+  std::string Bag(const TOrderCase& c) const { return Cdx() ? dir_ / "M.CDX" : dir_ / (std::string(c.tag) + ".NTX"); }
+  void Open() {
+    areas_.Use(dir_ / "M.DBF", {}, false, false, false, Cdx() ? "DBFCDX" : "DBFNTX");
+    wa_ = areas_.Current();
+  }
+
+  void RandomRecord(std::mt19937& rng) {
+    static const char* names[] = {"KIM", "LEE", "PARK", "AN", "", "\xB1\xE8\xB9\xCE", "ZED"};
+    static const double ages[] = {-5.5, 0, 12.5, 30, 30, 99.9, 21};
+    static const int64_t borns[] = {0, JulianFromYmd(2000, 2, 29), JulianFromYmd(1899, 12, 31), JulianFromYmd(1981, 10, 18)};
+    switch (rng() % 4) {
+      case 0: wa_->FieldPutByName("NAME", Value::Char(names[rng() % 7])); break;
+      case 1: wa_->FieldPutByName("AGE", Value::FieldNum(ages[rng() % 7], 5, 1)); break;
+      case 2: wa_->FieldPutByName("BORN", Value::Date(borns[rng() % 4])); break;
+      case 3: wa_->FieldPutByName("OK", Value::Logical(rng() % 2)); break;
+    }
+  }
+
+  // The model: each order's key value per record and when that key was last set (the NTX tie order).
+  struct TModelEntry {
+    Value key;
+    uint64_t stamp;
+    bool deleted;
+  };
+  // After each change of record r: an order whose key or FOR result of r changed got a new key.
+  void Track(uint32_t r) {
+    wa_->GoTo(r);
+    for (const TOrderCase& c : kCases) {
+      auto& s = stamps_[c.tag];
+      bool in = !*c.forText || wa_->Compile(c.forText).EvalBool();
+      auto old = s.find(r);
+      if (!in) {
+        if (old != s.end()) s.erase(old);
+        continue;
+      }
+      Value k = wa_->FieldGetByName(c.field);
+      if (old == s.end() || CmpVal(old->second.first, k) != 0) s[r] = {k, ++clock_};
+    }
+  }
+  void TrackAll() {
+    stamps_.clear();
+    for (int64_t r = 1; r <= wa_->LastRec(); ++r) Track(static_cast<uint32_t>(r));
+  }
+  std::map<uint32_t, TModelEntry> ModelOf(const TOrderCase& c) {
+    std::map<uint32_t, TModelEntry> m;
+    for (auto& [r, ks] : stamps_[c.tag]) {
+      wa_->GoTo(r);
+      m[r] = {ks.first, ks.second, wa_->Deleted()};
+    }
+    return m;
+  }
+  std::vector<uint32_t> ModelWalk(const TOrderCase& c, const std::map<uint32_t, TModelEntry>& m) {
+    std::vector<uint32_t> v;
+    for (auto& [r, e] : m) v.push_back(r);
+    std::stable_sort(v.begin(), v.end(), [&](uint32_t a, uint32_t b) {
+      int k = CmpVal(m.at(a).key, m.at(b).key);
+      if (k) return c.descend ? k > 0 : k < 0;
+      if (Cdx()) return c.descend ? a > b : a < b;
+      return m.at(a).stamp < m.at(b).stamp;
+    });
+    return v;
+  }
+
+  void CheckAll(const std::string& when) {
+    for (const TOrderCase& c : kCases) {
+      auto m = ModelOf(c);
+      auto all = ModelWalk(c, m);
+      OrdSetFocus(*wa_, std::string(c.tag));
+      ASSERT_EQ(OrdName(*wa_), c.tag);
+      Settings().deleted = false;
+      ASSERT_EQ(kvidx::Walk(*wa_), all) << c.tag << " " << when;
+      EXPECT_EQ(OrdKeyCount(*wa_), static_cast<int64_t>(all.size())) << c.tag;
+      for (size_t i = 0; i < all.size(); i += 7) {
+        wa_->GoTo(all[i]);
+        EXPECT_EQ(OrdKeyNo(*wa_), static_cast<int64_t>(i + 1)) << c.tag << " " << when;
+      }
+      Settings().deleted = true;
+      std::vector<uint32_t> live;
+      for (uint32_t r : all)
+        if (!m.at(r).deleted) live.push_back(r);
+      ASSERT_EQ(kvidx::Walk(*wa_), live) << c.tag << " " << when << " (SET DELETED ON)";
+      // Every key value present seeks to the first visible entry at its place; found when it still
+      // has that key.
+      for (auto& [r, e] : m) {
+        for (bool del : {false, true}) {
+          Settings().deleted = del;
+          size_t p = 0;
+          while (p < all.size() && (c.descend ? CmpVal(m.at(all[p]).key, e.key) > 0 : CmpVal(m.at(all[p]).key, e.key) < 0)) ++p;
+          while (del && p < all.size() && m.at(all[p]).deleted) ++p;
+          bool want = p < all.size() && CmpVal(m.at(all[p]).key, e.key) == 0;
+          bool found = wa_->Seek(e.key);
+          EXPECT_EQ(found, want) << c.tag << " " << when << " rec " << r;
+          EXPECT_EQ(wa_->Eof() ? 0u : static_cast<uint32_t>(wa_->RecNo()), want ? all[p] : 0u) << c.tag << " " << when;
+        }
+      }
+      Settings().deleted = false;
+    }
+  }
+
+  kvidx::TempDir dir_;
+  TWorkAreas areas_;
+  TWorkArea* wa_ = nullptr;
+  std::map<std::string, std::map<uint32_t, std::pair<Value, uint64_t>>> stamps_;
+  uint64_t clock_ = 0;
+};
+
+TEST_P(MaintenanceTest, OrdersFollowAppendsEditsDeletesRecallsPackAndZap) {
+  std::mt19937 rng(19790101);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(wa_->AppendBlank());
+    for (int f = 0; f < 4; ++f) RandomRecord(rng);
+  }
+  wa_->Commit();
+  for (const TOrderCase& c : kCases) {
+    TIndexCreate spec;
+    spec.bag = Bag(c);
+    spec.tag = c.tag;
+    spec.key = c.key;
+    spec.forText = c.forText;
+    spec.descend = c.descend;
+    ASSERT_TRUE(OrdCreate(*wa_, spec)) << c.tag;
+  }
+  TrackAll();
+  CheckAll("after the build");
+  OrdSetFocus(*wa_, 0);
+  for (int step = 0; step < 150; ++step) {
+    int op = static_cast<int>(rng() % 10);
+    if (op < 2) {
+      ASSERT_TRUE(wa_->AppendBlank());
+      RandomRecord(rng);
+    } else {
+      wa_->GoTo(1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(wa_->LastRec())));
+      if (op < 7) RandomRecord(rng);
+      else if (op < 9) wa_->Delete();
+      else wa_->Recall();
+    }
+    wa_->Commit();
+    Track(static_cast<uint32_t>(wa_->RecNo()));
+    if (step % 50 == 49) CheckAll("after step " + std::to_string(step));
+  }
+  // The changed orders are written when the table closes and read back the same.
+  areas_.CloseAll();
+  Open();
+  for (const TOrderCase& c : kCases)
+    if (!Cdx()) OrdListAdd(*wa_, Bag(c));
+  if (Cdx()) ASSERT_EQ(OrdCount(*wa_), 5);  // structural: opened with the table
+  CheckAll("after reopening");
+  // PACK rebuilds: the equal keys of NTX orders start again in record order.
+  wa_->Pack();
+  TrackAll();
+  CheckAll("after PACK");
+  wa_->Zap();
+  for (const TOrderCase& c : kCases) {
+    OrdSetFocus(*wa_, std::string(c.tag));
+    EXPECT_EQ(OrdKeyCount(*wa_), 0);
+    wa_->GoTop();
+    EXPECT_TRUE(wa_->Eof());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MaintenanceTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
+                         [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
+
+// UNIQUE keeps the first record of each key; a changed holder takes its entry with it and the other
+// records of the old key stay out until a rebuild (the classic drivers behave so; the fixtures show it).
+class UniqueTest : public ::testing::TestWithParam<std::tuple<IndexFormat, bool>> {};
+
+TEST_P(UniqueTest, FirstRecordOfEachKeyThroughChangesAndPack) {
+  auto [fmt, descend] = GetParam();
+  kvidx::TempDir dir;
+  bool cdx = fmt == IndexFormat::Cdx;
+  DbCreate(dir / "U.DBF", {{"NAME", 'C', 3, 0}}, cdx ? "DBFCDX" : "DBFNTX");
+  TWorkAreas areas;
+  areas.Use(dir / "U.DBF", {}, false, false, false, cdx ? "DBFCDX" : "DBFNTX");
+  TWorkArea& wa = *areas.Current();
+  for (const char* n : {"A", "B", "A", "C"}) {
+    ASSERT_TRUE(wa.AppendBlank());
+    wa.FieldPutByName("NAME", Value::Char(n));
+  }
+  TIndexCreate spec;
+  spec.bag = dir / (cdx ? "U.CDX" : "U.NTX");
+  spec.key = "NAME";
+  spec.unique = true;
+  spec.descend = descend;
+  ASSERT_TRUE(OrdCreate(wa, spec));
+  auto order = [&](std::vector<uint32_t> asc) {
+    if (descend) std::reverse(asc.begin(), asc.end());
+    return asc;
+  };
+  EXPECT_EQ(kvidx::Walk(wa), order({1, 2, 4}));
+  EXPECT_EQ(OrdKeyCount(wa), 3);
+  wa.GoTo(1);
+  wa.FieldPutByName("NAME", Value::Char("D"));
+  wa.Commit();
+  EXPECT_EQ(kvidx::Walk(wa), order({2, 4, 1}));
+  wa.GoTo(2);
+  wa.Delete();
+  Settings().deleted = true;
+  EXPECT_EQ(kvidx::Walk(wa), order({4, 1}));
+  EXPECT_FALSE(wa.Seek(Value::Char("B")));
+  EXPECT_TRUE(wa.Eof());
+  EXPECT_FALSE(wa.Seek(Value::Char("B"), true));
+  EXPECT_EQ(wa.RecNo(), descend ? 0 + static_cast<int64_t>(wa.LastRec()) + 1 : 4);
+  Settings().deleted = false;
+  wa.Pack();  // records D, A, C are 1, 2, 3 now
+  EXPECT_EQ(kvidx::Walk(wa), order({2, 3, 1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, UniqueTest,
+                         ::testing::Combine(::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx), ::testing::Bool()));
+
+}  // namespace
