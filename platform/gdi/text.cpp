@@ -539,3 +539,7 @@ int DrawText(HDC h, std::string_view text, RECT& r, unsigned fmt) {
 }
 
 }  // namespace kv::gdi
+
+// fontconfig keeps its configuration and caches for the life of the process and frees nothing at exit; the
+// leak checker of sanitizer builds is told so here, next to the only code that reaches fontconfig.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
