@@ -135,6 +135,13 @@ class Lexer {
 
 // --- nodes --------------------------------------------------------------------------------------------
 
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
 struct ConstNode : ExprNode {
   ConstNode(Value v, std::size_t p) : ExprNode(v.TypeLetter(), p), value(std::move(v)) {}
   Value Eval(EvalState&) const override { return value; }
@@ -152,7 +159,9 @@ struct FieldNode : ExprNode {
       e.position = pos;
       throw e;
     }
-    if (src != cachedSrc) {
+    // The position is looked up once per area; an area object can be closed and reopened on another
+    // table, so a cached position is trusted only while it still names this field.
+    if (src != cachedSrc || cachedPos > src->FieldCount() || !SameName(src->FieldInfoAt(cachedPos).name, name)) {
       cachedPos = src->FieldPos(name);
       cachedSrc = src;
     }

@@ -220,6 +220,12 @@ TEST_F(Expr, UnqualifiedNamesFollowTheCurrentAreaAtEvaluation) {
   source.Add({Value::Int(1), Value::Char("PARK")});
   ctx.cur = &source;  // the same text in another area (APPEND FROM evaluates in the source)
   EXPECT_EQ(e.Eval().Str(), "PARK");
+  // An area object reopened on another structure: the cached position must not name another field.
+  test::StubTable reordered{{{"NAME", 'C', 3, 0}, {"X", 'N', 2, 0}}};
+  reordered.Add({Value::Char("CHO"), Value::Int(1)});
+  source = std::move(reordered);  // the same object as before, NAME now first
+  EXPECT_EQ(e.Eval().Str(), "CHO");
+  ctx.cur = &source;
   test::StubTable without{{{"X", 'N', 2, 0}}};
   without.Add({Value::Int(1)});
   ctx.cur = &without;
