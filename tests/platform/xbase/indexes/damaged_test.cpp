@@ -1,0 +1,134 @@
+// Damaged index files: each gives the error object "Corruption detected on auto-open index file" (OS
+// code 1012) naming the file, never a crash or an endless walk; a damaged structural CDX fails the open
+// of its table and leaves the area unused. Random byte damage of small files ends the same way.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "index_test_util.h"
+#include "platform/xbase/cdx_file.h"
+#include "platform/xbase/dbf_error.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/ntx_file.h"
+#include "platform/xbase/order_list.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+void Put16(std::string& b, size_t at, uint32_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+void Put32(std::string& b, size_t at, uint32_t v) {
+  Put16(b, at, v & 0xFFFF);
+  Put16(b, at + 2, v >> 16);
+}
+uint32_t U16(const std::string& b, size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; }
+uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+
+void ExpectCorruption(const std::function<void()>& fn, const std::string& file, const std::string& what) {
+  try {
+    fn();
+    ADD_FAILURE() << what << ": no error";
+  } catch (const KvError& e) {
+    EXPECT_EQ(e.genCode, EG_CORRUPTION) << what << ": " << e.description;
+    EXPECT_EQ(e.description, "Corruption detected on auto-open index file") << what;
+    EXPECT_EQ(e.osCode, 1012) << what;
+    EXPECT_NE(e.fileName.find(file), std::string::npos) << what;
+  }
+}
+
+struct TDamage {
+  const char* what;
+  std::function<void(std::string&)> apply;
+};
+
+TEST(DamagedNtx, EachDamageIsTheCorruptionError) {
+  const std::string fixture = kvidx::ReadFile(kvidx::Fixtures() + "/T2NAME.NTX");
+  const uint32_t root = U32(fixture, 4);
+  const TDamage cases[] = {
+      {"bad signature", [](std::string& b) { Put16(b, 0, 0x1234); }},
+      {"root beyond the file", [](std::string& b) { Put32(b, 4, 0x7FFFFC00); }},
+      {"root not on a page", [](std::string& b) { Put32(b, 4, 1025); }},
+      {"root is the header", [](std::string& b) { Put32(b, 4, 0); }},
+      {"a cycle", [&](std::string& b) { Put32(b, root + U16(b, root + 2), root); }},
+      {"key longer than the header says", [](std::string& b) { Put16(b, 14, 200); }},
+      {"more keys than a page holds", [&](std::string& b) { Put16(b, root, 60000); }},
+      {"item outside its page", [&](std::string& b) { Put16(b, root + 2, 1020); }},
+      {"truncated", [](std::string& b) { b.resize(500); }},
+      {"truncated inside the tree", [](std::string& b) { b.resize(b.size() / 2); }},
+  };
+  for (const TDamage& d : cases) {
+    kvidx::TempDir dir;
+    kvidx::Copy("T2.DBF", dir);
+    kvidx::Copy("T2.DBT", dir);
+    std::string bytes = fixture;
+    d.apply(bytes);
+    kvidx::WriteFile(dir / "T2NAME.NTX", bytes);
+    TWorkAreas areas;
+    areas.Use(dir / "T2.DBF", {}, false, true, false, "DBFNTX");
+    ExpectCorruption([&] { OrdListAdd(*areas.Current(), dir / "T2NAME.NTX"); }, "T2NAME.NTX", d.what);
+    EXPECT_EQ(OrdCount(*areas.Current()), 0) << d.what;
+    EXPECT_EQ(areas.Current()->LastRec(), 3000) << d.what;  // the table is untouched and still usable
+  }
+}
+
+TEST(DamagedCdx, EachDamageFailsTheOpenOfItsTable) {
+  const std::string fixture = kvidx::ReadFile(kvidx::Fixtures() + "/T1.CDX");
+  const uint32_t byname = 0x600, nameRoot = U32(fixture, byname);
+  const TDamage cases[] = {
+      {"not a compound index", [](std::string& b) { b[14] = 0; }},
+      {"directory root beyond the file", [](std::string& b) { Put32(b, 0, 0x7FFFFE00); }},
+      {"tag root beyond the file", [&](std::string& b) { Put32(b, byname, 0xFFFFFE00); }},
+      {"a cycle", [&](std::string& b) {
+         // the root's first child pointer (big-endian, after the 12-byte key and the record number)
+         size_t at = nameRoot + 12 + 12 + 4;
+         for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((nameRoot >> (24 - 8 * i)) & 0xFF);
+       }},
+      {"key longer than the tag's key length", [&](std::string& b) { Put16(b, byname + 12, 200); }},
+      {"leaf bit widths", [](std::string& b) { b[0xA00 + 23] = 0; }},
+      {"expression outside the pool", [&](std::string& b) { Put16(b, byname + 508, 600); }},
+      {"truncated", [](std::string& b) { b.resize(b.size() / 3); }},
+  };
+  ASSERT_EQ(static_cast<uint8_t>(fixture[nameRoot]) & 2, 0) << "BYNAME's root is an interior node";
+  for (const TDamage& d : cases) {
+    kvidx::TempDir dir;
+    kvidx::Copy("T1.DBF", dir);
+    kvidx::Copy("T1.FPT", dir);
+    std::string bytes = fixture;
+    d.apply(bytes);
+    kvidx::WriteFile(dir / "T1.CDX", bytes);
+    TWorkAreas areas;
+    ExpectCorruption([&] { areas.Use(dir / "T1.DBF", {}, false, true, false, "DBFCDX"); }, "T1.CDX", d.what);
+    EXPECT_FALSE(areas.Used()) << d.what;
+  }
+}
+
+// Random damage of small files we wrote: every outcome is a decoded file or the corruption error.
+TEST(DamagedFiles, RandomByteDamageNeverCrashes) {
+  TOrderImage o;
+  o.tagName = "K";
+  o.keyExpr = "K";
+  o.keySize = 6;
+  for (uint32_t i = 1; i <= 400; ++i) o.entries.push_back({std::string(6, static_cast<char>('A' + i % 26)), i});
+  TCdxImage img;
+  img.tags.push_back(o);
+  const std::string ntx = WriteNtx(o), cdx = WriteCdx(img, {' '});
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 400; ++round) {
+    for (const std::string* file : {&ntx, &cdx}) {
+      std::string b = *file;
+      for (int k = 0; k < 1 + static_cast<int>(rng() % 8); ++k) b[rng() % b.size()] = static_cast<char>(rng());
+      try {
+        if (file == &ntx) ReadNtx(b, "K.NTX");
+        else ReadCdx(b, "K.CDX", [](const TOrderImage&) { return uint8_t{' '}; });
+      } catch (const KvError& e) {
+        ASSERT_EQ(e.osCode, 1012) << e.description;
+      }
+    }
+  }
+}
+
+}  // namespace
