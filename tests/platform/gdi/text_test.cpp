@@ -274,7 +274,9 @@ TEST(RealFonts, KoreanAndEnglishLineMatchesTheKeptPicture) {
   DeleteObject(en);
   DeleteDC(dc);
   std::string kept = std::string(KV_SOURCE_DIR) + "/tests/platform/gdi/golden/text_ko_en.png";
-  if (std::getenv("KV_UPDATE_GOLDEN")) ASSERT_TRUE(WritePng(*img, kept));
+  if (std::getenv("KV_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(WritePng(*img, kept));
+  }
   WritePng(*img, "text_ko_en.actual.png");  // left in the test's scratch folder for inspection
   Image want = ReadPng(kept);
   ASSERT_GT(want.width, 0) << "missing " << kept;

@@ -187,7 +187,9 @@ TEST_F(Messages, WindowDestroyingItselfInsideItsHandlerWithMessagesQueued) {
   // Destroying again from WM_DESTROY is refused instead of recursing.
   HWND again = Top();
   R().handlers[again] = [](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (m == WM_DESTROY) EXPECT_FALSE(DestroyWindow(h));
+    if (m == WM_DESTROY) {
+      EXPECT_FALSE(DestroyWindow(h));
+    }
     return std::nullopt;
   };
   EXPECT_TRUE(DestroyWindow(again));
