@@ -49,16 +49,16 @@ ScopedErrorHandler::ScopedErrorHandler(ErrorHandler handler) : previous_(SetErro
 ScopedErrorHandler::~ScopedErrorHandler() { SetErrorHandler(std::move(previous_)); }
 
 Value RaiseError(KvError error) {
-  const ErrorHandler& h = Slot();
-  std::optional<Value> answer = h ? h(error) : DefaultErrorAnswer(error);
-  if (answer && error.canSubstitute) return *answer;
+  if (error.canSubstitute) {
+    const ErrorHandler& h = Slot();
+    std::optional<Value> answer = h ? h(error) : DefaultErrorAnswer(error);
+    if (answer) return *answer;
+  }
   throw error;
 }
 
 void ThrowError(KvError error) {
   error.canSubstitute = false;
-  const ErrorHandler& h = Slot();
-  if (h) (void)h(error);
   throw error;
 }
 

@@ -88,8 +88,11 @@ class KvError : public std::exception {
   mutable std::string what_;
 };
 
-// The global handler: given an error, it may answer with a value (the error is then resolved and the
-// operation continues with it), return nothing (the error is thrown), or throw itself.
+// The hook of the global handler for errors that may be answered with a value (canSubstitute: a
+// division by zero, LOG or SQRT outside their domain). Given such an error it may answer with a value
+// (the operation continues with it), return nothing (the error is thrown), or throw itself. Every
+// other error is simply thrown: the shell's global handler catches KvError where an operation started,
+// so that protected blocks (try/catch) nearer the error see it first.
 using ErrorHandler = std::function<std::optional<Value>(const KvError&)>;
 
 // Installs a handler and returns the previous one. With no handler installed, the built-in policy
@@ -112,10 +115,11 @@ class ScopedErrorHandler {
   ErrorHandler previous_;
 };
 
-// Raises an error that the handler may resolve: returns the handler's value, else throws the error.
+// Raises an error: a substitutable one goes to the hook, whose value is returned; otherwise, or when
+// the hook has no answer, the error is thrown.
 Value RaiseError(KvError error);
 
-// Raises an error that cannot be resolved (the handler is told, but the error is always thrown).
+// Throws an error that cannot be answered with a value.
 [[noreturn]] void ThrowError(KvError error);
 
 // The error a division by zero raises (EG_ZERODIV, subcode 1340, operation "/", substitutable).

@@ -246,6 +246,14 @@ TEST_F(Expr, RunTimeTypeErrorsAreErrorObjects) {
     EXPECT_EQ(err.operation, "+");
   }
   EXPECT_THROW(CompileExpr("AGE", &areas_).EvalBool(), KvError);  // a condition must be logical
+  // Only substitutable errors go to the handler's hook; the rest reach the nearest catch untouched.
+  int asked = 0;
+  ScopedErrorHandler h([&](const KvError&) -> std::optional<Value> {
+    ++asked;
+    return Value::Int(0);
+  });
+  EXPECT_THROW(e.Eval(), KvError);
+  EXPECT_EQ(asked, 0);
 }
 
 TEST_F(Expr, DivisionByZeroYieldsZeroThroughTheHandler) {
