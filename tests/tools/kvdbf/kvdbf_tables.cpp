@@ -10,6 +10,7 @@
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 #include "tests/tools/kvdbf/kvdbf.h"
+#include "tests/tools/kvdbf/kvdbf_indexes.h"
 
 using namespace kv::xbase;
 using kv::sys::Cp949ToUtf8;
@@ -124,15 +125,16 @@ int Load(const std::vector<std::string>& argv) {
   return 0;
 }
 
-// kvdbf dump FILE.DBF [--for EXPR] [--deleted]
+// kvdbf dump FILE.DBF [--for EXPR] [--deleted] [--order INDEXFILE[:TAG]]
 int Dump(const std::vector<std::string>& argv) {
-  TArgs a = ParseArgs(argv, {"--for"});
-  if (a.positional.size() != 1) throw TFail("usage: dump FILE.DBF [--for EXPR] [--deleted]");
+  TArgs a = ParseArgs(argv, {"--for", "--order"});
+  if (a.positional.size() != 1) throw TFail("usage: dump FILE.DBF [--for EXPR] [--deleted] [--order INDEXFILE[:TAG]]");
   bool withDeleted = a.Has("--deleted");
   Settings().deleted = !withDeleted;
   TWorkAreas areas;
   areas.Use(a.positional[0], "", true, true, true);
   TWorkArea* wa = areas.Current();
+  if (a.Has("--order")) UseOrder(*wa, a.Get("--order"));
   std::optional<TExpr> cond;
   if (a.Has("--for")) cond.emplace(wa->Compile(Utf8ToCp949(a.Get("--for")), false));
   auto st = wa->Struct();
@@ -168,7 +170,7 @@ int Dump(const std::vector<std::string>& argv) {
 
 TKvdbfCommand create("create", "create FILE.DBF NAME:TYPE:LEN:DEC[,...] [--dbt]", Create);
 TKvdbfCommand load("load", "load FILE.DBF DATA.csv", Load);
-TKvdbfCommand dump("dump", "dump FILE.DBF [--for EXPR] [--deleted]  (--deleted: deleted records too, flagged)", Dump);
+TKvdbfCommand dump("dump", "dump FILE.DBF [--for EXPR] [--deleted] [--order INDEXFILE[:TAG]]  (--deleted: deleted records too, flagged)", Dump);
 
 }  // namespace
 }  // namespace kvdbf

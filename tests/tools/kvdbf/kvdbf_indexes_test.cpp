@@ -1,0 +1,98 @@
+// kvdbf's index commands from the command line: index (NTX and CDX, FOR, UNIQUE, DESCENDING), dump
+// --order and seek, on fixture files of another runtime and on a table made by the tool itself.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct TRun {
+  int code;
+  std::string out, err;
+};
+
+class KvdbfIndexes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kvdbfidx.XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string P(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string Q(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+      if (c == '\'') out += "'\\''";
+      else out.push_back(c);
+    }
+    return out + "'";
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  TRun Run(const std::vector<std::string>& args) {
+    std::string cmd = Q(std::string(KV_BIN_DIR) + "/kvdbf");
+    for (const auto& a : args) cmd += " " + Q(a);
+    cmd += " >" + Q(P("out.txt")) + " 2>" + Q(P("err.txt"));
+    int st = std::system(cmd.c_str());
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, Slurp(P("out.txt")), Slurp(P("err.txt"))};
+  }
+  void Copy(const std::string& name) {
+    const char* e = std::getenv("KV_SHARED_FIXTURES");
+    std::string from = (e ? std::string(e) : std::string("/work/shared/fixtures")) + "/xbase/" + name;
+    std::filesystem::copy_file(from, P(name));
+    std::filesystem::permissions(P(name), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  std::string dir_;
+};
+
+TEST_F(KvdbfIndexes, SeekInFixtureOrdersOfAnotherRuntime) {
+  for (const char* f : {"T2.DBF", "T2.DBT", "T2NAME.NTX", "T1.DBF", "T1.FPT", "T1.CDX"}) Copy(f);
+  // SET DELETED ON results of the fixtures' SEEK dumps.
+  EXPECT_EQ(Run({"seek", P("T2.DBF"), P("T2NAME.NTX"), "SMITH JR"}).out, "83\n");
+  EXPECT_EQ(Run({"seek", P("T2.DBF"), P("T2NAME.NTX"), "SMI"}).out, "29\n");
+  EXPECT_EQ(Run({"seek", P("T1.DBF"), P("T1.CDX") + ":BYAGE", "50"}).out, "2941\n");
+  EXPECT_EQ(Run({"seek", P("T1.DBF"), P("T1.CDX") + ":BYAGE", "51"}).out, "0\n");
+  EXPECT_EQ(Run({"seek", P("T1.DBF"), P("T1.CDX") + ":BYAGE", "51", "--soft"}).out, "2941\n");
+}
+
+TEST_F(KvdbfIndexes, IndexDumpInOrderAndSeek) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:8,AGE:N:3:0"}).code, 0);
+  std::ofstream(P("in.csv")) << "NAME,AGE\nkim,46\nlee,5\n박,120\nan,46\n";
+  ASSERT_EQ(Run({"load", P("T.DBF"), P("in.csv")}).code, 0);
+  TRun r = Run({"index", P("T.DBF"), P("T.CDX") + ":BYAGE", "AGE", "--descend"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "4 keys\n");
+  r = Run({"index", P("T.DBF"), P("OLD.NTX"), "NAME", "--for", "AGE > 10", "--unique"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "3 keys\n");
+  r = Run({"dump", P("T.DBF"), "--order", P("T.CDX") + ":BYAGE"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "NAME,AGE\n박,120\nan,46\nkim,46\nlee,5\n");  // equal CDX keys: descending record order
+  r = Run({"dump", P("T.DBF"), "--order", P("OLD.NTX")});
+  EXPECT_EQ(r.out, "NAME,AGE\nan,46\nkim,46\n박,120\n");
+  EXPECT_EQ(Run({"seek", P("T.DBF"), P("OLD.NTX"), "박"}).out, "3\n");
+  EXPECT_EQ(Run({"seek", P("T.DBF"), P("OLD.NTX"), "lee"}).out, "0\n");
+  EXPECT_EQ(Run({"seek", P("T.DBF"), P("OLD.NTX"), "b", "--soft"}).out, "1\n");
+}
+
+TEST_F(KvdbfIndexes, BadInputIsOneLineAndExitCodeOne) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:8"}).code, 0);
+  TRun r = Run({"index", P("T.DBF"), P("X.NTX"), "NOSUCH"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("kvdbf:"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(P("X.NTX")));
+  std::ofstream(P("BAD.NTX")) << std::string(2048, 'x');
+  r = Run({"dump", P("T.DBF"), "--order", P("BAD.NTX")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Corruption detected on auto-open index file"), std::string::npos) << r.err;
+}
+
+}  // namespace
