@@ -1,0 +1,226 @@
+// The order list as the system uses it: temporary and cancelled indexes, the progress callback, files
+// told apart by content, refused keys, closing the list, focus by name and number, scopes, SEEK LAST,
+// key positions in conditional orders and CMXKEYNO() on the selected area.
+#include <gtest/gtest.h>
+
+#include "index_test_util.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/settings.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+// NAME C(4), AGE N(3), NOTE M: ("BOB", 30), ("AL", 5), ("BOB", 12), ("CY", 7), ("AL", 40).
+class OrdersTest : public ::testing::TestWithParam<IndexFormat> {
+ protected:
+  void SetUp() override {
+    Settings().deleted = false;
+    std::string driver = Cdx() ? "DBFCDX" : "DBFNTX";
+    DbCreate(dir_ / "T.DBF", {{"NAME", 'C', 4, 0}, {"AGE", 'N', 3, 0}, {"NOTE", 'M', 10, 0}}, driver);
+    areas_.Use(dir_ / "T.DBF", {}, false, false, false, driver);
+    wa_ = areas_.Current();
+    const std::pair<const char*, int> rows[] = {{"BOB", 30}, {"AL", 5}, {"BOB", 12}, {"CY", 7}, {"AL", 40}};
+    for (auto& r : rows) {
+      ASSERT_TRUE(wa_->AppendBlank());
+      wa_->FieldPutByName("NAME", Value::Char(r.first));
+      wa_->FieldPutByName("AGE", Value::FieldNum(r.second, 3, 0));
+    }
+    wa_->Commit();
+  }
+  bool Cdx() const { return GetParam() == IndexFormat::Cdx; }
+  std::string Ext() const { return Cdx() ? ".CDX" : ".NTX"; }
+  TIndexCreate Spec(const std::string& bag, const std::string& key) {
+    TIndexCreate c;
+    c.bag = dir_ / bag;
+    c.key = key;
+    c.format = GetParam();
+    return c;
+  }
+  kvidx::TempDir dir_;
+  TWorkAreas areas_;
+  TWorkArea* wa_ = nullptr;
+};
+
+TEST_P(OrdersTest, TemporaryIndexIsErasedOnCloseAndOnEveryPath) {
+  TIndexCreate c = Spec("_TMP_001" + Ext(), "NAME");
+  c.temporary = true;
+  ASSERT_TRUE(OrdCreate(*wa_, c));
+  EXPECT_TRUE(std::filesystem::exists(c.bag));
+  OrdListClear(*wa_);
+  EXPECT_FALSE(std::filesystem::exists(c.bag));
+  areas_.CloseAll();
+  {
+    // An area dropped without a Close() (an exception unwinding past it) still erases it.
+    TWorkAreas other;
+    other.Use(dir_ / "T.DBF", "T2", false, true, true);
+    TIndexCreate c2 = Spec("_TMP_002" + Ext(), "AGE");
+    c2.temporary = true;
+    ASSERT_TRUE(OrdCreate(*other.Current(), c2));
+    EXPECT_TRUE(std::filesystem::exists(c2.bag));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / ("_TMP_002" + Ext())));
+}
+
+TEST_P(OrdersTest, ProgressIsCalledEveryNRecordsAndCanCancel) {
+  std::vector<uint32_t> calls;
+  TIndexCreate c = Spec("P" + Ext(), "NAME");
+  c.every = 2;
+  c.progress = [&](uint32_t n) {
+    calls.push_back(n);
+    return true;
+  };
+  wa_->GoTo(3);
+  ASSERT_TRUE(OrdCreate(*wa_, c));
+  EXPECT_EQ(calls, (std::vector<uint32_t>{2, 4, 5}));
+  EXPECT_EQ(wa_->RecNo(), 3);  // the record pointer is kept
+  EXPECT_EQ(OrdKeyCount(*wa_), 5);  // every record, whatever the current one
+  calls.clear();
+  TIndexCreate cancel = Spec("Q" + Ext(), "AGE");
+  cancel.every = 1;
+  cancel.progress = [&](uint32_t n) {
+    calls.push_back(n);
+    return n < 2;
+  };
+  EXPECT_FALSE(OrdCreate(*wa_, cancel));
+  EXPECT_EQ(calls, (std::vector<uint32_t>{1, 2}));
+  EXPECT_FALSE(std::filesystem::exists(cancel.bag));
+  EXPECT_EQ(OrdCount(*wa_), 1);
+  EXPECT_EQ(OrdName(*wa_), "P");
+}
+
+TEST_P(OrdersTest, TheFormatIsToldByContentNotByName) {
+  // A CDX written under the name X.NTX (as a CDX work area names its indexes) and an NTX named Y.CDX.
+  TIndexCreate a = Spec("X.NTX", "NAME");
+  a.format = IndexFormat::Cdx;
+  TIndexCreate b = Spec("Y.CDX", "AGE");
+  b.format = IndexFormat::Ntx;
+  ASSERT_TRUE(OrdCreate(*wa_, a));
+  ASSERT_TRUE(OrdCreate(*wa_, b));
+  OrdListClear(*wa_);
+  EXPECT_EQ(OrdCount(*wa_), 0);
+  OrdListAdd(*wa_, dir_ / "X.NTX");
+  OrdListAdd(*wa_, dir_ / "Y.CDX");
+  ASSERT_EQ(OrdCount(*wa_), 2);
+  EXPECT_EQ(OrdNumber(*wa_), 1);  // the first order of the first file takes control
+  EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{2, 5, 1, 3, 4}));
+  EXPECT_EQ(OrdSetFocus(*wa_, std::string("y")), "X");
+  EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{2, 4, 3, 1, 5}));
+  EXPECT_EQ(OrdSetFocus(*wa_, 0), "Y");
+  EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_P(OrdersTest, RefusedKeysLeaveNothingBehind) {
+  struct {
+    const char* key;
+    const char* forText;
+    int genCode;
+  } cases[] = {
+      {"NOTE", "", EG_DATATYPE},           // a memo cannot be a key
+      {"NOSUCH", "", 0},                   // an unknown name: the compiler's error
+      {"NAME +", "", 0},                   // bad syntax
+      {"NAME", "AGE", EG_DATATYPE},        // a FOR condition that is not logical
+      {"SPACE(300)", "", EG_DATAWIDTH},    // longer than a key may be
+  };
+  for (auto& k : cases) {
+    TIndexCreate c = Spec("R" + Ext(), k.key);
+    c.forText = k.forText;
+    try {
+      OrdCreate(*wa_, c);
+      ADD_FAILURE() << k.key << ": no error";
+    } catch (const KvError& e) {
+      if (k.genCode) EXPECT_EQ(e.genCode, k.genCode) << k.key << ": " << e.description;
+      EXPECT_FALSE(e.description.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(c.bag)) << k.key;
+    EXPECT_EQ(OrdCount(*wa_), 0) << k.key;
+  }
+}
+
+TEST_P(OrdersTest, ScopesSeekLastAndKeyPositionsInAConditionalOrder) {
+  TIndexCreate c = Spec("N" + Ext(), "NAME");
+  c.forText = "AGE > 6";
+  ASSERT_TRUE(OrdCreate(*wa_, c));
+  EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{5, 1, 3, 4}));  // AL(40) BOB BOB CY
+  EXPECT_EQ(OrdKeyCount(*wa_), 4);
+  wa_->GoTo(3);
+  EXPECT_EQ(OrdKeyNo(*wa_), 3);
+  wa_->GoTo(2);  // AGE 5: no key in this order
+  EXPECT_EQ(OrdKeyNo(*wa_), 0);
+  EXPECT_TRUE(wa_->Seek(Value::Char("BOB"), false, true));
+  EXPECT_EQ(wa_->RecNo(), 3);
+  OrdScope(*wa_, Value::Char("B"), Value::Char("BOB"));
+  EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(OrdKeyCount(*wa_), 2);
+  wa_->GoTo(3);
+  EXPECT_EQ(OrdKeyNo(*wa_), 2);
+  EXPECT_FALSE(wa_->Seek(Value::Char("CY")));
+  OrdScope(*wa_, Value(), Value());
+  EXPECT_EQ(kvidx::Walk(*wa_).size(), 4u);
+}
+
+TEST_P(OrdersTest, TwoOrdersInOneBagOrTwoFilesReopenAlike) {
+  TIndexCreate a = Spec(Cdx() ? "B.CDX" : "B1.NTX", "NAME");
+  a.tag = "BYNAME";
+  TIndexCreate b = Spec(Cdx() ? "B.CDX" : "B2.NTX", "AGE");
+  b.tag = "BYAGE";
+  b.descend = true;
+  ASSERT_TRUE(OrdCreate(*wa_, a));
+  ASSERT_TRUE(OrdCreate(*wa_, b));
+  EXPECT_EQ(OrdCount(*wa_), 2);
+  EXPECT_EQ(OrdName(*wa_), "BYAGE");
+  EXPECT_EQ(OrdKeyTexts(*wa_), (std::vector<std::string>{"NAME", "AGE"}));
+  ASSERT_TRUE(wa_->AppendBlank());
+  wa_->FieldPutByName("NAME", Value::Char("AA"));
+  wa_->FieldPutByName("AGE", Value::FieldNum(99, 3, 0));
+  areas_.CloseAll();
+  areas_.Use(dir_ / "T.DBF", {}, false, false, false, Cdx() ? "DBFCDX" : "DBFNTX");
+  wa_ = areas_.Current();
+  OrdListAdd(*wa_, a.bag);
+  if (!Cdx()) OrdListAdd(*wa_, b.bag);
+  ASSERT_EQ(OrdCount(*wa_), 2);
+  OrdSetFocus(*wa_, std::string("BYNAME"));
+  EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{6, 2, 5, 1, 3, 4}));
+  OrdSetFocus(*wa_, 2);
+  EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{6, 5, 1, 3, 4, 2}));
+  OrdListRebuild(*wa_);
+  EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{6, 5, 1, 3, 4, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OrdersTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
+                         [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
+
+TEST(StructuralIndex, ClearingTheListKeepsItAndNaturalOrderRules) {
+  kvidx::TempDir dir;
+  for (const char* f : {"T3.DBF", "T3.FPT", "T3.CDX", "T2NAME.NTX"}) kvidx::Copy(f, dir);
+  TWorkAreas areas;
+  areas.Use(dir / "T3.DBF", {}, false, true, true, "DBFCDX");
+  TWorkArea& wa = *areas.Current();
+  ASSERT_EQ(OrdCount(wa), 3);
+  OrdListAdd(wa, dir / "T2NAME.NTX");  // T2 and T3 hold the same records
+  EXPECT_EQ(OrdCount(wa), 4);
+  OrdSetFocus(wa, 4);
+  OrdListClear(wa);
+  EXPECT_EQ(OrdCount(wa), 3);
+  EXPECT_EQ(OrdNumber(wa), 0);
+}
+
+TEST(Cmxkeyno, PositionOfTheSelectedAreasRecordInItsActiveOrder) {
+  kvidx::TempDir dir;
+  for (const char* f : {"T1.DBF", "T1.FPT", "T1.CDX"}) kvidx::Copy(f, dir);
+  TWorkAreas& areas = WorkAreas();
+  areas.Use(dir / "T1.DBF", "CMX", true, true, true, "DBFCDX");
+  TWorkArea& wa = *areas.Current();
+  wa.GoTo(7);
+  EXPECT_EQ(CMXKEYNO(), 7);  // natural order: the record number
+  OrdSetFocus(wa, std::string("BYNAME"));
+  auto order = kvidx::Lines(kvidx::Fixtures() + "/ORDER_BYNAME.txt");
+  for (size_t i : {0u, 1u, 1234u, 2999u}) {
+    wa.GoTo(std::stol(order[i]));
+    EXPECT_EQ(CMXKEYNO(), static_cast<int64_t>(i + 1));
+  }
+  areas.CloseArea();
+}
+
+}  // namespace
