@@ -199,8 +199,13 @@ double KV_RANDOM(double n) {
 
 std::string CLIP2SQL(const Value& x) {
   switch (x.Type()) {
-    case VType::Num:
-      return ALLTRIM(STR(x));
+    case VType::Num: {
+      // The digits, however wide: a value beyond its display width must not become asterisks here.
+      if (!std::isfinite(x.Num())) return "0";
+      std::string s = ALLTRIM(STR(x));
+      if (s.find('*') != std::string::npos) s = ALLTRIM(FormatNum(x.Num(), 400, x.Dec()));
+      return s;
+    }
     case VType::Date: {
       if (x.Julian() == 0) return "''";
       std::string s = DTOS(x);

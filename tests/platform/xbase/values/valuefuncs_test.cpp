@@ -122,6 +122,8 @@ TEST_F(ValueFuncs, RandomSequence) {
 TEST_F(ValueFuncs, Clip2SqlLiterals) {
   EXPECT_EQ(CLIP2SQL(Value::FieldNum(-3.5, 8, 2)), "-3.50");
   EXPECT_EQ(CLIP2SQL(Value::Int(12)), "12");
+  EXPECT_EQ(CLIP2SQL(Value::FieldNum(123456, 4, 0)), "123456");  // wider than its field: still digits
+  EXPECT_EQ(CLIP2SQL(Value::Num(-1e21, 2)), "-1000000000000000000000.00");
   EXPECT_EQ(CLIP2SQL(STOD("20240307")), "'2024-03-07'");
   EXPECT_EQ(CLIP2SQL(Value::Date(0)), "''");
   EXPECT_EQ(CLIP2SQL(Value::Logical(true)), "1");
