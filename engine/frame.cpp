@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -137,12 +138,28 @@ void ReportFile::Print(const char* format, ...) {
 int32_t OpenFrame(const char* inFile, const char* outFile, Frame& frame) {
   const std::string inName = inFile != nullptr ? inFile : "";
   const std::string outName = outFile != nullptr ? outFile : "";
+  std::error_code ec;
   std::ifstream input(inName, std::ios::binary);
-  if (inName.empty() || !input) {
+  if (inName.empty() || !input || std::filesystem::is_directory(inName, ec)) {
     ShowMessage("Unable To Open Input File: " + inName);
     return -1;
   }
-  std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  // The whole input is held in memory; an input far larger than any problem the engine solves is refused
+  // as an allocation failure rather than read.
+  std::string text;
+  bool tooLarge = false;
+  try {
+    input.seekg(0, std::ios::end);
+    const std::streamoff size = input.tellg();
+    input.seekg(0, std::ios::beg);
+    if (size > static_cast<std::streamoff>(kMaxInputBytes)) {
+      tooLarge = true;
+    } else {
+      text.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+    }
+  } catch (const std::bad_alloc&) {
+    tooLarge = true;
+  }
   if (input.bad()) {
     ShowMessage("Unable To Open Input File: " + inName);
     return -1;
@@ -150,6 +167,10 @@ int32_t OpenFrame(const char* inFile, const char* outFile, Frame& frame) {
   frame.in = TokenReader(std::move(text));
   if (outName.empty() || !frame.out.Create(outName)) {
     ShowMessage("Unable To Open Output File: " + outName);
+    return -1;
+  }
+  if (tooLarge) {
+    frame.out.Print("Allocation failure\n");
     return -1;
   }
   return 0;

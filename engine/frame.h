@@ -57,6 +57,10 @@ class TokenReader {
 };
 
 // The report file: created anew; every "\n" is written as CR LF, as the report format fixes.
+// Numbers are formatted by the C library's printf exactly as the formats say. Where glibc differs from the
+// runtime the reports were first written with, glibc's behaviour stands and readers rely only on the tokens:
+// an exact binary tie rounds to even ("%10.0f" of 2.5 is "2"), exponents have two digits ("1.7764e-15"), and
+// non-finite values print as "inf" and "nan".
 class ReportFile {
  public:
   ReportFile() = default;
@@ -94,6 +98,8 @@ int32_t Guarded(Frame& frame, const std::function<int32_t()>& body);
 // Largest number of values the engine will hold for one array; a header asking for more is refused as an
 // allocation failure before anything is allocated.
 constexpr uint64_t kMaxCells = 20'000'000;
+// Largest input file the engine reads (far above the text of kMaxCells numbers).
+constexpr uint64_t kMaxInputBytes = 512ULL << 20;
 // Product of the factors, refused as an allocation failure when it passes kMaxCells.
 uint64_t CheckedCells(std::initializer_list<int64_t> factors);
 

@@ -39,6 +39,14 @@ TEST(EngineFrame, UnreadableInputShowsTheMessageAndCreatesNoReport) {
   }
 }
 
+TEST(EngineFrame, FolderAsInputIsUnreadable) {
+  ScratchDir dir;
+  const auto r = CallExport("KENDALL", dir.path(), dir.File("out.txt"));
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.stderrText, "Unable To Open Input File: " + dir.path() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("out.txt")));
+}
+
 TEST(EngineFrame, UnwritableReportShowsTheMessage) {
   for (const auto& e : kExports) {
     ScratchDir dir;
