@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/sys/cp949.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/expr_internal.h"
 #include "platform/xbase/settings.h"
@@ -71,9 +72,18 @@ class Lexer {
       i_ = end + 1;
       return t;
     }
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || DoubleByteAt(i_)) {
+      // Names are letters, digits, "_" and double-byte (Hangul) characters: tables made by other
+      // tools may have Korean field names.
       std::size_t j = i_;
-      while (j < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[j])) || s_[j] == '_')) ++j;
+      while (j < s_.size()) {
+        if (DoubleByteAt(j))
+          j += 2;
+        else if (std::isalnum(static_cast<unsigned char>(s_[j])) || s_[j] == '_')
+          ++j;
+        else
+          break;
+      }
       t.kind = Tok::Ident;
       t.text = UPPER(s_.substr(i_, j - i_));
       i_ = j;
@@ -108,6 +118,10 @@ class Lexer {
   }
 
  private:
+  bool DoubleByteAt(std::size_t i) const {
+    return i + 1 < s_.size() && kv::sys::IsCp949LeadByte(static_cast<unsigned char>(s_[i])) &&
+           static_cast<unsigned char>(s_[i + 1]) >= 0x41;
+  }
   Token Word(Token t, Tok k, std::string text, std::size_t len) {
     t.kind = k;
     t.text = std::move(text);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/sys/cp949.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/number_format.h"
@@ -230,6 +231,17 @@ TEST_F(Expr, UnqualifiedNamesFollowTheCurrentAreaAtEvaluation) {
   without.Add({Value::Int(1)});
   ctx.cur = &without;
   EXPECT_THROW(e.Eval(), KvError);
+}
+
+TEST_F(Expr, KoreanFieldNames) {
+  using kv::sys::KO;
+  test::StubTable t{{{KO("이름"), 'C', 6, 0}, {KO("나이2"), 'N', 3, 0}}};
+  t.Add({Value::Char(KO("홍길동")), Value::Int(40)});
+  TSingleAreaContext ctx(&t, "T");
+  EXPECT_TRUE(CompileExpr(KO("나이2") + " > 30 .AND. " + KO("이름") + " = '" + KO("홍") + "'", &ctx).EvalBool());
+  KvError e = CheckExpr(KO("주소") + " = 'x'", &ctx).value_or(KvError());
+  EXPECT_EQ(e.genCode, EG_NOVAR);
+  EXPECT_NE(std::string(e.what()).find(KO("주소")), std::string::npos);
 }
 
 TEST_F(Expr, RunTimeTypeErrorsAreErrorObjects) {
