@@ -2,6 +2,8 @@
 // the transparent-bitmap helpers TRANBITMAP and DRAWTRBMP.
 #include "gdi_fixture.h"
 #include "platform/gdi/drawhelpers.h"
+#include "platform/gdi/kv_eval.h"
+#include "platform/xbase/error.h"
 
 namespace kv::gdi::testing {
 namespace {
@@ -181,3 +183,54 @@ TEST_F(Raster, RegionsCombine) {
 
 }  // namespace
 }  // namespace kv::gdi::testing
+
+namespace kv::gdi {
+namespace {
+
+TEST(KvEval, EvaluatesTheBlockWithItsArgumentsAndRefusesANonBlock) {
+  using xbase::Value;
+  int calls = 0;
+  Value block = Value::Block([&](const std::vector<Value>& args) {
+    ++calls;
+    return Value::Int(static_cast<std::int64_t>(args.size()));
+  });
+  EXPECT_EQ(KV_EVAL(block).Num(), 0);  // only a block: no arguments
+  EXPECT_EQ(KV_EVAL(block, {Value::Int(1), Value::Char("a")}).Num(), 2);
+  EXPECT_EQ(calls, 2);
+  try {
+    KV_EVAL(Value::Char("not a block"));
+    FAIL() << "a text evaluated";
+  } catch (const xbase::KvError& e) {
+    EXPECT_EQ(e.genCode, 13);
+    EXPECT_EQ(e.subCode, 1004);
+    EXPECT_EQ(e.operation, "EVAL");
+  }
+}
+
+}  // namespace
+}  // namespace kv::gdi
+
+namespace kv::gdi {
+namespace {
+
+TEST(Palettes, KeptAsDataAndInertOnTrueColour) {
+  long before = LiveObjectCount();
+  HPALETTE pal = CreatePalette({{255, 0, 0, 0}, {0, 0, 255, 0}, {128, 128, 128, 0}});
+  ASSERT_NE(pal, 0u);
+  EXPECT_EQ(GetPaletteEntries(pal).size(), 3u);
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(10, 10, 240)), 1);
+  EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(120, 130, 120)), 2);
+  HDC dc = CreateCompatibleDC(0);
+  HPALETTE old = SelectPalette(dc, pal, false);
+  EXPECT_NE(old, 0u);
+  EXPECT_EQ(RealizePalette(dc), 0);
+  SelectPalette(dc, old, false);
+  DeleteDC(dc);
+  EXPECT_EQ(CreatePalette({}), 0u);
+  EXPECT_EQ(GetNearestPaletteIndex(12345, 0), -1);
+  DeleteObject(pal);
+  EXPECT_EQ(LiveObjectCount(), before);
+}
+
+}  // namespace
+}  // namespace kv::gdi

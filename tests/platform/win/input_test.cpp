@@ -241,3 +241,47 @@ TEST_F(Input, GeometryAndShowStates) {
 
 }  // namespace
 }  // namespace kv::win::testing
+
+namespace kv::win::testing {
+namespace {
+
+UINT_PTR g_timerCalls = 0;
+void CountTimer(HWND, UINT, UINT_PTR, DWORD) { ++g_timerCalls; }
+
+TEST_F(Input, WheelGoesToTheFocusAndChildrenPassItUp) {
+  HWND top = Top(0, 0, 100, 100);
+  HWND c = Child(top, 1, 0, 0, 50, 50);
+  SetFocus(c);
+  headless::RunUntilIdle();
+  Watch({WM_MOUSEWHEEL});
+  headless::Wheel(-WHEEL_DELTA, POINT{80, 80});
+  headless::RunUntilIdle();
+  ASSERT_EQ(R().log.size(), 2u);
+  EXPECT_EQ(R().log[0].hwnd, c);
+  EXPECT_EQ(static_cast<std::int16_t>(HIWORD(R().log[0].w)), -WHEEL_DELTA);
+  EXPECT_EQ(R().log[1].hwnd, top);  // the child's default passes it to its parent
+  EXPECT_TRUE(R().log[1].sent);
+}
+
+TEST_F(Input, PeekWithoutRemovingLeavesTheMessageAndTimerProcsRunDirectly) {
+  HWND h = Top(0, 0, 100, 100);
+  headless::RunUntilIdle();
+  headless::Click(POINT{10, 10});
+  MSG m;
+  ASSERT_TRUE(PeekMessage(m, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE));
+  EXPECT_EQ(m.hwnd, h);
+  ASSERT_TRUE(PeekMessage(m, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_FALSE(PeekMessage(m, 0, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE));
+  headless::RunUntilIdle();
+  g_timerCalls = 0;
+  UINT_PTR id = SetTimer(0, 0, 10, CountTimer);
+  EXPECT_NE(id, 0u);
+  headless::AdvanceTime(25);
+  headless::RunUntilIdle();
+  EXPECT_EQ(g_timerCalls, 1u);  // one WM_TIMER however late: timers do not pile up
+  KillTimer(0, id);
+}
+
+}  // namespace
+}  // namespace kv::win::testing
