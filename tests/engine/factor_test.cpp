@@ -14,9 +14,10 @@ std::string Fixture(const std::string& name) { return std::string(KV_SOURCE_DIR)
 
 TEST(FactorExport, ReportsMatchR) {
   // tests/engine/data/README.md: Rscript factor_reference.R ability|data (factanal(covmat = ability.cov, 2)
-  // given as a covariance matrix "C"; mtcars' seven columns as data "D"). Six eigenvalues end their line,
-  // seven wrap after the sixth.
-  for (const char* set : {"ability", "data"}) {
+  // given as a covariance matrix "C"; mtcars' seven columns as data, factoring the correlation "D" or the
+  // covariance "S", whose loadings and unique variances are in the variables' units). Six eigenvalues end
+  // their line, seven wrap after the sixth.
+  for (const char* set : {"ability", "data", "datacov"}) {
     ScratchDir dir;
     const auto r = CallExport("FACTOR", Fixture(std::string("factor_") + set + ".dat"), dir.File("out.txt"));
     EXPECT_EQ(r.status, 0) << set;

@@ -2,7 +2,7 @@
 # uniquenesses, loadings (column signs made to sum positive), STATISTIC, dof and PVAL; the eigenvalues are
 # those of Psi^-1/2 R Psi^-1/2 at the solution; residuals R - LL'. For a covariance matrix the loadings and
 # unique variances are given in the variables' units. Also writes the engine's input file.
-# Usage: Rscript factor_reference.R ability|data <input file to write>
+# Usage: Rscript factor_reference.R ability|data|datacov <input file to write>
 args <- commandArgs(TRUE); set <- args[1]
 if (set == "ability") {
   S <- ability.cov$cov; n <- ability.cov$n.obs; k <- 2; letter <- "C"; m <- ncol(S)
@@ -11,9 +11,10 @@ if (set == "ability") {
   R <- cov2cor(S); scale <- sqrt(diag(S))
 } else {
   X <- as.matrix(mtcars[, c("mpg", "disp", "hp", "drat", "wt", "qsec", "carb")]); n <- nrow(X); m <- ncol(X); k <- 2
-  lines <- c("mtcars, seven variables, two factors", sprintf("D U %d %d %d %d", n, m, m, k),
+  letter <- if (set == "datacov") "S" else "D"
+  lines <- c("mtcars, seven variables, two factors", sprintf("%s U %d %d %d %d", letter, n, m, m, k),
              apply(X, 1, function(r) paste(r, collapse = " ")), paste(rep(1, m), collapse = " "))
-  R <- cor(X); scale <- rep(1, m)
+  R <- cor(X); scale <- if (letter == "S") apply(X, 2, sd) else rep(1, m)
 }
 writeLines(lines, args[2])
 f <- factanal(covmat = R, factors = k, n.obs = n, rotation = "none", control = list(opt = list(factr = 1)))
