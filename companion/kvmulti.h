@@ -5,6 +5,10 @@
 // Factor input (tokens separated by blanks, tabs or line ends):  p k n METHOD eps maxit r(1,1) ... r(p,p)
 // Normal input:                                                  n TEST x(1) ... x(n)
 // Only the first letter of METHOD (P F M U G I A) and TEST (S L) selects, upper case as korvex writes them.
+// A METHOD letter outside the seven selects no method, so the request fails; a TEST letter other than S and L
+// runs no test and the result holds the four heading lines alone. Sample sizes: Shapiro-Wilk 3..5000,
+// Lilliefors 5 or more; outside them the request fails. The numerical conventions (factor order and signs,
+// eigenvalue order, degrees of freedom <= 0) are those of platform/numeric/factor_extraction.h.
 // The result layouts are written by FactorReport and NormalReport, lines ended by CR LF.
 #pragma once
 
