@@ -265,6 +265,13 @@ TEST(KvmultiMain, ModeWordsAreExact) {
     EXPECT_TRUE(r.messages.empty());
     EXPECT_FALSE(dir.Exists("out.OUT"));
   }
+  // A mode without its file names has nothing to read: nothing happens.
+  Recorder none;
+  EXPECT_EQ(RunMain({"kvmulti", "factor"}, none), 0);
+  EXPECT_EQ(RunMain({"kvmulti", "normal", in.c_str()}, none), 0);
+  EXPECT_TRUE(none.messages.empty());
+  EXPECT_EQ(dir.Count(), 1u);
+
   Recorder r;
   EXPECT_EQ(RunMain({"kvmulti", "factor", in.c_str(), out.c_str(), "extra", "words"}, r), 0);
   EXPECT_EQ(dir.Read("out.OUT"), *FactorReport(kThreeVariables));
