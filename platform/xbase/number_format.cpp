@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
@@ -30,6 +31,17 @@ Decimal RoundDecimal(double d, int dec) {
   out.fracDigits.assign(dec, '0');
   double a = std::fabs(d);
   if (a == 0.0 || !std::isfinite(a)) return out;
+  if (a >= 1e15) {
+    // Whole numbers past 15 digits: the double's own digits (there is no fraction left to round).
+    std::vector<char> big(400 + dec);
+    std::snprintf(big.data(), big.size(), "%.*f", dec, a);
+    std::string t(big.data());
+    size_t pt = t.find('.');
+    out.intDigits = t.substr(0, pt);
+    if (pt != std::string::npos) out.fracDigits = t.substr(pt + 1);
+    out.zero = false;
+    return out;
+  }
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.14e", a);  // d.dddddddddddddde[+-]XX
   std::string digits;

@@ -91,6 +91,9 @@ TEST(NumberFormat, StrWidthsRoundingAndOverflow) {
       {-1234.5, 6, 1, "******"},
       {-123.4, 6, 1, "-123.4"},        // exactly fits
       {1e15, 16, 0, "1000000000000000"},
+      {1234567890123456.0, 20, 0, "    1234567890123456"},  // past 15 digits: the double's own digits
+      {-98765432109876544.0, 20, 1, "-98765432109876544.0"},
+      {-98765432109876544.0, 19, 1, "*******************"},
       {0.1 + 0.2, 6, 2, "  0.30"},
   };
   for (const Case& c : cases) EXPECT_EQ(STR(Value::Num(c.v, 2), c.len, c.dec), c.text) << c.v;
