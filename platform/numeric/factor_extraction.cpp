@@ -172,6 +172,10 @@ CriterionSolution MinimiseCriterion(const CriterionContext& c, VectorXd psi, dou
     VectorXd direction = VectorXd::Zero(p);
     for (Eigen::Index a = 0; a < m; ++a) direction(freeVars[a]) = dFree(a);
 
+    // Converged when the full (projected) Newton step is below eps; judging by the step actually taken
+    // would stop early whenever the line search had to shorten it.
+    const double newtonStep = (ClampPsi(s.psi + direction) - s.psi).cwiseAbs().maxCoeff();
+
     double t = 1.0;
     bool accepted = false;
     VectorXd candidate;
@@ -189,10 +193,12 @@ CriterionSolution MinimiseCriterion(const CriterionContext& c, VectorXd psi, dou
       s.converged = true;
       break;
     }
-    const double change = (candidate - s.psi).cwiseAbs().maxCoeff();
+    // A step that no longer lowers the criterion beyond rounding also ends the search: a tight eps can lie
+    // below the noise of the difference Hessian.
+    const bool stalled = s.point.value - next.value <= 1e-14 * std::abs(s.point.value);
     s.psi = candidate;
     s.point = std::move(next);
-    if (change < eps) {
+    if (newtonStep < eps || stalled) {
       s.converged = true;
       break;
     }
