@@ -49,7 +49,7 @@ ScopedErrorHandler::ScopedErrorHandler(ErrorHandler handler) : previous_(SetErro
 ScopedErrorHandler::~ScopedErrorHandler() { SetErrorHandler(std::move(previous_)); }
 
 Value RaiseError(KvError error) {
-  if (error.canSubstitute) {
+  if (error.canSubstitute || error.canDefault) {
     const ErrorHandler& h = Slot();
     std::optional<Value> answer = h ? h(error) : DefaultErrorAnswer(error);
     if (answer) return *answer;
@@ -59,6 +59,7 @@ Value RaiseError(KvError error) {
 
 void ThrowError(KvError error) {
   error.canSubstitute = false;
+  error.canDefault = false;
   throw error;
 }
 

@@ -89,7 +89,8 @@ class KvError : public std::exception {
 };
 
 // The hook of the global handler for errors that may be answered with a value (canSubstitute: a
-// division by zero, LOG or SQRT outside their domain). Given such an error it may answer with a value
+// division by zero, LOG or SQRT outside their domain) or settled by a default action (canDefault: a
+// refused shared open, whose answer false sets NETERR). Given such an error it may answer with a value
 // (the operation continues with it), return nothing (the error is thrown), or throw itself. Every
 // other error is simply thrown: the shell's global handler catches KvError where an operation started,
 // so that protected blocks (try/catch) nearer the error see it first.
@@ -115,8 +116,8 @@ class ScopedErrorHandler {
   ErrorHandler previous_;
 };
 
-// Raises an error: a substitutable one goes to the hook, whose value is returned; otherwise, or when
-// the hook has no answer, the error is thrown.
+// Raises an error: a substitutable or defaultable one goes to the hook, whose value is returned;
+// otherwise, or when the hook has no answer, the error is thrown.
 Value RaiseError(KvError error);
 
 // Throws an error that cannot be answered with a value.

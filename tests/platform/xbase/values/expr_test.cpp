@@ -266,6 +266,14 @@ TEST_F(Expr, RunTimeTypeErrorsAreErrorObjects) {
   });
   EXPECT_THROW(e.Eval(), KvError);
   EXPECT_EQ(asked, 0);
+  // A defaultable error (a refused open) is offered to the hook, which settles it.
+  KvError refused(EG_OPEN, 1001, "Open error", "USE", "DBFCDX");
+  refused.osCode = 32;
+  refused.canDefault = true;
+  EXPECT_EQ(RaiseError(refused).Num(), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_THROW(ThrowError(refused), KvError);
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(Expr, DivisionByZeroYieldsZeroThroughTheHandler) {
