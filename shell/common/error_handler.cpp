@@ -23,6 +23,13 @@ constexpr int kOsAccessDenied = 5;
 constexpr int kOsSharingViolation = 32;
 
 bool g_inFatal = false;  // the fatal path is running: an error now is an error inside error handling
+bool g_freed = false;    // the resource library has been freed on this fatal path
+
+void FreeResourcesOnce() {
+  if (g_freed) return;
+  g_freed = true;
+  if (ERRORHOOKS().freeResources) ERRORHOOKS().freeResources();
+}
 
 [[noreturn]] void Terminate(int code) {
   if (ERRORHOOKS().terminate) ERRORHOOKS().terminate(code);
@@ -72,13 +79,13 @@ std::optional<Value> ERRORDIALOG(const KvError& e) {
   }
   if (g_inFatal) {
     // An error while the report, the dialog or the exit procedure runs: stop at once.
-    if (ERRORHOOKS().freeResources) ERRORHOOKS().freeResources();
+    FreeResourcesOnce();
     Terminate(1);
   }
   g_inFatal = true;
   // The program ends below; should a hook unwind instead (tests do), the next error starts afresh.
   struct TFatalScope {
-    ~TFatalScope() { g_inFatal = false; }
+    ~TFatalScope() { g_inFatal = g_freed = false; }
   } scope;
   bool written = false;
   std::string text;
@@ -88,12 +95,28 @@ std::optional<Value> ERRORDIALOG(const KvError& e) {
   } catch (...) {
     written = false;
   }
-  // Only a report written for this error is shown: an Error.txt left by an earlier run is not this one.
-  if (written && ERRORHOOKS().showDialog) ERRORHOOKS().showDialog(text);
-  if (ERRORHOOKS().freeResources) ERRORHOOKS().freeResources();
-  if (ERRORHOOKS().exitProcedure) ERRORHOOKS().exitProcedure();
-  else KORVEXEXITPROC();
+  try {
+    // Only a report written for this error is shown: an Error.txt left by an earlier run is not this one.
+    if (written && ERRORHOOKS().showDialog) ERRORHOOKS().showDialog(text);
+    FreeResourcesOnce();
+    if (ERRORHOOKS().exitProcedure) ERRORHOOKS().exitProcedure();
+    else KORVEXEXITPROC();
+  } catch (...) {
+    // An error thrown by the dialog or the exit procedure: an error inside error handling.
+    FreeResourcesOnce();
+    Terminate(1);
+  }
   Terminate(1);
+}
+
+bool ERRORGUARD(const std::function<void()>& operation) {
+  try {
+    operation();
+    return true;
+  } catch (const KvError& e) {
+    const std::optional<Value> answer = ERRORDIALOG(e);
+    return answer && !(answer->IsLogical() && !answer->Bool());
+  }
 }
 
 }  // namespace kv::shell

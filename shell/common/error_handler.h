@@ -26,12 +26,19 @@ TErrorHooks& ERRORHOOKS();
 
 inline constexpr const char* kErrorReportFile = "Error.txt";
 
-// Installs ERRORDIALOG as the runtime's error handler (at start-up, before anything else runs).
+// Installs ERRORDIALOG as the runtime's hook for errors that may be answered with a value (at start-up,
+// before anything else runs). Every other error is thrown as a KvError and reaches ERRORDIALOG through
+// ERRORGUARD where the operation started, after any protected block nearer to it.
 void ERRORSYS();
 
 // The handler. Answers 0 for a division by zero and false for the soft failures; does not return for
 // any other error (it ends the program).
 std::optional<kv::xbase::Value> ERRORDIALOG(const kv::xbase::KvError& oError);
+
+// Runs an operation (a menu action, a dispatched procedure, the main loop's turn) under the handler:
+// true when it completed; false when a soft failure ended it (NETERR is then set). Any other error that
+// leaves it ends the program through ERRORDIALOG.
+bool ERRORGUARD(const std::function<void()>& operation);
 
 // Writes Error.txt in the current folder through a temporary name and a rename, so that a half-written
 // report never replaces the previous one. False when it could not be written.

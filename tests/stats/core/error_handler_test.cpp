@@ -56,10 +56,11 @@ class ErrorHandlerTest : public ::testing::Test {
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
-  // Raises e through the runtime; the exit code when the handler ended the program, else -1.
+  // Throws e inside an operation run under the handler; the exit code when the handler ended the
+  // program, else -1.
   int RaiseFatal(const KvError& e) {
     try {
-      kv::xbase::RaiseError(e);
+      ERRORGUARD([&] { kv::xbase::ThrowError(e); });
     } catch (const TTerminated& t) {
       return t.nCode;
     }
@@ -98,9 +99,23 @@ TEST_F(ErrorHandlerTest, RefusedSharedOpenAndAppendLockAreSoftFailures) {
     EXPECT_FALSE(v.Bool());
     EXPECT_TRUE(kv::xbase::WorkAreas().NetErr());
   }
+  // The same refusal thrown out of an operation: the operation answers false, nothing is written.
+  kv::xbase::WorkAreas().SetNetErr(false);
+  KvError thrown(kv::xbase::EG_OPEN, 1001, "Open error", "", "DBFCDX");
+  thrown.osCode = 32;
+  thrown.canDefault = true;
+  EXPECT_FALSE(ERRORGUARD([&] { throw thrown; }));
+  EXPECT_TRUE(kv::xbase::WorkAreas().NetErr());
   EXPECT_FALSE(fs::exists("Error.txt"));
   EXPECT_TRUE(shown_.empty());
   EXPECT_EQ(exitRuns_, 0);
+}
+
+TEST_F(ErrorHandlerTest, AGuardedOperationThatSucceedsOrDividesByZeroGoesOn) {
+  double result = -1;
+  EXPECT_TRUE(ERRORGUARD([&] { result = kv::xbase::KvDiv(7, 0) + 1; }));
+  EXPECT_EQ(result, 1.0);
+  EXPECT_FALSE(fs::exists("Error.txt"));
 }
 
 TEST_F(ErrorHandlerTest, AnOpenErrorThatCannotDefaultIsFatal) {
@@ -151,21 +166,30 @@ TEST_F(ErrorHandlerTest, AReportThatCannotBeWrittenIsNotReplacedByAnOldOne) {
 }
 
 TEST_F(ErrorHandlerTest, AnErrorDuringErrorHandlingStopsAtOnce) {
+  // The exit procedure fails in a guarded step of its own, which hands the error to the handler again.
   ERRORHOOKS().exitProcedure = [this] {
     ++exitRuns_;
-    kv::xbase::RaiseError(KvError(kv::xbase::EG_WRITE, 1011, "Write error", "", "DBFCDX"));
+    ERRORGUARD([] { kv::xbase::ThrowError(KvError(kv::xbase::EG_WRITE, 1011, "Write error", "", "DBFCDX")); });
   };
   EXPECT_EQ(RaiseFatal(KvError(kv::xbase::EG_NOFUNC, 1001, "Undefined function", "X", "EXPR")), 1);
   EXPECT_EQ(exitRuns_, 1);  // the exit procedure is not run a second time
-  EXPECT_EQ(freed_, 2);     // the nested error frees the resources too before it stops
+  EXPECT_EQ(freed_, 1);     // and the resource library is freed once
   EXPECT_NE(Slurp("Error.txt").find("Undefined function"), std::string::npos);  // the first error's report
+  // The exit procedure lets an error escape: the same stop at once.
+  ERRORHOOKS().exitProcedure = [this] {
+    ++exitRuns_;
+    kv::xbase::ThrowError(KvError(kv::xbase::EG_WRITE, 1011, "Write error", "", "DBFCDX"));
+  };
+  EXPECT_EQ(RaiseFatal(KvError(kv::xbase::EG_NOFUNC, 1001, "Undefined function", "Y", "EXPR")), 1);
+  EXPECT_EQ(exitRuns_, 2);
+  EXPECT_NE(Slurp("Error.txt").find("Undefined function: Y"), std::string::npos);
   // A division by zero inside the exit procedure is still answered with 0.
   ERRORHOOKS().exitProcedure = [this] {
     ++exitRuns_;
     EXPECT_EQ(kv::xbase::KvDiv(2, 0), 0.0);
   };
   EXPECT_EQ(RaiseFatal(KvError(kv::xbase::EG_NOFUNC, 1001, "Undefined function", "X", "EXPR")), 1);
-  EXPECT_EQ(exitRuns_, 2);
+  EXPECT_EQ(exitRuns_, 3);
 }
 
 TEST(ErrorReport, DescriptionLine) {
@@ -244,7 +268,7 @@ TEST(ErrorHandlerDeath, EndsTheProgramWithExitCodeOne) {
         ERRORHOOKS() = {};
         ERRORHOOKS().exitProcedure = [] {};  // the shell's own exit procedure is tested with the shell
         ERRORSYS();
-        kv::xbase::RaiseError(KvError(kv::xbase::EG_NOFUNC, 1001, "Undefined function", "FOO", "EXPR"));
+        ERRORGUARD([] { kv::xbase::ThrowError(KvError(kv::xbase::EG_NOFUNC, 1001, "Undefined function", "FOO", "EXPR")); });
       },
       ::testing::ExitedWithCode(1), "");
   EXPECT_NE(Slurp(dir / "Error.txt").find("Error EXPR/1001  Undefined function: FOO"), std::string::npos);
