@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/sys/cp949.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
@@ -153,6 +155,13 @@ TEST(NumberFormat, TransformPictures) {
       {Value::Logical(false), "", "F"},
   };
   for (const Case& c : cases) EXPECT_EQ(TRANSFORM(c.v, c.pic), c.text) << c.pic;
+
+  ScopedSettings restore;
+  SetDateFormat("yyyy-mm-dd");
+  Settings().century = true;
+  EXPECT_EQ(TRANSFORM(STOD("20240307"), ""), "2024-03-07");
+  EXPECT_EQ(TRANSFORM(STOD("20240307"), "@E"), "07/03/2024");
+  EXPECT_EQ(TRANSFORM(Value::Char(kv::sys::KO("갵") + "ab"), "@!"), kv::sys::KO("갵") + "AB");
 }
 
 TEST(NumberFormat, NstrAndNstrdec) {
