@@ -128,7 +128,7 @@ struct CriterionSolution {
 };
 
 // Projected Newton on Psi in the box [kPsiLower, kPsiUpper]: variables at a bound whose gradient points
-// outward stay there; the others take a Newton step (Hessian by central differences of the gradient, its
+// outward stay there; the others take a Newton step (Hessian by forward differences of the gradient, its
 // eigenvalues floored so that the step descends), halved until the Armijo condition holds.
 CriterionSolution MinimiseCriterion(const CriterionContext& c, VectorXd psi, double eps, int maxit) {
   const Eigen::Index p = psi.size();
@@ -155,12 +155,12 @@ CriterionSolution MinimiseCriterion(const CriterionContext& c, VectorXd psi, dou
     for (Eigen::Index a = 0; a < m; ++a) {
       const Eigen::Index j = freeVars[a];
       gFree(a) = g(j);
-      VectorXd up = s.psi, down = s.psi;
+      // Forward differences: half the cost of central ones; their O(h) error only slows the final
+      // convergence from quadratic to a linear rate of about 1e-5 per step.
+      VectorXd up = s.psi;
       up(j) += kDiffStep;
-      down(j) -= kDiffStep;
       const VectorXd gUp = EvaluateCriterion(c, up).gradient;
-      const VectorXd gDown = EvaluateCriterion(c, down).gradient;
-      for (Eigen::Index b = 0; b < m; ++b) h(b, a) = (gUp(freeVars[b]) - gDown(freeVars[b])) / (2 * kDiffStep);
+      for (Eigen::Index b = 0; b < m; ++b) h(b, a) = (gUp(freeVars[b]) - g(freeVars[b])) / kDiffStep;
     }
     h = 0.5 * (h + h.transpose()).eval();
     Eigen::SelfAdjointEigenSolver<MatrixXd> hs(h);

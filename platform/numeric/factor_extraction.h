@@ -17,7 +17,7 @@
 // The three criterion methods are minimised over Psi alone, in [0.005, 1] for every variable: for a given Psi
 // the best loadings have a closed form (ULS: principal axes of R - Psi; ML and GLS: L = Psi^1/2 V_k
 // (theta_k - 1)^1/2 from the eigen decomposition of Psi^-1/2 R Psi^-1/2, which is the same for both criteria).
-// The minimiser is a projected Newton method on Psi (Hessian by central differences of the analytic
+// The minimiser is a projected Newton method on Psi (Hessian by forward differences of the analytic
 // gradient), so it converges in few iterations, as the caller's small maxit (30) requires.
 //
 // Conventions this routine fixes (the caller prints them, so they must not drift):
