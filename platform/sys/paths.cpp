@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <map>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +70,17 @@ std::string ProgramFolderFor(const std::string& executableFolder) {
     MakeFolders(h, 0700);
     return h;
   }
-  if (IsWritableFolder(executableFolder)) return executableFolder;
+  // The probe creates a file, so its answer for a folder is kept for the run (DIRPRG is asked often).
+  static std::mutex lock;
+  static std::map<std::string, bool> writable;
+  bool canWrite;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    auto it = writable.find(executableFolder);
+    if (it == writable.end()) it = writable.emplace(executableFolder, IsWritableFolder(executableFolder)).first;
+    canWrite = it->second;
+  }
+  if (canWrite) return executableFolder;
   std::string user = PerUserFolder();
   return user.empty() ? executableFolder : user;
 }
