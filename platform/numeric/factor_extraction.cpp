@@ -1,6 +1,8 @@
 // Factor extraction by seven methods; see factor_extraction.h for the methods and the conventions fixed here.
 #include "platform/numeric/factor_extraction.h"
 
+#include "platform/numeric/chi_square_tail.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -248,7 +250,7 @@ FactorFitTest FitStatistics(double functionMin, double nullFunction, int p, int 
   t.functionMin = functionMin;
   const double multiplier = n - 1.0 - (2.0 * p + 5.0) / 6.0 - 2.0 * k / 3.0;
   t.chiSquared = std::max(0.0, multiplier * functionMin);
-  t.pValue = t.df > 0 ? ChiSquaredUpperTail(t.chiSquared, t.df) : 1.0;
+  t.pValue = t.df > 0 ? UpperChiSquare(t.chiSquared, t.df) : 1.0;
   // Tucker-Lewis: quotients with a zero divisor are 0, as everywhere in this system.
   auto quotient = [](double a, double b) { return b == 0 ? 0.0 : a / b; };
   const double nullDf = p * (p - 1) / 2.0;
@@ -407,40 +409,6 @@ FactorOutcome ExtractFactors(const MatrixXd& input, const FactorRequest& request
     return {Fail(kNotConverged, "NE_NOT_CONVERGED: the extraction produced values that are not finite"), {}};
   x.loadings = NormaliseFactors(x.loadings);
   return out;
-}
-
-double ChiSquaredUpperTail(double x, double df) {
-  if (!(df > 0) || std::isnan(x)) return std::numeric_limits<double>::quiet_NaN();
-  if (x <= 0) return 1.0;
-  if (std::isinf(x)) return 0.0;
-  const double a = 0.5 * df, z = 0.5 * x;
-  const double logPrefix = a * std::log(z) - z - std::lgamma(a);
-  if (z < a + 1.0) {
-    // P(a, z) = z^a e^-z / Gamma(a + 1) * sum_n z^n / ((a + 1) ... (a + n))
-    double term = 1.0 / a, sum = term;
-    for (int n = 1; n < 100000; ++n) {
-      term *= z / (a + n);
-      sum += term;
-      if (std::abs(term) < std::abs(sum) * 1e-16) break;
-    }
-    return std::max(0.0, 1.0 - sum * std::exp(logPrefix));
-  }
-  // Q(a, z) = z^a e^-z / Gamma(a) * 1 / (z + 1 - a - 1(1 - a) / (z + 3 - a - 2(2 - a) / (z + 5 - a - ...)))
-  constexpr double kTiny = 1e-300;
-  double b = z + 1.0 - a, c = 1.0 / kTiny, d = 1.0 / b, f = d;
-  for (int i = 1; i < 100000; ++i) {
-    const double an = -i * (i - a);
-    b += 2.0;
-    d = an * d + b;
-    if (std::abs(d) < kTiny) d = kTiny;
-    c = b + an / c;
-    if (std::abs(c) < kTiny) c = kTiny;
-    d = 1.0 / d;
-    const double delta = d * c;
-    f *= delta;
-    if (std::abs(delta - 1.0) < 1e-16) break;
-  }
-  return std::exp(logPrefix) * f;
 }
 
 }  // namespace kv::numeric

@@ -101,8 +101,4 @@ struct FactorOutcome {
 // Extracts request.nFactors factors from the p x p correlation matrix R.
 FactorOutcome ExtractFactors(const Eigen::MatrixXd& R, const FactorRequest& request);
 
-// Upper tail P(X > x) of the chi-squared distribution with df > 0 degrees of freedom (regularised incomplete
-// gamma Q(df/2, x/2): series below a + 1, Lentz continued fraction above; about 1e-14 relative).
-double ChiSquaredUpperTail(double x, double df);
-
 }  // namespace kv::numeric

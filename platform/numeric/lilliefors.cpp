@@ -1,6 +1,8 @@
 // Lilliefors normality test with the Dallal-Wilkinson p-value, clamped to 0.01 and 0.5.
 #include "platform/numeric/lilliefors.h"
 
+#include "platform/numeric/glm.h"  // NormalCdf
+
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -1,5 +1,7 @@
-// Shapiro-Wilk W test (Royston 1995, AS R94) and the standard normal functions it needs.
+// Shapiro-Wilk W test (Royston 1995, AS R94).
 #include "platform/numeric/shapiro_wilk.h"
+
+#include "platform/numeric/glm.h"  // NormalCdf, NormalQuantile
 
 #include <algorithm>
 #include <cmath>
@@ -18,54 +20,7 @@ double Polynomial(const double (&c)[N], double x) {
   return v;
 }
 
-double RationalPoly(const double* num, const double* den, int n, double x) {
-  double a = 0, b = 0;
-  for (int i = n - 1; i >= 0; --i) {
-    a = a * x + num[i];
-    b = b * x + den[i];
-  }
-  return a / b;
-}
-
 }  // namespace
-
-double NormalCdf(double z) { return 0.5 * std::erfc(-z / std::numbers::sqrt2); }
-
-// Wichura (1988), AS 241 PPND16: rational approximations in three ranges of p.
-double NormalQuantile(double p) {
-  if (!(p > 0 && p < 1)) {
-    if (p == 0) return -HUGE_VAL;
-    if (p == 1) return HUGE_VAL;
-    return std::nan("");
-  }
-  static const double a[8] = {3.3871328727963666080e0, 1.3314166789178437745e2, 1.9715909503065514427e3,
-                              1.3731693765509461125e4, 4.5921953931549871457e4, 6.7265770927008700853e4,
-                              3.3430575583588128105e4, 2.5090809287301226727e3};
-  static const double b[8] = {1.0,                     4.2313330701600911252e1, 6.8718700749205790830e2,
-                              5.3941960214247511077e3, 2.1213794301586595867e4, 3.9307895800092710610e4,
-                              2.8729085735721942674e4, 5.2264952788528545610e3};
-  static const double c[8] = {1.42343711074968357734e0, 4.63033784615654529590e0, 5.76949722146069140550e0,
-                              3.64784832476320460504e0, 1.27045825245236838258e0, 2.41780725177450611770e-1,
-                              2.27238449892691845833e-2, 7.74545014278341407640e-4};
-  static const double d[8] = {1.0,                      2.05319162663775882187e0, 1.67638483018380384940e0,
-                              6.89767334985100004550e-1, 1.48103976427480074590e-1, 1.51986665636164571966e-2,
-                              5.47593808499534494600e-4, 1.05075007164441684324e-9};
-  static const double e[8] = {6.65790464350110377720e0, 5.46378491116411436990e0, 1.78482653991729133580e0,
-                              2.96560571828504891230e-1, 2.65321895265761230930e-2, 1.24266094738807843860e-3,
-                              2.71155556874348757815e-5, 2.01033439929228813265e-7};
-  static const double f[8] = {1.0,                      5.99832206555887937690e-1, 1.36929880922735805310e-1,
-                              1.48753612908506148525e-2, 7.86869131145613259100e-4, 1.84631831751005468180e-5,
-                              1.42151175831644588870e-7, 2.04426310338993978564e-15};
-  const double q = p - 0.5;
-  if (std::abs(q) <= 0.425) {
-    const double r = 0.180625 - q * q;
-    return q * RationalPoly(a, b, 8, r);
-  }
-  double r = q < 0 ? p : 1.0 - p;
-  r = std::sqrt(-std::log(r));
-  const double v = r <= 5.0 ? RationalPoly(c, d, 8, r - 1.6) : RationalPoly(e, f, 8, r - 5.0);
-  return q < 0 ? -v : v;
-}
 
 NormalityResult ShapiroWilk(std::span<const double> sample) {
   NormalityResult out;

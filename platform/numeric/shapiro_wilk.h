@@ -12,6 +12,7 @@
 // equal (kZeroVariance).
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 #include "platform/numeric/numeric_status.h"
@@ -26,9 +27,5 @@ struct NormalityResult {
 
 // The sample in any order.
 NormalityResult ShapiroWilk(std::span<const double> sample);
-
-// Standard normal distribution function and its inverse (Wichura 1988, AS 241, about 1e-16 relative).
-double NormalCdf(double z);
-double NormalQuantile(double p);
 
 }  // namespace kv::numeric

@@ -185,13 +185,5 @@ TEST(FactorExtraction, SingularMatrixForComponentsAndZeroDegreesOfFreedom) {
   EXPECT_EQ(ml.result.fit->pValue, 1.0);
 }
 
-// Identities of the chi-squared tail that need no reference, and two values from R.
-TEST(ChiSquaredUpperTail, KnownValues) {
-  EXPECT_NEAR(ChiSquaredUpperTail(2.0, 2.0), std::exp(-1.0), 1e-15);       // df 2: exp(-x/2)
-  EXPECT_NEAR(ChiSquaredUpperTail(3.84145882069412, 1.0), 0.05, 1e-12);    // R: qchisq(0.95, 1)
-  EXPECT_NEAR(ChiSquaredUpperTail(100.0, 70.0), 0.0107814591643, 1e-12);      // R: pchisq(100, 70, lower = FALSE)
-  EXPECT_EQ(ChiSquaredUpperTail(0.0, 5.0), 1.0);
-}
-
 }  // namespace
 }  // namespace kv::numeric
