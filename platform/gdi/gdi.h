@@ -132,7 +132,7 @@ bool Polyline(HDC dc, const POINT* pts, int n);
 bool Polygon(HDC dc, const POINT* pts, int n);  // alternate (even-odd) fill with the brush, outline with the pen
 bool Rectangle(HDC dc, int left, int top, int right, int bottom);
 bool Ellipse(HDC dc, int left, int top, int right, int bottom);
-int FillRect(HDC dc, const RECT& r, HBRUSH brush);
+int FillRect(HDC dc, const RECT& r, HBRUSH brush);  // brush may be a COLOR_ index + 1
 int FrameRect(HDC dc, const RECT& r, HBRUSH brush);
 bool InvertRect(HDC dc, const RECT& r);
 bool FillRgn(HDC dc, HRGN rgn, HBRUSH brush);

@@ -53,6 +53,8 @@ TEST_F(Primitives, FillRectAndRectangleEdges) {
   FillRect(dc_, RECT{1, 1, 4, 3}, red);
   EXPECT_EQ(Picture(6, 4), "......\n.###..\n.###..\n......\n");
   DeleteObject(red);
+  FillRect(dc_, RECT{0, 0, 1, 1}, static_cast<HBRUSH>(COLOR_BTNSHADOW + 1));  // a colour index stands for its brush
+  EXPECT_EQ(GetPixel(dc_, 0, 0), GetSysColor(COLOR_BTNSHADOW));
 
   FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
   HGDIOBJ oldBrush = SelectObject(dc_, GetStockObject(NULL_BRUSH));
