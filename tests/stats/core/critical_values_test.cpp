@@ -148,13 +148,31 @@ TEST(ExactTables, AgreeWithRExactDistributions) {
     const double v = *W_SCORE(n);
     EXPECT_TRUE(v == q[n - 6] || v == q[n - 6] + 1) << n;
   }
-  // R: sapply(5:20, function(n2) qwilcox(0.025, 3, n2) - 1), and the same for n1 = 4 (n2 4..20)
-  const double q3[] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8};
-  for (int n2 = 5; n2 <= 20; ++n2) EXPECT_EQ(*MW_SCORE(3, n2), q3[n2 - 5]) << n2;
-  const double q4[] = {0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 11, 12, 13, 14};
-  for (int n2 = 4; n2 <= 20; ++n2) {
-    const double v = *MW_SCORE(4, n2);
-    EXPECT_TRUE(v == q4[n2 - 4] || v + 1 == q4[n2 - 4]) << n2;
+  // Every row of the rank-sum table. R: for (n1 in 2:9) sapply(first:20, function(n2) qwilcox(0.025, n1, n2) - 1)
+  struct Row {
+    int n1, first;
+    std::vector<double> q;
+  };
+  const Row rows[] = {
+      {2, 8, {0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2}},
+      {3, 5, {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8}},
+      {4, 4, {0, 1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 11, 12, 13, 14}},
+      {5, 5, {2, 3, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 17, 18, 19, 20}},
+      {6, 6, {5, 6, 8, 10, 11, 13, 14, 16, 17, 19, 21, 22, 24, 25, 27}},
+      {7, 7, {8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34}},
+      {8, 8, {13, 15, 17, 19, 22, 24, 26, 29, 31, 34, 36, 38, 41}},
+      {9, 9, {17, 20, 23, 26, 28, 31, 34, 37, 39, 42, 45, 48}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_FALSE(MW_SCORE(row.n1, row.first - 1)) << row.n1;
+    for (std::size_t i = 0; i < row.q.size(); ++i) {
+      const int n2 = row.first + static_cast<int>(i);
+      ASSERT_TRUE(MW_SCORE(row.n1, n2)) << row.n1 << "," << n2;
+      const double v = *MW_SCORE(row.n1, n2);
+      // The printed table takes 13 at (4, 20), where R's strict rule gives 14.
+      if (row.n1 == 4 && n2 == 20) EXPECT_EQ(v, 13.0);
+      else EXPECT_EQ(v, row.q[i]) << row.n1 << "," << n2;
+    }
   }
 }
 
