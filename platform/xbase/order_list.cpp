@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/xbase/cdx_file.h"
@@ -26,23 +27,60 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TOrder {
-  TOrder(IndexFormat f, const TOrderImage& m) : fmt(f), meta(m), tree(f == IndexFormat::Cdx, m.descend) {
+// What every work area of the process that has an index file open shares: the orders' descriptions and
+// trees, and the file's state, so that a change made through one area is seen through the others and
+// the file is written once, by the last area to close it.
+struct TOrderData {
+  TOrderData(IndexFormat f, const TOrderImage& m) : fmt(f), meta(m), tree(f == IndexFormat::Cdx, m.descend) {
     meta.entries.clear();
   }
   IndexFormat fmt;
   TOrderImage meta;  // everything but the entries, which live in the tree
   char type = 'C';
-  std::optional<TExpr> key, cond;
   TOrderTree tree;
-  std::optional<std::string> scopeTop, scopeBottom;  // seek keys
   std::string bag;
 };
 
-struct TBag {
+struct TBagData {
   std::string path;
   IndexFormat fmt = IndexFormat::Ntx;
   bool structural = false, temporary = false, dirty = false;
+  std::vector<std::shared_ptr<TOrderData>> orders;
+  uint64_t version = 0;  // goes up when an order is added or replaced
+};
+
+// The open index files of the process by canonical path.
+std::map<std::string, std::weak_ptr<TBagData>>& OpenBags() {
+  static std::map<std::string, std::weak_ptr<TBagData>> bags;
+  return bags;
+}
+
+std::shared_ptr<TBagData> SharedBag(const std::string& canonical) {
+  auto it = OpenBags().find(canonical);
+  if (it == OpenBags().end()) return nullptr;
+  auto d = it->second.lock();
+  if (!d) OpenBags().erase(it);
+  return d;
+}
+
+// One area's view of an order: the shared data, the key and FOR compiled for this area, its scope.
+struct TOrder {
+  explicit TOrder(std::shared_ptr<TOrderData> data)
+      : d(std::move(data)), fmt(d->fmt), meta(d->meta), type(d->type), tree(d->tree), bag(d->bag) {}
+  std::shared_ptr<TOrderData> d;
+  IndexFormat& fmt;
+  TOrderImage& meta;
+  char& type;
+  TOrderTree& tree;
+  std::string& bag;
+  std::optional<TExpr> key, cond;
+  std::optional<std::string> scopeTop, scopeBottom;  // seek keys
+};
+
+struct TBag {
+  explicit TBag(std::shared_ptr<TBagData> data) : d(std::move(data)) {}
+  std::shared_ptr<TBagData> d;
+  uint64_t version = ~0ULL;  // of d when `orders` was last matched to it
   std::vector<std::unique_ptr<TOrder>> orders;
 };
 
@@ -114,7 +152,7 @@ class TIndexOrderList final : public TOrderList {
   explicit TIndexOrderList(TWorkArea& wa) : wa_(wa) {}
   ~TIndexOrderList() override {
     try {
-      CloseBags([](const TBag&) { return true; });
+      CloseBags([](const TBagData&) { return true; });
     } catch (...) {
       // a destructor cannot report; Close() called by the work area does
     }
@@ -196,30 +234,34 @@ class TIndexOrderList final : public TOrderList {
     // Each order remembers every record's stored key, so the old keys need no evaluation here.
   }
   void AfterChange(uint32_t recno) override {
+    SyncAll();
     for (auto& b : bags_)
       for (auto& o : b->orders)
-        if (Place(*o, recno)) b->dirty = true;
+        if (Place(*o, recno)) b->d->dirty = true;
   }
   void AfterAppend(uint32_t recno) override { AfterChange(recno); }
   void AfterPack() override {
+    SyncAll();
     for (auto& b : bags_) {
       for (auto& o : b->orders) Build(*o, {}, 0);
-      b->dirty = true;
+      b->d->dirty = true;
     }
   }
   void AfterZap() override {
+    SyncAll();
     for (auto& b : bags_) {
       for (auto& o : b->orders) o->tree.Clear();
-      b->dirty = true;
+      b->d->dirty = true;
     }
   }
   void Close() override {
     focus_ = 0;
-    CloseBags([](const TBag&) { return true; });
+    CloseBags([](const TBagData&) { return true; });
   }
 
   // --- the list itself ---------------------------------------------------------------------------
-  std::vector<TOrder*> All() const {
+  std::vector<TOrder*> All() {
+    SyncAll();
     std::vector<TOrder*> v;
     for (auto& b : bags_)
       for (auto& o : b->orders) v.push_back(o.get());
@@ -234,49 +276,59 @@ class TIndexOrderList final : public TOrderList {
     int count = static_cast<int>(All().size());
     focus_ = (n >= 1 && n <= count) ? n : 0;
   }
-  int PositionOf(const TOrder* o) const {
-    auto v = All();
-    auto it = std::find(v.begin(), v.end(), o);
-    return it == v.end() ? 0 : static_cast<int>(it - v.begin()) + 1;
-  }
   TBag* FindBag(const std::string& path) {
     std::string c = Canonical(path);
     for (auto& b : bags_)
-      if (b->path == c) return b.get();
+      if (b->d->path == c) return b.get();
     return nullptr;
   }
 
-  // Opens an index file into the list (nothing when it is already open).
+  // Opens an index file into the list (nothing when it is already open here); a file another area of
+  // the process has open is shared, not read again.
   TBag* Open(const std::string& path, bool structural) {
     if (TBag* b = FindBag(path)) return b;
+    std::string canonical = Canonical(path);
+    if (auto shared = SharedBag(canonical)) return Attach(shared);
     std::string bytes = ReadWhole(path, "ORDLISTADD");
-    auto bag = std::make_unique<TBag>();
-    bag->path = Canonical(path);
-    bag->structural = structural;
+    auto data = std::make_shared<TBagData>();
+    data->path = canonical;
+    data->structural = structural;
+    std::vector<std::unique_ptr<TOrder>> views;
     if (LooksLikeCdx(bytes)) {
-      bag->fmt = IndexFormat::Cdx;
-      std::vector<std::unique_ptr<TOrder>> pending;
+      data->fmt = IndexFormat::Cdx;
       TCdxImage img = ReadCdx(bytes, path, [&](const TOrderImage& t) {
-        auto o = std::make_unique<TOrder>(IndexFormat::Cdx, t);
+        auto o = std::make_unique<TOrder>(std::make_shared<TOrderData>(IndexFormat::Cdx, t));
         Bind(*o, path);
         uint8_t pad = CdxPadByte(o->type);
-        pending.push_back(std::move(o));
+        views.push_back(std::move(o));
         return pad;
       });
-      for (size_t i = 0; i < img.tags.size(); ++i) Load(*pending[i], img.tags[i].entries, path);
-      for (auto& o : pending) bag->orders.push_back(std::move(o));
+      for (size_t i = 0; i < img.tags.size(); ++i) Load(*views[i], img.tags[i].entries, path);
     } else if (LooksLikeNtx(bytes)) {
-      bag->fmt = IndexFormat::Ntx;
+      data->fmt = IndexFormat::Ntx;
       TOrderImage img = ReadNtx(bytes, path);
-      auto o = std::make_unique<TOrder>(IndexFormat::Ntx, img);
+      auto o = std::make_unique<TOrder>(std::make_shared<TOrderData>(IndexFormat::Ntx, img));
       Bind(*o, path);
       Load(*o, img.entries, path);
-      bag->orders.push_back(std::move(o));
+      views.push_back(std::move(o));
     } else {
       ThrowIndexCorrupt(path, 0, "neither an NTX nor a CDX index");
     }
-    for (auto& o : bag->orders) o->bag = bag->path;
+    for (auto& o : views) {
+      o->bag = canonical;
+      data->orders.push_back(o->d);
+    }
+    OpenBags()[canonical] = data;
+    auto bag = std::make_unique<TBag>(data);
+    bag->orders = std::move(views);
+    bag->version = data->version;
     bags_.push_back(std::move(bag));
+    return bags_.back().get();
+  }
+
+  TBag* Attach(const std::shared_ptr<TBagData>& data) {
+    bags_.push_back(std::make_unique<TBag>(data));
+    SyncAll();
     return bags_.back().get();
   }
 
@@ -292,7 +344,7 @@ class TIndexOrderList final : public TOrderList {
     if (meta.keyExpr.empty() || meta.keyExpr.size() >= static_cast<size_t>(ntx::kExprMax) ||
         meta.forExpr.size() >= static_cast<size_t>(ntx::kExprMax))
       ThrowIndexError(EG_ARG, "Invalid index expression length", spec.bag, "INDEX");
-    auto o = std::make_unique<TOrder>(fmt, meta);
+    auto o = std::make_unique<TOrder>(std::make_shared<TOrderData>(fmt, meta));
     Bind(*o, spec.bag);
     // The key size comes from the key's value on the current record (blank on the phantom record).
     Value v = o->key->Eval();
@@ -305,72 +357,81 @@ class TIndexOrderList final : public TOrderList {
     if (!Build(*o, spec.progress, spec.every)) return false;
 
     std::string path = Canonical(spec.bag);
-    TBag* bag = FindBag(path);
-    if (bag && (bag->fmt != fmt || fmt == IndexFormat::Ntx)) {
-      RemoveBag(bag);
-      bag = nullptr;
-    }
-    if (!bag && fmt == IndexFormat::Cdx && fs::exists(path)) {
+    std::shared_ptr<TBagData> data = SharedBag(path);
+    if (!data && fmt == IndexFormat::Cdx && fs::exists(path)) {
       std::string bytes = ReadWhole(path, "INDEX");
-      if (LooksLikeCdx(bytes)) bag = Open(path, IsStructuralPath(path));
+      if (LooksLikeCdx(bytes)) data = Open(path, IsStructuralPath(path))->d;
     }
-    if (!bag) {
-      auto nb = std::make_unique<TBag>();
-      nb->path = path;
-      nb->fmt = fmt;
-      nb->structural = fmt == IndexFormat::Cdx && IsStructuralPath(path);
-      bags_.push_back(std::move(nb));
-      bag = bags_.back().get();
+    if (data && data->fmt != fmt) data->orders.clear();  // the file is being replaced by the other format
+    if (!data) {
+      data = std::make_shared<TBagData>();
+      data->path = path;
+      data->structural = fmt == IndexFormat::Cdx && IsStructuralPath(path);
+      OpenBags()[path] = data;
     }
-    bag->temporary = bag->temporary || spec.temporary;
-    o->bag = bag->path;
-    TOrder* added = o.get();
-    auto same = std::find_if(bag->orders.begin(), bag->orders.end(),
-                             [&](const std::unique_ptr<TOrder>& x) { return x->meta.tagName == added->meta.tagName; });
-    if (same != bag->orders.end()) *same = std::move(o);
-    else bag->orders.push_back(std::move(o));
-    Save(*bag);
-    focus_ = PositionOf(added);
+    data->fmt = fmt;
+    data->temporary = data->temporary || spec.temporary;
+    o->bag = path;
+    std::shared_ptr<TOrderData> added = o->d;
+    if (fmt == IndexFormat::Ntx) data->orders.clear();
+    auto same = std::find_if(data->orders.begin(), data->orders.end(),
+                             [&](const std::shared_ptr<TOrderData>& x) { return x->meta.tagName == added->meta.tagName; });
+    if (same != data->orders.end()) *same = added;
+    else data->orders.push_back(added);
+    ++data->version;
+    if (!FindBag(path)) bags_.push_back(std::make_unique<TBag>(data));
+    SyncAll();
+    Save(*data);
+    focus_ = 0;
+    int n = 0;
+    for (TOrder* x : All()) {
+      ++n;
+      if (x->d == added) focus_ = n;
+    }
     return true;
   }
 
   void Rebuild() {
     wa_.Commit();
+    SyncAll();
     for (auto& b : bags_) {
       for (auto& o : b->orders) Build(*o, {}, 0);
-      Save(*b);
+      Save(*b->d);
     }
   }
 
-  // Closes the bags `which` picks: temporary files are erased, changed ones written.
+  // Closes the bags `which` picks. The last area to close a file erases it (temporary) or writes it
+  // (changed); the other areas keep it open.
   template <class Pred>
   void CloseBags(Pred which) {
     std::optional<KvError> first;
-    std::string focusName;
-    if (TOrder* f = At(0)) focusName = f->bag + "\n" + f->meta.tagName;
+    std::shared_ptr<TOrderData> focused;
+    if (TOrder* f = At(0)) focused = f->d;
     for (auto it = bags_.begin(); it != bags_.end();) {
-      if (!which(**it)) {
+      if (!which(*(*it)->d)) {
         ++it;
         continue;
       }
-      TBag& b = **it;
+      std::shared_ptr<TBagData> d = (*it)->d;
+      it = bags_.erase(it);
+      if (d.use_count() > 1) continue;  // still open in another area
       try {
-        if (b.temporary) {
+        if (d->temporary) {
           std::error_code ec;
-          fs::remove(b.path, ec);
-        } else if (b.dirty) {
-          Save(b);
+          fs::remove(d->path, ec);
+        } else if (d->dirty) {
+          Save(*d);
         }
       } catch (const KvError& e) {
         if (!first) first = e;
       }
-      it = bags_.erase(it);
+      OpenBags().erase(d->path);
     }
     focus_ = 0;
     int n = 0;
     for (TOrder* o : All()) {
       ++n;
-      if (o->bag + "\n" + o->meta.tagName == focusName) focus_ = n;
+      if (o->d == focused) focus_ = n;
     }
     if (first) throw *first;
   }
@@ -400,10 +461,43 @@ class TIndexOrderList final : public TOrderList {
            UPPER(t.stem().string()) == UPPER(p.stem().string());
   }
 
-  void RemoveBag(TBag* bag) {
-    bags_.erase(std::remove_if(bags_.begin(), bags_.end(), [&](const std::unique_ptr<TBag>& b) { return b.get() == bag; }),
-                bags_.end());
-    SetFocus(std::min<int>(focus_, static_cast<int>(All().size())));
+  // Matches each bag's views to its shared data: an order another area added or replaced gets a view
+  // compiled for this area; the controlling order stays in control.
+  void SyncAll() {
+    bool stale = false;
+    for (auto& b : bags_) stale |= b->version != b->d->version;
+    if (!stale) return;
+    std::shared_ptr<TOrderData> focused;
+    {
+      int n = 0;
+      for (auto& b : bags_)
+        for (auto& o : b->orders)
+          if (++n == focus_) focused = o->d;
+    }
+    for (auto& b : bags_) {
+      if (b->version == b->d->version) continue;
+      std::vector<std::unique_ptr<TOrder>> views;
+      for (const auto& od : b->d->orders) {
+        auto old = std::find_if(b->orders.begin(), b->orders.end(), [&](const std::unique_ptr<TOrder>& o) { return o && o->d == od; });
+        if (old != b->orders.end()) {
+          views.push_back(std::move(*old));
+        } else {
+          auto o = std::make_unique<TOrder>(od);
+          o->key.emplace(wa_.Compile(od->meta.keyExpr, std::nullopt));
+          if (!od->meta.forExpr.empty()) o->cond.emplace(wa_.Compile(od->meta.forExpr, false));
+          views.push_back(std::move(o));
+        }
+      }
+      b->orders = std::move(views);
+      b->version = b->d->version;
+    }
+    focus_ = 0;
+    int n = 0;
+    for (auto& b : bags_)
+      for (auto& o : b->orders) {
+        ++n;
+        if (o->d == focused) focus_ = n;
+      }
   }
 
   // Compiles the key and FOR texts against the area and settles the key type.
@@ -475,7 +569,7 @@ class TIndexOrderList final : public TOrderList {
     return ok;
   }
 
-  void Save(TBag& b) {
+  static void Save(TBagData& b) {
     if (b.fmt == IndexFormat::Ntx) {
       TOrderImage img = b.orders.at(0)->meta;
       img.entries = b.orders[0]->tree.Walk();
@@ -561,7 +655,7 @@ void OrdListAdd(TWorkArea& wa, const std::string& path) {
 void OrdListClear(TWorkArea& wa) {
   if (TIndexOrderList* l = ListOf(wa, false)) {
     l->SetFocus(0);
-    l->CloseBags([](const TBag& b) { return !b.structural; });
+    l->CloseBags([](const TBagData& b) { return !b.structural; });
     l->SetFocus(0);
   }
 }

@@ -188,6 +188,48 @@ TEST_P(OrdersTest, TwoOrdersInOneBagOrTwoFilesReopenAlike) {
   EXPECT_EQ(kvidx::Walk(*wa_), (std::vector<uint32_t>{6, 5, 1, 3, 4, 2}));
 }
 
+TEST_P(OrdersTest, TwoAreasOfOneProcessShareAnOpenIndex) {
+  areas_.CloseAll();
+  std::string driver = Cdx() ? "DBFCDX" : "DBFNTX";
+  TWorkAreas areas;
+  areas.Use(dir_ / "T.DBF", "A", true, true, false, driver);
+  TWorkArea& a = *areas.Current();
+  areas.Use(dir_ / "T.DBF", "B", true, true, false, driver);
+  TWorkArea& b = *areas.Current();
+  TIndexCreate c = Spec("S" + Ext(), "NAME");
+  ASSERT_TRUE(OrdCreate(a, c));
+  OrdListAdd(b, c.bag);
+  // A change made through one area moves the key the other area walks.
+  ASSERT_TRUE(a.AppendBlank());
+  a.FieldPutByName("NAME", Value::Char("AA"));
+  a.Commit();
+  a.GoTo(4);
+  ASSERT_TRUE(a.RLock());
+  a.FieldPutByName("NAME", Value::Char("ZZ"));
+  a.Unlock();
+  EXPECT_EQ(kvidx::Walk(b), (std::vector<uint32_t>{6, 2, 5, 1, 3, 4}));
+  if (Cdx()) {
+    // A tag added through one area is an order of the other area too.
+    TIndexCreate t = Spec("S.CDX", "AGE");
+    t.tag = "BYAGE";
+    ASSERT_TRUE(OrdCreate(a, t));
+    EXPECT_EQ(OrdCount(b), 2);
+    EXPECT_EQ(OrdName(b), "S");
+  }
+  // The file is written once the last area closes it, with every change.
+  areas.CloseArea(areas.AreaOf("A"));
+  areas.Select(std::string_view("B"));
+  ASSERT_TRUE(b.RLock(2));
+  b.GoTo(2);
+  b.FieldPutByName("NAME", Value::Char("ZY"));
+  b.Unlock();
+  areas.CloseAll();
+  areas.Use(dir_ / "T.DBF", "C", true, true, true, driver);
+  OrdListAdd(*areas.Current(), c.bag);
+  OrdSetFocus(*areas.Current(), std::string("S"));
+  EXPECT_EQ(kvidx::Walk(*areas.Current()), (std::vector<uint32_t>{6, 5, 1, 3, 2, 4}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, OrdersTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
                          [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
 
