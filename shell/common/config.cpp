@@ -234,6 +234,42 @@ void SETGLOBALS() {
   if (auto& refresh = LIFECYCLEHOOKS().refreshWindows) refresh();
 }
 
+const std::vector<std::string>& DATEFORMATS() {
+  static const std::vector<std::string> formats = {
+      "yyyy-mm-dd", "yyyy/mm/dd", "yyyy.mm.dd", "mm/dd/yyyy", "mm-dd-yyyy", "mm.dd.yyyy",
+      "dd/mm/yyyy", "dd.mm.yyyy", "dd-mm-yyyy", "yy.mm.dd",   "yy/mm/dd",   "mm/dd/yy",
+      "mm-dd-yy",   "mm.dd.yy",   "dd/mm/yy",   "dd.mm.yy",   "dd-mm-yy"};
+  return formats;
+}
+
+TConfigAnswer CONFIGANSWER() {
+  TConfigAnswer a;
+  a.cLanguage = NOW_LANG == kLangEnglish ? "English" : "Korean";
+  a.cDateFormat = CFORMATDATE;
+  a.cYes = CYESLOGIC;
+  a.cNo = CNOLOGIC;
+  a.nEditDir = NEDITDIR;
+  return a;
+}
+
+void APPCONFIGAPPLY(const TConfigAnswer& a) {
+  CYESLOGIC = kv::sys::Trim(a.cYes);
+  CNOLOGIC = kv::sys::Trim(a.cNo);
+  CFORMATDATE = a.cDateFormat;
+  NEDITDIR = a.nEditDir;
+  int lang = a.cLanguage == "English" ? kLangEnglish : kLangKorean;
+  if (a.lDefault) {
+    lang = kLangKorean;
+    CFORMATDATE = "yyyy-mm-dd";
+    NEDITDIR = 1;
+    CYESLOGIC = ".T.";
+    CNOLOGIC = ".F.";
+  }
+  NOW_LANG = lang;
+  SAVEGLOBALS();
+  SETGLOBALS();
+}
+
 long GETINI(std::string_view cSection, std::string_view cKey, long nDefault) {
   auto v = kv::sys::Profile::Load(KORVEXINI()).Get(cSection, cKey);
   return v ? kv::sys::ProfileTextToInt(*v) : nDefault;

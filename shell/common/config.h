@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/sys/ini.h"
 
@@ -98,6 +99,23 @@ bool SAVEGLOBALS();
 // Applies the settings to the data runtime: date format (upper-cased), the default driver ("DBFCDX"
 // when empty or not a driver of the runtime).
 void SETGLOBALS();
+
+// Options > Configuration, data side. The date formats of combo box 114, in their order.
+const std::vector<std::string>& DATEFORMATS();
+// What the dialog shows when it closes (there is no cancel: however it closes, the values apply).
+struct TConfigAnswer {
+  std::string cLanguage;    // combo 104: "Korean" or "English"
+  std::string cDateFormat;  // combo 114
+  std::string cYes, cNo;    // edits 117 and 118
+  int nEditDir = 2;         // radios 105/119/120: 1-3
+  bool lDefault = false;    // closed with "Btn_Default"
+};
+// The values the dialog opens with, from the current settings.
+TConfigAnswer CONFIGANSWER();
+// Applies the answer: the two texts trimmed, the language mapped (1 Korean, 2 English); Default resets
+// language 1, "yyyy-mm-dd", edit direction 1 and ".T."/".F."; then SAVEGLOBALS and SETGLOBALS. The
+// language itself is written by the exit procedure, and the message table takes it at the next start.
+void APPCONFIGAPPLY(const TConfigAnswer& answer);
 
 // A key of korvex.ini: an integer when the default is a number, else text. Reads only.
 long GETINI(std::string_view cSection, std::string_view cKey, long nDefault);

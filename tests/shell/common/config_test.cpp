@@ -242,3 +242,37 @@ TEST_F(Config, SetGlobalsFallsBackToTheCdxDriver) {
   EXPECT_EQ(kv::xbase::Settings().defaultDriver, "DBFNTX");
   EXPECT_EQ(refreshed, 1);
 }
+
+TEST_F(Config, OptionsDialogAnswers) {
+  Load();
+  NOW_LANG = 2;
+  TConfigAnswer a = CONFIGANSWER();
+  EXPECT_EQ(a.cLanguage, "English");
+  EXPECT_EQ(DATEFORMATS().size(), 17u);
+  EXPECT_EQ(DATEFORMATS().front(), "yyyy-mm-dd");
+  EXPECT_EQ(DATEFORMATS().back(), "dd-mm-yy");
+
+  // OK at once keeps English; the texts are trimmed and the [Configuration] keys written at once.
+  a.cYes = "  Yes ";
+  a.cNo = "No  ";
+  a.cDateFormat = "dd.mm.yyyy";
+  a.nEditDir = 3;
+  APPCONFIGAPPLY(a);
+  EXPECT_EQ(NOW_LANG, 2);
+  EXPECT_EQ(CYESLOGIC, "Yes");
+  EXPECT_EQ(CNOLOGIC, "No");
+  EXPECT_EQ(kv::xbase::Settings().dateFormat, "DD.MM.YYYY");
+  kv::sys::Profile p = kv::sys::Profile::Load(Path("korvex.ini"));
+  EXPECT_EQ(p.Get("Configuration", "True"), "Yes");
+  EXPECT_EQ(p.Get("Configuration", "Edit by"), "3");
+  EXPECT_EQ(p.Get("Language", "Lang Type"), "1");  // the language waits for the exit procedure
+
+  // Default: Korean at the next start, and the format and texts reset.
+  a.lDefault = true;
+  APPCONFIGAPPLY(a);
+  EXPECT_EQ(NOW_LANG, 1);
+  EXPECT_EQ(CFORMATDATE, "yyyy-mm-dd");
+  EXPECT_EQ(NEDITDIR, 1);
+  EXPECT_EQ(CYESLOGIC, ".T.");
+  EXPECT_EQ(AMSG_[57], MESSAGE(1)[57]);  // built at start-up (Korean defaults here) and not rebuilt
+}
