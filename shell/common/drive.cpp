@@ -7,6 +7,9 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/sys/ini.h"
+#include "shell/common/files.h"
+#include "shell/common/globals.h"
+#include "shell/common/mru.h"
 
 namespace kv::shell {
 namespace {
@@ -81,6 +84,17 @@ int ISDRIVECHECK(std::string& cFolder) {
   if (cFolder.empty() || cFolder.front() != '/') return 50;
   if (cFolder.back() != '/') cFolder += '/';
   return VALIDDRIVE(cFolder) ? 0 : DISKERRORMSG(ERRORLEVEL());
+}
+
+std::string WORKDIRPROPOSAL(bool lChildActive, const TMru& oMru) {
+  std::string folder = NOW_DRIVE;
+  if (!lChildActive && oMru.Count() > 0) folder = FILEPARTS(oMru.Name(0), 3);
+  return CPATHNOSLASH(folder);
+}
+
+void WORKDIRAPPLY(const std::string& cFolder) {
+  NOW_DRIVE = kv::sys::Trim(cFolder);
+  if (NOW_DRIVE.empty() || NOW_DRIVE.back() != '/') NOW_DRIVE += '/';
 }
 
 }  // namespace kv::shell

@@ -24,4 +24,13 @@ int DISKERRORMSG(int nCode);
 // Blanks inside the name are kept: they belong to folder names.
 int ISDRIVECHECK(std::string& cFolder);
 
+class TMru;
+
+// Data > Directory: the folder the dialog proposes, without a trailing "/": NOW_DRIVE while a database
+// window is active, else the folder of the newest recent table, else NOW_DRIVE.
+std::string WORKDIRPROPOSAL(bool lChildActive, const TMru& oMru);
+// After OK (the folder passed ISDRIVECHECK): NOW_DRIVE becomes the folder with its trailing "/";
+// it is saved by the exit procedure.
+void WORKDIRAPPLY(const std::string& cFolder);
+
 }  // namespace kv::shell

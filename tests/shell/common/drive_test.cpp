@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "home.h"
+#include "shell/common/globals.h"
+#include "shell/common/mru.h"
 
 using namespace kv::shell;
 
@@ -40,4 +42,16 @@ TEST(DiskError, MessageForEachCode) {
     int code, msg;
   } cases[] = {{0, 0}, {5, 51}, {19, 51}, {3, 52}, {21, 52}, {29, 53}, {15, 50}, {32, 50}};
   for (const auto& c : cases) EXPECT_EQ(DISKERRORMSG(c.code), c.msg) << c.code;
+}
+
+TEST_F(Drive, ProposedFolderAndTheAnswer) {
+  NOW_DRIVE = "/data/";
+  TMru empty(Path("korvex.ini"));
+  EXPECT_EQ(WORKDIRPROPOSAL(false, empty), "/data");
+  Write("korvex.ini", "[MRU-Databases]\n1=/work/sales/q1.dbf\n2=/other/x.dbf\n");
+  TMru mru(Path("korvex.ini"));
+  EXPECT_EQ(WORKDIRPROPOSAL(false, mru), "/work/sales");  // the newest table's folder
+  EXPECT_EQ(WORKDIRPROPOSAL(true, mru), "/data");         // a database window is active
+  WORKDIRAPPLY("/work/sales");
+  EXPECT_EQ(NOW_DRIVE, "/work/sales/");
 }
