@@ -74,14 +74,18 @@ class TokenReader {
   size_t next_ = 0;
 };
 
-// printf into a std::string.
+// printf into a std::string, of any length.
 std::string Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  char buffer[128];
-  const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  return length < 0 ? std::string() : std::string(buffer, std::min<size_t>(static_cast<size_t>(length), sizeof buffer - 1));
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 // A value that prints as zero at the given decimals prints without a minus sign.
