@@ -168,8 +168,22 @@ void TDbfTable::RefreshCount() {
   hdr_.recCount = RecordsInFile(hdr_, file_.Size());
 }
 
+void TDbfTable::FlushPending() {
+  if (!pendingCount_) return;
+  uint32_t first = pendingFirst_;
+  pendingCount_ = 0;
+  pendingFirst_ = 0;
+  pending_.push_back(kEofMarker);
+  file_.WriteAt(RecordOffset(first), pending_.data(), pending_.size());
+  pending_.clear();
+}
+
 void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
   if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "read");
+  if (IsPending(recno)) {
+    std::memcpy(buf, pending_.data() + static_cast<size_t>(recno - pendingFirst_) * hdr_.recordLen, hdr_.recordLen);
+    return;
+  }
   if (!opt_.shared) {
     if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
       std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, hdr_.recordLen);
@@ -191,7 +205,11 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
 void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
   if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, "write");
   if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "write");
-  file_.WriteAt(RecordOffset(recno), buf, hdr_.recordLen);
+  if (IsPending(recno)) {
+    std::memcpy(pending_.data() + static_cast<size_t>(recno - pendingFirst_) * hdr_.recordLen, buf, hdr_.recordLen);
+  } else {
+    file_.WriteAt(RecordOffset(recno), buf, hdr_.recordLen);
+  }
   if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
     std::memcpy(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, buf, hdr_.recordLen);
   countDirty_ = true;  // the date of last update changes with any write; stored at Flush
@@ -203,6 +221,15 @@ uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
   if (opt_.shared) {
     file_.LockWait(hdrLock, 1, true);
     hdr_.recCount = std::max(hdr_.recCount, RecordsInFile(hdr_, file_.Size()));
+  }
+  if (!opt_.shared) {
+    if (pending_.size() >= kCacheBytes) FlushPending();
+    if (hdr_.recCount == 0xFFFFFFFFu) ThrowTable(EG_WRITE, "Table is full", path_, "append");
+    if (!pendingCount_) pendingFirst_ = hdr_.recCount + 1;
+    pending_.insert(pending_.end(), buf, buf + hdr_.recordLen);
+    ++pendingCount_;
+    countDirty_ = true;
+    return ++hdr_.recCount;
   }
   uint32_t recno = 0;
   try {
@@ -252,6 +279,7 @@ void TDbfTable::WriteCount(bool takeHeaderLock) {
 }
 
 void TDbfTable::Flush() {
+  FlushPending();
   if (countDirty_ && !opt_.readOnly) WriteCount();
 }
 
@@ -380,6 +408,8 @@ void TDbfTable::Pack() {
 
 void TDbfTable::Zap() {
   RequireExclusive("zap");
+  pending_.clear();
+  pendingCount_ = pendingFirst_ = 0;
   uint8_t eof = kEofMarker;
   file_.Truncate(hdr_.headerLen);
   file_.WriteAt(hdr_.headerLen, &eof, 1);

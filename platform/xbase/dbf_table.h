@@ -111,6 +111,13 @@ class TDbfTable {
   std::set<uint32_t> locked_;
   bool flocked_ = false;
   bool countDirty_ = false;
+  void FlushPending();
+  bool IsPending(uint32_t recno) const { return pendingCount_ && recno >= pendingFirst_ && recno - pendingFirst_ < pendingCount_; }
+  // Exclusive use: records appended last, kept in memory as one run (up to about 256 KB) and written
+  // with one call when the run is full, at Flush and close, and before pack; a bulk load then costs a
+  // write per run instead of two per record. Nobody else can read the table meanwhile.
+  std::vector<uint8_t> pending_;
+  uint32_t pendingFirst_ = 0, pendingCount_ = 0;
   // Read-ahead of whole records, kept only in exclusive use (nobody else can change them).
   std::vector<uint8_t> cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/strings.h"
 #include "table_test_util.h"
 
 using namespace kv::xbase;
@@ -197,6 +198,43 @@ TEST(RoundTripErrors, StructureArrayCreatesLikeDbStruct) {
   EXPECT_EQ(back.Items()[1].Items()[1].Str(), "N");
   EXPECT_EQ(back.Items()[1].Items()[2].Num(), 10);
   EXPECT_EQ(back.Items()[1].Items()[3].Num(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RoundTripBytes, BulkAppendsInExclusiveUseReachTheFileWhole) {
+  // More records than one write-behind run holds, with reads and rewrites of buffered records between.
+  TempDir dir;
+  DbCreate(dir / "B.DBF", {{"N", 'N', 7, 0}, {"S", 'C', 100, 0}}, "DBFNTX");
+  constexpr int kRecords = 6000;  // 108 bytes each: about 650 KB
+  {
+    TWorkAreas areas;
+    areas.Use(dir / "B.DBF", "", true, false);
+    TWorkArea* a = areas.Current();
+    for (int i = 1; i <= kRecords; ++i) {
+      ASSERT_TRUE(a->AppendBlank());
+      a->FieldPut(1, Value::Int(i));
+      if (i % 1000 == 0) {
+        a->GoTo(i - 1);  // a record still in memory is read and rewritten
+        EXPECT_EQ(a->FieldGet(1).Num(), i - 1);
+        a->FieldPut(2, Value::Char("rewritten"));
+        a->GoBottom();
+      }
+    }
+  }
+  std::string bytes = kvtest::ReadFile(dir / "B.DBF");
+  EXPECT_EQ(bytes.size(), 98u + 108u * kRecords + 1);  // header 32 + 2 * 32 + 2, records 1 + 7 + 100
+  EXPECT_EQ(bytes.back(), '\x1a');
+  TWorkAreas areas;
+  areas.Use(dir / "B.DBF");
+  TWorkArea* a = areas.Current();
+  ASSERT_EQ(a->LastRec(), kRecords);
+  for (a->GoTop(); !a->Eof(); a->Skip(1)) {
+    ASSERT_EQ(a->FieldGet(1).Num(), a->RecNo());
+    EXPECT_EQ(TRIM(a->FieldGet(2).Str()), (a->RecNo() + 1) % 1000 == 0 ? "rewritten" : "");
+  }
 }
 
 }  // namespace
