@@ -104,7 +104,7 @@ int32_t run_coxreg(const char* inFile, const char* outFile) {
         const double b = fit.beta(i), se = fit.se(i);
         const double z = b / se, wald = z * z;
         double r = wald >= 2 ? std::sqrt((wald - 2) / d0) : 0.0;
-        if (b < 0) r = -r;
+        if (b < 0 && r != 0) r = -r;  // W below 2 prints 0.0000, never -0.0000
         frame.out.Print("%6ld        %8.4f      %8.4f    %8.4f  %8.4f   %8.4f   %8.4f  %8.4f\n", static_cast<long>(i + 1), b,
                         se, wald, r, std::exp(b), std::exp(b - 1.96 * se), std::exp(b + 1.96 * se));
       }

@@ -15,7 +15,7 @@ std::string Fixture(const std::string& name) { return std::string(KV_SOURCE_DIR)
 TEST(CoxregExport, ReportsMatchR) {
   // tests/engine/data/README.md: Rscript coxreg_reference.R gehan|ovarian|strata. The gehan figures are also
   // the numerical library's published example (b = -1.5091, se = 0.4096, survivor 0.9640 ... 0.1908).
-  for (const char* set : {"gehan", "ovarian", "strata"}) {
+  for (const char* set : {"gehan", "ovarian", "rx", "strata"}) {
     ScratchDir dir;
     const auto r = CallExport("COXREG", Fixture(std::string("coxreg_") + set + ".dat"), dir.File("out.txt"));
     EXPECT_EQ(r.status, 0) << set;
@@ -25,12 +25,14 @@ TEST(CoxregExport, ReportsMatchR) {
 
 TEST(CoxregExport, RColumnFollowsTheWaldStatistic) {
   // From the R references: gehan's treatment has b = -1.5092, W = 13.5783, so R = -sqrt((W - 2)/D0) = -0.2482;
-  // ovarian's ecog.ps has W = 0.0010 < 2, so R = 0 although b > 0.
+  // ovarian's ecog.ps has W = 0.0010 < 2, so R = 0 although b > 0; in "rx" the treatment has b = -0.5782 and
+  // W = 0.9678, and its R prints as 0.0000, not -0.0000.
   const struct {
     const char* set;
     size_t row;
     double wald, r;
-  } cases[] = {{"gehan", 0, 13.5783, -0.2482}, {"ovarian", 1, 0.0010, 0.0}, {"ovarian", 0, 10.4654, 0.3478}};
+  } cases[] = {{"gehan", 0, 13.5783, -0.2482}, {"ovarian", 1, 0.0010, 0.0}, {"ovarian", 0, 10.4654, 0.3478},
+               {"rx", 1, 0.9678, 0.0}};
   for (const auto& c : cases) {
     ScratchDir dir;
     ASSERT_EQ(CallExport("COXREG", Fixture(std::string("coxreg_") + c.set + ".dat"), dir.File("out.txt")).status, 0);
@@ -39,6 +41,10 @@ TEST(CoxregExport, RColumnFollowsTheWaldStatistic) {
     EXPECT_NEAR(rows[c.row][3], c.wald, 1e-9) << c.set;
     EXPECT_NEAR(rows[c.row][4], c.r, 1e-9) << c.set;
   }
+  ScratchDir dir;
+  ASSERT_EQ(CallExport("COXREG", Fixture("coxreg_rx.dat"), dir.File("out.txt")).status, 0);
+  EXPECT_NE(ReportLf(dir.File("out.txt")).find("\n     2         -0.5782        0.5878      0.9678    0.0000 "),
+            std::string::npos);
 }
 
 // Six observations: t, z1, z2, ic.

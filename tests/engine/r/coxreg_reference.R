@@ -2,13 +2,15 @@
 # covariance; basehaz(fit, centered = FALSE) for the survivor function at the mean covariates,
 # exp(-H0(t) exp(b' zbar)), at every distinct failure time (per stratum, the step function's value);
 # the rank line from glm(family = poisson, offset = log(t)). Also writes the engine's input file.
-# Usage: Rscript coxreg_reference.R gehan|ovarian|strata <input file to write>
+# Usage: Rscript coxreg_reference.R gehan|ovarian|rx|strata <input file to write>
 suppressMessages(library(survival))
 args <- commandArgs(TRUE); set <- args[1]
 if (set == "gehan") {
   d <- MASS::gehan; tt <- d$time; ev <- d$cens; Z <- cbind(as.numeric(d$treat == "6-MP")); st <- NULL
 } else if (set == "ovarian") {
   tt <- ovarian$futime; ev <- ovarian$fustat; Z <- cbind(ovarian$age, ovarian$ecog.ps); st <- NULL
+} else if (set == "rx") {
+  tt <- ovarian$futime; ev <- ovarian$fustat; Z <- cbind(ovarian$ecog.ps, ovarian$rx); st <- NULL
 } else {
   tt <- ovarian$futime; ev <- ovarian$fustat; Z <- cbind(ovarian$age, ovarian$resid.ds); st <- ovarian$rx
 }
@@ -26,7 +28,7 @@ if (g$rank != m + 1) cat(" WARNING: covariates not of full rank\n")
 cat(sprintf(" Deviance = %f\n\n", -2 * f$loglik[2]))
 cat(" Parameter      Estimate  Standard Error   Wald       R          OR            95% CI\n\n")
 for (i in 1:m) {
-  W <- (b[i] / se[i])^2; R <- if (W >= 2) sqrt((W - 2) / D0) else 0; if (b[i] < 0) R <- -R
+  W <- (b[i] / se[i])^2; R <- if (W >= 2) sqrt((W - 2) / D0) else 0; if (b[i] < 0 && R != 0) R <- -R
   cat(sprintf("%6d        %8.4f      %8.4f    %8.4f  %8.4f   %8.4f   %8.4f  %8.4f\n", i, b[i], se[i], W, R,
               exp(b[i]), exp(b[i] - 1.96 * se[i]), exp(b[i] + 1.96 * se[i])))
 }
