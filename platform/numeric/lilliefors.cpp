@@ -42,6 +42,10 @@ NormalityResult Lilliefors(std::span<const double> sample) {
   double ssq = 0;
   for (double v : x) ssq += (v - mean) * (v - mean);
   const double sd = std::sqrt(ssq / (dn - 1.0));
+  if (!std::isfinite(sd)) {  // values near the largest double overflow the sums
+    out.status = NumStatus::Fail(kRealArg, "NE_REAL_ARG: the sample's sum of squares overflows");
+    return out;
+  }
   if (!(sd > 0) || x.back() == x.front()) {
     out.status = NumStatus::Fail(kZeroVariance, "NE_ZERO_VARIANCE: all values of the sample are equal");
     return out;

@@ -89,6 +89,10 @@ NormalityResult ShapiroWilk(std::span<const double> sample) {
     ssq += (x[i] - mean) * (x[i] - mean);
     num += a[i] * (x[i] - mean);
   }
+  if (!std::isfinite(ssq) || !std::isfinite(num)) {  // values near the largest double overflow the sums
+    out.status = NumStatus::Fail(kRealArg, "NE_REAL_ARG: the sample's sum of squares overflows");
+    return out;
+  }
   double w = num * num / ssq;
   w = std::min(w, 1.0);
   out.statistic = w;

@@ -71,6 +71,7 @@ TEST(ShapiroWilk, RefusesSamplesOutsideItsRange) {
       {"5001 values", SampleOf(5001, 0), kBadParam},
       {"all equal", {4, 4, 4, 4, 4}, kZeroVariance},
       {"not a number", {1, 2, nan, 4}, kRealArg},
+      {"sum of squares overflows", {-1e200, 0, 1e200, 5e199}, kRealArg},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,6 +107,7 @@ TEST(Lilliefors, RefusesTooSmallOrConstantSamples) {
   EXPECT_EQ(Lilliefors(std::vector<double>{1, 2, 3, 4}).status.code, kTooFewObs);
   EXPECT_EQ(Lilliefors(std::vector<double>{2, 2, 2, 2, 2, 2}).status.code, kZeroVariance);
   EXPECT_EQ(Lilliefors(std::vector<double>{1, 2, 3, 4, HUGE_VAL}).status.code, kRealArg);
+  EXPECT_EQ(Lilliefors(std::vector<double>{-1e200, 0, 1, 1e200, 2e199}).status.code, kRealArg);
 }
 
 }  // namespace
