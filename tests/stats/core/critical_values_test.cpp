@@ -39,9 +39,9 @@ TEST(RoundedWrappers, MatchRToThePrintedDecimals) {
     for (int j = 0; j < 8; ++j) {
       const int k = i * 8 + j;
       EXPECT_DOUBLE_EQ(F_P(1.7, kDf[i], kDf[j]), fp[k]) << kDf[i] << "," << kDf[j];
-      EXPECT_NEAR(F5_SCORE(kDf[i], kDf[j], 0.05), f5[k], 0.0100001) << kDf[i] << "," << kDf[j];
+      EXPECT_DOUBLE_EQ(F5_SCORE(kDf[i], kDf[j], 0.05), f5[k]) << kDf[i] << "," << kDf[j];
       if (!(kDf[i] == 24 && kDf[j] == 7)) {
-        EXPECT_NEAR(F_SCORE(kDf[i], kDf[j], 0.025), f025[k], 0.0100001) << kDf[i] << "," << kDf[j];
+        EXPECT_DOUBLE_EQ(F_SCORE(kDf[i], kDf[j], 0.025), f025[k]) << kDf[i] << "," << kDf[j];
       }
     }
   EXPECT_EQ(F_P(0, 3, 10), 1.0);
