@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,12 +42,30 @@ struct TOrderData {
   std::string bag;
 };
 
+// Which file an index path names, and how it stood when we last read or wrote it.
+struct TFileStamp {
+  uint64_t ino = 0, size = 0;
+  int64_t mtimeSec = 0, mtimeNsec = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+
+TFileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+          static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
 struct TBagData {
   std::string path;
   IndexFormat fmt = IndexFormat::Ntx;
   bool structural = false, temporary = false, dirty = false;
   std::vector<std::shared_ptr<TOrderData>> orders;
   uint64_t version = 0;  // goes up when an order is added or replaced
+  // Records 1..indexedThrough have been seen; records another user appended after it are indexed
+  // when a walk or seek starts.
+  uint32_t indexedThrough = 0;
+  TFileStamp stamp;  // the file as we last read or wrote it
 };
 
 // The open index files of the process by canonical path.
@@ -162,11 +181,13 @@ class TIndexOrderList final : public TOrderList {
   int Focus() const override { return focus_; }
 
   uint32_t First() override {
+    CatchUp();
     TOrder& o = *Current();
     auto it = o.scopeTop ? o.tree.LowerBound(*o.scopeTop, -1) : o.tree.begin();
     return InScope(o, it) ? it->recno : 0;
   }
   uint32_t Last() override {
+    CatchUp();
     TOrder& o = *Current();
     auto it = o.scopeBottom ? o.tree.LowerBound(*o.scopeBottom, +1) : o.tree.end();
     if (it == o.tree.begin()) return 0;
@@ -191,6 +212,7 @@ class TIndexOrderList final : public TOrderList {
 
   uint32_t Seek(const Value& key, bool soft, bool last, bool* found) override {
     *found = false;
+    CatchUp();
     TOrder& o = *Current();
     if (KeyTypeOf(key) != o.type) return 0;
     std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
@@ -225,6 +247,7 @@ class TIndexOrderList final : public TOrderList {
     return o.tree.Rank(*it) - ScopeStart(o) + 1;
   }
   int64_t KeyCount() override {
+    CatchUp();
     TOrder& o = *Current();
     int64_t end = o.scopeBottom ? RankOf(o, o.tree.LowerBound(*o.scopeBottom, +1)) : static_cast<int64_t>(o.tree.Size());
     return std::max<int64_t>(0, end - ScopeStart(o));
@@ -239,12 +262,17 @@ class TIndexOrderList final : public TOrderList {
       for (auto& o : b->orders)
         if (Place(*o, recno)) b->d->dirty = true;
   }
-  void AfterAppend(uint32_t recno) override { AfterChange(recno); }
+  void AfterAppend(uint32_t recno) override {
+    CatchUp(recno - 1);
+    AfterChange(recno);
+    for (auto& b : bags_) b->d->indexedThrough = std::max(b->d->indexedThrough, recno);
+  }
   void AfterPack() override {
     SyncAll();
     for (auto& b : bags_) {
       for (auto& o : b->orders) Build(*o, {}, 0);
       b->d->dirty = true;
+      b->d->indexedThrough = static_cast<uint32_t>(wa_.LastRec());
     }
   }
   void AfterZap() override {
@@ -252,6 +280,7 @@ class TIndexOrderList final : public TOrderList {
     for (auto& b : bags_) {
       for (auto& o : b->orders) o->tree.Clear();
       b->d->dirty = true;
+      b->d->indexedThrough = 0;
     }
   }
   void Close() override {
@@ -318,6 +347,8 @@ class TIndexOrderList final : public TOrderList {
       o->bag = canonical;
       data->orders.push_back(o->d);
     }
+    data->indexedThrough = static_cast<uint32_t>(wa_.LastRec());
+    data->stamp = StampOf(path);
     OpenBags()[canonical] = data;
     auto bag = std::make_unique<TBag>(data);
     bag->orders = std::move(views);
@@ -335,6 +366,7 @@ class TIndexOrderList final : public TOrderList {
   bool Create(const TIndexCreate& spec) {
     IndexFormat fmt = spec.format ? *spec.format : (HasExtension(spec.bag, ".CDX") ? IndexFormat::Cdx : IndexFormat::Ntx);
     wa_.Commit();
+    CatchUp();
     TOrderImage meta;
     meta.tagName = UPPER((spec.tag.empty() ? TagFromPath(spec.bag) : spec.tag).substr(0, cdx::kDirKeyLen));
     meta.keyExpr = spec.key;
@@ -371,6 +403,7 @@ class TIndexOrderList final : public TOrderList {
     }
     data->fmt = fmt;
     data->temporary = data->temporary || spec.temporary;
+    if (data->orders.empty()) data->indexedThrough = static_cast<uint32_t>(wa_.LastRec());
     o->bag = path;
     std::shared_ptr<TOrderData> added = o->d;
     if (fmt == IndexFormat::Ntx) data->orders.clear();
@@ -396,6 +429,7 @@ class TIndexOrderList final : public TOrderList {
     SyncAll();
     for (auto& b : bags_) {
       for (auto& o : b->orders) Build(*o, {}, 0);
+      b->d->indexedThrough = static_cast<uint32_t>(wa_.LastRec());
       Save(*b->d);
     }
   }
@@ -413,6 +447,7 @@ class TIndexOrderList final : public TOrderList {
         continue;
       }
       std::shared_ptr<TBagData> d = (*it)->d;
+      std::vector<std::unique_ptr<TOrder>> views = std::move((*it)->orders);
       it = bags_.erase(it);
       if (d.use_count() > 1) continue;  // still open in another area
       try {
@@ -420,6 +455,11 @@ class TIndexOrderList final : public TOrderList {
           std::error_code ec;
           fs::remove(d->path, ec);
         } else if (d->dirty) {
+          // Another program rewrote the file while we had it open: what it indexed is not in our
+          // trees, so the orders are built again from the table before they are written.
+          if (!(StampOf(d->path) == d->stamp)) {
+            for (auto& v : views) Build(*v, {}, 0);
+          }
           Save(*d);
         }
       } catch (const KvError& e) {
@@ -459,6 +499,27 @@ class TIndexOrderList final : public TOrderList {
     fs::path t(Canonical(wa_.FileName())), p(Canonical(path));
     return HasExtension(path, ".CDX") && t.parent_path() == p.parent_path() &&
            UPPER(t.stem().string()) == UPPER(p.stem().string());
+  }
+
+  // Indexes the records another user appended since the orders last saw the table (up to `through`,
+  // or the table's current count); the record pointer is kept.
+  void CatchUp(uint32_t through = UINT32_MAX) {
+    SyncAll();
+    if (bags_.empty() || !wa_.Used()) return;
+    uint32_t n = std::min(through, static_cast<uint32_t>(wa_.LastRec()));
+    bool behind = false;
+    for (auto& b : bags_) behind |= b->d->indexedThrough < n;
+    if (!behind) return;
+    int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
+    for (auto& b : bags_) {
+      for (uint32_t r = b->d->indexedThrough + 1; r <= n; ++r) {
+        wa_.GoTo(r);
+        for (auto& o : b->orders)
+          if (Place(*o, r)) b->d->dirty = true;
+      }
+      b->d->indexedThrough = std::max(b->d->indexedThrough, n);
+    }
+    wa_.GoTo(saved);
   }
 
   // Matches each bag's views to its shared data: an order another area added or replaced gets a view
@@ -588,6 +649,7 @@ class TIndexOrderList final : public TOrderList {
       WriteAtomic(b.path, WriteCdx(img, pads));
     }
     b.dirty = false;
+    b.stamp = StampOf(b.path);
   }
 
   bool InScope(const TOrder& o, TOrderTree::It it) const {

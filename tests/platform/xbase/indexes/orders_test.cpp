@@ -230,6 +230,44 @@ TEST_P(OrdersTest, TwoAreasOfOneProcessShareAnOpenIndex) {
   EXPECT_EQ(kvidx::Walk(*areas.Current()), (std::vector<uint32_t>{6, 5, 1, 3, 2, 4}));
 }
 
+TEST_P(OrdersTest, RecordsAnotherUserAppendedAreIndexedAndAFileRewrittenMeanwhileIsRebuilt) {
+  areas_.CloseAll();
+  std::string driver = Cdx() ? "DBFCDX" : "DBFNTX";
+  TWorkAreas mine, theirs;
+  mine.Use(dir_ / "T.DBF", "A", true, true, false, driver);
+  TWorkArea& a = *mine.Current();
+  TIndexCreate c = Spec("W" + Ext(), "NAME");
+  ASSERT_TRUE(OrdCreate(a, c));
+  // Another user, without the index open, appends two records.
+  theirs.Use(dir_ / "T.DBF", "B", true, true, false, driver);
+  TWorkArea& b = *theirs.Current();
+  for (const char* n : {"AB", "BA"}) {
+    ASSERT_TRUE(b.AppendBlank());
+    b.FieldPutByName("NAME", Value::Char(n));
+    b.Unlock();
+  }
+  EXPECT_EQ(kvidx::Walk(a), (std::vector<uint32_t>{6, 2, 5, 7, 1, 3, 4}));
+  EXPECT_TRUE(a.Seek(Value::Char("BA")));
+  EXPECT_EQ(a.RecNo(), 7);
+  // The other user changes a key our orders cannot see; we change one; and another program writes its
+  // own version of the file.
+  b.GoTo(1);
+  ASSERT_TRUE(b.RLock());
+  b.FieldPutByName("NAME", Value::Char("AAA"));
+  b.Unlock();
+  a.GoTo(4);
+  ASSERT_TRUE(a.RLock());
+  a.FieldPutByName("NAME", Value::Char("A"));
+  a.Unlock();
+  kvidx::WriteFile(c.bag, kvidx::ReadFile(c.bag) + std::string(Cdx() ? 512 : 1024, '\0'));
+  mine.CloseAll();
+  // What is written at close is built from the table, so nothing either of us did is lost.
+  theirs.CloseAll();
+  theirs.Use(dir_ / "T.DBF", "C", true, true, true, driver);
+  OrdListAdd(*theirs.Current(), c.bag);
+  EXPECT_EQ(kvidx::Walk(*theirs.Current()), (std::vector<uint32_t>{4, 1, 6, 2, 5, 7, 3}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, OrdersTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
                          [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
 
