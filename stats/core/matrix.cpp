@@ -43,6 +43,12 @@ std::optional<TMatValue> ElementWise(const TMatValue& a, const TMatValue& b, Op 
 
 std::size_t Cols(const TMatrix& m) { return m.empty() ? 0 : m[0].size(); }
 
+bool IsSquare(const TMatrix& m) {
+  for (const auto& row : m)
+    if (row.size() != m.size()) return false;
+  return true;
+}
+
 }  // namespace
 
 std::optional<TMatValue> MATPLUS(const TMatValue& a, const TMatValue& b) {
@@ -159,6 +165,7 @@ std::optional<TMatValue> MATX(const TMatValue& a, const TMatValue& b, bool lInne
 }
 
 TMatrix MATI(const TMatrix& in) {
+  if (!IsSquare(in)) return {};
   TMatrix a = in;
   const std::size_t n = a.size();
   for (std::size_t k = 0; k < n; ++k) {
@@ -176,8 +183,8 @@ TMatrix MATI(const TMatrix& in) {
 }
 
 double MATDET(const TMatrix& in) {
+  if (in.empty() || !IsSquare(in)) return 0.0;
   TMatrix b = in;
-  if (b.empty()) return 0.0;
   double det = 1.0;
   while (b.size() >= 2) {
     const std::size_t m = b.size();

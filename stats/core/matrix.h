@@ -37,9 +37,10 @@ TMatrix ACOV(const TMatrix& s, const TVector& aMeans, double n);
 std::optional<TMatValue> MATX(const TMatValue& a, const TMatValue& b, bool lInner = true);
 
 // Inverse by Gauss-Jordan elimination without row exchanges. A zero pivot divides by zero, which
-// yields 0, so a singular matrix gives a result that is not an inverse (and no crash).
+// yields 0, so a singular matrix gives a result that is not an inverse (and no crash). A matrix that is
+// not square gives an empty one.
 TMatrix MATI(const TMatrix& a);
-// Determinant by Chio's pivotal condensation.
+// Determinant by Chio's pivotal condensation (0 for a matrix that is not square).
 double MATDET(const TMatrix& a);
 
 // Largest eigenvalue and its eigenvector by the power method (at most 1000 iterations, |dl| < 1e-10);

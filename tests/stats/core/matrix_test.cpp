@@ -76,6 +76,8 @@ TEST(Matrix, InverseAndDeterminant) {
   EXPECT_EQ(MATDET({{0, 0}, {1, 2}}), 0.0);
   EXPECT_EQ(MATDET({{1, 2}, {3, 4}}), -2.0);
   EXPECT_EQ(MATDET({{7}}), 7.0);
+  EXPECT_TRUE(MATI({{1, 2, 3}, {4, 5, 6}}).empty());
+  EXPECT_EQ(MATDET({{1, 2, 3}, {4, 5, 6}}), 0.0);
   // R: det(matrix(c(4, 2, 1, 2, 5, 3, 1, 3, 6), 3)) = 67; det(rbind(c(0, 3, 5), c(2, 0, 6), c(1, 4, 0))) = 58
   EXPECT_NEAR(MATDET({{4, 2, 1}, {2, 5, 3}, {1, 3, 6}}), 67.0, 1e-9);
   EXPECT_NEAR(MATDET({{0, 3, 5}, {2, 0, 6}, {1, 4, 0}}), 58.0, 1e-9);
