@@ -21,8 +21,9 @@ n <- length(t); m <- ncol(X)
 lines <- sprintf("%s %d %d 0", header, n, m)
 for (i in 1:n) lines <- c(lines, paste(c(X[i, ], t[i], y[i], if (!is.null(w)) w[i]), collapse = " "))
 lines <- c(lines, flags); writeLines(lines, args[2])
-f <- if (startsWith(set, "beetle")) glm(cbind(y, t - y) ~ X, family = binomial(link)) else
-     glm(cbind(y, t - y) ~ 0 + X[, 2], family = binomial(link), weights = w)
+tight <- glm.control(epsilon = 1e-12, maxit = 200)  # converged fully: R stops at 1e-8 by default
+f <- if (startsWith(set, "beetle")) glm(cbind(y, t - y) ~ X, family = binomial(link), control = tight) else
+     glm(cbind(y, t - y) ~ 0 + X[, 2], family = binomial(link), weights = w, control = tight)
 cat("Logistic Regression Program Results\n")
 if (deviance(f) < 5e-5) cat(sprintf("\nDeviance = %12.4e\n", deviance(f))) else cat(sprintf("\nDeviance = %14.4f\n", deviance(f)))
 cat(sprintf("Degrees of freedom = %3.1f\n\n", f$df.residual))
