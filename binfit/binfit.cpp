@@ -66,7 +66,8 @@ std::string Printf(const char* format, double v) {
 // Plain decimals, or mantissa E exponent for the very small and the very large, never a lower-case "e".
 std::string Coefficient(double v) {
   const double a = std::abs(v);
-  if (a == 0 || (a >= 1e-4 && a < 1e9)) return Printf("%.6f", v);
+  if (a == 0) return "0.000000";
+  if (a >= 1e-4 && a < 1e9) return Printf("%.6f", v);
   return Printf("%.6E", v);
 }
 
@@ -273,6 +274,10 @@ int Run(std::istream& controlStream, std::ostream& report, std::ostream& message
   const numeric::LogisticFit fit = numeric::FitLogistic(data->x, data->y);
   if (!fit.status.ok()) {
     messages << "binfit: " << fit.status.message << '\n';
+    return 1;
+  }
+  if (!fit.coefficients.allFinite() || !fit.standardErrors.allFinite() || !std::isfinite(fit.minus2LogLikelihood)) {
+    messages << "binfit: the fit produced values that are not finite\n";
     return 1;
   }
   report << Report(*control, *data, fit);

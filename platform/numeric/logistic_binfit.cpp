@@ -64,6 +64,10 @@ LogisticFit FitLogistic(const MatrixXd& x, const VectorXd& y, int maxIterations)
   MatrixXd design(n, p + 1);
   design.col(0).setOnes();
   design.rightCols(p) = x;
+  if (!(design.transpose() * design).allFinite()) {
+    fit.status = NumStatus::Fail(kRealArg, "NE_REAL_ARG: covariate values so large that their squares overflow");
+    return fit;
+  }
   const double mean = ones / static_cast<double>(n);
   fit.nullMinus2LogLikelihood = -2.0 * (ones * std::log(mean) + (n - ones) * std::log(1.0 - mean));
 

@@ -13,8 +13,8 @@
 //   - not converged: maxIterations reached otherwise.
 // On data without separation Newton-Raphson converges quadratically, in well under 30 iterations; with
 // separation the coefficients grow by about one unit per step and never meet the criterion.
-// Failures (status): sizes that do not agree, no observation (kBadParam); a value that is not finite or an
-// outcome other than 0 and 1 (kRealArg); an outcome with one value only (kTooFewObs).
+// Failures (status): sizes that do not agree, no observation (kBadParam); a value that is not finite, values
+// whose squares overflow, or an outcome other than 0 and 1 (kRealArg); an outcome with one value only (kTooFewObs).
 #pragma once
 
 #include <Eigen/Dense>

@@ -247,6 +247,7 @@ TEST(Binfit, UnusableInputWritesNoReport) {
       {"outcome not 0 or 1", "1 0 \r\n2 2 \r\n", ""},
       {"one outcome value only", "1 1 \r\n2 1 \r\n3 1 \r\n", ""},
       {"no records", "\r\n", ""},
+      {"covariates that overflow the fit", "1e300 0 \r\n-1e300 1 \r\n1e299 1 \r\n2 0 \r\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
