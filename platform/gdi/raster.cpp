@@ -136,49 +136,59 @@ std::vector<int> DashPattern(int style) {
 }
 
 // A line from a to b in target coordinates with the context's pen; the end point is left out.
+// Point i of the line (0 <= i < the longer side) lies i steps along the major axis and, along the minor one,
+// at i * minor / major rounded half up: Bresenham's choice, written so that only the part of the line that
+// can reach the clip is walked (a line to a wild coordinate costs no more than a short one).
 void PenLine(DcObj& dc, POINT a, POINT b) {
   const LOGPEN& pen = PenOf(dc).lp;
   if (pen.lopnStyle == PS_NULL || !dc.target) return;
   Plotter plot(dc, pen.lopnColor);
-  int width = std::max(1, ScaleX(dc, pen.lopnWidth.x));
+  if (plot.box.Empty()) return;
+  int width = std::max(1, std::min(ScaleX(dc, pen.lopnWidth.x), 1024));
   std::vector<int> dashes = width == 1 ? DashPattern(pen.lopnStyle) : std::vector<int>{};
+  long long dashTotal = 0;
+  for (int d : dashes) dashTotal += d;
   std::uint32_t gap = ToPixel(dc.st.bkColor);
   if (dc.target->mono) gap = MonoFromColor(gap);
-  int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+  long long dx = std::llabs(static_cast<long long>(b.x) - a.x), dy = std::llabs(static_cast<long long>(b.y) - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int err = dx + dy, x = a.x, y = a.y;
-  std::size_t dashIndex = 0;
-  int dashLeft = dashes.empty() ? 0 : dashes[0];
+  bool xMajor = dx >= dy;
+  long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  if (major == 0) return;
+  // The steps whose major coordinate falls within the clip box, widened by the pen.
   int r = width / 2;
-  while (x != b.x || y != b.y) {
+  long long lo = 0, hi = major;  // [lo, hi)
+  {
+    long long start = xMajor ? a.x : a.y, step = xMajor ? sx : sy;
+    long long boxLo = (xMajor ? plot.box.left : plot.box.top) - width, boxHi = (xMajor ? plot.box.right : plot.box.bottom) + width;
+    long long i0 = step > 0 ? boxLo - start : start - boxHi, i1 = step > 0 ? boxHi - start : start - boxLo;
+    lo = std::max(lo, i0);
+    hi = std::min(hi, i1 + 1);
+  }
+  for (long long i = lo; i < hi; ++i) {
+    long long off = (2 * i * minor + major) / (2 * major);
+    long long x = xMajor ? a.x + sx * i : a.x + sx * off;
+    long long y = xMajor ? a.y + sy * off : a.y + sy * i;
     bool on = true;
     if (!dashes.empty()) {
-      on = dashIndex % 2 == 0;
-      if (--dashLeft == 0) {
-        dashIndex = (dashIndex + 1) % dashes.size();
-        dashLeft = dashes[dashIndex];
-      }
+      long long phase = i % dashTotal;
+      std::size_t k = 0;
+      while (phase >= dashes[k]) phase -= dashes[k++];
+      on = k % 2 == 0;
     }
+    int px = static_cast<int>(std::clamp<long long>(x, -(1LL << 30), 1LL << 30));
+    int py = static_cast<int>(std::clamp<long long>(y, -(1LL << 30), 1LL << 30));
     if (width == 1) {
-      if (on) plot.Put(x, y);
-      else if (dc.st.bkMode == OPAQUE) plot.Put(x, y, gap);
-    } else {
-      // Wide pens: a round stamp of the pen's width at every point of the centre line.
-      for (int oy = -r; oy < width - r; ++oy)
-        for (int ox = -r; ox < width - r; ++ox) {
-          double fx = ox + 0.5 - width / 2.0 + r, fy = oy + 0.5 - width / 2.0 + r;
-          if (fx * fx + fy * fy <= width * width / 4.0) plot.Put(x + ox, y + oy);
-        }
+      if (on) plot.Put(px, py);
+      else if (dc.st.bkMode == OPAQUE) plot.Put(px, py, gap);
+      continue;
     }
-    int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
-    }
+    // Wide pens: a round stamp of the pen's width at every point of the centre line.
+    for (int oy = -r; oy < width - r; ++oy)
+      for (int ox = -r; ox < width - r; ++ox) {
+        double fx = ox + 0.5 - width / 2.0 + r, fy = oy + 0.5 - width / 2.0 + r;
+        if (fx * fx + fy * fy <= width * width / 4.0) plot.Put(px + ox, py + oy);
+      }
   }
 }
 }  // namespace
@@ -237,17 +247,22 @@ bool Polygon(HDC h, const POINT* pts, int n) {
     bottom = std::max(bottom, p.y);
   }
   Region area;
+  RECT box = EffectiveClip(*dc).Box();
+  top = std::max(top, box.top);
+  bottom = std::min(bottom, box.bottom);
   for (int y = top; y < bottom; ++y) {
     double cy = y + 0.5;
     std::vector<double> xs;
     for (int i = 0; i < n; ++i) {
       POINT a = d[i], b = d[(i + 1) % n];
       if ((a.y <= cy && b.y > cy) || (b.y <= cy && a.y > cy))
-        xs.push_back(a.x + (cy - a.y) * (b.x - a.x) / double(b.y - a.y));
+        xs.push_back(a.x + (cy - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y));
     }
     std::sort(xs.begin(), xs.end());
     for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-      int x0 = static_cast<int>(std::ceil(xs[i] - 0.5)), x1 = static_cast<int>(std::ceil(xs[i + 1] - 0.5));
+      double c0 = std::clamp(std::ceil(xs[i] - 0.5), double(box.left), double(box.right));
+      double c1 = std::clamp(std::ceil(xs[i + 1] - 0.5), double(box.left), double(box.right));
+      int x0 = static_cast<int>(c0), x1 = static_cast<int>(c1);
       if (x1 > x0) area.Union(RECT{x0, y, x1, y + 1});
     }
   }
@@ -294,10 +309,12 @@ bool Ellipse(HDC h, int l, int t, int r, int b) {
   bool outline = pen.lopnStyle != PS_NULL;
   Region fill;
   Plotter plot(*dc, pen.lopnColor);
-  for (int y = d.top; y < d.bottom; ++y) {
+  RECT walk = Intersect(d, plot.box);  // only what can show is computed
+  if (walk.Empty()) return true;
+  for (int y = walk.top; y < walk.bottom; ++y) {
     int runStart = -1;
-    for (int x = d.left; x <= d.right; ++x) {
-      bool in = x < d.right && inside(x, y);
+    for (int x = walk.left; x <= walk.right; ++x) {
+      bool in = x < walk.right && inside(x, y);
       bool edge = in && outline && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1));
       bool interior = in && !edge;
       if (interior && runStart < 0) runStart = x;
@@ -309,8 +326,8 @@ bool Ellipse(HDC h, int l, int t, int r, int b) {
   }
   FillRegionWithBrush(*dc, fill, BrushOf(*dc), dc->st.rop2);
   if (outline)
-    for (int y = d.top; y < d.bottom; ++y)
-      for (int x = d.left; x < d.right; ++x)
+    for (int y = walk.top; y < walk.bottom; ++y)
+      for (int x = walk.left; x < walk.right; ++x)
         if (inside(x, y) && (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)))
           plot.Put(x, y);
   return true;

@@ -84,12 +84,15 @@ Metrics MetricsOf(const LOGFONT& lf) {
   std::string key = CacheKey(lf);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   Metrics m;
-  int h = lf.lfHeight == 0 ? -13 : lf.lfHeight;
+  // Heights beyond a few thousand pixels mean nothing on a page or a screen; bounding them keeps a wild
+  // LOGFONT from asking for gigantic pictures.
+  constexpr int kMaxFontPx = 4096;
+  int h = lf.lfHeight == 0 ? -13 : std::clamp(lf.lfHeight, -kMaxFontPx, kMaxFontPx);
   if (IsFake(lf)) {
     int cell = std::abs(h);
     m.ascent = cell * 4 / 5;
     m.descent = cell - m.ascent;
-    m.aveWidth = lf.lfWidth > 0 ? lf.lfWidth : std::max(1, cell / 2);
+    m.aveWidth = lf.lfWidth > 0 ? std::min(lf.lfWidth, kMaxFontPx) : std::max(1, cell / 2);
     m.maxWidth = 2 * m.aveWidth;
     m.emPx = cell;
   } else {
@@ -105,8 +108,8 @@ Metrics MetricsOf(const LOGFONT& lf) {
     m.descent = static_cast<int>(std::ceil(pm.descent));
     m.aveWidth = std::max(1, static_cast<int>(pm.ave + 0.5));
     if (lf.lfWidth > 0) {
-      m.xScale = double(lf.lfWidth) / m.aveWidth;
-      m.aveWidth = lf.lfWidth;
+      m.xScale = double(std::min(lf.lfWidth, kMaxFontPx)) / m.aveWidth;
+      m.aveWidth = std::min(lf.lfWidth, kMaxFontPx);
     }
     m.maxWidth = 2 * m.aveWidth;
   }
@@ -279,6 +282,8 @@ bool DrawTextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, st
   int width = TextWidth(lf, m, text);
   if (updateCp) dc.st.current.x += width;
   if (text.empty()) return true;
+  // A text whose picture would be absurdly large (a wild font size) draws nothing rather than exhaust memory.
+  if (static_cast<long long>(width) * (m.ascent + m.descent) > kMaxBitmapPixels) return true;
   Mask k = MakeMask(lf, m, text);
   POINT origin = AlignedOrigin(dc, ToDevice(dc, logical), k.width, m);
   int turns = QuarterTurns(lf.lfEscapement);

@@ -115,7 +115,9 @@ void TopChanged(HWND h) {
 
 void ResizeSurface(Window& w) {
   if (w.parent) return;
-  int cw = std::max(1, w.rect.Width()), ch = std::max(1, w.rect.Height());
+  // A window far larger than any screen keeps an image of at most 8192 x 8192 pixels.
+  constexpr int kMaxSide = 8192;
+  int cw = std::clamp(w.rect.Width(), 1, kMaxSide), ch = std::clamp(w.rect.Height(), 1, kMaxSide);
   if (w.surface && w.surface->width == cw && w.surface->height == ch) return;
   auto img = std::make_shared<gdi::Image>(cw, ch, false, gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_BTNFACE)));
   if (w.surface)

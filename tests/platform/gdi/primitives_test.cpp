@@ -145,3 +145,43 @@ TEST_F(Primitives, BadHandlesAndSizesDoNothing) {
 
 }  // namespace
 }  // namespace kv::gdi::testing
+
+namespace kv::gdi::testing {
+namespace {
+
+// Wild coordinates and sizes from a caller cost no more than ordinary ones and draw what shows.
+TEST_F(Primitives, WildCoordinatesStayCheapAndClipped) {
+  HPEN wide = CreatePen(PS_SOLID, 3, kRed);
+  MoveToEx(dc_, -1000000000, 5, nullptr);
+  LineTo(dc_, 1000000000, 5);  // two billion steps long, a few dozen walked
+  EXPECT_EQ(GetPixel(dc_, 0, 5), kBlack);
+  EXPECT_EQ(GetPixel(dc_, kW - 1, 5), kBlack);
+  HGDIOBJ old = SelectObject(dc_, wide);
+  MoveToEx(dc_, 3, -1000000000, nullptr);
+  LineTo(dc_, 3, 1000000000);
+  EXPECT_EQ(GetPixel(dc_, 3, 10), kRed);
+  SelectObject(dc_, old);
+  DeleteObject(wide);
+  Ellipse(dc_, -1000000000, -1000000000, 1000000000, 1000000000);
+  POINT far[3] = {{-1000000000, -1000000000}, {1000000000, 0}, {0, 1000000000}};
+  Polygon(dc_, far, 3);
+  HFONT huge = CreateFont(-2000000000, 0, 0, 0, 0, false, false, false, 0, 0, 0, 0, 0, kFakeFace);
+  HGDIOBJ oldFont = SelectObject(dc_, huge);
+  EXPECT_TRUE(TextOut(dc_, 0, 0, std::string(5000, 'x')));
+  SelectObject(dc_, oldFont);
+  DeleteObject(huge);
+}
+
+TEST_F(Primitives, DashedPenPattern) {
+  HPEN dot = CreatePen(PS_DOT, 1, kRed);
+  HGDIOBJ old = SelectObject(dc_, dot);
+  SetBkMode(dc_, TRANSPARENT);
+  MoveToEx(dc_, 0, 0, nullptr);
+  LineTo(dc_, 12, 0);
+  EXPECT_EQ(Picture(13, 1), "###...###....\n");
+  SelectObject(dc_, old);
+  DeleteObject(dot);
+}
+
+}  // namespace
+}  // namespace kv::gdi::testing
