@@ -289,3 +289,24 @@ TEST(RealFonts, KoreanAndEnglishLineMatchesTheKeptPicture) {
 
 }  // namespace
 }  // namespace kv::gdi::testing
+
+namespace kv::gdi::testing {
+namespace {
+
+TEST_F(Text, VerticalTextTurnsAboutItsReferencePoint) {
+  HFONT up = CreateFont(-10, 0, 900, 900, 0, false, false, false, 0, 0, 0, 0, 0, kFakeFace);
+  HGDIOBJ old = SelectObject(dc_, up);
+  SetBkMode(dc_, TRANSPARENT);
+  TextOut(dc_, 10, 10, "X");
+  // The 4 x 7 glyph box at (0..3, 1..7) of its cell, turned a quarter counter-clockwise about (10, 10):
+  // columns 11..17, rows 6..9.
+  EXPECT_EQ(FirstInk(), (POINT{11, 6}));
+  EXPECT_EQ(CountNotWhite(), 7 * 4);
+  EXPECT_NE(GetPixel(dc_, 17, 9), kWhite);
+  EXPECT_EQ(GetPixel(dc_, 18, 9), kWhite);
+  SelectObject(dc_, old);
+  DeleteObject(up);
+}
+
+}  // namespace
+}  // namespace kv::gdi::testing
