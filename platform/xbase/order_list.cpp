@@ -109,12 +109,63 @@ std::string Canonical(const std::string& path) {
   return (ec ? fs::path(path) : p).lexically_normal().string();
 }
 
+// The bytes the classic drivers lock while they read (shared) or update (exclusive) an index: NTX
+// under the Clipper scheme, CDX under the VFP scheme. Both are taken, since the format is only known
+// once the file has been read.
+constexpr off_t kNtxLockOffset = 1000000000;
+constexpr off_t kCdxLockOffset = 0x7FFFFFFE;
+
+// An index file held under the classic lock bytes (shared for reading, exclusive for replacing it),
+// waiting up to two seconds for another program's update. A file system without locks is used as is.
+class TIndexLock {
+ public:
+  TIndexLock(const std::string& path, bool exclusive, bool mustExist, const char* op) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      if (mustExist || errno != ENOENT) ThrowOs(EG_OPEN, op, path, errno);
+      return;
+    }
+    for (off_t at : {kNtxLockOffset, kCdxLockOffset}) {
+      struct flock fl {};
+      fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+      fl.l_whence = SEEK_SET;
+      fl.l_start = at;
+      fl.l_len = 1;
+      for (int tries = 0; ::fcntl(fd_, F_OFD_SETLK, &fl) != 0; ++tries) {
+        if (errno != EAGAIN && errno != EACCES) break;  // no locks here: go on without
+        if (tries == 200) {
+          ::close(fd_);
+          ThrowIndexError(EG_LOCK, "Index file is being updated by another user", path, op);
+        }
+        ::usleep(10000);
+      }
+    }
+  }
+  ~TIndexLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases its locks
+  }
+  TIndexLock(const TIndexLock&) = delete;
+  TIndexLock& operator=(const TIndexLock&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 std::string ReadWhole(const std::string& path, const char* op) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ThrowOs(EG_OPEN, op, path, errno ? errno : ENOENT);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  TIndexLock lock(path, false, true, op);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(lock.Fd(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowOs(EG_READ, op, path, errno);
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
 }
 
 // Replaces a file through a temporary name in its folder, so that a failure leaves the old file whole.
@@ -455,12 +506,7 @@ class TIndexOrderList final : public TOrderList {
           std::error_code ec;
           fs::remove(d->path, ec);
         } else if (d->dirty) {
-          // Another program rewrote the file while we had it open: what it indexed is not in our
-          // trees, so the orders are built again from the table before they are written.
-          if (!(StampOf(d->path) == d->stamp)) {
-            for (auto& v : views) Build(*v, {}, 0);
-          }
-          Save(*d);
+          Save(*d, &views);
         }
       } catch (const KvError& e) {
         if (!first) first = e;
@@ -630,7 +676,13 @@ class TIndexOrderList final : public TOrderList {
     return ok;
   }
 
-  static void Save(TBagData& b) {
+  // Writes a bag's file under the exclusive lock bytes. With `views` (closing): when another program
+  // rewrote the file since we read or wrote it, what it indexed is not in our trees, so the orders are
+  // built again from the table first.
+  void Save(TBagData& b, std::vector<std::unique_ptr<TOrder>>* views = nullptr) {
+    TIndexLock lock(b.path, true, false, "INDEX");
+    if (views && !(StampOf(b.path) == b.stamp))
+      for (auto& v : *views) Build(*v, {}, 0);
     if (b.fmt == IndexFormat::Ntx) {
       TOrderImage img = b.orders.at(0)->meta;
       img.entries = b.orders[0]->tree.Walk();

@@ -2,13 +2,18 @@
 // key expression (with FOR, UNIQUE, DESCENDING, a progress callback and temporary files), navigated and
 // searched through the work area, and kept right on every change of a record.
 //
-// An open order lives in memory as a tree of its entries (order_tree.h). The file is read whole when
-// the order is opened and written whole, through a temporary name and a rename, when it was created or
-// changed: at creation, at REINDEX and when the list is closed with its work area. States of a bag:
-//   clean   the file holds exactly the tree          (after open, create, reindex, save)
-//   dirty   a record change moved keys in the tree    (saved at close; a temporary bag is never saved)
-// A temporary bag is erased when the list closes, on every path (also when the area is dropped by an
-// exception), and when its creation is cancelled.
+// An open order lives in memory as a tree of its entries (order_tree.h), shared by every work area of
+// the process that has the file open. The file is read whole when it is opened (under a shared lock on
+// the classic lock bytes) and written whole, through a temporary name and a rename under the exclusive
+// lock bytes, when it was created or changed: at creation, at REINDEX and when the last area having it
+// open closes it. States of a file:
+//   clean   the file holds exactly the trees          (after open, create, reindex, save)
+//   dirty   a record change moved keys in the trees    (written at close; a temporary file never is)
+// Records another user appended are indexed when a walk or a seek starts. When another program rewrote
+// the file while we had it open, the orders are built again from the table before we write them, so
+// the written file agrees with the table. A temporary file is erased when the last list holding it
+// closes, on every path (also when the area is dropped by an exception), and when its creation is
+// cancelled.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,9 @@
 // The order list as the system uses it: temporary and cancelled indexes, the progress callback, files
 // told apart by content, refused keys, closing the list, focus by name and number, scopes, SEEK LAST,
 // key positions in conditional orders and CMXKEYNO() on the selected area.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "index_test_util.h"
 #include "platform/xbase/error.h"
@@ -284,6 +286,32 @@ TEST(StructuralIndex, ClearingTheListKeepsItAndNaturalOrderRules) {
   OrdListClear(wa);
   EXPECT_EQ(OrdCount(wa), 3);
   EXPECT_EQ(OrdNumber(wa), 0);
+}
+
+// Another program updating an index holds the classic lock byte (NTX: 1,000,000,000) exclusively; the
+// file is read only once it lets go.
+TEST(IndexLocks, AnIndexBeingUpdatedElsewhereIsNotReadHalfWritten) {
+  kvidx::TempDir dir;
+  for (const char* f : {"T2.DBF", "T2.DBT", "T2AGE.NTX"}) kvidx::Copy(f, dir);
+  int fd = ::open((dir / "T2AGE.NTX").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 1000000000;
+  fl.l_len = 1;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  TWorkAreas areas;
+  areas.Use(dir / "T2.DBF", {}, false, true, true, "DBFNTX");
+  try {
+    OrdListAdd(*areas.Current(), dir / "T2AGE.NTX");
+    ADD_FAILURE() << "read while locked";
+  } catch (const KvError& e) {
+    EXPECT_EQ(e.genCode, EG_LOCK);
+  }
+  ::close(fd);
+  OrdListAdd(*areas.Current(), dir / "T2AGE.NTX");
+  EXPECT_EQ(OrdCount(*areas.Current()), 1);
 }
 
 TEST(Cmxkeyno, PositionOfTheSelectedAreasRecordInItsActiveOrder) {
