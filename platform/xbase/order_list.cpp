@@ -94,6 +94,9 @@ struct TOrder {
   std::string& bag;
   std::optional<TExpr> key, cond;
   std::optional<std::string> scopeTop, scopeBottom;  // seek keys
+  // Between BeforeChange and AfterChange: the record and its key before the change (nullopt = the FOR
+  // condition failed).
+  std::optional<std::pair<uint32_t, std::optional<std::string>>> before;
 };
 
 struct TBag {
@@ -304,14 +307,21 @@ class TIndexOrderList final : public TOrderList {
     return std::max<int64_t>(0, end - ScopeStart(o));
   }
 
-  void BeforeChange(uint32_t) override {
-    // Each order remembers every record's stored key, so the old keys need no evaluation here.
+  // The record's key and FOR result before the change: when both come out the same, the order is
+  // left alone (a UNIQUE order keeps a record out that was out before, as the classic drivers do).
+  void BeforeChange(uint32_t recno) override {
+    SyncAll();
+    for (auto& b : bags_)
+      for (auto& o : b->orders) o->before = {recno, Evaluate(*o)};
   }
   void AfterChange(uint32_t recno) override {
     SyncAll();
     for (auto& b : bags_)
-      for (auto& o : b->orders)
-        if (Place(*o, recno)) b->d->dirty = true;
+      for (auto& o : b->orders) {
+        bool same = o->before && o->before->first == recno && o->before->second == Evaluate(*o);
+        o->before.reset();
+        if (!same && Place(*o, recno)) b->d->dirty = true;
+      }
   }
   void AfterAppend(uint32_t recno) override {
     CatchUp(recno - 1);
@@ -634,6 +644,12 @@ class TIndexOrderList final : public TOrderList {
 
   std::string Encode(const TOrder& o, const Value& v) const {
     return o.fmt == IndexFormat::Ntx ? NtxKey(v, o.type, o.meta.keySize, o.meta.keyDec) : CdxKey(v, o.type, o.meta.keySize);
+  }
+
+  // The current record's key in an order, nullopt when it fails the FOR condition.
+  std::optional<std::string> Evaluate(TOrder& o) {
+    if (o.cond && !o.cond->EvalBool()) return std::nullopt;
+    return EncodeCurrent(o);
   }
 
   // Moves one record's key in one order after a change; true when the order changed.

@@ -1,11 +1,14 @@
-// Orders kept right while records change: a reference model (the visible records sorted by their field
-// values, equal keys by record number for CDX and by the time the key was last set for NTX) checked
-// against walks, key numbers and seeks after appends, edits, deletes, recalls, a pack and a zap, for
-// conditional and descending orders on C, N, D and L keys in both formats; unique orders by hand.
+// Orders kept right while records change: a reference model (the records sorted by their field values,
+// equal keys by record number for CDX and by the time the key was last set for NTX; a UNIQUE order
+// holding the first record that took each key, which keeps it until its own key changes) checked
+// against walks with SET DELETED off and on, key numbers, and seeks that hit, miss and soft-seek, after
+// appends, edits, deletes, recalls, reopening, a pack and a zap, for conditional, unique, descending and
+// unique+descending orders on C, N, D and L keys in both formats; a small unique case by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "index_test_util.h"
@@ -23,14 +26,19 @@ struct TOrderCase {
   const char* forText;
   bool descend;
   const char* field;  // the field the key is (the model compares its values)
+  bool unique;
 };
 
 const TOrderCase kCases[] = {
-    {"BYNAME", "NAME", "", false, "NAME"},
-    {"BYAGE", "AGE", "", true, "AGE"},
-    {"BYBORN", "BORN", "OK", false, "BORN"},
-    {"BYOK", "OK", "", false, "OK"},
-    {"OLDNAME", "NAME", "AGE > 20", true, "NAME"},
+    {"BYNAME", "NAME", "", false, "NAME", false},
+    {"BYAGE", "AGE", "", true, "AGE", false},
+    {"BYBORN", "BORN", "OK", false, "BORN", false},
+    {"BYOK", "OK", "", false, "OK", false},
+    {"OLDNAME", "NAME", "AGE > 20", true, "NAME", false},
+    {"UNAME", "NAME", "", false, "NAME", true},
+    {"UAGE", "AGE", "OK", true, "AGE", true},
+    {"UBORN", "BORN", "", true, "BORN", true},
+    {"UOK", "OK", "", false, "OK", true},
 };
 
 int CmpVal(const Value& a, const Value& b) {
@@ -60,6 +68,14 @@ class MaintenanceTest : public ::testing::TestWithParam<IndexFormat> {
     wa_ = areas_.Current();
   }
 
+  // Values no record holds (full width, so that no key has them as a prefix), below, between and above.
+  static std::vector<Value> MissingValues(const std::string& field) {
+    if (field == "NAME") return {Value::Char("B     "), Value::Char("ZZZZZZ"), Value::Char("      ")};
+    if (field == "AGE") return {Value::Num(-99, 1), Value::Num(15, 1), Value::Num(999, 1)};
+    if (field == "BORN") return {Value::Date(1), Value::Date(JulianFromYmd(1950, 1, 1)), Value::Date(JulianFromYmd(2100, 1, 1))};
+    return {};
+  }
+
   void RandomRecord(std::mt19937& rng) {
     static const char* names[] = {"KIM", "LEE", "PARK", "AN", "", "\xB1\xE8\xB9\xCE", "ZED"};
     static const double ages[] = {-5.5, 0, 12.5, 30, 30, 99.9, 21};
@@ -78,23 +94,33 @@ class MaintenanceTest : public ::testing::TestWithParam<IndexFormat> {
     uint64_t stamp;
     bool deleted;
   };
-  // After each change of record r: an order whose key or FOR result of r changed got a new key.
+  // After each change of record r: an order whose key or FOR result of r changed got a new key (NTX:
+  // after every equal key). In a UNIQUE order the record takes the key only when no record holds it.
   void Track(uint32_t r) {
     wa_->GoTo(r);
     for (const TOrderCase& c : kCases) {
-      auto& s = stamps_[c.tag];
       bool in = !*c.forText || wa_->Compile(c.forText).EvalBool();
-      auto old = s.find(r);
-      if (!in) {
-        if (old != s.end()) s.erase(old);
-        continue;
-      }
-      Value k = wa_->FieldGetByName(c.field);
-      if (old == s.end() || CmpVal(old->second.first, k) != 0) s[r] = {k, ++clock_};
+      std::optional<Value> now;
+      if (in) now = wa_->FieldGetByName(c.field);
+      auto& last = seen_[c.tag];
+      auto prev = last.find(r);
+      bool same = prev != last.end() && prev->second.has_value() == now.has_value() &&
+                  (!now || CmpVal(*prev->second, *now) == 0);
+      last[r] = now;
+      if (same) continue;
+      auto& s = stamps_[c.tag];
+      s.erase(r);
+      if (!now) continue;
+      if (c.unique)
+        for (auto& [rr, ks] : s)
+          if (CmpVal(ks.first, *now) == 0) goto held;
+      s[r] = {*now, ++clock_};
+    held:;
     }
   }
   void TrackAll() {
     stamps_.clear();
+    seen_.clear();
     for (int64_t r = 1; r <= wa_->LastRec(); ++r) Track(static_cast<uint32_t>(r));
   }
   std::map<uint32_t, TModelEntry> ModelOf(const TOrderCase& c) {
@@ -135,19 +161,23 @@ class MaintenanceTest : public ::testing::TestWithParam<IndexFormat> {
       for (uint32_t r : all)
         if (!m.at(r).deleted) live.push_back(r);
       ASSERT_EQ(kvidx::Walk(*wa_), live) << c.tag << " " << when << " (SET DELETED ON)";
-      // Every key value present seeks to the first visible entry at its place; found when it still
-      // has that key.
-      for (auto& [r, e] : m) {
-        for (bool del : {false, true}) {
-          Settings().deleted = del;
-          size_t p = 0;
-          while (p < all.size() && (c.descend ? CmpVal(m.at(all[p]).key, e.key) > 0 : CmpVal(m.at(all[p]).key, e.key) < 0)) ++p;
-          while (del && p < all.size() && m.at(all[p]).deleted) ++p;
-          bool want = p < all.size() && CmpVal(m.at(all[p]).key, e.key) == 0;
-          bool found = wa_->Seek(e.key);
-          EXPECT_EQ(found, want) << c.tag << " " << when << " rec " << r;
-          EXPECT_EQ(wa_->Eof() ? 0u : static_cast<uint32_t>(wa_->RecNo()), want ? all[p] : 0u) << c.tag << " " << when;
-        }
+      // Every key value present, and values between and beyond them, seek to the first visible entry
+      // at their place: found when it has that key; a soft seek stays there either way.
+      std::vector<Value> probes;
+      for (auto& [r, e] : m) probes.push_back(e.key);
+      for (const Value& v : MissingValues(c.field)) probes.push_back(v);
+      for (const Value& key : probes) {
+        for (bool del : {false, true})
+          for (bool soft : {false, true}) {
+            Settings().deleted = del;
+            size_t p = 0;
+            while (p < all.size() && (c.descend ? CmpVal(m.at(all[p]).key, key) > 0 : CmpVal(m.at(all[p]).key, key) < 0)) ++p;
+            while (del && p < all.size() && m.at(all[p]).deleted) ++p;
+            bool want = p < all.size() && CmpVal(m.at(all[p]).key, key) == 0;
+            uint32_t at = p < all.size() && (want || soft) ? all[p] : 0u;
+            EXPECT_EQ(wa_->Seek(key, soft), want) << c.tag << " " << when;
+            EXPECT_EQ(wa_->Eof() ? 0u : static_cast<uint32_t>(wa_->RecNo()), at) << c.tag << " " << when << (soft ? " soft" : "");
+          }
       }
       Settings().deleted = false;
     }
@@ -156,7 +186,8 @@ class MaintenanceTest : public ::testing::TestWithParam<IndexFormat> {
   kvidx::TempDir dir_;
   TWorkAreas areas_;
   TWorkArea* wa_ = nullptr;
-  std::map<std::string, std::map<uint32_t, std::pair<Value, uint64_t>>> stamps_;
+  std::map<std::string, std::map<uint32_t, std::pair<Value, uint64_t>>> stamps_;  // entries of each order
+  std::map<std::string, std::map<uint32_t, std::optional<Value>>> seen_;           // each record's last key
   uint64_t clock_ = 0;
 };
 
@@ -174,6 +205,7 @@ TEST_P(MaintenanceTest, OrdersFollowAppendsEditsDeletesRecallsPackAndZap) {
     spec.key = c.key;
     spec.forText = c.forText;
     spec.descend = c.descend;
+    spec.unique = c.unique;
     ASSERT_TRUE(OrdCreate(*wa_, spec)) << c.tag;
   }
   TrackAll();
@@ -199,7 +231,7 @@ TEST_P(MaintenanceTest, OrdersFollowAppendsEditsDeletesRecallsPackAndZap) {
   Open();
   for (const TOrderCase& c : kCases)
     if (!Cdx()) OrdListAdd(*wa_, Bag(c));
-  if (Cdx()) ASSERT_EQ(OrdCount(*wa_), 5);  // structural: opened with the table
+  if (Cdx()) ASSERT_EQ(OrdCount(*wa_), static_cast<int>(std::size(kCases)));  // structural: opened with the table
   CheckAll("after reopening");
   // PACK rebuilds: the equal keys of NTX orders start again in record order.
   wa_->Pack();
