@@ -1,0 +1,220 @@
+// The shared procedure run: message boxes, the active area, temporary indexes, the page, the restore.
+#include "stats/core/proc_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/sys/paths.h"
+#include "platform/xbase/dbf_funcs.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
+#include "platform/xbase/value.h"
+#include "shell/common/files.h"
+#include "shell/common/globals.h"
+#include "stats/core/numeric_rules.h"
+#include "stats/core/ui_hooks.h"
+
+namespace kv::stats {
+
+namespace xb = kv::xbase;
+
+namespace {
+
+MsgBoxFn& MsgBoxSlot() {
+  static MsgBoxFn fn;
+  return fn;
+}
+
+void Show(TMsgKind kind, const std::string& text, const std::string& title) {
+  if (MsgBoxSlot()) {
+    MsgBoxSlot()(kind, text, title);
+  } else if (STATSUI().alert) {
+    STATSUI().alert(text, title);
+  }
+}
+
+// The decimals that write the code back exactly (at most 8), so "X<>-99.99" tests what SYS_MIS holds.
+int CodeDecimals(double code) {
+  for (int d = 0; d < 8; ++d) {
+    const double scaled = code * std::pow(10.0, d);
+    if (std::fabs(scaled - std::round(scaled)) < 1e-9 * std::max(1.0, std::fabs(scaled))) return d;
+  }
+  return 8;
+}
+
+}  // namespace
+
+MsgBoxFn SetMsgBox(MsgBoxFn fn) {
+  MsgBoxFn old = std::move(MsgBoxSlot());
+  MsgBoxSlot() = std::move(fn);
+  return old;
+}
+
+void MSGINFO(const std::string& cText, const std::string& cTitle) { Show(TMsgKind::Info, cText, cTitle); }
+void MSGALERT(const std::string& cText, const std::string& cTitle) { Show(TMsgKind::Alert, cText, cTitle); }
+void ALERTSTAT(int nMsg) { MSGALERT(kv::shell::AMSG_[nMsg], kv::shell::AMSG_[57]); }
+
+// ---- active area ---------------------------------------------------------------------------------------------
+
+xb::TWorkArea* ACTIVEAREA() {
+  xb::TWorkArea* area = xb::WorkAreas().Current();
+  return area && area->Used() ? area : nullptr;
+}
+
+bool ISSAFEFIELDNAME(const std::string& cName) {
+  if (cName.empty()) return false;
+  for (std::size_t i = 0; i < cName.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(cName[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < cName.size()) {
+      ++i;  // the trail byte of a double-byte character
+      continue;
+    }
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (i > 0 && c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+char FIELDTYPE(xb::TWorkArea& area, const std::string& cName) {
+  const int pos = area.FieldPos(cName);
+  if (pos <= 0) return 0;
+  const char t = area.FieldInfoAt(pos).type;
+  return t == 'F' ? 'N' : t;
+}
+
+std::string MISSCOND(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
+  std::vector<std::string> names;
+  for (const std::string& f : aFields) {
+    const int pos = area.FieldPos(f);
+    if (pos <= 0 || !ISSAFEFIELDNAME(area.FieldName(pos))) {
+      xb::ThrowError(xb::KvError(xb::EG_NOVAR, 1003, "Variable does not exist", f, "BASE"));
+    }
+    names.push_back(area.FieldName(pos));
+  }
+  const double code = kv::shell::SYS_MIS;
+  return xb::SETMISVAL(names, static_cast<int>(names.size()), xb::Value::Num(code, CodeDecimals(code)));
+}
+
+// ---- area state ----------------------------------------------------------------------------------------------
+
+TAreaState::TAreaState(xb::TWorkArea& area) : area_(area), nRecNo_(area.RecNo()), nFocus_(0) {
+  const int n = xb::OrdCount(area);
+  for (int i = 1; i <= n; ++i) {
+    const std::string bag = xb::OrdBagName(area, i);
+    if (!bag.empty() && std::find(aBags_.begin(), aBags_.end(), bag) == aBags_.end()) aBags_.push_back(bag);
+  }
+  nFocus_ = xb::OrdNumber(area);
+}
+
+TAreaState::~TAreaState() {
+  try {
+    if (lKeep_ || !area_.Used()) return;
+    xb::OrdListClear(area_);
+    // The structural CDX stays open through ordListClear; only the other files come back.
+    std::vector<std::string> still;
+    for (int i = 1; i <= xb::OrdCount(area_); ++i) still.push_back(xb::OrdBagName(area_, i));
+    for (const std::string& bag : aBags_) {
+      if (std::find(still.begin(), still.end(), bag) == still.end()) xb::OrdListAdd(area_, bag);
+    }
+    xb::OrdSetFocus(area_, nFocus_);
+    area_.GoTo(nRecNo_);
+  } catch (...) {
+    // A destructor runs while another error may be unwinding; the restore is best effort then.
+  }
+}
+
+// ---- temporary index -----------------------------------------------------------------------------------------
+
+TTempIndex::TTempIndex(xb::TWorkArea& area, const std::string& cKey, const std::string& cFor, bool lUnique)
+    : area_(area) {
+  cFile_ = kv::shell::TEMPFILE("NTX");
+  if (cFile_.empty()) {
+    xb::KvError e(xb::EG_CREATE, 1004, "Create error", "INDEX", "BASE");
+    xb::ThrowError(e);
+  }
+  xb::TIndexCreate spec;
+  spec.bag = cFile_;
+  spec.key = cKey;
+  spec.forText = cFor;
+  spec.unique = lUnique;
+  spec.temporary = true;
+  spec.format = xb::IndexFormat::Ntx;
+  try {
+    xb::OrdCreate(area, spec);
+  } catch (...) {
+    kv::shell::KV_ERASE(cFile_);
+    throw;
+  }
+}
+
+TTempIndex::~TTempIndex() {
+  if (!lOwned_) return;
+  try {
+    if (area_.Used()) xb::OrdListClear(area_);
+  } catch (...) {
+  }
+  kv::shell::KV_ERASE(cFile_);
+}
+
+int64_t TTempIndex::KeyCount() { return xb::OrdKeyCount(area_); }
+
+void TTempIndex::ForEach(const std::function<void()>& fn) {
+  for (area_.GoTop(); !area_.Eof(); area_.Skip(1)) fn();
+}
+
+void TTempIndex::ForGroup(const std::string& cGroupField, const std::string& cValue, const std::function<void()>& fn) {
+  const int pos = area_.FieldPos(cGroupField);
+  if (pos <= 0) return;
+  const int len = area_.FieldInfoAt(pos).len;
+  if (static_cast<int>(cValue.size()) > len) return;  // no field can hold it
+  if (!area_.Seek(xb::Value::Char(xb::PADR(cValue, len)))) return;
+  for (; !area_.Eof() && FIELDTEXT(area_, pos) == cValue; area_.Skip(1)) fn();
+}
+
+std::string TTempIndex::Release() {
+  lOwned_ = false;
+  return cFile_;
+}
+
+// ---- page ----------------------------------------------------------------------------------------------------
+
+TProcPage::TProcPage() : set_(SETPRNTXT()) {}
+
+TProcPage::~TProcPage() { kv::shell::KV_ERASE(set_.cPageFile); }
+
+void TProcPage::Add(const std::string& cLine) { set_.oPage->Add(cLine); }
+void TProcPage::Blank(int n) { QREPEAT(*set_.oPage, n); }
+
+void TProcPage::Show(bool lCumulative) {
+  QREPEAT(*set_.oPage, 3);
+  if (lCumulative) {
+    SETPRNSCR(*set_.oPage, *set_.oCum);
+  } else {
+    set_.oPage->Close();
+  }
+  lShown_ = VIEWSTAT(set_.cPageFile);
+}
+
+bool VIEWSTAT(const std::string& cPageFile) {
+  if (!STATSUI().viewStat) return false;
+  STATSUI().viewStat(cPageFile);
+  return true;
+}
+
+bool ISEXCEL() { return false; }
+
+// ---- helpers -----------------------------------------------------------------------------------------------------
+
+double XDIV(double a, double b) { return b == 0.0 ? 0.0 : a / b; }
+double XSQRT(double v) { return v > 0.0 ? std::sqrt(v) : 0.0; }
+
+double FIELDNUM(xb::TWorkArea& area, int nPos) { return area.FieldGet(nPos).Num(); }
+
+std::string FIELDTEXT(xb::TWorkArea& area, int nPos) {
+  const xb::Value v = area.FieldGet(nPos);
+  return v.IsText() ? xb::TRIM(v.Str()) : std::string();
+}
+
+}  // namespace kv::stats

@@ -1,0 +1,132 @@
+// The run every statistical procedure shares: the message boxes it shows, the active work area it reads,
+// the temporary conditional indexes it builds there, its one result page and the hand-over of the
+// finished page, and the restore of the area's index list, files and record on every way out.
+//
+// Life of one run (each object undoes its own step when it goes out of scope, so a refusal, an error
+// or a normal end all leave the table as it was):
+//   TAreaState   remembers record, open index files and controlling order   -> restores them
+//   TProcPage    empties the page (SETPRNTXT), collects lines, VIEWSTAT      -> erases the page file
+//   TTempIndex   INDEX ON key TO TEMPFILE("NTX") FOR complete cases          -> clears it, erases the file
+// Values that come from the data (group values) never enter an expression text: a group is read by
+// seeking its value in an index keyed on the group field (TTempIndex::ForGroup).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/dbf_workarea.h"
+#include "stats/core/page.h"
+
+namespace kv::stats {
+
+// ---- message boxes --------------------------------------------------------------------------------
+enum class TMsgKind { Info, Alert, Stop };
+using MsgBoxFn = std::function<void(TMsgKind, const std::string& cText, const std::string& cTitle)>;
+// Installs the message-box seam and answers the previous one. Without one, alerts go to STATSUI().alert
+// (the window layer's box) and are otherwise dropped.
+MsgBoxFn SetMsgBox(MsgBoxFn fn);
+void MSGINFO(const std::string& cText, const std::string& cTitle);
+void MSGALERT(const std::string& cText, const std::string& cTitle);
+// The whole-sample alerts: AMSG_[nMsg] ("Sample number is too small!" 42, "... too large!" 43) titled
+// AMSG_[57] "Statistical Error".
+void ALERTSTAT(int nMsg);
+inline constexpr int kMaxSample = 4096;
+
+// ---- the active work area ---------------------------------------------------------------------------
+// The selected work area (the dispatcher selected the table's); nullptr when it holds no table.
+kv::xbase::TWorkArea* ACTIVEAREA();
+// Whether a field name can be written into an expression as a name: letters, digits, "_" and double-byte
+// characters only. A name in a damaged or crafted table header that is anything else is never offered.
+bool ISSAFEFIELDNAME(const std::string& cName);
+// The field's type letter in the area ('N' for F), 0 when the area has no such field.
+char FIELDTYPE(kv::xbase::TWorkArea& area, const std::string& cName);
+// The missing-value test of one or more fields as condition text ("X<>0 .AND. Y<>0"), the code written
+// with the digits it needs (SETMISVAL over the fields' names as the table spells them).
+std::string MISSCOND(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
+
+// ---- restore of the area on every exit path -----------------------------------------------------------
+class TAreaState {
+ public:
+  explicit TAreaState(kv::xbase::TWorkArea& area);
+  ~TAreaState();  // clears the index list, reopens the remembered files, focus, record
+  // Leaves the area as it is now (a check that hands an open index to its caller).
+  void Keep() { lKeep_ = true; }
+  TAreaState(const TAreaState&) = delete;
+  TAreaState& operator=(const TAreaState&) = delete;
+
+ private:
+  kv::xbase::TWorkArea& area_;
+  int64_t nRecNo_;
+  std::vector<std::string> aBags_;
+  int nFocus_;
+  bool lKeep_ = false;
+};
+
+// ---- temporary conditional index -------------------------------------------------------------------------
+class TTempIndex {
+ public:
+  // INDEX ON cKey TO TEMPFILE("NTX") [FOR cFor] [UNIQUE] on the area; the new order controls. cKey and
+  // cFor are made by the caller from field names and numbers only. Throws KvError when it cannot be built
+  // (no free temporary name, a file that cannot be written).
+  TTempIndex(kv::xbase::TWorkArea& area, const std::string& cKey, const std::string& cFor, bool lUnique = false);
+  ~TTempIndex();  // ordListClear, then the file is erased
+  TTempIndex(const TTempIndex&) = delete;
+  TTempIndex& operator=(const TTempIndex&) = delete;
+
+  const std::string& FileName() const { return cFile_; }
+  int64_t KeyCount();
+  // Every record of the order, in order (the area is left at EOF).
+  void ForEach(const std::function<void()>& fn);
+  // The records of one group, with the order keyed on the group field: SEEK the value (padded to the
+  // field) and run while the field, right-trimmed, still equals it. The value is data, never expression
+  // text, so quotes or Korean text in it change nothing but what is matched.
+  void ForGroup(const std::string& cGroupField, const std::string& cValue, const std::function<void()>& fn);
+  // Leaves the index file for the caller (KVXASK's "twoN", "SM", "KD" answers): the destructor then
+  // neither clears nor erases it.
+  std::string Release();
+
+ private:
+  kv::xbase::TWorkArea& area_;
+  std::string cFile_;
+  bool lOwned_ = true;
+};
+
+// ---- the result page --------------------------------------------------------------------------------------
+class TProcPage {
+ public:
+  TProcPage();   // SETPRNTXT
+  ~TProcPage();  // the page file is erased (also when the run ended before Show)
+  TProcPage(const TProcPage&) = delete;
+  TProcPage& operator=(const TProcPage&) = delete;
+
+  void Add(const std::string& cLine);
+  void Blank(int n = 1);
+  // Ends the page with three blank lines, optionally copies it into the cumulative result file
+  // (SETPRNSCR), and hands it to VIEWSTAT.
+  void Show(bool lCumulative = false);
+  bool Shown() const { return lShown_; }
+
+ private:
+  TPageSet set_;
+  bool lShown_ = false;
+};
+
+// The finished page goes to whatever shows it: STATSUI().viewStat (the result window; a capture in tests
+// and kvrun). Answers whether anything took it.
+bool VIEWSTAT(const std::string& cPageFile);
+// The spreadsheet automation server for charts: none is registered here, so no chart is drawn.
+bool ISEXCEL();
+
+// ---- helpers every procedure uses ----------------------------------------------------------------------
+// Division with the system's rule, by zero gives 0 (decided here, so a headless run needs no handler).
+double XDIV(double a, double b);
+// Square root of a variance: 0 for a value at or below 0.
+double XSQRT(double v);
+// The field's value as a number / as right-trimmed text, read from the current record.
+double FIELDNUM(kv::xbase::TWorkArea& area, int nPos);
+std::string FIELDTEXT(kv::xbase::TWorkArea& area, int nPos);
+
+}  // namespace kv::stats

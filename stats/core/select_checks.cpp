@@ -1,0 +1,277 @@
+// The data checks of the variable-selection dialogs and their text helpers.
+#include "stats/core/select_checks.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/proc_run.h"
+
+namespace kv::stats {
+
+namespace xb = kv::xbase;
+using kv::shell::AMSG_;
+using kv::shell::SETLANG;
+
+namespace {
+
+struct TCheckState {
+  std::vector<std::string> aGroups;  // group values of the last one-variable check
+  std::string cIndex;                // temporary index left open by "twoN", "SM", "KD"
+  int nCount = 0;                    // its complete-case count
+};
+TCheckState& State() {
+  static TCheckState s;
+  return s;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return xb::UPPER(a) == xb::UPPER(b); }
+
+// Visits every visible record of the area in its current order.
+template <class Fn>
+void ScanArea(xb::TWorkArea& area, Fn fn) {
+  for (area.GoTop(); !area.Eof(); area.Skip(1)) fn();
+}
+
+xb::TWorkArea& Area() {
+  xb::TWorkArea* a = ACTIVEAREA();
+  if (!a) xb::ThrowError(xb::KvError(xb::EG_NOTABLE, 1001, "Workarea not in use", "KVXASK", "BASE"));
+  return *a;
+}
+
+}  // namespace
+
+std::string SELECTTITLE() { return SETLANG("통계 변수", "Statistical Variables"); }
+
+const std::vector<std::string>& LASTGROUPS() { return State().aGroups; }
+const std::string& LASTINDEX() { return State().cIndex; }
+int LASTCOUNT() { return State().nCount; }
+
+std::vector<std::string> CHAR2ARRAY(const std::string& cText) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : cText) {
+    if (c == ' ' || c == ',') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  if (out.empty()) out.push_back("");
+  return out;
+}
+
+std::string ARRAY2CHAR(const std::vector<std::string>& aNames) {
+  std::string out;
+  for (const std::string& n : aNames) out += xb::ALLTRIM(n) + " ";
+  return xb::PADR(out, 254);
+}
+
+std::vector<std::string> SELECT2VAR(int nMode, const std::vector<std::string>& aNames,
+                                    const std::vector<std::string>& aList) {
+  if (nMode != 3) return aNames;
+  std::vector<std::string> out;
+  for (const std::string& f : aList) {
+    if (std::none_of(aNames.begin(), aNames.end(), [&](const std::string& n) { return SameName(n, f); })) {
+      out.push_back(f);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> ACHECKGROUP(const std::string& cField) {
+  xb::TWorkArea& area = Area();
+  const int pos = area.FieldPos(cField);
+  if (pos <= 0 || !ISSAFEFIELDNAME(area.FieldName(pos))) return {};
+  TAreaState keep(area);
+  TTempIndex index(area, area.FieldName(pos), "", true);
+  if (index.KeyCount() > kMaxSample) {
+    ALERTSTAT(43);
+    return {};
+  }
+  std::vector<std::string> values;
+  index.ForEach([&] {
+    std::string v = FIELDTEXT(area, pos);
+    if (!xb::ALLTRIM(v).empty()) values.push_back(std::move(v));
+  });
+  return values;
+}
+
+bool ISGROUP(const std::string& cText, const std::vector<std::string>& aValues) {
+  for (const std::string& tok : CHAR2ARRAY(cText)) {
+    if (tok.empty()) continue;
+    if (std::find(aValues.begin(), aValues.end(), tok) == aValues.end()) {
+      MSGALERT(SETLANG("집단이 없습니다.", "Group doesn't exist!"), xb::LEFT(tok, 10));
+      return false;
+    }
+  }
+  return true;
+}
+
+int CHARVARNO() {
+  xb::TWorkArea& area = Area();
+  int n = 0;
+  for (const std::string& f : kv::shell::AVAR) n += FIELDTYPE(area, f) == 'C';
+  return n;
+}
+
+bool ISVALIDVAR() {
+  const int nChar = CHARVARNO();
+  return nChar == 0 || (nChar == 2 && kv::shell::AVAR.size() == 2);
+}
+
+bool STATONE(const std::string& cField, const std::string& cKeyword) {
+  if (cKeyword != "runs" && cKeyword != "one x2") return true;
+  State().aGroups = ACHECKGROUP(cField);
+  const std::size_t n = State().aGroups.size();
+  if (n < 2) {
+    MSGALERT(SETLANG("둘 이상의 집단이 필요합니다.", "Group numbers should be more than one."), SELECTTITLE());
+    return false;
+  }
+  if (cKeyword == "runs" && n != 2) {
+    MSGALERT(SETLANG("비교 집단이 둘이어야 합니다.", "The group numbers should be two."), SELECTTITLE());
+    return false;
+  }
+  return true;
+}
+
+bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std::string& cKeyword) {
+  xb::TWorkArea& area = Area();
+  const int p1 = area.FieldPos(cField1), p2 = area.FieldPos(cField2);
+  if (p1 <= 0 || p2 <= 0) return false;
+
+  if (cKeyword == "twoN" || cKeyword == "SM" || cKeyword == "KD") {
+    // A passed check leaves the index open for the caller; a refusal puts the area back.
+    TAreaState keep(area);
+    auto index = std::make_unique<TTempIndex>(area, "RECNO()", MISSCOND(area, {cField1, cField2}));
+    const int64_t n = index->KeyCount();
+    if (cKeyword != "twoN" && n <= (cKeyword == "SM" ? 4 : 3)) {
+      ALERTSTAT(42);
+      return false;
+    }
+    if (n > kMaxSample) {
+      ALERTSTAT(43);
+      return false;
+    }
+    State().nCount = static_cast<int>(n);
+    State().cIndex = index->Release();
+    keep.Keep();
+    area.GoTop();
+    return true;
+  }
+
+  const std::string title = SELECTTITLE();
+  const auto twoGroups = [&](std::vector<std::string>& g1, std::vector<std::string>& g2) {
+    g1 = ACHECKGROUP(cField1);
+    g2 = ACHECKGROUP(cField2);
+    if (g1.size() != 2 || g2.size() != 2) {
+      MSGALERT(SETLANG("집단 수가 둘이 아닙니다!", "Group numbers should be 2!"), title);
+      return false;
+    }
+    return true;
+  };
+
+  if (cKeyword == "Fisher") {
+    if (area.LastRec() > 20) {
+      TAreaState keep(area);
+      int n = 0;
+      ScanArea(area, [&] { n += !FIELDTEXT(area, p1).empty() && !FIELDTEXT(area, p2).empty(); });
+      if (n > 20) {
+        MSGALERT(SETLANG("표본 수가 20보다 큽니다!", "Total numbers are greater than 20."), AMSG_[57]);
+        return false;
+      }
+    }
+    std::vector<std::string> g1, g2;
+    return twoGroups(g1, g2);
+  }
+  if (cKeyword == "McNemar" || cKeyword == "binom") {
+    std::vector<std::string> g1, g2;
+    if (!twoGroups(g1, g2)) return false;
+    std::vector<std::string> a = {xb::ALLTRIM(g1[0]), xb::ALLTRIM(g1[1])};
+    std::vector<std::string> b = {xb::ALLTRIM(g2[0]), xb::ALLTRIM(g2[1])};
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b) {
+      MSGALERT(SETLANG("행과 열의 집단이 동일해야 합니다.", "Row and column groups should be same."), title);
+      return false;
+    }
+    int nB = 0, nC = 0;
+    {
+      TAreaState keep(area);
+      ScanArea(area, [&] {
+        const std::string v1 = FIELDTEXT(area, p1), v2 = FIELDTEXT(area, p2);
+        nB += v1 == g1[0] && v2 == g1[1];
+        nC += v1 == g1[1] && v2 == g1[0];
+      });
+    }
+    if (cKeyword == "McNemar" && nB + nC < 10) {
+      MSGALERT(SETLANG("이항검정을 하십시오.", "Select Binomial test, instead."), title);
+      return false;
+    }
+    if (cKeyword == "binom" && nB + nC >= 10) {
+      MSGALERT(SETLANG("맥네마 검정을 하십시오.", "Select McNemar test, instead."), title);
+      return false;
+    }
+    return true;
+  }
+  if (cKeyword == "trend") {
+    const std::size_t n1 = ACHECKGROUP(cField1).size(), n2 = ACHECKGROUP(cField2).size();
+    if (!((n1 == 2 && n2 > 2) || (n2 == 2 && n1 > 2))) {
+      MSGALERT(SETLANG("이항변수와 명목형 순위변수를 선택하십시오!", "Select a binary and a categorical ordinal variable!"),
+               title);
+      return false;
+    }
+    return true;
+  }
+  if (cKeyword == "MH Trend") {
+    if (ACHECKGROUP(cField1).size() < 2 || ACHECKGROUP(cField2).size() < 2) {
+      MSGALERT(SETLANG("3 집단 이상의 명목형 순위변수를 선택하십시오!",
+                       "Select categorical ordinal variables with more than 2 groups!"),
+               title);
+      return false;
+    }
+    return true;
+  }
+  return true;
+}
+
+bool LCHECKMANY(const std::string& cText, int n, int nKind) {
+  std::vector<std::string> names = CHAR2ARRAY(cText);
+  if (names.size() == 1 && names[0].empty()) names.clear();
+  if (static_cast<int>(names.size()) >= n) return true;
+  const std::string num = std::to_string(n);
+  const std::string text =
+      nKind == 2 ? SETLANG(num + " 개 이상의 집단을 선택하십시오.", "Select " + num + " or more groups")
+                 : SETLANG(num + " 개 이상의 변수를 선택하십시오.", "Select " + num + " or more variables");
+  MSGALERT(text, SELECTTITLE());
+  return false;
+}
+
+bool LCHECKOPTION(const std::string& cNum, const std::string& cGroup, const std::string& cValue1,
+                  const std::string& cValue2, const std::vector<std::string>& aGroups) {
+  xb::TWorkArea& area = Area();
+  const std::string title = SELECTTITLE();
+  if (cNum.empty() || cGroup.empty() || SameName(cNum, cGroup)) {
+    MSGALERT(SETLANG("두개의 변수를 선택하십시오.", "Select two different variables."), title);
+    return false;
+  }
+  const bool c1 = FIELDTYPE(area, cNum) == 'C', c2 = FIELDTYPE(area, cGroup) == 'C';
+  if (c1 && c2) {
+    MSGALERT(SETLANG("비율 검정법을 선택하십시오.", "Select Proportions test."), title);
+    return false;
+  }
+  if (c1 || c2) {
+    const bool missing = cValue1.empty() || cValue2.empty();
+    if ((!missing && cValue1 == cValue2) || (missing && aGroups.size() > 2)) {
+      MSGALERT(SETLANG("두개의 집단을 선택하십시오.", "Select two different groups."), title);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kv::stats

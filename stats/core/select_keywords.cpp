@@ -1,0 +1,328 @@
+// The keyword table of KVXASK and the OK logic of its list dialogs, without a window.
+#include "stats/core/select_keywords.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/select_checks.h"
+
+namespace kv::stats {
+
+namespace xb = kv::xbase;
+using kv::shell::AVAR;
+using kv::shell::SETLANG;
+using kv::shell::VAR_NUM;
+
+namespace {
+
+AskFn& AskSlot() {
+  static AskFn fn;
+  return fn;
+}
+
+// The dialogs this front end answers; the others belong to the design and model dialogs.
+enum class TShape { Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
+
+struct TRow {
+  const char* cList;   // keyword list text
+  bool lSet;           // a set: any keyword that is a substring of cList; else the keyword itself
+  const char* cDialog;
+  TShape shape;
+};
+
+// Checked in this order; the first row that matches wins.
+const TRow kRows[] = {
+    {"desc|freq|symmetry|comp|variance", true, "AskBox", TShape::Box1},
+    {"freq2", false, "AskFreq2", TShape::Freq2},
+    {"freq3", false, "AskFreq3", TShape::Freq3},
+    {"grpdes|dscr", true, "AskBox2", TShape::Box2},
+    {"one x2|runs|ks|dist|Stuart", true, "AskOne", TShape::One},
+    {"corr", false, "AskCorr", TShape::Corr},
+    {"Corr_P", false, "AskPCor", TShape::Three},
+    {"YCorr", false, "AskCorr3", TShape::Three},
+    {"regr|twoPair|twoN|SM|KD", true, "AskPair", TShape::Two},
+    {"TwoCN", false, "AskTwo2", TShape::Two2},
+    {"chi2|Fisher|McNemar|binom|trend|G Test", true, "AskTwoC", TShape::Two},
+    {"Cochran", false, "Cochran", TShape::Ccr},
+    {"mregr", false, "AskLogit", TShape::Mr},
+    {"mregr_dx", false, "AskMR", TShape::MrDx},
+    {"Oneway1|Twoway0|KW1|FM|Pearson|Corr_K|Reliable|JK1|ManyNum", true, "AskMany", TShape::Many},
+    {"Oneway2|KW2|JK2|ManyGroup", true, "AskMany2", TShape::Many2},
+    {"Kappa", true, "AskMany", TShape::Many},
+    {"MH Trend", false, "AskTwoC", TShape::Two},
+    {"Twoway1|manova|Twoway2|GrpDes2", true, "", TShape::Other},
+};
+
+bool InList(const std::string& key, const char* list) {
+  return !key.empty() && std::strstr(list, key.c_str()) != nullptr;
+}
+
+const TRow* FindRow(const std::string& key) {
+  for (const TRow& r : kRows) {
+    if (r.lSet ? InList(key, r.cList) : key == r.cList) return &r;
+  }
+  return nullptr;
+}
+
+std::string Filter(const std::string& key) {
+  if (key == "freq") return "CL";
+  // "mregr" is a piece of "mregr_dx" in the numeric list, but its dialog needs character predictors too.
+  if (key == "mregr") return "NC";
+  if (InList(key, "desc|grpdes|dist|symmetry|dscr|regr|mregr_dx|ks|twoPair|twoN|ManyNum|Oneway1|Twoway0|KW1|FM|"
+                  "Pearson|SM|Corr_K|Reliable|HClust|KClust|PCA|Factor|Corr_P|YCorr|KD|JK1|variance|Stuart")) {
+    return "N";
+  }
+  if (InList(key, "one x2|runs|freq2|freq3|chi2|Fisher|McNemar|binom|Cochran|Kappa|MH|MHT|DX|DXSS|PD|trend|"
+                  "G Test|MH Trend")) {
+    return "C";
+  }
+  return "NC";
+}
+
+// The fields of the selected area whose type is in the filter (F counts as N), in structure order.
+std::vector<std::string> Fields(xb::TWorkArea& area, const std::string& filter) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= area.FieldCount(); ++i) {
+    const std::string name = area.FieldName(i);
+    const char t = FIELDTYPE(area, name);
+    if (t && filter.find(t) != std::string::npos && ISSAFEFIELDNAME(name)) out.push_back(name);
+  }
+  return out;
+}
+
+// The offered field that a typed name means (names compare without case), "" when none.
+std::string Offered(const std::vector<std::string>& offered, const std::string& name) {
+  const std::string up = xb::UPPER(xb::ALLTRIM(name));
+  for (const std::string& f : offered) {
+    if (xb::UPPER(f) == up) return f;
+  }
+  return {};
+}
+
+// Every name of the reply as its offered field; false when one is not offered.
+bool Resolve(const std::vector<std::string>& offered, const std::vector<std::string>& names,
+             std::vector<std::string>& out) {
+  out.clear();
+  for (const std::string& n : names) {
+    const std::string f = Offered(offered, n);
+    if (f.empty()) return false;
+    out.push_back(f);
+  }
+  return true;
+}
+
+void Refuse(const std::string& ko, const std::string& en) { MSGALERT(SETLANG(ko, en), SELECTTITLE()); }
+void RefuseInfo(const std::string& ko, const std::string& en) { MSGINFO(SETLANG(ko, en), SELECTTITLE()); }
+
+int CountType(xb::TWorkArea& area, const std::vector<std::string>& f, char t) {
+  return static_cast<int>(std::count_if(f.begin(), f.end(), [&](const std::string& n) { return FIELDTYPE(area, n) == t; }));
+}
+
+std::optional<TAskReply> Ask(const std::string& key, const TRow& row, const std::string& filter,
+                             const std::vector<std::string>& offered) {
+  if (!AskSlot()) return std::nullopt;
+  return AskSlot()({key, row.cDialog, filter, offered});
+}
+
+xb::Value Strings(const std::vector<std::string>& v) {
+  xb::ValueArray a;
+  for (const std::string& s : v) a.push_back(xb::Value::Char(s));
+  return xb::Value::Array(std::move(a));
+}
+
+}  // namespace
+
+AskFn SetAskSeam(AskFn fn) {
+  AskFn old = std::move(AskSlot());
+  AskSlot() = std::move(fn);
+  return old;
+}
+
+TKeywordInfo KEYWORDINFO(const std::string& cKeyword) {
+  const TRow* row = FindRow(cKeyword);
+  TKeywordInfo info;
+  info.cFilter = Filter(cKeyword);
+  if (row) {
+    info.cDialog = row->cDialog;
+    if (row->shape == TShape::Two && cKeyword == "regr") info.cDialog = "AskTwo";
+    info.lHandled = row->shape != TShape::Other && row->shape != TShape::Mr && row->shape != TShape::MrDx &&
+                    row->shape != TShape::Freq2 && row->shape != TShape::Freq3 && row->shape != TShape::Corr &&
+                    row->shape != TShape::Three && row->shape != TShape::Ccr;
+  }
+  return info;
+}
+
+xb::Value KVXASK(const std::string& cKeyword) {
+  AVAR.clear();
+  xb::TWorkArea* pArea = ACTIVEAREA();
+  if (!pArea) return xb::Value::Nil();
+  xb::TWorkArea& area = *pArea;
+
+  const std::string filter = Filter(cKeyword);
+  const std::vector<std::string> offered = Fields(area, filter);
+  if (offered.empty() && cKeyword != "MHT" && cKeyword != "DXT" && cKeyword != "PDT" && cKeyword != "Odd") {
+    const bool num = filter == "N";
+    MSGALERT(SETLANG(std::string(num ? "숫자" : "집단") + " 변수가 요구됩니다.",
+                     std::string(num ? "numeric" : "character") + " variables are needed."),
+             SELECTTITLE());
+    return xb::Value::Nil();
+  }
+
+  const TRow* found = FindRow(cKeyword);
+  if (!found || !KEYWORDINFO(cKeyword).lHandled) return xb::Value::Nil();
+  TRow row = *found;
+  if (row.shape == TShape::Two && cKeyword == "regr") row.cDialog = "AskTwo";
+
+  std::vector<std::string> names;
+  switch (row.shape) {
+    case TShape::Box1: {
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (reply->aVar.empty() || !Resolve(offered, reply->aVar, names)) {
+        RefuseInfo("변수를 선택하십시오.", "No field selected");
+        return xb::Value::Nil();
+      }
+      AVAR = names;
+      VAR_NUM = static_cast<int>(names.size());
+      return xb::Value::Nil();
+    }
+    case TShape::Box2: {
+      const std::vector<std::string> groups = Fields(area, "C");
+      if (groups.empty()) {
+        RefuseInfo("집단 변수가 없습니다.", "No Group fields to select");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      const std::string group = Offered(groups, reply->cAnswer);
+      if (reply->aVar.empty() || group.empty() || !Resolve(offered, reply->aVar, names)) {
+        Refuse("변수를 선택하십시오.", "Select fields first");
+        return xb::Value::Nil();
+      }
+      AVAR = names;
+      VAR_NUM = static_cast<int>(names.size());
+      return xb::Value::Char(group);
+    }
+    case TShape::One: {
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (reply->aVar.size() != 1 || !Resolve(offered, reply->aVar, names)) {
+        RefuseInfo("변수를 선택하십시오.", "No field selected");
+        return xb::Value::Nil();
+      }
+      if (!STATONE(names[0], cKeyword)) return xb::Value::Nil();
+      AVAR = names;
+      VAR_NUM = 1;
+      return cKeyword == "one x2" ? Strings(LASTGROUPS()) : xb::Value::Nil();
+    }
+    case TShape::Two: {
+      if (offered.size() < 2) {
+        Refuse("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (reply->aVar.size() != 2 || !Resolve(offered, reply->aVar, names) || names[0] == names[1]) {
+        Refuse("두개의 변수를 선택하십시오.", "Select two variable field.");
+        return xb::Value::Nil();
+      }
+      if (!LSTATTWO(names[0], names[1], cKeyword)) return xb::Value::Nil();
+      AVAR = names;
+      VAR_NUM = 2;
+      if (cKeyword == "twoN" || cKeyword == "SM" || cKeyword == "KD") {
+        return xb::Value::Array({xb::Value::Int(LASTCOUNT()), xb::Value::Char(LASTINDEX())});
+      }
+      return xb::Value::Nil();
+    }
+    case TShape::Two2: {
+      if (offered.size() < 2) {
+        Refuse("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.");
+        return xb::Value::Nil();
+      }
+      if (CountType(area, offered, 'N') == 0) {
+        Refuse("숫자 변수가 없습니다..", "No numeric variable to select");
+        return xb::Value::Nil();
+      }
+      if (CountType(area, offered, 'C') == 0) {
+        Refuse("집단 변수가 없습니다.", "No group variable to select");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      const std::string num = reply->aVar.size() > 0 ? Offered(offered, reply->aVar[0]) : "";
+      const std::string grp = reply->aVar.size() > 1 ? Offered(offered, reply->aVar[1]) : "";
+      std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
+      values.erase(std::remove(values.begin(), values.end(), ""), values.end());
+      std::vector<std::string> groups;
+      const std::string charField = FIELDTYPE(area, grp) == 'C' ? grp : (FIELDTYPE(area, num) == 'C' ? num : "");
+      if (!charField.empty()) groups = ACHECKGROUP(charField);
+      const std::string v1 = values.size() > 0 ? values[0] : "", v2 = values.size() > 1 ? values[1] : "";
+      if (!LCHECKOPTION(num, grp, v1, v2, groups)) return xb::Value::Nil();
+      if (!charField.empty() && !ISGROUP(reply->cAnswer, groups)) return xb::Value::Nil();
+      AVAR = {num, grp};
+      VAR_NUM = 2;
+      return Strings(v1.empty() || v2.empty() ? groups : std::vector<std::string>{v1, v2});
+    }
+    case TShape::Many: {
+      const int n = cKeyword == "ManyNum" ? 1 : (cKeyword == "Pearson" || cKeyword == "Reliable" || cKeyword == "Kappa") ? 2 : 3;
+      if (static_cast<int>(offered.size()) < n) {
+        const std::string num = std::to_string(n);
+        const bool isNum = filter == "N";
+        Refuse(num + " 개 이상의 " + (isNum ? "숫자" : "집단") + " 변수가 요구됩니다.",
+               num + " or more " + (isNum ? "numeric" : "character") + " variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (!Resolve(offered, reply->aVar, names)) {
+        RefuseInfo("변수를 선택하십시오.", "No field selected");
+        return xb::Value::Nil();
+      }
+      std::string text;
+      for (const std::string& f : names) text += f + " ";
+      if (!LCHECKMANY(text, n, 1)) return xb::Value::Nil();
+      AVAR = names;
+      VAR_NUM = static_cast<int>(names.size());
+      return xb::Value::Nil();
+    }
+    case TShape::Many2: {
+      const int n = cKeyword == "ManyGroup" ? 1 : 3;
+      if (offered.size() < 2) {
+        MSGALERT(SETLANG("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed."),
+                 SETLANG("통계 변수 입력", "Statistical Variables"));
+        return xb::Value::Nil();
+      }
+      if (CountType(area, offered, 'N') == 0) {
+        Refuse("숫자 변수가 없습니다..", "No numeric variable to select");
+        return xb::Value::Nil();
+      }
+      if (CountType(area, offered, 'C') == 0) {
+        Refuse("집단 변수가 없습니다.", "No group variable to select");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      const std::string num = reply->aVar.size() > 0 ? Offered(offered, reply->aVar[0]) : "";
+      const std::string grp = reply->aVar.size() > 1 ? Offered(offered, reply->aVar[1]) : "";
+      if (num.empty() || grp.empty() || FIELDTYPE(area, num) != 'N' || FIELDTYPE(area, grp) != 'C') {
+        Refuse("두개의 변수를 선택하십시오.", "Select two different variables.");
+        return xb::Value::Nil();
+      }
+      const std::vector<std::string> groups = ACHECKGROUP(grp);
+      if (!ISGROUP(reply->cAnswer, groups)) return xb::Value::Nil();
+      if (!LCHECKMANY(reply->cAnswer, n, 2)) return xb::Value::Nil();
+      std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
+      AVAR = {num, grp};
+      VAR_NUM = 2;
+      return xb::Value::Array({xb::Value::Char(num), xb::Value::Char(grp), Strings(values)});
+    }
+    default:
+      return xb::Value::Nil();
+  }
+}
+
+}  // namespace kv::stats
