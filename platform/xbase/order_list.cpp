@@ -774,12 +774,10 @@ bool OrdCreate(TWorkArea& wa, const TIndexCreate& spec) { return ListOf(wa, true
 
 void OrdListAdd(TWorkArea& wa, const std::string& path) {
   TIndexOrderList* l = ListOf(wa, true);
-  bool none = l->All().empty();
+  int before = static_cast<int>(l->All().size());
   l->Open(path, false);
-  if (none || l->Focus() == 0) {
-    // SET INDEX TO makes the first order of the first file the controlling one.
-    if (none) l->SetFocus(1);
-  }
+  // With natural order in control, the first order of the file added takes control.
+  if (l->Focus() == 0 && static_cast<int>(l->All().size()) > before) l->SetFocus(before + 1);
 }
 
 void OrdListClear(TWorkArea& wa) {

@@ -59,8 +59,8 @@ IndexFormat IndexFormatOfDriver(const std::string& driver);
 bool OrdCreate(TWorkArea& wa, const TIndexCreate& spec);
 
 // SET INDEX TO / ordListAdd(): opens an index file (NTX or CDX, told apart by content) into the list;
-// the controlling order does not change unless the list was empty of orders. Damaged files raise the
-// corruption error (OS code 1012).
+// when natural order was in control, the file's first order takes control (the record pointer stays).
+// Damaged files raise the corruption error (OS code 1012).
 void OrdListAdd(TWorkArea& wa, const std::string& path);
 // ordListClear(): closes every index file of the area except its structural CDX; natural order.
 void OrdListClear(TWorkArea& wa);

@@ -282,7 +282,7 @@ TEST(StructuralIndex, ClearingTheListKeepsItAndNaturalOrderRules) {
   ASSERT_EQ(OrdCount(wa), 3);
   OrdListAdd(wa, dir / "T2NAME.NTX");  // T2 and T3 hold the same records
   EXPECT_EQ(OrdCount(wa), 4);
-  OrdSetFocus(wa, 4);
+  EXPECT_EQ(OrdNumber(wa), 4);  // natural order was in control: the added file takes it
   OrdListClear(wa);
   EXPECT_EQ(OrdCount(wa), 3);
   EXPECT_EQ(OrdNumber(wa), 0);
