@@ -150,10 +150,12 @@ void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, 
       memoTmp = ScratchName(memoPath, ".tmp");
       TMemoFile::Create(memoTmp, memo);
     }
+    // The table first: interrupted between the two renames, the new empty table sits beside the old
+    // memo file, which none of its records points into.
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) ThrowOs(EG_CREATE, "rename", path, errno);
     if (!memoTmp.empty() && std::rename(memoTmp.c_str(), memoPath.c_str()) != 0)
       ThrowOs(EG_CREATE, "rename", memoPath, errno);
     memoTmp.clear();
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) ThrowOs(EG_CREATE, "rename", path, errno);
   } catch (...) {
     std::remove(tmp.c_str());
     if (!memoTmp.empty()) std::remove(memoTmp.c_str());

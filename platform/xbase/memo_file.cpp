@@ -239,7 +239,7 @@ std::unique_ptr<TMemoFile> TMemoFile::Open(const std::string& path, MemoKind kin
 }
 
 std::unique_ptr<TMemoFile> TMemoFile::Create(const std::string& path, MemoKind kind) {
-  TRawFile f = TRawFile::Create(path);
+  TRawFile f = TRawFile::CreateNew(path);
   if (kind == MemoKind::Fpt) {
     TFptFile::WriteHeader(f, kFptDefaultBlock);
     return std::make_unique<TFptFile>(std::move(f));

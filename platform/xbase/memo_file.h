@@ -60,7 +60,8 @@ class TMemoFile {
 
   // Opens the memo file of the given kind; dbase4 selects the dBASE IV block layout for DBT.
   static std::unique_ptr<TMemoFile> Open(const std::string& path, MemoKind kind, bool readOnly, bool dbase4);
-  // Creates an empty memo file (replacing any file of that name).
+  // Creates an empty memo file under a name that must not exist yet (tables are made under a scratch
+  // name and renamed into place).
   static std::unique_ptr<TMemoFile> Create(const std::string& path, MemoKind kind);
 
  protected:
