@@ -5,6 +5,7 @@
 #include <Eigen/Dense>
 #include <vector>
 
+#include "platform/numeric/normal_distribution.h"  // the probit link; kept here for existing includers
 #include "platform/numeric/numeric_status.h"
 
 namespace kv::numeric {
@@ -50,10 +51,5 @@ struct GlmResult {
 // weighted residual on the kept ones is below 1e-9 of its norm is aliased (estimate 0), as in sequential QR.
 // Once the tolerance is met, up to three further steps settle the estimates to full precision.
 NumStatus FitGlm(const GlmRequest& request, GlmResult& result);
-
-// Standard normal distribution and its quantile (Acklam's rational approximation refined by one Halley
-// step: about 1e-14 relative in the centre, 1e-11 absolute in the far tails where the cdf rounds near 1).
-double NormalCdf(double x);
-double NormalQuantile(double p);
 
 }  // namespace kv::numeric

@@ -8,6 +8,7 @@
 #include "platform/numeric/glm.h"
 #include "platform/numeric/hierarchical_cluster.h"
 #include "platform/numeric/kmeans.h"
+#include "platform/numeric/normal_distribution.h"
 #include "platform/numeric/orthomax.h"
 #include "platform/numeric/principal_components.h"
 #include "platform/numeric/rank_correlation.h"
@@ -30,7 +31,7 @@ TEST(Normal, QuantileMatchesRAndInvertsTheCdf) {
   const double p[] = {1e-10, 0.01, 0.3, 0.5, 0.975, 0.999999};
   const double q[] = {-6.36134090240406, -2.32634787404084, -0.524400512708041, 0, 1.95996398454005, 4.75342430881709};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_NEAR(NormalQuantile(p[i]), q[i], 1e-10) << p[i];
+    EXPECT_NEAR(NormalQuantile(p[i]), q[i], 1e-13 * std::max(1.0, std::fabs(q[i]))) << p[i];
     EXPECT_NEAR(NormalCdf(NormalQuantile(p[i])), p[i], 1e-14 + 1e-12 * p[i]) << p[i];
   }
 }
