@@ -1,0 +1,197 @@
+// The statistics dispatcher and its key table.
+#include "shell/dispatcher.h"
+
+#include <utility>
+
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/order_list.h"
+#include "stats/core/proc_run.h"
+#include "stats/descriptive/descriptive.h"
+
+namespace kv::shell {
+
+namespace {
+
+namespace st = kv::stats;
+
+StatTableFn& TableSlot() {
+  static StatTableFn fn;
+  return fn;
+}
+
+// The keys in their order of comparison (the first match wins). A key whose procedure is not built yet
+// carries no function and does nothing.
+std::vector<TStatKey> MakeKeys() {
+  const std::function<void()> none;
+  return {
+      {"Desc-Num", "DESC(\"Number\")", [] { st::DESC("Number"); }},
+      {"Desc-Group", "DESC(\"Group\")", [] { st::DESC("Group"); }},
+      {"Desc2", "DESC2()", [] { st::DESC2(); }},
+      {"GroupDesc", "GROUPDESC()", [] { st::GROUPDESC(); }},
+      {"GroupDes2", "TWOWAY2(\"GrpDes2\")", none},
+      {"Med-Num", "DESC3(\"Number\")", [] { st::DESC3("Number"); }},
+      {"Med-Group", "DESC3(\"Group\")", [] { st::DESC3("Group"); }},
+      {"CI-Num", "DESC4(\"Number\")", [] { st::DESC4("Number"); }},
+      {"CI-Group", "DESC4(\"Group\")", [] { st::DESC4("Group"); }},
+      {"Freq", "FREQ()", none},
+      {"Freq2", "FREQ2(KVXASK(\"freq2\"))", none},
+      {"Freq3", "FREQ3(KVXASK(\"freq3\"))", none},
+      {"FreqClass", "FREQCLASS()", none},
+      {"Comp", "COMP()", none},
+      {"One t", "ONE_T()", none},
+      {"One z", "ONE_Z()", none},
+      {"One WXS", "ONE_WXS()", none},
+      {"One Sign", "ONE_SIGN()", none},
+      {"Cox Stuart", "COX_STUART()", none},
+      {"Runs", "ONE_RUN()", none},
+      {"KS", "ONE_KS()", none},
+      {"One Chi", "ONE_CHI()", none},
+      {"Two Ind", "TWO_T(.F.)", none},
+      {"Two t", "TWO_T()", none},
+      {"Two Pair", "TWO_PAIR()", none},
+      {"Two WXS", "TWO_WXS()", none},
+      {"Two Sign", "TWO_SIGN()", none},
+      {"Two MW", "TWO_MW()", none},
+      {"One Way 1", "ONEWAY1()", none},
+      {"One Way 2", "ONEWAY2()", none},
+      {"Two Way 0", "TWOWAY0()", none},
+      {"Two Way 1", "TWOWAY1()", none},
+      {"Two Way 2", "TWOWAY2(\"Twoway2\")", none},
+      {"RANOVA1", "RANOVA1()", none},
+      {"RANOVA2", "RANOVA2()", none},
+      {"NANOVA", "NANOVA()", none},
+      {"NANOVA2", "NANOVA2()", none},
+      {"MANOVA", "MANOVA()", none},
+      {"MANOVA2", "MANOVA2()", none},
+      {"ANCOVA", "ANCOVAR()", none},
+      {"KW 1", "KW1()", none},
+      {"KW 2", "KW2()", none},
+      {"JK 1", "JK1()", none},
+      {"JK 2", "JK2()", none},
+      {"FM", "FM()", none},
+      {"KDW", "KDW()", none},
+      {"Chi-Square", "CHI_SQUARE()", none},
+      {"G Test", "CHI_SQUARE(\"G Test\")", none},
+      {"X2 Trend", "CHI_SQUARE(\"trend\")", none},
+      {"MH Trend", "CHI_SQUARE(\"MH Trend\")", none},
+      {"Fisher", "FISHER()", none},
+      {"McNemar", "MCNEMAR()", none},
+      {"Binomial", "BINOMIAL()", none},
+      {"Cochran", "ASKCOCHRAN()", none},
+      {"MH", "MH()", none},
+      {"MHT", "MH(2)", none},
+      {"DXN", "DX()", none},
+      {"DX", "DX(2)", none},
+      {"DXT", "DX(3)", none},
+      {"DXSS", "DX(4)", none},
+      {"PD", "PD()", none},
+      {"PDT", "PD(2)", none},
+      {"Odds", "ODDS()", none},
+      {"RR", "RR()", none},
+      {"ROC", "ROC()", none},
+      {"ROC2", "ROC(2)", none},
+      {"ROC3", "ROC(3)", none},
+      {"Kappa", "KAPPA()", none},
+      {"BA Method", "BA()", none},
+      {"ConCorr", "CONCORR()", none},
+      {"IntCorr", "INTRACORR()", none},
+      {"Corr", "CORR()", none},
+      {"Corr_K", "CORRMANY()", none},
+      {"Corr_P", "CORRPART()", none},
+      {"Pearson", "PEARSON()", none},
+      {"YCorr", "YCORR()", none},
+      {"SM", "SM()", none},
+      {"KD", "KD()", none},
+      {"Regr", "REGR()", none},
+      {"RegDx", "REGDX()", none},
+      {"MRegr", "MREGR()", none},
+      {"MRegDx", "MREGDX()", none},
+      {"Dscr", "DSCR()", none},
+      {"Logistic", "BINFIT(frame)", none},
+      {"MLRDx", "MLRDX(frame)", none},
+      {"HCluster", "HCLUST()", none},
+      {"KCluster", "KCLUST()", none},
+      {"PCA", "PCOA()", none},
+      {"Factor", "FACTOR()", none},
+      {"Life", "LIFETABLE()", none},
+      {"KM", "KM()", none},
+      {"Hazard", "HAZARD()", none},
+      {"Cox", "COX()", none},
+      {"CoxDx", "HAZARD(\"PH\")", none},
+      {"LogRank", "MHLR()", none},
+      {"Reliability", "RELIABILITY()", none},
+      {"Normal", "DIST(1)", none},
+      {"Normal2", "DIST(11)", none},
+      {"Variance", "DIST(5)", none},
+      {"Variance2", "DIST(51)", none},
+      {"Outlier", "DIST(6)", none},
+      {"Outlier2", "DIST(61)", none},
+      {"Fit", "DIST(2)", none},
+      {"Symmetry", "DIST(3)", none},
+      {"Random", "DIST(4)", none},
+      {"N-Table", "STATABLE(1)", none, true},
+      {"T-Table", "STATABLE(2)", none, true},
+      {"F-Table", "STATABLE(3)", none, true},
+      {"X-Table", "STATABLE(4)", none, true},
+      {"Sample Mean Two", "SAMPLE(\"Sample Mean Two\")", none, true},
+      {"Sample Mean Pair", "SAMPLE(\"Sample Mean Pair\")", none, true},
+      {"Sample Percent", "SAMPLE(\"Sample Percent\")", none, true},
+      {"Sample Corr", "SAMPLE(\"Sample Corr\")", none, true},
+      {"Sample LogRank", "SAMPLE(\"Sample LogRank\")", none, true},
+      {"Sample Dx", "SAMPLE(\"Sample Dx\")", none, true},
+  };
+}
+
+}  // namespace
+
+StatTableFn SetStatTable(StatTableFn fn) {
+  StatTableFn old = std::move(TableSlot());
+  TableSlot() = std::move(fn);
+  return old;
+}
+
+const std::vector<TStatKey>& STATKEYS() {
+  static const std::vector<TStatKey> keys = MakeKeys();
+  return keys;
+}
+
+bool STATON(const std::string& cKey, const TStatTable& table) {
+  kv::xbase::TWorkAreas& areas = kv::xbase::WorkAreas();
+  if (!areas.Select(table.cAlias)) return false;
+  kv::xbase::TWorkArea* area = areas.Current();
+  if (!area || !area->Used()) return false;
+  const int nArea = area->Number();
+
+  const TStatKey* key = nullptr;
+  for (const TStatKey& k : STATKEYS()) {
+    if (cKey == k.cKey) {  // exact, case-sensitive; the first match wins
+      key = &k;
+      break;
+    }
+  }
+  bool ran = false;
+  {
+    // Every open index file and the controlling order come back, not only the window's one file: a
+    // table with several index files, or a CDX whose chosen tag is not its first, keeps its order.
+    kv::stats::TAreaState keep(*area);
+    if (key && key->fn) {
+      key->fn();
+      ran = true;
+    }
+    areas.Select(nArea);
+  }
+  if (table.lIsIndexed && !table.cIdxFile.empty() && kv::xbase::OrdCount(*area) == 0) {
+    kv::xbase::OrdListAdd(*area, table.cIdxFile);
+  }
+  if (key && table.refresh) table.refresh(!key->lStar);
+  return ran;
+}
+
+void STAT(const std::string& cKey) {
+  if (!TableSlot()) return;
+  const std::optional<TStatTable> table = TableSlot()();
+  if (!table) return;
+  STATON(cKey, *table);
+}
+
+}  // namespace kv::shell

@@ -1,0 +1,82 @@
+// DESC3: mean, SD, median, the percentiles 1 to 99 and the limits beyond which a value is likely an
+// outlier (Q1 - 1.5 IQR, Q3 + 1.5 IQR), with a box plot.
+#include <optional>
+
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/page.h"
+#include "stats/core/proc_run.h"
+#include "stats/descriptive/desc_units.h"
+#include "stats/descriptive/descriptive.h"
+
+namespace kv::stats {
+
+namespace xb = kv::xbase;
+using kv::shell::AMSG_;
+using kv::shell::SETLANG;
+
+namespace {
+
+const int kPercents[] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
+
+// One percentile line of the page.
+std::string CHECKPCT(int p, double value) { return ALIGN(xb::PADL(std::to_string(p), 2) + "%", 8, value, 4, 19); }
+
+void WriteUnit(TProcPage& page, const descriptive::TUnit& unit, const std::vector<double>& x) {
+  const descriptive::TMoments m = descriptive::MOMENTS(x);
+  const std::optional<double> q1 = descriptive::PCTRULE(x, 25);
+  const double median = descriptive::PCTRULE(x, 50).value_or(0.0);
+  const double q3 = descriptive::PCTRULE(x, 75).value_or(0.0);
+  page.Add(AMSG_[2] + xb::PADR(unit.cLabel, 31) + ALIGN(AMSG_[3], 12, m.n, 0, 14));
+  page.Add(std::string(74, '-'));
+  page.Add(ALIGN(AMSG_[7], 8, m.mean, 4, 19, 10) + ALIGN(AMSG_[10], 12, m.sd, 4, 19));
+  page.Add(ALIGN(AMSG_[8], 8, median, 4, 19, 10));
+  page.Blank();
+  // With fewer than four values the first quartile has no value, and so neither have the
+  // interquartile range and the outlier limits: they are left out rather than printed from nothing.
+  std::string head = SETLANG("백분위수", "Percentiles");
+  if (q1) head += " " + std::string(30, ' ') + ALIGN(SETLANG("사분위 범위 ", "Interquartile Range (IQR) "), 12, q3 - *q1, 4, 19);
+  page.Add(head);
+  page.Blank();
+  for (int p : kPercents) {
+    if (const std::optional<double> v = descriptive::PCTRULE(x, p)) page.Add(CHECKPCT(p, *v));
+  }
+  page.Blank(2);
+  if (!q1) return;
+  const double iqr = q3 - *q1;
+  page.Add(SETLANG("[이상값 한계값]", "[Limits for Outliers]"));
+  page.Blank();
+  page.Add(ALIGN(SETLANG("상한값", "Upper limit"), 8, q3 + 1.5 * iqr, 4, 19));
+  page.Add(ALIGN(SETLANG("하한값", "Lower limit"), 8, *q1 - 1.5 * iqr, 4, 19));
+  page.Blank();
+  page.Add(SETLANG("해  석: 상한값보다 크거나 하한값보다 작은 값은 이상값입니다.",
+                   "Note: The Value larger than Upper Limit or smaller than Lower Limit is likely to be an Outlier."));
+  page.Blank(2);
+}
+
+}  // namespace
+
+void DESC3(const std::string& cMode) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (!area) return;
+  const std::vector<descriptive::TUnit> units = descriptive::ASKUNITS(cMode);
+  if (units.empty()) return;
+
+  TAreaState keep(*area);
+  TProcPage page;
+  page.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
+  page.Blank(2);
+  int reported = 0;
+  for (const descriptive::TUnit& unit : units) {
+    const std::vector<double> x = descriptive::UNITVALUES(*area, unit);
+    if (!descriptive::UNITOK(unit, x.size(), 2)) continue;
+    WriteUnit(page, unit, x);
+    ++reported;
+  }
+  if (reported == 0) return;
+  page.Show(true);
+  // The box plot is drawn only when ISEXCEL answers a spreadsheet server.
+}
+
+}  // namespace kv::stats

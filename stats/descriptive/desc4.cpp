@@ -1,0 +1,67 @@
+// DESC4: the 90, 95 and 99 % confidence intervals of the mean of each unit, with an error-bar chart.
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/critical_values.h"
+#include "stats/core/numeric_rules.h"
+#include "stats/core/page.h"
+#include "stats/core/proc_run.h"
+#include "stats/descriptive/desc_units.h"
+#include "stats/descriptive/descriptive.h"
+
+namespace kv::stats {
+
+namespace xb = kv::xbase;
+using kv::shell::SETLANG;
+
+namespace {
+
+// One interval line: mean +- t SE, each limit rounded to 2 decimals.
+std::string CIOUT(const char* cLevel, double t, double mean, double se) {
+  const std::string upper = descriptive::NUMTEXT(ROUND(mean + t * se, 2), 2);
+  const std::string lower = descriptive::NUMTEXT(ROUND(mean - t * se, 2), 2);
+  return SETLANG("신뢰구간 (", "Confidence Interval (") + cLevel + SETLANG("): 상한값 = ", "): Upper = ") + upper +
+         SETLANG("   하한값 = ", "   Lower = ") + lower;
+}
+
+void CI(TProcPage& page, const descriptive::TUnit& unit, const descriptive::TMoments& m) {
+  page.Add(SETLANG("변 수 명: ", "Variable: ") + unit.cLabel);
+  page.Add(std::string(74, '-'));
+  page.Blank();
+  page.Add(SETLANG("표 본 수              평    균           표 준 편 차         표 준 오 차",
+                   " Number               Mean             S.D.               S.E.   "));
+  page.Add(xb::PADL(std::to_string(static_cast<long>(m.n)), 6) + descriptive::CELL(m.mean, 2, 20) +
+           descriptive::CELL(m.sd, 2, 20) + descriptive::CELL(m.se, 2, 18));
+  page.Blank();
+  const double df = m.n - 1;
+  page.Add(CIOUT("90%", T_090(df), m.mean, m.se));
+  page.Add(CIOUT("95%", T_095(df), m.mean, m.se));
+  page.Add(CIOUT("99%", T_099(df), m.mean, m.se));
+  page.Blank(3);
+}
+
+}  // namespace
+
+void DESC4(const std::string& cMode) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (!area) return;
+  const std::vector<descriptive::TUnit> units = descriptive::ASKUNITS(cMode, ",  ");
+  if (units.empty()) return;
+
+  TAreaState keep(*area);
+  TProcPage page;
+  page.Add(CenterTitle(SETLANG("신 뢰 구 간", "Confidence Interval")));
+  page.Blank();
+  int reported = 0;
+  for (const descriptive::TUnit& unit : units) {
+    const std::vector<double> x = descriptive::UNITVALUES(*area, unit);
+    if (!descriptive::UNITOK(unit, x.size(), 2)) continue;
+    CI(page, unit, descriptive::MOMENTS(x));
+    ++reported;
+  }
+  if (reported == 0) return;
+  page.Show(true);
+  // The error-bar chart ({means, t(95 %) SE}) is drawn only when ISEXCEL answers a spreadsheet server.
+}
+
+}  // namespace kv::stats

@@ -1,0 +1,112 @@
+// Units, sums and cells shared by the descriptive procedures.
+#include "stats/descriptive/desc_units.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/page.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/select_keywords.h"
+
+namespace kv::stats::descriptive {
+
+namespace xb = kv::xbase;
+using kv::shell::AMSG_;
+
+std::vector<TUnit> ASKUNITS(const std::string& cMode, const std::string& cGroupSeparator) {
+  std::vector<TUnit> units;
+  if (cMode == "Number") {
+    KVXASK("desc");
+    for (const std::string& f : kv::shell::AVAR) units.push_back({f, "", "", f, f});
+    return units;
+  }
+  const xb::Value answer = KVXASK("ManyGroup");
+  if (kv::shell::AVAR.empty() || !answer.IsArray() || answer.Items().size() < 3) return units;
+  const std::string num = answer.Items()[0].Str(), group = answer.Items()[1].Str();
+  for (const xb::Value& v : answer.Items()[2].Items()) {
+    const std::string value = v.Str();
+    if (value.empty()) continue;
+    units.push_back({num, group, value, num + cGroupSeparator + group + " = " + value, group + " = " + value});
+  }
+  return units;
+}
+
+std::vector<double> UNITVALUES(xb::TWorkArea& area, const TUnit& unit) {
+  const int pos = area.FieldPos(unit.cField);
+  std::vector<double> values;
+  if (pos <= 0) return values;
+  if (unit.cGroup.empty()) {
+    TTempIndex index(area, area.FieldName(pos), MISSCOND(area, {unit.cField}));
+    index.ForEach([&] { values.push_back(FIELDNUM(area, pos)); });
+  } else {
+    const int gpos = area.FieldPos(unit.cGroup);
+    if (gpos <= 0 || !ISSAFEFIELDNAME(area.FieldName(gpos))) return values;
+    const std::string g = area.FieldName(gpos);
+    TTempIndex index(area, g, MISSCOND(area, {unit.cField}) + " .AND. !Empty(" + g + ")");
+    index.ForGroup(g, unit.cValue, [&] { values.push_back(FIELDNUM(area, pos)); });
+  }
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+TMoments MOMENTS(const std::vector<double>& a) {
+  TMoments m;
+  m.n = static_cast<double>(a.size());
+  if (a.empty()) return m;
+  m.min = a.front();
+  m.max = a.back();
+  for (double x : a) {
+    m.sum += x;
+    m.min = std::min(m.min, x);
+    m.max = std::max(m.max, x);
+  }
+  m.mean = m.sum / m.n;
+  for (double x : a) {
+    const double d = x - m.mean;
+    m.s2 += d * d;
+    m.s3 += d * d * d;
+    m.s4 += d * d * d * d;
+  }
+  m.var = XDIV(m.s2, m.n - 1);
+  m.sd = XSQRT(m.var);
+  m.se = XDIV(m.sd, std::sqrt(m.n));
+  return m;
+}
+
+std::optional<double> PCTRULE(const std::vector<double>& a, int nPercent) {
+  const long n = static_cast<long>(a.size());
+  const long np = n * nPercent;
+  if (np % 100 == 0) {
+    const long k = np / 100;
+    if (k < 1) return std::nullopt;
+    if (k >= n) return a[n - 1];
+    return (a[k - 1] + a[k]) / 2.0;
+  }
+  if (np < 100) return std::nullopt;
+  return a[np / 100];  // position INT(k) + 1, counted from 1
+}
+
+std::string CELL(double x, int nDec, int nWidth) { return ALIGN("", 0, x, nDec, nWidth); }
+
+std::string NUMTEXT(double x, int nDec) { return xb::ALLTRIM(ALIGN("", 0, x, nDec, 0)); }
+
+bool UNITOK(const TUnit& unit, std::size_t n, std::size_t nMin) {
+  if (n == 0) {
+    MSGINFO(kv::shell::SETLANG("통계처리할 자료가 없습니다.", "No record for statistics"), unit.cLabel);
+    return false;
+  }
+  if (n < nMin) {
+    MSGINFO(AMSG_[42], unit.cLabel);
+    return false;
+  }
+  if (n > static_cast<std::size_t>(kMaxSample)) {
+    MSGINFO(AMSG_[43], unit.cLabel);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kv::stats::descriptive

@@ -1,0 +1,22 @@
+// The Descriptive menu's procedures. Each asks for its variables through KVXASK, reads the selected
+// work area through temporary complete-case indexes, writes one result page and hands it to VIEWSTAT;
+// the table, its index files and its record pointer are as before when it returns.
+#pragma once
+
+#include <string>
+
+namespace kv::stats {
+
+// Moments, quartiles and shape verdicts. cMode "Number": the chosen numeric fields; any other word:
+// one numeric field per value of a group field. lReport false: the chart only (no page).
+void DESC(const std::string& cMode, bool lReport = true);
+// Count, sum, extremes, mean, SD and SE of the chosen numeric fields.
+void DESC2();
+// Mean, SD, percentiles and the outlier limits.
+void DESC3(const std::string& cMode);
+// 90, 95 and 99 % confidence intervals of the mean.
+void DESC4(const std::string& cMode);
+// Several numeric fields summarised per value of a group field.
+void GROUPDESC();
+
+}  // namespace kv::stats

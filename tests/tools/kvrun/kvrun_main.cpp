@@ -1,0 +1,187 @@
+// kvrun: runs one statistics key headlessly on a table, as the dispatcher runs it from a menu, with the
+// variables and the selection dialog's extra answer given on the command line.
+//
+//   kvrun --table FILE.DBF --key KEY --vars NAME[,NAME...] [--answer TEXT] [--lang 1|2] [--mis CODE]
+//
+// The finished page goes to standard output (UTF-8), each message box shown to standard error as
+// "title: text". Exit 0 when a page was produced, 3 when the run ended without one, 2 for bad arguments.
+// The run works in $KORVEX_HOME (program and current folder) or, without it, in a private temporary
+// folder removed at the end, so it never writes beside the binary or into the caller's folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
+#include "platform/xbase/dbf_funcs.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "shell/dispatcher.h"
+#include "stats/core/page.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/select_checks.h"
+#include "stats/core/select_keywords.h"
+#include "stats/core/ui_hooks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace xb = kv::xbase;
+
+constexpr int kPage = 0, kNoPage = 3, kBadArgs = 2;
+
+struct TOptions {
+  std::string cTable, cKey, cVars, cAnswer;
+  int nLang = 2;
+  std::optional<double> nMis;
+};
+
+int Usage(const std::string& why) {
+  std::cerr << "kvrun: " << why << "\n"
+            << "usage: kvrun --table FILE.DBF --key KEY --vars NAME[,NAME...] [--answer TEXT] [--lang 1|2] [--mis CODE]\n";
+  return kBadArgs;
+}
+
+std::optional<double> ParseNumber(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (!end || *end != '\0') return std::nullopt;
+  return v;
+}
+
+// Answers an error text, or "" when the arguments parse.
+std::string Parse(int argc, char** argv, TOptions& o) {
+  bool haveVars = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return "option " + a + " needs a value";
+    const std::string v = argv[++i];
+    if (a == "--table") o.cTable = v;
+    else if (a == "--key") o.cKey = v;
+    else if (a == "--vars") o.cVars = v, haveVars = true;
+    else if (a == "--answer") o.cAnswer = v;
+    else if (a == "--lang") {
+      if (v != "1" && v != "2") return "--lang must be 1 or 2";
+      o.nLang = v == "1" ? 1 : 2;
+    } else if (a == "--mis") {
+      o.nMis = ParseNumber(v);
+      if (!o.nMis) return "--mis needs a number";
+    } else {
+      return "unknown option " + a;
+    }
+  }
+  if (o.cTable.empty()) return "--table is missing";
+  if (o.cKey.empty()) return "--key is missing";
+  if (!haveVars) return "--vars is missing";
+  return "";
+}
+
+bool KnownKey(const std::string& key) {
+  for (const kv::shell::TStatKey& k : kv::shell::STATKEYS()) {
+    if (key == k.cKey) return true;
+  }
+  return false;
+}
+
+// The folder the run works in, made when $KORVEX_HOME does not name one.
+class TRunFolder {
+ public:
+  TRunFolder() {
+    if (const char* home = std::getenv(kv::sys::kHomeVariable); home && *home) {
+      folder_ = home;
+      fs::create_directories(folder_);
+      return;
+    }
+    std::string tmpl = (fs::temp_directory_path() / "kvrun_XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) {
+      folder_ = tmpl;
+      owned_ = true;
+      ::setenv(kv::sys::kHomeVariable, folder_.c_str(), 1);
+    }
+  }
+  ~TRunFolder() {
+    if (!owned_) return;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+  const std::string& Path() const { return folder_; }
+
+ private:
+  std::string folder_;
+  bool owned_ = false;
+};
+
+int Run(const TOptions& o) {
+  std::error_code ec;
+  const fs::path table = fs::absolute(o.cTable, ec);
+  if (ec || !fs::is_regular_file(table)) return Usage("no table " + o.cTable);
+  if (!KnownKey(o.cKey)) return Usage("unknown key " + o.cKey);
+
+  TRunFolder folder;
+  if (folder.Path().empty() || !kv::sys::ChangeFolder(folder.Path())) return Usage("no working folder");
+
+  // What the start-up procedure sets before any procedure runs.
+  kv::shell::RESETGLOBALS();
+  kv::shell::NOW_LANG = o.nLang;
+  kv::shell::AMSG_ = kv::shell::MESSAGE(o.nLang);
+  if (o.nMis) kv::shell::SYS_MIS = *o.nMis;
+  xb::Settings().deleted = true;
+  xb::Settings().exact = true;
+  xb::Settings().century = true;
+
+  xb::TWorkAreas& areas = xb::WorkAreas();
+  try {
+    areas.Use(table.string(), "", true, true, false, xb::GETFILETYPE(table.string()));
+  } catch (const xb::KvError& e) {
+    return Usage("cannot open " + o.cTable + ": " + e.description);
+  }
+  xb::TWorkArea* area = areas.Current();
+
+  std::vector<std::string> vars;
+  for (const std::string& v : kv::stats::CHAR2ARRAY(kv::sys::Utf8ToCp949(o.cVars))) {
+    if (v.empty()) continue;
+    if (area->FieldPos(v) <= 0) return Usage("no field " + v + " in " + o.cTable);
+    vars.push_back(v);
+  }
+  const std::string answer = kv::sys::Utf8ToCp949(o.cAnswer);
+  kv::stats::SetAskSeam([&](const kv::stats::TAskRequest&) {
+    return std::optional<kv::stats::TAskReply>(kv::stats::TAskReply{vars, answer});
+  });
+  kv::stats::SetMsgBox([](kv::stats::TMsgKind, const std::string& text, const std::string& title) {
+    std::cerr << kv::sys::Cp949ToUtf8(title) << ": " << kv::sys::Cp949ToUtf8(text) << "\n";
+  });
+  bool shown = false;
+  kv::stats::STATSUI().viewStat = [&](const std::string& cPageFile) {
+    for (const std::string& line : kv::stats::TTxtFile(cPageFile).ReadLines()) {
+      std::cout << kv::sys::Cp949ToUtf8(line) << "\n";
+    }
+    shown = true;
+  };
+
+  try {
+    kv::shell::STATON(o.cKey, {area->Alias(), false, "", nullptr});
+  } catch (const xb::KvError& e) {
+    std::cerr << "kvrun: error " << e.genCode << "/" << e.subCode << " " << e.description << " " << e.operation << "\n";
+  }
+  areas.CloseAll();
+  return shown ? kPage : kNoPage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions o;
+  if (const std::string why = Parse(argc, argv, o); !why.empty()) return Usage(why);
+  return Run(o);
+}
