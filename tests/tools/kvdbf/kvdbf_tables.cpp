@@ -109,17 +109,27 @@ int Load(const std::vector<std::string>& argv) {
   }
   // The rows are checked first, so that a bad row leaves the table as it was.
   std::vector<std::vector<Value>> rows;
+  std::vector<std::vector<bool>> blanks;
   for (int line = 2; ReadCsvRecord(in, row); ++line) {
     if (row.size() == 1 && row[0].empty()) continue;
     if (row.size() != header.size()) throw TFail("line " + std::to_string(line) + ": expected " + std::to_string(header.size()) + " fields");
     std::vector<Value> vals;
-    for (size_t i = 0; i < row.size(); ++i)
-      vals.push_back(ParseCell(row[i], wa->FieldInfoAt(pos[i]), "at line " + std::to_string(line) + ", field " + header[i]));
+    std::vector<bool> blank;
+    for (size_t i = 0; i < row.size(); ++i) {
+      FieldInfo fi = wa->FieldInfoAt(pos[i]);
+      vals.push_back(ParseCell(row[i], fi, "at line " + std::to_string(line) + ", field " + header[i]));
+      blank.push_back(ALLTRIM(row[i]).empty() && (fi.type == 'N' || fi.type == 'D' || fi.type == 'L'));
+    }
     rows.push_back(std::move(vals));
+    blanks.push_back(std::move(blank));
   }
-  for (const auto& vals : rows) {
+  for (size_t r = 0; r < rows.size(); ++r) {
     wa->AppendBlank();
-    for (size_t i = 0; i < vals.size(); ++i) wa->FieldPut(pos[i], vals[i]);
+    for (size_t i = 0; i < rows[r].size(); ++i) {
+      // An empty number, date or logical is left never-assigned (blank), as dump shows such fields.
+      if (blanks[r][i]) continue;
+      wa->FieldPut(pos[i], rows[r][i]);
+    }
   }
   wa->Commit();
   return 0;
@@ -155,7 +165,17 @@ int Dump(const std::vector<std::string>& argv) {
       switch (fi.type) {
         case 'C': cell = TRIM(v.Str()); break;
         case 'M': cell = v.Str(); break;
-        case 'N': cell = v.IsNil() ? std::string() : ALLTRIM(FormatNum(v.Num(), fi.len, fi.dec)); break;
+        case 'N': {
+          // As the table stores it: a never-assigned (blank) number stays empty.
+          const TFieldDesc* d = nullptr;
+          for (const auto& f : wa->Table()->Fields())
+            if (f.name == st[i].name) d = &f;
+          if (d && (d->type == 'N' || d->type == 'F'))
+            cell = ALLTRIM(std::string(reinterpret_cast<const char*>(wa->RecordBuffer().data() + d->offset), d->len));
+          else
+            cell = v.IsNil() ? std::string() : ALLTRIM(FormatNum(v.Num(), fi.len, fi.dec));
+          break;
+        }
         case 'D': cell = TRIM(DTOS(v)); break;
         case 'L': cell = v.IsNil() ? "" : (v.Bool() ? "T" : "F"); break;
         default: break;

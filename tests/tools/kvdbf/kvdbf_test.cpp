@@ -54,7 +54,8 @@ const char* kCsv =
     "NAME,AGE,AMT,BORN,OK,NOTE\n"
     "김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n"
     "davis,5,9999.99,,F,\n"
-    "박지훈,120,0,20000229,T,memo\n";
+    "박지훈,120,0,20000229,T,memo\n"
+    "blank,,,,,\n";
 
 TEST_F(Kvdbf, CreateLoadDumpRoundTrip) {
   for (bool dbt : {false, true}) {
@@ -73,7 +74,8 @@ TEST_F(Kvdbf, CreateLoadDumpRoundTrip) {
               "NAME,AGE,AMT,BORN,OK,NOTE\n"
               "김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n"
               "davis,5,9999.99,,F,\n"
-              "박지훈,120,0.00,20000229,T,memo\n");
+              "박지훈,120,0.00,20000229,T,memo\n"
+              "blank,,,,F,\n");  // never-assigned fields stay blank (a blank logical reads false)
   }
 }
 
@@ -93,9 +95,9 @@ TEST_F(Kvdbf, ForConditionAndDeletedRecords) {
     f.seekp(hdr + rec);
     f.put('*');
   }
-  r = Run({"dump", P("T.DBF"), "--for", "AGE < 50"});
+  r = Run({"dump", P("T.DBF"), "--for", "AGE < 50 .AND. !EMPTY(AGE)"});
   EXPECT_EQ(r.out, "NAME,AGE,AMT,BORN,OK,NOTE\n김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n");
-  r = Run({"dump", P("T.DBF"), "--deleted", "--for", "AGE < 50"});
+  r = Run({"dump", P("T.DBF"), "--deleted", "--for", "AGE < 50 .AND. !EMPTY(AGE)"});
   EXPECT_EQ(r.out,
             "_DELETED,NAME,AGE,AMT,BORN,OK,NOTE\nF,김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n"
             "T,davis,5,9999.99,,F,\n");
