@@ -191,7 +191,11 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
       std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, hdr_.recordLen);
       return;
     }
-    uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(kCacheBytes / hdr_.recordLen));
+    // Read ahead only when the reads go forward record by record (a scan in natural order); a jump (a
+    // walk through an index, GOTO) reads a small block around nothing but what it needs.
+    bool sequential = cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_;
+    size_t bytes = sequential ? kCacheBytes : 4096;
+    uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(bytes / hdr_.recordLen));
     uint32_t count = std::min(per, hdr_.recCount - recno + 1);
     cache_.resize(static_cast<size_t>(count) * hdr_.recordLen);
     size_t got = file_.ReadSome(RecordOffset(recno), cache_.data(), cache_.size());
