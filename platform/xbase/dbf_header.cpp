@@ -141,12 +141,9 @@ TDbfHeader ParseDbfHeader(const uint8_t* b, size_t n, uint64_t fileSize, const s
   uint32_t whole = RecordsInFile(h, fileSize);
   if (h.recCount > whole) ThrowCorrupt(file, kOffRecCount, "record count beyond the end of the file");
   // An append interrupted between writing the record and the header leaves the count behind: the records
-  // that are whole in the file count, as classic runtimes read them.
-  if (h.recCount < whole) {
-    // ...except for the end-of-file marker and anything after it, which is not a record.
-    uint64_t tail = fileSize - h.headerLen - static_cast<uint64_t>(h.recCount) * h.recordLen;
-    if (tail >= h.recordLen) h.recCount = whole;
-  }
+  // that are whole in the file count, as classic runtimes read them (the end-of-file marker, one byte,
+  // never makes a whole record).
+  if (h.recCount < whole) h.recCount = whole;
   return h;
 }
 

@@ -110,31 +110,29 @@ void TWorkArea::Open(const std::string& path, const std::string& alias, const TO
 
 void TWorkArea::Close() {
   if (!table_) return;
-  std::unique_ptr<TDbfTable> t;
-  try {
-    GoCold();
-    if (orders_) orders_->Close();
-  } catch (...) {
+  // Whatever happens to the pending write, the area ends up closed and its locks released.
+  auto drop = [this] {
     orders_.reset();
     filter_.reset();
     locateFor_.reset();
     locateWhile_.reset();
     filterText_.clear();
     table_->UnlockAll();
-    t = std::move(table_);
+    table_.reset();
+    alias_.clear();
+    recno_ = 0;
+    eof_ = bof_ = true;
+    hot_ = false;
+  };
+  try {
+    GoCold();
+    if (orders_) orders_->Close();
+    table_->Flush();
+  } catch (...) {
+    drop();
     throw;
   }
-  orders_.reset();
-  filter_.reset();
-  locateFor_.reset();
-  locateWhile_.reset();
-  filterText_.clear();
-  table_->UnlockAll();
-  table_->Flush();
-  table_.reset();
-  alias_.clear();
-  recno_ = 0;
-  eof_ = bof_ = true;
+  drop();
 }
 
 const std::string& TWorkArea::FileName() const {
