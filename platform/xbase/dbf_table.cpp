@@ -351,6 +351,14 @@ void TDbfTable::UnlockAll() {
   locked_.clear();
 }
 
+void TDbfTable::SetStructuralFlag(bool on) {
+  if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, "write");
+  uint8_t flags = on ? (hdr_.tableFlags | kFlagStructuralCdx) : (hdr_.tableFlags & ~kFlagStructuralCdx);
+  if (flags == hdr_.tableFlags) return;
+  hdr_.tableFlags = flags;
+  file_.WriteAt(kOffTableFlags, &flags, 1);
+}
+
 void TDbfTable::RequireExclusive(const char* op) const {
   if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, op);
   if (opt_.shared) ThrowTable(EG_SHARED, "Exclusive use of the table is required", path_, op);

@@ -83,6 +83,10 @@ class TDbfTable {
   bool FLocked() const { return flocked_; }
   const std::set<uint32_t>& LockedRecords() const { return locked_; }
 
+  // Sets or clears the "structural CDX exists" flag (byte 28), as the index code does when it creates
+  // or drops a table's structural index. The lock scheme chosen at open stays until the next open.
+  void SetStructuralFlag(bool on);
+
   // Removes deleted records: the live ones are written to a new file that then replaces the table
   // (rename), so an interruption leaves the old table whole. Needs exclusive use.
   void Pack();

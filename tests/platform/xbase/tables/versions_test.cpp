@@ -113,3 +113,23 @@ TEST(Versions, ReadOnlyOpenRefusesWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Versions, StructuralIndexFlagIsStoredInByte28) {
+  TempDir dir;
+  DbCreate(dir / "S.DBF", {{"N", 'N', 3, 0}}, "DBFCDX");
+  {
+    TWorkAreas areas;
+    areas.Use(dir / "S.DBF", "", true, false, false, "DBFCDX");
+    areas.Current()->Table()->SetStructuralFlag(true);
+  }
+  EXPECT_EQ(kvtest::ReadFile(dir / "S.DBF")[28], '\x01');
+  TWorkAreas areas;
+  areas.Use(dir / "S.DBF", "", true, true, false, "DBFCDX");
+  EXPECT_EQ(areas.Current()->Table()->Scheme(), LockScheme::VfpStructural);
+  areas.Current()->Table()->SetStructuralFlag(false);
+  EXPECT_EQ(kvtest::ReadFile(dir / "S.DBF")[28], '\x00');
+}
+
+}  // namespace
