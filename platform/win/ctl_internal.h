@@ -1,0 +1,78 @@
+// What the standard control procedures share: per-window state kept beside the window, parent notification,
+// the font a control draws with, and the registration of one control class. Not for other folders.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/win/controls.h"
+#include "platform/win/window.h"
+
+namespace kv::win::ctl {
+
+// Each control keeps its state here from WM_NCCREATE to WM_NCDESTROY. Handles are never reused, so a lookup
+// after destruction finds nothing and the procedure answers 0.
+template <class T>
+class StateTable {
+ public:
+  T* Find(HWND h) {
+    auto it = states_.find(h);
+    return it == states_.end() ? nullptr : it->second.get();
+  }
+  T& Make(HWND h) {
+    auto& p = states_[h];
+    p = std::make_unique<T>();
+    return *p;
+  }
+  void Drop(HWND h) { states_.erase(h); }
+
+ private:
+  std::map<HWND, std::unique_ptr<T>> states_;
+};
+
+inline DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
+
+// WM_COMMAND(id, code, h) to the parent (the owner of a popup).
+inline void NotifyParent(HWND h, UINT code) {
+  HWND parent = GetParent(h);
+  if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), static_cast<int>(code)), static_cast<LPARAM>(h));
+}
+
+// The font set by WM_SETFONT, else the stock GUI font.
+inline gdi::HFONT FontOr(gdi::HFONT f) {
+  return f ? f : static_cast<gdi::HFONT>(gdi::GetStockObject(gdi::DEFAULT_GUI_FONT));
+}
+
+// Asks the parent for the colours and brush of a control (WM_CTLCOLOR*); the default procedure answers
+// the system's.
+inline gdi::HBRUSH ControlColors(HWND h, HDC dc, UINT ctlColorMsg) {
+  HWND parent = GetParent(h);
+  LRESULT b = parent ? SendMessage(parent, ctlColorMsg, static_cast<WPARAM>(dc), static_cast<LPARAM>(h))
+                     : DefWindowProc(h, ctlColorMsg, static_cast<WPARAM>(dc), static_cast<LPARAM>(h));
+  return static_cast<gdi::HBRUSH>(b);
+}
+
+// Registers one class when it is missing.
+inline void RegisterOne(const char* name, WNDPROC proc, UINT style, gdi::HBRUSH background, HCURSOR cursor = 0) {
+  WNDCLASS probe;
+  if (GetClassInfo(name, probe)) return;
+  WNDCLASS wc;
+  wc.style = style | CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.hbrBackground = background;
+  wc.hCursor = cursor;
+  wc.lpszClassName = name;
+  RegisterClass(wc);
+}
+
+void RegisterButton();
+void RegisterEdit();
+void RegisterStatic();
+void RegisterListBox();
+void RegisterComboBox();
+void RegisterScrollBar();
+void RegisterProgress();
+void RegisterToolTip();
+
+}  // namespace kv::win::ctl

@@ -1,0 +1,11 @@
+// Registration of every standard control class.
+#include "platform/win/ctl_internal.h"
+
+namespace kv::win {
+
+void RegisterControlClasses() {
+  ctl::RegisterButton();
+  ctl::RegisterEdit();
+}
+
+}  // namespace kv::win
