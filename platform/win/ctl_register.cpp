@@ -6,6 +6,7 @@ namespace kv::win {
 void RegisterControlClasses() {
   ctl::RegisterButton();
   ctl::RegisterEdit();
+  ctl::RegisterStatic();
 }
 
 }  // namespace kv::win

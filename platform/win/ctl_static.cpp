@@ -1,0 +1,190 @@
+// The STATIC class: labels, rectangles and frames, bitmaps and icons.
+//
+// Implemented:
+//   styles    SS_LEFT, SS_CENTER, SS_RIGHT, SS_SIMPLE, SS_LEFTNOWORDWRAP, SS_BLACKRECT, SS_GRAYRECT,
+//             SS_WHITERECT, SS_BLACKFRAME, SS_GRAYFRAME, SS_WHITEFRAME, SS_ETCHEDHORZ, SS_ETCHEDVERT,
+//             SS_ETCHEDFRAME, SS_BITMAP, SS_ICON (kept, drawn as nothing), SS_OWNERDRAW, SS_NOPREFIX,
+//             SS_NOTIFY, SS_CENTERIMAGE, SS_SUNKEN
+//   messages  STM_SETIMAGE, STM_GETIMAGE, STM_SETICON, STM_GETICON, WM_GETDLGCODE, WM_NCHITTEST, WM_SETTEXT,
+//             WM_SETFONT, WM_GETFONT, WM_ENABLE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_PAINT, WM_ERASEBKGND
+//   notices   with SS_NOTIFY: STN_CLICKED, STN_DBLCLK
+// Not yet:    SS_ENHMETAFILE, SS_ENDELLIPSIS/SS_PATHELLIPSIS, SS_REALSIZEIMAGE, icons drawn, STN_ENABLE/DISABLE.
+#include "platform/win/ctl_internal.h"
+
+namespace kv::win::ctl {
+namespace {
+
+struct Static {
+  gdi::HFONT font = 0;
+  HBITMAP bitmap = 0;  // not owned
+  HICON icon = 0;
+};
+StateTable<Static> states;
+
+DWORD TypeOf(HWND h) { return StyleOf(h) & SS_TYPEMASK; }
+
+void PaintText(HWND h, HDC dc, const Static& s, const RECT& rc) {
+  DWORD st = StyleOf(h), type = st & SS_TYPEMASK;
+  unsigned fmt = 0;
+  switch (type) {
+    case SS_CENTER: fmt = gdi::DT_CENTER | gdi::DT_WORDBREAK; break;
+    case SS_RIGHT: fmt = gdi::DT_RIGHT | gdi::DT_WORDBREAK; break;
+    case SS_SIMPLE: case SS_LEFTNOWORDWRAP: fmt = gdi::DT_LEFT | gdi::DT_SINGLELINE; break;
+    default: fmt = gdi::DT_LEFT | gdi::DT_WORDBREAK; break;
+  }
+  if (st & SS_NOPREFIX) fmt |= gdi::DT_NOPREFIX;
+  if (st & SS_CENTERIMAGE) fmt = (fmt & ~gdi::DT_WORDBREAK) | gdi::DT_VCENTER | gdi::DT_SINGLELINE;
+  gdi::HGDIOBJ old = gdi::SelectObject(dc, FontOr(s.font));
+  gdi::SetBkMode(dc, gdi::TRANSPARENT);
+  if (!IsWindowEnabled(h)) gdi::SetTextColor(dc, gdi::GetSysColor(gdi::COLOR_GRAYTEXT));
+  RECT r = rc;
+  gdi::DrawText(dc, GetWindowText(h), r, fmt);
+  gdi::SelectObject(dc, old);
+}
+
+void Paint(HWND h, Static& s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, ps);
+  if (!dc) {
+    EndPaint(h, ps);
+    return;
+  }
+  RECT rc;
+  GetClientRect(h, rc);
+  DWORD type = TypeOf(h);
+  auto sys = [](int index) { return gdi::GetSysColorBrush(index); };
+  switch (type) {
+    case SS_BLACKRECT: gdi::FillRect(dc, rc, sys(gdi::COLOR_WINDOWFRAME)); break;
+    case SS_GRAYRECT: gdi::FillRect(dc, rc, sys(gdi::COLOR_BTNSHADOW)); break;
+    case SS_WHITERECT: gdi::FillRect(dc, rc, sys(gdi::COLOR_BTNHIGHLIGHT)); break;
+    case SS_BLACKFRAME: gdi::FrameRect(dc, rc, sys(gdi::COLOR_WINDOWFRAME)); break;
+    case SS_GRAYFRAME: gdi::FrameRect(dc, rc, sys(gdi::COLOR_BTNSHADOW)); break;
+    case SS_WHITEFRAME: gdi::FrameRect(dc, rc, sys(gdi::COLOR_BTNHIGHLIGHT)); break;
+    case SS_ETCHEDHORZ: {
+      RECT r{rc.left, rc.top, rc.right, rc.top + 2};
+      gdi::DrawEdge(dc, r, (gdi::BDR_SUNKENOUTER | gdi::BDR_RAISEDINNER), gdi::BF_TOP | gdi::BF_BOTTOM);
+      break;
+    }
+    case SS_ETCHEDVERT: {
+      RECT r{rc.left, rc.top, rc.left + 2, rc.bottom};
+      gdi::DrawEdge(dc, r, (gdi::BDR_SUNKENOUTER | gdi::BDR_RAISEDINNER), gdi::BF_LEFT | gdi::BF_RIGHT);
+      break;
+    }
+    case SS_ETCHEDFRAME: {
+      RECT r = rc;
+      gdi::DrawEdge(dc, r, (gdi::BDR_SUNKENOUTER | gdi::BDR_RAISEDINNER), gdi::BF_RECT);
+      break;
+    }
+    case SS_OWNERDRAW: {
+      DRAWITEMSTRUCT di;
+      di.CtlType = ODT_STATIC;
+      di.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
+      di.itemAction = ODA_DRAWENTIRE;
+      di.itemState = IsWindowEnabled(h) ? 0u : UINT(ODS_DISABLED);
+      di.hwndItem = h;
+      di.hDC = dc;
+      di.rcItem = rc;
+      if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+      break;
+    }
+    case SS_BITMAP: {
+      gdi::HBRUSH bg = ControlColors(h, dc, WM_CTLCOLORSTATIC);
+      if (bg) gdi::FillRect(dc, rc, bg);
+      if (!s.bitmap) break;
+      gdi::SIZE sz = gdi::GetBitmapSize(s.bitmap);
+      HDC mem = gdi::CreateCompatibleDC(dc);
+      gdi::HGDIOBJ old = gdi::SelectObject(mem, s.bitmap);
+      int x = 0, y = 0;
+      if (StyleOf(h) & SS_CENTERIMAGE) {
+        x = (rc.Width() - sz.cx) / 2;
+        y = (rc.Height() - sz.cy) / 2;
+      }
+      gdi::BitBlt(dc, x, y, sz.cx, sz.cy, mem, 0, 0, gdi::SRCCOPY);
+      gdi::SelectObject(mem, old);
+      gdi::DeleteDC(mem);
+      break;
+    }
+    case SS_ICON: {
+      gdi::HBRUSH bg = ControlColors(h, dc, WM_CTLCOLORSTATIC);
+      if (bg) gdi::FillRect(dc, rc, bg);
+      break;
+    }
+    default: {
+      gdi::HBRUSH bg = ControlColors(h, dc, WM_CTLCOLORSTATIC);
+      if (bg) gdi::FillRect(dc, rc, bg);
+      PaintText(h, dc, s, rc);
+      break;
+    }
+  }
+  if (StyleOf(h) & SS_SUNKEN) {
+    RECT r = rc;
+    gdi::DrawEdge(dc, r, gdi::BDR_SUNKENOUTER, gdi::BF_RECT);
+  }
+  EndPaint(h, ps);
+}
+
+LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  Static* s = states.Find(h);
+  if (!s && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
+  switch (msg) {
+    case WM_NCCREATE:
+      states.Make(h);
+      return DefWindowProc(h, msg, w, l);
+    case WM_NCDESTROY:
+      states.Drop(h);
+      return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_NCHITTEST:
+      // Without SS_NOTIFY a label lets the mouse through to what lies under it.
+      return (StyleOf(h) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case STM_SETIMAGE: {
+      if (w == IMAGE_BITMAP) {
+        LRESULT old = static_cast<LRESULT>(s->bitmap);
+        s->bitmap = static_cast<HBITMAP>(l);
+        InvalidateRect(h, nullptr, true);
+        return old;
+      }
+      if (w == IMAGE_ICON) return SendMessage(h, STM_SETICON, static_cast<WPARAM>(l));
+      return 0;
+    }
+    case STM_GETIMAGE:
+      return w == IMAGE_BITMAP ? static_cast<LRESULT>(s->bitmap) : w == IMAGE_ICON ? static_cast<LRESULT>(s->icon) : 0;
+    case STM_SETICON: {
+      LRESULT old = static_cast<LRESULT>(s->icon);
+      s->icon = static_cast<HICON>(w);
+      InvalidateRect(h, nullptr, true);
+      return old;
+    }
+    case STM_GETICON: return static_cast<LRESULT>(s->icon);
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProc(h, msg, w, l);
+      InvalidateRect(h, nullptr, true);
+      return r;
+    }
+    case WM_SETFONT:
+      s->font = static_cast<gdi::HFONT>(w);
+      if (l) InvalidateRect(h, nullptr, true);
+      return 0;
+    case WM_GETFONT: return static_cast<LRESULT>(s->font);
+    case WM_ENABLE:
+      InvalidateRect(h, nullptr, true);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (StyleOf(h) & SS_NOTIFY) NotifyParent(h, STN_CLICKED);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (StyleOf(h) & SS_NOTIFY) NotifyParent(h, STN_DBLCLK);
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+      Paint(h, *s);
+      return 0;
+    default: return DefWindowProc(h, msg, w, l);
+  }
+}
+
+}  // namespace
+
+void RegisterStatic() { RegisterOne("STATIC", StaticProc, CS_DBLCLKS, 0, LoadCursor(0, IDC_ARROW)); }
+
+}  // namespace kv::win::ctl
