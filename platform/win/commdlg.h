@@ -1,0 +1,95 @@
+// The common dialogs: open and save a file, font, colour, print settings. A real display shows its own
+// choosers; on the headless backend each call takes the next answer a test or script queued (none queued:
+// Cancel) and is recorded with what the program asked.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/types.h"
+#include "platform/win/types.h"
+
+namespace kv::win {
+
+// Flags (Windows values) the system's calls use.
+constexpr DWORD OFN_READONLY = 0x1, OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_NOCHANGEDIR = 0x8,
+                OFN_PATHMUSTEXIST = 0x800, OFN_FILEMUSTEXIST = 0x1000, OFN_CREATEPROMPT = 0x2000,
+                OFN_EXPLORER = 0x80000;
+constexpr DWORD CF_SCREENFONTS = 0x1, CF_PRINTERFONTS = 0x2, CF_INITTOLOGFONTSTRUCT = 0x40, CF_EFFECTS = 0x100;
+constexpr DWORD CC_RGBINIT = 0x1, CC_FULLOPEN = 0x2;
+constexpr DWORD PD_ALLPAGES = 0x0, PD_SELECTION = 0x1, PD_PAGENUMS = 0x2, PD_NOSELECTION = 0x4,
+                PD_NOPAGENUMS = 0x8, PD_PRINTSETUP = 0x40, PD_RETURNDC = 0x100;
+
+// File names are CP949 system text, as everywhere inside the system.
+struct OpenFileName {
+  HWND owner = 0;
+  std::vector<std::pair<std::string, std::string>> filters;  // {"Tables (*.dbf)", "*.dbf"}
+  int filterIndex = 1;    // 1-based, as Windows counts
+  std::string file;       // in: the proposed name; out: the chosen path
+  std::string initialDir;
+  std::string title;
+  std::string defExt;
+  DWORD flags = 0;
+};
+bool GetOpenFileName(OpenFileName& ofn);
+bool GetSaveFileName(OpenFileName& ofn);
+
+struct ChooseFontData {
+  HWND owner = 0;
+  gdi::LOGFONT font;        // in with CF_INITTOLOGFONTSTRUCT; out: the choice
+  gdi::COLORREF color = 0;  // with CF_EFFECTS
+  int pointSize = 0;        // out: tenths of a point
+  DWORD flags = 0;
+};
+bool ChooseFont(ChooseFontData& cf);
+
+struct ChooseColorData {
+  HWND owner = 0;
+  gdi::COLORREF rgb = 0;  // in with CC_RGBINIT; out: the choice
+  gdi::COLORREF custom[16] = {};
+  DWORD flags = 0;
+};
+bool ChooseColor(ChooseColorData& cc);
+
+struct PrintDlgData {
+  HWND owner = 0;
+  std::string printer;  // in: the current printer; out: the chosen one
+  int copies = 1;
+  int fromPage = 0, toPage = 0, minPage = 1, maxPage = 0xFFFF;
+  bool landscape = false;
+  DWORD flags = 0;      // out: PD_SELECTION / PD_PAGENUMS as chosen
+};
+bool PrintDlg(PrintDlgData& pd);
+
+// 0 after a Cancel; an error code (Windows' CDERR_* numbers) when the dialog could not run.
+DWORD CommDlgExtendedError();
+
+// A real display installs its own choosers; a member left empty falls back to the scripted answers.
+struct CommonDialogShowers {
+  std::function<bool(OpenFileName&, bool save)> file;
+  std::function<bool(ChooseFontData&)> font;
+  std::function<bool(ChooseColorData&)> color;
+  std::function<bool(PrintDlgData&)> print;
+};
+void SetCommonDialogShowers(CommonDialogShowers showers);
+
+namespace script {
+// The next answer of each kind; std::nullopt (or nothing queued) is Cancel.
+void AnswerFileDialog(std::optional<std::string> path, int filterIndex = 0);  // 0: keep the program's index
+void AnswerFontDialog(std::optional<ChooseFontData> choice);
+void AnswerColorDialog(std::optional<gdi::COLORREF> choice);
+void AnswerPrintDialog(std::optional<PrintDlgData> choice);
+
+struct CommonDialogCall {
+  std::string kind;    // "open", "save", "font", "color", "print"
+  std::string title;   // the file dialogs' title
+  std::string proposed;  // the file name, face, colour as hex or printer the program proposed
+  bool ok = false;
+};
+std::vector<CommonDialogCall> TakeCommonDialogs();
+void ResetCommonDialogs();
+}  // namespace script
+
+}  // namespace kv::win

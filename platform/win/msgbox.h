@@ -1,0 +1,54 @@
+// Message boxes and the beep. A backend shows them; on the headless backend each one is answered from
+// the answers a test or script queued and recorded, so a run without a display never waits on one.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/types.h"
+
+namespace kv::win {
+
+// Buttons, icons and default-button bits of the type word (Windows values).
+constexpr UINT MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+               MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF, MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10,
+               MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30,
+               MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40, MB_ICONMASK = 0xF0, MB_DEFBUTTON1 = 0x0,
+               MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00, MB_APPLMODAL = 0x0,
+               MB_SYSTEMMODAL = 0x1000, MB_TASKMODAL = 0x2000;
+
+struct MessageBoxCall {
+  HWND owner = 0;
+  std::string text;     // CP949
+  std::string caption;  // CP949
+  UINT type = 0;
+  int answer = 0;       // IDOK, IDCANCEL, IDYES, IDNO, ...
+};
+
+// Shows a message box and answers the button chosen (IDOK = 1 ... IDNO = 7); 0 for a type with no buttons
+// we know. The owner's top-level window is disabled while the box is up.
+int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type);
+bool MessageBeep(UINT type);
+
+// The buttons a type shows, in order, and the one Enter chooses (MB_DEFBUTTONn, the first when out of range).
+std::vector<int> MessageBoxButtons(UINT type);
+int MessageBoxDefaultAnswer(UINT type);
+
+// A real display installs its own way of showing boxes; without one, the scripted answers below are used.
+using MessageBoxShower = std::function<int(const MessageBoxCall&)>;
+void SetMessageBoxShower(MessageBoxShower shower);
+
+namespace script {
+// Queues answers for the next boxes, in order. A queued answer that is not one of the box's buttons is
+// taken as Esc would be (Cancel or No when the box has one, else its default). With nothing queued a box
+// answers its default button, as a user pressing Enter.
+void AnswerMessageBox(int answer);
+// Every box shown (with its answer) since the last call, oldest first; the record is then emptied.
+std::vector<MessageBoxCall> TakeMessageBoxes();
+int BeepCount();
+void ResetMessageBoxes();  // answers, records and the beep count
+}  // namespace script
+
+}  // namespace kv::win

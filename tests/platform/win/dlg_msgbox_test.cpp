@@ -1,0 +1,155 @@
+// Message boxes and common dialogs on the headless backend: scripted answers, defaults when nothing is
+// queued, answers that are not among the box's buttons, the owner disabled only while a box is up, and the
+// record of what the program asked. Not covered: a real display's choosers.
+#include "platform/win/commdlg.h"
+#include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
+#include "win_fixture.h"
+
+namespace kv::win {
+namespace {
+
+class MsgBoxTest : public testing::WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    script::ResetMessageBoxes();
+    script::ResetCommonDialogs();
+  }
+  void TearDown() override {
+    script::ResetMessageBoxes();
+    script::ResetCommonDialogs();
+    SetMessageBoxShower(nullptr);
+    SetCommonDialogShowers({});
+    WinTest::TearDown();
+  }
+};
+
+TEST_F(MsgBoxTest, AnswersFromTheScriptElseTheDefaultButton) {
+  struct Case {
+    UINT type;
+    std::optional<int> queued;
+    int answer;
+  } cases[] = {
+      {MB_OK, std::nullopt, IDOK},
+      {MB_YESNO | MB_ICONQUESTION, std::nullopt, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, std::nullopt, IDNO},
+      {MB_YESNOCANCEL | MB_DEFBUTTON3, std::nullopt, IDCANCEL},
+      {MB_OKCANCEL | MB_DEFBUTTON3, std::nullopt, IDOK},  // past the last button: the first
+      {MB_YESNO, IDNO, IDNO},
+      {MB_RETRYCANCEL, IDRETRY, IDRETRY},
+      {MB_OKCANCEL, IDYES, IDCANCEL},  // not a button of this box: taken as Esc
+      {MB_YESNO, IDOK, IDNO},
+      {MB_OK, IDCANCEL, IDOK},
+      {MB_ABORTRETRYIGNORE, IDIGNORE, IDIGNORE},
+  };
+  for (const Case& c : cases) {
+    if (c.queued) script::AnswerMessageBox(*c.queued);
+    EXPECT_EQ(MessageBox(0, "text", "caption", c.type), c.answer) << "type " << c.type;
+  }
+  EXPECT_EQ(MessageBox(0, "no buttons", "", 0xE), 0);  // an unknown button set is not shown
+  EXPECT_EQ(script::TakeMessageBoxes().size(), std::size(cases));
+}
+
+TEST_F(MsgBoxTest, RecordsWhatWasShownAndDisablesTheOwnerMeanwhile) {
+  HWND owner = Top();
+  HWND child = Child(owner, 5, 0, 0, 10, 10);
+  bool ownerEnabledInside = true;
+  SetMessageBoxShower([&](const MessageBoxCall& c) {
+    ownerEnabledInside = IsWindowEnabled(owner);
+    return IDNO;
+  });
+  std::string text = "\xB0\xA1 ok?";  // CP949 bytes pass through untouched
+  EXPECT_EQ(MessageBox(child, text, "Korvex", MB_YESNO | MB_ICONSTOP), IDNO);
+  EXPECT_FALSE(ownerEnabledInside);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  std::vector<MessageBoxCall> shown = script::TakeMessageBoxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].owner, child);
+  EXPECT_EQ(shown[0].text, text);
+  EXPECT_EQ(shown[0].caption, "Korvex");
+  EXPECT_EQ(shown[0].type, MB_YESNO | MB_ICONSTOP);
+  EXPECT_EQ(shown[0].answer, IDNO);
+  EXPECT_TRUE(script::TakeMessageBoxes().empty());
+  MessageBeep(MB_ICONSTOP);
+  EXPECT_EQ(script::BeepCount(), 1);
+}
+
+TEST_F(MsgBoxTest, FileDialogsAnswerFromTheScriptElseCancel) {
+  OpenFileName ofn;
+  ofn.title = "Open";
+  ofn.file = "old.dbf";
+  ofn.filters = {{"Tables", "*.dbf"}, {"Text", "*.txt"}};
+  EXPECT_FALSE(GetOpenFileName(ofn));  // nothing queued: Cancel, the name left alone
+  EXPECT_EQ(ofn.file, "old.dbf");
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+
+  script::AnswerFileDialog("/data/new.txt", 2);
+  script::AnswerFileDialog(std::nullopt);
+  EXPECT_TRUE(GetSaveFileName(ofn));
+  EXPECT_EQ(ofn.file, "/data/new.txt");
+  EXPECT_EQ(ofn.filterIndex, 2);
+  EXPECT_FALSE(GetOpenFileName(ofn));
+  script::AnswerFileDialog("/x", 9);  // a filter that does not exist keeps the program's
+  EXPECT_TRUE(GetOpenFileName(ofn));
+  EXPECT_EQ(ofn.filterIndex, 2);
+
+  auto calls = script::TakeCommonDialogs();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].kind, "open");
+  EXPECT_EQ(calls[0].proposed, "old.dbf");
+  EXPECT_FALSE(calls[0].ok);
+  EXPECT_EQ(calls[1].kind, "save");
+  EXPECT_TRUE(calls[1].ok);
+}
+
+TEST_F(MsgBoxTest, FontColourAndPrintDialogs) {
+  ChooseFontData cf;
+  cf.font.lfFaceName = "Arial";
+  ChooseFontData pick;
+  pick.font.lfHeight = -16;
+  pick.font.lfFaceName = "\xB1\xBC\xB8\xB2";  // 굴림 in CP949
+  pick.color = 0x0000FF;
+  script::AnswerFontDialog(pick);
+  ASSERT_TRUE(ChooseFont(cf));
+  EXPECT_EQ(cf.font.lfFaceName, pick.font.lfFaceName);
+  EXPECT_EQ(cf.color, 0x0000FFu);
+  EXPECT_EQ(cf.pointSize, 120);  // 16 px at 96 dpi is 12 points
+  EXPECT_FALSE(ChooseFont(cf));
+
+  ChooseColorData cc;
+  cc.rgb = 0x123456;
+  script::AnswerColorDialog(0xABCDEF);
+  EXPECT_TRUE(ChooseColor(cc));
+  EXPECT_EQ(cc.rgb, 0xABCDEFu);
+  script::AnswerColorDialog(std::nullopt);
+  EXPECT_FALSE(ChooseColor(cc));
+  EXPECT_EQ(cc.rgb, 0xABCDEFu);
+
+  PrintDlgData pd;
+  pd.printer = "PDF";
+  pd.minPage = 1;
+  pd.maxPage = 10;
+  PrintDlgData choice;
+  choice.printer = "Office";
+  choice.copies = 0;
+  choice.fromPage = -3;
+  choice.toPage = 99;
+  choice.flags = PD_PAGENUMS;
+  script::AnswerPrintDialog(choice);
+  ASSERT_TRUE(PrintDlg(pd));
+  EXPECT_EQ(pd.printer, "Office");
+  EXPECT_EQ(pd.copies, 1);  // the dialog lets no impossible choice through
+  EXPECT_EQ(pd.fromPage, 1);
+  EXPECT_EQ(pd.toPage, 10);
+  EXPECT_EQ(pd.flags, PD_PAGENUMS);
+
+  auto calls = script::TakeCommonDialogs();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[2].kind, "color");
+  EXPECT_EQ(calls[2].proposed, "123456");
+  EXPECT_EQ(calls[4].proposed, "PDF");
+}
+
+}  // namespace
+}  // namespace kv::win
