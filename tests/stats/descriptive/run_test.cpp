@@ -1,0 +1,94 @@
+// The shared procedure run: the complete-case condition, the temporary index and the area's restore on
+// every exit (an error included), the page's hand-over and its removal.
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/xbase/order_list.h"
+#include "tests/stats/descriptive/run_fixture.h"
+
+namespace kv::stats::testing {
+namespace {
+
+class ProcRunTest : public RunFixture {};
+
+TEST_F(ProcRunTest, MissingConditionWritesTheCodeExactly) {
+  kv::xbase::TWorkArea& area = Table("X:N:8:2,Y:N:8:2", {{"1", "2"}});
+  kv::shell::SYS_MIS = -99.99;
+  EXPECT_EQ(MISSCOND(area, {"x", "Y"}), "X<>-99.99 .AND. Y<>-99.99");
+  kv::shell::SYS_MIS = 0.125;
+  EXPECT_EQ(MISSCOND(area, {"X"}), "X<>0.125");
+  EXPECT_THROW(MISSCOND(area, {"NOSUCH"}), kv::xbase::KvError);
+}
+
+TEST_F(ProcRunTest, ErrorInsideTheRunRestoresTheArea) {
+  kv::xbase::TWorkArea& area = Table("X:N:8:2", {{"3"}, {"0"}, {"1"}, {"2"}});
+  area.GoTo(2);
+  std::string file;
+  try {
+    TAreaState keep(area);
+    TTempIndex index(area, "X", MISSCOND(area, {"X"}));
+    file = index.FileName();
+    EXPECT_EQ(index.KeyCount(), 3);
+    std::vector<double> seen;
+    index.ForEach([&] { seen.push_back(FIELDNUM(area, 1)); });
+    EXPECT_EQ(seen, (std::vector<double>{1, 2, 3}));
+    throw std::runtime_error("failed half way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(file.empty());
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(kv::xbase::OrdCount(area), 0);
+  EXPECT_EQ(area.RecNo(), 2);
+}
+
+TEST_F(ProcRunTest, GroupScanMatchesTheWholeValue) {
+  kv::xbase::TWorkArea& area =
+      Table("X:N:8:2,G:C:6:0", {{"1", "ab"}, {"2", "a"}, {"3", "a'"}, {"4", "a"}, {"5", ""}});
+  TTempIndex index(area, "G", MISSCOND(area, {"X"}) + " .AND. !Empty(G)");
+  const auto sum = [&](const std::string& value) {
+    double s = 0;
+    index.ForGroup("G", value, [&] { s += FIELDNUM(area, 1); });
+    return s;
+  };
+  EXPECT_EQ(sum("a"), 6.0);
+  EXPECT_EQ(sum("a'"), 3.0);
+  EXPECT_EQ(sum("ab"), 1.0);
+  EXPECT_EQ(sum("abcdefgh"), 0.0);  // longer than the field
+  EXPECT_EQ(sum("z"), 0.0);
+}
+
+TEST_F(ProcRunTest, PageIsHandedOverThenErased) {
+  {
+    TProcPage page;
+    page.Add("first");
+    page.Show(true);
+    EXPECT_TRUE(page.Shown());
+  }
+  ASSERT_EQ(pages_.size(), 1u);
+  EXPECT_EQ(pages_[0], "first\n\n\n\n");
+  EXPECT_FALSE(fs::exists(dir_ / kPageFileName));
+  // The cumulative result file received the page.
+  std::ifstream cum(dir_ / kCumulativeFileName, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(cum)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all.substr(0, 7), "first\r\n");
+  {
+    TProcPage page;  // a run that ends before showing its page leaves no page file
+    page.Add("never shown");
+  }
+  EXPECT_EQ(pages_.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir_ / kPageFileName));
+}
+
+TEST_F(ProcRunTest, WholeSampleAlertsAndNoChartServer) {
+  ALERTSTAT(43);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].kind, TMsgKind::Alert);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too large!");
+  EXPECT_EQ(boxes_[0].title, "Statistical Error");
+  EXPECT_FALSE(ISEXCEL());
+  EXPECT_EQ(XDIV(1, 0), 0.0);
+  EXPECT_EQ(XSQRT(-1e-18), 0.0);
+}
+
+}  // namespace
+}  // namespace kv::stats::testing
