@@ -29,6 +29,8 @@ class TRawFile {
   bool IsOpen() const { return fd_ >= 0; }
   bool ReadOnly() const { return mode_ == Mode::ReadOnly; }
   const std::string& Path() const { return path_; }
+  // After a rename of the open file: the name it is known by now.
+  void SetPath(std::string path) { path_ = std::move(path); }
   int Fd() const { return fd_; }
   void Close();
 

@@ -382,12 +382,12 @@ void TDbfTable::Pack() {
   RequireExclusive("pack");
   Flush();
   std::string tmp = ScratchName(path_, ".tmp");
+  uint32_t kept = 0;
   try {
     TRawFile out = TRawFile::CreateNew(tmp);
     std::vector<uint8_t> head(hdr_.headerLen);
     file_.ReadExact(0, head.data(), head.size());
     uint64_t pos = hdr_.headerLen;
-    uint32_t kept = 0;
     std::vector<uint8_t> rec(hdr_.recordLen);
     std::vector<uint8_t> chunk;
     chunk.reserve(kCacheBytes + hdr_.recordLen);
@@ -407,17 +407,23 @@ void TDbfTable::Pack() {
     StampHeader(head.data(), hdr_.version, kept);
     out.WriteAt(0, head.data(), head.size());
     out.Sync();
-    out.Close();
+    // The new file carries our exclusive open lock before it takes the table's name, so nobody can
+    // open the table between the swap and our use of it.
+    if (!out.TryLock(kOpenLockOffset, 1, true)) ThrowTable(EG_WRITE, "Pack could not lock its new file", tmp, "pack");
     // Memo blocks of removed records stay where they are (as dBASE and Clipper leave them): the memo
     // file is not touched, so the swap is this one rename.
     if (std::rename(tmp.c_str(), path_.c_str()) != 0) ThrowOs(EG_WRITE, "rename", path_, errno);
+    out.SetPath(path_);
+    file_ = std::move(out);
   } catch (...) {
     std::remove(tmp.c_str());
     throw;
   }
-  memo_.reset();
-  file_.Close();
-  OpenFiles();
+  hdr_.recCount = kept;
+  countDirty_ = false;
+  cacheCount_ = 0;
+  locked_.clear();
+  flocked_ = false;
 }
 
 void TDbfTable::Zap() {

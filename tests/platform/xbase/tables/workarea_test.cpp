@@ -167,6 +167,8 @@ TEST_F(People, PackKeepsLiveRecordsAndReplacesTheFileWhole) {
   struct stat after {};
   ::stat((dir_ / "PEOPLE.DBF").c_str(), &after);
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file renamed over the old one
+  TWorkAreas other;
+  EXPECT_THROW(other.Use(dir_ / "PEOPLE.DBF", "X", true, true), KvError);  // still ours alone
   size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir_.Path())) (void)e, ++files;
   EXPECT_EQ(files, 2u);  // PEOPLE.DBF and PEOPLE.FPT, no scratch file left behind
