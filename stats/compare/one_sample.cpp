@@ -1,0 +1,100 @@
+// One-sample t and z tests of a mean against a hypothesised value.
+#include <cmath>
+
+#include "shell/common/globals.h"
+#include "stats/compare/compare.h"
+#include "stats/core/critical_values.h"
+#include "stats/core/numeric_rules.h"
+#include "stats/core/proc_run.h"
+
+namespace kv::stats::compare {
+
+TLines ONE_COMP(const std::string& cField, double n, double nSum, double nSumSq, double nMu0,
+                std::optional<double> nSigma) {
+  const bool lZ = nSigma.has_value();
+  const double mean = XDIV(nSum, n);
+  // One-pass variance, as the values were summed while they were read.
+  const double var = XDIV(nSumSq, n - 1) - XDIV(XDIV(nSum * nSum, n), n - 1);
+  const double sd = XSQRT(var);
+  const double se = XDIV(sd, std::sqrt(n));
+  const double se2 = lZ ? XDIV(*nSigma, std::sqrt(n)) : se;
+
+  TLines o;
+  o.Add(CenterTitle(lZ ? L("단일 표본 Z 검정법", "One Sample Z Test") : L("단일 표본 T 검정법", "One Sample T Test")));
+  o.Blank();
+  o.Add(MSG(31) + cField);
+  o.Add(RULE());
+  if (!lZ) o.Blank();
+  o.Add(L("표 본 수              평    균           표 준 편 차         표 준 오 차",
+          " Number               Mean             S.D.               S.E.   "));
+  o.Add(PADLEFT(INUM(static_cast<long long>(n)), 6) + V(mean, 2, 20) + V(sd, 2, 20) + V(se, 2, 18));
+  o.Add(L("                      모 평 균           모 표준편차", "                      Pop Mean        Pop S.D. "));
+  o.Add(std::string(6, ' ') + V(nMu0, 2, 20) + (lZ ? V(*nSigma, 2, 20) : std::string()));
+  o.Blank();
+
+  const bool lStat = se2 != 0.0;
+  const double stat = lStat ? (mean - nMu0) / se2 : 0.0;
+  const double df = n - 1;
+  if (lZ) {
+    o.Add(L("신 뢰 구 간", "Confidence ") + "             90 %                  95 %                99 %");
+    o.Add(L("  상한값", "   Upper") + V(mean + 1.645 * se2, 2, 18) + V(mean + 1.96 * se2, 2, 20) +
+          V(mean + 2.576 * se2, 2, 18));
+    o.Add(L("  하한값", "   Lower") + V(mean - 1.645 * se2, 2, 18) + V(mean - 1.96 * se2, 2, 20) +
+          V(mean - 2.576 * se2, 2, 18));
+    o.Blank();
+    if (lStat) {
+      o.Add(MSG(28) + " Z = " + FIX(stat, 4));
+      o.Add(MSG(25) + " Z = 1.96" + std::string(22, ' ') + MSG(21) + "  P = " + FIX(Z_2P(std::fabs(stat)), 4));
+    }
+  } else {
+    const double crit = T_095(df);
+    o.Add(L("신뢰구간 (95%): 상한값 = ", "Confidence Interval (95%): Upper = ") + FIX(mean + crit * se, 2) +
+          L("   하한값 = ", "   Lower = ") + FIX(mean - crit * se, 2));
+    o.Blank();
+    if (lStat) {
+      o.Add(PADTO(MSG(28) + " T = " + FIX(stat, 4), kv::shell::NOW_LANG == 2 ? 34 : 36) + MSG(24) + " df = " +
+            INUM(static_cast<long long>(df)));
+      o.Add(MSG(25) + PADTO(" T = " + FIX(crit, 4), 25) + MSG(21) + "  P = " + FIX(T_2P(std::fabs(stat), df), 4));
+    }
+  }
+  o.Blank();
+  if (lStat) {
+    const double crit = lZ ? 1.96 : T_095(df);
+    o.Add(MSG(22) + L(" 두 집단 간의 평균값은 통계적으로 유의한 차이가 ", " The difference of two group mean is ") +
+          MSG(std::fabs(stat) > crit ? 26 : 27));
+  } else {
+    o.Add(L("통계적 확률을 구할 수 없습니다.", "Probability could not be calculated"));
+  }
+  return o;
+}
+
+namespace {
+
+bool OneComp(const std::string& cField, double nMu0, std::optional<double> nSigma) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr) return false;
+  TAreaState keep(*area);
+  const std::vector<double> x = FIELDVALUES(*area, cField);
+  if (x.size() <= 1) {
+    ALERTSTAT(42);
+    return false;
+  }
+  if (x.size() > static_cast<std::size_t>(kMaxSample)) {
+    ALERTSTAT(43);
+    return false;
+  }
+  double s = 0, s2 = 0;
+  for (double v : x) {
+    s += v;
+    s2 += v * v;
+  }
+  SHOWLINES(ONE_COMP(cField, static_cast<double>(x.size()), s, s2, nMu0, nSigma));
+  return true;
+}
+
+}  // namespace
+
+bool ONE_T(const std::string& cField, double nMu0) { return OneComp(cField, nMu0, std::nullopt); }
+bool ONE_Z(const std::string& cField, double nMu0, double nSigma) { return OneComp(cField, nMu0, nSigma); }
+
+}  // namespace kv::stats::compare

@@ -1,0 +1,325 @@
+// Rank and sign tests: Wilcoxon signed rank, the sign test, Cox-Stuart's trend test and Mann-Whitney U.
+#include <algorithm>
+#include <cmath>
+
+#include "shell/common/globals.h"
+#include "stats/compare/compare.h"
+#include "stats/core/critical_values.h"
+#include "stats/core/numeric_rules.h"
+#include "stats/core/proc_run.h"
+
+namespace kv::stats::compare {
+
+namespace {
+
+bool Korean() { return kv::shell::NOW_LANG != 2; }
+
+struct TSignCounts {
+  int nNeg = 0, nPos = 0, nZero = 0;
+  std::vector<double> aNonZero;  // the non-zero differences in record order
+};
+
+TSignCounts Count(const std::vector<std::pair<double, double>>& aPairs) {
+  TSignCounts c;
+  for (const auto& [x, y] : aPairs) {
+    const double d = x - y;
+    if (d < 0) ++c.nNeg;
+    if (d > 0) ++c.nPos;
+    if (d == 0) ++c.nZero;
+    if (d != 0) c.aNonZero.push_back(d);
+  }
+  return c;
+}
+
+// The count head of the signed-rank and sign tests.
+void SignHead(TLines& o, const std::string& cFirst, const std::string& cSecond, long long n, const TSignCounts& c,
+              bool lWxs) {
+  const std::string sign = lWxs ? L("순  위", "SIGN ") : L("부 호", "SIGN ");
+  o.Add(MSG(32) + PADLEFT(INUM(n), 6));
+  o.Add(std::string(10, ' ') + PADLEFT(INUM(c.nNeg), 6) + "    - " + sign + "  ( " + cFirst + " < " + cSecond + " )");
+  o.Add(std::string(10, ' ') + PADLEFT(INUM(c.nPos), 6) + "    + " + sign + "  ( " + cFirst + " > " + cSecond + " )");
+  if (lWxs) {
+    o.Add(std::string(10, ' ') + PADLEFT(INUM(c.nZero), 6) + std::string(6, ' ') + L("동순위", "      ") +
+          L("  ", " ") + "( " + cFirst + " = " + cSecond + " )");
+  } else {
+    o.Add(std::string(10, ' ') + PADLEFT(INUM(c.nZero), 6) + "             ( " + cFirst + " = " + cSecond + " )");
+  }
+  o.Blank(2);
+}
+
+std::string Decision(bool lSig) { return MSG(30) + MSG(33) + MSG(lSig ? 26 : 27); }
+
+// The sign test's blocks over m non-zero differences, x of the rarer sign.
+void SignBlocks(TLines& o, int m, int x) {
+  if (m <= 25) {
+    double p = 0;
+    for (int k = 0; k <= x; ++k) p += FACT(m) / (FACT(k) * FACT(m - k));
+    p = std::min(1.0, 2 * p / std::pow(2.0, m));
+    p = ROUND(p, 4);
+    o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
+    o.Blank();
+    o.Add(L("비 교 수:", "Real No.:") + " N = " + INUM(m));
+    o.Blank();
+    o.Add(MSG(29) + " P = " + FIX(p, 4));
+    o.Blank();
+    o.Add(Decision(p < 0.05));
+    o.Blank();
+  } else {
+    const double z = ROUND(std::fabs((x + 0.5 - m / 2.0) / (0.5 * std::sqrt(static_cast<double>(m)))), 4);
+    o.Add(L("[대표본 근사검정]", "[Large Samples]"));
+    o.Blank();
+    o.Add(MSG(28) + " Z = " + FIX(z, 4));
+    o.Blank();
+    o.Add(MSG(25) + " Z = 1.96" + std::string(21, ' ') + MSG(29) + " P = " + FIX(Z_2P(z), 4));
+    o.Blank();
+    o.Add(Decision(z > 1.96));
+    o.Blank();
+  }
+}
+
+void SetMedianPhrase() {
+  kv::shell::AMSG_[33] =
+      L(" 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 ", " The difference between group distribution(medians) is ");
+}
+
+}  // namespace
+
+TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs) {
+  SetMedianPhrase();
+  const TSignCounts c = Count(aPairs);
+  const int m = static_cast<int>(c.aNonZero.size());
+  // Mid-ranks of |d|.
+  std::vector<double> abs;
+  for (double d : c.aNonZero) abs.push_back(std::fabs(d));
+  std::vector<double> sorted = abs;
+  std::sort(sorted.begin(), sorted.end());
+  const TRank r = RANK(sorted);
+  double wNeg = 0, wPos = 0;
+  for (double d : c.aNonZero) {
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), std::fabs(d));
+    const double rank = r.aRanks[static_cast<std::size_t>(it - sorted.begin())];
+    (d < 0 ? wNeg : wPos) += rank;
+  }
+  const double T = std::min(wNeg, wPos);
+  const double md = m;
+
+  TLines o;
+  o.Add(CenterTitle("Wilcoxon Signed Rank test"));
+  o.Blank();
+  o.Add(MSG(31) + cFirst + (cSecond.empty() ? "" : L(" 와 ", " and ") + cSecond));
+  o.Add(RULE());
+  SignHead(o, cFirst, cSecond, static_cast<long long>(aPairs.size()), c, true);
+  if (m > 8 && m <= 25) {
+    const double crit = W_SCORE(m).value_or(0);
+    o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
+    o.Blank();
+    o.Add(MSG(28) + PADTO(" Wilcoxon T = " + FIX(T, 1), 25) + L("비교수:", " Real No:") + " N = " + INUM(m));
+    o.Add(MSG(25) + PADTO(" Wilcoxon T = " + NUMTEXT(crit), Korean() ? 14 : 16) + MSG(21) + " P " +
+          (T <= crit ? " < " : " >= ") + "0.05");
+    o.Blank();
+    o.Add(Decision(T <= crit));
+    o.Blank(2);
+  }
+  const double z = ROUND(XDIV(std::fabs(T - md * (md + 1) / 4), std::sqrt(md * (md + 1) * (2 * md + 1) / 24)), 4);
+  o.Add(m <= 8 ? L("[근사검정]", "[Asymptotic]") : L("[대표본 근사검정]", "[Large Samples]"));
+  o.Blank();
+  o.Add(MSG(28) + " Z = " + FIX(z, 4));
+  o.Blank();
+  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 19 : 21, ' ') + MSG(21) + " P = " + FIX(Z_2P(z), 4));
+  o.Blank();
+  o.Add(Decision(z > 1.96));
+  o.Blank(2);
+  if (m <= 8) {
+    o.Add(L("[주의] 동순위 제외한 표본크기가 너무 작아 근사검정의 정확성이 낮습니다.",
+            "[Note] Sample size is too small for Wilcoxon signed rank test"));
+  }
+  return o;
+}
+
+TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs) {
+  SetMedianPhrase();
+  const TSignCounts c = Count(aPairs);
+  TLines o;
+  o.Add(CenterTitle(L("부호검정", "SIGN TEST")));
+  o.Blank();
+  o.Add(MSG(31) + cFirst + (cSecond.empty() ? "" : L(" 와 ", " and ") + cSecond));
+  o.Add(RULE());
+  SignHead(o, cFirst, cSecond, static_cast<long long>(aPairs.size()), c, false);
+  SignBlocks(o, static_cast<int>(c.aNonZero.size()), std::min(c.nNeg, c.nPos));
+  return o;
+}
+
+std::optional<TLines> STUART(const std::string& cField, const std::vector<double>& aValues) {
+  const std::size_t n = aValues.size();
+  const std::size_t half = n / 2;
+  const std::size_t second = n % 2 == 1 ? half + 1 : half;  // odd n drops the middle value
+  std::vector<std::pair<double, double>> pairs;
+  for (std::size_t i = 0; i < half; ++i) pairs.emplace_back(aValues[i], aValues[second + i]);
+  const TSignCounts c = Count(pairs);
+  if (c.aNonZero.size() < 6) {
+    ALERTSTAT(42);
+    return std::nullopt;
+  }
+  kv::shell::AMSG_[33] = L(" 증가(감소)하는 추세가 ", " The existence of a trend is ");
+  TLines o;
+  o.Add(CenterTitle(L("Cox-Stuart 추세검정법", "Cox and Stuart Test for Trend")));
+  o.Blank();
+  o.Add(MSG(31) + cField);
+  o.Add(RULE());
+  SignHead(o, cField + " 1", cField + " 2", static_cast<long long>(n), c, false);
+  SignBlocks(o, static_cast<int>(c.aNonZero.size()), std::min(c.nNeg, c.nPos));
+  return o;
+}
+
+std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2, const std::vector<double>& a1,
+                         const std::vector<double>& a2) {
+  const double n1 = static_cast<double>(a1.size()), n2 = static_cast<double>(a2.size()), N = n1 + n2;
+  if (N == 0) {
+    MSGINFO(L("통계처리할 자료가 없습니다.", "No data for statistics"), MSG(57));
+    return std::nullopt;
+  }
+  if (N == 1) {
+    ALERTSTAT(42);
+    return std::nullopt;
+  }
+  if (N > kMaxSample) {
+    ALERTSTAT(43);
+    return std::nullopt;
+  }
+  const int s = static_cast<int>(std::min(n1, n2)), l = static_cast<int>(std::max(n1, n2));
+  if (s < 2 || (s == 2 && l < 8) || (s == 3 && l < 5)) {
+    ALERTSTAT(42);
+    return std::nullopt;
+  }
+  SetMedianPhrase();
+  // All observations ranked together, ties given their mean rank.
+  std::vector<std::pair<double, int>> all;
+  for (double v : a1) all.emplace_back(v, 1);
+  for (double v : a2) all.emplace_back(v, 2);
+  std::stable_sort(all.begin(), all.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<double> sorted;
+  for (const auto& p : all) sorted.push_back(p.first);
+  const TRank rk = RANK(sorted);
+  const double ties = rk.nTies / 12;
+  double r1 = 0, r2 = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) (all[i].second == 1 ? r1 : r2) += rk.aRanks[i];
+  const double U = std::min(n1 * n2 + n1 * (n1 + 1) / 2 - r1, n1 * n2 + n2 * (n2 + 1) / 2 - r2);
+  const double sd = s, ld = l;
+  const double W = U + sd * (sd + 1) / 2;
+
+  TLines o;
+  o.Add(CenterTitle("Mann-Whitney U (Wilcoxon Rank Sum) Test"));
+  o.Blank();
+  o.Add(RULE());
+  o.Blank();
+  o.Add("    " + MSG(3));
+  o.Add(PADLEFT(INUM(static_cast<long long>(n1)), 10) + "  " + cLabel1);
+  o.Add(PADLEFT(INUM(static_cast<long long>(n2)), 10) + "  " + cLabel2);
+  o.Add(std::string(7, ' ') + "----");
+  o.Add(PADLEFT(INUM(static_cast<long long>(N)), 10) + "    " + L("합 계", "Total"));
+  o.Blank(2);
+  const auto crit = (s <= 8 && l <= 20) ? MW_SCORE(s, l) : std::nullopt;
+  if (crit) {
+    o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
+    o.Blank();
+    o.Add(MSG(28) + PADTO(" Mann-Whitney U = " + FIX(U, 2), 21) + " Wilcoxon W = " + FIX(W, 2));
+    o.Add(MSG(25) + PADTO(" Mann-Whitney U = " + NUMTEXT(*crit), 11) + MSG(21) + " P " + (U <= *crit ? " < " : " >= ") +
+          "0.05");
+    o.Blank();
+    o.Add(Decision(U <= *crit));
+    o.Blank(2);
+  }
+  const double z = ROUND(XDIV(std::fabs(U - sd * ld / 2), std::sqrt(sd * ld * (sd + ld + 1) / 12)), 4);
+  const double zc = XDIV(U - sd * ld / 2, XSQRT(n1 * n2 / (N * (N - 1)) * ((N * N * N - N) / 12 - ties)));
+  o.Add(L("[대표본 근사검정]", "[Large Samples]"));
+  o.Blank();
+  o.Add(PADTO("Mann-Whitney U = " + FIX(U, 2), 18) + " Wilcoxon W = " + FIX(W, 2));
+  o.Blank();
+  o.Add(MSG(28) + " Z = " + FIX(z, 4) + std::string(16, ' ') + L("동순위 교정후:", "After Correction") + " Z = " +
+        FIX(zc, 4));
+  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 14 : 16, ' ') + MSG(21) + " P = " + FIX(Z_2P(std::fabs(zc)), 4));
+  o.Blank();
+  o.Add(Decision(std::fabs(zc) > 1.96));
+  o.Blank(2);
+  return o;
+}
+
+// ---- entries -------------------------------------------------------------------------------------------
+
+namespace {
+
+using Pairs = std::vector<std::pair<double, double>>;
+
+// Pairs of the two fields over the complete cases, or of one field against a number.
+std::optional<Pairs> ReadPairs(kv::xbase::TWorkArea& area, const std::vector<std::string>& aVars,
+                               std::optional<double> nMu0) {
+  Pairs p;
+  if (nMu0) {
+    for (double v : FIELDVALUES(area, aVars[0])) p.emplace_back(v, *nMu0);
+  } else {
+    for (const auto& r : COMPLETEROWS(area, aVars)) p.emplace_back(r[0], r[1]);
+  }
+  if (p.size() > static_cast<std::size_t>(kMaxSample)) {
+    ALERTSTAT(43);
+    return std::nullopt;
+  }
+  if (p.empty()) {
+    ALERTSTAT(42);
+    return std::nullopt;
+  }
+  return p;
+}
+
+template <class Test>
+bool RunPaired(const std::vector<std::string>& aVars, std::optional<double> nMu0, Test test) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aVars.empty() || (!nMu0 && aVars.size() != 2)) return false;
+  TAreaState keep(*area);
+  const auto p = ReadPairs(*area, aVars, nMu0);
+  if (!p) return false;
+  SHOWLINES(test(aVars[0], nMu0 ? NUMTEXT(*nMu0) : aVars[1], *p));
+  return true;
+}
+
+}  // namespace
+
+bool ONE_WXS(const std::string& cField, double nMu0) { return RunPaired({cField}, nMu0, WXS); }
+bool ONE_SIGN(const std::string& cField, double nMu0) { return RunPaired({cField}, nMu0, SIGN); }
+bool TWO_WXS(const std::vector<std::string>& aVars) { return RunPaired(aVars, std::nullopt, WXS); }
+bool TWO_SIGN(const std::vector<std::string>& aVars) { return RunPaired(aVars, std::nullopt, SIGN); }
+
+bool COX_STUART(const std::string& cField) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr) return false;
+  TAreaState keep(*area);
+  const std::vector<double> x = FIELDVALUES(*area, cField);
+  if (x.size() > static_cast<std::size_t>(kMaxSample)) {
+    ALERTSTAT(43);
+    return false;
+  }
+  const auto page = STUART(cField, x);
+  if (!page) return false;
+  SHOWLINES(*page);
+  return true;
+}
+
+bool TWO_MW(const std::vector<std::string>& aVars, const std::string& cGroup,
+            const std::vector<std::string>& aGroupValues) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aVars.empty()) return false;
+  TAreaState keep(*area);
+  std::optional<TLines> page;
+  if (!cGroup.empty()) {
+    if (aGroupValues.size() != 2) return false;
+    const auto g = GROUPVALUES(*area, aVars[0], cGroup, aGroupValues);
+    page = MW(cGroup + " = " + aGroupValues[0], cGroup + " = " + aGroupValues[1], g[0], g[1]);
+  } else {
+    if (aVars.size() != 2) return false;
+    page = MW(aVars[0], aVars[1], FIELDVALUES(*area, aVars[0]), FIELDVALUES(*area, aVars[1]));
+  }
+  if (!page) return false;
+  SHOWLINES(*page);
+  return true;
+}
+
+}  // namespace kv::stats::compare

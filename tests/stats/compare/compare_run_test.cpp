@@ -1,0 +1,1 @@
+#include "tests/stats/compare/compare_fixture.h"

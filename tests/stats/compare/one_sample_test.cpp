@@ -1,0 +1,83 @@
+// One-sample t and z tests: whole pages in both languages, figures against R, the constant sample.
+#include "tests/stats/compare/compare_fixture.h"
+
+namespace kv::stats::compare::testing {
+namespace {
+
+const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
+
+TLines OneComp(const std::vector<double>& x, double mu0, std::optional<double> sigma = std::nullopt) {
+  double s = 0, s2 = 0;
+  for (double v : x) {
+    s += v;
+    s2 += v * v;
+  }
+  return ONE_COMP("X", static_cast<double>(x.size()), s, s2, mu0, sigma);
+}
+
+class OneSampleTest : public CompareFixture {};
+
+TEST_F(OneSampleTest, TTestPageInEnglish) {
+  // R: t.test(a, mu = 12.5): t = 2.297985, df = 9, p = 0.047155, 95% CI 12.5161 .. 14.5439;
+  //    mean(a) = 13.53, sd(a) = 1.417392, sd(a)/sqrt(10) = 0.448219.
+  const std::string want =
+      "                            One Sample T Test\n"
+      "\n"
+      "Variable: X\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      " Number               Mean             S.D.               S.E.   \n"
+      "    10                 13.53                  1.42                0.45\n"
+      "                      Pop Mean        Pop S.D. \n"
+      "                       12.50\n"
+      "\n"
+      "Confidence Interval (95%): Upper = 14.54   Lower = 12.52\n"
+      "\n"
+      "Statistic: T = 2.2980             Degree F: df = 9\n"
+      "Significance (0.05): T = 2.2622              P Value:  P = 0.0472\n"
+      "\n"
+      "Decision: The difference of two group mean is significant.\n";
+  EXPECT_EQ(Text(OneComp(kA, 12.5)), want);
+}
+
+TEST_F(OneSampleTest, TTestPageInKorean) {
+  Lang(1);
+  const std::string want =
+      "                            단일 표본 T 검정법\n"
+      "\n"
+      "변 수 명: X\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "표 본 수              평    균           표 준 편 차         표 준 오 차\n"
+      "    10                 13.53                  1.42                0.45\n"
+      "                      모 평 균           모 표준편차\n"
+      "                       12.50\n"
+      "\n"
+      "신뢰구간 (95%): 상한값 = 14.54   하한값 = 12.52\n"
+      "\n"
+      "통 계 량: T = 2.2980                자유도: df = 9\n"
+      "유의수준 (α= 0.05): T = 2.2622              확  률:  P = 0.0472\n"
+      "\n"
+      "결  론: 두 집단 간의 평균값은 통계적으로 유의한 차이가 있습니다.\n";
+  EXPECT_EQ(Text(OneComp(kA, 12.5)), want);
+}
+
+TEST_F(OneSampleTest, ZTestAgainstHandComputedReference) {
+  // R: z <- (mean(a) - 12.5) / (1.5 / sqrt(10)) = 2.171431; 2 * pnorm(-abs(z)) = 0.029899;
+  //    mean(a) + c(1.645, 1.96, 2.576) * 1.5 / sqrt(10) = 14.31, 14.46, 14.75 (lower 12.75, 12.60, 12.31).
+  const std::string page = Text(OneComp(kA, 12.5, 1.5));
+  EXPECT_NE(page.find("Statistic: Z = 2.1714\n"), std::string::npos) << page;
+  EXPECT_NEAR(After(page, "P = "), 0.0299, 1e-4);
+  EXPECT_NE(page.find("   Upper               14.31                 14.46               14.75\n"), std::string::npos);
+  EXPECT_NE(page.find("   Lower               12.75                 12.60               12.31\n"), std::string::npos);
+  EXPECT_NE(page.find("is significant."), std::string::npos);
+}
+
+TEST_F(OneSampleTest, ConstantSampleHasNoStatistic) {
+  const std::string page = Text(OneComp({5, 5, 5, 5}, 4));
+  EXPECT_EQ(page.find("Statistic:"), std::string::npos);
+  EXPECT_NE(page.find("\nProbability could not be calculated\n"), std::string::npos) << page;
+}
+
+}  // namespace
+}  // namespace kv::stats::compare::testing

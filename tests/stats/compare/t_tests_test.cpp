@@ -1,0 +1,132 @@
+// Independent and paired t tests: pages, figures against R, the pooled/Welch choice, refusals.
+#include "tests/stats/compare/compare_fixture.h"
+
+namespace kv::stats::compare::testing {
+namespace {
+
+const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
+const std::vector<double> kB{10.4, 12.5, 11.9, 13.1, 12.0, 10.8, 11.5, 12.5, 13.3};
+
+class TTestsTest : public CompareFixture {};
+
+TEST_F(TTestsTest, PooledPageInEnglish) {
+  TTState s;
+  ASSERT_TRUE(T_INDP(kA, kB, s));
+  // R: t.test(a, b, var.equal = TRUE): t = 2.706124, df = 17, p = 0.014982;
+  //    var.test(a, b)$statistic = 2.098172; Levene: anova(lm(abs(y - ave(y, g)) ~ g)) F = 1.783578,
+  //    p = 0.199318 (so the pooled test); shapiro.test(a): W = 0.941012, p = 0.564326;
+  //    shapiro.test(b): W = 0.957495, p = 0.771767. The interval uses the printed critical t 2.1098
+  //    (R's conf.int with qt: 0.3371 .. 2.7229).
+  const std::string want =
+      "                             Student's t-test\n"
+      "\n"
+      "Variable: X and Y\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "Group         Number            Mean             S.D.             S.E.  \n"
+      "\n"
+      "X                10            13.53             1.42             0.45\n"
+      "Y                 9            12.00             0.98             0.33\n"
+      "\n"
+      "(Group Diff.) 평균값 = 1.5300       Confidence Interval(95%): 0.3372 ~ 2.7228\n"
+      "\n"
+      "\n"
+      "[Test of Homogeneity of Variances]\n"
+      "\n"
+      "F test        F = 2.0982       (α= 0.05): F = 4.36\n"
+      "Levene test   F = 1.7836       (α= 0.05): F = 6.04\n"
+      "\n"
+      "\n"
+      "[Significance]\n"
+      "\n"
+      "Statistic:    Student t = 2.7061                 Degree F: df = 17\n"
+      "Significance (0.05): t = 2.1098              P Value: P = 0.0150\n"
+      "\n"
+      "Decision: The difference between group means is significant.\n"
+      "\n"
+      "\n"
+      "[Normality Test]\n"
+      "\n"
+      "Group: X\n"
+      "Shapiro-Wilk W = 0.9410                         P Value:  P = 0.5643\n"
+      "Decision: The sample distribution is normal.\n"
+      "\n"
+      "Group: Y\n"
+      "Shapiro-Wilk W = 0.9575                         P Value:  P = 0.7718\n"
+      "Decision: The sample distribution is normal.\n"
+      "\n";
+  EXPECT_EQ(Text(T_OUT("N", s, {"X", "Y"}, {"X", "Y"})), want);
+}
+
+TEST_F(TTestsTest, KoreanPageHeads) {
+  Lang(1);
+  TTState s;
+  ASSERT_TRUE(T_INDP(kA, kB, s));
+  const std::string page = Text(T_OUT("N", s, {"X", "Y"}, {"X", "Y"}));
+  EXPECT_NE(page.find("변 수 명: X 와 Y\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("집 단 명      표본크기         평균값          표준편차         표준오차\n"), std::string::npos);
+  EXPECT_NE(page.find("(집단간 차이) 평균값 = 1.5300       신뢰구간(95%): 0.3372 ~ 2.7228\n"), std::string::npos);
+  EXPECT_NE(page.find("F test        F = 2.0982     (α= 0.05): F = 4.36\n"), std::string::npos);
+  EXPECT_NE(page.find("결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 있습니다.\n"), std::string::npos);
+}
+
+TEST_F(TTestsTest, WelchWhenLeveneRejects) {
+  const std::vector<double> w{8.0, 19.5, 6.2, 21.8, 5.1, 18.9, 22.3, 4.7};
+  TTState s;
+  ASSERT_TRUE(T_INDP(kA, w, s));
+  // R: Levene anova(lm(abs(y - ave(y, g)) ~ g)): F = 136.919948, p < 1e-6;
+  //    t.test(a, w): t = 0.076388, df = 7.3566 -> 7; 2 * pt(-abs(t), 7) = 0.941248.
+  EXPECT_TRUE(s.lWelch);
+  EXPECT_EQ(s.nDF, 7);
+  const std::string page = Text(T_OUT("N", s, {"X", "W"}, {"X", "W"}));
+  EXPECT_NE(page.find("Statistic:      Welch t = 0.0764                 Degree F: df = 7\n"), std::string::npos) << page;
+  EXPECT_NEAR(After(page, "Levene test   F = "), 136.9199, 1e-4);
+  EXPECT_NEAR(After(page, "P Value: P = "), 0.9412, 1e-4);
+  EXPECT_NE(page.find("is NOT significant."), std::string::npos);
+}
+
+TEST_F(TTestsTest, PairedAgainstR) {
+  const std::vector<double> p2{11.0, 14.9, 11.1, 13.9, 13.6, 12.0, 12.2, 15.0, 13.7, 10.6};
+  std::vector<std::pair<double, double>> pairs;
+  for (std::size_t i = 0; i < kA.size(); ++i) pairs.emplace_back(kA[i], p2[i]);
+  TTState s;
+  const auto t = T_PAIR(pairs, &s);
+  ASSERT_TRUE(t.has_value());
+  // R: t.test(a, p2, paired = TRUE): t = 2.457574, df = 9, p = 0.036303, mean d = 0.73,
+  //    CI 0.0580 .. 1.4020; shapiro.test(a - p2): W = 0.924009, p = 0.391611.
+  EXPECT_NEAR(*t, 2.457574, 1e-6);
+  const std::string page = Text(T_OUT("Y", s, {"X", "P"}, {"X", "P"}));
+  EXPECT_NE(page.find("                              Paired t-test\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("Statistic: t = 2.4576             Degree F: df = 9\n"), std::string::npos) << page;
+  EXPECT_NEAR(After(page, "P Value: P = "), 0.0363, 1e-4);
+  EXPECT_NEAR(After(page, "Confidence Interval(95%): "), 0.0580, 2e-4);
+  EXPECT_EQ(page.find("[Test of Homogeneity"), std::string::npos);
+  EXPECT_NE(page.find("Variable: X - P\nShapiro-Wilk W = 0.9240                         P Value:  P = 0.3916\n"),
+            std::string::npos);
+}
+
+TEST_F(TTestsTest, Refusals) {
+  TTState s;
+  EXPECT_FALSE(T_INDP({1.0}, kB, s));         // one value
+  EXPECT_FALSE(T_INDP({2, 2, 2}, kB, s));     // a variance of 0
+  EXPECT_FALSE(T_PAIR({{1.0, 2.0}}).has_value());
+  ASSERT_EQ(boxes_.size(), 3u);
+  for (const auto& b : boxes_) {
+    EXPECT_EQ(b.text, "Sample number is too small!");
+    EXPECT_EQ(b.title, "Statistical Error");
+  }
+}
+
+TEST_F(TTestsTest, NotNormalSamplePrintsTheSuggestions) {
+  const std::vector<double> skew{1, 1, 1, 1, 1, 1, 1, 2, 9, 30};
+  TTState s;
+  ASSERT_TRUE(T_INDP(kA, skew, s));
+  const std::string page = Text(T_OUT("N", s, {"X", "S"}, {"X", "S"}));
+  EXPECT_NE(page.find("is NOT normal.\n\nDecision: t-test should not be performed.\n\n< Suggestions >\n\n"
+                      "1. Rescale the data.\n2. Use nonparametric methods.\n"),
+            std::string::npos)
+      << page;
+}
+
+}  // namespace
+}  // namespace kv::stats::compare::testing
