@@ -1,2 +1,133 @@
-// kvrun's command line: arguments, exit codes, the page on stdout and the message boxes on stderr.
+// kvrun's command line: the page on standard output, the message boxes on standard error, and the exit
+// codes (0 a page, 3 no page, 2 bad arguments). Each case runs the program on a table built here.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sys/cp949.h"
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/value.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace xb = kv::xbase;
+
+struct TResult {
+  int code = -1;
+  std::string out, err;
+};
+
+class KvrunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kv_kvrun_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home");
+    // X N(8,2): 1 2 0 4 8 (0 missing); G C(4): a a b b 한; Z N(8,2): 5 0 0 0 0 (one value)
+    const std::string path = (dir_ / "T.DBF").string();
+    std::vector<xb::TFieldDesc> f(3);
+    f[0].name = "X", f[0].type = 'N', f[0].len = 8, f[0].dec = 2;
+    f[1].name = "G", f[1].type = 'C', f[1].len = 4;
+    f[2].name = "Z", f[2].type = 'N', f[2].len = 8, f[2].dec = 2;
+    xb::TDbfTable::Create(path, f, xb::MemoKind::None);
+    xb::TWorkAreas areas;
+    areas.Use(path, "T", false, false);
+    xb::TWorkArea& a = *areas.Current();
+    const double x[] = {1, 2, 0, 4, 8};
+    const char* g[] = {"a", "a", "b", "b", "한"};
+    for (int i = 0; i < 5; ++i) {
+      a.AppendBlank();
+      a.FieldPut(1, xb::Value::Num(x[i], 2));
+      a.FieldPut(2, xb::Value::Char(kv::sys::Utf8ToCp949(g[i])));
+      a.FieldPut(3, xb::Value::Num(i == 0 ? 5 : 0, 2));
+    }
+    areas.CloseAll();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  TResult Run(const std::vector<std::string>& args) {
+    std::string cmd = "cd '" + dir_.string() + "' && KORVEX_HOME='" + (dir_ / "home").string() + "' '" +
+                      std::string(KV_BIN_DIR) + "/kvrun'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " 2>'" + (dir_ / "err.txt").string() + "'";
+    TResult r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream e(dir_ / "err.txt");
+    std::stringstream ss;
+    ss << e.rdbuf();
+    r.err = ss.str();
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(KvrunTest, PageOnStandardOutput) {
+  const TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("                          Descriptive Statistics\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Field : X                              Number                     4\n"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+  // Nothing is left behind but the run's cumulative result file.
+  for (const auto& e : fs::directory_iterator(dir_ / "home")) EXPECT_EQ(e.path().filename(), "_tmp_prn.OUT");
+  EXPECT_FALSE(fs::exists(dir_ / "_TMP____.$$$"));
+}
+
+TEST_F(KvrunTest, KoreanPageAndGroupAnswerInUtf8) {
+  const TResult r = Run({"--table", "T.DBF", "--key", "CI-Group", "--vars", "X,G", "--answer", "a 한", "--lang", "1"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("신 뢰 구 간"), std::string::npos);
+  EXPECT_NE(r.out.find("변 수 명: X,  G = a\n"), std::string::npos);
+  // The group 한 has one value: refused in its own box, titled with the unit.
+  EXPECT_EQ(r.err, "X,  G = 한: 표본크기가 너무 작습니다!\n");
+}
+
+TEST_F(KvrunTest, RunWithoutPageEndsWithThree) {
+  TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "Z"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Z: Sample number is too small!\n");
+  r = Run({"--table", "T.DBF", "--key", "N-Table", "--vars", "X"});  // a key whose procedure is not built
+  EXPECT_EQ(r.code, 3);
+}
+
+TEST_F(KvrunTest, MissingCodeOption) {
+  // With code 8 the 0 counts and the 8 does not: 1 2 0 4.
+  const TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--mis", "8"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Maximum                    4.0000"), std::string::npos);
+}
+
+TEST_F(KvrunTest, BadArgumentsEndWithTwo) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--key", "Desc2", "--vars", "X"},
+      {"--table", "NONE.DBF", "--key", "Desc2", "--vars", "X"},
+      {"--table", "T.DBF", "--key", "desc2", "--vars", "X"},
+      {"--table", "T.DBF", "--key", "Desc2", "--vars", "NOSUCH"},
+      {"--table", "T.DBF", "--key", "Desc2"},
+      {"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--lang", "3"},
+      {"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--mis", "abc"},
+      {"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--extra", "1"},
+  };
+  for (const auto& args : bad) {
+    const TResult r = Run(args);
+    EXPECT_EQ(r.code, 2) << args[1];
+    EXPECT_NE(r.err.find("usage: kvrun"), std::string::npos);
+  }
+}
+
+}  // namespace
