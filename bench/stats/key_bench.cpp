@@ -1,0 +1,97 @@
+// The benchmark table and the kvrun path.
+#include "bench/stats/key_bench.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/value.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "shell/dispatcher.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/select_keywords.h"
+#include "stats/core/ui_hooks.h"
+
+namespace kv::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace xb = kv::xbase;
+
+struct TBenchTable {
+  fs::path dir;
+  TBenchTable() {
+    dir = fs::temp_directory_path() / ("kv_stats_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    ::setenv(kv::sys::kHomeVariable, dir.c_str(), 1);
+    kv::sys::ChangeFolder(dir.string());
+    kv::shell::RESETGLOBALS();
+    kv::shell::NOW_LANG = 2;
+    kv::shell::AMSG_ = kv::shell::MESSAGE(2);
+    xb::Settings().deleted = true;
+    xb::Settings().exact = true;
+    std::vector<xb::TFieldDesc> f(4);
+    f[0].name = "X", f[0].type = 'N', f[0].len = 10, f[0].dec = 3;
+    f[1].name = "Y", f[1].type = 'N', f[1].len = 10, f[1].dec = 3;
+    f[2].name = "G", f[2].type = 'C', f[2].len = 6;
+    f[3].name = "H", f[3].type = 'C', f[3].len = 4;
+    const std::string path = (dir / "BENCH.DBF").string();
+    xb::TDbfTable::Create(path, f, xb::MemoKind::None);
+    xb::WorkAreas().Use(path, "BENCH", false, true);
+    xb::TWorkArea& a = *xb::WorkAreas().Current();
+    const char* groups[] = {"a", "b", "c", "d", "e"};
+    unsigned s = 12345;
+    for (int i = 0; i < 4096; ++i) {
+      s = s * 1103515245u + 12345u;
+      const double u = (s >> 8) % 100000 / 1000.0;
+      a.AppendBlank();
+      a.FieldPut(1, xb::Value::Num(i % 97 == 0 ? 0 : 10 + u, 3));
+      a.FieldPut(2, xb::Value::Num(5 + u * 0.5 + i % 7, 3));
+      a.FieldPut(3, xb::Value::Char(groups[(s >> 3) % 5]));
+      a.FieldPut(4, xb::Value::Char(i % 2 ? "yes" : "no"));
+    }
+    a.Commit();
+    kv::stats::SetMsgBox([](kv::stats::TMsgKind, const std::string&, const std::string&) {});
+  }
+  ~TBenchTable() {
+    xb::WorkAreas().CloseAll();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+TBenchTable& Table() {
+  static TBenchTable t;
+  return t;
+}
+
+}  // namespace
+
+void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<std::string>& aVars,
+            const std::string& cAnswer) {
+  Table();
+  kv::stats::TAskReply reply{aVars, cAnswer};
+  kv::stats::SetAskSeam([&](const kv::stats::TAskRequest&) { return std::optional<kv::stats::TAskReply>(reply); });
+  bool shown = false;
+  kv::stats::STATSUI().viewStat = [&](const std::string&) { shown = true; };
+  for (auto _ : state) {
+    shown = false;
+    kv::shell::STATON(cKey, {"BENCH", false, "", nullptr});
+    if (!shown) {
+      state.SkipWithError(("no page for " + cKey).c_str());
+      break;
+    }
+  }
+  kv::stats::STATSUI().viewStat = nullptr;
+  kv::stats::SetAskSeam(nullptr);
+}
+
+}  // namespace kv::bench

@@ -1,0 +1,17 @@
+// Running one statistics key as kvrun does, for benchmarks: a 4,096-record table in a temporary folder
+// (X, Y numeric with a few missing values, G a group field of five values, H a two-valued group field),
+// the selection dialog answered from the benchmark, message boxes and pages dropped.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace kv::bench {
+
+// Runs the key once per iteration; the benchmark fails when the key produces no page.
+void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<std::string>& aVars,
+            const std::string& cAnswer = "");
+
+}  // namespace kv::bench
