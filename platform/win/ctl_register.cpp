@@ -7,6 +7,8 @@ void RegisterControlClasses() {
   ctl::RegisterButton();
   ctl::RegisterEdit();
   ctl::RegisterStatic();
+  ctl::RegisterListBox();
+  ctl::RegisterScrollBar();
 }
 
 }  // namespace kv::win

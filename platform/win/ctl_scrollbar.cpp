@@ -1,0 +1,276 @@
+// The SCROLLBAR class and the range and position of windows' own scroll bars (WS_VSCROLL, WS_HSCROLL).
+// A scroll bar never moves itself: it tells its parent what the user asked (WM_VSCROLL or WM_HSCROLL with
+// the code, the thumb position in the high word and the bar in lParam) and the parent sets the position.
+//
+// Implemented:
+//   styles    SBS_HORZ, SBS_VERT
+//   messages  SBM_SETPOS, SBM_GETPOS, SBM_SETRANGE, SBM_SETRANGEREDRAW, SBM_GETRANGE, WM_GETDLGCODE,
+//             WM_LBUTTONDOWN (arrows: line, trough: page, thumb: dragging), WM_MOUSEMOVE, WM_LBUTTONUP,
+//             WM_KEYDOWN (arrows, Page Up/Down, Home, End), WM_ENABLE, WM_PAINT, WM_ERASEBKGND
+//   codes     SB_LINEUP/DOWN, SB_PAGEUP/DOWN, SB_THUMBTRACK, SB_THUMBPOSITION, SB_TOP, SB_BOTTOM,
+//             SB_ENDSCROLL
+//   functions SetScrollPos, GetScrollPos, SetScrollRange, GetScrollRange for SB_CTL, SB_VERT, SB_HORZ;
+//             SetScrollInfo is refused (the system never sets page sizes)
+// Not yet:    auto-repeat while an arrow is held, SBS_SIZEBOX, SBM_ENABLE_ARROWS, drawing and mouse handling
+//             of a window's own scroll bars in its frame (their range and position are kept here).
+#include <algorithm>
+
+#include "platform/win/ctl_internal.h"
+
+namespace kv::win {
+namespace ctl {
+namespace {
+
+struct Range {
+  int min = 0, max = 100, pos = 0;
+};
+
+struct ScrollBar {
+  Range r;
+  enum Part { None, ArrowLow, ArrowHigh, PageLow, PageHigh, Thumb } pressed = None;
+  int dragOffset = 0;   // pointer to thumb start, while dragging
+  int trackPos = 0;
+};
+StateTable<ScrollBar> states;
+
+// Windows' own bars: the range and position of each (window, bar).
+std::map<std::pair<HWND, int>, Range>& WindowBars() {
+  static std::map<std::pair<HWND, int>, Range> bars;
+  return bars;
+}
+
+bool Vertical(HWND h) { return StyleOf(h) & SBS_VERT; }
+
+struct Layout {
+  int length = 0, arrow = 0, thumbStart = 0, thumbSize = 0;
+};
+Layout LayoutOf(HWND h, const ScrollBar& s) {
+  RECT rc;
+  GetClientRect(h, rc);
+  Layout L;
+  L.length = Vertical(h) ? rc.Height() : rc.Width();
+  int thick = Vertical(h) ? rc.Width() : rc.Height();
+  L.arrow = std::min(thick, L.length / 2);
+  int trough = L.length - 2 * L.arrow;
+  L.thumbSize = std::min(std::max(8, thick), std::max(trough, 0));
+  int span = s.r.max - s.r.min;
+  int room = trough - L.thumbSize;
+  int at = span > 0 ? static_cast<int>(static_cast<long long>(s.r.pos - s.r.min) * room / span) : 0;
+  L.thumbStart = L.arrow + std::clamp(at, 0, std::max(room, 0));
+  return L;
+}
+
+int PosFromThumb(HWND h, const ScrollBar& s, int thumbStart) {
+  Layout L = LayoutOf(h, s);
+  int room = L.length - 2 * L.arrow - L.thumbSize;
+  if (room <= 0) return s.r.min;
+  long long v = static_cast<long long>(thumbStart - L.arrow) * (s.r.max - s.r.min) / room + s.r.min;
+  return static_cast<int>(std::clamp<long long>(v, s.r.min, s.r.max));
+}
+
+void Tell(HWND h, WPARAM code, int pos = 0) {
+  HWND parent = GetParent(h);
+  if (!parent) return;
+  SendMessage(parent, Vertical(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(static_cast<int>(code), pos),
+              static_cast<LPARAM>(h));
+}
+
+void Paint(HWND h, ScrollBar& s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, ps);
+  if (!dc) {
+    EndPaint(h, ps);
+    return;
+  }
+  RECT rc;
+  GetClientRect(h, rc);
+  gdi::HBRUSH bg = ControlColors(h, dc, WM_CTLCOLORSCROLLBAR);
+  gdi::FillRect(dc, rc, bg ? bg : gdi::GetSysColorBrush(gdi::COLOR_SCROLLBAR));
+  Layout L = LayoutOf(h, s);
+  auto part = [&](int a, int b) {
+    return Vertical(h) ? RECT{rc.left, a, rc.right, b} : RECT{a, rc.top, b, rc.bottom};
+  };
+  for (RECT r : {part(0, L.arrow), part(L.length - L.arrow, L.length), part(L.thumbStart, L.thumbStart + L.thumbSize)}) {
+    gdi::FillRect(dc, r, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
+    gdi::DrawEdge(dc, r, gdi::EDGE_RAISED, gdi::BF_RECT);
+  }
+  EndPaint(h, ps);
+}
+
+LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  ScrollBar* p = states.Find(h);
+  if (!p && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
+  switch (msg) {
+    case WM_NCCREATE:
+      states.Make(h);
+      return DefWindowProc(h, msg, w, l);
+    case WM_NCDESTROY:
+      states.Drop(h);
+      return 0;
+    default: break;
+  }
+  ScrollBar& s = *p;
+  switch (msg) {
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case SBM_SETPOS: {
+      int old = s.r.pos;
+      s.r.pos = std::clamp(static_cast<int>(w), s.r.min, s.r.max);
+      if (l) InvalidateRect(h, nullptr, true);
+      return old;
+    }
+    case SBM_GETPOS: return s.r.pos;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+      int old = s.r.pos;
+      s.r.min = static_cast<int>(w);
+      s.r.max = std::max(static_cast<int>(l), s.r.min);
+      s.r.pos = std::clamp(s.r.pos, s.r.min, s.r.max);
+      if (msg == SBM_SETRANGEREDRAW) InvalidateRect(h, nullptr, true);
+      return old;
+    }
+    case SBM_GETRANGE:
+      if (w) *reinterpret_cast<int*>(w) = s.r.min;
+      if (l) *reinterpret_cast<int*>(l) = s.r.max;
+      return 0;
+    case WM_LBUTTONDOWN: {
+      Layout L = LayoutOf(h, s);
+      int at = Vertical(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l);
+      SetCapture(h);
+      if (!(p = states.Find(h))) return 0;
+      if (at < L.arrow) {
+        p->pressed = ScrollBar::ArrowLow;
+        Tell(h, SB_LINEUP);
+      } else if (at >= L.length - L.arrow) {
+        p->pressed = ScrollBar::ArrowHigh;
+        Tell(h, SB_LINEDOWN);
+      } else if (at < L.thumbStart) {
+        p->pressed = ScrollBar::PageLow;
+        Tell(h, SB_PAGEUP);
+      } else if (at >= L.thumbStart + L.thumbSize) {
+        p->pressed = ScrollBar::PageHigh;
+        Tell(h, SB_PAGEDOWN);
+      } else {
+        p->pressed = ScrollBar::Thumb;
+        p->dragOffset = at - L.thumbStart;
+        p->trackPos = p->r.pos;
+      }
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (s.pressed == ScrollBar::Thumb && GetCapture() == h) {
+        int at = Vertical(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l);
+        int pos = PosFromThumb(h, s, at - s.dragOffset);
+        if (pos != s.trackPos) {
+          s.trackPos = pos;
+          Tell(h, SB_THUMBTRACK, pos);
+        }
+      }
+      return 0;
+    case WM_LBUTTONUP: {
+      if (GetCapture() != h) return 0;
+      ScrollBar::Part was = s.pressed;
+      int pos = s.trackPos;
+      s.pressed = ScrollBar::None;
+      ReleaseCapture();
+      if (was == ScrollBar::Thumb) Tell(h, SB_THUMBPOSITION, pos);
+      if (was != ScrollBar::None) Tell(h, SB_ENDSCROLL);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      s.pressed = ScrollBar::None;
+      return 0;
+    case WM_KEYDOWN: {
+      WPARAM code;
+      switch (w) {
+        case VK_UP: case VK_LEFT: code = SB_LINEUP; break;
+        case VK_DOWN: case VK_RIGHT: code = SB_LINEDOWN; break;
+        case VK_PRIOR: code = SB_PAGEUP; break;
+        case VK_NEXT: code = SB_PAGEDOWN; break;
+        case VK_HOME: code = SB_TOP; break;
+        case VK_END: code = SB_BOTTOM; break;
+        default: return 0;
+      }
+      Tell(h, code);
+      Tell(h, SB_ENDSCROLL);
+      return 0;
+    }
+    case WM_ENABLE:
+      InvalidateRect(h, nullptr, true);
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+      Paint(h, s);
+      return 0;
+    default: return DefWindowProc(h, msg, w, l);
+  }
+}
+
+}  // namespace
+
+void RegisterScrollBar() { RegisterOne("SCROLLBAR", ScrollBarProc, CS_DBLCLKS, 0, LoadCursor(0, IDC_ARROW)); }
+
+}  // namespace ctl
+
+// ---- the functions over both kinds of bar ----
+namespace {
+
+ctl::Range* WindowBar(HWND h, int bar) {
+  if (!IsWindow(h) || (bar != SB_VERT && bar != SB_HORZ)) return nullptr;
+  auto& bars = ctl::WindowBars();
+  for (auto it = bars.begin(); it != bars.end();) it = IsWindow(it->first.first) ? std::next(it) : bars.erase(it);
+  return &bars[{h, bar}];
+}
+void RedrawFrame(HWND h) { SetWindowPos(h, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED); }
+
+}  // namespace
+
+int SetScrollPos(HWND h, int bar, int pos, bool redraw) {
+  if (bar == SB_CTL) return static_cast<int>(SendMessage(h, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
+  ctl::Range* r = WindowBar(h, bar);
+  if (!r) return 0;
+  int old = r->pos;
+  r->pos = std::clamp(pos, r->min, r->max);
+  if (redraw) RedrawFrame(h);
+  return old;
+}
+
+int GetScrollPos(HWND h, int bar) {
+  if (bar == SB_CTL) return static_cast<int>(SendMessage(h, SBM_GETPOS));
+  ctl::Range* r = WindowBar(h, bar);
+  return r ? r->pos : 0;
+}
+
+bool SetScrollRange(HWND h, int bar, int minPos, int maxPos, bool redraw) {
+  if (bar == SB_CTL) {
+    if (!IsWindow(h)) return false;
+    SendMessage(h, redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(minPos), maxPos);
+    return true;
+  }
+  ctl::Range* r = WindowBar(h, bar);
+  if (!r) return false;
+  r->min = minPos;
+  r->max = std::max(maxPos, minPos);
+  r->pos = std::clamp(r->pos, r->min, r->max);
+  if (redraw) RedrawFrame(h);
+  return true;
+}
+
+bool GetScrollRange(HWND h, int bar, int* minPos, int* maxPos) {
+  int lo = 0, hi = 0;
+  if (bar == SB_CTL) {
+    if (!IsWindow(h)) return false;
+    SendMessage(h, SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+  } else {
+    ctl::Range* r = WindowBar(h, bar);
+    if (!r) return false;
+    lo = r->min;
+    hi = r->max;
+  }
+  if (minPos) *minPos = lo;
+  if (maxPos) *maxPos = hi;
+  return true;
+}
+
+int SetScrollInfo(HWND, int, const SCROLLINFO*, bool) { return 0; }
+
+}  // namespace kv::win
