@@ -52,9 +52,9 @@ TLines ONE_COMP(const std::string& cField, double n, double nSum, double nSumSq,
           L("   하한값 = ", "   Lower = ") + FIX(mean - crit * se, 2));
     o.Blank();
     if (lStat) {
-      o.Add(PADTO(MSG(28) + " T = " + FIX(stat, 4), kv::shell::NOW_LANG == 2 ? 34 : 36) + MSG(24) + " df = " +
+      o.Add(MSG(28) + " T = " + PADTO(FIX(stat, 4), kv::shell::NOW_LANG == 2 ? 34 : 36) + MSG(24) + " df = " +
             INUM(static_cast<long long>(df)));
-      o.Add(MSG(25) + PADTO(" T = " + FIX(crit, 4), 25) + MSG(21) + "  P = " + FIX(T_2P(std::fabs(stat), df), 4));
+      o.Add(MSG(25) + " T = " + PADTO(FIX(crit, 4), 25) + MSG(21) + "  P = " + FIX(T_2P(std::fabs(stat), df), 4));
     }
   }
   o.Blank();

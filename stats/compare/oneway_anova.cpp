@@ -179,7 +179,7 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
   }
   o.Add(L("합  계", "Total ") + std::string(7, ' ') + V(dfT, 0, 5) + V(sst, 2, 20));
   o.Blank();
-  o.Add(MSG(25) + PADTO(" F = " + FIX(a.fCrit, 2), 30) + MSG(21) + "  P = " + FIX(P, 4));
+  o.Add(MSG(25) + " F = " + PADTO(FIX(a.fCrit, 2), 30) + MSG(21) + "  P = " + FIX(P, 4));
   if (!lBlock) o.Blank();
   o.Add(Means(lDiffer));
   o.Blank(2);
@@ -249,7 +249,7 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
     const double chiCrit = CHI005(k - 1);
     o.Add(L("[등분산성 검정]", "[Test of Homogeneity of Variances]"));
     o.Blank();
-    o.Add(PADTO("Bartlett test  P = " + FIX(CHI_P(chi, k - 1), 4), 30) + gap +
+    o.Add("Bartlett test  P = " + PADTO(FIX(CHI_P(chi, k - 1), 4), 30) + gap +
           kv::shell::CP949TEXT("(α= 0.05): x²= ") + FIX(chiCrit, 3));
     o.Add(varLine(chi > chiCrit));
     o.Blank();
@@ -263,7 +263,7 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
     for (int i = 0; i < a.k; ++i) between += a.n[i] * (a.zbar[i] - zAll) * (a.zbar[i] - zAll);
     const double W = XDIV(between, sszAll) / (k - 1) * (N - k);
     const double wP = F_P(W, k - 1, N - k);
-    o.Add(PADTO("Levene test    P = " + FIX(wP, 4), 30) + gap + "F = " + FIX(W, 4));
+    o.Add("Levene test    P = " + PADTO(FIX(wP, 4), 30) + gap + "F = " + FIX(W, 4));
     o.Add(varLine(wP < 0.05));
     if (wP < 0.05) {
       double sw = 0, swm = 0;
@@ -289,7 +289,7 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
       o.Add("[Welch Test for Unequal Variance]");
       o.Blank();
       o.Add("Welch F ratio      : F = " + FIX(Fw, 4) + "   " + "df1=" + INUM(a.k - 1) + ", " + "df2=" + FIX(df2, 4));
-      o.Add(MSG(25) + PADTO(" F = " + FIX(wCrit, 2), 25) + MSG(21) + "  P = " + FIX(F_P(Fw, k - 1, df2r), 4));
+      o.Add(MSG(25) + " F = " + PADTO(FIX(wCrit, 2), 25) + MSG(21) + "  P = " + FIX(F_P(Fw, k - 1, df2r), 4));
       o.Add(Means(Fw > wCrit));
     }
   }

@@ -113,8 +113,8 @@ TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vec
     const double crit = W_SCORE(m).value_or(0);
     o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
     o.Blank();
-    o.Add(MSG(28) + PADTO(" Wilcoxon T = " + FIX(T, 1), 25) + L("비교수:", " Real No:") + " N = " + INUM(m));
-    o.Add(MSG(25) + PADTO(" Wilcoxon T = " + NUMTEXT(crit), Korean() ? 14 : 16) + MSG(21) + " P " +
+    o.Add(MSG(28) + " Wilcoxon T = " + PADTO(FIX(T, 1), 25) + L("비교수:", " Real No:") + " N = " + INUM(m));
+    o.Add(MSG(25) + " Wilcoxon T = " + PADTO(NUMTEXT(crit), Korean() ? 14 : 16) + MSG(21) + " P " +
           (T <= crit ? " < " : " >= ") + "0.05");
     o.Blank();
     o.Add(Decision(T <= crit));
@@ -222,8 +222,8 @@ std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2,
   if (crit) {
     o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
     o.Blank();
-    o.Add(MSG(28) + PADTO(" Mann-Whitney U = " + FIX(U, 2), 21) + " Wilcoxon W = " + FIX(W, 2));
-    o.Add(MSG(25) + PADTO(" Mann-Whitney U = " + NUMTEXT(*crit), 11) + MSG(21) + " P " + (U <= *crit ? " < " : " >= ") +
+    o.Add(MSG(28) + " Mann-Whitney U = " + PADTO(FIX(U, 2), 21) + " Wilcoxon W = " + FIX(W, 2));
+    o.Add(MSG(25) + " Mann-Whitney U = " + PADTO(NUMTEXT(*crit), 11) + MSG(21) + " P " + (U <= *crit ? " < " : " >= ") +
           "0.05");
     o.Blank();
     o.Add(Decision(U <= *crit));
@@ -233,7 +233,7 @@ std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2,
   const double zc = XDIV(U - sd * ld / 2, XSQRT(n1 * n2 / (N * (N - 1)) * ((N * N * N - N) / 12 - ties)));
   o.Add(L("[대표본 근사검정]", "[Large Samples]"));
   o.Blank();
-  o.Add(PADTO("Mann-Whitney U = " + FIX(U, 2), 18) + " Wilcoxon W = " + FIX(W, 2));
+  o.Add("Mann-Whitney U = " + PADTO(FIX(U, 2), 18) + " Wilcoxon W = " + FIX(W, 2));
   o.Blank();
   o.Add(MSG(28) + " Z = " + FIX(z, 4) + std::string(16, ' ') + L("동순위 교정후:", "After Correction") + " Z = " +
         FIX(zc, 4));

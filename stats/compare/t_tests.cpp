@@ -167,20 +167,20 @@ TLines T_OUT(const std::string& cMode, const TTState& s, const std::vector<std::
     o.Add(L("[등분산성 검정]", "[Test of Homogeneity of Variances]"));
     o.Blank();
     const std::string gap = lKo ? "" : "  ";
-    o.Add(PADTO("F test        F = " + FIX(s.nF, 4), 29) + gap + kv::shell::CP949TEXT("(α= 0.05): F = ") + FIX(s.nFCrit, 2));
-    o.Add(PADTO("Levene test   F = " + FIX(s.nW, 4), 29) + gap + kv::shell::CP949TEXT("(α= 0.05): F = ") + FIX(s.nWCrit, 2));
+    o.Add("F test        F = " + PADTO(FIX(s.nF, 4), 29) + gap + kv::shell::CP949TEXT("(α= 0.05): F = ") + FIX(s.nFCrit, 2));
+    o.Add("Levene test   F = " + PADTO(FIX(s.nW, 4), 29) + gap + kv::shell::CP949TEXT("(α= 0.05): F = ") + FIX(s.nWCrit, 2));
   }
   o.Blank(2);
   o.Add(L("[유의성 검정]", "[Significance]"));
   o.Blank();
   const std::string df = " df = " + INUM(static_cast<long long>(s.nDF));
   if (lPaired) {
-    o.Add(PADTO(MSG(28) + " t = " + FIX(t, 4), 34) + MSG(24) + df);
+    o.Add(MSG(28) + " t = " + PADTO(FIX(t, 4), 34) + MSG(24) + df);
   } else {
     o.Add(MSG(28) + PADTO(std::string(4, ' ') + (s.lWelch ? "  Welch" : "Student") + " t = " + FIX(t, 4), 39) + MSG(24) +
           df);
   }
-  o.Add(MSG(25) + PADTO(" t = " + FIX(s.nTCrit, 4), lKo ? 23 : 25) + MSG(21) + " P = " + FIX(p, 4));
+  o.Add(MSG(25) + " t = " + PADTO(FIX(s.nTCrit, 4), lKo ? 23 : 25) + MSG(21) + " P = " + FIX(p, 4));
   o.Blank();
   o.Add(MSG(22) + MSG(33) + MSG(t > s.nTCrit ? 26 : 27));
   o.Blank(2);

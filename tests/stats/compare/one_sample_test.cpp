@@ -33,8 +33,8 @@ TEST_F(OneSampleTest, TTestPageInEnglish) {
       "\n"
       "Confidence Interval (95%): Upper = 14.54   Lower = 12.52\n"
       "\n"
-      "Statistic: T = 2.2980             Degree F: df = 9\n"
-      "Significance (0.05): T = 2.2622              P Value:  P = 0.0472\n"
+      "Statistic: T = 2.2980                            Degree F: df = 9\n"
+      "Significance (0.05): T = 2.2622                   P Value:  P = 0.0472\n"
       "\n"
       "Decision: The difference of two group mean is significant.\n";
   EXPECT_EQ(Text(OneComp(kA, 12.5)), want);
@@ -55,8 +55,8 @@ TEST_F(OneSampleTest, TTestPageInKorean) {
       "\n"
       "신뢰구간 (95%): 상한값 = 14.54   하한값 = 12.52\n"
       "\n"
-      "통 계 량: T = 2.2980                자유도: df = 9\n"
-      "유의수준 (α= 0.05): T = 2.2622              확  률:  P = 0.0472\n"
+      "통 계 량: T = 2.2980                              자유도: df = 9\n"
+      "유의수준 (α= 0.05): T = 2.2622                   확  률:  P = 0.0472\n"
       "\n"
       "결  론: 두 집단 간의 평균값은 통계적으로 유의한 차이가 있습니다.\n";
   EXPECT_EQ(Text(OneComp(kA, 12.5)), want);

@@ -1,1 +1,146 @@
+// Signed rank, sign, Cox-Stuart and Mann-Whitney tests: pages, figures against R, the small- and
+// large-sample blocks and the refusals.
 #include "tests/stats/compare/compare_fixture.h"
+
+namespace kv::stats::compare::testing {
+namespace {
+
+using Pairs = std::vector<std::pair<double, double>>;
+
+// Whole numbers so that tied |d| are exactly tied: d = 2 -1 4 0 4 4 -2 7 5 3 0 7.
+Pairs PairedFixture() {
+  const std::vector<double> x{8, 12, 15, 9, 11, 14, 10, 16, 13, 7, 12, 18};
+  const std::vector<double> y{6, 13, 11, 9, 7, 10, 12, 9, 8, 4, 12, 11};
+  Pairs p;
+  for (std::size_t i = 0; i < x.size(); ++i) p.emplace_back(x[i], y[i]);
+  return p;
+}
+
+class RankTestsTest : public CompareFixture {};
+
+TEST_F(RankTestsTest, SignedRankPageInEnglish) {
+  // R: V <- wilcox.test(x, y, paired = TRUE, exact = FALSE, correct = FALSE)$statistic = 51.5; m = 10;
+  //    T <- min(V, m * (m + 1) / 2 - V) = 3.5; z <- abs(T - m * (m + 1) / 4) / sqrt(m * (m + 1) * (2 * m + 1) / 24)
+  //    = 2.446307 (no tie correction, as the system computes it); 2 * pnorm(-z) = 0.014433.
+  //    Critical T for m = 10 from the printed table: 8.
+  const std::string want =
+      "                        Wilcoxon Signed Rank test\n"
+      "\n"
+      "Variable: X and Y\n"
+      "--------------------------------------------------------------------------\n"
+      "Sample N:     12\n"
+      "               2    - SIGN   ( X < Y )\n"
+      "               8    + SIGN   ( X > Y )\n"
+      "               2             ( X = Y )\n"
+      "\n"
+      "\n"
+      "[Small Samples]\n"
+      "\n"
+      "Statistic: Wilcoxon T = 3.5                       Real No: N = 10\n"
+      "Significance (0.05): Wilcoxon T = 8               P Value: P  < 0.05\n"
+      "\n"
+      "Decision: The difference between group distribution(medians) is significant.\n"
+      "\n"
+      "\n"
+      "[Large Samples]\n"
+      "\n"
+      "Statistic: Z = 2.4463\n"
+      "\n"
+      "Significance (0.05): Z = 1.96                     P Value: P = 0.0144\n"
+      "\n"
+      "Decision: The difference between group distribution(medians) is significant.\n"
+      "\n"
+      "\n";
+  EXPECT_EQ(Text(WXS("X", "Y", PairedFixture())), want);
+}
+
+TEST_F(RankTestsTest, SignedRankFewDifferencesGivesTheAsymptoticBlockAndNote) {
+  const Pairs p{{3, 1}, {5, 2}, {4, 5}, {6, 2}, {7, 1}, {2, 2}, {9, 3}, {8, 1}, {6, 0}};  // 8 non-zero
+  const std::string page = Text(WXS("X", "Y", p));
+  EXPECT_EQ(page.find("[Small Samples]"), std::string::npos);
+  EXPECT_NE(page.find("[Asymptotic]"), std::string::npos);
+  EXPECT_NE(page.find("[Note] Sample size is too small for Wilcoxon signed rank test"), std::string::npos);
+}
+
+TEST_F(RankTestsTest, SignTestSmallAndLarge) {
+  // R: binom.test(2, 10)$p.value = 0.109375.
+  std::string page = Text(SIGN("X", "Y", PairedFixture()));
+  EXPECT_NE(page.find("Real No.: N = 10\n\nP Value: P = 0.1094\n\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("is NOT significant."), std::string::npos);
+  // Three of each sign: P is 1.
+  Pairs even{{1, 2}, {1, 2}, {1, 2}, {2, 1}, {2, 1}, {2, 1}};
+  EXPECT_NE(Text(SIGN("X", "Y", even)).find("P Value: P = 1.0000"), std::string::npos);
+  // 30 differences, 9 negative: z = |(9 + 0.5 - 15) / (0.5 * sqrt(30))| = 2.008316;
+  // R: 2 * pnorm(-2.008316) = 0.044610.
+  Pairs big;
+  for (int i = 0; i < 30; ++i) big.emplace_back(i < 9 ? 0 : 2, 1);
+  page = Text(SIGN("X", "Y", big));
+  EXPECT_NE(page.find("[Large Samples]\n\nStatistic: Z = 2.0083\n"), std::string::npos) << page;
+  EXPECT_NEAR(After(page, "P Value: P = "), 0.0446, 1e-4);
+}
+
+TEST_F(RankTestsTest, SignTestKoreanHead) {
+  Lang(1);
+  const std::string page = Text(SIGN("X", "5", PairedFixture()));
+  EXPECT_NE(page.find("                                 부호검정\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("               2    - 부 호  ( X < 5 )\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("[소표본 정밀검정]"), std::string::npos);
+}
+
+TEST_F(RankTestsTest, CoxStuartDropsTheMiddleValue) {
+  // 14 values: pairs (1, 8) .. (7, 14), differences -7 -4 -7 -6 0 -8 -6: six non-zero, all negative;
+  // R: binom.test(0, 6)$p.value = 0.03125, printed rounded half away from zero: 0.0313.
+  const std::vector<double> v{5, 7, 6, 8, 9, 7, 10, 12, 11, 13, 14, 9, 15, 16};
+  const auto page = STUART("Y", v);
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  EXPECT_NE(text.find("Cox and Stuart Test for Trend"), std::string::npos);
+  EXPECT_NE(text.find("Sample N:     14\n               6    - SIGN   ( Y 1 < Y 2 )\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("P Value: P = 0.0313"), std::string::npos) << text;
+  EXPECT_NE(text.find("The existence of a trend is significant."), std::string::npos);
+  // 11 values drop the sixth: 5 pairs only, refused.
+  EXPECT_FALSE(STUART("Y", {5, 7, 6, 8, 9, 7, 10, 12, 11, 13, 14}).has_value());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
+}
+
+TEST_F(RankTestsTest, MannWhitneyAgainstR) {
+  // R: wilcox.test(a, b, exact = FALSE, correct = FALSE): W = 72 (= U1), p = 0.027351; U = min(72, 90 - 72)
+  //    = 18, W = 18 + 9 * 10 / 2 = 63; the uncorrected z = |18 - 45| / sqrt(90 * 20 / 12) = 2.2045.
+  const std::vector<double> a{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
+  const std::vector<double> b{10.4, 12.5, 11.9, 13.1, 12.0, 10.8, 11.5, 12.5, 13.3};
+  const auto page = MW("G = 1", "G = 2", a, b);
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  EXPECT_NE(text.find("    Number\n        10  G = 1\n         9  G = 2\n       ----\n        19    Total\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Mann-Whitney U = 18.00              Wilcoxon W = 63.00\n"), std::string::npos);
+  EXPECT_NE(text.find("Statistic: Z = 2.2045                After Correction Z = -2.2065\n"), std::string::npos);
+  EXPECT_NEAR(After(text, "P Value: P = "), 0.0274, 1e-4);
+  EXPECT_EQ(text.find("[Small Samples]"), std::string::npos);  // s = 9 is past the table
+}
+
+TEST_F(RankTestsTest, MannWhitneySmallSampleBlock) {
+  // R: wilcox.test(a2, b2, exact = FALSE, correct = FALSE): W = 1, p = 0.007371. U = 1, critical
+  // MW_SCORE(5, 7) from the printed table.
+  const auto page = MW("A", "B", {3.1, 4.5, 2.8, 5.0, 3.9}, {6.2, 5.8, 7.1, 4.9, 6.6, 7.4, 5.5});
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  EXPECT_NE(text.find("[Small Samples]\n\nStatistic: Mann-Whitney U = 1.00                  Wilcoxon W = 16.00\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("P  < 0.05"), std::string::npos);
+  EXPECT_NEAR(After(text, "P Value: P = "), 0.0074, 1e-4);
+}
+
+TEST_F(RankTestsTest, MannWhitneyRefusesTinyGroups) {
+  EXPECT_FALSE(MW("A", "B", {1, 2, 3}, {4, 5, 6, 7}).has_value());     // 3 and 4
+  EXPECT_TRUE(MW("A", "B", {1, 2, 3}, {4, 5, 6, 7, 8}).has_value());   // 3 and 5
+  EXPECT_FALSE(MW("A", "B", {}, {}).has_value());
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
+  EXPECT_EQ(boxes_[1].text, "No data for statistics");
+}
+
+}  // namespace
+}  // namespace kv::stats::compare::testing

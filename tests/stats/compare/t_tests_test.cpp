@@ -33,14 +33,14 @@ TEST_F(TTestsTest, PooledPageInEnglish) {
       "\n"
       "[Test of Homogeneity of Variances]\n"
       "\n"
-      "F test        F = 2.0982       (α= 0.05): F = 4.36\n"
-      "Levene test   F = 1.7836       (α= 0.05): F = 6.04\n"
+      "F test        F = 2.0982                         (α= 0.05): F = 4.36\n"
+      "Levene test   F = 1.7836                         (α= 0.05): F = 6.04\n"
       "\n"
       "\n"
       "[Significance]\n"
       "\n"
       "Statistic:    Student t = 2.7061                 Degree F: df = 17\n"
-      "Significance (0.05): t = 2.1098              P Value: P = 0.0150\n"
+      "Significance (0.05): t = 2.1098                   P Value: P = 0.0150\n"
       "\n"
       "Decision: The difference between group means is significant.\n"
       "\n"
@@ -66,7 +66,7 @@ TEST_F(TTestsTest, KoreanPageHeads) {
   EXPECT_NE(page.find("변 수 명: X 와 Y\n"), std::string::npos) << page;
   EXPECT_NE(page.find("집 단 명      표본크기         평균값          표준편차         표준오차\n"), std::string::npos);
   EXPECT_NE(page.find("(집단간 차이) 평균값 = 1.5300       신뢰구간(95%): 0.3372 ~ 2.7228\n"), std::string::npos);
-  EXPECT_NE(page.find("F test        F = 2.0982     (α= 0.05): F = 4.36\n"), std::string::npos);
+  EXPECT_NE(page.find("F test        F = 2.0982                       (α= 0.05): F = 4.36\n"), std::string::npos);
   EXPECT_NE(page.find("결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 있습니다.\n"), std::string::npos);
 }
 
@@ -97,7 +97,7 @@ TEST_F(TTestsTest, PairedAgainstR) {
   EXPECT_NEAR(*t, 2.457574, 1e-6);
   const std::string page = Text(T_OUT("Y", s, {"X", "P"}, {"X", "P"}));
   EXPECT_NE(page.find("                              Paired t-test\n"), std::string::npos) << page;
-  EXPECT_NE(page.find("Statistic: t = 2.4576             Degree F: df = 9\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("Statistic: t = 2.4576                            Degree F: df = 9\n"), std::string::npos) << page;
   EXPECT_NEAR(After(page, "P Value: P = "), 0.0363, 1e-4);
   EXPECT_NEAR(After(page, "Confidence Interval(95%): "), 0.0580, 2e-4);
   EXPECT_EQ(page.find("[Test of Homogeneity"), std::string::npos);
