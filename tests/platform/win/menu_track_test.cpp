@@ -1,0 +1,279 @@
+// Menus: items and their states, resource menus, destroyed handles; popup tracking scripted with keys
+// (owner-drawn items measured and drawn by the owner and dumped to PNG, WM_MENUSELECT and WM_MENUCHAR,
+// greyed items not chosen); the menu bar's room in the frame and Alt+letter; accelerators.
+// Not covered: cascading submenus (not implemented), pixel-exact text of plain items (fonts vary).
+#include <filesystem>
+
+#include "platform/win/controls.h"
+#include "platform/win/menu.h"
+#include "platform/win/res.h"
+#include "win_fixture.h"
+
+namespace kv::win {
+namespace {
+
+using testing::R;
+using testing::Rec;
+
+constexpr gdi::COLORREF kBlue = gdi::RGB(0, 0, 255), kRed = gdi::RGB(255, 0, 0), kGrey = gdi::RGB(128, 128, 128);
+
+class MenuTest : public testing::WinTest {
+ protected:
+  void TearDown() override {
+    headless::ClearIdleScripts();
+    FreeAllResources();
+    for (HMENU m : made_) DestroyMenu(m);
+    WinTest::TearDown();
+  }
+  HMENU Popup() {
+    HMENU m = CreatePopupMenu();
+    made_.push_back(m);
+    return m;
+  }
+  void Script(std::vector<std::function<void()>> steps) {
+    steps_ = std::move(steps);
+    next_ = 0;
+    headless::OnIdle([this] {
+      if (next_ >= steps_.size()) return false;
+      steps_[next_++]();
+      return true;
+    });
+  }
+  std::vector<HMENU> made_;
+  std::vector<std::function<void()>> steps_;
+  std::size_t next_ = 0;
+};
+
+TEST_F(MenuTest, ItemsStatesAndDestroyedHandles) {
+  HMENU m = Popup();
+  HMENU sub = CreatePopupMenu();
+  ASSERT_TRUE(AppendMenu(m, MF_STRING, 10, "&Open\tCtrl+O"));
+  ASSERT_TRUE(AppendMenu(m, MF_SEPARATOR, 0, ""));
+  ASSERT_TRUE(AppendMenu(m, MF_POPUP, static_cast<UINT_PTR>(sub), "&More"));
+  ASSERT_TRUE(AppendMenu(sub, MF_STRING | MF_GRAYED, 20, "Deep"));
+  ASSERT_TRUE(InsertMenu(m, 0, MF_BYPOSITION | MF_STRING, 5, "First"));
+  ASSERT_TRUE(InsertMenu(m, 10, MF_BYCOMMAND | MF_STRING, 7, "Before open"));
+  EXPECT_EQ(GetMenuItemCount(m), 5);
+  EXPECT_EQ(GetMenuItemID(m, 0), 5u);
+  EXPECT_EQ(GetMenuItemID(m, 1), 7u);
+  EXPECT_EQ(GetMenuItemID(m, 4), 0xFFFFFFFFu);  // a popup
+  EXPECT_EQ(GetSubMenu(m, 4), sub);
+  EXPECT_EQ(GetMenuState(m, 4, MF_BYPOSITION), (1u << 8) | MF_POPUP);
+  EXPECT_EQ(GetMenuState(m, 20, MF_BYCOMMAND), MF_GRAYED);  // found inside the popup
+  EXPECT_EQ(CheckMenuItem(m, 10, MF_CHECKED), MF_UNCHECKED);
+  EXPECT_EQ(CheckMenuItem(m, 10, MF_UNCHECKED), MF_CHECKED);
+  EXPECT_EQ(EnableMenuItem(m, 20, MF_ENABLED), MF_GRAYED);
+  EXPECT_EQ(EnableMenuItem(m, 99, MF_GRAYED), 0xFFFFFFFFu);
+  std::string s;
+  EXPECT_EQ(GetMenuString(m, 10, s, 200, MF_BYCOMMAND), 12);
+  EXPECT_EQ(s, "&Open\tCtrl+O");
+  EXPECT_EQ(GetMenuString(m, 10, s, 4, MF_BYCOMMAND), 3);  // cut to the room given
+  EXPECT_EQ(s, "&Op");
+  EXPECT_TRUE(DeleteMenu(m, 4, MF_BYPOSITION));
+  EXPECT_FALSE(IsMenu(sub));  // deleting a popup item destroys the popup
+
+  EXPECT_TRUE(DestroyMenu(m));
+  made_.clear();
+  EXPECT_FALSE(IsMenu(m));
+  EXPECT_FALSE(AppendMenu(m, MF_STRING, 1, "x"));
+  EXPECT_EQ(GetMenuItemCount(m), -1);
+  EXPECT_EQ(GetMenuState(m, 0, MF_BYPOSITION), 0xFFFFFFFFu);
+  EXPECT_EQ(GetMenuString(m, 10, s, 200, MF_BYCOMMAND), 0);
+  EXPECT_FALSE(DestroyMenu(m));
+  EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, Top()), 0);
+  EXPECT_FALSE(AppendMenu(Popup(), MF_POPUP, static_cast<UINT_PTR>(m), "dead popup"));
+}
+
+TEST_F(MenuTest, OwnerDrawnPopupIsMeasuredDrawnDumpedAndTracked) {
+  HWND owner = Top(0, 0, 300, 200);
+  R().handlers[owner] = [](HWND, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (msg == WM_MEASUREITEM) {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+      mis->itemWidth = 80;
+      mis->itemHeight = 20 + static_cast<UINT>(mis->itemData);
+      return 1;
+    }
+    if (msg == WM_DRAWITEM) {
+      auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+      gdi::COLORREF c = (dis->itemState & ODS_SELECTED) ? kRed : (dis->itemState & ODS_GRAYED) ? kGrey : kBlue;
+      HBRUSH b = gdi::CreateSolidBrush(c);
+      gdi::FillRect(dis->hDC, dis->rcItem, b);
+      gdi::DeleteObject(b);
+      return 1;
+    }
+    return std::nullopt;
+  };
+  HMENU m = Popup();
+  AppendMenu(m, MF_OWNERDRAW, 101, "", 0);
+  AppendMenu(m, MF_OWNERDRAW | MF_GRAYED, 102, "", 4);  // taller by its item data
+  AppendMenu(m, MF_OWNERDRAW, 103, "", 0);
+
+  std::string png = (std::filesystem::temp_directory_path() /
+                     ("kvmenu-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".png"))
+                        .string();
+  gdi::Image shot;
+  RECT item1;
+  Script({[] { headless::PressKey(VK_DOWN); },  // 101
+          [&] {
+            HWND pw = ActivePopupMenuWindow();
+            ASSERT_NE(pw, 0u);
+            EXPECT_EQ(GetClassName(pw), "#32768");
+            EXPECT_TRUE(headless::DumpPng(pw, png));
+            RECT cr;
+            GetClientRect(pw, cr);
+            POINT o{0, 0};
+            ClientToScreen(pw, o);
+            RECT wr;
+            GetWindowRect(pw, wr);
+            shot = headless::WindowImage(pw);
+            GetActivePopupItemRect(1, item1);
+            int dx = o.x - wr.left, dy = o.y - wr.top;  // into window-image coordinates
+            item1 = RECT{item1.left + dx, item1.top + dy, item1.right + dx, item1.bottom + dy};
+            headless::PressKey(VK_DOWN);  // 102 is greyed but may be selected
+          },
+          [] { headless::PressKey(VK_RETURN); },  // greyed: not chosen, the menu stays
+          [] { headless::PressKey(VK_DOWN); },    // 103
+          [] { headless::PressKey(VK_RETURN); }});
+  Watch({WM_INITMENUPOPUP, WM_MENUSELECT, WM_EXITMENULOOP, WM_COMMAND});
+  int chosen = TrackPopupMenu(m, TPM_RETURNCMD, 50, 60, owner);
+  EXPECT_EQ(chosen, 103);
+
+  ASSERT_GT(shot.width, 0);
+  // The first item selected (red), the second greyed, both drawn by the owner; the second is 24 high.
+  EXPECT_EQ(item1.bottom - item1.top, 24);
+  EXPECT_EQ(gdi::ToColor(shot.At(item1.left + 5, item1.top - 5)), kRed);
+  EXPECT_EQ(gdi::ToColor(shot.At(item1.left + 5, item1.top + 5)), kGrey);
+  EXPECT_EQ(gdi::ToColor(shot.At(item1.left + 5, item1.bottom + 5)), kBlue);
+  EXPECT_TRUE(std::filesystem::exists(png));
+  std::filesystem::remove(png);
+
+  auto sel = [&](int id) {
+    return Rec{owner, WM_MENUSELECT, MAKEWPARAM(id, static_cast<int>(MF_OWNERDRAW | MF_HILITE | (id == 102 ? MF_GRAYED : 0))),
+               static_cast<LPARAM>(m), true};
+  };
+  EXPECT_MESSAGES((std::vector<Rec>{{owner, WM_INITMENUPOPUP, static_cast<WPARAM>(m), 0, true}, sel(101), sel(102),
+                                    sel(103), {owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0, true},
+                                    {owner, WM_EXITMENULOOP, 1, 0, true}}));
+  EXPECT_EQ(ActivePopupMenuWindow(), 0u);
+}
+
+TEST_F(MenuTest, LettersMnemonicsMenuCharAndPostedCommands) {
+  HWND owner = Top();
+  HMENU m = Popup();
+  AppendMenu(m, MF_STRING, 11, "&Alpha");
+  AppendMenu(m, MF_OWNERDRAW, 12, "", 0);
+  R().handlers[owner] = [](HWND, UINT msg, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_MEASUREITEM) return 1;
+    if (msg == WM_DRAWITEM) return 1;
+    // The owner knows 'z' means its owner-drawn item at position 1.
+    if (msg == WM_MENUCHAR) return LOWORD(w) == 'z' ? MAKELPARAM(1, MNC_EXECUTE) : 0;
+    return std::nullopt;
+  };
+  struct Case {
+    char key;
+    int chosen;
+  } cases[] = {{'a', 11}, {'z', 12}};
+  for (const Case& c : cases) {
+    Script({[&] { headless::TypeText(std::string(1, c.key)); }});
+    Watch({WM_COMMAND, WM_MENUCHAR});
+    EXPECT_EQ(TrackPopupMenu(m, 0, 10, 10, owner), 1);
+    headless::ClearIdleScripts();
+    headless::RunUntilIdle();
+    ASSERT_FALSE(R().log.empty());
+    EXPECT_EQ(R().log.back(), (Rec{owner, WM_COMMAND, MAKEWPARAM(c.chosen, 0), 0, false}));  // posted
+  }
+  // Esc chooses nothing.
+  Script({[] { headless::PressKey(VK_ESCAPE); }});
+  EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, owner), 0);
+}
+
+TEST_F(MenuTest, ResourceMenuBarTakesRoomAndOpensWithAltLetter) {
+  auto mod = ParseResources(R"(MENU Main BEGIN
+  POPUP "&File" BEGIN MENUITEM "&Open", 100 MENUITEM "E&xit", 101 END
+  POPUP "&Help" BEGIN MENUITEM "&About", 200 END
+END)",
+                            "m.res", "");
+  AddResourceModule(mod);
+  HMENU bar = LoadMenu(0, "MAIN");
+  ASSERT_NE(bar, 0u);
+  EXPECT_EQ(LoadMenu(0, "nothing"), 0u);
+  EXPECT_EQ(GetMenuItemCount(bar), 2);
+  HWND frame = Top(0, 0, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  RECT before, after;
+  GetClientRect(frame, before);
+  ASSERT_TRUE(SetMenu(frame, bar));
+  GetClientRect(frame, after);
+  EXPECT_EQ(before.Height() - after.Height(), GetSystemMetrics(SM_CYMENU));
+  EXPECT_EQ(GetMenu(frame), bar);
+
+  Script({[] { headless::PressKey(VK_DOWN); }, [] { headless::PressKey(VK_RETURN); }});
+  Watch({WM_COMMAND});
+  LRESULT res;
+  EXPECT_TRUE(DefMenuMessage(frame, WM_SYSCOMMAND, SC_KEYMENU, 'h', res));
+  headless::ClearIdleScripts();
+  headless::RunUntilIdle();
+  EXPECT_MESSAGES((std::vector<Rec>{{frame, WM_COMMAND, MAKEWPARAM(200, 0), 0, false}}));
+  EXPECT_FALSE(DefMenuMessage(frame, WM_SYSCOMMAND, SC_KEYMENU, 'q', res));  // no such menu
+
+  // Clicking the bar item opens it too.
+  RECT cr;
+  GetClientRect(frame, cr);
+  POINT p{5, -GetSystemMetrics(SM_CYMENU) / 2};
+  ClientToScreen(frame, p);
+  EXPECT_EQ(MenuBarItemFromPoint(frame, p), 0);
+  Script({[] { headless::PressKey(VK_ESCAPE); }});
+  EXPECT_TRUE(DefMenuMessage(frame, WM_NCLBUTTONDOWN, HTMENU, MAKELPARAM(p.x, p.y), res));
+  headless::ClearIdleScripts();
+
+  SetMenu(frame, 0);
+  DestroyMenu(bar);
+  // The system menu's choices come back as WM_SYSCOMMAND.
+  HMENU sys = GetSystemMenu(frame, false);
+  EXPECT_EQ(GetSystemMenu(frame, false), sys);
+  Script({[] { headless::PressKey(VK_UP); }, [] { headless::PressKey(VK_RETURN); }});
+  Watch({WM_SYSCOMMAND});
+  EXPECT_TRUE(TrackPopupMenu(sys, 0, 0, 0, frame));
+  headless::ClearIdleScripts();
+  MSG msg;
+  ASSERT_TRUE(PeekMessage(msg, 0, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_SYSCOMMAND));
+  EXPECT_EQ(msg.wParam, SC_CLOSE);
+  ASSERT_TRUE(PeekMessage(msg, 0, 0, 0, PM_REMOVE));  // not dispatched: the frame stays
+  GetSystemMenu(frame, true);
+}
+
+TEST_F(MenuTest, AcceleratorsBecomeCommands) {
+  HWND h = Top();
+  HACCEL a = CreateAcceleratorTable({{FVIRTKEY | FCONTROL, 'S', 300}, {FVIRTKEY, VK_F5, 301}, {0, 'q', 302}});
+  Watch({WM_COMMAND});
+  auto feed = [&] {
+    MSG m;
+    int taken = 0;
+    while (PeekMessage(m, 0, 0, 0, PM_REMOVE)) {
+      if (TranslateAccelerator(h, a, m)) {
+        ++taken;
+        continue;
+      }
+      TranslateMessage(m);
+      DispatchMessage(m);
+    }
+    return taken;
+  };
+  SetFocus(h);
+  headless::PressKeyWith(VK_CONTROL, 'S');
+  EXPECT_EQ(feed(), 1);
+  headless::PressKey('S');  // without Ctrl: nothing
+  headless::PressKey(VK_F5);
+  headless::TypeText("q");
+  EXPECT_EQ(feed(), 2);
+  EXPECT_MESSAGES((std::vector<Rec>{{h, WM_COMMAND, MAKEWPARAM(300, 1), 0, true},
+                                    {h, WM_COMMAND, MAKEWPARAM(301, 1), 0, true},
+                                    {h, WM_COMMAND, MAKEWPARAM(302, 1), 0, true}}));
+  EXPECT_TRUE(DestroyAcceleratorTable(a));
+  EXPECT_FALSE(DestroyAcceleratorTable(a));
+  MSG m{h, WM_KEYDOWN, VK_F5, 0};
+  EXPECT_FALSE(TranslateAccelerator(h, a, m));
+}
+
+}  // namespace
+}  // namespace kv::win
