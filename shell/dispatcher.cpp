@@ -6,6 +6,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/order_list.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/select_keywords.h"
 #include "stats/descriptive/descriptive.h"
 
 namespace kv::shell {
@@ -19,6 +20,21 @@ StatTableFn& TableSlot() {
   return fn;
 }
 
+std::vector<std::string> Texts(const kv::xbase::Value& a) {
+  std::vector<std::string> out;
+  if (a.IsArray()) {
+    for (const kv::xbase::Value& v : a.Items()) out.push_back(v.Str());
+  }
+  return out;
+}
+
+// The "GrpDes2" branch of the two-way entry: ask, then the group summary with the first four answers.
+void GRPDES2ENTRY() {
+  const kv::xbase::Value a = st::KVXASK("GrpDes2");
+  if (!a.IsArray() || a.Items().size() < 4) return;
+  st::GROUPDES2(a.Items()[0].Str(), Texts(a.Items()[1]), Texts(a.Items()[2]), Texts(a.Items()[3]));
+}
+
 // The keys in their order of comparison (the first match wins). A key whose procedure is not built yet
 // carries no function and does nothing.
 std::vector<TStatKey> MakeKeys() {
@@ -28,7 +44,7 @@ std::vector<TStatKey> MakeKeys() {
       {"Desc-Group", "DESC(\"Group\")", [] { st::DESC("Group"); }},
       {"Desc2", "DESC2()", [] { st::DESC2(); }},
       {"GroupDesc", "GROUPDESC()", [] { st::GROUPDESC(); }},
-      {"GroupDes2", "TWOWAY2(\"GrpDes2\")", none},
+      {"GroupDes2", "TWOWAY2(\"GrpDes2\")", [] { GRPDES2ENTRY(); }},
       {"Med-Num", "DESC3(\"Number\")", [] { st::DESC3("Number"); }},
       {"Med-Group", "DESC3(\"Group\")", [] { st::DESC3("Group"); }},
       {"CI-Num", "DESC4(\"Number\")", [] { st::DESC4("Number"); }},

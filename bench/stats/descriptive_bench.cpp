@@ -13,6 +13,7 @@ void BM_MedNum(benchmark::State& s) { RunKey(s, "Med-Num", {"X", "Y"}); }
 void BM_MedGroup(benchmark::State& s) { RunKey(s, "Med-Group", {"X", "G"}, "a b c d e"); }
 void BM_CINum(benchmark::State& s) { RunKey(s, "CI-Num", {"X", "Y"}); }
 void BM_CIGroup(benchmark::State& s) { RunKey(s, "CI-Group", {"X", "G"}, "a b c d e"); }
+void BM_GroupDes2(benchmark::State& s) { RunKey(s, "GroupDes2", {"X", "G", "H"}); }
 
 BENCHMARK(BM_DescNum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DescGroup)->Unit(benchmark::kMillisecond);
@@ -22,5 +23,6 @@ BENCHMARK(BM_MedNum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MedGroup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CINum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CIGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupDes2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,7 +25,7 @@ AskFn& AskSlot() {
 }
 
 // The dialogs this front end answers; the others belong to the design and model dialogs.
-enum class TShape { Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
+enum class TShape { TwoWay0, Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
 
 struct TRow {
   const char* cList;   // keyword list text
@@ -54,6 +54,7 @@ const TRow kRows[] = {
     {"Oneway2|KW2|JK2|ManyGroup", true, "AskMany2", TShape::Many2},
     {"Kappa", true, "AskMany", TShape::Many},
     {"MH Trend", false, "AskTwoC", TShape::Two},
+    {"GrpDes2", false, "Anova2Way", TShape::TwoWay0},
     {"Twoway1|manova|Twoway2|GrpDes2", true, "", TShape::Other},
 };
 
@@ -319,6 +320,30 @@ xb::Value KVXASK(const std::string& cKeyword) {
       AVAR = {num, grp};
       VAR_NUM = 2;
       return xb::Value::Array({xb::Value::Char(num), xb::Value::Char(grp), Strings(values)});
+    }
+    case TShape::TwoWay0: {
+      // The two-way group summary: a numeric field and two different character fields, each with at
+      // least two groups.
+      if (offered.size() < 3) {
+        Refuse("셋 이상의 변수가 요구됩니다.", "Three or more variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (reply->aVar.size() != 3 || !Resolve(offered, reply->aVar, names) || FIELDTYPE(area, names[0]) != 'N' ||
+          FIELDTYPE(area, names[1]) != 'C' || FIELDTYPE(area, names[2]) != 'C' || names[1] == names[2]) {
+        Refuse("세개의 변수를 선택하십시오.", "Select three different variables.");
+        return xb::Value::Nil();
+      }
+      const std::vector<std::string> ga = ACHECKGROUP(names[1]);
+      const std::vector<std::string> gb = ACHECKGROUP(names[2]);
+      if (ga.size() < 2 || gb.size() < 2) {
+        Refuse("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
+        return xb::Value::Nil();
+      }
+      AVAR = names;
+      VAR_NUM = 3;
+      return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[1], names[2]}), Strings(gb), Strings(ga)});
     }
     default:
       return xb::Value::Nil();

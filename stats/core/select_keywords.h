@@ -55,7 +55,8 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword);
 //   A  {count, index file} "twoN", "SM", "KD" (the index stays open as the controlling order);
 //   A  {num, group, {values}}  set G ("Oneway2", "KW2", "JK2", "ManyGroup");
 //   N  option              "freq2", "corr" (all numeric);  A {option, layer field} "freq3";
-//   C  success value       "Cochran".
+//   C  success value       "Cochran";
+//   A  {num, {group, subgroup}, subgroup values, group values}  "GrpDes2".
 kv::xbase::Value KVXASK(const std::string& cKeyword);
 
 }  // namespace kv::stats

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kv::stats {
 
@@ -18,5 +19,9 @@ void DESC3(const std::string& cMode);
 void DESC4(const std::string& cMode);
 // Several numeric fields summarised per value of a group field.
 void GROUPDESC();
+// One numeric field per group (aGroupFields[1]) and subgroup (aGroupFields[2]) value; the value lists
+// are the groups' and subgroups' distinct values.
+void GROUPDES2(const std::string& cNumVar, const std::vector<std::string>& aGroupFields,
+               const std::vector<std::string>& aSubValues, const std::vector<std::string>& aGroupValues);
 
 }  // namespace kv::stats

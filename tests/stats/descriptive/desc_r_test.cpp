@@ -74,6 +74,32 @@ TEST_F(DescTest, GroupDescAgreesWithTapply) {
   EXPECT_TRUE(Has(p, " 한            2         5.50       0.71      0.50"));
 }
 
+TEST_F(DescTest, GroupDes2AgreesWithTapply) {
+  Open("T2W");
+  Reply({"X", "A", "B"});
+  ASSERT_TRUE(Dispatch("GroupDes2"));
+  // k <- X != 0 & A != ""; tapply(X[k], list(A[k], B[k]), sd): f p 0.7071068, f q 3.535534, m p 1.414214
+  EXPECT_TRUE(Has(Page(), " q             2           6.50          3.54         2.50          13.00"));
+  EXPECT_TRUE(Has(Page(), " p             2           2.00          1.41         1.00           4.00"));
+}
+
+TEST_F(DescTest, GroupDes2RefusesTooFewAndTooMany) {
+  Table("X:N:8:2,A:C:4:0,B:C:4:0", {{"1", "m", "p"}, {"2", "f", "q"}, {"0", "m", "q"}, {"3", "", "p"}});
+  Reply({"X", "A", "B"});
+  EXPECT_FALSE(Dispatch("GroupDes2"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
+  EXPECT_EQ(boxes_[0].title, "Statistical Error");
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 4097; ++i) rows.push_back({"1", i % 2 ? "m" : "f", i % 3 ? "p" : "q"});
+  Table("X:N:8:2,A:C:4:0,B:C:4:0", rows, "BIG.DBF");
+  boxes_.clear();
+  EXPECT_FALSE(Dispatch("GroupDes2"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too large!");
+  EXPECT_TRUE(StrayIndexes().empty());
+}
+
 // One-pass sums of squares lose every digit when the mean is large; the spread must survive.
 TEST_F(DescTest, LargeMeanKeepsItsSpread) {
   Table("X:N:16:2,G:C:2:0", {{"1000000001", "a"}, {"1000000002", "a"}, {"1000000003", "a"}, {"1000000004", "a"}});

@@ -4,6 +4,8 @@
 //   T10  X N(8,2): 3 1 4 1 5 9 2 6 5 3    (ties)
 //   TG   X N(8,2), Y N(8,2), G C(6): groups a (4), b (3 for X: one X missing), "O'K" (3), "한" (3),
 //        and one record with an empty group field
+//   T2W  X N(8,2), A C(4), B C(4): cells (f,p) 5 6; (f,q) 4 9 and a missing X; (m,p) 1 3; (m,q) 2 7;
+//        one record with an empty A
 #pragma once
 
 #include "shell/dispatcher.h"
@@ -16,6 +18,11 @@ class DescTables : public RunFixture {
   kv::xbase::TWorkArea& Open(const std::string& name) {
     if (name == "T7") return Table("X:N:8:2", {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}, {"0"}, {"7"}, {"9"}});
     if (name == "T10") return Table("X:N:8:2", {{"3"}, {"1"}, {"4"}, {"1"}, {"5"}, {"9"}, {"2"}, {"6"}, {"5"}, {"3"}});
+    if (name == "T2W") {
+      return Table("X:N:8:2,A:C:4:0,B:C:4:0", {{"1", "m", "p"}, {"2", "m", "q"}, {"3", "m", "p"}, {"4", "f", "q"},
+                                                {"5", "f", "p"}, {"0", "f", "q"}, {"7", "m", "q"}, {"9", "f", "q"},
+                                                {"4", "", "p"}, {"6", "f", "p"}});
+    }
     return Table("X:N:8:2,Y:N:8:2,G:C:6:0",
                  {{"1", "10", "a"},   {"2", "20", "a"},   {"3", "11", "b"},   {"4", "12", "b"},
                   {"5", "15", "a"},   {"0", "9", "b"},    {"7", "16", "b"},   {"9", "18", "a"},

@@ -39,7 +39,7 @@ TEST_F(SelectTest, KeywordTableGivesFilterAndDialog) {
       {"TwoCN", "NC", "AskTwo2"},    {"chi2", "C", "AskTwoC"},      {"G Test", "C", "AskTwoC"},
       {"MH Trend", "C", "AskTwoC"},  {"Oneway1", "N", "AskMany"},   {"Oneway2", "NC", "AskMany2"},
       {"ManyGroup", "NC", "AskMany2"}, {"Kappa", "C", "AskMany"},   {"mregr", "NC", "AskLogit"},
-      {"mregr_dx", "N", "AskMR"},    {"GrpDes2", "NC", ""},         {"nonsense", "NC", ""},
+      {"mregr_dx", "N", "AskMR"},    {"GrpDes2", "NC", "Anova2Way"}, {"Twoway2", "NC", ""}, {"nonsense", "NC", ""},
   };
   for (const auto& r : rows) {
     const TKeywordInfo info = KEYWORDINFO(r.key);
