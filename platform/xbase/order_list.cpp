@@ -697,7 +697,7 @@ class TIndexOrderList final : public TOrderList {
   // built again from the table first.
   void Save(TBagData& b, std::vector<std::unique_ptr<TOrder>>* views = nullptr) {
     TIndexLock lock(b.path, true, false, "INDEX");
-    if (views && !(StampOf(b.path) == b.stamp))
+    if (views && wa_.Used() && !(StampOf(b.path) == b.stamp))
       for (auto& v : *views) Build(*v, {}, 0);
     if (b.fmt == IndexFormat::Ntx) {
       TOrderImage img = b.orders.at(0)->meta;
