@@ -33,9 +33,17 @@ class StateTable {
 
 inline DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL_STYLE)); }
 
+// A control whose notices go elsewhere than its parent (a combo box's drop-down list, a popup whose owner
+// is the top-level window) names the receiver in this property.
+constexpr const char* kNotifyProp = "KvNotify";
+inline HWND NotifyTarget(HWND h) {
+  if (UINT_PTR t = GetProp(h, kNotifyProp)) return static_cast<HWND>(t);
+  return GetParent(h);
+}
+
 // WM_COMMAND(id, code, h) to the parent (the owner of a popup).
 inline void NotifyParent(HWND h, UINT code) {
-  HWND parent = GetParent(h);
+  HWND parent = NotifyTarget(h);
   if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), static_cast<int>(code)), static_cast<LPARAM>(h));
 }
 

@@ -454,7 +454,8 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return LB_OKAY;
     case LB_GETANCHORINDEX: return lb.anchor;
     case WM_LBUTTONDOWN: {
-      if (GetFocus() != h) SetFocus(h);
+      // A combo box's drop-down list leaves the focus where it is.
+      if (GetFocus() != h && !GetProp(h, kNotifyProp)) SetFocus(h);
       if (!(p = states.Find(h))) return 0;
       int at = ItemAt(h, *p, GET_Y_LPARAM(l));
       if (at < 0) return 0;
@@ -545,8 +546,6 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 void RegisterListBox() {
   RegisterOne("LISTBOX", ListBoxProc, CS_DBLCLKS, 0, LoadCursor(0, IDC_ARROW));
-  // The drop-down list of a combo box.
-  RegisterOne("ComboLBox", ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, 0, LoadCursor(0, IDC_ARROW));
 }
 
 }  // namespace kv::win::ctl

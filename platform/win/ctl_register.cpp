@@ -8,6 +8,7 @@ void RegisterControlClasses() {
   ctl::RegisterEdit();
   ctl::RegisterStatic();
   ctl::RegisterListBox();
+  ctl::RegisterComboBox();  // after LISTBOX: its drop-down list calls the list box procedure
   ctl::RegisterScrollBar();
 }
 
