@@ -1,1 +1,133 @@
+// One-way analysis of variance: the table, comparisons, variance tests and Welch's test against R, the
+// randomized-block design and its paired Bonferroni comparisons, refusals.
 #include "tests/stats/compare/compare_fixture.h"
+
+namespace kv::stats::compare::testing {
+namespace {
+
+const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
+const std::vector<double> kB{10.4, 12.5, 11.9, 13.1, 12.0, 10.8, 11.5, 12.5, 13.3};
+const std::vector<double> kC{14.8, 16.2, 15.1, 17.3, 15.9, 16.6, 14.9, 16.0};
+
+class OnewayAnovaTest : public CompareFixture {};
+
+TEST_F(OnewayAnovaTest, GroupedTableAndComparisonsAgainstR) {
+  const auto page = ANOVAPAGE({kA, kB, kC}, {"A", "B", "C"}, "", "Y and G ( A To C )");
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  // R: summary(aov(y ~ g)): Df 2 / 24, Sum Sq 63.28 / 31.12, Mean Sq 31.64 / 1.30, F 24.4, p 1.65e-06.
+  const std::string head =
+      "                    Analysis of Variance (ANOVA) test\n"
+      "\n"
+      "Y and G ( A To C )\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "One Way Analysis of Variance\n"
+      "\n"
+      "Source          Degree           Sum Squares        Variance         Ratio\n"
+      "\n"
+      "Among groups       2                 63.28            31.64          24.40\n"
+      "Within groups     24                 31.12             1.30\n"
+      "Total             26                 94.40\n"
+      "\n"
+      "Significance (0.05): F = 3.40                          P Value:  P = 0.0000\n"
+      "\n"
+      "Decision: All group means are not equal.\n"
+      "\n"
+      "\n"
+      "                          Descriptive Statistics\n"
+      "------------------------------------------------------------------------------------\n"
+      "Group       Number         Mean          S.D.         S.E.          95% CI\n"
+      "\n"
+      " A            10          13.53          1.42         0.45          12.52 ~ 14.54\n"
+      " B             9          12.00          0.98         0.33          11.25 ~ 12.75\n"
+      " C             8          15.85          0.88         0.31          15.12 ~ 16.58\n";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  // Scheffe, by hand in R: d <- mean(a) - mean(b); se <- sqrt(mse * (1/10 + 1/9));
+  //   pf((d/se)^2 / 2, 2, 24, lower = FALSE) = 0.025806; interval with the printed F 3.40: 0.17 .. 2.89.
+  EXPECT_NE(text.find("B          0.0258*"), std::string::npos);
+  EXPECT_NE(text.find("(1.53, 0.17~2.89)"), std::string::npos);
+  // Bonferroni: pairwise.t.test(y, g, p.adjust = "bonferroni", pool.sd = TRUE): B-A 0.02227; the system
+  // multiplies the 4-decimal P: round(2 * pt(-abs(d / se), 24), 4) * 3 = 0.0074 * 3 = 0.0222.
+  const std::size_t bon = text.find("[Bonferroni's Multiple Comparison]");
+  ASSERT_NE(bon, std::string::npos);
+  EXPECT_NE(text.find("B          0.0222*", bon), std::string::npos);
+  // bartlett.test(y ~ g): K = 2.032869, p = 0.361883; Levene anova(lm(abs(y - ave(y, g)) ~ g)):
+  // F = 1.625437, p = 0.217756. The 0.05 chi-square critical value for 2 df: 5.991.
+  EXPECT_NE(text.find("Bartlett test  P = 0.3619"), std::string::npos);
+  EXPECT_NE(text.find("x²= 5.991"), std::string::npos);
+  EXPECT_NE(text.find("Levene test    P = 0.2178                          F = 1.6254\n"), std::string::npos);
+  EXPECT_EQ(text.find("[Welch Test"), std::string::npos);
+  // shapiro.test(c): W = 0.939845, p = 0.609552.
+  EXPECT_NE(text.find("Group: C\nShapiro-Wilk W = 0.9398                           P Value:  P = 0.6096\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find("ANOVA should not be performed."), std::string::npos);
+}
+
+TEST_F(OnewayAnovaTest, WelchWhenLeveneRejects) {
+  const std::vector<double> w{8.0, 19.5, 6.2, 21.8, 5.1, 18.9, 22.3, 4.7};
+  const auto page = ANOVAPAGE({kA, kB, w}, {"A", "B", "W"}, "N", "Variable: A To W");
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  // R: ow <- oneway.test(y ~ g, var.equal = FALSE): F = 3.660859, df2 = 13.085412;
+  //    pf(ow$statistic, 2, round(ow$parameter[2]), lower = FALSE) = 0.054814 (df2 rounded to 13).
+  EXPECT_NE(text.find("One Way ANOVA\n"), std::string::npos);
+  ASSERT_NE(text.find("[Welch Test for Unequal Variance]"), std::string::npos) << text;
+  EXPECT_NEAR(After(text, "Welch F ratio      : F = "), 3.660859, 1e-4);
+  EXPECT_NEAR(After(text, "df2="), 13.085412, 1e-4);
+  EXPECT_NEAR(After(text.substr(text.find("[Welch")), "P = "), 0.0548, 1e-4);
+  EXPECT_NE(text.find("Decision: All group means may be equal.", text.find("[Welch")), std::string::npos);
+}
+
+TEST_F(OnewayAnovaTest, BlockDesignPairedBonferroniUsesTheSizeOfT) {
+  const std::vector<double> t1{10, 12, 11, 14, 13, 15}, t2{12, 14, 13, 15, 16, 17}, t3{9, 10, 10, 12, 11, 12};
+  const auto page = ANOVAPAGE({t1, t2, t3}, {"T1", "T2", "T3"}, "Y", "Variable: T1 To T3");
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  // R: summary(aov(y ~ tr + bl)): tr 2 / 44.11 / 22.056 / F 68.45; bl 5 / 39.11 / 7.822; Residuals 10 / 3.22 / 0.322.
+  EXPECT_NE(text.find("Two Way ANOVA\n"), std::string::npos);
+  EXPECT_NE(text.find("Treatments         2                 44.11            22.06          68.45\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Blocks             5                 39.11             7.82\n"), std::string::npos);
+  EXPECT_NE(text.find("Residual          10                  3.22             0.32\n"), std::string::npos);
+  EXPECT_NE(text.find("Total             17                 86.44\n"), std::string::npos);
+  // Paired Bonferroni, R: t.test(t3, t1, paired = TRUE): t = -5.965588, p = 0.001894 -> 0.0019 * 3 = 0.0057;
+  // t.test(t3, t2, paired = TRUE): t = -9.550230, p = 0.000213 -> 0.0002 * 3 = 0.0006. The later
+  // treatment has the smaller mean, and still the pair is significant.
+  const std::size_t bon = text.find("[Bonferroni's Multiple Comparison]");
+  ASSERT_NE(bon, std::string::npos);
+  EXPECT_EQ(text.find("[Scheffe"), std::string::npos);
+  EXPECT_NE(text.find("T3         0.0057*                        0.0006*", bon), std::string::npos) << text;
+  EXPECT_EQ(text.find("() Mark", bon), std::string::npos);
+}
+
+TEST_F(OnewayAnovaTest, KoreanHeads) {
+  Lang(1);
+  const auto page = ANOVAPAGE({kA, kB, kC}, {"A", "B", "C"}, "", "Y 와 G ( A 부터 C )");
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  EXPECT_NE(text.find("집단간 (처리)      2                 63.28            31.64          24.40\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("결  론: 집단들 간의 평균값이 동일하지 않습니다.\n"), std::string::npos);
+  EXPECT_NE(text.find("[Scheffe 다중비교]"), std::string::npos);
+  EXPECT_NE(text.find("[등분산성 검정]"), std::string::npos);
+}
+
+TEST_F(OnewayAnovaTest, EqualMeansSkipComparisonsAndConstantGroupSkipsVarianceTests) {
+  const auto page = ANOVAPAGE({{5, 5, 5}, {4, 5, 6}}, {"A", "B"}, "N", "Variable: A To B");
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  EXPECT_NE(text.find("may be equal."), std::string::npos);
+  EXPECT_EQ(text.find("Multiple Comparison"), std::string::npos);
+  EXPECT_EQ(text.find("[Test of Homogeneity"), std::string::npos);
+}
+
+TEST_F(OnewayAnovaTest, GroupOfOneIsRefused) {
+  EXPECT_FALSE(ANOVAPAGE({kA, {3.0}}, {"A", "B"}, "", "x").has_value());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
+  EXPECT_EQ(boxes_[0].title, "Statistical Error");
+}
+
+}  // namespace
+}  // namespace kv::stats::compare::testing

@@ -1,0 +1,172 @@
+// Menu entries of the comparison procedures: ask, then run.
+#include "stats/compare/entries.h"
+
+#include <sstream>
+
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/value.h"
+#include "shell/common/files.h"
+#include "shell/common/globals.h"
+#include "stats/compare/compare.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/select_checks.h"
+#include "stats/core/select_keywords.h"
+
+namespace kv::stats::compare {
+
+namespace xb = kv::xbase;
+using kv::shell::AVAR;
+
+namespace {
+
+// The numeric fields the option dialogs list.
+std::vector<std::string> NumericFields(xb::TWorkArea& area) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= area.FieldCount(); ++i) {
+    const std::string name = area.FieldName(i);
+    if (FIELDTYPE(area, name) == 'N' && ISSAFEFIELDNAME(name)) out.push_back(name);
+  }
+  return out;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One numeric field and the text of the extra entry, through the dialog seam.
+std::optional<std::pair<std::string, std::string>> AskOneField(const std::string& cDialog) {
+  AVAR.clear();
+  kv::shell::VAR_NUM = 0;
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr) return std::nullopt;
+  const std::vector<std::string> offered = NumericFields(*area);
+  if (offered.empty()) {
+    MSGALERT(L("선택할 변수가 없습니다.", "No fields to select"), SELECTTITLE());
+    return std::nullopt;
+  }
+  // The seam is read by swapping it out and back: whoever answers dialogs answers this one too.
+  AskFn ask = SetAskSeam(nullptr);
+  SetAskSeam(ask);
+  if (!ask) return std::nullopt;
+  const auto reply = ask(TAskRequest{cDialog, cDialog, "N", offered});
+  if (!reply) return std::nullopt;
+  std::string field;
+  if (!reply->aVar.empty()) {
+    for (const std::string& f : offered) {
+      if (Upper(f) == Upper(reply->aVar[0])) field = f;
+    }
+  }
+  if (field.empty()) {
+    MSGALERT(L("선택된 변수가 없습니다.", "No fields selected"), SELECTTITLE());
+    return std::nullopt;
+  }
+  AVAR = {field};
+  kv::shell::VAR_NUM = 1;
+  return std::make_pair(field, reply->cAnswer);
+}
+
+std::vector<std::string> Texts(const xb::Value& v) {
+  std::vector<std::string> out;
+  for (const xb::Value& x : v.Items()) out.push_back(x.Str());
+  return out;
+}
+
+// A kept complete-case index ("twoN") is closed and erased: the tests read their own.
+void DropKeptIndex(const xb::Value& answer) {
+  if (!answer.IsArray() || answer.Items().size() < 2) return;
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area != nullptr) xb::OrdListClear(*area);
+  kv::shell::KV_ERASE(answer.Items()[1].Str());
+}
+
+}  // namespace
+
+std::optional<double> ASKONEN(const std::string&, const std::string&) {
+  const auto r = AskOneField("AskCompOne");
+  if (!r) return std::nullopt;
+  return xb::VAL(r->second).Num();
+}
+
+std::optional<std::pair<double, double>> ASKONEZ() {
+  const auto r = AskOneField("AskOne_Z");
+  if (!r) return std::nullopt;
+  std::istringstream in(r->second);
+  std::string mu, sd;
+  in >> mu >> sd;
+  return std::make_pair(xb::VAL(mu).Num(), xb::VAL(sd).Num());
+}
+
+void ONE_T_ENTRY() {
+  if (const auto mu = ASKONEN("One Sample t Test", "T")) ONE_T(AVAR[0], *mu);
+}
+void ONE_Z_ENTRY() {
+  if (const auto ms = ASKONEZ()) ONE_Z(AVAR[0], ms->first, ms->second);
+}
+void ONE_WXS_ENTRY() {
+  if (const auto mu = ASKONEN("Wilcoxon Signed Rank Test", "WXS")) ONE_WXS(AVAR[0], *mu);
+}
+void ONE_SIGN_ENTRY() {
+  if (const auto mu = ASKONEN("Sign Test", "SIGN")) ONE_SIGN(AVAR[0], *mu);
+}
+void COX_STUART_ENTRY() {
+  KVXASK("Stuart");
+  if (!AVAR.empty()) COX_STUART(AVAR[0]);
+}
+
+void TWO_T_ENTRY(bool lFlag) {
+  const xb::Value v = KVXASK(lFlag ? "TwoCN" : "twoPair");
+  if (AVAR.size() < 2) return;
+  if (v.IsArray() && !v.Items().empty()) {
+    TWO_T({AVAR[0]}, AVAR[1], Texts(v));
+  } else {
+    TWO_T(AVAR);
+  }
+}
+
+void TWO_PAIR_ENTRY() {
+  KVXASK("twoPair");
+  if (AVAR.size() == 2) TWO_PAIR(AVAR);
+}
+
+void TWO_WXS_ENTRY() {
+  const xb::Value v = KVXASK("twoN");
+  DropKeptIndex(v);
+  if (AVAR.size() == 2) TWO_WXS(AVAR);
+}
+
+void TWO_SIGN_ENTRY() {
+  const xb::Value v = KVXASK("twoN");
+  DropKeptIndex(v);
+  if (AVAR.size() == 2) TWO_SIGN(AVAR);
+}
+
+void TWO_MW_ENTRY() {
+  const xb::Value v = KVXASK("TwoCN");
+  if (AVAR.size() < 2) return;
+  if (v.IsArray() && !v.Items().empty()) {
+    TWO_MW({AVAR[0]}, AVAR[1], Texts(v));
+  } else {
+    TWO_MW(AVAR);
+  }
+}
+
+void ONEWAY1() {
+  KVXASK("Oneway1");
+  if (!AVAR.empty()) ANOVA(AVAR, "", {}, "N");
+}
+
+void ONEWAY2() {
+  const xb::Value v = KVXASK("Oneway2");
+  if (!v.IsArray() || v.Items().size() < 3) return;
+  const auto& it = v.Items();
+  ANOVA({it[0].Str()}, it[1].Str(), Texts(it[2]), "");
+}
+
+void TWOWAY0() {
+  KVXASK("Twoway0");
+  if (!AVAR.empty()) ANOVA(AVAR, "", {}, "Y");
+}
+
+}  // namespace kv::stats::compare

@@ -1,0 +1,31 @@
+// The menu entries of the comparison procedures: each asks for its variables (KVXASK, or the one-sample
+// option dialogs through the same dialog seam) and calls its procedure on the selected work area. A
+// cancelled dialog ends an entry silently. These are what the dispatcher's key table calls.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace kv::stats::compare {
+
+// "AskCompOne" titled cTitle: a numeric field and the hypothesised value typed in the extra entry. Sets
+// AVAR / VAR_NUM; nothing on cancel or a refused answer.
+std::optional<double> ASKONEN(const std::string& cTitle, const std::string& cOption);
+// "AskOne_Z": a numeric field, the population mean and SD ("mean sd" in the extra entry).
+std::optional<std::pair<double, double>> ASKONEZ();
+
+void ONE_T_ENTRY();
+void ONE_Z_ENTRY();
+void ONE_WXS_ENTRY();
+void ONE_SIGN_ENTRY();
+void COX_STUART_ENTRY();
+void TWO_T_ENTRY(bool lFlag = true);  // "Two t" (numeric and group fields allowed) / "Two Ind" (.F.)
+void TWO_PAIR_ENTRY();
+void TWO_WXS_ENTRY();
+void TWO_SIGN_ENTRY();
+void TWO_MW_ENTRY();
+void ONEWAY1();
+void ONEWAY2();
+void TWOWAY0();
+
+}  // namespace kv::stats::compare
