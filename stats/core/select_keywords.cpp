@@ -2,6 +2,7 @@
 #include "stats/core/select_keywords.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/xbase/strings.h"
@@ -150,9 +151,7 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword) {
   if (row) {
     info.cDialog = row->cDialog;
     if (row->shape == TShape::Two && cKeyword == "regr") info.cDialog = "AskTwo";
-    info.lHandled = row->shape != TShape::Other && row->shape != TShape::Mr && row->shape != TShape::MrDx &&
-                    row->shape != TShape::Freq2 && row->shape != TShape::Freq3 && row->shape != TShape::Corr &&
-                    row->shape != TShape::Three && row->shape != TShape::Ccr;
+    info.lHandled = row->shape != TShape::Other && row->shape != TShape::Mr && row->shape != TShape::MrDx;
   }
   return info;
 }
@@ -320,6 +319,95 @@ xb::Value KVXASK(const std::string& cKeyword) {
       AVAR = {num, grp};
       VAR_NUM = 2;
       return xb::Value::Array({xb::Value::Char(num), xb::Value::Char(grp), Strings(values)});
+    }
+    case TShape::Freq2:
+    case TShape::Freq3: {
+      const bool three = row.shape == TShape::Freq3;
+      if (offered.size() < (three ? 3u : 2u)) {
+        if (three) Refuse("셋 이상의 집단 변수가 요구됩니다.", "Three or more character variables are needed.");
+        else Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more character variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      const bool ok = reply->aVar.size() == (three ? 3u : 2u) && Resolve(offered, reply->aVar, names) &&
+                      names[0] != names[1] && (!three || (names[2] != names[0] && names[2] != names[1]));
+      if (!ok) {
+        if (three) Refuse("세개의 변수를 선택하십시오.", "Select three variable fields.");
+        else Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more character variables are needed.");
+        return xb::Value::Nil();
+      }
+      const int option = std::clamp(std::atoi(xb::ALLTRIM(reply->cAnswer).c_str()), 1, 5);
+      AVAR = {names[0], names[1]};
+      if (!three) return xb::Value::Int(option);
+      return xb::Value::Array({xb::Value::Int(option), xb::Value::Char(names[2])});
+    }
+    case TShape::Corr: {
+      if (offered.size() < 2) {
+        Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (reply->aVar.size() < 2 || !Resolve(offered, reply->aVar, names)) {
+        MSGALERT(SETLANG("변수를 둘이상 선택하십시오.", "Select two or more variables"), SETLANG("통계변수", "Variables"));
+        return xb::Value::Nil();
+      }
+      AVAR = names;
+      if (!ISVALIDVAR()) {
+        AVAR.clear();
+        Refuse("숫자 변수 또는 두개의 집단 변수를 선택하십시오.", "Enter all numeric or two character variables.");
+        return xb::Value::Nil();
+      }
+      VAR_NUM = static_cast<int>(names.size());
+      if (CHARVARNO() > 0) return xb::Value::Nil();
+      return xb::Value::Int(std::clamp(std::atoi(xb::ALLTRIM(reply->cAnswer).c_str()), 1, 2));
+    }
+    case TShape::Three: {
+      if (offered.size() < 3) {
+        Refuse("셋 이상의 숫자 변수가 요구됩니다.", "Three or more numeric variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (reply->aVar.size() != 3 || !Resolve(offered, reply->aVar, names) || names[0] == names[1] ||
+          names[0] == names[2] || names[1] == names[2]) {
+        Refuse("3개의 다른 변수를 선택하십시오.", "Select three different variables.");
+        return xb::Value::Nil();
+      }
+      AVAR = names;
+      return xb::Value::Nil();
+    }
+    case TShape::Ccr: {
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (reply->aVar.empty() || !Resolve(offered, reply->aVar, names)) {
+        Refuse("변수를 선택하십시오.", "Select fields first.");
+        return xb::Value::Nil();
+      }
+      const std::string success = xb::ALLTRIM(reply->cAnswer);
+      if (success.empty()) {
+        Refuse("집단을 선택하십시오.", "Select group first.");
+        return xb::Value::Nil();
+      }
+      for (const std::string& f : names) {  // IS2GROUP
+        const std::vector<std::string> g = ACHECKGROUP(f);
+        if (g.size() != 2) {
+          MSGALERT(SETLANG("집단의 수가 둘이 아닙니다.", "This test requires only two groups!"), kv::shell::AMSG_[57]);
+          return xb::Value::Nil();
+        }
+        if (xb::ALLTRIM(g[0]) != success && xb::ALLTRIM(g[1]) != success) {
+          Refuse("집단명이 틀립니다.", "Group name is incorrect.");
+          return xb::Value::Nil();
+        }
+      }
+      if (names.size() < 3) {
+        Refuse("3개 이상의 집단 변수가 요구됩니다.", "This test requires  3 or more character variables");
+        return xb::Value::Nil();
+      }
+      AVAR = names;
+      VAR_NUM = static_cast<int>(names.size());
+      return xb::Value::Char(success);
     }
     case TShape::TwoWay0: {
       // The two-way group summary: a numeric field and two different character fields, each with at

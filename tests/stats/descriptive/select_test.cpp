@@ -193,6 +193,39 @@ TEST_F(SelectTest, TwoGroupsOfANumericField) {
   EXPECT_EQ(boxes_.back().text, "Select two different groups.");
 }
 
+TEST_F(SelectTest, CrossTableCorrelationAndCochranAnswers) {
+  Table("X:N:8:2,Y:N:8:2,A:C:4:0,B:C:4:0,C:C:4:0,D:C:4:0",
+        {{"1", "2", "y", "n", "y", "a"}, {"2", "3", "n", "y", "y", "b"}, {"3", "1", "n", "n", "n", "c"}});
+  Reply({"A", "B"}, "3");
+  EXPECT_EQ(KVXASK("freq2").Num(), 3.0);
+  EXPECT_EQ(AVAR, (std::vector<std::string>{"A", "B"}));
+  Reply({"A", "B", "C"}, "2");
+  const kv::xbase::Value f3 = KVXASK("freq3");
+  ASSERT_TRUE(f3.IsArray());
+  EXPECT_EQ(f3.Items()[1].Str(), "C");
+  Reply({"A", "A", "C"});
+  KVXASK("freq3");
+  EXPECT_EQ(boxes_.back().text, "Select three variable fields.");
+  Reply({"X", "Y"}, "2");
+  EXPECT_EQ(KVXASK("corr").Num(), 2.0);
+  Reply({"X", "A"});  // one character field among numeric ones
+  KVXASK("corr");
+  EXPECT_TRUE(AVAR.empty());
+  EXPECT_EQ(boxes_.back().text, "Enter all numeric or two character variables.");
+  Reply({"A", "B", "C"}, "y");
+  EXPECT_EQ(KVXASK("Cochran").Str(), "y");
+  Reply({"A", "B", "C"}, "x");
+  KVXASK("Cochran");
+  EXPECT_EQ(boxes_.back().text, "Group name is incorrect.");
+  Reply({"A", "D", "C"}, "y");
+  KVXASK("Cochran");
+  EXPECT_EQ(boxes_.back().text, "This test requires only two groups!");
+  Reply({"A", "B"}, "y");
+  KVXASK("Cochran");
+  EXPECT_EQ(boxes_.back().text, "This test requires  3 or more character variables");
+  EXPECT_TRUE(StrayIndexes().empty());
+}
+
 TEST_F(SelectTest, TextHelpers) {
   EXPECT_EQ(CHAR2ARRAY("A, B  C"), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(CHAR2ARRAY(""), (std::vector<std::string>{""}));
