@@ -83,7 +83,8 @@ std::vector<std::string> SELECT2VAR(int nMode, const std::vector<std::string>& a
   return out;
 }
 
-std::vector<std::string> ACHECKGROUP(const std::string& cField) {
+std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany) {
+  if (pTooMany) *pTooMany = false;
   xb::TWorkArea& area = Area();
   const int pos = area.FieldPos(cField);
   if (pos <= 0 || !ISSAFEFIELDNAME(area.FieldName(pos))) return {};
@@ -91,6 +92,7 @@ std::vector<std::string> ACHECKGROUP(const std::string& cField) {
   TTempIndex index(area, area.FieldName(pos), "", true);
   if (index.KeyCount() > kMaxSample) {
     ALERTSTAT(43);
+    if (pTooMany) *pTooMany = true;
     return {};
   }
   std::vector<std::string> values;

@@ -21,8 +21,8 @@ std::vector<std::string> SELECT2VAR(int nMode, const std::vector<std::string>& a
                                     const std::vector<std::string>& aList);
 
 // The distinct non-empty values of a field in ascending index order, right-trimmed. More than 4096:
-// AMSG_[43] titled AMSG_[57] and an empty array.
-std::vector<std::string> ACHECKGROUP(const std::string& cField);
+// AMSG_[43] titled AMSG_[57] and an empty array (*pTooMany tells that case apart when given).
+std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany = nullptr);
 // Every token of cText is one of aValues exactly; the first that is not: "Group doesn't exist!" titled
 // with its first 10 characters, and false. An empty text is true.
 bool ISGROUP(const std::string& cText, const std::vector<std::string>& aValues);

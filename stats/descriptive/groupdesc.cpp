@@ -24,7 +24,7 @@ struct TGroupDesc {
   std::vector<std::string> aVars;    // the numeric fields
 };
 
-void WriteVariable(TProcPage& page, xb::TWorkArea& area, const TGroupDesc& s, const std::string& var,
+void WriteVariable(TProcPage& page, const TGroupDesc& s, const std::string& var,
                    const std::vector<std::vector<double>>& cells) {
   page.Add(SETLANG("변 수 명: ", "Variable: ") + xb::PADR(var, 10) + std::string(30, ' ') +
            SETLANG("집 단 필 드: ", "Group Field: ") + s.cGroup);
@@ -41,7 +41,6 @@ void WriteVariable(TProcPage& page, xb::TWorkArea& area, const TGroupDesc& s, co
              descriptive::CELL(m.max, 2, 9) + descriptive::CELL(m.sum, 2, 15));
   }
   page.Blank(2);
-  (void)area;
 }
 
 }  // namespace
@@ -56,9 +55,10 @@ void GROUPDESC() {
   s.cGroup = answer.Str();
   s.aVars = kv::shell::AVAR;
   TAreaState keep(*area);
-  s.aGroups = ACHECKGROUP(s.cGroup);
+  bool tooMany = false;
+  s.aGroups = ACHECKGROUP(s.cGroup, &tooMany);
   if (s.aGroups.empty()) {
-    ALERTSTAT(42);
+    if (!tooMany) ALERTSTAT(42);
     return;
   }
   TProcPage page;
@@ -73,7 +73,7 @@ void GROUPDESC() {
       n += cells[g].size();
     }
     if (!descriptive::UNITOK({var, "", "", var, var}, n, 2)) continue;
-    WriteVariable(page, *area, s, var, cells);
+    WriteVariable(page, s, var, cells);
     ++reported;
   }
   if (reported == 0) {
