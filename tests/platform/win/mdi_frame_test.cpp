@@ -1,0 +1,217 @@
+// MDI: a frame with a client and children made by WM_MDICREATE; activation order and messages, the window
+// list in the window menu, maximize passing from child to child, cascade and tile (dumped to PNG),
+// Ctrl+F4 / Ctrl+F6, choosing a child from the window menu, closing children.
+// Not covered: the maximized child's buttons in the menu bar (not implemented).
+#include <filesystem>
+
+#include "platform/win/mdi.h"
+#include "platform/win/menu.h"
+#include "win_fixture.h"
+
+namespace kv::win {
+namespace {
+
+HWND g_client = 0;
+
+LRESULT FrameProc(HWND h, UINT msg, WPARAM w, LPARAM l) { return DefFrameProc(h, g_client, msg, w, l); }
+LRESULT ChildProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  testing::RecordingProc(h, msg, w, l == 0 ? 0 : 1);  // recorded only; the child's own default follows
+  return DefMDIChildProc(h, msg, w, l);
+}
+
+class MdiTest : public testing::WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    WNDCLASS wc;
+    wc.lpfnWndProc = FrameProc;
+    wc.lpszClassName = "TestFrame";
+    ASSERT_NE(RegisterClass(wc), 0);
+    wc.lpfnWndProc = ChildProc;
+    wc.lpszClassName = "TestChild";
+    wc.hbrBackground = static_cast<HBRUSH>(gdi::COLOR_WINDOW + 1);
+    ASSERT_NE(RegisterClass(wc), 0);
+    // The recording procedure must not run the plain default for the children.
+    testing::R().any = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return 0; };
+    bar_ = CreateMenu();
+    windowMenu_ = CreatePopupMenu();
+    AppendMenu(windowMenu_, MF_STRING, 50, "&Cascade");
+    AppendMenu(bar_, MF_POPUP, static_cast<UINT_PTR>(windowMenu_), "&Window");
+    frame_ = CreateWindowEx(0, "TestFrame", "Korvex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, 0, 0, 0,
+                            nullptr);
+    ASSERT_TRUE(SetMenu(frame_, bar_));
+    CLIENTCREATESTRUCT ccs{windowMenu_, 1000};
+    g_client = CreateMdiClient(frame_, ccs);
+    ASSERT_NE(g_client, 0u);
+  }
+  void TearDown() override {
+    DestroyWindow(frame_);
+    DestroyMenu(bar_);
+    g_client = 0;
+    WinTest::TearDown();
+  }
+  HWND Child(const char* title, DWORD style = WS_VISIBLE) {
+    MDICREATESTRUCT mcs;
+    mcs.szClass = "TestChild";
+    mcs.szTitle = title;
+    mcs.style = style;
+    return static_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+  }
+  HWND Active(bool* maximized = nullptr) {
+    return static_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+  }
+  RECT InClient(HWND c) {
+    RECT r;
+    GetWindowRect(c, r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(g_client, a);
+    ScreenToClient(g_client, b);
+    return RECT{a.x, a.y, b.x, b.y};
+  }
+  std::vector<std::string> WindowList() {
+    std::vector<std::string> v;
+    for (int i = 0; i < GetMenuItemCount(windowMenu_); ++i) {
+      std::string s;
+      GetMenuString(windowMenu_, static_cast<UINT>(i), s, 100, MF_BYPOSITION);
+      UINT st = GetMenuState(windowMenu_, static_cast<UINT>(i), MF_BYPOSITION);
+      v.push_back((st & MF_SEPARATOR) ? "-" : s + ((st & MF_CHECKED) ? " *" : ""));
+    }
+    return v;
+  }
+  std::string Png(const char* name) {
+    return (std::filesystem::temp_directory_path() /
+            (std::string("kvmdi-") + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + name))
+        .string();
+  }
+  HWND frame_ = 0;
+  HMENU bar_ = 0, windowMenu_ = 0;
+};
+
+TEST_F(MdiTest, ChildrenActivateAndFillTheWindowList) {
+  HWND one = Child("One");
+  Watch({WM_MDIACTIVATE});
+  HWND two = Child("Two");
+  ASSERT_NE(one, 0u);
+  ASSERT_NE(two, 0u);
+  EXPECT_EQ(GetClassName(g_client), "MDICLIENT");
+  EXPECT_EQ(Active(), two);
+  EXPECT_EQ(GetFocus(), two);
+  EXPECT_EQ(GetDlgCtrlID(one), 1000);
+  EXPECT_EQ(GetDlgCtrlID(two), 1001);
+  // The old child hears its deactivation, then the new one its activation; both name (old, new).
+  EXPECT_MESSAGES((std::vector<testing::Rec>{{one, WM_MDIACTIVATE, one, 1, true}, {two, WM_MDIACTIVATE, one, 1, true}}));
+  EXPECT_EQ(WindowList(), (std::vector<std::string>{"&Cascade", "-", "&1 One", "&2 Two *"}));
+
+  // Choosing a child from the window menu activates it; a title change shows in the list.
+  SendMessage(frame_, WM_COMMAND, MAKEWPARAM(1000, 0), 0);
+  EXPECT_EQ(Active(), one);
+  SetWindowText(two, "Zwei");
+  EXPECT_EQ(WindowList(), (std::vector<std::string>{"&Cascade", "-", "&1 One *", "&2 Zwei"}));
+
+  // Closing the active child passes activation on and renumbers the rest.
+  SendMessage(one, WM_CLOSE);
+  EXPECT_FALSE(IsWindow(one));
+  EXPECT_EQ(Active(), two);
+  EXPECT_EQ(GetDlgCtrlID(two), 1000);
+  EXPECT_EQ(WindowList(), (std::vector<std::string>{"&Cascade", "-", "&1 Zwei *"}));
+  SendMessage(g_client, WM_MDIDESTROY, static_cast<WPARAM>(two));
+  EXPECT_EQ(Active(), 0u);
+  EXPECT_EQ(WindowList(), (std::vector<std::string>{"&Cascade"}));
+}
+
+TEST_F(MdiTest, MaximizePassesFromChildToChild) {
+  HWND one = Child("One");
+  HWND two = Child("Two");
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(two));
+  bool max = false;
+  EXPECT_EQ(Active(&max), two);
+  EXPECT_TRUE(max);
+  RECT cr;
+  GetClientRect(g_client, cr);
+  EXPECT_EQ(InClient(two).right - InClient(two).left, cr.Width());
+  SendMessage(g_client, WM_MDIACTIVATE, static_cast<WPARAM>(one));
+  EXPECT_TRUE(IsZoomed(one));
+  EXPECT_FALSE(IsZoomed(two));
+  HWND three = Child("Three");  // made while a child is maximized: maximized too
+  EXPECT_TRUE(IsZoomed(three));
+  EXPECT_FALSE(IsZoomed(one));
+  SendMessage(g_client, WM_MDIRESTORE, static_cast<WPARAM>(three));
+  EXPECT_FALSE(IsZoomed(three));
+  // The frame's size reaches a maximized child through the client.
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(three));
+  MoveWindow(frame_, 0, 0, 600, 450, true);
+  GetClientRect(g_client, cr);
+  EXPECT_EQ(InClient(three).right - InClient(three).left, cr.Width());
+}
+
+TEST_F(MdiTest, CascadeAndTileDumpedToPng) {
+  HWND one = Child("One");
+  HWND two = Child("Two");
+  RECT cr;
+  GetClientRect(g_client, cr);
+  int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
+
+  SendMessage(g_client, WM_MDICASCADE);
+  RECT a = InClient(one), b = InClient(two);
+  EXPECT_EQ(a.left, 0);
+  EXPECT_EQ(a.top, 0);
+  EXPECT_EQ(b.left, step);  // the active child last, on top
+  EXPECT_EQ(b.top, step);
+  EXPECT_EQ(a.Width(), cr.Width() - step);
+  EXPECT_EQ(GetWindow(g_client, GW_CHILD), two);
+  headless::RunUntilIdle();
+  std::string cascade = Png("-cascade.png");
+  ASSERT_TRUE(headless::DumpPng(frame_, cascade));
+  EXPECT_TRUE(std::filesystem::exists(cascade));
+
+  SendMessage(g_client, WM_MDITILE, MDITILE_VERTICAL);
+  a = InClient(one);
+  b = InClient(two);
+  EXPECT_EQ(a, (RECT{0, 0, cr.Width() / 2, cr.Height()}));
+  EXPECT_EQ(b, (RECT{cr.Width() / 2, 0, cr.Width(), cr.Height()}));
+  SendMessage(g_client, WM_MDITILE, MDITILE_HORIZONTAL);
+  a = InClient(one);
+  b = InClient(two);
+  EXPECT_EQ(a, (RECT{0, 0, cr.Width(), cr.Height() / 2}));
+  EXPECT_EQ(b, (RECT{0, cr.Height() / 2, cr.Width(), cr.Height()}));
+  headless::RunUntilIdle();  // the paints
+  std::string tile = Png("-tile.png");
+  ASSERT_TRUE(headless::DumpPng(frame_, tile));
+  // Each child's client area shows its class background where it was tiled.
+  gdi::Image img = headless::WindowImage(frame_);
+  POINT p{b.left + b.Width() / 2, b.bottom - 10};
+  ClientToScreen(g_client, p);
+  RECT fr;
+  GetWindowRect(frame_, fr);
+  EXPECT_EQ(gdi::ToColor(img.At(p.x - fr.left, p.y - fr.top)), gdi::GetSysColor(gdi::COLOR_WINDOW));
+  std::filesystem::remove(cascade);
+  std::filesystem::remove(tile);
+}
+
+TEST_F(MdiTest, CtrlF4AndCtrlF6) {
+  HWND one = Child("One");
+  HWND two = Child("Two");
+  HWND three = Child("Three");
+  auto feed = [&] {
+    MSG m;
+    while (PeekMessage(m, 0, 0, 0, PM_REMOVE))
+      if (!TranslateMDISysAccel(g_client, m)) {
+        TranslateMessage(m);
+        DispatchMessage(m);
+      }
+  };
+  headless::PressKeyWith(VK_CONTROL, VK_F6);
+  feed();
+  EXPECT_EQ(Active(), two);  // the one under the top
+  headless::PressKeyWith(VK_CONTROL, VK_F4);
+  feed();
+  EXPECT_FALSE(IsWindow(two));
+  EXPECT_TRUE(IsWindow(one));
+  EXPECT_TRUE(IsWindow(three));
+  EXPECT_NE(Active(), 0u);
+  MSG plain{three, WM_KEYDOWN, VK_F4, 0};
+  EXPECT_FALSE(TranslateMDISysAccel(g_client, plain));  // without Ctrl
+}
+
+}  // namespace
+}  // namespace kv::win
