@@ -1,1 +1,126 @@
+// The comparison procedures run on a table: complete cases only (the missing-value code and empty group
+// fields left out), group values matched as data (quotes, Korean text), refusals that leave no page, and
+// the table's record, indexes and files as they were on every way out.
+#include "platform/xbase/order_list.h"
+#include "stats/compare/entries.h"
+#include "stats/core/select_keywords.h"
 #include "tests/stats/compare/compare_fixture.h"
+
+namespace kv::stats::compare::testing {
+namespace {
+
+class CompareRunTest : public CompareFixture {
+ protected:
+  // Y with the code -9 in two records, G with a quote, Korean text and an empty value.
+  kv::xbase::TWorkArea& Groups() {
+    kv::shell::SYS_MIS = -9;
+    return Table("Y:N:6:1,Z:N:6:1,G:C:10", {{"12.1", "11.0", "O'Brien"},
+                                           {"14.3", "14.9", "김철수"},
+                                           {"11.8", "11.1", "O'Brien"},
+                                           {"15.2", "-9", "김철수"},
+                                           {"-9", "13.6", "O'Brien"},
+                                           {"12.9", "12.0", "김철수"},
+                                           {"14.3", "12.2", "O'Brien"},
+                                           {"16.1", "15.0", ""},
+                                           {"13.0", "13.7", "김철수"},
+                                           {"12.2", "10.6", "O'Brien"}});
+  }
+  void ExpectRestored(kv::xbase::TWorkArea& area, int64_t recno) {
+    EXPECT_EQ(area.RecNo(), recno);
+    EXPECT_EQ(kv::xbase::OrdCount(area), 0);
+    EXPECT_TRUE(StrayIndexes().empty());
+  }
+};
+
+TEST_F(CompareRunTest, GroupValuesWithQuoteAndKoreanTextAreMatchedAsData) {
+  kv::xbase::TWorkArea& area = Groups();
+  area.GoTo(3);
+  ASSERT_TRUE(TWO_T({"Y"}, "G", {kv::sys::Utf8ToCp949("O'Brien"), kv::sys::Utf8ToCp949("김철수")}));
+  const std::string page = Page();
+  // O'Brien: 12.1 11.8 14.3 12.2 (the -9 left out); 김철수: 14.3 15.2 12.9 13.0; the empty group left out.
+  // R: t.test(c(12.1, 11.8, 14.3, 12.2), c(14.3, 15.2, 12.9, 13.0), var.equal = TRUE): t = -1.571737, df = 6.
+  EXPECT_NE(page.find("Variable: Y and G\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("O'Brien           4            12.60"), std::string::npos) << page;
+  EXPECT_NE(page.find("김철수            4            13.85"), std::string::npos) << page;
+  EXPECT_NE(page.find("Student t = 1.5717"), std::string::npos) << page;
+  EXPECT_NE(page.find("df = 6\n"), std::string::npos);
+  EXPECT_TRUE(boxes_.empty());
+  ExpectRestored(area, 3);
+}
+
+TEST_F(CompareRunTest, PairedAndRankTestsUseCompleteRecordsOnly) {
+  kv::xbase::TWorkArea& area = Groups();
+  area.GoTo(5);
+  ASSERT_TRUE(TWO_PAIR({"Y", "Z"}));
+  // Records 4 and 5 hold the code: 8 pairs remain.
+  // R: t.test(c(12.1,14.3,11.8,12.9,14.3,16.1,13.0,12.2), c(11.0,14.9,11.1,12.0,12.2,15.0,13.7,10.6), paired = TRUE)
+  //    t = 2.23474, df = 7.
+  EXPECT_NE(Page().find("Statistic: t = 2.2347"), std::string::npos) << Page();
+  EXPECT_NE(Page().find("df = 7\n"), std::string::npos);
+  ASSERT_TRUE(TWO_SIGN({"Y", "Z"}));
+  EXPECT_NE(Page().find("Sample N:      8\n"), std::string::npos) << Page();
+  ASSERT_TRUE(ANOVA({"Y"}, "G", {kv::sys::Utf8ToCp949("O'Brien"), kv::sys::Utf8ToCp949("김철수")}, ""));
+  EXPECT_NE(Page().find("Y and G ( O'Brien To 김철수 )\n"), std::string::npos) << Page();
+  ExpectRestored(area, 5);
+}
+
+TEST_F(CompareRunTest, RefusalsLeaveNoPageAndRestoreTheTable) {
+  kv::xbase::TWorkArea& area = Groups();
+  area.GoTo(2);
+  // A group value no record holds: an empty group.
+  EXPECT_FALSE(TWO_T({"Y"}, "G", {"O'Brien", "Nobody"}));
+  EXPECT_FALSE(ANOVA({"Y"}, "G", {"O'Brien", "Nobody"}, ""));
+  EXPECT_TRUE(pages_.empty());
+  ASSERT_EQ(boxes_.size(), 2u);
+  for (const auto& b : boxes_) EXPECT_EQ(b.text, "Sample number is too small!");
+  ExpectRestored(area, 2);
+}
+
+TEST_F(CompareRunTest, TooManyRecords) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 4097; ++i) rows.push_back({std::to_string(i % 7 + 1)});
+  kv::xbase::TWorkArea& area = Table("Y:N:4:0", rows);
+  area.GoTo(10);
+  EXPECT_FALSE(ONE_T("Y", 3));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too large!");
+  EXPECT_TRUE(pages_.empty());
+  ExpectRestored(area, 10);
+}
+
+TEST_F(CompareRunTest, ConstantVariableAndTooFewRecords) {
+  kv::xbase::TWorkArea& area = Table("Y:N:4:0,Z:N:4:0", {{"5", "1"}, {"5", "2"}, {"5", "3"}});
+  ASSERT_TRUE(ONE_T("Y", 4));
+  EXPECT_NE(Page().find("Probability could not be calculated"), std::string::npos);
+  EXPECT_FALSE(TWO_T({"Y", "Z"}));  // a variance of 0
+  EXPECT_FALSE(COX_STUART("Z"));    // fewer than 6 differences
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "Sample number is too small!");
+  ExpectRestored(area, 1);
+}
+
+TEST_F(CompareRunTest, EntriesAskThroughTheDialogSeam) {
+  kv::xbase::TWorkArea& area = Groups();
+  std::vector<std::string> dialogs;
+  TAskReply reply;
+  SetAskSeam([&](const TAskRequest& r) -> std::optional<TAskReply> {
+    dialogs.push_back(r.cDialog);
+    return reply;
+  });
+  reply.aVar = {"Y"};
+  reply.cAnswer = "12.5";
+  ONE_T_ENTRY();
+  EXPECT_NE(Page().find("                       12.50\n"), std::string::npos) << Page();
+  reply.aVar = {"Y", "Z"};
+  reply.cAnswer = "";
+  TWO_WXS_ENTRY();
+  EXPECT_NE(Page().find("Wilcoxon Signed Rank test"), std::string::npos);
+  SetAskSeam(nullptr);
+  ONEWAY1();  // cancelled: nothing
+  EXPECT_EQ(pages_.size(), 2u);
+  EXPECT_EQ(dialogs.front(), "AskCompOne");
+  ExpectRestored(area, 1);
+}
+
+}  // namespace
+}  // namespace kv::stats::compare::testing
