@@ -10,6 +10,8 @@ void RegisterControlClasses() {
   ctl::RegisterListBox();
   ctl::RegisterComboBox();  // after LISTBOX: its drop-down list calls the list box procedure
   ctl::RegisterScrollBar();
+  ctl::RegisterProgress();
+  ctl::RegisterToolTip();
 }
 
 }  // namespace kv::win
