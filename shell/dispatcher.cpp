@@ -50,6 +50,7 @@ std::vector<TStatKey> MakeKeys() {
       {"CI-Num", "DESC4(\"Number\")", [] { st::DESC4("Number"); }},
       {"CI-Group", "DESC4(\"Group\")", [] { st::DESC4("Group"); }},
       {"Freq", "FREQ()", none},
+      // "Freq2" and "Freq3" ask here and call their procedure only when the answer is not empty.
       {"Freq2", "FREQ2(KVXASK(\"freq2\"))", none},
       {"Freq3", "FREQ3(KVXASK(\"freq3\"))", none},
       {"FreqClass", "FREQCLASS()", none},
