@@ -1,0 +1,506 @@
+// Cross-tabulation engine: the table, its independence and trend tests and the paired 2 x 2 tests.
+#include "stats/descriptive/crosstab.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/critical_values.h"
+#include "stats/core/numeric_rules.h"
+#include "stats/core/page.h"
+#include "stats/core/proc_run.h"
+
+namespace kv::stats {
+
+namespace {
+
+using kv::shell::AMSG_;
+
+bool Korean() { return kv::shell::NOW_LANG != 2; }
+std::string L(std::string_view ko, std::string_view en) { return kv::shell::SETLANG(ko, en); }
+const std::string& U(std::string_view utf8) { return kv::shell::CP949TEXT(utf8); }
+
+std::string Fix(double x, int d) {
+  double r = ROUND(x, d);
+  if (r == 0.0 || !std::isfinite(r)) r = 0.0;
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", d, r);
+  return buf;
+}
+std::string PadR(std::string s, int n) {
+  if (static_cast<int>(s.size()) < n) s.append(static_cast<std::size_t>(n) - s.size(), ' ');
+  return s;
+}
+std::string PadL(const std::string& s, int n) {
+  return static_cast<int>(s.size()) < n ? std::string(static_cast<std::size_t>(n) - s.size(), ' ') + s : s;
+}
+std::string W10(double n) { return PadL(std::to_string(static_cast<long long>(std::llround(n))), 10); }
+std::string Int(double n) { return std::to_string(static_cast<long long>(std::llround(n))); }
+
+// " |" + cells right-aligned in 10, separated by "|".
+std::string Cells(const std::vector<std::string>& a) {
+  std::string s = " |";
+  for (std::size_t j = 0; j < a.size(); ++j) s += (j ? "|" : "") + PadL(a[j], 10);
+  return s;
+}
+
+std::string Pct(double part, double whole, bool lHundredShort) {
+  const double p = whole == 0 ? 0 : part * 100 / whole;
+  if (lHundredShort && part == whole && whole != 0) return "100.0";
+  return Fix(p, 2);
+}
+
+double Lgn(double n) { return n > 0 ? n * std::log(n) : 0.0; }  // 0 ln 0 = 0
+
+std::string StatLine(const std::string& cExtra, const std::string& cSym, double stat, int w, int df, int dec = 2) {
+  return AMSG_[23] + cExtra + U(cSym) + PadR(Fix(stat, dec), w) + AMSG_[24] + " df = " + std::to_string(df);
+}
+std::string CritLine(double crit, double p, int wEn = 15) {
+  return AMSG_[25] + U(" x²= ") + PadR(Fix(crit, 2), Korean() ? 12 : wEn) + AMSG_[21] + " P = " + Fix(p, 4);
+}
+std::string Relation(bool lSig, bool lGroups = false) {
+  return AMSG_[22] +
+         (lGroups ? L(" 두 변수 (열과 행) 간에 유의한 연관성이 ", " The relation of two groups is ")
+                  : L(" 두 변수 (열과 행) 간에 유의한 연관성이 ", " The relation of two variables is ")) +
+         AMSG_[lSig ? 26 : 27];
+}
+
+// P of the 2 x 2 table with first cell a under the margins.
+double TableP(double a, double r1, double r2, double c1, double c2, double n) {
+  const double b = r1 - a, c = c1 - a, d = r2 - c;
+  return FACT(static_cast<int>(r1)) * FACT(static_cast<int>(r2)) / FACT(static_cast<int>(n)) *
+         FACT(static_cast<int>(c1)) / FACT(static_cast<int>(a)) * FACT(static_cast<int>(c2)) /
+         FACT(static_cast<int>(b)) / FACT(static_cast<int>(c)) / FACT(static_cast<int>(d));
+}
+
+}  // namespace
+
+void TCrossTable::Sum() {
+  aRowSums.assign(aTable.size(), 0);
+  aColSums.assign(aTable.empty() ? 0 : aTable[0].size(), 0);
+  nN = 0;
+  for (std::size_t i = 0; i < aTable.size(); ++i) {
+    for (std::size_t j = 0; j < aTable[i].size(); ++j) {
+      aRowSums[i] += aTable[i][j];
+      aColSums[j] += aTable[i][j];
+      nN += aTable[i][j];
+    }
+  }
+}
+
+std::optional<double> LOG_LR(const TCrossTable& t) {
+  std::vector<std::vector<double>> n = t.aTable;
+  const std::size_t r = n.size(), k = r ? n[0].size() : 0;
+  if (r == 2 && k == 2) {
+    // Half a count toward independence, in whichever direction the table leans; the two moves are
+    // exclusive so that the result does not depend on the order of the rows or columns.
+    const double det = n[0][0] * n[1][1] - n[0][1] * n[1][0];
+    const double h = det < 0 ? 0.5 : det > 0 ? -0.5 : 0.0;
+    n[0][0] += h, n[1][1] += h, n[0][1] -= h, n[1][0] -= h;
+  } else {
+    for (const auto& row : n) {
+      for (double v : row) {
+        if (v == 0) return std::nullopt;
+      }
+    }
+  }
+  double g = Lgn(t.nN);
+  for (const auto& row : n) {
+    for (double v : row) g += Lgn(v);
+  }
+  for (double c : t.aColSums) g -= Lgn(c);
+  for (double s : t.aRowSums) g -= Lgn(s);
+  return 2 * g;
+}
+
+double CROSSTREND(const TCrossTable& t, bool lMH) {
+  double sx = 0, sxx = 0, sy = 0, syy = 0, sxy = 0;
+  for (std::size_t j = 0; j < t.aColSums.size(); ++j) {
+    sx += (j + 1.0) * t.aColSums[j];
+    sxx += (j + 1.0) * (j + 1.0) * t.aColSums[j];
+  }
+  for (std::size_t i = 0; i < t.aRowSums.size(); ++i) {
+    sy += (i + 1.0) * t.aRowSums[i];
+    syy += (i + 1.0) * (i + 1.0) * t.aRowSums[i];
+    for (std::size_t j = 0; j < t.aColSums.size(); ++j) sxy += (i + 1.0) * (j + 1.0) * t.aTable[i][j];
+  }
+  const double N = t.nN;
+  const double num = (sxy - sx * sy / N) * (sxy - sx * sy / N);
+  return (lMH ? N - 1 : N) * XDIV(num, (sxx - sx * sx / N) * (syy - sy * sy / N));
+}
+
+TFisher FISHERTAILS(const TCrossTable& t) {
+  const auto& n = t.aTable;
+  const double r1 = t.aRowSums[0], r2 = t.aRowSums[1], c1 = t.aColSums[0], c2 = t.aColSums[1], N = t.nN;
+  const double a0 = n[0][0];
+  const double lo = std::max(0.0, r1 - c2), hi = std::min(r1, c1);
+  // The pivot is the smallest cell: a and d fall with a, b and c rise with it.
+  const double cells[4] = {n[0][0], n[0][1], n[1][0], n[1][1]};
+  const int piv = static_cast<int>(std::min_element(cells, cells + 4) - cells);
+  const double down = (piv == 0 || piv == 3) ? -1.0 : 1.0;  // the step of a that makes the pivot smaller
+  const double pObs = TableP(a0, r1, r2, c1, c2, N);
+  auto tail = [&](double step, bool lInclusive, bool lBelowOnly) {
+    double s = 0;
+    for (double a = lInclusive ? a0 : a0 + step; a >= lo && a <= hi; a += step) {
+      const double p = TableP(a, r1, r2, c1, c2, N);
+      if (!lBelowOnly || p < pObs * (1 - 1e-9)) s += p;
+    }
+    return s;
+  };
+  const double tailDown = tail(down, true, false), tailUp = tail(-down, true, false);
+  const double one = std::min(tailDown, tailUp);
+  const double away = tailDown <= tailUp ? -down : down;
+  double upper = (r1 == r2 || c1 == c2) ? one : tail(away, false, true);
+  TFisher f;
+  f.nLower = ROUND(one, 4);
+  f.nUpper = ROUND(upper, 4);
+  f.nTwo = std::min(1.0, ROUND(one + upper, 4));
+  return f;
+}
+
+std::optional<std::vector<std::string>> CROSSTAB(const TCrossTable& t, const std::string& cRowName,
+                                                 const std::string& cColName, const std::string& cLabel, bool lLabelled,
+                                                 std::optional<double> nTrend, const std::string& cTest,
+                                                 std::optional<double> nG) {
+  const std::size_t r = t.aTable.size(), k = t.aColSums.size();
+  std::vector<std::string> o;
+  o.push_back(CenterTitle(L("교 차 분 할 표", "Cross Tabulation")));
+  o.push_back("");
+  o.push_back(L("관찰값: 수/퍼센트(총)/퍼센트(행)/퍼센트(열)", "Observed: Number / Total % / Row % / Column %"));
+  o.push_back("");
+  if (lLabelled) o.push_back(std::string(17, ' ') + cColName);
+  std::vector<std::string> heads;
+  for (std::size_t j = 0; j < k; ++j) heads.push_back(lLabelled ? t.aColValues[j] : std::to_string(j + 1));
+  o.push_back(L("행 | 열   ", "Row | Col ") + Cells(heads) + "|    " + L("합 계  ", "Total  "));
+  std::string rule = "-";
+  for (std::size_t j = 0; j < k + 2; ++j) rule += (j ? "+" : "") + std::string(10, '-');
+  rule += "-";
+  o.push_back(rule);
+  for (std::size_t i = 0; i < r; ++i) {
+    std::vector<std::string> cnt, tot, rp, cp;
+    for (std::size_t j = 0; j < k; ++j) {
+      const double v = t.aTable[i][j];
+      cnt.push_back(Int(v));
+      tot.push_back(Pct(v, t.nN, false));
+      rp.push_back(Pct(v, t.aRowSums[i], true));
+      cp.push_back(Pct(v, t.aColSums[j], true));
+    }
+    o.push_back((i == 0 && lLabelled ? PadR(cRowName, 10) : std::string(10, ' ')) + Cells(cnt) + "|" +
+                W10(t.aRowSums[i]));
+    o.push_back((lLabelled ? PadL(t.aRowValues[i], 10) : W10(i + 1.0)) + Cells(tot) + "|");
+    o.push_back(std::string(10, ' ') + Cells(rp) + "|");
+    o.push_back(std::string(10, ' ') + Cells(cp) + "|");
+    o.push_back(rule);
+  }
+  std::vector<std::string> sums;
+  for (double c : t.aColSums) sums.push_back(Int(c));
+  o.push_back(L("  합 계   ", "  Total   ") + Cells(sums) + "|" + W10(t.nN));
+  o.push_back("");
+  o.push_back("");
+  if (r == 1 || k == 1) {
+    o.push_back(L("주 의: 열(행)의 수가 1개이므로 통계분석을 할 수 없습니다.",
+                  "Note : Number of Column(Row) is only 1, statistical analysis is not possible."));
+    o.push_back("");
+    o.push_back("");
+    return o;
+  }
+
+  const int df = static_cast<int>((r - 1) * (k - 1));
+  const double cells = static_cast<double>(r * k);
+  double chi = 0, yates = 0;
+  int below5 = 0, below1 = 0;
+  for (std::size_t i = 0; i < r; ++i) {
+    for (std::size_t j = 0; j < k; ++j) {
+      const double e = t.aRowSums[i] * t.aColSums[j] / t.nN;
+      if (e == 0) {
+        ALERTSTAT(42);
+        return std::nullopt;
+      }
+      if (e < 5) ++below5;
+      if (e < 1) ++below1;
+      const double d = t.aTable[i][j] - e;
+      chi += d * d / e;
+      yates += (std::fabs(d) - 0.5) * (std::fabs(d) - 0.5) / e;
+    }
+  }
+  auto countLines = [&] {
+    o.push_back(L("기대빈도가 5미만인 난(cell) 수: ", "Number of Cell (Expected N <5): ") + std::to_string(below5) +
+                " ( " + Fix(below5 * 100.0 / cells, 0) + "% )");
+    o.push_back(L("기대빈도가 1미만인 난(cell) 수: ", "Number of Cell (Expected N <1): ") + std::to_string(below1));
+  };
+  auto association = [&] {
+    const double C = ROUND(std::sqrt(chi / (t.nN + chi)), 4);
+    const double V = ROUND(std::sqrt(chi / t.nN / (std::min(r, k) - 1.0)), 4);
+    o.push_back(L("[연관성 강도]", "[Strength of Association]"));
+    o.push_back("");
+    o.push_back(L("분할계수:", "Contingency Coefficient:") + " C = " + Fix(C, 4));
+    o.push_back("");
+    o.push_back("Cramer V: V = " + Fix(V, 4));
+    o.push_back("");
+    o.push_back(AMSG_[22] + L(" 두 변수 (열과 행) 간에 연관성이 ", " The strength of association of two variables is ") +
+                (V <= 0.3 ? L("낮습니다.", "low") : V > 0.7 ? L("높습니다.", "high") : L("중간입니다.", "moderate")));
+  };
+  if (cLabel == "Nominal Correlation") {
+    o.push_back("");
+    association();
+    return o;
+  }
+
+  const bool lFisher = df == 1 && (t.nN <= 20 || (t.nN <= 40 && below5 > 0));
+  const bool lChiWord = cTest.empty() || cTest == "chi2" || cTest == "xtab";
+  if (lFisher) {
+    const TFisher f = FISHERTAILS(t);
+    o.push_back(CenterTitle("Fisher Exact Test"));
+    o.push_back("");
+    o.push_back(std::string(74, '-'));
+    countLines();
+    o.push_back("");
+    o.push_back(L("FISHER 정확 확률: 하단 확률 = ", "Probability: Lower Tailed = ") + Fix(f.nLower, 4) +
+                L("  상단 확률 = ", "  Upper Tailed = ") + Fix(f.nUpper, 4));
+    o.push_back(L("단측 검정:", "One-tailed:") + " P = " + Fix(f.nLower, 4) + L("   양측 검정:", "   Two-tailed:") +
+                " P = " + Fix(f.nTwo, 4));
+    o.push_back("");
+    o.push_back(Relation(f.nTwo < 0.05, true));
+    o.push_back("");
+  } else if (lChiWord) {
+    o.push_back("[ Chi-Square Test ]");
+    o.push_back("");
+    countLines();
+    o.push_back("");
+    const double stat = df == 1 ? yates : chi;
+    const double crit = CHI005(df);
+    if (df == 1) {
+      o.push_back(StatLine(L("  (연속수정) ", " (Yates Corr)"), " x²= ", stat, 12, df));
+    } else {
+      o.push_back(StatLine("", " x²= ", stat, 25, df));
+    }
+    o.push_back(CritLine(crit, CHI_P(stat, df)));
+    o.push_back("");
+    const bool lBroken = df > 1 && (below5 * 100.0 / cells >= 20 || below1 > 0);
+    if (!lBroken) {
+      o.push_back(Relation(stat > crit));
+    } else {
+      o.push_back("");
+      o.push_back(L("[Cochran  법칙]: Chi-Square 검정법 적용시 문제점", "Cochran Rule:"));
+      o.push_back("(1) " + L("20%보다 많은 난(cell)이 기대빈도가 5 미만.", "More than 20% of the expected values are <5."));
+      o.push_back("(2) " + L("기대빈도가 1미만인 난(cell)이 있을 경우.", "The expected value is less than 1."));
+      o.push_back("");
+      o.push_back(L("제  안: (1) 기대빈도가 작은 인접한 범주를 결합하십시오.", "Suggestion: (1) Combine the adjacent cell."));
+      o.push_back(L("        (2) 로그 우도비검정을 시행하십시오.", "            (2) Log-Likelihood Ratio test is recommended."));
+    }
+    o.push_back("");
+    o.push_back("");
+    association();
+    o.push_back("");
+    o.push_back("");
+  }
+
+  if (nG && (cTest == "G Test" || (cTest == "xtab" && !(r == 2 && k == 2)))) {
+    const double crit = CHI005(df);
+    o.push_back("[ Log-Likelihood Ratio Test (G Test) ]");
+    o.push_back("");
+    o.push_back(StatLine("", " G²= ", *nG, 25, df));
+    o.push_back(CritLine(crit, CHI_P(*nG, df)));
+    o.push_back("");
+    o.push_back(Relation(*nG > crit));
+    o.push_back("");
+    o.push_back("");
+  }
+
+  if (nTrend && (cTest == "trend" || cTest == "MH Trend" || cTest == "xtab")) {
+    const double crit = CHI005(1);
+    auto linear = [&](double s) {
+      return AMSG_[22] + L(" 두 변수 (열과 행) 간에 유의한 선형추세(linear trend)가 ", " The linear trend is ") +
+             AMSG_[s > crit ? 26 : 27];
+    };
+    if (cTest == "MH Trend" || (cTest == "xtab" && r > 2 && k > 2)) {
+      o.push_back("[ Mantel-Haenszel Trend Test ]");
+      o.push_back("");
+      o.push_back(StatLine("", " x²= ", *nTrend, 25, 1));
+      o.push_back(CritLine(crit, CHI_P(*nTrend, 1)));
+      o.push_back("");
+      o.push_back(linear(*nTrend));
+      o.push_back("");
+      o.push_back("");
+    } else {
+      const double m = k > r ? std::min(t.aRowSums[0], t.aRowSums[1]) : std::min(t.aColSums[0], t.aColSums[1]);
+      const double p = m / t.nN;
+      const bool lEnough = t.nN * p * (1 - p) >= 5;
+      const std::string note = L("주  의: 독립변수가 이항변수, 종속변수가 명목형 순위변수이어야 합니다.",
+                                 "Note: Dependent variable should be a categorical ordinal.");
+      const double mh = *nTrend * (t.nN - 1) / t.nN;
+      o.push_back("[ Mantel-Haenszel Chi-Square Test for Trend ]");
+      o.push_back("");
+      o.push_back(StatLine("", " x²= ", mh, 25, 1));
+      o.push_back(CritLine(crit, CHI_P(mh, 1)));
+      o.push_back("");
+      o.push_back(lEnough ? linear(mh)
+                          : AMSG_[22] + L(" 최소 표본크기가 적어 Chi-Square 추세분석을 할 수 없습니다.",
+                                          " The sample is not enough for chi-square test for trend."));
+      o.push_back("");
+      o.push_back(note);
+      o.push_back("");
+      o.push_back("");
+      o.push_back("[ Cochran-Armitage Test for Trend ]");
+      o.push_back("");
+      o.push_back(StatLine("", " x²= ", *nTrend, 25, 1));
+      o.push_back(CritLine(crit, CHI_P(*nTrend, 1)));
+      o.push_back("");
+      o.push_back(lEnough ? linear(*nTrend)
+                          : AMSG_[22] + L(" 최소 표본크기가 적어 추세분석을 할 수 없습니다.",
+                                          " The sample is not enough for trend analysis."));
+      o.push_back("");
+      o.push_back(note);
+    }
+  }
+  return o;
+}
+
+std::vector<std::string> PAIR2COMP(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
+                                   bool lLabelled) {
+  const double b = t.aTable[0][1], c = t.aTable[1][0], m = b + c;
+  const bool lBinom = m < 10;
+  std::vector<std::string> o;
+  o.push_back(CenterTitle((lBinom ? std::string("BINOMIAL ") : std::string("McNemar ")) + L("검정법", "Test")));
+  o.push_back("");
+  o.push_back(L("관찰값:         표본크기  = ", "Observed        Total No. = ") + Int(t.nN));
+  o.push_back("");
+  const std::string rowName = lLabelled ? cRowName : std::string(10, ' ');
+  const std::string colName = lLabelled ? cColName : std::string(10, ' ');
+  const std::string c1 = lLabelled ? t.aColValues[0] : L("1 열", "Col 1");
+  const std::string c2 = lLabelled ? t.aColValues[1] : L("2 열", "Col 2");
+  const std::string r1 = lLabelled ? t.aRowValues[0] : L("1 행", "Row 1");
+  const std::string r2 = lLabelled ? t.aRowValues[1] : L("2 행", "Row 2");
+  const std::string grid = "+-------------+-------------+";
+  o.push_back(std::string(20, ' ') + colName);
+  o.push_back(std::string(20, ' ') + PadR(c1, 15) + c2);
+  o.push_back(PadR(rowName, 18) + grid);
+  for (int i = 0; i < 2; ++i) {
+    o.push_back("   " + PadR(i == 0 ? r1 : r2, 15) + "+" + W10(t.aTable[i][0]) + "   + " + W10(t.aTable[i][1]) + "  +");
+    o.push_back(std::string(18, ' ') + grid);
+  }
+  o.push_back("");
+  bool lSig;
+  if (lBinom) {
+    double p = 0;
+    const int mi = static_cast<int>(m);
+    for (int i = 0; i <= static_cast<int>(std::min(b, c)); ++i) p += FACT(mi) / (FACT(i) * FACT(mi - i));
+    p = std::min(1.0, 2 * p / std::pow(2.0, m));
+    o.push_back(AMSG_[21] + " P = " + Fix(p, 4));
+    o.push_back("");
+    lSig = p < 0.05;
+  } else {
+    const double chi = (std::fabs(b - c) - 1) * (std::fabs(b - c) - 1) / m;
+    const double crit = CHI005(1);
+    o.push_back(StatLine("", " x²= ", chi, 25, 1, 4));
+    o.push_back(CritLine(crit, CHI_P(chi, 1), 16));
+    o.push_back("");
+    lSig = chi > crit;
+  }
+  o.push_back(AMSG_[22] + L(" 두 변수 간에 유의한 변화가 ", " The difference between two group is ") + AMSG_[lSig ? 26 : 27]);
+  if (!lLabelled) kv::shell::AVAR = {std::string(10, ' '), std::string(10, ' ')};
+  return o;
+}
+
+bool LCHECKCELL(const std::string& cRow1, const std::string& cRow2, const std::string& cCol1, const std::string& cCol2) {
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    return s.substr(i);
+  };
+  const std::string a = trim(cRow1), b = trim(cRow2), c = trim(cCol1), d = trim(cCol2);
+  return (a == c && b == d) || (a == d && b == c);
+}
+
+bool CROS(const std::string& cRowField, const std::string& cColField, const std::string& cMode,
+          const std::string& cLabel, const std::string& cTest) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr) return false;
+  TAreaState keep(*area);
+  const int rp = area->FieldPos(cRowField), cp = area->FieldPos(cColField);
+  if (rp <= 0 || cp <= 0) return false;
+  // One pass over the records (deleted ones hidden): the distinct values and the cell counts.
+  std::set<std::string> rowsAll, colsAll;
+  std::map<std::pair<std::string, std::string>, double> counts;
+  {
+    TTempIndex idx(*area, "RECNO()", "");
+    idx.ForEach([&] {
+      const std::string a = FIELDTEXT(*area, rp), b = FIELDTEXT(*area, cp);
+      rowsAll.insert(a);
+      colsAll.insert(b);
+      if (!a.empty() && !b.empty()) counts[{a, b}] += 1;
+    });
+  }
+  for (const auto* s : {&rowsAll, &colsAll}) {
+    if (s->size() > static_cast<std::size_t>(kMaxSample)) {
+      ALERTSTAT(43);
+      return false;
+    }
+  }
+  TCrossTable t;
+  for (const auto& [s, field] : {std::pair{&rowsAll, cRowField}, std::pair{&colsAll, cColField}}) {
+    std::vector<std::string>& dst = s == &rowsAll ? t.aRowValues : t.aColValues;
+    for (const std::string& v : *s) {
+      if (!v.empty()) dst.push_back(v);
+    }
+    if (dst.empty()) {
+      MSGALERT(field + L(": 비교 집단이 없습니다.", ": No group to compare!"), AMSG_[57]);
+      return false;
+    }
+  }
+  t.aTable.assign(t.aRowValues.size(), std::vector<double>(t.aColValues.size(), 0));
+  for (std::size_t i = 0; i < t.aRowValues.size(); ++i) {
+    for (std::size_t j = 0; j < t.aColValues.size(); ++j) {
+      const auto it = counts.find({t.aRowValues[i], t.aColValues[j]});
+      if (it != counts.end()) t.aTable[i][j] = it->second;
+    }
+  }
+  t.Sum();
+  std::vector<std::string> lines;
+  if (cMode == "Y") {
+    if (t.aRowValues.size() != 2 || t.aColValues.size() != 2) {
+      MSGALERT(L("행과 열의 수가 모두 2이어야 합니다.", "Row and column number should be two."), AMSG_[57]);
+      return false;
+    }
+    if (!LCHECKCELL(t.aRowValues[0], t.aRowValues[1], t.aColValues[0], t.aColValues[1])) {
+      MSGALERT(L("행과 열의 집단이 동일해야 합니다.", "Row and column groups should be same."), AMSG_[57]);
+      return false;
+    }
+    if (t.aTable[0][1] + t.aTable[1][0] == 0) {
+      ALERTSTAT(42);
+      return false;
+    }
+    lines = PAIR2COMP(t, area->FieldName(rp), area->FieldName(cp));
+  } else {
+    for (double s : t.aRowSums) {
+      if (s == 0) t.nN = -1;
+    }
+    for (double s : t.aColSums) {
+      if (s == 0) t.nN = -1;
+    }
+    if (t.nN <= 0) {
+      MSGALERT(L("행의 합 또는 열의 합이 0 입니다.", "Sum of row or column is zero.") + "\r\n" +
+                   L("인접한 열 또는 행의 범주를 결합하십시오.", "Combine adjacent row or column cells."),
+               AMSG_[57]);
+      return false;
+    }
+    std::optional<double> trend, g;
+    if (cTest == "G Test") g = LOG_LR(t);
+    if (cTest == "trend" || cTest == "xtab") trend = CROSSTREND(t, false);
+    if (cTest == "MH Trend") trend = CROSSTREND(t, true);
+    const auto page = CROSSTAB(t, area->FieldName(rp), area->FieldName(cp), cLabel, true, trend, cTest, g);
+    if (!page) return false;
+    lines = *page;
+  }
+  TProcPage page;
+  for (const std::string& s : lines) page.Add(s);
+  page.Show();
+  return true;
+}
+
+}  // namespace kv::stats

@@ -1,0 +1,176 @@
+// Cross-tabulation engine: the table layout, the method choice, chi-square with Yates, Fisher's tails,
+// the G test (the same whichever way the 2 x 2 table is turned), trend tests, the paired tests, and the
+// build from a table with its refusals.
+#include "stats/descriptive/crosstab.h"
+#include "tests/stats/compare/compare_fixture.h"
+
+namespace kv::stats::compare::testing {
+namespace {
+
+TCrossTable Make(const std::vector<std::vector<double>>& cells) {
+  TCrossTable t;
+  t.aTable = cells;
+  for (std::size_t i = 0; i < cells.size(); ++i) t.aRowValues.push_back("R" + std::to_string(i + 1));
+  for (std::size_t j = 0; j < cells[0].size(); ++j) t.aColValues.push_back("C" + std::to_string(j + 1));
+  t.Sum();
+  return t;
+}
+
+std::string Join(const std::vector<std::string>& a) {
+  std::string s;
+  for (const auto& l : a) s += kv::sys::Cp949ToUtf8(l) + "\n";
+  return s;
+}
+
+class CrosstabTest : public CompareFixture {};
+
+TEST_F(CrosstabTest, SmallTwoByTwoGetsFisherOnly) {
+  const TCrossTable t = Make({{9, 3}, {2, 6}});  // N = 20
+  // R: fisher.test(t, alternative = "greater")$p.value = 0.039890 (the smaller tail);
+  //    p <- dhyper(0:11, 12, 8, 11); sum(p[0:11 < 9 & p < dhyper(9, 12, 8, 11)]) = 0.024887 (the opposite
+  //    tail, tables less likely than the observed one); two-tailed 0.0399 + 0.0249 (fisher.test: 0.064777).
+  const TFisher f = FISHERTAILS(t);
+  EXPECT_DOUBLE_EQ(f.nLower, 0.0399);
+  EXPECT_DOUBLE_EQ(f.nUpper, 0.0249);
+  EXPECT_DOUBLE_EQ(f.nTwo, 0.0648);
+  // Equal row sums: the opposite tail is the one-tailed P, the two-tailed twice it. R: dhyper(7:9, 10, 10, 9)
+  // summed = 0.034889.
+  const TFisher sym = FISHERTAILS(Make({{7, 3}, {2, 8}}));
+  EXPECT_DOUBLE_EQ(sym.nUpper, 0.0349);
+  EXPECT_DOUBLE_EQ(sym.nTwo, 0.0698);
+  const auto page = CROSSTAB(t, "A", "B", "Nominal Comparison", true, std::nullopt, "chi2", std::nullopt);
+  ASSERT_TRUE(page.has_value());
+  const std::string want =
+      "                             Cross Tabulation\n"
+      "\n"
+      "Observed: Number / Total % / Row % / Column %\n"
+      "\n"
+      "                 B\n"
+      "Row | Col  |        C1|        C2|    Total  \n"
+      "-----------+----------+----------+-----------\n"
+      "A          |         9|         3|        12\n"
+      "        R1 |     45.00|     15.00|\n"
+      "           |     75.00|     25.00|\n"
+      "           |     81.82|     33.33|\n"
+      "-----------+----------+----------+-----------\n"
+      "           |         2|         6|         8\n"
+      "        R2 |     10.00|     30.00|\n"
+      "           |     25.00|     75.00|\n"
+      "           |     18.18|     66.67|\n"
+      "-----------+----------+----------+-----------\n"
+      "  Total    |        11|         9|        20\n"
+      "\n"
+      "\n"
+      "                            Fisher Exact Test\n"
+      "\n"
+      "--------------------------------------------------------------------------\n"
+      "Number of Cell (Expected N <5): 2 ( 50% )\n"
+      "Number of Cell (Expected N <1): 0\n"
+      "\n"
+      "Probability: Lower Tailed = 0.0399  Upper Tailed = 0.0249\n"
+      "One-tailed: P = 0.0399   Two-tailed: P = 0.0648\n"
+      "\n"
+      "Decision: The relation of two groups is NOT significant.\n"
+      "\n";
+  EXPECT_EQ(Join(*page), want);
+}
+
+TEST_F(CrosstabTest, KoreanTableHead) {
+  Lang(1);
+  const auto page = CROSSTAB(Make({{9, 3}, {2, 6}}), "A", "B", "Nominal Comparison", true, std::nullopt, "", std::nullopt);
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Join(*page);
+  EXPECT_NE(text.find("                              교 차 분 할 표\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("행 | 열    |        C1|        C2|    합 계  \n"), std::string::npos) << text;
+  EXPECT_NE(text.find("FISHER 정확 확률: 하단 확률 = 0.0399  상단 확률 = 0.0249\n"), std::string::npos);
+}
+
+TEST_F(CrosstabTest, ChiSquareWithYatesAndAssociation) {
+  // N = 41 and no expected count below 5 (R: chisq.test(t)$expected min 6.829): Yates, computed by hand
+  // in R as sum((abs(t - E) - 0.5)^2 / E) = 0.767071, pchisq(.., 1, lower = FALSE) = 0.381125.
+  auto page = CROSSTAB(Make({{15, 12}, {5, 9}}), "A", "B", "Nominal Comparison", true, std::nullopt, "", std::nullopt);
+  ASSERT_TRUE(page.has_value());
+  std::string text = Join(*page);
+  EXPECT_NE(text.find("Statistic: (Yates Corr) x²= 0.77        Degree F: df = 1\n"), std::string::npos) << text;
+  EXPECT_NEAR(After(text, "P Value: P = "), 0.3811, 1e-4);
+  // 3 x 3: chisq.test(t3, correct = FALSE): X-squared = 13.433778, p = 0.009340; C = sqrt(chi / (N + chi))
+  // = 0.401262; V = sqrt(chi / N / 2) = 0.309767.
+  page = CROSSTAB(Make({{10, 5, 3}, {6, 12, 7}, {4, 8, 15}}), "A", "B", "Nominal Comparison", true, std::nullopt, "chi2",
+                  std::nullopt);
+  text = Join(*page);
+  EXPECT_NE(text.find("Statistic: x²= 13.43                    Degree F: df = 4\n"), std::string::npos) << text;
+  EXPECT_NEAR(After(text, "P Value: P = "), 0.0093, 1e-4);
+  EXPECT_NE(text.find("Contingency Coefficient: C = 0.4013\n"), std::string::npos);
+  EXPECT_NE(text.find("Cramer V: V = 0.3098\n"), std::string::npos);
+  EXPECT_NE(text.find("is moderate"), std::string::npos);
+  EXPECT_NE(text.find("Decision: The relation of two variables is significant."), std::string::npos);
+}
+
+TEST_F(CrosstabTest, CochranRuleReplacesTheDecision) {
+  const auto page = CROSSTAB(Make({{1, 5, 3}, {6, 12, 7}, {4, 8, 15}}), "A", "B", "Nominal Comparison", true,
+                             std::nullopt, "", std::nullopt);
+  const std::string text = Join(*page);
+  EXPECT_NE(text.find("Cochran Rule:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("The relation of two variables is"), std::string::npos);
+}
+
+TEST_F(CrosstabTest, GTestIsTheSameWhicheverWayTheTableIsTurned) {
+  // The system moves a 2 x 2 table half a count toward independence; by hand in R:
+  // g2(matrix(c(5, 4, 4, 4), 2)) = g2(matrix(c(4, 5, 4, 4), 2)) = 0.066470.
+  const auto g1 = LOG_LR(Make({{5, 4}, {4, 4}}));
+  const auto g2 = LOG_LR(Make({{4, 4}, {5, 4}}));
+  ASSERT_TRUE(g1 && g2);
+  EXPECT_NEAR(*g1, 0.066470, 1e-6);
+  EXPECT_NEAR(*g2, 0.066470, 1e-6);
+  // Larger tables: R: 2 * sum(t3 * log(t3 / E)) = 12.822391; an empty cell gives no G.
+  const auto g3 = LOG_LR(Make({{10, 5, 3}, {6, 12, 7}, {4, 8, 15}}));
+  ASSERT_TRUE(g3);
+  EXPECT_NEAR(*g3, 12.822391, 1e-6);
+  EXPECT_FALSE(LOG_LR(Make({{3, 0}, {2, 5}, {4, 4}})).has_value());
+}
+
+TEST_F(CrosstabTest, TrendTests) {
+  // Successes 5 9 14 20 of 30 28 27 26. R: prop.trend.test(x, n): X-squared = 22.611227 = N r^2.
+  const TCrossTable t = Make({{5, 9, 14, 20}, {25, 19, 13, 6}});
+  const double T = CROSSTREND(t, false);
+  EXPECT_NEAR(T, 22.611227, 1e-6);
+  EXPECT_NEAR(CROSSTREND(t, true), T * (t.nN - 1) / t.nN, 1e-9);
+  const auto page = CROSSTAB(t, "A", "B", "Nominal Comparison", true, T, "trend", std::nullopt);
+  const std::string text = Join(*page);
+  EXPECT_NE(text.find("[ Cochran-Armitage Test for Trend ]\n\nStatistic: x²= 22.61"), std::string::npos) << text;
+  EXPECT_NE(text.find("[ Mantel-Haenszel Chi-Square Test for Trend ]"), std::string::npos);
+  EXPECT_EQ(text.find("[ Chi-Square Test ]"), std::string::npos);
+}
+
+TEST_F(CrosstabTest, PairedTests) {
+  // R: mcnemar.test(matrix(c(20, 12, 4, 30), 2)): McNemar's chi-squared = 3.0625, p = 0.080118.
+  std::string text = Join(PAIR2COMP(Make({{20, 4}, {12, 30}}), "PRE", "POST"));
+  EXPECT_NE(text.find("McNemar Test"), std::string::npos) << text;
+  EXPECT_NE(text.find("Statistic: x²= 3.0625"), std::string::npos) << text;
+  EXPECT_NEAR(After(text, "P Value: P = "), 0.0801, 1e-4);
+  // b + c = 8: binom.test(2, 8)$p.value = 0.289063.
+  text = Join(PAIR2COMP(Make({{20, 6}, {2, 30}}), "PRE", "POST"));
+  EXPECT_NE(text.find("BINOMIAL Test"), std::string::npos);
+  EXPECT_NE(text.find("P Value: P = 0.2891"), std::string::npos) << text;
+  EXPECT_TRUE(LCHECKCELL("Y ", "N", "N", " Y"));
+  EXPECT_FALSE(LCHECKCELL("Y", "N", "Y", "M"));
+}
+
+TEST_F(CrosstabTest, BuiltFromATable) {
+  kv::xbase::TWorkArea& area = Table("A:C:8,B:C:8", {{"예", "x"}, {"예", "y"}, {"아니오", "x"}, {"", "y"},
+                                                     {"아니오", "y"}, {"예", ""}, {"아니오", "y"}});
+  area.GoTo(4);
+  ASSERT_TRUE(CROS("A", "B", "N", "Nominal Comparison", "chi2"));
+  const std::string page = Page();
+  EXPECT_NE(page.find("  Total    |         2|         3|         5\n"), std::string::npos) << page;
+  EXPECT_EQ(area.RecNo(), 4);
+  EXPECT_TRUE(StrayIndexes().empty());
+  // An all-empty field, and a paired table that is not 2 x 2.
+  Table("A:C:8,B:C:8", {{"", "x"}, {"", "y"}});
+  EXPECT_FALSE(CROS("A", "B", "N", "Nominal Comparison", ""));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "A: No group to compare!");
+}
+
+}  // namespace
+}  // namespace kv::stats::compare::testing
