@@ -16,6 +16,8 @@
 //   STRINGTABLE name BEGIN  id, "text"  ...  END
 //   BITMAP name "file.bmp"     ICON name "file.bmp"     CURSOR name "file.bmp" [, hotX, hotY]
 //
+// A line `#line N "file"` (written by the build when it joins several sources into korvex.res) says that the
+// next line is line N of that source, so errors name the file a person edits.
 // A style expression joins numbers and style names with `|`; `NOT name` takes bits away, as RC does.
 // Ids are numbers or IDOK, IDCANCEL, IDC_STATIC (65535); -1 is 65535. Every control gets WS_CHILD and
 // WS_VISIBLE; the short forms add the styles RC gives them.
@@ -176,6 +178,10 @@ class Parser {
         while (pos_ < src_.size() && src_[pos_] != '\n') ++pos_;
         continue;
       }
+      if (src_.substr(pos_, 6) == "#line " && (pos_ == 0 || src_[pos_ - 1] == '\n')) {
+        LineDirective();
+        continue;
+      }
       break;
     }
     tok_ = Token{};
@@ -224,6 +230,22 @@ class Parser {
     if (!wordChar(c)) Fail(std::string("unexpected character '") + c + "'", line_);
     tok_.kind = Token::Word;
     while (pos_ < src_.size() && wordChar(src_[pos_])) tok_.text += src_[pos_++];
+  }
+
+  void LineDirective() {
+    std::size_t end = src_.find('\n', pos_);
+    if (end == std::string_view::npos) end = src_.size();
+    std::string_view d = src_.substr(pos_ + 6, end - pos_ - 6);
+    std::size_t q1 = d.find('"'), q2 = d.rfind('"');
+    int n = 0;
+    std::size_t i = 0;
+    while (i < d.size() && d[i] == ' ') ++i;
+    bool digits = false;
+    for (; i < d.size() && d[i] >= '0' && d[i] <= '9'; ++i, digits = true) n = n * 10 + (d[i] - '0');
+    if (!digits || q1 == std::string_view::npos || q2 <= q1) Fail("a #line needs a number and a file in quotes", line_);
+    file_ = std::string(d.substr(q1 + 1, q2 - q1 - 1));
+    line_ = n - 1;  // the newline that ends the directive counts the next line as n
+    pos_ = end;
   }
 
   bool Is(const char* punctOrWord) const {
@@ -599,8 +621,8 @@ bool LoadResString(HINSTANCE module, std::string_view list, UINT id, std::string
 
 std::vector<std::string> ValidateResources(const ResourceModule& module) {
   std::vector<std::string> out;
-  auto at = [&](int line) { return module.file + ":" + std::to_string(line) + ": "; };
   for (const auto& [key, d] : module.dialogs) {
+    auto at = [&](int line) { return (d.file.empty() ? module.file : d.file) + ":" + std::to_string(line) + ": "; };
     std::map<int, int> seen;  // id -> line of first use
     for (const DlgItemTemplate& it : d.items) {
       if (it.id == 65535) continue;
@@ -636,7 +658,8 @@ std::vector<std::string> CheckFixedIds(const ResourceModule& module,
       bool found = std::any_of(it->second.items.begin(), it->second.items.end(),
                                [&](const DlgItemTemplate& i) { return i.id == id; });
       if (!found)
-        out.push_back(module.file + ":" + std::to_string(it->second.line) + ": dialog '" + name + "' has no control " +
+        out.push_back((it->second.file.empty() ? module.file : it->second.file) + ":" +
+                      std::to_string(it->second.line) + ": dialog '" + name + "' has no control " +
                       std::to_string(id));
     }
   }

@@ -1,0 +1,16 @@
+# cmake -DROOT=<source dir> -DOUT=<file> -DSOURCES=<a|b|c> -P join.cmake
+# Writes the joined resource file through a temporary name, so a failed build never leaves half of one.
+string(REPLACE "|" ";" sources "${SOURCES}")
+set(out "")
+foreach(src IN LISTS sources)
+  file(READ ${src} text)
+  file(RELATIVE_PATH rel ${ROOT} ${src})
+  string(APPEND out "#line 1 \"${rel}\"\n${text}\n")
+endforeach()
+get_filename_component(dir ${OUT} DIRECTORY)
+file(MAKE_DIRECTORY ${dir})
+file(WRITE ${OUT}.tmp "${out}")
+file(RENAME ${OUT}.tmp ${OUT})
+if(EXISTS ${ROOT}/resources/pictures)
+  file(COPY ${ROOT}/resources/pictures DESTINATION ${dir})
+endif()
