@@ -353,9 +353,10 @@ bool ANOVA(const std::vector<std::string>& aVars, const std::string& cGroup, con
       for (const auto& v : aVars) groups.push_back(FIELDVALUES(*area, v));
     }
   }
-  std::size_t total = 0;
-  for (const auto& g : groups) total += g.size();
-  if (total > static_cast<std::size_t>(kMaxSample)) {
+  // The limit holds per group (per variable), as for every other reading of one field.
+  std::size_t largest = 0;
+  for (const auto& g : groups) largest = std::max(largest, g.size());
+  if (largest > static_cast<std::size_t>(kMaxSample)) {
     ALERTSTAT(43);
     return false;
   }

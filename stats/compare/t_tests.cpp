@@ -246,7 +246,8 @@ bool TWO_T(const std::vector<std::string>& aVars, const std::string& cGroup,
     a2 = FIELDVALUES(*area, aVars[1]);
     names = aVars;
   }
-  if (!CheckSize(a1.size() + a2.size())) return false;
+  // The limit holds per sample, as for every other reading of one field.
+  if (!CheckSize(std::max(a1.size(), a2.size()))) return false;
   TTState s;
   if (!T_INDP(a1, a2, s)) return false;
   SHOWLINES(T_OUT("N", s, cGroup.empty() ? aVars : std::vector<std::string>{aVars[0], cGroup}, names));
