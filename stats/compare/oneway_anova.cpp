@@ -81,6 +81,10 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
   TAnovaState a;
   a.k = static_cast<int>(aGroups.size());
   const double k = a.k;
+  if (a.k < 2) {  // nothing to compare
+    ALERTSTAT(42);
+    return std::nullopt;
+  }
   double N = 0, all = 0, all2 = 0;
   int nZeroSS = 0;
   for (const auto& g : aGroups) {

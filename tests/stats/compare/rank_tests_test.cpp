@@ -54,6 +54,25 @@ TEST_F(RankTestsTest, SignedRankPageInEnglish) {
   EXPECT_EQ(Text(WXS("X", "Y", PairedFixture())), want);
 }
 
+TEST_F(RankTestsTest, SignedRankPageInKorean) {
+  Lang(1);
+  const std::string page = Text(WXS("X", "Y", PairedFixture()));
+  EXPECT_EQ(page.substr(0, page.find("[소표본 정밀검정]")),
+            "                        Wilcoxon Signed Rank test\n"
+            "\n"
+            "변 수 명: X 와 Y\n"
+            "--------------------------------------------------------------------------\n"
+            "표본크기:     12\n"
+            "               2    - 순  위  ( X < Y )\n"
+            "               8    + 순  위  ( X > Y )\n"
+            "               2      동순위  ( X = Y )\n"
+            "\n"
+            "\n")
+      << page;
+  EXPECT_NE(page.find("비교수: N = 10\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("[대표본 근사검정]"), std::string::npos);
+}
+
 TEST_F(RankTestsTest, SignedRankFewDifferencesGivesTheAsymptoticBlockAndNote) {
   const Pairs p{{3, 1}, {5, 2}, {4, 5}, {6, 2}, {7, 1}, {2, 2}, {9, 3}, {8, 1}, {6, 0}};  // 8 non-zero
   const std::string page = Text(WXS("X", "Y", p));
