@@ -109,3 +109,14 @@ std::vector<std::string> CheckFixedIds(const ResourceModule& module,
 bool LookupStyleName(std::string_view name, DWORD& value);
 
 }  // namespace kv::win
+
+namespace kv::win {
+
+// Pictures of a resource module as drawing objects (module 0: the current one). A bitmap is a new object the
+// caller deletes; 0 when the name is missing or the file cannot be read as a BMP. A cursor is registered
+// under its name on first use, so LoadCursor(instance, 0, name) finds it too; icons are bitmaps here.
+HBITMAP LoadResBitmap(HINSTANCE module, std::string_view name);
+HCURSOR LoadResCursor(HINSTANCE module, std::string_view name);
+HBITMAP LoadResIcon(HINSTANCE module, std::string_view name);
+
+}  // namespace kv::win

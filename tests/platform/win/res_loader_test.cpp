@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/gdi/dib.h"
+#include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
+#include "platform/win/window.h"
 #include "platform/win/res.h"
 
 namespace kv::win {
@@ -192,6 +195,33 @@ BITMAP Btn_No "no.bmp"
   ASSERT_EQ(missing.size(), 2u) << ::testing::PrintToString(missing);
   EXPECT_EQ(missing[0], "q.res: dialog 'Sort' is missing");
   EXPECT_EQ(missing[1], "q.res:1: dialog 'query' has no control 2");
+}
+
+TEST_F(ResTest, PicturesLoadFromTheFilesTheModuleNames) {
+  gdi::Image img(3, 2, false, 0x00FF0000);
+  img.At(2, 1) = 0x000000FF;
+  ASSERT_TRUE(gdi::WriteBmpFile(img, (dir_ / "logo.bmp").string()));
+  Write("broken.bmp", "BM not really");
+  ASSERT_NE(LoadResourceFile(Write("p.res", "BITMAP BackLogo \"logo.bmp\"\nBITMAP Bad \"broken.bmp\"\n"
+                                            "CURSOR Lupa \"logo.bmp\", 1, 1\nCURSOR Gone \"gone.bmp\"\n")),
+            0u);
+  long before = gdi::LiveObjectCount();
+  HBITMAP b = LoadResBitmap(0, "backlogo");
+  ASSERT_NE(b, 0u);
+  gdi::Image back = gdi::GetBitmapImage(b);
+  ASSERT_EQ(back.width, 3);
+  EXPECT_EQ(back.At(0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(back.At(2, 1) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_TRUE(gdi::DeleteObject(b));
+  EXPECT_EQ(LoadResBitmap(0, "bad"), 0u);  // a damaged file is refused, not half read
+  EXPECT_EQ(LoadResBitmap(0, "none"), 0u);
+  EXPECT_EQ(gdi::LiveObjectCount(), before);
+
+  HCURSOR c = LoadResCursor(0, "LUPA");
+  ASSERT_NE(c, 0u);
+  EXPECT_EQ(LoadCursor(0, 0, "lupa"), c);
+  EXPECT_EQ(LoadResCursor(0, "gone"), 0u);
+  ShutdownWindowSystem();
 }
 
 }  // namespace
