@@ -76,6 +76,22 @@ TEST_F(CompareRunTest, RefusalsLeaveNoPageAndRestoreTheTable) {
   ExpectRestored(area, 2);
 }
 
+TEST_F(CompareRunTest, TheUsersOwnIndexComesBackInControl) {
+  kv::xbase::TWorkArea& area = Groups();
+  kv::xbase::TIndexCreate spec;
+  spec.bag = (dir_ / "BYG.NTX").string();
+  spec.key = "G";
+  kv::xbase::OrdCreate(area, spec);
+  area.GoTo(7);
+  ASSERT_TRUE(ANOVA({"Y", "Z"}, "", {}, "Y"));                         // a page
+  EXPECT_FALSE(TWO_T({"Y"}, "G", {"O'Brien", "Nobody"}));            // a refusal
+  EXPECT_EQ(area.RecNo(), 7);
+  ASSERT_EQ(kv::xbase::OrdCount(area), 1);
+  EXPECT_EQ(kv::xbase::OrdNumber(area), 1);
+  EXPECT_NE(kv::xbase::OrdBagName(area, 1).find("BYG"), std::string::npos);
+  EXPECT_EQ(StrayIndexes(), std::vector<std::string>{"BYG.NTX"});
+}
+
 TEST_F(CompareRunTest, TooManyRecords) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 4097; ++i) rows.push_back({std::to_string(i % 7 + 1)});
