@@ -200,6 +200,19 @@ TEST_F(DescTest, NoUnitReportedShowsNoPage) {
   EXPECT_EQ(boxes_.back().title, "Statistical Error");
 }
 
+// A chosen group whose records all miss the variable is an empty unit: told in its own box and skipped.
+TEST_F(DescTest, EmptyGroupIsToldAndSkipped) {
+  Table("X:N:8:2,G:C:4:0", {{"1", "a"}, {"2", "a"}, {"3", "a"}, {"0", "c"}, {"0", "c"}});
+  Reply({"X", "G"}, "a c");
+  ASSERT_TRUE(Dispatch("Desc-Group"));
+  EXPECT_TRUE(Has(Page(), "Field : X, G = a "));
+  EXPECT_FALSE(Has(Page(), "G = c"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].kind, TMsgKind::Info);
+  EXPECT_EQ(boxes_[0].text, "No record for statistics");
+  EXPECT_EQ(boxes_[0].title, "X, G = c");
+}
+
 TEST_F(DescTest, MoreThan4096ValuesAreRefused) {
   std::vector<std::vector<std::string>> rows(4097, {"1"});
   rows[7] = {"2"};
