@@ -367,6 +367,23 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       }
       return 0;
     }
+    case WM_MEASUREITEM:
+    case WM_DRAWITEM: {
+      // The list's owner drawing is the combo box's, asked of the combo box's parent.
+      HWND parent = GetParent(h);
+      if (!parent || !l) return 0;
+      UINT id = static_cast<UINT>(GetDlgCtrlID(h));
+      if (msg == WM_MEASUREITEM) {
+        auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+        mi->CtlType = ODT_COMBOBOX;
+        mi->CtlID = id;
+      } else {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+        di->CtlType = ODT_COMBOBOX;
+        di->CtlID = id;
+      }
+      return SendMessage(parent, msg, id, l);
+    }
     case kListClicked:
       if (c.dropped) Drop(h, false, true);
       return 0;

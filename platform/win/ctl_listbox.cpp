@@ -122,7 +122,7 @@ void MeasureItem(HWND h, ListBox& lb, int i) {
   mi.itemID = static_cast<UINT>(i);
   mi.itemHeight = static_cast<UINT>(ItemHeight(h, lb));
   mi.itemData = lb.items[i].data;
-  if (HWND parent = GetParent(h)) SendMessage(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+  if (HWND parent = NotifyTarget(h)) SendMessage(parent, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
   if (HasFlag(h, LBS_OWNERDRAWVARIABLE)) lb.items[i].height = static_cast<int>(mi.itemHeight);
   else if (mi.itemHeight > 0) lb.itemHeight = static_cast<int>(mi.itemHeight);
 }
@@ -266,7 +266,7 @@ void Paint(HWND h, ListBox& lb) {
       di.hDC = dc;
       di.rcItem = r;
       di.itemData = lb.items[i].data;
-      if (HWND parent = GetParent(h)) SendMessage(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+      if (HWND parent = NotifyTarget(h)) SendMessage(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
       continue;
     }
     if (sel) gdi::FillRect(dc, r, gdi::GetSysColorBrush(gdi::COLOR_HIGHLIGHT));

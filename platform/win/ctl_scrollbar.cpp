@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "platform/win/ctl_internal.h"
+#include "platform/win/internal.h"
 
 namespace kv::win {
 namespace ctl {
@@ -75,24 +76,36 @@ void Tell(HWND h, WPARAM code, int pos = 0) {
               static_cast<LPARAM>(h));
 }
 
+// One bar drawn in rect: two arrow buttons and the thumb over the trough. Both kinds of bar use it.
+void PaintBar(HDC dc, const RECT& rect, bool vertical, const Range& range) {
+  if (rect.Empty()) return;
+  gdi::FillRect(dc, rect, gdi::GetSysColorBrush(gdi::COLOR_SCROLLBAR));
+  int length = vertical ? rect.Height() : rect.Width();
+  int thick = vertical ? rect.Width() : rect.Height();
+  int arrow = std::min(thick, length / 2);
+  int trough = length - 2 * arrow;
+  int thumb = std::min(std::max(8, thick), std::max(trough, 0));
+  int span = range.max - range.min, room = trough - thumb;
+  int at = arrow + std::clamp(span > 0 ? static_cast<int>(static_cast<long long>(range.pos - range.min) * room / span) : 0,
+                              0, std::max(room, 0));
+  auto part = [&](int a, int b) {
+    return vertical ? RECT{rect.left, rect.top + a, rect.right, rect.top + b}
+                    : RECT{rect.left + a, rect.top, rect.left + b, rect.bottom};
+  };
+  for (RECT r : {part(0, arrow), part(length - arrow, length), part(at, at + thumb)}) {
+    gdi::FillRect(dc, r, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
+    gdi::DrawEdge(dc, r, gdi::EDGE_RAISED, gdi::BF_RECT);
+  }
+}
+
 void Paint(HWND h, ScrollBar& s) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, ps);
-  if (!dc) {
-    EndPaint(h, ps);
-    return;
-  }
-  RECT rc;
-  GetClientRect(h, rc);
-  gdi::HBRUSH bg = ControlColors(h, dc, WM_CTLCOLORSCROLLBAR);
-  gdi::FillRect(dc, rc, bg ? bg : gdi::GetSysColorBrush(gdi::COLOR_SCROLLBAR));
-  Layout L = LayoutOf(h, s);
-  auto part = [&](int a, int b) {
-    return Vertical(h) ? RECT{rc.left, a, rc.right, b} : RECT{a, rc.top, b, rc.bottom};
-  };
-  for (RECT r : {part(0, L.arrow), part(L.length - L.arrow, L.length), part(L.thumbStart, L.thumbStart + L.thumbSize)}) {
-    gdi::FillRect(dc, r, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
-    gdi::DrawEdge(dc, r, gdi::EDGE_RAISED, gdi::BF_RECT);
+  if (dc) {
+    RECT rc;
+    GetClientRect(h, rc);
+    ControlColors(h, dc, WM_CTLCOLORSCROLLBAR);
+    PaintBar(dc, rc, Vertical(h), s.r);
   }
   EndPaint(h, ps);
 }
@@ -207,7 +220,25 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-void RegisterScrollBar() { RegisterOne("SCROLLBAR", ScrollBarProc, CS_DBLCLKS, 0, LoadCursor(0, IDC_ARROW)); }
+// The frame painter for windows' own bars (WS_VSCROLL, WS_HSCROLL), installed beside the menu bar's.
+void PaintWindowBars(HWND h, HDC windowDc, const RECT& vertical, const RECT& horizontal) {
+  auto& bars = WindowBars();
+  auto range = [&](int bar) {
+    auto it = bars.find({h, bar});
+    return it == bars.end() ? Range{} : it->second;
+  };
+  PaintBar(windowDc, vertical, true, range(SB_VERT));
+  PaintBar(windowDc, horizontal, false, range(SB_HORZ));
+}
+
+void RegisterScrollBar() {
+  RegisterOne("SCROLLBAR", ScrollBarProc, CS_DBLCLKS, 0, LoadCursor(0, IDC_ARROW));
+  NonClientHooks hooks = detail::S().ncHooks;  // keep the menu bar's painters
+  if (hooks.paintScrollBars != PaintWindowBars) {
+    hooks.paintScrollBars = PaintWindowBars;
+    SetNonClientHooks(hooks);
+  }
+}
 
 }  // namespace ctl
 

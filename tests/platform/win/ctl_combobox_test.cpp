@@ -131,3 +131,35 @@ TEST_F(Combo, DestroyedComboAnswersZero) {
 
 }  // namespace
 }  // namespace kv::win::testing
+
+namespace kv::win::testing {
+namespace {
+
+TEST_F(Combo, OwnerDrawnItemsAreAskedOfTheCombosParent) {
+  HWND top = Top(10, 10, 300, 300);
+  std::vector<std::pair<UINT, UINT>> asked;  // {message, control type}
+  R().handlers[top] = [&](HWND, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+    if (m == WM_MEASUREITEM) {
+      auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+      asked.push_back({m, mi->CtlType});
+      EXPECT_EQ(w, 25u);
+      mi->itemHeight = 18;
+      return 1;
+    }
+    if (m == WM_DRAWITEM) asked.push_back({m, reinterpret_cast<const DRAWITEMSTRUCT*>(l)->CtlType});
+    return std::nullopt;
+  };
+  HWND cb = Make("COMBOBOX", top, 25, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, "", 10, 10, 150, 120);
+  Add(cb, "a");
+  EXPECT_EQ(SendMessage(cb, CB_GETITEMHEIGHT, 0), 18);
+  SendMessage(cb, CB_SETCURSEL, 0);
+  SendMessage(cb, CB_SHOWDROPDOWN, 1);
+  PumpPending();
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked.front(), (std::pair<UINT, UINT>{WM_MEASUREITEM, ODT_COMBOBOX}));
+  EXPECT_EQ(asked.back(), (std::pair<UINT, UINT>{WM_DRAWITEM, ODT_COMBOBOX}));
+  R().handlers.clear();
+}
+
+}  // namespace
+}  // namespace kv::win::testing
