@@ -131,9 +131,18 @@ TEST_F(CompareRunTest, EntriesAskThroughTheDialogSeam) {
   reply.cAnswer = "";
   TWO_WXS_ENTRY();
   EXPECT_NE(Page().find("Wilcoxon Signed Rank test"), std::string::npos);
+  reply.aVar = {"Y", "G"};
+  reply.cAnswer = kv::sys::Utf8ToCp949("O'Brien 김철수");
+  TWO_T_ENTRY();
+  EXPECT_NE(Page().find("Variable: Y and G\n"), std::string::npos) << Page();
+  reply.aVar = {"Q"};  // no such field
+  ONE_Z_ENTRY();
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back().text, "No fields selected");
+  EXPECT_EQ(boxes_.back().title, "Statistical Variables");
   SetAskSeam(nullptr);
   ONEWAY1();  // cancelled: nothing
-  EXPECT_EQ(pages_.size(), 2u);
+  EXPECT_EQ(pages_.size(), 3u);
   EXPECT_EQ(dialogs.front(), "AskCompOne");
   ExpectRestored(area, 1);
 }
