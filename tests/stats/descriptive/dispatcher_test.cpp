@@ -39,6 +39,33 @@ TEST_F(DispatcherTest, RefreshAndUnknownKeys) {
   EXPECT_EQ(area.RecNo(), 2);
 }
 
+// A compound index whose controlling tag is not its first, beside a second index file: every file and
+// the controlling order come back after a procedure replaced the list with its temporary indexes.
+TEST_F(DispatcherTest, IndexFilesAndControllingTagComeBack) {
+  kv::xbase::TWorkArea& area = Table("X:N:8:2,G:C:4:0", {{"3", "b"}, {"1", "a"}, {"2", "c"}});
+  for (const char* tag : {"BYX", "BYG"}) {
+    kv::xbase::TIndexCreate spec;
+    spec.bag = (dir_ / "MULTI.CDX").string();
+    spec.tag = tag;
+    spec.key = tag == std::string("BYX") ? "X" : "G";
+    ASSERT_TRUE(kv::xbase::OrdCreate(area, spec));
+  }
+  kv::xbase::TIndexCreate ntx;
+  ntx.bag = (dir_ / "BYXG.NTX").string();
+  ntx.key = "G";
+  ASSERT_TRUE(kv::xbase::OrdCreate(area, ntx));
+  kv::xbase::OrdSetFocus(area, std::string("BYG"));
+  area.GoTo(3);
+  const int count = kv::xbase::OrdCount(area);
+  Reply({"X"});
+  ASSERT_TRUE(kv::shell::STATON("Med-Num", {"T"}));
+  EXPECT_EQ(kv::xbase::OrdCount(area), count);
+  EXPECT_EQ(kv::xbase::OrdName(area), "BYG");
+  EXPECT_EQ(area.RecNo(), 3);
+  area.GoTop();
+  EXPECT_EQ(area.RecNo(), 2);  // "a" first in the controlling order
+}
+
 TEST_F(DispatcherTest, StatNeedsAnActiveWindow) {
   Table("X:N:8:2", {{"1"}, {"2"}, {"3"}});
   Reply({"X"});
