@@ -268,6 +268,51 @@ TEST_F(DlgTest, AltLetterGoesToTheFocusedControlAsKeyMenu) {
   EXPECT_EQ(focusTrail_, (std::vector<int>{101, 101}));  // the focus did not jump to the label's partner
 }
 
+TEST_F(DlgTest, ModalDialogsNestAndEndingInInitDialogReturnsAtOnce) {
+  static int depthInside;
+  depthInside = 0;
+  auto inner = +[](HWND dlg, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == WM_INITDIALOG) {
+      depthInside = ModalDialogDepth();
+      EndDialog(dlg, 42);  // ends before its loop starts
+    }
+    return 0;
+  };
+  static DLGPROC innerProc;
+  innerProc = inner;
+  auto outer = +[](HWND dlg, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg == 0x8000) {  // sent by the script: run a dialog inside this one
+      LRESULT r = DialogBoxParam(0, "WithOk", dlg, innerProc, 0);
+      EXPECT_TRUE(IsWindowEnabled(dlg)) << "the outer dialog is given back";
+      EndDialog(dlg, r + 1);
+      return 1;
+    }
+    return 0;
+  };
+  HWND dlg = 0;
+  Script({[&] {
+    dlg = GetActiveWindow();
+    PostMessage(dlg, 0x8000);
+  }});
+  EXPECT_EQ(DialogBoxParam(0, "Session", 0, outer, 0), 43);
+  EXPECT_EQ(depthInside, 1);  // WM_INITDIALOG of the inner one runs inside the outer loop, before its own
+  EXPECT_EQ(ModalDialogDepth(), 0);
+}
+
+TEST_F(DlgTest, TheFocusedControlIsRememberedAcrossDeactivation) {
+  HWND other = Top(300, 300, 100, 100);
+  HWND dlg = CreateDialogParam(0, "Session", 0, SessionProc, 0);
+  ASSERT_NE(dlg, 0u);
+  ShowWindow(dlg, SW_SHOW);
+  SetActiveWindow(dlg);
+  SetFocus(GetDlgItem(dlg, 102));
+  SetActiveWindow(other);
+  EXPECT_EQ(GetFocus(), other);
+  SetActiveWindow(dlg);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 102);
+  DestroyWindow(dlg);
+}
+
 TEST_F(DlgTest, FailedDialogsAnswer65535AndLeaveNothing) {
   HWND owner = Top();
   EXPECT_EQ(DialogBoxParam(0, "NoSuchDialog", owner, SessionProc, 0), kDialogFailed);
