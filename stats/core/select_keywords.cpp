@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/xbase/strings.h"
 #include "shell/common/globals.h"
@@ -151,7 +152,8 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword) {
   if (row) {
     info.cDialog = row->cDialog;
     if (row->shape == TShape::Two && cKeyword == "regr") info.cDialog = "AskTwo";
-    info.lHandled = row->shape != TShape::Other && row->shape != TShape::Mr && row->shape != TShape::MrDx;
+    // "mregr" answers two arrays in AVAR, which the logistic dialogs bring with them.
+    info.lHandled = row->shape != TShape::Other && row->shape != TShape::Mr;
   }
   return info;
 }
@@ -408,6 +410,36 @@ xb::Value KVXASK(const std::string& cKeyword) {
       AVAR = names;
       VAR_NUM = static_cast<int>(names.size());
       return xb::Value::Char(success);
+    }
+    case TShape::MrDx: {
+      // The regression diagnostics: the predictors in the list, the dependent in the extra entry.
+      if (offered.size() < 2) {
+        Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      const std::string dep = Offered(offered, reply->cAnswer);
+      if (dep.empty() || reply->aVar.empty() || !Resolve(offered, reply->aVar, names) ||
+          std::find(names.begin(), names.end(), dep) != names.end()) {
+        RefuseInfo("변수를 선택하십시오.", "No field selected");
+        return xb::Value::Nil();
+      }
+      std::vector<std::string> all = names;
+      all.push_back(dep);
+      TAreaState keep(area);
+      auto index = std::make_unique<TTempIndex>(area, "RECNO()", MISSCOND(area, all));
+      const int64_t n = index->KeyCount();
+      if (n <= 2 || n > kMaxSample) {
+        ALERTSTAT(n <= 2 ? 42 : 43);
+        return xb::Value::Nil();
+      }
+      const std::string file = index->Release();
+      keep.Keep();
+      area.GoTop();
+      AVAR = all;
+      VAR_NUM = static_cast<int>(all.size());
+      return xb::Value::Array({xb::Value::Char(dep), Strings(names), xb::Value::Int(n), xb::Value::Char(file)});
     }
     case TShape::TwoWay0: {
       // The two-way group summary: a numeric field and two different character fields, each with at

@@ -56,7 +56,10 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword);
 //   A  {num, group, {values}}  set G ("Oneway2", "KW2", "JK2", "ManyGroup");
 //   N  option              "freq2", "corr" (all numeric);  A {option, layer field} "freq3";
 //   C  success value       "Cochran";
-//   A  {num, {group, subgroup}, subgroup values, group values}  "GrpDes2".
+//   A  {num, {group, subgroup}, subgroup values, group values}  "GrpDes2";
+//   A  {dependent, {predictors}, count, index file}  "mregr_dx" (the index stays open as the
+//      controlling order; the caller closes and erases it). For "mregr_dx" the extra entry of the
+//      reply is the dependent field.
 kv::xbase::Value KVXASK(const std::string& cKeyword);
 
 }  // namespace kv::stats

@@ -180,6 +180,23 @@ TEST_F(SelectTest, TwoNumericFieldsKeepTheirIndex) {
   EXPECT_EQ(kv::xbase::OrdCount(area), 0);
 }
 
+TEST_F(SelectTest, RegressionDiagnosticsKeepTheirIndex) {
+  Table("X:N:8:2,Z:N:8:2,Y:N:8:2", {{"1", "2", "3"}, {"2", "0", "4"}, {"3", "1", "5"}, {"4", "2", "0"}, {"5", "3", "6"}});
+  Reply({"X", "Z"}, "Y");
+  const kv::xbase::Value v = KVXASK("mregr_dx");
+  ASSERT_TRUE(v.IsArray());
+  EXPECT_EQ(v.Items()[0].Str(), "Y");
+  EXPECT_EQ(v.Items()[2].Num(), 3.0);
+  EXPECT_EQ(AVAR, (std::vector<std::string>{"X", "Z", "Y"}));
+  kv::xbase::OrdListClear(*ACTIVEAREA());
+  kv::shell::KV_ERASE(v.Items()[3].Str());
+  Table("X:N:8:2,Z:N:8:2,Y:N:8:2", {{"1", "2", "3"}, {"2", "0", "4"}, {"3", "1", "0"}}, "T2.DBF");
+  KVXASK("mregr_dx");
+  EXPECT_TRUE(AVAR.empty());
+  EXPECT_EQ(boxes_.back().text, "Sample number is too small!");
+  EXPECT_TRUE(StrayIndexes().empty());
+}
+
 TEST_F(SelectTest, TwoGroupsOfANumericField) {
   Table("X:N:8:2,G:C:4:0", {{"1", "a"}, {"2", "b"}, {"3", "c"}});
   Reply({"X", "G"}, "a c");
