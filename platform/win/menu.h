@@ -65,7 +65,8 @@ HMENU GetMenu(HWND h);
 bool DrawMenuBar(HWND h);
 // The bar item at a screen point, -1 when none.
 int MenuBarItemFromPoint(HWND h, POINT screen);
-// Opens the popup of a bar item (as a click on it or Alt+its letter does); answers what TrackPopupMenu does.
+// Opens the popup of a bar item (as a click on it or Alt+its letter does); Left and Right then move to the
+// neighbouring menus of the bar. Answers what TrackPopupMenu does.
 int TrackMenuBar(HWND h, int pos);
 
 // The window's system menu (restore, move, size, minimize, maximize, close); revert drops changes.

@@ -118,10 +118,22 @@ std::vector<RECT> BarLayout(HWND h, HMENU m, const RECT& bar) {
   HDC dc = GetDC(0);
   gdi::HGDIOBJ old = gdi::SelectObject(dc, gdi::GetStockObject(gdi::DEFAULT_GUI_FONT));
   int x = bar.left;
-  for (const Item& it : menu->items) {
+  std::size_t help = menu->items.size();
+  for (std::size_t i = 0; i < menu->items.size(); ++i) {
+    const Item& it = menu->items[i];
+    if ((it.flags & MF_HELP) && help == menu->items.size()) help = i;
     int w = BarItemWidth(dc, it);
     out.push_back(RECT{x, bar.top, x + w, bar.bottom});
     x += w;
+  }
+  // MF_HELP puts its item and those after it against the right end of the bar.
+  if (help < out.size()) {
+    int shift = bar.right - out.back().right;
+    if (shift > 0)
+      for (std::size_t i = help; i < out.size(); ++i) {
+        out[i].left += shift;
+        out[i].right += shift;
+      }
   }
   gdi::SelectObject(dc, old);
   ReleaseDC(0, dc);

@@ -19,6 +19,8 @@ constexpr int kCheckWidth = 18;  // the column for check marks on the left
 constexpr int kMargin = 4;
 
 struct Tracking {
+  bool fromBar = false;
+  int barMove = 0;  // -1 / +1: Left or Right asked for the neighbouring menu of the bar
   HMENU menu = 0;
   HWND owner = 0;
   HWND window = 0;
@@ -29,6 +31,9 @@ Tracking*& Active() {
   static Tracking* t = nullptr;
   return t;
 }
+// Set by TrackMenuBar for the popup it opens; read back when the loop ends.
+bool g_fromBar = false;
+int g_barMove = 0;
 
 bool Selectable(const Item& it) { return !(it.flags & MF_SEPARATOR); }
 bool Enabled(const Item& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)); }
@@ -211,6 +216,9 @@ int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner) {
   Tracking t;
   t.menu = m;
   t.owner = owner;
+  t.fromBar = g_fromBar;
+  g_fromBar = false;
+  g_barMove = 0;
   Layout(t);
   int w = t.rects.empty() ? 20 : t.rects.back().right, h = t.rects.empty() ? 4 : t.rects.back().bottom;
   w += 2;  // the one-pixel border
@@ -254,6 +262,12 @@ int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner) {
           case VK_UP: Select(t, Step(t, t.selected, -1)); break;
           case VK_RETURN: choose(t.selected); break;
           case VK_ESCAPE: case VK_MENU: case VK_F10: done = true; break;
+          case VK_LEFT: case VK_RIGHT:
+            if (t.fromBar) {
+              t.barMove = msg.wParam == VK_LEFT ? -1 : 1;
+              done = true;
+            }
+            break;
           default: TranslateMessage(msg); break;
         }
         continue;
@@ -314,6 +328,7 @@ int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner) {
   if (GetCapture() == t.window) ReleaseCapture();
   if (IsWindow(t.window)) DestroyWindow(t.window);
   Active() = nullptr;
+  g_barMove = t.barMove;
   bool system = FindMenu(m) && FindMenu(m)->system;
   if (IsWindow(owner) && notify) {
     SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
@@ -337,12 +352,35 @@ int TrackMenuBar(HWND h, int pos) {
     if (Enabled(it)) PostMessage(h, WM_COMMAND, MAKEWPARAM(static_cast<int>(it.id), 0), 0);
     return Enabled(it);
   }
-  menu->hot = pos;
-  DrawMenuBar(h);
-  int r2 = TrackPopupMenu(it.popup, TPM_LEFTALIGN, r.left, r.bottom, h);
+  // Left and Right move to the neighbouring menu of the bar, as long as the user keeps asking.
+  int n = static_cast<int>(menu->items.size());
+  int answer = 0;
+  for (int guard = 0; guard < 1000; ++guard) {
+    menu->hot = pos;
+    DrawMenuBar(h);
+    g_fromBar = true;
+    answer = TrackPopupMenu(menu->items[static_cast<std::size_t>(pos)].popup, TPM_LEFTALIGN, r.left, r.bottom, h);
+    g_fromBar = false;
+    int move = g_barMove;
+    g_barMove = 0;
+    if (!(menu = FindMenu(bar)) || !IsWindow(h)) return answer;
+    menu->hot = -1;
+    if (!move) break;
+    // The next bar item that opens a popup.
+    int next = pos;
+    for (int k = 1; k <= n; ++k) {
+      int i = ((pos + move * k) % n + n) % n;
+      if (menu->items[static_cast<std::size_t>(i)].popup) {
+        next = i;
+        break;
+      }
+    }
+    if (next == pos || !BarItemRect(h, next, r)) break;
+    pos = next;
+  }
   if (Menu* again = FindMenu(bar)) again->hot = -1;
   if (IsWindow(h)) DrawMenuBar(h);
-  return r2;
+  return answer;
 }
 
 bool DefMenuMessage(HWND h, UINT msg, WPARAM w, LPARAM l, LRESULT& result) {

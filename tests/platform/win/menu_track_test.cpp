@@ -190,7 +190,7 @@ TEST_F(MenuTest, LettersMnemonicsMenuCharAndPostedCommands) {
 TEST_F(MenuTest, ResourceMenuBarTakesRoomAndOpensWithAltLetter) {
   auto mod = ParseResources(R"(MENU Main BEGIN
   POPUP "&File" BEGIN MENUITEM "&Open", 100 MENUITEM "E&xit", 101 END
-  POPUP "&Help" BEGIN MENUITEM "&About", 200 END
+  POPUP "&Help", HELP BEGIN MENUITEM "&About", 200 END
 END)",
                             "m.res", "");
   AddResourceModule(mod);
@@ -214,6 +214,24 @@ END)",
   headless::RunUntilIdle();
   EXPECT_MESSAGES((std::vector<Rec>{{frame, WM_COMMAND, MAKEWPARAM(200, 0), 0, false}}));
   EXPECT_FALSE(DefMenuMessage(frame, WM_SYSCOMMAND, SC_KEYMENU, 'q', res));  // no such menu
+
+  // Right moves from File to Help, which sits against the right end of the bar (MF_HELP).
+  Script({[] { headless::PressKey(VK_RIGHT); }, [] { headless::PressKey(VK_DOWN); },
+          [] { headless::PressKey(VK_RETURN); }});
+  Watch({WM_COMMAND, WM_INITMENUPOPUP});
+  EXPECT_TRUE(DefMenuMessage(frame, WM_SYSCOMMAND, SC_KEYMENU, 'f', res));
+  headless::ClearIdleScripts();
+  headless::RunUntilIdle();
+  EXPECT_MESSAGES((std::vector<Rec>{{frame, WM_INITMENUPOPUP, static_cast<WPARAM>(GetSubMenu(bar, 0)), 0, true},
+                                    {frame, WM_INITMENUPOPUP, static_cast<WPARAM>(GetSubMenu(bar, 1)), 0, true},
+                                    {frame, WM_COMMAND, MAKEWPARAM(200, 0), 0, false}}));
+  {
+    RECT client;
+    GetClientRect(frame, client);
+    POINT right{client.right - 2, -GetSystemMetrics(SM_CYMENU) / 2};
+    ClientToScreen(frame, right);
+    EXPECT_EQ(MenuBarItemFromPoint(frame, right), 1);
+  }
 
   // Clicking the bar item opens it too.
   RECT cr;
