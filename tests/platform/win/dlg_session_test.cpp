@@ -54,6 +54,16 @@ LRESULT TestEditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProc(h, msg, w, l);
 }
 
+// A control that wants every key, as the system's own controls on folder pages do.
+LRESULT TestGreedyProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_GETDLGCODE) {
+    Log().push_back({"dlgcode", GetDlgCtrlID(h), static_cast<LPARAM>(w)});
+    return DLGC_WANTALLKEYS;
+  }
+  if (msg == WM_KEYDOWN) Log().push_back({"keydown", GetDlgCtrlID(h), static_cast<LPARAM>(w)});
+  return DefWindowProc(h, msg, w, l);
+}
+
 // Records commands and ends on 1 and 2, as the dialog classes do.
 LRESULT SessionProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
@@ -101,6 +111,20 @@ BEGIN
   CONTROL "", 101, "NoSuchClass", WS_TABSTOP, 5, 5, 80, 12
 END
 
+DIALOG Greedy 0, 0, 100, 60
+BEGIN
+  CONTROL "", 301, "KvTestGreedy", WS_TABSTOP, 5, 5, 80, 12
+  DEFPUSHBUTTON "OK", IDOK, 5, 30, 40, 14
+  PUSHBUTTON "Cancel", IDCANCEL, 50, 30, 40, 14
+END
+
+DIALOG Choice 0, 0, 100, 60
+BEGIN
+  AUTORADIOBUTTON "&A", 401, 5, 5, 40, 10, WS_GROUP | WS_TABSTOP
+  AUTORADIOBUTTON "&B", 402, 5, 20, 40, 10
+  PUSHBUTTON "Cancel", IDCANCEL, 50, 30, 40, 14, WS_GROUP | WS_TABSTOP
+END
+
 DIALOG Radios 0, 0, 100, 100
 BEGIN
   CONTROL "", 201, "KvTestEdit", WS_TABSTOP | WS_GROUP, 5, 5, 80, 12
@@ -120,6 +144,9 @@ class DlgTest : public WinTest {
     WNDCLASS wc;
     wc.lpfnWndProc = TestEditProc;
     wc.lpszClassName = "KvTestEdit";
+    ASSERT_NE(RegisterClass(wc), 0);
+    wc.lpfnWndProc = TestGreedyProc;
+    wc.lpszClassName = "KvTestGreedy";
     ASSERT_NE(RegisterClass(wc), 0);
     RegisterControlClasses();  // the real BUTTON and STATIC; a plain stand-in label while STATIC is missing
     WNDCLASS info;
@@ -310,6 +337,60 @@ TEST_F(DlgTest, TheFocusedControlIsRememberedAcrossDeactivation) {
   EXPECT_EQ(GetFocus(), other);
   SetActiveWindow(dlg);
   EXPECT_EQ(GetDlgCtrlID(GetFocus()), 102);
+  DestroyWindow(dlg);
+}
+
+TEST_F(DlgTest, AControlWantingAllKeysGetsEnterTabAndEsc) {
+  HWND dlg = 0;
+  Script({[&] {
+            dlg = GetActiveWindow();
+            headless::PressKey(VK_RETURN);
+          },
+          [] { headless::PressKey(VK_TAB); }, [] { headless::PressKey(VK_ESCAPE); },
+          [&] { EndDialog(dlg, 9); }});
+  EXPECT_EQ(DialogBoxParam(0, "Greedy", 0, SessionProc, 0), 9);
+  EXPECT_TRUE(Only("command").empty());
+  EXPECT_EQ(Only("keydown"), (std::vector<Event>{{"keydown", 301, VK_RETURN}, {"keydown", 301, VK_TAB},
+                                                 {"keydown", 301, VK_ESCAPE}}));
+  // Asked each time although the answer never changes: for each key and again for the character it makes
+  // (Enter, Tab and Esc have the same numbers as their characters).
+  std::vector<Event> asked;
+  for (const Event& e : Only("dlgcode"))
+    if (e.l == VK_RETURN || e.l == VK_TAB || e.l == VK_ESCAPE) asked.push_back(e);
+  EXPECT_EQ(asked.size(), 6u);
+}
+
+TEST_F(DlgTest, ArrowsInARadioGroupCheckTheNextRadio) {
+  HWND dlg = CreateDialogParam(0, "Choice", 0, SessionProc, 0);
+  ASSERT_NE(dlg, 0u);
+  ShowWindow(dlg, SW_SHOW);
+  SetFocus(GetDlgItem(dlg, 401));
+  SendDlgItemMessage(dlg, 401, BM_SETCHECK, BST_CHECKED);
+  headless::PressKey(VK_DOWN);
+  MSG m;
+  while (PeekMessage(m, 0, 0, 0, PM_REMOVE))
+    if (!IsDialogMessage(dlg, m)) {
+      TranslateMessage(m);
+      DispatchMessage(m);
+    }
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 402);
+  EXPECT_EQ(SendDlgItemMessage(dlg, 402, BM_GETCHECK), static_cast<LRESULT>(BST_CHECKED));
+  EXPECT_EQ(SendDlgItemMessage(dlg, 401, BM_GETCHECK), static_cast<LRESULT>(BST_UNCHECKED));
+  DestroyWindow(dlg);
+}
+
+TEST_F(DlgTest, CloseBoxDoesNothingWhileCancelIsDisabled) {
+  HWND dlg = CreateDialogParam(0, "Session", 0, SessionProc, 0);
+  ASSERT_NE(dlg, 0u);
+  EnableWindow(GetDlgItem(dlg, IDCANCEL), false);
+  SendMessage(dlg, WM_CLOSE);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(Only("command").empty());
+  EXPECT_TRUE(IsWindow(dlg));
+  EnableWindow(GetDlgItem(dlg, IDCANCEL), true);
+  SendMessage(dlg, WM_CLOSE);
+  headless::RunUntilIdle();  // the command is posted
+  EXPECT_EQ(Only("command"), (std::vector<Event>{{"command", 2, 2}}));
   DestroyWindow(dlg);
 }
 
