@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kv::stats::compare {
 
@@ -27,5 +28,13 @@ void TWO_MW_ENTRY();
 void ONEWAY1();
 void ONEWAY2();
 void TWOWAY0();
+
+// The dispatcher's rows for these entries: key, the call as the menus' documentation names it, entry.
+struct TCompareKey {
+  const char* cKey;
+  const char* cCall;
+  void (*fn)();
+};
+const std::vector<TCompareKey>& COMPAREKEYS();
 
 }  // namespace kv::stats::compare
