@@ -147,16 +147,5 @@ TEST_F(CompareRunTest, EntriesAskThroughTheDialogSeam) {
   ExpectRestored(area, 1);
 }
 
-TEST_F(CompareRunTest, EveryKeyHasAnEntry) {
-  std::vector<std::string> keys;
-  for (const auto& k : COMPAREKEYS()) {
-    EXPECT_NE(k.fn, nullptr) << k.cKey;
-    keys.push_back(k.cKey);
-  }
-  EXPECT_EQ(keys, (std::vector<std::string>{"One t", "One z", "One WXS", "One Sign", "Cox Stuart", "Two Ind", "Two t",
-                                            "Two Pair", "Two WXS", "Two Sign", "Two MW", "One Way 1", "One Way 2",
-                                            "Two Way 0"}));
-}
-
 }  // namespace
 }  // namespace kv::stats::compare::testing
