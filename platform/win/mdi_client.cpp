@@ -366,7 +366,7 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_MOUSEACTIVATE: case WM_CHILDACTIVATE:
       if (d->active != child) Activate(client, child);
-      return msg == WM_MOUSEACTIVATE ? MA_ACTIVATE : 0;
+      return msg == WM_MOUSEACTIVATE ? static_cast<LRESULT>(MA_ACTIVATE) : 0;
     case WM_SETFOCUS:
       if (d->active != child) Activate(client, child);
       return 0;

@@ -209,7 +209,10 @@ TEST_F(MdiTest, CtrlF4AndCtrlF6) {
   EXPECT_TRUE(IsWindow(one));
   EXPECT_TRUE(IsWindow(three));
   EXPECT_NE(Active(), 0u);
-  MSG plain{three, WM_KEYDOWN, VK_F4, 0};
+  MSG plain;
+  plain.hwnd = three;
+  plain.message = WM_KEYDOWN;
+  plain.wParam = VK_F4;
   EXPECT_FALSE(TranslateMDISysAccel(g_client, plain));  // without Ctrl
 }
 

@@ -289,7 +289,10 @@ TEST_F(MenuTest, AcceleratorsBecomeCommands) {
                                     {h, WM_COMMAND, MAKEWPARAM(302, 1), 0, true}}));
   EXPECT_TRUE(DestroyAcceleratorTable(a));
   EXPECT_FALSE(DestroyAcceleratorTable(a));
-  MSG m{h, WM_KEYDOWN, VK_F5, 0};
+  MSG m;
+  m.hwnd = h;
+  m.message = WM_KEYDOWN;
+  m.wParam = VK_F5;
   EXPECT_FALSE(TranslateAccelerator(h, a, m));
 }
 
