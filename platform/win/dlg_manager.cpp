@@ -4,7 +4,9 @@
 // Messages the default dialog procedure handles: WM_ERASEBKGND (button face), WM_CLOSE (posts the Esc
 // command), DM_GETDEFID and DM_SETDEFID, WM_NEXTDLGCTL, WM_SETFOCUS and WM_ACTIVATE (the remembered focus
 // goes back), WM_GETFONT, WM_NCDESTROY (frees the template font). Everything else goes to DefWindowProc.
-// Not implemented: context-help mode (SC_CONTEXTHELP), DS_NOFAILCREATE, dialogs inside MDI children.
+// WM_SYSCOMMAND(SC_CONTEXTHELP) enters help mode: the next click asks the control under it for help
+// (WM_HELP, which controls pass on to the dialog); Esc or the right button leaves it.
+// Not implemented: DS_NOFAILCREATE, dialogs inside MDI children.
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -212,6 +214,39 @@ LRESULT RunModal(HWND dlg, HWND owner) {
   return data->ended ? data->result : 0;
 }
 
+void ContextHelpMode(HWND dlg) {
+  SetCapture(dlg);
+  HCURSOR before = SetCursor(LoadCursor(0, IDC_HELP));
+  MSG m;
+  while (IsWindow(dlg) && GetCapture() == dlg) {
+    if (!GetMessage(m, 0, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    if (m.message == WM_LBUTTONDOWN) {
+      POINT client{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+      if (m.hwnd != dlg) MapWindowPoints(m.hwnd, dlg, &client, 1);
+      HWND target = ChildWindowFromPoint(dlg, client);
+      ReleaseCapture();
+      if (!target) break;
+      HELPINFO hi;
+      hi.iCtrlId = target == dlg ? 0 : GetDlgCtrlID(target);
+      hi.hItemHandle = target;
+      hi.MousePos = client;
+      ClientToScreen(dlg, hi.MousePos);
+      SendMessage(target, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+      break;
+    }
+    if ((m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) || m.message == WM_RBUTTONDOWN) break;
+    if (m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_CHAR ||
+        (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK))
+      continue;  // help mode takes the keyboard and the mouse
+    DispatchMessage(m);
+  }
+  if (GetCapture() == dlg) ReleaseCapture();
+  SetCursor(before);
+}
+
 bool AnswersDirectly(UINT msg) {
   switch (msg) {
     case WM_INITDIALOG: case WM_CTLCOLOR: case 0x0039 /*WM_COMPAREITEM*/: case 0x002E /*WM_VKEYTOITEM*/:
@@ -273,6 +308,12 @@ LRESULT DefaultProcessing(HWND dlg, DlgData* d, UINT msg, WPARAM w, LPARAM l) {
         if (HWND f = GetFocus(); d && f && IsChild(dlg, f)) d->focus = f;
       return DefWindowProc(dlg, msg, w, l);
     case WM_GETFONT: return d ? static_cast<LRESULT>(d->font) : 0;
+    case WM_SYSCOMMAND:
+      if ((w & 0xFFF0) == SC_CONTEXTHELP) {
+        ContextHelpMode(dlg);
+        return 0;
+      }
+      return DefWindowProc(dlg, msg, w, l);
     case WM_NCDESTROY: {
       std::shared_ptr<DlgData> keep = Data(dlg);
       if (keep && keep->ownsFont) {

@@ -71,6 +71,9 @@ LRESULT SessionProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
     case WM_INITDIALOG:
       Log().push_back({"init", GetDlgCtrlID(static_cast<HWND>(w)), l});
       return 1;
+    case WM_HELP:
+      Log().push_back({"help", reinterpret_cast<const HELPINFO*>(l)->iCtrlId, 0});
+      return 1;
     case WM_COMMAND: {
       int id = LOWORD(w);
       Log().push_back({"command", id, l == 0 ? 0 : GetDlgCtrlID(static_cast<HWND>(l))});
@@ -391,6 +394,22 @@ TEST_F(DlgTest, CloseBoxDoesNothingWhileCancelIsDisabled) {
   SendMessage(dlg, WM_CLOSE);
   headless::RunUntilIdle();  // the command is posted
   EXPECT_EQ(Only("command"), (std::vector<Event>{{"command", 2, 2}}));
+  DestroyWindow(dlg);
+}
+
+TEST_F(DlgTest, ContextHelpModeAsksTheClickedControl) {
+  HWND dlg = CreateDialogParam(0, "Session", 0, SessionProc, 0);
+  ASSERT_NE(dlg, 0u);
+  ShowWindow(dlg, SW_SHOW);
+  Script({[&] { headless::ClickWindow(GetDlgItem(dlg, 102), POINT{3, 3}); }});
+  SendMessage(dlg, WM_SYSCOMMAND, SC_CONTEXTHELP);
+  EXPECT_EQ(Only("help"), (std::vector<Event>{{"help", 102, 0}}));
+  EXPECT_EQ(GetCapture(), 0u);
+  // Esc leaves help mode without asking anything.
+  Log().clear();
+  Script({[] { headless::PressKey(VK_ESCAPE); }});
+  SendMessage(dlg, WM_SYSCOMMAND, SC_CONTEXTHELP);
+  EXPECT_TRUE(Only("help").empty());
   DestroyWindow(dlg);
 }
 
