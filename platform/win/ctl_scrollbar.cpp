@@ -11,8 +11,10 @@
 //             SB_ENDSCROLL
 //   functions SetScrollPos, GetScrollPos, SetScrollRange, GetScrollRange for SB_CTL, SB_VERT, SB_HORZ;
 //             SetScrollInfo is refused (the system never sets page sizes)
-// Not yet:    auto-repeat while an arrow is held, SBS_SIZEBOX, SBM_ENABLE_ARROWS, drawing and mouse handling
-//             of a window's own scroll bars in its frame (their range and position are kept here).
+//             windows' own bars are drawn in the frame and a press on an arrow or the trough is told to
+//             the window
+// Not yet:    auto-repeat while an arrow is held, SBS_SIZEBOX, SBM_ENABLE_ARROWS, dragging the thumb of a
+//             window's own bar.
 #include <algorithm>
 
 #include "platform/win/ctl_internal.h"
@@ -231,11 +233,46 @@ void PaintWindowBars(HWND h, HDC windowDc, const RECT& vertical, const RECT& hor
   PaintBar(windowDc, horizontal, false, range(SB_HORZ));
 }
 
+// A press on a window's own bar: what part was hit, told to the window as a scroll bar control tells its
+// parent (lParam 0: the window's own bar), then SB_ENDSCROLL. The thumb is not dragged there.
+void PressWindowBar(HWND h, int hit, POINT screen) {
+  detail::Window* w = detail::Find(h);
+  if (!w) return;
+  detail::FrameParts f = detail::FrameOf(*w);
+  POINT o = detail::ClientOriginOnScreen(*w);
+  RECT client;
+  GetClientRect(h, client);
+  bool vertical = hit == HTVSCROLL;
+  RECT bar = vertical ? RECT{o.x + client.right, o.y, o.x + client.right + f.vscroll, o.y + client.bottom}
+                      : RECT{o.x, o.y + client.bottom, o.x + client.right, o.y + client.bottom + f.hscroll};
+  auto it = WindowBars().find({h, vertical ? SB_VERT : SB_HORZ});
+  Range range = it == WindowBars().end() ? Range{} : it->second;
+  int length = vertical ? bar.Height() : bar.Width();
+  int thick = vertical ? bar.Width() : bar.Height();
+  int at = vertical ? screen.y - bar.top : screen.x - bar.left;
+  int arrow = std::min(thick, length / 2);
+  int trough = length - 2 * arrow;
+  int thumb = std::min(std::max(8, thick), std::max(trough, 0));
+  int span = range.max - range.min, room = trough - thumb;
+  int thumbAt = arrow + std::clamp(span > 0 ? static_cast<int>(static_cast<long long>(range.pos - range.min) * room / span) : 0,
+                                   0, std::max(room, 0));
+  WPARAM code;
+  if (at < arrow) code = SB_LINEUP;
+  else if (at >= length - arrow) code = SB_LINEDOWN;
+  else if (at < thumbAt) code = SB_PAGEUP;
+  else if (at >= thumbAt + thumb) code = SB_PAGEDOWN;
+  else return;
+  UINT msg = vertical ? WM_VSCROLL : WM_HSCROLL;
+  SendMessage(h, msg, code, 0);
+  SendMessage(h, msg, SB_ENDSCROLL, 0);
+}
+
 void RegisterScrollBar() {
   RegisterOne("SCROLLBAR", ScrollBarProc, CS_DBLCLKS, 0, LoadCursor(0, IDC_ARROW));
   NonClientHooks hooks = detail::S().ncHooks;  // keep the menu bar's painters
-  if (hooks.paintScrollBars != PaintWindowBars) {
+  if (hooks.paintScrollBars != PaintWindowBars || hooks.pressScrollBar != PressWindowBar) {
     hooks.paintScrollBars = PaintWindowBars;
+    hooks.pressScrollBar = PressWindowBar;
     SetNonClientHooks(hooks);
   }
 }

@@ -216,6 +216,8 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDOWN:
       if (wp == HTCAPTION) SendMessage(h, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lp);
       else if (wp == HTCLOSE) SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, lp);
+      else if ((wp == HTVSCROLL || wp == HTHSCROLL) && S().ncHooks.pressScrollBar)
+        S().ncHooks.pressScrollBar(h, static_cast<int>(wp), POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_NCLBUTTONDBLCLK:
       if (wp == HTCAPTION && (w->style & WS_MAXIMIZEBOX) && !w->parent)

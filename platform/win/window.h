@@ -158,6 +158,8 @@ struct NonClientHooks {
   int (*menuBarHeight)(HWND h, int width) = nullptr;
   void (*paintMenuBar)(HWND h, HDC windowDc, const RECT& bar) = nullptr;
   void (*paintScrollBars)(HWND h, HDC windowDc, const RECT& vertical, const RECT& horizontal) = nullptr;
+  // A press on a window's own scroll bar (hit HTVSCROLL or HTHSCROLL), from DefWindowProc.
+  void (*pressScrollBar)(HWND h, int hit, POINT screen) = nullptr;
 };
 void SetNonClientHooks(const NonClientHooks& hooks);
 

@@ -72,6 +72,30 @@ TEST_F(ScrollBar, DraggingTheThumbTracksThenSetsThePosition) {
   }));
 }
 
+TEST_F(ScrollBar, PressOnAWindowsOwnBarTellsTheWindow) {
+  HWND top = Top(10, 10, 300, 300, WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL);
+  SetScrollRange(top, SB_VERT, 0, 100, true);
+  SetScrollPos(top, SB_VERT, 0, true);
+  RECT client;
+  GetClientRect(top, client);
+  int w = GetSystemMetrics(SM_CXVSCROLL);
+  auto press = [&](int y) {
+    POINT p{client.right + w / 2, y};
+    ClientToScreen(top, p);
+    headless::Click(p);
+    headless::RunUntilIdle();
+  };
+  Watch({WM_VSCROLL});
+  press(2);                   // upper arrow
+  press(client.bottom - 2);   // lower arrow
+  press(client.bottom / 2);   // trough below the thumb (at the top)
+  EXPECT_MESSAGES((std::vector<Rec>{
+      {top, WM_VSCROLL, SB_LINEUP, 0, true},   {top, WM_VSCROLL, SB_ENDSCROLL, 0, true},
+      {top, WM_VSCROLL, SB_LINEDOWN, 0, true}, {top, WM_VSCROLL, SB_ENDSCROLL, 0, true},
+      {top, WM_VSCROLL, SB_PAGEDOWN, 0, true}, {top, WM_VSCROLL, SB_ENDSCROLL, 0, true},
+  }));
+}
+
 TEST_F(ScrollBar, DestroyedBarAnswersZero) {
   HWND top = Top();
   HWND sb = Make("SCROLLBAR", top, 1, SBS_VERT, "", 10, 10, 16, 100);
