@@ -17,7 +17,8 @@
 //             WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION (Hangul in progress is
 //             shown in place, selected)
 //   notices   EN_SETFOCUS, EN_KILLFOCUS, EN_UPDATE, EN_CHANGE, EN_MAXTEXT
-// Not yet:    word wrap of multi-line text (lines break only at "\r\n"), scroll bars of the edit
+//             word wrap of a multi-line edit without ES_AUTOHSCROLL (line messages count wrapped lines)
+// Not yet:    scroll bars of the edit
 //             (WS_VSCROLL/WS_HSCROLL are drawn by the frame but not driven), EN_HSCROLL/EN_VSCROLL,
 //             ES_AUTOVSCROLL, ES_OEMCONVERT, Ctrl+arrow word moves, the context menu, margins
 //             (EM_SETMARGINS), EM_POSFROMCHAR/EM_CHARFROMPOS.
@@ -90,8 +91,9 @@ std::size_t FitBytes(const std::string& s, std::size_t n) { return n >= s.size()
 // ---- lines ----
 struct Line {
   std::size_t start, end;  // end excludes the "\r\n"
+  bool soft = false;       // broken by the wrap, not by "\r\n": the caret at `end` is on the next line
 };
-std::vector<Line> Lines(const Edit& e, bool multi) {
+std::vector<Line> HardLines(const Edit& e, bool multi) {
   std::vector<Line> out;
   if (!multi) return {Line{0, e.text.size()}};
   std::size_t s = 0;
@@ -107,9 +109,10 @@ std::vector<Line> Lines(const Edit& e, bool multi) {
 }
 int LineOf(const std::vector<Line>& lines, std::size_t pos) {
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (pos <= lines[i].end) return static_cast<int>(i);
+    if (pos < lines[i].end || (pos == lines[i].end && !lines[i].soft)) return static_cast<int>(i);
   return static_cast<int>(lines.size()) - 1;
 }
+std::vector<Line> Lines(HWND h, const Edit& e);
 
 // ---- geometry ----
 RECT FormatRect(HWND h, const Edit& e) {
@@ -146,6 +149,41 @@ struct Measure {
     return std::max(tm.tmHeight, 1);
   }
 };
+// The lines as shown. A multi-line edit without horizontal scrolling wraps a line that is wider than the
+// formatting rectangle after its last blank that fits, or between two characters when it has none.
+std::vector<Line> Lines(HWND h, const Edit& e) {
+  std::vector<Line> hard = HardLines(e, Multi(h));
+  if (!Multi(h) || (StyleOf(h) & (ES_AUTOHSCROLL | WS_HSCROLL))) return hard;
+  int width = FormatRect(h, e).Width();
+  if (width <= 0) return hard;
+  Measure m(h, e);
+  std::vector<Line> out;
+  std::string_view all(e.text);
+  for (const Line& ln : hard) {
+    std::size_t s = ln.start;
+    for (;;) {
+      int x = 0;
+      std::size_t i = s, afterBlank = std::string::npos;
+      while (i < ln.end) {
+        std::size_t next = std::min(NextChar(e.text, i), ln.end);
+        int cw = m.Width(Shown(e, all.substr(i, next - i)));
+        if (x + cw > width && i > s) break;
+        x += cw;
+        if (e.text[i] == ' ') afterBlank = next;
+        i = next;
+      }
+      if (i >= ln.end) {
+        out.push_back({s, ln.end, false});
+        break;
+      }
+      std::size_t cut = afterBlank != std::string::npos && afterBlank > s ? afterBlank : i;
+      out.push_back({s, cut, true});
+      s = cut;
+    }
+  }
+  return out;
+}
+
 int LineX(HWND h, const Edit& e, const Measure& m, const Line& ln, const RECT& fr) {
   DWORD st = StyleOf(h);
   int width = m.Width(Shown(e, std::string_view(e.text).substr(ln.start, ln.end - ln.start)));
@@ -157,7 +195,7 @@ int LineX(HWND h, const Edit& e, const Measure& m, const Line& ln, const RECT& f
 POINT CaretPoint(HWND h, const Edit& e) {
   Measure m(h, e);
   RECT fr = FormatRect(h, e);
-  auto lines = Lines(e, Multi(h));
+  auto lines = Lines(h, e);
   int li = LineOf(lines, e.caret);
   const Line& ln = lines[li];
   int x = LineX(h, e, m, ln, fr) + m.Width(Shown(e, std::string_view(e.text).substr(ln.start, e.caret - ln.start)));
@@ -167,7 +205,7 @@ POINT CaretPoint(HWND h, const Edit& e) {
 std::size_t OffsetAt(HWND h, const Edit& e, POINT p) {
   Measure m(h, e);
   RECT fr = FormatRect(h, e);
-  auto lines = Lines(e, Multi(h));
+  auto lines = Lines(h, e);
   int li = std::clamp(e.firstLine + (p.y - fr.top) / m.LineHeight(), 0, static_cast<int>(lines.size()) - 1);
   const Line& ln = lines[li];
   int x0 = LineX(h, e, m, ln, fr);
@@ -187,7 +225,7 @@ std::size_t OffsetAt(HWND h, const Edit& e, POINT p) {
 void ScrollToCaret(HWND h, Edit& e) {
   Measure m(h, e);
   RECT fr = FormatRect(h, e);
-  auto lines = Lines(e, Multi(h));
+  auto lines = Lines(h, e);
   int li = LineOf(lines, e.caret);
   int visible = std::max(1, fr.Height() / m.LineHeight());
   if (li < e.firstLine) e.firstLine = li;
@@ -349,7 +387,7 @@ void DropComposition(HWND h, Edit& e) {
 // ---- keys ----
 void KeyDown(HWND h, Edit& e, int vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-  auto lines = Lines(e, Multi(h));
+  auto lines = Lines(h, e);
   int li = LineOf(lines, e.caret);
   switch (vk) {
     case VK_LEFT:
@@ -446,7 +484,7 @@ void Paint(HWND h, Edit& e) {
   {
     Measure m(h, e);
     int lh = m.LineHeight();
-    auto lines = Lines(e, Multi(h));
+    auto lines = Lines(h, e);
     std::size_t sa = std::min(e.anchor, e.caret), sb = std::max(e.anchor, e.caret);
     bool showSel = sa != sb && (e.focused || (StyleOf(h) & ES_NOHIDESEL));
     for (int li = e.firstLine; li < static_cast<int>(lines.size()); ++li) {
@@ -562,20 +600,20 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case EM_SETMODIFY:
       e.modified = w != 0;
       return 0;
-    case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines(e, Multi(h)).size());
+    case EM_GETLINECOUNT: return static_cast<LRESULT>(Lines(h, e).size());
     case EM_LINEINDEX: {
-      auto lines = Lines(e, Multi(h));
+      auto lines = Lines(h, e);
       int li = static_cast<int>(w) == -1 ? LineOf(lines, e.caret) : static_cast<int>(w);
       if (li < 0 || li >= static_cast<int>(lines.size())) return -1;
       return static_cast<LRESULT>(lines[li].start);
     }
     case EM_LINEFROMCHAR: {
-      auto lines = Lines(e, Multi(h));
+      auto lines = Lines(h, e);
       std::size_t pos = static_cast<int>(w) == -1 ? std::min(e.anchor, e.caret) : std::min<std::size_t>(w, e.text.size());
       return LineOf(lines, pos);
     }
     case EM_LINELENGTH: {
-      auto lines = Lines(e, Multi(h));
+      auto lines = Lines(h, e);
       if (static_cast<int>(w) == -1) {
         // The unselected rest of the lines the selection touches.
         std::size_t a = std::min(e.anchor, e.caret), b = std::max(e.anchor, e.caret);
@@ -589,7 +627,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case EM_GETLINE: {
       // The buffer's first WORD holds its size; the line is copied without a terminator.
       if (!l) return 0;
-      auto lines = Lines(e, Multi(h));
+      auto lines = Lines(h, e);
       int li = Multi(h) ? static_cast<int>(w) : 0;
       if (li < 0 || li >= static_cast<int>(lines.size())) return 0;
       char* buf = reinterpret_cast<char*>(l);

@@ -168,6 +168,31 @@ TEST_F(Edit, LinesOfAMultiLineEdit) {
   EXPECT_EQ(SendMessage(e, EM_LINEINDEX, static_cast<WPARAM>(-1)), 5);  // the caret's line starts after "one\r\n"
 }
 
+TEST_F(Edit, MultiLineWrapsAtBlanksAndNeverInsideACharacter) {
+  HWND top = Top(10, 10, 400, 300);
+  std::string words = "aaaa bbbb cccc dddd eeee ffff";
+  std::string hangul;
+  for (int i = 0; i < 30; ++i) hangul += KO("가");
+  std::string text = words + "\r\n" + hangul;
+  HWND wrap = Make("EDIT", top, 1, ES_MULTILINE, text.c_str(), 10, 10, 70, 200);
+  HWND scroll = Make("EDIT", top, 2, ES_MULTILINE | ES_AUTOHSCROLL, text.c_str(), 100, 10, 70, 200);
+  EXPECT_EQ(SendMessage(scroll, EM_GETLINECOUNT), 2);
+  LRESULT n = SendMessage(wrap, EM_GETLINECOUNT);
+  ASSERT_GT(n, 4);
+  std::string joined;
+  bool blankEnded = false;
+  for (int i = 0; i < n; ++i) {
+    std::string line = Line(wrap, i);
+    LRESULT start = SendMessage(wrap, EM_LINEINDEX, static_cast<WPARAM>(i));
+    EXPECT_EQ(SendMessage(wrap, EM_LINEFROMCHAR, static_cast<WPARAM>(start)), i);
+    if (static_cast<std::size_t>(start) >= words.size() + 2) EXPECT_EQ(line.size() % 2, 0u) << "line " << i << " splits a character";
+    if (!line.empty() && line.back() == ' ') blankEnded = true;
+    joined += line;
+  }
+  EXPECT_TRUE(blankEnded);  // the word lines break after their blanks
+  EXPECT_EQ(joined, words + hangul);
+}
+
 TEST_F(Edit, SingleLineDialogCodeAndEnter) {
   HWND top = Top();
   HWND e = Make("EDIT", top, 1, ES_AUTOHSCROLL, "x");
