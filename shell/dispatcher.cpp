@@ -7,6 +7,7 @@
 #include "platform/xbase/order_list.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/compare/entries.h"
 #include "stats/descriptive/descriptive.h"
 
 namespace kv::shell {
@@ -14,6 +15,7 @@ namespace kv::shell {
 namespace {
 
 namespace st = kv::stats;
+namespace cmp = kv::stats::compare;
 
 StatTableFn& TableSlot() {
   static StatTableFn fn;
@@ -55,23 +57,23 @@ std::vector<TStatKey> MakeKeys() {
       {"Freq3", "FREQ3(KVXASK(\"freq3\"))", none},
       {"FreqClass", "FREQCLASS()", none},
       {"Comp", "COMP()", none},
-      {"One t", "ONE_T()", none},
-      {"One z", "ONE_Z()", none},
-      {"One WXS", "ONE_WXS()", none},
-      {"One Sign", "ONE_SIGN()", none},
-      {"Cox Stuart", "COX_STUART()", none},
+      {"One t", "ONE_T()", cmp::ONE_T_ENTRY},
+      {"One z", "ONE_Z()", cmp::ONE_Z_ENTRY},
+      {"One WXS", "ONE_WXS()", cmp::ONE_WXS_ENTRY},
+      {"One Sign", "ONE_SIGN()", cmp::ONE_SIGN_ENTRY},
+      {"Cox Stuart", "COX_STUART()", cmp::COX_STUART_ENTRY},
       {"Runs", "ONE_RUN()", none},
       {"KS", "ONE_KS()", none},
       {"One Chi", "ONE_CHI()", none},
-      {"Two Ind", "TWO_T(.F.)", none},
-      {"Two t", "TWO_T()", none},
-      {"Two Pair", "TWO_PAIR()", none},
-      {"Two WXS", "TWO_WXS()", none},
-      {"Two Sign", "TWO_SIGN()", none},
-      {"Two MW", "TWO_MW()", none},
-      {"One Way 1", "ONEWAY1()", none},
-      {"One Way 2", "ONEWAY2()", none},
-      {"Two Way 0", "TWOWAY0()", none},
+      {"Two Ind", "TWO_T(.F.)", [] { cmp::TWO_T_ENTRY(false); }},
+      {"Two t", "TWO_T()", [] { cmp::TWO_T_ENTRY(true); }},
+      {"Two Pair", "TWO_PAIR()", cmp::TWO_PAIR_ENTRY},
+      {"Two WXS", "TWO_WXS()", cmp::TWO_WXS_ENTRY},
+      {"Two Sign", "TWO_SIGN()", cmp::TWO_SIGN_ENTRY},
+      {"Two MW", "TWO_MW()", cmp::TWO_MW_ENTRY},
+      {"One Way 1", "ONEWAY1()", cmp::ONEWAY1},
+      {"One Way 2", "ONEWAY2()", cmp::ONEWAY2},
+      {"Two Way 0", "TWOWAY0()", cmp::TWOWAY0},
       {"Two Way 1", "TWOWAY1()", none},
       {"Two Way 2", "TWOWAY2(\"Twoway2\")", none},
       {"RANOVA1", "RANOVA1()", none},
