@@ -1,56 +1,23 @@
 // kvdbf's index commands from the command line: index (NTX and CDX, FOR, UNIQUE, DESCENDING), dump
 // --order and seek, on fixture files of another runtime and on a table made by the tool itself.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "tests/tools/kvdbf/kvdbf_cli.h"
 
 namespace {
 
-struct TRun {
-  int code;
-  std::string out, err;
-};
+using kvdbftest::TRun;
 
-class KvdbfIndexes : public ::testing::Test {
+class KvdbfIndexes : public kvdbftest::KvdbfCli {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kvdbfidx.XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
-  static std::string Q(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-      if (c == '\'') out += "'\\''";
-      else out.push_back(c);
-    }
-    return out + "'";
-  }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  TRun Run(const std::vector<std::string>& args) {
-    std::string cmd = Q(std::string(KV_BIN_DIR) + "/kvdbf");
-    for (const auto& a : args) cmd += " " + Q(a);
-    cmd += " >" + Q(P("out.txt")) + " 2>" + Q(P("err.txt"));
-    int st = std::system(cmd.c_str());
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, Slurp(P("out.txt")), Slurp(P("err.txt"))};
-  }
   void Copy(const std::string& name) {
     const char* e = std::getenv("KV_SHARED_FIXTURES");
-    std::string from = (e ? std::string(e) : std::string("/work/shared/fixtures")) + "/xbase/" + name;
+    std::string from = (e ? std::string(e) : std::string(KV_FIXTURES_DIR)) + "/xbase/" + name;
     std::filesystem::copy_file(from, P(name));
     std::filesystem::permissions(P(name), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   }
-  std::string dir_;
 };
 
 TEST_F(KvdbfIndexes, SeekInFixtureOrdersOfAnotherRuntime) {

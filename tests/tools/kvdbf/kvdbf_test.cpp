@@ -1,53 +1,20 @@
 // kvdbf from the command line: create, load and dump round trips with Korean text and memos, --for and
 // --deleted, and one-line errors with a non-zero exit for every bad input.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "tests/tools/kvdbf/kvdbf_cli.h"
 
 namespace {
 
-struct TRun {
-  int code;
-  std::string out, err;
-};
+using kvdbftest::TRun;
 
-class Kvdbf : public ::testing::Test {
+class Kvdbf : public kvdbftest::KvdbfCli {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kvdbf.XXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string P(const std::string& name) const { return dir_ + "/" + name; }
-  static std::string Q(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-      if (c == '\'') out += "'\\''";
-      else out.push_back(c);
-    }
-    return out + "'";
-  }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  TRun Run(const std::vector<std::string>& args) {
-    std::string cmd = Q(std::string(KV_BIN_DIR) + "/kvdbf");
-    for (const auto& a : args) cmd += " " + Q(a);
-    cmd += " >" + Q(P("out.txt")) + " 2>" + Q(P("err.txt"));
-    int st = std::system(cmd.c_str());
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, Slurp(P("out.txt")), Slurp(P("err.txt"))};
-  }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(P(name), std::ios::binary) << text;
   }
-  std::string dir_;
 };
 
 const char* kCsv =

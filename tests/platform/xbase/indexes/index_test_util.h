@@ -18,7 +18,7 @@ namespace kvidx {
 
 inline std::string Fixtures() {
   if (const char* e = std::getenv("KV_SHARED_FIXTURES")) return std::string(e) + "/xbase";
-  return "/work/shared/fixtures/xbase";
+  return KV_FIXTURES_DIR "/xbase";
 }
 
 class TempDir {

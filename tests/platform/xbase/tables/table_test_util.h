@@ -17,7 +17,7 @@ namespace kvtest {
 // Where the shared xBase fixtures live (read-only; tests copy them first).
 inline std::string SharedXbaseFixtures() {
   if (const char* e = std::getenv("KV_SHARED_FIXTURES")) return std::string(e) + "/xbase";
-  return "/work/shared/fixtures/xbase";
+  return KV_FIXTURES_DIR "/xbase";
 }
 
 class TempDir {

@@ -1,0 +1,56 @@
+// What the kvdbf command-line tests share: a scratch folder per test and a runner of the built tool that
+// captures its exit code, standard output and standard error.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kvdbftest {
+
+struct TRun {
+  int code;
+  std::string out, err;
+};
+
+class KvdbfCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kvdbf.XXXXXX").string();
+    dir_ = ::mkdtemp(tmpl.data());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string P(const std::string& name) const { return dir_ + "/" + name; }
+  // Single-quoted for the shell, so names and expressions with blanks, quotes or Korean pass unchanged.
+  static std::string Q(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+      if (c == '\'') out += "'\\''";
+      else out.push_back(c);
+    }
+    return out + "'";
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  TRun Run(const std::vector<std::string>& args) {
+    std::string cmd = Q(std::string(KV_BIN_DIR) + "/kvdbf");
+    for (const auto& a : args) cmd += " " + Q(a);
+    cmd += " >" + Q(P("out.txt")) + " 2>" + Q(P("err.txt"));
+    int st = std::system(cmd.c_str());
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, Slurp(P("out.txt")), Slurp(P("err.txt"))};
+  }
+  std::string dir_;
+};
+
+}  // namespace kvdbftest
