@@ -15,44 +15,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/numeric/chi_square_tail.h"
 #include "stats/core/distributions.h"
 #include "stats/core/numeric_rules.h"
 
 namespace kv::stats {
 
 namespace {
-
-// Q(a, x) = Gamma(a, x) / Gamma(a), the regularized upper incomplete gamma function, a > 0, x > 0.
-double UpperGammaQ(double a, double x) {
-  const double logPrefix = a * std::log(x) - x - std::lgamma(a);
-  if (x < a + 1.0) {
-    // P(a, x) by its series, Q = 1 - P.
-    double ap = a, term = 1.0 / a, sum = term;
-    for (int i = 0; i < 100000; ++i) {
-      ap += 1.0;
-      term *= x / ap;
-      sum += term;
-      if (std::fabs(term) < std::fabs(sum) * 1e-16) break;
-    }
-    return 1.0 - sum * std::exp(logPrefix);
-  }
-  // Continued fraction for Q (modified Lentz).
-  const double tiny = 1e-300;
-  double b = x + 1.0 - a, c = 1.0 / tiny, d = 1.0 / b, h = d;
-  for (int i = 1; i < 100000; ++i) {
-    const double an = -i * (i - a);
-    b += 2.0;
-    d = an * d + b;
-    if (std::fabs(d) < tiny) d = tiny;
-    c = b + an / c;
-    if (std::fabs(c) < tiny) c = tiny;
-    d = 1.0 / d;
-    const double del = d * c;
-    h *= del;
-    if (std::fabs(del - 1.0) < 1e-16) break;
-  }
-  return std::exp(logPrefix) * h;
-}
 
 // The classic start value of PER_CHI for df >= 3.
 double ChiQuantileStart(double p, long n) {
@@ -85,7 +54,7 @@ double PRO_CHI(double x, double df) {
   if (df < 1.0) return OUT_OF_RANGE;
   if (x <= 0.0) return 1.0;
   const long n = static_cast<long>(df);
-  if (n > 10) return UpperGammaQ(n / 2.0, x / 2.0);
+  if (n > 10) return kv::numeric::UpperChiSquare(x, static_cast<double>(n));
   const double c = std::exp(-x / 2.0);
   const double r = std::sqrt(x);
   double Q, term;
