@@ -12,48 +12,17 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
+#include "bench/xbase_tables/million_table.h"
 
 using namespace kv::xbase;
 
 namespace {
 
-constexpr int64_t kRecords = 1000000;
+using kvbench::EnsureTable;
+using kvbench::kRecords;
+using kvbench::Scratch;
+using kvbench::TablePath;
 constexpr int kSeeks = 100000;
-
-struct TScratch {
-  std::string dir;
-  TScratch() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kvidxbench.XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-  }
-  ~TScratch() { std::filesystem::remove_all(dir); }
-};
-
-TScratch& Scratch() {
-  static TScratch s;
-  return s;
-}
-
-std::string TablePath() { return Scratch().dir + "/BIG.DBF"; }
-
-void EnsureTable() {
-  static bool made = false;
-  if (made) return;
-  made = true;
-  DbCreate(TablePath(), {{"NAME", 'C', 10, 0}, {"AMT", 'N', 10, 2}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}},
-           "DBFNTX");
-  TWorkAreas areas;
-  areas.Use(TablePath(), "", true, false);
-  TWorkArea* a = areas.Current();
-  Value names[4] = {Value::Char("KIM"), Value::Char("LEE"), Value::Char("PARK"), Value::Char("CHOI")};
-  for (int64_t i = 0; i < kRecords; ++i) {
-    a->AppendBlank();
-    a->FieldPut(1, names[i % 4]);
-    a->FieldPut(2, Value::Num(static_cast<double>(i % 100000) / 100.0 - 250.0, 2));
-    a->FieldPut(3, Value::Date(2440000 + i % 20000));
-    a->FieldPut(4, Value::Logical(i % 3 == 0));
-  }
-}
 
 IndexFormat Format(const benchmark::State& state) { return state.range(0) ? IndexFormat::Cdx : IndexFormat::Ntx; }
 std::string Bag(IndexFormat f, const char* key) {
