@@ -4,13 +4,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/numeric/shapiro_wilk.h"
+#include <unistd.h>
+
+#include "platform/sys/cp949.h"
 #include "platform/xbase/error.h"
+#include "shell/common/files.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "stats/core/companion.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/report_reader.h"
 
 namespace kv::stats::compare {
 
@@ -61,12 +66,43 @@ void SHOWLINES(const TLines& oLines) {
 }
 
 std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues) {
-  const auto r = kv::numeric::ShapiroWilk(aValues);
-  if (!r.status.ok()) {
-    MSGALERT(L("표본이 적절하지 못합니다.", "Sample is not appropriate."), MSG(57));
+  const std::string cNotAppropriate = L("표본이 적절하지 못합니다.", "Sample is not appropriate.");
+  const std::string cFolder = kv::shell::DIRPRG() + "/";
+  const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
+  const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
+  if (cIn.empty() || cOut.empty()) {
+    if (!cIn.empty()) kv::shell::KV_ERASE(cFolder + cIn);
+    MSGALERT(cNotAppropriate, MSG(57));
     return std::nullopt;
   }
-  return TNormal{r.statistic, ROUND(r.pValue, 4)};
+  const std::string cInPath = cFolder + cIn, cOutPath = cFolder + cOut;
+
+  // n and the test letter, then the values in record order. Each value is written with every digit it
+  // holds, so the companion tests the data as stored and not a copy rounded to the display decimals.
+  bool lWritten = false;
+  if (const int h = kv::shell::KV_FOPEN(cInPath, 1); h >= 0) {
+    lWritten = kv::shell::FWRITELN(h, INUM(static_cast<long long>(aValues.size())) + " S");
+    char buf[64];
+    for (double x : aValues) {
+      std::snprintf(buf, sizeof buf, "%.15g ", x);
+      lWritten = lWritten && kv::shell::FWRITELN(h, buf);
+    }
+    lWritten = ::close(h) == 0 && lWritten;
+  }
+  if (lWritten) KVMULTI("normal", kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
+
+  // An empty or missing output is the companion's failure; a successful run's files stay for the exit sweep.
+  const auto p = lWritten ? TXT2STAT(cOutPath, "p-value") : std::nullopt;
+  const auto w = p ? TXT2STAT(cOutPath, "Shapiro-Wilk") : std::nullopt;
+  const auto nP = p ? StatAt(*p, 0, 2) : std::nullopt;
+  const auto nW = w ? StatAt(*w, 0, 2) : std::nullopt;
+  if (!nP || !nW) {
+    kv::shell::KV_ERASE(cInPath);
+    kv::shell::KV_ERASE(cOutPath);
+    MSGALERT(cNotAppropriate, MSG(57));
+    return std::nullopt;
+  }
+  return TNormal{*nW, *nP};
 }
 
 namespace {

@@ -38,8 +38,10 @@ struct TLines {
 // Writes the lines to the run's page, ends it and hands it to VIEWSTAT.
 void SHOWLINES(const TLines& oLines);
 
-// The Shapiro-Wilk test of a sample; nothing when the sample cannot be tested (fewer than 3 values, all
-// equal), after the alert "Sample is not appropriate.".
+// The Shapiro-Wilk test of a sample, computed by the companion program kvmulti through a pair of exchange
+// files of the program folder. Nothing when it gives no answer (fewer than 3 values, all equal, kvmulti
+// missing), after the alert "Sample is not appropriate."; both exchange files are then erased, while a
+// successful run's files stay for the exit sweep.
 struct TNormal {
   double nW = 0, nP = 0;
 };

@@ -125,11 +125,13 @@ bool T_INDP(const std::vector<double>& a1, const std::vector<double>& a2, TTStat
 
 namespace {
 
-// "Shapiro-Wilk W = ..." and its decision; false when the sample is not normal.
-bool NormalLines(TLines& o, const std::vector<double>& a, int nGap, bool& lTested) {
+// The sample's label, "Shapiro-Wilk W = ..." and its decision; false when the sample is not normal. A
+// sample the test gives no answer for prints nothing, not even its label.
+bool NormalLines(TLines& o, const std::string& cLabel, const std::vector<double>& a, int nGap, bool& lTested) {
   const auto r = SHAPIRO(a);
   if (!r) return true;
   lTested = true;
+  o.Add(cLabel);
   o.Add("Shapiro-Wilk W = " + PADTO(FIX(r->nW, 4), 15) + std::string(static_cast<std::size_t>(nGap), ' ') + MSG(21) +
         "  P = " + FIX(r->nP, 4));
   o.Add(MSG(22) + " " + L("정규분포를 ", "The sample distribution ") +
@@ -190,14 +192,11 @@ TLines T_OUT(const std::string& cMode, const TTState& s, const std::vector<std::
   TLines n;
   if (lPaired) {
     if (s.aDiffs.size() <= 100) {
-      n.Add(L("변 수: ", "Variable: ") + aNames[0] + " - " + aNames[1]);
-      lNormal = NormalLines(n, s.aDiffs, 16, lTested);
+      lNormal = NormalLines(n, L("변 수: ", "Variable: ") + aNames[0] + " - " + aNames[1], s.aDiffs, 16, lTested);
     }
   } else if (std::min(s.aValues1.size(), s.aValues2.size()) <= 100) {
-    n.Add(L("집단변수: ", "Group: ") + aNames[0]);
-    lNormal = NormalLines(n, s.aValues1, 16, lTested);
-    n.Add(L("집단변수: ", "Group: ") + aNames[1]);
-    lNormal = NormalLines(n, s.aValues2, 16, lTested) && lNormal;
+    lNormal = NormalLines(n, L("집단변수: ", "Group: ") + aNames[0], s.aValues1, 16, lTested);
+    lNormal = NormalLines(n, L("집단변수: ", "Group: ") + aNames[1], s.aValues2, 16, lTested) && lNormal;
   }
   if (lTested) {
     o.Add(L("[정규분포 검정]", "[Normality Test]"));

@@ -22,6 +22,7 @@
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
 #include "stats/compare/compare.h"
+#include "stats/core/companion.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/ui_hooks.h"
@@ -44,6 +45,8 @@ class CompareFixture : public ::testing::Test {
     ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
     kv::sys::ChangeFolder(dir_.string());
     kv::shell::RESETGLOBALS();
+    // kvmulti lies in the build's program folder, not beside the test program.
+    kv::stats::SETCOMPANIONFOLDER(KV_BIN_DIR);
     Lang(2);
     kv::xbase::Settings().deleted = true;
     kv::xbase::Settings().exact = true;
@@ -61,6 +64,7 @@ class CompareFixture : public ::testing::Test {
     SetMsgBox(nullptr);
     STATSUI().viewStat = nullptr;
     SET_OTEMPTXTNIL();
+    kv::stats::SETCOMPANIONFOLDER("");
     kv::sys::ChangeFolder(fs::temp_directory_path().string());
     fs::remove_all(dir_);
   }

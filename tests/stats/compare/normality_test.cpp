@@ -1,0 +1,117 @@
+// The normality check of the comparison procedures through the real companion program: figures against
+// R, the exchange files it leaves, and the runs kvmulti gives no answer for (alert, no lines, no files).
+#include "tests/stats/compare/compare_fixture.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "stats/compare/compare_common.h"
+
+namespace kv::stats::compare::testing {
+namespace {
+
+class NormalityTest : public CompareFixture {
+ protected:
+  // Names of the exchange files (_TMP_nn.*) in the program folder, sorted.
+  std::vector<std::string> ExchangeFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("_TMP_", 0) == 0 && n.size() == 11) out.push_back(n);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void ExpectOneNotAppropriateAlert() {
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Sample is not appropriate.");
+    EXPECT_EQ(boxes_[0].title, "Statistical Error");
+    boxes_.clear();
+  }
+};
+
+const std::vector<double> kX{3.141, 2.718, 1.414, 1.732, 2.236, 0.577, 1.618, 4.669, 2.502, 0.915, 1.202, 3.359};
+
+TEST_F(NormalityTest, CompanionAnswersAsRAndLeavesItsFilesForTheExitSweep) {
+  const auto r = SHAPIRO(kX);
+  ASSERT_TRUE(r.has_value());
+  // R: shapiro.test(c(3.141, 2.718, 1.414, 1.732, 2.236, 0.577, 1.618, 4.669, 2.502, 0.915, 1.202, 3.359)):
+  //    W = 0.9600959970, p = 0.7851996673 (kvmulti prints both with 4 decimals).
+  EXPECT_DOUBLE_EQ(r->nW, 0.9601);
+  EXPECT_DOUBLE_EQ(r->nP, 0.7852);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(ExchangeFiles(), (std::vector<std::string>{"_TMP_01.DAT", "_TMP_01.OUT"}));
+  // n with the letter S, then the values in record order with every digit they hold.
+  const std::string input = Slurp(dir_ / "_TMP_01.DAT");
+  EXPECT_EQ(input.substr(0, 30), "12 S\r\n3.141 \r\n2.718 \r\n1.414 \r\n");
+  // A second test in the same run takes the next free pair.
+  ASSERT_TRUE(SHAPIRO(kX).has_value());
+  EXPECT_EQ(ExchangeFiles(),
+            (std::vector<std::string>{"_TMP_01.DAT", "_TMP_01.OUT", "_TMP_02.DAT", "_TMP_02.OUT"}));
+}
+
+TEST_F(NormalityTest, NoAnswerGivesTheAlertAndErasesBothFiles) {
+  struct Case {
+    const char* what;
+    std::vector<double> values;
+    bool companionMissing;
+  };
+  const std::vector<Case> cases{
+      {"constant sample", {4, 4, 4, 4, 4}, false},
+      {"two values", {1.5, 2.5}, false},
+      {"kvmulti missing", kX, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.companionMissing) kv::stats::SETCOMPANIONFOLDER((dir_ / "no-companion-here").string());
+    EXPECT_FALSE(SHAPIRO(c.values).has_value());
+    ExpectOneNotAppropriateAlert();
+    EXPECT_TRUE(ExchangeFiles().empty());
+    kv::stats::SETCOMPANIONFOLDER(KV_BIN_DIR);
+  }
+}
+
+TEST_F(NormalityTest, AnovaPrintsNoLineForAGroupWithoutAnswer) {
+  const std::vector<double> g1{5, 7, 6, 8, 9, 6, 7}, g2{4, 4, 4, 4, 4}, g3{8, 10, 9, 12, 11, 10};
+  const auto page = ANOVAPAGE({g1, g2, g3}, {"G1", "G2", "G3"}, "", "Y and G ( G1 To G3 )");
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  // R: shapiro.test(c(5,7,6,8,9,6,7)): W = 0.9666420153, p = 0.8732692082;
+  //    shapiro.test(c(8,10,9,12,11,10)): W = 0.9817630876, p = 0.9599784991; the constant group has none.
+  const std::string block =
+      "[Normality Test]\n"
+      "\n"
+      "Group: G1\n"
+      "Shapiro-Wilk W = 0.9666                           P Value:  P = 0.8733\n"
+      "Decision: The sample distribution is normal.\n"
+      "\n"
+      "Group: G3\n"
+      "Shapiro-Wilk W = 0.9818                           P Value:  P = 0.9600\n"
+      "Decision: The sample distribution is normal.\n"
+      "\n"
+      "\n";
+  ASSERT_GE(text.size(), block.size());
+  EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
+  ExpectOneNotAppropriateAlert();
+}
+
+TEST_F(NormalityTest, TTestWithoutCompanionPrintsNoNormalitySection) {
+  kv::stats::SETCOMPANIONFOLDER((dir_ / "no-companion-here").string());
+  TTState s;
+  ASSERT_TRUE(T_INDP(kX, {1.0, 2.0, 4.0, 3.5, 2.5}, s));
+  const std::string page = Text(T_OUT("N", s, {"X", "Y"}, {"X", "Y"}));
+  EXPECT_EQ(page.find("[Normality Test]"), std::string::npos) << page;
+  EXPECT_EQ(page.find("Group: "), std::string::npos) << page;
+  EXPECT_TRUE(page.ends_with("means is NOT significant.\n\n\n")) << page;
+  ASSERT_EQ(boxes_.size(), 2u);  // one alert per sample
+  for (const auto& b : boxes_) EXPECT_EQ(b.text, "Sample is not appropriate.");
+  EXPECT_TRUE(ExchangeFiles().empty());
+}
+
+}  // namespace
+}  // namespace kv::stats::compare::testing
