@@ -50,6 +50,9 @@ TEST_F(RankTestsTest, SignedRankPageInEnglish) {
       "\n"
       "Decision: The difference between group distribution(medians) is significant.\n"
       "\n"
+      "\n"
+      "\n"
+      "\n"
       "\n";
   EXPECT_EQ(Text(WXS("X", "Y", PairedFixture())), want);
 }
@@ -96,6 +99,66 @@ TEST_F(RankTestsTest, SignTestSmallAndLarge) {
   page = Text(SIGN("X", "Y", big));
   EXPECT_NE(page.find("[Large Samples]\n\nStatistic: Z = 2.0083\n"), std::string::npos) << page;
   EXPECT_NEAR(After(page, "P Value: P = "), 0.0446, 1e-4);
+}
+
+TEST_F(RankTestsTest, SignTestWholePageInBothLanguages) {
+  // d = 2 -1 4 0 4 4 -2 7 5 3 0 7: 2 negative, 8 positive, 2 zero; m = 10 takes the exact block alone.
+  // R: binom.test(2, 10)$p.value = 0.109375 (2 * (1 + 10 + 45) / 2^10), printed 0.1094.
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                                SIGN TEST\n"
+       "\n"
+       "Variable: X and Y\n"
+       "--------------------------------------------------------------------------\n"
+       "Sample N:     12\n"
+       "               2    - SIGN   ( X < Y )\n"
+       "               8    + SIGN   ( X > Y )\n"
+       "               2             ( X = Y )\n"
+       "\n"
+       "\n"
+       "[Small Samples]\n"
+       "\n"
+       "Real No.: N = 10\n"
+       "\n"
+       "P Value: P = 0.1094\n"
+       "\n"
+       "Decision: The difference between group distribution(medians) is NOT significant.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"},
+      {1,
+       "                                 부호검정\n"
+       "\n"
+       "변 수 명: X 와 Y\n"
+       "--------------------------------------------------------------------------\n"
+       "표본크기:     12\n"
+       "               2    - 부 호  ( X < Y )\n"
+       "               8    + 부 호  ( X > Y )\n"
+       "               2             ( X = Y )\n"
+       "\n"
+       "\n"
+       "[소표본 정밀검정]\n"
+       "\n"
+       "비 교 수: N = 10\n"
+       "\n"
+       "확    률: P = 0.1094\n"
+       "\n"
+       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    EXPECT_EQ(Text(SIGN("X", "Y", PairedFixture())), c.want);
+  }
 }
 
 TEST_F(RankTestsTest, SignTestKoreanHead) {
