@@ -215,6 +215,93 @@ TEST_F(RankTestsTest, MannWhitneySmallSampleBlock) {
   EXPECT_NEAR(After(text, "P Value: P = "), 0.0074, 1e-4);
 }
 
+TEST_F(RankTestsTest, MannWhitneyWholePageInBothLanguages) {
+  // A ranks 1 2 3 4 6 of 12, no ties: U = 16 - 5 * 6 / 2 = 1, W = 16.
+  // R: wilcox.test(a, b, exact = FALSE, correct = FALSE): W = 1, p = 0.007371168;
+  //    z = abs(1 - 5 * 7 / 2) / sqrt(5 * 7 * 13 / 12) = 2.679593 (without ties zc = -z).
+  //    Critical U for (5, 7): the largest u with pwilcox(u, 5, 7) <= 0.025 is 5 (0.023990; u = 6: 0.036616).
+  const std::vector<double> a{3.1, 4.5, 2.8, 5.0, 3.9}, b{6.2, 5.8, 7.1, 4.9, 6.6, 7.4, 5.5};
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                 Mann-Whitney U (Wilcoxon Rank Sum) Test\n"
+       "\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "    Number\n"
+       "         5  A\n"
+       "         7  B\n"
+       "       ----\n"
+       "        12    Total\n"
+       "\n"
+       "\n"
+       "[Small Samples]\n"
+       "\n"
+       "Statistic: Mann-Whitney U = 1.00                  Wilcoxon W = 16.00\n"
+       "Significance (0.05): Mann-Whitney U = 5          P Value: P  < 0.05\n"
+       "\n"
+       "Decision: The difference between group distribution(medians) is significant.\n"
+       "\n"
+       "\n"
+       "[Large Samples]\n"
+       "\n"
+       "Mann-Whitney U = 1.00               Wilcoxon W = 16.00\n"
+       "\n"
+       "Statistic: Z = 2.6796                After Correction Z = -2.6796\n"
+       "Significance (0.05): Z = 1.96                P Value: P = 0.0074\n"
+       "\n"
+       "Decision: The difference between group distribution(medians) is significant.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"},
+      {1,
+       "                 Mann-Whitney U (Wilcoxon Rank Sum) Test\n"
+       "\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "    자료수\n"
+       "         5  A\n"
+       "         7  B\n"
+       "       ----\n"
+       "        12    합 계\n"
+       "\n"
+       "\n"
+       "[소표본 정밀검정]\n"
+       "\n"
+       "통 계 량: Mann-Whitney U = 1.00                  Wilcoxon W = 16.00\n"
+       "유의수준 (α= 0.05): Mann-Whitney U = 5          확  률: P  < 0.05\n"
+       "\n"
+       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+       "\n"
+       "\n"
+       "[대표본 근사검정]\n"
+       "\n"
+       "Mann-Whitney U = 1.00               Wilcoxon W = 16.00\n"
+       "\n"
+       "통 계 량: Z = 2.6796                동순위 교정후: Z = -2.6796\n"
+       "유의수준 (α= 0.05): Z = 1.96              확  률: P = 0.0074\n"
+       "\n"
+       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    const auto page = MW("A", "B", a, b);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(Text(*page), c.want);
+  }
+}
+
 TEST_F(RankTestsTest, MannWhitneyRefusesTinyGroups) {
   EXPECT_FALSE(MW("A", "B", {1, 2, 3}, {4, 5, 6, 7}).has_value());     // 3 and 4
   EXPECT_TRUE(MW("A", "B", {1, 2, 3}, {4, 5, 6, 7, 8}).has_value());   // 3 and 5
