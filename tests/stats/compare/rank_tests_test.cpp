@@ -186,6 +186,69 @@ TEST_F(RankTestsTest, CoxStuartDropsTheMiddleValue) {
   EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
 }
 
+TEST_F(RankTestsTest, CoxStuartWholePageInBothLanguages) {
+  // Halves 5 7 6 8 9 7 10 / 12 11 13 14 9 15 16: differences -7 -4 -7 -6 0 -8 -6.
+  // R: binom.test(0, 6)$p.value = 0.03125, printed rounded half away from zero: 0.0313.
+  const std::vector<double> v{5, 7, 6, 8, 9, 7, 10, 12, 11, 13, 14, 9, 15, 16};
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                      Cox and Stuart Test for Trend\n"
+       "\n"
+       "Variable: Y\n"
+       "--------------------------------------------------------------------------\n"
+       "Sample N:     14\n"
+       "               6    - SIGN   ( Y 1 < Y 2 )\n"
+       "               0    + SIGN   ( Y 1 > Y 2 )\n"
+       "               1             ( Y 1 = Y 2 )\n"
+       "\n"
+       "\n"
+       "[Small Samples]\n"
+       "\n"
+       "Real No.: N = 6\n"
+       "\n"
+       "P Value: P = 0.0313\n"
+       "\n"
+       "Decision: The existence of a trend is significant.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"},
+      {1,
+       "                          Cox-Stuart 추세검정법\n"
+       "\n"
+       "변 수 명: Y\n"
+       "--------------------------------------------------------------------------\n"
+       "표본크기:     14\n"
+       "               6    - 부 호  ( Y 1 < Y 2 )\n"
+       "               0    + 부 호  ( Y 1 > Y 2 )\n"
+       "               1             ( Y 1 = Y 2 )\n"
+       "\n"
+       "\n"
+       "[소표본 정밀검정]\n"
+       "\n"
+       "비 교 수: N = 6\n"
+       "\n"
+       "확    률: P = 0.0313\n"
+       "\n"
+       "결    론: 증가(감소)하는 추세가 있습니다.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    const auto page = STUART("Y", v);
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(Text(*page), c.want);
+  }
+}
+
 TEST_F(RankTestsTest, MannWhitneyAgainstR) {
   // R: wilcox.test(a, b, exact = FALSE, correct = FALSE): W = 72 (= U1), p = 0.027351; U = min(72, 90 - 72)
   //    = 18, W = 18 + 9 * 10 / 2 = 63; the uncorrected z = |18 - 45| / sqrt(90 * 20 / 12) = 2.2045.
