@@ -65,6 +65,7 @@ TLines ONE_COMP(const std::string& cField, double n, double nSum, double nSumSq,
   } else {
     o.Add(L("통계적 확률을 구할 수 없습니다.", "Probability could not be calculated"));
   }
+  o.Blank(3);
   return o;
 }
 
