@@ -105,6 +105,85 @@ TEST_F(TTestsTest, PairedAgainstR) {
             std::string::npos);
 }
 
+TEST_F(TTestsTest, PairedWholePageInBothLanguages) {
+  // R: p2 as below; mean(p2) = 12.8, sd(p2) = 1.628906, sd(p2) / sqrt(10) = 0.515105;
+  //    t.test(a, p2, paired = TRUE): t = 2.457574, df = 9, p = 0.036303, mean d = 0.73;
+  //    0.73 + c(-1, 1) * 2.2622 * sd(a - p2) / sqrt(10) = 0.058034 .. 1.401966 (the printed critical t);
+  //    shapiro.test(a - p2): W = 0.924009, p = 0.391611 (through kvmulti).
+  const std::vector<double> p2{11.0, 14.9, 11.1, 13.9, 13.6, 12.0, 12.2, 15.0, 13.7, 10.6};
+  std::vector<std::pair<double, double>> pairs;
+  for (std::size_t i = 0; i < kA.size(); ++i) pairs.emplace_back(kA[i], p2[i]);
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                              Paired t-test\n"
+       "\n"
+       "Variable: X and P\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "Group         Number            Mean             S.D.             S.E.  \n"
+       "\n"
+       "X                10            13.53             1.42             0.45\n"
+       "P                10            12.80             1.63             0.52\n"
+       "\n"
+       "(Group Diff.) 평균값 = 0.7300       Confidence Interval(95%): 0.0580 ~ 1.4020\n"
+       "\n"
+       "\n"
+       "[Significance]\n"
+       "\n"
+       "Statistic: t = 2.4576                            Degree F: df = 9\n"
+       "Significance (0.05): t = 2.2622                   P Value: P = 0.0363\n"
+       "\n"
+       "Decision: The difference between group means is significant.\n"
+       "\n"
+       "\n"
+       "[Normality Test]\n"
+       "\n"
+       "Variable: X - P\n"
+       "Shapiro-Wilk W = 0.9240                         P Value:  P = 0.3916\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"},
+      {1,
+       "                              Paired t-test\n"
+       "\n"
+       "변 수 명: X 와 P\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "집 단 명      표본크기         평균값          표준편차         표준오차\n"
+       "\n"
+       "X                10            13.53             1.42             0.45\n"
+       "P                10            12.80             1.63             0.52\n"
+       "\n"
+       "(집단간 차이) 평균값 = 0.7300       신뢰구간(95%): 0.0580 ~ 1.4020\n"
+       "\n"
+       "\n"
+       "[유의성 검정]\n"
+       "\n"
+       "통 계 량: t = 2.4576                            자유도: df = 9\n"
+       "유의수준 (α= 0.05): t = 2.2622                 확  률: P = 0.0363\n"
+       "\n"
+       "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+       "\n"
+       "\n"
+       "[정규분포 검정]\n"
+       "\n"
+       "변 수: X - P\n"
+       "Shapiro-Wilk W = 0.9240                         확  률:  P = 0.3916\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    TTState s;
+    ASSERT_TRUE(T_PAIR(pairs, &s).has_value());
+    EXPECT_EQ(Text(T_OUT("Y", s, {"X", "P"}, {"X", "P"})), c.want);
+  }
+}
+
 TEST_F(TTestsTest, Refusals) {
   TTState s;
   EXPECT_FALSE(T_INDP({1.0}, kB, s));         // one value
