@@ -64,6 +64,139 @@ TEST_F(OnewayAnovaTest, GroupedTableAndComparisonsAgainstR) {
   EXPECT_EQ(text.find("ANOVA should not be performed."), std::string::npos);
 }
 
+TEST_F(OnewayAnovaTest, GroupedWholePageInBothLanguages) {
+  // Means that do not differ, equal variances and normal groups: no comparison or Welch block.
+  // R: y <- c(g1, g2, g3); g <- factor(rep(c("A", "B", "C"), c(5, 6, 6)));
+  //    anova(lm(y ~ g)): SS 0.035294 / 16.2, MS 0.017647 / 1.157143, F 0.015251, p 0.984881; qf(.95, 2, 14) = 3.7389;
+  //    per group mean, sd, sd / sqrt(n), mean -/+ qt(.975, n - 1) * sd / sqrt(n):
+  //    A 5.4 1.140175 0.509902 3.984285 .. 6.815715; B and C 5.5 1.048809 0.428174 4.399343 .. 6.600657;
+  //    bartlett.test(y ~ g): K = 0.037208, p = 0.981568; qchisq(.95, 2) = 5.99146;
+  //    Levene anova(lm(abs(y - ave(y, g)) ~ g)): F = 0.013469, p = 0.986634;
+  //    shapiro.test(g1): W = 0.960859, p = 0.813952; shapiro.test(g2) and (g3): W = 0.960045, p = 0.820086.
+  const std::vector<double> g1{4, 5, 6, 5, 7}, g2{5, 6, 4, 6, 5, 7}, g3{6, 5, 5, 7, 4, 6};
+  struct Case {
+    int lang;
+    const char* subtitle;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2, "Y and G ( A To C )",
+       "                    Analysis of Variance (ANOVA) test\n"
+       "\n"
+       "Y and G ( A To C )\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "One Way Analysis of Variance\n"
+       "\n"
+       "Source          Degree           Sum Squares        Variance         Ratio\n"
+       "\n"
+       "Among groups       2                  0.04             0.02           0.02\n"
+       "Within groups     14                 16.20             1.16\n"
+       "Total             16                 16.24\n"
+       "\n"
+       "Significance (0.05): F = 3.74                          P Value:  P = 0.9849\n"
+       "\n"
+       "Decision: All group means may be equal.\n"
+       "\n"
+       "\n"
+       "                          Descriptive Statistics\n"
+       "------------------------------------------------------------------------------------\n"
+       "Group       Number         Mean          S.D.         S.E.          95% CI\n"
+       "\n"
+       " A             5           5.40          1.14         0.51           3.98 ~ 6.82\n"
+       " B             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
+       " C             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
+       "\n"
+       "\n"
+       "[Test of Homogeneity of Variances]\n"
+       "\n"
+       "Bartlett test  P = 0.9816                          (α= 0.05): x²= 5.991\n"
+       "Decision: The variances are not significantly different.\n"
+       "\n"
+       "Levene test    P = 0.9866                          F = 0.0135\n"
+       "Decision: The variances are not significantly different.\n"
+       "\n"
+       "\n"
+       "[Normality Test]\n"
+       "\n"
+       "Group: A\n"
+       "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "Group: B\n"
+       "Shapiro-Wilk W = 0.9600                           P Value:  P = 0.8201\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "Group: C\n"
+       "Shapiro-Wilk W = 0.9600                           P Value:  P = 0.8201\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "\n"
+      },
+      {1, "Y 와 G ( A 부터 C )",
+       "                    Analysis of Variance (ANOVA) test\n"
+       "\n"
+       "Y 와 G ( A 부터 C )\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "일 원 분 산 분 석\n"
+       "\n"
+       "변동요인        자유도            제 곱 합           분  산         분산비\n"
+       "\n"
+       "집단간 (처리)      2                  0.04             0.02           0.02\n"
+       "집단내 (오차)     14                 16.20             1.16\n"
+       "합  계            16                 16.24\n"
+       "\n"
+       "유의수준 (α= 0.05): F = 3.74                          확  률:  P = 0.9849\n"
+       "\n"
+       "결  론: 집단들 간의 평균값이 차이가 없습니다.\n"
+       "\n"
+       "\n"
+       "                              기 술 통 계 표\n"
+       "------------------------------------------------------------------------------------\n"
+       "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
+       "\n"
+       " A             5           5.40          1.14         0.51           3.98 ~ 6.82\n"
+       " B             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
+       " C             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
+       "\n"
+       "\n"
+       "[등분산성 검정]\n"
+       "\n"
+       "Bartlett test  P = 0.9816                        (α= 0.05): x²= 5.991\n"
+       "결  론: 집단 간의 분산이 동일합니다.\n"
+       "\n"
+       "Levene test    P = 0.9866                        F = 0.0135\n"
+       "결  론: 집단 간의 분산이 동일합니다.\n"
+       "\n"
+       "\n"
+       "[정규분포 검정]\n"
+       "\n"
+       "집단변수: A\n"
+       "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "집단변수: B\n"
+       "Shapiro-Wilk W = 0.9600                           확  률:  P = 0.8201\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "집단변수: C\n"
+       "Shapiro-Wilk W = 0.9600                           확  률:  P = 0.8201\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "\n"
+      },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    const auto page = ANOVAPAGE({g1, g2, g3}, {"A", "B", "C"}, "", kv::sys::Utf8ToCp949(c.subtitle));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(Text(*page), c.want);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(OnewayAnovaTest, WelchWhenLeveneRejects) {
   const std::vector<double> w{8.0, 19.5, 6.2, 21.8, 5.1, 18.9, 22.3, 4.7};
   const auto page = ANOVAPAGE({kA, kB, w}, {"A", "B", "W"}, "N", "Variable: A To W");
