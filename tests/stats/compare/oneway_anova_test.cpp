@@ -64,7 +64,7 @@ TEST_F(OnewayAnovaTest, GroupedTableAndComparisonsAgainstR) {
   EXPECT_EQ(text.find("ANOVA should not be performed."), std::string::npos);
 }
 
-TEST_F(OnewayAnovaTest, GroupedWholePageInBothLanguages) {
+TEST_F(OnewayAnovaTest, GroupedAndVariablesWholePageInBothLanguages) {
   // Means that do not differ, equal variances and normal groups: no comparison or Welch block.
   // R: y <- c(g1, g2, g3); g <- factor(rep(c("A", "B", "C"), c(5, 6, 6)));
   //    anova(lm(y ~ g)): SS 0.035294 / 16.2, MS 0.017647 / 1.157143, F 0.015251, p 0.984881; qf(.95, 2, 14) = 3.7389;
@@ -187,12 +187,20 @@ TEST_F(OnewayAnovaTest, GroupedWholePageInBothLanguages) {
        "\n"
       },
   };
+  // The same groups given as three variables ("N") print the same page under their own design line.
+  const std::vector<std::vector<std::string>> designs{{"One Way Analysis of Variance", "일 원 분 산 분 석"},
+                                                      {"One Way ANOVA", "일원 분산 분석 (완전무작위설계)"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    const auto page = ANOVAPAGE({g1, g2, g3}, {"A", "B", "C"}, "", kv::sys::Utf8ToCp949(c.subtitle));
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(Text(*page), c.want);
+    for (int d = 0; d < 2; ++d) {
+      SCOPED_TRACE(std::to_string(c.lang) + (d ? " variables" : " grouped"));
+      Lang(c.lang);
+      const int l = c.lang == 2 ? 0 : 1;
+      std::string want = c.want;
+      want.replace(want.find(designs[0][l] + "\n"), designs[0][l].size(), designs[d][l]);
+      const auto page = ANOVAPAGE({g1, g2, g3}, {"A", "B", "C"}, d ? "N" : "", kv::sys::Utf8ToCp949(c.subtitle));
+      ASSERT_TRUE(page.has_value());
+      EXPECT_EQ(Text(*page), want);
+    }
   }
   EXPECT_TRUE(boxes_.empty());
 }
