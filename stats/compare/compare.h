@@ -48,9 +48,12 @@ bool TWO_T(const std::vector<std::string>& aVars, const std::string& cGroup = ""
 bool TWO_PAIR(const std::vector<std::string>& aVars);
 
 // ---- rank tests ----------------------------------------------------------------------------------------
-// Differences as pairs {x, other}; cSecond is the second field or the hypothesised value as text.
-TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs);
-TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs);
+// Differences as pairs {x, other}; cSecond is the second field or, with lOneSample, the hypothesised
+// median as text.
+TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
+           bool lOneSample = false);
+TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
+           bool lOneSample = false);
 // Nothing (after the alert) when fewer than 6 non-zero differences.
 std::optional<TLines> STUART(const std::string& cField, const std::vector<double>& aValues);
 // Nothing (after the alert) when a sample is too small for the test.

@@ -84,7 +84,8 @@ void SetMedianPhrase() {
 
 }  // namespace
 
-TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs) {
+TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
+           bool lOneSample) {
   SetMedianPhrase();
   const TSignCounts c = Count(aPairs);
   const int m = static_cast<int>(c.aNonZero.size());
@@ -106,7 +107,8 @@ TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vec
   TLines o;
   o.Add(CenterTitle("Wilcoxon Signed Rank test"));
   o.Blank();
-  o.Add(MSG(31) + cFirst + (cSecond.empty() ? "" : L(" 와 ", " and ") + cSecond));
+  // Against a median the variable line names the field alone; the median shows in the sign lines.
+  o.Add(MSG(31) + cFirst + (lOneSample || cSecond.empty() ? "" : L(" 와 ", " and ") + cSecond));
   o.Add(RULE());
   SignHead(o, cFirst, cSecond, static_cast<long long>(aPairs.size()), c, true);
   if (m > 8 && m <= 25) {
@@ -137,13 +139,15 @@ TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vec
   return o;
 }
 
-TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs) {
+TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
+           bool lOneSample) {
   SetMedianPhrase();
   const TSignCounts c = Count(aPairs);
   TLines o;
   o.Add(CenterTitle(L("부호검정", "SIGN TEST")));
   o.Blank();
-  o.Add(MSG(31) + cFirst + (cSecond.empty() ? "" : L(" 와 ", " and ") + cSecond));
+  // Against a median the variable line names the field alone; the median shows in the sign lines.
+  o.Add(MSG(31) + cFirst + (lOneSample || cSecond.empty() ? "" : L(" 와 ", " and ") + cSecond));
   o.Add(RULE());
   SignHead(o, cFirst, cSecond, static_cast<long long>(aPairs.size()), c, false);
   SignBlocks(o, static_cast<int>(c.aNonZero.size()), std::min(c.nNeg, c.nPos));
@@ -281,7 +285,7 @@ bool RunPaired(const std::vector<std::string>& aVars, std::optional<double> nMu0
   TAreaState keep(*area);
   const auto p = ReadPairs(*area, aVars, nMu0);
   if (!p) return false;
-  SHOWLINES(test(aVars[0], nMu0 ? NUMTEXT(*nMu0) : aVars[1], *p));
+  SHOWLINES(test(aVars[0], nMu0 ? NUMTEXT(*nMu0) : aVars[1], *p, nMu0.has_value()));
   return true;
 }
 

@@ -76,6 +76,92 @@ TEST_F(RankTestsTest, SignedRankPageInKorean) {
   EXPECT_NE(page.find("[대표본 근사검정]"), std::string::npos);
 }
 
+TEST_F(RankTestsTest, SignedRankAgainstAMedianWholePageInBothLanguages) {
+  // d = x - 10: -2 2 5 -1 1 4 0 6 3 -3 2 8; mid-ranks of |d| give the negatives 4 + 1.5 + 6.5 = 12.
+  // R: wilcox.test(x, mu = 10, exact = FALSE, correct = FALSE)$statistic V = 54, so T = min(54, 66 - 54) = 12;
+  //    z <- abs(12 - 11 * 12 / 4) / sqrt(11 * 12 * 23 / 24) = 1.867128 (no tie correction); 2 * pnorm(-z) = 0.061884.
+  //    Critical T for m = 11 from the system's printed table: 11 (R's exact two-sided bound would be 10:
+  //    psignrank(10, 11) = 0.020996, psignrank(11, 11) = 0.026855); T = 12 exceeds either.
+  const std::vector<double> x{8, 12, 15, 9, 11, 14, 10, 16, 13, 7, 12, 18};
+  Pairs p;
+  for (double v : x) p.emplace_back(v, 10);
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                        Wilcoxon Signed Rank test\n"
+       "\n"
+       "Variable: X\n"
+       "--------------------------------------------------------------------------\n"
+       "Sample N:     12\n"
+       "               3    - SIGN   ( X < 10 )\n"
+       "               8    + SIGN   ( X > 10 )\n"
+       "               1             ( X = 10 )\n"
+       "\n"
+       "\n"
+       "[Small Samples]\n"
+       "\n"
+       "Statistic: Wilcoxon T = 12.0                      Real No: N = 11\n"
+       "Significance (0.05): Wilcoxon T = 11              P Value: P  >= 0.05\n"
+       "\n"
+       "Decision: The difference between group distribution(medians) is NOT significant.\n"
+       "\n"
+       "\n"
+       "[Large Samples]\n"
+       "\n"
+       "Statistic: Z = 1.8671\n"
+       "\n"
+       "Significance (0.05): Z = 1.96                     P Value: P = 0.0619\n"
+       "\n"
+       "Decision: The difference between group distribution(medians) is NOT significant.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"
+      },
+      {1,
+       "                        Wilcoxon Signed Rank test\n"
+       "\n"
+       "변 수 명: X\n"
+       "--------------------------------------------------------------------------\n"
+       "표본크기:     12\n"
+       "               3    - 순  위  ( X < 10 )\n"
+       "               8    + 순  위  ( X > 10 )\n"
+       "               1      동순위  ( X = 10 )\n"
+       "\n"
+       "\n"
+       "[소표본 정밀검정]\n"
+       "\n"
+       "통 계 량: Wilcoxon T = 12.0                     비교수: N = 11\n"
+       "유의수준 (α= 0.05): Wilcoxon T = 11            확  률: P  >= 0.05\n"
+       "\n"
+       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
+       "\n"
+       "\n"
+       "[대표본 근사검정]\n"
+       "\n"
+       "통 계 량: Z = 1.8671\n"
+       "\n"
+       "유의수준 (α= 0.05): Z = 1.96                   확  률: P = 0.0619\n"
+       "\n"
+       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"
+      },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    EXPECT_EQ(Text(WXS("X", "10", p, true)), c.want);
+  }
+}
+
 TEST_F(RankTestsTest, SignedRankFewDifferencesGivesTheAsymptoticBlockAndNote) {
   const Pairs p{{3, 1}, {5, 2}, {4, 5}, {6, 2}, {7, 1}, {2, 2}, {9, 3}, {8, 1}, {6, 0}};  // 8 non-zero
   const std::string page = Text(WXS("X", "Y", p));
