@@ -247,6 +247,70 @@ TEST_F(RankTestsTest, SignTestWholePageInBothLanguages) {
   }
 }
 
+TEST_F(RankTestsTest, SignTestAgainstAMedianLargeSampleWholePageInBothLanguages) {
+  // 30 values against the median 1: 9 below, 21 above; m = 30 > 25 takes the normal approximation.
+  // R: z <- abs((9 + 0.5 - 30 / 2) / (0.5 * sqrt(30))) = 2.008316; 2 * pnorm(-z) = 0.044610.
+  Pairs p;
+  for (int i = 0; i < 30; ++i) p.emplace_back(i < 9 ? 0 : 2, 1);
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                                SIGN TEST\n"
+       "\n"
+       "Variable: X\n"
+       "--------------------------------------------------------------------------\n"
+       "Sample N:     30\n"
+       "               9    - SIGN   ( X < 1 )\n"
+       "              21    + SIGN   ( X > 1 )\n"
+       "               0             ( X = 1 )\n"
+       "\n"
+       "\n"
+       "[Large Samples]\n"
+       "\n"
+       "Statistic: Z = 2.0083\n"
+       "\n"
+       "Significance (0.05): Z = 1.96                     P Value: P = 0.0446\n"
+       "\n"
+       "Decision: The difference between group distribution(medians) is significant.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"
+      },
+      {1,
+       "                                 부호검정\n"
+       "\n"
+       "변 수 명: X\n"
+       "--------------------------------------------------------------------------\n"
+       "표본크기:     30\n"
+       "               9    - 부 호  ( X < 1 )\n"
+       "              21    + 부 호  ( X > 1 )\n"
+       "               0             ( X = 1 )\n"
+       "\n"
+       "\n"
+       "[대표본 근사검정]\n"
+       "\n"
+       "통 계 량: Z = 2.0083\n"
+       "\n"
+       "유의수준 (α= 0.05): Z = 1.96                     확    률: P = 0.0446\n"
+       "\n"
+       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"
+      },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    EXPECT_EQ(Text(SIGN("X", "1", p, true)), c.want);
+  }
+}
+
 TEST_F(RankTestsTest, SignTestKoreanHead) {
   Lang(1);
   const std::string page = Text(SIGN("X", "5", PairedFixture()));
