@@ -205,6 +205,139 @@ TEST_F(OnewayAnovaTest, GroupedAndVariablesWholePageInBothLanguages) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(OnewayAnovaTest, BlockDesignWholePageInBothLanguages) {
+  // Three variables over five blocks with treatment means that do not differ: no comparison block.
+  // R: y <- c(a, b, c); trt <- factor(rep(c("A", "B", "C"), each = 5)); blk <- factor(rep(1:5, 3));
+  //    anova(lm(y ~ trt + blk)): trt 2 / 0.133333 / 0.066667 / F 0.117647 / p 0.890520; blk 4 / 8.666667 / 2.166667;
+  //    residual 8 / 4.533333 / 0.566667; total SS 13.333333; qf(.95, 2, 8) = 4.45897;
+  //    per variable mean, sd, sd / sqrt(5), mean -/+ qt(.975, 4) * sd / sqrt(5):
+  //    A and C 6.4 1.140175 0.509902 4.984285 .. 7.815715; B 6.2 0.836660 0.374166 5.161149 .. 7.238851;
+  //    bartlett.test(y ~ trt): K = 0.424357, p = 0.808820; Levene anova(lm(abs(y - ave(y, trt)) ~ trt)):
+  //    F = 0.338028, p = 0.719751; shapiro.test(a) and (c): W = 0.960859, p = 0.813952; (b): W = 0.881038, p = 0.314040.
+  const std::vector<double> a{5, 7, 6, 8, 6}, b{6, 6, 7, 7, 5}, c3{5, 8, 6, 7, 6};
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                    Analysis of Variance (ANOVA) test\n"
+       "\n"
+       "Variable: A To C\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "Two Way ANOVA\n"
+       "\n"
+       "Source          Degree           Sum Squares        Variance         Ratio\n"
+       "\n"
+       "Treatments         2                  0.13             0.07           0.12\n"
+       "Blocks             4                  8.67             2.17\n"
+       "Residual           8                  4.53             0.57\n"
+       "Total             14                 13.33\n"
+       "\n"
+       "Significance (0.05): F = 4.46                          P Value:  P = 0.8905\n"
+       "Decision: All group means may be equal.\n"
+       "\n"
+       "\n"
+       "                          Descriptive Statistics\n"
+       "------------------------------------------------------------------------------------\n"
+       "Group       Number         Mean          S.D.         S.E.          95% CI\n"
+       "\n"
+       " A             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
+       " B             5           6.20          0.84         0.37           5.16 ~ 7.24\n"
+       " C             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
+       "\n"
+       "\n"
+       "[Test of Homogeneity of Variances]\n"
+       "\n"
+       "Bartlett test  P = 0.8088                          (α= 0.05): x²= 5.991\n"
+       "Decision: The variances are not significantly different.\n"
+       "\n"
+       "Levene test    P = 0.7198                          F = 0.3380\n"
+       "Decision: The variances are not significantly different.\n"
+       "\n"
+       "\n"
+       "[Normality Test]\n"
+       "\n"
+       "Group: A\n"
+       "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "Group: B\n"
+       "Shapiro-Wilk W = 0.8810                           P Value:  P = 0.3140\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "Group: C\n"
+       "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "\n"
+      },
+      {1,
+       "                    Analysis of Variance (ANOVA) test\n"
+       "\n"
+       "변 수 명: A 부터 C\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "이원 분산 분석 (무작위구역설계)\n"
+       "\n"
+       "변동요인        자유도            제 곱 합           분  산         분산비\n"
+       "\n"
+       "처  리             2                  0.13             0.07           0.12\n"
+       "구  역             4                  8.67             2.17\n"
+       "오  차             8                  4.53             0.57\n"
+       "합  계            14                 13.33\n"
+       "\n"
+       "유의수준 (α= 0.05): F = 4.46                          확  률:  P = 0.8905\n"
+       "결  론: 집단들 간의 평균값이 차이가 없습니다.\n"
+       "\n"
+       "\n"
+       "                              기 술 통 계 표\n"
+       "------------------------------------------------------------------------------------\n"
+       "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
+       "\n"
+       " A             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
+       " B             5           6.20          0.84         0.37           5.16 ~ 7.24\n"
+       " C             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
+       "\n"
+       "\n"
+       "[등분산성 검정]\n"
+       "\n"
+       "Bartlett test  P = 0.8088                        (α= 0.05): x²= 5.991\n"
+       "결  론: 집단 간의 분산이 동일합니다.\n"
+       "\n"
+       "Levene test    P = 0.7198                        F = 0.3380\n"
+       "결  론: 집단 간의 분산이 동일합니다.\n"
+       "\n"
+       "\n"
+       "[정규분포 검정]\n"
+       "\n"
+       "집단변수: A\n"
+       "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "집단변수: B\n"
+       "Shapiro-Wilk W = 0.8810                           확  률:  P = 0.3140\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "집단변수: C\n"
+       "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "\n"
+      },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    const auto page = ANOVAPAGE({a, b, c3}, {"A", "B", "C"}, "Y",
+                                kv::sys::Utf8ToCp949(c.lang == 2 ? "Variable: A To C" : "변 수 명: A 부터 C"));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(Text(*page), c.want);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(OnewayAnovaTest, WelchWhenLeveneRejects) {
   const std::vector<double> w{8.0, 19.5, 6.2, 21.8, 5.1, 18.9, 22.3, 4.7};
   const auto page = ANOVAPAGE({kA, kB, w}, {"A", "B", "W"}, "N", "Variable: A To W");
