@@ -162,6 +162,43 @@ TEST_F(RankTestsTest, SignedRankAgainstAMedianWholePageInBothLanguages) {
   }
 }
 
+TEST_F(RankTestsTest, SignedRankWholePageInKorean) {
+  // The figures of SignedRankPageInEnglish (R calls there): T = 3.5, m = 10, critical 8, z = 2.4463, P = 0.0144.
+  Lang(1);
+  const std::string want =
+       "                        Wilcoxon Signed Rank test\n"
+       "\n"
+       "변 수 명: X 와 Y\n"
+       "--------------------------------------------------------------------------\n"
+       "표본크기:     12\n"
+       "               2    - 순  위  ( X < Y )\n"
+       "               8    + 순  위  ( X > Y )\n"
+       "               2      동순위  ( X = Y )\n"
+       "\n"
+       "\n"
+       "[소표본 정밀검정]\n"
+       "\n"
+       "통 계 량: Wilcoxon T = 3.5                      비교수: N = 10\n"
+       "유의수준 (α= 0.05): Wilcoxon T = 8             확  률: P  < 0.05\n"
+       "\n"
+       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+       "\n"
+       "\n"
+       "[대표본 근사검정]\n"
+       "\n"
+       "통 계 량: Z = 2.4463\n"
+       "\n"
+       "유의수준 (α= 0.05): Z = 1.96                   확  률: P = 0.0144\n"
+       "\n"
+       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n"
+       "\n";
+  EXPECT_EQ(Text(WXS("X", "Y", PairedFixture())), want);
+}
+
 TEST_F(RankTestsTest, SignedRankFewDifferencesGivesTheAsymptoticBlockAndNote) {
   const Pairs p{{3, 1}, {5, 2}, {4, 5}, {6, 2}, {7, 1}, {2, 2}, {9, 3}, {8, 1}, {6, 0}};  // 8 non-zero
   const std::string page = Text(WXS("X", "Y", p));
