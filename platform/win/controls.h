@@ -120,6 +120,9 @@ enum : WPARAM { SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 
                 SB_LEFT = 6, SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8 };
 enum : UINT { SBM_SETPOS = 0x00E0, SBM_GETPOS = 0x00E1, SBM_SETRANGE = 0x00E2, SBM_SETRANGEREDRAW = 0x00E6,
               SBM_GETRANGE = 0x00E3, SBM_ENABLE_ARROWS = 0x00E4 };
+// Which arrows of a bar take no input (and are drawn grey).
+enum : UINT { ESB_ENABLE_BOTH = 0, ESB_DISABLE_LTUP = 1, ESB_DISABLE_LEFT = 1, ESB_DISABLE_UP = 1,
+              ESB_DISABLE_RTDN = 2, ESB_DISABLE_RIGHT = 2, ESB_DISABLE_DOWN = 2, ESB_DISABLE_BOTH = 3 };
 // Scroll bars of a window (WS_VSCROLL / WS_HSCROLL) or of a SCROLLBAR control (bar SB_CTL).
 int SetScrollPos(HWND h, int bar, int pos, bool redraw);  // the previous position; 0 on failure
 int GetScrollPos(HWND h, int bar);
@@ -133,6 +136,9 @@ struct SCROLLINFO {
   int nPos = 0, nTrackPos = 0;
 };
 int SetScrollInfo(HWND h, int bar, const SCROLLINFO* info, bool redraw);
+// Disables the arrows `arrows` says (ESB_*) of a window's bar (SB_VERT, SB_HORZ or SB_BOTH) or of a
+// SCROLLBAR control (SB_CTL); false when nothing changed or the window is gone.
+bool EnableScrollBar(HWND h, int bar, UINT arrows);
 
 // ---- progress bar ("msctls_progress32") ----
 enum : UINT { PBM_SETRANGE = 0x0401, PBM_SETPOS = 0x0402, PBM_DELTAPOS = 0x0403, PBM_SETSTEP = 0x0404,

@@ -1,20 +1,25 @@
-// The SCROLLBAR class and the range and position of windows' own scroll bars (WS_VSCROLL, WS_HSCROLL).
-// A scroll bar never moves itself: it tells its parent what the user asked (WM_VSCROLL or WM_HSCROLL with
-// the code, the thumb position in the high word and the bar in lParam) and the parent sets the position.
+// The SCROLLBAR class and windows' own scroll bars (WS_VSCROLL, WS_HSCROLL): range, position, arrows, and
+// what a press, a held button or a dragged thumb tells. A scroll bar never moves itself: it tells its owner
+// what the user asked (WM_VSCROLL or WM_HSCROLL with the code, the thumb position in the high word and the
+// bar in lParam, 0 for a window's own bar) and the owner sets the position.
 //
 // Implemented:
 //   styles    SBS_HORZ, SBS_VERT
-//   messages  SBM_SETPOS, SBM_GETPOS, SBM_SETRANGE, SBM_SETRANGEREDRAW, SBM_GETRANGE, WM_GETDLGCODE,
-//             WM_LBUTTONDOWN (arrows: line, trough: page, thumb: dragging), WM_MOUSEMOVE, WM_LBUTTONUP,
-//             WM_KEYDOWN (arrows, Page Up/Down, Home, End), WM_ENABLE, WM_PAINT, WM_ERASEBKGND
+//   messages  SBM_SETPOS, SBM_GETPOS, SBM_SETRANGE, SBM_SETRANGEREDRAW, SBM_GETRANGE, SBM_ENABLE_ARROWS,
+//             WM_GETDLGCODE, WM_LBUTTONDOWN (arrows: line, trough: page, thumb: dragging), WM_MOUSEMOVE,
+//             WM_LBUTTONUP, WM_TIMER (auto-repeat), WM_CAPTURECHANGED, WM_KEYDOWN (arrows, Page Up/Down,
+//             Home, End), WM_ENABLE, WM_PAINT, WM_ERASEBKGND
 //   codes     SB_LINEUP/DOWN, SB_PAGEUP/DOWN, SB_THUMBTRACK, SB_THUMBPOSITION, SB_TOP, SB_BOTTOM,
 //             SB_ENDSCROLL
-//   functions SetScrollPos, GetScrollPos, SetScrollRange, GetScrollRange for SB_CTL, SB_VERT, SB_HORZ;
-//             SetScrollInfo is refused (the system never sets page sizes)
-//             windows' own bars are drawn in the frame and a press on an arrow or the trough is told to
-//             the window
-// Not yet:    auto-repeat while an arrow is held, SBS_SIZEBOX, SBM_ENABLE_ARROWS, dragging the thumb of a
-//             window's own bar.
+//   holding   an arrow or the trough held repeats its code after kFirstDelay, then every kRepeatRate, while
+//             the pointer stays on that part (the trough stops once the thumb reaches the pointer);
+//             SB_ENDSCROLL on release
+//   functions SetScrollPos, GetScrollPos, SetScrollRange, GetScrollRange, EnableScrollBar for SB_CTL,
+//             SB_VERT, SB_HORZ (and SB_BOTH); SetScrollInfo is refused (the system never sets page sizes)
+//   frame     windows' own bars are drawn in the frame; a press on one runs a tracking loop that repeats,
+//             drags the thumb (SB_THUMBTRACK, then SB_THUMBPOSITION) and ends with SB_ENDSCROLL, as the
+//             SCROLLBAR class does
+// Not yet:    SBS_SIZEBOX and SBS_SIZEGRIP, page-sized thumbs, bars hidden by an empty range.
 #include <algorithm>
 
 #include "platform/win/ctl_internal.h"
@@ -24,51 +29,122 @@ namespace kv::win {
 namespace ctl {
 namespace {
 
+// Auto-repeat timing, as Windows' scroll bars keep it.
+constexpr UINT kFirstDelay = 200, kRepeatRate = 50;
+constexpr UINT_PTR kRepeatTimer = 1;
+// The tracking loop of a window's own bar times itself on the window with an id programs do not use.
+constexpr UINT_PTR kFrameRepeatTimer = 0x7FFF5C01;
+
 struct Range {
   int min = 0, max = 100, pos = 0;
+  UINT disabledArrows = ESB_ENABLE_BOTH;
 };
+
+enum Part { None, ArrowLow, ArrowHigh, PageLow, PageHigh, Thumb };
+
+// Where the parts of a bar lie along its length (pixels from its start).
+struct Geometry {
+  int length = 0, thick = 0, arrow = 0, thumbStart = 0, thumbSize = 0;
+};
+
+Geometry Measure(int length, int thick, const Range& r) {
+  Geometry g;
+  g.length = length;
+  g.thick = thick;
+  g.arrow = std::min(thick, length / 2);
+  int trough = length - 2 * g.arrow;
+  g.thumbSize = std::min(std::max(8, thick), std::max(trough, 0));
+  int span = r.max - r.min, room = trough - g.thumbSize;
+  int at = span > 0 ? static_cast<int>(static_cast<long long>(r.pos - r.min) * room / span) : 0;
+  g.thumbStart = g.arrow + std::clamp(at, 0, std::max(room, 0));
+  return g;
+}
+
+Part PartAt(const Geometry& g, int at) {
+  if (at < 0 || at >= g.length) return None;
+  if (at < g.arrow) return ArrowLow;
+  if (at >= g.length - g.arrow) return ArrowHigh;
+  if (at < g.thumbStart) return PageLow;
+  if (at >= g.thumbStart + g.thumbSize) return PageHigh;
+  return Thumb;
+}
+
+int PosFromThumb(const Geometry& g, const Range& r, int thumbStart) {
+  int room = g.length - 2 * g.arrow - g.thumbSize;
+  if (room <= 0) return r.min;
+  long long v = static_cast<long long>(thumbStart - g.arrow) * (r.max - r.min) / room + r.min;
+  return static_cast<int>(std::clamp<long long>(v, r.min, r.max));
+}
+
+WPARAM CodeOf(Part p) {
+  switch (p) {
+    case ArrowLow: return SB_LINEUP;
+    case ArrowHigh: return SB_LINEDOWN;
+    case PageLow: return SB_PAGEUP;
+    case PageHigh: return SB_PAGEDOWN;
+    default: return SB_ENDSCROLL;
+  }
+}
+
+bool ArrowDisabled(const Range& r, Part p) {
+  return (p == ArrowLow && (r.disabledArrows & ESB_DISABLE_LTUP)) ||
+         (p == ArrowHigh && (r.disabledArrows & ESB_DISABLE_RTDN));
+}
+
+// A held part repeats while the pointer is on it; for the trough that ends when the thumb, moved by the
+// owner, reaches the pointer.
+bool StillOn(const Geometry& g, Part pressed, int along, int across) {
+  return across >= 0 && across < g.thick && PartAt(g, along) == pressed;
+}
+
+// A triangle pointing the arrow's way, grey when the arrow takes no input.
+void PaintArrowGlyph(HDC dc, const RECT& box, bool vertical, bool low, bool enabled) {
+  int n = std::max(2, std::min(box.Width(), box.Height()) / 4);  // rows of the triangle
+  int cx = box.left + box.Width() / 2, cy = box.top + box.Height() / 2;
+  gdi::HBRUSH brush = gdi::GetSysColorBrush(enabled ? gdi::COLOR_BTNTEXT : gdi::COLOR_GRAYTEXT);
+  for (int k = 0; k < n; ++k) {
+    int half = low ? k : n - 1 - k;  // the tip first for an arrow pointing up or left
+    RECT row = vertical ? RECT{cx - half, cy - n / 2 + k, cx + half + 1, cy - n / 2 + k + 1}
+                        : RECT{cx - n / 2 + k, cy - half, cx - n / 2 + k + 1, cy + half + 1};
+    gdi::FillRect(dc, row, brush);
+  }
+}
+
+// One bar drawn in rect: two arrow buttons and the thumb over the trough. Both kinds of bar use it.
+void PaintBar(HDC dc, const RECT& rect, bool vertical, const Range& range, bool enabled) {
+  if (rect.Empty()) return;
+  gdi::FillRect(dc, rect, gdi::GetSysColorBrush(gdi::COLOR_SCROLLBAR));
+  Geometry g = Measure(vertical ? rect.Height() : rect.Width(), vertical ? rect.Width() : rect.Height(), range);
+  auto part = [&](int a, int b) {
+    return vertical ? RECT{rect.left, rect.top + a, rect.right, rect.top + b}
+                    : RECT{rect.left + a, rect.top, rect.left + b, rect.bottom};
+  };
+  RECT low = part(0, g.arrow), high = part(g.length - g.arrow, g.length);
+  for (RECT r : {low, high, part(g.thumbStart, g.thumbStart + g.thumbSize)}) {
+    gdi::FillRect(dc, r, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
+    gdi::DrawEdge(dc, r, gdi::EDGE_RAISED, gdi::BF_RECT);
+  }
+  PaintArrowGlyph(dc, low, vertical, true, enabled && !ArrowDisabled(range, ArrowLow));
+  PaintArrowGlyph(dc, high, vertical, false, enabled && !ArrowDisabled(range, ArrowHigh));
+}
+
+// ---- the SCROLLBAR class ----
 
 struct ScrollBar {
   Range r;
-  enum Part { None, ArrowLow, ArrowHigh, PageLow, PageHigh, Thumb } pressed = None;
-  int dragOffset = 0;   // pointer to thumb start, while dragging
+  Part pressed = None;
+  int along = 0, across = 0;  // the pointer, while a part is held
+  int dragOffset = 0;         // pointer to thumb start, while dragging
   int trackPos = 0;
 };
 StateTable<ScrollBar> states;
 
-// Windows' own bars: the range and position of each (window, bar).
-std::map<std::pair<HWND, int>, Range>& WindowBars() {
-  static std::map<std::pair<HWND, int>, Range> bars;
-  return bars;
-}
-
 bool Vertical(HWND h) { return StyleOf(h) & SBS_VERT; }
 
-struct Layout {
-  int length = 0, arrow = 0, thumbStart = 0, thumbSize = 0;
-};
-Layout LayoutOf(HWND h, const ScrollBar& s) {
+Geometry GeometryOf(HWND h, const Range& r) {
   RECT rc;
   GetClientRect(h, rc);
-  Layout L;
-  L.length = Vertical(h) ? rc.Height() : rc.Width();
-  int thick = Vertical(h) ? rc.Width() : rc.Height();
-  L.arrow = std::min(thick, L.length / 2);
-  int trough = L.length - 2 * L.arrow;
-  L.thumbSize = std::min(std::max(8, thick), std::max(trough, 0));
-  int span = s.r.max - s.r.min;
-  int room = trough - L.thumbSize;
-  int at = span > 0 ? static_cast<int>(static_cast<long long>(s.r.pos - s.r.min) * room / span) : 0;
-  L.thumbStart = L.arrow + std::clamp(at, 0, std::max(room, 0));
-  return L;
-}
-
-int PosFromThumb(HWND h, const ScrollBar& s, int thumbStart) {
-  Layout L = LayoutOf(h, s);
-  int room = L.length - 2 * L.arrow - L.thumbSize;
-  if (room <= 0) return s.r.min;
-  long long v = static_cast<long long>(thumbStart - L.arrow) * (s.r.max - s.r.min) / room + s.r.min;
-  return static_cast<int>(std::clamp<long long>(v, s.r.min, s.r.max));
+  return Vertical(h) ? Measure(rc.Height(), rc.Width(), r) : Measure(rc.Width(), rc.Height(), r);
 }
 
 void Tell(HWND h, WPARAM code, int pos = 0) {
@@ -78,28 +154,6 @@ void Tell(HWND h, WPARAM code, int pos = 0) {
               static_cast<LPARAM>(h));
 }
 
-// One bar drawn in rect: two arrow buttons and the thumb over the trough. Both kinds of bar use it.
-void PaintBar(HDC dc, const RECT& rect, bool vertical, const Range& range) {
-  if (rect.Empty()) return;
-  gdi::FillRect(dc, rect, gdi::GetSysColorBrush(gdi::COLOR_SCROLLBAR));
-  int length = vertical ? rect.Height() : rect.Width();
-  int thick = vertical ? rect.Width() : rect.Height();
-  int arrow = std::min(thick, length / 2);
-  int trough = length - 2 * arrow;
-  int thumb = std::min(std::max(8, thick), std::max(trough, 0));
-  int span = range.max - range.min, room = trough - thumb;
-  int at = arrow + std::clamp(span > 0 ? static_cast<int>(static_cast<long long>(range.pos - range.min) * room / span) : 0,
-                              0, std::max(room, 0));
-  auto part = [&](int a, int b) {
-    return vertical ? RECT{rect.left, rect.top + a, rect.right, rect.top + b}
-                    : RECT{rect.left + a, rect.top, rect.left + b, rect.bottom};
-  };
-  for (RECT r : {part(0, arrow), part(length - arrow, length), part(at, at + thumb)}) {
-    gdi::FillRect(dc, r, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
-    gdi::DrawEdge(dc, r, gdi::EDGE_RAISED, gdi::BF_RECT);
-  }
-}
-
 void Paint(HWND h, ScrollBar& s) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, ps);
@@ -107,9 +161,15 @@ void Paint(HWND h, ScrollBar& s) {
     RECT rc;
     GetClientRect(h, rc);
     ControlColors(h, dc, WM_CTLCOLORSCROLLBAR);
-    PaintBar(dc, rc, Vertical(h), s.r);
+    PaintBar(dc, rc, Vertical(h), s.r, IsWindowEnabled(h));
   }
   EndPaint(h, ps);
+}
+
+void Pointer(HWND h, ScrollBar& s, LPARAM l) {
+  int x = GET_X_LPARAM(l), y = GET_Y_LPARAM(l);
+  s.along = Vertical(h) ? y : x;
+  s.across = Vertical(h) ? x : y;
 }
 
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -147,52 +207,64 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (w) *reinterpret_cast<int*>(w) = s.r.min;
       if (l) *reinterpret_cast<int*>(l) = s.r.max;
       return 0;
+    case SBM_ENABLE_ARROWS: {
+      UINT arrows = static_cast<UINT>(w) & ESB_DISABLE_BOTH;
+      if (arrows == s.r.disabledArrows) return 0;
+      s.r.disabledArrows = arrows;
+      InvalidateRect(h, nullptr, true);
+      return 1;
+    }
     case WM_LBUTTONDOWN: {
-      Layout L = LayoutOf(h, s);
-      int at = Vertical(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l);
+      Pointer(h, s, l);
+      Geometry g = GeometryOf(h, s.r);
+      Part part = PartAt(g, s.along);
+      if (part == None || ArrowDisabled(s.r, part)) return 0;
       SetCapture(h);
       if (!(p = states.Find(h))) return 0;
-      if (at < L.arrow) {
-        p->pressed = ScrollBar::ArrowLow;
-        Tell(h, SB_LINEUP);
-      } else if (at >= L.length - L.arrow) {
-        p->pressed = ScrollBar::ArrowHigh;
-        Tell(h, SB_LINEDOWN);
-      } else if (at < L.thumbStart) {
-        p->pressed = ScrollBar::PageLow;
-        Tell(h, SB_PAGEUP);
-      } else if (at >= L.thumbStart + L.thumbSize) {
-        p->pressed = ScrollBar::PageHigh;
-        Tell(h, SB_PAGEDOWN);
-      } else {
-        p->pressed = ScrollBar::Thumb;
-        p->dragOffset = at - L.thumbStart;
+      p->pressed = part;
+      if (part == Thumb) {
+        p->dragOffset = p->along - g.thumbStart;
         p->trackPos = p->r.pos;
+        return 0;
       }
+      Tell(h, CodeOf(part));
+      if (states.Find(h) && GetCapture() == h) SetTimer(h, kRepeatTimer, kFirstDelay, nullptr);
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (s.pressed == ScrollBar::Thumb && GetCapture() == h) {
-        int at = Vertical(h) ? GET_Y_LPARAM(l) : GET_X_LPARAM(l);
-        int pos = PosFromThumb(h, s, at - s.dragOffset);
+      if (s.pressed == None || GetCapture() != h) return 0;
+      Pointer(h, s, l);
+      if (s.pressed == Thumb) {
+        int pos = PosFromThumb(GeometryOf(h, s.r), s.r, s.along - s.dragOffset);
         if (pos != s.trackPos) {
           s.trackPos = pos;
           Tell(h, SB_THUMBTRACK, pos);
         }
       }
       return 0;
+    case WM_TIMER:
+      if (w != kRepeatTimer) return 0;
+      if (s.pressed == None || s.pressed == Thumb || GetCapture() != h) {
+        KillTimer(h, kRepeatTimer);
+        return 0;
+      }
+      SetTimer(h, kRepeatTimer, kRepeatRate, nullptr);
+      if (StillOn(GeometryOf(h, s.r), s.pressed, s.along, s.across)) Tell(h, CodeOf(s.pressed));
+      return 0;
     case WM_LBUTTONUP: {
       if (GetCapture() != h) return 0;
-      ScrollBar::Part was = s.pressed;
+      Part was = s.pressed;
       int pos = s.trackPos;
-      s.pressed = ScrollBar::None;
+      s.pressed = None;
+      KillTimer(h, kRepeatTimer);
       ReleaseCapture();
-      if (was == ScrollBar::Thumb) Tell(h, SB_THUMBPOSITION, pos);
-      if (was != ScrollBar::None) Tell(h, SB_ENDSCROLL);
+      if (was == Thumb) Tell(h, SB_THUMBPOSITION, pos);
+      if (was != None) Tell(h, SB_ENDSCROLL);
       return 0;
     }
     case WM_CAPTURECHANGED:
-      s.pressed = ScrollBar::None;
+      s.pressed = None;
+      KillTimer(h, kRepeatTimer);
       return 0;
     case WM_KEYDOWN: {
       WPARAM code;
@@ -220,52 +292,101 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
-}  // namespace
+// ---- windows' own bars ----
 
-// The frame painter for windows' own bars (WS_VSCROLL, WS_HSCROLL), installed beside the menu bar's.
-void PaintWindowBars(HWND h, HDC windowDc, const RECT& vertical, const RECT& horizontal) {
-  auto& bars = WindowBars();
-  auto range = [&](int bar) {
-    auto it = bars.find({h, bar});
-    return it == bars.end() ? Range{} : it->second;
-  };
-  PaintBar(windowDc, vertical, true, range(SB_VERT));
-  PaintBar(windowDc, horizontal, false, range(SB_HORZ));
+// The range, position and arrows of each (window, bar).
+std::map<std::pair<HWND, int>, Range>& WindowBars() {
+  static std::map<std::pair<HWND, int>, Range> bars;
+  return bars;
 }
 
-// A press on a window's own bar: what part was hit, told to the window as a scroll bar control tells its
-// parent (lParam 0: the window's own bar), then SB_ENDSCROLL. The thumb is not dragged there.
-void PressWindowBar(HWND h, int hit, POINT screen) {
+Range WindowBarRange(HWND h, int bar) {
+  auto it = WindowBars().find({h, bar});
+  return it == WindowBars().end() ? Range{} : it->second;
+}
+
+// The frame painter for windows' own bars, installed beside the menu bar's.
+void PaintWindowBars(HWND h, HDC windowDc, const RECT& vertical, const RECT& horizontal) {
+  bool enabled = IsWindowEnabled(h);
+  PaintBar(windowDc, vertical, true, WindowBarRange(h, SB_VERT), enabled);
+  PaintBar(windowDc, horizontal, false, WindowBarRange(h, SB_HORZ), enabled);
+}
+
+// The screen rectangle of a window's own bar.
+RECT WindowBarRect(HWND h, bool vertical) {
   detail::Window* w = detail::Find(h);
-  if (!w) return;
+  if (!w) return RECT{};
   detail::FrameParts f = detail::FrameOf(*w);
   POINT o = detail::ClientOriginOnScreen(*w);
   RECT client;
   GetClientRect(h, client);
-  bool vertical = hit == HTVSCROLL;
-  RECT bar = vertical ? RECT{o.x + client.right, o.y, o.x + client.right + f.vscroll, o.y + client.bottom}
-                      : RECT{o.x, o.y + client.bottom, o.x + client.right, o.y + client.bottom + f.hscroll};
-  auto it = WindowBars().find({h, vertical ? SB_VERT : SB_HORZ});
-  Range range = it == WindowBars().end() ? Range{} : it->second;
-  int length = vertical ? bar.Height() : bar.Width();
-  int thick = vertical ? bar.Width() : bar.Height();
-  int at = vertical ? screen.y - bar.top : screen.x - bar.left;
-  int arrow = std::min(thick, length / 2);
-  int trough = length - 2 * arrow;
-  int thumb = std::min(std::max(8, thick), std::max(trough, 0));
-  int span = range.max - range.min, room = trough - thumb;
-  int thumbAt = arrow + std::clamp(span > 0 ? static_cast<int>(static_cast<long long>(range.pos - range.min) * room / span) : 0,
-                                   0, std::max(room, 0));
-  WPARAM code;
-  if (at < arrow) code = SB_LINEUP;
-  else if (at >= length - arrow) code = SB_LINEDOWN;
-  else if (at < thumbAt) code = SB_PAGEUP;
-  else if (at >= thumbAt + thumb) code = SB_PAGEDOWN;
-  else return;
-  UINT msg = vertical ? WM_VSCROLL : WM_HSCROLL;
-  SendMessage(h, msg, code, 0);
-  SendMessage(h, msg, SB_ENDSCROLL, 0);
+  return vertical ? RECT{o.x + client.right, o.y, o.x + client.right + f.vscroll, o.y + client.bottom}
+                  : RECT{o.x, o.y + client.bottom, o.x + client.right, o.y + client.bottom + f.hscroll};
 }
+
+// A press on a window's own bar, from DefWindowProc's WM_NCLBUTTONDOWN. Like the SCROLLBAR class it tells
+// the part pressed, then runs its own loop until the button comes up: held arrows and trough repeat, a
+// dragged thumb tracks, and every other message goes on as usual.
+void PressWindowBar(HWND h, int hit, POINT screen) {
+  bool vertical = hit == HTVSCROLL;
+  int bar = vertical ? SB_VERT : SB_HORZ;
+  UINT msg = vertical ? WM_VSCROLL : WM_HSCROLL;
+  RECT rect = WindowBarRect(h, vertical);
+  auto along = [&](POINT pt) { return vertical ? pt.y - rect.top : pt.x - rect.left; };
+  auto across = [&](POINT pt) { return vertical ? pt.x - rect.left : pt.y - rect.top; };
+  auto geometry = [&]() {
+    return Measure(vertical ? rect.Height() : rect.Width(), vertical ? rect.Width() : rect.Height(),
+                   WindowBarRange(h, bar));
+  };
+  Geometry g = geometry();
+  Part pressed = PartAt(g, along(screen));
+  if (pressed == None || ArrowDisabled(WindowBarRange(h, bar), pressed)) return;
+  int dragOffset = along(screen) - g.thumbStart;
+  int trackPos = WindowBarRange(h, bar).pos;
+  POINT pointer = screen;
+  if (pressed != Thumb) {
+    SendMessage(h, msg, CodeOf(pressed), 0);
+    if (!IsWindow(h)) return;
+    SetTimer(h, kFrameRepeatTimer, kFirstDelay, nullptr);
+  }
+  SetCapture(h);
+  MSG m;
+  bool quit = false;
+  while (IsWindow(h) && GetCapture() == h) {
+    if (!GetMessage(m, 0, 0, 0)) {
+      quit = true;
+      break;
+    }
+    if (m.message == WM_TIMER && m.hwnd == h && m.wParam == kFrameRepeatTimer) {
+      SetTimer(h, kFrameRepeatTimer, kRepeatRate, nullptr);
+      if (StillOn(geometry(), pressed, along(pointer), across(pointer))) SendMessage(h, msg, CodeOf(pressed), 0);
+      continue;
+    }
+    if (m.message == WM_MOUSEMOVE) {
+      GetCursorPos(pointer);
+      if (pressed == Thumb) {
+        int pos = PosFromThumb(geometry(), WindowBarRange(h, bar), along(pointer) - dragOffset);
+        if (pos != trackPos) {
+          trackPos = pos;
+          SendMessage(h, msg, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
+        }
+      }
+      continue;
+    }
+    if (m.message == WM_LBUTTONUP) break;
+    TranslateMessage(m);
+    DispatchMessage(m);
+  }
+  if (IsWindow(h)) {
+    KillTimer(h, kFrameRepeatTimer);
+    if (GetCapture() == h) ReleaseCapture();
+    if (pressed == Thumb) SendMessage(h, msg, MAKEWPARAM(SB_THUMBPOSITION, trackPos), 0);
+    if (IsWindow(h)) SendMessage(h, msg, SB_ENDSCROLL, 0);
+  }
+  if (quit) PostQuitMessage(static_cast<int>(m.wParam));  // for the loop that owns it
+}
+
+}  // namespace
 
 void RegisterScrollBar() {
   RegisterOne("SCROLLBAR", ScrollBarProc, CS_DBLCLKS, 0, LoadCursor(0, IDC_ARROW));
@@ -340,5 +461,20 @@ bool GetScrollRange(HWND h, int bar, int* minPos, int* maxPos) {
 }
 
 int SetScrollInfo(HWND, int, const SCROLLINFO*, bool) { return 0; }
+
+bool EnableScrollBar(HWND h, int bar, UINT arrows) {
+  if (bar == SB_CTL) return IsWindow(h) && SendMessage(h, SBM_ENABLE_ARROWS, arrows) != 0;
+  bool changed = false;
+  for (int b : {int(SB_VERT), int(SB_HORZ)}) {
+    if (bar != b && bar != SB_BOTH) continue;
+    ctl::Range* r = WindowBar(h, b);
+    if (!r) return false;
+    UINT want = arrows & ESB_DISABLE_BOTH;
+    changed |= r->disabledArrows != want;
+    r->disabledArrows = want;
+  }
+  if (changed) RedrawFrame(h);
+  return changed;
+}
 
 }  // namespace kv::win

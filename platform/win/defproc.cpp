@@ -180,6 +180,11 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       gdi::SetBkColor(dc, gdi::GetSysColor(edit ? gdi::COLOR_WINDOW : gdi::COLOR_BTNFACE));
       return static_cast<LRESULT>(gdi::GetSysColorBrush(edit ? gdi::COLOR_WINDOW : gdi::COLOR_BTNFACE));
     }
+    case WM_IME_CHAR:
+      // A window that does not take double-byte characters whole gets them as WM_CHARs, lead byte first.
+      if (wp > 0xFF) PostMessage(h, WM_CHAR, (wp >> 8) & 0xFF, lp);
+      PostMessage(h, WM_CHAR, wp & 0xFF, lp);
+      return 0;
     case WM_SYSCHAR:
       // Alt+character: the menu's turn, asked of the same window.
       SendMessage(h, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wp));
@@ -222,6 +227,8 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDBLCLK:
       if (wp == HTCAPTION && (w->style & WS_MAXIMIZEBOX) && !w->parent)
         SendMessage(h, WM_SYSCOMMAND, w->zoomed ? SC_RESTORE : SC_MAXIMIZE, lp);
+      else if ((wp == HTVSCROLL || wp == HTHSCROLL) && S().ncHooks.pressScrollBar)  // a quick second press
+        S().ncHooks.pressScrollBar(h, static_cast<int>(wp), POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
       return 0;
     case WM_CANCELMODE:
       if (GetCapture() == h) ReleaseCapture();

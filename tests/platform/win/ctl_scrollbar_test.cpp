@@ -1,6 +1,7 @@
 // SCROLLBAR and windows' own bars: range and position through the functions and messages, clamping, what
-// the parent hears for each part of the bar and for keys (the bar never moves itself), thumb dragging, the
-// refused SetScrollInfo, and a destroyed bar. Not covered: pixels, drawing of frame scroll bars.
+// the parent hears for each part of the bar and for keys (the bar never moves itself), auto-repeat on the
+// headless clock, thumb dragging on both kinds of bar, disabled arrows (input and their grey glyph), the
+// refused SetScrollInfo, and a destroyed bar. Not covered: the pixels of the thumb and the trough.
 #include "ctl_fixture.h"
 
 namespace kv::win::testing {
@@ -107,6 +108,185 @@ TEST_F(ScrollBar, DestroyedBarAnswersZero) {
   EXPECT_FALSE(SetScrollRange(sb, SB_CTL, 0, 5, false));
   EXPECT_FALSE(GetScrollRange(sb, SB_CTL, nullptr, nullptr));
   EXPECT_EQ(GetScrollPos(sb, SB_VERT), 0);
+}
+
+// What the owner hears, with the tick it heard it at.
+struct Heard {
+  WPARAM code;
+  DWORD tick;
+  bool operator==(const Heard&) const = default;
+};
+inline void PrintTo(const Heard& h, std::ostream* os) { *os << "{" << h.code << " @" << h.tick << "}"; }
+
+class ScrollRepeat : public CtlTest {
+ protected:
+  // Records every WM_VSCROLL/WM_HSCROLL `owner` gets; `onCode` may answer it (move the position).
+  void Listen(HWND owner, std::function<void(WPARAM)> onCode = {}) {
+    R().handlers[owner] = [this, onCode](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+      if (m != WM_VSCROLL && m != WM_HSCROLL) return std::nullopt;
+      heard.push_back(Heard{w, GetTickCount()});
+      if (onCode) onCode(w);
+      return 0;
+    };
+  }
+  // The left button goes down at `screen` and stays down until the clock reaches `releaseTick`.
+  static void HoldUntil(POINT screen, DWORD releaseTick) {
+    InjectMouseMove(screen);
+    InjectMouseButton(MouseButton::Left, true, screen);
+    headless::OnIdle([screen, releaseTick] {
+      if (GetTickCount() < releaseTick) return false;
+      InjectMouseButton(MouseButton::Left, false, screen);
+      headless::ClearIdleScripts();
+      return true;
+    });
+  }
+  static void Step(DWORD ms) {
+    headless::AdvanceTime(ms);
+    headless::RunUntilIdle();
+  }
+  std::vector<Heard> heard;
+};
+
+TEST_F(ScrollRepeat, HeldArrowRepeatsOnlyWhileThePointerStaysOnIt) {
+  HWND top = Top(10, 10, 300, 300);
+  HWND sb = Make("SCROLLBAR", top, 1, SBS_VERT, "", 10, 10, 16, 160);
+  Listen(top);
+  SendMessage(sb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 150));  // the lower arrow
+  Step(199);  // not yet: the first repeat waits 200 ms
+  Step(1);    // 200
+  Step(50);   // 250
+  SendMessage(sb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 150));  // off the bar sideways
+  Step(50);   // 300: nothing
+  Step(50);   // 350: nothing
+  SendMessage(sb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(8, 150));   // back on the arrow
+  Step(50);   // 400
+  SendMessage(sb, WM_LBUTTONUP, 0, MAKELPARAM(8, 150));
+  Step(500);  // released: nothing more
+  EXPECT_EQ(heard, (std::vector<Heard>{{SB_LINEDOWN, 0},
+                                       {SB_LINEDOWN, 200},
+                                       {SB_LINEDOWN, 250},
+                                       {SB_LINEDOWN, 400},
+                                       {SB_ENDSCROLL, 400}}));
+}
+
+TEST_F(ScrollRepeat, HeldTroughPagesUntilTheThumbReachesThePointer) {
+  HWND top = Top(10, 10, 300, 300);
+  HWND sb = Make("SCROLLBAR", top, 1, SBS_VERT, "", 10, 10, 16, 160);
+  SetScrollRange(sb, SB_CTL, 0, 100, false);
+  Listen(top, [&](WPARAM code) {
+    if (code == SB_PAGEDOWN) SetScrollPos(sb, SB_CTL, GetScrollPos(sb, SB_CTL) + 10, true);
+  });
+  // Arrows and thumb 16 pixels each: the thumb starts at 16 + pos * 112 / 100. A press at 100 pages until
+  // the thumb covers 100, which it first does at position 70 (thumb 94..109).
+  SendMessage(sb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 100));
+  Step(200);
+  for (int i = 0; i < 10; ++i) Step(50);
+  SendMessage(sb, WM_LBUTTONUP, 0, MAKELPARAM(8, 100));
+  EXPECT_EQ(GetScrollPos(sb, SB_CTL), 70);
+  std::vector<Heard> want;
+  for (DWORD t : {0u, 200u, 250u, 300u, 350u, 400u, 450u}) want.push_back({SB_PAGEDOWN, t});
+  want.push_back({SB_ENDSCROLL, 700});
+  EXPECT_EQ(heard, want);
+}
+
+TEST_F(ScrollRepeat, WindowsOwnBarRepeatsWhileHeld) {
+  HWND top = Top(10, 10, 300, 300, WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL);
+  SetScrollRange(top, SB_VERT, 0, 100, false);
+  Listen(top);
+  RECT client;
+  GetClientRect(top, client);
+  POINT lowerArrow{client.right + GetSystemMetrics(SM_CXVSCROLL) / 2, client.bottom - 2};
+  ClientToScreen(top, lowerArrow);
+  HoldUntil(lowerArrow, 300);
+  headless::RunUntilIdle();
+  EXPECT_EQ(heard, (std::vector<Heard>{{SB_LINEDOWN, 0},
+                                       {SB_LINEDOWN, 200},
+                                       {SB_LINEDOWN, 250},
+                                       {SB_LINEDOWN, 300},
+                                       {SB_ENDSCROLL, 300}}));
+  heard.clear();
+  Step(1000);  // the loop's timer went with it
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(ScrollRepeat, DraggingTheThumbOfAWindowsOwnBar) {
+  HWND top = Top(10, 10, 300, 300, WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL);
+  SetScrollRange(top, SB_VERT, 0, 100, false);
+  Listen(top);
+  RECT client;
+  GetClientRect(top, client);
+  int thick = GetSystemMetrics(SM_CXVSCROLL);
+  int room = client.bottom - 3 * thick;  // the thumb's travel: the bar less two arrows and the thumb
+  auto at = [&](int along) {
+    POINT p{client.right + thick / 2, along};
+    ClientToScreen(top, p);
+    return p;
+  };
+  int grab = thick + 4;  // on the thumb, 4 pixels below its top
+  InjectMouseMove(at(grab));
+  InjectMouseButton(MouseButton::Left, true, at(grab));
+  InjectMouseMove(at(grab + room / 2));
+  InjectMouseMove(at(grab + room / 2));  // no change: nothing told
+  InjectMouseMove(at(client.bottom + 50));
+  InjectMouseMove(at(grab));
+  InjectMouseButton(MouseButton::Left, false, at(grab));
+  headless::RunUntilIdle();
+  WPARAM mid = static_cast<WPARAM>(room / 2 * 100 / room);
+  EXPECT_EQ(heard, (std::vector<Heard>{{MAKEWPARAM(SB_THUMBTRACK, int(mid)), 0},
+                                       {MAKEWPARAM(SB_THUMBTRACK, 100), 0},
+                                       {MAKEWPARAM(SB_THUMBTRACK, 0), 0},
+                                       {MAKEWPARAM(SB_THUMBPOSITION, 0), 0},
+                                       {SB_ENDSCROLL, 0}}));
+  EXPECT_EQ(GetCapture(), 0u);
+}
+
+TEST_F(ScrollRepeat, OwnerDestroyedWhileHoldingEndsTheLoop) {
+  HWND top = Top(10, 10, 300, 300, WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL);
+  SetScrollRange(top, SB_VERT, 0, 100, false);
+  Listen(top, [&](WPARAM code) {
+    if (code == SB_LINEDOWN && GetTickCount() >= 250) DestroyWindow(top);
+  });
+  RECT client;
+  GetClientRect(top, client);
+  POINT lowerArrow{client.right + GetSystemMetrics(SM_CXVSCROLL) / 2, client.bottom - 2};
+  ClientToScreen(top, lowerArrow);
+  HoldUntil(lowerArrow, 10000);
+  headless::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_EQ(heard.size(), 3u);  // 0, 200, 250: then the window is gone and nothing more is sent
+  headless::ClearIdleScripts();
+}
+
+TEST_F(ScrollBar, DisabledArrowsIgnorePressesAndAreDrawnGrey) {
+  HWND top = Top(10, 10, 300, 300, WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL);
+  HWND sb = Make("SCROLLBAR", top, 1, SBS_VERT, "", 10, 10, 16, 160);
+  EXPECT_TRUE(EnableScrollBar(sb, SB_CTL, ESB_DISABLE_UP));
+  EXPECT_FALSE(EnableScrollBar(sb, SB_CTL, ESB_DISABLE_UP));  // nothing changed
+  EXPECT_TRUE(EnableScrollBar(top, SB_BOTH, ESB_DISABLE_DOWN));
+  UpdateWindow(top);
+  // The glyph's middle pixel in each 16 x 16 arrow box.
+  gdi::Image img = headless::WindowImage(sb);
+  const std::uint32_t text = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_BTNTEXT));
+  const std::uint32_t grey = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_GRAYTEXT));
+  EXPECT_EQ(img.At(8, 8) & 0xFFFFFF, grey);
+  EXPECT_EQ(img.At(8, 152) & 0xFFFFFF, text);
+
+  Watch({WM_VSCROLL});
+  SendMessage(sb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 2));  // the disabled upper arrow
+  SendMessage(sb, WM_LBUTTONUP, 0, MAKELPARAM(8, 2));
+  RECT client;
+  GetClientRect(top, client);
+  POINT lowerArrow{client.right + GetSystemMetrics(SM_CXVSCROLL) / 2, client.bottom - 2};
+  ClientToScreen(top, lowerArrow);
+  headless::Click(lowerArrow);  // the window's disabled lower arrow
+  headless::RunUntilIdle();
+  EXPECT_MESSAGES((std::vector<Rec>{}));
+  EXPECT_TRUE(EnableScrollBar(top, SB_VERT, ESB_ENABLE_BOTH));
+  headless::Click(lowerArrow);
+  headless::RunUntilIdle();
+  EXPECT_MESSAGES((std::vector<Rec>{{top, WM_VSCROLL, SB_LINEDOWN, 0, true}, {top, WM_VSCROLL, SB_ENDSCROLL, 0, true}}));
+  DestroyWindow(sb);
+  EXPECT_FALSE(EnableScrollBar(sb, SB_CTL, ESB_ENABLE_BOTH));
 }
 
 }  // namespace
