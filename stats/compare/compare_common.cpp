@@ -118,20 +118,20 @@ std::string SafeName(xb::TWorkArea& area, const std::string& cField) {
 
 }  // namespace
 
-std::vector<double> FIELDVALUES(xb::TWorkArea& area, const std::string& cField) {
+std::vector<double> FIELDVALUES(xb::TWorkArea& area, const std::string& cField, const std::string& cFolder) {
   std::vector<double> out;
-  for (const auto& row : COMPLETEROWS(area, {cField})) out.push_back(row[0]);
+  for (const auto& row : COMPLETEROWS(area, {cField}, {}, cFolder)) out.push_back(row[0]);
   return out;
 }
 
 std::vector<std::vector<double>> COMPLETEROWS(xb::TWorkArea& area, const std::vector<std::string>& aFields,
-                                              const std::vector<std::string>& aAll) {
+                                              const std::vector<std::string>& aAll, const std::string& cFolder) {
   std::vector<int> pos;
   for (const std::string& f : aFields) {
     SafeName(area, f);
     pos.push_back(area.FieldPos(f));
   }
-  TTempIndex idx(area, "RECNO()", MISSCOND(area, aAll.empty() ? aFields : aAll));
+  TTempIndex idx(area, "RECNO()", MISSCOND(area, aAll.empty() ? aFields : aAll), false, cFolder);
   std::vector<std::vector<double>> rows;
   idx.ForEach([&] {
     std::vector<double> r;

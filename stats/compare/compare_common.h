@@ -48,12 +48,15 @@ struct TNormal {
 std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues);
 
 // ---- data passes over the selected work area (complete cases; the area is restored by the caller) ----
+// The temporary index of a pass lies in cFolder ("" the program folder, where TEMPFILE puts it) and is
+// erased when the pass ends, whichever way it ends.
 // The field's values in record order over the records where it differs from SYS_MIS.
-std::vector<double> FIELDVALUES(kv::xbase::TWorkArea& area, const std::string& cField);
+std::vector<double> FIELDVALUES(kv::xbase::TWorkArea& area, const std::string& cField, const std::string& cFolder = "");
 // Rows of the fields' values over the records where every field of aAll differs from SYS_MIS (aAll
 // empty: the fields themselves), in record order.
 std::vector<std::vector<double>> COMPLETEROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields,
-                                              const std::vector<std::string>& aAll = {});
+                                              const std::vector<std::string>& aAll = {},
+                                              const std::string& cFolder = "");
 // Per group value, the numeric field's values (record order) over the records whose right-trimmed group
 // field equals the value and whose number differs from SYS_MIS. The values are matched as data.
 std::vector<std::vector<double>> GROUPVALUES(kv::xbase::TWorkArea& area, const std::string& cNum,

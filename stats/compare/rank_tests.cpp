@@ -300,7 +300,8 @@ bool COX_STUART(const std::string& cField) {
   kv::xbase::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr) return false;
   TAreaState keep(*area);
-  const std::vector<double> x = FIELDVALUES(*area, cField);
+  // Cox-Stuart's index lies in the data folder (the program folder while none is set).
+  const std::vector<double> x = FIELDVALUES(*area, cField, kv::shell::NOW_DRIVE);
   if (x.size() > static_cast<std::size_t>(kMaxSample)) {
     ALERTSTAT(43);
     return false;

@@ -127,9 +127,12 @@ TAreaState::~TAreaState() {
 
 // ---- temporary index -----------------------------------------------------------------------------------------
 
-TTempIndex::TTempIndex(xb::TWorkArea& area, const std::string& cKey, const std::string& cFor, bool lUnique)
+TTempIndex::TTempIndex(xb::TWorkArea& area, const std::string& cKey, const std::string& cFor, bool lUnique,
+                       const std::string& cFolder)
     : area_(area) {
-  cFile_ = kv::shell::TEMPFILE("NTX");
+  // TEMPFILE answers a full path (its folder, or the program folder for ""), so the index never lands in
+  // whatever folder happens to be current.
+  cFile_ = kv::shell::TEMPFILE("NTX", cFolder);
   if (cFile_.empty()) {
     xb::KvError e(xb::EG_CREATE, 1004, "Create error", "INDEX", "BASE");
     xb::ThrowError(e);

@@ -68,10 +68,13 @@ class TAreaState {
 // ---- temporary conditional index -------------------------------------------------------------------------
 class TTempIndex {
  public:
-  // INDEX ON cKey TO TEMPFILE("NTX") [FOR cFor] [UNIQUE] on the area; the new order controls. cKey and
-  // cFor are made by the caller from field names and numbers only. Throws KvError when it cannot be built
-  // (no free temporary name, a file that cannot be written).
-  TTempIndex(kv::xbase::TWorkArea& area, const std::string& cKey, const std::string& cFor, bool lUnique = false);
+  // INDEX ON cKey TO TEMPFILE("NTX", cFolder) [FOR cFor] [UNIQUE] on the area; the new order controls.
+  // cFolder "" is where TEMPFILE puts the run's temporary files (the program folder), never the current
+  // folder; a caller that must work elsewhere (Cox-Stuart, in the data folder) names it. cKey and cFor
+  // are made by the caller from field names and numbers only. Throws KvError when it cannot be built (no
+  // free temporary name, a folder or file that cannot be written).
+  TTempIndex(kv::xbase::TWorkArea& area, const std::string& cKey, const std::string& cFor, bool lUnique = false,
+             const std::string& cFolder = "");
   ~TTempIndex();  // ordListClear, then the file is erased
   TTempIndex(const TTempIndex&) = delete;
   TTempIndex& operator=(const TTempIndex&) = delete;

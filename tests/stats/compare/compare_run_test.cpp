@@ -2,6 +2,7 @@
 // fields left out), group values matched as data (quotes, Korean text), refusals that leave no page, and
 // the table's record, indexes and files as they were on every way out.
 #include "platform/xbase/order_list.h"
+#include "shell/common/files.h"
 #include "stats/compare/entries.h"
 #include "stats/core/select_keywords.h"
 #include "tests/stats/compare/compare_fixture.h"
@@ -113,6 +114,63 @@ TEST_F(CompareRunTest, ConstantVariableAndTooFewRecords) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, "Sample number is too small!");
   ExpectRestored(area, 1);
+}
+
+TEST_F(CompareRunTest, CoxStuartIndexLiesInTheDataFolderAndIsGoneOnEveryWayOut) {
+  // Program, data and current folder apart, so a file made in the wrong one shows.
+  const fs::path prog = dir_ / "prog", data = dir_ / "data", cwd = dir_ / "cwd";
+  for (const fs::path& d : {prog, data, cwd}) fs::create_directories(d);
+  ::setenv(kv::sys::kHomeVariable, prog.c_str(), 1);
+  kv::sys::ChangeFolder(cwd.string());
+  kv::shell::NOW_DRIVE = data.string() + "/";
+  auto files = [](const fs::path& d) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(d)) out.push_back(e.path().filename().string());
+    return out;
+  };
+  auto lastIndex = [] {
+    std::string last;
+    for (const std::string& f : kv::shell::RUNTEMPFILES()) {
+      if (f.size() > 4 && f.substr(f.size() - 4) == ".NTX") last = f;
+    }
+    return last;
+  };
+  kv::xbase::TWorkArea& area = Table("Y:N:4:0", {{"5"}, {"7"}, {"6"}, {"8"}, {"9"}, {"7"}, {"10"},
+                                                 {"12"}, {"11"}, {"13"}, {"14"}, {"9"}, {"15"}, {"16"}});
+  area.GoTo(6);
+  TAskReply reply;
+  reply.aVar = {"Y"};
+  std::optional<TAskReply> answer = reply;
+  SetAskSeam([&](const TAskRequest&) { return answer; });
+
+  // Success.
+  const std::size_t before = kv::shell::RUNTEMPFILES().size();
+  COX_STUART_ENTRY();
+  ASSERT_EQ(pages_.size(), 1u);
+  ASSERT_GT(kv::shell::RUNTEMPFILES().size(), before);
+  const std::string made = lastIndex();
+  EXPECT_EQ(fs::path(made).parent_path(), data) << made;
+  EXPECT_FALSE(fs::exists(made));
+  // Refusal: seven values give fewer than six non-zero differences.
+  kv::xbase::TWorkArea& small = Table("Y:N:4:0", {{"5"}, {"7"}, {"6"}, {"8"}, {"9"}, {"7"}, {"10"}}, "U.DBF");
+  small.GoTo(6);
+  COX_STUART_ENTRY();
+  EXPECT_EQ(pages_.size(), 1u);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
+  EXPECT_FALSE(fs::exists(made));  // the number is free again, so the name may repeat
+  // Cancel: nothing is made.
+  answer.reset();
+  const std::size_t made2 = kv::shell::RUNTEMPFILES().size();
+  COX_STUART_ENTRY();
+  EXPECT_EQ(kv::shell::RUNTEMPFILES().size(), made2);
+
+  EXPECT_EQ(pages_.size(), 1u);
+  EXPECT_EQ(small.RecNo(), 6);
+  EXPECT_EQ(kv::xbase::OrdCount(small), 0);
+  EXPECT_TRUE(files(cwd).empty());
+  EXPECT_TRUE(files(data).empty());
+  for (const std::string& f : files(prog)) EXPECT_EQ(f.find(".NTX"), std::string::npos) << f;
 }
 
 TEST_F(CompareRunTest, EntriesAskThroughTheDialogSeam) {
