@@ -4,30 +4,38 @@
 //
 // Implemented:
 //   styles    ES_LEFT, ES_CENTER, ES_RIGHT, ES_MULTILINE, ES_UPPERCASE, ES_LOWERCASE, ES_PASSWORD,
-//             ES_AUTOHSCROLL, ES_READONLY, ES_WANTRETURN, ES_NUMBER, ES_NOHIDESEL
+//             ES_AUTOHSCROLL, ES_AUTOVSCROLL (without it, and without WS_VSCROLL, a multi-line edit takes no
+//             input beyond the lines it shows: EN_MAXTEXT), ES_READONLY, ES_WANTRETURN, ES_NUMBER,
+//             ES_NOHIDESEL, WS_VSCROLL and WS_HSCROLL (the edit's own bars follow the first visible line and
+//             the horizontal offset in pixels; no page sizes)
 //   messages  EM_GETSEL, EM_SETSEL, EM_GETRECT, EM_SETRECT, EM_SETRECTNP, EM_SCROLLCARET, EM_GETMODIFY,
 //             EM_SETMODIFY, EM_GETLINECOUNT, EM_LINEINDEX, EM_LINELENGTH, EM_REPLACESEL, EM_GETLINE,
 //             EM_LIMITTEXT, EM_GETLIMITTEXT, EM_CANUNDO, EM_UNDO, WM_UNDO, EM_EMPTYUNDOBUFFER,
 //             EM_LINEFROMCHAR, EM_GETFIRSTVISIBLELINE, EM_SETREADONLY, EM_SETPASSWORDCHAR,
-//             EM_GETPASSWORDCHAR, WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, WM_CUT, WM_COPY, WM_PASTE,
-//             WM_CLEAR, WM_CHAR (double-byte characters as lead and trail), WM_IME_CHAR, WM_KEYDOWN (arrows,
-//             Home, End, Delete, Shift+Delete, Ctrl/Shift+Insert, the Hangul key), WM_GETDLGCODE,
-//             WM_SETFOCUS, WM_KILLFOCUS, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
-//             WM_SETFONT, WM_GETFONT, WM_ENABLE, WM_PAINT, WM_ERASEBKGND, the input-method messages
-//             WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION (Hangul in progress is
-//             shown in place, selected)
-//   notices   EN_SETFOCUS, EN_KILLFOCUS, EN_UPDATE, EN_CHANGE, EN_MAXTEXT
+//             EM_GETPASSWORDCHAR, EM_POSFROMCHAR, EM_CHARFROMPOS, EM_SETMARGINS, EM_GETMARGINS
+//             (EC_LEFTMARGIN, EC_RIGHTMARGIN, EC_USEFONTINFO), EM_LINESCROLL, EM_SCROLL, WM_VSCROLL,
+//             WM_HSCROLL (codes 0-7; SB_THUMBTRACK without a notice), WM_SETTEXT, WM_GETTEXT,
+//             WM_GETTEXTLENGTH, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, WM_CHAR (double-byte characters as
+//             lead and trail), WM_IME_CHAR, WM_KEYDOWN (arrows, Ctrl+Left/Right by words with Shift
+//             extending, Home, End, Delete, Shift+Delete, Ctrl/Shift+Insert, the Hangul key),
+//             WM_GETDLGCODE, WM_SETFOCUS, WM_KILLFOCUS, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP,
+//             WM_LBUTTONDBLCLK, WM_SETFONT, WM_GETFONT, WM_ENABLE, WM_SIZE, WM_PAINT, WM_ERASEBKGND, the
+//             input-method messages WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_INTERIM,
+//             WM_IME_ENDCOMPOSITION (Hangul in progress is shown in place, selected)
+//   notices   EN_SETFOCUS, EN_KILLFOCUS, EN_UPDATE, EN_CHANGE, EN_MAXTEXT, EN_VSCROLL, EN_HSCROLL (for
+//             scrolling asked by the bars or by EM_SCROLL and EM_LINESCROLL, not for following the caret)
 //             word wrap of a multi-line edit without ES_AUTOHSCROLL (line messages count wrapped lines)
-// Not yet:    scroll bars of the edit
-//             (WS_VSCROLL/WS_HSCROLL are drawn by the frame but not driven), EN_HSCROLL/EN_VSCROLL,
-//             ES_AUTOVSCROLL, ES_OEMCONVERT, Ctrl+arrow word moves, the context menu, margins
-//             (EM_SETMARGINS), EM_POSFROMCHAR/EM_CHARFROMPOS.
+// Not yet:    ES_OEMCONVERT, the context menu, EM_GETTHUMB, EM_SETWORDBREAKPROC, the mouse wheel, the refusal
+//             of text wider than a single-line edit without ES_AUTOHSCROLL (it scrolls instead), Enter in a
+//             multi-line edit without ES_WANTRETURN inside a dialog (it breaks the line).
 //
 // A password edit never gives its text away through the clipboard: WM_COPY and WM_CUT do nothing there.
 #include <algorithm>
+#include <optional>
 
 #include "platform/sys/cp949.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/ctl_edit.h"
 #include "platform/win/ctl_internal.h"
 #include "platform/win/ime_imm.h"
 
@@ -58,6 +66,9 @@ struct Edit {
   bool formatSet = false;
   int firstLine = 0;      // first visible line (multi-line)
   int xOffset = 0;        // horizontal scroll in pixels
+  int leftMargin = 0, rightMargin = 0;  // inside the formatting rectangle, set or not
+  // What the window's own scroll bars were last given, so that they are set only when something changed.
+  int vBarMax = -1, vBarPos = -1, hBarMax = -1, hBarPos = -1;
 };
 StateTable<Edit> states;
 
@@ -93,14 +104,14 @@ struct Line {
   std::size_t start, end;  // end excludes the "\r\n"
   bool soft = false;       // broken by the wrap, not by "\r\n": the caret at `end` is on the next line
 };
-std::vector<Line> HardLines(const Edit& e, bool multi) {
+std::vector<Line> HardLines(const std::string& text, bool multi) {
   std::vector<Line> out;
-  if (!multi) return {Line{0, e.text.size()}};
+  if (!multi) return {Line{0, text.size()}};
   std::size_t s = 0;
   for (;;) {
-    std::size_t n = e.text.find("\r\n", s);
+    std::size_t n = text.find("\r\n", s);
     if (n == std::string::npos) {
-      out.push_back({s, e.text.size()});
+      out.push_back({s, text.size()});
       return out;
     }
     out.push_back({s, n});
@@ -115,11 +126,19 @@ int LineOf(const std::vector<Line>& lines, std::size_t pos) {
 std::vector<Line> Lines(HWND h, const Edit& e);
 
 // ---- geometry ----
+// The rectangle the text is laid out in: the one EM_SETRECT gave (else the client less a pixel each side),
+// less the margins.
 RECT FormatRect(HWND h, const Edit& e) {
-  if (e.formatSet) return e.format;
-  RECT rc;
-  GetClientRect(h, rc);
-  return RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+  RECT r;
+  if (e.formatSet) {
+    r = e.format;
+  } else {
+    GetClientRect(h, r);
+    r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+  }
+  r.left += e.leftMargin;
+  r.right = std::max(r.left, r.right - e.rightMargin);
+  return r;
 }
 std::string Shown(const Edit& e, std::string_view s) {
   if (!e.passwordChar) return std::string(s);
@@ -148,28 +167,33 @@ struct Measure {
     gdi::GetTextMetrics(dc, tm);
     return std::max(tm.tmHeight, 1);
   }
+  int AveCharWidth() const {
+    gdi::TEXTMETRIC tm;
+    gdi::GetTextMetrics(dc, tm);
+    return std::max(tm.tmAveCharWidth, 1);
+  }
 };
-// The lines as shown. A multi-line edit without horizontal scrolling wraps a line that is wider than the
-// formatting rectangle after its last blank that fits, or between two characters when it has none.
-std::vector<Line> Lines(HWND h, const Edit& e) {
-  std::vector<Line> hard = HardLines(e, Multi(h));
+// The lines of `text` as shown. A multi-line edit without horizontal scrolling wraps a line that is wider
+// than the formatting rectangle after its last blank that fits, or between two characters when it has none.
+std::vector<Line> LinesOf(HWND h, const Edit& e, const std::string& text) {
+  std::vector<Line> hard = HardLines(text, Multi(h));
   if (!Multi(h) || (StyleOf(h) & (ES_AUTOHSCROLL | WS_HSCROLL))) return hard;
   int width = FormatRect(h, e).Width();
   if (width <= 0) return hard;
   Measure m(h, e);
   std::vector<Line> out;
-  std::string_view all(e.text);
+  std::string_view all(text);
   for (const Line& ln : hard) {
     std::size_t s = ln.start;
     for (;;) {
       int x = 0;
       std::size_t i = s, afterBlank = std::string::npos;
       while (i < ln.end) {
-        std::size_t next = std::min(NextChar(e.text, i), ln.end);
+        std::size_t next = std::min(NextChar(text, i), ln.end);
         int cw = m.Width(Shown(e, all.substr(i, next - i)));
         if (x + cw > width && i > s) break;
         x += cw;
-        if (e.text[i] == ' ') afterBlank = next;
+        if (text[i] == ' ') afterBlank = next;
         i = next;
       }
       if (i >= ln.end) {
@@ -183,6 +207,7 @@ std::vector<Line> Lines(HWND h, const Edit& e) {
   }
   return out;
 }
+std::vector<Line> Lines(HWND h, const Edit& e) { return LinesOf(h, e, e.text); }
 
 int LineX(HWND h, const Edit& e, const Measure& m, const Line& ln, const RECT& fr) {
   DWORD st = StyleOf(h);
@@ -191,22 +216,30 @@ int LineX(HWND h, const Edit& e, const Measure& m, const Line& ln, const RECT& f
   if (st & ES_CENTER) return fr.left + (fr.Width() - width) / 2;
   return fr.left - e.xOffset;
 }
-// The caret's pixel position.
-POINT CaretPoint(HWND h, const Edit& e) {
+// The top left of the character at byte pos (after the last character of its line at a line's end).
+POINT PointOf(HWND h, const Edit& e, std::size_t pos) {
   Measure m(h, e);
   RECT fr = FormatRect(h, e);
   auto lines = Lines(h, e);
-  int li = LineOf(lines, e.caret);
+  int li = LineOf(lines, pos);
   const Line& ln = lines[li];
-  int x = LineX(h, e, m, ln, fr) + m.Width(Shown(e, std::string_view(e.text).substr(ln.start, e.caret - ln.start)));
+  int x = LineX(h, e, m, ln, fr) + m.Width(Shown(e, std::string_view(e.text).substr(ln.start, pos - ln.start)));
   return POINT{x, fr.top + (li - e.firstLine) * m.LineHeight()};
 }
-// The byte offset nearest a client point.
-std::size_t OffsetAt(HWND h, const Edit& e, POINT p) {
+POINT CaretPoint(HWND h, const Edit& e) { return PointOf(h, e, e.caret); }
+
+struct Hit {
+  std::size_t offset;
+  int line;
+};
+// The character boundary nearest a client point, and the line it was looked for on.
+Hit HitAt(HWND h, const Edit& e, POINT p) {
   Measure m(h, e);
   RECT fr = FormatRect(h, e);
   auto lines = Lines(h, e);
-  int li = std::clamp(e.firstLine + (p.y - fr.top) / m.LineHeight(), 0, static_cast<int>(lines.size()) - 1);
+  int lh = m.LineHeight();
+  int rows = p.y >= fr.top ? (p.y - fr.top) / lh : -((fr.top - p.y + lh - 1) / lh);
+  int li = std::clamp(e.firstLine + rows, 0, static_cast<int>(lines.size()) - 1);
   const Line& ln = lines[li];
   int x0 = LineX(h, e, m, ln, fr);
   std::size_t best = ln.start;
@@ -219,7 +252,58 @@ std::size_t OffsetAt(HWND h, const Edit& e, POINT p) {
     }
     if (i == e.text.size()) break;
   }
-  return best;
+  return Hit{best, li};
+}
+std::size_t OffsetAt(HWND h, const Edit& e, POINT p) { return HitAt(h, e, p).offset; }
+
+// ---- scrolling ----
+// The view is the first visible line (multi-line only) and a horizontal offset in pixels. Scroll bars show
+// both without page sizes: the vertical one runs from 0 to the last first line that still fills the view,
+// the horizontal one from 0 to the width of the widest line beyond the view.
+int VisibleLines(HWND h, const Edit& e) {
+  Measure m(h, e);
+  return std::max(1, FormatRect(h, e).Height() / m.LineHeight());
+}
+int MaxFirstLine(HWND h, const Edit& e) {
+  if (!Multi(h)) return 0;
+  return std::max(0, static_cast<int>(Lines(h, e).size()) - VisibleLines(h, e));
+}
+// Whether the text moves sideways: never when centred or right-aligned, nor when a multi-line edit wraps.
+bool ScrollsSideways(HWND h) {
+  DWORD st = StyleOf(h);
+  if (st & (ES_CENTER | ES_RIGHT)) return false;
+  return !Multi(h) || (st & (ES_AUTOHSCROLL | WS_HSCROLL));
+}
+int MaxXOffset(HWND h, const Edit& e) {
+  if (!ScrollsSideways(h)) return 0;
+  Measure m(h, e);
+  int widest = 0;
+  for (const Line& ln : Lines(h, e))
+    widest = std::max(widest, m.Width(Shown(e, std::string_view(e.text).substr(ln.start, ln.end - ln.start))));
+  // Following the caret may have gone further, leaving room to type at the end.
+  return std::max({0, widest - FormatRect(h, e).Width(), e.xOffset});
+}
+
+void UpdateScrollBars(HWND h, Edit& e) {
+  DWORD st = StyleOf(h);
+  if ((st & WS_VSCROLL) && Multi(h)) {
+    int top = MaxFirstLine(h, e);
+    if (top != e.vBarMax || e.firstLine != e.vBarPos) {
+      e.vBarMax = top;
+      e.vBarPos = e.firstLine;
+      SetScrollRange(h, SB_VERT, 0, top, false);
+      SetScrollPos(h, SB_VERT, e.firstLine, true);
+    }
+  }
+  if (st & WS_HSCROLL) {
+    int right = MaxXOffset(h, e);
+    if (right != e.hBarMax || e.xOffset != e.hBarPos) {
+      e.hBarMax = right;
+      e.hBarPos = e.xOffset;
+      SetScrollRange(h, SB_HORZ, 0, right, false);
+      SetScrollPos(h, SB_HORZ, e.xOffset, true);
+    }
+  }
 }
 
 void ScrollToCaret(HWND h, Edit& e) {
@@ -238,16 +322,77 @@ void ScrollToCaret(HWND h, Edit& e) {
   }
 }
 
-void UpdateCaret(HWND h, Edit& e) {
+// Puts the caret where it belongs in the view as it is.
+void PlaceCaret(HWND h, Edit& e) {
   if (!e.focused) return;
-  ScrollToCaret(h, e);
   POINT p = CaretPoint(h, e);
   SetCaretPos(p.x, p.y);
 }
 
+void UpdateCaret(HWND h, Edit& e) {
+  if (!e.focused) return;
+  ScrollToCaret(h, e);
+  PlaceCaret(h, e);
+}
+
 void Redraw(HWND h, Edit& e) {
+  e.firstLine = std::min(e.firstLine, MaxFirstLine(h, e));
   InvalidateRect(h, nullptr, true);
   UpdateCaret(h, e);
+  UpdateScrollBars(h, e);
+}
+
+// Moves the view to first line `line` and offset `x`, within their limits; the parent then hears EN_HSCROLL
+// and EN_VSCROLL for what moved when `notify` (the edit may be gone after that). The caret stays at its
+// character, in view or not. Answers the lines moved.
+int ScrollTo(HWND h, Edit& e, int line, int x, bool notify) {
+  line = std::clamp(line, 0, MaxFirstLine(h, e));
+  x = std::clamp(x, 0, MaxXOffset(h, e));
+  int moved = line - e.firstLine;
+  bool sideways = x != e.xOffset;
+  if (!moved && !sideways) return 0;
+  e.firstLine = line;
+  e.xOffset = x;
+  InvalidateRect(h, nullptr, true);
+  PlaceCaret(h, e);
+  UpdateScrollBars(h, e);
+  if (notify) {
+    if (sideways) NotifyParent(h, EN_HSCROLL);
+    if (moved && IsWindow(h)) NotifyParent(h, EN_VSCROLL);
+  }
+  return moved;
+}
+
+// A scroll-bar code (WM_VSCROLL, EM_SCROLL) as the first line it asks for; nullopt for a code that does not
+// scroll.
+std::optional<int> LineFor(HWND h, const Edit& e, WPARAM code, int thumb) {
+  switch (code) {
+    case SB_LINEUP: return e.firstLine - 1;
+    case SB_LINEDOWN: return e.firstLine + 1;
+    case SB_PAGEUP: return e.firstLine - VisibleLines(h, e);
+    case SB_PAGEDOWN: return e.firstLine + VisibleLines(h, e);
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: return thumb;
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return MaxFirstLine(h, e);
+    default: return std::nullopt;
+  }
+}
+// The same for WM_HSCROLL, in pixels: a line is an average character, a page the formatting width.
+std::optional<int> XFor(HWND h, const Edit& e, WPARAM code, int thumb) {
+  Measure m(h, e);
+  int page = std::max(FormatRect(h, e).Width(), 1);
+  switch (code) {
+    case SB_LINELEFT: return e.xOffset - m.AveCharWidth();
+    case SB_LINERIGHT: return e.xOffset + m.AveCharWidth();
+    case SB_PAGELEFT: return e.xOffset - page;
+    case SB_PAGERIGHT: return e.xOffset + page;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: return thumb;
+    case SB_LEFT: return 0;
+    case SB_RIGHT: return MaxXOffset(h, e);
+    default: return std::nullopt;
+  }
 }
 
 // ---- changes ----
@@ -271,8 +416,30 @@ std::string Fold(HWND h, std::string s) {
   return s;
 }
 
+// A multi-line edit that neither scrolls down by itself (ES_AUTOVSCROLL) nor has a vertical scroll bar takes
+// no more lines than it shows (or than it has already): the longest head of s, replacing [a, b), that fits.
+std::size_t FitLines(HWND h, const Edit& e, std::size_t a, std::size_t b, const std::string& s) {
+  if (!Multi(h) || (StyleOf(h) & (ES_AUTOVSCROLL | WS_VSCROLL))) return s.size();
+  std::size_t allowed = std::max<std::size_t>(static_cast<std::size_t>(VisibleLines(h, e)), Lines(h, e).size());
+  auto fits = [&](std::size_t n) {
+    std::string t = e.text;
+    t.replace(a, b - a, s, 0, n);
+    return LinesOf(h, e, t).size() <= allowed;
+  };
+  if (fits(s.size())) return s.size();
+  std::vector<std::size_t> cuts{0};  // character boundaries of s; a line break is one character
+  for (std::size_t i = 0; i < s.size();) cuts.push_back(i = NextChar(s, i));
+  std::size_t lo = 0, hi = cuts.size() - 1;  // cuts[lo] fits, cuts[hi] does not
+  while (hi - lo > 1) {
+    std::size_t mid = (lo + hi) / 2;
+    (fits(cuts[mid]) ? lo : hi) = mid;
+  }
+  return cuts[lo];
+}
+
 // Replaces the selection with s, within the limit: what does not fit is dropped at a character boundary and
-// the parent hears EN_MAXTEXT. Answers whether the text changed.
+// the parent hears EN_MAXTEXT. Input (`notify`) is also held to the lines a multi-line edit may show.
+// Answers whether the text changed.
 bool ReplaceSelection(HWND h, Edit& e, std::string s, bool undoable, bool notify) {
   std::size_t a = std::min(e.anchor, e.caret), b = std::max(e.anchor, e.caret);
   s = Fold(h, std::move(s));
@@ -281,6 +448,13 @@ bool ReplaceSelection(HWND h, Edit& e, std::string s, bool undoable, bool notify
   if (s.size() > room) {
     s.resize(FitBytes(s, room));
     truncated = true;
+  }
+  if (notify) {
+    std::size_t n = FitLines(h, e, a, b, s);
+    if (n < s.size()) {
+      s.resize(n);
+      truncated = true;
+    }
   }
   if (s.empty() && a == b) {
     if (truncated && notify) NotifyParent(h, EN_MAXTEXT);
@@ -299,10 +473,12 @@ bool ReplaceSelection(HWND h, Edit& e, std::string s, bool undoable, bool notify
   return true;
 }
 
-// Replaces the selection by typed text, refused on a read-only edit.
+// Replaces the selection by typed text, refused on a read-only edit. A syllable shown in progress is part of
+// the selection and gives way to what is typed.
 void Type(HWND h, Edit& e, std::string s) {
   if (e.readOnly) return;
   if ((StyleOf(h) & ES_NUMBER) && std::any_of(s.begin(), s.end(), [](char c) { return c < '0' || c > '9'; })) return;
+  e.compLen = 0;
   ReplaceSelection(h, e, std::move(s), true, true);
 }
 
@@ -350,15 +526,11 @@ void Clear(HWND h, Edit& e) {
 }
 
 // ---- input method ----
-void CompositionChanged(HWND h, Edit& e) {
+// The Hangul in progress, shown in place of the selection (or of the syllable shown before) and selected.
+// Shown twice (WM_IME_COMPOSITION, then WM_INTERIM for the same syllable), it changes nothing the second time.
+void ShowComposition(HWND h, Edit& e, const std::string& comp) {
   if (e.readOnly) return;
-  HIMC imc = ImmGetContext(h);
-  std::string comp;
-  if (LONG_PTR n = ImmGetCompositionStringA(imc, GCS_COMPSTR, nullptr, 0); n > 0) {
-    comp.resize(static_cast<std::size_t>(n));
-    ImmGetCompositionStringA(imc, GCS_COMPSTR, comp.data(), static_cast<DWORD>(n));
-  }
-  ImmReleaseContext(h, imc);
+  if (e.compLen && e.compStart <= e.text.size() && e.text.compare(e.compStart, e.compLen, comp) == 0) return;
   bool fresh = e.compLen == 0;
   if (fresh) {
     // A new syllable replaces the selection.
@@ -376,6 +548,23 @@ void CompositionChanged(HWND h, Edit& e) {
   Redraw(h, e);
 }
 
+void CompositionChanged(HWND h, Edit& e) {
+  HIMC imc = ImmGetContext(h);
+  std::string comp;
+  if (LONG_PTR n = ImmGetCompositionStringA(imc, GCS_COMPSTR, nullptr, 0); n > 0) {
+    comp.resize(static_cast<std::size_t>(n));
+    ImmGetCompositionStringA(imc, GCS_COMPSTR, comp.data(), static_cast<DWORD>(n));
+  }
+  ImmReleaseContext(h, imc);
+  ShowComposition(h, e, comp);
+}
+
+// WM_INTERIM's character: lead << 8 | trail, or one byte.
+std::string InterimText(WPARAM w) {
+  if (w > 0xFF) return std::string{static_cast<char>((w >> 8) & 0xFF), static_cast<char>(w & 0xFF)};
+  return w ? std::string(1, static_cast<char>(w)) : std::string();
+}
+
 void DropComposition(HWND h, Edit& e) {
   if (e.compLen == 0) return;
   e.anchor = e.compStart;
@@ -385,17 +574,48 @@ void DropComposition(HWND h, Edit& e) {
 }
 
 // ---- keys ----
+// Words are runs of anything but blanks and tabs (a run of Hangul is a word like any other) within a line
+// as typed. Ctrl+Right goes to the start of the next word, Ctrl+Left to the start of this word or the one
+// before; at either end of a line they go on to the next or the previous line.
+bool IsGap(char c) { return c == ' ' || c == '\t'; }
+std::size_t WordRight(HWND h, const Edit& e, std::size_t pos) {
+  const std::string& t = e.text;
+  auto lines = HardLines(t, Multi(h));
+  std::size_t li = static_cast<std::size_t>(LineOf(lines, pos));
+  const Line& ln = lines[li];
+  if (pos >= ln.end) return li + 1 < lines.size() ? lines[li + 1].start : ln.end;
+  std::size_t i = pos;
+  auto next = [&](std::size_t k) { return std::min(NextChar(t, k), ln.end); };
+  while (i < ln.end && !IsGap(t[i])) i = next(i);
+  while (i < ln.end && IsGap(t[i])) i = next(i);
+  return i;
+}
+std::size_t WordLeft(HWND h, const Edit& e, std::size_t pos) {
+  const std::string& t = e.text;
+  auto lines = HardLines(t, Multi(h));
+  std::size_t li = static_cast<std::size_t>(LineOf(lines, pos));
+  const Line& ln = lines[li];
+  if (pos <= ln.start) return li > 0 ? lines[li - 1].end : 0;
+  std::size_t i = pos;
+  auto prev = [&](std::size_t k) { return std::max(PrevChar(t, k), ln.start); };
+  while (i > ln.start && IsGap(t[prev(i)])) i = prev(i);
+  while (i > ln.start && !IsGap(t[prev(i)])) i = prev(i);
+  return i;
+}
+
 void KeyDown(HWND h, Edit& e, int vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   auto lines = Lines(h, e);
   int li = LineOf(lines, e.caret);
   switch (vk) {
     case VK_LEFT:
-      if (!shift && e.anchor != e.caret) MoveCaret(h, e, std::min(e.anchor, e.caret), false);
+      if (ctrl) MoveCaret(h, e, WordLeft(h, e, e.caret), shift);
+      else if (!shift && e.anchor != e.caret) MoveCaret(h, e, std::min(e.anchor, e.caret), false);
       else MoveCaret(h, e, PrevChar(e.text, e.caret), shift);
       break;
     case VK_RIGHT:
-      if (!shift && e.anchor != e.caret) MoveCaret(h, e, std::max(e.anchor, e.caret), false);
+      if (ctrl) MoveCaret(h, e, WordRight(h, e, e.caret), shift);
+      else if (!shift && e.anchor != e.caret) MoveCaret(h, e, std::max(e.anchor, e.caret), false);
       else MoveCaret(h, e, NextChar(e.text, e.caret), shift);
       break;
     case VK_HOME: MoveCaret(h, e, ctrl ? 0 : lines[li].start, shift); break;
@@ -595,7 +815,65 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case EM_SCROLLCARET:
       ScrollToCaret(h, e);
       InvalidateRect(h, nullptr, true);
+      PlaceCaret(h, e);
+      UpdateScrollBars(h, e);
       return 1;
+    case EM_POSFROMCHAR: {
+      // Only offsets of characters: the end of the text has none.
+      if (w >= e.text.size()) return -1;
+      POINT p = PointOf(h, e, CharStart(e.text, static_cast<std::size_t>(w)));
+      return MAKELPARAM(p.x, p.y);
+    }
+    case EM_CHARFROMPOS: {
+      POINT p{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      RECT rc;
+      GetClientRect(h, rc);
+      if (!rc.Contains(p.x, p.y)) return -1;
+      Hit hit = HitAt(h, e, p);
+      return MAKELPARAM(static_cast<int>(std::min<std::size_t>(hit.offset, 0xFFFF)), Multi(h) ? hit.line : 0);
+    }
+    case EM_SETMARGINS: {
+      auto margin = [&](int given) {
+        if (given != EC_USEFONTINFO) return given;
+        Measure m(h, e);
+        return m.AveCharWidth() / 3;
+      };
+      if (w & EC_LEFTMARGIN) e.leftMargin = margin(LOWORD(static_cast<std::uintptr_t>(l)));
+      if (w & EC_RIGHTMARGIN) e.rightMargin = margin(HIWORD(static_cast<std::uintptr_t>(l)));
+      Redraw(h, e);
+      return 0;
+    }
+    case EM_GETMARGINS: return MAKELPARAM(e.leftMargin, e.rightMargin);
+    case EM_LINESCROLL: {
+      if (!Multi(h)) return 0;
+      int chars = static_cast<int>(w), lines = static_cast<int>(l);
+      int avg = Measure(h, e).AveCharWidth();
+      ScrollTo(h, e, e.firstLine + lines, e.xOffset + chars * avg, true);
+      return 1;
+    }
+    case EM_SCROLL: {
+      if (!Multi(h) || w > SB_PAGEDOWN) return 0;
+      int moved = ScrollTo(h, e, *LineFor(h, e, w, 0), e.xOffset, true);
+      return MAKELPARAM(moved, 1);
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+      // A thumb being dragged moves the text without a notice; the rest are announced.
+      WPARAM code = LOWORD(w);
+      int thumb = HIWORD(w);
+      if (msg == WM_VSCROLL) {
+        if (auto to = LineFor(h, e, code, thumb)) ScrollTo(h, e, *to, e.xOffset, code != SB_THUMBTRACK);
+      } else if (auto to = XFor(h, e, code, thumb)) {
+        ScrollTo(h, e, e.firstLine, *to, code != SB_THUMBTRACK);
+      }
+      return 0;
+    }
+    case WM_CREATE:
+      UpdateScrollBars(h, e);
+      return 0;
+    case WM_SIZE:
+      Redraw(h, e);
+      return 0;
     case EM_GETMODIFY: return e.modified;
     case EM_SETMODIFY:
       e.modified = w != 0;
@@ -707,7 +985,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if ((ep = states.Find(h))) KeyDown(h, *ep, static_cast<int>(w));
       return 0;
     case WM_CHAR:
-      if (ImeProcessChar(h, static_cast<unsigned>(w))) return 0;
+      // The trail byte of a double-byte character is never a key for the input method, whatever it looks like.
+      if (!e.pendingLead && ImeProcessChar(h, static_cast<unsigned>(w))) return 0;
       if ((ep = states.Find(h))) Char(h, *ep, static_cast<unsigned>(w));
       return 0;
     case WM_IME_CHAR:
@@ -723,6 +1002,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_IME_ENDCOMPOSITION:
       DropComposition(h, e);
+      return 0;
+    case WM_INTERIM:
+      ShowComposition(h, e, InterimText(w));
       return 0;
     case WM_SETFOCUS: {
       e.focused = true;
@@ -777,6 +1059,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_SETFONT:
       e.font = static_cast<gdi::HFONT>(w);
       if (l) Redraw(h, e);
+      else UpdateScrollBars(h, e);  // the lines that fit changed with the font
       return 0;
     case WM_GETFONT: return static_cast<LRESULT>(e.font);
     case WM_ENABLE:

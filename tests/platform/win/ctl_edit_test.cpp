@@ -1,8 +1,12 @@
 // EDIT: selection and caret over CP949 double-byte text, the limit under typing and pasting, line access,
-// undo, the clipboard operations, read-only, password and case styles, notices, and messages to a
-// destroyed edit. Korean input through the input method is in ime_hangul_test.cpp. Not covered: pixels.
+// undo, the clipboard operations, read-only, password and case styles, notices, positions and margins,
+// word moves, the edit's own scroll bars and scrolling messages, the line limit without ES_AUTOVSCROLL,
+// and messages to a destroyed edit. Korean input through the input method is in ime_hangul_test.cpp.
+// Pixels are looked at only for the margin; geometry uses the fixed test face (5 x 10 pixel cells).
 #include "ctl_fixture.h"
 #include "platform/sys/cp949.h"
+#include "platform/win/backend.h"
+#include "platform/win/ctl_edit.h"
 
 namespace kv::win::testing {
 namespace {
@@ -331,6 +335,267 @@ TEST_F(Edit, DestroyedEditAnswersZero) {
   for (UINT m : std::vector<UINT>{EM_GETLINECOUNT, EM_CANUNDO, EM_GETLIMITTEXT, WM_GETTEXTLENGTH, EM_SETSEL, WM_PASTE})
     EXPECT_EQ(SendMessage(e, m), 0) << m;
   EXPECT_EQ(GetWindowText(e), "");
+}
+
+// Edits laid out with the test face: a byte is 5 pixels wide, a line 10 high, and the text starts at (1, 1)
+// of the client (the formatting rectangle is the client less one pixel each side).
+class EditGeometry : public CtlTest {
+ protected:
+  void SetUp() override {
+    CtlTest::SetUp();
+    font_ = gdi::CreateFont(-10, 0, 0, 0, 0, false, false, false, 0, 0, 0, 0, 0, gdi::kFakeFace);
+  }
+  void TearDown() override {
+    ShutdownWindowSystem();
+    gdi::DeleteObject(font_);
+    CtlTest::TearDown();
+  }
+  HWND MakeEdit(HWND top, DWORD style, const std::string& text, int w = 120, int h = 24) {
+    HWND e = Make("EDIT", top, 1, style, text.c_str(), 10, 10, w, h);
+    SendMessage(e, WM_SETFONT, static_cast<WPARAM>(font_), 0);
+    return e;
+  }
+  gdi::HFONT font_ = 0;
+};
+
+LRESULT PosFromChar(HWND e, std::size_t i) { return SendMessage(e, EM_POSFROMCHAR, i); }
+LRESULT CharFromPos(HWND e, int x, int y) { return SendMessage(e, EM_CHARFROMPOS, 0, MAKELPARAM(x, y)); }
+
+TEST_F(EditGeometry, PositionsAreByteOffsetsAndNeverInsideACharacter) {
+  HWND top = Top(10, 10, 300, 200);
+  // a b [한 한] [글 글] c: offsets 0 1 2 4 6, length 7.
+  HWND e = MakeEdit(top, ES_AUTOHSCROLL, "ab" + KO("한글") + "c");
+  struct {
+    std::size_t offset;
+    LRESULT want;
+  } from[] = {{0, MAKELPARAM(1, 1)},   {2, MAKELPARAM(11, 1)}, {3, MAKELPARAM(11, 1)},  // 3 is inside 한
+              {4, MAKELPARAM(21, 1)},  {6, MAKELPARAM(31, 1)}, {7, -1}, {100, -1}};     // the end has no character
+  for (const auto& c : from) EXPECT_EQ(PosFromChar(e, c.offset), c.want) << c.offset;
+  struct {
+    int x, y;
+    LRESULT want;
+  } to[] = {{0, 5, MAKELPARAM(0, 0)},  {14, 5, MAKELPARAM(2, 0)},  // nearer the start of 한 than its end
+            {18, 5, MAKELPARAM(4, 0)}, {100, 5, MAKELPARAM(7, 0)},  // past the text: its end
+            {-1, 5, -1},               {10, 30, -1}};               // outside the client
+  for (const auto& c : to) EXPECT_EQ(CharFromPos(e, c.x, c.y), c.want) << c.x << ", " << c.y;
+
+  // Lines of a multi-line edit: the line is the high word; a line break is a character of its line.
+  HWND m = Make("EDIT", top, 2, ES_MULTILINE, ("ab\r\n" + KO("가") + "z").c_str(), 10, 50, 120, 60);
+  SendMessage(m, WM_SETFONT, static_cast<WPARAM>(font_), 0);
+  EXPECT_EQ(PosFromChar(m, 2), MAKELPARAM(11, 1));
+  EXPECT_EQ(PosFromChar(m, 5), MAKELPARAM(1, 11));
+  EXPECT_EQ(PosFromChar(m, 6), MAKELPARAM(11, 11));
+  EXPECT_EQ(CharFromPos(m, 8, 15), MAKELPARAM(6, 1));
+  EXPECT_EQ(CharFromPos(m, 60, 5), MAKELPARAM(2, 0));
+  EXPECT_EQ(CharFromPos(m, 60, 55), MAKELPARAM(7, 1));  // below the last line: the last line
+}
+
+TEST_F(EditGeometry, MarginsMoveTheTextAndItsHitTesting) {
+  HWND top = Top(10, 10, 300, 200);
+  HWND e = MakeEdit(top, ES_AUTOHSCROLL, "ab" + KO("한"));
+  EXPECT_EQ(SendMessage(e, EM_GETMARGINS), 0);
+  SendMessage(e, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(10, 20));
+  EXPECT_EQ(SendMessage(e, EM_GETMARGINS), MAKELPARAM(10, 20));
+  RECT r;
+  SendMessage(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r, (RECT{11, 1, 99, 23}));
+  EXPECT_EQ(PosFromChar(e, 0), MAKELPARAM(11, 1));
+  EXPECT_EQ(PosFromChar(e, 2), MAKELPARAM(21, 1));
+  EXPECT_EQ(CharFromPos(e, 19, 5), MAKELPARAM(2, 0));
+  EXPECT_EQ(CharFromPos(e, 3, 5), MAKELPARAM(0, 0));
+  // The text is drawn from the margin on: nothing of it left of x = 11.
+  UpdateWindow(top);
+  gdi::Image img = headless::WindowImage(e);
+  auto inkIn = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = 1; y < 11; ++y)
+      for (int x = x0; x < x1; ++x) n += img.At(x, y) != img.At(0, 0);
+    return n;
+  };
+  EXPECT_EQ(inkIn(1, 11), 0);
+  EXPECT_GT(inkIn(11, 16), 0);
+  // A margin taken from the font is a third of its average character (5 pixels); only the flagged side changes.
+  SendMessage(e, EM_SETMARGINS, EC_LEFTMARGIN, MAKELPARAM(EC_USEFONTINFO, 0));
+  EXPECT_EQ(SendMessage(e, EM_GETMARGINS), MAKELPARAM(1, 20));
+  // An explicit rectangle keeps the margins inside it.
+  RECT set{5, 2, 80, 22};
+  SendMessage(e, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&set));
+  SendMessage(e, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r, (RECT{6, 2, 60, 22}));
+}
+
+// Ctrl held with an optional Shift around one arrow key.
+void CtrlKey(int vk, bool shift = false) {
+  InjectKey(VK_CONTROL, true);
+  if (shift) InjectKey(VK_SHIFT, true);
+  headless::PressKey(vk);
+  if (shift) InjectKey(VK_SHIFT, false);
+  InjectKey(VK_CONTROL, false);
+  headless::RunUntilIdle();
+}
+
+TEST_F(Edit, CtrlArrowsMoveByWordsWithHangulAsWordCharacters) {
+  HWND top = Top();
+  // a b _ [한] [글] x _ _ c d: words start at 0, 3 and 10; the text ends at 12.
+  HWND e = Make("EDIT", top, 1, ES_AUTOHSCROLL, ("ab " + KO("한글") + "x  cd").c_str());
+  SetFocus(e);
+  struct {
+    std::size_t from;
+    int vk;
+    DWORD to;
+  } moves[] = {{0, VK_RIGHT, 3},  {3, VK_RIGHT, 10}, {10, VK_RIGHT, 12}, {12, VK_RIGHT, 12}, {5, VK_RIGHT, 10},
+               {12, VK_LEFT, 10}, {10, VK_LEFT, 3},  {3, VK_LEFT, 0},    {0, VK_LEFT, 0},    {5, VK_LEFT, 3},
+               {9, VK_LEFT, 3}};
+  for (const auto& m : moves) {
+    SendMessage(e, EM_SETSEL, m.from, m.from);
+    CtrlKey(m.vk);
+    EXPECT_EQ(Sel(e), std::make_pair(m.to, m.to)) << m.from << (m.vk == VK_LEFT ? " left" : " right");
+  }
+  // Shift extends the selection word by word, from where it started.
+  SendMessage(e, EM_SETSEL, 0, 0);
+  CtrlKey(VK_RIGHT, true);
+  EXPECT_EQ(Sel(e), std::make_pair(DWORD{0}, DWORD{3}));
+  CtrlKey(VK_RIGHT, true);
+  EXPECT_EQ(Sel(e), std::make_pair(DWORD{0}, DWORD{10}));
+  CtrlKey(VK_LEFT, true);
+  EXPECT_EQ(Sel(e), std::make_pair(DWORD{0}, DWORD{3}));
+
+  // At the ends of a line the moves go on to the next or previous line.
+  HWND m = Make("EDIT", top, 2, ES_MULTILINE, ("ab\r\n" + KO("가")).c_str(), 10, 40, 120, 60);
+  SetFocus(m);
+  SendMessage(m, EM_SETSEL, 2, 2);
+  CtrlKey(VK_RIGHT);
+  EXPECT_EQ(Sel(m), std::make_pair(DWORD{4}, DWORD{4}));
+  CtrlKey(VK_RIGHT);
+  EXPECT_EQ(Sel(m), std::make_pair(DWORD{6}, DWORD{6}));
+  CtrlKey(VK_LEFT);
+  CtrlKey(VK_LEFT);
+  EXPECT_EQ(Sel(m), std::make_pair(DWORD{2}, DWORD{2}));
+}
+
+std::string NumberedLines(int n) {
+  std::string t;
+  for (int i = 0; i < n; ++i) t += (i ? "\r\nL" : "L") + std::to_string(i);
+  return t;
+}
+
+TEST_F(EditGeometry, VerticalScrollBarFollowsTheFirstLineAndScrollsIt) {
+  HWND top = Top(10, 10, 300, 200);
+  // Twelve lines, five in view (52 - 2 pixels): first lines 0 to 7.
+  HWND e = MakeEdit(top, ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, NumberedLines(12), 120, 52);
+  int lo = -1, hi = -1;
+  ASSERT_TRUE(GetScrollRange(e, SB_VERT, &lo, &hi));
+  EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(0, 7));
+  Watch({WM_COMMAND});
+  struct {
+    WPARAM code;
+    int thumb, first;
+    bool notice;
+  } steps[] = {
+      {SB_LINEDOWN, 0, 1, true},       {SB_PAGEDOWN, 0, 6, true},   {SB_PAGEDOWN, 0, 7, true},
+      {SB_LINEDOWN, 0, 7, false},      {SB_LINEUP, 0, 6, true},     {SB_THUMBTRACK, 3, 3, false},
+      {SB_THUMBPOSITION, 2, 2, true},  {SB_TOP, 0, 0, true},        {SB_BOTTOM, 0, 7, true},
+      {SB_ENDSCROLL, 0, 7, false},
+  };
+  std::vector<Rec> want;
+  for (const auto& s : steps) {
+    SendMessage(e, WM_VSCROLL, MAKEWPARAM(static_cast<int>(s.code), s.thumb), 0);
+    EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE), s.first) << s.code;
+    EXPECT_EQ(GetScrollPos(e, SB_VERT), s.first) << s.code;
+    if (s.notice) want.push_back(Command(top, e, EN_VSCROLL));
+  }
+  EXPECT_MESSAGES(want);
+  EXPECT_EQ(PosFromChar(e, 0), MAKELPARAM(1, -69));  // line 0 is seven lines above the view
+
+  // A press on the bar's lower arrow scrolls one line.
+  SendMessage(e, WM_VSCROLL, SB_TOP);
+  RECT wr;
+  GetWindowRect(e, wr);
+  headless::Click(POINT{wr.right - 3, wr.bottom - 3});
+  headless::RunUntilIdle();
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE), 1);
+
+  // EM_LINESCROLL and EM_SCROLL move it too, within the same limits.
+  EXPECT_EQ(SendMessage(e, EM_LINESCROLL, 0, 3), 1);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 4);
+  SendMessage(e, EM_LINESCROLL, 0, -10);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 0);
+  EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_PAGEDOWN), MAKELPARAM(5, 1));
+  EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_PAGEDOWN), MAKELPARAM(2, 1));
+  EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_LINEDOWN), MAKELPARAM(0, 1));
+  EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_LINEUP), MAKELPARAM(-1, 1));
+  EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_TOP), 0);  // not a code EM_SCROLL takes
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 6);
+
+  // Following the caret moves the bar without a notice; a shorter text brings the range down.
+  Watch({WM_COMMAND});
+  SendMessage(e, EM_SETSEL, 0, 0);
+  SendMessage(e, EM_SCROLLCARET);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 0);
+  SetWindowText(e, NumberedLines(7));
+  ASSERT_TRUE(GetScrollRange(e, SB_VERT, &lo, &hi));
+  EXPECT_EQ(hi, 2);
+  SendMessage(e, EM_SETSEL, 100, 100);
+  SendMessage(e, EM_SCROLLCARET);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 2);
+  for (const Rec& r : R().log) EXPECT_NE(HIWORD(r.w), EN_VSCROLL);
+
+  // A single-line edit does not scroll by lines.
+  HWND one = MakeEdit(top, ES_AUTOHSCROLL, "x");
+  EXPECT_EQ(SendMessage(one, EM_LINESCROLL, 0, 1), 0);
+  EXPECT_EQ(SendMessage(one, EM_SCROLL, SB_LINEDOWN), 0);
+}
+
+TEST_F(EditGeometry, HorizontalScrollBarFollowsTheOffset) {
+  HWND top = Top(10, 10, 300, 200);
+  // One line of 40 bytes (200 pixels) in 118 pixels of view: offsets 0 to 82.
+  HWND e = MakeEdit(top, ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL, std::string(40, 'x'), 120, 40);
+  int lo = -1, hi = -1;
+  ASSERT_TRUE(GetScrollRange(e, SB_HORZ, &lo, &hi));
+  EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(0, 82));
+  Watch({WM_COMMAND});
+  SendMessage(e, WM_HSCROLL, SB_LINERIGHT);
+  EXPECT_EQ(GetScrollPos(e, SB_HORZ), 5);  // one average character
+  EXPECT_EQ(GET_X_LPARAM(PosFromChar(e, 0)), -4);
+  SendMessage(e, WM_HSCROLL, SB_PAGERIGHT);
+  EXPECT_EQ(GetScrollPos(e, SB_HORZ), 82);
+  SendMessage(e, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30));
+  EXPECT_EQ(GetScrollPos(e, SB_HORZ), 30);
+  SendMessage(e, WM_HSCROLL, SB_LEFT);
+  EXPECT_EQ(SendMessage(e, EM_LINESCROLL, 2, 0), 1);  // two characters
+  EXPECT_EQ(GetScrollPos(e, SB_HORZ), 10);
+  EXPECT_MESSAGES(std::vector<Rec>(5, Command(top, e, EN_HSCROLL)));
+  // The caret at the end brings the text into view and the bar along.
+  SendMessage(e, EM_SETSEL, 40, 40);
+  SendMessage(e, EM_SCROLLCARET);
+  EXPECT_GT(GetScrollPos(e, SB_HORZ), 82);
+  EXPECT_EQ(GetScrollPos(e, SB_HORZ), GET_X_LPARAM(PosFromChar(e, 0)) * -1 + 1);
+}
+
+TEST_F(EditGeometry, WithoutAutoVScrollInputStopsAtTheLinesShown) {
+  HWND top = Top(10, 10, 300, 200);
+  // Three lines in view (32 - 2 pixels).
+  HWND fixed = MakeEdit(top, ES_MULTILINE | ES_WANTRETURN, "", 120, 32);
+  HWND grows = MakeEdit(top, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, "", 120, 32);
+  Watch({WM_COMMAND});
+  for (HWND e : {fixed, grows})
+    for (char c : std::string("a\rb\rc\rd")) SendMessage(e, WM_CHAR, static_cast<unsigned char>(c));
+  EXPECT_EQ(GetWindowText(fixed), "a\r\nb\r\ncd");
+  EXPECT_EQ(GetWindowText(grows), "a\r\nb\r\nc\r\nd");
+  int maxText = 0;
+  for (const Rec& r : R().log) maxText += r.l == static_cast<LPARAM>(fixed) && HIWORD(r.w) == EN_MAXTEXT;
+  EXPECT_EQ(maxText, 1);
+  // A replacement keeps the head that fits, never half a line break or half a character.
+  SetWindowText(fixed, "");
+  Replace(fixed, "1\r\n2\r\n3" + KO("셋") + "\r\n4");
+  EXPECT_EQ(GetWindowText(fixed), "1\r\n2\r\n3" + KO("셋"));
+  // WM_SETTEXT is not input: it may hold more lines than are shown, and the text can still be edited.
+  SetWindowText(fixed, "1\r\n2\r\n3\r\n4\r\n5");
+  SendMessage(fixed, EM_SETSEL, 0, 0);
+  SendMessage(fixed, WM_CHAR, 'z');
+  EXPECT_EQ(GetWindowText(fixed), "z1\r\n2\r\n3\r\n4\r\n5");
+  SendMessage(fixed, WM_CHAR, '\r');
+  EXPECT_EQ(GetWindowText(fixed), "z1\r\n2\r\n3\r\n4\r\n5");
 }
 
 }  // namespace
