@@ -375,6 +375,377 @@ TEST_F(OnewayAnovaTest, BlockDesignPairedBonferroniUsesTheSizeOfT) {
   EXPECT_EQ(text.find("() Mark", bon), std::string::npos);
 }
 
+TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
+  // Unequal groups whose means differ and whose spreads differ: Scheffe, Bonferroni and Welch all print.
+  // R: a <- c(10, 11, 12, 11, 10, 12); b <- c(14, 15, 13, 14, 16); cc <- c(13, 29, 16, 27, 11, 24, 20);
+  //    y <- c(a, b, cc); g <- factor(rep(c("A", "B", "C"), c(6, 5, 7)));
+  //    anova(lm(y ~ g)): 2 / 269.24 / 134.62 / F 6.7043 / p 0.008314; 15 / 301.20 / 20.08; qf(.95, 2, 15) = 3.6823;
+  //    per group mean, sd, sd / sqrt(n), mean -/+ qt(.975, n - 1) * sd / sqrt(n):
+  //    A 11 0.894427 0.365148 10.061 .. 11.939; B 14.4 1.140175 0.509902 12.984 .. 15.816;
+  //    C 20 6.976150 2.636737 13.548 .. 26.452.
+  //    TukeyHSD(aov(y ~ g)) diff: B-A 3.4, C-A 9.0, C-B 5.6 (the page prints mean_j - mean_i: -3.40, -9.00, -5.60).
+  //    Scheffe by hand, se <- sqrt(20.08 * (1/ni + 1/nj)), the printed F 3.68:
+  //      pf((abs(d) / se)^2 / 2, 2, 15, lower = FALSE): B-A 0.473968, C-A 0.009188, C-B 0.136846;
+  //      d -/+ sqrt(2 * 3.68) * se: (-10.761, 3.961), (-15.763, -2.237), (-12.718, 1.518).
+  //    Bonferroni: pairwise.t.test(y, g, p.adjust = "bonferroni", pool.sd = TRUE): B-A 0.688130, C-A 0.007716,
+  //      C-B 0.149202; the system triples the 4-decimal P: 3 * round(2 * pt(-abs(d) / se, 15), 4) =
+  //      0.6882, 0.0078, 0.1491; d -/+ qt(1 - 0.05 / 6, 15) * se (2.693739): (-10.709, 3.909), (-15.716, -2.284),
+  //      (-12.668, 1.468).
+  //    bartlett.test(y ~ g): K = 19.926, p = 4.71e-05; qchisq(.95, 2) = 5.991;
+  //    Levene anova(lm(abs(y - ave(y, g)) ~ g)): F = 11.912, p = 0.000799.
+  //    ow <- oneway.test(y ~ g, var.equal = FALSE): F = 17.7492, denom df = 8.9702;
+  //    pf(ow$statistic, 2, round(ow$parameter[2]), lower = FALSE) = 0.000753; qf(.95, 2, 9) = 4.2565.
+  //    shapiro.test(a): W = 0.85319, p = 0.167; (b): W = 0.96086, p = 0.814; (cc): W = 0.94225, p = 0.659.
+  const std::vector<double> a{10, 11, 12, 11, 10, 12}, b{14, 15, 13, 14, 16}, c3{13, 29, 16, 27, 11, 24, 20};
+  struct Case {
+    int lang;
+    const char* subtitle;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2, "Y and G ( A To C )",
+       "                    Analysis of Variance (ANOVA) test\n"
+       "\n"
+       "Y and G ( A To C )\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "One Way Analysis of Variance\n"
+       "\n"
+       "Source          Degree           Sum Squares        Variance         Ratio\n"
+       "\n"
+       "Among groups       2                269.24           134.62           6.70\n"
+       "Within groups     15                301.20            20.08\n"
+       "Total             17                570.44\n"
+       "\n"
+       "Significance (0.05): F = 3.68                          P Value:  P = 0.0083\n"
+       "\n"
+       "Decision: All group means are not equal.\n"
+       "\n"
+       "\n"
+       "                          Descriptive Statistics\n"
+       "------------------------------------------------------------------------------------\n"
+       "Group       Number         Mean          S.D.         S.E.          95% CI\n"
+       "\n"
+       " A             6          11.00          0.89         0.37          10.06 ~ 11.94\n"
+       " B             5          14.40          1.14         0.51          12.98 ~ 15.82\n"
+       " C             7          20.00          6.98         2.64          13.55 ~ 26.45\n"
+       "\n"
+       "\n"
+       "[Scheffe's Multiple Comparison]\n"
+       "\n"
+       "Groups   : A                              B                              C                             \n"
+       "A         \n"
+       "          \n"
+       "B          0.4740                        \n"
+       "           (-3.40, -10.76~3.96)          \n"
+       "C          0.0092*                        0.1368                        \n"
+       "           (-9.00, -15.76~-2.24)          (-5.60, -12.72~1.52)          \n"
+       "\n"
+       "*  Mark: Probability P < 0.05\n"
+       "() Mark: Mean difference, 95% Confidence interval\n"
+       "\n"
+       "\n"
+       "[Bonferroni's Multiple Comparison]\n"
+       "\n"
+       "Groups   : A                              B                              C                             \n"
+       "A         \n"
+       "          \n"
+       "B          0.6882                        \n"
+       "           (-3.40, -10.71~3.91)          \n"
+       "C          0.0078*                        0.1491                        \n"
+       "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n"
+       "\n"
+       "* Mark: Probability P < 0.05\n"
+       "() Mark: Mean difference, 95% Confidence interval\n"
+       "\n"
+       "\n"
+       "[Test of Homogeneity of Variances]\n"
+       "\n"
+       "Bartlett test  P = 0.0000                          (α= 0.05): x²= 5.991\n"
+       "Decision: The variances are significantly different.\n"
+       "\n"
+       "Levene test    P = 0.0008                          F = 11.9119\n"
+       "Decision: The variances are significantly different.\n"
+       "\n"
+       "\n"
+       "[Welch Test for Unequal Variance]\n"
+       "\n"
+       "Welch F ratio      : F = 17.7492   df1=2, df2=8.9702\n"
+       "Significance (0.05): F = 4.26                     P Value:  P = 0.0008\n"
+       "Decision: All group means are not equal.\n"
+       "\n"
+       "\n"
+       "[Normality Test]\n"
+       "\n"
+       "Group: A\n"
+       "Shapiro-Wilk W = 0.8532                           P Value:  P = 0.1670\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "Group: B\n"
+       "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "Group: C\n"
+       "Shapiro-Wilk W = 0.9422                           P Value:  P = 0.6590\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "\n"
+      },
+      {1, "Y 와 G ( A 부터 C )",
+       "                    Analysis of Variance (ANOVA) test\n"
+       "\n"
+       "Y 와 G ( A 부터 C )\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "일 원 분 산 분 석\n"
+       "\n"
+       "변동요인        자유도            제 곱 합           분  산         분산비\n"
+       "\n"
+       "집단간 (처리)      2                269.24           134.62           6.70\n"
+       "집단내 (오차)     15                301.20            20.08\n"
+       "합  계            17                570.44\n"
+       "\n"
+       "유의수준 (α= 0.05): F = 3.68                          확  률:  P = 0.0083\n"
+       "\n"
+       "결  론: 집단들 간의 평균값이 동일하지 않습니다.\n"
+       "\n"
+       "\n"
+       "                              기 술 통 계 표\n"
+       "------------------------------------------------------------------------------------\n"
+       "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
+       "\n"
+       " A             6          11.00          0.89         0.37          10.06 ~ 11.94\n"
+       " B             5          14.40          1.14         0.51          12.98 ~ 15.82\n"
+       " C             7          20.00          6.98         2.64          13.55 ~ 26.45\n"
+       "\n"
+       "\n"
+       "[Scheffe 다중비교]\n"
+       "\n"
+       "집 단 명 : A                              B                              C                             \n"
+       "A         \n"
+       "          \n"
+       "B          0.4740                        \n"
+       "           (-3.40, -10.76~3.96)          \n"
+       "C          0.0092*                        0.1368                        \n"
+       "           (-9.00, -15.76~-2.24)          (-5.60, -12.72~1.52)          \n"
+       "\n"
+       "*  표시: 검정확률 P < 0.05\n"
+       "() 표시: 평균차, 95% 신뢰구간\n"
+       "\n"
+       "\n"
+       "[Bonferroni 다중비교]\n"
+       "\n"
+       "집 단 명 : A                              B                              C                             \n"
+       "A         \n"
+       "          \n"
+       "B          0.6882                        \n"
+       "           (-3.40, -10.71~3.91)          \n"
+       "C          0.0078*                        0.1491                        \n"
+       "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n"
+       "\n"
+       "* 표시: 검정확률 P < 0.05\n"
+       "() 표시: 평균차, 95% 신뢰구간\n"
+       "\n"
+       "\n"
+       "[등분산성 검정]\n"
+       "\n"
+       "Bartlett test  P = 0.0000                        (α= 0.05): x²= 5.991\n"
+       "결  론: 집단 간의 분산이 다릅니다.\n"
+       "\n"
+       "Levene test    P = 0.0008                        F = 11.9119\n"
+       "결  론: 집단 간의 분산이 다릅니다.\n"
+       "\n"
+       "\n"
+       "[Welch Test for Unequal Variance]\n"
+       "\n"
+       "Welch F ratio      : F = 17.7492   df1=2, df2=8.9702\n"
+       "유의수준 (α= 0.05): F = 4.26                     확  률:  P = 0.0008\n"
+       "결  론: 집단들 간의 평균값이 동일하지 않습니다.\n"
+       "\n"
+       "\n"
+       "[정규분포 검정]\n"
+       "\n"
+       "집단변수: A\n"
+       "Shapiro-Wilk W = 0.8532                           확  률:  P = 0.1670\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "집단변수: B\n"
+       "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "집단변수: C\n"
+       "Shapiro-Wilk W = 0.9422                           확  률:  P = 0.6590\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "\n"
+      },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    const auto page = ANOVAPAGE({a, b, c3}, {"A", "B", "C"}, "", kv::sys::Utf8ToCp949(c.subtitle));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(Text(*page), c.want);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(OnewayAnovaTest, BlockComparisonsWholePageInBothLanguages) {
+  // Treatments whose means differ: the paired Bonferroni matrix alone, without intervals.
+  // R: y <- c(t1, t2, t3); tr <- factor(rep(c("T1", "T2", "T3"), each = 6)); bl <- factor(rep(1:6, 3));
+  //    anova(lm(y ~ tr + bl)): tr 2 / 44.111 / 22.0556 / F 68.448 / p 1.46e-06; bl 5 / 39.111 / 7.8222;
+  //    residual 10 / 3.222 / 0.3222; qf(.95, 2, 10) = 4.1028;
+  //    per treatment mean, sd, sd / sqrt(6), mean -/+ qt(.975, 5) * sd / sqrt(6): T1 12.5 1.870829 0.763763
+  //    10.537 .. 14.463; T2 14.5 (the same spread) 12.537 .. 16.463; T3 10.666667 1.211060 0.494413 9.396 .. 11.938.
+  //    pairwise.t.test(y, tr, paired = TRUE, p.adjust = "bonferroni"): T2-T1 0.001720, T3-T1 0.005683,
+  //    T3-T2 0.000639; the system triples the 4-decimal P of t.test(ti, tj, paired = TRUE):
+  //    3 * 0.0006 = 0.0018, 3 * 0.0019 = 0.0057, 3 * 0.0002 = 0.0006.
+  //    bartlett.test(y ~ tr): K = 1.0288, p = 0.5979; Levene anova(lm(abs(y - ave(y, tr)) ~ tr)): F = 0.8036,
+  //    p = 0.4661; shapiro.test(t1) and (t2): W = 0.981889, p = 0.960555; (t3): W = 0.906700, p = 0.415044.
+  const std::vector<double> t1{10, 12, 11, 14, 13, 15}, t2{12, 14, 13, 15, 16, 17}, t3{9, 10, 10, 12, 11, 12};
+  struct Case {
+    int lang;
+    const char* subtitle;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2, "Variable: T1 To T3",
+       "                    Analysis of Variance (ANOVA) test\n"
+       "\n"
+       "Variable: T1 To T3\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "Two Way ANOVA\n"
+       "\n"
+       "Source          Degree           Sum Squares        Variance         Ratio\n"
+       "\n"
+       "Treatments         2                 44.11            22.06          68.45\n"
+       "Blocks             5                 39.11             7.82\n"
+       "Residual          10                  3.22             0.32\n"
+       "Total             17                 86.44\n"
+       "\n"
+       "Significance (0.05): F = 4.10                          P Value:  P = 0.0000\n"
+       "Decision: All group means are not equal.\n"
+       "\n"
+       "\n"
+       "                          Descriptive Statistics\n"
+       "------------------------------------------------------------------------------------\n"
+       "Group       Number         Mean          S.D.         S.E.          95% CI\n"
+       "\n"
+       " T1            6          12.50          1.87         0.76          10.54 ~ 14.46\n"
+       " T2            6          14.50          1.87         0.76          12.54 ~ 16.46\n"
+       " T3            6          10.67          1.21         0.49           9.40 ~ 11.94\n"
+       "\n"
+       "\n"
+       "[Bonferroni's Multiple Comparison]\n"
+       "\n"
+       "Groups   : T1                             T2                             T3                            \n"
+       "T1        \n"
+       "T2         0.0018*                       \n"
+       "T3         0.0057*                        0.0006*                       \n"
+       "\n"
+       "* Mark: Probability P < 0.05\n"
+       "\n"
+       "\n"
+       "[Test of Homogeneity of Variances]\n"
+       "\n"
+       "Bartlett test  P = 0.5979                          (α= 0.05): x²= 5.991\n"
+       "Decision: The variances are not significantly different.\n"
+       "\n"
+       "Levene test    P = 0.4661                          F = 0.8036\n"
+       "Decision: The variances are not significantly different.\n"
+       "\n"
+       "\n"
+       "[Normality Test]\n"
+       "\n"
+       "Group: T1\n"
+       "Shapiro-Wilk W = 0.9819                           P Value:  P = 0.9606\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "Group: T2\n"
+       "Shapiro-Wilk W = 0.9819                           P Value:  P = 0.9606\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "Group: T3\n"
+       "Shapiro-Wilk W = 0.9067                           P Value:  P = 0.4150\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "\n"
+      },
+      {1, "변 수 명: T1 부터 T3",
+       "                    Analysis of Variance (ANOVA) test\n"
+       "\n"
+       "변 수 명: T1 부터 T3\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "이원 분산 분석 (무작위구역설계)\n"
+       "\n"
+       "변동요인        자유도            제 곱 합           분  산         분산비\n"
+       "\n"
+       "처  리             2                 44.11            22.06          68.45\n"
+       "구  역             5                 39.11             7.82\n"
+       "오  차            10                  3.22             0.32\n"
+       "합  계            17                 86.44\n"
+       "\n"
+       "유의수준 (α= 0.05): F = 4.10                          확  률:  P = 0.0000\n"
+       "결  론: 집단들 간의 평균값이 동일하지 않습니다.\n"
+       "\n"
+       "\n"
+       "                              기 술 통 계 표\n"
+       "------------------------------------------------------------------------------------\n"
+       "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
+       "\n"
+       " T1            6          12.50          1.87         0.76          10.54 ~ 14.46\n"
+       " T2            6          14.50          1.87         0.76          12.54 ~ 16.46\n"
+       " T3            6          10.67          1.21         0.49           9.40 ~ 11.94\n"
+       "\n"
+       "\n"
+       "[Bonferroni 다중비교]\n"
+       "\n"
+       "집 단 명 : T1                             T2                             T3                            \n"
+       "T1        \n"
+       "T2         0.0018*                       \n"
+       "T3         0.0057*                        0.0006*                       \n"
+       "\n"
+       "* 표시: 검정확률 P < 0.05\n"
+       "\n"
+       "\n"
+       "[등분산성 검정]\n"
+       "\n"
+       "Bartlett test  P = 0.5979                        (α= 0.05): x²= 5.991\n"
+       "결  론: 집단 간의 분산이 동일합니다.\n"
+       "\n"
+       "Levene test    P = 0.4661                        F = 0.8036\n"
+       "결  론: 집단 간의 분산이 동일합니다.\n"
+       "\n"
+       "\n"
+       "[정규분포 검정]\n"
+       "\n"
+       "집단변수: T1\n"
+       "Shapiro-Wilk W = 0.9819                           확  률:  P = 0.9606\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "집단변수: T2\n"
+       "Shapiro-Wilk W = 0.9819                           확  률:  P = 0.9606\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "집단변수: T3\n"
+       "Shapiro-Wilk W = 0.9067                           확  률:  P = 0.4150\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "\n"
+      },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    const auto page = ANOVAPAGE({t1, t2, t3}, {"T1", "T2", "T3"}, "Y", kv::sys::Utf8ToCp949(c.subtitle));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(Text(*page), c.want);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(OnewayAnovaTest, KoreanHeads) {
   Lang(1);
   const auto page = ANOVAPAGE({kA, kB, kC}, {"A", "B", "C"}, "", "Y 와 G ( A 부터 C )");
