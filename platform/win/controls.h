@@ -169,15 +169,41 @@ enum : UINT { PBM_SETRANGE = 0x0401, PBM_SETPOS = 0x0402, PBM_DELTAPOS = 0x0403,
               PBM_STEPIT = 0x0405, PBM_SETRANGE32 = 0x0406, PBM_GETRANGE = 0x0407, PBM_GETPOS = 0x0408 };
 
 // ---- tool tips ("tooltips_class32") ----
-enum : UINT { TTM_ACTIVATE = 0x0401, TTM_ADDTOOLA = 0x0404, TTM_DELTOOLA = 0x0405, TTM_GETTEXTA = 0x040B,
-              TTM_UPDATETIPTEXTA = 0x040C, TTM_GETTOOLCOUNT = 0x040D, TTM_POP = 0x041C };
-constexpr UINT TTF_IDISHWND = 0x1, TTF_SUBCLASS = 0x10;
+enum : UINT { TTM_ACTIVATE = 0x0401, TTM_SETDELAYTIME = 0x0403, TTM_ADDTOOLA = 0x0404, TTM_DELTOOLA = 0x0405,
+              TTM_NEWTOOLRECTA = 0x0406, TTM_RELAYEVENT = 0x0407, TTM_GETTEXTA = 0x040B,
+              TTM_UPDATETIPTEXTA = 0x040C, TTM_GETTOOLCOUNT = 0x040D, TTM_GETDELAYTIME = 0x0415,
+              TTM_SETMAXTIPWIDTH = 0x0418, TTM_GETMAXTIPWIDTH = 0x0419, TTM_POP = 0x041C };
+constexpr UINT TTF_IDISHWND = 0x1, TTF_SUBCLASS = 0x10, TTF_DI_SETITEM = 0x8000;
+// TTM_SETDELAYTIME's wParam: which delay; lParam's low word the milliseconds, -1 for the default.
+// TTDT_AUTOMATIC sets all three from one value (initial v, auto-pop 10 v, reshow v / 5).
+enum : WPARAM { TTDT_AUTOMATIC = 0, TTDT_RESHOW = 1, TTDT_AUTOPOP = 2, TTDT_INITIAL = 3 };
+// Notices a tip sends its tool's window (TOOLINFO::hwnd) as WM_NOTIFY(tool id, NMHDR*).
+enum : UINT { TTN_GETDISPINFOA = static_cast<UINT>(-520), TTN_SHOW = static_cast<UINT>(-521),
+              TTN_POP = static_cast<UINT>(-522) };
+struct NMHDR {
+  HWND hwndFrom = 0;
+  UINT_PTR idFrom = 0;
+  UINT code = 0;
+};
+// A tool whose text is this asks its window for the text (TTN_GETDISPINFOA) each time the tip shows.
+inline const char* const LPSTR_TEXTCALLBACK = reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1));
 struct TOOLINFO {
   UINT uFlags = 0;
-  HWND hwnd = 0;        // the window that holds the tool
+  HWND hwnd = 0;        // the window that holds the tool, and hears its notices
   UINT_PTR uId = 0;     // the tool's window when TTF_IDISHWND, else an id
   RECT rect;            // the tool's area in hwnd's client (ignored with TTF_IDISHWND)
-  const char* lpszText = nullptr;  // CP949; TTM_GETTEXTA copies into it (80 bytes at most)
+  const char* lpszText = nullptr;  // CP949 or LPSTR_TEXTCALLBACK; TTM_GETTEXTA copies into it (80 bytes at most)
+  LPARAM lParam = 0;    // the program's own value, passed back with TTN_GETDISPINFOA
+};
+// TTN_GETDISPINFOA: the window answers with lpszText, or copies into szText; TTF_DI_SETITEM in uFlags
+// makes the tip keep the text and stop asking.
+struct NMTTDISPINFO {
+  NMHDR hdr;
+  const char* lpszText = nullptr;
+  char szText[80] = {};
+  HINSTANCE hinst = 0;
+  UINT uFlags = 0;
+  LPARAM lParam = 0;
 };
 // CREATETOOLTIP's behaviour: a tool tip over the whole of hWnd showing text (CP949); answers the tip window.
 HWND CreateToolTip(HWND hWnd, std::string_view text);
