@@ -117,6 +117,8 @@ void Deliver(Context& c, HWND h, const std::string& result, const std::string& i
     if (!wasComposing && result.empty()) SendMessage(h, WM_IME_STARTCOMPOSITION);
     c.composer = h;
     SendMessage(h, WM_IME_COMPOSITION, CharCode(inProgress), GCS_COMPSTR);
+    // The Korean input method also tells the interim character by itself, after the composition.
+    if (IsWindow(h)) SendMessage(h, WM_INTERIM, CharCode(inProgress), 1);
   } else if (wasComposing || !result.empty()) {
     c.composer = 0;
     SendMessage(h, WM_IME_ENDCOMPOSITION);

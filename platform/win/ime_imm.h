@@ -6,7 +6,8 @@
 // mode and the composition in progress. In Hangul mode a window procedure hands its typed characters to
 // ImeProcessChar, which composes Hangul with the 2-set (dubeolsik) layout and delivers to that window:
 //   WM_IME_STARTCOMPOSITION             when a composition begins;
-//   WM_IME_COMPOSITION(ch, GCS_COMPSTR)  each time the syllable in progress changes (ch its two bytes);
+//   WM_IME_COMPOSITION(ch, GCS_COMPSTR)  each time the syllable in progress changes (ch its two bytes),
+//   then WM_INTERIM(ch, 1)               the Korean input method's interim character, for the same syllable;
 //   WM_IME_COMPOSITION(ch, GCS_RESULTSTR) then WM_IME_CHAR(lead << 8 | trail) per finished syllable;
 //   WM_IME_ENDCOMPOSITION               when nothing is left in progress.
 // All texts are CP949; a syllable or a lone jamo is one double-byte character.

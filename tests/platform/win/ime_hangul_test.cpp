@@ -1,6 +1,7 @@
 // The input method: contexts shared by a top-level window and its children, conversion modes, Hangul
-// composed from keys with the 2-set layout into an EDIT, the composition messages in order, completion on
-// focus loss, the composition string calls, and no input method at all.
+// composed from keys with the 2-set layout into an EDIT, the composition messages in order (WM_INTERIM
+// among them), completion on focus loss, the composition string calls, no input method at all, and the
+// default procedure's WM_IME_CHAR.
 #include "ctl_fixture.h"
 #include "platform/sys/cp949.h"
 
@@ -85,6 +86,91 @@ TEST_F(Ime, CompositionMessagesInOrder) {
       {e, WM_IME_ENDCOMPOSITION, 0, 0, true},
   }));
   EXPECT_EQ(GetWindowText(e), KO("한") + "1");
+}
+
+WPARAM Code(const char* utf8) {
+  std::string s = KO(utf8);
+  return static_cast<WPARAM>((static_cast<unsigned char>(s[0]) << 8) | static_cast<unsigned char>(s[1]));
+}
+
+TEST_F(Ime, InterimCharacterFollowsEachCompositionAndChangesNothingMore) {
+  HWND top = Top();
+  HWND e = Make("EDIT", top, 1, ES_AUTOHSCROLL);
+  SetFocus(e);
+  SetMode(e, IME_CMODE_HANGUL);
+  static WNDPROC editProc = nullptr;
+  editProc = SetWindowProc(e, [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_IME_COMPOSITION || m == WM_INTERIM || m == WM_IME_CHAR) R().log.push_back(Rec{h, m, w, l, InSendMessage()});
+    return CallWindowProc(editProc, h, m, w, l);
+  });
+  R().log.clear();
+  R().watched = {WM_NULL};
+  for (char c : std::string("gkr")) SendMessage(e, WM_CHAR, static_cast<unsigned char>(c));
+  EXPECT_MESSAGES((std::vector<Rec>{
+      {e, WM_IME_COMPOSITION, Code("ㅎ"), GCS_COMPSTR, true},
+      {e, WM_INTERIM, Code("ㅎ"), 1, true},
+      {e, WM_IME_COMPOSITION, Code("하"), GCS_COMPSTR, true},
+      {e, WM_INTERIM, Code("하"), 1, true},
+      {e, WM_IME_COMPOSITION, Code("학"), GCS_COMPSTR, true},
+      {e, WM_INTERIM, Code("학"), 1, true},
+  }));
+  // One change per key: the interim character repeats what the composition showed.
+  Watch({WM_COMMAND});
+  SendMessage(e, WM_CHAR, 'k');  // 학 + ㅏ: 하 finished, 가 in progress
+  EXPECT_EQ(GetWindowText(e), KO("하가"));
+  int changes = 0;
+  for (const Rec& r : R().log) changes += HIWORD(r.w) == EN_CHANGE;
+  EXPECT_EQ(changes, 2);  // 하 typed in place of 학, then 가 shown; WM_INTERIM adds none
+}
+
+TEST_F(Ime, InterimCharacterAloneIsShownInPlaceUntilTheCharacterArrives) {
+  // The old Korean input method's way: interim characters, then the finished one as two WM_CHARs.
+  HWND top = Top();
+  HWND e = Make("EDIT", top, 1, ES_AUTOHSCROLL, "x");
+  SendMessage(e, EM_SETSEL, 1, 1);
+  DWORD a = 0, b = 0;
+  auto sel = [&] {
+    SendMessage(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    return std::make_pair(a, b);
+  };
+  SendMessage(e, WM_INTERIM, Code("ㄱ"), 1);
+  EXPECT_EQ(GetWindowText(e), "x" + KO("ㄱ"));
+  EXPECT_EQ(sel(), std::make_pair(DWORD{1}, DWORD{3}));
+  SendMessage(e, WM_INTERIM, Code("가"), 1);
+  EXPECT_EQ(GetWindowText(e), "x" + KO("가"));
+  EXPECT_EQ(sel(), std::make_pair(DWORD{1}, DWORD{3}));
+  std::string done = KO("각");
+  SendMessage(e, WM_CHAR, static_cast<unsigned char>(done[0]));
+  SendMessage(e, WM_CHAR, static_cast<unsigned char>(done[1]));
+  EXPECT_EQ(GetWindowText(e), "x" + done);
+  EXPECT_EQ(sel(), std::make_pair(DWORD{3}, DWORD{3}));
+  SendMessage(e, WM_CHAR, 'y');
+  EXPECT_EQ(GetWindowText(e), "x" + done + "y");
+}
+
+TEST_F(Ime, TrailBytesThatLookLikeLettersAreNotComposed) {
+  HWND top = Top();
+  HWND e = Make("EDIT", top, 1, ES_AUTOHSCROLL);
+  SetFocus(e);
+  SetMode(e, IME_CMODE_HANGUL);
+  // 갵 is 0x81 0x61 in CP949: in Hangul mode its trail byte 'a' must not become ㅁ.
+  headless::TypeChars(KO("갵") + KO("똠"));
+  headless::RunUntilIdle();
+  EXPECT_EQ(GetWindowText(e), KO("갵") + KO("똠"));
+}
+
+TEST_F(Ime, DefaultProcedureTurnsImeCharIntoChars) {
+  HWND top = Top();
+  Watch({WM_CHAR});
+  std::string han = KO("한");
+  SendMessage(top, WM_IME_CHAR, Code("한"), 1);
+  SendMessage(top, WM_IME_CHAR, 'A', 1);
+  headless::RunUntilIdle();
+  EXPECT_MESSAGES((std::vector<Rec>{
+      {top, WM_CHAR, static_cast<unsigned char>(han[0]), 1, false},
+      {top, WM_CHAR, static_cast<unsigned char>(han[1]), 1, false},
+      {top, WM_CHAR, 'A', 1, false},
+  }));
 }
 
 TEST_F(Ime, BackspaceTakesBackOneJamo) {
