@@ -124,4 +124,11 @@ void KV_ENG32(HWND window) {
   IMMRESCONTXT(h, imc);
 }
 
+bool KV_CHANGETXT(TCaptionHolder& oWnd, std::string_view cText) {
+  oWnd.SetCaptionText(cText);
+  return KV_CHANGETXT(oWnd.CaptionWindow(), cText);
+}
+
+bool KV_CHANGETXT(HWND hWnd, std::string_view cText) { return hWnd && win::SetWindowText(hWnd, cText); }
+
 }  // namespace kv::controls

@@ -51,4 +51,18 @@ void KV_ENG32(HWND window = 0);
 inline void KV_HAN(HWND window = 0) { KV_HAN32(window); }
 inline void KV_ENG(HWND window = 0) { KV_ENG32(window); }
 
+// What a window object keeps of its caption. The window classes implement it, so that KV_CHANGETXT changes
+// the caption they remember as well as the one on screen.
+class TCaptionHolder {
+ public:
+  virtual ~TCaptionHolder() = default;
+  virtual HWND CaptionWindow() const = 0;                   // 0 while the window does not exist
+  virtual void SetCaptionText(std::string_view cText) = 0;  // CP949
+};
+// Sets a window's caption (CP949) in the window object and on screen. The object takes it even when its
+// window is not there (yet); answers whether the window took it.
+bool KV_CHANGETXT(TCaptionHolder& oWnd, std::string_view cText);
+// The same for a window known only by its handle.
+bool KV_CHANGETXT(HWND hWnd, std::string_view cText);
+
 }  // namespace kv::controls

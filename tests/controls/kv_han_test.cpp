@@ -1,6 +1,6 @@
 // Input-mode switching: KV_ISHAN32 after KV_HAN32 and KV_ENG32, the active window's context shared by a
 // field, no input method, the full-shape mode read as its whole low byte, the composition hand-over through
-// the wrappers, and the alert of a failed library load.
+// the wrappers, the alert of a failed library load, and KV_CHANGETXT on the object and on screen.
 #include "controls/kv_han.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/ctl_fixture.h"
@@ -115,6 +115,38 @@ TEST_F(KvHan, FailedLoadAlertsAndAnswersNothing) {
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.front().text, "Error code: 2 loading IMM32.DLL");
   EXPECT_EQ(boxes.size(), 4u);  // one per call: the first, then context, status and release in KV_ISHAN32
+}
+
+// A window object as far as its caption goes.
+class FakeWindow : public TCaptionHolder {
+ public:
+  explicit FakeWindow(HWND h) : h_(h) {}
+  HWND CaptionWindow() const override { return h_; }
+  void SetCaptionText(std::string_view cText) override { cCaption = std::string(cText); }
+  std::string cCaption = "old";
+
+ private:
+  HWND h_;
+};
+
+TEST_F(KvHan, ChangeTxtSetsTheCaptionOnTheObjectAndOnScreen) {
+  HWND top = Top();
+  FakeWindow oWnd(top);
+  std::string caption = KO("인쇄 미리보기") + " 2/5";
+  EXPECT_TRUE(KV_CHANGETXT(oWnd, caption));
+  EXPECT_EQ(oWnd.cCaption, caption);
+  EXPECT_EQ(GetWindowText(top), caption);
+  // A window known by its handle alone.
+  EXPECT_TRUE(KV_CHANGETXT(top, "Wait please..."));
+  EXPECT_EQ(GetWindowText(top), "Wait please...");
+  // An object whose window is not there keeps the caption for when it is made; nothing else happens.
+  FakeWindow notYet(0);
+  EXPECT_FALSE(KV_CHANGETXT(notYet, caption));
+  EXPECT_EQ(notYet.cCaption, caption);
+  DestroyWindow(top);
+  FakeWindow gone(top);
+  EXPECT_FALSE(KV_CHANGETXT(gone, "x"));
+  EXPECT_EQ(gone.cCaption, "x");
 }
 
 }  // namespace
