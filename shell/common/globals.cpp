@@ -9,6 +9,7 @@ std::string NOW_DRIVE;
 double SYS_MIS = 0;
 int VAR_NUM = 0;
 std::vector<std::string> AVAR;
+std::vector<std::vector<std::string>> AVAR2;
 std::string CRDDDRIVER;
 std::string CFORMATDATE;
 std::string CYESLOGIC;
@@ -28,6 +29,7 @@ void RESETGLOBALS() {
   SYS_MIS = 0;
   VAR_NUM = 0;
   AVAR.clear();
+  AVAR2.clear();
   CRDDDRIVER.clear();
   CFORMATDATE.clear();
   CYESLOGIC.clear();

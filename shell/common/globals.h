@@ -19,6 +19,11 @@ extern std::string NOW_DRIVE;        // data folder with a trailing "/" ([Path] 
 extern double SYS_MIS;               // missing-value code ([Missing] Miss Value); may hold a fraction
 extern int VAR_NUM;                  // count of the fields chosen in the variable-selection dialog
 extern std::vector<std::string> AVAR;  // the chosen field names (empty: the user cancelled)
+// The array form of a selection whose answer is made of arrays: KVXASK("mregr") answers
+// {numeric predictors, character predictors} here, either list possibly empty but not both. AVAR then
+// holds every name of those arrays in order, so that an empty AVAR still means cancel everywhere.
+// Emptied with AVAR by every selection; empty after any keyword whose answer is a plain list.
+extern std::vector<std::vector<std::string>> AVAR2;
 extern std::string CRDDDRIVER;       // default table driver ([Configuration] Driver RDD)
 extern std::string CFORMATDATE;      // date format, lower case ([Configuration] Date Format)
 extern std::string CYESLOGIC;        // text shown for true ([Configuration] True)

@@ -41,7 +41,40 @@ xb::TWorkArea& Area() {
   return *a;
 }
 
+// A temporary index (key RECNO()) over the records where every field differs from SYS_MIS, left open
+// as the controlling order for the caller when it holds more than nMax records (-1: no minimum) and at
+// most 4096; otherwise AMSG_[42] or AMSG_[43] and the area as it was.
+bool KeepCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFields, int nMax) {
+  TAreaState keep(area);
+  auto index = std::make_unique<TTempIndex>(area, "RECNO()", MISSCOND(area, aFields));
+  const int64_t n = index->KeyCount();
+  if (n <= nMax) {
+    ALERTSTAT(42);
+    return false;
+  }
+  if (n > kMaxSample) {
+    ALERTSTAT(43);
+    return false;
+  }
+  State().nCount = static_cast<int>(n);
+  State().cIndex = index->Release();
+  keep.Keep();
+  area.GoTop();
+  return true;
+}
+
 }  // namespace
+
+std::string LEFTCHARS(const std::string& cText, std::size_t nBytes) {
+  std::size_t i = 0;
+  while (i < cText.size() && i < nBytes) {
+    const bool lead = static_cast<unsigned char>(cText[i]) >= 0x81 && i + 1 < cText.size();
+    const std::size_t w = lead ? 2 : 1;
+    if (i + w > nBytes) break;
+    i += w;
+  }
+  return cText.substr(0, i);
+}
 
 std::string SELECTTITLE() { return SETLANG("통계 변수", "Statistical Variables"); }
 
@@ -107,7 +140,7 @@ bool ISGROUP(const std::string& cText, const std::vector<std::string>& aValues) 
   for (const std::string& tok : CHAR2ARRAY(cText)) {
     if (tok.empty()) continue;
     if (std::find(aValues.begin(), aValues.end(), tok) == aValues.end()) {
-      MSGALERT(SETLANG("집단이 없습니다.", "Group doesn't exist!"), xb::LEFT(tok, 10));
+      MSGALERT(SETLANG("집단이 없습니다.", "Group doesn't exist!"), LEFTCHARS(tok, 10));
       return false;
     }
   }
@@ -128,7 +161,9 @@ bool ISVALIDVAR() {
 
 bool STATONE(const std::string& cField, const std::string& cKeyword) {
   if (cKeyword != "runs" && cKeyword != "one x2") return true;
-  State().aGroups = ACHECKGROUP(cField);
+  bool tooMany = false;
+  State().aGroups = ACHECKGROUP(cField, &tooMany);
+  if (tooMany) return false;  // ACHECKGROUP said "Sample number is too large!"; nothing to add
   const std::size_t n = State().aGroups.size();
   if (n < 2) {
     MSGALERT(SETLANG("둘 이상의 집단이 필요합니다.", "Group numbers should be more than one."), SELECTTITLE());
@@ -147,23 +182,7 @@ bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std:
   if (p1 <= 0 || p2 <= 0) return false;
 
   if (cKeyword == "twoN" || cKeyword == "SM" || cKeyword == "KD") {
-    // A passed check leaves the index open for the caller; a refusal puts the area back.
-    TAreaState keep(area);
-    auto index = std::make_unique<TTempIndex>(area, "RECNO()", MISSCOND(area, {cField1, cField2}));
-    const int64_t n = index->KeyCount();
-    if (cKeyword != "twoN" && n <= (cKeyword == "SM" ? 4 : 3)) {
-      ALERTSTAT(42);
-      return false;
-    }
-    if (n > kMaxSample) {
-      ALERTSTAT(43);
-      return false;
-    }
-    State().nCount = static_cast<int>(n);
-    State().cIndex = index->Release();
-    keep.Keep();
-    area.GoTop();
-    return true;
+    return KeepCompleteCases(area, {cField1, cField2}, cKeyword == "twoN" ? -1 : cKeyword == "SM" ? 4 : 3);
   }
 
   const std::string title = SELECTTITLE();
@@ -239,6 +258,12 @@ bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std:
     return true;
   }
   return true;
+}
+
+bool LCHECKMR(const std::string& cDependent, const std::vector<std::string>& aPredictors) {
+  std::vector<std::string> all = aPredictors;
+  all.push_back(cDependent);
+  return KeepCompleteCases(Area(), all, 2);
 }
 
 bool LCHECKMANY(const std::string& cText, int n, int nKind) {

@@ -24,7 +24,7 @@ std::vector<std::string> SELECT2VAR(int nMode, const std::vector<std::string>& a
 // AMSG_[43] titled AMSG_[57] and an empty array (*pTooMany tells that case apart when given).
 std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany = nullptr);
 // Every token of cText is one of aValues exactly; the first that is not: "Group doesn't exist!" titled
-// with its first 10 characters, and false. An empty text is true.
+// with its first 10 characters (never half a double-byte character), and false. An empty text is true.
 bool ISGROUP(const std::string& cText, const std::vector<std::string>& aValues);
 // Names of AVAR that are character fields of the selected area.
 int CHARVARNO();
@@ -38,6 +38,11 @@ bool STATONE(const std::string& cField, const std::string& cKeyword);
 // check leaves a temporary index over the complete cases open as the controlling order; its file and the
 // count are in LASTINDEX() / LASTCOUNT().
 bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std::string& cKeyword);
+// The check of the regression diagnostics dialog ("mregr_dx", LCHECKMR): a temporary index (key RECNO())
+// over the records where the predictors and the dependent all differ from SYS_MIS. 2 or fewer: AMSG_[42];
+// more than 4096: AMSG_[43] (both titled AMSG_[57]; the index dropped, false). Otherwise the index stays
+// open as the controlling order and its file and count are in LASTINDEX() / LASTCOUNT().
+bool LCHECKMR(const std::string& cDependent, const std::vector<std::string>& aPredictors);
 // At least n names (nKind 1: "variables", 2: "groups") in cText; otherwise the alert and false.
 bool LCHECKMANY(const std::string& cText, int n = 3, int nKind = 1);
 // The check of the numeric-and-group dialog ("TwoCN"): fields different, not both character, and two
@@ -49,6 +54,10 @@ bool LCHECKOPTION(const std::string& cNum, const std::string& cGroup, const std:
 const std::vector<std::string>& LASTGROUPS();
 const std::string& LASTINDEX();
 int LASTCOUNT();
+
+// The first nBytes bytes of a CP949 text, one byte fewer when the cut would split a double-byte character
+// (the titles that show the start of a typed name or value).
+std::string LEFTCHARS(const std::string& cText, std::size_t nBytes);
 
 // Title of the selection messages: "Statistical Variables" / "통계 변수".
 std::string SELECTTITLE();

@@ -16,6 +16,7 @@ namespace kv::stats {
 
 namespace xb = kv::xbase;
 using kv::shell::AVAR;
+using kv::shell::AVAR2;
 using kv::shell::SETLANG;
 using kv::shell::VAR_NUM;
 
@@ -118,6 +119,62 @@ bool Resolve(const std::vector<std::string>& offered, const std::vector<std::str
   return true;
 }
 
+// The names of an entry field as the list's fields. A name the list does not hold is refused as the
+// entry's validation on leaving it (ISFIELDS) refuses it: no such field, or a field of another type.
+// Empty names (a blank entry) are skipped.
+bool Typed(xb::TWorkArea& area, const std::vector<std::string>& list, const std::vector<std::string>& names,
+           std::vector<std::string>& out) {
+  out.clear();
+  for (const std::string& n : names) {
+    const std::string name = xb::ALLTRIM(n);
+    if (name.empty()) continue;
+    const std::string f = Offered(list, name);
+    if (!f.empty()) {
+      out.push_back(f);
+      continue;
+    }
+    const int pos = area.FieldPos(name);
+    if (pos > 0 && ISSAFEFIELDNAME(area.FieldName(pos))) {
+      MSGALERT(SETLANG("필드 형태가 틀립니다.", "Incorrect field type!"), name);
+    } else {
+      MSGALERT(SETLANG("필드가 없습니다.", "Field doesn't exist!"), LEFTCHARS(name, 10));
+    }
+    return false;
+  }
+  return true;
+}
+
+// The fields the mode radio makes of the reply (SELECT2VAR): 1 the named fields, 2 every listed field,
+// 3 the list minus the named ones, 4 (nMaxMode 4 only) the list from the first to the last range field in
+// list order, whichever of the two comes first. Empty when the choice names nothing; false when the
+// entry's validation refused a name (its alert shown).
+bool ModeFields(xb::TWorkArea& area, const TAskReply& reply, const std::vector<std::string>& list, int nMaxMode,
+                std::vector<std::string>& out) {
+  const int mode = reply.nMode >= 1 && reply.nMode <= nMaxMode ? reply.nMode : 1;
+  out.clear();
+  if (mode == 2) {
+    out = list;
+    return true;
+  }
+  if (mode == 4) {
+    const auto first = std::find(list.begin(), list.end(), Offered(list, reply.cFirst));
+    const auto last = std::find(list.begin(), list.end(), Offered(list, reply.cLast));
+    if (first == list.end() || last == list.end()) return true;
+    out.assign(std::min(first, last), std::max(first, last) + 1);
+    return true;
+  }
+  std::vector<std::string> names;
+  if (!Typed(area, list, reply.aVar, names)) return false;
+  if (names.empty()) return true;
+  out = SELECT2VAR(mode, names, list);
+  return true;
+}
+
+bool HasDuplicate(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
 void Refuse(const std::string& ko, const std::string& en) { MSGALERT(SETLANG(ko, en), SELECTTITLE()); }
 void RefuseInfo(const std::string& ko, const std::string& en) { MSGINFO(SETLANG(ko, en), SELECTTITLE()); }
 
@@ -152,14 +209,14 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword) {
   if (row) {
     info.cDialog = row->cDialog;
     if (row->shape == TShape::Two && cKeyword == "regr") info.cDialog = "AskTwo";
-    // "mregr" answers two arrays in AVAR, which the logistic dialogs bring with them.
-    info.lHandled = row->shape != TShape::Other && row->shape != TShape::Mr;
+    info.lHandled = row->shape != TShape::Other;
   }
   return info;
 }
 
 xb::Value KVXASK(const std::string& cKeyword) {
   AVAR.clear();
+  AVAR2.clear();
   xb::TWorkArea* pArea = ACTIVEAREA();
   if (!pArea) return xb::Value::Nil();
   xb::TWorkArea& area = *pArea;
@@ -184,7 +241,8 @@ xb::Value KVXASK(const std::string& cKeyword) {
     case TShape::Box1: {
       auto reply = Ask(cKeyword, row, filter, offered);
       if (!reply) return xb::Value::Nil();
-      if (reply->aVar.empty() || !Resolve(offered, reply->aVar, names)) {
+      if (!ModeFields(area, *reply, offered, 4, names)) return xb::Value::Nil();
+      if (names.empty()) {  // nothing named, an incomplete range, or mode 3 naming every field
         RefuseInfo("변수를 선택하십시오.", "No field selected");
         return xb::Value::Nil();
       }
@@ -200,8 +258,9 @@ xb::Value KVXASK(const std::string& cKeyword) {
       }
       auto reply = Ask(cKeyword, row, filter, offered);
       if (!reply) return xb::Value::Nil();
+      if (!ModeFields(area, *reply, offered, 3, names)) return xb::Value::Nil();
       const std::string group = Offered(groups, reply->cAnswer);
-      if (reply->aVar.empty() || group.empty() || !Resolve(offered, reply->aVar, names)) {
+      if (names.empty() || group.empty()) {
         Refuse("변수를 선택하십시오.", "Select fields first");
         return xb::Value::Nil();
       }
@@ -255,18 +314,21 @@ xb::Value KVXASK(const std::string& cKeyword) {
       }
       auto reply = Ask(cKeyword, row, filter, offered);
       if (!reply) return xb::Value::Nil();
-      const std::string num = reply->aVar.size() > 0 ? Offered(offered, reply->aVar[0]) : "";
-      const std::string grp = reply->aVar.size() > 1 ? Offered(offered, reply->aVar[1]) : "";
+      std::string num = reply->aVar.size() > 0 ? Offered(offered, reply->aVar[0]) : "";
+      std::string grp = reply->aVar.size() > 1 ? Offered(offered, reply->aVar[1]) : "";
       std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
       values.erase(std::remove(values.begin(), values.end(), ""), values.end());
+      // The procedures read AVAR as {numeric field, group field}: a character field picked first swaps.
+      if (FIELDTYPE(area, num) == 'C' && FIELDTYPE(area, grp) == 'N') std::swap(num, grp);
+      const bool grouped = FIELDTYPE(area, grp) == 'C' && FIELDTYPE(area, num) != 'C';
       std::vector<std::string> groups;
-      const std::string charField = FIELDTYPE(area, grp) == 'C' ? grp : (FIELDTYPE(area, num) == 'C' ? num : "");
-      if (!charField.empty()) groups = ACHECKGROUP(charField);
+      if (grouped) groups = ACHECKGROUP(grp);
       const std::string v1 = values.size() > 0 ? values[0] : "", v2 = values.size() > 1 ? values[1] : "";
       if (!LCHECKOPTION(num, grp, v1, v2, groups)) return xb::Value::Nil();
-      if (!charField.empty() && !ISGROUP(reply->cAnswer, groups)) return xb::Value::Nil();
+      if (grouped && !ISGROUP(reply->cAnswer, groups)) return xb::Value::Nil();
       AVAR = {num, grp};
       VAR_NUM = 2;
+      if (!grouped) return xb::Value::Nil();  // two numeric fields: two samples, no groups
       return Strings(v1.empty() || v2.empty() ? groups : std::vector<std::string>{v1, v2});
     }
     case TShape::Many: {
@@ -280,10 +342,7 @@ xb::Value KVXASK(const std::string& cKeyword) {
       }
       auto reply = Ask(cKeyword, row, filter, offered);
       if (!reply) return xb::Value::Nil();
-      if (!Resolve(offered, reply->aVar, names)) {
-        RefuseInfo("변수를 선택하십시오.", "No field selected");
-        return xb::Value::Nil();
-      }
+      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
       std::string text;
       for (const std::string& f : names) text += f + " ";
       if (!LCHECKMANY(text, n, 1)) return xb::Value::Nil();
@@ -351,7 +410,8 @@ xb::Value KVXASK(const std::string& cKeyword) {
       }
       auto reply = Ask(cKeyword, row, filter, offered);
       if (!reply) return xb::Value::Nil();
-      if (reply->aVar.size() < 2 || !Resolve(offered, reply->aVar, names)) {
+      if (!ModeFields(area, *reply, offered, 3, names)) return xb::Value::Nil();
+      if (names.size() < 2) {
         MSGALERT(SETLANG("변수를 둘이상 선택하십시오.", "Select two or more variables"), SETLANG("통계변수", "Variables"));
         return xb::Value::Nil();
       }
@@ -383,7 +443,8 @@ xb::Value KVXASK(const std::string& cKeyword) {
     case TShape::Ccr: {
       auto reply = Ask(cKeyword, row, filter, offered);
       if (!reply) return xb::Value::Nil();
-      if (reply->aVar.empty() || !Resolve(offered, reply->aVar, names)) {
+      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
+      if (names.empty()) {
         Refuse("변수를 선택하십시오.", "Select fields first.");
         return xb::Value::Nil();
       }
@@ -420,26 +481,49 @@ xb::Value KVXASK(const std::string& cKeyword) {
       auto reply = Ask(cKeyword, row, filter, offered);
       if (!reply) return xb::Value::Nil();
       const std::string dep = Offered(offered, reply->cAnswer);
-      if (dep.empty() || reply->aVar.empty() || !Resolve(offered, reply->aVar, names) ||
-          std::find(names.begin(), names.end(), dep) != names.end()) {
+      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
+      if (dep.empty() || names.empty() || std::find(names.begin(), names.end(), dep) != names.end()) {
         RefuseInfo("변수를 선택하십시오.", "No field selected");
         return xb::Value::Nil();
       }
-      std::vector<std::string> all = names;
-      all.push_back(dep);
-      TAreaState keep(area);
-      auto index = std::make_unique<TTempIndex>(area, "RECNO()", MISSCOND(area, all));
-      const int64_t n = index->KeyCount();
-      if (n <= 2 || n > kMaxSample) {
-        ALERTSTAT(n <= 2 ? 42 : 43);
+      if (!LCHECKMR(dep, names)) return xb::Value::Nil();
+      AVAR = names;
+      AVAR.push_back(dep);
+      VAR_NUM = static_cast<int>(AVAR.size());
+      return xb::Value::Array({xb::Value::Char(dep), Strings(names), xb::Value::Int(LASTCOUNT()),
+                               xb::Value::Char(LASTINDEX())});
+    }
+    case TShape::Mr: {
+      // The multiple regression: a numeric dependent (combo 110), numeric predictors (entry 120, the
+      // numeric fields minus the dependent) and character predictors (entry 140), dummy-coded later.
+      if (offered.size() < 2) {
+        Refuse("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.");
         return xb::Value::Nil();
       }
-      const std::string file = index->Release();
-      keep.Keep();
-      area.GoTop();
-      AVAR = all;
-      VAR_NUM = static_cast<int>(all.size());
-      return xb::Value::Array({xb::Value::Char(dep), Strings(names), xb::Value::Int(n), xb::Value::Char(file)});
+      const std::vector<std::string> numeric = Fields(area, "N");
+      if (numeric.empty()) {
+        Refuse("종속 변수가 없습니다..", "No dependent variable to select");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      std::vector<std::string> nums, chars;
+      if (!Typed(area, numeric, reply->aVar, nums) || !Typed(area, Fields(area, "C"), reply->aVar2, chars)) {
+        return xb::Value::Nil();
+      }
+      const std::string dep = Offered(numeric, reply->cAnswer);
+      // The list of numeric predictors never holds the dependent; a typed one, or a name typed twice,
+      // would put one column twice into the model, which then has no unique fit.
+      if (dep.empty() || (nums.empty() && chars.empty()) ||
+          std::find(nums.begin(), nums.end(), dep) != nums.end() || HasDuplicate(nums) || HasDuplicate(chars)) {
+        Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
+        return xb::Value::Nil();
+      }
+      AVAR = nums;
+      AVAR.insert(AVAR.end(), chars.begin(), chars.end());
+      AVAR2 = {nums, chars};
+      VAR_NUM = 2;
+      return xb::Value::Char(dep);
     }
     case TShape::TwoWay0: {
       // The two-way group summary: a numeric field and two different character fields, each with at

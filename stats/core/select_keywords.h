@@ -25,41 +25,67 @@ struct TAskRequest {
   std::vector<std::string> aOffered;  // the fields the dialog lists, in structure order
 };
 
-// The reply of a dialog. cAnswer is the extra entry as the user typed or picked it:
-//   group-field dialogs ("grpdes", "dscr"): the group field;
-//   "AskMany2" (set G): the chosen group values, blank- or comma-separated;
-//   "AskTwo2" ("TwoCN"): the two group values to compare (or empty when there are two groups);
-//   "AskFreq2": the option 1-5; "AskFreq3": the option and the layer field; "AskCorr": the option 1-2;
-//   "Cochran": the success value; every other dialog: ignored.
+// The reply of a dialog: what its controls hold when OK is pressed.
+//   aVar     the names of the entry field (or of the field combos, in their order):
+//            "AskTwo2": {numeric field, group field}; "AskMany2": {numeric field, group field};
+//            "AskLogit": the numeric predictors (entry 120).
+//   aVar2    "AskLogit": the character predictors (entry 140); every other dialog: ignored.
+//   cAnswer  the extra entry as the user typed or picked it:
+//            group-field dialogs ("grpdes", "dscr"): the group field;
+//            "AskMany2" (set G): the chosen group values, blank- or comma-separated;
+//            "AskTwo2" ("TwoCN"): the two group values to compare (or empty when there are two groups);
+//            "AskFreq2": the option 1-5; "AskFreq3": the option and the layer field; "AskCorr": the
+//            option 1-2; "Cochran": the success value; "AskLogit", "AskMR": the dependent field;
+//            every other dialog: ignored.
+//   nMode    the mode radio of "AskBox", "AskBox2" and "AskCorr": 1 the named fields, 2 all fields
+//            (choosing it marks every list item, so the names are not needed), 3 all but the named ones,
+//            4 the range (cFirst to cLast, in either order; "AskBox" only). Any other value reads as 1.
+//   cFirst, cLast  "AskBox" mode 4: the first and the last field of the range (combos 130 and 140).
+// Names are matched without case against the fields the dialog lists; a name the list does not hold is
+// refused as the entry's validation refuses it ("Field doesn't exist!", "Incorrect field type!").
 struct TAskReply {
   std::vector<std::string> aVar;
   std::string cAnswer;
+  std::vector<std::string> aVar2;
+  int nMode = 1;
+  std::string cFirst, cLast;
 };
 using AskFn = std::function<std::optional<TAskReply>(const TAskRequest&)>;
 // Installs the dialog seam and answers the previous one. Without one every question is cancelled.
 AskFn SetAskSeam(AskFn fn);
 
-// The keyword's row of the table: filter, dialog and whether this front end answers it here (the
-// design, survival, model and decision-statistics keywords are answered by their own dialogs).
+// The keyword's row of the table: filter, dialog and whether this front end answers it here.
+//
+// The keywords of the design, survival, model, clustering, Mantel-Haenszel and decision-statistics
+// dialogs ("Twoway1", "manova", "Twoway2", "ranova", "Nest", "manova2", "ancova", "Life", "KM", "LogRank",
+// "StLogRank", "SVZ", "GWX", "Logit", "COX", "HClust", "KClust", "PCA", "Factor", "MH", "MHT", "DX", "DXN",
+// "DXT", "DXSS", "Odd", "PD", "PDT", "ROC", "ROC2", "ROC3") are not answered yet: KVXASK builds their
+// field list with their filter and shows the "... variables are needed." alert when it is empty ("MHT",
+// "DXT", "PDT" and "Odd" need no field), then answers nothing with AVAR empty, as a cancelled dialog does.
+// Of that family only "GrpDes2" (the two-way group summary) is answered here.
 struct TKeywordInfo {
   std::string cFilter;
-  std::string cDialog;  // "" for a keyword without a dialog
+  std::string cDialog;  // "" for a keyword without a dialog here
   bool lHandled = false;
 };
 TKeywordInfo KEYWORDINFO(const std::string& cKeyword);
 
-// Asks for the variables of a keyword. Answers (as xBase values):
+// Asks for the variables of a keyword. AVAR and AVAR2 are emptied first; VAR_NUM changes only where the
+// keyword's dialog sets it. Answers (as xBase values):
 //   NIL                    cancel, refusal, a keyword without answer;
 //   C  group field         "grpdes", "dscr";
-//   A  {values}            "one x2" (the field's group values), "TwoCN" (the two groups);
+//   A  {values}            "one x2" (the field's group values), "TwoCN" (the two groups; NIL when both
+//                          fields are numeric). "TwoCN" leaves AVAR = {numeric field, group field}
+//                          whatever order the dialog's combos held them in;
 //   A  {count, index file} "twoN", "SM", "KD" (the index stays open as the controlling order);
 //   A  {num, group, {values}}  set G ("Oneway2", "KW2", "JK2", "ManyGroup");
 //   N  option              "freq2", "corr" (all numeric);  A {option, layer field} "freq3";
 //   C  success value       "Cochran";
+//   C  dependent field     "mregr": AVAR2 = {numeric predictors, character predictors}, AVAR every
+//                          predictor (numeric ones first), VAR_NUM 2;
 //   A  {num, {group, subgroup}, subgroup values, group values}  "GrpDes2";
 //   A  {dependent, {predictors}, count, index file}  "mregr_dx" (the index stays open as the
-//      controlling order; the caller closes and erases it). For "mregr_dx" the extra entry of the
-//      reply is the dependent field.
+//      controlling order; the caller closes and erases it).
 kv::xbase::Value KVXASK(const std::string& cKeyword);
 
 }  // namespace kv::stats

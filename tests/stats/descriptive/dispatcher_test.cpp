@@ -1,5 +1,8 @@
 // The dispatcher's key table and the run around a procedure.
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/xbase/order_list.h"
 #include "shell/dispatcher.h"
@@ -10,19 +13,105 @@ namespace {
 
 class DispatcherTest : public RunFixture {};
 
-TEST_F(DispatcherTest, KeyTableHoldsEveryKeyOnce) {
+// The 115 keys in their order of comparison, each with the call the menus document; the probability-table
+// and sample-size keys alone refresh lightly.
+TEST_F(DispatcherTest, KeyTableInItsOrder) {
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Desc-Num", R"(DESC("Number"))"}, {"Desc-Group", R"(DESC("Group"))"}, {"Desc2", R"(DESC2())"},
+      {"GroupDesc", R"(GROUPDESC())"}, {"GroupDes2", R"(TWOWAY2("GrpDes2"))"},
+      {"Med-Num", R"(DESC3("Number"))"}, {"Med-Group", R"(DESC3("Group"))"}, {"CI-Num", R"(DESC4("Number"))"},
+      {"CI-Group", R"(DESC4("Group"))"}, {"Freq", R"(FREQ())"}, {"Freq2", R"(FREQ2(KVXASK("freq2")))"},
+      {"Freq3", R"(FREQ3(KVXASK("freq3")))"}, {"FreqClass", R"(FREQCLASS())"}, {"Comp", R"(COMP())"},
+      {"One t", R"(ONE_T())"}, {"One z", R"(ONE_Z())"}, {"One WXS", R"(ONE_WXS())"},
+      {"One Sign", R"(ONE_SIGN())"}, {"Cox Stuart", R"(COX_STUART())"}, {"Runs", R"(ONE_RUN())"},
+      {"KS", R"(ONE_KS())"}, {"One Chi", R"(ONE_CHI())"}, {"Two Ind", R"(TWO_T(.F.))"},
+      {"Two t", R"(TWO_T())"}, {"Two Pair", R"(TWO_PAIR())"}, {"Two WXS", R"(TWO_WXS())"},
+      {"Two Sign", R"(TWO_SIGN())"}, {"Two MW", R"(TWO_MW())"}, {"One Way 1", R"(ONEWAY1())"},
+      {"One Way 2", R"(ONEWAY2())"}, {"Two Way 0", R"(TWOWAY0())"}, {"Two Way 1", R"(TWOWAY1())"},
+      {"Two Way 2", R"(TWOWAY2("Twoway2"))"}, {"RANOVA1", R"(RANOVA1())"}, {"RANOVA2", R"(RANOVA2())"},
+      {"NANOVA", R"(NANOVA())"}, {"NANOVA2", R"(NANOVA2())"}, {"MANOVA", R"(MANOVA())"},
+      {"MANOVA2", R"(MANOVA2())"}, {"ANCOVA", R"(ANCOVAR())"}, {"KW 1", R"(KW1())"}, {"KW 2", R"(KW2())"},
+      {"JK 1", R"(JK1())"}, {"JK 2", R"(JK2())"}, {"FM", R"(FM())"}, {"KDW", R"(KDW())"},
+      {"Chi-Square", R"(CHI_SQUARE())"}, {"G Test", R"(CHI_SQUARE("G Test"))"},
+      {"X2 Trend", R"(CHI_SQUARE("trend"))"}, {"MH Trend", R"(CHI_SQUARE("MH Trend"))"},
+      {"Fisher", R"(FISHER())"}, {"McNemar", R"(MCNEMAR())"}, {"Binomial", R"(BINOMIAL())"},
+      {"Cochran", R"(ASKCOCHRAN())"}, {"MH", R"(MH())"}, {"MHT", R"(MH(2))"}, {"DXN", R"(DX())"},
+      {"DX", R"(DX(2))"}, {"DXT", R"(DX(3))"}, {"DXSS", R"(DX(4))"}, {"PD", R"(PD())"}, {"PDT", R"(PD(2))"},
+      {"Odds", R"(ODDS())"}, {"RR", R"(RR())"}, {"ROC", R"(ROC())"}, {"ROC2", R"(ROC(2))"},
+      {"ROC3", R"(ROC(3))"}, {"Kappa", R"(KAPPA())"}, {"BA Method", R"(BA())"}, {"ConCorr", R"(CONCORR())"},
+      {"IntCorr", R"(INTRACORR())"}, {"Corr", R"(CORR())"}, {"Corr_K", R"(CORRMANY())"},
+      {"Corr_P", R"(CORRPART())"}, {"Pearson", R"(PEARSON())"}, {"YCorr", R"(YCORR())"}, {"SM", R"(SM())"},
+      {"KD", R"(KD())"}, {"Regr", R"(REGR())"}, {"RegDx", R"(REGDX())"}, {"MRegr", R"(MREGR())"},
+      {"MRegDx", R"(MREGDX())"}, {"Dscr", R"(DSCR())"}, {"Logistic", R"(BINFIT(frame))"},
+      {"MLRDx", R"(MLRDX(frame))"}, {"HCluster", R"(HCLUST())"}, {"KCluster", R"(KCLUST())"},
+      {"PCA", R"(PCOA())"}, {"Factor", R"(FACTOR())"}, {"Life", R"(LIFETABLE())"}, {"KM", R"(KM())"},
+      {"Hazard", R"(HAZARD())"}, {"Cox", R"(COX())"}, {"CoxDx", R"(HAZARD("PH"))"}, {"LogRank", R"(MHLR())"},
+      {"Reliability", R"(RELIABILITY())"}, {"Normal", R"(DIST(1))"}, {"Normal2", R"(DIST(11))"},
+      {"Variance", R"(DIST(5))"}, {"Variance2", R"(DIST(51))"}, {"Outlier", R"(DIST(6))"},
+      {"Outlier2", R"(DIST(61))"}, {"Fit", R"(DIST(2))"}, {"Symmetry", R"(DIST(3))"}, {"Random", R"(DIST(4))"},
+      {"N-Table", R"(STATABLE(1))"}, {"T-Table", R"(STATABLE(2))"}, {"F-Table", R"(STATABLE(3))"},
+      {"X-Table", R"(STATABLE(4))"}, {"Sample Mean Two", R"(SAMPLE("Sample Mean Two"))"},
+      {"Sample Mean Pair", R"(SAMPLE("Sample Mean Pair"))"}, {"Sample Percent", R"(SAMPLE("Sample Percent"))"},
+      {"Sample Corr", R"(SAMPLE("Sample Corr"))"}, {"Sample LogRank", R"(SAMPLE("Sample LogRank"))"},
+      {"Sample Dx", R"(SAMPLE("Sample Dx"))"}
+  };
   const auto& keys = kv::shell::STATKEYS();
-  EXPECT_EQ(keys.size(), 115u);
+  ASSERT_EQ(keys.size(), expected.size());
   std::set<std::string> names;
-  int stars = 0;
-  for (const auto& k : keys) {
-    names.insert(k.cKey);
-    stars += k.lStar;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].cKey, expected[i].first) << i;
+    EXPECT_EQ(keys[i].cCall, expected[i].second) << keys[i].cKey;
+    const std::string k = keys[i].cKey;
+    const bool star = k.size() > 6 && (k.substr(k.size() - 6) == "-Table" || k.rfind("Sample ", 0) == 0);
+    EXPECT_EQ(keys[i].lStar, star) << k;
+    names.insert(k);
   }
   EXPECT_EQ(names.size(), keys.size());
-  EXPECT_EQ(stars, 10);
-  EXPECT_EQ(std::string(keys.front().cKey), "Desc-Num");
-  EXPECT_EQ(std::string(keys.back().cKey), "Sample Dx");
+}
+
+// Each key that has its procedure in this build asks its own question: the first dialog it opens names
+// the keyword (or the option dialog) of the Part that specifies it. Every question is cancelled, so
+// nothing runs further and the table is untouched.
+TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
+  kv::xbase::TWorkArea& area =
+      Table("X:N:8:2,Y:N:8:2,Z:N:8:2,G:C:4:0,H:C:4:0", {{"1", "2", "3", "a", "p"}, {"2", "3", "1", "b", "q"}});
+  area.GoTo(2);
+  struct {
+    const char* key;
+    const char* keyword;  // KVXASK's keyword, or the option dialog's name
+    const char* dialog;
+  } const rows[] = {
+      {"Desc-Num", "desc", "AskBox"},          {"Desc-Group", "ManyGroup", "AskMany2"},
+      {"Desc2", "desc", "AskBox"},             {"GroupDesc", "grpdes", "AskBox2"},
+      {"GroupDes2", "GrpDes2", "Anova2Way"},   {"Med-Num", "desc", "AskBox"},
+      {"Med-Group", "ManyGroup", "AskMany2"},  {"CI-Num", "desc", "AskBox"},
+      {"CI-Group", "ManyGroup", "AskMany2"},   {"One t", "AskCompOne", "AskCompOne"},
+      {"One z", "AskOne_Z", "AskOne_Z"},       {"One WXS", "AskCompOne", "AskCompOne"},
+      {"One Sign", "AskCompOne", "AskCompOne"}, {"Cox Stuart", "Stuart", "AskOne"},
+      {"Two Ind", "twoPair", "AskPair"},       {"Two t", "TwoCN", "AskTwo2"},
+      {"Two Pair", "twoPair", "AskPair"},      {"Two WXS", "twoN", "AskPair"},
+      {"Two Sign", "twoN", "AskPair"},         {"Two MW", "TwoCN", "AskTwo2"},
+      {"One Way 1", "Oneway1", "AskMany"},     {"One Way 2", "Oneway2", "AskMany2"},
+      {"Two Way 0", "Twoway0", "AskMany"},
+  };
+  std::set<std::string> built;
+  for (const auto& k : kv::shell::STATKEYS()) {
+    if (k.fn) built.insert(k.cKey);
+  }
+  EXPECT_EQ(built.size(), std::size(rows));
+  for (const auto& r : rows) {
+    requests_.clear();
+    EXPECT_TRUE(kv::shell::STATON(r.key, {"T"})) << r.key;
+    ASSERT_FALSE(requests_.empty()) << r.key;
+    EXPECT_EQ(requests_[0].cKeyword, r.keyword) << r.key;
+    EXPECT_EQ(requests_[0].cDialog, r.dialog) << r.key;
+    EXPECT_TRUE(kv::shell::AVAR.empty()) << r.key;
+  }
+  EXPECT_TRUE(pages_.empty());
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(area.RecNo(), 2);
+  EXPECT_EQ(kv::xbase::OrdCount(area), 0);
+  EXPECT_TRUE(StrayIndexes().empty());
 }
 
 TEST_F(DispatcherTest, RefreshAndUnknownKeys) {

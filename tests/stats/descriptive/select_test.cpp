@@ -1,6 +1,7 @@
 // The selection logic without its windows: the keyword table, the dialog seam's replies, the data checks
 // and their messages, and the temporary indexes they leave or remove.
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
 #include "shell/common/files.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
@@ -72,10 +73,16 @@ TEST_F(SelectTest, ReplyIsCheckedAgainstTheOfferedFields) {
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0].aOffered, (std::vector<std::string>{"X", "Y"}));
   EXPECT_EQ(requests_[0].cDialog, "AskBox");
-  Reply({"A"});  // a character field is not offered for "desc"
+  // A name the list does not hold is refused as the entry's validation refuses it.
+  Reply({"X", "A"});  // a character field is not offered for "desc"
   KVXASK("desc");
   EXPECT_TRUE(AVAR.empty());
-  EXPECT_EQ(boxes_.back().text, "No field selected");
+  EXPECT_EQ(boxes_.back().text, "Incorrect field type!");
+  EXPECT_EQ(boxes_.back().title, "A");
+  Reply({"NOSUCHFIELD1"});
+  KVXASK("desc");
+  EXPECT_EQ(boxes_.back().text, "Field doesn't exist!");
+  EXPECT_EQ(boxes_.back().title, "NOSUCHFIEL");
   reply_.reset();  // Cancel
   KVXASK("desc");
   EXPECT_TRUE(AVAR.empty());
@@ -95,6 +102,12 @@ TEST_F(SelectTest, MoreThan4096GroupsAreRefused) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "Sample number is too large!");
   EXPECT_EQ(boxes_[0].title, "Statistical Error");
+  // The one-variable check says it once, not followed by a second refusal.
+  Reply({"G"});
+  KVXASK("runs");
+  EXPECT_TRUE(AVAR.empty());
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_.back().text, "Sample number is too large!");
   EXPECT_TRUE(StrayIndexes().empty());
 }
 
@@ -243,6 +256,310 @@ TEST_F(SelectTest, CrossTableCorrelationAndCochranAnswers) {
   EXPECT_TRUE(StrayIndexes().empty());
 }
 
+// The mode radio of the field-list dialog: named fields, all, all but the named ones, a range in either
+// order; a choice that names nothing is refused.
+TEST_F(SelectTest, FieldListModes) {
+  Table("W:N:8:2,X:N:8:2,A:C:4:0,Y:N:8:2,Z:N:8:2", {{"1", "2", "a", "3", "4"}});
+  using V = std::vector<std::string>;
+  struct {
+    int mode;
+    V names;
+    const char *first, *last;
+    V expected;  // empty: refused with "No field selected"
+  } const rows[] = {
+      {1, {"y", "W"}, "", "", {"Y", "W"}},
+      {2, {}, "", "", {"W", "X", "Y", "Z"}},
+      {3, {"X", "Z"}, "", "", {"W", "Y"}},
+      {3, {"W", "X", "Y", "Z"}, "", "", {}},
+      {4, {}, "X", "Z", {"X", "Y", "Z"}},
+      {4, {}, "Z", "X", {"X", "Y", "Z"}},
+      {4, {}, "Y", "Y", {"Y"}},
+      {4, {"W"}, "X", "", {}},
+      {1, {}, "X", "Z", {}},
+      {7, {"Z"}, "", "", {"Z"}},  // an unknown mode reads as the named fields
+  };
+  for (const auto& r : rows) {
+    Reply(r.names);
+    reply_->nMode = r.mode;
+    reply_->cFirst = r.first;
+    reply_->cLast = r.last;
+    boxes_.clear();
+    VAR_NUM = -1;
+    EXPECT_TRUE(KVXASK("desc").IsNil());
+    EXPECT_EQ(AVAR, r.expected) << r.mode << " " << r.first << r.last;
+    if (r.expected.empty()) {
+      ASSERT_EQ(boxes_.size(), 1u) << r.mode;
+      EXPECT_EQ(boxes_[0].kind, TMsgKind::Info);
+      EXPECT_EQ(boxes_[0].text, "No field selected");
+      EXPECT_EQ(VAR_NUM, -1);
+    } else {
+      EXPECT_TRUE(boxes_.empty());
+      EXPECT_EQ(VAR_NUM, static_cast<int>(r.expected.size()));
+    }
+  }
+  // The group-summary and correlation dialogs have modes 1-3.
+  Reply({"W", "X", "Y", "Z"}, "A");
+  reply_->nMode = 3;
+  KVXASK("grpdes");
+  EXPECT_TRUE(AVAR.empty());
+  EXPECT_EQ(boxes_.back().text, "Select fields first");
+  Reply({"W", "Y"}, "a");
+  reply_->nMode = 3;
+  EXPECT_EQ(KVXASK("grpdes").Str(), "A");
+  EXPECT_EQ(AVAR, (V{"X", "Z"}));
+  Reply({"W", "X", "Y", "A"});
+  reply_->nMode = 3;  // one field left: not a correlation
+  KVXASK("corr");
+  EXPECT_TRUE(AVAR.empty());
+  EXPECT_EQ(boxes_.back().text, "Select two or more variables");
+  Reply({}, "1");
+  reply_->nMode = 2;  // every field, the character one among the numeric ones
+  KVXASK("corr");
+  EXPECT_TRUE(AVAR.empty());
+  EXPECT_EQ(boxes_.back().text, "Enter all numeric or two character variables.");
+}
+
+// Each dialog's refusal of OK in both languages, with its title. Table: three numeric fields, A and B two
+// groups each but different ones, C one group, D three groups.
+TEST_F(SelectTest, RefusalsInBothLanguages) {
+  Table("X:N:8:2,Y:N:8:2,Z:N:8:2,A:C:4:0,B:C:4:0,C:C:4:0,D:C:4:0",
+        {{"1", "2", "3", "y", "p", "k", "a"},
+         {"2", "3", "1", "n", "q", "k", "b"},
+         {"3", "1", "2", "y", "p", "k", "c"},
+         {"4", "4", "4", "n", "q", "k", "a"}});
+  using V = std::vector<std::string>;
+  const char* kSel[] = {"Statistical Variables", "통계 변수"};
+  struct {
+    const char* key;
+    V vars;
+    const char* answer;
+    const char *en, *ko;
+    const char *titleEn, *titleKo;  // nullptr: the selection title
+  } const rows[] = {
+      {"desc", {}, "", "No field selected", "변수를 선택하십시오.", nullptr, nullptr},
+      {"desc", {"X", "QQ"}, "", "Field doesn't exist!", "필드가 없습니다.", "QQ", "QQ"},
+      {"grpdes", {"X"}, "", "Select fields first", "변수를 선택하십시오.", nullptr, nullptr},
+      {"one x2", {}, "", "No field selected", "변수를 선택하십시오.", nullptr, nullptr},
+      {"runs", {"C"}, "", "Group numbers should be more than one.", "둘 이상의 집단이 필요합니다.", nullptr, nullptr},
+      {"runs", {"D"}, "", "The group numbers should be two.", "비교 집단이 둘이어야 합니다.", nullptr, nullptr},
+      {"freq2", {"A", "A"}, "1", "Two or more character variables are needed.", "둘 이상의 집단 변수가 요구됩니다.",
+       nullptr, nullptr},
+      {"freq3", {"A", "B"}, "1", "Select three variable fields.", "세개의 변수를 선택하십시오.", nullptr, nullptr},
+      {"corr", {"X"}, "", "Select two or more variables", "변수를 둘이상 선택하십시오.", "Variables", "통계변수"},
+      {"corr", {"X", "A"}, "", "Enter all numeric or two character variables.",
+       "숫자 변수 또는 두개의 집단 변수를 선택하십시오.", nullptr, nullptr},
+      {"Corr_P", {"X", "X", "Y"}, "", "Select three different variables.", "3개의 다른 변수를 선택하십시오.", nullptr,
+       nullptr},
+      {"twoPair", {"X"}, "", "Select two variable field.", "두개의 변수를 선택하십시오.", nullptr, nullptr},
+      {"TwoCN", {"A", "B"}, "", "Select Proportions test.", "비율 검정법을 선택하십시오.", nullptr, nullptr},
+      {"TwoCN", {"X", "X"}, "", "Select two different variables.", "두개의 변수를 선택하십시오.", nullptr, nullptr},
+      {"TwoCN", {"X", "D"}, "a a", "Select two different groups.", "두개의 집단을 선택하십시오.", nullptr, nullptr},
+      {"chi2", {"A", "A"}, "", "Select two variable field.", "두개의 변수를 선택하십시오.", nullptr, nullptr},
+      {"Fisher", {"A", "D"}, "", "Group numbers should be 2!", "집단 수가 둘이 아닙니다!", nullptr, nullptr},
+      {"McNemar", {"A", "B"}, "", "Row and column groups should be same.", "행과 열의 집단이 동일해야 합니다.", nullptr,
+       nullptr},
+      {"trend", {"A", "B"}, "", "Select a binary and a categorical ordinal variable!",
+       "이항변수와 명목형 순위변수를 선택하십시오!", nullptr, nullptr},
+      {"MH Trend", {"A", "C"}, "", "Select categorical ordinal variables with more than 2 groups!",
+       "3 집단 이상의 명목형 순위변수를 선택하십시오!", nullptr, nullptr},
+      {"Cochran", {}, "y", "Select fields first.", "변수를 선택하십시오.", nullptr, nullptr},
+      {"Cochran", {"A", "B", "C"}, "", "Select group first.", "집단을 선택하십시오.", nullptr, nullptr},
+      {"Cochran", {"A", "C", "B"}, "y", "This test requires only two groups!", "집단의 수가 둘이 아닙니다.",
+       "Statistical Error", "통계 처리 오류"},
+      {"mregr", {}, "X", "Select variable fields right.", "변수를 올바르게 선택하십시오.", nullptr, nullptr},
+      {"mregr_dx", {"X"}, "", "No field selected", "변수를 선택하십시오.", nullptr, nullptr},
+      {"Oneway1", {"X", "Y"}, "", "Select 3 or more variables", "3 개 이상의 변수를 선택하십시오.", nullptr, nullptr},
+      {"Kappa", {"A"}, "", "Select 2 or more variables", "2 개 이상의 변수를 선택하십시오.", nullptr, nullptr},
+      {"Oneway2", {"X", "D"}, "a b", "Select 3 or more groups", "3 개 이상의 집단을 선택하십시오.", nullptr, nullptr},
+      {"ManyGroup", {"X", "D"}, "a zz", "Group doesn't exist!", "집단이 없습니다.", "zz", "zz"},
+  };
+  for (int lang : {2, 1}) {
+    Lang(lang);
+    for (const auto& r : rows) {
+      Reply(r.vars, r.answer);
+      boxes_.clear();
+      EXPECT_TRUE(KVXASK(r.key).IsNil()) << r.key;
+      EXPECT_TRUE(AVAR.empty()) << r.key;
+      ASSERT_EQ(boxes_.size(), 1u) << r.key << " " << r.en;
+      EXPECT_EQ(boxes_[0].text, lang == 2 ? r.en : r.ko) << r.key;
+      const char* title = lang == 2 ? r.titleEn : r.titleKo;
+      EXPECT_EQ(boxes_[0].title, title ? title : kSel[lang == 2 ? 0 : 1]) << r.key << " " << r.en;
+    }
+  }
+  EXPECT_TRUE(StrayIndexes().empty());
+}
+
+// What a dialog needs before it opens: the dialog is never shown and the alert names the lack.
+TEST_F(SelectTest, PreconditionsInBothLanguages) {
+  struct {
+    const char* key;
+    const char* table;
+    const char *en, *ko;
+    const char* titleKo;  // nullptr: "통계 변수"
+  } const rows[] = {
+      {"grpdes", "X:N:8:2", "No Group fields to select", "집단 변수가 없습니다.", nullptr},
+      {"freq2", "A:C:4:0", "Two or more character variables are needed.", "둘 이상의 집단 변수가 요구됩니다.", nullptr},
+      {"freq3", "A:C:4:0,B:C:4:0", "Three or more character variables are needed.", "셋 이상의 집단 변수가 요구됩니다.",
+       nullptr},
+      {"corr", "X:N:8:2", "Two or more numeric variables are needed.", "둘 이상의 숫자 변수가 요구됩니다.", nullptr},
+      {"Corr_P", "X:N:8:2,Y:N:8:2", "Three or more numeric variables are needed.", "셋 이상의 숫자 변수가 요구됩니다.",
+       nullptr},
+      {"twoPair", "X:N:8:2", "Two or more variables are needed.", "둘 이상의 변수가 요구됩니다.", nullptr},
+      {"TwoCN", "X:N:8:2,Y:N:8:2", "No group variable to select", "집단 변수가 없습니다.", nullptr},
+      {"TwoCN", "A:C:4:0,B:C:4:0", "No numeric variable to select", "숫자 변수가 없습니다..", nullptr},
+      {"mregr", "X:N:8:2", "Two or more variables are needed.", "둘 이상의 변수가 요구됩니다.", nullptr},
+      {"mregr", "A:C:4:0,B:C:4:0", "No dependent variable to select", "종속 변수가 없습니다..", nullptr},
+      {"mregr_dx", "X:N:8:2,A:C:4:0", "Two or more numeric variables are needed.", "둘 이상의 숫자 변수가 요구됩니다.",
+       nullptr},
+      {"Oneway1", "X:N:8:2,Y:N:8:2", "3 or more numeric variables are needed.", "3 개 이상의 숫자 변수가 요구됩니다.",
+       nullptr},
+      {"Pearson", "X:N:8:2", "2 or more numeric variables are needed.", "2 개 이상의 숫자 변수가 요구됩니다.", nullptr},
+      {"Kappa", "A:C:4:0", "2 or more character variables are needed.", "2 개 이상의 집단 변수가 요구됩니다.", nullptr},
+      {"Oneway2", "X:N:8:2", "Two or more variables are needed.", "둘 이상의 변수가 요구됩니다.", "통계 변수 입력"},
+      {"ManyGroup", "X:N:8:2,Y:N:8:2", "No group variable to select", "집단 변수가 없습니다.", nullptr},
+      {"GrpDes2", "X:N:8:2,A:C:4:0", "Three or more variables are needed.", "셋 이상의 변수가 요구됩니다.", nullptr},
+  };
+  int serial = 0;
+  for (const auto& r : rows) {
+    Table(r.table, {}, "P" + std::to_string(++serial) + ".DBF");
+    for (int lang : {2, 1}) {
+      Lang(lang);
+      Reply({"X", "A"});
+      boxes_.clear();
+      requests_.clear();
+      EXPECT_TRUE(KVXASK(r.key).IsNil()) << r.key;
+      EXPECT_TRUE(requests_.empty()) << r.key;
+      ASSERT_EQ(boxes_.size(), 1u) << r.key;
+      EXPECT_EQ(boxes_[0].text, lang == 2 ? r.en : r.ko) << r.key << " " << r.table;
+      EXPECT_EQ(boxes_[0].title, lang == 2 ? "Statistical Variables" : (r.titleKo ? r.titleKo : "통계 변수")) << r.key;
+    }
+  }
+}
+
+// The multiple regression's dialog: a numeric dependent and predictors in two lists, numeric and
+// character; AVAR holds them all so that an empty AVAR still means cancel.
+TEST_F(SelectTest, RegressionPredictorsInTwoLists) {
+  Table("Y:N:8:2,X:N:8:2,Z:N:8:2,A:C:4:0,B:C:4:0", {{"1", "2", "3", "a", "p"}});
+  using V = std::vector<std::string>;
+  struct {
+    V nums, chars;
+    const char* dep;
+    const char* refusal;  // nullptr: accepted
+    const char* title;
+  } const rows[] = {
+      {{"x", "Z"}, {"B"}, "y", nullptr, nullptr},
+      {{"X"}, {}, "Y", nullptr, nullptr},
+      {{}, {"A", "B"}, "Z", nullptr, nullptr},
+      {{"X"}, {}, "", "Select variable fields right.", "Statistical Variables"},
+      {{"X"}, {}, "A", "Select variable fields right.", "Statistical Variables"},  // not a numeric dependent
+      {{}, {}, "Y", "Select variable fields right.", "Statistical Variables"},
+      {{"X", "Y"}, {}, "Y", "Select variable fields right.", "Statistical Variables"},  // the dependent again
+      {{"X", "X"}, {}, "Y", "Select variable fields right.", "Statistical Variables"},
+      {{"X", "A"}, {}, "Y", "Incorrect field type!", "A"},  // a character field in the numeric list
+      {{"X"}, {"Z"}, "Y", "Incorrect field type!", "Z"},
+  };
+  for (const auto& r : rows) {
+    Reply(r.nums, r.dep);
+    for (const std::string& c : r.chars) reply_->aVar2.push_back(c);
+    boxes_.clear();
+    VAR_NUM = -1;
+    const kv::xbase::Value v = KVXASK("mregr");
+    if (!r.refusal) {
+      EXPECT_TRUE(boxes_.empty()) << r.dep;
+      ASSERT_TRUE(v.IsChar());
+      EXPECT_EQ(v.Str(), kv::xbase::UPPER(r.dep));
+      ASSERT_EQ(kv::shell::AVAR2.size(), 2u);
+      V nums, all;
+      for (const std::string& n : r.nums) nums.push_back(kv::xbase::UPPER(n));
+      all = nums;
+      all.insert(all.end(), r.chars.begin(), r.chars.end());
+      EXPECT_EQ(kv::shell::AVAR2[0], nums);
+      EXPECT_EQ(kv::shell::AVAR2[1], r.chars);
+      EXPECT_EQ(AVAR, all);
+      EXPECT_EQ(VAR_NUM, 2);
+    } else {
+      EXPECT_TRUE(v.IsNil());
+      EXPECT_TRUE(AVAR.empty());
+      EXPECT_TRUE(kv::shell::AVAR2.empty());
+      EXPECT_EQ(VAR_NUM, -1);
+      ASSERT_EQ(boxes_.size(), 1u) << r.dep;
+      EXPECT_EQ(boxes_[0].text, r.refusal);
+      EXPECT_EQ(boxes_[0].title, r.title);
+    }
+  }
+  EXPECT_EQ(requests_.back().cDialog, "AskLogit");
+  EXPECT_EQ(requests_.back().cFilter, "NC");
+  // Any later selection empties the two lists with AVAR.
+  Reply({"X"}, "Y");
+  KVXASK("mregr");
+  Reply({"X"});
+  KVXASK("desc");
+  EXPECT_TRUE(kv::shell::AVAR2.empty());
+}
+
+// The keywords of the design, model and decision dialogs: their field filter and precondition apply,
+// then nothing is answered (no dialog, AVAR empty), as a cancel.
+TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
+  struct {
+    const char* key;
+    const char* filter;
+  } const rows[] = {
+      {"Twoway1", "NC"}, {"manova", "NC"}, {"Twoway2", "NC"}, {"ranova", "NC"}, {"Nest", "NC"},
+      {"manova2", "NC"}, {"ancova", "NC"}, {"Life", "NC"},    {"KM", "NC"},     {"LogRank", "NC"},
+      {"StLogRank", "NC"}, {"SVZ", "NC"}, {"GWX", "NC"},      {"Logit", "NC"},  {"COX", "NC"},
+      {"HClust", "N"},   {"KClust", "N"},  {"PCA", "N"},      {"Factor", "N"},  {"MH", "C"},
+      {"MHT", "C"},      {"DX", "C"},      {"DXN", "NC"},     {"DXT", "NC"},    {"DXSS", "C"},
+      {"Odd", "NC"},     {"PD", "C"},      {"PDT", "NC"},     {"ROC", "NC"},    {"ROC2", "NC"},
+      {"ROC3", "NC"},
+  };
+  Table("X:N:8:2,Y:N:8:2,A:C:4:0,B:C:4:0", {{"1", "2", "a", "p"}, {"2", "3", "b", "q"}});
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  area->GoTo(2);
+  for (const auto& r : rows) {
+    const TKeywordInfo info = KEYWORDINFO(r.key);
+    EXPECT_EQ(info.cFilter, r.filter) << r.key;
+    EXPECT_FALSE(info.lHandled) << r.key;
+    Reply({"X", "A"}, "A");
+    EXPECT_TRUE(KVXASK(r.key).IsNil()) << r.key;
+    EXPECT_TRUE(AVAR.empty()) << r.key;
+  }
+  EXPECT_TRUE(requests_.empty());
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(area->RecNo(), 2);
+  // On a table of dates only every list is empty: the alert, except for the typed-table keywords.
+  Table("D:D:8:0", {}, "DATES.DBF");
+  for (const auto& r : rows) {
+    boxes_.clear();
+    EXPECT_TRUE(KVXASK(r.key).IsNil());
+    const std::string key = r.key;
+    if (key == "MHT" || key == "DXT" || key == "PDT" || key == "Odd") {
+      EXPECT_TRUE(boxes_.empty()) << key;
+      continue;
+    }
+    ASSERT_EQ(boxes_.size(), 1u) << key;
+    EXPECT_EQ(boxes_[0].text, std::string(r.filter) == "N" ? "numeric variables are needed." : "character variables are needed.")
+        << key;
+  }
+  EXPECT_TRUE(requests_.empty());
+}
+
+// "TwoCN" answers {numeric field, group field} whichever combo held which; two numeric fields are two
+// samples and answer no groups.
+TEST_F(SelectTest, NumericAndGroupFieldsInEitherOrder) {
+  Table("X:N:8:2,Y:N:8:2,G:C:4:0", {{"1", "2", "a"}, {"2", "3", "b"}});
+  Reply({"G", "X"});
+  kv::xbase::Value v = KVXASK("TwoCN");
+  EXPECT_EQ(AVAR, (std::vector<std::string>{"X", "G"}));
+  ASSERT_TRUE(v.IsArray());
+  EXPECT_EQ(v.Items().size(), 2u);
+  Reply({"X", "Y"});
+  v = KVXASK("TwoCN");
+  EXPECT_TRUE(v.IsNil());
+  EXPECT_EQ(AVAR, (std::vector<std::string>{"X", "Y"}));
+  EXPECT_EQ(VAR_NUM, 2);
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(SelectTest, TextHelpers) {
   EXPECT_EQ(CHAR2ARRAY("A, B  C"), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(CHAR2ARRAY(""), (std::vector<std::string>{""}));
@@ -253,6 +570,11 @@ TEST_F(SelectTest, TextHelpers) {
   EXPECT_TRUE(ISSAFEFIELDNAME(kv::sys::Utf8ToCp949("키")));
   EXPECT_FALSE(ISSAFEFIELDNAME("X)+Y"));
   EXPECT_FALSE(ISSAFEFIELDNAME("1X"));
+  // Titles show the first 10 bytes of a typed value, never half a Hangul syllable.
+  const std::string ko = kv::sys::Utf8ToCp949("가나다라마바");  // 12 bytes
+  EXPECT_EQ(LEFTCHARS(ko, 10), ko.substr(0, 10));
+  EXPECT_EQ(LEFTCHARS("a" + ko, 10), "a" + ko.substr(0, 8));
+  EXPECT_EQ(LEFTCHARS("abc", 10), "abc");
 }
 
 }  // namespace

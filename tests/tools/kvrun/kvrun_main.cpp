@@ -1,6 +1,10 @@
 // kvrun: runs one statistics key headlessly on a table, as the dispatcher runs it from a menu, with the
 // variables and the selection dialog's extra answer given on the command line.
 //
+// --vars fills the dialog's field list (its entry, or its field combos in order); --answer its extra
+// entry (group field, group values, option, dependent field, ...) as the keyword defines it. The
+// regression dialog ("AskLogit") takes the character fields of --vars as its character predictors.
+//
 //   kvrun --table FILE.DBF --key KEY --vars NAME[,NAME...] [--answer TEXT] [--lang 1|2] [--mis CODE]
 //
 // The finished page goes to standard output (UTF-8), each message box shown to standard error as
@@ -155,8 +159,17 @@ int Run(const TOptions& o) {
     vars.push_back(v);
   }
   const std::string answer = kv::sys::Utf8ToCp949(o.cAnswer);
-  kv::stats::SetAskSeam([&](const kv::stats::TAskRequest&) {
-    return std::optional<kv::stats::TAskReply>(kv::stats::TAskReply{vars, answer});
+  kv::stats::SetAskSeam([&](const kv::stats::TAskRequest& r) {
+    kv::stats::TAskReply reply{vars, answer};
+    if (r.cDialog == "AskLogit") {
+      // The regression dialog keeps numeric and character predictors in two lists: the character
+      // fields of --vars go to the second.
+      reply.aVar.clear();
+      for (const std::string& v : vars) {
+        (kv::stats::FIELDTYPE(*area, v) == 'C' ? reply.aVar2 : reply.aVar).push_back(v);
+      }
+    }
+    return std::optional<kv::stats::TAskReply>(reply);
   });
   kv::stats::SetMsgBox([](kv::stats::TMsgKind, const std::string& text, const std::string& title) {
     std::cerr << kv::sys::Cp949ToUtf8(title) << ": " << kv::sys::Cp949ToUtf8(text) << "\n";
