@@ -4,10 +4,15 @@
 // Tracking runs its own loop, so on the headless backend a test scripts it with keys and clicks from
 // headless::OnIdle like any modal loop. While a popup is up the owner hears WM_ENTERMENULOOP,
 // WM_INITMENUPOPUP, WM_MEASUREITEM / WM_DRAWITEM for owner-drawn items (CtlType ODT_MENU, hwndItem the menu
-// handle), WM_MENUSELECT on each move, WM_MENUCHAR for a letter no item claims, then WM_MENUSELECT(0xFFFF, 0)
-// and WM_EXITMENULOOP; the choice arrives as WM_COMMAND(id, 0) (WM_SYSCOMMAND for the system menu).
-// Not implemented: cascading submenus inside a tracked popup (a popup item is shown but not opened),
-// menu bitmaps (MF_BITMAP), right-to-left menus.
+// handle, itemID the submenu's handle for a popup item), WM_MENUSELECT on each move, WM_MENUCHAR for a letter
+// no item claims, then WM_MENUSELECT(0xFFFF, 0) and WM_EXITMENULOOP; the choice arrives once, as
+// WM_COMMAND(id, 0) (WM_SYSCOMMAND for the owner's own system menu).
+// Submenus cascade to any depth: Right, Enter, the item's letter, a click, or the mouse resting on a popup
+// item for kMenuShowDelayMs opens its submenu (WM_INITMENUPOPUP with the item's position); Left and Esc close
+// only the innermost one. Items may show a bitmap instead of text (MF_BITMAP) and their own check-mark
+// bitmaps (SetMenuItemBitmaps).
+// Not implemented: right-to-left menus, menu columns (MF_MENUBREAK is kept but not laid out), scrolling
+// menus taller than the screen, switching bar menus by moving the mouse along the bar while one is open.
 #pragma once
 
 #include <string>
@@ -29,6 +34,12 @@ constexpr UINT TPM_LEFTALIGN = 0x0, TPM_LEFTBUTTON = 0x0, TPM_RIGHTBUTTON = 0x2,
                TPM_RIGHTALIGN = 0x8, TPM_NONOTIFY = 0x80, TPM_RETURNCMD = 0x100;
 // WM_MENUCHAR answers (in the high word).
 constexpr LRESULT MNC_IGNORE = 0, MNC_CLOSE = 1, MNC_EXECUTE = 2, MNC_SELECT = 3;
+// Predefined item pictures for MF_BITMAP items, drawn by the menu code (they are not drawing objects): a
+// maximized MDI child's system-menu icon and caption buttons in the frame's menu bar.
+constexpr HBITMAP HBMMENU_SYSTEM = 1, HBMMENU_MBAR_RESTORE = 2, HBMMENU_MBAR_MINIMIZE = 3, HBMMENU_MBAR_CLOSE = 5,
+                  HBMMENU_MBAR_CLOSE_D = 6;
+// How long the mouse rests on a popup item before its submenu opens.
+constexpr UINT kMenuShowDelayMs = 400;
 
 HMENU CreateMenu();       // a menu bar
 HMENU CreatePopupMenu();
@@ -40,6 +51,16 @@ bool IsMenu(HMENU m);
 bool AppendMenu(HMENU m, UINT flags, UINT_PTR idOrPopup, std::string_view text, UINT_PTR itemData = 0);
 bool InsertMenu(HMENU m, UINT item, UINT flags, UINT_PTR idOrPopup, std::string_view text, UINT_PTR itemData = 0);
 bool ModifyMenu(HMENU m, UINT item, UINT flags, UINT_PTR idOrPopup, std::string_view text, UINT_PTR itemData = 0);
+// Bitmap items (MF_BITMAP is implied): the bitmap stands for the text. The menu does not take the bitmap over;
+// the caller deletes it after the menu (predefined HBMMENU_* pictures need nothing).
+bool AppendMenu(HMENU m, UINT flags, UINT_PTR idOrPopup, HBITMAP bitmap);
+bool InsertMenu(HMENU m, UINT item, UINT flags, UINT_PTR idOrPopup, HBITMAP bitmap);
+bool ModifyMenu(HMENU m, UINT item, UINT flags, UINT_PTR idOrPopup, HBITMAP bitmap);
+// The bitmaps shown in the check column instead of the check mark (checked) and of nothing (unchecked);
+// 0 for either gives back the default. Not taken over, as above.
+bool SetMenuItemBitmaps(HMENU m, UINT item, UINT flags, HBITMAP unchecked, HBITMAP checked);
+// The size a check bitmap should have: width in the low word, height in the high word.
+DWORD GetMenuCheckMarkDimensions();
 bool DeleteMenu(HMENU m, UINT item, UINT flags);  // destroys a popup it removes
 bool RemoveMenu(HMENU m, UINT item, UINT flags);  // leaves the popup alive
 int GetMenuItemCount(HMENU m);                    // -1 for a bad handle
@@ -55,7 +76,8 @@ DWORD CheckMenuItem(HMENU m, UINT item, UINT flags);
 DWORD EnableMenuItem(HMENU m, UINT item, UINT flags);
 bool HiliteMenuItem(HWND h, HMENU m, UINT item, UINT flags);
 
-// Menus from the resource file (module 0: the current one); 0 when the name is missing.
+// Menus from the resource file (module 0: the current one); 0 when the name is missing. Item bitmaps the
+// resource names are loaded with the menu and deleted by DestroyMenu.
 HMENU LoadMenu(HINSTANCE module, std::string_view name);
 HMENU LoadMenuIndirect(const std::vector<MenuTemplateItem>& items);
 
@@ -75,10 +97,14 @@ HMENU GetSystemMenu(HWND h, bool revert);
 // Shows a popup at a screen point and runs the menu loop. Answers the chosen id with TPM_RETURNCMD (0 for
 // none), else whether something was chosen (the command is then posted to the owner).
 int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner);
-// The window of the popup being tracked (class "#32768"), 0 when none is up: for pictures and scripts.
+// The window of the innermost popup being tracked (class "#32768"), 0 when none is up: for pictures and
+// scripts. ActivePopupMenuWindows lists every open level, the outermost first.
 HWND ActivePopupMenuWindow();
-// The rectangle of an item of the popup being tracked, in that window's client coordinates.
+std::vector<HWND> ActivePopupMenuWindows();
+// The rectangle of an item of the innermost popup being tracked, in that window's client coordinates.
 bool GetActivePopupItemRect(int pos, RECT& out);
+// The screen rectangle of an item of h's menu bar (m its bar) or of an open popup m; false otherwise.
+bool GetMenuItemRect(HWND h, HMENU m, UINT pos, RECT& out);
 
 // The default handling a frame window gives menu messages its procedure leaves alone: a click on the bar,
 // Alt / F10 and Alt+letter (WM_SYSCOMMAND SC_KEYMENU). True when the message was taken.

@@ -1,5 +1,5 @@
-// Menu handles and items, resource menus, the system menu, the menu bar's layout and painting, and
-// accelerator tables.
+// Menu handles and items (text, bitmap and owner-drawn), resource menus, the system menu, the menu bar's
+// layout and painting, and accelerator tables.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -92,7 +92,7 @@ HMENU NewMenu(bool bar) {
 
 bool MakeItem(UINT flags, UINT_PTR idOrPopup, std::string_view text, UINT_PTR data, Item& out) {
   out = Item{};
-  out.flags = flags & ~(MF_BYPOSITION | MF_POPUP);
+  out.flags = flags & ~(MF_BYPOSITION | MF_POPUP | MF_BITMAP);
   out.text = std::string(text);
   out.data = data;
   if (flags & MF_POPUP) {
@@ -105,6 +105,7 @@ bool MakeItem(UINT flags, UINT_PTR idOrPopup, std::string_view text, UINT_PTR da
 }
 
 int BarItemWidth(HDC dc, const Item& it) {
+  if (it.flags & MF_BITMAP) return ItemBitmapSize(it.bitmap).cx + 4;
   SIZE sz{0, 0};
   gdi::GetTextExtentPoint32(dc, VisibleText(it.text), sz);
   return sz.cx + 16;
@@ -155,6 +156,10 @@ void PaintMenuBar(HWND h, HDC dc, const RECT& bar) {
     RECT r = rects[i];
     bool hot = static_cast<int>(i) == menu->hot;
     if (hot) gdi::FillRect(dc, r, gdi::GetSysColorBrush(gdi::COLOR_HIGHLIGHT));
+    if (it.flags & MF_BITMAP) {
+      DrawItemBitmap(dc, it.bitmap, r, hot);
+      continue;
+    }
     gdi::SetTextColor(dc, gdi::GetSysColor(it.flags & (MF_GRAYED | MF_DISABLED) ? gdi::COLOR_GRAYTEXT
                                            : hot                                 ? gdi::COLOR_HIGHLIGHTTEXT
                                                                                  : gdi::COLOR_MENUTEXT));
@@ -209,6 +214,7 @@ bool DestroyMenu(HMENU m) {
   std::vector<HMENU> popups;
   for (const Item& it : menu->items)
     if (it.popup) popups.push_back(it.popup);
+  for (HBITMAP b : menu->owned) gdi::DeleteObject(b);
   Menus().menus.erase(m);
   for (HMENU p : popups) DestroyMenu(p);
   for (auto it = Menus().bars.begin(); it != Menus().bars.end();)
@@ -245,9 +251,69 @@ bool ModifyMenu(HMENU m, UINT item, UINT flags, UINT_PTR idOrPopup, std::string_
   Item* it = FindItem(m, item, flags & MF_BYPOSITION, nullptr, nullptr);
   Item fresh;
   if (!it || !MakeItem(flags, idOrPopup, text, itemData, fresh)) return false;
+  fresh.checkedBmp = it->checkedBmp;
+  fresh.uncheckedBmp = it->uncheckedBmp;
   *it = std::move(fresh);
   return true;
 }
+
+namespace {
+// MF_BITMAP items: the item made as a text item, then given its picture.
+Item BitmapItem(UINT flags, UINT_PTR idOrPopup, HBITMAP bitmap, bool& ok) {
+  Item it;
+  ok = MakeItem(flags, idOrPopup, "", 0, it);
+  it.flags |= MF_BITMAP;
+  it.bitmap = bitmap;
+  return it;
+}
+}  // namespace
+
+bool AppendMenu(HMENU m, UINT flags, UINT_PTR idOrPopup, HBITMAP bitmap) {
+  if (!AppendMenu(m, flags & ~MF_BITMAP, idOrPopup, "")) return false;
+  Item& it = FindMenu(m)->items.back();
+  it.flags |= MF_BITMAP;
+  it.bitmap = bitmap;
+  return true;
+}
+
+bool InsertMenu(HMENU m, UINT item, UINT flags, UINT_PTR idOrPopup, HBITMAP bitmap) {
+  Menu* menu = FindMenu(m);
+  bool ok = false;
+  Item it = BitmapItem(flags, idOrPopup, bitmap, ok);
+  if (!menu || !ok) return false;
+  Menu* in = menu;
+  std::size_t pos = 0;
+  if (flags & MF_BYPOSITION) {
+    pos = std::min<std::size_t>(item, menu->items.size());
+  } else {
+    int p = 0;
+    if (!FindItem(m, item, MF_BYCOMMAND, &in, &p)) return false;
+    pos = static_cast<std::size_t>(p);
+  }
+  in->items.insert(in->items.begin() + static_cast<std::ptrdiff_t>(pos), std::move(it));
+  return true;
+}
+
+bool ModifyMenu(HMENU m, UINT item, UINT flags, UINT_PTR idOrPopup, HBITMAP bitmap) {
+  Item* it = FindItem(m, item, flags & MF_BYPOSITION, nullptr, nullptr);
+  bool ok = false;
+  Item fresh = BitmapItem(flags, idOrPopup, bitmap, ok);
+  if (!it || !ok) return false;
+  fresh.checkedBmp = it->checkedBmp;
+  fresh.uncheckedBmp = it->uncheckedBmp;
+  *it = std::move(fresh);
+  return true;
+}
+
+bool SetMenuItemBitmaps(HMENU m, UINT item, UINT flags, HBITMAP unchecked, HBITMAP checked) {
+  Item* it = FindItem(m, item, flags & MF_BYPOSITION, nullptr, nullptr);
+  if (!it) return false;
+  it->uncheckedBmp = unchecked;
+  it->checkedBmp = checked;
+  return true;
+}
+
+DWORD GetMenuCheckMarkDimensions() { return static_cast<DWORD>(MAKELPARAM(13, 13)); }
 
 namespace {
 bool Remove(HMENU m, UINT item, UINT flags, bool destroyPopup) {
@@ -327,23 +393,35 @@ bool HiliteMenuItem(HWND h, HMENU m, UINT item, UINT flags) {
   return true;
 }
 
-HMENU LoadMenuIndirect(const std::vector<MenuTemplateItem>& items) {
+namespace {
+// Items naming a bitmap resource show that bitmap; one that cannot be loaded leaves its item showing the
+// text (empty) rather than failing the whole menu.
+HMENU LoadMenuFrom(HINSTANCE module, const std::vector<MenuTemplateItem>& items) {
   HMENU m = CreateMenu();
   for (const MenuTemplateItem& t : items) {
+    UINT_PTR idOrPopup = t.id;
     if (t.flags & MF_POPUP) {
-      HMENU sub = LoadMenuIndirect(t.items);
+      HMENU sub = LoadMenuFrom(module, t.items);
       FindMenu(sub)->bar = false;
-      AppendMenu(m, t.flags, static_cast<UINT_PTR>(sub), t.text);
+      idOrPopup = static_cast<UINT_PTR>(sub);
+    }
+    HBITMAP bmp = t.bitmap.empty() ? 0 : LoadResBitmap(module, t.bitmap);
+    if (bmp) {
+      AppendMenu(m, t.flags | MF_BITMAP, idOrPopup, bmp);
+      FindMenu(m)->owned.push_back(bmp);
     } else {
-      AppendMenu(m, t.flags, t.id, t.text);
+      AppendMenu(m, t.flags & ~MF_BITMAP, idOrPopup, t.text);
     }
   }
   return m;
 }
+}  // namespace
+
+HMENU LoadMenuIndirect(const std::vector<MenuTemplateItem>& items) { return LoadMenuFrom(0, items); }
 
 HMENU LoadMenu(HINSTANCE module, std::string_view name) {
   const std::vector<MenuTemplateItem>* t = FindMenuTemplate(module, name);
-  return t ? LoadMenuIndirect(*t) : 0;
+  return t ? LoadMenuFrom(module, *t) : 0;
 }
 
 bool SetMenu(HWND h, HMENU m) {
@@ -367,6 +445,11 @@ bool DrawMenuBar(HWND h) {
   if (!GetMenu(h)) return false;
   if (detail::Window* w = detail::Find(h)) w->frameDirty = true;
   return RedrawWindow(h);
+}
+
+bool GetMenuItemRect(HWND h, HMENU m, UINT pos, RECT& out) {
+  if (m && GetMenu(h) == m) return BarItemRect(h, static_cast<int>(pos), out);
+  return TrackedItemRect(m, static_cast<int>(pos), out);
 }
 
 int MenuBarItemFromPoint(HWND h, POINT screen) {

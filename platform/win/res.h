@@ -51,7 +51,8 @@ struct DlgTemplate {
 struct MenuTemplateItem {
   std::string text;       // CP949; empty with MF_SEPARATOR
   UINT id = 0;
-  UINT flags = 0;         // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, MF_MENUBREAK, MF_HELP ...
+  UINT flags = 0;         // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, MF_MENUBREAK, MF_HELP, MF_BITMAP ...
+  std::string bitmap;     // with MF_BITMAP: the bitmap resource shown instead of the text
   std::vector<MenuTemplateItem> items;
 };
 
@@ -98,7 +99,8 @@ bool LoadResString(HINSTANCE module, std::string_view list, UINT id, std::string
 
 // Problems the loader lets pass but a release must not have: two controls of one dialog with the same id
 // (labels with 65535 may repeat), a picture file that does not exist, a dialog naming a menu that does not
-// exist. One line each, "file:line: what".
+// exist, a menu item naming a bitmap that does not exist. One line each, "file:line: what" (menu items
+// name only the file).
 std::vector<std::string> ValidateResources(const ResourceModule& module);
 // Checks that each named dialog exists and holds the given control ids: one line per missing dialog or id.
 std::vector<std::string> CheckFixedIds(const ResourceModule& module,

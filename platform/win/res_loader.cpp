@@ -13,6 +13,9 @@
 //   END
 //   MENU name BEGIN  POPUP "text" BEGIN ... END   MENUITEM "text", id [, GRAYED|CHECKED|...]
 //                    MENUITEM SEPARATOR  END
+//     An item may show a bitmap of the module instead of a text: MENUITEM BITMAP name, id [, options] and
+//     POPUP BITMAP name [, options] BEGIN ... END (our addition: RC has no way to say this).
+//     Keywords are matched as words, so an item whose text is "Bitmap" in quotes is an ordinary item.
 //   STRINGTABLE name BEGIN  id, "text"  ...  END
 //   BITMAP name "file.bmp"     ICON name "file.bmp"     CURSOR name "file.bmp" [, hotX, hotY]
 //
@@ -25,6 +28,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/sys/cp949.h"
@@ -37,7 +41,7 @@ ResourceError::ResourceError(std::string f, int l, const std::string& what)
 
 namespace {
 
-constexpr DWORD kMF_GRAYED = 0x1, kMF_DISABLED = 0x2, kMF_CHECKED = 0x8, kMF_POPUP = 0x10,
+constexpr DWORD kMF_GRAYED = 0x1, kMF_DISABLED = 0x2, kMF_BITMAP = 0x4, kMF_CHECKED = 0x8, kMF_POPUP = 0x10,
                 kMF_MENUBARBREAK = 0x20, kMF_MENUBREAK = 0x40, kMF_OWNERDRAW = 0x100, kMF_SEPARATOR = 0x800,
                 kMF_HELP = 0x4000;
 constexpr DWORD kDS_SETFONT = 0x40;
@@ -449,14 +453,14 @@ class Parser {
         if (Accept("SEPARATOR")) {
           m.flags = kMF_SEPARATOR;
         } else {
-          m.text = Text();
+          ItemLabel(m);
           Expect(",");
           m.id = static_cast<UINT>(Id());
-          m.flags = MenuFlags();
+          m.flags |= MenuFlags();
         }
       } else if (Accept("POPUP")) {
-        m.text = Text();
-        m.flags = kMF_POPUP | MenuFlags();
+        ItemLabel(m);
+        m.flags |= kMF_POPUP | MenuFlags();
         m.items = MenuBlock();
       } else {
         Fail("MENUITEM or POPUP expected, found '" + Shown() + "'");
@@ -464,6 +468,15 @@ class Parser {
       items.push_back(std::move(m));
     }
     return items;
+  }
+  // A text, or BITMAP and the name of a bitmap resource.
+  void ItemLabel(MenuTemplateItem& m) {
+    if (Accept("BITMAP")) {
+      m.bitmap = Name();
+      m.flags |= kMF_BITMAP;
+    } else {
+      m.text = Text();
+    }
   }
   UINT MenuFlags() {
     UINT f = 0;
@@ -634,6 +647,15 @@ std::vector<std::string> ValidateResources(const ResourceModule& module) {
     if (!d.menu.empty() && !module.menus.count(Key(d.menu)))
       out.push_back(at(d.line) + "dialog '" + d.name + "' names menu '" + d.menu + "', which does not exist");
   }
+  std::function<void(const std::string&, const std::vector<MenuTemplateItem>&)> menuBitmaps =
+      [&](const std::string& menu, const std::vector<MenuTemplateItem>& items) {
+        for (const MenuTemplateItem& it : items) {
+          if (!it.bitmap.empty() && !module.bitmaps.count(Key(it.bitmap)))
+            out.push_back(module.file + ": menu '" + menu + "' names bitmap '" + it.bitmap + "', which does not exist");
+          menuBitmaps(menu, it.items);
+        }
+      };
+  for (const auto& [name, items] : module.menus) menuBitmaps(name, items);
   auto files = [&](const std::map<std::string, std::string>& m, const char* kind) {
     for (const auto& [name, path] : m)
       if (!std::filesystem::exists(path)) out.push_back(module.file + ": " + kind + " '" + name + "': file " + path + " is missing");

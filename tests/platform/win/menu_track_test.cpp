@@ -1,7 +1,8 @@
 // Menus: items and their states, resource menus, destroyed handles; popup tracking scripted with keys
 // (owner-drawn items measured and drawn by the owner and dumped to PNG, WM_MENUSELECT and WM_MENUCHAR,
 // greyed items not chosen); the menu bar's room in the frame and Alt+letter; accelerators.
-// Not covered: cascading submenus (not implemented), pixel-exact text of plain items (fonts vary).
+// Not covered here: submenus and item bitmaps (menu_submenu_test.cpp), pixel-exact text of plain items
+// (fonts vary).
 #include <filesystem>
 
 #include "platform/win/controls.h"
@@ -223,7 +224,8 @@ END)",
   headless::ClearIdleScripts();
   headless::RunUntilIdle();
   EXPECT_MESSAGES((std::vector<Rec>{{frame, WM_INITMENUPOPUP, static_cast<WPARAM>(GetSubMenu(bar, 0)), 0, true},
-                                    {frame, WM_INITMENUPOPUP, static_cast<WPARAM>(GetSubMenu(bar, 1)), 0, true},
+                                    // the bar item's position comes with a bar popup
+                                    {frame, WM_INITMENUPOPUP, static_cast<WPARAM>(GetSubMenu(bar, 1)), 1, true},
                                     {frame, WM_COMMAND, MAKEWPARAM(200, 0), 0, false}}));
   {
     RECT client;
