@@ -184,6 +184,189 @@ TEST_F(TTestsTest, PairedWholePageInBothLanguages) {
   }
 }
 
+TEST_F(TTestsTest, PooledWholePageInKorean) {
+  // The figures of PooledPageInEnglish (R calls there).
+  Lang(1);
+  TTState s;
+  ASSERT_TRUE(T_INDP(kA, kB, s));
+  const std::string want =
+      "                             Student's t-test\n"
+      "\n"
+      "변 수 명: X 와 Y\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "집 단 명      표본크기         평균값          표준편차         표준오차\n"
+      "\n"
+      "X                10            13.53             1.42             0.45\n"
+      "Y                 9            12.00             0.98             0.33\n"
+      "\n"
+      "(집단간 차이) 평균값 = 1.5300       신뢰구간(95%): 0.3372 ~ 2.7228\n"
+      "\n"
+      "\n"
+      "[등분산성 검정]\n"
+      "\n"
+      "F test        F = 2.0982                       (α= 0.05): F = 4.36\n"
+      "Levene test   F = 1.7836                       (α= 0.05): F = 6.04\n"
+      "\n"
+      "\n"
+      "[유의성 검정]\n"
+      "\n"
+      "통 계 량:    Student t = 2.7061                 자유도: df = 17\n"
+      "유의수준 (α= 0.05): t = 2.1098                 확  률: P = 0.0150\n"
+      "\n"
+      "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+      "\n"
+      "\n"
+      "[정규분포 검정]\n"
+      "\n"
+      "집단변수: X\n"
+      "Shapiro-Wilk W = 0.9410                         확  률:  P = 0.5643\n"
+      "결  론: 정규분포를 이룹니다.\n"
+      "\n"
+      "집단변수: Y\n"
+      "Shapiro-Wilk W = 0.9575                         확  률:  P = 0.7718\n"
+      "결  론: 정규분포를 이룹니다.\n"
+      "\n";
+  EXPECT_EQ(Text(T_OUT("N", s, {"X", "Y"}, {"X", "Y"})), want);
+}
+
+TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
+  // "Two t" on a numeric field split by a group field whose values hold a quote and Korean text; a record
+  // with the missing-value code and one with an empty group are left out.
+  // R: a <- c(12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2);
+  //    w <- c(8.0, 19.5, 6.2, 21.8, 5.1, 18.9, 22.3, 4.7): mean(w) = 13.3125, sd(w) = 7.952976,
+  //    sd(w) / sqrt(8) = 2.811802; var.test(w, a)$statistic = 31.48324, qf(.975, 7, 9) = 4.197;
+  //    Levene anova(lm(abs(y - ave(y, g)) ~ g))$F = 136.9199 (so Welch), qf(.975, 1, 16) = 6.115;
+  //    tt <- t.test(a, w): t = 0.076388, df = 7.3566, rounded to 7; 2 * pt(-abs(t), 7) = 0.941248;
+  //    0.2175 + c(-1, 1) * 2.3646 * sqrt(var(a) / 10 + var(w) / 8) = -6.515230 .. 6.950230 (the printed
+  //    critical t, qt(.975, 7) = 2.364624); shapiro.test(a): W = 0.941012, p = 0.564326;
+  //    shapiro.test(w): W = 0.804750, p = 0.032174 (not normal: the suggestions follow).
+  const std::vector<double> w{8.0, 19.5, 6.2, 21.8, 5.1, 18.9, 22.3, 4.7};
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                             Student's t-test\n"
+       "\n"
+       "Variable: Y and G\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "Group         Number            Mean             S.D.             S.E.  \n"
+       "\n"
+       "O'K              10            13.53             1.42             0.45\n"
+       "한글              8            13.31             7.95             2.81\n"
+       "\n"
+       "(Group Diff.) 평균값 = 0.2175       Confidence Interval(95%): -6.5152 ~ 6.9502\n"
+       "\n"
+       "\n"
+       "[Test of Homogeneity of Variances]\n"
+       "\n"
+       "F test        F = 31.4832                        (α= 0.05): F = 4.20\n"
+       "Levene test   F = 136.9199                       (α= 0.05): F = 6.12\n"
+       "\n"
+       "\n"
+       "[Significance]\n"
+       "\n"
+       "Statistic:      Welch t = 0.0764                 Degree F: df = 7\n"
+       "Significance (0.05): t = 2.3646                   P Value: P = 0.9412\n"
+       "\n"
+       "Decision: The difference between group means is NOT significant.\n"
+       "\n"
+       "\n"
+       "[Normality Test]\n"
+       "\n"
+       "Group: O'K\n"
+       "Shapiro-Wilk W = 0.9410                         P Value:  P = 0.5643\n"
+       "Decision: The sample distribution is normal.\n"
+       "\n"
+       "Group: 한글\n"
+       "Shapiro-Wilk W = 0.8048                         P Value:  P = 0.0322\n"
+       "Decision: The sample distribution is NOT normal.\n"
+       "\n"
+       "Decision: t-test should not be performed.\n"
+       "\n"
+       "< Suggestions >\n"
+       "\n"
+       "1. Rescale the data.\n"
+       "2. Use nonparametric methods.\n"
+       "\n"
+       "\n"
+       "\n"},
+      {1,
+       "                             Student's t-test\n"
+       "\n"
+       "변 수 명: Y 와 G\n"
+       "--------------------------------------------------------------------------\n"
+       "\n"
+       "집 단 명      표본크기         평균값          표준편차         표준오차\n"
+       "\n"
+       "O'K              10            13.53             1.42             0.45\n"
+       "한글              8            13.31             7.95             2.81\n"
+       "\n"
+       "(집단간 차이) 평균값 = 0.2175       신뢰구간(95%): -6.5152 ~ 6.9502\n"
+       "\n"
+       "\n"
+       "[등분산성 검정]\n"
+       "\n"
+       "F test        F = 31.4832                      (α= 0.05): F = 4.20\n"
+       "Levene test   F = 136.9199                     (α= 0.05): F = 6.12\n"
+       "\n"
+       "\n"
+       "[유의성 검정]\n"
+       "\n"
+       "통 계 량:      Welch t = 0.0764                 자유도: df = 7\n"
+       "유의수준 (α= 0.05): t = 2.3646                 확  률: P = 0.9412\n"
+       "\n"
+       "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 없습니다.\n"
+       "\n"
+       "\n"
+       "[정규분포 검정]\n"
+       "\n"
+       "집단변수: O'K\n"
+       "Shapiro-Wilk W = 0.9410                         확  률:  P = 0.5643\n"
+       "결  론: 정규분포를 이룹니다.\n"
+       "\n"
+       "집단변수: 한글\n"
+       "Shapiro-Wilk W = 0.8048                         확  률:  P = 0.0322\n"
+       "결  론: 정규분포를 이루지 않습니다.\n"
+       "\n"
+       "결  론: t 검정을 적용하기에 적합치 않습니다.\n"
+       "\n"
+       "< 제안 사항 >\n"
+       "\n"
+       "1. 자료의 측정단위를 변환시키십시오.\n"
+       "2. 비모수통계법을 적용하십시오.\n"
+       "\n"
+       "\n"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    kv::shell::SYS_MIS = -9;
+    std::vector<std::vector<std::string>> rows;
+    char buf[32];
+    for (std::size_t i = 0; i < kA.size(); ++i) {
+      std::snprintf(buf, sizeof buf, "%.1f", kA[i]);
+      rows.push_back({buf, "O'K"});
+      if (i < w.size()) {
+        std::snprintf(buf, sizeof buf, "%.1f", w[i]);
+        rows.push_back({buf, "한글"});
+      }
+    }
+    rows.push_back({"-9", "O'K"});
+    rows.push_back({"7.5", ""});
+    Table("Y:N:6:1,G:C:6", rows);
+    pages_.clear();
+    ASSERT_TRUE(TWO_T({"Y"}, "G", {"O'K", kv::sys::Utf8ToCp949("한글")}));
+    EXPECT_EQ(Page(), c.want);
+  }
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(StrayIndexes().empty());
+}
+
 TEST_F(TTestsTest, Refusals) {
   TTState s;
   EXPECT_FALSE(T_INDP({1.0}, kB, s));         // one value
