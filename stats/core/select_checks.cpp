@@ -63,6 +63,13 @@ bool KeepCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFie
   return true;
 }
 
+// The group values of a field; false when ACHECKGROUP refused more than 4096 (its alert is the only one).
+bool GroupsOf(const std::string& cField, std::vector<std::string>& aOut) {
+  bool tooMany = false;
+  aOut = ACHECKGROUP(cField, &tooMany);
+  return !tooMany;
+}
+
 }  // namespace
 
 std::string LEFTCHARS(const std::string& cText, std::size_t nBytes) {
@@ -187,8 +194,7 @@ bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std:
 
   const std::string title = SELECTTITLE();
   const auto twoGroups = [&](std::vector<std::string>& g1, std::vector<std::string>& g2) {
-    g1 = ACHECKGROUP(cField1);
-    g2 = ACHECKGROUP(cField2);
+    if (!GroupsOf(cField1, g1) || !GroupsOf(cField2, g2)) return false;
     if (g1.size() != 2 || g2.size() != 2) {
       MSGALERT(SETLANG("집단 수가 둘이 아닙니다!", "Group numbers should be 2!"), title);
       return false;
@@ -240,7 +246,9 @@ bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std:
     return true;
   }
   if (cKeyword == "trend") {
-    const std::size_t n1 = ACHECKGROUP(cField1).size(), n2 = ACHECKGROUP(cField2).size();
+    std::vector<std::string> g1, g2;
+    if (!GroupsOf(cField1, g1) || !GroupsOf(cField2, g2)) return false;
+    const std::size_t n1 = g1.size(), n2 = g2.size();
     if (!((n1 == 2 && n2 > 2) || (n2 == 2 && n1 > 2))) {
       MSGALERT(SETLANG("이항변수와 명목형 순위변수를 선택하십시오!", "Select a binary and a categorical ordinal variable!"),
                title);
@@ -249,7 +257,9 @@ bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std:
     return true;
   }
   if (cKeyword == "MH Trend") {
-    if (ACHECKGROUP(cField1).size() < 2 || ACHECKGROUP(cField2).size() < 2) {
+    std::vector<std::string> g1, g2;
+    if (!GroupsOf(cField1, g1) || !GroupsOf(cField2, g2)) return false;
+    if (g1.size() < 2 || g2.size() < 2) {
       MSGALERT(SETLANG("3 집단 이상의 명목형 순위변수를 선택하십시오!",
                        "Select categorical ordinal variables with more than 2 groups!"),
                title);

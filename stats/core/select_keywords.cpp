@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "platform/xbase/strings.h"
 #include "shell/common/globals.h"
@@ -322,7 +321,9 @@ xb::Value KVXASK(const std::string& cKeyword) {
       if (FIELDTYPE(area, num) == 'C' && FIELDTYPE(area, grp) == 'N') std::swap(num, grp);
       const bool grouped = FIELDTYPE(area, grp) == 'C' && FIELDTYPE(area, num) != 'C';
       std::vector<std::string> groups;
-      if (grouped) groups = ACHECKGROUP(grp);
+      bool tooMany = false;
+      if (grouped) groups = ACHECKGROUP(grp, &tooMany);
+      if (tooMany) return xb::Value::Nil();  // "Sample number is too large!" already said
       const std::string v1 = values.size() > 0 ? values[0] : "", v2 = values.size() > 1 ? values[1] : "";
       if (!LCHECKOPTION(num, grp, v1, v2, groups)) return xb::Value::Nil();
       if (grouped && !ISGROUP(reply->cAnswer, groups)) return xb::Value::Nil();
@@ -373,7 +374,9 @@ xb::Value KVXASK(const std::string& cKeyword) {
         Refuse("두개의 변수를 선택하십시오.", "Select two different variables.");
         return xb::Value::Nil();
       }
-      const std::vector<std::string> groups = ACHECKGROUP(grp);
+      bool tooMany = false;
+      const std::vector<std::string> groups = ACHECKGROUP(grp, &tooMany);
+      if (tooMany) return xb::Value::Nil();
       if (!ISGROUP(reply->cAnswer, groups)) return xb::Value::Nil();
       if (!LCHECKMANY(reply->cAnswer, n, 2)) return xb::Value::Nil();
       std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
@@ -454,7 +457,9 @@ xb::Value KVXASK(const std::string& cKeyword) {
         return xb::Value::Nil();
       }
       for (const std::string& f : names) {  // IS2GROUP
-        const std::vector<std::string> g = ACHECKGROUP(f);
+        bool tooMany = false;
+        const std::vector<std::string> g = ACHECKGROUP(f, &tooMany);
+        if (tooMany) return xb::Value::Nil();
         if (g.size() != 2) {
           MSGALERT(SETLANG("집단의 수가 둘이 아닙니다.", "This test requires only two groups!"), kv::shell::AMSG_[57]);
           return xb::Value::Nil();
@@ -539,14 +544,16 @@ xb::Value KVXASK(const std::string& cKeyword) {
         Refuse("세개의 변수를 선택하십시오.", "Select three different variables.");
         return xb::Value::Nil();
       }
-      const std::vector<std::string> ga = ACHECKGROUP(names[1]);
-      const std::vector<std::string> gb = ACHECKGROUP(names[2]);
+      bool tooMany = false;
+      const std::vector<std::string> ga = ACHECKGROUP(names[1], &tooMany);
+      if (tooMany) return xb::Value::Nil();  // "Sample number is too large!" already said
+      const std::vector<std::string> gb = ACHECKGROUP(names[2], &tooMany);
+      if (tooMany) return xb::Value::Nil();
       if (ga.size() < 2 || gb.size() < 2) {
         Refuse("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
         return xb::Value::Nil();
       }
-      AVAR = names;
-      VAR_NUM = 3;
+      AVAR = names;  // VAR_NUM stays as it was: the design dialogs leave it alone
       return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[1], names[2]}), Strings(gb), Strings(ga)});
     }
     default:

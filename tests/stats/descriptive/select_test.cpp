@@ -96,18 +96,31 @@ TEST_F(SelectTest, GroupValuesInIndexOrderWithoutEmpties) {
 
 TEST_F(SelectTest, MoreThan4096GroupsAreRefused) {
   std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < 4097; ++i) rows.push_back({std::to_string(i), "1"});
-  Table("G:C:6:0,X:N:8:2", rows);
+  for (int i = 0; i < 4097; ++i) rows.push_back({std::to_string(i), "1", i % 2 ? "p" : "q"});
+  Table("G:C:6:0,X:N:8:2,H:C:4:0", rows);
   EXPECT_TRUE(ACHECKGROUP("G").empty());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "Sample number is too large!");
   EXPECT_EQ(boxes_[0].title, "Statistical Error");
-  // The one-variable check says it once, not followed by a second refusal.
-  Reply({"G"});
-  KVXASK("runs");
-  EXPECT_TRUE(AVAR.empty());
-  EXPECT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(boxes_.back().text, "Sample number is too large!");
+  // Every check that counts groups says it once, without a second refusal after it, and takes nothing:
+  // a grouped comparison must not go on as if the group field were a second sample.
+  struct {
+    const char* key;
+    std::vector<std::string> vars;
+    const char* answer;
+  } const cases[] = {
+      {"runs", {"G"}, ""},          {"one x2", {"G"}, ""},           {"TwoCN", {"X", "G"}, ""},
+      {"ManyGroup", {"X", "G"}, "1 2"}, {"Cochran", {"G", "H", "H"}, "p"}, {"McNemar", {"G", "H"}, ""},
+      {"trend", {"H", "G"}, ""},    {"MH Trend", {"G", "H"}, ""},    {"GrpDes2", {"X", "G", "H"}, ""},
+  };
+  for (const auto& c : cases) {
+    Reply(c.vars, c.answer);
+    boxes_.clear();
+    EXPECT_TRUE(KVXASK(c.key).IsNil()) << c.key;
+    EXPECT_TRUE(AVAR.empty()) << c.key;
+    ASSERT_EQ(boxes_.size(), 1u) << c.key;
+    EXPECT_EQ(boxes_[0].text, "Sample number is too large!") << c.key;
+  }
   EXPECT_TRUE(StrayIndexes().empty());
 }
 
@@ -526,6 +539,14 @@ TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
   EXPECT_TRUE(requests_.empty());
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(area->RecNo(), 2);
+  // "GrpDes2", the one keyword of that family answered here, leaves VAR_NUM alone as they all do.
+  VAR_NUM = -1;
+  Reply({"X", "A", "B"});
+  const kv::xbase::Value v = KVXASK("GrpDes2");
+  ASSERT_TRUE(v.IsArray());
+  EXPECT_EQ(AVAR, (std::vector<std::string>{"X", "A", "B"}));
+  EXPECT_EQ(VAR_NUM, -1);
+  requests_.clear();
   // On a table of dates only every list is empty: the alert, except for the typed-table keywords.
   Table("D:D:8:0", {}, "DATES.DBF");
   for (const auto& r : rows) {

@@ -146,7 +146,8 @@ int Run(const TOptions& o) {
 
   xb::TWorkAreas& areas = xb::WorkAreas();
   try {
-    areas.Use(table.string(), "", true, true, false, xb::GETFILETYPE(table.string()));
+    // Read-only: a procedure never changes its table, and a test tool must not be able to either.
+    areas.Use(table.string(), "", true, true, true, xb::GETFILETYPE(table.string()));
   } catch (const xb::KvError& e) {
     return Usage("cannot open " + o.cTable + ": " + e.description);
   }
