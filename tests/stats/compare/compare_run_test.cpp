@@ -45,6 +45,15 @@ TEST_F(CompareRunTest, GroupValuesWithQuoteAndKoreanTextAreMatchedAsData) {
   EXPECT_NE(page.find("김철수            4            13.85"), std::string::npos) << page;
   EXPECT_NE(page.find("Student t = 1.5717"), std::string::npos) << page;
   EXPECT_NE(page.find("df = 6\n"), std::string::npos);
+  // The same groups by rank. R: wilcox.test(c(12.1, 11.8, 14.3, 12.2), c(14.3, 15.2, 12.9, 13.0), exact = FALSE,
+  //    correct = FALSE): W = 2.5, p = 0.110210; U = min(2.5, 16 - 2.5) = 2.5, W = 2.5 + 4 * 5 / 2 = 12.5.
+  ASSERT_TRUE(TWO_MW({"Y"}, "G", {kv::sys::Utf8ToCp949("O'Brien"), kv::sys::Utf8ToCp949("김철수")}));
+  const std::string mw = Page();
+  EXPECT_NE(mw.find("         4  G = O'Brien\n         4  G = 김철수\n       ----\n         8    Total\n"),
+            std::string::npos)
+      << mw;
+  EXPECT_NE(mw.find("Mann-Whitney U = 2.50               Wilcoxon W = 12.50\n"), std::string::npos) << mw;
+  EXPECT_NEAR(After(mw, "P Value: P = "), 0.1102, 1e-4);
   EXPECT_TRUE(boxes_.empty());
   ExpectRestored(area, 3);
 }
@@ -71,8 +80,9 @@ TEST_F(CompareRunTest, RefusalsLeaveNoPageAndRestoreTheTable) {
   // A group value no record holds: an empty group.
   EXPECT_FALSE(TWO_T({"Y"}, "G", {"O'Brien", "Nobody"}));
   EXPECT_FALSE(ANOVA({"Y"}, "G", {"O'Brien", "Nobody"}, ""));
+  EXPECT_FALSE(TWO_MW({"Y"}, "G", {"O'Brien", "Nobody"}));
   EXPECT_TRUE(pages_.empty());
-  ASSERT_EQ(boxes_.size(), 2u);
+  ASSERT_EQ(boxes_.size(), 3u);
   for (const auto& b : boxes_) EXPECT_EQ(b.text, "Sample number is too small!");
   ExpectRestored(area, 2);
 }
@@ -99,8 +109,12 @@ TEST_F(CompareRunTest, TooManyRecords) {
   kv::xbase::TWorkArea& area = Table("Y:N:4:0", rows);
   area.GoTo(10);
   EXPECT_FALSE(ONE_T("Y", 3));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "Sample number is too large!");
+  EXPECT_FALSE(ONE_WXS("Y", 3));
+  EXPECT_FALSE(COX_STUART("Y"));
+  EXPECT_FALSE(ANOVA({"Y"}, "", {}, "N"));
+  EXPECT_FALSE(TWO_MW({"Y", "Y"}));
+  ASSERT_EQ(boxes_.size(), 5u);
+  for (const auto& b : boxes_) EXPECT_EQ(b.text, "Sample number is too large!");
   EXPECT_TRUE(pages_.empty());
   ExpectRestored(area, 10);
 }
