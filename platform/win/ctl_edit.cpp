@@ -5,7 +5,8 @@
 // Implemented:
 //   styles    ES_LEFT, ES_CENTER, ES_RIGHT, ES_MULTILINE, ES_UPPERCASE, ES_LOWERCASE, ES_PASSWORD,
 //             ES_AUTOHSCROLL, ES_AUTOVSCROLL (without it, and without WS_VSCROLL, a multi-line edit takes no
-//             input beyond the lines it shows: EN_MAXTEXT), ES_READONLY, ES_WANTRETURN, ES_NUMBER,
+//             input beyond the lines it shows: EN_MAXTEXT), ES_READONLY, ES_WANTRETURN (without it, Enter in a
+//             multi-line edit of a dialog goes to the default push button), ES_NUMBER,
 //             ES_NOHIDESEL, WS_VSCROLL and WS_HSCROLL (the edit's own bars follow the first visible line and
 //             the horizontal offset in pixels; no page sizes)
 //   messages  EM_GETSEL, EM_SETSEL, EM_GETRECT, EM_SETRECT, EM_SETRECTNP, EM_SCROLLCARET, EM_GETMODIFY,
@@ -26,8 +27,8 @@
 //             scrolling asked by the bars or by EM_SCROLL and EM_LINESCROLL, not for following the caret)
 //             word wrap of a multi-line edit without ES_AUTOHSCROLL (line messages count wrapped lines)
 // Not yet:    ES_OEMCONVERT, the context menu, EM_GETTHUMB, EM_SETWORDBREAKPROC, the mouse wheel, the refusal
-//             of text wider than a single-line edit without ES_AUTOHSCROLL (it scrolls instead), Enter in a
-//             multi-line edit without ES_WANTRETURN inside a dialog (it breaks the line).
+//             of text wider than a single-line edit without ES_AUTOHSCROLL (it scrolls instead), Tab and Esc
+//             in a multi-line edit of a dialog (Tab types a tab; the window classes move the focus themselves).
 //
 // A password edit never gives its text away through the clipboard: WM_COPY and WM_CUT do nothing there.
 #include <algorithm>
@@ -37,6 +38,7 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/ctl_edit.h"
 #include "platform/win/ctl_internal.h"
+#include "platform/win/dlg.h"
 #include "platform/win/ime_imm.h"
 
 namespace kv::win::ctl {
@@ -61,6 +63,7 @@ struct Edit {
   std::size_t compStart = 0, compLen = 0;
   bool focused = false;
   bool tracking = false;  // mouse selection under way
+  bool dialogMode = false;  // asked for its dialog code with a key: a dialog runs the keyboard around it
   gdi::HFONT font = 0;
   RECT format;            // the formatting rectangle (client coordinates)
   bool formatSet = false;
@@ -603,6 +606,22 @@ std::size_t WordLeft(HWND h, const Edit& e, std::size_t pos) {
   return i;
 }
 
+// A multi-line edit in a dialog without ES_WANTRETURN leaves Enter to the dialog's default push button.
+bool EnterIsTheDialogs(HWND h, const Edit& e) {
+  return Multi(h) && e.dialogMode && !(StyleOf(h) & ES_WANTRETURN);
+}
+// Focuses the dialog's default push button and gives it the Enter key, which the dialog then runs as it
+// runs Enter on that button. Nothing without a default button.
+void PressDefaultButton(HWND h) {
+  HWND dlg = GetParent(h);
+  auto r = static_cast<std::uintptr_t>(SendMessage(dlg, DM_GETDEFID));
+  if (HIWORD(r) != DC_HASDEFID) return;
+  HWND def = GetDlgItem(dlg, LOWORD(r));
+  if (!def) return;
+  SendMessage(dlg, WM_NEXTDLGCTL, static_cast<WPARAM>(def), 1);
+  PostMessage(def, WM_KEYDOWN, VK_RETURN, 0);
+}
+
 void KeyDown(HWND h, Edit& e, int vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
   auto lines = Lines(h, e);
@@ -646,6 +665,9 @@ void KeyDown(HWND h, Edit& e, int vk) {
       if (ctrl) SendMessage(h, WM_COPY);
       else if (shift) SendMessage(h, WM_PASTE);
       break;
+    case VK_RETURN:
+      if (EnterIsTheDialogs(h, e) && !ctrl) PressDefaultButton(h);
+      break;
     default: break;
   }
 }
@@ -668,7 +690,7 @@ void Char(HWND h, Edit& e, unsigned ch) {
       Clear(h, e);
       return;
     case '\r':
-      if (Multi(h)) Type(h, e, "\r\n");
+      if (Multi(h) && !EnterIsTheDialogs(h, e)) Type(h, e, "\r\n");
       return;
     case '\t':
       if (Multi(h)) Type(h, e, "\t");
@@ -751,7 +773,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
   Edit& e = *ep;
   switch (msg) {
-    case WM_GETDLGCODE: return Multi(h) ? (DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS)
+    case WM_GETDLGCODE:
+      if (l) e.dialogMode = true;
+      return Multi(h) ? (DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS)
                                         : (DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
     case WM_SETTEXT: {
       ImeComplete(h);

@@ -1,12 +1,13 @@
 // EDIT: selection and caret over CP949 double-byte text, the limit under typing and pasting, line access,
 // undo, the clipboard operations, read-only, password and case styles, notices, positions and margins,
 // word moves, the edit's own scroll bars and scrolling messages, the line limit without ES_AUTOVSCROLL,
-// and messages to a destroyed edit. Korean input through the input method is in ime_hangul_test.cpp.
+// Enter in a multi-line edit of a dialog with and without ES_WANTRETURN, and messages to a destroyed edit. Korean input through the input method is in ime_hangul_test.cpp.
 // Pixels are looked at only for the margin; geometry uses the fixed test face (5 x 10 pixel cells).
 #include "ctl_fixture.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/backend.h"
 #include "platform/win/ctl_edit.h"
+#include "platform/win/dlg.h"
 
 namespace kv::win::testing {
 namespace {
@@ -596,6 +597,61 @@ TEST_F(EditGeometry, WithoutAutoVScrollInputStopsAtTheLinesShown) {
   EXPECT_EQ(GetWindowText(fixed), "z1\r\n2\r\n3\r\n4\r\n5");
   SendMessage(fixed, WM_CHAR, '\r');
   EXPECT_EQ(GetWindowText(fixed), "z1\r\n2\r\n3\r\n4\r\n5");
+}
+
+std::string& TextAtOk() {
+  static std::string text;
+  return text;
+}
+LRESULT OkEndsProc(HWND dlg, UINT msg, WPARAM w, LPARAM) {
+  if (msg == WM_INITDIALOG) return 1;
+  if (msg == WM_COMMAND && LOWORD(w) == IDOK) {
+    TextAtOk() = GetWindowText(GetDlgItem(dlg, 101));
+    EndDialog(dlg, 100);
+    return 1;
+  }
+  return 0;
+}
+
+TEST_F(Edit, EnterInADialogGoesToTheDefaultButtonUnlessTheEditWantsReturn) {
+  struct {
+    DWORD style;
+    LRESULT result;
+    std::string text;
+  } cases[] = {
+      {ES_MULTILINE, 100, "ab"},                     // the default button's command ended the dialog
+      {ES_MULTILINE | ES_WANTRETURN, 5, "ab\r\n"},   // a line break; the script ended the dialog
+      {ES_AUTOHSCROLL, 100, "ab"},                   // a single-line edit never takes Enter
+  };
+  for (const auto& c : cases) {
+    DlgTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    t.cx = 200;
+    t.cy = 100;
+    t.items = {{"EDIT", "ab", 101, WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, 0, 5, 5, 100, 40},
+               {"BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 5, 60, 40, 14}};
+    std::string text;
+    HWND dlg = 0;
+    int step = 0;
+    headless::OnIdle([&] {
+      if (step == 0) {
+        dlg = GetActiveWindow();
+        HWND e = GetDlgItem(dlg, 101);
+        SendMessage(e, EM_SETSEL, 2, 2);
+        headless::PressKey(VK_RETURN);
+      } else if (step == 1) {
+        text = GetWindowText(GetDlgItem(dlg, 101));
+        EndDialog(dlg, 5);
+      } else {
+        return false;
+      }
+      ++step;
+      return true;
+    });
+    EXPECT_EQ(DialogBoxIndirectParam(t, 0, OkEndsProc, 0), c.result) << c.style;
+    EXPECT_EQ(c.result == 5 ? text : TextAtOk(), c.text) << c.style;
+    headless::ClearIdleScripts();
+  }
 }
 
 }  // namespace
