@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
 #include "shell/dispatcher.h"
 #include "tests/stats/descriptive/run_fixture.h"
 
@@ -153,6 +154,35 @@ TEST_F(DispatcherTest, IndexFilesAndControllingTagComeBack) {
   EXPECT_EQ(area.RecNo(), 3);
   area.GoTop();
   EXPECT_EQ(area.RecNo(), 2);  // "a" first in the controlling order
+}
+
+// The window's own index file is in force after every run: a page, a refusal, or a window whose list had
+// lost its file (the file is opened again, as the window says its table is indexed).
+TEST_F(DispatcherTest, WindowIndexFileAfterEveryRun) {
+  kv::xbase::TWorkArea& area = Table("X:N:8:2,Z:N:8:2", {{"3", "1"}, {"1", "0"}, {"2", "0"}});
+  kv::xbase::TIndexCreate ntx;
+  ntx.bag = (dir_ / "BYX.NTX").string();
+  ntx.key = "X";
+  ASSERT_TRUE(kv::xbase::OrdCreate(area, ntx));
+  const kv::shell::TStatTable window{"T", true, ntx.bag, nullptr};
+  struct {
+    const char* var;
+    bool dropList;  // the list is empty before the run
+    std::size_t pages;
+  } const runs[] = {{"X", false, 1}, {"Z", false, 1}, {"X", true, 2}};  // Z: one value present, refused
+  for (const auto& r : runs) {
+    if (r.dropList) kv::xbase::OrdListClear(area);
+    area.GoTo(3);
+    Reply({r.var});
+    ASSERT_TRUE(kv::shell::STATON("Desc2", window));
+    EXPECT_EQ(pages_.size(), r.pages) << r.var;
+    ASSERT_EQ(kv::xbase::OrdCount(area), 1) << r.var;
+    EXPECT_NE(kv::xbase::UPPER(kv::xbase::OrdBagName(area, 1)).find("BYX"), std::string::npos);
+    EXPECT_EQ(area.RecNo(), 3);
+    area.GoTop();
+    EXPECT_EQ(area.RecNo(), 2) << r.var;  // X = 1 first: the window's order controls
+  }
+  EXPECT_TRUE(StrayIndexes().size() == 1 && StrayIndexes()[0] == "BYX.NTX");
 }
 
 TEST_F(DispatcherTest, StatNeedsAnActiveWindow) {
