@@ -112,6 +112,28 @@ TEST_F(KvrunTest, MissingCodeOption) {
   EXPECT_NE(r.out.find("Maximum                    4.0000"), std::string::npos);
 }
 
+// A refused selection is a message box like any other and ends without a page; whatever ran, the table
+// file is byte for byte what it was.
+TEST_F(KvrunTest, RefusedSelectionAndUntouchedTable) {
+  const auto bytes = [&] {
+    std::ifstream in(dir_ / "T.DBF", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  const std::string before = bytes();
+  TResult r = Run({"--table", "T.DBF", "--key", "Two t", "--vars", "G,G"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Statistical Variables: Select two different variables.\n");
+  r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "G", "--lang", "1"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.err, "G: 필드 형태가 틀립니다.\n");
+  r = Run({"--table", "T.DBF", "--key", "Med-Group", "--vars", "X,G", "--answer", "a b"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(bytes(), before);
+}
+
 TEST_F(KvrunTest, BadArgumentsEndWithTwo) {
   const std::vector<std::vector<std::string>> bad = {
       {"--key", "Desc2", "--vars", "X"},
