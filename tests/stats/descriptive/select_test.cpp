@@ -28,24 +28,37 @@ class SelectTest : public RunFixture {
   }
 };
 
+// Every keyword of the selection front end: its field filter and its dialog. The design and model
+// keywords are in DesignAndModelKeywordsAnswerNothingYet.
 TEST_F(SelectTest, KeywordTableGivesFilterAndDialog) {
   struct {
     const char* key;
     const char* filter;
     const char* dialog;
   } const rows[] = {
-      {"desc", "N", "AskBox"},       {"freq", "CL", "AskBox"},      {"comp", "NC", "AskBox"},
-      {"grpdes", "N", "AskBox2"},    {"one x2", "C", "AskOne"},     {"ks", "N", "AskOne"},
-      {"regr", "N", "AskTwo"},       {"twoPair", "N", "AskPair"},   {"twoN", "N", "AskPair"},
-      {"TwoCN", "NC", "AskTwo2"},    {"chi2", "C", "AskTwoC"},      {"G Test", "C", "AskTwoC"},
-      {"MH Trend", "C", "AskTwoC"},  {"Oneway1", "N", "AskMany"},   {"Oneway2", "NC", "AskMany2"},
-      {"ManyGroup", "NC", "AskMany2"}, {"Kappa", "C", "AskMany"},   {"mregr", "NC", "AskLogit"},
-      {"mregr_dx", "N", "AskMR"},    {"GrpDes2", "NC", "Anova2Way"}, {"Twoway2", "NC", ""}, {"nonsense", "NC", ""},
+      {"desc", "N", "AskBox"},         {"freq", "CL", "AskBox"},        {"symmetry", "N", "AskBox"},
+      {"comp", "NC", "AskBox"},        {"variance", "N", "AskBox"},     {"freq2", "C", "AskFreq2"},
+      {"freq3", "C", "AskFreq3"},      {"grpdes", "N", "AskBox2"},      {"dscr", "N", "AskBox2"},
+      {"one x2", "C", "AskOne"},       {"runs", "C", "AskOne"},         {"ks", "N", "AskOne"},
+      {"dist", "N", "AskOne"},         {"Stuart", "N", "AskOne"},       {"corr", "NC", "AskCorr"},
+      {"Corr_P", "N", "AskPCor"},      {"YCorr", "N", "AskCorr3"},      {"regr", "N", "AskTwo"},
+      {"twoPair", "N", "AskPair"},     {"twoN", "N", "AskPair"},        {"SM", "N", "AskPair"},
+      {"KD", "N", "AskPair"},          {"TwoCN", "NC", "AskTwo2"},      {"chi2", "C", "AskTwoC"},
+      {"Fisher", "C", "AskTwoC"},      {"McNemar", "C", "AskTwoC"},     {"binom", "C", "AskTwoC"},
+      {"trend", "C", "AskTwoC"},       {"G Test", "C", "AskTwoC"},      {"MH Trend", "C", "AskTwoC"},
+      {"Cochran", "C", "Cochran"},     {"mregr", "NC", "AskLogit"},     {"mregr_dx", "N", "AskMR"},
+      {"Oneway1", "N", "AskMany"},     {"Twoway0", "N", "AskMany"},     {"KW1", "N", "AskMany"},
+      {"FM", "N", "AskMany"},          {"Pearson", "N", "AskMany"},     {"Corr_K", "N", "AskMany"},
+      {"Reliable", "N", "AskMany"},    {"JK1", "N", "AskMany"},         {"ManyNum", "N", "AskMany"},
+      {"Oneway2", "NC", "AskMany2"},   {"KW2", "NC", "AskMany2"},       {"JK2", "NC", "AskMany2"},
+      {"ManyGroup", "NC", "AskMany2"}, {"Kappa", "C", "AskMany"},       {"GrpDes2", "NC", "Anova2Way"},
+      {"nonsense", "NC", ""},          {"Desc", "NC", ""},  // case counts
   };
   for (const auto& r : rows) {
     const TKeywordInfo info = KEYWORDINFO(r.key);
     EXPECT_EQ(info.cFilter, r.filter) << r.key;
     EXPECT_EQ(info.cDialog, r.dialog) << r.key;
+    EXPECT_EQ(info.lHandled, *r.dialog != '\0') << r.key;
   }
 }
 
