@@ -2,7 +2,8 @@
 // tests, the independent and paired t tests, the Mann-Whitney test and the one-way analysis of variance.
 //
 // Each procedure comes in two layers: a page builder that takes the values and returns the page's lines
-// (pure, so the statistics and the layout are checked without a table), and an entry that reads the
+// (pure, so the statistics and the layout are checked without a table; the three blank lines that close
+// every page are added when it is shown), and an entry that reads the
 // selected work area's complete cases, builds the page and hands it to VIEWSTAT. An entry answers whether
 // a page was produced; a refusal shows its alert and leaves the table, its indexes and its record as
 // they were.

@@ -65,7 +65,7 @@ TLines ONE_COMP(const std::string& cField, double n, double nSum, double nSumSq,
   } else {
     o.Add(L("통계적 확률을 구할 수 없습니다.", "Probability could not be calculated"));
   }
-  o.Blank(3);
+  // The page's closing three blank lines come when it is shown (SHOWLINES), as for every page.
   return o;
 }
 

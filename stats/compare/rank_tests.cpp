@@ -135,7 +135,6 @@ TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vec
     o.Add(L("[주의] 동순위 제외한 표본크기가 너무 작아 근사검정의 정확성이 낮습니다.",
             "[Note] Sample size is too small for Wilcoxon signed rank test"));
   }
-  o.Blank(3);
   return o;
 }
 
@@ -151,7 +150,6 @@ TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::ve
   o.Add(RULE());
   SignHead(o, cFirst, cSecond, static_cast<long long>(aPairs.size()), c, false);
   SignBlocks(o, static_cast<int>(c.aNonZero.size()), std::min(c.nNeg, c.nPos));
-  o.Blank(3);
   return o;
 }
 
@@ -174,7 +172,6 @@ std::optional<TLines> STUART(const std::string& cField, const std::vector<double
   o.Add(RULE());
   SignHead(o, cField + " 1", cField + " 2", static_cast<long long>(n), c, false);
   SignBlocks(o, static_cast<int>(c.aNonZero.size()), std::min(c.nNeg, c.nPos));
-  o.Blank(3);
   return o;
 }
 
@@ -248,7 +245,6 @@ std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2,
   o.Blank();
   o.Add(Decision(std::fabs(zc) > 1.96));
   o.Blank(2);
-  o.Blank(3);
   return o;
 }
 

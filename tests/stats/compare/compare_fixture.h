@@ -28,6 +28,11 @@ class CompareFixture : public kv::stats::testing::RunFixture {
     RunFixture::TearDown();
   }
 
+  // The page as it is shown (with the three blank lines that close every page), UTF-8.
+  std::string Shown(const TLines& o) {
+    SHOWLINES(o);
+    return Page();
+  }
   // The page's lines as UTF-8 text joined by "\n".
   static std::string Text(const TLines& o) {
     std::string all;

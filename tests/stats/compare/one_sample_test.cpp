@@ -40,7 +40,7 @@ TEST_F(OneSampleTest, TTestPageInEnglish) {
       "\n"
       "\n"
       "\n";
-  EXPECT_EQ(Text(OneComp(kA, 12.5)), want);
+  EXPECT_EQ(Shown(OneComp(kA, 12.5)), want);
 }
 
 TEST_F(OneSampleTest, TTestPageInKorean) {
@@ -65,7 +65,7 @@ TEST_F(OneSampleTest, TTestPageInKorean) {
       "\n"
       "\n"
       "\n";
-  EXPECT_EQ(Text(OneComp(kA, 12.5)), want);
+  EXPECT_EQ(Shown(OneComp(kA, 12.5)), want);
 }
 
 TEST_F(OneSampleTest, ZTestAgainstHandComputedReference) {
@@ -135,7 +135,7 @@ TEST_F(OneSampleTest, ZTestWholePageInBothLanguages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
     Lang(c.lang);
-    EXPECT_EQ(Text(OneComp(kA, 12.5, 1.5)), c.want);
+    EXPECT_EQ(Shown(OneComp(kA, 12.5, 1.5)), c.want);
   }
 }
 

@@ -54,7 +54,7 @@ TEST_F(RankTestsTest, SignedRankPageInEnglish) {
       "\n"
       "\n"
       "\n";
-  EXPECT_EQ(Text(WXS("X", "Y", PairedFixture())), want);
+  EXPECT_EQ(Shown(WXS("X", "Y", PairedFixture())), want);
 }
 
 TEST_F(RankTestsTest, SignedRankPageInKorean) {
@@ -158,7 +158,7 @@ TEST_F(RankTestsTest, SignedRankAgainstAMedianWholePageInBothLanguages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
     Lang(c.lang);
-    EXPECT_EQ(Text(WXS("X", "10", p, true)), c.want);
+    EXPECT_EQ(Shown(WXS("X", "10", p, true)), c.want);
   }
 }
 
@@ -196,7 +196,7 @@ TEST_F(RankTestsTest, SignedRankWholePageInKorean) {
       "\n"
       "\n"
       "\n";
-  EXPECT_EQ(Text(WXS("X", "Y", PairedFixture())), want);
+  EXPECT_EQ(Shown(WXS("X", "Y", PairedFixture())), want);
 }
 
 TEST_F(RankTestsTest, SignedRankFewDifferencesGivesTheAsymptoticBlockAndNote) {
@@ -280,7 +280,7 @@ TEST_F(RankTestsTest, SignTestWholePageInBothLanguages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
     Lang(c.lang);
-    EXPECT_EQ(Text(SIGN("X", "Y", PairedFixture())), c.want);
+    EXPECT_EQ(Shown(SIGN("X", "Y", PairedFixture())), c.want);
   }
 }
 
@@ -344,7 +344,7 @@ TEST_F(RankTestsTest, SignTestAgainstAMedianLargeSampleWholePageInBothLanguages)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lang);
     Lang(c.lang);
-    EXPECT_EQ(Text(SIGN("X", "1", p, true)), c.want);
+    EXPECT_EQ(Shown(SIGN("X", "1", p, true)), c.want);
   }
 }
 
@@ -432,7 +432,7 @@ TEST_F(RankTestsTest, CoxStuartWholePageInBothLanguages) {
     Lang(c.lang);
     const auto page = STUART("Y", v);
     ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(Text(*page), c.want);
+    EXPECT_EQ(Shown(*page), c.want);
   }
 }
 
@@ -548,7 +548,7 @@ TEST_F(RankTestsTest, MannWhitneyWholePageInBothLanguages) {
     Lang(c.lang);
     const auto page = MW("A", "B", a, b);
     ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(Text(*page), c.want);
+    EXPECT_EQ(Shown(*page), c.want);
   }
 }
 
