@@ -399,13 +399,17 @@ TEST_F(SelectTest, RefusalsInBothLanguages) {
       {"Oneway2", {"X", "D"}, "a b", "Select 3 or more groups", "3 개 이상의 집단을 선택하십시오.", nullptr, nullptr},
       {"ManyGroup", {"X", "D"}, "a zz", "Group doesn't exist!", "집단이 없습니다.", "zz", "zz"},
   };
+  kv::xbase::TWorkArea& area = *ACTIVEAREA();
   for (int lang : {2, 1}) {
     Lang(lang);
     for (const auto& r : rows) {
       Reply(r.vars, r.answer);
       boxes_.clear();
+      area.GoTo(3);
       EXPECT_TRUE(KVXASK(r.key).IsNil()) << r.key;
       EXPECT_TRUE(AVAR.empty()) << r.key;
+      EXPECT_EQ(area.RecNo(), 3) << r.key;
+      EXPECT_EQ(kv::xbase::OrdCount(area), 0) << r.key;
       ASSERT_EQ(boxes_.size(), 1u) << r.key << " " << r.en;
       EXPECT_EQ(boxes_[0].text, lang == 2 ? r.en : r.ko) << r.key;
       const char* title = lang == 2 ? r.titleEn : r.titleKo;
@@ -592,6 +596,25 @@ TEST_F(SelectTest, NumericAndGroupFieldsInEitherOrder) {
   EXPECT_EQ(AVAR, (std::vector<std::string>{"X", "Y"}));
   EXPECT_EQ(VAR_NUM, 2);
   EXPECT_TRUE(boxes_.empty());
+}
+
+// AVAR's character fields: all numeric, or exactly two character fields, make a valid correlation.
+TEST_F(SelectTest, CharacterFieldsOfTheSelection) {
+  Table("X:N:8:2,Y:N:8:2,A:C:4:0,B:C:4:0,C:C:4:0", {});
+  using V = std::vector<std::string>;
+  struct {
+    V avar;
+    int nChar;
+    bool valid;
+  } const rows[] = {
+      {{"X", "Y"}, 0, true}, {{"A", "B"}, 2, true}, {{"A"}, 1, false},
+      {{"X", "A"}, 1, false}, {{"A", "B", "C"}, 3, false}, {{"X", "A", "B"}, 2, false},
+  };
+  for (const auto& r : rows) {
+    AVAR = r.avar;
+    EXPECT_EQ(CHARVARNO(), r.nChar) << r.avar.size();
+    EXPECT_EQ(ISVALIDVAR(), r.valid) << r.avar.size();
+  }
 }
 
 TEST_F(SelectTest, TextHelpers) {
