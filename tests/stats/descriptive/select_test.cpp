@@ -667,6 +667,15 @@ TEST_F(SelectTest, TextHelpers) {
   EXPECT_EQ(LEFTCHARS(ko, 10), ko.substr(0, 10));
   EXPECT_EQ(LEFTCHARS("a" + ko, 10), "a" + ko.substr(0, 8));
   EXPECT_EQ(LEFTCHARS("abc", 10), "abc");
+  // Group names typed by the user: blanks and commas separate them, each must be a value exactly.
+  EXPECT_TRUE(ISGROUP("", {}));
+  EXPECT_TRUE(ISGROUP("a,b  a", {"a", "b"}));
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(ISGROUP("a A", {"a", "b"}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].title, "A");
+  EXPECT_FALSE(ISGROUP("a " + ko, {"a"}));  // titled with the first 10 bytes, whole syllables only
+  EXPECT_EQ(boxes_.back().title, "가나다라마");
 }
 
 }  // namespace
