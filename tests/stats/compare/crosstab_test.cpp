@@ -75,6 +75,31 @@ TEST_F(CrosstabTest, SmallTwoByTwoGetsFisherOnly) {
   EXPECT_EQ(Join(*page), want);
 }
 
+TEST_F(CrosstabTest, FisherTailsWhicheverCellIsThePivot) {
+  // The Part's tails enumerated in R over a in max(0, R1 - C2)..min(R1, C1) with p(a) = dhyper(a, R1, R2, C1):
+  // the pivot is the smallest cell; the one-tailed P the smaller of the sums over the observed table and the
+  // tables with a smaller (larger) pivot; the opposite tail the tables beyond the observed one on the other
+  // side with p(a) < p(observed) (the one-tailed P itself when R1 = R2 or C1 = C2); two-tailed their sum.
+  // fisher.test(t)$p.value beside each for comparison: 0.029973, 0.147297, 0.587912, 0.065611.
+  struct Case {
+    std::vector<std::vector<double>> t;
+    double lower, upper, two;
+  };
+  const std::vector<Case> cases{
+      {{{9, 2}, {3, 8}}, 0.0150, 0.0150, 0.0300},  // pivot b, equal row sums
+      {{{7, 5}, {1, 6}}, 0.0799, 0.0674, 0.1473},  // pivot c
+      {{{6, 4}, {5, 1}}, 0.3462, 0.2418, 0.5879},  // pivot d
+      {{{1, 7}, {6, 4}}, 0.0566, 0.0090, 0.0656},  // pivot a
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t[0][0]);
+    const TFisher f = FISHERTAILS(Make(c.t));
+    EXPECT_DOUBLE_EQ(f.nLower, c.lower);
+    EXPECT_DOUBLE_EQ(f.nUpper, c.upper);
+    EXPECT_DOUBLE_EQ(f.nTwo, c.two);
+  }
+}
+
 TEST_F(CrosstabTest, KoreanTableHead) {
   Lang(1);
   const auto page = CROSSTAB(Make({{9, 3}, {2, 6}}), "A", "B", "Nominal Comparison", true, std::nullopt, "", std::nullopt);
