@@ -1,6 +1,7 @@
 // The comparison procedures run on a table: complete cases only (the missing-value code and empty group
 // fields left out), group values matched as data (quotes, Korean text), refusals that leave no page, and
 // the table's record, indexes and files as they were on every way out.
+#include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "shell/common/files.h"
 #include "stats/compare/entries.h"
@@ -178,6 +179,11 @@ TEST_F(CompareRunTest, CoxStuartIndexLiesInTheDataFolderAndIsGoneOnEveryWayOut) 
   const std::size_t made2 = kv::shell::RUNTEMPFILES().size();
   COX_STUART_ENTRY();
   EXPECT_EQ(kv::shell::RUNTEMPFILES().size(), made2);
+
+  // A data folder where nothing can be made: the run ends with the create error, and the table is as it was.
+  answer = reply;
+  kv::shell::NOW_DRIVE = (data / "missing").string() + "/";
+  EXPECT_THROW(COX_STUART_ENTRY(), kv::xbase::KvError);
 
   EXPECT_EQ(pages_.size(), 1u);
   EXPECT_EQ(small.RecNo(), 6);
