@@ -190,7 +190,9 @@ TEST_F(Edit, MultiLineWrapsAtBlanksAndNeverInsideACharacter) {
     std::string line = Line(wrap, i);
     LRESULT start = SendMessage(wrap, EM_LINEINDEX, static_cast<WPARAM>(i));
     EXPECT_EQ(SendMessage(wrap, EM_LINEFROMCHAR, static_cast<WPARAM>(start)), i);
-    if (static_cast<std::size_t>(start) >= words.size() + 2) EXPECT_EQ(line.size() % 2, 0u) << "line " << i << " splits a character";
+    if (static_cast<std::size_t>(start) >= words.size() + 2) {
+      EXPECT_EQ(line.size() % 2, 0u) << "line " << i << " splits a character";
+    }
     if (!line.empty() && line.back() == ' ') blankEnded = true;
     joined += line;
   }
