@@ -41,6 +41,31 @@ TEST_F(ProcRunTest, ErrorInsideTheRunRestoresTheArea) {
   EXPECT_EQ(area.RecNo(), 2);
 }
 
+TEST_F(ProcRunTest, TemporaryIndexLiesInTheProgramFolderOrTheNamedOne) {
+  // Program and current folder apart: the index never lands in the current folder.
+  const fs::path prog = dir_ / "prog", other = dir_ / "other", cwd = dir_ / "cwd";
+  for (const fs::path& d : {prog, other, cwd}) fs::create_directories(d);
+  ::setenv(kv::sys::kHomeVariable, prog.c_str(), 1);
+  kv::sys::ChangeFolder(cwd.string());
+  kv::xbase::TWorkArea& area = Table("X:N:8:2", {{"3"}, {"0"}, {"1"}});
+  for (const fs::path& want : {prog, other}) {
+    SCOPED_TRACE(want.string());
+    std::string file;
+    {
+      TTempIndex index(area, "X", MISSCOND(area, {"X"}), false, want == prog ? "" : other.string());
+      file = index.FileName();
+      EXPECT_EQ(fs::path(file).parent_path(), want);
+      EXPECT_TRUE(fs::exists(file));
+      EXPECT_EQ(index.KeyCount(), 2);
+    }
+    EXPECT_FALSE(fs::exists(file));
+  }
+  EXPECT_TRUE(fs::is_empty(cwd));
+  // A folder where nothing can be made: the create error, and no order is left behind.
+  EXPECT_THROW(TTempIndex(area, "X", "", false, (dir_ / "missing").string()), kv::xbase::KvError);
+  EXPECT_EQ(kv::xbase::OrdCount(area), 0);
+}
+
 TEST_F(ProcRunTest, GroupScanMatchesTheWholeValue) {
   kv::xbase::TWorkArea& area =
       Table("X:N:8:2,G:C:6:0", {{"1", "ab"}, {"2", "a"}, {"3", "a'"}, {"4", "a"}, {"5", ""}});
