@@ -579,10 +579,12 @@ void DropComposition(HWND h, Edit& e) {
 // ---- keys ----
 // Words are runs of anything but blanks and tabs (a run of Hangul is a word like any other) within a line
 // as typed. Ctrl+Right goes to the start of the next word, Ctrl+Left to the start of this word or the one
-// before; at either end of a line they go on to the next or the previous line.
+// before; at either end of a line they go on to the next or the previous line. A password is one word, so
+// that the caret does not tell where its blanks are.
 bool IsGap(char c) { return c == ' ' || c == '\t'; }
 std::size_t WordRight(HWND h, const Edit& e, std::size_t pos) {
   const std::string& t = e.text;
+  if (e.passwordChar) return t.size();
   auto lines = HardLines(t, Multi(h));
   std::size_t li = static_cast<std::size_t>(LineOf(lines, pos));
   const Line& ln = lines[li];
@@ -595,6 +597,7 @@ std::size_t WordRight(HWND h, const Edit& e, std::size_t pos) {
 }
 std::size_t WordLeft(HWND h, const Edit& e, std::size_t pos) {
   const std::string& t = e.text;
+  if (e.passwordChar) return 0;
   auto lines = HardLines(t, Multi(h));
   std::size_t li = static_cast<std::size_t>(LineOf(lines, pos));
   const Line& ln = lines[li];
@@ -1072,6 +1075,11 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_LBUTTONDBLCLK: {
       // A double click selects the word under the pointer: a run of bytes other than blanks and line breaks.
+      // In a password, the whole of it.
+      if (e.passwordChar) {
+        SetSelection(h, e, 0, e.text.size());
+        return 0;
+      }
       std::size_t at = OffsetAt(h, e, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
       auto isGap = [&](std::size_t i) { return e.text[i] == ' ' || e.text[i] == '\t' || e.text[i] == '\r' || e.text[i] == '\n'; };
       std::size_t a = at, b = at;

@@ -463,6 +463,20 @@ TEST_F(Edit, CtrlArrowsMoveByWordsWithHangulAsWordCharacters) {
   CtrlKey(VK_LEFT, true);
   EXPECT_EQ(Sel(e), std::make_pair(DWORD{0}, DWORD{3}));
 
+  // A password is one word: the caret does not stop at its blanks, and a double click takes all of it.
+  HWND pw = Make("EDIT", top, 3, ES_PASSWORD, "ab cd ef", 10, 100, 120, 24);
+  SetFocus(pw);
+  SendMessage(pw, EM_SETSEL, 4, 4);
+  CtrlKey(VK_RIGHT);
+  EXPECT_EQ(Sel(pw), std::make_pair(DWORD{8}, DWORD{8}));
+  CtrlKey(VK_LEFT);
+  EXPECT_EQ(Sel(pw), std::make_pair(DWORD{0}, DWORD{0}));
+  POINT mid = Center(pw);
+  ClientToScreen(pw, mid);
+  headless::DoubleClick(mid);
+  headless::RunUntilIdle();
+  EXPECT_EQ(Sel(pw), std::make_pair(DWORD{0}, DWORD{8}));
+
   // At the ends of a line the moves go on to the next or previous line.
   HWND m = Make("EDIT", top, 2, ES_MULTILINE, ("ab\r\n" + KO("가")).c_str(), 10, 40, 120, 60);
   SetFocus(m);
