@@ -4,19 +4,23 @@
 //
 // Implemented:
 //   styles    CBS_SIMPLE, CBS_DROPDOWN, CBS_DROPDOWNLIST, CBS_SORT, CBS_AUTOHSCROLL, CBS_HASSTRINGS,
-//             CBS_OWNERDRAWFIXED, CBS_OWNERDRAWVARIABLE (the list's WM_MEASUREITEM/WM_DRAWITEM reach the
-//             combo box's parent)
-//   messages  CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_GETCOUNT, CB_GETCURSEL,
-//             CB_SETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_FINDSTRING, CB_FINDSTRINGEXACT,
+//             CBS_OWNERDRAWFIXED, CBS_OWNERDRAWVARIABLE (the list's WM_MEASUREITEM, WM_DRAWITEM, WM_COMPAREITEM
+//             and WM_DELETEITEM reach the combo box's parent as the combo box's, ODT_COMBOBOX)
+//   messages  CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_DIR, CB_GETCOUNT,
+//             CB_GETCURSEL, CB_SETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_FINDSTRING, CB_FINDSTRINGEXACT,
 //             CB_SELECTSTRING, CB_GETITEMDATA, CB_SETITEMDATA, CB_SHOWDROPDOWN, CB_GETDROPPEDSTATE,
 //             CB_GETDROPPEDCONTROLRECT, CB_LIMITTEXT, CB_GETEDITSEL, CB_SETEDITSEL, CB_SETITEMHEIGHT,
-//             CB_GETITEMHEIGHT, WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH, WM_GETDLGCODE, WM_SETFOCUS,
-//             WM_KILLFOCUS, WM_LBUTTONDOWN, WM_KEYDOWN (arrows, F4, Alt+Down, Enter and Esc while dropped),
+//             CB_GETITEMHEIGHT, CB_SETEXTENDEDUI, CB_GETEXTENDEDUI, WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH,
+//             WM_GETDLGCODE, WM_SETFOCUS, WM_KILLFOCUS, WM_LBUTTONDOWN, WM_KEYDOWN (arrows, F4, Alt+Down, Enter
+//             and Esc while dropped; with the extended UI F4 does nothing and Down drops a closed list),
 //             WM_CHAR (first letter, drop-down list), WM_SETFONT, WM_GETFONT, WM_ENABLE, WM_PAINT
 //   notices   CBN_SELCHANGE, CBN_DBLCLK (simple), CBN_SETFOCUS, CBN_KILLFOCUS, CBN_EDITCHANGE,
 //             CBN_EDITUPDATE, CBN_DROPDOWN, CBN_CLOSEUP, CBN_SELENDOK, CBN_SELENDCANCEL
-// Not yet:    CB_DIR, CB_SETEXTENDEDUI, CB_GETCOMBOBOXINFO, auto-completion in the edit, WM_COMPAREITEM,
-//             the drop-down closing when the pointer is pressed outside it (CB_SHOWDROPDOWN or Esc close it).
+// While dropped, the list holds the mouse capture as on Windows: a press outside it closes it as cancelled
+// (the list tells the combo box LBN_SELCANCEL) and goes no further; a press on its scroll bar scrolls it.
+// Not yet:    CB_GETCOMBOBOXINFO, CB_SETDROPPEDWIDTH, CB_GETTOPINDEX/CB_SETTOPINDEX, CB_SETHORIZONTALEXTENT,
+//             auto-completion in the edit, the list following the pointer before a press, and the field of
+//             an owner-drawn drop-down list drawn by the parent (it shows the item's text).
 #include <algorithm>
 
 #include "platform/win/ctl_internal.h"
@@ -33,6 +37,7 @@ struct Combo {
   bool dropped = false;
   bool focused = false;
   bool quietEdit = false;  // the field's text is being set from the list: no edit notices
+  bool extendedUI = false;  // CB_SETEXTENDEDUI: F4 does nothing, Down drops a closed list
   int fieldHeight = 0, listHeight = 0;
   gdi::HFONT font = 0;
 };
@@ -86,11 +91,14 @@ void Drop(HWND h, bool show, bool accept) {
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
     c->dropped = true;
     if (GetFocus() != h && GetFocus() != c->edit) SetFocus(c->edit ? c->edit : h);
+    // The open list takes every press until it closes.
+    if ((c = states.Find(h)) && c->dropped) SetCapture(c->list);
   } else {
     c->dropped = false;
     NotifyParent(h, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
     if (!(c = states.Find(h))) return;
     ShowWindow(c->list, SW_HIDE);
+    if (GetCapture() == c->list) ReleaseCapture();
     NotifyParent(h, CBN_CLOSEUP);
   }
 }
@@ -114,12 +122,16 @@ bool Key(HWND h, int vk) {
   bool alt = GetKeyState(VK_MENU) < 0;
   switch (vk) {
     case VK_F4:
-      Drop(h, !c->dropped, true);
+      if (!c->extendedUI) Drop(h, !c->dropped, true);
       return true;
     case VK_UP:
     case VK_DOWN:
       if (alt) {
         Drop(h, !c->dropped, true);
+        return true;
+      }
+      if (vk == VK_DOWN && c->extendedUI && !c->dropped && Kind(h) != CBS_SIMPLE) {
+        Drop(h, true, true);
         return true;
       }
       Step(h, *c, vk == VK_UP ? -1 : 1, false);
@@ -260,6 +272,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case CB_ADDSTRING: return List(h, LB_ADDSTRING, w, l);
     case CB_INSERTSTRING: return List(h, LB_INSERTSTRING, w, l);
     case CB_DELETESTRING: return List(h, LB_DELETESTRING, w, l);
+    case CB_DIR: return List(h, LB_DIR, w, l);
     case CB_RESETCONTENT:
       List(h, LB_RESETCONTENT);
       if (c.edit) SetWindowText(c.edit, "");
@@ -299,6 +312,10 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       Drop(h, w != 0, true);
       return 1;
     case CB_GETDROPPEDSTATE: return c.dropped;
+    case CB_SETEXTENDEDUI:
+      c.extendedUI = w != 0;
+      return CB_OKAY;
+    case CB_GETEXTENDEDUI: return c.extendedUI;
     case CB_GETDROPPEDCONTROLRECT: {
       if (!l) return CB_ERR;
       RECT wr;
@@ -349,6 +366,8 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
           NotifyParent(h, CBN_SELCHANGE);
         } else if (code == LBN_DBLCLK && Kind(h) == CBS_SIMPLE) {
           NotifyParent(h, CBN_DBLCLK);
+        } else if (code == LBN_SELCANCEL && c.dropped) {
+          Drop(h, false, false);
         }
       } else if (from == c.edit && c.edit) {
         if (code == EN_CHANGE && !c.quietEdit) NotifyParent(h, CBN_EDITCHANGE);
@@ -368,8 +387,10 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_MEASUREITEM:
-    case WM_DRAWITEM: {
-      // The list's owner drawing is the combo box's, asked of the combo box's parent.
+    case WM_DRAWITEM:
+    case WM_COMPAREITEM:
+    case WM_DELETEITEM: {
+      // The list's owner drawing, ordering and deleting are the combo box's, told to the combo box's parent.
       HWND parent = GetParent(h);
       if (!parent || !l) return 0;
       UINT id = static_cast<UINT>(GetDlgCtrlID(h));
@@ -377,10 +398,21 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
         mi->CtlType = ODT_COMBOBOX;
         mi->CtlID = id;
-      } else {
+      } else if (msg == WM_DRAWITEM) {
         auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(l);
         di->CtlType = ODT_COMBOBOX;
         di->CtlID = id;
+        di->hwndItem = h;
+      } else if (msg == WM_COMPAREITEM) {
+        auto* ci = reinterpret_cast<COMPAREITEMSTRUCT*>(l);
+        ci->CtlType = ODT_COMBOBOX;
+        ci->CtlID = id;
+        ci->hwndItem = h;
+      } else {
+        auto* di = reinterpret_cast<DELETEITEMSTRUCT*>(l);
+        di->CtlType = ODT_COMBOBOX;
+        di->CtlID = id;
+        di->hwndItem = h;
       }
       return SendMessage(parent, msg, id, l);
     }
@@ -452,17 +484,45 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
-// The drop-down list: a list box that tells its combo box when the pointer is released over it.
+bool StillDropped(HWND list) {
+  return IsWindow(list) && SendMessage(NotifyTarget(list), CB_GETDROPPEDSTATE) != 0;
+}
+
+// A press on the open list that falls outside its client area (it holds the capture, so every press comes
+// here): on its scroll bar it scrolls the list, anywhere else it dismisses the list.
+void PressOutside(HWND list, POINT client) {
+  POINT screen = client;
+  ClientToScreen(list, screen);
+  RECT wr;
+  GetWindowRect(list, wr);
+  ReleaseCapture();
+  if (wr.Contains(screen.x, screen.y)) {
+    LPARAM at = MAKELPARAM(screen.x, screen.y);
+    LRESULT hit = SendMessage(list, WM_NCHITTEST, 0, at);
+    SendMessage(list, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit), at);
+    if (StillDropped(list)) SetCapture(list);
+    return;
+  }
+  NotifyParent(list, LBN_SELCANCEL);
+}
+
+// The drop-down list: a list box that tells its combo box when the pointer is released over it, and that is
+// dismissed by a press elsewhere.
 LRESULT ComboListProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  RECT rc;
+  GetClientRect(h, rc);
+  bool inside = rc.Contains(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+  if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && !inside) {
+    PressOutside(h, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+    return 0;
+  }
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
   WNDCLASS lb;
   GetClassInfo("LISTBOX", lb);
   LRESULT r = lb.lpfnWndProc ? lb.lpfnWndProc(h, msg, w, l) : DefWindowProc(h, msg, w, l);
   if (msg == WM_LBUTTONUP) {
-    RECT rc;
-    GetClientRect(h, rc);
-    if (rc.Contains(GET_X_LPARAM(l), GET_Y_LPARAM(l))) SendMessage(NotifyTarget(h), kListClicked);
-  } else if (msg == WM_MOUSEACTIVATE) {
-    return MA_NOACTIVATE;
+    if (inside) SendMessage(NotifyTarget(h), kListClicked);
+    else if (StillDropped(h) && GetCapture() != h) SetCapture(h);  // a drag ended outside: still open
   }
   return r;
 }
