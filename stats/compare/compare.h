@@ -19,8 +19,9 @@
 namespace kv::stats::compare {
 
 // ---- one sample ----------------------------------------------------------------------------------------
-// Without nSigma a t test, with it a z test.
-TLines ONE_COMP(const std::string& cField, double n, double nSum, double nSumSq, double nMu0,
+// Without nSigma a t test, with it a z test. It takes the values rather than their running sums, so that
+// the SD is computed from deviations about the mean (sums of squares of large values lose every digit).
+TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, double nMu0,
                 std::optional<double> nSigma = std::nullopt);
 bool ONE_T(const std::string& cField, double nMu0);
 bool ONE_Z(const std::string& cField, double nMu0, double nSigma);

@@ -35,6 +35,18 @@ std::string FIX(double x, int nDec) {
 
 std::string INUM(long long n) { return std::to_string(n); }
 
+double SUMOF(const std::vector<double>& a) {
+  double s = 0;
+  for (double v : a) s += v;
+  return s;
+}
+
+double SSDEV(const std::vector<double>& a, double m) {
+  double s = 0;
+  for (double v : a) s += (v - m) * (v - m);
+  return s;
+}
+
 std::string NUMTEXT(double x) {
   std::string s = FIX(x, 8);
   while (!s.empty() && s.back() == '0') s.pop_back();

@@ -18,6 +18,11 @@ std::string L(std::string_view cKorean, std::string_view cEnglish);
 std::string V(double x, int nDec, int nWidth);
 // x rounded to d decimals with exactly d decimals, no blanks ("-0.00" prints as "0.00").
 std::string FIX(double x, int nDec);
+// The sum of the values, and the sum of their squared deviations from m. Variances are computed from
+// deviations about the mean, never as sum x^2 - (sum x)^2 / n: that difference of two huge numbers loses
+// every digit of the spread when the values are large (a mean of 1e9 with a spread of a few units).
+double SUMOF(const std::vector<double>& a);
+double SSDEV(const std::vector<double>& a, double m);
 // A whole number as text.
 std::string INUM(long long n);
 // A typed-in number as the user wrote it: no decimals when whole ("3", "2.5").

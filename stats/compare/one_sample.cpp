@@ -9,13 +9,12 @@
 
 namespace kv::stats::compare {
 
-TLines ONE_COMP(const std::string& cField, double n, double nSum, double nSumSq, double nMu0,
+TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, double nMu0,
                 std::optional<double> nSigma) {
   const bool lZ = nSigma.has_value();
-  const double mean = XDIV(nSum, n);
-  // One-pass variance, as the values were summed while they were read.
-  const double var = XDIV(nSumSq, n - 1) - XDIV(XDIV(nSum * nSum, n), n - 1);
-  const double sd = XSQRT(var);
+  const double n = static_cast<double>(aValues.size());
+  const double mean = XDIV(SUMOF(aValues), n);
+  const double sd = XSQRT(XDIV(SSDEV(aValues, mean), n - 1));
   const double se = XDIV(sd, std::sqrt(n));
   const double se2 = lZ ? XDIV(*nSigma, std::sqrt(n)) : se;
 
@@ -84,12 +83,7 @@ bool OneComp(const std::string& cField, double nMu0, std::optional<double> nSigm
     ALERTSTAT(43);
     return false;
   }
-  double s = 0, s2 = 0;
-  for (double v : x) {
-    s += v;
-    s2 += v * v;
-  }
-  SHOWLINES(ONE_COMP(cField, static_cast<double>(x.size()), s, s2, nMu0, nSigma));
+  SHOWLINES(ONE_COMP(cField, x, nMu0, nSigma));
   return true;
 }
 

@@ -85,22 +85,18 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
     ALERTSTAT(42);
     return std::nullopt;
   }
-  double N = 0, all = 0, all2 = 0;
+  // Sums of squares are taken as deviations about the means: the textbook sum x^2 - (sum x)^2 / n is the
+  // same quantity, but loses every digit of the spread when the values are large.
+  double N = 0, all = 0;
   int nZeroSS = 0;
   for (const auto& g : aGroups) {
     if (g.size() <= 1) {
       ALERTSTAT(42);
       return std::nullopt;
     }
-    double s = 0, s2 = 0;
-    for (double v : g) {
-      s += v;
-      s2 += v * v;
-    }
+    const double s = SUMOF(g);
     const double n = static_cast<double>(g.size());
     const double m = s / n;
-    double var = s2 / (n - 1) - s * s / n / (n - 1);
-    if (var < 0) var = 0;
     double zb = 0;
     for (double v : g) zb += std::fabs(v - m);
     zb /= n;
@@ -109,8 +105,7 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
       ssz += (std::fabs(v - m) - zb) * (std::fabs(v - m) - zb);
       ss += (v - m) * (v - m);
     }
-    // A group of equal values has no spread at all; the one-pass variance would leave rounding dust.
-    if (ss == 0.0) var = 0;
+    const double var = ss / (n - 1);
     a.n.push_back(n);
     a.sum.push_back(s);
     a.mean.push_back(m);
@@ -124,21 +119,19 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
     if (ss == 0.0) ++nZeroSS;
     N += n;
     all += s;
-    all2 += s2;
   }
-  const double ct = all * all / N;
-  const double sst = all2 - ct;
-  double ssb = -ct;
-  for (int i = 0; i < a.k; ++i) ssb += a.sum[i] * a.sum[i] / a.n[i];
+  const double gm = all / N;  // CT = N gm^2
+  double sst = 0, ssb = 0;
+  for (const auto& g : aGroups) sst += SSDEV(g, gm);
+  for (int i = 0; i < a.k; ++i) ssb += a.n[i] * (a.mean[i] - gm) * (a.mean[i] - gm);
   const double dfB = k - 1;
   double ssBlock = 0, dfBlock = 0, sse, dfT;
   if (lBlock) {
     const std::size_t b = aGroups[0].size();
-    ssBlock = -ct;
     for (std::size_t r = 0; r < b; ++r) {
       double row = 0;
       for (const auto& g : aGroups) row += g[r];
-      ssBlock += row * row / k;
+      ssBlock += (row - k * gm) * (row - k * gm) / k;
     }
     dfBlock = static_cast<double>(b) - 1;
     sse = sst - ssb - ssBlock;

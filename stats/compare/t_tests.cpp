@@ -19,15 +19,9 @@ struct TSample {
 
 TSample Describe(const std::vector<double>& a) {
   TSample s;
-  double sum = 0, sum2 = 0;
-  for (double v : a) {
-    sum += v;
-    sum2 += v * v;
-  }
   s.n = static_cast<double>(a.size());
-  s.mean = XDIV(sum, s.n);
-  s.var = XDIV(sum2, s.n - 1) - XDIV(XDIV(sum * sum, s.n), s.n - 1);
-  if (s.var < 0) s.var = 0;
+  s.mean = XDIV(SUMOF(a), s.n);
+  s.var = XDIV(SSDEV(a, s.mean), s.n - 1);
   s.sd = XSQRT(s.var);
   s.se = XDIV(s.sd, std::sqrt(s.n));
   return s;
@@ -43,20 +37,18 @@ std::optional<double> T_PAIR(const std::vector<std::pair<double, double>>& aPair
   }
   TTState s;
   s.lPaired = true;
-  double sd = 0, sd2 = 0;
   for (const auto& [x, y] : aPairs) {
     s.aValues1.push_back(x);
     s.aValues2.push_back(y);
     s.aDiffs.push_back(x - y);
-    sd += x - y;
-    sd2 += (x - y) * (x - y);
   }
+  const double sd = SUMOF(s.aDiffs);
   const TSample a = Describe(s.aValues1), b = Describe(s.aValues2);
   s.n1 = s.n2 = n;
   s.nMean1 = a.mean, s.nMean2 = b.mean, s.nVar1 = a.var, s.nVar2 = b.var;
   s.nSD1 = a.sd, s.nSD2 = b.sd, s.nSE1 = a.se, s.nSE2 = b.se;
   s.nDiff = sd / n;
-  const double sdd = XSQRT(XDIV(sd2 - sd * sd / n, n - 1));
+  const double sdd = XSQRT(XDIV(SSDEV(s.aDiffs, sd / n), n - 1));
   const double se = sdd / std::sqrt(n);
   s.nT = XDIV(s.nDiff, se);
   s.nDF = n - 1;

@@ -7,12 +7,7 @@ namespace {
 const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
 
 TLines OneComp(const std::vector<double>& x, double mu0, std::optional<double> sigma = std::nullopt) {
-  double s = 0, s2 = 0;
-  for (double v : x) {
-    s += v;
-    s2 += v * v;
-  }
-  return ONE_COMP("X", static_cast<double>(x.size()), s, s2, mu0, sigma);
+  return ONE_COMP("X", x, mu0, sigma);
 }
 
 class OneSampleTest : public CompareFixture {};
@@ -137,6 +132,16 @@ TEST_F(OneSampleTest, ZTestWholePageInBothLanguages) {
     Lang(c.lang);
     EXPECT_EQ(Shown(OneComp(kA, 12.5, 1.5)), c.want);
   }
+}
+
+TEST_F(OneSampleTest, LargeValuesKeepTheirSpread) {
+  // R: a <- 1e9 + c(1, 2, 3, 4, 6); t.test(a, mu = 1e9 + 2): t = 1.394972, p = 0.235496; sd(a) = 1.923538.
+  // Sums of squares near 5e18 would leave nothing of a spread of a few units.
+  const std::vector<double> a{1e9 + 1, 1e9 + 2, 1e9 + 3, 1e9 + 4, 1e9 + 6};
+  const std::string page = Text(OneComp(a, 1e9 + 2));
+  EXPECT_NE(page.find("1000000003.20                  1.92                0.86\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("Statistic: T = 1.3950 "), std::string::npos) << page;
+  EXPECT_NEAR(After(page, "P Value:  P = "), 0.2355, 1e-4);
 }
 
 TEST_F(OneSampleTest, ConstantSampleHasNoStatistic) {

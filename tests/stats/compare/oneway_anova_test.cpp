@@ -746,6 +746,21 @@ TEST_F(OnewayAnovaTest, BlockComparisonsWholePageInBothLanguages) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(OnewayAnovaTest, LargeValuesKeepTheirSpread) {
+  // R: o <- 1e9; y <- o + c(1, 2, 3, 4, 6, 3, 5, 6, 8, 9, 7, 10, 12, 11, 13); g <- factor(rep(1:3, c(5, 6, 4)));
+  //    anova(lm(y ~ g)): 2 / 154.200 / 77.100 / F 21.45; 12 / 43.133 / 3.594.
+  const double o = 1e9;
+  const auto page = ANOVAPAGE({{o + 1, o + 2, o + 3, o + 4, o + 6}, {o + 3, o + 5, o + 6, o + 8, o + 9, o + 7},
+                               {o + 10, o + 12, o + 11, o + 13}},
+                              {"A", "B", "C"}, "N", "Variable: A To C");
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Text(*page);
+  EXPECT_NE(text.find("Among groups       2                154.20            77.10          21.45\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Within groups     12                 43.13             3.59\n"), std::string::npos);
+  EXPECT_NE(text.find("Total             14                197.33\n"), std::string::npos);
+}
+
 TEST_F(OnewayAnovaTest, KoreanHeads) {
   Lang(1);
   const auto page = ANOVAPAGE({kA, kB, kC}, {"A", "B", "C"}, "", "Y 와 G ( A 부터 C )");

@@ -367,6 +367,25 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
   EXPECT_TRUE(StrayIndexes().empty());
 }
 
+TEST_F(TTestsTest, LargeValuesKeepTheirSpread) {
+  // R: o <- 1e9; a <- o + c(1, 2, 3, 4, 6); b <- o + c(3, 5, 6, 8, 9, 7); d <- c(1, 0, 2, 1, 1);
+  //    t.test(a, b, var.equal = TRUE): t = -2.513852, p = 0.033101; sd(b) = 2.160247;
+  //    t.test(a, a - d, paired = TRUE): t = 3.162278, p = 0.034109.
+  const double o = 1e9;
+  const std::vector<double> a{o + 1, o + 2, o + 3, o + 4, o + 6}, b{o + 3, o + 5, o + 6, o + 8, o + 9, o + 7};
+  TTState s;
+  ASSERT_TRUE(T_INDP(a, b, s));
+  EXPECT_NEAR(s.nSD2, 2.160247, 1e-6);
+  EXPECT_NEAR(s.nT, -2.513852, 1e-6);
+  const std::vector<double> d{1, 0, 2, 1, 1};
+  std::vector<std::pair<double, double>> pairs;
+  for (std::size_t i = 0; i < a.size(); ++i) pairs.emplace_back(a[i], a[i] - d[i]);
+  const auto t = T_PAIR(pairs);
+  ASSERT_TRUE(t.has_value());
+  EXPECT_NEAR(*t, 3.162278, 1e-6);
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(TTestsTest, Refusals) {
   TTState s;
   EXPECT_FALSE(T_INDP({1.0}, kB, s));         // one value
