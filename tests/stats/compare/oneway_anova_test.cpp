@@ -761,6 +761,18 @@ TEST_F(OnewayAnovaTest, LargeValuesKeepTheirSpread) {
   EXPECT_NE(text.find("Total             14                197.33\n"), std::string::npos);
 }
 
+TEST_F(OnewayAnovaTest, NormalityOnlyWhileTheSmallestGroupHasAtMost100Values) {
+  for (const std::size_t smallest : {std::size_t{100}, std::size_t{101}}) {
+    SCOPED_TRACE(smallest);
+    std::vector<double> a, b;
+    for (std::size_t i = 0; i < smallest; ++i) a.push_back(10 + static_cast<double>((i * 7) % 13));
+    for (std::size_t i = 0; i < 120; ++i) b.push_back(11 + static_cast<double>((i * 5) % 11));
+    const auto page = ANOVAPAGE({a, b}, {"A", "B"}, "N", "Variable: A To B");
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(Text(*page).find("[Normality Test]") != std::string::npos, smallest == 100);
+  }
+}
+
 TEST_F(OnewayAnovaTest, KoreanHeads) {
   Lang(1);
   const auto page = ANOVAPAGE({kA, kB, kC}, {"A", "B", "C"}, "", "Y 와 G ( A 부터 C )");
