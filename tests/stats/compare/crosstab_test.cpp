@@ -100,6 +100,152 @@ TEST_F(CrosstabTest, FisherTailsWhicheverCellIsThePivot) {
   }
 }
 
+TEST_F(CrosstabTest, TypedTableWholePageInBothLanguages) {
+  // A typed-in table ("xtab", unlabelled): numbered rows and columns, then chi-square with the association
+  // measures, the G test (not 2 x 2) and, with more than two rows and columns, one trend test with the
+  // statistic as given ((N - 1) r^2 here).
+  // R: t3 <- matrix(c(10, 5, 3, 6, 12, 7, 4, 8, 15), 3, byrow = TRUE); chisq.test(t3, correct = FALSE):
+  //    X-squared = 13.433778, p = 0.009340; C = 0.401262, V = 0.309767;
+  //    G <- 2 * sum(t3 * log(t3 / chisq.test(t3)$expected)) = 12.822391, pchisq(G, 4, lower = FALSE) = 0.012177;
+  //    69 * cor(rowScore, colScore)^2 on the expanded records = 10.620743, pchisq(.., 1, lower = FALSE) = 0.001118.
+  const TCrossTable t = Make({{10, 5, 3}, {6, 12, 7}, {4, 8, 15}});
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                             Cross Tabulation\n"
+       "\n"
+       "Observed: Number / Total % / Row % / Column %\n"
+       "\n"
+       "Row | Col  |         1|         2|         3|    Total  \n"
+       "-----------+----------+----------+----------+-----------\n"
+       "           |        10|         5|         3|        18\n"
+       "         1 |     14.29|      7.14|      4.29|\n"
+       "           |     55.56|     27.78|     16.67|\n"
+       "           |     50.00|     20.00|     12.00|\n"
+       "-----------+----------+----------+----------+-----------\n"
+       "           |         6|        12|         7|        25\n"
+       "         2 |      8.57|     17.14|     10.00|\n"
+       "           |     24.00|     48.00|     28.00|\n"
+       "           |     30.00|     48.00|     28.00|\n"
+       "-----------+----------+----------+----------+-----------\n"
+       "           |         4|         8|        15|        27\n"
+       "         3 |      5.71|     11.43|     21.43|\n"
+       "           |     14.81|     29.63|     55.56|\n"
+       "           |     20.00|     32.00|     60.00|\n"
+       "-----------+----------+----------+----------+-----------\n"
+       "  Total    |        20|        25|        25|        70\n"
+       "\n"
+       "\n"
+       "[ Chi-Square Test ]\n"
+       "\n"
+       "Number of Cell (Expected N <5): 0 ( 0% )\n"
+       "Number of Cell (Expected N <1): 0\n"
+       "\n"
+       "Statistic: x²= 13.43                    Degree F: df = 4\n"
+       "Significance (0.05): x²= 9.49           P Value: P = 0.0093\n"
+       "\n"
+       "Decision: The relation of two variables is significant.\n"
+       "\n"
+       "\n"
+       "[Strength of Association]\n"
+       "\n"
+       "Contingency Coefficient: C = 0.4013\n"
+       "\n"
+       "Cramer V: V = 0.3098\n"
+       "\n"
+       "Decision: The strength of association of two variables is moderate\n"
+       "\n"
+       "\n"
+       "[ Log-Likelihood Ratio Test (G Test) ]\n"
+       "\n"
+       "Statistic: G²= 12.82                    Degree F: df = 4\n"
+       "Significance (0.05): x²= 9.49           P Value: P = 0.0122\n"
+       "\n"
+       "Decision: The relation of two variables is significant.\n"
+       "\n"
+       "\n"
+       "[ Mantel-Haenszel Trend Test ]\n"
+       "\n"
+       "Statistic: x²= 10.62                    Degree F: df = 1\n"
+       "Significance (0.05): x²= 3.84           P Value: P = 0.0011\n"
+       "\n"
+       "Decision: The linear trend is significant.\n"
+       "\n"
+       "\n"},
+      {1,
+       "                              교 차 분 할 표\n"
+       "\n"
+       "관찰값: 수/퍼센트(총)/퍼센트(행)/퍼센트(열)\n"
+       "\n"
+       "행 | 열    |         1|         2|         3|    합 계  \n"
+       "-----------+----------+----------+----------+-----------\n"
+       "           |        10|         5|         3|        18\n"
+       "         1 |     14.29|      7.14|      4.29|\n"
+       "           |     55.56|     27.78|     16.67|\n"
+       "           |     50.00|     20.00|     12.00|\n"
+       "-----------+----------+----------+----------+-----------\n"
+       "           |         6|        12|         7|        25\n"
+       "         2 |      8.57|     17.14|     10.00|\n"
+       "           |     24.00|     48.00|     28.00|\n"
+       "           |     30.00|     48.00|     28.00|\n"
+       "-----------+----------+----------+----------+-----------\n"
+       "           |         4|         8|        15|        27\n"
+       "         3 |      5.71|     11.43|     21.43|\n"
+       "           |     14.81|     29.63|     55.56|\n"
+       "           |     20.00|     32.00|     60.00|\n"
+       "-----------+----------+----------+----------+-----------\n"
+       "  합 계    |        20|        25|        25|        70\n"
+       "\n"
+       "\n"
+       "[ Chi-Square Test ]\n"
+       "\n"
+       "기대빈도가 5미만인 난(cell) 수: 0 ( 0% )\n"
+       "기대빈도가 1미만인 난(cell) 수: 0\n"
+       "\n"
+       "통계량: x²= 13.43                    자유도: df = 4\n"
+       "유의수준 (α= 0.05): x²= 9.49        확  률: P = 0.0093\n"
+       "\n"
+       "결  론: 두 변수 (열과 행) 간에 유의한 연관성이 있습니다.\n"
+       "\n"
+       "\n"
+       "[연관성 강도]\n"
+       "\n"
+       "분할계수: C = 0.4013\n"
+       "\n"
+       "Cramer V: V = 0.3098\n"
+       "\n"
+       "결  론: 두 변수 (열과 행) 간에 연관성이 중간입니다.\n"
+       "\n"
+       "\n"
+       "[ Log-Likelihood Ratio Test (G Test) ]\n"
+       "\n"
+       "통계량: G²= 12.82                    자유도: df = 4\n"
+       "유의수준 (α= 0.05): x²= 9.49        확  률: P = 0.0122\n"
+       "\n"
+       "결  론: 두 변수 (열과 행) 간에 유의한 연관성이 있습니다.\n"
+       "\n"
+       "\n"
+       "[ Mantel-Haenszel Trend Test ]\n"
+       "\n"
+       "통계량: x²= 10.62                    자유도: df = 1\n"
+       "유의수준 (α= 0.05): x²= 3.84        확  률: P = 0.0011\n"
+       "\n"
+       "결  론: 두 변수 (열과 행) 간에 유의한 선형추세(linear trend)가 있습니다.\n"
+       "\n"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    const auto page = CROSSTAB(t, "", "", "Nominal Comparison", false, CROSSTREND(t, true), "xtab", LOG_LR(t));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(Join(*page), c.want);
+  }
+}
+
 TEST_F(CrosstabTest, KoreanTableHead) {
   Lang(1);
   const auto page = CROSSTAB(Make({{9, 3}, {2, 6}}), "A", "B", "Nominal Comparison", true, std::nullopt, "", std::nullopt);
