@@ -246,6 +246,58 @@ TEST_F(CrosstabTest, TypedTableWholePageInBothLanguages) {
   }
 }
 
+TEST_F(CrosstabTest, TypedPairedTableWholePageInBothLanguages) {
+  // Unlabelled: blank names and the labels "Col 1" .. "Row 2"; AVAR becomes two blank names.
+  // R: mcnemar.test(matrix(c(20, 4, 12, 30), 2, byrow = TRUE)): McNemar's chi-squared = 3.0625, p = 0.080118.
+  struct Case {
+    int lang;
+    const char* want;
+  };
+  const std::vector<Case> cases{
+      {2,
+       "                               McNemar Test\n"
+       "\n"
+       "Observed        Total No. = 66\n"
+       "\n"
+       "                              \n"
+       "                    Col 1          Col 2\n"
+       "                  +-------------+-------------+\n"
+       "   Row 1          +        20   +          4  +\n"
+       "                  +-------------+-------------+\n"
+       "   Row 2          +        12   +         30  +\n"
+       "                  +-------------+-------------+\n"
+       "\n"
+       "Statistic: x²= 3.0625                   Degree F: df = 1\n"
+       "Significance (0.05): x²= 3.84            P Value: P = 0.0801\n"
+       "\n"
+       "Decision: The difference between two group is NOT significant.\n"},
+      {1,
+       "                              McNemar 검정법\n"
+       "\n"
+       "관찰값:         표본크기  = 66\n"
+       "\n"
+       "                              \n"
+       "                    1 열           2 열\n"
+       "                  +-------------+-------------+\n"
+       "   1 행           +        20   +          4  +\n"
+       "                  +-------------+-------------+\n"
+       "   2 행           +        12   +         30  +\n"
+       "                  +-------------+-------------+\n"
+       "\n"
+       "통계량: x²= 3.0625                   자유도: df = 1\n"
+       "유의수준 (α= 0.05): x²= 3.84        확  률: P = 0.0801\n"
+       "\n"
+       "결  론: 두 변수 간에 유의한 변화가 없습니다.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    Lang(c.lang);
+    kv::shell::AVAR = {"PRE", "POST"};
+    EXPECT_EQ(Join(PAIR2COMP(Make({{20, 4}, {12, 30}}), "", "", false)), c.want);
+    EXPECT_EQ(kv::shell::AVAR, (std::vector<std::string>{std::string(10, ' '), std::string(10, ' ')}));
+  }
+}
+
 TEST_F(CrosstabTest, KoreanTableHead) {
   Lang(1);
   const auto page = CROSSTAB(Make({{9, 3}, {2, 6}}), "A", "B", "Nominal Comparison", true, std::nullopt, "", std::nullopt);
