@@ -828,6 +828,18 @@ TEST_P(CrosstabGoldenTest, WholePageInBothLanguages) {
 INSTANTIATE_TEST_SUITE_P(EveryMode, CrosstabGoldenTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TXCase>& i) { return std::string(i.param.cName); });
 
+TEST_F(CrosstabGoldenTest, OneColumnGetsItsTableAndTheNote) {
+  Table("A:C:6,B:C:6", {{"a", "x"}, {"b", "x"}, {"a", "x"}, {"b", ""}});
+  ASSERT_TRUE(CROS("A", "B", "N", "Nominal Comparison", "chi2"));
+  const std::string page = Page();
+  EXPECT_NE(page.find("  Total    |         3|         3\n\n\n"
+                      "Note : Number of Column(Row) is only 1, statistical analysis is not possible.\n\n\n\n\n\n"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("[ Chi-Square Test ]"), std::string::npos);
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(CrosstabGoldenTest, RefusalsLeaveTheTableAsItWas) {
   struct Case {
     const char* cMode;
