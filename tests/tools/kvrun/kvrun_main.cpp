@@ -28,6 +28,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
+#include "shell/common/files.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
 #include "shell/dispatcher.h"
@@ -189,6 +190,9 @@ int Run(const TOptions& o) {
     std::cerr << "kvrun: error " << e.genCode << "/" << e.subCode << " " << e.description << " " << e.operation << "\n";
   }
   areas.CloseAll();
+  // As at the program's exit: the run's own temporary files (the companion's exchange files among
+  // them) go, so a caller's folder holds only what it put there.
+  kv::shell::SWEEPTEMPFILES();
   return shown ? kPage : kNoPage;
 }
 

@@ -87,6 +87,17 @@ TEST_F(KvrunTest, PageOnStandardOutput) {
   EXPECT_FALSE(fs::exists(dir_ / "_TMP____.$$$"));
 }
 
+// A test that asks the companion program for normality leaves none of its exchange files behind.
+TEST_F(KvrunTest, CompanionExchangeFilesSwept) {
+  const TResult r = Run({"--table", "T.DBF", "--key", "One t", "--vars", "X", "--answer", "2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("One Sample T Test"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(dir_ / "home")) EXPECT_EQ(e.path().filename(), "_tmp_prn.OUT");
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(e.path().filename().string().rfind("_TMP_", 0), std::string::npos) << e.path();
+  }
+}
+
 TEST_F(KvrunTest, KoreanPageAndGroupAnswerInUtf8) {
   const TResult r = Run({"--table", "T.DBF", "--key", "CI-Group", "--vars", "X,G", "--answer", "a 한", "--lang", "1"});
   EXPECT_EQ(r.code, 0) << r.err;
