@@ -89,13 +89,28 @@ TEST_F(KvrunTest, PageOnStandardOutput) {
 
 // A test that asks the companion program for normality leaves none of its exchange files behind.
 TEST_F(KvrunTest, CompanionExchangeFilesSwept) {
-  const TResult r = Run({"--table", "T.DBF", "--key", "One t", "--vars", "X", "--answer", "2"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("One Sample T Test"), std::string::npos);
-  for (const auto& e : fs::directory_iterator(dir_ / "home")) EXPECT_EQ(e.path().filename(), "_tmp_prn.OUT");
-  for (const auto& e : fs::directory_iterator(dir_)) {
-    EXPECT_EQ(e.path().filename().string().rfind("_TMP_", 0), std::string::npos) << e.path();
+  // Y N(8,2): 1 2 3 5 | 4 8 7 9 in groups a | b: four values each, so each group's normality is tested.
+  const std::string path = (dir_ / "N.DBF").string();
+  std::vector<xb::TFieldDesc> f(2);
+  f[0].name = "Y", f[0].type = 'N', f[0].len = 8, f[0].dec = 2;
+  f[1].name = "G", f[1].type = 'C', f[1].len = 4;
+  xb::TDbfTable::Create(path, f, xb::MemoKind::None);
+  {
+    xb::TWorkAreas areas;
+    areas.Use(path, "N", false, false);
+    xb::TWorkArea& a = *areas.Current();
+    const double y[] = {1, 2, 3, 5, 4, 8, 7, 9};
+    for (int i = 0; i < 8; ++i) {
+      a.AppendBlank();
+      a.FieldPut(1, xb::Value::Num(y[i], 2));
+      a.FieldPut(2, xb::Value::Char(i < 4 ? "a" : "b"));
+    }
+    areas.CloseAll();
   }
+  const TResult r = Run({"--table", "N.DBF", "--key", "Two t", "--vars", "Y,G", "--answer", "a b"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Shapiro-Wilk W = 0.9271"), std::string::npos) << r.out;  // R: shapiro.test(c(4,8,7,9))
+  for (const auto& e : fs::directory_iterator(dir_ / "home")) ADD_FAILURE() << "left behind: " << e.path();
 }
 
 TEST_F(KvrunTest, KoreanPageAndGroupAnswerInUtf8) {
