@@ -873,9 +873,11 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case EM_GETMARGINS: return MAKELPARAM(e.leftMargin, e.rightMargin);
     case EM_LINESCROLL: {
       if (!Multi(h)) return 0;
-      int chars = static_cast<int>(w), lines = static_cast<int>(l);
-      int avg = Measure(h, e).AveCharWidth();
-      ScrollTo(h, e, e.firstLine + lines, e.xOffset + chars * avg, true);
+      // Any counts, however large, only take the view to its ends.
+      auto within = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30)); };
+      long long chars = static_cast<int>(w), lines = static_cast<int>(l);
+      long long avg = Measure(h, e).AveCharWidth();
+      ScrollTo(h, e, within(e.firstLine + lines), within(e.xOffset + chars * avg), true);
       return 1;
     }
     case EM_SCROLL: {

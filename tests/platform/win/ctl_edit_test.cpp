@@ -537,6 +537,9 @@ TEST_F(EditGeometry, VerticalScrollBarFollowsTheFirstLineAndScrollsIt) {
   EXPECT_EQ(GetScrollPos(e, SB_VERT), 4);
   SendMessage(e, EM_LINESCROLL, 0, -10);
   EXPECT_EQ(GetScrollPos(e, SB_VERT), 0);
+  SendMessage(e, EM_LINESCROLL, 0x7FFFFFFF, 0x7FFFFFFF);  // no overflow: just the ends
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 7);
+  SendMessage(e, EM_LINESCROLL, 0, -0x7FFFFFFF);
   EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_PAGEDOWN), MAKELPARAM(5, 1));
   EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_PAGEDOWN), MAKELPARAM(2, 1));
   EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_LINEDOWN), MAKELPARAM(0, 1));
