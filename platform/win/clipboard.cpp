@@ -1,16 +1,25 @@
-// The clipboard: who has it open, and the text converted between CP949 and the UTF-8 store at the edge.
+// The clipboard: who has it open, what was placed in which order, the text converted between CP949 and the
+// UTF-8 store at the edge, and pictures kept as pixels and handed out as bitmaps or packed DIBs.
 #include "platform/win/clipboard.h"
 
+#include <algorithm>
+
+#include "platform/gdi/dib.h"
+#include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/window.h"
 
 namespace kv::win {
 namespace {
 
+constexpr std::size_t kBmpFileHeaderSize = 14;  // what a packed DIB lacks of a .bmp file
+
 struct Clipboard {
   bool open = false;
   HWND owner = 0;
-  std::optional<std::string> local;  // the in-process store (UTF-8)
+  std::optional<std::string> localText;  // the in-process store (UTF-8)
+  std::optional<gdi::Image> localPicture;
+  std::vector<UINT> placed;  // formats placed by the program since it emptied the clipboard, in order
   ClipboardStore store;
 };
 Clipboard& C() {
@@ -21,16 +30,26 @@ Clipboard& C() {
 void StoreSet(std::string_view utf8) {
   Clipboard& c = C();
   if (c.store.set) c.store.set(utf8);
-  else c.local = std::string(utf8);
+  else c.localText = std::string(utf8);
 }
 std::optional<std::string> StoreGet() {
   Clipboard& c = C();
-  return c.store.get ? c.store.get() : c.local;
+  return c.store.get ? c.store.get() : c.localText;
+}
+void StoreSetPicture(const gdi::Image& img) {
+  Clipboard& c = C();
+  if (c.store.setPicture) c.store.setPicture(img);
+  else c.localPicture = img;
+}
+std::optional<gdi::Image> StoreGetPicture() {
+  Clipboard& c = C();
+  return c.store.getPicture ? c.store.getPicture() : c.localPicture;
 }
 void StoreClear() {
   Clipboard& c = C();
   if (c.store.clear) c.store.clear();
-  else c.local.reset();
+  c.localText.reset();
+  c.localPicture.reset();
 }
 
 // A window that was destroyed while holding the clipboard open no longer blocks it.
@@ -42,6 +61,31 @@ bool HeldByOther(HWND owner) {
     return false;
   }
   return true;
+}
+
+void Placed(UINT format) {
+  auto& p = C().placed;
+  if (std::find(p.begin(), p.end(), format) == p.end()) p.push_back(format);
+}
+
+bool HasPicture() {
+  auto p = StoreGetPicture();
+  return p && p->width > 0 && p->height > 0;
+}
+
+// Every format available now: those placed, in their order, then what is made from them. Data that came
+// from outside (the desktop) counts as placed.
+std::vector<UINT> Formats() {
+  std::vector<UINT> native;
+  bool text = StoreGet().has_value(), picture = HasPicture();
+  for (UINT f : C().placed)
+    if ((f == CF_TEXT && text) || ((f == CF_BITMAP || f == CF_DIB) && picture)) native.push_back(f);
+  auto has = [&](UINT f) { return std::find(native.begin(), native.end(), f) != native.end(); };
+  if (text && !has(CF_TEXT)) native.push_back(CF_TEXT);
+  if (picture && !has(CF_BITMAP) && !has(CF_DIB)) native.push_back(CF_DIB);
+  std::vector<UINT> all = native;
+  if (has(CF_BITMAP) != has(CF_DIB)) all.push_back(has(CF_BITMAP) ? CF_DIB : CF_BITMAP);
+  return all;
 }
 
 }  // namespace
@@ -64,10 +108,25 @@ bool CloseClipboard() {
 bool EmptyClipboard() {
   if (!C().open) return false;
   StoreClear();
+  C().placed.clear();
   return true;
 }
 
-bool IsClipboardFormatAvailable(UINT format) { return format == CF_TEXT && StoreGet().has_value(); }
+bool IsClipboardFormatAvailable(UINT format) {
+  switch (format) {
+    case CF_TEXT: return StoreGet().has_value();
+    case CF_BITMAP: case CF_DIB: return HasPicture();
+    default: return false;
+  }
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  if (!C().open) return 0;
+  std::vector<UINT> all = Formats();
+  if (format == 0) return all.empty() ? 0 : all.front();
+  auto it = std::find(all.begin(), all.end(), format);
+  return it == all.end() || std::next(it) == all.end() ? 0 : *std::next(it);
+}
 
 HWND GetOpenClipboardWindow() { return C().open ? C().owner : 0; }
 
@@ -75,6 +134,7 @@ bool SetClipboardText(std::string_view cp949) {
   if (!C().open) return false;
   if (auto nul = cp949.find('\0'); nul != std::string_view::npos) cp949 = cp949.substr(0, nul);
   StoreSet(sys::Cp949ToUtf8(cp949));
+  Placed(CF_TEXT);
   return true;
 }
 
@@ -83,6 +143,39 @@ std::optional<std::string> GetClipboardText() {
   auto t = StoreGet();
   if (!t) return std::nullopt;
   return sys::Utf8ToCp949(*t);
+}
+
+bool SetClipboardBitmap(HBITMAP bitmap) {
+  if (!C().open) return false;
+  gdi::Image img = gdi::GetBitmapImage(bitmap);
+  if (img.width <= 0 || img.height <= 0) return false;
+  StoreSetPicture(img);
+  Placed(CF_BITMAP);
+  return true;
+}
+
+HBITMAP GetClipboardBitmap() {
+  if (!C().open) return 0;
+  auto img = StoreGetPicture();
+  if (!img || img->width <= 0 || img->height <= 0) return 0;
+  return gdi::CreateBitmapFromImage(*img);
+}
+
+bool SetClipboardDib(std::span<const std::uint8_t> packed) {
+  if (!C().open) return false;
+  gdi::Dib dib;
+  if (!gdi::DecodeDib(packed, dib) || dib.image.width <= 0 || dib.image.height <= 0) return false;
+  StoreSetPicture(dib.image);
+  Placed(CF_DIB);
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> GetClipboardDib() {
+  if (!C().open) return std::nullopt;
+  auto img = StoreGetPicture();
+  if (!img || img->width <= 0 || img->height <= 0) return std::nullopt;
+  std::vector<std::uint8_t> file = gdi::EncodeBmp(*img);
+  return std::vector<std::uint8_t>(file.begin() + kBmpFileHeaderSize, file.end());
 }
 
 void SetClipboardStore(ClipboardStore store) { C().store = std::move(store); }
