@@ -3,13 +3,18 @@
 // Implemented:
 //   styles    SS_LEFT, SS_CENTER, SS_RIGHT, SS_SIMPLE, SS_LEFTNOWORDWRAP, SS_BLACKRECT, SS_GRAYRECT,
 //             SS_WHITERECT, SS_BLACKFRAME, SS_GRAYFRAME, SS_WHITEFRAME, SS_ETCHEDHORZ, SS_ETCHEDVERT,
-//             SS_ETCHEDFRAME, SS_BITMAP, SS_ICON (kept, drawn as nothing), SS_OWNERDRAW, SS_NOPREFIX,
-//             SS_NOTIFY, SS_CENTERIMAGE, SS_SUNKEN
+//             SS_ETCHEDFRAME, SS_BITMAP, SS_ICON, SS_OWNERDRAW, SS_NOPREFIX, SS_NOTIFY, SS_CENTERIMAGE,
+//             SS_SUNKEN
+//   icons     SS_ICON's text names an icon of the window's resource module, loaded at creation and on
+//             WM_SETTEXT; the control takes the icon's size, or with SS_CENTERIMAGE keeps its own and
+//             centres the icon. Icons are pictures without a mask here: drawn opaque.
 //   messages  STM_SETIMAGE, STM_GETIMAGE, STM_SETICON, STM_GETICON, WM_GETDLGCODE, WM_NCHITTEST, WM_SETTEXT,
 //             WM_SETFONT, WM_GETFONT, WM_ENABLE, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_PAINT, WM_ERASEBKGND
-//   notices   with SS_NOTIFY: STN_CLICKED, STN_DBLCLK
-// Not yet:    SS_ENHMETAFILE, SS_ENDELLIPSIS/SS_PATHELLIPSIS, SS_REALSIZEIMAGE, icons drawn, STN_ENABLE/DISABLE.
+//   notices   with SS_NOTIFY: STN_CLICKED, STN_DBLCLK, STN_ENABLE, STN_DISABLE
+// Not yet:    SS_ENHMETAFILE, SS_ENDELLIPSIS/SS_PATHELLIPSIS/SS_WORDELLIPSIS (the text drawer has no
+//             ellipses), SS_REALSIZEIMAGE, SS_REALSIZECONTROL.
 #include "platform/win/ctl_internal.h"
+#include "platform/win/res.h"
 
 namespace kv::win::ctl {
 namespace {
@@ -17,7 +22,8 @@ namespace {
 struct Static {
   gdi::HFONT font = 0;
   HBITMAP bitmap = 0;  // not owned
-  HICON icon = 0;
+  HICON icon = 0;      // the icon drawn
+  HBITMAP ownIcon = 0; // the icon loaded from the resource module by name, deleted with the control
 };
 StateTable<Static> states;
 
@@ -40,6 +46,40 @@ void PaintText(HWND h, HDC dc, const Static& s, const RECT& rc) {
   RECT r = rc;
   gdi::DrawText(dc, GetWindowText(h), r, fmt);
   gdi::SelectObject(dc, old);
+}
+
+// A bitmap or icon at its own size: at the top left, or centred with SS_CENTERIMAGE.
+void DrawPicture(HWND h, HDC dc, const RECT& rc, HBITMAP picture) {
+  if (!picture) return;
+  gdi::SIZE sz = gdi::GetBitmapSize(picture);
+  HDC mem = gdi::CreateCompatibleDC(dc);
+  gdi::HGDIOBJ old = gdi::SelectObject(mem, picture);
+  int x = 0, y = 0;
+  if (StyleOf(h) & SS_CENTERIMAGE) {
+    x = (rc.Width() - sz.cx) / 2;
+    y = (rc.Height() - sz.cy) / 2;
+  }
+  gdi::BitBlt(dc, x, y, sz.cx, sz.cy, mem, 0, 0, gdi::SRCCOPY);
+  gdi::SelectObject(mem, old);
+  gdi::DeleteDC(mem);
+}
+
+// The control takes the icon's size unless it centres the icon in its own.
+void FitToIcon(HWND h, const Static& s) {
+  if (!s.icon || (StyleOf(h) & SS_CENTERIMAGE)) return;
+  gdi::SIZE sz = gdi::GetBitmapSize(static_cast<HBITMAP>(s.icon));
+  if (sz.cx > 0 && sz.cy > 0) SetWindowPos(h, 0, 0, 0, sz.cx, sz.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// SS_ICON: the icon the text names, from the window's resource module (the current one for 0). A missing
+// icon leaves the control empty.
+void LoadNamedIcon(HWND h, Static& s, const std::string& name) {
+  HBITMAP loaded = name.empty() ? 0 : LoadResIcon(static_cast<HINSTANCE>(GetWindowLongPtr(h, GWLP_HINSTANCE)), name);
+  if (s.ownIcon) gdi::DeleteObject(s.ownIcon);
+  s.ownIcon = loaded;
+  s.icon = static_cast<HICON>(loaded);
+  FitToIcon(h, s);
+  InvalidateRect(h, nullptr, true);
 }
 
 void Paint(HWND h, Static& s) {
@@ -90,23 +130,13 @@ void Paint(HWND h, Static& s) {
     case SS_BITMAP: {
       gdi::HBRUSH bg = ControlColors(h, dc, WM_CTLCOLORSTATIC);
       if (bg) gdi::FillRect(dc, rc, bg);
-      if (!s.bitmap) break;
-      gdi::SIZE sz = gdi::GetBitmapSize(s.bitmap);
-      HDC mem = gdi::CreateCompatibleDC(dc);
-      gdi::HGDIOBJ old = gdi::SelectObject(mem, s.bitmap);
-      int x = 0, y = 0;
-      if (StyleOf(h) & SS_CENTERIMAGE) {
-        x = (rc.Width() - sz.cx) / 2;
-        y = (rc.Height() - sz.cy) / 2;
-      }
-      gdi::BitBlt(dc, x, y, sz.cx, sz.cy, mem, 0, 0, gdi::SRCCOPY);
-      gdi::SelectObject(mem, old);
-      gdi::DeleteDC(mem);
+      DrawPicture(h, dc, rc, s.bitmap);
       break;
     }
     case SS_ICON: {
       gdi::HBRUSH bg = ControlColors(h, dc, WM_CTLCOLORSTATIC);
       if (bg) gdi::FillRect(dc, rc, bg);
+      DrawPicture(h, dc, rc, static_cast<HBITMAP>(s.icon));
       break;
     }
     default: {
@@ -131,7 +161,11 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       states.Make(h);
       return DefWindowProc(h, msg, w, l);
     case WM_NCDESTROY:
+      if (s->ownIcon) gdi::DeleteObject(s->ownIcon);
       states.Drop(h);
+      return 0;
+    case WM_CREATE:
+      if (TypeOf(h) == SS_ICON) LoadNamedIcon(h, *s, GetWindowText(h));
       return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST:
@@ -152,12 +186,14 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case STM_SETICON: {
       LRESULT old = static_cast<LRESULT>(s->icon);
       s->icon = static_cast<HICON>(w);
+      if (TypeOf(h) == SS_ICON) FitToIcon(h, *s);
       InvalidateRect(h, nullptr, true);
       return old;
     }
     case STM_GETICON: return static_cast<LRESULT>(s->icon);
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(h, msg, w, l);
+      if (TypeOf(h) == SS_ICON && (s = states.Find(h))) LoadNamedIcon(h, *s, GetWindowText(h));
       InvalidateRect(h, nullptr, true);
       return r;
     }
@@ -168,6 +204,7 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_GETFONT: return static_cast<LRESULT>(s->font);
     case WM_ENABLE:
       InvalidateRect(h, nullptr, true);
+      if (StyleOf(h) & SS_NOTIFY) NotifyParent(h, w ? STN_ENABLE : STN_DISABLE);
       return 0;
     case WM_LBUTTONDOWN:
       if (StyleOf(h) & SS_NOTIFY) NotifyParent(h, STN_CLICKED);
