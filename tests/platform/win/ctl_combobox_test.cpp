@@ -1,6 +1,8 @@
 // COMBOBOX: the three kinds, items through CB_* messages, the selection field following the list, the
 // notices in order for keys, drops and close-ups (the close-up code 8 the window classes turn into 2066),
-// the edit's own notices, the text of a drop-down list, and a destroyed combo box. Not covered: pixels.
+// the edit's own notices, the text of a drop-down list, a destroyed combo box, the extended UI, the open
+// list holding the mouse and closing on a press outside, and the list's owner questions reaching the
+// parent as the combo box's. Not covered: pixels, CB_DIR (ctl_list_dir_test.cpp).
 #include "ctl_fixture.h"
 #include "platform/sys/cp949.h"
 
@@ -158,6 +160,135 @@ TEST_F(Combo, OwnerDrawnItemsAreAskedOfTheCombosParent) {
   ASSERT_GE(asked.size(), 2u);
   EXPECT_EQ(asked.front(), (std::pair<UINT, UINT>{WM_MEASUREITEM, ODT_COMBOBOX}));
   EXPECT_EQ(asked.back(), (std::pair<UINT, UINT>{WM_DRAWITEM, ODT_COMBOBOX}));
+  R().handlers.clear();
+}
+
+}  // namespace
+}  // namespace kv::win::testing
+
+namespace kv::win::testing {
+namespace {
+
+HWND DropList() {
+  for (HWND t = GetTopWindow(0); t; t = GetWindow(t, GW_HWNDNEXT))
+    if (GetClassName(t) == "ComboLBox" && IsWindowVisible(t)) return t;
+  return 0;
+}
+
+TEST_F(Combo, ExtendedUiDropsWithDownAndIgnoresF4) {
+  HWND top = Top(10, 10, 300, 300);
+  for (DWORD kind : {CBS_DROPDOWNLIST, CBS_DROPDOWN}) {
+    HWND cb = Make("COMBOBOX", top, 26, kind, "", 10, 10, 150, 120);
+    for (const char* s : {"one", "two", "three"}) Add(cb, s);
+    SendMessage(cb, CB_SETCURSEL, 0);
+    EXPECT_EQ(SendMessage(cb, CB_GETEXTENDEDUI), 0);
+    EXPECT_EQ(SendMessage(cb, CB_SETEXTENDEDUI, 1), CB_OKAY);
+    EXPECT_EQ(SendMessage(cb, CB_GETEXTENDEDUI), 1);
+    SetFocus(cb);
+    HWND keys = GetFocus();  // the combo box, or its edit field
+    Watch({WM_COMMAND});
+    SendMessage(keys, WM_KEYDOWN, VK_F4);    // nothing
+    SendMessage(keys, WM_KEYDOWN, VK_DOWN);  // closed: drops, the selection stays
+    EXPECT_TRUE(SendMessage(cb, CB_GETDROPPEDSTATE)) << kind;
+    EXPECT_EQ(SendMessage(cb, CB_GETCURSEL), 0);
+    SendMessage(keys, WM_KEYDOWN, VK_DOWN);  // open: moves
+    SendMessage(keys, WM_KEYDOWN, VK_F4);    // still nothing
+    SendMessage(keys, WM_KEYDOWN, VK_RETURN);
+    EXPECT_MESSAGES((std::vector<Rec>{Command(top, cb, CBN_DROPDOWN), Command(top, cb, CBN_SELCHANGE),
+                                      Command(top, cb, CBN_SELENDOK), Command(top, cb, CBN_CLOSEUP)}));
+    EXPECT_EQ(GetWindowText(cb), "two");
+    DestroyWindow(cb);
+  }
+}
+
+// Records the WM_COMMAND notices a combo box gets from its list.
+WNDPROC comboProc = nullptr;
+LRESULT ComboSpy(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_COMMAND) R().log.push_back(Rec{h, m, HIWORD(w), 0, true});
+  return CallWindowProc(comboProc, h, m, w, l);
+}
+
+TEST_F(Combo, APressOutsideTheOpenListClosesItAsCancelled) {
+  HWND top = Top(10, 10, 300, 300);
+  HWND cb = Make("COMBOBOX", top, 27, CBS_DROPDOWNLIST, "", 10, 10, 150, 120);
+  HWND other = Child(top, 28, 200, 200, 60, 40);
+  for (const char* s : {"a", "b", "c"}) Add(cb, s);
+  SendMessage(cb, CB_SETCURSEL, 1);
+  comboProc = SetWindowProc(cb, ComboSpy);
+  headless::ClickWindow(cb, POINT{20, 5});
+  headless::RunUntilIdle();
+  HWND list = DropList();
+  ASSERT_NE(list, 0u);
+  EXPECT_EQ(GetCapture(), list);  // the list holds the mouse while open
+  Watch({WM_COMMAND, WM_LBUTTONDOWN});
+  headless::ClickWindow(other, POINT{5, 5});
+  headless::RunUntilIdle();
+  // The list says LBN_SELCANCEL to the combo box, which closes as cancelled; the press reaches nobody else
+  // (the release, after the capture is gone, goes where it falls, as on Windows).
+  EXPECT_MESSAGES((std::vector<Rec>{Rec{cb, WM_COMMAND, LBN_SELCANCEL, 0, true},
+                                    Command(top, cb, CBN_SELENDCANCEL), Command(top, cb, CBN_CLOSEUP)}));
+  EXPECT_FALSE(SendMessage(cb, CB_GETDROPPEDSTATE));
+  EXPECT_NE(GetCapture(), list);
+  EXPECT_EQ(SendMessage(cb, CB_GETCURSEL), 1);
+  EXPECT_EQ(GetWindowText(cb), "b");
+  // Closed, presses go where they fall again.
+  Watch({WM_LBUTTONDOWN});
+  headless::ClickWindow(other, POINT{5, 5});
+  headless::RunUntilIdle();
+  ASSERT_EQ(R().log.size(), 1u);
+  EXPECT_EQ(R().log[0].hwnd, other);
+  // A drag inside the open list that ends outside it leaves the list open and holding the mouse.
+  SendMessage(cb, CB_SHOWDROPDOWN, 1);
+  list = DropList();
+  ASSERT_NE(list, 0u);
+  RECT item;
+  SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
+  POINT in{item.left + 3, item.top + 2}, out{item.left + 3, -30};
+  SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(in.x, in.y));
+  SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(out.x, out.y));
+  EXPECT_TRUE(SendMessage(cb, CB_GETDROPPEDSTATE));
+  EXPECT_EQ(GetCapture(), list);
+  EXPECT_EQ(GetWindowText(cb), "c");
+  DestroyWindow(cb);
+  EXPECT_EQ(GetCapture(), 0u);
+}
+
+TEST_F(Combo, OwnerQuestionsReachTheParentAsTheCombos) {
+  HWND top = Top(10, 10, 300, 300);
+  struct Asked {
+    UINT msg, type, id;
+    WPARAM w;
+    HWND item;
+    UINT_PTR data;
+    bool operator==(const Asked&) const = default;
+  };
+  std::vector<Asked> asked;
+  R().handlers[top] = [&](HWND, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+    if (m == WM_COMPAREITEM) {
+      auto* ci = reinterpret_cast<COMPAREITEMSTRUCT*>(l);
+      asked.push_back({m, ci->CtlType, ci->CtlID, w, ci->hwndItem, ci->itemData2});
+      return ci->itemData1 < ci->itemData2 ? -1 : 1;
+    }
+    if (m == WM_DELETEITEM) {
+      auto* di = reinterpret_cast<DELETEITEMSTRUCT*>(l);
+      asked.push_back({m, di->CtlType, di->CtlID, w, di->hwndItem, di->itemData});
+      return 1;
+    }
+    return std::nullopt;
+  };
+  for (DWORD kind : {CBS_DROPDOWNLIST, CBS_SIMPLE}) {
+    asked.clear();
+    HWND cb = Make("COMBOBOX", top, 29, kind | CBS_OWNERDRAWFIXED | CBS_SORT, "", 10, 10, 150, 120);
+    SendMessage(cb, CB_ADDSTRING, 0, 200);
+    SendMessage(cb, CB_ADDSTRING, 0, 100);
+    EXPECT_EQ(SendMessage(cb, CB_GETITEMDATA, 0), 100);
+    SendMessage(cb, CB_DELETESTRING, 1);
+    DestroyWindow(cb);
+    EXPECT_EQ(asked, (std::vector<Asked>{{WM_COMPAREITEM, ODT_COMBOBOX, 29, 29, cb, 100},
+                                         {WM_DELETEITEM, ODT_COMBOBOX, 29, 29, cb, 200},
+                                         {WM_DELETEITEM, ODT_COMBOBOX, 29, 29, cb, 100}}))
+        << kind;
+  }
   R().handlers.clear();
 }
 
