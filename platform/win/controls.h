@@ -165,8 +165,13 @@ int SetScrollInfo(HWND h, int bar, const SCROLLINFO* info, bool redraw);
 bool EnableScrollBar(HWND h, int bar, UINT arrows);
 
 // ---- progress bar ("msctls_progress32") ----
+constexpr DWORD PBS_SMOOTH = 0x1, PBS_VERTICAL = 0x4;
 enum : UINT { PBM_SETRANGE = 0x0401, PBM_SETPOS = 0x0402, PBM_DELTAPOS = 0x0403, PBM_SETSTEP = 0x0404,
-              PBM_STEPIT = 0x0405, PBM_SETRANGE32 = 0x0406, PBM_GETRANGE = 0x0407, PBM_GETPOS = 0x0408 };
+              PBM_STEPIT = 0x0405, PBM_SETRANGE32 = 0x0406, PBM_GETRANGE = 0x0407, PBM_GETPOS = 0x0408,
+              PBM_SETBARCOLOR = 0x0409, PBM_GETBKCOLOR = 0x040E, PBM_GETBARCOLOR = 0x040F,
+              PBM_SETBKCOLOR = 0x2001 };
+// The colour that means "the system's" (PBM_SETBARCOLOR, PBM_SETBKCOLOR).
+constexpr COLORREF CLR_DEFAULT = 0xFF000000;
 
 // ---- tool tips ("tooltips_class32") ----
 enum : UINT { TTM_ACTIVATE = 0x0401, TTM_SETDELAYTIME = 0x0403, TTM_ADDTOOLA = 0x0404, TTM_DELTOOLA = 0x0405,
