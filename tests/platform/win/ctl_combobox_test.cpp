@@ -253,6 +253,24 @@ TEST_F(Combo, APressOutsideTheOpenListClosesItAsCancelled) {
   EXPECT_EQ(GetCapture(), 0u);
 }
 
+TEST_F(Combo, APressOnTheOpenListsScrollBarScrollsIt) {
+  HWND top = Top(10, 10, 300, 300);
+  HWND cb = Make("COMBOBOX", top, 30, CBS_DROPDOWNLIST, "", 10, 10, 150, 100);
+  for (int i = 0; i < 30; ++i) Add(cb, std::to_string(i));
+  SendMessage(cb, CB_SHOWDROPDOWN, 1);
+  HWND list = DropList();
+  ASSERT_NE(list, 0u);
+  RECT wr;
+  GetWindowRect(list, wr);
+  Watch({WM_COMMAND});
+  headless::Click(POINT{wr.right - 4, wr.bottom - 4});  // the bar's down arrow
+  headless::RunUntilIdle();
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX), 1);
+  EXPECT_TRUE(SendMessage(cb, CB_GETDROPPEDSTATE));
+  EXPECT_EQ(GetCapture(), list);
+  EXPECT_MESSAGES((std::vector<Rec>{}));
+}
+
 TEST_F(Combo, OwnerQuestionsReachTheParentAsTheCombos) {
   HWND top = Top(10, 10, 300, 300);
   struct Asked {
