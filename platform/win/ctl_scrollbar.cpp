@@ -7,13 +7,14 @@
 //   styles    SBS_HORZ, SBS_VERT
 //   messages  SBM_SETPOS, SBM_GETPOS, SBM_SETRANGE, SBM_SETRANGEREDRAW, SBM_GETRANGE, SBM_ENABLE_ARROWS,
 //             WM_GETDLGCODE, WM_LBUTTONDOWN (arrows: line, trough: page, thumb: dragging), WM_MOUSEMOVE,
-//             WM_LBUTTONUP, WM_TIMER (auto-repeat), WM_CAPTURECHANGED, WM_KEYDOWN (arrows, Page Up/Down,
-//             Home, End), WM_ENABLE, WM_PAINT, WM_ERASEBKGND
+//             WM_LBUTTONUP, WM_CAPTURECHANGED, WM_KEYDOWN (arrows, Page Up/Down, Home, End), WM_ENABLE,
+//             WM_PAINT, WM_ERASEBKGND
 //   codes     SB_LINEUP/DOWN, SB_PAGEUP/DOWN, SB_THUMBTRACK, SB_THUMBPOSITION, SB_TOP, SB_BOTTOM,
 //             SB_ENDSCROLL
 //   holding   an arrow or the trough held repeats its code after kFirstDelay, then every kRepeatRate, while
 //             the pointer stays on that part (the trough stops once the thumb reaches the pointer);
-//             SB_ENDSCROLL on release
+//             SB_ENDSCROLL on release. The repeat runs on a timer with its own procedure, never seen as
+//             WM_TIMER by the bar's (perhaps subclassed) procedure.
 //   functions SetScrollPos, GetScrollPos, SetScrollRange, GetScrollRange, EnableScrollBar for SB_CTL,
 //             SB_VERT, SB_HORZ (and SB_BOTH); SetScrollInfo is refused (the system never sets page sizes)
 //   frame     windows' own bars are drawn in the frame; a press on one runs a tracking loop that repeats,
@@ -172,6 +173,18 @@ void Pointer(HWND h, ScrollBar& s, LPARAM l) {
   s.across = Vertical(h) ? x : y;
 }
 
+// The repeat timer calls this directly, as Windows' system timers do, so that a program's procedure that
+// subclasses the bar and answers WM_TIMER itself cannot stop the repeat.
+void Repeat(HWND h, UINT, UINT_PTR, DWORD) {
+  ScrollBar* s = states.Find(h);
+  if (!s || s->pressed == None || s->pressed == Thumb || GetCapture() != h) {
+    KillTimer(h, kRepeatTimer);
+    return;
+  }
+  SetTimer(h, kRepeatTimer, kRepeatRate, Repeat);
+  if (StillOn(GeometryOf(h, s->r), s->pressed, s->along, s->across)) Tell(h, CodeOf(s->pressed));
+}
+
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   ScrollBar* p = states.Find(h);
   if (!p && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
@@ -228,7 +241,7 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       Tell(h, CodeOf(part));
-      if (states.Find(h) && GetCapture() == h) SetTimer(h, kRepeatTimer, kFirstDelay, nullptr);
+      if (states.Find(h) && GetCapture() == h) SetTimer(h, kRepeatTimer, kFirstDelay, Repeat);
       return 0;
     }
     case WM_MOUSEMOVE:
@@ -241,15 +254,6 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
           Tell(h, SB_THUMBTRACK, pos);
         }
       }
-      return 0;
-    case WM_TIMER:
-      if (w != kRepeatTimer) return 0;
-      if (s.pressed == None || s.pressed == Thumb || GetCapture() != h) {
-        KillTimer(h, kRepeatTimer);
-        return 0;
-      }
-      SetTimer(h, kRepeatTimer, kRepeatRate, nullptr);
-      if (StillOn(GeometryOf(h, s.r), s.pressed, s.along, s.across)) Tell(h, CodeOf(s.pressed));
       return 0;
     case WM_LBUTTONUP: {
       if (GetCapture() != h) return 0;

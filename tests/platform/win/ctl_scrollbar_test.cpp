@@ -169,6 +169,25 @@ TEST_F(ScrollRepeat, HeldArrowRepeatsOnlyWhileThePointerStaysOnIt) {
                                        {SB_ENDSCROLL, 400}}));
 }
 
+// A program that subclasses the bar and answers every WM_TIMER itself (as the window classes do for their
+// own timers) does not stop the repeat.
+WNDPROC gBarProc = nullptr;
+LRESULT EatsTimers(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return m == WM_TIMER ? 0 : CallWindowProc(gBarProc, h, m, w, l);
+}
+
+TEST_F(ScrollRepeat, RepeatSurvivesASubclassThatAnswersTimers) {
+  HWND top = Top(10, 10, 300, 300);
+  HWND sb = Make("SCROLLBAR", top, 1, SBS_VERT, "", 10, 10, 16, 160);
+  gBarProc = SetWindowProc(sb, EatsTimers);
+  Listen(top);
+  SendMessage(sb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 2));  // the upper arrow
+  Step(200);
+  Step(50);
+  SendMessage(sb, WM_LBUTTONUP, 0, MAKELPARAM(8, 2));
+  EXPECT_EQ(heard, (std::vector<Heard>{{SB_LINEUP, 0}, {SB_LINEUP, 200}, {SB_LINEUP, 250}, {SB_ENDSCROLL, 250}}));
+}
+
 TEST_F(ScrollRepeat, HeldTroughPagesUntilTheThumbReachesThePointer) {
   HWND top = Top(10, 10, 300, 300);
   HWND sb = Make("SCROLLBAR", top, 1, SBS_VERT, "", 10, 10, 16, 160);
