@@ -36,6 +36,8 @@ void PaintFrame(HWND h) {
   FrameParts f = FrameOf(*w);
   HDC dc = GetWindowDC(h);
   if (!dc) return;
+  // The frame only: the client area and the children in it keep their pixels, as nothing repaints them.
+  gdi::ExcludeClipRect(dc, w->client.left, w->client.top, w->client.right, w->client.bottom);
   int W = w->rect.Width(), H = w->rect.Height();
   RECT r{0, 0, W, H};
   if (f.border >= 2) {
