@@ -4,14 +4,23 @@
 // idFirstChild; Z order decides which child is next for Ctrl+F6. Activation: the old child hears
 // WM_NCACTIVATE(false) and WM_MDIACTIVATE(old, new), the new one WM_MDIACTIVATE(old, new), is brought to the
 // top and gets the focus; when the old one was maximized the new one is maximized and the old restored.
+//
+// A maximized child covers the client with its frame and caption outside it, so its controls move into the
+// frame's menu bar: its system menu as an icon item at the left (HBMMENU_SYSTEM), minimize, restore and
+// close as bitmap items at the right with the SC_* ids. Those send WM_COMMAND(SC_*) to the frame, which
+// DefFrameProc passes to the child as WM_SYSCOMMAND. The frame's caption reads "Frame - [Child]" meanwhile.
+// The child's WM_SIZE, which its procedure must leave to DefMDIChildProc, is what puts these in and takes
+// them out again.
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/win/dlg.h"
 #include "platform/win/mdi.h"
 #include "platform/win/menu.h"
+#include "platform/win/menu_internal.h"
 
 namespace kv::win {
 
@@ -24,6 +33,9 @@ struct ClientData {
   std::vector<HWND> children;  // creation order
   HWND active = 0;
   int cascadeNext = 0;         // where the next default-placed child goes
+  HWND merged = 0;             // the maximized child whose controls are in the frame's menu bar
+  HMENU mergedBar = 0;         // the bar they were put into
+  std::string frameTitle;      // the frame's own caption, without " - [Child]"
 };
 std::map<HWND, ClientData>& Clients() {
   static auto* m = new std::map<HWND, ClientData>;
@@ -38,7 +50,11 @@ void Prune(ClientData& d) {
   if (d.active && !IsWindow(d.active)) d.active = 0;
 }
 
-// The window list: a separator, then "&1 title" ... for up to nine children, the active one checked.
+constexpr std::size_t kListedChildren = 9;  // past these the list ends with "More Windows..."
+constexpr int kMoreWindowsList = 100;      // the list box of the "Select Window" dialog
+
+// The window list: a separator, then "&1 title" ... for up to nine children, the active one checked, and
+// "&More Windows..." (id idFirstChild + 9) when there are more.
 void RefreshWindowMenu(HWND client) {
   ClientData* d = Data(client);
   if (!d || !IsMenu(d->windowMenu)) return;
@@ -47,18 +63,149 @@ void RefreshWindowMenu(HWND client) {
   // Take away what an earlier refresh added: ids in the children's range and the separator before them.
   for (int i = GetMenuItemCount(m) - 1; i >= 0; --i) {
     UINT id = GetMenuItemID(m, i);
-    if (id != 0xFFFFFFFF && id >= d->idFirst && id < d->idFirst + 9) DeleteMenu(m, static_cast<UINT>(i), MF_BYPOSITION);
+    if (id != 0xFFFFFFFF && id >= d->idFirst && id <= d->idFirst + kListedChildren)
+      DeleteMenu(m, static_cast<UINT>(i), MF_BYPOSITION);
   }
   int n = GetMenuItemCount(m);
   if (n > 0 && (GetMenuState(m, static_cast<UINT>(n - 1), MF_BYPOSITION) & MF_SEPARATOR))
     DeleteMenu(m, static_cast<UINT>(n - 1), MF_BYPOSITION);
   if (d->children.empty()) return;
   if (GetMenuItemCount(m) > 0) AppendMenu(m, MF_SEPARATOR, 0, "");
-  for (std::size_t i = 0; i < d->children.size() && i < 9; ++i) {
+  for (std::size_t i = 0; i < d->children.size() && i < kListedChildren; ++i) {
     HWND c = d->children[i];
     std::string label = "&" + std::to_string(i + 1) + " " + GetWindowText(c);
     AppendMenu(m, MF_STRING | (c == d->active ? MF_CHECKED : 0), d->idFirst + static_cast<UINT>(i), label);
   }
+  if (d->children.size() > kListedChildren)
+    AppendMenu(m, MF_STRING, d->idFirst + static_cast<UINT>(kListedChildren), "&More Windows...");
+}
+
+// ---- the maximized child's controls in the frame's menu bar ----
+
+void UpdateFrameText(ClientData& d) {
+  if (!IsWindow(d.frame)) return;
+  std::string text = d.frameTitle;
+  if (d.merged && IsWindow(d.merged)) text += " - [" + GetWindowText(d.merged) + "]";
+  // Straight to the default: the frame's own WM_SETTEXT handling would take this for its new title.
+  if (GetWindowText(d.frame) != text) DefWindowProc(d.frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+bool IsMergedItem(const menu::Item& it) {
+  return it.bitmap == HBMMENU_SYSTEM || it.bitmap == HBMMENU_MBAR_MINIMIZE || it.bitmap == HBMMENU_MBAR_RESTORE ||
+         it.bitmap == HBMMENU_MBAR_CLOSE;
+}
+
+void RestoreFrameMenu(ClientData& d) {
+  if (!d.merged) return;
+  if (menu::Menu* bar = menu::FindMenu(d.mergedBar)) {
+    for (int i = static_cast<int>(bar->items.size()) - 1; i >= 0; --i)
+      if (IsMergedItem(bar->items[static_cast<std::size_t>(i)])) RemoveMenu(d.mergedBar, static_cast<UINT>(i), MF_BYPOSITION);
+    if (IsWindow(d.frame) && GetMenu(d.frame) == d.mergedBar) DrawMenuBar(d.frame);
+  }
+  d.merged = 0;
+  d.mergedBar = 0;
+  UpdateFrameText(d);
+}
+
+void AugmentFrameMenu(ClientData& d, HWND child) {
+  HMENU bar = GetMenu(d.frame);
+  if (d.merged == child && d.mergedBar == bar) return;
+  RestoreFrameMenu(d);
+  d.merged = child;
+  d.mergedBar = bar;
+  if (bar) {
+    InsertMenu(bar, 0, MF_BYPOSITION | MF_POPUP, static_cast<UINT_PTR>(GetSystemMenu(child, false)), HBMMENU_SYSTEM);
+    // MF_HELP puts the buttons against the right end of the bar.
+    AppendMenu(bar, MF_HELP, SC_MINIMIZE, HBMMENU_MBAR_MINIMIZE);
+    AppendMenu(bar, MF_HELP, SC_RESTORE, HBMMENU_MBAR_RESTORE);
+    AppendMenu(bar, MF_HELP, SC_CLOSE, HBMMENU_MBAR_CLOSE);
+    DrawMenuBar(d.frame);
+  }
+  UpdateFrameText(d);
+}
+
+// Where a maximized child goes: its client area over the whole MDI client, frame and caption outside.
+RECT MaximizedRect(HWND client, HWND child) {
+  RECT area, wr, cr;
+  GetClientRect(client, area);
+  GetWindowRect(child, wr);
+  GetClientRect(child, cr);
+  POINT o{0, 0};
+  ClientToScreen(child, o);
+  int left = o.x - wr.left, top = o.y - wr.top;
+  int right = wr.right - (o.x + cr.Width()), bottom = wr.bottom - (o.y + cr.Height());
+  return RECT{-left, -top, area.right + right, area.bottom + bottom};
+}
+
+void PlaceMaximized(HWND client, HWND child) {
+  RECT want = MaximizedRect(client, child);
+  RECT now;
+  GetWindowRect(child, now);
+  POINT at{now.left, now.top};
+  ScreenToClient(client, at);
+  if (at.x != want.left || at.y != want.top || now.Width() != want.Width() || now.Height() != want.Height())
+    SetWindowPos(child, 0, want.left, want.top, want.Width(), want.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The "Select Window" dialog behind "More Windows...": every child in creation order, the active one
+// selected; answers the chosen child or 0.
+LRESULT MoreWindowsProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      HWND client = static_cast<HWND>(l);
+      ClientData* d = Data(client);
+      if (!d) return 1;
+      Prune(*d);
+      for (HWND c : d->children) {
+        LRESULT i = SendDlgItemMessage(dlg, kMoreWindowsList, LB_ADDSTRING, 0,
+                                       reinterpret_cast<LPARAM>(GetWindowText(c).c_str()));
+        SendDlgItemMessage(dlg, kMoreWindowsList, LB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(c));
+        if (c == d->active) SendDlgItemMessage(dlg, kMoreWindowsList, LB_SETCURSEL, static_cast<WPARAM>(i));
+      }
+      return 1;
+    }
+    case WM_COMMAND: {
+      int id = LOWORD(w);
+      if (id == IDOK || (id == kMoreWindowsList && HIWORD(w) == LBN_DBLCLK)) {
+        LRESULT sel = SendDlgItemMessage(dlg, kMoreWindowsList, LB_GETCURSEL);
+        LRESULT chosen = sel < 0 ? 0 : SendDlgItemMessage(dlg, kMoreWindowsList, LB_GETITEMDATA, static_cast<WPARAM>(sel));
+        EndDialog(dlg, chosen);
+        return 1;
+      }
+      if (id == IDCANCEL) {
+        EndDialog(dlg, 0);
+        return 1;
+      }
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+DlgTemplate MoreWindowsTemplate() {
+  DlgTemplate t;
+  t.name = "MDI_MOREWINDOWS";
+  t.caption = "Select Window";
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  t.cx = 168;
+  t.cy = 104;
+  auto item = [](const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
+    DlgItemTemplate i;
+    i.className = cls;
+    i.text = text;
+    i.id = id;
+    i.style = WS_CHILD | WS_VISIBLE | style;
+    i.x = x;
+    i.y = y;
+    i.cx = cx;
+    i.cy = cy;
+    return i;
+  };
+  t.items.push_back(item("LISTBOX", "", kMoreWindowsList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 6, 6, 156,
+                         70));
+  t.items.push_back(item("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 30, 82, 50, 14));
+  t.items.push_back(item("BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 88, 82, 50, 14));
+  return t;
 }
 
 void Renumber(ClientData& d) {
@@ -182,6 +329,11 @@ HWND CreateChild(HWND client, ClientData& d, const MDICREATESTRUCT& mcs) {
                           style & ~(WS_VISIBLE | WS_MAXIMIZE), x, y, cx, cy, client, static_cast<HMENU>(id),
                           mcs.hOwner, &copy);
   if (!c) return 0;
+  // A child's system menu names the MDI keys.
+  if (HMENU sys = GetSystemMenu(c, false)) {
+    ModifyMenu(sys, SC_CLOSE, MF_BYCOMMAND | MF_STRING, SC_CLOSE, "&Close\tCtrl+F4");
+    AppendMenu(sys, MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
+  }
   ClientData* again = Data(client);
   if (!again) return c;
   again->children.push_back(c);
@@ -218,6 +370,7 @@ void DestroyChild(HWND client, HWND child) {
   if ((d = Data(client))) {
     Prune(*d);
     Renumber(*d);
+    if (d->merged && !IsWindow(d->merged)) RestoreFrameMenu(*d);  // the last maximized child went
     RefreshWindowMenu(client);
   }
 }
@@ -244,6 +397,7 @@ LRESULT ClientProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         d.windowMenu = ccs->hWindowMenu;
         d.idFirst = ccs->idFirstChild;
       }
+      d.frameTitle = GetWindowText(d.frame);
       Clients()[h] = d;
       return 0;
     }
@@ -285,18 +439,22 @@ LRESULT ClientProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_MDIICONARRANGE: ArrangeIcons(h, *d); return 0;
     case WM_MDISETMENU: {
       HMENU oldFrame = GetMenu(d->frame);
-      if (l) {
-        d->windowMenu = static_cast<HMENU>(l);
-      }
+      // The maximized child's controls leave the old bar and go into the new one.
+      HWND merged = d->merged;
+      if (w && merged) RestoreFrameMenu(*d);
+      if (l) d->windowMenu = static_cast<HMENU>(l);
       if (w) SetMenu(d->frame, static_cast<HMENU>(w));
+      if (w && merged && IsWindow(merged) && IsZoomed(merged)) AugmentFrameMenu(*d, merged);
       RefreshWindowMenu(h);
       return static_cast<LRESULT>(oldFrame);
     }
     case WM_MDIREFRESHMENU: RefreshWindowMenu(h); return static_cast<LRESULT>(GetMenu(d->frame));
-    case WM_SIZE:
-      for (HWND c : d->children)
-        if (IsWindow(c) && IsZoomed(c)) SetWindowPos(c, 0, 0, 0, LOWORD(l), HIWORD(l), SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_SIZE: {
+      std::vector<HWND> kids = d->children;
+      for (HWND c : kids)
+        if (IsWindow(c) && IsZoomed(c)) PlaceMaximized(h, c);
       return DefWindowProc(h, msg, w, l);
+    }
     case WM_SETFOCUS:
       if (d->active && IsWindow(d->active)) SetFocus(d->active);
       return 0;
@@ -331,16 +489,37 @@ HWND CreateMdiClient(HWND frame, const CLIENTCREATESTRUCT& ccs, DWORD extraStyle
 LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM w, LPARAM l) {
   ClientData* d = client ? Data(client) : nullptr;
   switch (msg) {
-    case WM_COMMAND:
-      if (d && LOWORD(w) >= d->idFirst && LOWORD(w) < d->idFirst + d->children.size()) {
+    case WM_COMMAND: {
+      if (!d) break;
+      Prune(*d);
+      UINT id = LOWORD(w);
+      HWND pick = 0;
+      if (d->children.size() > kListedChildren && id == d->idFirst + kListedChildren) {
+        // "More Windows...": the child chosen in the list, if any and still there.
+        LRESULT r = DialogBoxIndirectParam(MoreWindowsTemplate(), frame, MoreWindowsProc, static_cast<LPARAM>(client));
+        if (!(d = Data(client)) || r == kDialogFailed) return 0;
         Prune(*d);
-        std::size_t i = LOWORD(w) - d->idFirst;
-        if (i < d->children.size()) {
-          HWND c = d->children[i];
-          if (IsIconic(c)) ShowWindow(c, SW_RESTORE);
-          Activate(client, c);
-        }
+        if (std::find(d->children.begin(), d->children.end(), static_cast<HWND>(r)) == d->children.end()) return 0;
+        pick = static_cast<HWND>(r);
+      } else if (id >= d->idFirst && id < d->idFirst + std::min(d->children.size(), kListedChildren)) {
+        pick = d->children[id - d->idFirst];
+      } else if (id >= 0xF000 && d->merged && IsWindow(d->merged)) {
+        // A control of the maximized child in the menu bar, or an item of its system menu there.
+        SendMessage(d->merged, WM_SYSCOMMAND, id, l);
         return 0;
+      } else {
+        break;
+      }
+      if (IsIconic(pick)) ShowWindow(pick, SW_RESTORE);
+      Activate(client, pick);
+      return 0;
+    }
+    case WM_SETTEXT:
+      if (d) {
+        // The frame's own title; with a maximized child the caption adds " - [Child]".
+        d->frameTitle = l ? reinterpret_cast<const char*>(l) : "";
+        UpdateFrameText(*d);
+        return 1;
       }
       break;
     case WM_SIZE:
@@ -374,8 +553,17 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(child, msg, w, l);
       RefreshWindowMenu(client);
+      if ((d = Data(client)) && d->merged == child) UpdateFrameText(*d);
       return r;
     }
+    case WM_SIZE:
+      if (w == SIZE_MAXIMIZED) {
+        PlaceMaximized(client, child);
+        if ((d = Data(client)) && IsWindow(child) && IsZoomed(child)) AugmentFrameMenu(*d, child);
+      } else if (d->merged == child) {
+        RestoreFrameMenu(*d);
+      }
+      return DefWindowProc(child, msg, w, l);
     case WM_SYSCOMMAND:
       switch (w & 0xFFF0) {
         case SC_MAXIMIZE: SendMessage(client, WM_MDIMAXIMIZE, static_cast<WPARAM>(child)); return 0;

@@ -1,9 +1,14 @@
 // MDI: a frame with a client and children made by WM_MDICREATE; activation order and messages, the window
 // list in the window menu, maximize passing from child to child, cascade and tile (dumped to PNG),
 // Ctrl+F4 / Ctrl+F6, choosing a child from the window menu, closing children.
-// Not covered: the maximized child's buttons in the menu bar (not implemented).
+// The maximized child's system menu and buttons in the frame's menu bar (clicked, and the system menu by
+// Alt+minus), the frame caption "Frame - [Child]", WM_MDISETMENU while maximized; "More Windows..." past
+// nine children with its dialog answered by a script.
+// Not covered: pixel-exact glyphs of the bar buttons.
 #include <filesystem>
 
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
 #include "platform/win/mdi.h"
 #include "platform/win/menu.h"
 #include "win_fixture.h"
@@ -45,6 +50,7 @@ class MdiTest : public testing::WinTest {
     ASSERT_NE(g_client, 0u);
   }
   void TearDown() override {
+    headless::ClearIdleScripts();
     DestroyWindow(frame_);
     DestroyMenu(bar_);
     g_client = 0;
@@ -67,6 +73,20 @@ class MdiTest : public testing::WinTest {
     ScreenToClient(g_client, a);
     ScreenToClient(g_client, b);
     return RECT{a.x, a.y, b.x, b.y};
+  }
+  // A child's client area in the MDI client's coordinates, and the MDI client's whole client area.
+  RECT ClientInClient(HWND c) {
+    RECT r;
+    GetClientRect(c, r);
+    POINT a{0, 0};
+    ClientToScreen(c, a);
+    ScreenToClient(g_client, a);
+    return RECT{a.x, a.y, a.x + r.Width(), a.y + r.Height()};
+  }
+  RECT WholeClient() {
+    RECT r;
+    GetClientRect(g_client, r);
+    return r;
   }
   std::vector<std::string> WindowList() {
     std::vector<std::string> v;
@@ -126,9 +146,7 @@ TEST_F(MdiTest, MaximizePassesFromChildToChild) {
   bool max = false;
   EXPECT_EQ(Active(&max), two);
   EXPECT_TRUE(max);
-  RECT cr;
-  GetClientRect(g_client, cr);
-  EXPECT_EQ(InClient(two).right - InClient(two).left, cr.Width());
+  EXPECT_EQ(ClientInClient(two), WholeClient());  // frame and caption lie outside the client
   SendMessage(g_client, WM_MDIACTIVATE, static_cast<WPARAM>(one));
   EXPECT_TRUE(IsZoomed(one));
   EXPECT_FALSE(IsZoomed(two));
@@ -138,10 +156,12 @@ TEST_F(MdiTest, MaximizePassesFromChildToChild) {
   SendMessage(g_client, WM_MDIRESTORE, static_cast<WPARAM>(three));
   EXPECT_FALSE(IsZoomed(three));
   // The frame's size reaches a maximized child through the client.
+  RECT restored = InClient(three);
   SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(three));
   MoveWindow(frame_, 0, 0, 600, 450, true);
-  GetClientRect(g_client, cr);
-  EXPECT_EQ(InClient(three).right - InClient(three).left, cr.Width());
+  EXPECT_EQ(ClientInClient(three), WholeClient());
+  SendMessage(g_client, WM_MDIRESTORE, static_cast<WPARAM>(three));
+  EXPECT_EQ(InClient(three), restored);  // back where it was, caption and all
 }
 
 TEST_F(MdiTest, CascadeAndTileDumpedToPng) {
@@ -214,6 +234,167 @@ TEST_F(MdiTest, CtrlF4AndCtrlF6) {
   plain.message = WM_KEYDOWN;
   plain.wParam = VK_F4;
   EXPECT_FALSE(TranslateMDISysAccel(g_client, plain));  // without Ctrl
+}
+
+// The bar of a frame with a maximized child: [icon] Window ... [_] [restore] [x].
+TEST_F(MdiTest, MaximizedChildControlsMoveIntoTheFrameBar) {
+  HWND one = Child("One");
+  HWND two = Child("Two");
+  ASSERT_EQ(GetMenuItemCount(bar_), 1);
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(two));
+  auto merged = [&](HWND child) {
+    EXPECT_EQ(GetMenuItemCount(bar_), 5);
+    EXPECT_EQ(GetSubMenu(bar_, 0), GetSystemMenu(child, false));
+    EXPECT_EQ(GetMenuState(bar_, 0, MF_BYPOSITION) & 0xFF, MF_POPUP | MF_BITMAP);
+    EXPECT_EQ(GetSubMenu(bar_, 1), windowMenu_);
+    UINT ids[] = {SC_MINIMIZE, SC_RESTORE, SC_CLOSE};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(GetMenuItemID(bar_, 2 + i), ids[i]);
+      EXPECT_EQ(GetMenuState(bar_, static_cast<UINT>(2 + i), MF_BYPOSITION), MF_BITMAP | MF_HELP);
+    }
+  };
+  merged(two);
+  EXPECT_EQ(GetWindowText(frame_), "Korvex - [Two]");
+
+  // The icon sits at the left end of the bar, the close button at the right end.
+  RECT icon, close, client;
+  ASSERT_TRUE(GetMenuItemRect(frame_, bar_, 0, icon));
+  ASSERT_TRUE(GetMenuItemRect(frame_, bar_, 4, close));
+  GetWindowRect(g_client, client);
+  EXPECT_EQ(icon.left, client.left);
+  EXPECT_EQ(close.right, client.right);
+  headless::RunUntilIdle();
+  std::string png = Png("-maximized.png");
+  ASSERT_TRUE(headless::DumpPng(frame_, png));
+  gdi::Image img = headless::WindowImage(frame_);
+  RECT fr;
+  GetWindowRect(frame_, fr);
+  auto at = [&](POINT p) { return gdi::ToColor(img.At(p.x - fr.left, p.y - fr.top)); };
+  // A button face inside the close button, and the child's background (not its caption) at the top left of
+  // the client.
+  EXPECT_EQ(at(POINT{close.left + 5, close.top + 5}), gdi::GetSysColor(gdi::COLOR_BTNFACE));
+  EXPECT_EQ(at(POINT{client.left + 3, client.top + 3}), gdi::GetSysColor(gdi::COLOR_WINDOW));
+  std::filesystem::remove(png);
+
+  // Maximize passes to the next active child, and the bar and caption follow it.
+  SendMessage(g_client, WM_MDIACTIVATE, static_cast<WPARAM>(one));
+  merged(one);
+  EXPECT_EQ(GetWindowText(frame_), "Korvex - [One]");
+  SetWindowText(one, "Uno");
+  EXPECT_EQ(GetWindowText(frame_), "Korvex - [Uno]");
+  SetWindowText(frame_, "Stats");
+  EXPECT_EQ(GetWindowText(frame_), "Stats - [Uno]");
+
+  // A new bar takes the controls over; the old one is left clean.
+  HMENU other = CreateMenu();
+  AppendMenu(other, MF_STRING, 77, "&Other");
+  EXPECT_EQ(static_cast<HMENU>(SendMessage(g_client, WM_MDISETMENU, static_cast<WPARAM>(other), 0)), bar_);
+  EXPECT_EQ(GetMenuItemCount(bar_), 1);
+  EXPECT_EQ(GetMenuItemCount(other), 5);
+  SendMessage(g_client, WM_MDISETMENU, static_cast<WPARAM>(bar_), 0);
+  EXPECT_EQ(GetMenuItemCount(other), 1);
+  DestroyMenu(other);
+  merged(one);
+
+  // Clicking the restore button restores the child: the bar and the caption are the frame's own again.
+  Watch({WM_SYSCOMMAND});
+  RECT restore;
+  ASSERT_TRUE(GetMenuItemRect(frame_, bar_, 3, restore));
+  headless::Click(POINT{(restore.left + restore.right) / 2, (restore.top + restore.bottom) / 2});
+  headless::RunUntilIdle();
+  EXPECT_MESSAGES((std::vector<testing::Rec>{{one, WM_SYSCOMMAND, SC_RESTORE, 0, true}}));
+  EXPECT_FALSE(IsZoomed(one));
+  EXPECT_EQ(GetMenuItemCount(bar_), 1);
+  EXPECT_EQ(GetWindowText(frame_), "Stats");
+
+  // Alt+minus opens the child's system menu from the bar; its choice reaches the child.
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(one));
+  headless::OnIdle([] {
+    headless::TypeText("r");  // &Restore
+    return true;
+  });
+  Watch({WM_SYSCOMMAND});
+  LRESULT r;
+  EXPECT_TRUE(DefMenuMessage(frame_, WM_SYSCOMMAND, SC_KEYMENU, '-', r));
+  headless::ClearIdleScripts();
+  headless::RunUntilIdle();
+  EXPECT_MESSAGES((std::vector<testing::Rec>{{one, WM_SYSCOMMAND, SC_RESTORE, 0, true}}));
+  EXPECT_FALSE(IsZoomed(one));
+
+  // Closing the maximized child by its button maximizes the next; closing the last one cleans the bar.
+  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(one));
+  ASSERT_TRUE(GetMenuItemRect(frame_, bar_, 4, close));
+  headless::Click(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
+  headless::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(one));
+  EXPECT_TRUE(IsZoomed(two));
+  merged(two);
+  EXPECT_EQ(GetWindowText(frame_), "Stats - [Two]");
+  SendMessage(two, WM_CLOSE);
+  EXPECT_EQ(GetMenuItemCount(bar_), 1);
+  EXPECT_EQ(GetWindowText(frame_), "Stats");
+}
+
+TEST_F(MdiTest, MoreWindowsPastNineChildrenOpensTheWholeList) {
+  std::vector<HWND> kids;
+  std::vector<std::string> titles;
+  for (int i = 1; i <= 11; ++i) {
+    titles.push_back("C" + std::to_string(i));
+    kids.push_back(Child(titles.back().c_str()));
+  }
+  std::vector<std::string> want{"&Cascade", "-"};
+  for (int i = 1; i <= 9; ++i) want.push_back("&" + std::to_string(i) + " C" + std::to_string(i));
+  want.push_back("&More Windows...");
+  EXPECT_EQ(WindowList(), want);  // C11, the active one, is not among the nine
+  EXPECT_EQ(GetMenuItemID(windowMenu_, 11), 1009u);
+
+  // The dialog lists all eleven with the active one selected; Up and Enter pick C10.
+  HWND dlg = 0;
+  int step = 0;
+  headless::OnIdle([&] {
+    if (step++ > 0) return false;
+    dlg = GetActiveWindow();
+    EXPECT_EQ(GetWindowText(dlg), "Select Window");
+    HWND list = GetDlgItem(dlg, 100);
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT), 11);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL), 10);
+    EXPECT_EQ(GetFocus(), list);
+    headless::PressKey(VK_UP);
+    headless::PressKey(VK_RETURN);
+    return true;
+  });
+  SendMessage(frame_, WM_COMMAND, MAKEWPARAM(1009, 0), 0);
+  headless::ClearIdleScripts();
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(Active(), kids[9]);
+
+  // Esc picks nothing; a minimized child picked from the list is restored.
+  step = 0;
+  headless::OnIdle([&] {
+    if (step++ > 0) return false;
+    headless::PressKey(VK_ESCAPE);
+    return true;
+  });
+  SendMessage(frame_, WM_COMMAND, MAKEWPARAM(1009, 0), 0);
+  headless::ClearIdleScripts();
+  EXPECT_EQ(Active(), kids[9]);
+  ShowWindow(kids[10], SW_MINIMIZE);
+  step = 0;
+  headless::OnIdle([&] {
+    if (step++ > 0) return false;
+    SendMessage(GetDlgItem(GetActiveWindow(), 100), LB_SETCURSEL, 10);
+    headless::PressKey(VK_RETURN);
+    return true;
+  });
+  SendMessage(frame_, WM_COMMAND, MAKEWPARAM(1009, 0), 0);
+  headless::ClearIdleScripts();
+  EXPECT_EQ(Active(), kids[10]);
+  EXPECT_FALSE(IsIconic(kids[10]));
+
+  // Down to nine children: the entry goes.
+  SendMessage(kids[0], WM_CLOSE);
+  SendMessage(kids[1], WM_CLOSE);
+  EXPECT_EQ(WindowList().back(), "&9 C11 *");
 }
 
 }  // namespace
