@@ -1,8 +1,13 @@
 // MDI: the frame window, the MDICLIENT window inside it, and the child windows the client manages, with the
 // WM_MDI* messages, maximize (the maximized state passes from child to child), cascade, tile, icon
-// arrangement, the window list at the end of the frame's window menu, and Ctrl+F4 / Ctrl+F6.
-// Not implemented: the maximized child's system menu and buttons merged into the frame's menu bar (the
-// maximized child keeps its own caption), and the "More Windows..." entry past nine children.
+// arrangement, the window list at the end of the frame's window menu ("More Windows..." past nine children
+// opens a "Select Window" list of them all), and Ctrl+F4 / Ctrl+F6.
+// A maximized child's caption lies outside the client; its system menu (Alt+minus) and its minimize,
+// restore and close buttons sit in the frame's menu bar and the frame's caption reads "Frame - [Child]".
+// For that the child's procedure must leave WM_SIZE and WM_SETTEXT to DefMDIChildProc, and the frame's
+// WM_COMMAND and WM_SETTEXT to DefFrameProc, as on Windows.
+// Not implemented: MDIS_ALLCHILDSTYLES, WM_MDIGETACTIVE's maximized flag as a 32-bit BOOL (a bool here),
+// the window list's keeping the active child among the nine listed.
 #pragma once
 
 #include "platform/win/window.h"
