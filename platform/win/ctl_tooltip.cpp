@@ -221,7 +221,11 @@ LRESULT WatchProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 void StartWatching(HWND toolWnd, HWND tipWnd) {
   if (!IsWindow(toolWnd)) return;
-  auto& w = Watched()[toolWnd];
+  // A window whose procedure was put back over ours (a subclass restored on destruction) never tells us
+  // it went: forget such windows here.
+  auto& all = Watched();
+  for (auto it = all.begin(); it != all.end();) it = IsWindow(it->first) ? std::next(it) : all.erase(it);
+  auto& w = all[toolWnd];
   if (!w.old) w.old = SetWindowProc(toolWnd, WatchProc);
   if (std::find(w.tips.begin(), w.tips.end(), tipWnd) == w.tips.end()) w.tips.push_back(tipWnd);
 }
@@ -230,6 +234,10 @@ void StopWatching(HWND toolWnd, HWND tipWnd) {
   auto it = Watched().find(toolWnd);
   if (it == Watched().end()) return;
   std::erase(it->second.tips, tipWnd);
+  if (!IsWindow(toolWnd)) {
+    Watched().erase(it);
+    return;
+  }
   // The procedure goes back only when nobody subclassed the window after us.
   if (it->second.tips.empty() && GetWindowProc(toolWnd) == WatchProc) {
     SetWindowProc(toolWnd, it->second.old);
