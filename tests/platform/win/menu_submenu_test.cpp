@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/gdi/dib.h"
+#include "platform/win/controls.h"
 #include "platform/win/menu.h"
 #include "platform/win/res.h"
 #include "win_fixture.h"
@@ -350,6 +351,43 @@ MENU Broken BEGIN MENUITEM BITMAP nowhere, 1 END)",
   DestroyMenu(bar);
   EXPECT_EQ(gdi::LiveObjectCount(), before);  // the menu's bitmaps went with it
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(MenuSubTest, OwnerDrawnPopupItemsAreNamedByTheirSubmenu) {
+  HWND owner = Top(0, 0, 300, 200);
+  HMENU m = Popup();
+  HMENU sub = CreatePopupMenu();
+  AppendMenu(sub, MF_STRING, 90, "&Inner");
+  AppendMenu(m, MF_OWNERDRAW | MF_POPUP, static_cast<UINT_PTR>(sub), "&Sub", 7);
+  std::vector<UINT> measured, drawn;
+  R().handlers[owner] = [&](HWND, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+    if (msg == WM_MEASUREITEM) {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+      measured.push_back(mis->itemID);
+      mis->itemWidth = 60;
+      return 1;
+    }
+    if (msg == WM_DRAWITEM) {
+      drawn.push_back(reinterpret_cast<DRAWITEMSTRUCT*>(l)->itemID);
+      return 1;
+    }
+    return std::nullopt;
+  };
+  // The owner knows the letter of its item; MNC_EXECUTE on a popup item opens it.
+  R().any = [](HWND, UINT msg, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_MENUCHAR) return LOWORD(w) == 's' ? MAKELPARAM(0, MNC_EXECUTE) : 0;
+    return std::nullopt;
+  };
+  Script({[] { headless::TypeText("s"); return true; }, [] {
+            EXPECT_EQ(ActivePopupMenuWindows().size(), 2u);
+            headless::PressKey(VK_RETURN);
+            return true;
+          }});
+  EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 20, 20, owner), 90);
+  ASSERT_FALSE(measured.empty());
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(measured[0], static_cast<UINT>(sub));
+  EXPECT_EQ(drawn[0], static_cast<UINT>(sub));
 }
 
 }  // namespace
