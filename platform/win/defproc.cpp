@@ -233,6 +233,8 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CANCELMODE:
       if (GetCapture() == h) ReleaseCapture();
       return 0;
+    case 0x002E /*WM_VKEYTOITEM*/: case 0x002F /*WM_CHARTOITEM*/:
+      return -1;  // an owner that does not answer leaves the key to the list's own handling
     default: return 0;
   }
 }

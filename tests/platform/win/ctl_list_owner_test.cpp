@@ -168,5 +168,17 @@ TEST_F(ListOwner, KeysAreOfferedToTheOwnerFirst) {
   R().handlers.clear();
 }
 
+// An owner that leaves the question to the default procedure gets the list's own handling of the key.
+TEST_F(ListOwner, UnansweredKeyQuestionIsTheListsOwnAction) {
+  HWND top = Top(10, 10, 300, 300);
+  HWND lb = Make("LISTBOX", top, 11, LBS_WANTKEYBOARDINPUT, "", 10, 10, 100, 100);
+  for (const char* s : {"a", "b", "c"}) SendMessage(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessage(lb, LB_SETCURSEL, 1);
+  SendMessage(lb, WM_KEYDOWN, VK_DOWN);
+  EXPECT_EQ(SendMessage(lb, LB_GETCURSEL), 2);
+  SendMessage(lb, WM_KEYDOWN, VK_UP);
+  EXPECT_EQ(SendMessage(lb, LB_GETCURSEL), 1);
+}
+
 }  // namespace
 }  // namespace kv::win::testing
