@@ -228,35 +228,49 @@ TEST_F(ScrollRepeat, WindowsOwnBarRepeatsWhileHeld) {
   EXPECT_TRUE(heard.empty());
 }
 
-TEST_F(ScrollRepeat, DraggingTheThumbOfAWindowsOwnBar) {
-  HWND top = Top(10, 10, 300, 300, WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL);
-  SetScrollRange(top, SB_VERT, 0, 100, false);
-  Listen(top);
+TEST_F(ScrollRepeat, DraggingTheThumbOfAWindowsOwnBars) {
+  HWND top = Top(10, 10, 300, 300, WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL);
+  std::vector<std::pair<UINT, WPARAM>> told;
+  R().handlers[top] = [&](HWND, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+    if (m != WM_VSCROLL && m != WM_HSCROLL) return std::nullopt;
+    EXPECT_EQ(l, 0);  // the window's own bar
+    told.push_back({m, w});
+    return 0;
+  };
   RECT client;
   GetClientRect(top, client);
-  int thick = GetSystemMetrics(SM_CXVSCROLL);
-  int room = client.bottom - 3 * thick;  // the thumb's travel: the bar less two arrows and the thumb
-  auto at = [&](int along) {
-    POINT p{client.right + thick / 2, along};
-    ClientToScreen(top, p);
-    return p;
-  };
-  int grab = thick + 4;  // on the thumb, 4 pixels below its top
-  InjectMouseMove(at(grab));
-  InjectMouseButton(MouseButton::Left, true, at(grab));
-  InjectMouseMove(at(grab + room / 2));
-  InjectMouseMove(at(grab + room / 2));  // no change: nothing told
-  InjectMouseMove(at(client.bottom + 50));
-  InjectMouseMove(at(grab));
-  InjectMouseButton(MouseButton::Left, false, at(grab));
-  headless::RunUntilIdle();
-  WPARAM mid = static_cast<WPARAM>(room / 2 * 100 / room);
-  EXPECT_EQ(heard, (std::vector<Heard>{{MAKEWPARAM(SB_THUMBTRACK, int(mid)), 0},
-                                       {MAKEWPARAM(SB_THUMBTRACK, 100), 0},
-                                       {MAKEWPARAM(SB_THUMBTRACK, 0), 0},
-                                       {MAKEWPARAM(SB_THUMBPOSITION, 0), 0},
-                                       {SB_ENDSCROLL, 0}}));
-  EXPECT_EQ(GetCapture(), 0u);
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    int bar = vertical ? SB_VERT : SB_HORZ;
+    UINT msg = vertical ? WM_VSCROLL : WM_HSCROLL;
+    SetScrollRange(top, bar, 0, 100, false);
+    int thick = GetSystemMetrics(vertical ? SM_CXVSCROLL : SM_CYHSCROLL);
+    int length = vertical ? client.bottom : client.right;
+    int room = length - 3 * thick;  // the thumb's travel: the bar less two arrows and the thumb
+    auto at = [&](int along) {
+      POINT p = vertical ? POINT{client.right + thick / 2, along} : POINT{along, client.bottom + thick / 2};
+      ClientToScreen(top, p);
+      return p;
+    };
+    int grab = thick + 4;  // on the thumb, 4 pixels past its start
+    InjectMouseMove(at(grab));
+    InjectMouseButton(MouseButton::Left, true, at(grab));
+    InjectMouseMove(at(grab + room / 2));
+    InjectMouseMove(at(grab + room / 2));  // no change: nothing told
+    InjectMouseMove(at(length + 50));
+    InjectMouseMove(at(grab));
+    InjectMouseButton(MouseButton::Left, false, at(grab));
+    told.clear();
+    headless::RunUntilIdle();
+    int mid = room / 2 * 100 / room;
+    EXPECT_EQ(told, (std::vector<std::pair<UINT, WPARAM>>{{msg, MAKEWPARAM(SB_THUMBTRACK, mid)},
+                                                          {msg, MAKEWPARAM(SB_THUMBTRACK, 100)},
+                                                          {msg, MAKEWPARAM(SB_THUMBTRACK, 0)},
+                                                          {msg, MAKEWPARAM(SB_THUMBPOSITION, 0)},
+                                                          {msg, SB_ENDSCROLL}}));
+    EXPECT_EQ(GetCapture(), 0u);
+    headless::AdvanceTime(1000);  // well apart: the next press is not a double click
+  }
 }
 
 TEST_F(ScrollRepeat, OwnerDestroyedWhileHoldingEndsTheLoop) {
