@@ -15,6 +15,8 @@
 //             (5 s, restarted while the pointer moves on the tool), when the pointer leaves the tool or a
 //             button is pressed
 //   layout    one line; with a maximum tip width the text breaks at line ends and wraps at that width
+//   CREATETOOLTIP  a tip over the whole window, lines broken at carriage returns, counting a pointer
+//             already on the window as entering it
 // Not yet:    balloon and tracking tips, TTS_* styles, texts from string resources, TTM_HITTEST, TTM_ENUMTOOLS.
 #include <algorithm>
 #include <cstring>
@@ -404,6 +406,15 @@ LRESULT TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
+// A tip made while the pointer is already on its tool (the window classes make it on the first mouse move
+// over the window) counts that as the pointer entering, so it shows without waiting for another move.
+void PointerAlreadyOn(HWND tipWnd, HWND toolWnd) {
+  POINT at;
+  if (!GetCursorPos(at) || WindowFromPoint(at) != toolWnd) return;
+  ScreenToClient(toolWnd, at);
+  Hear(tipWnd, toolWnd, WM_MOUSEMOVE, MAKELPARAM(at.x, at.y));
+}
+
 }  // namespace
 
 void RegisterToolTip() { RegisterOne("tooltips_class32", TipProc, CS_SAVEBITS, 0, LoadCursor(0, IDC_ARROW)); }
@@ -425,6 +436,7 @@ HWND CreateToolTip(HWND hWnd, std::string_view text) {
   ti.uId = static_cast<UINT_PTR>(hWnd);
   ti.lpszText = copy.c_str();
   SendMessage(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+  ctl::PointerAlreadyOn(tip, hWnd);
   return tip;
 }
 

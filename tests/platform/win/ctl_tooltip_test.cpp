@@ -52,6 +52,25 @@ TEST_F(ToolTip, ShowsAfterRestingAndHidesOnLeavingPressOrTime) {
   EXPECT_FALSE(IsWindowVisible(tip));
 }
 
+TEST_F(ToolTip, TipMadeUnderThePointerShowsWithoutAnotherMove) {
+  HWND top = Top(10, 10, 300, 200);
+  HWND button = Make("BUTTON", top, 1, BS_PUSHBUTTON, "OK", 20, 20, 60, 24);
+  HWND other = Make("BUTTON", top, 2, BS_PUSHBUTTON, "No", 120, 20, 60, 24);
+  POINT p{10, 10};
+  ClientToScreen(button, p);
+  headless::MouseMove(p);  // as the window classes do: the tip is made on the move that enters the window
+  headless::RunUntilIdle();
+  HWND tip = CreateToolTip(button, "OK");
+  HWND elsewhere = CreateToolTip(other, "No");  // the pointer is not on this one
+  headless::AdvanceTime(499);
+  headless::RunUntilIdle();
+  EXPECT_FALSE(IsWindowVisible(tip));
+  headless::AdvanceTime(1);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_FALSE(IsWindowVisible(elsewhere));
+}
+
 TEST_F(ToolTip, ToolsByMessage) {
   HWND top = Top(10, 10, 300, 200);
   HWND area = Child(top, 3, 10, 10, 200, 100);
