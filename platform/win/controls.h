@@ -82,6 +82,18 @@ enum : UINT { EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETRECT = 0x00B2, EM_SE
               EM_UNDO = 0x00C7, EM_LINEFROMCHAR = 0x00C9, EM_EMPTYUNDOBUFFER = 0x00CD,
               EM_GETFIRSTVISIBLELINE = 0x00CE, EM_SETREADONLY = 0x00CF, EM_SETPASSWORDCHAR = 0x00CC,
               EM_GETPASSWORDCHAR = 0x00D2, EM_GETLIMITTEXT = 0x00D5 };
+// Positions, margins and scrolling. Points are client coordinates.
+enum : UINT {
+  EM_SCROLL = 0x00B5,       // wParam SB_LINEUP/LINEDOWN/PAGEUP/PAGEDOWN; answers MAKELPARAM(lines moved, 1)
+  EM_LINESCROLL = 0x00B6,   // wParam characters to the right, lParam lines down; multi-line only
+  EM_SETMARGINS = 0x00D3,   // wParam EC_* flags, lParam MAKELPARAM(left, right) in pixels
+  EM_GETMARGINS = 0x00D4,   // answers MAKELPARAM(left, right)
+  EM_POSFROMCHAR = 0x00D6,  // wParam offset; answers MAKELPARAM(x, y) of the character's top left, -1 past the end
+  EM_CHARFROMPOS = 0x00D7,  // lParam MAKELPARAM(x, y); answers MAKELPARAM(offset, line), -1 outside the client
+};
+enum : WPARAM { EC_LEFTMARGIN = 0x1, EC_RIGHTMARGIN = 0x2 };
+// As a margin: one third of the font's average character width.
+constexpr int EC_USEFONTINFO = 0xFFFF;
 enum : UINT { EN_SETFOCUS = 0x0100, EN_KILLFOCUS = 0x0200, EN_CHANGE = 0x0300, EN_UPDATE = 0x0400,
               EN_ERRSPACE = 0x0500, EN_MAXTEXT = 0x0501, EN_HSCROLL = 0x0601, EN_VSCROLL = 0x0602 };
 

@@ -36,7 +36,6 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/win/clipboard.h"
-#include "platform/win/ctl_edit.h"
 #include "platform/win/ctl_internal.h"
 #include "platform/win/dlg.h"
 #include "platform/win/ime_imm.h"

@@ -6,7 +6,6 @@
 #include "ctl_fixture.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/backend.h"
-#include "platform/win/ctl_edit.h"
 #include "platform/win/dlg.h"
 
 namespace kv::win::testing {
