@@ -67,7 +67,7 @@ TEST_F(Drops, NobodyAcceptsNothingHappens) {
 TEST_F(Drops, ClipboardStoreSeesUtf8) {
   std::optional<std::string> desk;
   SetClipboardStore(ClipboardStore{[&](std::string_view t) { desk = std::string(t); }, [&] { return desk; },
-                                   [&] { desk.reset(); }});
+                                   [&] { desk.reset(); }, nullptr, nullptr});
   ASSERT_TRUE(OpenClipboard(0));
   EXPECT_TRUE(EmptyClipboard());
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));

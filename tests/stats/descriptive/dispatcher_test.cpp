@@ -102,7 +102,7 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
   EXPECT_EQ(built.size(), std::size(rows));
   for (const auto& r : rows) {
     requests_.clear();
-    EXPECT_TRUE(kv::shell::STATON(r.key, {"T"})) << r.key;
+    EXPECT_TRUE(kv::shell::STATON(r.key, {"T", false, "", nullptr})) << r.key;
     ASSERT_FALSE(requests_.empty()) << r.key;
     EXPECT_EQ(requests_[0].cKeyword, r.keyword) << r.key;
     EXPECT_EQ(requests_[0].cDialog, r.dialog) << r.key;
@@ -148,7 +148,7 @@ TEST_F(DispatcherTest, IndexFilesAndControllingTagComeBack) {
   area.GoTo(3);
   const int count = kv::xbase::OrdCount(area);
   Reply({"X"});
-  ASSERT_TRUE(kv::shell::STATON("Med-Num", {"T"}));
+  ASSERT_TRUE(kv::shell::STATON("Med-Num", {"T", false, "", nullptr}));
   EXPECT_EQ(kv::xbase::OrdCount(area), count);
   EXPECT_EQ(kv::xbase::OrdName(area), "BYG");
   EXPECT_EQ(area.RecNo(), 3);
@@ -190,7 +190,7 @@ TEST_F(DispatcherTest, StatNeedsAnActiveWindow) {
   Reply({"X"});
   kv::shell::STAT("Desc2");  // no registry plugged in: nothing happens
   EXPECT_TRUE(pages_.empty());
-  kv::shell::SetStatTable([] { return std::optional<kv::shell::TStatTable>(kv::shell::TStatTable{"T"}); });
+  kv::shell::SetStatTable([] { return std::optional<kv::shell::TStatTable>(kv::shell::TStatTable{"T", false, "", nullptr}); });
   kv::shell::STAT("Desc2");
   kv::shell::SetStatTable(nullptr);
   EXPECT_EQ(pages_.size(), 1u);

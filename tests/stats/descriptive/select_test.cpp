@@ -196,7 +196,9 @@ TEST_F(SelectTest, FisherCountsFilledPairsPastTwentyRecords) {
     Reply({"A", "B"});
     KVXASK("Fisher");
     EXPECT_EQ(AVAR.empty(), filled > 20);
-    if (filled > 20) EXPECT_EQ(boxes_.at(0).text, "Total numbers are greater than 20.");
+    if (filled > 20) {
+      EXPECT_EQ(boxes_.at(0).text, "Total numbers are greater than 20.");
+    }
   }
 }
 
