@@ -33,6 +33,16 @@ class CompareFixture : public kv::stats::testing::RunFixture {
     SHOWLINES(o);
     return Page();
   }
+  // Sets English, then Korean, and checks the page that `page()` makes in each against the one expected
+  // in that language; `page` may check more of what it did under that language.
+  template <class MakePage>
+  void InBothLanguages(const std::string& english, const std::string& korean, MakePage page) {
+    for (const int lang : {2, 1}) {
+      SCOPED_TRACE(lang == 2 ? "English" : "Korean");
+      Lang(lang);
+      EXPECT_EQ(page(), lang == 2 ? english : korean);
+    }
+  }
   // The page's lines as UTF-8 text joined by "\n".
   static std::string Text(const TLines& o) {
     std::string all;

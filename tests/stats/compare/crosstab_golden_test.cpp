@@ -116,6 +116,18 @@ const std::string kCellsTrend =
     "           |     83.33|     67.86|     48.15|     23.08|\n"
     "-----------+----------+----------+----------+----------+-----------\n";
 
+// The 3 x 3 fixture's whole cross table in each language, which three pages print above their sections.
+const std::string kTable3x3En = kCrossTitleEn + kOverB +
+    "Row | Col  |         p|         q|         r|    Total  \n" + kCells3x3 +
+    "  Total    |        20|        25|        25|        70\n"
+    "\n"
+    "\n";
+const std::string kTable3x3Ko = kCrossTitleKo + kOverB +
+    "행 | 열    |         p|         q|         r|    합 계  \n" + kCells3x3 +
+    "  합 계    |        20|        25|        25|        70\n"
+    "\n"
+    "\n";
+
 // The paired fixtures' tables (rows and columns N and Y), the same in both languages.
 const std::string kPairedMcNemar =
     "                    B\n"
@@ -191,20 +203,12 @@ const TXCase kCases[] = {
     // 3 x 3 without small expected counts: the decision and the association measures (R calls beside
     // kChiSquare3x3En).
     {"chi3", "N", "Nominal Comparison", "", {"a", "b", "c"}, {"p", "q", "r"}, {{10, 5, 3}, {6, 12, 7}, {4, 8, 15}},
-     kCrossTitleEn + kOverB +
-     "Row | Col  |         p|         q|         r|    Total  \n" + kCells3x3 +
-     "  Total    |        20|        25|        25|        70\n"
-     "\n"
-     "\n" + kChiSquare3x3En +
+     kTable3x3En + kChiSquare3x3En +
      "\n"
      "\n" + kAssociation3x3En +
      "\n"
      "\n" + kPageEnd,
-     kCrossTitleKo + kOverB +
-     "행 | 열    |         p|         q|         r|    합 계  \n" + kCells3x3 +
-     "  합 계    |        20|        25|        25|        70\n"
-     "\n"
-     "\n" + kChiSquare3x3Ko +
+     kTable3x3Ko + kChiSquare3x3Ko +
      "\n"
      "\n" + kAssociation3x3Ko +
      "\n"
@@ -370,33 +374,17 @@ const TXCase kCases[] = {
      "주  의: 독립변수가 이항변수, 종속변수가 명목형 순위변수이어야 합니다.\n" + kPageEnd},
     // 3 x 3 Mantel-Haenszel trend, (N - 1) r^2 of the row and column scores (R calls beside kMhTrend3x3En).
     {"mhtrend", "N", "Nominal Comparison", "MH Trend", {"a", "b", "c"}, {"p", "q", "r"}, {{10, 5, 3}, {6, 12, 7}, {4, 8, 15}},
-     kCrossTitleEn + kOverB +
-     "Row | Col  |         p|         q|         r|    Total  \n" + kCells3x3 +
-     "  Total    |        20|        25|        25|        70\n"
-     "\n"
-     "\n" + kMhTrend3x3En +
+     kTable3x3En + kMhTrend3x3En +
      "\n"
      "\n" + kPageEnd,
-     kCrossTitleKo + kOverB +
-     "행 | 열    |         p|         q|         r|    합 계  \n" + kCells3x3 +
-     "  합 계    |        20|        25|        25|        70\n"
-     "\n"
-     "\n" + kMhTrend3x3Ko +
+     kTable3x3Ko + kMhTrend3x3Ko +
      "\n"
      "\n" + kPageEnd},
     // The nominal correlation: the association measures alone (C and V as for chi3 above).
     {"corr", "N", "Nominal Correlation", "", {"a", "b", "c"}, {"p", "q", "r"}, {{10, 5, 3}, {6, 12, 7}, {4, 8, 15}},
-     kCrossTitleEn + kOverB +
-     "Row | Col  |         p|         q|         r|    Total  \n" + kCells3x3 +
-     "  Total    |        20|        25|        25|        70\n"
-     "\n"
-     "\n"
+     kTable3x3En +
      "\n" + kAssociation3x3En + kPageEnd,
-     kCrossTitleKo + kOverB +
-     "행 | 열    |         p|         q|         r|    합 계  \n" + kCells3x3 +
-     "  합 계    |        20|        25|        25|        70\n"
-     "\n"
-     "\n"
+     kTable3x3Ko +
      "\n" + kAssociation3x3Ko + kPageEnd},
     // Paired, b + c = 16: McNemar's test (R call beside kMcNemar2041230En).
     {"mcnemar", "Y", "Nominal Comparison", "", {"N", "Y"}, {"N", "Y"}, {{20, 4}, {12, 30}},

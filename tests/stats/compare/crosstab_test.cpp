@@ -3,6 +3,7 @@
 // build from a table with its refusals.
 #include "stats/descriptive/crosstab.h"
 #include "tests/stats/compare/compare_fixture.h"
+#include "tests/stats/compare/crosstab_pages.h"
 
 namespace kv::stats::compare::testing {
 namespace {
@@ -40,11 +41,7 @@ TEST_F(CrosstabTest, SmallTwoByTwoGetsFisherOnly) {
   EXPECT_DOUBLE_EQ(sym.nTwo, 0.0698);
   const auto page = CROSSTAB(t, "A", "B", "Nominal Comparison", true, std::nullopt, "chi2", std::nullopt);
   ASSERT_TRUE(page.has_value());
-  const std::string want =
-      "                             Cross Tabulation\n"
-      "\n"
-      "Observed: Number / Total % / Row % / Column %\n"
-      "\n"
+  const std::string want = kCrossTitleEn +
       "                 B\n"
       "Row | Col  |        C1|        C2|    Total  \n"
       "-----------+----------+----------+-----------\n"
@@ -60,17 +57,7 @@ TEST_F(CrosstabTest, SmallTwoByTwoGetsFisherOnly) {
       "-----------+----------+----------+-----------\n"
       "  Total    |        11|         9|        20\n"
       "\n"
-      "\n"
-      "                            Fisher Exact Test\n"
-      "\n"
-      "--------------------------------------------------------------------------\n"
-      "Number of Cell (Expected N <5): 2 ( 50% )\n"
-      "Number of Cell (Expected N <1): 0\n"
-      "\n"
-      "Probability: Lower Tailed = 0.0399  Upper Tailed = 0.0249\n"
-      "One-tailed: P = 0.0399   Two-tailed: P = 0.0648\n"
-      "\n"
-      "Decision: The relation of two groups is NOT significant.\n"
+      "\n" + kFisher9362En +
       "\n";
   EXPECT_EQ(Join(*page), want);
 }
@@ -109,193 +96,105 @@ TEST_F(CrosstabTest, TypedTableWholePageInBothLanguages) {
   //    G <- 2 * sum(t3 * log(t3 / chisq.test(t3)$expected)) = 12.822391, pchisq(G, 4, lower = FALSE) = 0.012177;
   //    69 * cor(rowScore, colScore)^2 on the expanded records = 10.620743, pchisq(.., 1, lower = FALSE) = 0.001118.
   const TCrossTable t = Make({{10, 5, 3}, {6, 12, 7}, {4, 8, 15}});
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                             Cross Tabulation\n"
-       "\n"
-       "Observed: Number / Total % / Row % / Column %\n"
-       "\n"
-       "Row | Col  |         1|         2|         3|    Total  \n"
-       "-----------+----------+----------+----------+-----------\n"
-       "           |        10|         5|         3|        18\n"
-       "         1 |     14.29|      7.14|      4.29|\n"
-       "           |     55.56|     27.78|     16.67|\n"
-       "           |     50.00|     20.00|     12.00|\n"
-       "-----------+----------+----------+----------+-----------\n"
-       "           |         6|        12|         7|        25\n"
-       "         2 |      8.57|     17.14|     10.00|\n"
-       "           |     24.00|     48.00|     28.00|\n"
-       "           |     30.00|     48.00|     28.00|\n"
-       "-----------+----------+----------+----------+-----------\n"
-       "           |         4|         8|        15|        27\n"
-       "         3 |      5.71|     11.43|     21.43|\n"
-       "           |     14.81|     29.63|     55.56|\n"
-       "           |     20.00|     32.00|     60.00|\n"
-       "-----------+----------+----------+----------+-----------\n"
-       "  Total    |        20|        25|        25|        70\n"
-       "\n"
-       "\n"
-       "[ Chi-Square Test ]\n"
-       "\n"
-       "Number of Cell (Expected N <5): 0 ( 0% )\n"
-       "Number of Cell (Expected N <1): 0\n"
-       "\n"
-       "Statistic: x²= 13.43                    Degree F: df = 4\n"
-       "Significance (0.05): x²= 9.49           P Value: P = 0.0093\n"
-       "\n"
-       "Decision: The relation of two variables is significant.\n"
-       "\n"
-       "\n"
-       "[Strength of Association]\n"
-       "\n"
-       "Contingency Coefficient: C = 0.4013\n"
-       "\n"
-       "Cramer V: V = 0.3098\n"
-       "\n"
-       "Decision: The strength of association of two variables is moderate\n"
-       "\n"
-       "\n"
-       "[ Log-Likelihood Ratio Test (G Test) ]\n"
-       "\n"
-       "Statistic: G²= 12.82                    Degree F: df = 4\n"
-       "Significance (0.05): x²= 9.49           P Value: P = 0.0122\n"
-       "\n"
-       "Decision: The relation of two variables is significant.\n"
-       "\n"
-       "\n"
-       "[ Mantel-Haenszel Trend Test ]\n"
-       "\n"
-       "Statistic: x²= 10.62                    Degree F: df = 1\n"
-       "Significance (0.05): x²= 3.84           P Value: P = 0.0011\n"
-       "\n"
-       "Decision: The linear trend is significant.\n"
-       "\n"
-       "\n"},
-      {1,
-       "                              교 차 분 할 표\n"
-       "\n"
-       "관찰값: 수/퍼센트(총)/퍼센트(행)/퍼센트(열)\n"
-       "\n"
-       "행 | 열    |         1|         2|         3|    합 계  \n"
-       "-----------+----------+----------+----------+-----------\n"
-       "           |        10|         5|         3|        18\n"
-       "         1 |     14.29|      7.14|      4.29|\n"
-       "           |     55.56|     27.78|     16.67|\n"
-       "           |     50.00|     20.00|     12.00|\n"
-       "-----------+----------+----------+----------+-----------\n"
-       "           |         6|        12|         7|        25\n"
-       "         2 |      8.57|     17.14|     10.00|\n"
-       "           |     24.00|     48.00|     28.00|\n"
-       "           |     30.00|     48.00|     28.00|\n"
-       "-----------+----------+----------+----------+-----------\n"
-       "           |         4|         8|        15|        27\n"
-       "         3 |      5.71|     11.43|     21.43|\n"
-       "           |     14.81|     29.63|     55.56|\n"
-       "           |     20.00|     32.00|     60.00|\n"
-       "-----------+----------+----------+----------+-----------\n"
-       "  합 계    |        20|        25|        25|        70\n"
-       "\n"
-       "\n"
-       "[ Chi-Square Test ]\n"
-       "\n"
-       "기대빈도가 5미만인 난(cell) 수: 0 ( 0% )\n"
-       "기대빈도가 1미만인 난(cell) 수: 0\n"
-       "\n"
-       "통계량: x²= 13.43                    자유도: df = 4\n"
-       "유의수준 (α= 0.05): x²= 9.49        확  률: P = 0.0093\n"
-       "\n"
-       "결  론: 두 변수 (열과 행) 간에 유의한 연관성이 있습니다.\n"
-       "\n"
-       "\n"
-       "[연관성 강도]\n"
-       "\n"
-       "분할계수: C = 0.4013\n"
-       "\n"
-       "Cramer V: V = 0.3098\n"
-       "\n"
-       "결  론: 두 변수 (열과 행) 간에 연관성이 중간입니다.\n"
-       "\n"
-       "\n"
-       "[ Log-Likelihood Ratio Test (G Test) ]\n"
-       "\n"
-       "통계량: G²= 12.82                    자유도: df = 4\n"
-       "유의수준 (α= 0.05): x²= 9.49        확  률: P = 0.0122\n"
-       "\n"
-       "결  론: 두 변수 (열과 행) 간에 유의한 연관성이 있습니다.\n"
-       "\n"
-       "\n"
-       "[ Mantel-Haenszel Trend Test ]\n"
-       "\n"
-       "통계량: x²= 10.62                    자유도: df = 1\n"
-       "유의수준 (α= 0.05): x²= 3.84        확  률: P = 0.0011\n"
-       "\n"
-       "결  론: 두 변수 (열과 행) 간에 유의한 선형추세(linear trend)가 있습니다.\n"
-       "\n"
-       "\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
+  // Numbered rows without the row variable's name; the same in both languages.
+  const std::string cells =
+      "-----------+----------+----------+----------+-----------\n"
+      "           |        10|         5|         3|        18\n"
+      "         1 |     14.29|      7.14|      4.29|\n"
+      "           |     55.56|     27.78|     16.67|\n"
+      "           |     50.00|     20.00|     12.00|\n"
+      "-----------+----------+----------+----------+-----------\n"
+      "           |         6|        12|         7|        25\n"
+      "         2 |      8.57|     17.14|     10.00|\n"
+      "           |     24.00|     48.00|     28.00|\n"
+      "           |     30.00|     48.00|     28.00|\n"
+      "-----------+----------+----------+----------+-----------\n"
+      "           |         4|         8|        15|        27\n"
+      "         3 |      5.71|     11.43|     21.43|\n"
+      "           |     14.81|     29.63|     55.56|\n"
+      "           |     20.00|     32.00|     60.00|\n"
+      "-----------+----------+----------+----------+-----------\n";
+  const std::string english =
+      kCrossTitleEn +
+      "Row | Col  |         1|         2|         3|    Total  \n" + cells +
+      "  Total    |        20|        25|        25|        70\n"
+      "\n"
+      "\n" + kChiSquare3x3En +
+      "\n"
+      "\n" + kAssociation3x3En +
+      "\n"
+      "\n"
+      "[ Log-Likelihood Ratio Test (G Test) ]\n"
+      "\n"
+      "Statistic: G²= 12.82                    Degree F: df = 4\n"
+      "Significance (0.05): x²= 9.49           P Value: P = 0.0122\n"
+      "\n"
+      "Decision: The relation of two variables is significant.\n"
+      "\n"
+      "\n" + kMhTrend3x3En +
+      "\n"
+      "\n";
+  const std::string korean =
+      kCrossTitleKo +
+      "행 | 열    |         1|         2|         3|    합 계  \n" + cells +
+      "  합 계    |        20|        25|        25|        70\n"
+      "\n"
+      "\n" + kChiSquare3x3Ko +
+      "\n"
+      "\n" + kAssociation3x3Ko +
+      "\n"
+      "\n"
+      "[ Log-Likelihood Ratio Test (G Test) ]\n"
+      "\n"
+      "통계량: G²= 12.82                    자유도: df = 4\n"
+      "유의수준 (α= 0.05): x²= 9.49        확  률: P = 0.0122\n"
+      "\n"
+      "결  론: 두 변수 (열과 행) 간에 유의한 연관성이 있습니다.\n"
+      "\n"
+      "\n" + kMhTrend3x3Ko +
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
     const auto page = CROSSTAB(t, "", "", "Nominal Comparison", false, CROSSTREND(t, true), "xtab", LOG_LR(t));
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(Join(*page), c.want);
-  }
+    return page ? Join(*page) : "(no page)";
+  });
 }
 
 TEST_F(CrosstabTest, TypedPairedTableWholePageInBothLanguages) {
   // Unlabelled: blank names and the labels "Col 1" .. "Row 2"; AVAR becomes two blank names.
   // R: mcnemar.test(matrix(c(20, 4, 12, 30), 2, byrow = TRUE)): McNemar's chi-squared = 3.0625, p = 0.080118.
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                               McNemar Test\n"
-       "\n"
-       "Observed        Total No. = 66\n"
-       "\n"
-       "                              \n"
-       "                    Col 1          Col 2\n"
-       "                  +-------------+-------------+\n"
-       "   Row 1          +        20   +          4  +\n"
-       "                  +-------------+-------------+\n"
-       "   Row 2          +        12   +         30  +\n"
-       "                  +-------------+-------------+\n"
-       "\n"
-       "Statistic: x²= 3.0625                   Degree F: df = 1\n"
-       "Significance (0.05): x²= 3.84            P Value: P = 0.0801\n"
-       "\n"
-       "Decision: The difference between two group is NOT significant.\n"},
-      {1,
-       "                              McNemar 검정법\n"
-       "\n"
-       "관찰값:         표본크기  = 66\n"
-       "\n"
-       "                              \n"
-       "                    1 열           2 열\n"
-       "                  +-------------+-------------+\n"
-       "   1 행           +        20   +          4  +\n"
-       "                  +-------------+-------------+\n"
-       "   2 행           +        12   +         30  +\n"
-       "                  +-------------+-------------+\n"
-       "\n"
-       "통계량: x²= 3.0625                   자유도: df = 1\n"
-       "유의수준 (α= 0.05): x²= 3.84        확  률: P = 0.0801\n"
-       "\n"
-       "결  론: 두 변수 간에 유의한 변화가 없습니다.\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
+  const std::string english =
+      "                               McNemar Test\n"
+      "\n"
+      "Observed        Total No. = 66\n"
+      "\n"
+      "                              \n"
+      "                    Col 1          Col 2\n"
+      "                  +-------------+-------------+\n"
+      "   Row 1          +        20   +          4  +\n"
+      "                  +-------------+-------------+\n"
+      "   Row 2          +        12   +         30  +\n"
+      "                  +-------------+-------------+\n"
+      "\n" + kMcNemar2041230En;
+  const std::string korean =
+      "                              McNemar 검정법\n"
+      "\n"
+      "관찰값:         표본크기  = 66\n"
+      "\n"
+      "                              \n"
+      "                    1 열           2 열\n"
+      "                  +-------------+-------------+\n"
+      "   1 행           +        20   +          4  +\n"
+      "                  +-------------+-------------+\n"
+      "   2 행           +        12   +         30  +\n"
+      "                  +-------------+-------------+\n"
+      "\n" + kMcNemar2041230Ko;
+  InBothLanguages(english, korean, [&] {
     kv::shell::AVAR = {"PRE", "POST"};
-    EXPECT_EQ(Join(PAIR2COMP(Make({{20, 4}, {12, 30}}), "", "", false)), c.want);
+    const std::string page = Join(PAIR2COMP(Make({{20, 4}, {12, 30}}), "", "", false));
     EXPECT_EQ(kv::shell::AVAR, (std::vector<std::string>{std::string(10, ' '), std::string(10, ' ')}));
-  }
+    return page;
+  });
 }
 
 TEST_F(CrosstabTest, KoreanTableHead) {
