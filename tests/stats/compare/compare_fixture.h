@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/sys/cp949.h"
@@ -49,6 +50,8 @@ class CompareFixture : public kv::stats::testing::RunFixture {
     for (const std::string& line : o.a) all += kv::sys::Cp949ToUtf8(line) + "\n";
     return all;
   }
+  // The text of a page that a procedure may refuse to make, "(no page)" where it refused.
+  static std::string Text(const std::optional<TLines>& o) { return o ? Text(*o) : "(no page)"; }
 };
 
 // The value printed after a label on a page line ("... P = 0.0150" -> 0.0150); NaN when absent.

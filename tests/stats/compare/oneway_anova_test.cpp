@@ -9,6 +9,62 @@ const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.
 const std::vector<double> kB{10.4, 12.5, 11.9, 13.1, 12.0, 10.8, 11.5, 12.5, 13.3};
 const std::vector<double> kC{14.8, 16.2, 15.1, 17.3, 15.9, 16.6, 14.9, 16.0};
 
+// The lines every analysis-of-variance page shares, in English (En) and Korean (Ko): the title, the rule
+// under the subtitle, the heads of the variance table and of the descriptive table, the heads of the
+// variance and normality tests and their decisions.
+const std::string kAnovaTitle =
+    "                    Analysis of Variance (ANOVA) test\n"
+    "\n";
+const std::string kUnderSubtitle =
+    "--------------------------------------------------------------------------\n"
+    "\n";
+const std::string kSourceEn =
+    "\n"
+    "Source          Degree           Sum Squares        Variance         Ratio\n"
+    "\n";
+const std::string kSourceKo =
+    "\n"
+    "변동요인        자유도            제 곱 합           분  산         분산비\n"
+    "\n";
+const std::string kDescriptiveEn =
+    "\n"
+    "\n"
+    "                          Descriptive Statistics\n"
+    "------------------------------------------------------------------------------------\n"
+    "Group       Number         Mean          S.D.         S.E.          95% CI\n"
+    "\n";
+const std::string kDescriptiveKo =
+    "\n"
+    "\n"
+    "                              기 술 통 계 표\n"
+    "------------------------------------------------------------------------------------\n"
+    "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
+    "\n";
+const std::string kVariancesEn =
+    "\n"
+    "\n"
+    "[Test of Homogeneity of Variances]\n"
+    "\n";
+const std::string kVariancesKo =
+    "\n"
+    "\n"
+    "[등분산성 검정]\n"
+    "\n";
+const std::string kSameVariancesEn = "Decision: The variances are not significantly different.\n";
+const std::string kSameVariancesKo = "결  론: 집단 간의 분산이 동일합니다.\n";
+const std::string kNormalityEn =
+    "\n"
+    "\n"
+    "[Normality Test]\n"
+    "\n";
+const std::string kNormalityKo =
+    "\n"
+    "\n"
+    "[정규분포 검정]\n"
+    "\n";
+const std::string kNormalEn = "Decision: The sample distribution is normal.\n";
+const std::string kNormalKo = "결  론: 정규분포를 이룹니다.\n";
+
 class OnewayAnovaTest : public CompareFixture {};
 
 TEST_F(OnewayAnovaTest, GroupedTableAndComparisonsAgainstR) {
@@ -17,28 +73,16 @@ TEST_F(OnewayAnovaTest, GroupedTableAndComparisonsAgainstR) {
   const std::string text = Text(*page);
   // R: summary(aov(y ~ g)): Df 2 / 24, Sum Sq 63.28 / 31.12, Mean Sq 31.64 / 1.30, F 24.4, p 1.65e-06.
   const std::string head =
-      "                    Analysis of Variance (ANOVA) test\n"
-      "\n"
-      "Y and G ( A To C )\n"
-      "--------------------------------------------------------------------------\n"
-      "\n"
-      "One Way Analysis of Variance\n"
-      "\n"
-      "Source          Degree           Sum Squares        Variance         Ratio\n"
-      "\n"
+      kAnovaTitle +
+      "Y and G ( A To C )\n" + kUnderSubtitle +
+      "One Way Analysis of Variance\n" + kSourceEn +
       "Among groups       2                 63.28            31.64          24.40\n"
       "Within groups     24                 31.12             1.30\n"
       "Total             26                 94.40\n"
       "\n"
       "Significance (0.05): F = 3.40                          P Value:  P = 0.0000\n"
       "\n"
-      "Decision: All group means are not equal.\n"
-      "\n"
-      "\n"
-      "                          Descriptive Statistics\n"
-      "------------------------------------------------------------------------------------\n"
-      "Group       Number         Mean          S.D.         S.E.          95% CI\n"
-      "\n"
+      "Decision: All group means are not equal.\n" + kDescriptiveEn +
       " A            10          13.53          1.42         0.45          12.52 ~ 14.54\n"
       " B             9          12.00          0.98         0.33          11.25 ~ 12.75\n"
       " C             8          15.85          0.88         0.31          15.12 ~ 16.58\n";
@@ -74,133 +118,72 @@ TEST_F(OnewayAnovaTest, GroupedAndVariablesWholePageInBothLanguages) {
   //    Levene anova(lm(abs(y - ave(y, g)) ~ g)): F = 0.013469, p = 0.986634;
   //    shapiro.test(g1): W = 0.960859, p = 0.813952; shapiro.test(g2) and (g3): W = 0.960045, p = 0.820086.
   const std::vector<double> g1{4, 5, 6, 5, 7}, g2{5, 6, 4, 6, 5, 7}, g3{6, 5, 5, 7, 4, 6};
-  struct Case {
-    int lang;
-    const char* subtitle;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2, "Y and G ( A To C )",
-       "                    Analysis of Variance (ANOVA) test\n"
-       "\n"
-       "Y and G ( A To C )\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "One Way Analysis of Variance\n"
-       "\n"
-       "Source          Degree           Sum Squares        Variance         Ratio\n"
-       "\n"
-       "Among groups       2                  0.04             0.02           0.02\n"
-       "Within groups     14                 16.20             1.16\n"
-       "Total             16                 16.24\n"
-       "\n"
-       "Significance (0.05): F = 3.74                          P Value:  P = 0.9849\n"
-       "\n"
-       "Decision: All group means may be equal.\n"
-       "\n"
-       "\n"
-       "                          Descriptive Statistics\n"
-       "------------------------------------------------------------------------------------\n"
-       "Group       Number         Mean          S.D.         S.E.          95% CI\n"
-       "\n"
-       " A             5           5.40          1.14         0.51           3.98 ~ 6.82\n"
-       " B             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
-       " C             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
-       "\n"
-       "\n"
-       "[Test of Homogeneity of Variances]\n"
-       "\n"
-       "Bartlett test  P = 0.9816                          (α= 0.05): x²= 5.991\n"
-       "Decision: The variances are not significantly different.\n"
-       "\n"
-       "Levene test    P = 0.9866                          F = 0.0135\n"
-       "Decision: The variances are not significantly different.\n"
-       "\n"
-       "\n"
-       "[Normality Test]\n"
-       "\n"
-       "Group: A\n"
-       "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "Group: B\n"
-       "Shapiro-Wilk W = 0.9600                           P Value:  P = 0.8201\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "Group: C\n"
-       "Shapiro-Wilk W = 0.9600                           P Value:  P = 0.8201\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "\n"
-      },
-      {1, "Y 와 G ( A 부터 C )",
-       "                    Analysis of Variance (ANOVA) test\n"
-       "\n"
-       "Y 와 G ( A 부터 C )\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "일 원 분 산 분 석\n"
-       "\n"
-       "변동요인        자유도            제 곱 합           분  산         분산비\n"
-       "\n"
-       "집단간 (처리)      2                  0.04             0.02           0.02\n"
-       "집단내 (오차)     14                 16.20             1.16\n"
-       "합  계            16                 16.24\n"
-       "\n"
-       "유의수준 (α= 0.05): F = 3.74                          확  률:  P = 0.9849\n"
-       "\n"
-       "결  론: 집단들 간의 평균값이 차이가 없습니다.\n"
-       "\n"
-       "\n"
-       "                              기 술 통 계 표\n"
-       "------------------------------------------------------------------------------------\n"
-       "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
-       "\n"
-       " A             5           5.40          1.14         0.51           3.98 ~ 6.82\n"
-       " B             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
-       " C             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
-       "\n"
-       "\n"
-       "[등분산성 검정]\n"
-       "\n"
-       "Bartlett test  P = 0.9816                        (α= 0.05): x²= 5.991\n"
-       "결  론: 집단 간의 분산이 동일합니다.\n"
-       "\n"
-       "Levene test    P = 0.9866                        F = 0.0135\n"
-       "결  론: 집단 간의 분산이 동일합니다.\n"
-       "\n"
-       "\n"
-       "[정규분포 검정]\n"
-       "\n"
-       "집단변수: A\n"
-       "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "집단변수: B\n"
-       "Shapiro-Wilk W = 0.9600                           확  률:  P = 0.8201\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "집단변수: C\n"
-       "Shapiro-Wilk W = 0.9600                           확  률:  P = 0.8201\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "\n"
-      },
-  };
+  const std::string english =
+      kAnovaTitle +
+      "Y and G ( A To C )\n" + kUnderSubtitle +
+      "One Way Analysis of Variance\n" + kSourceEn +
+      "Among groups       2                  0.04             0.02           0.02\n"
+      "Within groups     14                 16.20             1.16\n"
+      "Total             16                 16.24\n"
+      "\n"
+      "Significance (0.05): F = 3.74                          P Value:  P = 0.9849\n"
+      "\n"
+      "Decision: All group means may be equal.\n" + kDescriptiveEn +
+      " A             5           5.40          1.14         0.51           3.98 ~ 6.82\n"
+      " B             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
+      " C             6           5.50          1.05         0.43           4.40 ~ 6.60\n" + kVariancesEn +
+      "Bartlett test  P = 0.9816                          (α= 0.05): x²= 5.991\n" + kSameVariancesEn +
+      "\n"
+      "Levene test    P = 0.9866                          F = 0.0135\n" + kSameVariancesEn + kNormalityEn +
+      "Group: A\n"
+      "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n" + kNormalEn +
+      "\n"
+      "Group: B\n"
+      "Shapiro-Wilk W = 0.9600                           P Value:  P = 0.8201\n" + kNormalEn +
+      "\n"
+      "Group: C\n"
+      "Shapiro-Wilk W = 0.9600                           P Value:  P = 0.8201\n" + kNormalEn +
+      "\n"
+      "\n";
+  const std::string korean =
+      kAnovaTitle +
+      "Y 와 G ( A 부터 C )\n" + kUnderSubtitle +
+      "일 원 분 산 분 석\n" + kSourceKo +
+      "집단간 (처리)      2                  0.04             0.02           0.02\n"
+      "집단내 (오차)     14                 16.20             1.16\n"
+      "합  계            16                 16.24\n"
+      "\n"
+      "유의수준 (α= 0.05): F = 3.74                          확  률:  P = 0.9849\n"
+      "\n"
+      "결  론: 집단들 간의 평균값이 차이가 없습니다.\n" + kDescriptiveKo +
+      " A             5           5.40          1.14         0.51           3.98 ~ 6.82\n"
+      " B             6           5.50          1.05         0.43           4.40 ~ 6.60\n"
+      " C             6           5.50          1.05         0.43           4.40 ~ 6.60\n" + kVariancesKo +
+      "Bartlett test  P = 0.9816                        (α= 0.05): x²= 5.991\n" + kSameVariancesKo +
+      "\n"
+      "Levene test    P = 0.9866                        F = 0.0135\n" + kSameVariancesKo + kNormalityKo +
+      "집단변수: A\n"
+      "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n" + kNormalKo +
+      "\n"
+      "집단변수: B\n"
+      "Shapiro-Wilk W = 0.9600                           확  률:  P = 0.8201\n" + kNormalKo +
+      "\n"
+      "집단변수: C\n"
+      "Shapiro-Wilk W = 0.9600                           확  률:  P = 0.8201\n" + kNormalKo +
+      "\n"
+      "\n";
   // The same groups given as three variables ("N") print the same page under their own design line.
   const std::vector<std::vector<std::string>> designs{{"One Way Analysis of Variance", "일 원 분 산 분 석"},
                                                       {"One Way ANOVA", "일원 분산 분석 (완전무작위설계)"}};
-  for (const Case& c : cases) {
-    for (int d = 0; d < 2; ++d) {
-      SCOPED_TRACE(std::to_string(c.lang) + (d ? " variables" : " grouped"));
-      Lang(c.lang);
-      const int l = c.lang == 2 ? 0 : 1;
-      std::string want = c.want;
-      want.replace(want.find(designs[0][l] + "\n"), designs[0][l].size(), designs[d][l]);
-      const auto page = ANOVAPAGE({g1, g2, g3}, {"A", "B", "C"}, d ? "N" : "", kv::sys::Utf8ToCp949(c.subtitle));
-      ASSERT_TRUE(page.has_value());
-      EXPECT_EQ(Text(*page), want);
-    }
+  for (int d = 0; d < 2; ++d) {
+    SCOPED_TRACE(d ? "variables" : "grouped");
+    std::string en = english, ko = korean;
+    en.replace(en.find(designs[0][0] + "\n"), designs[0][0].size(), designs[d][0]);
+    ko.replace(ko.find(designs[0][1] + "\n"), designs[0][1].size(), designs[d][1]);
+    InBothLanguages(en, ko, [&] {
+      return Text(ANOVAPAGE({g1, g2, g3}, {"A", "B", "C"}, d ? "N" : "",
+                            kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? "Y and G ( A To C )" : "Y 와 G ( A 부터 C )")));
+    });
   }
   EXPECT_TRUE(boxes_.empty());
 }
@@ -215,126 +198,64 @@ TEST_F(OnewayAnovaTest, BlockDesignWholePageInBothLanguages) {
   //    bartlett.test(y ~ trt): K = 0.424357, p = 0.808820; Levene anova(lm(abs(y - ave(y, trt)) ~ trt)):
   //    F = 0.338028, p = 0.719751; shapiro.test(a) and (c): W = 0.960859, p = 0.813952; (b): W = 0.881038, p = 0.314040.
   const std::vector<double> a{5, 7, 6, 8, 6}, b{6, 6, 7, 7, 5}, c3{5, 8, 6, 7, 6};
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                    Analysis of Variance (ANOVA) test\n"
-       "\n"
-       "Variable: A To C\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "Two Way ANOVA\n"
-       "\n"
-       "Source          Degree           Sum Squares        Variance         Ratio\n"
-       "\n"
-       "Treatments         2                  0.13             0.07           0.12\n"
-       "Blocks             4                  8.67             2.17\n"
-       "Residual           8                  4.53             0.57\n"
-       "Total             14                 13.33\n"
-       "\n"
-       "Significance (0.05): F = 4.46                          P Value:  P = 0.8905\n"
-       "Decision: All group means may be equal.\n"
-       "\n"
-       "\n"
-       "                          Descriptive Statistics\n"
-       "------------------------------------------------------------------------------------\n"
-       "Group       Number         Mean          S.D.         S.E.          95% CI\n"
-       "\n"
-       " A             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
-       " B             5           6.20          0.84         0.37           5.16 ~ 7.24\n"
-       " C             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
-       "\n"
-       "\n"
-       "[Test of Homogeneity of Variances]\n"
-       "\n"
-       "Bartlett test  P = 0.8088                          (α= 0.05): x²= 5.991\n"
-       "Decision: The variances are not significantly different.\n"
-       "\n"
-       "Levene test    P = 0.7198                          F = 0.3380\n"
-       "Decision: The variances are not significantly different.\n"
-       "\n"
-       "\n"
-       "[Normality Test]\n"
-       "\n"
-       "Group: A\n"
-       "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "Group: B\n"
-       "Shapiro-Wilk W = 0.8810                           P Value:  P = 0.3140\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "Group: C\n"
-       "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "\n"
-      },
-      {1,
-       "                    Analysis of Variance (ANOVA) test\n"
-       "\n"
-       "변 수 명: A 부터 C\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "이원 분산 분석 (무작위구역설계)\n"
-       "\n"
-       "변동요인        자유도            제 곱 합           분  산         분산비\n"
-       "\n"
-       "처  리             2                  0.13             0.07           0.12\n"
-       "구  역             4                  8.67             2.17\n"
-       "오  차             8                  4.53             0.57\n"
-       "합  계            14                 13.33\n"
-       "\n"
-       "유의수준 (α= 0.05): F = 4.46                          확  률:  P = 0.8905\n"
-       "결  론: 집단들 간의 평균값이 차이가 없습니다.\n"
-       "\n"
-       "\n"
-       "                              기 술 통 계 표\n"
-       "------------------------------------------------------------------------------------\n"
-       "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
-       "\n"
-       " A             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
-       " B             5           6.20          0.84         0.37           5.16 ~ 7.24\n"
-       " C             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
-       "\n"
-       "\n"
-       "[등분산성 검정]\n"
-       "\n"
-       "Bartlett test  P = 0.8088                        (α= 0.05): x²= 5.991\n"
-       "결  론: 집단 간의 분산이 동일합니다.\n"
-       "\n"
-       "Levene test    P = 0.7198                        F = 0.3380\n"
-       "결  론: 집단 간의 분산이 동일합니다.\n"
-       "\n"
-       "\n"
-       "[정규분포 검정]\n"
-       "\n"
-       "집단변수: A\n"
-       "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "집단변수: B\n"
-       "Shapiro-Wilk W = 0.8810                           확  률:  P = 0.3140\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "집단변수: C\n"
-       "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "\n"
-      },
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    const auto page = ANOVAPAGE({a, b, c3}, {"A", "B", "C"}, "Y",
-                                kv::sys::Utf8ToCp949(c.lang == 2 ? "Variable: A To C" : "변 수 명: A 부터 C"));
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(Text(*page), c.want);
-  }
+  const std::string english =
+      kAnovaTitle +
+      "Variable: A To C\n" + kUnderSubtitle +
+      "Two Way ANOVA\n" + kSourceEn +
+      "Treatments         2                  0.13             0.07           0.12\n"
+      "Blocks             4                  8.67             2.17\n"
+      "Residual           8                  4.53             0.57\n"
+      "Total             14                 13.33\n"
+      "\n"
+      "Significance (0.05): F = 4.46                          P Value:  P = 0.8905\n"
+      "Decision: All group means may be equal.\n" + kDescriptiveEn +
+      " A             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
+      " B             5           6.20          0.84         0.37           5.16 ~ 7.24\n"
+      " C             5           6.40          1.14         0.51           4.98 ~ 7.82\n" + kVariancesEn +
+      "Bartlett test  P = 0.8088                          (α= 0.05): x²= 5.991\n" + kSameVariancesEn +
+      "\n"
+      "Levene test    P = 0.7198                          F = 0.3380\n" + kSameVariancesEn + kNormalityEn +
+      "Group: A\n"
+      "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n" + kNormalEn +
+      "\n"
+      "Group: B\n"
+      "Shapiro-Wilk W = 0.8810                           P Value:  P = 0.3140\n" + kNormalEn +
+      "\n"
+      "Group: C\n"
+      "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n" + kNormalEn +
+      "\n"
+      "\n";
+  const std::string korean =
+      kAnovaTitle +
+      "변 수 명: A 부터 C\n" + kUnderSubtitle +
+      "이원 분산 분석 (무작위구역설계)\n" + kSourceKo +
+      "처  리             2                  0.13             0.07           0.12\n"
+      "구  역             4                  8.67             2.17\n"
+      "오  차             8                  4.53             0.57\n"
+      "합  계            14                 13.33\n"
+      "\n"
+      "유의수준 (α= 0.05): F = 4.46                          확  률:  P = 0.8905\n"
+      "결  론: 집단들 간의 평균값이 차이가 없습니다.\n" + kDescriptiveKo +
+      " A             5           6.40          1.14         0.51           4.98 ~ 7.82\n"
+      " B             5           6.20          0.84         0.37           5.16 ~ 7.24\n"
+      " C             5           6.40          1.14         0.51           4.98 ~ 7.82\n" + kVariancesKo +
+      "Bartlett test  P = 0.8088                        (α= 0.05): x²= 5.991\n" + kSameVariancesKo +
+      "\n"
+      "Levene test    P = 0.7198                        F = 0.3380\n" + kSameVariancesKo + kNormalityKo +
+      "집단변수: A\n"
+      "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n" + kNormalKo +
+      "\n"
+      "집단변수: B\n"
+      "Shapiro-Wilk W = 0.8810                           확  률:  P = 0.3140\n" + kNormalKo +
+      "\n"
+      "집단변수: C\n"
+      "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n" + kNormalKo +
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Text(ANOVAPAGE({a, b, c3}, {"A", "B", "C"}, "Y",
+                          kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? "Variable: A To C" : "변 수 명: A 부터 C")));
+  });
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -397,196 +318,138 @@ TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
   //    pf(ow$statistic, 2, round(ow$parameter[2]), lower = FALSE) = 0.000753; qf(.95, 2, 9) = 4.2565.
   //    shapiro.test(a): W = 0.85319, p = 0.167; (b): W = 0.96086, p = 0.814; (cc): W = 0.94225, p = 0.659.
   const std::vector<double> a{10, 11, 12, 11, 10, 12}, b{14, 15, 13, 14, 16}, c3{13, 29, 16, 27, 11, 24, 20};
-  struct Case {
-    int lang;
-    const char* subtitle;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2, "Y and G ( A To C )",
-       "                    Analysis of Variance (ANOVA) test\n"
-       "\n"
-       "Y and G ( A To C )\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "One Way Analysis of Variance\n"
-       "\n"
-       "Source          Degree           Sum Squares        Variance         Ratio\n"
-       "\n"
-       "Among groups       2                269.24           134.62           6.70\n"
-       "Within groups     15                301.20            20.08\n"
-       "Total             17                570.44\n"
-       "\n"
-       "Significance (0.05): F = 3.68                          P Value:  P = 0.0083\n"
-       "\n"
-       "Decision: All group means are not equal.\n"
-       "\n"
-       "\n"
-       "                          Descriptive Statistics\n"
-       "------------------------------------------------------------------------------------\n"
-       "Group       Number         Mean          S.D.         S.E.          95% CI\n"
-       "\n"
-       " A             6          11.00          0.89         0.37          10.06 ~ 11.94\n"
-       " B             5          14.40          1.14         0.51          12.98 ~ 15.82\n"
-       " C             7          20.00          6.98         2.64          13.55 ~ 26.45\n"
-       "\n"
-       "\n"
-       "[Scheffe's Multiple Comparison]\n"
-       "\n"
-       "Groups   : A                              B                              C                             \n"
-       "A         \n"
-       "          \n"
-       "B          0.4740                        \n"
-       "           (-3.40, -10.76~3.96)          \n"
-       "C          0.0092*                        0.1368                        \n"
-       "           (-9.00, -15.76~-2.24)          (-5.60, -12.72~1.52)          \n"
-       "\n"
-       "*  Mark: Probability P < 0.05\n"
-       "() Mark: Mean difference, 95% Confidence interval\n"
-       "\n"
-       "\n"
-       "[Bonferroni's Multiple Comparison]\n"
-       "\n"
-       "Groups   : A                              B                              C                             \n"
-       "A         \n"
-       "          \n"
-       "B          0.6882                        \n"
-       "           (-3.40, -10.71~3.91)          \n"
-       "C          0.0078*                        0.1491                        \n"
-       "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n"
-       "\n"
-       "* Mark: Probability P < 0.05\n"
-       "() Mark: Mean difference, 95% Confidence interval\n"
-       "\n"
-       "\n"
-       "[Test of Homogeneity of Variances]\n"
-       "\n"
-       "Bartlett test  P = 0.0000                          (α= 0.05): x²= 5.991\n"
-       "Decision: The variances are significantly different.\n"
-       "\n"
-       "Levene test    P = 0.0008                          F = 11.9119\n"
-       "Decision: The variances are significantly different.\n"
-       "\n"
-       "\n"
-       "[Welch Test for Unequal Variance]\n"
-       "\n"
-       "Welch F ratio      : F = 17.7492   df1=2, df2=8.9702\n"
-       "Significance (0.05): F = 4.26                     P Value:  P = 0.0008\n"
-       "Decision: All group means are not equal.\n"
-       "\n"
-       "\n"
-       "[Normality Test]\n"
-       "\n"
-       "Group: A\n"
-       "Shapiro-Wilk W = 0.8532                           P Value:  P = 0.1670\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "Group: B\n"
-       "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "Group: C\n"
-       "Shapiro-Wilk W = 0.9422                           P Value:  P = 0.6590\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "\n"
-      },
-      {1, "Y 와 G ( A 부터 C )",
-       "                    Analysis of Variance (ANOVA) test\n"
-       "\n"
-       "Y 와 G ( A 부터 C )\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "일 원 분 산 분 석\n"
-       "\n"
-       "변동요인        자유도            제 곱 합           분  산         분산비\n"
-       "\n"
-       "집단간 (처리)      2                269.24           134.62           6.70\n"
-       "집단내 (오차)     15                301.20            20.08\n"
-       "합  계            17                570.44\n"
-       "\n"
-       "유의수준 (α= 0.05): F = 3.68                          확  률:  P = 0.0083\n"
-       "\n"
-       "결  론: 집단들 간의 평균값이 동일하지 않습니다.\n"
-       "\n"
-       "\n"
-       "                              기 술 통 계 표\n"
-       "------------------------------------------------------------------------------------\n"
-       "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
-       "\n"
-       " A             6          11.00          0.89         0.37          10.06 ~ 11.94\n"
-       " B             5          14.40          1.14         0.51          12.98 ~ 15.82\n"
-       " C             7          20.00          6.98         2.64          13.55 ~ 26.45\n"
-       "\n"
-       "\n"
-       "[Scheffe 다중비교]\n"
-       "\n"
-       "집 단 명 : A                              B                              C                             \n"
-       "A         \n"
-       "          \n"
-       "B          0.4740                        \n"
-       "           (-3.40, -10.76~3.96)          \n"
-       "C          0.0092*                        0.1368                        \n"
-       "           (-9.00, -15.76~-2.24)          (-5.60, -12.72~1.52)          \n"
-       "\n"
-       "*  표시: 검정확률 P < 0.05\n"
-       "() 표시: 평균차, 95% 신뢰구간\n"
-       "\n"
-       "\n"
-       "[Bonferroni 다중비교]\n"
-       "\n"
-       "집 단 명 : A                              B                              C                             \n"
-       "A         \n"
-       "          \n"
-       "B          0.6882                        \n"
-       "           (-3.40, -10.71~3.91)          \n"
-       "C          0.0078*                        0.1491                        \n"
-       "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n"
-       "\n"
-       "* 표시: 검정확률 P < 0.05\n"
-       "() 표시: 평균차, 95% 신뢰구간\n"
-       "\n"
-       "\n"
-       "[등분산성 검정]\n"
-       "\n"
-       "Bartlett test  P = 0.0000                        (α= 0.05): x²= 5.991\n"
-       "결  론: 집단 간의 분산이 다릅니다.\n"
-       "\n"
-       "Levene test    P = 0.0008                        F = 11.9119\n"
-       "결  론: 집단 간의 분산이 다릅니다.\n"
-       "\n"
-       "\n"
-       "[Welch Test for Unequal Variance]\n"
-       "\n"
-       "Welch F ratio      : F = 17.7492   df1=2, df2=8.9702\n"
-       "유의수준 (α= 0.05): F = 4.26                     확  률:  P = 0.0008\n"
-       "결  론: 집단들 간의 평균값이 동일하지 않습니다.\n"
-       "\n"
-       "\n"
-       "[정규분포 검정]\n"
-       "\n"
-       "집단변수: A\n"
-       "Shapiro-Wilk W = 0.8532                           확  률:  P = 0.1670\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "집단변수: B\n"
-       "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "집단변수: C\n"
-       "Shapiro-Wilk W = 0.9422                           확  률:  P = 0.6590\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "\n"
-      },
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    const auto page = ANOVAPAGE({a, b, c3}, {"A", "B", "C"}, "", kv::sys::Utf8ToCp949(c.subtitle));
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(Text(*page), c.want);
-  }
+  const std::string english =
+      kAnovaTitle +
+      "Y and G ( A To C )\n" + kUnderSubtitle +
+      "One Way Analysis of Variance\n" + kSourceEn +
+      "Among groups       2                269.24           134.62           6.70\n"
+      "Within groups     15                301.20            20.08\n"
+      "Total             17                570.44\n"
+      "\n"
+      "Significance (0.05): F = 3.68                          P Value:  P = 0.0083\n"
+      "\n"
+      "Decision: All group means are not equal.\n" + kDescriptiveEn +
+      " A             6          11.00          0.89         0.37          10.06 ~ 11.94\n"
+      " B             5          14.40          1.14         0.51          12.98 ~ 15.82\n"
+      " C             7          20.00          6.98         2.64          13.55 ~ 26.45\n"
+      "\n"
+      "\n"
+      "[Scheffe's Multiple Comparison]\n"
+      "\n"
+      "Groups   : A                              B                              C                             \n"
+      "A         \n"
+      "          \n"
+      "B          0.4740                        \n"
+      "           (-3.40, -10.76~3.96)          \n"
+      "C          0.0092*                        0.1368                        \n"
+      "           (-9.00, -15.76~-2.24)          (-5.60, -12.72~1.52)          \n"
+      "\n"
+      "*  Mark: Probability P < 0.05\n"
+      "() Mark: Mean difference, 95% Confidence interval\n"
+      "\n"
+      "\n"
+      "[Bonferroni's Multiple Comparison]\n"
+      "\n"
+      "Groups   : A                              B                              C                             \n"
+      "A         \n"
+      "          \n"
+      "B          0.6882                        \n"
+      "           (-3.40, -10.71~3.91)          \n"
+      "C          0.0078*                        0.1491                        \n"
+      "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n"
+      "\n"
+      "* Mark: Probability P < 0.05\n"
+      "() Mark: Mean difference, 95% Confidence interval\n" + kVariancesEn +
+      "Bartlett test  P = 0.0000                          (α= 0.05): x²= 5.991\n"
+      "Decision: The variances are significantly different.\n"
+      "\n"
+      "Levene test    P = 0.0008                          F = 11.9119\n"
+      "Decision: The variances are significantly different.\n"
+      "\n"
+      "\n"
+      "[Welch Test for Unequal Variance]\n"
+      "\n"
+      "Welch F ratio      : F = 17.7492   df1=2, df2=8.9702\n"
+      "Significance (0.05): F = 4.26                     P Value:  P = 0.0008\n"
+      "Decision: All group means are not equal.\n" + kNormalityEn +
+      "Group: A\n"
+      "Shapiro-Wilk W = 0.8532                           P Value:  P = 0.1670\n" + kNormalEn +
+      "\n"
+      "Group: B\n"
+      "Shapiro-Wilk W = 0.9609                           P Value:  P = 0.8140\n" + kNormalEn +
+      "\n"
+      "Group: C\n"
+      "Shapiro-Wilk W = 0.9422                           P Value:  P = 0.6590\n" + kNormalEn +
+      "\n"
+      "\n";
+  const std::string korean =
+      kAnovaTitle +
+      "Y 와 G ( A 부터 C )\n" + kUnderSubtitle +
+      "일 원 분 산 분 석\n" + kSourceKo +
+      "집단간 (처리)      2                269.24           134.62           6.70\n"
+      "집단내 (오차)     15                301.20            20.08\n"
+      "합  계            17                570.44\n"
+      "\n"
+      "유의수준 (α= 0.05): F = 3.68                          확  률:  P = 0.0083\n"
+      "\n"
+      "결  론: 집단들 간의 평균값이 동일하지 않습니다.\n" + kDescriptiveKo +
+      " A             6          11.00          0.89         0.37          10.06 ~ 11.94\n"
+      " B             5          14.40          1.14         0.51          12.98 ~ 15.82\n"
+      " C             7          20.00          6.98         2.64          13.55 ~ 26.45\n"
+      "\n"
+      "\n"
+      "[Scheffe 다중비교]\n"
+      "\n"
+      "집 단 명 : A                              B                              C                             \n"
+      "A         \n"
+      "          \n"
+      "B          0.4740                        \n"
+      "           (-3.40, -10.76~3.96)          \n"
+      "C          0.0092*                        0.1368                        \n"
+      "           (-9.00, -15.76~-2.24)          (-5.60, -12.72~1.52)          \n"
+      "\n"
+      "*  표시: 검정확률 P < 0.05\n"
+      "() 표시: 평균차, 95% 신뢰구간\n"
+      "\n"
+      "\n"
+      "[Bonferroni 다중비교]\n"
+      "\n"
+      "집 단 명 : A                              B                              C                             \n"
+      "A         \n"
+      "          \n"
+      "B          0.6882                        \n"
+      "           (-3.40, -10.71~3.91)          \n"
+      "C          0.0078*                        0.1491                        \n"
+      "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n"
+      "\n"
+      "* 표시: 검정확률 P < 0.05\n"
+      "() 표시: 평균차, 95% 신뢰구간\n" + kVariancesKo +
+      "Bartlett test  P = 0.0000                        (α= 0.05): x²= 5.991\n"
+      "결  론: 집단 간의 분산이 다릅니다.\n"
+      "\n"
+      "Levene test    P = 0.0008                        F = 11.9119\n"
+      "결  론: 집단 간의 분산이 다릅니다.\n"
+      "\n"
+      "\n"
+      "[Welch Test for Unequal Variance]\n"
+      "\n"
+      "Welch F ratio      : F = 17.7492   df1=2, df2=8.9702\n"
+      "유의수준 (α= 0.05): F = 4.26                     확  률:  P = 0.0008\n"
+      "결  론: 집단들 간의 평균값이 동일하지 않습니다.\n" + kNormalityKo +
+      "집단변수: A\n"
+      "Shapiro-Wilk W = 0.8532                           확  률:  P = 0.1670\n" + kNormalKo +
+      "\n"
+      "집단변수: B\n"
+      "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n" + kNormalKo +
+      "\n"
+      "집단변수: C\n"
+      "Shapiro-Wilk W = 0.9422                           확  률:  P = 0.6590\n" + kNormalKo +
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Text(ANOVAPAGE({a, b, c3}, {"A", "B", "C"}, "",
+                          kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? "Y and G ( A To C )" : "Y 와 G ( A 부터 C )")));
+  });
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -603,146 +466,84 @@ TEST_F(OnewayAnovaTest, BlockComparisonsWholePageInBothLanguages) {
   //    bartlett.test(y ~ tr): K = 1.0288, p = 0.5979; Levene anova(lm(abs(y - ave(y, tr)) ~ tr)): F = 0.8036,
   //    p = 0.4661; shapiro.test(t1) and (t2): W = 0.981889, p = 0.960555; (t3): W = 0.906700, p = 0.415044.
   const std::vector<double> t1{10, 12, 11, 14, 13, 15}, t2{12, 14, 13, 15, 16, 17}, t3{9, 10, 10, 12, 11, 12};
-  struct Case {
-    int lang;
-    const char* subtitle;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2, "Variable: T1 To T3",
-       "                    Analysis of Variance (ANOVA) test\n"
-       "\n"
-       "Variable: T1 To T3\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "Two Way ANOVA\n"
-       "\n"
-       "Source          Degree           Sum Squares        Variance         Ratio\n"
-       "\n"
-       "Treatments         2                 44.11            22.06          68.45\n"
-       "Blocks             5                 39.11             7.82\n"
-       "Residual          10                  3.22             0.32\n"
-       "Total             17                 86.44\n"
-       "\n"
-       "Significance (0.05): F = 4.10                          P Value:  P = 0.0000\n"
-       "Decision: All group means are not equal.\n"
-       "\n"
-       "\n"
-       "                          Descriptive Statistics\n"
-       "------------------------------------------------------------------------------------\n"
-       "Group       Number         Mean          S.D.         S.E.          95% CI\n"
-       "\n"
-       " T1            6          12.50          1.87         0.76          10.54 ~ 14.46\n"
-       " T2            6          14.50          1.87         0.76          12.54 ~ 16.46\n"
-       " T3            6          10.67          1.21         0.49           9.40 ~ 11.94\n"
-       "\n"
-       "\n"
-       "[Bonferroni's Multiple Comparison]\n"
-       "\n"
-       "Groups   : T1                             T2                             T3                            \n"
-       "T1        \n"
-       "T2         0.0018*                       \n"
-       "T3         0.0057*                        0.0006*                       \n"
-       "\n"
-       "* Mark: Probability P < 0.05\n"
-       "\n"
-       "\n"
-       "[Test of Homogeneity of Variances]\n"
-       "\n"
-       "Bartlett test  P = 0.5979                          (α= 0.05): x²= 5.991\n"
-       "Decision: The variances are not significantly different.\n"
-       "\n"
-       "Levene test    P = 0.4661                          F = 0.8036\n"
-       "Decision: The variances are not significantly different.\n"
-       "\n"
-       "\n"
-       "[Normality Test]\n"
-       "\n"
-       "Group: T1\n"
-       "Shapiro-Wilk W = 0.9819                           P Value:  P = 0.9606\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "Group: T2\n"
-       "Shapiro-Wilk W = 0.9819                           P Value:  P = 0.9606\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "Group: T3\n"
-       "Shapiro-Wilk W = 0.9067                           P Value:  P = 0.4150\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "\n"
-      },
-      {1, "변 수 명: T1 부터 T3",
-       "                    Analysis of Variance (ANOVA) test\n"
-       "\n"
-       "변 수 명: T1 부터 T3\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "이원 분산 분석 (무작위구역설계)\n"
-       "\n"
-       "변동요인        자유도            제 곱 합           분  산         분산비\n"
-       "\n"
-       "처  리             2                 44.11            22.06          68.45\n"
-       "구  역             5                 39.11             7.82\n"
-       "오  차            10                  3.22             0.32\n"
-       "합  계            17                 86.44\n"
-       "\n"
-       "유의수준 (α= 0.05): F = 4.10                          확  률:  P = 0.0000\n"
-       "결  론: 집단들 간의 평균값이 동일하지 않습니다.\n"
-       "\n"
-       "\n"
-       "                              기 술 통 계 표\n"
-       "------------------------------------------------------------------------------------\n"
-       "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
-       "\n"
-       " T1            6          12.50          1.87         0.76          10.54 ~ 14.46\n"
-       " T2            6          14.50          1.87         0.76          12.54 ~ 16.46\n"
-       " T3            6          10.67          1.21         0.49           9.40 ~ 11.94\n"
-       "\n"
-       "\n"
-       "[Bonferroni 다중비교]\n"
-       "\n"
-       "집 단 명 : T1                             T2                             T3                            \n"
-       "T1        \n"
-       "T2         0.0018*                       \n"
-       "T3         0.0057*                        0.0006*                       \n"
-       "\n"
-       "* 표시: 검정확률 P < 0.05\n"
-       "\n"
-       "\n"
-       "[등분산성 검정]\n"
-       "\n"
-       "Bartlett test  P = 0.5979                        (α= 0.05): x²= 5.991\n"
-       "결  론: 집단 간의 분산이 동일합니다.\n"
-       "\n"
-       "Levene test    P = 0.4661                        F = 0.8036\n"
-       "결  론: 집단 간의 분산이 동일합니다.\n"
-       "\n"
-       "\n"
-       "[정규분포 검정]\n"
-       "\n"
-       "집단변수: T1\n"
-       "Shapiro-Wilk W = 0.9819                           확  률:  P = 0.9606\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "집단변수: T2\n"
-       "Shapiro-Wilk W = 0.9819                           확  률:  P = 0.9606\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "집단변수: T3\n"
-       "Shapiro-Wilk W = 0.9067                           확  률:  P = 0.4150\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "\n"
-      },
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    const auto page = ANOVAPAGE({t1, t2, t3}, {"T1", "T2", "T3"}, "Y", kv::sys::Utf8ToCp949(c.subtitle));
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(Text(*page), c.want);
-  }
+  const std::string english =
+      kAnovaTitle +
+      "Variable: T1 To T3\n" + kUnderSubtitle +
+      "Two Way ANOVA\n" + kSourceEn +
+      "Treatments         2                 44.11            22.06          68.45\n"
+      "Blocks             5                 39.11             7.82\n"
+      "Residual          10                  3.22             0.32\n"
+      "Total             17                 86.44\n"
+      "\n"
+      "Significance (0.05): F = 4.10                          P Value:  P = 0.0000\n"
+      "Decision: All group means are not equal.\n" + kDescriptiveEn +
+      " T1            6          12.50          1.87         0.76          10.54 ~ 14.46\n"
+      " T2            6          14.50          1.87         0.76          12.54 ~ 16.46\n"
+      " T3            6          10.67          1.21         0.49           9.40 ~ 11.94\n"
+      "\n"
+      "\n"
+      "[Bonferroni's Multiple Comparison]\n"
+      "\n"
+      "Groups   : T1                             T2                             T3                            \n"
+      "T1        \n"
+      "T2         0.0018*                       \n"
+      "T3         0.0057*                        0.0006*                       \n"
+      "\n"
+      "* Mark: Probability P < 0.05\n" + kVariancesEn +
+      "Bartlett test  P = 0.5979                          (α= 0.05): x²= 5.991\n" + kSameVariancesEn +
+      "\n"
+      "Levene test    P = 0.4661                          F = 0.8036\n" + kSameVariancesEn + kNormalityEn +
+      "Group: T1\n"
+      "Shapiro-Wilk W = 0.9819                           P Value:  P = 0.9606\n" + kNormalEn +
+      "\n"
+      "Group: T2\n"
+      "Shapiro-Wilk W = 0.9819                           P Value:  P = 0.9606\n" + kNormalEn +
+      "\n"
+      "Group: T3\n"
+      "Shapiro-Wilk W = 0.9067                           P Value:  P = 0.4150\n" + kNormalEn +
+      "\n"
+      "\n";
+  const std::string korean =
+      kAnovaTitle +
+      "변 수 명: T1 부터 T3\n" + kUnderSubtitle +
+      "이원 분산 분석 (무작위구역설계)\n" + kSourceKo +
+      "처  리             2                 44.11            22.06          68.45\n"
+      "구  역             5                 39.11             7.82\n"
+      "오  차            10                  3.22             0.32\n"
+      "합  계            17                 86.44\n"
+      "\n"
+      "유의수준 (α= 0.05): F = 4.10                          확  률:  P = 0.0000\n"
+      "결  론: 집단들 간의 평균값이 동일하지 않습니다.\n" + kDescriptiveKo +
+      " T1            6          12.50          1.87         0.76          10.54 ~ 14.46\n"
+      " T2            6          14.50          1.87         0.76          12.54 ~ 16.46\n"
+      " T3            6          10.67          1.21         0.49           9.40 ~ 11.94\n"
+      "\n"
+      "\n"
+      "[Bonferroni 다중비교]\n"
+      "\n"
+      "집 단 명 : T1                             T2                             T3                            \n"
+      "T1        \n"
+      "T2         0.0018*                       \n"
+      "T3         0.0057*                        0.0006*                       \n"
+      "\n"
+      "* 표시: 검정확률 P < 0.05\n" + kVariancesKo +
+      "Bartlett test  P = 0.5979                        (α= 0.05): x²= 5.991\n" + kSameVariancesKo +
+      "\n"
+      "Levene test    P = 0.4661                        F = 0.8036\n" + kSameVariancesKo + kNormalityKo +
+      "집단변수: T1\n"
+      "Shapiro-Wilk W = 0.9819                           확  률:  P = 0.9606\n" + kNormalKo +
+      "\n"
+      "집단변수: T2\n"
+      "Shapiro-Wilk W = 0.9819                           확  률:  P = 0.9606\n" + kNormalKo +
+      "\n"
+      "집단변수: T3\n"
+      "Shapiro-Wilk W = 0.9067                           확  률:  P = 0.4150\n" + kNormalKo +
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Text(ANOVAPAGE({t1, t2, t3}, {"T1", "T2", "T3"}, "Y",
+                          kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? "Variable: T1 To T3" : "변 수 명: T1 부터 T3")));
+  });
   EXPECT_TRUE(boxes_.empty());
 }
 
