@@ -79,59 +79,51 @@ TEST_F(OneSampleTest, ZTestWholePageInBothLanguages) {
   //    mean(a) + c(1.645, 1.96, 2.576) * 1.5 / sqrt(10) = 14.3103, 14.4597, 14.7519;
   //    mean(a) - c(1.645, 1.96, 2.576) * 1.5 / sqrt(10) = 12.7497, 12.6003, 12.3081;
   //    mean(a) = 13.53, sd(a) = 1.417392, sd(a) / sqrt(10) = 0.448219.
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                            One Sample Z Test\n"
-       "\n"
-       "Variable: X\n"
-       "--------------------------------------------------------------------------\n"
-       " Number               Mean             S.D.               S.E.   \n"
-       "    10                 13.53                  1.42                0.45\n"
-       "                      Pop Mean        Pop S.D. \n"
-       "                       12.50                  1.50\n"
-       "\n"
-       "Confidence              90 %                  95 %                99 %\n"
-       "   Upper               14.31                 14.46               14.75\n"
-       "   Lower               12.75                 12.60               12.31\n"
-       "\n"
-       "Statistic: Z = 2.1714\n"
-       "Significance (0.05): Z = 1.96                      P Value:  P = 0.0299\n"
-       "\n"
-       "Decision: The difference of two group mean is significant.\n"
-       "\n"
-       "\n"
-       "\n"},
-      {1,
-       "                            단일 표본 Z 검정법\n"
-       "\n"
-       "변 수 명: X\n"
-       "--------------------------------------------------------------------------\n"
-       "표 본 수              평    균           표 준 편 차         표 준 오 차\n"
-       "    10                 13.53                  1.42                0.45\n"
-       "                      모 평 균           모 표준편차\n"
-       "                       12.50                  1.50\n"
-       "\n"
-       "신 뢰 구 간             90 %                  95 %                99 %\n"
-       "  상한값               14.31                 14.46               14.75\n"
-       "  하한값               12.75                 12.60               12.31\n"
-       "\n"
-       "통 계 량: Z = 2.1714\n"
-       "유의수준 (α= 0.05): Z = 1.96                      확  률:  P = 0.0299\n"
-       "\n"
-       "결  론: 두 집단 간의 평균값은 통계적으로 유의한 차이가 있습니다.\n"
-       "\n"
-       "\n"
-       "\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    EXPECT_EQ(Shown(OneComp(kA, 12.5, 1.5)), c.want);
-  }
+  const std::string english =
+      "                            One Sample Z Test\n"
+      "\n"
+      "Variable: X\n"
+      "--------------------------------------------------------------------------\n"
+      " Number               Mean             S.D.               S.E.   \n"
+      "    10                 13.53                  1.42                0.45\n"
+      "                      Pop Mean        Pop S.D. \n"
+      "                       12.50                  1.50\n"
+      "\n"
+      "Confidence              90 %                  95 %                99 %\n"
+      "   Upper               14.31                 14.46               14.75\n"
+      "   Lower               12.75                 12.60               12.31\n"
+      "\n"
+      "Statistic: Z = 2.1714\n"
+      "Significance (0.05): Z = 1.96                      P Value:  P = 0.0299\n"
+      "\n"
+      "Decision: The difference of two group mean is significant.\n"
+      "\n"
+      "\n"
+      "\n";
+  const std::string korean =
+      "                            단일 표본 Z 검정법\n"
+      "\n"
+      "변 수 명: X\n"
+      "--------------------------------------------------------------------------\n"
+      "표 본 수              평    균           표 준 편 차         표 준 오 차\n"
+      "    10                 13.53                  1.42                0.45\n"
+      "                      모 평 균           모 표준편차\n"
+      "                       12.50                  1.50\n"
+      "\n"
+      "신 뢰 구 간             90 %                  95 %                99 %\n"
+      "  상한값               14.31                 14.46               14.75\n"
+      "  하한값               12.75                 12.60               12.31\n"
+      "\n"
+      "통 계 량: Z = 2.1714\n"
+      "유의수준 (α= 0.05): Z = 1.96                      확  률:  P = 0.0299\n"
+      "\n"
+      "결  론: 두 집단 간의 평균값은 통계적으로 유의한 차이가 있습니다.\n"
+      "\n"
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Shown(OneComp(kA, 12.5, 1.5));
+  });
 }
 
 TEST_F(OneSampleTest, LargeValuesKeepTheirSpread) {

@@ -85,81 +85,71 @@ TEST_F(RankTestsTest, SignedRankAgainstAMedianWholePageInBothLanguages) {
   const std::vector<double> x{8, 12, 15, 9, 11, 14, 10, 16, 13, 7, 12, 18};
   Pairs p;
   for (double v : x) p.emplace_back(v, 10);
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                        Wilcoxon Signed Rank test\n"
-       "\n"
-       "Variable: X\n"
-       "--------------------------------------------------------------------------\n"
-       "Sample N:     12\n"
-       "               3    - SIGN   ( X < 10 )\n"
-       "               8    + SIGN   ( X > 10 )\n"
-       "               1             ( X = 10 )\n"
-       "\n"
-       "\n"
-       "[Small Samples]\n"
-       "\n"
-       "Statistic: Wilcoxon T = 12.0                      Real No: N = 11\n"
-       "Significance (0.05): Wilcoxon T = 11              P Value: P  >= 0.05\n"
-       "\n"
-       "Decision: The difference between group distribution(medians) is NOT significant.\n"
-       "\n"
-       "\n"
-       "[Large Samples]\n"
-       "\n"
-       "Statistic: Z = 1.8671\n"
-       "\n"
-       "Significance (0.05): Z = 1.96                     P Value: P = 0.0619\n"
-       "\n"
-       "Decision: The difference between group distribution(medians) is NOT significant.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"
-      },
-      {1,
-       "                        Wilcoxon Signed Rank test\n"
-       "\n"
-       "변 수 명: X\n"
-       "--------------------------------------------------------------------------\n"
-       "표본크기:     12\n"
-       "               3    - 순  위  ( X < 10 )\n"
-       "               8    + 순  위  ( X > 10 )\n"
-       "               1      동순위  ( X = 10 )\n"
-       "\n"
-       "\n"
-       "[소표본 정밀검정]\n"
-       "\n"
-       "통 계 량: Wilcoxon T = 12.0                     비교수: N = 11\n"
-       "유의수준 (α= 0.05): Wilcoxon T = 11            확  률: P  >= 0.05\n"
-       "\n"
-       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
-       "\n"
-       "\n"
-       "[대표본 근사검정]\n"
-       "\n"
-       "통 계 량: Z = 1.8671\n"
-       "\n"
-       "유의수준 (α= 0.05): Z = 1.96                   확  률: P = 0.0619\n"
-       "\n"
-       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"
-      },
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    EXPECT_EQ(Shown(WXS("X", "10", p, true)), c.want);
-  }
+  const std::string english =
+      "                        Wilcoxon Signed Rank test\n"
+      "\n"
+      "Variable: X\n"
+      "--------------------------------------------------------------------------\n"
+      "Sample N:     12\n"
+      "               3    - SIGN   ( X < 10 )\n"
+      "               8    + SIGN   ( X > 10 )\n"
+      "               1             ( X = 10 )\n"
+      "\n"
+      "\n"
+      "[Small Samples]\n"
+      "\n"
+      "Statistic: Wilcoxon T = 12.0                      Real No: N = 11\n"
+      "Significance (0.05): Wilcoxon T = 11              P Value: P  >= 0.05\n"
+      "\n"
+      "Decision: The difference between group distribution(medians) is NOT significant.\n"
+      "\n"
+      "\n"
+      "[Large Samples]\n"
+      "\n"
+      "Statistic: Z = 1.8671\n"
+      "\n"
+      "Significance (0.05): Z = 1.96                     P Value: P = 0.0619\n"
+      "\n"
+      "Decision: The difference between group distribution(medians) is NOT significant.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  const std::string korean =
+      "                        Wilcoxon Signed Rank test\n"
+      "\n"
+      "변 수 명: X\n"
+      "--------------------------------------------------------------------------\n"
+      "표본크기:     12\n"
+      "               3    - 순  위  ( X < 10 )\n"
+      "               8    + 순  위  ( X > 10 )\n"
+      "               1      동순위  ( X = 10 )\n"
+      "\n"
+      "\n"
+      "[소표본 정밀검정]\n"
+      "\n"
+      "통 계 량: Wilcoxon T = 12.0                     비교수: N = 11\n"
+      "유의수준 (α= 0.05): Wilcoxon T = 11            확  률: P  >= 0.05\n"
+      "\n"
+      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
+      "\n"
+      "\n"
+      "[대표본 근사검정]\n"
+      "\n"
+      "통 계 량: Z = 1.8671\n"
+      "\n"
+      "유의수준 (α= 0.05): Z = 1.96                   확  률: P = 0.0619\n"
+      "\n"
+      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Shown(WXS("X", "10", p, true));
+  });
 }
 
 TEST_F(RankTestsTest, SignedRankWholePageInKorean) {
@@ -227,61 +217,53 @@ TEST_F(RankTestsTest, SignTestSmallAndLarge) {
 TEST_F(RankTestsTest, SignTestWholePageInBothLanguages) {
   // d = 2 -1 4 0 4 4 -2 7 5 3 0 7: 2 negative, 8 positive, 2 zero; m = 10 takes the exact block alone.
   // R: binom.test(2, 10)$p.value = 0.109375 (2 * (1 + 10 + 45) / 2^10), printed 0.1094.
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                                SIGN TEST\n"
-       "\n"
-       "Variable: X and Y\n"
-       "--------------------------------------------------------------------------\n"
-       "Sample N:     12\n"
-       "               2    - SIGN   ( X < Y )\n"
-       "               8    + SIGN   ( X > Y )\n"
-       "               2             ( X = Y )\n"
-       "\n"
-       "\n"
-       "[Small Samples]\n"
-       "\n"
-       "Real No.: N = 10\n"
-       "\n"
-       "P Value: P = 0.1094\n"
-       "\n"
-       "Decision: The difference between group distribution(medians) is NOT significant.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"},
-      {1,
-       "                                 부호검정\n"
-       "\n"
-       "변 수 명: X 와 Y\n"
-       "--------------------------------------------------------------------------\n"
-       "표본크기:     12\n"
-       "               2    - 부 호  ( X < Y )\n"
-       "               8    + 부 호  ( X > Y )\n"
-       "               2             ( X = Y )\n"
-       "\n"
-       "\n"
-       "[소표본 정밀검정]\n"
-       "\n"
-       "비 교 수: N = 10\n"
-       "\n"
-       "확    률: P = 0.1094\n"
-       "\n"
-       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    EXPECT_EQ(Shown(SIGN("X", "Y", PairedFixture())), c.want);
-  }
+  const std::string english =
+      "                                SIGN TEST\n"
+      "\n"
+      "Variable: X and Y\n"
+      "--------------------------------------------------------------------------\n"
+      "Sample N:     12\n"
+      "               2    - SIGN   ( X < Y )\n"
+      "               8    + SIGN   ( X > Y )\n"
+      "               2             ( X = Y )\n"
+      "\n"
+      "\n"
+      "[Small Samples]\n"
+      "\n"
+      "Real No.: N = 10\n"
+      "\n"
+      "P Value: P = 0.1094\n"
+      "\n"
+      "Decision: The difference between group distribution(medians) is NOT significant.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  const std::string korean =
+      "                                 부호검정\n"
+      "\n"
+      "변 수 명: X 와 Y\n"
+      "--------------------------------------------------------------------------\n"
+      "표본크기:     12\n"
+      "               2    - 부 호  ( X < Y )\n"
+      "               8    + 부 호  ( X > Y )\n"
+      "               2             ( X = Y )\n"
+      "\n"
+      "\n"
+      "[소표본 정밀검정]\n"
+      "\n"
+      "비 교 수: N = 10\n"
+      "\n"
+      "확    률: P = 0.1094\n"
+      "\n"
+      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Shown(SIGN("X", "Y", PairedFixture()));
+  });
 }
 
 TEST_F(RankTestsTest, SignTestAgainstAMedianLargeSampleWholePageInBothLanguages) {
@@ -289,63 +271,53 @@ TEST_F(RankTestsTest, SignTestAgainstAMedianLargeSampleWholePageInBothLanguages)
   // R: z <- abs((9 + 0.5 - 30 / 2) / (0.5 * sqrt(30))) = 2.008316; 2 * pnorm(-z) = 0.044610.
   Pairs p;
   for (int i = 0; i < 30; ++i) p.emplace_back(i < 9 ? 0 : 2, 1);
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                                SIGN TEST\n"
-       "\n"
-       "Variable: X\n"
-       "--------------------------------------------------------------------------\n"
-       "Sample N:     30\n"
-       "               9    - SIGN   ( X < 1 )\n"
-       "              21    + SIGN   ( X > 1 )\n"
-       "               0             ( X = 1 )\n"
-       "\n"
-       "\n"
-       "[Large Samples]\n"
-       "\n"
-       "Statistic: Z = 2.0083\n"
-       "\n"
-       "Significance (0.05): Z = 1.96                     P Value: P = 0.0446\n"
-       "\n"
-       "Decision: The difference between group distribution(medians) is significant.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"
-      },
-      {1,
-       "                                 부호검정\n"
-       "\n"
-       "변 수 명: X\n"
-       "--------------------------------------------------------------------------\n"
-       "표본크기:     30\n"
-       "               9    - 부 호  ( X < 1 )\n"
-       "              21    + 부 호  ( X > 1 )\n"
-       "               0             ( X = 1 )\n"
-       "\n"
-       "\n"
-       "[대표본 근사검정]\n"
-       "\n"
-       "통 계 량: Z = 2.0083\n"
-       "\n"
-       "유의수준 (α= 0.05): Z = 1.96                     확    률: P = 0.0446\n"
-       "\n"
-       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"
-      },
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    EXPECT_EQ(Shown(SIGN("X", "1", p, true)), c.want);
-  }
+  const std::string english =
+      "                                SIGN TEST\n"
+      "\n"
+      "Variable: X\n"
+      "--------------------------------------------------------------------------\n"
+      "Sample N:     30\n"
+      "               9    - SIGN   ( X < 1 )\n"
+      "              21    + SIGN   ( X > 1 )\n"
+      "               0             ( X = 1 )\n"
+      "\n"
+      "\n"
+      "[Large Samples]\n"
+      "\n"
+      "Statistic: Z = 2.0083\n"
+      "\n"
+      "Significance (0.05): Z = 1.96                     P Value: P = 0.0446\n"
+      "\n"
+      "Decision: The difference between group distribution(medians) is significant.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  const std::string korean =
+      "                                 부호검정\n"
+      "\n"
+      "변 수 명: X\n"
+      "--------------------------------------------------------------------------\n"
+      "표본크기:     30\n"
+      "               9    - 부 호  ( X < 1 )\n"
+      "              21    + 부 호  ( X > 1 )\n"
+      "               0             ( X = 1 )\n"
+      "\n"
+      "\n"
+      "[대표본 근사검정]\n"
+      "\n"
+      "통 계 량: Z = 2.0083\n"
+      "\n"
+      "유의수준 (α= 0.05): Z = 1.96                     확    률: P = 0.0446\n"
+      "\n"
+      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Shown(SIGN("X", "1", p, true));
+  });
 }
 
 TEST_F(RankTestsTest, SignTestKoreanHead) {
@@ -377,63 +349,53 @@ TEST_F(RankTestsTest, CoxStuartWholePageInBothLanguages) {
   // Halves 5 7 6 8 9 7 10 / 12 11 13 14 9 15 16: differences -7 -4 -7 -6 0 -8 -6.
   // R: binom.test(0, 6)$p.value = 0.03125, printed rounded half away from zero: 0.0313.
   const std::vector<double> v{5, 7, 6, 8, 9, 7, 10, 12, 11, 13, 14, 9, 15, 16};
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                      Cox and Stuart Test for Trend\n"
-       "\n"
-       "Variable: Y\n"
-       "--------------------------------------------------------------------------\n"
-       "Sample N:     14\n"
-       "               6    - SIGN   ( Y 1 < Y 2 )\n"
-       "               0    + SIGN   ( Y 1 > Y 2 )\n"
-       "               1             ( Y 1 = Y 2 )\n"
-       "\n"
-       "\n"
-       "[Small Samples]\n"
-       "\n"
-       "Real No.: N = 6\n"
-       "\n"
-       "P Value: P = 0.0313\n"
-       "\n"
-       "Decision: The existence of a trend is significant.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"},
-      {1,
-       "                          Cox-Stuart 추세검정법\n"
-       "\n"
-       "변 수 명: Y\n"
-       "--------------------------------------------------------------------------\n"
-       "표본크기:     14\n"
-       "               6    - 부 호  ( Y 1 < Y 2 )\n"
-       "               0    + 부 호  ( Y 1 > Y 2 )\n"
-       "               1             ( Y 1 = Y 2 )\n"
-       "\n"
-       "\n"
-       "[소표본 정밀검정]\n"
-       "\n"
-       "비 교 수: N = 6\n"
-       "\n"
-       "확    률: P = 0.0313\n"
-       "\n"
-       "결    론: 증가(감소)하는 추세가 있습니다.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    const auto page = STUART("Y", v);
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(Shown(*page), c.want);
-  }
+  const std::string english =
+      "                      Cox and Stuart Test for Trend\n"
+      "\n"
+      "Variable: Y\n"
+      "--------------------------------------------------------------------------\n"
+      "Sample N:     14\n"
+      "               6    - SIGN   ( Y 1 < Y 2 )\n"
+      "               0    + SIGN   ( Y 1 > Y 2 )\n"
+      "               1             ( Y 1 = Y 2 )\n"
+      "\n"
+      "\n"
+      "[Small Samples]\n"
+      "\n"
+      "Real No.: N = 6\n"
+      "\n"
+      "P Value: P = 0.0313\n"
+      "\n"
+      "Decision: The existence of a trend is significant.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  const std::string korean =
+      "                          Cox-Stuart 추세검정법\n"
+      "\n"
+      "변 수 명: Y\n"
+      "--------------------------------------------------------------------------\n"
+      "표본크기:     14\n"
+      "               6    - 부 호  ( Y 1 < Y 2 )\n"
+      "               0    + 부 호  ( Y 1 > Y 2 )\n"
+      "               1             ( Y 1 = Y 2 )\n"
+      "\n"
+      "\n"
+      "[소표본 정밀검정]\n"
+      "\n"
+      "비 교 수: N = 6\n"
+      "\n"
+      "확    률: P = 0.0313\n"
+      "\n"
+      "결    론: 증가(감소)하는 추세가 있습니다.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Shown(STUART("Y", v));
+  });
 }
 
 TEST_F(RankTestsTest, MannWhitneyAgainstR) {
@@ -471,85 +433,75 @@ TEST_F(RankTestsTest, MannWhitneyWholePageInBothLanguages) {
   //    z = abs(1 - 5 * 7 / 2) / sqrt(5 * 7 * 13 / 12) = 2.679593 (without ties zc = -z).
   //    Critical U for (5, 7): the largest u with pwilcox(u, 5, 7) <= 0.025 is 5 (0.023990; u = 6: 0.036616).
   const std::vector<double> a{3.1, 4.5, 2.8, 5.0, 3.9}, b{6.2, 5.8, 7.1, 4.9, 6.6, 7.4, 5.5};
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                 Mann-Whitney U (Wilcoxon Rank Sum) Test\n"
-       "\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "    Number\n"
-       "         5  A\n"
-       "         7  B\n"
-       "       ----\n"
-       "        12    Total\n"
-       "\n"
-       "\n"
-       "[Small Samples]\n"
-       "\n"
-       "Statistic: Mann-Whitney U = 1.00                  Wilcoxon W = 16.00\n"
-       "Significance (0.05): Mann-Whitney U = 5          P Value: P  < 0.05\n"
-       "\n"
-       "Decision: The difference between group distribution(medians) is significant.\n"
-       "\n"
-       "\n"
-       "[Large Samples]\n"
-       "\n"
-       "Mann-Whitney U = 1.00               Wilcoxon W = 16.00\n"
-       "\n"
-       "Statistic: Z = 2.6796                After Correction Z = -2.6796\n"
-       "Significance (0.05): Z = 1.96                P Value: P = 0.0074\n"
-       "\n"
-       "Decision: The difference between group distribution(medians) is significant.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"},
-      {1,
-       "                 Mann-Whitney U (Wilcoxon Rank Sum) Test\n"
-       "\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "    자료수\n"
-       "         5  A\n"
-       "         7  B\n"
-       "       ----\n"
-       "        12    합 계\n"
-       "\n"
-       "\n"
-       "[소표본 정밀검정]\n"
-       "\n"
-       "통 계 량: Mann-Whitney U = 1.00                  Wilcoxon W = 16.00\n"
-       "유의수준 (α= 0.05): Mann-Whitney U = 5          확  률: P  < 0.05\n"
-       "\n"
-       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-       "\n"
-       "\n"
-       "[대표본 근사검정]\n"
-       "\n"
-       "Mann-Whitney U = 1.00               Wilcoxon W = 16.00\n"
-       "\n"
-       "통 계 량: Z = 2.6796                동순위 교정후: Z = -2.6796\n"
-       "유의수준 (α= 0.05): Z = 1.96              확  률: P = 0.0074\n"
-       "\n"
-       "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"
-       "\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
-    const auto page = MW("A", "B", a, b);
-    ASSERT_TRUE(page.has_value());
-    EXPECT_EQ(Shown(*page), c.want);
-  }
+  const std::string english =
+      "                 Mann-Whitney U (Wilcoxon Rank Sum) Test\n"
+      "\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "    Number\n"
+      "         5  A\n"
+      "         7  B\n"
+      "       ----\n"
+      "        12    Total\n"
+      "\n"
+      "\n"
+      "[Small Samples]\n"
+      "\n"
+      "Statistic: Mann-Whitney U = 1.00                  Wilcoxon W = 16.00\n"
+      "Significance (0.05): Mann-Whitney U = 5          P Value: P  < 0.05\n"
+      "\n"
+      "Decision: The difference between group distribution(medians) is significant.\n"
+      "\n"
+      "\n"
+      "[Large Samples]\n"
+      "\n"
+      "Mann-Whitney U = 1.00               Wilcoxon W = 16.00\n"
+      "\n"
+      "Statistic: Z = 2.6796                After Correction Z = -2.6796\n"
+      "Significance (0.05): Z = 1.96                P Value: P = 0.0074\n"
+      "\n"
+      "Decision: The difference between group distribution(medians) is significant.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  const std::string korean =
+      "                 Mann-Whitney U (Wilcoxon Rank Sum) Test\n"
+      "\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "    자료수\n"
+      "         5  A\n"
+      "         7  B\n"
+      "       ----\n"
+      "        12    합 계\n"
+      "\n"
+      "\n"
+      "[소표본 정밀검정]\n"
+      "\n"
+      "통 계 량: Mann-Whitney U = 1.00                  Wilcoxon W = 16.00\n"
+      "유의수준 (α= 0.05): Mann-Whitney U = 5          확  률: P  < 0.05\n"
+      "\n"
+      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+      "\n"
+      "\n"
+      "[대표본 근사검정]\n"
+      "\n"
+      "Mann-Whitney U = 1.00               Wilcoxon W = 16.00\n"
+      "\n"
+      "통 계 량: Z = 2.6796                동순위 교정후: Z = -2.6796\n"
+      "유의수준 (α= 0.05): Z = 1.96              확  률: P = 0.0074\n"
+      "\n"
+      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Shown(MW("A", "B", a, b));
+  });
 }
 
 TEST_F(RankTestsTest, MannWhitneyRefusesTinyGroups) {

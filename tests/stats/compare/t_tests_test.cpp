@@ -113,75 +113,67 @@ TEST_F(TTestsTest, PairedWholePageInBothLanguages) {
   const std::vector<double> p2{11.0, 14.9, 11.1, 13.9, 13.6, 12.0, 12.2, 15.0, 13.7, 10.6};
   std::vector<std::pair<double, double>> pairs;
   for (std::size_t i = 0; i < kA.size(); ++i) pairs.emplace_back(kA[i], p2[i]);
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                              Paired t-test\n"
-       "\n"
-       "Variable: X and P\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "Group         Number            Mean             S.D.             S.E.  \n"
-       "\n"
-       "X                10            13.53             1.42             0.45\n"
-       "P                10            12.80             1.63             0.52\n"
-       "\n"
-       "(Group Diff.) 평균값 = 0.7300       Confidence Interval(95%): 0.0580 ~ 1.4020\n"
-       "\n"
-       "\n"
-       "[Significance]\n"
-       "\n"
-       "Statistic: t = 2.4576                            Degree F: df = 9\n"
-       "Significance (0.05): t = 2.2622                   P Value: P = 0.0363\n"
-       "\n"
-       "Decision: The difference between group means is significant.\n"
-       "\n"
-       "\n"
-       "[Normality Test]\n"
-       "\n"
-       "Variable: X - P\n"
-       "Shapiro-Wilk W = 0.9240                         P Value:  P = 0.3916\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"},
-      {1,
-       "                              Paired t-test\n"
-       "\n"
-       "변 수 명: X 와 P\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "집 단 명      표본크기         평균값          표준편차         표준오차\n"
-       "\n"
-       "X                10            13.53             1.42             0.45\n"
-       "P                10            12.80             1.63             0.52\n"
-       "\n"
-       "(집단간 차이) 평균값 = 0.7300       신뢰구간(95%): 0.0580 ~ 1.4020\n"
-       "\n"
-       "\n"
-       "[유의성 검정]\n"
-       "\n"
-       "통 계 량: t = 2.4576                            자유도: df = 9\n"
-       "유의수준 (α= 0.05): t = 2.2622                 확  률: P = 0.0363\n"
-       "\n"
-       "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-       "\n"
-       "\n"
-       "[정규분포 검정]\n"
-       "\n"
-       "변 수: X - P\n"
-       "Shapiro-Wilk W = 0.9240                         확  률:  P = 0.3916\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
+  const std::string english =
+      "                              Paired t-test\n"
+      "\n"
+      "Variable: X and P\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "Group         Number            Mean             S.D.             S.E.  \n"
+      "\n"
+      "X                10            13.53             1.42             0.45\n"
+      "P                10            12.80             1.63             0.52\n"
+      "\n"
+      "(Group Diff.) 평균값 = 0.7300       Confidence Interval(95%): 0.0580 ~ 1.4020\n"
+      "\n"
+      "\n"
+      "[Significance]\n"
+      "\n"
+      "Statistic: t = 2.4576                            Degree F: df = 9\n"
+      "Significance (0.05): t = 2.2622                   P Value: P = 0.0363\n"
+      "\n"
+      "Decision: The difference between group means is significant.\n"
+      "\n"
+      "\n"
+      "[Normality Test]\n"
+      "\n"
+      "Variable: X - P\n"
+      "Shapiro-Wilk W = 0.9240                         P Value:  P = 0.3916\n"
+      "Decision: The sample distribution is normal.\n"
+      "\n";
+  const std::string korean =
+      "                              Paired t-test\n"
+      "\n"
+      "변 수 명: X 와 P\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "집 단 명      표본크기         평균값          표준편차         표준오차\n"
+      "\n"
+      "X                10            13.53             1.42             0.45\n"
+      "P                10            12.80             1.63             0.52\n"
+      "\n"
+      "(집단간 차이) 평균값 = 0.7300       신뢰구간(95%): 0.0580 ~ 1.4020\n"
+      "\n"
+      "\n"
+      "[유의성 검정]\n"
+      "\n"
+      "통 계 량: t = 2.4576                            자유도: df = 9\n"
+      "유의수준 (α= 0.05): t = 2.2622                 확  률: P = 0.0363\n"
+      "\n"
+      "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+      "\n"
+      "\n"
+      "[정규분포 검정]\n"
+      "\n"
+      "변 수: X - P\n"
+      "Shapiro-Wilk W = 0.9240                         확  률:  P = 0.3916\n"
+      "결  론: 정규분포를 이룹니다.\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
     TTState s;
-    ASSERT_TRUE(T_PAIR(pairs, &s).has_value());
-    EXPECT_EQ(Text(T_OUT("Y", s, {"X", "P"}, {"X", "P"})), c.want);
-  }
+    EXPECT_TRUE(T_PAIR(pairs, &s).has_value());
+    return Text(T_OUT("Y", s, {"X", "P"}, {"X", "P"}));
+  });
 }
 
 TEST_F(TTestsTest, PooledWholePageInKorean) {
@@ -242,109 +234,101 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
   //    critical t, qt(.975, 7) = 2.364624); shapiro.test(a): W = 0.941012, p = 0.564326;
   //    shapiro.test(w): W = 0.804750, p = 0.032174 (not normal: the suggestions follow).
   const std::vector<double> w{8.0, 19.5, 6.2, 21.8, 5.1, 18.9, 22.3, 4.7};
-  struct Case {
-    int lang;
-    const char* want;
-  };
-  const std::vector<Case> cases{
-      {2,
-       "                             Student's t-test\n"
-       "\n"
-       "Variable: Y and G\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "Group         Number            Mean             S.D.             S.E.  \n"
-       "\n"
-       "O'K              10            13.53             1.42             0.45\n"
-       "한글              8            13.31             7.95             2.81\n"
-       "\n"
-       "(Group Diff.) 평균값 = 0.2175       Confidence Interval(95%): -6.5152 ~ 6.9502\n"
-       "\n"
-       "\n"
-       "[Test of Homogeneity of Variances]\n"
-       "\n"
-       "F test        F = 31.4832                        (α= 0.05): F = 4.20\n"
-       "Levene test   F = 136.9199                       (α= 0.05): F = 6.12\n"
-       "\n"
-       "\n"
-       "[Significance]\n"
-       "\n"
-       "Statistic:      Welch t = 0.0764                 Degree F: df = 7\n"
-       "Significance (0.05): t = 2.3646                   P Value: P = 0.9412\n"
-       "\n"
-       "Decision: The difference between group means is NOT significant.\n"
-       "\n"
-       "\n"
-       "[Normality Test]\n"
-       "\n"
-       "Group: O'K\n"
-       "Shapiro-Wilk W = 0.9410                         P Value:  P = 0.5643\n"
-       "Decision: The sample distribution is normal.\n"
-       "\n"
-       "Group: 한글\n"
-       "Shapiro-Wilk W = 0.8048                         P Value:  P = 0.0322\n"
-       "Decision: The sample distribution is NOT normal.\n"
-       "\n"
-       "Decision: t-test should not be performed.\n"
-       "\n"
-       "< Suggestions >\n"
-       "\n"
-       "1. Rescale the data.\n"
-       "2. Use nonparametric methods.\n"
-       "\n"
-       "\n"
-       "\n"},
-      {1,
-       "                             Student's t-test\n"
-       "\n"
-       "변 수 명: Y 와 G\n"
-       "--------------------------------------------------------------------------\n"
-       "\n"
-       "집 단 명      표본크기         평균값          표준편차         표준오차\n"
-       "\n"
-       "O'K              10            13.53             1.42             0.45\n"
-       "한글              8            13.31             7.95             2.81\n"
-       "\n"
-       "(집단간 차이) 평균값 = 0.2175       신뢰구간(95%): -6.5152 ~ 6.9502\n"
-       "\n"
-       "\n"
-       "[등분산성 검정]\n"
-       "\n"
-       "F test        F = 31.4832                      (α= 0.05): F = 4.20\n"
-       "Levene test   F = 136.9199                     (α= 0.05): F = 6.12\n"
-       "\n"
-       "\n"
-       "[유의성 검정]\n"
-       "\n"
-       "통 계 량:      Welch t = 0.0764                 자유도: df = 7\n"
-       "유의수준 (α= 0.05): t = 2.3646                 확  률: P = 0.9412\n"
-       "\n"
-       "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 없습니다.\n"
-       "\n"
-       "\n"
-       "[정규분포 검정]\n"
-       "\n"
-       "집단변수: O'K\n"
-       "Shapiro-Wilk W = 0.9410                         확  률:  P = 0.5643\n"
-       "결  론: 정규분포를 이룹니다.\n"
-       "\n"
-       "집단변수: 한글\n"
-       "Shapiro-Wilk W = 0.8048                         확  률:  P = 0.0322\n"
-       "결  론: 정규분포를 이루지 않습니다.\n"
-       "\n"
-       "결  론: t 검정을 적용하기에 적합치 않습니다.\n"
-       "\n"
-       "< 제안 사항 >\n"
-       "\n"
-       "1. 자료의 측정단위를 변환시키십시오.\n"
-       "2. 비모수통계법을 적용하십시오.\n"
-       "\n"
-       "\n"
-       "\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    Lang(c.lang);
+  const std::string english =
+      "                             Student's t-test\n"
+      "\n"
+      "Variable: Y and G\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "Group         Number            Mean             S.D.             S.E.  \n"
+      "\n"
+      "O'K              10            13.53             1.42             0.45\n"
+      "한글              8            13.31             7.95             2.81\n"
+      "\n"
+      "(Group Diff.) 평균값 = 0.2175       Confidence Interval(95%): -6.5152 ~ 6.9502\n"
+      "\n"
+      "\n"
+      "[Test of Homogeneity of Variances]\n"
+      "\n"
+      "F test        F = 31.4832                        (α= 0.05): F = 4.20\n"
+      "Levene test   F = 136.9199                       (α= 0.05): F = 6.12\n"
+      "\n"
+      "\n"
+      "[Significance]\n"
+      "\n"
+      "Statistic:      Welch t = 0.0764                 Degree F: df = 7\n"
+      "Significance (0.05): t = 2.3646                   P Value: P = 0.9412\n"
+      "\n"
+      "Decision: The difference between group means is NOT significant.\n"
+      "\n"
+      "\n"
+      "[Normality Test]\n"
+      "\n"
+      "Group: O'K\n"
+      "Shapiro-Wilk W = 0.9410                         P Value:  P = 0.5643\n"
+      "Decision: The sample distribution is normal.\n"
+      "\n"
+      "Group: 한글\n"
+      "Shapiro-Wilk W = 0.8048                         P Value:  P = 0.0322\n"
+      "Decision: The sample distribution is NOT normal.\n"
+      "\n"
+      "Decision: t-test should not be performed.\n"
+      "\n"
+      "< Suggestions >\n"
+      "\n"
+      "1. Rescale the data.\n"
+      "2. Use nonparametric methods.\n"
+      "\n"
+      "\n"
+      "\n";
+  const std::string korean =
+      "                             Student's t-test\n"
+      "\n"
+      "변 수 명: Y 와 G\n"
+      "--------------------------------------------------------------------------\n"
+      "\n"
+      "집 단 명      표본크기         평균값          표준편차         표준오차\n"
+      "\n"
+      "O'K              10            13.53             1.42             0.45\n"
+      "한글              8            13.31             7.95             2.81\n"
+      "\n"
+      "(집단간 차이) 평균값 = 0.2175       신뢰구간(95%): -6.5152 ~ 6.9502\n"
+      "\n"
+      "\n"
+      "[등분산성 검정]\n"
+      "\n"
+      "F test        F = 31.4832                      (α= 0.05): F = 4.20\n"
+      "Levene test   F = 136.9199                     (α= 0.05): F = 6.12\n"
+      "\n"
+      "\n"
+      "[유의성 검정]\n"
+      "\n"
+      "통 계 량:      Welch t = 0.0764                 자유도: df = 7\n"
+      "유의수준 (α= 0.05): t = 2.3646                 확  률: P = 0.9412\n"
+      "\n"
+      "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 없습니다.\n"
+      "\n"
+      "\n"
+      "[정규분포 검정]\n"
+      "\n"
+      "집단변수: O'K\n"
+      "Shapiro-Wilk W = 0.9410                         확  률:  P = 0.5643\n"
+      "결  론: 정규분포를 이룹니다.\n"
+      "\n"
+      "집단변수: 한글\n"
+      "Shapiro-Wilk W = 0.8048                         확  률:  P = 0.0322\n"
+      "결  론: 정규분포를 이루지 않습니다.\n"
+      "\n"
+      "결  론: t 검정을 적용하기에 적합치 않습니다.\n"
+      "\n"
+      "< 제안 사항 >\n"
+      "\n"
+      "1. 자료의 측정단위를 변환시키십시오.\n"
+      "2. 비모수통계법을 적용하십시오.\n"
+      "\n"
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
     kv::shell::SYS_MIS = -9;
     std::vector<std::vector<std::string>> rows;
     char buf[32];
@@ -360,9 +344,9 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
     rows.push_back({"7.5", ""});
     Table("Y:N:6:1,G:C:6", rows);
     pages_.clear();
-    ASSERT_TRUE(TWO_T({"Y"}, "G", {"O'K", kv::sys::Utf8ToCp949("한글")}));
-    EXPECT_EQ(Page(), c.want);
-  }
+    EXPECT_TRUE(TWO_T({"Y"}, "G", {"O'K", kv::sys::Utf8ToCp949("한글")}));
+    return Page();
+  });
   EXPECT_TRUE(boxes_.empty());
   EXPECT_TRUE(StrayIndexes().empty());
 }
