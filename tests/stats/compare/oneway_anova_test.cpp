@@ -1,6 +1,7 @@
 // One-way analysis of variance: the table, comparisons, variance tests and Welch's test against R, the
 // randomized-block design and its paired Bonferroni comparisons, refusals.
 #include "tests/stats/compare/compare_fixture.h"
+#include "tests/stats/compare/compare_pages.h"
 
 namespace kv::stats::compare::testing {
 namespace {
@@ -10,8 +11,8 @@ const std::vector<double> kB{10.4, 12.5, 11.9, 13.1, 12.0, 10.8, 11.5, 12.5, 13.
 const std::vector<double> kC{14.8, 16.2, 15.1, 17.3, 15.9, 16.6, 14.9, 16.0};
 
 // The lines every analysis-of-variance page shares, in English (En) and Korean (Ko): the title, the rule
-// under the subtitle, the heads of the variance table and of the descriptive table, the heads of the
-// variance and normality tests and their decisions.
+// under the subtitle, the heads of the variance table and of the descriptive table, and the decision of
+// equal variances (the heads of the variance and normality tests are in compare_pages.h).
 const std::string kAnovaTitle =
     "                    Analysis of Variance (ANOVA) test\n"
     "\n";
@@ -40,30 +41,8 @@ const std::string kDescriptiveKo =
     "------------------------------------------------------------------------------------\n"
     "집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간\n"
     "\n";
-const std::string kVariancesEn =
-    "\n"
-    "\n"
-    "[Test of Homogeneity of Variances]\n"
-    "\n";
-const std::string kVariancesKo =
-    "\n"
-    "\n"
-    "[등분산성 검정]\n"
-    "\n";
 const std::string kSameVariancesEn = "Decision: The variances are not significantly different.\n";
 const std::string kSameVariancesKo = "결  론: 집단 간의 분산이 동일합니다.\n";
-const std::string kNormalityEn =
-    "\n"
-    "\n"
-    "[Normality Test]\n"
-    "\n";
-const std::string kNormalityKo =
-    "\n"
-    "\n"
-    "[정규분포 검정]\n"
-    "\n";
-const std::string kNormalEn = "Decision: The sample distribution is normal.\n";
-const std::string kNormalKo = "결  론: 정규분포를 이룹니다.\n";
 
 class OnewayAnovaTest : public CompareFixture {};
 

@@ -1,5 +1,6 @@
 // Independent and paired t tests: pages, figures against R, the pooled/Welch choice, refusals.
 #include "tests/stats/compare/compare_fixture.h"
+#include "tests/stats/compare/compare_pages.h"
 
 namespace kv::stats::compare::testing {
 namespace {
@@ -7,55 +8,83 @@ namespace {
 const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
 const std::vector<double> kB{10.4, 12.5, 11.9, 13.1, 12.0, 10.8, 11.5, 12.5, 13.3};
 
+// The lines every t-test page shares, in English (En) and Korean (Ko): the rule under the variable line
+// with the heads of the groups' table, the head of the significance section, and the decision of a
+// significant difference.
+const std::string kGroupsEn =
+    "--------------------------------------------------------------------------\n"
+    "\n"
+    "Group         Number            Mean             S.D.             S.E.  \n"
+    "\n";
+const std::string kGroupsKo =
+    "--------------------------------------------------------------------------\n"
+    "\n"
+    "집 단 명      표본크기         평균값          표준편차         표준오차\n"
+    "\n";
+const std::string kSignificanceEn =
+    "\n"
+    "\n"
+    "[Significance]\n"
+    "\n";
+const std::string kSignificanceKo =
+    "\n"
+    "\n"
+    "[유의성 검정]\n"
+    "\n";
+const std::string kMeansDifferEn = "Decision: The difference between group means is significant.\n";
+const std::string kMeansDifferKo = "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 있습니다.\n";
+
 class TTestsTest : public CompareFixture {};
 
-TEST_F(TTestsTest, PooledPageInEnglish) {
-  TTState s;
-  ASSERT_TRUE(T_INDP(kA, kB, s));
+TEST_F(TTestsTest, PooledWholePageInBothLanguages) {
   // R: t.test(a, b, var.equal = TRUE): t = 2.706124, df = 17, p = 0.014982;
   //    var.test(a, b)$statistic = 2.098172; Levene: anova(lm(abs(y - ave(y, g)) ~ g)) F = 1.783578,
   //    p = 0.199318 (so the pooled test); shapiro.test(a): W = 0.941012, p = 0.564326;
   //    shapiro.test(b): W = 0.957495, p = 0.771767. The interval uses the printed critical t 2.1098
   //    (R's conf.int with qt: 0.3371 .. 2.7229).
-  const std::string want =
+  const std::string english =
       "                             Student's t-test\n"
       "\n"
-      "Variable: X and Y\n"
-      "--------------------------------------------------------------------------\n"
-      "\n"
-      "Group         Number            Mean             S.D.             S.E.  \n"
-      "\n"
+      "Variable: X and Y\n" + kGroupsEn +
       "X                10            13.53             1.42             0.45\n"
       "Y                 9            12.00             0.98             0.33\n"
       "\n"
-      "(Group Diff.) 평균값 = 1.5300       Confidence Interval(95%): 0.3372 ~ 2.7228\n"
-      "\n"
-      "\n"
-      "[Test of Homogeneity of Variances]\n"
-      "\n"
+      "(Group Diff.) 평균값 = 1.5300       Confidence Interval(95%): 0.3372 ~ 2.7228\n" + kVariancesEn +
       "F test        F = 2.0982                         (α= 0.05): F = 4.36\n"
-      "Levene test   F = 1.7836                         (α= 0.05): F = 6.04\n"
-      "\n"
-      "\n"
-      "[Significance]\n"
-      "\n"
+      "Levene test   F = 1.7836                         (α= 0.05): F = 6.04\n" + kSignificanceEn +
       "Statistic:    Student t = 2.7061                 Degree F: df = 17\n"
       "Significance (0.05): t = 2.1098                   P Value: P = 0.0150\n"
-      "\n"
-      "Decision: The difference between group means is significant.\n"
-      "\n"
-      "\n"
-      "[Normality Test]\n"
-      "\n"
+      "\n" + kMeansDifferEn + kNormalityEn +
       "Group: X\n"
-      "Shapiro-Wilk W = 0.9410                         P Value:  P = 0.5643\n"
-      "Decision: The sample distribution is normal.\n"
+      "Shapiro-Wilk W = 0.9410                         P Value:  P = 0.5643\n" + kNormalEn +
       "\n"
       "Group: Y\n"
-      "Shapiro-Wilk W = 0.9575                         P Value:  P = 0.7718\n"
-      "Decision: The sample distribution is normal.\n"
+      "Shapiro-Wilk W = 0.9575                         P Value:  P = 0.7718\n" + kNormalEn +
       "\n";
-  EXPECT_EQ(Text(T_OUT("N", s, {"X", "Y"}, {"X", "Y"})), want);
+  const std::string korean =
+      "                             Student's t-test\n"
+      "\n"
+      "변 수 명: X 와 Y\n" + kGroupsKo +
+      "X                10            13.53             1.42             0.45\n"
+      "Y                 9            12.00             0.98             0.33\n"
+      "\n"
+      "(집단간 차이) 평균값 = 1.5300       신뢰구간(95%): 0.3372 ~ 2.7228\n" + kVariancesKo +
+      "F test        F = 2.0982                       (α= 0.05): F = 4.36\n"
+      "Levene test   F = 1.7836                       (α= 0.05): F = 6.04\n" + kSignificanceKo +
+      "통 계 량:    Student t = 2.7061                 자유도: df = 17\n"
+      "유의수준 (α= 0.05): t = 2.1098                 확  률: P = 0.0150\n"
+      "\n" + kMeansDifferKo + kNormalityKo +
+      "집단변수: X\n"
+      "Shapiro-Wilk W = 0.9410                         확  률:  P = 0.5643\n" + kNormalKo +
+      "\n"
+      "집단변수: Y\n"
+      "Shapiro-Wilk W = 0.9575                         확  률:  P = 0.7718\n" + kNormalKo +
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    TTState s;
+    EXPECT_TRUE(T_INDP(kA, kB, s));
+    return Text(T_OUT("N", s, {"X", "Y"}, {"X", "Y"}));
+  });
 }
 
 TEST_F(TTestsTest, KoreanPageHeads) {
@@ -116,110 +145,36 @@ TEST_F(TTestsTest, PairedWholePageInBothLanguages) {
   const std::string english =
       "                              Paired t-test\n"
       "\n"
-      "Variable: X and P\n"
-      "--------------------------------------------------------------------------\n"
-      "\n"
-      "Group         Number            Mean             S.D.             S.E.  \n"
-      "\n"
+      "Variable: X and P\n" + kGroupsEn +
       "X                10            13.53             1.42             0.45\n"
       "P                10            12.80             1.63             0.52\n"
       "\n"
-      "(Group Diff.) 평균값 = 0.7300       Confidence Interval(95%): 0.0580 ~ 1.4020\n"
-      "\n"
-      "\n"
-      "[Significance]\n"
-      "\n"
+      "(Group Diff.) 평균값 = 0.7300       Confidence Interval(95%): 0.0580 ~ 1.4020\n" + kSignificanceEn +
       "Statistic: t = 2.4576                            Degree F: df = 9\n"
       "Significance (0.05): t = 2.2622                   P Value: P = 0.0363\n"
-      "\n"
-      "Decision: The difference between group means is significant.\n"
-      "\n"
-      "\n"
-      "[Normality Test]\n"
-      "\n"
+      "\n" + kMeansDifferEn + kNormalityEn +
       "Variable: X - P\n"
-      "Shapiro-Wilk W = 0.9240                         P Value:  P = 0.3916\n"
-      "Decision: The sample distribution is normal.\n"
+      "Shapiro-Wilk W = 0.9240                         P Value:  P = 0.3916\n" + kNormalEn +
       "\n";
   const std::string korean =
       "                              Paired t-test\n"
       "\n"
-      "변 수 명: X 와 P\n"
-      "--------------------------------------------------------------------------\n"
-      "\n"
-      "집 단 명      표본크기         평균값          표준편차         표준오차\n"
-      "\n"
+      "변 수 명: X 와 P\n" + kGroupsKo +
       "X                10            13.53             1.42             0.45\n"
       "P                10            12.80             1.63             0.52\n"
       "\n"
-      "(집단간 차이) 평균값 = 0.7300       신뢰구간(95%): 0.0580 ~ 1.4020\n"
-      "\n"
-      "\n"
-      "[유의성 검정]\n"
-      "\n"
+      "(집단간 차이) 평균값 = 0.7300       신뢰구간(95%): 0.0580 ~ 1.4020\n" + kSignificanceKo +
       "통 계 량: t = 2.4576                            자유도: df = 9\n"
       "유의수준 (α= 0.05): t = 2.2622                 확  률: P = 0.0363\n"
-      "\n"
-      "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-      "\n"
-      "\n"
-      "[정규분포 검정]\n"
-      "\n"
+      "\n" + kMeansDifferKo + kNormalityKo +
       "변 수: X - P\n"
-      "Shapiro-Wilk W = 0.9240                         확  률:  P = 0.3916\n"
-      "결  론: 정규분포를 이룹니다.\n"
+      "Shapiro-Wilk W = 0.9240                         확  률:  P = 0.3916\n" + kNormalKo +
       "\n";
   InBothLanguages(english, korean, [&] {
     TTState s;
     EXPECT_TRUE(T_PAIR(pairs, &s).has_value());
     return Text(T_OUT("Y", s, {"X", "P"}, {"X", "P"}));
   });
-}
-
-TEST_F(TTestsTest, PooledWholePageInKorean) {
-  // The figures of PooledPageInEnglish (R calls there).
-  Lang(1);
-  TTState s;
-  ASSERT_TRUE(T_INDP(kA, kB, s));
-  const std::string want =
-      "                             Student's t-test\n"
-      "\n"
-      "변 수 명: X 와 Y\n"
-      "--------------------------------------------------------------------------\n"
-      "\n"
-      "집 단 명      표본크기         평균값          표준편차         표준오차\n"
-      "\n"
-      "X                10            13.53             1.42             0.45\n"
-      "Y                 9            12.00             0.98             0.33\n"
-      "\n"
-      "(집단간 차이) 평균값 = 1.5300       신뢰구간(95%): 0.3372 ~ 2.7228\n"
-      "\n"
-      "\n"
-      "[등분산성 검정]\n"
-      "\n"
-      "F test        F = 2.0982                       (α= 0.05): F = 4.36\n"
-      "Levene test   F = 1.7836                       (α= 0.05): F = 6.04\n"
-      "\n"
-      "\n"
-      "[유의성 검정]\n"
-      "\n"
-      "통 계 량:    Student t = 2.7061                 자유도: df = 17\n"
-      "유의수준 (α= 0.05): t = 2.1098                 확  률: P = 0.0150\n"
-      "\n"
-      "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-      "\n"
-      "\n"
-      "[정규분포 검정]\n"
-      "\n"
-      "집단변수: X\n"
-      "Shapiro-Wilk W = 0.9410                         확  률:  P = 0.5643\n"
-      "결  론: 정규분포를 이룹니다.\n"
-      "\n"
-      "집단변수: Y\n"
-      "Shapiro-Wilk W = 0.9575                         확  률:  P = 0.7718\n"
-      "결  론: 정규분포를 이룹니다.\n"
-      "\n";
-  EXPECT_EQ(Text(T_OUT("N", s, {"X", "Y"}, {"X", "Y"})), want);
 }
 
 TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
@@ -237,36 +192,19 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
   const std::string english =
       "                             Student's t-test\n"
       "\n"
-      "Variable: Y and G\n"
-      "--------------------------------------------------------------------------\n"
-      "\n"
-      "Group         Number            Mean             S.D.             S.E.  \n"
-      "\n"
+      "Variable: Y and G\n" + kGroupsEn +
       "O'K              10            13.53             1.42             0.45\n"
       "한글              8            13.31             7.95             2.81\n"
       "\n"
-      "(Group Diff.) 평균값 = 0.2175       Confidence Interval(95%): -6.5152 ~ 6.9502\n"
-      "\n"
-      "\n"
-      "[Test of Homogeneity of Variances]\n"
-      "\n"
+      "(Group Diff.) 평균값 = 0.2175       Confidence Interval(95%): -6.5152 ~ 6.9502\n" + kVariancesEn +
       "F test        F = 31.4832                        (α= 0.05): F = 4.20\n"
-      "Levene test   F = 136.9199                       (α= 0.05): F = 6.12\n"
-      "\n"
-      "\n"
-      "[Significance]\n"
-      "\n"
+      "Levene test   F = 136.9199                       (α= 0.05): F = 6.12\n" + kSignificanceEn +
       "Statistic:      Welch t = 0.0764                 Degree F: df = 7\n"
       "Significance (0.05): t = 2.3646                   P Value: P = 0.9412\n"
       "\n"
-      "Decision: The difference between group means is NOT significant.\n"
-      "\n"
-      "\n"
-      "[Normality Test]\n"
-      "\n"
+      "Decision: The difference between group means is NOT significant.\n" + kNormalityEn +
       "Group: O'K\n"
-      "Shapiro-Wilk W = 0.9410                         P Value:  P = 0.5643\n"
-      "Decision: The sample distribution is normal.\n"
+      "Shapiro-Wilk W = 0.9410                         P Value:  P = 0.5643\n" + kNormalEn +
       "\n"
       "Group: 한글\n"
       "Shapiro-Wilk W = 0.8048                         P Value:  P = 0.0322\n"
@@ -284,36 +222,19 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
   const std::string korean =
       "                             Student's t-test\n"
       "\n"
-      "변 수 명: Y 와 G\n"
-      "--------------------------------------------------------------------------\n"
-      "\n"
-      "집 단 명      표본크기         평균값          표준편차         표준오차\n"
-      "\n"
+      "변 수 명: Y 와 G\n" + kGroupsKo +
       "O'K              10            13.53             1.42             0.45\n"
       "한글              8            13.31             7.95             2.81\n"
       "\n"
-      "(집단간 차이) 평균값 = 0.2175       신뢰구간(95%): -6.5152 ~ 6.9502\n"
-      "\n"
-      "\n"
-      "[등분산성 검정]\n"
-      "\n"
+      "(집단간 차이) 평균값 = 0.2175       신뢰구간(95%): -6.5152 ~ 6.9502\n" + kVariancesKo +
       "F test        F = 31.4832                      (α= 0.05): F = 4.20\n"
-      "Levene test   F = 136.9199                     (α= 0.05): F = 6.12\n"
-      "\n"
-      "\n"
-      "[유의성 검정]\n"
-      "\n"
+      "Levene test   F = 136.9199                     (α= 0.05): F = 6.12\n" + kSignificanceKo +
       "통 계 량:      Welch t = 0.0764                 자유도: df = 7\n"
       "유의수준 (α= 0.05): t = 2.3646                 확  률: P = 0.9412\n"
       "\n"
-      "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 없습니다.\n"
-      "\n"
-      "\n"
-      "[정규분포 검정]\n"
-      "\n"
+      "결  론: 비교 집단(평균값) 간에 통계적으로 유의한 차이가 없습니다.\n" + kNormalityKo +
       "집단변수: O'K\n"
-      "Shapiro-Wilk W = 0.9410                         확  률:  P = 0.5643\n"
-      "결  론: 정규분포를 이룹니다.\n"
+      "Shapiro-Wilk W = 0.9410                         확  률:  P = 0.5643\n" + kNormalKo +
       "\n"
       "집단변수: 한글\n"
       "Shapiro-Wilk W = 0.8048                         확  률:  P = 0.0322\n"
