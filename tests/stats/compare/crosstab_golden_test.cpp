@@ -6,7 +6,7 @@
 #include "platform/xbase/order_list.h"
 #include "stats/descriptive/crosstab.h"
 #include "tests/stats/compare/compare_fixture.h"
-#include "tests/stats/compare/crosstab_pages.h"
+#include "tests/stats/compare/compare_pages.h"
 
 namespace kv::stats::compare::testing {
 namespace {

@@ -3,7 +3,7 @@
 // build from a table with its refusals.
 #include "stats/descriptive/crosstab.h"
 #include "tests/stats/compare/compare_fixture.h"
-#include "tests/stats/compare/crosstab_pages.h"
+#include "tests/stats/compare/compare_pages.h"
 
 namespace kv::stats::compare::testing {
 namespace {

@@ -16,24 +16,39 @@ Pairs PairedFixture() {
   return p;
 }
 
+// The paired fixture's variable line and its counts of negative, positive and zero differences, which the
+// signed rank and the sign tests print alike in English; the signed rank test's whole head in Korean.
+const std::string kPairedCountsEn =
+    "Variable: X and Y\n"
+    "--------------------------------------------------------------------------\n"
+    "Sample N:     12\n"
+    "               2    - SIGN   ( X < Y )\n"
+    "               8    + SIGN   ( X > Y )\n"
+    "               2             ( X = Y )\n"
+    "\n"
+    "\n";
+const std::string kSignedRankHeadKo =
+    "                        Wilcoxon Signed Rank test\n"
+    "\n"
+    "변 수 명: X 와 Y\n"
+    "--------------------------------------------------------------------------\n"
+    "표본크기:     12\n"
+    "               2    - 순  위  ( X < Y )\n"
+    "               8    + 순  위  ( X > Y )\n"
+    "               2      동순위  ( X = Y )\n"
+    "\n"
+    "\n";
+
 class RankTestsTest : public CompareFixture {};
 
-TEST_F(RankTestsTest, SignedRankPageInEnglish) {
+TEST_F(RankTestsTest, SignedRankWholePageInBothLanguages) {
   // R: V <- wilcox.test(x, y, paired = TRUE, exact = FALSE, correct = FALSE)$statistic = 51.5; m = 10;
   //    T <- min(V, m * (m + 1) / 2 - V) = 3.5; z <- abs(T - m * (m + 1) / 4) / sqrt(m * (m + 1) * (2 * m + 1) / 24)
   //    = 2.446307 (no tie correction, as the system computes it); 2 * pnorm(-z) = 0.014433.
   //    Critical T for m = 10 from the printed table: 8.
-  const std::string want =
+  const std::string english =
       "                        Wilcoxon Signed Rank test\n"
-      "\n"
-      "Variable: X and Y\n"
-      "--------------------------------------------------------------------------\n"
-      "Sample N:     12\n"
-      "               2    - SIGN   ( X < Y )\n"
-      "               8    + SIGN   ( X > Y )\n"
-      "               2             ( X = Y )\n"
-      "\n"
-      "\n"
+      "\n" + kPairedCountsEn +
       "[Small Samples]\n"
       "\n"
       "Statistic: Wilcoxon T = 3.5                       Real No: N = 10\n"
@@ -54,24 +69,37 @@ TEST_F(RankTestsTest, SignedRankPageInEnglish) {
       "\n"
       "\n"
       "\n";
-  EXPECT_EQ(Shown(WXS("X", "Y", PairedFixture())), want);
+  const std::string korean =
+      kSignedRankHeadKo +
+      "[소표본 정밀검정]\n"
+      "\n"
+      "통 계 량: Wilcoxon T = 3.5                      비교수: N = 10\n"
+      "유의수준 (α= 0.05): Wilcoxon T = 8             확  률: P  < 0.05\n"
+      "\n"
+      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+      "\n"
+      "\n"
+      "[대표본 근사검정]\n"
+      "\n"
+      "통 계 량: Z = 2.4463\n"
+      "\n"
+      "유의수준 (α= 0.05): Z = 1.96                   확  률: P = 0.0144\n"
+      "\n"
+      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n"
+      "\n";
+  InBothLanguages(english, korean, [&] {
+    return Shown(WXS("X", "Y", PairedFixture()));
+  });
 }
 
 TEST_F(RankTestsTest, SignedRankPageInKorean) {
   Lang(1);
   const std::string page = Text(WXS("X", "Y", PairedFixture()));
-  EXPECT_EQ(page.substr(0, page.find("[소표본 정밀검정]")),
-            "                        Wilcoxon Signed Rank test\n"
-            "\n"
-            "변 수 명: X 와 Y\n"
-            "--------------------------------------------------------------------------\n"
-            "표본크기:     12\n"
-            "               2    - 순  위  ( X < Y )\n"
-            "               8    + 순  위  ( X > Y )\n"
-            "               2      동순위  ( X = Y )\n"
-            "\n"
-            "\n")
-      << page;
+  EXPECT_EQ(page.substr(0, page.find("[소표본 정밀검정]")), kSignedRankHeadKo) << page;
   EXPECT_NE(page.find("비교수: N = 10\n"), std::string::npos) << page;
   EXPECT_NE(page.find("[대표본 근사검정]"), std::string::npos);
 }
@@ -152,43 +180,6 @@ TEST_F(RankTestsTest, SignedRankAgainstAMedianWholePageInBothLanguages) {
   });
 }
 
-TEST_F(RankTestsTest, SignedRankWholePageInKorean) {
-  // The figures of SignedRankPageInEnglish (R calls there): T = 3.5, m = 10, critical 8, z = 2.4463, P = 0.0144.
-  Lang(1);
-  const std::string want =
-      "                        Wilcoxon Signed Rank test\n"
-      "\n"
-      "변 수 명: X 와 Y\n"
-      "--------------------------------------------------------------------------\n"
-      "표본크기:     12\n"
-      "               2    - 순  위  ( X < Y )\n"
-      "               8    + 순  위  ( X > Y )\n"
-      "               2      동순위  ( X = Y )\n"
-      "\n"
-      "\n"
-      "[소표본 정밀검정]\n"
-      "\n"
-      "통 계 량: Wilcoxon T = 3.5                      비교수: N = 10\n"
-      "유의수준 (α= 0.05): Wilcoxon T = 8             확  률: P  < 0.05\n"
-      "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-      "\n"
-      "\n"
-      "[대표본 근사검정]\n"
-      "\n"
-      "통 계 량: Z = 2.4463\n"
-      "\n"
-      "유의수준 (α= 0.05): Z = 1.96                   확  률: P = 0.0144\n"
-      "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
-  EXPECT_EQ(Shown(WXS("X", "Y", PairedFixture())), want);
-}
-
 TEST_F(RankTestsTest, SignedRankFewDifferencesGivesTheAsymptoticBlockAndNote) {
   const Pairs p{{3, 1}, {5, 2}, {4, 5}, {6, 2}, {7, 1}, {2, 2}, {9, 3}, {8, 1}, {6, 0}};  // 8 non-zero
   const std::string page = Text(WXS("X", "Y", p));
@@ -219,15 +210,7 @@ TEST_F(RankTestsTest, SignTestWholePageInBothLanguages) {
   // R: binom.test(2, 10)$p.value = 0.109375 (2 * (1 + 10 + 45) / 2^10), printed 0.1094.
   const std::string english =
       "                                SIGN TEST\n"
-      "\n"
-      "Variable: X and Y\n"
-      "--------------------------------------------------------------------------\n"
-      "Sample N:     12\n"
-      "               2    - SIGN   ( X < Y )\n"
-      "               8    + SIGN   ( X > Y )\n"
-      "               2             ( X = Y )\n"
-      "\n"
-      "\n"
+      "\n" + kPairedCountsEn +
       "[Small Samples]\n"
       "\n"
       "Real No.: N = 10\n"
