@@ -44,7 +44,20 @@ const std::string kDescriptiveKo =
 const std::string kSameVariancesEn = "Decision: The variances are not significantly different.\n";
 const std::string kSameVariancesKo = "결  론: 집단 간의 분산이 동일합니다.\n";
 
-class OnewayAnovaTest : public CompareFixture {};
+class OnewayAnovaTest : public CompareFixture {
+ protected:
+  // Checks the whole page of the groups under a design ("" grouped, "N" variables, "Y" blocks) in both
+  // languages, each under its own subtitle, and that no message box showed.
+  void ExpectPages(const std::vector<std::vector<double>>& groups, const std::vector<std::string>& names,
+                   const char* design, const char* subtitleEn, const char* subtitleKo, const std::string& english,
+                   const std::string& korean) {
+    InBothLanguages(english, korean, [&] {
+      return Text(ANOVAPAGE(groups, names, design,
+                            kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? subtitleEn : subtitleKo)));
+    });
+    EXPECT_TRUE(boxes_.empty());
+  }
+};
 
 TEST_F(OnewayAnovaTest, GroupedTableAndComparisonsAgainstR) {
   const auto page = ANOVAPAGE({kA, kB, kC}, {"A", "B", "C"}, "", "Y and G ( A To C )");
@@ -159,12 +172,8 @@ TEST_F(OnewayAnovaTest, GroupedAndVariablesWholePageInBothLanguages) {
     std::string en = english, ko = korean;
     en.replace(en.find(designs[0][0] + "\n"), designs[0][0].size(), designs[d][0]);
     ko.replace(ko.find(designs[0][1] + "\n"), designs[0][1].size(), designs[d][1]);
-    InBothLanguages(en, ko, [&] {
-      return Text(ANOVAPAGE({g1, g2, g3}, {"A", "B", "C"}, d ? "N" : "",
-                            kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? "Y and G ( A To C )" : "Y 와 G ( A 부터 C )")));
-    });
+    ExpectPages({g1, g2, g3}, {"A", "B", "C"}, d ? "N" : "", "Y and G ( A To C )", "Y 와 G ( A 부터 C )", en, ko);
   }
-  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(OnewayAnovaTest, BlockDesignWholePageInBothLanguages) {
@@ -231,11 +240,7 @@ TEST_F(OnewayAnovaTest, BlockDesignWholePageInBothLanguages) {
       "Shapiro-Wilk W = 0.9609                           확  률:  P = 0.8140\n" + kNormalKo +
       "\n"
       "\n";
-  InBothLanguages(english, korean, [&] {
-    return Text(ANOVAPAGE({a, b, c3}, {"A", "B", "C"}, "Y",
-                          kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? "Variable: A To C" : "변 수 명: A 부터 C")));
-  });
-  EXPECT_TRUE(boxes_.empty());
+  ExpectPages({a, b, c3}, {"A", "B", "C"}, "Y", "Variable: A To C", "변 수 명: A 부터 C", english, korean);
 }
 
 TEST_F(OnewayAnovaTest, WelchWhenLeveneRejects) {
@@ -425,11 +430,7 @@ TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
       "Shapiro-Wilk W = 0.9422                           확  률:  P = 0.6590\n" + kNormalKo +
       "\n"
       "\n";
-  InBothLanguages(english, korean, [&] {
-    return Text(ANOVAPAGE({a, b, c3}, {"A", "B", "C"}, "",
-                          kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? "Y and G ( A To C )" : "Y 와 G ( A 부터 C )")));
-  });
-  EXPECT_TRUE(boxes_.empty());
+  ExpectPages({a, b, c3}, {"A", "B", "C"}, "", "Y and G ( A To C )", "Y 와 G ( A 부터 C )", english, korean);
 }
 
 TEST_F(OnewayAnovaTest, BlockComparisonsWholePageInBothLanguages) {
@@ -519,11 +520,7 @@ TEST_F(OnewayAnovaTest, BlockComparisonsWholePageInBothLanguages) {
       "Shapiro-Wilk W = 0.9067                           확  률:  P = 0.4150\n" + kNormalKo +
       "\n"
       "\n";
-  InBothLanguages(english, korean, [&] {
-    return Text(ANOVAPAGE({t1, t2, t3}, {"T1", "T2", "T3"}, "Y",
-                          kv::sys::Utf8ToCp949(kv::shell::NOW_LANG == 2 ? "Variable: T1 To T3" : "변 수 명: T1 부터 T3")));
-  });
-  EXPECT_TRUE(boxes_.empty());
+  ExpectPages({t1, t2, t3}, {"T1", "T2", "T3"}, "Y", "Variable: T1 To T3", "변 수 명: T1 부터 T3", english, korean);
 }
 
 TEST_F(OnewayAnovaTest, LargeValuesKeepTheirSpread) {
