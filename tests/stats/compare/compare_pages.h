@@ -1,6 +1,6 @@
-// Pieces of expected pages that recur across whole pages, in English (En) and Korean (Ko): the heads of
-// the variance and normality sections; of cross-tabulation pages the title and legend above every table,
-// the blank lines that close a page, and the sections of the tables that both the typed-in and the
+// Pieces of expected pages that recur across whole pages, in English (En) and Korean (Ko): the blank
+// lines that close a page, the heads of the variance and normality sections; of cross-tabulation pages the title and legend above every table
+// and the sections of the tables that both the typed-in and the
 // table-built pages print (the 3 x 3 table 10 5 3 / 6 12 7 / 4 8 15, the 2 x 2 table 9 3 / 2 6 and the
 // paired table 20 4 / 12 30). Each page concatenates them in the order it prints them, so its shape
 // stays visible where it is expected.
@@ -9,6 +9,12 @@
 #include <string>
 
 namespace kv::stats::compare::testing {
+
+// The blank lines that close every page.
+inline const std::string kPageEnd =
+    "\n"
+    "\n"
+    "\n";
 
 // Two blank lines, then the head of the variance tests and its blank line.
 inline const std::string kVariancesEn =
@@ -48,12 +54,6 @@ inline const std::string kCrossTitleKo =
     "                              교 차 분 할 표\n"
     "\n"
     "관찰값: 수/퍼센트(총)/퍼센트(행)/퍼센트(열)\n"
-    "\n";
-
-// The blank lines that close every page.
-inline const std::string kPageEnd =
-    "\n"
-    "\n"
     "\n";
 
 // No expected count below 5 (nor below 1).

@@ -302,6 +302,21 @@ TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
   //    pf(ow$statistic, 2, round(ow$parameter[2]), lower = FALSE) = 0.000753; qf(.95, 2, 9) = 4.2565.
   //    shapiro.test(a): W = 0.85319, p = 0.167; (b): W = 0.96086, p = 0.814; (cc): W = 0.94225, p = 0.659.
   const std::vector<double> a{10, 11, 12, 11, 10, 12}, b{14, 15, 13, 14, 16}, c3{13, 29, 16, 27, 11, 24, 20};
+  // Below their heads the Scheffe and the Bonferroni matrices read the same in both languages.
+  const std::string scheffe =
+      "A         \n"
+      "          \n"
+      "B          0.4740                        \n"
+      "           (-3.40, -10.76~3.96)          \n"
+      "C          0.0092*                        0.1368                        \n"
+      "           (-9.00, -15.76~-2.24)          (-5.60, -12.72~1.52)          \n";
+  const std::string bonferroni =
+      "A         \n"
+      "          \n"
+      "B          0.6882                        \n"
+      "           (-3.40, -10.71~3.91)          \n"
+      "C          0.0078*                        0.1491                        \n"
+      "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n";
   const std::string english =
       kAnovaTitle +
       "Y and G ( A To C )\n" + kUnderSubtitle +
@@ -320,13 +335,7 @@ TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
       "\n"
       "[Scheffe's Multiple Comparison]\n"
       "\n"
-      "Groups   : A                              B                              C                             \n"
-      "A         \n"
-      "          \n"
-      "B          0.4740                        \n"
-      "           (-3.40, -10.76~3.96)          \n"
-      "C          0.0092*                        0.1368                        \n"
-      "           (-9.00, -15.76~-2.24)          (-5.60, -12.72~1.52)          \n"
+      "Groups   : A                              B                              C                             \n" + scheffe +
       "\n"
       "*  Mark: Probability P < 0.05\n"
       "() Mark: Mean difference, 95% Confidence interval\n"
@@ -334,13 +343,7 @@ TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
       "\n"
       "[Bonferroni's Multiple Comparison]\n"
       "\n"
-      "Groups   : A                              B                              C                             \n"
-      "A         \n"
-      "          \n"
-      "B          0.6882                        \n"
-      "           (-3.40, -10.71~3.91)          \n"
-      "C          0.0078*                        0.1491                        \n"
-      "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n"
+      "Groups   : A                              B                              C                             \n" + bonferroni +
       "\n"
       "* Mark: Probability P < 0.05\n"
       "() Mark: Mean difference, 95% Confidence interval\n" + kVariancesEn +
@@ -384,13 +387,7 @@ TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
       "\n"
       "[Scheffe 다중비교]\n"
       "\n"
-      "집 단 명 : A                              B                              C                             \n"
-      "A         \n"
-      "          \n"
-      "B          0.4740                        \n"
-      "           (-3.40, -10.76~3.96)          \n"
-      "C          0.0092*                        0.1368                        \n"
-      "           (-9.00, -15.76~-2.24)          (-5.60, -12.72~1.52)          \n"
+      "집 단 명 : A                              B                              C                             \n" + scheffe +
       "\n"
       "*  표시: 검정확률 P < 0.05\n"
       "() 표시: 평균차, 95% 신뢰구간\n"
@@ -398,13 +395,7 @@ TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
       "\n"
       "[Bonferroni 다중비교]\n"
       "\n"
-      "집 단 명 : A                              B                              C                             \n"
-      "A         \n"
-      "          \n"
-      "B          0.6882                        \n"
-      "           (-3.40, -10.71~3.91)          \n"
-      "C          0.0078*                        0.1491                        \n"
-      "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n"
+      "집 단 명 : A                              B                              C                             \n" + bonferroni +
       "\n"
       "* 표시: 검정확률 P < 0.05\n"
       "() 표시: 평균차, 95% 신뢰구간\n" + kVariancesKo +

@@ -1,6 +1,7 @@
 // Signed rank, sign, Cox-Stuart and Mann-Whitney tests: pages, figures against R, the small- and
 // large-sample blocks and the refusals.
 #include "tests/stats/compare/compare_fixture.h"
+#include "tests/stats/compare/compare_pages.h"
 
 namespace kv::stats::compare::testing {
 namespace {
@@ -15,6 +16,12 @@ Pairs PairedFixture() {
   for (std::size_t i = 0; i < x.size(); ++i) p.emplace_back(x[i], y[i]);
   return p;
 }
+
+// The decisions of the tests on two groups' distributions (medians), in English (En) and Korean (Ko).
+const std::string kMediansDifferEn = "Decision: The difference between group distribution(medians) is significant.\n";
+const std::string kMediansDifferKo = "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n";
+const std::string kMediansAlikeEn = "Decision: The difference between group distribution(medians) is NOT significant.\n";
+const std::string kMediansAlikeKo = "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n";
 
 // The paired fixture's variable line and its counts of negative, positive and zero differences, which the
 // signed rank and the sign tests print alike in English; the signed rank test's whole head in Korean.
@@ -53,8 +60,7 @@ TEST_F(RankTestsTest, SignedRankWholePageInBothLanguages) {
       "\n"
       "Statistic: Wilcoxon T = 3.5                       Real No: N = 10\n"
       "Significance (0.05): Wilcoxon T = 8               P Value: P  < 0.05\n"
-      "\n"
-      "Decision: The difference between group distribution(medians) is significant.\n"
+      "\n" + kMediansDifferEn +
       "\n"
       "\n"
       "[Large Samples]\n"
@@ -62,21 +68,16 @@ TEST_F(RankTestsTest, SignedRankWholePageInBothLanguages) {
       "Statistic: Z = 2.4463\n"
       "\n"
       "Significance (0.05): Z = 1.96                     P Value: P = 0.0144\n"
+      "\n" + kMediansDifferEn +
       "\n"
-      "Decision: The difference between group distribution(medians) is significant.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kPageEnd;
   const std::string korean =
       kSignedRankHeadKo +
       "[소표본 정밀검정]\n"
       "\n"
       "통 계 량: Wilcoxon T = 3.5                      비교수: N = 10\n"
       "유의수준 (α= 0.05): Wilcoxon T = 8             확  률: P  < 0.05\n"
-      "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+      "\n" + kMediansDifferKo +
       "\n"
       "\n"
       "[대표본 근사검정]\n"
@@ -84,13 +85,9 @@ TEST_F(RankTestsTest, SignedRankWholePageInBothLanguages) {
       "통 계 량: Z = 2.4463\n"
       "\n"
       "유의수준 (α= 0.05): Z = 1.96                   확  률: P = 0.0144\n"
+      "\n" + kMediansDifferKo +
       "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kPageEnd;
   InBothLanguages(english, korean, [&] {
     return Shown(WXS("X", "Y", PairedFixture()));
   });
@@ -128,8 +125,7 @@ TEST_F(RankTestsTest, SignedRankAgainstAMedianWholePageInBothLanguages) {
       "\n"
       "Statistic: Wilcoxon T = 12.0                      Real No: N = 11\n"
       "Significance (0.05): Wilcoxon T = 11              P Value: P  >= 0.05\n"
-      "\n"
-      "Decision: The difference between group distribution(medians) is NOT significant.\n"
+      "\n" + kMediansAlikeEn +
       "\n"
       "\n"
       "[Large Samples]\n"
@@ -137,13 +133,9 @@ TEST_F(RankTestsTest, SignedRankAgainstAMedianWholePageInBothLanguages) {
       "Statistic: Z = 1.8671\n"
       "\n"
       "Significance (0.05): Z = 1.96                     P Value: P = 0.0619\n"
+      "\n" + kMediansAlikeEn +
       "\n"
-      "Decision: The difference between group distribution(medians) is NOT significant.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kPageEnd;
   const std::string korean =
       "                        Wilcoxon Signed Rank test\n"
       "\n"
@@ -159,8 +151,7 @@ TEST_F(RankTestsTest, SignedRankAgainstAMedianWholePageInBothLanguages) {
       "\n"
       "통 계 량: Wilcoxon T = 12.0                     비교수: N = 11\n"
       "유의수준 (α= 0.05): Wilcoxon T = 11            확  률: P  >= 0.05\n"
-      "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
+      "\n" + kMediansAlikeKo +
       "\n"
       "\n"
       "[대표본 근사검정]\n"
@@ -168,13 +159,9 @@ TEST_F(RankTestsTest, SignedRankAgainstAMedianWholePageInBothLanguages) {
       "통 계 량: Z = 1.8671\n"
       "\n"
       "유의수준 (α= 0.05): Z = 1.96                   확  률: P = 0.0619\n"
+      "\n" + kMediansAlikeKo +
       "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kPageEnd;
   InBothLanguages(english, korean, [&] {
     return Shown(WXS("X", "10", p, true));
   });
@@ -216,12 +203,8 @@ TEST_F(RankTestsTest, SignTestWholePageInBothLanguages) {
       "Real No.: N = 10\n"
       "\n"
       "P Value: P = 0.1094\n"
-      "\n"
-      "Decision: The difference between group distribution(medians) is NOT significant.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kMediansAlikeEn +
+      "\n" + kPageEnd;
   const std::string korean =
       "                                 부호검정\n"
       "\n"
@@ -238,12 +221,8 @@ TEST_F(RankTestsTest, SignTestWholePageInBothLanguages) {
       "비 교 수: N = 10\n"
       "\n"
       "확    률: P = 0.1094\n"
-      "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 없습니다.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kMediansAlikeKo +
+      "\n" + kPageEnd;
   InBothLanguages(english, korean, [&] {
     return Shown(SIGN("X", "Y", PairedFixture()));
   });
@@ -270,12 +249,8 @@ TEST_F(RankTestsTest, SignTestAgainstAMedianLargeSampleWholePageInBothLanguages)
       "Statistic: Z = 2.0083\n"
       "\n"
       "Significance (0.05): Z = 1.96                     P Value: P = 0.0446\n"
-      "\n"
-      "Decision: The difference between group distribution(medians) is significant.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kMediansDifferEn +
+      "\n" + kPageEnd;
   const std::string korean =
       "                                 부호검정\n"
       "\n"
@@ -292,12 +267,8 @@ TEST_F(RankTestsTest, SignTestAgainstAMedianLargeSampleWholePageInBothLanguages)
       "통 계 량: Z = 2.0083\n"
       "\n"
       "유의수준 (α= 0.05): Z = 1.96                     확    률: P = 0.0446\n"
-      "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kMediansDifferKo +
+      "\n" + kPageEnd;
   InBothLanguages(english, korean, [&] {
     return Shown(SIGN("X", "1", p, true));
   });
@@ -350,10 +321,7 @@ TEST_F(RankTestsTest, CoxStuartWholePageInBothLanguages) {
       "P Value: P = 0.0313\n"
       "\n"
       "Decision: The existence of a trend is significant.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kPageEnd;
   const std::string korean =
       "                          Cox-Stuart 추세검정법\n"
       "\n"
@@ -372,10 +340,7 @@ TEST_F(RankTestsTest, CoxStuartWholePageInBothLanguages) {
       "확    률: P = 0.0313\n"
       "\n"
       "결    론: 증가(감소)하는 추세가 있습니다.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kPageEnd;
   InBothLanguages(english, korean, [&] {
     return Shown(STUART("Y", v));
   });
@@ -432,8 +397,7 @@ TEST_F(RankTestsTest, MannWhitneyWholePageInBothLanguages) {
       "\n"
       "Statistic: Mann-Whitney U = 1.00                  Wilcoxon W = 16.00\n"
       "Significance (0.05): Mann-Whitney U = 5          P Value: P  < 0.05\n"
-      "\n"
-      "Decision: The difference between group distribution(medians) is significant.\n"
+      "\n" + kMediansDifferEn +
       "\n"
       "\n"
       "[Large Samples]\n"
@@ -442,13 +406,9 @@ TEST_F(RankTestsTest, MannWhitneyWholePageInBothLanguages) {
       "\n"
       "Statistic: Z = 2.6796                After Correction Z = -2.6796\n"
       "Significance (0.05): Z = 1.96                P Value: P = 0.0074\n"
+      "\n" + kMediansDifferEn +
       "\n"
-      "Decision: The difference between group distribution(medians) is significant.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kPageEnd;
   const std::string korean =
       "                 Mann-Whitney U (Wilcoxon Rank Sum) Test\n"
       "\n"
@@ -465,8 +425,7 @@ TEST_F(RankTestsTest, MannWhitneyWholePageInBothLanguages) {
       "\n"
       "통 계 량: Mann-Whitney U = 1.00                  Wilcoxon W = 16.00\n"
       "유의수준 (α= 0.05): Mann-Whitney U = 5          확  률: P  < 0.05\n"
-      "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
+      "\n" + kMediansDifferKo +
       "\n"
       "\n"
       "[대표본 근사검정]\n"
@@ -475,13 +434,9 @@ TEST_F(RankTestsTest, MannWhitneyWholePageInBothLanguages) {
       "\n"
       "통 계 량: Z = 2.6796                동순위 교정후: Z = -2.6796\n"
       "유의수준 (α= 0.05): Z = 1.96              확  률: P = 0.0074\n"
+      "\n" + kMediansDifferKo +
       "\n"
-      "결    론: 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 있습니다.\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n"
-      "\n";
+      "\n" + kPageEnd;
   InBothLanguages(english, korean, [&] {
     return Shown(MW("A", "B", a, b));
   });
