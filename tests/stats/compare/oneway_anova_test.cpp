@@ -27,6 +27,13 @@ const std::string kSourceKo =
     "\n"
     "변동요인        자유도            제 곱 합           분  산         분산비\n"
     "\n";
+// The head of a page of Y grouped by G (A to C), down to the variance table's heads.
+const std::string kGroupedHeadEn = kAnovaTitle +
+    "Y and G ( A To C )\n" + kUnderSubtitle +
+    "One Way Analysis of Variance\n" + kSourceEn;
+const std::string kGroupedHeadKo = kAnovaTitle +
+    "Y 와 G ( A 부터 C )\n" + kUnderSubtitle +
+    "일 원 분 산 분 석\n" + kSourceKo;
 const std::string kDescriptiveEn =
     "\n"
     "\n"
@@ -65,9 +72,7 @@ TEST_F(OnewayAnovaTest, GroupedTableAndComparisonsAgainstR) {
   const std::string text = Text(*page);
   // R: summary(aov(y ~ g)): Df 2 / 24, Sum Sq 63.28 / 31.12, Mean Sq 31.64 / 1.30, F 24.4, p 1.65e-06.
   const std::string head =
-      kAnovaTitle +
-      "Y and G ( A To C )\n" + kUnderSubtitle +
-      "One Way Analysis of Variance\n" + kSourceEn +
+      kGroupedHeadEn +
       "Among groups       2                 63.28            31.64          24.40\n"
       "Within groups     24                 31.12             1.30\n"
       "Total             26                 94.40\n"
@@ -111,9 +116,7 @@ TEST_F(OnewayAnovaTest, GroupedAndVariablesWholePageInBothLanguages) {
   //    shapiro.test(g1): W = 0.960859, p = 0.813952; shapiro.test(g2) and (g3): W = 0.960045, p = 0.820086.
   const std::vector<double> g1{4, 5, 6, 5, 7}, g2{5, 6, 4, 6, 5, 7}, g3{6, 5, 5, 7, 4, 6};
   const std::string english =
-      kAnovaTitle +
-      "Y and G ( A To C )\n" + kUnderSubtitle +
-      "One Way Analysis of Variance\n" + kSourceEn +
+      kGroupedHeadEn +
       "Among groups       2                  0.04             0.02           0.02\n"
       "Within groups     14                 16.20             1.16\n"
       "Total             16                 16.24\n"
@@ -138,9 +141,7 @@ TEST_F(OnewayAnovaTest, GroupedAndVariablesWholePageInBothLanguages) {
       "\n"
       "\n";
   const std::string korean =
-      kAnovaTitle +
-      "Y 와 G ( A 부터 C )\n" + kUnderSubtitle +
-      "일 원 분 산 분 석\n" + kSourceKo +
+      kGroupedHeadKo +
       "집단간 (처리)      2                  0.04             0.02           0.02\n"
       "집단내 (오차)     14                 16.20             1.16\n"
       "합  계            16                 16.24\n"
@@ -318,9 +319,7 @@ TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
       "C          0.0078*                        0.1491                        \n"
       "           (-9.00, -15.72~-2.28)          (-5.60, -12.67~1.47)          \n";
   const std::string english =
-      kAnovaTitle +
-      "Y and G ( A To C )\n" + kUnderSubtitle +
-      "One Way Analysis of Variance\n" + kSourceEn +
+      kGroupedHeadEn +
       "Among groups       2                269.24           134.62           6.70\n"
       "Within groups     15                301.20            20.08\n"
       "Total             17                570.44\n"
@@ -370,9 +369,7 @@ TEST_F(OnewayAnovaTest, ComparisonsAndWelchWholePageInBothLanguages) {
       "\n"
       "\n";
   const std::string korean =
-      kAnovaTitle +
-      "Y 와 G ( A 부터 C )\n" + kUnderSubtitle +
-      "일 원 분 산 분 석\n" + kSourceKo +
+      kGroupedHeadKo +
       "집단간 (처리)      2                269.24           134.62           6.70\n"
       "집단내 (오차)     15                301.20            20.08\n"
       "합  계            17                570.44\n"
