@@ -34,6 +34,7 @@ class CompareFixture : public kv::stats::testing::RunFixture {
     SHOWLINES(o);
     return Page();
   }
+  // The page of a procedure that may refuse to make one, "(no page)" where it refused.
   std::string Shown(const std::optional<TLines>& o) { return o ? Shown(*o) : "(no page)"; }
   // Sets English, then Korean, and checks the page that `page()` makes in each against the one expected
   // in that language; `page` may check more of what it did under that language.

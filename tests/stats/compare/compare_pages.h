@@ -1,9 +1,9 @@
 // Pieces of expected pages that recur across whole pages, in English (En) and Korean (Ko): the blank
-// lines that close a page, the heads of the variance and normality sections; of cross-tabulation pages the title and legend above every table
-// and the sections of the tables that both the typed-in and the
-// table-built pages print (the 3 x 3 table 10 5 3 / 6 12 7 / 4 8 15, the 2 x 2 table 9 3 / 2 6 and the
-// paired table 20 4 / 12 30). Each page concatenates them in the order it prints them, so its shape
-// stays visible where it is expected.
+// lines that close a page and the heads of the variance and normality sections; of cross-tabulation
+// pages the title and legend above every table and the sections of the tables that both the typed-in
+// and the table-built pages print (the 3 x 3 table 10 5 3 / 6 12 7 / 4 8 15, the 2 x 2 table 9 3 / 2 6
+// and the paired table 20 4 / 12 30). Each page concatenates them in the order it prints them, so its
+// shape stays visible where it is expected.
 #pragma once
 
 #include <string>
