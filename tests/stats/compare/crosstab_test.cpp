@@ -63,7 +63,7 @@ TEST_F(CrosstabTest, SmallTwoByTwoGetsFisherOnly) {
 }
 
 TEST_F(CrosstabTest, FisherTailsWhicheverCellIsThePivot) {
-  // The Part's tails enumerated in R over a in max(0, R1 - C2)..min(R1, C1) with p(a) = dhyper(a, R1, R2, C1):
+  // The system's tails enumerated in R over a in max(0, R1 - C2)..min(R1, C1) with p(a) = dhyper(a, R1, R2, C1):
   // the pivot is the smallest cell; the one-tailed P the smaller of the sums over the observed table and the
   // tables with a smaller (larger) pivot; the opposite tail the tables beyond the observed one on the other
   // side with p(a) < p(observed) (the one-tailed P itself when R1 = R2 or C1 = C2); two-tailed their sum.
