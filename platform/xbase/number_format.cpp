@@ -1,6 +1,7 @@
 // STR, STRZERO, ROUND, INT, VAL and TRANSFORM: the number model's text side.
 #include "platform/xbase/number_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -226,7 +227,11 @@ Picture ParsePicture(std::string_view pic) {
       char c = static_cast<char>(std::toupper(static_cast<unsigned char>(f[i])));
       if (c == 'S') {
         int n = 0;
-        while (i + 1 < f.size() && std::isdigit(static_cast<unsigned char>(f[i + 1]))) n = n * 10 + (f[++i] - '0');
+        // A width beyond any text keeps its digits from overflowing: every result is shorter than it.
+        constexpr int kWidest = 1 << 20;
+        while (i + 1 < f.size() && std::isdigit(static_cast<unsigned char>(f[i + 1]))) {
+          n = std::min(kWidest, n * 10 + (f[++i] - '0'));
+        }
         p.scroll = n;
         continue;
       }

@@ -153,6 +153,8 @@ TEST(NumberFormat, TransformPictures) {
       {Value::Char("abcdef"), "!!!", "ABC"},
       {Value::Logical(true), "Y", "Y"},
       {Value::Logical(false), "", "F"},
+      {Value::Char("abcdef"), "@S3", "abc"},  // scroll width
+      {Value::Char("abcdef"), "@S99999999999999999999", "abcdef"},  // a width past int stays the text
   };
   for (const Case& c : cases) EXPECT_EQ(TRANSFORM(c.v, c.pic), c.text) << c.pic;
 
