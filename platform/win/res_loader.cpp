@@ -245,7 +245,10 @@ class Parser {
     std::size_t i = 0;
     while (i < d.size() && d[i] == ' ') ++i;
     bool digits = false;
-    for (; i < d.size() && d[i] >= '0' && d[i] <= '9'; ++i, digits = true) n = n * 10 + (d[i] - '0');
+    for (; i < d.size() && d[i] >= '0' && d[i] <= '9'; ++i, digits = true) {
+      if (n > 99999999) Fail("a #line number is too large", line_);
+      n = n * 10 + (d[i] - '0');
+    }
     if (!digits || q1 == std::string_view::npos || q2 <= q1) Fail("a #line needs a number and a file in quotes", line_);
     file_ = std::string(d.substr(q1 + 1, q2 - q1 - 1));
     line_ = n - 1;  // the newline that ends the directive counts the next line as n
@@ -634,7 +637,8 @@ bool LoadResString(HINSTANCE module, std::string_view list, UINT id, std::string
 
 std::vector<std::string> ValidateResources(const ResourceModule& module) {
   std::vector<std::string> out;
-  for (const auto& [key, d] : module.dialogs) {
+  for (const auto& entry : module.dialogs) {
+    const DlgTemplate& d = entry.second;
     auto at = [&](int line) { return (d.file.empty() ? module.file : d.file) + ":" + std::to_string(line) + ": "; };
     std::map<int, int> seen;  // id -> line of first use
     for (const DlgItemTemplate& it : d.items) {
@@ -656,14 +660,19 @@ std::vector<std::string> ValidateResources(const ResourceModule& module) {
         }
       };
   for (const auto& [name, items] : module.menus) menuBitmaps(name, items);
+  // A path the file system cannot even look at (too long, a bad component) is as missing as an absent file.
+  auto present = [](const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+  };
   auto files = [&](const std::map<std::string, std::string>& m, const char* kind) {
     for (const auto& [name, path] : m)
-      if (!std::filesystem::exists(path)) out.push_back(module.file + ": " + kind + " '" + name + "': file " + path + " is missing");
+      if (!present(path)) out.push_back(module.file + ": " + kind + " '" + name + "': file " + path + " is missing");
   };
   files(module.bitmaps, "bitmap");
   files(module.icons, "icon");
   for (const auto& [name, c] : module.cursors)
-    if (!std::filesystem::exists(c.path)) out.push_back(module.file + ": cursor '" + name + "': file " + c.path + " is missing");
+    if (!present(c.path)) out.push_back(module.file + ": cursor '" + name + "': file " + c.path + " is missing");
   return out;
 }
 

@@ -155,6 +155,7 @@ TEST_F(ResTest, MalformedFilesNameFileAndLine) {
       {"STRINGTABLE S\nBEGIN\n 1, \"a\"\n 1, \"b\"\nEND", 4, "given twice"},
       {"MENU M BEGIN\n MENUITEM \"a\", 1, BLINKING\nEND", 2, "unknown menu option"},
       {"DIALOG A 0,0,10,10\nFONT 0, \"x\"\nBEGIN END", 2, "font size 0"},
+      {"\n#line 99999999999 \"x.krc\"\nWIDGET", 2, "#line number is too large"},
   };
   for (const Case& c : cases) {
     std::string path = Write("bad.res", c.text);
@@ -168,6 +169,14 @@ TEST_F(ResTest, MalformedFilesNameFileAndLine) {
   std::string err;
   EXPECT_EQ(LoadResourceFile((dir_ / "absent.res").string(), &err), 0u);
   EXPECT_NE(err.find("absent.res"), std::string::npos);
+}
+
+// A picture path the file system refuses to look at (longer than any name may be) is reported as missing.
+TEST_F(ResTest, ValidatorTakesUnreadablePathsAsMissing) {
+  auto mod = ParseResources("BITMAP Long \"" + std::string(5000, 'a') + ".bmp\"\n", "l.res", dir_.string());
+  std::vector<std::string> problems = ValidateResources(*mod);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("bitmap 'LONG'"), std::string::npos) << problems[0];
 }
 
 TEST_F(ResTest, ValidatorReportsDuplicateAndMissingIds) {
