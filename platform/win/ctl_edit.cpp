@@ -6,7 +6,8 @@
 //   styles    ES_LEFT, ES_CENTER, ES_RIGHT, ES_MULTILINE, ES_UPPERCASE, ES_LOWERCASE, ES_PASSWORD,
 //             ES_AUTOHSCROLL, ES_AUTOVSCROLL (without it, and without WS_VSCROLL, a multi-line edit takes no
 //             input beyond the lines it shows: EN_MAXTEXT), ES_READONLY, ES_WANTRETURN (without it, Enter in a
-//             multi-line edit of a dialog goes to the default push button), ES_NUMBER,
+//             multi-line edit of a dialog goes to the default push button; Tab and Shift+Tab there move
+//             between the controls, Ctrl+Tab types a tab and Esc is the dialog's Cancel), ES_NUMBER,
 //             ES_NOHIDESEL, WS_VSCROLL and WS_HSCROLL (the edit's own bars follow the first visible line and
 //             the horizontal offset in pixels; no page sizes)
 //   messages  EM_GETSEL, EM_SETSEL, EM_GETRECT, EM_SETRECT, EM_SETRECTNP, EM_SCROLLCARET, EM_GETMODIFY,
@@ -27,8 +28,7 @@
 //             scrolling asked by the bars or by EM_SCROLL and EM_LINESCROLL, not for following the caret)
 //             word wrap of a multi-line edit without ES_AUTOHSCROLL (line messages count wrapped lines)
 // Not yet:    ES_OEMCONVERT, the context menu, EM_GETTHUMB, EM_SETWORDBREAKPROC, the mouse wheel, the refusal
-//             of text wider than a single-line edit without ES_AUTOHSCROLL (it scrolls instead), Tab and Esc
-//             in a multi-line edit of a dialog (Tab types a tab; the window classes move the focus themselves).
+//             of text wider than a single-line edit without ES_AUTOHSCROLL (it scrolls instead).
 //
 // A password edit never gives its text away through the clipboard: WM_COPY and WM_CUT do nothing there.
 #include <algorithm>
@@ -670,6 +670,18 @@ void KeyDown(HWND h, Edit& e, int vk) {
     case VK_RETURN:
       if (EnterIsTheDialogs(h, e) && !ctrl) PressDefaultButton(h);
       break;
+    case VK_TAB:
+      // In a dialog Tab and Shift+Tab still move between controls; Ctrl+Tab types a tab.
+      // (Ctrl+Tab makes no character, so the key itself types the tab.)
+      if (Multi(h) && e.dialogMode) {
+        if (!ctrl) SendMessage(GetParent(h), WM_NEXTDLGCTL, shift ? 1 : 0, 0);
+        else if (!e.readOnly) Type(h, e, "\t");
+      }
+      break;
+    case VK_ESCAPE:
+      // The edit takes every key of a dialog, so Esc would otherwise never reach the dialog's Cancel.
+      if (Multi(h) && e.dialogMode) PostMessage(GetParent(h), WM_CLOSE, 0, 0);
+      break;
     default: break;
   }
 }
@@ -695,7 +707,7 @@ void Char(HWND h, Edit& e, unsigned ch) {
       if (Multi(h) && !EnterIsTheDialogs(h, e)) Type(h, e, "\r\n");
       return;
     case '\t':
-      if (Multi(h)) Type(h, e, "\t");
+      if (Multi(h) && !e.dialogMode) Type(h, e, "\t");
       return;
     default: break;
   }

@@ -1,7 +1,7 @@
 // EDIT: selection and caret over CP949 double-byte text, the limit under typing and pasting, line access,
 // undo, the clipboard operations, read-only, password and case styles, notices, positions and margins,
 // word moves, the edit's own scroll bars and scrolling messages, the line limit without ES_AUTOVSCROLL,
-// Enter in a multi-line edit of a dialog with and without ES_WANTRETURN, and messages to a destroyed edit. Korean input through the input method is in ime_hangul_test.cpp.
+// Enter in a multi-line edit of a dialog with and without ES_WANTRETURN, Tab and Esc there, and messages to a destroyed edit. Korean input through the input method is in ime_hangul_test.cpp.
 // Pixels are looked at only for the margin; geometry uses the fixed test face (5 x 10 pixel cells).
 #include "ctl_fixture.h"
 #include "platform/sys/cp949.h"
@@ -670,6 +670,64 @@ TEST_F(Edit, EnterInADialogGoesToTheDefaultButtonUnlessTheEditWantsReturn) {
     EXPECT_EQ(c.result == 5 ? text : TextAtOk(), c.text) << c.style;
     headless::ClearIdleScripts();
   }
+}
+
+LRESULT EndsWithCommandProc(HWND dlg, UINT msg, WPARAM w, LPARAM) {
+  if (msg == WM_INITDIALOG) return 1;
+  if (msg == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+    EndDialog(dlg, LOWORD(w));
+    return 1;
+  }
+  return 0;
+}
+
+// A multi-line edit takes every key of its dialog, yet Tab and Shift+Tab still move between the controls,
+// Ctrl+Tab types a tab, and Esc is the dialog's Cancel.
+TEST_F(Edit, TabAndEscInADialogsMultiLineEdit) {
+  DlgTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+  t.cx = 200;
+  t.cy = 100;
+  t.items = {{"BUTTON", "Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 50, 60, 40, 14},
+             {"EDIT", "ab", 101, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE, 0, 5, 5, 100, 40},
+             {"BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 5, 60, 40, 14}};
+  HWND dlg = 0, edit = 0;
+  std::vector<int> focus;  // the id of the focused control after each Tab
+  std::string text;
+  int step = 0;
+  headless::OnIdle([&] {
+    switch (step++) {
+      case 0:
+        dlg = GetActiveWindow();
+        edit = GetDlgItem(dlg, 101);
+        SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), 1);
+        SendMessage(edit, EM_SETSEL, 2, 2);
+        headless::PressKey(VK_TAB);
+        return true;
+      case 1:
+        focus.push_back(GetDlgCtrlID(GetFocus()));
+        SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), 1);
+        headless::PressKeyWith(VK_SHIFT, VK_TAB);
+        return true;
+      case 2:
+        focus.push_back(GetDlgCtrlID(GetFocus()));
+        SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), 1);
+        SendMessage(edit, EM_SETSEL, 2, 2);
+        headless::PressKeyWith(VK_CONTROL, VK_TAB);
+        return true;
+      case 3:
+        text = GetWindowText(edit);
+        headless::PressKey(VK_ESCAPE);
+        return true;
+      default: return false;
+    }
+  });
+  EXPECT_EQ(DialogBoxIndirectParam(t, 0, EndsWithCommandProc, 0), IDCANCEL);
+  ASSERT_EQ(focus.size(), 2u);
+  EXPECT_EQ(focus[0], IDOK);
+  EXPECT_EQ(focus[1], IDCANCEL);
+  EXPECT_EQ(text, "ab\t");
+  headless::ClearIdleScripts();
 }
 
 }  // namespace
