@@ -21,13 +21,14 @@
 //             lead and trail), WM_IME_CHAR, WM_KEYDOWN (arrows, Ctrl+Left/Right by words with Shift
 //             extending, Home, End, Delete, Shift+Delete, Ctrl/Shift+Insert, the Hangul key),
 //             WM_GETDLGCODE, WM_SETFOCUS, WM_KILLFOCUS, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP,
-//             WM_LBUTTONDBLCLK, WM_SETFONT, WM_GETFONT, WM_ENABLE, WM_SIZE, WM_PAINT, WM_ERASEBKGND, the
+//             WM_LBUTTONDBLCLK, WM_MOUSEWHEEL (three lines a notch), WM_SETFONT, WM_GETFONT, WM_ENABLE,
+//             WM_SIZE, WM_PAINT, WM_ERASEBKGND, the
 //             input-method messages WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_INTERIM,
 //             WM_IME_ENDCOMPOSITION (Hangul in progress is shown in place, selected)
 //   notices   EN_SETFOCUS, EN_KILLFOCUS, EN_UPDATE, EN_CHANGE, EN_MAXTEXT, EN_VSCROLL, EN_HSCROLL (for
 //             scrolling asked by the bars or by EM_SCROLL and EM_LINESCROLL, not for following the caret)
 //             word wrap of a multi-line edit without ES_AUTOHSCROLL (line messages count wrapped lines)
-// Not yet:    ES_OEMCONVERT, the context menu, EM_GETTHUMB, EM_SETWORDBREAKPROC, the mouse wheel, the refusal
+// Not yet:    ES_OEMCONVERT, the context menu, EM_GETTHUMB, EM_SETWORDBREAKPROC, the refusal
 //             of text wider than a single-line edit without ES_AUTOHSCROLL (it scrolls instead).
 //
 // A password edit never gives its text away through the clipboard: WM_COPY and WM_CUT do nothing there.
@@ -1120,6 +1121,13 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_PAINT:
       Paint(h, e);
       return 0;
+    case WM_MOUSEWHEEL: {
+      // Three lines a notch; a single-line edit leaves the wheel to its parent.
+      if (!Multi(h)) return DefWindowProc(h, msg, w, l);
+      const int notches = static_cast<std::int16_t>(HIWORD(w)) / WHEEL_DELTA;
+      ScrollTo(h, e, e.firstLine - 3 * notches, e.xOffset, true);
+      return 0;
+    }
     default: return DefWindowProc(h, msg, w, l);
   }
 }

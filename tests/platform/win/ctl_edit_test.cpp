@@ -1,6 +1,6 @@
 // EDIT: selection and caret over CP949 double-byte text, the limit under typing and pasting, line access,
 // undo, the clipboard operations, read-only, password and case styles, notices, positions and margins,
-// word moves, the edit's own scroll bars and scrolling messages, the line limit without ES_AUTOVSCROLL,
+// word moves, the edit's own scroll bars, scrolling messages and the wheel, the line limit without ES_AUTOVSCROLL,
 // Enter in a multi-line edit of a dialog with and without ES_WANTRETURN, Tab and Esc there, and messages to a destroyed edit. Korean input through the input method is in ime_hangul_test.cpp.
 // Pixels are looked at only for the margin; geometry uses the fixed test face (5 x 10 pixel cells).
 #include "ctl_fixture.h"
@@ -545,6 +545,13 @@ TEST_F(EditGeometry, VerticalScrollBarFollowsTheFirstLineAndScrollsIt) {
   EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_LINEUP), MAKELPARAM(-1, 1));
   EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_TOP), 0);  // not a code EM_SCROLL takes
   EXPECT_EQ(GetScrollPos(e, SB_VERT), 6);
+
+  // The wheel: three lines a notch, towards the top for a forward turn, within the same limits.
+  SendMessage(e, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE), 3);
+  SendMessage(e, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<std::uint16_t>(-2 * WHEEL_DELTA)), 0);
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE), 7);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), 7);
 
   // Following the caret moves the bar without a notice; a shorter text brings the range down.
   Watch({WM_COMMAND});
