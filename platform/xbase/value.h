@@ -17,7 +17,7 @@ using ValueArray = std::vector<Value>;
 // An action block: a closure evaluated with positional arguments.
 using BlockFn = std::function<Value(const std::vector<Value>&)>;
 
-// Type letters as VALTYPE()/TYPE() answer them; the Parts compare expression types against "C", "N", "D", "L".
+// Type letters as VALTYPE()/TYPE() answer them; callers compare expression types against "C", "N", "D", "L".
 enum class VType : char {
   Nil = 'U',
   Char = 'C',

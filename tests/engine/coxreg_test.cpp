@@ -1,5 +1,5 @@
 // COXREG through dlopen: whole reports against survival::coxph(ties = "breslow") and basehaz() on three data
-// sets (one with strata), and the Part's edge cases: the R column, rank warning, failures, time rounding.
+// sets (one with strata), and the edge cases that matter: the R column, rank warning, failures, time rounding.
 #include "engine_test_util.h"
 
 namespace {

@@ -71,7 +71,7 @@ TEST_F(DispatcherTest, KeyTableInItsOrder) {
 }
 
 // Each key that has its procedure in this build asks its own question: the first dialog it opens names
-// the keyword (or the option dialog) of the Part that specifies it. Every question is cancelled, so
+// the keyword (or the option dialog) of the procedure behind it. Every question is cancelled, so
 // nothing runs further and the table is untouched.
 TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
   kv::xbase::TWorkArea& area =
