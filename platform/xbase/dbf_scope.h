@@ -29,12 +29,20 @@ struct TScope {
   // answering false cancels the command there.
   std::function<bool(TWorkArea&)> onRecord;
 
-  static TScope All() { return {Kind::All}; }
-  static TScope Next(int64_t n) { return {Kind::Next, n}; }
-  static TScope Record(int64_t n) { return {Kind::Record, n}; }
-  static TScope Rest() { return {Kind::Rest}; }
+  static TScope All() { return Of(Kind::All, 0); }
+  static TScope Next(int64_t n) { return Of(Kind::Next, n); }
+  static TScope Record(int64_t n) { return Of(Kind::Record, n); }
+  static TScope Rest() { return Of(Kind::Rest, 0); }
   TScope& For(std::string t) { forText = std::move(t); return *this; }
   TScope& While(std::string t) { whileText = std::move(t); return *this; }
+
+ private:
+  static TScope Of(Kind k, int64_t n) {
+    TScope s;
+    s.kind = k;
+    s.count = n;
+    return s;
+  }
 };
 
 // Runs action on every record of the scope that satisfies FOR; answers how many it ran on. The action
