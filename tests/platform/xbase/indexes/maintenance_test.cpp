@@ -231,7 +231,9 @@ TEST_P(MaintenanceTest, OrdersFollowAppendsEditsDeletesRecallsPackAndZap) {
   Open();
   for (const TOrderCase& c : kCases)
     if (!Cdx()) OrdListAdd(*wa_, Bag(c));
-  if (Cdx()) ASSERT_EQ(OrdCount(*wa_), static_cast<int>(std::size(kCases)));  // structural: opened with the table
+  if (Cdx()) {
+    ASSERT_EQ(OrdCount(*wa_), static_cast<int>(std::size(kCases)));  // structural: opened with the table
+  }
   CheckAll("after reopening");
   // PACK rebuilds: the equal keys of NTX orders start again in record order.
   wa_->Pack();

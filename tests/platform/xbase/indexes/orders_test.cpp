@@ -132,7 +132,9 @@ TEST_P(OrdersTest, RefusedKeysLeaveNothingBehind) {
       OrdCreate(*wa_, c);
       ADD_FAILURE() << k.key << ": no error";
     } catch (const KvError& e) {
-      if (k.genCode) EXPECT_EQ(e.genCode, k.genCode) << k.key << ": " << e.description;
+      if (k.genCode) {
+        EXPECT_EQ(e.genCode, k.genCode) << k.key << ": " << e.description;
+      }
       EXPECT_FALSE(e.description.empty());
     }
     EXPECT_FALSE(std::filesystem::exists(c.bag)) << k.key;
