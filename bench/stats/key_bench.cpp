@@ -78,7 +78,9 @@ TBenchTable& Table() {
 void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<std::string>& aVars,
             const std::string& cAnswer) {
   Table();
-  kv::stats::TAskReply reply{aVars, cAnswer};
+  kv::stats::TAskReply reply;
+  reply.aVar = aVars;
+  reply.cAnswer = cAnswer;
   kv::stats::SetAskSeam([&](const kv::stats::TAskRequest&) { return std::optional<kv::stats::TAskReply>(reply); });
   bool shown = false;
   kv::stats::STATSUI().viewStat = [&](const std::string&) { shown = true; };

@@ -102,7 +102,9 @@ TEST_F(Kvdbf, ErrorsAreOneLineAndNonZero) {
     TRun r = Run(c.args);
     EXPECT_NE(r.code, 0);
     EXPECT_FALSE(r.err.empty());
-    if (r.code == 1) EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    if (r.code == 1) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
   }
   // A load that failed part-way left nothing behind: the rows are checked before any is appended.
   EXPECT_EQ(Run({"dump", P("T.DBF")}).out, "NAME,AGE\n");

@@ -162,7 +162,9 @@ int Run(const TOptions& o) {
   }
   const std::string answer = kv::sys::Utf8ToCp949(o.cAnswer);
   kv::stats::SetAskSeam([&](const kv::stats::TAskRequest& r) {
-    kv::stats::TAskReply reply{vars, answer};
+    kv::stats::TAskReply reply;
+    reply.aVar = vars;
+    reply.cAnswer = answer;
     if (r.cDialog == "AskLogit") {
       // The regression dialog keeps numeric and character predictors in two lists: the character
       // fields of --vars go to the second.
