@@ -174,15 +174,9 @@ void Paint(HWND h) {
 }
 
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  Button* b = states.Find(h);
-  if (!b && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
+  Button* b = nullptr;
+  if (auto done = states.Lifetime(h, msg, w, l, b)) return *done;
   switch (msg) {
-    case WM_NCCREATE:
-      states.Make(h);
-      return DefWindowProc(h, msg, w, l);
-    case WM_NCDESTROY:
-      states.Drop(h);
-      return 0;
     case WM_GETDLGCODE:
       switch (TypeOf(h)) {
         case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;

@@ -250,15 +250,9 @@ void Create(HWND h, Combo& c, const CREATESTRUCT& cs) {
 }
 
 LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  Combo* p = states.Find(h);
-  if (!p && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
+  Combo* p = nullptr;
+  if (auto done = states.Lifetime(h, msg, w, l, p)) return *done;
   switch (msg) {
-    case WM_NCCREATE:
-      states.Make(h);
-      return DefWindowProc(h, msg, w, l);
-    case WM_NCDESTROY:
-      states.Drop(h);
-      return 0;
     case WM_CREATE:
       if (l) Create(h, *p, *reinterpret_cast<const CREATESTRUCT*>(l));
       return 0;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/win/controls.h"
@@ -26,6 +27,23 @@ class StateTable {
     return *p;
   }
   void Drop(HWND h) { states_.erase(h); }
+  // The lifetime messages a control procedure starts with: WM_NCCREATE makes the state, WM_NCDESTROY drops
+  // it, and a window without state gets the default answer. Answers the result when the message ends here;
+  // otherwise nothing, with `state` the window's own.
+  std::optional<LRESULT> Lifetime(HWND h, UINT msg, WPARAM w, LPARAM l, T*& state) {
+    state = Find(h);
+    if (msg == WM_NCCREATE) {
+      state = &Make(h);
+      return DefWindowProc(h, msg, w, l);
+    }
+    if (msg == WM_NCDESTROY) {
+      Drop(h);
+      state = nullptr;
+      return 0;
+    }
+    if (!state) return DefWindowProc(h, msg, w, l);
+    return std::nullopt;
+  }
 
  private:
   std::map<HWND, std::unique_ptr<T>> states_;

@@ -717,15 +717,9 @@ void Char(HWND h, WPARAM ch) {
 }
 
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  ListBox* p = states.Find(h);
-  if (!p && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
+  ListBox* p = nullptr;
+  if (auto done = states.Lifetime(h, msg, w, l, p)) return *done;
   switch (msg) {
-    case WM_NCCREATE:
-      states.Make(h);
-      return DefWindowProc(h, msg, w, l);
-    case WM_NCDESTROY:
-      states.Drop(h);
-      return 0;
     case WM_DESTROY:
       Reset(h, false);
       return 0;

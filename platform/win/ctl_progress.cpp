@@ -65,17 +65,8 @@ void Paint(HWND h, const Progress& p) {
 }
 
 LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  Progress* pp = states.Find(h);
-  if (!pp && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
-  switch (msg) {
-    case WM_NCCREATE:
-      states.Make(h);
-      return DefWindowProc(h, msg, w, l);
-    case WM_NCDESTROY:
-      states.Drop(h);
-      return 0;
-    default: break;
-  }
+  Progress* pp = nullptr;
+  if (auto done = states.Lifetime(h, msg, w, l, pp)) return *done;
   Progress& p = *pp;
   switch (msg) {
     case PBM_SETRANGE:

@@ -186,17 +186,8 @@ void Repeat(HWND h, UINT, UINT_PTR, DWORD) {
 }
 
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  ScrollBar* p = states.Find(h);
-  if (!p && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
-  switch (msg) {
-    case WM_NCCREATE:
-      states.Make(h);
-      return DefWindowProc(h, msg, w, l);
-    case WM_NCDESTROY:
-      states.Drop(h);
-      return 0;
-    default: break;
-  }
+  ScrollBar* p = nullptr;
+  if (auto done = states.Lifetime(h, msg, w, l, p)) return *done;
   ScrollBar& s = *p;
   switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
