@@ -181,6 +181,20 @@ int CountType(xb::TWorkArea& area, const std::vector<std::string>& f, char t) {
   return static_cast<int>(std::count_if(f.begin(), f.end(), [&](const std::string& n) { return FIELDTYPE(area, n) == t; }));
 }
 
+// The two-combo dialogs need a numeric field and a group field among the offered ones; a missing one is
+// refused with its own message.
+bool HasNumericAndGroup(xb::TWorkArea& area, const std::vector<std::string>& offered) {
+  if (CountType(area, offered, 'N') == 0) {
+    Refuse("숫자 변수가 없습니다..", "No numeric variable to select");
+    return false;
+  }
+  if (CountType(area, offered, 'C') == 0) {
+    Refuse("집단 변수가 없습니다.", "No group variable to select");
+    return false;
+  }
+  return true;
+}
+
 std::optional<TAskReply> Ask(const std::string& key, const TRow& row, const std::string& filter,
                              const std::vector<std::string>& offered) {
   if (!AskSlot()) return std::nullopt;
@@ -303,14 +317,7 @@ xb::Value KVXASK(const std::string& cKeyword) {
         Refuse("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.");
         return xb::Value::Nil();
       }
-      if (CountType(area, offered, 'N') == 0) {
-        Refuse("숫자 변수가 없습니다..", "No numeric variable to select");
-        return xb::Value::Nil();
-      }
-      if (CountType(area, offered, 'C') == 0) {
-        Refuse("집단 변수가 없습니다.", "No group variable to select");
-        return xb::Value::Nil();
-      }
+      if (!HasNumericAndGroup(area, offered)) return xb::Value::Nil();
       auto reply = Ask(cKeyword, row, filter, offered);
       if (!reply) return xb::Value::Nil();
       std::string num = reply->aVar.size() > 0 ? Offered(offered, reply->aVar[0]) : "";
@@ -358,14 +365,7 @@ xb::Value KVXASK(const std::string& cKeyword) {
                  SETLANG("통계 변수 입력", "Statistical Variables"));
         return xb::Value::Nil();
       }
-      if (CountType(area, offered, 'N') == 0) {
-        Refuse("숫자 변수가 없습니다..", "No numeric variable to select");
-        return xb::Value::Nil();
-      }
-      if (CountType(area, offered, 'C') == 0) {
-        Refuse("집단 변수가 없습니다.", "No group variable to select");
-        return xb::Value::Nil();
-      }
+      if (!HasNumericAndGroup(area, offered)) return xb::Value::Nil();
       auto reply = Ask(cKeyword, row, filter, offered);
       if (!reply) return xb::Value::Nil();
       const std::string num = reply->aVar.size() > 0 ? Offered(offered, reply->aVar[0]) : "";
