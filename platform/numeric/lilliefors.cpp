@@ -1,4 +1,4 @@
-// Lilliefors normality test with the Dallal-Wilkinson p-value, clamped to 0.01 and 0.5.
+// Lilliefors normality test: Dallal-Wilkinson p-values up to 0.1, Stephens' modified statistic above.
 #include "platform/numeric/lilliefors.h"
 
 #include "platform/numeric/glm.h"  // NormalCdf
@@ -18,6 +18,22 @@ double DallalWilkinsonP(double d, size_t n) {
   }
   return std::exp(-7.01256 * kd * kd * (nd + 2.78019) + 2.99587 * kd * std::sqrt(nd + 2.78019) - 0.122119 +
                   0.974598 / std::sqrt(nd) + 1.67997 / nd);
+}
+
+double LillieforsP(double d, size_t n) {
+  const double p = DallalWilkinsonP(d, n);
+  if (p <= 0.1) return p;
+  const double rn = std::sqrt(static_cast<double>(n));
+  const double k = (rn - 0.01 + 0.85 / rn) * d;
+  // Stephens' quartics in D*, each fitted on its own interval.
+  auto quartic = [k](double a0, double a1, double a2, double a3, double a4) {
+    return a0 + k * (a1 + k * (a2 + k * (a3 + k * a4)));
+  };
+  if (k <= 0.302) return 1.0;
+  if (k <= 0.5) return quartic(2.76773, -19.828315, 80.709644, -138.55152, 81.218052);
+  if (k <= 0.9) return quartic(-4.901232, 40.662806, -97.490286, 94.029866, -32.355711);
+  if (k <= 1.31) return quartic(6.198765, -19.558097, 23.186922, -12.234627, 2.423045);
+  return 0.0;
 }
 
 NormalityResult Lilliefors(std::span<const double> sample) {
@@ -56,8 +72,7 @@ NormalityResult Lilliefors(std::span<const double> sample) {
     d = std::max({d, static_cast<double>(i + 1) / dn - f, f - static_cast<double>(i) / dn});
   }
   out.statistic = d;
-  const double p = DallalWilkinsonP(d, n);
-  out.pValue = p < 0.01 ? 0.01 : p > 0.1 ? 0.5 : p;
+  out.pValue = LillieforsP(d, n);
   return out;
 }
 

@@ -81,8 +81,8 @@ TEST(ShapiroWilk, RefusesSamplesOutsideItsRange) {
   }
 }
 
-TEST(Lilliefors, MatchesLillieTestWithClamping) {
-  int seen = 0, middle = 0;
+TEST(Lilliefors, MatchesLillieTestOverTheWholeRange) {
+  int seen = 0, above = 0, below = 0;
   for (const auto& ref : References()) {
     if (ref.name.rfind("lf_", 0) != 0) continue;
     SCOPED_TRACE(ref.name);
@@ -92,15 +92,26 @@ TEST(Lilliefors, MatchesLillieTestWithClamping) {
     ASSERT_TRUE(r.status.ok()) << r.status.message;
     EXPECT_NEAR(r.statistic, ref.one("D"), 1e-12);
     EXPECT_NEAR(DallalWilkinsonP(r.statistic, n), ref.one("dw"), 1e-12 * ref.one("dw") + 1e-300);
-    EXPECT_NEAR(r.pValue, ref.one("expected"), 1e-12);
-    // Inside [0.01, 0.1] nortest reports the same approximation.
-    if (ref.one("expected") > 0.01 && ref.one("expected") < 0.1) {
-      ++middle;
-      EXPECT_NEAR(r.pValue, ref.one("nortest_p"), 1e-12);
-    }
+    // The p-value itself, not a bound: Stephens' branch above 0.1, the formula below.
+    EXPECT_NEAR(r.pValue, ref.one("nortest_p"), 1e-12 * ref.one("nortest_p") + 1e-300);
+    above += ref.one("nortest_p") > 0.1;
+    below += ref.one("nortest_p") < 0.01;
   }
   EXPECT_EQ(seen, 17);
-  EXPECT_GE(middle, 5);
+  EXPECT_GE(above, 5);
+  EXPECT_GE(below, 5);
+}
+
+TEST(Lilliefors, StephensPiecesAtTheirEnds) {
+  // R: library(nortest); x <- qnorm(ppoints(5)); lillie.test(x) -> D = 0.108574874085146, p-value = 1
+  //    (D* = 0.283 lies in the first piece).
+  const NormalityResult r = Lilliefors(std::vector<double>{-1.17976111761186031, -0.49720057068155399, 0,
+                                                           0.49720057068155399, 1.17976111761186031});
+  ASSERT_TRUE(r.status.ok());
+  EXPECT_NEAR(r.statistic, 0.108574874085146, 1e-12);
+  EXPECT_EQ(r.pValue, 1.0);
+  // Below 0.1 the formula is reported unchanged, whatever n.
+  for (size_t n : {5u, 50u, 400u}) EXPECT_EQ(LillieforsP(0.5, n), DallalWilkinsonP(0.5, n));
 }
 
 TEST(Lilliefors, RefusesTooSmallOrConstantSamples) {
