@@ -1,0 +1,182 @@
+// Kill harness for crash suites: runs an operation on a table in a forked child, kills the child with
+// SIGKILL at a moment drawn from a fixed seed, and hands the folder it left to a check.
+//
+// A run, for each of `kills` rounds:
+//   setup(dir)   in this process: builds the starting files in a fresh folder
+//   op(dir)      in a forked child: the operation under test (an exception ends the child with status 2)
+//   check(round) in this process: what the kill left in the folder must hold
+// The kill moments are spread over [0, the time one whole operation takes], measured once by running the
+// operation to its end in a calibration child; a round whose child finished before its kill is still
+// checked (round.killed says which). The same seed gives the same sequence of delays; where in the
+// operation a delay lands depends on the machine, which is why every round's check must hold for any
+// moment.
+//
+//   kvtest::crash::TCrashOptions o;
+//   o.seed = 17; o.kills = 30;
+//   kvtest::crash::RunCrashSuite(o,
+//       [](const std::string& dir) { /* create dir/T.DBF with 50 records */ },
+//       [](const std::string& dir) { /* open it, COPY TO over dir/OUT.DBF */ },
+//       [](const kvtest::crash::TCrashRound& r) { /* r.dir: old pair, new pair or the error at open */ });
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace kvtest::crash {
+
+// One round of a suite, as the check sees it.
+struct TCrashRound {
+  int index = 0;                  // 0-based round number
+  std::string dir;                // the folder the child worked in
+  std::chrono::microseconds delay{0};  // when the kill was sent, after the fork
+  bool killed = false;            // false: the child finished (status in exitStatus) before the kill
+  int exitStatus = 0;             // the child's exit status when it was not killed (2 = it threw)
+};
+
+struct TCrashOptions {
+  uint64_t seed = 1;
+  int kills = 30;
+  // Upper bound of the kill delays; zero = measured by one calibration run of the operation.
+  std::chrono::microseconds maxDelay{0};
+  // Folder under which the rounds' folders are made (a fresh temporary folder when empty).
+  std::string root;
+};
+
+// What a child did: killed (signal), or its exit status.
+struct TChildEnd {
+  bool killed = false;
+  int exitStatus = 0;
+};
+
+// Forks, runs op in the child and ends it with _exit (0, or 2 when op threw), never returning there.
+inline pid_t ForkOperation(const std::function<void()>& op) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int status = 0;
+    try {
+      op();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "crash child: %s\n", e.what());
+      status = 2;
+    } catch (...) {
+      status = 2;
+    }
+    ::_exit(status);
+  }
+  return pid;
+}
+
+inline TChildEnd WaitChild(pid_t pid) {
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  TChildEnd end;
+  end.killed = WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL;
+  end.exitStatus = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return end;
+}
+
+// Runs op in a child and sends SIGKILL after delay (unless it ended first).
+inline TChildEnd RunAndKill(const std::function<void()>& op, std::chrono::microseconds delay) {
+  pid_t pid = ForkOperation(op);
+  if (pid < 0) return {false, -1};
+  auto until = std::chrono::steady_clock::now() + delay;
+  for (;;) {
+    int st = 0;
+    pid_t r = ::waitpid(pid, &st, WNOHANG);
+    if (r == pid) return {WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL, WIFEXITED(st) ? WEXITSTATUS(st) : -1};
+    auto now = std::chrono::steady_clock::now();
+    if (now >= until) break;
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
+    std::this_thread::sleep_for(std::min(left, std::chrono::microseconds(200)));
+  }
+  ::kill(pid, SIGKILL);
+  return WaitChild(pid);
+}
+
+// Runs op to its end in a child and answers how long it took (its exit status in *status).
+inline std::chrono::microseconds TimeOperation(const std::function<void()>& op, int* status = nullptr) {
+  auto t0 = std::chrono::steady_clock::now();
+  TChildEnd end = WaitChild(ForkOperation(op));
+  if (status) *status = end.exitStatus;
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+}
+
+// Every file of a folder (not recursive) with its bytes: a snapshot to compare after a kill.
+inline std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    out[e.path().filename().string()] = ss.str();
+  }
+  return out;
+}
+
+// The whole suite: setup, kill, check for each round; a fresh folder per round, removed afterwards.
+inline void RunCrashSuite(const TCrashOptions& opt, const std::function<void(const std::string&)>& setup,
+                          const std::function<void(const std::string&)>& op,
+                          const std::function<void(const TCrashRound&)>& check) {
+  namespace fs = std::filesystem;
+  std::string root = opt.root;
+  bool ownRoot = root.empty();
+  if (ownRoot) {
+    std::string tmpl = (fs::temp_directory_path() / "kvcrash.XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) FAIL() << "mkdtemp failed";
+    root = tmpl;
+  }
+  auto fresh = [&](const std::string& name) {
+    std::string d = root + "/" + name;
+    fs::remove_all(d);
+    fs::create_directories(d);
+    setup(d);
+    return d;
+  };
+  std::chrono::microseconds maxDelay = opt.maxDelay;
+  if (maxDelay.count() <= 0) {
+    std::string d = fresh("calibrate");
+    int status = 0;
+    maxDelay = TimeOperation([&] { op(d); }, &status);
+    EXPECT_EQ(status, 0) << "the operation failed when left to finish";
+    fs::remove_all(d);
+  }
+  std::mt19937_64 rng(opt.seed);
+  std::uniform_int_distribution<int64_t> pick(0, std::max<int64_t>(maxDelay.count(), 1));
+  for (int i = 0; i < opt.kills; ++i) {
+    TCrashRound round;
+    round.index = i;
+    round.dir = fresh("round" + std::to_string(i));
+    round.delay = std::chrono::microseconds(pick(rng));
+    std::string d = round.dir;
+    TChildEnd end = RunAndKill([&] { op(d); }, round.delay);
+    round.killed = end.killed;
+    round.exitStatus = end.exitStatus;
+    {
+      SCOPED_TRACE("crash round " + std::to_string(i) + " (seed " + std::to_string(opt.seed) + ", kill after " +
+                   std::to_string(round.delay.count()) + " us" + (round.killed ? "" : ", finished first") + ")");
+      check(round);
+    }
+    fs::remove_all(d);
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  if (ownRoot) fs::remove_all(root);
+}
+
+}  // namespace kvtest::crash
