@@ -1,0 +1,63 @@
+// Goodness of fit of a character field's group counts against typed expected counts (chi-square, or an
+// exact binomial test for two groups with a small expected count), the triples test of symmetry about the
+// median, and the runs test of a two-valued field in record order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv::stats::descriptive {
+
+// ---- goodness of fit -------------------------------------------------------------------------------------
+// What Execute does with the typed expected counts: their total rounded to a whole number is 0 (nothing
+// happens), differs from N (the grid stays open with a message) or equals it.
+enum class TCheckSum { Empty, Mismatch, Ok };
+TCheckSum CHECKSUM(const std::vector<double>& aExpected, double nTotal);
+
+enum class TFitStatus { Ok, ZeroExpected, NoProbability };
+enum class TFitPath { ChiSquare, Binomial, Warning };
+struct TFitResult {
+  TFitStatus status = TFitStatus::Ok;
+  TFitPath path = TFitPath::ChiSquare;
+  double df = 0, N = 0, nSmall = 0;  // nSmall: groups with an expected count below 5
+  double chi = 0, yates = 0;         // Yates with df = 1 only
+  double nCritical = 0, P = 1;       // P rounded to 4 decimals
+  double x = 0, p = 0;               // binomial: the smaller observed count and its group's expected share
+  bool lSignificant = false;
+};
+// Two-sided exact binomial probability of an observed count x in N trials of probability p: twice the
+// tail on the side where x lies (P(X <= x) when x <= N p, else P(X >= x)), capped at 1.
+double BINOMIAL(double n, double x, double p);
+// The test: df = 1 with an expected count below 5 takes the binomial path (N <= 25 exact, above it the
+// continuity-corrected normal deviate (|x - N p| - 0.5) / sqrt(N p (1 - p)), two-sided); df > 1 with at
+// least 20 % of the expected counts below 5 gives the warning without a test; otherwise chi-square (Yates
+// for df = 1).
+TFitResult FITCOMPUTE(const std::vector<double>& aObserved, const std::vector<double>& aExpected);
+
+// ---- symmetry --------------------------------------------------------------------------------------------
+struct TSymmetryResult {
+  double n = 0, T = 0, nVar = 0, z = 0, P = 1;
+  bool lSymmetric = true;
+};
+// Randles, Fligner, Policello and Wolfe's triples test over the ascending sample (5 <= n <= 64).
+TSymmetryResult SYMMETRYCOMPUTE(const std::vector<double>& aSorted);
+
+// ---- runs ------------------------------------------------------------------------------------------------
+// Two-sided 0.05 critical numbers of runs from the exact distribution of R for group sizes n1 <= n2: the
+// largest r with P(R <= r) <= 0.025 (-1 when there is none) and the smallest attainable r with P(R >= r) <=
+// 0.025 (100 when there is none); they reproduce the Swed-Eisenhart table for n1, n2 = 2..20.
+int RUNLOW(int n1, int n2);
+int RUNHIGH(int n1, int n2);
+
+enum class TRunsStatus { Ok, TooFew, TooMany };
+struct TRunsResult {
+  TRunsStatus status = TRunsStatus::Ok;
+  double n = 0, n1 = 0, n2 = 0, R = 0, nMean = 0, nSD = 0, z = 0, zc = 0, P = 1;
+  int nLow = -1, nHigh = 100;  // with n2 <= 20
+  bool lRandom = true;
+};
+// The sequence of (non-empty) values in record order; it holds exactly two distinct values. Fewer than 9
+// values, a smaller group below 2, or 2 against fewer than 12 are too few.
+TRunsResult RUNSCOMPUTE(const std::vector<std::string>& aSequence);
+
+}  // namespace kv::stats::descriptive

@@ -1,0 +1,57 @@
+// Normality and outlier tests of one or more units (a variable, or a variable within one group value):
+// the Kolmogorov-Smirnov test against the normal with the sample's mean and SD, the companion program's
+// Lilliefors and Shapiro-Wilk tests, IQR fences with Grubbs' test, and the normal probability plot.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv::stats::descriptive {
+
+// The summary of one unit's values (ascending): variance about the mean with n - 1, quartiles by the
+// percentile rule.
+struct TUnitStat {
+  double n = 0, nMean = 0, nVar = 0, nSD = 0, nMin = 0, nMax = 0, nMedian = 0, nQ1 = 0, nQ3 = 0;
+};
+TUnitStat UNITSTAT(const std::vector<double>& aSorted);
+
+// Two-sided 0.05 critical value of D: tabled for n = 1..40, 1.36 / sqrt(n) above.
+double KOL_SM(int n);
+// "= 0.05", "< 0.05" or "> 0.05" as D equals, exceeds or lies below the critical value.
+std::string KS_STAT(double nD, double nCritical);
+// Twice the one-sided Birnbaum-Tingey probability of D in a sample of n, capped at 1.
+double KS_EXACT(double nD, int n);
+
+// Kolmogorov-Smirnov over the distinct values of the ascending sample.
+struct TKSResult {
+  double n = 0, nMean = 0, nSD = 0;
+  double nD = 0;       // rounded to 5 decimals
+  double nT = 0;       // KOL_SM(n)
+  double nExact = -1;  // KS_EXACT(D, n) when n <= 30, else -1
+  bool lNormal = false;
+  std::string cPText;  // "= 0.2042" or KS_STAT(D, T)
+};
+TKSResult KSCOMPUTE(const std::vector<double>& aSorted, double nMean, double nSD);
+
+// Normal scores of a probability plot of m distinct values: the table for 5..30 (all 0 below 5), the
+// inverse normal of (i - 0.5) / m rounded to 4 decimals above.
+std::vector<double> N_SCORE(int n);
+struct TQQPlot {
+  std::vector<double> aValues, aScores;
+};
+TQQPlot QQ_PLOT(const std::vector<double>& aSorted);
+
+// IQR fences and Grubbs' test of the largest and the smallest value.
+struct TOutlierResult {
+  double nIQR = 0, nLowerInner = 0, nUpperInner = 0, nLowerOuter = 0, nUpperOuter = 0;
+  double nLowerWhisker = 0, nUpperWhisker = 0;  // extreme values strictly inside the inner fences
+  std::vector<double> aMild, aExtreme;
+  // G = |extreme - mean| / SD. P is Grubbs' one-sided probability of so large a G in n values:
+  // min(1, n P(T(n-2) > t)) with t^2 = n (n - 2) G^2 / ((n - 1)^2 - n G^2) (the bound that is exact for the
+  // largest G a sample can show).
+  double nGMax = 0, nPMax = 1, nGMin = 0, nPMin = 1;
+};
+TOutlierResult OUTLIERCOMPUTE(const std::vector<double>& aSorted, const TUnitStat& s);
+double GRUBBS_P(double G, double n);
+
+}  // namespace kv::stats::descriptive

@@ -1,0 +1,54 @@
+// Stratified 2 x 2 tables (Mantel-Haenszel with Woolf's test of homogeneity), the comparison of two
+// dependent correlation coefficients that share a third variable, and the five box-plot statistics.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv::stats::descriptive {
+
+// ---- Mantel-Haenszel -------------------------------------------------------------------------------------
+// One stratum: a exposed with the outcome, b exposed without, c unexposed with, d unexposed without.
+struct TStratum {
+  double a = 0, b = 0, c = 0, d = 0;
+};
+enum class TMHStatus { Ok, TooFew };
+struct TMHResult {
+  TMHStatus status = TMHStatus::Ok;
+  double O = 0, E = 0, V = 0;
+  bool lEmptyCells = false;       // a stratum with b c = 0 or a d = 0
+  bool lWoolf = false;            // Woolf's test computed (no empty cells, two strata or more)
+  double nWoolf = 0, nWoolfDF = 0, nWoolfCrit = 0, nWoolfP = 1;
+  bool lInterval = false;         // Woolf's interval of the common odds ratio
+  double nLower = 0, nUpper = 0;
+  bool lOddsRatio = false;        // the Mantel-Haenszel odds ratio (its denominator is not 0)
+  double nOddsRatio = 0;
+  double chi = 0, chiC = 0, nCritical = 0, P = 1;  // P of the corrected statistic
+  bool lSignificant = false;
+};
+// A stratum with T <= 1 is too few. Woolf's homogeneity statistic needs two strata (with one it has no
+// degrees of freedom).
+TMHResult MHCOMPUTE(const std::vector<TStratum>& aStrata);
+
+// ---- dependent correlations ------------------------------------------------------------------------------
+enum class TYCorrStatus { Ok, TooFew, TooMany, Constant };
+struct TYCorrResult {
+  TYCorrStatus status = TYCorrStatus::Ok;
+  double n = 0, r13 = 0, r23 = 0;  // rounded to 4
+  double r = 0, t = 0, df = 0, nCritical = 0, P = 1;
+  bool lDiffer = false;
+};
+// Rows {x1, x2, x3}: r13 against r23 through the correlation of x3 with the difference of the standardized
+// x1 and x2 (zero exactly when r13 = r23); t = |r| sqrt(n - 2) / sqrt(1 - r^2).
+TYCorrResult YCORRCOMPUTE(const std::vector<std::vector<double>>& aRows);
+
+// ---- box-plot statistics ---------------------------------------------------------------------------------
+struct TBoxStats {
+  std::vector<std::string> aNames;  // the fields that have an entry (at least 3 values)
+  std::vector<double> aMin, aQ1, aMedian, aQ3, aMax;
+};
+// Per field its ascending values; a field with fewer than 3 values gets no entry, and the names stay paired
+// with the statistics.
+TBoxStats BOXSTATS(const std::vector<std::string>& aFields, const std::vector<std::vector<double>>& aSorted);
+
+}  // namespace kv::stats::descriptive
