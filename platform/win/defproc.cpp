@@ -102,7 +102,9 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCHITTEST: return HitTest(h, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
     case WM_NCPAINT: PaintFrame(h); return 0;
     case WM_NCACTIVATE:
-      if (!w->parent) w->frameDirty = true;
+      // A child with a caption (an MDI child) draws it active or inactive as told, as the frame does.
+      w->ncActive = wp != 0;
+      if (!w->parent || (w->style & WS_CAPTION) == WS_CAPTION) w->frameDirty = true;
       return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;

@@ -44,6 +44,7 @@ struct Window {
   gdi::Region update;  // client coordinates
   bool erase = false;
   bool frameDirty = false;
+  bool ncActive = false;  // the caption's look as WM_NCACTIVATE last set it (children: MDI children)
   std::shared_ptr<gdi::Image> surface;  // top-level windows only
 };
 

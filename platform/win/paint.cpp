@@ -48,7 +48,8 @@ void PaintFrame(HWND h) {
   }
   RECT inner{f.border, f.border, W - f.border, H - f.border};
   if (f.caption) {
-    bool active = S().active == h;
+    // Top-level windows follow the activation; a child's caption (an MDI child's) follows WM_NCACTIVATE.
+    bool active = w->parent ? w->ncActive : S().active == h;
     RECT cap{inner.left, inner.top, inner.right, inner.top + f.caption - 1};
     gdi::FillRect(dc, cap, gdi::GetSysColorBrush(active ? gdi::COLOR_ACTIVECAPTION : gdi::COLOR_INACTIVECAPTION));
     HFONT font = gdi::CreateFont(-12, 0, 0, 0, gdi::FW_BOLD, false, false, false, gdi::HANGUL_CHARSET, 0, 0, 0, 0,

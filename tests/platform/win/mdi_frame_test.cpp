@@ -11,6 +11,7 @@
 #include "platform/win/dlg.h"
 #include "platform/win/mdi.h"
 #include "platform/win/menu.h"
+#include "golden_png.h"
 #include "win_fixture.h"
 
 namespace kv::win {
@@ -206,6 +207,37 @@ TEST_F(MdiTest, CascadeAndTileDumpedToPng) {
   EXPECT_EQ(gdi::ToColor(img.At(p.x - fr.left, p.y - fr.top)), gdi::GetSysColor(gdi::COLOR_WINDOW));
   std::filesystem::remove(cascade);
   std::filesystem::remove(tile);
+}
+
+// The active child draws its caption in the active colours and every other child in the inactive ones,
+// as the frame does; activating the other child swaps the two.
+TEST_F(MdiTest, OnlyTheActiveChildHasAnActiveCaption) {
+  HWND one = Child("One");
+  HWND two = Child("Two");
+  SendMessage(g_client, WM_MDICASCADE);
+  headless::RunUntilIdle();
+  RECT fr;
+  GetWindowRect(frame_, fr);
+  // A point near the right end of a child's caption bar (never under the other child), in the frame's picture.
+  auto captionColour = [&](HWND c) {
+    RECT r;
+    GetWindowRect(c, r);
+    gdi::Image img = headless::WindowImage(frame_);
+    int x = r.right - fr.left - 8, y = r.top - fr.top + GetSystemMetrics(SM_CYFRAME) + 3;
+    return gdi::ToColor(img.At(x, y));
+  };
+  const COLORREF activeClr = gdi::GetSysColor(gdi::COLOR_ACTIVECAPTION);
+  const COLORREF inactiveClr = gdi::GetSysColor(gdi::COLOR_INACTIVECAPTION);
+  ASSERT_NE(activeClr, inactiveClr);
+  ASSERT_EQ(Active(), two);
+  EXPECT_EQ(captionColour(two), activeClr);
+  EXPECT_EQ(captionColour(one), inactiveClr);
+  kv::testing::ExpectMatchesGolden(headless::WindowImage(frame_), "mdi-cascade-active.png", 0, 1500);
+
+  SendMessage(g_client, WM_MDIACTIVATE, static_cast<WPARAM>(one));
+  headless::RunUntilIdle();
+  EXPECT_EQ(captionColour(one), activeClr);
+  EXPECT_EQ(captionColour(two), inactiveClr);
 }
 
 TEST_F(MdiTest, CtrlF4AndCtrlF6) {
