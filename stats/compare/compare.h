@@ -1,12 +1,13 @@
 // The comparison procedures: the one-sample t and z tests, the Wilcoxon signed rank, sign and Cox-Stuart
 // tests, the independent and paired t tests, the Mann-Whitney test and the one-way analysis of variance.
 //
-// Each procedure comes in two layers: a page builder that takes the values and returns the page's lines
-// (pure, so the statistics and the layout are checked without a table; the three blank lines that close
-// every page are added when it is shown), and an entry that reads the
-// selected work area's complete cases, builds the page and hands it to VIEWSTAT. An entry answers whether
-// a page was produced; a refusal shows its alert and leaves the table, its indexes and its record as
-// they were.
+// Each procedure has the kit's shape (stats/core: report_lines.h, data_pass.h, shared_tests.h): a compute
+// step that takes the values and returns numbers and a status (no text, no message box), a page writer
+// that takes the result and returns the page's lines (the three blank lines that close every page are
+// added when it is shown), and an entry that reads the selected work area's complete cases, computes,
+// shows the alerts the status calls for, writes the page and hands it to VIEWSTAT. An entry answers
+// whether a page was produced; a refusal shows its alert and leaves the table, its indexes and its record
+// as they were.
 #pragma once
 
 #include <optional>
@@ -14,7 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "stats/compare/compare_common.h"
+#include "stats/core/data_pass.h"
+#include "stats/core/report_lines.h"
+#include "stats/core/shared_tests.h"
 
 namespace kv::stats::compare {
 
@@ -27,7 +30,9 @@ bool ONE_T(const std::string& cField, double nMu0);
 bool ONE_Z(const std::string& cField, double nMu0, double nSigma);
 
 // ---- t tests -------------------------------------------------------------------------------------------
-// Module values shared by T_PAIR / T_INDP and T_OUT.
+// The worked example of the kit's shape: T_INDP / T_PAIR compute (numbers, a status, the normality tests;
+// no text, no message box), TWO_T / TWO_PAIR decide the alerts, T_OUT writes the page from the result.
+// The result of T_PAIR / T_INDP that T_OUT writes.
 struct TTState {
   bool lPaired = false, lWelch = false;
   double n1 = 0, n2 = 0, nMean1 = 0, nMean2 = 0, nVar1 = 0, nVar2 = 0, nSD1 = 0, nSD2 = 0, nSE1 = 0, nSE2 = 0;
@@ -35,12 +40,17 @@ struct TTState {
   double nW = 0, nWCrit = 0, nWP = 0;      // Levene
   double nT = 0, nDF = 0, nTCrit = 0, nDiff = 0, nLower = 0, nUpper = 0;
   std::vector<double> aDiffs, aValues1, aValues2;
+  // The Shapiro-Wilk test of the differences (paired) or of each sample, when the samples are small
+  // enough to be tested (100 values or fewer); nothing where kvmulti gave no answer (the entry alerts).
+  std::vector<std::optional<TNormal>> aNormal;
 };
-// Paired t over pairs {x, y}: the signed t, or nothing (after the alert) when fewer than two pairs.
+// Paired t over pairs {x, y}: the signed t, or nothing (the entry's "too small" alert) when fewer than
+// two pairs. With pState, the whole result with the normality test of the differences.
 std::optional<double> T_PAIR(const std::vector<std::pair<double, double>>& aPairs, TTState* pState = nullptr);
-// Independent samples: false (after the alert) when a sample has one value or none, or a variance is 0.
+// Independent samples: false (the entry's "too small" alert) when a sample has one value or none, or a
+// variance is 0.
 bool T_INDP(const std::vector<double>& a1, const std::vector<double>& a2, TTState& s);
-// cMode "Y" paired; aVars the two fields (or the numeric and the group field); aNames the two
+// The page. cMode "Y" paired; aVars the two fields (or the numeric and the group field); aNames the two
 // variables or group values that label the rows.
 TLines T_OUT(const std::string& cMode, const TTState& s, const std::vector<std::string>& aVars,
              const std::vector<std::string>& aNames);

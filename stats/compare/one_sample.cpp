@@ -12,10 +12,8 @@ namespace kv::stats::compare {
 TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, double nMu0,
                 std::optional<double> nSigma) {
   const bool lZ = nSigma.has_value();
-  const double n = static_cast<double>(aValues.size());
-  const double mean = XDIV(SUMOF(aValues), n);
-  const double sd = XSQRT(XDIV(SSDEV(aValues, mean), n - 1));
-  const double se = XDIV(sd, std::sqrt(n));
+  const TMoments m = MOMENTS(aValues);
+  const double n = m.n, mean = m.mean, sd = m.sd, se = m.se;
   const double se2 = lZ ? XDIV(*nSigma, std::sqrt(n)) : se;
 
   TLines o;
@@ -26,9 +24,9 @@ TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, d
   if (!lZ) o.Blank();
   o.Add(L("표 본 수              평    균           표 준 편 차         표 준 오 차",
           " Number               Mean             S.D.               S.E.   "));
-  o.Add(PADLEFT(INUM(static_cast<long long>(n)), 6) + V(mean, 2, 20) + V(sd, 2, 20) + V(se, 2, 18));
+  o.Add(PADLEFT(INUM(static_cast<long long>(n)), 6) + CELL(mean, 2, 20) + CELL(sd, 2, 20) + CELL(se, 2, 18));
   o.Add(L("                      모 평 균           모 표준편차", "                      Pop Mean        Pop S.D. "));
-  o.Add(std::string(6, ' ') + V(nMu0, 2, 20) + (lZ ? V(*nSigma, 2, 20) : std::string()));
+  o.Add(std::string(6, ' ') + CELL(nMu0, 2, 20) + (lZ ? CELL(*nSigma, 2, 20) : std::string()));
   o.Blank();
 
   const bool lStat = se2 != 0.0;
@@ -36,24 +34,24 @@ TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, d
   const double df = n - 1;
   if (lZ) {
     o.Add(L("신 뢰 구 간", "Confidence ") + "             90 %                  95 %                99 %");
-    o.Add(L("  상한값", "   Upper") + V(mean + 1.645 * se2, 2, 18) + V(mean + 1.96 * se2, 2, 20) +
-          V(mean + 2.576 * se2, 2, 18));
-    o.Add(L("  하한값", "   Lower") + V(mean - 1.645 * se2, 2, 18) + V(mean - 1.96 * se2, 2, 20) +
-          V(mean - 2.576 * se2, 2, 18));
+    o.Add(L("  상한값", "   Upper") + CELL(mean + 1.645 * se2, 2, 18) + CELL(mean + 1.96 * se2, 2, 20) +
+          CELL(mean + 2.576 * se2, 2, 18));
+    o.Add(L("  하한값", "   Lower") + CELL(mean - 1.645 * se2, 2, 18) + CELL(mean - 1.96 * se2, 2, 20) +
+          CELL(mean - 2.576 * se2, 2, 18));
     o.Blank();
     if (lStat) {
-      o.Add(MSG(28) + " Z = " + FIX(stat, 4));
-      o.Add(MSG(25) + " Z = 1.96" + std::string(22, ' ') + MSG(21) + "  P = " + FIX(Z_2P(std::fabs(stat)), 4));
+      o.Add(MSG(28) + " Z = " + NUM(stat, 4));
+      o.Add(MSG(25) + " Z = 1.96" + std::string(22, ' ') + MSG(21) + "  P = " + NUM(Z_2P(std::fabs(stat)), 4));
     }
   } else {
     const double crit = T_095(df);
-    o.Add(L("신뢰구간 (95%): 상한값 = ", "Confidence Interval (95%): Upper = ") + FIX(mean + crit * se, 2) +
-          L("   하한값 = ", "   Lower = ") + FIX(mean - crit * se, 2));
+    o.Add(L("신뢰구간 (95%): 상한값 = ", "Confidence Interval (95%): Upper = ") + NUM(mean + crit * se, 2) +
+          L("   하한값 = ", "   Lower = ") + NUM(mean - crit * se, 2));
     o.Blank();
     if (lStat) {
-      o.Add(MSG(28) + " T = " + PADTO(FIX(stat, 4), kv::shell::NOW_LANG == 2 ? 34 : 36) + MSG(24) + " df = " +
+      o.Add(MSG(28) + " T = " + PADTO(NUM(stat, 4), kv::shell::NOW_LANG == 2 ? 34 : 36) + MSG(24) + " df = " +
             INUM(static_cast<long long>(df)));
-      o.Add(MSG(25) + " T = " + PADTO(FIX(crit, 4), 25) + MSG(21) + "  P = " + FIX(T_2P(std::fabs(stat), df), 4));
+      o.Add(MSG(25) + " T = " + PADTO(NUM(crit, 4), 25) + MSG(21) + "  P = " + NUM(T_2P(std::fabs(stat), df), 4));
     }
   }
   o.Blank();

@@ -30,9 +30,9 @@ std::string Means(bool lDiffer) {
 
 std::string Row(const std::string& cLabel, double df, double ss, std::optional<double> ms = std::nullopt,
                 std::optional<double> f = std::nullopt) {
-  std::string s = cLabel + V(df, 0, 5) + V(ss, 2, 20);
-  if (ms) s += V(*ms, 2, 15);
-  if (f) s += V(*f, 2, 13);
+  std::string s = cLabel + CELL(df, 0, 5) + CELL(ss, 2, 20);
+  if (ms) s += CELL(*ms, 2, 15);
+  if (f) s += CELL(*f, 2, 13);
   return s;
 }
 
@@ -43,8 +43,8 @@ void Descriptive(TLines& o, const TAnovaState& a, const std::vector<std::string>
           "Group       Number         Mean          S.D.         S.E.          95% CI"));
   o.Blank();
   for (int i = 0; i < a.k; ++i) {
-    o.Add(" " + ALIGN(aNames[i], 8, a.n[i], 0, 5) + V(a.mean[i], 2, 13) + V(a.sd[i], 2, 12) + V(a.se[i], 2, 11) +
-          V(a.mean[i] - a.h[i], 2, 13) + " ~ " + FIX(a.mean[i] + a.h[i], 2));
+    o.Add(" " + ALIGN(aNames[i], 8, a.n[i], 0, 5) + CELL(a.mean[i], 2, 13) + CELL(a.sd[i], 2, 12) + CELL(a.se[i], 2, 11) +
+          CELL(a.mean[i] - a.h[i], 2, 13) + " ~ " + NUM(a.mean[i] + a.h[i], 2));
   }
   o.Blank(2);
 }
@@ -64,8 +64,8 @@ void Matrix(TLines& o, const std::vector<std::string>& aNames, const std::vector
     std::string l1 = PADTO(aNames[i], 10), l2(10, ' ');
     for (std::size_t j = 0; j < i; ++j) {
       const TCell& c = cells[i][j];
-      l1 += " " + PADTO(FIX(c.p, 4) + (c.p < 0.05 ? "*" : " "), 30);
-      l2 += " " + PADTO("(" + FIX(c.d, 2) + ", " + FIX(c.lo, 2) + "~" + FIX(c.hi, 2) + ")", 30);
+      l1 += " " + PADTO(NUM(c.p, 4) + (c.p < 0.05 ? "*" : " "), 30);
+      l2 += " " + PADTO("(" + NUM(c.d, 2) + ", " + NUM(c.lo, 2) + "~" + NUM(c.hi, 2) + ")", 30);
     }
     o.Add(l1);
     if (lInterval) o.Add(l2);
@@ -94,7 +94,8 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
       ALERTSTAT(42);
       return std::nullopt;
     }
-    const double s = SUMOF(g);
+    double s = 0;
+    for (double v : g) s += v;
     const double n = static_cast<double>(g.size());
     const double m = s / n;
     double zb = 0;
@@ -122,7 +123,11 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
   }
   const double gm = all / N;  // CT = N gm^2
   double sst = 0, ssb = 0;
-  for (const auto& g : aGroups) sst += SSDEV(g, gm);
+  for (const auto& g : aGroups) {
+    double ss = 0;
+    for (double v : g) ss += (v - gm) * (v - gm);
+    sst += ss;
+  }
   for (int i = 0; i < a.k; ++i) ssb += a.n[i] * (a.mean[i] - gm) * (a.mean[i] - gm);
   const double dfB = k - 1;
   double ssBlock = 0, dfBlock = 0, sse, dfT;
@@ -174,9 +179,9 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
     o.Add(Row(L("집단간 (처리)", "Among groups "), dfB, ssb, msb, F));
     o.Add(Row(L("집단내 (오차)", "Within groups"), a.dfE, sse, a.mse));
   }
-  o.Add(L("합  계", "Total ") + std::string(7, ' ') + V(dfT, 0, 5) + V(sst, 2, 20));
+  o.Add(L("합  계", "Total ") + std::string(7, ' ') + CELL(dfT, 0, 5) + CELL(sst, 2, 20));
   o.Blank();
-  o.Add(MSG(25) + " F = " + PADTO(FIX(a.fCrit, 2), 30) + MSG(21) + "  P = " + FIX(P, 4));
+  o.Add(MSG(25) + " F = " + PADTO(NUM(a.fCrit, 2), 30) + MSG(21) + "  P = " + NUM(P, 4));
   if (!lBlock) o.Blank();
   o.Add(Means(lDiffer));
   o.Blank(2);
@@ -246,8 +251,8 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
     const double chiCrit = CHI005(k - 1);
     o.Add(L("[등분산성 검정]", "[Test of Homogeneity of Variances]"));
     o.Blank();
-    o.Add("Bartlett test  P = " + PADTO(FIX(CHI_P(chi, k - 1), 4), 30) + gap +
-          kv::shell::CP949TEXT("(α= 0.05): x²= ") + FIX(chiCrit, 3));
+    o.Add("Bartlett test  P = " + PADTO(NUM(CHI_P(chi, k - 1), 4), 30) + gap +
+          U("(α= 0.05): x²= ") + NUM(chiCrit, 3));
     o.Add(varLine(chi > chiCrit));
     o.Blank();
     double zAll = 0, sszAll = 0;
@@ -260,7 +265,7 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
     for (int i = 0; i < a.k; ++i) between += a.n[i] * (a.zbar[i] - zAll) * (a.zbar[i] - zAll);
     const double W = XDIV(between, sszAll) / (k - 1) * (N - k);
     const double wP = F_P(W, k - 1, N - k);
-    o.Add("Levene test    P = " + PADTO(FIX(wP, 4), 30) + gap + "F = " + FIX(W, 4));
+    o.Add("Levene test    P = " + PADTO(NUM(wP, 4), 30) + gap + "F = " + NUM(W, 4));
     o.Add(varLine(wP < 0.05));
     if (wP < 0.05) {
       double sw = 0, swm = 0;
@@ -285,8 +290,8 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
       o.Blank(2);
       o.Add("[Welch Test for Unequal Variance]");
       o.Blank();
-      o.Add("Welch F ratio      : F = " + FIX(Fw, 4) + "   " + "df1=" + INUM(a.k - 1) + ", " + "df2=" + FIX(df2, 4));
-      o.Add(MSG(25) + " F = " + PADTO(FIX(wCrit, 2), 25) + MSG(21) + "  P = " + FIX(F_P(Fw, k - 1, df2r), 4));
+      o.Add("Welch F ratio      : F = " + NUM(Fw, 4) + "   " + "df1=" + INUM(a.k - 1) + ", " + "df2=" + NUM(df2, 4));
+      o.Add(MSG(25) + " F = " + PADTO(NUM(wCrit, 2), 25) + MSG(21) + "  P = " + NUM(F_P(Fw, k - 1, df2r), 4));
       o.Add(Means(Fw > wCrit));
     }
   }
@@ -301,9 +306,12 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
     for (int i = 0; i < a.k; ++i) {
       // A group the test cannot judge prints no line and does not count against the design.
       const auto r = SHAPIRO(aGroups[i]);
-      if (!r) continue;
+      if (!r) {
+        ALERTNOTAPPROPRIATE();
+        continue;
+      }
       o.Add(L("집단변수: ", "Group: ") + aNames[i]);
-      o.Add("Shapiro-Wilk W = " + PADTO(FIX(r->nW, 4), 15) + std::string(18, ' ') + MSG(21) + "  P = " + FIX(r->nP, 4));
+      o.Add("Shapiro-Wilk W = " + PADTO(NUM(r->nW, 4), 15) + std::string(18, ' ') + MSG(21) + "  P = " + NUM(r->nP, 4));
       o.Add(MSG(22) + " " + L("정규분포를 ", "The sample distribution ") +
             (r->nP > 0.05 ? L("이룹니다.", "is normal.") : L("이루지 않습니다.", "is NOT normal.")));
       o.Blank();

@@ -60,7 +60,7 @@ void SignBlocks(TLines& o, int m, int x) {
     o.Blank();
     o.Add(L("비 교 수:", "Real No.:") + " N = " + INUM(m));
     o.Blank();
-    o.Add(MSG(29) + " P = " + FIX(p, 4));
+    o.Add(MSG(29) + " P = " + NUM(p, 4));
     o.Blank();
     o.Add(Decision(p < 0.05));
     o.Blank();
@@ -68,9 +68,9 @@ void SignBlocks(TLines& o, int m, int x) {
     const double z = ROUND(std::fabs((x + 0.5 - m / 2.0) / (0.5 * std::sqrt(static_cast<double>(m)))), 4);
     o.Add(L("[대표본 근사검정]", "[Large Samples]"));
     o.Blank();
-    o.Add(MSG(28) + " Z = " + FIX(z, 4));
+    o.Add(MSG(28) + " Z = " + NUM(z, 4));
     o.Blank();
-    o.Add(MSG(25) + " Z = 1.96" + std::string(21, ' ') + MSG(29) + " P = " + FIX(Z_2P(z), 4));
+    o.Add(MSG(25) + " Z = 1.96" + std::string(21, ' ') + MSG(29) + " P = " + NUM(Z_2P(z), 4));
     o.Blank();
     o.Add(Decision(z > 1.96));
     o.Blank();
@@ -115,8 +115,8 @@ TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vec
     const double crit = W_SCORE(m).value_or(0);
     o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
     o.Blank();
-    o.Add(MSG(28) + " Wilcoxon T = " + PADTO(FIX(T, 1), 25) + L("비교수:", " Real No:") + " N = " + INUM(m));
-    o.Add(MSG(25) + " Wilcoxon T = " + PADTO(NUMTEXT(crit), Korean() ? 14 : 16) + MSG(21) + " P " +
+    o.Add(MSG(28) + " Wilcoxon T = " + PADTO(NUM(T, 1), 25) + L("비교수:", " Real No:") + " N = " + INUM(m));
+    o.Add(MSG(25) + " Wilcoxon T = " + PADTO(TYPEDNUM(crit), Korean() ? 14 : 16) + MSG(21) + " P " +
           (T <= crit ? " < " : " >= ") + "0.05");
     o.Blank();
     o.Add(Decision(T <= crit));
@@ -125,9 +125,9 @@ TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vec
   const double z = ROUND(XDIV(std::fabs(T - md * (md + 1) / 4), std::sqrt(md * (md + 1) * (2 * md + 1) / 24)), 4);
   o.Add(m <= 8 ? L("[근사검정]", "[Asymptotic]") : L("[대표본 근사검정]", "[Large Samples]"));
   o.Blank();
-  o.Add(MSG(28) + " Z = " + FIX(z, 4));
+  o.Add(MSG(28) + " Z = " + NUM(z, 4));
   o.Blank();
-  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 19 : 21, ' ') + MSG(21) + " P = " + FIX(Z_2P(z), 4));
+  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 19 : 21, ' ') + MSG(21) + " P = " + NUM(Z_2P(z), 4));
   o.Blank();
   o.Add(Decision(z > 1.96));
   o.Blank(2);
@@ -226,8 +226,8 @@ std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2,
   if (crit) {
     o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
     o.Blank();
-    o.Add(MSG(28) + " Mann-Whitney U = " + PADTO(FIX(U, 2), 21) + " Wilcoxon W = " + FIX(W, 2));
-    o.Add(MSG(25) + " Mann-Whitney U = " + PADTO(NUMTEXT(*crit), 11) + MSG(21) + " P " + (U <= *crit ? " < " : " >= ") +
+    o.Add(MSG(28) + " Mann-Whitney U = " + PADTO(NUM(U, 2), 21) + " Wilcoxon W = " + NUM(W, 2));
+    o.Add(MSG(25) + " Mann-Whitney U = " + PADTO(TYPEDNUM(*crit), 11) + MSG(21) + " P " + (U <= *crit ? " < " : " >= ") +
           "0.05");
     o.Blank();
     o.Add(Decision(U <= *crit));
@@ -237,11 +237,11 @@ std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2,
   const double zc = XDIV(U - sd * ld / 2, XSQRT(n1 * n2 / (N * (N - 1)) * ((N * N * N - N) / 12 - ties)));
   o.Add(L("[대표본 근사검정]", "[Large Samples]"));
   o.Blank();
-  o.Add("Mann-Whitney U = " + PADTO(FIX(U, 2), 18) + " Wilcoxon W = " + FIX(W, 2));
+  o.Add("Mann-Whitney U = " + PADTO(NUM(U, 2), 18) + " Wilcoxon W = " + NUM(W, 2));
   o.Blank();
-  o.Add(MSG(28) + " Z = " + FIX(z, 4) + std::string(16, ' ') + L("동순위 교정후:", "After Correction") + " Z = " +
-        FIX(zc, 4));
-  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 14 : 16, ' ') + MSG(21) + " P = " + FIX(Z_2P(std::fabs(zc)), 4));
+  o.Add(MSG(28) + " Z = " + NUM(z, 4) + std::string(16, ' ') + L("동순위 교정후:", "After Correction") + " Z = " +
+        NUM(zc, 4));
+  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 14 : 16, ' ') + MSG(21) + " P = " + NUM(Z_2P(std::fabs(zc)), 4));
   o.Blank();
   o.Add(Decision(std::fabs(zc) > 1.96));
   o.Blank(2);
@@ -281,7 +281,7 @@ bool RunPaired(const std::vector<std::string>& aVars, std::optional<double> nMu0
   TAreaState keep(*area);
   const auto p = ReadPairs(*area, aVars, nMu0);
   if (!p) return false;
-  SHOWLINES(test(aVars[0], nMu0 ? NUMTEXT(*nMu0) : aVars[1], *p, nMu0.has_value()));
+  SHOWLINES(test(aVars[0], nMu0 ? TYPEDNUM(*nMu0) : aVars[1], *p, nMu0.has_value()));
   return true;
 }
 
@@ -296,8 +296,7 @@ bool COX_STUART(const std::string& cField) {
   kv::xbase::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr) return false;
   TAreaState keep(*area);
-  // Cox-Stuart's index lies in the data folder (the program folder while none is set).
-  const std::vector<double> x = FIELDVALUES(*area, cField, kv::shell::NOW_DRIVE);
+  const std::vector<double> x = FIELDVALUES(*area, cField);
   if (x.size() > static_cast<std::size_t>(kMaxSample)) {
     ALERTSTAT(43);
     return false;

@@ -105,35 +105,8 @@ void SETPRNSCR(TTxtFile& oPage, TTxtFile& oCum) {
 std::shared_ptr<TTxtFile> GET_OTEMPTXT() { return g_oPage; }
 void SET_OTEMPTXTNIL() { g_oPage.reset(); }
 
-std::string ALIGN(std::string_view cLabel, int nWidth, double nValue, int nDec, int nLen, int nSpaces) {
-  std::string out(cLabel.substr(0, static_cast<std::size_t>(std::max(nWidth, 0))));
-  if (static_cast<int>(out.size()) < nWidth) out.append(static_cast<std::size_t>(nWidth) - out.size(), ' ');
-  double r = ROUND(nValue, nDec);
-  if (r == 0.0) r = 0.0;  // a value that rounds to zero prints without a minus sign
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", std::max(nDec, 0), r);
-  const std::string t = buf;
-  if (static_cast<int>(t.size()) <= nLen) {
-    out += "  ";
-    out.append(static_cast<std::size_t>(nLen) - t.size(), ' ');
-    out += t;
-  } else {
-    out += ' ';
-    out += t;
-  }
-  if (nSpaces > 0) out.append(static_cast<std::size_t>(nSpaces), ' ');
-  return out;
-}
-
 void QREPEAT(TTxtFile& oPage, int n) {
   for (int i = 0; i < n; ++i) oPage.Add("");
-}
-
-std::string CenterTitle(std::string_view cTitle) {
-  const int pad = (74 - static_cast<int>(cTitle.size())) / 2;
-  std::string out(pad > 0 ? static_cast<std::size_t>(pad) : 0, ' ');
-  out.append(cTitle);
-  return out;
 }
 
 double ARRAY2STAT(const std::vector<double>& aValues) {

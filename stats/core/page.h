@@ -1,5 +1,6 @@
-// The result page (the one page file of the system that a procedure writes its report into), the
-// run's cumulative result file, and the line helpers that give the reports their columns.
+// The result page file (the one page file of the system that a procedure writes its report into) and the
+// run's cumulative result file. The lines themselves are built with the page builder and cells of
+// stats/core/report_lines.h, included here.
 //
 // Page file "_TMP____.$$$" in the current folder: CP949 lines joined by CR LF, none after the last.
 #pragma once
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "stats/core/report_lines.h"
 
 namespace kv::stats {
 
@@ -51,16 +54,8 @@ void SETPRNSCR(TTxtFile& oPage, TTxtFile& oCum);
 std::shared_ptr<TTxtFile> GET_OTEMPTXT();
 void SET_OTEMPTXTNIL();
 
-// The label padded on the right to nWidth bytes, then the value rounded to nDec decimals: two blanks
-// and the value right-aligned in nLen characters, or one blank and the whole text when it is longer;
-// then nSpaces blanks. ALIGN("", 0, x, d, w) is the value cell alone. Trailing zeros are kept.
-inline constexpr int kAlignWidth = 10;
-std::string ALIGN(std::string_view cLabel, int nWidth, double nValue, int nDec = 4, int nLen = 15, int nSpaces = 0);
 // Appends n empty lines.
 void QREPEAT(TTxtFile& oPage, int n);
-// A title centred in the 74 columns of a page: INT((74 - length) / 2) blanks in front.
-std::string CenterTitle(std::string_view cTitle);
-
 // The sample SD of the values (one value: the divisions by zero yield 0).
 double ARRAY2STAT(const std::vector<double>& aValues);
 

@@ -13,6 +13,7 @@
 #include "platform/xbase/value.h"
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/ui_hooks.h"
 
@@ -33,15 +34,6 @@ void Show(TMsgKind kind, const std::string& text, const std::string& title) {
   } else if (STATSUI().alert) {
     STATSUI().alert(text, title);
   }
-}
-
-// The decimals that write the code back exactly (at most 8), so "X<>-99.99" tests what SYS_MIS holds.
-int CodeDecimals(double code) {
-  for (int d = 0; d < 8; ++d) {
-    const double scaled = code * std::pow(10.0, d);
-    if (std::fabs(scaled - std::round(scaled)) < 1e-9 * std::max(1.0, std::fabs(scaled))) return d;
-  }
-  return 8;
 }
 
 }  // namespace
@@ -93,8 +85,9 @@ std::string MISSCOND(xb::TWorkArea& area, const std::vector<std::string>& aField
     }
     names.push_back(area.FieldName(pos));
   }
-  const double code = kv::shell::SYS_MIS;
-  return xb::SETMISVAL(names, static_cast<int>(names.size()), xb::Value::Num(code, CodeDecimals(code)));
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " .AND. ") + n + "<>" + MISSINGCODETEXT();
+  return out;
 }
 
 // ---- area state ----------------------------------------------------------------------------------------------
@@ -198,6 +191,11 @@ void TProcPage::Show(bool lCumulative) {
     set_.oPage->Close();
   }
   lShown_ = VIEWSTAT(set_.cPageFile);
+}
+
+void TProcPage::Show(const TLines& oLines, bool lCumulative) {
+  for (const std::string& s : oLines.a) set_.oPage->Add(s);
+  Show(lCumulative);
 }
 
 bool VIEWSTAT(const std::string& cPageFile) {

@@ -110,6 +110,8 @@ class TProcPage {
   // Ends the page with three blank lines, optionally copies it into the cumulative result file
   // (SETPRNSCR), and hands it to VIEWSTAT.
   void Show(bool lCumulative = false);
+  // Writes a finished page (the kit's page builder, report_lines.h) and shows it as Show does.
+  void Show(const TLines& oLines, bool lCumulative = false);
   bool Shown() const { return lShown_; }
 
  private:
@@ -124,6 +126,7 @@ bool VIEWSTAT(const std::string& cPageFile);
 bool ISEXCEL();
 
 // ---- helpers every procedure uses ----------------------------------------------------------------------
+// (Cells, padding and titles: report_lines.h; reading the table: data_pass.h; shared tests: shared_tests.h.)
 // Division with the system's rule, by zero gives 0 (decided here, so a headless run needs no handler).
 double XDIV(double a, double b);
 // Square root of a variance: 0 for a value at or below 0.

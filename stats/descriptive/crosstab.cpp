@@ -10,6 +10,7 @@
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
 #include "stats/core/critical_values.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
@@ -21,46 +22,29 @@ namespace {
 using kv::shell::AMSG_;
 
 bool Korean() { return kv::shell::NOW_LANG != 2; }
-std::string L(std::string_view ko, std::string_view en) { return kv::shell::SETLANG(ko, en); }
-const std::string& U(std::string_view utf8) { return kv::shell::CP949TEXT(utf8); }
-
-std::string Fix(double x, int d) {
-  double r = ROUND(x, d);
-  if (r == 0.0 || !std::isfinite(r)) r = 0.0;
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", d, r);
-  return buf;
-}
-std::string PadR(std::string s, int n) {
-  if (static_cast<int>(s.size()) < n) s.append(static_cast<std::size_t>(n) - s.size(), ' ');
-  return s;
-}
-std::string PadL(const std::string& s, int n) {
-  return static_cast<int>(s.size()) < n ? std::string(static_cast<std::size_t>(n) - s.size(), ' ') + s : s;
-}
-std::string W10(double n) { return PadL(std::to_string(static_cast<long long>(std::llround(n))), 10); }
+std::string W10(double n) { return PADLEFT(std::to_string(static_cast<long long>(std::llround(n))), 10); }
 std::string Int(double n) { return std::to_string(static_cast<long long>(std::llround(n))); }
 
 // " |" + cells right-aligned in 10, separated by "|".
 std::string Cells(const std::vector<std::string>& a) {
   std::string s = " |";
-  for (std::size_t j = 0; j < a.size(); ++j) s += (j ? "|" : "") + PadL(a[j], 10);
+  for (std::size_t j = 0; j < a.size(); ++j) s += (j ? "|" : "") + PADLEFT(a[j], 10);
   return s;
 }
 
 std::string Pct(double part, double whole, bool lHundredShort) {
   const double p = whole == 0 ? 0 : part * 100 / whole;
   if (lHundredShort && part == whole && whole != 0) return "100.0";
-  return Fix(p, 2);
+  return NUM(p, 2);
 }
 
 double Lgn(double n) { return n > 0 ? n * std::log(n) : 0.0; }  // 0 ln 0 = 0
 
 std::string StatLine(const std::string& cExtra, const std::string& cSym, double stat, int w, int df, int dec = 2) {
-  return AMSG_[23] + cExtra + U(cSym) + PadR(Fix(stat, dec), w) + AMSG_[24] + " df = " + std::to_string(df);
+  return AMSG_[23] + cExtra + U(cSym) + PADTO(NUM(stat, dec), w) + AMSG_[24] + " df = " + std::to_string(df);
 }
 std::string CritLine(double crit, double p, int wEn = 15) {
-  return AMSG_[25] + U(" x²= ") + PadR(Fix(crit, 2), Korean() ? 12 : wEn) + AMSG_[21] + " P = " + Fix(p, 4);
+  return AMSG_[25] + U(" x²= ") + PADTO(NUM(crit, 2), Korean() ? 12 : wEn) + AMSG_[21] + " P = " + NUM(p, 4);
 }
 std::string Relation(bool lSig, bool lGroups = false) {
   return AMSG_[22] +
@@ -162,24 +146,24 @@ TFisher FISHERTAILS(const TCrossTable& t) {
   return f;
 }
 
-std::optional<std::vector<std::string>> CROSSTAB(const TCrossTable& t, const std::string& cRowName,
+std::optional<TLines> CROSSTAB(const TCrossTable& t, const std::string& cRowName,
                                                  const std::string& cColName, const std::string& cLabel, bool lLabelled,
                                                  std::optional<double> nTrend, const std::string& cTest,
                                                  std::optional<double> nG) {
   const std::size_t r = t.aTable.size(), k = t.aColSums.size();
-  std::vector<std::string> o;
-  o.push_back(CenterTitle(L("교 차 분 할 표", "Cross Tabulation")));
-  o.push_back("");
-  o.push_back(L("관찰값: 수/퍼센트(총)/퍼센트(행)/퍼센트(열)", "Observed: Number / Total % / Row % / Column %"));
-  o.push_back("");
-  if (lLabelled) o.push_back(std::string(17, ' ') + cColName);
+  TLines o;
+  o.Add(CenterTitle(L("교 차 분 할 표", "Cross Tabulation")));
+  o.Blank();
+  o.Add(L("관찰값: 수/퍼센트(총)/퍼센트(행)/퍼센트(열)", "Observed: Number / Total % / Row % / Column %"));
+  o.Blank();
+  if (lLabelled) o.Add(std::string(17, ' ') + cColName);
   std::vector<std::string> heads;
   for (std::size_t j = 0; j < k; ++j) heads.push_back(lLabelled ? t.aColValues[j] : std::to_string(j + 1));
-  o.push_back(L("행 | 열   ", "Row | Col ") + Cells(heads) + "|    " + L("합 계  ", "Total  "));
+  o.Add(L("행 | 열   ", "Row | Col ") + Cells(heads) + "|    " + L("합 계  ", "Total  "));
   std::string rule = "-";
   for (std::size_t j = 0; j < k + 2; ++j) rule += (j ? "+" : "") + std::string(10, '-');
   rule += "-";
-  o.push_back(rule);
+  o.Add(rule);
   for (std::size_t i = 0; i < r; ++i) {
     std::vector<std::string> cnt, tot, rp, cp;
     for (std::size_t j = 0; j < k; ++j) {
@@ -189,23 +173,23 @@ std::optional<std::vector<std::string>> CROSSTAB(const TCrossTable& t, const std
       rp.push_back(Pct(v, t.aRowSums[i], true));
       cp.push_back(Pct(v, t.aColSums[j], true));
     }
-    o.push_back((i == 0 && lLabelled ? PadR(cRowName, 10) : std::string(10, ' ')) + Cells(cnt) + "|" +
+    o.Add((i == 0 && lLabelled ? PADTO(cRowName, 10) : std::string(10, ' ')) + Cells(cnt) + "|" +
                 W10(t.aRowSums[i]));
-    o.push_back((lLabelled ? PadL(t.aRowValues[i], 10) : W10(i + 1.0)) + Cells(tot) + "|");
-    o.push_back(std::string(10, ' ') + Cells(rp) + "|");
-    o.push_back(std::string(10, ' ') + Cells(cp) + "|");
-    o.push_back(rule);
+    o.Add((lLabelled ? PADLEFT(t.aRowValues[i], 10) : W10(i + 1.0)) + Cells(tot) + "|");
+    o.Add(std::string(10, ' ') + Cells(rp) + "|");
+    o.Add(std::string(10, ' ') + Cells(cp) + "|");
+    o.Add(rule);
   }
   std::vector<std::string> sums;
   for (double c : t.aColSums) sums.push_back(Int(c));
-  o.push_back(L("  합 계   ", "  Total   ") + Cells(sums) + "|" + W10(t.nN));
-  o.push_back("");
-  o.push_back("");
+  o.Add(L("  합 계   ", "  Total   ") + Cells(sums) + "|" + W10(t.nN));
+  o.Blank();
+  o.Blank();
   if (r == 1 || k == 1) {
-    o.push_back(L("주 의: 열(행)의 수가 1개이므로 통계분석을 할 수 없습니다.",
+    o.Add(L("주 의: 열(행)의 수가 1개이므로 통계분석을 할 수 없습니다.",
                   "Note : Number of Column(Row) is only 1, statistical analysis is not possible."));
-    o.push_back("");
-    o.push_back("");
+    o.Blank();
+    o.Blank();
     return o;
   }
 
@@ -228,24 +212,24 @@ std::optional<std::vector<std::string>> CROSSTAB(const TCrossTable& t, const std
     }
   }
   auto countLines = [&] {
-    o.push_back(L("기대빈도가 5미만인 난(cell) 수: ", "Number of Cell (Expected N <5): ") + std::to_string(below5) +
-                " ( " + Fix(below5 * 100.0 / cells, 0) + "% )");
-    o.push_back(L("기대빈도가 1미만인 난(cell) 수: ", "Number of Cell (Expected N <1): ") + std::to_string(below1));
+    o.Add(L("기대빈도가 5미만인 난(cell) 수: ", "Number of Cell (Expected N <5): ") + std::to_string(below5) +
+                " ( " + NUM(below5 * 100.0 / cells, 0) + "% )");
+    o.Add(L("기대빈도가 1미만인 난(cell) 수: ", "Number of Cell (Expected N <1): ") + std::to_string(below1));
   };
   auto association = [&] {
     const double C = ROUND(std::sqrt(chi / (t.nN + chi)), 4);
     const double V = ROUND(std::sqrt(chi / t.nN / (std::min(r, k) - 1.0)), 4);
-    o.push_back(L("[연관성 강도]", "[Strength of Association]"));
-    o.push_back("");
-    o.push_back(L("분할계수:", "Contingency Coefficient:") + " C = " + Fix(C, 4));
-    o.push_back("");
-    o.push_back("Cramer V: V = " + Fix(V, 4));
-    o.push_back("");
-    o.push_back(AMSG_[22] + L(" 두 변수 (열과 행) 간에 연관성이 ", " The strength of association of two variables is ") +
+    o.Add(L("[연관성 강도]", "[Strength of Association]"));
+    o.Blank();
+    o.Add(L("분할계수:", "Contingency Coefficient:") + " C = " + NUM(C, 4));
+    o.Blank();
+    o.Add("Cramer V: V = " + NUM(V, 4));
+    o.Blank();
+    o.Add(AMSG_[22] + L(" 두 변수 (열과 행) 간에 연관성이 ", " The strength of association of two variables is ") +
                 (V <= 0.3 ? L("낮습니다.", "low") : V > 0.7 ? L("높습니다.", "high") : L("중간입니다.", "moderate")));
   };
   if (cLabel == "Nominal Correlation") {
-    o.push_back("");
+    o.Blank();
     association();
     return o;
   }
@@ -254,61 +238,61 @@ std::optional<std::vector<std::string>> CROSSTAB(const TCrossTable& t, const std
   const bool lChiWord = cTest.empty() || cTest == "chi2" || cTest == "xtab";
   if (lFisher) {
     const TFisher f = FISHERTAILS(t);
-    o.push_back(CenterTitle("Fisher Exact Test"));
-    o.push_back("");
-    o.push_back(std::string(74, '-'));
+    o.Add(CenterTitle("Fisher Exact Test"));
+    o.Blank();
+    o.Add(std::string(74, '-'));
     countLines();
-    o.push_back("");
-    o.push_back(L("FISHER 정확 확률: 하단 확률 = ", "Probability: Lower Tailed = ") + Fix(f.nLower, 4) +
-                L("  상단 확률 = ", "  Upper Tailed = ") + Fix(f.nUpper, 4));
-    o.push_back(L("단측 검정:", "One-tailed:") + " P = " + Fix(f.nLower, 4) + L("   양측 검정:", "   Two-tailed:") +
-                " P = " + Fix(f.nTwo, 4));
-    o.push_back("");
-    o.push_back(Relation(f.nTwo < 0.05, true));
-    o.push_back("");
+    o.Blank();
+    o.Add(L("FISHER 정확 확률: 하단 확률 = ", "Probability: Lower Tailed = ") + NUM(f.nLower, 4) +
+                L("  상단 확률 = ", "  Upper Tailed = ") + NUM(f.nUpper, 4));
+    o.Add(L("단측 검정:", "One-tailed:") + " P = " + NUM(f.nLower, 4) + L("   양측 검정:", "   Two-tailed:") +
+                " P = " + NUM(f.nTwo, 4));
+    o.Blank();
+    o.Add(Relation(f.nTwo < 0.05, true));
+    o.Blank();
   } else if (lChiWord) {
-    o.push_back("[ Chi-Square Test ]");
-    o.push_back("");
+    o.Add("[ Chi-Square Test ]");
+    o.Blank();
     countLines();
-    o.push_back("");
+    o.Blank();
     const double stat = df == 1 ? yates : chi;
     const double crit = CHI005(df);
     if (df == 1) {
-      o.push_back(StatLine(L("  (연속수정) ", " (Yates Corr)"), " x²= ", stat, 12, df));
+      o.Add(StatLine(L("  (연속수정) ", " (Yates Corr)"), " x²= ", stat, 12, df));
     } else {
-      o.push_back(StatLine("", " x²= ", stat, 25, df));
+      o.Add(StatLine("", " x²= ", stat, 25, df));
     }
-    o.push_back(CritLine(crit, CHI_P(stat, df)));
-    o.push_back("");
+    o.Add(CritLine(crit, CHI_P(stat, df)));
+    o.Blank();
     const bool lBroken = df > 1 && (below5 * 100.0 / cells >= 20 || below1 > 0);
     if (!lBroken) {
-      o.push_back(Relation(stat > crit));
+      o.Add(Relation(stat > crit));
     } else {
-      o.push_back("");
-      o.push_back(L("[Cochran  법칙]: Chi-Square 검정법 적용시 문제점", "Cochran Rule:"));
-      o.push_back("(1) " + L("20%보다 많은 난(cell)이 기대빈도가 5 미만.", "More than 20% of the expected values are <5."));
-      o.push_back("(2) " + L("기대빈도가 1미만인 난(cell)이 있을 경우.", "The expected value is less than 1."));
-      o.push_back("");
-      o.push_back(L("제  안: (1) 기대빈도가 작은 인접한 범주를 결합하십시오.", "Suggestion: (1) Combine the adjacent cell."));
-      o.push_back(L("        (2) 로그 우도비검정을 시행하십시오.", "            (2) Log-Likelihood Ratio test is recommended."));
+      o.Blank();
+      o.Add(L("[Cochran  법칙]: Chi-Square 검정법 적용시 문제점", "Cochran Rule:"));
+      o.Add("(1) " + L("20%보다 많은 난(cell)이 기대빈도가 5 미만.", "More than 20% of the expected values are <5."));
+      o.Add("(2) " + L("기대빈도가 1미만인 난(cell)이 있을 경우.", "The expected value is less than 1."));
+      o.Blank();
+      o.Add(L("제  안: (1) 기대빈도가 작은 인접한 범주를 결합하십시오.", "Suggestion: (1) Combine the adjacent cell."));
+      o.Add(L("        (2) 로그 우도비검정을 시행하십시오.", "            (2) Log-Likelihood Ratio test is recommended."));
     }
-    o.push_back("");
-    o.push_back("");
+    o.Blank();
+    o.Blank();
     association();
-    o.push_back("");
-    o.push_back("");
+    o.Blank();
+    o.Blank();
   }
 
   if (nG && (cTest == "G Test" || (cTest == "xtab" && !(r == 2 && k == 2)))) {
     const double crit = CHI005(df);
-    o.push_back("[ Log-Likelihood Ratio Test (G Test) ]");
-    o.push_back("");
-    o.push_back(StatLine("", " G²= ", *nG, 25, df));
-    o.push_back(CritLine(crit, CHI_P(*nG, df)));
-    o.push_back("");
-    o.push_back(Relation(*nG > crit));
-    o.push_back("");
-    o.push_back("");
+    o.Add("[ Log-Likelihood Ratio Test (G Test) ]");
+    o.Blank();
+    o.Add(StatLine("", " G²= ", *nG, 25, df));
+    o.Add(CritLine(crit, CHI_P(*nG, df)));
+    o.Blank();
+    o.Add(Relation(*nG > crit));
+    o.Blank();
+    o.Blank();
   }
 
   if (nTrend && (cTest == "trend" || cTest == "MH Trend" || cTest == "xtab")) {
@@ -318,14 +302,14 @@ std::optional<std::vector<std::string>> CROSSTAB(const TCrossTable& t, const std
              AMSG_[s > crit ? 26 : 27];
     };
     if (cTest == "MH Trend" || (cTest == "xtab" && r > 2 && k > 2)) {
-      o.push_back("[ Mantel-Haenszel Trend Test ]");
-      o.push_back("");
-      o.push_back(StatLine("", " x²= ", *nTrend, 25, 1));
-      o.push_back(CritLine(crit, CHI_P(*nTrend, 1)));
-      o.push_back("");
-      o.push_back(linear(*nTrend));
-      o.push_back("");
-      o.push_back("");
+      o.Add("[ Mantel-Haenszel Trend Test ]");
+      o.Blank();
+      o.Add(StatLine("", " x²= ", *nTrend, 25, 1));
+      o.Add(CritLine(crit, CHI_P(*nTrend, 1)));
+      o.Blank();
+      o.Add(linear(*nTrend));
+      o.Blank();
+      o.Blank();
     } else {
       const double m = k > r ? std::min(t.aRowSums[0], t.aRowSums[1]) : std::min(t.aColSums[0], t.aColSums[1]);
       const double p = m / t.nN;
@@ -333,42 +317,42 @@ std::optional<std::vector<std::string>> CROSSTAB(const TCrossTable& t, const std
       const std::string note = L("주  의: 독립변수가 이항변수, 종속변수가 명목형 순위변수이어야 합니다.",
                                  "Note: Dependent variable should be a categorical ordinal.");
       const double mh = *nTrend * (t.nN - 1) / t.nN;
-      o.push_back("[ Mantel-Haenszel Chi-Square Test for Trend ]");
-      o.push_back("");
-      o.push_back(StatLine("", " x²= ", mh, 25, 1));
-      o.push_back(CritLine(crit, CHI_P(mh, 1)));
-      o.push_back("");
-      o.push_back(lEnough ? linear(mh)
+      o.Add("[ Mantel-Haenszel Chi-Square Test for Trend ]");
+      o.Blank();
+      o.Add(StatLine("", " x²= ", mh, 25, 1));
+      o.Add(CritLine(crit, CHI_P(mh, 1)));
+      o.Blank();
+      o.Add(lEnough ? linear(mh)
                           : AMSG_[22] + L(" 최소 표본크기가 적어 Chi-Square 추세분석을 할 수 없습니다.",
                                           " The sample is not enough for chi-square test for trend."));
-      o.push_back("");
-      o.push_back(note);
-      o.push_back("");
-      o.push_back("");
-      o.push_back("[ Cochran-Armitage Test for Trend ]");
-      o.push_back("");
-      o.push_back(StatLine("", " x²= ", *nTrend, 25, 1));
-      o.push_back(CritLine(crit, CHI_P(*nTrend, 1)));
-      o.push_back("");
-      o.push_back(lEnough ? linear(*nTrend)
+      o.Blank();
+      o.Add(note);
+      o.Blank();
+      o.Blank();
+      o.Add("[ Cochran-Armitage Test for Trend ]");
+      o.Blank();
+      o.Add(StatLine("", " x²= ", *nTrend, 25, 1));
+      o.Add(CritLine(crit, CHI_P(*nTrend, 1)));
+      o.Blank();
+      o.Add(lEnough ? linear(*nTrend)
                           : AMSG_[22] + L(" 최소 표본크기가 적어 추세분석을 할 수 없습니다.",
                                           " The sample is not enough for trend analysis."));
-      o.push_back("");
-      o.push_back(note);
+      o.Blank();
+      o.Add(note);
     }
   }
   return o;
 }
 
-std::vector<std::string> PAIR2COMP(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
+TLines PAIR2COMP(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
                                    bool lLabelled) {
   const double b = t.aTable[0][1], c = t.aTable[1][0], m = b + c;
   const bool lBinom = m < 10;
-  std::vector<std::string> o;
-  o.push_back(CenterTitle((lBinom ? std::string("BINOMIAL ") : std::string("McNemar ")) + L("검정법", "Test")));
-  o.push_back("");
-  o.push_back(L("관찰값:         표본크기  = ", "Observed        Total No. = ") + Int(t.nN));
-  o.push_back("");
+  TLines o;
+  o.Add(CenterTitle((lBinom ? std::string("BINOMIAL ") : std::string("McNemar ")) + L("검정법", "Test")));
+  o.Blank();
+  o.Add(L("관찰값:         표본크기  = ", "Observed        Total No. = ") + Int(t.nN));
+  o.Blank();
   const std::string rowName = lLabelled ? cRowName : std::string(10, ' ');
   const std::string colName = lLabelled ? cColName : std::string(10, ' ');
   const std::string c1 = lLabelled ? t.aColValues[0] : L("1 열", "Col 1");
@@ -376,32 +360,32 @@ std::vector<std::string> PAIR2COMP(const TCrossTable& t, const std::string& cRow
   const std::string r1 = lLabelled ? t.aRowValues[0] : L("1 행", "Row 1");
   const std::string r2 = lLabelled ? t.aRowValues[1] : L("2 행", "Row 2");
   const std::string grid = "+-------------+-------------+";
-  o.push_back(std::string(20, ' ') + colName);
-  o.push_back(std::string(20, ' ') + PadR(c1, 15) + c2);
-  o.push_back(PadR(rowName, 18) + grid);
+  o.Add(std::string(20, ' ') + colName);
+  o.Add(std::string(20, ' ') + PADTO(c1, 15) + c2);
+  o.Add(PADTO(rowName, 18) + grid);
   for (int i = 0; i < 2; ++i) {
-    o.push_back("   " + PadR(i == 0 ? r1 : r2, 15) + "+" + W10(t.aTable[i][0]) + "   + " + W10(t.aTable[i][1]) + "  +");
-    o.push_back(std::string(18, ' ') + grid);
+    o.Add("   " + PADTO(i == 0 ? r1 : r2, 15) + "+" + W10(t.aTable[i][0]) + "   + " + W10(t.aTable[i][1]) + "  +");
+    o.Add(std::string(18, ' ') + grid);
   }
-  o.push_back("");
+  o.Blank();
   bool lSig;
   if (lBinom) {
     double p = 0;
     const int mi = static_cast<int>(m);
     for (int i = 0; i <= static_cast<int>(std::min(b, c)); ++i) p += FACT(mi) / (FACT(i) * FACT(mi - i));
     p = std::min(1.0, 2 * p / std::pow(2.0, m));
-    o.push_back(AMSG_[21] + " P = " + Fix(p, 4));
-    o.push_back("");
+    o.Add(AMSG_[21] + " P = " + NUM(p, 4));
+    o.Blank();
     lSig = p < 0.05;
   } else {
     const double chi = (std::fabs(b - c) - 1) * (std::fabs(b - c) - 1) / m;
     const double crit = CHI005(1);
-    o.push_back(StatLine("", " x²= ", chi, 25, 1, 4));
-    o.push_back(CritLine(crit, CHI_P(chi, 1), 16));
-    o.push_back("");
+    o.Add(StatLine("", " x²= ", chi, 25, 1, 4));
+    o.Add(CritLine(crit, CHI_P(chi, 1), 16));
+    o.Blank();
     lSig = chi > crit;
   }
-  o.push_back(AMSG_[22] + L(" 두 변수 간에 유의한 변화가 ", " The difference between two group is ") + AMSG_[lSig ? 26 : 27]);
+  o.Add(AMSG_[22] + L(" 두 변수 간에 유의한 변화가 ", " The difference between two group is ") + AMSG_[lSig ? 26 : 27]);
   if (!lLabelled) kv::shell::AVAR = {std::string(10, ' '), std::string(10, ' ')};
   return o;
 }
@@ -427,14 +411,12 @@ bool CROS(const std::string& cRowField, const std::string& cColField, const std:
   // One pass over the records (deleted ones hidden): the distinct values and the cell counts.
   std::set<std::string> rowsAll, colsAll;
   std::map<std::pair<std::string, std::string>, double> counts;
-  {
-    TTempIndex idx(*area, "RECNO()", "");
-    idx.ForEach([&] {
-      const std::string a = FIELDTEXT(*area, rp), b = FIELDTEXT(*area, cp);
-      rowsAll.insert(a);
-      colsAll.insert(b);
-      if (!a.empty() && !b.empty()) counts[{a, b}] += 1;
-    });
+  for (const auto& rec : TEXTROWS(*area, {area->FieldName(rp), area->FieldName(cp)})) {
+    const std::string& a = rec[0];
+    const std::string& b = rec[1];
+    rowsAll.insert(a);
+    colsAll.insert(b);
+    if (!a.empty() && !b.empty()) counts[{a, b}] += 1;
   }
   for (const auto* s : {&rowsAll, &colsAll}) {
     if (s->size() > static_cast<std::size_t>(kMaxSample)) {
@@ -461,7 +443,7 @@ bool CROS(const std::string& cRowField, const std::string& cColField, const std:
     }
   }
   t.Sum();
-  std::vector<std::string> lines;
+  TLines lines;
   if (cMode == "Y") {
     if (t.aRowValues.size() != 2 || t.aColValues.size() != 2) {
       MSGALERT(L("행과 열의 수가 모두 2이어야 합니다.", "Row and column number should be two."), AMSG_[57]);
@@ -497,9 +479,7 @@ bool CROS(const std::string& cRowField, const std::string& cColField, const std:
     if (!page) return false;
     lines = *page;
   }
-  TProcPage page;
-  for (const std::string& s : lines) page.Add(s);
-  page.Show();
+  SHOWLINES(lines);
   return true;
 }
 

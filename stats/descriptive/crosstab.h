@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "stats/core/report_lines.h"
+
 namespace kv::stats {
 
 struct TCrossTable {
@@ -23,7 +25,7 @@ struct TCrossTable {
 // "trend", "MH Trend" or "xtab"; nTrend and nG as prepared by the caller (nothing: no section). lLabelled
 // false numbers the rows and columns (typed-in tables). cRowName / cColName are the two fields.
 // Nothing (after the alert "Sample number is too small!") when an expected count is 0.
-std::optional<std::vector<std::string>> CROSSTAB(const TCrossTable& t, const std::string& cRowName,
+std::optional<TLines> CROSSTAB(const TCrossTable& t, const std::string& cRowName,
                                                  const std::string& cColName, const std::string& cLabel, bool lLabelled,
                                                  std::optional<double> nTrend, const std::string& cTest,
                                                  std::optional<double> nG);
@@ -39,7 +41,7 @@ struct TFisher {
 };
 TFisher FISHERTAILS(const TCrossTable& t);
 // The McNemar / binomial page of a paired 2 x 2 table.
-std::vector<std::string> PAIR2COMP(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
+TLines PAIR2COMP(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
                                    bool lLabelled = true);
 // Same category pair in either order (trimmed, exact).
 bool LCHECKCELL(const std::string& cRow1, const std::string& cRow2, const std::string& cCol1, const std::string& cCol2);

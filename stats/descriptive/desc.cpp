@@ -115,16 +115,16 @@ void WriteUnit(TProcPage& page, const TUnit& unit, const TDescUnit& u) {
   page.Add(SETLANG("[정규분포 판정]", "[Normal Distribution]"));
   page.Blank();
   const std::string range =
-      descriptive::NUMTEXT(u.m.mean - 2 * u.m.sd, 4) + " ~ " + descriptive::NUMTEXT(u.m.mean + 2 * u.m.sd, 4);
-  page.Add("1) " + SETLANG("95% 측정범위: ", "Estimated 95% range: ") + xb::PADR(range, 20) + "  " +
+      NUM(u.m.mean - 2 * u.m.sd, 4) + " ~ " + NUM(u.m.mean + 2 * u.m.sd, 4);
+  page.Add("1) " + SETLANG("95% 측정범위: ", "Estimated 95% range: ") + PADTO(range, 20) + "  " +
            SETLANG("[해 석] 측정가능 자료 존재시 정규분포", "[Note] Normal distribution includes possible data."));
   page.Blank();
   const double limit = n > 10 ? 1.96 : 2.58;
   const std::string normal = SETLANG("[해 석] 정규분포 모양입니다.", "[Note] Normally distributed");
-  page.Add("2) " + SETLANG("표준화 왜 도: ", "Skewness: ") + xb::PADR(descriptive::NUMTEXT(u.zSkew, 4), 20) + "  " +
+  page.Add("2) " + SETLANG("표준화 왜 도: ", "Skewness: ") + PADTO(NUM(u.zSkew, 4), 20) + "  " +
            (std::fabs(u.zSkew) <= limit ? normal : SETLANG("[해 석] 정규분포 모양이 아닙니다.", "[Note] Skewed distribution")));
   page.Blank();
-  page.Add("3) " + SETLANG("표준화 첨 도: ", "Kurtosis: ") + xb::PADR(descriptive::NUMTEXT(u.zKurt, 4), 20) + "  " +
+  page.Add("3) " + SETLANG("표준화 첨 도: ", "Kurtosis: ") + PADTO(NUM(u.zKurt, 4), 20) + "  " +
            (std::fabs(u.zKurt) <= limit
                 ? normal
                 : SETLANG("[해 석] 정규분포 모양이 아닙니다.", "[Note] Not mesokurtic distribution")));

@@ -18,8 +18,8 @@ namespace {
 
 // One interval line: mean +- t SE, each limit rounded to 2 decimals.
 std::string CIOUT(const char* cLevel, double t, double mean, double se) {
-  const std::string upper = descriptive::NUMTEXT(ROUND(mean + t * se, 2), 2);
-  const std::string lower = descriptive::NUMTEXT(ROUND(mean - t * se, 2), 2);
+  const std::string upper = NUM(ROUND(mean + t * se, 2), 2);
+  const std::string lower = NUM(ROUND(mean - t * se, 2), 2);
   return SETLANG("신뢰구간 (", "Confidence Interval (") + cLevel + SETLANG("): 상한값 = ", "): Upper = ") + upper +
          SETLANG("   하한값 = ", "   Lower = ") + lower;
 }
@@ -30,8 +30,8 @@ void CI(TProcPage& page, const descriptive::TUnit& unit, const descriptive::TMom
   page.Blank();
   page.Add(SETLANG("표 본 수              평    균           표 준 편 차         표 준 오 차",
                    " Number               Mean             S.D.               S.E.   "));
-  page.Add(xb::PADL(std::to_string(static_cast<long>(m.n)), 6) + descriptive::CELL(m.mean, 2, 20) +
-           descriptive::CELL(m.sd, 2, 20) + descriptive::CELL(m.se, 2, 18));
+  page.Add(xb::PADL(std::to_string(static_cast<long>(m.n)), 6) + CELL(m.mean, 2, 20) +
+           CELL(m.sd, 2, 20) + CELL(m.se, 2, 18));
   page.Blank();
   const double df = m.n - 1;
   page.Add(CIOUT("90%", T_090(df), m.mean, m.se));

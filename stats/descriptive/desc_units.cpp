@@ -7,6 +7,7 @@
 #include "platform/xbase/strings.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
@@ -35,45 +36,10 @@ std::vector<TUnit> ASKUNITS(const std::string& cMode, const std::string& cGroupS
 }
 
 std::vector<double> UNITVALUES(xb::TWorkArea& area, const TUnit& unit) {
-  const int pos = area.FieldPos(unit.cField);
-  std::vector<double> values;
-  if (pos <= 0) return values;
-  if (unit.cGroup.empty()) {
-    TTempIndex index(area, area.FieldName(pos), MISSCOND(area, {unit.cField}));
-    index.ForEach([&] { values.push_back(FIELDNUM(area, pos)); });
-  } else {
-    const int gpos = area.FieldPos(unit.cGroup);
-    if (gpos <= 0 || !ISSAFEFIELDNAME(area.FieldName(gpos))) return values;
-    const std::string g = area.FieldName(gpos);
-    TTempIndex index(area, g, MISSCOND(area, {unit.cField}) + " .AND. !Empty(" + g + ")");
-    index.ForGroup(g, unit.cValue, [&] { values.push_back(FIELDNUM(area, pos)); });
-  }
+  std::vector<double> values = unit.cGroup.empty() ? FIELDVALUES(area, unit.cField)
+                                                   : std::move(GROUPVALUES(area, unit.cField, unit.cGroup, {unit.cValue})[0]);
   std::sort(values.begin(), values.end());
   return values;
-}
-
-TMoments MOMENTS(const std::vector<double>& a) {
-  TMoments m;
-  m.n = static_cast<double>(a.size());
-  if (a.empty()) return m;
-  m.min = a.front();
-  m.max = a.back();
-  for (double x : a) {
-    m.sum += x;
-    m.min = std::min(m.min, x);
-    m.max = std::max(m.max, x);
-  }
-  m.mean = m.sum / m.n;
-  for (double x : a) {
-    const double d = x - m.mean;
-    m.s2 += d * d;
-    m.s3 += d * d * d;
-    m.s4 += d * d * d * d;
-  }
-  m.var = XDIV(m.s2, m.n - 1);
-  m.sd = XSQRT(m.var);
-  m.se = XDIV(m.sd, std::sqrt(m.n));
-  return m;
 }
 
 std::optional<double> PCTRULE(const std::vector<double>& a, int nPercent) {
@@ -88,10 +54,6 @@ std::optional<double> PCTRULE(const std::vector<double>& a, int nPercent) {
   if (np < 100) return std::nullopt;
   return a[np / 100];  // position INT(k) + 1, counted from 1
 }
-
-std::string CELL(double x, int nDec, int nWidth) { return ALIGN("", 0, x, nDec, nWidth); }
-
-std::string NUMTEXT(double x, int nDec) { return xb::ALLTRIM(ALIGN("", 0, x, nDec, 0)); }
 
 bool UNITOK(const TUnit& unit, std::size_t n, std::size_t nMin) {
   if (n == 0) {

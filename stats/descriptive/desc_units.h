@@ -1,6 +1,5 @@
 // What the descriptive procedures share: the units they analyse (a variable, or a variable within one
-// group value), read through a temporary complete-case index, with the moments every report uses, and
-// the value cells of their report lines.
+// group value), read by the kit's data pass, the percentile rule and the refusal of a unit.
 #pragma once
 
 #include <optional>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
+#include "stats/core/shared_tests.h"
 
 namespace kv::stats::descriptive {
 
@@ -25,26 +25,16 @@ struct TUnit {
 std::vector<TUnit> ASKUNITS(const std::string& cMode, const std::string& cGroupSeparator = ", ");
 
 // The unit's values, in ascending order: the records whose field differs from SYS_MIS (and, for a group
-// unit, whose group field holds the value).
+// unit, whose group field holds the value), read in one pass (stats/core/data_pass.h).
 std::vector<double> UNITVALUES(kv::xbase::TWorkArea& area, const TUnit& unit);
 
-// Sums of one sample. Variance and the higher moments are taken about the mean in a second pass: the
-// one-pass form sum x^2/(n-1) - (sum x)^2/n/(n-1) loses every digit for data with a large mean.
-struct TMoments {
-  double n = 0, sum = 0, min = 0, max = 0, mean = 0;
-  double s2 = 0, s3 = 0, s4 = 0;  // sums of squared, cubed and fourth-power deviations
-  double var = 0, sd = 0, se = 0;
-};
-TMoments MOMENTS(const std::vector<double>& aSorted);
+// The sums of one sample are the kit's (stats/core/shared_tests.h).
+using kv::stats::MOMENTS;
+using kv::stats::TMoments;
 
 // The percentile rule on sorted values: k = n p / 100; k < 1 no value; k fractional the value at
 // INT(k) + 1; k whole the mean of the values at k and k + 1 (the last value when k = n).
 std::optional<double> PCTRULE(const std::vector<double>& aSorted, int nPercent);
-
-// The value cell of ALIGN: value(d, w).
-std::string CELL(double x, int nDec, int nWidth);
-// A number rounded to d decimals written without blanks.
-std::string NUMTEXT(double x, int nDec);
 
 // The refusal of one unit (information box titled with the unit's label): n = 0 "No record for
 // statistics", otherwise "Sample number is too small!"; more than 4096 values "Sample number is too

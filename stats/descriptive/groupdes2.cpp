@@ -55,8 +55,8 @@ void GROUPDES2(const std::string& cNumVar, const std::vector<std::string>& aGrou
         }
       }
       const descriptive::TMoments m = descriptive::MOMENTS(cell);
-      page.Add(" " + ALIGN(s, 8, m.n, 0, 5) + descriptive::CELL(m.mean, 2, 13) + descriptive::CELL(m.sd, 2, 12) +
-               descriptive::CELL(m.se, 2, 11) + descriptive::CELL(m.sum, 2, 13));
+      page.Add(" " + ALIGN(s, 8, m.n, 0, 5) + CELL(m.mean, 2, 13) + CELL(m.sd, 2, 12) +
+               CELL(m.se, 2, 11) + CELL(m.sum, 2, 13));
     }
     page.Blank();
   }

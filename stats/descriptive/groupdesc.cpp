@@ -36,9 +36,9 @@ void WriteVariable(TProcPage& page, const TGroupDesc& s, const std::string& var,
   for (std::size_t g = 0; g < s.aGroups.size(); ++g) {
     // A group without values for the variable prints zeros.
     const descriptive::TMoments m = descriptive::MOMENTS(cells[g]);
-    page.Add(" " + ALIGN(s.aGroups[g], 8, m.n, 0, 5) + descriptive::CELL(m.mean, 2, 11) +
-             descriptive::CELL(m.sd, 2, 9) + descriptive::CELL(m.se, 2, 8) + descriptive::CELL(m.min, 2, 9) +
-             descriptive::CELL(m.max, 2, 9) + descriptive::CELL(m.sum, 2, 15));
+    page.Add(" " + ALIGN(s.aGroups[g], 8, m.n, 0, 5) + CELL(m.mean, 2, 11) +
+             CELL(m.sd, 2, 9) + CELL(m.se, 2, 8) + CELL(m.min, 2, 9) +
+             CELL(m.max, 2, 9) + CELL(m.sum, 2, 15));
   }
   page.Blank(2);
 }

@@ -131,8 +131,9 @@ TEST_F(CompareRunTest, ConstantVariableAndTooFewRecords) {
   ExpectRestored(area, 1);
 }
 
-TEST_F(CompareRunTest, CoxStuartIndexLiesInTheDataFolderAndIsGoneOnEveryWayOut) {
-  // Program, data and current folder apart, so a file made in the wrong one shows.
+TEST_F(CompareRunTest, CoxStuartMakesNoFileAnywhereOnEveryWayOut) {
+  // Program, data and current folder apart, so a file made in any of them shows. The values are read in
+  // record order straight from the table: no temporary index is built.
   const fs::path prog = dir_ / "prog", data = dir_ / "data", cwd = dir_ / "cwd";
   for (const fs::path& d : {prog, data, cwd}) fs::create_directories(d);
   ::setenv(kv::sys::kHomeVariable, prog.c_str(), 1);
@@ -143,13 +144,6 @@ TEST_F(CompareRunTest, CoxStuartIndexLiesInTheDataFolderAndIsGoneOnEveryWayOut) 
     for (const auto& e : fs::directory_iterator(d)) out.push_back(e.path().filename().string());
     return out;
   };
-  auto lastIndex = [] {
-    std::string last;
-    for (const std::string& f : kv::shell::RUNTEMPFILES()) {
-      if (f.size() > 4 && f.substr(f.size() - 4) == ".NTX") last = f;
-    }
-    return last;
-  };
   kv::xbase::TWorkArea& area = Table("Y:N:4:0", {{"5"}, {"7"}, {"6"}, {"8"}, {"9"}, {"7"}, {"10"},
                                                  {"12"}, {"11"}, {"13"}, {"14"}, {"9"}, {"15"}, {"16"}});
   area.GoTo(6);
@@ -157,15 +151,12 @@ TEST_F(CompareRunTest, CoxStuartIndexLiesInTheDataFolderAndIsGoneOnEveryWayOut) 
   reply.aVar = {"Y"};
   std::optional<TAskReply> answer = reply;
   SetAskSeam([&](const TAskRequest&) { return answer; });
+  const std::size_t before = kv::shell::RUNTEMPFILES().size();
 
   // Success.
-  const std::size_t before = kv::shell::RUNTEMPFILES().size();
   COX_STUART_ENTRY();
   ASSERT_EQ(pages_.size(), 1u);
-  ASSERT_GT(kv::shell::RUNTEMPFILES().size(), before);
-  const std::string made = lastIndex();
-  EXPECT_EQ(fs::path(made).parent_path(), data) << made;
-  EXPECT_FALSE(fs::exists(made));
+  EXPECT_EQ(area.RecNo(), 6);
   // Refusal: seven values give fewer than six non-zero differences.
   kv::xbase::TWorkArea& small = Table("Y:N:4:0", {{"5"}, {"7"}, {"6"}, {"8"}, {"9"}, {"7"}, {"10"}}, "U.DBF");
   small.GoTo(6);
@@ -173,19 +164,11 @@ TEST_F(CompareRunTest, CoxStuartIndexLiesInTheDataFolderAndIsGoneOnEveryWayOut) 
   EXPECT_EQ(pages_.size(), 1u);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
-  EXPECT_FALSE(fs::exists(made));  // the number is free again, so the name may repeat
-  // Cancel: nothing is made.
+  // Cancel.
   answer.reset();
-  const std::size_t made2 = kv::shell::RUNTEMPFILES().size();
   COX_STUART_ENTRY();
-  EXPECT_EQ(kv::shell::RUNTEMPFILES().size(), made2);
 
-  // A data folder where nothing can be made: the run ends with the create error, and the table is as it was.
-  answer = reply;
-  kv::shell::NOW_DRIVE = (data / "missing").string() + "/";
-  EXPECT_THROW(COX_STUART_ENTRY(), kv::xbase::KvError);
-
-  EXPECT_EQ(pages_.size(), 1u);
+  EXPECT_EQ(kv::shell::RUNTEMPFILES().size(), before);
   EXPECT_EQ(small.RecNo(), 6);
   EXPECT_EQ(kv::xbase::OrdCount(small), 0);
   EXPECT_TRUE(files(cwd).empty());

@@ -17,9 +17,9 @@ TCrossTable Make(const std::vector<std::vector<double>>& cells) {
   return t;
 }
 
-std::string Join(const std::vector<std::string>& a) {
+std::string Join(const TLines& o) {
   std::string s;
-  for (const auto& l : a) s += kv::sys::Cp949ToUtf8(l) + "\n";
+  for (const auto& l : o.a) s += kv::sys::Cp949ToUtf8(l) + "\n";
   return s;
 }
 

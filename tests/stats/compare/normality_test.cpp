@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "stats/compare/compare_common.h"
+#include "stats/core/shared_tests.h"
 
 namespace kv::stats::compare::testing {
 namespace {
@@ -55,7 +55,7 @@ TEST_F(NormalityTest, CompanionAnswersAsRAndLeavesItsFilesForTheExitSweep) {
             (std::vector<std::string>{"_TMP_01.DAT", "_TMP_01.OUT", "_TMP_02.DAT", "_TMP_02.OUT"}));
 }
 
-TEST_F(NormalityTest, NoAnswerGivesTheAlertAndErasesBothFiles) {
+TEST_F(NormalityTest, NoAnswerIsNothingWithoutABoxAndErasesBothFiles) {
   struct Case {
     const char* what;
     std::vector<double> values;
@@ -70,7 +70,7 @@ TEST_F(NormalityTest, NoAnswerGivesTheAlertAndErasesBothFiles) {
     SCOPED_TRACE(c.what);
     if (c.companionMissing) kv::stats::SETCOMPANIONFOLDER((dir_ / "no-companion-here").string());
     EXPECT_FALSE(SHAPIRO(c.values).has_value());
-    ExpectOneNotAppropriateAlert();
+    EXPECT_TRUE(boxes_.empty());  // the procedure's entry decides the alert
     EXPECT_TRUE(ExchangeFiles().empty());
     kv::stats::SETCOMPANIONFOLDER(KV_BIN_DIR);
   }
@@ -104,13 +104,21 @@ TEST_F(NormalityTest, TTestWithoutCompanionPrintsNoNormalitySection) {
   kv::stats::SETCOMPANIONFOLDER((dir_ / "no-companion-here").string());
   TTState s;
   ASSERT_TRUE(T_INDP(kX, {1.0, 2.0, 4.0, 3.5, 2.5}, s));
+  ASSERT_EQ(s.aNormal.size(), 2u);
+  EXPECT_FALSE(s.aNormal[0].has_value());
+  EXPECT_FALSE(s.aNormal[1].has_value());
   const std::string page = Text(T_OUT("N", s, {"X", "Y"}, {"X", "Y"}));
   EXPECT_EQ(page.find("[Normality Test]"), std::string::npos) << page;
   EXPECT_EQ(page.find("Group: "), std::string::npos) << page;
   EXPECT_TRUE(page.ends_with("means is NOT significant.\n\n\n")) << page;
-  ASSERT_EQ(boxes_.size(), 2u);  // one alert per sample
-  for (const auto& b : boxes_) EXPECT_EQ(b.text, "Sample is not appropriate.");
+  EXPECT_TRUE(boxes_.empty());
   EXPECT_TRUE(ExchangeFiles().empty());
+  // The entry shows one alert per sample, then the page.
+  Table("X:N:8:3,Y:N:8:3", {{"3.141", "1"}, {"2.718", "2"}, {"1.414", "4"}, {"1.732", "3.5"}, {"2.236", "2.5"}});
+  ASSERT_TRUE(TWO_T({"X", "Y"}));
+  ASSERT_EQ(boxes_.size(), 2u);
+  for (const auto& b : boxes_) EXPECT_EQ(b.text, "Sample is not appropriate.");
+  EXPECT_EQ(pages_.size(), 1u);
 }
 
 }  // namespace

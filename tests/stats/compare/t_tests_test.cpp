@@ -49,7 +49,7 @@ TEST_F(TTestsTest, PooledWholePageInBothLanguages) {
       "X                10            13.53             1.42             0.45\n"
       "Y                 9            12.00             0.98             0.33\n"
       "\n"
-      "(Group Diff.) 평균값 = 1.5300       Confidence Interval(95%): 0.3372 ~ 2.7228\n" + kVariancesEn +
+      "(Group Diff.) Mean = 1.5300       Confidence Interval(95%): 0.3372 ~ 2.7228\n" + kVariancesEn +
       "F test        F = 2.0982                         (α= 0.05): F = 4.36\n"
       "Levene test   F = 1.7836                         (α= 0.05): F = 6.04\n" + kSignificanceEn +
       "Statistic:    Student t = 2.7061                 Degree F: df = 17\n"
@@ -149,7 +149,7 @@ TEST_F(TTestsTest, PairedWholePageInBothLanguages) {
       "X                10            13.53             1.42             0.45\n"
       "P                10            12.80             1.63             0.52\n"
       "\n"
-      "(Group Diff.) 평균값 = 0.7300       Confidence Interval(95%): 0.0580 ~ 1.4020\n" + kSignificanceEn +
+      "(Group Diff.) Mean = 0.7300       Confidence Interval(95%): 0.0580 ~ 1.4020\n" + kSignificanceEn +
       "Statistic: t = 2.4576                            Degree F: df = 9\n"
       "Significance (0.05): t = 2.2622                   P Value: P = 0.0363\n"
       "\n" + kMeansDifferEn + kNormalityEn +
@@ -196,7 +196,7 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
       "O'K              10            13.53             1.42             0.45\n"
       "한글              8            13.31             7.95             2.81\n"
       "\n"
-      "(Group Diff.) 평균값 = 0.2175       Confidence Interval(95%): -6.5152 ~ 6.9502\n" + kVariancesEn +
+      "(Group Diff.) Mean = 0.2175       Confidence Interval(95%): -6.5152 ~ 6.9502\n" + kVariancesEn +
       "F test        F = 31.4832                        (α= 0.05): F = 4.20\n"
       "Levene test   F = 136.9199                       (α= 0.05): F = 6.12\n" + kSignificanceEn +
       "Statistic:      Welch t = 0.0764                 Degree F: df = 7\n"
@@ -292,15 +292,12 @@ TEST_F(TTestsTest, LargeValuesKeepTheirSpread) {
 }
 
 TEST_F(TTestsTest, Refusals) {
+  // The computation refuses without a message box; the entries show the alert (CompareRunTest).
   TTState s;
   EXPECT_FALSE(T_INDP({1.0}, kB, s));         // one value
   EXPECT_FALSE(T_INDP({2, 2, 2}, kB, s));     // a variance of 0
   EXPECT_FALSE(T_PAIR({{1.0, 2.0}}).has_value());
-  ASSERT_EQ(boxes_.size(), 3u);
-  for (const auto& b : boxes_) {
-    EXPECT_EQ(b.text, "Sample number is too small!");
-    EXPECT_EQ(b.title, "Statistical Error");
-  }
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(TTestsTest, NotNormalSamplePrintsTheSuggestions) {

@@ -1,0 +1,169 @@
+// One pass over the selected work area's records in record order, under one safety rule.
+#include "stats/core/data_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/value.h"
+#include "platform/xbase/valuefuncs.h"
+#include "shell/common/globals.h"
+#include "stats/core/proc_run.h"
+
+namespace kv::stats {
+
+namespace xb = kv::xbase;
+
+namespace {
+
+// Runs fn on every record in record order: the controlling order is set aside for the pass and given
+// back, with the record, when it ends (also by an error).
+class TRecordPass {
+ public:
+  explicit TRecordPass(xb::TWorkArea& area) : area_(area), nFocus_(xb::OrdNumber(area)), nRecNo_(area.RecNo()) {
+    if (nFocus_ != 0) xb::OrdSetFocus(area_, 0);
+  }
+  ~TRecordPass() {
+    try {
+      if (!area_.Used()) return;
+      if (nFocus_ != 0) xb::OrdSetFocus(area_, nFocus_);
+      area_.GoTo(nRecNo_);
+    } catch (...) {
+      // Unwinding from another error: the entry's TAreaState restores the area as well.
+    }
+  }
+  TRecordPass(const TRecordPass&) = delete;
+  TRecordPass& operator=(const TRecordPass&) = delete;
+
+  void ForEach(const std::function<void()>& fn) {
+    for (area_.GoTop(); !area_.Eof(); area_.Skip(1)) fn();
+  }
+
+ private:
+  xb::TWorkArea& area_;
+  int nFocus_;
+  int64_t nRecNo_;
+};
+
+std::vector<int> Positions(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
+  std::vector<int> pos;
+  pos.reserve(aFields.size());
+  for (const std::string& f : aFields) pos.push_back(DATAFIELD(area, f));
+  return pos;
+}
+
+}  // namespace
+
+int DATAFIELD(xb::TWorkArea& area, const std::string& cField) {
+  const int pos = area.FieldPos(cField);
+  if (pos <= 0 || !ISSAFEFIELDNAME(area.FieldName(pos))) {
+    xb::ThrowError(xb::KvError(xb::EG_NOVAR, 1003, "Variable does not exist", cField, "BASE"));
+  }
+  return pos;
+}
+
+double MISSINGCODE() { return std::strtod(MISSINGCODETEXT().c_str(), nullptr); }
+
+std::string MISSINGCODETEXT() {
+  // The decimals that write the code back exactly (at most 8), so "-99.99" is what SYS_MIS holds.
+  const double code = kv::shell::SYS_MIS;
+  int d = 0;
+  for (; d < 8; ++d) {
+    const double scaled = code * std::pow(10.0, d);
+    if (std::fabs(scaled - std::round(scaled)) < 1e-9 * std::max(1.0, std::fabs(scaled))) break;
+  }
+  return xb::NSTR(xb::Value::Num(code, d));
+}
+
+std::vector<double> FIELDVALUES(xb::TWorkArea& area, const std::string& cField) {
+  const int pos = DATAFIELD(area, cField);
+  const double miss = MISSINGCODE();
+  std::vector<double> out;
+  out.reserve(static_cast<std::size_t>(std::max<int64_t>(area.LastRec(), 0)));
+  TRecordPass pass(area);
+  pass.ForEach([&] {
+    const double x = FIELDNUM(area, pos);
+    if (x != miss) out.push_back(x);
+  });
+  return out;
+}
+
+std::vector<std::vector<double>> COMPLETEROWS(xb::TWorkArea& area, const std::vector<std::string>& aFields,
+                                              const std::vector<std::string>& aAll) {
+  const std::vector<int> pos = Positions(area, aFields);
+  const std::vector<int> all = aAll.empty() ? pos : Positions(area, aAll);
+  const double miss = MISSINGCODE();
+  std::vector<std::vector<double>> rows;
+  TRecordPass pass(area);
+  pass.ForEach([&] {
+    for (int p : all) {
+      if (FIELDNUM(area, p) == miss) return;
+    }
+    std::vector<double> r;
+    r.reserve(pos.size());
+    for (int p : pos) r.push_back(FIELDNUM(area, p));
+    rows.push_back(std::move(r));
+  });
+  return rows;
+}
+
+std::vector<std::vector<double>> GROUPVALUES(xb::TWorkArea& area, const std::string& cNum, const std::string& cGroup,
+                                             const std::vector<std::string>& aValues) {
+  const int nPos = DATAFIELD(area, cNum), gPos = DATAFIELD(area, cGroup);
+  const double miss = MISSINGCODE();
+  std::vector<std::vector<double>> out(aValues.size());
+  TRecordPass pass(area);
+  pass.ForEach([&] {
+    const std::string g = FIELDTEXT(area, gPos);
+    if (g.empty()) return;
+    const double x = FIELDNUM(area, nPos);
+    if (x == miss) return;
+    // A value listed twice gets the records twice, as a seek for each listed value would.
+    for (std::size_t i = 0; i < aValues.size(); ++i) {
+      if (aValues[i] == g) out[i].push_back(x);
+    }
+  });
+  return out;
+}
+
+TPairCells PAIRCELLVALUES(xb::TWorkArea& area, const std::string& cNum, const std::string& cGroupA,
+                          const std::string& cGroupB, const std::vector<std::string>& aValuesA,
+                          const std::vector<std::string>& aValuesB) {
+  const int nPos = DATAFIELD(area, cNum), aPos = DATAFIELD(area, cGroupA), bPos = DATAFIELD(area, cGroupB);
+  const double miss = MISSINGCODE();
+  TPairCells out;
+  out.aCells.assign(aValuesA.size(), std::vector<std::vector<double>>(aValuesB.size()));
+  TRecordPass pass(area);
+  pass.ForEach([&] {
+    const double x = FIELDNUM(area, nPos);
+    if (x == miss) return;
+    const std::string a = FIELDTEXT(area, aPos), b = FIELDTEXT(area, bPos);
+    if (a.empty() || b.empty()) return;
+    ++out.nComplete;
+    for (std::size_t i = 0; i < aValuesA.size(); ++i) {
+      if (aValuesA[i] != a) continue;
+      for (std::size_t j = 0; j < aValuesB.size(); ++j) {
+        if (aValuesB[j] == b) out.aCells[i][j].push_back(x);
+      }
+    }
+  });
+  return out;
+}
+
+std::vector<std::vector<std::string>> TEXTROWS(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
+  const std::vector<int> pos = Positions(area, aFields);
+  std::vector<std::vector<std::string>> rows;
+  TRecordPass pass(area);
+  pass.ForEach([&] {
+    std::vector<std::string> r;
+    r.reserve(pos.size());
+    for (int p : pos) r.push_back(FIELDTEXT(area, p));
+    rows.push_back(std::move(r));
+  });
+  return rows;
+}
+
+}  // namespace kv::stats

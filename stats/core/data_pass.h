@@ -1,0 +1,59 @@
+// The procedure kit's data side: what a procedure reads from the selected work area, in one pass over
+// its records in record order (the records SET DELETED and a filter let through), straight into arrays.
+// No index is built for these: a procedure that needs the records in key order builds its own
+// TTempIndex (proc_run.h). The area's controlling order and record are as before when a pass returns.
+//
+// One safety rule for every pass:
+//   - a field is named as the selection dialogs name it; it must exist in the area and have a name that
+//     ISSAFEFIELDNAME accepts, else the pass raises KvError EG_NOVAR "Variable does not exist" (a name a
+//     dialog offered cannot be missing, so this is the global handler's business, not an alert);
+//   - a numeric field's value is missing when it equals the missing-value code SYS_MIS as an expression
+//     sees it (the code written with the digits it needs and read back, MISSINGCODE);
+//   - a group value is data, never expression text: it matches a record whose group field, right-trimmed,
+//     equals it byte for byte (quotes and Korean text change nothing but what is matched); an empty group
+//     field belongs to no group.
+//
+// How a procedure uses it, in its entry, after the dialog and before the computation:
+//   TAreaState keep(*area);                                   // restore on every exit
+//   const auto groups = GROUPVALUES(*area, "WEIGHT", "SEX", {"M", "F"});
+//   const auto rows = COMPLETEROWS(*area, {"PRE", "POST"});    // paired data, complete cases only
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/xbase/dbf_workarea.h"
+
+namespace kv::stats {
+
+// The field's position under the safety rule (raises as above).
+int DATAFIELD(kv::xbase::TWorkArea& area, const std::string& cField);
+// The missing-value code as the table's expressions compare it, and as it is written into a condition
+// (MISSCOND's "X<>-99.99").
+double MISSINGCODE();
+std::string MISSINGCODETEXT();
+
+// The field's values, in record order, over the records where it is not missing.
+std::vector<double> FIELDVALUES(kv::xbase::TWorkArea& area, const std::string& cField);
+// Rows of the fields' values (one value per field, in the order given), in record order, over the
+// records where no field of aAll is missing (aAll empty: the fields themselves).
+std::vector<std::vector<double>> COMPLETEROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields,
+                                              const std::vector<std::string>& aAll = {});
+// Per group value (in the order given), the numeric field's values in record order over the records of
+// that group where the number is not missing.
+std::vector<std::vector<double>> GROUPVALUES(kv::xbase::TWorkArea& area, const std::string& cNum,
+                                             const std::string& cGroup, const std::vector<std::string>& aValues);
+// Per pair of values of two group fields (aCells[i][j]: aValuesA[i] with aValuesB[j]), the numeric
+// field's values in record order over the complete records of that pair. nComplete counts every record
+// whose number is not missing and whose two group fields are not empty, in a listed pair or not.
+struct TPairCells {
+  std::vector<std::vector<std::vector<double>>> aCells;
+  long long nComplete = 0;
+};
+TPairCells PAIRCELLVALUES(kv::xbase::TWorkArea& area, const std::string& cNum, const std::string& cGroupA,
+                          const std::string& cGroupB, const std::vector<std::string>& aValuesA,
+                          const std::vector<std::string>& aValuesB);
+// The fields' right-trimmed texts of every record, in record order ("" for an empty or non-text field).
+std::vector<std::vector<std::string>> TEXTROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
+
+}  // namespace kv::stats

@@ -1,0 +1,78 @@
+// The page builder's cells, padding, rules and titles, every number through the xBase formatter.
+#include "stats/core/report_lines.h"
+
+#include <cmath>
+
+#include "platform/xbase/number_format.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/proc_run.h"
+
+namespace kv::stats {
+
+void SHOWLINES(const TLines& oLines, bool lCumulative) {
+  TProcPage page;
+  page.Show(oLines, lCumulative);
+}
+
+std::string L(std::string_view cKorean, std::string_view cEnglish) { return kv::shell::SETLANG(cKorean, cEnglish); }
+const std::string& U(std::string_view cUtf8) { return kv::shell::CP949TEXT(cUtf8); }
+const std::string& MSG(int n) { return kv::shell::AMSG_[n]; }
+
+std::string NUM(double x, int nDec) {
+  if (!std::isfinite(x)) x = 0.0;
+  if (nDec < 0) {
+    x = kv::xbase::NumRound(x, nDec);
+    nDec = 0;
+  }
+  // Wide enough for any double at any decimals the reports ask for: the text is never cut to asterisks.
+  const std::string s = kv::xbase::FormatNum(x, 400 + nDec, nDec);
+  return s.substr(s.find_first_not_of(' '));
+}
+
+std::string CELL(double x, int nDec, int nWidth) {
+  const std::string t = NUM(x, nDec);
+  if (static_cast<int>(t.size()) > nWidth) return " " + t;
+  return "  " + std::string(static_cast<std::size_t>(nWidth) - t.size(), ' ') + t;
+}
+
+std::string INUM(long long n) { return std::to_string(n); }
+
+std::string TYPEDNUM(double x) {
+  std::string s = NUM(x, 8);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string ALIGN(std::string_view cLabel, int nWidth, double nValue, int nDec, int nLen, int nSpaces) {
+  std::string out(cLabel.substr(0, static_cast<std::size_t>(std::max(nWidth, 0))));
+  if (static_cast<int>(out.size()) < nWidth) out.append(static_cast<std::size_t>(nWidth) - out.size(), ' ');
+  out += CELL(nValue, nDec, nLen);
+  if (nSpaces > 0) out.append(static_cast<std::size_t>(nSpaces), ' ');
+  return out;
+}
+
+std::string PADTO(std::string_view s, int n) {
+  std::string out(s);
+  if (static_cast<int>(out.size()) < n) out.append(static_cast<std::size_t>(n) - out.size(), ' ');
+  return out;
+}
+
+std::string PADLEFT(std::string_view s, int n) {
+  std::string out;
+  if (static_cast<int>(s.size()) < n) out.assign(static_cast<std::size_t>(n) - s.size(), ' ');
+  out += s;
+  return out;
+}
+
+std::string RULE(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), '-'); }
+
+std::string CenterTitle(std::string_view cTitle) {
+  const int pad = (74 - static_cast<int>(cTitle.size())) / 2;
+  std::string out(pad > 0 ? static_cast<std::size_t>(pad) : 0, ' ');
+  out.append(cTitle);
+  return out;
+}
+
+}  // namespace kv::stats

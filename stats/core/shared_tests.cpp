@@ -1,0 +1,237 @@
+// The shared tests of the procedure kit.
+//
+// Method of each (all checked against R in tests/stats/core/shared_tests_test.cpp):
+//   LEVENE      Levene (1960) with the group means as centres (R: car::leveneTest(center = mean), or
+//               anova(lm(abs(y - ave(y, g)) ~ g))); P from the F distribution.
+//   BARTLETT    Bartlett (1937), the corrected statistic M / C (R: bartlett.test).
+//   WELCHANOVA  Welch (1951) (R: oneway.test(var.equal = FALSE)); the P is read on the rounded df2.
+//   SCHEFFE     Scheffe's S = sqrt((k - 1) F crit) intervals, P from F = q^2 / (k - 1).
+//   BONFERRONI  t on the error df, P times k (k - 1) / 2 (R: pairwise.t.test(pool.sd = TRUE,
+//               p.adjust.method = "bonferroni")).
+//   SHAPIRO     Royston's Shapiro-Wilk through kvmulti (R: shapiro.test); kvmulti prints 4 decimals.
+#include "stats/core/shared_tests.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/sys/cp949.h"
+#include "shell/common/files.h"
+#include "shell/common/globals.h"
+#include "stats/core/companion.h"
+#include "stats/core/critical_values.h"
+#include "stats/core/distributions.h"
+#include "stats/core/numeric_rules.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/report_reader.h"
+
+namespace kv::stats {
+
+TMoments MOMENTS(const std::vector<double>& a) {
+  TMoments m;
+  m.n = static_cast<double>(a.size());
+  if (a.empty()) return m;
+  m.min = a.front();
+  m.max = a.front();
+  for (double x : a) {
+    m.sum += x;
+    m.min = std::min(m.min, x);
+    m.max = std::max(m.max, x);
+  }
+  m.mean = m.sum / m.n;
+  for (double x : a) {
+    const double d = x - m.mean;
+    m.s2 += d * d;
+    m.s3 += d * d * d;
+    m.s4 += d * d * d * d;
+  }
+  m.var = XDIV(m.s2, m.n - 1);
+  m.sd = XSQRT(m.var);
+  m.se = XDIV(m.sd, std::sqrt(m.n));
+  return m;
+}
+
+TLevene LEVENE(const std::vector<std::vector<double>>& aGroups) {
+  const double k = static_cast<double>(aGroups.size());
+  std::vector<double> n, zbar;
+  double N = 0, ssz = 0;
+  for (const auto& g : aGroups) {
+    const TMoments m = MOMENTS(g);
+    double zb = 0;
+    for (double v : g) zb += std::fabs(v - m.mean);
+    zb /= m.n;
+    for (double v : g) ssz += (std::fabs(v - m.mean) - zb) * (std::fabs(v - m.mean) - zb);
+    n.push_back(m.n);
+    zbar.push_back(zb);
+    N += m.n;
+  }
+  double zAll = 0;
+  for (std::size_t i = 0; i < n.size(); ++i) zAll += zbar[i] * n[i];
+  zAll /= N;
+  double between = 0;
+  for (std::size_t i = 0; i < n.size(); ++i) between += n[i] * (zbar[i] - zAll) * (zbar[i] - zAll);
+  TLevene r;
+  r.nDF1 = k - 1;
+  r.nDF2 = N - k;
+  r.nF = XDIV(between, ssz) / r.nDF1 * r.nDF2;
+  r.nP = F_P(r.nF, r.nDF1, r.nDF2);
+  return r;
+}
+
+TBartlett BARTLETT(const std::vector<std::vector<double>>& aGroups) {
+  const double k = static_cast<double>(aGroups.size());
+  std::vector<TMoments> m;
+  double N = 0, pooled = 0, invSum = 0;
+  for (const auto& g : aGroups) {
+    m.push_back(MOMENTS(g));
+    N += m.back().n;
+    pooled += m.back().var * (m.back().n - 1);
+    invSum += 1 / (m.back().n - 1);
+  }
+  pooled /= (N - k);
+  double M = 0;
+  for (const TMoments& g : m) M += (g.n - 1) * std::log(pooled / g.var);
+  const double C = 1 + (invSum - 1 / (N - k)) / (3 * (k - 1));
+  TBartlett r;
+  r.nChi = M / C;
+  r.nDF = k - 1;
+  r.nP = CHI_P(r.nChi, r.nDF);
+  return r;
+}
+
+TWelch WELCHANOVA(const std::vector<std::vector<double>>& aGroups) {
+  const double k = static_cast<double>(aGroups.size());
+  std::vector<TMoments> m;
+  for (const auto& g : aGroups) m.push_back(MOMENTS(g));
+  double sw = 0, swm = 0;
+  std::vector<double> w(m.size());
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    w[i] = m[i].n / m[i].var;
+    sw += w[i];
+    swm += w[i] * m[i].mean;
+  }
+  const double mw = swm / sw;
+  double A = 0, Lsum = 0;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    A += w[i] * (m[i].mean - mw) * (m[i].mean - mw);
+    Lsum += (1 - w[i] / sw) * (1 - w[i] / sw) / (m[i].n - 1);
+  }
+  A /= (k - 1);
+  const double Lw = 3 * Lsum / (k * k - 1);
+  TWelch r;
+  r.nF = A / (1 + 2 * Lw * (k - 2) / 3);
+  r.nDF1 = k - 1;
+  r.nDF2 = 1 / Lw;
+  r.nP = F_P(r.nF, r.nDF1, ROUND(r.nDF2, 0));
+  return r;
+}
+
+std::optional<double> PAIREDT(const std::vector<std::pair<double, double>>& aPairs) {
+  if (aPairs.size() <= 1) return std::nullopt;
+  const double n = static_cast<double>(aPairs.size());
+  std::vector<double> d;
+  d.reserve(aPairs.size());
+  double sum = 0;
+  for (const auto& [x, y] : aPairs) {
+    d.push_back(x - y);
+    sum += x - y;
+  }
+  double ss = 0;
+  for (double v : d) ss += (v - sum / n) * (v - sum / n);
+  const double se = XSQRT(XDIV(ss, n - 1)) / std::sqrt(n);
+  return XDIV(sum / n, se);
+}
+
+TPairMatrix SCHEFFE(const std::vector<TMoments>& g, double nMSE, double nDFE, double nFCrit) {
+  const double k = static_cast<double>(g.size());
+  TPairMatrix out(g.size(), std::vector<TPairCell>(g.size()));
+  const double S = std::sqrt((k - 1) * nFCrit);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const double d = g[j].mean - g[i].mean;
+      const double se = std::sqrt(nMSE * (1 / g[i].n + 1 / g[j].n));
+      const double q = XDIV(std::fabs(d), se);
+      out[i][j] = {F_P(q * q / (k - 1), k - 1, nDFE), d, d - S * se, d + S * se};
+    }
+  }
+  return out;
+}
+
+TPairMatrix BONFERRONI(const std::vector<TMoments>& g, double nMSE, double nDFE,
+                       const std::vector<std::vector<double>>* aBlocks) {
+  const double k = static_cast<double>(g.size());
+  const double pairs = k * (k - 1) / 2;
+  const double tB = PER_T(0.05 / pairs, nDFE);
+  TPairMatrix out(g.size(), std::vector<TPairCell>(g.size()));
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const double d = g[j].mean - g[i].mean;
+      const double se = std::sqrt(nMSE * (1 / g[i].n + 1 / g[j].n));
+      double p;
+      if (aBlocks != nullptr) {
+        // The paired t of the two treatments over the complete blocks; its size decides, whichever
+        // treatment has the larger mean.
+        std::vector<std::pair<double, double>> pr;
+        for (std::size_t r = 0; r < (*aBlocks)[0].size(); ++r) pr.emplace_back((*aBlocks)[i][r], (*aBlocks)[j][r]);
+        const auto t = PAIREDT(pr);
+        p = t ? T_2P(std::fabs(*t), g[0].n - 1) : 1.0;
+      } else {
+        p = T_2P(XDIV(std::fabs(d), se), nDFE);
+      }
+      out[i][j] = {std::min(1.0, p * pairs), d, d - tB * se, d + tB * se};
+    }
+  }
+  return out;
+}
+
+std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues) {
+  const std::string cFolder = kv::shell::DIRPRG() + "/";
+  const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
+  const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
+  if (cIn.empty() || cOut.empty()) {
+    if (!cIn.empty()) kv::shell::KV_ERASE(cFolder + cIn);
+    return std::nullopt;
+  }
+  const std::string cInPath = cFolder + cIn, cOutPath = cFolder + cOut;
+
+  // n and the test letter, then the values in record order. Each value is written with every digit it
+  // holds, so the companion tests the data as stored and not a copy rounded to the display decimals.
+  bool lWritten = false;
+  if (const int h = kv::shell::KV_FOPEN(cInPath, 1); h >= 0) {
+    lWritten = kv::shell::FWRITELN(h, INUM(static_cast<long long>(aValues.size())) + " S");
+    char buf[64];
+    for (double x : aValues) {
+      std::snprintf(buf, sizeof buf, "%.15g ", x);
+      lWritten = lWritten && kv::shell::FWRITELN(h, buf);
+    }
+    lWritten = ::close(h) == 0 && lWritten;
+  }
+  if (lWritten) KVMULTI("normal", kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
+
+  // An empty or missing output is the companion's failure; a successful run's files stay for the exit sweep.
+  const auto p = lWritten ? TXT2STAT(cOutPath, "p-value") : std::nullopt;
+  const auto w = p ? TXT2STAT(cOutPath, "Shapiro-Wilk") : std::nullopt;
+  const auto nP = p ? StatAt(*p, 0, 2) : std::nullopt;
+  const auto nW = w ? StatAt(*w, 0, 2) : std::nullopt;
+  if (!nP || !nW) {
+    kv::shell::KV_ERASE(cInPath);
+    kv::shell::KV_ERASE(cOutPath);
+    return std::nullopt;
+  }
+  return TNormal{*nW, *nP};
+}
+
+void ALERTNOTAPPROPRIATE() { MSGALERT(L("표본이 적절하지 못합니다.", "Sample is not appropriate."), MSG(57)); }
+
+void NORMALLINES(TLines& o, const std::string& cLabel, const TNormal& r, int nGap) {
+  o.Add(cLabel);
+  o.Add("Shapiro-Wilk W = " + PADTO(NUM(r.nW, 4), 15) + std::string(static_cast<std::size_t>(nGap), ' ') + MSG(21) +
+        "  P = " + NUM(r.nP, 4));
+  o.Add(MSG(22) + " " + L("정규분포를 ", "The sample distribution ") +
+        (r.nP > 0.05 ? L("이룹니다.", "is normal.") : L("이루지 않습니다.", "is NOT normal.")));
+  o.Blank();
+}
+
+}  // namespace kv::stats

@@ -1,0 +1,88 @@
+// The procedure kit's shared tests: the sums of one sample and the tests several procedures print
+// (Levene's and Bartlett's tests of equal variances, Welch's test of equal means under unequal
+// variances, the paired t, Scheffe's and Bonferroni's pairwise comparisons, and the Shapiro-Wilk
+// normality test through the companion program kvmulti). Each takes plain vectors and returns a plain
+// struct of numbers: no text, no message box. A procedure's compute step calls them and keeps the
+// structs in its result; its page writer prints them (the normality block with NORMALLINES); its entry
+// decides the alerts (a normality test without an answer: ALERTNOTAPPROPRIATE).
+//
+//   const TLevene lev = LEVENE({a, b});            // F = lev.nF, P = lev.nP on (1, N - 2) df
+//   const auto w = SHAPIRO(a);                      // nothing: kvmulti gave no answer (alert in the entry)
+//   if (w) NORMALLINES(o, L("집단변수: ", "Group: ") + name, *w, 16);
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stats/core/report_lines.h"
+
+namespace kv::stats {
+
+// ---- one sample ------------------------------------------------------------------------------------------
+// Sums of one sample. Variance and the higher moments are taken about the mean in a second pass: the
+// one-pass form sum x^2/(n-1) - (sum x)^2/n/(n-1) loses every digit for data with a large mean. With no
+// values everything is 0; with one, the variance's division by zero yields 0.
+struct TMoments {
+  double n = 0, sum = 0, min = 0, max = 0, mean = 0;
+  double s2 = 0, s3 = 0, s4 = 0;  // sums of squared, cubed and fourth-power deviations
+  double var = 0, sd = 0, se = 0;
+};
+TMoments MOMENTS(const std::vector<double>& aValues);
+
+// ---- equal variances -------------------------------------------------------------------------------------
+// Levene's test on the absolute deviations from each group's mean: the one-way F of those deviations on
+// (k - 1, N - k) df, with its upper-tail P. Groups of two values at least.
+struct TLevene {
+  double nF = 0, nDF1 = 0, nDF2 = 0, nP = 1;
+};
+TLevene LEVENE(const std::vector<std::vector<double>>& aGroups);
+// Bartlett's chi-square with the pooled within-group variance on k - 1 df, and its P. Every group needs
+// two values and a variance above 0.
+struct TBartlett {
+  double nChi = 0, nDF = 0, nP = 1;
+};
+TBartlett BARTLETT(const std::vector<std::vector<double>>& aGroups);
+
+// ---- means ---------------------------------------------------------------------------------------------------
+// Welch's F of equal means under unequal variances on (k - 1, nDF2) df; nP is read on nDF2 rounded to a
+// whole number, as the printed critical value is. Every group needs a variance above 0.
+struct TWelch {
+  double nF = 0, nDF1 = 0, nDF2 = 0, nP = 1;
+};
+TWelch WELCHANOVA(const std::vector<std::vector<double>>& aGroups);
+// The paired t of pairs {x, y}: mean difference over its standard error (n - 1 df). Nothing for fewer
+// than two pairs.
+std::optional<double> PAIREDT(const std::vector<std::pair<double, double>>& aPairs);
+
+// ---- pairwise comparisons -------------------------------------------------------------------------------------
+// One pair i > j of a comparison matrix: P (adjusted), the mean difference mean[j] - mean[i] and its
+// simultaneous 95 % interval.
+struct TPairCell {
+  double p = 1, d = 0, lo = 0, hi = 0;
+};
+using TPairMatrix = std::vector<std::vector<TPairCell>>;  // [i][j], filled for j < i
+// Scheffe's comparisons from the groups' sums, the error mean square and df and the ANOVA's critical F.
+TPairMatrix SCHEFFE(const std::vector<TMoments>& aGroups, double nMSE, double nDFE, double nFCrit);
+// Bonferroni's comparisons: t on the error df, P times the number of pairs (at most 1). With aBlocks
+// (the treatments' columns of a randomized block design) the unadjusted P of a pair is its paired t's on
+// blocks - 1 df.
+TPairMatrix BONFERRONI(const std::vector<TMoments>& aGroups, double nMSE, double nDFE,
+                       const std::vector<std::vector<double>>* aBlocks = nullptr);
+
+// ---- normality -----------------------------------------------------------------------------------------------------
+// The Shapiro-Wilk test of a sample, computed by kvmulti through a pair of exchange files of the program
+// folder. Nothing when it gives no answer (fewer than 3 values, all equal, kvmulti missing); both exchange
+// files are then erased, while a successful run's files stay for the exit sweep.
+struct TNormal {
+  double nW = 0, nP = 0;
+};
+std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues);
+// The alert of a normality test without an answer: "Sample is not appropriate." titled "Statistical Error".
+void ALERTNOTAPPROPRIATE();
+// The normality block of one sample: its label, "Shapiro-Wilk W = ..." with nGap blanks before the P,
+// the decision and a blank line.
+void NORMALLINES(TLines& o, const std::string& cLabel, const TNormal& r, int nGap);
+
+}  // namespace kv::stats
