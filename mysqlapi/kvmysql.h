@@ -12,6 +12,10 @@
  * code page 949 (the Korean code page every text of Korvex is kept in), so Korean text reaches and leaves columns
  * of any character set unchanged.
  *
+ * SQLQUERY runs the statement text as given: the library escapes nothing. Callers build statements with values
+ * through CLIP2SQL (platform/xbase/valuefuncs.h), the one SQL escaping of the system: it writes a value as an
+ * SQL literal, a text quoted and escaped exactly as the client library's mysql_real_escape_string does.
+ *
  * Some export names begin with an underscore and a capital letter; they are the library's published names. */
 #ifndef KVMYSQL_H
 #define KVMYSQL_H
