@@ -1,7 +1,7 @@
-// The seam between korvex's life cycle and its main frame. The frame module registers its main
-// procedure (build the MDI frame, run the message loop until the frame closes) once at start:
+// The seam between korvex's life cycle and its main frame. The wiring (shell/wiring.cpp) registers the
+// frame's main procedure (build the MDI frame, run the message loop until the frame closes) once at start:
 //
-//   static const bool registered = kv::shell::SETFRAMEMAIN(&MAIN);
+//   SETFRAMEMAIN(&MAIN);
 //
 // KORVEXMAIN runs the initialisation procedure, the frame (when one is registered) and the exit procedure.
 #pragma once
@@ -16,7 +16,7 @@ namespace kv::shell {
 // start-up. Returns when the frame has closed.
 using TFrameMain = std::function<void(const std::string& cFile, const std::string& cRecentFile)>;
 
-// Registers the frame's main procedure; returns true (for use in a static initialiser).
+// Registers the frame's main procedure; returns true.
 bool SETFRAMEMAIN(TFrameMain frameMain);
 const TFrameMain& GETFRAMEMAIN();
 

@@ -2,5 +2,9 @@
 #include <iostream>
 
 #include "shell/frame_seam.h"
+#include "shell/wiring.h"
 
-int main(int argc, char** argv) { return kv::shell::KORVEXMAIN(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  kv::shell::WIREKORVEX();
+  return kv::shell::KORVEXMAIN(argc, argv, std::cout, std::cerr);
+}

@@ -7,12 +7,11 @@
 #include "platform/sys/cp949.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"
+#include "stats/core/proc_run.h"
 
 namespace kv::stats {
 
 namespace {
-
-std::function<void(const std::string&)> g_infoSink;
 
 bool SameShape(const TMatrix& a, const TMatrix& b) {
   if (a.size() != b.size()) return false;
@@ -261,11 +260,10 @@ std::vector<std::string> MATOUT(const TMatValue& m, const std::vector<std::strin
   }
   for (const std::string& line : lines) {
     if (oPage) oPage->Add(line);
-    else if (g_infoSink) g_infoSink(line);
+    else MSGINFO(line, "");
   }
   return lines;
 }
 
-void SetMatOutInfoSink(std::function<void(const std::string&)> sink) { g_infoSink = std::move(sink); }
 
 }  // namespace kv::stats

@@ -2,7 +2,6 @@
 // one-dimensional array; every function builds new arrays and leaves its arguments unchanged.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,13 +49,11 @@ std::optional<std::pair<double, TVector>> EMAX(const TMatrix& a, std::optional<T
 
 // Report lines of a matrix or vector: a header of column names (when given and a page is given), then
 // one line per row with each value in the ALIGN cell of 5 decimals in 12 characters. The lines go to
-// the page writer, or, with no page, to the information-box sink (the window layer sets it). Returns
+// the page writer, or, with no page, each into an information box without a title (MSGINFO). Returns
 // the lines.
 std::vector<std::string> MATOUT(const TMatValue& m, const std::vector<std::string>& aColNames = {},
                                 const std::vector<std::string>& aRowNames = {},
                                 const std::optional<std::string>& cCorner = std::nullopt,
                                 TTxtFile* oPage = nullptr);
-// Where MATOUT's lines go when no page is given (an information box once windows exist).
-void SetMatOutInfoSink(std::function<void(const std::string&)> sink);
 
 }  // namespace kv::stats

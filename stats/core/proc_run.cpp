@@ -29,11 +29,7 @@ MsgBoxFn& MsgBoxSlot() {
 }
 
 void Show(TMsgKind kind, const std::string& text, const std::string& title) {
-  if (MsgBoxSlot()) {
-    MsgBoxSlot()(kind, text, title);
-  } else if (STATSUI().alert) {
-    STATSUI().alert(text, title);
-  }
+  if (MsgBoxSlot()) MsgBoxSlot()(kind, text, title);
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ namespace kv::stats {
 // ---- message boxes --------------------------------------------------------------------------------
 enum class TMsgKind { Info, Alert, Stop };
 using MsgBoxFn = std::function<void(TMsgKind, const std::string& cText, const std::string& cTitle)>;
-// Installs the message-box seam and answers the previous one. Without one, alerts go to STATSUI().alert
-// (the window layer's box) and are otherwise dropped.
+// Installs the message-box seam, the one way the statistics show alerts and information boxes, and
+// answers the previous one. The wiring (shell/wiring.h) installs it; without one a box is dropped.
 MsgBoxFn SetMsgBox(MsgBoxFn fn);
 void MSGINFO(const std::string& cText, const std::string& cTitle);
 void MSGALERT(const std::string& cText, const std::string& cTitle);

@@ -16,6 +16,7 @@
 #include "stats/core/distributions.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"
+#include "stats/core/proc_run.h"
 #include "stats/core/ui_hooks.h"
 
 namespace kv::stats {
@@ -49,9 +50,8 @@ double Za(double nAlpha, int nSides) { return PER_NORM(1.0 - DIV0(nAlpha, nSides
 double Zb(double nBeta) { return PER_NORM(1.0 - nBeta); }
 
 void ZeroEffectAlert() {
-  if (STATSUI().alert)
-    STATSUI().alert(SETLANG("효과차이가 0으로 분석이 곤란합니다.", "Zero divided error occurred!"),
-                    SETLANG("통계분석 오류", "Statistical Error"));
+  MSGALERT(SETLANG("효과차이가 0으로 분석이 곤란합니다.", "Zero divided error occurred!"),
+           SETLANG("통계분석 오류", "Statistical Error"));
 }
 
 std::string V(double x, int nDec, int nLen) { return ALIGN("", 0, x, nDec, nLen); }
@@ -110,9 +110,8 @@ bool PERCENT_CALC(int nSides, double nAlpha, double nBeta, double nPct1, double 
 
 std::optional<double> CORR_CALC(int nSides, double nAlpha, double nBeta, double nR, double nDrop) {
   if (nR == 0.0) {
-    if (STATSUI().alert)
-      STATSUI().alert(SETLANG("효과크기가 0으로 분석이 곤란합니다.", "Zero divided error occurred!"),
-                      SETLANG("통계분석 오류", "Statistical Error"));
+    MSGALERT(SETLANG("효과크기가 0으로 분석이 곤란합니다.", "Zero divided error occurred!"),
+             SETLANG("통계분석 오류", "Statistical Error"));
     return std::nullopt;
   }
   const double fisherZ = 0.5 * kv::xbase::KvLog(DIV0(1.0 + nR, 1.0 - nR));

@@ -1,6 +1,6 @@
-// The screen services the statistics core calls but does not own: the alert box, the result window
-// (VIEWSTAT) and the active data grid. The window layers set them at start-up; without them an alert is
-// dropped, a page is not shown and no grid is told (headless runs and tests set their own).
+// The screen services the statistics core calls but does not own: the result window (VIEWSTAT) and the
+// active data grid. The wiring (shell/wiring.h) sets them at start-up; without them a page is not shown and
+// no grid is told. Alerts have their own one seam, the message box of proc_run.h (SetMsgBox).
 #pragma once
 
 #include <functional>
@@ -9,8 +9,6 @@
 namespace kv::stats {
 
 struct TStatsUi {
-  // An alert box: text and title, CP949.
-  std::function<void(const std::string& cText, const std::string& cTitle)> alert;
   // Opens a result window on a copy of the page file (the caller deletes the page afterwards).
   std::function<void(const std::string& cPageFile)> viewStat;
   // Gives the active data grid a new missing-value code to show blank (nExcept) and refreshes it.

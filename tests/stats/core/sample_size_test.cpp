@@ -11,6 +11,7 @@
 #include "platform/sys/cp949.h"
 #include "shell/common/globals.h"
 #include "stats/core/page.h"
+#include "stats/core/proc_run.h"
 #include "stats/core/sample_size.h"
 #include "stats/core/ui_hooks.h"
 
@@ -39,11 +40,12 @@ class SampleSizeTest : public ::testing::Test {
       ss << in.rdbuf();
       pages_.push_back(ss.str());
     };
-    STATSUI().alert = [this](const std::string& text, const std::string& title) { alerts_.push_back(title + "|" + text); };
+    SetMsgBox([this](TMsgKind, const std::string& text, const std::string& title) { alerts_.push_back(title + "|" + text); });
     SET_OTEMPTXTNIL();
   }
   void TearDown() override {
     STATSUI() = {};
+    SetMsgBox(nullptr);
     SET_OTEMPTXTNIL();
     fs::current_path(old_);
     fs::remove_all(dir_);

@@ -1,6 +1,7 @@
 // A procedure run in a fresh temporary folder: the program and current folder point there, a small
-// table built from text is open and selected, the selection dialog answers from the test, message
-// boxes are recorded and the finished page is captured (as UTF-8 lines joined by "\n").
+// table built from text is open and selected, and the headless wiring (shell/wiring.h) has the selection
+// dialog answer from the test, records the message boxes and captures the finished page (as UTF-8 lines
+// joined by "\n").
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,10 +22,10 @@
 #include "platform/xbase/value.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "shell/wiring.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
-#include "stats/core/ui_hooks.h"
 
 namespace kv::stats::testing {
 
@@ -48,25 +49,25 @@ class RunFixture : public ::testing::Test {
     Lang(2);
     kv::xbase::Settings().deleted = true;
     kv::xbase::Settings().exact = true;
-    SetMsgBox([this](TMsgKind k, const std::string& text, const std::string& title) {
+    kv::shell::THeadlessScreen screen;
+    screen.msgBox = [this](TMsgKind k, const std::string& text, const std::string& title) {
       boxes_.push_back({k, kv::sys::Cp949ToUtf8(text), kv::sys::Cp949ToUtf8(title)});
-    });
-    SetAskSeam([this](const TAskRequest& r) -> std::optional<TAskReply> {
+    };
+    screen.ask = [this](const TAskRequest& r) -> std::optional<TAskReply> {
       requests_.push_back(r);
       if (!reply_) return std::nullopt;
       return reply_;
-    });
-    STATSUI().viewStat = [this](const std::string& cPageFile) {
+    };
+    screen.viewStat = [this](const std::string& cPageFile) {
       std::string all;
       for (const std::string& line : TTxtFile(cPageFile).ReadLines()) all += kv::sys::Cp949ToUtf8(line) + "\n";
       pages_.push_back(all);
     };
+    kv::shell::WIREHEADLESS(std::move(screen));
   }
   void TearDown() override {
     kv::xbase::WorkAreas().CloseAll();
-    SetMsgBox(nullptr);
-    SetAskSeam(nullptr);
-    STATSUI().viewStat = nullptr;
+    kv::shell::UNWIRE();
     SET_OTEMPTXTNIL();
     kv::sys::ChangeFolder(fs::temp_directory_path().string());
     fs::remove_all(dir_);

@@ -32,11 +32,11 @@
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
 #include "shell/dispatcher.h"
+#include "shell/wiring.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
-#include "stats/core/ui_hooks.h"
 
 namespace {
 
@@ -161,7 +161,9 @@ int Run(const TOptions& o) {
     vars.push_back(v);
   }
   const std::string answer = kv::sys::Utf8ToCp949(o.cAnswer);
-  kv::stats::SetAskSeam([&](const kv::stats::TAskRequest& r) {
+  bool shown = false;
+  kv::shell::THeadlessScreen screen;
+  screen.ask = [&](const kv::stats::TAskRequest& r) {
     kv::stats::TAskReply reply;
     reply.aVar = vars;
     reply.cAnswer = answer;
@@ -174,17 +176,17 @@ int Run(const TOptions& o) {
       }
     }
     return std::optional<kv::stats::TAskReply>(reply);
-  });
-  kv::stats::SetMsgBox([](kv::stats::TMsgKind, const std::string& text, const std::string& title) {
+  };
+  screen.msgBox = [](kv::stats::TMsgKind, const std::string& text, const std::string& title) {
     std::cerr << kv::sys::Cp949ToUtf8(title) << ": " << kv::sys::Cp949ToUtf8(text) << "\n";
-  });
-  bool shown = false;
-  kv::stats::STATSUI().viewStat = [&](const std::string& cPageFile) {
+  };
+  screen.viewStat = [&](const std::string& cPageFile) {
     for (const std::string& line : kv::stats::TTxtFile(cPageFile).ReadLines()) {
       std::cout << kv::sys::Cp949ToUtf8(line) << "\n";
     }
     shown = true;
   };
+  kv::shell::WIREHEADLESS(std::move(screen));
 
   try {
     kv::shell::STATON(o.cKey, {area->Alias(), false, "", nullptr});

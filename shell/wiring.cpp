@@ -1,0 +1,102 @@
+// The desktop and headless wiring of every seam (see wiring.h for the table of seams).
+#include "shell/wiring.h"
+
+#include <utility>
+
+#include "engine/engine.h"
+#include "platform/win/headless.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_funcs.h"
+#include "platform/xbase/error.h"
+#include "shell/common/error_handler.h"
+#include "shell/common/lang.h"
+#include "shell/dispatcher.h"
+#include "stats/core/ui_hooks.h"
+
+namespace kv::shell {
+namespace {
+
+using kv::stats::TMsgKind;
+using kv::xbase::TTableAlert;
+
+// The one box every layer's alerts reach in the current wiring.
+kv::stats::MsgBoxFn& Box() {
+  static kv::stats::MsgBoxFn box;
+  return box;
+}
+
+void ShowBox(TMsgKind kind, const std::string& cText, const std::string& cTitle) {
+  if (Box()) Box()(kind, cText, cTitle);
+}
+
+// The data runtime's alerts carry both languages; the box shows the one of NOW_LANG.
+void ShowTableAlert(const TTableAlert& a) {
+  const TMsgKind kind = a.kind == TTableAlert::Kind::Stop   ? TMsgKind::Stop
+                        : a.kind == TTableAlert::Kind::Info ? TMsgKind::Info
+                                                            : TMsgKind::Alert;
+  ShowBox(kind, SETLANG(a.textKo, a.textEn), SETLANG(a.titleKo, a.titleEn));
+}
+
+// korvex's boxes: the window system's message box, OK only, with the icon of the alert's kind.
+void DesktopBox(TMsgKind kind, const std::string& cText, const std::string& cTitle) {
+  namespace w = kv::win;
+  const kv::win::UINT icon = kind == TMsgKind::Info    ? w::MB_ICONINFORMATION
+                    : kind == TMsgKind::Stop  ? w::MB_ICONSTOP
+                                              : w::MB_ICONEXCLAMATION;
+  w::MessageBox(0, cText, cTitle, w::MB_OK | icon);
+}
+
+// The engine shows its one message as a plain box without caption or icon.
+void DesktopEngineMessage(const char* cText) { kv::win::MessageBox(0, cText, "", kv::win::MB_OK); }
+void HeadlessEngineMessage(const char* cText) { ShowBox(TMsgKind::Info, cText, ""); }
+
+// What both wirings install alike; `box` shows every alert.
+void WireCommon(kv::stats::MsgBoxFn box) {
+  Box() = std::move(box);
+  kv::xbase::SetTableAlertHandler(ShowTableAlert);
+  kv::stats::SetMsgBox(ShowBox);
+  kv::xbase::SetClock(nullptr);
+  // No display backend is built yet: windows, when made, live in the headless backend's images.
+  kv::win::headless::Install();
+}
+
+}  // namespace
+
+void WIREKORVEX() {
+  ERRORSYS();
+  WireCommon(DesktopBox);
+  kv::engine::SetMessageHandler(DesktopEngineMessage);
+  // Still to come, each installed here as it lands: the selection dialogs (SetAskSeam), the result window
+  // and the active grid (STATSUI), the active-window registry (SetStatTable), the frame (SETFRAMEMAIN),
+  // the layers' start-up and exit steps (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
+  kv::stats::SetAskSeam(nullptr);
+  kv::stats::STATSUI() = {};
+  SetStatTable(nullptr);
+}
+
+void WIREHEADLESS(THeadlessScreen screen) {
+  // Errors keep the runtime's built-in policy: a headless run reports a fatal error to its caller
+  // instead of ending the process through the error window.
+  kv::xbase::SetErrorHandler(nullptr);
+  WireCommon(std::move(screen.msgBox));
+  kv::engine::SetMessageHandler(HeadlessEngineMessage);
+  kv::stats::SetAskSeam(std::move(screen.ask));
+  kv::stats::STATSUI() = {};
+  kv::stats::STATSUI().viewStat = std::move(screen.viewStat);
+  SetStatTable(nullptr);
+}
+
+void UNWIRE() {
+  kv::xbase::SetErrorHandler(nullptr);
+  Box() = nullptr;
+  kv::xbase::SetTableAlertHandler(nullptr);
+  kv::stats::SetMsgBox(nullptr);
+  kv::engine::SetMessageHandler(nullptr);
+  kv::stats::SetAskSeam(nullptr);
+  kv::stats::STATSUI() = {};
+  SetStatTable(nullptr);
+  kv::xbase::SetClock(nullptr);
+}
+
+}  // namespace kv::shell

@@ -1,0 +1,49 @@
+// The program's wiring: every seam a layer leaves open for the layers above it is installed here and
+// nowhere else, so a reader sees in one place what shows each layer's alerts, answers the selection
+// dialogs, shows a finished page, names the active table, runs the frame, drives the display, keeps the
+// time and settles the data runtime's errors.
+//
+// korvex installs the desktop wiring (WIREKORVEX) before its start-up procedure. kvrun, the key benchmark
+// and the tests install the headless wiring (WIREHEADLESS): the same seams, with the screen (dialogs,
+// message boxes, result window) replaced by what the caller gives, so a run needs no display.
+//
+// The seams and who fills them:
+//   data runtime errors       platform/xbase SetErrorHandler     korvex: ERRORSYS; headless: built-in policy
+//   table alerts              platform/xbase SetTableAlertHandler  -> the statistics' message box, in NOW_LANG
+//   statistics message boxes  stats/core SetMsgBox (MSGINFO, MSGALERT, ALERTSTAT, MATOUT without a page)
+//                                                               korvex: the window system's MessageBox
+//   engine messages           engine SetMessageHandler          korvex: MessageBox; headless: the screen's box
+//   selection dialogs         stats/core SetAskSeam             korvex: none yet (every question cancelled)
+//   result window, grid       stats/core STATSUI()              korvex: none yet (no page shown)
+//   active table              shell SetStatTable                korvex: none yet (STAT does nothing)
+//   frame                     shell SETFRAMEMAIN                korvex: none yet (KORVEXMAIN says so)
+//   display backend           platform/win SetBackend           the headless backend (no display backend yet)
+//   clock                     platform/xbase SetClock           the system clock
+// The start-up and exit steps of the layers above shell/common (LIFECYCLEHOOKS) and the error window
+// (ERRORHOOKS) join here as those layers land.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "stats/core/proc_run.h"
+#include "stats/core/select_keywords.h"
+
+namespace kv::shell {
+
+// The screen of a run without a display. An empty member leaves that part out: no dialog answers
+// (every question is cancelled), no box is shown, no page is shown.
+struct THeadlessScreen {
+  kv::stats::AskFn ask;                                        // answers the selection dialogs
+  kv::stats::MsgBoxFn msgBox;                                  // shows every layer's alerts
+  std::function<void(const std::string& cPageFile)> viewStat;  // shows a finished page
+};
+
+// korvex: the desktop wiring, installed once before the start-up procedure.
+void WIREKORVEX();
+// kvrun, the key benchmark and the tests: the headless wiring around the given screen.
+void WIREHEADLESS(THeadlessScreen screen);
+// Takes every seam out again (between tests): alerts, dialogs and pages go nowhere.
+void UNWIRE();
+
+}  // namespace kv::shell

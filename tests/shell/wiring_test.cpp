@@ -1,0 +1,111 @@
+// The wiring: each layer's alerts reach the one box of the wiring installed (the caller's screen when
+// headless, the window system's message box in korvex), in the start-up language; UNWIRE takes them out.
+#include "shell/wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/frame.h"
+#include "platform/sys/cp949.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/dbf_funcs.h"
+#include "platform/xbase/error.h"
+#include "shell/common/globals.h"
+#include "stats/core/matrix.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv::stats::TMsgKind;
+
+struct TBox {
+  TMsgKind kind;
+  std::string text, title;  // UTF-8
+  bool operator==(const TBox&) const = default;
+};
+
+class Wiring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notDbf_ = (fs::temp_directory_path() / ("kv_wiring_" + std::to_string(::getpid()) + ".dbf")).string();
+    std::ofstream(notDbf_) << "not a table";
+  }
+  void TearDown() override {
+    kv::shell::UNWIRE();
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::win::script::ResetMessageBoxes();
+    std::remove(notDbf_.c_str());
+  }
+  void Headless() {
+    kv::shell::THeadlessScreen screen;
+    screen.msgBox = [this](TMsgKind k, const std::string& text, const std::string& title) {
+      boxes_.push_back({k, kv::sys::Cp949ToUtf8(text), kv::sys::Cp949ToUtf8(title)});
+    };
+    kv::shell::WIREHEADLESS(std::move(screen));
+  }
+  std::string notDbf_;
+  std::vector<TBox> boxes_;
+};
+
+TEST_F(Wiring, HeadlessScreenShowsEveryLayersAlertsInTheStartUpLanguage) {
+  struct TCase {
+    int nLang;
+    std::function<void()> raise;
+    TBox expected;
+  };
+  const std::string file = notDbf_;
+  const std::vector<TCase> cases = {
+      {kv::shell::kLangEnglish, [&] { kv::xbase::IS_DBF(file); },
+       {TMsgKind::Alert, file + " is corrupted or is not a valid database file.", "File Open Error"}},
+      {1, [&] { kv::xbase::IS_DBF(file); },
+       {TMsgKind::Alert, "파일이 깨졌거나 데이터베이스 파일이 아닙니다.", "파일 열기"}},
+      {kv::shell::kLangEnglish, [] { kv::stats::MATOUT(kv::stats::TVector{0.25}); },
+       {TMsgKind::Info, std::string(18, ' ') + "0.25000", ""}},
+      {kv::shell::kLangEnglish, [] { kv::engine::ShowMessage("cannot open in.txt"); },
+       {TMsgKind::Info, "cannot open in.txt", ""}},
+  };
+  Headless();
+  for (const TCase& c : cases) {
+    boxes_.clear();
+    kv::shell::NOW_LANG = c.nLang;
+    c.raise();
+    ASSERT_EQ(boxes_.size(), 1u) << c.expected.text;
+    EXPECT_EQ(boxes_[0], c.expected) << boxes_[0].text << " | " << boxes_[0].title;
+  }
+  // Headless runs keep the runtime's built-in error policy; UNWIRE drops every alert.
+  EXPECT_FALSE(kv::xbase::GetErrorHandler());
+  kv::shell::UNWIRE();
+  boxes_.clear();
+  kv::xbase::IS_DBF(file);
+  kv::stats::MATOUT(kv::stats::TVector{1});
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(Wiring, KorvexShowsAlertsInTheWindowSystemsMessageBox) {
+  kv::shell::WIREKORVEX();
+  EXPECT_TRUE(kv::xbase::GetErrorHandler());  // ERRORSYS settles the runtime's errors
+  kv::win::script::ResetMessageBoxes();
+  kv::stats::MSGALERT("Sample number is too small!", "Statistical Error");
+  kv::stats::MSGINFO("done", "Info");
+  kv::xbase::IS_DBF(notDbf_);
+  kv::engine::ShowMessage("cannot open in.txt");
+  const std::vector<kv::win::MessageBoxCall> shown = kv::win::script::TakeMessageBoxes();
+  ASSERT_EQ(shown.size(), 4u);
+  using namespace kv::win;
+  EXPECT_EQ(shown[0].text, "Sample number is too small!");
+  EXPECT_EQ(shown[0].caption, "Statistical Error");
+  EXPECT_EQ(shown[0].type, MB_OK | MB_ICONEXCLAMATION);
+  EXPECT_EQ(shown[1].type, MB_OK | MB_ICONINFORMATION);
+  EXPECT_EQ(shown[2].caption, "File Open Error");
+  EXPECT_EQ(shown[2].type, MB_OK | MB_ICONEXCLAMATION);
+  EXPECT_EQ(shown[3].text, "cannot open in.txt");
+  EXPECT_EQ(shown[3].caption, "");
+  EXPECT_EQ(shown[3].type, MB_OK);
+}
+
+}  // namespace
