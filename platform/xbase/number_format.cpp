@@ -2,6 +2,9 @@
 #include "platform/xbase/number_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,85 +21,122 @@ namespace {
 
 constexpr int kMaxStrLen = 65535;
 
-// |d| rounded half away from zero to `dec` decimals on its 15-significant-digit decimal text:
-// the integer digits and the fraction digits (exactly `dec` of them when dec > 0).
-struct Decimal {
-  std::string intDigits = "0";
-  std::string fracDigits;
-  bool zero = true;
-};
+// Room for the widest fixed text of a double: 309 integer digits, the point, kMaxNumDec decimals, a
+// sign and one carry digit.
+constexpr size_t kFixedRoom = 309 + 1 + kMaxNumDec + 1 + 1 + 8;
 
-Decimal RoundDecimal(double d, int dec) {
-  Decimal out;
-  if (dec < 0) dec = 0;
-  out.fracDigits.assign(dec, '0');
-  double a = std::fabs(d);
-  if (a == 0.0 || !std::isfinite(a)) return out;
-  if (a >= 1e15) {
-    // Whole numbers past 15 digits: the double's own digits (there is no fraction left to round).
-    std::vector<char> big(400 + dec);
-    std::snprintf(big.data(), big.size(), "%.*f", dec, a);
-    std::string t(big.data());
-    size_t pt = t.find('.');
-    out.intDigits = t.substr(0, pt);
-    if (pt != std::string::npos) out.fracDigits = t.substr(pt + 1);
-    out.zero = false;
-    return out;
-  }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", a);  // d.dddddddddddddde[+-]XX
-  std::string digits;
-  digits += buf[0];
-  digits.append(buf + 2, 14);
-  int exp = std::atoi(buf + 17);
-  int pointPos = exp + 1;  // digits before the decimal point (may be <= 0 or > 15)
-  // Place the digits on a line of integer and fraction positions.
-  int keep = pointPos + dec;  // significant digits kept
-  std::string kept;
-  if (keep < 0) return out;
-  if (keep >= static_cast<int>(digits.size())) {
-    kept = digits + std::string(keep - digits.size(), '0');
-  } else {
-    kept = digits.substr(0, keep);
-    if (digits[keep] >= '5') {
-      int i = keep - 1;
-      for (; i >= 0; --i) {
-        if (kept[i] == '9') {
-          kept[i] = '0';
-        } else {
-          ++kept[i];
-          break;
-        }
-      }
-      if (i < 0) {
-        kept.insert(kept.begin(), '1');
-        ++pointPos;
-      }
-    }
-  }
-  // kept holds the digits from the first significant position down to the last kept decimal.
-  int intCount = pointPos;
-  std::string all = kept;
-  if (intCount <= 0) {
-    all = std::string(-intCount, '0') + all;
-    intCount = 0;
-  }
-  if (static_cast<int>(all.size()) < intCount + dec) all.append(intCount + dec - all.size(), '0');
-  out.intDigits = intCount > 0 ? all.substr(0, intCount) : "0";
-  out.fracDigits = all.substr(intCount, dec);
-  size_t nz = out.intDigits.find_first_not_of('0');
-  out.intDigits = nz == std::string::npos ? "0" : out.intDigits.substr(nz);
-  out.zero = out.intDigits == "0" && out.fracDigits.find_first_not_of('0') == std::string::npos;
-  return out;
+// Whether |a| lies exactly half-way between two numbers of `dec` decimals. A double is m * 2^e with m
+// odd; for e < 0 its decimal expansion has exactly -e fraction digits and the last one is always 5, so
+// it is a tie at `dec` decimals exactly when e == -(dec + 1).
+bool ExactTie(double a, int dec) {
+  int exp2 = 0;
+  double f = std::frexp(a, &exp2);
+  auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+  if (m == 0) return false;
+  int e = exp2 - 53 + std::countr_zero(m);
+  return e == -(dec + 1);
 }
 
-std::string FixedText(double d, int dec) {
-  Decimal r = RoundDecimal(d, dec);
-  std::string s;
-  if (d < 0 && !r.zero) s += '-';
-  s += r.intDigits;
-  if (dec > 0) s += "." + r.fracDigits;
-  return s;
+// Adds one unit in the last place to the digits of fixed text [b, e) ("199.95" -> "200.05" style carry,
+// the point skipped); answers whether a new leading digit is needed (the caller puts the "1").
+bool IncrementLast(char* b, char* e) {
+  for (char* q = e; q != b;) {
+    --q;
+    if (*q == '.') continue;
+    if (*q == '9') {
+      *q = '0';
+    } else {
+      ++*q;
+      return false;
+    }
+  }
+  return true;
+}
+
+// |d| rounded to `dec` decimals, as fixed text in out (at least kFixedRoom bytes); answers its length.
+// Two views decide:
+//   - the value's decimal text of 15 significant digits (what the number "is" to a user): when it lies
+//     exactly half-way at `dec` decimals, the result rounds away from zero (2.675 -> 2.68, although the
+//     double nearest 2.675 lies below it);
+//   - otherwise the correctly rounded expansion of the double itself, so digits beyond the 15th are the
+//     double's own (99999 * 12345678.125 prints 1234555466821.875), and an exact binary tie also goes
+//     away from zero.
+size_t AbsFixedChars(double a, int dec, char* out) {
+  char sci[32];
+  auto sr = std::to_chars(sci, sci + sizeof sci, a, std::chars_format::scientific, 14);  // d.ddd..de+XX
+  char digits[15];
+  digits[0] = sci[0];
+  std::memcpy(digits + 1, sci + 2, 14);
+  int exp10 = 0;
+  const char* ep = sci + 17;
+  if (*ep == '+') ++ep;
+  std::from_chars(ep, sr.ptr, exp10);
+  int pointPos = exp10 + 1;  // digits before the decimal point (may be <= 0)
+  int keep = pointPos + dec;  // significant digits the result keeps
+  bool decimalTie = keep >= 0 && keep < 15 && digits[keep] == '5';
+  for (int i = keep + 1; decimalTie && i < 15; ++i) decimalTie = digits[i] == '0';
+  if (decimalTie) {
+    // Round the 15 digits up at `keep` and lay them out with zeros around.
+    char kept[16];
+    std::memcpy(kept + 1, digits, static_cast<size_t>(keep));
+    kept[0] = '0';
+    bool carry = IncrementLast(kept + 1, kept + 1 + keep);
+    if (carry) kept[0] = '1';
+    const char* first = carry ? kept : kept + 1;
+    int count = keep + (carry ? 1 : 0);
+    int intCount = pointPos + (carry ? 1 : 0);
+    size_t n = 0;
+    auto digitAt = [&](int pos) { return pos >= 0 && pos < count ? first[pos] : '0'; };
+    if (intCount <= 0) {
+      out[n++] = '0';
+    } else {
+      for (int i = 0; i < intCount; ++i) out[n++] = digitAt(i);
+    }
+    if (dec > 0) {
+      out[n++] = '.';
+      for (int i = 0; i < dec; ++i) out[n++] = digitAt(intCount + i);
+    }
+    return n;
+  }
+  if (ExactTie(a, dec)) {
+    // The expansion ends in the 5 one place further: drop it and round up.
+    auto r = std::to_chars(out + 1, out + kFixedRoom, a, std::chars_format::fixed, dec + 1);
+    char* e = r.ptr - 1;
+    if (dec == 0) --e;  // "12.5" -> "12"
+    if (IncrementLast(out + 1, e)) {
+      out[0] = '1';
+      return static_cast<size_t>(e - out);
+    }
+    std::memmove(out, out + 1, static_cast<size_t>(e - out - 1));
+    return static_cast<size_t>(e - out - 1);
+  }
+  auto r = std::to_chars(out, out + kFixedRoom, a, std::chars_format::fixed, dec);
+  return static_cast<size_t>(r.ptr - out);
+}
+
+// d rounded to `dec` decimals as fixed text with its sign (none when it rounds to zero), in out;
+// answers the length.
+size_t FixedChars(double d, int dec, char* out) {
+  if (dec < 0) dec = 0;
+  if (!std::isfinite(d)) d = 0.0;
+  char* p = out;
+  if (std::signbit(d)) *p++ = '-';
+  size_t n = AbsFixedChars(std::fabs(d), dec, p);
+  bool zero = true;
+  for (size_t i = 0; i < n && zero; ++i) zero = p[i] == '0' || p[i] == '.';
+  if (zero && p != out) {
+    std::memmove(out, p, n);
+    return n;
+  }
+  return n + static_cast<size_t>(p - out);
+}
+
+bool RoundsToZero(double d, int dec) {
+  char buf[kFixedRoom + 2];
+  size_t n = FixedChars(std::fabs(d), dec, buf);
+  for (size_t i = 0; i < n; ++i)
+    if (buf[i] != '0' && buf[i] != '.') return false;
+  return true;
 }
 
 const Value& RequireNum(const Value& n, const char* op) {
@@ -119,8 +159,11 @@ double NumRound(double d, int dec) {
     return NumRound(d / p, 0) * p;
   }
   if (std::fabs(d) >= 1e15) return d;
-  std::string s = FixedText(d, dec);
-  return std::strtod(s.c_str(), nullptr);
+  char buf[kFixedRoom + 2];
+  size_t n = FixedChars(d, dec, buf);
+  double r = 0.0;
+  std::from_chars(buf, buf + n, r);
+  return r;
 }
 
 std::string FormatNum(double d, int len, int dec) {
@@ -131,9 +174,12 @@ std::string FormatNum(double d, int len, int dec) {
   }
   if (dec < 0) dec = 0;
   if (!std::isfinite(d)) return std::string(len, '*');
-  std::string s = FixedText(d, dec);
-  if (static_cast<int>(s.size()) > len) return std::string(len, '*');
-  return std::string(len - s.size(), ' ') + s;
+  char buf[kFixedRoom + 2];
+  size_t n = FixedChars(d, dec, buf);
+  if (static_cast<int>(n) > len) return std::string(len, '*');
+  std::string s(static_cast<size_t>(len) - n, ' ');
+  s.append(buf, n);
+  return s;
 }
 
 std::string STR(const Value& n) {
@@ -196,7 +242,8 @@ Value VAL(std::string_view text) {
   }
   while (!fracPart.empty() && fracPart.back() == '0') fracPart.pop_back();
   std::string num = (intPart.empty() ? "0" : intPart) + (fracPart.empty() ? "" : "." + fracPart);
-  double d = std::strtod(num.c_str(), nullptr);
+  double d = 0.0;
+  std::from_chars(num.data(), num.data() + num.size(), d);
   if (neg) d = -d;
   if (d == 0.0) d = 0.0;  // no negative zero
   int dec = static_cast<int>(fracPart.size());
@@ -277,7 +324,7 @@ std::string TransformNumber(const Value& v, const Picture& p) {
       }
     }
     std::string digits = FormatNum(std::fabs(d), intPlaces + (decPlaces > 0 ? decPlaces + 1 : 0), decPlaces);
-    bool negative = d < 0 && !RoundDecimal(d, decPlaces).zero;
+    bool negative = d < 0 && !RoundsToZero(d, decPlaces);
     bool overflow = digits.find('*') != std::string::npos;
     // Merge the digits into the template.
     size_t k = 0;

@@ -2,8 +2,9 @@
 // depends on these, so they follow the classic xBase rules exactly:
 //   - STR(n) prints the value's own shape (a field's width and decimals; a computed value 10 integer
 //     places plus its decimals); STR(n, w) rounds to 0 decimals; STR(n, w, d) to d decimals;
-//   - rounding is half away from zero on the decimal value (ROUND(2.675, 2) is 2.68, though the double
-//     nearest 2.675 lies below it);
+//   - the text is the double's correctly rounded decimal expansion at the decimals asked for (all its
+//     digits, not 15 significant ones padded with zeros), except that rounding is half away from zero on
+//     the decimal value (ROUND(2.675, 2) is 2.68, though the double nearest 2.675 lies below it);
 //   - a text longer than its width is replaced by as many asterisks; a value that rounds to zero
 //     prints without a minus sign.
 #pragma once
@@ -15,8 +16,9 @@
 
 namespace kv::xbase {
 
-// d rounded half away from zero to `dec` decimals (negative dec: to tens, hundreds, ...), judged on the
-// shortest decimal text of d (15 significant digits), not on its binary value.
+// d rounded half away from zero to `dec` decimals (negative dec: to tens, hundreds, ...): a tie is judged
+// on the decimal text of d of 15 significant digits, not on its binary value; past those digits the
+// double's own expansion decides.
 double NumRound(double d, int dec);
 
 // d as fixed-point text of `dec` decimals, right-aligned in `len` characters, asterisks when longer.

@@ -66,6 +66,7 @@ TEST_F(NumberModel, WidthAndDecimalsAfterEachOperatorAndFunction) {
       {"STR(MONTH(STOD('20240229')))", "  2"},
       {"STR(STOD('20240301') - STOD('20240229'))", "         1"},
       {"STR(10000000000 * 2)", "         20000000000"},  // width 20 past ten digits
+      {"STR(99999 * 12345678.125)", "       1234555466821.875"},  // every digit the double holds
   };
   for (const Case& c : cases) EXPECT_EQ(Eval(c.expr), c.text) << c.expr;
 }
@@ -101,6 +102,34 @@ TEST(NumberFormat, StrWidthsRoundingAndOverflow) {
   for (const Case& c : cases) EXPECT_EQ(STR(Value::Num(c.v, 2), c.len, c.dec), c.text) << c.v;
   EXPECT_EQ(STR(Value::Num(9.99, 2), 3), " 10");  // a width alone means no decimals
   EXPECT_EQ(STR(Value::Num(1.0 / 0.0 * 0.0, 2), 4), "****");  // NaN
+}
+
+// Past 15 significant digits the text is the double's own correctly rounded expansion (an exact binary
+// tie still goes away from zero). Expected texts: Python's decimal.Decimal(v).quantize(10**-dec,
+// ROUND_HALF_UP), the exact expansion of the double.
+TEST(NumberFormat, StrPrintsTheDoublesOwnDigits) {
+  struct Case {
+    double v;
+    int len, dec;
+    const char* text;
+  } cases[] = {
+      {99999 * 12345678.125, 20, 3, "   1234555466821.875"},
+      {99999 * 12345678.125, 20, 2, "    1234555466821.88"},  // an exact tie: away from zero
+      {99999 * 12345678.125, 20, 4, "  1234555466821.8750"},
+      {0.1, 22, 20, "0.10000000000000000555"},
+      {1.0 / 3, 22, 20, "0.33333333333333331483"},
+      {0x1p-30, 22, 20, "0.00000000093132257462"},
+      {123456789.123456789, 20, 9, " 123456789.123456791"},
+      {1e22, 23, 0, "10000000000000000000000"},
+      {0x1p70, 22, 0, "1180591620717411303424"},
+      {1e-5, 12, 10, "0.0000100000"},
+      {1e15 + 0.5, 17, 0, " 1000000000000001"},
+      {-1e15 - 0.5, 17, 0, "-1000000000000001"},
+      {0.125, 5, 2, " 0.13"},
+      {-7e-21, 23, 20, "-0.00000000000000000001"},
+      {1e8 / 7, 25, 12, "    14285714.285714285448"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(STR(Value::Num(c.v, 2), c.len, c.dec), c.text) << c.v << " " << c.dec;
 }
 
 TEST(NumberFormat, RoundHalfAwayFromZero) {
