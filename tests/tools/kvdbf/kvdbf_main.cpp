@@ -114,20 +114,33 @@ std::string CsvField(const std::string& s) {
 
 int main(int argc, char** argv) {
   using namespace kvdbf;
-  auto usage = [] {
-    std::fprintf(stderr, "usage: kvdbf COMMAND ...\n");
-    for (const auto& [name, e] : Registry()) std::fprintf(stderr, "  kvdbf %s\n", e.usage.c_str());
+  auto usage = [](FILE* to) {
+    std::fprintf(to, "usage: kvdbf COMMAND ...   (kvdbf COMMAND --help: that command's usage)\n");
+    for (const auto& [name, e] : Registry()) std::fprintf(to, "  kvdbf %s\n", e.usage.c_str());
   };
+  auto isHelp = [](const std::string& a) { return a == "--help" || a == "-h" || a == "help"; };
   if (argc < 2) {
-    usage();
+    usage(stderr);
     return 2;
+  }
+  if (isHelp(argv[1])) {
+    usage(stdout);
+    return 0;
   }
   auto it = Registry().find(argv[1]);
   if (it == Registry().end()) {
     std::fprintf(stderr, "kvdbf: unknown command %s\n", argv[1]);
+    usage(stderr);
     return 2;
   }
   std::vector<std::string> args(argv + 2, argv + argc);
+  // Asked for help, a command shows its usage instead of running (some would read standard input).
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::printf("usage: kvdbf %s\n", it->second.usage.c_str());
+      return 0;
+    }
+  }
   try {
     return it->second.fn(args);
   } catch (const kv::xbase::KvError& e) {

@@ -110,4 +110,25 @@ TEST_F(Kvdbf, ErrorsAreOneLineAndNonZero) {
   EXPECT_EQ(Run({"dump", P("T.DBF")}).out, "NAME,AGE\n");
 }
 
+TEST_F(Kvdbf, HelpShowsUsageOnStandardOutput) {
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;  // a line the usage holds
+  } cases[] = {
+      {{"--help"}, "usage: kvdbf COMMAND"},
+      {{"-h"}, "usage: kvdbf COMMAND"},
+      {{"help"}, "usage: kvdbf COMMAND"},
+      {{"dump", "--help"}, "usage: kvdbf dump"},
+      {{"create", P("H.DBF"), "--help"}, "usage: kvdbf create"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args.back() : c.args[0]);
+    const TRun r = Run(c.args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(P("H.DBF")));  // a command asked for help does not run
+}
+
 }  // namespace

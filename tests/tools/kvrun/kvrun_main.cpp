@@ -6,6 +6,7 @@
 // regression dialog ("AskLogit") takes the character fields of --vars as its character predictors.
 //
 //   kvrun --table FILE.DBF --key KEY --vars NAME[,NAME...] [--answer TEXT] [--lang 1|2] [--mis CODE]
+//   kvrun --help [KEY]    the usage; with a key, what --vars and --answer mean for it
 //
 // The finished page goes to standard output (UTF-8), each message box shown to standard error as
 // "title: text". Exit 0 when a page was produced, 3 when the run ended without one, 2 for bad arguments.
@@ -51,10 +52,100 @@ struct TOptions {
   std::optional<double> nMis;
 };
 
+constexpr const char* kUsage =
+    "usage: kvrun --table FILE.DBF --key KEY --vars NAME[,NAME...] [--answer TEXT] [--lang 1|2] [--mis CODE]\n"
+    "       kvrun --help [KEY]\n";
+
 int Usage(const std::string& why) {
-  std::cerr << "kvrun: " << why << "\n"
-            << "usage: kvrun --table FILE.DBF --key KEY --vars NAME[,NAME...] [--answer TEXT] [--lang 1|2] [--mis CODE]\n";
+  std::cerr << "kvrun: " << why << "\n" << kUsage;
   return kBadArgs;
+}
+
+// What --vars and --answer hold for each key: the selection dialog's field list or combos in the order it
+// shows them, then its other entries, blank-separated, in their order.
+struct TKeyHelp {
+  std::vector<const char*> aKeys;
+  const char* cVars;
+  const char* cAnswer;
+};
+const std::vector<TKeyHelp>& KeyHelp() {
+  static const std::vector<TKeyHelp> help = {
+      {{"Desc-Num", "Desc2", "Med-Num", "CI-Num", "One Way 1", "Two Way 0"}, "numeric fields", "-"},
+      {{"Desc-Group", "Med-Group", "CI-Group", "One Way 2"}, "numeric field, group field",
+       "the group values to use (none: every group)"},
+      {{"GroupDesc"}, "numeric fields", "the group field"},
+      {{"GroupDes2"}, "numeric field, factor A, factor B (character fields)", "-"},
+      {{"One t", "One WXS", "One Sign"}, "numeric field", "the hypothesised value"},
+      {{"One z"}, "numeric field", "the hypothesised mean, the known standard deviation"},
+      {{"Cox Stuart"}, "numeric field", "-"},
+      {{"Two Ind", "Two Pair", "Two WXS", "Two Sign"}, "first field, second field", "-"},
+      {{"Two t", "Two MW"}, "numeric field, group field",
+       "the two group values to compare (none when the field has two groups)"},
+      {{"Freq"}, "fields", "-"},
+      {{"Freq2"}, "row, column", "the option position the dialog shows (e.g. 5)"},
+      {{"Freq3"}, "row, column, layer", "option position"},
+      {{"FreqClass"}, "field", "class count, width, start (none: the dialog's initial values)"},
+      {{"Normal2", "Outlier2", "Variance2", "KW 2", "JK 2"}, "numeric field, group field", "group values"},
+      {{"Fit", "One Chi"}, "field", "the expected counts, in ascending order of the field's values"},
+      {{"MH"}, "stratum, exposure, outcome", "exposure-positive value, outcome-positive value"},
+      {{"MHT"}, "\"\"", "a b c d of each typed table, table after table"},
+      {{"Cochran"}, "fields", "the success value"},
+      {{"Two Way 1", "NANOVA"}, "numeric fields, then the group field", "-"},
+      {{"RANOVA2"}, "numeric fields, then the group field", "layout position"},
+      {{"Two Way 2"}, "numeric, factor A, factor B", "-"},
+      {{"NANOVA2"}, "numeric, groups, subgroups", "-"},
+      {{"Corr"}, "fields", "1 Pearson, 2 Spearman"},
+      {{"Pearson", "Regr", "RegDx"}, "dependent, independent", "-"},
+      {{"MRegr", "MRegDx"}, "predictors (character ones go to the character list)", "dependent field"},
+      {{"Logistic", "MLRDx"}, "covariates (character ones go to the character list)", "outcome field"},
+      {{"Dscr"}, "numeric fields", "group field"},
+      {{"Life"}, "time, status[, group]", "interval span, interval width, event value"},
+      {{"KM", "Hazard", "CoxDx"}, "time, status[, group]", "time limit, event value"},
+      {{"LogRank"}, "time, status, group", "event value"},
+      {{"Cox"}, "time, status, then covariates (numeric to the numeric list, character to the character list)",
+       "event value"},
+      {{"HCluster"}, "fields", "linkage position, number of clusters"},
+      {{"KCluster"}, "fields", "number of clusters[, seed record numbers]"},
+      {{"PCA"}, "fields", "1 correlation, 2 covariance"},
+      {{"Factor"}, "fields", "method position, rotation position, number of factors"},
+      {{"DXN"}, "disease, test", "positive value, comparison position (1 >=, 2 >, 3 <=, 4 <), cut-off"},
+      {{"DX"}, "disease, test", "disease-positive value, test-positive value"},
+      {{"PD"}, "disease, test", "disease-positive value, test-positive value, prevalence"},
+      {{"DXSS"}, "disease, test 1, test 2", "the values and the choice, as the dialog lists them"},
+      {{"DXT", "Odds", "RR"}, "\"\"", "a b c d"},
+      {{"PDT"}, "\"\"", "a b c d, prevalence"},
+      {{"ROC"}, "tests, then the disease field", "positive value, direction position"},
+      {{"ROC2"}, "test 1, test 2, disease", "positive value, correlation method (1 Kendall, 2 Pearson)"},
+      {{"ROC3"}, "test 1, test 2, field A, field B", "value A, value B"},
+  };
+  return help;
+}
+
+int Help(const std::string& cKey) {
+  if (cKey.empty()) {
+    std::cout << "kvrun: runs one statistics key on a table without a window, as the Statistics menu does.\n"
+              << kUsage
+              << "  --vars    the selection dialog's fields, in the order the dialog shows them (\"\" for none)\n"
+                 "  --answer  the dialog's other entries, blank-separated, in their order (none: as the dialog opens)\n"
+                 "  --lang    1 Korean, 2 English (default)\n"
+                 "  --mis     the missing-value code (default 0)\n"
+                 "The page goes to standard output, each message box to standard error as \"title: text\".\n"
+                 "Exit 0 with a page, 3 without one, 2 for bad arguments. `kvrun --help KEY` explains a key.\n";
+    return kPage;
+  }
+  bool known = false;
+  for (const kv::shell::TStatKey& k : kv::shell::STATKEYS()) known |= cKey == k.cKey;
+  if (!known) return Usage("unknown key " + cKey);
+  for (const TKeyHelp& h : KeyHelp()) {
+    for (const char* k : h.aKeys) {
+      if (cKey != k) continue;
+      std::cout << cKey << "\n  --vars    " << h.cVars << "\n  --answer  " << h.cAnswer << "\n";
+      return kPage;
+    }
+  }
+  std::cout << cKey << "\n  --vars    the dialog's fields, in the order it shows them (\"\" for none)\n"
+            << "  --answer  the dialog's other entries, blank-separated, in their order\n";
+  return kPage;
 }
 
 std::optional<double> ParseNumber(const std::string& s) {
@@ -203,6 +294,10 @@ int Run(const TOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    if (argc > 3) return Usage("--help takes at most one key");
+    return Help(argc == 3 ? argv[2] : "");
+  }
   TOptions o;
   if (const std::string why = Parse(argc, argv, o); !why.empty()) return Usage(why);
   return Run(o);

@@ -178,4 +178,26 @@ TEST_F(KvrunTest, BadArgumentsEndWithTwo) {
   }
 }
 
+TEST_F(KvrunTest, HelpExplainsTheOptionsAndEachKey) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // what the help holds
+  } cases[] = {
+      {{"--help"}, {"usage: kvrun --table FILE.DBF --key KEY", "  --answer  the dialog's other entries"}},
+      {{"--help", "Two t"}, {"Two t\n", "  --vars    numeric field, group field\n", "  --answer  the two group values"}},
+      {{"--help", "One z"}, {"  --answer  the hypothesised mean, the known standard deviation\n"}},
+      {{"--help", "DXT"}, {"  --vars    \"\"\n", "  --answer  a b c d\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const TResult r = Run(c.args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& line : c.lines) EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  const TResult bad = Run({"--help", "No Such Key"});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("kvrun: unknown key No Such Key\n"), std::string::npos) << bad.err;
+}
+
 }  // namespace
