@@ -15,9 +15,9 @@
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
 #include "shell/dispatcher.h"
+#include "shell/wiring.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
-#include "stats/core/ui_hooks.h"
 
 namespace kv::bench {
 
@@ -59,7 +59,6 @@ struct TBenchTable {
       a.FieldPut(4, xb::Value::Char(i % 2 ? "yes" : "no"));
     }
     a.Commit();
-    kv::stats::SetMsgBox([](kv::stats::TMsgKind, const std::string&, const std::string&) {});
   }
   ~TBenchTable() {
     xb::WorkAreas().CloseAll();
@@ -81,9 +80,12 @@ void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<
   kv::stats::TAskReply reply;
   reply.aVar = aVars;
   reply.cAnswer = cAnswer;
-  kv::stats::SetAskSeam([&](const kv::stats::TAskRequest&) { return std::optional<kv::stats::TAskReply>(reply); });
   bool shown = false;
-  kv::stats::STATSUI().viewStat = [&](const std::string&) { shown = true; };
+  // The headless wiring with the dialog answering from the benchmark; message boxes are dropped.
+  kv::shell::THeadlessScreen screen;
+  screen.ask = [&](const kv::stats::TAskRequest&) { return std::optional<kv::stats::TAskReply>(reply); };
+  screen.viewStat = [&](const std::string&) { shown = true; };
+  kv::shell::WIREHEADLESS(std::move(screen));
   for (auto _ : state) {
     shown = false;
     kv::shell::STATON(cKey, {"BENCH", false, "", nullptr});
@@ -92,8 +94,7 @@ void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<
       break;
     }
   }
-  kv::stats::STATSUI().viewStat = nullptr;
-  kv::stats::SetAskSeam(nullptr);
+  kv::shell::UNWIRE();
 }
 
 }  // namespace kv::bench
