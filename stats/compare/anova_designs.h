@@ -1,0 +1,80 @@
+// Analysis of variance of designs with two factors: the two-way factorial (balanced or not; the column
+// factor a group field or a set of variables), one- and two-way repeated measures, groups with subjects
+// and repeated variables, and subgroups nested in groups.
+//
+// Each computation takes the values as cells and answers the table's rows, the tests and a status; it
+// writes nothing and shows nothing. Sums of squares are taken about the means, never as sum x^2 minus a
+// correction term, so values near 1e6 keep every digit of their spread.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "stats/compare/run_status.h"
+
+namespace kv::stats::compare {
+
+// One cell (or group, or variable) of a design: n, sum, mean (0 when empty), variance (0 for n <= 1), SD,
+// SE (0 when empty) and the 95 % half-width T_095(n - 1) x SE.
+struct TCellStats {
+  double n = 0, sum = 0, mean = 0, var = 0, sd = 0, se = 0, h = 0;
+};
+TCellStats CELLSTATS(const std::vector<double>& aValues);
+
+// One row of a variance table; F only for the rows tested, against the error the design names.
+struct TSource {
+  double df = 0, ss = 0, ms = 0, F = 0;
+  double nCrit = 0, nP = 0;  // F5_SCORE(df, error df, 0.05) and F_P(F, df, error df)
+  bool lSig = false;         // F > critical
+};
+
+using TCells = std::vector<std::vector<std::vector<double>>>;  // [row][column] -> values
+
+struct TTwoWayResult {
+  TStatus status = TStatus::Ok;
+  bool lBalanced = false;
+  double N = 0;
+  TSource row, col, inter, treat, error, total;  // treat: balanced only
+  std::vector<std::vector<TCellStats>> cells;
+};
+// The two-way factorial: balanced by the classic sums, unbalanced by the regression on indicator columns
+// (each main effect adjusted for the other, the interaction as what the additive model leaves beyond the
+// cells: type II sums of squares).
+TTwoWayResult ANOVA2COMPUTE(const TCells& aCells);
+
+struct TRepeatedResult {
+  TStatus status = TStatus::Ok;
+  double n = 0;  // complete records (subjects)
+  TSource subjects, within, treat, residual, total;
+  std::vector<TCellStats> vars;
+  bool lCompare = false;  // the paired Bonferroni comparisons when the treatment means differ
+  std::vector<std::vector<double>> aPairP;  // [i][j], j < i
+};
+// One-way repeated measures: aRows the complete records, k values each.
+TRepeatedResult RANOVA1COMPUTE(const std::vector<std::vector<double>>& aRows, int k);
+
+struct TRepeated2Result {
+  TStatus status = TStatus::Ok;
+  int nLayout = 1;
+  double N = 0;
+  TSource A, subjects, B, inter, error, total;
+  std::vector<std::vector<TCellStats>> cells;  // [group][variable]
+};
+// Two-way repeated measures: aGroups[i] the records of group i, each with the b variables' values.
+// Layout 1: subjects nested in the groups; layout 2: both factors within subjects (the p-th record of
+// every group is subject p).
+TRepeated2Result RANOVA2COMPUTE(const std::vector<std::vector<std::vector<double>>>& aGroups, int b, int nLayout);
+
+struct TNestedResult {
+  TStatus status = TStatus::Ok;
+  double N = 0;
+  TSource groups, subgroups, error, total;
+  std::vector<std::vector<TCellStats>> cells;  // [group][subgroup or variable]
+};
+// Groups, subjects within groups and repeated variables: aGroups[i] the records of group i, each the
+// values present of its variables as {variable number, value}.
+TNestedResult NANOVACOMPUTE(const std::vector<std::vector<std::vector<std::pair<int, double>>>>& aGroups, int b);
+// Subgroups nested in groups: aCells[group][subgroup] (empty cells allowed).
+TNestedResult NANOVA2COMPUTE(const TCells& aCells);
+
+}  // namespace kv::stats::compare

@@ -1,0 +1,233 @@
+// Rank tests for three or more samples: the computations (Kruskal-Wallis, Jonckheere-Terpstra, Friedman,
+// Kendall's W). Mid-ranks share the mean of the tied positions; the tie terms are sums of t^3 - t.
+#include "stats/compare/rank_many.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "stats/core/critical_values.h"
+#include "stats/core/numeric_rules.h"
+#include "stats/core/proc_run.h"
+
+namespace kv::stats::compare {
+
+namespace {
+
+// The value at percentile p of an ascending sample: k = n p / 100; below 1 none (0); a fraction the value
+// in position INT(k) + 1; a whole k the mean of positions k and k + 1 (the last value when k = n).
+double Percentile(const std::vector<double>& s, int p) {
+  const long long n = static_cast<long long>(s.size());
+  const long long whole = n * p / 100;
+  if (whole < 1) return 0;
+  if ((n * p) % 100 != 0) return s[static_cast<std::size_t>(whole)];
+  if (whole >= n) return s.back();
+  return (s[static_cast<std::size_t>(whole - 1)] + s[static_cast<std::size_t>(whole)]) / 2;
+}
+
+// Mid-ranks of aValues in their own order, and the tie term.
+TRank MidRanks(const std::vector<double>& aValues) {
+  std::vector<std::size_t> order(aValues.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return aValues[a] < aValues[b]; });
+  std::vector<double> sorted;
+  for (std::size_t i : order) sorted.push_back(aValues[i]);
+  const TRank r = RANK(sorted);
+  TRank out;
+  out.nTies = r.nTies;
+  out.aRanks.assign(aValues.size(), 0);
+  for (std::size_t i = 0; i < order.size(); ++i) out.aRanks[order[i]] = r.aRanks[i];
+  return out;
+}
+
+// The comparisons' P: Z_2P of z times the number of pairs, at most 1.
+double PairP(double z, int k) { return std::min(1.0, Z_2P(z) * k * (k - 1) / 2.0); }
+
+// The refusals Friedman's test and Kendall's W share: no record, one, more than 4096, and too few blocks
+// for three or four treatments.
+TStatus BlockSizeStatus(double n, int k) {
+  if (n == 0) return TStatus::NoRecord;
+  if (n == 1) return TStatus::TooSmall;
+  if (n > kMaxSample) return TStatus::TooLarge;
+  if ((k == 3 && n <= 2) || (k == 4 && n == 1)) return TStatus::TooSmall;
+  return TStatus::Ok;
+}
+
+}  // namespace
+
+TBoxStats BOXSTATS(std::vector<double> aValues) {
+  TBoxStats b;
+  std::sort(aValues.begin(), aValues.end());
+  b.n = static_cast<double>(aValues.size());
+  if (aValues.empty()) return b;
+  const std::size_t n = aValues.size();
+  b.nMin = aValues.front();
+  b.nMax = aValues.back();
+  b.nMedian = n % 2 == 1 ? aValues[n / 2] : (aValues[n / 2 - 1] + aValues[n / 2]) / 2;
+  b.nQ1 = Percentile(aValues, 25);
+  b.nQ3 = Percentile(aValues, 75);
+  return b;
+}
+
+TKWResult KWCOMPUTE(const std::vector<std::vector<double>>& aGroups, double nRecords, bool lVariables) {
+  TKWResult r;
+  r.k = static_cast<int>(aGroups.size());
+  if (nRecords == 0) return r.status = TStatus::NoRecord, r;
+  if (nRecords <= 2) return r.status = TStatus::TooSmall, r;
+  if (nRecords > kMaxSample || (lVariables && nRecords * r.k > kMaxSample)) return r.status = TStatus::TooLarge, r;
+  std::vector<double> values;
+  std::vector<int> group;
+  for (int g = 0; g < r.k; ++g) {
+    if (aGroups[g].empty()) return r.status = TStatus::TooSmall, r;
+    for (double v : aGroups[g]) {
+      values.push_back(v);
+      group.push_back(g);
+    }
+  }
+  const TRank ranks = MidRanks(values);
+  r.T = ranks.nTies;
+  r.N = static_cast<double>(values.size());
+  r.R.assign(r.k, 0);
+  r.n.assign(r.k, 0);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    r.R[group[i]] += ranks.aRanks[i];
+    r.n[group[i]] += 1;
+  }
+  const double N = r.N;
+  double sum = 0;
+  for (int g = 0; g < r.k; ++g) sum += r.R[g] * r.R[g] / r.n[g];
+  r.H = 12 * sum / N / (N + 1) - 3 * (N + 1);
+  r.Hc = XDIV(r.H, 1 - r.T / (N * N * N - N));
+  if (r.k == 3) {
+    std::vector<double> sizes = r.n;
+    std::sort(sizes.begin(), sizes.end());
+    if (N <= 6 || (N == 7 && sizes[0] == 1)) return r.status = TStatus::TooSmall, r;
+    if (N <= 15) {
+      r.nSmallCrit = KW_SCORE(static_cast<int>(sizes[0]), static_cast<int>(sizes[1]), static_cast<int>(sizes[2]));
+    }
+  }
+  if (r.nSmallCrit) r.lSmallSig = r.Hc > *r.nSmallCrit;
+  r.nDf = r.k - 1;
+  r.nChiCrit = CHI005(r.nDf);
+  r.lLargeSig = r.Hc > r.nChiCrit;
+  r.nP = CHI_P(r.Hc, r.nDf);
+  r.lDunn = r.nSmallCrit ? r.lSmallSig : r.lLargeSig;
+  r.aDunnP.assign(r.k, std::vector<double>(r.k, 1));
+  for (int i = 0; i < r.k; ++i) {
+    for (int j = 0; j < i; ++j) {
+      const double z = std::fabs(r.R[i] / r.n[i] - r.R[j] / r.n[j]) /
+                       std::sqrt(N * (N + 1) / 12 * (1 / r.n[i] + 1 / r.n[j]));
+      r.aDunnP[i][j] = PairP(z, r.k);
+    }
+  }
+  return r;
+}
+
+TJKResult JKCOMPUTE(const std::vector<std::vector<double>>& aGroups) {
+  TJKResult r;
+  r.k = static_cast<int>(aGroups.size());
+  double sum2 = 0, sum3 = 0;
+  for (const auto& g : aGroups) {
+    const double n = static_cast<double>(g.size());
+    r.n.push_back(n);
+    r.N += n;
+    sum2 += n * n;
+    sum3 += n * n * n;
+  }
+  std::vector<double> sizes = r.n;
+  std::sort(sizes.begin(), sizes.end());
+  // Beyond six groups the sizes are not checked, but a group without a value has nothing to order.
+  if (r.N < 6 || sizes.empty() || sizes[0] == 0 || (r.k >= 3 && r.k <= 6 && sizes[0] <= 1)) {
+    return r.status = TStatus::TooSmall, r;
+  }
+  for (int i = 0; i < r.k; ++i) {
+    for (int j = i + 1; j < r.k; ++j) {
+      for (double x : aGroups[i]) {
+        for (double y : aGroups[j]) r.J += x < y ? 1.0 : x == y ? 0.5 : 0.0;
+      }
+    }
+  }
+  const double N = r.N;
+  r.E = (N * N - sum2) / 4;
+  r.V = (N * N * (2 * N + 3) - (2 * sum3 + 3 * sum2)) / 72;
+  r.Z = XDIV(r.J - r.E, std::sqrt(r.V));
+  if (r.k == 3 && sizes[2] <= 8) {
+    r.nSmallCrit = JK_SCORE(static_cast<int>(sizes[0]), static_cast<int>(sizes[1]), static_cast<int>(sizes[2]));
+  } else if (r.k >= 4 && r.k <= 6 && sizes.front() == sizes.back() && sizes.back() <= 6) {
+    r.nSmallCrit = JK_SCORE2(r.k, static_cast<int>(sizes[0]));
+  }
+  if (r.nSmallCrit) r.lSmallSig = std::fabs(r.J) > *r.nSmallCrit;
+  r.nP = Z_2P(std::fabs(r.Z)) / 2;
+  r.lLargeSig = std::fabs(r.Z) > 1.645;
+  return r;
+}
+
+TFriedmanResult FRIEDMANCOMPUTE(const std::vector<std::vector<double>>& aRows, int k) {
+  TFriedmanResult r;
+  r.k = k;
+  r.n = static_cast<double>(aRows.size());
+  if ((r.status = BlockSizeStatus(r.n, k)) != TStatus::Ok) return r;
+  r.R.assign(k, 0);
+  for (const auto& row : aRows) {
+    // Ordinal rank: 1 + earlier fields <= the value + later fields below it; ties then share the mean of
+    // their ordinal ranks (the mid-ranks).
+    const TRank ranks = MidRanks(row);
+    r.T += ranks.nTies;
+    for (int j = 0; j < k; ++j) r.R[j] += ranks.aRanks[j];
+  }
+  const double n = r.n, kk = k;
+  double sum = 0;
+  for (double x : r.R) sum += x * x;
+  r.Fr = 12 * sum / (n * kk * (kk + 1)) - 3 * n * (kk + 1);
+  r.Frc = XDIV(r.Fr, 1 - r.T / (n * kk * (kk * kk - 1)));
+  if ((k == 3 && n <= 9) || (k == 4 && n <= 4)) r.nSmallCrit = FM_SCORE(k, static_cast<int>(n));
+  if (r.nSmallCrit) r.lSmallSig = ROUND(r.Frc, 4) >= *r.nSmallCrit;
+  r.nDf = kk - 1;
+  r.nChiCrit = CHI005(r.nDf);
+  r.lLargeSig = r.Frc > r.nChiCrit;
+  r.nP = CHI_P(r.Frc, r.nDf);
+  r.lCompare = r.nSmallCrit ? r.lSmallSig : r.lLargeSig;
+  r.aCompareP.assign(k, std::vector<double>(k, 1));
+  for (int i = 0; i < k; ++i) {
+    for (int j = 0; j < i; ++j) {
+      const double z = std::fabs(r.R[i] / n - r.R[j] / n) / std::sqrt(kk * (kk + 1) / (6 * n));
+      r.aCompareP[i][j] = PairP(z, k);
+    }
+  }
+  return r;
+}
+
+TKendallWResult KENDALLWCOMPUTE(const std::vector<std::vector<double>>& aRows, int m) {
+  TKendallWResult r;
+  r.m = m;
+  r.n = static_cast<double>(aRows.size());
+  if ((r.status = BlockSizeStatus(r.n, m)) != TStatus::Ok) return r;
+  std::vector<double> rowRank(aRows.size(), 0);
+  for (int j = 0; j < m; ++j) {
+    std::vector<double> column;
+    for (const auto& row : aRows) column.push_back(row[j]);
+    const TRank ranks = MidRanks(column);
+    r.T += ranks.nTies;
+    for (std::size_t i = 0; i < aRows.size(); ++i) rowRank[i] += ranks.aRanks[i];
+  }
+  double sum = 0, sum2 = 0;
+  for (double x : rowRank) {
+    sum += x;
+    sum2 += x * x;
+  }
+  const double n = r.n, mm = m;
+  r.S = sum2 - sum * sum / n;
+  r.W = 12 * r.S / (mm * mm * (n * n * n - n));
+  r.Wc = XDIV(12 * r.S, mm * mm * (n * n * n - n) - mm * r.T);
+  r.chi = mm * (n - 1) * r.W;
+  r.chic = mm * (n - 1) * r.Wc;
+  r.nDf = n - 1;
+  if (m < 8 && n <= 20) r.nSmallCrit = KDW_SCORE(m, static_cast<int>(n));
+  r.lSmallSig = r.nSmallCrit > 0 && ROUND(r.Wc, 4) >= r.nSmallCrit;
+  r.nChiCrit = CHI005(r.nDf);
+  r.lLargeSig = r.chic > r.nChiCrit;
+  r.nP = CHI_P(r.chic, r.nDf);
+  return r;
+}
+
+}  // namespace kv::stats::compare

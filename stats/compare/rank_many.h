@@ -1,0 +1,82 @@
+// Rank tests for three or more samples: Kruskal-Wallis H with Dunn's comparisons, Jonckheere-Terpstra's
+// test for ordered alternatives, Friedman's analysis of variance by ranks with its comparisons, and
+// Kendall's coefficient of concordance W.
+//
+// Each computation takes the samples (or the complete rows) and answers the numbers the page prints and
+// a status; it writes nothing and shows nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stats/compare/run_status.h"
+
+namespace kv::stats::compare {
+
+// The five numbers of a box plot of one sample, by the system's percentile rule (quartiles as R's
+// quantile type 2).
+struct TBoxStats {
+  double n = 0, nMin = 0, nQ1 = 0, nMedian = 0, nQ3 = 0, nMax = 0;
+};
+TBoxStats BOXSTATS(std::vector<double> aValues);
+
+// The lower triangle of a comparison matrix: aP[i][j] for j < i, each P multiplied by the number of pairs
+// and capped at 1.
+using TPairP = std::vector<std::vector<double>>;
+
+struct TKWResult {
+  TStatus status = TStatus::Ok;
+  int k = 0;
+  double N = 0, H = 0, Hc = 0, T = 0;   // T: sum of t^3 - t over the runs of ties
+  std::vector<double> R, n;             // rank sums and sizes per group
+  std::optional<double> nSmallCrit;     // three groups within the exact table
+  bool lSmallSig = false;
+  double nChiCrit = 0, nDf = 0, nP = 0;
+  bool lLargeSig = false;
+  bool lDunn = false;                   // comparisons when the deciding block is significant
+  TPairP aDunnP;
+};
+// nRecords: the records the data pass read (grouped: those of the listed groups with a value; the
+// variables form: every record, with lVariables). The samples are aGroups.
+TKWResult KWCOMPUTE(const std::vector<std::vector<double>>& aGroups, double nRecords, bool lVariables);
+
+struct TJKResult {
+  TStatus status = TStatus::Ok;
+  int k = 0;
+  double N = 0, J = 0, E = 0, V = 0, Z = 0;
+  std::vector<double> n;
+  std::optional<double> nSmallCrit;  // three groups of at most 8, or four to six equal groups of at most 6
+  bool lSmallSig = false;
+  double nP = 0;                     // one-sided: Z_2P(|Z|) / 2
+  bool lLargeSig = false;            // |Z| > 1.645, the direction by the sign of Z
+};
+TJKResult JKCOMPUTE(const std::vector<std::vector<double>>& aGroups);
+
+struct TFriedmanResult {
+  TStatus status = TStatus::Ok;
+  int k = 0;
+  double n = 0, Fr = 0, Frc = 0, T = 0;
+  std::vector<double> R;
+  std::optional<double> nSmallCrit;  // k = 3 with n <= 9, k = 4 with n <= 4
+  bool lSmallSig = false;
+  double nChiCrit = 0, nDf = 0, nP = 0;
+  bool lLargeSig = false;
+  bool lCompare = false;
+  TPairP aCompareP;
+};
+// aRows: the complete records, each with the k fields' values.
+TFriedmanResult FRIEDMANCOMPUTE(const std::vector<std::vector<double>>& aRows, int k);
+
+struct TKendallWResult {
+  TStatus status = TStatus::Ok;
+  int m = 0;  // judges (fields)
+  double n = 0, S = 0, T = 0, W = 0, Wc = 0, chi = 0, chic = 0, nDf = 0;
+  double nSmallCrit = 0;  // 0: no exact value (m >= 8, n > 20 or outside the table)
+  bool lSmallSig = false;
+  double nChiCrit = 0, nP = 0;
+  bool lLargeSig = false;
+};
+TKendallWResult KENDALLWCOMPUTE(const std::vector<std::vector<double>>& aRows, int m);
+
+}  // namespace kv::stats::compare
