@@ -17,6 +17,9 @@ double PRO_CHI(double x, double df);               // upper tail: P(X2 > x)
 double PER_CHI(double p, double df);               // x with P(X2 > x) = p
 double PRO_F(double f, double df1, double df2);    // upper tail: P(F > f)
 double PER_F(double p, double df1, double df2);    // f with P(F > f) = p
+// Upper tail of F for degrees of freedom that need not be whole (Rao's approximation to Wilks' lambda),
+// by the incomplete beta function; OUT_OF_RANGE as PRO_F.
+double PRO_F_FRAC(double f, double df1, double df2);
 
 double COS__(double x);
 double SIN__(double x);

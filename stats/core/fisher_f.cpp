@@ -8,6 +8,8 @@
 // gave NaN), so larger df take the incomplete beta function by Lentz's continued fraction (Numerical
 // Recipes 6.4, relative error about 1e-14) in logarithms.
 //
+// PRO_F_FRAC: the same tail for degrees of freedom with a fraction, by the continued fraction alone.
+//
 // PER_F: the upper-tail quantile. With both df above 240, Paulson's normal approximation (Paulson 1942),
 // solving its quadratic in f^(1/3) and taking the root on the side of the requested tail; otherwise the
 // stepping search on PRO_F (tolerance 1e-5, 1e-4 when df2 = 1).
@@ -94,6 +96,12 @@ double PRO_F(double f, double df1, double df2) {
   if (n2 == 1.0) return 1.0 - a + c / 2.0;
   for (double k = 2.0; k <= (n2 - 1.0) / 2.0; k += 1.0) c = c * k / (k - 0.5);
   return 1.0 - a + c;
+}
+
+double PRO_F_FRAC(double f, double df1, double df2) {
+  if (f < 0.0 || df1 <= 0.0 || df2 <= 0.0) return OUT_OF_RANGE;
+  if (f == 0.0) return 1.0;
+  return RegularizedBeta(df2 / 2.0, df1 / 2.0, df2 / (df1 * f + df2));
 }
 
 double PER_F(double p, double df1, double df2) {
