@@ -7,6 +7,7 @@
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/shared_tests.h"
 
 namespace kv::stats::compare {
 
@@ -32,14 +33,13 @@ TStatus SizeStatus(double N) {
 }  // namespace
 
 TCellStats CELLSTATS(const std::vector<double>& aValues) {
+  const TMoments m = MOMENTS(aValues);
   TCellStats c;
-  c.n = static_cast<double>(aValues.size());
-  for (double v : aValues) c.sum += v;
+  c.n = m.n;
+  c.sum = m.sum;
   if (c.n == 0) return c;
-  c.mean = c.sum / c.n;
-  double ss = 0;
-  for (double v : aValues) ss += Sq(v - c.mean);
-  c.var = c.n <= 1 ? 0 : ss / (c.n - 1);
+  c.mean = m.mean;
+  c.var = c.n <= 1 ? 0 : m.var;
   c.sd = XSQRT(c.var);
   c.se = c.sd / std::sqrt(c.n);
   c.h = T_095(c.n - 1) * c.se;
@@ -178,10 +178,9 @@ TRepeatedResult RANOVA1COMPUTE(const std::vector<std::vector<double>>& aRows, in
   for (int i = 0; i < k; ++i) {
     for (int j = 0; j < i; ++j) {
       // The paired t of the two variables; its size decides, whichever of them has the larger mean.
-      std::vector<double> d;
-      for (const auto& row : aRows) d.push_back(row[i] - row[j]);
-      const TCellStats s = CELLSTATS(d);
-      const double t = XDIV(std::fabs(s.mean), s.se);
+      std::vector<std::pair<double, double>> pairs;
+      for (const auto& row : aRows) pairs.emplace_back(row[i], row[j]);
+      const double t = std::fabs(PAIREDT(pairs).value_or(0));
       r.aPairP[i][j] = std::min(1.0, T_2P(t, n - 1) * kk * (kk - 1) / 2);
     }
   }
