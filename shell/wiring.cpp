@@ -69,7 +69,8 @@ void WIREKORVEX() {
   kv::engine::SetMessageHandler(DesktopEngineMessage);
   // Still to come, each installed here as it lands: the selection dialogs (SetAskSeam), the result window
   // and the active grid (STATSUI), the active-window registry (SetStatTable), the frame (SETFRAMEMAIN),
-  // the layers' start-up and exit steps (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
+  // the layers' start-up and exit steps (LIFECYCLEHOOKS), the error window (ERRORHOOKS) and the window
+  // classes' default window (SetDefaultWindowSource).
   kv::stats::SetAskSeam(nullptr);
   kv::stats::STATSUI() = {};
   SetStatTable(nullptr);

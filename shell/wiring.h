@@ -19,8 +19,10 @@
 //   frame                     shell SETFRAMEMAIN                korvex: none yet (KORVEXMAIN says so)
 //   display backend           platform/win SetBackend           the headless backend (no display backend yet)
 //   clock                     platform/xbase SetClock           the system clock
-// The start-up and exit steps of the layers above shell/common (LIFECYCLEHOOKS) and the error window
-// (ERRORHOOKS) join here as those layers land.
+// The window system's own boxes and common dialogs are shown by its backend (scripted answers when
+// headless). Joining here as their layers land: the start-up and exit steps of the layers above
+// shell/common (LIFECYCLEHOOKS), the error window (ERRORHOOKS) and the window classes' default window
+// for the input-method calls (controls SetDefaultWindowSource).
 #pragma once
 
 #include <functional>
