@@ -9,6 +9,7 @@
 #include "stats/core/select_keywords.h"
 #include "stats/compare/entries.h"
 #include "stats/descriptive/descriptive.h"
+#include "stats/descriptive/freq.h"
 
 namespace kv::shell {
 
@@ -16,6 +17,7 @@ namespace {
 
 namespace st = kv::stats;
 namespace cmp = kv::stats::compare;
+namespace ds = kv::stats::descriptive;
 
 StatTableFn& TableSlot() {
   static StatTableFn fn;
@@ -51,11 +53,11 @@ std::vector<TStatKey> MakeKeys() {
       {"Med-Group", "DESC3(\"Group\")", [] { st::DESC3("Group"); }},
       {"CI-Num", "DESC4(\"Number\")", [] { st::DESC4("Number"); }},
       {"CI-Group", "DESC4(\"Group\")", [] { st::DESC4("Group"); }},
-      {"Freq", "FREQ()", none},
+      {"Freq", "FREQ()", [] { ds::FREQ(); }},
       // "Freq2" and "Freq3" ask here and call their procedure only when the answer is not empty.
-      {"Freq2", "FREQ2(KVXASK(\"freq2\"))", none},
-      {"Freq3", "FREQ3(KVXASK(\"freq3\"))", none},
-      {"FreqClass", "FREQCLASS()", none},
+      {"Freq2", "FREQ2(KVXASK(\"freq2\"))", ds::FREQ2ENTRY},
+      {"Freq3", "FREQ3(KVXASK(\"freq3\"))", ds::FREQ3ENTRY},
+      {"FreqClass", "FREQCLASS()", [] { ds::FREQCLASS(); }},
       {"Comp", "COMP()", none},
       {"One t", "ONE_T()", cmp::ONE_T_ENTRY},
       {"One z", "ONE_Z()", cmp::ONE_Z_ENTRY},

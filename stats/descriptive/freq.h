@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "stats/core/report_lines.h"
+
 namespace kv::stats::descriptive {
 
 // ---- one-way table ---------------------------------------------------------------------------------------
@@ -70,5 +72,29 @@ struct TClassTable {
 // maximum; counting stops after class k + 1 or once every value is counted. A width that is not positive
 // could never pass the maximum (BadWidth); more than 4096 classes are refused (TooManyClasses).
 TClassTable CLASSCOUNT(const std::vector<double>& aSorted, double nClasses, double nWidth, double nStart);
+
+// ---- pages ---------------------------------------------------------------------------------------------------
+// The one-way page (84 columns) of the variables' tables, in the order chosen.
+TLines FREQWRITE(const std::vector<std::string>& aNames, const std::vector<TFreqTable>& aTables);
+// The two-way table in layout 1-5. cGroupField "" writes the page of FREQ2; with a grouping field the
+// section of one group (the title only for the first).
+TLines CROSSTABWRITE(const TCrossFreq& t, const std::string& cRowField, const std::string& cColField, int nLayout,
+                     const std::string& cGroupField = "", const std::string& cGroupValue = "", bool lFirstGroup = true);
+TLines FREQCLASSWRITE(const std::string& cField, const TClassTable& t, double nMax);
+
+// ---- entries ---------------------------------------------------------------------------------------------------
+// Each asks, reads the selected work area, computes, refuses with an alert (no page, the table as it was) or
+// writes and shows its page, then hands its chart over. They answer whether a page (or, without a report,
+// a chart) was produced.
+// FREQ: lReport false draws the chart only (nChart 0 bar, 1 pie, 2 line).
+bool FREQ(bool lReport = true, int nChart = 0);
+// "Freq2" and "Freq3": the selection's row and column fields in AVAR; FREQ3 also the layer field.
+bool FREQ2(int nLayout);
+bool FREQ3(int nLayout, const std::string& cGroupField);
+void FREQ2ENTRY();
+void FREQ3ENTRY();
+// The "Class" dialog through the dialog seam: the field, then the typed classes, width and start (none
+// typed: the values the dialog shows, the last run's or 1, 1, 0).
+bool FREQCLASS();
 
 }  // namespace kv::stats::descriptive

@@ -75,7 +75,7 @@ TEST_F(DispatcherTest, KeyTableInItsOrder) {
 // nothing runs further and the table is untouched.
 TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
   kv::xbase::TWorkArea& area =
-      Table("X:N:8:2,Y:N:8:2,Z:N:8:2,G:C:4:0,H:C:4:0", {{"1", "2", "3", "a", "p"}, {"2", "3", "1", "b", "q"}});
+      Table("X:N:8:2,Y:N:8:2,Z:N:8:2,G:C:4:0,H:C:4:0,K:C:4:0", {{"1", "2", "3", "a", "p", "u"}, {"2", "3", "1", "b", "q", "v"}});
   area.GoTo(2);
   struct {
     const char* key;
@@ -93,7 +93,9 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Two Pair", "twoPair", "AskPair"},      {"Two WXS", "twoN", "AskPair"},
       {"Two Sign", "twoN", "AskPair"},         {"Two MW", "TwoCN", "AskTwo2"},
       {"One Way 1", "Oneway1", "AskMany"},     {"One Way 2", "Oneway2", "AskMany2"},
-      {"Two Way 0", "Twoway0", "AskMany"},
+      {"Two Way 0", "Twoway0", "AskMany"},     {"Freq", "freq", "AskBox"},
+      {"Freq2", "freq2", "AskFreq2"},          {"Freq3", "freq3", "AskFreq3"},
+      {"FreqClass", "Class", "Class"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

@@ -78,7 +78,8 @@ class RunFixture : public ::testing::Test {
     kv::shell::AMSG_ = kv::shell::MESSAGE(n);
   }
 
-  // A table from "NAME:TYPE:LEN:DEC,..." and rows of UTF-8 texts (numbers as text, "" empty), opened
+  // A table from "NAME:TYPE:LEN:DEC,..." and rows of UTF-8 texts (numbers as text, "" empty, logicals
+  // "T" or "F"), opened
   // shared in area 1 and selected.
   kv::xbase::TWorkArea& Table(const std::string& spec, const std::vector<std::vector<std::string>>& rows,
                               const std::string& name = "T.DBF") {
@@ -111,6 +112,8 @@ class RunFixture : public ::testing::Test {
       for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i) {
         if (fields[i].type == 'N') {
           if (!row[i].empty()) area.FieldPut(static_cast<int>(i + 1), kv::xbase::Value::Num(std::stod(row[i]), fields[i].dec));
+        } else if (fields[i].type == 'L') {
+          area.FieldPut(static_cast<int>(i + 1), kv::xbase::Value::Logical(row[i] == "T"));
         } else {
           area.FieldPut(static_cast<int>(i + 1), kv::xbase::Value::Char(kv::sys::Utf8ToCp949(row[i])));
         }

@@ -1,0 +1,49 @@
+// The fixture table of the frequency, distribution and homogeneity tests, and the dispatcher run with the
+// charts recorded.
+//   D  G C(8) group (남자 5, 여자 4, A 3, one empty), H C(4) column (a, b, one empty), K C(4) layer (p, q),
+//      L L(1), X N(14,4) near 1e6 with ties and the missing code 0, Y N(14,8) near 1e-6 with ties
+#pragma once
+
+#include "shell/dispatcher.h"
+#include "stats/core/chart_seam.h"
+#include "tests/stats/descriptive/run_fixture.h"
+
+namespace kv::stats::testing {
+
+class DistTables : public RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    SetChartSeam([this](const TChartCall& c) { charts_.push_back(c); });
+  }
+  void TearDown() override {
+    SetChartSeam(nullptr);
+    RunFixture::TearDown();
+  }
+  kv::xbase::TWorkArea& OpenD() {
+    return Table("G:C:8:0,H:C:4:0,K:C:4:0,L:L:1:0,X:N:14:4,Y:N:14:8",
+                 {{"남자", "a", "p", "T", "1000001.5", "0.0000012"},
+                  {"여자", "b", "p", "F", "1000003.25", "0.0000034"},
+                  {"남자", "b", "q", "T", "1000001.5", "0.0000012"},
+                  {"A", "a", "q", "T", "0", "0.0000025"},
+                  {"여자", "a", "p", "F", "1000002.75", "0.0000041"},
+                  {"", "b", "q", "T", "1000004", "0.0000018"},
+                  {"남자", "a", "p", "F", "1000000.5", "0.0000029"},
+                  {"A", "", "q", "T", "1000002", "0.0000033"},
+                  {"여자", "b", "q", "T", "1000001.5", "0.0000022"},
+                  {"남자", "b", "p", "F", "1000005.5", "0.0000012"},
+                  {"A", "a", "p", "F", "1000003", "0.0000047"},
+                  {"여자", "a", "q", "T", "1000000.25", "0.0000026"},
+                  {"남자", "a", "q", "T", "1000002.5", "0.0000031"}});
+  }
+  // The dispatcher on the open table, as a menu item calls it; answers whether a page was shown.
+  bool Dispatch(const std::string& key) {
+    kv::shell::TStatTable t;
+    t.cAlias = "T";
+    const bool ran = kv::shell::STATON(key, t);
+    return ran && !pages_.empty();
+  }
+  std::vector<TChartCall> charts_;
+};
+
+}  // namespace kv::stats::testing
