@@ -81,11 +81,11 @@ void SelectBitmapInto(DcObj& dc, HDC self, HBITMAP bmp) {
 HDC CreateCompatibleDC(HDC) {
   DcObj dc;
   dc.memory = true;
-  dc.st.pen = Stock(BLACK_PEN);
-  dc.st.brush = Stock(WHITE_BRUSH);
-  dc.st.font = Stock(SYSTEM_FONT);
-  dc.st.palette = Stock(DEFAULT_PALETTE);
-  HDC h = Add(OBJ_DC, std::move(dc));
+  dc.st.pen = HPEN(Stock(BLACK_PEN));
+  dc.st.brush = HBRUSH(Stock(WHITE_BRUSH));
+  dc.st.font = HFONT(Stock(SYSTEM_FONT));
+  dc.st.palette = HPALETTE(Stock(DEFAULT_PALETTE));
+  HDC h = HandleFrom<HDC>(Add(OBJ_DC, std::move(dc)));
   SelectBitmapInto(*Dc(h), h, DefaultBitmap());
   return h;
 }
@@ -96,18 +96,18 @@ HDC CreateSurfaceDC(std::shared_ptr<Image> target, POINT origin, const Region& v
   dc.target = std::move(target);
   dc.origin = origin;
   dc.visible = visible;
-  dc.st.pen = Stock(BLACK_PEN);
-  dc.st.brush = Stock(WHITE_BRUSH);
-  dc.st.font = Stock(SYSTEM_FONT);
-  dc.st.palette = Stock(DEFAULT_PALETTE);
-  return Add(OBJ_DC, std::move(dc));
+  dc.st.pen = HPEN(Stock(BLACK_PEN));
+  dc.st.brush = HBRUSH(Stock(WHITE_BRUSH));
+  dc.st.font = HFONT(Stock(SYSTEM_FONT));
+  dc.st.palette = HPALETTE(Stock(DEFAULT_PALETTE));
+  return HandleFrom<HDC>(Add(OBJ_DC, std::move(dc)));
 }
 
 bool DeleteDC(HDC h) {
   DcObj* dc = Dc(h);
   if (!dc) return false;
   if (auto* b = Get<BitmapObj>(dc->bitmap); b && b->selectedIn == h) b->selectedIn = 0;
-  return RemoveObject(h);
+  return RemoveObject(h.Number());
 }
 
 std::shared_ptr<Image> GetTargetImage(HDC h, POINT* origin) {
@@ -123,21 +123,22 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
   if (!dc || !o) return 0;
   HGDIOBJ old = 0;
   switch (o->type) {
-    case OBJ_PEN: old = dc->st.pen; dc->st.pen = obj; return old;
-    case OBJ_BRUSH: old = dc->st.brush; dc->st.brush = obj; return old;
-    case OBJ_FONT: old = dc->st.font; dc->st.font = obj; return old;
+    case OBJ_PEN: old = dc->st.pen; dc->st.pen = HPEN(obj); return old;
+    case OBJ_BRUSH: old = dc->st.brush; dc->st.brush = HBRUSH(obj); return old;
+    case OBJ_FONT: old = dc->st.font; dc->st.font = HFONT(obj); return old;
     case OBJ_BITMAP: {
       if (!dc->memory) return 0;
       auto& b = std::get<BitmapObj>(o->data);
       // A bitmap draws into one context at a time.
       if (!o->stock && b.selectedIn && b.selectedIn != h && Find(b.selectedIn)) return 0;
       old = dc->bitmap;
-      SelectBitmapInto(*dc, h, obj);
+      SelectBitmapInto(*dc, h, HBITMAP(obj));
       return old;
     }
     case OBJ_REGION: {
-      int k = SelectClipRgn(h, obj);
-      return static_cast<HGDIOBJ>(k);
+      // For a region the answer is its complexity, as a number in the handle.
+      int k = SelectClipRgn(h, HRGN(obj));
+      return HandleFrom<HGDIOBJ>(k);
     }
     default: return 0;
   }

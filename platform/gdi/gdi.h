@@ -86,7 +86,13 @@ HDC CreateSurfaceDC(std::shared_ptr<Image> target, POINT origin, const Region& v
 // The image a context draws into (nullptr for a bad handle) and its origin in it.
 std::shared_ptr<Image> GetTargetImage(HDC dc, POINT* origin = nullptr);
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);  // the previous object of that kind, 0 on failure
+// The previous object of that kind, 0 on failure; for a region, its complexity as the handle's number.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
+// The same for one kind: the previous object of that kind.
+inline HPEN SelectObject(HDC dc, HPEN pen) { return HPEN(SelectObject(dc, HGDIOBJ(pen))); }
+inline HBRUSH SelectObject(HDC dc, HBRUSH brush) { return HBRUSH(SelectObject(dc, HGDIOBJ(brush))); }
+inline HFONT SelectObject(HDC dc, HFONT font) { return HFONT(SelectObject(dc, HGDIOBJ(font))); }
+inline HBITMAP SelectObject(HDC dc, HBITMAP bitmap) { return HBITMAP(SelectObject(dc, HGDIOBJ(bitmap))); }
 HGDIOBJ GetCurrentObject(HDC dc, int type);
 COLORREF SetTextColor(HDC dc, COLORREF c);
 COLORREF GetTextColor(HDC dc);

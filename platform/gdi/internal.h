@@ -69,17 +69,23 @@ struct Object {
   std::variant<PenObj, BrushObj, FontObj, BitmapObj, RegionObj, PaletteObj, DcObj> data;
 };
 
-Object* Find(HGDIOBJ h);
-HGDIOBJ Add(int type, decltype(Object::data) data, bool stock = false);
+// The table holds device contexts beside the drawing objects, so it is keyed by the handles' numbers.
+Object* Find(std::uintptr_t number);
+template <class Kind>
+Object* Find(Handle<Kind> h) {
+  return Find(h.Number());
+}
+// A new object; its handle is HandleFrom<HPEN>(Add(OBJ_PEN, ...)) and so on.
+std::uintptr_t Add(int type, decltype(Object::data) data, bool stock = false);
 HBITMAP DefaultBitmap();  // the 1 x 1 monochrome bitmap a new memory context starts with
-bool RemoveObject(HGDIOBJ h);
+bool RemoveObject(std::uintptr_t number);
 long Live();
 HGDIOBJ Stock(int which);
 HBRUSH SysBrush(int i);
 COLORREF& SysColor(int i);
 
-template <class T>
-T* Get(HGDIOBJ h) {
+template <class T, class Kind>
+T* Get(Handle<Kind> h) {
   Object* o = Find(h);
   return o ? std::get_if<T>(&o->data) : nullptr;
 }

@@ -11,11 +11,11 @@ namespace detail {
 namespace {
 
 struct Table {
-  std::unordered_map<HGDIOBJ, Object> objects;
-  HGDIOBJ next = 0x1000;
+  std::unordered_map<std::uintptr_t, Object> objects;
+  std::uintptr_t next = 0x1000;
   long live = 0;
   std::array<HGDIOBJ, DEFAULT_GUI_FONT + 1> stock{};
-  std::array<HGDIOBJ, COLOR_COUNT> sysBrushes{};
+  std::array<HBRUSH, COLOR_COUNT> sysBrushes{};
   HBITMAP defaultBitmap = 0;
   std::array<COLORREF, COLOR_COUNT> sysColors{};
   bool ready = false;
@@ -34,7 +34,9 @@ LOGFONT StockFont(int height, int weight, int pitch, const char* face) {
 Table& T();
 
 void MakeStock(Table& t) {
-  auto stock = [&](int which, int type, decltype(Object::data) d) { t.stock[which] = Add(type, std::move(d), true); };
+  auto stock = [&](int which, int type, decltype(Object::data) d) {
+    t.stock[which] = HandleFrom<HGDIOBJ>(Add(type, std::move(d), true));
+  };
   stock(WHITE_BRUSH, OBJ_BRUSH, BrushObj{BS_SOLID, RGB(255, 255, 255), 0, nullptr});
   stock(LTGRAY_BRUSH, OBJ_BRUSH, BrushObj{BS_SOLID, RGB(192, 192, 192), 0, nullptr});
   stock(GRAY_BRUSH, OBJ_BRUSH, BrushObj{BS_SOLID, RGB(128, 128, 128), 0, nullptr});
@@ -55,7 +57,8 @@ void MakeStock(Table& t) {
   stock(SYSTEM_FIXED_FONT, OBJ_FONT, FontObj{StockFont(-13, FW_NORMAL, FIXED_PITCH | FF_MODERN, fixedFace)});
   stock(DEFAULT_GUI_FONT, OBJ_FONT, FontObj{StockFont(-12, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, varFace)});
   stock(DEFAULT_PALETTE, OBJ_PAL, PaletteObj{{{0, 0, 0, 0}, {255, 255, 255, 0}}});
-  t.defaultBitmap = Add(OBJ_BITMAP, BitmapObj{std::make_shared<Image>(1, 1, true, 0xFFFFFF), 0}, true);
+  t.defaultBitmap =
+      HandleFrom<HBITMAP>(Add(OBJ_BITMAP, BitmapObj{std::make_shared<Image>(1, 1, true, 0xFFFFFF), 0}, true));
 
   // The classic Windows 9x/2000 scheme, which the system's pictures were drawn against.
   const COLORREF colors[COLOR_COUNT] = {
@@ -66,7 +69,7 @@ void MakeStock(Table& t) {
       RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),       RGB(255, 255, 225)};
   for (int i = 0; i < COLOR_COUNT; ++i) {
     t.sysColors[i] = colors[i];
-    t.sysBrushes[i] = Add(OBJ_BRUSH, BrushObj{BS_SOLID, colors[i], 0, nullptr}, true);
+    t.sysBrushes[i] = HandleFrom<HBRUSH>(Add(OBJ_BRUSH, BrushObj{BS_SOLID, colors[i], 0, nullptr}, true));
   }
 }
 
@@ -87,17 +90,17 @@ Table& T() {
 
 }  // namespace
 
-Object* Find(HGDIOBJ h) {
+Object* Find(std::uintptr_t h) {
   if (h == 0) return nullptr;
   Table& t = T();
   auto it = t.objects.find(h);
   return it == t.objects.end() ? nullptr : &it->second;
 }
 
-HGDIOBJ Add(int type, decltype(Object::data) data, bool stock) {
+std::uintptr_t Add(int type, decltype(Object::data) data, bool stock) {
   // Called while the stock objects are made, so it reaches the table without T().
   Table* table = &Raw();
-  HGDIOBJ h = table->next++;
+  std::uintptr_t h = table->next++;
   table->objects.emplace(h, Object{type, stock, std::move(data)});
   if (!stock) ++table->live;
   return h;
@@ -105,7 +108,7 @@ HGDIOBJ Add(int type, decltype(Object::data) data, bool stock) {
 
 HBITMAP DefaultBitmap() { return T().defaultBitmap; }
 
-bool RemoveObject(HGDIOBJ h) {
+bool RemoveObject(std::uintptr_t h) {
   Table& t = T();
   auto it = t.objects.find(h);
   if (it == t.objects.end() || it->second.stock) return false;
@@ -115,8 +118,8 @@ bool RemoveObject(HGDIOBJ h) {
 }
 
 long Live() { return T().live; }
-HGDIOBJ Stock(int which) { return (which >= 0 && which <= DEFAULT_GUI_FONT) ? T().stock[which] : 0; }
-HBRUSH SysBrush(int i) { return (i >= 0 && i < COLOR_COUNT) ? T().sysBrushes[i] : 0; }
+HGDIOBJ Stock(int which) { return (which >= 0 && which <= DEFAULT_GUI_FONT) ? T().stock[which] : HGDIOBJ(); }
+HBRUSH SysBrush(int i) { return (i >= 0 && i < COLOR_COUNT) ? T().sysBrushes[i] : HBRUSH(); }
 COLORREF& SysColor(int i) { return T().sysColors[i]; }
 
 }  // namespace detail
@@ -138,7 +141,7 @@ bool DeleteObject(HGDIOBJ h) {
   if (!o || o->stock || o->type == OBJ_DC) return false;
   // Windows refuses to delete a bitmap that a context still draws into.
   if (auto* b = std::get_if<BitmapObj>(&o->data); b && b->selectedIn && Find(b->selectedIn)) return false;
-  return RemoveObject(h);
+  return RemoveObject(h.Number());
 }
 
 COLORREF GetSysColor(int index) { return (index >= 0 && index < COLOR_COUNT) ? SysColor(index) : 0; }
@@ -151,29 +154,31 @@ HBRUSH GetSysColorBrush(int index) { return SysBrush(index); }
 
 HPEN CreatePen(int style, int width, COLORREF color) {
   if (style < PS_SOLID || style > PS_INSIDEFRAME) style = PS_SOLID;
-  return Add(OBJ_PEN, PenObj{LOGPEN{style, {std::max(width, 0), 0}, color & 0xFFFFFF}});
+  return HandleFrom<HPEN>(Add(OBJ_PEN, PenObj{LOGPEN{style, {std::max(width, 0), 0}, color & 0xFFFFFF}}));
 }
 HPEN CreatePenIndirect(const LOGPEN& lp) { return CreatePen(lp.lopnStyle, lp.lopnWidth.x, lp.lopnColor); }
 
-HBRUSH CreateSolidBrush(COLORREF color) { return Add(OBJ_BRUSH, BrushObj{BS_SOLID, color & 0xFFFFFF, 0, nullptr}); }
+HBRUSH CreateSolidBrush(COLORREF color) {
+  return HandleFrom<HBRUSH>(Add(OBJ_BRUSH, BrushObj{BS_SOLID, color & 0xFFFFFF, 0, nullptr}));
+}
 
 HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
   if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS) return 0;
-  return Add(OBJ_BRUSH, BrushObj{BS_HATCHED, color & 0xFFFFFF, hatch, nullptr});
+  return HandleFrom<HBRUSH>(Add(OBJ_BRUSH, BrushObj{BS_HATCHED, color & 0xFFFFFF, hatch, nullptr}));
 }
 
 HBRUSH CreatePatternBrush(HBITMAP pattern) {
   auto* b = Get<BitmapObj>(pattern);
   if (!b) return 0;
-  return Add(OBJ_BRUSH, BrushObj{BS_PATTERN, 0, 0, std::make_shared<const Image>(*b->image)});
+  return HandleFrom<HBRUSH>(Add(OBJ_BRUSH, BrushObj{BS_PATTERN, 0, 0, std::make_shared<const Image>(*b->image)}));
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH& lb) {
   switch (lb.lbStyle) {
     case BS_SOLID: return CreateSolidBrush(lb.lbColor);
-    case BS_NULL: return Add(OBJ_BRUSH, BrushObj{BS_NULL, 0, 0, nullptr});
+    case BS_NULL: return HandleFrom<HBRUSH>(Add(OBJ_BRUSH, BrushObj{BS_NULL, 0, 0, nullptr}));
     case BS_HATCHED: return CreateHatchBrush(static_cast<int>(lb.lbHatch), lb.lbColor);
-    case BS_PATTERN: return CreatePatternBrush(lb.lbHatch);
+    case BS_PATTERN: return CreatePatternBrush(HandleFrom<HBITMAP>(lb.lbHatch));
     default: return 0;
   }
 }
@@ -237,7 +242,7 @@ HBITMAP CreateBitmap(int w, int h, int planes, int bitsPerPixel, const void* bit
       for (auto& v : img->px) v &= 0xFFFFFF;
     }
   }
-  return Add(OBJ_BITMAP, BitmapObj{img, 0});
+  return HandleFrom<HBITMAP>(Add(OBJ_BITMAP, BitmapObj{img, 0}));
 }
 
 HBITMAP CreateBitmapFromImage(const Image& src) {
@@ -245,7 +250,7 @@ HBITMAP CreateBitmapFromImage(const Image& src) {
     return 0;
   auto img = std::make_shared<Image>(src);
   for (auto& v : img->px) v = img->mono ? (v ? 0xFFFFFF : 0) : (v & 0xFFFFFF);
-  return Add(OBJ_BITMAP, BitmapObj{img, 0});
+  return HandleFrom<HBITMAP>(Add(OBJ_BITMAP, BitmapObj{img, 0}));
 }
 
 Image GetBitmapImage(HBITMAP h) {
@@ -271,7 +276,7 @@ SIZE GetBitmapSize(HBITMAP h) {
 
 HPALETTE CreatePalette(const std::vector<PALETTEENTRY>& entries) {
   if (entries.empty() || entries.size() > 65535) return 0;
-  return Add(OBJ_PAL, PaletteObj{entries});
+  return HandleFrom<HPALETTE>(Add(OBJ_PAL, PaletteObj{entries}));
 }
 
 std::vector<PALETTEENTRY> GetPaletteEntries(HPALETTE h) {
@@ -298,7 +303,7 @@ int GetNearestPaletteIndex(HPALETTE h, COLORREF c) {
 
 // ---- regions ----
 
-HRGN CreateRegionObject(const Region& r) { return Add(OBJ_REGION, RegionObj{r}); }
+HRGN CreateRegionObject(const Region& r) { return HandleFrom<HRGN>(Add(OBJ_REGION, RegionObj{r})); }
 HRGN CreateRectRgn(int l, int t, int r, int b) {
   // Windows accepts the corners in either order.
   return CreateRegionObject(Region(RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)}));

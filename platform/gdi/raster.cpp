@@ -337,7 +337,7 @@ int FillRect(HDC h, const RECT& r, HBRUSH brush) {
   DcObj* dc = Dc(h);
   if (!dc || !dc->target) return 0;
   // As on Windows, a system colour index plus one stands for that colour's brush.
-  if (brush > 0 && brush <= static_cast<HBRUSH>(COLOR_COUNT)) brush = SysBrush(static_cast<int>(brush) - 1);
+  if (brush && brush.Number() <= COLOR_COUNT) brush = SysBrush(static_cast<int>(brush.Number()) - 1);
   const BrushObj* b = brush ? Get<BrushObj>(brush) : nullptr;
   if (!b) return 0;
   POINT a = ToDevice(*dc, {r.left, r.top}), c = ToDevice(*dc, {r.right, r.bottom});

@@ -345,7 +345,7 @@ HFONT CreateFontIndirect(const LOGFONT& lf) {
     }
     copy.lfFaceName.resize(n);
   }
-  return Add(OBJ_FONT, FontObj{copy});
+  return HandleFrom<HFONT>(Add(OBJ_FONT, FontObj{copy}));
 }
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, bool italic, bool underline,

@@ -5,19 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gdi/handle.h"
+
 namespace kv::gdi {
 
 using COLORREF = std::uint32_t;  // 0x00BBGGRR
-// Every drawing object is a number; 0 is "none". Numbers are never reused in one run, so a stale
-// handle is always recognised as invalid.
-using HGDIOBJ = std::uintptr_t;
-using HDC = HGDIOBJ;
-using HPEN = HGDIOBJ;
-using HBRUSH = HGDIOBJ;
-using HFONT = HGDIOBJ;
-using HBITMAP = HGDIOBJ;
-using HRGN = HGDIOBJ;
-using HPALETTE = HGDIOBJ;
+// Every drawing object has a number (handle.h gives each kind its own type); 0 is "none". Numbers are never
+// reused in one run, so a stale handle is always recognised as invalid.
 
 constexpr COLORREF RGB(int r, int g, int b) {
   return COLORREF(r & 0xFF) | (COLORREF(g & 0xFF) << 8) | (COLORREF(b & 0xFF) << 16);

@@ -203,9 +203,9 @@ LONG_PTR GetClassLongPtr(HWND h, int index) {
   if (!w) return 0;
   const WNDCLASS& wc = w->cls->wc;
   switch (index) {
-    case GCLP_HBRBACKGROUND: return static_cast<LONG_PTR>(wc.hbrBackground);
-    case GCLP_HCURSOR: return static_cast<LONG_PTR>(wc.hCursor);
-    case GCLP_HICON: return static_cast<LONG_PTR>(wc.hIcon);
+    case GCLP_HBRBACKGROUND: return ToLParam(wc.hbrBackground);
+    case GCLP_HCURSOR: return ToLParam(wc.hCursor);
+    case GCLP_HICON: return ToLParam(wc.hIcon);
     case GCLP_WNDPROC: return reinterpret_cast<LONG_PTR>(wc.lpfnWndProc);
     case GCL_STYLE: return wc.style;
     default: return 0;
@@ -229,7 +229,7 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view 
     height = child ? 0 : screen.cy * 3 / 4;
   }
   auto w = std::make_shared<Window>();
-  w->hwnd = s.nextHandle;
+  w->hwnd = HandleFrom<HWND>(s.nextHandle);
   s.nextHandle += 2;
   w->cls = cit->second;
   w->style = style & ~WS_VISIBLE;  // shown below, after creation
@@ -241,7 +241,7 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view 
   w->extra.assign((std::max(0, w->cls->wc.cbWndExtra) + 7) / 8, 0);
   if (child) {
     w->parent = parent;
-    w->id = menuOrId;
+    w->id = menuOrId.Number();  // a child's menu argument is its id
   } else {
     w->owner = parent ? TopLevelOf(parent) : 0;
     w->menu = menuOrId;
@@ -284,7 +284,8 @@ HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view 
   if ((cw = Find(h)) == nullptr) return 0;
   SendMessage(h, WM_MOVE, 0, MAKELPARAM(cw->rect.left + cw->client.left, cw->rect.top + cw->client.top));
   if ((cw = Find(h)) == nullptr) return 0;
-  if (child && !(exStyle & WS_EX_NOPARENTNOTIFY)) SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, static_cast<int>(cw->id)), static_cast<LPARAM>(h));
+  if (child && !(exStyle & WS_EX_NOPARENTNOTIFY))
+    SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, static_cast<int>(cw->id)), ToLParam(h));
   if (!Find(h)) return 0;
   if (style & WS_VISIBLE) {
     int cmd = (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
@@ -341,7 +342,7 @@ bool DestroyWindow(HWND h) {
   RECT where = keep->rect;
   HWND parent = keep->parent;
   if (parent && !(keep->exStyle & WS_EX_NOPARENTNOTIFY))
-    SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<int>(keep->id)), static_cast<LPARAM>(h));
+    SendMessage(parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, static_cast<int>(keep->id)), ToLParam(h));
   // The focus leaves for the parent, the capture is released.
   if (s.focus && (s.focus == h || IsChild(h, s.focus))) SetFocus(parent);
   if (s.capture && (s.capture == h || IsChild(h, s.capture))) ReleaseCapture();
@@ -495,7 +496,7 @@ LONG_PTR GetWindowLongPtr(HWND h, int index) {
   switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_HINSTANCE: return static_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return static_cast<LONG_PTR>(GetParent(h));
+    case GWLP_HWNDPARENT: return ToLParam(GetParent(h));
     case GWLP_ID: return static_cast<LONG_PTR>(w->id);
     case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
     case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
@@ -516,7 +517,7 @@ LONG_PTR SetWindowLongPtr(HWND h, int index, LONG_PTR v) {
     case GWLP_ID: w->id = static_cast<UINT_PTR>(v); break;
     case GWLP_USERDATA: w->userData = v; break;
     case GWLP_HWNDPARENT:
-      if (!w->parent) w->owner = static_cast<HWND>(v);
+      if (!w->parent) w->owner = HandleFrom<HWND>(v);
       break;
     case GWL_STYLE: {
       // Visibility and enabling have their own calls, as on Windows a style change alone moves nothing.

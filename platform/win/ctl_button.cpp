@@ -300,10 +300,10 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return r;
     }
     case WM_SETFONT:
-      b->font = static_cast<gdi::HFONT>(w);
+      b->font = HandleFrom<gdi::HFONT>(w);
       if (l) Redraw(h);
       return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(b->font);
+    case WM_GETFONT: return ToLParam(b->font);
     case WM_ENABLE:
       Redraw(h);
       return 0;

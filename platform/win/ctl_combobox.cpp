@@ -233,17 +233,17 @@ void Create(HWND h, Combo& c, const CREATESTRUCT& cs) {
     int w = (st & CBS_TYPEMASK) == CBS_SIMPLE ? cs.cx : cs.cx - arrow - 2;
     c.edit = CreateWindowEx(0, "EDIT", cs.lpszName ? cs.lpszName : "",
                             WS_CHILD | WS_VISIBLE | ((st & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0), 2, 2, w - 4,
-                            c.fieldHeight - 4, h, static_cast<HMENU>(kEditId), 0, nullptr);
+                            c.fieldHeight - 4, h, HandleFrom<HMENU>(kEditId), 0, nullptr);
     editProc = SetWindowProc(c.edit, FieldProc);
   }
   if ((st & CBS_TYPEMASK) == CBS_SIMPLE) {
     c.list = CreateWindowEx(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_BORDER | listStyle, 0, c.fieldHeight, cs.cx,
-                            c.listHeight, h, static_cast<HMENU>(kListId), 0, nullptr);
+                            c.listHeight, h, HandleFrom<HMENU>(kListId), 0, nullptr);
   } else {
     // The popup list is owned by the combo box, so its notices come here.
     c.list = CreateWindowEx(WS_EX_TOOLWINDOW, "ComboLBox", "", WS_POPUP | WS_BORDER | listStyle, 0, 0, cs.cx,
                             c.listHeight, h, 0, 0, nullptr);
-    SetProp(c.list, kNotifyProp, h);
+    SetProp(c.list, kNotifyProp, h.Number());
     // Closed, the combo box is as high as its selection field.
     SetWindowPos(h, 0, 0, 0, cs.cx, c.fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -352,7 +352,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return static_cast<LRESULT>(n);
     }
     case WM_COMMAND: {
-      HWND from = static_cast<HWND>(l);
+      HWND from = HandleFrom<HWND>(l);
       UINT code = HIWORD(w);
       if (from == c.list) {
         if (code == LBN_SELCHANGE) {
@@ -426,7 +426,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_KILLFOCUS:
       if (c.edit) return 0;
       c.focused = false;
-      if (c.dropped && static_cast<HWND>(w) != c.list) Drop(h, false, false);
+      if (c.dropped && HandleFrom<HWND>(w) != c.list) Drop(h, false, false);
       if (!(p = states.Find(h))) return 0;
       InvalidateRect(h, nullptr, true);
       NotifyParent(h, CBN_KILLFOCUS);
@@ -459,12 +459,12 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SETFONT:
-      c.font = static_cast<gdi::HFONT>(w);
+      c.font = HandleFrom<gdi::HFONT>(w);
       if (c.edit) SendMessage(c.edit, WM_SETFONT, w, l);
       if (c.list) SendMessage(c.list, WM_SETFONT, w, l);
       if (l) InvalidateRect(h, nullptr, true);
       return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(c.font);
+    case WM_GETFONT: return ToLParam(c.font);
     case WM_ENABLE:
       if (c.edit) EnableWindow(c.edit, w != 0);
       if (c.list && Kind(h) == CBS_SIMPLE) EnableWindow(c.list, w != 0);

@@ -621,7 +621,7 @@ void PressDefaultButton(HWND h) {
   if (HIWORD(r) != DC_HASDEFID) return;
   HWND def = GetDlgItem(dlg, LOWORD(r));
   if (!def) return;
-  SendMessage(dlg, WM_NEXTDLGCTL, static_cast<WPARAM>(def), 1);
+  SendMessage(dlg, WM_NEXTDLGCTL, ToWParam(def), 1);
   PostMessage(def, WM_KEYDOWN, VK_RETURN, 0);
 }
 
@@ -1103,11 +1103,11 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SETFONT:
-      e.font = static_cast<gdi::HFONT>(w);
+      e.font = HandleFrom<gdi::HFONT>(w);
       if (l) Redraw(h, e);
       else UpdateScrollBars(h, e);  // the lines that fit changed with the font
       return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(e.font);
+    case WM_GETFONT: return ToLParam(e.font);
     case WM_ENABLE:
       InvalidateRect(h, nullptr, true);
       return 0;

@@ -55,14 +55,14 @@ inline DWORD StyleOf(HWND h) { return static_cast<DWORD>(GetWindowLongPtr(h, GWL
 // is the top-level window) names the receiver in this property.
 constexpr const char* kNotifyProp = "KvNotify";
 inline HWND NotifyTarget(HWND h) {
-  if (UINT_PTR t = GetProp(h, kNotifyProp)) return static_cast<HWND>(t);
+  if (UINT_PTR t = GetProp(h, kNotifyProp)) return HandleFrom<HWND>(t);
   return GetParent(h);
 }
 
 // WM_COMMAND(id, code, h) to the parent (the owner of a popup).
 inline void NotifyParent(HWND h, UINT code) {
   HWND parent = NotifyTarget(h);
-  if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), static_cast<int>(code)), static_cast<LPARAM>(h));
+  if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), static_cast<int>(code)), ToLParam(h));
 }
 
 // The font set by WM_SETFONT, else the stock GUI font.
@@ -74,9 +74,9 @@ inline gdi::HFONT FontOr(gdi::HFONT f) {
 // the system's.
 inline gdi::HBRUSH ControlColors(HWND h, HDC dc, UINT ctlColorMsg) {
   HWND parent = GetParent(h);
-  LRESULT b = parent ? SendMessage(parent, ctlColorMsg, static_cast<WPARAM>(dc), static_cast<LPARAM>(h))
-                     : DefWindowProc(h, ctlColorMsg, static_cast<WPARAM>(dc), static_cast<LPARAM>(h));
-  return static_cast<gdi::HBRUSH>(b);
+  LRESULT b = parent ? SendMessage(parent, ctlColorMsg, ToWParam(dc), ToLParam(h))
+                     : DefWindowProc(h, ctlColorMsg, ToWParam(dc), ToLParam(h));
+  return HandleFrom<gdi::HBRUSH>(b);
 }
 
 // Registers one class when it is missing.

@@ -654,7 +654,7 @@ void Key(HWND h, int vk) {
   if (!p) return;
   if (HasFlag(h, LBS_WANTKEYBOARDINPUT)) {
     // The owner may take the key (-2), leave it to the list (-1) or name the item it leads to.
-    LRESULT a = SendMessage(NotifyTarget(h), WM_VKEYTOITEM, MAKEWPARAM(vk, p->caret), static_cast<LPARAM>(h));
+    LRESULT a = SendMessage(NotifyTarget(h), WM_VKEYTOITEM, MAKEWPARAM(vk, p->caret), ToLParam(h));
     if (!(p = states.Find(h)) || a == -2) return;
     if (a >= 0) {
       KeyTo(h, *p, static_cast<int>(a));
@@ -702,7 +702,7 @@ void Char(HWND h, WPARAM ch) {
   if (HasFlag(h, LBS_WANTKEYBOARDINPUT) && !Strings(h)) {
     // Without texts the list cannot look a letter up itself: the owner says where it leads.
     at = SendMessage(NotifyTarget(h), WM_CHARTOITEM, MAKEWPARAM(static_cast<int>(ch & 0xFFFF), p->caret),
-                     static_cast<LPARAM>(h));
+                     ToLParam(h));
     if (!(p = states.Find(h)) || at < 0) return;
   } else {
     // A letter moves to the next item that starts with it.
@@ -990,10 +990,10 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       Notify(h, LBN_KILLFOCUS);
       return 0;
     case WM_SETFONT:
-      lb.font = static_cast<gdi::HFONT>(w);
+      lb.font = HandleFrom<gdi::HFONT>(w);
       if (l) Changed(h);
       return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(lb.font);
+    case WM_GETFONT: return ToLParam(lb.font);
     case WM_SIZE:
       SetTop(h, lb, lb.top);
       SetHorzPos(h, lb, lb.horzPos);

@@ -152,7 +152,7 @@ void Tell(HWND h, WPARAM code, int pos = 0) {
   HWND parent = GetParent(h);
   if (!parent) return;
   SendMessage(parent, Vertical(h) ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(static_cast<int>(code), pos),
-              static_cast<LPARAM>(h));
+              ToLParam(h));
 }
 
 void Paint(HWND h, ScrollBar& s) {

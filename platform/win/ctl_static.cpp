@@ -64,10 +64,13 @@ void DrawPicture(HWND h, HDC dc, const RECT& rc, HBITMAP picture) {
   gdi::DeleteDC(mem);
 }
 
+// An icon is a picture from the resource file, kept as a bitmap under the icon's handle.
+HBITMAP IconPicture(HICON icon) { return HandleFrom<HBITMAP>(icon.Number()); }
+
 // The control takes the icon's size unless it centres the icon in its own.
 void FitToIcon(HWND h, const Static& s) {
   if (!s.icon || (StyleOf(h) & SS_CENTERIMAGE)) return;
-  gdi::SIZE sz = gdi::GetBitmapSize(static_cast<HBITMAP>(s.icon));
+  gdi::SIZE sz = gdi::GetBitmapSize(IconPicture(s.icon));
   if (sz.cx > 0 && sz.cy > 0) SetWindowPos(h, 0, 0, 0, sz.cx, sz.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -77,7 +80,7 @@ void LoadNamedIcon(HWND h, Static& s, const std::string& name) {
   HBITMAP loaded = name.empty() ? 0 : LoadResIcon(static_cast<HINSTANCE>(GetWindowLongPtr(h, GWLP_HINSTANCE)), name);
   if (s.ownIcon) gdi::DeleteObject(s.ownIcon);
   s.ownIcon = loaded;
-  s.icon = static_cast<HICON>(loaded);
+  s.icon = HandleFrom<HICON>(loaded.Number());
   FitToIcon(h, s);
   InvalidateRect(h, nullptr, true);
 }
@@ -136,7 +139,7 @@ void Paint(HWND h, Static& s) {
     case SS_ICON: {
       gdi::HBRUSH bg = ControlColors(h, dc, WM_CTLCOLORSTATIC);
       if (bg) gdi::FillRect(dc, rc, bg);
-      DrawPicture(h, dc, rc, static_cast<HBITMAP>(s.icon));
+      DrawPicture(h, dc, rc, IconPicture(s.icon));
       break;
     }
     default: {
@@ -173,8 +176,8 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return (StyleOf(h) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case STM_SETIMAGE: {
       if (w == IMAGE_BITMAP) {
-        LRESULT old = static_cast<LRESULT>(s->bitmap);
-        s->bitmap = static_cast<HBITMAP>(l);
+        LRESULT old = ToLParam(s->bitmap);
+        s->bitmap = HandleFrom<HBITMAP>(l);
         InvalidateRect(h, nullptr, true);
         return old;
       }
@@ -182,15 +185,15 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case STM_GETIMAGE:
-      return w == IMAGE_BITMAP ? static_cast<LRESULT>(s->bitmap) : w == IMAGE_ICON ? static_cast<LRESULT>(s->icon) : 0;
+      return w == IMAGE_BITMAP ? ToLParam(s->bitmap) : w == IMAGE_ICON ? ToLParam(s->icon) : 0;
     case STM_SETICON: {
-      LRESULT old = static_cast<LRESULT>(s->icon);
-      s->icon = static_cast<HICON>(w);
+      LRESULT old = ToLParam(s->icon);
+      s->icon = HandleFrom<HICON>(w);
       if (TypeOf(h) == SS_ICON) FitToIcon(h, *s);
       InvalidateRect(h, nullptr, true);
       return old;
     }
-    case STM_GETICON: return static_cast<LRESULT>(s->icon);
+    case STM_GETICON: return ToLParam(s->icon);
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(h, msg, w, l);
       if (TypeOf(h) == SS_ICON && (s = states.Find(h))) LoadNamedIcon(h, *s, GetWindowText(h));
@@ -198,10 +201,10 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return r;
     }
     case WM_SETFONT:
-      s->font = static_cast<gdi::HFONT>(w);
+      s->font = HandleFrom<gdi::HFONT>(w);
       if (l) InvalidateRect(h, nullptr, true);
       return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(s->font);
+    case WM_GETFONT: return ToLParam(s->font);
     case WM_ENABLE:
       InvalidateRect(h, nullptr, true);
       if (StyleOf(h) & SS_NOTIFY) NotifyParent(h, w ? STN_ENABLE : STN_DISABLE);

@@ -63,12 +63,12 @@ std::map<HWND, Watch>& Watched() {
   return w;
 }
 
-HWND ToolWindow(const Tool& t) { return (t.flags & TTF_IDISHWND) ? static_cast<HWND>(t.id) : t.hwnd; }
+HWND ToolWindow(const Tool& t) { return (t.flags & TTF_IDISHWND) ? HandleFrom<HWND>(t.id) : t.hwnd; }
 
 bool Contains(const Tool& t, HWND h, POINT client) {
   if (t.flags & TTF_IDISHWND) {
     RECT rc;
-    return static_cast<HWND>(t.id) == h && GetClientRect(h, rc) && rc.Contains(client.x, client.y);
+    return HandleFrom<HWND>(t.id) == h && GetClientRect(h, rc) && rc.Contains(client.x, client.y);
   }
   return t.hwnd == h && t.rect.Contains(client.x, client.y);
 }
@@ -395,9 +395,9 @@ LRESULT TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_SETFONT:
-      tip.font = static_cast<gdi::HFONT>(w);
+      tip.font = HandleFrom<gdi::HFONT>(w);
       return 0;
-    case WM_GETFONT: return static_cast<LRESULT>(tip.font);
+    case WM_GETFONT: return ToLParam(tip.font);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
       Paint(h, tip);
@@ -433,7 +433,7 @@ HWND CreateToolTip(HWND hWnd, std::string_view text) {
   TOOLINFO ti;
   ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   ti.hwnd = GetParent(hWnd) ? GetParent(hWnd) : hWnd;
-  ti.uId = static_cast<UINT_PTR>(hWnd);
+  ti.uId = ToWParam(hWnd);
   ti.lpszText = copy.c_str();
   SendMessage(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
   ctl::PointerAlreadyOn(tip, hWnd);

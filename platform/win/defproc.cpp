@@ -12,7 +12,7 @@ namespace {
 HBRUSH ClassBackground(const Window& w) {
   HBRUSH b = w.cls->wc.hbrBackground;
   // Small values are a system colour index plus one, as the class structure allows.
-  if (b > 0 && b <= static_cast<HBRUSH>(gdi::COLOR_COUNT)) return gdi::GetSysColorBrush(static_cast<int>(b) - 1);
+  if (b && b.Number() <= gdi::COLOR_COUNT) return gdi::GetSysColorBrush(static_cast<int>(b.Number()) - 1);
   return b;
 }
 
@@ -117,7 +117,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!b) return 0;
       RECT r;
       GetClientRect(h, r);
-      gdi::FillRect(static_cast<HDC>(wp), r, b);
+      gdi::FillRect(HandleFrom<HDC>(wp), r, b);
       return 1;
     }
     case WM_ICONERASEBKGND: return 0;
@@ -176,11 +176,11 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CTLCOLORMSGBOX: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX: case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG: case WM_CTLCOLORSCROLLBAR: case WM_CTLCOLORSTATIC: case WM_CTLCOLOR: {
-      HDC dc = static_cast<HDC>(wp);
+      HDC dc = HandleFrom<HDC>(wp);
       bool edit = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
       gdi::SetTextColor(dc, gdi::GetSysColor(gdi::COLOR_WINDOWTEXT));
       gdi::SetBkColor(dc, gdi::GetSysColor(edit ? gdi::COLOR_WINDOW : gdi::COLOR_BTNFACE));
-      return static_cast<LRESULT>(gdi::GetSysColorBrush(edit ? gdi::COLOR_WINDOW : gdi::COLOR_BTNFACE));
+      return ToLParam(gdi::GetSysColorBrush(edit ? gdi::COLOR_WINDOW : gdi::COLOR_BTNFACE));
     }
     case WM_IME_CHAR:
       // A window that does not take double-byte characters whole gets them as WM_CHARs, lead byte first.

@@ -111,7 +111,7 @@ void Dispatch(MSG& m) {
 }
 
 void Command(HWND dlg, int id) {
-  SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), static_cast<LPARAM>(GetDlgItem(dlg, id)));
+  SendMessage(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), ToLParam(GetDlgItem(dlg, id)));
 }
 
 // Builds the dialog and its items; 0 when a control class is missing or the window cannot be made.
@@ -160,21 +160,21 @@ HWND Build(const DlgTemplate& t, HWND owner, DLGPROC proc, LPARAM param, bool mo
   }
   SetWindowPos(dlg, 0, at.x, at.y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 
-  if (data->font) SendMessage(dlg, WM_SETFONT, static_cast<WPARAM>(data->font), 0);
+  if (data->font) SendMessage(dlg, WM_SETFONT, ToWParam(data->font), 0);
   for (const DlgItemTemplate& it : t.items) {
     HWND c = CreateWindowEx(it.exStyle | WS_EX_NOPARENTNOTIFY, it.className, it.text, it.style | WS_CHILD,
                             du(it.x, true), du(it.y, false), du(it.cx, true), du(it.cy, false), dlg,
-                            static_cast<HMENU>(it.id), 0, nullptr);
+                            HandleFrom<HMENU>(it.id), 0, nullptr);
     if (!c) {
       DestroyWindow(dlg);
       return 0;
     }
-    if (data->font) SendMessage(c, WM_SETFONT, static_cast<WPARAM>(data->font), 0);
+    if (data->font) SendMessage(c, WM_SETFONT, ToWParam(data->font), 0);
   }
   if (!IsWindow(dlg)) return 0;
 
   HWND first = FirstTabItem(dlg);
-  if (SendMessage(dlg, WM_INITDIALOG, static_cast<WPARAM>(first), param) && IsWindow(dlg)) {
+  if (SendMessage(dlg, WM_INITDIALOG, ToWParam(first), param) && IsWindow(dlg)) {
     if (!child) SetActiveWindow(dlg);
     FocusItem(dlg, first);
   }
@@ -261,14 +261,14 @@ LRESULT DefaultProcessing(HWND dlg, DlgData* d, UINT msg, WPARAM w, LPARAM l) {
     case WM_ERASEBKGND: {
       RECT r;
       GetClientRect(dlg, r);
-      gdi::FillRect(static_cast<HDC>(w), r, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
+      gdi::FillRect(HandleFrom<HDC>(w), r, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
       return 1;
     }
     case WM_CLOSE: {
       // The close box is Cancel, unless a disabled Cancel button says Cancel is not possible now.
       HWND cancel = GetDlgItem(dlg, IDCANCEL);
       if (!cancel || IsWindowEnabled(cancel))
-        PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), static_cast<LPARAM>(cancel));
+        PostMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), ToLParam(cancel));
       return 0;
     }
     case DM_GETDEFID: {
@@ -285,7 +285,7 @@ LRESULT DefaultProcessing(HWND dlg, DlgData* d, UINT msg, WPARAM w, LPARAM l) {
       return 1;
     case WM_NEXTDLGCTL: {
       HWND target;
-      if (LOWORD(static_cast<std::uintptr_t>(l))) target = static_cast<HWND>(w);
+      if (LOWORD(static_cast<std::uintptr_t>(l))) target = HandleFrom<HWND>(w);
       else target = GetNextDlgTabItem(dlg, GetFocus(), w != 0);
       if (target && IsChild(dlg, target)) FocusItem(dlg, target);
       return 0;
@@ -307,7 +307,7 @@ LRESULT DefaultProcessing(HWND dlg, DlgData* d, UINT msg, WPARAM w, LPARAM l) {
       if (!w)
         if (HWND f = GetFocus(); d && f && IsChild(dlg, f)) d->focus = f;
       return DefWindowProc(dlg, msg, w, l);
-    case WM_GETFONT: return d ? static_cast<LRESULT>(d->font) : 0;
+    case WM_GETFONT: return d ? ToLParam(d->font) : 0;
     case WM_SYSCOMMAND:
       if ((w & 0xFFF0) == SC_CONTEXTHELP) {
         ContextHelpMode(dlg);
@@ -430,7 +430,7 @@ bool IsDialogMessage(HWND dlg, MSG& m) {
         case VK_RETURN: {
           HWND def = DefaultButton(dlg);
           if (def && IsWindowEnabled(def))
-            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(def), BN_CLICKED), static_cast<LPARAM>(def));
+            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(def), BN_CLICKED), ToLParam(def));
           else
             Command(dlg, IDOK);
           return true;

@@ -31,12 +31,12 @@ HWND SetActiveWindow(HWND h) {
   s.active = h;
   if (old && Find(old)) {
     SendMessage(old, WM_NCACTIVATE, 0, 0);
-    SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), static_cast<LPARAM>(h));
+    SendMessage(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), ToLParam(h));
   }
   if (s.active != h || !Find(h)) return old;  // changed meanwhile
   BringWindowToTop(h);
   SendMessage(h, WM_NCACTIVATE, 1, 0);
-  SendMessage(h, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(h) ? 1 : 0), static_cast<LPARAM>(old));
+  SendMessage(h, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(h) ? 1 : 0), ToLParam(old));
   return old;
 }
 
@@ -58,9 +58,9 @@ HWND SetFocus(HWND h) {
   }
   s.focus = h;
   // The window losing the focus hears first, then the one gaining it: WM_KILLFOCUS(new), WM_SETFOCUS(old).
-  if (previous && Find(previous)) SendMessage(previous, WM_KILLFOCUS, h, 0);
+  if (previous && Find(previous)) SendMessage(previous, WM_KILLFOCUS, ToWParam(h), 0);
   if (s.focus != h) return previous;  // a handler moved the focus elsewhere meanwhile
-  if (h && Find(h)) SendMessage(h, WM_SETFOCUS, previous, 0);
+  if (h && Find(h)) SendMessage(h, WM_SETFOCUS, ToWParam(previous), 0);
   return previous;
 }
 
@@ -71,7 +71,7 @@ HWND SetCapture(HWND h) {
   if (!Find(h)) return 0;
   HWND old = s.capture;
   s.capture = h;
-  if (old && old != h && Find(old)) SendMessage(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(h));
+  if (old && old != h && Find(old)) SendMessage(old, WM_CAPTURECHANGED, 0, ToLParam(h));
   return old;
 }
 
@@ -91,7 +91,7 @@ bool CreateCaret(HWND h, HBITMAP bitmap, int width, int height) {
   if (!Find(h)) return false;
   State& s = S();
   if (s.caret.owner) DestroyCaret();
-  if (bitmap > 1) {
+  if (bitmap.Number() > 1) {
     SIZE sz = gdi::GetBitmapSize(bitmap);
     width = sz.cx;
     height = sz.cy;
@@ -150,7 +150,7 @@ std::string Upper(std::string_view v) {
   for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return u;
 }
-constexpr HCURSOR kStockCursorBase = 0x20000;
+constexpr UINT_PTR kStockCursorBase = 0x20000;
 }  // namespace
 
 HCURSOR LoadCursor(HINSTANCE, UINT_PTR id, std::string_view name) {
@@ -163,7 +163,7 @@ HCURSOR LoadCursor(HINSTANCE, UINT_PTR id, std::string_view name) {
     case IDC_ARROW: case IDC_IBEAM: case IDC_WAIT: case IDC_CROSS: case IDC_UPARROW: case IDC_SIZENWSE:
     case IDC_SIZENESW: case IDC_SIZEWE: case IDC_SIZENS: case IDC_SIZEALL: case IDC_NO: case IDC_HAND:
     case IDC_APPSTARTING: case IDC_HELP:
-      return kStockCursorBase + id;
+      return HandleFrom<HCURSOR>(kStockCursorBase + id);
     default: return 0;
   }
 }
@@ -172,7 +172,7 @@ HCURSOR RegisterNamedCursor(std::string_view name, HBITMAP, POINT) {
   State& s = S();
   std::string key = Upper(name);
   if (auto it = s.namedCursors.find(key); it != s.namedCursors.end()) return it->second;
-  HCURSOR c = s.nextCursor++;
+  HCURSOR c = HandleFrom<HCURSOR>(s.nextCursor++);
   s.namedCursors.emplace(key, c);
   return c;
 }

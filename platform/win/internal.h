@@ -81,13 +81,13 @@ struct State {
   HCURSOR cursor = 0;
   int cursorShow = 0;
   std::unordered_map<std::string, HCURSOR> namedCursors;
-  HCURSOR nextCursor = 0x30000;
+  std::uintptr_t nextCursor = 0x30000;
   std::uint8_t keys[256] = {};       // as of the last message taken
   std::uint8_t asyncKeys[256] = {};  // now
   POINT cursorPos;
   DWORD lastMessageTime = 0;
   int sendDepth = 0;
-  HWND nextHandle = 0x10000;
+  std::uintptr_t nextHandle = 0x10000;
   // Double clicks: the last button press.
   HWND lastDownWnd = 0;
   UINT lastDownMsg = 0;

@@ -114,7 +114,7 @@ void AugmentFrameMenu(ClientData& d, HWND child) {
   d.merged = child;
   d.mergedBar = bar;
   if (bar) {
-    InsertMenu(bar, 0, MF_BYPOSITION | MF_POPUP, static_cast<UINT_PTR>(GetSystemMenu(child, false)), HBMMENU_SYSTEM);
+    InsertMenu(bar, 0, MF_BYPOSITION | MF_POPUP, ToWParam(GetSystemMenu(child, false)), HBMMENU_SYSTEM);
     // MF_HELP puts the buttons against the right end of the bar.
     AppendMenu(bar, MF_HELP, SC_MINIMIZE, HBMMENU_MBAR_MINIMIZE);
     AppendMenu(bar, MF_HELP, SC_RESTORE, HBMMENU_MBAR_RESTORE);
@@ -152,14 +152,14 @@ void PlaceMaximized(HWND client, HWND child) {
 LRESULT MoreWindowsProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_INITDIALOG: {
-      HWND client = static_cast<HWND>(l);
+      HWND client = HandleFrom<HWND>(l);
       ClientData* d = Data(client);
       if (!d) return 1;
       Prune(*d);
       for (HWND c : d->children) {
         LRESULT i = SendDlgItemMessage(dlg, kMoreWindowsList, LB_ADDSTRING, 0,
                                        reinterpret_cast<LPARAM>(GetWindowText(c).c_str()));
-        SendDlgItemMessage(dlg, kMoreWindowsList, LB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(c));
+        SendDlgItemMessage(dlg, kMoreWindowsList, LB_SETITEMDATA, static_cast<WPARAM>(i), ToLParam(c));
         if (c == d->active) SendDlgItemMessage(dlg, kMoreWindowsList, LB_SETCURSEL, static_cast<WPARAM>(i));
       }
       return 1;
@@ -226,13 +226,13 @@ void Activate(HWND client, HWND child) {
   d->active = child;
   if (old) {
     SendMessage(old, WM_NCACTIVATE, 0, 0);
-    SendMessage(old, WM_MDIACTIVATE, static_cast<WPARAM>(old), static_cast<LPARAM>(child));
+    SendMessage(old, WM_MDIACTIVATE, ToWParam(old), ToLParam(child));
   }
   if (child && IsWindow(child)) {
     if (wasMax) ShowWindow(child, SW_SHOWMAXIMIZED);
     BringWindowToTop(child);
     SendMessage(child, WM_NCACTIVATE, 1, 0);
-    SendMessage(child, WM_MDIACTIVATE, static_cast<WPARAM>(old), static_cast<LPARAM>(child));
+    SendMessage(child, WM_MDIACTIVATE, ToWParam(old), ToLParam(child));
     if (wasMax && old && IsWindow(old)) ShowWindow(old, SW_RESTORE);
     if (IsWindow(child)) SetFocus(child);
   }
@@ -326,7 +326,7 @@ HWND CreateChild(HWND client, ClientData& d, const MDICREATESTRUCT& mcs) {
   UINT id = d.idFirst + static_cast<UINT>(d.children.size());
   MDICREATESTRUCT copy = mcs;
   HWND c = CreateWindowEx(WS_EX_MDICHILD, mcs.szClass ? mcs.szClass : "", mcs.szTitle ? mcs.szTitle : "",
-                          style & ~(WS_VISIBLE | WS_MAXIMIZE), x, y, cx, cy, client, static_cast<HMENU>(id),
+                          style & ~(WS_VISIBLE | WS_MAXIMIZE), x, y, cx, cy, client, HandleFrom<HMENU>(id),
                           mcs.hOwner, &copy);
   if (!c) return 0;
   // A child's system menu names the MDI keys.
@@ -409,18 +409,18 @@ LRESULT ClientProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_MDICREATE: {
       auto* mcs = reinterpret_cast<const MDICREATESTRUCT*>(l);
-      return mcs ? static_cast<LRESULT>(CreateChild(h, *d, *mcs)) : 0;
+      return mcs ? ToLParam(CreateChild(h, *d, *mcs)) : 0;
     }
-    case WM_MDIDESTROY: DestroyChild(h, static_cast<HWND>(w)); return 0;
+    case WM_MDIDESTROY: DestroyChild(h, HandleFrom<HWND>(w)); return 0;
     case WM_MDIACTIVATE:
-      if (IsWindow(static_cast<HWND>(w)) && GetParent(static_cast<HWND>(w)) == h) Activate(h, static_cast<HWND>(w));
+      if (IsWindow(HandleFrom<HWND>(w)) && GetParent(HandleFrom<HWND>(w)) == h) Activate(h, HandleFrom<HWND>(w));
       return 0;
     case WM_MDIGETACTIVE:
       Prune(*d);
       if (l) *reinterpret_cast<bool*>(l) = d->active && IsZoomed(d->active);
-      return static_cast<LRESULT>(d->active);
+      return ToLParam(d->active);
     case WM_MDINEXT: {
-      HWND from = w ? static_cast<HWND>(w) : d->active;
+      HWND from = w ? HandleFrom<HWND>(w) : d->active;
       HWND next = NextChild(h, from, l != 0);
       if (next && next != from) {
         if (!l && from) SetWindowPos(from, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -429,10 +429,10 @@ LRESULT ClientProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_MDIMAXIMIZE:
-      if (GetParent(static_cast<HWND>(w)) == h) ShowWindow(static_cast<HWND>(w), SW_SHOWMAXIMIZED);
+      if (GetParent(HandleFrom<HWND>(w)) == h) ShowWindow(HandleFrom<HWND>(w), SW_SHOWMAXIMIZED);
       return 0;
     case WM_MDIRESTORE:
-      if (GetParent(static_cast<HWND>(w)) == h) ShowWindow(static_cast<HWND>(w), SW_RESTORE);
+      if (GetParent(HandleFrom<HWND>(w)) == h) ShowWindow(HandleFrom<HWND>(w), SW_RESTORE);
       return 0;
     case WM_MDICASCADE: Cascade(h, *d, w & MDITILE_SKIPDISABLED); return 1;
     case WM_MDITILE: Tile(h, *d, w); return 1;
@@ -442,13 +442,13 @@ LRESULT ClientProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       // The maximized child's controls leave the old bar and go into the new one.
       HWND merged = d->merged;
       if (w && merged) RestoreFrameMenu(*d);
-      if (l) d->windowMenu = static_cast<HMENU>(l);
-      if (w) SetMenu(d->frame, static_cast<HMENU>(w));
+      if (l) d->windowMenu = HandleFrom<HMENU>(l);
+      if (w) SetMenu(d->frame, HandleFrom<HMENU>(w));
       if (w && merged && IsWindow(merged) && IsZoomed(merged)) AugmentFrameMenu(*d, merged);
       RefreshWindowMenu(h);
-      return static_cast<LRESULT>(oldFrame);
+      return ToLParam(oldFrame);
     }
-    case WM_MDIREFRESHMENU: RefreshWindowMenu(h); return static_cast<LRESULT>(GetMenu(d->frame));
+    case WM_MDIREFRESHMENU: RefreshWindowMenu(h); return ToLParam(GetMenu(d->frame));
     case WM_SIZE: {
       std::vector<HWND> kids = d->children;
       for (HWND c : kids)
@@ -470,7 +470,7 @@ void RegisterMdiClientClass() {
   WNDCLASS wc;
   wc.style = CS_GLOBALCLASS;
   wc.lpfnWndProc = ClientProc;
-  wc.hbrBackground = static_cast<HBRUSH>(gdi::COLOR_APPWORKSPACE + 1);
+  wc.hbrBackground = HandleFrom<HBRUSH>(gdi::COLOR_APPWORKSPACE + 1);
   wc.hCursor = LoadCursor(0, IDC_ARROW);
   wc.lpszClassName = kMdiClientClass;
   RegisterClass(wc);
@@ -496,11 +496,11 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM w, LPARAM l) {
       HWND pick = 0;
       if (d->children.size() > kListedChildren && id == d->idFirst + kListedChildren) {
         // "More Windows...": the child chosen in the list, if any and still there.
-        LRESULT r = DialogBoxIndirectParam(MoreWindowsTemplate(), frame, MoreWindowsProc, static_cast<LPARAM>(client));
+        LRESULT r = DialogBoxIndirectParam(MoreWindowsTemplate(), frame, MoreWindowsProc, ToLParam(client));
         if (!(d = Data(client)) || r == kDialogFailed) return 0;
         Prune(*d);
-        if (std::find(d->children.begin(), d->children.end(), static_cast<HWND>(r)) == d->children.end()) return 0;
-        pick = static_cast<HWND>(r);
+        if (std::find(d->children.begin(), d->children.end(), HandleFrom<HWND>(r)) == d->children.end()) return 0;
+        pick = HandleFrom<HWND>(r);
       } else if (id >= d->idFirst && id < d->idFirst + std::min(d->children.size(), kListedChildren)) {
         pick = d->children[id - d->idFirst];
       } else if (id >= 0xF000 && d->merged && IsWindow(d->merged)) {
@@ -549,7 +549,7 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
     case WM_SETFOCUS:
       if (d->active != child) Activate(client, child);
       return 0;
-    case WM_CLOSE: SendMessage(client, WM_MDIDESTROY, static_cast<WPARAM>(child)); return 0;
+    case WM_CLOSE: SendMessage(client, WM_MDIDESTROY, ToWParam(child)); return 0;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(child, msg, w, l);
       RefreshWindowMenu(client);
@@ -566,11 +566,11 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
       return DefWindowProc(child, msg, w, l);
     case WM_SYSCOMMAND:
       switch (w & 0xFFF0) {
-        case SC_MAXIMIZE: SendMessage(client, WM_MDIMAXIMIZE, static_cast<WPARAM>(child)); return 0;
-        case SC_RESTORE: SendMessage(client, WM_MDIRESTORE, static_cast<WPARAM>(child)); return 0;
+        case SC_MAXIMIZE: SendMessage(client, WM_MDIMAXIMIZE, ToWParam(child)); return 0;
+        case SC_RESTORE: SendMessage(client, WM_MDIRESTORE, ToWParam(child)); return 0;
         case SC_CLOSE: SendMessage(child, WM_CLOSE); return 0;
-        case SC_NEXTWINDOW: SendMessage(client, WM_MDINEXT, static_cast<WPARAM>(child), 0); return 0;
-        case SC_PREVWINDOW: SendMessage(client, WM_MDINEXT, static_cast<WPARAM>(child), 1); return 0;
+        case SC_NEXTWINDOW: SendMessage(client, WM_MDINEXT, ToWParam(child), 0); return 0;
+        case SC_PREVWINDOW: SendMessage(client, WM_MDINEXT, ToWParam(child), 1); return 0;
         case SC_KEYMENU: {
           // Alt+letter in a child is the frame's menu bar's business.
           LRESULT r;

@@ -36,8 +36,9 @@ constexpr UINT TPM_LEFTALIGN = 0x0, TPM_LEFTBUTTON = 0x0, TPM_RIGHTBUTTON = 0x2,
 constexpr LRESULT MNC_IGNORE = 0, MNC_CLOSE = 1, MNC_EXECUTE = 2, MNC_SELECT = 3;
 // Predefined item pictures for MF_BITMAP items, drawn by the menu code (they are not drawing objects): a
 // maximized MDI child's system-menu icon and caption buttons in the frame's menu bar.
-constexpr HBITMAP HBMMENU_SYSTEM = 1, HBMMENU_MBAR_RESTORE = 2, HBMMENU_MBAR_MINIMIZE = 3, HBMMENU_MBAR_CLOSE = 5,
-                  HBMMENU_MBAR_CLOSE_D = 6;
+constexpr HBITMAP HBMMENU_SYSTEM = HBITMAP::FromNumber(1), HBMMENU_MBAR_RESTORE = HBITMAP::FromNumber(2),
+                  HBMMENU_MBAR_MINIMIZE = HBITMAP::FromNumber(3), HBMMENU_MBAR_CLOSE = HBITMAP::FromNumber(5),
+                  HBMMENU_MBAR_CLOSE_D = HBITMAP::FromNumber(6);
 // How long the mouse rests on a popup item before its submenu opens.
 constexpr UINT kMenuShowDelayMs = 400;
 

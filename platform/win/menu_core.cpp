@@ -82,7 +82,7 @@ namespace {
 
 HMENU NewMenu(bool bar) {
   MenuState& s = Menus();
-  HMENU h = s.next;
+  HMENU h = HandleFrom<HMENU>(s.next);
   s.next += 4;
   auto m = std::make_unique<Menu>();
   m->bar = bar;
@@ -96,8 +96,8 @@ bool MakeItem(UINT flags, UINT_PTR idOrPopup, std::string_view text, UINT_PTR da
   out.text = std::string(text);
   out.data = data;
   if (flags & MF_POPUP) {
-    if (!FindMenu(static_cast<HMENU>(idOrPopup))) return false;
-    out.popup = static_cast<HMENU>(idOrPopup);
+    if (!FindMenu(HandleFrom<HMENU>(idOrPopup))) return false;
+    out.popup = HandleFrom<HMENU>(idOrPopup);
   } else {
     out.id = static_cast<UINT>(idOrPopup);
   }
@@ -403,7 +403,7 @@ HMENU LoadMenuFrom(HINSTANCE module, const std::vector<MenuTemplateItem>& items)
     if (t.flags & MF_POPUP) {
       HMENU sub = LoadMenuFrom(module, t.items);
       FindMenu(sub)->bar = false;
-      idOrPopup = static_cast<UINT_PTR>(sub);
+      idOrPopup = ToWParam(sub);
     }
     HBITMAP bmp = t.bitmap.empty() ? 0 : LoadResBitmap(module, t.bitmap);
     if (bmp) {

@@ -34,7 +34,7 @@ struct MenuState {
   std::map<HWND, HMENU> bars;
   std::map<HWND, HMENU> system;
   std::map<HACCEL, std::vector<ACCEL>> accels;
-  HMENU next = 0x7000000;
+  std::uintptr_t next = 0x7000000;
   HACCEL nextAccel = 0x7800000;
 };
 

@@ -59,7 +59,7 @@ bool Enabled(const Item& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)); }
 bool Opens(const Item& it) { return it.popup && Enabled(it) && FindMenu(it.popup); }
 
 // What the owner hears as the item's id: popup items are named by their submenu's handle.
-UINT OwnerItemId(const Item& it) { return it.popup ? static_cast<UINT>(it.popup) : it.id; }
+UINT OwnerItemId(const Item& it) { return it.popup ? static_cast<UINT>(it.popup.Number()) : it.id; }
 
 UINT ItemState(const Item& it, bool selected) {
   UINT s = 0;
@@ -145,7 +145,7 @@ void PaintItem(HDC dc, const Tracking& t, const Level& lv, std::size_t i) {
     dis.itemID = OwnerItemId(it);
     dis.itemAction = ODA_DRAWENTIRE;
     dis.itemState = ItemState(it, sel);
-    dis.hwndItem = static_cast<HWND>(lv.menu);
+    dis.hwndItem = HandleFrom<HWND>(lv.menu.Number());  // for a menu item, the menu
     dis.hDC = dc;
     dis.rcItem = r;
     dis.itemData = it.data;
@@ -240,7 +240,7 @@ void Select(Tracking& t, std::size_t level, int pos) {
   UINT flags = it->flags | MF_HILITE | (it->popup ? MF_POPUP : 0) | (system ? MF_SYSMENU : 0);
   UINT id = it->popup ? static_cast<UINT>(pos) : it->id;
   SendMessage(t.owner, WM_MENUSELECT, MAKEWPARAM(static_cast<int>(id), static_cast<int>(flags)),
-              static_cast<LPARAM>(lv.menu));
+              ToLParam(lv.menu));
 }
 
 int Step(const Level& lv, int from, int dir) {
@@ -312,7 +312,7 @@ void OpenSubmenu(Tracking& t, std::size_t level, int pos, bool selectFirst) {
   HMENU sub = it->popup;
   if (t.notify) {
     bool system = FindMenu(t.levels.front().menu)->system;
-    SendMessage(t.owner, WM_INITMENUPOPUP, static_cast<WPARAM>(sub), MAKELPARAM(pos, system ? 1 : 0));
+    SendMessage(t.owner, WM_INITMENUPOPUP, ToWParam(sub), MAKELPARAM(pos, system ? 1 : 0));
     // The owner may have changed the menus while it was asked.
     if (!IsWindow(t.owner) || !FindMenu(sub) || level >= t.levels.size()) return;
   }
@@ -379,7 +379,7 @@ void OnChar(Tracking& t, const MSG& msg) {
   // Owner-drawn items have no visible text: the owner may know the letter.
   HMENU m = t.levels[d].menu;
   LRESULT r = SendMessage(t.owner, WM_MENUCHAR, MAKEWPARAM(static_cast<int>(msg.wParam), MF_POPUP),
-                          static_cast<LPARAM>(m));
+                          ToLParam(m));
   if (d >= t.levels.size() || !(menu = FindMenu(m))) return;
   int pos = LOWORD(static_cast<std::uintptr_t>(r));
   LRESULT code = HIWORD(static_cast<std::uintptr_t>(r));
@@ -512,7 +512,7 @@ int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner) {
   g_barMove = 0;
   if (notify) {
     SendMessage(owner, WM_ENTERMENULOOP, 1, 0);
-    SendMessage(owner, WM_INITMENUPOPUP, static_cast<WPARAM>(m),
+    SendMessage(owner, WM_INITMENUPOPUP, ToWParam(m),
                 MAKELPARAM(fromBar ? barPos : 0, menu->system ? 1 : 0));
   }
   if (!(menu = FindMenu(m)) || !IsWindow(owner)) return 0;

@@ -111,7 +111,7 @@ bool InputToMessage(const InputEvent& e, MSG& m) {
         // Activation of the top-level window clicked.
         HWND top = TopLevelOf(target);
         if (top && top != s.active) {
-          LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, top, MAKELPARAM(hit, static_cast<int>(msg)));
+          LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, ToWParam(top), MAKELPARAM(hit, static_cast<int>(msg)));
           if (ma != MA_NOACTIVATE && ma != MA_NOACTIVATEANDEAT && Find(top)) SetActiveWindow(top);
           if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
           if (!Find(target)) return false;
@@ -132,7 +132,7 @@ bool InputToMessage(const InputEvent& e, MSG& m) {
         }
       }
       if (!s.capture && (e.kind == InputEvent::Move || e.down))
-        SendMessage(target, WM_SETCURSOR, target, MAKELPARAM(hit, static_cast<int>(msg)));
+        SendMessage(target, WM_SETCURSOR, ToWParam(target), MAKELPARAM(hit, static_cast<int>(msg)));
       if (!Find(target)) return false;
       m.hwnd = target;
       if (hit != HTCLIENT) {

@@ -44,7 +44,7 @@ void PaintFrame(HWND h) {
     gdi::FillRect(dc, r, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
     gdi::DrawEdge(dc, r, gdi::EDGE_RAISED, gdi::BF_RECT);
   } else if (f.border == 1) {
-    gdi::FrameRect(dc, r, gdi::GetStockObject(gdi::BLACK_BRUSH));
+    gdi::FrameRect(dc, r, gdi::HBRUSH(gdi::GetStockObject(gdi::BLACK_BRUSH)));
   }
   RECT inner{f.border, f.border, W - f.border, H - f.border};
   if (f.caption) {
@@ -217,7 +217,7 @@ HDC BeginPaint(HWND h, PAINTSTRUCT& ps) {
   HDC dc = gdi::CreateSurfaceDC(top->surface, origin, vis);
   if (S().caret.owner == h) HideCaret(h);
   ps.hdc = dc;
-  if (erase) ps.fErase = SendMessage(h, WM_ERASEBKGND, dc, 0) == 0;
+  if (erase) ps.fErase = SendMessage(h, WM_ERASEBKGND, ToWParam(dc), 0) == 0;
   return dc;
 }
 

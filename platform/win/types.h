@@ -9,20 +9,30 @@
 namespace kv::win {
 
 using gdi::COLORREF;
+using gdi::Handle;
+using gdi::HandleFrom;
 using gdi::HBITMAP;
 using gdi::HBRUSH;
 using gdi::HDC;
 using gdi::HFONT;
+using gdi::HGDIOBJ;
+using gdi::HPEN;
+using gdi::HRGN;
 using gdi::POINT;
 using gdi::RECT;
 using gdi::SIZE;
 
-// Window handles are numbers, never reused in one run: a stale handle is always recognised.
-using HWND = std::uintptr_t;
-using HMENU = std::uintptr_t;
-using HINSTANCE = std::uintptr_t;
-using HCURSOR = std::uintptr_t;
-using HICON = std::uintptr_t;
+// Window, menu, icon and cursor handles have numbers never reused in one run: a stale handle is always
+// recognised. Each kind is its own type (see platform/gdi/handle.h).
+struct WindowKind {};
+struct MenuKind {};
+struct IconKind {};
+struct CursorKind {};
+using HWND = Handle<WindowKind>;
+using HMENU = Handle<MenuKind>;
+using HICON = Handle<IconKind>;
+using HCURSOR = Handle<CursorKind>;
+using HINSTANCE = std::uintptr_t;  // a module number, never checked
 using UINT = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
@@ -41,6 +51,16 @@ constexpr LPARAM MAKELPARAM(int lo, int hi) {
   return static_cast<LPARAM>(static_cast<std::uint32_t>((lo & 0xFFFF) | ((hi & 0xFFFF) << 16)));
 }
 constexpr WPARAM MAKEWPARAM(int lo, int hi) { return static_cast<WPARAM>(static_cast<std::uint32_t>(MAKELPARAM(lo, hi))); }
+// A handle as it travels in a message (ToLParam also gives an LRESULT or a window long, the same type);
+// HandleFrom<HWND>(lParam) takes it back.
+template <class Kind>
+constexpr WPARAM ToWParam(Handle<Kind> h) {
+  return h.Number();
+}
+template <class Kind>
+constexpr LPARAM ToLParam(Handle<Kind> h) {
+  return static_cast<LPARAM>(h.Number());
+}
 // Signed 16-bit coordinates packed in an lParam.
 constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<std::int16_t>(LOWORD(static_cast<std::uintptr_t>(l))); }
 constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<std::int16_t>(HIWORD(static_cast<std::uintptr_t>(l))); }
@@ -160,7 +180,7 @@ enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_NORMAL = 1, SW_SHOWMINIMIZED = 2
              SW_SHOWNA = 8, SW_RESTORE = 9 };
 constexpr UINT SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOREDRAW = 0x8, SWP_NOACTIVATE = 0x10,
               SWP_FRAMECHANGED = 0x20, SWP_SHOWWINDOW = 0x40, SWP_HIDEWINDOW = 0x80;
-constexpr HWND HWND_TOP = 0, HWND_BOTTOM = 1;
+constexpr HWND HWND_TOP = HWND(), HWND_BOTTOM = HWND::FromNumber(1);
 enum : WPARAM { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 enum : WPARAM { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
 enum : LRESULT { MA_ACTIVATE = 1, MA_ACTIVATEANDEAT = 2, MA_NOACTIVATE = 3, MA_NOACTIVATEANDEAT = 4 };

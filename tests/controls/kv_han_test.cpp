@@ -29,7 +29,8 @@ class KvHan : public CtlTest {
 
 TEST_F(KvHan, HanThenEngOnAFocusedField) {
   HWND top = Top();
-  HWND field = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, top, 1, 0, nullptr);
+  HWND field = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20,
+                             top, HandleFrom<HMENU>(1), 0, nullptr);
   SetActiveWindow(top);
   SetFocus(field);
   EXPECT_EQ(KV_ISHAN32(field), 0);
@@ -46,7 +47,8 @@ TEST_F(KvHan, HanThenEngOnAFocusedField) {
 
 TEST_F(KvHan, HanSwitchesTheActiveWindowWhateverItIsGiven) {
   HWND active = Top(), other = Top(300, 10);
-  HWND field = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, other, 1, 0, nullptr);
+  HWND field = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20,
+                             other, HandleFrom<HMENU>(1), 0, nullptr);
   SetActiveWindow(active);
   KV_HAN32(field);
   EXPECT_EQ(KV_ISHAN32(active), 1);
@@ -76,8 +78,10 @@ TEST_F(KvHan, NoInputMethodOrNoWindowReadsAlphanumeric) {
 
 TEST_F(KvHan, CompositionHandOverCopiesTheBytes) {
   HWND top = Top();
-  HWND from = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, top, 1, 0, nullptr);
-  HWND to = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 40, 100, 20, top, 2, 0, nullptr);
+  HWND from = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20,
+                             top, HandleFrom<HMENU>(1), 0, nullptr);
+  HWND to = CreateWindowEx(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 40, 100, 20,
+                             top, HandleFrom<HMENU>(2), 0, nullptr);
   SetActiveWindow(top);
   SetFocus(from);
   KV_HAN32(from);

@@ -20,7 +20,7 @@ class Canvas : public ::testing::Test {
     dc_ = CreateCompatibleDC(0);
     bmp_ = CreateBitmap(kW, kH, 1, 32);
     old_ = SelectObject(dc_, bmp_);
-    FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+    FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
   }
   void TearDown() override {
     SelectObject(dc_, old_);

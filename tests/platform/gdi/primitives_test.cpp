@@ -21,7 +21,7 @@ TEST_F(Primitives, LinesLeaveOutTheirEndPoint) {
       {3, 4, 0, 1, "......\n..#...\n...#..\n....#.\n"},   // drawn backwards from (4,3) to (1,0)
   };
   for (const Case& c : cases) {
-    FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+    FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
     DRAWLINE(dc_, c.top, c.left, c.bottom, c.right, kRed);
     EXPECT_EQ(Picture(6, 4), c.picture) << c.top << "," << c.left << " -> " << c.bottom << "," << c.right;
   }
@@ -43,7 +43,7 @@ TEST_F(Primitives, FillBoxRightIsInclusiveBottomExclusive) {
   EXPECT_EQ(GetPixel(dc_, 21, 9), kWhite);
   EXPECT_EQ(GetPixel(dc_, 20, 10), kWhite);
 
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
   FILLBOX(dc_, 2, 5, 8, 4, kRed);  // right = left - 1
   EXPECT_EQ(CountNotWhite(), 0);
 }
@@ -53,17 +53,17 @@ TEST_F(Primitives, FillRectAndRectangleEdges) {
   FillRect(dc_, RECT{1, 1, 4, 3}, red);
   EXPECT_EQ(Picture(6, 4), "......\n.###..\n.###..\n......\n");
   DeleteObject(red);
-  FillRect(dc_, RECT{0, 0, 1, 1}, static_cast<HBRUSH>(COLOR_BTNSHADOW + 1));  // a colour index stands for its brush
+  FillRect(dc_, RECT{0, 0, 1, 1}, HandleFrom<HBRUSH>(COLOR_BTNSHADOW + 1));  // a colour index stands for its brush
   EXPECT_EQ(GetPixel(dc_, 0, 0), GetSysColor(COLOR_BTNSHADOW));
 
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
   HGDIOBJ oldBrush = SelectObject(dc_, GetStockObject(NULL_BRUSH));
   Rectangle(dc_, 0, 0, 5, 4);
   EXPECT_EQ(Picture(6, 5), "#####.\n#...#.\n#...#.\n#####.\n......\n");
   // Without a pen the fill is one pixel short on the right and at the bottom.
   SelectObject(dc_, GetStockObject(BLACK_BRUSH));
   HGDIOBJ oldPen = SelectObject(dc_, GetStockObject(NULL_PEN));
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
   Rectangle(dc_, 0, 0, 5, 4);
   EXPECT_EQ(Picture(6, 5), "####..\n####..\n####..\n......\n......\n");
   SelectObject(dc_, oldPen);
@@ -73,11 +73,11 @@ TEST_F(Primitives, FillRectAndRectangleEdges) {
 TEST_F(Primitives, ClipRectanglesLimitEveryPrimitive) {
   IntersectClipRect(dc_, 2, 1, 5, 3);
   ExcludeClipRect(dc_, 3, 1, 4, 2);
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(BLACK_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(BLACK_BRUSH)));
   EXPECT_EQ(GetPixel(dc_, 0, 0), CLR_INVALID);  // reading outside the clip fails, as on Windows
   SelectClipRgn(dc_, 0);
   EXPECT_EQ(Picture(7, 4), ".......\n..#.#..\n..###..\n.......\n");
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
   EXPECT_EQ(CountNotWhite(), 0);
 }
 
@@ -97,7 +97,7 @@ TEST_F(Primitives, ShapesSmoke) {
   EXPECT_EQ(GetPixel(dc_, 4, 0), kBlack);  // top of the outline
   EXPECT_EQ(GetPixel(dc_, 0, 0), kWhite);  // corner outside
   EXPECT_EQ(GetPixel(dc_, 9, 3), kWhite);  // right edge left out
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
   POINT tri[3] = {{0, 0}, {8, 0}, {0, 8}};
   SelectObject(dc_, GetStockObject(BLACK_BRUSH));
   Polygon(dc_, tri, 3);
@@ -127,20 +127,20 @@ TEST_F(Primitives, HatchAndPatternBrushes) {
 TEST_F(Primitives, BadHandlesAndSizesDoNothing) {
   HPEN pen = CreatePen(PS_SOLID, 1, kRed);
   DeleteObject(pen);
-  EXPECT_EQ(SelectObject(dc_, pen), 0u);    // deleted
+  EXPECT_EQ(SelectObject(dc_, pen), nullptr);    // deleted
   EXPECT_FALSE(DeleteObject(pen));
   EXPECT_FALSE(LineTo(0, 5, 5));
   EXPECT_EQ(FillRect(dc_, RECT{0, 0, 4, 4}, 0), 0);
   EXPECT_FALSE(BitBlt(dc_, 0, 0, 4, 4, 0, 0, 0, SRCCOPY));  // a source is needed
   EXPECT_TRUE(BitBlt(dc_, 0, 0, 4, 4, 0, 0, 0, BLACKNESS));  // none needed
   EXPECT_EQ(CountNotWhite(), 16);
-  EXPECT_EQ(CreateBitmap(-3, 4, 1, 32), 0u);
-  EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32), 0u);
+  EXPECT_EQ(CreateBitmap(-3, 4, 1, 32), nullptr);
+  EXPECT_EQ(CreateBitmap(100000, 100000, 1, 32), nullptr);
   EXPECT_EQ(GetPixel(dc_, -1, 0), CLR_INVALID);
   EXPECT_FALSE(DeleteObject(GetStockObject(BLACK_PEN)));
   EXPECT_FALSE(DeleteObject(bmp_));  // still selected
   FILLBOX(0, 0, 0, 10, 10, kRed);
-  DRAWLINE(12345, 0, 0, 10, 10, kRed);
+  DRAWLINE(HandleFrom<HDC>(12345), 0, 0, 10, 10, kRed);
 }
 
 }  // namespace

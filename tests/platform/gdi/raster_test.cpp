@@ -110,7 +110,7 @@ TEST_F(Raster, StretchDoublesAndMirrors) {
 TEST_F(Raster, TranBitmapWithoutTransparentPixelsGivesAnEmptyMaskAndAnOpaqueDraw) {
   HBITMAP bmp = Quad(kRed, kRed, kRed, kRed);
   HBITMAP mask = TRANBITMAP(bmp, RGB(0, 255, 0));
-  ASSERT_NE(mask, 0u);
+  ASSERT_NE(mask, nullptr);
   EXPECT_EQ(Bits(GetBitmapImage(mask)), "0000");
   DRAWTRBMP(dc_, bmp, mask, 3, 3, 2, 2, 0, 0);
   EXPECT_EQ(CountNotWhite(), 4);
@@ -125,7 +125,7 @@ TEST_F(Raster, TranBitmapBlackensTheKeyAndDrawTrBmpLeavesItsPixels) {
   HBITMAP mask = TRANBITMAP(bmp, kKey);
   EXPECT_EQ(Bits(GetBitmapImage(mask)), "1001");
   EXPECT_EQ(GetBitmapImage(bmp).px[0], 0u);  // key pixels blackened in place
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(GRAY_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(GRAY_BRUSH)));
   DRAWTRBMP(dc_, bmp, mask, 0, 0, 2, 2, 0, 0);
   EXPECT_EQ(GetPixel(dc_, 0, 0), RGB(128, 128, 128));
   EXPECT_EQ(GetPixel(dc_, 1, 0), kRed);
@@ -169,9 +169,9 @@ TEST_F(Raster, RegionsCombine) {
   EXPECT_EQ(CombineRgn(d, a, b, RGN_XOR), COMPLEXREGION);
   EXPECT_EQ(RegionOf(d)->Area(), 24);
   EXPECT_EQ(CombineRgn(d, a, a, RGN_DIFF), NULLREGION);
-  EXPECT_EQ(CombineRgn(d, a, 999999, RGN_OR), RGN_ERROR);
+  EXPECT_EQ(CombineRgn(d, a, HandleFrom<HRGN>(999999), RGN_OR), RGN_ERROR);
   SelectClipRgn(dc_, b);
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(BLACK_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(BLACK_BRUSH)));
   SelectClipRgn(dc_, 0);
   EXPECT_EQ(CountNotWhite(), 16);
   DeleteObject(a);
@@ -189,18 +189,18 @@ namespace {
 TEST(Palettes, KeptAsDataAndInertOnTrueColour) {
   long before = LiveObjectCount();
   HPALETTE pal = CreatePalette({{255, 0, 0, 0}, {0, 0, 255, 0}, {128, 128, 128, 0}});
-  ASSERT_NE(pal, 0u);
+  ASSERT_NE(pal, nullptr);
   EXPECT_EQ(GetPaletteEntries(pal).size(), 3u);
   EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(10, 10, 240)), 1);
   EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(120, 130, 120)), 2);
   HDC dc = CreateCompatibleDC(0);
   HPALETTE old = SelectPalette(dc, pal, false);
-  EXPECT_NE(old, 0u);
+  EXPECT_NE(old, nullptr);
   EXPECT_EQ(RealizePalette(dc), 0);
   SelectPalette(dc, old, false);
   DeleteDC(dc);
-  EXPECT_EQ(CreatePalette({}), 0u);
-  EXPECT_EQ(GetNearestPaletteIndex(12345, 0), -1);
+  EXPECT_EQ(CreatePalette({}), nullptr);
+  EXPECT_EQ(GetNearestPaletteIndex(HandleFrom<HPALETTE>(12345), 0), -1);
   DeleteObject(pal);
   EXPECT_EQ(LiveObjectCount(), before);
 }

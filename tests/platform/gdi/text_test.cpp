@@ -56,7 +56,7 @@ TEST_F(Text, TextOutDrawsCellsAndOpaqueBackground) {
   // One glyph box: columns 2..5, rows 4..10 (top + 1 up to the baseline); the blank draws nothing.
   EXPECT_EQ(CountNotWhite(), 4 * 7);
   EXPECT_EQ(FirstInk(), (POINT{2, 4}));
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc_, OPAQUE);
   SetBkColor(dc_, kRed);
   TextOut(dc_, 0, 0, " ");
@@ -74,7 +74,7 @@ TEST_F(Text, AlignmentMovesTheBox) {
                {TA_LEFT | TA_BASELINE, {10, 3}},
                {TA_LEFT | TA_BOTTOM, {10, 1}}};
   for (const Case& c : cases) {
-    FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+    FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
     SetTextAlign(dc_, c.align);
     TextOut(dc_, 10, 10, "X");
     EXPECT_EQ(FirstInk(), c.ink) << c.align;
@@ -86,7 +86,7 @@ TEST_F(Text, ExtTextOutOpaqueWithEmptyTextErases) {
   RECT r{1, 1, 4, 3};
   ExtTextOut(dc_, 0, 0, ETO_OPAQUE, &r, "");
   EXPECT_EQ(CountNotWhite(), 6);
-  FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+  FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
   SetBkMode(dc_, TRANSPARENT);
   RECT clip{0, 0, 3, 30};
   ExtTextOut(dc_, 0, 0, ETO_CLIPPED, &clip, "XX");
@@ -107,7 +107,7 @@ TEST_F(Text, DrawTextFlags) {
       {DT_BOTTOM | DT_SINGLELINE, {2, 13}, 20},
   };
   for (const Case& c : cases) {
-    FillRect(dc_, RECT{0, 0, kW, kH}, GetStockObject(WHITE_BRUSH));
+    FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
     RECT r{2, 2, 22, 22};
     EXPECT_EQ(DrawText(dc_, "XY", r, c.flags), c.answer) << c.flags;
     EXPECT_EQ(FirstInk(), c.ink) << c.flags;

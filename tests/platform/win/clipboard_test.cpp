@@ -66,11 +66,11 @@ TEST_F(Clip, BitmapGoesInAsACopyAndComesOutAsBitmapOrDib) {
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
-  EXPECT_EQ(GetClipboardBitmap(), 0u);  // not open
+  EXPECT_EQ(GetClipboardBitmap(), nullptr);  // not open
 
   ASSERT_TRUE(OpenClipboard(0));
   HBITMAP out = GetClipboardBitmap();
-  ASSERT_NE(out, 0u);
+  ASSERT_NE(out, nullptr);
   gdi::Image back = gdi::GetBitmapImage(out);
   EXPECT_EQ(gdi::CountDifferentPixels(back, img, 0), 0);
   gdi::DeleteObject(out);
@@ -94,7 +94,7 @@ TEST_F(Clip, DibGoesInAndComesOutAsABitmap) {
   Place([] { EXPECT_TRUE(SetClipboardDib(SmallDib())); });
   ASSERT_TRUE(OpenClipboard(0));
   HBITMAP out = GetClipboardBitmap();
-  ASSERT_NE(out, 0u);
+  ASSERT_NE(out, nullptr);
   gdi::Image img = gdi::GetBitmapImage(out);
   ASSERT_EQ(img.width, 2);
   ASSERT_EQ(img.height, 2);

@@ -39,7 +39,7 @@ TEST_F(Combo, ItemsAndTheSelectionField) {
   EXPECT_MESSAGES((std::vector<Rec>{}));
   // Typing in the field is the edit's, reported as the combo box's.
   HWND edit = GetDlgItem(cb, 1001);
-  ASSERT_NE(edit, 0u);
+  ASSERT_NE(edit, nullptr);
   SendMessage(edit, WM_CHAR, 'x');
   EXPECT_MESSAGES((std::vector<Rec>{Command(top, cb, CBN_EDITUPDATE), Command(top, cb, CBN_EDITCHANGE)}));
   EXPECT_EQ(GetWindowText(cb), "x");
@@ -87,7 +87,7 @@ TEST_F(Combo, ClickingAnItemOfTheDroppedListChoosesAndCloses) {
   HWND list = 0;
   for (HWND t = GetTopWindow(0); t; t = GetWindow(t, GW_HWNDNEXT))
     if (GetClassName(t) == "ComboLBox") list = t;
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, nullptr);
   SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
   Watch({WM_COMMAND});
   headless::ClickWindow(list, POINT{item.left + 4, item.top + 2});
@@ -106,7 +106,7 @@ TEST_F(Combo, SimpleKindShowsItsListAlways) {
   Add(cb, "x");
   Add(cb, "y");
   HWND list = GetDlgItem(cb, 1000);
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, nullptr);
   EXPECT_TRUE(IsWindowVisible(list));
   SendMessage(cb, CB_SHOWDROPDOWN, 1);
   EXPECT_FALSE(SendMessage(cb, CB_GETDROPPEDSTATE));
@@ -218,7 +218,7 @@ TEST_F(Combo, APressOutsideTheOpenListClosesItAsCancelled) {
   headless::ClickWindow(cb, POINT{20, 5});
   headless::RunUntilIdle();
   HWND list = DropList();
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, nullptr);
   EXPECT_EQ(GetCapture(), list);  // the list holds the mouse while open
   Watch({WM_COMMAND, WM_LBUTTONDOWN});
   headless::ClickWindow(other, POINT{5, 5});
@@ -240,7 +240,7 @@ TEST_F(Combo, APressOutsideTheOpenListClosesItAsCancelled) {
   // A drag inside the open list that ends outside it leaves the list open and holding the mouse.
   SendMessage(cb, CB_SHOWDROPDOWN, 1);
   list = DropList();
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, nullptr);
   RECT item;
   SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
   POINT in{item.left + 3, item.top + 2}, out{item.left + 3, -30};
@@ -250,7 +250,7 @@ TEST_F(Combo, APressOutsideTheOpenListClosesItAsCancelled) {
   EXPECT_EQ(GetCapture(), list);
   EXPECT_EQ(GetWindowText(cb), "c");
   DestroyWindow(cb);
-  EXPECT_EQ(GetCapture(), 0u);
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(Combo, APressOnTheOpenListsScrollBarScrollsIt) {
@@ -259,7 +259,7 @@ TEST_F(Combo, APressOnTheOpenListsScrollBarScrollsIt) {
   for (int i = 0; i < 30; ++i) Add(cb, std::to_string(i));
   SendMessage(cb, CB_SHOWDROPDOWN, 1);
   HWND list = DropList();
-  ASSERT_NE(list, 0u);
+  ASSERT_NE(list, nullptr);
   RECT wr;
   GetWindowRect(list, wr);
   Watch({WM_COMMAND});

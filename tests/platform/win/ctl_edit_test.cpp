@@ -323,7 +323,7 @@ TEST_F(Edit, FocusNoticesAndCaret) {
   SetFocus(e);
   EXPECT_EQ(GetCaretInfo().owner, e);
   SetFocus(top);
-  EXPECT_EQ(GetCaretInfo().owner, 0u);
+  EXPECT_EQ(GetCaretInfo().owner, nullptr);
   EXPECT_MESSAGES((std::vector<Rec>{Command(top, e, EN_SETFOCUS), Command(top, e, EN_KILLFOCUS)}));
 }
 
@@ -354,7 +354,7 @@ class EditGeometry : public CtlTest {
   }
   HWND MakeEdit(HWND top, DWORD style, const std::string& text, int w = 120, int h = 24) {
     HWND e = Make("EDIT", top, 1, style, text.c_str(), 10, 10, w, h);
-    SendMessage(e, WM_SETFONT, static_cast<WPARAM>(font_), 0);
+    SendMessage(e, WM_SETFONT, ToWParam(font_), 0);
     return e;
   }
   gdi::HFONT font_ = 0;
@@ -383,7 +383,7 @@ TEST_F(EditGeometry, PositionsAreByteOffsetsAndNeverInsideACharacter) {
 
   // Lines of a multi-line edit: the line is the high word; a line break is a character of its line.
   HWND m = Make("EDIT", top, 2, ES_MULTILINE, ("ab\r\n" + KO("가") + "z").c_str(), 10, 50, 120, 60);
-  SendMessage(m, WM_SETFONT, static_cast<WPARAM>(font_), 0);
+  SendMessage(m, WM_SETFONT, ToWParam(font_), 0);
   EXPECT_EQ(PosFromChar(m, 2), MAKELPARAM(11, 1));
   EXPECT_EQ(PosFromChar(m, 5), MAKELPARAM(1, 11));
   EXPECT_EQ(PosFromChar(m, 6), MAKELPARAM(11, 11));
@@ -609,7 +609,7 @@ TEST_F(EditGeometry, WithoutAutoVScrollInputStopsAtTheLinesShown) {
   EXPECT_EQ(GetWindowText(fixed), "a\r\nb\r\ncd");
   EXPECT_EQ(GetWindowText(grows), "a\r\nb\r\nc\r\nd");
   int maxText = 0;
-  for (const Rec& r : R().log) maxText += r.l == static_cast<LPARAM>(fixed) && HIWORD(r.w) == EN_MAXTEXT;
+  for (const Rec& r : R().log) maxText += r.l == ToLParam(fixed) && HIWORD(r.w) == EN_MAXTEXT;
   EXPECT_EQ(maxText, 1);
   // A replacement keeps the head that fits, never half a line break or half a character.
   SetWindowText(fixed, "");
@@ -707,18 +707,18 @@ TEST_F(Edit, TabAndEscInADialogsMultiLineEdit) {
       case 0:
         dlg = GetActiveWindow();
         edit = GetDlgItem(dlg, 101);
-        SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), 1);
+        SendMessage(dlg, WM_NEXTDLGCTL, ToWParam(edit), 1);
         SendMessage(edit, EM_SETSEL, 2, 2);
         headless::PressKey(VK_TAB);
         return true;
       case 1:
         focus.push_back(GetDlgCtrlID(GetFocus()));
-        SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), 1);
+        SendMessage(dlg, WM_NEXTDLGCTL, ToWParam(edit), 1);
         headless::PressKeyWith(VK_SHIFT, VK_TAB);
         return true;
       case 2:
         focus.push_back(GetDlgCtrlID(GetFocus()));
-        SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), 1);
+        SendMessage(dlg, WM_NEXTDLGCTL, ToWParam(edit), 1);
         SendMessage(edit, EM_SETSEL, 2, 2);
         headless::PressKeyWith(VK_CONTROL, VK_TAB);
         return true;

@@ -29,12 +29,12 @@ class CtlTest : public WinTest {
   }
   HWND Make(const char* cls, HWND parent, int id, DWORD style, const char* text = "", int x = 10, int y = 10,
             int w = 120, int h = 24) {
-    return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, static_cast<HMENU>(id),
+    return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, HandleFrom<HMENU>(id),
                           0, nullptr);
   }
   // A WM_COMMAND notice from control h, as the parent records it.
   static Rec Command(HWND parent, HWND h, int code) {
-    return Rec{parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), static_cast<LPARAM>(h), true};
+    return Rec{parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), ToLParam(h), true};
   }
   static POINT Center(HWND h) {
     RECT r;

@@ -10,7 +10,7 @@ using ListLayout = CtlTest;
 
 int AverageCharWidth(HWND lb) {
   HDC dc = GetDC(lb);
-  auto font = static_cast<gdi::HFONT>(SendMessage(lb, WM_GETFONT));
+  auto font = HandleFrom<gdi::HFONT>(SendMessage(lb, WM_GETFONT));
   gdi::HGDIOBJ old = gdi::SelectObject(dc, font ? font : gdi::GetStockObject(gdi::DEFAULT_GUI_FONT));
   gdi::TEXTMETRIC tm;
   gdi::GetTextMetrics(dc, tm);

@@ -145,7 +145,7 @@ TEST_F(ListOwner, KeysAreOfferedToTheOwnerFirst) {
     answers.push_back(c.answer);
     SendMessage(lb, WM_KEYDOWN, static_cast<WPARAM>(c.vk));
     EXPECT_EQ(SendMessage(lb, LB_GETCURSEL), c.cur) << c.answer;
-    want.push_back(Rec{top, WM_VKEYTOITEM, MAKEWPARAM(c.vk, caret), static_cast<LPARAM>(lb), true});
+    want.push_back(Rec{top, WM_VKEYTOITEM, MAKEWPARAM(c.vk, caret), ToLParam(lb), true});
     if (c.cur != caret) want.push_back(Command(top, lb, LBN_SELCHANGE));
     caret = c.cur;
   }
@@ -162,9 +162,9 @@ TEST_F(ListOwner, KeysAreOfferedToTheOwnerFirst) {
   for (char ch : {'x', 'y', 'z'}) SendMessage(od, WM_CHAR, static_cast<WPARAM>(ch));
   EXPECT_EQ(SendMessage(od, LB_GETCURSEL), 2);
   EXPECT_MESSAGES((std::vector<Rec>{
-      Rec{top, WM_CHARTOITEM, MAKEWPARAM('x', 0), static_cast<LPARAM>(od), true}, Command(top, od, LBN_SELCHANGE),
-      Rec{top, WM_CHARTOITEM, MAKEWPARAM('y', 2), static_cast<LPARAM>(od), true},
-      Rec{top, WM_CHARTOITEM, MAKEWPARAM('z', 2), static_cast<LPARAM>(od), true}}));
+      Rec{top, WM_CHARTOITEM, MAKEWPARAM('x', 0), ToLParam(od), true}, Command(top, od, LBN_SELCHANGE),
+      Rec{top, WM_CHARTOITEM, MAKEWPARAM('y', 2), ToLParam(od), true},
+      Rec{top, WM_CHARTOITEM, MAKEWPARAM('z', 2), ToLParam(od), true}}));
   R().handlers.clear();
 }
 

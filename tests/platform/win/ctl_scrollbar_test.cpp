@@ -37,7 +37,7 @@ TEST_F(ScrollBar, PartsAndKeysTellTheParent) {
     SendMessage(sb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, y));
     SendMessage(sb, WM_LBUTTONUP, 0, MAKELPARAM(8, y));
   };
-  LPARAM me = static_cast<LPARAM>(sb);
+  LPARAM me = ToLParam(sb);
   click(2);    // upper arrow
   click(157);  // lower arrow
   click(20);   // trough above the thumb
@@ -64,7 +64,7 @@ TEST_F(ScrollBar, DraggingTheThumbTracksThenSetsThePosition) {
   SendMessage(sb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20 + 84, 8));
   SendMessage(sb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(500, 8));
   SendMessage(sb, WM_LBUTTONUP, 0, MAKELPARAM(500, 8));
-  LPARAM me = static_cast<LPARAM>(sb);
+  LPARAM me = ToLParam(sb);
   EXPECT_MESSAGES((std::vector<Rec>{
       {top, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 50), me, true},
       {top, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 100), me, true},
@@ -268,7 +268,7 @@ TEST_F(ScrollRepeat, DraggingTheThumbOfAWindowsOwnBars) {
                                                           {msg, MAKEWPARAM(SB_THUMBTRACK, 0)},
                                                           {msg, MAKEWPARAM(SB_THUMBPOSITION, 0)},
                                                           {msg, SB_ENDSCROLL}}));
-    EXPECT_EQ(GetCapture(), 0u);
+    EXPECT_EQ(GetCapture(), nullptr);
     headless::AdvanceTime(1000);  // well apart: the next press is not a double click
   }
 }

@@ -37,11 +37,11 @@ TEST_F(Static, ImagesAreKeptPerKind) {
   HWND top = Top();
   HWND s = Make("STATIC", top, 1, SS_BITMAP);
   gdi::HBITMAP bmp = gdi::CreateBitmap(4, 4, 1, 32);
-  EXPECT_EQ(SendMessage(s, STM_SETIMAGE, IMAGE_BITMAP, static_cast<LPARAM>(bmp)), 0);
-  EXPECT_EQ(SendMessage(s, STM_GETIMAGE, IMAGE_BITMAP), static_cast<LRESULT>(bmp));
+  EXPECT_EQ(SendMessage(s, STM_SETIMAGE, IMAGE_BITMAP, ToLParam(bmp)), 0);
+  EXPECT_EQ(SendMessage(s, STM_GETIMAGE, IMAGE_BITMAP), ToLParam(bmp));
   EXPECT_EQ(SendMessage(s, STM_GETIMAGE, IMAGE_ICON), 0);
   UpdateWindow(top);  // draws the bitmap without taking it
-  EXPECT_EQ(SendMessage(s, STM_SETIMAGE, IMAGE_BITMAP, 0), static_cast<LRESULT>(bmp));
+  EXPECT_EQ(SendMessage(s, STM_SETIMAGE, IMAGE_BITMAP, 0), ToLParam(bmp));
   EXPECT_TRUE(gdi::DeleteObject(bmp));
 }
 
@@ -51,7 +51,7 @@ TEST_F(Static, TextIsPaintedInTheParentsColours) {
   const COLORREF red = gdi::RGB(255, 0, 0);
   gdi::HBRUSH brush = gdi::CreateSolidBrush(red);
   R().handlers[top] = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (m == WM_CTLCOLORSTATIC) return static_cast<LRESULT>(brush);
+    if (m == WM_CTLCOLORSTATIC) return ToLParam(brush);
     return std::nullopt;
   };
   InvalidateRect(s, nullptr, true);
@@ -106,7 +106,7 @@ class StaticIcon : public CtlTest {
   }
   HWND MakeIcon(HWND parent, const char* name, DWORD style, int w, int h) {
     return CreateWindowEx(0, "STATIC", name, WS_CHILD | WS_VISIBLE | SS_ICON | style, 10, 10, w, h, parent,
-                          static_cast<HMENU>(1), module, nullptr);
+                          HandleFrom<HMENU>(1), module, nullptr);
   }
   std::filesystem::path dir;
   HINSTANCE module = 0;

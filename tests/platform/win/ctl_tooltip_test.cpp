@@ -19,7 +19,7 @@ TEST_F(ToolTip, ShowsAfterRestingAndHidesOnLeavingPressOrTime) {
   HWND button = Make("BUTTON", top, 1, BS_PUSHBUTTON, "OK", 20, 20, 60, 24);
   HWND other = Child(top, 2, 150, 20, 60, 24);
   HWND tip = CreateToolTip(button, KO("확인"));
-  ASSERT_NE(tip, 0u);
+  ASSERT_NE(tip, nullptr);
   EXPECT_EQ(GetClassName(tip), "tooltips_class32");
   auto over = [&](HWND h) {
     POINT p{10, 10};

@@ -69,14 +69,14 @@ LRESULT SessionProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_SETFONT: Log().push_back({"setfont", static_cast<int>(GetDialogParam(dlg)), 0}); return 0;
     case WM_INITDIALOG:
-      Log().push_back({"init", GetDlgCtrlID(static_cast<HWND>(w)), l});
+      Log().push_back({"init", GetDlgCtrlID(HandleFrom<HWND>(w)), l});
       return 1;
     case WM_HELP:
       Log().push_back({"help", reinterpret_cast<const HELPINFO*>(l)->iCtrlId, 0});
       return 1;
     case WM_COMMAND: {
       int id = LOWORD(w);
-      Log().push_back({"command", id, l == 0 ? 0 : GetDlgCtrlID(static_cast<HWND>(l))});
+      Log().push_back({"command", id, l == 0 ? 0 : GetDlgCtrlID(HandleFrom<HWND>(l))});
       if (id == IDOK || id == IDCANCEL) EndDialog(dlg, id);
       return 1;
     }
@@ -332,7 +332,7 @@ TEST_F(DlgTest, ModalDialogsNestAndEndingInInitDialogReturnsAtOnce) {
 TEST_F(DlgTest, TheFocusedControlIsRememberedAcrossDeactivation) {
   HWND other = Top(300, 300, 100, 100);
   HWND dlg = CreateDialogParam(0, "Session", 0, SessionProc, 0);
-  ASSERT_NE(dlg, 0u);
+  ASSERT_NE(dlg, nullptr);
   ShowWindow(dlg, SW_SHOW);
   SetActiveWindow(dlg);
   SetFocus(GetDlgItem(dlg, 102));
@@ -365,7 +365,7 @@ TEST_F(DlgTest, AControlWantingAllKeysGetsEnterTabAndEsc) {
 
 TEST_F(DlgTest, ArrowsInARadioGroupCheckTheNextRadio) {
   HWND dlg = CreateDialogParam(0, "Choice", 0, SessionProc, 0);
-  ASSERT_NE(dlg, 0u);
+  ASSERT_NE(dlg, nullptr);
   ShowWindow(dlg, SW_SHOW);
   SetFocus(GetDlgItem(dlg, 401));
   SendDlgItemMessage(dlg, 401, BM_SETCHECK, BST_CHECKED);
@@ -384,7 +384,7 @@ TEST_F(DlgTest, ArrowsInARadioGroupCheckTheNextRadio) {
 
 TEST_F(DlgTest, CloseBoxDoesNothingWhileCancelIsDisabled) {
   HWND dlg = CreateDialogParam(0, "Session", 0, SessionProc, 0);
-  ASSERT_NE(dlg, 0u);
+  ASSERT_NE(dlg, nullptr);
   EnableWindow(GetDlgItem(dlg, IDCANCEL), false);
   SendMessage(dlg, WM_CLOSE);
   headless::RunUntilIdle();
@@ -399,12 +399,12 @@ TEST_F(DlgTest, CloseBoxDoesNothingWhileCancelIsDisabled) {
 
 TEST_F(DlgTest, ContextHelpModeAsksTheClickedControl) {
   HWND dlg = CreateDialogParam(0, "Session", 0, SessionProc, 0);
-  ASSERT_NE(dlg, 0u);
+  ASSERT_NE(dlg, nullptr);
   ShowWindow(dlg, SW_SHOW);
   Script({[&] { headless::ClickWindow(GetDlgItem(dlg, 102), POINT{3, 3}); }});
   SendMessage(dlg, WM_SYSCOMMAND, SC_CONTEXTHELP);
   EXPECT_EQ(Only("help"), (std::vector<Event>{{"help", 102, 0}}));
-  EXPECT_EQ(GetCapture(), 0u);
+  EXPECT_EQ(GetCapture(), nullptr);
   // Esc leaves help mode without asking anything.
   Log().clear();
   Script({[] { headless::PressKey(VK_ESCAPE); }});
@@ -417,7 +417,7 @@ TEST_F(DlgTest, FailedDialogsAnswer65535AndLeaveNothing) {
   HWND owner = Top();
   EXPECT_EQ(DialogBoxParam(0, "NoSuchDialog", owner, SessionProc, 0), kDialogFailed);
   EXPECT_EQ(DialogBoxParam(0, "BadClass", owner, SessionProc, 0), kDialogFailed);
-  EXPECT_EQ(CreateDialogParam(0, "NoSuchDialog", owner, SessionProc, 0), 0u);
+  EXPECT_EQ(CreateDialogParam(0, "NoSuchDialog", owner, SessionProc, 0), nullptr);
   EXPECT_TRUE(IsWindowEnabled(owner));
   EXPECT_EQ(LiveWindowCount(), 1);
 }
@@ -434,7 +434,7 @@ TEST_F(DlgTest, InitDialogFalseLeavesTheFocusTheProgramSet) {
     return 0;
   };
   HWND dlg = CreateDialogParam(0, "Session", 0, proc, 0);
-  ASSERT_NE(dlg, 0u);
+  ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(GetFocus(), chosen);
   EXPECT_FALSE(IsWindowVisible(dlg));  // no WS_VISIBLE in the template
   DestroyWindow(dlg);
@@ -442,7 +442,7 @@ TEST_F(DlgTest, InitDialogFalseLeavesTheFocusTheProgramSet) {
 
 TEST_F(DlgTest, ModelessDialogsTakeKeysThroughTheList) {
   HWND dlg = CreateDialogParam(0, "Session", 0, SessionProc, 0);
-  ASSERT_NE(dlg, 0u);
+  ASSERT_NE(dlg, nullptr);
   ShowWindow(dlg, SW_SHOW);
   SetFocus(GetDlgItem(dlg, 101));
   ASSERT_TRUE(RegDialog(dlg));
@@ -483,7 +483,7 @@ TEST_F(DlgTest, ModelessListHasACapacity) {
 
 TEST_F(DlgTest, ArrowsMoveWithinAGroupSkippingDisabledItems) {
   HWND dlg = CreateDialogParam(0, "Radios", 0, SessionProc, 0);
-  ASSERT_NE(dlg, 0u);
+  ASSERT_NE(dlg, nullptr);
   auto id = [&](HWND h) { return GetDlgCtrlID(h); };
   HWND a = GetDlgItem(dlg, 201);
   EXPECT_EQ(id(GetNextDlgGroupItem(dlg, a, false)), 202);
@@ -498,7 +498,7 @@ TEST_F(DlgTest, TemplatesAreInDialogUnits) {
   EXPECT_EQ(DialogBaseUnits(9).cx, 6);
   EXPECT_EQ(DialogBaseUnits(9).cy, 13);
   HWND dlg = CreateDialogParam(0, "Session", 0, SessionProc, 0);
-  ASSERT_NE(dlg, 0u);
+  ASSERT_NE(dlg, nullptr);
   RECT cr;
   GetClientRect(dlg, cr);
   EXPECT_EQ(cr.Width(), 160 * 6 / 4);
@@ -512,7 +512,7 @@ TEST_F(DlgTest, TemplatesAreInDialogUnits) {
   EXPECT_EQ(er.Width(), 100 * 6 / 4);
   EXPECT_EQ(GetClassName(dlg), "#32770");
   EXPECT_EQ(DlgMnemonicItem(dlg, 'n'), GetWindow(dlg, GW_CHILD));
-  EXPECT_EQ(DlgMnemonicItem(dlg, 'q'), 0u);
+  EXPECT_EQ(DlgMnemonicItem(dlg, 'q'), nullptr);
   EXPECT_NE(SendMessage(dlg, WM_GETFONT), 0);
   EXPECT_EQ(SendMessage(dlg, DM_GETDEFID), static_cast<LRESULT>(MAKELPARAM(IDOK, DC_HASDEFID)));
   DestroyWindow(dlg);  // the template font goes with it (the fixture counts drawing objects)

@@ -265,7 +265,7 @@ TEST_F(Ime, WithoutAnInputMethodThereIsNoContext) {
   headless::RunUntilIdle();
   EXPECT_EQ(GetWindowText(e), "dk");
   ImeSetInstalled(true);
-  EXPECT_EQ(ImmGetContext(12345), 0u);  // not a window
+  EXPECT_EQ(ImmGetContext(HandleFrom<HWND>(12345)), 0u);  // not a window
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ TEST_F(Input, FocusMessagesKillBeforeSet) {
   SetFocus(a);
   Watch({WM_KILLFOCUS, WM_SETFOCUS});
   EXPECT_EQ(SetFocus(b), a);
-  EXPECT_MESSAGES((std::vector<Rec>{{a, WM_KILLFOCUS, b, 0, true}, {b, WM_SETFOCUS, a, 0, true}}));
+  EXPECT_MESSAGES((std::vector<Rec>{{a, WM_KILLFOCUS, ToWParam(b), 0, true}, {b, WM_SETFOCUS, ToWParam(a), 0, true}}));
   EXPECT_EQ(GetFocus(), b);
   // A handler moving the focus during WM_KILLFOCUS wins: the first target never hears WM_SETFOCUS. The focus
   // was already recorded as a when the old window heard of the change, so the last move starts from a.
@@ -24,7 +24,7 @@ TEST_F(Input, FocusMessagesKillBeforeSet) {
   Watch({WM_SETFOCUS});
   SetFocus(a);
   EXPECT_EQ(GetFocus(), top);
-  EXPECT_MESSAGES((std::vector<Rec>{{top, WM_SETFOCUS, a, 0, true}}));
+  EXPECT_MESSAGES((std::vector<Rec>{{top, WM_SETFOCUS, ToWParam(a), 0, true}}));
 }
 
 TEST_F(Input, HidingOrDisablingTheFocusMovesIt) {
@@ -36,7 +36,7 @@ TEST_F(Input, HidingOrDisablingTheFocusMovesIt) {
   ShowWindow(a, SW_SHOW);
   SetFocus(a);
   EnableWindow(a, false);
-  EXPECT_EQ(GetFocus(), 0u);
+  EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_FALSE(IsWindowEnabled(a));
   EXPECT_TRUE(EnableWindow(a, true));  // it was disabled
   SetFocus(a);
@@ -55,8 +55,8 @@ TEST_F(Input, ActivationOnShowAndOnClick) {
   EXPECT_EQ(GetFocus(), one);
   ASSERT_GE(R().log.size(), 3u);
   EXPECT_EQ(R().log[0].msg, static_cast<UINT>(WM_MOUSEACTIVATE));
-  EXPECT_EQ(R().log[1], (Rec{two, WM_ACTIVATE, WA_INACTIVE, static_cast<LPARAM>(one), true}));
-  EXPECT_EQ(R().log[2], (Rec{one, WM_ACTIVATE, WA_ACTIVE, static_cast<LPARAM>(two), true}));
+  EXPECT_EQ(R().log[1], (Rec{two, WM_ACTIVATE, WA_INACTIVE, ToLParam(one), true}));
+  EXPECT_EQ(R().log[2], (Rec{one, WM_ACTIVATE, WA_ACTIVE, ToLParam(two), true}));
   EXPECT_EQ(GetTopWindow(0), one);
 }
 
@@ -178,17 +178,17 @@ TEST_F(Input, CaretAndCursor) {
   ASSERT_TRUE(GetCaretPos(p));
   EXPECT_EQ(p, (POINT{5, 6}));
   DestroyWindow(h);
-  EXPECT_EQ(GetCaretInfo().owner, 0u);  // goes with its window
+  EXPECT_EQ(GetCaretInfo().owner, nullptr);  // goes with its window
 
   HCURSOR wait = LoadCursor(0, IDC_WAIT);
-  EXPECT_NE(wait, 0u);
+  EXPECT_NE(wait, nullptr);
   EXPECT_NE(wait, LoadCursor(0, IDC_ARROW));
   HCURSOR old = SetCursor(wait);
   EXPECT_EQ(GetCursor(), wait);
   SetCursor(old);
   HCURSOR hand = RegisterNamedCursor("HAND", 0, POINT{});
   EXPECT_EQ(LoadCursor(1, 0, "hand"), hand);
-  EXPECT_EQ(LoadCursor(1, 0, "Lupa"), 0u);
+  EXPECT_EQ(LoadCursor(1, 0, "Lupa"), nullptr);
 }
 
 TEST_F(Input, CaptionDragMovesTheWindow) {
@@ -206,7 +206,7 @@ TEST_F(Input, CaptionDragMovesTheWindow) {
   GetWindowRect(h, after);
   EXPECT_EQ(after.left - before.left, 30);
   EXPECT_EQ(after.top - before.top, 40);
-  EXPECT_EQ(GetCapture(), 0u);
+  EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(Input, GeometryAndShowStates) {

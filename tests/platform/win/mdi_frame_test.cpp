@@ -35,20 +35,20 @@ class MdiTest : public testing::WinTest {
     ASSERT_NE(RegisterClass(wc), 0);
     wc.lpfnWndProc = ChildProc;
     wc.lpszClassName = "TestChild";
-    wc.hbrBackground = static_cast<HBRUSH>(gdi::COLOR_WINDOW + 1);
+    wc.hbrBackground = HandleFrom<HBRUSH>(gdi::COLOR_WINDOW + 1);
     ASSERT_NE(RegisterClass(wc), 0);
     // The recording procedure must not run the plain default for the children.
     testing::R().any = [](HWND, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> { return 0; };
     bar_ = CreateMenu();
     windowMenu_ = CreatePopupMenu();
     AppendMenu(windowMenu_, MF_STRING, 50, "&Cascade");
-    AppendMenu(bar_, MF_POPUP, static_cast<UINT_PTR>(windowMenu_), "&Window");
+    AppendMenu(bar_, MF_POPUP, ToWParam(windowMenu_), "&Window");
     frame_ = CreateWindowEx(0, "TestFrame", "Korvex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, 0, 0, 0,
                             nullptr);
     ASSERT_TRUE(SetMenu(frame_, bar_));
     CLIENTCREATESTRUCT ccs{windowMenu_, 1000};
     g_client = CreateMdiClient(frame_, ccs);
-    ASSERT_NE(g_client, 0u);
+    ASSERT_NE(g_client, nullptr);
   }
   void TearDown() override {
     headless::ClearIdleScripts();
@@ -62,10 +62,10 @@ class MdiTest : public testing::WinTest {
     mcs.szClass = "TestChild";
     mcs.szTitle = title;
     mcs.style = style;
-    return static_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
+    return HandleFrom<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
   }
   HWND Active(bool* maximized = nullptr) {
-    return static_cast<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
+    return HandleFrom<HWND>(SendMessage(g_client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized)));
   }
   RECT InClient(HWND c) {
     RECT r;
@@ -112,15 +112,16 @@ TEST_F(MdiTest, ChildrenActivateAndFillTheWindowList) {
   HWND one = Child("One");
   Watch({WM_MDIACTIVATE});
   HWND two = Child("Two");
-  ASSERT_NE(one, 0u);
-  ASSERT_NE(two, 0u);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
   EXPECT_EQ(GetClassName(g_client), "MDICLIENT");
   EXPECT_EQ(Active(), two);
   EXPECT_EQ(GetFocus(), two);
   EXPECT_EQ(GetDlgCtrlID(one), 1000);
   EXPECT_EQ(GetDlgCtrlID(two), 1001);
   // The old child hears its deactivation, then the new one its activation; both name (old, new).
-  EXPECT_MESSAGES((std::vector<testing::Rec>{{one, WM_MDIACTIVATE, one, 1, true}, {two, WM_MDIACTIVATE, one, 1, true}}));
+  EXPECT_MESSAGES((std::vector<testing::Rec>{{one, WM_MDIACTIVATE, ToWParam(one), 1, true},
+                                             {two, WM_MDIACTIVATE, ToWParam(one), 1, true}}));
   EXPECT_EQ(WindowList(), (std::vector<std::string>{"&Cascade", "-", "&1 One", "&2 Two *"}));
 
   // Choosing a child from the window menu activates it; a title change shows in the list.
@@ -135,33 +136,33 @@ TEST_F(MdiTest, ChildrenActivateAndFillTheWindowList) {
   EXPECT_EQ(Active(), two);
   EXPECT_EQ(GetDlgCtrlID(two), 1000);
   EXPECT_EQ(WindowList(), (std::vector<std::string>{"&Cascade", "-", "&1 Zwei *"}));
-  SendMessage(g_client, WM_MDIDESTROY, static_cast<WPARAM>(two));
-  EXPECT_EQ(Active(), 0u);
+  SendMessage(g_client, WM_MDIDESTROY, ToWParam(two));
+  EXPECT_EQ(Active(), nullptr);
   EXPECT_EQ(WindowList(), (std::vector<std::string>{"&Cascade"}));
 }
 
 TEST_F(MdiTest, MaximizePassesFromChildToChild) {
   HWND one = Child("One");
   HWND two = Child("Two");
-  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(two));
+  SendMessage(g_client, WM_MDIMAXIMIZE, ToWParam(two));
   bool max = false;
   EXPECT_EQ(Active(&max), two);
   EXPECT_TRUE(max);
   EXPECT_EQ(ClientInClient(two), WholeClient());  // frame and caption lie outside the client
-  SendMessage(g_client, WM_MDIACTIVATE, static_cast<WPARAM>(one));
+  SendMessage(g_client, WM_MDIACTIVATE, ToWParam(one));
   EXPECT_TRUE(IsZoomed(one));
   EXPECT_FALSE(IsZoomed(two));
   HWND three = Child("Three");  // made while a child is maximized: maximized too
   EXPECT_TRUE(IsZoomed(three));
   EXPECT_FALSE(IsZoomed(one));
-  SendMessage(g_client, WM_MDIRESTORE, static_cast<WPARAM>(three));
+  SendMessage(g_client, WM_MDIRESTORE, ToWParam(three));
   EXPECT_FALSE(IsZoomed(three));
   // The frame's size reaches a maximized child through the client.
   RECT restored = InClient(three);
-  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(three));
+  SendMessage(g_client, WM_MDIMAXIMIZE, ToWParam(three));
   MoveWindow(frame_, 0, 0, 600, 450, true);
   EXPECT_EQ(ClientInClient(three), WholeClient());
-  SendMessage(g_client, WM_MDIRESTORE, static_cast<WPARAM>(three));
+  SendMessage(g_client, WM_MDIRESTORE, ToWParam(three));
   EXPECT_EQ(InClient(three), restored);  // back where it was, caption and all
 }
 
@@ -234,7 +235,7 @@ TEST_F(MdiTest, OnlyTheActiveChildHasAnActiveCaption) {
   EXPECT_EQ(captionColour(one), inactiveClr);
   kv::testing::ExpectMatchesGolden(headless::WindowImage(frame_), "mdi-cascade-active.png", 0, 1500);
 
-  SendMessage(g_client, WM_MDIACTIVATE, static_cast<WPARAM>(one));
+  SendMessage(g_client, WM_MDIACTIVATE, ToWParam(one));
   headless::RunUntilIdle();
   EXPECT_EQ(captionColour(one), activeClr);
   EXPECT_EQ(captionColour(two), inactiveClr);
@@ -260,7 +261,7 @@ TEST_F(MdiTest, CtrlF4AndCtrlF6) {
   EXPECT_FALSE(IsWindow(two));
   EXPECT_TRUE(IsWindow(one));
   EXPECT_TRUE(IsWindow(three));
-  EXPECT_NE(Active(), 0u);
+  EXPECT_NE(Active(), nullptr);
   MSG plain;
   plain.hwnd = three;
   plain.message = WM_KEYDOWN;
@@ -273,7 +274,7 @@ TEST_F(MdiTest, MaximizedChildControlsMoveIntoTheFrameBar) {
   HWND one = Child("One");
   HWND two = Child("Two");
   ASSERT_EQ(GetMenuItemCount(bar_), 1);
-  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(two));
+  SendMessage(g_client, WM_MDIMAXIMIZE, ToWParam(two));
   auto merged = [&](HWND child) {
     EXPECT_EQ(GetMenuItemCount(bar_), 5);
     EXPECT_EQ(GetSubMenu(bar_, 0), GetSystemMenu(child, false));
@@ -309,7 +310,7 @@ TEST_F(MdiTest, MaximizedChildControlsMoveIntoTheFrameBar) {
   std::filesystem::remove(png);
 
   // Maximize passes to the next active child, and the bar and caption follow it.
-  SendMessage(g_client, WM_MDIACTIVATE, static_cast<WPARAM>(one));
+  SendMessage(g_client, WM_MDIACTIVATE, ToWParam(one));
   merged(one);
   EXPECT_EQ(GetWindowText(frame_), "Korvex - [One]");
   SetWindowText(one, "Uno");
@@ -320,10 +321,10 @@ TEST_F(MdiTest, MaximizedChildControlsMoveIntoTheFrameBar) {
   // A new bar takes the controls over; the old one is left clean.
   HMENU other = CreateMenu();
   AppendMenu(other, MF_STRING, 77, "&Other");
-  EXPECT_EQ(static_cast<HMENU>(SendMessage(g_client, WM_MDISETMENU, static_cast<WPARAM>(other), 0)), bar_);
+  EXPECT_EQ(HandleFrom<HMENU>(SendMessage(g_client, WM_MDISETMENU, ToWParam(other), 0)), bar_);
   EXPECT_EQ(GetMenuItemCount(bar_), 1);
   EXPECT_EQ(GetMenuItemCount(other), 5);
-  SendMessage(g_client, WM_MDISETMENU, static_cast<WPARAM>(bar_), 0);
+  SendMessage(g_client, WM_MDISETMENU, ToWParam(bar_), 0);
   EXPECT_EQ(GetMenuItemCount(other), 1);
   DestroyMenu(other);
   merged(one);
@@ -340,7 +341,7 @@ TEST_F(MdiTest, MaximizedChildControlsMoveIntoTheFrameBar) {
   EXPECT_EQ(GetWindowText(frame_), "Stats");
 
   // Alt+minus opens the child's system menu from the bar; its choice reaches the child.
-  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(one));
+  SendMessage(g_client, WM_MDIMAXIMIZE, ToWParam(one));
   headless::OnIdle([] {
     headless::TypeText("r");  // &Restore
     return true;
@@ -354,7 +355,7 @@ TEST_F(MdiTest, MaximizedChildControlsMoveIntoTheFrameBar) {
   EXPECT_FALSE(IsZoomed(one));
 
   // Closing the maximized child by its button maximizes the next; closing the last one cleans the bar.
-  SendMessage(g_client, WM_MDIMAXIMIZE, static_cast<WPARAM>(one));
+  SendMessage(g_client, WM_MDIMAXIMIZE, ToWParam(one));
   ASSERT_TRUE(GetMenuItemRect(frame_, bar_, 4, close));
   headless::Click(POINT{(close.left + close.right) / 2, (close.top + close.bottom) / 2});
   headless::RunUntilIdle();

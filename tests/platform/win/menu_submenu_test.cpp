@@ -92,8 +92,8 @@ Cascade MakeCascade(const std::function<HMENU()>& popup) {
   AppendMenu(c.sub2, MF_STRING, 30, "&Deep");
   AppendMenu(c.sub2, MF_STRING, 31, "D&eeper");
   AppendMenu(c.sub1, MF_STRING, 20, "&Text");
-  AppendMenu(c.sub1, MF_POPUP, static_cast<UINT_PTR>(c.sub2), "&More");
-  AppendMenu(c.m, MF_POPUP, static_cast<UINT_PTR>(c.sub1), "&New");
+  AppendMenu(c.sub1, MF_POPUP, ToWParam(c.sub2), "&More");
+  AppendMenu(c.m, MF_POPUP, ToWParam(c.sub1), "&New");
   AppendMenu(c.m, MF_STRING, 10, "&Open");
   return c;
 }
@@ -115,9 +115,9 @@ TEST_F(MenuSubTest, KeysOpenAndCloseSubmenusLevelByLevel) {
   headless::ClearIdleScripts();
   headless::RunUntilIdle();
 
-  auto init = [&](HMENU sub, int pos) { return Rec{owner, WM_INITMENUPOPUP, static_cast<WPARAM>(sub), pos, true}; };
+  auto init = [&](HMENU sub, int pos) { return Rec{owner, WM_INITMENUPOPUP, ToWParam(sub), pos, true}; };
   auto sel = [&](int id, UINT flags, HMENU in) {
-    return Rec{owner, WM_MENUSELECT, MAKEWPARAM(id, static_cast<int>(flags | MF_HILITE)), static_cast<LPARAM>(in), true};
+    return Rec{owner, WM_MENUSELECT, MAKEWPARAM(id, static_cast<int>(flags | MF_HILITE)), ToLParam(in), true};
   };
   EXPECT_MESSAGES((std::vector<Rec>{
       init(c.m, 0),
@@ -129,7 +129,7 @@ TEST_F(MenuSubTest, KeysOpenAndCloseSubmenusLevelByLevel) {
       sel(31, 0, c.sub2),
       {owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0, true},
       {owner, WM_COMMAND, MAKEWPARAM(31, 0), 0, false}}));  // posted once
-  EXPECT_EQ(ActivePopupMenuWindow(), 0u);
+  EXPECT_EQ(ActivePopupMenuWindow(), nullptr);
 
   // A letter opens a submenu as Enter does; Esc at the outermost level closes everything.
   Script({[] { headless::TypeText("n"); return true; }, [] { headless::TypeText("m"); return true; }, depth(3),
@@ -189,11 +189,11 @@ TEST_F(MenuSubTest, BarPopupsOpenSubmenusAndLeftRightStillMoveAlongTheBar) {
   HMENU file = CreatePopupMenu(), recent = CreatePopupMenu(), edit = CreatePopupMenu();
   AppendMenu(recent, MF_STRING, 41, "&One");
   AppendMenu(recent, MF_STRING, 42, "&Two");
-  AppendMenu(file, MF_POPUP, static_cast<UINT_PTR>(recent), "&Recent");
+  AppendMenu(file, MF_POPUP, ToWParam(recent), "&Recent");
   AppendMenu(file, MF_STRING, 43, "E&xit");
   AppendMenu(edit, MF_STRING, 51, "&Copy");
-  AppendMenu(bar, MF_POPUP, static_cast<UINT_PTR>(file), "&File");
-  AppendMenu(bar, MF_POPUP, static_cast<UINT_PTR>(edit), "&Edit");
+  AppendMenu(bar, MF_POPUP, ToWParam(file), "&File");
+  AppendMenu(bar, MF_POPUP, ToWParam(edit), "&Edit");
   HWND frame = Top(0, 0, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   ASSERT_TRUE(SetMenu(frame, bar));
   LRESULT res;
@@ -204,18 +204,18 @@ TEST_F(MenuSubTest, BarPopupsOpenSubmenusAndLeftRightStillMoveAlongTheBar) {
   } cases[] = {
       {"Right opens the submenu of a popup item",
        {VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN},
-       {{frame, WM_INITMENUPOPUP, static_cast<WPARAM>(file), 0, true},
-        {frame, WM_INITMENUPOPUP, static_cast<WPARAM>(recent), 0, true},
+       {{frame, WM_INITMENUPOPUP, ToWParam(file), 0, true},
+        {frame, WM_INITMENUPOPUP, ToWParam(recent), 0, true},
         {frame, WM_COMMAND, MAKEWPARAM(42, 0), 0, false}}},
       {"Right on a plain item moves to the next bar menu",
        {VK_DOWN, VK_DOWN, VK_RIGHT, VK_ESCAPE},
-       {{frame, WM_INITMENUPOPUP, static_cast<WPARAM>(file), 0, true},
-        {frame, WM_INITMENUPOPUP, static_cast<WPARAM>(edit), 1, true}}},
+       {{frame, WM_INITMENUPOPUP, ToWParam(file), 0, true},
+        {frame, WM_INITMENUPOPUP, ToWParam(edit), 1, true}}},
       {"Left closes the submenu first, then moves along the bar",
        {VK_DOWN, VK_RIGHT, VK_LEFT, VK_LEFT, VK_DOWN, VK_RETURN},
-       {{frame, WM_INITMENUPOPUP, static_cast<WPARAM>(file), 0, true},
-        {frame, WM_INITMENUPOPUP, static_cast<WPARAM>(recent), 0, true},
-        {frame, WM_INITMENUPOPUP, static_cast<WPARAM>(edit), 1, true},
+       {{frame, WM_INITMENUPOPUP, ToWParam(file), 0, true},
+        {frame, WM_INITMENUPOPUP, ToWParam(recent), 0, true},
+        {frame, WM_INITMENUPOPUP, ToWParam(edit), 1, true},
         {frame, WM_COMMAND, MAKEWPARAM(51, 0), 0, false}}},
   };
   for (const Case& k : cases) {
@@ -328,7 +328,7 @@ MENU Broken BEGIN MENUITEM BITMAP nowhere, 1 END)",
 
   long before = gdi::LiveObjectCount();
   HMENU bar = LoadMenu(0, "pictures");
-  ASSERT_NE(bar, 0u);
+  ASSERT_NE(bar, nullptr);
   HMENU view = GetSubMenu(bar, 0);
   EXPECT_EQ(GetMenuState(view, 0, MF_BYPOSITION), MF_BITMAP);
   EXPECT_EQ(GetMenuState(view, 1, MF_BYPOSITION), MF_STRING);  // "Bitmap" in quotes is a text
@@ -345,7 +345,7 @@ MENU Broken BEGIN MENUITEM BITMAP nowhere, 1 END)",
 
   // A missing bitmap leaves a text item rather than failing the menu.
   HMENU broken = LoadMenu(0, "broken");
-  ASSERT_NE(broken, 0u);
+  ASSERT_NE(broken, nullptr);
   EXPECT_EQ(GetMenuState(broken, 0, MF_BYPOSITION), MF_STRING);
   DestroyMenu(broken);
   DestroyMenu(bar);
@@ -358,7 +358,7 @@ TEST_F(MenuSubTest, OwnerDrawnPopupItemsAreNamedByTheirSubmenu) {
   HMENU m = Popup();
   HMENU sub = CreatePopupMenu();
   AppendMenu(sub, MF_STRING, 90, "&Inner");
-  AppendMenu(m, MF_OWNERDRAW | MF_POPUP, static_cast<UINT_PTR>(sub), "&Sub", 7);
+  AppendMenu(m, MF_OWNERDRAW | MF_POPUP, ToWParam(sub), "&Sub", 7);
   std::vector<UINT> measured, drawn;
   R().handlers[owner] = [&](HWND, UINT msg, WPARAM, LPARAM l) -> std::optional<LRESULT> {
     if (msg == WM_MEASUREITEM) {
@@ -386,8 +386,8 @@ TEST_F(MenuSubTest, OwnerDrawnPopupItemsAreNamedByTheirSubmenu) {
   EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 20, 20, owner), 90);
   ASSERT_FALSE(measured.empty());
   ASSERT_FALSE(drawn.empty());
-  EXPECT_EQ(measured[0], static_cast<UINT>(sub));
-  EXPECT_EQ(drawn[0], static_cast<UINT>(sub));
+  EXPECT_EQ(measured[0], static_cast<UINT>(sub.Number()));
+  EXPECT_EQ(drawn[0], static_cast<UINT>(sub.Number()));
 }
 
 }  // namespace

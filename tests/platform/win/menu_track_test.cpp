@@ -50,7 +50,7 @@ TEST_F(MenuTest, ItemsStatesAndDestroyedHandles) {
   HMENU sub = CreatePopupMenu();
   ASSERT_TRUE(AppendMenu(m, MF_STRING, 10, "&Open\tCtrl+O"));
   ASSERT_TRUE(AppendMenu(m, MF_SEPARATOR, 0, ""));
-  ASSERT_TRUE(AppendMenu(m, MF_POPUP, static_cast<UINT_PTR>(sub), "&More"));
+  ASSERT_TRUE(AppendMenu(m, MF_POPUP, ToWParam(sub), "&More"));
   ASSERT_TRUE(AppendMenu(sub, MF_STRING | MF_GRAYED, 20, "Deep"));
   ASSERT_TRUE(InsertMenu(m, 0, MF_BYPOSITION | MF_STRING, 5, "First"));
   ASSERT_TRUE(InsertMenu(m, 10, MF_BYCOMMAND | MF_STRING, 7, "Before open"));
@@ -82,7 +82,7 @@ TEST_F(MenuTest, ItemsStatesAndDestroyedHandles) {
   EXPECT_EQ(GetMenuString(m, 10, s, 200, MF_BYCOMMAND), 0);
   EXPECT_FALSE(DestroyMenu(m));
   EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, Top()), 0);
-  EXPECT_FALSE(AppendMenu(Popup(), MF_POPUP, static_cast<UINT_PTR>(m), "dead popup"));
+  EXPECT_FALSE(AppendMenu(Popup(), MF_POPUP, ToWParam(m), "dead popup"));
 }
 
 TEST_F(MenuTest, OwnerDrawnPopupIsMeasuredDrawnDumpedAndTracked) {
@@ -117,7 +117,7 @@ TEST_F(MenuTest, OwnerDrawnPopupIsMeasuredDrawnDumpedAndTracked) {
   Script({[] { headless::PressKey(VK_DOWN); },  // 101
           [&] {
             HWND pw = ActivePopupMenuWindow();
-            ASSERT_NE(pw, 0u);
+            ASSERT_NE(pw, nullptr);
             EXPECT_EQ(GetClassName(pw), "#32768");
             EXPECT_TRUE(headless::DumpPng(pw, png));
             RECT cr;
@@ -150,12 +150,12 @@ TEST_F(MenuTest, OwnerDrawnPopupIsMeasuredDrawnDumpedAndTracked) {
 
   auto sel = [&](int id) {
     return Rec{owner, WM_MENUSELECT, MAKEWPARAM(id, static_cast<int>(MF_OWNERDRAW | MF_HILITE | (id == 102 ? MF_GRAYED : 0))),
-               static_cast<LPARAM>(m), true};
+               ToLParam(m), true};
   };
-  EXPECT_MESSAGES((std::vector<Rec>{{owner, WM_INITMENUPOPUP, static_cast<WPARAM>(m), 0, true}, sel(101), sel(102),
+  EXPECT_MESSAGES((std::vector<Rec>{{owner, WM_INITMENUPOPUP, ToWParam(m), 0, true}, sel(101), sel(102),
                                     sel(103), {owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0, true},
                                     {owner, WM_EXITMENULOOP, 1, 0, true}}));
-  EXPECT_EQ(ActivePopupMenuWindow(), 0u);
+  EXPECT_EQ(ActivePopupMenuWindow(), nullptr);
 }
 
 TEST_F(MenuTest, LettersMnemonicsMenuCharAndPostedCommands) {
@@ -196,8 +196,8 @@ END)",
                             "m.res", "");
   AddResourceModule(mod);
   HMENU bar = LoadMenu(0, "MAIN");
-  ASSERT_NE(bar, 0u);
-  EXPECT_EQ(LoadMenu(0, "nothing"), 0u);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(LoadMenu(0, "nothing"), nullptr);
   EXPECT_EQ(GetMenuItemCount(bar), 2);
   HWND frame = Top(0, 0, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   RECT before, after;
@@ -223,9 +223,9 @@ END)",
   EXPECT_TRUE(DefMenuMessage(frame, WM_SYSCOMMAND, SC_KEYMENU, 'f', res));
   headless::ClearIdleScripts();
   headless::RunUntilIdle();
-  EXPECT_MESSAGES((std::vector<Rec>{{frame, WM_INITMENUPOPUP, static_cast<WPARAM>(GetSubMenu(bar, 0)), 0, true},
+  EXPECT_MESSAGES((std::vector<Rec>{{frame, WM_INITMENUPOPUP, ToWParam(GetSubMenu(bar, 0)), 0, true},
                                     // the bar item's position comes with a bar popup
-                                    {frame, WM_INITMENUPOPUP, static_cast<WPARAM>(GetSubMenu(bar, 1)), 1, true},
+                                    {frame, WM_INITMENUPOPUP, ToWParam(GetSubMenu(bar, 1)), 1, true},
                                     {frame, WM_COMMAND, MAKEWPARAM(200, 0), 0, false}}));
   {
     RECT client;

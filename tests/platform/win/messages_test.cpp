@@ -12,8 +12,8 @@ TEST_F(Messages, ClassesAreCaseInsensitiveAndUnknownClassGivesNoWindow) {
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = "KVRECORD";
   EXPECT_EQ(RegisterClass(wc), 0);  // taken, whatever the case
-  EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr), 0u);
-  EXPECT_EQ(CreateWindowEx(0, "KvRecord", "", WS_CHILD, 0, 0, 10, 10, 999, 0, 0, nullptr), 0u);
+  EXPECT_EQ(CreateWindowEx(0, "NoSuchClass", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowEx(0, "KvRecord", "", WS_CHILD, 0, 0, 10, 10, HandleFrom<HWND>(999), 0, 0, nullptr), nullptr);
   HWND h = Top();
   EXPECT_EQ(GetClassName(h), "KvRecord");
   EXPECT_FALSE(UnregisterClass("kvrecord"));  // in use
@@ -22,7 +22,7 @@ TEST_F(Messages, ClassesAreCaseInsensitiveAndUnknownClassGivesNoWindow) {
 TEST_F(Messages, CreationSendsTheWindowsSequence) {
   Watch({WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_PARENTNOTIFY});
   HWND top = Top(0, 0, 100, 100, WS_OVERLAPPED);
-  ASSERT_NE(top, 0u);
+  ASSERT_NE(top, nullptr);
   ASSERT_EQ(R().log.size(), 5u);
   EXPECT_EQ(R().log[0].msg, static_cast<UINT>(WM_NCCREATE));
   EXPECT_EQ(R().log[1].msg, static_cast<UINT>(WM_NCCALCSIZE));
@@ -32,7 +32,7 @@ TEST_F(Messages, CreationSendsTheWindowsSequence) {
   EXPECT_EQ(R().log[4].msg, static_cast<UINT>(WM_MOVE));
   Watch({WM_PARENTNOTIFY, WM_SHOWWINDOW});
   HWND c = Child(top, 7, 1, 1, 5, 5);
-  EXPECT_MESSAGES((std::vector<Rec>{{top, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, 7), static_cast<LPARAM>(c), true},
+  EXPECT_MESSAGES((std::vector<Rec>{{top, WM_PARENTNOTIFY, MAKEWPARAM(WM_CREATE, 7), ToLParam(c), true},
                                     {c, WM_SHOWWINDOW, 1, 0, true}}));
   // WM_CREATE answering -1 refuses the window.
   R().any = [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -40,7 +40,7 @@ TEST_F(Messages, CreationSendsTheWindowsSequence) {
     return std::nullopt;
   };
   long before = LiveWindowCount();
-  EXPECT_EQ(Top(), 0u);
+  EXPECT_EQ(Top(), nullptr);
   EXPECT_EQ(LiveWindowCount(), before);
 }
 
@@ -146,9 +146,9 @@ TEST_F(Messages, DestroyedHandlesAnswerZero) {
   EXPECT_FALSE(PostMessage(h, WM_USER));
   EXPECT_FALSE(DestroyWindow(h));
   EXPECT_FALSE(ShowWindow(h, SW_SHOW));
-  EXPECT_FALSE(ShowWindow(12345, SW_SHOW));
-  EXPECT_EQ(SetFocus(12345), 0u);
-  EXPECT_EQ(GetFocus(), 0u);
+  EXPECT_FALSE(ShowWindow(HandleFrom<HWND>(12345), SW_SHOW));
+  EXPECT_EQ(SetFocus(HandleFrom<HWND>(12345)), nullptr);
+  EXPECT_EQ(GetFocus(), nullptr);
   EXPECT_EQ(GetWindowText(h), "");
   EXPECT_EQ(CallWindowProc(RecordingProc, h, WM_USER, 0, 0), 0);
   RECT r;
@@ -179,7 +179,7 @@ TEST_F(Messages, WindowDestroyingItselfInsideItsHandlerWithMessagesQueued) {
   EXPECT_FALSE(IsWindow(self));
   EXPECT_FALSE(IsWindow(kid));
   // WM_DESTROY parent first, WM_NCDESTROY children first; the queued messages were dropped.
-  EXPECT_MESSAGES((std::vector<Rec>{{parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, 1), static_cast<LPARAM>(self), true},
+  EXPECT_MESSAGES((std::vector<Rec>{{parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, 1), ToLParam(self), true},
                                     {self, WM_DESTROY, 0, 0, true},
                                     {kid, WM_DESTROY, 0, 0, true},
                                     {kid, WM_NCDESTROY, 0, 0, true},

@@ -119,7 +119,7 @@ TEST_F(Paint, GetDcDrawsOnlyWhereTheWindowShows) {
   HWND a = Child(top, 1, 0, 0, 10, 10);
   headless::RunUntilIdle();
   HDC dc = GetDC(top);
-  gdi::FillRect(dc, RECT{0, 0, 40, 40}, gdi::GetStockObject(gdi::BLACK_BRUSH));
+  gdi::FillRect(dc, RECT{0, 0, 40, 40}, HBRUSH(gdi::GetStockObject(gdi::BLACK_BRUSH)));
   ReleaseDC(top, dc);
   gdi::Image img = headless::WindowImage(top);
   EXPECT_EQ(At(img, 20, 20), RGB(0, 0, 0));
@@ -131,7 +131,7 @@ TEST_F(Paint, ScrollMovesPixelsAndInvalidatesTheStrip) {
   HWND h = Top(0, 0, 20, 20);
   headless::RunUntilIdle();
   HDC dc = GetDC(h);
-  gdi::FillRect(dc, RECT{0, 0, 20, 2}, gdi::GetStockObject(gdi::BLACK_BRUSH));
+  gdi::FillRect(dc, RECT{0, 0, 20, 2}, HBRUSH(gdi::GetStockObject(gdi::BLACK_BRUSH)));
   ReleaseDC(h, dc);
   ScrollWindowEx(h, 0, 5, nullptr, nullptr, true);
   RECT u;
@@ -164,7 +164,7 @@ TEST_F(Paint, FrameAndCaretInPicturesAndPngDumps) {
   gdi::Image back = gdi::ReadPng(png);
   EXPECT_EQ(gdi::CountDifferentPixels(back, img, 0), 0);
   std::filesystem::remove(png);
-  EXPECT_FALSE(headless::DumpPng(99999, png));
+  EXPECT_FALSE(headless::DumpPng(HandleFrom<HWND>(99999), png));
 }
 
 }  // namespace

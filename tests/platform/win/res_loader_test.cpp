@@ -216,20 +216,20 @@ TEST_F(ResTest, PicturesLoadFromTheFilesTheModuleNames) {
             0u);
   long before = gdi::LiveObjectCount();
   HBITMAP b = LoadResBitmap(0, "backlogo");
-  ASSERT_NE(b, 0u);
+  ASSERT_NE(b, nullptr);
   gdi::Image back = gdi::GetBitmapImage(b);
   ASSERT_EQ(back.width, 3);
   EXPECT_EQ(back.At(0, 0) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(back.At(2, 1) & 0xFFFFFF, 0x0000FFu);
   EXPECT_TRUE(gdi::DeleteObject(b));
-  EXPECT_EQ(LoadResBitmap(0, "bad"), 0u);  // a damaged file is refused, not half read
-  EXPECT_EQ(LoadResBitmap(0, "none"), 0u);
+  EXPECT_EQ(LoadResBitmap(0, "bad"), nullptr);  // a damaged file is refused, not half read
+  EXPECT_EQ(LoadResBitmap(0, "none"), nullptr);
   EXPECT_EQ(gdi::LiveObjectCount(), before);
 
   HCURSOR c = LoadResCursor(0, "LUPA");
-  ASSERT_NE(c, 0u);
+  ASSERT_NE(c, nullptr);
   EXPECT_EQ(LoadCursor(0, 0, "lupa"), c);
-  EXPECT_EQ(LoadResCursor(0, "gone"), 0u);
+  EXPECT_EQ(LoadResCursor(0, "gone"), nullptr);
   ShutdownWindowSystem();
 }
 

@@ -80,7 +80,7 @@ class WinTest : public ::testing::Test {
     WNDCLASS wc;
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = RecordingProc;
-    wc.hbrBackground = static_cast<HBRUSH>(gdi::COLOR_WINDOW + 1);
+    wc.hbrBackground = HandleFrom<HBRUSH>(gdi::COLOR_WINDOW + 1);
     wc.lpszClassName = "KvRecord";
     ASSERT_NE(RegisterClass(wc), 0);
   }
@@ -94,7 +94,7 @@ class WinTest : public ::testing::Test {
     return CreateWindowEx(0, "KvRecord", "top", style, x, y, w, h, 0, 0, 0, nullptr);
   }
   HWND Child(HWND parent, int id, int x, int y, int w, int h, DWORD style = WS_CHILD | WS_VISIBLE) {
-    return CreateWindowEx(0, "kvrecord", "", style, x, y, w, h, parent, static_cast<HMENU>(id), 0, nullptr);
+    return CreateWindowEx(0, "kvrecord", "", style, x, y, w, h, parent, HandleFrom<HMENU>(id), 0, nullptr);
   }
   // Records only these messages from now on.
   void Watch(std::vector<UINT> msgs) {
