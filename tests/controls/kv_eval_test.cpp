@@ -1,10 +1,10 @@
-// The block evaluator kept with the drawing helpers (its own suite: it needs the xBase runtime).
+// The column class's block evaluator.
 #include <gtest/gtest.h>
 
-#include "platform/gdi/kv_eval.h"
+#include "controls/kv_eval.h"
 #include "platform/xbase/error.h"
 
-namespace kv::gdi {
+namespace kv::controls {
 namespace {
 
 TEST(KvEval, EvaluatesTheBlockWithItsArgumentsAndRefusesANonBlock) {
@@ -28,4 +28,4 @@ TEST(KvEval, EvaluatesTheBlockWithItsArgumentsAndRefusesANonBlock) {
 }
 
 }  // namespace
-}  // namespace kv::gdi
+}  // namespace kv::controls
