@@ -1,0 +1,328 @@
+// TWindow, the root of the system's window classes, and the seam between the window system and the objects.
+//
+// The seam: while its window exists an object sits in the window table (aWndSlots, slots from 1, a free
+// slot holds nothing, the first free slot is reused, the table never shrinks). Link() puts it there and
+// subclasses the window with the kit's procedure, which finds the object through the slot number kept in
+// the window's user data and asks its HandleEvent for the answer: nothing lets the previous procedure (or
+// the default one) answer, a logical is sent as 1 or 0, a number unchanged.
+//
+// Lifetime: the table holds the object while its window lives, so an object whose owners all let it go
+// lives on until its window is destroyed; the dispatch holds it while one of its handlers runs, so a handler
+// that destroys its own window never runs on a freed object. The window and the object die together in
+// either order: destroying the window (DestroyWindow, the parent's destruction, End()) runs Destroy(), which
+// frees what the object owns, unlinks it and sets hWnd to 0; an object destroyed while its window still
+// exists (only possible once the table has let it go, at shutdown) destroys the window first.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "source/classes/font.h"
+#include "source/classes/reply.h"
+
+namespace kv::classes {
+
+class TWindow;
+class TBrush;
+class TCursor;
+class TIcon;
+class TMenu;
+class TScrollBar;
+class TBitmap;
+[[noreturn]] void WNDCREATEERROR(const TWindow& oWnd);
+using PWindow = std::shared_ptr<TWindow>;
+
+// The kit's closures. Results follow the event they answer (Reply: nothing, a logical or a number).
+using BMouse = std::function<Reply(int nRow, int nCol, int nKeyFlags)>;
+using BMouseSelf = std::function<Reply(int nRow, int nCol, int nKeyFlags, TWindow& self)>;
+using BKey = std::function<Reply(int nKey, int nFlags)>;
+using BSelf = std::function<Reply(TWindow& self)>;
+using BLogical = std::function<bool(TWindow& self)>;  // bWhen, bValid
+using BPainted = std::function<Reply(HDC hDC, TWindow& self)>;
+using BResized = std::function<Reply(int nSizeType, int nWidth, int nHeight)>;
+using BFocus = std::function<Reply(HWND hOther)>;
+using BDropFiles = std::function<void(int nRow, int nCol, const std::vector<std::string>& aFiles)>;
+using BEvent = std::function<void(TWindow& self)>;
+using BHotKey = std::function<void()>;
+
+class TWindow : public std::enable_shared_from_this<TWindow> {
+ public:
+  // TWindow():New's 21 positional arguments.
+  struct Args {
+    int nTop = 2, nLeft = 2, nBottom = 20, nRight = 70;
+    std::string cTitle;  // CP949
+    DWORD nStyle = 0;    // 0: computed from the flags below
+    std::shared_ptr<TMenu> oMenu;
+    std::shared_ptr<TBrush> oBrush;
+    std::shared_ptr<TIcon> oIcon;  // or cIcon, a file or resource name
+    std::string cIcon;
+    PWindow oWnd;
+    bool lVScroll = false, lHScroll = false;
+    COLORREF nClrFore = 16777215;
+    int nClrBack = -1;  // -1: the system window colour
+    std::shared_ptr<TCursor> oCursor;
+    std::string cBorder = "SINGLE";
+    bool lSysMenu = true, lCaption = true, lMin = true, lMax = true;
+    bool lPixel = false;
+  };
+  static std::shared_ptr<TWindow> New(const Args& a);
+
+  TWindow();
+  virtual ~TWindow();
+  TWindow(const TWindow&) = delete;
+  TWindow& operator=(const TWindow&) = delete;
+
+  // The class name the object reports and registers its window class under (upper case).
+  virtual std::string ClassName() const { return "TWINDOW"; }
+
+  // ---- handles, blocks and state ----
+  HWND hWnd{};
+  WNDPROC nOldProc = nullptr;
+  BMouse bLClicked, bLButtonUp, bLDblClick, bMMoved;
+  BMouseSelf bRClicked, bRButtonUp, bMButtonDown, bMButtonUp;
+  BKey bKeyDown, bKeyChar;
+  BPainted bPainted;
+  BResized bResized;
+  std::function<Reply(int nRow, int nCol)> bMoved;
+  BEvent bInit;
+  BLogical bWhen, bValid;
+  BFocus bGotFocus, bLostFocus;
+  BDropFiles bDropFiles;
+  std::function<Reply(HDC hDC)> bEraseBkGnd;
+  std::function<void(TWindow& self)> bCopy, bCut, bDelete, bFind, bFindNext, bPaste, bReDo, bUnDo, bReplace,
+      bSelectAll, bProperties, bPrint;
+  std::function<void(int nMenuId, int nFlags, HMENU hMenu)> bMenuSelect;
+  // Second set of events, receiving the window first.
+  std::function<void(TWindow&, int nRow, int nCol)> OnClick;
+  std::function<void(TWindow&, int nRow, int nCol, int nKeyFlags)> OnMouseMove;
+  std::function<void(TWindow&, int nKey, int nFlags)> OnKeyDown;
+  std::function<void(TWindow&)> OnResize;
+  // Field navigation read by the entry field.
+  BEvent bNext, bPrev, bKvEnter;
+
+  std::string cCaption, cMsg, cVarName;
+  std::function<std::string()> bToolTip;  // a tooltip text given by a closure
+  std::string cToolTip;                    // a tooltip text (empty: none unless bToolTip)
+  std::string cToolBitmap;
+  int nToolLeft = 10;
+  COLORREF nTransColor = 16777215, nToolClr = 0;
+  int nPaintCount = 0;
+  HDC hDC{};
+  int nId = 0;
+  bool lActive = true, lCancel = false, lFocused = false, lVisible = false, lDesign = false, lValidating = false;
+  int nTop = 0, nLeft = 0, nBottom = 0, nRight = 0;
+  DWORD nStyle = 0;
+  int nChrHeight = 0, nChrWidth = 0, nLastKey = 0;
+  COLORREF nClrPane = 0, nClrText = 0;
+  int nResult = 0;           // a dialog's result (see TDialog)
+  bool lResultSet = false;   // nResult holds a value (NIL otherwise)
+  std::weak_ptr<TWindow> oResultCtrl;  // the control that had the focus (what nResult holds then)
+  int nHelpId = 0;
+  HWND hCtlFocus{};
+  std::vector<PWindow> aControls;
+  std::shared_ptr<TBrush> oBrush;
+  std::shared_ptr<TCursor> oCursor, oDragCursor;
+  std::shared_ptr<TFont> oFont;
+  std::shared_ptr<TIcon> oIcon;
+  std::shared_ptr<TMenu> oMenu, oSysMenu, oPopup;
+  std::shared_ptr<TScrollBar> oVScroll, oHScroll;
+  std::weak_ptr<TWindow> oWnd;  // the parent object (not owned)
+  std::weak_ptr<TWindow> oCtlFocus;
+  PWindow oBar, oMsgBar, oTop, oLeft, oBottom, oRight, oClient;
+  std::shared_ptr<TBitmap> oWall, oLogo;
+  COLORREF nTransClr = 0;
+  HBITMAP hMask{};
+  std::shared_ptr<void> Cargo;
+
+  PWindow Parent() const { return oWnd.lock(); }
+  PWindow Self() { return shared_from_this(); }
+
+  // ---- construction and the seam ----
+  bool Register(UINT nClassStyle = 0);
+  virtual void Create(std::string_view cClassName = {});
+  void Link(bool lSubclass = true);
+  void UnLink();
+  // The event handler behind the window procedure.
+  virtual Reply HandleEvent(UINT nMsg, WPARAM nWParam, LPARAM nLParam);
+
+  void Activate(std::string_view cShow = "NORMAL");
+  virtual bool End();
+  virtual void Destroy();
+  virtual bool lValid();
+
+  // ---- appearance ----
+  std::shared_ptr<TFont> GetFont();
+  virtual void SetFont(const std::shared_ptr<TFont>& oNewFont);
+  void SetColor(COLORREF nText, COLORREF nPane, const std::shared_ptr<TBrush>& oNewBrush = nullptr);
+  void SetColor(std::string_view cColorPair);
+  void SetBrush(const std::shared_ptr<TBrush>& oNewBrush);
+  void SetMsg(std::string_view cText = {}, bool lDefault = false);
+  void SetText(std::string_view cText);
+  std::string GetText() const;
+  std::string cTitle() const { return GetText(); }
+  void cTitle(std::string_view cText) { SetText(cText); }
+
+  // ---- geometry ----
+  virtual void CoorsUpdate();
+  virtual void Move(int nTop, int nLeft, int nWidth = 0, int nHeight = 0, bool lRepaint = true);
+  void SetSize(int nWidth, int nHeight, bool lRepaint = true);
+  int nWidth() const;
+  int nHeight() const;
+  RECT GetCliRect() const;
+  std::vector<int> GetRect2() const;  // window rectangle in screen coordinates {top, left, bottom, right}
+  virtual Reply ReSize(int nSizeType = 0, int nWidth = 0, int nHeight = 0);
+
+  // ---- focus ----
+  void SetFocus();
+  virtual Reply GotFocus(HWND hPrev);
+  virtual Reply LostFocus(HWND hNext);
+  virtual void GoNextCtrl(HWND hCtrl);
+  virtual void GoPrevCtrl(HWND hCtrl);
+  HWND FirstActiveCtrl();
+  HWND LastActiveCtrl();
+  void AEvalWhen();
+
+  // ---- showing ----
+  void Show();
+  void Hide();
+  void Maximize();
+  void Minimize();
+  void Normal();
+  virtual void Enable();
+  virtual void Disable();
+  void Refresh(bool lErase = true);
+  void Center(const PWindow& oOver = nullptr);
+  LRESULT SendMsg(UINT nMsg, WPARAM w = 0, LPARAM l = 0);
+  bool PostMsg(UINT nMsg, WPARAM w = 0, LPARAM l = 0);
+
+  // ---- events (the methods HandleEvent calls) ----
+  virtual Reply LButtonDown(int nRow, int nCol, int nKeyFlags);
+  virtual Reply LButtonUp(int nRow, int nCol, int nKeyFlags);
+  virtual Reply LDblClick(int nRow, int nCol, int nKeyFlags);
+  virtual Reply RButtonDown(int nRow, int nCol, int nKeyFlags);
+  virtual Reply RButtonUp(int nRow, int nCol, int nKeyFlags);
+  virtual Reply MButtonDown(int nRow, int nCol, int nKeyFlags);
+  virtual Reply MButtonUp(int nRow, int nCol, int nKeyFlags);
+  virtual Reply MouseMove(int nRow, int nCol, int nKeyFlags);
+  virtual Reply KeyDown(int nKey, int nFlags);
+  virtual Reply KeyUp(int nKey, int nFlags) { return kNil; }
+  virtual Reply KeyChar(int nKey, int nFlags);
+  virtual Reply Command(WPARAM nWParam, LPARAM nLParam);
+  virtual Reply SysCommand(WPARAM nType, int nLo, int nHi);
+  virtual Reply CtlColor(HWND hCtl, HDC hDC);
+  virtual Reply VScroll(WPARAM nWParam, LPARAM nLParam);
+  virtual Reply HScroll(WPARAM nWParam, LPARAM nLParam);
+  virtual Reply Notify(WPARAM nIdCtrl, LPARAM pNMHDR);
+  virtual Reply DropFiles(WPARAM hDrop);
+  virtual Reply QueryEndSession();
+  virtual Reply Moved(int nRow, int nCol);
+  virtual Reply EraseBkGnd(HDC hDC);
+  virtual Reply Display();
+  virtual Reply Paint();
+  virtual Reply Close(WPARAM nResult) { return kNil; }
+  virtual void HelpTopic();
+  // Click, change, colours (the private messages), for controls.
+  virtual Reply Click() { return kNil; }
+  virtual Reply Change() { return kNil; }
+  virtual Reply SelChanged() { return kNil; }
+  virtual Reply Changed() { return kNil; }
+
+  // Docking fits called by the parent's ReSize (controls), and Adjust (bars).
+  virtual void AdjTop() {}
+  virtual void AdjBottom() {}
+  virtual void AdjLeft() {}
+  virtual void AdjRight() {}
+  virtual void AdjClient() {}
+  virtual void Adjust() {}
+  // The message bar's text (TMsgBar).
+  virtual void SetMsgText(std::string_view cText, bool lDefault) {}
+
+  // Painting (5.113): device context sharing, buffered painting, wallpaper and logo.
+  HDC BeginPaint();
+  void EndPaint();
+  HDC GetDC();
+  void ReleaseDC();
+  void SetWall(std::string_view cName);
+  void DrawWall();
+  void SetLogo(std::string_view cName, COLORREF nTransColor = 0xFFFFFFFF);
+  void DrawLogo();
+  void Say(int nRow, int nCol, std::string_view cText, int nClrText = -1, int nClrBack = -1,
+           const std::shared_ptr<TFont>& oSayFont = nullptr, bool lPixel = false, bool lTransparent = false);
+  COLORREF nClrText_() const { return nClrText; }
+  // What lies over the painted closure's drawing: the wallpaper and the logo (painting, bitmaps).
+  virtual void PaintOver() {}
+  void CheckToolTip();
+  void ShowToolTip(std::string_view cText = {});
+  void DestroyToolTip();
+
+  // A radio item answers its group (FirstActiveCtrl and LastActiveCtrl treat a group as one control).
+  virtual class TRadMenu* RadioGroup() { return nullptr; }
+  virtual bool lIsChecked() { return false; }
+
+ protected:
+  // Apply New's arguments (also used by subclasses that build a plain window).
+  void Init(const Args& a);
+  bool IsDialogClass() const;
+  friend void WNDCREATEERROR(const TWindow&);
+  std::string cCreateClass_;  // the window class Create last asked for
+  win::PAINTSTRUCT ps_;
+  HDC hWndDC_{};      // the window's own device context while a buffered paint draws elsewhere
+  HBITMAP hBuffer_{};  // DispBegin's off-screen picture
+  HDC hBufferDC_{};
+};
+
+// ---- the window module ----
+
+// The platform's window procedure of every linked window.
+LRESULT KvWndProc(HWND hWnd, UINT nMsg, WPARAM nWParam, LPARAM nLParam);
+// The dispatch the procedure calls: the slot's object's HandleEvent, or nothing when the slot is free.
+// The answer pair {result, previous procedure} is filled after HandleEvent has returned, so messages sent
+// while a handler runs never disturb the pair of the outer message.
+struct WndProcReply {
+  Reply result;
+  WNDPROC nOldProc = nullptr;
+};
+const WndProcReply* _FWH(HWND hWnd, UINT nMsg, WPARAM nWParam, LPARAM nLParam, unsigned nSlot);
+const WndProcReply& LastWndProcReply();
+
+// The window table: slot i (from 1) holds a live object or nothing.
+const std::vector<PWindow>& GETALLWIN();
+std::size_t NWINDOWS();
+PWindow OWNDFROMHWND(HWND hWnd);
+void SETWNDDEFAULT(const PWindow& oWnd);
+PWindow GETWNDDEFAULT();
+PWindow WNDMAIN();
+HWND GETWNDAPP();
+void SETWNDAPP(HWND hWnd);
+std::vector<HWND> SCANPARENTS(HWND hWnd);
+bool WNDPARENTS(HWND h1, HWND h2);
+// Hot keys of the whole program (KV_SETKEY) and of the runtime (SETKEY); NIL when none.
+BHotKey KV_SETKEY(int nKey);
+BHotKey KV_SETKEY(int nKey, BHotKey bAction);
+using BRuntimeKey = std::function<void(const std::string& cProc, int nLine, TWindow* oWnd)>;
+BRuntimeKey SETKEY(int nKey);
+BRuntimeKey SETKEY(int nKey, BRuntimeKey bAction);
+// Raises the window-creation error (platform error 6) for the object.
+[[noreturn]] void WNDCREATEERROR(const TWindow& oWnd);
+std::string KV_VER();
+bool KV_ISUNICODE();
+// Runs the message loop until the program quits; answers the exit code.
+int WINRUN(HWND hWnd);
+// Lets every pending message run.
+void SYSREFRESH();
+bool LoopRunning();
+
+// Raises one of the platform's numbered errors with a description (errors 1, 2, 3, 6 of the classes).
+[[noreturn]] void PlatformError(int nError, const std::string& cDescription, const std::string& cOperation);
+
+// The tooltip window now shown (0 when none).
+HWND CurrentToolTip();
+
+// Forgets every object of the window table and the module state (tests, program exit).
+void ResetWindowModule();
+
+
+}  // namespace kv::classes
