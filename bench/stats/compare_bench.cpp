@@ -16,9 +16,9 @@ void BM_TwoPair(benchmark::State& s) { RunKey(s, "Two Pair", {"X", "Y"}); }
 void BM_TwoWXS(benchmark::State& s) { RunKey(s, "Two WXS", {"X", "Y"}); }
 void BM_TwoSign(benchmark::State& s) { RunKey(s, "Two Sign", {"X", "Y"}); }
 void BM_TwoMW(benchmark::State& s) { RunKey(s, "Two MW", {"X", "H"}, "yes no"); }
-void BM_OneWay1(benchmark::State& s) { RunKey(s, "One Way 1", {"X", "Y"}); }
+void BM_OneWay1(benchmark::State& s) { RunKey(s, "One Way 1", {"X", "Y", "Z"}); }
 void BM_OneWay2(benchmark::State& s) { RunKey(s, "One Way 2", {"X", "G"}, "a b c d e"); }
-void BM_TwoWay0(benchmark::State& s) { RunKey(s, "Two Way 0", {"X", "Y"}); }
+void BM_TwoWay0(benchmark::State& s) { RunKey(s, "Two Way 0", {"X", "Y", "Z"}); }
 
 BENCHMARK(BM_OneT)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneZ)->Unit(benchmark::kMillisecond);

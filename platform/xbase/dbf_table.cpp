@@ -186,7 +186,7 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
     std::memcpy(buf, pending_.data() + static_cast<size_t>(recno - pendingFirst_) * hdr_.recordLen, hdr_.recordLen);
     return;
   }
-  if (!opt_.shared) {
+  if (!opt_.shared || passReadAhead_) {
     if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
       std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, hdr_.recordLen);
       return;
@@ -206,6 +206,11 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
     return;
   }
   file_.ReadExact(RecordOffset(recno), buf, hdr_.recordLen);
+}
+
+void TDbfTable::SetPassReadAhead(bool on) {
+  passReadAhead_ = on;
+  if (!on && opt_.shared) cacheCount_ = 0;
 }
 
 void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {

@@ -67,6 +67,10 @@ class TDbfTable {
 
   // Record bytes (deletion flag first). recno must be 1..RecCount().
   void ReadRecord(uint32_t recno, uint8_t* buf);
+  // A reading pass over the whole table (a statistics procedure's snapshot of its values): while on, a
+  // shared table's records are read ahead in blocks as in exclusive use; turning it off drops what was
+  // read ahead, so the next read sees other users' changes again.
+  void SetPassReadAhead(bool on);
   void WriteRecord(uint32_t recno, const uint8_t* buf);
   // Appends the record under the header lock; returns its number. lockIt (shared use) takes the new
   // record's lock first; when another user's lock covers it nothing is added and the answer is 0.
@@ -125,6 +129,7 @@ class TDbfTable {
   // Read-ahead of whole records, kept only in exclusive use (nobody else can change them).
   std::vector<uint8_t> cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+  bool passReadAhead_ = false;
 };
 
 // Finds the memo file of a table ("T.DBF" -> "T.FPT"/"T.fpt"), "" when none exists.

@@ -20,15 +20,18 @@ namespace xb = kv::xbase;
 namespace {
 
 // Runs fn on every record in record order: the controlling order is set aside for the pass and given
-// back, with the record, when it ends (also by an error).
+// back, with the record, when it ends (also by an error). The records are read ahead in blocks for the
+// pass, also in a shared table.
 class TRecordPass {
  public:
   explicit TRecordPass(xb::TWorkArea& area) : area_(area), nFocus_(xb::OrdNumber(area)), nRecNo_(area.RecNo()) {
     if (nFocus_ != 0) xb::OrdSetFocus(area_, 0);
+    area_.Table()->SetPassReadAhead(true);
   }
   ~TRecordPass() {
     try {
       if (!area_.Used()) return;
+      area_.Table()->SetPassReadAhead(false);
       if (nFocus_ != 0) xb::OrdSetFocus(area_, nFocus_);
       area_.GoTo(nRecNo_);
     } catch (...) {
@@ -87,6 +90,20 @@ std::vector<double> FIELDVALUES(xb::TWorkArea& area, const std::string& cField) 
   pass.ForEach([&] {
     const double x = FIELDNUM(area, pos);
     if (x != miss) out.push_back(x);
+  });
+  return out;
+}
+
+std::vector<std::vector<double>> FIELDVALUES(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
+  const std::vector<int> pos = Positions(area, aFields);
+  const double miss = MISSINGCODE();
+  std::vector<std::vector<double>> out(pos.size());
+  TRecordPass pass(area);
+  pass.ForEach([&] {
+    for (std::size_t i = 0; i < pos.size(); ++i) {
+      const double x = FIELDNUM(area, pos[i]);
+      if (x != miss) out[i].push_back(x);
+    }
   });
   return out;
 }

@@ -35,6 +35,8 @@ std::string MISSINGCODETEXT();
 
 // The field's values, in record order, over the records where it is not missing.
 std::vector<double> FIELDVALUES(kv::xbase::TWorkArea& area, const std::string& cField);
+// The same for several fields in one pass: per field (in the order given) its own non-missing values.
+std::vector<std::vector<double>> FIELDVALUES(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
 // Rows of the fields' values (one value per field, in the order given), in record order, over the
 // records where no field of aAll is missing (aAll empty: the fields themselves).
 std::vector<std::vector<double>> COMPLETEROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields,

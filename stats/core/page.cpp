@@ -33,14 +33,22 @@ bool WriteAll(int fd, std::string_view s) {
 
 }  // namespace
 
-bool TTxtFile::Add(std::string_view cLine) {
+bool TTxtFile::Add(std::string_view cLine) { return AddLines({std::string(cLine)}); }
+
+bool TTxtFile::AddLines(const std::vector<std::string>& aLines) {
+  if (aLines.empty()) return true;
   int fd = ::open(cFile_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0;
+  // A line goes after a CR LF unless the file is still empty (so an empty first line leaves no trace,
+  // as the file stays empty).
+  const bool lHadText = ok && st.st_size > 0;
   std::string text;
-  if (ok && st.st_size > 0) text = "\r\n";
-  text.append(cLine);
+  for (const std::string& line : aLines) {
+    if (lHadText || !text.empty()) text += "\r\n";
+    text += line;
+  }
   ok = ok && WriteAll(fd, text);
   ::close(fd);
   lOpen_ = true;

@@ -27,6 +27,8 @@ class TTxtFile {
   // Appends a line; false when the file cannot be written (the line is then lost and the caller
   // decides what to report).
   bool Add(std::string_view cLine);
+  // Appends the lines as Add does, opening the file once.
+  bool AddLines(const std::vector<std::string>& aLines);
   void Close() { lOpen_ = false; }
   bool IsOpen() const { return lOpen_; }
   const std::string& FileName() const { return cFile_; }

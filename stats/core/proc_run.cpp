@@ -181,6 +181,10 @@ void TProcPage::Blank(int n) { QREPEAT(*set_.oPage, n); }
 
 void TProcPage::Show(bool lCumulative) {
   QREPEAT(*set_.oPage, 3);
+  Finish(lCumulative);
+}
+
+void TProcPage::Finish(bool lCumulative) {
   if (lCumulative) {
     SETPRNSCR(*set_.oPage, *set_.oCum);
   } else {
@@ -190,8 +194,10 @@ void TProcPage::Show(bool lCumulative) {
 }
 
 void TProcPage::Show(const TLines& oLines, bool lCumulative) {
-  for (const std::string& s : oLines.a) set_.oPage->Add(s);
-  Show(lCumulative);
+  std::vector<std::string> all = oLines.a;
+  all.insert(all.end(), 3, std::string());  // the three blank lines that end every page
+  set_.oPage->AddLines(all);
+  Finish(lCumulative);
 }
 
 bool VIEWSTAT(const std::string& cPageFile) {

@@ -115,6 +115,7 @@ class TProcPage {
   bool Shown() const { return lShown_; }
 
  private:
+  void Finish(bool lCumulative);  // the cumulative copy and VIEWSTAT
   TPageSet set_;
   bool lShown_ = false;
 };

@@ -240,7 +240,7 @@ std::optional<TLines> CROSSTAB(const TCrossTable& t, const std::string& cRowName
     const TFisher f = FISHERTAILS(t);
     o.Add(CenterTitle("Fisher Exact Test"));
     o.Blank();
-    o.Add(std::string(74, '-'));
+    o.Add(RULE());
     countLines();
     o.Blank();
     o.Add(L("FISHER 정확 확률: 하단 확률 = ", "Probability: Lower Tailed = ") + NUM(f.nLower, 4) +

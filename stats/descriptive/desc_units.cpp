@@ -9,6 +9,7 @@
 #include "shell/common/lang.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/page.h"
+#include "stats/core/report_lines.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 
@@ -35,11 +36,29 @@ std::vector<TUnit> ASKUNITS(const std::string& cMode, const std::string& cGroupS
   return units;
 }
 
-std::vector<double> UNITVALUES(xb::TWorkArea& area, const TUnit& unit) {
-  std::vector<double> values = unit.cGroup.empty() ? FIELDVALUES(area, unit.cField)
-                                                   : std::move(GROUPVALUES(area, unit.cField, unit.cGroup, {unit.cValue})[0]);
-  std::sort(values.begin(), values.end());
-  return values;
+std::vector<std::vector<double>> UNITVALUES(xb::TWorkArea& area, const std::vector<TUnit>& aUnits) {
+  std::vector<std::vector<double>> out;
+  if (aUnits.empty()) return out;
+  const TUnit& first = aUnits.front();
+  const bool lOneGroupField = std::all_of(aUnits.begin(), aUnits.end(), [&](const TUnit& u) {
+    return u.cField == first.cField && u.cGroup == first.cGroup;
+  });
+  if (first.cGroup.empty() && std::all_of(aUnits.begin(), aUnits.end(), [](const TUnit& u) { return u.cGroup.empty(); })) {
+    std::vector<std::string> fields;
+    for (const TUnit& u : aUnits) fields.push_back(u.cField);
+    out = FIELDVALUES(area, fields);
+  } else if (lOneGroupField) {
+    std::vector<std::string> values;
+    for (const TUnit& u : aUnits) values.push_back(u.cValue);
+    out = GROUPVALUES(area, first.cField, first.cGroup, values);
+  } else {
+    for (const TUnit& u : aUnits) {
+      out.push_back(u.cGroup.empty() ? FIELDVALUES(area, u.cField)
+                                     : std::move(GROUPVALUES(area, u.cField, u.cGroup, {u.cValue})[0]));
+    }
+  }
+  for (auto& v : out) std::sort(v.begin(), v.end());
+  return out;
 }
 
 std::optional<double> PCTRULE(const std::vector<double>& a, int nPercent) {
@@ -68,6 +87,33 @@ bool UNITOK(const TUnit& unit, std::size_t n, std::size_t nMin) {
     MSGINFO(AMSG_[43], unit.cLabel);
     return false;
   }
+  return true;
+}
+
+}  // namespace kv::stats::descriptive
+
+namespace kv::stats::descriptive {
+
+bool RUNUNITS(const TUnitRun& run, const TLines& oHead,
+              const std::function<void(TLines&, const TUnit&, const std::vector<double>&)>& writeUnit) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (!area) return false;
+  const std::vector<TUnit> units = ASKUNITS(run.cMode, run.cGroupSeparator);
+  if (units.empty()) return false;
+
+  TAreaState keep(*area);
+  const std::vector<std::vector<double>> values = UNITVALUES(*area, units);
+  TLines o = oHead;
+  int reported = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    // A refused unit is skipped; the units reported before it still make the page, also when it is the
+    // last one.
+    if (!UNITOK(units[i], values[i].size(), run.nMin)) continue;
+    writeUnit(o, units[i], values[i]);
+    ++reported;
+  }
+  if (reported == 0 || !run.lShow) return false;
+  SHOWLINES(o, run.lCumulative);
   return true;
 }
 

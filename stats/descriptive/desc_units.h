@@ -2,11 +2,13 @@
 // group value), read by the kit's data pass, the percentile rule and the refusal of a unit.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
+#include "stats/core/report_lines.h"
 #include "stats/core/shared_tests.h"
 
 namespace kv::stats::descriptive {
@@ -24,9 +26,10 @@ struct TUnit {
 // mode asks KVXASK("ManyGroup") and gives one unit per chosen group value. Empty on cancel.
 std::vector<TUnit> ASKUNITS(const std::string& cMode, const std::string& cGroupSeparator = ", ");
 
-// The unit's values, in ascending order: the records whose field differs from SYS_MIS (and, for a group
-// unit, whose group field holds the value), read in one pass (stats/core/data_pass.h).
-std::vector<double> UNITVALUES(kv::xbase::TWorkArea& area, const TUnit& unit);
+// Each unit's values, in ascending order: the records whose field differs from SYS_MIS (and, for a group
+// unit, whose group field holds the value), read by the kit's data pass (one pass for units of one
+// group field, one for the fields of mode "Number").
+std::vector<std::vector<double>> UNITVALUES(kv::xbase::TWorkArea& area, const std::vector<TUnit>& aUnits);
 
 // The sums of one sample are the kit's (stats/core/shared_tests.h).
 using kv::stats::MOMENTS;
@@ -40,5 +43,19 @@ std::optional<double> PCTRULE(const std::vector<double>& aSorted, int nPercent);
 // statistics", otherwise "Sample number is too small!"; more than 4096 values "Sample number is too
 // large!". Answers whether the unit can be reported (nMin values at least).
 bool UNITOK(const TUnit& unit, std::size_t n, std::size_t nMin);
+
+// The run the unit-wise procedures (DESC, DESC2, DESC3, DESC4) share: ask the units, read them, refuse
+// the units UNITOK refuses (its alerts are this entry's), hand each other unit's sorted values to
+// writeUnit (which computes and writes its block under the page's head), and show the page when at
+// least one unit was written and lShow. Answers whether a page was shown.
+struct TUnitRun {
+  std::string cMode;                     // "Number" or a group mode
+  std::string cGroupSeparator = ", ";    // between the variable and the group in a unit's label
+  std::size_t nMin = 2;                  // the fewest values a unit is reported with
+  bool lCumulative = false;              // the page is also copied into the cumulative result file
+  bool lShow = true;                     // false: the run ends before its page (the chart-only box plot)
+};
+bool RUNUNITS(const TUnitRun& run, const TLines& oHead,
+              const std::function<void(TLines&, const TUnit&, const std::vector<double>&)>& writeUnit);
 
 }  // namespace kv::stats::descriptive

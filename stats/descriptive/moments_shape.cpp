@@ -1,5 +1,6 @@
 // DESC: moments, quartiles and the shape verdicts of each unit, with the box plot (Descriptive >
-// Statistics, and the chart-only box plot of the Graphs menu).
+// Statistics, and the chart-only box plot of the Graphs menu): compute a unit (Compute), write its block
+// (WriteUnit), and the shared unit run as the entry.
 #include <cmath>
 
 #include "platform/xbase/strings.h"
@@ -85,10 +86,10 @@ std::string Pair(const std::string& l1, double v1, const std::string& l2, double
   return ALIGN(l1, 8, v1, 4, 19, 10) + ALIGN(l2, 12, v2, 4, 19);
 }
 
-void WriteUnit(TProcPage& page, const TUnit& unit, const TDescUnit& u) {
+void WriteUnit(TLines& page, const TUnit& unit, const TDescUnit& u) {
   const double n = u.m.n;
   page.Add(AMSG_[2] + xb::PADR(unit.cLabel, 31) + ALIGN(AMSG_[3], 12, n, 0, 14));
-  page.Add(std::string(74, '-'));
+  page.Add(RULE());
   page.Add(Pair(AMSG_[4], u.m.sum, AMSG_[5], u.m.min));
   page.Add(Pair(AMSG_[12], u.range, AMSG_[6], u.m.max));
   page.Blank();
@@ -102,7 +103,7 @@ void WriteUnit(TProcPage& page, const TUnit& unit, const TDescUnit& u) {
     if (n > 2) page.Add(Pair(SETLANG("왜도", "Skewness"), u.g1, SETLANG("왜도표준오차", "Skewness SE"), u.ses));
     if (n > 3) page.Add(Pair(AMSG_[18], u.g2, SETLANG("첨도표준오차", "Kurtosis SE"), u.sek));
   }
-  page.Add(std::string(74, '-'));
+  page.Add(RULE());
   page.Blank(2);
   page.Add(SETLANG("[기술통계량 해석]", "[Summary of Statistics]"));
   page.Blank();
@@ -134,26 +135,11 @@ void WriteUnit(TProcPage& page, const TUnit& unit, const TDescUnit& u) {
 }  // namespace
 
 void DESC(const std::string& cMode, bool lReport) {
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (!area) return;
-  const std::vector<TUnit> units = descriptive::ASKUNITS(cMode);
-  if (units.empty()) return;
-
-  TAreaState keep(*area);
-  TProcPage page;
-  page.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
-  page.Blank(2);
-  int reported = 0;
-  for (const TUnit& unit : units) {
-    const std::vector<double> x = descriptive::UNITVALUES(*area, unit);
-    // A refused unit is skipped; the units reported before it still make the page, also when it is the
-    // last one.
-    if (!descriptive::UNITOK(unit, x.size(), 3)) continue;
-    WriteUnit(page, unit, Compute(x));
-    ++reported;
-  }
-  if (reported == 0 || !lReport) return;
-  page.Show();
+  TLines head;
+  head.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
+  head.Blank(2);
+  descriptive::RUNUNITS({cMode, ", ", 3, false, lReport}, head,
+                        [](TLines& o, const TUnit& unit, const std::vector<double>& x) { WriteUnit(o, unit, Compute(x)); });
   // The box plot is drawn only when ISEXCEL answers a spreadsheet server; none is registered here.
 }
 

@@ -1,8 +1,11 @@
 // GROUPDESC: several numeric fields summarised per value of a group field (count, mean, SD, SE,
 // extremes and sum), with an error-bar chart.
+#include <algorithm>
+
 #include "platform/xbase/strings.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
@@ -24,18 +27,18 @@ struct TGroupDesc {
   std::vector<std::string> aVars;    // the numeric fields
 };
 
-void WriteVariable(TProcPage& page, const TGroupDesc& s, const std::string& var,
+void WriteVariable(TLines& page, const TGroupDesc& s, const std::string& var,
                    const std::vector<std::vector<double>>& cells) {
   page.Add(SETLANG("변 수 명: ", "Variable: ") + xb::PADR(var, 10) + std::string(30, ' ') +
            SETLANG("집 단 필 드: ", "Group Field: ") + s.cGroup);
-  page.Add(std::string(90, '-'));
+  page.Add(RULE(90));
   page.Blank();
   page.Add(SETLANG("집 단 명    표본크기    평 균    표준편차   표준오차    최 소      최 대            합 계",
                    "Group       Number      Mean       S.D.       S.E.       Min        Max              Sum "));
   page.Blank();
   for (std::size_t g = 0; g < s.aGroups.size(); ++g) {
     // A group without values for the variable prints zeros.
-    const descriptive::TMoments m = descriptive::MOMENTS(cells[g]);
+    const TMoments m = MOMENTS(cells[g]);
     page.Add(" " + ALIGN(s.aGroups[g], 8, m.n, 0, 5) + CELL(m.mean, 2, 11) +
              CELL(m.sd, 2, 9) + CELL(m.se, 2, 8) + CELL(m.min, 2, 9) +
              CELL(m.max, 2, 9) + CELL(m.sum, 2, 15));
@@ -61,26 +64,27 @@ void GROUPDESC() {
     if (!tooMany) ALERTSTAT(42);
     return;
   }
-  TProcPage page;
-  page.Add(CenterTitle(SETLANG("기   술    통    계", "Descriptive Statitstics")));
-  page.Blank(2);
+  TLines o;
+  o.Add(CenterTitle(SETLANG("기   술    통    계", "Descriptive Statitstics")));
+  o.Blank(2);
   int reported = 0;
   for (const std::string& var : s.aVars) {
-    std::vector<std::vector<double>> cells(s.aGroups.size());
+    // One pass per variable: its values in every group.
+    std::vector<std::vector<double>> cells = GROUPVALUES(*area, var, s.cGroup, s.aGroups);
     std::size_t n = 0;
-    for (std::size_t g = 0; g < s.aGroups.size(); ++g) {
-      cells[g] = descriptive::UNITVALUES(*area, {var, s.cGroup, s.aGroups[g], var, var});
-      n += cells[g].size();
+    for (auto& c : cells) {
+      std::sort(c.begin(), c.end());  // the sums in ascending order, as every descriptive page takes them
+      n += c.size();
     }
     if (!descriptive::UNITOK({var, "", "", var, var}, n, 2)) continue;
-    WriteVariable(page, s, var, cells);
+    WriteVariable(o, s, var, cells);
     ++reported;
   }
   if (reported == 0) {
     ALERTSTAT(42);
     return;
   }
-  page.Show();
+  SHOWLINES(o);
   // The error-bar chart is drawn only when ISEXCEL answers a spreadsheet server.
 }
 

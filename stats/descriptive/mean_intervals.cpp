@@ -24,9 +24,9 @@ std::string CIOUT(const char* cLevel, double t, double mean, double se) {
          SETLANG("   하한값 = ", "   Lower = ") + lower;
 }
 
-void CI(TProcPage& page, const descriptive::TUnit& unit, const descriptive::TMoments& m) {
+void CI(TLines& page, const descriptive::TUnit& unit, const descriptive::TMoments& m) {
   page.Add(SETLANG("변 수 명: ", "Variable: ") + unit.cLabel);
-  page.Add(std::string(74, '-'));
+  page.Add(RULE());
   page.Blank();
   page.Add(SETLANG("표 본 수              평    균           표 준 편 차         표 준 오 차",
                    " Number               Mean             S.D.               S.E.   "));
@@ -43,24 +43,12 @@ void CI(TProcPage& page, const descriptive::TUnit& unit, const descriptive::TMom
 }  // namespace
 
 void DESC4(const std::string& cMode) {
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (!area) return;
-  const std::vector<descriptive::TUnit> units = descriptive::ASKUNITS(cMode, ",  ");
-  if (units.empty()) return;
-
-  TAreaState keep(*area);
-  TProcPage page;
-  page.Add(CenterTitle(SETLANG("신 뢰 구 간", "Confidence Interval")));
-  page.Blank();
-  int reported = 0;
-  for (const descriptive::TUnit& unit : units) {
-    const std::vector<double> x = descriptive::UNITVALUES(*area, unit);
-    if (!descriptive::UNITOK(unit, x.size(), 2)) continue;
-    CI(page, unit, descriptive::MOMENTS(x));
-    ++reported;
-  }
-  if (reported == 0) return;
-  page.Show(true);
+  TLines head;
+  head.Add(CenterTitle(SETLANG("신 뢰 구 간", "Confidence Interval")));
+  head.Blank();
+  descriptive::RUNUNITS({cMode, ",  ", 2, true}, head, [](TLines& o, const descriptive::TUnit& unit, const std::vector<double>& x) {
+    CI(o, unit, MOMENTS(x));
+  });
   // The error-bar chart ({means, t(95 %) SE}) is drawn only when ISEXCEL answers a spreadsheet server.
 }
 

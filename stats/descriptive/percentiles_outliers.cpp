@@ -23,13 +23,13 @@ const int kPercents[] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
 // One percentile line of the page.
 std::string CHECKPCT(int p, double value) { return ALIGN(xb::PADL(std::to_string(p), 2) + "%", 8, value, 4, 19); }
 
-void WriteUnit(TProcPage& page, const descriptive::TUnit& unit, const std::vector<double>& x) {
+void WriteUnit(TLines& page, const descriptive::TUnit& unit, const std::vector<double>& x) {
   const descriptive::TMoments m = descriptive::MOMENTS(x);
   const std::optional<double> q1 = descriptive::PCTRULE(x, 25);
   const double median = descriptive::PCTRULE(x, 50).value_or(0.0);
   const double q3 = descriptive::PCTRULE(x, 75).value_or(0.0);
   page.Add(AMSG_[2] + xb::PADR(unit.cLabel, 31) + ALIGN(AMSG_[3], 12, m.n, 0, 14));
-  page.Add(std::string(74, '-'));
+  page.Add(RULE());
   page.Add(ALIGN(AMSG_[7], 8, m.mean, 4, 19, 10) + ALIGN(AMSG_[10], 12, m.sd, 4, 19));
   page.Add(ALIGN(AMSG_[8], 8, median, 4, 19, 10));
   page.Blank();
@@ -58,24 +58,10 @@ void WriteUnit(TProcPage& page, const descriptive::TUnit& unit, const std::vecto
 }  // namespace
 
 void DESC3(const std::string& cMode) {
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (!area) return;
-  const std::vector<descriptive::TUnit> units = descriptive::ASKUNITS(cMode);
-  if (units.empty()) return;
-
-  TAreaState keep(*area);
-  TProcPage page;
-  page.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
-  page.Blank(2);
-  int reported = 0;
-  for (const descriptive::TUnit& unit : units) {
-    const std::vector<double> x = descriptive::UNITVALUES(*area, unit);
-    if (!descriptive::UNITOK(unit, x.size(), 2)) continue;
-    WriteUnit(page, unit, x);
-    ++reported;
-  }
-  if (reported == 0) return;
-  page.Show(true);
+  TLines head;
+  head.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
+  head.Blank(2);
+  descriptive::RUNUNITS({cMode, ", ", 2, true}, head, WriteUnit);
   // The box plot is drawn only when ISEXCEL answers a spreadsheet server.
 }
 
