@@ -79,7 +79,7 @@ TBenchTable& Table() {
 }  // namespace
 
 void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<std::string>& aVars,
-            const std::string& cAnswer) {
+            const std::string& cAnswer, bool lPage) {
   Table();
   kv::stats::TAskReply reply;
   reply.aVar = aVars;
@@ -93,7 +93,7 @@ void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<
   for (auto _ : state) {
     shown = false;
     kv::shell::STATON(cKey, {"BENCH", false, "", nullptr});
-    if (!shown) {
+    if (lPage && !shown) {
       state.SkipWithError(("no page for " + cKey).c_str());
       break;
     }

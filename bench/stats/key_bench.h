@@ -11,8 +11,10 @@
 
 namespace kv::bench {
 
-// Runs the key once per iteration; the benchmark fails when the key produces no page.
+// Runs the key once per iteration; the benchmark fails when the key produces no page. With lPage false a
+// refusal counts too: a key whose analysis cannot hold the whole table (Kruskal-Wallis over fields
+// counts records times fields against the 4,096 limit) is timed up to its refusal.
 void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<std::string>& aVars,
-            const std::string& cAnswer = "");
+            const std::string& cAnswer = "", bool lPage = true);
 
 }  // namespace kv::bench

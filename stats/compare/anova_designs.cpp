@@ -150,7 +150,7 @@ TRepeatedResult RANOVA1COMPUTE(const std::vector<std::vector<double>>& aRows, in
   }
   for (const auto& c : cols) r.vars.push_back(CELLSTATS(c));
   if (r.n <= 1) return r.status = TStatus::TooSmall, r;
-  if (r.n * k > kMaxSample) return r.status = TStatus::TooLarge, r;
+  if (r.n > kMaxSample) return r.status = TStatus::TooLarge, r;
   const double n = r.n, kk = k;
   double gm = 0;
   for (const auto& v : r.vars) gm += v.sum;

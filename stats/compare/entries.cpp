@@ -9,6 +9,7 @@
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
 #include "stats/compare/compare.h"
+#include "stats/compare/rank_many.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
@@ -169,6 +170,44 @@ void TWOWAY0() {
   if (!AVAR.empty()) ANOVA(AVAR, "", {}, "Y");
 }
 
+namespace {
+
+// Set G's answer {numeric field, group field, {values}} as three parts; nothing when it is not one.
+struct TGroupAnswer {
+  std::string cNum, cGroup;
+  std::vector<std::string> aValues;
+};
+std::optional<TGroupAnswer> GroupAnswer(const xb::Value& v) {
+  if (!v.IsArray() || v.Items().size() < 3) return std::nullopt;
+  const auto& it = v.Items();
+  return TGroupAnswer{it[0].Str(), it[1].Str(), Texts(it[2])};
+}
+
+}  // namespace
+
+void KW1() {
+  KVXASK("KW1");
+  if (!AVAR.empty()) KW(AVAR);
+}
+void KW2() {
+  if (const auto a = GroupAnswer(KVXASK("KW2"))) KW({a->cNum}, a->cGroup, a->aValues);
+}
+void JK1() {
+  KVXASK("JK1");
+  if (!AVAR.empty()) JK(AVAR);
+}
+void JK2() {
+  if (const auto a = GroupAnswer(KVXASK("JK2"))) JK({a->cNum}, a->cGroup, a->aValues);
+}
+void FM() {
+  KVXASK("FM");
+  if (!AVAR.empty()) FRIEDMAN(AVAR);
+}
+void KDW() {
+  KVXASK("FM");
+  if (!AVAR.empty()) KD_W(AVAR);
+}
+
 const std::vector<TCompareKey>& COMPAREKEYS() {
   static const std::vector<TCompareKey> keys = {
       {"One t", "ONE_T()", ONE_T_ENTRY},
@@ -185,6 +224,12 @@ const std::vector<TCompareKey>& COMPAREKEYS() {
       {"One Way 1", "ONEWAY1()", ONEWAY1},
       {"One Way 2", "ONEWAY2()", ONEWAY2},
       {"Two Way 0", "TWOWAY0()", TWOWAY0},
+      {"KW 1", "KW1()", KW1},
+      {"KW 2", "KW2()", KW2},
+      {"JK 1", "JK1()", JK1},
+      {"JK 2", "JK2()", JK2},
+      {"FM", "FM()", FM},
+      {"KDW", "KDW()", KDW},
   };
   return keys;
 }

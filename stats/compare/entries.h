@@ -28,6 +28,13 @@ void TWO_MW_ENTRY();
 void ONEWAY1();
 void ONEWAY2();
 void TWOWAY0();
+// The rank tests for many samples.
+void KW1();
+void KW2();
+void JK1();
+void JK2();
+void FM();
+void KDW();
 
 // The dispatcher's rows for these entries: key, the call as the menus' documentation names it, entry.
 struct TCompareKey {

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <numeric>
 
+#include "shell/common/globals.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 
@@ -228,6 +231,298 @@ TKendallWResult KENDALLWCOMPUTE(const std::vector<std::vector<double>>& aRows, i
   r.lLargeSig = r.chic > r.nChiCrit;
   r.nP = CHI_P(r.chic, r.nDf);
   return r;
+}
+
+}  // namespace kv::stats::compare
+
+// ---- pages ------------------------------------------------------------------------------------------------
+
+namespace kv::stats::compare {
+
+namespace {
+
+std::string Decision(bool lSig) { return MSG(30) + MSG(33) + MSG(lSig ? 26 : 27); }
+std::string Corrected() { return L("동순위 교정후:", "After Correction"); }
+std::string Small() { return L("[소표본 정밀검정]", "[Small Samples]"); }
+std::string Large() { return L("[대표본 근사검정]", "[Large Samples]"); }
+
+// The count block of Kruskal-Wallis and Jonckheere: sizes per group and the total.
+void Counts(TLines& o, const std::string& cTitle, const std::vector<double>& n, double N,
+            const std::vector<std::string>& aLabels) {
+  o.Add(CenterTitle(cTitle));
+  o.Blank();
+  o.Add("    " + MSG(3));
+  for (std::size_t i = 0; i < n.size(); ++i) o.Add(PADLEFT(INUM(static_cast<long long>(n[i])), 10) + aLabels[i]);
+  o.Add(std::string(7, ' ') + "----");
+  o.Add(PADLEFT(INUM(static_cast<long long>(N)), 10) + "    " + L("합 계", "Total"));
+  o.Blank(2);
+}
+
+// The lower triangle of adjusted P values, starred below 0.05.
+void Comparisons(TLines& o, const std::string& cTitle, const std::vector<std::string>& aNames, const TPairP& p,
+                 int nAfter) {
+  o.Add(cTitle);
+  o.Blank();
+  std::string head = L("집 단 명 :", "Groups   :");
+  for (const std::string& nm : aNames) head += " " + PADTO(nm, 10);
+  o.Add(head);
+  for (std::size_t i = 0; i < aNames.size(); ++i) {
+    std::string line = PADTO(aNames[i], 10);
+    for (std::size_t j = 0; j < i; ++j) line += " " + PADTO(NUM(p[i][j], 4) + (p[i][j] < 0.05 ? "*" : " "), 10);
+    o.Add(line);
+  }
+  o.Blank();
+  o.Add("* " + L("표시: 검정확률", "Mark: Probability") + " P < 0.05");
+  o.Blank(nAfter);
+}
+
+// The head of Friedman's and Kendall's pages: the fields and the number of complete records.
+void FieldsHead(TLines& o, const std::vector<std::string>& aFields, double n) {
+  o.Add(MSG(31) + aFields.front() + L(" 부터 ", " To ") + aFields.back());
+  o.Blank();
+  o.Add(MSG(32) + INUM(static_cast<long long>(n)));
+  o.Blank(2);
+}
+
+std::string Agreement(bool lSig) {
+  return MSG(30) + " " +
+         (lSig ? L("변수들간에 유의한 연관성(일치)이 있습니다.", "There is statistically significant agreement among variables")
+               : L("변수들간에 유의한 연관성(일치)이 없습니다.",
+                   "There is NO statistically significant agreement among variables"));
+}
+
+}  // namespace
+
+TLines KWOUT(const TKWResult& r, const std::vector<std::string>& aLabels, const std::vector<std::string>& aNames) {
+  TLines o;
+  Counts(o, "Kruskal-Wallis Test", r.n, r.N, aLabels);
+  if (r.nSmallCrit) {
+    o.Add(Small());
+    o.Blank();
+    o.Add(MSG(28) + " Kruskal-Wallis H = " + NUM(r.Hc, 2));
+    o.Add(MSG(25) + " Kruskal-Wallis H = " + PADTO(NUM(*r.nSmallCrit, 2), 16) + MSG(21) + " P " +
+          (r.lSmallSig ? " < " : " >= ") + "0.05");
+    o.Blank();
+    o.Add(Decision(r.lSmallSig));
+    o.Blank(2);
+  }
+  o.Add(Large());
+  o.Blank();
+  o.Add(MSG(28) + U(" x²= ") + PADTO(NUM(r.H, 2), 10) + std::string(16, ' ') + Corrected() + " " + U("x²=") +
+        " " + NUM(r.Hc, 2));
+  o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.nChiCrit, 2), 10) + std::string(kv::shell::NOW_LANG == 2 ? 16 : 12, ' ') +
+        MSG(21) + " P = " + NUM(r.nP, 4));
+  o.Blank();
+  o.Add(Decision(r.lLargeSig));
+  o.Blank(2);
+  if (r.lDunn) Comparisons(o, L("Dunn 다중비교표", "Dunn's Multiple Comparison"), aNames, r.aDunnP, 2);
+  return o;
+}
+
+TLines JKOUT(const TJKResult& r, const std::vector<std::string>& aLabels) {
+  TLines o;
+  Counts(o, "Jonckheer-Terpstra Test", r.n, r.N, aLabels);
+  const std::string equal = L("집단들 간의 중앙값이 의의있는 차이가 없습니다.", "Medians of all groups are equal.");
+  if (r.nSmallCrit) {
+    o.Add(Small());
+    o.Blank();
+    o.Add(MSG(28) + " Jonckheere J = " + NUM(r.J, 2));
+    o.Add(MSG(25) + " J = " + PADTO(NUM(*r.nSmallCrit, 2), 16) + MSG(21) + " P " + (r.lSmallSig ? " < " : " >= ") +
+          "0.05");
+    o.Blank();
+    o.Add(MSG(30) + " " +
+          (r.lSmallSig ? L("적어도 한 집단의 중앙값이 순차적으로 이전의 집단과 동일하지 않습니다.",
+                           "At least one median is different than one earlier in the sequence")
+                       : equal));
+    o.Blank(2);
+  }
+  o.Add(Large());
+  o.Blank();
+  o.Add(MSG(28) + " Jonckheere J = " + PADTO(NUM(r.J, 0), 16) + "Zj = " + NUM(r.Z, 4));
+  o.Add(MSG(25) + " Z = " + NUM(1.645, 4) + std::string(10, ' ') + MSG(21) + " P = " + NUM(r.nP, 4));
+  o.Blank();
+  std::string decision = equal;
+  if (r.lLargeSig) {
+    decision = r.Z > 0 ? L("적어도 한 집단의 중앙값이 순차적으로 이전의 집단보다 큽니다.",
+                           "At least one median is greater than one earlier in the sequence")
+                       : L("적어도 한 집단의 중앙값이 순차적으로 이전의 집단보다 작습니다.",
+                           "At least one median is lesser than one earlier in the sequence");
+  }
+  o.Add(MSG(30) + " " + decision);
+  o.Blank(2);
+  return o;
+}
+
+TLines FRIEDMANOUT(const TFriedmanResult& r, const std::vector<std::string>& aFields) {
+  TLines o;
+  o.Add(CenterTitle("Friedman test"));
+  o.Blank(2);
+  o.Add("Friedman Two Way ANOVA");
+  o.Blank();
+  FieldsHead(o, aFields, r.n);
+  if (r.nSmallCrit) {
+    o.Add(Small());
+    o.Blank();
+    o.Add(MSG(28) + " Fr = " + NUM(r.Fr, 4) + std::string(17, ' ') + Corrected() + " Fr = " + NUM(r.Frc, 4));
+    o.Add(MSG(25) + " X2r = " + PADTO(NUM(*r.nSmallCrit, 2), 11) + MSG(21) + " P " + (r.lSmallSig ? " < " : " >= ") +
+          "0.05");
+    o.Blank();
+    o.Add(Decision(r.lSmallSig));
+    o.Blank(2);
+  }
+  o.Add(Large());
+  o.Blank();
+  o.Add(MSG(28) + U(" x²= ") + NUM(r.Fr, 4) + std::string(16, ' ') + Corrected() + U(" x²= ") +
+        NUM(r.Frc, 4));
+  o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.nChiCrit, 2), 11) + MSG(21) + " P = " + NUM(r.nP, 4));
+  o.Blank();
+  o.Add(Decision(r.lLargeSig));
+  o.Blank(2);
+  if (r.lCompare) Comparisons(o, L("Friedman 다중비교표", "Friedman's Multiple Comparison"), aFields, r.aCompareP, 1);
+  return o;
+}
+
+TLines KENDALLWOUT(const TKendallWResult& r, const std::vector<std::string>& aFields) {
+  TLines o;
+  o.Add(CenterTitle("Kendall Coefficient of Concordance Test"));
+  o.Blank(2);
+  FieldsHead(o, aFields, r.n);
+  o.Add(MSG(28) + " W = " + NUM(r.Wc, 4));
+  o.Blank();
+  if (r.nSmallCrit > 0) {
+    o.Add(Small());
+    o.Blank();
+    o.Add(MSG(25) + " W = " + PADTO(NUM(r.nSmallCrit, 3), 12) + MSG(21) + " P " + (r.lSmallSig ? " < " : " >= ") +
+          "0.05");
+    o.Blank();
+    o.Add(Agreement(r.lSmallSig));
+  }
+  o.Blank();
+  o.Add(Large());
+  o.Blank();
+  o.Add(MSG(28) + U(" x²= ") + PADTO(NUM(r.chi, 4), 22) + Corrected() + U(" x²= ") + NUM(r.chic, 4));
+  o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.nChiCrit, 2), 11) + MSG(21) + " P = " + NUM(r.nP, 4));
+  o.Blank();
+  o.Add(Agreement(r.lLargeSig));
+  o.Blank(2);
+  return o;
+}
+
+}  // namespace kv::stats::compare
+
+// ---- entries ------------------------------------------------------------------------------------------------
+
+namespace kv::stats::compare {
+
+namespace {
+
+// The samples of the grouped or the variables form, their count-line labels and their names.
+struct TSamples {
+  std::vector<std::vector<double>> aGroups;
+  std::vector<std::string> aLabels, aNames;
+  double nRecords = 0;
+};
+
+TSamples ReadSamples(kv::xbase::TWorkArea& area, const std::vector<std::string>& xFields, const std::string& cGroup,
+                     const std::vector<std::string>& aGroupValues) {
+  TSamples s;
+  if (!cGroup.empty()) {
+    s.aGroups = GROUPVALUES(area, xFields[0], cGroup, aGroupValues);
+    for (const auto& g : s.aGroups) s.nRecords += static_cast<double>(g.size());
+    for (const std::string& v : aGroupValues) s.aLabels.push_back("  " + cGroup + " = " + v);
+    s.aNames = aGroupValues;
+  } else {
+    for (std::size_t i = 0; i < xFields.size(); ++i) {
+      s.aGroups.push_back(FIELDVALUES(area, xFields[i]));
+      s.aLabels.push_back("  " + xFields[i]);
+      s.aNames.push_back(INUM(static_cast<long long>(i + 1)));
+    }
+    s.nRecords = static_cast<double>(TEXTROWS(area, {}).size());
+  }
+  return s;
+}
+
+// The box-plot chart of the samples: {minima, first quartiles, medians, third quartiles, maxima}.
+void BoxChart(const std::vector<std::vector<double>>& aGroups, const std::vector<std::string>& aNames) {
+  std::vector<double> lo, q1, md, q3, hi;
+  for (const auto& g : aGroups) {
+    const TBoxStats b = BOXSTATS(g);
+    lo.push_back(b.nMin);
+    q1.push_back(b.nQ1);
+    md.push_back(b.nMedian);
+    q3.push_back(b.nQ3);
+    hi.push_back(b.nMax);
+  }
+  XLCHART("XL_BOXPLOT", {CHARTLIST({CHARTNUMS(lo), CHARTNUMS(q1), CHARTNUMS(md), CHARTNUMS(q3), CHARTNUMS(hi)}),
+                         CHARTTEXTS(aNames), CHARTNUM(2)});
+}
+
+// The conclusion phrase these tests leave for the decision lines (and for later procedures).
+void SetMedianPhrase() {
+  kv::shell::AMSG_[33] =
+      L(" 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 ", " The difference between group distribution(medians) is ");
+}
+
+// The fields' own values for the chart of Friedman's and Kendall's tests (each over its present values).
+std::vector<std::vector<double>> FieldSamples(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields) {
+  std::vector<std::vector<double>> out;
+  for (const std::string& f : aFields) out.push_back(FIELDVALUES(area, f));
+  return out;
+}
+
+}  // namespace
+
+bool KW(const std::vector<std::string>& xFields, const std::string& cGroup,
+        const std::vector<std::string>& aGroupValues) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || xFields.empty()) return false;
+  TAreaState keep(*area);
+  SetMedianPhrase();
+  const TSamples s = ReadSamples(*area, xFields, cGroup, aGroupValues);
+  const TKWResult r = KWCOMPUTE(s.aGroups, s.nRecords, cGroup.empty());
+  if (!ALERTSTATUS(r.status)) return false;
+  SHOWLINES(KWOUT(r, s.aLabels, s.aNames));
+  BoxChart(s.aGroups, cGroup.empty() ? xFields : aGroupValues);
+  return true;
+}
+
+bool JK(const std::vector<std::string>& xFields, const std::string& cGroup,
+        const std::vector<std::string>& aGroupValues) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || xFields.empty()) return false;
+  TAreaState keep(*area);
+  const TSamples s = ReadSamples(*area, xFields, cGroup, aGroupValues);
+  // Every value is compared with every value of the later groups, so the limit holds for the whole.
+  if (s.nRecords > kMaxSample) return ALERTSTATUS(TStatus::TooLarge);
+  const TJKResult r = JKCOMPUTE(s.aGroups);
+  if (!ALERTSTATUS(r.status)) return false;
+  SHOWLINES(JKOUT(r, s.aLabels));
+  BoxChart(s.aGroups, cGroup.empty() ? xFields : aGroupValues);
+  return true;
+}
+
+bool FRIEDMAN(const std::vector<std::string>& aFields) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.size() < 2) return false;
+  TAreaState keep(*area);
+  SetMedianPhrase();
+  const TFriedmanResult r = FRIEDMANCOMPUTE(COMPLETEROWS(*area, aFields), static_cast<int>(aFields.size()));
+  if (!ALERTSTATUS(r.status)) return false;
+  SHOWLINES(FRIEDMANOUT(r, aFields));
+  BoxChart(FieldSamples(*area, aFields), aFields);
+  return true;
+}
+
+bool KD_W(const std::vector<std::string>& aFields) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.size() < 2) return false;
+  TAreaState keep(*area);
+  SetMedianPhrase();
+  const TKendallWResult r = KENDALLWCOMPUTE(COMPLETEROWS(*area, aFields), static_cast<int>(aFields.size()));
+  if (!ALERTSTATUS(r.status)) return false;
+  SHOWLINES(KENDALLWOUT(r, aFields));
+  BoxChart(FieldSamples(*area, aFields), aFields);
+  return true;
 }
 
 }  // namespace kv::stats::compare

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "stats/compare/run_status.h"
+#include "stats/core/report_lines.h"
 
 namespace kv::stats::compare {
 
@@ -78,5 +79,24 @@ struct TKendallWResult {
   bool lLargeSig = false;
 };
 TKendallWResult KENDALLWCOMPUTE(const std::vector<std::vector<double>>& aRows, int m);
+
+// ---- pages ---------------------------------------------------------------------------------------------
+// aLabels label the count lines ("  G = a" or "  X"); aNames head the comparison matrix (the group values,
+// or "1" to "k" for the variables form; Friedman's the fields).
+TLines KWOUT(const TKWResult& r, const std::vector<std::string>& aLabels, const std::vector<std::string>& aNames);
+TLines JKOUT(const TJKResult& r, const std::vector<std::string>& aLabels);
+TLines FRIEDMANOUT(const TFriedmanResult& r, const std::vector<std::string>& aFields);
+TLines KENDALLWOUT(const TKendallWResult& r, const std::vector<std::string>& aFields);
+
+// ---- entries -------------------------------------------------------------------------------------------
+// With aGroupValues, xFields is one numeric field split by cGroup; without, the fields are the samples.
+// Each answers whether a page was shown; a refusal shows its alert and leaves the table as it was.
+bool KW(const std::vector<std::string>& xFields, const std::string& cGroup = "",
+        const std::vector<std::string>& aGroupValues = {});
+bool JK(const std::vector<std::string>& xFields, const std::string& cGroup = "",
+        const std::vector<std::string>& aGroupValues = {});
+// The fields are the treatments (the judges for W), the complete records the blocks (objects).
+bool FRIEDMAN(const std::vector<std::string>& aFields);
+bool KD_W(const std::vector<std::string>& aFields);
 
 }  // namespace kv::stats::compare

@@ -15,3 +15,11 @@ enum class TStatus {
 };
 
 }  // namespace kv::stats::compare
+
+namespace kv::stats::compare {
+
+// Shows the alert (or information) a status calls for, titled "Statistical Error"; nothing for Ok.
+// Answers whether the run may go on.
+bool ALERTSTATUS(TStatus status);
+
+}  // namespace kv::stats::compare
