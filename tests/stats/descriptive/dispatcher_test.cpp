@@ -96,6 +96,9 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Two Way 0", "Twoway0", "AskMany"},     {"Freq", "freq", "AskBox"},
       {"Freq2", "freq2", "AskFreq2"},          {"Freq3", "freq3", "AskFreq3"},
       {"FreqClass", "Class", "Class"},
+      {"KW 1", "KW1", "AskMany"},              {"KW 2", "KW2", "AskMany2"},
+      {"JK 1", "JK1", "AskMany"},              {"JK 2", "JK2", "AskMany2"},
+      {"FM", "FM", "AskMany"},                 {"KDW", "FM", "AskMany"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {
