@@ -80,8 +80,35 @@ bool TWO_MW(const std::vector<std::string>& aVars, const std::string& cGroup = "
             const std::vector<std::string>& aGroupValues = {});
 
 // ---- one-way analysis of variance ----------------------------------------------------------------------
+// In three named steps: ANOVACOMPUTE (the numbers, the shared tests and a status), ANOVAALERTS (the
+// alerts the result calls for; false when there is no page) and ANOVAWRITE (the page from the result).
 // cMode "N" variables as groups, "Y" randomized blocks (aGroups are then the variables' complete rows'
-// columns), "" grouped. aNames the variables or group values. cSubtitle the line under the title.
+// columns), "" grouped.
+struct TAnovaResult {
+  bool lComputed = false;  // false: fewer than two groups, or a group with fewer than two values
+  bool lBlock = false;
+  std::vector<TMoments> aGroups;
+  std::vector<double> aHalfCI;  // t(0.95, n - 1) SE of each group's mean
+  double nSSB = 0, nDFB = 0, nMSB = 0, nF = 0, nFCrit = 0, nP = 1;
+  double nSSBlock = 0, nDFBlock = 0;  // randomized blocks only
+  double nSSE = 0, nDFE = 0, nMSE = 0, nSST = 0, nDFT = 0;
+  bool lDiffer = false;                      // F above its critical value: the comparisons follow
+  TPairMatrix aScheffe, aBonferroni;         // with lDiffer (no Scheffe for blocks)
+  bool lVariances = false;                   // every group has a spread: the variance tests follow
+  TBartlett oBartlett;
+  double nChiCrit = 0;
+  TLevene oLevene;
+  TWelch oWelch;                             // when Levene's P is below 0.05
+  double nWelchCrit = 0;
+  bool lNormality = false;                   // every group has 100 values or fewer
+  std::vector<std::optional<TNormal>> aNormal;  // per group; nothing where kvmulti gave no answer
+};
+TAnovaResult ANOVACOMPUTE(const std::vector<std::vector<double>>& aGroups, const std::string& cMode);
+bool ANOVAALERTS(const TAnovaResult& r);
+// aNames the variables or group values. cSubtitle the line under the title.
+TLines ANOVAWRITE(const TAnovaResult& r, const std::vector<std::string>& aNames, const std::string& cMode,
+                  const std::string& cSubtitle);
+// The three steps in order: the page, or nothing after the refusal's alert.
 std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups, const std::vector<std::string>& aNames,
                                 const std::string& cMode, const std::string& cSubtitle);
 // The entry: ANOVA(xVars, cGroupField, aGroupValues, cMode).

@@ -208,30 +208,4 @@ void KDW() {
   if (!AVAR.empty()) KD_W(AVAR);
 }
 
-const std::vector<TCompareKey>& COMPAREKEYS() {
-  static const std::vector<TCompareKey> keys = {
-      {"One t", "ONE_T()", ONE_T_ENTRY},
-      {"One z", "ONE_Z()", ONE_Z_ENTRY},
-      {"One WXS", "ONE_WXS()", ONE_WXS_ENTRY},
-      {"One Sign", "ONE_SIGN()", ONE_SIGN_ENTRY},
-      {"Cox Stuart", "COX_STUART()", COX_STUART_ENTRY},
-      {"Two Ind", "TWO_T(.F.)", [] { TWO_T_ENTRY(false); }},
-      {"Two t", "TWO_T()", [] { TWO_T_ENTRY(true); }},
-      {"Two Pair", "TWO_PAIR()", TWO_PAIR_ENTRY},
-      {"Two WXS", "TWO_WXS()", TWO_WXS_ENTRY},
-      {"Two Sign", "TWO_SIGN()", TWO_SIGN_ENTRY},
-      {"Two MW", "TWO_MW()", TWO_MW_ENTRY},
-      {"One Way 1", "ONEWAY1()", ONEWAY1},
-      {"One Way 2", "ONEWAY2()", ONEWAY2},
-      {"Two Way 0", "TWOWAY0()", TWOWAY0},
-      {"KW 1", "KW1()", KW1},
-      {"KW 2", "KW2()", KW2},
-      {"JK 1", "JK1()", JK1},
-      {"JK 2", "JK2()", JK2},
-      {"FM", "FM()", FM},
-      {"KDW", "KDW()", KDW},
-  };
-  return keys;
-}
-
 }  // namespace kv::stats::compare

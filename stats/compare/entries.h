@@ -36,12 +36,4 @@ void JK2();
 void FM();
 void KDW();
 
-// The dispatcher's rows for these entries: key, the call as the menus' documentation names it, entry.
-struct TCompareKey {
-  const char* cKey;
-  const char* cCall;
-  void (*fn)();
-};
-const std::vector<TCompareKey>& COMPAREKEYS();
-
 }  // namespace kv::stats::compare

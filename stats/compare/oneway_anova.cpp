@@ -16,13 +16,6 @@ namespace kv::stats::compare {
 
 namespace {
 
-// Module values of one run: the error mean square and its df, and per group its statistics.
-struct TAnovaState {
-  int k = 0;
-  double mse = 0, dfE = 0, fCrit = 0;
-  std::vector<double> n, sum, mean, var, sd, se, h, ss, zbar, ssz;
-};
-
 std::string Means(bool lDiffer) {
   return MSG(22) + L(" 집단들 간의 평균값이 ", " All group means ") +
          (lDiffer ? L("동일하지 않습니다.", "are not equal.") : L("차이가 없습니다.", "may be equal."));
@@ -36,34 +29,30 @@ std::string Row(const std::string& cLabel, double df, double ss, std::optional<d
   return s;
 }
 
-void Descriptive(TLines& o, const TAnovaState& a, const std::vector<std::string>& aNames) {
+void Descriptive(TLines& o, const TAnovaResult& a, const std::vector<std::string>& aNames) {
   o.Add(CenterTitle(L("기 술 통 계 표", "Descriptive Statistics")));
   o.Add(RULE(84));
   o.Add(L("집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간",
           "Group       Number         Mean          S.D.         S.E.          95% CI"));
   o.Blank();
-  for (int i = 0; i < a.k; ++i) {
-    o.Add(" " + ALIGN(aNames[i], 8, a.n[i], 0, 5) + CELL(a.mean[i], 2, 13) + CELL(a.sd[i], 2, 12) + CELL(a.se[i], 2, 11) +
-          CELL(a.mean[i] - a.h[i], 2, 13) + " ~ " + NUM(a.mean[i] + a.h[i], 2));
+  for (std::size_t i = 0; i < a.aGroups.size(); ++i) {
+    const TMoments& g = a.aGroups[i];
+    o.Add(" " + ALIGN(aNames[i], 8, g.n, 0, 5) + CELL(g.mean, 2, 13) + CELL(g.sd, 2, 12) + CELL(g.se, 2, 11) +
+          CELL(g.mean - a.aHalfCI[i], 2, 13) + " ~ " + NUM(g.mean + a.aHalfCI[i], 2));
   }
   o.Blank(2);
 }
 
 // The lower triangle of a comparison matrix: per pair i > j its P (starred below 0.05) and, when
 // lInterval, the mean difference with its interval.
-struct TCell {
-  double p = 1, d = 0, lo = 0, hi = 0;
-};
-
-void Matrix(TLines& o, const std::vector<std::string>& aNames, const std::vector<std::vector<TCell>>& cells,
-            bool lInterval) {
+void Matrix(TLines& o, const std::vector<std::string>& aNames, const TPairMatrix& cells, bool lInterval) {
   std::string head = L("집 단 명 :", "Groups   :");
   for (const auto& nm : aNames) head += " " + PADTO(nm, 30);
   o.Add(head);
   for (std::size_t i = 0; i < aNames.size(); ++i) {
     std::string l1 = PADTO(aNames[i], 10), l2(10, ' ');
     for (std::size_t j = 0; j < i; ++j) {
-      const TCell& c = cells[i][j];
+      const TPairCell& c = cells[i][j];
       l1 += " " + PADTO(NUM(c.p, 4) + (c.p < 0.05 ? "*" : " "), 30);
       l2 += " " + PADTO("(" + NUM(c.d, 2) + ", " + NUM(c.lo, 2) + "~" + NUM(c.hi, 2) + ")", 30);
     }
@@ -75,85 +64,104 @@ void Matrix(TLines& o, const std::vector<std::string>& aNames, const std::vector
 
 }  // namespace
 
-std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups, const std::vector<std::string>& aNames,
-                                const std::string& cMode, const std::string& cSubtitle) {
-  const bool lBlock = cMode == "Y";
-  TAnovaState a;
-  a.k = static_cast<int>(aGroups.size());
-  const double k = a.k;
-  if (a.k < 2) {  // nothing to compare
-    ALERTSTAT(42);
-    return std::nullopt;
+// ---- compute ------------------------------------------------------------------------------------------------
+
+TAnovaResult ANOVACOMPUTE(const std::vector<std::vector<double>>& aGroups, const std::string& cMode) {
+  TAnovaResult a;
+  a.lBlock = cMode == "Y";
+  const double k = static_cast<double>(aGroups.size());
+  if (aGroups.size() < 2) return a;  // nothing to compare
+  for (const auto& g : aGroups) {
+    if (g.size() <= 1) return a;
   }
+  a.lComputed = true;
   // Sums of squares are taken as deviations about the means: the textbook sum x^2 - (sum x)^2 / n is the
   // same quantity, but loses every digit of the spread when the values are large.
   double N = 0, all = 0;
-  int nZeroSS = 0;
+  bool lZeroSS = false;
   for (const auto& g : aGroups) {
-    if (g.size() <= 1) {
-      ALERTSTAT(42);
-      return std::nullopt;
-    }
-    double s = 0;
-    for (double v : g) s += v;
-    const double n = static_cast<double>(g.size());
-    const double m = s / n;
-    double zb = 0;
-    for (double v : g) zb += std::fabs(v - m);
-    zb /= n;
-    double ssz = 0, ss = 0;
-    for (double v : g) {
-      ssz += (std::fabs(v - m) - zb) * (std::fabs(v - m) - zb);
-      ss += (v - m) * (v - m);
-    }
-    const double var = ss / (n - 1);
-    a.n.push_back(n);
-    a.sum.push_back(s);
-    a.mean.push_back(m);
-    a.var.push_back(var);
-    a.sd.push_back(XSQRT(var));
-    a.se.push_back(XSQRT(var) / std::sqrt(n));
-    a.h.push_back(T_095(n - 1) * a.se.back());
-    a.ss.push_back(var * (n - 1));
-    a.zbar.push_back(zb);
-    a.ssz.push_back(ssz);
-    if (ss == 0.0) ++nZeroSS;
-    N += n;
-    all += s;
+    a.aGroups.push_back(MOMENTS(g));
+    const TMoments& m = a.aGroups.back();
+    a.aHalfCI.push_back(T_095(m.n - 1) * m.se);
+    if (m.s2 == 0.0) lZeroSS = true;
+    N += m.n;
+    all += m.sum;
   }
   const double gm = all / N;  // CT = N gm^2
-  double sst = 0, ssb = 0;
   for (const auto& g : aGroups) {
     double ss = 0;
     for (double v : g) ss += (v - gm) * (v - gm);
-    sst += ss;
+    a.nSST += ss;
   }
-  for (int i = 0; i < a.k; ++i) ssb += a.n[i] * (a.mean[i] - gm) * (a.mean[i] - gm);
-  const double dfB = k - 1;
-  double ssBlock = 0, dfBlock = 0, sse, dfT;
-  if (lBlock) {
+  for (const TMoments& g : a.aGroups) a.nSSB += g.n * (g.mean - gm) * (g.mean - gm);
+  a.nDFB = k - 1;
+  if (a.lBlock) {
     const std::size_t b = aGroups[0].size();
     for (std::size_t r = 0; r < b; ++r) {
       double row = 0;
       for (const auto& g : aGroups) row += g[r];
-      ssBlock += (row - k * gm) * (row - k * gm) / k;
+      a.nSSBlock += (row - k * gm) * (row - k * gm) / k;
     }
-    dfBlock = static_cast<double>(b) - 1;
-    sse = sst - ssb - ssBlock;
-    a.dfE = (k - 1) * dfBlock;
-    dfT = (k - 1) + dfBlock + a.dfE;
+    a.nDFBlock = static_cast<double>(b) - 1;
+    a.nSSE = a.nSST - a.nSSB - a.nSSBlock;
+    a.nDFE = (k - 1) * a.nDFBlock;
+    a.nDFT = (k - 1) + a.nDFBlock + a.nDFE;
   } else {
-    sse = sst - ssb;
-    a.dfE = N - k;
-    dfT = N - 1;
+    a.nSSE = a.nSST - a.nSSB;
+    a.nDFE = N - k;
+    a.nDFT = N - 1;
   }
-  a.mse = XDIV(sse, a.dfE);
-  const double msb = XDIV(ssb, dfB);
-  const double F = XDIV(msb, a.mse);
-  a.fCrit = F5_SCORE(dfB, a.dfE, 0.05);
-  const double P = F_P(F, dfB, a.dfE);
-  const bool lDiffer = F > a.fCrit;
+  a.nMSE = XDIV(a.nSSE, a.nDFE);
+  a.nMSB = XDIV(a.nSSB, a.nDFB);
+  a.nF = XDIV(a.nMSB, a.nMSE);
+  a.nFCrit = F5_SCORE(a.nDFB, a.nDFE, 0.05);
+  a.nP = F_P(a.nF, a.nDFB, a.nDFE);
+  a.lDiffer = a.nF > a.nFCrit;
 
+  if (a.lDiffer) {
+    if (!a.lBlock) a.aScheffe = SCHEFFE(a.aGroups, a.nMSE, a.nDFE, a.nFCrit);
+    a.aBonferroni = BONFERRONI(a.aGroups, a.nMSE, a.nDFE, a.lBlock ? &aGroups : nullptr);
+  }
+  // The tests of equal variances need a spread in every group. Bartlett's statistic takes the pooled
+  // within-group variance (in the block design too, where the error mean square is the residual after
+  // blocks and not a pooled variance).
+  a.lVariances = !lZeroSS;
+  if (a.lVariances) {
+    a.oBartlett = BARTLETT(aGroups);
+    a.nChiCrit = CHI005(k - 1);
+    a.oLevene = LEVENE(aGroups);
+    if (a.oLevene.nP < 0.05) {
+      a.oWelch = WELCHANOVA(aGroups);
+      a.nWelchCrit = F5_SCORE(k - 1, ROUND(a.oWelch.nDF2, 0), 0.05);
+    }
+  }
+  std::size_t smallest = aGroups[0].size();
+  for (const auto& g : aGroups) smallest = std::min(smallest, g.size());
+  a.lNormality = smallest <= 100;
+  if (a.lNormality) {
+    for (const auto& g : aGroups) a.aNormal.push_back(SHAPIRO(g));
+  }
+  return a;
+}
+
+// ---- decide --------------------------------------------------------------------------------------------------
+
+bool ANOVAALERTS(const TAnovaResult& a) {
+  if (!a.lComputed) {
+    ALERTSTAT(42);
+    return false;
+  }
+  for (const auto& r : a.aNormal) {
+    if (!r) ALERTNOTAPPROPRIATE();
+  }
+  return true;
+}
+
+// ---- write ---------------------------------------------------------------------------------------------------
+
+TLines ANOVAWRITE(const TAnovaResult& a, const std::vector<std::string>& aNames, const std::string& cMode,
+                  const std::string& cSubtitle) {
+  const bool lBlock = a.lBlock;
   TLines o;
   o.Add(CenterTitle("Analysis of Variance (ANOVA) test"));
   o.Blank();
@@ -172,150 +180,73 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
           "Source          Degree           Sum Squares        Variance         Ratio"));
   o.Blank();
   if (lBlock) {
-    o.Add(Row(L("처  리       ", "Treatments   "), dfB, ssb, msb, F));
-    o.Add(Row(L("구  역       ", "Blocks       "), dfBlock, ssBlock, XDIV(ssBlock, dfBlock)));
-    o.Add(Row(L("오  차       ", "Residual     "), a.dfE, sse, a.mse));
+    o.Add(Row(L("처  리       ", "Treatments   "), a.nDFB, a.nSSB, a.nMSB, a.nF));
+    o.Add(Row(L("구  역       ", "Blocks       "), a.nDFBlock, a.nSSBlock, XDIV(a.nSSBlock, a.nDFBlock)));
+    o.Add(Row(L("오  차       ", "Residual     "), a.nDFE, a.nSSE, a.nMSE));
   } else {
-    o.Add(Row(L("집단간 (처리)", "Among groups "), dfB, ssb, msb, F));
-    o.Add(Row(L("집단내 (오차)", "Within groups"), a.dfE, sse, a.mse));
+    o.Add(Row(L("집단간 (처리)", "Among groups "), a.nDFB, a.nSSB, a.nMSB, a.nF));
+    o.Add(Row(L("집단내 (오차)", "Within groups"), a.nDFE, a.nSSE, a.nMSE));
   }
-  o.Add(L("합  계", "Total ") + std::string(7, ' ') + CELL(dfT, 0, 5) + CELL(sst, 2, 20));
+  o.Add(L("합  계", "Total ") + std::string(7, ' ') + CELL(a.nDFT, 0, 5) + CELL(a.nSST, 2, 20));
   o.Blank();
-  o.Add(MSG(25) + " F = " + PADTO(NUM(a.fCrit, 2), 30) + MSG(21) + "  P = " + NUM(P, 4));
+  o.Add(MSG(25) + " F = " + PADTO(NUM(a.nFCrit, 2), 30) + MSG(21) + "  P = " + NUM(a.nP, 4));
   if (!lBlock) o.Blank();
-  o.Add(Means(lDiffer));
+  o.Add(Means(a.lDiffer));
   o.Blank(2);
 
   Descriptive(o, a, aNames);
 
-  const double pairs = k * (k - 1) / 2;
-  if (lDiffer) {
-    std::vector<std::vector<TCell>> sch(aNames.size(), std::vector<TCell>(aNames.size()));
-    std::vector<std::vector<TCell>> bon = sch;
-    const double S = std::sqrt((k - 1) * a.fCrit);
-    const double tB = PER_T(0.05 / pairs, a.dfE);
-    for (int i = 0; i < a.k; ++i) {
-      for (int j = 0; j < i; ++j) {
-        const double d = a.mean[j] - a.mean[i];
-        const double se = std::sqrt(a.mse * (1 / a.n[i] + 1 / a.n[j]));
-        const double q = XDIV(std::fabs(d), se);
-        sch[i][j] = {F_P(q * q / (k - 1), k - 1, a.dfE), d, d - S * se, d + S * se};
-        double p;
-        if (lBlock) {
-          // The paired t of the two treatments over the complete blocks; its size decides, whichever
-          // treatment has the larger mean.
-          std::vector<std::pair<double, double>> pr;
-          for (std::size_t r = 0; r < aGroups[0].size(); ++r) pr.emplace_back(aGroups[i][r], aGroups[j][r]);
-          const auto t = T_PAIR(pr);
-          p = t ? T_2P(std::fabs(*t), a.n[0] - 1) : 1.0;
-        } else {
-          p = T_2P(q, a.dfE);
-        }
-        bon[i][j] = {std::min(1.0, p * pairs), d, d - tB * se, d + tB * se};
-      }
-    }
+  if (a.lDiffer) {
     if (!lBlock) {
       o.Add(L("[Scheffe 다중비교]", "[Scheffe's Multiple Comparison]"));
       o.Blank();
-      Matrix(o, aNames, sch, true);
+      Matrix(o, aNames, a.aScheffe, true);
       o.Add("*  " + L("표시: 검정확률", "Mark: Probability") + " P < 0.05");
       o.Add("() " + L("표시: 평균차, 95% 신뢰구간", "Mark: Mean difference, 95% Confidence interval"));
       o.Blank(2);
     }
     o.Add(L("[Bonferroni 다중비교]", "[Bonferroni's Multiple Comparison]"));
     o.Blank();
-    Matrix(o, aNames, bon, !lBlock);
+    Matrix(o, aNames, a.aBonferroni, !lBlock);
     o.Add("* " + L("표시: 검정확률", "Mark: Probability") + " P < 0.05");
     if (!lBlock) o.Add("() " + L("표시: 평균차, 95% 신뢰구간", "Mark: Mean difference, 95% Confidence interval"));
     o.Blank(2);
   }
 
-  if (nZeroSS == 0) {
+  if (a.lVariances) {
     const std::string gap = kv::shell::NOW_LANG == 2 ? "  " : "";
     auto varLine = [&](bool lDiff) {
       return MSG(22) + " " + L("집단 간의 분산이 ", "The variances are ") +
              (lDiff ? L("다릅니다.", "significantly different.") : L("동일합니다.", "not significantly different."));
     };
-    // Bartlett's statistic with the pooled within-group variance (in the block design too, where the
-    // error mean square is the residual after blocks and not a pooled variance).
-    double pooled = 0, invSum = 0;
-    for (int i = 0; i < a.k; ++i) {
-      pooled += a.ss[i];
-      invSum += 1 / (a.n[i] - 1);
-    }
-    pooled /= (N - k);
-    double M = 0;
-    for (int i = 0; i < a.k; ++i) M += (a.n[i] - 1) * std::log(pooled / a.var[i]);
-    const double C = 1 + (invSum - 1 / (N - k)) / (3 * (k - 1));
-    const double chi = M / C;
-    const double chiCrit = CHI005(k - 1);
     o.Add(L("[등분산성 검정]", "[Test of Homogeneity of Variances]"));
     o.Blank();
-    o.Add("Bartlett test  P = " + PADTO(NUM(CHI_P(chi, k - 1), 4), 30) + gap +
-          U("(α= 0.05): x²= ") + NUM(chiCrit, 3));
-    o.Add(varLine(chi > chiCrit));
+    o.Add("Bartlett test  P = " + PADTO(NUM(a.oBartlett.nP, 4), 30) + gap + U("(α= 0.05): x²= ") + NUM(a.nChiCrit, 3));
+    o.Add(varLine(a.oBartlett.nChi > a.nChiCrit));
     o.Blank();
-    double zAll = 0, sszAll = 0;
-    for (int i = 0; i < a.k; ++i) {
-      zAll += a.zbar[i] * a.n[i];
-      sszAll += a.ssz[i];
-    }
-    zAll /= N;
-    double between = 0;
-    for (int i = 0; i < a.k; ++i) between += a.n[i] * (a.zbar[i] - zAll) * (a.zbar[i] - zAll);
-    const double W = XDIV(between, sszAll) / (k - 1) * (N - k);
-    const double wP = F_P(W, k - 1, N - k);
-    o.Add("Levene test    P = " + PADTO(NUM(wP, 4), 30) + gap + "F = " + NUM(W, 4));
-    o.Add(varLine(wP < 0.05));
-    if (wP < 0.05) {
-      double sw = 0, swm = 0;
-      std::vector<double> w(aNames.size());
-      for (int i = 0; i < a.k; ++i) {
-        w[i] = a.n[i] / a.var[i];
-        sw += w[i];
-        swm += w[i] * a.mean[i];
-      }
-      const double m = swm / sw;
-      double A = 0, Lsum = 0;
-      for (int i = 0; i < a.k; ++i) {
-        A += w[i] * (a.mean[i] - m) * (a.mean[i] - m);
-        Lsum += (1 - w[i] / sw) * (1 - w[i] / sw) / (a.n[i] - 1);
-      }
-      A /= (k - 1);
-      const double Lw = 3 * Lsum / (k * k - 1);
-      const double Fw = A / (1 + 2 * Lw * (k - 2) / 3);
-      const double df2 = 1 / Lw;
-      const double df2r = ROUND(df2, 0);
-      const double wCrit = F5_SCORE(k - 1, df2r, 0.05);
+    o.Add("Levene test    P = " + PADTO(NUM(a.oLevene.nP, 4), 30) + gap + "F = " + NUM(a.oLevene.nF, 4));
+    o.Add(varLine(a.oLevene.nP < 0.05));
+    if (a.oLevene.nP < 0.05) {
       o.Blank(2);
       o.Add("[Welch Test for Unequal Variance]");
       o.Blank();
-      o.Add("Welch F ratio      : F = " + NUM(Fw, 4) + "   " + "df1=" + INUM(a.k - 1) + ", " + "df2=" + NUM(df2, 4));
-      o.Add(MSG(25) + " F = " + PADTO(NUM(wCrit, 2), 25) + MSG(21) + "  P = " + NUM(F_P(Fw, k - 1, df2r), 4));
-      o.Add(Means(Fw > wCrit));
+      o.Add("Welch F ratio      : F = " + NUM(a.oWelch.nF, 4) + "   " + "df1=" + INUM(static_cast<long long>(a.aGroups.size()) - 1) +
+            ", " + "df2=" + NUM(a.oWelch.nDF2, 4));
+      o.Add(MSG(25) + " F = " + PADTO(NUM(a.nWelchCrit, 2), 25) + MSG(21) + "  P = " + NUM(a.oWelch.nP, 4));
+      o.Add(Means(a.oWelch.nF > a.nWelchCrit));
     }
   }
 
   o.Blank(2);
-  std::size_t smallest = aGroups[0].size();
-  for (const auto& g : aGroups) smallest = std::min(smallest, g.size());
-  if (smallest <= 100) {
+  if (a.lNormality) {
     bool lUnfit = false;
     o.Add(L("[정규분포 검정]", "[Normality Test]"));
     o.Blank();
-    for (int i = 0; i < a.k; ++i) {
+    for (std::size_t i = 0; i < a.aNormal.size(); ++i) {
       // A group the test cannot judge prints no line and does not count against the design.
-      const auto r = SHAPIRO(aGroups[i]);
-      if (!r) {
-        ALERTNOTAPPROPRIATE();
-        continue;
-      }
-      o.Add(L("집단변수: ", "Group: ") + aNames[i]);
-      o.Add("Shapiro-Wilk W = " + PADTO(NUM(r->nW, 4), 15) + std::string(18, ' ') + MSG(21) + "  P = " + NUM(r->nP, 4));
-      o.Add(MSG(22) + " " + L("정규분포를 ", "The sample distribution ") +
-            (r->nP > 0.05 ? L("이룹니다.", "is normal.") : L("이루지 않습니다.", "is NOT normal.")));
-      o.Blank();
-      if (r->nP <= 0.05) lUnfit = true;
+      if (!a.aNormal[i]) continue;
+      NORMALLINES(o, L("집단변수: ", "Group: ") + aNames[i], *a.aNormal[i], 18);
+      if (a.aNormal[i]->nP <= 0.05) lUnfit = true;
     }
     o.Blank();
     if (lUnfit) {
@@ -329,6 +260,13 @@ std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups,
     }
   }
   return o;
+}
+
+std::optional<TLines> ANOVAPAGE(const std::vector<std::vector<double>>& aGroups, const std::vector<std::string>& aNames,
+                                const std::string& cMode, const std::string& cSubtitle) {
+  const TAnovaResult r = ANOVACOMPUTE(aGroups, cMode);
+  if (!ANOVAALERTS(r)) return std::nullopt;
+  return ANOVAWRITE(r, aNames, cMode, cSubtitle);
 }
 
 bool ANOVA(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aGroupValues,

@@ -62,7 +62,9 @@ TLevene LEVENE(const std::vector<std::vector<double>>& aGroups) {
     double zb = 0;
     for (double v : g) zb += std::fabs(v - m.mean);
     zb /= m.n;
-    for (double v : g) ssz += (std::fabs(v - m.mean) - zb) * (std::fabs(v - m.mean) - zb);
+    double sszGroup = 0;  // summed per group first, then over the groups
+    for (double v : g) sszGroup += (std::fabs(v - m.mean) - zb) * (std::fabs(v - m.mean) - zb);
+    ssz += sszGroup;
     n.push_back(m.n);
     zbar.push_back(zb);
     N += m.n;

@@ -113,6 +113,25 @@ TEST_F(DescTest, LargeMeanKeepsItsSpread) {
   EXPECT_TRUE(Has(Page(), "1.29      0.65"));
 }
 
+// A number wider than its column is never cut: on values near 1e6 the range line grows.
+TEST_F(DescTest, RangeNearAMillionPrintsWhole) {
+  // R: x <- c(1000000.5, 1000100.25, 999900.75, 1000050, 999950); mean(x) + c(-2, 2) * sd(x) =
+  //    999842.5013 1000158.0987
+  Table("X:N:12:2,G:C:2:0", {{"1000000.5", "a"}, {"1000100.25", "a"}, {"999900.75", "a"}, {"1000050", "a"},
+                             {"999950", "a"}});
+  const std::string line =
+      "1) Estimated 95% range: 999842.5013 ~ 1000158.0987  [Note] Normal distribution includes possible data.\n";
+  Reply({"X"});
+  ASSERT_TRUE(Dispatch("Desc-Num"));
+  EXPECT_TRUE(Has(Page(), line)) << Page();
+  pages_.clear();
+  Reply({"X", "G"}, "a");
+  ASSERT_TRUE(Dispatch("Desc-Group"));
+  EXPECT_TRUE(Has(Page(), line)) << Page();
+  // The standardised shape lines have the same column of 20.
+  EXPECT_TRUE(Has(Page(), "2) Skewness: ")) << Page();
+}
+
 TEST_F(DescTest, MissingCodeIsLeftOut) {
   // With SYS_MIS = -9.5 the zero counts and -9.5 does not: x = c(0, 2, 4), sum 6, sd 2.
   kv::shell::SYS_MIS = -9.5;
