@@ -10,6 +10,7 @@
 #include "stats/compare/entries.h"
 #include "stats/descriptive/descriptive.h"
 #include "stats/descriptive/freq.h"
+#include "stats/descriptive/normality.h"
 
 namespace kv::shell {
 
@@ -65,7 +66,7 @@ std::vector<TStatKey> MakeKeys() {
       {"One Sign", "ONE_SIGN()", cmp::ONE_SIGN_ENTRY},
       {"Cox Stuart", "COX_STUART()", cmp::COX_STUART_ENTRY},
       {"Runs", "ONE_RUN()", none},
-      {"KS", "ONE_KS()", none},
+      {"KS", "ONE_KS()", [] { ds::NORMALITY(); }},
       {"One Chi", "ONE_CHI()", none},
       {"Two Ind", "TWO_T(.F.)", [] { cmp::TWO_T_ENTRY(false); }},
       {"Two t", "TWO_T()", [] { cmp::TWO_T_ENTRY(true); }},
@@ -141,12 +142,12 @@ std::vector<TStatKey> MakeKeys() {
       {"CoxDx", "HAZARD(\"PH\")", none},
       {"LogRank", "MHLR()", none},
       {"Reliability", "RELIABILITY()", none},
-      {"Normal", "DIST(1)", none},
-      {"Normal2", "DIST(11)", none},
-      {"Variance", "DIST(5)", none},
-      {"Variance2", "DIST(51)", none},
-      {"Outlier", "DIST(6)", none},
-      {"Outlier2", "DIST(61)", none},
+      {"Normal", "DIST(1)", [] { ds::DIST(1); }},
+      {"Normal2", "DIST(11)", [] { ds::DIST(11); }},
+      {"Variance", "DIST(5)", [] { ds::DIST(5); }},
+      {"Variance2", "DIST(51)", [] { ds::DIST(51); }},
+      {"Outlier", "DIST(6)", [] { ds::DIST(6); }},
+      {"Outlier2", "DIST(61)", [] { ds::DIST(61); }},
       {"Fit", "DIST(2)", none},
       {"Symmetry", "DIST(3)", none},
       {"Random", "DIST(4)", none},

@@ -10,6 +10,7 @@
 #include "platform/sys/paths.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "stats/core/companion.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/value.h"
 #include "shell/common/globals.h"

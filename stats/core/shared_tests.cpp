@@ -9,6 +9,7 @@
 //   BONFERRONI  t on the error df, P times k (k - 1) / 2 (R: pairwise.t.test(pool.sd = TRUE,
 //               p.adjust.method = "bonferroni")).
 //   SHAPIRO     Royston's Shapiro-Wilk through kvmulti (R: shapiro.test); kvmulti prints 4 decimals.
+//   LILLIEFORS  Lilliefors' D through kvmulti with the p of nortest::lillie.test; 4 decimals.
 #include "stats/core/shared_tests.h"
 
 #include <unistd.h>
@@ -188,7 +189,11 @@ TPairMatrix BONFERRONI(const std::vector<TMoments>& g, double nMSE, double nDFE,
   return out;
 }
 
-std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues) {
+namespace {
+
+// One normality test through kvmulti: cLetter "S" Shapiro-Wilk (statistic after "Shapiro-Wilk"), "L"
+// Lilliefors (statistic after "Max_difference").
+std::optional<TNormal> CompanionNormal(const std::vector<double>& aValues, const char* cLetter, const char* cStatKey) {
   const std::string cFolder = kv::shell::DIRPRG() + "/";
   const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
   const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
@@ -202,7 +207,7 @@ std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues) {
   // holds, so the companion tests the data as stored and not a copy rounded to the display decimals.
   bool lWritten = false;
   if (const int h = kv::shell::KV_FOPEN(cInPath, 1); h >= 0) {
-    lWritten = kv::shell::FWRITELN(h, INUM(static_cast<long long>(aValues.size())) + " S");
+    lWritten = kv::shell::FWRITELN(h, INUM(static_cast<long long>(aValues.size())) + " " + cLetter);
     char buf[64];
     for (double x : aValues) {
       std::snprintf(buf, sizeof buf, "%.15g ", x);
@@ -214,7 +219,7 @@ std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues) {
 
   // An empty or missing output is the companion's failure; a successful run's files stay for the exit sweep.
   const auto p = lWritten ? TXT2STAT(cOutPath, "p-value") : std::nullopt;
-  const auto w = p ? TXT2STAT(cOutPath, "Shapiro-Wilk") : std::nullopt;
+  const auto w = p ? TXT2STAT(cOutPath, cStatKey) : std::nullopt;
   const auto nP = p ? StatAt(*p, 0, 2) : std::nullopt;
   const auto nW = w ? StatAt(*w, 0, 2) : std::nullopt;
   if (!nP || !nW) {
@@ -223,6 +228,16 @@ std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues) {
     return std::nullopt;
   }
   return TNormal{*nW, *nP};
+}
+
+}  // namespace
+
+std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues) {
+  return CompanionNormal(aValues, "S", "Shapiro-Wilk");
+}
+
+std::optional<TNormal> LILLIEFORS(const std::vector<double>& aValues) {
+  return CompanionNormal(aValues, "L", "Max_difference");
 }
 
 void ALERTNOTAPPROPRIATE() { MSGALERT(L("표본이 적절하지 못합니다.", "Sample is not appropriate."), MSG(57)); }

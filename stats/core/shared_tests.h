@@ -79,6 +79,9 @@ struct TNormal {
   double nW = 0, nP = 0;
 };
 std::optional<TNormal> SHAPIRO(const std::vector<double>& aValues);
+// The Lilliefors test the same way (nW holds the largest difference D): its P covers 0..1 (Dallal-Wilkinson
+// up to 0.1, Stephens' modified statistic above), 4 decimals as kvmulti prints it.
+std::optional<TNormal> LILLIEFORS(const std::vector<double>& aValues);
 // The alert of a normality test without an answer: "Sample is not appropriate." titled "Statistical Error".
 void ALERTNOTAPPROPRIATE();
 // The normality block of one sample: its label, "Shapiro-Wilk W = ..." with nGap blanks before the P,

@@ -8,11 +8,17 @@
 
 #include <cmath>
 
+#include "platform/xbase/value.h"
+#include "shell/common/globals.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/distributions.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/select_keywords.h"
 #include "stats/descriptive/desc_units.h"
+#include "stats/descriptive/variance.h"
 
 namespace kv::stats::descriptive {
 
@@ -192,6 +198,266 @@ TOutlierResult OUTLIERCOMPUTE(const std::vector<double>& a, const TUnitStat& s) 
   r.nPMax = ROUND(GRUBBS_P(r.nGMax, s.n), 4);
   r.nPMin = ROUND(GRUBBS_P(r.nGMin, s.n), 4);
   return r;
+}
+
+TUnitCheck NORMALCHECK(const TUnitStat& s) {
+  if (s.n > kMaxSample) return TUnitCheck::TooMany;
+  if (s.n < 5 || s.nSD == 0) return TUnitCheck::TooFew;
+  return TUnitCheck::Ok;
+}
+
+void NORMALCOMPUTE(TNormalUnit& u, bool lOutlier) {
+  if (lOutlier) {
+    u.out = OUTLIERCOMPUTE(u.aSorted, u.stat);
+    return;
+  }
+  u.ks = KSCOMPUTE(u.aSorted, u.stat.nMean, u.stat.nSD);
+  u.lf = LILLIEFORS(u.aSorted);
+  u.sw = SHAPIRO(u.aSorted);
+}
+
+// ---- pages ------------------------------------------------------------------------------------------------------
+
+namespace {
+
+std::string Normal(bool lNormal) {
+  return MSG(22) + " " + L("정규분포를 ", "The sample distribution ") +
+         (lNormal ? L("이룹니다.", "is normal.") : L("이루지 않습니다.", "is NOT normal."));
+}
+
+// The Kolmogorov-Smirnov section; lSpaced puts a blank between its two value lines (the one-variable page).
+void KSLines(TLines& o, const TKSResult& ks, bool lSpaced) {
+  o.Add("[Kolmogorov-Smirnov Test]");
+  o.Blank();
+  o.Add(ALIGN(L("평  균:", "Average :"), 8, ks.nMean, 4, 21, 10) + ALIGN(MSG(10) + ":", 10, ks.nSD, 4, 19));
+  if (lSpaced) o.Blank();
+  o.Add(ALIGN(MSG(3) + ":", 8, ks.n, 0, 16, 15) + ALIGN("D MAX   :", 10, ks.nD, 4, 19));
+  o.Blank();
+  o.Add(MSG(25) + " T = " + NUM(ks.nT, 4) + std::string(11, ' ') + MSG(21) + " P " + ks.cPText);
+  o.Blank();
+  o.Add(Normal(ks.lNormal));
+}
+
+void CompanionLines(TLines& o, const TNormal& r, bool lLilliefors) {
+  o.Add(lLilliefors ? "[Lilliefors Test]" : "[Shapiro-Wilk Test]");
+  o.Blank();
+  o.Add((lLilliefors ? "Max Difference D = " : "Shapiro-Wilk W = ") + NUM(r.nW, 4));
+  o.Blank();
+  o.Add(MSG(21) + "  P = " + NUM(r.nP, 4));
+  o.Blank();
+  o.Add(Normal(r.nP > 0.05));
+  o.Blank(2);
+}
+
+void GrubbsLines(TLines& o, bool lMax, double x, double G, double P) {
+  o.Add((lMax ? L("최대값", "Largest Value") : L("최소값", "Smallest Value")) + ": " + PADTO(TYPEDNUM(x), 10) +
+        std::string(20, ' ') + " G = " + NUM(G, 4) + std::string(14, ' ') + " P = " + NUM(P, 4));
+  o.Blank();
+  if (kv::shell::NOW_LANG == 1) {
+    o.Add(MSG(22) + U(lMax ? " 자료 최대값 (" : " 자료 최소값 (") + TYPEDNUM(x) + U(") 은 이상점") +
+          U(G > 3.29 ? "입니다." : P < 0.05 ? "일 확률이 높습니다." : "이 아닙니다."));
+  } else {
+    o.Add(MSG(22) + (lMax ? " The Largest Value " : " The Smallest Value ") + (P < 0.05 ? "IS" : "IS NOT") +
+          " an Outlier.");
+  }
+  o.Blank(2);
+}
+
+void OutlierLines(TLines& o, const TNormalUnit& u) {
+  o.Add(L("[기술통계값]", "[Descriptive Statistics]"));
+  o.Blank();
+  o.Add(ALIGN(MSG(7), 8, u.stat.nMean, 4, 19, 10) + ALIGN(MSG(10), 12, u.stat.nSD, 4, 19));
+  o.Add(ALIGN(MSG(8), 8, u.stat.nMedian, 4, 19, 10));
+  o.Blank(2);
+  o.Add("[Outliers Using IQR]");
+  o.Blank();
+  // The labels keep their words whole ("Upper limit" does not fit in 8 columns).
+  o.Add(ALIGN(L("상한값", "Upper limit"), 12, u.out.nUpperInner, 4, 15));
+  o.Add(ALIGN(L("하한값", "Lower limit"), 12, u.out.nLowerInner, 4, 15));
+  o.Blank();
+  o.Add(L("해  석: 상한값보다 크거나 하한값보다 작은 값은 이상점입니다.",
+          "Note: The Value larger than Upper Limit or smaller than Lower Limit is likely to be an Outlier."));
+  o.Blank(2);
+  o.Add("[Grubbs Test for Outlier]");
+  o.Blank();
+  GrubbsLines(o, true, u.stat.nMax, u.out.nGMax, u.out.nPMax);
+  GrubbsLines(o, false, u.stat.nMin, u.out.nGMin, u.out.nPMin);
+  o.Add(L("해  석: G value > 3.29 인 자료값은 이상점입니다.",
+          "Note: The G value larger than 3.29 is likely to be an Outlier."));
+  o.Blank(2);
+}
+
+}  // namespace
+
+TLines NORMALWRITE(const std::vector<TNormalUnit>& aUnits, bool lOutlier) {
+  TLines o;
+  o.Add(CenterTitle(lOutlier ? L("이 상 점 분 석 (Test for Outlier)", "Test for Outliers")
+                             : L("정 규 분 포 분 석", "Normal Distribution Test")));
+  o.Blank(2);
+  for (const TNormalUnit& u : aUnits) {
+    o.Add(L("변 수 명: ", "Variable: ") + u.cLabel);
+    o.Blank();
+    if (lOutlier) {
+      OutlierLines(o, u);
+      continue;
+    }
+    KSLines(o, u.ks, false);
+    o.Blank(2);
+    if (u.lf) CompanionLines(o, *u.lf, true);
+    if (u.sw) CompanionLines(o, *u.sw, false);
+  }
+  return o;
+}
+
+TLines KSWRITE(const TKSResult& ks) {
+  TLines o;
+  o.Add(CenterTitle(L("정 규 분 포 분 석", "Normal Distribution Test")));
+  o.Blank(2);
+  KSLines(o, ks, true);
+  return o;
+}
+
+// ---- entries --------------------------------------------------------------------------------------------------------
+
+namespace {
+
+namespace xb = kv::xbase;
+
+void ProbabilityPlot(const std::string& cName, const std::vector<double>& aSorted) {
+  const TQQPlot q = QQ_PLOT(aSorted);
+  XLCHART("XL_SCATTER", {CHARTTEXT(cName), CHARTTEXT("Normal Score"),
+                         CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT("Normal Probability Plot")});
+}
+
+}  // namespace
+
+bool NORMAL_K(const std::vector<std::string>& aVars, const std::string& cGroup,
+              const std::vector<std::string>& aGroupValues, const std::string& cMode) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aVars.empty()) return false;
+  const bool lOutlier = cMode == "Outlier";
+  std::vector<TNormalUnit> units;
+  {
+    TAreaState keep(*area);
+    if (cGroup.empty()) {
+      for (const std::string& f : aVars) {
+        TNormalUnit u;
+        u.cLabel = u.cChartLabel = f;
+        u.aSorted = FIELDVALUES(*area, f);
+        units.push_back(std::move(u));
+      }
+    } else {
+      const auto groups = GROUPVALUES(*area, aVars[0], cGroup, aGroupValues);
+      for (std::size_t g = 0; g < aGroupValues.size(); ++g) {
+        TNormalUnit u;
+        u.cLabel = aVars[0] + ", " + cGroup + " = " + aGroupValues[g];
+        u.cChartLabel = cGroup + " = " + aGroupValues[g];
+        u.aSorted = groups[g];
+        units.push_back(std::move(u));
+      }
+    }
+  }
+  // Every unit is checked before any test runs: a refused unit ends the run with no page.
+  for (TNormalUnit& u : units) {
+    std::sort(u.aSorted.begin(), u.aSorted.end());
+    u.stat = UNITSTAT(u.aSorted);
+    const TUnitCheck c = NORMALCHECK(u.stat);
+    if (c == TUnitCheck::TooFew) {
+      MSGINFO(MSG(42), u.cLabel);
+      return false;
+    }
+    if (c == TUnitCheck::TooMany) {
+      MSGALERT(MSG(43), u.cLabel);
+      return false;
+    }
+  }
+  for (TNormalUnit& u : units) {
+    NORMALCOMPUTE(u, lOutlier);
+    if (!lOutlier && (!u.lf || !u.sw)) {
+      if (!u.lf) ALERTNOTAPPROPRIATE();
+      if (!u.sw) ALERTNOTAPPROPRIATE();
+    }
+  }
+  SHOWLINES(NORMALWRITE(units, lOutlier));
+
+  std::vector<std::string> labels;
+  std::vector<double> mins, q1s, meds, q3s, maxs, lows, highs;
+  xb::ValueArray mild, extreme;
+  for (const TNormalUnit& u : units) {
+    labels.push_back(u.cChartLabel);
+    mins.push_back(u.stat.nMin);
+    q1s.push_back(u.stat.nQ1);
+    meds.push_back(u.stat.nMedian);
+    q3s.push_back(u.stat.nQ3);
+    maxs.push_back(u.stat.nMax);
+    lows.push_back(u.out.nLowerWhisker);
+    highs.push_back(u.out.nUpperWhisker);
+    mild.push_back(CHARTNUMS(u.out.aMild));
+    extreme.push_back(CHARTNUMS(u.out.aExtreme));
+  }
+  if (lOutlier) {
+    XLCHART("XL_BOXOUT", {CHARTLIST({CHARTNUMS(q1s), CHARTNUMS(lows), CHARTNUMS(meds), CHARTNUMS(highs), CHARTNUMS(q3s)}),
+                          CHARTTEXTS(labels), CHARTLIST(mild), CHARTLIST(extreme)});
+  } else if (units.size() == 1) {
+    ProbabilityPlot(units[0].cLabel, units[0].aSorted);
+  } else {
+    XLCHART("XL_BOXPLOT", {CHARTLIST({CHARTNUMS(mins), CHARTNUMS(q1s), CHARTNUMS(meds), CHARTNUMS(q3s), CHARTNUMS(maxs)}),
+                           CHARTTEXTS(labels), CHARTNUM(2)});
+  }
+  return true;
+}
+
+void DIST(int nKind) {
+  using kv::shell::AVAR;
+  const std::string cMode = nKind == 6 || nKind == 61 ? "Outlier" : "Normal";
+  if (nKind == 1 || nKind == 6 || nKind == 5) {
+    KVXASK("ManyNum");
+    if (AVAR.empty()) return;
+    if (nKind == 5) {
+      VARIANCE_K(AVAR);
+    } else {
+      NORMAL_K(AVAR, "", {}, cMode);
+    }
+    return;
+  }
+  if (nKind == 11 || nKind == 61 || nKind == 51) {
+    const xb::Value a = KVXASK("ManyGroup");
+    if (!a.IsArray() || a.Items().size() < 3) return;
+    std::vector<std::string> values;
+    for (const xb::Value& v : a.Items()[2].Items()) values.push_back(v.Str());
+    if (nKind == 51) {
+      VARIANCE_K({a.Items()[0].Str()}, a.Items()[1].Str(), values);
+    } else {
+      NORMAL_K({a.Items()[0].Str()}, a.Items()[1].Str(), values, cMode);
+    }
+  }
+}
+
+bool NORMALITY() {
+  using kv::shell::AVAR;
+  KVXASK("ks");
+  if (AVAR.empty()) return false;
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr) return false;
+  const std::string cField = AVAR[0];
+  std::vector<double> values;
+  {
+    TAreaState keep(*area);
+    values = FIELDVALUES(*area, cField);
+  }
+  std::sort(values.begin(), values.end());
+  const TUnitStat s = UNITSTAT(values);
+  if (s.n > kMaxSample) {
+    ALERTSTAT(43);
+    return false;
+  }
+  if (NORMALCHECK(s) != TUnitCheck::Ok) {
+    MSGALERT(MSG(42), cField);
+    return false;
+  }
+  SHOWLINES(KSWRITE(KSCOMPUTE(values, s.nMean, s.nSD)));
+  ProbabilityPlot(cField, values);
+  return true;
 }
 
 }  // namespace kv::stats::descriptive

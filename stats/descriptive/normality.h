@@ -3,8 +3,12 @@
 // Lilliefors and Shapiro-Wilk tests, IQR fences with Grubbs' test, and the normal probability plot.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "stats/core/report_lines.h"
+#include "stats/core/shared_tests.h"
 
 namespace kv::stats::descriptive {
 
@@ -53,5 +57,37 @@ struct TOutlierResult {
 };
 TOutlierResult OUTLIERCOMPUTE(const std::vector<double>& aSorted, const TUnitStat& s);
 double GRUBBS_P(double G, double n);
+
+// ---- one run ----------------------------------------------------------------------------------------------------
+// One analysed unit with everything its sections print.
+struct TNormalUnit {
+  std::string cLabel;       // "X", or "X, G = v"
+  std::string cChartLabel;  // "X", or "G = v"
+  std::vector<double> aSorted;
+  TUnitStat stat;
+  TKSResult ks;
+  std::optional<TNormal> lf, sw;  // nothing: the companion gave no answer (the section is left out)
+  TOutlierResult out;
+};
+enum class TUnitCheck { Ok, TooFew, TooMany };
+// n < 5 or SD 0: too few; more than 4096: too many.
+TUnitCheck NORMALCHECK(const TUnitStat& s);
+// The tests of one unit; lOutlier chooses the fences and Grubbs' test instead of the normality tests (the
+// companion runs only for those).
+void NORMALCOMPUTE(TNormalUnit& u, bool lOutlier);
+
+TLines NORMALWRITE(const std::vector<TNormalUnit>& aUnits, bool lOutlier);
+// The one-variable Kolmogorov-Smirnov page of the comparison menu.
+TLines KSWRITE(const TKSResult& ks);
+
+// ---- entries --------------------------------------------------------------------------------------------------------
+// cMode "Normal" or "Outlier"; aVars the numeric fields (ungrouped) or the one numeric field with cGroup and
+// its values. Answers whether a page was shown.
+bool NORMAL_K(const std::vector<std::string>& aVars, const std::string& cGroup,
+              const std::vector<std::string>& aGroupValues, const std::string& cMode);
+// The distribution menu: asks the variables of nKind (1 Normal, 11 grouped, 6 Outlier, 61 grouped) and runs.
+void DIST(int nKind);
+// "KS": the Kolmogorov-Smirnov test of the first chosen variable and its probability plot.
+bool NORMALITY();
 
 }  // namespace kv::stats::descriptive

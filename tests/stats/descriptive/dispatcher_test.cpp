@@ -99,6 +99,10 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"KW 1", "KW1", "AskMany"},              {"KW 2", "KW2", "AskMany2"},
       {"JK 1", "JK1", "AskMany"},              {"JK 2", "JK2", "AskMany2"},
       {"FM", "FM", "AskMany"},                 {"KDW", "FM", "AskMany"},
+      {"Normal", "ManyNum", "AskMany"},        {"Normal2", "ManyGroup", "AskMany2"},
+      {"Outlier", "ManyNum", "AskMany"},       {"Outlier2", "ManyGroup", "AskMany2"},
+      {"Variance", "ManyNum", "AskMany"},      {"Variance2", "ManyGroup", "AskMany2"},
+      {"KS", "ks", "AskOne"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

@@ -1,11 +1,15 @@
 // The fixture table of the frequency, distribution and homogeneity tests, and the dispatcher run with the
 // charts recorded.
-//   D  G C(8) group (남자 5, 여자 4, A 3, one empty), H C(4) column (a, b, one empty), K C(4) layer (p, q),
+//   D  G C(8) group (남자 5, 여자 5, A 2, one empty), H C(4) column (a, b, one empty), K C(4) layer (p, q),
 //      L L(1), X N(14,4) near 1e6 with ties and the missing code 0, Y N(14,8) near 1e-6 with ties
 #pragma once
 
+#include <cstdlib>
+#include <iostream>
+
 #include "shell/dispatcher.h"
 #include "stats/core/chart_seam.h"
+#include "stats/core/companion.h"
 #include "tests/stats/descriptive/run_fixture.h"
 
 namespace kv::stats::testing {
@@ -14,10 +18,12 @@ class DistTables : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
+    kv::stats::SETCOMPANIONFOLDER(KV_BIN_DIR);
     SetChartSeam([this](const TChartCall& c) { charts_.push_back(c); });
   }
   void TearDown() override {
     SetChartSeam(nullptr);
+    kv::stats::SETCOMPANIONFOLDER("");
     RunFixture::TearDown();
   }
   kv::xbase::TWorkArea& OpenD() {
@@ -32,7 +38,7 @@ class DistTables : public RunFixture {
                   {"A", "", "q", "T", "1000002", "0.0000033"},
                   {"여자", "b", "q", "T", "1000001.5", "0.0000022"},
                   {"남자", "b", "p", "F", "1000005.5", "0.0000012"},
-                  {"A", "a", "p", "F", "1000003", "0.0000047"},
+                  {"여자", "a", "p", "F", "1000003", "0.0000047"},
                   {"여자", "a", "q", "T", "1000000.25", "0.0000026"},
                   {"남자", "a", "q", "T", "1000002.5", "0.0000031"}});
   }
@@ -42,6 +48,12 @@ class DistTables : public RunFixture {
     t.cAlias = "T";
     const bool ran = kv::shell::STATON(key, t);
     return ran && !pages_.empty();
+  }
+  // A page against its golden text; on a difference (or always, with KV_PRINT_PAGES set) the whole page
+  // is printed between markers, so that a reader can compare it line by line.
+  void ExpectPage(const std::string& cExpected) {
+    EXPECT_EQ(Page(), cExpected);
+    if (Page() != cExpected || std::getenv("KV_PRINT_PAGES")) std::cerr << "=====\n" << Page() << "=====\n";
   }
   std::vector<TChartCall> charts_;
 };
