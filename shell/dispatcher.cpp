@@ -7,6 +7,7 @@
 #include "platform/xbase/order_list.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/compare/counts.h"
 #include "stats/compare/entries.h"
 #include "stats/descriptive/descriptive.h"
 #include "stats/descriptive/freq.h"
@@ -92,14 +93,14 @@ std::vector<TStatKey> MakeKeys() {
       {"JK 2", "JK2()", cmp::JK2},
       {"FM", "FM()", cmp::FM},
       {"KDW", "KDW()", cmp::KDW},
-      {"Chi-Square", "CHI_SQUARE()", none},
-      {"G Test", "CHI_SQUARE(\"G Test\")", none},
-      {"X2 Trend", "CHI_SQUARE(\"trend\")", none},
-      {"MH Trend", "CHI_SQUARE(\"MH Trend\")", none},
-      {"Fisher", "FISHER()", none},
-      {"McNemar", "MCNEMAR()", none},
-      {"Binomial", "BINOMIAL()", none},
-      {"Cochran", "ASKCOCHRAN()", none},
+      {"Chi-Square", "CHI_SQUARE()", [] { cmp::CHI_SQUARE("chi2"); }},
+      {"G Test", "CHI_SQUARE(\"G Test\")", [] { cmp::CHI_SQUARE("G Test"); }},
+      {"X2 Trend", "CHI_SQUARE(\"trend\")", [] { cmp::CHI_SQUARE("trend"); }},
+      {"MH Trend", "CHI_SQUARE(\"MH Trend\")", [] { cmp::CHI_SQUARE("MH Trend"); }},
+      {"Fisher", "FISHER()", cmp::FISHER},
+      {"McNemar", "MCNEMAR()", cmp::MCNEMAR},
+      {"Binomial", "BINOMIAL()", cmp::BINOMIAL},
+      {"Cochran", "ASKCOCHRAN()", cmp::ASKCOCHRAN},
       {"MH", "MH()", none},
       {"MHT", "MH(2)", none},
       {"DXN", "DX()", none},

@@ -20,3 +20,30 @@ BENCHMARK(BM_FM)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KDW)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+using kv::bench::RunKey;
+
+// The tests on one two-way table. Fisher's exact test takes at most 20 records and the paired tests and
+// Cochran's Q need character fields of one pair of values, which the table's two-valued fields are not:
+// those keys are timed to their refusal.
+void BM_ChiSquare(benchmark::State& s) { RunKey(s, "Chi-Square", {"G", "H"}); }
+void BM_GTest(benchmark::State& s) { RunKey(s, "G Test", {"G", "H"}); }
+void BM_X2Trend(benchmark::State& s) { RunKey(s, "X2 Trend", {"H", "G"}); }
+void BM_MHTrend(benchmark::State& s) { RunKey(s, "MH Trend", {"H", "G"}); }
+void BM_Fisher(benchmark::State& s) { RunKey(s, "Fisher", {"H", "K"}, "", false); }
+void BM_McNemar(benchmark::State& s) { RunKey(s, "McNemar", {"H", "K"}, "", false); }
+void BM_Binomial(benchmark::State& s) { RunKey(s, "Binomial", {"H", "K"}, "", false); }
+void BM_Cochran(benchmark::State& s) { RunKey(s, "Cochran", {"H", "K", "G"}, "yes", false); }
+
+BENCHMARK(BM_ChiSquare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GTest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_X2Trend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MHTrend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fisher)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_McNemar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Binomial)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cochran)->Unit(benchmark::kMillisecond);
+
+}  // namespace

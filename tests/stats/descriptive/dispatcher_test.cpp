@@ -103,6 +103,10 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Outlier", "ManyNum", "AskMany"},       {"Outlier2", "ManyGroup", "AskMany2"},
       {"Variance", "ManyNum", "AskMany"},      {"Variance2", "ManyGroup", "AskMany2"},
       {"KS", "ks", "AskOne"},
+      {"Chi-Square", "chi2", "AskTwoC"},       {"G Test", "G Test", "AskTwoC"},
+      {"X2 Trend", "trend", "AskTwoC"},        {"MH Trend", "MH Trend", "AskTwoC"},
+      {"Fisher", "Fisher", "AskTwoC"},         {"McNemar", "McNemar", "AskTwoC"},
+      {"Binomial", "binom", "AskTwoC"},        {"Cochran", "Cochran", "Cochran"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

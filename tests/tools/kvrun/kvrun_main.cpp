@@ -91,6 +91,8 @@ const std::vector<TKeyHelp>& KeyHelp() {
       {{"MH"}, "stratum, exposure, outcome", "exposure-positive value, outcome-positive value"},
       {{"MHT"}, "\"\"", "a b c d of each typed table, table after table"},
       {{"Cochran"}, "fields", "the success value"},
+      {{"Chi-Square", "G Test", "X2 Trend", "MH Trend", "Fisher", "McNemar", "Binomial"}, "row field, column field",
+       "-"},
       {{"Two Way 1", "NANOVA"}, "numeric fields, then the group field", "-"},
       {{"RANOVA2"}, "numeric fields, then the group field", "layout position"},
       {{"Two Way 2"}, "numeric, factor A, factor B", "-"},
