@@ -261,6 +261,8 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   // A radio item answers its group (FirstActiveCtrl and LastActiveCtrl treat a group as one control).
   virtual class TRadMenu* RadioGroup() { return nullptr; }
   virtual bool lIsChecked() { return false; }
+  // A bitmap button's action (Enter in a dialog without a default push button runs the one of id 1).
+  virtual void RunAction() {}
 
  protected:
   // Apply New's arguments (also used by subclasses that build a plain window).

@@ -1,0 +1,412 @@
+// TControl: ids, binding to dialog items, keyboard moves with validation, colours, docking, auto-resize.
+#include "source/classes/control.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "source/classes/dialog.h"
+#include "source/classes/natives.h"
+#include "source/classes/stock/gdiobjects.h"
+
+namespace kv::classes {
+
+namespace {
+int& InitId() {
+  static int n = 100;
+  return n;
+}
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+bool KeyHeld(int vk) { return win::GetKeyState(vk) < 0; }
+std::string IdText(int n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%6d", n);
+  return std::string("No: ") + buf;
+}
+}  // namespace
+
+int TControl::GetNewId() {
+  int& n = InitId();
+  if (n < 30000) ++n;
+  else n = 100;
+  return n;
+}
+void TControl::ResetIds() { InitId() = 100; }
+
+std::shared_ptr<TDialog> TControl::Dialog() const { return std::dynamic_pointer_cast<TDialog>(Parent()); }
+
+void TControl::Redefine(int nIdItem, const std::shared_ptr<TDialog>& oDlg) {
+  nId = nIdItem;
+  oWnd = oDlg;
+  lValidating = false;
+  Register();
+  if (oDlg) oDlg->DefControl(std::static_pointer_cast<TControl>(shared_from_this()));
+}
+
+void TControl::Initiate(HWND hDlg) {
+  lActive = lActive;  // keeps what the program set; true unless disabled before the dialog started
+  lDrag = lCaptured = lFocused = lCancel = false;
+  hWnd = win::GetDlgItem(hDlg, nId);
+  if (!hWnd) PlatformError(1, IdText(nId), "Initiate");
+  win::EnableWindow(hWnd, lActive);
+  nStyle = static_cast<DWORD>(win::GetWindowLongPtr(hWnd, win::GWL_STYLE));
+  Link();
+  if (oFont) SetFont(oFont);
+  else GetFont();
+}
+
+win::DlgItemTemplate TControl::cToChar(std::string_view cClassName) {
+  win::DlgItemTemplate it;
+  it.className = cClassName.empty() ? ClassName() : std::string(cClassName);
+  it.text = cCaption;
+  if (nId == 0) nId = GetNewId();
+  it.id = nId;
+  it.style = nStyle ? nStyle : (win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP);
+  // Dialog units of the system dialog font; the dialog moves code-made controls to their pixels on start.
+  gdi::SIZE base = win::DialogBaseUnits(0);
+  it.x = nLeft * 4 / std::max(1, base.cx);
+  it.y = nTop * 8 / std::max(1, base.cy);
+  it.cx = std::max(1, (nRight - nLeft) * 4 / std::max(1, base.cx));
+  it.cy = std::max(1, (nBottom - nTop) * 8 / std::max(1, base.cy));
+  lFromCode = true;
+  return it;
+}
+
+Reply TControl::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
+  switch (nMsg) {
+    case FM_CLICK: return Click();
+    case win::WM_CTLCOLOR: return CtlColor(WndFromL(l), DCFromW(w));
+    case win::WM_HELP: HelpTopic(); return kNil;
+    case win::WM_KEYUP: return KeyUp(static_cast<int>(w), static_cast<int>(l));
+    case win::WM_KILLFOCUS: return KillFocus(WndFromW(w));
+    case win::WM_PAINT: return Display();
+    case FM_CHANGE: return Change();
+    case FM_COLOR: return Colors(DCFromW(w));
+    case FM_LOSTFOCUS: return FWLostFocus(WndFromW(w));
+    case win::WM_SYSCOMMAND:
+      return SysCommand(w, win::LOWORD(static_cast<std::uintptr_t>(l)), win::HIWORD(static_cast<std::uintptr_t>(l)));
+    case win::WM_GETDLGCODE: return GetDlgCode(static_cast<int>(w));
+    case FM_CHANGEFOCUS: SetFocus(); return Reply::Num(0);
+    default: return TWindow::HandleEvent(nMsg, w, l);
+  }
+}
+
+Reply TControl::KeyChar(int nKey, int nFlags) {
+  PWindow parent = Parent();
+  if (nKey == win::VK_TAB && parent) {
+    if (KeyHeld(win::VK_SHIFT)) parent->GoPrevCtrl(hWnd);
+    else parent->GoNextCtrl(hWnd);
+    return Reply::Num(0);
+  }
+  if (nKey == win::VK_ESCAPE && parent) {
+    parent->KeyChar(nKey, nFlags);
+    return Reply::Num(0);
+  }
+  if (nKey == win::VK_RETURN && parent) {
+    SYSREFRESH();
+    LRESULT def = win::SendMessage(parent->hWnd, win::DM_GETDEFID);
+    int id = win::HIWORD(static_cast<std::uintptr_t>(def)) == win::DC_HASDEFID
+                 ? win::LOWORD(static_cast<std::uintptr_t>(def))
+                 : 0;
+    HWND item = id ? win::GetDlgItem(parent->hWnd, id) : HWND{};
+    if (id != 0 && item && item != hWnd &&
+        (static_cast<DWORD>(win::GetWindowLongPtr(item, win::GWL_STYLE)) & win::BS_TYPEMASK) ==
+            win::BS_DEFPUSHBUTTON) {
+      win::SendMessage(item, win::WM_KEYDOWN, win::VK_RETURN, 0);
+      return Reply::Num(0);
+    }
+    for (const PWindow& c : parent->aControls)
+      if (c->nId == 1) {
+        c->RunAction();
+        return Reply::Num(0);
+      }
+  }
+  return TWindow::KeyChar(nKey, nFlags);
+}
+
+Reply TControl::KeyDown(int nKey, int nFlags) {
+  if (lDrag) return kNil;
+  return TWindow::KeyDown(nKey, nFlags);
+}
+
+Reply TControl::GetDlgCode(int nKey) {
+  PWindow parent = Parent();
+  if (parent && !parent->lValidating &&
+      (nKey == win::VK_RETURN || nKey == win::VK_TAB || nKey == win::VK_DOWN || nKey == win::VK_UP))
+    parent->nLastKey = nKey;
+  if (parent)
+    if (PWindow grand = parent->Parent())
+      if (grand->ClassName() == "TFOLDER" || grand->ClassName() == "TPAGES") return Reply::Num(win::DLGC_WANTALLKEYS);
+  return nDlgCode ? Reply::Num(*nDlgCode) : kNil;
+}
+
+Reply TControl::GotFocus(HWND hPrev) {
+  lFocused = true;
+  if (PWindow parent = Parent()) {
+    parent->oResultCtrl = shared_from_this();
+    parent->oCtlFocus = shared_from_this();
+    parent->hCtlFocus = hWnd;
+  }
+  SetMsg(cMsg);
+  if (bGotFocus) return bGotFocus(hPrev);
+  return kNil;
+}
+
+Reply TControl::LostFocus(HWND hNext) {
+  SetMsg("");
+  return TWindow::LostFocus(hNext);
+}
+
+Reply TControl::KillFocus(HWND hNext) {
+  PWindow parent = Parent();
+  if (!parent) return LostFocus(hNext);
+  int last = parent->nLastKey;
+  bool navKey = last == win::VK_TAB || last == win::VK_RETURN || last == win::VK_DOWN || last == win::VK_UP;
+  if (hNext && bValid && WNDPARENTS(hNext, hWnd)) {
+    PWindow next = OWNDFROMHWND(hNext);
+    if (next && std::string("TBUTTON;TBTNBMP;TBUTTONBMP").find(next->ClassName()) != std::string::npos &&
+        next->lCancel && !navKey) {
+      // Leaving by mouse for a Cancel button: no validation.
+      parent->lValidating = true;
+      parent->nLastKey = 0;
+      ForWhen();
+      parent->lValidating = false;
+      return LostFocus(hNext);
+    }
+  }
+  if (hNext && Upper(win::GetClassName(hNext)) == "TBTNBMP") parent->nLastKey = 0;
+  if (hNext && !parent->lValidating && parent->hWnd && win::IsWindowVisible(parent->hWnd) && WNDPARENTS(hNext, hWnd))
+    win::PostMessage(hWnd, FM_LOSTFOCUS, WFromWnd(hNext));
+  return LostFocus(hNext);
+}
+
+Reply TControl::FWLostFocus(HWND hNext) {
+  PWindow parent = Parent();
+  if (!parent || parent->lValidating) return kNil;
+  PWindow keep = shared_from_this();
+  parent->lValidating = true;
+  PWindow other;
+  if (HWND hp = hNext ? win::GetParent(hNext) : HWND{}; hp && hp != parent->hWnd) {
+    other = OWNDFROMHWND(hp);
+    if (other) {
+      if (other->lValidating) {
+        parent->lValidating = false;
+        return kNil;
+      }
+      other->lValidating = true;
+    }
+  }
+  if (!lValid()) {
+    if (hWnd) win::SetFocus(hWnd);
+  } else if (ClassName() != "TFOLDER" && ClassName() != "TPAGES") {
+    ForWhen();
+  }
+  parent->lValidating = false;
+  if (other) other->lValidating = false;
+  return kNil;
+}
+
+void TControl::ForWhen() {
+  PWindow parent = Parent();
+  if (!parent) return;
+  parent->AEvalWhen();
+  lCaptured = false;
+  if (PWindow jump = oJump.lock()) {
+    oJump.reset();
+    jump->SetFocus();
+  } else {
+    int k = parent->nLastKey;
+    if (k == win::VK_UP || (k == win::VK_TAB && KeyHeld(win::VK_SHIFT))) parent->GoPrevCtrl(hWnd);
+    else if (k == win::VK_DOWN || k == win::VK_RETURN || k == win::VK_TAB) parent->GoNextCtrl(hWnd);
+    else if (!win::GetFocus()) SetFocus();
+  }
+  parent->nLastKey = 0;
+}
+
+Reply TControl::Colors(HDC hDC) {
+  if (!oBrush) {
+    nClrText = gdi::GetTextColor(hDC);
+    nClrPane = gdi::GetBkColor(hDC);
+    oBrush = TBrush::New(nClrPane);
+  }
+  gdi::SetTextColor(hDC, nClrText);
+  gdi::SetBkColor(hDC, nClrPane);
+  return Reply::Num(AnswerFromBrush(oBrush->hBrush));
+}
+
+Reply TControl::EraseBkGnd(HDC hDC) {
+  if (bEraseBkGnd) return bEraseBkGnd(hDC);
+  if (oBrush && oBrush->hBrush) {
+    RECT r = GetCliRect();
+    gdi::FillRect(hDC, r, oBrush->hBrush);
+    return Reply::Num(1);
+  }
+  return kNil;
+}
+
+Reply TControl::Click() {
+  if (PWindow p = Parent()) p->AEvalWhen();
+  return kNil;
+}
+
+void TControl::ChangeFocus() { PostMsg(FM_CHANGEFOCUS); }
+
+void TControl::SetFocusWhen() {
+  if (lWhen()) {
+    SetFocus();
+    return;
+  }
+  HWND next = win::GetWindow(hWnd, win::GW_HWNDNEXT);
+  if (next && win::GetParent(next) == win::GetParent(hWnd)) win::SetFocus(next);
+  else if (HWND p = win::GetParent(hWnd)) win::SetFocus(win::GetWindow(p, win::GW_CHILD));
+}
+
+Reply TControl::SysCommand(WPARAM nType, int nLo, int nHi) {
+  if (nType != win::SC_KEYMENU) return kNil;
+  PWindow parent = Parent();
+  if (!parent) return kNil;
+  auto dlg = std::dynamic_pointer_cast<TDialog>(parent);
+  if (dlg) {
+    HWND h = dlg->GetHotPos(nLo, hWnd);
+    if (h) {
+      for (const PWindow& c : dlg->aControls)
+        if (c->hWnd == h) {
+          win::SetFocus(h);
+          SYSREFRESH();
+          if (win::GetFocus() != hWnd) win::PostMessage(h, FM_CLICK);
+          return Reply::Num(0);
+        }
+    }
+  }
+  return kNil;
+}
+
+bool TControl::End() {
+  if (PWindow parent = Parent()) {
+    auto& v = parent->aControls;
+    v.erase(std::remove_if(v.begin(), v.end(), [&](const PWindow& c) { return c.get() == this || (hWnd && c->hWnd == hWnd); }),
+            v.end());
+    if (parent->oCtlFocus.lock().get() == this) parent->oCtlFocus.reset();
+  }
+  return TWindow::End();
+}
+
+// ---- docking ----
+
+int TControl::nAlign() {
+  PWindow p = Parent();
+  if (!p) return 0;
+  if (p->oTop.get() == this) return 2;
+  if (p->oLeft.get() == this) return 3;
+  if (p->oBottom.get() == this) return 4;
+  if (p->oRight.get() == this) return 5;
+  if (p->oClient.get() == this) return 6;
+  return 1;
+}
+
+void TControl::nAlign(int n) {
+  PWindow p = Parent();
+  if (!p) return;
+  int now = nAlign();
+  if (now != n) {
+    switch (now) {
+      case 2: p->oTop.reset(); break;
+      case 3: p->oLeft.reset(); break;
+      case 4: p->oBottom.reset(); break;
+      case 5: p->oRight.reset(); break;
+      case 6: p->oClient.reset(); break;
+      default: break;
+    }
+  }
+  PWindow self = shared_from_this();
+  switch (n) {
+    case 2: p->oTop = self; break;
+    case 3: p->oLeft = self; break;
+    case 4: p->oBottom = self; break;
+    case 5: p->oRight = self; break;
+    case 6: p->oClient = self; break;
+    default: break;
+  }
+  p->ReSize();
+}
+
+namespace {
+HWND H(const PWindow& w) { return w ? w->hWnd : HWND{}; }
+}  // namespace
+
+// The fits to an edge keep the control's own height (top, bottom) or width (left, right) and span the
+// parent's client area; the side bars lie between the upper and the lower neighbours.
+void TControl::AdjTop() {
+  PWindow p = Parent();
+  if (!p || !hWnd) return;
+  RECT pc = p->GetCliRect();
+  win::MoveWindow(hWnd, 0, 0, pc.Width(), nHeight(), true);
+  CoorsUpdate();
+}
+void TControl::AdjBottom() {
+  PWindow p = Parent();
+  if (!p || !hWnd) return;
+  RECT pc = p->GetCliRect();
+  int h = nHeight();
+  win::MoveWindow(hWnd, 0, pc.Height() - h, pc.Width(), h, true);
+  CoorsUpdate();
+}
+void TControl::AdjLeft() {
+  PWindow p = Parent();
+  if (!p || !hWnd) return;
+  RECT pc = p->GetCliRect();
+  PWindow upper = p->oBar ? p->oBar : p->oTop, lower = p->oMsgBar ? p->oMsgBar : p->oBottom;
+  int top = upper ? upper->nHeight() : 0, bottom = pc.Height() - (lower ? lower->nHeight() : 0);
+  win::MoveWindow(hWnd, 0, top, nWidth(), bottom - top, true);
+  CoorsUpdate();
+}
+void TControl::AdjRight() {
+  PWindow p = Parent();
+  if (!p || !hWnd) return;
+  RECT pc = p->GetCliRect();
+  PWindow upper = p->oBar ? p->oBar : p->oTop, lower = p->oMsgBar ? p->oMsgBar : p->oBottom;
+  int top = upper ? upper->nHeight() : 0, bottom = pc.Height() - (lower ? lower->nHeight() : 0);
+  int w = nWidth();
+  win::MoveWindow(hWnd, pc.Width() - w, top, w, bottom - top, true);
+  CoorsUpdate();
+}
+void TControl::AdjClient() {
+  PWindow p = Parent();
+  if (!p || !hWnd) return;
+  WNDADJCLIENT(hWnd, H(p->oBar ? p->oBar : p->oTop), H(p->oMsgBar ? p->oMsgBar : p->oBottom), H(p->oLeft),
+               H(p->oRight), false, nClientBevel);
+  CoorsUpdate();
+}
+
+// ---- proportional resizing ----
+
+void TControl::InitAutoResize() {
+  PWindow p = Parent();
+  if (!p) return;
+  aWndInfo = p->GetRect2();
+  aSelfInfo = GetRect2();
+  CoorsUpdate();
+  nSelfTop = nTop;
+  nSelfLeft = nLeft;
+}
+
+void TControl::ThinkSize(const std::vector<int>& r) {
+  if (aWndInfo.size() != 4 || aSelfInfo.size() != 4 || r.size() != 4 || !hWnd) return;
+  double W2 = r[3] - r[1], H2 = r[2] - r[0];
+  double W = aWndInfo[3] - aWndInfo[1], H = aWndInfo[2] - aWndInfo[0];
+  double w = aSelfInfo[3] - aSelfInfo[1], h = aSelfInfo[2] - aSelfInfo[0];
+  if (W <= 0 || H <= 0) return;
+  int top = static_cast<int>(nSelfTop * H2 / H), left = static_cast<int>(nSelfLeft * W2 / W);
+  int height = lAutoHeight ? static_cast<int>(h * H2 / H) : static_cast<int>(h);
+  int width = lAutoWidth ? static_cast<int>(w * W2 / W) : static_cast<int>(w);
+  win::MoveWindow(hWnd, left, top, width, height, true);
+  CoorsUpdate();
+  Refresh(true);
+}
+
+}  // namespace kv::classes

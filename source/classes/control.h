@@ -1,0 +1,94 @@
+// TControl: the base of every control, made from code (a subclass's New) or bound to an item of a dialog
+// resource (Redefine, then Initiate when the dialog starts). It adds control ids, keyboard moves between
+// controls with validation (bValid) and enabling (bWhen), the colour answer to the parent, docking on a
+// side of the parent, and proportional resizing when the parent dialog is resized.
+// Not built: the design mode (moving and sizing controls with the mouse on a grid) and drag and drop
+// between controls; nothing in the system switches them on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/res.h"
+#include "platform/xbase/value.h"
+#include "source/classes/window.h"
+
+namespace kv::classes {
+
+class TDialog;
+
+class TControl : public TWindow {
+ public:
+  std::string ClassName() const override { return "TCONTROL"; }
+
+  // Reads (no argument) and writes (one argument) the edited value.
+  std::function<xbase::Value(const xbase::Value* pNew)> bSetGet;
+  std::function<void(TControl& self)> bChange;
+  bool lCaptured = false, lDrag = false, lMouseDown = false, lUpdate = false;
+  bool l3DLook = false;
+  std::optional<LRESULT> nDlgCode;
+  std::weak_ptr<TWindow> oJump;
+  std::vector<int> aWndInfo, aSelfInfo;
+  int nSelfTop = 0, nSelfLeft = 0;
+  bool lAutoHeight = true, lAutoWidth = true;
+  int nClientBevel = 0;
+  bool lFromCode = false;  // made from code inside a dialog's template (placed in pixels when it starts)
+
+  xbase::Value VarGet() { return bSetGet ? bSetGet(nullptr) : xbase::Value(); }
+  void VarPut(const xbase::Value& x) {
+    if (bSetGet) bSetGet(&x);
+  }
+
+  // The next control id: 101, 102, ... 30000, then 100 again.
+  static int GetNewId();
+  static void ResetIds();  // tests
+
+  // Binds the object to item nId of the dialog.
+  void Redefine(int nIdItem, const std::shared_ptr<TDialog>& oDlg);
+  // Takes the dialog item's window when its dialog starts.
+  virtual void Initiate(HWND hDlg);
+  // The control's item of an in-memory dialog template (pixels in the item's rectangle fields).
+  virtual win::DlgItemTemplate cToChar(std::string_view cClassName = {});
+
+  Reply HandleEvent(UINT nMsg, WPARAM nWParam, LPARAM nLParam) override;
+  Reply KeyChar(int nKey, int nFlags) override;
+  Reply KeyDown(int nKey, int nFlags) override;
+  Reply GotFocus(HWND hPrev) override;
+  Reply LostFocus(HWND hNext) override;
+  virtual Reply KillFocus(HWND hNext);
+  virtual Reply FWLostFocus(HWND hNext);
+  virtual Reply GetDlgCode(int nKey);
+  virtual Reply Colors(HDC hDC);
+  Reply EraseBkGnd(HDC hDC) override;
+  Reply Click() override;
+  Reply SysCommand(WPARAM nType, int nLo, int nHi) override;
+  bool End() override;
+  virtual void ForWhen();
+  void ChangeFocus();
+  void SetFocusWhen();
+  bool lWhen() { return bWhen ? bWhen(*this) : true; }
+
+  // Docking: 0 no parent, 1 none, 2 top, 3 left, 4 bottom, 5 right, 6 client.
+  int nAlign();
+  void nAlign(int n);
+  void AdjTop() override;
+  void AdjBottom() override;
+  void AdjLeft() override;
+  void AdjRight() override;
+  void AdjClient() override;
+
+  void InitAutoResize();
+  void ThinkSize(const std::vector<int>& aNewRect);
+
+  // Default(): what a subclass sets up once its window exists (fonts, check states, ...).
+  virtual void Default() {}
+  // The dialog that holds the control (a weak view of the parent as a dialog).
+  std::shared_ptr<TDialog> Dialog() const;
+};
+
+using PControl = std::shared_ptr<TControl>;
+
+}  // namespace kv::classes

@@ -1,0 +1,297 @@
+// TControl and TDialog: dialogs from the resource file and from code, modal and modeless; Enter and Esc;
+// redefined controls and their error texts; bWhen and bValid; click rectangles; the modeless limit;
+// auto-resize; the id counter; the dialog's default font.
+#include <string>
+#include <vector>
+
+#include "classes_fixture.h"
+#include "platform/sys/cp949.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/res.h"
+#include "platform/xbase/error.h"
+#include "source/classes/dialog.h"
+
+namespace kv::classes {
+namespace {
+
+using namespace kv::win;
+
+constexpr const char* kRes = R"(
+DIALOG T_ASK 0, 0, 160, 80
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT
+FONT 9, "KvFixedTest"
+CAPTION "Ask"
+BEGIN
+  LTEXT "&Name", -1, 4, 4, 40, 10
+  EDITTEXT 101, 50, 4, 100, 12
+  EDITTEXT 102, 50, 20, 100, 12
+  DEFPUSHBUTTON "OK", 1, 20, 60, 50, 14
+  PUSHBUTTON "Cancel", 2, 90, 60, 50, 14
+END
+DIALOG T_NODEF 0, 0, 160, 80
+STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION
+CAPTION "No default"
+BEGIN
+  EDITTEXT 101, 50, 4, 100, 12
+  EDITTEXT 102, 50, 20, 100, 12
+END
+)";
+
+class DialogTest : public testing::ClassesTest {
+ protected:
+  void SetUp() override {
+    ClassesTest::SetUp();
+    module_ = AddResourceModule(ParseResources(kRes, "test.krc", "/tmp"));
+    SetCurrentResources(module_);
+    script::ResetMessageBoxes();
+    TControl::ResetIds();
+  }
+  void TearDown() override {
+    FreeResourceModule(module_);
+    ClassesTest::TearDown();
+  }
+  static std::shared_ptr<TDialog> Res(const char* name) {
+    TDialog::Args a;
+    a.cResName = name;
+    return TDialog::New(a);
+  }
+  static PControl Field(int id, const std::shared_ptr<TDialog>& d) {
+    auto c = std::make_shared<TControl>();
+    c->Redefine(id, d);
+    return c;
+  }
+  HINSTANCE module_{};
+};
+
+TEST_F(DialogTest, EnterAndEscEndAResourceDialogWithTheirResults) {
+  struct Case {
+    int key;
+    int result;
+  };
+  for (Case c : {Case{VK_RETURN, 1}, Case{VK_ESCAPE, 2}}) {
+    auto d = Res("T_ASK");
+    PControl name = Field(101, d);
+    headless::OnIdle([&] {
+      headless::PressKey(c.key);
+      return true;
+    });
+    d->Activate();
+    headless::ClearIdleScripts();
+    EXPECT_EQ(d->nResult, c.result) << "key " << c.key;
+    EXPECT_EQ(d->hWnd, HWND{});
+    EXPECT_EQ(name->hWnd, HWND{}) << "the control went with its dialog";
+  }
+}
+
+TEST_F(DialogTest, EnterWithoutADefaultButtonMovesToTheNextControl) {
+  auto d = Res("T_NODEF");
+  PControl first = Field(101, d), second = Field(102, d);
+  HWND focusAfterEnter{}, want{};
+  int step = 0;
+  headless::OnIdle([&] {
+    want = second->hWnd;
+    if (step++ == 0) {
+      headless::PressKey(VK_RETURN);
+    } else {
+      focusAfterEnter = GetFocus();
+      headless::PressKey(VK_ESCAPE);
+    }
+    return true;
+  });
+  d->Activate();
+  EXPECT_EQ(focusAfterEnter, want);
+  EXPECT_NE(want, HWND{});
+  EXPECT_EQ(d->nResult, 2);
+}
+
+TEST_F(DialogTest, BWhenFalseShowsNothingAndLeavesTwo) {
+  auto d = Res("T_ASK");
+  long before = LiveWindowCount();
+  TDialog::ActivateArgs a;
+  a.bWhen = [](TWindow&) { return false; };
+  d->Activate(a);
+  EXPECT_EQ(d->nResult, 2);
+  EXPECT_FALSE(d->lVisible);
+  EXPECT_EQ(LiveWindowCount(), before);
+}
+
+TEST_F(DialogTest, BadDialogsRaiseTheirErrorsWithTheTextsOfTheClasses) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    int error;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"missing dialog name", [] { Res("NO_SUCH_DIALOG")->Activate(); }, 3, "\r\nResource: NO_SUCH_DIALOG"},
+      {"template dialog that cannot be made", [] {
+         TDialog::Args a;
+         a.cTitle = "Broken";
+         auto d = TDialog::New(a);
+         auto bad = std::make_shared<TControl>();
+         bad->nTop = 0, bad->nBottom = 10, bad->nRight = 10;
+         d->DefControl(bad);  // its class TCONTROL is registered by nobody: the template fails
+         d->Activate();
+       }, 3, "\r\nTitle: Broken"},
+      {"control id missing in the dialog", [] {
+         auto d = Res("T_ASK");
+         Field(77, d);
+         d->Activate();
+       }, 1, "No:     77"},
+      {"control id used twice", [] {
+         auto d = Res("T_ASK");
+         Field(101, d);
+         Field(101, d);
+       }, 2, "No:    101"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.run();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const xbase::KvError& e) {
+      EXPECT_EQ(e.subCode, c.error) << c.what;
+      EXPECT_EQ(e.description, c.text) << c.what;
+    }
+    ShutdownWindowSystem();
+    RegisterControlClasses();
+    RegisterDialogClass();
+  }
+}
+
+TEST_F(DialogTest, ADialogMadeInCodeOpensAtItsPixelsWithANinePointFont) {
+  TDialog::Args a;
+  a.nTop = 1, a.nLeft = 2, a.nBottom = 11, a.nRight = 42;
+  a.cTitle = "Code";
+  auto d = TDialog::New(a);
+  EXPECT_EQ((std::vector<int>{d->nTop, d->nLeft, d->nBottom, d->nRight}), (std::vector<int>{15, 15, 166, 331}));
+  ASSERT_TRUE(d->oFont);
+  EXPECT_EQ(d->oFont->cFaceName, sys::KO("굴림체"));
+  std::vector<int> rect;
+  headless::OnIdle([&] {
+    rect = d->GetRect2();
+    d->End(1);
+    return true;
+  });
+  d->Activate();
+  EXPECT_EQ(rect, (std::vector<int>{15, 15, 166, 331}));
+  EXPECT_EQ(d->nResult, 1);
+
+  auto r = Res("T_ASK");
+  EXPECT_FALSE(r->oFont) << "a resource dialog keeps the font of its resource";
+}
+
+TEST_F(DialogTest, BValidRefusingKeepsAModalDialogOpen) {
+  auto d = Res("T_ASK");
+  int asked = 0;
+  TDialog::ActivateArgs a;
+  a.bValid = [&](TWindow&) { return ++asked >= 2; };
+  headless::OnIdle([&] {
+    headless::PressKey(VK_ESCAPE);
+    return true;
+  });
+  d->Activate(a);
+  EXPECT_EQ(asked, 2) << "the first Esc was refused";
+  EXPECT_EQ(d->nResult, 2);
+}
+
+TEST_F(DialogTest, OnlyTheFirstOfOverlappingClickRectanglesRuns) {
+  auto d = Res("T_ASK");
+  std::vector<std::string> ran;
+  d->AddRect(0, 0, 50, 50, [&] { ran.push_back("first"); });
+  d->AddRect(10, 10, 60, 60, [&] { ran.push_back("second"); });
+  d->AddRect(100, 100, 110, 110);
+  EXPECT_TRUE(d->ThinkRect(20, 20));
+  EXPECT_TRUE(d->ThinkRect(55, 55));
+  EXPECT_TRUE(d->ThinkRect(110, 110)) << "bounds included; the default action does nothing";
+  EXPECT_FALSE(d->ThinkRect(200, 5));
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(DialogTest, PastTheModelessLimitTheDialogIsRefusedWithItsMessage) {
+  std::vector<HWND> filler;
+  while (CanRegDialog()) {
+    HWND h = CreateWindowEx(0, kDialogClass, "", WS_POPUP, 0, 0, 5, 5, HWND{}, HMENU{}, 0, nullptr);
+    ASSERT_TRUE(RegDialog(h));
+    filler.push_back(h);
+  }
+  auto d = Res("T_ASK");
+  Field(101, d);
+  TDialog::ActivateArgs a;
+  a.lModal = false;
+  d->Activate(a);
+  EXPECT_EQ(d->hWnd, HWND{});
+  auto boxes = script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kModelessLimitText);
+  for (HWND h : filler) DeregDialog(h);
+
+  // With room again the modeless dialog opens, is found in the window table and closes through End.
+  auto ok = Res("T_ASK");
+  PControl f = Field(101, ok);
+  ok->Activate(a);
+  ASSERT_NE(ok->hWnd, HWND{});
+  EXPECT_EQ(OWNDFROMHWND(ok->hWnd), ok);
+  EXPECT_EQ(OWNDFROMHWND(f->hWnd), f);
+  EXPECT_TRUE(ok->End(1));
+  headless::RunUntilIdle();
+  EXPECT_EQ(ok->hWnd, HWND{});
+  EXPECT_EQ(ok->nResult, 1);
+}
+
+TEST_F(DialogTest, ResizingScalesEachControlFromWhereItStarted) {
+  auto d = Res("T_ASK");
+  PControl grows = Field(101, d), keepsWidth = Field(102, d);
+  keepsWidth->lAutoWidth = false;
+  TDialog::ActivateArgs a;
+  a.lModal = false;
+  d->Activate(a);
+  d->lAutoResize = true;
+  d->InitAutoResize();
+  int left1 = grows->nLeft, width1 = grows->nWidth(), width2 = keepsWidth->nWidth();
+  RECT r;
+  GetWindowRect(d->hWnd, r);
+  MoveWindow(d->hWnd, r.left, r.top, r.Width() * 2, r.Height(), true);
+  EXPECT_EQ(grows->nLeft, left1 * 2);
+  EXPECT_EQ(grows->nWidth(), width1 * 2);
+  EXPECT_EQ(keepsWidth->nWidth(), width2);
+  MoveWindow(d->hWnd, r.left, r.top, r.Width(), r.Height(), true);
+  EXPECT_EQ(grows->nLeft, left1) << "each step scales from the first capture";
+  d->End(2);
+  headless::RunUntilIdle();
+}
+
+TEST_F(DialogTest, ControlIdsRunTo30000AndStartAgainAt100) {
+  EXPECT_EQ(TControl::GetNewId(), 101);
+  EXPECT_EQ(TControl::GetNewId(), 102);
+  int last = 0;
+  for (int i = 103; i <= 30000; ++i) last = TControl::GetNewId();
+  EXPECT_EQ(last, 30000);
+  EXPECT_EQ(TControl::GetNewId(), 100);
+  EXPECT_EQ(TControl::GetNewId(), 101);
+}
+
+TEST_F(DialogTest, AValidThatRefusesKeepsTheFocusInTheControl) {
+  auto d = Res("T_ASK");
+  PControl name = Field(101, d), other = Field(102, d);
+  name->bValid = [](TWindow&) { return false; };
+  HWND focusAfterTab{}, want{};
+  int step = 0;
+  headless::OnIdle([&] {
+    want = name->hWnd;
+    if (step++ == 0) {
+      SetFocus(name->hWnd);
+      headless::PressKey(VK_TAB);
+    } else {
+      focusAfterTab = GetFocus();
+      name->bValid = nullptr;
+      d->End(2);
+    }
+    return true;
+  });
+  d->Activate();
+  EXPECT_EQ(focusAfterTab, want);
+  EXPECT_NE(want, HWND{});
+}
+
+}  // namespace
+}  // namespace kv::classes
