@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "controls/kv_han.h"
 #include "engine/engine.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
@@ -12,6 +13,7 @@
 #include "shell/common/error_handler.h"
 #include "shell/common/lang.h"
 #include "shell/dispatcher.h"
+#include "source/classes/window.h"
 #include "stats/core/ui_hooks.h"
 
 namespace kv::shell {
@@ -59,6 +61,10 @@ void WireCommon(kv::stats::MsgBoxFn box) {
   kv::xbase::SetClock(nullptr);
   // No display backend is built yet: windows, when made, live in the headless backend's images.
   kv::win::headless::Install();
+  kv::controls::SetDefaultWindowSource([] {
+    const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT();
+    return w ? w->hWnd : kv::win::HWND{};
+  });
 }
 
 }  // namespace
@@ -69,10 +75,10 @@ void WIREKORVEX() {
   kv::engine::SetMessageHandler(DesktopEngineMessage);
   // Still to come, each installed here as it lands: the selection dialogs (SetAskSeam), the result window
   // and the active grid (STATSUI), the active-window registry (SetStatTable), the frame (SETFRAMEMAIN),
-  // the layers' start-up and exit steps (LIFECYCLEHOOKS), the error window (ERRORHOOKS) and the window
-  // classes' default window (SetDefaultWindowSource).
+  // the layers' start-up and exit steps (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
   kv::stats::SetAskSeam(nullptr);
   kv::stats::STATSUI() = {};
+  kv::stats::SetChartSeam(nullptr);
   SetStatTable(nullptr);
 }
 
@@ -85,6 +91,7 @@ void WIREHEADLESS(THeadlessScreen screen) {
   kv::stats::SetAskSeam(std::move(screen.ask));
   kv::stats::STATSUI() = {};
   kv::stats::STATSUI().viewStat = std::move(screen.viewStat);
+  kv::stats::SetChartSeam(std::move(screen.chart));
   SetStatTable(nullptr);
 }
 
@@ -96,8 +103,10 @@ void UNWIRE() {
   kv::engine::SetMessageHandler(nullptr);
   kv::stats::SetAskSeam(nullptr);
   kv::stats::STATSUI() = {};
+  kv::stats::SetChartSeam(nullptr);
   SetStatTable(nullptr);
   kv::xbase::SetClock(nullptr);
+  kv::controls::SetDefaultWindowSource(nullptr);
 }
 
 }  // namespace kv::shell

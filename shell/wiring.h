@@ -13,21 +13,23 @@
 //   statistics message boxes  stats/core SetMsgBox (MSGINFO, MSGALERT, ALERTSTAT, MATOUT without a page)
 //                                                               korvex: the window system's MessageBox
 //   engine messages           engine SetMessageHandler          korvex: MessageBox; headless: the screen's box
+//   charts after a page       stats/core SetChartSeam           korvex: none (no spreadsheet: no chart drawn)
 //   selection dialogs         stats/core SetAskSeam             korvex: none yet (every question cancelled)
 //   result window, grid       stats/core STATSUI()              korvex: none yet (no page shown)
 //   active table              shell SetStatTable                korvex: none yet (STAT does nothing)
 //   frame                     shell SETFRAMEMAIN                korvex: none yet (KORVEXMAIN says so)
 //   display backend           platform/win SetBackend           the headless backend (no display backend yet)
 //   clock                     platform/xbase SetClock           the system clock
+//   input-method window       controls SetDefaultWindowSource   the window classes' default window
 // The window system's own boxes and common dialogs are shown by its backend (scripted answers when
 // headless). Joining here as their layers land: the start-up and exit steps of the layers above
-// shell/common (LIFECYCLEHOOKS), the error window (ERRORHOOKS) and the window classes' default window
-// for the input-method calls (controls SetDefaultWindowSource).
+// shell/common (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "stats/core/chart_seam.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 
@@ -39,6 +41,7 @@ struct THeadlessScreen {
   kv::stats::AskFn ask;                                        // answers the selection dialogs
   kv::stats::MsgBoxFn msgBox;                                  // shows every layer's alerts
   std::function<void(const std::string& cPageFile)> viewStat;  // shows a finished page
+  kv::stats::ChartFn chart;                                    // records the charts drawn after a page
 };
 
 // korvex: the desktop wiring, installed once before the start-up procedure.

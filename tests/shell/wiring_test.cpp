@@ -46,10 +46,12 @@ class Wiring : public ::testing::Test {
     screen.msgBox = [this](TMsgKind k, const std::string& text, const std::string& title) {
       boxes_.push_back({k, kv::sys::Cp949ToUtf8(text), kv::sys::Cp949ToUtf8(title)});
     };
+    screen.chart = [this](const kv::stats::TChartCall& c) { charts_.push_back(c.cBuilder); };
     kv::shell::WIREHEADLESS(std::move(screen));
   }
   std::string notDbf_;
   std::vector<TBox> boxes_;
+  std::vector<std::string> charts_;
 };
 
 TEST_F(Wiring, HeadlessScreenShowsEveryLayersAlertsInTheStartUpLanguage) {
@@ -77,13 +79,19 @@ TEST_F(Wiring, HeadlessScreenShowsEveryLayersAlertsInTheStartUpLanguage) {
     ASSERT_EQ(boxes_.size(), 1u) << c.expected.text;
     EXPECT_EQ(boxes_[0], c.expected) << boxes_[0].text << " | " << boxes_[0].title;
   }
-  // Headless runs keep the runtime's built-in error policy; UNWIRE drops every alert.
+  // Charts reach the screen's recorder; headless runs keep the runtime's built-in error policy.
+  kv::stats::XLCHART("XL_BAR1", {});
+  EXPECT_EQ(charts_, std::vector<std::string>{"XL_BAR1"});
   EXPECT_FALSE(kv::xbase::GetErrorHandler());
+  // UNWIRE takes every seam out again.
   kv::shell::UNWIRE();
   boxes_.clear();
+  charts_.clear();
   kv::xbase::IS_DBF(file);
   kv::stats::MATOUT(kv::stats::TVector{1});
+  kv::stats::XLCHART("XL_BAR1", {});
   EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(charts_.empty());
 }
 
 TEST_F(Wiring, KorvexShowsAlertsInTheWindowSystemsMessageBox) {
