@@ -1,5 +1,6 @@
 // The clipboard: who has it open, what was placed in which order, the text converted between CP949 and the
-// UTF-8 store at the edge, and pictures kept as pixels and handed out as bitmaps or packed DIBs.
+// backend's UTF-8 store at the edge, and pictures kept as pixels and handed out as bitmaps or packed DIBs.
+// Also the backends' default store, in the process.
 #include "platform/win/clipboard.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "platform/gdi/dib.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
+#include "platform/win/backend.h"
 #include "platform/win/window.h"
 
 namespace kv::win {
@@ -20,37 +22,17 @@ struct Clipboard {
   std::optional<std::string> localText;  // the in-process store (UTF-8)
   std::optional<gdi::Image> localPicture;
   std::vector<UINT> placed;  // formats placed by the program since it emptied the clipboard, in order
-  ClipboardStore store;
 };
 Clipboard& C() {
   static Clipboard c;
   return c;
 }
 
-void StoreSet(std::string_view utf8) {
-  Clipboard& c = C();
-  if (c.store.set) c.store.set(utf8);
-  else c.localText = std::string(utf8);
-}
-std::optional<std::string> StoreGet() {
-  Clipboard& c = C();
-  return c.store.get ? c.store.get() : c.localText;
-}
-void StoreSetPicture(const gdi::Image& img) {
-  Clipboard& c = C();
-  if (c.store.setPicture) c.store.setPicture(img);
-  else c.localPicture = img;
-}
-std::optional<gdi::Image> StoreGetPicture() {
-  Clipboard& c = C();
-  return c.store.getPicture ? c.store.getPicture() : c.localPicture;
-}
-void StoreClear() {
-  Clipboard& c = C();
-  if (c.store.clear) c.store.clear();
-  c.localText.reset();
-  c.localPicture.reset();
-}
+void StoreSet(std::string_view utf8) { CurrentBackend().PutClipboardText(utf8); }
+std::optional<std::string> StoreGet() { return CurrentBackend().ClipboardText(); }
+void StoreSetPicture(const gdi::Image& img) { CurrentBackend().PutClipboardPicture(img); }
+std::optional<gdi::Image> StoreGetPicture() { return CurrentBackend().ClipboardPicture(); }
+void StoreClear() { CurrentBackend().ClearClipboard(); }
 
 // A window that was destroyed while holding the clipboard open no longer blocks it.
 bool HeldByOther(HWND owner) {
@@ -178,6 +160,15 @@ std::optional<std::vector<std::uint8_t>> GetClipboardDib() {
   return std::vector<std::uint8_t>(file.begin() + kBmpFileHeaderSize, file.end());
 }
 
-void SetClipboardStore(ClipboardStore store) { C().store = std::move(store); }
+// ---- the backends' default store: in the process ----
+
+void Backend::ClearClipboard() {
+  C().localText.reset();
+  C().localPicture.reset();
+}
+void Backend::PutClipboardText(std::string_view utf8) { C().localText = std::string(utf8); }
+std::optional<std::string> Backend::ClipboardText() { return C().localText; }
+void Backend::PutClipboardPicture(const gdi::Image& picture) { C().localPicture = picture; }
+std::optional<gdi::Image> Backend::ClipboardPicture() { return C().localPicture; }
 
 }  // namespace kv::win

@@ -1,10 +1,10 @@
 // The clipboard: text (CF_TEXT) as CP949 inside the system, held as UTF-8 at the edge where a desktop
 // clipboard takes it; pictures as a bitmap handle (CF_BITMAP) or packed DIB bytes (CF_DIB), each made from
-// the other on demand. One window at a time has it open, as on Windows.
+// the other on demand. One window at a time has it open, as on Windows. Where the text and the picture
+// really live is the backend's (Backend::PutClipboardText ...; in the process unless a desktop bridges it).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,17 +43,5 @@ HBITMAP GetClipboardBitmap();
 // damaged data. Getting answers a 24-bit (or, for a monochrome picture, 1-bit) packed DIB.
 bool SetClipboardDib(std::span<const std::uint8_t> packed);
 std::optional<std::vector<std::uint8_t>> GetClipboardDib();
-
-// The edge: where the text and the picture really live, text as UTF-8. The default keeps them in the
-// process; a display backend installs the desktop's clipboard. A store without picture functions keeps
-// pictures in the process.
-struct ClipboardStore {
-  std::function<void(std::string_view utf8)> set;
-  std::function<std::optional<std::string>()> get;  // nothing: no text
-  std::function<void()> clear;                       // text and picture
-  std::function<void(const gdi::Image&)> setPicture;
-  std::function<std::optional<gdi::Image>()> getPicture;  // nothing: no picture
-};
-void SetClipboardStore(ClipboardStore store);  // empty functions: back to the in-process store
 
 }  // namespace kv::win

@@ -1,10 +1,8 @@
-// The common dialogs: open and save a file, font, colour, print settings. A real display shows its own
-// choosers; on the headless backend each call takes the next answer a test or script queued (none queued:
-// Cancel) and is recorded with what the program asked.
+// The common dialogs: open and save a file, font, colour, print settings. The backend shows them
+// (Backend::ShowFileDialog ...): a desktop its own choosers; the headless backend takes the next answer a
+// test or script queued (headless.h; none queued: Cancel) and records what the program asked.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,31 +63,5 @@ bool PrintDlg(PrintDlgData& pd);
 
 // 0 after a Cancel; an error code (Windows' CDERR_* numbers) when the dialog could not run.
 DWORD CommDlgExtendedError();
-
-// A real display installs its own choosers; a member left empty falls back to the scripted answers.
-struct CommonDialogShowers {
-  std::function<bool(OpenFileName&, bool save)> file;
-  std::function<bool(ChooseFontData&)> font;
-  std::function<bool(ChooseColorData&)> color;
-  std::function<bool(PrintDlgData&)> print;
-};
-void SetCommonDialogShowers(CommonDialogShowers showers);
-
-namespace script {
-// The next answer of each kind; std::nullopt (or nothing queued) is Cancel.
-void AnswerFileDialog(std::optional<std::string> path, int filterIndex = 0);  // 0: keep the program's index
-void AnswerFontDialog(std::optional<ChooseFontData> choice);
-void AnswerColorDialog(std::optional<gdi::COLORREF> choice);
-void AnswerPrintDialog(std::optional<PrintDlgData> choice);
-
-struct CommonDialogCall {
-  std::string kind;    // "open", "save", "font", "color", "print"
-  std::string title;   // the file dialogs' title
-  std::string proposed;  // the file name, face, colour as hex or printer the program proposed
-  bool ok = false;
-};
-std::vector<CommonDialogCall> TakeCommonDialogs();
-void ResetCommonDialogs();
-}  // namespace script
 
 }  // namespace kv::win

@@ -1,10 +1,12 @@
 // Files dropped on a window from the desktop: the window says it accepts them (WS_EX_ACCEPTFILES), the
-// backend reports a drop, and the window gets WM_DROPFILES(hDrop) and reads the names (CP949) from the drop.
+// backend reports a drop (DropFilesAt, backend.h), and the window gets WM_DROPFILES(hDrop) and reads the
+// names (CP949) from the drop.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/win/backend.h"
 #include "platform/win/types.h"
 
 namespace kv::win {
@@ -20,12 +22,6 @@ UINT DragQueryFile(HDROP drop, UINT index, char* buf, UINT size);
 bool DragQueryPoint(HDROP drop, POINT* pt);
 // Frees the drop; the handle is dead afterwards.
 void DragFinish(HDROP drop);
-
-// For backends and tests: files (UTF-8 paths) dropped at a screen point. WM_DROPFILES is posted to the
-// window under the point if it accepts files, else to its nearest ancestor that does. A name the system's
-// code page cannot hold is left out, since the system could only open a different file by it. Answers false
-// when no window takes the drop or no name is left.
-bool DropFilesAt(POINT screen, const std::vector<std::string>& utf8Paths);
 
 // Drops not yet finished, for leak tests.
 std::size_t LiveDropCount();

@@ -9,30 +9,17 @@
 
 namespace kv::win {
 
-namespace {
-
-class HeadlessBackend : public Backend {
- public:
-  HeadlessBackend(int w, int h) : screen_{w, h} {}
-  const char* Name() const override { return "headless"; }
-  std::uint32_t TickCount() override { return now_; }
-  SIZE ScreenSize() override { return screen_; }
-  void Wait(std::optional<std::uint32_t> deadline) override {
-    for (auto& script : scripts_)
-      if (script()) return;
-    if (deadline) {
-      if (static_cast<std::int32_t>(*deadline - now_) > 0) now_ = *deadline;
-      return;
-    }
-    throw headless::Stalled("a message loop waits for input that no script or timer will send");
+void HeadlessBackend::Wait(std::optional<std::uint32_t> deadline) {
+  for (auto& script : scripts_)
+    if (script()) return;
+  if (deadline) {
+    if (static_cast<std::int32_t>(*deadline - now_) > 0) now_ = *deadline;
+    return;
   }
-  void Advance(std::uint32_t ms) { now_ += ms; }
-  std::vector<std::function<bool()>> scripts_;
+  throw headless::Stalled("a message loop waits for input that no script or timer will send");
+}
 
- private:
-  SIZE screen_;
-  std::uint32_t now_ = 0;
-};
+namespace {
 
 std::unique_ptr<Backend>& Slot() {
   static std::unique_ptr<Backend>* slot = new std::unique_ptr<Backend>;
@@ -75,11 +62,11 @@ void AdvanceTime(std::uint32_t ms) {
 }
 
 void OnIdle(std::function<bool()> script) {
-  if (auto* h = Headless()) h->scripts_.push_back(std::move(script));
+  if (auto* h = Headless()) h->AddIdleScript(std::move(script));
 }
 
 void ClearIdleScripts() {
-  if (auto* h = Headless()) h->scripts_.clear();
+  if (auto* h = Headless()) h->ClearIdleScripts();
 }
 
 void MouseMove(POINT p) { InjectMouseMove(p); }

@@ -1,16 +1,79 @@
 // The headless backend: no display; a virtual clock that moves only when told, input injected by tests or
-// scripts, and pictures of windows and of the screen. CI and the tests run on it; it is also the default
-// when no display is present.
+// scripts, message boxes and common dialogs answered from scripts, and pictures of windows and of the
+// screen. CI and the tests run on it; it is also the default when no display is present.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/image.h"
 #include "platform/win/backend.h"
+
+namespace kv::win {
+
+// A test may derive from it to watch or change one thing a display does, and install it with SetBackend.
+class HeadlessBackend : public Backend {
+ public:
+  HeadlessBackend(int screenWidth, int screenHeight) : screen_{screenWidth, screenHeight} {}
+  const char* Name() const override { return "headless"; }
+  std::uint32_t TickCount() override { return now_; }
+  // Runs the idle scripts (headless::OnIdle) until one acts; else moves the clock to the deadline, or
+  // throws headless::Stalled when there is none.
+  void Wait(std::optional<std::uint32_t> deadline) override;
+  SIZE ScreenSize() override { return screen_; }
+  // Boxes and dialogs take the next scripted answer (script:: below) and are recorded (headless_msgbox.cpp,
+  // headless_commdlg.cpp).
+  int ShowMessageBox(const MessageBoxCall& call) override;
+  void Beep(UINT type) override;
+  bool ShowFileDialog(OpenFileName& ofn, bool save) override;
+  bool ShowFontDialog(ChooseFontData& cf) override;
+  bool ShowColorDialog(ChooseColorData& cc) override;
+  bool ShowPrintDialog(PrintDlgData& pd) override;
+
+  void Advance(std::uint32_t ms) { now_ += ms; }
+  void AddIdleScript(std::function<bool()> script) { scripts_.push_back(std::move(script)); }
+  void ClearIdleScripts() { scripts_.clear(); }
+
+ private:
+  SIZE screen_;
+  std::uint32_t now_ = 0;
+  std::vector<std::function<bool()>> scripts_;
+};
+
+// The answers the headless backend gives to boxes and dialogs, and its record of them. They outlive a
+// backend: answers queued before headless::Install still apply.
+namespace script {
+// Queues answers for the next boxes, in order. A queued answer that is not one of the box's buttons is
+// taken as Esc would be (Cancel or No when the box has one, else its default). With nothing queued a box
+// answers its default button, as a user pressing Enter.
+void AnswerMessageBox(int answer);
+// Every box shown (with its answer) since the last call, oldest first; the record is then emptied.
+std::vector<MessageBoxCall> TakeMessageBoxes();
+int BeepCount();
+void ResetMessageBoxes();  // answers, records and the beep count
+
+// The next answer of each kind; std::nullopt (or nothing queued) is Cancel.
+void AnswerFileDialog(std::optional<std::string> path, int filterIndex = 0);  // 0: keep the program's index
+void AnswerFontDialog(std::optional<ChooseFontData> choice);
+void AnswerColorDialog(std::optional<gdi::COLORREF> choice);
+void AnswerPrintDialog(std::optional<PrintDlgData> choice);
+
+struct CommonDialogCall {
+  std::string kind;    // "open", "save", "font", "color", "print"
+  std::string title;   // the file dialogs' title
+  std::string proposed;  // the file name, face, colour as hex or printer the program proposed
+  bool ok = false;
+};
+std::vector<CommonDialogCall> TakeCommonDialogs();
+void ResetCommonDialogs();
+}  // namespace script
+
+}  // namespace kv::win
 
 namespace kv::win::headless {
 

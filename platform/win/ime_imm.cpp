@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/sys/cp949.h"
+#include "platform/win/backend.h"
 #include "platform/win/controls.h"
 #include "platform/win/window.h"
 
@@ -170,8 +171,10 @@ bool ImmSetConversionStatus(HIMC imc, DWORD conversion, DWORD sentence) {
   Context* c = ByHimc(imc);
   if (!c) return false;
   if ((c->conversion & IME_CMODE_NATIVE) && !(conversion & IME_CMODE_NATIVE)) Complete(*c);
+  bool switched = (c->conversion ^ conversion) & IME_CMODE_NATIVE;
   c->conversion = conversion;
   c->sentence = sentence;
+  if (switched) CurrentBackend().InputModeChanged(c->top, conversion);
   return true;
 }
 

@@ -32,7 +32,8 @@ enum : LONG_PTR { IMM_ERROR_NODATA = -1, IMM_ERROR_GENERAL = -2 };
 HIMC ImmGetContext(HWND h);
 bool ImmReleaseContext(HWND h, HIMC imc);
 bool ImmGetConversionStatus(HIMC imc, DWORD* conversion, DWORD* sentence);
-// Leaving Hangul mode completes a composition in progress.
+// Leaving Hangul mode completes a composition in progress; a switch between Hangul and alphanumeric is told
+// to the backend (Backend::InputModeChanged).
 bool ImmSetConversionStatus(HIMC imc, DWORD conversion, DWORD sentence);
 // GCS_COMPSTR: the composition in progress (CP949). With len 0 answers the size in bytes; otherwise copies
 // at most len bytes (no terminator) and answers how many. Other indexes answer IMM_ERROR_GENERAL.

@@ -1,8 +1,7 @@
-// Message boxes and the beep. A backend shows them; on the headless backend each one is answered from
-// the answers a test or script queued and recorded, so a run without a display never waits on one.
+// Message boxes and the beep. The backend shows them (Backend::ShowMessageBox); the headless backend answers
+// each from the answers a test or script queued (headless.h), so a run without a display never waits on one.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,20 +34,5 @@ bool MessageBeep(UINT type);
 // The buttons a type shows, in order, and the one Enter chooses (MB_DEFBUTTONn, the first when out of range).
 std::vector<int> MessageBoxButtons(UINT type);
 int MessageBoxDefaultAnswer(UINT type);
-
-// A real display installs its own way of showing boxes; without one, the scripted answers below are used.
-using MessageBoxShower = std::function<int(const MessageBoxCall&)>;
-void SetMessageBoxShower(MessageBoxShower shower);
-
-namespace script {
-// Queues answers for the next boxes, in order. A queued answer that is not one of the box's buttons is
-// taken as Esc would be (Cancel or No when the box has one, else its default). With nothing queued a box
-// answers its default button, as a user pressing Enter.
-void AnswerMessageBox(int answer);
-// Every box shown (with its answer) since the last call, oldest first; the record is then emptied.
-std::vector<MessageBoxCall> TakeMessageBoxes();
-int BeepCount();
-void ResetMessageBoxes();  // answers, records and the beep count
-}  // namespace script
 
 }  // namespace kv::win

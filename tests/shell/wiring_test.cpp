@@ -12,6 +12,7 @@
 
 #include "engine/frame.h"
 #include "platform/sys/cp949.h"
+#include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/error.h"

@@ -1,6 +1,6 @@
 // The clipboard's pictures and formats: a bitmap copied in and out, CF_DIB as packed DIB bytes both ways
 // (the bytes checked field by field), damaged DIBs refused without touching the contents, availability,
-// the order EnumClipboardFormats gives, the open rule, and an installed store that holds the picture.
+// the order EnumClipboardFormats gives, the open rule, and a backend whose desktop clipboard holds the picture.
 // Text conversion and the open/close rule for text are covered with the EDIT and dropped-file tests.
 #include <cstring>
 
@@ -163,14 +163,25 @@ TEST_F(Clip, FormatsAreEnumeratedPlacedFirstThenMade) {
   gdi::DeleteObject(bmp);
 }
 
-TEST_F(Clip, AnInstalledStoreHoldsThePicture) {
+// A desktop clipboard that holds the picture; the text stays in the process.
+struct PictureDesk : HeadlessBackend {
+  PictureDesk() : HeadlessBackend(640, 480) {}
   std::optional<gdi::Image> desk;
   int cleared = 0;
-  ClipboardStore store;
-  store.clear = [&] { ++cleared; desk.reset(); };
-  store.setPicture = [&](const gdi::Image& img) { desk = img; };
-  store.getPicture = [&] { return desk; };
-  SetClipboardStore(store);
+  void ClearClipboard() override {
+    ++cleared;
+    desk.reset();
+    Backend::ClearClipboard();
+  }
+  void PutClipboardPicture(const gdi::Image& img) override { desk = img; }
+  std::optional<gdi::Image> ClipboardPicture() override { return desk; }
+};
+
+TEST_F(Clip, TheBackendsClipboardHoldsThePicture) {
+  auto owned = std::make_unique<PictureDesk>();
+  PictureDesk& backend = *owned;
+  SetBackend(std::move(owned));
+  std::optional<gdi::Image>& desk = backend.desk;
   Place([] { SetClipboardDib(SmallDib()); });
   ASSERT_TRUE(desk.has_value());
   EXPECT_EQ(desk->width, 2);
@@ -182,8 +193,7 @@ TEST_F(Clip, AnInstalledStoreHoldsThePicture) {
   EmptyClipboard();
   CloseClipboard();
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
-  EXPECT_GE(cleared, 2);
-  SetClipboardStore({});
+  EXPECT_GE(backend.cleared, 2);
 }
 
 }  // namespace

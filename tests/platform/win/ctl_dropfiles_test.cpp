@@ -1,6 +1,6 @@
 // Dropped files and the clipboard's edge: WM_DROPFILES reaches the accepting window (or its accepting
 // ancestor) with CP949 names and the drop point; names the code page cannot hold are left out; nothing is
-// delivered where no window accepts. The clipboard hands text to its store as UTF-8 and back as CP949.
+// delivered where no window accepts. The clipboard hands text to the backend as UTF-8 and back as CP949.
 #include "ctl_fixture.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/dropfiles.h"
@@ -64,10 +64,22 @@ TEST_F(Drops, NobodyAcceptsNothingHappens) {
   EXPECT_FALSE(GetWindowLongPtr(top, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 }
 
-TEST_F(Drops, ClipboardStoreSeesUtf8) {
+// A desktop clipboard that holds the text.
+struct TextDesk : HeadlessBackend {
+  TextDesk() : HeadlessBackend(640, 480) {}
   std::optional<std::string> desk;
-  SetClipboardStore(ClipboardStore{[&](std::string_view t) { desk = std::string(t); }, [&] { return desk; },
-                                   [&] { desk.reset(); }, nullptr, nullptr});
+  void ClearClipboard() override {
+    desk.reset();
+    Backend::ClearClipboard();
+  }
+  void PutClipboardText(std::string_view t) override { desk = std::string(t); }
+  std::optional<std::string> ClipboardText() override { return desk; }
+};
+
+TEST_F(Drops, TheBackendsClipboardSeesUtf8) {
+  auto owned = std::make_unique<TextDesk>();
+  std::optional<std::string>& desk = owned->desk;
+  SetBackend(std::move(owned));
   ASSERT_TRUE(OpenClipboard(0));
   EXPECT_TRUE(EmptyClipboard());
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
@@ -80,7 +92,6 @@ TEST_F(Drops, ClipboardStoreSeesUtf8) {
   EXPECT_EQ(GetClipboardText(), KO("밖에서"));
   CloseClipboard();
   EXPECT_FALSE(SetClipboardText("x"));  // closed
-  SetClipboardStore({});
 }
 
 }  // namespace

@@ -19,8 +19,6 @@ class MsgBoxTest : public testing::WinTest {
   void TearDown() override {
     script::ResetMessageBoxes();
     script::ResetCommonDialogs();
-    SetMessageBoxShower(nullptr);
-    SetCommonDialogShowers({});
     WinTest::TearDown();
   }
 };
@@ -51,14 +49,24 @@ TEST_F(MsgBoxTest, AnswersFromTheScriptElseTheDefaultButton) {
   EXPECT_EQ(script::TakeMessageBoxes().size(), std::size(cases));
 }
 
+// A backend that looks at the owner while its box is up.
+struct Watching : HeadlessBackend {
+  Watching() : HeadlessBackend(640, 480) {}
+  std::function<void()> inside;
+  int ShowMessageBox(const MessageBoxCall& c) override {
+    inside();
+    return HeadlessBackend::ShowMessageBox(c);
+  }
+};
+
 TEST_F(MsgBoxTest, RecordsWhatWasShownAndDisablesTheOwnerMeanwhile) {
   HWND owner = Top();
   HWND child = Child(owner, 5, 0, 0, 10, 10);
   bool ownerEnabledInside = true;
-  SetMessageBoxShower([&](const MessageBoxCall& c) {
-    ownerEnabledInside = IsWindowEnabled(owner);
-    return IDNO;
-  });
+  auto watching = std::make_unique<Watching>();
+  watching->inside = [&] { ownerEnabledInside = IsWindowEnabled(owner); };
+  SetBackend(std::move(watching));
+  script::AnswerMessageBox(IDNO);
   std::string text = "\xB0\xA1 ok?";  // CP949 bytes pass through untouched
   EXPECT_EQ(MessageBox(child, text, "Korvex", MB_YESNO | MB_ICONSTOP), IDNO);
   EXPECT_FALSE(ownerEnabledInside);

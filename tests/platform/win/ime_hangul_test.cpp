@@ -1,7 +1,7 @@
 // The input method: contexts shared by a top-level window and its children, conversion modes, Hangul
 // composed from keys with the 2-set layout into an EDIT, the composition messages in order (WM_INTERIM
-// among them), completion on focus loss, the composition string calls, no input method at all, and the
-// default procedure's WM_IME_CHAR.
+// among them), completion on focus loss, the composition string calls, no input method at all, the
+// default procedure's WM_IME_CHAR, and the backend told of each switch of mode.
 #include "ctl_fixture.h"
 #include "platform/sys/cp949.h"
 
@@ -207,6 +207,28 @@ TEST_F(Ime, ChildrenShareTheirTopLevelContext) {
   headless::PressKey(VK_HANGUL);
   headless::RunUntilIdle();
   EXPECT_EQ(Mode(a), IME_CMODE_ALPHANUMERIC);
+}
+
+// A backend that hears the input-method switch.
+struct ModeWatch : HeadlessBackend {
+  ModeWatch() : HeadlessBackend(640, 480) {}
+  std::vector<std::pair<HWND, DWORD>> heard;
+  void InputModeChanged(HWND top, DWORD conversion) override { heard.emplace_back(top, conversion); }
+};
+
+TEST_F(Ime, TheBackendHearsEachSwitchBetweenHangulAndAlphanumeric) {
+  auto owned = std::make_unique<ModeWatch>();
+  std::vector<std::pair<HWND, DWORD>>& heard = owned->heard;
+  SetBackend(std::move(owned));
+  HWND top = Top();
+  HWND e = Make("EDIT", top, 1, 0);
+  SetMode(e, IME_CMODE_ALPHANUMERIC);                   // no switch
+  SetMode(e, IME_CMODE_HANGUL);                         // by the program
+  SetMode(e, IME_CMODE_HANGUL | IME_CMODE_FULLSHAPE);  // still Hangul
+  SetFocus(e);
+  headless::PressKey(VK_HANGUL);  // by the user
+  headless::RunUntilIdle();
+  EXPECT_EQ(heard, (std::vector<std::pair<HWND, DWORD>>{{top, IME_CMODE_HANGUL}, {top, IME_CMODE_FULLSHAPE}}));
 }
 
 TEST_F(Ime, CompositionStringHandOver) {
