@@ -68,7 +68,14 @@ TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::ve
            bool lOneSample = false);
 // Nothing (after the alert) when fewer than 6 non-zero differences.
 std::optional<TLines> STUART(const std::string& cField, const std::vector<double>& aValues);
-// Nothing (after the alert) when a sample is too small for the test.
+// Mann-Whitney in named steps: MWSTATUS judges the sample sizes (no message box), MWALERTS shows the
+// alert of a refusal (false: no page), MWWRITE ranks and writes the page; MW runs the three in order and
+// answers nothing after a refusal's alert.
+enum class TMwStatus { Ok, NoData, TooSmall, TooLarge };
+TMwStatus MWSTATUS(std::size_t n1, std::size_t n2);
+bool MWALERTS(TMwStatus status);
+TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const std::vector<double>& a1,
+               const std::vector<double>& a2);
 std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2, const std::vector<double>& a1,
                          const std::vector<double>& a2);
 bool ONE_WXS(const std::string& cField, double nMu0);

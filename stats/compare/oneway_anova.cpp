@@ -250,13 +250,8 @@ TLines ANOVAWRITE(const TAnovaResult& a, const std::vector<std::string>& aNames,
     }
     o.Blank();
     if (lUnfit) {
-      o.Add(MSG(22) + L(" 분산 분석을 적용하기에 적합치 않습니다.", " ANOVA should not be performed."));
-      o.Blank();
-      o.Add(L("< 제안 사항 >", "< Suggestions >"));
-      o.Blank();
-      o.Add(L("1. 자료의 측정단위를 변환시키십시오.", "1. Rescale the data."));
-      o.Add(L("2. 두 집단씩 비교하십시오.", "2. Use t tests to compare each pair of means separately."));
-      o.Add(L("3. 비모수통계법을 적용하십시오.", "3. Use nonparametric methods."));
+      UNFITLINES(o, L(" 분산 분석을 적용하기에 적합치 않습니다.", " ANOVA should not be performed."),
+                 {L("두 집단씩 비교하십시오.", "Use t tests to compare each pair of means separately.")});
     }
   }
   return o;

@@ -160,6 +160,7 @@ std::optional<TLines> STUART(const std::string& cField, const std::vector<double
   std::vector<std::pair<double, double>> pairs;
   for (std::size_t i = 0; i < half; ++i) pairs.emplace_back(aValues[i], aValues[second + i]);
   const TSignCounts c = Count(pairs);
+  // Fewer than six non-zero differences: the "too small" alert, no page.
   if (c.aNonZero.size() < 6) {
     ALERTSTAT(42);
     return std::nullopt;
@@ -175,26 +176,36 @@ std::optional<TLines> STUART(const std::string& cField, const std::vector<double
   return o;
 }
 
+TMwStatus MWSTATUS(std::size_t nSize1, std::size_t nSize2) {
+  const double n1 = static_cast<double>(nSize1), n2 = static_cast<double>(nSize2), N = n1 + n2;
+  if (N == 0) return TMwStatus::NoData;
+  if (N == 1) return TMwStatus::TooSmall;
+  if (N > kMaxSample) return TMwStatus::TooLarge;
+  const int s = static_cast<int>(std::min(n1, n2)), l = static_cast<int>(std::max(n1, n2));
+  if (s < 2 || (s == 2 && l < 8) || (s == 3 && l < 5)) return TMwStatus::TooSmall;
+  return TMwStatus::Ok;
+}
+
+bool MWALERTS(TMwStatus status) {
+  switch (status) {
+    case TMwStatus::Ok: return true;
+    case TMwStatus::NoData: MSGINFO(L("통계처리할 자료가 없습니다.", "No data for statistics"), MSG(57)); return false;
+    case TMwStatus::TooSmall: ALERTSTAT(42); return false;
+    case TMwStatus::TooLarge: ALERTSTAT(43); return false;
+  }
+  return false;
+}
+
 std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2, const std::vector<double>& a1,
                          const std::vector<double>& a2) {
+  if (!MWALERTS(MWSTATUS(a1.size(), a2.size()))) return std::nullopt;
+  return MWWRITE(cLabel1, cLabel2, a1, a2);
+}
+
+TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const std::vector<double>& a1,
+               const std::vector<double>& a2) {
   const double n1 = static_cast<double>(a1.size()), n2 = static_cast<double>(a2.size()), N = n1 + n2;
-  if (N == 0) {
-    MSGINFO(L("통계처리할 자료가 없습니다.", "No data for statistics"), MSG(57));
-    return std::nullopt;
-  }
-  if (N == 1) {
-    ALERTSTAT(42);
-    return std::nullopt;
-  }
-  if (N > kMaxSample) {
-    ALERTSTAT(43);
-    return std::nullopt;
-  }
   const int s = static_cast<int>(std::min(n1, n2)), l = static_cast<int>(std::max(n1, n2));
-  if (s < 2 || (s == 2 && l < 8) || (s == 3 && l < 5)) {
-    ALERTSTAT(42);
-    return std::nullopt;
-  }
   SetMedianPhrase();
   // All observations ranked together, ties given their mean rank.
   std::vector<std::pair<double, int>> all;

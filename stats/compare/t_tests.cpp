@@ -156,14 +156,7 @@ TLines T_OUT(const std::string& cMode, const TTState& s, const std::vector<std::
     o.Add(L("[정규분포 검정]", "[Normality Test]"));
     o.Blank();
     o.Append(n);
-    if (!lNormal) {
-      o.Add(MSG(22) + L(" t 검정을 적용하기에 적합치 않습니다.", " t-test should not be performed."));
-      o.Blank();
-      o.Add(L("< 제안 사항 >", "< Suggestions >"));
-      o.Blank();
-      o.Add(L("1. 자료의 측정단위를 변환시키십시오.", "1. Rescale the data."));
-      o.Add(L("2. 비모수통계법을 적용하십시오.", "2. Use nonparametric methods."));
-    }
+    if (!lNormal) UNFITLINES(o, L(" t 검정을 적용하기에 적합치 않습니다.", " t-test should not be performed."));
   }
   return o;
 }

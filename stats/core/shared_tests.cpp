@@ -251,4 +251,15 @@ void NORMALLINES(TLines& o, const std::string& cLabel, const TNormal& r, int nGa
   o.Blank();
 }
 
+void UNFITLINES(TLines& o, const std::string& cNotFit, const std::vector<std::string>& aMiddle) {
+  o.Add(MSG(22) + cNotFit);
+  o.Blank();
+  o.Add(L("< 제안 사항 >", "< Suggestions >"));
+  o.Blank();
+  int n = 1;
+  o.Add(INUM(n) + ". " + L("자료의 측정단위를 변환시키십시오.", "Rescale the data."));
+  for (const std::string& m : aMiddle) o.Add(INUM(++n) + ". " + m);
+  o.Add(INUM(++n) + ". " + L("비모수통계법을 적용하십시오.", "Use nonparametric methods."));
+}
+
 }  // namespace kv::stats

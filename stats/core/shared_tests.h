@@ -87,5 +87,9 @@ void ALERTNOTAPPROPRIATE();
 // The normality block of one sample: its label, "Shapiro-Wilk W = ..." with nGap blanks before the P,
 // the decision and a blank line.
 void NORMALLINES(TLines& o, const std::string& cLabel, const TNormal& r, int nGap);
+// The verdict under the normality blocks when a sample is not normal: AMSG_[22] + cNotFit (" ANOVA should
+// not be performed."), a blank, "< Suggestions >", a blank and the numbered suggestions: "Rescale the
+// data.", then aMiddle, then "Use nonparametric methods." (each text in the current language).
+void UNFITLINES(TLines& o, const std::string& cNotFit, const std::vector<std::string>& aMiddle = {});
 
 }  // namespace kv::stats
