@@ -26,7 +26,7 @@ class TControl : public TWindow {
 
   // Reads (no argument) and writes (one argument) the edited value.
   std::function<xbase::Value(const xbase::Value* pNew)> bSetGet;
-  std::function<void(TControl& self)> bChange;
+  std::function<void(const xbase::Value& xNew, TControl& self)> bChange;
   bool lCaptured = false, lDrag = false, lMouseDown = false, lUpdate = false;
   bool l3DLook = false;
   std::optional<LRESULT> nDlgCode;

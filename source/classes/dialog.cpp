@@ -217,7 +217,8 @@ bool TDialog::Initiate(HWND, HWND hDlg) {
     if (!ctl) continue;
     ctl->Initiate(hWnd);
     if (ctl->lFromCode)
-      win::MoveWindow(ctl->hWnd, ctl->nLeft, ctl->nTop, ctl->nRight - ctl->nLeft, ctl->nBottom - ctl->nTop, true);
+      win::MoveWindow(ctl->hWnd, ctl->nLeft, ctl->nTop, ctl->nRight - ctl->nLeft + 1, ctl->nBottom - ctl->nTop + 1,
+                      true);
     ctl->Default();
   }
   if (lCentered) {
