@@ -151,74 +151,90 @@ int BitLength(int v) {
   return b;
 }
 
+// Lays out tags (and the directory) bottom-up from entries already in stored order. `base_` is where
+// the bytes will sit in the file: every pointer written is base_ plus the offset in `out_`.
 class TCdxWriter {
  public:
-  std::string Write(const TCdxImage& img, const std::vector<uint8_t>& pads) {
+  explicit TCdxWriter(uint64_t base = 0) : base_(base) {}
+
+  std::string File(bool structural, const std::vector<TOrderImage>& metas, const std::vector<uint8_t>& pads,
+                   const std::function<std::unique_ptr<TEntryRun>(size_t)>& runOf, std::vector<uint32_t>* headers) {
     out_.clear();
     Alloc(cdx::kHeaderSize);
     std::vector<TIndexEntry> dir;
-    for (size_t i = 0; i < img.tags.size(); ++i) {
-      const TOrderImage& t = img.tags[i];
-      uint32_t hdr = Alloc(cdx::kHeaderSize);
-      uint32_t root = Tree(t.entries, t.keySize, i < pads.size() ? pads[i] : ' ');
-      int opt = cdx::kOptCompact | cdx::kOptCompound | (t.unique ? cdx::kOptUnique : 0) | (t.forExpr.empty() ? 0 : cdx::kOptFor);
-      Header(hdr, root, t.keySize, opt, t.descend, t.keyExpr, t.forExpr, false);
-      std::string name = t.tagName.substr(0, cdx::kDirKeyLen);
+    for (size_t i = 0; i < metas.size(); ++i) {
+      std::unique_ptr<TEntryRun> run = runOf(i);
+      uint32_t hdr = Tag(metas[i], *run, i < pads.size() ? pads[i] : ' ');
+      if (headers) headers->push_back(hdr);
+      std::string name = metas[i].tagName.substr(0, cdx::kDirKeyLen);
       name.resize(cdx::kDirKeyLen, ' ');
       dir.push_back({name, hdr});
     }
     std::sort(dir.begin(), dir.end(), [](const TIndexEntry& a, const TIndexEntry& b) { return a.key < b.key; });
-    uint32_t root = Tree(dir, cdx::kDirKeyLen, ' ');
-    int opt = cdx::kOptCompact | cdx::kOptCompound | (img.structural ? cdx::kOptStructural : 0);
+    uint32_t root = Tree(TVectorRun(dir), cdx::kDirKeyLen, ' ');
+    int opt = cdx::kOptCompact | cdx::kOptCompound | (structural ? cdx::kOptStructural : 0);
     Header(0, root, cdx::kDirKeyLen, opt, false, "", "", true);
     return std::move(out_);
   }
 
+  // One tag: its header, then its pages; answers the header's file offset.
+  uint32_t Tag(const TOrderImage& t, const TEntryRun& run, uint8_t pad) {
+    uint32_t hdr = Alloc(cdx::kHeaderSize);
+    uint32_t root = Tree(run, t.keySize, pad);
+    int opt = cdx::kOptCompact | cdx::kOptCompound | (t.unique ? cdx::kOptUnique : 0) | (t.forExpr.empty() ? 0 : cdx::kOptFor);
+    Header(hdr, root, t.keySize, opt, t.descend, t.keyExpr, t.forExpr, false);
+    return hdr;
+  }
+  std::string Take() { return std::move(out_); }
+
  private:
+  static constexpr size_t kNoEntry = ~size_t{0};
   struct TLeafPlan {
     size_t start = 0, count = 0;
     int bytes = 3, rBits = 16;
   };
   struct TNodeRef {
-    uint32_t offset;
-    const TIndexEntry* last;  // highest entry of the subtree (nullptr for an empty tree)
+    uint32_t offset;  // in the file
+    size_t last;      // highest entry of the subtree (kNoEntry for an empty tree)
   };
 
   uint32_t Alloc(size_t n) {
     size_t at = out_.size();
     out_.append(n, '\0');
-    return static_cast<uint32_t>(at);
+    return static_cast<uint32_t>(base_ + at);
   }
+  size_t Local(uint32_t fileOffset) const { return static_cast<size_t>(fileOffset - base_); }
 
-  static size_t Trail(const std::string& k, uint8_t pad) {
+  static size_t Trail(std::string_view k, uint8_t pad) {
     size_t t = 0;
     while (t < k.size() && static_cast<uint8_t>(k[k.size() - 1 - t]) == pad) ++t;
     return t;
   }
-  static size_t Dup(const std::string& prev, const std::string& k, size_t limit) {
+  static size_t Dup(std::string_view prev, std::string_view k, size_t limit) {
     size_t d = 0;
     while (d < limit && d < prev.size() && prev[d] == k[d]) ++d;
     return d;
   }
 
   // How many entries from `start` fit one leaf at the given entry width.
-  static size_t Fit(const std::vector<TIndexEntry>& e, size_t start, int keyLen, uint8_t pad, int bytes, uint32_t* maxRec) {
+  static size_t Fit(const TEntryRun& e, size_t start, int keyLen, uint8_t pad, int bytes, uint32_t* maxRec) {
     int space = kLeafSpace;
     size_t i = start;
     *maxRec = 0;
-    for (; i < e.size(); ++i) {
-      size_t trail = Trail(e[i].key, pad);
-      size_t dup = i == start ? 0 : Dup(e[i - 1].key, e[i].key, static_cast<size_t>(keyLen) - trail);
+    for (; i < e.Size(); ++i) {
+      std::string_view k = e.Key(i);
+      size_t trail = Trail(k, pad);
+      size_t dup = i == start ? 0 : Dup(e.Key(i - 1), k, static_cast<size_t>(keyLen) - trail);
       int need = bytes + keyLen - static_cast<int>(dup + trail);
       if (need > space) break;
       space -= need;
-      *maxRec = std::max(*maxRec, e[i].recno);
+      *maxRec = std::max(*maxRec, e.Recno(i));
     }
     return i - start;
   }
 
   // Lays out a compact tree of the ascending entries and answers its root node.
-  uint32_t Tree(const std::vector<TIndexEntry>& e, int keyLen, uint8_t pad) {
+  uint32_t Tree(const TEntryRun& e, int keyLen, uint8_t pad) {
     int b = BitLength(keyLen);
     int baseBytes = b <= 8 ? 3 : (b <= 12 ? 4 : 5);
     std::vector<TLeafPlan> plan;
@@ -237,13 +253,14 @@ class TCdxWriter {
       }
       plan.push_back(p);
       i += p.count;
-    } while (i < e.size());
+    } while (i < e.Size());
 
     std::vector<TNodeRef> level;
-    for (size_t j = 0; j < plan.size(); ++j) level.push_back({Alloc(cdx::kPageSize), nullptr});
+    level.reserve(plan.size());
+    for (size_t j = 0; j < plan.size(); ++j) level.push_back({Alloc(cdx::kPageSize), kNoEntry});
     for (size_t j = 0; j < plan.size(); ++j) {
       const TLeafPlan& p = plan[j];
-      uint32_t node = level[j].offset;
+      size_t node = Local(level[j].offset);
       Put16(out_, node + cdx::kOffAttr, cdx::kAttrLeaf | (plan.size() == 1 ? cdx::kAttrRoot : 0));
       Put16(out_, node + cdx::kOffCount, static_cast<uint32_t>(p.count));
       Put32(out_, node + cdx::kOffLeft, j == 0 ? 0xFFFFFFFFu : level[j - 1].offset);
@@ -257,29 +274,30 @@ class TCdxWriter {
       out_[node + cdx::kOffEntryBytes] = static_cast<char>(p.bytes);
       size_t pos = node + cdx::kPageSize;
       for (size_t k = 0; k < p.count; ++k) {
-        const TIndexEntry& en = e[p.start + k];
-        size_t trail = Trail(en.key, pad);
-        size_t dup = k == 0 ? 0 : Dup(e[p.start + k - 1].key, en.key, static_cast<size_t>(keyLen) - trail);
+        std::string_view key = e.Key(p.start + k);
+        size_t trail = Trail(key, pad);
+        size_t dup = k == 0 ? 0 : Dup(e.Key(p.start + k - 1), key, static_cast<size_t>(keyLen) - trail);
         size_t stored = static_cast<size_t>(keyLen) - dup - trail;
-        uint64_t v = en.recno | (static_cast<uint64_t>(dup) << p.rBits) | (static_cast<uint64_t>(trail) << (p.rBits + b));
+        uint64_t v = e.Recno(p.start + k) | (static_cast<uint64_t>(dup) << p.rBits) |
+                     (static_cast<uint64_t>(trail) << (p.rBits + b));
         size_t at = node + cdx::kLeafStart + k * static_cast<size_t>(p.bytes);
         for (int j2 = 0; j2 < p.bytes; ++j2) out_[at + j2] = static_cast<char>((v >> (8 * j2)) & 0xFF);
         pos -= stored;
-        out_.replace(pos, stored, en.key, dup, stored);
+        out_.replace(pos, stored, key.substr(dup, stored));
       }
       size_t used = pos - (node + cdx::kLeafStart + p.count * static_cast<size_t>(p.bytes));
       Put16(out_, node + cdx::kOffFree, static_cast<uint32_t>(used));
-      if (p.count) level[j].last = &e[p.start + p.count - 1];
+      if (p.count) level[j].last = p.start + p.count - 1;
     }
 
     size_t cap = static_cast<size_t>(kInteriorSpace / (keyLen + 8));
     while (level.size() > 1) {
       size_t c = (level.size() + cap - 1) / cap, base = level.size() / c, extra = level.size() % c, at = 0;
       std::vector<TNodeRef> up;
-      for (size_t j = 0; j < c; ++j) up.push_back({Alloc(cdx::kPageSize), nullptr});
+      for (size_t j = 0; j < c; ++j) up.push_back({Alloc(cdx::kPageSize), kNoEntry});
       for (size_t j = 0; j < c; ++j) {
         size_t len = base + (j < extra ? 1 : 0);
-        uint32_t node = up[j].offset;
+        size_t node = Local(up[j].offset);
         Put16(out_, node + cdx::kOffAttr, c == 1 ? cdx::kAttrRoot : 0);
         Put16(out_, node + cdx::kOffCount, static_cast<uint32_t>(len));
         Put32(out_, node + cdx::kOffLeft, j == 0 ? 0xFFFFFFFFu : up[j - 1].offset);
@@ -287,9 +305,9 @@ class TCdxWriter {
         for (size_t k = 0; k < len; ++k) {
           const TNodeRef& child = level[at + k];
           size_t ent = node + cdx::kInteriorStart + k * static_cast<size_t>(keyLen + 8);
-          if (child.last) {
-            out_.replace(ent, static_cast<size_t>(keyLen), child.last->key);
-            Put32BE(out_, ent + keyLen, child.last->recno);
+          if (child.last != kNoEntry) {
+            out_.replace(ent, static_cast<size_t>(keyLen), e.Key(child.last));
+            Put32BE(out_, ent + keyLen, e.Recno(child.last));
           }
           Put32BE(out_, ent + keyLen + 4, child.offset);
         }
@@ -301,8 +319,9 @@ class TCdxWriter {
     return level[0].offset;
   }
 
-  void Header(uint32_t at, uint32_t root, int keyLen, int opt, bool desc, const std::string& key,
+  void Header(uint32_t fileAt, uint32_t root, int keyLen, int opt, bool desc, const std::string& key,
               const std::string& forText, bool directory) {
+    size_t at = Local(fileAt);
     Put32(out_, at + cdx::kOffRoot, root);
     Put16(out_, at + cdx::kOffKeyLen, static_cast<uint32_t>(keyLen));
     out_[at + cdx::kOffOptions] = static_cast<char>(opt);
@@ -319,6 +338,7 @@ class TCdxWriter {
     out_.replace(at + cdx::kOffPool + key.size() + 1, forText.size(), forText);
   }
 
+  uint64_t base_;
   std::string out_;
 };
 
@@ -328,11 +348,48 @@ TCdxImage ReadCdx(const std::string& bytes, const std::string& fileName, const C
   return TCdxReader(bytes, fileName).Read(padOf);
 }
 
+static void CheckPool(const TOrderImage& t) {
+  if (t.keyExpr.size() + t.forExpr.size() + 2 > static_cast<size_t>(cdx::kPoolSize))
+    ThrowIndexError(EG_LIMIT, "Key and FOR expressions too long for a CDX tag", t.tagName, "INDEX");
+}
+
 std::string WriteCdx(const TCdxImage& image, const std::vector<uint8_t>& pads) {
-  for (const TOrderImage& t : image.tags)
-    if (t.keyExpr.size() + t.forExpr.size() + 2 > static_cast<size_t>(cdx::kPoolSize))
-      ThrowIndexError(EG_LIMIT, "Key and FOR expressions too long for a CDX tag", t.tagName, "INDEX");
-  return TCdxWriter().Write(image, pads);
+  for (const TOrderImage& t : image.tags) CheckPool(t);
+  return TCdxWriter().File(image.structural, image.tags, pads, [&](size_t i) -> std::unique_ptr<TEntryRun> {
+    return std::make_unique<TVectorRun>(image.tags[i].entries);
+  }, nullptr);
+}
+
+std::string WriteCdxFile(bool structural, const std::vector<TOrderImage>& metas, const std::vector<uint8_t>& pads,
+                         const std::function<std::unique_ptr<TEntryRun>(size_t)>& runOf, std::vector<uint32_t>* headers) {
+  for (const TOrderImage& t : metas) CheckPool(t);
+  return TCdxWriter().File(structural, metas, pads, runOf, headers);
+}
+
+TOrderImage ReadCdxTagHeader(const std::string& h, uint64_t at, const std::string& file) {
+  if (h.size() < static_cast<size_t>(cdx::kHeaderSize)) ThrowIndexCorrupt(file, at, "tag header beyond the end of the file");
+  auto pool = [&](int startField, int lenField) {
+    uint32_t start = U16(h, startField), len = U16(h, lenField);
+    if (start + len > static_cast<uint32_t>(cdx::kPoolSize)) ThrowIndexCorrupt(file, at + startField, "expression outside the pool");
+    return CText(h, cdx::kOffPool + start, len);
+  };
+  TOrderImage t;
+  t.keySize = static_cast<int>(U16(h, cdx::kOffKeyLen));
+  if (t.keySize < 1 || t.keySize > cdx::kMaxKeyLen) ThrowIndexCorrupt(file, at + cdx::kOffKeyLen, "bad key length");
+  uint8_t o = static_cast<uint8_t>(h[cdx::kOffOptions]);
+  t.unique = (o & cdx::kOptUnique) != 0;
+  t.descend = U16(h, cdx::kOffDescend) != 0;
+  t.keyExpr = pool(cdx::kOffKeyStart, cdx::kOffKeyExprLen);
+  t.forExpr = (o & cdx::kOptFor) ? pool(cdx::kOffForStart, cdx::kOffForLen) : std::string();
+  if (t.keyExpr.empty()) ThrowIndexCorrupt(file, at + cdx::kOffPool, "no key expression");
+  return t;
+}
+
+std::string WriteCdxTag(uint64_t base, const TOrderImage& meta, const TEntryRun& run, uint8_t pad) {
+  CheckPool(meta);
+  TCdxWriter w(base);
+  w.Tag(meta, run, pad);
+  return w.Take();
 }
 
 bool LooksLikeCdx(const std::string& b) {

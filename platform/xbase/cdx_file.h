@@ -32,6 +32,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,16 @@ TCdxImage ReadCdx(const std::string& bytes, const std::string& fileName, const C
 
 // Lays out a CDX file: the directory, then each tag's header and pages. `pads[i]` is tag i's pad byte.
 std::string WriteCdx(const TCdxImage& image, const std::vector<uint8_t>& pads);
+
+// The same from entry runs: `runOf(i)` hands tag i's entries (stored order) when its turn comes, so
+// that one tag's keys are in memory at a time.
+std::string WriteCdxFile(bool structural, const std::vector<TOrderImage>& metas, const std::vector<uint8_t>& pads,
+                         const std::function<std::unique_ptr<TEntryRun>(size_t)>& runOf,
+                         std::vector<uint32_t>* headers = nullptr);
+// A tag's description from its 1024-byte header (read at file offset `at`); the name is the directory's.
+TOrderImage ReadCdxTagHeader(const std::string& header, uint64_t at, const std::string& fileName);
+// One tag laid out at file offset `base` (its header first), to be added to an existing file.
+std::string WriteCdxTag(uint64_t base, const TOrderImage& meta, const TEntryRun& run, uint8_t pad);
 
 // Whether the bytes start like a CDX directory header (format detection by content).
 bool LooksLikeCdx(const std::string& bytes);

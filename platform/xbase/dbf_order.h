@@ -6,9 +6,13 @@
 // what FieldGet answers):
 //   BeforeChange(recno)  the record's old values are readable: remember its old keys
 //   ... field writes, DELETE or RECALL go to the record buffer ...
-//   AfterChange(recno)   the new values are readable and written to the table: move the keys
-// An append calls AfterAppend(recno) with the new (blank) record current; PACK and ZAP call
-// AfterPack()/AfterZap() once the table has been rewritten or emptied, and the list rebuilds its orders.
+//   BeforeWrite()        the record is about to reach the table file: the index files are locked and
+//                        marked as changing, so that a writer killed from here on is detected at open
+//   AfterChange(recno)   the new values are readable and written to the table: move the keys, unmark
+// An append calls BeforeWrite() and then AfterAppend(recno) with the new (blank) record current; when
+// the write or append did not happen, WriteFailed(clean) ends the section instead (clean: the table is
+// unchanged). PACK and ZAP call AfterPack()/AfterZap() once the table has been rewritten or emptied,
+// and the list rebuilds its orders. Flush() (commit) writes the pages a private user kept.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +50,13 @@ class TOrderList {
 
   // Maintenance of every open order (see the call sequence above).
   virtual void BeforeChange(uint32_t recno) = 0;
+  virtual void BeforeWrite() = 0;
+  virtual void WriteFailed(bool clean) = 0;
   virtual void AfterChange(uint32_t recno) = 0;
   virtual void AfterAppend(uint32_t recno) = 0;
   virtual void AfterPack() = 0;
   virtual void AfterZap() = 0;
+  virtual void Flush() = 0;
   // The work area is closing: write what is pending.
   virtual void Close() = 0;
 };

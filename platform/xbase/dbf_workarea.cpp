@@ -126,8 +126,9 @@ void TWorkArea::Close() {
   };
   try {
     GoCold();
-    if (orders_) orders_->Close();
+    // The table first: an index that is written clean never accounts for records still in memory.
     table_->Flush();
+    if (orders_) orders_->Close();
   } catch (...) {
     drop();
     throw;
@@ -231,7 +232,13 @@ void TWorkArea::SetPhantom() {
 void TWorkArea::GoCold() {
   if (!hot_) return;
   hot_ = false;
-  table_->WriteRecord(static_cast<uint32_t>(recno_), buf_.data());
+  if (orders_) orders_->BeforeWrite();
+  try {
+    table_->WriteRecord(static_cast<uint32_t>(recno_), buf_.data());
+  } catch (...) {
+    if (orders_) orders_->WriteFailed(false);
+    throw;
+  }
   if (orders_) orders_->AfterChange(static_cast<uint32_t>(recno_));
 }
 
@@ -252,6 +259,7 @@ void TWorkArea::Commit() {
   RequireOpen("DBCOMMIT");
   GoCold();
   table_->Flush();
+  if (orders_) orders_->Flush();
 }
 
 void TWorkArea::FieldPut(int pos, const Value& v) {
@@ -301,9 +309,19 @@ bool TWorkArea::AppendBlank() {
   }
   std::vector<uint8_t> blank(buf_.size());
   table_->BlankRecord(blank.data());
-  uint32_t r = table_->AppendRecord(blank.data(), shared);
+  if (orders_) orders_->BeforeWrite();
+  uint32_t r = 0;
+  try {
+    r = table_->AppendRecord(blank.data(), shared);
+  } catch (...) {
+    if (orders_) orders_->WriteFailed(false);
+    throw;
+  }
   if (areas_) areas_->SetNetErr(r == 0);
-  if (r == 0) return false;
+  if (r == 0) {
+    if (orders_) orders_->WriteFailed(true);
+    return false;
+  }
   buf_ = std::move(blank);
   recno_ = r;
   eof_ = bof_ = false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::xbase {
@@ -25,6 +26,52 @@ struct TOrderImage {
   bool descend = false;
   // NTX: in walk order (a descending NTX stores its tree descending). CDX: ascending stored order.
   std::vector<TIndexEntry> entries;
+};
+
+// Keys laid out by the bulk writers, without copying them: `Size()` entries in stored order.
+struct TEntryRun {
+  virtual ~TEntryRun() = default;
+  virtual size_t Size() const = 0;
+  virtual std::string_view Key(size_t i) const = 0;
+  virtual uint32_t Recno(size_t i) const = 0;
+};
+
+// A flat run: every key of one length in one buffer, sorted through a permutation.
+class TFlatRun final : public TEntryRun {
+ public:
+  explicit TFlatRun(int keyLen) : keyLen_(static_cast<size_t>(keyLen)) {}
+  void Reserve(size_t n) {
+    keys_.reserve(n * keyLen_);
+    recnos_.reserve(n);
+  }
+  void Add(std::string_view key, uint32_t recno) {
+    keys_.append(key.data(), keyLen_);
+    recnos_.push_back(recno);
+  }
+  // Sorts by key (descending with `descend`), equal keys by record number; `unique` keeps the first
+  // record of each key.
+  void Sort(bool descend, bool unique);
+  size_t Size() const override { return order_.size(); }
+  std::string_view Key(size_t i) const override { return {keys_.data() + order_[i] * keyLen_, keyLen_}; }
+  uint32_t Recno(size_t i) const override { return recnos_[order_[i]]; }
+
+ private:
+  size_t keyLen_;
+  std::string keys_;
+  std::vector<uint32_t> recnos_;
+  std::vector<uint32_t> order_;
+};
+
+// A run over decoded entries (tests, the image writers).
+class TVectorRun final : public TEntryRun {
+ public:
+  explicit TVectorRun(const std::vector<TIndexEntry>& e) : e_(e) {}
+  size_t Size() const override { return e_.size(); }
+  std::string_view Key(size_t i) const override { return e_[i].key; }
+  uint32_t Recno(size_t i) const override { return e_[i].recno; }
+
+ private:
+  const std::vector<TIndexEntry>& e_;
 };
 
 // Little- and big-endian integers inside page buffers (callers check the bounds first).

@@ -33,27 +33,11 @@ class TNtxReader {
   TNtxReader(const std::string& b, const std::string& file) : b_(b), file_(file) {}
 
   TOrderImage Read() {
-    if (b_.size() < static_cast<size_t>(ntx::kPageSize)) ThrowIndexCorrupt(file_, 0, "file shorter than its header");
-    uint32_t sig = U16(b_, ntx::kOffSignature);
-    if (!SignatureOk(sig)) ThrowIndexCorrupt(file_, ntx::kOffSignature, "bad NTX signature");
-    large_ = (sig & ntx::kFlagLargeFile) != 0;
-    TOrderImage o;
-    o.keySize = static_cast<int>(U16(b_, ntx::kOffKeySize));
-    itemSize_ = static_cast<int>(U16(b_, ntx::kOffItemSize));
-    maxItems_ = static_cast<int>(U16(b_, ntx::kOffMaxItems));
-    o.keyDec = static_cast<int>(U16(b_, ntx::kOffKeyDec));
-    if (o.keySize < 1 || o.keySize > ntx::kMaxKeySize || itemSize_ != o.keySize + 8)
-      ThrowIndexCorrupt(file_, ntx::kOffItemSize, "key size disagrees with the item size");
-    if (maxItems_ < 2 || (maxItems_ + 1) * (itemSize_ + 2) > 1022)
-      ThrowIndexCorrupt(file_, ntx::kOffMaxItems, "page capacity does not fit a page");
-    if (o.keyDec > o.keySize) ThrowIndexCorrupt(file_, ntx::kOffKeyDec, "key decimals beyond the key size");
+    TOrderImage o = ReadNtxHeader(b_, file_);
+    large_ = (U16(b_, ntx::kOffSignature) & ntx::kFlagLargeFile) != 0;
     keySize_ = o.keySize;
-    o.keyExpr = CText(b_, ntx::kOffKeyExpr, ntx::kExprMax);
-    o.forExpr = CText(b_, ntx::kOffForExpr, ntx::kExprMax);
-    o.unique = b_[ntx::kOffUnique] != 0;
-    o.descend = b_[ntx::kOffDescend] != 0;
-    o.tagName = CText(b_, ntx::kOffTagName, ntx::kTagNameSize);
-    if (o.keyExpr.empty()) ThrowIndexCorrupt(file_, ntx::kOffKeyExpr, "no key expression");
+    itemSize_ = o.keySize + 8;
+    maxItems_ = static_cast<int>(U16(b_, ntx::kOffMaxItems));
     out_ = &o.entries;
     Walk(Pointer(U32(b_, ntx::kOffRoot), ntx::kOffRoot), 0);
     return o;
@@ -94,12 +78,13 @@ class TNtxReader {
 
 class TNtxWriter {
  public:
-  explicit TNtxWriter(const TOrderImage& o)
-      : o_(o), item_(o.keySize + 8), m_(ntx::MaxItems(o.keySize)), slotBase_(2 + 2 * (m_ + 1)) {}
+  TNtxWriter(const TOrderImage& o, const TEntryRun& run)
+      : o_(o), run_(run), item_(o.keySize + 8), m_(ntx::MaxItems(o.keySize)), slotBase_(2 + 2 * (m_ + 1)) {}
 
   std::string Write() {
     out_.assign(ntx::kPageSize, '\0');
-    size_t n = o_.entries.size();
+    size_t n = run_.Size();
+    out_.reserve(ntx::kPageSize * (n / static_cast<size_t>(m_) + 2));
     uint32_t root = Build(0, n, HeightFor(n));
     Header(root);
     return std::move(out_);
@@ -145,9 +130,8 @@ class TNtxWriter {
       Put16(out_, page + 2 + 2 * i, static_cast<uint32_t>(off));
       Put32(out_, page + off, children[i]);
       if (i < keys.size()) {
-        const TIndexEntry& e = o_.entries[keys[i]];
-        Put32(out_, page + off + 4, e.recno);
-        out_.replace(page + off + 8, static_cast<size_t>(o_.keySize), e.key);
+        Put32(out_, page + off + 4, run_.Recno(keys[i]));
+        out_.replace(page + off + 8, static_cast<size_t>(o_.keySize), run_.Key(keys[i]));
       }
     }
     // The unused slots of the offset table still point at their item positions, as readers expect.
@@ -176,17 +160,43 @@ class TNtxWriter {
   }
 
   const TOrderImage& o_;
+  const TEntryRun& run_;
   int item_, m_, slotBase_;
   std::string out_;
 };
 
 }  // namespace
 
+TOrderImage ReadNtxHeader(const std::string& b_, const std::string& file_) {
+  if (b_.size() < static_cast<size_t>(ntx::kPageSize)) ThrowIndexCorrupt(file_, 0, "file shorter than its header");
+  uint32_t sig = U16(b_, ntx::kOffSignature);
+  if (!SignatureOk(sig)) ThrowIndexCorrupt(file_, ntx::kOffSignature, "bad NTX signature");
+  TOrderImage o;
+  o.keySize = static_cast<int>(U16(b_, ntx::kOffKeySize));
+  int itemSize = static_cast<int>(U16(b_, ntx::kOffItemSize));
+  int maxItems = static_cast<int>(U16(b_, ntx::kOffMaxItems));
+  o.keyDec = static_cast<int>(U16(b_, ntx::kOffKeyDec));
+  if (o.keySize < 1 || o.keySize > ntx::kMaxKeySize || itemSize != o.keySize + 8)
+    ThrowIndexCorrupt(file_, ntx::kOffItemSize, "key size disagrees with the item size");
+  if (maxItems < 2 || (maxItems + 1) * (itemSize + 2) > 1022)
+    ThrowIndexCorrupt(file_, ntx::kOffMaxItems, "page capacity does not fit a page");
+  if (o.keyDec > o.keySize) ThrowIndexCorrupt(file_, ntx::kOffKeyDec, "key decimals beyond the key size");
+  o.keyExpr = CText(b_, ntx::kOffKeyExpr, ntx::kExprMax);
+  o.forExpr = CText(b_, ntx::kOffForExpr, ntx::kExprMax);
+  o.unique = b_[ntx::kOffUnique] != 0;
+  o.descend = b_[ntx::kOffDescend] != 0;
+  o.tagName = CText(b_, ntx::kOffTagName, ntx::kTagNameSize);
+  if (o.keyExpr.empty()) ThrowIndexCorrupt(file_, ntx::kOffKeyExpr, "no key expression");
+  return o;
+}
+
 TOrderImage ReadNtx(const std::string& bytes, const std::string& fileName) {
   return TNtxReader(bytes, fileName).Read();
 }
 
-std::string WriteNtx(const TOrderImage& order) { return TNtxWriter(order).Write(); }
+std::string WriteNtx(const TOrderImage& order) { return TNtxWriter(order, TVectorRun(order.entries)).Write(); }
+
+std::string WriteNtx(const TOrderImage& meta, const TEntryRun& run) { return TNtxWriter(meta, run).Write(); }
 
 bool LooksLikeNtx(const std::string& b) {
   if (b.size() < static_cast<size_t>(ntx::kPageSize)) return false;

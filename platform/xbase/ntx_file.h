@@ -65,9 +65,13 @@ int MaxItems(int keySize);
 // Decodes a whole NTX file. A damaged file (bad signature, sizes that disagree, a page pointer out of
 // range, a cycle, a key count beyond the page) raises the corruption error naming `fileName`.
 TOrderImage ReadNtx(const std::string& bytes, const std::string& fileName);
+// The order's description from the header page alone (no entries).
+TOrderImage ReadNtxHeader(const std::string& header, const std::string& fileName);
 
 // Lays out an NTX file holding `order.entries` (walk order) in a balanced B-tree.
 std::string WriteNtx(const TOrderImage& order);
+// The same from a run of entries in walk order (the bulk build).
+std::string WriteNtx(const TOrderImage& meta, const TEntryRun& run);
 
 // Whether the bytes start like an NTX header (format detection by content).
 bool LooksLikeNtx(const std::string& bytes);

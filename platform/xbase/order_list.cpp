@@ -9,63 +9,56 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/index_file.h"
+#include "platform/xbase/index_store.h"
 #include "platform/xbase/ntx_file.h"
-#include "platform/xbase/order_tree.h"
 #include "platform/xbase/strings.h"
 
 namespace kv::xbase {
 
 namespace fs = std::filesystem;
+using namespace idxbytes;
 
 namespace {
 
-// What every work area of the process that has an index file open shares: the orders' descriptions and
-// trees, and the file's state, so that a change made through one area is seen through the others and
-// the file is written once, by the last area to close it.
-struct TOrderData {
-  TOrderData(IndexFormat f, const TOrderImage& m) : fmt(f), meta(m), tree(f == IndexFormat::Cdx, m.descend) {
-    meta.entries.clear();
-  }
-  IndexFormat fmt;
-  TOrderImage meta;  // everything but the entries, which live in the tree
-  char type = 'C';
-  TOrderTree tree;
-  std::string bag;
-};
-
-// Which file an index path names, and how it stood when we last read or wrote it.
-struct TFileStamp {
-  uint64_t ino = 0, size = 0;
-  int64_t mtimeSec = 0, mtimeNsec = 0;
-  bool operator==(const TFileStamp&) const = default;
-};
-
-TFileStamp StampOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return {static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
-          static_cast<int64_t>(st.st_mtim.tv_nsec)};
+std::function<void(const std::string&)>& RebuildNotice() {
+  static std::function<void(const std::string&)> notice;
+  return notice;
 }
 
+// One order as every work area of the process sees it: its description, key type and its pages.
+struct TOrderData {
+  TOrderData(IndexFormat f, const TOrderImage& m) : fmt(f), meta(m) { meta.entries.clear(); }
+  IndexFormat fmt;
+  TOrderImage meta;  // everything but the entries, which live in the file's pages
+  char type = 'C';
+  std::string bag;
+  uint64_t header = 0;  // CDX: the tag header's offset
+  TIndexFile* file = nullptr;
+  std::unique_ptr<TOrderStore> store;
+  // A descending CDX tag is stored ascending and walked backwards.
+  bool Reversed() const { return fmt == IndexFormat::Cdx && meta.descend; }
+};
+
+// An open index file of the process, shared by every work area that has it open.
 struct TBagData {
   std::string path;
   IndexFormat fmt = IndexFormat::Ntx;
-  bool structural = false, temporary = false, dirty = false;
+  bool structural = false, temporary = false;
+  std::unique_ptr<TIndexFile> file;
+  std::unique_ptr<TOrderStore> directory;  // CDX: tag name -> header offset
   std::vector<std::shared_ptr<TOrderData>> orders;
   uint64_t version = 0;  // goes up when an order is added or replaced
-  // Records 1..indexedThrough have been seen; records another user appended after it are indexed
-  // when a walk or seek starts.
-  uint32_t indexedThrough = 0;
-  TFileStamp stamp;  // the file as we last read or wrote it
+  uint64_t foreignSeen = 0;
+  bool writing = false;  // inside a BeforeWrite ... AfterChange section of some list
 };
 
 // The open index files of the process by canonical path.
@@ -82,21 +75,23 @@ std::shared_ptr<TBagData> SharedBag(const std::string& canonical) {
   return d;
 }
 
-// One area's view of an order: the shared data, the key and FOR compiled for this area, its scope.
+// One area's view of an order: the shared data, the key and FOR compiled for this area, its scope and
+// the place of its last step.
 struct TOrder {
-  explicit TOrder(std::shared_ptr<TOrderData> data)
-      : d(std::move(data)), fmt(d->fmt), meta(d->meta), type(d->type), tree(d->tree), bag(d->bag) {}
+  explicit TOrder(std::shared_ptr<TOrderData> data) : d(std::move(data)), fmt(d->fmt), meta(d->meta), type(d->type), bag(d->bag) {}
   std::shared_ptr<TOrderData> d;
   IndexFormat& fmt;
   TOrderImage& meta;
   char& type;
-  TOrderTree& tree;
   std::string& bag;
   std::optional<TExpr> key, cond;
   std::optional<std::string> scopeTop, scopeBottom;  // seek keys
   // Between BeforeChange and AfterChange: the record and its key before the change (nullopt = the FOR
   // condition failed).
   std::optional<std::pair<uint32_t, std::optional<std::string>>> before;
+  TCursor cur;  // where the last step ended, on record curRec
+  uint32_t curRec = 0;
+  TOrderStore& S() { return *d->store; }
 };
 
 struct TBag {
@@ -112,62 +107,14 @@ std::string Canonical(const std::string& path) {
   return (ec ? fs::path(path) : p).lexically_normal().string();
 }
 
-// The bytes the classic drivers lock while they read (shared) or update (exclusive) an index: NTX
-// under the Clipper scheme, CDX under the VFP scheme. Both are taken, since the format is only known
-// once the file has been read.
-constexpr off_t kNtxLockOffset = 1000000000;
-constexpr off_t kCdxLockOffset = 0x7FFFFFFE;
-
-// An index file held under the classic lock bytes (shared for reading, exclusive for replacing it),
-// waiting up to two seconds for another program's update. A file system without locks is used as is.
-class TIndexLock {
- public:
-  TIndexLock(const std::string& path, bool exclusive, bool mustExist, const char* op) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      if (mustExist || errno != ENOENT) ThrowOs(EG_OPEN, op, path, errno);
-      return;
-    }
-    for (off_t at : {kNtxLockOffset, kCdxLockOffset}) {
-      struct flock fl {};
-      fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
-      fl.l_whence = SEEK_SET;
-      fl.l_start = at;
-      fl.l_len = 1;
-      for (int tries = 0; ::fcntl(fd_, F_OFD_SETLK, &fl) != 0; ++tries) {
-        if (errno != EAGAIN && errno != EACCES) break;  // no locks here: go on without
-        if (tries == 200) {
-          ::close(fd_);
-          ThrowIndexError(EG_LOCK, "Index file is being updated by another user", path, op);
-        }
-        ::usleep(10000);
-      }
-    }
-  }
-  ~TIndexLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases its locks
-  }
-  TIndexLock(const TIndexLock&) = delete;
-  TIndexLock& operator=(const TIndexLock&) = delete;
-  int Fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-std::string ReadWhole(const std::string& path, const char* op) {
-  TIndexLock lock(path, false, true, op);
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(lock.Fd(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowOs(EG_READ, op, path, errno);
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+// The first bytes of a file (format detection by content).
+std::string ReadHead(const std::string& path, size_t n, const char* op) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowOs(EG_OPEN, op, path, errno);
+  std::string out(n, '\0');
+  ssize_t got = ::pread(fd, out.data(), n, 0);
+  ::close(fd);
+  out.resize(got > 0 ? static_cast<size_t>(got) : 0);
   return out;
 }
 
@@ -207,11 +154,69 @@ bool HasExtension(const std::string& path, const char* ext) {
   return UPPER(fs::path(path).extension().string()) == ext;
 }
 
+std::string DirKey(const std::string& tag) {
+  std::string name = tag.substr(0, cdx::kDirKeyLen);
+  name.resize(cdx::kDirKeyLen, ' ');
+  return name;
+}
+
+// The facts of a freshly laid-out order, valid with the counter its header has.
+void PatchNtxFacts(std::string& b, uint32_t keys, uint32_t records) {
+  b.replace(kvhdr::kNtxOffSig, 4, kvhdr::kSig);
+  Put32(b, kvhdr::kNtxOffFacts, U16(b, 2));
+  Put32(b, kvhdr::kNtxOffFacts + 4, keys);
+  Put32(b, kvhdr::kNtxOffFacts + 8, records);
+}
+void PatchCdxFacts(std::string& b, size_t tagAt, uint32_t keys, uint32_t records) {
+  b.replace(kvhdr::kCdxOffSig, 4, kvhdr::kSig);
+  b.replace(tagAt + kvhdr::kCdxTagOffSig, 4, kvhdr::kSig);
+  Put32(b, tagAt + kvhdr::kCdxTagOffFacts, U32(b, tagAt + cdx::kOffCounter));
+  Put32(b, tagAt + kvhdr::kCdxTagOffFacts + 4, keys);
+  Put32(b, tagAt + kvhdr::kCdxTagOffFacts + 8, records);
+}
+
+// Whether the first header carries our writer's signature (the system built or kept this file).
+bool Ours(const TIndexFile& f, const std::string& h) {
+  return f.Format() == IndexFormat::Ntx ? h.compare(kvhdr::kNtxOffSig, 4, kvhdr::kSig) == 0
+                                        : h.compare(kvhdr::kCdxOffSig, 4, kvhdr::kSig) == 0;
+}
+bool Marked(const TIndexFile& f, const std::string& h) {
+  return f.Format() == IndexFormat::Ntx ? h[kvhdr::kNtxOffMark] != 0 : h[kvhdr::kCdxOffMark] != 0;
+}
+
+class TReadSection {
+ public:
+  explicit TReadSection(TIndexFile& f) : f_(f) { f_.BeginRead(); }
+  ~TReadSection() { f_.EndRead(); }
+  TReadSection(const TReadSection&) = delete;
+  TReadSection& operator=(const TReadSection&) = delete;
+
+ private:
+  TIndexFile& f_;
+};
+
+// Stored-order steps of an order, turned into its walk order.
+bool WFirst(TOrder& o, TCursor& c) { return o.d->Reversed() ? o.S().Last(c) : o.S().First(c); }
+bool WLast(TOrder& o, TCursor& c) { return o.d->Reversed() ? o.S().First(c) : o.S().Last(c); }
+bool WNext(TOrder& o, TCursor& c) { return o.d->Reversed() ? o.S().Prev(c) : o.S().Next(c); }
+bool WPrev(TOrder& o, TCursor& c) { return o.d->Reversed() ? o.S().Next(c) : o.S().Prev(c); }
+// The first entry in walk order not before the probe (side -1) or after every entry it prefixes (+1).
+bool WLowerBound(TOrder& o, const std::string& probe, int side, TCursor& c) {
+  if (!o.d->Reversed()) return o.S().LowerBound(probe, side, c);
+  // Walking backwards: the last stored entry at or below the probe (side -1), or below it (+1).
+  if (o.S().LowerBound(probe, -side, c)) return o.S().Prev(c);
+  return o.S().Last(c);
+}
+int64_t WRank(TOrder& o, const TCursor& c) {
+  int64_t r = o.S().Rank(c);
+  return o.d->Reversed() ? o.S().Count() - 1 - r : r;
+}
+
 // -1, 0, 1: where a stored key lies against a seek key (compared over the seek key's length) in the
 // order's walk direction.
 int WalkCmp(const TOrder& o, const std::string& key, const std::string& prefix) {
-  TTreeKey a{key, 0, 0, 0}, p{prefix, 0, 0, 1};
-  int c = TTreeLess::Cmp(a, p);
+  int c = std::memcmp(key.data(), prefix.data(), std::min(key.size(), prefix.size()));
+  if (!c && key.size() < prefix.size()) c = -1;
   c = c < 0 ? -1 : (c > 0 ? 1 : 0);
   return o.meta.descend ? -c : c;
 }
@@ -225,6 +230,7 @@ class TIndexOrderList final : public TOrderList {
   explicit TIndexOrderList(TWorkArea& wa) : wa_(wa) {}
   ~TIndexOrderList() override {
     try {
+      WriteFailed(false);
       CloseBags([](const TBagData&) { return true; });
     } catch (...) {
       // a destructor cannot report; Close() called by the work area does
@@ -237,32 +243,23 @@ class TIndexOrderList final : public TOrderList {
   uint32_t First() override {
     CatchUp();
     TOrder& o = *Current();
-    auto it = o.scopeTop ? o.tree.LowerBound(*o.scopeTop, -1) : o.tree.begin();
-    return InScope(o, it) ? it->recno : 0;
+    TReadSection rs(File(o));
+    Fresh(o);
+    TCursor c;
+    bool ok = o.scopeTop ? WLowerBound(o, *o.scopeTop, -1, c) : WFirst(o, c);
+    return Land(o, c, ok);
   }
   uint32_t Last() override {
     CatchUp();
     TOrder& o = *Current();
-    auto it = o.scopeBottom ? o.tree.LowerBound(*o.scopeBottom, +1) : o.tree.end();
-    if (it == o.tree.begin()) return 0;
-    --it;
-    return InScope(o, it) ? it->recno : 0;
+    TReadSection rs(File(o));
+    Fresh(o);
+    TCursor c;
+    bool ok = o.scopeBottom ? (WLowerBound(o, *o.scopeBottom, +1, c) ? WPrev(o, c) : WLast(o, c)) : WLast(o, c);
+    return Land(o, c, ok);
   }
-  uint32_t Next(uint32_t from) override {
-    TOrder& o = *Current();
-    auto it = o.tree.Locate(from);
-    if (it == o.tree.end()) it = o.tree.LowerBound(EncodeCurrent(o), +1);
-    else ++it;
-    return InScope(o, it) ? it->recno : 0;
-  }
-  uint32_t Prev(uint32_t from) override {
-    TOrder& o = *Current();
-    auto it = o.tree.Locate(from);
-    if (it == o.tree.end()) it = o.tree.LowerBound(EncodeCurrent(o), -1);
-    if (it == o.tree.begin()) return 0;
-    --it;
-    return InScope(o, it) ? it->recno : 0;
-  }
+  uint32_t Next(uint32_t from) override { return Step(from, +1); }
+  uint32_t Prev(uint32_t from) override { return Step(from, -1); }
 
   uint32_t Seek(const Value& key, bool soft, bool last, bool* found) override {
     *found = false;
@@ -270,21 +267,27 @@ class TIndexOrderList final : public TOrderList {
     TOrder& o = *Current();
     if (KeyTypeOf(key) != o.type) return 0;
     std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
-    auto match = [&](auto it) { return it != o.tree.end() && WalkCmp(o, it->key, s) == 0; };
-    auto it = o.tree.LowerBound(s, -1);
+    TReadSection rs(File(o));
+    Fresh(o);
+    auto match = [&](TCursor& c) { return WalkCmp(o, o.S().Key(c), s) == 0; };
+    TCursor c;
+    bool ok = WLowerBound(o, s, -1, c);
     if (last) {
-      auto after = o.tree.LowerBound(s, +1);
-      if (after != o.tree.begin()) {
-        auto prev = std::prev(after);
-        if (match(prev)) it = prev;
+      TCursor l;
+      bool lok = WLowerBound(o, s, +1, l) ? WPrev(o, l) : WLast(o, l);
+      if (lok && match(l)) {
+        c = l;
+        ok = true;
       }
     }
-    if (!InScope(o, it)) return 0;
-    if (match(it)) {
+    if (!ok || !InScope(o, c)) return 0;
+    o.cur = c;
+    o.curRec = o.S().Recno(c);
+    if (match(c)) {
       *found = true;
-      return it->recno;
+      return o.curRec;
     }
-    return soft ? it->recno : 0;
+    return soft ? o.curRec : 0;
   }
 
   bool KeyMatches(const Value& key) override {
@@ -296,14 +299,22 @@ class TIndexOrderList final : public TOrderList {
 
   int64_t KeyNo(uint32_t recno) override {
     TOrder& o = *Current();
-    auto it = o.tree.Locate(recno);
-    if (it == o.tree.end() || !InScope(o, it)) return 0;
-    return o.tree.Rank(*it) - ScopeStart(o) + 1;
+    TReadSection rs(File(o));
+    Fresh(o);
+    TCursor c;
+    if (!LocateRecord(o, recno, c) || !InScope(o, c)) return 0;
+    return WRank(o, c) - ScopeStart(o) + 1;
   }
   int64_t KeyCount() override {
     CatchUp();
     TOrder& o = *Current();
-    int64_t end = o.scopeBottom ? RankOf(o, o.tree.LowerBound(*o.scopeBottom, +1)) : static_cast<int64_t>(o.tree.Size());
+    TReadSection rs(File(o));
+    Fresh(o);
+    int64_t end = o.S().Count();
+    if (o.scopeBottom) {
+      TCursor c;
+      if (WLowerBound(o, *o.scopeBottom, +1, c)) end = WRank(o, c);
+    }
     return std::max<int64_t>(0, end - ScopeStart(o));
   }
 
@@ -314,35 +325,63 @@ class TIndexOrderList final : public TOrderList {
     for (auto& b : bags_)
       for (auto& o : b->orders) o->before = {recno, Evaluate(*o)};
   }
-  void AfterChange(uint32_t recno) override {
+  void BeforeWrite() override {
     SyncAll();
+    for (TBagData* b : Sorted()) {
+      if (b->writing || b->file->ReadOnly()) continue;
+      b->file->BeginWrite();
+      b->writing = true;
+      Fresh(*b);
+    }
+  }
+  void WriteFailed(bool clean) override {
     for (auto& b : bags_)
-      for (auto& o : b->orders) {
-        bool same = o->before && o->before->first == recno && o->before->second == Evaluate(*o);
-        o->before.reset();
-        if (!same && Place(*o, recno)) b->d->dirty = true;
+      if (b->d->writing) {
+        b->d->writing = false;
+        b->d->file->AbandonWrite(clean);
       }
   }
+  void AfterChange(uint32_t recno) override {
+    BeforeWrite();
+    try {
+      for (auto& b : bags_)
+        for (auto& o : b->orders) {
+          std::optional<std::string> now = Evaluate(*o);
+          bool known = o->before && o->before->first == recno;
+          std::optional<std::string> was = known ? o->before->second : std::nullopt;
+          o->before.reset();
+          if (known && was == now) continue;
+          if (was) o->S().Erase(*was, recno);
+          if (now) Put(*o, *now, recno);
+        }
+    } catch (...) {
+      WriteFailed(false);
+      throw;
+    }
+    EndWrites();
+  }
   void AfterAppend(uint32_t recno) override {
-    CatchUp(recno - 1);
-    AfterChange(recno);
-    for (auto& b : bags_) b->d->indexedThrough = std::max(b->d->indexedThrough, recno);
+    BeforeWrite();
+    try {
+      for (auto& b : bags_)
+        for (auto& o : b->orders) {
+          if (std::optional<std::string> now = Evaluate(*o)) Put(*o, *now, recno);
+          // Records another user appended without our orders are indexed by the next catch-up.
+          if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
+        }
+    } catch (...) {
+      WriteFailed(false);
+      throw;
+    }
+    EndWrites();
   }
   void AfterPack() override {
     SyncAll();
-    for (auto& b : bags_) {
-      for (auto& o : b->orders) Build(*o, {}, 0);
-      b->d->dirty = true;
-      b->d->indexedThrough = static_cast<uint32_t>(wa_.LastRec());
-    }
+    for (auto& b : bags_) Relayout(*b->d);
   }
-  void AfterZap() override {
-    SyncAll();
-    for (auto& b : bags_) {
-      for (auto& o : b->orders) o->tree.Clear();
-      b->d->dirty = true;
-      b->d->indexedThrough = 0;
-    }
+  void AfterZap() override { AfterPack(); }
+  void Flush() override {
+    for (auto& b : bags_) b->d->file->Flush();
   }
   void Close() override {
     focus_ = 0;
@@ -379,42 +418,10 @@ class TIndexOrderList final : public TOrderList {
     if (TBag* b = FindBag(path)) return b;
     std::string canonical = Canonical(path);
     if (auto shared = SharedBag(canonical)) return Attach(shared);
-    std::string bytes = ReadWhole(path, "ORDLISTADD");
-    auto data = std::make_shared<TBagData>();
-    data->path = canonical;
-    data->structural = structural;
-    std::vector<std::unique_ptr<TOrder>> views;
-    if (LooksLikeCdx(bytes)) {
-      data->fmt = IndexFormat::Cdx;
-      TCdxImage img = ReadCdx(bytes, path, [&](const TOrderImage& t) {
-        auto o = std::make_unique<TOrder>(std::make_shared<TOrderData>(IndexFormat::Cdx, t));
-        Bind(*o, path);
-        uint8_t pad = CdxPadByte(o->type);
-        views.push_back(std::move(o));
-        return pad;
-      });
-      for (size_t i = 0; i < img.tags.size(); ++i) Load(*views[i], img.tags[i].entries, path);
-    } else if (LooksLikeNtx(bytes)) {
-      data->fmt = IndexFormat::Ntx;
-      TOrderImage img = ReadNtx(bytes, path);
-      auto o = std::make_unique<TOrder>(std::make_shared<TOrderData>(IndexFormat::Ntx, img));
-      Bind(*o, path);
-      Load(*o, img.entries, path);
-      views.push_back(std::move(o));
-    } else {
-      ThrowIndexCorrupt(path, 0, "neither an NTX nor a CDX index");
-    }
-    for (auto& o : views) {
-      o->bag = canonical;
-      data->orders.push_back(o->d);
-    }
-    data->indexedThrough = static_cast<uint32_t>(wa_.LastRec());
-    data->stamp = StampOf(path);
+    auto data = OpenData(path, canonical, structural, false);
     OpenBags()[canonical] = data;
-    auto bag = std::make_unique<TBag>(data);
-    bag->orders = std::move(views);
-    bag->version = data->version;
-    bags_.push_back(std::move(bag));
+    bags_.push_back(std::make_unique<TBag>(data));
+    SyncAll();
     return bags_.back().get();
   }
 
@@ -447,40 +454,52 @@ class TIndexOrderList final : public TOrderList {
     if (o->type != KeyTypeOf(v)) o->meta.keySize = o->type == 'N' ? (fmt == IndexFormat::Cdx ? 8 : 10) : o->meta.keySize;
     if (o->meta.keySize < 1 || o->meta.keySize > maxKey)
       ThrowIndexError(EG_DATAWIDTH, "Invalid key length " + std::to_string(o->meta.keySize), spec.bag, "INDEX");
-    if (!Build(*o, spec.progress, spec.every)) return false;
+    auto run = std::make_unique<TFlatRun>(o->meta.keySize);
+    if (!Collect(*o, *run, spec.progress, spec.every)) return false;
+    uint32_t records = static_cast<uint32_t>(wa_.LastRec());
+    uint32_t keys = static_cast<uint32_t>(run->Size());
 
     std::string path = Canonical(spec.bag);
     std::shared_ptr<TBagData> data = SharedBag(path);
-    if (!data && fmt == IndexFormat::Cdx && fs::exists(path)) {
-      std::string bytes = ReadWhole(path, "INDEX");
-      if (LooksLikeCdx(bytes)) data = Open(path, IsStructuralPath(path))->d;
-    }
-    if (data && data->fmt != fmt) data->orders.clear();  // the file is being replaced by the other format
-    if (!data) {
-      data = std::make_shared<TBagData>();
-      data->path = path;
-      data->structural = fmt == IndexFormat::Cdx && IsStructuralPath(path);
-      OpenBags()[path] = data;
-    }
-    data->fmt = fmt;
-    data->temporary = data->temporary || spec.temporary;
-    if (data->orders.empty()) data->indexedThrough = static_cast<uint32_t>(wa_.LastRec());
+    if (!data && fmt == IndexFormat::Cdx && fs::exists(path) && LooksLikeCdx(ReadHead(path, cdx::kHeaderSize, "INDEX")))
+      data = Open(path, IsStructuralPath(path))->d;
+    if (data && data->fmt != fmt) ThrowIndexError(EG_CREATE, "Index file is open in the other format", spec.bag, "INDEX");
     o->bag = path;
     std::shared_ptr<TOrderData> added = o->d;
-    if (fmt == IndexFormat::Ntx) data->orders.clear();
-    auto same = std::find_if(data->orders.begin(), data->orders.end(),
-                             [&](const std::shared_ptr<TOrderData>& x) { return x->meta.tagName == added->meta.tagName; });
-    if (same != data->orders.end()) *same = added;
-    else data->orders.push_back(added);
+    if (data && data->fmt == IndexFormat::Cdx && fmt == IndexFormat::Cdx) {
+      AddTag(*data, added, *run, keys, records);
+    } else if (data) {
+      // An open file laid out again in place, as an NTX order or a CDX holding only this tag.
+      std::vector<std::shared_ptr<TOrderData>> one{added};
+      std::vector<std::unique_ptr<TFlatRun>> runs;
+      runs.push_back(std::move(run));
+      data->fmt = fmt;
+      Replace(*data, one, &runs);
+    } else {
+      std::string bytes;
+      if (fmt == IndexFormat::Ntx) {
+        bytes = WriteNtx(added->meta, *run);
+        PatchNtxFacts(bytes, keys, records);
+      } else {
+        std::vector<uint32_t> headers;
+        bytes = WriteCdxFile(IsStructuralPath(path), {added->meta}, {CdxPadByte(added->type)},
+                             [&](size_t) -> std::unique_ptr<TEntryRun> { return std::move(run); }, &headers);
+        PatchCdxFacts(bytes, headers[0], keys, records);
+      }
+      WriteAtomic(path, bytes);
+      data = OpenData(path, path, fmt == IndexFormat::Cdx && IsStructuralPath(path), spec.temporary);
+      OpenBags()[path] = data;
+    }
+    data->temporary = data->temporary || spec.temporary;
+    data->file->Flush();  // a new order is on disk whole, whoever uses it
     ++data->version;
     if (!FindBag(path)) bags_.push_back(std::make_unique<TBag>(data));
     SyncAll();
-    Save(*data);
     focus_ = 0;
     int n = 0;
     for (TOrder* x : All()) {
       ++n;
-      if (x->d == added) focus_ = n;
+      if (x->meta.tagName == added->meta.tagName && x->bag == path) focus_ = n;
     }
     return true;
   }
@@ -488,15 +507,11 @@ class TIndexOrderList final : public TOrderList {
   void Rebuild() {
     wa_.Commit();
     SyncAll();
-    for (auto& b : bags_) {
-      for (auto& o : b->orders) Build(*o, {}, 0);
-      b->d->indexedThrough = static_cast<uint32_t>(wa_.LastRec());
-      Save(*b->d);
-    }
+    for (auto& b : bags_) Relayout(*b->d);
   }
 
-  // Closes the bags `which` picks. The last area to close a file erases it (temporary) or writes it
-  // (changed); the other areas keep it open.
+  // Closes the bags `which` picks. The last area to close a file writes what it kept (private use)
+  // or erases it (temporary); the other areas keep it open.
   template <class Pred>
   void CloseBags(Pred which) {
     std::optional<KvError> first;
@@ -508,15 +523,17 @@ class TIndexOrderList final : public TOrderList {
         continue;
       }
       std::shared_ptr<TBagData> d = (*it)->d;
-      std::vector<std::unique_ptr<TOrder>> views = std::move((*it)->orders);
       it = bags_.erase(it);
       if (d.use_count() > 1) continue;  // still open in another area
       try {
         if (d->temporary) {
+          d->orders.clear();
+          d->directory.reset();
+          d->file.reset();
           std::error_code ec;
           fs::remove(d->path, ec);
-        } else if (d->dirty) {
-          Save(*d, &views);
+        } else {
+          d->file->Flush();
         }
       } catch (const KvError& e) {
         if (!first) first = e;
@@ -549,7 +566,18 @@ class TIndexOrderList final : public TOrderList {
     o.scopeBottom = seekKey(bottom);
   }
 
+  // The current record's stored key in an order (ordKeyVal), nullopt when it has none there.
+  std::optional<std::string> StoredKey(TOrder& o) {
+    TReadSection rs(File(o));
+    Fresh(o);
+    TCursor c;
+    if (!LocateRecord(o, static_cast<uint32_t>(wa_.RecNo()), c)) return std::nullopt;
+    return o.S().Key(c);
+  }
+
  private:
+  static TIndexFile& File(TOrder& o) { return *o.d->file; }
+
   // A CDX bag named after the table, beside it, is its structural index.
   bool IsStructuralPath(const std::string& path) const {
     fs::path t(Canonical(wa_.FileName())), p(Canonical(path));
@@ -557,25 +585,327 @@ class TIndexOrderList final : public TOrderList {
            UPPER(t.stem().string()) == UPPER(p.stem().string());
   }
 
-  // Indexes the records another user appended since the orders last saw the table (up to `through`,
-  // or the table's current count); the record pointer is kept.
-  void CatchUp(uint32_t through = UINT32_MAX) {
+  // The bags in the order their locks are taken (by path, so that two processes never wait on each
+  // other's second file).
+  std::vector<TBagData*> Sorted() {
+    std::vector<TBagData*> v;
+    for (auto& b : bags_)
+      if (std::find(v.begin(), v.end(), b->d.get()) == v.end()) v.push_back(b->d.get());
+    std::sort(v.begin(), v.end(), [](const TBagData* a, const TBagData* b) { return a->path < b->path; });
+    return v;
+  }
+
+  void EndWrites() {
+    std::optional<KvError> first;
+    for (TBagData* b : Sorted()) {
+      if (!b->writing) continue;
+      b->writing = false;
+      try {
+        b->file->EndWrite([b] {
+          for (auto& o : b->orders) o->store->Finish();
+        });
+      } catch (const KvError& e) {
+        if (!first) first = e;
+      }
+    }
+    if (first) throw *first;
+  }
+
+  // After another process changed a CDX bag, its tags may sit elsewhere: they are found again by name.
+  void Fresh(TBagData& b) {
+    if (b.foreignSeen == b.file->Foreign()) return;
+    b.foreignSeen = b.file->Foreign();
+    if (b.fmt != IndexFormat::Cdx) return;
+    std::map<std::string, uint64_t> tags = Directory(b);
+    std::vector<uint64_t> counters;
+    for (auto& o : b.orders) {
+      auto it = tags.find(DirKey(o->meta.tagName));
+      if (it == tags.end() || it->second == o->header) continue;
+      o->header = it->second;
+      o->store = OpenCdxStore(*b.file, o->header, CdxPadByte(o->type));
+    }
+    for (auto& [name, at] : tags) counters.push_back(at + cdx::kOffCounter);
+    b.file->SetTagCounters(counters);
+  }
+  void Fresh(TOrder& o) {
+    for (auto& b : bags_)
+      if (b->d.get() && b->d->file.get() == o.d->file) Fresh(*b->d);
+  }
+
+  std::map<std::string, uint64_t> Directory(TBagData& b) {
+    std::map<std::string, uint64_t> tags;
+    TCursor c;
+    int guard = 0;
+    for (bool ok = b.directory->First(c); ok; ok = b.directory->Next(c)) {
+      if (++guard > 4096) ThrowIndexCorrupt(b.path, 0, "tag directory too long");
+      tags[b.directory->Key(c)] = b.directory->Recno(c);
+    }
+    return tags;
+  }
+
+  // Reads an index file's orders (NTX: one; CDX: every tag of the directory) and checks them against
+  // the table. An order that cannot match it is rebuilt when our writer made the file, or refused.
+  std::shared_ptr<TBagData> OpenData(const std::string& path, const std::string& canonical, bool structural, bool temporary) {
+    std::string head = ReadHead(path, cdx::kHeaderSize, "ORDLISTADD");
+    auto data = std::make_shared<TBagData>();
+    data->path = canonical;
+    data->structural = structural;
+    data->temporary = temporary;
+    if (LooksLikeCdx(head)) data->fmt = IndexFormat::Cdx;
+    else if (LooksLikeNtx(ReadHead(path, ntx::kPageSize, "ORDLISTADD"))) data->fmt = IndexFormat::Ntx;
+    else ThrowIndexCorrupt(path, 0, "neither an NTX nor a CDX index");
+    data->file = std::make_unique<TIndexFile>(path, data->fmt, temporary || !wa_.Shared(), wa_.ReadOnly());
+    TIndexFile& f = *data->file;
+    {
+      TReadSection rs(f);
+      if (data->fmt == IndexFormat::Ntx) {
+        auto od = std::make_shared<TOrderData>(IndexFormat::Ntx, ReadNtxHeader(f.Header(), path));
+        od->file = &f;
+        od->store = OpenNtxStore(f);
+        data->orders.push_back(od);
+      } else {
+        if (static_cast<uint8_t>(f.Header()[cdx::kOffSignature]) != cdx::kSigLarge &&
+            f.Header().compare(cdx::kOffRchb, 4, "RCHB") == 0 &&
+            (U16(f.Header(), cdx::kOffHeaderLen) != cdx::kHeaderSize || U16(f.Header(), cdx::kOffPageLen) != cdx::kPageSize))
+          ThrowIndexCorrupt(path, cdx::kOffPageLen, "unsupported page length");
+        data->directory = OpenCdxStore(f, 0, ' ');
+        std::vector<std::pair<uint64_t, std::string>> tags;
+        for (auto& [name, at] : Directory(*data)) tags.push_back({at, name});
+        std::sort(tags.begin(), tags.end());
+        std::vector<uint64_t> counters;
+        for (auto& [at, name] : tags) {
+          if (at < static_cast<uint64_t>(cdx::kHeaderSize) || at % cdx::kPageSize != 0 || at + cdx::kHeaderSize > f.End())
+            ThrowIndexCorrupt(path, 0, "tag header pointer out of range");
+          TOrderImage t = ReadCdxTagHeader(f.Read(at, cdx::kHeaderSize), at, path);
+          std::string n = name;
+          while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
+          t.tagName = n;
+          auto od = std::make_shared<TOrderData>(IndexFormat::Cdx, t);
+          od->file = &f;
+          od->header = at;
+          data->orders.push_back(od);
+          counters.push_back(at + cdx::kOffCounter);
+        }
+        f.SetTagCounters(counters);
+      }
+      data->foreignSeen = f.Foreign();
+    }
+    for (auto& od : data->orders) {
+      od->bag = canonical;
+      TOrder view(od);
+      Bind(view, path);
+      if (od->fmt == IndexFormat::Cdx) {
+        if ((od->type == 'N' || od->type == 'D') && od->meta.keySize != 8)
+          ThrowIndexCorrupt(path, 0, "key length does not fit the key type of tag " + od->meta.tagName);
+        od->store = OpenCdxStore(f, od->header, CdxPadByte(od->type));
+      }
+    }
+    std::string why = Mismatch(*data, path);
+    if (!why.empty()) {
+      if (!Ours(f, f.Header()) || f.ReadOnly()) ThrowIndexCorrupt(path, 0, why);
+      if (RebuildNotice()) RebuildNotice()(path);
+      Relayout(*data);
+    }
+    return data;
+  }
+
+  // "" when every order of the bag can stand for the table; else what is wrong. Damage found on the
+  // way raises the corruption error.
+  std::string Mismatch(TBagData& b, const std::string& path) {
+    TIndexFile& f = *b.file;
+    uint32_t last = static_cast<uint32_t>(wa_.LastRec());
+    TReadSection rs(f);
+    if (Marked(f, f.Header())) return "the index was being changed when its writer stopped";
+    bool walk = false;
+    for (auto& o : b.orders) {
+      TOrderFacts facts = o->store->Facts();
+      if (!facts.valid) {
+        walk = true;
+        continue;
+      }
+      if (facts.records > last) return "keys of records beyond the end of the table";
+      if (o->meta.forExpr.empty() && !o->meta.unique && facts.keys != facts.records) return "key count differs from the table's records";
+    }
+    if (!walk) return {};
+    // Facts we did not write: the file is read whole, its structure checked and its keys counted.
+    std::string bytes = f.Read(0, f.End());
+    std::vector<std::vector<TIndexEntry>> entries;
+    if (b.fmt == IndexFormat::Ntx) {
+      entries.push_back(ReadNtx(bytes, path).entries);
+    } else {
+      std::map<std::string, uint8_t> pads;
+      for (auto& o : b.orders) pads[o->meta.tagName] = CdxPadByte(o->type);
+      TCdxImage img = ReadCdx(bytes, path, [&](const TOrderImage& t) {
+        auto it = pads.find(t.tagName);
+        return it == pads.end() ? uint8_t{' '} : it->second;
+      });
+      for (auto& o : b.orders) {
+        auto it = std::find_if(img.tags.begin(), img.tags.end(), [&](const TOrderImage& t) { return t.tagName == o->meta.tagName; });
+        entries.push_back(it == img.tags.end() ? std::vector<TIndexEntry>{} : std::move(it->entries));
+      }
+    }
+    for (size_t i = 0; i < b.orders.size(); ++i) {
+      TOrderData& o = *b.orders[i];
+      if (o.store->Facts().valid) continue;
+      for (const TIndexEntry& e : entries[i])
+        if (e.recno == 0 || e.recno > last) {
+          if (!Ours(f, f.Header())) ThrowIndexCorrupt(path, 0, "record number " + std::to_string(e.recno) + " beyond the table");
+          return "keys of records beyond the end of the table";
+        }
+      if (o.meta.forExpr.empty() && !o.meta.unique && entries[i].size() != last) return "key count differs from the table's records";
+      o.store->Assume(static_cast<int64_t>(entries[i].size()), last);
+    }
+    return {};
+  }
+
+  // Lays a whole bag out again from the table, in place (REINDEX, PACK, ZAP, a stale file).
+  void Relayout(TBagData& b) { Replace(b, b.orders, nullptr); }
+
+  // Replaces the bag's content by `orders` (their runs collected here unless given).
+  void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<std::unique_ptr<TFlatRun>>* given) {
+    uint32_t records = static_cast<uint32_t>(wa_.LastRec());
+    std::vector<uint32_t> counts(orders.size());
+    auto runOf = [&](size_t i) -> std::unique_ptr<TFlatRun> {
+      std::unique_ptr<TFlatRun> run;
+      if (given) {
+        run = std::move((*given)[i]);
+      } else {
+        TOrder view(orders[i]);
+        view.key.emplace(wa_.Compile(view.meta.keyExpr, std::nullopt));
+        if (!view.meta.forExpr.empty()) view.cond.emplace(wa_.Compile(view.meta.forExpr, false));
+        run = std::make_unique<TFlatRun>(view.meta.keySize);
+        Collect(view, *run, {}, 0);
+      }
+      counts[i] = static_cast<uint32_t>(run->Size());
+      return run;
+    };
+    std::string bytes;
+    std::vector<uint32_t> headers;
+    if (b.fmt == IndexFormat::Ntx) {
+      bytes = WriteNtx(orders[0]->meta, *runOf(0));
+    } else {
+      std::vector<TOrderImage> metas;
+      std::vector<uint8_t> pads;
+      for (auto& o : orders) {
+        metas.push_back(o->meta);
+        pads.push_back(CdxPadByte(o->type));
+      }
+      bytes = WriteCdxFile(b.structural, metas, pads, [&](size_t i) -> std::unique_ptr<TEntryRun> { return runOf(i); }, &headers);
+      for (size_t i = 0; i < orders.size(); ++i) PatchCdxFacts(bytes, headers[i], counts[i], records);
+    }
+    TIndexFile& f = *b.file;
+    bool began = !b.writing;
+    if (began) f.BeginWrite();
+    try {
+      f.Replace(bytes);
+      b.orders = orders;
+      b.foreignSeen = f.Foreign();
+      std::vector<uint64_t> counters;
+      if (b.fmt == IndexFormat::Ntx) {
+        b.orders[0]->file = &f;
+        b.orders[0]->store = OpenNtxStore(f);
+        b.orders[0]->store->Assume(counts[0], records);
+      } else {
+        b.directory = OpenCdxStore(f, 0, ' ');
+        for (size_t i = 0; i < orders.size(); ++i) {
+          orders[i]->file = &f;
+          orders[i]->header = headers[i];
+          orders[i]->store = OpenCdxStore(f, headers[i], CdxPadByte(orders[i]->type));
+          counters.push_back(headers[i] + cdx::kOffCounter);
+        }
+      }
+      f.SetTagCounters(counters);
+      ++b.version;
+      if (began)
+        f.EndWrite([&b] {
+          for (auto& o : b.orders) o->store->Finish();
+        });
+    } catch (...) {
+      if (began) f.AbandonWrite(false);
+      throw;
+    }
+  }
+
+  // Adds (or replaces) a tag of an open CDX bag in place: its header and pages at the end of the file,
+  // its name in the directory.
+  void AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, TFlatRun& run, uint32_t keys, uint32_t records) {
+    TIndexFile& f = *b.file;
+    f.BeginWrite();
+    try {
+      Fresh(b);
+      uint64_t base = (f.End() + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
+      std::string bytes = WriteCdxTag(base, od->meta, run, CdxPadByte(od->type));
+      PatchCdxFacts(bytes, 0, keys, records);
+      b.file->Write(base, bytes);
+      std::string name = DirKey(od->meta.tagName);
+      TCursor c;
+      if (b.directory->LowerBound(name, -1, c) && b.directory->Key(c) == name) b.directory->Erase(name, b.directory->Recno(c));
+      b.directory->Insert(name, static_cast<uint32_t>(base));
+      od->file = &f;
+      od->header = base;
+      od->store = OpenCdxStore(f, base, CdxPadByte(od->type));
+      auto same = std::find_if(b.orders.begin(), b.orders.end(),
+                               [&](const std::shared_ptr<TOrderData>& x) { return x->meta.tagName == od->meta.tagName; });
+      if (same != b.orders.end()) *same = od;
+      else b.orders.push_back(od);
+      std::vector<uint64_t> counters;
+      for (auto& o : b.orders) counters.push_back(o->header + cdx::kOffCounter);
+      f.SetTagCounters(counters);
+      f.EndWrite([&b] {
+        for (auto& o : b.orders) o->store->Finish();
+        b.directory->Finish();
+      });
+      b.foreignSeen = f.Foreign();
+    } catch (...) {
+      f.AbandonWrite(false);
+      throw;
+    }
+  }
+
+  // Indexes the records another user appended without our orders since they last saw the table; the
+  // record pointer is kept.
+  void CatchUp() {
     SyncAll();
     if (bags_.empty() || !wa_.Used()) return;
-    uint32_t n = std::min(through, static_cast<uint32_t>(wa_.LastRec()));
-    bool behind = false;
-    for (auto& b : bags_) behind |= b->d->indexedThrough < n;
-    if (!behind) return;
-    int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
-    for (auto& b : bags_) {
-      for (uint32_t r = b->d->indexedThrough + 1; r <= n; ++r) {
-        wa_.GoTo(r);
-        for (auto& o : b->orders)
-          if (Place(*o, r)) b->d->dirty = true;
+    uint32_t n = static_cast<uint32_t>(wa_.LastRec());
+    for (TBagData* b : Sorted()) {
+      bool behind = false;
+      {
+        TReadSection rs(*b->file);
+        Fresh(*b);
+        for (auto& o : b->orders) behind |= o->store->Records() < n;
       }
-      b->d->indexedThrough = std::max(b->d->indexedThrough, n);
+      if (!behind || b->file->ReadOnly()) continue;
+      std::vector<TOrder*> views;
+      for (auto& bag : bags_)
+        if (bag->d.get() == b)
+          for (auto& o : bag->orders) views.push_back(o.get());
+      int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
+      b->file->BeginWrite();
+      try {
+        Fresh(*b);
+        uint32_t from = n;
+        for (TOrder* o : views) from = std::min(from, o->S().Records());
+        for (uint32_t r = from + 1; r <= n; ++r) {
+          wa_.GoTo(r);
+          for (TOrder* o : views) {
+            if (o->S().Records() >= r) continue;
+            std::optional<std::string> k = Evaluate(*o);
+            TCursor c;
+            if (k && !o->S().Locate(*k, r, c)) Put(*o, *k, r);
+          }
+        }
+        for (TOrder* o : views) o->S().SetRecords(n);
+        b->file->EndWrite([b] {
+          for (auto& o : b->orders) o->store->Finish();
+        });
+      } catch (...) {
+        b->file->AbandonWrite(false);
+        wa_.GoTo(saved);
+        throw;
+      }
+      wa_.GoTo(saved);
     }
-    wa_.GoTo(saved);
   }
 
   // Matches each bag's views to its shared data: an order another area added or replaced gets a view
@@ -632,16 +962,6 @@ class TIndexOrderList final : public TOrderList {
     }
   }
 
-  void Load(TOrder& o, const std::vector<TIndexEntry>& entries, const std::string& file) {
-    uint32_t last = static_cast<uint32_t>(wa_.LastRec());
-    if (o.fmt == IndexFormat::Cdx && (o.type == 'N' || o.type == 'D') && o.meta.keySize != 8)
-      ThrowIndexCorrupt(file, 0, "key length does not fit the key type of tag " + o.meta.tagName);
-    for (const TIndexEntry& e : entries) {
-      if (e.recno == 0 || e.recno > last) ThrowIndexCorrupt(file, 0, "record number " + std::to_string(e.recno) + " beyond the table");
-      o.tree.Insert(e.key, e.recno);
-    }
-  }
-
   std::string Encode(const TOrder& o, const Value& v) const {
     return o.fmt == IndexFormat::Ntx ? NtxKey(v, o.type, o.meta.keySize, o.meta.keyDec) : CdxKey(v, o.type, o.meta.keySize);
   }
@@ -652,32 +972,65 @@ class TIndexOrderList final : public TOrderList {
     return EncodeCurrent(o);
   }
 
-  // Moves one record's key in one order after a change; true when the order changed.
-  bool Place(TOrder& o, uint32_t recno) {
-    bool in = !o.cond || o.cond->EvalBool();
-    const TTreeKey* had = o.tree.Find(recno);
-    if (!in) return had && o.tree.Erase(recno);
-    std::string k = EncodeCurrent(o);
-    if (had && had->key == k) return false;
-    bool changed = had && o.tree.Erase(recno);
-    if (o.meta.unique && o.tree.HasKey(k)) return changed;
-    o.tree.Insert(std::move(k), recno);
-    return true;
+  bool HasKey(TOrder& o, const std::string& key) {
+    TCursor c;
+    return o.S().LowerBound(key, -1, c) && o.S().Key(c) == key;
+  }
+  // Places a record's key (a UNIQUE order keeps the record out when another holds the key).
+  void Put(TOrder& o, const std::string& key, uint32_t recno) {
+    if (o.meta.unique && HasKey(o, key)) return;
+    o.S().Insert(key, recno);
   }
 
-  // Fills an order from every record of the table; the record pointer is kept. False when cancelled.
-  bool Build(TOrder& o, const std::function<bool(uint32_t)>& progress, int every) {
+  // The entry of a record, found by its key as the area reads it now.
+  bool LocateRecord(TOrder& o, uint32_t recno, TCursor& c) {
+    if (wa_.Eof() || wa_.RecNo() != recno) return false;
+    std::optional<std::string> k = Evaluate(o);
+    return k && o.S().Locate(*k, recno, c);
+  }
+
+  // A step from the current record: from where the last step ended when nothing changed since, else
+  // from the record's entry, or (a record the order does not hold) from where its key would go.
+  uint32_t Step(uint32_t from, int dir) {
+    TOrder& o = *Current();
+    TReadSection rs(File(o));
+    Fresh(o);
+    TCursor c;
+    bool ok;
+    if (o.curRec == from && o.cur.version == File(o).Version() && !o.cur.path.empty()) {
+      c = o.cur;
+      ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
+    } else if (LocateRecord(o, from, c)) {
+      ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
+    } else if (dir > 0) {
+      ok = WLowerBound(o, EncodeCurrent(o), +1, c);
+    } else {
+      ok = WLowerBound(o, EncodeCurrent(o), -1, c) ? WPrev(o, c) : WLast(o, c);
+    }
+    return Land(o, c, ok);
+  }
+  uint32_t Land(TOrder& o, TCursor& c, bool ok) {
+    if (!ok || !InScope(o, c)) {
+      o.curRec = 0;
+      return 0;
+    }
+    c.version = File(o).Version();
+    o.cur = c;
+    o.curRec = o.S().Recno(c);
+    return o.curRec;
+  }
+
+  // Collects the keys of every record into a flat run and sorts it in stored order; the record pointer
+  // is kept. False when the progress callback cancelled.
+  bool Collect(TOrder& o, TFlatRun& run, const std::function<bool(uint32_t)>& progress, int every) {
     int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
-    o.tree.Clear();
     uint32_t last = static_cast<uint32_t>(wa_.LastRec());
     bool ok = true;
+    run.Reserve(last);
     try {
       for (uint32_t r = 1; r <= last; ++r) {
         wa_.GoTo(r);
-        if (!o.cond || o.cond->EvalBool()) {
-          std::string k = EncodeCurrent(o);
-          if (!o.meta.unique || !o.tree.HasKey(k)) o.tree.Insert(std::move(k), r);
-        }
+        if (!o.cond || o.cond->EvalBool()) run.Add(EncodeCurrent(o), r);
         if (progress && every > 0 && r % static_cast<uint32_t>(every) == 0 && !progress(r)) {
           ok = false;
           break;
@@ -689,48 +1042,22 @@ class TIndexOrderList final : public TOrderList {
       throw;
     }
     wa_.GoTo(saved);
+    if (ok) run.Sort(o.fmt == IndexFormat::Ntx && o.meta.descend, o.meta.unique);
     return ok;
   }
 
-  // Writes a bag's file under the exclusive lock bytes. With `views` (closing): when another program
-  // rewrote the file since we read or wrote it, what it indexed is not in our trees, so the orders are
-  // built again from the table first.
-  void Save(TBagData& b, std::vector<std::unique_ptr<TOrder>>* views = nullptr) {
-    TIndexLock lock(b.path, true, false, "INDEX");
-    if (views && wa_.Used() && !(StampOf(b.path) == b.stamp))
-      for (auto& v : *views) Build(*v, {}, 0);
-    if (b.fmt == IndexFormat::Ntx) {
-      TOrderImage img = b.orders.at(0)->meta;
-      img.entries = b.orders[0]->tree.Walk();
-      WriteAtomic(b.path, WriteNtx(img));
-    } else {
-      TCdxImage img;
-      img.structural = b.structural;
-      std::vector<uint8_t> pads;
-      for (auto& o : b.orders) {
-        TOrderImage t = o->meta;
-        t.entries = o->tree.Walk();
-        if (t.descend) std::reverse(t.entries.begin(), t.entries.end());  // stored ascending
-        img.tags.push_back(std::move(t));
-        pads.push_back(CdxPadByte(o->type));
-      }
-      WriteAtomic(b.path, WriteCdx(img, pads));
+  bool InScope(TOrder& o, const TCursor& c) {
+    if (o.scopeTop || o.scopeBottom) {
+      std::string k = o.S().Key(c);
+      if (o.scopeTop && WalkCmp(o, k, *o.scopeTop) < 0) return false;
+      if (o.scopeBottom && WalkCmp(o, k, *o.scopeBottom) > 0) return false;
     }
-    b.dirty = false;
-    b.stamp = StampOf(b.path);
-  }
-
-  bool InScope(const TOrder& o, TOrderTree::It it) const {
-    if (it == o.tree.end()) return false;
-    if (o.scopeTop && WalkCmp(o, it->key, *o.scopeTop) < 0) return false;
-    if (o.scopeBottom && WalkCmp(o, it->key, *o.scopeBottom) > 0) return false;
     return true;
   }
-  int64_t RankOf(const TOrder& o, TOrderTree::It it) const {
-    return it == o.tree.end() ? static_cast<int64_t>(o.tree.Size()) : o.tree.Rank(*it);
-  }
-  int64_t ScopeStart(const TOrder& o) const {
-    return o.scopeTop ? RankOf(o, o.tree.LowerBound(*o.scopeTop, -1)) : 0;
+  int64_t ScopeStart(TOrder& o) {
+    if (!o.scopeTop) return 0;
+    TCursor c;
+    return WLowerBound(o, *o.scopeTop, -1, c) ? WRank(o, c) : o.S().Count();
   }
 
   TWorkArea& wa_;
@@ -787,6 +1114,8 @@ void OrdListClear(TWorkArea& wa) {
     l->SetFocus(0);
   }
 }
+
+void SetIndexRebuildNotice(std::function<void(const std::string& file)> notice) { RebuildNotice() = std::move(notice); }
 
 void OrdListRebuild(TWorkArea& wa) {
   if (TIndexOrderList* l = ListOf(wa, false)) l->Rebuild();
@@ -882,9 +1211,9 @@ int64_t OrdKeyCount(TWorkArea& wa) {
 Value OrdKeyVal(TWorkArea& wa) {
   TOrder* o = OrderAt(wa, 0);
   if (!o || wa.Eof()) return Value();
-  const TTreeKey* k = o->tree.Find(static_cast<uint32_t>(wa.RecNo()));
+  std::optional<std::string> k = ListOf(wa, false)->StoredKey(*o);
   if (!k) return Value();
-  return KeyValue(k->key, o->type, o->fmt, o->meta.keyDec);
+  return KeyValue(*k, o->type, o->fmt, o->meta.keyDec);
 }
 
 void OrdScope(TWorkArea& wa, const Value& top, const Value& bottom) {

@@ -2,18 +2,16 @@
 // key expression (with FOR, UNIQUE, DESCENDING, a progress callback and temporary files), navigated and
 // searched through the work area, and kept right on every change of a record.
 //
-// An open order lives in memory as a tree of its entries (order_tree.h), shared by every work area of
-// the process that has the file open. The file is read whole when it is opened (under a shared lock on
-// the classic lock bytes) and written whole, through a temporary name and a rename under the exclusive
-// lock bytes, when it was created or changed: at creation, at REINDEX and when the last area having it
-// open closes it. States of a file:
-//   clean   the file holds exactly the trees          (after open, create, reindex, save)
-//   dirty   a record change moved keys in the trees    (written at close; a temporary file never is)
-// Records another user appended are indexed when a walk or a seek starts. When another program rewrote
-// the file while we had it open, the orders are built again from the table before we write them, so
-// the written file agrees with the table. A temporary file is erased when the last list holding it
-// closes, on every path (also when the area is dropped by an exception), and when its creation is
-// cancelled.
+// An open order is its file's pages (index_store.h), read through a small cache and changed in place as
+// each record's keys change; every work area of the process that has the file open shares one open
+// file. Under shared use every step takes the classic lock bytes and re-reads pages another process
+// changed (index_file.h); a private user (exclusive use, temporary files) keeps changed pages until
+// commit or close. At open an index is checked against its table: a file left marked by a writer that
+// died, an unconditional order whose key count differs from the records, or keys past the end are
+// never used as they are: rebuilt (with the rebuild notice) when our writer made the file, else
+// refused with the corruption error. Records another user appended without the index are indexed
+// when a walk or a seek starts. A temporary file is erased when the last list holding it closes, on
+// every path (also when the area is dropped by an exception), and when its creation is cancelled.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +95,10 @@ Value OrdKeyVal(TWorkArea& wa);
 // ordScope(): limits the controlling order to keys from `top` to `bottom` (prefix comparison as SEEK);
 // NIL clears that end.
 void OrdScope(TWorkArea& wa, const Value& top, const Value& bottom);
+
+// Called with the file's path before an index found not to match its table is rebuilt at open (the
+// system shows its wait message meanwhile); none by default.
+void SetIndexRebuildNotice(std::function<void(const std::string& file)> notice);
 
 // CMXKEYNO(): the position of the current record of the selected work area in its active order.
 int64_t CMXKEYNO();

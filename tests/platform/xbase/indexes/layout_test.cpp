@@ -106,9 +106,9 @@ TEST_F(SmallTable, CdxDirectoryTagHeadersAndACompressedLeafFollowTheCompactLayou
     ASSERT_TRUE(OrdCreate(*wa_, c));
   }
   std::string b = kvidx::ReadFile(dir_ / "X.CDX");
-  // directory header, NAME header + leaf, AGE header + leaf, directory leaf
+  // directory header, NAME header + leaf, directory leaf, then AGE's header + leaf added in place
   ASSERT_EQ(b.size(), 4608u);
-  EXPECT_EQ(U32(b, 0), 4096u);                   // directory root
+  EXPECT_EQ(U32(b, 0), 2560u);                   // directory root
   EXPECT_EQ(U32(b, 4), 0u);                      // no free page
   EXPECT_EQ(U16(b, 12), 10u);                    // tag names
   EXPECT_EQ(static_cast<uint8_t>(b[14]), 0x60);  // compact + compound (not structural: X is not T)
@@ -126,7 +126,7 @@ TEST_F(SmallTable, CdxDirectoryTagHeadersAndACompressedLeafFollowTheCompactLayou
   EXPECT_EQ(U16(b, 1024 + 504), 5u);
   EXPECT_EQ(U16(b, 1024 + 506), 1u);  // no FOR: the empty text
   EXPECT_EQ(b.substr(1024 + 512, 6), std::string("NAME\0\0", 6));
-  EXPECT_EQ(static_cast<uint8_t>(b[2560 + 14]), 0x61);  // AGE is unique
+  EXPECT_EQ(static_cast<uint8_t>(b[3072 + 14]), 0x61);  // AGE is unique
   // NAME's root leaf, decoded by hand. Key length 4 has 3 bits: D = T = 3, B = 3 bytes, R = 24 - 6 = 18.
   const size_t leaf = 2048;
   EXPECT_EQ(Hex(b, leaf, 12), "03 00 04 00 ff ff ff ff ff ff ff ff");  // root leaf, 4 keys, no siblings

@@ -300,3 +300,108 @@ INSTANTIATE_TEST_SUITE_P(Formats, UniqueTest,
                          ::testing::Combine(::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx), ::testing::Bool()));
 
 }  // namespace
+
+// Trees several pages deep (a 40-byte key leaves room for 18 NTX keys a page and few CDX keys a leaf)
+// changed record by record, shared (pages written through) and exclusive (pages kept until commit):
+// each order walks as the table sorted by its key (CDX: equal keys by record; NTX: equal keys in any
+// order), every key seeks to the first record of its run, and the same holds after reopening.
+class DeepTreeTest : public ::testing::TestWithParam<std::tuple<IndexFormat, bool>> {};
+
+TEST_P(DeepTreeTest, RandomChangesLeaveTheOrdersAsTheTableSorted) {
+  auto [fmt, shared] = GetParam();
+  bool cdx = fmt == IndexFormat::Cdx;
+  std::string driver = cdx ? "DBFCDX" : "DBFNTX";
+  kvidx::TempDir dir;
+  DbCreate(dir / "D.DBF", {{"NAME", 'C', 40, 0}, {"AGE", 'N', 5, 0}}, driver);
+  TWorkAreas areas;
+  areas.Use(dir / "D.DBF", {}, false, shared, false, driver);
+  TWorkArea* wa = areas.Current();
+  struct TSpec {
+    const char* bag;
+    const char* key;
+    bool descend;
+  };
+  const TSpec specs[] = {{"DN", "NAME", false}, {"DA", "AGE", true}};
+  for (const TSpec& s : specs) {
+    TIndexCreate c;
+    c.bag = dir / (cdx ? "D.CDX" : std::string(s.bag) + ".NTX");
+    c.tag = s.bag;
+    c.key = s.key;
+    c.descend = s.descend;
+    ASSERT_TRUE(OrdCreate(*wa, c));
+  }
+  std::mt19937 rng(4242);
+  auto name = [&] { return std::string(1, static_cast<char>('A' + rng() % 6)) + std::to_string(rng() % 40); };
+  auto check = [&](const char* when) {
+    Settings().deleted = false;
+    for (const TSpec& s : specs) {
+      OrdSetFocus(*wa, std::string(s.bag));
+      bool isName = std::string(s.key) == "NAME";
+      auto keyOf = [&](uint32_t r) {
+        wa->GoTo(r);
+        return isName ? wa->FieldGetByName("NAME").Str() : std::to_string(100000 + static_cast<int>(wa->FieldGetByName("AGE").Num()));
+      };
+      std::vector<std::pair<std::string, uint32_t>> want;
+      for (uint32_t r = 1; r <= wa->LastRec(); ++r) want.push_back({keyOf(r), r});
+      std::sort(want.begin(), want.end(), [&](auto& a, auto& b) {
+        if (a.first != b.first) return s.descend ? a.first > b.first : a.first < b.first;
+        return s.descend ? a.second > b.second : a.second < b.second;
+      });
+      std::vector<std::pair<std::string, uint32_t>> got;
+      for (uint32_t r : kvidx::Walk(*wa)) got.push_back({keyOf(r), r});
+      ASSERT_EQ(got.size(), want.size()) << s.bag << " " << when;
+      // NTX keeps equal keys in the order they were placed: compare each run as a set.
+      for (size_t i = 0, j; i < got.size(); i = j) {
+        for (j = i; j < got.size() && got[j].first == got[i].first; ++j) {
+        }
+        ASSERT_EQ(want[i].first, got[i].first) << s.bag << " " << when << " at " << i;
+        std::vector<uint32_t> a, b;
+        for (size_t k = i; k < j; ++k) {
+          a.push_back(got[k].second);
+          b.push_back(want[k].second);
+        }
+        if (!cdx) {
+          std::sort(a.begin(), a.end());
+          std::sort(b.begin(), b.end());
+        }
+        ASSERT_EQ(a, b) << s.bag << " " << when << " run of " << got[i].first;
+        if (isName) {
+          ASSERT_TRUE(wa->Seek(Value::Char(got[i].first))) << got[i].first;
+          EXPECT_EQ(static_cast<uint32_t>(wa->RecNo()), got[i].second) << s.bag << " " << when;
+        }
+      }
+      EXPECT_EQ(OrdKeyCount(*wa), static_cast<int64_t>(want.size()));
+      for (size_t i = 0; i < got.size(); i += 97) {
+        wa->GoTo(got[i].second);
+        EXPECT_EQ(OrdKeyNo(*wa), static_cast<int64_t>(i + 1)) << s.bag << " " << when;
+      }
+    }
+  };
+  for (int i = 0; i < 1200; ++i) {
+    ASSERT_TRUE(wa->AppendBlank());
+    wa->FieldPutByName("NAME", Value::Char(name()));
+    wa->FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 300), 5, 0));
+    if (shared) wa->Unlock();
+  }
+  wa->Commit();
+  check("after appends");
+  OrdSetFocus(*wa, 0);
+  for (int i = 0; i < 1500; ++i) {
+    wa->GoTo(1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(wa->LastRec())));
+    if (shared) ASSERT_TRUE(wa->RLock());
+    if (rng() % 3) wa->FieldPutByName("NAME", Value::Char(rng() % 4 ? name() : std::string("ZZZ")));
+    else wa->FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 300), 5, 0));
+    wa->Commit();
+    if (shared) wa->Unlock();
+  }
+  check("after edits");
+  areas.CloseAll();
+  areas.Use(dir / "D.DBF", {}, false, shared, false, driver);
+  wa = areas.Current();
+  if (!cdx)
+    for (const TSpec& s : specs) OrdListAdd(*wa, dir / (std::string(s.bag) + ".NTX"));
+  check("after reopening");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DeepTreeTest,
+                         ::testing::Combine(::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx), ::testing::Bool()));

@@ -234,7 +234,7 @@ TEST_P(OrdersTest, TwoAreasOfOneProcessShareAnOpenIndex) {
   EXPECT_EQ(kvidx::Walk(*areas.Current()), (std::vector<uint32_t>{6, 5, 1, 3, 2, 4}));
 }
 
-TEST_P(OrdersTest, RecordsAnotherUserAppendedAreIndexedAndAFileRewrittenMeanwhileIsRebuilt) {
+TEST_P(OrdersTest, RecordsAnotherUserAppendedWithoutTheIndexAreIndexed) {
   areas_.CloseAll();
   std::string driver = Cdx() ? "DBFCDX" : "DBFNTX";
   TWorkAreas mine, theirs;
@@ -253,23 +253,17 @@ TEST_P(OrdersTest, RecordsAnotherUserAppendedAreIndexedAndAFileRewrittenMeanwhil
   EXPECT_EQ(kvidx::Walk(a), (std::vector<uint32_t>{6, 2, 5, 7, 1, 3, 4}));
   EXPECT_TRUE(a.Seek(Value::Char("BA")));
   EXPECT_EQ(a.RecNo(), 7);
-  // The other user changes a key our orders cannot see; we change one; and another program writes its
-  // own version of the file.
-  b.GoTo(1);
-  ASSERT_TRUE(b.RLock());
-  b.FieldPutByName("NAME", Value::Char("AAA"));
-  b.Unlock();
-  a.GoTo(4);
-  ASSERT_TRUE(a.RLock());
-  a.FieldPutByName("NAME", Value::Char("A"));
-  a.Unlock();
-  kvidx::WriteFile(c.bag, kvidx::ReadFile(c.bag) + std::string(Cdx() ? 512 : 1024, '\0'));
+  EXPECT_EQ(OrdKeyCount(a), 7);
+  // They stay indexed: the file opens again as it was left, without a rebuild.
   mine.CloseAll();
-  // What is written at close is built from the table, so nothing either of us did is lost.
   theirs.CloseAll();
+  int rebuilt = 0;
+  SetIndexRebuildNotice([&](const std::string&) { ++rebuilt; });
   theirs.Use(dir_ / "T.DBF", "C", true, true, true, driver);
   OrdListAdd(*theirs.Current(), c.bag);
-  EXPECT_EQ(kvidx::Walk(*theirs.Current()), (std::vector<uint32_t>{4, 1, 6, 2, 5, 7, 3}));
+  EXPECT_EQ(kvidx::Walk(*theirs.Current()), (std::vector<uint32_t>{6, 2, 5, 7, 1, 3, 4}));
+  EXPECT_EQ(rebuilt, 0);
+  SetIndexRebuildNotice(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OrdersTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),

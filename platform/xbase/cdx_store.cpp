@@ -1,0 +1,632 @@
+// A CDX tag on its pages (the layout is described in cdx_file.h): search, walk and in-place change of
+// the compact B+tree. Entries live in the leaves, chained left to right; an interior entry holds the
+// highest (key, record) of its child, so every change of a leaf's last entry is carried up. A leaf
+// that no longer packs into its page splits in two; an emptied page leaves the tree for the free list
+// of the directory header.
+#include <algorithm>
+#include <optional>
+
+#include "platform/xbase/cdx_file.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/index_key.h"
+#include "platform/xbase/index_node.h"
+#include "platform/xbase/index_store.h"
+
+namespace kv::xbase {
+
+using namespace idxbytes;
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr uint64_t kNone = ~0ULL;
+constexpr int kLeafSpace = cdx::kPageSize - cdx::kLeafStart;
+constexpr int kInteriorSpace = cdx::kPageSize - cdx::kInteriorStart;
+
+int BitLength(int v) {
+  int b = 0;
+  for (; v; v >>= 1) ++b;
+  return b;
+}
+
+class TCdxStore final : public TOrderStore {
+ public:
+  TCdxStore(TIndexFile& f, uint64_t header, uint8_t pad) : f_(f), cache_(f), at_(header), pad_(pad) {
+    LoadHeader();
+    keyLen_ = static_cast<int>(U16(H(), cdx::kOffKeyLen));
+    if (keyLen_ < 1 || keyLen_ > cdx::kMaxKeyLen) ThrowIndexCorrupt(f_.Path(), at_ + cdx::kOffKeyLen, "bad key length");
+    large_ = static_cast<uint8_t>(H()[cdx::kOffSignature]) == cdx::kSigLarge;
+    ReadFacts();
+  }
+
+  // --- reading -----------------------------------------------------------------------------------
+  bool First(TCursor& c) override {
+    Start(c);
+    return DescendFirst(c, Root(), 0) || Fail(c);
+  }
+  bool Last(TCursor& c) override {
+    Start(c);
+    return DescendLast(c, Root(), 0) || Fail(c);
+  }
+  bool Next(TCursor& c) override {
+    auto [page, i] = c.path.back();
+    if (i + 1 < Get(page)->N()) {
+      c.path.back().second = i + 1;
+      return true;
+    }
+    c.path.pop_back();
+    while (!c.path.empty()) {
+      auto [p, ch] = c.path.back();
+      TNodePtr n = Get(p);
+      for (int j = ch + 1; j < n->N(); ++j) {
+        c.path.back().second = j;
+        if (DescendFirst(c, n->children[j], static_cast<int>(c.path.size()))) return true;
+      }
+      c.path.pop_back();
+    }
+    return false;
+  }
+  bool Prev(TCursor& c) override {
+    auto [page, i] = c.path.back();
+    if (i > 0) {
+      c.path.back().second = i - 1;
+      return true;
+    }
+    c.path.pop_back();
+    while (!c.path.empty()) {
+      auto [p, ch] = c.path.back();
+      TNodePtr n = Get(p);
+      for (int j = ch - 1; j >= 0; --j) {
+        c.path.back().second = j;
+        if (DescendLast(c, n->children[j], static_cast<int>(c.path.size()))) return true;
+      }
+      c.path.pop_back();
+    }
+    return false;
+  }
+
+  bool LowerBound(std::string_view probe, int side, TCursor& c) override {
+    Start(c);
+    uint64_t page = Root();
+    for (int depth = 0;; ++depth) {
+      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+      TNodePtr n = Get(page);
+      int i = Bound(*n, probe, side);
+      if (n->leaf) {
+        c.path.push_back({page, i});
+        if (i < n->N()) return true;
+        if (n->N() == 0) return Fail(c);
+        c.path.back().second = n->N() - 1;
+        return Next(c) || Fail(c);
+      }
+      if (i == n->N()) return Fail(c);
+      c.path.push_back({page, i});
+      page = n->children[i];
+    }
+  }
+
+  bool Locate(std::string_view key, uint32_t recno, TCursor& c) override {
+    Start(c);
+    uint64_t page = Root();
+    for (int depth = 0;; ++depth) {
+      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+      TNodePtr n = Get(page);
+      int i = Place(*n, key, recno);
+      if (n->leaf) {
+        c.path.push_back({page, i});
+        if (i < n->N() && n->recnos[i] == recno && n->Key(i, keyLen_) == key) return true;
+        return Fail(c);
+      }
+      if (i == n->N()) return Fail(c);
+      c.path.push_back({page, i});
+      page = n->children[i];
+    }
+  }
+
+  std::string Key(const TCursor& c) override {
+    auto [p, i] = c.path.back();
+    return std::string(Get(p)->Key(i, keyLen_));
+  }
+  uint32_t Recno(const TCursor& c) override {
+    auto [p, i] = c.path.back();
+    return Get(p)->recnos[i];
+  }
+
+  int64_t Rank(const TCursor& c) override {
+    int64_t r = 0;
+    for (size_t l = 0; l < c.path.size(); ++l) {
+      auto [p, i] = c.path[l];
+      TNodePtr n = Get(p);
+      if (n->leaf) {
+        r += i;
+        continue;
+      }
+      for (int j = 0; j < i; ++j) r += Subtree(n->children[j], 0);
+    }
+    return r;
+  }
+  int64_t Count() override {
+    if (count_ < 0) count_ = Subtree(Root(), 0);
+    return count_;
+  }
+
+  // --- changing ----------------------------------------------------------------------------------
+  void Insert(std::string_view key, uint32_t recno) override {
+    changed_ = true;
+    ++epoch_;
+    std::vector<std::pair<uint64_t, int>> path;
+    std::vector<TNodePtr> nodes;
+    uint64_t page = Root();
+    for (int depth = 0;; ++depth) {
+      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+      TNodePtr n = Get(page);
+      int i = Place(*n, key, recno);
+      if (!n->leaf && i == n->N()) i = n->N() - 1;  // above every key: into the last child
+      path.push_back({page, i});
+      nodes.push_back(n);
+      if (n->leaf) break;
+      if (n->N() == 0) ThrowIndexCorrupt(f_.Path(), page, "empty interior node");
+      page = n->children[i];
+    }
+    nodes.back()->InsertEntry(path.back().second, key, recno, keyLen_);
+    Settle(path, nodes);
+    if (count_ >= 0) ++count_;
+  }
+
+  bool Erase(std::string_view key, uint32_t recno) override {
+    TCursor c;
+    if (!Locate(key, recno, c)) return false;
+    changed_ = true;
+    ++epoch_;
+    std::vector<TNodePtr> nodes;
+    for (auto& [p, i] : c.path) nodes.push_back(Get(p));
+    nodes.back()->EraseEntry(c.path.back().second, keyLen_);
+    // Emptied pages leave the tree (the root stays, as an empty leaf at worst).
+    size_t l = nodes.size() - 1;
+    while (l > 0 && nodes[l]->N() == 0) {
+      Unlink(c.path[l].first, *nodes[l]);
+      --l;
+      TNode& parent = *nodes[l];
+      int ch = c.path[l].second;
+      parent.EraseEntry(ch, keyLen_);
+      parent.children.erase(parent.children.begin() + ch);
+    }
+    if (l == 0 && nodes[0]->N() == 0 && !nodes[0]->leaf) {
+      nodes[0]->leaf = true;
+      nodes[0]->attr = cdx::kAttrRoot | cdx::kAttrLeaf;
+      nodes[0]->children.clear();
+    }
+    c.path.resize(l + 1);
+    nodes.resize(l + 1);
+    if (c.path[l].second >= nodes[l]->N()) c.path[l].second = std::max(0, nodes[l]->N() - 1);
+    Settle(c.path, nodes);
+    if (count_ >= 0) --count_;
+    return true;
+  }
+
+  // --- facts -------------------------------------------------------------------------------------
+  TOrderFacts Facts() override { return facts_; }
+  void SetRecords(uint32_t records) override {
+    if (records_ != records) changed_ = true;
+    records_ = records;
+  }
+  void Finish() override {
+    if (!changed_ || at_ == 0) return;
+    std::string& h = H();
+    uint32_t next = U32(h, cdx::kOffCounter) + 1;
+    Put32(h, cdx::kOffCounter, next);
+    h.replace(kvhdr::kCdxTagOffSig, 4, kvhdr::kSig);
+    Put32(h, kvhdr::kCdxTagOffFacts, next);
+    Put32(h, kvhdr::kCdxTagOffFacts + 4, static_cast<uint32_t>(Count()));
+    Put32(h, kvhdr::kCdxTagOffFacts + 8, records_);
+    f_.Write(at_, h);
+    changed_ = false;
+  }
+  void Reload() override {
+    cache_.Clear();
+    LoadHeader();
+    ReadFacts();
+  }
+  void Assume(int64_t keys, uint32_t records) override {
+    count_ = keys;
+    records_ = records;
+    changed_ = true;
+  }
+  uint32_t Records() const override { return records_; }
+
+ private:
+  std::string& H() { return at_ == 0 ? f_.Header() : hdr_; }
+  void LoadHeader() {
+    if (at_ != 0) hdr_ = f_.Read(at_, cdx::kHeaderSize);
+    foreign_ = f_.Foreign();
+  }
+  // Another process's change: the tag header is read again (the cache drops its pages by itself).
+  void Fresh() {
+    if (f_.Foreign() == foreign_) return;
+    LoadHeader();
+    ReadFacts();
+  }
+  void ReadFacts() {
+    facts_ = {};
+    count_ = -1;
+    if (at_ == 0) return;
+    const std::string& h = H();
+    if (h.compare(kvhdr::kCdxTagOffSig, 4, kvhdr::kSig) == 0 && U32(h, kvhdr::kCdxTagOffFacts) == U32(h, cdx::kOffCounter)) {
+      facts_.valid = true;
+      facts_.keys = U32(h, kvhdr::kCdxTagOffFacts + 4);
+      facts_.records = U32(h, kvhdr::kCdxTagOffFacts + 8);
+      count_ = facts_.keys;
+      records_ = facts_.records;
+    }
+  }
+
+  void Start(TCursor& c) {
+    c.path.clear();
+    c.version = f_.Version();
+  }
+  bool Fail(TCursor& c) {
+    c.path.clear();
+    return false;
+  }
+
+  uint64_t Off(uint32_t raw) const { return large_ ? static_cast<uint64_t>(raw) * cdx::kPageSize : raw; }
+  uint32_t Ptr(uint64_t off) const {
+    if (off == kNone) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(large_ ? off / cdx::kPageSize : off);
+  }
+  uint64_t Root() {
+    Fresh();
+    return Off(U32(H(), cdx::kOffRoot));
+  }
+
+  // Byte comparison of a stored key with a probe over the probe's length.
+  static int Cmp(std::string_view key, std::string_view probe) {
+    int c = std::memcmp(key.data(), probe.data(), std::min(key.size(), probe.size()));
+    if (!c && key.size() < probe.size()) c = -1;
+    return c;
+  }
+  int Bound(const TNode& n, std::string_view probe, int side) const {
+    int lo = 0, hi = n.N();
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      int c = Cmp(n.Key(mid, keyLen_), probe);
+      if (side < 0 ? c < 0 : c <= 0) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+  // The first entry not below (key, recno).
+  int Place(const TNode& n, std::string_view key, uint32_t recno) const {
+    int lo = 0, hi = n.N();
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      int c = std::memcmp(n.Key(mid, keyLen_).data(), key.data(), static_cast<size_t>(keyLen_));
+      if (c < 0 || (c == 0 && n.recnos[mid] < recno)) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+  bool DescendFirst(TCursor& c, uint64_t page, int depth) {
+    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    TNodePtr n = Get(page);
+    c.path.push_back({page, 0});
+    if (n->leaf) {
+      if (n->N() > 0) return true;
+    } else {
+      for (int j = 0; j < n->N(); ++j) {
+        c.path.back().second = j;
+        if (DescendFirst(c, n->children[j], depth + 1)) return true;
+      }
+    }
+    c.path.pop_back();
+    return false;
+  }
+  bool DescendLast(TCursor& c, uint64_t page, int depth) {
+    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    TNodePtr n = Get(page);
+    c.path.push_back({page, n->N() - 1});
+    if (n->leaf) {
+      if (n->N() > 0) return true;
+    } else {
+      for (int j = n->N() - 1; j >= 0; --j) {
+        c.path.back().second = j;
+        if (DescendLast(c, n->children[j], depth + 1)) return true;
+      }
+    }
+    c.path.pop_back();
+    return false;
+  }
+
+  int64_t Subtree(uint64_t page, int depth) {
+    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    TNodePtr n = Get(page);
+    if (n->leaf) return n->N();
+    if (n->epoch == epoch_ && n->subtree >= 0) return n->subtree;
+    int64_t s = 0;
+    for (uint64_t ch : n->children) s += Subtree(ch, depth + 1);
+    n->subtree = s;
+    n->epoch = epoch_;
+    return s;
+  }
+
+  // Writes the changed pages of a path from the leaf up: a page that no longer fits splits (a new page
+  // to its right), each parent's entry takes its child's highest key, and a split root gets a new root.
+  void Settle(std::vector<std::pair<uint64_t, int>>& path, std::vector<TNodePtr>& nodes) {
+    std::optional<std::pair<uint64_t, TNodePtr>> right;
+    for (int l = static_cast<int>(path.size()) - 1; l >= 0; --l) {
+      uint64_t page = path[l].first;
+      TNode& n = *nodes[l];
+      right.reset();
+      std::string bytes;
+      if (!Encode(n, &bytes)) {
+        auto rn = std::make_shared<TNode>();
+        int h = n.N() / 2;
+        rn->leaf = n.leaf;
+        rn->keys = n.keys.substr(static_cast<size_t>(h) * keyLen_);
+        rn->recnos.assign(n.recnos.begin() + h, n.recnos.end());
+        if (!n.leaf) rn->children.assign(n.children.begin() + h, n.children.end());
+        n.keys.resize(static_cast<size_t>(h) * keyLen_);
+        n.recnos.resize(static_cast<size_t>(h));
+        if (!n.leaf) n.children.resize(static_cast<size_t>(h));
+        uint64_t rp = Alloc();
+        rn->left = page;
+        rn->right = n.right;
+        if (n.right != kNone) {
+          TNodePtr after = Get(n.right);
+          after->left = rp;
+          Write(n.right, *after);
+        }
+        n.right = rp;
+        if (l == 0) n.attr &= ~static_cast<uint32_t>(cdx::kAttrRoot);
+        rn->attr = n.attr;
+        cache_.Put(rp, rn);
+        Write(rp, *rn);
+        right = {rp, rn};
+      }
+      Write(page, n);
+      if (l == 0) {
+        if (right) NewRoot(page, n, *right);
+        return;
+      }
+      TNode& parent = *nodes[l - 1];
+      int ch = path[l - 1].second;
+      bool same = n.N() > 0 && parent.Key(ch, keyLen_) == n.Key(n.N() - 1, keyLen_) && parent.recnos[ch] == n.recnos.back();
+      if (n.N() > 0) parent.SetEntry(ch, n.Key(n.N() - 1, keyLen_), n.recnos.back(), keyLen_);
+      if (right) {
+        const TNode& rn = *right->second;
+        parent.InsertEntry(ch + 1, rn.Key(rn.N() - 1, keyLen_), rn.recnos.back(), keyLen_);
+        parent.children.insert(parent.children.begin() + ch + 1, right->first);
+      } else if (same) {
+        return;
+      }
+    }
+  }
+
+  void NewRoot(uint64_t leftPage, const TNode& left, const std::pair<uint64_t, TNodePtr>& right) {
+    auto root = std::make_shared<TNode>();
+    root->leaf = false;
+    root->attr = cdx::kAttrRoot;
+    root->left = root->right = kNone;
+    root->InsertEntry(0, left.Key(left.N() - 1, keyLen_), left.recnos.back(), keyLen_);
+    root->InsertEntry(1, right.second->Key(right.second->N() - 1, keyLen_), right.second->recnos.back(), keyLen_);
+    root->children = {leftPage, right.first};
+    uint64_t at = Alloc();
+    cache_.Put(at, root);
+    Write(at, *root);
+    Put32(H(), cdx::kOffRoot, Ptr(at));
+    WriteHeader();
+  }
+
+  void WriteHeader() {
+    if (at_ == 0) f_.TouchHeader();
+    else f_.Write(at_, hdr_);
+  }
+
+  // An emptied page leaves its sibling chain and goes to the free list.
+  void Unlink(uint64_t page, const TNode& n) {
+    if (n.left != kNone) {
+      TNodePtr l = Get(n.left);
+      l->right = n.right;
+      Write(n.left, *l);
+    }
+    if (n.right != kNone) {
+      TNodePtr r = Get(n.right);
+      r->left = n.left;
+      Write(n.right, *r);
+    }
+    std::string& d = f_.Header();
+    std::string b(cdx::kPageSize, '\0');
+    Put32(b, 0, U32(d, cdx::kOffFreeList));
+    f_.Write(page, b);
+    Put32(d, cdx::kOffFreeList, Ptr(page));
+    f_.TouchHeader();
+    cache_.Drop(page);
+  }
+
+  uint64_t Alloc() {
+    std::string& d = f_.Header();
+    uint32_t raw = U32(d, cdx::kOffFreeList);
+    uint64_t head = Off(raw);
+    if (raw && head >= static_cast<uint64_t>(cdx::kHeaderSize) && head % cdx::kPageSize == 0 && head + cdx::kPageSize <= f_.End()) {
+      Put32(d, cdx::kOffFreeList, U32(f_.Read(head, 4), 0));
+      f_.TouchHeader();
+      cache_.Drop(head);
+      return head;
+    }
+    if (raw) {  // a free list that points nowhere sensible is dropped rather than followed
+      Put32(d, cdx::kOffFreeList, 0);
+      f_.TouchHeader();
+    }
+    return f_.Extend(cdx::kPageSize);
+  }
+
+  TNodePtr Get(uint64_t page) {
+    if (TNodePtr n = cache_.Find(page)) return n;
+    if (page < static_cast<uint64_t>(cdx::kHeaderSize) || page % cdx::kPageSize != 0 || page + cdx::kPageSize > f_.End())
+      ThrowIndexCorrupt(f_.Path(), page, "node pointer out of range");
+    std::string b = f_.Read(page, cdx::kPageSize);
+    auto n = std::make_shared<TNode>();
+    n->attr = U16(b, cdx::kOffAttr);
+    uint32_t cnt = U16(b, cdx::kOffCount);
+    uint32_t l = U32(b, cdx::kOffLeft), r = U32(b, cdx::kOffRight);
+    n->left = l == 0xFFFFFFFFu ? kNone : Off(l);
+    n->right = r == 0xFFFFFFFFu ? kNone : Off(r);
+    n->leaf = (n->attr & cdx::kAttrLeaf) != 0;
+    if (n->leaf) {
+      DecodeLeaf(page, b, cnt, *n);
+    } else {
+      uint32_t entry = static_cast<uint32_t>(keyLen_) + 8;
+      if (cnt * entry > static_cast<uint32_t>(kInteriorSpace)) ThrowIndexCorrupt(f_.Path(), page + cdx::kOffCount, "more keys than a node holds");
+      for (uint32_t i = 0; i < cnt; ++i) {
+        size_t at = cdx::kInteriorStart + i * entry;
+        n->keys.append(b, at, static_cast<size_t>(keyLen_));
+        n->recnos.push_back(U32BE(b, at + keyLen_));
+        n->children.push_back(Off(U32BE(b, at + keyLen_ + 4)));
+      }
+    }
+    cache_.Put(page, n);
+    return n;
+  }
+
+  void DecodeLeaf(uint64_t page, const std::string& b, uint32_t n, TNode& out) {
+    int bytes = static_cast<uint8_t>(b[cdx::kOffEntryBytes]);
+    int rBits = static_cast<uint8_t>(b[cdx::kOffRecBits]);
+    int dBits = static_cast<uint8_t>(b[cdx::kOffDupBits]);
+    int tBits = static_cast<uint8_t>(b[cdx::kOffTrailBits]);
+    if (bytes < 1 || bytes > 8 || rBits > 32 || rBits + dBits + tBits > 8 * bytes)
+      ThrowIndexCorrupt(f_.Path(), page + cdx::kOffRecBits, "bad leaf bit widths");
+    if (n * static_cast<uint32_t>(bytes) > static_cast<uint32_t>(kLeafSpace))
+      ThrowIndexCorrupt(f_.Path(), page + cdx::kOffCount, "more keys than a leaf holds");
+    uint64_t recMask = U32(b, cdx::kOffRecMask);
+    uint64_t dupMask = static_cast<uint8_t>(b[cdx::kOffDupMask]);
+    uint64_t trailMask = static_cast<uint8_t>(b[cdx::kOffTrailMask]);
+    size_t pos = cdx::kPageSize;
+    size_t floor = cdx::kLeafStart + n * static_cast<size_t>(bytes);
+    out.keys.reserve(static_cast<size_t>(n) * keyLen_);
+    for (uint32_t i = 0; i < n; ++i) {
+      size_t at = cdx::kLeafStart + i * static_cast<size_t>(bytes);
+      uint64_t e = 0;
+      for (int j = bytes - 1; j >= 0; --j) e = (e << 8) | static_cast<uint8_t>(b[at + j]);
+      size_t dup = static_cast<size_t>((e >> rBits) & dupMask);
+      size_t trail = static_cast<size_t>((e >> (rBits + dBits)) & trailMask);
+      if (dup + trail > static_cast<size_t>(keyLen_) || (i == 0 && dup > 0))
+        ThrowIndexCorrupt(f_.Path(), page + at, "key longer than the tag's key length");
+      size_t stored = static_cast<size_t>(keyLen_) - dup - trail;
+      if (pos < floor + stored) ThrowIndexCorrupt(f_.Path(), page + at, "key bytes overlap the entry array");
+      pos -= stored;
+      size_t start = out.keys.size();
+      if (dup) out.keys.append(out.keys, start - static_cast<size_t>(keyLen_), dup);
+      out.keys.append(b, pos, stored);
+      out.keys.append(trail, static_cast<char>(pad_));
+      out.recnos.push_back(static_cast<uint32_t>(e & recMask));
+    }
+  }
+
+  // Lays a node out in its page; false when a leaf's entries do not pack into it (or an interior node
+  // holds more entries than fit).
+  bool Encode(const TNode& n, std::string* out) const {
+    std::string b(cdx::kPageSize, '\0');
+    Put16(b, cdx::kOffAttr, n.attr);
+    Put16(b, cdx::kOffCount, static_cast<uint32_t>(n.N()));
+    Put32(b, cdx::kOffLeft, Ptr(n.left));
+    Put32(b, cdx::kOffRight, Ptr(n.right));
+    if (!n.leaf) {
+      size_t entry = static_cast<size_t>(keyLen_) + 8;
+      if (static_cast<size_t>(n.N()) * entry > static_cast<size_t>(kInteriorSpace)) return false;
+      for (int i = 0; i < n.N(); ++i) {
+        size_t at = cdx::kInteriorStart + i * entry;
+        b.replace(at, static_cast<size_t>(keyLen_), n.Key(i, keyLen_));
+        Put32BE(b, at + keyLen_, n.recnos[i]);
+        Put32BE(b, at + keyLen_ + 4, Ptr(n.children[i]));
+      }
+      *out = std::move(b);
+      return true;
+    }
+    int bits = BitLength(keyLen_);
+    int bytes = bits <= 8 ? 3 : (bits <= 12 ? 4 : 5);
+    uint32_t maxRec = 0;
+    for (uint32_t r : n.recnos) maxRec = std::max(maxRec, r);
+    int rBits = std::min(8 * bytes - 2 * bits, 32);
+    while (rBits < 32 && maxRec >= (1ULL << rBits)) {
+      ++bytes;
+      rBits = std::min(8 * bytes - 2 * bits, 32);
+    }
+    size_t pos = cdx::kPageSize;
+    int space = kLeafSpace;
+    for (int i = 0; i < n.N(); ++i) {
+      std::string_view k = n.Key(i, keyLen_);
+      size_t trail = 0;
+      while (trail < k.size() && static_cast<uint8_t>(k[k.size() - 1 - trail]) == pad_) ++trail;
+      size_t dup = 0;
+      if (i > 0) {
+        std::string_view p = n.Key(i - 1, keyLen_);
+        while (dup < k.size() - trail && p[dup] == k[dup]) ++dup;
+      }
+      size_t stored = k.size() - dup - trail;
+      space -= bytes + static_cast<int>(stored);
+      if (space < 0) return false;
+      uint64_t v = n.recnos[i] | (static_cast<uint64_t>(dup) << rBits) | (static_cast<uint64_t>(trail) << (rBits + bits));
+      size_t at = cdx::kLeafStart + static_cast<size_t>(i) * bytes;
+      for (int j = 0; j < bytes; ++j) b[at + j] = static_cast<char>((v >> (8 * j)) & 0xFF);
+      pos -= stored;
+      b.replace(pos, stored, k.substr(dup, stored));
+    }
+    Put16(b, cdx::kOffFree, static_cast<uint32_t>(space));
+    Put32(b, cdx::kOffRecMask, rBits >= 32 ? 0xFFFFFFFFu : static_cast<uint32_t>((1ULL << rBits) - 1));
+    b[cdx::kOffDupMask] = static_cast<char>((1 << bits) - 1);
+    b[cdx::kOffTrailMask] = static_cast<char>((1 << bits) - 1);
+    b[cdx::kOffRecBits] = static_cast<char>(rBits);
+    b[cdx::kOffDupBits] = static_cast<char>(bits);
+    b[cdx::kOffTrailBits] = static_cast<char>(bits);
+    b[cdx::kOffEntryBytes] = static_cast<char>(bytes);
+    *out = std::move(b);
+    return true;
+  }
+
+  void Write(uint64_t page, const TNode& n) {
+    std::string b;
+    if (!Encode(n, &b)) ThrowIndexCorrupt(f_.Path(), page, "a page's entries do not fit it");
+    f_.Write(page, b);
+  }
+
+  TIndexFile& f_;
+  TNodeCache cache_;
+  uint64_t at_;
+  uint8_t pad_;
+  std::string hdr_;
+  uint64_t foreign_ = 0;
+  int keyLen_ = 0;
+  bool large_ = false;
+  int64_t count_ = -1;
+  uint32_t records_ = 0;
+  bool changed_ = false;
+  uint64_t epoch_ = 1;
+  TOrderFacts facts_;
+};
+
+}  // namespace
+
+std::unique_ptr<TOrderStore> OpenCdxStore(TIndexFile& file, uint64_t header, uint8_t pad) {
+  return std::make_unique<TCdxStore>(file, header, pad);
+}
+
+void TFlatRun::Sort(bool descend, bool unique) {
+  order_.resize(recnos_.size());
+  for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+  const char* k = keys_.data();
+  size_t kl = keyLen_;
+  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    int c = std::memcmp(k + a * kl, k + b * kl, kl);
+    if (c) return descend ? c > 0 : c < 0;
+    return recnos_[a] < recnos_[b];
+  });
+  if (unique && !order_.empty()) {
+    size_t w = 1;
+    for (size_t i = 1; i < order_.size(); ++i)
+      if (std::memcmp(k + order_[i] * kl, k + order_[w - 1] * kl, kl) != 0) order_[w++] = order_[i];
+    order_.resize(w);
+  }
+}
+
+}  // namespace kv::xbase

@@ -1,0 +1,292 @@
+// An open index file: locks, counters, the change mark and pending pages (see index_file.h).
+#include "platform/xbase/index_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/xbase/cdx_file.h"
+#include "platform/xbase/dbf_error.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/index_image.h"
+#include "platform/xbase/ntx_file.h"
+
+namespace kv::xbase {
+
+using namespace idxbytes;
+
+namespace {
+// The bytes the classic drivers lock while they read (shared) or update (exclusive) an index: NTX
+// under the Clipper scheme, CDX under the VFP scheme.
+constexpr off_t kNtxLockOffset = 1000000000;
+constexpr off_t kCdxLockOffset = 0x7FFFFFFE;
+// Pages a private user keeps before it writes them (the mark stays on until the flush).
+constexpr size_t kPendingBudget = 32u << 20;
+constexpr int kLockTries = 200;  // 10 ms apart: another program's update may take up to two seconds
+}  // namespace
+
+TIndexFile::TIndexFile(const std::string& path, IndexFormat fmt, bool priv, bool readOnly)
+    : path_(path), fmt_(fmt), priv_(priv), readOnly_(readOnly) {
+  fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd_ < 0 && !readOnly && (errno == EACCES || errno == EROFS)) {
+    readOnly_ = true;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd_ < 0) ThrowOs(EG_OPEN, "ORDLISTADD", path, errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
+  size_t hdrLen = fmt == IndexFormat::Ntx ? ntx::kPageSize : cdx::kHeaderSize;
+  if (end_ < hdrLen) {
+    ::close(fd_);
+    fd_ = -1;
+    ThrowIndexCorrupt(path, 0, "file shorter than its header");
+  }
+  BeginRead();
+  header_ = Read(0, hdrLen);
+  EndRead();
+}
+
+TIndexFile::~TIndexFile() {
+  if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases its locks
+}
+
+void TIndexFile::Lock(bool exclusive) {
+  struct flock fl {};
+  fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = fmt_ == IndexFormat::Ntx ? kNtxLockOffset : kCdxLockOffset;
+  fl.l_len = 1;
+  for (int tries = 0; ::fcntl(fd_, F_OFD_SETLK, &fl) != 0; ++tries) {
+    if (errno != EAGAIN && errno != EACCES) return;  // no locks on this file system: go on without
+    if (tries == kLockTries) ThrowIndexError(EG_LOCK, "Index file is being updated by another user", path_, "INDEX");
+    ::usleep(10000);
+  }
+}
+
+void TIndexFile::Unlock() {
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = fmt_ == IndexFormat::Ntx ? kNtxLockOffset : kCdxLockOffset;
+  fl.l_len = 1;
+  ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+// The counters another writer raises: the first header's, and (CDX) every tag header's.
+std::string TIndexFile::Token() {
+  std::string t = Read(fmt_ == IndexFormat::Ntx ? 2 : cdx::kOffCounter, fmt_ == IndexFormat::Ntx ? 2 : 4);
+  for (uint64_t at : tagCounters_) t += Read(at, 4);
+  return t;
+}
+
+// Inside a section: when the counters moved since we last looked, the header is read again and every
+// cached page is dropped.
+void TIndexFile::Refresh() {
+  std::string t = Token();
+  if (t == token_) return;
+  token_ = t;
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
+  header_ = Read(0, header_.size());
+  ++foreign_;
+  ++version_;
+}
+
+void TIndexFile::BeginRead() {
+  if (priv_ || writing_ || reading_++) return;
+  Lock(false);
+  try {
+    Refresh();
+  } catch (...) {
+    reading_ = 0;
+    Unlock();
+    throw;
+  }
+}
+
+void TIndexFile::EndRead() {
+  if (priv_ || writing_) return;
+  if (reading_ > 0 && --reading_ == 0) Unlock();
+}
+
+void TIndexFile::PutMark(std::string& hdr, bool on) const {
+  if (fmt_ == IndexFormat::Ntx) {
+    hdr[kvhdr::kNtxOffMark] = on ? 1 : 0;
+    hdr.replace(kvhdr::kNtxOffSig, 4, kvhdr::kSig);
+  } else {
+    hdr[kvhdr::kCdxOffMark] = on ? 1 : 0;
+    hdr.replace(kvhdr::kCdxOffSig, 4, kvhdr::kSig);
+  }
+}
+
+void TIndexFile::MarkOnDisk() {
+  if (markedOnDisk_ || readOnly_) return;
+  PutMark(header_, true);
+  WriteRaw(0, header_);
+  markedOnDisk_ = true;
+}
+
+void TIndexFile::BeginWrite() {
+  if (readOnly_) ThrowIndexError(EG_READONLY, "Index file is read-only", path_, "INDEX");
+  if (writing_++) return;
+  ++version_;
+  if (priv_) {
+    MarkOnDisk();
+    return;
+  }
+  Lock(true);
+  try {
+    Refresh();
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
+    PutMark(header_, true);
+    WriteRaw(0, header_);
+    markedOnDisk_ = true;
+  } catch (...) {
+    writing_ = 0;
+    Unlock();
+    throw;
+  }
+}
+
+void TIndexFile::EndWrite(const std::function<void()>& onFinish) {
+  if (writing_ == 0 || --writing_ > 0) return;
+  ++version_;
+  if (onFinish) onFinish();
+  if (fmt_ == IndexFormat::Ntx) Put16(header_, 2, (U16(header_, 2) + 1) & 0xFFFF);
+  else Put32(header_, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
+  headerDirty_ = false;
+  if (priv_) {
+    pending_[0] = header_;
+    if (pendingBytes_ > kPendingBudget) WritePending();
+    return;
+  }
+  PutMark(header_, false);
+  try {
+    WriteRaw(0, header_);
+    markedOnDisk_ = false;
+    token_ = Token();
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+}
+
+void TIndexFile::AbandonWrite(bool clean) {
+  if (writing_ == 0) return;
+  writing_ = 0;
+  ++version_;
+  ++foreign_;  // what is cached may hold changes that never reached the disk
+  if (priv_) return;
+  if (clean) {
+    PutMark(header_, false);
+    try {
+      WriteRaw(0, header_);
+      markedOnDisk_ = false;
+    } catch (...) {
+    }
+  }
+  Unlock();
+}
+
+void TIndexFile::WritePending() {
+  for (auto& [off, bytes] : pending_)
+    if (off != 0) WriteRaw(off, bytes);
+  auto h = pending_.find(0);
+  if (h != pending_.end()) {
+    std::string hdr = h->second;
+    PutMark(hdr, true);
+    WriteRaw(0, hdr);
+  }
+  pending_.clear();
+  pendingBytes_ = 0;
+}
+
+void TIndexFile::Flush() {
+  if (!priv_ || readOnly_) return;
+  if (pending_.empty() && !markedOnDisk_) return;
+  WritePending();
+  PutMark(header_, false);
+  WriteRaw(0, header_);
+  markedOnDisk_ = false;
+}
+
+void TIndexFile::Replace(const std::string& bytes) {
+  size_t hdrLen = header_.size();
+  pending_.clear();
+  pendingBytes_ = 0;
+  WriteRaw(hdrLen, bytes.substr(hdrLen));
+  if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) ThrowOs(EG_WRITE, "INDEX", path_, errno);
+  end_ = bytes.size();
+  // The counters carry on from the old file's, so that other users see a change.
+  std::string hdr = bytes.substr(0, hdrLen);
+  if (fmt_ == IndexFormat::Ntx) Put16(hdr, 2, U16(header_, 2));
+  else Put32(hdr, cdx::kOffCounter, U32(header_, cdx::kOffCounter));
+  PutMark(hdr, true);
+  header_ = hdr;
+  headerDirty_ = true;
+  ++foreign_;
+  ++version_;
+}
+
+std::string TIndexFile::Read(uint64_t off, size_t len) {
+  auto p = pending_.find(off);
+  if (p != pending_.end() && p->second.size() >= len) return p->second.substr(0, len);
+  if (off == 0 && !header_.empty() && len <= header_.size() && (priv_ || writing_)) return header_.substr(0, len);
+  std::string out(len, '\0');
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = ::pread(fd_, out.data() + done, len - done, static_cast<off_t>(off + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowOs(EG_READ, "INDEX", path_, errno);
+    }
+    if (n == 0) ThrowIndexCorrupt(path_, off + done, "page beyond the end of the file");
+    done += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+void TIndexFile::WriteRaw(uint64_t off, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(off + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowOs(EG_WRITE, "INDEX", path_, errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  end_ = std::max<uint64_t>(end_, off + bytes.size());
+}
+
+void TIndexFile::Write(uint64_t off, const std::string& bytes) {
+  if (off == 0) {
+    header_ = bytes.substr(0, header_.size());
+    headerDirty_ = true;
+    if (bytes.size() <= header_.size()) return;
+  }
+  if (priv_ && bytes.size() <= static_cast<size_t>(ntx::kPageSize)) {
+    auto& slot = pending_[off];
+    pendingBytes_ += bytes.size() - std::min(slot.size(), bytes.size());
+    slot = bytes;
+    end_ = std::max<uint64_t>(end_, off + bytes.size());
+    return;
+  }
+  WriteRaw(off, bytes);
+}
+
+uint64_t TIndexFile::End() { return end_; }
+
+uint64_t TIndexFile::Extend(size_t len) {
+  uint64_t at = (end_ + len - 1) / len * len;
+  if (fmt_ == IndexFormat::Cdx) at = (end_ + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
+  end_ = at + len;
+  return at;
+}
+
+}  // namespace kv::xbase

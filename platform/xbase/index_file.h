@@ -1,0 +1,134 @@
+// One open index file (an NTX file or a CDX bag) as its orders read and change it page by page: the
+// classic lock bytes, the header's update counter that tells when another process changed pages, the
+// mark our writer leaves on disk while the file may not match its table, and the pages kept in memory
+// by a private (exclusive or temporary) user until commit.
+//
+// Bytes of the first header this layer owns (NTX page 0, CDX directory header), beside the format's:
+//   NTX  offset size meaning                          CDX directory header
+//           2    2 update counter (wraps at 16 bits)      8    4 update counter
+//        1000    4 "KVIX": the facts below are ours       24    1 change mark
+//        1016    1 change mark                            28    4 "KVIX"
+// The change mark is nonzero from the moment a change of the table may reach the file until the index
+// agrees with it again: set before a record is written or appended, cleared once its keys are placed
+// (shared use), or kept for as long as a private user holds pages it has not written. A mark found at
+// open means a writer died in between, and the file is not trusted. Other programs leave these
+// reserved bytes zero, which reads as "no mark, no facts of ours".
+//
+// States of a file (shared use), and what holds in each:
+//   idle     no lock held; cached pages may be stale: the next section compares the counters first
+//   reading  shared lock on the lock byte; pages read are current
+//   writing  exclusive lock, mark on disk; pages are written through as they change; at the end the
+//            counters go up, the mark is cleared and the lock released
+// A private user takes no locks; its changed pages wait in `pending_` until Flush (commit, close), with
+// the mark on disk from the first change to the flush.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/index_key.h"
+
+namespace kv::xbase {
+
+namespace kvhdr {
+inline constexpr int kNtxOffSig = 1000;
+inline constexpr int kNtxOffMark = 1016;
+inline constexpr int kCdxOffMark = 24;
+inline constexpr int kCdxOffSig = 28;
+inline constexpr const char* kSig = "KVIX";
+// Facts of one order, kept where the order's header has room (NTX page 0 after the signature, CDX tag
+// header at 28): valid only while the counter still has the value they were written with.
+//   NTX 1004 / CDX tag 32  4 the update counter the facts were written with
+//   NTX 1008 / CDX tag 36  4 keys in the order
+//   NTX 1012 / CDX tag 40  4 records of the table the order accounts for
+inline constexpr int kNtxOffFacts = 1004;
+inline constexpr int kCdxTagOffSig = 28;
+inline constexpr int kCdxTagOffFacts = 32;
+}  // namespace kvhdr
+
+class TIndexFile {
+ public:
+  // Opens the file for reading and writing (reading only with readOnly). `priv`: nobody else uses it.
+  TIndexFile(const std::string& path, IndexFormat fmt, bool priv, bool readOnly);
+  ~TIndexFile();
+  TIndexFile(const TIndexFile&) = delete;
+  TIndexFile& operator=(const TIndexFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  IndexFormat Format() const { return fmt_; }
+  bool Private() const { return priv_; }
+  bool ReadOnly() const { return readOnly_; }
+
+  // Bytes [off, off + len) as they are now: a pending page or the file. Short reads raise the
+  // corruption error naming `what`.
+  std::string Read(uint64_t off, size_t len);
+  // A page or header changed by an order (only inside a write section).
+  void Write(uint64_t off, const std::string& bytes);
+  // The end of the file, pages not yet written included.
+  uint64_t End();
+  // Room for a new page of `len` bytes at the end of the file.
+  uint64_t Extend(size_t len);
+
+  // The first header (NTX page 0, CDX directory header) as the orders change it; TouchHeader() writes
+  // it at the end of the write section.
+  std::string& Header() { return header_; }
+  void TouchHeader() { headerDirty_ = true; }
+
+  // Goes up whenever something else than this object's own writes may have changed the pages
+  // (another process's change seen by its counters): the orders drop their cached pages then.
+  uint64_t Foreign() const { return foreign_; }
+  // Goes up with every change (cursors into the pages are stale then).
+  uint64_t Version() const { return version_; }
+
+  // The extra counters the freshness check reads (CDX tag headers): offsets of 4-byte counters.
+  void SetTagCounters(std::vector<uint64_t> offsets) { tagCounters_ = std::move(offsets); }
+
+  void BeginRead();
+  void EndRead();
+  // `onFinish` runs before the header is written at the end of the section (the orders store their
+  // own headers' counters and facts there).
+  void BeginWrite();
+  void EndWrite(const std::function<void()>& onFinish);
+  // A write section given up: with `clean` the table did not change, so the mark goes; otherwise it
+  // stays, and the next open rebuilds or refuses the file.
+  void AbandonWrite(bool clean);
+  bool Writing() const { return writing_ > 0; }
+  // Private use: writes every pending page and clears the mark.
+  void Flush();
+  // Rewrites the whole file in place (REINDEX, PACK): every byte after the first header, then the first
+  // header last, so that a kill in between leaves the old header with its mark on.
+  void Replace(const std::string& bytes);
+
+  // Sets the change mark on disk now (private use: before the first pending page).
+  void MarkOnDisk();
+  bool MarkedOnDisk() const { return markedOnDisk_; }
+
+ private:
+  void Lock(bool exclusive);
+  void Unlock();
+  std::string Token();
+  void Refresh();
+  void PutMark(std::string& hdr, bool on) const;
+  void WriteRaw(uint64_t off, const std::string& bytes);
+  void WritePending();
+
+  std::string path_;
+  IndexFormat fmt_;
+  bool priv_, readOnly_;
+  int fd_ = -1;
+  std::string header_;
+  bool headerDirty_ = false;
+  std::map<uint64_t, std::string> pending_;
+  size_t pendingBytes_ = 0;
+  uint64_t end_ = 0;
+  uint64_t foreign_ = 0, version_ = 0;
+  std::string token_;
+  std::vector<uint64_t> tagCounters_;
+  int reading_ = 0, writing_ = 0;
+  bool markedOnDisk_ = false;
+};
+
+}  // namespace kv::xbase

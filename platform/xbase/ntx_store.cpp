@@ -1,0 +1,420 @@
+// An NTX order on its pages (the layout is described in ntx_file.h): search, walk and in-place change
+// of the B-tree. Keys live in interior pages too, so a walk goes down and up the tree; a full page
+// splits around its middle key, which moves up; a deleted interior key takes its predecessor's place.
+// Pages are not merged when they empty (an empty page walks as nothing, as every reader handles).
+#include <algorithm>
+
+#include "platform/xbase/error.h"
+#include "platform/xbase/index_key.h"
+#include "platform/xbase/index_node.h"
+#include "platform/xbase/index_store.h"
+#include "platform/xbase/ntx_file.h"
+
+namespace kv::xbase {
+
+using namespace idxbytes;
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+class TNtxStore final : public TOrderStore {
+ public:
+  explicit TNtxStore(TIndexFile& f) : f_(f), cache_(f) {
+    const std::string& h = f_.Header();
+    keyLen_ = static_cast<int>(U16(h, ntx::kOffKeySize));
+    item_ = static_cast<int>(U16(h, ntx::kOffItemSize));
+    max_ = static_cast<int>(U16(h, ntx::kOffMaxItems));
+    desc_ = h[ntx::kOffDescend] != 0;
+    large_ = (U16(h, ntx::kOffSignature) & ntx::kFlagLargeFile) != 0;
+    if (keyLen_ < 1 || keyLen_ > ntx::kMaxKeySize || item_ != keyLen_ + 8)
+      ThrowIndexCorrupt(f_.Path(), ntx::kOffItemSize, "key size disagrees with the item size");
+    if (max_ < 2 || (max_ + 1) * (item_ + 2) > 1022)
+      ThrowIndexCorrupt(f_.Path(), ntx::kOffMaxItems, "page capacity does not fit a page");
+    slotBase_ = 2 + 2 * (max_ + 1);
+    foreign_ = f_.Foreign();
+    ReadFacts();
+  }
+
+  // --- reading -----------------------------------------------------------------------------------
+  bool First(TCursor& c) override {
+    Start(c);
+    return DescendFirst(c, Root(), 0) || Fail(c);
+  }
+  bool Last(TCursor& c) override {
+    Start(c);
+    return DescendLast(c, Root(), 0) || Fail(c);
+  }
+
+  bool Next(TCursor& c) override {
+    auto [page, i] = c.path.back();
+    TNodePtr n = Get(page);
+    c.path.back().second = i + 1;
+    if (ChildAt(*n, i + 1) && DescendFirst(c, ChildAt(*n, i + 1), static_cast<int>(c.path.size()))) return true;
+    if (i + 1 < n->N()) return true;
+    c.path.pop_back();
+    while (!c.path.empty()) {
+      auto [p, ch] = c.path.back();
+      if (ch < Get(p)->N()) return true;
+      c.path.pop_back();
+    }
+    return false;
+  }
+
+  bool Prev(TCursor& c) override {
+    auto [page, i] = c.path.back();
+    TNodePtr n = Get(page);
+    if (ChildAt(*n, i) && DescendLast(c, ChildAt(*n, i), static_cast<int>(c.path.size()))) return true;
+    if (i > 0) {
+      c.path.back().second = i - 1;
+      return true;
+    }
+    c.path.pop_back();
+    while (!c.path.empty()) {
+      auto [p, ch] = c.path.back();
+      if (ch > 0) {
+        c.path.back().second = ch - 1;
+        return true;
+      }
+      c.path.pop_back();
+    }
+    return false;
+  }
+
+  bool LowerBound(std::string_view probe, int side, TCursor& c) override {
+    Start(c);
+    uint64_t page = Root();
+    for (int depth = 0; page; ++depth) {
+      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+      TNodePtr n = Get(page);
+      int i = Bound(*n, probe, side);
+      c.path.push_back({page, i});
+      page = ChildAt(*n, i);
+    }
+    while (!c.path.empty()) {
+      auto [p, i] = c.path.back();
+      if (i < Get(p)->N()) return true;
+      c.path.pop_back();
+    }
+    return false;
+  }
+
+  bool Locate(std::string_view key, uint32_t recno, TCursor& c) override {
+    if (!LowerBound(key, -1, c)) return false;
+    for (;;) {
+      auto [p, i] = c.path.back();
+      TNodePtr n = Get(p);
+      if (n->Key(i, keyLen_) != key) return false;
+      if (n->recnos[i] == recno) return true;
+      if (!Next(c)) return false;
+    }
+  }
+
+  std::string Key(const TCursor& c) override {
+    auto [p, i] = c.path.back();
+    return std::string(Get(p)->Key(i, keyLen_));
+  }
+  uint32_t Recno(const TCursor& c) override {
+    auto [p, i] = c.path.back();
+    return Get(p)->recnos[i];
+  }
+
+  int64_t Rank(const TCursor& c) override {
+    int64_t r = 0;
+    for (size_t l = 0; l < c.path.size(); ++l) {
+      auto [p, i] = c.path[l];
+      TNodePtr n = Get(p);
+      for (int j = 0; j <= i && j < static_cast<int>(n->children.size()); ++j) {
+        if (j < i || l + 1 == c.path.size()) r += Subtree(ChildAt(*n, j), 0);
+      }
+      r += i;  // the keys of this page before the child or entry taken
+    }
+    return r;
+  }
+
+  int64_t Count() override {
+    if (count_ < 0) count_ = Subtree(Root(), 0);
+    return count_;
+  }
+
+  // --- changing ----------------------------------------------------------------------------------
+  void Insert(std::string_view key, uint32_t recno) override {
+    changed_ = true;
+    ++epoch_;
+    TCursor c;
+    uint64_t page = Root();
+    for (int depth = 0;; ++depth) {
+      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+      TNodePtr n = Get(page);
+      int i = Bound(*n, key, +1);
+      c.path.push_back({page, i});
+      if (!ChildAt(*n, i)) break;
+      page = ChildAt(*n, i);
+    }
+    // Into the leaf, then split upwards while a page holds more than it may.
+    std::string k(key);
+    uint32_t r = recno;
+    uint64_t right = 0;
+    for (int l = static_cast<int>(c.path.size()) - 1; l >= 0; --l) {
+      auto [p, i] = c.path[l];
+      TNodePtr n = Mutable(p);
+      n->InsertEntry(i, k, r, keyLen_);
+      n->children.insert(n->children.begin() + i + 1, right);
+      if (n->N() <= max_) {
+        Store(p, *n);
+        if (count_ >= 0) ++count_;
+        return;
+      }
+      int h = n->N() / 2;
+      auto rn = std::make_shared<TNode>();
+      rn->keys = n->keys.substr(static_cast<size_t>(h + 1) * keyLen_);
+      rn->recnos.assign(n->recnos.begin() + h + 1, n->recnos.end());
+      rn->children.assign(n->children.begin() + h + 1, n->children.end());
+      k = std::string(n->Key(h, keyLen_));
+      r = n->recnos[h];
+      n->keys.resize(static_cast<size_t>(h) * keyLen_);
+      n->recnos.resize(static_cast<size_t>(h));
+      n->children.resize(static_cast<size_t>(h) + 1);
+      right = Alloc();
+      Store(p, *n);
+      Store(right, *rn);
+      cache_.Put(right, rn);
+    }
+    // The root split: a new root holds the middle key between the two halves.
+    auto root = std::make_shared<TNode>();
+    root->keys = k;
+    root->recnos = {r};
+    root->children = {c.path[0].first, right};
+    uint64_t at = Alloc();
+    Store(at, *root);
+    cache_.Put(at, root);
+    Put32(f_.Header(), ntx::kOffRoot, Ptr(at));
+    f_.TouchHeader();
+    if (count_ >= 0) ++count_;
+  }
+
+  bool Erase(std::string_view key, uint32_t recno) override {
+    TCursor c;
+    if (!Locate(key, recno, c)) return false;
+    changed_ = true;
+    ++epoch_;
+    auto [p, i] = c.path.back();
+    TNodePtr n = Mutable(p);
+    uint64_t left = ChildAt(*n, i);
+    TCursor pred = c;
+    if (left && DescendLast(pred, left, static_cast<int>(pred.path.size()))) {
+      // The predecessor (last of the left subtree, with nothing to its right) takes this place.
+      auto [q, j] = pred.path.back();
+      TNodePtr m = Mutable(q);
+      n->SetEntry(i, m->Key(j, keyLen_), m->recnos[j], keyLen_);
+      Store(p, *n);
+      m->EraseEntry(j, keyLen_);
+      m->children.erase(m->children.begin() + j + 1);
+      Store(q, *m);
+    } else {
+      // Nothing to the left: the entry goes with its (empty) left subtree.
+      n->EraseEntry(i, keyLen_);
+      n->children.erase(n->children.begin() + i);
+      Store(p, *n);
+    }
+    if (count_ >= 0) --count_;
+    return true;
+  }
+
+  // --- facts -------------------------------------------------------------------------------------
+  TOrderFacts Facts() override { return facts_; }
+  void SetRecords(uint32_t records) override {
+    if (records_ != records) changed_ = true;
+    records_ = records;
+  }
+  void Finish() override {
+    if (!changed_) return;
+    std::string& h = f_.Header();
+    uint32_t next = (U16(h, 2) + 1) & 0xFFFF;  // the counter the file is about to carry
+    Put32(h, kvhdr::kNtxOffFacts, next);
+    Put32(h, kvhdr::kNtxOffFacts + 4, static_cast<uint32_t>(Count()));
+    Put32(h, kvhdr::kNtxOffFacts + 8, records_);
+    f_.TouchHeader();
+    changed_ = false;
+  }
+  void Reload() override {
+    cache_.Clear();
+    foreign_ = f_.Foreign();
+    ReadFacts();
+  }
+  void Assume(int64_t keys, uint32_t records) override {
+    count_ = keys;
+    records_ = records;
+    changed_ = true;
+  }
+  uint32_t Records() const override { return records_; }
+
+ private:
+  void ReadFacts() {
+    const std::string& h = f_.Header();
+    facts_ = {};
+    if (h.compare(kvhdr::kNtxOffSig, 4, kvhdr::kSig) == 0 && U32(h, kvhdr::kNtxOffFacts) == U16(h, 2)) {
+      facts_.valid = true;
+      facts_.keys = U32(h, kvhdr::kNtxOffFacts + 4);
+      facts_.records = U32(h, kvhdr::kNtxOffFacts + 8);
+      count_ = facts_.keys;
+      records_ = facts_.records;
+    } else {
+      count_ = -1;
+    }
+  }
+
+  void Start(TCursor& c) {
+    c.path.clear();
+    c.version = f_.Version();
+  }
+  bool Fail(TCursor& c) {
+    c.path.clear();
+    return false;
+  }
+
+  uint64_t Off(uint32_t raw) const { return large_ ? static_cast<uint64_t>(raw) * ntx::kPageSize : raw; }
+  uint32_t Ptr(uint64_t off) const { return static_cast<uint32_t>(large_ ? off / ntx::kPageSize : off); }
+  uint64_t Root() {
+    if (f_.Foreign() != foreign_) {
+      foreign_ = f_.Foreign();
+      ReadFacts();
+    }
+    return Off(U32(f_.Header(), ntx::kOffRoot));
+  }
+  static uint64_t ChildAt(const TNode& n, int i) {
+    return i < static_cast<int>(n.children.size()) ? n.children[static_cast<size_t>(i)] : 0;
+  }
+
+  // Stored-direction comparison of a stored key with a probe over the probe's length.
+  int Cmp(std::string_view key, std::string_view probe) const {
+    int c = std::memcmp(key.data(), probe.data(), std::min(key.size(), probe.size()));
+    if (!c && key.size() < probe.size()) c = -1;
+    return desc_ ? -c : c;
+  }
+  // The first entry of the page that is not below (side -1) or is above (+1) the probe.
+  int Bound(const TNode& n, std::string_view probe, int side) const {
+    int lo = 0, hi = n.N();
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      int c = Cmp(n.Key(mid, keyLen_), probe);
+      if (side < 0 ? c < 0 : c <= 0) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+  bool DescendFirst(TCursor& c, uint64_t page, int depth) {
+    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    TNodePtr n = Get(page);
+    c.path.push_back({page, 0});
+    if (ChildAt(*n, 0) && DescendFirst(c, ChildAt(*n, 0), depth + 1)) return true;
+    if (n->N() > 0) {
+      c.path.back().second = 0;
+      return true;
+    }
+    c.path.pop_back();
+    return false;
+  }
+  bool DescendLast(TCursor& c, uint64_t page, int depth) {
+    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    TNodePtr n = Get(page);
+    c.path.push_back({page, n->N()});
+    if (ChildAt(*n, n->N()) && DescendLast(c, ChildAt(*n, n->N()), depth + 1)) return true;
+    if (n->N() > 0) {
+      c.path.back().second = n->N() - 1;
+      return true;
+    }
+    c.path.pop_back();
+    return false;
+  }
+
+  int64_t Subtree(uint64_t page, int depth) {
+    if (!page) return 0;
+    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    TNodePtr n = Get(page);
+    if (n->epoch == epoch_ && n->subtree >= 0) return n->subtree;
+    int64_t s = n->N();
+    for (uint64_t ch : n->children) s += Subtree(ch, depth + 1);
+    n->subtree = s;
+    n->epoch = epoch_;
+    return s;
+  }
+
+  TNodePtr Get(uint64_t page) {
+    if (TNodePtr n = cache_.Find(page)) return n;
+    if (page < static_cast<uint64_t>(ntx::kPageSize) || page % ntx::kPageSize != 0 || page + ntx::kPageSize > f_.End())
+      ThrowIndexCorrupt(f_.Path(), page, "page pointer out of range");
+    std::string b = f_.Read(page, ntx::kPageSize);
+    auto n = std::make_shared<TNode>();
+    int k = static_cast<int>(U16(b, 0));
+    if (k > max_) ThrowIndexCorrupt(f_.Path(), page, "more keys than a page holds");
+    n->keys.reserve(static_cast<size_t>(k) * keyLen_);
+    for (int i = 0; i <= k; ++i) {
+      uint32_t off = U16(b, 2 + 2 * static_cast<size_t>(i));
+      if (off < 2 || off + static_cast<uint32_t>(item_) > static_cast<uint32_t>(ntx::kPageSize))
+        ThrowIndexCorrupt(f_.Path(), page + 2 + 2 * i, "item offset outside the page");
+      uint32_t child = U32(b, off);
+      n->children.push_back(child ? Off(child) : 0);
+      if (i < k) {
+        n->recnos.push_back(U32(b, off + 4));
+        n->keys.append(b, off + 8, static_cast<size_t>(keyLen_));
+      }
+    }
+    n->leaf = n->children[0] == 0;
+    cache_.Put(page, n);
+    return n;
+  }
+  // The page to change: the cached copy is changed in place and stored at once.
+  TNodePtr Mutable(uint64_t page) { return Get(page); }
+
+  void Store(uint64_t page, const TNode& n) {
+    std::string b(ntx::kPageSize, '\0');
+    Put16(b, 0, static_cast<uint32_t>(n.N()));
+    for (int i = 0; i <= max_; ++i) {
+      size_t off = static_cast<size_t>(slotBase_) + static_cast<size_t>(i) * item_;
+      Put16(b, 2 + 2 * static_cast<size_t>(i), static_cast<uint32_t>(off));
+      if (i > n.N()) continue;
+      uint64_t ch = ChildAt(n, i);
+      Put32(b, off, ch ? Ptr(ch) : 0);
+      if (i < n.N()) {
+        Put32(b, off + 4, n.recnos[static_cast<size_t>(i)]);
+        b.replace(off + 8, static_cast<size_t>(keyLen_), n.Key(i, keyLen_));
+      }
+    }
+    f_.Write(page, b);
+  }
+
+  // A page from the free list (chained through slot 0's child), or a new one at the end.
+  uint64_t Alloc() {
+    std::string& h = f_.Header();
+    uint64_t head = Off(U32(h, ntx::kOffFreePage));
+    if (head && head % ntx::kPageSize == 0 && head + ntx::kPageSize <= f_.End()) {
+      std::string b = f_.Read(head, ntx::kPageSize);
+      uint32_t slot0 = U16(b, 2);
+      uint32_t next = slot0 + 4 <= static_cast<uint32_t>(ntx::kPageSize) ? U32(b, slot0) : 0;
+      Put32(h, ntx::kOffFreePage, next);
+      f_.TouchHeader();
+      cache_.Drop(head);
+      return head;
+    }
+    return f_.Extend(ntx::kPageSize);
+  }
+
+  TIndexFile& f_;
+  TNodeCache cache_;
+  int keyLen_ = 0, item_ = 0, max_ = 0, slotBase_ = 0;
+  bool desc_ = false, large_ = false;
+  int64_t count_ = -1;
+  uint32_t records_ = 0;
+  bool changed_ = false;
+  uint64_t epoch_ = 1;
+  uint64_t foreign_ = 0;
+  TOrderFacts facts_;
+};
+
+}  // namespace
+
+std::unique_ptr<TOrderStore> OpenNtxStore(TIndexFile& file) { return std::make_unique<TNtxStore>(file); }
+
+}  // namespace kv::xbase
