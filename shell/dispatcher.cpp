@@ -11,7 +11,9 @@
 #include "stats/compare/entries.h"
 #include "stats/descriptive/descriptive.h"
 #include "stats/descriptive/freq.h"
+#include "stats/descriptive/fit.h"
 #include "stats/descriptive/normality.h"
+#include "stats/descriptive/stratified.h"
 
 namespace kv::shell {
 
@@ -66,9 +68,9 @@ std::vector<TStatKey> MakeKeys() {
       {"One WXS", "ONE_WXS()", cmp::ONE_WXS_ENTRY},
       {"One Sign", "ONE_SIGN()", cmp::ONE_SIGN_ENTRY},
       {"Cox Stuart", "COX_STUART()", cmp::COX_STUART_ENTRY},
-      {"Runs", "ONE_RUN()", none},
+      {"Runs", "ONE_RUN()", ds::ONE_RUN},
       {"KS", "ONE_KS()", [] { ds::NORMALITY(); }},
-      {"One Chi", "ONE_CHI()", none},
+      {"One Chi", "ONE_CHI()", ds::ONE_CHI},
       {"Two Ind", "TWO_T(.F.)", [] { cmp::TWO_T_ENTRY(false); }},
       {"Two t", "TWO_T()", [] { cmp::TWO_T_ENTRY(true); }},
       {"Two Pair", "TWO_PAIR()", cmp::TWO_PAIR_ENTRY},
@@ -101,8 +103,8 @@ std::vector<TStatKey> MakeKeys() {
       {"McNemar", "MCNEMAR()", cmp::MCNEMAR},
       {"Binomial", "BINOMIAL()", cmp::BINOMIAL},
       {"Cochran", "ASKCOCHRAN()", cmp::ASKCOCHRAN},
-      {"MH", "MH()", none},
-      {"MHT", "MH(2)", none},
+      {"MH", "MH()", [] { ds::MH(); }},
+      {"MHT", "MH(2)", [] { ds::MH(2); }},
       {"DXN", "DX()", none},
       {"DX", "DX(2)", none},
       {"DXT", "DX(3)", none},
@@ -122,7 +124,7 @@ std::vector<TStatKey> MakeKeys() {
       {"Corr_K", "CORRMANY()", none},
       {"Corr_P", "CORRPART()", none},
       {"Pearson", "PEARSON()", none},
-      {"YCorr", "YCORR()", none},
+      {"YCorr", "YCORR()", [] { ds::YCORR(); }},
       {"SM", "SM()", none},
       {"KD", "KD()", none},
       {"Regr", "REGR()", none},
@@ -149,9 +151,9 @@ std::vector<TStatKey> MakeKeys() {
       {"Variance2", "DIST(51)", [] { ds::DIST(51); }},
       {"Outlier", "DIST(6)", [] { ds::DIST(6); }},
       {"Outlier2", "DIST(61)", [] { ds::DIST(61); }},
-      {"Fit", "DIST(2)", none},
-      {"Symmetry", "DIST(3)", none},
-      {"Random", "DIST(4)", none},
+      {"Fit", "DIST(2)", [] { ds::DIST(2); }},
+      {"Symmetry", "DIST(3)", [] { ds::DIST(3); }},
+      {"Random", "DIST(4)", [] { ds::DIST(4); }},
       {"N-Table", "STATABLE(1)", none, true},
       {"T-Table", "STATABLE(2)", none, true},
       {"F-Table", "STATABLE(3)", none, true},

@@ -45,6 +45,7 @@ struct TBenchTable {
     f[2].name = "G", f[2].type = 'C', f[2].len = 6;
     f[3].name = "H", f[3].type = 'C', f[3].len = 4;
     f[4].name = "K", f[4].type = 'C', f[4].len = 4;
+    f[5].name = "Z", f[5].type = 'N', f[5].len = 8, f[5].dec = 1;
     f[5].name = "Z", f[5].type = 'N', f[5].len = 10, f[5].dec = 3;
     const std::string path = (dir / "BENCH.DBF").string();
     xb::TDbfTable::Create(path, f, xb::MemoKind::None);
@@ -61,6 +62,7 @@ struct TBenchTable {
       a.FieldPut(3, xb::Value::Char(groups[(s >> 3) % 5]));
       a.FieldPut(4, xb::Value::Char(i % 2 ? "yes" : "no"));
       a.FieldPut(5, xb::Value::Char((s >> 5) % 3 ? "p" : "q"));
+      a.FieldPut(6, xb::Value::Num((i * 7919 % 1000) / 10.0, 1));
       a.FieldPut(6, xb::Value::Num(20 + u * 0.3 + i % 11, 3));
     }
     a.Commit();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "stats/core/report_lines.h"
+
 namespace kv::stats::descriptive {
 
 // ---- goodness of fit -------------------------------------------------------------------------------------
@@ -59,5 +61,22 @@ struct TRunsResult {
 // The sequence of (non-empty) values in record order; it holds exactly two distinct values. Fewer than 9
 // values, a smaller group below 2, or 2 against fewer than 12 are too few.
 TRunsResult RUNSCOMPUTE(const std::vector<std::string>& aSequence);
+
+// ---- pages ---------------------------------------------------------------------------------------------------
+TLines FITWRITE(const std::string& cField, const TFitResult& r);
+// One variable's symmetry section (title included).
+TLines SYMMETRYWRITE(const std::string& cField, const TSymmetryResult& r);
+TLines RUNSWRITE(const std::string& cField, const TRunsResult& r);
+
+// ---- entries ---------------------------------------------------------------------------------------------------
+// ONE_X2(aGroupValues): the field in AVAR[1]; the expected counts come from the grid window through the
+// dialog seam (request "OneChiGrid": the reply's answer holds them, in the order of the group values).
+bool ONE_X2(const std::vector<std::string>& aGroupValues);
+// "Fit" and "One Chi": ask the field and its group values, then ONE_X2.
+void ONE_CHI();
+bool SYMMETRY();
+// "Random" and "Runs": ask the two-valued field, then RUNS.
+bool RUNS();
+void ONE_RUN();
 
 }  // namespace kv::stats::descriptive

@@ -18,6 +18,7 @@
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 #include "stats/descriptive/desc_units.h"
+#include "stats/descriptive/fit.h"
 #include "stats/descriptive/variance.h"
 
 namespace kv::stats::descriptive {
@@ -409,6 +410,12 @@ bool NORMAL_K(const std::vector<std::string>& aVars, const std::string& cGroup,
 
 void DIST(int nKind) {
   using kv::shell::AVAR;
+  if (nKind == 2) return ONE_CHI();
+  if (nKind == 3) {
+    SYMMETRY();
+    return;
+  }
+  if (nKind == 4) return ONE_RUN();
   const std::string cMode = nKind == 6 || nKind == 61 ? "Outlier" : "Normal";
   if (nKind == 1 || nKind == 6 || nKind == 5) {
     KVXASK("ManyNum");

@@ -85,7 +85,8 @@ TLines KSWRITE(const TKSResult& ks);
 // its values. Answers whether a page was shown.
 bool NORMAL_K(const std::vector<std::string>& aVars, const std::string& cGroup,
               const std::vector<std::string>& aGroupValues, const std::string& cMode);
-// The distribution menu: asks the variables of nKind (1 Normal, 11 grouped, 6 Outlier, 61 grouped) and runs.
+// The distribution menu: asks the variables of nKind and runs its procedure: 1 Normal, 11 grouped, 6 Outlier,
+// 61 grouped, 2 goodness of fit, 3 symmetry, 4 runs, 5 variances, 51 grouped.
 void DIST(int nKind);
 // "KS": the Kolmogorov-Smirnov test of the first chosen variable and its probability plot.
 bool NORMALITY();

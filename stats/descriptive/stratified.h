@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "stats/core/report_lines.h"
+
 namespace kv::stats::descriptive {
 
 // ---- Mantel-Haenszel -------------------------------------------------------------------------------------
@@ -50,5 +52,22 @@ struct TBoxStats {
 // Per field its ascending values; a field with fewer than 3 values gets no entry, and the names stay paired
 // with the statistics.
 TBoxStats BOXSTATS(const std::vector<std::string>& aFields, const std::vector<std::vector<double>>& aSorted);
+
+// ---- pages ---------------------------------------------------------------------------------------------------
+// The names a Mantel-Haenszel page prints: the three fields, the value pairs and the strata's values.
+struct TMHNames {
+  std::string cStratum, cExposure, cOutcome;
+  std::string cExpPos, cExpNeg, cOutPos, cOutNeg;
+  std::vector<std::string> aStrata;
+};
+TLines MHWRITE(const TMHNames& n, const std::vector<TStratum>& aStrata, const TMHResult& r);
+TLines YCORRWRITE(const std::vector<std::string>& aFields, const TYCorrResult& r);
+
+// ---- entries ---------------------------------------------------------------------------------------------------
+// MH(): the strata of a table (the "MH" dialog through the dialog seam: the stratum, exposure and outcome
+// fields, then the exposure's and the outcome's positive values); MH(2): typed tables (the "MHT" dialog:
+// a b c d of each table in turn).
+bool MH(int nMode = 1);
+bool YCORR();
 
 }  // namespace kv::stats::descriptive

@@ -107,6 +107,10 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"X2 Trend", "trend", "AskTwoC"},        {"MH Trend", "MH Trend", "AskTwoC"},
       {"Fisher", "Fisher", "AskTwoC"},         {"McNemar", "McNemar", "AskTwoC"},
       {"Binomial", "binom", "AskTwoC"},        {"Cochran", "Cochran", "Cochran"},
+      {"Fit", "one x2", "AskOne"},             {"One Chi", "one x2", "AskOne"},
+      {"Symmetry", "symmetry", "AskBox"},      {"Random", "runs", "AskOne"},
+      {"Runs", "runs", "AskOne"},              {"MH", "MH", "AskMH"},
+      {"MHT", "MHT", "ASKMH2"},                {"YCorr", "YCorr", "AskCorr3"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

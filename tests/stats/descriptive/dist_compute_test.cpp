@@ -3,6 +3,7 @@
 // Statistics are compared to 1e-9, P values to the 4 decimals the pages print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -212,6 +213,9 @@ TEST(FitCompute, PathsAndFigures) {
     EXPECT_EQ(r.lSignificant, c.significant);
   }
   EXPECT_EQ(FITCOMPUTE({5, 5}, {0, 10}).status, TFitStatus::ZeroExpected);
+  // Counts within half of their expectation: Yates' statistic is 0, not (0.5 - |O - E|)^2 / E.
+  // R: O <- c(6, 6); E <- c(6.2, 5.8); sum(pmax(0, abs(O - E) - 0.5)^2 / E) -> 0
+  EXPECT_EQ(FITCOMPUTE({6, 6}, {6.2, 5.8}).yates, 0.0);
 }
 
 TEST(SymmetryCompute, TriplesTestAsWrittenOutInR) {
@@ -230,6 +234,17 @@ TEST(SymmetryCompute, TriplesTestAsWrittenOutInR) {
   EXPECT_NEAR(r.z, 0.994653776529394, kStat);
   EXPECT_NEAR(r.P, 0.3199, kP);
   EXPECT_TRUE(r.lSymmetric);
+}
+
+TEST(SymmetryCompute, EqualSpacingsOfDecimalsCountAsTies) {
+  // 1.8e-6, 2.2e-6 and 2.6e-6 are equally spaced, though not in binary: the test is the same as on the
+  // whole numbers 18, 22, 26. R: sym(c(12, 34, 12, 25, 41, 18, 29, 33, 22, 12, 47, 26, 31)) (sym as above)
+  //    -> z 0.2810283405, P 0.7786886629
+  std::vector<double> whole{12, 34, 12, 25, 41, 18, 29, 33, 22, 12, 47, 26, 31}, tiny;
+  std::sort(whole.begin(), whole.end());
+  for (double v : whole) tiny.push_back(v * 1e-7);
+  EXPECT_NEAR(SYMMETRYCOMPUTE(whole).z, 0.2810283405, kStat);
+  EXPECT_NEAR(SYMMETRYCOMPUTE(tiny).z, 0.2810283405, kStat);
 }
 
 TEST(RunsCompute, CriticalNumbersFromTheExactDistribution) {
@@ -257,14 +272,15 @@ std::vector<std::string> Letters(const std::string& s) {
 TEST(RunsCompute, FiguresAndRefusals) {
   // R: s <- strsplit("AABBBABAAABBABBBAABA", "")[[1]]; R <- 1 + sum(s[-1] != s[-length(s)]) -> 11;
   //    mu <- 2*10*10/20 + 1 -> 11; sd <- sqrt(2*10*10*(2*10*10 - 20) / (20^2 * 19)) -> 2.17642875033004;
-  //    zc <- (abs(R - mu) - 0.5) / sd -> -0.22973414586817; 2 * pnorm(-abs(zc)) -> 0.818298359889098
+  //    the continuity correction takes at most the deviation: zc <- max(0, abs(R - mu) - 0.5) / sd -> 0, P 1
+  //    (the uncorrected (abs(R - mu) - 0.5) / sd would be -0.2297, a correction larger than the deviation)
   const TRunsResult r = RUNSCOMPUTE(Letters("AABBBABAAABBABBBAABA"));
   ASSERT_EQ(r.status, TRunsStatus::Ok);
   EXPECT_EQ(r.R, 11);
   EXPECT_EQ(r.n1, 10);
   EXPECT_NEAR(r.nSD, 2.17642875033004, kStat);
-  EXPECT_NEAR(r.zc, -0.22973414586817, kStat);
-  EXPECT_NEAR(r.P, 0.8183, kP);
+  EXPECT_EQ(r.zc, 0.0);
+  EXPECT_EQ(r.P, 1.0);
   EXPECT_EQ(r.nLow, 6);
   EXPECT_EQ(r.nHigh, 16);
   EXPECT_TRUE(r.lRandom);
