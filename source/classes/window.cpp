@@ -11,6 +11,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/error.h"
+#include "source/classes/bitmap.h"
 #include "source/classes/stock/gdiobjects.h"
 #include "source/classes/stock/menu.h"
 #include "source/classes/stock/scrollbar.h"
@@ -516,6 +517,18 @@ RECT TWindow::GetCliRect() const {
   RECT r;
   if (hWnd) win::GetClientRect(hWnd, r);
   return r;
+}
+
+std::vector<int> TWindow::GetCoors() const {
+  RECT r;
+  if (!hWnd || !win::GetWindowRect(hWnd, r)) return {nTop, nLeft, nBottom, nRight};
+  if (HWND p = win::GetParent(hWnd); p && (static_cast<DWORD>(win::GetWindowLongPtr(hWnd, win::GWL_STYLE)) & win::WS_CHILD)) {
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    win::ScreenToClient(p, a);
+    win::ScreenToClient(p, b);
+    return {a.y, a.x, b.y, b.x};
+  }
+  return {r.top, r.left, r.bottom, r.right};
 }
 
 std::vector<int> TWindow::GetRect2() const {

@@ -252,8 +252,13 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   void Say(int nRow, int nCol, std::string_view cText, int nClrText = -1, int nClrBack = -1,
            const std::shared_ptr<TFont>& oSayFont = nullptr, bool lPixel = false, bool lTransparent = false);
   COLORREF nClrText_() const { return nClrText; }
-  // What lies over the painted closure's drawing: the wallpaper and the logo (painting, bitmaps).
-  virtual void PaintOver() {}
+  // What lies over the painted closure's drawing: the wallpaper and the logo.
+  void PaintOver();
+  // The window's rectangle in its parent's client coordinates (screen for top-level), {top, left, bottom,
+  // right}: GETCOORS.
+  std::vector<int> GetCoors() const;
+  // A button bar's docking mode (1 top, 2 left, 3 right, 4 bottom, 5 floating); 0 for other windows.
+  virtual int BarMode() const { return 0; }
   void CheckToolTip();
   void ShowToolTip(std::string_view cText = {});
   void DestroyToolTip();
