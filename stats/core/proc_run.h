@@ -7,8 +7,9 @@
 //   TAreaState   remembers record, open index files and controlling order   -> restores them
 //   TProcPage    empties the page (SETPRNTXT), collects lines, VIEWSTAT      -> erases the page file
 //   TTempIndex   INDEX ON key TO TEMPFILE("NTX") FOR complete cases          -> clears it, erases the file
-// Values that come from the data (group values) never enter an expression text: a group is read by
-// seeking its value in an index keyed on the group field (TTempIndex::ForGroup).
+// Values that come from the data (group values) never enter an expression text: the data pass
+// (data_pass.h) matches them as data; a procedure that needs records in key order seeks its value in an
+// index keyed on the group field (TTempIndex::ForGroup).
 #pragma once
 
 #include <functional>
