@@ -1,17 +1,23 @@
-// Typed-in summary tables: the t test or the analysis of variance from group sizes, means and SDs, and
-// Fisher's z test of correlation coefficients.
+// Typed-in summary tables: the tests of a typed cross table, the t test or the analysis of variance from
+// group sizes, means and SDs, and Fisher's z test of correlation coefficients.
 //
-// The typed figures are checked before any test: a negative size or SD would give a negative variance
-// and a coefficient of 1 or more in size has no Fisher z (its logarithm is infinite or undefined).
+// The typed figures are checked before any test: a negative count or SD would give negative expected
+// counts or variances, and a coefficient of 1 or more in size has no Fisher z (its logarithm is infinite
+// or undefined).
 #include "stats/descriptive/typed.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <sstream>
 
 #include "shell/common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/select_keywords.h"
+#include "stats/descriptive/crosstab.h"
 
 namespace kv::stats::descriptive {
 
@@ -341,6 +347,69 @@ bool XCORR(xb::TWorkArea& area) {
   kv::shell::AMSG_[33] =
       L(" 비교 상관계수들간에 통계적으로 유의한 차이가 ", " The difference between correlation coefficients is ");
   SHOWLINES(XCORRWRITE(r), true);
+  return true;
+}
+
+
+bool XTAB(xb::TWorkArea& area) {
+  const int r = static_cast<int>(area.LastRec()), c = area.FieldCount();
+  bool lPaired = false, lAgreement = false;
+  if (r == 2 && c == 2) {
+    AskFn ask = SetAskSeam(nullptr);
+    SetAskSeam(ask);
+    if (!ask) return false;
+    const auto reply = ask(TAskRequest{"ASK_XTAB", "ASK_XTAB", "", {}});
+    if (!reply) return false;
+    std::istringstream in(reply->cAnswer);
+    int nSample = 1, nTest = 1;
+    in >> nSample >> nTest;
+    lPaired = nSample == 2;
+    lAgreement = nTest == 2;
+  }
+  TCrossTable t;
+  t.aTable = READPAGE(r, c, area);
+  for (const auto& row : t.aTable) {
+    for (double x : row) {
+      if (x < 0) {  // a count below 0 would make expected counts and the association's root negative
+        ALERTSTAT(42);
+        return false;
+      }
+    }
+  }
+  for (int i = 1; i <= r; ++i) t.aRowValues.push_back(INUM(i));
+  for (int j = 1; j <= c; ++j) t.aColValues.push_back(INUM(j));
+  t.Sum();
+  if (!lPaired) {
+    const bool lZero = std::find(t.aRowSums.begin(), t.aRowSums.end(), 0.0) != t.aRowSums.end() ||
+                       std::find(t.aColSums.begin(), t.aColSums.end(), 0.0) != t.aColSums.end();
+    if (lZero) {
+      MSGINFO(L("행의 합 또는 열의 합이 0 입니다.", "Sum of row or column is zero.") + "\r\n" +
+                  L("인접한 열 또는 행의 범주를 결합하십시오.", "Combine adjacent row or column cells."),
+              L("입력 오류", "Confirm"));
+      return false;
+    }
+  }
+  if (lPaired && !lAgreement) {
+    SHOWLINES(PAIR2COMP(t, "", "", false));
+    return true;
+  }
+  if (lAgreement) return false;  // the agreement statistics belong to the Agreement menu's procedure
+  std::optional<double> trend;
+  if ((r == 2 && c > 2) || (c == 2 && r > 2)) trend = CROSSTREND(t, false);
+  if (r > 2 && c > 2) trend = CROSSTREND(t, true);
+  const auto page = CROSSTAB(t, "", "", "Nominal Comparison", false, trend, "xtab", LOG_LR(t));
+  if (!page) return false;
+  SHOWLINES(*page);
+  std::vector<std::string> rows;
+  for (int i = 1; i <= r; ++i) rows.push_back("R" + INUM(i));
+  xb::ValueArray cols;
+  for (int j = 0; j < c; ++j) {
+    std::vector<double> col;
+    for (int i = 0; i < r; ++i) col.push_back(t.aTable[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
+    cols.push_back(CHARTNUMS(col));
+  }
+  XLCHART("XL_BAR2", {CHARTTEXT("Column"), CHARTTEXT("Row"), CHARTTEXTS(t.aColValues), CHARTTEXTS(rows),
+                      CHARTLIST(cols), CHARTTEXT("Cross Table")});
   return true;
 }
 

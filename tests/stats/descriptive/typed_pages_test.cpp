@@ -5,18 +5,27 @@
 
 #include "stats/descriptive/typed.h"
 
+#include <sstream>
+
 namespace kv::stats::testing {
 namespace {
 
-// The typed table as one list of texts, row after row (3 figures a row for XMEAN, 2 for XCORR).
+// The typed table as one list of texts, row after row (3 figures a row for XMEAN, 2 for XCORR); for XTAB
+// the answer holds the number of columns, then the design dialog's answer of a 2 x 2 table.
 struct TPageCase {
   const char* cKey;
   int nLang;
   std::vector<std::string> aFigures;
-  const char* cAnswer;  // unused
+  const char* cAnswer;
   const char* cPage;
 };
 
+// R: m <- matrix(c(10, 12, 15, 20, 14, 9, 7, 5), 2, byrow = TRUE); chisq.test(m) -> 8.2131129;
+//   G <- function(m) { e <- outer(rowSums(m), colSums(m)) / sum(m); 2 * sum(m * log(m / e)) } -> 8.4017312;
+//   x <- rep(col(m), m); y <- rep(row(m), m); N * cor(x, y)^2 -> 8.1688708, (N - 1) * cor(x, y)^2 -> 8.0800787.
+//   The 3 x 4 table: chisq.test -> 3.4923669, G 3.8709074, (N - 1) r^2 0.00020049.
+//   Paired 2 x 2 with b = 3, c = 4 (m = 7 < 10): binom.test(3, 7)$p.value -> 1.
+//   chisq.test(matrix(c(20, 8, 10, 15), 2, byrow = TRUE)) -> 4.1085699 (Yates)
 // R: mk <- function(n, m, s) m + s * as.vector(scale(rnorm(n))) gives samples with exactly the typed figures.
 //   (10, 5.2, 2), (10, 3.1, 1): var ratio 4 <= qf(.975, 9, 9) = 4.026: t.test(a, b, var.equal = TRUE) ->
 //     t 2.969848481, df 18, p 0.00820568736, interval 0.6144237786 3.585576221
@@ -31,6 +40,226 @@ struct TPageCase {
 //     sum((n - 3) z)^2 / sum(n - 3) -> 3.342776313, pchisq(3.342776313, 2, lower = FALSE) -> 0.1879859306
 // clang-format off
 const TPageCase kPages[] = {
+    {"XTAB", 2, {"10", "12", "15", "20", "14", "9", "7", "5"}, "4", R"PAGE(                             Cross Tabulation
+
+Observed: Number / Total % / Row % / Column %
+
+Row | Col  |         1|         2|         3|         4|    Total  
+-----------+----------+----------+----------+----------+-----------
+           |        10|        12|        15|        20|        57
+         1 |     10.87|     13.04|     16.30|     21.74|
+           |     17.54|     21.05|     26.32|     35.09|
+           |     41.67|     57.14|     68.18|     80.00|
+-----------+----------+----------+----------+----------+-----------
+           |        14|         9|         7|         5|        35
+         2 |     15.22|      9.78|      7.61|      5.43|
+           |     40.00|     25.71|     20.00|     14.29|
+           |     58.33|     42.86|     31.82|     20.00|
+-----------+----------+----------+----------+----------+-----------
+  Total    |        24|        21|        22|        25|        92
+
+
+[ Chi-Square Test ]
+
+Number of Cell (Expected N <5): 0 ( 0% )
+Number of Cell (Expected N <1): 0
+
+Statistic: x²= 8.21                     Degree F: df = 3
+Significance (0.05): x²= 7.82           P Value: P = 0.0418
+
+Decision: The relation of two variables is significant.
+
+
+[Strength of Association]
+
+Contingency Coefficient: C = 0.2863
+
+Cramer V: V = 0.2988
+
+Decision: The strength of association of two variables is low
+
+
+[ Log-Likelihood Ratio Test (G Test) ]
+
+Statistic: G²= 8.40                     Degree F: df = 3
+Significance (0.05): x²= 7.82           P Value: P = 0.0384
+
+Decision: The relation of two variables is significant.
+
+
+[ Mantel-Haenszel Chi-Square Test for Trend ]
+
+Statistic: x²= 8.08                     Degree F: df = 1
+Significance (0.05): x²= 3.84           P Value: P = 0.0045
+
+Decision: The linear trend is significant.
+
+Note: Dependent variable should be a categorical ordinal.
+
+
+[ Cochran-Armitage Test for Trend ]
+
+Statistic: x²= 8.17                     Degree F: df = 1
+Significance (0.05): x²= 3.84           P Value: P = 0.0043
+
+Decision: The linear trend is significant.
+
+Note: Dependent variable should be a categorical ordinal.
+
+
+
+)PAGE"},
+    {"XTAB", 1, {"10", "5", "3", "6", "12", "7", "4", "8", "15", "2", "3", "9"}, "4", R"PAGE(                              교 차 분 할 표
+
+관찰값: 수/퍼센트(총)/퍼센트(행)/퍼센트(열)
+
+행 | 열    |         1|         2|         3|         4|    합 계  
+-----------+----------+----------+----------+----------+-----------
+           |        10|         5|         3|         6|        24
+         1 |     11.90|      5.95|      3.57|      7.14|
+           |     41.67|     20.83|     12.50|     25.00|
+           |     27.03|     35.71|     30.00|     26.09|
+-----------+----------+----------+----------+----------+-----------
+           |        12|         7|         4|         8|        31
+         2 |     14.29|      8.33|      4.76|      9.52|
+           |     38.71|     22.58|     12.90|     25.81|
+           |     32.43|     50.00|     40.00|     34.78|
+-----------+----------+----------+----------+----------+-----------
+           |        15|         2|         3|         9|        29
+         3 |     17.86|      2.38|      3.57|     10.71|
+           |     51.72|      6.90|     10.34|     31.03|
+           |     40.54|     14.29|     30.00|     39.13|
+-----------+----------+----------+----------+----------+-----------
+  합 계    |        37|        14|        10|        23|        84
+
+
+[ Chi-Square Test ]
+
+기대빈도가 5미만인 난(cell) 수: 5 ( 42% )
+기대빈도가 1미만인 난(cell) 수: 0
+
+통계량: x²= 3.49                     자유도: df = 6
+유의수준 (α= 0.05): x²= 12.59       확  률: P = 0.7450
+
+
+[Cochran  법칙]: Chi-Square 검정법 적용시 문제점
+(1) 20%보다 많은 난(cell)이 기대빈도가 5 미만.
+(2) 기대빈도가 1미만인 난(cell)이 있을 경우.
+
+제  안: (1) 기대빈도가 작은 인접한 범주를 결합하십시오.
+        (2) 로그 우도비검정을 시행하십시오.
+
+
+[연관성 강도]
+
+분할계수: C = 0.1998
+
+Cramer V: V = 0.1442
+
+결  론: 두 변수 (열과 행) 간에 연관성이 낮습니다.
+
+
+[ Log-Likelihood Ratio Test (G Test) ]
+
+통계량: G²= 3.87                     자유도: df = 6
+유의수준 (α= 0.05): x²= 12.59       확  률: P = 0.6941
+
+결  론: 두 변수 (열과 행) 간에 유의한 연관성이 없습니다.
+
+
+[ Mantel-Haenszel Trend Test ]
+
+통계량: x²= 0.00                     자유도: df = 1
+유의수준 (α= 0.05): x²= 3.84        확  률: P = 0.9887
+
+결  론: 두 변수 (열과 행) 간에 유의한 선형추세(linear trend)가 없습니다.
+
+
+
+
+
+)PAGE"},
+    {"XTAB", 2, {"20", "3", "4", "15"}, "2 2 1", R"PAGE(                              BINOMIAL Test
+
+Observed        Total No. = 42
+
+                              
+                    Col 1          Col 2
+                  +-------------+-------------+
+   Row 1          +        20   +          3  +
+                  +-------------+-------------+
+   Row 2          +         4   +         15  +
+                  +-------------+-------------+
+
+P Value: P = 1.0000
+
+Decision: The difference between two group is NOT significant.
+
+
+
+)PAGE"},
+    {"XTAB", 1, {"20", "3", "4", "15"}, "2 2 1", R"PAGE(                             BINOMIAL 검정법
+
+관찰값:         표본크기  = 42
+
+                              
+                    1 열           2 열
+                  +-------------+-------------+
+   1 행           +        20   +          3  +
+                  +-------------+-------------+
+   2 행           +         4   +         15  +
+                  +-------------+-------------+
+
+확  률: P = 1.0000
+
+결  론: 두 변수 간에 유의한 변화가 없습니다.
+
+
+
+)PAGE"},
+    {"XTAB", 2, {"20", "8", "10", "15"}, "2 1 1", R"PAGE(                             Cross Tabulation
+
+Observed: Number / Total % / Row % / Column %
+
+Row | Col  |         1|         2|    Total  
+-----------+----------+----------+-----------
+           |        20|         8|        28
+         1 |     37.74|     15.09|
+           |     71.43|     28.57|
+           |     66.67|     34.78|
+-----------+----------+----------+-----------
+           |        10|        15|        25
+         2 |     18.87|     28.30|
+           |     40.00|     60.00|
+           |     33.33|     65.22|
+-----------+----------+----------+-----------
+  Total    |        30|        23|        53
+
+
+[ Chi-Square Test ]
+
+Number of Cell (Expected N <5): 0 ( 0% )
+Number of Cell (Expected N <1): 0
+
+Statistic: (Yates Corr) x²= 4.11        Degree F: df = 1
+Significance (0.05): x²= 3.84           P Value: P = 0.0427
+
+Decision: The relation of two variables is significant.
+
+
+[Strength of Association]
+
+Contingency Coefficient: C = 0.3018
+
+Cramer V: V = 0.3166
+
+Decision: The strength of association of two variables is moderate
+
+
+
+
+
+)PAGE"},
     {"XMEAN", 2, {"10", "5.2", "2", "10", "3.1", "1"}, "", R"PAGE(                             Student's t-test
 
 Variable: Group 1 and Group 2
@@ -267,14 +496,28 @@ Decision: The difference between correlation coefficients is NOT significant.
 
 class TypedPages : public DistTables {
  protected:
-  kv::xbase::TWorkArea& Typed(const std::string& key, const std::vector<std::string>& figures) {
+  kv::xbase::TWorkArea& Typed(const std::string& key, const std::vector<std::string>& figures,
+                              const std::string& answer = "") {
     const bool means = key == "XMEAN";
+    if (key == "XTAB") {
+      std::istringstream in(answer);
+      std::size_t c = 2;
+      in >> c;
+      std::string rest, spec;
+      std::getline(in, rest);
+      Reply({}, rest);
+      for (std::size_t j = 1; j <= c; ++j) spec += (j > 1 ? "," : "") + std::string("A") + std::to_string(j) + ":N:8:0";
+      std::vector<std::vector<std::string>> rows;
+      for (std::size_t i = 0; i + c <= figures.size(); i += c) rows.emplace_back(figures.begin() + i, figures.begin() + i + c);
+      return Table(spec, rows);
+    }
     const std::size_t c = means ? 3 : 2;
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i + c <= figures.size(); i += c) rows.emplace_back(figures.begin() + i, figures.begin() + i + c);
     return Table(means ? "Number:N:8:0,Mean:N:12:4,SD:N:12:4" : "Number:N:8:0,Pearson_R:N:12:4", rows);
   }
   bool Run(const std::string& key, kv::xbase::TWorkArea& area) {
+    if (key == "XTAB") return kv::stats::descriptive::XTAB(area);
     return key == "XMEAN" ? kv::stats::descriptive::XMEAN(area) : kv::stats::descriptive::XCORR(area);
   }
 };
@@ -282,7 +525,7 @@ class TypedPages : public DistTables {
 TEST_F(TypedPages, WholePagesInBothLanguages) {
   for (const TPageCase& c : kPages) {
     SCOPED_TRACE(std::string(c.cKey) + " lang " + std::to_string(c.nLang));
-    kv::xbase::TWorkArea& area = Typed(c.cKey, c.aFigures);
+    kv::xbase::TWorkArea& area = Typed(c.cKey, c.aFigures, c.cAnswer);
     Lang(c.nLang);
     pages_.clear();
     ASSERT_TRUE(Run(c.cKey, area));
@@ -316,10 +559,13 @@ TEST_F(TypedPages, ImpossibleFiguresAreRefused) {
       {"a group of three", "XMEAN", {"3", "5", "1", "10", "3", "1"}, "Sample size is too small."},
       {"a coefficient of 1", "XCORR", {"50", "1", "60", "0.3"}, "Sample number is too small!"},
       {"a sample of three", "XCORR", {"3", "0.5", "60", "0.3"}, "Sample size is too small."},
+      {"a negative count", "XTAB", {"5", "-1", "3", "4", "2", "6"}, "Sample number is too small!"},
+      {"an empty column", "XTAB", {"5", "0", "3", "4", "0", "6", "2", "0", "1"},
+       "Sum of row or column is zero.\r\nCombine adjacent row or column cells."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    kv::xbase::TWorkArea& area = Typed(c.key, c.figures);
+    kv::xbase::TWorkArea& area = Typed(c.key, c.figures, "3");
     boxes_.clear();
     pages_.clear();
     EXPECT_FALSE(Run(c.key, area));
