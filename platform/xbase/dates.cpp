@@ -44,8 +44,17 @@ std::string DTOS(const Value& v) {
   int y, m, d;
   YmdFromJulian(v.Julian(), &y, &m, &d);
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-  return buf;
+  if (y < 0 || y > 9999) {
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+    return buf;
+  }
+  // The common case by hand: this runs once per date of every copy and index key.
+  const int parts[4] = {y / 100, y % 100, m, d};
+  for (int i = 0; i < 4; ++i) {
+    buf[2 * i] = static_cast<char>('0' + parts[i] / 10);
+    buf[2 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+  }
+  return std::string(buf, 8);
 }
 
 Value STOD(std::string_view s) {

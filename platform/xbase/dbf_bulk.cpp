@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -127,9 +129,12 @@ class TScratchText {
   }
   void Write(std::string& buf, bool force) {
     if (buf.size() < (1u << 20) && !force) return;
-    file_.WriteAt(pos_, buf.data(), buf.size());
-    pos_ += buf.size();
+    Write(buf.data(), buf.size());
     buf.clear();
+  }
+  void Write(const char* p, size_t n) {
+    file_.WriteAt(pos_, p, n);
+    pos_ += n;
   }
   void Commit() {
     file_.Close();
@@ -151,33 +156,165 @@ Value NonNil(const Value& v, const TFieldSpec& f) {
 
 void AppendTextField(std::string& out, const Value& v, const FieldInfo& fi, const TTextOptions& opt) {
   bool sdf = opt.format == TFileFormat::Sdf;
-  std::string text;
   switch (fi.type) {
     case 'C': {
-      text = v.IsNil() ? std::string() : v.Str();
+      std::string_view text = v.IsNil() ? std::string_view() : std::string_view(v.Str());
       if (sdf) {
-        text.resize(static_cast<size_t>(fi.len), ' ');
-      } else {
-        text = TRIM(text);
-        if (opt.delimiter) text = std::string(1, opt.delimiter) + text + opt.delimiter;
+        size_t n = std::min(text.size(), static_cast<size_t>(fi.len));
+        out.append(text.data(), n);
+        out.append(static_cast<size_t>(fi.len) - n, ' ');
+        return;
       }
-      break;
+      while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+      if (opt.delimiter) out.push_back(opt.delimiter);
+      out.append(text);
+      if (opt.delimiter) out.push_back(opt.delimiter);
+      return;
     }
     case 'N':
-      text = FormatNum(v.Num(), fi.len, fi.dec);
-      if (!sdf) text = ALLTRIM(text);
-      break;
-    case 'D':
-      text = DTOS(v);
+      if (sdf) out += FormatNum(v.Num(), fi.len, fi.dec);
+      else AppendNumText(out, v.Num(), fi.len, fi.dec);
+      return;
+    case 'D': {
+      std::string text = DTOS(v);
       if (!sdf) text = TRIM(text);
-      break;
+      out += text;
+      return;
+    }
     case 'L':
-      text = v.Bool() ? "T" : "F";
-      break;
+      out.push_back(v.Bool() ? 'T' : 'F');
+      return;
     default:
       return;
   }
-  out += text;
+}
+
+// A field of a text copy that can be written from its stored bytes: the text equals what the value's
+// path (decode, then format) would give, without making the value. Numbers qualify only in the
+// canonical form our own writer stores (optional minus, no leading zero, exactly `dec` decimals, at most
+// 15 digits, so the double gives the same digits back); anything else takes the value's path.
+bool CanonicalNumberText(std::string_view t, int dec) {
+  size_t i = 0;
+  bool neg = i < t.size() && t[i] == '-';
+  if (neg) ++i;
+  size_t intStart = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  size_t intDigits = i - intStart;
+  if (intDigits == 0 || (intDigits > 1 && t[intStart] == '0')) return false;
+  size_t fracDigits = 0;
+  if (dec > 0) {
+    if (i >= t.size() || t[i] != '.') return false;
+    ++i;
+    size_t f = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    fracDigits = i - f;
+    if (fracDigits != static_cast<size_t>(dec)) return false;
+  }
+  if (i != t.size() || intDigits + fracDigits > 15) return false;
+  if (neg) {  // "-0.00" prints without its sign
+    bool nonZero = false;
+    for (size_t k = intStart; k < t.size(); ++k) nonZero = nonZero || (t[k] >= '1' && t[k] <= '9');
+    if (!nonZero) return false;
+  }
+  return true;
+}
+
+// Blank trimming and digit tests eight bytes at a time: a copy touches every field of every record, and
+// byte loops of varying length are mostly mispredicted branches.
+static_assert(std::endian::native == std::endian::little, "the word scans below read bytes little-endian");
+constexpr uint64_t kBlanks = 0x2020202020202020ull;
+
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The length of p[0, n) without its trailing blanks.
+size_t TrimmedEnd(const char* p, size_t n) {
+  while (n >= 8) {
+    uint64_t x = Load8(p + n - 8) ^ kBlanks;
+    if (x) return n - 8 + static_cast<size_t>((63 - std::countl_zero(x)) / 8) + 1;
+    n -= 8;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
+
+// The number of leading blanks of p[0, n).
+size_t LeadingBlanks(const char* p, size_t n) {
+  size_t a = 0;
+  while (a + 8 <= n) {
+    uint64_t x = Load8(p + a) ^ kBlanks;
+    if (x) return a + static_cast<size_t>(std::countr_zero(x) / 8);
+    a += 8;
+  }
+  while (a < n && p[a] == ' ') ++a;
+  return a;
+}
+
+// memcpy for the short runs of a field: two overlapping word moves instead of a call.
+void CopyShort(char* d, const char* p, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a = Load8(p), b = Load8(p + n - 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) d[i] = p[i];
+  } else {
+    std::memcpy(d, p, n);
+  }
+}
+
+bool ValidStoredDate(const uint8_t* p) {
+  uint64_t w = Load8(reinterpret_cast<const char*>(p));
+  // Every byte '0'..'9': below '0' borrows into the high bit, above '9' carries into it.
+  if (((w - 0x3030303030303030ull) | (w + 0x4646464646464646ull)) & 0x8080808080808080ull) return false;
+  int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+  int m = (p[4] - '0') * 10 + (p[5] - '0');
+  int d = (p[6] - '0') * 10 + (p[7] - '0');
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  if (d <= kDays[m - 1]) return true;
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap && d == 29;
+}
+
+// Writes a DELIMITED field from the record bytes at w (room for its length + 2); answers the end, or
+// nullptr when the value's path must do it.
+char* WriteDelimitedFromBytes(char* w, const TFieldDesc& f, const uint8_t* rec, const TTextOptions& opt) {
+  const char* p = reinterpret_cast<const char*>(rec + f.offset);
+  size_t a = 0, b = f.len;
+  switch (f.type) {
+    case 'C':
+      b = TrimmedEnd(p, b);
+      if (opt.delimiter) *w++ = opt.delimiter;
+      CopyShort(w, p, b);
+      w += b;
+      if (opt.delimiter) *w++ = opt.delimiter;
+      return w;
+    case 'N': case 'F':
+      a = LeadingBlanks(p, b);
+      b = a + TrimmedEnd(p + a, b - a);
+      if (!CanonicalNumberText(std::string_view(p + a, b - a), f.dec)) return nullptr;
+      CopyShort(w, p + a, b - a);
+      return w + (b - a);
+    case 'D':
+      if (!ValidStoredDate(rec + f.offset)) return nullptr;
+      CopyShort(w, p, 8);
+      return w + 8;
+    case 'L':
+      *w++ = p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y' ? 'T' : 'F';
+      return w;
+    default:
+      return nullptr;
+  }
 }
 
 // The fields of a text line, as the target's structure reads them; FOR and WHILE of a text append are
@@ -346,21 +483,54 @@ int64_t DbCopyTo(TWorkArea& area, const std::string& target, const std::vector<s
   if (SameFile(file, area.FileName())) ThrowTable(EG_CREATE, "A table cannot be copied onto itself", file, "COPY TO");
   std::vector<FieldInfo> infos;
   for (int p : positions) infos.push_back(area.FieldInfoAt(p));
+  // DELIMITED fields of a table without NULL flags may be written from their stored bytes, straight into
+  // the output buffer (room for the longest line made first).
+  std::vector<const TFieldDesc*> raw(positions.size(), nullptr);
+  size_t room = 2 + positions.size();
+  if (opt.format == TFileFormat::Delimited && area.Table()->Header().nullFlagsField < 0)
+    for (size_t i = 0; i < positions.size(); ++i) {
+      raw[i] = &area.FieldDescAt(positions[i]);
+      room += raw[i]->len + 2;
+    }
+  for (size_t i = 0; i < positions.size(); ++i) room += raw[i] ? 0 : static_cast<size_t>(infos[i].len) + 3;
+  // Lines are written straight into a chunk that goes to the file when it passes 1 MB; a field the bytes
+  // cannot give is made by the value's path in a side string and copied in.
+  constexpr size_t kChunk = 1u << 20;
   TScratchText out(file);
-  std::string buf;
+  std::vector<char> chunk(kChunk + room);
+  char* w = chunk.data();
+  std::string side;
   int64_t n = DbEval(area, scope, [&](TWorkArea& a) {
     bool first = true;
     for (size_t i = 0; i < positions.size(); ++i) {
       if (infos[i].type == 'M') continue;
-      if (!first && opt.format == TFileFormat::Delimited) buf.push_back(opt.separator);
+      if (!first && opt.format == TFileFormat::Delimited) *w++ = opt.separator;
       first = false;
-      AppendTextField(buf, a.FieldGet(positions[i]), infos[i], opt);
+      if (raw[i]) {
+        if (char* end = WriteDelimitedFromBytes(w, *raw[i], a.RecordBuffer().data(), opt)) {
+          w = end;
+          continue;
+        }
+      }
+      side.clear();
+      AppendTextField(side, a.FieldGet(positions[i]), infos[i], opt);
+      size_t used = static_cast<size_t>(w - chunk.data());
+      if (used + side.size() + room > chunk.size()) {
+        chunk.resize(used + side.size() + room);
+        w = chunk.data() + used;
+      }
+      std::memcpy(w, side.data(), side.size());
+      w += side.size();
     }
-    buf += "\r\n";
-    out.Write(buf, false);
+    *w++ = '\r';
+    *w++ = '\n';
+    if (static_cast<size_t>(w - chunk.data()) >= kChunk) {
+      out.Write(chunk.data(), static_cast<size_t>(w - chunk.data()));
+      w = chunk.data();
+    }
   });
-  buf.push_back(kCtrlZ);
-  out.Write(buf, true);
+  *w++ = kCtrlZ;
+  out.Write(chunk.data(), static_cast<size_t>(w - chunk.data()));
   out.Commit();
   return n;
 }

@@ -167,7 +167,10 @@ void TDbfTable::RefreshCount() {
   if (!opt_.shared) return;
   // Another user's append may be between writing its record and its header: the records whole in the
   // file count, as they do at open.
-  hdr_.recCount = RecordsInFile(hdr_, file_.Size());
+  uint32_t now = RecordsInFile(hdr_, file_.Size());
+  // A changed count is another user's committed append: what was read ahead may be older than it.
+  if (now != hdr_.recCount) DropReadAhead();
+  hdr_.recCount = now;
 }
 
 void TDbfTable::FlushPending() {
@@ -186,31 +189,46 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
     std::memcpy(buf, pending_.data() + static_cast<size_t>(recno - pendingFirst_) * hdr_.recordLen, hdr_.recordLen);
     return;
   }
-  if (!opt_.shared || passReadAhead_) {
-    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
-      std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, hdr_.recordLen);
-      return;
-    }
-    // Read ahead only when the reads go forward record by record (a scan in natural order); a jump (a
-    // walk through an index, GOTO) reads a small block around nothing but what it needs.
-    bool sequential = cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_;
-    size_t bytes = sequential ? kCacheBytes : 4096;
-    uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(bytes / hdr_.recordLen));
-    uint32_t count = std::min(per, hdr_.recCount - recno + 1);
-    cache_.resize(static_cast<size_t>(count) * hdr_.recordLen);
-    size_t got = file_.ReadSome(RecordOffset(recno), cache_.data(), cache_.size());
-    cacheFirst_ = recno;
-    cacheCount_ = static_cast<uint32_t>(got / hdr_.recordLen);
-    if (cacheCount_ == 0) ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");
-    std::memcpy(buf, cache_.data(), hdr_.recordLen);
+  // A record read under our lock is read again from the file: whoever changed it before committed and
+  // let go of it first. Its copy in the read-ahead block is brought up to date on the way.
+  if (opt_.shared && IsLocked(recno)) {
+    file_.ReadExact(RecordOffset(recno), buf, hdr_.recordLen);
+    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+      std::memcpy(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, buf, hdr_.recordLen);
     return;
   }
-  file_.ReadExact(RecordOffset(recno), buf, hdr_.recordLen);
+  if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
+    std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, hdr_.recordLen);
+    return;
+  }
+  // Read ahead only when the reads go record by record (a scan in natural order, forwards or back); a
+  // jump (a walk through an index, GOTO) reads a small block around nothing but what it needs.
+  bool forward = cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_;
+  bool backward = cacheCount_ > 0 && recno + 1 == cacheFirst_;
+  size_t bytes = forward || backward ? kCacheBytes : 4096;
+  uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(bytes / hdr_.recordLen));
+  uint32_t first = recno, count = std::min(per, hdr_.recCount - recno + 1);
+  if (backward) {
+    first = recno > per ? recno - per + 1 : 1;
+    count = recno - first + 1;
+  }
+  cache_.resize(static_cast<size_t>(count) * hdr_.recordLen);
+  size_t got = file_.ReadSome(RecordOffset(first), cache_.data(), cache_.size());
+  cacheFirst_ = first;
+  cacheCount_ = static_cast<uint32_t>(got / hdr_.recordLen);
+  if (recno >= cacheFirst_ + cacheCount_) {
+    cacheCount_ = 0;
+    ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");
+  }
+  std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - first) * hdr_.recordLen, hdr_.recordLen);
+}
+
+void TDbfTable::DropReadAhead() {
+  if (opt_.shared) cacheCount_ = 0;
 }
 
 void TDbfTable::SetPassReadAhead(bool on) {
-  passReadAhead_ = on;
-  if (!on && opt_.shared) cacheCount_ = 0;
+  if (!on) DropReadAhead();
 }
 
 void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
@@ -232,6 +250,7 @@ uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
   if (opt_.shared) {
     file_.LockWait(hdrLock, 1, true);
     hdr_.recCount = std::max(hdr_.recCount, RecordsInFile(hdr_, file_.Size()));
+    DropReadAhead();
   }
   if (!opt_.shared) {
     if (pending_.size() >= kCacheBytes) FlushPending();
@@ -326,6 +345,7 @@ bool TDbfTable::RLock(uint32_t recno) {
   if (recno < 1 || recno > hdr_.recCount) return false;
   if (!file_.TryLock(RecordLockOffset(recno), 1, true)) return false;
   locked_.insert(recno);
+  DropReadAhead();
   return true;
 }
 
@@ -341,6 +361,7 @@ bool TDbfTable::FLock() {
   // The file lock covers the record locks' bytes; drop the separate ones (the range lock holds them).
   locked_.clear();
   flocked_ = true;
+  DropReadAhead();
   return true;
 }
 

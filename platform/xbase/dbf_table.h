@@ -65,11 +65,15 @@ class TDbfTable {
   // Re-reads the record count another user may have raised (shared opens only).
   void RefreshCount();
 
-  // Record bytes (deletion flag first). recno must be 1..RecCount().
+  // Record bytes (deletion flag first). recno must be 1..RecCount(). Records are read ahead in blocks
+  // while the reads go one by one; in shared use a block is trusted only until the lock protocol shows
+  // that someone may have written since (see the read-ahead state below).
   void ReadRecord(uint32_t recno, uint8_t* buf);
-  // A reading pass over the whole table (a statistics procedure's snapshot of its values): while on, a
-  // shared table's records are read ahead in blocks as in exclusive use; turning it off drops what was
-  // read ahead, so the next read sees other users' changes again.
+  // Shared use: forgets what was read ahead, so the next read goes to the file (a new position, SKIP 0).
+  void DropReadAhead();
+  // A reading pass over the whole table (a statistics procedure's snapshot of its values): records are
+  // read ahead in blocks during it, as in every scan; turning it off drops what was read ahead, so the
+  // next read sees other users' changes again.
   void SetPassReadAhead(bool on);
   void WriteRecord(uint32_t recno, const uint8_t* buf);
   // Appends the record under the header lock; returns its number. lockIt (shared use) takes the new
@@ -126,10 +130,17 @@ class TDbfTable {
   // write per run instead of two per record. Nobody else can read the table meanwhile.
   std::vector<uint8_t> pending_;
   uint32_t pendingFirst_ = 0, pendingCount_ = 0;
-  // Read-ahead of whole records, kept only in exclusive use (nobody else can change them).
+  // Read-ahead of whole records. Exclusive use keeps it until we change the records ourselves (our writes
+  // go into it too). Shared use:
+  //   empty    the next read goes to the file and, when reads go one record after another, fills a block
+  //   filled   records of the block are served from memory, except a record we hold locked, which is read
+  //            again from the file (and its copy refreshed)
+  //   dropped  on every lock we take (record, file, the header lock of an append), when a count read again
+  //            differs (another user appended), and when the work area starts afresh (GO TOP, GO BOTTOM,
+  //            SEEK, SKIP 0): the same points at which the lock protocol lets one user see another's
+  //            committed writes.
   std::vector<uint8_t> cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
-  bool passReadAhead_ = false;
 };
 
 // Finds the memo file of a table ("T.DBF" -> "T.FPT"/"T.fpt"), "" when none exists.

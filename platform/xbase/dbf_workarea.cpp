@@ -378,6 +378,7 @@ bool TWorkArea::SkipToVisible(int dir) {
 void TWorkArea::GoTop() {
   RequireOpen("DBGOTOP");
   GoCold();
+  table_->DropReadAhead();
   table_->RefreshCount();
   uint32_t r = Ordered() ? orders_->First() : (table_->RecCount() > 0 ? 1 : 0);
   bof_ = false;
@@ -397,6 +398,7 @@ void TWorkArea::GoTop() {
 void TWorkArea::GoBottom() {
   RequireOpen("DBGOBOTTOM");
   GoCold();
+  table_->DropReadAhead();
   table_->RefreshCount();
   uint32_t r = Ordered() ? orders_->Last() : table_->RecCount();
   bof_ = false;
@@ -431,6 +433,8 @@ void TWorkArea::Skip(int64_t n) {
   RequireOpen("DBSKIP");
   GoCold();
   if (n == 0) {
+    // SKIP 0 is how a program asks for the record as stored now.
+    table_->DropReadAhead();
     if (!eof_) ReadCurrent();
     return;
   }
@@ -467,6 +471,7 @@ bool TWorkArea::Seek(const Value& key, bool soft, bool last) {
     KvError e(EG_NOORDER, 1201, "No controlling order", "DBSEEK", kDbfSubsystem);
     throw e;
   }
+  table_->DropReadAhead();
   bool found = false;
   uint32_t r = orders_->Seek(key, soft, last, &found);
   bof_ = false;

@@ -131,6 +131,8 @@ class TWorkArea final : public TRecordSource {
   // Compiles text for this area (FOR, WHILE, filters: exact=false; keys and values as given).
   TExpr Compile(std::string_view text, std::optional<bool> exact = false);
 
+  // The stored layout of the field at a position (1..FieldCount()), for bulk copies that work on bytes.
+  const TFieldDesc& FieldDescAt(int pos) const { return Desc(pos); }
   // The area's raw record buffer (deletion flag first) for bulk copies between tables.
   const std::vector<uint8_t>& RecordBuffer() const { return buf_; }
 

@@ -182,6 +182,22 @@ std::string FormatNum(double d, int len, int dec) {
   return s;
 }
 
+void AppendNumText(std::string& out, double d, int len, int dec) {
+  if (len < 1) len = 1;
+  if (dec < 0) dec = 0;
+  if (len > kMaxStrLen || dec > kMaxNumDec || !std::isfinite(d)) {
+    out += FormatNum(d, len, dec);
+    return;
+  }
+  char buf[kFixedRoom + 2];
+  size_t n = FixedChars(d, dec, buf);
+  if (static_cast<int>(n) > len) {
+    out.append(static_cast<size_t>(len), '*');
+    return;
+  }
+  out.append(buf, n);
+}
+
 std::string STR(const Value& n) {
   RequireNum(n, "STR");
   NumShape sh = n.Shape();

@@ -24,6 +24,10 @@ double NumRound(double d, int dec);
 // d as fixed-point text of `dec` decimals, right-aligned in `len` characters, asterisks when longer.
 std::string FormatNum(double d, int len, int dec);
 
+// FormatNum without its leading blanks, appended to out (asterisks of the width when too long): the
+// text of a number in a delimited line, made without a temporary string.
+void AppendNumText(std::string& out, double d, int len, int dec);
+
 // STR(n) / STR(n, nLen) / STR(n, nLen, nDec). A non-numeric argument raises EG_ARG.
 std::string STR(const Value& n);
 std::string STR(const Value& n, int len);

@@ -2,6 +2,8 @@
 // COPY TO and APPEND FROM in DBF, SDF and DELIMITED form; COPY STRUCTURE and SORT.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_bulk.h"
@@ -246,6 +248,38 @@ TEST_P(Staff, SortOnFieldsDescendingAndCaseless) {
   EXPECT_EQ(Names(other.Current()), (std::vector<std::string>{"Choi", "Kang", "Lee", "kim"}));
   EXPECT_THROW(DbSort(*A(), dir_ / "X", {{"NOTE"}}, TScope::All()), KvError);
   EXPECT_THROW(DbSort(*A(), dir_ / "STAFF", {{"AGE"}}, TScope::All()), KvError);
+}
+
+// A DELIMITED line gives each field's value as the table reads it, whatever form its bytes are stored in
+// (the line is built from the bytes where they already are that text).
+TEST(CopyToDelimited, StoredFormsGiveTheValuesText) {
+  TempDir dir;
+  DbCreate(dir / "F.DBF", {{"C", 'C', 5, 0}, {"N", 'N', 8, 2}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}}, "DBFNTX");
+  struct Case {
+    const char* stored;  // the record's bytes after the deletion flag: C(5) N(8,2) D L
+    const char* line;
+  } cases[] = {
+      {"ab   -1234.5020240229T", "\"ab\",-1234.50,20240229,T"},
+      {"     " "   -0.00" "20010229" "y", "\"\",0.00,,T"},           // minus zero; no Feb 29 in 2001
+      {" x y " "     .50" "2024 101" "?", "\" x y\",0.50,,F"},      // no leading zero; a blank in the date
+      {"abcde" "+0012.00" "        " "t", "\"abcde\",12.00,,T"},
+      {"a    " "  3.1   " "19991231" "N", "\"a\",3.10,19991231,F"},  // blanks after, one decimal short
+      {"a    " "99999.99" "00000000" "F", "\"a\",99999.99,,F"},
+  };
+  {
+    auto t = TDbfTable::Open(dir / "F.DBF", TOpenOptions{false, false, "DBFNTX"});
+    std::vector<uint8_t> rec(t->RecordLen(), ' ');
+    for (const Case& c : cases) {
+      std::memcpy(rec.data() + 1, c.stored, rec.size() - 1);
+      t->AppendRecord(rec.data(), false);
+    }
+  }
+  TWorkAreas areas;
+  areas.Use(dir / "F.DBF", "", true, true, false, "DBFNTX");
+  DbCopyTo(*areas.Current(), dir / "F.TXT", {}, TScope::All(), TTextOptions::Delimited());
+  std::string want;
+  for (const Case& c : cases) want += std::string(c.line) + "\r\n";
+  EXPECT_EQ(kvtest::ReadFile(dir / "F.TXT"), want + "\x1a");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, Staff, ::testing::Values("DBFCDX", "DBFNTX"));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "platform/xbase/dbf_workarea.h"
@@ -139,6 +140,61 @@ TEST_P(Shared, AppendsFromTwoProcessesLoseNothing) {
   // The file ends with the end marker right after the last record.
   std::string bytes = kvtest::ReadFile(dir_ / "S.DBF");
   EXPECT_EQ(bytes.back(), '\x1a');
+}
+
+// A shared scan reads records ahead in blocks; every point at which the lock protocol shows another
+// user's committed write reads the file again. B writes while A holds a block that covers the record.
+TEST_P(Shared, ReadAheadYieldsToLocksAndCommittedWrites) {
+  {
+    TWorkAreas areas;
+    areas.Use(dir_ / "S.DBF", "", true, false, false, GetParam());
+    for (int i = 4; i <= 40; ++i) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPut(1, Value::Int(i));
+    }
+  }
+  TWorkAreas areas;
+  areas.Use(dir_ / "S.DBF", "A", true, true, false, GetParam());
+  areas.Use(dir_ / "S.DBF", "B", true, true, false, GetParam());
+  TWorkArea* a = areas.ByAlias("A");
+  TWorkArea* b = areas.ByAlias("B");
+  auto bWrites = [&](int64_t rec, int value) {
+    b->GoTo(rec);
+    ASSERT_TRUE(b->RLock());
+    b->FieldPut(1, Value::Int(value));
+    b->Commit();
+    b->Unlock();
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> reread;  // A's step after B's write to record 5; A is then on record 5
+  } cases[] = {
+      {"RLOCK", [&] { a->GoTo(5); ASSERT_TRUE(a->RLock()); a->Unlock(); }},
+      {"SKIP 0", [&] { a->GoTo(5); a->Skip(0); }},
+      {"GO TOP then SKIP", [&] { a->GoTop(); a->Skip(4); }},
+      {"FLOCK", [&] { a->GoTo(5); ASSERT_TRUE(a->FLock()); a->Unlock(); }},
+      {"another user's append, then a scan", [&] {
+         ASSERT_TRUE(b->AppendBlank());
+         b->Unlock();
+         EXPECT_EQ(a->LastRec(), 41);
+         a->GoTo(4);
+         a->Skip(1);
+       }},
+  };
+  int value = 500;
+  for (const Case& c : cases) {
+    a->GoTop();
+    a->Skip(2);  // record 3: the block read ahead holds record 5
+    bWrites(5, ++value);
+    c.reread();
+    EXPECT_EQ(a->RecNo(), 5) << c.how;
+    EXPECT_EQ(a->FieldGet(1).Num(), value) << c.how;
+  }
+  // A scan forwards and back sees every record once, in order.
+  std::vector<int> seen;
+  for (a->GoBottom(); !a->Bof(); a->Skip(-1)) seen.push_back(static_cast<int>(a->RecNo()));
+  ASSERT_EQ(seen.size(), 41u);
+  for (int i = 0; i < 41; ++i) EXPECT_EQ(seen[i], 41 - i);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Shared, ::testing::Values("DBFNTX", "DBFCDX"));
