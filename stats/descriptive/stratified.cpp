@@ -420,4 +420,26 @@ bool YCORR() {
   return true;
 }
 
+
+TBoxStats BOXPLOT(const std::vector<std::string>& aFields) {
+  kv::shell::AVAR = aFields;
+  kv::shell::VAR_NUM = static_cast<int>(aFields.size());
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.empty()) return {};
+  std::vector<std::vector<double>> values;
+  {
+    TAreaState keep(*area);
+    for (const std::string& f : aFields) values.push_back(FIELDVALUES(*area, f));
+  }
+  for (std::size_t i = 0; i < aFields.size(); ++i) {
+    std::sort(values[i].begin(), values[i].end());
+    if (values[i].empty()) {
+      MSGINFO(L("통계처리할 자료가 없습니다.", "No record for statistics"), aFields[i]);
+    } else if (values[i].size() < 3) {
+      MSGINFO(MSG(42), aFields[i]);
+    }
+  }
+  return BOXSTATS(aFields, values);
+}
+
 }  // namespace kv::stats::descriptive

@@ -52,6 +52,11 @@ struct TBoxStats {
 // Per field its ascending values; a field with fewer than 3 values gets no entry, and the names stay paired
 // with the statistics.
 TBoxStats BOXSTATS(const std::vector<std::string>& aFields, const std::vector<std::vector<double>>& aSorted);
+// BOXPLOT: the box-plot statistics of numeric fields of the selected table (the charts of the database
+// window and the chart wizard ask for them). A field without a value ("No record for statistics") or
+// with one or two ("Sample number is too small!") gets an information box titled with its name and no
+// entry. AVAR becomes the list of fields and VAR_NUM its length.
+TBoxStats BOXPLOT(const std::vector<std::string>& aFields);
 
 // ---- pages ---------------------------------------------------------------------------------------------------
 // The names a Mantel-Haenszel page prints: the three fields, the value pairs and the strata's values.

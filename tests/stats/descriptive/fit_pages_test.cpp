@@ -4,6 +4,7 @@
 #include "tests/stats/descriptive/dist_tables.h"
 
 #include "platform/xbase/order_list.h"
+#include "stats/descriptive/stratified.h"
 
 namespace kv::stats::testing {
 namespace {
@@ -670,6 +671,28 @@ TEST_F(FitPages, RefusalsLeaveNoPageAndTheTableAsItWas) {
     EXPECT_EQ(kv::xbase::OrdCount(area), 0);
     EXPECT_TRUE(StrayIndexes().empty());
   }
+}
+
+TEST_F(FitPages, BoxPlotStatisticsSkipFieldsWithTooFewValues) {
+  kv::xbase::TWorkArea& area = Table("A:N:8:2,B:N:8:2,C:N:8:2,D:N:8:2",
+                                     {{"1", "0", "5", "0"}, {"2", "4", "6", "0"}, {"3", "0", "7", "0"},
+                                      {"4", "7", "8", "0"}, {"10", "0", "9", "0"}});
+  area.GoTo(3);
+  // R: quantile(c(1, 2, 3, 4, 10), c(.25, .5, .75), type = 2) -> 2 3 4; quantile(5:9, ..., type = 2) -> 6 7 8
+  const auto b = kv::stats::descriptive::BOXPLOT({"A", "B", "C", "D"});
+  EXPECT_EQ(b.aNames, (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(b.aQ1, (std::vector<double>{2, 6}));
+  EXPECT_EQ(b.aMedian, (std::vector<double>{3, 7}));
+  EXPECT_EQ(b.aMax, (std::vector<double>{10, 9}));
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
+  EXPECT_EQ(boxes_[0].title, "B");
+  EXPECT_EQ(boxes_[1].text, "No record for statistics");
+  EXPECT_EQ(boxes_[1].title, "D");
+  EXPECT_EQ(kv::shell::AVAR, (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(kv::shell::VAR_NUM, 4);
+  EXPECT_EQ(area.RecNo(), 3);
+  EXPECT_TRUE(StrayIndexes().empty());
 }
 
 }  // namespace
