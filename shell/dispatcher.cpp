@@ -14,6 +14,7 @@
 #include "stats/descriptive/fit.h"
 #include "stats/descriptive/normality.h"
 #include "stats/descriptive/stratified.h"
+#include "stats/model/model.h"
 
 namespace kv::shell {
 
@@ -22,6 +23,7 @@ namespace {
 namespace st = kv::stats;
 namespace cmp = kv::stats::compare;
 namespace ds = kv::stats::descriptive;
+namespace md = kv::stats::model;
 
 StatTableFn& TableSlot() {
   static StatTableFn fn;
@@ -120,13 +122,13 @@ std::vector<TStatKey> MakeKeys() {
       {"BA Method", "BA()", none},
       {"ConCorr", "CONCORR()", none},
       {"IntCorr", "INTRACORR()", none},
-      {"Corr", "CORR()", none},
-      {"Corr_K", "CORRMANY()", none},
-      {"Corr_P", "CORRPART()", none},
-      {"Pearson", "PEARSON()", none},
+      {"Corr", "CORR()", md::CORR},
+      {"Corr_K", "CORRMANY()", md::CORRMANY},
+      {"Corr_P", "CORRPART()", md::CORRPART},
+      {"Pearson", "PEARSON()", [] { md::PEARSON(); }},
       {"YCorr", "YCORR()", [] { ds::YCORR(); }},
-      {"SM", "SM()", none},
-      {"KD", "KD()", none},
+      {"SM", "SM()", md::SM},
+      {"KD", "KD()", md::KD},
       {"Regr", "REGR()", none},
       {"RegDx", "REGDX()", none},
       {"MRegr", "MREGR()", none},

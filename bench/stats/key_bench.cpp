@@ -35,6 +35,8 @@ struct TBenchTable {
     ::setenv(kv::sys::kHomeVariable, dir.c_str(), 1);
     kv::sys::ChangeFolder(dir.string());
     kv::shell::RESETGLOBALS();
+    // kvmulti and the engine library lie in the build's program folder, not beside the benchmark.
+    kv::stats::SETCOMPANIONFOLDER(KV_BIN_DIR);
     kv::shell::NOW_LANG = 2;
     kv::shell::AMSG_ = kv::shell::MESSAGE(2);
     xb::Settings().deleted = true;

@@ -111,6 +111,9 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Symmetry", "symmetry", "AskBox"},      {"Random", "runs", "AskOne"},
       {"Runs", "runs", "AskOne"},              {"MH", "MH", "AskMH"},
       {"MHT", "MHT", "ASKMH2"},                {"YCorr", "YCorr", "AskCorr3"},
+      {"Corr", "corr", "AskCorr"},             {"Corr_K", "Corr_K", "AskMany"},
+      {"Corr_P", "Corr_P", "AskPCor"},         {"Pearson", "regr", "AskTwo"},
+      {"SM", "SM", "AskPair"},                 {"KD", "KD", "AskPair"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

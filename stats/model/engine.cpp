@@ -1,0 +1,43 @@
+// The binding of the engine library: each call loads kvcalc by absolute path, runs one export and
+// unloads it again, so nothing of the engine stays in the process between calls.
+#include <cstdint>
+
+#include "platform/sys/dynlib.h"
+#include "platform/sys/paths.h"
+#include "stats/core/companion.h"
+#include "stats/core/proc_run.h"
+#include "stats/model/model.h"
+
+namespace kv::stats::model {
+
+namespace {
+
+constexpr const char* kLibrary = "libkvcalc.so";
+
+}  // namespace
+
+std::optional<int32_t> KVCALCCALL(const char* cExport, const std::string& cIn, const std::string& cOut) {
+  using Export = int32_t (*)(const char*, const char*);
+  // kvcalc lies beside kvmulti in the program's own folder; it is never looked for on the loader's
+  // search path, so no library of the same name elsewhere can be run in its place.
+  kv::sys::DynamicLibrary lib;
+  Export fn = nullptr;
+  if (lib.Open(kv::sys::JoinPath(COMPANIONFOLDER(), kLibrary))) fn = lib.Function<Export>(cExport);
+  if (fn == nullptr) {
+    MSGALERT(std::string("Error code: ") + (lib.IsOpen() ? "127" : "2") + " loading " + kLibrary, "");
+    return std::nullopt;
+  }
+  return fn(cIn.c_str(), cOut.c_str());
+}
+
+std::optional<int32_t> KENDALL(const std::string& cIn, const std::string& cOut) { return KVCALCCALL("KENDALL", cIn, cOut); }
+std::optional<int32_t> FACTOROT(const std::string& cIn, const std::string& cOut) { return KVCALCCALL("FACTOROT", cIn, cOut); }
+std::optional<int32_t> HCLUSTER(const std::string& cIn, const std::string& cOut) { return KVCALCCALL("HCLUSTER", cIn, cOut); }
+std::optional<int32_t> KCLUSTER(const std::string& cIn, const std::string& cOut) { return KVCALCCALL("KCLUSTER", cIn, cOut); }
+std::optional<int32_t> COXREG(const std::string& cIn, const std::string& cOut) { return KVCALCCALL("COXREG", cIn, cOut); }
+
+void ALERTNOTPROPER() {
+  MSGALERT(L("통계자료가 적합하지 않습니다.", "The data is not proper for analysis."), L("통계 오류", "Statistical Error"));
+}
+
+}  // namespace kv::stats::model

@@ -1,0 +1,98 @@
+// The correlation, agreement and reliability procedures, on the procedure kit (stats/core: report_lines.h,
+// data_pass.h, shared_tests.h, chart_seam.h).
+//
+// Each procedure has the kit's shape: a compute step that takes the values and returns numbers and a
+// status (no text, no message box), a page writer that turns the result into the page's lines (the three
+// blank lines that close every page are added when it is shown), and an entry that reads the selected
+// work area's complete records, computes, shows the alert the status calls for, writes and shows the page
+// and hands the chart to the chart seam. An entry answers whether a page was produced; a refusal shows
+// its message and leaves the table, its indexes, its record and the folder as they were.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stats/core/report_lines.h"
+
+namespace kv::stats::model {
+
+// ---- the engine library -------------------------------------------------------------------------------
+// One export of kvcalc, loaded by absolute path from the program folder (the folder kvmulti is started
+// from) for this call only: its result (0 success), or nothing when the library or the export could not
+// be found (after the alert "Error code: ... loading ...").
+std::optional<int32_t> KVCALCCALL(const char* cExport, const std::string& cIn, const std::string& cOut);
+std::optional<int32_t> KENDALL(const std::string& cIn, const std::string& cOut);
+std::optional<int32_t> FACTOROT(const std::string& cIn, const std::string& cOut);
+std::optional<int32_t> HCLUSTER(const std::string& cIn, const std::string& cOut);
+std::optional<int32_t> KCLUSTER(const std::string& cIn, const std::string& cOut);
+std::optional<int32_t> COXREG(const std::string& cIn, const std::string& cOut);
+// The engine's refusal: "The data is not proper for analysis." titled "Statistical Error".
+void ALERTNOTPROPER();
+
+// ---- correlation ----------------------------------------------------------------------------------------
+// How a compute step ended: a page, or the box its entry shows.
+enum class TCorrStatus { Ok, TooFew, TooMany, Constant };
+
+// Pearson's r of two samples with its Fisher interval and t test.
+struct TPearson {
+  TCorrStatus status = TCorrStatus::Ok;
+  double n = 0, r = 0, t = 0, df = 0, lo = 0, hi = 0, tc = 0, p = 1;
+};
+TPearson PEARSONR(const std::vector<double>& x, const std::vector<double>& y);
+TLines PEARSONOUT(const TPearson& s, const std::string& cField1, const std::string& cField2);
+// Pearson of AVAR elements 1 and 2; with lReport false only the chart is drawn.
+bool TWO_CORR(const std::vector<std::string>& aVars, bool lReport = true);
+
+// The correlation matrix of m fields: r (kMarker where a field has no variance), P and the marks.
+inline constexpr double kMarker = 999;
+struct TCorrMatrix {
+  TCorrStatus status = TCorrStatus::Ok;
+  double n = 0, df = 0, tc = 0;
+  std::vector<std::vector<double>> r, p;
+  std::vector<std::vector<bool>> mark;
+};
+TCorrMatrix CORRMATRIX(const std::vector<std::vector<double>>& aRows, std::size_t m);
+TLines CORRMATRIXOUT(const TCorrMatrix& s, const std::vector<std::string>& aFields);
+bool CORR_K(const std::vector<std::string>& aFields);
+
+// Spearman's rank correlation corrected for ties.
+struct TSpearman {
+  TCorrStatus status = TCorrStatus::Ok;
+  double n = 0, rs = 0, tiesX = 0, tiesY = 0, t = 0, df = 0, tc = 0, p = 1;
+  std::optional<double> crit;  // the exact 0.05 value for 5..9 pairs
+};
+TSpearman SPEARMANR(const std::vector<double>& x, const std::vector<double>& y);
+TLines SPEARMANOUT(const TSpearman& s, const std::string& cField1, const std::string& cField2);
+bool SPEARMAN(const std::vector<std::string>& aFields);
+
+// Kendall's tau from the engine: the matrix's rows are records, its columns the m variables. Nothing
+// when the engine gave no answer (the alerts shown). lSilent: tau alone, no page and no chart.
+std::optional<double> KENDALL_T(const std::vector<std::vector<double>>& aMatrix, int m, int n, bool lSilent = false);
+struct TKendall {
+  double n = 0, tau = 0, z = 0, p = 1;
+  std::optional<double> crit;  // the exact 0.05 value for 4..10 pairs
+};
+TKendall KENDALLTEST(double tau, double n);
+TLines KENDALLOUT(const TKendall& s, const std::string& cField1, const std::string& cField2);
+bool KENDALLPROC(const std::vector<std::string>& aFields);
+
+// The partial correlation of fields 1 and 2 controlling for field 3.
+struct TPartial {
+  TCorrStatus status = TCorrStatus::Ok;
+  double n = 0, r = 0, t = 0, df = 0, tc = 0, p = 1;
+};
+TPartial PARTIALR(const std::vector<std::vector<double>>& aRows);
+TLines PARTIALOUT(const TPartial& s, const std::vector<std::string>& aFields);
+bool CORRPARTIAL(const std::vector<std::string>& aFields);
+
+// Menu entries: ask, then run.
+void CORR();
+void PEARSON(bool lReport = true);
+void CORRMANY();
+void SM();
+void KD();
+void CORRPART();
+
+}  // namespace kv::stats::model
