@@ -47,3 +47,26 @@ BENCHMARK(BM_Binomial)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cochran)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+using kv::bench::RunKey;
+
+// The two-way, repeated and nested designs. With two variables over 4,096 records the designs that
+// count every value against the limit (variables as columns, repeated measures in groups, subjects with
+// repeated variables) are timed to their refusal.
+void BM_TwoWay1(benchmark::State& s) { RunKey(s, "Two Way 1", {"X", "Y", "G"}, "", false); }
+void BM_TwoWay2(benchmark::State& s) { RunKey(s, "Two Way 2", {"X", "G", "H"}); }
+void BM_RANOVA1(benchmark::State& s) { RunKey(s, "RANOVA1", {"X", "Y", "Z"}); }
+void BM_RANOVA2(benchmark::State& s) { RunKey(s, "RANOVA2", {"X", "Y", "G"}, "1", false); }
+void BM_NANOVA(benchmark::State& s) { RunKey(s, "NANOVA", {"X", "Y", "G"}, "", false); }
+void BM_NANOVA2(benchmark::State& s) { RunKey(s, "NANOVA2", {"X", "G", "H"}); }
+
+BENCHMARK(BM_TwoWay1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwoWay2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RANOVA1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RANOVA2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NANOVA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NANOVA2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/shared_tests.h"
@@ -373,6 +375,391 @@ TNestedResult NANOVA2COMPUTE(const TCells& aCells) {
   Test(r.groups, r.subgroups);
   Test(r.subgroups, r.error);
   return r;
+}
+
+}  // namespace kv::stats::compare
+
+// ---- pages ------------------------------------------------------------------------------------------------
+
+namespace kv::stats::compare {
+
+namespace {
+
+const char* const kHeadEn = "Source          Degree           Sum Squares        Variance         Ratio";
+const char* const kHeadKo = "변동요인        자유도            제 곱 합           분  산         분산비";
+
+// A row of a variance table: label, df, SS, and when given MS and F.
+std::string Row(const std::string& cLabel, const TSource& s, bool lMs = true, bool lF = false) {
+  std::string line = cLabel + CELL(s.df, 0, 5) + CELL(s.ss, 2, 20);
+  if (lMs) line += CELL(s.ms, 2, 15);
+  if (lF) line += CELL(s.F, 2, 13);
+  return line;
+}
+
+// A test block of the interpretation: heading, blank, critical F and P, decision.
+void Block(TLines& o, const std::string& cHead, const TSource& s, const std::string& cDecision) {
+  o.Add(cHead);
+  o.Blank();
+  o.Add(MSG(25) + " F = " + PADTO(NUM(s.nCrit, 2), 10) + " " + MSG(21) + " P = " + NUM(s.nP, 4));
+  o.Add(cDecision);
+}
+
+std::string Means(const std::string& cKo, const std::string& cEn, bool lSig) {
+  return MSG(22) + L(cKo, cEn) + (lSig ? L("동일하지 않습니다.", "are not equal.") : L("차이가 없습니다.", "may be equal."));
+}
+
+// The columns' name on a page: the column field, or the first and last variable.
+std::string Columns(const TDesignNames& n) {
+  if (!n.lVariables) return n.cCol;
+  return n.aColValues.front() + L(" 에서 ", "  To  ") + n.aColValues.back();
+}
+
+// The descriptive part of the designs: per row its cells, the last column the 95 % interval (lTotal
+// false) or the cell's sum; lNonEmpty leaves out the empty cells.
+void Cells(TLines& o, const std::vector<std::vector<TCellStats>>& cells, const TDesignNames& n, int nRule,
+           bool lTotal, bool lNonEmpty) {
+  o.Add(CenterTitle(L("기 술 통 계 표", "Descriptive Statistics")));
+  o.Blank();
+  if (!n.cNumeric.empty()) o.Add(L("대상 변수: ", "Variable  : ") + n.cNumeric);
+  o.Add(L("집단 변수: ", "Group Name: ") + PADTO(n.cRow, 15) + L("세부집단 변수: ", "Subgroup Name: ") + Columns(n));
+  o.Add(RULE(nRule));
+  o.Blank();
+  if (lTotal) {
+    o.Add(L("집 단 명    표본크기      평 균       표준편차     표준오차         합 계",
+            "Group       Number         Mean          S.D.         S.E.          Total"));
+  } else {
+    o.Add(L("집 단 명    표본크기        평 균       표준편차     표준오차         95% 신뢰구간",
+            "Group       Number         Mean          S.D.         S.E.          95% CI"));
+  }
+  o.Blank();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    o.Add(n.cRow + " - " + n.aRowValues[i]);
+    for (std::size_t j = 0; j < cells[i].size(); ++j) {
+      const TCellStats& c = cells[i][j];
+      if (lNonEmpty && c.n == 0) continue;
+      std::string line = " " + ALIGN(n.aColValues[j], 8, c.n, 0, 5) + CELL(c.mean, 2, 13) + CELL(c.sd, 2, 12) +
+                         CELL(c.se, 2, 11);
+      line += lTotal ? CELL(c.sum, 2, 13) : CELL(c.mean - c.h, 2, 13) + " ~ " + NUM(c.mean + c.h, 2);
+      o.Add(line);
+    }
+    o.Blank();
+  }
+  o.Blank(3);
+}
+
+}  // namespace
+
+TLines ANOVA2OUT(const TTwoWayResult& r, const TDesignNames& n) {
+  TLines o;
+  o.Add(CenterTitle("Analysis of Variance (ANOVA) test"));
+  o.Blank();
+  o.Add(MSG(31) + L("   행 - ", "  Row - ") + n.cRow + L("   열 - ", "  Col - ") + Columns(n));
+  o.Add(RULE());
+  o.Add(L("이원 분산 분석 (요인설계)", "Two Way ANOVA"));
+  o.Blank();
+  o.Add(L(kHeadKo, kHeadEn));
+  o.Blank();
+  o.Add(Row(L("행  간       ", "Row Factor   "), r.row, true, true));
+  o.Add(Row(L("열  간       ", "Col Factor   "), r.col, true, true));
+  o.Blank();
+  o.Add(Row(L("상호작용     ", "Interaction  "), r.inter, true, true));
+  o.Blank();
+  if (r.lBalanced) o.Add(Row(L("처  리       ", "Treatments   "), r.treat));
+  o.Add(Row(L("오  차       ", "Residual     "), r.error));
+  o.Add(Row(L("합  계       ", "Total        "), r.total, false));
+  o.Blank(r.lBalanced ? 2 : 3);
+  o.Add(CenterTitle(L("분 산 분 석 표  해 석", "Analysis of Variance Table")));
+  o.Blank();
+  Block(o, L("< 행 변수 집단간 비교 >", "< Comparison of Row Factors >"), r.row,
+        Means(" 행 간의 평균값이 ", " All row factor means ", r.row.lSig));
+  o.Blank();
+  Block(o, L("< 열 변수 집단간 비교 >", "< Comparison of Column Factors >"), r.col,
+        Means(" 열 간의 평균값이 ", " All column factor means ", r.col.lSig));
+  o.Blank();
+  Block(o, L("< 행과 열 변수간 상호작용 >", "< Interaction between Row and Column >"), r.inter,
+        MSG(22) + L(" 행과 열 간의 상호작용이 ", " Interaction between row and column factors is ") +
+            MSG(r.inter.lSig ? 26 : 27));
+  o.Blank(2);
+  Cells(o, r.cells, n, 84, false, false);
+  return o;
+}
+
+TLines RANOVA1OUT(const TRepeatedResult& r, const std::vector<std::string>& aFields) {
+  TLines o;
+  o.Add(CenterTitle("One-Way Repeated Measures ANOVA"));
+  o.Blank();
+  o.Add(MSG(31) + aFields.front() + L(" 부터 ", " To ") + aFields.back());
+  o.Add(RULE());
+  o.Blank();
+  o.Add(L(kHeadKo, kHeadEn));
+  o.Blank();
+  o.Add(Row(L("개체간       ", "Between Subjects"), r.subjects));
+  o.Add(Row(L("개체내       ", "Within  Subjects"), r.within));
+  o.Add(Row(" " + L("처 리       ", "Treatments "), r.treat, true, true));
+  o.Add(Row(" " + L("오 차       ", "Residual     "), r.residual));
+  o.Add(L("합  계", "Total ") + std::string(7, ' ') + CELL(r.total.df, 0, 5) + CELL(r.total.ss, 2, 20));
+  o.Blank();
+  o.Add(MSG(25) + " F = " + PADTO(NUM(r.treat.nCrit, 2), 30) + MSG(21) + "  P = " + NUM(r.treat.nP, 4));
+  o.Add(Means(" 처리간의 평균값이 ", " All treatment means ", r.treat.lSig));
+  o.Blank(2);
+  o.Add(CenterTitle(L("기 술 통 계 표", "Descriptive Statistics")));
+  o.Add(RULE(84));
+  o.Add(L("집 단 명    표본크기      평 균       표준편차     표준오차         95% 신뢰구간",
+          "Group       Number         Mean          S.D.         S.E.          95% CI"));
+  o.Blank();
+  for (std::size_t j = 0; j < r.vars.size(); ++j) {
+    const TCellStats& c = r.vars[j];
+    o.Add(" " + ALIGN(aFields[j], 8, c.n, 0, 5) + CELL(c.mean, 2, 13) + CELL(c.sd, 2, 12) + CELL(c.se, 2, 11) +
+          CELL(c.mean - c.h, 2, 13) + " ~ " + NUM(c.mean + c.h, 2));
+  }
+  o.Blank(2);
+  if (r.lCompare) {
+    o.Add(L("[Bonferroni 다중비교]", "[Bonferroni's Multiple Comparison]"));
+    o.Blank();
+    std::string head = L("집 단 명 :", "Groups   :");
+    for (const std::string& f : aFields) head += PADTO(f, 10);
+    o.Add(head);
+    for (std::size_t i = 0; i < aFields.size(); ++i) {
+      std::string line = PADTO(aFields[i], 10);
+      for (std::size_t j = 0; j < i; ++j) {
+        const double p = r.aPairP[i][j];
+        line += " " + PADTO(NUM(p, 4) + (p < 0.05 ? "*" : ""), 10);
+      }
+      o.Add(line);
+    }
+    o.Blank();
+    o.Add("* " + L("표시: 검정확률", "Mark: Probability") + " P < 0.05");
+    o.Blank(2);
+  }
+  return o;
+}
+
+TLines RANOVA2OUT(const TRepeated2Result& r, const TDesignNames& n) {
+  const bool l1 = r.nLayout == 1;
+  TLines o;
+  o.Add(CenterTitle("Two-Way Repeated Measures ANOVA"));
+  o.Blank();
+  if (l1) {
+    o.Add(MSG(31) + L("   행 - ", "  Row - ") + n.cRow + L("   열 - ", "  Col - ") + Columns(n));
+  } else {
+    o.Add(MSG(31) + L(" 요인 A - ", "  Factor A - ") + n.cRow + L("   요인 B - ", "  Factor B - ") + Columns(n));
+  }
+  o.Add(RULE());
+  o.Add(L("이원 반복측정 분산분석", "Two-Way Repeated Measures ANOVA"));
+  o.Blank();
+  o.Add(L(kHeadKo, "Source          Degree           Sum Squares       Mean Square     F Ratio"));
+  o.Blank();
+  o.Add(L("개체간       ", "Between Subjects"));
+  if (l1) {
+    o.Add(Row(L("행  간       ", "Row Factor   "), r.A, true, true));
+    o.Add(Row(L("개  체       ", "Subject      "), r.subjects));
+    o.Blank();
+    o.Add(L("개체내       ", "Within Subjects"));
+    o.Add(Row(L("열  간       ", "Col Factor   "), r.B, true, true));
+  } else {
+    o.Add(Row(L("개  체       ", "Subject      "), r.subjects, false));
+    o.Blank();
+    o.Add(L("개체내       ", "Within Subjects"));
+    o.Add(Row(L("요인 A       ", "Factor A     "), r.A, true, true));
+    o.Add(Row(L("요인 B       ", "Factor B     "), r.B, true, true));
+  }
+  o.Add(Row(L("상호작용     ", "Interaction  "), r.inter, true, true));
+  o.Blank();
+  o.Add(Row(L("오  차       ", "Residual     "), r.error));
+  o.Blank();
+  o.Add(Row(L("합  계       ", "Total        "), r.total, false));
+  o.Blank(2);
+  o.Add(CenterTitle(L("분 산 분 석 표  해 석", "Analysis of Variance Table")));
+  o.Blank();
+  Block(o, l1 ? L("< 행 변수 집단간 비교 >", "< Comparison of Row Factors >")
+              : L("< 요인변수 A 집단간 비교 >", "< Comparison of Factor A >"),
+        r.A, Means(" 집단간의 평균값이 ", " All group means ", r.A.lSig));
+  o.Blank();
+  Block(o, l1 ? L("< 열 변수 집단간 비교 >", "< Comparison of Column Factors >")
+              : L("< 요인변수 B 집단간 비교 >", "< Comparison of Factor B >"),
+        r.B, Means(" 집단간의 평균값이 ", " All group means ", r.B.lSig));
+  o.Blank();
+  Block(o, L("< 요인변수간 상호작용 >", "< Interaction between two factors >"), r.inter,
+        MSG(22) + L(" 요인변수간의 상호작용이 ", " Interaction between factors is ") + MSG(r.inter.lSig ? 26 : 27));
+  o.Blank(3);
+  Cells(o, r.cells, n, 74, true, false);
+  return o;
+}
+
+TLines NANOVAOUT(const TNestedResult& r, const TDesignNames& n, bool lSubjects) {
+  TLines o;
+  o.Add(CenterTitle(L("분 산 분 석", "Analysis of Variance: ANOVA")));
+  o.Blank();
+  o.Add(MSG(31) + L("  요인집단 - ", "  Groups - ") + n.cRow + L("  계층집단 - ", "  Subgroups - ") +
+        (lSubjects ? n.aColValues.front() + "  To  " + n.aColValues.back() : n.cCol));
+  o.Add(RULE());
+  o.Add(L("계층적 분산분석 (계층요인설계)", "Two-Way Nested ANOVA"));
+  o.Blank();
+  o.Add(L(kHeadKo, "Source          Degree           Sum Squares      Mean Square      F Ratio"));
+  o.Blank();
+  o.Add(Row(L("요인집단     ", "Groups       "), r.groups, true, true));
+  o.Add(Row(L("계층집단     ", "Subgroups    "), r.subgroups, true, true));
+  o.Add(Row(L("오  차       ", "Error        "), r.error));
+  o.Add(Row(L("합  계       ", "Total        "), r.total, false));
+  o.Blank(2);
+  o.Add(CenterTitle(L("분 산 분 석 표  해 석", "Analysis of Variance Table")));
+  o.Blank();
+  Block(o, L("< 요인집단간 비교 >", "< Comparison of Group Factors >"), r.groups,
+        Means(" 요인집단간의 평균값이 ", " All group factor means ", r.groups.lSig));
+  o.Blank();
+  Block(o, L("< 계층집단간 비교 >", "< Comparison of Subgroup Factors >"), r.subgroups,
+        Means(" 계층집단간의 평균값이 ", " All subgroup factor means ", r.subgroups.lSig));
+  o.Blank(2);
+  Cells(o, r.cells, n, 74, true, true);
+  return o;
+}
+
+}  // namespace kv::stats::compare
+
+// ---- entries ------------------------------------------------------------------------------------------------
+
+namespace kv::stats::compare {
+
+namespace {
+
+// The error-bar chart of a design: per row its {mean, half-width} over the columns; the template by the
+// number of rows (fewer than 5, 5 to 10, more).
+void ErrorBars(const std::vector<std::vector<TCellStats>>& cells, const TDesignNames& n) {
+  kv::xbase::ValueArray data;
+  std::vector<std::string> labels;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    kv::xbase::ValueArray row;
+    for (const TCellStats& c : cells[i]) row.push_back(CHARTNUMS({ROUND(c.mean, 2), ROUND(c.h, 2)}));
+    data.push_back(CHARTLIST(std::move(row)));
+    labels.push_back(n.cRow + " = " + n.aRowValues[i]);
+  }
+  const std::size_t rows = cells.size();
+  const char* builder = rows < 5 ? "XL_ERRBAR1" : rows <= 10 ? "XL_ERRBAR2" : "XL_ERRBAR3";
+  XLCHART(builder, {CHARTLIST(std::move(data)), CHARTTEXTS(labels), CHARTTEXT(n.lVariables ? Columns(n) : n.cCol),
+                    CHARTTEXTS(n.aColValues), CHARTNUM(2)});
+}
+
+// The records of the listed groups, each with its group's position and its numeric values.
+struct TGroupRecord {
+  std::size_t nGroup;
+  std::vector<double> aValues;
+};
+std::vector<TGroupRecord> GroupRecords(kv::xbase::TWorkArea& area, const std::vector<std::string>& aVars,
+                                       const std::string& cGroup, const std::vector<std::string>& aValues) {
+  std::vector<TGroupRecord> out;
+  for (auto& rec : RECORDVALUES(area, aVars, {cGroup})) {
+    const std::string& g = rec.aText[0];
+    for (std::size_t i = 0; i < aValues.size(); ++i) {
+      if (!g.empty() && g == aValues[i]) out.push_back({i, rec.aNum});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ANOVA2(const std::string& cNum, const std::vector<std::string>& aFactors,
+            const std::vector<std::string>& aColValues, const std::vector<std::string>& aRowValues) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFactors.size() != 2) return false;
+  TAreaState keep(*area);
+  const TPairCells cells = PAIRCELLVALUES(*area, cNum, aFactors[0], aFactors[1], aRowValues, aColValues);
+  const TTwoWayResult r = ANOVA2COMPUTE(cells.aCells);
+  if (!ALERTSTATUS(r.status)) return false;
+  const TDesignNames n{cNum, aFactors[0], aFactors[1], aRowValues, aColValues, false};
+  SHOWLINES(ANOVA2OUT(r, n));
+  ErrorBars(r.cells, n);
+  return true;
+}
+
+bool ANOVA2N(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aValues) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aVars.empty()) return false;
+  TAreaState keep(*area);
+  TCells cells(aValues.size(), std::vector<std::vector<double>>(aVars.size()));
+  for (std::size_t j = 0; j < aVars.size(); ++j) {
+    auto byGroup = GROUPVALUES(*area, aVars[j], cGroup, aValues);
+    for (std::size_t i = 0; i < aValues.size(); ++i) cells[i][j] = std::move(byGroup[i]);
+  }
+  const TTwoWayResult r = ANOVA2COMPUTE(cells);
+  if (!ALERTSTATUS(r.status)) return false;
+  const TDesignNames n{"", cGroup, "", aValues, aVars, true};
+  SHOWLINES(ANOVA2OUT(r, n));
+  ErrorBars(r.cells, n);
+  return true;
+}
+
+bool RANOVA1(const std::vector<std::string>& aVars) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aVars.size() < 2) return false;
+  TAreaState keep(*area);
+  const TRepeatedResult r = RANOVA1COMPUTE(COMPLETEROWS(*area, aVars), static_cast<int>(aVars.size()));
+  if (!ALERTSTATUS(r.status)) return false;
+  SHOWLINES(RANOVA1OUT(r, aVars));
+  std::vector<double> means, halves;
+  for (const TCellStats& c : r.vars) {
+    means.push_back(ROUND(c.mean, 2));
+    halves.push_back(ROUND(c.h, 2));
+  }
+  kv::xbase::ValueArray data;
+  for (std::size_t j = 0; j < means.size(); ++j) data.push_back(CHARTNUMS({means[j], halves[j]}));
+  XLCHART("XL_EBAR", {CHARTLIST(std::move(data)), CHARTTEXTS(aVars), CHARTNUM(3)});
+  return true;
+}
+
+bool RANOVA2(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aValues,
+             int nLayout) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aVars.empty()) return false;
+  TAreaState keep(*area);
+  const double miss = MISSINGCODE();
+  std::vector<std::vector<std::vector<double>>> groups(aValues.size());
+  for (auto& rec : GroupRecords(*area, aVars, cGroup, aValues)) {
+    if (std::find(rec.aValues.begin(), rec.aValues.end(), miss) == rec.aValues.end()) {
+      groups[rec.nGroup].push_back(std::move(rec.aValues));
+    }
+  }
+  const TRepeated2Result r = RANOVA2COMPUTE(groups, static_cast<int>(aVars.size()), nLayout);
+  if (!ALERTSTATUS(r.status)) return false;
+  const TDesignNames n{"", cGroup, "", aValues, aVars, true};
+  SHOWLINES(RANOVA2OUT(r, n));
+  ErrorBars(r.cells, n);
+  return true;
+}
+
+bool NANOVA(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aValues) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aVars.empty()) return false;
+  TAreaState keep(*area);
+  const double miss = MISSINGCODE();
+  std::vector<std::vector<std::vector<std::pair<int, double>>>> groups(aValues.size());
+  for (const auto& rec : GroupRecords(*area, aVars, cGroup, aValues)) {
+    std::vector<std::pair<int, double>> present;
+    for (std::size_t j = 0; j < rec.aValues.size(); ++j) {
+      if (rec.aValues[j] != miss) present.emplace_back(static_cast<int>(j), rec.aValues[j]);
+    }
+    groups[rec.nGroup].push_back(std::move(present));
+  }
+  const TNestedResult r = NANOVACOMPUTE(groups, static_cast<int>(aVars.size()));
+  if (!ALERTSTATUS(r.status)) return false;
+  const TDesignNames n{"", cGroup, "", aValues, aVars, true};
+  SHOWLINES(NANOVAOUT(r, n, true));
+  ErrorBars(r.cells, n);
+  return true;
+}
+
+bool NANOVA2(const std::string& cNum, const std::vector<std::string>& aFactors,
+             const std::vector<std::string>& aSubValues, const std::vector<std::string>& aGroupValues) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFactors.size() != 2) return false;
+  TAreaState keep(*area);
+  const TPairCells cells = PAIRCELLVALUES(*area, cNum, aFactors[0], aFactors[1], aGroupValues, aSubValues);
+  const TNestedResult r = NANOVA2COMPUTE(cells.aCells);
+  if (!ALERTSTATUS(r.status)) return false;
+  const TDesignNames n{cNum, aFactors[0], aFactors[1], aGroupValues, aSubValues, false};
+  SHOWLINES(NANOVAOUT(r, n, false));
+  ErrorBars(r.cells, n);
+  return true;
 }
 
 }  // namespace kv::stats::compare

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "stats/compare/run_status.h"
+#include "stats/core/report_lines.h"
+#include <string>
 
 namespace kv::stats::compare {
 
@@ -76,5 +78,34 @@ struct TNestedResult {
 TNestedResult NANOVACOMPUTE(const std::vector<std::vector<std::vector<std::pair<int, double>>>>& aGroups, int b);
 // Subgroups nested in groups: aCells[group][subgroup] (empty cells allowed).
 TNestedResult NANOVA2COMPUTE(const TCells& aCells);
+
+// ---- pages ---------------------------------------------------------------------------------------------
+// How the factors of a page are named: the row (group) field and its values, the column field (or the
+// variables, lVariables) and its values; cNumeric the analysed field ("" when the columns are variables).
+struct TDesignNames {
+  std::string cNumeric, cRow, cCol;
+  std::vector<std::string> aRowValues, aColValues;
+  bool lVariables = false;
+};
+TLines ANOVA2OUT(const TTwoWayResult& r, const TDesignNames& n);
+TLines RANOVA1OUT(const TRepeatedResult& r, const std::vector<std::string>& aFields);
+TLines RANOVA2OUT(const TRepeated2Result& r, const TDesignNames& n);
+// lSubjects: the groups-subjects-variables design (NANOVA), else subgroups nested in groups.
+TLines NANOVAOUT(const TNestedResult& r, const TDesignNames& n, bool lSubjects);
+
+// ---- entries -------------------------------------------------------------------------------------------
+// Each answers whether a page was shown; a refusal shows its alert and leaves the table as it was.
+// ANOVA2: cNum by {row field, column field} over the listed values.
+bool ANOVA2(const std::string& cNum, const std::vector<std::string>& aFactors, const std::vector<std::string>& aColValues,
+            const std::vector<std::string>& aRowValues);
+// ANOVA2N: the variables as the columns, the group field's values as the rows.
+bool ANOVA2N(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aValues);
+bool RANOVA1(const std::vector<std::string>& aVars);
+bool RANOVA2(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aValues,
+             int nLayout);
+bool NANOVA(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aValues);
+// NANOVA2: cNum by {group field, subgroup field}.
+bool NANOVA2(const std::string& cNum, const std::vector<std::string>& aFactors,
+             const std::vector<std::string>& aSubValues, const std::vector<std::string>& aGroupValues);
 
 }  // namespace kv::stats::compare

@@ -8,6 +8,7 @@
 #include "platform/xbase/value.h"
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
+#include "stats/compare/anova_designs.h"
 #include "stats/compare/compare.h"
 #include "stats/compare/rank_many.h"
 #include "stats/core/proc_run.h"
@@ -184,6 +185,48 @@ std::optional<TGroupAnswer> GroupAnswer(const xb::Value& v) {
 }
 
 }  // namespace
+
+void TWOWAY1() {
+  const xb::Value v = KVXASK("Twoway1");
+  if (!v.IsArray() || v.Items().size() < 3) return;
+  const auto& it = v.Items();
+  ANOVA2N(Texts(it[0]), it[1].Str(), Texts(it[2]));
+}
+
+void TWOWAY2() {
+  // {numeric, {row field, column field}, column values, row values, ...}
+  const xb::Value v = KVXASK("Twoway2");
+  if (!v.IsArray() || v.Items().size() < 4) return;
+  const auto& it = v.Items();
+  ANOVA2(it[0].Str(), Texts(it[1]), Texts(it[2]), Texts(it[3]));
+}
+
+void RANOVA1_ENTRY() {
+  KVXASK("Twoway0");
+  if (!AVAR.empty()) RANOVA1(AVAR);
+}
+
+void RANOVA2_ENTRY() {
+  const xb::Value v = KVXASK("ranova");
+  if (!v.IsArray() || v.Items().size() < 4) return;
+  const auto& it = v.Items();
+  RANOVA2(Texts(it[0]), it[1].Str(), Texts(it[2]), static_cast<int>(it[3].Num()));
+}
+
+void NANOVA_ENTRY() {
+  const xb::Value v = KVXASK("manova");
+  if (!v.IsArray() || v.Items().size() < 3) return;
+  const auto& it = v.Items();
+  NANOVA(Texts(it[0]), it[1].Str(), Texts(it[2]));
+}
+
+void NANOVA2_ENTRY() {
+  // {numeric, {group field, subgroup field}, subgroup values, group values}
+  const xb::Value v = KVXASK("Nest");
+  if (!v.IsArray() || v.Items().size() < 4) return;
+  const auto& it = v.Items();
+  NANOVA2(it[0].Str(), Texts(it[1]), Texts(it[2]), Texts(it[3]));
+}
 
 void KW1() {
   KVXASK("KW1");

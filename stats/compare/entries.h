@@ -28,6 +28,13 @@ void TWO_MW_ENTRY();
 void ONEWAY1();
 void ONEWAY2();
 void TWOWAY0();
+// The two-way, repeated and nested designs.
+void TWOWAY1();
+void TWOWAY2();
+void RANOVA1_ENTRY();
+void RANOVA2_ENTRY();
+void NANOVA_ENTRY();
+void NANOVA2_ENTRY();
 // The rank tests for many samples.
 void KW1();
 void KW2();

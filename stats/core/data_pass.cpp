@@ -170,6 +170,20 @@ TPairCells PAIRCELLVALUES(xb::TWorkArea& area, const std::string& cNum, const st
   return out;
 }
 
+std::vector<TRecordValues> RECORDVALUES(xb::TWorkArea& area, const std::vector<std::string>& aNumFields,
+                                        const std::vector<std::string>& aTextFields) {
+  const std::vector<int> num = Positions(area, aNumFields), text = Positions(area, aTextFields);
+  std::vector<TRecordValues> rows;
+  TRecordPass pass(area);
+  pass.ForEach([&] {
+    TRecordValues r;
+    for (int p : num) r.aNum.push_back(FIELDNUM(area, p));
+    for (int p : text) r.aText.push_back(FIELDTEXT(area, p));
+    rows.push_back(std::move(r));
+  });
+  return rows;
+}
+
 std::vector<std::vector<std::string>> TEXTROWS(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
   const std::vector<int> pos = Positions(area, aFields);
   std::vector<std::vector<std::string>> rows;

@@ -55,6 +55,15 @@ struct TPairCells {
 TPairCells PAIRCELLVALUES(kv::xbase::TWorkArea& area, const std::string& cNum, const std::string& cGroupA,
                           const std::string& cGroupB, const std::vector<std::string>& aValuesA,
                           const std::vector<std::string>& aValuesB);
+// Every record in record order: the numeric fields' values (the missing-value code left as it is, for
+// the caller to compare with MISSINGCODE) and the text fields' right-trimmed texts. For designs that
+// group records by one or two fields and keep the records whole (repeated measures, multivariate data).
+struct TRecordValues {
+  std::vector<double> aNum;
+  std::vector<std::string> aText;
+};
+std::vector<TRecordValues> RECORDVALUES(kv::xbase::TWorkArea& area, const std::vector<std::string>& aNumFields,
+                                        const std::vector<std::string>& aTextFields);
 // The fields' right-trimmed texts of every record, in record order ("" for an empty or non-text field).
 std::vector<std::vector<std::string>> TEXTROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
 

@@ -27,7 +27,7 @@ AskFn& AskSlot() {
 }
 
 // The dialogs this front end answers; the others belong to the design and model dialogs.
-enum class TShape { TwoWay0, Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
+enum class TShape { TwoWay0, WayN, Manova2, Ancova, Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
 
 struct TRow {
   const char* cList;   // keyword list text
@@ -57,7 +57,13 @@ const TRow kRows[] = {
     {"Kappa", true, "AskMany", TShape::Many},
     {"MH Trend", false, "AskTwoC", TShape::Two},
     {"GrpDes2", false, "Anova2Way", TShape::TwoWay0},
-    {"Twoway1|manova|Twoway2|GrpDes2", true, "", TShape::Other},
+    {"Twoway2", false, "Anova2Way", TShape::TwoWay0},
+    {"Nest", false, "AskNest", TShape::TwoWay0},
+    {"Twoway1", false, "Ask2WayN", TShape::WayN},
+    {"manova", false, "Ask2WayN", TShape::WayN},
+    {"ranova", false, "Ask2WayR", TShape::WayN},
+    {"manova2", false, "AskManova2", TShape::Manova2},
+    {"ancova", false, "Ancova", TShape::Ancova},
 };
 
 bool InList(const std::string& key, const char* list) {
@@ -531,8 +537,9 @@ xb::Value KVXASK(const std::string& cKeyword) {
       return xb::Value::Char(dep);
     }
     case TShape::TwoWay0: {
-      // The two-way group summary: a numeric field and two different character fields, each with at
-      // least two groups.
+      // A numeric field and two different character fields (factor A, factor B), each with at least two
+      // groups: the two-way group summary ("GrpDes2"), the two-way analysis ("Twoway2") and the nested
+      // one ("Nest").
       if (offered.size() < 3) {
         Refuse("셋 이상의 변수가 요구됩니다.", "Three or more variables are needed.");
         return xb::Value::Nil();
@@ -554,7 +561,112 @@ xb::Value KVXASK(const std::string& cKeyword) {
         return xb::Value::Nil();
       }
       AVAR = names;  // VAR_NUM stays as it was: the design dialogs leave it alone
+      if (cKeyword == "Twoway2") {
+        // B is the row factor and A the column factor of the analysis.
+        return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[2], names[1]}), Strings(ga), Strings(gb),
+                                 xb::Value::Num(2, 0)});
+      }
       return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[1], names[2]}), Strings(gb), Strings(ga)});
+    }
+    case TShape::WayN: {
+      // Numeric fields and one group field with two groups or more ("Twoway1", "manova"; "ranova" also
+      // answers its layout radio, 1 unless the reply names 2).
+      if (CountType(area, offered, 'C') == 0) {
+        Refuse("집단 변수가 요구됩니다.", "One group variable is needed.");
+        return xb::Value::Nil();
+      }
+      if (CountType(area, offered, 'N') < 2) {
+        Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
+      std::vector<std::string> nums, groups;
+      for (const std::string& n : names) (FIELDTYPE(area, n) == 'C' ? groups : nums).push_back(n);
+      if (nums.empty() || groups.size() != 1) {
+        MSGALERT(SETLANG("변수를 선택하십시오.", "Select fields first"), SELECTTITLE());
+        return xb::Value::Nil();
+      }
+      if (nums.size() < 2 || HasDuplicate(nums)) {
+        Refuse("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
+        return xb::Value::Nil();
+      }
+      bool tooMany = false;
+      const std::vector<std::string> g = ACHECKGROUP(groups[0], &tooMany);
+      if (tooMany) return xb::Value::Nil();
+      if (g.size() < 2) {
+        MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."),
+                 kv::shell::AMSG_[57]);
+        return xb::Value::Nil();
+      }
+      AVAR = nums;
+      AVAR.push_back(groups[0]);
+      xb::ValueArray out = {Strings(nums), xb::Value::Char(groups[0]), Strings(g)};
+      if (cKeyword == "ranova") out.push_back(xb::Value::Num(xb::ALLTRIM(reply->cAnswer) == "2" ? 2 : 1, 0));
+      return xb::Value::Array(std::move(out));
+    }
+    case TShape::Manova2: {
+      // Factor A and factor B (two different character fields, each with two groups or more) and two or
+      // more numeric fields.
+      if (CountType(area, offered, 'C') < 2) {
+        Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more group variables are needed.");
+        return xb::Value::Nil();
+      }
+      if (CountType(area, offered, 'N') < 2) {
+        Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
+      std::vector<std::string> nums, factors;
+      for (const std::string& n : names) (FIELDTYPE(area, n) == 'C' ? factors : nums).push_back(n);
+      if (factors.size() != 2 || factors[0] == factors[1]) {
+        Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
+        return xb::Value::Nil();
+      }
+      if (nums.size() < 2 || HasDuplicate(nums)) {
+        Refuse("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
+        return xb::Value::Nil();
+      }
+      std::vector<std::string> gb;
+      for (const std::string& f : factors) {
+        bool tooMany = false;
+        gb = ACHECKGROUP(f, &tooMany);
+        if (tooMany) return xb::Value::Nil();
+        if (gb.size() < 2) {
+          MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."),
+                   kv::shell::AMSG_[57]);
+          return xb::Value::Nil();
+        }
+      }
+      AVAR = factors;
+      return xb::Value::Array({Strings(nums), Strings(gb)});
+    }
+    case TShape::Ancova: {
+      // Covariate and response (numeric, different) and the group field with two groups or more.
+      if (offered.size() < 3) {
+        Refuse("3개 이상의 변수가 요구됩니다.", "Three or more variables are needed.");
+        return xb::Value::Nil();
+      }
+      auto reply = Ask(cKeyword, row, filter, offered);
+      if (!reply) return xb::Value::Nil();
+      if (reply->aVar.size() != 3 || !Resolve(offered, reply->aVar, names) || FIELDTYPE(area, names[0]) != 'N' ||
+          FIELDTYPE(area, names[1]) != 'N' || FIELDTYPE(area, names[2]) != 'C' || names[0] == names[1]) {
+        Refuse("세개의 변수를 선택하십시오.", "Select three different variables.");
+        return xb::Value::Nil();
+      }
+      bool tooMany = false;
+      const std::vector<std::string> g = ACHECKGROUP(names[2], &tooMany);
+      if (tooMany) return xb::Value::Nil();
+      if (g.size() < 2) {
+        Refuse("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
+        return xb::Value::Nil();
+      }
+      AVAR = names;
+      return xb::Value::Array({xb::Value::Char(names[0]), xb::Value::Char(names[1]), xb::Value::Char(names[2]),
+                               Strings(g)});
     }
     default:
       return xb::Value::Nil();

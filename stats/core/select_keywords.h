@@ -56,13 +56,16 @@ AskFn SetAskSeam(AskFn fn);
 
 // The keyword's row of the table: filter, dialog and whether this front end answers it here.
 //
-// The keywords of the design, survival, model, clustering, Mantel-Haenszel and decision-statistics
-// dialogs ("Twoway1", "manova", "Twoway2", "ranova", "Nest", "manova2", "ancova", "Life", "KM", "LogRank",
-// "StLogRank", "SVZ", "GWX", "Logit", "COX", "HClust", "KClust", "PCA", "Factor", "MH", "MHT", "DX", "DXN",
+// The keywords of the survival, model, clustering, Mantel-Haenszel and decision-statistics dialogs
+// ("Life", "KM", "LogRank", "StLogRank", "SVZ", "GWX", "Logit", "COX", "HClust", "KClust", "PCA", "Factor", "MH", "MHT", "DX", "DXN",
 // "DXT", "DXSS", "Odd", "PD", "PDT", "ROC", "ROC2", "ROC3") are not answered yet: KVXASK builds their
 // field list with their filter and shows the "... variables are needed." alert when it is empty ("MHT",
 // "DXT", "PDT" and "Odd" need no field), then answers nothing with AVAR empty, as a cancelled dialog does.
-// Of that family only "GrpDes2" (the two-way group summary) is answered here.
+// The design dialogs ("GrpDes2", "Twoway2", "Nest", "Twoway1", "manova", "ranova", "manova2", "ancova")
+// are answered here. Their replies name the fields in aVar: "GrpDes2", "Twoway2", "Nest" {numeric,
+// factor A, factor B}; "Twoway1", "manova", "ranova" the numeric fields and the one group field (cAnswer of
+// "ranova": its layout radio, "2" or else 1); "manova2" factor A, factor B and the numeric fields (the
+// character fields in their order are the factors); "ancova" {covariate, response, group field}.
 struct TKeywordInfo {
   std::string cFilter;
   std::string cDialog;  // "" for a keyword without a dialog here
@@ -83,7 +86,12 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword);
 //   C  success value       "Cochran";
 //   C  dependent field     "mregr": AVAR2 = {numeric predictors, character predictors}, AVAR every
 //                          predictor (numeric ones first), VAR_NUM 2;
-//   A  {num, {group, subgroup}, subgroup values, group values}  "GrpDes2";
+//   A  {num, {group, subgroup}, subgroup values, group values}  "GrpDes2", "Nest" (A the group, B the
+//                          subgroup);
+//   A  {num, {B, A}, values of A, values of B, 2}  "Twoway2" (B the row factor, A the column factor);
+//   A  {numeric fields, group field, group values}  "Twoway1", "manova"; "ranova" adds the layout 1 or 2;
+//   A  {numeric fields, values of B}  "manova2" (AVAR = {A, B});
+//   A  {covariate, response, group field, group values}  "ancova";
 //   A  {dependent, {predictors}, count, index file}  "mregr_dx" (the index stays open as the
 //      controlling order; the caller closes and erases it).
 kv::xbase::Value KVXASK(const std::string& cKeyword);

@@ -1,5 +1,7 @@
 // The selection logic without its windows: the keyword table, the dialog seam's replies, the data checks
 // and their messages, and the temporary indexes they leave or remove.
+#include <functional>
+
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
 #include "shell/common/files.h"
@@ -564,15 +566,14 @@ TEST_F(SelectTest, RegressionPredictorsInTwoLists) {
   EXPECT_TRUE(kv::shell::AVAR2.empty());
 }
 
-// The keywords of the design, model and decision dialogs: their field filter and precondition apply,
+// The keywords of the survival, model and decision dialogs: their field filter and precondition apply,
 // then nothing is answered (no dialog, AVAR empty), as a cancel.
 TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
   struct {
     const char* key;
     const char* filter;
   } const rows[] = {
-      {"Twoway1", "NC"}, {"manova", "NC"}, {"Twoway2", "NC"}, {"ranova", "NC"}, {"Nest", "NC"},
-      {"manova2", "NC"}, {"ancova", "NC"}, {"Life", "NC"},    {"KM", "NC"},     {"LogRank", "NC"},
+      {"Life", "NC"},    {"KM", "NC"},     {"LogRank", "NC"},
       {"StLogRank", "NC"}, {"SVZ", "NC"}, {"GWX", "NC"},      {"Logit", "NC"},  {"COX", "NC"},
       {"HClust", "N"},   {"KClust", "N"},  {"PCA", "N"},      {"Factor", "N"},  {"MH", "C"},
       {"MHT", "C"},      {"DX", "C"},      {"DXN", "NC"},     {"DXT", "NC"},    {"DXSS", "C"},
@@ -616,6 +617,64 @@ TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
         << key;
   }
   EXPECT_TRUE(requests_.empty());
+}
+
+// The design dialogs: each answers its fields and the group values the procedure needs, and refuses a
+// choice it cannot use with the dialog's message.
+TEST_F(SelectTest, DesignKeywordsAnswerFieldsAndGroups) {
+  Table("X:N:8:2,Y:N:8:2,A:C:4:0,B:C:4:0,C:C:4:0",
+        {{"1", "2", "a", "p", "u"}, {"2", "3", "b", "q", "u"}, {"3", "1", "c", "p", "u"}});
+  struct Case {
+    const char* key;
+    std::vector<std::string> vars;
+    const char* answer;
+    const char* dialog;
+    std::vector<std::string> avar;
+    const char* shape;  // the answer, flattened: arrays in braces
+  };
+  const std::vector<Case> cases = {
+      {"Twoway1", {"X", "Y", "A"}, "", "Ask2WayN", {"X", "Y", "A"}, "{{X Y} A {a b c}}"},
+      {"manova", {"A", "Y", "X"}, "", "Ask2WayN", {"Y", "X", "A"}, "{{Y X} A {a b c}}"},
+      {"ranova", {"X", "Y", "B"}, "2", "Ask2WayR", {"X", "Y", "B"}, "{{X Y} B {p q} 2}"},
+      {"Twoway2", {"X", "A", "B"}, "", "Anova2Way", {"X", "A", "B"}, "{X {B A} {a b c} {p q} 2}"},
+      {"Nest", {"X", "A", "B"}, "", "AskNest", {"X", "A", "B"}, "{X {A B} {p q} {a b c}}"},
+      {"manova2", {"A", "B", "X", "Y"}, "", "AskManova2", {"A", "B"}, "{{X Y} {p q}}"},
+      {"ancova", {"X", "Y", "A"}, "", "Ancova", {"X", "Y", "A"}, "{X Y A {a b c}}"},
+  };
+  std::function<std::string(const kv::xbase::Value&)> flat = [&](const kv::xbase::Value& v) -> std::string {
+    if (!v.IsArray()) return v.IsNum() ? std::to_string(static_cast<int>(v.Num())) : v.Str();
+    std::string out = "{";
+    for (const auto& x : v.Items()) out += (out.size() > 1 ? " " : "") + flat(x);
+    return out + "}";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    requests_.clear();
+    Reply(c.vars, c.answer);
+    const kv::xbase::Value v = KVXASK(c.key);
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].cDialog, c.dialog);
+    EXPECT_EQ(flat(v), c.shape);
+    EXPECT_EQ(AVAR, c.avar);
+  }
+  EXPECT_TRUE(boxes_.empty());
+  // Refusals: a group field of one value, one numeric field, the same factor twice, covariate = response.
+  const std::vector<std::pair<Case, const char*>> refused = {
+      {{"Twoway1", {"X", "Y", "C"}, "", "", {}, ""}, "This test requires 2 or more groups."},
+      {{"manova", {"X", "A"}, "", "", {}, ""}, "Select two or more variables."},
+      {{"manova2", {"A", "A", "X", "Y"}, "", "", {}, ""}, "Select variable fields right."},
+      {{"ancova", {"X", "X", "A"}, "", "", {}, ""}, "Select three different variables."},
+      {{"Nest", {"X", "A", "C"}, "", "", {}, ""}, "Two or more groups are required."},
+  };
+  for (const auto& [c, box] : refused) {
+    SCOPED_TRACE(c.key);
+    boxes_.clear();
+    Reply(c.vars, c.answer);
+    EXPECT_TRUE(KVXASK(c.key).IsNil());
+    EXPECT_TRUE(AVAR.empty());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, box);
+  }
 }
 
 // "TwoCN" answers {numeric field, group field} whichever combo held which; two numeric fields are two

@@ -70,7 +70,8 @@ struct TKeyHelp {
 };
 const std::vector<TKeyHelp>& KeyHelp() {
   static const std::vector<TKeyHelp> help = {
-      {{"Desc-Num", "Desc2", "Med-Num", "CI-Num", "One Way 1", "Two Way 0", "KW 1", "JK 1", "FM", "KDW"},
+      {{"Desc-Num", "Desc2", "Med-Num", "CI-Num", "One Way 1", "Two Way 0", "KW 1", "JK 1", "FM", "KDW",
+        "RANOVA1"},
        "numeric fields", "-"},
       {{"Desc-Group", "Med-Group", "CI-Group", "One Way 2"}, "numeric field, group field",
        "the group values to use (none: every group)"},
