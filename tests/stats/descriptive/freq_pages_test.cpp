@@ -4,6 +4,7 @@
 #include "tests/stats/descriptive/dist_tables.h"
 
 #include "platform/xbase/order_list.h"
+#include "stats/descriptive/freq.h"
 
 namespace kv::stats::testing {
 namespace {
@@ -320,6 +321,29 @@ TEST_F(FreqPages, ChartsGetTheCountsThePageShows) {
   //   1000000.5, 1000002, 1000001.5, 1000005.5, 1000003, 1000000.25, 1000002.5); mean(x) -> 1000002.354167
   EXPECT_NEAR(charts_[0].aArgs[2].Items()[2].Num(), 1000002.3542, 1e-4);
   EXPECT_EQ(charts_[0].aArgs[2].Items()[4].Num(), 1.5);
+}
+
+TEST_F(FreqPages, GraphsMenuChartsWithoutAPage) {
+  struct Case {
+    int chart;
+    const char* builder;
+    const char* keyword;
+  };
+  for (const Case& c : std::vector<Case>{{0, "XL_BAR1", "freq"}, {1, "XL_PIE", "one x2"}, {2, "XL_LINE", "one x2"}}) {
+    SCOPED_TRACE(c.builder);
+    OpenD();
+    charts_.clear();
+    requests_.clear();
+    Reply({"H"});
+    EXPECT_TRUE(kv::stats::descriptive::FREQ(false, c.chart));
+    EXPECT_TRUE(pages_.empty());
+    ASSERT_EQ(charts_.size(), 1u);
+    EXPECT_EQ(charts_[0].cBuilder, c.builder);
+    ASSERT_FALSE(requests_.empty());
+    EXPECT_EQ(requests_[0].cKeyword, c.keyword);
+    // H: one empty value, a 6, b 6.
+    EXPECT_EQ(charts_[0].aArgs[2].Items()[0].Items()[1].Num(), 6);
+  }
 }
 
 TEST_F(FreqPages, MoreThanTenVariablesDrawABarChartPerTen) {
