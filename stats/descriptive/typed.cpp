@@ -400,6 +400,22 @@ bool XCORR(xb::TWorkArea& area) {
 }
 
 
+TLines MCNEMARX(const std::vector<std::vector<double>>& aTable, const std::vector<std::string>& aColLabels,
+                const std::vector<std::string>& aRowLabels) {
+  TCrossTable t;
+  t.aTable = aTable;
+  t.Sum();
+  const std::string blank(10, ' ');
+  const bool lLabelled = aColLabels.size() == 2 && aRowLabels.size() == 2;
+  if (lLabelled) {
+    t.aColValues = aColLabels;
+    t.aRowValues = aRowLabels;
+  }
+  TLines o = PAIR2COMP(t, blank, blank, lLabelled);
+  kv::shell::AVAR = {blank, blank};
+  return o;
+}
+
 bool XTAB(xb::TWorkArea& area) {
   const int r = static_cast<int>(area.LastRec()), c = area.FieldCount();
   bool lPaired = false, lAgreement = false;
@@ -439,7 +455,7 @@ bool XTAB(xb::TWorkArea& area) {
     }
   }
   if (lPaired && !lAgreement) {
-    SHOWLINES(PAIR2COMP(t, "", "", false));
+    SHOWLINES(MCNEMARX(t.aTable));
     return true;
   }
   if (lAgreement) return false;  // the agreement statistics belong to the Agreement menu's procedure
