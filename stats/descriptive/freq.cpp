@@ -400,9 +400,13 @@ bool ReadCross(xb::TWorkArea& area, const std::vector<std::string>& aFields, std
   rows = TEXTROWS(area, aFields);
   aRows = DistinctNonEmpty(rows, 0);
   aCols = DistinctNonEmpty(rows, 1);
-  // The empty value counts towards the limit as the unique index holds it.
+  // The empty value counts towards the limit when a record holds it, as the unique index keeps its key.
+  auto distinct = [&](std::size_t col, std::size_t n) {
+    const bool empty = std::any_of(rows.begin(), rows.end(), [col](const auto& r) { return r[col].empty(); });
+    return n + (empty ? 1 : 0);
+  };
   const auto limit = static_cast<std::size_t>(kMaxSample);
-  if (aRows.size() + 1 > limit + 1 || aCols.size() + 1 > limit + 1) {
+  if (distinct(0, aRows.size()) > limit || distinct(1, aCols.size()) > limit) {
     ALERTSTAT(43);
     return false;
   }

@@ -421,8 +421,15 @@ TEST_F(FreqPages, RefusalsLeaveNoPageAndTheTableAsItWas) {
 }
 
 TEST_F(FreqPages, MoreThan4096DistinctValuesAreRefused) {
+  // 4096 values and the empty one: 4097 keys, one too many (4096 alone pass).
   std::vector<std::vector<std::string>> rows;
-  for (int i = 0; i < 4097; ++i) rows.push_back({std::to_string(i), "x"});
+  for (int i = 0; i < 4096; ++i) rows.push_back({std::to_string(i), "x"});
+  Table("G:C:6:0,H:C:2:0", rows);
+  Reply({"G"});
+  EXPECT_TRUE(Dispatch("Freq"));
+  pages_.clear();
+  charts_.clear();
+  rows.push_back({"", "x"});
   Table("G:C:6:0,H:C:2:0", rows);
   for (const char* key : {"Freq", "Freq2"}) {
     boxes_.clear();
