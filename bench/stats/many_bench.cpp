@@ -70,3 +70,18 @@ BENCHMARK(BM_NANOVA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NANOVA2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+using kv::bench::RunKey;
+
+// Multivariate analysis of variance and the analysis of covariance.
+void BM_MANOVA(benchmark::State& s) { RunKey(s, "MANOVA", {"X", "Y", "Z", "G"}); }
+void BM_MANOVA2(benchmark::State& s) { RunKey(s, "MANOVA2", {"G", "H", "X", "Y"}); }
+void BM_ANCOVA(benchmark::State& s) { RunKey(s, "ANCOVA", {"X", "Y", "G"}); }
+
+BENCHMARK(BM_MANOVA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MANOVA2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ANCOVA)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "shell/common/globals.h"
 #include "stats/compare/anova_designs.h"
 #include "stats/compare/compare.h"
+#include "stats/compare/manova.h"
 #include "stats/compare/rank_many.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
@@ -226,6 +227,31 @@ void NANOVA2_ENTRY() {
   if (!v.IsArray() || v.Items().size() < 4) return;
   const auto& it = v.Items();
   NANOVA2(it[0].Str(), Texts(it[1]), Texts(it[2]), Texts(it[3]));
+}
+
+void MANOVA_ENTRY() {
+  const xb::Value v = KVXASK("manova");
+  if (!v.IsArray() || v.Items().size() < 3) return;
+  const auto& it = v.Items();
+  MANOVA(Texts(it[0]), it[1].Str(), Texts(it[2]));
+}
+
+void MANOVA2_ENTRY() {
+  // AVAR = {factor 1, factor 2}; the answer {numeric fields, factor 2 values}. The factor 1 values are
+  // every value of its field.
+  const xb::Value v = KVXASK("manova2");
+  if (!v.IsArray() || v.Items().size() < 2 || AVAR.size() != 2) return;
+  const std::vector<std::string> factors = AVAR;
+  const std::vector<std::string> values1 = ACHECKGROUP(factors[0]);
+  if (values1.empty()) return;
+  MANOVA2(Texts(v.Items()[0]), factors, {values1, Texts(v.Items()[1])});
+}
+
+void ANCOVAR() {
+  const xb::Value v = KVXASK("ancova");
+  if (!v.IsArray() || v.Items().size() < 4) return;
+  const auto& it = v.Items();
+  ANCOVA(it[0].Str(), it[1].Str(), it[2].Str(), Texts(it[3]));
 }
 
 void KW1() {

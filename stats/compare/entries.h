@@ -35,6 +35,10 @@ void RANOVA1_ENTRY();
 void RANOVA2_ENTRY();
 void NANOVA_ENTRY();
 void NANOVA2_ENTRY();
+// Multivariate analysis of variance and the analysis of covariance.
+void MANOVA_ENTRY();
+void MANOVA2_ENTRY();
+void ANCOVAR();
 // The rank tests for many samples.
 void KW1();
 void KW2();

@@ -3,9 +3,13 @@
 // their digits; determinants by MATDET.
 #include "stats/compare/manova.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "shell/common/globals.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/distributions.h"
 #include "stats/core/matrix.h"
 #include "stats/core/numeric_rules.h"
@@ -130,14 +134,6 @@ TManovaResult MANOVACOMPUTE(const std::vector<TRows>& aGroups, int p) {
     }
   }
   const TMatrix T = Sscp(total), W = Sscp(within);
-  r.desc.assign(p, {});
-  for (int j = 0; j < p; ++j) {
-    for (const auto& grp : aGroups) {
-      std::vector<double> v;
-      for (const auto& row : grp) v.push_back(row[j]);
-      r.desc[j].push_back(CELLSTATS(v));
-    }
-  }
   bool lAllAboveOne = true;
   for (const auto& grp : aGroups) lAllAboveOne = lAllAboveOne && grp.size() > 1;
   if (lAllAboveOne) r.box = BOXM(aGroups);
@@ -317,6 +313,302 @@ TAncovaResult ANCOVACOMPUTE(const std::vector<std::vector<std::pair<double, doub
   r.among.nP = F_P(r.among.F, r.among.df, r.within.df);
   r.among.lSig = r.among.F > r.among.nCrit;
   return r;
+}
+
+}  // namespace kv::stats::compare
+
+// ---- pages ------------------------------------------------------------------------------------------------
+
+namespace kv::stats::compare {
+
+namespace {
+
+std::string Differ(const std::string& cKo, const std::string& cEn, bool lSig) {
+  return MSG(22) + L(cKo, cEn) + (lSig ? L("동일하지 않습니다.", "are not equal.") : L("차이가 없습니다.", "may be equal."));
+}
+
+}  // namespace
+
+TLines MANOVAOUT(const TManovaResult& r, const std::vector<std::string>& aFields, const std::string& cGroup,
+                 const std::vector<std::string>& aValues, const std::vector<std::vector<TCellStats>>& aDesc) {
+  TLines o;
+  o.Add(CenterTitle("One-Way Multivariate Analysis of Variance (MANOVA)"));
+  o.Blank(2);
+  o.Add(L("[ 집단 통계 ]", "[ Group Descriptive Statitstics ]"));
+  o.Blank();
+  for (std::size_t f = 0; f < aFields.size(); ++f) {
+    o.Add(L("변 수 명: ", "Variable: ") + PADTO(aFields[f], 10) + std::string(10, ' ') + L("집 단 필 드: ", "Group Field: ") +
+          cGroup);
+    o.Add(RULE(80));
+    o.Blank();
+    o.Add(L("집 단 명    표본크기    평 균    표준편차   표준오차", "Group       Number      Mean       S.D.       S.E.  "));
+    o.Blank();
+    for (std::size_t g = 0; g < aValues.size(); ++g) {
+      const TCellStats& c = aDesc[f][g];
+      o.Add(" " + ALIGN(aValues[g], 8, c.n, 0, 5) + CELL(c.mean, 2, 11) + CELL(c.sd, 2, 9) + CELL(c.se, 2, 8));
+    }
+    o.Blank(2);
+  }
+  o.Blank(2);
+  if (r.box) {
+    const TBoxM& b = *r.box;
+    o.Add(L("[ 다변량 등분산성검정 ]", "[ Box's M-Test ]"));
+    o.Blank();
+    o.Add(L("     Box's M           F      분자자유도  분모자유도     확  률",
+            "     Box's M           F          df1        df2          Prob."));
+    o.Add(CELL(b.M, 4, 10) + CELL(b.F, 4, 12) + CELL(b.df1, 0, 9) + CELL(b.df2, 0, 10) + CELL(b.nP, 4, 12));
+    o.Blank();
+    if (b.nP < 0.05) {
+      o.Add(L("해  석: 분산-공분산 행렬이 동일하지 않습니다.", "Note: The variance-covariance matrix are different."));
+      o.Blank();
+      o.Add(MSG(22) + L(" 다변량 분산분석을 적용하기에 적합치 않습니다.", " MANOVA should not be performed."));
+    } else {
+      o.Add(L("해  석: 분산-공분산 행렬이 동일합니다.", "Note: The variance-covariance matrix are homogenous."));
+    }
+    o.Blank(2);
+  }
+  o.Add(L("[ 다변량 검정 ]", "[ Multivariate Test ]"));
+  o.Blank();
+  o.Add(L("   Wilks' Lamda        F      분자자유도  분모자유도     확  률",
+          "   Wilks' Lamda        F          df1        df2           Prob."));
+  o.Add(CELL(r.nLambda, 4, 10) + CELL(r.F, 4, 12) + CELL(r.df1, 0, 9) + CELL(r.df2, 0, 10) + CELL(r.nP, 4, 12));
+  o.Blank();
+  o.Add(Differ(" 집단들간의 평균벡터가 ", " All group mean vectors ", r.lDiffer));
+  o.Blank(2);
+  return o;
+}
+
+TLines MANOVA2OUT(const TManova2Result& r, const std::vector<std::string>& aFields,
+                  const std::vector<std::string>& aFactors, const std::vector<std::string>& aValues1,
+                  const std::vector<std::string>& aValues2) {
+  TLines o;
+  o.Add(CenterTitle("Two-Way Multivariate Analysis of Variance (MANOVA)"));
+  o.Blank(2);
+  o.Add(L("[ 기술통계표 ]", "[ Descriptive Statistics ]"));
+  o.Blank();
+  for (std::size_t f = 0; f < aFields.size(); ++f) {
+    o.Add(L("대상 변수: ", "Variable  : ") + aFields[f]);
+    o.Add(L("집단 변수: ", "Group Name: ") + PADTO(aFactors[0], 15) + L("세부집단 변수: ", "Subgroup Name: ") + aFactors[1]);
+    o.Add(RULE());
+    o.Blank();
+    o.Add(L("집 단 명    표본크기      평 균       표준편차     표준오차",
+            "Group       Number         Mean          S.D.         S.E. "));
+    o.Blank();
+    for (std::size_t i = 0; i < aValues1.size(); ++i) {
+      o.Add(aFactors[0] + " - " + aValues1[i]);
+      for (std::size_t j = 0; j < aValues2.size(); ++j) {
+        const TCellStats& c = r.cells[f][i][j];
+        if (c.n == 0) continue;
+        o.Add(" " + ALIGN(aValues2[j], 8, c.n, 0, 5) + CELL(c.mean, 2, 13) + CELL(c.sd, 2, 12) + CELL(c.se, 2, 11));
+      }
+      o.Blank();
+    }
+    o.Blank();
+  }
+  o.Blank();
+  o.Add(L("[ 다변량 검정 ]", "[ Multivariate Test ]"));
+  o.Blank();
+  const std::vector<std::pair<std::string, const TEffect*>> effects = {
+      {PADTO(aFactors[0], 11), &r.A}, {PADTO(aFactors[1], 11), &r.B}, {PADTO(L("상호작용", "Interaction"), 11), &r.AB}};
+  if (!r.lBalanced) {
+    o.Add(L("변동요인         Wilks' Lamda", "Effects          Wilks' Lamda"));
+    for (const auto& [name, e] : effects) o.Add(name + CELL(e->nLambda, 4, 14));
+    o.Blank();
+    o.Add(L("주  의: 집단별 수가 동일하지 않아 Wilks Lamda 값이 정확하지 않습니다.",
+            "Note: Numbers of each group are not equal. Wilks' Lamda may be inaccurate."));
+    o.Blank();
+    o.Add(L("해  석: Lamda 통계표를 참조하십시오.", "Interpretation: Refer to Wilks' Lamda probability table."));
+    o.Blank(2);
+    return o;
+  }
+  if (r.lExactF) {
+    o.Add(L("변동요인     Wilks' Lamda        F       분자자유도  분모자유도     확  률",
+            "Effects      Wilks' Lamda        F           df1        df2           Prob."));
+    for (const auto& [name, e] : effects) {
+      o.Add(name + CELL(e->nLambda, 4, 10) + CELL(e->nStat, 4, 12) + CELL(e->df1, 0, 9) + CELL(e->df2, 0, 10) +
+            CELL(e->nP, 4, 12));
+    }
+  } else {
+    o.Add(L("변동요인     Wilks' Lamda     Chi-square        자유도        확  률",
+            "Effects      Wilks' Lamda     Chi-square         d.f.          Prob."));
+    for (const auto& [name, e] : effects) {
+      o.Add(name + CELL(e->nLambda, 4, 10) + CELL(e->nStat, 4, 13) + CELL(e->df1, 0, 12) + CELL(e->nP, 4, 14));
+    }
+  }
+  o.Blank(2);
+  o.Add(L("[ 분산분석표 해석 ]", "[ Analysis of Variance Table ]"));
+  o.Blank();
+  const std::string stat = r.lExactF ? " F = " : " Chi-square = ";
+  const auto statLine = [&](const TEffect& e) {
+    return MSG(25) + stat + PADTO(NUM(e.nStat, 4), 10) + " " + MSG(21) + " P = " + NUM(e.nP, 4);
+  };
+  o.Add(L("< 요인변수1 (", "< Comparison of Factor 1 (") + aFactors[0] + L(") 집단간 비교 >", ") >"));
+  o.Blank();
+  o.Add(statLine(r.A));
+  o.Add(Differ(" 평균 벡터값이 ", " All factor 1 mean vectors ", r.A.lSig));
+  o.Blank();
+  o.Add(L("< 요인변수2 (", "< Comparison of Factor 2 (") + aFactors[1] + L(") 집단간 비교 >", ") >"));
+  o.Blank();
+  o.Add(statLine(r.B));
+  o.Add(Differ(" 평균 벡터값이 ", " All factor 2 mean vectors ", r.B.lSig));
+  o.Blank();
+  o.Add(L("< 요인변수들간 상호작용 >", "< Interaction between Row and Column >"));
+  o.Blank();
+  o.Add(statLine(r.AB));
+  o.Add(MSG(22) + L(" 요인변수들간의 상호작용이 ", " Interaction between factors is ") + MSG(r.AB.lSig ? 26 : 27));
+  o.Blank(2);
+  return o;
+}
+
+TLines ANCOVAOUT(const TAncovaResult& r) {
+  TLines o;
+  o.Add(CenterTitle(L("공 분 산 분 석", "Analysis of Covariance: ANCOVA(ANACOVA)")));
+  o.Blank();
+  o.Add(RULE());
+  o.Blank();
+  o.Add(L("변동요인        자유도            제 곱 합           분  산         분산비",
+          "Source          Degree           Sum Squares        Variance         Ratio"));
+  o.Blank();
+  o.Add(L("집단간 (처리)", "Among groups ") + CELL(r.among.df, 0, 5) + CELL(r.among.ss, 2, 20) + CELL(r.among.ms, 2, 15) +
+        CELL(r.among.F, 2, 13));
+  o.Add(L("집단내 (오차)", "Within groups") + CELL(r.within.df, 0, 5) + CELL(r.within.ss, 2, 20) +
+        CELL(r.within.ms, 2, 15));
+  o.Add(L("합  계", "Total ") + std::string(7, ' ') + CELL(r.total.df, 0, 5) + CELL(r.total.ss, 2, 20));
+  o.Blank();
+  o.Add(MSG(25) + " F = " + PADTO(NUM(r.among.nCrit, 2), 30) + MSG(21) + "  P = " + NUM(r.among.nP, 4));
+  o.Blank();
+  o.Add(Differ(" 집단들 간의 평균값이 ", " All group means ", r.among.lSig));
+  return o;
+}
+
+}  // namespace kv::stats::compare
+
+// ---- entries ------------------------------------------------------------------------------------------------
+
+namespace kv::stats::compare {
+
+namespace {
+
+const char* ErrBar(std::size_t n) { return n < 5 ? "XL_ERRBAR1" : n <= 10 ? "XL_ERRBAR2" : "XL_ERRBAR3"; }
+
+kv::xbase::Value MeanAndHalf(const TCellStats& c) { return CHARTNUMS({c.mean, c.h}); }
+
+// Whether a record's numbers are all present.
+bool Complete(const std::vector<double>& a, double miss) {
+  for (double x : a) {
+    if (x == miss) return false;
+  }
+  return true;
+}
+
+std::size_t Find(const std::vector<std::string>& a, const std::string& v) {
+  if (v.empty()) return a.size();
+  return static_cast<std::size_t>(std::find(a.begin(), a.end(), v) - a.begin());
+}
+
+std::vector<std::string> Labels(const std::string& cField, const std::vector<std::string>& aValues) {
+  std::vector<std::string> out;
+  for (const std::string& v : aValues) out.push_back(cField + " = " + v);
+  return out;
+}
+
+}  // namespace
+
+bool MANOVA(const std::vector<std::string>& aFields, const std::string& cGroup, const std::vector<std::string>& aValues) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.empty()) return false;
+  TAreaState keep(*area);
+  const double miss = MISSINGCODE();
+  // Only the listed groups enter the analysis: its total, its grand mean and its within matrix alike.
+  std::vector<TRows> groups(aValues.size());
+  for (auto& rec : RECORDVALUES(*area, aFields, {cGroup})) {
+    const std::size_t g = Find(aValues, rec.aText[0]);
+    if (g < aValues.size() && Complete(rec.aNum, miss)) groups[g].push_back(std::move(rec.aNum));
+  }
+  const TManovaResult r = MANOVACOMPUTE(groups, static_cast<int>(aFields.size()));
+  if (!ALERTSTATUS(r.status)) return false;
+  std::vector<std::vector<TCellStats>> desc;
+  for (const std::string& f : aFields) {
+    std::vector<TCellStats> byGroup;
+    for (const auto& v : GROUPVALUES(*area, f, cGroup, aValues)) byGroup.push_back(CELLSTATS(v));
+    desc.push_back(std::move(byGroup));
+  }
+  SHOWLINES(MANOVAOUT(r, aFields, cGroup, aValues, desc));
+  kv::xbase::ValueArray data;
+  for (const auto& byGroup : desc) {
+    kv::xbase::ValueArray one;
+    for (const TCellStats& c : byGroup) one.push_back(MeanAndHalf(c));
+    data.push_back(CHARTLIST(std::move(one)));
+  }
+  XLCHART(ErrBar(aFields.size()),
+          {CHARTLIST(std::move(data)), CHARTTEXTS(aFields), CHARTTEXT(cGroup), CHARTTEXTS(aValues), CHARTNUM(2)});
+  return true;
+}
+
+bool MANOVA2(const std::vector<std::string>& aFields, const std::vector<std::string>& aFactors,
+             const std::vector<std::vector<std::string>>& aValueLists) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.empty() || aFactors.size() != 2 || aValueLists.size() != 2) return false;
+  TAreaState keep(*area);
+  const double miss = MISSINGCODE();
+  const auto& v1 = aValueLists[0];
+  const auto& v2 = aValueLists[1];
+  std::vector<std::vector<TRows>> cells(v1.size(), std::vector<TRows>(v2.size()));
+  for (auto& rec : RECORDVALUES(*area, aFields, aFactors)) {
+    const std::size_t i = Find(v1, rec.aText[0]), j = Find(v2, rec.aText[1]);
+    if (i < v1.size() && j < v2.size() && Complete(rec.aNum, miss)) cells[i][j].push_back(std::move(rec.aNum));
+  }
+  const TManova2Result r = MANOVA2COMPUTE(cells, static_cast<int>(aFields.size()));
+  if (!ALERTSTATUS(r.status)) return false;
+  SHOWLINES(MANOVA2OUT(r, aFields, aFactors, v1, v2));
+  for (std::size_t f = 0; f < aFields.size(); ++f) {
+    kv::xbase::ValueArray data;
+    for (std::size_t i = 0; i < v1.size(); ++i) {
+      kv::xbase::ValueArray row;
+      for (std::size_t j = 0; j < v2.size(); ++j) row.push_back(MeanAndHalf(r.cells[f][i][j]));
+      data.push_back(CHARTLIST(std::move(row)));
+    }
+    XLCHART(ErrBar(v1.size()), {CHARTLIST(std::move(data)), CHARTTEXTS(Labels(aFactors[0], v1)), CHARTTEXT(aFields[f]),
+                                CHARTTEXTS(Labels(aFactors[1], v2)), CHARTNUM(2)});
+  }
+  return true;
+}
+
+bool ANCOVA(const std::string& cCovariate, const std::string& cResponse, const std::string& cGroup,
+            const std::vector<std::string>& aValues) {
+  kv::xbase::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr) return false;
+  TAreaState keep(*area);
+  const double miss = MISSINGCODE();
+  std::vector<std::vector<std::pair<double, double>>> groups(aValues.size());
+  for (const auto& rec : RECORDVALUES(*area, {cCovariate, cResponse}, {cGroup})) {
+    const std::size_t g = Find(aValues, rec.aText[0]);
+    if (g < aValues.size() && Complete(rec.aNum, miss)) groups[g].emplace_back(rec.aNum[0], rec.aNum[1]);
+  }
+  const TAncovaResult r = ANCOVACOMPUTE(groups);
+  if (r.status == TStatus::NoRecord) {
+    MSGINFO(L("통계처리할 자료가 없습니다.", "No record for statistics"), MSG(57));
+    return false;
+  }
+  if (r.status == TStatus::TooSmall && r.N == 1) {
+    MSGINFO(MSG(42), MSG(57));
+    return false;
+  }
+  if (!ALERTSTATUS(r.status)) return false;
+  SHOWLINES(ANCOVAOUT(r));
+  kv::xbase::ValueArray xs, ys;
+  for (const auto& g : groups) {
+    std::vector<double> x, y;
+    for (const auto& [a, b] : g) {
+      x.push_back(a);
+      y.push_back(b);
+    }
+    xs.push_back(CHARTNUMS(x));
+    ys.push_back(CHARTNUMS(y));
+  }
+  XLCHART("XL_ANCOVA", {CHARTLIST(std::move(xs)), CHARTLIST(std::move(ys)), CHARTTEXT(cCovariate), CHARTTEXT(cResponse),
+                        CHARTTEXT(cGroup), CHARTTEXTS(aValues), CHARTTEXT("Analysis of Covariance")});
+  return true;
 }
 
 }  // namespace kv::stats::compare

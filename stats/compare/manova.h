@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "stats/compare/anova_designs.h"
@@ -29,7 +30,6 @@ struct TManovaResult {
   double nLambda = 0, F = 0, df1 = 0, df2 = 0, nP = 0;  // df2 of Rao's rule keeps its fraction
   bool lDiffer = false;                                 // P < 0.05
   std::optional<TBoxM> box;
-  std::vector<std::vector<TCellStats>> desc;  // [field][group] over the complete records
 };
 // aGroups[g]: the complete records of group g.
 TManovaResult MANOVACOMPUTE(const std::vector<TRows>& aGroups, int p);
@@ -58,5 +58,25 @@ struct TAncovaResult {
 };
 // aGroups[g]: the {covariate, response} pairs of group g, in the listed order.
 TAncovaResult ANCOVACOMPUTE(const std::vector<std::vector<std::pair<double, double>>>& aGroups);
+
+// ---- pages ---------------------------------------------------------------------------------------------
+// aDesc[field][group]: each field's own statistics per group, over the records where that field is
+// present (not only the complete records).
+TLines MANOVAOUT(const TManovaResult& r, const std::vector<std::string>& aFields, const std::string& cGroup,
+                 const std::vector<std::string>& aValues, const std::vector<std::vector<TCellStats>>& aDesc);
+TLines MANOVA2OUT(const TManova2Result& r, const std::vector<std::string>& aFields,
+                  const std::vector<std::string>& aFactors, const std::vector<std::string>& aValues1,
+                  const std::vector<std::string>& aValues2);
+TLines ANCOVAOUT(const TAncovaResult& r);
+
+// ---- entries -------------------------------------------------------------------------------------------
+// Each answers whether a page was shown; a refusal shows its alert and leaves the table as it was.
+bool MANOVA(const std::vector<std::string>& aFields, const std::string& cGroup, const std::vector<std::string>& aValues);
+// aFactors {factor 1 field, factor 2 field}, aValueLists {factor 1 values, factor 2 values}.
+bool MANOVA2(const std::vector<std::string>& aFields, const std::vector<std::string>& aFactors,
+             const std::vector<std::vector<std::string>>& aValueLists);
+// The first field is the covariate, the second the response whose adjusted group means are compared.
+bool ANCOVA(const std::string& cCovariate, const std::string& cResponse, const std::string& cGroup,
+            const std::vector<std::string>& aValues);
 
 }  // namespace kv::stats::compare

@@ -117,6 +117,8 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Two Way 1", "Twoway1", "Ask2WayN"},    {"Two Way 2", "Twoway2", "Anova2Way"},
       {"RANOVA1", "Twoway0", "AskMany"},       {"RANOVA2", "ranova", "Ask2WayR"},
       {"NANOVA", "manova", "Ask2WayN"},        {"NANOVA2", "Nest", "AskNest"},
+      {"MANOVA", "manova", "Ask2WayN"},        {"MANOVA2", "manova2", "AskManova2"},
+      {"ANCOVA", "ancova", "Ancova"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {
