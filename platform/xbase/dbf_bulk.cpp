@@ -96,6 +96,9 @@ class TScratchTable {
     if (memoKind_ != MemoKind::None) std::remove(ReplaceExtension(scratch_, MemoExtension(memoKind_)).c_str());
   }
   TWorkArea& Area() { return area_; }
+  // The memo file goes first: cut short between the two renames, the old table sits beside the new memo
+  // file, whose pair id differs from the table's, so the open refuses the pair with a corruption error
+  // instead of showing the new memos under the old records.
   void Commit() {
     area_.Close();
     if (memoKind_ != MemoKind::None) {

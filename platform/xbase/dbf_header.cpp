@@ -1,6 +1,10 @@
 // Parsing and building DBF headers; every count is checked against the file before anything trusts it.
 #include "platform/xbase/dbf_header.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -187,6 +191,31 @@ std::vector<uint8_t> BuildDbfHeader(TDbfHeader& h) {
   out[kOffTableFlags] = h.tableFlags;
   out[kOffCodePage] = h.codePage;
   return out;
+}
+
+uint32_t ReadPairId(const uint8_t* p) {
+  if (std::memcmp(p, dbfhdr::kPairMark, 4) != 0) return 0;
+  return static_cast<uint32_t>(p[4]) | (static_cast<uint32_t>(p[5]) << 8) | (static_cast<uint32_t>(p[6]) << 16) |
+         (static_cast<uint32_t>(p[7]) << 24);
+}
+
+void PutPairId(uint8_t* p, uint32_t id) {
+  std::memcpy(p, dbfhdr::kPairMark, 4);
+  for (int i = 0; i < 4; ++i) p[4 + i] = static_cast<uint8_t>(id >> (8 * i));
+}
+
+uint32_t NewPairId() {
+  static std::atomic<uint64_t> counter{0};
+  uint64_t x = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (static_cast<uint64_t>(::getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ull);
+  // splitmix64's finaliser spreads the bits.
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  auto id = static_cast<uint32_t>(x ^ (x >> 32));
+  return id ? id : 1;
 }
 
 }  // namespace kv::xbase

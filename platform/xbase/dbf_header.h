@@ -10,6 +10,10 @@
 //    4      4   record count (deleted records included)
 //    8      2   header length = offset of record 1 (always taken from here, never computed)
 //   10      2   record length, the deletion flag included; must be 1 + the sum of the field lengths
+//   20      4   pair mark "KVPR" (ours; zeros elsewhere) when 24..27 hold the pair id
+//   24      4   pair id, u32 LE: the same id sits in the header of the memo file made with the table, so a
+//               table and a memo file from two different pairs (a replacement cut short between its two
+//               renames) are told apart at open. Bytes 16..27 are dBASE IV's reserved multi-user area.
 //   28      1   table flags: 0x01 structural CDX, 0x02 memo (VFP)
 //   29      1   code page mark (we write 0: "unknown, bytes are left alone"; the data are CP949)
 // Field descriptor (32 bytes each from offset 32, ended by 0x0D at the start of a slot):
@@ -32,6 +36,8 @@ inline constexpr size_t kHeaderSize = 32;
 inline constexpr size_t kDescSize = 32;
 inline constexpr size_t kOffVersion = 0, kOffYear = 1, kOffMonth = 2, kOffDay = 3, kOffRecCount = 4,
                         kOffHeaderLen = 8, kOffRecordLen = 10, kOffTableFlags = 28, kOffCodePage = 29;
+inline constexpr size_t kOffPairMark = 20, kOffPairId = 24;
+inline constexpr char kPairMark[4] = {'K', 'V', 'P', 'R'};
 inline constexpr size_t kDescName = 0, kDescNameLen = 11, kDescType = 11, kDescOffset = 12, kDescLen = 16,
                         kDescDec = 17, kDescFlags = 18;
 inline constexpr uint8_t kTerminator = 0x0D;
@@ -42,6 +48,13 @@ inline constexpr uint8_t kFlagStructuralCdx = 0x01, kFlagVfpMemo = 0x02;
 }  // namespace dbfhdr
 
 enum class MemoKind { None, Dbt, Fpt };
+
+// The pair id at p (a mark and a u32 LE id, 8 bytes): 0 when the mark is absent.
+uint32_t ReadPairId(const uint8_t* p);
+// Writes the mark and id at p (8 bytes).
+void PutPairId(uint8_t* p, uint32_t id);
+// A fresh pair id, never 0, different for every table made (process, time and a counter mixed).
+uint32_t NewPairId();
 
 struct TFieldDesc {
   std::string name;     // upper case as stored, without padding

@@ -92,6 +92,13 @@ void TDbfTable::OpenFiles() {
         ThrowTable(EG_OPEN, "Could not read memo file", ReplaceExtension(path_, MemoExtension(mk)), "open", 2);
     } else {
       memo_ = TMemoFile::Open(mp, mk, opt_.readOnly, hdr_.version == 0x8B || hdr_.version == 0xCB);
+      // A memo file made with a table carries that table's pair id: another table's memo file here means
+      // a replacement was cut short between its two renames, and the memo pointers would lead into
+      // someone else's texts.
+      uint32_t memoPair = memo_->PairId();
+      uint32_t tablePair = head.size() >= kOffPairId + 4 ? ReadPairId(head.data() + kOffPairMark) : 0;
+      if (memoPair != 0 && memoPair != tablePair)
+        ThrowCorrupt(path_, kOffPairId, "the memo file " + mp + " belongs to another table");
     }
   }
   cacheCount_ = 0;
@@ -134,6 +141,8 @@ void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, 
   h.fields = std::move(fields);
   std::vector<uint8_t> bytes = BuildDbfHeader(h);
   bytes.push_back(kEofMarker);
+  uint32_t pair = memo != MemoKind::None ? NewPairId() : 0;
+  if (pair) PutPairId(bytes.data() + kOffPairMark, pair);
 
   // Write beside the target and rename over it, so an existing table is replaced whole or not at all.
   std::string tmp = ScratchName(path, ".tmp");
@@ -148,10 +157,11 @@ void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, 
       memoPath = FindMemoFile(path, memo);
       if (memoPath.empty()) memoPath = ReplaceExtension(path, MemoExtension(memo));
       memoTmp = ScratchName(memoPath, ".tmp");
-      TMemoFile::Create(memoTmp, memo);
+      TMemoFile::Create(memoTmp, memo)->SetPairId(pair);
     }
     // The table first: interrupted between the two renames, the new empty table sits beside the old
-    // memo file, which none of its records points into.
+    // memo file, which none of its records points into (and which the open refuses when it carries
+    // another pair id).
     if (std::rename(tmp.c_str(), path.c_str()) != 0) ThrowOs(EG_CREATE, "rename", path, errno);
     if (!memoTmp.empty() && std::rename(memoTmp.c_str(), memoPath.c_str()) != 0)
       ThrowOs(EG_CREATE, "rename", memoPath, errno);

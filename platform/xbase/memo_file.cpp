@@ -118,8 +118,10 @@ class TDbtFile final : public TMemoFile {
   }
 
   void Reset() override {
+    uint32_t pair = PairId();
     file_.Truncate(0);
     WriteHeader(file_, dbase4_, blockSize_);
+    if (pair) SetPairId(pair);
   }
 
   static void WriteHeader(TRawFile& f, bool dbase4, uint32_t bs) {
@@ -206,8 +208,10 @@ class TFptFile final : public TMemoFile {
   }
 
   void Reset() override {
+    uint32_t pair = PairId();
     file_.Truncate(0);
     WriteHeader(file_, blockSize_);
+    if (pair) SetPairId(pair);
   }
 
   static void WriteHeader(TRawFile& f, uint32_t bs) {
@@ -225,6 +229,18 @@ class TFptFile final : public TMemoFile {
   uint32_t blockSize_ = kFptDefaultBlock;
 };
 }  // namespace
+
+uint32_t TMemoFile::PairId() {
+  uint8_t b[8];
+  if (file_.ReadSome(memohdr::kOffPairStamp, b, sizeof b) != sizeof b) return 0;
+  return ReadPairId(b);
+}
+
+void TMemoFile::SetPairId(uint32_t id) {
+  uint8_t b[8];
+  PutPairId(b, id);
+  file_.WriteAt(memohdr::kOffPairStamp, b, sizeof b);
+}
 
 const char* MemoExtension(MemoKind kind) { return kind == MemoKind::Dbt ? ".DBT" : ".FPT"; }
 

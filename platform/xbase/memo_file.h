@@ -15,6 +15,9 @@
 //   Memo block: offset 0 u32 BE type (1 text, 0 picture/binary, 2 object), 4 u32 BE data length, 8 data.
 //   A memo takes ceil((8 + len) / block_size) consecutive blocks; the length is the only delimiter, so FPT
 //   memos are binary-safe.
+// Both kinds: offset 504, 8 bytes: the pair mark "KVPR" and the u32 LE pair id of the table made with the
+// memo file (see dbf_header.h); zeros in files of other writers. Past the header fields every reader uses,
+// and kept by ZAP.
 // Worked example (FPT, 64-byte blocks): block 154 at byte 0x2680 holds 00 00 00 01 | 00 00 00 20 | 32 bytes.
 //
 // Writers here append new memos at the next free block under an exclusive lock on byte 0 (what the
@@ -42,6 +45,7 @@ inline constexpr size_t kFptOffBlockSize = 6;
 inline constexpr size_t kFptBlockType = 0, kFptBlockLen = 4, kFptBlockData = 8;
 inline constexpr uint32_t kFptTypeText = 1;
 inline constexpr uint8_t kDbtEnd = 0x1A;
+inline constexpr size_t kOffPairStamp = 504;
 // The largest memo we read: more is taken as damage rather than an allocation request.
 inline constexpr uint32_t kMaxMemo = 256u * 1024 * 1024;
 }  // namespace memohdr
@@ -55,8 +59,11 @@ class TMemoFile {
   virtual uint32_t Write(uint32_t oldBlock, std::string_view text) = 0;
   virtual MemoKind Kind() const = 0;
   const std::string& Path() const { return file_.Path(); }
-  // Empties the memo file (ZAP).
+  // Empties the memo file (ZAP); the pair id stays.
   virtual void Reset() = 0;
+  // The pair id in the header (0 = none), and writing it.
+  uint32_t PairId();
+  void SetPairId(uint32_t id);
 
   // Opens the memo file of the given kind; dbase4 selects the dBASE IV block layout for DBT.
   static std::unique_ptr<TMemoFile> Open(const std::string& path, MemoKind kind, bool readOnly, bool dbase4);
