@@ -16,6 +16,7 @@
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/number_format.h"
+#include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
 
 namespace kv::xbase {
@@ -65,12 +66,7 @@ bool SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::string ScratchPath(const std::string& target) {
-  static unsigned counter = 0;
-  auto slash = target.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  return dir + "_kvtmp_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".dbf";
-}
+std::string ScratchPath(const std::string& target) { return ScratchPathBeside(target, ".dbf"); }
 
 // A table being written under a scratch name; Commit renames it (and its memo) over the target.
 class TScratchTable {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/xbase/dbf_error.h"
+#include "platform/xbase/scratch_files.h"
 
 namespace kv::xbase {
 
@@ -25,11 +26,8 @@ bool IsCdxDriver(const std::string& d) {
   return u == "DBFCDX" || u == "COMIX" || u == "SIXCDX";
 }
 
-// A name in the folder of path that no other file has: path's name + "." + pid + "." + n + suffix.
-std::string ScratchName(const std::string& path, const char* suffix) {
-  static unsigned counter = 0;
-  return path + "." + std::to_string(::getpid()) + "." + std::to_string(++counter) + suffix;
-}
+// A name in the folder of path that no other file has (see scratch_files.h).
+std::string ScratchName(const std::string& path, const char* suffix) { return ScratchPathBeside(path, suffix); }
 
 bool ValidFieldName(const std::string& n) {
   if (n.empty() || n.size() > 10) return false;

@@ -5,6 +5,7 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
+#include "platform/xbase/scratch_files.h"
 #include "platform/xbase/settings.h"
 #include "shell/common/config.h"
 #include "shell/common/files.h"
@@ -62,6 +63,12 @@ std::string APP_INIT() {
   // Step 12: the previous run's cumulative result file and result log (with the log's memo and index,
   // which would otherwise pair a new log with old memo blocks).
   EraseNoCase(kv::sys::ProgramFolder(), {"_tmp_prn.OUT", "_tmp_log.LOG", "_tmp_log.FPT", "_tmp_log.CDX"});
+
+  // Scratch files that copies, sorts and packs of killed earlier runs left beside their targets, in the
+  // folders this program works in (only those whose process no longer runs).
+  const std::string dataFolder = kv::sys::NativeName(CPATHNOSLASH(NOW_DRIVE));
+  for (const std::string& folder : {kv::sys::ProgramFolder(), dataFolder, kv::sys::CurrentFolder()})
+    if (!folder.empty()) kv::xbase::SweepDeadScratchFiles(folder);
 
   if (auto& h = LIFECYCLEHOOKS().setGridRows) h();  // step 13
 

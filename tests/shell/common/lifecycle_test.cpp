@@ -2,6 +2,8 @@
 #include "shell/common/lifecycle.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "home.h"
 #include "platform/sys/ini.h"
@@ -30,6 +32,14 @@ TEST_F(Lifecycle, StartUpReadsSettingsAppliesThemAndClearsThePreviousRun) {
   Write("Chart/_TMP_002.xlsx", "");
   Write("Chart/Template.xls", "");
   Write("DATA001.DBF", "");
+  // Scratch files of a copy killed in an earlier run (its process is gone) and of this process.
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string deadScratch = "_kvtmp_" + std::to_string(gone) + "_1.dbf";
+  const std::string ownScratch = "_kvtmp_" + std::to_string(::getpid()) + "_1.dbf";
+  Write(deadScratch, "half a table");
+  Write(ownScratch, "a table being written");
   std::vector<std::string> order;
   LIFECYCLEHOOKS().loadResources = [&] { order.push_back("resources"); };
   LIFECYCLEHOOKS().setGridRows = [&] { order.push_back("rows"); };
@@ -50,6 +60,8 @@ TEST_F(Lifecycle, StartUpReadsSettingsAppliesThemAndClearsThePreviousRun) {
     EXPECT_FALSE(Exists(gone)) << gone;
   EXPECT_TRUE(Exists("Chart/Template.xls"));
   EXPECT_TRUE(Exists("DATA001.DBF"));
+  EXPECT_FALSE(Exists(deadScratch));
+  EXPECT_TRUE(Exists(ownScratch));
   // Keys that were missing were written back; the hand-written ones kept.
   kv::sys::Profile p = kv::sys::Profile::Load(Path("korvex.ini"));
   EXPECT_EQ(p.Get("Configuration", "Date Format"), "DD.MM.AAAA");

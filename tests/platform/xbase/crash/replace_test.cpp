@@ -19,6 +19,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/number_format.h"
+#include "platform/xbase/scratch_files.h"
 
 using namespace kv::xbase;
 namespace crash = kvtest::crash;
@@ -126,6 +127,11 @@ TEST_P(Replace, KilledAtRandomMomentsLeavesOldOrNewPairOrIsRefused) {
         }
         // The source is never touched.
         EXPECT_EQ(Contents(r.dir + "/T.DBF", c.driver).size(), 60u);
+        // What the killed copy left under scratch names goes at the next start-up sweep, and only that.
+        SweepDeadScratchFiles(r.dir);
+        for (const auto& f : std::filesystem::directory_iterator(r.dir))
+          EXPECT_EQ(f.path().filename().string().rfind("_kvtmp_", 0), std::string::npos) << f.path();
+        EXPECT_TRUE(std::filesystem::exists(r.dir + "/OUT.DBF"));
       });
 }
 
@@ -208,6 +214,41 @@ TEST(PairIds, AnotherPairsMemoFileIsRefused) {
     EXPECT_TRUE(Contents(dir + "/B.DBF", driver).empty()) << driver;
     std::filesystem::remove_all(dir);
   }
+}
+
+// The sweep takes scratch names of processes that no longer run and nothing else.
+TEST(ScratchSweep, OnlyDeadProcessesScratchFilesGo) {
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  pid_t live = ::fork();
+  if (live == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kvsweep.XXXXXX").string();
+  std::string dir = ::mkdtemp(tmpl.data());
+  const std::string d = std::to_string(dead), l = std::to_string(live), self = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool goes;
+  } cases[] = {
+      {"_kvtmp_" + d + "_1.dbf", true},     {"_kvtmp_" + d + "_1.FPT", true},
+      {"_kvtmp_" + d + "_12.dbf.txt", true}, {"_kvtmp_" + d + "_7.tmp", true},
+      {"_kvtmp_" + l + "_1.dbf", false},    // its process still runs
+      {"_kvtmp_" + self + "_1.dbf", false},  // ours
+      {"_kvtmp_" + d + ".dbf", false},      {"_kvtmp_x_1.dbf", false},
+      {"_KVTMP_" + d + "_1.dbf", false},    {"kvtmp_" + d + "_1.dbf", false},
+      {"T.DBF", false},
+  };
+  for (const Case& c : cases) std::fclose(std::fopen((dir + "/" + c.name).c_str(), "w"));
+  std::filesystem::create_directory(dir + "/_kvtmp_" + d + "_9");  // a folder is left alone
+  EXPECT_EQ(SweepDeadScratchFiles(dir), 4);
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir + "/" + c.name), !c.goes) << c.name;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/_kvtmp_" + d + "_9"));
+  ::kill(live, SIGKILL);
+  ::waitpid(live, nullptr, 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
