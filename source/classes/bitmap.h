@@ -81,6 +81,7 @@ class TBitmap : public TControl {
                                       const std::shared_ptr<TFont>& oFont = nullptr);
 
   Reply Paint() override;
+  Reply Display() override { return PaintSelf(); }
   Reply Command(WPARAM nWParam, LPARAM nLParam) override;
   Reply LButtonDown(int nRow, int nCol, int nKeyFlags) override;
   Reply MouseMove(int nRow, int nCol, int nKeyFlags) override;

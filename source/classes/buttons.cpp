@@ -160,6 +160,7 @@ std::shared_ptr<TCheckBox> TCheckBox::New(const Args& a) {
   c->lUpdate = a.lUpdate;
   c->nClrText = a.nClrFore >= 0 ? static_cast<COLORREF>(a.nClrFore) : (parent ? parent->nClrText : 0);
   c->nClrPane = a.nClrBack >= 0 ? static_cast<COLORREF>(a.nClrBack) : (parent ? parent->nClrPane : 0);
+  c->lColorsGiven = parent || a.nClrFore >= 0;
   MakeOrDefine(c, parent, "BUTTON");
   return c;
 }
@@ -176,7 +177,7 @@ std::shared_ptr<TCheckBox> TCheckBox::ReDefine(int nIdItem, BSetGet bSetGet, con
   }
   if (!c->VarGet().IsLogical()) c->VarPut(xbase::Value::Logical(false));
   auto dlg = oDlg ? oDlg : std::dynamic_pointer_cast<TDialog>(GETWNDDEFAULT());
-  if (dlg) c->nClrText = dlg->nClrText, c->nClrPane = dlg->nClrPane;
+  if (dlg) c->nClrText = dlg->nClrText, c->nClrPane = dlg->nClrPane, c->lColorsGiven = true;
   c->Redefine(nIdItem, dlg);
   return c;
 }
@@ -247,6 +248,7 @@ std::shared_ptr<TRadio> TRadio::New(const Args& a) {
   r->bValid = a.bValid;
   r->nClrText = a.nClrFore >= 0 ? static_cast<COLORREF>(a.nClrFore) : (parent ? parent->nClrText : 0);
   r->nClrPane = a.nClrBack >= 0 ? static_cast<COLORREF>(a.nClrBack) : (parent ? parent->nClrPane : 0);
+  r->lColorsGiven = parent || a.nClrFore >= 0;
   if (r->oRadMenu) r->oRadMenu->Add(r);
   MakeOrDefine(r, parent, "BUTTON");
   return r;
@@ -266,10 +268,13 @@ std::shared_ptr<TRadio> TRadio::Redefine(int nIdItem, bool lChecked, int nPos, c
 void TRadio::Initiate(HWND hDlg) {
   TControl::Initiate(hDlg);
   SetCheck(lChecked);
+  // The kit's group shows its variable's option once its items have windows.
+  if (oRadMenu) Refresh();
 }
 
 void TRadio::Default() {
   if (lChecked) SetCheck(true);
+  if (oRadMenu && hWnd) Refresh();
   if (hWnd) GetFont();
 }
 

@@ -230,8 +230,10 @@ void TControl::ForWhen() {
 
 Reply TControl::Colors(HDC hDC) {
   if (!oBrush) {
-    nClrText = gdi::GetTextColor(hDC);
-    nClrPane = gdi::GetBkColor(hDC);
+    if (!lColorsGiven) {
+      nClrText = gdi::GetTextColor(hDC);
+      nClrPane = gdi::GetBkColor(hDC);
+    }
     oBrush = TBrush::New(nClrPane);
   }
   gdi::SetTextColor(hDC, nClrText);

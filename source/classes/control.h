@@ -35,7 +35,8 @@ class TControl : public TWindow {
   int nSelfTop = 0, nSelfLeft = 0;
   bool lAutoHeight = true, lAutoWidth = true;
   int nClientBevel = 0;
-  bool lFromCode = false;  // made from code inside a dialog's template (placed in pixels when it starts)
+  bool lFromCode = false;
+  bool lColorsGiven = false;  // nClrText and nClrPane were given; Colors() takes them, not the context's  // made from code inside a dialog's template (placed in pixels when it starts)
 
   xbase::Value VarGet() { return bSetGet ? bSetGet(nullptr) : xbase::Value(); }
   void VarPut(const xbase::Value& x) {
@@ -63,6 +64,10 @@ class TControl : public TWindow {
   virtual Reply GetDlgCode(int nKey);
   virtual Reply Colors(HDC hDC);
   Reply EraseBkGnd(HDC hDC) override;
+  // A control leaves its painting to its window class (standard controls paint themselves); the classes
+  // that paint on their own call PaintSelf.
+  Reply Display() override { return kNil; }
+  Reply PaintSelf() { return TWindow::Display(); }
   Reply Click() override;
   Reply SysCommand(WPARAM nType, int nLo, int nHi) override;
   bool End() override;

@@ -1,0 +1,62 @@
+// The GUI kit's meter (TMeter: a bar of nActual out of nTotal with the percentage written over it), timer
+// (TTimer: an action every nInterval milliseconds on a window) and message bar (TMsgBar: the line of text at
+// the bottom of a frame that shows the message of the control under the mouse, or its default text).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "source/classes/control.h"
+
+namespace kv::classes {
+
+class TMeter : public TControl {
+ public:
+  std::string ClassName() const override { return "TMETER"; }
+  int nTotal = 100, nActual = 0;
+  COLORREF nClrBar = 16776960, nClrBarText = 0;
+  struct Args {
+    int nRow = 0, nCol = 0;
+    int nTotal = 100;
+    PWindow oWnd;
+    int nWidth = 150, nHeight = 10;
+    bool lPixel = false;
+    COLORREF nClrPane = 16777215, nClrText = 0, nClrBar = 16776960, nClrBarText = 0;
+    std::shared_ptr<TFont> oFont;
+  };
+  static std::shared_ptr<TMeter> New(const Args& a);
+  void Set(int n);
+  void SetTotal(int n);
+  Reply Paint() override;
+  Reply Display() override { return PaintSelf(); }
+  Reply EraseBkGnd(HDC) override { return Reply::Num(1); }
+  void Default() override;
+};
+
+class TTimer : public std::enable_shared_from_this<TTimer> {
+ public:
+  int nInterval = 0;
+  std::function<void()> bAction;
+  HWND hWndOwner{};
+  bool lActive = false;
+  unsigned nId = 0;
+  static std::shared_ptr<TTimer> New(int nIntervalMs, std::function<void()> bAction, const PWindow& oWnd);
+  void Activate();
+  void DeActivate();
+  void End() { DeActivate(); }
+  ~TTimer();
+};
+
+class TMsgBar : public TWindow {
+ public:
+  std::string ClassName() const override { return "TMSGBAR"; }
+  std::string cMsgDef, cMsg;
+  static std::shared_ptr<TMsgBar> New(const PWindow& oWnd, std::string_view cMsgDef = {},
+                                      const std::shared_ptr<TFont>& oFont = nullptr);
+  void SetMsgText(std::string_view cText, bool lDefault) override;
+  void Adjust() override;
+  Reply Paint() override;
+};
+
+}  // namespace kv::classes
