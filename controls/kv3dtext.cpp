@@ -1,0 +1,175 @@
+// TKv3DText: the background is built once (snapshot or gradient, framed), the text drawn over a copy of it.
+#include "controls/kv3dtext.h"
+
+#include "controls/draw/gradient.h"
+#include "controls/draw/text_effects.h"
+#include "platform/win/controls.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/number_format.h"
+#include "source/classes/buttons.h"
+#include "source/classes/dialog.h"
+#include "source/classes/stock/gdiobjects.h"
+
+namespace kv::controls {
+
+std::string TKv3DText::CaptionOf(const xbase::Value& v) {
+  switch (v.Type()) {
+    case xbase::VType::Num: {
+      std::string s = xbase::STR(v);
+      auto b = s.find_first_not_of(' ');
+      return b == std::string::npos ? "" : s.substr(b);
+    }
+    case xbase::VType::Date: return xbase::DTOC(v);
+    case xbase::VType::Logic: return v.Bool() ? "TRUE" : "FALSE";
+    default: return v.Str();
+  }
+}
+
+void TKv3DText::KvInit() {
+  nClrPane = nStClr = nEndClr = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  nClrText = 0;
+  nLineDepth = 1, nTextMode = 2, nFadeMode = 0, nClrFade = 16777215;
+  lText3D = lBorder = lCenter = true;
+  nTextPos = 1, nBtClr = 16777215, nBbClr = 8421504;
+  lColorsGiven = true;
+}
+
+std::shared_ptr<TKv3DText> TKv3DText::New(const Args& a) {
+  auto t = std::make_shared<TKv3DText>();
+  t->KvInit();
+  PWindow parent = a.oWnd ? a.oWnd : classes::GETWNDDEFAULT();
+  t->nTop = a.lPixel ? a.nRow : a.nRow * 18;
+  t->nLeft = a.lPixel ? a.nCol : a.nCol * 18;
+  t->nBottom = t->nTop + a.nHeight - 1;
+  t->nRight = t->nLeft + a.nWidth - 1;
+  t->cCaptionText = CaptionOf(a.cCaption);
+  t->cCaption = t->cCaptionText;
+  t->oFont = a.oFont;
+  t->nClrText = a.nClrText;
+  if (a.nClrBack >= 0) t->nClrPane = t->nStClr = t->nEndClr = static_cast<COLORREF>(a.nClrBack);
+  t->nLineDepth = a.nLineDepth;
+  t->nStyle = win::WS_CHILD | win::WS_VISIBLE;
+  t->Register(win::CS_VREDRAW | win::CS_HREDRAW);
+  classes::MakeOrDefine(t, parent, "TKV3DTEXT");
+  if (t->hWnd && !t->oFont && parent) t->oFont = parent->oFont;
+  return t;
+}
+
+std::shared_ptr<TKv3DText> TKv3DText::Redefine(int nIdItem, const std::shared_ptr<classes::TDialog>& oDlg,
+                                               const xbase::Value& cCaption,
+                                               const std::shared_ptr<classes::TFont>& oFont, COLORREF nClrText,
+                                               int nClrBack, int nLineDepth) {
+  auto t = std::make_shared<TKv3DText>();
+  t->KvInit();
+  t->cCaptionText = CaptionOf(cCaption);
+  t->oFont = oFont;
+  t->nClrText = nClrText;
+  if (nClrBack >= 0) t->nClrPane = t->nStClr = t->nEndClr = static_cast<COLORREF>(nClrBack);
+  t->nLineDepth = nLineDepth;
+  t->Register(win::CS_VREDRAW | win::CS_HREDRAW);
+  t->classes::TControl::Redefine(nIdItem, oDlg);
+  return t;
+}
+
+TKv3DText::~TKv3DText() { Reset(); }
+
+void TKv3DText::Initiate(HWND hDlg) {
+  classes::TControl::Initiate(hDlg);
+  if (cCaptionText.empty()) cCaptionText = win::GetWindowText(hWnd);
+}
+
+void TKv3DText::SetText(const xbase::Value& uText) {
+  cCaptionText = CaptionOf(uText);
+  Refresh(false);
+}
+
+void TKv3DText::Reset() {
+  if (hBack_) gdi::DeleteObject(hBack_);
+  hBack_ = HBITMAP{};
+  lFirst_ = true;
+}
+
+void TKv3DText::Destroy() {
+  Reset();
+  classes::TControl::Destroy();
+}
+
+Reply TKv3DText::Paint() {
+  if (cCaptionText.empty()) cCaptionText = win::GetWindowText(hWnd);
+  if (!oFont)
+    if (PWindow p = Parent()) oFont = p->oFont;
+  RECT r = GetCliRect();
+  if (!hBack_) {
+    hBack_ = nFadeMode == 0 ? KVSCRBMP(hWnd)
+                            : KVBACK(hWnd, hDC, nFadeMode, nStClr, nEndClr, 1, false);
+    bool focused = win::GetFocus() == hWnd;
+    if (lCheckOn) {
+      KVBORDER2(hWnd, hDC, hBack_);
+    } else if (lPushButton && focused) {
+      KVBORDER(hWnd, hDC, hBack_, nBbClr, 16777215, 3);
+    } else if (lBorder) {
+      int depth = nLineDepth + ((lButtonLook && focused) || (lPushButton && !focused) ? 2 : 0);
+      KVBORDER(hWnd, hDC, hBack_, nBbClr, nBtClr, depth);
+    }
+    lFirst_ = false;
+  }
+  HBITMAP work = KV3DTEXT(hDC, 0, 0, r.Height(), r.Width(), cCaptionText, nTextPos, hBack_, nClrFade, nClrText,
+                          oFont ? oFont->hFont : gdi::HFONT{}, nTextMode, lText3D, true);
+  gdi::DeleteObject(work);
+  if (lBlackBorder) {
+    gdi::FrameRect(hDC, r, static_cast<gdi::HBRUSH>(gdi::GetStockObject(gdi::BLACK_BRUSH)));
+  }
+  return classes::kNil;
+}
+
+Reply TKv3DText::MouseMove(int nRow, int nCol, int nKeyFlags) {
+  if (lButtonLook || bAction) {
+    win::SetCursor(win::LoadCursor(0, win::IDC_HAND));
+    return Reply::Num(0);
+  }
+  return classes::TControl::MouseMove(nRow, nCol, nKeyFlags);
+}
+
+Reply TKv3DText::LButtonDown(int nRow, int nCol, int) {
+  if (lMovement) {
+    if (PWindow p = Parent())
+      win::PostMessage(p->hWnd, win::WM_NCLBUTTONDOWN, static_cast<WPARAM>(win::HTCAPTION), win::MAKELPARAM(nCol, nRow));
+    return Reply::Num(0);
+  }
+  if (!lNoFocus) SetFocus();
+  if (win::GetKeyState(win::VK_SHIFT) < 0 && bShiftAction) bShiftAction();
+  else if (!lButtonLook && bAction) bAction();
+  return Reply::Num(0);
+}
+
+Reply TKv3DText::LButtonUp(int nRow, int nCol, int nKeyFlags) {
+  if (lButtonLook && bAction) bAction();
+  return classes::TControl::LButtonUp(nRow, nCol, nKeyFlags);
+}
+
+Reply TKv3DText::KeyDown(int nKey, int nFlags) {
+  PWindow p = Parent();
+  switch (nKey) {
+    case win::VK_RETURN:
+      if (bAction) bAction();
+      return Reply::Num(0);
+    case win::VK_RIGHT: case win::VK_DOWN:
+      if (p) p->GoNextCtrl(hWnd);
+      return Reply::Num(0);
+    case win::VK_LEFT: case win::VK_UP:
+      if (p) p->GoPrevCtrl(hWnd);
+      return Reply::Num(0);
+    default: return classes::TControl::KeyDown(nKey, nFlags);
+  }
+}
+
+Reply TKv3DText::GetDlgCode(int nKey) {
+  PWindow p = Parent();
+  if (p && !p->lValidating) {
+    p->nLastKey = 0;
+    if (nKey == win::VK_RETURN) p->nLastKey = nKey;
+  }
+  return Reply::Num(win::DLGC_WANTALLKEYS);
+}
+
+}  // namespace kv::controls

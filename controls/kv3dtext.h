@@ -1,0 +1,78 @@
+// TKv3DText: a static text drawn as raised, sunken or shadowed 3D text over a background that is a snapshot
+// of what lies behind it (so it looks transparent), a gradient or a bitmap, optionally framed; it can act as
+// a link or a button (a click runs its action, the pointer is a hand over it).
+// Not built: the timer-driven caption effects (blinking, scrolling, rotating captions, gradient or bitmap
+// letters), which no window of the system switches on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/xbase/value.h"
+#include "source/classes/control.h"
+
+namespace kv::controls {
+
+using classes::PWindow;
+using classes::Reply;
+using gdi::COLORREF;
+using gdi::HBITMAP;
+using gdi::HDC;
+using win::HWND;
+using win::WPARAM;
+using gdi::RECT;
+
+class TKv3DText : public classes::TControl {
+ public:
+  std::string ClassName() const override { return "TKV3DTEXT"; }
+  std::string cCaptionText;
+  COLORREF nStClr = 0, nEndClr = 0;
+  int nLineDepth = 1, nTextMode = 2, nFadeMode = 0;
+  COLORREF nClrFade = 16777215;
+  bool lText3D = true, lBorder = true, lCenter = true;
+  int nTextPos = 1;
+  COLORREF nBtClr = 16777215, nBbClr = 8421504;
+  std::function<void()> bAction, bShiftAction;
+  bool lButtonLook = false, lPushButton = false, lCheckOn = false, lBlackBorder = false, lNoFocus = false,
+       lMovement = false;
+
+  struct Args {
+    int nRow = 0, nCol = 0, nWidth = 100, nHeight = 20;
+    PWindow oWnd;
+    bool lPixel = false;
+    xbase::Value cCaption;  // numbers, dates and logicals show as text
+    std::shared_ptr<classes::TFont> oFont;
+    COLORREF nClrText = 0;
+    int nClrBack = -1;  // -1: the button face
+    int nLineDepth = 1;
+  };
+  static std::shared_ptr<TKv3DText> New(const Args& a);
+  static std::shared_ptr<TKv3DText> Redefine(int nIdItem, const std::shared_ptr<classes::TDialog>& oDlg,
+                                             const xbase::Value& cCaption = {},
+                                             const std::shared_ptr<classes::TFont>& oFont = nullptr,
+                                             COLORREF nClrText = 0, int nClrBack = -1, int nLineDepth = 1);
+  ~TKv3DText() override;
+
+  void SetText(const xbase::Value& uText);
+  void Reset();  // the cached background is built again at the next paint
+  Reply Paint() override;
+  Reply Display() override { return PaintSelf(); }
+  Reply EraseBkGnd(HDC) override { return Reply::Num(1); }
+  Reply MouseMove(int nRow, int nCol, int nKeyFlags) override;
+  Reply LButtonDown(int nRow, int nCol, int nKeyFlags) override;
+  Reply LButtonUp(int nRow, int nCol, int nKeyFlags) override;
+  Reply KeyDown(int nKey, int nFlags) override;
+  Reply GetDlgCode(int nKey) override;
+  void Initiate(HWND hDlg) override;
+  void Destroy() override;
+
+  static std::string CaptionOf(const xbase::Value& v);
+
+ private:
+  void KvInit();
+  HBITMAP hBack_{};
+  bool lFirst_ = true;
+};
+
+}  // namespace kv::controls

@@ -1,0 +1,97 @@
+// The 3D text control: its default look over the window behind it, captions of any value, and the link
+// form (no frame, the action once on button-down, a hand over it).
+#include <gtest/gtest.h>
+
+#include "controls/kv3dtext.h"
+#include "platform/gdi/gdi.h"
+#include "platform/win/controls.h"
+#include "platform/win/headless.h"
+#include "source/classes/font.h"
+#include "source/classes/natives.h"
+#include "source/classes/stock/gdiobjects.h"
+#include "source/classes/window.h"
+
+namespace kv::controls {
+namespace {
+
+using gdi::RGB;
+
+class Kv3DTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win::headless::Install(640, 480);
+    win::RegisterControlClasses();
+    start_ = gdi::LiveObjectCount();
+    classes::TWindow::Args a;
+    a.nTop = 0, a.nLeft = 0, a.nBottom = 99, a.nRight = 199, a.lPixel = true, a.cBorder = "NONE", a.lCaption = false;
+    a.nClrBack = static_cast<int>(kBehind);
+    a.nStyle = win::WS_POPUP;  // as a dialog: the parent paints under its controls, which the snapshot takes
+    parent_ = classes::TWindow::New(a);
+    win::ShowWindow(parent_->hWnd, win::SW_SHOWNA);
+    classes::TFont::Args f;
+    f.cFaceName = gdi::kFakeFace;
+    f.nHeight = -10;
+    font_ = classes::TFont::New(f);
+  }
+  void TearDown() override {
+    font_->End();
+    win::ShutdownWindowSystem();
+    classes::ResetWindowModule();
+    classes::ResetFontCache();
+    EXPECT_EQ(gdi::LiveObjectCount(), start_) << "drawing objects leaked";
+  }
+  std::shared_ptr<TKv3DText> Text(const xbase::Value& caption) {
+    TKv3DText::Args a;
+    a.nRow = 10, a.nCol = 20, a.nWidth = 100, a.nHeight = 20, a.lPixel = true, a.oWnd = parent_, a.cCaption = caption;
+    a.oFont = font_;
+    return TKv3DText::New(a);
+  }
+  COLORREF At(int x, int y) { return gdi::ToColor(win::headless::WindowImage(parent_->hWnd).At(x, y)); }
+  static constexpr COLORREF kBehind = RGB(200, 220, 240);
+  classes::PWindow parent_;
+  std::shared_ptr<classes::TFont> font_;
+  long start_ = 0;
+};
+
+TEST_F(Kv3DTextTest, TheDefaultLookIsRaisedTextOnWhatLiesBehindInAOnePixelFrame) {
+  auto t = Text(xbase::Value::Char("AB"));
+  win::headless::RunUntilIdle();
+  const COLORREF white = RGB(255, 255, 255), grey = RGB(128, 128, 128), black = 0;
+  EXPECT_EQ(At(20 + 50, 10), white) << "top of the frame";
+  EXPECT_EQ(At(20, 10 + 10), white) << "left of the frame";
+  EXPECT_EQ(At(20 + 50, 10 + 19), grey) << "bottom of the frame";
+  EXPECT_EQ(At(20 + 99, 10 + 10), grey) << "right of the frame";
+  EXPECT_EQ(At(20 + 10, 10 + 10), kBehind) << "inside: a snapshot of the window behind";
+  // Centred "AB" in the 10-pixel fake face: two 4 x 7 boxes 5 apart, 10 pixels wide in all.
+  int x0 = 20 + (100 - 10) / 2, y0 = 10 + (20 - 10) / 2 + 1;
+  EXPECT_EQ(At(x0, y0), black) << "the text";
+  EXPECT_EQ(At(x0 - 1, y0 - 1), white) << "its white copy one pixel up and left";
+  EXPECT_EQ(At(x0 + 4, y0 + 6), kBehind) << "nothing below and right of it";
+}
+
+TEST_F(Kv3DTextTest, CaptionsOfAnyValue) {
+  EXPECT_EQ(TKv3DText::CaptionOf(xbase::Value::Logical(true)), "TRUE");
+  EXPECT_EQ(TKv3DText::CaptionOf(xbase::Value::Logical(false)), "FALSE");
+  EXPECT_EQ(TKv3DText::CaptionOf(xbase::Value::Int(42)), "42");
+  EXPECT_EQ(TKv3DText::CaptionOf(xbase::Value::Char("text")), "text");
+}
+
+TEST_F(Kv3DTextTest, ALinkWithoutBorderRunsItsActionOnceOnButtonDown) {
+  auto link = Text(xbase::Value::Char("www"));
+  link->lBorder = false;
+  int ran = 0;
+  link->bAction = [&] { ++ran; };
+  link->Reset();
+  link->Refresh();
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(20 + 50, 10), kBehind) << "no frame";
+  win::SendMessage(link->hWnd, win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MAKELPARAM(5, 5));
+  EXPECT_EQ(ran, 1);
+  win::SendMessage(link->hWnd, win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
+  EXPECT_EQ(ran, 1) << "once, on button-down";
+  win::SendMessage(link->hWnd, win::WM_MOUSEMOVE, 0, win::MAKELPARAM(5, 5));
+  EXPECT_EQ(win::GetCursor(), win::LoadCursor(0, win::IDC_HAND));
+}
+
+}  // namespace
+}  // namespace kv::controls
