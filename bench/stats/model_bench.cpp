@@ -11,6 +11,13 @@ void BM_CorrP(benchmark::State& s) { RunKey(s, "Corr_P", {"X", "Y", "Z"}); }
 void BM_Pearson(benchmark::State& s) { RunKey(s, "Pearson", {"X", "Y"}); }
 void BM_SM(benchmark::State& s) { RunKey(s, "SM", {"X", "Y"}); }
 void BM_KD(benchmark::State& s) { RunKey(s, "KD", {"X", "Y"}); }
+void BM_Kappa(benchmark::State& s) { RunKey(s, "Kappa", {"H", "K"}); }
+void BM_Fleiss(benchmark::State& s) { RunKey(s, "Kappa", {"G", "H", "K"}); }
+void BM_ConCorr(benchmark::State& s) { RunKey(s, "ConCorr", {"X", "Y"}); }
+void BM_IntCorr2(benchmark::State& s) { RunKey(s, "IntCorr", {"X", "Y"}); }
+void BM_IntCorr3(benchmark::State& s) { RunKey(s, "IntCorr", {"X", "Y", "Z"}); }
+void BM_BA(benchmark::State& s) { RunKey(s, "BA Method", {"X", "Y"}); }
+void BM_Reliability(benchmark::State& s) { RunKey(s, "Reliability", {"X", "Y", "Z"}); }
 
 }  // namespace
 
@@ -20,3 +27,10 @@ BENCHMARK(BM_CorrP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pearson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SM)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KD)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kappa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fleiss)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConCorr)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntCorr2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntCorr3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reliability)->Unit(benchmark::kMillisecond);

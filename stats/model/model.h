@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "stats/core/report_lines.h"
+#include "stats/core/shared_tests.h"
 
 namespace kv::stats::model {
 
@@ -94,5 +95,84 @@ void CORRMANY();
 void SM();
 void KD();
 void CORRPART();
+
+// ---- agreement and reliability ----------------------------------------------------------------------------
+// Cohen's kappa of a square table (rows the first rater, columns the second) with the linear weighted
+// kappa; lDefined false when the expected agreement is 1.
+struct TCohen {
+  bool lDefined = true;
+  double n = 0, po = 0, pe = 0, kappa = 0, se = 0, z = 0, p = 1, weighted = 0;
+};
+TCohen COHENKAPPA(const std::vector<std::vector<double>>& aTable);
+TLines KAPPASTATOUT(const TCohen& s, const std::vector<std::string>& aLabels,
+                    const std::vector<std::vector<double>>& aTable);
+// The cross table and its kappa on a page of its own, also copied into the cumulative result file (the
+// typed cross tables use it too); false after the box when the expected agreement is 1. aLabels may be
+// empty: the categories are then numbered.
+bool KAPPASTAT(const std::vector<std::string>& aLabels, const std::vector<std::vector<double>>& aTable);
+
+// Fleiss' kappa of subjects rated by m raters each: aCounts[i][j] raters who gave subject i category j.
+struct TFleissCategory {
+  double kappa = 0, z = 0, p = 1;
+};
+struct TFleiss {
+  bool lDefined = true;
+  double se0 = 0, kappa = 0, se = 0, z = 0, p = 1;
+  std::vector<TFleissCategory> aCategory;
+};
+TFleiss FLEISSKAPPA(const std::vector<std::vector<double>>& aCounts, int m);
+TLines FLEISSOUT(const TFleiss& s, const std::vector<std::string>& aCategories);
+bool KAPPAPROC(const std::vector<std::string>& aFields);
+
+// The concordance correlation (corrected sums with the n - 1 form of the squared mean difference) and
+// its z, atanh(rc), read against 1.96.
+struct TConcord {
+  TCorrStatus status = TCorrStatus::Ok;
+  double n = 0, rc = 0, z = 0, p = 1;
+};
+TConcord CONCORDANCE(const std::vector<double>& x, const std::vector<double>& y);
+TLines CONCORDOUT(const TConcord& s, const std::string& cField1, const std::string& cField2);
+bool CONCORRPROC(const std::vector<std::string>& aFields);
+
+// The intraclass correlation of k raters: with two the one-way model ((F - 1) / (F + 1)), with more the
+// two-way model of absolute agreement.
+struct TIntraclass {
+  TCorrStatus status = TCorrStatus::Ok;
+  double n = 0, k = 0, icc = 0, f = 0, df1 = 0, df2 = 0, fc = 0, p = 1;
+  std::vector<double> aMeans, aHalf;  // per rater: mean and the half-width of its 95 % interval
+};
+TIntraclass INTRACLASS(const std::vector<std::vector<double>>& aRows, std::size_t k);
+TLines INTRACLASSOUT(const TIntraclass& s, const std::vector<std::string>& aFields);
+bool INTRACORRPROC(const std::vector<std::string>& aFields);
+
+// The Bland-Altman limits: mean difference -/+ 2 SD of the differences.
+struct TBland {
+  TCorrStatus status = TCorrStatus::Ok;
+  double n = 0, lower = 0, upper = 0;
+  TMoments a, b, d;
+  std::vector<double> aAverage, aDiff;
+};
+TBland BLANDALTMAN(const std::vector<double>& x1, const std::vector<double>& x2);
+// The page; the records list prints each value with its field's decimals.
+TLines BLANDOUT(const TBland& s, const std::vector<std::string>& aFields, const std::vector<double>& x1,
+                const std::vector<double>& x2, int nDec1, int nDec2);
+bool BAPROC(const std::vector<std::string>& aFields);
+
+// Cronbach's alpha with the items' correlation matrix (kMarker for an item without variance).
+struct TReliability {
+  TCorrStatus status = TCorrStatus::Ok;
+  double n = 0, df = 0, tc = 0, alpha = 0;
+  std::vector<std::vector<double>> r;
+  std::vector<std::vector<bool>> mark;
+};
+TReliability CRONBACH(const std::vector<std::vector<double>>& aRows, std::size_t k);
+TLines CRONBACHOUT(const TReliability& s, const std::vector<std::string>& aFields);
+bool RELIABILITYPROC(const std::vector<std::string>& aFields);
+
+void KAPPA();
+void CONCORR();
+void INTRACORR();
+void BA();
+void RELIABILITY();
 
 }  // namespace kv::stats::model

@@ -119,6 +119,9 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"NANOVA", "manova", "Ask2WayN"},        {"NANOVA2", "Nest", "AskNest"},
       {"MANOVA", "manova", "Ask2WayN"},        {"MANOVA2", "manova2", "AskManova2"},
       {"ANCOVA", "ancova", "Ancova"},
+      {"Kappa", "Kappa", "AskMany"},           {"BA Method", "twoPair", "AskPair"},
+      {"ConCorr", "twoPair", "AskPair"},       {"IntCorr", "Pearson", "AskMany"},
+      {"Reliability", "Reliable", "AskMany"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

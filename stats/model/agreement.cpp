@@ -1,0 +1,674 @@
+// Agreement and reliability: Cohen's and Fleiss' kappa, the concordance correlation, the intraclass
+// correlation, the Bland-Altman limits and Cronbach's alpha with the item correlations.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "platform/xbase/valuefuncs.h"
+#include "shell/common/globals.h"
+#include "stats/core/chart_seam.h"
+#include "stats/core/critical_values.h"
+#include "stats/core/data_pass.h"
+#include "stats/core/numeric_rules.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/select_keywords.h"
+#include "stats/core/shared_tests.h"
+#include "stats/model/model.h"
+
+namespace kv::stats::model {
+
+namespace xb = kv::xbase;
+using kv::shell::AVAR;
+
+namespace {
+
+std::vector<double> Column(const std::vector<std::vector<double>>& rows, std::size_t j) {
+  std::vector<double> out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) out.push_back(r[j]);
+  return out;
+}
+
+// Corrected sum of cross products, taken about the means.
+double CrossSum(const std::vector<double>& x, const std::vector<double>& y) {
+  const double mx = MOMENTS(x).mean, my = MOMENTS(y).mean;
+  double s = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) s += (x[i] - mx) * (y[i] - my);
+  return s;
+}
+
+// One row of a kappa table: kappa, its S.E., z, the 95 % interval and P in the page's columns.
+std::string KappaCells(double k, int nGap1, double se, int nGap2, double z, double lo, double hi, int nGap3, double p) {
+  return NUM(k, 4) + std::string(static_cast<std::size_t>(nGap1), ' ') + NUM(se, 4) +
+         std::string(static_cast<std::size_t>(nGap2), ' ') + PADLEFT(NUM(z, 4), 10) + std::string(6, ' ') +
+         PADLEFT(NUM(lo, 4), 8) + " ~ " + NUM(hi, 4) + std::string(static_cast<std::size_t>(nGap3), ' ') + NUM(p, 4);
+}
+
+// The subject phrase of the association decisions.
+void AssociationPhrase() {
+  kv::shell::AMSG_[33] = L(" 비교 변수 간에 통계적으로 유의한 연관성(일치)이 ", " The association between two variables is ");
+}
+
+std::string Right(const std::string& s, std::size_t n) { return s.size() >= n ? s.substr(0, n) : std::string(n - s.size(), ' ') + s; }
+
+}  // namespace
+
+// ---- Cohen's kappa of a square table ------------------------------------------------------------------------
+
+TCohen COHENKAPPA(const std::vector<std::vector<double>>& aTable) {
+  TCohen s;
+  const std::size_t k = aTable.size();
+  std::vector<double> row(k, 0), col(k, 0);
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = 0; j < k; ++j) {
+      row[i] += aTable[i][j];
+      col[j] += aTable[i][j];
+      s.n += aTable[i][j];
+    }
+  }
+  double o = 0, e = 0, sw = 0, ew = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    o += aTable[i][i];
+    e += XDIV(col[i], s.n) * XDIV(row[i], s.n);
+    for (std::size_t j = 0; j < k; ++j) {
+      // Linear weights: 1 on the diagonal, 0 for the farthest categories.
+      const double w = 1 - XDIV(std::fabs(static_cast<double>(i) - static_cast<double>(j)), static_cast<double>(k) - 1);
+      sw += w * aTable[i][j];
+      ew += w * col[j] * row[i];
+    }
+  }
+  s.po = XDIV(o, s.n);
+  s.pe = e;
+  if (s.pe >= 1) {
+    s.lDefined = false;
+    return s;
+  }
+  s.kappa = (s.po - s.pe) / (1 - s.pe);
+  s.se = std::sqrt(s.po * (1 - s.po) / (s.n * (1 - s.pe) * (1 - s.pe)));
+  s.z = XDIV(s.kappa, s.se);
+  s.p = Z_2P(std::fabs(s.z));
+  const double ewn = XDIV(ew, s.n * s.n);
+  s.weighted = XDIV(XDIV(sw, s.n) - ewn, 1 - ewn);
+  return s;
+}
+
+TLines KAPPASTATOUT(const TCohen& s, const std::vector<std::string>& aLabels, const std::vector<std::vector<double>>& aTable) {
+  const std::size_t k = aTable.size();
+  TLines o;
+  o.Add(CenterTitle(L("KAPPA 검정법", "Kappa Test")));
+  o.Blank(2);
+  o.Add(L("교 차 분 할 표", "Cross Tabulation"));
+  o.Blank();
+  const auto label = [&](std::size_t j) { return Right(j < aLabels.size() ? aLabels[j] : INUM(static_cast<long long>(j + 1)), 10); };
+  std::string head = L("행 | 열   ", "Row | Col ") + " ";
+  for (std::size_t j = 0; j < k; ++j) head += "|" + label(j);
+  head += "|    " + L("합 계  ", "Total  ");
+  std::string rule(10, '-');
+  while (rule.size() < head.size() - 10) rule += "+" + std::string(10, '-');
+  rule = "-" + rule + "-";
+  o.Add(head);
+  o.Add(rule);
+  std::vector<double> col(k, 0);
+  for (std::size_t i = 0; i < k; ++i) {
+    std::string line = label(i) + " ";
+    double total = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+      line += "|" + PADLEFT(INUM(static_cast<long long>(aTable[i][j])), 10);
+      total += aTable[i][j];
+      col[j] += aTable[i][j];
+    }
+    o.Add(line + "|" + PADLEFT(INUM(static_cast<long long>(total)), 10));
+    o.Add(rule);
+  }
+  std::string last = L("  합 계   ", "  Total   ") + " ";
+  for (std::size_t j = 0; j < k; ++j) last += "|" + PADLEFT(INUM(static_cast<long long>(col[j])), 10);
+  o.Add(last + "|" + PADLEFT(INUM(static_cast<long long>(s.n)), 10));
+  o.Blank(2);
+  o.Add(L("[Kappa 통계표]", "Kappa Statistic"));
+  o.Blank(2);
+  o.Add(L("Kappa          표준오차         Z Value         95% 신뢰구간         확   률",
+          "Kappa            S.E.           Z Value         95% CI               P Value"));
+  o.Add(RULE(80));
+  o.Add(KappaCells(s.kappa, 10, s.se, 7, s.z, s.kappa - 1.96 * s.se, s.kappa + 1.96 * s.se, 8, s.p));
+  o.Blank();
+  o.Add("Weighted Kappa = " + NUM(s.weighted, 4));
+  o.Blank(2);
+  o.Add(MSG(22) + L(" 판정 일치도가 통계적으로 의의가 ", " The level of agreement is ") + MSG(std::fabs(s.z) > 1.96 ? 26 : 27));
+  return o;
+}
+
+bool KAPPASTAT(const std::vector<std::string>& aLabels, const std::vector<std::vector<double>>& aTable) {
+  const TCohen s = COHENKAPPA(aTable);
+  if (!s.lDefined) {
+    MSGINFO(L("통계적 확률을 구할 수 없습니다.", "Probability could not be calculated"), "");
+    return false;
+  }
+  SHOWLINES(KAPPASTATOUT(s, aLabels, aTable), true);
+  return true;
+}
+
+// ---- Fleiss' kappa ------------------------------------------------------------------------------------------------
+
+TFleiss FLEISSKAPPA(const std::vector<std::vector<double>>& aCounts, int m) {
+  TFleiss s;
+  const double N = static_cast<double>(aCounts.size());
+  const std::size_t k = aCounts.empty() ? 0 : aCounts[0].size();
+  const double mm = m;
+  const double D = N * mm * (mm - 1);
+  double sq = 0;
+  std::vector<double> colSum(k, 0);
+  for (const auto& row : aCounts) {
+    for (std::size_t j = 0; j < k; ++j) {
+      sq += row[j] * row[j];
+      colSum[j] += row[j];
+    }
+  }
+  const double pBar = XDIV(sq, D) - 1 / (mm - 1);
+  double pe = 0, spq = 0, spqqp = 0;
+  std::vector<double> p(k), q(k);
+  for (std::size_t j = 0; j < k; ++j) {
+    p[j] = XDIV(colSum[j], N * mm);
+    q[j] = 1 - p[j];
+    pe += p[j] * p[j];
+    spq += p[j] * q[j];
+    spqqp += p[j] * q[j] * (q[j] - p[j]);
+  }
+  if (pe >= 1) {
+    s.lDefined = false;
+    return s;
+  }
+  s.se0 = std::sqrt(XDIV(2, D));
+  for (std::size_t j = 0; j < k; ++j) {
+    double dis = 0;
+    for (const auto& row : aCounts) dis += row[j] * (mm - row[j]) / mm;
+    const double kj = 1 - XDIV(dis, N * (mm - 1) * p[j] * q[j]);
+    const double zj = XDIV(kj, s.se0);
+    s.aCategory.push_back({kj, zj, Z_2P(std::fabs(zj))});
+  }
+  s.kappa = (pBar - pe) / (1 - pe);
+  s.se = XDIV(s.se0, spq) * std::sqrt(std::max(0.0, spq * spq - spqqp));
+  s.z = XDIV(s.kappa, s.se);
+  s.p = Z_2P(std::fabs(s.z));
+  return s;
+}
+
+TLines FLEISSOUT(const TFleiss& s, const std::vector<std::string>& aCategories) {
+  TLines o;
+  o.Add(CenterTitle(L("KAPPA 검정법", "Kappa Test")));
+  o.Blank(2);
+  o.Add(L("[Kappa 통계표]", "Kappa Statistic"));
+  o.Blank(2);
+  o.Add(L("판정항목       Kappa        표준오차       Z Value         95% 신뢰구간       확   률",
+          "Category       Kappa          S.E.         Z Value         95% CI             P Value"));
+  o.Add(RULE(88));
+  for (std::size_t j = 0; j < s.aCategory.size(); ++j) {
+    const auto& c = s.aCategory[j];
+    o.Add(PADTO(aCategories[j], 15) + KappaCells(c.kappa, 8, s.se0, 5, c.z, c.kappa - 1.96 * s.se0, c.kappa + 1.96 * s.se0, 6, c.p));
+  }
+  o.Add(RULE(88));
+  o.Add(PADTO(L("전 체", "Overall"), 15) + KappaCells(s.kappa, 8, s.se, 5, s.z, s.kappa - 1.96 * s.se, s.kappa + 1.96 * s.se, 6, s.p));
+  o.Blank(2);
+  o.Add(MSG(22) + L(" 판정 일치가 통계적으로 의의가 ", " The level of agreement is ") + MSG(std::fabs(s.z) > 1.96 ? 26 : 27));
+  return o;
+}
+
+bool KAPPAPROC(const std::vector<std::string>& aFields) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.size() < 2) return false;
+  TAreaState keep(*area);
+  const auto rows = TEXTROWS(*area, aFields);
+  std::set<std::string> cats;
+  std::size_t nValues = 0;
+  for (const auto& r : rows) {
+    for (const std::string& v : r) {
+      if (v.empty()) continue;
+      cats.insert(v);
+      ++nValues;
+    }
+  }
+  if (nValues < 2) {
+    MSGALERT(L("측정 항목이 부족합니다.", "No rating category to analyze!"), MSG(57));
+    return false;
+  }
+  const std::vector<std::string> aCats(cats.begin(), cats.end());
+  const auto pos = [&](const std::string& v) {
+    return static_cast<std::size_t>(std::lower_bound(aCats.begin(), aCats.end(), v) - aCats.begin());
+  };
+  const std::size_t k = aCats.size();
+  if (aFields.size() == 2) {
+    std::vector<std::vector<double>> table(k, std::vector<double>(k, 0));
+    for (const auto& r : rows) {
+      if (!r[0].empty() && !r[1].empty()) table[pos(r[0])][pos(r[1])] += 1;
+    }
+    return KAPPASTAT(aCats, table);
+  }
+  // Every subject is rated by every rater: a record with an empty rating takes no part, so that each row
+  // holds m ratings as the statistic assumes.
+  std::vector<std::vector<double>> counts;
+  for (const auto& r : rows) {
+    if (std::any_of(r.begin(), r.end(), [](const std::string& v) { return v.empty(); })) continue;
+    counts.emplace_back(k, 0);
+    for (const std::string& v : r) counts.back()[pos(v)] += 1;
+  }
+  if (counts.size() > static_cast<std::size_t>(kMaxSample)) {
+    ALERTSTAT(43);
+    return false;
+  }
+  if (counts.size() < 2) {
+    ALERTSTAT(42);
+    return false;
+  }
+  const TFleiss s = FLEISSKAPPA(counts, static_cast<int>(aFields.size()));
+  if (!s.lDefined) {
+    MSGINFO(L("통계적 확률을 구할 수 없습니다.", "Probability could not be calculated"), "");
+    return false;
+  }
+  SHOWLINES(FLEISSOUT(s, aCats), true);
+  return true;
+}
+
+// ---- concordance correlation ----------------------------------------------------------------------------------------
+
+TConcord CONCORDANCE(const std::vector<double>& x, const std::vector<double>& y) {
+  TConcord s;
+  s.n = static_cast<double>(x.size());
+  if (x.size() <= 2) {
+    s.status = TCorrStatus::TooFew;
+    return s;
+  }
+  const double sxx = CrossSum(x, x), syy = CrossSum(y, y), sxy = CrossSum(x, y);
+  if (sxx <= 0 || syy <= 0) {
+    s.status = TCorrStatus::Constant;
+    return s;
+  }
+  const double d = MOMENTS(x).mean - MOMENTS(y).mean;
+  s.rc = std::clamp(2 * sxy / (sxx + syy + (s.n - 1) * d * d), -1.0, 1.0);
+  // A perfect agreement (or inversion) has no finite z: it prints as 999 with its sign.
+  s.z = std::fabs(s.rc) >= 1 ? std::copysign(999.0, s.rc) : 0.5 * std::log((1 + s.rc) / (1 - s.rc));
+  s.p = Z_2P(std::fabs(s.z));
+  return s;
+}
+
+TLines CONCORDOUT(const TConcord& s, const std::string& cField1, const std::string& cField2) {
+  TLines o;
+  o.Add(CenterTitle("Concordance Correlation"));
+  o.Blank();
+  o.Add(MSG(31) + " " + cField1 + L(" 와 ", " and ") + cField2);
+  o.Add(RULE());
+  o.Blank();
+  o.Add(MSG(32) + INUM(static_cast<long long>(s.n)));
+  o.Blank();
+  o.Add(MSG(36) + " r = " + NUM(s.rc, 4));
+  o.Blank();
+  o.Add(MSG(28) + " z = " + PADTO(NUM(s.z, 2), 27));
+  o.Blank();
+  o.Add(MSG(25) + " Z = " + PADTO("1.96", 16) + MSG(21) + " P = " + NUM(s.p, 4));
+  o.Blank(2);
+  AssociationPhrase();
+  o.Add(MSG(22) + MSG(33) + MSG(s.z > 1.96 ? 26 : 27));
+  return o;
+}
+
+bool CONCORRPROC(const std::vector<std::string>& aFields) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.size() < 2) return false;
+  TAreaState keep(*area);
+  const auto rows = COMPLETEROWS(*area, {aFields[0], aFields[1]});
+  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
+    ALERTSTAT(43);
+    return false;
+  }
+  const std::vector<double> x = Column(rows, 0), y = Column(rows, 1);
+  const TConcord s = CONCORDANCE(x, y);
+  if (s.status == TCorrStatus::TooFew) {
+    MSGINFO(MSG(42), MSG(57));
+    return false;
+  }
+  if (s.status != TCorrStatus::Ok) {
+    ALERTSTAT(42);
+    return false;
+  }
+  SHOWLINES(CONCORDOUT(s, aFields[0], aFields[1]));
+  XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}),
+                         CHARTTEXT("Correlation")});
+  return true;
+}
+
+// ---- intraclass correlation ---------------------------------------------------------------------------------------
+
+TIntraclass INTRACLASS(const std::vector<std::vector<double>>& aRows, std::size_t k) {
+  TIntraclass s;
+  const double n = static_cast<double>(aRows.size());
+  s.n = n;
+  s.k = static_cast<double>(k);
+  if (aRows.size() <= (k == 2 ? 2u : 1u)) {
+    s.status = TCorrStatus::TooFew;
+    return s;
+  }
+  // Sums of squares about the grand mean, so that values near 1e6 keep their digits.
+  double grand = 0;
+  for (const auto& r : aRows) {
+    for (std::size_t j = 0; j < k; ++j) grand += r[j];
+  }
+  grand /= n * s.k;
+  double ssTotal = 0, ssSubjects = 0, ssRaters = 0;
+  std::vector<double> colMean(k, 0);
+  for (const auto& r : aRows) {
+    double rowMean = 0;
+    for (std::size_t j = 0; j < k; ++j) {
+      ssTotal += (r[j] - grand) * (r[j] - grand);
+      rowMean += r[j];
+      colMean[j] += r[j];
+    }
+    rowMean /= s.k;
+    ssSubjects += s.k * (rowMean - grand) * (rowMean - grand);
+  }
+  for (std::size_t j = 0; j < k; ++j) {
+    colMean[j] /= n;
+    ssRaters += n * (colMean[j] - grand) * (colMean[j] - grand);
+    const std::vector<double> v = Column(aRows, j);
+    const TMoments mj = MOMENTS(v);
+    s.aMeans.push_back(mj.mean);
+    s.aHalf.push_back(T_095(n - 1) * mj.se);
+  }
+  const double ssError = std::max(0.0, ssTotal - ssRaters - ssSubjects);
+  const double msSubjects = ssSubjects / (n - 1);
+  if (k == 2) {
+    // One-way model: raters and error together are the variation within a subject.
+    s.df2 = (s.k - 1) * (n - 1) + (s.k - 1);
+    const double msWithin = (ssError + ssRaters) / s.df2;
+    if (msWithin <= 0) {
+      s.status = TCorrStatus::Constant;
+      return s;
+    }
+    s.f = msSubjects / msWithin;
+    s.icc = (s.f - 1) / (s.f + 1);
+  } else {
+    s.df2 = (s.k - 1) * (n - 1);
+    const double msError = ssError / s.df2, msRaters = ssRaters / (s.k - 1);
+    if (msError <= 0) {
+      s.status = TCorrStatus::Constant;
+      return s;
+    }
+    s.f = msSubjects / msError;
+    s.icc = (msSubjects - msError) / (msSubjects + (s.k - 1) * msError + s.k * (msRaters - msError) / n);
+  }
+  s.df1 = n - 1;
+  s.p = F_P(s.f, s.df1, s.df2);
+  s.fc = F5_SCORE(s.df1, s.df2, 0.05);
+  return s;
+}
+
+TLines INTRACLASSOUT(const TIntraclass& s, const std::vector<std::string>& aFields) {
+  TLines o;
+  o.Add(CenterTitle("Intraclass Correlation"));
+  o.Blank();
+  if (aFields.size() == 2) {
+    o.Add(MSG(31) + " " + aFields[0] + L(" 와 ", " and ") + aFields[1]);
+  } else {
+    o.Add(MSG(31) + aFields.front() + L(" 부터 ", " To ") + aFields.back());
+  }
+  o.Blank();
+  o.Add(MSG(32) + INUM(static_cast<long long>(s.n)));
+  o.Blank();
+  o.Add(MSG(36) + " r = " + NUM(s.icc, 4));
+  o.Blank();
+  o.Add(MSG(28) + " F = " + PADTO(NUM(s.f, 2), 27));
+  o.Blank();
+  o.Add(MSG(25) + " F = " + PADTO(NUM(s.fc, 2), 16) + MSG(21) + " P = " + NUM(s.p, 4));
+  o.Blank(2);
+  AssociationPhrase();
+  o.Add(MSG(22) + MSG(33) + MSG(s.p < 0.05 ? 26 : 27));
+  return o;
+}
+
+bool INTRACORRPROC(const std::vector<std::string>& aFields) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.size() < 2) return false;
+  TAreaState keep(*area);
+  const auto rows = COMPLETEROWS(*area, aFields);
+  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
+    ALERTSTAT(43);
+    return false;
+  }
+  const TIntraclass s = INTRACLASS(rows, aFields.size());
+  if (s.status == TCorrStatus::TooFew && aFields.size() == 2) {
+    MSGINFO(MSG(42), MSG(57));
+    return false;
+  }
+  if (s.status != TCorrStatus::Ok) {
+    ALERTSTAT(42);
+    return false;
+  }
+  SHOWLINES(INTRACLASSOUT(s, aFields));
+  if (aFields.size() == 2) {
+    XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]),
+                           CHARTLIST({CHARTNUMS(Column(rows, 0)), CHARTNUMS(Column(rows, 1))}), CHARTTEXT("Correlation")});
+  } else {
+    xb::ValueArray bars;
+    for (std::size_t j = 0; j < aFields.size(); ++j) bars.push_back(CHARTNUMS({ROUND(s.aMeans[j], 2), ROUND(s.aHalf[j], 2)}));
+    XLCHART("XL_EBAR", {CHARTLIST(std::move(bars)), CHARTTEXTS(aFields), CHARTNUM(3)});
+  }
+  return true;
+}
+
+// ---- Bland-Altman -------------------------------------------------------------------------------------------------
+
+TBland BLANDALTMAN(const std::vector<double>& x1, const std::vector<double>& x2) {
+  TBland s;
+  s.n = static_cast<double>(x1.size());
+  if (x1.size() < 3) {
+    s.status = TCorrStatus::TooFew;
+    return s;
+  }
+  std::vector<double> d;
+  for (std::size_t i = 0; i < x1.size(); ++i) {
+    d.push_back(x1[i] - x2[i]);
+    s.aAverage.push_back((x1[i] + x2[i]) / 2);
+  }
+  s.a = MOMENTS(x1);
+  s.b = MOMENTS(x2);
+  s.d = MOMENTS(d);
+  if (s.d.sd <= 0) {
+    s.status = TCorrStatus::Constant;
+    return s;
+  }
+  s.aDiff = d;
+  s.lower = s.d.mean - 2 * s.d.sd;
+  s.upper = s.d.mean + 2 * s.d.sd;
+  return s;
+}
+
+TLines BLANDOUT(const TBland& s, const std::vector<std::string>& aFields, const std::vector<double>& x1,
+                const std::vector<double>& x2, int nDec1, int nDec2) {
+  TLines o;
+  o.Add(CenterTitle("Bland-Altman Method"));
+  o.Blank(2);
+  o.Add(L("[기술통계값]", "[Descriptive Statistics]"));
+  o.Blank();
+  o.Add(L("집 단 명      표본크기         평균값          표준편차         표준오차",
+          "Group         Number            Mean             S.D.             S.E.  "));
+  o.Blank();
+  o.Add(ALIGN(aFields[0], 10, s.n, 0, 7) + CELL(s.a.mean, 2, 15) + CELL(s.a.sd, 2, 15) + CELL(s.a.se, 2, 15));
+  o.Add(ALIGN(aFields[1], 10, s.n, 0, 7) + CELL(s.b.mean, 2, 15) + CELL(s.b.sd, 2, 15) + CELL(s.b.se, 2, 15));
+  o.Blank();
+  o.Add(L("(집단간 차이)", "(Group Diff.)") + std::string(6, ' ') + CELL(s.d.mean, 2, 15) + CELL(s.d.sd, 2, 15) +
+        CELL(s.d.se, 2, 15));
+  o.Blank(2);
+  o.Add(L("[차이값 한계점]", "[Limits for Differences]"));
+  o.Blank();
+  o.Add(L("상한값", "Upper limit") + "   " + PADLEFT(xb::NSTR(s.upper), 10));
+  o.Add(L("하한값", "Lower limit") + "   " + PADLEFT(xb::NSTR(s.lower), 10));
+  o.Blank();
+  o.Add(L("해  석: 차이값들이 상한값보다 크거나 하한값보다 작을수록 측정방법의 일치도가 낮습니다.",
+          "Note: If Differences larger than Upper Limit or smaller than Lower Limit exist, there is not good "
+          "agreement between the two methods."));
+  o.Blank(3);
+  o.Add("Record        " + PADTO(aFields[0], 15) + " " + PADTO(aFields[1], 15) + " Difference ");
+  o.Blank();
+  const int nDecD = std::max(nDec1, nDec2);
+  bool lOutlier = false;
+  const std::size_t n = s.aDiff.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = s.aDiff[i];
+    const bool out = d > s.upper || d < s.lower;
+    lOutlier = lOutlier || out;
+    if (n > 50 && i >= 50 && i + 1 < n) continue;
+    if (n > 50 && i + 1 == n) o.Blank();
+    o.Add(PADLEFT(INUM(static_cast<long long>(i + 1)), 3) + std::string(7, ' ') + PADLEFT(NUM(x1[i], nDec1), 10) +
+          std::string(7, ' ') + PADLEFT(NUM(x2[i], nDec2), 10) + std::string(7, ' ') + PADLEFT(NUM(d, nDecD), 10) +
+          (out ? " *" : ""));
+  }
+  o.Blank();
+  if (lOutlier) o.Add("* Outlier");
+  o.Blank();
+  return o;
+}
+
+bool BAPROC(const std::vector<std::string>& aFields) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.size() < 2) return false;
+  TAreaState keep(*area);
+  const auto rows = COMPLETEROWS(*area, {aFields[0], aFields[1]});
+  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
+    ALERTSTAT(43);
+    return false;
+  }
+  const std::vector<double> x1 = Column(rows, 0), x2 = Column(rows, 1);
+  const TBland s = BLANDALTMAN(x1, x2);
+  if (s.status != TCorrStatus::Ok) {
+    ALERTSTAT(42);
+    return false;
+  }
+  const auto st = area->Struct();
+  const int dec1 = st[static_cast<std::size_t>(DATAFIELD(*area, aFields[0]) - 1)].dec;
+  const int dec2 = st[static_cast<std::size_t>(DATAFIELD(*area, aFields[1]) - 1)].dec;
+  SHOWLINES(BLANDOUT(s, aFields, x1, x2, dec1, dec2));
+  const double lo = std::min(0.0, *std::min_element(s.aAverage.begin(), s.aAverage.end()));
+  const double hi = *std::max_element(s.aAverage.begin(), s.aAverage.end());
+  XLCHART("XL_BLAND", {CHARTTEXT("Average"), CHARTTEXT("Difference"), CHARTLIST({CHARTNUMS(s.aAverage), CHARTNUMS(s.aDiff)}),
+                       CHARTNUMS({lo, hi, s.lower, s.upper, s.d.mean, s.d.sd}), CHARTTEXT("Bland-Altman Plot")});
+  return true;
+}
+
+// ---- reliability ------------------------------------------------------------------------------------------------------
+
+TReliability CRONBACH(const std::vector<std::vector<double>>& aRows, std::size_t k) {
+  TReliability s;
+  s.n = static_cast<double>(aRows.size());
+  if (aRows.size() <= 2) {
+    s.status = TCorrStatus::TooFew;
+    return s;
+  }
+  if (aRows.size() > static_cast<std::size_t>(kMaxSample)) {
+    s.status = TCorrStatus::TooMany;
+    return s;
+  }
+  std::vector<std::vector<double>> cols;
+  for (std::size_t j = 0; j < k; ++j) cols.push_back(Column(aRows, j));
+  std::vector<std::vector<double>> c(k, std::vector<double>(k, 0));
+  double sVar = 0, sCov = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = 0; j <= i; ++j) {
+      c[i][j] = c[j][i] = CrossSum(cols[i], cols[j]);
+      if (i == j) sVar += c[i][i] / (s.n - 1);
+      else sCov += c[i][j] / (s.n - 1);
+    }
+  }
+  // Items that are all constant leave no total variance to split.
+  if (sVar <= 0) {
+    s.status = TCorrStatus::Constant;
+    return s;
+  }
+  const double kk = static_cast<double>(k);
+  s.alpha = kk / (kk - 1) * (1 - sVar / (sVar + 2 * sCov));
+  s.df = s.n - 2;
+  s.tc = T_095(s.df);
+  s.r.assign(k, std::vector<double>(k, 1));
+  s.mark.assign(k, std::vector<bool>(k, false));
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const bool none = c[i][i] <= 0 || c[j][j] <= 0;
+      const double r = none ? 0.0 : std::clamp(c[i][j] / std::sqrt(c[i][i] * c[j][j]), -1.0, 1.0);
+      s.r[i][j] = s.r[j][i] = none ? kMarker : r;
+      const double t = std::fabs(r) >= 1 ? 999.0 : std::fabs(r * std::sqrt(s.df / (1 - r * r)));
+      s.mark[i][j] = t > s.tc;
+    }
+  }
+  return s;
+}
+
+TLines CRONBACHOUT(const TReliability& s, const std::vector<std::string>& aFields) {
+  TLines o;
+  o.Add(CenterTitle(L("신 뢰 도 분 석", "Reliability Analysis")));
+  o.Blank(2);
+  o.Add(L("상 관 관 계 표", "CORRELATION MATRIX"));
+  o.Blank();
+  std::string head = MSG(31);
+  for (const std::string& f : aFields) head += " " + PADTO(f, 10).substr(0, 10);
+  o.Add(head);
+  for (std::size_t i = 0; i < aFields.size(); ++i) {
+    std::string line = PADTO(aFields[i], 10).substr(0, 10);
+    for (std::size_t j = 0; j <= i; ++j) {
+      const double r = s.r[i][j];
+      line += r == kMarker ? "   .   " : r >= 0 ? " " + NUM(r, 4) : NUM(r, 4);
+      line += i == j ? "    " : s.mark[i][j] ? "*   " : "    ";
+    }
+    o.Add(line);
+  }
+  o.Blank();
+  o.Add(L("숫  자: 두 변수 간의 상관계수(r)               * 표시: P < 0.05",
+          "Number: Correlation Coefficient(r)             * Mark: P < 0.05"));
+  o.Blank();
+  o.Add(MSG(3) + ": " + PADTO(INUM(static_cast<long long>(s.n)), 5) + MSG(24) + " df = " +
+        PADTO(INUM(static_cast<long long>(s.df)), 11) + MSG(25) + " t = " + NUM(s.tc, 4));
+  o.Blank();
+  o.Add(L("Cronbach 알파 : ", "Cronbach Alpha : ") + NUM(s.alpha, 4));
+  o.Blank();
+  o.Add(MSG(22) + L(" 변수들 간의 신뢰도가 ", " Reliability coefficient is ") +
+        (s.alpha >= 0.6 ? L("유의합니다.", "significant.") : L("유의하지 않습니다.", "not significant.")));
+  o.Blank(2);
+  return o;
+}
+
+bool RELIABILITYPROC(const std::vector<std::string>& aFields) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.size() < 2) return false;
+  TAreaState keep(*area);
+  const TReliability s = CRONBACH(COMPLETEROWS(*area, aFields), aFields.size());
+  if (s.status != TCorrStatus::Ok) {
+    ALERTSTAT(s.status == TCorrStatus::TooMany ? 43 : 42);
+    return false;
+  }
+  SHOWLINES(CRONBACHOUT(s, aFields), true);
+  return true;
+}
+
+// ---- menu entries ---------------------------------------------------------------------------------------------------
+
+void KAPPA() {
+  KVXASK("Kappa");
+  if (AVAR.size() >= 2) KAPPAPROC(AVAR);
+}
+
+void CONCORR() {
+  KVXASK("twoPair");
+  if (AVAR.size() == 2) CONCORRPROC(AVAR);
+}
+
+void INTRACORR() {
+  KVXASK("Pearson");
+  if (AVAR.size() >= 2) INTRACORRPROC(AVAR);
+}
+
+void BA() {
+  KVXASK("twoPair");
+  if (AVAR.size() == 2) BAPROC(AVAR);
+}
+
+void RELIABILITY() {
+  KVXASK("Reliable");
+  if (AVAR.size() >= 2) RELIABILITYPROC(AVAR);
+}
+
+}  // namespace kv::stats::model
