@@ -61,9 +61,11 @@ double ParseNumberField(const uint8_t* p, size_t len) {
   if (a == b) return 0.0;
   const char* s = reinterpret_cast<const char*>(p + a);
   const char* e = reinterpret_cast<const char*>(p + b);
+  // Other writers store a plus sign, and exponents ("1.42948681360561E+03"); from_chars reads every
+  // such form exactly (the nearest double to the decimal text).
   if (*s == '+') ++s;
   double d = 0.0;
-  auto r = std::from_chars(s, e, d, std::chars_format::fixed);
+  auto r = std::from_chars(s, e, d, std::chars_format::general);
   if (r.ec != std::errc()) return 0.0;
   return d;
 }

@@ -3,7 +3,9 @@
 //   type  bytes      stored as
 //   C     1..65535   raw CP949 bytes, blank padded on the right
 //   N F   1..255     ASCII number right-aligned, "." before the decimals; all blanks = never assigned (0);
-//                    a value too wide is refused (the classic writers store asterisks and lose it)
+//                    a value too wide is refused (the classic writers store asterisks and lose it). Read
+//                    back are also the forms other writers store: a leading "+", an exponent ("1.5E+03"),
+//                    blanks on either side.
 //   D     8          YYYYMMDD; 8 blanks = empty date
 //   L     1          T t Y y = true; F f N n, blank or "?" = false
 //   M     10 (4)     memo block number, ASCII right-aligned (VFP: u32 LE); blanks or 0 = no memo
@@ -35,7 +37,7 @@ uint32_t MemoBlockOf(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* re
 FieldInfo ExprFieldInfo(const TFieldDesc& f);
 // A number as the table stores it in an N(len, dec) field; "" when it does not fit.
 std::string NumberFieldText(double d, int len, int dec);
-// The numeric value of N field text (blanks and bad text read as 0).
+// The numeric value of N field text, exact (blanks and bad text read as 0; text after a number is ignored).
 double ParseNumberField(const uint8_t* p, size_t len);
 
 }  // namespace kv::xbase

@@ -6,6 +6,7 @@
 
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_fields.h"
+#include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
@@ -663,6 +664,9 @@ void TWorkAreas::Use(const std::string& path, const std::string& alias, bool new
   int target = newArea ? FreeArea() : current_;
   if (target == 0) ThrowTable(EG_LIMIT, "No free work area", path, "USE");
   std::string a = alias.empty() ? AliasFromPath(path) : Upper(alias);
+  // A file name that is no alias ("FYLK-VAL", "2004 data", a Korean name) gets one the way VALIDALIAS
+  // makes it; an alias the caller gave must be valid as it is.
+  if (alias.empty() && !IsValidAlias(a)) a = Upper(VALIDALIAS(*this, a));
   if (!IsValidAlias(a)) {
     KvError e(EG_BADALIAS, 1001, "Invalid alias: " + a, "USE", kDbfSubsystem);
     e.fileName = path;

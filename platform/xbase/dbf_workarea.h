@@ -187,7 +187,7 @@ class TWorkAreas final : public TExprContext {
   int FreeArea() const;                        // lowest unused number, 0 when all are used
 
   // dbUseArea: opens path in the selected area (or the lowest free one with newArea) under alias (the
-  // file's base name when empty). Sets NetErr() when the table is held exclusively by another user;
+  // file's base name when empty, made valid as VALIDALIAS does when it is not an alias). Sets NetErr() when the table is held exclusively by another user;
   // throws KvError for every failure.
   void Use(const std::string& path, const std::string& alias = {}, bool newArea = false, bool shared = true,
            bool readOnly = false, const std::string& driver = {});

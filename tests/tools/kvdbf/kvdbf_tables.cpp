@@ -58,8 +58,37 @@ int Create(const std::vector<std::string>& argv) {
   return 0;
 }
 
-Value ParseCell(const std::string& utf8, const FieldInfo& fi, const std::string& where) {
+// Whether s is well-formed UTF-8 (no stray continuation bytes, overlong forms, surrogates or values past
+// U+10FFFF).
+bool WellFormedUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+    if (n == 9 || i + n >= s.size()) return false;
+    uint32_t cp = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
+    for (size_t k = 1; k <= n; ++k) {
+      auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// The CSV text as the table's CP949; a text that is not UTF-8, or holds a character CP949 lacks, is an
+// error naming where it is (rather than a "?" stored in its place).
+std::string TableText(const std::string& utf8, const std::string& where) {
+  if (!WellFormedUtf8(utf8)) throw TFail("invalid UTF-8 " + where);
   std::string t = Utf8ToCp949(utf8);
+  if (Cp949ToUtf8(t) != utf8) throw TFail("a character the table's code page (CP949) cannot hold " + where);
+  return t;
+}
+
+Value ParseCell(const std::string& utf8, const FieldInfo& fi, const std::string& where) {
+  std::string t = TableText(utf8, where);
   switch (fi.type) {
     case 'C':
       if (t.size() > static_cast<size_t>(fi.len)) throw TFail("text longer than the field " + where);
@@ -103,7 +132,7 @@ int Load(const std::vector<std::string>& argv) {
   std::vector<int> pos;
   for (auto& h : header) {
     if (h.size() >= 3 && h.compare(0, 3, "\xEF\xBB\xBF") == 0) h.erase(0, 3);  // a UTF-8 byte-order mark
-    int p = wa->FieldPos(Utf8ToCp949(h));
+    int p = wa->FieldPos(TableText(h, "at line 1"));
     if (!p) throw TFail("no field " + h + " in " + a.positional[0]);
     pos.push_back(p);
   }
@@ -167,10 +196,8 @@ int Dump(const std::vector<std::string>& argv) {
         case 'M': cell = v.Str(); break;
         case 'N': {
           // As the table stores it: a never-assigned (blank) number stays empty.
-          const TFieldDesc* d = nullptr;
-          for (const auto& f : wa->Table()->Fields())
-            if (f.name == st[i].name) d = &f;
-          if (d && (d->type == 'N' || d->type == 'F'))
+          const TFieldDesc* d = &wa->FieldDescAt(static_cast<int>(i + 1));
+          if (d->type == 'N' || d->type == 'F')
             cell = ALLTRIM(std::string(reinterpret_cast<const char*>(wa->RecordBuffer().data() + d->offset), d->len));
           else
             cell = v.IsNil() ? std::string() : ALLTRIM(FormatNum(v.Num(), fi.len, fi.dec));

@@ -110,6 +110,50 @@ TEST_F(Kvdbf, ErrorsAreOneLineAndNonZero) {
   EXPECT_EQ(Run({"dump", P("T.DBF")}).out, "NAME,AGE\n");
 }
 
+// Text that is not UTF-8 (or that CP949 cannot hold) is refused with its line, and nothing is stored.
+TEST_F(Kvdbf, LoadReportsTextItCannotStoreWithItsLine) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:8,AGE:N:3"}).code, 0);
+  struct Case {
+    const char* csv;
+    const char* says;
+  } cases[] = {
+      {"NAME,AGE\nok,1\nb\xff,2\n", "invalid UTF-8 at line 3, field NAME"},
+      {"NAME,AGE\nok,1\n\xc3\x28,2\n", "invalid UTF-8 at line 3"},           // a broken two-byte sequence
+      {"NAME,AGE\n\xed\xa0\x80,1\n", "invalid UTF-8 at line 2"},             // a surrogate
+      {"NAME,AGE\n\xc0\xaf,1\n", "invalid UTF-8 at line 2"},                  // an overlong "/"
+      {"NA\x80ME,AGE\nok,1\n", "invalid UTF-8 at line 1"},
+      {"NAME,AGE\nok,1\n\xf0\x9f\x98\x80,2\n", "(CP949) cannot hold at line 3"},  // an emoji
+  };
+  for (const Case& c : cases) {
+    Write("in.csv", c.csv);
+    TRun r = Run({"load", P("T.DBF"), P("in.csv")});
+    EXPECT_EQ(r.code, 1) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Run({"dump", P("T.DBF")}).out, "NAME,AGE\n");
+}
+
+// A table whose name is no alias (Korean letters, a hyphen) is created, loaded and dumped; two fields of
+// one name each show their own values.
+TEST_F(Kvdbf, TablesOfAnyNameAndDuplicateFieldNames) {
+  for (const char* name : {"자료.DBF", "FYLK-VAL.DBF"}) {
+    ASSERT_EQ(Run({"create", P(name), "A:N:3,B:N:3"}).code, 0) << name;
+    Write("in.csv", "A,B\n1,2\n");
+    TRun load = Run({"load", P(name), P("in.csv")});
+    ASSERT_EQ(load.code, 0) << load.err;
+    std::string path = P(name);
+    // The second descriptor's name becomes "A" too (byte 32 + 32 = its name).
+    {
+      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(64);
+      f.put('A');
+    }
+    TRun dump = Run({"dump", path});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(dump.out, "A,A\n1,2\n") << name;
+  }
+}
+
 TEST_F(Kvdbf, HelpShowsUsageOnStandardOutput) {
   const struct {
     std::vector<std::string> args;

@@ -1,0 +1,113 @@
+// Tables as other programs write them: numbers in every stored form, file names that are no alias, and
+// two fields of one name.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/xbase/dbf_bulk.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/error.h"
+#include "table_test_util.h"
+
+using namespace kv::xbase;
+using kvtest::TempDir;
+
+namespace {
+
+// Writes the given bytes (after the deletion flag) as the records of path.
+void PutRecords(const std::string& path, const std::vector<std::string>& records) {
+  auto t = TDbfTable::Open(path, TOpenOptions{false, false, "DBFNTX"});
+  std::vector<uint8_t> rec(t->RecordLen(), ' ');
+  for (const std::string& r : records) {
+    ASSERT_EQ(r.size(), rec.size() - 1) << r;
+    std::memcpy(rec.data() + 1, r.data(), r.size());
+    t->AppendRecord(rec.data(), false);
+  }
+}
+
+// N(22,10) and F(12,3) hold the texts other writers store; each reads as the exact value of its text.
+TEST(RealFiles, NumbersInEveryStoredForm) {
+  TempDir dir;
+  DbCreate(dir / "NUM.DBF", {{"N", 'N', 22, 10}, {"F", 'F', 12, 3}}, "DBFNTX");
+  struct Case {
+    const char* n;  // 22 bytes
+    const char* f;  // 12 bytes
+    double nValue, fValue;
+  } cases[] = {
+      {"  1.42948681360561E+03", "   1.5E+02  ", 1429.48681360561, 150},
+      {"                 +12.5", "+7          ", 12.5, 7},
+      {"  7                   ", "  -1.5e-2   ", 7, -0.015},
+      {"                   1E3", "        .125", 1000, 0.125},
+      {"  123456789.0123456789", "       -0.00", 123456789.0123456789, 0},
+      {"                      ", "  4.013345E6", 0, 4013345},
+  };
+  std::vector<std::string> records;
+  for (const Case& c : cases) records.push_back(std::string(c.n) + std::string(c.f, 12));
+  PutRecords(dir / "NUM.DBF", records);
+  TWorkAreas areas;
+  areas.Use(dir / "NUM.DBF", "", true, true, true, "DBFNTX");
+  TWorkArea* a = areas.Current();
+  a->GoTop();
+  for (const Case& c : cases) {
+    EXPECT_EQ(a->FieldGet(1).Num(), c.nValue) << c.n;
+    EXPECT_EQ(a->FieldGet(2).Num(), c.fValue) << c.f;
+    a->Skip(1);
+  }
+}
+
+// A file name that is no alias opens under the alias VALIDALIAS makes of it.
+TEST(RealFiles, AnyFileNameOpens) {
+  TempDir dir;
+  struct Case {
+    std::string file;
+    const char* alias;
+  } cases[] = {
+      {"FYLK-VAL.DBF", "FYLK_VAL"},
+      {"my table.dbf", "MY_TABLE"},
+      {"2004data.dbf", "_2004DAT"},
+      {"sales.2024.dbf", "SALES_20"},
+      {"\xEC\x9E\x90\xEB\xA3\x8C.dbf", "______"},  // "자료" in UTF-8, as Linux names files
+      {"Plain.dbf", "PLAIN"},
+  };
+  TWorkAreas areas;
+  for (const Case& c : cases) {
+    DbCreate(dir / c.file, {{"X", 'N', 3, 0}}, "DBFNTX");
+    ASSERT_NO_THROW(areas.Use(dir / c.file, "", true, true, true)) << c.file;
+    EXPECT_EQ(areas.Current()->Alias(), c.alias) << c.file;
+    EXPECT_EQ(areas.ByAlias(c.alias), areas.Current()) << c.file;
+  }
+  // The same name twice: the second gets a free alias.
+  std::filesystem::create_directory(dir / "sub");
+  DbCreate(dir / "sub/FYLK-VAL.DBF", {{"X", 'N', 3, 0}}, "DBFNTX");
+  areas.Use(dir / "sub/FYLK-VAL.DBF", "", true, true, true);
+  EXPECT_EQ(areas.Current()->Alias(), "FYLK_VAL1");
+  // An alias given by the caller is still checked as given.
+  EXPECT_THROW(areas.Use(dir / "Plain.dbf", "BAD-ALIAS", true, true, true), KvError);
+}
+
+// Two fields named alike: each position shows its own field, in reads and in a delimited copy.
+TEST(RealFiles, DuplicateFieldNamesReadByPosition) {
+  TempDir dir;
+  DbCreate(dir / "DUP.DBF", {{"A", 'N', 4, 0}, {"B", 'N', 4, 0}}, "DBFNTX");
+  {
+    // The second descriptor's name becomes "A" too (byte 32 + 32 = its name).
+    std::string bytes = kvtest::ReadFile(dir / "DUP.DBF");
+    bytes[64] = 'A';
+    kvtest::WriteFile(dir / "DUP.DBF", bytes);
+  }
+  PutRecords(dir / "DUP.DBF", {"   1   2", "  10  20"});
+  TWorkAreas areas;
+  areas.Use(dir / "DUP.DBF", "", true, true, true);
+  TWorkArea* a = areas.Current();
+  ASSERT_EQ(a->FieldCount(), 2);
+  EXPECT_EQ(a->FieldName(1), "A");
+  EXPECT_EQ(a->FieldName(2), "A");
+  a->GoTop();
+  EXPECT_EQ(a->FieldGet(1).Num(), 1);
+  EXPECT_EQ(a->FieldGet(2).Num(), 2);
+  DbCopyTo(*a, dir / "DUP.TXT", {}, TScope::All(), TTextOptions::Delimited());
+  EXPECT_EQ(kvtest::ReadFile(dir / "DUP.TXT"), "1,2\r\n10,20\r\n\x1a");
+}
+
+}  // namespace
