@@ -108,6 +108,12 @@ std::shared_ptr<TBitmap> TBitmap::Define(std::string_view cRes, std::string_view
 
 std::shared_ptr<TBitmap> TBitmap::New(const Args& a) {
   auto b = std::make_shared<TBitmap>();
+  b->Build(a);
+  return b;
+}
+
+void TBitmap::Build(const Args& a) {
+  auto b = std::static_pointer_cast<TBitmap>(shared_from_this());
   PWindow parent = a.oWnd ? a.oWnd : GETWNDDEFAULT();
   b->nZoom = 1;
   b->lStretch = a.lStretch;
@@ -138,8 +144,7 @@ std::shared_ptr<TBitmap> TBitmap::New(const Args& a) {
   b->nClrText = gdi::GetSysColor(gdi::COLOR_WINDOWTEXT);
   b->nClrPane = gdi::GetSysColor(gdi::COLOR_BTNFACE);
   b->Register(win::CS_VREDRAW | win::CS_HREDRAW);
-  MakeOrDefine(b, parent, "TBITMAP");
-  return b;
+  MakeOrDefine(b, parent, b->ClassName());
 }
 
 std::shared_ptr<TBitmap> TBitmap::ReDefine(int nIdItem, std::string_view cRes, std::string_view cFile,

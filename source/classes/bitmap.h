@@ -102,6 +102,10 @@ class TBitmap : public TControl {
   void ScrollAdjust();
   void AdjControls(bool lReverse = false);
 
+ protected:
+  // New's construction on this object (subclasses of the bitmap control build on it).
+  void Build(const Args& a);
+
  private:
   int UsableHeight() const;
   int UsableWidth() const;
