@@ -1,4 +1,4 @@
-// kvmysql's 27 exports over MariaDB Connector/C's classic client API, with the handle table that maps the
+// kvmysql's 28 exports over MariaDB Connector/C's classic client API, with the handle table that maps the
 // library's opaque handles to client objects and the three process-wide slots.
 #include "mysqlapi/kvmysql.h"
 
@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace kv::mysqlapi {
 namespace {
@@ -29,6 +30,7 @@ struct TSlots {
   MYSQL_ROW aRow = nullptr;
   KVHANDLE hRowOwner = 0;
   unsigned nRowCols = 0;
+  std::vector<unsigned long> aRowLens;  // each column's length in bytes (NULs inside a value count)
   MYSQL_RES* pTables = nullptr;  // owned by the library until _FREEDUMMY
 };
 
@@ -75,6 +77,7 @@ void ClearRow() {
   Slots().aRow = nullptr;
   Slots().hRowOwner = 0;
   Slots().nRowCols = 0;
+  Slots().aRowLens.clear();
 }
 
 void FreeTables() {
@@ -203,19 +206,31 @@ KVROWREF _KVFEROW(KVHANDLE hResult) {
   Slots().aRow = aRow;
   Slots().hRowOwner = hResult;
   Slots().nRowCols = mysql_num_fields(pRes);
+  const unsigned long* aLens = mysql_fetch_lengths(pRes);
+  Slots().aRowLens.assign(aLens, aLens + Slots().nRowCols);
   return reinterpret_cast<KVROWREF>(aRow);
 }
 
 const char* _KVGRDATA(int32_t nCol) { return RowColumn(nCol); }
 
+uint32_t _KVGRLEN(int32_t nCol) {
+  if (!RowColumn(nCol)) return 0;
+  return static_cast<uint32_t>(Slots().aRowLens[static_cast<size_t>(nCol)]);
+}
+
 // Cuts trailing blanks (code 32 only) in the row's own buffer, so a later _KVGRDATA of the same column sees the
-// cut text. The first character is always kept: a value of blanks only becomes one blank.
+// cut text and _KVGRLEN its length. The first character is always kept: a value of blanks only becomes one
+// blank. The cut starts from the value's real end, so a value holding NULs keeps everything up to its last
+// non-blank byte.
 const char* _KVGRMEMO(int32_t nCol) {
   char* cValue = RowColumn(nCol);
-  if (!cValue || !*cValue) return cValue;
-  size_t nLast = std::strlen(cValue) - 1;
+  if (!cValue) return cValue;
+  unsigned long& nLen = Slots().aRowLens[static_cast<size_t>(nCol)];
+  if (nLen == 0) return cValue;
+  size_t nLast = nLen - 1;
   while (nLast > 0 && cValue[nLast] == ' ') --nLast;
   cValue[nLast + 1] = '\0';
+  nLen = nLast + 1;
   return cValue;
 }
 

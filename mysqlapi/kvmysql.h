@@ -1,5 +1,7 @@
-/* kvmysql: the flat MySQL access library. 27 exported functions over the classic MySQL client API that take and
- * give only integers and NUL-terminated texts, for callers that can pass nothing else.
+/* kvmysql: the flat MySQL access library. 28 exported functions over the classic MySQL client API that take and
+ * give only integers and NUL-terminated texts, for callers that can pass nothing else. A column value may hold
+ * NUL bytes (binary and some text columns): _KVGRDATA hands back the whole value and _KVGRLEN its length in
+ * bytes, so such a value is read whole rather than up to its first NUL.
  *
  * Handles (connections and stored results) are pointer-sized opaque numbers issued by the library, never reused;
  * 0 means "none". A handle that was closed or freed, or never issued, is refused with the function's failure value
@@ -49,6 +51,9 @@ uint32_t _FIELDNUM(KVHANDLE hResult);
 KVROWREF _KVFEROW(KVHANDLE hResult);
 const char* _KVGRDATA(int32_t nCol);
 const char* _KVGRMEMO(int32_t nCol);
+/* Length in bytes of column nCol of the remembered row (NULs inside the value count; after _KVGRMEMO, the cut
+ * length); 0 for SQL NULL, an empty value, an empty row slot or a column past the row's fields. */
+uint32_t _KVGRLEN(int32_t nCol);
 int32_t _KVAND32(int32_t a, int32_t b);
 const char* _GETERROR(KVHANDLE hConn);
 KVROWREF _FROWTELL(KVHANDLE hResult);

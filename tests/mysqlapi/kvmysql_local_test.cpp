@@ -22,7 +22,7 @@ TEST(KvMysqlExports, TheLibraryLoadsByPathAndExportsAllFlatFunctionsByName) {
        {"SQLCONNECT", "_SQLCLOSE", "SQLSELECTDB", "SQLQUERY", "SQLSTORER", "SQLNROWS", "SQLNUMFI", "SQLFREER",
         "FETCH_FIELD", "_KVFNAME", "_KVFTYPE", "_KVFLEN", "_KVFDECI", "_KVFFLAGS", "_KVFTABLE", "_DATA_SEEK",
         "_FIELDNUM", "_KVFEROW", "_KVGRDATA", "_KVGRMEMO", "_KVAND32", "_GETERROR", "_FROWTELL", "_GETTABLES",
-        "_FREEDUMMY", "_GETDUMMY", "_KVMYEOF"}) {
+        "_FREEDUMMY", "_GETDUMMY", "_KVMYEOF", "_KVGRLEN"}) {
     EXPECT_NE(dlsym(hLib, cName), nullptr) << cName;
   }
   auto* pAnd = reinterpret_cast<int32_t (*)(int32_t, int32_t)>(dlsym(hLib, "_KVAND32"));
@@ -55,6 +55,7 @@ TEST(KvMysqlSlots, EmptySlotsAnswerZero) {
   EXPECT_EQ(_KVFTABLE(), nullptr);
   EXPECT_EQ(_KVGRDATA(0), nullptr);
   EXPECT_EQ(_KVGRMEMO(0), nullptr);
+  EXPECT_EQ(_KVGRLEN(0), 0u);
   EXPECT_EQ(_GETDUMMY(), nullptr);
 }
 

@@ -189,6 +189,33 @@ TEST_F(KvMysqlServer, MemoReadCutsTrailingBlanksInTheRowItself) {
   EXPECT_STREQ(_KVGRDATA(1), "abc");
 }
 
+// A value holding NUL bytes comes back whole: _KVGRDATA points at all of it and _KVGRLEN says how long it is;
+// the blank cut starts from its real end.
+TEST_F(KvMysqlServer, ValuesWithNulsComeBackWholeWithTheirLength) {
+  struct TCase {
+    const char* cHex;  // the stored bytes, as SQL hex
+    std::string cWhole, cCut;
+  };
+  const TCase aCases[] = {{"610062", std::string("a\0b", 3), std::string("a\0b", 3)},
+                          {"0000", std::string(2, '\0'), std::string(2, '\0')},
+                          {"6100622020", std::string("a\0b  ", 5), std::string("a\0b", 3)},
+                          {"61200020", std::string("a \0 ", 4), std::string("a \0", 3)},
+                          {"", "", ""}};
+  Exec("CREATE TABLE bin (id INT PRIMARY KEY, b VARBINARY(20))");
+  for (size_t i = 0; i < std::size(aCases); ++i)
+    Exec("INSERT INTO bin VALUES (" + std::to_string(i) + ", X'" + aCases[i].cHex + "')");
+  KVHANDLE hResult = Select("SELECT id, b FROM bin ORDER BY id");
+  for (const TCase& c : aCases) {
+    SCOPED_TRACE(c.cHex);
+    ASSERT_NE(_KVFEROW(hResult), 0);
+    ASSERT_NE(_KVGRDATA(1), nullptr);
+    EXPECT_EQ(std::string(_KVGRDATA(1), _KVGRLEN(1)), c.cWhole);
+    const char* cCut = _KVGRMEMO(1);
+    EXPECT_EQ(std::string(cCut, _KVGRLEN(1)), c.cCut);
+  }
+  EXPECT_EQ(_KVGRLEN(2), 0u);  // past the row's fields
+}
+
 TEST_F(KvMysqlServer, ListsTheTablesOfTheSelectedDatabase) {
   Exec("CREATE TABLE tb_b (x INT)");
   Exec("CREATE TABLE tb_a (x INT)");
