@@ -7,6 +7,7 @@
 #include "platform/xbase/order_list.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/compare/comp_wizard.h"
 #include "stats/compare/counts.h"
 #include "stats/compare/entries.h"
 #include "stats/descriptive/descriptive.h"
@@ -64,7 +65,7 @@ std::vector<TStatKey> MakeKeys() {
       {"Freq2", "FREQ2(KVXASK(\"freq2\"))", ds::FREQ2ENTRY},
       {"Freq3", "FREQ3(KVXASK(\"freq3\"))", ds::FREQ3ENTRY},
       {"FreqClass", "FREQCLASS()", [] { ds::FREQCLASS(); }},
-      {"Comp", "COMP()", none},
+      {"Comp", "COMP()", cmp::COMP},
       {"One t", "ONE_T()", cmp::ONE_T_ENTRY},
       {"One z", "ONE_Z()", cmp::ONE_Z_ENTRY},
       {"One WXS", "ONE_WXS()", cmp::ONE_WXS_ENTRY},

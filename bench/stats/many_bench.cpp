@@ -85,3 +85,12 @@ BENCHMARK(BM_MANOVA2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ANCOVA)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The comparison wizard: a numeric field and the five-valued group field, parametric (one-way ANOVA).
+void BM_Comp(benchmark::State& s) { kv::bench::RunKey(s, "Comp", {"X", "G"}, "1"); }
+
+BENCHMARK(BM_Comp)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -122,6 +122,7 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Kappa", "Kappa", "AskMany"},           {"BA Method", "twoPair", "AskPair"},
       {"ConCorr", "twoPair", "AskPair"},       {"IntCorr", "Pearson", "AskMany"},
       {"Reliability", "Reliable", "AskMany"},
+      {"Comp", "comp", "AskBox"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

@@ -101,6 +101,8 @@ const std::vector<TKeyHelp>& KeyHelp() {
       {{"Two Way 1", "NANOVA", "MANOVA"}, "numeric fields, then the group field", "-"},
       {{"MANOVA2"}, "factor 1, factor 2, then the numeric fields", "-"},
       {{"ANCOVA"}, "covariate, response, group field", "-"},
+      {{"Comp"}, "any fields",
+       "the option dialog's entries: radio positions (1, 2) and typed values in the dialog's order"},
       {{"RANOVA2"}, "numeric fields, then the group field", "layout position"},
       {{"Two Way 2"}, "numeric, factor A, factor B", "-"},
       {{"NANOVA2"}, "numeric, groups, subgroups", "-"},

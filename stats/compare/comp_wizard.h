@@ -1,0 +1,27 @@
+// The comparison wizard: the user picks any fields, and the comparison is chosen from their number, their
+// types (numeric or character), the number of group values of the character fields and the answers to one
+// small option dialog; the chosen procedure then runs on the gathered fields and values without asking.
+//
+// The option dialogs ("AskComp1N", "AskComp1C", "AskComp2C", "AskComp2N", "AskComp3C", "AskCmp3CN") are
+// asked through the selection dialogs' seam (stats/core/select_keywords.h): the reply's answer holds the
+// dialog's entries blank-separated in the order the dialog shows them, radio groups as the position of the
+// chosen radio (1, 2) and entries as typed; a missing entry keeps the dialog's initial value (the first
+// radio, 0, the first value of a combo):
+//   AskComp1N   parametric/nonparametric, Wilcoxon/sign, hypothesised value, t/z, sigma
+//   AskComp1C   goodness of fit/runs
+//   AskComp2C   independent/paired
+//   AskComp2N   parametric/nonparametric, independent/paired, Wilcoxon/sign (also the two-field
+//               numeric-and-group choice and the all-numeric choice, which read the first one or two)
+//   AskComp3C   the success value (one of the first field's two values)
+//   AskCmp3CN   repeated measures/multivariate, without/with covariate, the covariate field
+#pragma once
+
+namespace kv::stats::compare {
+
+// The "Comp" key.
+void COMP();
+// The no-method help: no procedure of the system fits the selected fields. Shown as an information box
+// titled "Statistical Method Help".
+void SYSHELP();
+
+}  // namespace kv::stats::compare
