@@ -846,5 +846,144 @@ TEST_F(DesignsKeysTest, BadInputLeavesNoPageAndTheTableAsItWas) {
   EXPECT_TRUE(charts_.empty());
 }
 
+// Both factors within subjects: the p-th record of each group is subject p.
+// R: anova(lm(y ~ p + A*B)) on these records -> p 2 3.444444, A 1 18 (F 39.51220, p 9.07e-05), B 2 37.444444
+// (41.09756, 1.5e-05), A:B 2 0.333333 (0.36585, 0.702515), Residuals 10 4.555556.
+const std::string kRanova2Layout2En = R"(                     Two-Way Repeated Measures ANOVA
+
+Variable:   Factor A - G  Factor B - P  To  R
+--------------------------------------------------------------------------
+Two-Way Repeated Measures ANOVA
+
+Source          Degree           Sum Squares       Mean Square     F Ratio
+
+Between Subjects
+Subject            2                  3.44
+
+Within Subjects
+Factor A           1                 18.00            18.00          39.51
+Factor B           2                 37.44            18.72          41.10
+Interaction        2                  0.33             0.17           0.37
+
+Residual          10                  4.56             0.46
+
+Total             17                 63.78
+
+
+                        Analysis of Variance Table
+
+< Comparison of Factor A >
+
+Significance (0.05): F = 4.96       P Value: P = 0.0001
+Decision: All group means are not equal.
+
+< Comparison of Factor B >
+
+Significance (0.05): F = 4.10       P Value: P = 0.0000
+Decision: All group means are not equal.
+
+< Interaction between two factors >
+
+Significance (0.05): F = 4.10       P Value: P = 0.7025
+Decision: Interaction between factors is NOT significant.
+
+
+
+                          Descriptive Statistics
+
+Group Name: G              Subgroup Name: P  To  R
+--------------------------------------------------------------------------
+
+Group       Number         Mean          S.D.         S.E.          Total
+
+G - 가
+ P             3           3.00          1.00         0.58           9.00
+ Q             3           5.33          0.58         0.33          16.00
+ R             3           6.33          0.58         0.33          19.00
+
+G - 나
+ P             3           5.00          1.00         0.58          15.00
+ Q             3           7.00          1.00         0.58          21.00
+ R             3           8.67          0.58         0.33          26.00
+
+
+
+
+
+
+
+)";
+const std::string kRanova2Layout2Ko = R"(                     Two-Way Repeated Measures ANOVA
+
+변 수 명:  요인 A - G   요인 B - P 에서 R
+--------------------------------------------------------------------------
+이원 반복측정 분산분석
+
+변동요인        자유도            제 곱 합           분  산         분산비
+
+개체간       
+개  체             2                  3.44
+
+개체내       
+요인 A             1                 18.00            18.00          39.51
+요인 B             2                 37.44            18.72          41.10
+상호작용           2                  0.33             0.17           0.37
+
+오  차            10                  4.56             0.46
+
+합  계            17                 63.78
+
+
+                          분 산 분 석 표  해 석
+
+< 요인변수 A 집단간 비교 >
+
+유의수준 (α= 0.05): F = 4.96       확  률: P = 0.0001
+결  론: 집단간의 평균값이 동일하지 않습니다.
+
+< 요인변수 B 집단간 비교 >
+
+유의수준 (α= 0.05): F = 4.10       확  률: P = 0.0000
+결  론: 집단간의 평균값이 동일하지 않습니다.
+
+< 요인변수간 상호작용 >
+
+유의수준 (α= 0.05): F = 4.10       확  률: P = 0.7025
+결  론: 요인변수간의 상호작용이 없습니다.
+
+
+
+                              기 술 통 계 표
+
+집단 변수: G              세부집단 변수: P 에서 R
+--------------------------------------------------------------------------
+
+집 단 명    표본크기      평 균       표준편차     표준오차         합 계
+
+G - 가
+ P             3           3.00          1.00         0.58           9.00
+ Q             3           5.33          0.58         0.33          16.00
+ R             3           6.33          0.58         0.33          19.00
+
+G - 나
+ P             3           5.00          1.00         0.58          15.00
+ Q             3           7.00          1.00         0.58          21.00
+ R             3           8.67          0.58         0.33          26.00
+
+
+
+
+
+
+
+)";
+
+TEST_F(DesignsKeysTest, RepeatedMeasuresBothWithinInBothLanguages) {
+  Table("P:N:6:1,Q:N:6:1,R:N:6:1,G:C:4", {{"3", "5", "6", "가"}, {"5", "6", "9", "나"}, {"4", "6", "6", "가"},
+                                         {"6", "8", "9", "나"}, {"2", "5", "7", "가"}, {"4", "7", "8", "나"}});
+  InBothLanguages(kRanova2Layout2En, kRanova2Layout2Ko, [&] { return Run("RANOVA2", {"P", "Q", "R", "G"}, "2"); });
+  EXPECT_TRUE(boxes_.empty());
+}
+
 }  // namespace
 }  // namespace kv::stats::compare::testing
