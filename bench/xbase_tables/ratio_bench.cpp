@@ -1,7 +1,7 @@
 // Our table engine against the C floor on the million-record table, timed in the same run: a scan of two
 // fields in shared and in exclusive use against a C loop that reads the file in blocks and decodes the
 // same fields, and COPY TO ... DELIMITED against a C loop that writes the same text. Each benchmark runs
-// both sides a few times, keeps the fastest of each and prints `ratio NAME X.XX` (ours / floor).
+// the sides in turns a few times, keeps the fastest of each and prints `ratio NAME X.XX` (ours / floor).
 //   goals: shared scan <= 1.5 x exclusive and <= 2 x the floor; COPY TO DELIMITED <= 3 x the floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -30,15 +30,20 @@ using kvbench::kRecords;
 using kvbench::Scratch;
 using kvbench::TablePath;
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 
-double Seconds(const std::function<void()>& f) {
-  double best = 1e300;
-  for (int i = 0; i < kRounds; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
+double Once(const std::function<void()>& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The fastest of kRounds runs of each side, the sides taking turns, so that both meet the same load of a
+// shared machine.
+std::vector<double> Fastest(const std::vector<std::function<void()>>& sides) {
+  std::vector<double> best(sides.size(), 1e300);
+  for (int i = 0; i < kRounds; ++i)
+    for (size_t k = 0; k < sides.size(); ++k) best[k] = std::min(best[k], Once(sides[k]));
   return best;
 }
 
@@ -118,9 +123,8 @@ void BM_ScanSharedVsExclusiveVsC(benchmark::State& state) {
   EnsureTable();
   Settings().deleted = true;
   for (auto _ : state) {
-    double floor = Seconds(CFloorScan);
-    double exclusive = Seconds([] { OurScan(false); });
-    double shared = Seconds([] { OurScan(true); });
+    auto t = Fastest({CFloorScan, [] { OurScan(false); }, [] { OurScan(true); }});
+    double floor = t[0], exclusive = t[1], shared = t[2];
     PrintRatio("shared_scan_vs_exclusive", shared, exclusive);
     PrintRatio("shared_scan_vs_c", shared, floor);
     PrintRatio("exclusive_scan_vs_c", exclusive, floor);
@@ -166,12 +170,13 @@ void BM_CopyToDelimitedVsC(benchmark::State& state) {
   Settings().deleted = true;
   std::string out = Scratch().dir + "/BIG.TXT";
   for (auto _ : state) {
-    double floor = Seconds([&] { CFloorDelimited(out); });
-    double ours = Seconds([&] {
-      TWorkAreas areas;
-      areas.Use(TablePath(), "", true, true);
-      DbCopyTo(*areas.Current(), out, {}, TScope::All(), TTextOptions::Delimited());
-    });
+    auto t = Fastest({[&] { CFloorDelimited(out); },
+                      [&] {
+                        TWorkAreas areas;
+                        areas.Use(TablePath(), "", true, true);
+                        DbCopyTo(*areas.Current(), out, {}, TScope::All(), TTextOptions::Delimited());
+                      }});
+    double floor = t[0], ours = t[1];
     PrintRatio("copy_to_delimited_vs_c", ours, floor);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
