@@ -18,6 +18,8 @@ void BM_IntCorr2(benchmark::State& s) { RunKey(s, "IntCorr", {"X", "Y"}); }
 void BM_IntCorr3(benchmark::State& s) { RunKey(s, "IntCorr", {"X", "Y", "Z"}); }
 void BM_BA(benchmark::State& s) { RunKey(s, "BA Method", {"X", "Y"}); }
 void BM_Reliability(benchmark::State& s) { RunKey(s, "Reliability", {"X", "Y", "Z"}); }
+void BM_Regr(benchmark::State& s) { RunKey(s, "Regr", {"Y", "X"}); }
+void BM_MRegr(benchmark::State& s) { RunKey(s, "MRegr", {"X", "Z"}, "Y"); }
 
 }  // namespace
 
@@ -34,3 +36,5 @@ BENCHMARK(BM_IntCorr2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntCorr3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reliability)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Regr)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MRegr)->Unit(benchmark::kMillisecond);

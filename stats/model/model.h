@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stats/core/report_lines.h"
@@ -174,5 +175,42 @@ void CONCORR();
 void INTRACORR();
 void BA();
 void RELIABILITY();
+
+// ---- linear regression ----------------------------------------------------------------------------------
+// The dummy coding of a character predictor: its distinct values in ascending order (the first is the
+// reference category) and the names FIELD(1) .. FIELD(k-1) of the columns of the others. Nothing (after
+// the box) with fewer than 2 or more than 9 values.
+struct TDummy {
+  std::vector<std::string> aValues, aNames;
+};
+std::optional<TDummy> DUMMYCODES(const std::string& cField, const std::vector<std::string>& aValues);
+
+// Least squares of y on one x.
+struct TSimpleRegr {
+  TCorrStatus status = TCorrStatus::Ok;
+  double n = 0, r = 0, b = 0, a = 0, sst = 0, ssr = 0, sse = 0, dfE = 0, mse = 0, se = 0, t = 0, r2 = 0;
+  double f = 0, fc = 0, pf = 1, tc = 0, pt = 1;
+};
+TSimpleRegr SIMPLEREGR(const std::vector<double>& x, const std::vector<double>& y);
+TLines SIMPLEREGROUT(const TSimpleRegr& s, const std::string& cY, const std::string& cX);
+bool REGRPROC(const std::vector<std::string>& aVars);
+
+// Least squares of y on the columns of aX (rows are records). nSingular: the 1-based column whose pivot
+// vanished in the elimination (the refusal is titled with its name), 0 when none.
+struct TMultiRegr {
+  TCorrStatus status = TCorrStatus::Ok;
+  std::size_t nSingular = 0;
+  double n = 0, p = 0, b0 = 0, ssr = 0, sse = 0, dfE = 0, mse = 0, msr = 0, f = 0, r2 = 0, adjR2 = 0;
+  double tc = 0, fc = 0, pf = 1;
+  std::vector<double> b, se, t, beta, pt;     // per column; t unsigned
+  std::vector<double> aFitted, aStdResid;     // per record
+};
+TMultiRegr MULTIREGR(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);
+TLines MULTIREGROUT(const TMultiRegr& s, const std::string& cY, const std::vector<std::string>& aNumeric,
+                    const std::vector<std::pair<std::string, TDummy>>& aCategorical);
+bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, const std::vector<std::string>& aChar);
+
+void REGR();
+void MREGR();
 
 }  // namespace kv::stats::model
