@@ -147,7 +147,9 @@ TEST(ReplaceChild, Run) {
 // strace kills the child on entering its Nth rename, for every N the operation reaches: the window
 // between the memo file's rename and the table's is among them, and the open must refuse that pair.
 TEST_P(Replace, KilledAtEachRenameLeavesOldOrNewPairOrIsRefused) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  // strace must be installed and allowed to trace (some containers forbid ptrace).
+  if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace is not installed or may not trace here";
   const Case c = GetParam();
   const Expect e = Expected(c.op, c.driver);
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
