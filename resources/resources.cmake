@@ -10,5 +10,6 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DOUT=${KV_BIN_DIR}/korvex.res "-DSOURCES=${KV_RES_LIST}"
           -P ${CMAKE_SOURCE_DIR}/resources/join.cmake
   DEPENDS ${KV_RES_SOURCES} ${KV_RES_PICTURES} ${CMAKE_SOURCE_DIR}/resources/join.cmake
-  COMMENT "Joining the resource sources into korvex.res")
+  COMMENT "Joining the resource sources into korvex.res"
+  VERBATIM)
 add_custom_target(kv_resources ALL DEPENDS ${KV_BIN_DIR}/korvex.res)

@@ -1,0 +1,76 @@
+// The kit's MDI frame and children on the seam: the frame's client shows the shipped wallpaper, a cascade
+// of two children draws only the active one's caption active, and closing a child ends its object.
+#include "classes_fixture.h"
+#include "golden_png.h"
+#include "platform/win/mdi.h"
+#include "platform/win/res.h"
+#include "source/classes/bitmap.h"
+#include "source/classes/stock/mdi.h"
+
+namespace kv::classes {
+namespace {
+
+using namespace kv::win;
+
+class MdiClassesTest : public testing::ClassesTest {
+ protected:
+  void SetUp() override {
+    ClassesTest::SetUp();
+    std::string error;
+    res_ = LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res", &error);
+    ASSERT_NE(res_, HINSTANCE{}) << error;
+    SetCurrentResources(res_);
+  }
+  void TearDown() override {
+    FreeResourceModule(res_);
+    ClassesTest::TearDown();
+  }
+  HINSTANCE res_{};
+};
+
+TEST_F(MdiClassesTest, ACascadeShowsTheWallpaperAndOnlyTheActiveChildsCaptionActive) {
+  TMdiFrame::Args fa;
+  fa.nRight = 479, fa.nBottom = 359, fa.cTitle = "Korvex";
+  auto frame = TMdiFrame::New(fa);
+  frame->oWndClient->SetWall("BACKLOGO");
+  ASSERT_TRUE(frame->oWndClient->oWall && frame->oWndClient->oWall->hBitmap) << "BACKLOGO is in the resource file";
+  ShowWindow(frame->hWnd, SW_SHOWNORMAL);
+  TMdiChild::Args ca;
+  ca.oWnd = frame, ca.nRight = 199, ca.nBottom = 149;
+  ca.cTitle = "One";
+  auto one = TMdiChild::New(ca);
+  ca.cTitle = "Two";
+  auto two = TMdiChild::New(ca);
+  frame->Cascade();
+  headless::RunUntilIdle();
+  EXPECT_EQ(frame->GetActive(), two);
+
+  gdi::Image img = headless::WindowImage(frame->hWnd);
+  RECT fr, r1, r2;
+  GetWindowRect(frame->hWnd, fr);
+  GetWindowRect(one->hWnd, r1);
+  GetWindowRect(two->hWnd, r2);
+  int capY = GetSystemMetrics(SM_CYFRAME) + 3;
+  auto at = [&](const RECT& r) { return gdi::ToColor(img.At(r.right - fr.left - 8, r.top - fr.top + capY)); };
+  EXPECT_EQ(at(r2), gdi::GetSysColor(gdi::COLOR_ACTIVECAPTION));
+  EXPECT_EQ(at(r1), gdi::GetSysColor(gdi::COLOR_INACTIVECAPTION));
+  // The wallpaper, tiled from the client area's origin, in the bottom-left corner the children leave free.
+  RECT cr = frame->oWndClient->GetCliRect();
+  POINT origin{0, 0};
+  ClientToScreen(frame->oWndClient->hWnd, origin);
+  gdi::Image tile = gdi::GetBitmapImage(frame->oWndClient->oWall->hBitmap);
+  int x = 3, y = cr.bottom - 3;
+  EXPECT_EQ(img.At(origin.x - fr.left + x, origin.y - fr.top + y), tile.At(x % tile.width, y % tile.height))
+      << "a point the children leave free shows the wallpaper";
+  kv::testing::ExpectMatchesGolden(img, "classes-mdi-cascade.png", 48, 600);
+
+  std::weak_ptr<TWindow> gone = two;
+  HWND h2 = two->hWnd;
+  two.reset();
+  SendMessage(frame->oWndClient->hWnd, WM_MDIDESTROY, ToWParam(h2));
+  EXPECT_TRUE(gone.expired()) << "the child's end frees its object";
+  EXPECT_EQ(frame->GetActive(), one);
+}
+
+}  // namespace
+}  // namespace kv::classes
