@@ -201,16 +201,481 @@ bool HasNumericAndGroup(xb::TWorkArea& area, const std::vector<std::string>& off
   return true;
 }
 
-std::optional<TAskReply> Ask(const std::string& key, const TRow& row, const std::string& filter,
-                             const std::vector<std::string>& offered) {
-  if (!AskSlot()) return std::nullopt;
-  return AskSlot()({key, row.cDialog, filter, offered});
-}
-
 xb::Value Strings(const std::vector<std::string>& v) {
   xb::ValueArray a;
   for (const std::string& s : v) a.push_back(xb::Value::Char(s));
   return xb::Value::Array(std::move(a));
+}
+
+// ---- the answers, one step per dialog family ------------------------------------------------------------
+// Each step shows its dialog (Ask), does what the dialog's OK does with the reply and answers as
+// KVXASK's header says; a refusal shows its message and answers NIL with AVAR left empty.
+
+// One question: the keyword, its row of the table, the selected area and the fields its dialog lists.
+struct TQuestion {
+  xb::TWorkArea& area;
+  const std::string& key;
+  const TRow& row;
+  const std::string& filter;
+  const std::vector<std::string>& offered;
+
+  std::optional<TAskReply> Ask() const {
+    if (!AskSlot()) return std::nullopt;
+    return AskSlot()({key, row.cDialog, filter, offered});
+  }
+  // The dialog opens only when it can list at least n fields; otherwise the message, and false.
+  bool Offers(std::size_t n, const std::string& ko, const std::string& en) const {
+    if (offered.size() >= n) return true;
+    Refuse(ko, en);
+    return false;
+  }
+};
+
+const xb::Value kNil = xb::Value::Nil();
+
+// "desc", "freq", "symmetry", "comp", "variance": the fields the mode radio makes (range mode included).
+xb::Value AskFieldList(const TQuestion& q) {
+  auto reply = q.Ask();
+  std::vector<std::string> names;
+  if (!reply || !ModeFields(q.area, *reply, q.offered, 4, names)) return kNil;
+  if (names.empty()) {  // nothing named, an incomplete range, or mode 3 naming every field
+    RefuseInfo("변수를 선택하십시오.", "No field selected");
+    return kNil;
+  }
+  AVAR = names;
+  VAR_NUM = static_cast<int>(names.size());
+  return kNil;
+}
+
+// "grpdes", "dscr": numeric fields by mode, and the group field typed in the extra entry.
+xb::Value AskFieldsByGroup(const TQuestion& q) {
+  const std::vector<std::string> groups = Fields(q.area, "C");
+  if (groups.empty()) {
+    RefuseInfo("집단 변수가 없습니다.", "No Group fields to select");
+    return kNil;
+  }
+  auto reply = q.Ask();
+  std::vector<std::string> names;
+  if (!reply || !ModeFields(q.area, *reply, q.offered, 3, names)) return kNil;
+  const std::string group = Offered(groups, reply->cAnswer);
+  if (names.empty() || group.empty()) {
+    Refuse("변수를 선택하십시오.", "Select fields first");
+    return kNil;
+  }
+  AVAR = names;
+  VAR_NUM = static_cast<int>(names.size());
+  return xb::Value::Char(group);
+}
+
+// "one x2", "runs", "ks", "dist", "Stuart": one field and its one-variable check.
+xb::Value AskOneField(const TQuestion& q) {
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  std::vector<std::string> names;
+  if (reply->aVar.size() != 1 || !Resolve(q.offered, reply->aVar, names)) {
+    RefuseInfo("변수를 선택하십시오.", "No field selected");
+    return kNil;
+  }
+  if (!STATONE(names[0], q.key)) return kNil;
+  AVAR = names;
+  VAR_NUM = 1;
+  return q.key == "one x2" ? Strings(LASTGROUPS()) : kNil;
+}
+
+// The pair dialogs (sets D and E, "MH Trend"): two different fields and the keyword's two-variable check.
+xb::Value AskTwoFields(const TQuestion& q) {
+  if (!q.Offers(2, "둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.")) return kNil;
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  std::vector<std::string> names;
+  if (reply->aVar.size() != 2 || !Resolve(q.offered, reply->aVar, names) || names[0] == names[1]) {
+    Refuse("두개의 변수를 선택하십시오.", "Select two variable field.");
+    return kNil;
+  }
+  if (!LSTATTWO(names[0], names[1], q.key)) return kNil;
+  AVAR = names;
+  VAR_NUM = 2;
+  if (q.key == "twoN" || q.key == "SM" || q.key == "KD") {
+    return xb::Value::Array({xb::Value::Int(LASTCOUNT()), xb::Value::Char(LASTINDEX())});
+  }
+  return kNil;
+}
+
+// "TwoCN": a numeric field and a group field with the two groups to compare, or two numeric fields.
+xb::Value AskTwoGroups(const TQuestion& q) {
+  if (!q.Offers(2, "둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.")) return kNil;
+  if (!HasNumericAndGroup(q.area, q.offered)) return kNil;
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  std::string num = reply->aVar.size() > 0 ? Offered(q.offered, reply->aVar[0]) : "";
+  std::string grp = reply->aVar.size() > 1 ? Offered(q.offered, reply->aVar[1]) : "";
+  std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
+  values.erase(std::remove(values.begin(), values.end(), ""), values.end());
+  // The procedures read AVAR as {numeric field, group field}: a character field picked first swaps.
+  if (FIELDTYPE(q.area, num) == 'C' && FIELDTYPE(q.area, grp) == 'N') std::swap(num, grp);
+  const bool grouped = FIELDTYPE(q.area, grp) == 'C' && FIELDTYPE(q.area, num) != 'C';
+  std::vector<std::string> groups;
+  bool tooMany = false;
+  if (grouped) groups = ACHECKGROUP(grp, &tooMany);
+  if (tooMany) return kNil;  // "Sample number is too large!" already said
+  const std::string v1 = values.size() > 0 ? values[0] : "", v2 = values.size() > 1 ? values[1] : "";
+  if (!LCHECKOPTION(num, grp, v1, v2, groups)) return kNil;
+  if (grouped && !ISGROUP(reply->cAnswer, groups)) return kNil;
+  AVAR = {num, grp};
+  VAR_NUM = 2;
+  if (!grouped) return kNil;  // two numeric fields: two samples, no groups
+  return Strings(v1.empty() || v2.empty() ? groups : std::vector<std::string>{v1, v2});
+}
+
+// Set F and "Kappa": at least n fields typed into the list's entry.
+xb::Value AskManyFields(const TQuestion& q) {
+  const int n = q.key == "ManyNum" ? 1 : (q.key == "Pearson" || q.key == "Reliable" || q.key == "Kappa") ? 2 : 3;
+  if (static_cast<int>(q.offered.size()) < n) {
+    const std::string num = std::to_string(n);
+    const bool isNum = q.filter == "N";
+    Refuse(num + " 개 이상의 " + (isNum ? "숫자" : "집단") + " 변수가 요구됩니다.",
+           num + " or more " + (isNum ? "numeric" : "character") + " variables are needed.");
+    return kNil;
+  }
+  auto reply = q.Ask();
+  std::vector<std::string> names;
+  if (!reply || !Typed(q.area, q.offered, reply->aVar, names)) return kNil;
+  std::string text;
+  for (const std::string& f : names) text += f + " ";
+  if (!LCHECKMANY(text, n, 1)) return kNil;
+  AVAR = names;
+  VAR_NUM = static_cast<int>(names.size());
+  return kNil;
+}
+
+// Set G: a numeric field, a group field and the chosen group values (at least n of them).
+xb::Value AskGroupValues(const TQuestion& q) {
+  const int n = q.key == "ManyGroup" ? 1 : 3;
+  if (q.offered.size() < 2) {
+    MSGALERT(SETLANG("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed."),
+             SETLANG("통계 변수 입력", "Statistical Variables"));
+    return kNil;
+  }
+  if (!HasNumericAndGroup(q.area, q.offered)) return kNil;
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  const std::string num = reply->aVar.size() > 0 ? Offered(q.offered, reply->aVar[0]) : "";
+  const std::string grp = reply->aVar.size() > 1 ? Offered(q.offered, reply->aVar[1]) : "";
+  if (num.empty() || grp.empty() || FIELDTYPE(q.area, num) != 'N' || FIELDTYPE(q.area, grp) != 'C') {
+    Refuse("두개의 변수를 선택하십시오.", "Select two different variables.");
+    return kNil;
+  }
+  bool tooMany = false;
+  const std::vector<std::string> groups = ACHECKGROUP(grp, &tooMany);
+  if (tooMany) return kNil;
+  if (!ISGROUP(reply->cAnswer, groups)) return kNil;
+  if (!LCHECKMANY(reply->cAnswer, n, 2)) return kNil;
+  std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
+  AVAR = {num, grp};
+  VAR_NUM = 2;
+  return xb::Value::Array({xb::Value::Char(num), xb::Value::Char(grp), Strings(values)});
+}
+
+// "freq2" (two fields) and "freq3" (two fields and a layer): the table option 1-5.
+xb::Value AskFreqTable(const TQuestion& q) {
+  const bool three = q.row.shape == TShape::Freq3;
+  if (three ? !q.Offers(3, "셋 이상의 집단 변수가 요구됩니다.", "Three or more character variables are needed.")
+            : !q.Offers(2, "둘 이상의 집단 변수가 요구됩니다.", "Two or more character variables are needed.")) {
+    return kNil;
+  }
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  std::vector<std::string> names;
+  const bool ok = reply->aVar.size() == (three ? 3u : 2u) && Resolve(q.offered, reply->aVar, names) &&
+                  names[0] != names[1] && (!three || (names[2] != names[0] && names[2] != names[1]));
+  if (!ok) {
+    if (three) Refuse("세개의 변수를 선택하십시오.", "Select three variable fields.");
+    else Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more character variables are needed.");
+    return kNil;
+  }
+  const int option = std::clamp(std::atoi(xb::ALLTRIM(reply->cAnswer).c_str()), 1, 5);
+  AVAR = {names[0], names[1]};
+  if (!three) return xb::Value::Int(option);
+  return xb::Value::Array({xb::Value::Int(option), xb::Value::Char(names[2])});
+}
+
+// "corr": fields by mode, all numeric (the option 1-2 answered) or two character fields.
+xb::Value AskCorrelation(const TQuestion& q) {
+  if (!q.Offers(2, "둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.")) return kNil;
+  auto reply = q.Ask();
+  std::vector<std::string> names;
+  if (!reply || !ModeFields(q.area, *reply, q.offered, 3, names)) return kNil;
+  if (names.size() < 2) {
+    MSGALERT(SETLANG("변수를 둘이상 선택하십시오.", "Select two or more variables"), SETLANG("통계변수", "Variables"));
+    return kNil;
+  }
+  AVAR = names;
+  if (!ISVALIDVAR()) {
+    AVAR.clear();
+    Refuse("숫자 변수 또는 두개의 집단 변수를 선택하십시오.", "Enter all numeric or two character variables.");
+    return kNil;
+  }
+  VAR_NUM = static_cast<int>(names.size());
+  if (CHARVARNO() > 0) return kNil;
+  return xb::Value::Int(std::clamp(std::atoi(xb::ALLTRIM(reply->cAnswer).c_str()), 1, 2));
+}
+
+// "Corr_P", "YCorr": three different fields.
+xb::Value AskThreeFields(const TQuestion& q) {
+  if (!q.Offers(3, "셋 이상의 숫자 변수가 요구됩니다.", "Three or more numeric variables are needed.")) return kNil;
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  std::vector<std::string> names;
+  if (reply->aVar.size() != 3 || !Resolve(q.offered, reply->aVar, names) || names[0] == names[1] ||
+      names[0] == names[2] || names[1] == names[2]) {
+    Refuse("3개의 다른 변수를 선택하십시오.", "Select three different variables.");
+    return kNil;
+  }
+  AVAR = names;
+  return kNil;
+}
+
+// "Cochran": three or more two-valued fields and the success value, which each of them holds.
+xb::Value AskCochran(const TQuestion& q) {
+  auto reply = q.Ask();
+  std::vector<std::string> names;
+  if (!reply || !Typed(q.area, q.offered, reply->aVar, names)) return kNil;
+  if (names.empty()) {
+    Refuse("변수를 선택하십시오.", "Select fields first.");
+    return kNil;
+  }
+  const std::string success = xb::ALLTRIM(reply->cAnswer);
+  if (success.empty()) {
+    Refuse("집단을 선택하십시오.", "Select group first.");
+    return kNil;
+  }
+  for (const std::string& f : names) {  // IS2GROUP
+    bool tooMany = false;
+    const std::vector<std::string> g = ACHECKGROUP(f, &tooMany);
+    if (tooMany) return kNil;
+    if (g.size() != 2) {
+      MSGALERT(SETLANG("집단의 수가 둘이 아닙니다.", "This test requires only two groups!"), kv::shell::AMSG_[57]);
+      return kNil;
+    }
+    if (xb::ALLTRIM(g[0]) != success && xb::ALLTRIM(g[1]) != success) {
+      Refuse("집단명이 틀립니다.", "Group name is incorrect.");
+      return kNil;
+    }
+  }
+  if (names.size() < 3) {
+    Refuse("3개 이상의 집단 변수가 요구됩니다.", "This test requires  3 or more character variables");
+    return kNil;
+  }
+  AVAR = names;
+  VAR_NUM = static_cast<int>(names.size());
+  return xb::Value::Char(success);
+}
+
+// "mregr_dx", the regression diagnostics: the predictors in the list, the dependent in the extra entry.
+xb::Value AskRegressionDiagnostics(const TQuestion& q) {
+  if (!q.Offers(2, "둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.")) return kNil;
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  const std::string dep = Offered(q.offered, reply->cAnswer);
+  std::vector<std::string> names;
+  if (!Typed(q.area, q.offered, reply->aVar, names)) return kNil;
+  if (dep.empty() || names.empty() || std::find(names.begin(), names.end(), dep) != names.end()) {
+    RefuseInfo("변수를 선택하십시오.", "No field selected");
+    return kNil;
+  }
+  if (!LCHECKMR(dep, names)) return kNil;
+  AVAR = names;
+  AVAR.push_back(dep);
+  VAR_NUM = static_cast<int>(AVAR.size());
+  return xb::Value::Array({xb::Value::Char(dep), Strings(names), xb::Value::Int(LASTCOUNT()),
+                           xb::Value::Char(LASTINDEX())});
+}
+
+// "mregr", the multiple regression: a numeric dependent (combo 110), numeric predictors (entry 120, the
+// numeric fields minus the dependent) and character predictors (entry 140), dummy-coded later.
+xb::Value AskRegressionModel(const TQuestion& q) {
+  if (!q.Offers(2, "둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.")) return kNil;
+  const std::vector<std::string> numeric = Fields(q.area, "N");
+  if (numeric.empty()) {
+    Refuse("종속 변수가 없습니다..", "No dependent variable to select");
+    return kNil;
+  }
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  std::vector<std::string> nums, chars;
+  if (!Typed(q.area, numeric, reply->aVar, nums) || !Typed(q.area, Fields(q.area, "C"), reply->aVar2, chars)) {
+    return kNil;
+  }
+  const std::string dep = Offered(numeric, reply->cAnswer);
+  // The list of numeric predictors never holds the dependent; a typed one, or a name typed twice,
+  // would put one column twice into the model, which then has no unique fit.
+  if (dep.empty() || (nums.empty() && chars.empty()) || std::find(nums.begin(), nums.end(), dep) != nums.end() ||
+      HasDuplicate(nums) || HasDuplicate(chars)) {
+    Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
+    return kNil;
+  }
+  AVAR = nums;
+  AVAR.insert(AVAR.end(), chars.begin(), chars.end());
+  AVAR2 = {nums, chars};
+  VAR_NUM = 2;
+  return xb::Value::Char(dep);
+}
+
+// A numeric field and two different character fields (factor A, factor B), each with at least two
+// groups: the two-way group summary ("GrpDes2"), the two-way analysis ("Twoway2") and the nested one
+// ("Nest").
+xb::Value AskTwoFactors(const TQuestion& q) {
+  if (!q.Offers(3, "셋 이상의 변수가 요구됩니다.", "Three or more variables are needed.")) return kNil;
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  std::vector<std::string> names;
+  if (reply->aVar.size() != 3 || !Resolve(q.offered, reply->aVar, names) || FIELDTYPE(q.area, names[0]) != 'N' ||
+      FIELDTYPE(q.area, names[1]) != 'C' || FIELDTYPE(q.area, names[2]) != 'C' || names[1] == names[2]) {
+    Refuse("세개의 변수를 선택하십시오.", "Select three different variables.");
+    return kNil;
+  }
+  bool tooMany = false;
+  const std::vector<std::string> ga = ACHECKGROUP(names[1], &tooMany);
+  if (tooMany) return kNil;  // "Sample number is too large!" already said
+  const std::vector<std::string> gb = ACHECKGROUP(names[2], &tooMany);
+  if (tooMany) return kNil;
+  if (ga.size() < 2 || gb.size() < 2) {
+    Refuse("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
+    return kNil;
+  }
+  AVAR = names;  // VAR_NUM stays as it was: the design dialogs leave it alone
+  if (q.key == "Twoway2") {
+    // B is the row factor and A the column factor of the analysis.
+    return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[2], names[1]}), Strings(ga), Strings(gb),
+                             xb::Value::Num(2, 0)});
+  }
+  return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[1], names[2]}), Strings(gb), Strings(ga)});
+}
+
+// Numeric fields and one group field with two groups or more ("Twoway1", "manova"; "ranova" also answers
+// its layout radio, 1 unless the reply names 2).
+xb::Value AskFieldsAndGroupField(const TQuestion& q) {
+  if (CountType(q.area, q.offered, 'C') == 0) {
+    Refuse("집단 변수가 요구됩니다.", "One group variable is needed.");
+    return kNil;
+  }
+  if (CountType(q.area, q.offered, 'N') < 2) {
+    Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+    return kNil;
+  }
+  auto reply = q.Ask();
+  std::vector<std::string> names;
+  if (!reply || !Typed(q.area, q.offered, reply->aVar, names)) return kNil;
+  std::vector<std::string> nums, groups;
+  for (const std::string& n : names) (FIELDTYPE(q.area, n) == 'C' ? groups : nums).push_back(n);
+  if (nums.empty() || groups.size() != 1) {
+    MSGALERT(SETLANG("변수를 선택하십시오.", "Select fields first"), SELECTTITLE());
+    return kNil;
+  }
+  if (nums.size() < 2 || HasDuplicate(nums)) {
+    Refuse("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
+    return kNil;
+  }
+  bool tooMany = false;
+  const std::vector<std::string> g = ACHECKGROUP(groups[0], &tooMany);
+  if (tooMany) return kNil;
+  if (g.size() < 2) {
+    MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."),
+             kv::shell::AMSG_[57]);
+    return kNil;
+  }
+  AVAR = nums;
+  AVAR.push_back(groups[0]);
+  xb::ValueArray out = {Strings(nums), xb::Value::Char(groups[0]), Strings(g)};
+  if (q.key == "ranova") out.push_back(xb::Value::Num(xb::ALLTRIM(reply->cAnswer) == "2" ? 2 : 1, 0));
+  return xb::Value::Array(std::move(out));
+}
+
+// "manova2": factor A and factor B (two different character fields, each with two groups or more) and
+// two or more numeric fields.
+xb::Value AskTwoFactorsAndFields(const TQuestion& q) {
+  if (CountType(q.area, q.offered, 'C') < 2) {
+    Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more group variables are needed.");
+    return kNil;
+  }
+  if (CountType(q.area, q.offered, 'N') < 2) {
+    Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+    return kNil;
+  }
+  auto reply = q.Ask();
+  std::vector<std::string> names;
+  if (!reply || !Typed(q.area, q.offered, reply->aVar, names)) return kNil;
+  std::vector<std::string> nums, factors;
+  for (const std::string& n : names) (FIELDTYPE(q.area, n) == 'C' ? factors : nums).push_back(n);
+  if (factors.size() != 2 || factors[0] == factors[1]) {
+    Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
+    return kNil;
+  }
+  if (nums.size() < 2 || HasDuplicate(nums)) {
+    Refuse("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
+    return kNil;
+  }
+  std::vector<std::string> gb;
+  for (const std::string& f : factors) {
+    bool tooMany = false;
+    gb = ACHECKGROUP(f, &tooMany);
+    if (tooMany) return kNil;
+    if (gb.size() < 2) {
+      MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."),
+               kv::shell::AMSG_[57]);
+      return kNil;
+    }
+  }
+  AVAR = factors;
+  return xb::Value::Array({Strings(nums), Strings(gb)});
+}
+
+// "ancova": covariate and response (numeric, different) and the group field with two groups or more.
+xb::Value AskCovariance(const TQuestion& q) {
+  if (!q.Offers(3, "3개 이상의 변수가 요구됩니다.", "Three or more variables are needed.")) return kNil;
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  std::vector<std::string> names;
+  if (reply->aVar.size() != 3 || !Resolve(q.offered, reply->aVar, names) || FIELDTYPE(q.area, names[0]) != 'N' ||
+      FIELDTYPE(q.area, names[1]) != 'N' || FIELDTYPE(q.area, names[2]) != 'C' || names[0] == names[1]) {
+    Refuse("세개의 변수를 선택하십시오.", "Select three different variables.");
+    return kNil;
+  }
+  bool tooMany = false;
+  const std::vector<std::string> g = ACHECKGROUP(names[2], &tooMany);
+  if (tooMany) return kNil;
+  if (g.size() < 2) {
+    Refuse("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
+    return kNil;
+  }
+  AVAR = names;
+  return xb::Value::Array({xb::Value::Char(names[0]), xb::Value::Char(names[1]), xb::Value::Char(names[2]),
+                           Strings(g)});
+}
+
+// The step that answers a dialog family.
+xb::Value AnswerOf(const TQuestion& q) {
+  switch (q.row.shape) {
+    case TShape::Box1: return AskFieldList(q);
+    case TShape::Box2: return AskFieldsByGroup(q);
+    case TShape::One: return AskOneField(q);
+    case TShape::Two: return AskTwoFields(q);
+    case TShape::Two2: return AskTwoGroups(q);
+    case TShape::Many: return AskManyFields(q);
+    case TShape::Many2: return AskGroupValues(q);
+    case TShape::Freq2:
+    case TShape::Freq3: return AskFreqTable(q);
+    case TShape::Corr: return AskCorrelation(q);
+    case TShape::Three: return AskThreeFields(q);
+    case TShape::Ccr: return AskCochran(q);
+    case TShape::MrDx: return AskRegressionDiagnostics(q);
+    case TShape::Mr: return AskRegressionModel(q);
+    case TShape::TwoWay0: return AskTwoFactors(q);
+    case TShape::WayN: return AskFieldsAndGroupField(q);
+    case TShape::Manova2: return AskTwoFactorsAndFields(q);
+    case TShape::Ancova: return AskCovariance(q);
+    default: return kNil;
+  }
 }
 
 }  // namespace
@@ -237,440 +702,23 @@ xb::Value KVXASK(const std::string& cKeyword) {
   AVAR.clear();
   AVAR2.clear();
   xb::TWorkArea* pArea = ACTIVEAREA();
-  if (!pArea) return xb::Value::Nil();
-  xb::TWorkArea& area = *pArea;
+  if (!pArea) return kNil;
 
   const std::string filter = Filter(cKeyword);
-  const std::vector<std::string> offered = Fields(area, filter);
+  const std::vector<std::string> offered = Fields(*pArea, filter);
   if (offered.empty() && cKeyword != "MHT" && cKeyword != "DXT" && cKeyword != "PDT" && cKeyword != "Odd") {
     const bool num = filter == "N";
     MSGALERT(SETLANG(std::string(num ? "숫자" : "집단") + " 변수가 요구됩니다.",
                      std::string(num ? "numeric" : "character") + " variables are needed."),
              SELECTTITLE());
-    return xb::Value::Nil();
+    return kNil;
   }
 
   const TRow* found = FindRow(cKeyword);
-  if (!found || !KEYWORDINFO(cKeyword).lHandled) return xb::Value::Nil();
+  if (!found || !KEYWORDINFO(cKeyword).lHandled) return kNil;
   TRow row = *found;
   if (row.shape == TShape::Two && cKeyword == "regr") row.cDialog = "AskTwo";
-
-  std::vector<std::string> names;
-  switch (row.shape) {
-    case TShape::Box1: {
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (!ModeFields(area, *reply, offered, 4, names)) return xb::Value::Nil();
-      if (names.empty()) {  // nothing named, an incomplete range, or mode 3 naming every field
-        RefuseInfo("변수를 선택하십시오.", "No field selected");
-        return xb::Value::Nil();
-      }
-      AVAR = names;
-      VAR_NUM = static_cast<int>(names.size());
-      return xb::Value::Nil();
-    }
-    case TShape::Box2: {
-      const std::vector<std::string> groups = Fields(area, "C");
-      if (groups.empty()) {
-        RefuseInfo("집단 변수가 없습니다.", "No Group fields to select");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (!ModeFields(area, *reply, offered, 3, names)) return xb::Value::Nil();
-      const std::string group = Offered(groups, reply->cAnswer);
-      if (names.empty() || group.empty()) {
-        Refuse("변수를 선택하십시오.", "Select fields first");
-        return xb::Value::Nil();
-      }
-      AVAR = names;
-      VAR_NUM = static_cast<int>(names.size());
-      return xb::Value::Char(group);
-    }
-    case TShape::One: {
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (reply->aVar.size() != 1 || !Resolve(offered, reply->aVar, names)) {
-        RefuseInfo("변수를 선택하십시오.", "No field selected");
-        return xb::Value::Nil();
-      }
-      if (!STATONE(names[0], cKeyword)) return xb::Value::Nil();
-      AVAR = names;
-      VAR_NUM = 1;
-      return cKeyword == "one x2" ? Strings(LASTGROUPS()) : xb::Value::Nil();
-    }
-    case TShape::Two: {
-      if (offered.size() < 2) {
-        Refuse("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (reply->aVar.size() != 2 || !Resolve(offered, reply->aVar, names) || names[0] == names[1]) {
-        Refuse("두개의 변수를 선택하십시오.", "Select two variable field.");
-        return xb::Value::Nil();
-      }
-      if (!LSTATTWO(names[0], names[1], cKeyword)) return xb::Value::Nil();
-      AVAR = names;
-      VAR_NUM = 2;
-      if (cKeyword == "twoN" || cKeyword == "SM" || cKeyword == "KD") {
-        return xb::Value::Array({xb::Value::Int(LASTCOUNT()), xb::Value::Char(LASTINDEX())});
-      }
-      return xb::Value::Nil();
-    }
-    case TShape::Two2: {
-      if (offered.size() < 2) {
-        Refuse("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.");
-        return xb::Value::Nil();
-      }
-      if (!HasNumericAndGroup(area, offered)) return xb::Value::Nil();
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      std::string num = reply->aVar.size() > 0 ? Offered(offered, reply->aVar[0]) : "";
-      std::string grp = reply->aVar.size() > 1 ? Offered(offered, reply->aVar[1]) : "";
-      std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
-      values.erase(std::remove(values.begin(), values.end(), ""), values.end());
-      // The procedures read AVAR as {numeric field, group field}: a character field picked first swaps.
-      if (FIELDTYPE(area, num) == 'C' && FIELDTYPE(area, grp) == 'N') std::swap(num, grp);
-      const bool grouped = FIELDTYPE(area, grp) == 'C' && FIELDTYPE(area, num) != 'C';
-      std::vector<std::string> groups;
-      bool tooMany = false;
-      if (grouped) groups = ACHECKGROUP(grp, &tooMany);
-      if (tooMany) return xb::Value::Nil();  // "Sample number is too large!" already said
-      const std::string v1 = values.size() > 0 ? values[0] : "", v2 = values.size() > 1 ? values[1] : "";
-      if (!LCHECKOPTION(num, grp, v1, v2, groups)) return xb::Value::Nil();
-      if (grouped && !ISGROUP(reply->cAnswer, groups)) return xb::Value::Nil();
-      AVAR = {num, grp};
-      VAR_NUM = 2;
-      if (!grouped) return xb::Value::Nil();  // two numeric fields: two samples, no groups
-      return Strings(v1.empty() || v2.empty() ? groups : std::vector<std::string>{v1, v2});
-    }
-    case TShape::Many: {
-      const int n = cKeyword == "ManyNum" ? 1 : (cKeyword == "Pearson" || cKeyword == "Reliable" || cKeyword == "Kappa") ? 2 : 3;
-      if (static_cast<int>(offered.size()) < n) {
-        const std::string num = std::to_string(n);
-        const bool isNum = filter == "N";
-        Refuse(num + " 개 이상의 " + (isNum ? "숫자" : "집단") + " 변수가 요구됩니다.",
-               num + " or more " + (isNum ? "numeric" : "character") + " variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
-      std::string text;
-      for (const std::string& f : names) text += f + " ";
-      if (!LCHECKMANY(text, n, 1)) return xb::Value::Nil();
-      AVAR = names;
-      VAR_NUM = static_cast<int>(names.size());
-      return xb::Value::Nil();
-    }
-    case TShape::Many2: {
-      const int n = cKeyword == "ManyGroup" ? 1 : 3;
-      if (offered.size() < 2) {
-        MSGALERT(SETLANG("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed."),
-                 SETLANG("통계 변수 입력", "Statistical Variables"));
-        return xb::Value::Nil();
-      }
-      if (!HasNumericAndGroup(area, offered)) return xb::Value::Nil();
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      const std::string num = reply->aVar.size() > 0 ? Offered(offered, reply->aVar[0]) : "";
-      const std::string grp = reply->aVar.size() > 1 ? Offered(offered, reply->aVar[1]) : "";
-      if (num.empty() || grp.empty() || FIELDTYPE(area, num) != 'N' || FIELDTYPE(area, grp) != 'C') {
-        Refuse("두개의 변수를 선택하십시오.", "Select two different variables.");
-        return xb::Value::Nil();
-      }
-      bool tooMany = false;
-      const std::vector<std::string> groups = ACHECKGROUP(grp, &tooMany);
-      if (tooMany) return xb::Value::Nil();
-      if (!ISGROUP(reply->cAnswer, groups)) return xb::Value::Nil();
-      if (!LCHECKMANY(reply->cAnswer, n, 2)) return xb::Value::Nil();
-      std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
-      AVAR = {num, grp};
-      VAR_NUM = 2;
-      return xb::Value::Array({xb::Value::Char(num), xb::Value::Char(grp), Strings(values)});
-    }
-    case TShape::Freq2:
-    case TShape::Freq3: {
-      const bool three = row.shape == TShape::Freq3;
-      if (offered.size() < (three ? 3u : 2u)) {
-        if (three) Refuse("셋 이상의 집단 변수가 요구됩니다.", "Three or more character variables are needed.");
-        else Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more character variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      const bool ok = reply->aVar.size() == (three ? 3u : 2u) && Resolve(offered, reply->aVar, names) &&
-                      names[0] != names[1] && (!three || (names[2] != names[0] && names[2] != names[1]));
-      if (!ok) {
-        if (three) Refuse("세개의 변수를 선택하십시오.", "Select three variable fields.");
-        else Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more character variables are needed.");
-        return xb::Value::Nil();
-      }
-      const int option = std::clamp(std::atoi(xb::ALLTRIM(reply->cAnswer).c_str()), 1, 5);
-      AVAR = {names[0], names[1]};
-      if (!three) return xb::Value::Int(option);
-      return xb::Value::Array({xb::Value::Int(option), xb::Value::Char(names[2])});
-    }
-    case TShape::Corr: {
-      if (offered.size() < 2) {
-        Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (!ModeFields(area, *reply, offered, 3, names)) return xb::Value::Nil();
-      if (names.size() < 2) {
-        MSGALERT(SETLANG("변수를 둘이상 선택하십시오.", "Select two or more variables"), SETLANG("통계변수", "Variables"));
-        return xb::Value::Nil();
-      }
-      AVAR = names;
-      if (!ISVALIDVAR()) {
-        AVAR.clear();
-        Refuse("숫자 변수 또는 두개의 집단 변수를 선택하십시오.", "Enter all numeric or two character variables.");
-        return xb::Value::Nil();
-      }
-      VAR_NUM = static_cast<int>(names.size());
-      if (CHARVARNO() > 0) return xb::Value::Nil();
-      return xb::Value::Int(std::clamp(std::atoi(xb::ALLTRIM(reply->cAnswer).c_str()), 1, 2));
-    }
-    case TShape::Three: {
-      if (offered.size() < 3) {
-        Refuse("셋 이상의 숫자 변수가 요구됩니다.", "Three or more numeric variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (reply->aVar.size() != 3 || !Resolve(offered, reply->aVar, names) || names[0] == names[1] ||
-          names[0] == names[2] || names[1] == names[2]) {
-        Refuse("3개의 다른 변수를 선택하십시오.", "Select three different variables.");
-        return xb::Value::Nil();
-      }
-      AVAR = names;
-      return xb::Value::Nil();
-    }
-    case TShape::Ccr: {
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
-      if (names.empty()) {
-        Refuse("변수를 선택하십시오.", "Select fields first.");
-        return xb::Value::Nil();
-      }
-      const std::string success = xb::ALLTRIM(reply->cAnswer);
-      if (success.empty()) {
-        Refuse("집단을 선택하십시오.", "Select group first.");
-        return xb::Value::Nil();
-      }
-      for (const std::string& f : names) {  // IS2GROUP
-        bool tooMany = false;
-        const std::vector<std::string> g = ACHECKGROUP(f, &tooMany);
-        if (tooMany) return xb::Value::Nil();
-        if (g.size() != 2) {
-          MSGALERT(SETLANG("집단의 수가 둘이 아닙니다.", "This test requires only two groups!"), kv::shell::AMSG_[57]);
-          return xb::Value::Nil();
-        }
-        if (xb::ALLTRIM(g[0]) != success && xb::ALLTRIM(g[1]) != success) {
-          Refuse("집단명이 틀립니다.", "Group name is incorrect.");
-          return xb::Value::Nil();
-        }
-      }
-      if (names.size() < 3) {
-        Refuse("3개 이상의 집단 변수가 요구됩니다.", "This test requires  3 or more character variables");
-        return xb::Value::Nil();
-      }
-      AVAR = names;
-      VAR_NUM = static_cast<int>(names.size());
-      return xb::Value::Char(success);
-    }
-    case TShape::MrDx: {
-      // The regression diagnostics: the predictors in the list, the dependent in the extra entry.
-      if (offered.size() < 2) {
-        Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      const std::string dep = Offered(offered, reply->cAnswer);
-      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
-      if (dep.empty() || names.empty() || std::find(names.begin(), names.end(), dep) != names.end()) {
-        RefuseInfo("변수를 선택하십시오.", "No field selected");
-        return xb::Value::Nil();
-      }
-      if (!LCHECKMR(dep, names)) return xb::Value::Nil();
-      AVAR = names;
-      AVAR.push_back(dep);
-      VAR_NUM = static_cast<int>(AVAR.size());
-      return xb::Value::Array({xb::Value::Char(dep), Strings(names), xb::Value::Int(LASTCOUNT()),
-                               xb::Value::Char(LASTINDEX())});
-    }
-    case TShape::Mr: {
-      // The multiple regression: a numeric dependent (combo 110), numeric predictors (entry 120, the
-      // numeric fields minus the dependent) and character predictors (entry 140), dummy-coded later.
-      if (offered.size() < 2) {
-        Refuse("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.");
-        return xb::Value::Nil();
-      }
-      const std::vector<std::string> numeric = Fields(area, "N");
-      if (numeric.empty()) {
-        Refuse("종속 변수가 없습니다..", "No dependent variable to select");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      std::vector<std::string> nums, chars;
-      if (!Typed(area, numeric, reply->aVar, nums) || !Typed(area, Fields(area, "C"), reply->aVar2, chars)) {
-        return xb::Value::Nil();
-      }
-      const std::string dep = Offered(numeric, reply->cAnswer);
-      // The list of numeric predictors never holds the dependent; a typed one, or a name typed twice,
-      // would put one column twice into the model, which then has no unique fit.
-      if (dep.empty() || (nums.empty() && chars.empty()) ||
-          std::find(nums.begin(), nums.end(), dep) != nums.end() || HasDuplicate(nums) || HasDuplicate(chars)) {
-        Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
-        return xb::Value::Nil();
-      }
-      AVAR = nums;
-      AVAR.insert(AVAR.end(), chars.begin(), chars.end());
-      AVAR2 = {nums, chars};
-      VAR_NUM = 2;
-      return xb::Value::Char(dep);
-    }
-    case TShape::TwoWay0: {
-      // A numeric field and two different character fields (factor A, factor B), each with at least two
-      // groups: the two-way group summary ("GrpDes2"), the two-way analysis ("Twoway2") and the nested
-      // one ("Nest").
-      if (offered.size() < 3) {
-        Refuse("셋 이상의 변수가 요구됩니다.", "Three or more variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (reply->aVar.size() != 3 || !Resolve(offered, reply->aVar, names) || FIELDTYPE(area, names[0]) != 'N' ||
-          FIELDTYPE(area, names[1]) != 'C' || FIELDTYPE(area, names[2]) != 'C' || names[1] == names[2]) {
-        Refuse("세개의 변수를 선택하십시오.", "Select three different variables.");
-        return xb::Value::Nil();
-      }
-      bool tooMany = false;
-      const std::vector<std::string> ga = ACHECKGROUP(names[1], &tooMany);
-      if (tooMany) return xb::Value::Nil();  // "Sample number is too large!" already said
-      const std::vector<std::string> gb = ACHECKGROUP(names[2], &tooMany);
-      if (tooMany) return xb::Value::Nil();
-      if (ga.size() < 2 || gb.size() < 2) {
-        Refuse("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
-        return xb::Value::Nil();
-      }
-      AVAR = names;  // VAR_NUM stays as it was: the design dialogs leave it alone
-      if (cKeyword == "Twoway2") {
-        // B is the row factor and A the column factor of the analysis.
-        return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[2], names[1]}), Strings(ga), Strings(gb),
-                                 xb::Value::Num(2, 0)});
-      }
-      return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[1], names[2]}), Strings(gb), Strings(ga)});
-    }
-    case TShape::WayN: {
-      // Numeric fields and one group field with two groups or more ("Twoway1", "manova"; "ranova" also
-      // answers its layout radio, 1 unless the reply names 2).
-      if (CountType(area, offered, 'C') == 0) {
-        Refuse("집단 변수가 요구됩니다.", "One group variable is needed.");
-        return xb::Value::Nil();
-      }
-      if (CountType(area, offered, 'N') < 2) {
-        Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
-      std::vector<std::string> nums, groups;
-      for (const std::string& n : names) (FIELDTYPE(area, n) == 'C' ? groups : nums).push_back(n);
-      if (nums.empty() || groups.size() != 1) {
-        MSGALERT(SETLANG("변수를 선택하십시오.", "Select fields first"), SELECTTITLE());
-        return xb::Value::Nil();
-      }
-      if (nums.size() < 2 || HasDuplicate(nums)) {
-        Refuse("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
-        return xb::Value::Nil();
-      }
-      bool tooMany = false;
-      const std::vector<std::string> g = ACHECKGROUP(groups[0], &tooMany);
-      if (tooMany) return xb::Value::Nil();
-      if (g.size() < 2) {
-        MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."),
-                 kv::shell::AMSG_[57]);
-        return xb::Value::Nil();
-      }
-      AVAR = nums;
-      AVAR.push_back(groups[0]);
-      xb::ValueArray out = {Strings(nums), xb::Value::Char(groups[0]), Strings(g)};
-      if (cKeyword == "ranova") out.push_back(xb::Value::Num(xb::ALLTRIM(reply->cAnswer) == "2" ? 2 : 1, 0));
-      return xb::Value::Array(std::move(out));
-    }
-    case TShape::Manova2: {
-      // Factor A and factor B (two different character fields, each with two groups or more) and two or
-      // more numeric fields.
-      if (CountType(area, offered, 'C') < 2) {
-        Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more group variables are needed.");
-        return xb::Value::Nil();
-      }
-      if (CountType(area, offered, 'N') < 2) {
-        Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (!Typed(area, offered, reply->aVar, names)) return xb::Value::Nil();
-      std::vector<std::string> nums, factors;
-      for (const std::string& n : names) (FIELDTYPE(area, n) == 'C' ? factors : nums).push_back(n);
-      if (factors.size() != 2 || factors[0] == factors[1]) {
-        Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
-        return xb::Value::Nil();
-      }
-      if (nums.size() < 2 || HasDuplicate(nums)) {
-        Refuse("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
-        return xb::Value::Nil();
-      }
-      std::vector<std::string> gb;
-      for (const std::string& f : factors) {
-        bool tooMany = false;
-        gb = ACHECKGROUP(f, &tooMany);
-        if (tooMany) return xb::Value::Nil();
-        if (gb.size() < 2) {
-          MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."),
-                   kv::shell::AMSG_[57]);
-          return xb::Value::Nil();
-        }
-      }
-      AVAR = factors;
-      return xb::Value::Array({Strings(nums), Strings(gb)});
-    }
-    case TShape::Ancova: {
-      // Covariate and response (numeric, different) and the group field with two groups or more.
-      if (offered.size() < 3) {
-        Refuse("3개 이상의 변수가 요구됩니다.", "Three or more variables are needed.");
-        return xb::Value::Nil();
-      }
-      auto reply = Ask(cKeyword, row, filter, offered);
-      if (!reply) return xb::Value::Nil();
-      if (reply->aVar.size() != 3 || !Resolve(offered, reply->aVar, names) || FIELDTYPE(area, names[0]) != 'N' ||
-          FIELDTYPE(area, names[1]) != 'N' || FIELDTYPE(area, names[2]) != 'C' || names[0] == names[1]) {
-        Refuse("세개의 변수를 선택하십시오.", "Select three different variables.");
-        return xb::Value::Nil();
-      }
-      bool tooMany = false;
-      const std::vector<std::string> g = ACHECKGROUP(names[2], &tooMany);
-      if (tooMany) return xb::Value::Nil();
-      if (g.size() < 2) {
-        Refuse("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
-        return xb::Value::Nil();
-      }
-      AVAR = names;
-      return xb::Value::Array({xb::Value::Char(names[0]), xb::Value::Char(names[1]), xb::Value::Char(names[2]),
-                               Strings(g)});
-    }
-    default:
-      return xb::Value::Nil();
-  }
+  return AnswerOf({*pArea, cKeyword, row, filter, offered});
 }
 
 }  // namespace kv::stats
