@@ -17,6 +17,7 @@
 
 #include "stats/core/data_pass.h"
 #include "stats/core/report_lines.h"
+#include "stats/core/run_status.h"
 #include "stats/core/shared_tests.h"
 
 namespace kv::stats::compare {
@@ -66,7 +67,16 @@ TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vec
            bool lOneSample = false);
 TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
            bool lOneSample = false);
-// Nothing (after the alert) when fewer than 6 non-zero differences.
+// Cox-Stuart in named steps: STUARTCOMPUTE pairs the first half of the values with the second (an odd
+// count drops the middle value) and counts the signs of the differences, TooSmall when fewer than 6 are
+// non-zero; STUARTWRITE writes the page; STUART runs both, answering nothing after the refusal's alert.
+struct TStuartResult {
+  long long nValues = 0;
+  int nNeg = 0, nPos = 0, nZero = 0;  // first half below, above, equal to the second
+  TStatus status = TStatus::Ok;
+};
+TStuartResult STUARTCOMPUTE(const std::vector<double>& aValues);
+TLines STUARTWRITE(const std::string& cField, const TStuartResult& r);
 std::optional<TLines> STUART(const std::string& cField, const std::vector<double>& aValues);
 // Mann-Whitney in named steps: MWSTATUS judges the sample sizes (no message box), MWALERTS shows the
 // alert of a refusal (false: no page), MWWRITE ranks and writes the page; MW runs the three in order and

@@ -153,27 +153,41 @@ TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::ve
   return o;
 }
 
-std::optional<TLines> STUART(const std::string& cField, const std::vector<double>& aValues) {
+TStuartResult STUARTCOMPUTE(const std::vector<double>& aValues) {
+  TStuartResult r;
   const std::size_t n = aValues.size();
   const std::size_t half = n / 2;
   const std::size_t second = n % 2 == 1 ? half + 1 : half;  // odd n drops the middle value
-  std::vector<std::pair<double, double>> pairs;
-  for (std::size_t i = 0; i < half; ++i) pairs.emplace_back(aValues[i], aValues[second + i]);
-  const TSignCounts c = Count(pairs);
-  // Fewer than six non-zero differences: the "too small" alert, no page.
-  if (c.aNonZero.size() < 6) {
-    ALERTSTAT(42);
-    return std::nullopt;
+  r.nValues = static_cast<long long>(n);
+  for (std::size_t i = 0; i < half; ++i) {
+    const double d = aValues[i] - aValues[second + i];
+    if (d < 0) ++r.nNeg;
+    if (d > 0) ++r.nPos;
+    if (d == 0) ++r.nZero;
   }
+  // Fewer than six non-zero differences leave the sign test nothing to say.
+  if (r.nNeg + r.nPos < 6) r.status = TStatus::TooSmall;
+  return r;
+}
+
+TLines STUARTWRITE(const std::string& cField, const TStuartResult& r) {
   kv::shell::AMSG_[33] = L(" 증가(감소)하는 추세가 ", " The existence of a trend is ");
+  TSignCounts c;
+  c.nNeg = r.nNeg, c.nPos = r.nPos, c.nZero = r.nZero;
   TLines o;
   o.Add(CenterTitle(L("Cox-Stuart 추세검정법", "Cox and Stuart Test for Trend")));
   o.Blank();
   o.Add(MSG(31) + cField);
   o.Add(RULE());
-  SignHead(o, cField + " 1", cField + " 2", static_cast<long long>(n), c, false);
-  SignBlocks(o, static_cast<int>(c.aNonZero.size()), std::min(c.nNeg, c.nPos));
+  SignHead(o, cField + " 1", cField + " 2", r.nValues, c, false);
+  SignBlocks(o, r.nNeg + r.nPos, std::min(r.nNeg, r.nPos));
   return o;
+}
+
+std::optional<TLines> STUART(const std::string& cField, const std::vector<double>& aValues) {
+  const TStuartResult r = STUARTCOMPUTE(aValues);
+  if (!ALERTSTATUS(r.status)) return std::nullopt;
+  return STUARTWRITE(cField, r);
 }
 
 TMwStatus MWSTATUS(std::size_t nSize1, std::size_t nSize2) {
@@ -312,9 +326,9 @@ bool COX_STUART(const std::string& cField) {
     ALERTSTAT(43);
     return false;
   }
-  const auto page = STUART(cField, x);
-  if (!page) return false;
-  SHOWLINES(*page);
+  const TStuartResult r = STUARTCOMPUTE(x);
+  if (!ALERTSTATUS(r.status)) return false;
+  SHOWLINES(STUARTWRITE(cField, r));
   return true;
 }
 

@@ -1,25 +1,11 @@
-// How a computation of the many-sample procedures ended: the entry turns anything but Ok into the alert
-// the procedure names, and writes no page.
+// The comparison procedures' statuses are the kit's (stats/core/run_status.h).
 #pragma once
 
-namespace kv::stats::compare {
-
-enum class TStatus {
-  Ok,
-  NoRecord,         // "No record for statistics"
-  TooSmall,         // AMSG_[42] "Sample number is too small!"
-  TooLarge,         // AMSG_[43] "Sample number is too large!"
-  ZeroDivide,       // "Zero divided error occurred!" (Cochran's Q of records all alike)
-  UnequalSubjects,  // "Subject numbers of each group are not equal." (repeated measures, both within)
-  NoLambda,         // "Can't calculate Lamda." (a singular total matrix)
-};
-
-}  // namespace kv::stats::compare
+#include "stats/core/run_status.h"
 
 namespace kv::stats::compare {
 
-// Shows the alert (or information) a status calls for, titled "Statistical Error"; nothing for Ok.
-// Answers whether the run may go on.
-bool ALERTSTATUS(TStatus status);
+using kv::stats::ALERTSTATUS;
+using kv::stats::TStatus;
 
 }  // namespace kv::stats::compare

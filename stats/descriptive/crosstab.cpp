@@ -146,10 +146,26 @@ TFisher FISHERTAILS(const TCrossTable& t) {
   return f;
 }
 
-std::optional<TLines> CROSSTAB(const TCrossTable& t, const std::string& cRowName,
-                                                 const std::string& cColName, const std::string& cLabel, bool lLabelled,
-                                                 std::optional<double> nTrend, const std::string& cTest,
-                                                 std::optional<double> nG) {
+TStatus CROSSSTATUS(const TCrossTable& t) {
+  if (t.aTable.size() == 1 || t.aColSums.size() == 1) return TStatus::Ok;  // the page says no test is possible
+  for (double rs : t.aRowSums) {
+    for (double cs : t.aColSums) {
+      if (rs * cs / t.nN == 0) return TStatus::TooSmall;  // an expected count of 0
+    }
+  }
+  return TStatus::Ok;
+}
+
+std::optional<TLines> CROSSTAB(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
+                               const std::string& cLabel, bool lLabelled, std::optional<double> nTrend,
+                               const std::string& cTest, std::optional<double> nG) {
+  if (!ALERTSTATUS(CROSSSTATUS(t))) return std::nullopt;
+  return CROSSWRITE(t, cRowName, cColName, cLabel, lLabelled, nTrend, cTest, nG);
+}
+
+TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
+                  const std::string& cLabel, bool lLabelled, std::optional<double> nTrend, const std::string& cTest,
+                  std::optional<double> nG) {
   const std::size_t r = t.aTable.size(), k = t.aColSums.size();
   TLines o;
   o.Add(CenterTitle(L("교 차 분 할 표", "Cross Tabulation")));
@@ -200,10 +216,7 @@ std::optional<TLines> CROSSTAB(const TCrossTable& t, const std::string& cRowName
   for (std::size_t i = 0; i < r; ++i) {
     for (std::size_t j = 0; j < k; ++j) {
       const double e = t.aRowSums[i] * t.aColSums[j] / t.nN;
-      if (e == 0) {
-        ALERTSTAT(42);
-        return std::nullopt;
-      }
+      if (e == 0) continue;  // refused before the page (CROSSSTATUS)
       if (e < 5) ++below5;
       if (e < 1) ++below1;
       const double d = t.aTable[i][j] - e;
@@ -475,9 +488,8 @@ bool CROS(const std::string& cRowField, const std::string& cColField, const std:
     if (cTest == "G Test") g = LOG_LR(t);
     if (cTest == "trend" || cTest == "xtab") trend = CROSSTREND(t, false);
     if (cTest == "MH Trend") trend = CROSSTREND(t, true);
-    const auto page = CROSSTAB(t, area->FieldName(rp), area->FieldName(cp), cLabel, true, trend, cTest, g);
-    if (!page) return false;
-    lines = *page;
+    if (!ALERTSTATUS(CROSSSTATUS(t))) return false;
+    lines = CROSSWRITE(t, area->FieldName(rp), area->FieldName(cp), cLabel, true, trend, cTest, g);
   }
   SHOWLINES(lines);
   return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stats/core/report_lines.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats {
 
@@ -21,14 +22,19 @@ struct TCrossTable {
   void Sum();  // fills the sums and N from the table
 };
 
-// The page's lines (CP949). cLabel "Nominal Comparison" or "Nominal Correlation"; cTest "", "chi2", "G Test",
-// "trend", "MH Trend" or "xtab"; nTrend and nG as prepared by the caller (nothing: no section). lLabelled
-// false numbers the rows and columns (typed-in tables). cRowName / cColName are the two fields.
-// Nothing (after the alert "Sample number is too small!") when an expected count is 0.
-std::optional<TLines> CROSSTAB(const TCrossTable& t, const std::string& cRowName,
-                                                 const std::string& cColName, const std::string& cLabel, bool lLabelled,
-                                                 std::optional<double> nTrend, const std::string& cTest,
-                                                 std::optional<double> nG);
+// The page in named steps. CROSSSTATUS: TooSmall when the table has two or more rows and columns and an
+// expected count of 0 (no message box). CROSSWRITE: the page's lines (CP949) of a table CROSSSTATUS
+// passed; cLabel "Nominal Comparison" or "Nominal Correlation"; cTest "", "chi2", "G Test", "trend",
+// "MH Trend" or "xtab"; nTrend and nG as prepared by the caller (nothing: no section). lLabelled false
+// numbers the rows and columns (typed-in tables). cRowName / cColName are the two fields. CROSSTAB runs
+// both: nothing after the refusal's alert "Sample number is too small!".
+TStatus CROSSSTATUS(const TCrossTable& t);
+TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
+                  const std::string& cLabel, bool lLabelled, std::optional<double> nTrend, const std::string& cTest,
+                  std::optional<double> nG);
+std::optional<TLines> CROSSTAB(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
+                               const std::string& cLabel, bool lLabelled, std::optional<double> nTrend,
+                               const std::string& cTest, std::optional<double> nG);
 // G = 2 (sum n ln n - sum C ln C - sum R ln R + N ln N); a 2 x 2 table is first moved half a count toward
 // independence; nothing for a larger table with an empty cell.
 std::optional<double> LOG_LR(const TCrossTable& t);

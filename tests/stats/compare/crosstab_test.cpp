@@ -228,6 +228,26 @@ TEST_F(CrosstabTest, ChiSquareWithYatesAndAssociation) {
   EXPECT_NE(text.find("Decision: The relation of two variables is significant."), std::string::npos);
 }
 
+// The refusal is decided apart from the page and shows nothing itself: an expected count of 0 (an empty
+// row or column of a table with two or more of each) is too small; a single row or column is written
+// with its note instead.
+TEST_F(CrosstabTest, ExpectedCountOfZeroIsAStatusNotAnAlert) {
+  struct {
+    std::vector<std::vector<double>> cells;
+    TStatus status;
+  } const cases[] = {
+      {{{0, 0}, {3, 4}}, TStatus::TooSmall},
+      {{{2, 0}, {3, 0}}, TStatus::TooSmall},
+      {{{1, 0}, {3, 4}}, TStatus::Ok},
+      {{{1, 2, 3}}, TStatus::Ok},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CROSSSTATUS(Make(c.cells)), c.status);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(CROSSTAB(Make({{0, 0}, {3, 4}}), "A", "B", "Nominal Comparison", true, std::nullopt, "", std::nullopt));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
+}
+
 TEST_F(CrosstabTest, CochranRuleReplacesTheDecision) {
   const auto page = CROSSTAB(Make({{1, 5, 3}, {6, 12, 7}, {4, 8, 15}}), "A", "B", "Nominal Comparison", true,
                              std::nullopt, "", std::nullopt);

@@ -299,6 +299,29 @@ TEST_F(RankTestsTest, CoxStuartDropsTheMiddleValue) {
   EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
 }
 
+// The sign counts come back with a status; the computation shows no message box.
+TEST_F(RankTestsTest, CoxStuartCountsAndStatus) {
+  struct {
+    std::vector<double> values;
+    int neg, pos, zero;
+    TStatus status;
+  } const cases[] = {
+      {{5, 7, 6, 8, 9, 7, 10, 12, 11, 13, 14, 9, 15, 16}, 6, 0, 1, TStatus::Ok},
+      {{5, 7, 6, 8, 9, 7, 10, 12, 11, 13, 14}, 5, 0, 0, TStatus::TooSmall},  // the middle value dropped
+      {{9, 8, 7, 6, 5, 4, 1, 2, 3, 4, 3, 6}, 1, 5, 0, TStatus::Ok},
+      {{}, 0, 0, 0, TStatus::TooSmall},
+  };
+  for (const auto& c : cases) {
+    const TStuartResult r = STUARTCOMPUTE(c.values);
+    EXPECT_EQ(r.nValues, static_cast<long long>(c.values.size()));
+    EXPECT_EQ(r.nNeg, c.neg);
+    EXPECT_EQ(r.nPos, c.pos);
+    EXPECT_EQ(r.nZero, c.zero);
+    EXPECT_EQ(r.status, c.status);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(RankTestsTest, CoxStuartWholePageInBothLanguages) {
   // Halves 5 7 6 8 9 7 10 / 12 11 13 14 9 15 16: differences -7 -4 -7 -6 0 -8 -6.
   // R: binom.test(0, 6)$p.value = 0.03125, printed rounded half away from zero: 0.0313.

@@ -1,10 +1,10 @@
-// The alerts of the many-sample procedures' statuses.
-#include "stats/compare/run_status.h"
+// The alerts of the procedures' statuses.
+#include "stats/core/run_status.h"
 
 #include "stats/core/proc_run.h"
 #include "stats/core/report_lines.h"
 
-namespace kv::stats::compare {
+namespace kv::stats {
 
 bool ALERTSTATUS(TStatus status) {
   switch (status) {
@@ -32,4 +32,4 @@ bool ALERTSTATUS(TStatus status) {
   return false;
 }
 
-}  // namespace kv::stats::compare
+}  // namespace kv::stats

@@ -1,0 +1,21 @@
+// How a procedure's computation ended. The compute step answers a status and shows nothing; the entry
+// turns anything but Ok into the alert the status names (ALERTSTATUS), and writes no page.
+#pragma once
+
+namespace kv::stats {
+
+enum class TStatus {
+  Ok,
+  NoRecord,         // "No record for statistics"
+  TooSmall,         // AMSG_[42] "Sample number is too small!"
+  TooLarge,         // AMSG_[43] "Sample number is too large!"
+  ZeroDivide,       // "Zero divided error occurred!" (Cochran's Q of records all alike)
+  UnequalSubjects,  // "Subject numbers of each group are not equal." (repeated measures, both within)
+  NoLambda,         // "Can't calculate Lamda." (a singular total matrix)
+};
+
+// Shows the alert (or information) a status calls for, titled "Statistical Error"; nothing for Ok.
+// Answers whether the run may go on.
+bool ALERTSTATUS(TStatus status);
+
+}  // namespace kv::stats
