@@ -20,6 +20,8 @@ void BM_BA(benchmark::State& s) { RunKey(s, "BA Method", {"X", "Y"}); }
 void BM_Reliability(benchmark::State& s) { RunKey(s, "Reliability", {"X", "Y", "Z"}); }
 void BM_Regr(benchmark::State& s) { RunKey(s, "Regr", {"Y", "X"}); }
 void BM_MRegr(benchmark::State& s) { RunKey(s, "MRegr", {"X", "Z"}, "Y"); }
+void BM_RegDx(benchmark::State& s) { RunKey(s, "RegDx", {"Y", "X"}); }
+void BM_MRegDx(benchmark::State& s) { RunKey(s, "MRegDx", {"X", "Z"}, "Y"); }
 
 }  // namespace
 
@@ -38,3 +40,5 @@ BENCHMARK(BM_BA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reliability)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Regr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MRegr)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegDx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MRegDx)->Unit(benchmark::kMillisecond);

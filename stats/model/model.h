@@ -204,6 +204,7 @@ struct TMultiRegr {
   double tc = 0, fc = 0, pf = 1;
   std::vector<double> b, se, t, beta, pt;     // per column; t unsigned
   std::vector<double> aFitted, aStdResid;     // per record
+  std::vector<std::vector<double>> inv;       // inverse of the predictors' corrected cross products
 };
 TMultiRegr MULTIREGR(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);
 TLines MULTIREGROUT(const TMultiRegr& s, const std::string& cY, const std::vector<std::string>& aNumeric,
@@ -212,5 +213,33 @@ bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, 
 
 void REGR();
 void MREGR();
+
+// ---- residual diagnostics ---------------------------------------------------------------------------------
+struct TResidualRow {
+  double e = 0, s = 0, h = 0, r = 0, t = 0, d = 0;  // residual, standardized, leverage, studentized, deleted, Cook
+};
+struct TResidualDx {
+  TCorrStatus status = TCorrStatus::Ok;
+  std::size_t nSingular = 0;
+  bool lSimple = false;
+  double n = 0, p = 0, ssr = 0, sse = 0, dfE = 0, mse = 0, f = 0, fc = 0, pf = 1;
+  std::vector<double> aLeverage;
+  std::vector<TResidualRow> aRows;
+  double hLimit = 0, tc = 0, fm = 0;        // the marks' limits: leverage, deleted residual, Cook
+  std::optional<TNormal> normal;            // Shapiro-Wilk of the residuals; nothing without an answer
+  double bp = 0, bpCrit = 0, bpP = 1, dw = 0;
+  // simple model: lack of fit and Levene's test over repeated X values
+  double c = 0, sslf = 0, sspe = 0, fLof = 0, fcLof = 0, pLof = 1;
+  bool lLackOfFit = false, lLevene = false;
+  double fLev = 0, levDf1 = 0, levDf2 = 0, pLev = 1;
+  std::vector<double> aVif;                 // multiple model
+};
+TResidualDx REGDXFIT(const std::vector<double>& x, const std::vector<double>& y);
+TResidualDx MREGDXFIT(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);
+TLines RESIDUALDXOUT(const TResidualDx& s, const std::string& cY, const std::vector<std::string>& aX);
+bool REGDXPROC(const std::vector<std::string>& aVars);
+bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX);
+void REGDX();
+void MREGDX();
 
 }  // namespace kv::stats::model

@@ -235,6 +235,7 @@ TMultiRegr MULTIREGR(const std::vector<std::vector<double>>& aX, const std::vect
     s.status = TCorrStatus::Constant;
     return s;
   }
+  s.inv = q;
   const TMoments my = MOMENTS(y);
   s.b.assign(p, 0);
   s.b0 = my.mean;

@@ -115,6 +115,7 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Corr_P", "Corr_P", "AskPCor"},         {"Pearson", "regr", "AskTwo"},
       {"SM", "SM", "AskPair"},                 {"KD", "KD", "AskPair"},
       {"Regr", "regr", "AskTwo"},              {"MRegr", "mregr", "AskLogit"},
+      {"RegDx", "regr", "AskTwo"},             {"MRegDx", "mregr_dx", "AskMR"},
       {"Two Way 1", "Twoway1", "Ask2WayN"},    {"Two Way 2", "Twoway2", "Anova2Way"},
       {"RANOVA1", "Twoway0", "AskMany"},       {"RANOVA2", "ranova", "Ask2WayR"},
       {"NANOVA", "manova", "Ask2WayN"},        {"NANOVA2", "Nest", "AskNest"},
