@@ -115,6 +115,52 @@ void PALBMPDRAW(HDC hDC, int nRow, int nCol, HBITMAP hBitmap, HPALETTE hPalette,
   if (hPalette) gdi::SelectPalette(hDC, oldPal, true);
 }
 
+// ---- windows and focus ----
+
+bool REGISTERCLASS(std::string_view cClassName, UINT nStyle, HBRUSH hBackground, win::WNDPROC pProc) {
+  std::string name(cClassName);
+  win::WNDCLASS wc;
+  wc.style = nStyle;
+  wc.lpfnWndProc = pProc ? pProc : win::DefWindowProc;
+  wc.hbrBackground = hBackground ? hBackground : gdi::HandleFrom<HBRUSH>(gdi::COLOR_WINDOW + 1);
+  wc.lpszClassName = name.c_str();
+  return win::RegisterClass(wc) != 0;
+}
+
+HWND CREATEWINDOW(std::string_view cClassName, std::string_view cCaption, DWORD nStyle, int nX, int nY, int nWidth,
+                  int nHeight, HWND hParent, int nId) {
+  return win::CreateWindowEx(0, cClassName, cCaption, nStyle, nX, nY, nWidth, nHeight, hParent, MenuOrId(nId),
+                             HINSTANCE{}, nullptr);
+}
+
+bool SHOWWINDOW(HWND hWnd, int nCmd) { return win::IsWindow(hWnd) && win::ShowWindow(hWnd, nCmd); }
+void SETFOCUS(HWND hWnd) {
+  if (win::IsWindow(hWnd)) win::SetFocus(hWnd);
+}
+HWND GETFOCUS() { return win::GetFocus(); }
+void POSTQUITMESSAGE(int nExitCode) { win::PostQuitMessage(nExitCode); }
+
+HBITMAP ERRORBITMAP(HDC) {
+  // A picture of its own: a red cross on white in a black frame, 32 x 32.
+  gdi::Image img(32, 32, false, 0xFFFFFF);
+  for (int i = 0; i < 32; ++i) {
+    img.At(i, 0) = img.At(i, 31) = img.At(0, i) = img.At(31, i) = 0;
+    if (i > 3 && i < 28) img.At(i, i) = img.At(31 - i, i) = 0xFF0000;
+  }
+  return gdi::CreateBitmapFromImage(img);
+}
+
+namespace {
+bool& DebugFlag() {
+  static bool on = false;
+  return on;
+}
+}  // namespace
+
+bool COLDEBUGON(bool lOn) { return DebugFlag() = lOn; }
+
+bool KV_TERMINATE(long) { return false; }
+
 // ---- fits ----
 
 namespace {

@@ -38,6 +38,24 @@ void PALBMPFREE(BmpPal& pair);
 // The colour count of a picture's header: biClrUsed when not 0, else 2, 16 or 256 for 1, 4 and 8 bits.
 int DibColourCount(int bitCount, int clrUsed);
 
+// Windows and focus, as the classes call them: a bad handle gives the answer below, never a crash.
+bool REGISTERCLASS(std::string_view cClassName, UINT nStyle, HBRUSH hBackground = HBRUSH{},
+                   win::WNDPROC pProc = nullptr);
+HWND CREATEWINDOW(std::string_view cClassName, std::string_view cCaption, DWORD nStyle, int nX, int nY, int nWidth,
+                  int nHeight, HWND hParent, int nId);
+// False when the handle is not a window; otherwise whether it was visible before (SW_SHOWNORMAL by default).
+bool SHOWWINDOW(HWND hWnd, int nCmd = 1);
+void SETFOCUS(HWND hWnd);
+HWND GETFOCUS();
+void POSTQUITMESSAGE(int nExitCode);
+// A new 32 x 32 picture made from the one kept in the program (nothing in the system calls it).
+HBITMAP ERRORBITMAP(HDC hDC = HDC{});
+// Ends a process by id: only a process this program started may be ended, and the program waits for every
+// process it starts (with a time limit), so none is ever running when this is called: it answers false and
+// ends nothing.
+bool KV_TERMINATE(long nProcessId);
+bool COLDEBUGON(bool lOn);
+
 // Fits: a client window over what the bars leave free, a button bar along one edge.
 void WNDADJCLIENT(HWND hWnd, HWND hTop, HWND hBottom, HWND hLeft, HWND hRight, bool lFrameClient = false,
                   int nBevel = 0, HWND hLeft2 = HWND{});

@@ -1,10 +1,16 @@
 // How a window paints itself: the background, the painted closure, the wallpaper and logo over them; the
 // device context shared between painting and the drawing helpers; Say; tooltips.
 #include <algorithm>
+#include <filesystem>
+
+#include "platform/sys/cp949.h"
 
 #include "platform/win/controls.h"
 #include "source/classes/natives.h"
+#include "platform/gdi/drawhelpers.h"
+#include "source/classes/bitmap.h"
 #include "source/classes/stock/gdiobjects.h"
+#include "source/classes/stock/meter.h"
 #include "source/classes/window.h"
 
 namespace kv::classes {
@@ -31,7 +37,7 @@ Reply TWindow::EraseBkGnd(HDC) { return Reply::Num(1); }
 
 Reply TWindow::Display() {
   BeginPaint();
-  Reply r = Paint();
+  Paint();
   EndPaint();
   return Reply::Num(0);
 }
@@ -121,7 +127,120 @@ void TWindow::ShowToolTip(std::string_view cText) {
   std::string text = cText.empty() ? (bToolTip ? bToolTip() : cToolTip) : std::string(cText);
   SYSREFRESH();
   if (Tip().tip || !hWnd) return;
-  Tip().tip = win::CreateToolTip(hWnd, text);
+  if (cToolBitmap.empty()) {
+    Tip().tip = win::CreateToolTip(hWnd, text);
+    return;
+  }
+  // A bitmap tooltip: the picture (its transparent colour left out) with the text's lines over it, just
+  // below this window, kept on the screen.
+  std::vector<std::string> lines;
+  for (std::size_t from = 0;;) {
+    std::size_t cr = text.find('\r', from);
+    lines.push_back(text.substr(from, cr == std::string::npos ? std::string::npos : cr - from));
+    if (cr == std::string::npos) break;
+    from = cr + 1;
+    if (from < text.size() && text[from] == '\n') ++from;
+  }
+  std::shared_ptr<TBitmap> pic = TipPicture(cToolBitmap);
+  if (!pic || !pic->hBitmap) return;
+  int bw = NBMPWIDTH(pic->hBitmap), bh = NBMPHEIGHT(pic->hBitmap);
+  POINT at{3, TWindow::nHeight() + 1};
+  win::ClientToScreen(hWnd, at);
+  int screenW = win::GetSystemMetrics(win::SM_CXSCREEN);
+  if (at.x + bw + 3 > screenW) at.x = screenW - bw - 3;
+  TWindow::Args a;
+  a.nTop = at.y, a.nLeft = at.x, a.nBottom = at.y + bh - 1, a.nRight = at.x + bw - 1, a.lPixel = true;
+  a.cBorder = "NONE", a.lCaption = false;
+  a.oBrush = TBrush::Stock("NULL");
+  PWindow keepDefault = GETWNDDEFAULT();  // the holder is no window for controls to attach to
+  PWindow holder = TWindow::New(a);
+  SETWNDDEFAULT(keepDefault);
+  COLORREF trans = nTransColor, textClr = nToolClr;
+  int left = nToolLeft;
+  holder->bPainted = [pic, lines, bw, bh, trans, textClr, left](HDC dc, TWindow&) {
+    // The mask is made on a copy, so that the kept picture is never blackened twice.
+    HBITMAP copy = gdi::CreateBitmapFromImage(gdi::GetBitmapImage(pic->hBitmap));
+    HBITMAP mask = gdi::TRANBITMAP(copy, trans);
+    gdi::DRAWTRBMP(dc, copy, mask, 0, 0, bw, bh, 0, 0);
+    auto font = KV_FONT(9, LANGDRIVER(1));
+    gdi::HGDIOBJ old = gdi::SelectObject(dc, font->hFont);
+    gdi::SetBkMode(dc, gdi::TRANSPARENT);
+    gdi::SetTextColor(dc, textClr);
+    gdi::TEXTMETRIC tm;
+    gdi::GetTextMetrics(dc, tm);
+    int row = (bh - tm.tmHeight * static_cast<int>(lines.size())) / 2;
+    for (const std::string& l : lines) {
+      gdi::TextOut(dc, left, row, l);
+      row += 16;
+    }
+    gdi::SelectObject(dc, old);
+    gdi::DeleteObject(mask);
+    gdi::DeleteObject(copy);
+    return kNil;
+  };
+  win::ShowWindow(holder->hWnd, win::SW_SHOWNA);
+  win::UpdateWindow(holder->hWnd);
+  Tip().tip = holder->hWnd;
+}
+
+// ---- drawing helpers (each takes the device context and gives it back) ----
+
+void TWindow::SayBitmap(int nRow, int nCol, const std::shared_ptr<TBitmap>& oBmp, int nWidth, int nHeight) {
+  if (!hWnd || !oBmp || !oBmp->hBitmap) return;
+  HDC dc = GetDC();
+  PALBMPDRAW(dc, nRow, nCol, oBmp->hBitmap, oBmp->hPalette, nWidth, nHeight, 0, false);
+  ReleaseDC();
+}
+
+void TWindow::SayBitmap(int nRow, int nCol, std::string_view cBmpFile, int nWidth, int nHeight) {
+  auto b = TBitmap::Define({}, cBmpFile);
+  SayBitmap(nRow, nCol, b, nWidth, nHeight);
+  b->End();
+}
+
+void TWindow::Box(int nTop, int nLeft, int nBottom, int nRight) {
+  if (!hWnd) return;
+  HDC dc = GetDC();
+  gdi::HGDIOBJ old = gdi::SelectObject(dc, gdi::GetStockObject(gdi::NULL_BRUSH));
+  gdi::Rectangle(dc, nLeft, nTop, nRight, nBottom);
+  gdi::SelectObject(dc, old);
+  ReleaseDC();
+}
+
+void TWindow::Line(int nTop, int nLeft, int nBottom, int nRight) {
+  if (!hWnd) return;
+  HDC dc = GetDC();
+  gdi::MoveToEx(dc, nLeft, nTop);
+  gdi::LineTo(dc, nRight, nBottom);
+  ReleaseDC();
+}
+
+void TWindow::Circle(int nRow, int nCol, int nSize) {
+  if (!hWnd) return;
+  HDC dc = GetDC();
+  gdi::Ellipse(dc, nCol, nRow, nCol + nSize, nRow + nSize);
+  ReleaseDC();
+}
+
+void TWindow::SetPixel(int nX, int nY, COLORREF nColor) {
+  if (!hWnd) return;
+  HDC dc = GetDC();
+  gdi::SetPixel(dc, nX, nY, nColor);
+  ReleaseDC();
+}
+
+void TWindow::FloodFill(int nX, int nY, COLORREF nColor, int nFillType) {
+  if (!hWnd) return;
+  HDC dc = GetDC();
+  gdi::ExtFloodFill(dc, nX, nY, nColor, nFillType);
+  ReleaseDC();
+}
+
+void TWindow::NcMouseMove() { DestroyToolTip(); }
+
+void TWindow::TimerRun(const std::shared_ptr<TTimer>& oTimer, HWND hActive) {
+  if (hActive == win::GetActiveWindow()) ShowToolTip();
+  if (oTimer) oTimer->End();
 }
 
 void TWindow::DestroyToolTip() {
@@ -131,5 +250,11 @@ void TWindow::DestroyToolTip() {
 }
 
 HWND CurrentToolTip() { return Tip().tip; }
+
+std::shared_ptr<TBitmap> TipPicture(const std::string& cName) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(sys::Cp949ToUtf8(cName), ec)) return TBitmap::Define({}, cName);
+  return TBitmap::Define(cName);
+}
 
 }  // namespace kv::classes

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/win/controls.h"
+#include "platform/win/dropfiles.h"
 #include "platform/win/dlg.h"
 #include "platform/win/menu.h"
 #include "platform/win/msgbox.h"
@@ -306,12 +307,32 @@ void TWindow::Create(std::string_view cClassName) {
   Link();
 }
 
+void TWindow::Activate(const ActivateArgs& a) {
+  if (a.bValid) bValid = a.bValid;
+  if (a.bDropFiles) bDropFiles = a.bDropFiles;
+  TWindow* target = ActivateTarget();
+  if (a.bPainted) target->bPainted = a.bPainted;
+  if (a.bRClicked) target->bRClicked = a.bRClicked;
+  if (auto v = target->oVScroll) {
+    if (a.bUp) v->bGoUp = a.bUp;
+    if (a.bDown) v->bGoDown = a.bDown;
+    if (a.bPgUp) v->bPageUp = a.bPgUp;
+    if (a.bPgDown) v->bPageDown = a.bPgDown;
+  }
+  if (auto h = target->oHScroll) {
+    if (a.bLeft) h->bGoUp = a.bLeft;
+    if (a.bRight) h->bGoDown = a.bRight;
+    if (a.bPgLeft) h->bPageUp = a.bPgLeft;
+    if (a.bPgRight) h->bPageDown = a.bPgRight;
+  }
+  Activate(a.cShow);
+}
+
 void TWindow::Activate(std::string_view cShow) {
   std::string show = Upper(cShow.empty() ? "NORMAL" : cShow);
   lResultSet = false;
   lValidating = false;
-  if (bDropFiles) win::SetWindowLongPtr(hWnd, win::GWL_EXSTYLE,
-                                         win::GetWindowLongPtr(hWnd, win::GWL_EXSTYLE) | win::WS_EX_ACCEPTFILES);
+  if (bDropFiles) win::DragAcceptFiles(hWnd, true);
   AEvalWhen();
   int cmd = show == "NORMAL" ? 1 : show == "ICONIZED" ? 2 : show == "MAXIMIZED" ? 3 : 0;
   win::ShowWindow(hWnd, cmd);
@@ -856,7 +877,39 @@ Reply TWindow::Notify(WPARAM nIdCtrl, LPARAM pNMHDR) {
   return o->Notify(nIdCtrl, pNMHDR);
 }
 
-Reply TWindow::DropFiles(WPARAM) { return kNil; }
+Reply TWindow::DropFiles(WPARAM hDrop) {
+  win::HDROP drop = static_cast<win::HDROP>(hDrop);
+  if (bDropFiles) {
+    POINT pt;
+    win::DragQueryPoint(drop, &pt);
+    std::vector<std::string> files;
+    UINT n = win::DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < n; ++i) {
+      UINT len = win::DragQueryFile(drop, i, nullptr, 0);
+      std::string name(len + 1, '\0');
+      win::DragQueryFile(drop, i, name.data(), len + 1);
+      name.resize(len);
+      files.push_back(name);
+    }
+    bDropFiles(pt.y, pt.x, files);
+  }
+  win::DragFinish(drop);
+  return Reply::Num(0);
+}
+
+namespace {
+std::shared_ptr<void>& DropInfo() {
+  static auto* p = new std::shared_ptr<void>;
+  return *p;
+}
+}  // namespace
+
+void SETDROPINFO(std::shared_ptr<void> x) { DropInfo() = std::move(x); }
+std::shared_ptr<void> GETDROPINFO() {
+  std::shared_ptr<void> x = std::move(DropInfo());
+  DropInfo().reset();
+  return x;
+}
 
 Reply TWindow::QueryEndSession() { return Reply::Num(End() ? 1 : 0); }
 
@@ -904,7 +957,7 @@ Reply TWindow::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
     case WM_MBUTTONDOWN: return MButtonDown(row, col, flags);
     case WM_MBUTTONUP: return MButtonUp(row, col, flags);
     case WM_DROPFILES: return DropFiles(w);
-    case WM_NCMOUSEMOVE: DestroyToolTip(); return kNil;
+    case WM_NCMOUSEMOVE: NcMouseMove(); return kNil;
     default: return kNil;
   }
 }

@@ -149,6 +149,17 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   virtual Reply HandleEvent(UINT nMsg, WPARAM nWParam, LPARAM nLParam);
 
   void Activate(std::string_view cShow = "NORMAL");
+  // Activate with the closures it may take: painted and right click (to the MDI client for a frame),
+  // the window's scroll-bar closures, bValid and bDropFiles.
+  struct ActivateArgs {
+    std::string cShow = "NORMAL";
+    BMouseSelf bRClicked;
+    BPainted bPainted;
+    std::function<void()> bUp, bDown, bPgUp, bPgDown, bLeft, bRight, bPgLeft, bPgRight;
+    BLogical bValid;
+    BDropFiles bDropFiles;
+  };
+  void Activate(const ActivateArgs& a);
   virtual bool End();
   virtual void Destroy();
   virtual bool lValid();
@@ -262,6 +273,30 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   void CheckToolTip();
   void ShowToolTip(std::string_view cText = {});
   void DestroyToolTip();
+  void NcMouseMove();
+  void TimerRun(const std::shared_ptr<class TTimer>& oTimer, HWND hActive);
+  void SayBitmap(int nRow, int nCol, const std::shared_ptr<TBitmap>& oBmp, int nWidth = 0, int nHeight = 0);
+  void SayBitmap(int nRow, int nCol, std::string_view cBmpFile, int nWidth = 0, int nHeight = 0);
+  void Box(int nTop, int nLeft, int nBottom, int nRight);
+  void Line(int nTop, int nLeft, int nBottom, int nRight);
+  void Circle(int nRow, int nCol, int nSize);
+  void SetPixel(int nX, int nY, COLORREF nColor);
+  void FloodFill(int nX, int nY, COLORREF nColor, int nFillType = 0);
+
+  // Editing hooks: each calls its closure with the window when set.
+  void Copy() { if (bCopy) bCopy(*this); }
+  void Cut() { if (bCut) bCut(*this); }
+  void Delete() { if (bDelete) bDelete(*this); }
+  void Find() { if (bFind) bFind(*this); }
+  void FindNext() { if (bFindNext) bFindNext(*this); }
+  void Paste() { if (bPaste) bPaste(*this); }
+  void ReDo() { if (bReDo) bReDo(*this); }
+  void UnDo() { if (bUnDo) bUnDo(*this); }
+  void Replace() { if (bReplace) bReplace(*this); }
+  void SelectAll() { if (bSelectAll) bSelectAll(*this); }
+  void Properties() { if (bProperties) bProperties(*this); }
+  // The window that takes the painted and right-click closures of Activate (the MDI frame: its client).
+  virtual TWindow* ActivateTarget() { return this; }
 
   // A radio item answers its group (FirstActiveCtrl and LastActiveCtrl treat a group as one control).
   virtual class TRadMenu* RadioGroup() { return nullptr; }
@@ -325,8 +360,14 @@ bool LoopRunning();
 // Raises one of the platform's numbered errors with a description (errors 1, 2, 3, 6 of the classes).
 [[noreturn]] void PlatformError(int nError, const std::string& cDescription, const std::string& cOperation);
 
+// One value handed from the drag-over support to DropOver; reading it clears it.
+void SETDROPINFO(std::shared_ptr<void> x);
+std::shared_ptr<void> GETDROPINFO();
+
 // The tooltip window now shown (0 when none).
 HWND CurrentToolTip();
+// A bitmap tooltip's picture: a file when one of that name exists, else the resource.
+std::shared_ptr<TBitmap> TipPicture(const std::string& cName);
 
 // Forgets every object of the window table and the module state (tests, program exit).
 void ResetWindowModule();

@@ -31,6 +31,7 @@ class TMdiFrame : public TWindow {
   static std::shared_ptr<TMdiFrame> New(const Args& a);
   // The active child, or nothing.
   PWindow GetActive() const;
+  TWindow* ActivateTarget() override { return oWndClient ? static_cast<TWindow*>(oWndClient.get()) : this; }
   void Cascade();
   void Tile(bool lHorizontal = false);
 };
