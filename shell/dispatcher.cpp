@@ -7,6 +7,7 @@
 #include "platform/xbase/order_list.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/clinical/clinical.h"
 #include "stats/compare/comp_wizard.h"
 #include "stats/compare/counts.h"
 #include "stats/compare/entries.h"
@@ -25,6 +26,7 @@ namespace st = kv::stats;
 namespace cmp = kv::stats::compare;
 namespace ds = kv::stats::descriptive;
 namespace md = kv::stats::model;
+namespace cl = kv::stats::clinical;
 
 StatTableFn& TableSlot() {
   static StatTableFn fn;
@@ -108,14 +110,14 @@ std::vector<TStatKey> MakeKeys() {
       {"Cochran", "ASKCOCHRAN()", cmp::ASKCOCHRAN},
       {"MH", "MH()", [] { ds::MH(); }},
       {"MHT", "MH(2)", [] { ds::MH(2); }},
-      {"DXN", "DX()", none},
-      {"DX", "DX(2)", none},
-      {"DXT", "DX(3)", none},
-      {"DXSS", "DX(4)", none},
-      {"PD", "PD()", none},
-      {"PDT", "PD(2)", none},
-      {"Odds", "ODDS()", none},
-      {"RR", "RR()", none},
+      {"DXN", "DX()", [] { cl::DX(1); }},
+      {"DX", "DX(2)", [] { cl::DX(2); }},
+      {"DXT", "DX(3)", [] { cl::DX(3); }},
+      {"DXSS", "DX(4)", [] { cl::DX(4); }},
+      {"PD", "PD()", [] { cl::PD(1); }},
+      {"PDT", "PD(2)", [] { cl::PD(2); }},
+      {"Odds", "ODDS()", [] { cl::ODDS(); }},
+      {"RR", "RR()", [] { cl::RR(); }},
       {"ROC", "ROC()", none},
       {"ROC2", "ROC(2)", none},
       {"ROC3", "ROC(3)", none},

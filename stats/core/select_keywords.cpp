@@ -714,6 +714,7 @@ xb::Value KVXASK(const std::string& cKeyword) {
     return kNil;
   }
 
+  if (auto v = ASKCLINICAL(cKeyword, *pArea, offered)) return *v;
   const TRow* found = FindRow(cKeyword);
   if (!found || !KEYWORDINFO(cKeyword).lHandled) return kNil;
   TRow row = *found;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/value.h"
 
 namespace kv::stats {
@@ -56,11 +57,11 @@ AskFn SetAskSeam(AskFn fn);
 
 // The keyword's row of the table: filter, dialog and whether this front end answers it here.
 //
-// The keywords of the survival, model, clustering, Mantel-Haenszel and decision-statistics dialogs
-// ("Life", "KM", "LogRank", "StLogRank", "SVZ", "GWX", "Logit", "COX", "HClust", "KClust", "PCA", "Factor", "MH", "MHT", "DX", "DXN",
-// "DXT", "DXSS", "Odd", "PD", "PDT", "ROC", "ROC2", "ROC3") are not answered yet: KVXASK builds their
-// field list with their filter and shows the "... variables are needed." alert when it is empty ("MHT",
-// "DXT", "PDT" and "Odd" need no field), then answers nothing with AVAR empty, as a cancelled dialog does.
+// The keywords of the model, clustering and Mantel-Haenszel dialogs ("StLogRank", "SVZ", "GWX", "Logit",
+// "HClust", "KClust", "PCA", "Factor", "MH", "MHT") are not answered yet: KVXASK builds their field list
+// with their filter and shows the "... variables are needed." alert when it is empty ("MHT", "DXT", "PDT"
+// and "Odd" need no field), then answers nothing with AVAR empty, as a cancelled dialog does. The
+// survival, Cox, decision-statistics and ROC dialogs are answered by ASKCLINICAL (below).
 // The design dialogs ("GrpDes2", "Twoway2", "Nest", "Twoway1", "manova", "ranova", "manova2", "ancova")
 // are answered here. Their replies name the fields in aVar: "GrpDes2", "Twoway2", "Nest" {numeric,
 // factor A, factor B}; "Twoway1", "manova", "ranova" the numeric fields and the one group field (cAnswer of
@@ -95,5 +96,18 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword);
 //   A  {dependent, {predictors}, count, index file}  "mregr_dx" (the index stays open as the
 //      controlling order; the caller closes and erases it).
 kv::xbase::Value KVXASK(const std::string& cKeyword);
+
+// The survival, Cox, decision-statistics and ROC dialogs (select_clinical.cpp); nothing for another keyword.
+//   "DX" {disease values, test values, disease value, test value}; "PD" the same and the prevalence;
+//   "DXN" {disease values, disease value, comparison 1-4, cut-off}; "DXSS" {values 1, 2, 3, value 1, 2, 3,
+//   choice}; AVAR the fields in the dialog's order.
+//   "DXT", "Odd" {a, b, c, d}; "PDT" {a, b, c, d, prevalence}; AVAR empty.
+//   "ROC" {disease values, positive value, direction 1-4}; "ROC2" {values, positive value, method 1-2};
+//   "ROC3" {values A, value A, values B, value B}; AVAR the test fields, then the disease field(s).
+//   "Life" {span, width as typed (text), event value[, group values]}; "KM" {limit, event value[, group
+//   values]}; "LogRank" {event value, group values}; AVAR {time, status[, group]}.
+//   "COX" the event value; AVAR {time, status, numeric covariates..., character covariates...}.
+std::optional<kv::xbase::Value> ASKCLINICAL(const std::string& cKeyword, kv::xbase::TWorkArea& area,
+                                            const std::vector<std::string>& aOffered);
 
 }  // namespace kv::stats

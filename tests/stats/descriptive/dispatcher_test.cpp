@@ -125,6 +125,10 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"ConCorr", "twoPair", "AskPair"},       {"IntCorr", "Pearson", "AskMany"},
       {"Reliability", "Reliable", "AskMany"},
       {"Comp", "comp", "AskBox"},
+      {"DXN", "DXN", "AskDxN"},                {"DX", "DX", "AskDx"},
+      {"DXT", "DXT", "ASKDX2"},                {"DXSS", "DXSS", "AskDxComp"},
+      {"PD", "PD", "AskPD"},                   {"PDT", "PDT", "ASKPD2"},
+      {"Odds", "Odd", "ASKDX2"},               {"RR", "Odd", "ASKDX2"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

@@ -566,19 +566,21 @@ TEST_F(SelectTest, RegressionPredictorsInTwoLists) {
   EXPECT_TRUE(kv::shell::AVAR2.empty());
 }
 
-// The keywords of the survival, model and decision dialogs: their field filter and precondition apply,
-// then nothing is answered (no dialog, AVAR empty), as a cancel.
+// The keywords of the model dialogs: their field filter and precondition apply, then nothing is answered
+// (no dialog, AVAR empty), as a cancel. The survival, Cox, decision and ROC keywords keep their filters
+// and preconditions and are answered by their own dialogs (tests/stats/clinical).
 TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
   struct {
     const char* key;
     const char* filter;
+    bool answered;  // by the clinical dialogs
   } const rows[] = {
-      {"Life", "NC"},    {"KM", "NC"},     {"LogRank", "NC"},
-      {"StLogRank", "NC"}, {"SVZ", "NC"}, {"GWX", "NC"},      {"Logit", "NC"},  {"COX", "NC"},
-      {"HClust", "N"},   {"KClust", "N"},  {"PCA", "N"},      {"Factor", "N"},  {"MH", "C"},
-      {"MHT", "C"},      {"DX", "C"},      {"DXN", "NC"},     {"DXT", "NC"},    {"DXSS", "C"},
-      {"Odd", "NC"},     {"PD", "C"},      {"PDT", "NC"},     {"ROC", "NC"},    {"ROC2", "NC"},
-      {"ROC3", "NC"},
+      {"Life", "NC", true},  {"KM", "NC", true},     {"LogRank", "NC", true}, {"StLogRank", "NC", false},
+      {"SVZ", "NC", false},  {"GWX", "NC", false},   {"Logit", "NC", false},  {"COX", "NC", true},
+      {"HClust", "N", false}, {"KClust", "N", false}, {"PCA", "N", false},     {"Factor", "N", false},
+      {"MH", "C", false},    {"MHT", "C", false},    {"DX", "C", true},       {"DXN", "NC", true},
+      {"DXT", "NC", true},   {"DXSS", "C", true},    {"Odd", "NC", true},     {"PD", "C", true},
+      {"PDT", "NC", true},   {"ROC", "NC", true},    {"ROC2", "NC", true},    {"ROC3", "NC", true},
   };
   Table("X:N:8:2,Y:N:8:2,A:C:4:0,B:C:4:0", {{"1", "2", "a", "p"}, {"2", "3", "b", "q"}});
   kv::xbase::TWorkArea* area = ACTIVEAREA();
@@ -587,6 +589,7 @@ TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
     const TKeywordInfo info = KEYWORDINFO(r.key);
     EXPECT_EQ(info.cFilter, r.filter) << r.key;
     EXPECT_FALSE(info.lHandled) << r.key;
+    if (r.answered) continue;
     Reply({"X", "A"}, "A");
     EXPECT_TRUE(KVXASK(r.key).IsNil()) << r.key;
     EXPECT_TRUE(AVAR.empty()) << r.key;
@@ -602,8 +605,10 @@ TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
   EXPECT_EQ(AVAR, (std::vector<std::string>{"X", "A", "B"}));
   EXPECT_EQ(VAR_NUM, -1);
   requests_.clear();
-  // On a table of dates only every list is empty: the alert, except for the typed-table keywords.
+  // On a table of dates only every list is empty: the alert and no dialog, except for the typed-table
+  // keywords, whose dialogs need no field.
   Table("D:D:8:0", {}, "DATES.DBF");
+  reply_.reset();
   for (const auto& r : rows) {
     boxes_.clear();
     EXPECT_TRUE(KVXASK(r.key).IsNil());
@@ -616,7 +621,7 @@ TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
     EXPECT_EQ(boxes_[0].text, std::string(r.filter) == "N" ? "numeric variables are needed." : "character variables are needed.")
         << key;
   }
-  EXPECT_TRUE(requests_.empty());
+  EXPECT_EQ(requests_.size(), 3u);  // "DXT", "Odd" and "PDT" asked, and were cancelled
 }
 
 // The design dialogs: each answers its fields and the group values the procedure needs, and refuses a
