@@ -9,7 +9,9 @@
 #include "platform/win/msgbox.h"
 #include "platform/win/res.h"
 #include "platform/xbase/error.h"
+#include "source/classes/buttons.h"
 #include "source/classes/dialog.h"
+#include "platform/win/headless.h"
 
 namespace kv::classes {
 namespace {
@@ -291,6 +293,65 @@ TEST_F(DialogTest, AValidThatRefusesKeepsTheFocusInTheControl) {
   d->Activate();
   EXPECT_EQ(focusAfterTab, want);
   EXPECT_NE(want, HWND{});
+}
+
+TEST_F(DialogTest, AltWithALetterFindsTheControlALabelNames) {
+  auto d = Res("T_ASK");
+  PControl name = Field(101, d), other = Field(102, d);
+  HWND found{}, focus{};
+  int foundId = 0;
+  headless::OnIdle([&] {
+    found = d->GetHotPos('N');
+    foundId = GetDlgCtrlID(found);
+    SetFocus(other->hWnd);
+    SendMessage(other->hWnd, WM_SYSCOMMAND, SC_KEYMENU, 'n');
+    focus = GetFocus();
+    d->End(2);
+    return true;
+  });
+  d->Activate();
+  EXPECT_NE(found, HWND{});
+  EXPECT_EQ(found, focus) << "the label passes the hot key to the control after it, which takes the focus";
+  EXPECT_EQ(foundId, 101);
+}
+
+TEST_F(DialogTest, EnterInAFieldClicksTheDefaultPushButtonOnce) {
+  auto d = Res("T_ASK");
+  PControl name = Field(101, d);
+  int clicks = 0;
+  auto ok = TButton::ReDefine(1, [&] { ++clicks; }, d);
+  headless::OnIdle([&] {
+    SendMessage(name->hWnd, WM_CHAR, VK_RETURN, 0);
+    headless::RunUntilIdle();
+    d->End(2);
+    return true;
+  });
+  d->Activate();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DialogTest, ChooseGivesANewFontOnlyWhenTheUserPicksOne) {
+  TFont::Args a;
+  a.cFaceName = "Courier New";
+  a.nHeight = -12;
+  auto f = TFont::New(a);
+  script::AnswerFontDialog(std::nullopt);
+  EXPECT_EQ(f->Choose(), f) << "cancelled: the same font";
+  ChooseFontData pick;
+  pick.font.lfFaceName = "Arial";
+  pick.font.lfHeight = -16;
+  pick.font.lfWeight = 700;
+  pick.color = gdi::RGB(0, 0, 255);
+  script::AnswerFontDialog(pick);
+  COLORREF colour = 0;
+  auto g = f->Choose(&colour);
+  EXPECT_NE(g, f);
+  EXPECT_EQ(g->cFaceName, "Arial");
+  EXPECT_EQ(g->nInpHeight, -16);
+  EXPECT_TRUE(g->lBold);
+  EXPECT_EQ(colour, gdi::RGB(0, 0, 255));
+  EXPECT_EQ(f->hFont, HFONT{}) << "the old font was ended";
+  g->End();
 }
 
 }  // namespace
