@@ -4,9 +4,7 @@
 #include <sstream>
 
 #include "platform/xbase/number_format.h"
-#include "platform/xbase/order_list.h"
 #include "platform/xbase/value.h"
-#include "shell/common/files.h"
 #include "shell/common/globals.h"
 #include "stats/compare/anova_designs.h"
 #include "stats/compare/compare.h"
@@ -76,14 +74,6 @@ std::vector<std::string> Texts(const xb::Value& v) {
   return out;
 }
 
-// A kept complete-case index ("twoN") is closed and erased: the tests read their own.
-void DropKeptIndex(const xb::Value& answer) {
-  if (!answer.IsArray() || answer.Items().size() < 2) return;
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (area != nullptr) xb::OrdListClear(*area);
-  kv::shell::KV_ERASE(answer.Items()[1].Str());
-}
-
 }  // namespace
 
 std::optional<double> ASKONEN(const std::string&, const std::string&) {
@@ -134,14 +124,14 @@ void TWO_PAIR_ENTRY() {
 }
 
 void TWO_WXS_ENTRY() {
-  const xb::Value v = KVXASK("twoN");
-  DropKeptIndex(v);
+  // The tests read the complete pairs themselves: the check's count is all they need of it.
+  KVXASK("twoN", TCaseIndex::CountOnly);
   if (AVAR.size() == 2) TWO_WXS(AVAR);
 }
 
 void TWO_SIGN_ENTRY() {
-  const xb::Value v = KVXASK("twoN");
-  DropKeptIndex(v);
+  // The tests read the complete pairs themselves: the check's count is all they need of it.
+  KVXASK("twoN", TCaseIndex::CountOnly);
   if (AVAR.size() == 2) TWO_SIGN(AVAR);
 }
 

@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <unordered_map>
 
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
 #include "platform/xbase/value.h"
 #include "platform/xbase/valuefuncs.h"
 #include "shell/common/globals.h"
@@ -43,6 +46,14 @@ class TRecordPass {
 
   void ForEach(const std::function<void()>& fn) {
     for (area_.GoTop(); !area_.Eof(); area_.Skip(1)) fn();
+  }
+  // Every record of the table in record order, hidden ones too (what an index's build reads).
+  void ForEveryRecord(const std::function<void()>& fn) {
+    const int64_t last = area_.LastRec();
+    for (int64_t r = 1; r <= last; ++r) {
+      area_.GoTo(r);
+      fn();
+    }
   }
 
  private:
@@ -195,6 +206,50 @@ std::vector<std::vector<std::string>> TEXTROWS(xb::TWorkArea& area, const std::v
     rows.push_back(std::move(r));
   });
   return rows;
+}
+
+TDistinctValues DISTINCTVALUES(xb::TWorkArea& area, const std::string& cField) {
+  const int pos = DATAFIELD(area, cField);
+  struct TFirst {
+    std::string cKey;  // the field's bytes as the record holds them (its full width)
+    bool lVisible;
+  };
+  std::vector<TFirst> firsts;
+  std::unordered_map<std::string, std::size_t> seen;
+  {
+    TRecordPass pass(area);
+    pass.ForEveryRecord([&] {
+      std::string key = area.FieldGet(pos).Str();
+      if (seen.emplace(key, firsts.size()).second) firsts.push_back({std::move(key), area.Visible()});
+    });
+  }
+  // Every key has the field's width, so comparing bytes as unsigned is the index's key order.
+  std::sort(firsts.begin(), firsts.end(), [](const TFirst& a, const TFirst& b) {
+    const int c = std::memcmp(a.cKey.data(), b.cKey.data(), std::min(a.cKey.size(), b.cKey.size()));
+    return c != 0 ? c < 0 : a.cKey.size() < b.cKey.size();
+  });
+  TDistinctValues out;
+  out.nDistinct = firsts.size();
+  for (const TFirst& f : firsts) {
+    if (!f.lVisible) continue;
+    std::string v = xb::TRIM(f.cKey);
+    if (!xb::ALLTRIM(v).empty()) out.aValues.push_back(std::move(v));
+  }
+  return out;
+}
+
+long long COMPLETECOUNT(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
+  const std::vector<int> pos = Positions(area, aFields);
+  const double miss = MISSINGCODE();
+  long long n = 0;
+  TRecordPass pass(area);
+  pass.ForEveryRecord([&] {
+    for (int p : pos) {
+      if (FIELDNUM(area, p) == miss) return;
+    }
+    ++n;
+  });
+  return n;
 }
 
 }  // namespace kv::stats

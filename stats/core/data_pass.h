@@ -1,7 +1,8 @@
 // The procedure kit's data side: what a procedure reads from the selected work area, in one pass over
 // its records in record order (the records SET DELETED and a filter let through), straight into arrays.
 // No index is built for these: a procedure that needs the records in key order builds its own
-// TTempIndex (proc_run.h). The area's controlling order and record are as before when a pass returns.
+// TTempIndex (proc_run.h). DISTINCTVALUES and COMPLETECOUNT answer what a unique or a conditional index
+// would hold, so they read every record of the table, the hidden ones too. The area's controlling order and record are as before when a pass returns.
 //
 // One safety rule for every pass:
 //   - a field is named as the selection dialogs name it; it must exist in the area and have a name that
@@ -64,6 +65,23 @@ struct TRecordValues {
 };
 std::vector<TRecordValues> RECORDVALUES(kv::xbase::TWorkArea& area, const std::vector<std::string>& aNumFields,
                                         const std::vector<std::string>& aTextFields);
+// The distinct values of a character field, in the order and with the count a unique index on the field
+// gives, read in one pass without building one:
+//   - every record of the table counts, deleted and filtered ones too (the index holds them all);
+//   - values compare as the index compares its keys: the field's bytes, blank-padded to its width, as
+//     unsigned bytes (CP949 byte order, exact: "a" and "a " are one value, "a" and "A" two);
+//   - a value stands for the first record that holds it, as the unique index keeps only that record.
+// nDistinct counts the distinct values, the empty one included. aValues holds, in that order, the
+// right-trimmed non-empty values whose first record a walk of the index would show (not deleted under
+// SET DELETED, passing the filter).
+struct TDistinctValues {
+  std::vector<std::string> aValues;
+  std::size_t nDistinct = 0;
+};
+TDistinctValues DISTINCTVALUES(kv::xbase::TWorkArea& area, const std::string& cField);
+// How many records of the whole table (deleted and filtered ones too, as a conditional index counts
+// them) hold no missing value in any of the fields.
+long long COMPLETECOUNT(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
 // The fields' right-trimmed texts of every record, in record order ("" for an empty or non-text field).
 std::vector<std::vector<std::string>> TEXTROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
 

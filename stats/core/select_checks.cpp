@@ -7,6 +7,7 @@
 #include "platform/xbase/strings.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "stats/core/data_pass.h"
 #include "stats/core/proc_run.h"
 
 namespace kv::stats {
@@ -26,6 +27,9 @@ TCheckState& State() {
   static TCheckState s;
   return s;
 }
+
+// The widest character field a unique index can key on (an NTX key holds at most 256 bytes).
+constexpr int kMaxGroupKey = 256;
 
 bool SameName(const std::string& a, const std::string& b) { return xb::UPPER(a) == xb::UPPER(b); }
 
@@ -60,6 +64,24 @@ bool KeepCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFie
   State().cIndex = index->Release();
   keep.Keep();
   area.GoTop();
+  return true;
+}
+
+// The records where every field differs from SYS_MIS, counted as a conditional index would hold them,
+// without building one: more than nMax (-1: no minimum) and at most 4096, or AMSG_[42] / AMSG_[43]. The
+// area is left as it was; LASTINDEX is "".
+bool CountCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFields, int nMax) {
+  const long long n = COMPLETECOUNT(area, aFields);
+  if (n <= nMax) {
+    ALERTSTAT(42);
+    return false;
+  }
+  if (n > kMaxSample) {
+    ALERTSTAT(43);
+    return false;
+  }
+  State().nCount = static_cast<int>(n);
+  State().cIndex.clear();
   return true;
 }
 
@@ -128,6 +150,19 @@ std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany) 
   xb::TWorkArea& area = Area();
   const int pos = area.FieldPos(cField);
   if (pos <= 0 || !ISSAFEFIELDNAME(area.FieldName(pos))) return {};
+  const xb::FieldInfo info = area.FieldInfoAt(pos);
+  if (info.type == 'C' && info.len <= kMaxGroupKey) {
+    // The unique index's values and count, read in one pass (data_pass.h).
+    TDistinctValues d = DISTINCTVALUES(area, area.FieldName(pos));
+    if (d.nDistinct > static_cast<std::size_t>(kMaxSample)) {
+      ALERTSTAT(43);
+      if (pTooMany) *pTooMany = true;
+      return {};
+    }
+    return std::move(d.aValues);
+  }
+  // Another type (its values are no text, so no group is found) or a field too wide to be a key: the
+  // index itself answers, or refuses.
   TAreaState keep(area);
   TTempIndex index(area, area.FieldName(pos), "", true);
   if (index.KeyCount() > kMaxSample) {
@@ -183,13 +218,16 @@ bool STATONE(const std::string& cField, const std::string& cKeyword) {
   return true;
 }
 
-bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std::string& cKeyword) {
+bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std::string& cKeyword,
+              TCaseIndex eIndex) {
   xb::TWorkArea& area = Area();
   const int p1 = area.FieldPos(cField1), p2 = area.FieldPos(cField2);
   if (p1 <= 0 || p2 <= 0) return false;
 
   if (cKeyword == "twoN" || cKeyword == "SM" || cKeyword == "KD") {
-    return KeepCompleteCases(area, {cField1, cField2}, cKeyword == "twoN" ? -1 : cKeyword == "SM" ? 4 : 3);
+    const int nMax = cKeyword == "twoN" ? -1 : cKeyword == "SM" ? 4 : 3;
+    if (eIndex == TCaseIndex::CountOnly) return CountCompleteCases(area, {cField1, cField2}, nMax);
+    return KeepCompleteCases(area, {cField1, cField2}, nMax);
   }
 
   const std::string title = SELECTTITLE();

@@ -21,7 +21,8 @@ std::vector<std::string> SELECT2VAR(int nMode, const std::vector<std::string>& a
                                     const std::vector<std::string>& aList);
 
 // The distinct non-empty values of a field in ascending index order, right-trimmed. More than 4096:
-// AMSG_[43] titled AMSG_[57] and an empty array (*pTooMany tells that case apart when given).
+// AMSG_[43] titled AMSG_[57] and an empty array (*pTooMany tells that case apart when given). A character
+// field's values are read in one pass (DISTINCTVALUES), without the unique index they come from.
 std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany = nullptr);
 // Every token of cText is one of aValues exactly; the first that is not: "Group doesn't exist!" titled
 // with its first 10 characters (never half a double-byte character), and false. An empty text is true.
@@ -34,10 +35,15 @@ bool ISVALIDVAR();
 // The one-variable check of "runs", "one x2" (at least two groups, "runs" exactly two) and the others
 // (no check). The group values found are kept for KVXASK (LASTGROUPS).
 bool STATONE(const std::string& cField, const std::string& cKeyword);
+// What the complete-case checks of "twoN", "SM" and "KD" leave: the temporary index over the complete
+// cases, open as the controlling order (Keep), or only their count, the area as it was (CountOnly: for a
+// procedure that reads its records with the data pass and would throw the index away unused).
+enum class TCaseIndex { Keep, CountOnly };
 // The two-variable check of the keyword (see the keyword table). For "twoN", "SM" and "KD" a passed
-// check leaves a temporary index over the complete cases open as the controlling order; its file and the
-// count are in LASTINDEX() / LASTCOUNT().
-bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std::string& cKeyword);
+// check leaves what eIndex says; the index file ("" with CountOnly) and the count are in LASTINDEX() /
+// LASTCOUNT().
+bool LSTATTWO(const std::string& cField1, const std::string& cField2, const std::string& cKeyword,
+              TCaseIndex eIndex = TCaseIndex::Keep);
 // The check of the regression diagnostics dialog ("mregr_dx", LCHECKMR): a temporary index (key RECNO())
 // over the records where the predictors and the dependent all differ from SYS_MIS. 2 or fewer: AMSG_[42];
 // more than 4096: AMSG_[43] (both titled AMSG_[57]; the index dropped, false). Otherwise the index stays

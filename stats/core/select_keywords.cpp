@@ -218,6 +218,7 @@ struct TQuestion {
   const TRow& row;
   const std::string& filter;
   const std::vector<std::string>& offered;
+  TCaseIndex eIndex;  // what the complete-case checks leave
 
   std::optional<TAskReply> Ask() const {
     if (!AskSlot()) return std::nullopt;
@@ -292,7 +293,7 @@ xb::Value AskTwoFields(const TQuestion& q) {
     Refuse("두개의 변수를 선택하십시오.", "Select two variable field.");
     return kNil;
   }
-  if (!LSTATTWO(names[0], names[1], q.key)) return kNil;
+  if (!LSTATTWO(names[0], names[1], q.key, q.eIndex)) return kNil;
   AVAR = names;
   VAR_NUM = 2;
   if (q.key == "twoN" || q.key == "SM" || q.key == "KD") {
@@ -698,7 +699,9 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword) {
   return info;
 }
 
-xb::Value KVXASK(const std::string& cKeyword) {
+xb::Value KVXASK(const std::string& cKeyword) { return KVXASK(cKeyword, TCaseIndex::Keep); }
+
+xb::Value KVXASK(const std::string& cKeyword, TCaseIndex eIndex) {
   AVAR.clear();
   AVAR2.clear();
   xb::TWorkArea* pArea = ACTIVEAREA();
@@ -719,7 +722,7 @@ xb::Value KVXASK(const std::string& cKeyword) {
   if (!found || !KEYWORDINFO(cKeyword).lHandled) return kNil;
   TRow row = *found;
   if (row.shape == TShape::Two && cKeyword == "regr") row.cDialog = "AskTwo";
-  return AnswerOf({*pArea, cKeyword, row, filter, offered});
+  return AnswerOf({*pArea, cKeyword, row, filter, offered, eIndex});
 }
 
 }  // namespace kv::stats

@@ -16,6 +16,7 @@
 
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/value.h"
+#include "stats/core/select_checks.h"
 
 namespace kv::stats {
 
@@ -96,6 +97,9 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword);
 //   A  {dependent, {predictors}, count, index file}  "mregr_dx" (the index stays open as the
 //      controlling order; the caller closes and erases it).
 kv::xbase::Value KVXASK(const std::string& cKeyword);
+// The same; "twoN", "SM" and "KD" leave their complete-case index as eIndex says (CountOnly: the answer is
+// {count, ""} and the area is as it was).
+kv::xbase::Value KVXASK(const std::string& cKeyword, TCaseIndex eIndex);
 
 // The survival, Cox, decision-statistics and ROC dialogs (select_clinical.cpp); nothing for another keyword.
 //   "DX" {disease values, test values, disease value, test value}; "PD" the same and the prevalence;

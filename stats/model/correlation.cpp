@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "platform/sys/cp949.h"
-#include "platform/xbase/order_list.h"
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
 #include "stats/core/chart_seam.h"
@@ -529,19 +528,6 @@ bool CORRPARTIAL(const std::vector<std::string>& aFields) {
 
 // ---- menu entries ------------------------------------------------------------------------------------------------
 
-namespace {
-
-// A complete-record index that the selection left open for the procedure is closed and erased: the
-// procedures read their own records.
-void DropKeptIndex(const xb::Value& answer) {
-  if (!answer.IsArray() || answer.Items().size() < 2) return;
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (area != nullptr) xb::OrdListClear(*area);
-  kv::shell::KV_ERASE(answer.Items()[1].Str());
-}
-
-}  // namespace
-
 void CORR() {
   const xb::Value kind = KVXASK("corr");
   if (AVAR.empty()) return;
@@ -581,12 +567,13 @@ void CORRMANY() {
 }
 
 void SM() {
-  DropKeptIndex(KVXASK("SM"));
+  // The procedures read their own records: the check's count is all they need of it.
+  KVXASK("SM", TCaseIndex::CountOnly);
   if (AVAR.size() >= 2) SPEARMAN(AVAR);
 }
 
 void KD() {
-  DropKeptIndex(KVXASK("KD"));
+  KVXASK("KD", TCaseIndex::CountOnly);
   if (AVAR.size() >= 2) KENDALLPROC(AVAR);
 }
 

@@ -104,6 +104,28 @@ TEST_F(CompareRunTest, TheUsersOwnIndexComesBackInControl) {
   EXPECT_EQ(StrayIndexes(), std::vector<std::string>{"BYG.NTX"});
 }
 
+// The paired rank tests' entries keep the table's own index open and in control: the pair check counts
+// the complete pairs without an index of its own, so nothing is closed after it.
+TEST_F(CompareRunTest, PairedRankEntriesKeepTheUsersIndex) {
+  kv::xbase::TWorkArea& area = Groups();
+  kv::xbase::TIndexCreate spec;
+  spec.bag = (dir_ / "BYG.NTX").string();
+  spec.key = "G";
+  kv::xbase::OrdCreate(area, spec);
+  area.GoTo(7);
+  TAskReply reply;
+  reply.aVar = {"Y", "Z"};
+  SetAskSeam([&](const TAskRequest&) -> std::optional<TAskReply> { return reply; });
+  TWO_WXS_ENTRY();
+  TWO_SIGN_ENTRY();
+  SetAskSeam(nullptr);
+  EXPECT_EQ(pages_.size(), 2u);
+  EXPECT_EQ(area.RecNo(), 7);
+  ASSERT_EQ(kv::xbase::OrdCount(area), 1);
+  EXPECT_EQ(kv::xbase::OrdNumber(area), 1);
+  EXPECT_EQ(StrayIndexes(), std::vector<std::string>{"BYG.NTX"});
+}
+
 TEST_F(CompareRunTest, TooManyRecords) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 4097; ++i) rows.push_back({std::to_string(i % 7 + 1)});

@@ -2,6 +2,9 @@
 // SET DELETED hides, group values matched as data, the controlling order and record given back, and the
 // one refusal of a field name.
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/select_checks.h"
 #include "stats/core/data_pass.h"
 #include "tests/stats/descriptive/run_fixture.h"
 
@@ -47,6 +50,99 @@ TEST_F(DataPassTest, GivesBackTheOrderAndRefusesAnUnknownField) {
   EXPECT_EQ(kv::xbase::OrdNumber(area), 1);
   EXPECT_EQ(area.RecNo(), 3);
   EXPECT_THROW(FIELDVALUES(area, "NOPE"), kv::xbase::KvError);
+}
+
+// What a walk of a unique index on the field shows and how many keys it holds: the reference that the
+// one-pass DISTINCTVALUES must give again, value for value and in the same order.
+TDistinctValues ByUniqueIndex(kv::xbase::TWorkArea& area, const std::string& cField) {
+  TAreaState keep(area);
+  TTempIndex index(area, cField, "", true);
+  TDistinctValues out;
+  out.nDistinct = static_cast<std::size_t>(index.KeyCount());
+  const int pos = area.FieldPos(cField);
+  index.ForEach([&] {
+    std::string v = FIELDTEXT(area, pos);
+    if (!kv::xbase::ALLTRIM(v).empty()) out.aValues.push_back(std::move(v));
+  });
+  return out;
+}
+
+// Group values in the index's order without the index: CP949 byte order (Korean after every ASCII
+// value), exact comparison (case, leading blanks), trailing blanks one value with none, the empty value
+// counted but not listed; a value whose first record is deleted or filtered out is missing, as the unique
+// index keeps only that record; the record and the order list are as before.
+TEST_F(DataPassTest, DistinctValuesAreTheUniqueIndexsWithoutBuildingIt) {
+  const auto ko = [](const char* s) { return kv::sys::Utf8ToCp949(s); };
+  struct {
+    const char* what;
+    std::vector<std::string> values;  // UTF-8, one record each; X is the record number
+    std::vector<int> deleted;
+    const char* filter;
+    std::vector<std::string> expected;  // UTF-8
+    std::size_t distinct;
+  } const cases[] = {
+      {"bytes and blanks", {"b", "a", " a", "A", "a  ", "", "한", "가", "힣", "~", "0", "b", "   "}, {}, "",
+       {" a", "0", "A", "a", "b", "~", "가", "힣", "한"}, 10},  // 힣 is C6 52, 한 C7 D1
+      {"first holder deleted", {"p", "q", "p", "r", "q"}, {1, 4}, "", {"q"}, 3},
+      {"first holder filtered", {"p", "q", "p", "r", "q"}, {}, "X > 1", {"q", "r"}, 3},
+      {"nothing but blanks", {"", "  "}, {}, "", {}, 1},
+      {"no records", {}, {}, "", {}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < c.values.size(); ++i) rows.push_back({c.values[i], std::to_string(i + 1)});
+    kv::xbase::TWorkArea& area = Table("G:C:6,X:N:4:0", rows);
+    for (int r : c.deleted) {
+      area.GoTo(r);
+      ASSERT_TRUE(area.RLock());
+      area.Delete();
+    }
+    if (*c.filter) area.SetFilter(c.filter);
+    area.GoTo(c.values.empty() ? 0 : 2);
+    const int64_t recno = area.RecNo();
+    const TDistinctValues d = DISTINCTVALUES(area, "G");
+    std::vector<std::string> expected;
+    for (const std::string& v : c.expected) expected.push_back(ko(v.c_str()));
+    EXPECT_EQ(d.aValues, expected) << c.what;
+    EXPECT_EQ(d.nDistinct, c.distinct) << c.what;
+    EXPECT_EQ(area.RecNo(), recno) << c.what;
+    EXPECT_EQ(kv::xbase::OrdCount(area), 0) << c.what;
+    const TDistinctValues ref = ByUniqueIndex(area, "G");
+    EXPECT_EQ(d.aValues, ref.aValues) << c.what;
+    EXPECT_EQ(d.nDistinct, ref.nDistinct) << c.what;
+    EXPECT_EQ(ACHECKGROUP("G"), ref.aValues) << c.what;
+  }
+}
+
+// The limit counts keys as the index does: 4096 values and a blank record make 4097 keys, refused.
+TEST_F(DataPassTest, GroupLimitCountsTheEmptyValue) {
+  for (const bool blank : {false, true}) {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 4096; ++i) rows.push_back({std::to_string(i), "1"});
+    if (blank) rows.push_back({"", "1"});
+    Table("G:C:6,X:N:4:0", rows);
+    boxes_.clear();
+    bool tooMany = false;
+    EXPECT_EQ(ACHECKGROUP("G", &tooMany).size(), blank ? 0u : 4096u);
+    EXPECT_EQ(tooMany, blank);
+    EXPECT_EQ(boxes_.size(), blank ? 1u : 0u);
+  }
+}
+
+// The complete-case count of the pair checks, without their index: every record of the table counts
+// (deleted or filtered ones too, as the conditional index counts them).
+TEST_F(DataPassTest, CompleteCountIsTheConditionalIndexsKeyCount) {
+  kv::shell::SYS_MIS = -9.25;
+  kv::xbase::TWorkArea& area = Table("X:N:8:2,Y:N:8:2", {{"1", "2"}, {"-9.25", "2"}, {"3", "-9.25"}, {"4", "5"},
+                                                         {"6", "7"}, {"0", "0"}});
+  area.GoTo(4);
+  ASSERT_TRUE(area.RLock());
+  area.Delete();
+  area.SetFilter("X > 5");
+  area.GoTo(1);
+  TTempIndex index(area, "RECNO()", MISSCOND(area, {"X", "Y"}));
+  EXPECT_EQ(COMPLETECOUNT(area, {"X", "Y"}), index.KeyCount());
+  EXPECT_EQ(COMPLETECOUNT(area, {"X", "Y"}), 4);
 }
 
 }  // namespace

@@ -258,6 +258,41 @@ TEST_F(SelectTest, CompleteCaseMinimumOfTheTwoVariableChecks) {
   }
 }
 
+// Asked for the count alone, the pair checks decide as they do with their index but build none: the
+// answer is {count, ""}, the record stays and no index file is opened or left behind.
+TEST_F(SelectTest, CompleteCaseCheckWithoutItsIndex) {
+  struct {
+    const char* key;
+    int complete;
+    bool ok;
+  } const rows[] = {
+      {"SM", 4, false}, {"SM", 5, true}, {"KD", 3, false}, {"KD", 4, true}, {"twoN", 0, true}, {"twoN", 7, true},
+  };
+  int serial = 0;
+  for (const auto& r : rows) {
+    std::vector<std::vector<std::string>> recs;
+    for (int i = 0; i < 8; ++i) recs.push_back({std::to_string(i + 1), i < r.complete ? "2" : "0"});
+    kv::xbase::TWorkArea& area = Table("X:N:8:2,Y:N:8:2", recs, "N" + std::to_string(++serial) + ".DBF");
+    area.GoTo(6);
+    Reply({"X", "Y"});
+    boxes_.clear();
+    const kv::xbase::Value v = KVXASK(r.key, TCaseIndex::CountOnly);
+    EXPECT_EQ(!AVAR.empty(), r.ok) << r.key << r.complete;
+    if (r.ok) {
+      ASSERT_TRUE(v.IsArray());
+      EXPECT_EQ(v.Items()[0].Num(), r.complete);
+      EXPECT_EQ(v.Items()[1].Str(), "");
+      EXPECT_TRUE(boxes_.empty());
+    } else {
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
+    }
+    EXPECT_EQ(area.RecNo(), 6);
+    EXPECT_EQ(kv::xbase::OrdCount(area), 0);
+    EXPECT_TRUE(StrayIndexes().empty()) << r.key;
+  }
+}
+
 TEST_F(SelectTest, RegressionDiagnosticsKeepTheirIndex) {
   Table("X:N:8:2,Z:N:8:2,Y:N:8:2", {{"1", "2", "3"}, {"2", "0", "4"}, {"3", "1", "5"}, {"4", "2", "0"}, {"5", "3", "6"}});
   Reply({"X", "Z"}, "Y");
