@@ -10,6 +10,7 @@
 #include "platform/win/controls.h"
 #include "source/classes/buttons.h"
 #include "source/classes/dialog.h"
+#include "source/classes/stock/clipboard.h"
 #include "source/classes/stock/gdiobjects.h"
 #include "source/classes/stock/scrollbar.h"
 
@@ -85,6 +86,25 @@ bool TBitmap::ReLoad(std::optional<std::string> cRes, std::optional<std::string>
 }
 
 bool TBitmap::LoadBMP(std::string_view cFile) { return ReLoad(std::string(), Trim(cFile)); }
+
+bool TBitmap::CopyToClipboard() {
+  if (!hBitmap) return false;
+  TClipBoard clip(hWnd);
+  return clip.SetBitmap(hBitmap);
+}
+
+bool TBitmap::LoadFromClipboard() {
+  TClipBoard clip(hWnd);
+  if (!clip.IsBitmap()) return false;
+  HBITMAP b = clip.GetBitmap();
+  if (!b) return false;
+  FreeBitmap();
+  hBitmap = b;
+  ScrollAdjust();
+  nX = nY = 0;
+  if (hWnd) Refresh(false);
+  return true;
+}
 
 int TBitmap::Zoom(int n) {
   if (n > 0) nZoom = n;

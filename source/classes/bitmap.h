@@ -67,6 +67,10 @@ class TBitmap : public TControl {
   bool ReLoad(std::optional<std::string> cRes = {}, std::optional<std::string> cFile = {});
   bool SetBMP(std::string_view cRes) { return ReLoad(std::string(cRes)); }
   bool LoadBMP(std::string_view cFile);
+  // The bitmap onto the clipboard; a bitmap on the clipboard in its place (without palette). False when
+  // there is nothing to copy or the clipboard holds no bitmap.
+  bool CopyToClipboard();
+  bool LoadFromClipboard();
   int Zoom(int n = 0);
   void Center();
   bool End() override;

@@ -49,7 +49,6 @@ void TControl::Redefine(int nIdItem, const std::shared_ptr<TDialog>& oDlg) {
 }
 
 void TControl::Initiate(HWND hDlg) {
-  lActive = lActive;  // keeps what the program set; true unless disabled before the dialog started
   lDrag = lCaptured = lFocused = lCancel = false;
   hWnd = win::GetDlgItem(hDlg, nId);
   if (!hWnd) PlatformError(1, IdText(nId), "Initiate");

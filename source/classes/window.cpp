@@ -14,6 +14,7 @@
 #include "platform/xbase/error.h"
 #include "source/classes/bitmap.h"
 #include "source/classes/stock/gdiobjects.h"
+#include "source/classes/stock/meter.h"
 #include "source/classes/stock/menu.h"
 #include "source/classes/stock/scrollbar.h"
 
@@ -138,6 +139,19 @@ int WINRUN(HWND hWnd) {
 }
 
 void SYSREFRESH() { win::PumpPending(); }
+
+void SETSAVETIME(int nSeconds, std::function<void(int, std::uint32_t)> bAction, const PWindow& oWnd) {
+  std::uint32_t start = win::GetTickCount();
+  auto holder = std::make_shared<std::shared_ptr<TTimer>>();
+  *holder = TTimer::New(2000, [holder, start, nSeconds, bAction] {
+    if (static_cast<std::int64_t>(win::GetTickCount() - start) < static_cast<std::int64_t>(nSeconds) * 1000) return;
+    auto keep = *holder;
+    keep->End();
+    holder->reset();  // the timer's object goes once its last turn is over
+    if (bAction) bAction(2000, start);
+  }, oWnd);
+  (*holder)->Activate();
+}
 
 void ResetWindowModule() {
   Module& m = M();

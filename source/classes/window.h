@@ -351,6 +351,10 @@ BRuntimeKey SETKEY(int nKey, BRuntimeKey bAction);
 [[noreturn]] void WNDCREATEERROR(const TWindow& oWnd);
 std::string KV_VER();
 bool KV_ISUNICODE();
+// Once nSeconds have passed, bAction(period in milliseconds, start tick) runs once, from a 2000-millisecond
+// timer of oWnd (nothing in the system calls it).
+void SETSAVETIME(int nSeconds, std::function<void(int nPeriodMs, std::uint32_t nStartTick)> bAction,
+                 const PWindow& oWnd);
 // Runs the message loop until the program quits; answers the exit code.
 int WINRUN(HWND hWnd);
 // Lets every pending message run.

@@ -124,5 +124,33 @@ TEST_F(ClassesTest, AFramesActivateHandsThePaintedClosureToItsClient) {
   EXPECT_GE(painted, 1);
 }
 
+TEST_F(ClassesTest, ABitmapGoesToTheClipboardAndComesBack) {
+  PWindow w = Plain();
+  auto b = TBitmap::Define();
+  EXPECT_FALSE(b->CopyToClipboard()) << "nothing to copy";
+  gdi::Image pic(6, 4, false, 0x123456);
+  b->hBitmap = gdi::CreateBitmapFromImage(pic);
+  ASSERT_TRUE(b->CopyToClipboard());
+  auto c = TBitmap::Define();
+  ASSERT_TRUE(c->LoadFromClipboard());
+  EXPECT_EQ(gdi::GetBitmapImage(c->hBitmap).px, pic.px);
+  EXPECT_EQ(c->hPalette, HPALETTE{});
+}
+
+TEST_F(ClassesTest, SaveTimeRunsItsActionOnceAfterTheSeconds) {
+  PWindow w = Plain();
+  int runs = 0, period = 0;
+  SETSAVETIME(5, [&](int p, std::uint32_t) {
+    ++runs;
+    period = p;
+  }, w);
+  for (int i = 0; i < 5; ++i) {
+    headless::AdvanceTime(2000);
+    headless::RunUntilIdle();
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(period, 2000);
+}
+
 }  // namespace
 }  // namespace kv::classes
