@@ -46,13 +46,14 @@ std::shared_ptr<TCursor> TCursor::New(std::string_view cName) {
                              {"SIZENWSE", win::IDC_SIZENWSE}, {"SIZENS", win::IDC_SIZENS},
                              {"SIZENESW", win::IDC_SIZENESW}, {"SIZEWE", win::IDC_SIZEWE},
                              {"CROSS", win::IDC_CROSS}};
+  // A cursor of the resource file comes first (the program's "HAND"), then the standard ones.
+  if ((c->hCursor = win::LoadResCursor(HINSTANCE{}, cName))) return c;
   for (const Std& s : kStd)
     if (up == s.name) {
       c->hCursor = win::LoadCursor(HINSTANCE{}, s.id);
       return c;
     }
-  c->hCursor = win::LoadResCursor(HINSTANCE{}, cName);
-  if (!c->hCursor) c->hCursor = win::LoadCursor(HINSTANCE{}, win::IDC_ARROW);
+  c->hCursor = win::LoadCursor(HINSTANCE{}, win::IDC_ARROW);
   return c;
 }
 

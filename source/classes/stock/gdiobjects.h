@@ -26,7 +26,8 @@ class TBrush {
 class TCursor {
  public:
   HCURSOR hCursor{};
-  // "ARROW", "IBEAM", "WAIT", "HAND", "SIZENWSE", "SIZENS", "SIZENESW", "SIZEWE", or a cursor resource.
+  // A cursor resource of that name, else "ARROW", "IBEAM", "WAIT", "HAND", "SIZENWSE", "SIZENS", "SIZENESW",
+  // "SIZEWE" of the standard ones; the arrow for an unknown name.
   static std::shared_ptr<TCursor> New(std::string_view cName);
   void End() {}
 };

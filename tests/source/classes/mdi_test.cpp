@@ -5,6 +5,7 @@
 #include "platform/win/mdi.h"
 #include "platform/win/res.h"
 #include "source/classes/bitmap.h"
+#include "source/classes/stock/gdiobjects.h"
 #include "source/classes/stock/mdi.h"
 
 namespace kv::classes {
@@ -63,6 +64,9 @@ TEST_F(MdiClassesTest, ACascadeShowsTheWallpaperAndOnlyTheActiveChildsCaptionAct
   EXPECT_EQ(img.At(origin.x - fr.left + x, origin.y - fr.top + y), tile.At(x % tile.width, y % tile.height))
       << "a point the children leave free shows the wallpaper";
   kv::testing::ExpectMatchesGolden(img, "classes-mdi-cascade.png", 48, 600);
+  auto icon = TIcon::New("Korvex");
+  EXPECT_EQ(NBMPWIDTH(icon->hIcon), 32) << "the program's icon is in the resource file";
+  EXPECT_NE(TCursor::New("Hand")->hCursor, win::LoadCursor(0, IDC_HAND)) << "the resource's own hand cursor";
 
   std::weak_ptr<TWindow> gone = two;
   HWND h2 = two->hWnd;
