@@ -12,6 +12,7 @@
 #include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/sort_values.h"
 
 namespace kv::stats::compare {
 
@@ -60,7 +61,7 @@ TStatus BlockSizeStatus(double n, int k) {
 
 TBoxStats BOXSTATS(std::vector<double> aValues) {
   TBoxStats b;
-  std::sort(aValues.begin(), aValues.end());
+  SORTVALUES(aValues);
   b.n = static_cast<double>(aValues.size());
   if (aValues.empty()) return b;
   const std::size_t n = aValues.size();

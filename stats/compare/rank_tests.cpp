@@ -7,6 +7,7 @@
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/sort_values.h"
 
 namespace kv::stats::compare {
 
@@ -93,7 +94,7 @@ TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vec
   std::vector<double> abs;
   for (double d : c.aNonZero) abs.push_back(std::fabs(d));
   std::vector<double> sorted = abs;
-  std::sort(sorted.begin(), sorted.end());
+  SORTVALUES(sorted);
   const TRank r = RANK(sorted);
   double wNeg = 0, wPos = 0;
   for (double d : c.aNonZero) {

@@ -4,6 +4,7 @@
 
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
+#include "stats/core/sort_values.h"
 
 namespace kv::stats {
 
@@ -88,7 +89,7 @@ TAnovaMR ANOVA2MR(const std::vector<double>& aY, const std::vector<std::vector<d
 }
 
 std::vector<int> ARRAYFREQ(std::vector<double>& a) {
-  std::sort(a.begin(), a.end());
+  SORTVALUES(a);
   std::vector<int> counts;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (i == 0 || a[i] != a[i - 1]) counts.push_back(0);

@@ -12,6 +12,7 @@
 #include "stats/core/report_lines.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/core/sort_values.h"
 
 namespace kv::stats::descriptive {
 
@@ -57,7 +58,7 @@ std::vector<std::vector<double>> UNITVALUES(xb::TWorkArea& area, const std::vect
                                      : std::move(GROUPVALUES(area, u.cField, u.cGroup, {u.cValue})[0]));
     }
   }
-  for (auto& v : out) std::sort(v.begin(), v.end());
+  for (auto& v : out) SORTVALUES(v);
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/core/sort_values.h"
 #include "stats/descriptive/stratified.h"
 
 namespace kv::stats::descriptive {
@@ -426,7 +427,7 @@ bool SYMMETRY() {
       MSGALERT(MSG(43), fields[i]);
       continue;
     }
-    std::sort(a.begin(), a.end());
+    SORTVALUES(a);
     o.Append(SYMMETRYWRITE(fields[i], SYMMETRYCOMPUTE(a)));
     const TBoxStats b = BOXSTATS({fields[i]}, {a});
     names.push_back(fields[i]);

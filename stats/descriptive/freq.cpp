@@ -16,6 +16,7 @@
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/core/sort_values.h"
 
 namespace kv::stats::descriptive {
 
@@ -535,7 +536,7 @@ bool FREQCLASS() {
     TAreaState keep(*area);
     values = FIELDVALUES(*area, cField);
   }
-  std::sort(values.begin(), values.end());
+  SORTVALUES(values);
   st.stat = CLASSSTAT(values);
   if (st.stat.n <= 1) {
     ALERTSTAT(42);

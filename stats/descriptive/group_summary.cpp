@@ -10,6 +10,7 @@
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
+#include "stats/core/sort_values.h"
 #include "stats/descriptive/desc_units.h"
 #include "stats/descriptive/descriptive.h"
 
@@ -73,7 +74,7 @@ void GROUPDESC() {
     std::vector<std::vector<double>> cells = GROUPVALUES(*area, var, s.cGroup, s.aGroups);
     std::size_t n = 0;
     for (auto& c : cells) {
-      std::sort(c.begin(), c.end());  // the sums in ascending order, as every descriptive page takes them
+      SORTVALUES(c);  // the sums in ascending order, as every descriptive page takes them
       n += c.size();
     }
     if (!descriptive::UNITOK({var, "", "", var, var}, n, 2)) continue;

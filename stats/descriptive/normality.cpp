@@ -17,6 +17,7 @@
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/core/sort_values.h"
 #include "stats/descriptive/desc_units.h"
 #include "stats/descriptive/fit.h"
 #include "stats/descriptive/variance.h"
@@ -360,7 +361,7 @@ bool NORMAL_K(const std::vector<std::string>& aVars, const std::string& cGroup,
   }
   // Every unit is checked before any test runs: a refused unit ends the run with no page.
   for (TNormalUnit& u : units) {
-    std::sort(u.aSorted.begin(), u.aSorted.end());
+    SORTVALUES(u.aSorted);
     u.stat = UNITSTAT(u.aSorted);
     const TUnitCheck c = NORMALCHECK(u.stat);
     if (c == TUnitCheck::TooFew) {
@@ -452,7 +453,7 @@ bool NORMALITY() {
     TAreaState keep(*area);
     values = FIELDVALUES(*area, cField);
   }
-  std::sort(values.begin(), values.end());
+  SORTVALUES(values);
   const TUnitStat s = UNITSTAT(values);
   if (s.n > kMaxSample) {
     ALERTSTAT(43);

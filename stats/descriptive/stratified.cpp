@@ -16,6 +16,7 @@
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
+#include "stats/core/sort_values.h"
 #include "stats/descriptive/desc_units.h"
 
 namespace kv::stats::descriptive {
@@ -432,7 +433,7 @@ TBoxStats BOXPLOT(const std::vector<std::string>& aFields) {
     for (const std::string& f : aFields) values.push_back(FIELDVALUES(*area, f));
   }
   for (std::size_t i = 0; i < aFields.size(); ++i) {
-    std::sort(values[i].begin(), values[i].end());
+    SORTVALUES(values[i]);
     if (values[i].empty()) {
       MSGINFO(L("통계처리할 자료가 없습니다.", "No record for statistics"), aFields[i]);
     } else if (values[i].size() < 3) {
