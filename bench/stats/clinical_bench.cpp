@@ -15,6 +15,11 @@ void BM_PD(benchmark::State& s) { RunKey(s, "PD", {"H", "K"}, "yes p 0.1"); }
 void BM_PDT(benchmark::State& s) { RunKey(s, "PDT", {}, "40 10 12 38 0.2"); }
 void BM_Odds(benchmark::State& s) { RunKey(s, "Odds", {}, "40 10 12 38"); }
 void BM_RR(benchmark::State& s) { RunKey(s, "RR", {}, "40 10 12 38"); }
+void BM_Life(benchmark::State& s) { RunKey(s, "Life", {"X", "H", "K"}, "100 10 yes"); }
+void BM_KM(benchmark::State& s) { RunKey(s, "KM", {"X", "H", "K"}, "0 yes"); }
+void BM_Hazard(benchmark::State& s) { RunKey(s, "Hazard", {"X", "H", "K"}, "0 yes"); }
+void BM_CoxDx(benchmark::State& s) { RunKey(s, "CoxDx", {"X", "H", "K"}, "0 yes"); }
+void BM_LogRank(benchmark::State& s) { RunKey(s, "LogRank", {"X", "H", "G"}, "yes"); }
 
 }  // namespace
 
@@ -26,3 +31,8 @@ BENCHMARK(BM_PD)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PDT)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Odds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RR)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Life)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KM)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hazard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoxDx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogRank)->Unit(benchmark::kMillisecond);

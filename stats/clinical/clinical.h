@@ -79,3 +79,86 @@ bool ODDS();
 bool RR();
 
 }  // namespace kv::stats::clinical
+
+namespace kv::stats::clinical {
+
+// ---- survival data ----------------------------------------------------------------------------------------
+// One complete record of a survival analysis: time not missing, status not empty (group "" when there is
+// no group field).
+struct TSurvRecord {
+  double t = 0;
+  bool event = false;
+  std::string group;
+};
+// The complete records of the time, status and (optional) group fields of the active table, in record
+// order; the event is the status equal to cEvent.
+std::vector<TSurvRecord> SURVRECORDS(const std::string& cTime, const std::string& cStatus, const std::string& cGroup,
+                                     const std::string& cEvent);
+
+// ---- survival comparison --------------------------------------------------------------------------------
+// The weights of the tests: 1 log-rank (Mantel-Cox), 2 Breslow (generalized Wilcoxon, w = N), 3
+// Tarone-Ware (w = sqrt N).
+struct TSurvTest {
+  bool possible = false;  // false: no event time, or a group without an event
+  double chi = 0, df = 0, crit = 0, P = 1;
+  double yates = 0;       // log-rank of two groups: (|O1 - E1| - 0.5)^2 / V11, the correction at most |O1 - E1|
+};
+// The test over the groups (in order); nLimit > 0 counts the events at times up to the limit only.
+TSurvTest SURVTEST(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
+                   double nLimit = 0);
+// The pairwise tests of three or more groups: [i][j] for j < i, nothing where the test cannot be made.
+using TPairTests = std::vector<std::vector<std::optional<TSurvTest>>>;
+TPairTests SURVPAIRS(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
+                     double nLimit = 0);
+// The block the Kaplan-Meier and hazard pages end with, and the comparison procedure's page.
+void LOGRANKLINES(TLines& o, const TSurvTest& r, const TPairTests& aPairs, const std::vector<std::string>& aGroups);
+TLines MHLRWRITE(const std::string& cGroupField, const std::vector<std::string>& aGroups,
+                 const std::vector<TSurvRecord>& aRecords, const std::vector<TSurvTest>& aTests,
+                 const std::vector<TPairTests>& aPairs);
+// "LogRank": the three tests of a time, status and group field.
+bool MHLR();
+
+}  // namespace kv::stats::clinical
+
+namespace kv::stats::clinical {
+
+// ---- Kaplan-Meier and hazard tables ---------------------------------------------------------------------
+enum class TKmMode { KaplanMeier, Hazard, LogLog };
+// One printed row of the walk: 0 the first step without an event, 1 a step with censored records only, 2 a
+// step with events, 3 the last time with S > 0, 4 the last time with S = 0, 5 the row of a group without
+// any event.
+struct TKmRow {
+  int kind = 0;
+  double t = 0, N = 0, d = 0, c = 0, q = 0, p = 0, S = 1;
+  double G = 0;  // Greenwood's sum: SE(S) = S sqrt(G), SE(H) = sqrt(G)
+};
+struct TKmGroup {
+  double n = 0, events = 0;
+  std::vector<TKmRow> rows;
+  double mean = 0, meanSE = 0, median = 0, medianSE = 0;
+  std::vector<double> x, y;  // the chart's lists for the mode
+};
+// The product-limit walk of one group's records (any order) with a time limit (0 none).
+TKmGroup KMCOMPUTE(std::vector<TSurvRecord> aRecords, double nLimit, TKmMode mode);
+// Lines of one group's table (nDec: the time field's decimals).
+void KMROWLINES(TLines& o, const TKmGroup& g, TKmMode mode, int nDec);
+
+// ---- life table ---------------------------------------------------------------------------------------------
+struct TLifeRow {
+  double upper = 0, N = 0, d = 0, c = 0, q = 0, p = 0, S = 0, se = 0;
+};
+struct TLifeGroup {
+  double n = 0;
+  std::vector<TLifeRow> rows;
+  std::vector<double> x, y;
+};
+TLifeGroup LIFECOMPUTE(const std::vector<TSurvRecord>& aRecords, double nSpan, double nWidth);
+// Decimals the interval limits are printed with: those of the width as typed (0, 1 or 2).
+int LIFEDECIMALS(const std::string& cWidth);
+
+// Entries: "Life", "KM", "Hazard" (cMode "") and "CoxDx" (cMode "PH").
+bool LIFETABLE();
+bool KM();
+bool HAZARD(const std::string& cMode = "");
+
+}  // namespace kv::stats::clinical

@@ -254,7 +254,6 @@ TLines DXWRITE(const TDxResult& r, const TTableLabels& l) {
              Korean() ? U("해  석: 진단결과 음성으로 판정할 확률이 정상군이 질병군보다 ") + xb::NSTR(r.lrNeg) + U(" 배 입니다.")
                       : "Note:  How likely a negative result will be found in a person without the disease than in a "
                         "person with the disease.");
-  o.Blank(3);
   return o;
 }
 
@@ -279,7 +278,6 @@ TLines PDWRITE(const TPdResult& r, const TTableLabels& l) {
     o.Add(L("주  의: 표본이 전체집단에서 유병율과 동일한 확률로 추출되어야 합니다.",
             "Note: The subject should be selected at random from some population."));
   }
-  o.Blank(3);
   return o;
 }
 
@@ -315,7 +313,6 @@ TLines RISKWRITE(const TRiskResult& r, const TTable2& t, bool lOdds) {
     o.Add(lOdds ? "Decision: If the CI for an odds ratio does not include 1, it is statistically significant."
                 : "Decision: If the CI for a risk ratio does not include 1, it is statistically significant.");
   }
-  o.Blank(3);
   return o;
 }
 

@@ -177,9 +177,6 @@ Note:  How likely a negative result will be found in a person without the diseas
 
 
 
-
-
-
 )";
 const std::string kDxKo = R"(                                진단 검정
 --------------------------------------------------------------------------
@@ -241,9 +238,6 @@ Negative Likelihood Ratio = 0.38095
 
 
 
-
-
-
 )";
 const std::string kPdtEn = R"(                             Diagnostic Test
 --------------------------------------------------------------------------
@@ -290,9 +284,6 @@ Negative Predictive Value = 0.90000
 Note: The percentage of subjects with a negative test who do not have the disease.
 
 Note: The subject should be selected at random from some population.
-
-
-
 
 
 
@@ -345,9 +336,6 @@ Negative Predictive Value = 0.90000
 
 
 
-
-
-
 )";
 const std::string kOddsEn = R"(           Risk Statistics in Case-Control(Retrospective) Study
 --------------------------------------------------------------------------
@@ -375,9 +363,6 @@ Decision: If the CI for an odds ratio does not include 1, it is statistically si
 
 
 
-
-
-
 )";
 const std::string kOddsKo = R"(                  위험도 검정 - 환자-대조군(후향적) 연구
 --------------------------------------------------------------------------
@@ -402,9 +387,6 @@ Odds Ratio = 2.25000
 해  석: 위험군의 질병 대응위험(odds)이 비위험군의 질병 대응위험(odds)보다 2.25 배 입니다.
 
 결  론: 위험군의 질병 위험이 비위험군에 비하여 통계학적으로 의의있는 차이가 없습니다.
-
-
-
 
 
 

@@ -129,6 +129,9 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"DXT", "DXT", "ASKDX2"},                {"DXSS", "DXSS", "AskDxComp"},
       {"PD", "PD", "AskPD"},                   {"PDT", "PDT", "ASKPD2"},
       {"Odds", "Odd", "ASKDX2"},               {"RR", "Odd", "ASKDX2"},
+      {"Life", "Life", "AskLife"},             {"KM", "KM", "AskKM"},
+      {"Hazard", "KM", "AskKM"},               {"CoxDx", "KM", "AskKM"},
+      {"LogRank", "LogRank", "AskSV"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

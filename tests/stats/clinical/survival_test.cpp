@@ -1,0 +1,870 @@
+// Survival tables and comparisons: Kaplan-Meier, hazard and life tables and the log-rank, Breslow and
+// Tarone-Ware tests against R (survival 3.5-3), whole pages in both languages, the charts' point lists,
+// and refusals that leave the table as it was.
+#include <cmath>
+
+#include "tests/stats/clinical/clinical_fixture.h"
+
+namespace kv::stats::clinical::testing {
+namespace {
+
+class SurvivalTest : public ClinicalFixture {
+ protected:
+  // Twenty-four records: T the time (ties, -9 missing), S the status ("사망" event, "생존" censored, one
+  // empty), G three Korean groups. Complete: 22 records, 15 events.
+  kv::xbase::TWorkArea& Followup() {
+    kv::shell::SYS_MIS = -9;
+    return Table("T:N:6:0,S:C:4,G:C:2",
+                 {{"3", "사망", "가"},  {"5", "사망", "가"},  {"5", "생존", "가"},  {"8", "사망", "가"},
+                  {"10", "사망", "가"}, {"12", "생존", "가"}, {"15", "사망", "가"}, {"18", "생존", "가"},
+                  {"2", "사망", "나"},  {"4", "사망", "나"},  {"4", "사망", "나"},  {"6", "생존", "나"},
+                  {"7", "사망", "나"},  {"9", "사망", "나"},  {"11", "사망", "나"}, {"14", "생존", "나"},
+                  {"16", "사망", "나"}, {"1", "사망", "다"},  {"5", "사망", "다"},  {"6", "생존", "다"},
+                  {"13", "생존", "다"}, {"20", "사망", "다"}, {"-9", "사망", "가"}, {"7", "", "나"}});
+  }
+  // The fixture's complete records as the procedures read them.
+  static std::vector<TSurvRecord> Records() {
+    const double t[] = {3, 5, 5, 8, 10, 12, 15, 18, 2, 4, 4, 6, 7, 9, 11, 14, 16, 1, 5, 6, 13, 20};
+    const int ev[] = {1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 0, 1};
+    std::vector<TSurvRecord> out;
+    for (int i = 0; i < 22; ++i) out.push_back({t[i], ev[i] == 1, i < 8 ? "a" : i < 17 ? "b" : "c"});
+    return out;
+  }
+};
+
+// R: d the fixture (t, ev, g); f <- survfit(Surv(t, ev) ~ 1, d, conf.type = "log-log"); summary(f):
+//   time  n.risk n.event surv   std.err lower upper
+//   1     22     1       0.9545 0.0444  0.719 0.993
+//   4     19     2       0.7727 0.0893  0.537 0.898
+//   5     17     2       0.6818 0.0993  0.446 0.834   (one censored at 5, after the events)
+//   10    9      1       0.4545 0.1140  0.230 0.655
+//   16    3      1       0.1989 0.1144  0.039 0.448
+//   20    1      1       0
+// summary(f, rmean = "individual")$table: rmean 10.707386, se(rmean) 1.452761 (the last record is an event:
+// the walk's SE is 1.452761 sqrt(15 / 14) = 1.503738), median 10. By group: rmean 11.125 (se 1.984451, the
+// last record censored), 8.977778, 13.2; medians 10, 9, 20.
+TEST_F(SurvivalTest, KaplanMeierAgainstR) {
+  const TKmGroup g = KMCOMPUTE(Records(), 0, TKmMode::KaplanMeier);
+  EXPECT_EQ(g.n, 22);
+  EXPECT_EQ(g.events, 15);
+  struct TRow {
+    double t, N, d, S, se;
+  };
+  const TRow want[] = {{1, 22, 1, 0.9545, 0.0444}, {4, 19, 2, 0.7727, 0.0893}, {5, 17, 2, 0.6818, 0.0993},
+                       {10, 9, 1, 0.4545, 0.1140}, {16, 3, 1, 0.1989, 0.1144}};
+  for (const TRow& w : want) {
+    const auto it = std::find_if(g.rows.begin(), g.rows.end(), [&](const TKmRow& r) { return r.t == w.t && r.d > 0; });
+    ASSERT_NE(it, g.rows.end()) << w.t;
+    EXPECT_EQ(it->N, w.N) << w.t;
+    EXPECT_EQ(it->d, w.d) << w.t;
+    EXPECT_NEAR(it->S, w.S, 5e-5) << w.t;
+    EXPECT_NEAR(it->S * std::sqrt(it->G), w.se, 5e-5) << w.t;
+  }
+  EXPECT_EQ(g.rows.back().kind, 4);  // S = 0 at 20: no standard error, no limits
+  EXPECT_NEAR(g.mean, 10.707386, 1e-6);
+  EXPECT_NEAR(g.meanSE, 1.503738, 1e-4);  // to the printed 4 decimals: the tied events enter the walk one by one
+  EXPECT_EQ(g.median, 10);
+  const double means[] = {11.125, 8.977778, 13.2}, medians[] = {10, 9, 20}, ses[] = {1.9845, -1, -1};
+  const char* groups[] = {"a", "b", "c"};
+  for (int i = 0; i < 3; ++i) {
+    std::vector<TSurvRecord> r;
+    for (const TSurvRecord& x : Records()) {
+      if (x.group == groups[i]) r.push_back(x);
+    }
+    const TKmGroup k = KMCOMPUTE(r, 0, TKmMode::KaplanMeier);
+    EXPECT_NEAR(k.mean, means[i], 1e-6) << i;
+    EXPECT_EQ(k.median, medians[i]) << i;
+    if (ses[i] > 0) EXPECT_NEAR(k.meanSE, ses[i], 1e-9) << i;
+  }
+}
+
+// R: survdiff(Surv(t, ev) ~ g, d)$chisq = 1.075057; the pairs (survdiff on each two-group subset) 0.5225123,
+// 0.1037345, 0.7807838. Breslow (weight N) and Tarone-Ware (weight sqrt N) by the same sums written out in R
+// (O - E, V over the first k - 1 groups, t(x) %*% solve(V) %*% x): 0.430014 (pairs 0.4604905, 0.02808989,
+// 0.08502415) and 0.6066007 (0.4826707, 0.002385655, 0.2963901). Groups a and b alone: O1 - E1 = -1.236034,
+// V = 2.923912, (|O1 - E1| - 0.5)^2 / V = 0.1852812; with the events after 10 censored (a time limit of 10):
+// 0.147241.
+TEST_F(SurvivalTest, ComparisonsAgainstR) {
+  const std::vector<std::string> abc{"a", "b", "c"};
+  const double all[] = {1.075057, 0.430014, 0.6066007};
+  const double pairs[3][3] = {{0.5225123, 0.1037345, 0.7807838}, {0.4604905, 0.02808989, 0.08502415},
+                              {0.4826707, 0.002385655, 0.2963901}};
+  for (int t = 1; t <= 3; ++t) {
+    SCOPED_TRACE(t);
+    const TSurvTest r = SURVTEST(Records(), abc, t);
+    ASSERT_TRUE(r.possible);
+    EXPECT_NEAR(r.chi, all[t - 1], 1e-6);
+    EXPECT_EQ(r.df, 2);
+    EXPECT_NEAR(r.P, std::exp(-all[t - 1] / 2), 1.5e-4);  // 1 - pchisq(x, 2)
+    const TPairTests p = SURVPAIRS(Records(), abc, t);
+    EXPECT_NEAR(p[1][0]->chi, pairs[t - 1][0], 1e-6);
+    EXPECT_NEAR(p[2][0]->chi, pairs[t - 1][1], 1e-6);
+    EXPECT_NEAR(p[2][1]->chi, pairs[t - 1][2], 1e-6);
+  }
+  const TSurvTest two = SURVTEST(Records(), {"a", "b"}, 1);
+  EXPECT_NEAR(two.chi, 0.5225123, 1e-6);
+  EXPECT_NEAR(two.yates, 0.1852812, 1e-6);
+  EXPECT_EQ(SURVTEST(Records(), {"a", "b"}, 2).yates, 0);  // the correction is the log-rank's only
+  EXPECT_NEAR(SURVTEST(Records(), {"a", "b"}, 1, 10).chi, 0.147241, 1e-6);
+  // A group with only censored records: the test cannot be made, nor its pairs; the other pair can.
+  std::vector<TSurvRecord> r = Records();
+  r.push_back({4, false, "d"});
+  r.push_back({9, false, "d"});
+  EXPECT_FALSE(SURVTEST(r, {"a", "b", "d"}, 1).possible);
+  const TPairTests p = SURVPAIRS(r, {"a", "b", "d"}, 1);
+  EXPECT_TRUE(p[1][0].has_value());
+  EXPECT_FALSE(p[2][0].has_value());
+  EXPECT_FALSE(p[2][1].has_value());
+}
+
+// Life table of group "가" (width 5 over 20), by hand: [0,5) N 8, d 1, c 0, q = 1/8; [5,10) N 7, d 2, c 1,
+// N' = 6.5, q = 2/6.5 = 0.3077; [10,15) N 4, d 1, c 1, q = 1/3.5 = 0.2857; [15,20) N 2, d 1, c 1, q = 1/1.5
+// = 0.6667. S = 0.8750, 0.6058, 0.4327, 0.1442; Greenwood sum 0.125/7 + 0.3077/4.5 + 0.2857/2.5 + 0.6667/0.5
+// = 1.53388, SE = 0.1442 sqrt(1.53388) = 0.1786.
+TEST_F(SurvivalTest, LifeTableByHand) {
+  std::vector<TSurvRecord> a;
+  for (const TSurvRecord& x : Records()) {
+    if (x.group == "a") a.push_back(x);
+  }
+  const TLifeGroup g = LIFECOMPUTE(a, 20, 5);
+  ASSERT_EQ(g.rows.size(), 4u);
+  const double q[] = {0.125, 2 / 6.5, 1 / 3.5, 1 / 1.5}, S[] = {0.875, 0.605769, 0.432692, 0.144231};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(g.rows[i].q, q[i], 1e-6) << i;
+    EXPECT_NEAR(g.rows[i].S, S[i], 1e-6) << i;
+  }
+  EXPECT_NEAR(g.rows[3].se, 0.144231 * std::sqrt(0.125 / 7 + (2 / 6.5) / 4.5 + (1 / 3.5) / 2.5 + (1 / 1.5) / 0.5), 1e-6);
+  // The chart: (0, 100), (5, 100), then per interval its upper limit, and the next one while someone is left.
+  EXPECT_EQ(g.x, (std::vector<double>{0, 5, 5, 10, 10, 15, 15, 20, 20}));
+  EXPECT_EQ(g.y, (std::vector<double>{100, 100, 87.5, 87.5, 60.58, 60.58, 43.27, 43.27, 14.42}));
+  struct {
+    const char* cWidth;
+    int nDec;
+  } const widths[] = {{"12", 0}, {"12.5", 1}, {"12.25", 2}, {"12.00", 0}, {"12.50", 1}};
+  for (const auto& w : widths) EXPECT_EQ(LIFEDECIMALS(w.cWidth), w.nDec) << w.cWidth;
+}
+
+TEST_F(SurvivalTest, KaplanMeierChartIsAStaircase) {
+  // Group "다": events at 1, 5 and 20, censored at 6 and 13: (0,100), (1,100), (1,80), (5,80), (5,60), then
+  // the last time twice.
+  std::vector<TSurvRecord> c;
+  for (const TSurvRecord& x : Records()) {
+    if (x.group == "c") c.push_back(x);
+  }
+  const TKmGroup k = KMCOMPUTE(c, 0, TKmMode::KaplanMeier);
+  EXPECT_EQ(k.x, (std::vector<double>{0, 1, 1, 5, 5, 20, 20}));
+  EXPECT_EQ(k.y, (std::vector<double>{100, 100, 80, 80, 60, 60, 0, 0}));
+  const TKmGroup h = KMCOMPUTE(c, 0, TKmMode::Hazard);  // H = -ln S: 0.2231, 0.5108
+  EXPECT_EQ(h.y, (std::vector<double>{0, 0, 0.2, 0.2, 0.5, 0.5, 0, 0}));
+  const TKmGroup ll = KMCOMPUTE(c, 0, TKmMode::LogLog);  // (ln t, ln H): (0, -1.5), (1.6, -0.7)
+  EXPECT_EQ(ll.x, (std::vector<double>{0, 1.6}));
+  EXPECT_EQ(ll.y, (std::vector<double>{-1.5, -0.7}));
+  // A group without events: one row at its largest time, S = 1, median 0.
+  const TKmGroup none = KMCOMPUTE({{4, false, ""}, {7, false, ""}}, 0, TKmMode::KaplanMeier);
+  EXPECT_EQ(none.rows.back().kind, 5);
+  EXPECT_EQ(none.mean, 7);
+  EXPECT_EQ(none.median, 0);
+  // A single record's event is counted at its time.
+  const TKmGroup one = KMCOMPUTE({{4, true, ""}}, 0, TKmMode::KaplanMeier);
+  EXPECT_EQ(one.rows.back().d, 1);
+  EXPECT_EQ(one.rows.back().S, 0);
+  // A survival of exactly 0.5 at a step: the median is that step's start.
+  // (R's survfit takes the midpoint 5.) Otherwise the time where the curve falls below 0.5.
+  const TKmGroup half = KMCOMPUTE({{2, true, ""}, {4, true, ""}, {6, true, ""}, {8, true, ""}}, 0, TKmMode::KaplanMeier);
+  EXPECT_EQ(half.median, 4);
+  const TKmGroup below = KMCOMPUTE({{2, true, ""}, {3, false, ""}, {6, true, ""}, {8, false, ""}}, 0, TKmMode::KaplanMeier);
+  EXPECT_EQ(below.median, 6);  // S = 0.75 from 2, 0.375 from 6
+}
+
+const std::string kKmEn = R"(                 Survival Analysis by Kaplan-Meier Method
+
+[ Survival Rate ]
+
+Group1 : G = 가
+----------------------------------------------------------------------------------------------------
+  Time       Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI 
+                                        Rate       Rate       Survival     Error
+----------------------------------------------------------------------------------------------------
+
+       0        8       0       0      0.0000     1.0000      1.0000
+       3        8       1       0      0.1250     0.8750      0.8750       0.1169      0.387, 0.981
+       5        7       1       1      0.1429     0.8571      0.7500       0.1531      0.315, 0.931
+       8        5       1       0      0.2000     0.8000      0.6000       0.1817      0.195, 0.852
+      10        4       1       0      0.2500     0.7500      0.4500       0.1882      0.108, 0.751
+      12        3       0       1
+      15        2       1       0      0.5000     0.5000      0.2250       0.1849      0.012, 0.602
+      18        1       0       1      0.0000     1.0000      0.2250       0.1849      0.012, 0.602
+
+----------------------------------------------------------------------------------------------------
+
+
+Group2 : G = 나
+----------------------------------------------------------------------------------------------------
+  Time       Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI 
+                                        Rate       Rate       Survival     Error
+----------------------------------------------------------------------------------------------------
+
+       0        9       0       0      0.0000     1.0000      1.0000
+       2        9       1       0      0.1111     0.8889      0.8889       0.1048      0.433, 0.984
+       4        8       2       0      0.2500     0.7500      0.6667       0.1571      0.282, 0.878
+       6        6       0       1
+       7        5       1       0      0.2000     0.8000      0.5333       0.1733      0.177, 0.796
+       9        4       1       0      0.2500     0.7500      0.4000       0.1738      0.098, 0.697
+      11        3       1       0      0.3333     0.6667      0.2667       0.1590      0.041, 0.579
+      14        2       0       1
+      16        1       1       0      1.0000     0.0000
+
+----------------------------------------------------------------------------------------------------
+
+
+Group3 : G = 다
+----------------------------------------------------------------------------------------------------
+  Time       Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI 
+                                        Rate       Rate       Survival     Error
+----------------------------------------------------------------------------------------------------
+
+       0        5       0       0      0.0000     1.0000      1.0000
+       1        5       1       0      0.2000     0.8000      0.8000       0.1789      0.204, 0.969
+       5        4       1       0      0.2500     0.7500      0.6000       0.2191      0.126, 0.882
+       6        3       0       1
+      13        2       0       1
+      20        1       1       0      1.0000     0.0000
+
+----------------------------------------------------------------------------------------------------
+
+
+[Warning]
+Sample size is small for Kaplan-Meier method
+
+
+[ Survival Analysis ]
+
+Variable: G
+
+-----------------------------------------------------------
+ Group         Number    Events    Censored     % Censored
+-----------------------------------------------------------
+  가              8         5          3          37.50
+  나              9         7          2          22.22
+  다              5         3          2          40.00
+  Total          22        15          7          31.82
+-----------------------------------------------------------
+
+
+[ Survival Time ]
+
+--------------------------------------------------------------------------------------
+                 Mean            95% CI                Median            95% CI 
+ Group           Time         Low       Upper           Time          Low       Upper
+--------------------------------------------------------------------------------------
+ G
+ 가             11.125       7.235     15.015         10.000         3.086     16.914
+ 나              8.978       5.317     12.639          9.000         2.503     15.497
+ 다             13.200       4.157     22.243         20.000         5.855     34.145
+
+--------------------------------------------------------------------------------------
+
+
+Survival Analysis by Mantel-Cox (Log-Rank) Test
+
+
+Statistic: x²= 1.075                    Degree F: df = 2
+Significance (0.05): x²= 5.991          P Value: P = 0.5842
+
+
+Decision: Survival distributions may be equal.
+
+
+
+PAIRWISE COMPARISON
+
+Groups     가         나         다        
+가             
+              
+
+나         0.5225         
+          (0.4698)       
+
+다         0.1037     0.7808         
+          (0.7474)   (0.3769)       
+
+
+Number:   chi-square                 * Mark: P < 0.05
+          ( P value )   
+
+
+
+
+
+
+)";
+const std::string kKmKo = R"(                      생 존 통 계 - Kaplan-Meier 법
+
+[ 생 존 률  ]
+
+집단1 : G = 가
+----------------------------------------------------------------------------------------------------
+  추적시점    생존    사망    절단     사망률     생존률    누적생존률    표준오차     95% 신뢰구간
+----------------------------------------------------------------------------------------------------
+
+       0        8       0       0      0.0000     1.0000      1.0000
+       3        8       1       0      0.1250     0.8750      0.8750       0.1169      0.387, 0.981
+       5        7       1       1      0.1429     0.8571      0.7500       0.1531      0.315, 0.931
+       8        5       1       0      0.2000     0.8000      0.6000       0.1817      0.195, 0.852
+      10        4       1       0      0.2500     0.7500      0.4500       0.1882      0.108, 0.751
+      12        3       0       1
+      15        2       1       0      0.5000     0.5000      0.2250       0.1849      0.012, 0.602
+      18        1       0       1      0.0000     1.0000      0.2250       0.1849      0.012, 0.602
+
+----------------------------------------------------------------------------------------------------
+
+
+집단2 : G = 나
+----------------------------------------------------------------------------------------------------
+  추적시점    생존    사망    절단     사망률     생존률    누적생존률    표준오차     95% 신뢰구간
+----------------------------------------------------------------------------------------------------
+
+       0        9       0       0      0.0000     1.0000      1.0000
+       2        9       1       0      0.1111     0.8889      0.8889       0.1048      0.433, 0.984
+       4        8       2       0      0.2500     0.7500      0.6667       0.1571      0.282, 0.878
+       6        6       0       1
+       7        5       1       0      0.2000     0.8000      0.5333       0.1733      0.177, 0.796
+       9        4       1       0      0.2500     0.7500      0.4000       0.1738      0.098, 0.697
+      11        3       1       0      0.3333     0.6667      0.2667       0.1590      0.041, 0.579
+      14        2       0       1
+      16        1       1       0      1.0000     0.0000
+
+----------------------------------------------------------------------------------------------------
+
+
+집단3 : G = 다
+----------------------------------------------------------------------------------------------------
+  추적시점    생존    사망    절단     사망률     생존률    누적생존률    표준오차     95% 신뢰구간
+----------------------------------------------------------------------------------------------------
+
+       0        5       0       0      0.0000     1.0000      1.0000
+       1        5       1       0      0.2000     0.8000      0.8000       0.1789      0.204, 0.969
+       5        4       1       0      0.2500     0.7500      0.6000       0.2191      0.126, 0.882
+       6        3       0       1
+      13        2       0       1
+      20        1       1       0      1.0000     0.0000
+
+----------------------------------------------------------------------------------------------------
+
+
+[주의 사항]
+Kaplan-Meier 분석에 필요한 최소 표본크기보다 적습니다.
+
+
+[ 생 존 통 계 ]
+
+변 수 명: G
+
+-----------------------------------------------------------
+ 집  단         숫자      사망     중도절단    중도절단률 %
+-----------------------------------------------------------
+  가              8         5          3          37.50
+  나              9         7          2          22.22
+  다              5         3          2          40.00
+  Total          22        15          7          31.82
+-----------------------------------------------------------
+
+
+[ 생 존 시 간 ]
+
+--------------------------------------------------------------------------------------
+                 평균         95% 신뢰구간             중앙           95% 신뢰구간
+집    단       생존시간     하한값     상한값        생존시간       하한값     상한값
+--------------------------------------------------------------------------------------
+ G
+ 가             11.125       7.235     15.015         10.000         3.086     16.914
+ 나              8.978       5.317     12.639          9.000         2.503     15.497
+ 다             13.200       4.157     22.243         20.000         5.855     34.145
+
+--------------------------------------------------------------------------------------
+
+
+Log-Rank (Mantel-Cox) 검 정 법
+
+
+통계량: x²= 1.075                    자유도: df = 2
+유의수준 (α= 0.05): x²= 5.991       확  률: P = 0.5842
+
+
+결  론: 집단들간의 생존분포가 차이가 없습니다.
+
+
+
+[다 중 비 교 표]
+
+집단명     가         나         다        
+가             
+              
+
+나         0.5225         
+          (0.4698)       
+
+다         0.1037     0.7808         
+          (0.7474)   (0.3769)       
+
+
+숫  자:   chi-square                 * 표시: P < 0.05
+          ( P value )   
+
+
+
+
+
+
+)";
+const std::string kLogRankEn = R"(                         Survival Comparison Test
+
+
+Variable: G
+
+----------------------------------------------------------
+   Group       Number    Events    Censored     % Censored
+----------------------------------------------------------
+  가              8         5          3          37.50
+  나              9         7          2          22.22
+  다              5         3          2          40.00
+----------------------------------------------------------
+
+
+[Survival Analysis by Mantel-Cox (Log-Rank) Test]
+
+Statistic: x²= 1.075                    Degree F: df = 2
+Significance (0.05): x²= 5.991          P Value: P = 0.5842
+
+Decision: Survival distributions may be equal.
+
+
+PAIRWISE COMPARISON
+
+Groups     가         나         다        
+가             
+              
+
+나         0.5225         
+          (0.4698)       
+
+다         0.1037     0.7808         
+          (0.7474)   (0.3769)       
+
+
+Number:   chi-square                 * Mark: P < 0.05
+          ( P value )   
+
+[Survival Analysis by Breslow (Wilcoxon) Test]
+
+Statistic: x²= 0.430                    Degree F: df = 2
+Significance (0.05): x²= 5.991          P Value: P = 0.8065
+
+Decision: Survival distributions may be equal.
+
+
+PAIRWISE COMPARISON
+
+Groups     가         나         다        
+가             
+              
+
+나         0.4605         
+          (0.4974)       
+
+다         0.0281     0.0850         
+          (0.8669)   (0.7706)       
+
+
+Number:   chi-square                 * Mark: P < 0.05
+          ( P value )   
+
+[Survival Analysis by Tarone Ware Test]
+
+Statistic: x²= 0.607                    Degree F: df = 2
+Significance (0.05): x²= 5.991          P Value: P = 0.7384
+
+Decision: Survival distributions may be equal.
+
+
+PAIRWISE COMPARISON
+
+Groups     가         나         다        
+가             
+              
+
+나         0.4827         
+          (0.4872)       
+
+다         0.0024     0.2964         
+          (0.9610)   (0.5862)       
+
+
+Number:   chi-square                 * Mark: P < 0.05
+          ( P value )   
+
+
+
+
+)";
+const std::string kLogRankKo = R"(                          생 존 비 교  검 정 법
+
+
+변 수 명: G
+
+----------------------------------------------------------
+  비교집단      숫자      사망     중도절단       절단률   
+----------------------------------------------------------
+  가              8         5          3          37.50
+  나              9         7          2          22.22
+  다              5         3          2          40.00
+----------------------------------------------------------
+
+
+[Log-Rank (Mantel-Cox) 검 정 법]
+
+통계량: x²= 1.075                    자유도: df = 2
+유의수준 (α= 0.05): x²= 5.991       확  률: P = 0.5842
+
+결  론: 집단들간의 생존분포가 차이가 없습니다.
+
+
+[다 중 비 교 표]
+
+집단명     가         나         다        
+가             
+              
+
+나         0.5225         
+          (0.4698)       
+
+다         0.1037     0.7808         
+          (0.7474)   (0.3769)       
+
+
+숫  자:   chi-square                 * 표시: P < 0.05
+          ( P value )   
+
+[Breslow (Wilcoxon) 검 정 법]
+
+통계량: x²= 0.430                    자유도: df = 2
+유의수준 (α= 0.05): x²= 5.991       확  률: P = 0.8065
+
+결  론: 집단들간의 생존분포가 차이가 없습니다.
+
+
+[다 중 비 교 표]
+
+집단명     가         나         다        
+가             
+              
+
+나         0.4605         
+          (0.4974)       
+
+다         0.0281     0.0850         
+          (0.8669)   (0.7706)       
+
+
+숫  자:   chi-square                 * 표시: P < 0.05
+          ( P value )   
+
+[Tarone Ware 검 정 법]
+
+통계량: x²= 0.607                    자유도: df = 2
+유의수준 (α= 0.05): x²= 5.991       확  률: P = 0.7384
+
+결  론: 집단들간의 생존분포가 차이가 없습니다.
+
+
+[다 중 비 교 표]
+
+집단명     가         나         다        
+가             
+              
+
+나         0.4827         
+          (0.4872)       
+
+다         0.0024     0.2964         
+          (0.9610)   (0.5862)       
+
+
+숫  자:   chi-square                 * 표시: P < 0.05
+          ( P value )   
+
+
+
+
+)";
+const std::string kHazardEn = R"(                  Hazard Analysis by Kaplan-Meier Method
+
+[ Hazard Rate ]
+
+Group : Total
+----------------------------------------------------------------------------------------------------
+  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI 
+                                        Rate       Rate     Hazard Rate     Error
+----------------------------------------------------------------------------------------------------
+
+       0       22       0       0      0.0000     1.0000      0.0000
+       1       22       1       0      0.0455     0.9545      0.0465       0.0465      0.007, 0.330
+       2       21       1       0      0.0476     0.9524      0.0953       0.0674      0.024, 0.381
+       3       20       1       0      0.0500     0.9500      0.1466       0.0847      0.047, 0.455
+       4       19       2       0      0.1053     0.8947      0.2578       0.1156      0.107, 0.621
+       5       17       2       1      0.1176     0.8824      0.3830       0.1456      0.182, 0.807
+       6       14       0       2
+       7       12       1       0      0.0833     0.9167      0.4700       0.1697      0.232, 0.954
+       8       11       1       0      0.0909     0.9091      0.5653       0.1946      0.288, 1.110
+       9       10       1       0      0.1000     0.9000      0.6707       0.2213      0.351, 1.281
+      10        9       1       0      0.1111     0.8889      0.7885       0.2508      0.423, 1.471
+      11        8       1       0      0.1250     0.8750      0.9220       0.2841      0.504, 1.687
+      12        7       0       1
+      13        6       0       1
+      14        5       0       1
+      15        4       1       0      0.2500     0.7500      1.2097       0.4051      0.628, 2.332
+      16        3       1       0      0.3333     0.6667      1.6151       0.5751      0.804, 3.246
+      18        2       0       1
+      20        1       1       0      1.0000     0.0000
+
+----------------------------------------------------------------------------------------------------
+
+
+[ Survival Analysis ]
+
+------------------------------------------------------------
+ Group         Number    Events    Censored     % Censored
+------------------------------------------------------------
+  Total          22        15          7          31.82
+------------------------------------------------------------
+
+
+
+
+
+)";
+const std::string kLogLogEn = R"(                  Hazard Analysis by Kaplan-Meier Method
+
+[ Hazard Rate ]
+
+Group1 : G = 가
+----------------------------------------------------------------------------------------------------
+  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Log minus Log 
+                                        Rate       Rate     Hazard Rate   Survival Rate
+----------------------------------------------------------------------------------------------------
+
+       0        8       0       0      0.0000     1.0000      0.0000
+       3        8       1       0      0.1250     0.8750      0.1335         -2.0134
+       5        7       1       1      0.1429     0.8571      0.2877         -1.2459
+       8        5       1       0      0.2000     0.8000      0.5108         -0.6717
+      10        4       1       0      0.2500     0.7500      0.7985         -0.2250
+      12        3       0       1
+      15        2       1       0      0.5000     0.5000      1.4917          0.3999
+      18        1       0       1      0.0000     1.0000      1.4917          0.3999
+
+----------------------------------------------------------------------------------------------------
+
+
+Group2 : G = 나
+----------------------------------------------------------------------------------------------------
+  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Log minus Log 
+                                        Rate       Rate     Hazard Rate   Survival Rate
+----------------------------------------------------------------------------------------------------
+
+       0        9       0       0      0.0000     1.0000      0.0000
+       2        9       1       0      0.1111     0.8889      0.1178         -2.1389
+       4        8       2       0      0.2500     0.7500      0.4055         -0.9027
+       6        6       0       1
+       7        5       1       0      0.2000     0.8000      0.6286         -0.4642
+       9        4       1       0      0.2500     0.7500      0.9163         -0.0874
+      11        3       1       0      0.3333     0.6667      1.3218          0.2790
+      14        2       0       1
+      16        1       1       0      1.0000     0.0000
+
+----------------------------------------------------------------------------------------------------
+
+
+Group3 : G = 다
+----------------------------------------------------------------------------------------------------
+  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Log minus Log 
+                                        Rate       Rate     Hazard Rate   Survival Rate
+----------------------------------------------------------------------------------------------------
+
+       0        5       0       0      0.0000     1.0000      0.0000
+       1        5       1       0      0.2000     0.8000      0.2231         -1.4999
+       5        4       1       0      0.2500     0.7500      0.5108         -0.6717
+       6        3       0       1
+      13        2       0       1
+      20        1       1       0      1.0000     0.0000
+
+----------------------------------------------------------------------------------------------------
+
+
+[Warning]
+Sample size is small for Hazard analysis
+
+
+
+
+
+)";
+const std::string kLifeEn = R"(                  Survival Analysis by Life-Table Method
+
+
+Group1 : G 가
+
+--------------------------------------------------------------------------------------
+  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Standard
+                                        Rate       Rate       Survival     Error
+--------------------------------------------------------------------------------------
+
+      5         8       1       0      0.1250     0.8750      0.8750       0.1169
+     10         7       2       1      0.3077     0.6923      0.6058       0.1779
+     15         4       1       1      0.2857     0.7143      0.4327       0.1938
+     20         2       1       1      0.6667     0.3333      0.1442       0.1786
+
+--------------------------------------------------------------------------------------
+
+
+
+Group2 : G 나
+
+--------------------------------------------------------------------------------------
+  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Standard
+                                        Rate       Rate       Survival     Error
+--------------------------------------------------------------------------------------
+
+      5         9       3       0      0.3333     0.6667      0.6667       0.1571
+     10         6       2       1      0.3636     0.6364      0.4242       0.1694
+     15         3       1       1      0.4000     0.6000      0.2545       0.1662
+     20         1       1       0      1.0000     0.0000      0.0000       0.0000
+
+--------------------------------------------------------------------------------------
+
+
+
+Group3 : G 다
+
+--------------------------------------------------------------------------------------
+  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Standard
+                                        Rate       Rate       Survival     Error
+--------------------------------------------------------------------------------------
+
+      5         5       1       0      0.2000     0.8000      0.8000       0.1789
+     10         4       1       1      0.2857     0.7143      0.5714       0.2316
+     15         2       0       1      0.0000     1.0000      0.5714       0.2316
+     20         1       0       0      0.0000     1.0000      0.5714       0.2316
+
+--------------------------------------------------------------------------------------
+
+
+
+[Warning]
+Sample size is small for life table method
+
+
+
+)";
+const std::string kLifeKo = R"(                        생 존 통 계 - 생 명 표 법
+
+
+집단1 : G 가
+
+--------------------------------------------------------------------------------------
+  추적구간    생존    사망    절단     사망률     생존률    누적생존률    표준오차
+--------------------------------------------------------------------------------------
+
+      5         8       1       0      0.1250     0.8750      0.8750       0.1169
+     10         7       2       1      0.3077     0.6923      0.6058       0.1779
+     15         4       1       1      0.2857     0.7143      0.4327       0.1938
+     20         2       1       1      0.6667     0.3333      0.1442       0.1786
+
+--------------------------------------------------------------------------------------
+
+
+
+집단2 : G 나
+
+--------------------------------------------------------------------------------------
+  추적구간    생존    사망    절단     사망률     생존률    누적생존률    표준오차
+--------------------------------------------------------------------------------------
+
+      5         9       3       0      0.3333     0.6667      0.6667       0.1571
+     10         6       2       1      0.3636     0.6364      0.4242       0.1694
+     15         3       1       1      0.4000     0.6000      0.2545       0.1662
+     20         1       1       0      1.0000     0.0000      0.0000       0.0000
+
+--------------------------------------------------------------------------------------
+
+
+
+집단3 : G 다
+
+--------------------------------------------------------------------------------------
+  추적구간    생존    사망    절단     사망률     생존률    누적생존률    표준오차
+--------------------------------------------------------------------------------------
+
+      5         5       1       0      0.2000     0.8000      0.8000       0.1789
+     10         4       1       1      0.2857     0.7143      0.5714       0.2316
+     15         2       0       1      0.0000     1.0000      0.5714       0.2316
+     20         1       0       0      0.0000     1.0000      0.5714       0.2316
+
+--------------------------------------------------------------------------------------
+
+
+
+[주의 사항]
+Life table 분석에 필요한 최소 표본크기보다 적습니다.
+
+
+
+)";
+
+// The figures are those of KaplanMeierAgainstR, ComparisonsAgainstR and LifeTableByHand; the hazard is
+// -log(summary(f)$surv) with SE(H) = std.err / surv.
+TEST_F(SurvivalTest, WholePages) {
+  Followup();
+  InBothLanguages(kKmEn, kKmKo, [&] { return Run("KM", {"T", "S", "G"}, "0 사망"); });
+  InBothLanguages(kLogRankEn, kLogRankKo, [&] { return Run("LogRank", {"T", "S", "G"}, "사망"); });
+  InBothLanguages(kLifeEn, kLifeKo, [&] { return Run("Life", {"T", "S", "G"}, "20 5 사망"); });
+  Lang(2);
+  EXPECT_EQ(Run("Hazard", {"T", "S"}, "0 사망"), kHazardEn);
+  EXPECT_EQ(Run("CoxDx", {"T", "S", "G"}, "0 사망"), kLogLogEn);
+  ASSERT_EQ(charts_.size(), 1u);
+  EXPECT_EQ(charts_[0].cBuilder, "XL_SURVIVAL");
+  EXPECT_EQ(charts_[0].aArgs[5].Str(), "Log-Log Survival Function");
+  EXPECT_EQ(charts_[0].aArgs[6].Num(), 2);
+  EXPECT_EQ(charts_[0].aArgs[0].Items().size(), 3u);  // one list per group
+}
+
+TEST_F(SurvivalTest, RefusalsLeaveTheTableAsItWas) {
+  struct TCase {
+    const char* cKey;
+    std::vector<std::string> aVars;
+    const char* cAnswer;
+    const char* cText;
+  };
+  const TCase cases[] = {
+      {"KM", {"T", "S", "G"}, "0 D", "Sample number is too small!"},        // group "z": no complete record
+      {"Hazard", {"M", "S"}, "0 D", "Sample number is too small!"},          // every time missing
+      {"KM", {"T", "S", "ONE"}, "0 D", "Compared group number should be two or more."},
+      {"LogRank", {"M", "S", "G"}, "D", "Sample number is too small!"},
+      {"LogRank", {"T", "S", "ONE"}, "D", "Compared group number should be two or more."},
+      {"Life", {"T", "S"}, "20 20 D", "Select variable fields right."},      // the width must be below the span
+      {"Life", {"T", "S", "G"}, "20 5 D", "Sample number is too small!"},
+      {"CoxDx", {"T", "S", "S"}, "0 D", "Select variable fields right."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.cKey) + " " + c.cAnswer);
+    kv::shell::SYS_MIS = -9;
+    kv::xbase::TWorkArea& area = Table("T:N:4:0,M:N:4:0,S:C:2,G:C:2,ONE:C:2",
+                                       {{"3", "-9", "D", "y", "a"}, {"5", "-9", "C", "y", "a"},
+                                        {"-9", "-9", "D", "z", "a"}, {"8", "-9", "D", "y", "a"}});
+    area.GoTo(3);
+    Run(c.cKey, c.aVars, c.cAnswer);
+    ExpectRefused(area, c.cText, 3);
+  }
+}
+
+}  // namespace
+}  // namespace kv::stats::clinical::testing
