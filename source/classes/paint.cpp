@@ -48,6 +48,7 @@ Reply TWindow::Paint() {
     if (oIcon && oIcon->hIcon) PALBMPDRAW(hDC, 0, 0, oIcon->hIcon, HPALETTE{});
     return kNil;
   }
+  DispState buffer = DispBegin();
   if (bEraseBkGnd) {
     bEraseBkGnd(hDC);
   } else if (oBrush && oBrush->hBrush) {
@@ -57,6 +58,7 @@ Reply TWindow::Paint() {
   Reply result;
   if (bPainted) result = bPainted(hDC, *this);
   PaintOver();
+  DispEnd(buffer);
   return result;
 }
 
@@ -71,6 +73,29 @@ void TWindow::EndPaint() {
   win::EndPaint(hWnd, ps_);
   ps_ = win::PAINTSTRUCT{};
   hDC = HDC{};
+}
+
+TWindow::DispState TWindow::DispBegin() {
+  DispState st;
+  st.hWindowDC = hDC;
+  if (!hDC) return st;
+  RECT r = GetCliRect();
+  st.hBufferDC = gdi::CreateCompatibleDC(hDC);
+  st.hBuffer = gdi::CreateBitmap(std::max(1, r.Width()), std::max(1, r.Height()), 1, 32);
+  st.hOld = gdi::SelectObject(st.hBufferDC, st.hBuffer);
+  gdi::BitBlt(st.hBufferDC, 0, 0, r.Width(), r.Height(), hDC, 0, 0, gdi::SRCCOPY);
+  hDC = st.hBufferDC;
+  return st;
+}
+
+void TWindow::DispEnd(const DispState& st) {
+  if (!st.hBufferDC) return;
+  RECT r = GetCliRect();
+  gdi::BitBlt(st.hWindowDC, 0, 0, r.Width(), r.Height(), st.hBufferDC, 0, 0, gdi::SRCCOPY);
+  gdi::SelectObject(st.hBufferDC, st.hOld);
+  gdi::DeleteObject(st.hBuffer);
+  gdi::DeleteDC(st.hBufferDC);
+  hDC = st.hWindowDC;
 }
 
 HDC TWindow::GetDC() {

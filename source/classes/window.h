@@ -256,6 +256,17 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   void EndPaint();
   HDC GetDC();
   void ReleaseDC();
+  // Buffered painting: DispBegin makes hDC an off-screen copy of the client area (the state it answers
+  // holds the window's context and the buffer's), DispEnd copies the buffer to the window in one go and
+  // gives hDC back.
+  struct DispState {
+    HDC hWindowDC{};
+    HDC hBufferDC{};
+    HBITMAP hBuffer{};
+    gdi::HGDIOBJ hOld{};
+  };
+  DispState DispBegin();
+  void DispEnd(const DispState& aState);
   void SetWall(std::string_view cName);
   void DrawWall();
   void SetLogo(std::string_view cName, COLORREF nTransColor = 0xFFFFFFFF);
