@@ -41,7 +41,7 @@ struct TBenchTable {
     kv::shell::AMSG_ = kv::shell::MESSAGE(2);
     xb::Settings().deleted = true;
     xb::Settings().exact = true;
-    std::vector<xb::TFieldDesc> f(7);
+    std::vector<xb::TFieldDesc> f(8);
     f[0].name = "X", f[0].type = 'N', f[0].len = 10, f[0].dec = 3;
     f[1].name = "Y", f[1].type = 'N', f[1].len = 10, f[1].dec = 3;
     f[2].name = "G", f[2].type = 'C', f[2].len = 6;
@@ -50,6 +50,7 @@ struct TBenchTable {
     f[5].name = "Z", f[5].type = 'N', f[5].len = 8, f[5].dec = 1;
     f[5].name = "Z", f[5].type = 'N', f[5].len = 10, f[5].dec = 3;
     f[6].name = "L", f[6].type = 'C', f[6].len = 4;
+    f[7].name = "W", f[7].type = 'N', f[7].len = 10, f[7].dec = 3;
     const std::string path = (dir / "BENCH.DBF").string();
     xb::TDbfTable::Create(path, f, xb::MemoKind::None);
     xb::WorkAreas().Use(path, "BENCH", false, true);
@@ -68,6 +69,7 @@ struct TBenchTable {
       a.FieldPut(6, xb::Value::Num((i * 7919 % 1000) / 10.0, 1));
       a.FieldPut(6, xb::Value::Num(20 + u * 0.3 + i % 11, 3));
       a.FieldPut(7, xb::Value::Char((s >> 11) % 4 ? "p" : "q"));
+      a.FieldPut(8, xb::Value::Num(30 + u * 0.2 + i % 13 + (i % 5) * 0.7, 3));
     }
     a.Commit();
   }

@@ -1,5 +1,5 @@
 // Running one statistics key as kvrun does, for benchmarks: a 4,096-record table in a temporary folder
-// (X, Y, Z numeric, X with a few missing values, G a group field of five values, H, K and L two-valued
+// (X, Y, Z, W numeric, X with a few missing values, G a group field of five values, H, K and L two-valued
 // group fields),
 // the selection dialog answered from the benchmark, message boxes and pages dropped.
 #pragma once

@@ -22,6 +22,8 @@ void BM_Regr(benchmark::State& s) { RunKey(s, "Regr", {"Y", "X"}); }
 void BM_MRegr(benchmark::State& s) { RunKey(s, "MRegr", {"X", "Z"}, "Y"); }
 void BM_RegDx(benchmark::State& s) { RunKey(s, "RegDx", {"Y", "X"}); }
 void BM_MRegDx(benchmark::State& s) { RunKey(s, "MRegDx", {"X", "Z"}, "Y"); }
+void BM_PCA(benchmark::State& s) { RunKey(s, "PCA", {"X", "Y", "Z", "W"}, "1"); }
+void BM_Factor(benchmark::State& s) { RunKey(s, "Factor", {"X", "Y", "Z", "W"}, "1 2 2"); }
 
 }  // namespace
 
@@ -42,3 +44,5 @@ BENCHMARK(BM_Regr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MRegr)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegDx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MRegDx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PCA)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Factor)->Unit(benchmark::kMillisecond);

@@ -27,7 +27,7 @@ AskFn& AskSlot() {
 }
 
 // The dialogs this front end answers; the others belong to the design and model dialogs.
-enum class TShape { TwoWay0, WayN, Manova2, Ancova, Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
+enum class TShape { TwoWay0, WayN, Manova2, Ancova, Reduce, Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
 
 struct TRow {
   const char* cList;   // keyword list text
@@ -64,6 +64,10 @@ const TRow kRows[] = {
     {"ranova", false, "Ask2WayR", TShape::WayN},
     {"manova2", false, "AskManova2", TShape::Manova2},
     {"ancova", false, "Ancova", TShape::Ancova},
+    {"PCA", false, "AskPCA", TShape::Reduce},
+    {"Factor", false, "AskFactor", TShape::Reduce},
+    {"HClust", false, "AskHClust", TShape::Reduce},
+    {"KClust", false, "AskKClust", TShape::Reduce},
 };
 
 bool InList(const std::string& key, const char* list) {
@@ -654,6 +658,62 @@ xb::Value AskCovariance(const TQuestion& q) {
                            Strings(g)});
 }
 
+// The data-reduction and clustering dialogs: numeric fields from the list and the dialog's options.
+//   "PCA"     at least 2 fields; answers the matrix radio (1 correlation, 2 covariance);
+//   "Factor"  at least 4 fields; answers {extraction 1-7, rotation 1-3, number of factors (0: by the
+//             eigenvalues)};
+//   "HClust"  at least 1 field; answers {linkage 1-5, number of clusters (0: none)};
+//   "KClust"  at least 1 field; answers {starting records (texts), number of clusters (2 or more)}, the
+//             starting records' count equal to the number of clusters when any are given.
+// The options are read from the extra entry in the dialog's order, blank-separated; an option left out
+// keeps the value the dialog opens with.
+xb::Value AskReduction(const TQuestion& q) {
+  const bool pca = q.key == "PCA", factor = q.key == "Factor", kclust = q.key == "KClust";
+  const std::size_t need = factor ? 4 : pca ? 2 : 1;
+  if (q.offered.size() < need) {
+    if (factor) Refuse("4개 이상의 숫자 변수가 요구됩니다.", "Four or more numeric variables needed");
+    else if (pca) Refuse("2개 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+    else Refuse("하나 이상의 숫자 변수가 요구됩니다.", "One or more numeric variables needed");
+    return kNil;
+  }
+  auto reply = q.Ask();
+  std::vector<std::string> names;
+  if (!reply || !Typed(q.area, q.offered, reply->aVar, names)) return kNil;
+  if (names.size() < need) {
+    if (factor) Refuse("4개 이상의 변수가 요구됩니다.", "Select four or more variables.");
+    else if (pca) MSGALERT(SETLANG("변수를 둘이상 선택하십시오.", "Select two or more variables"), SETLANG("통계변수", "Variables"));
+    else Refuse("변수를 선택하십시오.", "Select variables first");
+    return kNil;
+  }
+  const std::vector<std::string> opts = CHAR2ARRAY(reply->cAnswer);
+  const auto num = [&](std::size_t i, int def) {
+    return i < opts.size() && !opts[i].empty() ? std::atoi(opts[i].c_str()) : def;
+  };
+  xb::Value answer;
+  if (pca) {
+    answer = xb::Value::Int(std::clamp(num(0, 1), 1, 2));
+  } else if (factor) {
+    answer = xb::Value::Array({xb::Value::Int(std::clamp(num(0, 1), 1, 7)), xb::Value::Int(std::clamp(num(1, 1), 1, 3)),
+                               xb::Value::Int(std::max(0, num(2, 0)))});
+  } else if (kclust) {
+    const int k = num(0, 2);
+    xb::ValueArray seeds;
+    for (std::size_t i = 1; i < opts.size(); ++i) {
+      if (!opts[i].empty()) seeds.push_back(xb::Value::Char(opts[i]));
+    }
+    if (k < 2 || (!seeds.empty() && seeds.size() != static_cast<std::size_t>(k))) {
+      Refuse("군집수와 초기값의 수가 다릅니다.", "Number of clusters and starting records differ.");
+      return kNil;
+    }
+    answer = xb::Value::Array({xb::Value::Array(std::move(seeds)), xb::Value::Int(k)});
+  } else {
+    answer = xb::Value::Array({xb::Value::Int(std::clamp(num(0, 3), 1, 5)), xb::Value::Int(std::max(0, num(1, 0)))});
+  }
+  AVAR = names;
+  VAR_NUM = static_cast<int>(names.size());
+  return answer;
+}
+
 // The step that answers a dialog family.
 xb::Value AnswerOf(const TQuestion& q) {
   switch (q.row.shape) {
@@ -675,6 +735,7 @@ xb::Value AnswerOf(const TQuestion& q) {
     case TShape::WayN: return AskFieldsAndGroupField(q);
     case TShape::Manova2: return AskTwoFactorsAndFields(q);
     case TShape::Ancova: return AskCovariance(q);
+    case TShape::Reduce: return AskReduction(q);
     default: return kNil;
   }
 }

@@ -59,7 +59,7 @@ AskFn SetAskSeam(AskFn fn);
 // The keyword's row of the table: filter, dialog and whether this front end answers it here.
 //
 // The keywords of the model, clustering and Mantel-Haenszel dialogs ("StLogRank", "SVZ", "GWX", "Logit",
-// "HClust", "KClust", "PCA", "Factor", "MH", "MHT") are not answered yet: KVXASK builds their field list
+// "MH", "MHT") are not answered yet: KVXASK builds their field list
 // with their filter and shows the "... variables are needed." alert when it is empty ("MHT", "DXT", "PDT"
 // and "Odd" need no field), then answers nothing with AVAR empty, as a cancelled dialog does. The
 // survival, Cox, decision-statistics and ROC dialogs are answered by ASKCLINICAL (below).
@@ -68,6 +68,10 @@ AskFn SetAskSeam(AskFn fn);
 // factor A, factor B}; "Twoway1", "manova", "ranova" the numeric fields and the one group field (cAnswer of
 // "ranova": its layout radio, "2" or else 1); "manova2" factor A, factor B and the numeric fields (the
 // character fields in their order are the factors); "ancova" {covariate, response, group field}.
+// The data-reduction and clustering dialogs ("PCA", "Factor", "HClust", "KClust") are answered here too:
+// the fields in aVar, the options in cAnswer in the dialog's order ("PCA" the matrix radio; "Factor"
+// extraction, rotation and number of factors; "HClust" linkage and number of clusters; "KClust" the
+// number of clusters, then the starting records).
 struct TKeywordInfo {
   std::string cFilter;
   std::string cDialog;  // "" for a keyword without a dialog here
@@ -94,6 +98,8 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword);
 //   A  {numeric fields, group field, group values}  "Twoway1", "manova"; "ranova" adds the layout 1 or 2;
 //   A  {numeric fields, values of B}  "manova2" (AVAR = {A, B});
 //   A  {covariate, response, group field, group values}  "ancova";
+//   N  matrix kind         "PCA";  A {method, rotation, factors} "Factor";
+//   A  {linkage, clusters} "HClust";  A {{starting records}, clusters} "KClust";
 //   A  {dependent, {predictors}, count, index file}  "mregr_dx" (the index stays open as the
 //      controlling order; the caller closes and erases it).
 kv::xbase::Value KVXASK(const std::string& cKeyword);

@@ -242,4 +242,42 @@ bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX);
 void REGDX();
 void MREGDX();
 
+// ---- principal components and factor analysis ----------------------------------------------------------
+// The principal-component engine run in process on a pair of exchange files (0 success).
+int32_t PCA(const std::string& cIn, const std::string& cOut);
+// What the engine gave: per component eigenvalue, percentage and cumulative percentage; eigenvectors and
+// scaled eigenvectors (rows the fields); scores (rows the records); the eigenvalue a component needs to be
+// kept (1 for correlations, the mean eigenvalue for covariances). lFailed: the engine refused the data.
+struct TPcaResult {
+  bool lFailed = false;
+  std::vector<std::vector<double>> aEigen, aVectors, aScaled, aScores;
+  double nThreshold = 1;
+};
+// Nothing when an exchange file could not be written.
+std::optional<TPcaResult> PCARUN(const std::vector<std::vector<double>>& aRows, std::size_t m, bool lCovariance);
+TLines PCAOUT(const TPcaResult& s, const std::vector<std::string>& aFields, bool lCovariance);
+bool PCOAPROC(const std::vector<std::string>& aFields, bool lCovariance);
+
+enum class TFactorStatus { Ok, EngineFailed, CompanionFailed };
+struct TFactorFit {
+  double df = 0, chi = 0, p = 1;
+};
+struct TFactorResult {
+  TFactorStatus status = TFactorStatus::Ok;
+  int nMethod = 1, nRotation = 1, k = 0;
+  std::vector<std::vector<double>> aEigen, aLoadings, aRotated, aScore;
+  std::optional<TFactorFit> fit;  // maximum likelihood and generalized least squares
+  bool lScores = false;           // the score coefficients are printable
+};
+// nMethod 1..7 (principal component, maximum likelihood, principal factor, unweighted least squares,
+// generalized least squares, alpha, image), nRotation 1 none, 2 varimax, 3 quartimax, nFactors 0: the
+// eigenvalues above 1. Nothing when an exchange file could not be written.
+std::optional<TFactorResult> FACTORRUN(const std::vector<std::vector<double>>& aRows, std::size_t m, int nMethod,
+                                       int nRotation, int nFactors);
+TLines FACTOROUT(const TFactorResult& s, const std::vector<std::string>& aFields);
+bool FACTORPROC(const std::vector<std::string>& aFields, int nMethod, int nRotation, int nFactors);
+
+void PCOA();
+void FACTOR();
+
 }  // namespace kv::stats::model

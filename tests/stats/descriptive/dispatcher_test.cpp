@@ -75,7 +75,8 @@ TEST_F(DispatcherTest, KeyTableInItsOrder) {
 // nothing runs further and the table is untouched.
 TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
   kv::xbase::TWorkArea& area =
-      Table("X:N:8:2,Y:N:8:2,Z:N:8:2,G:C:4:0,H:C:4:0,K:C:4:0", {{"1", "2", "3", "a", "p", "u"}, {"2", "3", "1", "b", "q", "v"}});
+      Table("X:N:8:2,Y:N:8:2,Z:N:8:2,G:C:4:0,H:C:4:0,K:C:4:0,W:N:8:2",
+            {{"1", "2", "3", "a", "p", "u", "4"}, {"2", "3", "1", "b", "q", "v", "7"}});
   area.GoTo(2);
   struct {
     const char* key;
@@ -116,6 +117,7 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"SM", "SM", "AskPair"},                 {"KD", "KD", "AskPair"},
       {"Regr", "regr", "AskTwo"},              {"MRegr", "mregr", "AskLogit"},
       {"RegDx", "regr", "AskTwo"},             {"MRegDx", "mregr_dx", "AskMR"},
+      {"PCA", "PCA", "AskPCA"},                {"Factor", "Factor", "AskFactor"},
       {"Two Way 1", "Twoway1", "Ask2WayN"},    {"Two Way 2", "Twoway2", "Anova2Way"},
       {"RANOVA1", "Twoway0", "AskMany"},       {"RANOVA2", "ranova", "Ask2WayR"},
       {"NANOVA", "manova", "Ask2WayN"},        {"NANOVA2", "Nest", "AskNest"},

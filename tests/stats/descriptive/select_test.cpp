@@ -601,6 +601,48 @@ TEST_F(SelectTest, RegressionPredictorsInTwoLists) {
   EXPECT_TRUE(kv::shell::AVAR2.empty());
 }
 
+// The data-reduction and clustering dialogs: their answers, and the refusals of too few fields or of
+// starting records that do not match the number of clusters.
+TEST_F(SelectTest, ReductionAndClusteringDialogs) {
+  Table("X:N:8:2,Y:N:8:2,Z:N:8:2,W:N:8:2,A:C:4:0", {{"1", "2", "3", "4", "a"}, {"2", "3", "1", "5", "b"}});
+  struct {
+    const char* key;
+    std::vector<std::string> vars;
+    const char* answer;
+    const char* expected;  // the answer as text ("" for none), or the refusal's text
+  } const rows[] = {
+      {"PCA", {"X", "Y"}, "2", "2"},
+      {"PCA", {"X"}, "1", "Select two or more variables"},
+      {"Factor", {"X", "Y", "Z", "W"}, "2 3", "{2, 3, 0}"},
+      {"Factor", {"X", "Y", "Z"}, "1 1 1", "Select four or more variables."},
+      {"HClust", {"X", "Y"}, "", "{3, 0}"},
+      {"HClust", {"X"}, "1 4", "{1, 4}"},
+      {"KClust", {"X", "Y"}, "3 1 2 5", "{{1, 2, 5}, 3}"},
+      {"KClust", {"X", "Y"}, "3 1 2", "Number of clusters and starting records differ."},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.key) + " " + r.answer);
+    boxes_.clear();
+    Reply(r.vars, r.answer);
+    const kv::xbase::Value v = KVXASK(r.key);
+    std::function<std::string(const kv::xbase::Value&)> text = [&](const kv::xbase::Value& x) -> std::string {
+      if (x.IsArray()) {
+        std::string out = "{";
+        for (std::size_t i = 0; i < x.Items().size(); ++i) out += (i ? ", " : "") + text(x.Items()[i]);
+        return out + "}";
+      }
+      return x.IsNum() ? std::to_string(static_cast<long long>(x.Num())) : x.Str();
+    };
+    if (boxes_.empty()) {
+      EXPECT_EQ(text(v), r.expected);
+      EXPECT_EQ(AVAR.size(), r.vars.size());
+    } else {
+      EXPECT_EQ(boxes_[0].text, r.expected);
+      EXPECT_TRUE(AVAR.empty());
+    }
+  }
+}
+
 // The keywords of the model dialogs: their field filter and precondition apply, then nothing is answered
 // (no dialog, AVAR empty), as a cancel. The survival, Cox, decision and ROC keywords keep their filters
 // and preconditions and are answered by their own dialogs (tests/stats/clinical).
@@ -612,7 +654,6 @@ TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
   } const rows[] = {
       {"Life", "NC", true},  {"KM", "NC", true},     {"LogRank", "NC", true}, {"StLogRank", "NC", false},
       {"SVZ", "NC", false},  {"GWX", "NC", false},   {"Logit", "NC", false},  {"COX", "NC", true},
-      {"HClust", "N", false}, {"KClust", "N", false}, {"PCA", "N", false},     {"Factor", "N", false},
       {"MH", "C", false},    {"MHT", "C", false},    {"DX", "C", true},       {"DXN", "NC", true},
       {"DXT", "NC", true},   {"DXSS", "C", true},    {"Odd", "NC", true},     {"PD", "C", true},
       {"PDT", "NC", true},   {"ROC", "NC", true},    {"ROC2", "NC", true},    {"ROC3", "NC", true},
