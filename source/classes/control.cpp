@@ -257,9 +257,10 @@ Reply TControl::Click() {
 
 void TControl::ChangeFocus() { PostMsg(FM_CHANGEFOCUS); }
 
-void TControl::SetFocusWhen() {
+void TControl::SetFocus() {
+  if (!hWnd) return;
   if (lWhen()) {
-    SetFocus();
+    win::SetFocus(hWnd);
     return;
   }
   HWND next = win::GetWindow(hWnd, win::GW_HWNDNEXT);

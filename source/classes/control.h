@@ -73,7 +73,9 @@ class TControl : public TWindow {
   bool End() override;
   virtual void ForWhen();
   void ChangeFocus();
-  void SetFocusWhen();
+  // The focus, when bWhen allows; otherwise to the next sibling (or, when that belongs to another parent,
+  // to the parent's first child).
+  void SetFocus() override;
   bool lWhen() { return bWhen ? bWhen(*this) : true; }
 
   // Docking: 0 no parent, 1 none, 2 top, 3 left, 4 bottom, 5 right, 6 client.

@@ -3,6 +3,7 @@
 #include "source/classes/window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include "platform/win/msgbox.h"
 #include "platform/xbase/error.h"
 #include "source/classes/bitmap.h"
+#include "source/classes/dialog.h"
 #include "source/classes/stock/gdiobjects.h"
 #include "source/classes/stock/meter.h"
 #include "source/classes/stock/menu.h"
@@ -746,7 +748,16 @@ Reply TWindow::LButtonUp(int r, int c, int f) {
   return bLButtonUp ? bLButtonUp(r, c, f) : kNil;
 }
 Reply TWindow::LDblClick(int r, int c, int f) { return bLDblClick ? bLDblClick(r, c, f) : kNil; }
-Reply TWindow::RButtonDown(int r, int c, int f) { return bRClicked ? bRClicked(r, c, f, *this) : kNil; }
+Reply TWindow::RButtonDown(int r, int c, int f) {
+  bool ctrl = f & win::MK_CONTROL, shift = f & win::MK_SHIFT;
+  if (ctrl && shift) {
+    // The dialog's resource name, for whoever builds the resource file.
+    if (auto* d = dynamic_cast<TDialog*>(this)) win::MessageBox(hWnd, d->cResName, "Information", win::MB_ICONINFORMATION);
+  } else if (ctrl) {
+    std::fprintf(stderr, "{%d, %d}\n", r, c);
+  }
+  return bRClicked ? bRClicked(r, c, f, *this) : kNil;
+}
 Reply TWindow::RButtonUp(int r, int c, int f) { return bRButtonUp ? bRButtonUp(r, c, f, *this) : kNil; }
 Reply TWindow::MButtonDown(int r, int c, int f) { return bMButtonDown ? bMButtonDown(r, c, f, *this) : kNil; }
 Reply TWindow::MButtonUp(int r, int c, int f) { return bMButtonUp ? bMButtonUp(r, c, f, *this) : kNil; }

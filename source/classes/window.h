@@ -187,7 +187,7 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   virtual Reply ReSize(int nSizeType = 0, int nWidth = 0, int nHeight = 0);
 
   // ---- focus ----
-  void SetFocus();
+  virtual void SetFocus();
   virtual Reply GotFocus(HWND hPrev);
   virtual Reply LostFocus(HWND hNext);
   virtual void GoNextCtrl(HWND hCtrl);

@@ -354,5 +354,36 @@ TEST_F(DialogTest, ChooseGivesANewFontOnlyWhenTheUserPicksOne) {
   g->End();
 }
 
+TEST_F(DialogTest, BStartRunsOnceAfterTheFirstPaintAndCanSwitchOnAutoResize) {
+  auto d = Res("T_ASK");
+  PControl name = Field(101, d);
+  int starts = 0;
+  d->bStart = [&](TDialog& self) {
+    ++starts;
+    self.lAutoResize = true;
+    self.InitAutoResize();
+  };
+  TDialog::ActivateArgs a;
+  a.lModal = false;
+  d->Activate(a);
+  headless::RunUntilIdle();
+  InvalidateRect(d->hWnd, nullptr, true);
+  headless::RunUntilIdle();
+  EXPECT_EQ(starts, 1);
+  int left = name->nLeft;
+  RECT r;
+  GetWindowRect(d->hWnd, r);
+  MoveWindow(d->hWnd, r.left, r.top, r.Width() * 3, r.Height(), true);
+  EXPECT_EQ(name->nLeft, left * 3);
+  // Ctrl+Shift+right click on a dialog names its resource.
+  script::ResetMessageBoxes();
+  SendMessage(d->hWnd, WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL | MK_SHIFT, MAKELPARAM(3, 3));
+  auto boxes = script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "T_ASK");
+  d->End(2);
+  headless::RunUntilIdle();
+}
+
 }  // namespace
 }  // namespace kv::classes
