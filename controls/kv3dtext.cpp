@@ -89,7 +89,30 @@ void TKv3DText::Reset() {
   lFirst_ = true;
 }
 
+void TKv3DText::SetBlink(bool lOn, int nSpeed) {
+  lBlink = lOn;
+  nBKspeed = nSpeed;
+  lBlinkShown = true;
+  if (!lOn && oTimer) {
+    oTimer->End();
+    oTimer.reset();
+  }
+  Refresh(false);
+}
+
+Reply TKv3DText::RButtonDown(int nRow, int nCol, int nKeyFlags) {
+  // The right button stops a running effect and starts it again.
+  if (oTimer) {
+    if (oTimer->lActive) oTimer->DeActivate();
+    else oTimer->Activate();
+    return Reply::Num(0);
+  }
+  return classes::TControl::RButtonDown(nRow, nCol, nKeyFlags);
+}
+
 void TKv3DText::Destroy() {
+  if (oTimer) oTimer->End();
+  oTimer.reset();
   Reset();
   classes::TControl::Destroy();
 }
@@ -113,9 +136,20 @@ Reply TKv3DText::Paint() {
     }
     lFirst_ = false;
   }
-  HBITMAP work = KV3DTEXT(hDC, 0, 0, r.Height(), r.Width(), cCaptionText, nTextPos, hBack_, nClrFade, nClrText,
+  std::string shown = lBlink && !lBlinkShown ? std::string() : cCaptionText;
+  HBITMAP work = KV3DTEXT(hDC, 0, 0, r.Height(), r.Width(), shown, nTextPos, hBack_, nClrFade, nClrText,
                           oFont ? oFont->hFont : gdi::HFONT{}, nTextMode, lText3D, true);
   gdi::DeleteObject(work);
+  if (lBlink && !oTimer) {
+    std::weak_ptr<classes::TWindow> weak = weak_from_this();
+    oTimer = classes::TTimer::New(nBKspeed, [weak] {
+      if (auto self = std::static_pointer_cast<TKv3DText>(weak.lock())) {
+        self->lBlinkShown = !self->lBlinkShown;
+        self->Refresh(false);
+      }
+    }, shared_from_this());
+    oTimer->Activate();
+  }
   if (lBlackBorder) {
     gdi::FrameRect(hDC, r, static_cast<gdi::HBRUSH>(gdi::GetStockObject(gdi::BLACK_BRUSH)));
   }

@@ -1,8 +1,8 @@
 // TKv3DText: a static text drawn as raised, sunken or shadowed 3D text over a background that is a snapshot
 // of what lies behind it (so it looks transparent), a gradient or a bitmap, optionally framed; it can act as
 // a link or a button (a click runs its action, the pointer is a hand over it).
-// Not built: the timer-driven caption effects (blinking, scrolling, rotating captions, gradient or bitmap
-// letters), which no window of the system switches on.
+// Of the timer-driven caption effects, which no window of the system switches on, blinking is built; the
+// moving and rotating captions and the gradient or bitmap letters are not.
 #pragma once
 
 #include <functional>
@@ -11,6 +11,7 @@
 
 #include "platform/xbase/value.h"
 #include "source/classes/control.h"
+#include "source/classes/stock/meter.h"
 
 namespace kv::controls {
 
@@ -34,6 +35,10 @@ class TKv3DText : public classes::TControl {
   int nTextPos = 1;
   COLORREF nBtClr = 16777215, nBbClr = 8421504;
   std::function<void()> bAction, bShiftAction;
+  bool lBlink = false;
+  int nBKspeed = 300;
+  bool lBlinkShown = true;  // the blinking caption's phase
+  std::shared_ptr<classes::TTimer> oTimer;
   bool lButtonLook = false, lPushButton = false, lCheckOn = false, lBlackBorder = false, lNoFocus = false,
        lMovement = false;
 
@@ -56,6 +61,9 @@ class TKv3DText : public classes::TControl {
 
   void SetText(const xbase::Value& uText);
   void Reset();  // the cached background is built again at the next paint
+  // Blinking: the caption alternates with the bare background every nBKspeed milliseconds.
+  void SetBlink(bool lOn, int nSpeed = 300);
+  Reply RButtonDown(int nRow, int nCol, int nKeyFlags) override;
   Reply Paint() override;
   Reply Display() override { return PaintSelf(); }
   Reply EraseBkGnd(HDC) override { return Reply::Num(1); }

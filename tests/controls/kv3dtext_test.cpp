@@ -93,5 +93,24 @@ TEST_F(Kv3DTextTest, ALinkWithoutBorderRunsItsActionOnceOnButtonDown) {
   EXPECT_EQ(win::GetCursor(), win::LoadCursor(0, win::IDC_HAND));
 }
 
+TEST_F(Kv3DTextTest, ABlinkingCaptionAlternatesWithTheBareBackgroundAndTheRightButtonStopsIt) {
+  auto t = Text(xbase::Value::Char("AB"));
+  t->SetBlink(true, 300);
+  win::headless::RunUntilIdle();
+  int x0 = 20 + (100 - 10) / 2, y0 = 10 + (20 - 10) / 2 + 1;
+  EXPECT_EQ(At(x0, y0), 0u) << "shown";
+  win::headless::AdvanceTime(300);
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(x0, y0), kBehind) << "hidden";
+  win::headless::AdvanceTime(300);
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(x0, y0), 0u) << "shown again";
+  win::SendMessage(t->hWnd, win::WM_RBUTTONDOWN, win::MK_RBUTTON, win::MAKELPARAM(2, 2));
+  win::headless::AdvanceTime(900);
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(x0, y0), 0u) << "stopped where it was";
+  t->SetBlink(false);
+}
+
 }  // namespace
 }  // namespace kv::controls
