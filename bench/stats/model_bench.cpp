@@ -24,6 +24,10 @@ void BM_RegDx(benchmark::State& s) { RunKey(s, "RegDx", {"Y", "X"}); }
 void BM_MRegDx(benchmark::State& s) { RunKey(s, "MRegDx", {"X", "Z"}, "Y"); }
 void BM_PCA(benchmark::State& s) { RunKey(s, "PCA", {"X", "Y", "Z", "W"}, "1"); }
 void BM_Factor(benchmark::State& s) { RunKey(s, "Factor", {"X", "Y", "Z", "W"}, "1 2 2"); }
+// Hierarchical clustering takes fewer than 1,000 records: on the 4,096 it is timed up to its refusal.
+void BM_HCluster(benchmark::State& s) { RunKey(s, "HCluster", {"X", "Y"}, "3 3", false); }
+void BM_KCluster(benchmark::State& s) { RunKey(s, "KCluster", {"X", "Y"}, "3"); }
+void BM_Dscr(benchmark::State& s) { RunKey(s, "Dscr", {"X", "Y"}, "H"); }
 
 }  // namespace
 
@@ -46,3 +50,6 @@ BENCHMARK(BM_RegDx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MRegDx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PCA)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Factor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HCluster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KCluster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dscr)->Unit(benchmark::kMillisecond);

@@ -280,4 +280,41 @@ bool FACTORPROC(const std::vector<std::string>& aFields, int nMethod, int nRotat
 void PCOA();
 void FACTOR();
 
+// ---- cluster and discriminant analysis -------------------------------------------------------------------
+// Hierarchical clustering of the complete records (labelled by record number) by the engine: nMethod the
+// linkage 1..6, k clusters to allocate (0 none). The engine's report is the page.
+bool HCLUSTPROC(const std::vector<std::string>& aFields, int nMethod, int k);
+// K-means from the given centres by the engine: cluster sizes, final centres (per cluster, per field) and
+// each object's cluster. lFailed: the engine refused. Nothing when an exchange file could not be written.
+struct TKMeans {
+  bool lFailed = false;
+  std::vector<double> aSize;
+  std::vector<std::vector<double>> aCentres;
+  std::vector<int> aCluster;
+};
+std::optional<TKMeans> KMEANSRUN(const std::vector<std::vector<double>>& aRows,
+                                 const std::vector<std::vector<double>>& aCentres);
+TLines KMEANSOUT(const TKMeans& s, const std::vector<std::string>& aFields, const std::vector<long long>& aRecNo);
+// aSeeds: record numbers as texts (empty: the first k complete records start).
+bool KCLUSTPROC(const std::vector<std::string>& aFields, const std::vector<std::string>& aSeeds, int k);
+
+// The two-group linear discriminant analysis.
+struct TDiscriminant {
+  TCorrStatus status = TCorrStatus::Ok;
+  double m = 0, n = 0, n1 = 0, n2 = 0;
+  std::vector<double> mean1, mean2, grand, aLambda, aF, aP;
+  std::vector<double> c, std, a, cls1, cls2;  // canonical (unstandardized, standardized), Fisher, classification
+  double c0 = 0, a0 = 0, cls10 = 0, cls20 = 0;
+  double centroid1 = 0, centroid2 = 0, cutoff = 0, pct1 = 0, pct2 = 0, pctTotal = 0;
+  double canonical = 0, wilks = 0, chi = 0, df = 0, p = 1;
+};
+TDiscriminant DISCRIMINANT(const std::vector<std::vector<double>>& g1, const std::vector<std::vector<double>>& g2);
+TLines DISCRIMINANTOUT(const TDiscriminant& s, const std::vector<std::string>& aFields, const std::string& cGroup,
+                       const std::vector<std::string>& aGroups);
+bool DSCRPROC(const std::vector<std::string>& aFields, const std::string& cGroup);
+
+void HCLUST();
+void KCLUST();
+void DSCR();
+
 }  // namespace kv::stats::model

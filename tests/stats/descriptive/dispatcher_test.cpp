@@ -118,6 +118,8 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Regr", "regr", "AskTwo"},              {"MRegr", "mregr", "AskLogit"},
       {"RegDx", "regr", "AskTwo"},             {"MRegDx", "mregr_dx", "AskMR"},
       {"PCA", "PCA", "AskPCA"},                {"Factor", "Factor", "AskFactor"},
+      {"HCluster", "HClust", "AskHClust"},     {"KCluster", "KClust", "AskKClust"},
+      {"Dscr", "dscr", "AskBox2"},
       {"Two Way 1", "Twoway1", "Ask2WayN"},    {"Two Way 2", "Twoway2", "Anova2Way"},
       {"RANOVA1", "Twoway0", "AskMany"},       {"RANOVA2", "ranova", "Ask2WayR"},
       {"NANOVA", "manova", "Ask2WayN"},        {"NANOVA2", "Nest", "AskNest"},
