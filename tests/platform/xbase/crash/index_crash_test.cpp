@@ -1,0 +1,274 @@
+// Kill suites of the indexes: a child appending (shared and exclusive), loading a text file, changing
+// keys, packing or reindexing a table with a memo and two orders (NTX files; CDX tags of the structural
+// bag) is killed at seeded moments. Afterwards the records that were there before are unchanged, and
+// the table opens with its orders either as they were left or rebuilt with the notice; each order then
+// walks as the table sorted by its key and seeks every key to the first record of its run. An order
+// refused at open must be refused with the corruption error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+#include "crash_harness.h"
+#include "platform/xbase/dbf_bulk.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/index_key.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/settings.h"
+
+using namespace kv::xbase;
+namespace crash = kvtest::crash;
+
+namespace {
+
+constexpr int kRecords = 150;
+constexpr int kKills = 30;
+
+struct TOrderSpec {
+  const char* tag;
+  const char* key;
+  bool descend;
+};
+const TOrderSpec kOrders[] = {{"BYNAME", "NAME", false}, {"BYAGE", "AGE", true}};
+
+std::string Driver(IndexFormat f) { return f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX"; }
+std::string Bag(const std::string& dir, IndexFormat f, const TOrderSpec& o) {
+  return f == IndexFormat::Cdx ? dir + "/T.CDX" : dir + "/" + o.tag + ".NTX";
+}
+
+std::string NameOf(std::mt19937& rng) {
+  static const char* stems[] = {"KIM", "LEE", "PARK", "CHOI", "JUNG", "KANG"};
+  return std::string(stems[rng() % 6]) + std::to_string(rng() % 12);
+}
+
+void OpenOrders(TWorkArea& wa, const std::string& dir, IndexFormat f) {
+  if (f == IndexFormat::Ntx)
+    for (const TOrderSpec& o : kOrders) OrdListAdd(wa, Bag(dir, f, o));
+}
+
+// T.DBF: NAME C(10), AGE N(5), NOTE M; kRecords records, every seventh deleted, and the two orders.
+void MakeTable(const std::string& dir, IndexFormat f) {
+  DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}, {"AGE", 'N', 5, 0}, {"NOTE", 'M', 10, 0}}, Driver(f));
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+  TWorkArea& wa = *areas.Current();
+  std::mt19937 rng(99);
+  for (int i = 1; i <= kRecords; ++i) {
+    wa.AppendBlank();
+    wa.FieldPutByName("NAME", Value::Char(NameOf(rng)));
+    wa.FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 90), 5, 0));
+    wa.FieldPutByName("NOTE", Value::Char("note of record " + std::to_string(i)));
+    if (i % 7 == 0) wa.Delete();
+  }
+  for (const TOrderSpec& o : kOrders) {
+    TIndexCreate c;
+    c.bag = Bag(dir, f, o);
+    c.tag = o.tag;
+    c.key = o.key;
+    c.descend = o.descend;
+    c.format = f;
+    OrdCreate(wa, c);
+  }
+  std::ofstream txt(dir + "/IN.TXT");
+  for (int i = 0; i < 300; ++i) txt << '"' << NameOf(rng) << "\"," << rng() % 90 << "\r\n";
+}
+
+std::vector<std::string> RawRecords(const std::string& dir, IndexFormat f, uint32_t upTo) {
+  auto t = TDbfTable::Open(dir + "/T.DBF", TOpenOptions{true, true, Driver(f)});
+  std::vector<std::string> out;
+  std::vector<uint8_t> rec(t->RecordLen());
+  for (uint32_t r = 1; r <= std::min(upTo, t->RecCount()); ++r) {
+    t->ReadRecord(r, rec.data());
+    out.emplace_back(rec.begin(), rec.end());
+  }
+  return out;
+}
+
+// The order in control walks as the table sorted by its key (equal keys: by record for CDX, as a set
+// for NTX, which keeps them in the order they were placed), and every key seeks to its run's first.
+void ExpectOrderMatchesTable(TWorkArea& wa, const TOrderSpec& spec, IndexFormat f) {
+  OrdSetFocus(wa, std::string(spec.tag));
+  ASSERT_EQ(OrdName(wa), spec.tag);
+  bool byName = std::string(spec.key) == "NAME";
+  auto keyOf = [&](uint32_t r) {
+    wa.GoTo(r);
+    return byName ? wa.FieldGetByName("NAME").Str() : std::to_string(100000 + static_cast<int>(wa.FieldGetByName("AGE").Num()));
+  };
+  std::vector<std::pair<std::string, uint32_t>> want, got;
+  for (uint32_t r = 1; r <= wa.LastRec(); ++r) want.push_back({keyOf(r), r});
+  std::sort(want.begin(), want.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return spec.descend ? a.first > b.first : a.first < b.first;
+    return spec.descend ? a.second > b.second : a.second < b.second;
+  });
+  for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) got.push_back({"", static_cast<uint32_t>(wa.RecNo())});
+  for (auto& g : got) g.first = keyOf(g.second);
+  ASSERT_EQ(got.size(), want.size()) << spec.tag;
+  for (size_t i = 0, j; i < got.size(); i = j) {
+    for (j = i; j < got.size() && got[j].first == got[i].first; ++j) {
+    }
+    ASSERT_EQ(got[i].first, want[i].first) << spec.tag << " at " << i;
+    std::vector<uint32_t> a, b;
+    for (size_t k = i; k < j; ++k) {
+      a.push_back(got[k].second);
+      b.push_back(want[k].second);
+    }
+    if (f == IndexFormat::Ntx) {
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+    }
+    ASSERT_EQ(a, b) << spec.tag << " run of " << got[i].first;
+    Value probe = byName ? Value::Char(got[i].first) : Value::Num(std::stod(got[i].first) - 100000, 0);
+    ASSERT_TRUE(wa.Seek(probe)) << spec.tag << " " << got[i].first;
+    EXPECT_EQ(static_cast<uint32_t>(wa.RecNo()), got[i].second) << spec.tag;
+  }
+  EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(want.size()));
+}
+
+struct TCounts {
+  int rounds = 0, killed = 0, rebuilt = 0, refused = 0;
+};
+
+// What every round must leave: the records before unchanged (when the operation keeps them), and the
+// orders true to the table, rebuilt with the notice or refused with the corruption error.
+void CheckRound(const crash::TCrashRound& r, IndexFormat f, const std::vector<std::string>& before, TCounts* counts) {
+  ++counts->rounds;
+  counts->killed += r.killed ? 1 : 0;
+  if (!before.empty()) {
+    std::vector<std::string> now = RawRecords(r.dir, f, static_cast<uint32_t>(before.size()));
+    ASSERT_EQ(now.size(), before.size());
+    for (size_t i = 0; i < now.size(); ++i) ASSERT_EQ(now[i], before[i]) << "record " << i + 1;
+  }
+  int notices = 0;
+  SetIndexRebuildNotice([&](const std::string&) { ++notices; });
+  Settings().deleted = false;
+  TWorkAreas areas;
+  try {
+    areas.Use(r.dir + "/T.DBF", "T", true, false, false, Driver(f));
+    OpenOrders(*areas.Current(), r.dir, f);
+  } catch (const KvError& e) {
+    SetIndexRebuildNotice(nullptr);
+    ASSERT_EQ(e.description, kIndexCorruptText) << e.operation;
+    ++counts->refused;
+    return;
+  }
+  SetIndexRebuildNotice(nullptr);
+  counts->rebuilt += notices ? 1 : 0;
+  TWorkArea& wa = *areas.Current();
+  ASSERT_EQ(OrdCount(wa), 2);
+  for (const TOrderSpec& o : kOrders) ExpectOrderMatchesTable(wa, o, f);
+}
+
+using TOperation = std::function<void(const std::string& dir, IndexFormat f)>;
+
+struct TSuite {
+  const char* name;
+  uint64_t seed;
+  bool keepsRecords;  // the records before stay byte for byte
+  TOperation op;
+};
+
+const TSuite kSuites[] = {
+    {"AppendShared", 11, true,
+     [](const std::string& dir, IndexFormat f) {
+       TWorkAreas areas;
+       areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
+       TWorkArea& wa = *areas.Current();
+       OpenOrders(wa, dir, f);
+       std::mt19937 rng(5);
+       for (int i = 0; i < 300; ++i) {
+         wa.AppendBlank();
+         wa.FieldPutByName("NAME", Value::Char(NameOf(rng)));
+         wa.FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 90), 5, 0));
+         wa.FieldPutByName("NOTE", Value::Char("appended " + std::to_string(i)));
+         wa.Unlock();
+       }
+     }},
+    {"AppendExclusive", 12, true,
+     [](const std::string& dir, IndexFormat f) {
+       TWorkAreas areas;
+       areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+       TWorkArea& wa = *areas.Current();
+       OpenOrders(wa, dir, f);
+       std::mt19937 rng(6);
+       for (int i = 0; i < 600; ++i) {
+         wa.AppendBlank();
+         wa.FieldPutByName("NAME", Value::Char(NameOf(rng)));
+         wa.FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 90), 5, 0));
+         wa.FieldPutByName("NOTE", Value::Char("appended " + std::to_string(i)));
+         if (i % 100 == 99) wa.Commit();
+       }
+     }},
+    {"Load", 13, true,
+     [](const std::string& dir, IndexFormat f) {
+       TWorkAreas areas;
+       areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+       OpenOrders(*areas.Current(), dir, f);
+       DbAppendFrom(*areas.Current(), dir + "/IN.TXT", {"NAME", "AGE"}, TScope{}, TTextOptions::Delimited());
+     }},
+    {"KeyEdits", 14, false,
+     [](const std::string& dir, IndexFormat f) {
+       TWorkAreas areas;
+       areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
+       TWorkArea& wa = *areas.Current();
+       OpenOrders(wa, dir, f);
+       std::mt19937 rng(7);
+       for (int i = 0; i < 400; ++i) {
+         wa.GoTo(1 + static_cast<int64_t>(rng() % kRecords));
+         if (!wa.RLock()) continue;
+         wa.FieldPutByName("NAME", Value::Char(NameOf(rng)));
+         if (i % 2) wa.FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 90), 5, 0));
+         wa.FieldPutByName("NOTE", Value::Char("edited " + std::to_string(i)));
+         wa.Unlock();
+       }
+     }},
+    {"Pack", 15, false,
+     [](const std::string& dir, IndexFormat f) {
+       TWorkAreas areas;
+       areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+       OpenOrders(*areas.Current(), dir, f);
+       areas.Current()->Pack();
+     }},
+    {"Reindex", 16, true,
+     [](const std::string& dir, IndexFormat f) {
+       TWorkAreas areas;
+       areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+       OpenOrders(*areas.Current(), dir, f);
+       for (int i = 0; i < 4; ++i) OrdListRebuild(*areas.Current());
+     }},
+};
+
+class IndexCrashTest : public ::testing::TestWithParam<std::tuple<size_t, IndexFormat>> {};
+
+TEST_P(IndexCrashTest, KilledWritersLeaveOrdersTrueToTheTableOrRefused) {
+  const TSuite& suite = kSuites[std::get<0>(GetParam())];
+  IndexFormat f = std::get<1>(GetParam());
+  std::vector<std::string> before;
+  TCounts counts;
+  crash::TCrashOptions o;
+  o.seed = suite.seed + (f == IndexFormat::Cdx ? 100 : 0);
+  o.kills = kKills;
+  crash::RunCrashSuite(
+      o,
+      [&](const std::string& dir) {
+        MakeTable(dir, f);
+        if (suite.keepsRecords && before.empty()) before = RawRecords(dir, f, kRecords);
+      },
+      [&](const std::string& dir) { suite.op(dir, f); },
+      [&](const crash::TCrashRound& r) { CheckRound(r, f, before, &counts); });
+  EXPECT_EQ(counts.rounds, kKills);
+  RecordProperty("killed", counts.killed);
+  RecordProperty("rebuilt", counts.rebuilt);
+  RecordProperty("refused", counts.refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suites, IndexCrashTest,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kSuites)),
+                                            ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx)),
+                         [](const auto& info) {
+                           return std::string(kSuites[std::get<0>(info.param)].name) +
+                                  (std::get<1>(info.param) == IndexFormat::Cdx ? "Cdx" : "Ntx");
+                         });
+
+}  // namespace
