@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,7 +26,7 @@ constexpr off_t kNtxLockOffset = 1000000000;
 constexpr off_t kCdxLockOffset = 0x7FFFFFFE;
 // Pages a private user keeps before it writes them (the mark stays on until the flush).
 constexpr size_t kPendingBudget = 32u << 20;
-constexpr int kLockTries = 200;  // 10 ms apart: another program's update may take up to two seconds
+constexpr useconds_t kLockPatience = 2000000;  // another program's update may take up to two seconds
 }  // namespace
 
 TIndexFile::TIndexFile(const std::string& path, IndexFormat fmt, bool priv, bool readOnly)
@@ -59,10 +60,14 @@ void TIndexFile::Lock(bool exclusive) {
   fl.l_whence = SEEK_SET;
   fl.l_start = fmt_ == IndexFormat::Ntx ? kNtxLockOffset : kCdxLockOffset;
   fl.l_len = 1;
-  for (int tries = 0; ::fcntl(fd_, F_OFD_SETLK, &fl) != 0; ++tries) {
+  // Short waits first (another user's step takes microseconds), then up to two seconds in all.
+  useconds_t wait = 50, waited = 0;
+  while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
     if (errno != EAGAIN && errno != EACCES) return;  // no locks on this file system: go on without
-    if (tries == kLockTries) ThrowIndexError(EG_LOCK, "Index file is being updated by another user", path_, "INDEX");
-    ::usleep(10000);
+    if (waited >= kLockPatience) ThrowIndexError(EG_LOCK, "Index file is being updated by another user", path_, "INDEX");
+    ::usleep(wait);
+    waited += wait;
+    wait = std::min<useconds_t>(wait * 2, 10000);
   }
 }
 
@@ -77,8 +82,8 @@ void TIndexFile::Unlock() {
 
 // The counters another writer raises: the first header's, and (CDX) every tag header's.
 std::string TIndexFile::Token() {
-  std::string t = Read(fmt_ == IndexFormat::Ntx ? 2 : cdx::kOffCounter, fmt_ == IndexFormat::Ntx ? 2 : 4);
-  for (uint64_t at : tagCounters_) t += Read(at, 4);
+  std::string t = ReadDisk(fmt_ == IndexFormat::Ntx ? 2 : cdx::kOffCounter, fmt_ == IndexFormat::Ntx ? 2 : 4);
+  for (uint64_t at : tagCounters_) t += ReadDisk(at, 4);
   return t;
 }
 
@@ -87,10 +92,16 @@ std::string TIndexFile::Token() {
 void TIndexFile::Refresh() {
   std::string t = Token();
   if (t == token_) return;
+  for (int hops = 0; hops < 8; ++hops) {
+    std::string h = ReadDisk(0, header_.size());
+    if (h[fmt_ == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark] != kvhdr::kReplaced) break;
+    Reopen();
+    t = Token();
+  }
   token_ = t;
   struct stat st {};
   if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
-  header_ = Read(0, header_.size());
+  header_ = ReadDisk(0, header_.size());
   ++foreign_;
   ++version_;
 }
@@ -215,28 +226,84 @@ void TIndexFile::Flush() {
   markedOnDisk_ = false;
 }
 
+// The new bytes go to a scratch file that takes the file's name in one rename, so that a kill leaves
+// the old file or the new one. The old file is marked "replaced" first (its counter raised), which
+// sends every other user holding it to the new one.
 void TIndexFile::Replace(const std::string& bytes) {
   size_t hdrLen = header_.size();
+  std::string hdr = bytes.substr(0, hdrLen);
+  if (fmt_ == IndexFormat::Ntx) Put16(hdr, 2, (U16(header_, 2) + 1) & 0xFFFF);
+  else Put32(hdr, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
+  PutMark(hdr, true);
+  std::string tmp = path_ + ".XXXXXX";
+  int nfd = ::mkstemp(tmp.data());
+  if (nfd < 0) ThrowOs(EG_CREATE, "INDEX", path_, errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0) ::fchmod(nfd, st.st_mode & 07777);
+  auto fail = [&](int err) {
+    ::close(nfd);
+    ::unlink(tmp.c_str());
+    ThrowOs(EG_WRITE, "INDEX", path_, err);
+  };
+  std::string all = hdr + bytes.substr(hdrLen);
+  for (size_t done = 0; done < all.size();) {
+    ssize_t n = ::pwrite(nfd, all.data() + done, all.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
   pending_.clear();
   pendingBytes_ = 0;
-  WriteRaw(hdrLen, bytes.substr(hdrLen));
-  if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) ThrowOs(EG_WRITE, "INDEX", path_, errno);
-  end_ = bytes.size();
-  // The counters carry on from the old file's, so that other users see a change.
-  std::string hdr = bytes.substr(0, hdrLen);
-  if (fmt_ == IndexFormat::Ntx) Put16(hdr, 2, U16(header_, 2));
-  else Put32(hdr, cdx::kOffCounter, U32(header_, cdx::kOffCounter));
-  PutMark(hdr, true);
+  std::string old = header_;
+  PutMark(old, true);
+  old[fmt_ == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark] = kvhdr::kReplaced;
+  if (fmt_ == IndexFormat::Ntx) Put16(old, 2, (U16(old, 2) + 1) & 0xFFFF);
+  else Put32(old, cdx::kOffCounter, U32(old, cdx::kOffCounter) + 1);
+  WriteRaw(0, old);
+  if (::rename(tmp.c_str(), path_.c_str()) != 0) fail(errno);
+  // Our lock moves to the new file with us (nobody else knows it yet).
+  int oldFd = fd_;
+  fd_ = nfd;
+  if (!priv_) Lock(true);
+  ::close(oldFd);
   header_ = hdr;
   headerDirty_ = true;
+  end_ = all.size();
+  markedOnDisk_ = true;
   ++foreign_;
   ++version_;
+}
+
+// The file was replaced under its name (its old copy says so): the name is opened again, under the
+// lock this object holds.
+void TIndexFile::Reopen() {
+  int nfd = ::open(path_.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (nfd < 0) ThrowOs(EG_OPEN, "INDEX", path_, errno);
+  int oldFd = fd_;
+  fd_ = nfd;
+  if (!priv_ && (reading_ || writing_)) {
+    try {
+      Lock(writing_ > 0);
+    } catch (...) {
+      fd_ = oldFd;
+      ::close(nfd);
+      throw;
+    }
+  }
+  ::close(oldFd);
+  token_.clear();
 }
 
 std::string TIndexFile::Read(uint64_t off, size_t len) {
   auto p = pending_.find(off);
   if (p != pending_.end() && p->second.size() >= len) return p->second.substr(0, len);
   if (off == 0 && !header_.empty() && len <= header_.size() && (priv_ || writing_)) return header_.substr(0, len);
+  return ReadDisk(off, len);
+}
+
+std::string TIndexFile::ReadDisk(uint64_t off, size_t len) {
   std::string out(len, '\0');
   size_t done = 0;
   while (done < len) {

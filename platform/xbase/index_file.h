@@ -8,7 +8,7 @@
 //           2    2 update counter (wraps at 16 bits)      8    4 update counter
 //        1000    4 "KVIX": the facts below are ours       24    1 change mark
 //        1016    1 change mark                            28    4 "KVIX"
-// The change mark is nonzero from the moment a change of the table may reach the file until the index
+// The change mark (2 = this copy was replaced by a new file of the same name) is nonzero from the moment a change of the table may reach the file until the index
 // agrees with it again: set before a record is written or appended, cleared once its keys are placed
 // (shared use), or kept for as long as a private user holds pages it has not written. A mark found at
 // open means a writer died in between, and the file is not trusted. Other programs leave these
@@ -47,6 +47,8 @@ inline constexpr const char* kSig = "KVIX";
 inline constexpr int kNtxOffFacts = 1004;
 inline constexpr int kCdxTagOffSig = 28;
 inline constexpr int kCdxTagOffFacts = 32;
+// The change mark's value in a file that a rebuild has replaced under its name.
+inline constexpr char kReplaced = 2;
 }  // namespace kvhdr
 
 class TIndexFile {
@@ -98,8 +100,8 @@ class TIndexFile {
   bool Writing() const { return writing_ > 0; }
   // Private use: writes every pending page and clears the mark.
   void Flush();
-  // Rewrites the whole file in place (REINDEX, PACK): every byte after the first header, then the first
-  // header last, so that a kill in between leaves the old header with its mark on.
+  // Replaces the whole file (REINDEX, PACK): the new bytes take the file's name in one rename, and the
+  // old file is marked replaced, so that other users holding it open the new one.
   void Replace(const std::string& bytes);
 
   // Sets the change mark on disk now (private use: before the first pending page).
@@ -108,6 +110,8 @@ class TIndexFile {
 
  private:
   void Lock(bool exclusive);
+  void Reopen();
+  std::string ReadDisk(uint64_t off, size_t len);
   void Unlock();
   std::string Token();
   void Refresh();

@@ -283,6 +283,7 @@ class TIndexOrderList final : public TOrderList {
     if (!ok || !InScope(o, c)) return 0;
     o.cur = c;
     o.curRec = o.S().Recno(c);
+    Known(o.curRec);
     if (match(c)) {
       *found = true;
       return o.curRec;
@@ -1017,7 +1018,13 @@ class TIndexOrderList final : public TOrderList {
     c.version = File(o).Version();
     o.cur = c;
     o.curRec = o.S().Recno(c);
-    return o.curRec;
+    return Known(o.curRec);
+  }
+  // A record another user appended is in the index only once it is in the table: the count is read
+  // again when the index is ahead of what this area knew.
+  uint32_t Known(uint32_t r) {
+    if (wa_.Table() && r > wa_.Table()->RecCount()) wa_.Table()->RefreshCount();
+    return r;
   }
 
   // Collects the keys of every record into a flat run and sorts it in stored order; the record pointer

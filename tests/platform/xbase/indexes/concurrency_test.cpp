@@ -1,0 +1,230 @@
+// Several processes on one shared table and its index (forked children, as other users would be): a
+// writer's committed keys are found by a reader before the writer closes, and four writers appending
+// and changing keys under record locks lose no update and leave the index equal to a fresh build.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+
+#include "index_test_util.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/settings.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+std::string Driver(IndexFormat f) { return f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX"; }
+std::string BagOf(const std::string& dir, IndexFormat f) { return dir + (f == IndexFormat::Cdx ? "/T.CDX" : "/NAME.NTX"); }
+
+// T.DBF: NAME C(12), CNT N(10); record 1 is the shared counter, then two records; NAME is indexed.
+void MakeTable(const std::string& dir, IndexFormat f) {
+  DbCreate(dir + "/T.DBF", {{"NAME", 'C', 12, 0}, {"CNT", 'N', 10, 0}}, Driver(f));
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+  TWorkArea& wa = *areas.Current();
+  wa.AppendBlank();
+  wa.FieldPutByName("NAME", Value::Char("COUNTER"));
+  wa.FieldPutByName("CNT", Value::Num(0, 0));
+  for (const char* n : {"B1", "B2"}) {
+    wa.AppendBlank();
+    wa.FieldPutByName("NAME", Value::Char(n));
+  }
+  TIndexCreate c;
+  c.bag = BagOf(dir, f);
+  c.tag = "NAME";
+  c.key = "NAME";
+  c.format = f;
+  OrdCreate(wa, c);
+}
+
+void UseShared(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
+  areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
+  if (f == IndexFormat::Ntx) OrdListAdd(*areas.Current(), BagOf(dir, f));
+  OrdSetFocus(*areas.Current(), std::string("NAME"));
+}
+
+// Runs fn in a child; the child's exit status tells whether it threw (1) or ended well (0).
+pid_t Child(const std::function<void()>& fn) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int status = 0;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "child: %s\n", e.what());
+      status = 1;
+    }
+    ::_exit(status);
+  }
+  return pid;
+}
+int Wait(pid_t pid) {
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+class ConcurrencyTest : public ::testing::TestWithParam<IndexFormat> {};
+
+TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
+  IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  int toReader[2], toWriter[2];
+  ASSERT_EQ(::pipe(toReader), 0);
+  ASSERT_EQ(::pipe(toWriter), 0);
+  // The writer appends K<n> and renames an earlier record to E<n> in turns; after each commit it tells
+  // the reader the key and its record and waits until the reader has looked for it, still open.
+  pid_t writer = Child([&] {
+    ::close(toWriter[1]);
+    ::close(toReader[0]);
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    std::mt19937 rng(3);
+    for (int n = 0; n < 300; ++n) {
+      uint32_t rec;
+      std::string key;
+      if (n % 3 != 2) {
+        if (!wa.AppendBlank()) throw std::runtime_error("append refused");
+        key = "K" + std::to_string(n);
+        wa.FieldPutByName("NAME", Value::Char(key));
+      } else {
+        wa.GoTo(2 + static_cast<int64_t>(rng() % static_cast<uint32_t>(wa.LastRec() - 1)));
+        if (!wa.RLock()) throw std::runtime_error("lock refused");
+        key = "E" + std::to_string(n);
+        wa.FieldPutByName("NAME", Value::Char(key));
+      }
+      rec = static_cast<uint32_t>(wa.RecNo());
+      wa.Commit();
+      wa.Unlock();
+      std::string line = key + " " + std::to_string(rec) + "\n";
+      if (::write(toReader[1], line.data(), line.size()) < 0) throw std::runtime_error("pipe");
+      char ack;
+      if (::read(toWriter[0], &ack, 1) != 1) throw std::runtime_error("the reader stopped");
+    }
+    ::close(toReader[1]);
+    char done;
+    (void)!::read(toWriter[0], &done, 1);  // the reader closing its end lets the writer close
+  });
+  ::close(toReader[1]);
+  ::close(toWriter[0]);
+  // However the reader's checks end, the writer is let go and waited for.
+  struct TRelease {
+    int fd;
+    pid_t pid;
+    ~TRelease() {
+      if (pid <= 0) return;
+      ::close(fd);
+      Wait(pid);
+    }
+  } release{toWriter[1], writer};
+  TWorkAreas areas;
+  UseShared(areas, dir, f);
+  TWorkArea& wa = *areas.Current();
+  std::string buf;
+  char chunk[4096];
+  std::map<uint32_t, std::string> latest;  // record -> its last committed key
+  int checked = 0;
+  for (ssize_t n; (n = ::read(toReader[0], chunk, sizeof chunk)) > 0;) {
+    buf.append(chunk, static_cast<size_t>(n));
+    for (size_t nl; (nl = buf.find('\n')) != std::string::npos; buf.erase(0, nl + 1)) {
+      std::string line = buf.substr(0, nl);
+      std::string key = line.substr(0, line.find(' '));
+      uint32_t rec = static_cast<uint32_t>(std::stoul(line.substr(line.find(' ') + 1)));
+      auto full = [](std::string k) { return Value::Char(k.append(12 - k.size(), ' ')); };  // no prefix matches
+      ASSERT_TRUE(wa.Seek(full(key))) << key;
+      EXPECT_EQ(static_cast<uint32_t>(wa.RecNo()), rec) << key;
+      auto old = latest.find(rec);
+      if (old != latest.end()) EXPECT_FALSE(wa.Seek(full(old->second))) << old->second << " still found";
+      latest[rec] = key;
+      // While the writer waits, a walk sees every record of the table once.
+      if (++checked % 25 == 0) {
+        std::vector<uint32_t> walk = kvidx::Walk(wa);
+        EXPECT_EQ(walk.size(), static_cast<size_t>(wa.LastRec()));
+        std::sort(walk.begin(), walk.end());
+        EXPECT_EQ(std::adjacent_find(walk.begin(), walk.end()), walk.end());
+      }
+      ASSERT_EQ(::write(toWriter[1], "a", 1), 1);
+    }
+  }
+  EXPECT_EQ(checked, 300);
+  ::close(toWriter[1]);
+  EXPECT_EQ(Wait(writer), 0);
+  release.pid = 0;
+}
+
+TEST_P(ConcurrencyTest, FourWritersLoseNoUpdateAndLeaveTheIndexAsAFreshBuild) {
+  IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  constexpr int kWriters = 4, kOps = 2000;
+  std::vector<pid_t> kids;
+  for (int w = 0; w < kWriters; ++w) {
+    kids.push_back(Child([&, w] {
+      TWorkAreas areas;
+      UseShared(areas, dir, f);
+      TWorkArea& wa = *areas.Current();
+      std::mt19937 rng(100 + w);
+      for (int n = 0; n < kOps; ++n) {
+        int op = static_cast<int>(rng() % 4);
+        if (op == 0) {
+          // The shared counter: read, raise, write under the record's lock.
+          wa.GoTo(1);
+          while (!wa.RLock()) ::usleep(100);
+          wa.GoTo(1);
+          wa.FieldPutByName("CNT", Value::Num(wa.FieldGetByName("CNT").Num() + 1, 0));
+          wa.Unlock();
+        } else if (op == 1) {
+          while (!wa.AppendBlank()) ::usleep(100);
+          wa.FieldPutByName("NAME", Value::Char("A" + std::to_string(w) + "_" + std::to_string(n)));
+          wa.Unlock();
+        } else {
+          wa.GoTo(2 + static_cast<int64_t>(rng() % static_cast<uint32_t>(wa.LastRec() - 1)));
+          if (!wa.RLock()) continue;
+          wa.FieldPutByName("NAME", Value::Char("E" + std::to_string(w) + "_" + std::to_string(n)));
+          wa.Unlock();
+        }
+      }
+    }));
+  }
+  for (pid_t k : kids) EXPECT_EQ(Wait(k), 0);
+  // Every raise of the counter is there, and the order walks as the table sorted by NAME.
+  int raises = 0, appends = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    std::mt19937 rng(100 + w);
+    for (int n = 0; n < kOps; ++n) {
+      int op = static_cast<int>(rng() % 4);
+      if (op == 0) ++raises;
+      else if (op == 1) ++appends;
+      else rng();  // the record it picked
+    }
+  }
+  TWorkAreas areas;
+  UseShared(areas, dir, f);
+  TWorkArea& wa = *areas.Current();
+  wa.GoTo(1);
+  EXPECT_EQ(static_cast<int>(wa.FieldGetByName("CNT").Num()), raises);
+  EXPECT_EQ(wa.LastRec(), 3 + appends);
+  std::vector<std::pair<std::string, uint32_t>> want;
+  for (uint32_t r = 1; r <= wa.LastRec(); ++r) {
+    wa.GoTo(r);
+    want.push_back({wa.FieldGetByName("NAME").Str(), r});
+  }
+  std::sort(want.begin(), want.end());
+  std::vector<uint32_t> wantRecs;
+  for (auto& p : want) wantRecs.push_back(p.second);
+  EXPECT_EQ(kvidx::Walk(wa), wantRecs);
+  EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(wantRecs.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConcurrencyTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
+                         [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
+
+}  // namespace
