@@ -15,6 +15,9 @@ void BM_PD(benchmark::State& s) { RunKey(s, "PD", {"H", "K"}, "yes p 0.1"); }
 void BM_PDT(benchmark::State& s) { RunKey(s, "PDT", {}, "40 10 12 38 0.2"); }
 void BM_Odds(benchmark::State& s) { RunKey(s, "Odds", {}, "40 10 12 38"); }
 void BM_RR(benchmark::State& s) { RunKey(s, "RR", {}, "40 10 12 38"); }
+void BM_ROC(benchmark::State& s) { RunKey(s, "ROC", {"X", "Y", "H"}, "yes 1"); }
+void BM_ROC2(benchmark::State& s) { RunKey(s, "ROC2", {"X", "Y", "H"}, "yes 2"); }
+void BM_ROC3(benchmark::State& s) { RunKey(s, "ROC3", {"X", "Y", "H", "K"}, "yes p"); }
 void BM_Life(benchmark::State& s) { RunKey(s, "Life", {"X", "H", "K"}, "100 10 yes"); }
 void BM_KM(benchmark::State& s) { RunKey(s, "KM", {"X", "H", "K"}, "0 yes"); }
 void BM_Hazard(benchmark::State& s) { RunKey(s, "Hazard", {"X", "H", "K"}, "0 yes"); }
@@ -36,3 +39,6 @@ BENCHMARK(BM_KM)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hazard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoxDx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LogRank)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ROC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ROC2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ROC3)->Unit(benchmark::kMillisecond);

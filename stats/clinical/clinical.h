@@ -162,3 +162,36 @@ bool KM();
 bool HAZARD(const std::string& cMode = "");
 
 }  // namespace kv::stats::clinical
+
+namespace kv::stats::clinical {
+
+// ---- ROC curves -------------------------------------------------------------------------------------------
+// One test against the disease: the cut-off table, the area with Hanley and McNeil's standard error, its
+// test against 0.5 and the optimal cut-off. nDirection: 1 a value >= the cut-off is positive, 2 >, 3 <=, 4 <.
+struct TRocCut {
+  double c = 0, sens = 0, spec = 0, f = 0, dist = 0;
+};
+struct TRocResult {
+  bool ok = false;  // false: no diseased or no non-diseased record, or one of each
+  double nD = 0, nN = 0;
+  std::vector<TRocCut> cuts;
+  double A = 0, se = 0, lo = 0, hi = 0, z = 0, P = 1, optimal = 0;
+  std::vector<double> fx, sy;  // the chart's points (1 - specificity, sensitivity), rounded to 2
+};
+TRocResult ROCCOMPUTE(const std::vector<double>& aDiseased, const std::vector<double>& aOthers, int nDirection,
+                      bool lCorner = false);
+// The correlation between two areas (Hanley and McNeil 1983, table 1) for their mean area and the mean
+// correlation of the two tests.
+double ROC_R(double nAUC, double nR);
+struct TRocCompare {
+  double Abar = 0, r = 0, R = 0, se = 0, z = 0, P = 1;
+};
+TRocCompare ROCCOMPARE(const TRocResult& a, const TRocResult& b, double r);
+// The block of one test (nDec: the test field's decimals) and the comparison block (nMethod 0 for
+// independent samples, 1 Kendall's tau, 2 Pearson's r).
+void ROCLINES(TLines& o, const std::string& cTest, const TRocResult& r, int nDec);
+void ROCCOMPARELINES(TLines& o, const TRocCompare& c, int nMethod);
+// "ROC" (1), "ROC2" (2, paired), "ROC3" (3, independent samples).
+bool ROC(int nMode = 1);
+
+}  // namespace kv::stats::clinical

@@ -136,6 +136,8 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Life", "Life", "AskLife"},             {"KM", "KM", "AskKM"},
       {"Hazard", "KM", "AskKM"},               {"CoxDx", "KM", "AskKM"},
       {"LogRank", "LogRank", "AskSV"},
+      {"ROC", "ROC", "AskROC"},                {"ROC2", "ROC2", "AskROC2"},
+      {"ROC3", "ROC3", "AskROC3"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {
