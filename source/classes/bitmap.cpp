@@ -7,6 +7,7 @@
 
 #include "platform/gdi/drawhelpers.h"
 #include "platform/sys/cp949.h"
+#include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
 #include "source/classes/buttons.h"
 #include "source/classes/dialog.h"
@@ -86,6 +87,21 @@ bool TBitmap::ReLoad(std::optional<std::string> cRes, std::optional<std::string>
 }
 
 bool TBitmap::LoadBMP(std::string_view cFile) { return ReLoad(std::string(), Trim(cFile)); }
+
+std::function<bool()> TBitmap::Inspect(std::string_view cProperty) {
+  if (cProperty != "cBmpFile") return nullptr;
+  std::weak_ptr<TWindow> weak = weak_from_this();
+  return [weak] {
+    auto self = std::static_pointer_cast<TBitmap>(weak.lock());
+    if (!self) return false;
+    win::OpenFileName ofn;
+    ofn.owner = self->hWnd;
+    ofn.title = "Select a BMP file";
+    ofn.filters = {{"*.bmp", "*.bmp"}};
+    if (!win::GetOpenFileName(ofn)) return false;
+    return self->LoadBMP(ofn.file);
+  };
+}
 
 bool TBitmap::CopyToClipboard() {
   if (!hBitmap) return false;

@@ -69,6 +69,9 @@ class TBitmap : public TControl {
   bool LoadBMP(std::string_view cFile);
   // The bitmap onto the clipboard; a bitmap on the clipboard in its place (without palette). False when
   // there is nothing to copy or the clipboard holds no bitmap.
+  // The design-time editor of a property: for "cBmpFile", a closure that asks for a .bmp file ("Select a
+  // BMP file") and loads it; nothing for other names.
+  std::function<bool()> Inspect(std::string_view cProperty);
   bool CopyToClipboard();
   bool LoadFromClipboard();
   int Zoom(int n = 0);

@@ -1,6 +1,7 @@
 // The native services of the window classes: bitmaps and palettes, fits, the text table and display texts.
 #include "source/classes/natives.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/gdi/dib.h"
@@ -160,6 +161,8 @@ bool& DebugFlag() {
 bool COLDEBUGON(bool lOn) { return DebugFlag() = lOn; }
 
 bool KV_TERMINATE(long) { return false; }
+
+void KV_TERMINATEPROCESS() { std::_Exit(0); }
 
 // ---- fits ----
 

@@ -55,6 +55,8 @@ HBITMAP ERRORBITMAP(HDC hDC = HDC{});
 // ends nothing.
 bool KV_TERMINATE(long nProcessId);
 bool COLDEBUGON(bool lOn);
+// Ends the program's own process at once with exit code 0 (nothing in the system calls it).
+[[noreturn]] void KV_TERMINATEPROCESS();
 
 // Fits: a client window over what the bars leave free, a button bar along one edge.
 void WNDADJCLIENT(HWND hWnd, HWND hTop, HWND hBottom, HWND hLeft, HWND hRight, bool lFrameClient = false,

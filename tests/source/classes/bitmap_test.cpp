@@ -9,6 +9,7 @@
 #include "classes_fixture.h"
 #include "platform/gdi/dib.h"
 #include "platform/sys/cp949.h"
+#include "platform/win/headless.h"
 #include "platform/win/res.h"
 #include "platform/xbase/dates.h"
 #include "source/classes/bitmap.h"
@@ -159,6 +160,25 @@ TEST_F(BitmapTest, PageDownStopsAtTheBottomOfThePicture) {
   EXPECT_EQ(b->nX, 0);
   SendMessage(b->hWnd, WM_VSCROLL, SB_BOTTOM);
   EXPECT_EQ(b->nX, -401) << "the scroll code for the bottom";
+}
+
+TEST_F(BitmapTest, InspectingTheFileAsksForABmpAndLoadsIt) {
+  PWindow parent = Plain(nullptr, 0, 0, 199, 199);
+  TBitmap::Args a;
+  a.oWnd = parent, a.lPixel = true, a.nWidth = 50, a.nHeight = 50;
+  auto b = TBitmap::New(a);
+  EXPECT_FALSE(b->Inspect("nZoom"));
+  auto pick = b->Inspect("cBmpFile");
+  ASSERT_TRUE(pick);
+  script::ResetCommonDialogs();
+  script::AnswerFileDialog(sys::Utf8ToCp949(Picture("chosen.bmp", 9, 7, 0x00FF00)));
+  EXPECT_TRUE(pick());
+  EXPECT_EQ(NBMPWIDTH(b->hBitmap), 9);
+  auto calls = script::TakeCommonDialogs();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].title, "Select a BMP file");
+  EXPECT_FALSE(pick()) << "cancelled: nothing loaded";
+  EXPECT_EQ(NBMPWIDTH(b->hBitmap), 9);
 }
 
 TEST_F(BitmapTest, DefinePrefersTheResourceAndEndFreesAHolder) {
