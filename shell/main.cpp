@@ -5,6 +5,6 @@
 #include "shell/wiring.h"
 
 int main(int argc, char** argv) {
-  kv::shell::WIREKORVEX();
+  if (!kv::shell::WIREKORVEX(std::cerr)) return 1;
   return kv::shell::KORVEXMAIN(argc, argv, std::cout, std::cerr);
 }

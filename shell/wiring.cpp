@@ -1,10 +1,14 @@
 // The desktop and headless wiring of every seam (see wiring.h for the table of seams).
 #include "shell/wiring.h"
 
+#include <cstdlib>
+#include <ostream>
+#include <string>
 #include <utility>
 
 #include "controls/kv_han.h"
 #include "engine/engine.h"
+#include "platform/win/gtk_backend.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
@@ -59,7 +63,7 @@ void WireCommon(kv::stats::MsgBoxFn box) {
   kv::xbase::SetTableAlertHandler(ShowTableAlert);
   kv::stats::SetMsgBox(ShowBox);
   kv::xbase::SetClock(nullptr);
-  // No display backend is built yet: windows, when made, live in the headless backend's images.
+  // The headless backend until korvex's wiring puts the desktop one in its place.
   kv::win::headless::Install();
   kv::controls::SetDefaultWindowSource([] {
     const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT();
@@ -69,9 +73,28 @@ void WireCommon(kv::stats::MsgBoxFn box) {
 
 }  // namespace
 
-void WIREKORVEX() {
+bool WIREKORVEX(std::ostream& err) {
+  // The display comes first: without one korvex stops before it touches anything.
+  const char* forced = std::getenv("KORVEX_BACKEND");
+  const bool headless = forced && std::string(forced) == "headless";
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!headless) {
+    if ((!x || !*x) && (!wayland || !*wayland)) {
+      err << "korvex: needs a graphical display (DISPLAY is not set); "
+             "set KORVEX_BACKEND=headless to run without one\n";
+      return false;
+    }
+    std::string why;
+    if (!kv::win::desktop::Install(&why)) {
+      err << "korvex: needs a graphical display, and the display \"" << (x && *x ? x : wayland)
+          << "\" cannot be opened (" << why << ")\n";
+      return false;
+    }
+  }
   ERRORSYS();
   WireCommon(DesktopBox);
+  if (!headless) kv::win::desktop::Install();
   kv::engine::SetMessageHandler(DesktopEngineMessage);
   // Still to come, each installed here as it lands: the selection dialogs (SetAskSeam), the result window
   // and the active grid (STATSUI), the active-window registry (SetStatTable), the frame (SETFRAMEMAIN),
@@ -80,6 +103,7 @@ void WIREKORVEX() {
   kv::stats::STATSUI() = {};
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(nullptr);
+  return true;
 }
 
 void WIREHEADLESS(THeadlessScreen screen) {

@@ -18,7 +18,8 @@
 //   result window, grid       stats/core STATSUI()              korvex: none yet (no page shown)
 //   active table              shell SetStatTable                korvex: none yet (STAT does nothing)
 //   frame                     shell SETFRAMEMAIN                korvex: none yet (KORVEXMAIN says so)
-//   display backend           platform/win SetBackend           the headless backend (no display backend yet)
+//   display backend           platform/win SetBackend           korvex: the desktop (GTK) backend, or headless
+//                                                               with KORVEX_BACKEND=headless; else headless
 //   clock                     platform/xbase SetClock           the system clock
 //   input-method window       controls SetDefaultWindowSource   the window classes' default window
 // The window system's own boxes and common dialogs are shown by its backend (scripted answers when
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 
 #include "stats/core/chart_seam.h"
@@ -44,8 +46,10 @@ struct THeadlessScreen {
   kv::stats::ChartFn chart;                                    // records the charts drawn after a page
 };
 
-// korvex: the desktop wiring, installed once before the start-up procedure.
-void WIREKORVEX();
+// korvex: the desktop wiring, installed once before the start-up procedure. The desktop backend when a
+// display is present, the headless one with KORVEX_BACKEND=headless. With neither it writes one line to
+// `err`, touches nothing else and answers false: korvex then exits with a non-zero code.
+bool WIREKORVEX(std::ostream& err);
 // kvrun, the key benchmark and the tests: the headless wiring around the given screen.
 void WIREHEADLESS(THeadlessScreen screen);
 // Takes every seam out again (between tests): alerts, dialogs and pages go nowhere.

@@ -20,22 +20,13 @@ Scripted& St() {
   return *s;
 }
 
-// What Esc chooses: Cancel, or No in a yes/no box, or the only button.
-int EscapeAnswer(UINT type) {
-  std::vector<int> b = MessageBoxButtons(type);
-  if (std::find(b.begin(), b.end(), IDCANCEL) != b.end()) return IDCANCEL;
-  if (std::find(b.begin(), b.end(), IDNO) != b.end()) return IDNO;
-  if (b.size() == 1) return b[0];
-  return MessageBoxDefaultAnswer(type);
-}
-
 int ScriptedAnswer(const MessageBoxCall& call) {
   Scripted& s = St();
   if (s.answers.empty()) return MessageBoxDefaultAnswer(call.type);
   int a = s.answers.front();
   s.answers.pop_front();
   std::vector<int> b = MessageBoxButtons(call.type);
-  if (std::find(b.begin(), b.end(), a) == b.end()) return EscapeAnswer(call.type);
+  if (std::find(b.begin(), b.end(), a) == b.end()) return MessageBoxEscapeAnswer(call.type);
   return a;
 }
 

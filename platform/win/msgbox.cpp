@@ -2,6 +2,8 @@
 // hand-over to the backend that shows it.
 #include "platform/win/msgbox.h"
 
+#include <algorithm>
+
 #include "platform/win/backend.h"
 #include "platform/win/dlg.h"
 #include "platform/win/window.h"
@@ -25,6 +27,104 @@ int MessageBoxDefaultAnswer(UINT type) {
   if (b.empty()) return 0;
   std::size_t i = (type & MB_DEFMASK) >> 8;
   return i < b.size() ? b[i] : b[0];
+}
+
+int MessageBoxEscapeAnswer(UINT type) {
+  std::vector<int> b = MessageBoxButtons(type);
+  if (std::find(b.begin(), b.end(), IDCANCEL) != b.end()) return IDCANCEL;
+  if (std::find(b.begin(), b.end(), IDNO) != b.end()) return IDNO;
+  if (b.size() == 1) return b[0];
+  return MessageBoxDefaultAnswer(type);
+}
+
+namespace {
+
+const char* ButtonText(int id) {
+  switch (id) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "&Abort";
+    case IDRETRY: return "&Retry";
+    case IDIGNORE: return "&Ignore";
+    case IDYES: return "&Yes";
+    case IDNO: return "&No";
+    default: return "";
+  }
+}
+
+struct BoxRun {
+  std::vector<int> buttons;
+  int escape = IDCANCEL;
+  int defId = IDOK;
+};
+
+LRESULT BoxProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  auto* run = reinterpret_cast<BoxRun*>(GetDialogParam(dlg));
+  switch (msg) {
+    case WM_INITDIALOG:
+      // The default button takes the focus, so Enter and Space both choose it.
+      if (HWND b = GetDlgItem(dlg, run->defId)) SetFocus(b);
+      SendMessage(dlg, DM_SETDEFID, static_cast<WPARAM>(run->defId), 0);
+      return 0;
+    case WM_COMMAND: {
+      int id = LOWORD(w);
+      // Esc and the close box send IDCANCEL, which a box without Cancel takes as its Esc answer.
+      if (id == IDCANCEL && std::find(run->buttons.begin(), run->buttons.end(), IDCANCEL) == run->buttons.end())
+        id = run->escape;
+      if (std::find(run->buttons.begin(), run->buttons.end(), id) != run->buttons.end()) EndDialog(dlg, id);
+      return 1;
+    }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int RunMessageBoxDialog(const MessageBoxCall& call) {
+  BoxRun run;
+  run.buttons = MessageBoxButtons(call.type);
+  if (run.buttons.empty()) return 0;
+  run.escape = MessageBoxEscapeAnswer(call.type);
+  run.defId = MessageBoxDefaultAnswer(call.type);
+  // The text's size in dialog units: an average character is 4 units wide and a line 8 high; a double-byte
+  // character counts as its two bytes, about its width. Long lines wrap at 60 characters.
+  constexpr int kWrap = 60;
+  int widest = 0, lines = 0;
+  std::size_t start = 0;
+  std::string text = call.text;
+  for (;;) {
+    std::size_t nl = text.find('\n', start);
+    std::size_t len = (nl == std::string::npos ? text.size() : nl) - start;
+    if (len && text[start + len - 1] == '\r') --len;
+    widest = std::max(widest, static_cast<int>(std::min<std::size_t>(len, kWrap)));
+    lines += std::max(1, static_cast<int>((len + kWrap - 1) / kWrap));
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  const int n = static_cast<int>(run.buttons.size());
+  const int bw = 50, bh = 14, gap = 6, margin = 10;
+  int textW = std::max(widest * 4 + 8, 80);
+  int width = std::max(textW + 2 * margin, n * bw + (n - 1) * gap + 2 * margin);
+  int textH = lines * 8 + 2;
+  int height = margin + textH + margin + bh + margin;
+  DlgTemplate t;
+  t.caption = call.caption;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_CENTER;
+  t.cx = width;
+  t.cy = height;
+  t.items.push_back(DlgItemTemplate{"STATIC", call.text, IDC_STATIC, WS_VISIBLE | SS_LEFT, 0, margin, margin,
+                                    width - 2 * margin, textH});
+  int x = (width - (n * bw + (n - 1) * gap)) / 2;
+  for (int id : run.buttons) {
+    DWORD style = WS_VISIBLE | WS_TABSTOP | (id == run.defId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    if (id == run.buttons.front()) style |= WS_GROUP;
+    t.items.push_back(DlgItemTemplate{"BUTTON", ButtonText(id), id, style, 0, x, height - margin - bh, bw, bh});
+    x += bw + gap;
+  }
+  HWND owner = call.owner && IsWindow(call.owner) ? GetAncestorTopLevel(call.owner) : 0;
+  LRESULT r = DialogBoxIndirectParam(t, owner, BoxProc, reinterpret_cast<LPARAM>(&run));
+  if (r == kDialogFailed || r == 0) return run.escape;
+  return static_cast<int>(r);
 }
 
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {

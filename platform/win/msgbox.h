@@ -34,5 +34,11 @@ bool MessageBeep(UINT type);
 // The buttons a type shows, in order, and the one Enter chooses (MB_DEFBUTTONn, the first when out of range).
 std::vector<int> MessageBoxButtons(UINT type);
 int MessageBoxDefaultAnswer(UINT type);
+// What Esc chooses in a box of this type: Cancel, else No, else its only button, else the default.
+int MessageBoxEscapeAnswer(UINT type);
+
+// Shows the box as a modal dialog of our own dialog manager (caption, text, the type's buttons, the default
+// one focused) and answers the button chosen. Desktop backends show their boxes with it.
+int RunMessageBoxDialog(const MessageBoxCall& call);
 
 }  // namespace kv::win

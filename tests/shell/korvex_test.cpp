@@ -102,3 +102,46 @@ TEST_F(Korvex, ErrorEscapingTheFrameStillRunsTheExit) {
   EXPECT_FALSE(fs::exists(temp));
   EXPECT_TRUE(fs::exists(home_ + "/korvex.ini"));
 }
+
+// Without a display and without KORVEX_BACKEND, and with a display that cannot be opened: one clear line,
+// a non-zero exit, nothing on standard output and nothing written in the home folder.
+TEST_F(Korvex, WithoutAGraphicalDisplayItSaysSoAndWritesNothing) {
+  struct Case {
+    const char* display;  // nullptr: not set
+    const char* said;
+  } cases[] = {
+      {nullptr, "korvex: needs a graphical display (DISPLAY is not set); set KORVEX_BACKEND=headless to run "
+                "without one\n"},
+      {":9999", "korvex: needs a graphical display, and the display \":9999\" cannot be opened (no graphical "
+                "display could be opened)\n"},
+  };
+  std::string backend = std::getenv("KORVEX_BACKEND") ? std::getenv("KORVEX_BACKEND") : "";
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+  unsetenv("KORVEX_BACKEND");
+  unsetenv("WAYLAND_DISPLAY");
+  std::string out = (fs::temp_directory_path() / ("kvmain-out-" + std::to_string(getpid()))).string();
+  for (const Case& c : cases) {
+    if (c.display) setenv("DISPLAY", c.display, 1);
+    else unsetenv("DISPLAY");
+    kv::sys::ProcessOptions o;
+    o.stdoutFile = out + ".stdout";
+    o.stderrFile = out + ".stderr";
+    o.timeLimit = std::chrono::seconds(30);
+    auto r = kv::sys::RunProcess(std::string(KV_BIN_DIR) + "/korvex", {}, o);
+    ASSERT_TRUE(r.started) << r.error;
+    EXPECT_NE(r.exitCode, 0);
+    auto slurp = [](const std::string& f) {
+      std::ifstream in(f, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(slurp(o.stderrFile), c.said);
+    EXPECT_EQ(slurp(o.stdoutFile), "");
+    EXPECT_TRUE(fs::is_empty(home_)) << "korvex wrote into its home folder";
+    fs::remove(o.stdoutFile);
+    fs::remove(o.stderrFile);
+  }
+  setenv("KORVEX_BACKEND", backend.c_str(), 1);
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+}

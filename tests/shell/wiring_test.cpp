@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -96,7 +98,7 @@ TEST_F(Wiring, HeadlessScreenShowsEveryLayersAlertsInTheStartUpLanguage) {
 }
 
 TEST_F(Wiring, KorvexShowsAlertsInTheWindowSystemsMessageBox) {
-  kv::shell::WIREKORVEX();
+  ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));  // KORVEX_BACKEND=headless in the tests
   EXPECT_TRUE(kv::xbase::GetErrorHandler());  // ERRORSYS settles the runtime's errors
   kv::win::script::ResetMessageBoxes();
   kv::stats::MSGALERT("Sample number is too small!", "Statistical Error");

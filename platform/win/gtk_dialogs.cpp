@@ -1,0 +1,272 @@
+// The desktop backend's common dialogs: GTK's file, font, colour and print choosers, each run modally inside
+// our own message loop (so our timers, paints and posted messages go on while it is up), with our texts
+// (CP949) converted at the edge.
+#include <gtk/gtkunixprint.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/sys/cp949.h"
+#include "platform/win/gtk_internal.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/window.h"
+
+namespace kv::win::desktop {
+
+namespace {
+
+struct Answer {
+  Backend* backend = nullptr;
+  bool got = false;
+  int code = GTK_RESPONSE_CANCEL;
+};
+
+void OnResponse(GtkDialog*, gint code, gpointer p) {
+  auto* a = static_cast<Answer*>(p);
+  a->got = true;
+  a->code = code;
+  PostMessage(0, WM_NULL);  // our loop takes a message and looks at the answer
+  WakeLoop(*a->backend);
+}
+
+// Shows the dialog over the owner's window and runs our loop until it answers; answers the response. A
+// quit posted meanwhile cancels the dialog and is left for the loop that owns it.
+int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
+  Answer a;
+  a.backend = &b;
+  if (GtkWindow* o = NativeWindowOf(b, owner)) gtk_window_set_transient_for(GTK_WINDOW(dlg), o);
+  gulong id = g_signal_connect(dlg, "response", G_CALLBACK(OnResponse), &a);
+  gtk_window_present(GTK_WINDOW(dlg));
+  while (!a.got) {
+    MSG m;
+    if (!GetMessage(m, 0, 0, 0)) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      a.code = GTK_RESPONSE_CANCEL;
+      break;
+    }
+    TranslateMessage(m);
+    DispatchMessage(m);
+  }
+  g_signal_handler_disconnect(dlg, id);
+  a.got = false;
+  return a.code;
+}
+
+std::string U(std::string_view cp949) { return sys::Cp949ToUtf8(cp949); }
+
+// The CP949 form of a desktop name, or nothing when CP949 cannot hold every character of it.
+std::optional<std::string> SystemText(std::string_view utf8) {
+  std::string cp = sys::Utf8ToCp949(utf8);
+  if (sys::Cp949ToUtf8(cp) != utf8) return std::nullopt;
+  return cp;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// "*.dbf;*.DBF" as GTK patterns; names on the desktop match whatever their case, as they do for the system.
+GtkFileFilter* MakeFilter(const std::pair<std::string, std::string>& f) {
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, U(f.first).c_str());
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t semi = f.second.find(';', start);
+    std::string pat = f.second.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+    pat.erase(0, pat.find_first_not_of(' '));
+    pat.erase(pat.find_last_not_of(' ') + 1);
+    if (pat == "*.*") pat = "*";
+    if (!pat.empty()) {
+      std::string u = U(pat);
+      gtk_file_filter_add_pattern(filter, u.c_str());
+      gtk_file_filter_add_pattern(filter, Lower(u).c_str());
+      gtk_file_filter_add_pattern(filter, Upper(u).c_str());
+    }
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  return filter;
+}
+
+}  // namespace
+
+bool RunFileDialog(Backend& b, OpenFileName& ofn, bool save) {
+  std::string title = ofn.title.empty() ? (save ? "Save As" : "Open") : U(ofn.title);
+  GtkWidget* dlg = gtk_file_chooser_dialog_new(title.c_str(), nullptr,
+                                               save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                               "_Cancel", GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open",
+                                               GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* fc = GTK_FILE_CHOOSER(dlg);
+  gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_ACCEPT);
+  std::vector<GtkFileFilter*> filters;
+  for (const auto& f : ofn.filters) {
+    GtkFileFilter* filter = MakeFilter(f);
+    filters.push_back(filter);
+    gtk_file_chooser_add_filter(fc, filter);
+  }
+  if (ofn.filterIndex >= 1 && ofn.filterIndex <= static_cast<int>(filters.size()))
+    gtk_file_chooser_set_filter(fc, filters[ofn.filterIndex - 1]);
+  if (save && (ofn.flags & OFN_OVERWRITEPROMPT)) gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+  std::string proposed = U(ofn.file);
+  if (!ofn.initialDir.empty()) gtk_file_chooser_set_current_folder(fc, U(ofn.initialDir).c_str());
+  if (!proposed.empty()) {
+    gchar* dir = g_path_get_dirname(proposed.c_str());
+    gchar* base = g_path_get_basename(proposed.c_str());
+    if (g_path_is_absolute(proposed.c_str())) gtk_file_chooser_set_current_folder(fc, dir);
+    if (save) gtk_file_chooser_set_current_name(fc, base);
+    else if (g_file_test(proposed.c_str(), G_FILE_TEST_EXISTS)) gtk_file_chooser_set_filename(fc, proposed.c_str());
+    g_free(dir);
+    g_free(base);
+  }
+  bool ok = false;
+  for (;;) {
+    if (RunModal(b, dlg, ofn.owner) != GTK_RESPONSE_ACCEPT) break;
+    gchar* name = gtk_file_chooser_get_filename(fc);
+    if (!name) break;
+    std::string path = name;
+    g_free(name);
+    if (save && !ofn.defExt.empty()) {
+      gchar* base = g_path_get_basename(path.c_str());
+      if (!std::strchr(base, '.')) path += "." + U(ofn.defExt);
+      g_free(base);
+    }
+    std::optional<std::string> system = SystemText(path);
+    if (!system) {
+      // The system keeps file names as CP949 text: a name it cannot hold would open a different file.
+      MessageBox(0,
+                 "This file name cannot be used: it has characters that Korean text (CP949) cannot hold.\n"
+                 "Please choose another name.\n\n" + sys::Utf8ToCp949(path),
+                 sys::Utf8ToCp949(title), MB_OK | MB_ICONEXCLAMATION);
+      continue;
+    }
+    ofn.file = *system;
+    if (GtkFileFilter* chosen = gtk_file_chooser_get_filter(fc)) {
+      auto it = std::find(filters.begin(), filters.end(), chosen);
+      if (it != filters.end()) ofn.filterIndex = static_cast<int>(it - filters.begin()) + 1;
+    }
+    ok = true;
+    break;
+  }
+  gtk_widget_destroy(dlg);
+  return ok;
+}
+
+bool RunFontDialog(Backend& b, ChooseFontData& cf) {
+  GtkWidget* dlg = gtk_font_chooser_dialog_new("Font", nullptr);
+  if (cf.flags & CF_INITTOLOGFONTSTRUCT) {
+    PangoFontDescription* d = pango_font_description_new();
+    if (!cf.font.lfFaceName.empty()) pango_font_description_set_family(d, U(cf.font.lfFaceName).c_str());
+    int px = std::abs(cf.font.lfHeight);
+    double points = px ? px * 72.0 / 96.0 : 10.0;
+    pango_font_description_set_size(d, static_cast<gint>(points * PANGO_SCALE));
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(cf.font.lfWeight ? cf.font.lfWeight : 400));
+    pango_font_description_set_style(d, cf.font.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    gtk_font_chooser_set_font_desc(GTK_FONT_CHOOSER(dlg), d);
+    pango_font_description_free(d);
+  }
+  bool ok = RunModal(b, dlg, cf.owner) == GTK_RESPONSE_OK;
+  if (ok) {
+    PangoFontDescription* d = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(dlg));
+    ok = d != nullptr;
+    if (d) {
+      const char* family = pango_font_description_get_family(d);
+      std::optional<std::string> face = SystemText(family ? family : "");
+      if (face) cf.font.lfFaceName = *face;
+      double points = static_cast<double>(pango_font_description_get_size(d)) / PANGO_SCALE;
+      cf.pointSize = static_cast<int>(std::lround(points * 10));
+      cf.font.lfHeight = -static_cast<int>(std::lround(points * 96.0 / 72.0));
+      cf.font.lfWidth = 0;
+      cf.font.lfWeight = pango_font_description_get_weight(d);
+      cf.font.lfItalic = pango_font_description_get_style(d) != PANGO_STYLE_NORMAL;
+      pango_font_description_free(d);
+    }
+  }
+  gtk_widget_destroy(dlg);
+  return ok;
+}
+
+bool RunColorDialog(Backend& b, ChooseColorData& cc) {
+  GtkWidget* dlg = gtk_color_chooser_dialog_new("Color", nullptr);
+  GtkColorChooser* ch = GTK_COLOR_CHOOSER(dlg);
+  gtk_color_chooser_set_use_alpha(ch, FALSE);
+  if (cc.flags & CC_RGBINIT) {
+    GdkRGBA c{gdi::GetRValue(cc.rgb) / 255.0, gdi::GetGValue(cc.rgb) / 255.0, gdi::GetBValue(cc.rgb) / 255.0, 1.0};
+    gtk_color_chooser_set_rgba(ch, &c);
+  }
+  bool ok = RunModal(b, dlg, cc.owner) == GTK_RESPONSE_OK;
+  if (ok) {
+    GdkRGBA c;
+    gtk_color_chooser_get_rgba(ch, &c);
+    auto v = [](double x) { return static_cast<int>(std::lround(std::clamp(x, 0.0, 1.0) * 255)); };
+    cc.rgb = gdi::RGB(v(c.red), v(c.green), v(c.blue));
+  }
+  gtk_widget_destroy(dlg);
+  return ok;
+}
+
+bool RunPrintDialog(Backend& b, PrintDlgData& pd) {
+  bool setup = pd.flags & PD_PRINTSETUP;
+  GtkWidget* dlg = gtk_print_unix_dialog_new(setup ? "Print Setup" : "Print", nullptr);
+  GtkPrintUnixDialog* pu = GTK_PRINT_UNIX_DIALOG(dlg);
+  GtkPrintSettings* s = gtk_print_settings_new();
+  if (!pd.printer.empty()) gtk_print_settings_set_printer(s, U(pd.printer).c_str());
+  gtk_print_settings_set_n_copies(s, std::max(pd.copies, 1));
+  gtk_print_settings_set_orientation(s, pd.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  if (pd.flags & PD_PAGENUMS) {
+    GtkPageRange r{std::max(pd.fromPage, 1) - 1, std::max(pd.toPage, pd.fromPage) - 1};
+    gtk_print_settings_set_print_pages(s, GTK_PRINT_PAGES_RANGES);
+    gtk_print_settings_set_page_ranges(s, &r, 1);
+  }
+  gtk_print_unix_dialog_set_settings(pu, s);
+  g_object_unref(s);
+  GtkPageSetup* page = gtk_page_setup_new();
+  gtk_page_setup_set_orientation(page, pd.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  gtk_print_unix_dialog_set_page_setup(pu, page);
+  g_object_unref(page);
+  gtk_print_unix_dialog_set_embed_page_setup(pu, TRUE);
+  gtk_print_unix_dialog_set_has_selection(pu, !(pd.flags & PD_NOSELECTION) && !setup);
+  gtk_print_unix_dialog_set_support_selection(pu, !(pd.flags & PD_NOSELECTION) && !setup);
+  int code = RunModal(b, dlg, pd.owner);
+  bool ok = code == GTK_RESPONSE_OK || code == GTK_RESPONSE_APPLY;
+  if (ok) {
+    if (GtkPrinter* p = gtk_print_unix_dialog_get_selected_printer(pu))
+      if (std::optional<std::string> name = SystemText(gtk_printer_get_name(p))) pd.printer = *name;
+    GtkPrintSettings* got = gtk_print_unix_dialog_get_settings(pu);
+    pd.copies = std::max(gtk_print_settings_get_n_copies(got), 1);
+    pd.flags &= ~(PD_SELECTION | PD_PAGENUMS);
+    if (!setup) {
+      switch (gtk_print_settings_get_print_pages(got)) {
+        case GTK_PRINT_PAGES_SELECTION: pd.flags |= PD_SELECTION; break;
+        case GTK_PRINT_PAGES_RANGES: {
+          gint n = 0;
+          GtkPageRange* r = gtk_print_settings_get_page_ranges(got, &n);
+          if (n > 0) {
+            pd.flags |= PD_PAGENUMS;
+            pd.fromPage = r[0].start + 1;
+            pd.toPage = r[n - 1].end + 1;
+          }
+          g_free(r);
+          break;
+        }
+        default: break;
+      }
+    }
+    g_object_unref(got);
+    GtkPageSetup* chosen = gtk_print_unix_dialog_get_page_setup(pu);
+    pd.landscape = chosen && (gtk_page_setup_get_orientation(chosen) == GTK_PAGE_ORIENTATION_LANDSCAPE ||
+                              gtk_page_setup_get_orientation(chosen) == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE);
+  }
+  gtk_widget_destroy(dlg);
+  return ok;
+}
+
+}  // namespace kv::win::desktop

@@ -1,0 +1,396 @@
+// The desktop backend on a virtual X server that this test starts itself (Xvfb), driven from outside by
+// xdotool and xclip as a person would: a dialog from a resource file in a real window takes typed text,
+// Hangul composed from keys, Tab, Shift+Tab, Alt+letter, Enter, Esc and a click; the window manager's
+// resize reaches the window; the screen shows exactly the window's image; Korean text goes through the
+// desktop clipboard both ways; a dialog opened from a timer during menu tracking and a message box inside
+// it end in order and leave nothing grabbed.
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/gdi/image.h"
+#include "platform/sys/cp949.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/gtk_backend.h"
+#include "platform/win/headless.h"
+#include "platform/win/ime_imm.h"
+#include "platform/win/menu.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/res.h"
+
+namespace kv::win {
+namespace {
+
+namespace fs = std::filesystem;
+using sys::KO;
+
+constexpr int kTimeoutMs = 10000;
+
+// The virtual X server for the whole run, on a display number it picks itself.
+class VirtualDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start (is the xvfb package installed?)";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    std::string why;
+    ASSERT_TRUE(desktop::Install(&why)) << why;
+  }
+  void TearDown() override {
+    // Off the display before it goes away: nothing of ours touches it again.
+    headless::Install();
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+
+// Runs a command of the X tools; its output. The display keeps being served meanwhile, since xclip asks
+// us for the clipboard.
+std::string Tool(const std::string& cmd) {
+  std::string out;
+  bool done = false;
+  std::thread t([&] {
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      std::array<char, 4096> buf;
+      while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+      pclose(p);
+    }
+    done = true;
+  });
+  desktop::PumpUntil([&] { return done; }, kTimeoutMs);
+  t.join();
+  return out;
+}
+
+std::string Xid(HWND top) { return std::to_string(desktop::NativeWindowId(top)); }
+
+bool Until(const std::function<bool()>& done) { return desktop::PumpUntil(done, kTimeoutMs); }
+
+// Waits until the window is on the screen and has the keyboard.
+void Focus(HWND top) {
+  ASSERT_TRUE(Until([&] { return desktop::NativeWindowId(top) != 0; }));
+  Tool("xdotool windowmap --sync " + Xid(top) + " windowfocus --sync " + Xid(top));
+  Until([&] { return GetActiveWindow() == top; });
+}
+
+// The pixels the X server shows at a screen rectangle.
+gdi::Image Screen(const RECT& r) {
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, r.left, r.top, r.Width(), r.Height());
+  gdi::Image img;
+  if (!pb) return img;
+  img = gdi::Image(gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb));
+  int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+  const guchar* px = gdk_pixbuf_read_pixels(pb);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const guchar* s = px + y * stride + x * n;
+      img.At(x, y) = (std::uint32_t(s[0]) << 16) | (std::uint32_t(s[1]) << 8) | s[2];
+    }
+  g_object_unref(pb);
+  return img;
+}
+
+// The client area of a window: from the screen, and from its PNG dump.
+RECT ClientOnScreen(HWND h) {
+  RECT c;
+  GetClientRect(h, c);
+  POINT o{0, 0};
+  ClientToScreen(h, o);
+  return RECT{o.x, o.y, o.x + c.Width(), o.y + c.Height()};
+}
+gdi::Image ClientFromDump(HWND h, const std::string& png) {
+  EXPECT_TRUE(headless::DumpPng(h, png));
+  gdi::Image whole = gdi::ReadPng(png);
+  RECT wr, cr = ClientOnScreen(h);
+  GetWindowRect(h, wr);
+  gdi::Image c(cr.Width(), cr.Height());
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) c.At(x, y) = whole.At(cr.left - wr.left + x, cr.top - wr.top + y);
+  return c;
+}
+bool ScreenShowsDump(HWND h, const std::string& png) {
+  gdi::Image want = ClientFromDump(h, png);
+  return gdi::CountDifferentPixels(Screen(ClientOnScreen(h)), want, 0) == 0;
+}
+
+const char* kResources = R"(
+DIALOG Sample 20, 20, 200, 90
+STYLE WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "견본 Sample"
+BEGIN
+  LTEXT "&Name:", -1, 5, 7, 40, 10
+  EDITTEXT 101, 50, 5, 140, 12, ES_AUTOHSCROLL
+  EDITTEXT 102, 50, 22, 140, 12, ES_AUTOHSCROLL
+  PUSHBUTTON "&Apply", 104, 10, 65, 50, 14
+  DEFPUSHBUTTON "OK", IDOK, 80, 65, 50, 14
+  PUSHBUTTON "Cancel", IDCANCEL, 140, 65, 50, 14
+END
+)";
+
+struct Heard {
+  std::vector<std::string> events;
+  SIZE lastSize{0, 0};
+};
+Heard& H() {
+  static Heard h;
+  return h;
+}
+
+LRESULT SampleProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_COMMAND && HIWORD(w) == 0) H().events.push_back("command " + std::to_string(LOWORD(w)));
+  if (msg == WM_SIZE) H().lastSize = SIZE{LOWORD(l), HIWORD(l)};
+  return 0;
+}
+
+WNDPROC g_editProc = nullptr;
+LRESULT EditRecorder(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_SYSCOMMAND && (w & 0xFFF0) == SC_KEYMENU)
+    H().events.push_back("keymenu " + std::string(1, static_cast<char>(l)));
+  return CallWindowProc(g_editProc, h, msg, w, l);
+}
+
+class Desktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(desktop::Installed());
+    H() = Heard{};
+    dir_ = fs::temp_directory_path() / ("kvdesk-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "sample.res") << kResources;
+    std::string error;
+    module_ = LoadResourceFile((dir_ / "sample.res").string(), &error);
+    ASSERT_NE(module_, 0) << error;
+  }
+  void TearDown() override {
+    for (HWND h : made_)
+      if (IsWindow(h)) DestroyWindow(h);
+    desktop::Pump();
+    FreeResourceModule(module_);
+    fs::remove_all(dir_);
+  }
+  HWND SampleDialog() {
+    HWND dlg = CreateDialogParam(module_, "Sample", 0, SampleProc, 0);
+    made_.push_back(dlg);
+    RegDialog(dlg);
+    ShowWindow(dlg, SW_SHOW);
+    return dlg;
+  }
+  std::string Png(const char* name) { return (dir_ / name).string(); }
+  fs::path dir_;
+  HINSTANCE module_ = 0;
+  std::vector<HWND> made_;
+};
+
+TEST_F(Desktop, ResourceDialogTakesKeysAndClicksInARealWindow) {
+  HWND dlg = SampleDialog();
+  ASSERT_TRUE(dlg);
+  HWND name = GetDlgItem(dlg, 101), other = GetDlgItem(dlg, 102);
+  g_editProc = SetWindowProc(name, EditRecorder);
+  Focus(dlg);
+  ASSERT_EQ(GetFocus(), name);
+
+  Tool("xdotool type --delay 15 Korvex");
+  EXPECT_TRUE(Until([&] { return GetWindowText(name) == "Korvex"; })) << GetWindowText(name);
+
+  // The Hangul key switches to Hangul: d k s s u d composes 안녕.
+  Tool("xdotool key Hangul type --delay 15 dkssud");
+  EXPECT_TRUE(Until([&] { return GetWindowText(name) == "Korvex" + KO("안녕"); })) << GetWindowText(name);
+  HIMC imc = ImmGetContext(name);
+  DWORD conversion = 0, sentence = 0;
+  ImmGetConversionStatus(imc, &conversion, &sentence);
+  ImmReleaseContext(name, imc);
+  EXPECT_EQ(conversion & IME_CMODE_HANGUL, IME_CMODE_HANGUL);
+  Tool("xdotool key Hangul");
+
+  struct Step {
+    const char* keys;
+    HWND focus;
+  } steps[] = {{"Tab", other}, {"shift+Tab", name}};
+  for (const Step& s : steps) {
+    Tool(std::string("xdotool key ") + s.keys);
+    EXPECT_TRUE(Until([&] { return GetFocus() == s.focus; })) << s.keys;
+  }
+  // The focus left and came back: the composition was completed on the way.
+  EXPECT_EQ(GetWindowText(name), "Korvex" + KO("안녕"));
+
+  Tool("xdotool key alt+n");
+  EXPECT_TRUE(Until([] { return !H().events.empty(); }));
+  Tool("xdotool key Return");
+  EXPECT_TRUE(Until([] { return H().events.size() >= 2; }));
+  Tool("xdotool key Escape");
+  EXPECT_TRUE(Until([] { return H().events.size() >= 3; }));
+  RECT apply;
+  GetWindowRect(GetDlgItem(dlg, 104), apply);
+  Tool("xdotool mousemove " + std::to_string((apply.left + apply.right) / 2) + " " +
+       std::to_string((apply.top + apply.bottom) / 2) + " click 1");
+  EXPECT_TRUE(Until([] { return H().events.size() >= 4; }));
+  EXPECT_EQ(H().events, (std::vector<std::string>{"keymenu n", "command 1", "command 2", "command 104"}));
+
+  // What the screen shows of the client area is the window's own image, pixel for pixel.
+  EXPECT_TRUE(Until([&] { return ScreenShowsDump(dlg, Png("dialog.png")); }));
+  gdi::WritePng(Screen(ClientOnScreen(dlg)), "dialog-screen.png");  // for a person to look at
+
+  // The window manager resizes it: WM_SIZE with the new client area, and the new area painted.
+  Tool("xdotool windowsize --sync " + Xid(dlg) + " 420 260");
+  EXPECT_TRUE(Until([&] {
+    RECT r;
+    GetWindowRect(dlg, r);
+    return r.Width() == 420 && r.Height() == 260;
+  }));
+  RECT c;
+  GetClientRect(dlg, c);
+  EXPECT_EQ(H().lastSize.cx, c.Width());
+  EXPECT_EQ(H().lastSize.cy, c.Height());
+  EXPECT_TRUE(Until([&] { return ScreenShowsDump(dlg, Png("resized.png")); }));
+}
+
+TEST_F(Desktop, KoreanTextGoesThroughTheDesktopClipboardBothWays) {
+  HWND dlg = SampleDialog();
+  HWND name = GetDlgItem(dlg, 101);
+  Focus(dlg);
+  SetWindowText(name, KO("한글 Korvex"));
+  SendMessage(name, EM_SETSEL, 0, -1);
+  Tool("xdotool key ctrl+c");
+  EXPECT_EQ(Tool("xclip -o -selection clipboard"), "한글 Korvex");
+
+  std::ofstream(dir_ / "paste.txt") << "붙여넣기 된 글";
+  // xclip stays behind to serve the clipboard: its output must not keep our pipe open.
+  Tool("xclip -selection clipboard -i " + (dir_ / "paste.txt").string() + " >/dev/null 2>&1");
+  SetWindowText(name, "");
+  Tool("xdotool key ctrl+v");
+  EXPECT_TRUE(Until([&] { return GetWindowText(name) == KO("붙여넣기 된 글"); })) << GetWindowText(name);
+}
+
+// The main window of the menu test: a menu bar reached by Alt+letter, and a timer that opens a modal dialog
+// while the menu is tracked; the dialog shows a message box as soon as it is up.
+LRESULT MenuDialogProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+  constexpr UINT kShowBox = WM_USER + 100;
+  switch (msg) {
+    case WM_INITDIALOG: PostMessage(dlg, kShowBox); return 1;
+    case kShowBox:
+      H().events.push_back("box");
+      H().events.push_back("box answered " + std::to_string(MessageBox(dlg, "Inside the dialog", "Box", MB_OK)));
+      return 1;
+    case WM_COMMAND:
+      if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) {
+        H().events.push_back("dialog ends");
+        EndDialog(dlg, LOWORD(w));
+      }
+      return 1;
+    default: return 0;
+  }
+}
+
+LRESULT MainProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  LRESULT r = 0;
+  switch (msg) {
+    case WM_ENTERMENULOOP: H().events.push_back("menu"); break;
+    case WM_EXITMENULOOP: H().events.push_back("menu ends"); break;
+    case WM_TIMER: {
+      KillTimer(h, 1);
+      H().events.push_back("dialog");
+      LRESULT answer = DialogBoxParam(0, "Sample", h, MenuDialogProc, 0);
+      H().events.push_back("dialog answered " + std::to_string(answer));
+      return 0;
+    }
+    default:
+      if (DefMenuMessage(h, msg, w, l, r)) return r;
+  }
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(Desktop, DialogFromATimerDuringMenuTrackingAndABoxInsideEndInOrder) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = MainProc;
+  wc.lpszClassName = "KvDesktopMain";
+  wc.hbrBackground = HandleFrom<HBRUSH>(gdi::COLOR_WINDOW + 1);
+  RegisterClass(wc);
+  HMENU bar = CreateMenu(), file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 10, "&Open");
+  AppendMenu(file, MF_STRING, 11, "E&xit");
+  AppendMenu(bar, MF_POPUP, file.Number(), "&File");
+  HWND main = CreateWindowEx(0, "KvDesktopMain", "Korvex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, 0,
+                             bar, 0, nullptr);
+  made_.push_back(main);
+  Focus(main);
+
+  // A person opens the File menu with Alt+F; the timer fires while it is tracked; the box is answered with
+  // Enter and the dialog with Esc, each when it is up. The steps run from inside the nested loops.
+  struct Step {
+    std::function<bool()> when;
+    std::function<void()> act;
+  };
+  auto key = [](const char* keys) {
+    return [=] { g_spawn_command_line_async((std::string("xdotool key ") + keys).c_str(), nullptr); };
+  };
+  auto last = [](const char* e) { return [=] { return !H().events.empty() && H().events.back() == e; }; };
+  std::vector<Step> steps = {
+      {[] { return true; }, key("alt+f")},
+      {[] { return ActivePopupMenuWindow() != 0 && desktop::PointerGrabbed(); },
+       [&] { SetTimer(main, 1, 50, nullptr); }},
+      {last("box"), key("Return")},
+      {last("box answered 1"), key("Escape")},
+      {last("dialog answered 2"), key("Escape")},
+  };
+  std::size_t next = 0;
+  const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
+  desktop::OnIdle([&] {
+    if (next < steps.size() && steps[next].when()) {
+      steps[next++].act();
+      return true;
+    }
+    if (static_cast<std::int32_t>(GetTickCount() - giveUp) > 0) {
+      // Stuck inside the nested loops: Esc from inside unwinds them, so the test fails instead of hanging.
+      ADD_FAILURE() << "step " << next << " never came";
+      next = steps.size();
+      InjectKey(VK_ESCAPE, true);
+      InjectKey(VK_ESCAPE, false);
+      return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(Until([&] { return next == steps.size() && ActivePopupMenuWindow() == 0 && !H().events.empty() &&
+                                 H().events.back() == "menu ends"; }));
+  desktop::ClearIdleScripts();
+  EXPECT_EQ(H().events, (std::vector<std::string>{"menu", "dialog", "box", "box answered 1", "dialog ends",
+                                                  "dialog answered 2", "menu ends"}));
+  EXPECT_TRUE(Until([] { return !desktop::PointerGrabbed() && !desktop::KeyboardGrabbed(); }));
+  EXPECT_FALSE(GetCapture());
+  EXPECT_TRUE(IsWindowEnabled(main));
+}
+
+}  // namespace
+}  // namespace kv::win
