@@ -269,12 +269,12 @@ void TRadio::Initiate(HWND hDlg) {
   TControl::Initiate(hDlg);
   SetCheck(lChecked);
   // The kit's group shows its variable's option once its items have windows.
-  if (oRadMenu) Refresh();
+  if (oRadMenu && oRadMenu->bSetGet) Refresh();
 }
 
 void TRadio::Default() {
   if (lChecked) SetCheck(true);
-  if (oRadMenu && hWnd) Refresh();
+  if (oRadMenu && oRadMenu->bSetGet && hWnd) Refresh();
   if (hWnd) GetFont();
 }
 

@@ -148,5 +148,21 @@ TEST_F(ButtonsTest, EnterOnAPushButtonClicksItOnceAndCancelLeavesTheWhensAlone) 
   EXPECT_EQ(clicks, 2);
 }
 
+TEST_F(ButtonsTest, ARadioGroupWithNoCheckedMemberIsSkippedByFirstActiveCtrl) {
+  auto group = TRadMenu::New(nullptr);
+  group->nOption = 0;  // nothing chosen
+  for (int i = 1; i <= 2; ++i) {
+    TRadio::Args a;
+    a.oWnd = parent_, a.nRow = i, a.cCaption = "r", a.nPos = i, a.oRadMenu = group;
+    TRadio::New(a);
+  }
+  TCheckBox::Args c;
+  c.oWnd = parent_, c.nRow = 6, c.cCaption = "after";
+  auto check = TCheckBox::New(c);
+  EXPECT_EQ(parent_->FirstActiveCtrl(), check->hWnd);
+  check->Disable();
+  EXPECT_EQ(parent_->FirstActiveCtrl(), parent_->aControls[0]->hWnd) << "nothing found: the first control";
+}
+
 }  // namespace
 }  // namespace kv::classes
