@@ -28,6 +28,8 @@ void BM_Factor(benchmark::State& s) { RunKey(s, "Factor", {"X", "Y", "Z", "W"}, 
 void BM_HCluster(benchmark::State& s) { RunKey(s, "HCluster", {"X", "Y"}, "3 3", false); }
 void BM_KCluster(benchmark::State& s) { RunKey(s, "KCluster", {"X", "Y"}, "3"); }
 void BM_Dscr(benchmark::State& s) { RunKey(s, "Dscr", {"X", "Y"}, "H"); }
+void BM_Logistic(benchmark::State& s) { RunKey(s, "Logistic", {"X", "Y"}, "H"); }
+void BM_MLRDx(benchmark::State& s) { RunKey(s, "MLRDx", {"X", "Y"}, "H"); }
 
 }  // namespace
 
@@ -53,3 +55,5 @@ BENCHMARK(BM_Factor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HCluster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KCluster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dscr)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Logistic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MLRDx)->Unit(benchmark::kMillisecond);

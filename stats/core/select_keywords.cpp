@@ -27,7 +27,7 @@ AskFn& AskSlot() {
 }
 
 // The dialogs this front end answers; the others belong to the design and model dialogs.
-enum class TShape { TwoWay0, WayN, Manova2, Ancova, Reduce, Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
+enum class TShape { TwoWay0, WayN, Manova2, Ancova, Reduce, Logit, Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
 
 struct TRow {
   const char* cList;   // keyword list text
@@ -64,6 +64,7 @@ const TRow kRows[] = {
     {"ranova", false, "Ask2WayR", TShape::WayN},
     {"manova2", false, "AskManova2", TShape::Manova2},
     {"ancova", false, "Ancova", TShape::Ancova},
+    {"Logit", false, "AskLogit", TShape::Logit},
     {"PCA", false, "AskPCA", TShape::Reduce},
     {"Factor", false, "AskFactor", TShape::Reduce},
     {"HClust", false, "AskHClust", TShape::Reduce},
@@ -526,6 +527,32 @@ xb::Value AskRegressionModel(const TQuestion& q) {
   return xb::Value::Char(dep);
 }
 
+// The logistic model: a character outcome (the extra entry), numeric covariates (aVar) and character
+// covariates (aVar2), at least one of them; the outcome is none of the covariates.
+xb::Value AskLogisticModel(const TQuestion& q) {
+  if (!q.Offers(2, "둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.")) return kNil;
+  const std::vector<std::string> chars = Fields(q.area, "C");
+  if (chars.empty()) {
+    Refuse("종속 변수가 없습니다..", "No dependent variable to select");
+    return kNil;
+  }
+  auto reply = q.Ask();
+  if (!reply) return kNil;
+  std::vector<std::string> nums, cats;
+  if (!Typed(q.area, Fields(q.area, "N"), reply->aVar, nums) || !Typed(q.area, chars, reply->aVar2, cats)) return kNil;
+  const std::string outcome = Offered(chars, reply->cAnswer);
+  if (outcome.empty() || (nums.empty() && cats.empty()) || std::find(cats.begin(), cats.end(), outcome) != cats.end() ||
+      HasDuplicate(nums) || HasDuplicate(cats)) {
+    Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
+    return kNil;
+  }
+  AVAR = nums;
+  AVAR.insert(AVAR.end(), cats.begin(), cats.end());
+  AVAR2 = {nums, cats};
+  VAR_NUM = 2;
+  return xb::Value::Char(outcome);
+}
+
 // A numeric field and two different character fields (factor A, factor B), each with at least two
 // groups: the two-way group summary ("GrpDes2"), the two-way analysis ("Twoway2") and the nested one
 // ("Nest").
@@ -736,6 +763,7 @@ xb::Value AnswerOf(const TQuestion& q) {
     case TShape::Manova2: return AskTwoFactorsAndFields(q);
     case TShape::Ancova: return AskCovariance(q);
     case TShape::Reduce: return AskReduction(q);
+    case TShape::Logit: return AskLogisticModel(q);
     default: return kNil;
   }
 }

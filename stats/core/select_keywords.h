@@ -58,7 +58,7 @@ AskFn SetAskSeam(AskFn fn);
 
 // The keyword's row of the table: filter, dialog and whether this front end answers it here.
 //
-// The keywords of the model, clustering and Mantel-Haenszel dialogs ("StLogRank", "SVZ", "GWX", "Logit",
+// The keywords of the model, clustering and Mantel-Haenszel dialogs ("StLogRank", "SVZ", "GWX",
 // "MH", "MHT") are not answered yet: KVXASK builds their field list
 // with their filter and shows the "... variables are needed." alert when it is empty ("MHT", "DXT", "PDT"
 // and "Odd" need no field), then answers nothing with AVAR empty, as a cancelled dialog does. The
@@ -98,6 +98,7 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword);
 //   A  {numeric fields, group field, group values}  "Twoway1", "manova"; "ranova" adds the layout 1 or 2;
 //   A  {numeric fields, values of B}  "manova2" (AVAR = {A, B});
 //   A  {covariate, response, group field, group values}  "ancova";
+//   C  outcome field       "Logit": AVAR2 = {numeric covariates, character covariates}, as "mregr";
 //   N  matrix kind         "PCA";  A {method, rotation, factors} "Factor";
 //   A  {linkage, clusters} "HClust";  A {{starting records}, clusters} "KClust";
 //   A  {dependent, {predictors}, count, index file}  "mregr_dx" (the index stays open as the

@@ -317,4 +317,38 @@ void HCLUST();
 void KCLUST();
 void DSCR();
 
+// ---- logistic regression through binfit ---------------------------------------------------------------------
+// A number that binfit may write in exponent form ("1.5E-3").
+double E2N(const std::string& cText);
+struct TLogisticRow {
+  int y = 0, pred = 0;
+  double prob = 0, resid = 0, std = 0;  // predicted probability of the second value, y - p, standardized
+};
+struct TLogistic {
+  bool lFailed = false, lWarned = false;  // binfit gave no usable report / warned of an unreliable fit
+  std::string cWarning;
+  double n = 0, p = 0, n1 = 0, n2 = 0, m2ll0 = 0, m2ll = 0, chi = 0, chiCrit = 0, chiP = 1, misclass = 0;
+  double right1 = 0, right2 = 0;
+  // per coefficient, the constant first: B (the sign turned back), SE, binfit's P text, Wald, R, OR, limits
+  std::vector<double> b, se, wald, r, odds, lower, upper;
+  std::vector<std::string> cP;
+  std::vector<std::vector<double>> cov;  // inverse of X'VX
+  std::vector<TLogisticRow> aRows;       // per record in binfit's order
+  std::vector<long long> aRecNo;
+};
+// Runs binfit on the design rows (p covariates each) and the outcome codes (0 the first value, 1 the
+// second). Nothing when an exchange file could not be written.
+std::optional<TLogistic> LOGISTICFIT(const std::vector<std::vector<double>>& aX, const std::vector<int>& aY,
+                                     const std::vector<std::string>& aNames, const std::string& cOutcome);
+// The Wald chi-square of a block of coefficients from their covariance (positions count the constant as 0).
+double GROUPWALD(const std::vector<std::vector<double>>& aCov, std::size_t nFirst, std::size_t nCount,
+                 const std::vector<double>& aB);
+TLines LOGISTICOUT(const TLogistic& s, const std::string& cOutcome, const std::vector<std::string>& aValues,
+                   const std::vector<std::string>& aNumeric, const std::vector<std::pair<std::string, TDummy>>& aCats);
+TLines MLRDXOUT(const TLogistic& s, const std::vector<std::string>& aNumeric, const std::vector<double>& aVif);
+bool LOGISTICPROC(const std::string& cOutcome, const std::vector<std::string>& aNumeric, const std::vector<std::string>& aChar,
+                  bool lDiagnostics);
+void BINFIT();
+void MLRDX();
+
 }  // namespace kv::stats::model

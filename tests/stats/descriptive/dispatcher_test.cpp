@@ -120,6 +120,7 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"PCA", "PCA", "AskPCA"},                {"Factor", "Factor", "AskFactor"},
       {"HCluster", "HClust", "AskHClust"},     {"KCluster", "KClust", "AskKClust"},
       {"Dscr", "dscr", "AskBox2"},
+      {"Logistic", "Logit", "AskLogit"},       {"MLRDx", "Logit", "AskLogit"},
       {"Two Way 1", "Twoway1", "Ask2WayN"},    {"Two Way 2", "Twoway2", "Anova2Way"},
       {"RANOVA1", "Twoway0", "AskMany"},       {"RANOVA2", "ranova", "Ask2WayR"},
       {"NANOVA", "manova", "Ask2WayN"},        {"NANOVA2", "Nest", "AskNest"},
