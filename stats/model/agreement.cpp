@@ -85,7 +85,9 @@ TCohen COHENKAPPA(const std::vector<std::vector<double>>& aTable) {
   }
   s.kappa = (s.po - s.pe) / (1 - s.pe);
   s.se = std::sqrt(s.po * (1 - s.po) / (s.n * (1 - s.pe) * (1 - s.pe)));
-  s.z = XDIV(s.kappa, s.se);
+  // Perfect agreement (or none at all) leaves the test no spread: its z prints 999 with kappa's sign
+  // rather than the 0 of a division by zero, which would call a perfect agreement not significant.
+  s.z = s.se > 0 ? s.kappa / s.se : s.kappa == 0 ? 0.0 : std::copysign(999.0, s.kappa);
   s.p = Z_2P(std::fabs(s.z));
   const double ewn = XDIV(ew, s.n * s.n);
   s.weighted = XDIV(XDIV(sw, s.n) - ewn, 1 - ewn);

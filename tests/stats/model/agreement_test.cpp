@@ -453,6 +453,12 @@ TEST_F(AgreementTest, KappaTables) {
   EXPECT_NE(page.find("      high |         2|         1|         0|         3\n"), std::string::npos) << page;
   EXPECT_NE(page.find("       mid |         0|         0|         0|         0\n"), std::string::npos);
 
+  // Two raters who agree on every record: kappa 1 with no spread, significant.
+  const TCohen all = COHENKAPPA({{3, 0}, {0, 2}});
+  EXPECT_DOUBLE_EQ(all.kappa, 1);
+  EXPECT_DOUBLE_EQ(all.z, 999);
+  EXPECT_NE(Text(KAPPASTATOUT(all, {}, {{3, 0}, {0, 2}})).find("The level of agreement is significant."), std::string::npos);
+
   struct TCase {
     std::vector<std::vector<std::string>> aRows;
     std::vector<std::string> aVars;

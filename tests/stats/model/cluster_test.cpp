@@ -593,5 +593,36 @@ TEST_F(ClusterTest, RefusalsLeaveTheTableAsItWas) {
   }
 }
 
+TEST_F(ClusterTest, HierarchicalClusteringTakesFewerThan1000Records) {
+  for (const int n : {999, 1000}) {
+    SCOPED_TRACE(n);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < n; ++i) rows.push_back({std::to_string(i % 37), std::to_string((i * 7) % 53)});
+    kv::shell::SYS_MIS = -9;
+    Table("X:N:4:0,Y:N:4:0", rows);
+    Reply({"X", "Y"}, "1 0");
+    pages_.clear();
+    boxes_.clear();
+    RunKey("HCluster");
+    EXPECT_EQ(pages_.size(), n < 1000 ? 1u : 0u);
+    EXPECT_EQ(boxes_.empty(), n < 1000);
+    if (!boxes_.empty()) {
+      EXPECT_EQ(boxes_[0].text, "Sample size is too large.");
+    }
+  }
+}
+
+TEST_F(ClusterTest, JoinDistancesReadInBothLanguages) {
+  for (const int lang : {1, 2}) {
+    Lang(lang);
+    Six();
+    Reply({"V1", "V4"}, "3 0");
+    charts_.clear();
+    ASSERT_TRUE(RunKey("HCluster"));
+    ASSERT_EQ(charts_.size(), 1u);
+    EXPECT_EQ(charts_[0].aArgs[1].Items().size(), 19u) << lang;
+  }
+}
+
 }  // namespace
 }  // namespace kv::stats::model::testing
