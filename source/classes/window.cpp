@@ -713,6 +713,25 @@ void TWindow::Hide() {
 void TWindow::Maximize() { win::ShowWindow(hWnd, win::SW_MAXIMIZE); }
 void TWindow::Minimize() { win::ShowWindow(hWnd, win::SW_MINIMIZE); }
 void TWindow::Normal() { win::ShowWindow(hWnd, win::SW_SHOWNORMAL); }
+void TWindow::Restore() { win::ShowWindow(hWnd, win::SW_RESTORE); }
+void TWindow::GoTop() {
+  if (hWnd) win::BringWindowToTop(hWnd);
+}
+void TWindow::ToolWindow() {
+  if (!hWnd) return;
+  win::SetWindowLongPtr(hWnd, win::GWL_EXSTYLE, win::GetWindowLongPtr(hWnd, win::GWL_EXSTYLE) | win::WS_EX_TOOLWINDOW);
+  win::SetWindowPos(hWnd, HWND{}, 0, 0, 0, 0,
+                    win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_FRAMECHANGED);
+}
+void TWindow::ClientEdge() {
+  if (!hWnd) return;
+  win::SetWindowLongPtr(hWnd, win::GWL_EXSTYLE, win::GetWindowLongPtr(hWnd, win::GWL_EXSTYLE) | win::WS_EX_CLIENTEDGE);
+  win::SetWindowPos(hWnd, HWND{}, 0, 0, 0, 0,
+                    win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_FRAMECHANGED);
+}
+void TWindow::Print() {
+  if (bPrint) bPrint(*this);
+}
 void TWindow::Enable() {
   lActive = true;
   if (hWnd) win::EnableWindow(hWnd, true);

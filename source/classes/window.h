@@ -201,7 +201,15 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   void Hide();
   void Maximize();
   void Minimize();
+  void Iconize() { Minimize(); }
   void Normal();
+  void Restore();
+  void GoTop();
+  void ToolWindow();
+  void ClientEdge();
+  // With bPrint set, bPrint(self) and nothing else. Printing the window's image on a printer object belongs
+  // to the printing classes, which are not there yet: without bPrint nothing is printed.
+  void Print();
   virtual void Enable();
   virtual void Disable();
   void Refresh(bool lErase = true);

@@ -124,6 +124,21 @@ TEST_F(ClassesTest, AFramesActivateHandsThePaintedClosureToItsClient) {
   EXPECT_GE(painted, 1);
 }
 
+TEST_F(ClassesTest, AToolWindowTakesTheSmallCaption) {
+  TWindow::Args a;
+  a.nTop = 0, a.nLeft = 0, a.nBottom = 99, a.nRight = 199, a.lPixel = true, a.cTitle = "tool";
+  PWindow w = TWindow::New(a);
+  int before = w->GetCliRect().Height();
+  w->ToolWindow();
+  EXPECT_TRUE(GetWindowLongPtr(w->hWnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_EQ(w->GetCliRect().Height() - before, GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYSMCAPTION));
+  int printed = 0;
+  w->Print();
+  w->bPrint = [&](TWindow&) { ++printed; };
+  w->Print();
+  EXPECT_EQ(printed, 1);
+}
+
 TEST_F(ClassesTest, ABitmapGoesToTheClipboardAndComesBack) {
   PWindow w = Plain();
   auto b = TBitmap::Define();
