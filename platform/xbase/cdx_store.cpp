@@ -88,9 +88,9 @@ class TCdxStore final : public TOrderStore {
   bool LowerBound(std::string_view probe, int side, TCursor& c) override {
     Start(c);
     uint64_t page = Root();
+    TNodePtr n = Get(page);
     for (int depth = 0;; ++depth) {
       if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-      TNodePtr n = Get(page);
       int i = Bound(*n, probe, side);
       if (n->leaf) {
         c.path.push_back({page, i});
@@ -102,6 +102,7 @@ class TCdxStore final : public TOrderStore {
       if (i == n->N()) return Fail(c);
       c.path.push_back({page, i});
       page = n->children[i];
+      n = Kid(n, i);
     }
   }
 
@@ -154,6 +155,7 @@ class TCdxStore final : public TOrderStore {
   void Insert(std::string_view key, uint32_t recno) override {
     changed_ = true;
     ++epoch_;
+    ++kidEpoch_;
     std::vector<std::pair<uint64_t, int>> path;
     std::vector<TNodePtr> nodes;
     uint64_t page = Root();
@@ -178,6 +180,7 @@ class TCdxStore final : public TOrderStore {
     if (!Locate(key, recno, c)) return false;
     changed_ = true;
     ++epoch_;
+    ++kidEpoch_;
     std::vector<TNodePtr> nodes;
     for (auto& [p, i] : c.path) nodes.push_back(Get(p));
     nodes.back()->EraseEntry(c.path.back().second, keyLen_);
@@ -224,6 +227,7 @@ class TCdxStore final : public TOrderStore {
   }
   void Reload() override {
     cache_.Clear();
+    ++kidEpoch_;
     LoadHeader();
     ReadFacts();
   }
@@ -281,7 +285,7 @@ class TCdxStore final : public TOrderStore {
 
   // Byte comparison of a stored key with a probe over the probe's length.
   static int Cmp(std::string_view key, std::string_view probe) {
-    int c = std::memcmp(key.data(), probe.data(), std::min(key.size(), probe.size()));
+    int c = KeyCmp(key.data(), probe.data(), std::min(key.size(), probe.size()));
     if (!c && key.size() < probe.size()) c = -1;
     return c;
   }
@@ -300,7 +304,7 @@ class TCdxStore final : public TOrderStore {
     int lo = 0, hi = n.N();
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      int c = std::memcmp(n.Key(mid, keyLen_).data(), key.data(), static_cast<size_t>(keyLen_));
+      int c = KeyCmp(n.Key(mid, keyLen_).data(), key.data(), static_cast<size_t>(keyLen_));
       if (c < 0 || (c == 0 && n.recnos[mid] < recno)) lo = mid + 1;
       else hi = mid;
     }
@@ -461,6 +465,17 @@ class TCdxStore final : public TOrderStore {
     return f_.Extend(cdx::kPageSize);
   }
 
+  // Child i of a decoded page, through the page's own link when the order has not changed since.
+  TNodePtr Kid(const TNodePtr& n, int i) {
+    if (n->kidEpoch != kidEpoch_) {
+      n->kids.assign(n->children.size(), nullptr);
+      n->kidEpoch = kidEpoch_;
+    }
+    TNodePtr& k = n->kids[static_cast<size_t>(i)];
+    if (!k) k = Get(n->children[static_cast<size_t>(i)]);
+    return k;
+  }
+
   TNodePtr Get(uint64_t page) {
     if (TNodePtr n = cache_.Find(page)) return n;
     if (page < static_cast<uint64_t>(cdx::kHeaderSize) || page % cdx::kPageSize != 0 || page + cdx::kPageSize > f_.End())
@@ -602,6 +617,7 @@ class TCdxStore final : public TOrderStore {
   uint32_t records_ = 0;
   bool changed_ = false;
   uint64_t epoch_ = 1;
+  uint64_t kidEpoch_ = 1;
   TOrderFacts facts_;
 };
 
@@ -612,15 +628,29 @@ std::unique_ptr<TOrderStore> OpenCdxStore(TIndexFile& file, uint64_t header, uin
 }
 
 void TFlatRun::Sort(bool descend, bool unique) {
-  order_.resize(recnos_.size());
-  for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+  // Sorted by the first eight key bytes as one number, then the rest of the key and the record: most
+  // comparisons never leave the array.
+  struct TItem {
+    uint64_t head;
+    uint32_t at;
+  };
   const char* k = keys_.data();
   size_t kl = keyLen_;
-  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
-    int c = std::memcmp(k + a * kl, k + b * kl, kl);
+  std::vector<TItem> items(recnos_.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    uint64_t h = 0;
+    for (size_t j = 0; j < 8; ++j) h = (h << 8) | (j < kl ? static_cast<uint8_t>(k[i * kl + j]) : 0);
+    items[i] = {h, static_cast<uint32_t>(i)};
+  }
+  std::sort(items.begin(), items.end(), [&](const TItem& a, const TItem& b) {
+    if (a.head != b.head) return descend ? a.head > b.head : a.head < b.head;
+    int c = kl > 8 ? std::memcmp(k + a.at * kl + 8, k + b.at * kl + 8, kl - 8) : 0;
     if (c) return descend ? c > 0 : c < 0;
-    return recnos_[a] < recnos_[b];
+    return recnos_[a.at] < recnos_[b.at];
   });
+  order_.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) order_[i] = items[i].at;
+  std::vector<TItem>().swap(items);
   if (unique && !order_.empty()) {
     size_t w = 1;
     for (size_t i = 1; i < order_.size(); ++i)

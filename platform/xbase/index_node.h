@@ -15,6 +15,23 @@
 
 namespace kv::xbase {
 
+// Unsigned byte comparison of two keys of n bytes, eight at a time (keys are short: a library call per
+// comparison would cost more than the comparison).
+inline int KeyCmp(const char* a, const char* b, size_t n) {
+  while (n >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    a += 8;
+    b += 8;
+    n -= 8;
+  }
+  for (; n; --n, ++a, ++b)
+    if (*a != *b) return static_cast<uint8_t>(*a) < static_cast<uint8_t>(*b) ? -1 : 1;
+  return 0;
+}
+
 struct TNode {
   bool leaf = true;
   std::string keys;
@@ -24,6 +41,10 @@ struct TNode {
   uint32_t attr = 0;             // CDX attributes
   int64_t subtree = -1;          // entries below and in this page (Rank), for `epoch`
   uint64_t epoch = 0;
+  // The decoded children a search went through, kept while the order has not changed (`kidEpoch`):
+  // a search then goes down the tree without looking pages up.
+  std::vector<std::shared_ptr<TNode>> kids;
+  uint64_t kidEpoch = 0;
 
   int N() const { return static_cast<int>(recnos.size()); }
   std::string_view Key(int i, int kl) const { return {keys.data() + static_cast<size_t>(i) * kl, static_cast<size_t>(kl)}; }
@@ -55,14 +76,22 @@ class TNodeCache {
     return it == nodes_.end() ? nullptr : it->second;
   }
   void Put(uint64_t page, TNodePtr n) {
-    if (nodes_.size() >= kMaxNodes) nodes_.clear();
+    if (nodes_.size() >= kMaxNodes) {
+      // Full: every other page goes (the upper levels are read again at once and come back first).
+      bool drop = false;
+      for (auto it = nodes_.begin(); it != nodes_.end();) {
+        if ((drop = !drop)) it = nodes_.erase(it);
+        else ++it;
+      }
+    }
     nodes_[page] = std::move(n);
   }
   void Drop(uint64_t page) { nodes_.erase(page); }
   void Clear() { nodes_.clear(); }
 
  private:
-  static constexpr size_t kMaxNodes = 8192;
+  // About 32 MB of decoded pages at most: the leaves of a million-key order stay in memory.
+  static constexpr size_t kMaxNodes = 32768;
   TIndexFile& file_;
   uint64_t foreign_;
   std::unordered_map<uint64_t, TNodePtr> nodes_;

@@ -84,12 +84,14 @@ class TNtxStore final : public TOrderStore {
   bool LowerBound(std::string_view probe, int side, TCursor& c) override {
     Start(c);
     uint64_t page = Root();
-    for (int depth = 0; page; ++depth) {
+    TNodePtr n = Get(page);
+    for (int depth = 0;; ++depth) {
       if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-      TNodePtr n = Get(page);
       int i = Bound(*n, probe, side);
       c.path.push_back({page, i});
       page = ChildAt(*n, i);
+      if (!page) break;
+      n = Kid(n, i);
     }
     while (!c.path.empty()) {
       auto [p, i] = c.path.back();
@@ -141,6 +143,7 @@ class TNtxStore final : public TOrderStore {
   void Insert(std::string_view key, uint32_t recno) override {
     changed_ = true;
     ++epoch_;
+    ++kidEpoch_;
     TCursor c;
     uint64_t page = Root();
     for (int depth = 0;; ++depth) {
@@ -198,6 +201,7 @@ class TNtxStore final : public TOrderStore {
     if (!Locate(key, recno, c)) return false;
     changed_ = true;
     ++epoch_;
+    ++kidEpoch_;
     auto [p, i] = c.path.back();
     TNodePtr n = Mutable(p);
     uint64_t left = ChildAt(*n, i);
@@ -239,6 +243,7 @@ class TNtxStore final : public TOrderStore {
   }
   void Reload() override {
     cache_.Clear();
+    ++kidEpoch_;
     foreign_ = f_.Foreign();
     ReadFacts();
   }
@@ -288,7 +293,7 @@ class TNtxStore final : public TOrderStore {
 
   // Stored-direction comparison of a stored key with a probe over the probe's length.
   int Cmp(std::string_view key, std::string_view probe) const {
-    int c = std::memcmp(key.data(), probe.data(), std::min(key.size(), probe.size()));
+    int c = KeyCmp(key.data(), probe.data(), std::min(key.size(), probe.size()));
     if (!c && key.size() < probe.size()) c = -1;
     return desc_ ? -c : c;
   }
@@ -339,6 +344,17 @@ class TNtxStore final : public TOrderStore {
     n->subtree = s;
     n->epoch = epoch_;
     return s;
+  }
+
+  // Child i of a decoded page, through the page's own link when the order has not changed since.
+  TNodePtr Kid(const TNodePtr& n, int i) {
+    if (n->kidEpoch != kidEpoch_) {
+      n->kids.assign(n->children.size(), nullptr);
+      n->kidEpoch = kidEpoch_;
+    }
+    TNodePtr& k = n->kids[static_cast<size_t>(i)];
+    if (!k) k = Get(n->children[static_cast<size_t>(i)]);
+    return k;
   }
 
   TNodePtr Get(uint64_t page) {
@@ -409,6 +425,7 @@ class TNtxStore final : public TOrderStore {
   uint32_t records_ = 0;
   bool changed_ = false;
   uint64_t epoch_ = 1;
+  uint64_t kidEpoch_ = 1;
   uint64_t foreign_ = 0;
   TOrderFacts facts_;
 };

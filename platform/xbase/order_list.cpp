@@ -398,9 +398,14 @@ class TIndexOrderList final : public TOrderList {
     return v;
   }
   TOrder* At(int n) {
+    SyncAll();
     if (n == 0) n = focus_;
-    auto v = All();
-    return n >= 1 && n <= static_cast<int>(v.size()) ? v[n - 1] : nullptr;
+    if (n < 1) return nullptr;
+    for (auto& b : bags_) {
+      if (n <= static_cast<int>(b->orders.size())) return b->orders[static_cast<size_t>(n - 1)].get();
+      n -= static_cast<int>(b->orders.size());
+    }
+    return nullptr;
   }
   void SetFocus(int n) {
     int count = static_cast<int>(All().size());

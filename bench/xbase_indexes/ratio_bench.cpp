@@ -1,0 +1,299 @@
+// Index work against C floors timed in the same run, on a table of 1,000,000 C(10) keys (K, ten letters
+// from a fixed generator) and, for growth, 100,000 and 4,000,000. Each side runs a few times in turns;
+// the fastest of each counts. Prints `ratio NAME X.XX` (ours / floor) and a few plain figures.
+//   goals: build <= 2.5 x loading the keys and sorting them (NTX and CDX), at most 64 bytes a key of
+//          memory beyond the table, per-key time / log2(n) flat from 100k to 4M; open with the index
+//          and first seek under 10 ms; a random seek <= 3 x a binary search over the sorted keys;
+//          record-at-a-time appends keeping an NTX and a CDX order <= 3 x loading then building.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/xbase_tables/million_table.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/order_list.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+constexpr int kRounds = 3;
+
+double Once(const std::function<void()>& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+std::vector<double> Fastest(const std::vector<std::function<void()>>& sides, int rounds = kRounds) {
+  std::vector<double> best(sides.size(), 1e300);
+  for (int i = 0; i < rounds; ++i)
+    for (size_t k = 0; k < sides.size(); ++k) best[k] = std::min(best[k], Once(sides[k]));
+  return best;
+}
+void PrintRatio(const std::string& name, double ours, double floor) {
+  std::printf("ratio %s %.2f\n", name.c_str(), ours / floor);
+  std::printf("  (%s: %.1f ms against %.1f ms)\n", name.c_str(), ours * 1e3, floor * 1e3);
+}
+
+std::string Dir() { return kvbench::Scratch().dir; }
+std::string Table(int64_t n) { return Dir() + "/K" + std::to_string(n) + ".DBF"; }
+
+// Key i: ten capital letters from a fixed generator (duplicates are rare).
+void KeyOf(uint64_t i, char* out) {
+  uint64_t x = i * 0x9E3779B97F4A7C15ULL + 12345;
+  for (int j = 0; j < 10; ++j) {
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    out[j] = static_cast<char>('A' + (x >> 40) % 26);
+  }
+}
+
+// K<n>.DBF: K C(10), n records, written once per run.
+void EnsureKeys(int64_t n) {
+  if (std::filesystem::exists(Table(n))) return;
+  DbCreate(Table(n), {{"K", 'C', 10, 0}}, "DBFNTX");
+  TWorkAreas areas;
+  areas.Use(Table(n), "", true, false);
+  TWorkArea* a = areas.Current();
+  char k[10];
+  for (int64_t i = 0; i < n; ++i) {
+    a->AppendBlank();
+    KeyOf(static_cast<uint64_t>(i), k);
+    a->FieldPut(1, Value::Char(std::string(k, 10)));
+  }
+}
+
+// The C floor of a build: read the records in blocks, keep each key with its record number, sort.
+struct TCKey {
+  char k[10];
+  uint32_t rec;
+};
+std::vector<TCKey> CLoadAndSort(const std::string& table) {
+  int fd = ::open(table.c_str(), O_RDONLY);
+  uint8_t h[32];
+  if (::pread(fd, h, 32, 0) != 32) std::abort();
+  uint32_t count = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<uint32_t>(h[7]) << 24);
+  uint16_t hl = static_cast<uint16_t>(h[8] | (h[9] << 8)), rl = static_cast<uint16_t>(h[10] | (h[11] << 8));
+  std::vector<TCKey> keys(count);
+  size_t per = (256 * 1024) / rl;
+  std::vector<char> block(per * rl);
+  for (uint32_t done = 0; done < count;) {
+    size_t n = std::min<size_t>(per, count - done);
+    if (::pread(fd, block.data(), n * rl, hl + static_cast<off_t>(done) * rl) <= 0) std::abort();
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(keys[done + i].k, block.data() + i * rl + 1, 10);
+      keys[done + i].rec = done + static_cast<uint32_t>(i) + 1;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  ::close(fd);
+  std::sort(keys.begin(), keys.end(), [](const TCKey& a, const TCKey& b) {
+    int c = std::memcmp(a.k, b.k, 10);
+    return c ? c < 0 : a.rec < b.rec;
+  });
+  return keys;
+}
+
+void Build(const std::string& table, IndexFormat f, const std::string& bag) {
+  TWorkAreas areas;
+  areas.Use(table, "", true, false, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
+  TIndexCreate c;
+  c.bag = bag;
+  c.key = "K";
+  c.format = f;
+  OrdCreate(*areas.Current(), c);
+}
+std::string BagOf(int64_t n, IndexFormat f) { return Dir() + "/I" + std::to_string(n) + (f == IndexFormat::Cdx ? ".CDX" : ".NTX"); }
+
+// Peak memory of a build in a child process, beyond what the process held with the table open.
+double BytesPerKey(int64_t n, IndexFormat f) {
+  int p[2];
+  if (::pipe(p) != 0) return -1;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    TWorkAreas areas;
+    areas.Use(Table(n), "", true, false, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
+    struct rusage before {}, after {};
+    ::getrusage(RUSAGE_SELF, &before);
+    TIndexCreate c;
+    c.bag = Dir() + "/MEM" + (f == IndexFormat::Cdx ? std::string(".CDX") : std::string(".NTX"));
+    c.key = "K";
+    c.format = f;
+    OrdCreate(*areas.Current(), c);
+    ::getrusage(RUSAGE_SELF, &after);
+    double b = static_cast<double>(after.ru_maxrss - before.ru_maxrss) * 1024.0 / static_cast<double>(n);
+    if (::write(p[1], &b, sizeof b) != sizeof b) ::_exit(1);
+    ::_exit(0);
+  }
+  double b = -1;
+  ::close(p[1]);
+  if (::read(p[0], &b, sizeof b) != sizeof b) b = -1;
+  ::close(p[0]);
+  ::waitpid(pid, nullptr, 0);
+  return b;
+}
+
+void BM_BuildAgainstLoadAndSort(benchmark::State& state) {
+  const int64_t n = 1000000;
+  EnsureKeys(n);
+  for (auto _ : state) {
+    for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+      std::vector<double> t = Fastest({[&] { Build(Table(n), f, BagOf(n, f)); },
+                                       [&] { benchmark::DoNotOptimize(CLoadAndSort(Table(n)).size()); }});
+      std::string fmt = f == IndexFormat::Cdx ? "cdx" : "ntx";
+      PrintRatio("index_build_" + fmt, t[0], t[1]);
+      std::printf("bytes_per_key_%s %.1f\n", fmt.c_str(), BytesPerKey(n, f));
+    }
+  }
+}
+BENCHMARK(BM_BuildAgainstLoadAndSort)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_BuildGrowth(benchmark::State& state) {
+  for (auto _ : state) {
+    for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+      double first = 0;
+      for (int64_t n : {100000, 1000000, 4000000}) {
+        EnsureKeys(n);
+        double t = Fastest({[&] { Build(Table(n), f, BagOf(n, f)); }}, n > 1000000 ? 1 : kRounds)[0];
+        double perKeyLog = t / static_cast<double>(n) / std::log2(static_cast<double>(n));
+        if (!first) first = perKeyLog;
+        std::printf("  build %s %lld keys: %.1f ms, %.3f us a key\n", f == IndexFormat::Cdx ? "cdx" : "ntx",
+                    static_cast<long long>(n), t * 1e3, t * 1e6 / static_cast<double>(n));
+        if (n == 4000000)
+          std::printf("ratio index_build_nlogn_%s %.2f\n", f == IndexFormat::Cdx ? "cdx" : "ntx", perKeyLog / first);
+      }
+    }
+  }
+}
+BENCHMARK(BM_BuildGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndFirstSeek(benchmark::State& state) {
+  const int64_t n = 1000000;
+  EnsureKeys(n);
+  for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx})
+    if (!std::filesystem::exists(BagOf(n, f))) Build(Table(n), f, BagOf(n, f));
+  char k[10];
+  KeyOf(777777, k);
+  for (auto _ : state) {
+    for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+      for (bool shared : {false, true}) {
+        bool found = false;
+        double t = Fastest({[&] {
+                             TWorkAreas areas;
+                             areas.Use(Table(n), "", true, shared, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
+                             OrdListAdd(*areas.Current(), BagOf(n, f));
+                             found = areas.Current()->Seek(Value::Char(std::string(k, 10)));
+                           }},
+                           5)[0];
+        std::printf("open_first_seek_ms_%s_%s %.2f%s\n", f == IndexFormat::Cdx ? "cdx" : "ntx", shared ? "shared" : "exclusive",
+                    t * 1e3, found ? "" : " (not found!)");
+      }
+    }
+  }
+}
+BENCHMARK(BM_OpenAndFirstSeek)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
+  const int64_t n = 1000000;
+  constexpr int kSeeks = 200000;
+  EnsureKeys(n);
+  std::vector<TCKey> sorted = CLoadAndSort(Table(n));
+  std::vector<std::string> probes;
+  std::mt19937 rng(42);
+  for (int i = 0; i < kSeeks; ++i) {
+    char k[10];
+    KeyOf(rng() % static_cast<uint64_t>(n), k);
+    probes.emplace_back(k, 10);
+  }
+  for (auto _ : state) {
+    for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+      if (!std::filesystem::exists(BagOf(n, f))) Build(Table(n), f, BagOf(n, f));
+      TWorkAreas areas;
+      areas.Use(Table(n), "", true, false, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
+      TWorkArea& wa = *areas.Current();
+      OrdListAdd(wa, BagOf(n, f));
+      std::vector<Value> values;
+      for (const std::string& p : probes) values.push_back(Value::Char(p));
+      int64_t hits = 0;
+      std::vector<double> t = Fastest({[&] {
+                                         for (const Value& v : values) hits += wa.Seek(v) ? 1 : 0;
+                                       },
+                                       [&] {
+                                         for (const std::string& p : probes) {
+                                           auto it = std::lower_bound(sorted.begin(), sorted.end(), p, [](const TCKey& a, const std::string& b) {
+                                             return std::memcmp(a.k, b.data(), 10) < 0;
+                                           });
+                                           hits += it != sorted.end() && std::memcmp(it->k, p.data(), 10) == 0 ? 1 : 0;
+                                         }
+                                       }});
+      benchmark::DoNotOptimize(hits);
+      PrintRatio(std::string("index_random_seek_") + (f == IndexFormat::Cdx ? "cdx" : "ntx"), t[0], t[1]);
+    }
+  }
+}
+BENCHMARK(BM_RandomSeekAgainstBinarySearch)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Appends n records one at a time to a table with one NTX and one CDX order (exclusive or shared),
+// against appending them to a bare table and building both orders afterwards.
+void AppendKeeping(int64_t n, bool shared, bool indexed) {
+  std::string t = Dir() + "/APP.DBF";
+  for (const char* f : {"/APP.DBF", "/APP.CDX", "/APPK.NTX"}) std::filesystem::remove(Dir() + f);
+  DbCreate(t, {{"K", 'C', 10, 0}}, "DBFCDX");
+  TWorkAreas areas;
+  areas.Use(t, "", true, false, false, "DBFCDX");
+  auto order = [&](IndexFormat f) {
+    TIndexCreate c;
+    c.bag = Dir() + (f == IndexFormat::Cdx ? "/APP.CDX" : "/APPK.NTX");
+    c.key = "K";
+    c.format = f;
+    OrdCreate(*areas.Current(), c);
+  };
+  if (indexed) {
+    order(IndexFormat::Ntx);
+    order(IndexFormat::Cdx);
+    areas.CloseAll();
+    areas.Use(t, "", true, shared, false, "DBFCDX");
+    OrdListAdd(*areas.Current(), Dir() + "/APPK.NTX");
+  }
+  TWorkArea* a = areas.Current();
+  char k[10];
+  for (int64_t i = 0; i < n; ++i) {
+    a->AppendBlank();
+    KeyOf(static_cast<uint64_t>(i), k);
+    a->FieldPut(1, Value::Char(std::string(k, 10)));
+    if (shared) a->Unlock();
+  }
+  a->Commit();
+  if (!indexed) {
+    order(IndexFormat::Ntx);
+    order(IndexFormat::Cdx);
+  }
+}
+
+void BM_AppendsKeepingOrders(benchmark::State& state) {
+  const int64_t n = 1000000;
+  for (auto _ : state) {
+    std::vector<double> t = Fastest({[&] { AppendKeeping(n, false, true); }, [&] { AppendKeeping(n, false, false); }}, 1);
+    std::printf("append_1m_ntx_cdx_exclusive_ms %.0f\n", t[0] * 1e3);
+    PrintRatio("append_upkeep_vs_load_then_build", t[0], t[1]);
+    double s = Once([&] { AppendKeeping(n, true, true); });
+    std::printf("append_1m_ntx_cdx_shared_ms %.0f\n", s * 1e3);
+  }
+}
+BENCHMARK(BM_AppendsKeepingOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
