@@ -260,12 +260,29 @@ bool KAPPAPROC(const std::vector<std::string>& aFields) {
     ALERTSTAT(42);
     return false;
   }
+  // A category given only in records that take no part has no column of its own: its kappa would be
+  // a division by zero.
+  std::vector<std::string> used;
+  std::vector<std::size_t> keepCols;
+  for (std::size_t j = 0; j < k; ++j) {
+    double sum = 0;
+    for (const auto& row : counts) sum += row[j];
+    if (sum > 0) {
+      used.push_back(aCats[j]);
+      keepCols.push_back(j);
+    }
+  }
+  for (auto& row : counts) {
+    std::vector<double> kept;
+    for (std::size_t j : keepCols) kept.push_back(row[j]);
+    row = std::move(kept);
+  }
   const TFleiss s = FLEISSKAPPA(counts, static_cast<int>(aFields.size()));
   if (!s.lDefined) {
     MSGINFO(L("통계적 확률을 구할 수 없습니다.", "Probability could not be calculated"), "");
     return false;
   }
-  SHOWLINES(FLEISSOUT(s, aCats), true);
+  SHOWLINES(FLEISSOUT(s, used), true);
   return true;
 }
 

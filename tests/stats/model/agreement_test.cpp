@@ -501,6 +501,12 @@ TEST_F(AgreementTest, FleissCountsOnlyRecordsRatedByEveryRater) {
   Reply({"R1", "R2", "R3"});
   ASSERT_TRUE(RunKey("Kappa"));
   EXPECT_NEAR(After(Page(), "Overall"), 0.55, 1e-4) << Page();
+  // A category given only in a record that takes no part gets no row.
+  Table("R1:C:4,R2:C:4,R3:C:4", {{"a", "a", "a"}, {"z", "", "b"}, {"a", "b", "b"}, {"b", "b", "b"}});
+  pages_.clear();
+  ASSERT_TRUE(RunKey("Kappa"));
+  EXPECT_EQ(Page().find("\nz "), std::string::npos) << Page();
+  EXPECT_NEAR(After(Page(), "Overall"), 0.55, 1e-4);
 }
 
 TEST_F(AgreementTest, ConcordanceEdges) {
