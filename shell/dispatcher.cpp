@@ -146,7 +146,7 @@ std::vector<TStatKey> MakeKeys() {
       {"Life", "LIFETABLE()", [] { cl::LIFETABLE(); }},
       {"KM", "KM()", [] { cl::KM(); }},
       {"Hazard", "HAZARD()", [] { cl::HAZARD(); }},
-      {"Cox", "COX()", none},
+      {"Cox", "COX()", [] { cl::COX(); }},
       {"CoxDx", "HAZARD(\"PH\")", [] { cl::HAZARD("PH"); }},
       {"LogRank", "MHLR()", [] { cl::MHLR(); }},
       {"Reliability", "RELIABILITY()", md::RELIABILITY},

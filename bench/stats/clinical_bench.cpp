@@ -22,6 +22,7 @@ void BM_Life(benchmark::State& s) { RunKey(s, "Life", {"X", "H", "K"}, "100 10 y
 void BM_KM(benchmark::State& s) { RunKey(s, "KM", {"X", "H", "K"}, "0 yes"); }
 void BM_Hazard(benchmark::State& s) { RunKey(s, "Hazard", {"X", "H", "K"}, "0 yes"); }
 void BM_CoxDx(benchmark::State& s) { RunKey(s, "CoxDx", {"X", "H", "K"}, "0 yes"); }
+void BM_Cox(benchmark::State& s) { RunKey(s, "Cox", {"X", "H", "Y", "K"}, "yes"); }
 void BM_LogRank(benchmark::State& s) { RunKey(s, "LogRank", {"X", "H", "G"}, "yes"); }
 
 }  // namespace
@@ -42,3 +43,4 @@ BENCHMARK(BM_LogRank)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ROC)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ROC2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ROC3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cox)->Unit(benchmark::kMillisecond);

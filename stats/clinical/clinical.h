@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stats/core/report_lines.h"
+#include "stats/model/dummy_coding.h"
 
 namespace kv::stats::clinical {
 
@@ -193,5 +194,42 @@ void ROCLINES(TLines& o, const std::string& cTest, const TRocResult& r, int nDec
 void ROCCOMPARELINES(TLines& o, const TRocCompare& c, int nMethod);
 // "ROC" (1), "ROC2" (2, paired), "ROC3" (3, independent samples).
 bool ROC(int nMode = 1);
+
+}  // namespace kv::stats::clinical
+
+namespace kv::stats::clinical {
+
+// ---- Cox regression -----------------------------------------------------------------------------------------
+// What the page shows of the engine's fit (read from its report) and the tests computed from it.
+struct TCoxParam {
+  double B = 0, se = 0, wald = 0, R = 0, hr = 0, lo = 0, hi = 0, P = 1;
+  bool lNotConverged = false;  // an upper limit of 0
+};
+struct TCoxGroup {  // the joint Wald test of a character covariate's dummies
+  std::string cField;
+  int nFirst = 0, nCount = 0;  // 1-based position of its first dummy among the covariates
+  double wald = 0, P = 1;
+};
+struct TCoxResult {
+  bool ok = false;  // false: the report lacks a part the page needs
+  double LL0 = 0, D = 0, chi = 0, df = 0, crit = 0, P = 1, n = 0;
+  std::vector<TCoxParam> params;
+  std::vector<double> times, survivor, cov;
+  std::vector<TCoxGroup> groups;
+  std::vector<double> x, y;  // the survivor staircase
+};
+// The engine's report lines read as the page needs them; aGroups names each character covariate's
+// dummies (field, first position, count); m covariates; aEventTimes the distinct event times of the data,
+// which replace the report's whole-number times when there are as many.
+TCoxResult COXREAD(const std::vector<std::string>& aReport, int m, const std::vector<TCoxGroup>& aGroups, double n,
+                   const std::vector<double>& aEventTimes = {});
+// The page: aNames the covariates (numeric fields, then dummies), aCodings the character covariates'.
+TLines COXWRITE(const TCoxResult& r, const std::vector<std::string>& aNames,
+                const std::vector<kv::stats::model::TDummyCoding>& aCodings);
+// The engine's input: header "n m 0 20 0", one line per record (time, covariates, censor code 0 event /
+// 1 censored, each followed by a blank), then "1 " m times and m; lines end with CR LF.
+std::string COXINPUT(const std::vector<std::vector<std::string>>& aRows, int m);
+// "Cox": the fit of the time and status on the covariates.
+bool COX();
 
 }  // namespace kv::stats::clinical

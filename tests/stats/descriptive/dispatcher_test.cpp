@@ -138,7 +138,7 @@ TEST_F(DispatcherTest, BuiltKeysAskTheirOwnQuestion) {
       {"Hazard", "KM", "AskKM"},               {"CoxDx", "KM", "AskKM"},
       {"LogRank", "LogRank", "AskSV"},
       {"ROC", "ROC", "AskROC"},                {"ROC2", "ROC2", "AskROC2"},
-      {"ROC3", "ROC3", "AskROC3"},
+      {"ROC3", "ROC3", "AskROC3"},             {"Cox", "COX", "AskCox2"},
   };
   std::set<std::string> built;
   for (const auto& k : kv::shell::STATKEYS()) {

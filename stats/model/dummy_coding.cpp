@@ -1,0 +1,66 @@
+// Dummy coding of character fields and the joint Wald test of a block of dummy coefficients.
+#include "stats/model/dummy_coding.h"
+
+#include <cmath>
+
+#include "shell/common/globals.h"
+#include "stats/core/matrix.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/select_checks.h"
+
+namespace kv::stats::model {
+
+std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField) {
+  bool tooMany = false;
+  const std::vector<std::string> values = ACHECKGROUP(cField, &tooMany);
+  if (tooMany) return std::nullopt;
+  const bool ko = kv::shell::NOW_LANG == 1;
+  if (values.size() < 2) {
+    MSGINFO(ko ? cField + U(" 집단수가 너무 적습니다.") : "Too small groups to make dummy variables", "");
+    return std::nullopt;
+  }
+  if (values.size() >= 10) {
+    MSGINFO(ko ? cField + U(" 집단수가 너무 많습니다.") : "Too many groups to make dummy variables", "");
+    return std::nullopt;
+  }
+  TDummyCoding d;
+  d.cField = cField;
+  d.aValues = values;
+  for (std::size_t j = 1; j < values.size(); ++j) d.aNames.push_back(cField + "(" + std::to_string(j) + ")");
+  return d;
+}
+
+double DUMMY2WALD(const std::vector<double>& aCov, int nFirst, int nCount, const std::vector<double>& aB) {
+  const std::size_t m = static_cast<std::size_t>(std::llround(std::sqrt(static_cast<double>(aCov.size()))));
+  TMatrix V(static_cast<std::size_t>(nCount), TVector(static_cast<std::size_t>(nCount), 0.0));
+  TVector b(static_cast<std::size_t>(nCount), 0.0);
+  for (int i = 0; i < nCount; ++i) {
+    const std::size_t r = static_cast<std::size_t>(nFirst - 1 + i);
+    b[static_cast<std::size_t>(i)] = r < aB.size() ? aB[r] : 0;
+    for (int j = 0; j < nCount; ++j) {
+      const std::size_t c = static_cast<std::size_t>(nFirst - 1 + j), k = m * r + c;
+      V[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = k < aCov.size() ? aCov[k] : 0;
+    }
+  }
+  const TMatrix inv = MATI(V);
+  double w = 0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    for (std::size_t j = 0; j < b.size(); ++j) w += b[i] * inv[i][j] * b[j];
+  }
+  return w;
+}
+
+void DUMMYLEGEND(TLines& o, const std::vector<TDummyCoding>& aCodings) {
+  o.Blank(2);
+  o.Add("[Categorical Variables]");
+  o.Blank();
+  for (const TDummyCoding& d : aCodings) {
+    o.Add(d.cField);
+    o.Add(std::string(10, ' ') + PADTO(d.cField + "(0)", 13) + "    " + d.cField + " = " + d.aValues[0]);
+    for (std::size_t j = 0; j < d.aNames.size(); ++j) {
+      o.Add(std::string(10, ' ') + PADTO(d.aNames[j], 13) + "    " + d.cField + " = " + d.aValues[j + 1]);
+    }
+  }
+}
+
+}  // namespace kv::stats::model

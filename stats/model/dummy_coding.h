@@ -1,0 +1,34 @@
+// Dummy coding of character fields, shared by the multiple regression, the logistic procedures and Cox
+// regression: MAKEDUMVAR turns a field of 2 to 9 values into k - 1 columns of 0 and 1 (the first value
+// in index order the reference), DUMMY2WALD tests a block of coefficients together, DUMMYLEGEND prints
+// the "[Categorical Variables]" legend of the pages.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stats/core/report_lines.h"
+
+namespace kv::stats::model {
+
+struct TDummyCoding {
+  std::string cField;
+  std::vector<std::string> aValues;  // c1 < c2 < ... < ck, c1 the reference
+  std::vector<std::string> aNames;   // FIELD(1) ... FIELD(k-1)
+  // Dummy j (0-based) of a record holding cValue: 1 when it equals c(j+2), else 0.
+  double Dummy(std::size_t j, const std::string& cValue) const { return cValue == aValues[j + 1] ? 1 : 0; }
+};
+// The field's distinct non-empty values of the selected area (ACHECKGROUP) and the dummy names; nothing
+// after the information box when it has fewer than 2 values ("Too small groups to make dummy variables")
+// or 10 or more ("Too many groups to make dummy variables"), or more than 4096 (ACHECKGROUP's alert).
+std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField);
+// The Wald chi-square b' V^-1 b of the nCount coefficients of aB from position nFirst (1-based), V the
+// matching block of the m x m covariance matrix aCov given as one flat list in row order (element (i, j)
+// at m (i - 1) + j).
+double DUMMY2WALD(const std::vector<double>& aCov, int nFirst, int nCount, const std::vector<double>& aB);
+// Two empty lines, "[Categorical Variables]", an empty line and per field its name, the reference line
+// and one line per dummy.
+void DUMMYLEGEND(TLines& o, const std::vector<TDummyCoding>& aCodings);
+
+}  // namespace kv::stats::model
