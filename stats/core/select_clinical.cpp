@@ -58,6 +58,12 @@ double Number(const std::vector<std::string>& t, std::size_t i, double nDefault)
   return s.empty() ? nDefault : xb::VAL(s).Num();
 }
 
+// The same as a number value with the decimals it was typed with.
+xb::Value Typed(const std::vector<std::string>& t, std::size_t i, double nDefault) {
+  const std::string s = Token(t, i);
+  return s.empty() ? xb::Value::Num(nDefault, 0) : xb::VAL(s);
+}
+
 int Count(xb::TWorkArea& area, const std::vector<std::string>& f, char type) {
   return static_cast<int>(std::count_if(f.begin(), f.end(), [&](const std::string& n) { return FIELDTYPE(area, n) == type; }));
 }
@@ -135,13 +141,13 @@ xb::Value AskDx(const std::string& key, xb::TWorkArea& area, const std::vector<s
   if (numeric) {
     const double pos = std::clamp(Number(t, 1, 1), 1.0, 4.0);
     return xb::Value::Array({Strings(values[0]), xb::Value::Char(chosen[0]), xb::Value::Int(static_cast<int64_t>(pos)),
-                             xb::Value::Num(Number(t, 2, 0), 0)});
+                             Typed(t, 2, 0)});
   }
   xb::ValueArray a;
   for (const auto& v : values) a.push_back(Strings(v));
   for (const auto& v : chosen) a.push_back(xb::Value::Char(v));
   if (three) a.push_back(xb::Value::Int(Number(t, 3, 1) == 2 ? 2 : 1));
-  if (key == "PD") a.push_back(xb::Value::Num(Number(t, 2, 0), 0));
+  if (key == "PD") a.push_back(Typed(t, 2, 0));
   return xb::Value::Array(std::move(a));
 }
 
@@ -150,7 +156,7 @@ xb::Value AskTyped(const std::string& key, const std::vector<std::string>& offer
   if (!reply) return xb::Value::Nil();
   const std::vector<std::string> t = CHAR2ARRAY(reply->cAnswer);
   xb::ValueArray a;
-  for (std::size_t i = 0; i < (key == "PDT" ? 5u : 4u); ++i) a.push_back(xb::Value::Num(Number(t, i, 0), 0));
+  for (std::size_t i = 0; i < (key == "PDT" ? 5u : 4u); ++i) a.push_back(Typed(t, i, 0));
   return xb::Value::Array(std::move(a));
 }
 
@@ -298,7 +304,7 @@ xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::ve
       return xb::Value::Nil();
     }
     // The width keeps the decimals it was typed with: the table prints its limits with them.
-    a = {xb::Value::Num(span, 0), xb::Value::Char(xb::ALLTRIM(Token(t, 1).empty() ? "12" : Token(t, 1))),
+    a = {Typed(t, 0, 60), xb::Value::Char(xb::ALLTRIM(Token(t, 1).empty() ? "12" : Token(t, 1))),
          xb::Value::Char(*event)};
   } else if (key == "KM") {
     const double limit = Number(t, 0, 0);
@@ -306,7 +312,7 @@ xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::ve
       Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
       return xb::Value::Nil();
     }
-    a = {xb::Value::Num(limit, 0), xb::Value::Char(*event)};
+    a = {Typed(t, 0, 0), xb::Value::Char(*event)};
   } else {
     a = {xb::Value::Char(*event)};
   }
