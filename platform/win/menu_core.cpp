@@ -36,6 +36,12 @@ Item* FindItem(HMENU m, UINT item, UINT flags, Menu** in, int* posOut) {
   for (std::size_t i = 0; i < menu->items.size(); ++i) {
     Item& it = menu->items[i];
     if (it.popup) {
+      // A popup item's command id is its popup's handle.
+      if (static_cast<UINT>(it.popup.Number()) == item) {
+        if (in) *in = menu;
+        if (posOut) *posOut = static_cast<int>(i);
+        return &it;
+      }
       if (Item* found = FindItem(it.popup, item, flags, in, posOut)) return found;
       continue;
     }

@@ -19,6 +19,7 @@ using win::HWND;
 using win::LPARAM;
 using win::LRESULT;
 using win::UINT;
+using win::UINT_PTR;
 using win::WNDPROC;
 using win::WPARAM;
 using gdi::COLORREF;

@@ -132,6 +132,7 @@ int WINRUN(HWND hWnd) {
   int code = 0;
   while (win::GetMessage(m, HWND{}, 0, 0) > 0) {
     if (win::IsModelessDialogMessage(m)) continue;
+    if (MenuAccelerator(m)) continue;
     win::TranslateMessage(m);
     win::DispatchMessage(m);
   }
@@ -1002,6 +1003,17 @@ Reply TWindow::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
     case WM_MBUTTONUP: return MButtonUp(row, col, flags);
     case WM_DROPFILES: return DropFiles(w);
     case WM_NCMOUSEMOVE: NcMouseMove(); return kNil;
+    case WM_INITMENUPOPUP:
+      return InitMenuPopup(HandleFrom<HMENU>(w), LOWORD(static_cast<std::uintptr_t>(l)),
+                           HIWORD(static_cast<std::uintptr_t>(l)) != 0);
+    case WM_MENUSELECT:
+      return MenuSelect(LOWORD(static_cast<std::uintptr_t>(w)), HIWORD(static_cast<std::uintptr_t>(w)),
+                        HandleFrom<HMENU>(l));
+    case WM_MENUCHAR:
+      return MenuChar(LOWORD(static_cast<std::uintptr_t>(w)), HIWORD(static_cast<std::uintptr_t>(w)),
+                      HandleFrom<HMENU>(l));
+    case WM_MEASUREITEM: return MeasureItem(static_cast<int>(w), reinterpret_cast<MEASUREITEMSTRUCT*>(l));
+    case WM_DRAWITEM: return DrawItem(static_cast<int>(w), reinterpret_cast<DRAWITEMSTRUCT*>(l));
     default: return kNil;
   }
 }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win/controls.h"
 #include "source/classes/font.h"
 #include "source/classes/reply.h"
 
@@ -30,6 +31,7 @@ class TBrush;
 class TCursor;
 class TIcon;
 class TMenu;
+class TMenuItem;
 class TScrollBar;
 class TBitmap;
 [[noreturn]] void WNDCREATEERROR(const TWindow& oWnd);
@@ -94,7 +96,8 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   std::function<Reply(HDC hDC)> bEraseBkGnd;
   std::function<void(TWindow& self)> bCopy, bCut, bDelete, bFind, bFindNext, bPaste, bReDo, bUnDo, bReplace,
       bSelectAll, bProperties, bPrint;
-  std::function<void(int nMenuId, int nFlags, HMENU hMenu)> bMenuSelect;
+  // After a move in an open menu: the item under the mouse (nothing when the menu closed).
+  std::function<void(const std::shared_ptr<TMenuItem>& oItem, int nFlags, HMENU hMenu)> bMenuSelect;
   // Second set of events, receiving the window first.
   std::function<void(TWindow&, int nRow, int nCol)> OnClick;
   std::function<void(TWindow&, int nRow, int nCol, int nKeyFlags)> OnMouseMove;
@@ -128,6 +131,7 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   std::shared_ptr<TFont> oFont;
   std::shared_ptr<TIcon> oIcon;
   std::shared_ptr<TMenu> oMenu, oSysMenu, oPopup;
+  std::shared_ptr<TMenuItem> oMItemSelect;  // the item under the mouse while a menu is open
   std::shared_ptr<TScrollBar> oVScroll, oHScroll;
   std::weak_ptr<TWindow> oWnd;  // the parent object (not owned)
   std::weak_ptr<TWindow> oCtlFocus;
@@ -243,6 +247,15 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   virtual Reply Paint();
   virtual Reply Close(WPARAM nResult) { return kNil; }
   virtual void HelpTopic();
+  // Menus (window_menu.cpp): before a popup opens, a move in an open menu, an unclaimed letter, and the
+  // measuring and painting of owner-drawn menu items and controls.
+  virtual Reply InitMenuPopup(HMENU hMenu, int nPos, bool lSystem);
+  virtual Reply MenuSelect(int nId, int nFlags, HMENU hMenu);
+  virtual Reply MenuChar(int nChar, int nFlags, HMENU hMenu);
+  virtual Reply MeasureItem(int nIdCtl, win::MEASUREITEMSTRUCT* pMeasureItem);
+  virtual Reply DrawItem(int nIdCtl, win::DRAWITEMSTRUCT* pDrawItem);
+  // An owner-drawn control's size, asked by its parent's MeasureItem.
+  virtual Reply FillMeasure(win::MEASUREITEMSTRUCT* pMeasureItem) { return kNil; }
   // Click, change, colours (the private messages), for controls.
   virtual Reply Click() { return kNil; }
   virtual Reply Change() { return kNil; }

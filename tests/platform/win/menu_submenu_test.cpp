@@ -388,6 +388,10 @@ TEST_F(MenuSubTest, OwnerDrawnPopupItemsAreNamedByTheirSubmenu) {
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(measured[0], static_cast<UINT>(sub.Number()));
   EXPECT_EQ(drawn[0], static_cast<UINT>(sub.Number()));
+  // By command, the popup item answers to its submenu's handle.
+  EXPECT_EQ(GetMenuState(m, static_cast<UINT>(sub.Number()), MF_BYCOMMAND) & 0xFFFF, MF_OWNERDRAW | MF_POPUP);
+  EXPECT_EQ(EnableMenuItem(m, static_cast<UINT>(sub.Number()), MF_GRAYED), MF_ENABLED);
+  EXPECT_EQ(GetMenuState(m, 0, MF_BYPOSITION) & MF_GRAYED, MF_GRAYED);
 }
 
 }  // namespace
