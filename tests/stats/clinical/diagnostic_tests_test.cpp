@@ -401,6 +401,329 @@ TEST_F(DiagnosticTest, WholePages) {
   InBothLanguages(kOddsEn, kOddsKo, [&] { return Run("Odds", {}, "20 80 10 90"); });
 }
 
+const std::string kDxnEn = R"(                             Diagnostic Test
+--------------------------------------------------------------------------
+
+Test Variable: X          Disease Variable: DIS
+
+                              DIS
+
+X                   유             무
+                  +-------------+-------------+
+   +              +         5   +          2  +
+                  +-------------+-------------+
+   -              +         1   +          6  +
+                  +-------------+-------------+
+
+
+[Validity Test - Sensitivity, Specificity]
+
+Sensitivity = 0.83333
+
+95% Confidence Interval = 0.43649 to 0.96995
+
+Note: The probability of positive test in patients with disease.
+
+
+Specificity = 0.75000
+
+95% Confidence Interval = 0.40927 to 0.92852
+
+Note: The probability of negative test in patients without disease.
+
+
+[False Positive - False Negative]
+
+False Positive Rate = 0.25000
+
+Note: The probability of positive test in patients without disease.
+
+
+False Negative Rate = 0.16667
+
+Note: The probability of negative test in patients with disease.
+
+
+[Likelihood Ratio]
+
+Positive Likelihood Ratio = 3.33333
+
+95% Confidence Interval = 0.95267 to 11.66312
+
+Note: How likely a positive result will be found in a person with the disease than in a person without the disease.
+
+
+Negative Likelihood Ratio = 0.22222
+
+95% Confidence Interval = 0.03553 to 1.39004
+
+Note:  How likely a negative result will be found in a person without the disease than in a person with the disease.
+
+
+
+)";
+const std::string kDxnKo = R"(                                진단 검정
+--------------------------------------------------------------------------
+
+진단변수: X          질병변수: DIS
+
+                              DIS
+
+X                   유             무
+                  +-------------+-------------+
+   +              +         5   +          2  +
+                  +-------------+-------------+
+   -              +         1   +          6  +
+                  +-------------+-------------+
+
+
+[검사의 타당도 - 민감도, 특이도]
+
+Sensitivity = 0.83333
+
+95% Confidence Interval = 0.43649 to 0.96995
+
+해  석: 질병이 있는 경우를 진단결과 양성으로 판정할 확률이 83.3% 입니다.
+
+
+Specificity = 0.75000
+
+95% Confidence Interval = 0.40927 to 0.92852
+
+해  석: 질병이 없는 경우를 진단결과 음성으로 판정할 확률이 75.0% 입니다.
+
+
+[위양성율 - 위음성율]
+
+False Positive Rate = 0.25000
+
+해  석: 질병이 없는 경우를 진단결과 양성으로 판정할 확률이 25.0% 입니다.
+
+
+False Negative Rate = 0.16667
+
+해  석: 질병이 있는 경우를 진단결과 음성으로 판정할 확률이 16.7% 입니다.
+
+
+[검사의 유용성 - 우도비]
+
+Positive Likelihood Ratio = 3.33333
+
+95% Confidence Interval = 0.95267 to 11.66312
+
+해  석: 진단결과 양성으로 판정할 확률이 질병군이 정상군보다 3.33 배 입니다.
+
+
+Negative Likelihood Ratio = 0.22222
+
+95% Confidence Interval = 0.03553 to 1.39004
+
+해  석: 진단결과 음성으로 판정할 확률이 정상군이 질병군보다 0.22 배 입니다.
+
+
+
+)";
+const std::string kPdEn = R"(                             Diagnostic Test
+--------------------------------------------------------------------------
+
+Test Variable: T1          Disease Variable: DIS
+
+                              DIS
+
+T1                  유             무
+                  +-------------+-------------+
+   +              +         5   +          2  +
+                  +-------------+-------------+
+   -              +         2   +          6  +
+                  +-------------+-------------+
+
+
+[Validity Test - Sensitivity, Specificity]
+
+Sensitivity = 0.71429
+
+95% Confidence Interval = 0.35893 to 0.91778
+
+Note: The probability of positive test in patients with disease.
+
+
+Specificity = 0.75000
+
+95% Confidence Interval = 0.40927 to 0.92852
+
+Note: The probability of negative test in patients without disease.
+
+
+[Predictability Test - Predictive Values]
+
+Positive Predictive Value = 0.24096
+
+95% Confidence Interval = 0.07703 to 0.64626
+
+Note: The percentage of subjects with a positive test who have the disease.
+
+
+Negative Predictive Value = 0.95939
+
+95% Confidence Interval = 0.65014 to 1.00000
+
+Note: The percentage of subjects with a negative test who do not have the disease.
+
+
+
+)";
+const std::string kPdKo = R"(                                진단 검정
+--------------------------------------------------------------------------
+
+진단변수: T1          질병변수: DIS
+
+                              DIS
+
+T1                  유             무
+                  +-------------+-------------+
+   +              +         5   +          2  +
+                  +-------------+-------------+
+   -              +         2   +          6  +
+                  +-------------+-------------+
+
+
+[검사의 타당도 - 민감도, 특이도]
+
+Sensitivity = 0.71429
+
+95% Confidence Interval = 0.35893 to 0.91778
+
+해  석: 질병이 있는 경우를 진단결과 양성으로 판정할 확률이 71.4% 입니다.
+
+
+Specificity = 0.75000
+
+95% Confidence Interval = 0.40927 to 0.92852
+
+해  석: 질병이 없는 경우를 진단결과 음성으로 판정할 확률이 75.0% 입니다.
+
+
+[검사의 예측도 - 양성예측도, 음성예측도]
+
+Positive Predictive Value = 0.24096
+
+95% Confidence Interval = 0.07703 to 0.64626
+
+해  석: 진단결과 양성시 질병이 있을 확률은 24.1% 입니다.
+
+
+Negative Predictive Value = 0.95939
+
+95% Confidence Interval = 0.65014 to 1.00000
+
+해  석: 진단결과 음성시 질병이 없을 확률은 95.9% 입니다.
+
+
+
+)";
+const std::string kRrEn = R"(               Risk Statistics in Cohort(Prospective) Study
+--------------------------------------------------------------------------
+
+
+                              Disease 
+
+Exposure            +              -
+                  +-------------+-------------+
+   +              +        20   +         80  +
+                  +-------------+-------------+
+   -              +        10   +         90  +
+                  +-------------+-------------+
+
+
+[Relative Risk]
+
+Relative Risk = 2.00000
+
+95% Confidence Interval = 0.98655 to 4.05453
+
+Note: If the relative risk > 1, the rate of that event is increased compared to controls.
+
+Decision: If the CI for a risk ratio does not include 1, it is statistically significant.
+
+
+
+)";
+const std::string kRrKo = R"(                    위험도 검정 - 코호트(전향적) 연구
+--------------------------------------------------------------------------
+
+
+                              질병유무
+
+위험유무            +              -
+                  +-------------+-------------+
+   +              +        20   +         80  +
+                  +-------------+-------------+
+   -              +        10   +         90  +
+                  +-------------+-------------+
+
+
+[비교위험도]
+
+Relative Risk = 2.00000
+
+95% Confidence Interval = 0.98655 to 4.05453
+
+해  석: 위험군의 질병 발생위험이 비위험군의 질병 발생위험보다 2.00 배 입니다.
+
+결  론: 위험군의 질병 발생 위험이 비위험군에 비하여 통계학적으로 의의있는 차이가 없습니다.
+
+
+
+)";
+const std::string kDxssEn = R"(                              BINOMIAL Test
+
+Observed        Total No. = 7
+
+                              
+                    T1 (+)         T1 (-)
+                  +-------------+-------------+
+   T2 (+)         +         3   +          1  +
+                  +-------------+-------------+
+   T2 (-)         +         2   +          1  +
+                  +-------------+-------------+
+
+P Value: P = 1.0000
+
+Decision: The difference between two group is NOT significant.
+
+
+
+)";
+const std::string kDxssKo = R"(                             BINOMIAL 검정법
+
+관찰값:         표본크기  = 7
+
+                              
+                    T1 (+)         T1 (-)
+                  +-------------+-------------+
+   T2 (+)         +         3   +          1  +
+                  +-------------+-------------+
+   T2 (-)         +         2   +          1  +
+                  +-------------+-------------+
+
+확  률: P = 1.0000
+
+결  론: 두 변수 간에 유의한 변화가 없습니다.
+
+
+
+)";
+
+// The other keys' pages: DXN (X >= 1000003: 5 2 1 6), PD (5 2 2 6, prevalence 0.1) and RR (20 80 10 90) with
+// the figures of FiguresAgainstR; DXSS the paired page of the tests among the diseased (binom.test(1, 3)).
+TEST_F(DiagnosticTest, WholePagesOfTheOtherKeys) {
+  Patients();
+  InBothLanguages(kDxnEn, kDxnKo, [&] { return Run("DXN", {"DIS", "X"}, "유 1 1000003"); });
+  InBothLanguages(kPdEn, kPdKo, [&] { return Run("PD", {"DIS", "T1"}, "유 + 0.1"); });
+  InBothLanguages(kRrEn, kRrKo, [&] { return Run("RR", {}, "20 80 10 90"); });
+  InBothLanguages(kDxssEn, kDxssKo, [&] { return Run("DXSS", {"DIS", "T1", "T2"}, "유 + + 1"); });
+}
+
 TEST_F(DiagnosticTest, PagesOfTheOtherKeys) {
   Patients();
   // PD with a prevalence: no random-sampling warning; the figures of FiguresAgainstR.
