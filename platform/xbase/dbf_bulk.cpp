@@ -94,11 +94,13 @@ class TScratchTable {
   TWorkArea& Area() { return area_; }
   // The memo file goes first: cut short between the two renames, the old table sits beside the new memo
   // file, whose pair id differs from the table's, so the open refuses the pair with a corruption error
-  // instead of showing the new memos under the old records.
+  // instead of showing the new memos under the old records. An old table without an id (another
+  // program's) gets one first, shared with its memo file, so that the two ids differ there too.
   void Commit() {
     area_.Close();
     if (memoKind_ != MemoKind::None) {
       std::string memoTarget = FindMemoFile(target_, memoKind_);
+      MarkUnmarkedPair(target_, memoTarget);
       if (memoTarget.empty()) memoTarget = ReplaceExtension(target_, MemoExtension(memoKind_));
       std::string memoScratch = ReplaceExtension(scratch_, MemoExtension(memoKind_));
       if (std::rename(memoScratch.c_str(), memoTarget.c_str()) != 0) ThrowOs(EG_CREATE, "rename", memoTarget, errno);

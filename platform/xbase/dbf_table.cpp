@@ -43,6 +43,26 @@ std::string FindMemoFile(const std::string& dbfPath, MemoKind kind) {
   return FindFileAnyCase(ReplaceExtension(dbfPath, MemoExtension(kind)));
 }
 
+void MarkUnmarkedPair(const std::string& tablePath, const std::string& memoPath) {
+  if (::access(tablePath.c_str(), F_OK) != 0) return;
+  TRawFile table = TRawFile::Open(tablePath, TRawFile::Mode::ReadWrite);
+  uint8_t head[kHeaderSize];
+  if (table.ReadSome(0, head, sizeof head) != sizeof head || !IsKnownDbfVersion(head[kOffVersion])) return;
+  if (ReadPairId(head + kOffPairMark) != 0) return;
+  uint8_t mark[8];
+  PutPairId(mark, NewPairId());
+  // The memo file first: cut short here, the table still has no id and the old pair opens as before.
+  if (!memoPath.empty() && !FindFileAnyCase(memoPath).empty()) {
+    TRawFile memo = TRawFile::Open(memoPath, TRawFile::Mode::ReadWrite);
+    if (memo.Size() >= memohdr::kOffPairStamp + sizeof mark) {
+      memo.WriteAt(memohdr::kOffPairStamp, mark, sizeof mark);
+      memo.Sync();
+    }
+  }
+  table.WriteAt(kOffPairMark, mark, sizeof mark);
+  table.Sync();
+}
+
 TDbfTable::~TDbfTable() {
   try {
     if (file_.IsOpen() && !opt_.readOnly) Flush();
@@ -92,10 +112,11 @@ void TDbfTable::OpenFiles() {
       memo_ = TMemoFile::Open(mp, mk, opt_.readOnly, hdr_.version == 0x8B || hdr_.version == 0xCB);
       // A memo file made with a table carries that table's pair id: another table's memo file here means
       // a replacement was cut short between its two renames, and the memo pointers would lead into
-      // someone else's texts.
+      // someone else's texts. Only two ids that differ tell that: other xBase programs leave or rewrite
+      // the header without one, and such a table opens with its memo file as it always did.
       uint32_t memoPair = memo_->PairId();
       uint32_t tablePair = head.size() >= kOffPairId + 4 ? ReadPairId(head.data() + kOffPairMark) : 0;
-      if (memoPair != 0 && memoPair != tablePair)
+      if (memoPair != 0 && tablePair != 0 && memoPair != tablePair)
         ThrowCorrupt(path_, kOffPairId, "the memo file " + mp + " belongs to another table");
     }
   }

@@ -146,4 +146,11 @@ class TDbfTable {
 // Finds the memo file of a table ("T.DBF" -> "T.FPT"/"T.fpt"), "" when none exists.
 std::string FindMemoFile(const std::string& dbfPath, MemoKind kind);
 
+// Before a new pair is renamed over an existing table whose header carries no pair id (a table from
+// another xBase program, or one whose header another program rewrote), stamps that table and its memo
+// file memoPath (when it exists) with one fresh common id, synced: cut short between the renames, the
+// old table then sits beside a memo file with another id and the open refuses it. A table that already
+// carries an id, or a file that is no table, is left alone. Throws when the table cannot be written.
+void MarkUnmarkedPair(const std::string& tablePath, const std::string& memoPath);
+
 }  // namespace kv::xbase

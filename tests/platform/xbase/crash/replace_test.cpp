@@ -43,9 +43,39 @@ void MakePair(const std::string& path, const std::string& driver, int records, c
   }
 }
 
-void MakeFiles(const std::string& dir, const std::string& driver) {
+// How the table being replaced was last written: by us (both files carry the pair id), by another xBase
+// program (neither does), or by us and then its header rewritten by another program (the memo file keeps
+// the id, the table lost it).
+enum class Target { Ours, Foreign, Rewritten };
+
+void ZeroBytes(const std::string& path, long off) {
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_TRUE(f) << path;
+  std::fseek(f, off, SEEK_SET);
+  const char zeros[8] = {};
+  std::fwrite(zeros, 1, sizeof zeros, f);
+  std::fclose(f);
+}
+
+uint32_t ReadFileId(const std::string& path, long off) {
+  uint8_t b[8] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  std::fseek(f, off, SEEK_SET);
+  size_t n = std::fread(b, 1, sizeof b, f);
+  std::fclose(f);
+  return n == sizeof b ? ReadPairId(b) : 0;
+}
+
+std::string MemoOf(const std::string& table, const std::string& driver) {
+  return table.substr(0, table.size() - 4) + (driver == "DBFCDX" ? ".FPT" : ".DBT");
+}
+
+void MakeFiles(const std::string& dir, const std::string& driver, Target target = Target::Ours) {
   MakePair(dir + "/T.DBF", driver, 60, "new");
   MakePair(dir + "/OUT.DBF", driver, 45, "old");
+  if (target != Target::Ours) ZeroBytes(dir + "/OUT.DBF", 20);
+  if (target == Target::Foreign) ZeroBytes(MemoOf(dir + "/OUT.DBF", driver), 504);
 }
 
 // Every record as text: its fields (memo texts included) and its deletion mark. Throws KvError.
@@ -77,10 +107,10 @@ struct Expect {
   std::vector<std::string> oldRows, newRows;
 };
 
-Expect Expected(Op op, const std::string& driver) {
+Expect Expected(Op op, const std::string& driver, Target target) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "kvreplace.XXXXXX").string();
   std::string dir = ::mkdtemp(tmpl.data());
-  MakeFiles(dir, driver);
+  MakeFiles(dir, driver, target);
   Expect e;
   e.oldRows = Contents(dir + "/OUT.DBF", driver);
   RunOp(op, dir, driver);
@@ -105,21 +135,26 @@ Found Check(const std::string& dir, const std::string& driver, const Expect& e) 
 struct Case {
   Op op;
   const char* driver;
+  Target target = Target::Ours;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << (c.op == Op::Copy ? "COPY TO " : "SORT TO ") << c.driver; }
+const char* TargetName(Target t) { return t == Target::Ours ? "" : t == Target::Foreign ? "_OverForeign" : "_OverRewritten"; }
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << (c.op == Op::Copy ? "COPY TO " : "SORT TO ") << c.driver << TargetName(c.target);
+}
 
 class Replace : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Replace, KilledAtRandomMomentsLeavesOldOrNewPairOrIsRefused) {
   const Case c = GetParam();
-  const Expect e = Expected(c.op, c.driver);
+  const Expect e = Expected(c.op, c.driver, c.target);
   ASSERT_NE(e.oldRows, e.newRows);
   crash::TCrashOptions o;
-  o.seed = 4242 + static_cast<int>(c.op) * 7 + (std::string(c.driver) == "DBFCDX");
+  o.seed = 4242 + static_cast<int>(c.op) * 7 + (std::string(c.driver) == "DBFCDX") + static_cast<int>(c.target) * 13;
   o.kills = 30;
   crash::RunCrashSuite(
-      o, [&](const std::string& dir) { MakeFiles(dir, c.driver); }, [&](const std::string& dir) { RunOp(c.op, dir, c.driver); },
+      o, [&](const std::string& dir) { MakeFiles(dir, c.driver, c.target); }, [&](const std::string& dir) { RunOp(c.op, dir, c.driver); },
       [&](const crash::TCrashRound& r) {
         Found f = Check(r.dir, c.driver, e);
         if (!r.killed) {
@@ -151,7 +186,7 @@ TEST_P(Replace, KilledAtEachRenameLeavesOldOrNewPairOrIsRefused) {
   if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "strace is not installed or may not trace here";
   const Case c = GetParam();
-  const Expect e = Expected(c.op, c.driver);
+  const Expect e = Expected(c.op, c.driver, c.target);
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
   std::set<Found> seen;
   std::string tmpl = (std::filesystem::temp_directory_path() / "kvinject.XXXXXX").string();
@@ -159,7 +194,7 @@ TEST_P(Replace, KilledAtEachRenameLeavesOldOrNewPairOrIsRefused) {
   for (int when = 1; when <= 6; ++when) {
     std::string dir = root + "/w" + std::to_string(when);
     std::filesystem::create_directories(dir);
-    MakeFiles(dir, c.driver);
+    MakeFiles(dir, c.driver, c.target);
     std::string cmd = "KV_REPLACE_CHILD='" + std::string(c.op == Op::Sort ? "sort" : "copy") + " " + dir + " " +
                       c.driver + "' strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 " +
                       "-e inject=rename,renameat,renameat2:signal=KILL:when=" + std::to_string(when) + " " + self +
@@ -176,46 +211,88 @@ TEST_P(Replace, KilledAtEachRenameLeavesOldOrNewPairOrIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(CopyAndSort, Replace,
                          ::testing::Values(Case{Op::Copy, "DBFNTX"}, Case{Op::Copy, "DBFCDX"}, Case{Op::Sort, "DBFNTX"},
-                                           Case{Op::Sort, "DBFCDX"}),
+                                           Case{Op::Sort, "DBFCDX"}, Case{Op::Copy, "DBFCDX", Target::Foreign},
+                                           Case{Op::Sort, "DBFNTX", Target::Foreign},
+                                           Case{Op::Copy, "DBFNTX", Target::Rewritten},
+                                           Case{Op::Sort, "DBFCDX", Target::Rewritten}),
                          [](const auto& info) {
-                           return std::string(info.param.op == Op::Copy ? "CopyTo" : "SortTo") + "_" + info.param.driver;
+                           return std::string(info.param.op == Op::Copy ? "CopyTo" : "SortTo") + "_" + info.param.driver +
+                                  TargetName(info.param.target);
                          });
 
-// The check itself, without kills: a memo file of another pair beside a table is refused; a memo file
-// from another writer (no pair id) is read as before.
-TEST(PairIds, AnotherPairsMemoFileIsRefused) {
+// The check itself, without kills: a memo file of another pair beside a table is refused; a table or a
+// memo file without the mark (another writer's, or a header another program rewrote) opens as before.
+TEST(PairIds, OnlyTwoDifferentMarksAreRefused) {
   for (const char* driver : {"DBFNTX", "DBFCDX"}) {
+    SCOPED_TRACE(driver);
     std::string tmpl = (std::filesystem::temp_directory_path() / "kvpair.XXXXXX").string();
     std::string dir = ::mkdtemp(tmpl.data());
-    const char* ext = std::string(driver) == "DBFCDX" ? ".FPT" : ".DBT";
-    MakePair(dir + "/A.DBF", driver, 5, "aaa");
-    MakePair(dir + "/B.DBF", driver, 5, "bbb");
-    std::filesystem::copy_file(dir + "/B" + ext, dir + "/A" + ext, std::filesystem::copy_options::overwrite_existing);
+    const std::string a = dir + "/A.DBF", b = dir + "/B.DBF";
+    MakePair(a, driver, 5, "aaa");
+    MakePair(b, driver, 5, "bbb");
+    const std::vector<std::string> aRows = Contents(a, driver), bRows = Contents(b, driver);
+    const auto copy = [](const std::string& from, const std::string& to) {
+      std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    };
+    // A's table over B's memo file: both marked, the marks differ.
+    copy(a, dir + "/C.DBF");
+    copy(MemoOf(b, driver), MemoOf(dir + "/C.DBF", driver));
     try {
-      Contents(dir + "/A.DBF", driver);
-      ADD_FAILURE() << driver << ": a table opened beside another table's memo file";
+      Contents(dir + "/C.DBF", driver);
+      ADD_FAILURE() << "a table opened beside another table's memo file";
     } catch (const KvError& err) {
-      EXPECT_EQ(err.genCode, EG_CORRUPTION) << driver;
+      EXPECT_EQ(err.genCode, EG_CORRUPTION);
     }
-    // Without the mark (as other writers leave the header) nothing is compared.
-    {
-      FILE* f = std::fopen((dir + "/A" + ext).c_str(), "r+b");
-      ASSERT_TRUE(f);
-      std::fseek(f, 504, SEEK_SET);
-      const char zeros[8] = {};
-      std::fwrite(zeros, 1, 8, f);
-      std::fclose(f);
-    }
-    EXPECT_EQ(Contents(dir + "/A.DBF", driver).size(), 5u) << driver;
+    // A's header rewritten by another program (reserved bytes zeroed), its own memo file kept.
+    ZeroBytes(a, 20);
+    EXPECT_EQ(Contents(a, driver), aRows);
+    // B's memo file written by another program beside B's marked table.
+    ZeroBytes(MemoOf(b, driver), 504);
+    EXPECT_EQ(Contents(b, driver), bRows);
     // ZAP keeps the pair id: the emptied table opens with its memo file.
+    MakePair(dir + "/Z.DBF", driver, 5, "zzz");
     {
       TWorkAreas areas;
-      areas.Use(dir + "/B.DBF", "B", true, false, false, driver);
+      areas.Use(dir + "/Z.DBF", "Z", true, false, false, driver);
       areas.Current()->Zap();
     }
-    EXPECT_TRUE(Contents(dir + "/B.DBF", driver).empty()) << driver;
+    EXPECT_TRUE(Contents(dir + "/Z.DBF", driver).empty());
     std::filesystem::remove_all(dir);
   }
+}
+
+// COPY TO over a table of another program stamps the old pair before its renames; a marked table is
+// left as it is.
+TEST(PairIds, ReplacingAnUnmarkedTableMarksTheOldPairFirst) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kvmark.XXXXXX").string();
+  std::string dir = ::mkdtemp(tmpl.data());
+  const std::string out = dir + "/OUT.DBF";
+  for (Target t : {Target::Foreign, Target::Rewritten, Target::Ours}) {
+    SCOPED_TRACE(TargetName(t));
+    MakeFiles(dir, "DBFCDX", t);
+    // The old pair as it stands just before the renames, kept by hard links the renames do not touch.
+    std::filesystem::remove(dir + "/old.dbf");
+    std::filesystem::remove(dir + "/old.fpt");
+    std::filesystem::create_hard_link(out, dir + "/old.dbf");
+    std::filesystem::create_hard_link(MemoOf(out, "DBFCDX"), dir + "/old.fpt");
+    uint8_t before[8];
+    {
+      FILE* f = std::fopen(out.c_str(), "rb");
+      std::fseek(f, 20, SEEK_SET);
+      ASSERT_EQ(std::fread(before, 1, 8, f), 8u);
+      std::fclose(f);
+    }
+    RunOp(Op::Copy, dir, "DBFCDX");
+    const uint32_t table = ReadFileId(dir + "/old.dbf", 20), memo = ReadFileId(dir + "/old.fpt", 504);
+    const uint32_t fresh = ReadFileId(out, 20);
+    EXPECT_NE(table, 0u);
+    EXPECT_EQ(table, memo);
+    EXPECT_NE(table, fresh);
+    if (t == Target::Ours) {
+      EXPECT_EQ(table, ReadPairId(before));
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // The sweep takes scratch names of processes that no longer run and nothing else.
