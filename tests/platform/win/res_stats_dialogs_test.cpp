@@ -1,0 +1,186 @@
+// The statistics procedures ask their dialogs through the selection seam by resource name; every name
+// they ask must have a template in the resource file the build makes (korvex.res), or the desktop could not
+// show the dialog. The comparison wizard's option dialogs also hold the control ids the wizard reads, and
+// one of them is built by the window system and dumped to PNG.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/res.h"
+#include "win_fixture.h"
+
+namespace kv::win {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::shared_ptr<ResourceModule> BuiltResources() {
+  const fs::path res = fs::path(KV_BIN_DIR) / "korvex.res";
+  if (!fs::exists(res)) return nullptr;
+  return ParseResources(ReadAll(res), res.string(), KV_BIN_DIR);
+}
+
+// The dialog names in the statistics sources: the second member of a request literal
+// (TAskRequest{"keyword", "Dialog", ...}), the dialog column of the keyword table ({"list", set, "Dialog",
+// TShape::...}), and every literal that starts with "Ask" (the names handed to the asking helpers).
+std::set<std::string> AskedDialogNames() {
+  const std::regex request(R"re(TAskRequest\{"[^"]*",\s*"([^"]+)")re");
+  const std::regex row(R"re(\{"[^"]*",\s*(?:true|false),\s*"([^"]+)",\s*TShape::)re");
+  const std::regex literal(R"re("(Ask[A-Za-z0-9_]+)")re");
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(KV_SOURCE_DIR) / "stats")) {
+    const std::string ext = e.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    const std::string text = ReadAll(e.path());
+    for (const std::regex* re : {&request, &row, &literal}) {
+      for (std::sregex_iterator it(text.begin(), text.end(), *re), end; it != end; ++it) names.insert((*it)[1]);
+    }
+  }
+  return names;
+}
+
+// Dialogs the procedures already ask whose templates are still to be drawn (the selection, clinical and
+// typed-table dialogs). A name leaves this list when its template lands; the test says so when one has.
+const std::set<std::string> kStillWithoutTemplate = {
+    "Anova2Way", "Ancova",    "Ask2WayN",   "Ask2WayR", "ASKMH2",   "AskBox",    "AskBox2",  "AskCompOne",
+    "AskCorr",   "AskCorr3",  "AskCox2",    "AskDx",    "AskDxComp", "AskDxN",   "AskFreq2", "AskFreq3",
+    "AskFactor", "AskHClust", "AskKClust", "AskPCA",
+    "AskKM",     "AskLife",   "AskLogit",   "AskMH",    "AskMR",    "AskMany",   "AskMany2", "AskManova2",
+    "AskNest",   "AskOne",    "AskOne_Z",   "AskPCor",  "AskPD",    "AskPair",   "AskROC",   "AskROC2",
+    "AskROC3",   "AskSV",     "AskTwo",     "AskTwo2",  "AskTwoC",  "ASK_XTAB",  "Class",    "Cochran",
+    "OneChiGrid",
+};
+
+TEST(StatsDialogs, EveryAskedDialogHasATemplate) {
+  auto mod = BuiltResources();
+  ASSERT_TRUE(mod) << "korvex.res is not built beside the program";
+  const std::set<std::string> asked = AskedDialogNames();
+  ASSERT_TRUE(asked.count("AskComp1N")) << "the scan of the statistics sources found nothing";
+  for (const std::string& name : asked) {
+    const bool has = mod->dialogs.count([&] {
+      std::string u = name;
+      for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return u;
+    }()) > 0;
+    if (kStillWithoutTemplate.count(name)) {
+      EXPECT_FALSE(has) << name << " has its template now: take it off the list of dialogs without one";
+    } else {
+      EXPECT_TRUE(has) << "the statistics code asks the dialog " << name << ", which korvex.res does not hold: "
+                       << "draw its template in resources/<area>.krc (or, until it is drawn, name it in "
+                       << "kStillWithoutTemplate here)";
+    }
+  }
+  for (const std::string& name : kStillWithoutTemplate) EXPECT_TRUE(asked.count(name)) << name << " is asked no more";
+}
+
+// The wizard's dialogs with the ids its questions read, and the class each fixed control must have.
+TEST(StatsDialogs, ComparisonWizardDialogsHoldTheirControls) {
+  auto mod = BuiltResources();
+  ASSERT_TRUE(mod);
+  const std::map<std::string, std::vector<int>> ids = {
+      {"AskComp1N", {1, 2, 10, 101, 102, 103, 104, 105, 106, 110, 120}},
+      {"AskComp1C", {1, 2, 10, 101, 102}},
+      {"AskComp2C", {1, 2, 10, 101, 102}},
+      {"AskComp2N", {1, 2, 10, 101, 102, 103, 104, 105, 106}},
+      {"AskComp3C", {1, 2, 10, 101, 102, 103, 104, 110}},
+      {"AskCmp3CN", {1, 2, 10, 101, 102, 103, 104, 110}},
+  };
+  EXPECT_EQ(CheckFixedIds(*mod, ids), std::vector<std::string>{});
+  struct Want {
+    const char* dialog;
+    int id;
+    const char* cls;
+  } wants[] = {
+      {"AskComp1N", 110, "EDIT"},     {"AskComp1N", 120, "EDIT"},     {"AskComp3C", 110, "COMBOBOX"},
+      {"AskCmp3CN", 110, "COMBOBOX"}, {"AskComp2N", 10, "msctls_progress32"}, {"AskComp1N", 101, "BUTTON"},
+  };
+  for (const Want& w : wants) {
+    const DlgTemplate* t = nullptr;
+    for (const auto& [key, d] : mod->dialogs)
+      if (d.name == w.dialog) t = &d;
+    ASSERT_TRUE(t) << w.dialog;
+    bool found = false;
+    for (const DlgItemTemplate& it : t->items) {
+      if (it.id != w.id) continue;
+      found = true;
+      EXPECT_EQ(it.className, w.cls) << w.dialog << " " << w.id;
+    }
+    EXPECT_TRUE(found) << w.dialog << " " << w.id;
+  }
+  EXPECT_TRUE(ValidateResources(*mod).empty());
+}
+
+// The first radio of each pair chosen, as the wizard starts its dialogs.
+LRESULT QuietProc(HWND dlg, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_INITDIALOG) return 0;
+  for (int id : {101, 103, 105}) SendDlgItemMessage(dlg, id, BM_SETCHECK, BST_CHECKED);
+  return 1;
+}
+
+class StatsDialogWindows : public testing::WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    FreeAllResources();
+    RegisterControlClasses();
+    auto mod = BuiltResources();
+    ASSERT_TRUE(mod);
+    ASSERT_NE(AddResourceModule(mod), 0u);
+  }
+  void TearDown() override {
+    FreeAllResources();
+    WinTest::TearDown();
+  }
+};
+
+// Every wizard dialog is made by the window system; its controls lie inside the dialog and, apart from the
+// group boxes around them, none covers another. The one-numeric-field dialog is dumped for a look.
+TEST_F(StatsDialogWindows, WizardDialogsAreMadeAndLaidOut) {
+  for (const char* name : {"AskComp1N", "AskComp1C", "AskComp2C", "AskComp2N", "AskComp3C", "AskCmp3CN"}) {
+    SCOPED_TRACE(name);
+    HWND dlg = CreateDialogParam(0, name, 0, QuietProc, 0);
+    ASSERT_NE(dlg, nullptr);
+    ShowWindow(dlg, SW_SHOW);
+    headless::RunUntilIdle();
+    RECT client;
+    GetClientRect(dlg, client);
+    std::vector<std::pair<RECT, bool>> boxes;  // the controls' rectangles in the client, and group box or not
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      RECT r;
+      GetWindowRect(c, r);
+      POINT a{r.left, r.top}, b{r.right, r.bottom};
+      ScreenToClient(dlg, a);
+      ScreenToClient(dlg, b);
+      EXPECT_TRUE(a.x >= 0 && a.y >= 0 && b.x <= client.right && b.y <= client.bottom) << "control " << GetDlgCtrlID(c);
+      const bool group = GetClassName(c) == "BUTTON" && (GetWindowLongPtr(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+      boxes.push_back({RECT{a.x, a.y, b.x, b.y}, group});
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        if (boxes[i].second || boxes[j].second) continue;
+        const RECT &p = boxes[i].first, &q = boxes[j].first;
+        EXPECT_FALSE(p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom)
+            << "controls " << i << " and " << j << " overlap";
+      }
+    if (std::string(name) == "AskComp1N") {
+      const std::string png = (fs::temp_directory_path() / "kv-askcomp1n.png").string();
+      EXPECT_TRUE(headless::DumpPng(dlg, png));
+    }
+    DestroyWindow(dlg);
+  }
+}
+
+}  // namespace
+}  // namespace kv::win
