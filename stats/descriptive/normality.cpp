@@ -311,6 +311,14 @@ TLines NORMALWRITE(const std::vector<TNormalUnit>& aUnits, bool lOutlier) {
   return o;
 }
 
+TLines COMPANIONWRITE(const TNormal& r, bool lLilliefors) {
+  TLines o;
+  o.Add(CenterTitle(L("정 규 분 포 분 석", "Normal Distribution Test")));
+  o.Blank();
+  CompanionLines(o, r, lLilliefors);
+  return o;
+}
+
 TLines KSWRITE(const TKSResult& ks) {
   TLines o;
   o.Add(CenterTitle(L("정 규 분 포 분 석", "Normal Distribution Test")));
@@ -441,7 +449,37 @@ void DIST(int nKind) {
   }
 }
 
-bool NORMALITY() {
+namespace {
+
+// The Shapiro-Wilk or Lilliefors page of one variable (values ascending).
+bool CompanionPage(const std::string& cField, const std::vector<double>& values, const TUnitStat& s,
+                   bool lLilliefors) {
+  if (s.n < 3) {
+    MSGALERT(L("표본크기가 너무 작습니다.", "Sample size is too small!"), cField);
+    return false;
+  }
+  if (s.nSD == 0 || s.n < 5) {
+    ALERTSTAT(42);
+    return false;
+  }
+  if (s.n > 2000) {
+    ALERTSTAT(43);
+    return false;
+  }
+  const std::optional<TNormal> r = lLilliefors ? LILLIEFORS(values) : SHAPIRO(values);
+  if (!r) {
+    // Without the companion's answer the page would hold its title alone.
+    ALERTNOTAPPROPRIATE();
+    return false;
+  }
+  SHOWLINES(COMPANIONWRITE(*r, lLilliefors));
+  ProbabilityPlot(cField, values);
+  return true;
+}
+
+}  // namespace
+
+bool NORMALITY(int nTest) {
   using kv::shell::AVAR;
   KVXASK("ks");
   if (AVAR.empty()) return false;
@@ -455,6 +493,7 @@ bool NORMALITY() {
   }
   SORTVALUES(values);
   const TUnitStat s = UNITSTAT(values);
+  if (nTest == 2 || nTest == 3) return CompanionPage(cField, values, s, nTest == 3);
   if (s.n > kMaxSample) {
     ALERTSTAT(43);
     return false;

@@ -79,6 +79,8 @@ void NORMALCOMPUTE(TNormalUnit& u, bool lOutlier);
 TLines NORMALWRITE(const std::vector<TNormalUnit>& aUnits, bool lOutlier);
 // The one-variable Kolmogorov-Smirnov page of the comparison menu.
 TLines KSWRITE(const TKSResult& ks);
+// The one-variable Shapiro-Wilk (lLilliefors false) or Lilliefors page.
+TLines COMPANIONWRITE(const TNormal& r, bool lLilliefors);
 
 // ---- entries --------------------------------------------------------------------------------------------------------
 // cMode "Normal" or "Outlier"; aVars the numeric fields (ungrouped) or the one numeric field with cGroup and
@@ -88,7 +90,9 @@ bool NORMAL_K(const std::vector<std::string>& aVars, const std::string& cGroup,
 // The distribution menu: asks the variables of nKind and runs its procedure: 1 Normal, 11 grouped, 6 Outlier,
 // 61 grouped, 2 goodness of fit, 3 symmetry, 4 runs, 5 variances, 51 grouped.
 void DIST(int nKind);
-// "KS": the Kolmogorov-Smirnov test of the first chosen variable and its probability plot.
-bool NORMALITY();
+// The one-variable normality page of the first chosen variable and its probability plot: nTest 1 the
+// Kolmogorov-Smirnov test ("KS"), 2 Shapiro-Wilk, 3 Lilliefors (both from the companion program, which
+// takes at most 2000 values here). Answers whether a page was shown.
+bool NORMALITY(int nTest = 1);
 
 }  // namespace kv::stats::descriptive

@@ -4,6 +4,7 @@
 #include "tests/stats/descriptive/dist_tables.h"
 
 #include "platform/xbase/order_list.h"
+#include "stats/descriptive/normality.h"
 
 namespace kv::stats::testing {
 namespace {
@@ -839,6 +840,98 @@ TEST_F(NormalPages, WithoutTheCompanionItsSectionsAreLeftOut) {
   EXPECT_EQ(Page().find("[Shapiro-Wilk Test]"), std::string::npos);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[0].text, "Sample is not appropriate.");
+}
+
+// The one-variable Shapiro-Wilk (2) and Lilliefors (3) pages of X, figures as in the R calls above
+// (shapiro.test(X): W 0.9597172167, p 0.7797849756; lillie.test(X): D 0.13439, p 0.7949856404), and their
+// probability plot.
+TEST_F(NormalPages, OneVariableCompanionPages) {
+  struct Case {
+    int nTest, nLang;
+    const char* cPage;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {2, 2, R"PAGE(                         Normal Distribution Test
+
+[Shapiro-Wilk Test]
+
+Shapiro-Wilk W = 0.9597
+
+P Value:  P = 0.7798
+
+Decision: The sample distribution is normal.
+
+
+
+
+
+)PAGE"},
+      {3, 1, R"PAGE(                            정 규 분 포 분 석
+
+[Lilliefors Test]
+
+Max Difference D = 0.1344
+
+확  률:  P = 0.7950
+
+결  론: 정규분포를 이룹니다.
+
+
+
+
+
+)PAGE"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nTest);
+    OpenD();
+    Lang(c.nLang);
+    Reply({"X"});
+    pages_.clear();
+    charts_.clear();
+    ASSERT_TRUE(kv::stats::descriptive::NORMALITY(c.nTest));
+    ExpectPage(c.cPage);
+    EXPECT_TRUE(boxes_.empty());
+    ASSERT_EQ(charts_.size(), 1u);
+    EXPECT_EQ(charts_[0].cBuilder, "XL_SCATTER");
+    EXPECT_EQ(charts_[0].aArgs[2].Items()[0].Items().size(), 10u);  // ten distinct values of twelve
+  }
+}
+
+TEST_F(NormalPages, OneVariableCompanionPagesRefuseUnfitSamples) {
+  struct Case {
+    const char* what;
+    int nTest;
+    std::vector<double> values;
+    const char* text;
+    const char* title;
+  };
+  std::vector<double> many;  // whole numbers only
+  for (int i = 1; i <= 2001; ++i) many.push_back(i % 97 + 1);
+  const std::vector<Case> cases{
+      {"two values", 2, {1, 2}, "Sample size is too small!", "X"},
+      {"four values", 3, {1, 2, 3, 4}, "Sample number is too small!", "Statistical Error"},
+      {"all equal", 2, {3, 3, 3, 3, 3}, "Sample number is too small!", "Statistical Error"},
+      {"2001 values", 3, many, "Sample number is too large!", "Statistical Error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<std::string>> rows;
+    for (double x : c.values) rows.push_back({std::to_string(static_cast<int>(x))});
+    Table("X:N:8:0", rows);
+    boxes_.clear();
+    pages_.clear();
+    charts_.clear();
+    Reply({"X"});
+    EXPECT_FALSE(kv::stats::descriptive::NORMALITY(c.nTest));
+    EXPECT_TRUE(pages_.empty());
+    EXPECT_TRUE(charts_.empty());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, c.text);
+    EXPECT_EQ(boxes_[0].title, c.title);
+  }
 }
 
 }  // namespace
