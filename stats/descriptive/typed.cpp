@@ -20,6 +20,7 @@
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 #include "stats/descriptive/crosstab.h"
+#include "stats/model/model.h"
 
 namespace kv::stats::descriptive {
 
@@ -458,7 +459,9 @@ bool XTAB(xb::TWorkArea& area) {
     SHOWLINES(MCNEMARX(t.aTable));
     return true;
   }
-  if (lAgreement) return false;  // the agreement statistics belong to the Agreement menu's procedure
+  // The agreement of the two ratings: the kappa page of the Agreement menu, with numbered categories and
+  // no chart.
+  if (lAgreement) return kv::stats::model::KAPPASTAT({}, t.aTable);
   std::optional<double> trend;
   if ((r == 2 && c > 2) || (c == 2 && r > 2)) trend = CROSSTREND(t, false);
   if (r > 2 && c > 2) trend = CROSSTREND(t, true);

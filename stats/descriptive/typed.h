@@ -1,6 +1,7 @@
 // Tests on summaries the user types into a work table instead of raw data (the database window's typed-table
 // mode runs them from its Execute button): a cross table of counts (XTAB: the tests of the cross-tabulation
-// engine on numbered rows and columns, or for a paired 2 x 2 table McNemar's test of change), a table of
+// engine on numbered rows and columns, for a paired 2 x 2 table McNemar's test of change, or the kappa of a
+// 2 x 2 table's agreement), a table of
 // group sizes, means and SDs (XMEAN: the t test for two
 // groups, the one-way analysis of variance with Bartlett's test and pairwise comparisons for more), and a
 // table of sample sizes and correlation coefficients (XCORR: Fisher's z test).
@@ -66,9 +67,8 @@ TLines MCNEMARX(const std::vector<std::vector<double>>& aTable, const std::vecto
                 const std::vector<std::string>& aRowLabels = {});
 
 // XTAB asks a 2 x 2 table's design through the dialog seam ("ASK_XTAB": the answer holds the sample
-// position, 1 independent or 2 paired, then the test position, 1 change or 2 agreement). The agreement
-// statistics of a paired table are the Agreement menu's procedure, not part of this build: that answer
-// runs nothing.
+// position, 1 independent or 2 paired, then the test position, 1 change or 2 agreement). The agreement test
+// shows the Agreement menu's kappa page of the table (categories numbered) and draws no chart.
 bool XTAB(kv::xbase::TWorkArea& area);
 bool XMEAN(kv::xbase::TWorkArea& area);
 bool XCORR(kv::xbase::TWorkArea& area);

@@ -28,6 +28,10 @@ struct TPageCase {
 //   The 3 x 4 table: chisq.test -> 3.4923669, G 3.8709074, (N - 1) r^2 0.00020049.
 //   Paired 2 x 2 with b = 3, c = 4 (m = 7 < 10): binom.test(3, 7)$p.value -> 1.
 //   chisq.test(matrix(c(20, 8, 10, 15), 2, byrow = TRUE)) -> 4.1085699 (Yates)
+//   Agreement of m <- matrix(c(20, 3, 4, 15), 2, byrow = TRUE): psych::cohen.kappa(m)$kappa -> 0.662069;
+//     n <- 42; po <- 35 / n; pe <- sum(rowSums(m) * colSums(m)) / n^2 -> 0.5068027211;
+//     se <- sqrt(po * (1 - po) / (n * (1 - pe)^2)) -> 0.1165972842, z 5.6782537454, 2 * pnorm(-z) -> 1.36e-08,
+//     kappa -/+ 1.96 se -> 0.4335382886 0.8905996425 (the linear weighted kappa of two categories is kappa)
 // R: mk <- function(n, m, s) m + s * as.vector(scale(rnorm(n))) gives samples with exactly the typed figures.
 //   (10, 5.2, 2), (10, 3.1, 1): var ratio 4 <= qf(.975, 9, 9) = 4.026: t.test(a, b, var.equal = TRUE) ->
 //     t 2.969848481, df 18, p 0.00820568736, interval 0.6144237786 3.585576221
@@ -215,6 +219,64 @@ Decision: The difference between two group is NOT significant.
 확  률: P = 1.0000
 
 결  론: 두 변수 간에 유의한 변화가 없습니다.
+
+
+
+)PAGE"},
+    {"XTAB", 2, {"20", "3", "4", "15"}, "2 2 2", R"PAGE(                                Kappa Test
+
+
+Cross Tabulation
+
+Row | Col  |         1|         2|    Total  
+-----------+----------+----------+-----------
+         1 |        20|         3|        23
+-----------+----------+----------+-----------
+         2 |         4|        15|        19
+-----------+----------+----------+-----------
+  Total    |        24|        18|        42
+
+
+Kappa Statistic
+
+
+Kappa            S.E.           Z Value         95% CI               P Value
+--------------------------------------------------------------------------------
+0.6621          0.1166           5.6783        0.4335 ~ 0.8906        0.0000
+
+Weighted Kappa = 0.6621
+
+
+Decision: The level of agreement is significant.
+
+
+
+)PAGE"},
+    {"XTAB", 1, {"20", "3", "4", "15"}, "2 2 2", R"PAGE(                               KAPPA 검정법
+
+
+교 차 분 할 표
+
+행 | 열    |         1|         2|    합 계  
+-----------+----------+----------+-----------
+         1 |        20|         3|        23
+-----------+----------+----------+-----------
+         2 |         4|        15|        19
+-----------+----------+----------+-----------
+  합 계    |        24|        18|        42
+
+
+[Kappa 통계표]
+
+
+Kappa          표준오차         Z Value         95% 신뢰구간         확   률
+--------------------------------------------------------------------------------
+0.6621          0.1166           5.6783        0.4335 ~ 0.8906        0.0000
+
+Weighted Kappa = 0.6621
+
+
+결  론: 판정 일치도가 통계적으로 의의가 있습니다.
 
 
 
@@ -545,6 +607,20 @@ TEST_F(TypedPages, MeansChartHasTheErrorBars) {
   EXPECT_EQ(charts_[0].aArgs[0].Items()[0].Items()[0].Num(), 5.2);
   EXPECT_EQ(charts_[0].aArgs[0].Items()[0].Items()[1].Num(), 1.43);
   EXPECT_EQ(charts_[0].aArgs[1].Items()[1].Str(), "Group 2");
+}
+
+// The agreement test ends with the kappa page: no chart; a table whose expected agreement is 1 (every
+// rating in one category) has no kappa and shows the box instead of a page.
+TEST_F(TypedPages, AgreementShowsTheKappaPageAlone) {
+  kv::xbase::TWorkArea& area = Typed("XTAB", {"20", "3", "4", "15"}, "2 2 2");
+  ASSERT_TRUE(Run("XTAB", area));
+  EXPECT_TRUE(charts_.empty());
+  kv::xbase::TWorkArea& one = Typed("XTAB", {"10", "0", "0", "0"}, "2 2 2");
+  pages_.clear();
+  EXPECT_FALSE(Run("XTAB", one));
+  EXPECT_TRUE(pages_.empty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Probability could not be calculated");
 }
 
 TEST_F(TypedPages, ImpossibleFiguresAreRefused) {
