@@ -9,6 +9,7 @@
 
 #include "platform/win/controls.h"
 #include "platform/win/dropfiles.h"
+#include "platform/win/mdi.h"
 #include "platform/win/dlg.h"
 #include "platform/win/menu.h"
 #include "platform/win/msgbox.h"
@@ -16,6 +17,7 @@
 #include "source/classes/bitmap.h"
 #include "source/classes/dialog.h"
 #include "source/classes/stock/gdiobjects.h"
+#include "source/classes/stock/mdi.h"
 #include "source/classes/stock/meter.h"
 #include "source/classes/stock/menu.h"
 #include "source/classes/stock/scrollbar.h"
@@ -133,6 +135,10 @@ int WINRUN(HWND hWnd) {
   while (win::GetMessage(m, HWND{}, 0, 0) > 0) {
     if (win::IsModelessDialogMessage(m)) continue;
     if (MenuAccelerator(m)) continue;
+    // The MDI keys (Ctrl+F4, Ctrl+F6) of a frame that is the application window.
+    if (auto frame = std::dynamic_pointer_cast<TMdiFrame>(WNDMAIN());
+        frame && frame->oWndClient && win::TranslateMDISysAccel(frame->oWndClient->hWnd, m))
+      continue;
     win::TranslateMessage(m);
     win::DispatchMessage(m);
   }

@@ -76,5 +76,37 @@ TEST_F(MdiClassesTest, ACascadeShowsTheWallpaperAndOnlyTheActiveChildsCaptionAct
   EXPECT_EQ(frame->GetActive(), one);
 }
 
+TEST_F(MdiClassesTest, TheLoopOfAFrameTakesTheMdiKeys) {
+  TMdiFrame::Args fa;
+  fa.nRight = 399, fa.nBottom = 299, fa.cTitle = "Korvex";
+  auto frame = TMdiFrame::New(fa);
+  TMdiChild::Args ca;
+  ca.oWnd = frame, ca.nRight = 199, ca.nBottom = 149, ca.cTitle = "One";
+  auto one = TMdiChild::New(ca);
+  ca.cTitle = "Two";
+  auto two = TMdiChild::New(ca);
+  PWindow activeAfterF6, activeAfterF4;
+  int step = 0;
+  headless::OnIdle([&] {
+    switch (step++) {
+      case 0: headless::PressKeyWith(VK_CONTROL, VK_F6); break;
+      case 1:
+        activeAfterF6 = frame->GetActive();
+        headless::PressKeyWith(VK_CONTROL, VK_F4);
+        break;
+      case 2:
+        activeAfterF4 = frame->GetActive();
+        frame->End();
+        break;
+      default: return false;
+    }
+    return true;
+  });
+  frame->Activate("NORMAL");
+  EXPECT_EQ(activeAfterF6, one) << "Ctrl+F6 moves to the next child";
+  EXPECT_EQ(activeAfterF4, two) << "Ctrl+F4 closed the active one";
+  EXPECT_EQ(one->hWnd, HWND{});
+}
+
 }  // namespace
 }  // namespace kv::classes
