@@ -86,6 +86,19 @@ void FillRegionWithBrush(DcObj& dc, const Region& area, const BrushObj* b, int r
   Region a = area;
   a.Intersect(EffectiveClip(dc));
   Image& img = *dc.target;
+  if (b->style == BS_SOLID) {
+    // One colour everywhere: whole rows at a time (a window's background is most of what gets painted).
+    std::uint32_t p = 0;
+    BrushAt(dc, *b, 0, 0, p);
+    for (const RECT& r : a.Rects())
+      for (int y = r.top; y < r.bottom; ++y) {
+        std::uint32_t* row = &img.At(r.left, y);
+        if (rop2 == R2_COPYPEN) std::fill(row, row + (r.right - r.left), p);
+        else
+          for (int x = 0; x < r.right - r.left; ++x) row[x] = Rop2(rop2, p, row[x]);
+      }
+    return;
+  }
   for (const RECT& r : a.Rects())
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) {

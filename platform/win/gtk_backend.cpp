@@ -312,6 +312,19 @@ class GtkBackend : public Backend {
     return it == natives_.end() ? nullptr : GTK_WINDOW(it->second->widget);
   }
   void Wake() { woke_ = true; }
+  // Paints the whole window now, as an expose would, and waits until the X server has it.
+  void PaintNow(HWND top) {
+    GtkWindow* w = NativeOf(top);
+    GdkWindow* gw = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+    if (!gw) return;
+    cairo_rectangle_int_t all{0, 0, gdk_window_get_width(gw), gdk_window_get_height(gw)};
+    cairo_region_t* region = cairo_region_create_rectangle(&all);
+    GdkDrawingContext* dc = gdk_window_begin_draw_frame(gw, region);
+    OnDraw(GTK_WIDGET(w), gdk_drawing_context_get_cairo_context(dc), this);
+    gdk_window_end_draw_frame(gw, dc);
+    cairo_region_destroy(region);
+    gdk_display_sync(display_);
+  }
   void AddIdleScript(std::function<bool()> f) { scripts_.push_back(std::move(f)); }
   void ClearIdleScripts() { scripts_.clear(); }
   bool RunIdleScripts() {
@@ -852,6 +865,10 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     g_main_context_iteration(nullptr, TRUE);
     if (!ticked) g_source_remove(src);
   }
+}
+
+void PaintNow(HWND top) {
+  if (GtkBackend* b = Current()) b->PaintNow(top);
 }
 
 unsigned long NativeWindowId(HWND top) {

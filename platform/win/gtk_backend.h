@@ -36,6 +36,8 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 // it calls them in order until one acts and answers true; while any is set they are asked every 20 ms.
 void OnIdle(std::function<bool()> script);
 void ClearIdleScripts();
+// Paints a top-level window's whole image to the screen now and waits until the X server has it.
+void PaintNow(HWND top);
 // The X window id of a top-level window's native window, 0 when it has none.
 unsigned long NativeWindowId(HWND top);
 // Whether this program holds a pointer or keyboard grab.

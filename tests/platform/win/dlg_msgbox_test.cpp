@@ -159,5 +159,49 @@ TEST_F(MsgBoxTest, FontColourAndPrintDialogs) {
   EXPECT_EQ(calls[4].proposed, "PDF");
 }
 
+// The box desktop backends show: our own dialog with the type's buttons, the default one taking Enter, Esc
+// as Cancel (else No, else the only button), a click on a button, and the caption and text shown.
+TEST_F(MsgBoxTest, OwnDialogBoxAnswersEnterEscAndClicks) {
+  struct Case {
+    UINT type;
+    std::string input;  // "enter", "esc", or the text of the button clicked
+    int answer;
+  } cases[] = {
+      {MB_OK, "enter", IDOK},
+      {MB_OK, "esc", IDOK},
+      {MB_YESNO | MB_DEFBUTTON2, "enter", IDNO},
+      {MB_YESNO, "esc", IDNO},
+      {MB_YESNOCANCEL, "esc", IDCANCEL},
+      {MB_OKCANCEL, "Cancel", IDCANCEL},
+      {MB_ABORTRETRYIGNORE, "&Retry", IDRETRY},
+  };
+  for (const Case& c : cases) {
+    std::string caption, text;
+    std::vector<std::string> buttons;
+    headless::OnIdle([&] {
+      HWND box = GetActiveWindow();
+      if (!box || !IsDialogWindow(box)) return false;
+      caption = GetWindowText(box);
+      text = GetDlgItemText(box, IDC_STATIC);
+      buttons.clear();
+      for (HWND b = GetWindow(box, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT))
+        if (GetClassName(b) == "BUTTON") buttons.push_back(GetWindowText(b));
+      if (c.input == "enter") headless::PressKey(VK_RETURN);
+      else if (c.input == "esc") headless::PressKey(VK_ESCAPE);
+      else
+        for (HWND b = GetWindow(box, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT))
+          if (GetWindowText(b) == c.input) headless::ClickWindow(b, POINT{5, 5});
+      return true;
+    });
+    MessageBoxCall call{0, "Sample number is too small!", "Statistical Error", c.type, 0};
+    EXPECT_EQ(RunMessageBoxDialog(call), c.answer) << "type " << c.type << " " << c.input;
+    headless::ClearIdleScripts();
+    EXPECT_EQ(caption, "Statistical Error");
+    EXPECT_EQ(text, "Sample number is too small!");
+    EXPECT_EQ(buttons.size(), MessageBoxButtons(c.type).size());
+    EXPECT_FALSE(IsDialogWindow(GetActiveWindow())) << "the box is gone";
+  }
+}
+
 }  // namespace
 }  // namespace kv::win
