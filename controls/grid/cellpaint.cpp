@@ -1,0 +1,191 @@
+// The grid's cell painter and row arithmetic: every call selects the font and reads its metrics again.
+#include "controls/grid/cellpaint.h"
+
+#include <vector>
+
+#include "platform/gdi/image.h"
+
+namespace kv::controls {
+
+namespace {
+
+int gRowPlus = 1;
+
+// The window's DC when none was given, with the font selected; both undone on leaving.
+class TCellDC {
+ public:
+  TCellDC(HWND hWnd, HDC hDC, HFONT hFont) : hWnd_(hWnd), hDC_(hDC) {
+    if (!hDC_) {
+      hDC_ = win::GetDC(hWnd_);
+      taken_ = true;
+    }
+    if (hDC_ && hFont) oldFont_ = gdi::SelectObject(hDC_, hFont), selected_ = true;
+  }
+  ~TCellDC() {
+    if (hDC_ && selected_) gdi::SelectObject(hDC_, oldFont_);
+    if (taken_ && hDC_) win::ReleaseDC(hWnd_, hDC_);
+  }
+  TCellDC(const TCellDC&) = delete;
+  TCellDC& operator=(const TCellDC&) = delete;
+  HDC dc() const { return hDC_; }
+  int RowHeight() const {
+    gdi::TEXTMETRIC tm{};
+    if (!hDC_ || !gdi::GetTextMetrics(hDC_, tm)) return 0;
+    return tm.tmHeight + gRowPlus;
+  }
+
+ private:
+  HWND hWnd_;
+  HDC hDC_;
+  bool taken_ = false, selected_ = false;
+  HFONT oldFont_{};
+};
+
+void Line(HDC dc, gdi::HPEN pen, int x0, int y0, int x1, int y1, int x2, int y2) {
+  gdi::HPEN old = gdi::SelectObject(dc, pen);
+  gdi::MoveToEx(dc, x0, y0);
+  gdi::LineTo(dc, x1, y1);
+  gdi::LineTo(dc, x2, y2);
+  gdi::SelectObject(dc, old);
+}
+
+// A bitmap drawn with every pixel of its top-left pixel's colour left out.
+void DrawKeyed(HDC dc, HBITMAP hBmp, int x, int y) {
+  gdi::Image img = gdi::GetBitmapImage(hBmp);
+  if (img.width <= 0 || img.height <= 0) return;
+  std::uint32_t key = img.At(0, 0);
+  for (int j = 0; j < img.height; ++j)
+    for (int i = 0; i < img.width; ++i)
+      if (img.At(i, j) != key) gdi::SetPixel(dc, x + i, y + j, gdi::ToColor(img.At(i, j)));
+}
+
+}  // namespace
+
+int nBrwRowPlus() { return gRowPlus; }
+void SETHPLUS(int nPlus) { gRowPlus = nPlus; }
+
+int BrwRowHeight(HWND hWnd, HDC hDC, HFONT hFont) {
+  TCellDC c(hWnd, hDC, hFont);
+  return c.RowHeight();
+}
+
+void TCDRAWCELL(HWND hWnd, HDC hDC, int nRow, int nX, int nWidth, const TCellContent& content, int nAlign,
+                COLORREF nClrText, COLORREF nClrBack, HFONT hFont, int nBmpMode, int nLineStyle) {
+  // The pens of the line style: top-left edge, bottom-right edge and black.
+  gdi::HPEN penTL{}, penBR{}, penBlack = gdi::HPEN(gdi::GetStockObject(gdi::BLACK_PEN));
+  std::vector<gdi::HPEN> made;
+  if (nLineStyle == kLineBlack) {
+    penTL = penBR = penBlack;
+  } else if (nLineStyle == kLineGrey) {
+    penTL = penBR = gdi::CreatePen(gdi::PS_SOLID, 1, gdi::GetSysColor(gdi::COLOR_BTNSHADOW));
+    made.push_back(penTL);
+  } else if (nLineStyle == kLine3D) {
+    penTL = gdi::CreatePen(gdi::PS_SOLID, 1, gdi::GetSysColor(gdi::COLOR_BTNHIGHLIGHT));
+    penBR = gdi::CreatePen(gdi::PS_SOLID, 1, gdi::GetSysColor(gdi::COLOR_BTNSHADOW));
+    penBlack = gdi::CreatePen(gdi::PS_SOLID, 1, 0);
+    made = {penTL, penBR, penBlack};
+  }
+  {
+    TCellDC c(hWnd, hDC, hFont);
+    HDC dc = c.dc();
+    RECT client{};
+    win::GetClientRect(hWnd, client);
+    int h = c.RowHeight();
+    if (dc && h > 0) {
+      gdi::SetTextColor(dc, nClrText);
+      gdi::SetBkColor(dc, nClrBack);
+      int top = nRow * h;
+      // A cell that would end below the client area (or starts right of it) is not painted at all.
+      if (top + h <= client.bottom && nX <= client.right) {
+        int bottom = top + h, left = nX;
+        int right = (nWidth != -1 && nX + nWidth <= client.right) ? nX + nWidth : client.right;
+        right += 2;
+        RECT cell{left, top, right, bottom};
+        gdi::ExtTextOut(dc, left, top + 1, gdi::ETO_OPAQUE | gdi::ETO_CLIPPED, &cell, "");
+        left += 2, right -= 4;
+        if (nBmpMode != 0) {
+          RECT area{left, top, right, bottom};
+          gdi::HBRUSH br = gdi::CreateSolidBrush(nClrBack);
+          gdi::FillRect(dc, area, br);
+          gdi::DeleteObject(gdi::HGDIOBJ(br));
+          if (content.hBitmap) DrawKeyed(dc, content.hBitmap, left, top);
+        } else {
+          int textTop = nRow > 0 ? top + 1 : top;
+          RECT area{left, textTop, right, bottom};
+          unsigned align = nAlign == 1 ? gdi::DT_CENTER : nAlign == 2 ? gdi::DT_RIGHT : gdi::DT_LEFT;
+          int oldMode = gdi::SetBkMode(dc, gdi::OPAQUE);
+          gdi::DrawText(dc, content.cText, area, align | gdi::DT_VCENTER | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX);
+          gdi::SetBkMode(dc, oldMode);
+        }
+        left -= 2, right += 1, bottom -= 1;
+        if (nLineStyle == kLineBlack || nLineStyle == kLineGrey || nLineStyle == kLineDotted) {
+          bottom += 1;
+          if (left > 0) left -= 1;  // neighbouring cells share their lines
+        }
+        if (nLineStyle == kLineDotted) {
+          std::uint16_t bits[8];
+          for (int i = 0; i < 8; ++i) bits[i] = (i % 2) ? 0x55 : 0xAA;
+          gdi::HBITMAP pat = gdi::CreateBitmap(8, 8, 1, 1, bits);
+          gdi::HBRUSH br = gdi::CreatePatternBrush(pat);
+          RECT frame{left, top, right + 1, bottom + 1};
+          gdi::FrameRect(dc, frame, br);
+          gdi::DeleteObject(gdi::HGDIOBJ(br));
+          gdi::DeleteObject(gdi::HGDIOBJ(pat));
+        } else if (nLineStyle >= kLineBlack && nLineStyle <= kLine3D) {
+          Line(dc, penTL, left, bottom, left, top, right, top);
+          Line(dc, penBR, left, bottom, right, bottom, right, top - 1);
+          if (nRow == 0) {
+            // Headers get a second, inner edge: a raised, button-like look.
+            gdi::HPEN innerBR = nLineStyle == kLine3D ? penBR : penBlack;
+            Line(dc, penTL, left, bottom, left, top, right, top);
+            Line(dc, innerBR, left, bottom, right, bottom, right, top - 1);
+            gdi::HPEN edge = nLineStyle == kLine3D ? penBlack : penBR;
+            Line(dc, edge, left, bottom - 1, right, bottom - 1, right, bottom - 1);
+            Line(dc, edge, right - 1, bottom - 1, right - 1, top - 1, right - 1, top - 1);
+          }
+        }
+      }
+    }
+  }
+  for (gdi::HPEN p : made) gdi::DeleteObject(gdi::HGDIOBJ(p));
+}
+
+void TCBRWSCROLL(HWND hWnd, int nRows, HFONT hFont, int nExtra) {
+  TCellDC c(hWnd, HDC{}, hFont);
+  int h = c.RowHeight();
+  if (h <= 0) return;
+  RECT r{};
+  win::GetClientRect(hWnd, r);
+  r.top += h;
+  r.bottom -= (r.bottom - r.top - nExtra) % h;
+  if (r.bottom <= r.top) return;
+  win::ScrollWindowEx(hWnd, 0, -(nRows * h), &r, &r, false);
+}
+
+std::uint16_t NTCWROW(HWND hWnd, HDC hDC, int nY, HFONT hFont) {
+  TCellDC c(hWnd, hDC, hFont);
+  int h = c.RowHeight();
+  if (h <= 0) return 0;
+  return static_cast<std::uint16_t>(nY / h);
+}
+
+std::array<int, 4> ATCBRWPOSR(HWND hWnd, int nRow, int nX, int nWidth, HFONT hFont) {
+  TCellDC c(hWnd, HDC{}, hFont);
+  int h = c.RowHeight();
+  RECT w{};
+  win::GetWindowRect(hWnd, w);
+  int top = w.top + nRow * h + 1, bottom = top + h, left = w.left + nX, right = left + nWidth;
+  if (right >= w.right) right = w.right - 18;
+  return {top, left, bottom, right};
+}
+
+std::uint16_t KV_NWROWS(HWND hWnd, HDC hDC, HFONT hFont) {
+  TCellDC c(hWnd, hDC, hFont);
+  int h = c.RowHeight();
+  if (h <= 0) return 0;
+  RECT r{};
+  win::GetClientRect(hWnd, r);
+  return static_cast<std::uint16_t>((r.bottom - r.top) / h);
+}
+
+}  // namespace kv::controls

@@ -1,0 +1,102 @@
+// The cell painter and the row arithmetic on one metric: a 16-pixel fake-metrics font, rows 22 high with
+// the start-up extra height of 6; SETHPLUS changes every function at once.
+#include <array>
+
+#include "grid_fixture.h"
+
+namespace kv::controls {
+namespace {
+
+using gdi::RGB;
+using gdi::RECT;
+constexpr gdi::COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kWhite = RGB(255, 255, 255);
+
+class CellPaintTest : public GridFixture {
+ protected:
+  void Cell(int row, int x, int w, const std::string& text, gdi::COLORREF back, int style = kLineNone,
+            int bmpMode = 0, gdi::HBITMAP bmp = {}) {
+    TCDRAWCELL(wnd_->hWnd, {}, row, x, w, TCellContent{text, bmp}, 0, 0, back, hFont(), bmpMode, style);
+  }
+};
+
+TEST_F(CellPaintTest, RowMetricsFollowOneRule) {
+  HWND h = wnd_->hWnd;
+  struct Case {
+    int plus, y, row;
+  } cases[] = {
+      {6, 87, 3}, {6, 88, 4}, {6, 10, 0}, {6, 21, 0}, {6, 22, 1},  // rows of 16 + 6
+      {0, 87, 5}, {0, 16, 1}, {0, 15, 0},                           // rows exactly the text height
+  };
+  for (const Case& c : cases) {
+    SETHPLUS(c.plus);
+    EXPECT_EQ(NTCWROW(h, {}, c.y, hFont()), c.row) << "plus " << c.plus << " y " << c.y;
+  }
+  SETHPLUS(6);
+  EXPECT_EQ(BrwRowHeight(h, {}, hFont()), 22);
+  EXPECT_EQ(KV_NWROWS(h, {}, hFont()), 300 / 22);
+  RECT w{};
+  win::GetWindowRect(h, w);
+  EXPECT_EQ(ATCBRWPOSR(h, 3, 40, 50, hFont()), (std::array<int, 4>{w.top + 67, w.left + 40, w.top + 89, w.left + 90}));
+  EXPECT_EQ(ATCBRWPOSR(h, 1, 300, 200, hFont())[3], w.right - 18) << "a cell reaching the edge keeps clear of the bar";
+  SETHPLUS(0);
+  EXPECT_EQ(KV_NWROWS(h, {}, hFont()), 300 / 16);
+  EXPECT_EQ(ATCBRWPOSR(h, 3, 40, 50, hFont())[0], w.top + 49);
+}
+
+TEST_F(CellPaintTest, ACellCoversItsRowAndNothingOfAPartlyVisibleRow) {
+  HWND h = wnd_->hWnd;
+  Cell(3, 10, 60, "", kRed);
+  Cell(13, 10, 60, "", kBlue);  // 13 x 22 = 286: would end at 308, below the 300-pixel client
+  Cell(5, 200, -1, "", kBlue);
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(h, 30, 66), kRed);
+  EXPECT_EQ(At(h, 30, 87), kRed);
+  EXPECT_EQ(At(h, 30, 65), kWhite);
+  EXPECT_EQ(At(h, 30, 88), kWhite);
+  EXPECT_EQ(At(h, 30, 290), kWhite) << "a partly visible last row stays blank";
+  EXPECT_EQ(At(h, 399, 5 * 22 + 5), kBlue) << "width -1 paints to the right edge";
+}
+
+TEST_F(CellPaintTest, TextKeepsItsAmpersandAndABitmapCellOfNothingShowsItsBackground) {
+  HWND h = wnd_->hWnd;
+  Cell(1, 0, 100, "&A", kWhite);
+  Cell(2, 0, 100, "", kBlue, kLineNone, 1, gdi::HBITMAP{});
+  win::headless::RunUntilIdle();
+  int y = 22 + 11;
+  // Two 8-pixel cells of the fake face from x 2: the "&" is drawn, not taken as an accelerator.
+  EXPECT_NE(At(h, 2 + 3, y), kWhite) << "the ampersand";
+  EXPECT_NE(At(h, 2 + 8 + 3, y), kWhite) << "the A";
+  EXPECT_EQ(At(h, 2 + 16 + 3, y), kWhite) << "nothing after them";
+  EXPECT_EQ(At(h, 50, 44 + 11), kBlue);
+}
+
+TEST_F(CellPaintTest, GridLinesAreSharedBetweenNeighboursAndHeadersAreRaised) {
+  HWND h = wnd_->hWnd;
+  Cell(1, 50, 40, "", kWhite, kLineBlack);
+  Cell(1, 90, 40, "", kWhite, kLineBlack);
+  Cell(0, 150, 60, "", gdi::GetSysColor(gdi::COLOR_BTNFACE), kLine3D);
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(h, 60, 22), 0u) << "top line";
+  EXPECT_EQ(At(h, 60, 44), 0u) << "bottom line, shared with the row below";
+  EXPECT_EQ(At(h, 49, 30), 0u) << "left line one pixel left of the cell";
+  EXPECT_EQ(At(h, 89, 30), 0u) << "the line between the two cells";
+  EXPECT_EQ(At(h, 70, 30), kWhite);
+  EXPECT_EQ(At(h, 170, 0), gdi::GetSysColor(gdi::COLOR_BTNHIGHLIGHT)) << "header: light top";
+  EXPECT_EQ(At(h, 170, 21), gdi::GetSysColor(gdi::COLOR_BTNSHADOW)) << "header: shadow at the bottom";
+  EXPECT_EQ(At(h, 170, 20), 0u) << "header: black inner edge";
+}
+
+TEST_F(CellPaintTest, ScrollingMovesWholeDataRowsAndNeverTheHeader) {
+  HWND h = wnd_->hWnd;
+  Cell(0, 0, -1, "", kBlue);
+  Cell(1, 0, -1, "", kRed);
+  Cell(2, 0, -1, "", kBlue);
+  win::headless::RunUntilIdle();
+  TCBRWSCROLL(h, 1, hFont());
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(h, 20, 10), kBlue) << "the header stays";
+  EXPECT_EQ(At(h, 20, 22 + 10), kBlue) << "row 2 moved up into row 1";
+}
+
+}  // namespace
+}  // namespace kv::controls
