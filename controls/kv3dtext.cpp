@@ -1,6 +1,8 @@
 // TKv3DText: the background is built once (snapshot or gradient, framed), the text drawn over a copy of it.
 #include "controls/kv3dtext.h"
 
+#include <algorithm>
+
 #include "controls/draw/gradient.h"
 #include "controls/draw/text_effects.h"
 #include "platform/win/controls.h"
@@ -93,9 +95,64 @@ void TKv3DText::SetBlink(bool lOn, int nSpeed) {
   lBlink = lOn;
   nBKspeed = nSpeed;
   lBlinkShown = true;
-  if (!lOn && oTimer) {
+  if (!lOn && nCapStyle == 0 && oTimer) {
     oTimer->End();
     oTimer.reset();
+  }
+  Refresh(false);
+}
+
+void TKv3DText::SetCapTionStyle(int nStyle, int nSpeed) {
+  nCapStyle = nStyle;
+  nTxtSpeed = nSpeed;
+  nOffX = nOffY = nPasses = 0;
+  Refresh(false);
+}
+
+void TKv3DText::SetText(const std::vector<std::string>& aList, int nTryOf) {
+  aCaption = aList;
+  nTry = std::max(1, nTryOf);
+  nListPos = 0;
+  nPasses = 0;
+  if (!aCaption.empty()) cCaptionText = aCaption[0];
+  Refresh(false);
+}
+
+void TKv3DText::Tick() {
+  if (lBlink) lBlinkShown = !lBlinkShown;
+  if (nCapStyle >= 1 && nCapStyle <= 4 && hWnd) {
+    RECT r = GetCliRect();
+    gdi::SIZE text{0, 0};
+    HDC dc = gdi::CreateCompatibleDC(HDC{});
+    gdi::HGDIOBJ old = oFont ? gdi::SelectObject(dc, oFont->hFont) : gdi::HGDIOBJ{};
+    gdi::GetTextExtentPoint32(dc, cCaptionText, text);
+    if (old) gdi::SelectObject(dc, old);
+    gdi::DeleteDC(dc);
+    bool wrapped = false;
+    switch (nCapStyle) {
+      case 1:
+        nOffX -= nTxtSpeed;
+        if (nOffX < -(r.Width() + text.cx) / 2) nOffX = (r.Width() + text.cx) / 2, wrapped = true;
+        break;
+      case 2:
+        nOffX += nTxtSpeed;
+        if (nOffX > (r.Width() + text.cx) / 2) nOffX = -(r.Width() + text.cx) / 2, wrapped = true;
+        break;
+      case 3:
+        nOffY -= nTxtSpeed;
+        if (nOffY < -(r.Height() + text.cy) / 2) nOffY = (r.Height() + text.cy) / 2, wrapped = true;
+        break;
+      case 4:
+        nOffY += nTxtSpeed;
+        if (nOffY > (r.Height() + text.cy) / 2) nOffY = -(r.Height() + text.cy) / 2, wrapped = true;
+        break;
+      default: break;
+    }
+    if (wrapped && !aCaption.empty() && ++nPasses >= nTry) {
+      nPasses = 0;
+      nListPos = (nListPos + 1) % static_cast<int>(aCaption.size());
+      cCaptionText = aCaption[static_cast<std::size_t>(nListPos)];
+    }
   }
   Refresh(false);
 }
@@ -137,16 +194,14 @@ Reply TKv3DText::Paint() {
     lFirst_ = false;
   }
   std::string shown = lBlink && !lBlinkShown ? std::string() : cCaptionText;
-  HBITMAP work = KV3DTEXT(hDC, 0, 0, r.Height(), r.Width(), shown, nTextPos, hBack_, nClrFade, nClrText,
-                          oFont ? oFont->hFont : gdi::HFONT{}, nTextMode, lText3D, true);
+  // A moving caption shifts the text rectangle; the clip stays on the control.
+  HBITMAP work = KV3DTEXT(hDC, nOffY, nOffX, r.Height() + nOffY, r.Width() + nOffX, shown, nTextPos, hBack_,
+                          nClrFade, nClrText, oFont ? oFont->hFont : gdi::HFONT{}, nTextMode, lText3D, true);
   gdi::DeleteObject(work);
-  if (lBlink && !oTimer) {
+  if ((lBlink || nCapStyle != 0) && !oTimer) {
     std::weak_ptr<classes::TWindow> weak = weak_from_this();
     oTimer = classes::TTimer::New(nBKspeed, [weak] {
-      if (auto self = std::static_pointer_cast<TKv3DText>(weak.lock())) {
-        self->lBlinkShown = !self->lBlinkShown;
-        self->Refresh(false);
-      }
+      if (auto self = std::static_pointer_cast<TKv3DText>(weak.lock())) self->Tick();
     }, shared_from_this());
     oTimer->Activate();
   }

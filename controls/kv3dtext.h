@@ -1,13 +1,15 @@
 // TKv3DText: a static text drawn as raised, sunken or shadowed 3D text over a background that is a snapshot
 // of what lies behind it (so it looks transparent), a gradient or a bitmap, optionally framed; it can act as
 // a link or a button (a click runs its action, the pointer is a hand over it).
-// Of the timer-driven caption effects, which no window of the system switches on, blinking is built; the
-// moving and rotating captions and the gradient or bitmap letters are not.
+// Of the timer-driven caption effects, which no window of the system switches on, blinking, the captions
+// moving left, right, up and down (styles 1-4) and the rotating list of captions are built; the diagonal,
+// bouncing, random and line-scrolling styles (5-14) and the gradient or bitmap letters are not.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/xbase/value.h"
 #include "source/classes/control.h"
@@ -36,6 +38,9 @@ class TKv3DText : public classes::TControl {
   COLORREF nBtClr = 16777215, nBbClr = 8421504;
   std::function<void()> bAction, bShiftAction;
   bool lBlink = false;
+  int nCapStyle = 0, nTxtSpeed = 2, nTry = 1;
+  std::vector<std::string> aCaption;  // a rotating list: the next one after every nTry passes
+  int nOffX = 0, nOffY = 0, nPasses = 0, nListPos = 0;
   int nBKspeed = 300;
   bool lBlinkShown = true;  // the blinking caption's phase
   std::shared_ptr<classes::TTimer> oTimer;
@@ -63,6 +68,13 @@ class TKv3DText : public classes::TControl {
   void Reset();  // the cached background is built again at the next paint
   // Blinking: the caption alternates with the bare background every nBKspeed milliseconds.
   void SetBlink(bool lOn, int nSpeed = 300);
+  // Styles 1-4: the caption moves left, right, up or down by nTxtSpeed pixels a tick and comes back in from
+  // the other side.
+  void SetCapTionStyle(int nStyle, int nSpeed = 2);
+  // A list of captions turns over one caption after every nTry passes.
+  void SetText(const std::vector<std::string>& aList, int nTryOf = 1);
+  // One tick of the effect timer.
+  void Tick();
   Reply RButtonDown(int nRow, int nCol, int nKeyFlags) override;
   Reply Paint() override;
   Reply Display() override { return PaintSelf(); }

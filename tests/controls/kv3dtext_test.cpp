@@ -112,5 +112,32 @@ TEST_F(Kv3DTextTest, ABlinkingCaptionAlternatesWithTheBareBackgroundAndTheRightB
   t->SetBlink(false);
 }
 
+TEST_F(Kv3DTextTest, AMovingCaptionStepsEachTickAndAListTurnsOverAfterItsPasses) {
+  auto t = Text(xbase::Value::Char("AB"));
+  t->SetCapTionStyle(1, 2);
+  win::headless::RunUntilIdle();
+  auto firstText = [&] {
+    gdi::Image img = win::headless::WindowImage(parent_->hWnd);
+    for (int x = 20; x < 120; ++x)
+      if (gdi::ToColor(img.At(x, 10 + 11)) == 0) return x;
+    return -1;
+  };
+  int before = firstText();
+  ASSERT_GT(before, 0);
+  win::headless::AdvanceTime(300);
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(firstText(), before - 2) << "style 1 moves left by the step";
+
+  t->SetText({"one", "two", "three"}, 1);
+  t->SetCapTionStyle(2, 200);  // a step past the whole width: each tick is a pass
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    win::headless::AdvanceTime(300);
+    win::headless::RunUntilIdle();
+    seen.push_back(t->cCaptionText);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"two", "three", "one"})) << "one caption a pass, round the list";
+}
+
 }  // namespace
 }  // namespace kv::controls
