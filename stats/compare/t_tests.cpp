@@ -71,18 +71,11 @@ bool T_INDP(const std::vector<double>& a1, const std::vector<double>& a2, TTStat
 
   // Pooled variance while Levene's test accepts equal variances, Welch's t otherwise.
   s.nDiff = a.mean - b.mean;
-  double seDiff;
-  if (s.nWP >= 0.05) {
-    s.nDF = a.n + b.n - 2;
-    const double sp = std::sqrt(((a.n - 1) * a.var + (b.n - 1) * b.var) / s.nDF);
-    seDiff = sp * std::sqrt(1 / a.n + 1 / b.n);
-  } else {
-    s.lWelch = true;
-    const double u1 = a.var / a.n, u2 = b.var / b.n;
-    seDiff = std::sqrt(u1 + u2);
-    s.nDF = ROUND((u1 + u2) * (u1 + u2) / (u1 * u1 / (a.n - 1) + u2 * u2 / (b.n - 1)), 0);
-  }
-  s.nT = s.nDiff / seDiff;
+  s.lWelch = !(s.nWP >= 0.05);
+  const TTwoSampleT t = TWOSAMPLET(a, b, s.lWelch);
+  const double seDiff = t.nSE;
+  s.nDF = t.nDF;
+  s.nT = t.nT;
   s.nTCrit = T_095(s.nDF);
   s.nLower = s.nDiff - s.nTCrit * seDiff;
   s.nUpper = s.nDiff + s.nTCrit * seDiff;
@@ -106,11 +99,9 @@ TLines T_OUT(const std::string& cMode, const TTState& s, const std::vector<std::
   o.Add(MSG(31) + aVars[0] + L(" 와 ", " and ") + aVars[1]);
   o.Add(RULE());
   o.Blank();
-  o.Add(L("집 단 명      표본크기         평균값          표준편차         표준오차",
-          "Group         Number            Mean             S.D.             S.E.  "));
-  o.Blank();
-  o.Add(ALIGN(aNames[0], 10, s.n1, 0, 7) + CELL(s.nMean1, 2, 15) + CELL(s.nSD1, 2, 15) + CELL(s.nSE1, 2, 15));
-  o.Add(ALIGN(aNames[1], 10, s.n2, 0, 7) + CELL(s.nMean2, 2, 15) + CELL(s.nSD2, 2, 15) + CELL(s.nSE2, 2, 15));
+  SAMPLEHEAD(o);
+  o.Add(SAMPLEROW(aNames[0], s.n1, s.nMean1, s.nSD1, s.nSE1));
+  o.Add(SAMPLEROW(aNames[1], s.n2, s.nMean2, s.nSD2, s.nSE2));
   o.Blank();
   o.Add(L("(집단간 차이)", "(Group Diff.)") + " " + L("평균값 = ", "Mean = ") + PADTO(NUM(s.nDiff, 4), 12) + " " +
         L("신뢰구간(95%): ", "Confidence Interval(95%): ") + NUM(s.nLower, 4) + " ~ " + NUM(s.nUpper, 4));

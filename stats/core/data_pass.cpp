@@ -208,6 +208,16 @@ std::vector<std::vector<std::string>> TEXTROWS(xb::TWorkArea& area, const std::v
   return rows;
 }
 
+std::vector<std::string> DISTINCTTEXTS(const std::vector<std::vector<std::string>>& aRows, std::size_t nCol) {
+  std::vector<std::string> out;
+  for (const auto& r : aRows) {
+    if (!r[nCol].empty()) out.push_back(r[nCol]);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 TDistinctValues DISTINCTVALUES(xb::TWorkArea& area, const std::string& cField) {
   const int pos = DATAFIELD(area, cField);
   struct TFirst {

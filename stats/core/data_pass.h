@@ -82,6 +82,9 @@ TDistinctValues DISTINCTVALUES(kv::xbase::TWorkArea& area, const std::string& cF
 // How many records of the whole table (deleted and filtered ones too, as a conditional index counts
 // them) hold no missing value in any of the fields.
 long long COMPLETECOUNT(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
+// The distinct non-empty texts of column nCol of TEXTROWS' rows, ascending in byte order (CP949 byte
+// order, as an index on the field orders them).
+std::vector<std::string> DISTINCTTEXTS(const std::vector<std::vector<std::string>>& aRows, std::size_t nCol);
 // The fields' right-trimmed texts of every record, in record order ("" for an empty or non-text field).
 std::vector<std::vector<std::string>> TEXTROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
 

@@ -75,4 +75,14 @@ std::string CenterTitle(std::string_view cTitle) {
   return out;
 }
 
+void SAMPLEHEAD(TLines& o) {
+  o.Add(L("집 단 명      표본크기         평균값          표준편차         표준오차",
+          "Group         Number            Mean             S.D.             S.E.  "));
+  o.Blank();
+}
+
+std::string SAMPLEROW(std::string_view cLabel, double n, double nMean, double nSD, double nSE) {
+  return ALIGN(cLabel, 10, n, 0, 7) + CELL(nMean, 2, 15) + CELL(nSD, 2, 15) + CELL(nSE, 2, 15);
+}
+
 }  // namespace kv::stats

@@ -69,4 +69,10 @@ std::string RULE(int n = 74);
 // A title centred in the 74 columns of a page: INT((74 - length) / 2) blanks in front.
 std::string CenterTitle(std::string_view cTitle);
 
+// ---- the sample table of the two- and k-sample pages ------------------------------------------------------
+// Its head ("Group  Number  Mean  S.D.  S.E.") and the blank line under it; one row: the label cut to 10,
+// n, then mean, SD and SE to two decimals.
+void SAMPLEHEAD(TLines& o);
+std::string SAMPLEROW(std::string_view cLabel, double n, double nMean, double nSD, double nSE);
+
 }  // namespace kv::stats

@@ -48,10 +48,9 @@ xb::TWorkArea& Area() {
 // A temporary index (key RECNO()) over the records where every field differs from SYS_MIS, left open
 // as the controlling order for the caller when it holds more than nMax records (-1: no minimum) and at
 // most 4096; otherwise AMSG_[42] or AMSG_[43] and the area as it was.
-bool KeepCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFields, int nMax) {
-  TAreaState keep(area);
-  auto index = std::make_unique<TTempIndex>(area, "RECNO()", MISSCOND(area, aFields));
-  const int64_t n = index->KeyCount();
+// The complete-case count holds more than nMax records (-1: no minimum) and at most 4096; otherwise
+// AMSG_[42] or AMSG_[43], and false.
+bool CountFits(int64_t n, int nMax) {
   if (n <= nMax) {
     ALERTSTAT(42);
     return false;
@@ -60,6 +59,14 @@ bool KeepCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFie
     ALERTSTAT(43);
     return false;
   }
+  return true;
+}
+
+bool KeepCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFields, int nMax) {
+  TAreaState keep(area);
+  auto index = std::make_unique<TTempIndex>(area, "RECNO()", MISSCOND(area, aFields));
+  const int64_t n = index->KeyCount();
+  if (!CountFits(n, nMax)) return false;
   State().nCount = static_cast<int>(n);
   State().cIndex = index->Release();
   keep.Keep();
@@ -72,14 +79,7 @@ bool KeepCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFie
 // area is left as it was; LASTINDEX is "".
 bool CountCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFields, int nMax) {
   const long long n = COMPLETECOUNT(area, aFields);
-  if (n <= nMax) {
-    ALERTSTAT(42);
-    return false;
-  }
-  if (n > kMaxSample) {
-    ALERTSTAT(43);
-    return false;
-  }
+  if (!CountFits(n, nMax)) return false;
   State().nCount = static_cast<int>(n);
   State().cIndex.clear();
   return true;

@@ -239,6 +239,24 @@ struct TQuestion {
 
 const xb::Value kNil = xb::Value::Nil();
 
+// The design dialogs' lists need two numeric fields or more; otherwise the message, and false.
+bool TwoOrMoreNumeric(const TQuestion& q) {
+  if (CountType(q.area, q.offered, 'N') >= 2) return true;
+  Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+  return false;
+}
+
+// The group values of a design's group field, which needs two groups or more; otherwise the alert (or
+// ACHECKGROUP's "too large" alone), and false.
+bool TwoOrMoreGroups(const std::string& cField, std::vector<std::string>& aGroups) {
+  bool tooMany = false;
+  aGroups = ACHECKGROUP(cField, &tooMany);
+  if (tooMany) return false;
+  if (aGroups.size() >= 2) return true;
+  MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."), kv::shell::AMSG_[57]);
+  return false;
+}
+
 // "desc", "freq", "symmetry", "comp", "variance": the fields the mode radio makes (range mode included).
 xb::Value AskFieldList(const TQuestion& q) {
   auto reply = q.Ask();
@@ -591,10 +609,7 @@ xb::Value AskFieldsAndGroupField(const TQuestion& q) {
     Refuse("집단 변수가 요구됩니다.", "One group variable is needed.");
     return kNil;
   }
-  if (CountType(q.area, q.offered, 'N') < 2) {
-    Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
-    return kNil;
-  }
+  if (!TwoOrMoreNumeric(q)) return kNil;
   auto reply = q.Ask();
   std::vector<std::string> names;
   if (!reply || !Typed(q.area, q.offered, reply->aVar, names)) return kNil;
@@ -608,14 +623,8 @@ xb::Value AskFieldsAndGroupField(const TQuestion& q) {
     Refuse("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
     return kNil;
   }
-  bool tooMany = false;
-  const std::vector<std::string> g = ACHECKGROUP(groups[0], &tooMany);
-  if (tooMany) return kNil;
-  if (g.size() < 2) {
-    MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."),
-             kv::shell::AMSG_[57]);
-    return kNil;
-  }
+  std::vector<std::string> g;
+  if (!TwoOrMoreGroups(groups[0], g)) return kNil;
   AVAR = nums;
   AVAR.push_back(groups[0]);
   xb::ValueArray out = {Strings(nums), xb::Value::Char(groups[0]), Strings(g)};
@@ -630,10 +639,7 @@ xb::Value AskTwoFactorsAndFields(const TQuestion& q) {
     Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more group variables are needed.");
     return kNil;
   }
-  if (CountType(q.area, q.offered, 'N') < 2) {
-    Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
-    return kNil;
-  }
+  if (!TwoOrMoreNumeric(q)) return kNil;
   auto reply = q.Ask();
   std::vector<std::string> names;
   if (!reply || !Typed(q.area, q.offered, reply->aVar, names)) return kNil;
@@ -649,14 +655,7 @@ xb::Value AskTwoFactorsAndFields(const TQuestion& q) {
   }
   std::vector<std::string> gb;
   for (const std::string& f : factors) {
-    bool tooMany = false;
-    gb = ACHECKGROUP(f, &tooMany);
-    if (tooMany) return kNil;
-    if (gb.size() < 2) {
-      MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."),
-               kv::shell::AMSG_[57]);
-      return kNil;
-    }
+    if (!TwoOrMoreGroups(f, gb)) return kNil;
   }
   AVAR = factors;
   return xb::Value::Array({Strings(nums), Strings(gb)});

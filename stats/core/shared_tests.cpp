@@ -131,6 +131,21 @@ TWelch WELCHANOVA(const std::vector<std::vector<double>>& aGroups) {
   return r;
 }
 
+TTwoSampleT TWOSAMPLET(const TMoments& a, const TMoments& b, bool lWelch) {
+  TTwoSampleT r;
+  if (!lWelch) {
+    r.nDF = a.n + b.n - 2;
+    const double sp = std::sqrt(((a.n - 1) * a.var + (b.n - 1) * b.var) / r.nDF);
+    r.nSE = sp * std::sqrt(1 / a.n + 1 / b.n);
+  } else {
+    const double u1 = a.var / a.n, u2 = b.var / b.n;
+    r.nSE = std::sqrt(u1 + u2);
+    r.nDF = ROUND((u1 + u2) * (u1 + u2) / (u1 * u1 / (a.n - 1) + u2 * u2 / (b.n - 1)), 0);
+  }
+  r.nT = (a.mean - b.mean) / r.nSE;
+  return r;
+}
+
 std::optional<double> PAIREDT(const std::vector<std::pair<double, double>>& aPairs) {
   if (aPairs.size() <= 1) return std::nullopt;
   const double n = static_cast<double>(aPairs.size());

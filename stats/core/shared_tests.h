@@ -52,6 +52,13 @@ struct TWelch {
   double nF = 0, nDF1 = 0, nDF2 = 0, nP = 1;
 };
 TWelch WELCHANOVA(const std::vector<std::vector<double>>& aGroups);
+// The two-sample t of two groups' moments: with the pooled variance (n1 + n2 - 2 df), or with lWelch
+// Welch's separate variances and the Welch-Satterthwaite df rounded to a whole number, as the printed
+// critical value is. nSE is the standard error of the difference mean1 - mean2.
+struct TTwoSampleT {
+  double nT = 0, nDF = 0, nSE = 0;
+};
+TTwoSampleT TWOSAMPLET(const TMoments& a, const TMoments& b, bool lWelch);
 // The paired t of pairs {x, y}: mean difference over its standard error (n - 1 df). Nothing for fewer
 // than two pairs.
 std::optional<double> PAIREDT(const std::vector<std::pair<double, double>>& aPairs);

@@ -311,16 +311,6 @@ TDistinct DISTINCTCOUNTS(xb::TWorkArea& area, const std::string& cField) {
   return d;
 }
 
-std::vector<std::string> DistinctNonEmpty(const std::vector<std::vector<std::string>>& rows, std::size_t col) {
-  std::vector<std::string> out;
-  for (const auto& r : rows) {
-    if (!r[col].empty()) out.push_back(r[col]);
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
 // The counts of one two-way table (rows of {row value, column value[, group value]}), for one group value
 // when cGroupValue is given.
 TCrossFreq CrossOf(const std::vector<std::vector<std::string>>& rows, const std::vector<std::string>& aRows,
@@ -399,8 +389,8 @@ namespace {
 bool ReadCross(xb::TWorkArea& area, const std::vector<std::string>& aFields, std::vector<std::vector<std::string>>& rows,
                std::vector<std::string>& aRows, std::vector<std::string>& aCols) {
   rows = TEXTROWS(area, aFields);
-  aRows = DistinctNonEmpty(rows, 0);
-  aCols = DistinctNonEmpty(rows, 1);
+  aRows = DISTINCTTEXTS(rows, 0);
+  aCols = DISTINCTTEXTS(rows, 1);
   // The empty value counts towards the limit when a record holds it, as the unique index keeps its key.
   auto distinct = [&](std::size_t col, std::size_t n) {
     const bool empty = std::any_of(rows.begin(), rows.end(), [col](const auto& r) { return r[col].empty(); });
@@ -445,7 +435,7 @@ bool FREQ3(int nLayout, const std::string& cGroupField) {
   {
     TAreaState keep(*area);
     if (!ReadCross(*area, {cRow, cCol, cGroupField}, rows, aRows, aCols)) return false;
-    aGroups = DistinctNonEmpty(rows, 2);
+    aGroups = DISTINCTTEXTS(rows, 2);
     if (aGroups.size() > static_cast<std::size_t>(kMaxSample)) {
       ALERTSTAT(43);
       return false;

@@ -259,16 +259,6 @@ namespace {
 
 namespace xb = kv::xbase;
 
-std::vector<std::string> Distinct(const std::vector<std::vector<std::string>>& rows, std::size_t col) {
-  std::vector<std::string> out;
-  for (const auto& r : rows) {
-    if (!r[col].empty()) out.push_back(r[col]);
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
 std::optional<TAskReply> AskSeam(const TAskRequest& r) {
   AskFn ask = SetAskSeam(nullptr);
   SetAskSeam(ask);
@@ -317,10 +307,10 @@ bool AskStrata(xb::TWorkArea& area, TMHNames& n, std::vector<TStratum>& strata) 
     TAreaState keep(area);
     rows = TEXTROWS(area, f);
   }
-  n = {f[0], f[1], f[2], expPos, "", outPos, "", Distinct(rows, 0)};
+  n = {f[0], f[1], f[2], expPos, "", outPos, "", DISTINCTTEXTS(rows, 0)};
   // A pair is the positive value and the field's one other value.
   auto other = [&](std::size_t col, const std::string& pos, std::string& neg) {
-    const std::vector<std::string> v = Distinct(rows, col);
+    const std::vector<std::string> v = DISTINCTTEXTS(rows, col);
     if (v.size() != 2 || (v[0] != pos && v[1] != pos)) return false;
     neg = v[0] == pos ? v[1] : v[0];
     return true;

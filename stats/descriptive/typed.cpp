@@ -122,22 +122,14 @@ TXMeanResult XMEANCOMPUTE(const std::vector<std::vector<double>>& aRows) {
     const bool aBig = a.var >= b.var;
     r.nF = aBig ? a.var / b.var : b.var / a.var;
     r.nFCrit = F_SCORE((aBig ? a.n : b.n) - 1, (aBig ? b.n : a.n) - 1, 0.025);
-    double se;
-    if (r.nF <= r.nFCrit) {
-      r.nDF = a.n + b.n - 2;
-      const double sp = std::sqrt(((a.n - 1) * a.var + (b.n - 1) * b.var) / r.nDF);
-      se = sp * std::sqrt(1 / a.n + 1 / b.n);
-    } else {
-      r.lWelch = true;
-      const double va = a.var / a.n, vb = b.var / b.n;
-      se = std::sqrt(va + vb);
-      r.nDF = ROUND((va + vb) * (va + vb) / (va * va / (a.n - 1) + vb * vb / (b.n - 1)), 0);
-    }
-    r.nT = (a.mean - b.mean) / se;
+    r.lWelch = !(r.nF <= r.nFCrit);
+    const TTwoSampleT t = TWOSAMPLET(a, b, r.lWelch);
+    r.nDF = t.nDF;
+    r.nT = t.nT;
     r.nTCrit = T_095(r.nDF);
     r.nP = T_2P(std::fabs(r.nT), r.nDF);
-    r.nLower = a.mean - b.mean - r.nTCrit * se;
-    r.nUpper = a.mean - b.mean + r.nTCrit * se;
+    r.nLower = a.mean - b.mean - r.nTCrit * t.nSE;
+    r.nUpper = a.mean - b.mean + r.nTCrit * t.nSE;
     return r;
   }
   const double gm = all / N;
@@ -199,12 +191,10 @@ TLines XMEANWRITE(const TXMeanResult& r) {
     o.Add(MSG(31) + Label(0) + L(" 와 ", " and ") + Label(1));
     o.Add(RULE());
     o.Blank();
-    o.Add(L("집 단 명      표본크기         평균값          표준편차         표준오차",
-            "Group         Number            Mean             S.D.             S.E.  "));
-    o.Blank();
+    SAMPLEHEAD(o);
     for (std::size_t i = 0; i < k; ++i) {
       const TMoments& m = r.aGroups[i];
-      o.Add(ALIGN(Label(i), 10, m.n, 0, 7) + CELL(m.mean, 2, 15) + CELL(m.sd, 2, 15) + CELL(m.se, 2, 15));
+      o.Add(SAMPLEROW(Label(i), m.n, m.mean, m.sd, m.se));
     }
     o.Blank(2);
     o.Add(L("(집단간 차이)", "(Group Diff.)") + " " + L("평균값 = ", "Mean = ") +

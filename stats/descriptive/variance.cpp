@@ -112,12 +112,10 @@ TLines VARIANCEWRITE(const TVarianceResult& r, const std::vector<TVarSample>& aS
     o.Add(CenterTitle(L("기 술 통 계 표", "Descriptive Statistics")));
     o.Add(RULE());
     o.Blank();
-    o.Add(L("집 단 명      표본크기         평균값          표준편차         표준오차",
-            "Group         Number            Mean             S.D.             S.E.  "));
-    o.Blank();
+    SAMPLEHEAD(o);
     for (std::size_t i = 0; i < k; ++i) {
       const TMoments& m = r.aMoments[i];
-      o.Add(ALIGN(aSamples[i].cName, 10, m.n, 0, 7) + CELL(m.mean, 2, 15) + CELL(m.sd, 2, 15) + CELL(m.se, 2, 15));
+      o.Add(SAMPLEROW(aSamples[i].cName, m.n, m.mean, m.sd, m.se));
     }
   } else {
     o.Add(CenterTitle(L("기 술 통 계 표", "Descriptive Statistics")));

@@ -505,11 +505,9 @@ TLines BLANDOUT(const TBland& s, const std::vector<std::string>& aFields, const 
   o.Blank(2);
   o.Add(L("[기술통계값]", "[Descriptive Statistics]"));
   o.Blank();
-  o.Add(L("집 단 명      표본크기         평균값          표준편차         표준오차",
-          "Group         Number            Mean             S.D.             S.E.  "));
-  o.Blank();
-  o.Add(ALIGN(aFields[0], 10, s.n, 0, 7) + CELL(s.a.mean, 2, 15) + CELL(s.a.sd, 2, 15) + CELL(s.a.se, 2, 15));
-  o.Add(ALIGN(aFields[1], 10, s.n, 0, 7) + CELL(s.b.mean, 2, 15) + CELL(s.b.sd, 2, 15) + CELL(s.b.se, 2, 15));
+  SAMPLEHEAD(o);
+  o.Add(SAMPLEROW(aFields[0], s.n, s.a.mean, s.a.sd, s.a.se));
+  o.Add(SAMPLEROW(aFields[1], s.n, s.b.mean, s.b.sd, s.b.se));
   o.Blank();
   o.Add(L("(집단간 차이)", "(Group Diff.)") + std::string(6, ' ') + CELL(s.d.mean, 2, 15) + CELL(s.d.sd, 2, 15) +
         CELL(s.d.se, 2, 15));

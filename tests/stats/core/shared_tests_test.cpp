@@ -59,6 +59,24 @@ TEST(SharedTests, VarianceAndMeanTestsAgainstR) {
   EXPECT_NEAR(two.nP, 0.199318, kP);
 }
 
+TEST(SharedTests, TwoSampleTAgainstR) {
+  // R: a <- c(12.1, 14.3, 11.8, 15.2, 13.9, 12.7); b <- c(10.2, 11.5, 9.8, 12.9, 10.1, 11.7, 10.6, 9.9)
+  //    t.test(a, b, var.equal = TRUE): t = 3.836519730607, df = 12, stderr = 0.650546200355
+  //    t.test(a, b): t = 3.718824847458, df = 9.539800246198 (printed rounded: 10), stderr = 0.671134951419
+  const TMoments a = MOMENTS({12.1, 14.3, 11.8, 15.2, 13.9, 12.7});
+  const TMoments b = MOMENTS({10.2, 11.5, 9.8, 12.9, 10.1, 11.7, 10.6, 9.9});
+  struct {
+    bool welch;
+    double t, df, se;
+  } const cases[] = {{false, 3.836519730607, 12, 0.650546200355}, {true, 3.718824847458, 10, 0.671134951419}};
+  for (const auto& c : cases) {
+    const TTwoSampleT r = TWOSAMPLET(a, b, c.welch);
+    EXPECT_NEAR(r.nT, c.t, 1e-10) << c.welch;
+    EXPECT_EQ(r.nDF, c.df) << c.welch;
+    EXPECT_NEAR(r.nSE, c.se, 1e-10) << c.welch;
+  }
+}
+
 TEST(SharedTests, PairedTAgainstR) {
   // R: p2 <- c(11.0, 14.9, 11.1, 13.9, 13.6, 12.0, 12.2, 15.0, 13.7, 10.6); t.test(a, p2, paired = TRUE):
   //    t = 2.45757351
