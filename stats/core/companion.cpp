@@ -1,10 +1,14 @@
 // Starting kvmulti beside korvex.
 #include "stats/core/companion.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
+#include "shell/common/files.h"
 
 namespace kv::stats {
 
@@ -37,6 +41,34 @@ bool KVMULTI(std::string_view cMode, const std::string& cInput, const std::strin
   const auto r = kv::sys::RunProcess(kv::sys::JoinPath(COMPANIONFOLDER(), "kvmulti"),
                                      {std::string(cMode), cInput, cOutput}, opt);
   return r.started && !r.timedOut;
+}
+
+TExchange WRITEEXCHANGE(const std::vector<std::string>& aLines) {
+  const std::string cFolder = kv::shell::DIRPRG() + "/";
+  const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
+  const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
+  if (cIn.empty() || cOut.empty()) {
+    if (!cIn.empty()) kv::shell::KV_ERASE(cFolder + cIn);
+    return {};
+  }
+  bool lWritten = false;
+  if (const int h = kv::shell::KV_FOPEN(cFolder + cIn, 1); h >= 0) {
+    lWritten = true;
+    for (const std::string& line : aLines) lWritten = lWritten && kv::shell::FWRITELN(h, line);
+    lWritten = ::close(h) == 0 && lWritten;
+  }
+  if (!lWritten) {
+    kv::shell::KV_ERASE(cFolder + cIn);
+    kv::shell::KV_ERASE(cFolder + cOut);
+    return {};
+  }
+  return {cFolder + cIn, cFolder + cOut};
+}
+
+std::string EXCHANGEDIGITS(double x) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g ", x);
+  return buf;
 }
 
 }  // namespace kv::stats

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv::stats {
 
@@ -16,5 +17,16 @@ std::string COMPANIONFOLDER();
 // always ends with 0 and reports a failure by an empty or missing output, so the caller judges the run by
 // the output file alone; the answer only says whether the program could be started and ended in time.
 bool KVMULTI(std::string_view cMode, const std::string& cInput, const std::string& cOutput);
+
+// The files a request and its answer are exchanged through: a new pair of names of the program folder
+// (CGETNEWFILENAME "_TMP_" .DAT and .OUT), the input written with one line per text. Full paths, both ""
+// when no name could be had or the input could not be written (nothing is left behind then).
+struct TExchange {
+  std::string cIn, cOut;
+};
+TExchange WRITEEXCHANGE(const std::vector<std::string>& aLines);
+// A value with every digit it holds, and a blank: the companion computes on the data as stored, not on a
+// copy rounded to the display decimals.
+std::string EXCHANGEDIGITS(double x);
 
 }  // namespace kv::stats

@@ -12,11 +12,8 @@
 //   LILLIEFORS  Lilliefors' D through kvmulti with the p of nortest::lillie.test; 4 decimals.
 #include "stats/core/shared_tests.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/sys/cp949.h"
 #include "shell/common/files.h"
@@ -209,31 +206,16 @@ namespace {
 // One normality test through kvmulti: cLetter "S" Shapiro-Wilk (statistic after "Shapiro-Wilk"), "L"
 // Lilliefors (statistic after "Max_difference").
 std::optional<TNormal> CompanionNormal(const std::vector<double>& aValues, const char* cLetter, const char* cStatKey) {
-  const std::string cFolder = kv::shell::DIRPRG() + "/";
-  const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
-  const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
-  if (cIn.empty() || cOut.empty()) {
-    if (!cIn.empty()) kv::shell::KV_ERASE(cFolder + cIn);
-    return std::nullopt;
-  }
-  const std::string cInPath = cFolder + cIn, cOutPath = cFolder + cOut;
-
-  // n and the test letter, then the values in record order. Each value is written with every digit it
-  // holds, so the companion tests the data as stored and not a copy rounded to the display decimals.
-  bool lWritten = false;
-  if (const int h = kv::shell::KV_FOPEN(cInPath, 1); h >= 0) {
-    lWritten = kv::shell::FWRITELN(h, INUM(static_cast<long long>(aValues.size())) + " " + cLetter);
-    char buf[64];
-    for (double x : aValues) {
-      std::snprintf(buf, sizeof buf, "%.15g ", x);
-      lWritten = lWritten && kv::shell::FWRITELN(h, buf);
-    }
-    lWritten = ::close(h) == 0 && lWritten;
-  }
-  if (lWritten) KVMULTI("normal", kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
+  // n and the test letter, then the values in record order.
+  std::vector<std::string> lines{INUM(static_cast<long long>(aValues.size())) + " " + cLetter};
+  for (double x : aValues) lines.push_back(EXCHANGEDIGITS(x));
+  const TExchange x = WRITEEXCHANGE(lines);
+  if (x.cIn.empty()) return std::nullopt;
+  const std::string &cInPath = x.cIn, &cOutPath = x.cOut;
+  KVMULTI("normal", kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
 
   // An empty or missing output is the companion's failure; a successful run's files stay for the exit sweep.
-  const auto p = lWritten ? TXT2STAT(cOutPath, "p-value") : std::nullopt;
+  const auto p = TXT2STAT(cOutPath, "p-value");
   const auto w = p ? TXT2STAT(cOutPath, cStatKey) : std::nullopt;
   const auto nP = p ? StatAt(*p, 0, 2) : std::nullopt;
   const auto nW = w ? StatAt(*w, 0, 2) : std::nullopt;

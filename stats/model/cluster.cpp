@@ -2,9 +2,7 @@
 // and the two-group linear discriminant analysis computed here.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
-#include <unistd.h>
 
 #include "platform/sys/cp949.h"
 #include "platform/xbase/number_format.h"
@@ -12,6 +10,7 @@
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
 #include "stats/core/chart_seam.h"
+#include "stats/core/companion.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/matrix.h"
@@ -31,38 +30,6 @@ namespace {
 
 // Hierarchical clustering keeps its distances for fewer than this many objects.
 constexpr std::size_t kHClustLimit = 1000;
-
-struct TExchange {
-  std::string cIn, cOut;
-};
-
-TExchange WriteExchange(const std::vector<std::string>& aLines) {
-  const std::string cFolder = kv::shell::DIRPRG() + "/";
-  const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
-  const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
-  if (cIn.empty() || cOut.empty()) {
-    if (!cIn.empty()) kv::shell::KV_ERASE(cFolder + cIn);
-    return {};
-  }
-  bool lWritten = false;
-  if (const int h = kv::shell::KV_FOPEN(cFolder + cIn, 1); h >= 0) {
-    lWritten = true;
-    for (const std::string& line : aLines) lWritten = lWritten && kv::shell::FWRITELN(h, line);
-    lWritten = ::close(h) == 0 && lWritten;
-  }
-  if (!lWritten) {
-    kv::shell::KV_ERASE(cFolder + cIn);
-    kv::shell::KV_ERASE(cFolder + cOut);
-    return {};
-  }
-  return {cFolder + cIn, cFolder + cOut};
-}
-
-std::string Digits(double x) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g ", x);
-  return buf;
-}
 
 // The complete records of the fields with their record numbers, in record order.
 struct TObjects {
@@ -107,7 +74,7 @@ bool HCLUSTPROC(const std::vector<std::string>& aFields, int nMethod, int k) {
                                  "I S U"};
   for (std::size_t i = 0; i < n; ++i) {
     std::string line;
-    for (double v : obj.aRows[i]) line += Digits(v);
+    for (double v : obj.aRows[i]) line += EXCHANGEDIGITS(v);
     lines.push_back(line + INUM(obj.aRecNo[i]) + " ");
   }
   std::string ones, scales;
@@ -119,7 +86,7 @@ bool HCLUSTPROC(const std::vector<std::string>& aFields, int nMethod, int k) {
   lines.push_back(scales);
   lines.push_back(INUM(k) + " 0.0");
   lines.push_back("75");
-  const TExchange x = WriteExchange(lines);
+  const TExchange x = WRITEEXCHANGE(lines);
   if (x.cIn.empty()) return false;
   const auto rc = HCLUSTER(kv::sys::Cp949ToUtf8(x.cIn), kv::sys::Cp949ToUtf8(x.cOut));
   if (!rc || *rc != 0) {
@@ -153,20 +120,20 @@ std::optional<TKMeans> KMEANSRUN(const std::vector<std::vector<double>>& aRows, 
                                  ""};
   for (const auto& r : aRows) {
     std::string line;
-    for (double v : r) line += Digits(v);
+    for (double v : r) line += EXCHANGEDIGITS(v);
     lines.push_back(line);
   }
   lines.emplace_back();
   for (const auto& c : aCentres) {
     std::string line;
-    for (double v : c) line += Digits(v);
+    for (double v : c) line += EXCHANGEDIGITS(v);
     lines.push_back(line);
   }
   lines.emplace_back();
   std::string ones;
   for (std::size_t j = 0; j < m; ++j) ones += "1 ";
   lines.push_back(ones);
-  const TExchange x = WriteExchange(lines);
+  const TExchange x = WRITEEXCHANGE(lines);
   if (x.cIn.empty()) return std::nullopt;
   TKMeans s;
   const auto rc = KCLUSTER(kv::sys::Cp949ToUtf8(x.cIn), kv::sys::Cp949ToUtf8(x.cOut));

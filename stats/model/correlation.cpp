@@ -6,14 +6,13 @@
 // calculator loses every digit for values near 1e6, and gives a constant field a small non-zero variance.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
-#include <unistd.h>
 
 #include "platform/sys/cp949.h"
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
 #include "stats/core/chart_seam.h"
+#include "stats/core/companion.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/proc_run.h"
@@ -356,35 +355,16 @@ bool SPEARMAN(const std::vector<std::string>& aFields) {
 // ---- Kendall ---------------------------------------------------------------------------------------------------
 
 std::optional<double> KENDALL_T(const std::vector<std::vector<double>>& aMatrix, int m, int n, bool) {
-  const std::string cFolder = kv::shell::DIRPRG() + "/";
-  const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
-  const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
-  if (cIn.empty() || cOut.empty()) {
-    if (!cIn.empty()) kv::shell::KV_ERASE(cFolder + cIn);
-    return std::nullopt;
+  // "m n", then one line per row.
+  std::vector<std::string> lines{INUM(m) + " " + INUM(n)};
+  for (const auto& row : aMatrix) {
+    std::string line;
+    for (int j = 0; j < m; ++j) line += EXCHANGEDIGITS(row[static_cast<std::size_t>(j)]);
+    lines.push_back(line);
   }
-  const std::string cInPath = cFolder + cIn, cOutPath = cFolder + cOut;
-  // "m n", then one line per row. Each value keeps every digit it holds, so that values near 1e-6 are
-  // ranked as stored and not as a copy rounded to the display decimals.
-  bool lWritten = false;
-  if (const int h = kv::shell::KV_FOPEN(cInPath, 1); h >= 0) {
-    lWritten = kv::shell::FWRITELN(h, INUM(m) + " " + INUM(n));
-    char buf[40];
-    for (const auto& row : aMatrix) {
-      std::string line;
-      for (int j = 0; j < m; ++j) {
-        std::snprintf(buf, sizeof buf, "%.15g ", row[static_cast<std::size_t>(j)]);
-        line += buf;
-      }
-      lWritten = lWritten && kv::shell::FWRITELN(h, line);
-    }
-    lWritten = ::close(h) == 0 && lWritten;
-  }
-  if (!lWritten) {
-    kv::shell::KV_ERASE(cInPath);
-    kv::shell::KV_ERASE(cOutPath);
-    return std::nullopt;
-  }
+  const TExchange x = WRITEEXCHANGE(lines);
+  if (x.cIn.empty()) return std::nullopt;
+  const std::string &cInPath = x.cIn, &cOutPath = x.cOut;
   const std::optional<int32_t> rc = KENDALL(kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
   if (!rc || *rc != 0) {
     // The exchange files of a failed run stay for the exit sweep.

@@ -3,8 +3,6 @@
 // factor-score coefficients are computed here.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <unistd.h>
 
 #include "engine/engine.h"
 #include "platform/sys/cp949.h"
@@ -26,40 +24,6 @@ namespace xb = kv::xbase;
 using kv::shell::AVAR;
 
 namespace {
-
-struct TExchange {
-  std::string cIn, cOut;  // full paths; both empty when no name could be had
-};
-
-// A pair of exchange files of the program folder, the input written from its lines.
-TExchange WriteExchange(const std::vector<std::string>& aLines) {
-  const std::string cFolder = kv::shell::DIRPRG() + "/";
-  const std::string cIn = kv::shell::CGETNEWFILENAME("_TMP_", "DAT");
-  const std::string cOut = cIn.empty() ? std::string() : kv::shell::CGETNEWFILENAME("_TMP_", "OUT");
-  if (cIn.empty() || cOut.empty()) {
-    if (!cIn.empty()) kv::shell::KV_ERASE(cFolder + cIn);
-    return {};
-  }
-  bool lWritten = false;
-  if (const int h = kv::shell::KV_FOPEN(cFolder + cIn, 1); h >= 0) {
-    lWritten = true;
-    for (const std::string& line : aLines) lWritten = lWritten && kv::shell::FWRITELN(h, line);
-    lWritten = ::close(h) == 0 && lWritten;
-  }
-  if (!lWritten) {
-    kv::shell::KV_ERASE(cFolder + cIn);
-    kv::shell::KV_ERASE(cFolder + cOut);
-    return {};
-  }
-  return {cFolder + cIn, cFolder + cOut};
-}
-
-// A value with every digit it holds, and a blank.
-std::string Digits(double x) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g ", x);
-  return buf;
-}
 
 // The rows of numbers below a mark of a report; nothing when the block is missing or short.
 std::optional<TMatrix> ReadBlock(const std::string& cFile, const char* cMark, int nSkip, std::size_t nRows,
@@ -99,13 +63,13 @@ std::optional<TPcaResult> PCARUN(const std::vector<std::vector<double>>& aRows, 
                                  INUM(static_cast<long long>(m))};
   for (const auto& r : aRows) {
     std::string line;
-    for (double v : r) line += Digits(v);
+    for (double v : r) line += EXCHANGEDIGITS(v);
     lines.push_back(line);
   }
   std::string flags;
   for (std::size_t j = 0; j < m; ++j) flags += "1 ";
   lines.push_back(flags + INUM(static_cast<long long>(m)));
-  const TExchange x = WriteExchange(lines);
+  const TExchange x = WRITEEXCHANGE(lines);
   if (x.cIn.empty()) return std::nullopt;
   TPcaResult s;
   if (PCA(kv::sys::Cp949ToUtf8(x.cIn), kv::sys::Cp949ToUtf8(x.cOut)) != 0) {
@@ -283,7 +247,7 @@ std::optional<TFactorResult> FACTORRUN(const std::vector<std::vector<double>>& a
     for (double v : row) line += NUM(v, 6) + " ";
     lines.push_back(line);
   }
-  const TExchange x = WriteExchange(lines);
+  const TExchange x = WRITEEXCHANGE(lines);
   if (x.cIn.empty()) return std::nullopt;
   KVMULTI("factor", kv::sys::Cp949ToUtf8(x.cIn), kv::sys::Cp949ToUtf8(x.cOut));
   const auto loadings = ReadBlock(x.cOut, "Unrotated factor loadings", 2, m, static_cast<std::size_t>(k));
@@ -305,10 +269,10 @@ std::optional<TFactorResult> FACTORRUN(const std::vector<std::vector<double>>& a
                                  " S 0.00001 20"};
     for (const auto& row : s.aLoadings) {
       std::string line;
-      for (double v : row) line += Digits(v);
+      for (double v : row) line += EXCHANGEDIGITS(v);
       rot.push_back(line);
     }
-    const TExchange y = WriteExchange(rot);
+    const TExchange y = WRITEEXCHANGE(rot);
     if (y.cIn.empty()) return std::nullopt;
     const auto rc = FACTOROT(kv::sys::Cp949ToUtf8(y.cIn), kv::sys::Cp949ToUtf8(y.cOut));
     if (!rc || *rc != 0) {
