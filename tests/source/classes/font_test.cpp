@@ -139,6 +139,21 @@ TEST_F(ClassesTest, WidthAndHeightChangesRemakeTheHandle) {
   clone->End();
 }
 
+TEST_F(ClassesTest, KvFontScalesItsMeasuredHeightAndWidthAndAPrinterScalesNew) {
+  auto plain = KV_FONT(10, gdi::kFakeFace);
+  auto scaled = KV_FONT(10, gdi::kFakeFace, false, false, false, false, 200, 50);
+  EXPECT_EQ(Asked(scaled).lfHeight, plain->nInpHeight * 2) << "the measured height times the percentage";
+  EXPECT_EQ(scaled->nInpHeight, plain->nInpHeight * 2);
+  EXPECT_EQ(scaled->nInpWidth, scaled->nInpHeight / 2 * 50 / 100) << "then the width of the new font, halved";
+  TFont::Args a;
+  a.cFaceName = "Arial";
+  a.nHeight = -10;
+  a.nDevicePixelsPerInch = 600;
+  auto printer = TFont::New(a);
+  EXPECT_EQ(printer->nInpHeight, static_cast<int>(600 / 72.0 * -10));
+  printer->End();
+}
+
 TEST_F(ClassesTest, TheFaceMapNamesTheInstalledFaces) {
   struct Case {
     const char* windowsFace;

@@ -9,6 +9,7 @@
 #include "platform/win/dropfiles.h"
 #include "source/classes/bitmap.h"
 #include "source/classes/stock/mdi.h"
+#include "source/classes/stock/meter.h"
 
 namespace kv::classes {
 namespace {
@@ -122,6 +123,29 @@ TEST_F(ClassesTest, AFramesActivateHandsThePaintedClosureToItsClient) {
   EXPECT_TRUE(frame->oWndClient->bPainted);
   EXPECT_FALSE(frame->bPainted);
   EXPECT_GE(painted, 1);
+}
+
+TEST_F(ClassesTest, TheMessageBarShowsTheMessageOfTheWindowUnderTheMouse) {
+  PWindow frame = Plain(nullptr, 0, 0, 199, 299);
+  auto bar = TMsgBar::New(frame, "Ready");
+  PWindow field = Plain(frame, 10, 10, 39, 99);
+  field->cMsg = "Type a name";
+  EXPECT_EQ(bar->cMsg, "Ready");
+  SendMessage(field->hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(bar->cMsg, "Type a name") << "a child's message reaches its parent's bar";
+  frame->SetMsg();
+  EXPECT_EQ(bar->cMsg, "Ready") << "no text: the default";
+  frame->SetMsg("Working", true);
+  EXPECT_EQ(bar->cMsgDef, "Working");
+  RECT fc = frame->GetCliRect();
+  MoveWindow(frame->hWnd, 0, 0, 400, 300, true);
+  fc = frame->GetCliRect();
+  RECT br;
+  GetWindowRect(bar->hWnd, br);
+  POINT p{br.left, br.top};
+  ScreenToClient(frame->hWnd, p);
+  EXPECT_EQ(p.y + br.Height(), fc.Height()) << "the bar keeps to the bottom when the frame is resized";
+  EXPECT_EQ(br.Width(), fc.Width());
 }
 
 TEST_F(ClassesTest, AToolWindowTakesTheSmallCaption) {
