@@ -157,6 +157,28 @@ void TKv3DText::Tick() {
   Refresh(false);
 }
 
+void TKv3DText::Transparent() {
+  SetBrush(classes::TBrush::Stock("NULL"));
+  Reset();
+}
+
+// A button redraws to show or hide its focus frame.
+Reply TKv3DText::GotFocus(HWND hPrev) {
+  if (lButtonLook || lPushButton) {
+    Reset();
+    Refresh(false);
+  }
+  return classes::TControl::GotFocus(hPrev);
+}
+
+Reply TKv3DText::LostFocus(HWND hNext) {
+  if (lButtonLook || lPushButton) {
+    Reset();
+    Refresh(false);
+  }
+  return classes::TControl::LostFocus(hNext);
+}
+
 Reply TKv3DText::RButtonDown(int nRow, int nCol, int nKeyFlags) {
   // The right button stops a running effect and starts it again.
   if (oTimer) {

@@ -75,6 +75,14 @@ class TKv3DText : public classes::TControl {
   void SetText(const std::vector<std::string>& aList, int nTryOf = 1);
   // One tick of the effect timer.
   void Tick();
+  void AddText(std::string_view cText) { aCaption.emplace_back(cText); }
+  // The check-mark look: a sunken black and white frame instead of the control's own.
+  void CheckOn() { lCheckOn = true, Reset(), Refresh(false); }
+  void CheckOFF() { lCheckOn = false, Reset(), Refresh(false); }
+  // Draw over whatever the owner paints: a hollow brush, and the snapshot taken again.
+  void Transparent();
+  Reply GotFocus(HWND hPrev) override;
+  Reply LostFocus(HWND hNext) override;
   Reply RButtonDown(int nRow, int nCol, int nKeyFlags) override;
   Reply Paint() override;
   Reply Display() override { return PaintSelf(); }

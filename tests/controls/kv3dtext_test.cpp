@@ -69,6 +69,19 @@ TEST_F(Kv3DTextTest, TheDefaultLookIsRaisedTextOnWhatLiesBehindInAOnePixelFrame)
   EXPECT_EQ(At(x0 + 4, y0 + 6), kBehind) << "nothing below and right of it";
 }
 
+TEST_F(Kv3DTextTest, TheCheckMarkLookTakesTheSunkenBlackAndWhiteFrame) {
+  auto t = Text(xbase::Value::Char("AB"));
+  t->CheckOn();
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(20 + 50, 10), 0u) << "black outer top line";
+  EXPECT_EQ(At(20 + 50, 11), RGB(255, 255, 255)) << "white inner top line";
+  EXPECT_EQ(At(20 + 50, 10 + 19), RGB(255, 255, 255)) << "white outer bottom line";
+  EXPECT_EQ(At(20 + 50, 10 + 18), 0u) << "black inner bottom line";
+  t->CheckOFF();
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(20 + 50, 10), RGB(255, 255, 255)) << "back to the light and dark frame";
+}
+
 TEST_F(Kv3DTextTest, CaptionsOfAnyValue) {
   EXPECT_EQ(TKv3DText::CaptionOf(xbase::Value::Logical(true)), "TRUE");
   EXPECT_EQ(TKv3DText::CaptionOf(xbase::Value::Logical(false)), "FALSE");
