@@ -8,6 +8,7 @@
 #include "classes_fixture.h"
 #include "platform/xbase/error.h"
 #include "source/classes/stock/menu.h"
+#include "source/classes/stock/scrollbar.h"
 
 namespace kv::classes {
 namespace {
@@ -276,6 +277,35 @@ TEST_F(CommandTest, SysCommandClosesThroughEndAndRoutesKeysAndSystemMenuItems) {
   EXPECT_EQ(SendMessage(h, WM_SYSCOMMAND, 61539), 1) << "the close box's double-click code closes too";
   headless::RunUntilIdle();
   EXPECT_FALSE(IsWindow(h));
+}
+
+TEST_F(CommandTest, ScrollCodesGoToTheWindowsBarsOrAsPrivateMessagesToABarControl) {
+  TWindow::Args a;
+  a.nTop = 0, a.nLeft = 0, a.nBottom = 99, a.nRight = 99, a.lPixel = true, a.lVScroll = true;
+  PWindow w = TWindow::New(a);
+  ASSERT_TRUE(w->oVScroll);
+  w->oVScroll->SetRange(0, 10);
+  std::vector<std::string> ran;
+  w->oVScroll->bGoDown = [&] { ran.push_back("down"); };
+  w->oVScroll->bPos = [&](int p) { ran.push_back("pos " + std::to_string(p)); };
+  EXPECT_EQ(SendMessage(w->hWnd, WM_VSCROLL, SB_LINEDOWN), 0);
+  SendMessage(w->hWnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 7));
+  EXPECT_EQ(SendMessage(w->hWnd, WM_VSCROLL, SB_ENDSCROLL), 0);
+  EXPECT_EQ(ran, (std::vector<std::string>{"down", "pos 7"}));
+  EXPECT_EQ(w->oVScroll->GetPos(), 7);
+
+  HWND bar = Kid(w->hWnd, 9);
+  struct Case {
+    WPARAM code;
+    UINT msg;
+  };
+  for (Case c : {Case{SB_LINEUP, FM_SCROLLUP}, Case{SB_LINEDOWN, FM_SCROLLDOWN}, Case{SB_PAGEUP, FM_SCROLLPGUP},
+                 Case{SB_PAGEDOWN, FM_SCROLLPGDN}, Case{MAKEWPARAM(SB_THUMBPOSITION, 3), FM_THUMBPOS},
+                 Case{MAKEWPARAM(SB_THUMBTRACK, 4), FM_THUMBTRACK}}) {
+    Heard().clear();
+    SendMessage(w->hWnd, WM_VSCROLL, c.code, LFromWnd(bar));
+    EXPECT_EQ(Heard()[bar], std::vector<UINT>{c.msg}) << "code " << LOWORD(c.code);
+  }
 }
 
 TEST_F(CommandTest, CtlColorAsksOnlyTheWindowsOwnControlsWithAnId) {
