@@ -1,0 +1,138 @@
+// TGet: the single-line entry field, an edit window whose value lives in an edit buffer (Get, source/classes/
+// get.h) that applies the picture, holds the cursor and converts between the text and the value's type.
+// Korean text: the cursor never stops inside a double-byte character, deletions and overwrites take the
+// whole character, a finished syllable is typed whole or refused (never split at a field's end), an
+// unfinished syllable is committed when the field loses the focus, the caret shows the input mode (Hangul or
+// alphanumeric, insert or overwrite) and Shift+Space switches the mode.
+//
+// The edit window shows the buffer; the field types into the buffer and then shows it again with the caret
+// at the buffer's position, so the window never holds what the buffer refused.
+// A password field never gives its text to the clipboard (Copy and Cut refuse), as the edit window itself
+// refuses it.
+// Not built yet: the field button (a bitmap button inside the field), the file chooser, the quick list,
+// calculator-style numbers (no window switches them on).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/xbase/value.h"
+#include "source/classes/control.h"
+#include "source/classes/get.h"
+
+namespace kv::controls {
+
+class TGet : public classes::TControl {
+ public:
+  std::string ClassName() const override { return "TGET"; }
+
+  classes::TKvWin32GuiGet oGet;
+  std::function<xbase::Value()> bMin, bMax;
+  classes::COLORREF nClrDef = 0;
+  int nPos = 1;
+  bool lReadOnly = false, lPassword = false;
+  std::string cError;
+  std::string cPicture;
+  std::function<classes::Reply()> bVKeyUp, bVKeyDown;
+  bool lKeyStroke = false;
+  bool lWorking = false;
+  std::function<void()> bVKDOWN, bVKUP;
+  bool lKvChanged = false;
+  std::function<void(const std::string& cText)> bGetKeyChar;
+  // bChange(nKey, nFlags, field): false refuses a typed key.
+  std::function<bool(int nKey, int nFlags, TGet& self)> bKeyChange;
+  std::function<void()> bUp, bDown;  // spinner actions (default ++ and --)
+  bool lGetStable = false;
+
+  struct Args {
+    int nRow = 0, nCol = 0;
+    classes::Get::GetSetBlock bSetGet;  // default: a 50-blank text
+    classes::PWindow oWnd;
+    int nWidth = 0, nHeight = 0;
+    std::string cPict;
+    std::shared_ptr<classes::TFont> oFont;
+    bool lPixel = false;
+    bool lReadOnly = false, lPassword = false, lNoBorder = false;
+    bool lSpinner = false;
+    std::function<xbase::Value()> bMin, bMax;
+  };
+  static std::shared_ptr<TGet> New(const Args& a);
+  static std::shared_ptr<TGet> ReDefine(int nId, classes::Get::GetSetBlock bSetGet,
+                                        const std::shared_ptr<classes::TDialog>& oDlg, std::string cPict = "",
+                                        bool lReadOnly = false);
+
+  // ---- editing ----
+  std::string cText() const;  // the window text
+  void cText(const xbase::Value& x);  // the value, then refresh
+  xbase::Value Value() { return oGet.VarGet(); }
+  void Assign();
+  void UnDo();
+  void Refresh();
+  void DispText();  // the window shows the buffer, the caret at its position
+  void EditUpdate();
+  void SetPos(int nStart, int nEnd = -1);
+  std::pair<int, int> GetSelPos() const;  // 0-based start and end
+  std::string GetSel() const;
+  void GetDelSel(int nStart, int nEnd);
+  void SelectAll();
+  bool Copy();
+  bool Cut(bool lCopy = true);
+  bool Paste(std::optional<std::string> cText = std::nullopt, bool lNoDisplay = false);
+  void ClearAll(bool lKeepPos = false);
+  bool lValid() override;
+
+  // ---- Korean input ----
+  void HanCheck();
+  void ThinkCaret();
+  void TurnHan();
+  void Kv_Han();
+  void Kv_Eng();
+  int CaretWidth() const;  // what ThinkCaret makes now (0: hidden)
+
+  // ---- spinner and dates ----
+  void Inc();  // ++
+  void Dec();  // --
+  void AutoDate(int nKey);
+
+  // ---- events ----
+  classes::Reply HandleEvent(classes::UINT nMsg, classes::WPARAM w, classes::LPARAM l) override;
+  classes::Reply KeyChar(int nKey, int nFlags) override;
+  classes::Reply KeyDown(int nKey, int nFlags) override;
+  classes::Reply GotFocus(classes::HWND hPrev) override;
+  classes::Reply LostFocus(classes::HWND hNext) override;
+  classes::Reply RButtonDown(int nRow, int nCol, int nKeyFlags) override;
+  classes::Reply GetDlgCode(int) override { return classes::Reply::Num(4); }
+  void Initiate(classes::HWND hDlg) override;
+  void GoNext();
+  void GoPrev();
+
+ private:
+  void TypeChar(const std::string& c, int nKey, int nFlags);
+  void Step(int nDir);
+  void AfterChange(int nKey, int nFlags);
+  bool Composing() const;  // a syllable is being composed in the field's window
+  unsigned char pendingLead_ = 0;
+  bool quiet_ = false;  // the window is left as it is (a composition goes on in it)  // the lead byte of a double-byte character typed as two characters
+};
+
+// Whether the text starts with a double-byte character (lead 129-254, trail 64-126 or 161-255).
+bool KV_TESTKOR(std::string_view cText);
+// Whether the character next to the cursor is a double-byte one (nStart, nEnd: the 0-based selection).
+bool KV_REKOREA(bool lLeft, int nStart, int nEnd, std::string_view cText);
+// The module settings: set when given, answer the setting.
+bool SETAUTOCLEAR(std::optional<bool> l = std::nullopt);
+bool SETAUTODATE(std::optional<bool> l = std::nullopt);
+bool SETDLBCLEAR(std::optional<bool> l = std::nullopt);
+int SETGETLEFTBUTTON(std::optional<int> n = std::nullopt);
+// Insert (true) or overwrite typing, for the whole process (the Insert key toggles it).
+bool GETINSERTMODE();
+void SETINSERTMODE(bool lInsert);
+// Forgets the module settings (tests).
+void ResetGetModule();
+classes::Get GETNEW(int nRow, int nCol, classes::Get::GetSetBlock bSetGet, std::string cName = "",
+                    std::string_view cPicture = "", std::string_view cColor = "");
+
+}  // namespace kv::controls

@@ -1,0 +1,281 @@
+// The entry field on the headless window system: the double-byte rules (moves, deletions, overwrites, the
+// full field), Hangul typed through the input method (g k s r n r gives 한국, odd widths never split a
+// syllable, a syllable in progress survives leaving the field), the caret of each mode, the clipboard with
+// its refusals and alerts, spinner limits and date steps.
+#include <gtest/gtest.h>
+
+#include "controls/kv_han.h"
+#include "controls/kvget.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sys/cp949.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/controls.h"
+#include "platform/win/headless.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/settings.h"
+#include "source/classes/font.h"
+#include "source/classes/natives.h"
+#include "source/classes/window.h"
+
+namespace kv::controls {
+namespace {
+
+using sys::KO;
+using xbase::Value;
+using namespace kv::win;
+
+class EntryFieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Install(640, 480);
+    RegisterControlClasses();
+    ResetGetModule();
+    script::ResetMessageBoxes();
+    start_ = gdi::LiveObjectCount();
+    classes::TWindow::Args a;
+    a.nTop = 0, a.nLeft = 0, a.nBottom = 199, a.nRight = 299, a.lPixel = true;
+    parent_ = classes::TWindow::New(a);
+    ShowWindow(parent_->hWnd, SW_SHOW);
+    SetActiveWindow(parent_->hWnd);
+    xbase::SetDateFormat("mm/dd/yy");
+    xbase::Settings().century = false;
+  }
+  void TearDown() override {
+    headless::ClearIdleScripts();
+    ShutdownWindowSystem();
+    classes::ResetWindowModule();
+    classes::ResetFontCache();
+    ResetGetModule();
+    EXPECT_EQ(gdi::LiveObjectCount(), start_) << "drawing objects leaked";
+  }
+  // A field over vars_[i] at row i, focused when asked.
+  std::shared_ptr<TGet> Field(const Value& v, const std::string& pict = "", bool focus = true, bool password = false) {
+    size_t i = vars_.size();
+    vars_.push_back(std::make_shared<Value>(v));
+    auto holder = vars_.back();
+    TGet::Args a;
+    a.nRow = static_cast<int>(i) * 24 + 4, a.nCol = 4, a.nWidth = 200, a.nHeight = 20, a.lPixel = true;
+    a.oWnd = parent_;
+    a.cPict = pict;
+    a.lPassword = password;
+    a.bSetGet = [holder](const Value* p) { return p ? (*holder = *p) : *holder; };
+    auto g = TGet::New(a);
+    if (focus) {
+      SetFocus(g->hWnd);
+      headless::RunUntilIdle();
+    }
+    return g;
+  }
+  std::pair<int, int> Sel(const std::shared_ptr<TGet>& g) { return g->GetSelPos(); }
+  classes::PWindow parent_;
+  std::vector<std::shared_ptr<Value>> vars_;
+  xbase::ScopedSettings restore_;
+  long start_ = 0;
+};
+
+TEST_F(EntryFieldTest, DoubleByteRecognitionAndTheCharacterBesideTheCursor) {
+  std::string t = KO("한국") + "ab" + KO("글");  // bytes 0-1, 2-3 Hangul, 4 a, 5 b, 6-7 Hangul
+  struct Case {
+    bool left;
+    int pos;
+    bool kor;
+  } cases[] = {{true, 0, false}, {true, 2, true},  {true, 4, true}, {true, 5, false}, {true, 6, false},
+               {true, 8, true},  {false, 0, true}, {false, 2, true}, {false, 4, false}, {false, 6, true},
+               {false, 8, false}};
+  for (const Case& c : cases) EXPECT_EQ(KV_REKOREA(c.left, c.pos, c.pos, t), c.kor) << c.left << " " << c.pos;
+  EXPECT_TRUE(KV_TESTKOR(KO("가")));
+  EXPECT_FALSE(KV_TESTKOR("ab"));
+  EXPECT_FALSE(KV_TESTKOR("\xB0"));         // a lone lead byte
+  EXPECT_FALSE(KV_TESTKOR("\xB0\x20"));     // a blank is no trail byte
+  EXPECT_TRUE(KV_TESTKOR("\x81\x41"));      // an extended syllable with a letter as its trail byte
+}
+
+TEST_F(EntryFieldTest, MovesAndDeletionsTakeWholeCharacters) {
+  auto g = Field(Value::Char(KO("한국") + "  "));
+  headless::PressKey(VK_END);
+  headless::RunUntilIdle();
+  EXPECT_EQ(Sel(g), std::make_pair(4, 4));
+  headless::PressKey(VK_LEFT);
+  headless::RunUntilIdle();
+  EXPECT_EQ(Sel(g), std::make_pair(2, 2)) << "one press over one syllable";
+  headless::PressKey(VK_BACK);
+  headless::RunUntilIdle();
+  EXPECT_EQ(g->oGet.Buffer, KO("국") + "    ") << "Backspace takes the whole first syllable";
+  EXPECT_EQ(Sel(g), std::make_pair(0, 0));
+  headless::PressKey(VK_DELETE);
+  headless::RunUntilIdle();
+  EXPECT_EQ(g->oGet.Buffer, std::string(6, ' '));
+}
+
+TEST_F(EntryFieldTest, OverwritingAHangulSyllableBlanksItsSecondByte) {
+  auto g = Field(Value::Char(KO("한국")));
+  ASSERT_FALSE(GETINSERTMODE());
+  headless::TypeText("A");
+  headless::RunUntilIdle();
+  EXPECT_EQ(g->oGet.Buffer, "A " + KO("국"));
+  EXPECT_EQ(g->oGet.Pos, 2) << "the cursor after the new character";
+}
+
+TEST_F(EntryFieldTest, AFullFieldNeverLeavesTheCursorInsideACharacter) {
+  auto next = Field(Value::Char("zz"), "", false);
+  auto g = Field(Value::Char("ab  "));
+  g->oGet.Pos = 3;
+  SendMessage(g->hWnd, WM_IME_CHAR, (0xC7 << 8) | 0xD1, 0);  // 한 fills the last two places
+  headless::RunUntilIdle();
+  EXPECT_EQ(g->oGet.Buffer, "ab" + KO("한"));
+  EXPECT_EQ(g->oGet.Pos, 3) << "before the syllable, not between its bytes";
+  EXPECT_EQ(GetFocus(), g->hWnd);
+  headless::TypeText("xy");  // over the syllable, then past the end: the next control takes over
+  headless::RunUntilIdle();
+  EXPECT_EQ(vars_[1]->Str(), "abxy") << "assigned as the field was left";
+  EXPECT_EQ(GetFocus(), next->hWnd);
+}
+
+TEST_F(EntryFieldTest, HangulTypedThroughTheInputMethodBecomesCp949Text) {
+  struct Case {
+    int width;
+    const char* keys;
+    std::string value;
+  } cases[] = {
+      {6, "gksrnr", KO("한국") + "  "},
+      {5, "gksrnr", KO("한국") + " "},
+      {5, "gksrnrdj", KO("한국") + " "},  // a third syllable has one place: it is refused whole
+      {3, "gksrnr", KO("한") + " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys + std::string(" in ") + std::to_string(c.width));
+    auto other = Field(Value::Char("x"), "", false);
+    auto g = Field(Value::Char(std::string(static_cast<size_t>(c.width), ' ')));
+    g->Kv_Han();
+    EXPECT_EQ(KV_ISHAN32(g->hWnd), 1);
+    headless::TypeText(c.keys);
+    headless::RunUntilIdle();
+    SetFocus(other->hWnd);  // leaving commits the syllable in progress
+    headless::RunUntilIdle();
+    EXPECT_EQ(vars_[vars_.size() - 1]->Str(), c.value);
+    g->Kv_Eng();
+    other->End();
+    g->End();
+  }
+}
+
+TEST_F(EntryFieldTest, TheCaretShowsInputAndTypingModes) {
+  auto g = Field(Value::Char("abc"));
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int width;
+  } steps[] = {
+      {"overwrite, alphanumeric", [] {}, 1},
+      {"Shift+Space: Hangul", [] { headless::PressKeyWith(VK_SHIFT, VK_SPACE); }, 6},
+      {"Shift+Space: back", [] { headless::PressKeyWith(VK_SHIFT, VK_SPACE); }, 1},
+      {"Insert", [] { headless::PressKey(VK_INSERT); }, 3},
+      {"Shift+Space in insert mode", [] { headless::PressKeyWith(VK_SHIFT, VK_SPACE); }, 12},
+      {"and back", [] { headless::PressKeyWith(VK_SHIFT, VK_SPACE); }, 3},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    headless::RunUntilIdle();
+    EXPECT_EQ(g->CaretWidth(), s.width) << s.what;
+    EXPECT_EQ(GetCaretInfo().width, s.width) << s.what;
+  }
+  EXPECT_EQ(g->oGet.Buffer, "abc") << "Shift+Space types nothing";
+}
+
+TEST_F(EntryFieldTest, AutoClearIsOffUnlessAsked) {
+  auto g = Field(Value::Char("abc"));
+  headless::TypeText("x");
+  headless::RunUntilIdle();
+  EXPECT_EQ(g->oGet.Buffer, "xbc");
+  EXPECT_FALSE(SETAUTOCLEAR());
+  // A picture refuses a character: a beep, nothing typed.
+  auto n = Field(Value::FieldNum(5, 3, 0), "999");
+  int beeps = script::BeepCount();
+  headless::TypeText("q");
+  headless::RunUntilIdle();
+  EXPECT_EQ(script::BeepCount(), beeps + 1);
+  EXPECT_EQ(n->oGet.Buffer, "  5");
+}
+
+TEST_F(EntryFieldTest, ClipboardRefusalsAndAlerts) {
+  auto pw = Field(Value::Char("secret"), "", true, true);
+  OpenClipboard(HWND{});
+  EmptyClipboard();
+  SetClipboardText("before");
+  CloseClipboard();
+  pw->SelectAll();
+  EXPECT_FALSE(pw->Copy()) << "a password is never copied";
+  EXPECT_FALSE(pw->Cut());
+  EXPECT_EQ(pw->oGet.Buffer, "secret");
+  OpenClipboard(HWND{});
+  EXPECT_EQ(GetClipboardText().value_or(""), "before");
+  CloseClipboard();
+
+  auto ro = Field(Value::Char("fixed"), "", true);
+  ro->lReadOnly = true;
+  ro->SelectAll();
+  EXPECT_FALSE(ro->Cut());
+  auto boxes = script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The get is read only!");
+  EXPECT_EQ(boxes[0].caption, "Can't cut");
+
+  auto g = Field(Value::Char("hello"));
+  OpenClipboard(HWND{});  // another holder keeps it open
+  SendMessage(g->hWnd, EM_SETSEL, 0, 2);
+  EXPECT_FALSE(g->Copy());
+  EXPECT_FALSE(g->Paste());
+  CloseClipboard();
+  boxes = script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, KO("클립보드를 사용할수 없습니다."));
+  EXPECT_EQ(boxes[1].text, "The clipboard is not available!");
+  SetFocus(g->hWnd);
+  headless::RunUntilIdle();
+  SendMessage(g->hWnd, EM_SETSEL, 0, 2);
+  EXPECT_TRUE(g->Copy());
+  OpenClipboard(HWND{});
+  EXPECT_EQ(GetClipboardText().value_or(""), "he");
+  CloseClipboard();
+}
+
+TEST_F(EntryFieldTest, SpinnerStepsStopAtTheirLimits) {
+  auto g = Field(Value::FieldNum(9, 3, 0), "999");
+  g->bMax = [] { return Value::Int(10); };
+  g->bMin = [] { return Value::Int(8); };
+  int beeps = script::BeepCount();
+  g->Inc();
+  EXPECT_EQ(vars_[0]->Num(), 10);
+  g->Inc();
+  EXPECT_EQ(vars_[0]->Num(), 10) << "past the maximum";
+  EXPECT_EQ(script::BeepCount(), beeps + 1);
+  g->Dec();
+  g->Dec();
+  g->Dec();
+  EXPECT_EQ(vars_[0]->Num(), 8);
+  EXPECT_EQ(script::BeepCount(), beeps + 2);
+  EXPECT_EQ(g->oGet.Buffer, "  8");
+}
+
+TEST_F(EntryFieldTest, AutoDateSteps) {
+  SETAUTODATE(true);
+  xbase::Settings().century = true;
+  struct Case {
+    const char* from;
+    int key;
+    const char* to;
+  } cases[] = {{"19990131", VK_UP, "19990201"},    {"19990301", VK_DOWN, "19990228"},
+               {"19990131", VK_PRIOR, "19990201"}, {"19991215", VK_PRIOR, "20000101"},
+               {"19990315", VK_NEXT, "19990201"},  {"19990115", VK_NEXT, "19981201"}};
+  for (const Case& c : cases) {
+    auto g = Field(xbase::STOD(c.from));
+    g->AutoDate(c.key);
+    EXPECT_EQ(xbase::DTOS(g->oGet.UnTransform()), c.to) << c.from << " key " << c.key;
+    g->End();
+  }
+}
+
+}  // namespace
+}  // namespace kv::controls
