@@ -33,6 +33,18 @@ void OnResponse(GtkDialog*, gint code, gpointer p) {
   WakeLoop(*a->backend);
 }
 
+// Gives a chooser the keyboard once it is on the screen, stamped "now" (see Raise in gtk_backend.cpp).
+gboolean FocusOnMap(GtkWidget* w, GdkEvent*, gpointer) {
+  gdk_window_focus(gtk_widget_get_window(w), GDK_CURRENT_TIME);
+  return FALSE;
+}
+
+void FocusChooser(GtkWidget* dlg) {
+  gtk_window_present(GTK_WINDOW(dlg));
+  GdkWindow* gw = gtk_widget_get_window(dlg);
+  if (gw && gdk_window_is_viewable(gw)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+}
+
 // Shows the dialog over the owner's window and runs our loop until it answers; answers the response. A
 // quit posted meanwhile cancels the dialog and is left for the loop that owns it.
 int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
@@ -40,7 +52,8 @@ int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
   a.backend = &b;
   if (GtkWindow* o = NativeWindowOf(b, owner)) gtk_window_set_transient_for(GTK_WINDOW(dlg), o);
   gulong id = g_signal_connect(dlg, "response", G_CALLBACK(OnResponse), &a);
-  gtk_window_present(GTK_WINDOW(dlg));
+  gulong mapped = g_signal_connect(dlg, "map-event", G_CALLBACK(FocusOnMap), nullptr);
+  FocusChooser(dlg);
   while (!a.got) {
     MSG m;
     if (!GetMessage(m, 0, 0, 0)) {
@@ -52,7 +65,7 @@ int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
     DispatchMessage(m);
   }
   g_signal_handler_disconnect(dlg, id);
-  a.got = false;
+  g_signal_handler_disconnect(dlg, mapped);
   return a.code;
 }
 
@@ -146,6 +159,7 @@ bool RunFileDialog(Backend& b, OpenFileName& ofn, bool save) {
                  "This file name cannot be used: it has characters that Korean text (CP949) cannot hold.\n"
                  "Please choose another name.\n\n" + sys::Utf8ToCp949(path),
                  sys::Utf8ToCp949(title), MB_OK | MB_ICONEXCLAMATION);
+      FocusChooser(dlg);
       continue;
     }
     ofn.file = *system;

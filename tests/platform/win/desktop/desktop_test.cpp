@@ -5,6 +5,7 @@
 // desktop clipboard both ways; a dialog opened from a timer during menu tracking and a message box inside
 // it end in order and leave nothing grabbed.
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "platform/gdi/image.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/gtk_backend.h"
@@ -59,6 +61,7 @@ class VirtualDisplay : public ::testing::Environment {
     ASSERT_FALSE(number.empty()) << "Xvfb did not start (is the xvfb package installed?)";
     setenv("DISPLAY", (":" + number).c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
+    setenv("GSETTINGS_BACKEND", "memory", 1);  // the choosers keep their settings in the test run only
     std::string why;
     ASSERT_TRUE(desktop::Install(&why)) << why;
   }
@@ -212,6 +215,7 @@ class Desktop : public ::testing::Test {
   fs::path dir_;
   HINSTANCE module_ = 0;
   std::vector<HWND> made_;
+  bool giveUpDone_ = false;
 };
 
 TEST_F(Desktop, ResourceDialogTakesKeysAndClicksInARealWindow) {
@@ -390,6 +394,81 @@ TEST_F(Desktop, DialogFromATimerDuringMenuTrackingAndABoxInsideEndInOrder) {
   EXPECT_TRUE(Until([] { return !desktop::PointerGrabbed() && !desktop::KeyboardGrabbed(); }));
   EXPECT_FALSE(GetCapture());
   EXPECT_TRUE(IsWindowEnabled(main));
+}
+
+// GTK's file chooser, where a person types the name: one CP949 cannot hold is refused with our box and the
+// chooser stays up for another; the name taken gets the default extension and comes back as CP949.
+GtkWindow* ActiveChooser() {
+  GtkWindow* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
+        gtk_window_is_active(GTK_WINDOW(l->data)))
+      found = GTK_WINDOW(l->data);
+  g_list_free(all);
+  return found;
+}
+
+TEST_F(Desktop, FileChooserRefusesANameKoreanTextCannotHold) {
+  HWND owner = SampleDialog();
+  Focus(owner);
+  OpenFileName ofn;
+  ofn.owner = owner;
+  ofn.filters = {{"Tables (*.dbf)", "*.dbf"}, {"All files (*.*)", "*.*"}};
+  ofn.initialDir = sys::SystemName(dir_.string());
+  ofn.title = KO("표 저장");
+  ofn.defExt = "dbf";
+  ofn.file = "first.dbf";
+  // The name typed, then Enter once the typing is done.
+  auto type = [](const char* name) {
+    return [=] {
+      std::string cmd = std::string("xdotool key ctrl+a type ") + name + "; xdotool key Return";
+      const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+      g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                    nullptr);
+    };
+  };
+  std::string refusal;
+  struct Step {
+    std::function<bool()> when;
+    std::function<void()> act;
+  };
+  std::vector<Step> steps = {
+      {[] { return ActiveChooser() != nullptr; }, type("snow☃")},
+      {[&] {
+         HWND box = GetActiveWindow();
+         if (!box || box == owner || !IsDialogWindow(box) || GetWindowText(box) != KO("표 저장")) return false;
+         refusal = GetDlgItemText(box, IDC_STATIC);
+         return true;
+       },
+       [] { g_spawn_command_line_async("xdotool key Return", nullptr); }},
+      {[] { return ActiveChooser() != nullptr; }, type("good")},
+  };
+  std::size_t next = 0;
+  const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
+  desktop::OnIdle([&] {
+    if (next < steps.size() && steps[next].when()) {
+      steps[next++].act();
+      return true;
+    }
+    if (static_cast<std::int32_t>(GetTickCount() - giveUp) > 0) {
+      ADD_FAILURE() << "step " << next << " never came";
+      gdi::WritePng(Screen(RECT{0, 0, 1280, 1024}), "chooser-stuck.png");  // what the screen showed then
+      giveUpDone_ = true;
+      if (GtkWindow* c = ActiveChooser()) gtk_dialog_response(GTK_DIALOG(c), GTK_RESPONSE_CANCEL);
+      InjectKey(VK_ESCAPE, true);
+      InjectKey(VK_ESCAPE, false);
+      return true;
+    }
+    return false;
+  });
+  bool ok = GetSaveFileName(ofn);
+  desktop::ClearIdleScripts();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ofn.file, sys::SystemName((dir_ / "good.dbf").string()));
+  EXPECT_EQ(ofn.filterIndex, 1);
+  EXPECT_NE(refusal.find("cannot hold"), std::string::npos) << refusal;
+  EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
 }  // namespace
