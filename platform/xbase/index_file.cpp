@@ -166,15 +166,16 @@ void TIndexFile::BeginWrite() {
 void TIndexFile::EndWrite(const std::function<void()>& onFinish) {
   if (writing_ == 0 || --writing_ > 0) return;
   ++version_;
+  if (priv_) {
+    // Nobody else looks: the orders' headers and the counter wait for the flush with the pages.
+    privateChanges_ = true;
+    if (pendingBytes_ > kPendingBudget) WritePending();
+    return;
+  }
   if (onFinish) onFinish();
   if (fmt_ == IndexFormat::Ntx) Put16(header_, 2, (U16(header_, 2) + 1) & 0xFFFF);
   else Put32(header_, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
   headerDirty_ = false;
-  if (priv_) {
-    pending_[0] = header_;
-    if (pendingBytes_ > kPendingBudget) WritePending();
-    return;
-  }
   PutMark(header_, false);
   try {
     WriteRaw(0, header_);
@@ -205,20 +206,19 @@ void TIndexFile::AbandonWrite(bool clean) {
 }
 
 void TIndexFile::WritePending() {
-  for (auto& [off, bytes] : pending_)
-    if (off != 0) WriteRaw(off, bytes);
-  auto h = pending_.find(0);
-  if (h != pending_.end()) {
-    std::string hdr = h->second;
-    PutMark(hdr, true);
-    WriteRaw(0, hdr);
-  }
+  for (auto& [off, bytes] : pending_) WriteRaw(off, bytes);
   pending_.clear();
   pendingBytes_ = 0;
 }
 
-void TIndexFile::Flush() {
+void TIndexFile::Flush(const std::function<void()>& onFinish) {
   if (!priv_ || readOnly_) return;
+  if (privateChanges_) {
+    if (onFinish) onFinish();
+    if (fmt_ == IndexFormat::Ntx) Put16(header_, 2, (U16(header_, 2) + 1) & 0xFFFF);
+    else Put32(header_, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
+    privateChanges_ = false;
+  }
   if (pending_.empty() && !markedOnDisk_) return;
   WritePending();
   PutMark(header_, false);

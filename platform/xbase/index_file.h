@@ -98,8 +98,9 @@ class TIndexFile {
   // stays, and the next open rebuilds or refuses the file.
   void AbandonWrite(bool clean);
   bool Writing() const { return writing_ > 0; }
-  // Private use: writes every pending page and clears the mark.
-  void Flush();
+  // Private use: `onFinish` stores the orders' headers (as at the end of a shared write section), then
+  // every pending page is written and the mark cleared.
+  void Flush(const std::function<void()>& onFinish = {});
   // Replaces the whole file (REINDEX, PACK): the new bytes take the file's name in one rename, and the
   // old file is marked replaced, so that other users holding it open the new one.
   void Replace(const std::string& bytes);
@@ -133,6 +134,7 @@ class TIndexFile {
   std::vector<uint64_t> tagCounters_;
   int reading_ = 0, writing_ = 0;
   bool markedOnDisk_ = false;
+  bool privateChanges_ = false;  // private use: changes whose headers wait for the flush
 };
 
 }  // namespace kv::xbase

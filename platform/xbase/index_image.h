@@ -51,6 +51,11 @@ class TFlatRun final : public TEntryRun {
   // Sorts by key (descending with `descend`), equal keys by record number; `unique` keeps the first
   // record of each key.
   void Sort(bool descend, bool unique);
+  // Takes the entries in the order they were added (already in stored order).
+  void KeepOrder() {
+    order_.resize(recnos_.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
+  }
   size_t Size() const override { return order_.size(); }
   std::string_view Key(size_t i) const override { return {keys_.data() + order_[i] * keyLen_, keyLen_}; }
   uint32_t Recno(size_t i) const override { return recnos_[order_[i]]; }

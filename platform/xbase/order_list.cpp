@@ -46,6 +46,54 @@ struct TOrderData {
   std::unique_ptr<TOrderStore> store;
   // A descending CDX tag is stored ascending and walked backwards.
   bool Reversed() const { return fmt == IndexFormat::Cdx && meta.descend; }
+
+  // Private use, orders without UNIQUE: record changes whose keys are not placed yet. A record's first
+  // change remembers the key the order holds for it; later ones only its newest key and when it was
+  // set. They are placed, in key order, before anything reads the order and before the file is
+  // written, so that a run of appends costs about what building the order afterwards would.
+  struct TPending {
+    std::optional<std::string> was, now;
+    uint64_t seq = 0;
+  };
+  std::map<uint32_t, TPending> pending;
+  uint64_t seq = 0;
+
+  void Defer(uint32_t recno, bool first, const std::optional<std::string>& was, const std::optional<std::string>& now) {
+    auto [it, fresh] = pending.try_emplace(recno);
+    if (fresh) it->second.was = first ? was : std::nullopt;
+    it->second.now = now;
+    it->second.seq = ++seq;
+  }
+  // Places what was deferred (inside a write section of the file). The record `keep` is being changed
+  // in a work area that never evaluated its key before the change: it stays waiting, its key placed
+  // counting as its old one.
+  uint32_t keep = 0;
+  // What stays waiting for the record `keep` once its key is placed: the key now placed is its old one.
+  static TPending Held(const TPending& p) { return {p.now, p.now, p.seq}; }
+  void Place() {
+    if (pending.empty()) return;
+    std::optional<std::pair<uint32_t, TPending>> kept;
+    if (auto k = pending.find(keep); keep && k != pending.end()) kept.emplace(k->first, Held(k->second));
+    struct TPut {
+      const std::string* key;
+      uint64_t seq;
+      uint32_t recno;
+    };
+    std::vector<TPut> puts;
+    for (auto& [r, p] : pending) {
+      if (p.was) store->Erase(*p.was, r);
+      if (p.now) puts.push_back({&*p.now, p.seq, r});
+    }
+    bool down = fmt == IndexFormat::Ntx && meta.descend;
+    std::sort(puts.begin(), puts.end(), [&](const TPut& a, const TPut& b) {
+      int c = a.key->compare(*b.key);
+      if (c) return down ? c > 0 : c < 0;
+      return a.seq < b.seq;  // equal NTX keys in the order they were set
+    });
+    for (const TPut& p : puts) store->Insert(*p.key, p.recno);
+    pending.clear();
+    if (kept) pending.insert(*kept);
+  }
 };
 
 // An open index file of the process, shared by every work area that has it open.
@@ -59,6 +107,22 @@ struct TBagData {
   uint64_t version = 0;  // goes up when an order is added or replaced
   uint64_t foreignSeen = 0;
   bool writing = false;  // inside a BeforeWrite ... AfterChange section of some list
+
+  // Places every order's deferred keys.
+  void PlacePending() {
+    bool any = false;
+    for (auto& o : orders) any |= !o->pending.empty();
+    if (!any) return;
+    bool began = !writing;
+    if (began) file->BeginWrite();
+    try {
+      for (auto& o : orders) o->Place();
+    } catch (...) {
+      if (began) file->AbandonWrite(false);
+      throw;
+    }
+    if (began) file->EndWrite({});
+  }
 };
 
 // The open index files of the process by canonical path.
@@ -89,6 +153,7 @@ struct TOrder {
   // Between BeforeChange and AfterChange: the record and its key before the change (nullopt = the FOR
   // condition failed).
   std::optional<std::pair<uint32_t, std::optional<std::string>>> before;
+  bool beforePending = false;  // `before` was not evaluated: the record's keys were waiting already
   TCursor cur;  // where the last step ended, on record curRec
   uint32_t curRec = 0;
   TOrderStore& S() { return *d->store; }
@@ -243,6 +308,7 @@ class TIndexOrderList final : public TOrderList {
   uint32_t First() override {
     CatchUp();
     TOrder& o = *Current();
+    Placed(o);
     TReadSection rs(File(o));
     Fresh(o);
     TCursor c;
@@ -252,6 +318,7 @@ class TIndexOrderList final : public TOrderList {
   uint32_t Last() override {
     CatchUp();
     TOrder& o = *Current();
+    Placed(o);
     TReadSection rs(File(o));
     Fresh(o);
     TCursor c;
@@ -266,6 +333,7 @@ class TIndexOrderList final : public TOrderList {
     CatchUp();
     TOrder& o = *Current();
     if (KeyTypeOf(key) != o.type) return 0;
+    Placed(o);
     std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
     TReadSection rs(File(o));
     Fresh(o);
@@ -300,6 +368,7 @@ class TIndexOrderList final : public TOrderList {
 
   int64_t KeyNo(uint32_t recno) override {
     TOrder& o = *Current();
+    Placed(o);
     TReadSection rs(File(o));
     Fresh(o);
     TCursor c;
@@ -309,6 +378,7 @@ class TIndexOrderList final : public TOrderList {
   int64_t KeyCount() override {
     CatchUp();
     TOrder& o = *Current();
+    Placed(o);
     TReadSection rs(File(o));
     Fresh(o);
     int64_t end = o.S().Count();
@@ -324,7 +394,11 @@ class TIndexOrderList final : public TOrderList {
   void BeforeChange(uint32_t recno) override {
     SyncAll();
     for (auto& b : bags_)
-      for (auto& o : b->orders) o->before = {recno, Evaluate(*o)};
+      for (auto& o : b->orders) {
+        // A record whose keys wait to be placed keeps the key it had in the order: nothing to remember.
+        o->beforePending = Deferred(*b->d, *o) && o->d->pending.count(recno);
+        o->before = {recno, o->beforePending ? std::nullopt : Evaluate(*o)};
+      }
   }
   void BeforeWrite() override {
     SyncAll();
@@ -350,8 +424,13 @@ class TIndexOrderList final : public TOrderList {
           std::optional<std::string> now = Evaluate(*o);
           bool known = o->before && o->before->first == recno;
           std::optional<std::string> was = known ? o->before->second : std::nullopt;
+          bool pendingBefore = known && o->beforePending;
           o->before.reset();
-          if (known && was == now) continue;
+          if (known && !pendingBefore && was == now) continue;
+          if (Deferred(*b->d, *o)) {
+            o->d->Defer(recno, known, was, now);
+            continue;
+          }
           if (was) o->S().Erase(*was, recno);
           if (now) Put(*o, *now, recno);
         }
@@ -366,7 +445,9 @@ class TIndexOrderList final : public TOrderList {
     try {
       for (auto& b : bags_)
         for (auto& o : b->orders) {
-          if (std::optional<std::string> now = Evaluate(*o)) Put(*o, *now, recno);
+          std::optional<std::string> now = Evaluate(*o);
+          if (Deferred(*b->d, *o)) o->d->Defer(recno, true, std::nullopt, now);
+          else if (now) Put(*o, *now, recno);
           // Records another user appended without our orders are indexed by the next catch-up.
           if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
         }
@@ -382,7 +463,7 @@ class TIndexOrderList final : public TOrderList {
   }
   void AfterZap() override { AfterPack(); }
   void Flush() override {
-    for (auto& b : bags_) b->d->file->Flush();
+    for (auto& b : bags_) FlushBag(*b->d);
   }
   void Close() override {
     focus_ = 0;
@@ -497,7 +578,7 @@ class TIndexOrderList final : public TOrderList {
       OpenBags()[path] = data;
     }
     data->temporary = data->temporary || spec.temporary;
-    data->file->Flush();  // a new order is on disk whole, whoever uses it
+    FlushBag(*data);  // a new order is on disk whole, whoever uses it
     ++data->version;
     if (!FindBag(path)) bags_.push_back(std::make_unique<TBag>(data));
     SyncAll();
@@ -539,7 +620,7 @@ class TIndexOrderList final : public TOrderList {
           std::error_code ec;
           fs::remove(d->path, ec);
         } else {
-          d->file->Flush();
+          FlushBag(*d);
         }
       } catch (const KvError& e) {
         if (!first) first = e;
@@ -574,6 +655,7 @@ class TIndexOrderList final : public TOrderList {
 
   // The current record's stored key in an order (ordKeyVal), nullopt when it has none there.
   std::optional<std::string> StoredKey(TOrder& o) {
+    Placed(o);
     TReadSection rs(File(o));
     Fresh(o);
     TCursor c;
@@ -593,12 +675,110 @@ class TIndexOrderList final : public TOrderList {
 
   // The bags in the order their locks are taken (by path, so that two processes never wait on each
   // other's second file).
-  std::vector<TBagData*> Sorted() {
-    std::vector<TBagData*> v;
+  const std::vector<TBagData*>& Sorted() {
+    bool same = sortedFrom_.size() == bags_.size();
+    for (size_t i = 0; same && i < bags_.size(); ++i) same = sortedFrom_[i] == bags_[i]->d.get();
+    if (same) return sorted_;
+    sortedFrom_.clear();
+    for (auto& b : bags_) sortedFrom_.push_back(b->d.get());
+    sorted_.clear();
+    for (TBagData* b : sortedFrom_)
+      if (std::find(sorted_.begin(), sorted_.end(), b) == sorted_.end()) sorted_.push_back(b);
+    std::sort(sorted_.begin(), sorted_.end(), [](const TBagData* a, const TBagData* b) { return a->path < b->path; });
+    return sorted_;
+  }
+
+  // Places the deferred keys of a bag: one by one in key order, or, when they are many against the
+  // order, by merging them with the order's walk and laying the file out again (as a build would).
+  void PlaceAll(TBagData& b) {
+    for (auto& o : b.orders) o->keep = 0;
+    for (auto& bag : bags_)
+      if (bag->d.get() == &b)
+        for (auto& v : bag->orders)
+          if (v->before && v->beforePending) v->d->keep = v->before->first;
+    bool many = false, any = false;
+    for (auto& o : b.orders) {
+      size_t n = o->pending.size();
+      any |= n > 0;
+      many |= n > 256 && static_cast<int64_t>(n) * 8 > o->store->Count();
+    }
+    if (!any) return;
+    if (!many) {
+      b.PlacePending();
+      return;
+    }
+    std::vector<std::unique_ptr<TFlatRun>> runs;
+    {
+      TReadSection rs(*b.file);
+      for (auto& o : b.orders) runs.push_back(Merged(*o));
+    }
+    std::vector<std::optional<std::pair<uint32_t, TOrderData::TPending>>> kept;
+    for (auto& o : b.orders) {
+      kept.emplace_back();
+      if (auto k = o->pending.find(o->keep); o->keep && k != o->pending.end())
+        kept.back().emplace(k->first, TOrderData::Held(k->second));
+      o->pending.clear();
+    }
+    Replace(b, b.orders, &runs);
+    for (size_t i = 0; i < b.orders.size(); ++i)
+      if (kept[i]) b.orders[i]->pending.insert(*kept[i]);
+  }
+
+  // An order's entries in stored order with its deferred changes merged in.
+  static std::unique_ptr<TFlatRun> Merged(TOrderData& o) {
+    auto run = std::make_unique<TFlatRun>(o.meta.keySize);
+    run->Reserve(static_cast<size_t>(o.store->Count()) + o.pending.size());
+    struct TPut {
+      const std::string* key;
+      uint64_t seq;
+      uint32_t recno;
+    };
+    std::vector<TPut> puts;
+    for (auto& [r, p] : o.pending)
+      if (p.now) puts.push_back({&*p.now, p.seq, r});
+    bool ntx = o.fmt == IndexFormat::Ntx, down = ntx && o.meta.descend;
+    auto before = [&](const std::string& ak, uint32_t ar, uint64_t as, const std::string& bk, uint32_t br, uint64_t bs) {
+      int c = ak.compare(bk);
+      if (c) return down ? c > 0 : c < 0;
+      return ntx ? as < bs : ar < br;
+    };
+    std::sort(puts.begin(), puts.end(), [&](const TPut& a, const TPut& b) { return before(*a.key, a.recno, a.seq, *b.key, b.recno, b.seq); });
+    size_t next = 0;
+    TCursor c;
+    for (bool ok = o.store->First(c); ok; ok = o.store->Next(c)) {
+      std::string k = o.store->Key(c);
+      uint32_t r = o.store->Recno(c);
+      // New entries go before an existing one only when they sort strictly before it (NTX: after
+      // every equal key already there).
+      while (next < puts.size() && (ntx ? before(*puts[next].key, 0, 0, k, 0, 1) && *puts[next].key != k
+                                        : before(*puts[next].key, puts[next].recno, 0, k, r, 0))) {
+        run->Add(*puts[next].key, puts[next].recno);
+        ++next;
+      }
+      auto p = o.pending.find(r);
+      if (p != o.pending.end() && p->second.was && *p->second.was == k) continue;  // its old key
+      run->Add(k, r);
+    }
+    for (; next < puts.size(); ++next) run->Add(*puts[next].key, puts[next].recno);
+    run->KeepOrder();
+    return run;
+  }
+
+  static bool Deferred(const TBagData& b, const TOrder& o) { return b.file->Private() && !o.meta.unique; }
+  // Before an order is read: its deferred keys are placed.
+  void Placed(TOrder& o) {
+    if (o.d->pending.empty()) return;
     for (auto& b : bags_)
-      if (std::find(v.begin(), v.end(), b->d.get()) == v.end()) v.push_back(b->d.get());
-    std::sort(v.begin(), v.end(), [](const TBagData* a, const TBagData* b) { return a->path < b->path; });
-    return v;
+      if (b->d->file.get() == o.d->file) PlaceAll(*b->d);
+  }
+
+  // A private user's pages and the orders' headers go to disk (commit, close).
+  void FlushBag(TBagData& b) {
+    PlaceAll(b);
+    b.file->Flush([&b] {
+      for (auto& o : b.orders) o->store->Finish();
+      if (b.directory) b.directory->Finish();
+    });
   }
 
   void EndWrites() {
@@ -765,7 +945,10 @@ class TIndexOrderList final : public TOrderList {
   }
 
   // Lays a whole bag out again from the table, in place (REINDEX, PACK, ZAP, a stale file).
-  void Relayout(TBagData& b) { Replace(b, b.orders, nullptr); }
+  void Relayout(TBagData& b) {
+    for (auto& o : b.orders) o->pending.clear();  // the table is read whole again
+    Replace(b, b.orders, nullptr);
+  }
 
   // Replaces the bag's content by `orders` (their runs collected here unless given).
   void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<std::unique_ptr<TFlatRun>>* given) {
@@ -875,6 +1058,7 @@ class TIndexOrderList final : public TOrderList {
     if (bags_.empty() || !wa_.Used()) return;
     uint32_t n = static_cast<uint32_t>(wa_.LastRec());
     for (TBagData* b : Sorted()) {
+      PlaceAll(*b);
       bool behind = false;
       {
         TReadSection rs(*b->file);
@@ -999,6 +1183,7 @@ class TIndexOrderList final : public TOrderList {
   // from the record's entry, or (a record the order does not hold) from where its key would go.
   uint32_t Step(uint32_t from, int dir) {
     TOrder& o = *Current();
+    Placed(o);
     TReadSection rs(File(o));
     Fresh(o);
     TCursor c;
@@ -1074,6 +1259,7 @@ class TIndexOrderList final : public TOrderList {
 
   TWorkArea& wa_;
   std::vector<std::unique_ptr<TBag>> bags_;
+  std::vector<TBagData*> sorted_, sortedFrom_;  // the bags in lock order, for the list `sortedFrom_`
   int focus_ = 0;
 };
 

@@ -405,3 +405,56 @@ TEST_P(DeepTreeTest, RandomChangesLeaveTheOrdersAsTheTableSorted) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DeepTreeTest,
                          ::testing::Combine(::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx), ::testing::Bool()));
+
+// Exclusive use places the keys of a run of appends together (merged with the order when they are
+// many): the order then walks as if each key had been placed at once, equal NTX keys in the order they
+// were set, also for a record changed while others waited, and a count taken while it is being
+// changed leaves its old key out and its new one in.
+class DeferredTest : public ::testing::TestWithParam<IndexFormat> {};
+
+TEST_P(DeferredTest, ManyAppendsWalkAsPlacedOneByOne) {
+  IndexFormat f = GetParam();
+  bool cdx = f == IndexFormat::Cdx;
+  kvidx::TempDir dir;
+  DbCreate(dir / "Q.DBF", {{"NAME", 'C', 3, 0}}, cdx ? "DBFCDX" : "DBFNTX");
+  TWorkAreas areas;
+  areas.Use(dir / "Q.DBF", {}, false, false, false, cdx ? "DBFCDX" : "DBFNTX");
+  TWorkArea& wa = *areas.Current();
+  TIndexCreate c;
+  c.bag = dir / (cdx ? "Q.CDX" : "Q.NTX");
+  c.key = "NAME";
+  ASSERT_TRUE(OrdCreate(wa, c));
+  static const char* names[] = {"B", "A", "C", "A", "B"};
+  std::vector<std::pair<std::string, uint64_t>> setAt(1);  // per record: name and when it was set
+  uint64_t clock = 0;
+  for (int i = 0; i < 700; ++i) {
+    ASSERT_TRUE(wa.AppendBlank());
+    wa.FieldPutByName("NAME", Value::Char(names[i % 5]));
+    setAt.push_back({names[i % 5], ++clock});
+    if (i == 350) {
+      wa.GoTo(10);
+      wa.FieldPutByName("NAME", Value::Char("A"));
+      setAt[10] = {"A", ++clock};
+      EXPECT_EQ(OrdKeyCount(wa), 351);  // read while record 10 is being changed
+      std::vector<uint32_t> seen = kvidx::Walk(wa);  // (the walk commits record 10)
+      EXPECT_EQ(seen.size(), 351u);
+    }
+  }
+  wa.Commit();
+  std::vector<uint32_t> want;
+  for (uint32_t r = 1; r < setAt.size(); ++r) want.push_back(r);
+  std::stable_sort(want.begin(), want.end(), [&](uint32_t a, uint32_t b) {
+    if (setAt[a].first != setAt[b].first) return setAt[a].first < setAt[b].first;
+    return cdx ? a < b : setAt[a].second < setAt[b].second;
+  });
+  EXPECT_EQ(kvidx::Walk(wa), want);
+  EXPECT_EQ(OrdKeyCount(wa), 700);
+  areas.CloseAll();
+  areas.Use(dir / "Q.DBF", {}, false, true, false, cdx ? "DBFCDX" : "DBFNTX");
+  if (!cdx) OrdListAdd(*areas.Current(), dir / "Q.NTX");
+  OrdSetFocus(*areas.Current(), 1);  // a structural CDX opens with natural order in control
+  EXPECT_EQ(kvidx::Walk(*areas.Current()), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DeferredTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
+                         [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
