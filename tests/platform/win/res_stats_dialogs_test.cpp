@@ -53,15 +53,7 @@ std::set<std::string> AskedDialogNames() {
 
 // Dialogs the procedures already ask whose templates are still to be drawn (the selection, clinical and
 // typed-table dialogs). A name leaves this list when its template lands; the test says so when one has.
-const std::set<std::string> kStillWithoutTemplate = {
-    "Anova2Way", "Ancova",    "Ask2WayN",   "Ask2WayR", "ASKMH2",   "AskBox",    "AskBox2",  "AskCompOne",
-    "AskCorr",   "AskCorr3",  "AskCox2",    "AskDx",    "AskDxComp", "AskDxN",   "AskFreq2", "AskFreq3",
-    "AskFactor", "AskHClust", "AskKClust", "AskPCA",
-    "AskKM",     "AskLife",   "AskLogit",   "AskMH",    "AskMR",    "AskMany",   "AskMany2", "AskManova2",
-    "AskNest",   "AskOne",    "AskOne_Z",   "AskPCor",  "AskPD",    "AskPair",   "AskROC",   "AskROC2",
-    "AskROC3",   "AskSV",     "AskTwo",     "AskTwo2",  "AskTwoC",  "ASK_XTAB",  "Class",    "Cochran",
-    "OneChiGrid",
-};
+const std::set<std::string> kStillWithoutTemplate = {};
 
 TEST(StatsDialogs, EveryAskedDialogHasATemplate) {
   auto mod = BuiltResources();
@@ -122,6 +114,74 @@ TEST(StatsDialogs, ComparisonWizardDialogsHoldTheirControls) {
   EXPECT_TRUE(ValidateResources(*mod).empty());
 }
 
+// The selection, typed-table and calculator dialogs with the ids their classes read.
+TEST(StatsDialogs, SelectionAndCalculatorDialogsHoldTheirControls) {
+  auto mod = BuiltResources();
+  ASSERT_TRUE(mod);
+  const std::map<std::string, std::vector<int>> ids = {
+      {"AskBox", {1, 2, 3, 110, 111, 112, 113, 114, 120, 130, 140}},
+      {"AskBox2", {1, 2, 3, 110, 111, 112, 113, 120, 130}},
+      {"AskOne", {1, 2, 10, 110}},
+      {"AskFreq2", {1, 2, 101, 102, 103, 104, 105, 110, 120}},
+      {"AskFreq3", {1, 2, 101, 102, 103, 104, 105, 110, 120, 130}},
+      {"AskCorr", {1, 2, 3, 110, 111, 112, 113, 114, 115, 120}},
+      {"AskPCor", {1, 2, 110, 120, 130}},
+      {"AskCorr3", {1, 2, 110, 120, 130}},
+      {"AskTwo", {1, 2, 10, 110, 120}},
+      {"AskPair", {1, 2, 10, 110, 120}},
+      {"AskTwoC", {1, 2, 10, 110, 120}},
+      {"AskTwo2", {1, 2, 110, 120, 130, 140}},
+      {"Cochran", {1, 2, 3, 110, 120, 130}},
+      {"AskLogit", {1, 2, 3, 110, 120, 130, 140, 150}},
+      {"AskMR", {1, 2, 3, 10, 110, 120, 130}},
+      {"AskMany", {1, 2, 3, 10, 110, 120}},
+      {"AskMany2", {1, 2, 3, 10, 110, 120, 130, 140}},
+      {"Ask2WayN", {1, 2, 10, 110, 120, 130}},
+      {"Ask2WayR", {1, 2, 10, 11, 12, 110, 120, 130}},
+      {"Anova2Way", {1, 2, 10, 110, 120, 130}},
+      {"AskNest", {1, 2, 10, 110, 120, 130}},
+      {"AskManova2", {1, 2, 10, 110, 115, 120, 130}},
+      {"Ancova", {1, 2, 10, 110, 120, 130}},
+      {"AskLife", {1, 2, 110, 111, 112, 120, 121, 130, 131, 132}},
+      {"AskKM", {1, 2, 110, 111, 120, 121, 130, 131, 132}},
+      {"AskSV", {1, 2, 10, 110, 120, 121, 130}},
+      {"AskSVZ", {1, 2, 10, 110, 111, 112, 120, 121, 130}},
+      {"AskSV2", {1, 2, 10, 110, 120, 121, 130, 131}},
+      {"AskCox2", {1, 2, 110, 120, 121, 130, 140, 150, 160}},
+      {"AskHClust", {1, 2, 10, 11, 12, 13, 110, 120, 130}},
+      {"AskKClust", {1, 2, 10, 11, 12, 13, 110, 120, 130}},
+      {"AskPCA", {1, 2, 101, 102, 110, 120}},
+      {"AskFactor", {1, 2, 110, 120, 130, 140, 151, 152, 153}},
+      {"AskMH", {1, 2, 10, 110, 120, 121, 130, 131}},
+      {"ASKMH2", {1, 2, 3, 100, 110, 120, 130}},
+      {"AskDx", {1, 2, 120, 121, 130, 131}},
+      {"AskPD", {1, 2, 110, 120, 121, 130, 131}},
+      {"AskDxN", {1, 2, 120, 121, 130, 131, 132}},
+      {"AskDxComp", {1, 2, 110, 111, 120, 121, 130, 131, 140, 141}},
+      {"ASKDX2", {1, 2, 100, 110, 120, 130, 200}},
+      {"ASKPD2", {1, 2, 100, 110, 120, 130, 140}},
+      {"AskROC", {1, 2, 110, 111, 120, 130, 141, 142, 143, 144}},
+      {"AskROC2", {1, 2, 110, 111, 120, 130, 140, 141}},
+      {"AskROC3", {1, 2, 110, 111, 120, 130, 140, 141}},
+      {"AskCompOne", {1, 2, 10, 110, 120}},
+      {"AskOne_Z", {1, 2, 10, 110, 120, 130}},
+      {"ASK_XTAB", {1, 2, 101, 102, 103, 104}},
+      {"Class", {1, 2, 10, 110, 120, 130, 140, 200}},
+      {"Statable1", {101, 104, 501, 502}},
+      {"Statable2", {1, 2, 101, 102, 104}},
+      {"Statable3", {1, 2, 101, 102, 103, 104}},
+      {"Sample_Mean", {1, 2, 101, 102, 110, 120, 130, 140, 150, 160, 201, 202, 203, 210}},
+      {"Sample_Pair", {1, 2, 101, 102, 110, 120, 130, 140, 160, 201, 202, 203, 210}},
+      {"Sample_Pct", {1, 2, 101, 102, 110, 120, 130, 140, 150, 160, 201, 202, 203, 210}},
+      {"Sample_Corr", {1, 2, 101, 102, 110, 120, 130, 160, 200}},
+      {"Sample_LogRank", {1, 2, 101, 102, 110, 120, 130, 140, 150, 160, 170, 180, 190}},
+      {"Sample_Dx", {1, 2, 101, 102, 110, 120, 130, 140, 150, 201, 202, 203, 300, 310, 320}},
+      {"HelpErr", {1, 100}},
+      {"MissVal", {1, 2, 110}},
+  };
+  EXPECT_EQ(CheckFixedIds(*mod, ids), std::vector<std::string>{});
+}
+
 // The first radio of each pair chosen, as the wizard starts its dialogs.
 LRESULT QuietProc(HWND dlg, UINT msg, WPARAM, LPARAM) {
   if (msg != WM_INITDIALOG) return 0;
@@ -148,7 +208,14 @@ class StatsDialogWindows : public testing::WinTest {
 // Every wizard dialog is made by the window system; its controls lie inside the dialog and, apart from the
 // group boxes around them, none covers another. The one-numeric-field dialog is dumped for a look.
 TEST_F(StatsDialogWindows, WizardDialogsAreMadeAndLaidOut) {
-  for (const char* name : {"AskComp1N", "AskComp1C", "AskComp2C", "AskComp2N", "AskComp3C", "AskCmp3CN"}) {
+  std::vector<std::string> names = {"AskComp1N", "AskComp1C", "AskComp2C", "AskComp2N", "AskComp3C", "AskCmp3CN"};
+  for (const std::string& n : AskedDialogNames()) names.push_back(n);
+  for (const char* n : {"ASKDX2", "ASKPD2", "AskSVZ", "AskSV2", "Statable1", "Statable2", "Statable3",
+                        "Sample_Mean", "Sample_Pair", "Sample_Pct", "Sample_Corr", "Sample_LogRank", "Sample_Dx",
+                        "HelpErr", "MissVal"})
+    names.push_back(n);
+  for (const std::string& nm : names) {
+    const char* name = nm.c_str();
     SCOPED_TRACE(name);
     HWND dlg = CreateDialogParam(0, name, 0, QuietProc, 0);
     ASSERT_NE(dlg, nullptr);
