@@ -59,6 +59,8 @@ bool InputToMessage(const InputEvent& e, MSG& m) {
   m.pt = e.pt;
   switch (e.kind) {
     case InputEvent::Key: {
+      // A press of a key already down is the keyboard's repeat: bit 30 says the key was down before.
+      bool repeat = e.down && e.value >= 0 && e.value <= 255 && (s.keys[e.value] & 0x80);
       SetKey(s.keys, e.value, e.down);
       bool alt = s.keys[VK_MENU] & 0x80;
       bool ctrl = s.keys[VK_CONTROL] & 0x80;
@@ -68,7 +70,7 @@ bool InputToMessage(const InputEvent& e, MSG& m) {
       m.hwnd = target;
       m.message = sys ? (e.down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (e.down ? WM_KEYDOWN : WM_KEYUP);
       m.wParam = static_cast<WPARAM>(e.value);
-      m.lParam = 1 | (alt ? (1 << 29) : 0) | (e.down ? 0 : (3u << 30));
+      m.lParam = 1 | (alt ? (1 << 29) : 0) | (e.down ? (repeat ? (1u << 30) : 0) : (3u << 30));
       return true;
     }
     case InputEvent::Char: {
@@ -274,11 +276,11 @@ DWORD GetMessageTime() { return S().lastMessageTime; }
 DWORD GetTickCount() { return CurrentBackend().TickCount(); }
 
 namespace {
-// The character a key gives on a US keyboard, 0 for none.
-unsigned KeyChar(int vk, bool shift, bool ctrl) {
+// The character a key gives on a US keyboard, 0 for none. Caps Lock turns the case of letters only.
+unsigned KeyChar(int vk, bool shift, bool ctrl, bool caps) {
   if (vk >= 'A' && vk <= 'Z') {
     if (ctrl) return static_cast<unsigned>(vk - 'A' + 1);
-    return static_cast<unsigned>(shift ? vk : vk + 32);
+    return static_cast<unsigned>(shift != caps ? vk : vk + 32);
   }
   if (ctrl) return 0;
   if (vk >= '0' && vk <= '9') return shift ? static_cast<unsigned char>(")!@#$%^&*("[vk - '0']) : static_cast<unsigned>(vk);
@@ -315,7 +317,7 @@ bool TranslateMessage(const MSG& m) {
   State& s = S();
   bool shift = s.keys[VK_SHIFT] & 0x80, ctrl = s.keys[VK_CONTROL] & 0x80;
   if (ctrl && (m.wParam == VK_RETURN)) return false;
-  unsigned ch = KeyChar(static_cast<int>(m.wParam), shift, ctrl);
+  unsigned ch = KeyChar(static_cast<int>(m.wParam), shift, ctrl, s.keys[VK_CAPITAL] & 1);
   if (!ch) return false;
   // The character goes to the same window as the key press, ahead of what was posted meanwhile.
   UINT msg = m.message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;

@@ -147,6 +147,40 @@ TEST_F(Input, KeysGoToTheFocusAndKeyStateFollowsTheQueue) {
   EXPECT_MESSAGES((std::vector<Rec>{{edit, WM_CHAR, 0xC7, 1, false}, {edit, WM_CHAR, 0xD1, 1, false}}));
 }
 
+TEST_F(Input, CapsLockTurnsLettersAndAHeldKeyRepeats) {
+  HWND top = Top();
+  HWND edit = Child(top, 1, 0, 0, 50, 20);
+  SetFocus(edit);
+  headless::RunUntilIdle();
+  struct Case {
+    bool caps;
+    const char* typed;
+    const char* chars;
+  } cases[] = {{false, "aB1!", "aB1!"}, {true, "aB1!", "Ab1!"}, {false, "a", "a"}};
+  for (const Case& c : cases) {
+    if (((GetKeyState(VK_CAPITAL) & 1) != 0) != c.caps) headless::PressKey(VK_CAPITAL);
+    headless::RunUntilIdle();
+    Watch({WM_CHAR});
+    headless::TypeText(c.typed);
+    headless::RunUntilIdle();
+    std::string chars;
+    for (const Rec& r : R().log) chars += static_cast<char>(r.w);
+    EXPECT_EQ(chars, c.chars) << "caps " << c.caps;
+  }
+  // Three presses before the release: the later two say the key was down already (bit 30), each types.
+  Watch({WM_KEYDOWN, WM_KEYUP, WM_CHAR});
+  for (int i = 0; i < 3; ++i) InjectKey('X', true);
+  InjectKey('X', false);
+  headless::RunUntilIdle();
+  EXPECT_MESSAGES((std::vector<Rec>{{edit, WM_KEYDOWN, 'X', 1, false},
+                                    {edit, WM_CHAR, 'x', 1, false},
+                                    {edit, WM_KEYDOWN, 'X', 1 | (1 << 30), false},
+                                    {edit, WM_CHAR, 'x', 1 | (1 << 30), false},
+                                    {edit, WM_KEYDOWN, 'X', 1 | (1 << 30), false},
+                                    {edit, WM_CHAR, 'x', 1 | (1 << 30), false},
+                                    {edit, WM_KEYUP, 'X', static_cast<LPARAM>(1 | (3u << 30)), false}}));
+}
+
 TEST_F(Input, TabOrderStaysAmongTheDialogsOwnChildren) {
   HWND dlg = Top();
   HWND a = Child(dlg, 1, 0, 0, 10, 10, WS_CHILD | WS_VISIBLE | WS_TABSTOP);
