@@ -1,0 +1,509 @@
+// The list browse: data-source blocks, navigation, scrolling, keys and the wheel.
+#include "controls/grid/browse.h"
+
+#include <algorithm>
+
+#include "platform/win/controls.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/settings.h"
+
+namespace kv::controls {
+
+namespace {
+std::function<void(int, int)>& ToneHook() {
+  static std::function<void(int, int)> h;
+  return h;
+}
+}  // namespace
+
+void TONE(int nFreq, int nTicks) {
+  if (ToneHook()) ToneHook()(nFreq, nTicks);
+  else win::MessageBeep(0);
+}
+void SetToneHook(std::function<void(int, int)> hook) { ToneHook() = std::move(hook); }
+
+xbase::TWorkArea* TWBrowse::Area() const {
+  if (cAlias.empty() || IsArray()) return nullptr;
+  xbase::TWorkArea* wa = xbase::WorkAreas().ByAlias(cAlias);
+  return wa && wa->Used() ? wa : nullptr;
+}
+
+void TWBrowse::BlockFailed(const std::string& cWhat, const std::string& cDescription) {
+  cLastError = cWhat + ": " + cDescription;
+  if (lAlerted_) return;
+  lAlerted_ = true;
+  win::MessageBox(hWnd, cLastError, "Alert", win::MB_ICONEXCLAMATION);
+}
+
+// The work area's blocks: skips one record at a time and answers how many it moved; the length is the
+// record count. A closed area moves nothing and has no rows.
+void TWBrowse::SetAreaBlocks() {
+  bGoTop = [this] {
+    if (auto* wa = Area()) wa->GoTop();
+  };
+  bGoBottom = [this] {
+    if (auto* wa = Area()) wa->GoBottom();
+  };
+  bLogicLen = [this]() -> long long {
+    auto* wa = Area();
+    return wa ? wa->LastRec() : 0;
+  };
+  bSkip = [this](long long n) -> long long {
+    auto* wa = Area();
+    if (!wa) return 0;
+    long long moved = 0;
+    if (n == 0) {
+      wa->Skip(0);
+    } else if (n > 0) {
+      while (moved < n) {
+        wa->Skip(1);
+        if (wa->Eof()) {
+          wa->Skip(-1);
+          break;
+        }
+        ++moved;
+      }
+    } else {
+      while (moved > n) {
+        wa->Skip(-1);
+        if (wa->Bof()) break;
+        --moved;
+      }
+    }
+    return moved;
+  };
+}
+
+long long TWBrowse::LogicLen() {
+  try {
+    return bLogicLen ? std::max<long long>(0, bLogicLen()) : 0;
+  } catch (const xbase::KvError& e) {
+    BlockFailed("Length", e.description);
+    return 0;
+  }
+}
+
+long long TWBrowse::Skip(long long n) {
+  try {
+    return bSkip ? bSkip(n) : 0;
+  } catch (const xbase::KvError& e) {
+    BlockFailed("Skip", e.description);
+    return 0;
+  }
+}
+
+int TWBrowse::nRowCount() {
+  if (!hWnd) return 0;
+  return std::max(0, static_cast<int>(KV_NWROWS(hWnd, {}, Font())) - 1 - nRowMinus);
+}
+
+void TWBrowse::BarRange() {
+  if (!oVScroll) return;
+  oVScroll->SetRange(static_cast<int>(std::min<long long>(1, nLen)), static_cast<int>(nLen));
+}
+
+void TWBrowse::GoUp() {
+  nLen = std::max<long long>(1, LogicLen());
+  if (LogicLen() < 1) return;
+  if (nRowPos != 1) lHitTop = false;
+  if (lHitTop) return;
+  DrawLine(nRowPos);
+  if (Skip(-1) == -1) {
+    lHitBottom = false;
+    if (nRowPos > 1) --nRowPos;
+    else TCBRWSCROLL(hWnd, -1, Font());
+  } else {
+    lHitTop = true;
+  }
+  DrawSelect();
+  if (oVScroll) oVScroll->GoUp();
+  CallChange();
+}
+
+void TWBrowse::GoDown() {
+  if (LogicLen() < 1) return;
+  nLen = LogicLen();
+  if (lHitBottom) return;
+  DrawLine(nRowPos);
+  if (Skip(1) == 1) {
+    lHitTop = false;
+    if (nRowPos < nRowCount()) ++nRowPos;
+    else TCBRWSCROLL(hWnd, 1, Font());
+  } else {
+    lHitBottom = true;
+  }
+  DrawSelect();
+  if (oVScroll) oVScroll->GoDown();
+  CallChange();
+}
+
+void TWBrowse::GoTop() {
+  if (LogicLen() < 1 || (lHitTop && nRowPos == 1)) return;
+  try {
+    if (bGoTop) bGoTop();
+  } catch (const xbase::KvError& e) {
+    BlockFailed("GoTop", e.description);
+  }
+  lHitTop = true;
+  lHitBottom = false;
+  nRowPos = 1;
+  Refresh();
+  if (oVScroll) oVScroll->SetPos(oVScroll->nMin);
+  CallChange();
+}
+
+void TWBrowse::GoBottom() {
+  if (LogicLen() < 1 || lHitBottom) return;
+  try {
+    if (bGoBottom) bGoBottom();
+  } catch (const xbase::KvError& e) {
+    BlockFailed("GoBottom", e.description);
+  }
+  lHitBottom = true;
+  lHitTop = false;
+  long long back = -Skip(-(nRowCount() - 1));
+  nRowPos = static_cast<int>(back) + 1;
+  Skip(back);
+  Refresh();
+  long long len = LogicLen();
+  if (oVScroll) {
+    if (len != nLen) {
+      nLen = len;
+      BarRange();
+    }
+    oVScroll->SetPos(oVScroll->nMax);
+  }
+  CallChange();
+}
+
+void TWBrowse::PageUp(int n) {
+  if (n <= 0) n = nRowCount();
+  if (LogicLen() < 1) return;
+  long long moved = -Skip(-n);
+  if (moved == 0) {
+    lHitTop = true;
+    if (oVScroll) oVScroll->SetPos(oVScroll->nMin);
+  } else {
+    lHitBottom = false;
+    if (moved < n) {
+      // Fewer than a page before us: the first record is now highlighted on the first row.
+      nRowPos = 1;
+      lHitTop = true;
+      if (oVScroll) oVScroll->SetPos(1);
+    } else if (oVScroll) {
+      oVScroll->SetPos(std::max(oVScroll->nMin, oVScroll->GetPos() - static_cast<int>(moved)));
+    }
+  }
+  Refresh();
+  CallChange();
+}
+
+void TWBrowse::PageDown(int n) {
+  if (n <= 0) n = nRowCount();
+  if (LogicLen() < 1) return;
+  int rows = nRowCount();
+  // To the record that ends the next page, then back to the new highlighted one.
+  long long want = 2LL * n - nRowPos;
+  long long moved = Skip(want);
+  if (moved == 0) {
+    lHitBottom = true;
+    if (oVScroll) oVScroll->SetPos(oVScroll->nMax);
+    DrawSelect();
+    return;
+  }
+  lHitTop = false;
+  if (moved < n) {
+    // The last record was within reach: it becomes the highlighted one, the rows stay where they are.
+    nRowPos = std::min(rows, nRowPos + static_cast<int>(moved));
+    lHitBottom = true;
+    if (oVScroll) oVScroll->SetPos(oVScroll->nMax);
+  } else {
+    long long step = std::min<long long>(n, moved);
+    Skip(step - moved);  // back to the new highlighted record
+    long long below = moved - step;
+    if (moved < want) {
+      // The table ends on this page: its last record on the last row.
+      nRowPos = std::max(1, rows - static_cast<int>(below));
+      lHitBottom = below == 0;
+    }
+    if (oVScroll) oVScroll->SetPos(std::min(oVScroll->nMax, oVScroll->GetPos() + static_cast<int>(step)));
+  }
+  Refresh();
+  CallChange();
+}
+
+void TWBrowse::UpStable() {
+  if (!Area()) return;
+  auto* wa = Area();
+  long long rec = wa->RecNo();
+  int oldRow = nRowPos;
+  nRowPos = 1;
+  if (bGoTop) bGoTop();
+  lHitTop = lHitBottom = false;
+  int rows = nRowCount();
+  for (int i = 1; i <= rows; ++i) {
+    if (wa->RecNo() == rec) {
+      nRowPos = i;
+      CallChange();
+      return;
+    }
+    if (Skip(1) != 1) break;
+  }
+  wa->GoTo(rec);
+  nRowPos = oldRow;
+  CallChange();
+}
+
+bool TWBrowse::IsColVisible(int nCol) {
+  int avail = nWidth() - (oVScroll ? 16 : 0);
+  if (nCol < nColPos) return false;
+  int x = 0;
+  for (int c = nColPos; c <= nCol && c <= static_cast<int>(aColSizes.size()); ++c) x += aColSizes[c - 1];
+  return x <= avail;
+}
+
+int TWBrowse::nAtCol(int nX, bool) {
+  int x = 0;
+  for (int c = nColPos; c <= static_cast<int>(aColSizes.size()); ++c) {
+    x += aColSizes[c - 1];
+    if (nX < x) return c;
+  }
+  return 0;
+}
+
+void TWBrowse::GoLeft() {
+  if (nColAct <= 1) {
+    if (oHScroll) oHScroll->SetPos(oHScroll->nMin);
+    return;
+  }
+  --nColAct;
+  if (!(lCellStyle && IsColVisible(nColAct))) nColPos = std::min(nColPos, nColAct);
+  Refresh();
+  if (oHScroll) oHScroll->SetPos(nColAct);
+  CallChange();
+}
+
+void TWBrowse::GoRight() {
+  int last = ColCount() - nColMinus;
+  if (nColAct >= last) return;
+  ++nColAct;
+  if (!lCellStyle) nColPos = nColAct;
+  else
+    while (!IsColVisible(nColAct) && nColPos < nColAct) ++nColPos;
+  Refresh();
+  if (oHScroll) oHScroll->SetPos(nColAct == last ? ColCount() : nColAct);
+  CallChange();
+}
+
+void TWBrowse::GoColStart() {
+  nColAct = 1;
+  nColPos = 1;
+  Refresh();
+  if (oHScroll) oHScroll->SetPos(oHScroll->nMin);
+}
+
+void TWBrowse::GoColEnd() {
+  nColAct = ColCount();
+  if (!IsColVisible(nColAct)) nColPos = nColAct;
+  Refresh();
+  if (oHScroll) oHScroll->SetPos(ColCount());
+}
+
+Reply TWBrowse::VScrollCode(int nCode, int nPos) {
+  if (!oVScroll) return classes::kNil;
+  if (!lFocused && hWnd) win::SetFocus(hWnd);
+  switch (nCode) {
+    case 0: GoUp(); break;
+    case 1: GoDown(); break;
+    case 2: PageUp(); break;
+    case 3: PageDown(); break;
+    case 6: GoTop(); break;
+    case 7: GoBottom(); break;
+    case 4: {
+      if (LogicLen() < 1) return Reply::Num(0);
+      if (nPos == 0 || nPos <= oVScroll->nMin && nPos == 0) {
+        GoTop();
+      } else if (nPos == oVScroll->nMax) {
+        GoBottom();
+      } else {
+        Skip(nPos - oVScroll->GetPos());
+        lHitTop = lHitBottom = false;
+      }
+      oVScroll->SetPos(nPos);
+      int rows = nRowCount();
+      if (nPos - oVScroll->nMin < rows) nRowPos = 1;
+      long long m = std::min<long long>(rows, LogicLen());
+      if (oVScroll->nMax - nPos < m) nRowPos = static_cast<int>(m - (oVScroll->nMax - nPos));
+      Refresh();
+      CallChange();
+      break;
+    }
+    default: return classes::kNil;
+  }
+  return Reply::Num(0);
+}
+
+void TWBrowse::HScrollCode(int nCode, int nPos) {
+  int last = ColCount() - nColMinus;
+  switch (nCode) {
+    case 0: GoLeft(); return;
+    case 1: GoRight(); return;
+    case 2: nColPos = std::max(1, nColPos - 1); break;
+    case 3: nColPos = std::min(last, nColPos + 1); break;
+    case 6: nColPos = 1; break;
+    case 7: nColPos = std::max(1, last); break;
+    case 4: nColPos = std::clamp(nPos, 1, std::max(1, last)); break;
+    default: return;
+  }
+  nColAct = nColPos;
+  if (oHScroll) oHScroll->SetPos(nColAct == last ? ColCount() : nColAct);
+  Refresh();
+  CallChange();
+}
+
+Reply TWBrowse::VScroll(WPARAM w, LPARAM) {
+  int code = static_cast<int>(w & 0xFFFF);
+  int pos = code == 4 && oVScroll ? win::GetScrollPos(hWnd, 1) : static_cast<int>((w >> 16) & 0xFFFF);
+  if (code == 4) pos = static_cast<int>((w >> 16) & 0xFFFF);
+  return VScrollCode(code, pos);
+}
+
+Reply TWBrowse::HScroll(WPARAM w, LPARAM) {
+  HScrollCode(static_cast<int>(w & 0xFFFF), static_cast<int>((w >> 16) & 0xFFFF));
+  return Reply::Num(0);
+}
+
+void TWBrowse::MouseWheel(int nKeys, int nDelta, int, int) {
+  if (lEditNow) {
+    if (auto* cb = dynamic_cast<TCBrowse*>(this)) cb->EditKey(13);  // the wheel only commits the editor
+    return;
+  }
+  if (nKeys & 16) {
+    if (nDelta > 0) PageUp();
+    else PageDown();
+  } else {
+    if (nDelta > 0) GoUp();
+    else GoDown();
+  }
+}
+
+Reply TWBrowse::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
+  if (nMsg == win::WM_MOUSEWHEEL) {
+    int keys = static_cast<int>(w & 0xFFFF);
+    int delta = static_cast<std::int16_t>((w >> 16) & 0xFFFF);
+    MouseWheel(keys, delta, static_cast<std::int16_t>(l & 0xFFFF), static_cast<std::int16_t>((l >> 16) & 0xFFFF));
+    return Reply::Num(0);
+  }
+  return classes::TControl::HandleEvent(nMsg, w, l);
+}
+
+Reply TWBrowse::KeyDown(int nKey, int nFlags) {
+  bool ctrl = win::GetKeyState(win::VK_CONTROL) < 0;
+  switch (nKey) {
+    case win::VK_UP: GoUp(); break;
+    case win::VK_DOWN: GoDown(); break;
+    case win::VK_LEFT: GoLeft(); break;
+    case win::VK_RIGHT: GoRight(); break;
+    case win::VK_HOME:
+      if (lCellStyle || lKorvex) GoColStart();
+      else GoTop();
+      break;
+    case win::VK_END:
+      if (lCellStyle || lKorvex) GoColEnd();
+      else GoBottom();
+      break;
+    case win::VK_PRIOR:
+      if (ctrl) GoTop();
+      else PageUp();
+      break;
+    case win::VK_NEXT:
+      if (ctrl) GoBottom();
+      else PageDown();
+      break;
+    default: return classes::TControl::KeyDown(nKey, nFlags);
+  }
+  if (bKeyDown) bKeyDown(nKey, nFlags);
+  return Reply::Num(0);
+}
+
+Reply TWBrowse::KeyChar(int nKey, int nFlags) {
+  if (nKey == 18) {
+    PageUp();
+    return Reply::Num(0);
+  }
+  if (nKey == 3) {
+    PageDown();
+    return Reply::Num(0);
+  }
+  return classes::TControl::KeyChar(nKey, nFlags);
+}
+
+Reply TWBrowse::GetDlgCode(int) { return Reply::Num(win::IsWindowEnabled(hWnd) ? 4 : 0); }
+
+Reply TWBrowse::GotFocus(HWND hPrev) {
+  Reply r = classes::TControl::GotFocus(hPrev);
+  if (LogicLen() > 0) DrawSelect();
+  return r;
+}
+
+Reply TWBrowse::LostFocus(HWND hNext) {
+  Reply r = classes::TControl::LostFocus(hNext);
+  if (LogicLen() > 0) DrawSelect();
+  return r;
+}
+
+void TWBrowse::SetArray(long long nLength) {
+  cAlias = "ARRAY";
+  nAt = 1;
+  nLen = nLength;
+  bLogicLen = [this] { return nLen; };
+  bGoTop = [this] { nAt = 1; };
+  bGoBottom = [this] { nAt = std::max<long long>(1, nLen); };
+  bSkip = [this](long long n) -> long long {
+    long long to = std::clamp(nAt + n, 1LL, std::max<long long>(1, nLen));
+    long long moved = to - nAt;
+    nAt = to;
+    return moved;
+  };
+}
+
+void TWBrowse::SetFilter(const std::string& cFld, const Value& uVal1, const Value& uVal2) {
+  cField = cFld;
+  uValue1 = uVal1;
+  uValue2 = uVal2.IsNil() ? uVal1 : uVal2;
+  xbase::TWorkArea* wa = Area();
+  if (!cAlias.empty() && !IsArray() && !wa) return;
+  SetAreaBlocks();
+  if (!wa || uValue1.IsNil()) return;
+  char keyType = 0;
+  try {
+    std::string key = xbase::OrdKey(*wa);
+    if (!key.empty()) keyType = wa->Compile(key, std::nullopt).Eval().TypeLetter();
+    char fieldType = cFld.empty() ? keyType : wa->Compile(cFld, std::nullopt).Eval().TypeLetter();
+    if (keyType == 0 || fieldType != keyType || uValue1.TypeLetter() != keyType || uValue2.TypeLetter() != keyType)
+      win::MessageBox(hWnd, "TWBrowse SetFilter() types don't match with current Index Key type!", "Alert",
+                      win::MB_ICONEXCLAMATION);
+    // The scope is the order's own (a closure over the values, never text compiled from them).
+    if (keyType != 0 && uValue1.TypeLetter() == keyType) {
+      xbase::OrdScope(*wa, uValue1, uValue2);
+      wa->GoTop();
+    }
+  } catch (const xbase::KvError& e) {
+    BlockFailed("SetFilter", e.description);
+  }
+  lHitTop = lHitBottom = false;
+  nLen = LogicLen();
+}
+
+bool TWBrowse::lCloseArea() {
+  if (auto* wa = Area()) {
+    xbase::WorkAreas().CloseArea(wa->Number());
+  }
+  cAlias.clear();
+  classes::SYSREFRESH();
+  return true;
+}
+
+}  // namespace kv::controls

@@ -1,0 +1,298 @@
+// The grids: the list browse TWBrowse (navigation, scrolling, keys, the wheel, the data-source blocks over a
+// work area or an array) and the column browse TCBrowse with its TCColumn columns (cell painting through
+// TCDRAWCELL, frozen columns, header colours and clicks, column resize and swap, block selection, the
+// incremental seek on the active order, the missing-value code, the in-place editor protocol).
+//
+// A grid reads only the rows it shows: every move is a skip of the work area by at most a page, the
+// logical length is the table's record count (never a count of keys), and the scroll-bar position is the
+// record number except under an NTX order, where it is the key position (as the classic driver answers
+// it; that count walks the index, so NTX grids over very large tables pay for it on opening and seeks).
+//
+// Not built: the icon and tree views, the list browse's own row painter (the column browse paints every
+// cell), the modal editor lEditCol's popup dialog (EditCol's modeless protocol is built), the table-object
+// browse (SetoDBF) and the object save record of columns.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls/grid/cellpaint.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/value.h"
+#include "source/classes/control.h"
+#include "source/classes/stock/scrollbar.h"
+
+namespace kv::controls {
+
+using classes::PWindow;
+using classes::Reply;
+using xbase::Value;
+using win::WPARAM;
+using win::LPARAM;
+using win::UINT;
+
+class TWBrowse;
+class TCBrowse;
+
+// The tone of a refused or failed seek (500 Hz, 1 tick). Tests and the desktop may replace how it sounds.
+void TONE(int nFreq, int nTicks);
+void SetToneHook(std::function<void(int nFreq, int nTicks)> hook);
+
+// The column report engine's seam: Report hands it the title, the columns and the lines.
+struct TBrowseReport {
+  std::string cTitle, cHeader, cFooter;
+  bool lPreview = true;
+  std::vector<std::string> aHeadings;
+  std::vector<bool> aRight;  // right-aligned (dates and numbers)
+  std::vector<std::vector<std::string>> aLines;
+};
+void SetReportSeam(std::function<void(const TBrowseReport&)> seam);
+
+class TWBrowse : public classes::TControl {
+ public:
+  std::string ClassName() const override { return "TWBROWSE"; }
+
+  bool lNoVScroll = false;
+  int nRowMinus = 0, nColMinus = 0;
+  std::string cAlias;  // a work area's alias, "ARRAY", or empty
+  std::string cField;
+  Value uValue1, uValue2;
+  std::function<std::vector<std::string>()> bLine;
+  std::function<long long(long long n)> bSkip;
+  std::function<void()> bGoTop, bGoBottom;
+  std::function<long long()> bLogicLen;
+  std::function<void(TWBrowse&)> bChange;
+  std::function<void(TWBrowse&)> bAdd;
+  int nRowPos = 1, nColPos = 1;
+  long long nLen = 0, nAt = 1;
+  int nColAct = 1;
+  long long nMaxFilter = 0;
+  bool lHitTop = false, lHitBottom = false, lMChange = true, lAutoEdit = false, lAutoSkip = false;
+  bool lCellStyle = false, lEditNow = false, lKorvex = false;
+  std::vector<std::string> aHeaders;
+  std::vector<int> aColSizes;
+  COLORREF nClrBackHead = 0, nClrForeHead = 0, nClrBackFocus = 0, nClrForeFocus = 16777215;
+  std::vector<std::function<void(TWBrowse&, int nRow, int nCol)>> aActions;
+  int nLineStyle = 3;
+
+  // The work area the browse shows (nullptr when none, or when it is closed).
+  xbase::TWorkArea* Area() const;
+  bool IsArray() const { return cAlias == "ARRAY"; }
+
+  // Navigation.
+  virtual void GoUp();
+  virtual void GoDown();
+  void GoLeft();
+  void GoRight();
+  void GoTop();
+  void GoBottom();
+  virtual void PageUp(int n = 0);
+  virtual void PageDown(int n = 0);
+  void GoColStart();
+  void GoColEnd();
+  long long Skip(long long n);
+  void UpStable();
+  int nRowCount();
+  bool IsColVisible(int nCol);
+  virtual int nAtCol(int nX, bool lNoFreeze = false);
+  long long LogicLen();
+  // The scroll codes (0 line up, 1 line down, 2 page up, 3 page down, 4 thumb at nPos, 6 top, 7 bottom).
+  Reply VScrollCode(int nCode, int nPos);
+  void HScrollCode(int nCode, int nPos);
+  void MouseWheel(int nKeys, int nDelta, int nX, int nY);
+
+  // Data sources.
+  void SetArray(long long nLength);
+  // A key scope over the controlling order (values from uVal1 to uVal2); types that differ from the key's
+  // show the alert and the browse still builds its blocks.
+  void SetFilter(const std::string& cFld = {}, const Value& uVal1 = {}, const Value& uVal2 = {});
+  bool lCloseArea();
+  void RecAdd() { if (bAdd) bAdd(*this); }
+
+  // Events.
+  Reply Display() override { return PaintSelf(); }
+  Reply EraseBkGnd(HDC) override { return Reply::Num(1); }
+  Reply KeyDown(int nKey, int nFlags) override;
+  Reply KeyChar(int nKey, int nFlags) override;
+  Reply VScroll(WPARAM nWParam, LPARAM nLParam) override;
+  Reply HScroll(WPARAM nWParam, LPARAM nLParam) override;
+  Reply HandleEvent(UINT nMsg, WPARAM nWParam, LPARAM nLParam) override;
+  Reply GetDlgCode(int nKey) override;
+  Reply GotFocus(HWND hPrev) override;
+  Reply LostFocus(HWND hNext) override;
+
+  virtual void DrawLine(int nRow = 0) = 0;
+  virtual void DrawSelect() = 0;
+  virtual int ColCount() const { return static_cast<int>(aColSizes.size()); }
+  void Refresh() { classes::TWindow::Refresh(false); }
+
+  // Shows an alert once per browse for a block or navigation that failed (a closed table, a bad filter).
+  void BlockFailed(const std::string& cWhat, const std::string& cDescription);
+  std::string cLastError;
+
+ protected:
+  void CallChange() { if (bChange) bChange(*this); }
+  void SetAreaBlocks();
+  void BarRange();
+  HFONT Font() const { return oFont ? oFont->hFont : HFONT{}; }
+  bool lAlerted_ = false;
+};
+
+// A column of the column browse.
+class TCColumn {
+ public:
+  std::string cHeading;
+  std::function<Value(const Value* pNew)> bData;
+  std::string cData, cPicture;
+  std::function<COLORREF(int nRow, int nCol)> bClrFore, bClrBack;
+  int nAlign = 0;
+  int nWidth = 0;
+  bool lBitMap = false, lEdit = false, lNoLite = false;
+  std::string cMsg, cError, cOrder;
+  std::function<bool(const Value&)> bValid;
+
+  struct Args {
+    std::string cHeading;
+    std::function<Value(const Value* pNew)> bData;
+    std::string cPicture;
+    std::function<COLORREF(int, int)> bClrFore, bClrBack;
+    Value uAlign;  // a text ("LEFT", "CENTER", "RIGHT" or part of one) or a number 0..2
+    int nWidth = 0;  // 0: from the heading and the value
+    bool lBitmap = false, lEdit = false;
+    std::optional<std::string> cMsg;
+    std::function<bool(const Value&)> bValid;
+    std::string cError;
+    bool lNoLite = false;
+    std::string cOrder;
+  };
+  static std::shared_ptr<TCColumn> New(const Args& a);
+  // The alignment an argument gives: the first of "LEFT", "CENTER", "RIGHT" containing the text, less one.
+  static int AlignOf(const Value& u);
+  Value Get() const { return bData ? bData(nullptr) : Value(); }
+};
+using PColumn = std::shared_ptr<TCColumn>;
+
+// DATESEEK: a date seek text of the fixed form "  /  /    " edited by a digit or backspace; other keys tone.
+std::string DATESEEK(const std::string& cText, int nKey);
+
+class TCBrowse : public TWBrowse {
+ public:
+  std::string ClassName() const override { return "TCBROWSE"; }
+
+  std::vector<PColumn> aColumns;
+  int nFreeze = 0;
+  bool lNoSwap = false;
+  std::vector<int> aNoSwapCol;
+  std::function<void(int nFrom, int nTo)> bSwapBlock;
+  std::function<void(TCBrowse&, int nRow, int nCol, int nColumn)> bHeadActions;
+  std::vector<std::function<void(TCBrowse&, int nRow, int nCol, int nColumn)>> aHeadActions;
+  bool lCenterHD = false;
+  std::vector<std::pair<COLORREF, COLORREF>> aHeadClr;
+  int nHeadStyle = 3;
+  COLORREF nOClrForeHead = 255, nOClrBackHead = 16711680, nClrGray = 8421504;
+  int nBlockCol = 0;
+  COLORREF nCBlockTxt = 0, nCBlockBack = 16776960;
+  bool lBlock = false;
+  std::vector<long long> aSelected;
+  long long nStartRec = 0;
+  bool lLButtonDown = false;
+  std::optional<double> nExcept;
+  std::string cSeek;
+  int nColOrder = 0;
+  std::string cOrderType;
+  std::function<void(TCBrowse&)> bSeekChange;
+  bool lNoHScroll = false, lNoLiteBar = false, lNoGrayBar = false, lLogicDrop = false;
+  int nAdjColumn = 0;
+  bool lRePaint = false, lColDrag = false, lLineDrag = false;
+  int nDragCol = 0, nHRowPix = 0, nHColPix = 0;
+  std::vector<std::shared_ptr<void>> aBitmaps;
+
+  struct Args {
+    int nRow = 0, nCol = 0, nWidth = 100, nHeight = 100;
+    PWindow oWnd;
+    std::shared_ptr<classes::TFont> oFont;
+    COLORREF nClrFore = 0;
+    int nClrBack = -1;  // -1: the system window colour
+    std::string cAlias;  // empty: the current work area's alias
+    bool lPixel = false;
+    bool lNoVScroll = false;
+    std::function<void(TWBrowse&)> bChange;
+  };
+  // Made empty; add columns (AddColumn, LoadFields) or SetArray, then Create() makes the window.
+  static std::shared_ptr<TCBrowse> New(const Args& a);
+  void Create(std::string_view cClassName = {}) override;
+  PColumn AddColumn(const PColumn& oCol);
+  void LoadFields();
+  // Browses an array of rows: the columns read aArrayRows through nAt.
+  void SetArray(std::vector<std::vector<Value>> aRows);
+  std::vector<std::vector<Value>> aArray;
+  void Default() override;
+
+  // Orders and seek.
+  bool SetOrder(int nCol);
+  void Seek(int nKey);
+  std::string ResetSeek();
+  void ResetBarPos();
+  void SwitchCols(int nFirst, int nSecond);
+  void Exchange(int nFirst, int nSecond);
+  void Reset();
+  void BrwGoBottom(int nOffset = 0);
+  void Report(const std::string& cTitle = {}, bool lPreview = true);
+
+  // The modeless cell editor: an entry field over the cell of column nCol (the logical values and aItems
+  // as a drop list); bEnd gets (the new value, or NIL after Esc, and the last key).
+  bool EditCol(int nCol, const Value& uVar, const std::string& cPicture = {},
+               std::function<void(const Value& uNew, int nLastKey)> bEnd = {}, std::vector<std::string> aItems = {});
+  // Closes the open editor as a key would (13 Enter commits, 27 Esc cancels, arrows commit and move).
+  void EditKey(int nKey);
+  // The editor's text (what the user typed), while it is open.
+  std::string cEditText;
+  // Writes a value into a work-area cell under a record lock: "Record locked!" when the lock fails.
+  bool PutCell(int nCol, const Value& uNew);
+
+  // Column geometry: the x offset of column nCol and the columns drawn, in drawing order.
+  int ColX(int nCol);
+  std::vector<int> VisibleCols();
+  int ColCount() const override { return static_cast<int>(aColumns.size()); }
+  int nAtCol(int nX, bool lNoFreeze = false) override;
+
+  // Painting.
+  Reply Paint() override;
+  void DrawHeaders();
+  void DrawLine(int nRow = 0) override;
+  void DrawSelect() override;
+  void GoUp() override;
+  void GoDown() override;
+  void PageUp(int n = 0) override;
+  void PageDown(int n = 0) override;
+
+  // Mouse.
+  Reply LButtonDown(int nRow, int nCol, int nKeyFlags) override;
+  Reply LButtonUp(int nRow, int nCol, int nKeyFlags) override;
+  Reply MouseMove(int nRow, int nCol, int nKeyFlags) override;
+  Reply LDblClick(int nRow, int nCol, int nKeyFlags) override;
+  Reply KeyChar(int nKey, int nFlags) override;
+
+  long long CurrentRec();
+
+ private:
+  void PaintCell(int nRow, int nCol, int x, bool lLast, bool lSelectRow);
+  std::string CellText(int nCol, const Value& v);
+  Value CellValue(int nCol);
+  void SelectRange();
+  int nDragX_ = 0, nDragStartX_ = 0;
+  std::function<void(const Value&, int)> bEditEnd_;
+  int nEditCol_ = 0;
+  Value uEditOld_;
+  HDC hPaintDC_{};
+};
+
+// KV_HYSEARCH: the incremental seek of the current work area with the jump on a Korean initial consonant:
+// ㄱ ... ㅎ seek the first syllable beginning with it (가 ... 하). The order is switched to cTag (default
+// the field's own) and restored. True, with the tone, when the record changed.
+bool KV_HYSEARCH(const std::string& cText, const std::string& cField, const std::string& cTag = {});
+
+}  // namespace kv::controls

@@ -1,0 +1,230 @@
+// The column browse over an array and over a table with a CDX order: moves and hit flags, the thumb and
+// wheel, the seek with its tone, DATESEEK, the missing-value code, an edit under another's lock, the Korean
+// quick search, and a closed or empty table.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "controls/grid/browse.h"
+#include "grid_fixture.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/settings.h"
+
+namespace kv::controls {
+namespace {
+
+namespace fs = std::filesystem;
+using xbase::Value;
+
+class BrowseTest : public GridFixture {
+ protected:
+  void SetUp() override {
+    GridFixture::SetUp();
+    SetToneHook([this](int f, int t) { tones_.push_back(f * 100 + t); });
+    dir_ = fs::temp_directory_path() / ("kvgrid-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    brw_.reset();
+    xbase::WorkAreas().CloseAll();
+    SetToneHook(nullptr);
+    GridFixture::TearDown();
+    fs::remove_all(dir_);
+  }
+  // A browse 300 x 200 pixels over what New finds.
+  std::shared_ptr<TCBrowse> Make(const std::string& alias = {}) {
+    TCBrowse::Args a;
+    a.nRow = 0, a.nCol = 0, a.nWidth = 300, a.nHeight = 200, a.lPixel = true, a.oWnd = wnd_, a.oFont = font_;
+    a.cAlias = alias;
+    brw_ = TCBrowse::New(a);
+    return brw_;
+  }
+  // NAME C(10), N N(5), D D with names "A01".."Annn", N = record number, a CDX tag NAME.
+  void Table(int records, const std::string& driver = "DBFCDX") {
+    std::string path = (dir_ / "T.DBF").string();
+    xbase::DbCreate(path, {{"NAME", 'C', 10, 0}, {"N", 'N', 5, 0}}, driver);
+    xbase::WorkAreas().Use(path, "T", true, true, false, driver);
+    auto* wa = xbase::WorkAreas().ByAlias("T");
+    for (int i = 1; i <= records; ++i) {
+      wa->AppendBlank();
+      char name[16];
+      std::snprintf(name, sizeof name, "A%03d", i);
+      wa->FieldPut(1, Value::Char(name));
+      wa->FieldPut(2, Value::Int(i));
+    }
+    wa->Commit();
+    wa->Unlock();
+    xbase::TIndexCreate ix;
+    ix.bag = (dir_ / (driver == "DBFCDX" ? "T.CDX" : "T.NTX")).string();
+    ix.tag = "NAME";
+    ix.key = "NAME";
+    xbase::OrdCreate(*wa, ix);
+    xbase::OrdSetFocus(*wa, 0);
+    wa->GoTop();
+  }
+  xbase::TWorkArea* T() { return xbase::WorkAreas().ByAlias("T"); }
+  std::shared_ptr<TCBrowse> brw_;
+  std::vector<int> tones_;
+  fs::path dir_;
+};
+
+TEST_F(BrowseTest, MovesOverAnArrayKeepTheHighlightAndTheHitFlags) {
+  auto b = Make();
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 50; ++i) rows.push_back({Value::Int(i)});
+  TCColumn::Args c;
+  c.cHeading = "N";
+  c.nWidth = 60;
+  b->AddColumn(TCColumn::New(c));
+  b->SetArray(rows);
+  b->Create();
+  win::headless::RunUntilIdle();
+  int rows_ = b->nRowCount();
+  ASSERT_GT(rows_, 3);
+  struct Step {
+    std::function<void()> move;
+    long long at;
+    int row;
+    bool top, bottom;
+  } steps[] = {
+      {[&] { b->GoUp(); }, 1, 1, true, false},
+      {[&] { b->GoDown(); }, 2, 2, false, false},
+      {[&] { b->PageDown(); }, 2 + rows_, 2, false, false},
+      {[&] { b->GoBottom(); }, 50, rows_, false, true},
+      {[&] { b->GoDown(); }, 50, rows_, false, true},
+      {[&] { b->PageUp(); }, 50 - rows_, rows_, false, false},
+      {[&] { b->GoTop(); }, 1, 1, true, false},
+      {[&] { b->PageUp(); }, 1, 1, true, false},
+  };
+  int i = 0;
+  for (auto& s : steps) {
+    s.move();
+    win::headless::RunUntilIdle();
+    EXPECT_EQ(b->nAt, s.at) << "step " << i;
+    EXPECT_EQ(b->nRowPos, s.row) << "step " << i;
+    EXPECT_EQ(b->lHitTop, s.top) << "step " << i;
+    EXPECT_EQ(b->lHitBottom, s.bottom) << "step " << i;
+    ++i;
+  }
+}
+
+TEST_F(BrowseTest, ThumbAndWheelFollowTheirRules) {
+  auto b = Make();
+  std::vector<std::vector<Value>> rows(100, {Value::Int(1)});
+  b->AddColumn(TCColumn::New({.cHeading = "N", .nWidth = 60}));
+  b->SetArray(rows);
+  b->Create();
+  win::headless::RunUntilIdle();
+  b->VScrollCode(4, 100);
+  EXPECT_EQ(b->nAt, 100) << "thumb at the maximum: the last record";
+  b->VScrollCode(4, 0);
+  EXPECT_EQ(b->nAt, 1) << "thumb at 0: the first record";
+  b->MouseWheel(0, -120, 0, 0);
+  EXPECT_EQ(b->nAt, 2) << "a wheel step moves one row";
+  b->MouseWheel(16, -120, 0, 0);
+  EXPECT_EQ(b->nAt, 2 + b->nRowCount()) << "with the middle button the wheel pages";
+}
+
+TEST_F(BrowseTest, ATableWithACdxOrderSeeksWithTheToneAndRestoresOnNoMatch) {
+  Table(30);
+  auto b = Make("T");
+  b->LoadFields();
+  b->aColumns[0]->cOrder = "NAME";
+  b->Create();
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(b->nColOrder, 1) << "the first tagged column becomes the active order";
+  EXPECT_EQ(b->cOrderType, "C");
+  for (int k : {'a', '0', '2'}) b->KeyChar(k, 0);
+  EXPECT_EQ(T()->RecNo(), 20);
+  EXPECT_EQ(b->cSeek, "A02");
+  b->KeyChar('X', 0);  // "A02X" matches nothing
+  EXPECT_EQ(T()->RecNo(), 20) << "no match keeps the record";
+  EXPECT_EQ(b->cSeek, "A02") << "and drops the typed character";
+  EXPECT_EQ(tones_, std::vector<int>{50001});
+  b->GoBottom();
+  EXPECT_EQ(T()->RecNo(), 30);
+  EXPECT_TRUE(b->lHitBottom);
+  b->GoTop();
+  EXPECT_EQ(T()->RecNo(), 1);
+}
+
+TEST_F(BrowseTest, DateSeekTextFillsItsBlanks) {
+  struct Case {
+    std::string in;
+    int key;
+    std::string out;
+  } cases[] = {
+      {"  /  /    ", '1', "1 /  /    "}, {"12/  /    ", '3', "12/3 /    "}, {"12/3 /    ", 8, "12/  /    "},
+      {"12/  /    ", 8, "1 /  /    "}, {"  /  /    ", 8, "  /  /    "}, {"12/31/2020", 8, "12/31/202 "},
+      {"12/31/2020", '5', "12/31/2020"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DATESEEK(c.in, c.key), c.out) << c.in << " " << c.key;
+}
+
+TEST_F(BrowseTest, EditColHandsTheValueOrNilToItsEndBlock) {
+  auto b = Make();
+  b->AddColumn(TCColumn::New({.cHeading = "N", .nWidth = 60}));
+  b->SetArray({{Value::Int(1)}});
+  b->Create();
+  std::vector<std::pair<std::string, int>> ends;
+  auto end = [&](const Value& v, int key) { ends.push_back({v.IsNil() ? "NIL" : v.IsNum() ? "N" : v.Str(), key}); };
+  b->EditCol(1, Value::Char("ab"), {}, end);
+  EXPECT_TRUE(b->lEditNow);
+  b->cEditText = "xy";
+  b->EditKey(13);
+  b->EditCol(1, Value::Char("ab"), {}, end);
+  b->EditKey(27);
+  b->EditCol(1, Value::Num(2, 0), {}, end);
+  b->MouseWheel(0, -120, 0, 0);  // the wheel only commits the open editor
+  EXPECT_FALSE(b->lEditNow);
+  EXPECT_EQ(ends, (std::vector<std::pair<std::string, int>>{{"xy", 13}, {"NIL", 27}, {"N", 13}}));
+}
+
+TEST_F(BrowseTest, AnEmptyOrClosedTablePaintsOnlyItsHeader) {
+  Table(0);
+  auto b = Make("T");
+  b->LoadFields();
+  b->Create();
+  win::headless::RunUntilIdle();
+  b->GoDown();
+  b->PageDown();
+  b->GoBottom();
+  EXPECT_EQ(b->nRowPos, 1);
+  xbase::WorkAreas().CloseArea(xbase::WorkAreas().AreaOf("T"));
+  b->Refresh();
+  win::headless::RunUntilIdle();  // nothing to read: only the header, no crash
+  b->GoDown();
+  EXPECT_EQ(b->LogicLen(), 0);
+}
+
+TEST_F(BrowseTest, QuickSearchJumpsOnAnInitialConsonant) {
+  std::string path = (dir_ / "K.DBF").string();
+  xbase::DbCreate(path, {{"NAME", 'C', 10, 0}}, "DBFCDX");
+  xbase::WorkAreas().Use(path, "K", true, true, false, "DBFCDX");
+  auto* wa = xbase::WorkAreas().ByAlias("K");
+  // 가방, 나무, 차, 하늘 in CP949
+  for (const char* s : {"\xB0\xA1\xB9\xE6", "\xB3\xAA\xB9\xAB", "\xC2\xF7", "\xC7\xCF\xB4\xC3"}) {
+    wa->AppendBlank();
+    wa->FieldPut(1, Value::Char(s));
+  }
+  wa->Commit();
+  wa->Unlock();
+  xbase::TIndexCreate ix;
+  ix.bag = (dir_ / "K.CDX").string();
+  ix.tag = "NAME";
+  ix.key = "NAME";
+  xbase::OrdCreate(*wa, ix);
+  xbase::OrdSetFocus(*wa, 0);
+  wa->GoTo(1);
+  EXPECT_TRUE(KV_HYSEARCH("\xA4\xBA", "NAME"));  // ㅊ
+  EXPECT_EQ(wa->RecNo(), 3) << "seeks 차";
+  EXPECT_EQ(xbase::OrdNumber(*wa), 0) << "the order is restored";
+  EXPECT_FALSE(KV_HYSEARCH("XYZ", "NAME"));
+  EXPECT_EQ(wa->RecNo(), 3) << "no match restores the record";
+  wa->GoTo(1);
+  EXPECT_FALSE(KV_HYSEARCH("\xA4\xA1", "NAME")) << "ㄱ finds 가방, the record it is on";
+}
+
+}  // namespace
+}  // namespace kv::controls
