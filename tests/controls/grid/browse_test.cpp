@@ -64,6 +64,12 @@ class BrowseTest : public GridFixture {
     wa->GoTop();
   }
   xbase::TWorkArea* T() { return xbase::WorkAreas().ByAlias("T"); }
+  static PColumn NumberColumn() {
+    TCColumn::Args c;
+    c.cHeading = "N";
+    c.nWidth = 60;
+    return TCColumn::New(c);
+  }
   std::shared_ptr<TCBrowse> brw_;
   std::vector<int> tones_;
   fs::path dir_;
@@ -112,7 +118,7 @@ TEST_F(BrowseTest, MovesOverAnArrayKeepTheHighlightAndTheHitFlags) {
 TEST_F(BrowseTest, ThumbAndWheelFollowTheirRules) {
   auto b = Make();
   std::vector<std::vector<Value>> rows(100, {Value::Int(1)});
-  b->AddColumn(TCColumn::New({.cHeading = "N", .nWidth = 60}));
+  b->AddColumn(NumberColumn());
   b->SetArray(rows);
   b->Create();
   win::headless::RunUntilIdle();
@@ -164,7 +170,7 @@ TEST_F(BrowseTest, DateSeekTextFillsItsBlanks) {
 
 TEST_F(BrowseTest, EditColHandsTheValueOrNilToItsEndBlock) {
   auto b = Make();
-  b->AddColumn(TCColumn::New({.cHeading = "N", .nWidth = 60}));
+  b->AddColumn(NumberColumn());
   b->SetArray({{Value::Int(1)}});
   b->Create();
   std::vector<std::pair<std::string, int>> ends;
