@@ -16,6 +16,7 @@
 #include "platform/xbase/valuefuncs.h"
 #include "source/classes/buttons.h"
 #include "source/classes/dialog.h"
+#include "source/classes/mget.h"
 #include "source/classes/natives.h"
 
 namespace kv::controls {
@@ -27,7 +28,7 @@ using classes::Reply;
 namespace {
 
 struct Module {
-  bool autoClear = false, autoDate = false, dblClear = false, insert = false;
+  bool autoClear = false, autoDate = false, dblClear = false;
   int leftButton = 0;
 };
 Module& M() {
@@ -69,9 +70,12 @@ bool SETAUTOCLEAR(std::optional<bool> l) { return l ? (M().autoClear = *l) : M()
 bool SETAUTODATE(std::optional<bool> l) { return l ? (M().autoDate = *l) : M().autoDate; }
 bool SETDLBCLEAR(std::optional<bool> l) { return l ? (M().dblClear = *l) : M().dblClear; }
 int SETGETLEFTBUTTON(std::optional<int> n) { return n ? (M().leftButton = *n) : M().leftButton; }
-bool GETINSERTMODE() { return M().insert; }
-void SETINSERTMODE(bool lInsert) { M().insert = lInsert; }
-void ResetGetModule() { M() = Module{}; }
+bool GETINSERTMODE() { return classes::GetInsertMode(); }
+void SETINSERTMODE(bool lInsert) { classes::SetInsertMode(lInsert); }
+void ResetGetModule() {
+  M() = Module{};
+  classes::SetInsertMode(false);
+}
 
 classes::Get GETNEW(int nRow, int nCol, classes::Get::GetSetBlock bSetGet, std::string cName, std::string_view cPicture,
                     std::string_view cColor) {
@@ -315,7 +319,7 @@ bool TGet::lValid() {
 int TGet::CaretWidth() const {
   if (!lActive || !hWnd || win::GetFocus() != hWnd) return 0;
   bool han = KV_ISHAN32(hWnd) != 0;
-  if (M().insert) return han ? 12 : 3;
+  if (classes::GetInsertMode()) return han ? 12 : 3;
   return han ? 6 : 1;
 }
 
@@ -512,11 +516,11 @@ void TGet::TypeChar(const std::string& c, int nKey, int nFlags) {
     return;
   }
   if (bKeyChange && !bKeyChange(nKey, nFlags, *this)) return;
-  if (c == " " && Shift() && M().insert) {
+  if (c == " " && Shift() && classes::GetInsertMode()) {
     TurnHan();
     return;
   }
-  if (M().insert) {
+  if (classes::GetInsertMode()) {
     oGet.Insert(c);
   } else if (c == " " && Shift()) {
     TurnHan();
@@ -637,7 +641,7 @@ Reply TGet::KeyDown(int nKey, int nFlags) {
       return Reply::Num(0);
     case win::VK_INSERT:
       if (!Shift() && !Ctrl()) {
-        M().insert = !M().insert;
+        classes::SetInsertMode(!classes::GetInsertMode());
         ThinkCaret();
         return Reply::Num(0);
       }
