@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/dbf_error.h"
@@ -55,7 +56,7 @@ struct TOrderData {
     std::optional<std::string> was, now;
     uint64_t seq = 0;
   };
-  std::map<uint32_t, TPending> pending;
+  std::unordered_map<uint32_t, TPending> pending;
   uint64_t seq = 0;
 
   void Defer(uint32_t recno, bool first, const std::optional<std::string>& was, const std::optional<std::string>& now) {
