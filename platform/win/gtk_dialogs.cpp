@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/gtk_internal.h"
 #include "platform/win/msgbox.h"
@@ -178,7 +179,8 @@ bool RunFontDialog(Backend& b, ChooseFontData& cf) {
   GtkWidget* dlg = gtk_font_chooser_dialog_new("Font", nullptr);
   if (cf.flags & CF_INITTOLOGFONTSTRUCT) {
     PangoFontDescription* d = pango_font_description_new();
-    if (!cf.font.lfFaceName.empty()) pango_font_description_set_family(d, U(cf.font.lfFaceName).c_str());
+    // The face the program names is shown as the installed face it is drawn with.
+    pango_font_description_set_family(d, gdi::MapFaceName(U(cf.font.lfFaceName), cf.font.lfPitchAndFamily).c_str());
     int px = std::abs(cf.font.lfHeight);
     double points = px ? px * 72.0 / 96.0 : 10.0;
     pango_font_description_set_size(d, static_cast<gint>(points * PANGO_SCALE));

@@ -471,5 +471,79 @@ TEST_F(Desktop, FileChooserRefusesANameKoreanTextCannotHold) {
   EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
+// The font and colour choosers take what the program proposes and give back what the person chose, in our
+// terms (a font description with its height in pixels, a colour); Cancel leaves the program's values alone.
+template <class Dialog>
+Dialog* Shown() {
+  Dialog* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, Dialog::Type()) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = static_cast<Dialog*>(l->data);
+  g_list_free(all);
+  return found;
+}
+struct FontDialog : GtkDialog {
+  static GType Type() { return GTK_TYPE_FONT_CHOOSER_DIALOG; }
+};
+struct ColorDialog : GtkDialog {
+  static GType Type() { return GTK_TYPE_COLOR_CHOOSER_DIALOG; }
+};
+
+TEST_F(Desktop, FontAndColourChoosersGiveTheChoiceInOurTerms) {
+  HWND owner = SampleDialog();
+  Focus(owner);
+  std::string proposedFont;
+  GdkRGBA proposedColour{};
+  for (bool ok : {true, false}) {
+    desktop::OnIdle([&] {
+      if (auto* d = Shown<FontDialog>()) {
+        gchar* f = gtk_font_chooser_get_font(GTK_FONT_CHOOSER(d));
+        proposedFont = f ? f : "";
+        g_free(f);
+        gtk_font_chooser_set_font(GTK_FONT_CHOOSER(d), "NanumGothic Bold 12");
+        gtk_dialog_response(d, ok ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+        return true;
+      }
+      if (auto* d = Shown<ColorDialog>()) {
+        gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(d), &proposedColour);
+        GdkRGBA c{0x12 / 255.0, 0x34 / 255.0, 0x56 / 255.0, 1};
+        gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &c);
+        gtk_dialog_response(d, ok ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
+        return true;
+      }
+      return false;
+    });
+    ChooseFontData cf;
+    cf.owner = owner;
+    cf.flags = CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS;
+    cf.font.lfFaceName = KO("굴림체");
+    cf.font.lfHeight = -12;  // 9 points at 96 dots per inch
+    cf.font.lfWeight = 400;
+    EXPECT_EQ(ChooseFont(cf), ok);
+    EXPECT_EQ(proposedFont, "NanumGothicCoding 9");  // 굴림체 is drawn with it
+    ChooseColorData cc;
+    cc.owner = owner;
+    cc.flags = CC_RGBINIT;
+    cc.rgb = gdi::RGB(255, 0, 0);
+    EXPECT_EQ(ChooseColor(cc), ok);
+    desktop::ClearIdleScripts();
+    EXPECT_DOUBLE_EQ(proposedColour.red, 1.0);
+    EXPECT_DOUBLE_EQ(proposedColour.green, 0.0);
+    if (ok) {
+      EXPECT_EQ(cf.font.lfFaceName, "NanumGothic");
+      EXPECT_EQ(cf.font.lfHeight, -16);
+      EXPECT_EQ(cf.font.lfWeight, 700);
+      EXPECT_EQ(cf.pointSize, 120);
+      EXPECT_EQ(cc.rgb, gdi::RGB(0x12, 0x34, 0x56));
+    } else {
+      EXPECT_EQ(cf.font.lfFaceName, KO("굴림체"));
+      EXPECT_EQ(cf.font.lfHeight, -12);
+      EXPECT_EQ(cc.rgb, gdi::RGB(255, 0, 0));
+    }
+    EXPECT_TRUE(IsWindowEnabled(owner));
+  }
+}
+
 }  // namespace
 }  // namespace kv::win
