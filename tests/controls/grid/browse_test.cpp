@@ -60,6 +60,11 @@ class BrowseTest : public GridFixture {
     ix.tag = "NAME";
     ix.key = "NAME";
     xbase::OrdCreate(*wa, ix);
+    // Opened again with its structural index beside it, as every other user opens it.
+    xbase::WorkAreas().CloseArea(wa->Number());
+    xbase::WorkAreas().Use(path, "T", true, true, false, driver);
+    wa = xbase::WorkAreas().ByAlias("T");
+    if (driver != "DBFCDX") xbase::OrdListAdd(*wa, ix.bag);
     xbase::OrdSetFocus(*wa, 0);
     wa->GoTop();
   }
@@ -166,6 +171,46 @@ TEST_F(BrowseTest, DateSeekTextFillsItsBlanks) {
       {"12/31/2020", '5', "12/31/2020"},
   };
   for (const Case& c : cases) EXPECT_EQ(DATESEEK(c.in, c.key), c.out) << c.in << " " << c.key;
+}
+
+TEST_F(BrowseTest, AnEditUnderAnotherProcesssLockWritesNothing) {
+  Table(5);
+  std::string path = T()->FileName();
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // The other process: locks record 1 and holds it until told to stop.
+    xbase::WorkAreas().CloseAll();  // the parent's open files are not ours to share
+    xbase::TWorkAreas areas;
+    areas.Use(path, "OTHER", true, true, false, "DBFCDX");  // the same driver, so the same lock bytes
+    auto* other = areas.ByAlias("OTHER");
+    other->GoTo(1);
+    char ok = other->RLock() ? 'y' : 'n';
+    (void)!::write(toParent[1], &ok, 1);
+    char c;
+    (void)!::read(toChild[0], &c, 1);
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(toParent[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  auto b = Make("T");
+  b->LoadFields();
+  b->Create();
+  T()->GoTo(1);
+  bool written = b->PutCell(1, Value::Char("CHANGED"));
+  (void)!::write(toChild[1], "x", 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_FALSE(written);
+  auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Record locked!");
+  EXPECT_EQ(boxes[0].caption, "Please, try again");
+  T()->Skip(0);
+  EXPECT_EQ(T()->FieldGet(1).Str(), "A001      ");
 }
 
 TEST_F(BrowseTest, EditColHandsTheValueOrNilToItsEndBlock) {
