@@ -8,6 +8,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "source/classes/dialog.h"
+#include "source/classes/folder.h"
 #include "source/classes/natives.h"
 #include "source/classes/stock/gdiobjects.h"
 
@@ -283,6 +284,13 @@ Reply TControl::SysCommand(WPARAM nType, int nLo, int nHi) {
           if (win::GetFocus() != hWnd) win::PostMessage(h, FM_CLICK);
           return Reply::Num(0);
         }
+    }
+    // A page of a folder: the letter may be one of the folder's tabs.
+    if (auto folder = std::dynamic_pointer_cast<TFolder>(dlg->Parent())) {
+      if (int tab = folder->GetHotPos(nLo)) {
+        folder->SetOption(tab);
+        return Reply::Num(0);
+      }
     }
   }
   return kNil;
