@@ -287,12 +287,22 @@ TEST_F(Desktop, KoreanTextGoesThroughTheDesktopClipboardBothWays) {
   Focus(dlg);
   SetWindowText(name, KO("한글 Korvex"));
   SendMessage(name, EM_SETSEL, 0, -1);
+  auto ours = [] {
+    std::optional<std::string> t;
+    if (OpenClipboard(0)) {
+      t = GetClipboardText();
+      CloseClipboard();
+    }
+    return t.value_or("");
+  };
   Tool("xdotool key ctrl+c");
+  ASSERT_TRUE(Until([&] { return ours() == KO("한글 Korvex"); }));
   EXPECT_EQ(Tool("xclip -o -selection clipboard"), "한글 Korvex");
 
   std::ofstream(dir_ / "paste.txt") << "붙여넣기 된 글";
   // xclip stays behind to serve the clipboard: its output must not keep our pipe open.
   Tool("xclip -selection clipboard -i " + (dir_ / "paste.txt").string() + " >/dev/null 2>&1");
+  ASSERT_TRUE(Until([&] { return ours() == KO("붙여넣기 된 글"); }));  // xclip holds it now
   SetWindowText(name, "");
   Tool("xdotool key ctrl+v");
   EXPECT_TRUE(Until([&] { return GetWindowText(name) == KO("붙여넣기 된 글"); })) << GetWindowText(name);
