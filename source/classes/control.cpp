@@ -2,6 +2,7 @@
 #include "source/classes/control.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <cstdio>
 
@@ -304,6 +305,46 @@ bool TControl::End() {
     if (parent->oCtlFocus.lock().get() == this) parent->oCtlFocus.reset();
   }
   return TWindow::End();
+}
+
+// ---- drag and drop ----
+
+Reply TControl::LButtonDown(int nRow, int nCol, int nKeyFlags) {
+  lMouseDown = true;
+  nLastRow = nRow;
+  nLastCol = nCol;
+  return TWindow::LButtonDown(nRow, nCol, nKeyFlags);
+}
+
+Reply TControl::MouseMove(int nRow, int nCol, int nKeyFlags) {
+  if (lMouseDown && oDragCursor && !lDrag &&
+      (std::abs(nRow - nLastRow) > 5 || std::abs(nCol - nLastCol) > 5)) {
+    win::SetCursor(oDragCursor->hCursor);
+    if (!lCaptured) DragBegin(nRow, nCol, nKeyFlags);
+    return Reply::Num(0);
+  }
+  return TWindow::MouseMove(nRow, nCol, nKeyFlags);
+}
+
+void TControl::DragBegin(int nRow, int nCol, int nKeyFlags) {
+  win::SetCapture(hWnd);
+  lCaptured = true;
+  if (bDragBegin) bDragBegin(nRow, nCol, nKeyFlags, *this);
+}
+
+Reply TControl::LButtonUp(int nRow, int nCol, int nKeyFlags) {
+  lMouseDown = false;
+  if (lCaptured && oDragCursor && !lDrag) {
+    PWindow keep = shared_from_this();
+    win::ReleaseCapture();
+    lCaptured = false;
+    POINT p{nCol, nRow};
+    win::ClientToScreen(hWnd, p);
+    if (HWND target = win::WindowFromPoint(p))
+      win::SendMessage(target, FM_DROPOVER, static_cast<WPARAM>(nKeyFlags), win::MAKELPARAM(nCol, nRow));
+    return Reply::Num(0);
+  }
+  return TWindow::LButtonUp(nRow, nCol, nKeyFlags);
 }
 
 // ---- docking ----

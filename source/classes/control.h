@@ -2,8 +2,8 @@
 // resource (Redefine, then Initiate when the dialog starts). It adds control ids, keyboard moves between
 // controls with validation (bValid) and enabling (bWhen), the colour answer to the parent, docking on a
 // side of the parent, and proportional resizing when the parent dialog is resized.
-// Not built: the design mode (moving and sizing controls with the mouse on a grid) and drag and drop
-// between controls; nothing in the system switches them on.
+// Not built: the design mode (moving and sizing controls with the mouse on a grid); nothing in the system
+// switches it on.
 #pragma once
 
 #include <functional>
@@ -27,6 +27,9 @@ class TControl : public TWindow {
   // Reads (no argument) and writes (one argument) the edited value.
   std::function<xbase::Value(const xbase::Value* pNew)> bSetGet;
   std::function<void(const xbase::Value& xNew, TControl& self)> bChange;
+  // Called when a drag starts: (nRow, nCol, nKeyFlags, control).
+  std::function<void(int nRow, int nCol, int nKeyFlags, TControl& self)> bDragBegin;
+  int nLastRow = 0, nLastCol = 0;
   bool lCaptured = false, lDrag = false, lMouseDown = false, lUpdate = false;
   bool l3DLook = false;
   std::optional<LRESULT> nDlgCode;
@@ -71,6 +74,13 @@ class TControl : public TWindow {
   Reply Click() override;
   Reply SysCommand(WPARAM nType, int nLo, int nHi) override;
   bool End() override;
+  // Drag and drop between controls: with oDragCursor set, moving more than 5 pixels with the left button
+  // held starts a drag; on release the window under the mouse is sent the drop message 2063 (wParam the key
+  // flags, lParam the release point of the source control, column low and row high).
+  Reply LButtonDown(int nRow, int nCol, int nKeyFlags) override;
+  Reply LButtonUp(int nRow, int nCol, int nKeyFlags) override;
+  Reply MouseMove(int nRow, int nCol, int nKeyFlags) override;
+  void DragBegin(int nRow, int nCol, int nKeyFlags);
   virtual void ForWhen();
   void ChangeFocus();
   // The focus, when bWhen allows; otherwise to the next sibling (or, when that belongs to another parent,

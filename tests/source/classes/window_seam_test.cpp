@@ -9,6 +9,8 @@
 #include "platform/xbase/error.h"
 #include "source/classes/stock/menu.h"
 #include "source/classes/stock/scrollbar.h"
+#include "source/classes/stock/gdiobjects.h"
+#include "source/classes/stock/statics.h"
 
 namespace kv::classes {
 namespace {
@@ -306,6 +308,29 @@ TEST_F(CommandTest, ScrollCodesGoToTheWindowsBarsOrAsPrivateMessagesToABarContro
     SendMessage(w->hWnd, WM_VSCROLL, c.code, LFromWnd(bar));
     EXPECT_EQ(Heard()[bar], std::vector<UINT>{c.msg}) << "code " << LOWORD(c.code);
   }
+}
+
+TEST_F(CommandTest, DraggingAControlDropsOnTheWindowUnderTheMouse) {
+  PWindow parent = Plain(nullptr, 0, 0, 199, 299);
+  TSay::Args a;
+  a.oWnd = parent, a.lPixel = true, a.nRow = 10, a.nCol = 10, a.nWidth = 60, a.nHeight = 20, a.cText = "drag";
+  auto source = TSay::New(a);
+  source->oDragCursor = TCursor::New("HAND");
+  HWND target = CreateWindowEx(0, "KvHear", "", WS_CHILD | WS_VISIBLE, 150, 100, 50, 40, parent->hWnd, MenuOrId(3),
+                               HINSTANCE{}, nullptr);
+  int began = 0;
+  source->bDragBegin = [&](int, int, int, TControl&) { ++began; };
+  SendMessage(source->hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessage(source->hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 6));
+  EXPECT_EQ(began, 0) << "not yet 5 pixels";
+  SendMessage(source->hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 12));
+  SendMessage(source->hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 40));
+  EXPECT_EQ(began, 1) << "the drag begins once";
+  EXPECT_EQ(GetCapture(), source->hWnd);
+  // Released over the target: (160, 110) of the parent is (150, 100) of the source.
+  SendMessage(source->hWnd, WM_LBUTTONUP, 0, MAKELPARAM(150, 100));
+  EXPECT_EQ(Heard()[target], std::vector<UINT>{FM_DROPOVER});
+  EXPECT_EQ(GetCapture(), HWND{});
 }
 
 TEST_F(CommandTest, CtlColorAsksOnlyTheWindowsOwnControlsWithAnId) {
