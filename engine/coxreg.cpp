@@ -76,7 +76,8 @@ int32_t run_coxreg(const char* inFile, const char* outFile) {
       poisson.family = numeric::GlmFamily::Poisson;
       poisson.link = numeric::GlmLink::Log;
       poisson.intercept = true;
-      poisson.x = cox.z;
+      // Centred covariates: the same slopes, and a covariate with a large mean keeps the fit well conditioned.
+      poisson.x = cox.z.rowwise() - cox.z.colwise().mean();
       poisson.useVar = cox.useVar;
       poisson.y.resize(n);
       poisson.offset.resize(n);

@@ -77,6 +77,9 @@ NumStatus FitCox(const CoxRequest& rq, CoxResult& result) {
   if (p < 1) return NumStatus::Fail(kBadParam, "NE_BAD_PARAM: No covariate is in the model.");
   Eigen::MatrixXd x(n, p);
   for (Eigen::Index c = 0; c < p; ++c) x.col(c) = rq.z.col(cols[static_cast<size_t>(c)]);
+  // Covariates centred at their means: the partial likelihood, its derivatives and the survivor function at
+  // the means are the same, but exp(beta' z) no longer overflows for a covariate with a large mean (1e6).
+  x.rowwise() -= x.colwise().mean();
   const int nStrata = std::max(rq.strata, 1);
   std::vector<Stratum> strata(static_cast<size_t>(nStrata));
   int events = 0;

@@ -172,7 +172,9 @@ NumStatus FitGlm(const GlmRequest& rq, GlmResult& result) {
     for (Eigen::Index i = 0; i < n; ++i) mean(i) = fam.Clamp(fam.Mean(eta(i)));
     return static_cast<int>(r);
   };
-  while (iter < rq.maxIterations || (converged && extra < 3)) {
+  // Up to maxIterations steps until the deviance settles, then at most three polishing steps: a deviance
+  // that keeps moving in its last digits (a covariate near 1e6) must not hold the loop below the limit.
+  while ((!converged && iter < rq.maxIterations) || (converged && extra < 3)) {
     const int rank = step();
     if (!converged) ++iter;
     if (firstRank < 0) firstRank = rank;

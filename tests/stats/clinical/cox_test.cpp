@@ -137,6 +137,22 @@ TEST_F(CoxTest, WholePagesAgainstR) {
   }
 }
 
+TEST_F(CoxTest, ShiftedCovariateGivesTheSameFit) {
+  // AGE + 1e6: the partial likelihood ignores a shift. R: coxph(Surv(t, ev) ~ I(age + 1e6), d, ties =
+  // "breslow"): coef 0.150824, se 0.04871505 (as for age itself); -2 loglik 45.41874 and 32.76411. The fit
+  // once overflowed exp(beta' z), and the start values' fit never left its polishing loop.
+  kv::shell::SYS_MIS = -9;
+  const int age[] = {61, 70, 45, 66, 58, 52, 73, 49, 64, 55, 47, 68, 51, 60, 44, 57, 50, 46};
+  const char* t[] = {"2.5", "3.0", "4.5", "5.0", "6.0", "6.0", "7.5", "8.0", "9.0", "10.0", "11.5", "12.0", "13.0", "14.5", "15.0", "16.0", "18.0", "20.0"};
+  const int ev[] = {1, 1, 0, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0, 0};
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 18; ++i) rows.push_back({t[i], ev[i] ? "D" : "C", std::to_string(1000000 + age[i])});
+  Table("T:N:6:1,S:C:2,AGE:N:8:0", rows);
+  const std::string page = Run("Cox", {"T", "S", "AGE"}, "D");
+  EXPECT_NE(page.find("AGE               0.1508      0.0487"), std::string::npos) << page;
+  EXPECT_NE(page.find("-2 Log Likelihood : 32.76"), std::string::npos);
+}
+
 TEST_F(CoxTest, EngineInputAndReport) {
   EXPECT_EQ(COXINPUT({{"2.5", "61", "0", "0"}, {"3.0", "70", "1", "1"}}, 2),
             "2 2 0 20 0\r\n2.5 61 0 0 \r\n3.0 70 1 1 \r\n1 1 2\r\n");

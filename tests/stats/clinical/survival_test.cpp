@@ -176,6 +176,33 @@ TEST_F(SurvivalTest, KaplanMeierChartIsAStaircase) {
   EXPECT_EQ(below.median, 6);  // S = 0.75 from 2, 0.375 from 6
 }
 
+TEST_F(SurvivalTest, ScaleAndTimeLimit) {
+  // Times near 1e-6 and shifted near 1e6: the same steps, the mean scaled or shifted with the times.
+  std::vector<TSurvRecord> tiny = Records(), large = Records();
+  for (TSurvRecord& r : tiny) r.t *= 1e-7;
+  for (TSurvRecord& r : large) r.t += 1e6;
+  const TKmGroup g = KMCOMPUTE(Records(), 0, TKmMode::KaplanMeier), gt = KMCOMPUTE(tiny, 0, TKmMode::KaplanMeier),
+                 gl = KMCOMPUTE(large, 0, TKmMode::KaplanMeier);
+  ASSERT_EQ(gt.rows.size(), g.rows.size());
+  ASSERT_EQ(gl.rows.size(), g.rows.size());
+  for (std::size_t i = 1; i < g.rows.size(); ++i) {
+    EXPECT_NEAR(gt.rows[i].S, g.rows[i].S, 1e-12) << i;
+    EXPECT_NEAR(gl.rows[i].S, g.rows[i].S, 1e-12) << i;
+  }
+  EXPECT_NEAR(gt.mean, g.mean * 1e-7, 1e-15);
+  EXPECT_NEAR(gt.median, 10e-7, 1e-15);
+  EXPECT_NEAR(gl.mean, g.mean + 1e6, 1e-6);
+  EXPECT_EQ(gl.median, 1000010);
+  EXPECT_NEAR(SURVTEST(tiny, {"a", "b", "c"}, 1).chi, 1.075057, 1e-6);
+  // A time limit of 10: the walk stops at the first step beyond it, no last-time row, the chart ends at
+  // (10, 100 S); events after 10 leave the count (R: survdiff with them censored, see ComparisonsAgainstR).
+  const TKmGroup lim = KMCOMPUTE(Records(), 10, TKmMode::KaplanMeier);
+  EXPECT_EQ(lim.events, 11);
+  EXPECT_EQ(lim.rows.back().t, 10);
+  EXPECT_EQ(lim.x.back(), 10);
+  EXPECT_EQ(lim.y.back(), 45.5);  // S = 0.4545 from 10
+}
+
 const std::string kKmEn = R"(                 Survival Analysis by Kaplan-Meier Method
 
 [ Survival Rate ]
