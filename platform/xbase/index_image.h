@@ -1,6 +1,6 @@
 // What an index file holds once its pages are decoded: the order's description and its entries in
-// stored order. The NTX and CDX readers produce these and the writers lay them out again; the order
-// layer above keeps them in a searchable tree while the file is open.
+// stored order. The whole-file readers produce these (to check a file another program wrote); the
+// bulk writers lay entries out from runs, flat arrays sorted once, without a copy per entry.
 #pragma once
 
 #include <cstdint>
