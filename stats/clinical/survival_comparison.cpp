@@ -62,15 +62,22 @@ TSurvTest SURVTEST(const std::vector<TSurvRecord>& aRecords, const std::vector<s
   for (const TSurvRecord& x : aRecords) {
     if (x.event) times.insert(x.t);
   }
-  // Per group its records' times, and whether it has an event (up to the limit).
-  std::vector<std::vector<const TSurvRecord*>> g(k);
+  // Per group its records' times and its counted event times, sorted: at risk and events by binary search.
+  std::vector<std::vector<double>> at(k), ev(k);
   std::vector<bool> hasEvent(k, false);
   for (const TSurvRecord& x : aRecords) {
     const auto it = std::find(aGroups.begin(), aGroups.end(), x.group);
     if (it == aGroups.end()) continue;
     const std::size_t i = static_cast<std::size_t>(it - aGroups.begin());
-    g[i].push_back(&x);
-    if (x.event && (nLimit <= 0 || x.t <= nLimit)) hasEvent[i] = true;
+    at[i].push_back(x.t);
+    if (x.event && (nLimit <= 0 || x.t <= nLimit)) {
+      ev[i].push_back(x.t);
+      hasEvent[i] = true;
+    }
+  }
+  for (std::size_t i = 0; i < k; ++i) {
+    std::sort(at[i].begin(), at[i].end());
+    std::sort(ev[i].begin(), ev[i].end());
   }
   r.possible = !times.empty() && std::all_of(hasEvent.begin(), hasEvent.end(), [](bool b) { return b; });
   const std::size_t m = k - 1;
@@ -80,11 +87,9 @@ TSurvTest SURVTEST(const std::vector<TSurvRecord>& aRecords, const std::vector<s
   for (const double t : times) {
     double D = 0, N = 0;
     for (std::size_t i = 0; i < k; ++i) {
-      d[i] = n[i] = 0;
-      for (const TSurvRecord* x : g[i]) {
-        if (x->t >= t) n[i] += 1;
-        if (x->t == t && x->event && (nLimit <= 0 || t <= nLimit)) d[i] += 1;
-      }
+      n[i] = static_cast<double>(at[i].end() - std::lower_bound(at[i].begin(), at[i].end(), t));
+      const auto range = std::equal_range(ev[i].begin(), ev[i].end(), t);
+      d[i] = static_cast<double>(range.second - range.first);
       D += d[i];
       N += n[i];
     }

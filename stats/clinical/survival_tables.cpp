@@ -82,7 +82,7 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
   };
   std::vector<TStep> steps;
   double S = 1, G = 0, area = 0, medS = 0, medStart = 0, medEnd = 0;
-  bool reached = true, anyEvent = false, firstEvent = true;
+  bool reached = true, firstEvent = true;
   const bool haz = mode != TKmMode::KaplanMeier;
   const auto yOf = [&](double s) { return haz ? R1(Hazard(s)) : R1(100 * s); };
   if (mode != TKmMode::LogLog) {
@@ -136,7 +136,6 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
     }
     if (!first) steps.push_back({start, N, d, S});
     if (d > 0) {
-      anyEvent = true;
       if (mode == TKmMode::LogLog) {
         logPoint(start, S);
       } else {
@@ -190,7 +189,6 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
       g.y.push_back(yOf(S));
     }
   }
-  (void)anyEvent;
   g.mean = area;
 
   // The median and the spread of the steps around it.
@@ -393,7 +391,7 @@ void SummaryLines(TLines& o, const TSurvAsk& s, const std::vector<TKmGroup>& gro
   o.Blank(2);
 }
 
-bool KaplanMeier(const std::string& cKeyword, TKmMode mode) {
+bool KaplanMeier(TKmMode mode) {
   const auto s = Ask("KM");
   if (!s) return false;
   const std::vector<TSurvRecord> all = SURVRECORDS(s->cTime, s->cStatus, s->cGroup, s->cEvent);
@@ -407,7 +405,6 @@ bool KaplanMeier(const std::string& cKeyword, TKmMode mode) {
     }
     small |= groups.back().n < 10;
   }
-  (void)cKeyword;
   const bool km = mode == TKmMode::KaplanMeier;
   const int nDec = FieldDecimals(s->cTime);
   TLines o;
@@ -487,8 +484,8 @@ bool KaplanMeier(const std::string& cKeyword, TKmMode mode) {
 
 }  // namespace
 
-bool KM() { return KaplanMeier("KM", TKmMode::KaplanMeier); }
-bool HAZARD(const std::string& cMode) { return KaplanMeier("KM", cMode == "PH" ? TKmMode::LogLog : TKmMode::Hazard); }
+bool KM() { return KaplanMeier(TKmMode::KaplanMeier); }
+bool HAZARD(const std::string& cMode) { return KaplanMeier(cMode == "PH" ? TKmMode::LogLog : TKmMode::Hazard); }
 
 bool LIFETABLE() {
   const auto s = Ask("Life");
