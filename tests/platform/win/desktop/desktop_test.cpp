@@ -279,6 +279,28 @@ TEST_F(Desktop, ResourceDialogTakesKeysAndClicksInARealWindow) {
   EXPECT_EQ(H().lastSize.cx, c.Width());
   EXPECT_EQ(H().lastSize.cy, c.Height());
   EXPECT_TRUE(Until([&] { return ScreenShowsDump(dlg, Png("resized.png")); }));
+
+  // Moved by the window manager: our window follows.
+  Tool("xdotool windowmove --sync " + Xid(dlg) + " 300 200");
+  EXPECT_TRUE(Until([&] {
+    RECT r;
+    GetWindowRect(dlg, r);
+    return r.left == 300 && r.top == 200;
+  }));
+  // The window manager's close (WM_DELETE_WINDOW, a delete event in GTK) is the close box: Cancel.
+  H().events.clear();
+  GtkWidget* native = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (reinterpret_cast<UINT_PTR>(g_object_get_data(G_OBJECT(l->data), "kv-top")) == dlg.Number())
+      native = GTK_WIDGET(l->data);
+  g_list_free(all);
+  ASSERT_TRUE(native);
+  GdkEvent* close = gdk_event_new(GDK_DELETE);
+  close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(native)));
+  gtk_main_do_event(close);
+  gdk_event_free(close);
+  EXPECT_TRUE(Until([] { return H().events == std::vector<std::string>{"command 2"}; }));
 }
 
 TEST_F(Desktop, KoreanTextGoesThroughTheDesktopClipboardBothWays) {
