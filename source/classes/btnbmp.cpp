@@ -1,0 +1,433 @@
+// Bitmap buttons and button bars.
+#include "source/classes/btnbmp.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/gdi/gdi.h"
+#include "platform/sys/cp949.h"
+#include "platform/win/msgbox.h"
+#include "source/classes/buttons.h"
+#include "source/classes/menuitem.h"
+#include "source/classes/stock/menu.h"
+
+namespace kv::classes {
+
+namespace {
+bool g_barMove = true;
+}  // namespace
+
+bool SETBARMOVE(bool lOn) {
+  bool old = g_barMove;
+  g_barMove = lOn;
+  return old;
+}
+
+// ---- TBtnBmp ----
+
+int TBtnBmp::LayoutOf(const std::string& c) {
+  if (c == "TOP") return 1;
+  if (c == "LEFT") return 2;
+  if (c == "BOTTOM") return 3;
+  if (c == "RIGHT") return 4;
+  return 0;
+}
+
+std::shared_ptr<TBtnBmp> TBtnBmp::NewBar(const BarArgs& a) {
+  auto b = std::make_shared<TBtnBmp>();
+  std::shared_ptr<TBar> bar = a.oBar;
+  b->bAction = a.bAction;
+  b->cMsg = a.cMsg;
+  b->lGroup = a.lGroup;
+  b->bWhen = a.bWhen;
+  b->cToolTip = a.cToolTip;
+  b->lPressed = b->lBtnDown = a.lPressed;
+  b->cCaption = a.cCaption;
+  b->lBorder = a.lBorder;
+  b->l97Look = !a.lBorder;
+  b->oPopup = a.oPopup;
+  b->oBar = bar;
+  b->nClrPane = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  b->nStyle = win::WS_CHILD | win::WS_VISIBLE | (a.lBorder ? win::WS_BORDER : 0);
+  if (bar) {
+    b->nTop = bar->GetBtnTop(a.lGroup);
+    b->nLeft = bar->GetBtnLeft(a.lGroup, a.nPos);
+    b->nBottom = b->nTop + bar->nBtnHeight + 1 - (bar->l3D ? 7 : 0);
+    b->nRight = b->nLeft + bar->nBtnWidth - (bar->l3D ? 2 : 0) + (a.oPopup ? 13 : 0);
+  }
+  b->nId = TControl::GetNewId();
+  b->Register(win::CS_VREDRAW | win::CS_HREDRAW);
+  b->oWnd = bar;
+  if (bar && bar->hWnd) {
+    b->Create("TBTNBMP");
+    bar->Add(b, a.nPos);
+  }
+  b->LoadBitmaps(a.cResName1, a.cResName2, a.cBmpFile1, a.cBmpFile2);
+  if (a.bWhen && !a.bWhen(*b)) b->Disable();
+  return b;
+}
+
+void TBtnBmp::LoadBitmaps(const std::string& r1, const std::string& r2, const std::string& f1, const std::string& f2,
+                          const std::string& r3, const std::string& f3) {
+  const std::string* res[3] = {&r1, &r2, &r3};
+  const std::string* files[3] = {&f1, &f2, &f3};
+  std::string* names[3] = {&cBmpFile1, &cBmpFile2, &cBmpFile3};
+  cResName1 = r1, cResName2 = r2, cResName3 = r3;
+  for (int i = 0; i < 3; ++i) {
+    if (!res[i]->empty()) aBmp[i] = PALBMPLOAD(*res[i]);
+    std::error_code ec;
+    if (!files[i]->empty() && std::filesystem::exists(sys::Cp949ToUtf8(*files[i]), ec)) {
+      BmpPal f = PALBMPREAD(HDC{}, *files[i]);
+      if (f.hBitmap) {
+        PALBMPFREE(aBmp[i]);
+        aBmp[i] = f;
+        *names[i] = *files[i];
+      }
+    }
+  }
+}
+
+void TBtnBmp::FreeBitmaps() {
+  for (BmpPal& b : aBmp) PALBMPFREE(b);
+}
+
+Reply TBtnBmp::Click() {
+  if (bWhen && !bWhen(*this)) {
+    win::MessageBeep(0);
+    return kNil;
+  }
+  if (lProcessing) return kNil;  // a click while the previous one's action runs is ignored
+  lProcessing = true;
+  if (bAction) bAction(*this);
+  lProcessing = false;
+  return TControl::Click();
+}
+
+void TBtnBmp::GoUp() {
+  lPressed = lBtnDown = false;
+  Refresh(false);
+}
+void TBtnBmp::GoDown() {
+  lPressed = lBtnDown = true;
+  Refresh(false);
+}
+void TBtnBmp::Toggle() {
+  lBtnDown = !lBtnDown;
+  lPressed = lBtnDown;
+  Refresh(false);
+}
+
+Reply TBtnBmp::LButtonDown(int nRow, int nCol, int nKeyFlags) {
+  lWorking = true;
+  lBtnUp = false;
+  lCaptured = lPressed = true;
+  win::SetCapture(hWnd);
+  Refresh(false);
+  lWorking = false;
+  if (lBtnUp) return LButtonUp(nRow, nCol, nKeyFlags);
+  return Reply::Num(0);
+}
+
+Reply TBtnBmp::LButtonUp(int nRow, int nCol, int nKeyFlags) {
+  if (bLButtonUp) bLButtonUp(nRow, nCol, nKeyFlags);
+  lBtnUp = true;
+  if (lWorking || !lCaptured) return Reply::Num(0);
+  lCaptured = false;
+  win::ReleaseCapture();
+  if (!lBtnDown) lPressed = false;
+  Refresh(false);
+  RECT rc = GetCliRect();
+  if (nRow >= 0 && nCol >= 0 && nRow < rc.bottom && nCol < rc.right) {
+    if (oPopup && nCol >= rc.right - 13) {
+      // The arrow part opens the popup below the button, on behalf of its bar.
+      PWindow owner = oBar.lock() ? PWindow(oBar.lock()) : Parent();
+      DestroyToolTip();
+      oPopup->Activate(nTop + (nBottom - nTop + 1), nLeft, owner);
+    } else {
+      Click();
+    }
+  }
+  return Reply::Num(0);
+}
+
+Reply TBtnBmp::KeyChar(int nKey, int nFlags) {
+  if (nKey == win::VK_RETURN || nKey == win::VK_SPACE) {
+    Click();
+    return Reply::Num(0);
+  }
+  return TControl::KeyChar(nKey, nFlags);
+}
+
+Reply TBtnBmp::Paint() {
+  RECT rc = GetCliRect();
+  gdi::HBRUSH face = gdi::CreateSolidBrush(nClrPane);
+  gdi::FillRect(hDC, rc, face);
+  gdi::DeleteObject(face);
+  int state = !lActive && aBmp[2].hBitmap ? 2 : (lPressed && aBmp[1].hBitmap ? 1 : 0);
+  if (HBITMAP b = aBmp[state].hBitmap) {
+    int w = NBMPWIDTH(b), h = NBMPHEIGHT(b), avail = rc.right - (oPopup ? 13 : 0);
+    int off = lPressed ? 1 : 0;
+    if (lAdjust) PALBMPDRAW(hDC, 0, 0, b, aBmp[state].hPalette, avail, rc.bottom);
+    else PALBMPDRAW(hDC, (rc.bottom - h) / 2 + off, (avail - w) / 2 + off, b, aBmp[state].hPalette);
+  }
+  bool border = lBorder || lPressed;
+  if (border) {
+    RECT e = rc;
+    gdi::DrawEdge(hDC, e, lPressed ? gdi::BDR_SUNKENOUTER : gdi::BDR_RAISEDINNER, gdi::BF_RECT);
+  }
+  if (oPopup) {
+    int d = lPressed ? 1 : 0, cx = rc.right, cy = rc.bottom / 2;
+    for (int k = 0; k < 3; ++k)
+      for (int x = cx - 9 + k; x <= cx - 5 - k; ++x) gdi::SetPixel(hDC, x + d, cy - 1 + k + d, 0);
+    if (border) {
+      for (int y = 1; y < rc.bottom - 1; ++y) {
+        gdi::SetPixel(hDC, cx - 13 + d, y, gdi::GetSysColor(gdi::COLOR_BTNSHADOW));
+        gdi::SetPixel(hDC, cx - 12 + d, y, gdi::GetSysColor(gdi::COLOR_BTNHIGHLIGHT));
+      }
+    }
+  }
+  if (!lActive && !aBmp[2].hBitmap) DrawEmbossed(hDC, rc);
+  return Reply::Num(0);
+}
+
+void TBtnBmp::Destroy() {
+  FreeBitmaps();
+  if (oPopup) oPopup->End();
+  TControl::Destroy();
+}
+
+// ---- TBar ----
+
+std::shared_ptr<TBar> TBar::New(const PWindow& oWnd, int nBtnWidth, int nBtnHeight, bool l3D, const std::string& cMode) {
+  auto b = std::make_shared<TBar>();
+  const char* modes[] = {"TOP", "LEFT", "RIGHT", "BOTTOM", "FLOAT"};
+  b->nMode = 1;
+  for (int i = 0; i < 5; ++i)
+    if (cMode == modes[i]) b->nMode = i + 1;
+  b->nBtnWidth = nBtnWidth, b->nBtnHeight = nBtnHeight, b->l3D = l3D;
+  RECT pr = oWnd ? oWnd->GetCliRect() : RECT{0, 0, 100, 100};
+  int pb = pr.bottom, prt = pr.right;
+  b->nTop = b->nMode == 4 ? pb - nBtnHeight : -1;
+  b->nLeft = b->nMode == 3 ? prt - nBtnWidth - (l3D ? 3 : 0) : -1;
+  b->nBottom = b->nMode == 1 ? nBtnHeight : pb + 1;
+  b->nRight = (b->nMode == 1 || b->nMode == 4) ? prt : b->nMode == 2 ? nBtnWidth + (l3D ? 3 : 0) : prt + 1;
+  b->nStyle = win::WS_BORDER | win::WS_CHILD | win::WS_VISIBLE;
+  b->nId = TControl::GetNewId();
+  b->nClrPane = l3D ? gdi::GetSysColor(gdi::COLOR_BTNFACE) : 8421504;
+  b->Register();
+  b->oWnd = oWnd;
+  b->Create("TBAR");
+  if (oWnd) {
+    switch (b->nMode) {
+      case 1: oWnd->oBar = b, oWnd->oTop = b; break;
+      case 2: oWnd->oLeft = b; break;
+      case 3: oWnd->oRight = b; break;
+      case 4: oWnd->oBottom = b; break;
+      default: break;
+    }
+    oWnd->aControls.push_back(b);
+  }
+  return b;
+}
+
+int TBar::GetBtnTop(bool lGroup) {
+  if (nMode == 1 || nMode == 4) return l3D ? 3 : -1;
+  int groups = nGroups + (lGroup ? 1 : 0);
+  return (l3D ? 2 : 0) + static_cast<int>(aButtons.size()) * (nBtnHeight - (l3D ? 3 : 0)) + groups * 8;
+}
+
+int TBar::GetBtnLeft(bool lGroup, int nPos) {
+  if (nMode == 2 || nMode == 3) {
+    if (lGroup) ++nGroups;
+    return l3D ? 2 : 0;
+  }
+  if (nMode == 5) {
+    if (aButtons.empty()) return -1;
+    if (aButtons.back()->nRight + nBtnWidth > nRight - nLeft) return -1;
+    return static_cast<int>(aButtons.size()) * nBtnWidth - 1;
+  }
+  int x;
+  if (aButtons.empty()) {
+    x = l3D ? 9 : 0;
+  } else if (nPos >= 2 && nPos <= static_cast<int>(aButtons.size())) {
+    x = aButtons[static_cast<size_t>(nPos) - 2]->nRight;
+    // The buttons from nPos on make room: one cell, and 8 more where the new one starts a group.
+    for (size_t i = static_cast<size_t>(nPos) - 1; i < aButtons.size(); ++i) {
+      auto& o = aButtons[i];
+      int dx = nBtnWidth + (lGroup ? 8 : 0);
+      o->nLeft += dx, o->nRight += dx;
+      if (o->hWnd) o->Move(o->nTop, o->nLeft, 0, 0, false);
+    }
+  } else {
+    x = aButtons.back()->nRight;
+  }
+  if (lGroup) x += 8, ++nGroups;
+  if (l3D) x += 2;
+  return x;
+}
+
+void TBar::Add(const std::shared_ptr<TBtnBmp>& o, int nPos) {
+  if (nPos >= 1 && nPos <= static_cast<int>(aButtons.size()))
+    aButtons.insert(aButtons.begin() + (nPos - 1), o);
+  else
+    aButtons.push_back(o);
+  aControls.push_back(o);
+}
+
+void TBar::AddGroup(int nPos) {
+  if (nPos < 1 || nPos > static_cast<int>(aButtons.size()) || aButtons[static_cast<size_t>(nPos) - 1]->lGroup) return;
+  bool horizontal = nMode == 1 || nMode == 4;
+  for (size_t i = static_cast<size_t>(nPos) - 1; i < aButtons.size(); ++i) {
+    auto& o = aButtons[i];
+    if (horizontal) o->nLeft += 8, o->nRight += 8;
+    else o->nTop += 8, o->nBottom += 8;
+    if (o->hWnd) o->Move(o->nTop, o->nLeft, 0, 0, false);
+  }
+  aButtons[static_cast<size_t>(nPos) - 1]->lGroup = true;
+  ++nGroups;
+}
+
+void TBar::DelGroup(int nPos) {
+  if (nPos < 1 || nPos > static_cast<int>(aButtons.size()) || !aButtons[static_cast<size_t>(nPos) - 1]->lGroup) return;
+  bool horizontal = nMode == 1 || nMode == 4;
+  for (size_t i = static_cast<size_t>(nPos) - 1; i < aButtons.size(); ++i) {
+    auto& o = aButtons[i];
+    if (horizontal) o->nLeft -= 8, o->nRight -= 8;
+    else o->nTop -= 8, o->nBottom -= 8;
+    if (o->hWnd) o->Move(o->nTop, o->nLeft, 0, 0, false);
+  }
+  aButtons[static_cast<size_t>(nPos) - 1]->lGroup = false;
+  --nGroups;
+}
+
+void TBar::Del(int nPos) {
+  if (nPos < 1 || nPos > static_cast<int>(aButtons.size())) return;
+  auto gone = aButtons[static_cast<size_t>(nPos) - 1];
+  if (gone->lGroup && static_cast<size_t>(nPos) < aButtons.size()) {
+    if (aButtons[static_cast<size_t>(nPos)]->lGroup) --nGroups;
+    aButtons[static_cast<size_t>(nPos)]->lGroup = true;  // the next one inherits the group start
+  } else if (gone->lGroup) {
+    --nGroups;
+  }
+  aButtons.erase(aButtons.begin() + (nPos - 1));
+  std::erase_if(aControls, [&](const PWindow& w) { return w.get() == gone.get(); });
+  gone->End();
+  BtnAdjust();
+  Refresh(true);
+}
+
+void TBar::BtnAdjust() {
+  int g = 0, p = 0;
+  if (nMode == 1 || nMode == 4) {
+    int c = l3D ? 2 : -1;
+    for (auto& o : aButtons) {
+      if (o->lGroup) ++g;
+      int w = o->nRight - o->nLeft, h = o->nBottom - o->nTop;
+      o->nTop = (l3D ? 4 : 0) - 1;
+      o->nLeft = c + g * 8 + 9 + p * 13;
+      o->nRight = o->nLeft + w, o->nBottom = o->nTop + h;
+      if (o->hWnd) o->Move(o->nTop, o->nLeft, 0, 0, false);
+      if (o->HasPopup()) ++p;
+      c += nBtnWidth;
+    }
+  } else if (nMode == 2 || nMode == 3) {
+    int r = l3D ? 2 : -1;
+    for (auto& o : aButtons) {
+      if (o->lGroup) ++g;
+      int w = o->nRight - o->nLeft, h = o->nBottom - o->nTop;
+      o->nTop = r + g * 8 + 8;
+      o->nLeft = (l3D ? 3 : 0) - 1;
+      o->nRight = o->nLeft + w, o->nBottom = o->nTop + h;
+      if (o->hWnd) o->Move(o->nTop, o->nLeft, 0, 0, false);
+      r += l3D ? nBtnHeight - 3 : nBtnHeight + 1;
+    }
+  }
+}
+
+void TBar::Dock(int nNew) {
+  PWindow parent = Parent();
+  if (!parent || nMode == nNew) return;
+  PWindow self = Self();
+  auto clear = [&](PWindow& slot) {
+    if (slot == self) slot.reset();
+  };
+  clear(parent->oBar), clear(parent->oTop), clear(parent->oLeft), clear(parent->oRight), clear(parent->oBottom);
+  nMode = nNew;
+  switch (nNew) {
+    case 1: parent->oBar = self, parent->oTop = self; break;
+    case 2: parent->oLeft = self; break;
+    case 3: parent->oRight = self; break;
+    case 4: parent->oBottom = self; break;
+    default: break;
+  }
+  bool popups = std::any_of(aButtons.begin(), aButtons.end(), [](const auto& o) { return o->HasPopup(); });
+  RECT pr = parent->GetCliRect();
+  if (nNew == 1 || nNew == 4) SetSize(pr.right, nBtnHeight + (l3D ? 2 : 1));
+  else SetSize(nBtnWidth + (l3D ? 5 : 3) + (popups ? 12 : 0), pr.bottom);
+  parent->ReSize(0, pr.right, pr.bottom);
+  BtnAdjust();
+  if (nNew == 1) Refresh(true);
+}
+
+void TBar::GoTop() { Dock(1); }
+void TBar::GoLeft() { Dock(2); }
+void TBar::GoRight() { Dock(3); }
+void TBar::GoDown() { Dock(4); }
+
+void TBar::Adjust() {
+  PWindow parent = Parent();
+  bool msg = parent && parent->oMsgBar;
+  BARADJUST(hWnd, nMode, msg, msg ? parent->oMsgBar->nHeight() : 0);
+}
+
+std::vector<std::pair<std::string, bool>> TBar::DockItems() const {
+  std::vector<std::pair<std::string, bool>> items;
+  if (!g_barMove) return items;
+  PWindow parent = Parent();
+  auto free = [&](int side) {
+    if (!parent) return true;
+    switch (side) {
+      case 1: return !parent->oTop && !parent->oBar;
+      case 2: return !parent->oLeft;
+      case 3: return !parent->oRight;
+      default: return !parent->oBottom && !parent->oMsgBar;
+    }
+  };
+  const int order[] = {1, 2, 3, 4};
+  for (int side : order) {
+    if (side == nMode) continue;
+    std::string text = side == 1 ? MsgTop() : side == 2 ? MsgLeft() : side == 3 ? MsgRight() : MsgBottom();
+    items.push_back({text, free(side)});
+  }
+  items.push_back({"-", true});
+  items.push_back({MsgFloat(), true});
+  return items;
+}
+
+Reply TBar::RButtonDown(int nRow, int nCol, int nKeyFlags) {
+  if (bRClicked) return bRClicked(nRow, nCol, nKeyFlags, *this);
+  auto items = DockItems();
+  if (items.empty()) return Reply::Num(0);
+  PMenu pop = MENUBEGIN(true, false, Self());
+  for (const auto& [text, enabled] : items) {
+    if (text == "-") {
+      MENUSEPARATOR();
+      continue;
+    }
+    TMenuItem::Args a;
+    a.cPrompt = text;
+    a.lActive = enabled;
+    std::weak_ptr<TBar> self = std::static_pointer_cast<TBar>(Self());
+    int side = text == MsgTop() ? 1 : text == MsgLeft() ? 2 : text == MsgRight() ? 3 : text == MsgBottom() ? 4 : 5;
+    a.bAction = [self, side](TMenuItem&) {
+      if (auto b = self.lock(); b && side <= 4) b->Dock(side);
+    };
+    MENUADDITEM(a);
+  }
+  MENUEND();
+  pop->Activate(nRow, nCol, Self());
+  pop->End();
+  return Reply::Num(0);
+}
+
+}  // namespace kv::classes

@@ -1,0 +1,177 @@
+// Bitmap buttons on bars: the layout arithmetic (flat and 3D, groups, popups, insertion, deletion, the
+// relayout), docking moves with their sizes and side slots, the docking popup's items, and the clicks:
+// bWhen refusing with a beep, the arrow zone against the action zone, toggles, a click during an action.
+#include "classes_fixture.h"
+#include "platform/win/msgbox.h"
+#include "source/classes/btnbmp.h"
+#include "source/classes/stock/menu.h"
+
+namespace kv::classes {
+namespace {
+
+using namespace win;
+
+class BarTest : public testing::ClassesTest {
+ protected:
+  void SetUp() override {
+    ClassesTest::SetUp();
+    script::ResetMessageBoxes();
+    parent_ = Plain(nullptr, 0, 0, 299, 399);
+  }
+  void TearDown() override {
+    SETBARMOVE(true);
+    ClassesTest::TearDown();
+  }
+  std::shared_ptr<TBtnBmp> Btn(const std::shared_ptr<TBar>& bar, bool group = false, int pos = 0,
+                               std::shared_ptr<TMenu> popup = nullptr) {
+    TBtnBmp::BarArgs a;
+    a.oBar = bar;
+    a.lGroup = group;
+    a.nPos = pos;
+    a.oPopup = std::move(popup);
+    a.bAction = [this](TBtnBmp&) { ++clicks_; };
+    return TBtnBmp::NewBar(a);
+  }
+  static std::vector<std::array<int, 4>> Rects(const std::shared_ptr<TBar>& bar) {
+    std::vector<std::array<int, 4>> r;
+    for (auto& b : bar->aButtons) r.push_back({b->nTop, b->nLeft, b->nBottom, b->nRight});
+    return r;
+  }
+  PWindow parent_;
+  int clicks_ = 0;
+};
+
+TEST_F(BarTest, ButtonsTakeTheirCellsWithGapsBeforeGroups) {
+  struct Case {
+    const char* mode;
+    bool l3D;
+    std::vector<std::array<int, 4>> rects;  // three buttons, the third starting a group
+  } cases[] = {
+      {"TOP", false, {{-1, 0, 28, 28}, {-1, 28, 28, 56}, {-1, 64, 28, 92}}},
+      {"TOP", true, {{3, 11, 25, 37}, {3, 39, 25, 65}, {3, 75, 25, 101}}},
+      {"LEFT", false, {{0, 0, 29, 28}, {28, 0, 57, 28}, {64, 0, 93, 28}}},
+      {"LEFT", true, {{2, 2, 24, 28}, {27, 2, 49, 28}, {60, 2, 82, 28}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.l3D ? " 3D" : " flat"));
+    auto bar = TBar::New(parent_, 28, 28, c.l3D, c.mode);
+    Btn(bar);
+    Btn(bar);
+    Btn(bar, true);
+    EXPECT_EQ(Rects(bar), c.rects);
+    EXPECT_EQ(bar->nGroups, 1);
+    bar->End();
+    parent_->oBar.reset(), parent_->oTop.reset(), parent_->oLeft.reset();
+  }
+  // A button with a drop-down arrow is 13 pixels wider.
+  auto bar = TBar::New(parent_);
+  auto p = Btn(bar, false, 0, TMenu::New(true));
+  EXPECT_EQ(p->nRight - p->nLeft, 28 + 13);
+}
+
+TEST_F(BarTest, InsertingGroupingAndDeletingMoveTheFollowingButtons) {
+  auto bar = TBar::New(parent_);
+  Btn(bar), Btn(bar), Btn(bar);
+  auto added = Btn(bar, false, 2);
+  EXPECT_EQ(bar->aButtons[1], added);
+  std::vector<int> lefts;
+  for (auto& b : bar->aButtons) lefts.push_back(b->nLeft);
+  EXPECT_EQ(lefts, (std::vector<int>{0, 28, 56, 84})) << "from position 2 on, one cell to the right";
+  bar->AddGroup(3);
+  EXPECT_EQ(bar->aButtons[2]->nLeft, 64);
+  EXPECT_EQ(bar->aButtons[3]->nLeft, 92);
+  bar->AddGroup(3);  // already a group start: nothing moves
+  EXPECT_EQ(bar->aButtons[3]->nLeft, 92);
+  bar->DelGroup(3);
+  EXPECT_EQ(bar->aButtons[3]->nLeft, 84);
+  bar->AddGroup(3);
+  bar->Del(3);  // the next button inherits the group start, then the bar is laid out again
+  ASSERT_EQ(bar->aButtons.size(), 3u);
+  EXPECT_TRUE(bar->aButtons[2]->lGroup);
+  lefts.clear();
+  for (auto& b : bar->aButtons) lefts.push_back(b->nLeft);
+  EXPECT_EQ(lefts, (std::vector<int>{8, 36, 72})) << "column = c + 8 g + 9 + 13 p, c from -1 by cells";
+}
+
+TEST_F(BarTest, DockingMovesSizeTheBarAndOfferTheFreeSides) {
+  auto bar = TBar::New(parent_);
+  EXPECT_EQ(parent_->oBar, bar);
+  EXPECT_EQ(parent_->oTop, bar);
+  auto items = bar->DockItems();
+  std::vector<std::pair<std::string, bool>> want = {{LANGDRIVER(15), true}, {LANGDRIVER(16), true},
+                                                   {LANGDRIVER(17), true}, {"-", true}, {LANGDRIVER(18), true}};
+  EXPECT_EQ(items, want) << "top left out";
+  Btn(bar, false, 0, TMenu::New(true));
+  bar->GoLeft();
+  EXPECT_EQ(bar->nMode, 2);
+  EXPECT_EQ(parent_->oLeft, bar);
+  EXPECT_EQ(parent_->oTop, nullptr);
+  EXPECT_EQ(parent_->oBar, nullptr);
+  EXPECT_EQ(bar->nWidth(), 28 + 3 + 12) << "a button with a popup widens a side bar";
+  auto other = TBar::New(parent_, 28, 28, false, "BOTTOM");
+  items = bar->DockItems();
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0], std::make_pair(LANGDRIVER(14), true));
+  EXPECT_EQ(items[2], std::make_pair(LANGDRIVER(17), false)) << "the bottom is taken";
+  bar->GoTop();
+  EXPECT_EQ(bar->nHeight(), 28 + 1);
+  EXPECT_GE(bar->nWidth(), parent_->GetCliRect().right) << "across the whole width (the docking fit overlaps the edges)";
+  SETBARMOVE(false);
+  EXPECT_TRUE(bar->DockItems().empty());
+  EXPECT_EQ(LANGDRIVER(14), TBar::MsgTop());
+}
+
+TEST_F(BarTest, ClicksRefusalsArrowsAndToggles) {
+  auto bar = TBar::New(parent_);
+  bool allow = false;
+  TBtnBmp::BarArgs a;
+  a.oBar = bar;
+  a.bWhen = [&](TWindow&) { return allow; };
+  a.bAction = [this](TBtnBmp&) { ++clicks_; };
+  auto b = TBtnBmp::NewBar(a);
+  allow = false;
+  int beeps = script::BeepCount();
+  b->Click();
+  EXPECT_EQ(clicks_, 0);
+  EXPECT_EQ(script::BeepCount(), beeps + 1);
+  allow = true;
+  b->Click();
+  EXPECT_EQ(clicks_, 1);
+  // A click while the action runs is ignored.
+  b->bAction = [&](TBtnBmp& self) {
+    ++clicks_;
+    self.Click();
+  };
+  b->Click();
+  EXPECT_EQ(clicks_, 2);
+
+  bool opened = false;
+  auto pop = TMenu::New(true);
+  auto p = Btn(bar, false, 0, pop);
+  parent_->bMenuSelect = [&](const std::shared_ptr<TMenuItem>&, int, HMENU) { opened = true; };
+  bar->bMenuSelect = parent_->bMenuSelect;
+  headless::OnIdle([] {
+    headless::PressKey(VK_ESCAPE);
+    return true;
+  });
+  int w = p->nWidth();
+  headless::ClickWindow(p->hWnd, POINT{w - 5, 10});
+  headless::RunUntilIdle();
+  headless::ClearIdleScripts();
+  EXPECT_EQ(clicks_, 2) << "the arrow part opens the menu and runs nothing";
+  headless::ClickWindow(p->hWnd, POINT{5, 10});
+  headless::RunUntilIdle();
+  EXPECT_EQ(clicks_, 3) << "the left part runs the action";
+
+  p->Toggle();
+  headless::ClickWindow(p->hWnd, POINT{5, 10});
+  headless::RunUntilIdle();
+  EXPECT_TRUE(p->lPressed) << "a toggle stays down after its click";
+  p->Toggle();
+  EXPECT_FALSE(p->lPressed);
+  EXPECT_EQ(TBtnBmp::LayoutOf("BOTTOM"), 3);
+  EXPECT_EQ(TBtnBmp::LayoutOf("middle"), 0);
+}
+
+}  // namespace
+}  // namespace kv::classes
