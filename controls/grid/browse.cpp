@@ -323,7 +323,7 @@ Reply TWBrowse::VScrollCode(int nCode, int nPos) {
     case 7: GoBottom(); break;
     case 4: {
       if (LogicLen() < 1) return Reply::Num(0);
-      if (nPos == 0 || nPos <= oVScroll->nMin && nPos == 0) {
+      if (nPos == 0) {
         GoTop();
       } else if (nPos == oVScroll->nMax) {
         GoBottom();

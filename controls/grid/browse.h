@@ -277,6 +277,8 @@ class TCBrowse : public TWBrowse {
   Reply KeyChar(int nKey, int nFlags) override;
 
   long long CurrentRec();
+  // The text a cell of column nCol shows for the current row.
+  std::string CellTextOf(int nCol) { return CellText(nCol, CellValue(nCol)); }
 
  private:
   void PaintCell(int nRow, int nCol, int x, bool lLast, bool lSelectRow);

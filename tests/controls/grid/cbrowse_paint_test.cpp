@@ -1,0 +1,203 @@
+// What the column browse paints and what its mouse does: frozen columns before the scrolled ones, header
+// colours of tagged and active orders, the missing-value code, the selected block, header clicks released
+// on the same pixel, resizing by a border, the swap rules; PNG goldens of a grid in Korean and in English.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "controls/grid/browse.h"
+#include "golden_png.h"
+#include "grid_fixture.h"
+#include "platform/xbase/order_list.h"
+
+namespace kv::controls {
+namespace {
+
+namespace fs = std::filesystem;
+using gdi::RGB;
+using xbase::Value;
+
+struct Person {
+  const char* name;  // CP949
+  int age;
+  const char* city;
+};
+
+class ColumnBrowseTest : public GridFixture {
+ protected:
+  void SetUp() override {
+    GridFixture::SetUp();
+    dir_ = fs::temp_directory_path() / ("kvcbrw-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    brw_.reset();
+    xbase::WorkAreas().CloseAll();
+    GridFixture::TearDown();
+    fs::remove_all(dir_);
+  }
+  // A table of people with a CDX tag on NAME and one on AGE; a column browse of it with the given headings.
+  std::shared_ptr<TCBrowse> PeopleGrid(const std::vector<Person>& people, const std::vector<std::string>& heads) {
+    std::string path = (dir_ / "P.DBF").string();
+    xbase::DbCreate(path, {{"NAME", 'C', 12, 0}, {"AGE", 'N', 3, 0}, {"CITY", 'C', 10, 0}, {"SCORE", 'N', 6, 1}},
+                    "DBFCDX");
+    xbase::WorkAreas().Use(path, "P", true, true, false, "DBFCDX");
+    auto* wa = xbase::WorkAreas().ByAlias("P");
+    for (const Person& p : people) {
+      wa->AppendBlank();
+      wa->FieldPut(1, Value::Char(p.name));
+      wa->FieldPut(2, Value::Int(p.age));
+      wa->FieldPut(3, Value::Char(p.city));
+      wa->FieldPut(4, Value::Num(p.age == 0 ? -9 : p.age / 2.0, 1));
+    }
+    wa->Commit();
+    wa->Unlock();
+    for (const char* tag : {"NAME", "AGE"}) {
+      xbase::TIndexCreate ix;
+      ix.bag = (dir_ / "P.CDX").string();
+      ix.tag = tag;
+      ix.key = tag;
+      xbase::OrdCreate(*wa, ix);
+    }
+    xbase::OrdSetFocus(*wa, 0);
+    wa->GoTop();
+    TCBrowse::Args a;
+    a.nWidth = 330, a.nHeight = 170, a.lPixel = true, a.oWnd = wnd_, a.oFont = font_, a.cAlias = "P";
+    a.nRow = 10, a.nCol = 10;
+    brw_ = TCBrowse::New(a);
+    brw_->LoadFields();
+    for (std::size_t i = 0; i < heads.size() && i < brw_->aColumns.size(); ++i) brw_->aColumns[i]->cHeading = heads[i];
+    brw_->aColumns[0]->cOrder = "NAME";
+    brw_->aColumns[1]->cOrder = "AGE";
+    brw_->nExcept = -9;
+    brw_->Create();
+    win::headless::RunUntilIdle();
+    return brw_;
+  }
+  std::vector<Person> People() {
+    return {{"Kim", 31, "Seoul"}, {"Lee", 0, "Busan"}, {"Park", 45, "Daegu"}, {"Choi", 28, "Incheon"},
+            {"Jung", 52, "Gwangju"}};
+  }
+  gdi::COLORREF B(int x, int y) { return At(brw_->hWnd, x, y); }
+  std::shared_ptr<TCBrowse> brw_;
+  fs::path dir_;
+};
+
+TEST_F(ColumnBrowseTest, FrozenColumnsPaintFirstAndHeadersShowTheOrders) {
+  auto b = PeopleGrid(People(), {});
+  b->nFreeze = 1;
+  b->nColPos = 3;
+  EXPECT_EQ(b->VisibleCols(), (std::vector<int>{1, 3, 4})) << "the frozen column, then from the first shown";
+  EXPECT_EQ(b->ColX(3), b->aColSizes[0]);
+  EXPECT_EQ(b->nAtCol(b->aColSizes[0] + 1), 3);
+  b->Refresh();
+  win::headless::RunUntilIdle();
+  // Header of the active order: blue background; other tagged column: red text (not shown here).
+  EXPECT_EQ(B(b->aColSizes[0] / 2, 2), RGB(0, 0, 255)) << "the active order's header";
+  EXPECT_EQ(b->nColOrder, 1);
+}
+
+TEST_F(ColumnBrowseTest, TheMissingValueCodeBlanksNumbersOnly) {
+  auto b = PeopleGrid(People(), {});
+  xbase::WorkAreas().ByAlias("P")->GoTo(2);
+  EXPECT_EQ(b->CellTextOf(4), "") << "the score -9 equals nExcept";
+  xbase::WorkAreas().ByAlias("P")->GoTo(1);
+  EXPECT_EQ(b->CellTextOf(4), "15.5");
+  b->nExcept.reset();
+  xbase::WorkAreas().ByAlias("P")->GoTo(2);
+  EXPECT_EQ(b->CellTextOf(4), "-9.0");
+}
+
+TEST_F(ColumnBrowseTest, HeaderClicksResizeAndSwapFollowTheirRules) {
+  auto b = PeopleGrid(People(), {});
+  std::vector<int> clicked;
+  b->bHeadActions = [&](TCBrowse&, int, int, int c) { clicked.push_back(c); };
+  int x2 = b->ColX(2) + 5;
+  b->LButtonDown(5, x2, 0);
+  b->LButtonUp(5, x2, 0);
+  b->LButtonDown(5, x2, 0);
+  b->LButtonUp(5, x2 + 1, 0);  // released one pixel away: no action
+  EXPECT_EQ(clicked, std::vector<int>{2});
+
+  int border = b->ColX(3) + b->aColSizes[2];
+  int before = b->aColSizes[2];
+  b->LButtonDown(5, border + 1, 0);
+  EXPECT_TRUE(b->lLineDrag);
+  b->MouseMove(5, border + 21, 0);
+  b->LButtonUp(5, border + 21, 0);
+  EXPECT_EQ(b->aColSizes[2], before + 21) << "the border goes where the button was released";
+  EXPECT_EQ(b->aColumns[2]->nWidth, before + 21);
+
+  struct Case {
+    int freeze;
+    bool noSwap;
+    std::vector<int> noSwapCols;
+    int a, b;
+    bool swapped;
+  } cases[] = {
+      {0, false, {}, 2, 3, true},  {1, false, {}, 1, 3, false}, {0, true, {}, 2, 3, false},
+      {0, false, {3}, 2, 3, false}, {0, false, {}, 2, 9, false},
+  };
+  for (const Case& c : cases) {
+    b->nFreeze = c.freeze;
+    b->lNoSwap = c.noSwap;
+    b->aNoSwapCol = c.noSwapCols;
+    std::string first = b->aColumns[c.a - 1]->cHeading;
+    b->SwitchCols(c.a, c.b);
+    EXPECT_EQ(b->aColumns[c.a - 1]->cHeading != first, c.swapped) << c.a << "<->" << c.b;
+    if (c.swapped) b->SwitchCols(c.a, c.b);
+  }
+}
+
+TEST_F(ColumnBrowseTest, ADraggedBlockSelectsEveryRecordBetween) {
+  auto b = PeopleGrid(People(), {});
+  b->lBlock = true;
+  xbase::OrdSetFocus(*xbase::WorkAreas().ByAlias("P"), 0);  // natural order: rows are records 1, 2, ...
+  b->nColOrder = 0;
+  b->GoTop();
+  win::headless::RunUntilIdle();
+  int rowH = BrwRowHeight(b->hWnd, {}, hFont());
+  auto y = [&](int row) { return row * rowH + rowH / 2; };
+  b->LButtonDown(y(4), 20, win::MK_LBUTTON);
+  b->MouseMove(y(2), 20, win::MK_LBUTTON);
+  b->LButtonUp(y(2), 20, 0);
+  EXPECT_EQ(b->aSelected, (std::vector<long long>{2, 3, 4}));
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(B(60, y(3)), b->nClrBackFocus - 200) << "white on the focus colour less 200";
+}
+
+TEST_F(ColumnBrowseTest, GoldenGridsInBothLanguages) {
+  struct Lang {
+    std::string name;
+    std::vector<Person> people;
+    std::vector<std::string> heads;
+  } langs[] = {
+      {"en", People(), {"Name", "Age", "City", "Score"}},
+      // 김민수, 이지은, 박서준, 최유리, 정하늘; 서울, 부산, 대구, 인천, 광주; 이름, 나이, 도시, 점수
+      {"ko",
+       {{"\xB1\xE8\xB9\xCE\xBC\xF6", 31, "\xBC\xAD\xBF\xEF"},
+        {"\xC0\xCC\xC1\xF6\xC0\xBA", 0, "\xBA\xCE\xBB\xEA"},
+        {"\xB9\xDA\xBC\xAD\xC1\xD8", 45, "\xB4\xEB\xB1\xB8"},
+        {"\xC3\xD6\xC0\xAF\xB8\xAE", 28, "\xC0\xCE\xC3\xB5"},
+        {"\xC1\xA4\xC7\xCF\xB4\xC3", 52, "\xB1\xA4\xC1\xD6"}},
+       {"\xC0\xCC\xB8\xA7", "\xB3\xAA\xC0\xCC", "\xB5\xB5\xBD\xC3", "\xC1\xA1\xBC\xF6"}},
+  };
+  for (const Lang& l : langs) {
+    auto b = PeopleGrid(l.people, l.heads);
+    b->nFreeze = 1;
+    b->nColPos = 3;
+    b->lBlock = true;
+    b->aSelected = {3, 4};
+    b->GoTop();
+    win::headless::RunUntilIdle();
+    kv::testing::ExpectMatchesGolden(win::headless::WindowImage(wnd_->hWnd), "grid_column_browse_" + l.name + ".png");
+    brw_->End();
+    brw_.reset();
+    xbase::WorkAreas().CloseAll();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+}
+
+}  // namespace
+}  // namespace kv::controls
