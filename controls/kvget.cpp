@@ -16,7 +16,9 @@
 #include "platform/xbase/valuefuncs.h"
 #include "source/classes/buttons.h"
 #include "source/classes/dialog.h"
+#include "source/classes/menuitem.h"
 #include "source/classes/mget.h"
+#include "source/classes/stock/menu.h"
 #include "source/classes/natives.h"
 
 namespace kv::controls {
@@ -653,6 +655,7 @@ Reply TGet::KeyDown(int nKey, int nFlags) {
       if (bVKeyUp) return bVKeyUp();
       return Reply::Num(1);
     case win::VK_DOWN:
+      if (Ctrl() && bBtnAction) return bBtnAction(), Reply::Num(1);
       if (M().autoDate && oGet.Type == 'D') return AutoDate(nKey), Reply::Num(1);
       if (bVKDOWN) return bVKDOWN(), Reply::Num(0);
       GoNext();
@@ -661,6 +664,13 @@ Reply TGet::KeyDown(int nKey, int nFlags) {
     case win::VK_PRIOR:
     case win::VK_NEXT:
       if (M().autoDate && oGet.Type == 'D') AutoDate(nKey);
+      break;
+    case win::VK_F9:
+      if (bBtnAction) {
+        oGet.Assign();
+        bBtnAction();
+        return Reply::Num(0);
+      }
       break;
     default:
       if (nKey == 'Y' && Ctrl() && !lReadOnly) {
@@ -708,6 +718,9 @@ Reply TGet::HandleEvent(classes::UINT nMsg, classes::WPARAM w, classes::LPARAM l
     case win::WM_KEYUP:
       if (bGetKeyChar) bGetKeyChar(cText());
       break;
+    case win::WM_PAINT:
+      if (!cBitmap.empty() && !oBtn) DrawButton();
+      break;
     default:
       break;
   }
@@ -717,7 +730,93 @@ Reply TGet::HandleEvent(classes::UINT nMsg, classes::WPARAM w, classes::LPARAM l
 Reply TGet::RButtonDown(int nRow, int nCol, int nKeyFlags) {
   SetFocus();
   if (bRClicked) return bRClicked(nRow, nCol, nKeyFlags, *this);
+  auto [s, e] = GetSelPos();
+  bool sel = s < e, writable = !lReadOnly;
+  bool clip = win::IsClipboardFormatAvailable(win::CF_TEXT);
+  // A password field offers neither Cut nor Copy (they refuse anyway).
+  aLastPopup = {{classes::LANGDRIVER(2), writable && oGet.Changed},
+                {classes::LANGDRIVER(3), writable && sel && !lPassword},
+                {classes::LANGDRIVER(4), sel && !lPassword},
+                {classes::LANGDRIVER(5), clip && writable},
+                {classes::LANGDRIVER(6), writable && sel},
+                {classes::LANGDRIVER(7), true}};
+  std::vector<std::function<void()>> acts = {
+      [this] { UnDo(); }, [this] { Cut(); }, [this] { Copy(); }, [this] { Paste(); },
+      [this] {
+        auto [a, b] = GetSelPos();
+        GetDelSel(a, b);
+      },
+      [this] { SelectAll(); }};
+  classes::PMenu pop = classes::MENUBEGIN(true, false, Self());
+  for (size_t i = 0; i < aLastPopup.size(); ++i) {
+    classes::TMenuItem::Args a;
+    a.cPrompt = aLastPopup[i].first;
+    a.lActive = aLastPopup[i].second;
+    auto act = acts[i];
+    a.bAction = [act](classes::TMenuItem&) { act(); };
+    classes::MENUADDITEM(a);
+  }
+  classes::MENUEND();
+  pop->Activate(nRow - 60, nCol, Self());
+  pop->End();
   return Reply::Num(0);
+}
+
+Reply TGet::LButtonUp(int nRow, int nCol, int nKeyFlags) {
+  Reply r = classes::TControl::LButtonUp(nRow, nCol, nKeyFlags);
+  std::string t = cText();
+  auto [s, e] = GetSelPos();
+  if (oGet.HasFocus) {
+    if (t == "(   )") oGet.Pos = 2;
+    else if (xbase::ALLTRIM(t).empty() || xbase::ALLTRIM(t) == "0") oGet.Pos = 1;
+    else oGet.Pos = (e > s ? e : s) + 1;
+    nPos = oGet.Pos;
+  }
+  SetFocus();
+  return r;
+}
+
+Reply TGet::LDblClick(int nRow, int nCol, int nKeyFlags) {
+  if (M().dblClear) ClearAll();
+  return classes::TControl::LDblClick(nRow, nCol, nKeyFlags);
+}
+
+void TGet::SetButton(const std::string& cBmp, std::function<void()> bAction) {
+  cBitmap = cBmp;
+  bBtnAction = bAction ? std::move(bAction) : [] {};
+  if (oBtn) oBtn->End();
+  oBtn.reset();
+  if (hWnd) win::InvalidateRect(hWnd, nullptr, true);
+}
+
+void TGet::DrawButton() {
+  if (!hWnd || cBitmap.empty() || oBtn) return;
+  classes::RECT rc = GetCliRect();
+  int w = rc.right, h = rc.bottom, d = M().leftButton;
+  auto b = std::make_shared<classes::TBtnBmp>();
+  b->nTop = 1, b->nLeft = w - h - 5 - d, b->nBottom = 1 + h - d - 1, b->nRight = b->nLeft + h - 1;
+  b->nStyle = win::WS_CHILD | win::WS_VISIBLE | win::WS_BORDER;
+  b->nId = classes::TControl::GetNewId();
+  b->lCancel = true;  // leaving the field for its button runs no validation
+  b->nClrPane = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  std::weak_ptr<TGet> self = std::static_pointer_cast<TGet>(Self());
+  b->bAction = [self](classes::TBtnBmp&) {
+    if (auto g = self.lock(); g && g->bBtnAction) g->bBtnAction();
+  };
+  b->Register(win::CS_VREDRAW | win::CS_HREDRAW);
+  b->oWnd = Self();
+  b->Create("TBTNBMP");
+  b->LoadBitmaps(cBitmap, "", cBitmap, "");
+  aControls.push_back(b);
+  oBtn = b;
+}
+
+Reply TGet::Paint() { return kNil; }
+
+void TGet::Destroy() {
+  if (oBtn) oBtn->End();
+  oBtn.reset();
+  classes::TControl::Destroy();
 }
 
 }  // namespace kv::controls

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/xbase/value.h"
+#include "source/classes/btnbmp.h"
 #include "source/classes/control.h"
 #include "source/classes/get.h"
 
@@ -46,6 +47,11 @@ class TGet : public classes::TControl {
   std::function<bool(int nKey, int nFlags, TGet& self)> bKeyChange;
   std::function<void()> bUp, bDown;  // spinner actions (default ++ and --)
   bool lGetStable = false;
+  std::string cBitmap;                   // the field button's bitmap (file or resource name)
+  std::function<void()> bBtnAction;      // its action (Ctrl+Down and F9 run it too)
+  std::shared_ptr<classes::TBtnBmp> oBtn;
+  // The popup's items as built for the last right click: {prompt, enabled}.
+  std::vector<std::pair<std::string, bool>> aLastPopup;
 
   struct Args {
     int nRow = 0, nCol = 0;
@@ -104,6 +110,13 @@ class TGet : public classes::TControl {
   classes::Reply GotFocus(classes::HWND hPrev) override;
   classes::Reply LostFocus(classes::HWND hNext) override;
   classes::Reply RButtonDown(int nRow, int nCol, int nKeyFlags) override;
+  classes::Reply LButtonUp(int nRow, int nCol, int nKeyFlags) override;
+  classes::Reply LDblClick(int nRow, int nCol, int nKeyFlags) override;
+  classes::Reply Paint() override;
+  // The button inside the field's right edge; made at the next paint.
+  void SetButton(const std::string& cBitmap, std::function<void()> bAction = {});
+  void DrawButton();
+  void Destroy() override;
   classes::Reply GetDlgCode(int) override { return classes::Reply::Num(4); }
   void Initiate(classes::HWND hDlg) override;
   void GoNext();

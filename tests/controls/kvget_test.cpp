@@ -241,6 +241,55 @@ TEST_F(EntryFieldTest, ClipboardRefusalsAndAlerts) {
   CloseClipboard();
 }
 
+TEST_F(EntryFieldTest, ThePopupOffersWhatTheFieldAllows) {
+  auto g = Field(Value::Char("hello"));
+  auto escape = [] {
+    headless::OnIdle([] {
+      headless::PressKey(VK_ESCAPE);
+      return true;
+    });
+  };
+  SendMessage(g->hWnd, EM_SETSEL, 0, 2);
+  escape();
+  g->RButtonDown(10, 10, 0);
+  headless::ClearIdleScripts();
+  std::vector<std::pair<std::string, bool>> want = {{KO("원래로 (&U)"), false}, {KO("자르기 (&T)"), true},
+                                                   {KO("복사하기(&C)"), true},  {KO("붙이기(&V)"), false},
+                                                   {KO("삭제(&D)"), true},      {KO("전체 선택(&A)"), true}};
+  OpenClipboard(HWND{});
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(g->aLastPopup[0], want[0]);
+  EXPECT_EQ(g->aLastPopup[5], want[5]);
+  auto pw = Field(Value::Char("secret"), "", true, true);
+  pw->SelectAll();
+  escape();
+  pw->RButtonDown(10, 10, 0);
+  headless::ClearIdleScripts();
+  EXPECT_FALSE(pw->aLastPopup[1].second) << "no Cut on a password";
+  EXPECT_FALSE(pw->aLastPopup[2].second) << "no Copy on a password";
+}
+
+TEST_F(EntryFieldTest, TheFieldButtonSitsInsideTheRightEdgeAndRunsFromTheKeyboard) {
+  auto g = Field(Value::Char("abc"));
+  int ran = 0;
+  g->SetButton("NOSUCHBMP", [&] { ++ran; });
+  InvalidateRect(g->hWnd, nullptr, true);
+  headless::RunUntilIdle();
+  ASSERT_TRUE(g->oBtn);
+  RECT rc = g->GetCliRect();
+  EXPECT_EQ(g->oBtn->nTop, 1);
+  EXPECT_EQ(g->oBtn->nLeft, rc.right - rc.bottom - 5);
+  EXPECT_EQ(g->oBtn->nRight - g->oBtn->nLeft + 1, rc.bottom);
+  EXPECT_TRUE(g->oBtn->lCancel);
+  headless::PressKey(VK_F9);
+  headless::PressKeyWith(VK_CONTROL, VK_DOWN);
+  headless::RunUntilIdle();
+  EXPECT_EQ(ran, 2);
+  g->oBtn->Click();
+  EXPECT_EQ(ran, 3);
+}
+
 TEST_F(EntryFieldTest, SpinnerStepsStopAtTheirLimits) {
   auto g = Field(Value::FieldNum(9, 3, 0), "999");
   g->bMax = [] { return Value::Int(10); };
