@@ -17,6 +17,7 @@
 #include "shell/common/error_handler.h"
 #include "shell/common/lang.h"
 #include "shell/dispatcher.h"
+#include "shell/registry.h"
 #include "source/classes/window.h"
 #include "stats/core/ui_hooks.h"
 
@@ -71,6 +72,21 @@ void WireCommon(kv::stats::MsgBoxFn box) {
   });
 }
 
+// The dispatcher's active table: the registered database window's, once its table opened.
+std::optional<TStatTable> ActiveStatTable() {
+  auto self = GETOSELF();
+  if (!self || COUNTAREAS() == 0) return std::nullopt;
+  TStatTable t;
+  t.cAlias = self->cAlias;
+  t.lIsIndexed = self->lIsIndexed;
+  t.cIdxFile = self->cIdxFile;
+  std::weak_ptr<kv::data::TDBFOpen> weak = self;
+  t.refresh = [weak](bool) {
+    if (auto o = weak.lock()) o->Refresh();
+  };
+  return t;
+}
+
 }  // namespace
 
 bool WIREKORVEX(std::ostream& err) {
@@ -97,12 +113,12 @@ bool WIREKORVEX(std::ostream& err) {
   if (!headless) kv::win::desktop::Install();
   kv::engine::SetMessageHandler(DesktopEngineMessage);
   // Still to come, each installed here as it lands: the selection dialogs (SetAskSeam), the result window
-  // and the active grid (STATSUI), the active-window registry (SetStatTable), the frame (SETFRAMEMAIN),
+  // and the active grid (STATSUI), the frame (SETFRAMEMAIN),
   // the layers' start-up and exit steps (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
   kv::stats::SetAskSeam(nullptr);
   kv::stats::STATSUI() = {};
   kv::stats::SetChartSeam(nullptr);
-  SetStatTable(nullptr);
+  SetStatTable(ActiveStatTable);
   return true;
 }
 

@@ -16,7 +16,7 @@
 //   charts after a page       stats/core SetChartSeam           korvex: none (no spreadsheet: no chart drawn)
 //   selection dialogs         stats/core SetAskSeam             korvex: none yet (every question cancelled)
 //   result window, grid       stats/core STATSUI()              korvex: none yet (no page shown)
-//   active table              shell SetStatTable                korvex: none yet (STAT does nothing)
+//   active table              shell SetStatTable                korvex: the active-window registry (GETOSELF)
 //   frame                     shell SETFRAMEMAIN                korvex: none yet (KORVEXMAIN says so)
 //   display backend           platform/win SetBackend           korvex: the desktop (GTK) backend, or headless
 //                                                               with KORVEX_BACKEND=headless; else headless
