@@ -8,6 +8,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/win/msgbox.h"
 #include "source/classes/buttons.h"
+#include "source/classes/dialog.h"
 #include "source/classes/menuitem.h"
 #include "source/classes/stock/menu.h"
 
@@ -64,6 +65,48 @@ std::shared_ptr<TBtnBmp> TBtnBmp::NewBar(const BarArgs& a) {
   }
   b->LoadBitmaps(a.cResName1, a.cResName2, a.cBmpFile1, a.cBmpFile2);
   if (a.bWhen && !a.bWhen(*b)) b->Disable();
+  return b;
+}
+
+std::shared_ptr<TBtnBmp> TBtnBmp::New(const Args& a) {
+  auto b = std::make_shared<TBtnBmp>();
+  PWindow parent = a.oWnd ? a.oWnd : GETWNDDEFAULT();
+  std::string parentClass = parent ? parent->ClassName() : "";
+  b->nStyle = win::WS_CHILD | win::WS_VISIBLE | (a.lBorder ? win::WS_BORDER : 0);
+  if (a.lBorder && (parentClass.empty() || std::string("TBAR;TOUTLOOK;TXBROWSE").find(parentClass) == std::string::npos))
+    b->nStyle |= win::WS_TABSTOP;
+  b->nId = TControl::GetNewId();
+  b->bAction = a.bAction;
+  b->cMsg = a.cMsg;
+  b->nTop = a.nTop, b->nLeft = a.nLeft;
+  b->nBottom = a.nTop + a.nHeight - 1, b->nRight = a.nLeft + a.nWidth - 1;
+  b->nClrPane = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  b->lBorder = a.lBorder, b->l97Look = !a.lBorder;
+  b->nLayout = LayoutOf(a.cLayout);
+  b->bWhen = a.bWhen;
+  b->lAdjust = a.lAdjust;
+  b->lUpdate = a.lUpdate;
+  b->cCaption = a.cCaption;
+  b->oFont = a.oFont;
+  if (parentClass != "TBAR") b->nDlgCode = 4;  // the button takes every key
+  b->Register(win::CS_VREDRAW | win::CS_HREDRAW);
+  MakeOrDefine(b, parent, "TBTNBMP");
+  b->LoadBitmaps(a.cResName1, a.cResName2, a.cBmpFile1, a.cBmpFile2, a.cResName3, a.cBmpFile3);
+  return b;
+}
+
+std::shared_ptr<TBtnBmp> TBtnBmp::ReDefine(int nId, const std::string& cRes1, const std::string& cRes2,
+                                           std::function<void(TBtnBmp&)> bAction, const std::shared_ptr<TDialog>& oDlg,
+                                           const std::string& cCaption, bool lBorder) {
+  auto b = std::make_shared<TBtnBmp>();
+  b->bAction = std::move(bAction);
+  b->cCaption = cCaption;
+  b->lBorder = lBorder, b->l97Look = !lBorder;
+  b->nClrPane = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  b->nDlgCode = 4;
+  b->Register(win::CS_VREDRAW | win::CS_HREDRAW);
+  b->Redefine(nId, oDlg);
+  b->LoadBitmaps(cRes1, cRes2, "", "");
   return b;
 }
 

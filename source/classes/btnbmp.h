@@ -49,6 +49,28 @@ class TBtnBmp : public TControl {
     std::shared_ptr<class TMenu> oPopup;
   };
   static std::shared_ptr<TBtnBmp> NewBar(const BarArgs& a);
+  // A button of a window or dialog made from code (pixels).
+  struct Args {
+    int nTop = 0, nLeft = 0, nWidth = 20, nHeight = 20;
+    std::string cResName1, cResName2, cBmpFile1, cBmpFile2;
+    std::function<void(TBtnBmp&)> bAction;
+    PWindow oWnd;
+    std::string cMsg = " ";
+    BLogical bWhen;
+    bool lAdjust = false, lUpdate = false;
+    std::string cCaption;
+    std::shared_ptr<TFont> oFont;
+    std::string cResName3, cBmpFile3;
+    bool lBorder = true;
+    std::string cLayout = "CENTER";
+  };
+  static std::shared_ptr<TBtnBmp> New(const Args& a);
+  // Binds a button to the item nId of a dialog (OK and Cancel are ids 1 and 2).
+  static std::shared_ptr<TBtnBmp> ReDefine(int nId, const std::string& cResName1, const std::string& cResName2,
+                                           std::function<void(TBtnBmp&)> bAction,
+                                           const std::shared_ptr<TDialog>& oDlg, const std::string& cCaption = "",
+                                           bool lBorder = true);
+  void RunAction() override { Click(); }
 
   Reply Click() override;
   void LoadBitmaps(const std::string& cRes1, const std::string& cRes2, const std::string& cFile1,

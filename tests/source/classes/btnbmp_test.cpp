@@ -173,5 +173,24 @@ TEST_F(BarTest, ClicksRefusalsArrowsAndToggles) {
   EXPECT_EQ(TBtnBmp::LayoutOf("middle"), 0);
 }
 
+TEST_F(BarTest, AButtonOfAWindowTakesTheTabKeyUnlessItIsFlat) {
+  TBtnBmp::Args a;
+  a.nTop = 5, a.nLeft = 5, a.nWidth = 60, a.nHeight = 24, a.oWnd = parent_;
+  a.bAction = [this](TBtnBmp&) { ++clicks_; };
+  auto b = TBtnBmp::New(a);
+  EXPECT_TRUE(b->nStyle & WS_TABSTOP);
+  EXPECT_EQ(b->nRight, 64);
+  EXPECT_EQ(b->nDlgCode, std::optional<LRESULT>(4));
+  SETFOCUS(b->hWnd);
+  headless::PressKey(VK_RETURN);
+  headless::PressKey(VK_SPACE);
+  headless::RunUntilIdle();
+  EXPECT_EQ(clicks_, 2) << "Enter and Space click";
+  a.lBorder = false;
+  auto flat = TBtnBmp::New(a);
+  EXPECT_FALSE(flat->nStyle & WS_TABSTOP);
+  EXPECT_TRUE(flat->l97Look);
+}
+
 }  // namespace
 }  // namespace kv::classes
