@@ -2,6 +2,7 @@
 // mouse on headers and rows, the cell editor protocol and the report seam.
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "controls/grid/browse.h"
 #include "platform/win/controls.h"
@@ -771,7 +772,10 @@ void TCBrowse::Report(const std::string& cTitle, bool lPreview) {
   TBrowseReport r;
   PWindow parent = Parent();
   r.cTitle = cTitle.empty() && parent ? parent->GetText() : cTitle;
-  r.cHeader = "Date: " + xbase::DTOC(xbase::DATE()) + ", Time: " + std::string();
+  char clock[16] = "";
+  std::time_t now = std::time(nullptr);
+  std::strftime(clock, sizeof clock, "%H:%M:%S", std::localtime(&now));
+  r.cHeader = "Date: " + xbase::DTOC(xbase::DATE()) + ", Time: " + clock;
   r.cFooter = "Page: ";
   r.lPreview = lPreview;
   std::vector<int> cols;

@@ -8,6 +8,7 @@
 
 #include "controls/grid/browse.h"
 #include "grid_fixture.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 
@@ -41,7 +42,7 @@ class BrowseTest : public GridFixture {
     return brw_;
   }
   // NAME C(10), N N(5), D D with names "A01".."Annn", N = record number, a CDX tag NAME.
-  void Table(int records, const std::string& driver = "DBFCDX") {
+  void Table(int records, const std::string& driver = "DBFCDX", bool reversed = false) {
     std::string path = (dir_ / "T.DBF").string();
     xbase::DbCreate(path, {{"NAME", 'C', 10, 0}, {"N", 'N', 5, 0}}, driver);
     xbase::WorkAreas().Use(path, "T", true, true, false, driver);
@@ -49,7 +50,7 @@ class BrowseTest : public GridFixture {
     for (int i = 1; i <= records; ++i) {
       wa->AppendBlank();
       char name[16];
-      std::snprintf(name, sizeof name, "A%03d", i);
+      std::snprintf(name, sizeof name, "A%03d", reversed ? records + 1 - i : i);
       wa->FieldPut(1, Value::Char(name));
       wa->FieldPut(2, Value::Int(i));
     }
@@ -158,6 +159,114 @@ TEST_F(BrowseTest, ATableWithACdxOrderSeeksWithTheToneAndRestoresOnNoMatch) {
   EXPECT_TRUE(b->lHitBottom);
   b->GoTop();
   EXPECT_EQ(T()->RecNo(), 1);
+}
+
+TEST_F(BrowseTest, MovesOverATableInNtxAndCdxOrdersAndTheBarPosition) {
+  for (std::string driver : {"DBFNTX", "DBFCDX"}) {
+    SCOPED_TRACE(driver);
+    Table(40, driver, true);  // NAME runs backwards: record 40 comes first in its order
+    xbase::OrdSetFocus(*T(), 1);
+    T()->GoTop();
+    auto b = Make("T");
+    b->LoadFields();
+    b->Create();
+    win::headless::RunUntilIdle();
+    int rows = b->nRowCount();
+    auto pos = [](long long rec) { return 41 - rec; };  // the record's place in the order
+    struct Step {
+      std::function<void()> move;
+      long long place;
+      bool top, bottom;
+    } steps[] = {
+        {[&] { b->GoDown(); }, 2, false, false},
+        {[&] { b->PageDown(); }, 2 + rows, false, false},
+        {[&] { b->GoBottom(); }, 40, false, true},
+        {[&] { b->PageDown(); }, 40, false, true},
+        {[&] { b->GoUp(); }, 39, false, false},
+        {[&] { b->KeyDown(win::VK_HOME, 0); }, 1, true, false},
+        {[&] { b->GoUp(); }, 1, true, false},
+    };
+    for (auto& s : steps) {
+      s.move();
+      win::headless::RunUntilIdle();
+      EXPECT_EQ(pos(T()->RecNo()), s.place);
+      EXPECT_EQ(b->lHitTop, s.top);
+      EXPECT_EQ(b->lHitBottom, s.bottom);
+    }
+    T()->GoTo(38);  // third in the order
+    b->ResetBarPos();
+    // The bar shows the key position under NTX, the record number under CDX (the driver's key numbers).
+    EXPECT_EQ(b->oVScroll->GetPos(), driver == "DBFNTX" ? 3 : 38);
+    brw_->End();
+    brw_.reset();
+    xbase::WorkAreas().CloseAll();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+}
+
+TEST_F(BrowseTest, HomeAndEndMoveBetweenColumnsInTheDatabaseLook) {
+  Table(20);
+  auto b = Make("T");
+  b->LoadFields();
+  b->Create();
+  win::headless::RunUntilIdle();
+  b->lKorvex = true;
+  b->KeyDown(win::VK_END, 0);
+  EXPECT_EQ(b->nColAct, 2) << "End: the last column";
+  EXPECT_EQ(T()->RecNo(), 1) << "not the last record";
+  b->KeyDown(win::VK_HOME, 0);
+  EXPECT_EQ(b->nColAct, 1);
+  b->lKorvex = false;
+  b->KeyDown(win::VK_END, 0);
+  EXPECT_EQ(T()->RecNo(), 20) << "without the look End goes to the last record";
+}
+
+TEST_F(BrowseTest, AFailingColumnOrFilterGivesOneClearAlertAndNoCrash) {
+  Table(5);
+  auto b = Make("T");
+  b->LoadFields();
+  TCColumn::Args c;
+  c.cHeading = "BAD";
+  c.bData = [](const Value*) -> Value { throw xbase::KvError(xbase::EG_NOVAR, 1003, "Variable does not exist: ZZ"); };
+  c.nWidth = 40;
+  b->AddColumn(TCColumn::New(c));
+  b->Create();
+  win::headless::RunUntilIdle();
+  b->GoDown();
+  win::headless::RunUntilIdle();
+  auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u) << "one alert, not one per cell";
+  EXPECT_EQ(boxes[0].text, "Column BAD: Variable does not exist: ZZ");
+  EXPECT_EQ(b->CellTextOf(3), "***");
+
+  auto s = Make("T");
+  s->LoadFields();
+  s->Create();
+  xbase::OrdSetFocus(*T(), 1);
+  s->SetFilter("NAME", Value::Int(3));  // a number against a text key
+  boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "TWBrowse SetFilter() types don't match with current Index Key type!");
+}
+
+TEST_F(BrowseTest, TheReportReachesItsSeamWithEveryRowAndKeepsTheRecord) {
+  Table(3);
+  auto b = Make("T");
+  b->LoadFields();
+  b->Create();
+  T()->GoTo(2);
+  TBrowseReport got;
+  SetReportSeam([&](const TBrowseReport& r) { got = r; });
+  b->Report("People");
+  SetReportSeam(nullptr);
+  EXPECT_EQ(got.cTitle, "People");
+  EXPECT_EQ(got.aHeadings, (std::vector<std::string>{"NAME", "N"}));
+  EXPECT_EQ(got.aRight, (std::vector<bool>{false, true}));
+  ASSERT_EQ(got.aLines.size(), 3u);
+  EXPECT_EQ(got.aLines[2][0], "A003      ");
+  EXPECT_EQ(got.cHeader.rfind("Date: ", 0), 0u);
+  EXPECT_EQ(T()->RecNo(), 2);
 }
 
 TEST_F(BrowseTest, DateSeekTextFillsItsBlanks) {
