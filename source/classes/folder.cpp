@@ -129,8 +129,63 @@ std::shared_ptr<TFolder> TFolder::New(const Args& a) {
   return f;
 }
 
+std::shared_ptr<TFolder> TFolder::ReDefine(int nId, std::vector<std::string> aPrompts,
+                                           std::vector<std::string> aDialogNames, const std::shared_ptr<TDialog>& oDlg,
+                                           int nOption) {
+  auto f = std::make_shared<TFolder>();
+  f->aPrompts = std::move(aPrompts);
+  f->aDialogNames = std::move(aDialogNames);
+  f->aDialogNames.resize(f->aPrompts.size());
+  f->aEnable.assign(f->aPrompts.size(), true);
+  f->nOption = nOption;
+  f->lAllWidth = false;
+  f->oFont = oDlg && oDlg->oFont ? oDlg->oFont : KV_FONT(9);
+  f->oFont2 = KV_FONT(9, "", true);
+  f->nClrPane = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  f->Register(win::CS_VREDRAW | win::CS_HREDRAW);
+  f->Redefine(nId, oDlg);
+  return f;
+}
+
+void TFolder::Initiate(HWND hDlg) {
+  TControl::Initiate(hDlg);
+  for (size_t i = 0; i < aPrompts.size(); ++i) aDialogs.push_back(MakePage(static_cast<int>(i) + 1));
+  TabSize(false);
+  for (auto& d : aDialogs) StartPage(d);
+  RECT rc = GetCliRect();
+  for (auto& d : aDialogs) d->SetSize(rc.right - 6, rc.bottom - nFdHeight - 5);
+  if (nOption >= 1 && nOption <= static_cast<int>(aDialogs.size())) aDialogs[nOption - 1]->Show();
+}
+
+void TFolder::LoadPages(const std::vector<std::string>& aNames, std::function<void(TFolder&, int)> bPageInit) {
+  DelPages();
+  aPrompts = aNames;
+  aDialogNames = aNames;
+  aEnable.assign(aNames.size(), true);
+  for (size_t i = 0; i < aNames.size(); ++i) {
+    auto d = MakePage(static_cast<int>(i) + 1);
+    aDialogs.push_back(d);
+    if (bPageInit) bPageInit(*this, static_cast<int>(i) + 1);
+    StartPage(d);
+  }
+  TabSize(false);
+  nOption = aDialogs.empty() ? 0 : 1;
+  if (!aDialogs.empty()) aDialogs[0]->Show();
+  Refresh();
+}
+
 std::shared_ptr<TDialog> TFolder::MakePage(int n) {
   RECT rc = GetCliRect();
+  size_t i = static_cast<size_t>(n) - 1;
+  if (i < aDialogNames.size() && !aDialogNames[i].empty()) {
+    TDialog::Args a;
+    a.cResName = aDialogNames[i];
+    a.oWnd = Self();
+    a.oFont = oFont;
+    auto d = TDialog::New(a);
+    d->cVarName = "Page" + std::to_string(n);
+    return d;
+  }
   auto d = PageDialog(Self(), rc.right - 6, rc.bottom - nFdHeight - 5, oFont);
   d->cVarName = "Page" + std::to_string(n);
   return d;

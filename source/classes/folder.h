@@ -38,6 +38,15 @@ class TFolder : public TControl {
     std::shared_ptr<TFont> oFont;
   };
   static std::shared_ptr<TFolder> New(const Args& a);
+  // A folder on the item nId of a dialog; each page from the dialog resource of its name (none: in memory).
+  static std::shared_ptr<TFolder> ReDefine(int nId, std::vector<std::string> aPrompts,
+                                           std::vector<std::string> aDialogNames, const std::shared_ptr<TDialog>& oDlg,
+                                           int nOption = 1);
+  void Initiate(HWND hDlg) override;
+  // Pages again from the named resources, the tabs taking the names; bPageInit(folder, i) for each.
+  void LoadPages(const std::vector<std::string>& aNames,
+                 std::function<void(TFolder&, int)> bPageInit = {});
+  std::vector<std::string> aDialogNames;
 
   void SetOption(int n);
   int GetHotPos(int nChar) const;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "classes_fixture.h"
+#include "platform/win/res.h"
 #include "source/classes/folder.h"
 
 namespace kv::classes {
@@ -143,6 +144,53 @@ TEST_F(FolderTest, PagesSwitchByNumberAndRenumberOnDelete) {
   p->End();
   headless::RunUntilIdle();
   EXPECT_EQ(closed, 2);
+}
+
+constexpr const char* kFolderRes = R"(
+DIALOG FOLDHOST 0, 0, 200, 140
+STYLE WS_POPUP | WS_VISIBLE
+FONT 9, "KvFixedTest"
+BEGIN
+  CONTROL "", 120, "TFOLDER", WS_TABSTOP, 4, 4, 190, 120
+END
+DIALOG PAGE_A 0, 0, 180, 90
+STYLE WS_CHILD
+FONT 9, "KvFixedTest"
+BEGIN
+  EDITTEXT 201, 4, 4, 80, 12
+END
+DIALOG PAGE_B 0, 0, 180, 90
+STYLE WS_CHILD
+FONT 9, "KvFixedTest"
+BEGIN
+  EDITTEXT 301, 4, 4, 80, 12
+END
+)";
+
+TEST_F(FolderTest, ResourcePagesOnADialogItemAndLoadedAgain) {
+  HINSTANCE module = AddResourceModule(ParseResources(kFolderRes, "fold.krc", "/tmp"));
+  SetCurrentResources(module);
+  TDialog::Args a;
+  a.cResName = "FOLDHOST";
+  auto dlg = TDialog::New(a);
+  auto f = TFolder::ReDefine(120, {"&A", "&B"}, {"PAGE_A", "PAGE_B"}, dlg);
+  TDialog::ActivateArgs act;
+  act.lModal = false;
+  dlg->Activate(act);
+  headless::RunUntilIdle();
+  ASSERT_EQ(f->aDialogs.size(), 2u);
+  EXPECT_TRUE(GetDlgItem(f->aDialogs[0]->hWnd, 201));
+  EXPECT_TRUE(IsWindowVisible(f->aDialogs[0]->hWnd));
+  EXPECT_FALSE(IsWindowVisible(f->aDialogs[1]->hWnd));
+  std::vector<int> inits;
+  f->LoadPages({"PAGE_B", "PAGE_A", "PAGE_B"}, [&](TFolder&, int i) { inits.push_back(i); });
+  EXPECT_EQ(inits, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(f->aPrompts.size(), 3u);
+  EXPECT_EQ(f->nOption, 1);
+  EXPECT_TRUE(GetDlgItem(f->aDialogs[0]->hWnd, 301));
+  dlg->End(2);
+  headless::RunUntilIdle();
+  FreeResourceModule(module);
 }
 
 TEST_F(FolderTest, SysWaitLetsMessagesRunForItsTime) {
