@@ -23,6 +23,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/value.h"
 #include "source/classes/control.h"
+#include "source/classes/get.h"
 #include "source/classes/stock/scrollbar.h"
 
 namespace kv::controls {
@@ -248,8 +249,10 @@ class TCBrowse : public TWBrowse {
                std::function<void(const Value& uNew, int nLastKey)> bEnd = {}, std::vector<std::string> aItems = {});
   // Closes the open editor as a key would (13 Enter commits, 27 Esc cancels, arrows commit and move).
   void EditKey(int nKey);
-  // The editor's text (what the user typed), while it is open.
-  std::string cEditText;
+  // The editor's edit buffer (the Get of the entry field) while it is open: typing goes into it, and its
+  // value is what the end block receives.
+  std::shared_ptr<classes::Get> oEditGet;
+  Value uEditVar;
   // Writes a value into a work-area cell under a record lock: "Record locked!" when the lock fails.
   bool PutCell(int nCol, const Value& uNew);
 

@@ -704,13 +704,24 @@ bool TCBrowse::EditCol(int nCol, const Value& uVar, const std::string& cPicture,
                        std::function<void(const Value&, int)> bEnd, std::vector<std::string> aItems) {
   if (nCol <= 0) nCol = nColAct;
   if (nCol <= 0 || nCol > ColCount()) return false;
-  if (lCellStyle) nColAct = nCol;
+  if (lCellStyle) {
+    nColAct = nCol;
+    if (oHScroll) oHScroll->SetPos(nColAct);
+  }
+  if (lEditNow) EditKey(13);  // an editor still open is closed first
   nEditCol_ = nCol;
   uEditOld_ = uVar;
+  uEditVar = uVar;
   bEditEnd_ = bEnd ? std::move(bEnd) : [](const Value&, int) {};
-  cEditText = uVar.IsLogical() ? (uVar.Bool() ? ".T." : ".F.")
-                               : (cPicture.empty() ? classes::CVALTOCHAR(uVar) : xbase::TRANSFORM(uVar, cPicture));
   (void)aItems;
+  oEditGet = std::make_shared<classes::Get>(classes::Get::New(
+      0, 0,
+      [this](const Value* p) -> Value {
+        if (p) uEditVar = *p;
+        return uEditVar;
+      },
+      "", cPicture));
+  oEditGet->SetFocus();
   lEditNow = true;
   nLastKey = 0;
   return false;
@@ -722,19 +733,15 @@ void TCBrowse::EditKey(int nKey) {
   nLastKey = nKey;
   auto end = std::move(bEditEnd_);
   bEditEnd_ = nullptr;
-  if (nKey == 27) {
+  auto get = std::move(oEditGet);
+  if (nKey == 27 || !get) {
     if (end) end(Value(), 27);
     return;
   }
-  // The buffer goes back into the value's own type.
-  Value v;
-  std::string t = cEditText;
-  switch (uEditOld_.Type()) {
-    case xbase::VType::Num: v = Value::Num(std::atof(t.c_str()), uEditOld_.Dec()); break;
-    case xbase::VType::Date: v = xbase::CTOD(t); break;
-    case xbase::VType::Logic: v = Value::Logical(xbase::UPPER(xbase::ALLTRIM(t)) == ".T."); break;
-    default: v = Value::Char(t); break;
-  }
+  // The buffer is committed into the variable in the value's own type.
+  get->Assign();
+  Value v = get->VarGet();
+  get->KillFocus();
   if (end) end(v, nKey);
 }
 
