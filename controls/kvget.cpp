@@ -32,6 +32,7 @@ namespace {
 struct Module {
   bool autoClear = false, autoDate = false, dblClear = false;
   int leftButton = 0;
+  std::function<void()> pageDown;
 };
 Module& M() {
   static Module m;
@@ -72,6 +73,36 @@ bool SETAUTOCLEAR(std::optional<bool> l) { return l ? (M().autoClear = *l) : M()
 bool SETAUTODATE(std::optional<bool> l) { return l ? (M().autoDate = *l) : M().autoDate; }
 bool SETDLBCLEAR(std::optional<bool> l) { return l ? (M().dblClear = *l) : M().dblClear; }
 int SETGETLEFTBUTTON(std::optional<int> n) { return n ? (M().leftButton = *n) : M().leftButton; }
+std::function<void()> SETFORTHPGDOWN(std::function<void()> bBlock) {
+  auto old = M().pageDown;
+  M().pageDown = std::move(bBlock);
+  return old;
+}
+
+std::string KV_HANPUT(TGet& oGet, const std::string& cChar) {
+  auto imc = IMMGCONTXT(oGet.hWnd);
+  if (!imc || !*imc) return "";
+  std::string comp = cChar;
+  if (comp.empty()) {
+    std::string buf;
+    auto n = IMMGCOMSTR(*imc, win::GCS_COMPSTR, buf, 0);
+    if (n && *n > 0) {
+      buf.assign(static_cast<size_t>(*n), '\0');
+      IMMGCOMSTR(*imc, win::GCS_COMPSTR, buf, static_cast<win::DWORD>(*n));
+    }
+    comp = buf;
+    if (comp.empty()) {
+      IMMRESCONTXT(oGet.hWnd, *imc);
+      return "";
+    }
+  }
+  comp = comp.substr(0, 2);
+  std::string reading;
+  IMMSCOMSTR(*imc, win::SCS_SETSTR, comp, 2, reading, 0);
+  IMMRESCONTXT(oGet.hWnd, *imc);
+  return comp;
+}
+
 bool GETINSERTMODE() { return classes::GetInsertMode(); }
 void SETINSERTMODE(bool lInsert) { classes::SetInsertMode(lInsert); }
 void ResetGetModule() {
@@ -369,7 +400,6 @@ void TGet::HanCheck() {
   auto imc = IMMGCONTXT(hWnd);
   if (!imc || !*imc) return;
   std::string comp;
-  IMMGCOMSTR(*imc, win::GCS_COMPSTR, comp, 0);
   auto len = IMMGCOMSTR(*imc, win::GCS_COMPSTR, comp, 0);
   if (!len || *len <= 0) {
     IMMRESCONTXT(hWnd, *imc);
@@ -664,6 +694,7 @@ Reply TGet::KeyDown(int nKey, int nFlags) {
     case win::VK_PRIOR:
     case win::VK_NEXT:
       if (M().autoDate && oGet.Type == 'D') AutoDate(nKey);
+      if (nKey == win::VK_NEXT && M().pageDown) M().pageDown();
       break;
     case win::VK_F9:
       if (bBtnAction) {

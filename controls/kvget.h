@@ -23,6 +23,7 @@
 #include "source/classes/btnbmp.h"
 #include "source/classes/control.h"
 #include "source/classes/get.h"
+#include "controls/kv_han.h"
 
 namespace kv::controls {
 
@@ -140,6 +141,15 @@ bool SETAUTOCLEAR(std::optional<bool> l = std::nullopt);
 bool SETAUTODATE(std::optional<bool> l = std::nullopt);
 bool SETDLBCLEAR(std::optional<bool> l = std::nullopt);
 int SETGETLEFTBUTTON(std::optional<int> n = std::nullopt);
+// The module's Page Down block: run after Page Down in any field (none: nothing); answers the previous one.
+std::function<void()> SETFORTHPGDOWN(std::function<void()> bBlock);
+// Input-mode and input-method shorthands of the entry field.
+inline void KV_H(win::HWND hWnd) { KV_HAN32(hWnd); }
+inline void KV_E(win::HWND hWnd) { KV_ENG32(hWnd); }
+inline std::optional<bool> IMMRESCONTEXT(win::HWND hWnd, win::HIMC hImc) { return IMMRESCONTXT(hWnd, hImc); }
+// Puts a two-byte composition into a field's input method: with an empty cChar the current composition is
+// read; without one nothing happens; otherwise the composition becomes cChar, which is answered.
+std::string KV_HANPUT(TGet& oGet, const std::string& cChar);
 // Insert (true) or overwrite typing, for the whole process (the Insert key toggles it).
 bool GETINSERTMODE();
 void SETINSERTMODE(bool lInsert);

@@ -11,6 +11,7 @@
 #include "platform/win/clipboard.h"
 #include "platform/win/controls.h"
 #include "platform/win/headless.h"
+#include "platform/win/ime_imm.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/number_format.h"
@@ -288,6 +289,26 @@ TEST_F(EntryFieldTest, TheFieldButtonSitsInsideTheRightEdgeAndRunsFromTheKeyboar
   EXPECT_EQ(ran, 2);
   g->oBtn->Click();
   EXPECT_EQ(ran, 3);
+}
+
+TEST_F(EntryFieldTest, PageDownBlockAndCompositionHandOver) {
+  auto g = Field(Value::Char("abcd"));
+  int pages = 0;
+  SETFORTHPGDOWN([&] { ++pages; });
+  headless::PressKey(VK_NEXT);
+  headless::PressKey(VK_PRIOR);
+  headless::RunUntilIdle();
+  EXPECT_EQ(pages, 1);
+  SETFORTHPGDOWN(nullptr);
+  EXPECT_EQ(KV_HANPUT(*g, ""), "") << "nothing in composition: nothing happens";
+  g->Kv_Han();
+  EXPECT_EQ(KV_HANPUT(*g, KO("한")), KO("한"));
+  HIMC imc = ImmGetContext(g->hWnd);
+  char buf[8] = {};
+  EXPECT_EQ(ImmGetCompositionStringA(imc, GCS_COMPSTR, buf, sizeof buf), 2);
+  ImmReleaseContext(g->hWnd, imc);
+  EXPECT_EQ(KV_HANPUT(*g, ""), KO("한")) << "read back";
+  g->Kv_Eng();
 }
 
 TEST_F(EntryFieldTest, SpinnerStepsStopAtTheirLimits) {
