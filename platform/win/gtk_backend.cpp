@@ -136,6 +136,7 @@ void Raise(GtkWidget* w) {
   gtk_window_present(GTK_WINDOW(w));
   GdkWindow* gw = gtk_widget_get_window(w);
   if (gw && gdk_window_is_viewable(gw)) gdk_window_focus(gw, GDK_CURRENT_TIME);
+  gdk_display_flush(gtk_widget_get_display(w));  // at the server before anything else happens
 }
 
 // A menu, a drop-down list or a tool tip: a tool window without a caption.
@@ -205,6 +206,12 @@ class GtkBackend : public Backend {
       if (it != natives_.end()) {
         gtk_widget_destroy(it->second->widget);
         natives_.erase(it);
+        // The keyboard it may have had goes back to the active window, not to the desktop.
+        auto active = natives_.find(GetActiveWindow());
+        if (active != natives_.end() && active->second->visible && !active->second->popup) {
+          Raise(active->second->widget);
+          activeShown_ = active->first;
+        }
       }
       SyncGrab();
       return;
@@ -617,13 +624,14 @@ class GtkBackend : public Backend {
     b->Push(Pending{Pending::Activate, n->top, RECT{}});
     // The lock keys as the keyboard has them now (they may have changed while we were away).
     GdkKeymap* map = gdk_keymap_get_for_display(b->display_);
-    auto sync = [](int vk, bool on) {
-      if (((GetAsyncKeyState(vk) & 1) != 0) == on) return;
+    auto sync = [](int vk, bool on, bool& ours) {
+      if (ours == on) return;
       InjectKey(vk, true);
       InjectKey(vk, false);
+      ours = on;
     };
-    sync(VK_CAPITAL, gdk_keymap_get_caps_lock_state(map));
-    sync(VK_NUMLOCK, gdk_keymap_get_num_lock_state(map));
+    sync(VK_CAPITAL, gdk_keymap_get_caps_lock_state(map), b->capsOn_);
+    sync(VK_NUMLOCK, gdk_keymap_get_num_lock_state(map), b->numOn_);
     if (!b->hangul_) gtk_im_context_focus_in(b->im_);
     return FALSE;
   }
@@ -706,7 +714,11 @@ class GtkBackend : public Backend {
         return TRUE;
       }
     }
+    bool wasDown = vk && (GetAsyncKeyState(vk) & 0x8000);
     if (vk) InjectKey(vk, down);
+    // The lock states as our keyboard state has them: each press (not a repeat) toggles.
+    if (down && !wasDown && vk == VK_CAPITAL) b->capsOn_ = !b->capsOn_;
+    if (down && !wasDown && vk == VK_NUMLOCK) b->numOn_ = !b->numOn_;
     b->woke_ = true;
     return TRUE;
   }
@@ -793,6 +805,7 @@ class GtkBackend : public Backend {
   std::optional<gdi::Image> clipPicture_;
   GtkIMContext* im_;
   bool hangul_ = false;
+  bool capsOn_ = false, numOn_ = false;
   bool inFilter_ = false;
   bool asciiCommitted_ = false;
 

@@ -99,6 +99,21 @@ std::string Tool(const std::string& cmd) {
 
 std::string Xid(HWND top) { return std::to_string(desktop::NativeWindowId(top)); }
 
+// The native window of a top-level window of ours, and whether it has the keyboard.
+GtkWidget* NativeOf(HWND top) {
+  GtkWidget* native = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next)
+    if (reinterpret_cast<UINT_PTR>(g_object_get_data(G_OBJECT(l->data), "kv-top")) == top.Number())
+      native = GTK_WIDGET(l->data);
+  g_list_free(all);
+  return native;
+}
+bool HasKeyboard(HWND top) {
+  GtkWidget* w = top ? NativeOf(top) : nullptr;
+  return w && gtk_window_is_active(GTK_WINDOW(w));
+}
+
 bool Until(const std::function<bool()>& done) { return desktop::PumpUntil(done, kTimeoutMs); }
 
 // Waits until the window is on the screen and has the keyboard.
@@ -289,12 +304,7 @@ TEST_F(Desktop, ResourceDialogTakesKeysAndClicksInARealWindow) {
   }));
   // The window manager's close (WM_DELETE_WINDOW, a delete event in GTK) is the close box: Cancel.
   H().events.clear();
-  GtkWidget* native = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* l = all; l; l = l->next)
-    if (reinterpret_cast<UINT_PTR>(g_object_get_data(G_OBJECT(l->data), "kv-top")) == dlg.Number())
-      native = GTK_WIDGET(l->data);
-  g_list_free(all);
+  GtkWidget* native = NativeOf(dlg);
   ASSERT_TRUE(native);
   GdkEvent* close = gdk_event_new(GDK_DELETE);
   close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(native)));
@@ -392,25 +402,53 @@ TEST_F(Desktop, DialogFromATimerDuringMenuTrackingAndABoxInsideEndInOrder) {
   auto key = [](const char* keys) {
     return [=] { g_spawn_command_line_async((std::string("xdotool key ") + keys).c_str(), nullptr); };
   };
-  auto last = [](const char* e) { return [=] { return !H().events.empty() && H().events.back() == e; }; };
+  // A key is sent once the window it is meant for has the keyboard.
+  auto last = [](const char* e) {
+    return [=] { return !H().events.empty() && H().events.back() == e && HasKeyboard(GetActiveWindow()); };
+  };
   std::vector<Step> steps = {
-      {[] { return true; }, key("alt+f")},
+      {[&] { return HasKeyboard(main); }, key("alt+f")},
       {[] { return ActivePopupMenuWindow() != 0 && desktop::PointerGrabbed(); },
        [&] { SetTimer(main, 1, 50, nullptr); }},
       {last("box"), key("Return")},
       {last("box answered 1"), key("Escape")},
       {last("dialog answered 2"), key("Escape")},
   };
+  // The pointer rests on the window, as a person's hand would.
+  RECT mr;
+  GetWindowRect(main, mr);
+  Tool("xdotool mousemove " + std::to_string(mr.left + 300) + " " + std::to_string(mr.top + 200));
   std::size_t next = 0;
+  std::uint32_t lastSent = 0;
   const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
   desktop::OnIdle([&] {
     if (next < steps.size() && steps[next].when()) {
       steps[next++].act();
+      lastSent = GetTickCount();
+      return true;
+    }
+    // On a loaded machine the last Esc was seen lost now and then (the X server had the keyboard on the
+    // main window): once the dialog is gone, Esc again after a second while the menu stays up.
+    if (next == steps.size() && ActivePopupMenuWindow() && GetTickCount() - lastSent > 1000) {
+      key("Escape")();
+      lastSent = GetTickCount();
       return true;
     }
     if (static_cast<std::int32_t>(GetTickCount() - giveUp) > 0) {
       // Stuck inside the nested loops: Esc from inside unwinds them, so the test fails instead of hanging.
-      ADD_FAILURE() << "step " << next << " never came";
+      std::string seen;
+      for (const std::string& e : H().events) seen += e + "; ";
+      ADD_FAILURE() << "step " << next << " never came; heard: " << seen << " popup " << ActivePopupMenuWindow()
+                    << " capture " << GetCapture() << " active " << GetActiveWindow() << " main " << main
+                    << " xmain " << Xid(main) << " xfocus " << [] {
+                         std::string o;
+                         if (FILE* p = popen("xdotool getwindowfocus -f; xdotool getmouselocation", "r")) {
+                           char b[256];
+                           while (fgets(b, sizeof b, p)) o += b;
+                           pclose(p);
+                         }
+                         return o;
+                       }();
       next = steps.size();
       InjectKey(VK_ESCAPE, true);
       InjectKey(VK_ESCAPE, false);
