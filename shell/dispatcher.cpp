@@ -33,6 +33,11 @@ StatTableFn& TableSlot() {
   return fn;
 }
 
+CalcFn& CalcSlot() {
+  static CalcFn fn;
+  return fn;
+}
+
 std::vector<std::string> Texts(const kv::xbase::Value& a) {
   std::vector<std::string> out;
   if (a.IsArray()) {
@@ -174,6 +179,12 @@ std::vector<TStatKey> MakeKeys() {
 
 }  // namespace
 
+CalcFn SetCalcSeam(CalcFn fn) {
+  CalcFn old = std::move(CalcSlot());
+  CalcSlot() = std::move(fn);
+  return old;
+}
+
 StatTableFn SetStatTable(StatTableFn fn) {
   StatTableFn old = std::move(TableSlot());
   TableSlot() = std::move(fn);
@@ -206,6 +217,9 @@ bool STATON(const std::string& cKey, const TStatTable& table) {
     kv::stats::TAreaState keep(*area);
     if (key && key->fn) {
       key->fn();
+      ran = true;
+    } else if (key && key->lStar && CalcSlot()) {
+      CalcSlot()(cKey);
       ran = true;
     }
     areas.Select(nArea);

@@ -34,6 +34,11 @@ struct TStatKey {
 };
 const std::vector<TStatKey>& STATKEYS();
 
+// The calculators of the probability-table and sample-size keys (lStar) ask no table: the desktop wiring
+// shows their dialogs here; without it those keys do nothing.
+using CalcFn = std::function<void(const std::string& cKey)>;
+CalcFn SetCalcSeam(CalcFn fn);
+
 // The dispatcher on the active database window; nothing happens without one.
 void STAT(const std::string& cKey);
 // The same run on a given table (the active window's, or kvrun's). Answers false for an unknown key or a

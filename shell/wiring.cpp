@@ -19,6 +19,8 @@
 #include "shell/dispatcher.h"
 #include "shell/registry.h"
 #include "source/classes/window.h"
+#include "stats/core/dialogs/calc_dialogs.h"
+#include "stats/core/dialogs/select_dialogs.h"
 #include "stats/core/ui_hooks.h"
 
 namespace kv::shell {
@@ -112,11 +114,13 @@ bool WIREKORVEX(std::ostream& err) {
   WireCommon(DesktopBox);
   if (!headless) kv::win::desktop::Install();
   kv::engine::SetMessageHandler(DesktopEngineMessage);
-  // Still to come, each installed here as it lands: the selection dialogs (SetAskSeam), the result window
-  // and the active grid (STATSUI), the frame (SETFRAMEMAIN),
-  // the layers' start-up and exit steps (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
-  kv::stats::SetAskSeam(nullptr);
+  // The selection dialogs, the calculators and the no-method help on the screen. Still to come, each
+  // installed here as it lands: the result window and the active grid (STATSUI), the frame
+  // (SETFRAMEMAIN), the layers' start-up and exit steps (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
+  kv::stats::SetAskSeam(kv::stats::dialogs::ASKWINDOW);
+  SetCalcSeam(kv::stats::dialogs::STATCALC);
   kv::stats::STATSUI() = {};
+  kv::stats::STATSUI().msgDlg = kv::stats::dialogs::MSGDLG;
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(ActiveStatTable);
   return true;
@@ -129,6 +133,7 @@ void WIREHEADLESS(THeadlessScreen screen) {
   WireCommon(std::move(screen.msgBox));
   kv::engine::SetMessageHandler(HeadlessEngineMessage);
   kv::stats::SetAskSeam(std::move(screen.ask));
+  SetCalcSeam(nullptr);
   kv::stats::STATSUI() = {};
   kv::stats::STATSUI().viewStat = std::move(screen.viewStat);
   kv::stats::SetChartSeam(std::move(screen.chart));
@@ -142,6 +147,7 @@ void UNWIRE() {
   kv::stats::SetMsgBox(nullptr);
   kv::engine::SetMessageHandler(nullptr);
   kv::stats::SetAskSeam(nullptr);
+  SetCalcSeam(nullptr);
   kv::stats::STATSUI() = {};
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(nullptr);

@@ -14,7 +14,9 @@
 //                                                               korvex: the window system's MessageBox
 //   engine messages           engine SetMessageHandler          korvex: MessageBox; headless: the screen's box
 //   charts after a page       stats/core SetChartSeam           korvex: none (no spreadsheet: no chart drawn)
-//   selection dialogs         stats/core SetAskSeam             korvex: none yet (every question cancelled)
+//   selection dialogs         stats/core SetAskSeam             korvex: the dialogs of stats/core/dialogs
+//   calculators               shell SetCalcSeam                 korvex: probability tables, sample sizes
+//   no-method help            stats/core STATSUI().msgDlg       korvex: the help dialog; else a message box
 //   result window, grid       stats/core STATSUI()              korvex: none yet (no page shown)
 //   active table              shell SetStatTable                korvex: the active-window registry (GETOSELF)
 //   frame                     shell SETFRAMEMAIN                korvex: none yet (KORVEXMAIN says so)

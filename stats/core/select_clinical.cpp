@@ -28,10 +28,7 @@ namespace {
 
 std::optional<TAskReply> AskDialog(const std::string& key, const std::string& dialog, const std::string& filter,
                                    const std::vector<std::string>& offered) {
-  AskFn ask = SetAskSeam(nullptr);
-  SetAskSeam(ask);
-  if (!ask) return std::nullopt;
-  return ask({key, dialog, filter, offered});
+  return ASKDIALOG({key, dialog, filter, offered});
 }
 
 void Refuse(const std::string& ko, const std::string& en) { MSGALERT(SETLANG(ko, en), SELECTTITLE()); }

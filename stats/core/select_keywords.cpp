@@ -26,6 +26,22 @@ AskFn& AskSlot() {
   return fn;
 }
 
+// The OK of the dialog being asked. When a dialog on the screen presses OK, KVXASK's answer is worked out
+// again from the beginning with that reply standing in for the dialog (replay): the same checks, messages
+// and answer as a reply returned by the seam. A refusal keeps the dialog open; a pass closes it, and the
+// first run, which is still waiting for the dialog, takes the answer already made (TAccepted) instead of
+// checking the reply a second time.
+struct TOkState {
+  const TAskReply* replay = nullptr;
+  std::function<bool(const TAskReply&)> rerun;
+  bool accepted = false;
+};
+TOkState& OkState() {
+  static TOkState s;
+  return s;
+}
+struct TAccepted {};
+
 // The dialogs this front end answers; the others belong to the design and model dialogs.
 enum class TShape { TwoWay0, WayN, Manova2, Ancova, Reduce, Logit, Box1, Freq2, Freq3, Box2, One, Corr, Three, Two, Two2, Ccr, Mr, MrDx, Many, Many2, Other, None };
 
@@ -225,10 +241,7 @@ struct TQuestion {
   const std::vector<std::string>& offered;
   TCaseIndex eIndex;  // what the complete-case checks leave
 
-  std::optional<TAskReply> Ask() const {
-    if (!AskSlot()) return std::nullopt;
-    return AskSlot()({key, row.cDialog, filter, offered});
-  }
+  std::optional<TAskReply> Ask() const { return ASKDIALOG({key, row.cDialog, filter, offered}); }
   // The dialog opens only when it can list at least n fields; otherwise the message, and false.
   bool Offers(std::size_t n, const std::string& ko, const std::string& en) const {
     if (offered.size() >= n) return true;
@@ -769,6 +782,16 @@ xb::Value AnswerOf(const TQuestion& q) {
 
 }  // namespace
 
+std::optional<TAskReply> ASKDIALOG(TAskRequest req) {
+  TOkState& ok = OkState();
+  if (ok.replay) return *ok.replay;
+  if (!AskSlot()) return std::nullopt;
+  req.bOk = ok.rerun;
+  auto reply = AskSlot()(req);
+  if (reply && ok.accepted) throw TAccepted{};
+  return reply;
+}
+
 AskFn SetAskSeam(AskFn fn) {
   AskFn old = std::move(AskSlot());
   AskSlot() = std::move(fn);
@@ -805,12 +828,43 @@ xb::Value KVXASK(const std::string& cKeyword, TCaseIndex eIndex) {
     return kNil;
   }
 
-  if (auto v = ASKCLINICAL(cKeyword, *pArea, offered)) return *v;
-  const TRow* found = FindRow(cKeyword);
-  if (!found || !KEYWORDINFO(cKeyword).lHandled) return kNil;
-  TRow row = *found;
-  if (row.shape == TShape::Two && cKeyword == "regr") row.cDialog = "AskTwo";
-  return AnswerOf({*pArea, cKeyword, row, filter, offered, eIndex});
+  const auto answer = [&]() -> xb::Value {
+    if (auto v = ASKCLINICAL(cKeyword, *pArea, offered)) return *v;
+    const TRow* found = FindRow(cKeyword);
+    if (!found || !KEYWORDINFO(cKeyword).lHandled) return kNil;
+    TRow row = *found;
+    if (row.shape == TShape::Two && cKeyword == "regr") row.cDialog = "AskTwo";
+    return AnswerOf({*pArea, cKeyword, row, filter, offered, eIndex});
+  };
+  struct TRestore {
+    TOkState saved;
+    ~TRestore() { OkState() = std::move(saved); }
+  } restore{std::move(OkState())};
+  OkState() = {};
+  std::optional<xb::Value> accepted;
+  OkState().rerun = [&](const TAskReply& reply) {
+    OkState().replay = &reply;
+    AVAR.clear();
+    AVAR2.clear();
+    xb::Value v;
+    try {
+      v = answer();
+    } catch (...) {
+      OkState().replay = nullptr;
+      throw;
+    }
+    OkState().replay = nullptr;
+    // A refused check leaves AVAR empty and answers nothing; the typed-table dialogs answer with AVAR empty.
+    if (AVAR.empty() && v.IsNil()) return false;
+    accepted = v;
+    OkState().accepted = true;
+    return true;
+  };
+  try {
+    return answer();
+  } catch (const TAccepted&) {
+    return *accepted;
+  }
 }
 
 }  // namespace kv::stats

@@ -20,11 +20,17 @@
 
 namespace kv::stats {
 
+struct TAskReply;
 struct TAskRequest {
   std::string cKeyword;
   std::string cDialog;                // resource name of the dialog ("AskBox", "AskMany2", ...)
   std::string cFilter;                // "N", "C", "CL" or "NC"
   std::vector<std::string> aOffered;  // the fields the dialog lists, in structure order
+  // The dialog's OK (set by KVXASK): checks what the controls hold as the keyword's check does, showing
+  // its messages, and answers whether the dialog may close. A dialog that stays open on a refusal calls it
+  // and returns its reply only when it passed; a seam that never calls it (kvrun, the tests) has its reply
+  // checked once after it returned, a refusal then counting as OK refused and Cancel.
+  std::function<bool(const TAskReply&)> bOk;
 };
 
 // The reply of a dialog: what its controls hold when OK is pressed.
@@ -55,6 +61,9 @@ struct TAskReply {
 using AskFn = std::function<std::optional<TAskReply>(const TAskRequest&)>;
 // Installs the dialog seam and answers the previous one. Without one every question is cancelled.
 AskFn SetAskSeam(AskFn fn);
+// Shows a dialog of the keyword being asked through the seam, with its OK check (bOk) when KVXASK is
+// asking; nothing without a seam.
+std::optional<TAskReply> ASKDIALOG(TAskRequest req);
 
 // The keyword's row of the table: filter, dialog and whether this front end answers it here.
 //

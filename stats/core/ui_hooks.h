@@ -13,6 +13,8 @@ struct TStatsUi {
   std::function<void(const std::string& cPageFile)> viewStat;
   // Gives the active data grid a new missing-value code to show blank (nExcept) and refreshes it.
   std::function<void(double nExcept)> setGridMissing;
+  // Shows the no-method help (the message and the version line); without it the help is a message box.
+  std::function<void(const std::string& cText, const std::string& cTitle)> msgDlg;
 };
 TStatsUi& STATSUI();
 

@@ -120,6 +120,8 @@ TEST_F(Registry, ClosingTheOnlyDatabaseWindowLeavesNothingActive) {
 
 TEST_F(Registry, DispatcherRunsOnTheActiveTableAndRedrawsItsWindow) {
   ASSERT_TRUE(WIREKORVEX(std::cerr));  // KORVEX_BACKEND=headless in the tests
+  // The selection dialogs have their own tests; here the procedure's question is cancelled.
+  kv::stats::SetAskSeam(nullptr);
   // The wiring put a fresh backend in place: a frame on it.
   c::TMdiFrame::Args fa;
   fa.nRight = 799, fa.nBottom = 599;

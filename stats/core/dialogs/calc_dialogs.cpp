@@ -1,0 +1,181 @@
+// The probability tables, the sample-size calculators, the no-method help and the missing-value dialog.
+#include "stats/core/dialogs/calc_dialogs.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/critical_values.h"
+#include "stats/core/dialogs/form_dialog.h"
+#include "stats/core/sample_size.h"
+#include "stats/core/ui_hooks.h"
+
+namespace kv::stats::dialogs {
+
+namespace xb = kv::xbase;
+
+namespace {
+
+std::string Fixed(double v, int dec) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", dec, v);
+  return buf;
+}
+
+}  // namespace
+
+std::string PROBTEXT(int n, double nStat, double nDf1, double nDf2) {
+  double p = 0;
+  switch (n) {
+    case 1: p = Z_2P(std::fabs(nStat)); break;
+    case 2: p = T_2P(std::fabs(nStat), nDf1); break;
+    case 3: p = F_P(nStat, nDf1, nDf2); break;
+    default: p = CHI_P(nStat, nDf1); break;
+  }
+  return Fixed(p, 4);
+}
+
+void STATABLE(int n) {
+  if (n < 1 || n > 4) return;
+  const char* name = n == 1 ? "Statable1" : n == 3 ? "Statable3" : "Statable2";
+  auto d = TFormDialog::Make<TFormDialog>(name);
+  const int compute = n == 1 ? 501 : 1, close = n == 1 ? 502 : 2;
+  d->bFill = [n](TFormDialog& f) {
+    f.SetText(101, n == 1 ? "0" : "0.0000");
+    if (n != 1) f.SetText(102, "0");
+    if (n == 3) f.SetText(103, "0");
+  };
+  d->bCommand = [n, compute, close](TFormDialog& f, int id, int code) {
+    if (code != 0) return false;
+    if (id == compute) {
+      f.SetText(104, PROBTEXT(n, f.Number(101), n == 1 ? 0 : f.Number(102), n == 3 ? f.Number(103) : 0));
+      return true;
+    }
+    if (id == close) {
+      f.End(2);
+      return true;
+    }
+    return false;
+  };
+  d->Run();
+}
+
+void SAMPLE(const std::string& cKey) {
+  const char* name = cKey == "Sample Mean Two"    ? "Sample_Mean"
+                     : cKey == "Sample Mean Pair" ? "Sample_Pair"
+                     : cKey == "Sample Percent"   ? "Sample_Pct"
+                     : cKey == "Sample Corr"      ? "Sample_Corr"
+                     : cKey == "Sample LogRank"   ? "Sample_LogRank"
+                     : cKey == "Sample Dx"        ? "Sample_Dx"
+                                                  : nullptr;
+  if (!name) return;
+  const std::string dlg = name;
+  auto d = TFormDialog::Make<TFormDialog>(dlg);
+  d->bFill = [dlg](TFormDialog& f) {
+    f.Check({101, 102}, 102);
+    f.SetText(110, "0.05");
+    f.SetText(120, "0.20");
+    if (dlg != "Sample_Dx") f.SetText(160, "0.0");
+    if (dlg == "Sample_Mean" || dlg == "Sample_Pair") {
+      f.SetText(130, "0.000");
+      f.SetText(140, "0.000");
+    } else if (dlg == "Sample_Pct") {
+      f.SetText(130, "0.0000");
+      f.SetText(140, "0.0000");
+    } else if (dlg == "Sample_Corr") {
+      f.SetText(130, "0.0000");
+    } else if (dlg == "Sample_LogRank") {
+      f.SetText(130, "0.00");
+      f.SetText(140, "0.00");
+    } else {
+      f.SetText(130, "0.00");
+      f.SetText(140, "0.00");
+      f.SetText(150, "0.000000");
+    }
+    if (dlg == "Sample_Mean" || dlg == "Sample_Pct" || dlg == "Sample_LogRank") f.SetText(150, "1.0");
+    if (dlg == "Sample_Mean" || dlg == "Sample_Pair" || dlg == "Sample_Pct" || dlg == "Sample_Dx") f.Check({201, 202, 203}, 201);
+    if (dlg == "Sample_Mean" || dlg == "Sample_Pair" || dlg == "Sample_Pct") f.SetText(210, dlg == "Sample_Pct" ? "0.0000" : "0.0000");
+    for (int id : {200, 170, 180, 190, 300, 310, 320}) f.SetText(id, std::string(20, ' '));
+  };
+  d->bCommand = [dlg](TFormDialog& f, int id, int code) {
+    if (code != 0 || (id != 1 && id != 2)) return false;
+    if (id == 2) {
+      f.End(2);
+      return true;
+    }
+    const int sides = f.Radio({101, 102});
+    const double a = f.Number(110), b = f.Number(120), x = f.Number(130), y = f.Number(140);
+    const double drop = f.Number(160);
+    const int design = f.Radio({201, 202, 203});
+    if (dlg == "Sample_Mean") {
+      if (MEAN_CALC(sides, a, b, x, y, f.Number(150), drop, design, f.Number(210))) f.End(1);
+    } else if (dlg == "Sample_Pair") {
+      if (MEAN_PAIR(sides, a, b, x, y, drop, design, f.Number(210))) f.End(1);
+    } else if (dlg == "Sample_Pct") {
+      if (PERCENT_CALC(sides, a, b, x, y, f.Number(150), drop, design, f.Number(210))) f.End(1);
+    } else if (dlg == "Sample_Corr") {
+      if (const auto n = CORR_CALC(sides, a, b, x, drop)) f.SetText(200, CorrText(*n));
+    } else if (dlg == "Sample_LogRank") {
+      const double k = f.Number(150);
+      const TLogRankTexts t = LogRankTexts(LOGRANK_CALC(sides, a, b, x, y, k, drop), k);
+      f.SetText(190, t.cControl);
+      f.SetText(180, t.cTreatment);
+      f.SetText(170, t.cTotal);
+    } else {
+      const double prev = f.Number(150);
+      const auto n = DX_CALC(sides, a, b, x, y, prev, design);
+      const TDxTexts t = DxTexts(n ? *n : 0, prev);
+      f.SetText(320, t.cPrevalence);
+      if (n) {
+        f.SetText(310, t.cN);
+        f.SetText(300, t.cScreened);
+      }
+    }
+    return true;
+  };
+  d->Run();
+}
+
+void STATCALC(const std::string& cKey) {
+  if (cKey == "N-Table") return STATABLE(1);
+  if (cKey == "T-Table") return STATABLE(2);
+  if (cKey == "F-Table") return STATABLE(3);
+  if (cKey == "X-Table") return STATABLE(4);
+  SAMPLE(cKey);
+}
+
+void MSGDLG(const std::string& cText, const std::string& cTitle) {
+  auto d = TFormDialog::Make<TFormDialog>("HelpErr");
+  d->cCaption = cTitle;
+  d->bFill = [cText](TFormDialog& f) {
+    std::string text = cText;
+    for (char& c : text)
+      if (c == '\r') c = '\n';
+    f.SetText(101, text);
+    f.SetText(100, "Korvex Version 4.0");
+  };
+  d->bCommand = [](TFormDialog& f, int id, int code) {
+    if (code != 0 || id != 1) return false;
+    f.End(1);
+    return true;
+  };
+  d->Run();
+}
+
+void MISSVAL() {
+  auto d = TFormDialog::Make<TFormDialog>("MissVal");
+  d->bFill = [](TFormDialog& f) { f.SetText(110, xb::ALLTRIM(xb::STR(xb::Value::Num(kv::shell::SYS_MIS, 2), 10, 2))); };
+  d->bCommand = [](TFormDialog& f, int id, int code) {
+    if (code != 0 || id != 1) return false;
+    const double code_ = f.Number(110);
+    f.End(1);
+    MISSVALOK(code_);
+    return true;
+  };
+  d->Run();
+}
+
+}  // namespace kv::stats::dialogs

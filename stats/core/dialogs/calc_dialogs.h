@@ -1,0 +1,28 @@
+// The small dialogs of the statistics menus that ask no variables: the probability tables, the six
+// sample-size calculators, the no-method help and the missing-value code.
+#pragma once
+
+#include <string>
+
+namespace kv::stats::dialogs {
+
+// Statistics > Probability Tables: 1 normal, 2 t, 3 F, 4 chi-square. Each stays open and shows the
+// probability of what was typed, rounded to 4 decimals, until it is closed.
+void STATABLE(int n);
+// The probability a calculator shows for its entries (the text of control 104).
+std::string PROBTEXT(int n, double nStat, double nDf1, double nDf2);
+
+// The Sample Size menu: "Sample Mean Two", "Sample Mean Pair", "Sample Percent", "Sample Corr",
+// "Sample LogRank", "Sample Dx"; any other key does nothing.
+void SAMPLE(const std::string& cKey);
+
+// The calculator keys of the dispatcher ("N-Table" ... "X-Table", the six "Sample ..." keys).
+void STATCALC(const std::string& cKey);
+
+// The no-method help: the message and the version line, closed by its one button.
+void MSGDLG(const std::string& cText, const std::string& cTitle);
+
+// Data > Missing Value: the code shown blank and left out of every procedure.
+void MISSVAL();
+
+}  // namespace kv::stats::dialogs

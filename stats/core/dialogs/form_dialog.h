@@ -1,0 +1,63 @@
+// A modal dialog of the resource file addressed by control id: the base of the selection, calculator,
+// help and missing-value dialogs. Subclasses (or the closures bFill and bCommand) fill the controls when the
+// dialog starts and answer its commands; the helpers read and set texts, combos, lists and radios.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "source/classes/dialog.h"
+
+namespace kv::stats::dialogs {
+
+using kv::win::HWND;
+using kv::win::LPARAM;
+using kv::win::LRESULT;
+using kv::win::UINT;
+using kv::win::WPARAM;
+
+class TFormDialog : public kv::classes::TDialog {
+ public:
+  // Filled when the dialog starts; a command answered true is handled (false: the dialog's own way).
+  std::function<void(TFormDialog&)> bFill;
+  std::function<bool(TFormDialog&, int nId, int nCode)> bCommand;
+
+  // A dialog of the resource file by name, in the object given (a subclass or TFormDialog itself).
+  template <class T>
+  static std::shared_ptr<T> Make(const std::string& cResName) {
+    auto d = std::make_shared<T>();
+    d->Setup(cResName);
+    return d;
+  }
+  // Runs it modally; answers the end code (1 OK, 2 cancel).
+  int Run();
+
+  bool Initiate(HWND hFocus, HWND hDlg) override;
+  kv::classes::Reply Command(WPARAM nWParam, LPARAM nLParam) override;
+  virtual void Fill();
+  virtual bool OnCommand(int nId, int nCode);
+
+  // Controls by id.
+  LRESULT Send(int nId, UINT nMsg, WPARAM w = 0, LPARAM l = 0);
+  std::string Text(int nId);
+  double Number(int nId);
+  void SetText(int nId, const std::string& cText);
+  void Enable(int nId, bool lOn);
+  void Items(int nId, const std::vector<std::string>& aItems, int nSel);  // a combo box; nSel 0-based, -1 none
+  std::string Combo(int nId);
+  int ComboPos(int nId);  // 1-based, 0 none
+  void ListItems(int nId, const std::vector<std::string>& aItems);
+  std::vector<std::string> ListTexts(int nId);
+  std::vector<std::string> Marked(int nId);
+  void MarkAll(int nId, bool lOn);
+  void Check(std::initializer_list<int> aIds, int nChecked);
+  int Radio(std::initializer_list<int> aIds);  // position of the checked one, 1 when none
+
+ private:
+  void Setup(const std::string& cResName);
+};
+
+}  // namespace kv::stats::dialogs

@@ -1,0 +1,492 @@
+// The variable-selection dialogs: one dialog class over the resource templates, told by the dialog's name
+// which fields each combo and list offers, which combos follow another one, and how its controls make the
+// reply that the keyword's check reads.
+#include "stats/core/dialogs/select_dialogs.h"
+
+#include <algorithm>
+
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/window.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/dialogs/form_dialog.h"
+#include "stats/core/proc_run.h"
+#include "stats/core/select_checks.h"
+
+namespace kv::stats::dialogs {
+
+namespace win = kv::win;
+namespace xb = kv::xbase;
+using kv::shell::SETLANG;
+using Names = std::vector<std::string>;
+
+namespace {
+
+// The fields of the selected table of one type ('N' or 'C'), in structure order.
+Names TableFields(char type) {
+  Names out;
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (!area) return out;
+  for (int i = 1; i <= area->FieldCount(); ++i) {
+    const std::string f = area->FieldName(i);
+    if (FIELDTYPE(*area, f) == type && ISSAFEFIELDNAME(f)) out.push_back(f);
+  }
+  return out;
+}
+
+Names OfType(const Names& from, char type) {
+  Names out;
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (!area) return out;
+  for (const std::string& f : from)
+    if (FIELDTYPE(*area, f) == type) out.push_back(f);
+  return out;
+}
+
+Names Without(Names from, const std::string& name) {
+  from.erase(std::remove(from.begin(), from.end(), name), from.end());
+  return from;
+}
+
+std::string Join(const Names& v) {
+  std::string s;
+  for (const std::string& x : v) s += (s.empty() ? "" : " ") + x;
+  return s;
+}
+
+class TSelectDialog : public TFormDialog {
+ public:
+  TAskRequest req;
+  std::optional<TAskReply> answer;
+
+  bool OnCommand(int id, int code) override {
+    if (id == 1 && code == 0) {
+      Ok();
+      return true;
+    }
+    if (id == 2 && code == 0) {
+      answer.reset();
+      End(2);
+      return true;
+    }
+    if (id == 3 && code == 0 && !aLists.empty()) {
+      Reset();
+      return true;
+    }
+    if (code == win::LBN_SELCHANGE && IsListId(id)) {
+      ListToEntry(id);
+      return true;
+    }
+    if (code == win::CBN_SELCHANGE) {
+      ComboChanged(id);
+      return true;
+    }
+    if (code == 0 && IsRadio(id)) RadioChanged(id);
+    if (code == win::EN_CHANGE && req.cDialog == "Cochran" && id == 110) Enable(130, !xb::ALLTRIM(Text(110)).empty());
+    return false;
+  }
+
+ private:
+  // The (entry, list) pairs of the dialog: marking names in the list writes them into the entry.
+  struct TList {
+    int nEntry, nList;
+  };
+  std::vector<TList> aLists;
+  // Value combos that follow a field combo: the two-value pairs and the status-and-event pairs.
+  struct TFollow {
+    int nField, nValue;
+    bool lTwo;  // a two-value pair (exactly two values, else the alert)
+  };
+  std::vector<TFollow> aFollow;
+  std::vector<int> aRadios;
+
+  const std::string& D() const { return req.cDialog; }
+  const std::string& K() const { return req.cKeyword; }
+  bool IsListId(int id) const {
+    return std::any_of(aLists.begin(), aLists.end(), [&](const TList& t) { return t.nList == id; });
+  }
+  bool IsRadio(int id) const { return std::find(aRadios.begin(), aRadios.end(), id) != aRadios.end(); }
+
+  void List(int nEntry, int nList, const Names& items) {
+    if (!IsListId(nList)) aLists.push_back({nEntry, nList});
+    ListItems(nList, items);
+  }
+  void Radios(std::initializer_list<int> ids, int nChecked) {
+    for (int id : ids)
+      if (!IsRadio(id)) aRadios.push_back(id);
+    Check(ids, nChecked);
+  }
+  // A field combo followed by a value combo.
+  void Follow(int nField, int nValue, bool lTwo, const Names& fields, int nSel) {
+    aFollow.push_back({nField, nValue, lTwo});
+    Items(nField, fields, nSel);
+    Items(nValue, {}, -1);
+    Enable(nValue, false);
+    if (nSel >= 0) FillValues(aFollow.back());
+  }
+  void FillValues(const TFollow& f) {
+    const std::string field = Combo(f.nField);
+    Names values = field.empty() ? Names{} : ACHECKGROUP(field);
+    if (f.lTwo && !field.empty() && values.size() != 2) {
+      MSGALERT(SETLANG("집단 수가 둘이어야 합니다.", "This test requires two groups."), kv::shell::AMSG_[57]);
+      Items(f.nValue, {}, -1);
+      Enable(f.nValue, false);
+      return;
+    }
+    Items(f.nValue, values, 0);
+    Enable(f.nValue, !values.empty());
+  }
+
+  // ---- what each dialog shows ----
+  void Fill() override {
+    const Names& off = req.aOffered;
+    const Names num = OfType(off, 'N'), chr = OfType(off, 'C');
+    const std::string& d = D();
+    if (d == "AskBox" || d == "AskBox2" || d == "AskCorr") {
+      Radios({111, 112, 113}, 111);
+      if (d == "AskBox") Radios({114}, 111);
+      List(110, 120, off);
+      if (d == "AskBox") {
+        Items(130, off, -1);
+        Items(140, off, -1);
+        Enable(130, false);
+        Enable(140, false);
+      }
+      if (d == "AskBox2") Items(130, TableFields('C'), -1);
+      if (d == "AskCorr") Radios({114, 115}, 114);
+    } else if (d == "AskOne" || d == "AskCompOne" || d == "AskOne_Z") {
+      Items(110, off, -1);
+    } else if (d == "AskFreq2" || d == "AskFreq3") {
+      Items(110, off, -1);
+      Items(120, off, -1);
+      if (d == "AskFreq3") Items(130, off, -1);
+      Radios({101, 102, 103, 104, 105}, 101);
+    } else if (d == "AskPCor" || d == "AskCorr3" || d == "AskTwo" || d == "AskPair" || d == "AskTwoC") {
+      Items(110, off, -1);
+      Items(120, off, -1);
+      if (d == "AskPCor" || d == "AskCorr3") Items(130, off, -1);
+    } else if (d == "AskTwo2") {
+      Items(110, num, -1);
+      Follow(120, 130, false, chr, -1);
+      Items(140, {}, -1);
+    } else if (d == "Cochran") {
+      List(110, 120, off);
+      Enable(130, false);
+    } else if (d == "AskLogit") {
+      const bool logit = K() == "Logit";
+      Items(110, logit ? TableFields('C') : TableFields('N'), -1);
+      List(120, 130, TableFields('N'));
+      List(140, 150, TableFields('C'));
+    } else if (d == "AskMR") {
+      Items(110, off, 0);
+      List(120, 130, Without(off, off.empty() ? "" : off[0]));
+    } else if (d == "AskMany" || d == "AskPCA") {
+      List(110, 120, off);
+      if (d == "AskPCA") Radios({101, 102}, 101);
+    } else if (d == "AskMany2") {
+      Items(110, num, 0);
+      Items(120, chr, 0);
+      List(130, 140, chr.empty() ? Names{} : ACHECKGROUP(chr[0]));
+    } else if (d == "Ask2WayN" || d == "Ask2WayR") {
+      Items(110, chr, 0);
+      List(120, 130, num);
+      if (d == "Ask2WayR") {
+        Radios({11, 12}, 11);
+        Enable(11, false);
+        Enable(12, false);
+      }
+    } else if (d == "Anova2Way" || d == "AskNest" || d == "Ancova") {
+      Items(110, num, -1);
+      Items(120, d == "Ancova" ? num : chr, -1);
+      Items(130, chr, -1);
+    } else if (d == "AskManova2") {
+      Items(110, chr, 0);
+      Items(115, chr, 1);
+      List(120, 130, num);
+    } else if (d == "AskLife" || d == "AskKM" || d == "AskSV" || d == "AskCox2") {
+      Items(110, num, -1);
+      Follow(120, 121, false, chr, -1);
+      if (d == "AskLife" || d == "AskKM") {
+        SetText(111, d == "AskLife" ? "60" : "0");
+        if (d == "AskLife") SetText(112, "12");
+        Radios({131, 132}, 131);
+        Items(130, chr, -1);
+        Enable(130, false);
+      } else if (d == "AskSV") {
+        Items(130, chr, -1);
+      } else {
+        List(130, 140, num);
+        List(150, 160, chr);
+      }
+    } else if (d == "AskHClust" || d == "AskKClust") {
+      List(110, 120, off);
+      if (d == "AskHClust") {
+        Items(130, {SETLANG("최단연결법", "Single Link"), SETLANG("최장연결법", "Complete Link"),
+                    SETLANG("평균연결법", "Group Average"), SETLANG("중심연결법", "Centroid"),
+                    SETLANG("중앙값연결법", "Median")},
+              2);
+        SetText(13, "0");
+      } else {
+        SetText(130, "2");
+      }
+      Radios({11, 12}, 11);
+      Enable(13, false);
+    } else if (d == "AskFactor") {
+      List(110, 120, off);
+      Items(130, {SETLANG("주성분법", "Principal Component"), SETLANG("최대우도법", "Maximum Likelihood"),
+                  SETLANG("주축인자법", "Principal Factor"), SETLANG("최소제곱법", "Unweighted Least Squares"),
+                  SETLANG("일반화 최소제곱법", "Generalized Least Squares"), SETLANG("알파인자법", "Alpha"),
+                  SETLANG("이미지인자법", "Image")},
+            0);
+      Items(140, {" ", "Varimax", "Quartimax"}, 0);
+      Radios({151, 152}, 151);
+      Enable(153, false);
+    } else if (d == "AskDx" || d == "AskPD") {
+      Follow(120, 121, true, off, -1);
+      Follow(130, 131, true, off, -1);
+      if (d == "AskPD") SetText(110, "0");
+    } else if (d == "AskDxN") {
+      Follow(120, 121, true, chr, -1);
+      Items(130, num, -1);
+      Items(131, {">=", ">", "<=", "<"}, 0);
+      SetText(132, "0");
+    } else if (d == "AskDxComp") {
+      Follow(110, 111, true, off, -1);
+      Follow(120, 121, true, off, -1);
+      Follow(130, 131, true, off, -1);
+      Radios({140, 141}, 140);
+    } else if (d == "ASKDX2" || d == "ASKPD2") {
+      for (int id : {100, 110, 120, 130}) SetText(id, "0");
+      if (d == "ASKPD2") SetText(140, "0");
+      if (d == "ASKDX2") SetText(200, K() == "Odd" ? "위험" : "");
+    } else if (d == "AskROC" || d == "AskROC2" || d == "AskROC3") {
+      Follow(110, 111, true, chr, 0);
+      if (d == "AskROC") {
+        List(120, 130, num);
+        Radios({141, 142, 143, 144}, 141);
+      } else {
+        Items(120, num, 0);
+        Items(130, num, 1);
+        if (d == "AskROC2") Radios({140, 141}, 140);
+        else Follow(140, 141, true, chr, -1);
+      }
+    }
+  }
+
+  // Marking names writes them into the entry above the list, upper case.
+  void ListToEntry(int nList) {
+    for (const TList& t : aLists) {
+      if (t.nList != nList) continue;
+      // Field names go in upper case; group values (the many-groups list) as they are.
+      const std::string text = Join(Marked(nList));
+      SetText(t.nEntry, D() == "AskMany2" ? text : xb::UPPER(text));
+    }
+    if (D() == "Cochran") Enable(130, !xb::ALLTRIM(Text(110)).empty());
+  }
+
+  void Reset() {
+    for (const TList& t : aLists) {
+      SetText(t.nEntry, "");
+      MarkAll(t.nList, false);
+    }
+    if (D() == "AskBox") {
+      Send(130, win::CB_SETCURSEL, static_cast<WPARAM>(-1));
+      Send(140, win::CB_SETCURSEL, static_cast<WPARAM>(-1));
+      Radios({111, 112, 113, 114}, 111);
+      RadioChanged(111);
+    }
+    if (D() == "Cochran") {
+      SetText(130, "");
+      Enable(130, false);
+    }
+  }
+
+  void ComboChanged(int id) {
+    for (const TFollow& f : aFollow)
+      if (f.nField == id) FillValues(f);
+    const std::string& d = D();
+    const std::string field = Combo(id);
+    if (d == "AskTwo2" && id == 120) {
+      const Names values = field.empty() ? Names{} : ACHECKGROUP(field);
+      Items(140, values, 0);
+      Enable(130, values.size() > 2);
+    } else if (d == "AskLogit" && id == 110) {
+      if (K() == "Logit") List(140, 150, Without(TableFields('C'), field));
+      else List(120, 130, Without(TableFields('N'), field));
+    } else if (d == "AskMR" && id == 110) {
+      List(120, 130, Without(req.aOffered, field));
+    } else if (d == "AskMany2" && id == 120) {
+      List(130, 140, field.empty() ? Names{} : ACHECKGROUP(field));
+      SetText(130, "");
+    } else if ((d == "AskLife" || d == "AskKM" || d == "AskSV") && id == 120) {
+      Items(130, Without(TableFields('C'), field), -1);
+    } else if (d == "AskCox2" && id == 120) {
+      List(150, 160, Without(TableFields('C'), field));
+      SetText(150, "");
+    } else if (d == "AskCox2" && id == 110) {
+      List(130, 140, Without(OfType(req.aOffered, 'N'), field));
+      SetText(130, "");
+    }
+  }
+
+  void RadioChanged(int id) {
+    const std::string& d = D();
+    if (d == "AskBox" || d == "AskBox2" || d == "AskCorr") {
+      if (id < 111 || id > 114) return;
+      const bool range = id == 114;
+      for (const TList& t : aLists) {
+        MarkAll(t.nList, id == 112);
+        if (id == 112) ListToEntry(t.nList);
+        Enable(t.nEntry, !range);
+        Enable(t.nList, !range);
+      }
+      if (d == "AskBox") {
+        Enable(130, range);
+        Enable(140, range);
+      }
+    } else if ((d == "AskLife" || d == "AskKM") && (id == 131 || id == 132)) {
+      Enable(130, id == 132);
+    } else if (d == "AskHClust" && (id == 11 || id == 12)) {
+      SetText(13, "0");
+      Enable(13, id == 12);
+    } else if (d == "AskKClust" && (id == 11 || id == 12)) {
+      SetText(13, "");
+      Enable(13, id == 12);
+    } else if (d == "AskFactor" && (id == 151 || id == 152)) {
+      Enable(153, id == 152);
+    }
+  }
+
+  Names Entry(int id) {
+    Names out;
+    for (const std::string& s : CHAR2ARRAY(Text(id)))
+      if (!s.empty()) out.push_back(s);
+    return out;
+  }
+  static std::string Tokens(std::initializer_list<std::string> v) { return Join(Names(v)); }
+
+  // What the controls hold, in the shape the keyword's check reads (select_keywords.h).
+  TAskReply MakeReply() {
+    TAskReply r;
+    const std::string& d = D();
+    const auto pos = [](int n) { return std::to_string(n); };
+    if (d == "AskBox" || d == "AskBox2" || d == "AskCorr") {
+      r.aVar = Entry(110);
+      r.nMode = d == "AskBox" ? Radio({111, 112, 113, 114}) : Radio({111, 112, 113});
+      if (d == "AskBox") r.cFirst = Combo(130), r.cLast = Combo(140);
+      if (d == "AskBox2") r.cAnswer = Combo(130);
+      if (d == "AskCorr") r.cAnswer = pos(Radio({114, 115}));
+    } else if (d == "AskOne" || d == "AskCompOne" || d == "AskOne_Z") {
+      if (!Combo(110).empty()) r.aVar = {Combo(110)};
+      if (d == "AskCompOne") r.cAnswer = Text(120);
+      if (d == "AskOne_Z") r.cAnswer = Tokens({Text(120), Text(130)});
+    } else if (d == "AskFreq2" || d == "AskFreq3") {
+      r.aVar = {Combo(110), Combo(120)};
+      if (d == "AskFreq3") r.aVar.push_back(Combo(130));
+      r.cAnswer = pos(Radio({101, 102, 103, 104, 105}));
+    } else if (d == "AskPCor" || d == "AskCorr3") {
+      r.aVar = {Combo(110), Combo(120), Combo(130)};
+    } else if (d == "AskTwo" || d == "AskPair" || d == "AskTwoC") {
+      r.aVar = {Combo(110), Combo(120)};
+    } else if (d == "AskTwo2") {
+      r.aVar = {Combo(110), Combo(120)};
+      // With two groups there is nothing to choose: both are compared.
+      if (Send(140, win::CB_GETCOUNT) > 2) r.cAnswer = Tokens({Combo(130), Combo(140)});
+    } else if (d == "Cochran") {
+      r.aVar = Entry(110);
+      r.cAnswer = xb::ALLTRIM(Text(130));
+    } else if (d == "AskLogit") {
+      r.cAnswer = Combo(110);
+      r.aVar = Entry(120);
+      r.aVar2 = Entry(140);
+    } else if (d == "AskMR") {
+      r.cAnswer = Combo(110);
+      r.aVar = Entry(120);
+    } else if (d == "AskMany") {
+      r.aVar = Entry(110);
+    } else if (d == "AskMany2") {
+      r.aVar = {Combo(110), Combo(120)};
+      r.cAnswer = Text(130);
+    } else if (d == "Ask2WayN" || d == "Ask2WayR") {
+      r.aVar = Entry(120);
+      if (!Combo(110).empty()) r.aVar.push_back(Combo(110));
+      if (d == "Ask2WayR") r.cAnswer = pos(Radio({11, 12}));
+    } else if (d == "Anova2Way" || d == "AskNest" || d == "Ancova") {
+      r.aVar = {Combo(110), Combo(120), Combo(130)};
+    } else if (d == "AskManova2") {
+      r.aVar = {Combo(110), Combo(115)};
+      for (const std::string& s : Entry(120)) r.aVar.push_back(s);
+    } else if (d == "AskLife" || d == "AskKM") {
+      r.aVar = {Combo(110), Combo(120)};
+      if (Radio({131, 132}) == 2) r.aVar.push_back(Combo(130));
+      r.cAnswer = d == "AskLife" ? Tokens({xb::ALLTRIM(Text(111)), xb::ALLTRIM(Text(112)), Combo(121)})
+                                 : Tokens({xb::ALLTRIM(Text(111)), Combo(121)});
+    } else if (d == "AskSV") {
+      r.aVar = {Combo(110), Combo(120), Combo(130)};
+      r.cAnswer = Combo(121);
+    } else if (d == "AskCox2") {
+      r.aVar = {Combo(110), Combo(120)};
+      for (const std::string& s : Entry(130)) r.aVar.push_back(s);
+      r.aVar2 = Entry(150);
+      r.cAnswer = Combo(121);
+    } else if (d == "AskPCA") {
+      r.aVar = Entry(110);
+      r.cAnswer = pos(Radio({101, 102}));
+    } else if (d == "AskHClust") {
+      r.aVar = Entry(110);
+      r.cAnswer = Tokens({pos(ComboPos(130)), xb::ALLTRIM(Text(13))});
+    } else if (d == "AskKClust") {
+      r.aVar = Entry(110);
+      r.cAnswer = Tokens({xb::ALLTRIM(Text(130)), Radio({11, 12}) == 2 ? xb::ALLTRIM(Text(13)) : std::string()});
+    } else if (d == "AskFactor") {
+      r.aVar = Entry(110);
+      r.cAnswer = Tokens({pos(ComboPos(130)), pos(ComboPos(140)),
+                          Radio({151, 152}) == 2 ? xb::ALLTRIM(Text(153)) : std::string("0")});
+    } else if (d == "AskDx" || d == "AskPD") {
+      r.aVar = {Combo(120), Combo(130)};
+      r.cAnswer = Tokens({Combo(121), Combo(131)});
+      if (d == "AskPD") r.cAnswer += " " + xb::ALLTRIM(Text(110));
+    } else if (d == "AskDxN") {
+      r.aVar = {Combo(120), Combo(130)};
+      r.cAnswer = Tokens({Combo(121), pos(ComboPos(131)), xb::ALLTRIM(Text(132))});
+    } else if (d == "AskDxComp") {
+      r.aVar = {Combo(110), Combo(120), Combo(130)};
+      r.cAnswer = Tokens({Combo(111), Combo(121), Combo(131), pos(Radio({140, 141}))});
+    } else if (d == "ASKDX2" || d == "ASKPD2") {
+      r.cAnswer = Tokens({xb::ALLTRIM(Text(100)), xb::ALLTRIM(Text(110)), xb::ALLTRIM(Text(120)), xb::ALLTRIM(Text(130))});
+      if (d == "ASKPD2") r.cAnswer += " " + xb::ALLTRIM(Text(140));
+    } else if (d == "AskROC") {
+      r.aVar = Entry(120);
+      r.aVar.push_back(Combo(110));
+      r.cAnswer = Tokens({Combo(111), pos(Radio({141, 142, 143, 144}))});
+    } else if (d == "AskROC2") {
+      r.aVar = {Combo(120), Combo(130), Combo(110)};
+      r.cAnswer = Tokens({Combo(111), pos(Radio({140, 141}))});
+    } else if (d == "AskROC3") {
+      r.aVar = {Combo(120), Combo(130), Combo(110), Combo(140)};
+      r.cAnswer = Tokens({Combo(111), Combo(141)});
+    }
+    return r;
+  }
+
+  void Ok() {
+    TAskReply r = MakeReply();
+    if (req.bOk && !req.bOk(r)) return;  // refused: the check showed its message, the dialog stays
+    answer = std::move(r);
+    End(1);
+  }
+};
+
+}  // namespace
+
+std::optional<TAskReply> ASKWINDOW(const TAskRequest& req) {
+  auto dlg = TFormDialog::Make<TSelectDialog>(req.cDialog);
+  dlg->req = req;
+  if (dlg->Run() != 1) return std::nullopt;
+  return dlg->answer;
+}
+
+}  // namespace kv::stats::dialogs

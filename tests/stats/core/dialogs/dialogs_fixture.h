@@ -1,0 +1,204 @@
+// A procedure-run fixture with the window system: the headless backend, the resource file of the build,
+// the selection seam answered by the real dialogs, and a script that plays a user's keys and clicks into
+// whichever dialog is up.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/headless.h"
+#include "platform/win/res.h"
+#include "platform/win/window.h"
+#include "source/classes/font.h"
+#include "source/classes/natives.h"
+#include "source/classes/window.h"
+#include "stats/core/dialogs/select_dialogs.h"
+#include "tests/stats/descriptive/run_fixture.h"
+
+namespace kv::stats::dialogs::testing {
+
+namespace win = kv::win;
+using kv::win::HWND;
+using kv::win::LPARAM;
+using kv::win::LRESULT;
+using kv::win::WPARAM;
+
+class DialogsFixture : public kv::stats::testing::RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    win::headless::Install(1024, 768);
+    win::RegisterControlClasses();
+    win::RegisterDialogClass();
+    win::FreeAllResources();
+    const std::filesystem::path res = std::filesystem::path(KV_BIN_DIR) / "korvex.res";
+    std::ifstream in(res, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_NE(win::AddResourceModule(win::ParseResources(text.str(), res.string(), KV_BIN_DIR)), 0u);
+    SetAskSeam(ASKWINDOW);
+    win::headless::OnIdle([this] { return Play(); });
+  }
+  void TearDown() override {
+    win::headless::ClearIdleScripts();
+    win::ShutdownWindowSystem();
+    kv::classes::ResetWindowModule();
+    kv::classes::ResetFontCache();
+    kv::classes::ResetNativeServices();
+    win::FreeAllResources();
+    RunFixture::TearDown();
+  }
+
+  // One step of the user: acts on the dialog that is up and answers true when it is done; false means it
+  // pressed something and wants to look again once the dialog has taken it.
+  using Step = std::function<bool(HWND dlg)>;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  std::size_t reached_ = 0;  // steps begun (the last one, OK or Escape, ends the dialog as it acts)
+  std::vector<std::string> seen_;  // the dialogs the steps acted on (resource caption order)
+
+  bool Play() {
+    HWND dlg = win::GetActiveWindow();
+    if (!dlg) return false;
+    while (next_ < steps_.size()) {
+      reached_ = std::max(reached_, next_ + 1);
+      if (!steps_[next_](dlg)) return true;
+      ++next_;
+    }
+    return false;
+  }
+  void Script(std::vector<Step> s) {
+    steps_ = std::move(s);
+    next_ = 0;
+    reached_ = 0;
+  }
+
+  static win::POINT Center(HWND h) {
+    win::RECT r;
+    win::GetClientRect(h, r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  // Keyboard: the combo gets the focus and the arrow keys move its choice until it shows the text.
+  static Step Choose(int id, const std::string& utf8) {
+    const std::string want = kv::sys::Utf8ToCp949(utf8);
+    auto presses = std::make_shared<int>(0);
+    return [=](HWND dlg) {
+      HWND c = win::GetDlgItem(dlg, id);
+      const LRESULT i = win::SendMessage(c, win::CB_GETCURSEL);
+      std::string now;
+      if (i >= 0) {
+        now.resize(static_cast<std::size_t>(win::SendMessage(c, win::CB_GETLBTEXTLEN, static_cast<WPARAM>(i))) + 1);
+        win::SendMessage(c, win::CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(now.data()));
+        now.resize(now.size() - 1);
+      }
+      if (now == want) return true;
+      if ((*presses)++ > 40) {
+        ADD_FAILURE() << "combo " << id << " never showed " << utf8;
+        return true;
+      }
+      if (win::GetFocus() != c) win::SetFocus(c);
+      const LRESULT n = win::SendMessage(c, win::CB_GETCOUNT);
+      LRESULT target = -1;
+      for (LRESULT k = 0; k < n; ++k) {
+        std::string s(static_cast<std::size_t>(win::SendMessage(c, win::CB_GETLBTEXTLEN, static_cast<WPARAM>(k))) + 1, '\0');
+        win::SendMessage(c, win::CB_GETLBTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(s.data()));
+        s.resize(s.size() - 1);
+        if (s == want) target = k;
+      }
+      win::headless::PressKey(target >= 0 && target < i ? win::VK_UP : win::VK_DOWN);
+      return false;
+    };
+  }
+  // Mouse: a click on a list item toggles its mark.
+  static Step Mark(int id, const std::string& utf8) {
+    const std::string want = kv::sys::Utf8ToCp949(utf8);
+    auto done = std::make_shared<bool>(false);
+    return [=](HWND dlg) {
+      if (*done) return true;
+      *done = true;
+      HWND l = win::GetDlgItem(dlg, id);
+      const LRESULT n = win::SendMessage(l, win::LB_GETCOUNT);
+      for (LRESULT k = 0; k < n; ++k) {
+        std::string s(static_cast<std::size_t>(win::SendMessage(l, win::LB_GETTEXTLEN, static_cast<WPARAM>(k))) + 1, '\0');
+        win::SendMessage(l, win::LB_GETTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(s.data()));
+        s.resize(s.size() - 1);
+        if (s != want) continue;
+        win::RECT r;
+        win::SendMessage(l, win::LB_GETITEMRECT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(&r));
+        win::headless::ClickWindow(l, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        return false;
+      }
+      ADD_FAILURE() << "list " << id << " holds no " << utf8;
+      return true;
+    };
+  }
+  // Keys typed into an entry after a click on it (its text replaced).
+  static Step Type(int id, const std::string& text) {
+    auto state = std::make_shared<int>(0);
+    return [=](HWND dlg) {
+      HWND e = win::GetDlgItem(dlg, id);
+      switch ((*state)++) {
+        case 0:
+          win::headless::ClickWindow(e, {2, 2});
+          return false;
+        case 1:
+          win::SendMessage(e, win::EM_SETSEL, 0, -1);
+          win::headless::TypeChars(kv::sys::Utf8ToCp949(text));
+          return false;
+        default:
+          return true;
+      }
+    };
+  }
+  // A mouse click on a button (OK 1, Cancel 2, the reset 3, a radio).
+  static Step Press(int id) {
+    auto done = std::make_shared<bool>(false);
+    return [=](HWND dlg) {
+      if (*done) return true;
+      *done = true;
+      HWND b = win::GetDlgItem(dlg, id);
+      win::headless::ClickWindow(b, Center(b));
+      return false;
+    };
+  }
+  // A key (Escape closes the dialog as Cancel).
+  static Step Key(int vk) {
+    auto done = std::make_shared<bool>(false);
+    return [=](HWND) {
+      if (*done) return true;
+      *done = true;
+      win::headless::PressKey(vk);
+      return false;
+    };
+  }
+  // A look at the dialog (its texts, still open after a refusal).
+  static Step Look(std::function<void(HWND)> f) {
+    return [f](HWND dlg) {
+      f(dlg);
+      return true;
+    };
+  }
+  static std::string ItemText(HWND dlg, int id) { return kv::sys::Cp949ToUtf8(win::GetDlgItemText(dlg, id)); }
+};
+
+// A value as compact text: texts bare, numbers as xBase STR trimmed, arrays in braces.
+inline std::string Show(const kv::xbase::Value& v) {
+  if (v.IsNil()) return "NIL";
+  if (v.IsArray()) {
+    std::string s = "{";
+    for (std::size_t i = 0; i < v.Items().size(); ++i) s += (i ? ", " : "") + Show(v.Items()[i]);
+    return s + "}";
+  }
+  if (v.IsNum()) {
+    std::ostringstream o;
+    o << v.Num();
+    return o.str();
+  }
+  return kv::sys::Cp949ToUtf8(v.Str());
+}
+
+}  // namespace kv::stats::dialogs::testing
