@@ -732,8 +732,17 @@ xb::Value AskReduction(const TQuestion& q) {
   if (pca) {
     answer = xb::Value::Int(std::clamp(num(0, 1), 1, 2));
   } else if (factor) {
-    answer = xb::Value::Array({xb::Value::Int(std::clamp(num(0, 1), 1, 7)), xb::Value::Int(std::clamp(num(1, 1), 1, 3)),
-                               xb::Value::Int(std::max(0, num(2, 0)))});
+    // Too many factors for the fields named: maximum likelihood, generalized least squares and alpha
+    // factoring fit at most half of them, the other methods one fewer than the fields.
+    const int method = std::clamp(num(0, 1), 1, 7), n = static_cast<int>(names.size());
+    int factors = std::max(0, num(2, 0));
+    const int most = method == 2 || method == 5 || method == 6 ? n / 2 : n - 1;
+    if (factors > most) {
+      MSGINFO(SETLANG("인자의 수가 너무 많습니다.", "Select less factors."), SELECTTITLE());
+      factors = most;
+    }
+    answer = xb::Value::Array({xb::Value::Int(method), xb::Value::Int(std::clamp(num(1, 1), 1, 3)),
+                               xb::Value::Int(factors)});
   } else if (kclust) {
     const int k = num(0, 2);
     xb::ValueArray seeds;

@@ -19,6 +19,10 @@ using kv::win::LRESULT;
 using kv::win::UINT;
 using kv::win::WPARAM;
 
+// The font every dialog of this module takes instead of its template's (nullptr: the template's). Layout
+// tests set the fake-metrics face so that pictures of the dialogs hold on any machine.
+void SETDIALOGFONT(std::shared_ptr<kv::classes::TFont> oFont);
+
 class TFormDialog : public kv::classes::TDialog {
  public:
   // Filled when the dialog starts; a command answered true is handled (false: the dialog's own way).

@@ -72,6 +72,10 @@ class TSelectDialog : public TFormDialog {
       End(2);
       return true;
     }
+    if (id == 3 && code == 0 && D() == "ASKMH2") {
+      AddTable();
+      return true;
+    }
     if (id == 3 && code == 0 && !aLists.empty()) {
       Reset();
       return true;
@@ -244,6 +248,12 @@ class TSelectDialog : public TFormDialog {
       Items(140, {" ", "Varimax", "Quartimax"}, 0);
       Radios({151, 152}, 151);
       Enable(153, false);
+    } else if (d == "AskMH") {
+      Items(110, off, -1);
+      Follow(120, 121, true, off, -1);
+      Follow(130, 131, true, off, -1);
+    } else if (d == "ASKMH2") {
+      for (int id : {100, 110, 120, 130}) SetText(id, "0");
     } else if (d == "AskDx" || d == "AskPD") {
       Follow(120, 121, true, off, -1);
       Follow(130, 131, true, off, -1);
@@ -445,6 +455,11 @@ class TSelectDialog : public TFormDialog {
       r.aVar = Entry(110);
       r.cAnswer = Tokens({pos(ComboPos(130)), pos(ComboPos(140)),
                           Radio({151, 152}) == 2 ? xb::ALLTRIM(Text(153)) : std::string("0")});
+    } else if (d == "AskMH") {
+      r.aVar = {Combo(110), Combo(120), Combo(130)};
+      r.cAnswer = Tokens({Combo(121), Combo(131)});
+    } else if (d == "ASKMH2") {
+      r.cAnswer = Join(aTables);
     } else if (d == "AskDx" || d == "AskPD") {
       r.aVar = {Combo(120), Combo(130)};
       r.cAnswer = Tokens({Combo(121), Combo(131)});
@@ -472,7 +487,25 @@ class TSelectDialog : public TFormDialog {
     return r;
   }
 
+  // The typed 2 x 2 tables: Add (and OK) appends the four cells and starts the next table at zeros.
+  Names aTables;
+  void AddTable() {
+    for (int id : {100, 110, 120, 130}) {
+      const std::string cell = xb::ALLTRIM(Text(id));
+      aTables.push_back(cell.empty() ? "0" : cell);
+      SetText(id, "0");
+    }
+    if (HWND h = win::GetDlgItem(hWnd, 100)) win::SetFocus(h);
+  }
+
   void Ok() {
+    if (D() == "ASKMH2") {
+      AddTable();
+      if (aTables.size() < 8) {
+        MSGALERT(SETLANG("2 x 2 교차분할표가 2개 이상 필요합니다.", "Multiple 2 x 2 tables are required."), SELECTTITLE());
+        return;
+      }
+    }
     TAskReply r = MakeReply();
     if (req.bOk && !req.bOk(r)) return;  // refused: the check showed its message, the dialog stays
     answer = std::move(r);

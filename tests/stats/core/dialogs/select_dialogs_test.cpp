@@ -221,5 +221,52 @@ TEST_F(SelectDialogs, BadInputLeavesTheTableAsItWas) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Group numbers should be more than one. | Statistical Variables"});
 }
 
+// Too many factors for the fields named: the message, and the most the method can fit.
+TEST_F(SelectDialogs, FactorNumberIsCappedByTheMethod) {
+  struct Case {
+    const char* method;
+    const char* factors;
+    const char* answer;
+  };
+  const auto C = &DialogsFixture::Choose;
+  const auto M = &DialogsFixture::Mark;
+  const auto T = &DialogsFixture::Type;
+  const auto P = &DialogsFixture::Press;
+  for (const Case& c : {Case{"Maximum Likelihood", "3", "{2, 1, 2}"}, Case{"Principal Component", "4", "{1, 1, 3}"},
+                        Case{"Alpha", "2", "{6, 1, 2}"}}) {
+    SCOPED_TRACE(c.method);
+    Fixture();
+    Script({M(120, "X"), M(120, "Y"), M(120, "Z"), M(120, "W"), C(130, c.method), P(152), T(153, c.factors), P(1)});
+    EXPECT_EQ(Show(KVXASK("Factor")), c.answer);
+    const bool capped = std::string(c.answer) != "{6, 1, 2}";
+    EXPECT_EQ(Boxes(), capped ? std::vector<std::string>{"Select less factors. | Statistical Variables"}
+                              : std::vector<std::string>{});
+  }
+}
+
+// The Mantel-Haenszel dialogs the stratified analysis asks: strata from fields, or typed tables added one by
+// one (OK adds the table in the entries too, so two tables and OK at zeros give three).
+TEST_F(SelectDialogs, MantelHaenszelDialogs) {
+  const auto C = &DialogsFixture::Choose;
+  const auto T = &DialogsFixture::Type;
+  const auto P = &DialogsFixture::Press;
+  Fixture();
+  Script({C(110, "G"), C(120, "S"), C(130, "T"), C(131, "y"), P(1)});
+  auto r = ASKWINDOW({"MH", "AskMH", "C", {"S", "T", "U", "H", "G"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->aVar, (std::vector<std::string>{"G", "S", "T"}));
+  EXPECT_EQ(r->cAnswer, "n y");
+
+  Script({T(100, "10"), T(110, "5"), T(120, "3"), T(130, "12"), P(1), Look([](HWND dlg) {
+            EXPECT_EQ(ItemText(dlg, 100), "0");
+          }),
+          T(100, "8"), T(110, "4"), T(120, "6"), T(130, "9"), P(3), P(1)});
+  r = ASKWINDOW({"MHT", "ASKMH2", "", {}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->cAnswer, "10 5 3 12 8 4 6 9 0 0 0 0");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Multiple 2 x 2 tables are required. | Statistical Variables"});
+  EXPECT_EQ(reached_, steps_.size());
+}
+
 }  // namespace
 }  // namespace kv::stats::dialogs::testing
