@@ -9,6 +9,8 @@
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
 #include "stats/core/critical_values.h"
+#include "source/classes/font.h"
+#include "source/classes/handles.h"
 #include "stats/core/dialogs/form_dialog.h"
 #include "stats/core/sample_size.h"
 #include "stats/core/ui_hooks.h"
@@ -74,6 +76,7 @@ void SAMPLE(const std::string& cKey) {
   if (!name) return;
   const std::string dlg = name;
   auto d = TFormDialog::Make<TFormDialog>(dlg);
+  d->aTextColors = {{200, 255}, {170, 255}, {180, 255}, {190, 255}, {300, 255}, {310, 255}, {320, 255}};  // red
   d->bFill = [dlg](TFormDialog& f) {
     f.Check({101, 102}, 102);
     f.SetText(110, "0.05");
@@ -150,7 +153,13 @@ void STATCALC(const std::string& cKey) {
 void MSGDLG(const std::string& cText, const std::string& cTitle) {
   auto d = TFormDialog::Make<TFormDialog>("HelpErr");
   d->cCaption = cTitle;
-  d->bFill = [cText](TFormDialog& f) {
+  d->aTextColors = {{100, 16711680}};  // blue
+  kv::classes::TFont::Args fa;
+  fa.cFaceName = "ARIAL";
+  fa.nHeight = 20;
+  auto font = kv::classes::TFont::New(fa);
+  d->bFill = [cText, font](TFormDialog& f) {
+    f.Send(100, kv::win::WM_SETFONT, kv::classes::WFromFont(font->hFont), 1);
     std::string text = cText;
     for (char& c : text)
       if (c == '\r') c = '\n';
@@ -163,6 +172,8 @@ void MSGDLG(const std::string& cText, const std::string& cTitle) {
     return true;
   };
   d->Run();
+  d->bFill = nullptr;
+  font->End();
 }
 
 void MISSVAL() {

@@ -11,6 +11,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
+#include "source/classes/handles.h"
 #include "shell/common/globals.h"
 
 namespace kv::stats::dialogs {
@@ -285,6 +286,17 @@ Reply TFormDialog::Command(WPARAM w, LPARAM l) {
     return Reply::Log(true);
   }
   return TDialog::Command(w, l);
+}
+
+Reply TFormDialog::CtlColor(HWND hCtl, kv::win::HDC hDC) {
+  const int id = win::GetDlgCtrlID(hCtl);
+  for (const auto& [nId, nColor] : aTextColors) {
+    if (nId != id) continue;
+    gdi::SetTextColor(hDC, nColor);
+    gdi::SetBkColor(hDC, gdi::GetSysColor(gdi::COLOR_BTNFACE));
+    return Reply::Num(kv::classes::AnswerFromBrush(gdi::GetSysColorBrush(gdi::COLOR_BTNFACE)));
+  }
+  return TDialog::CtlColor(hCtl, hDC);
 }
 
 LRESULT TFormDialog::Send(int nId, UINT nMsg, WPARAM w, LPARAM l) { return win::SendDlgItemMessage(hWnd, nId, nMsg, w, l); }

@@ -41,6 +41,9 @@ class TFormDialog : public kv::classes::TDialog {
 
   bool Initiate(HWND hFocus, HWND hDlg) override;
   kv::classes::Reply Command(WPARAM nWParam, LPARAM nLParam) override;
+  kv::classes::Reply CtlColor(HWND hCtl, kv::win::HDC hDC) override;
+  // Text controls drawn in their own colour on the button face (id, 0x00BBGGRR).
+  std::vector<std::pair<int, kv::gdi::COLORREF>> aTextColors;
   virtual void Fill();
   virtual bool OnCommand(int nId, int nCode);
 
