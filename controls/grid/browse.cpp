@@ -506,4 +506,110 @@ bool TWBrowse::lCloseArea() {
   return true;
 }
 
+void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aValues, const std::vector<int>& aSizes,
+              int nColPos, COLORREF nClrFore, COLORREF nClrBack, HFONT hFont, int nColAct, bool lCellStyle) {
+  bool taken = !hDC;
+  if (taken) hDC = win::GetDC(hWnd);
+  if (!hDC) return;
+  HFONT old = hFont ? gdi::SelectObject(hDC, hFont) : HFONT{};
+  gdi::TEXTMETRIC tm{};
+  gdi::GetTextMetrics(hDC, tm);
+  int h = tm.tmHeight + 1, top = h * nRow, bottom = top + h - 1;
+  RECT client{};
+  win::GetClientRect(hWnd, client);
+  int left = 0;
+  for (std::size_t i = static_cast<std::size_t>(std::max(1, nColPos)) - 1; i < aValues.size(); ++i) {
+    if (left > client.right) break;
+    int width = i < aSizes.size() ? aSizes[i] : 80;
+    int right = (i + 1 == aValues.size()) ? client.right : std::min<int>(left + width - 1, client.right);
+    COLORREF fore = nClrFore, back = nClrBack;
+    if (lCellStyle && static_cast<int>(i) + 1 != nColAct && nRow > 0) {
+      fore = 0;
+      back = gdi::GetSysColor(gdi::COLOR_WINDOW);
+    }
+    if (nRow == 0) back = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+    gdi::SetTextColor(hDC, fore);
+    gdi::SetBkColor(hDC, back);
+    RECT cell{left, top, right + 1, bottom + 1};
+    gdi::ExtTextOut(hDC, left + 2, top, gdi::ETO_OPAQUE | gdi::ETO_CLIPPED, &cell, aValues[i]);
+    if (nRow == 0) {
+      RECT edge = cell;
+      gdi::DrawEdge(hDC, edge, gdi::EDGE_RAISED, gdi::BF_RECT);
+    } else {
+      gdi::FrameRect(hDC, cell, gdi::HBRUSH(gdi::GetStockObject(gdi::LTGRAY_BRUSH)));
+    }
+    left = right + 1;
+  }
+  if (hFont) gdi::SelectObject(hDC, old);
+  if (taken) win::ReleaseDC(hWnd, hDC);
+}
+
+std::shared_ptr<TWBrowse> TWBrowse::New(const Args& a) {
+  auto b = std::make_shared<TWBrowse>();
+  PWindow parent = a.oWnd ? a.oWnd : classes::GETWNDDEFAULT();
+  b->nTop = a.lPixel ? a.nRow : a.nRow * 14;
+  b->nLeft = a.lPixel ? a.nCol : a.nCol * 8;
+  b->nBottom = b->nTop + a.nHeight - 1;
+  b->nRight = b->nLeft + a.nWidth - 1;
+  b->bLine = a.bLine;
+  b->aHeaders = a.aHeaders;
+  b->aColSizes = a.aColSizes;
+  b->oFont = a.oFont;
+  b->nClrText = a.nClrFore;
+  b->nClrPane = a.nClrBack >= 0 ? static_cast<COLORREF>(a.nClrBack) : gdi::GetSysColor(gdi::COLOR_WINDOW);
+  b->lColorsGiven = true;
+  b->nClrBackHead = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  b->nClrForeHead = gdi::GetSysColor(gdi::COLOR_BTNTEXT);
+  b->nClrBackFocus = gdi::GetSysColor(gdi::COLOR_HIGHLIGHT);
+  b->cAlias = a.cAlias;
+  if (b->cAlias.empty())
+    if (auto* wa = xbase::WorkAreas().Current(); wa && wa->Used()) b->cAlias = wa->Alias();
+  b->SetAreaBlocks();
+  b->nId = classes::TControl::GetNewId();
+  b->nStyle = win::WS_CHILD | win::WS_BORDER | win::WS_VISIBLE | win::WS_TABSTOP | win::WS_VSCROLL;
+  b->Register(win::CS_VREDRAW | win::CS_HREDRAW | win::CS_DBLCLKS);
+  b->oWnd = parent;
+  b->classes::TControl::Create("TWBROWSE");
+  if (parent && b->hWnd) parent->aControls.push_back(b);
+  if (!b->oFont && parent) b->oFont = parent->oFont;
+  b->nLen = b->LogicLen();
+  if (b->hWnd) {
+    b->oVScroll = classes::TScrollBar::WinNew(b->hWnd, true, static_cast<int>(std::min<long long>(1, b->nLen)),
+                                              static_cast<int>(b->nLen));
+  }
+  return b;
+}
+
+void TWBrowse::DrawLine(int nRow) {
+  if (nRow <= 0) nRow = nRowPos;
+  if (!bLine || LogicLen() <= 0) return;
+  WBRWLINE(hWnd, hDC, nRow, bLine(), aColSizes, nColPos, nClrText, nClrPane, Font(), nColAct, lCellStyle);
+}
+
+void TWBrowse::DrawSelect() {
+  if (!bLine || LogicLen() <= 0) return;
+  WBRWLINE(hWnd, hDC, nRowPos, bLine(), aColSizes, nColPos, nClrForeFocus, lFocused ? nClrBackFocus : 8421504,
+           Font(), nColAct, lCellStyle);
+}
+
+Reply TWBrowse::Paint() {
+  if (nRowPos == 1 && Area()) {
+    if (Skip(-1) == -1) Skip(1);
+  }
+  WBRWLINE(hWnd, hDC, 0, aHeaders, aColSizes, nColPos, nClrForeHead, nClrBackHead, Font());
+  long long len = LogicLen();
+  if (len > 0 && bLine) {
+    int rows = nRowCount();
+    long long back = -Skip(1 - nRowPos);
+    nRowPos = static_cast<int>(back) + 1;
+    int drawn = 1;
+    DrawLine(1);
+    while (drawn < rows && Skip(1) == 1) DrawLine(++drawn);
+    Skip(nRowPos - drawn);
+    nRowPos = static_cast<int>(std::min<long long>(nRowPos, len));
+    DrawSelect();
+  }
+  return Reply::Num(0);
+}
+
 }  // namespace kv::controls

@@ -8,9 +8,9 @@
 // record number except under an NTX order, where it is the key position (as the classic driver answers
 // it; that count walks the index, so NTX grids over very large tables pay for it on opening and seeks).
 //
-// Not built: the icon and tree views, the list browse's own row painter (the column browse paints every
-// cell), the modal editor lEditCol's popup dialog (EditCol's modeless protocol is built), the table-object
-// browse (SetoDBF) and the object save record of columns.
+// Not built: the icon and tree views, the modal editor lEditCol's popup dialog and double-click editing
+// (EditCol's modeless protocol is built, on the entry field's Get buffer), the drop lists of logical and
+// listed values, the table-object browse (SetoDBF) and the object save record of columns.
 #pragma once
 
 #include <functional>
@@ -125,8 +125,24 @@ class TWBrowse : public classes::TControl {
   Reply GotFocus(HWND hPrev) override;
   Reply LostFocus(HWND hNext) override;
 
-  virtual void DrawLine(int nRow = 0) = 0;
-  virtual void DrawSelect() = 0;
+  // The list browse made from code: rows of bLine's texts under aHeaders, widths aColSizes (pixels).
+  struct Args {
+    int nRow = 0, nCol = 0, nWidth = 100, nHeight = 100;
+    PWindow oWnd;
+    std::function<std::vector<std::string>()> bLine;
+    std::vector<std::string> aHeaders;
+    std::vector<int> aColSizes;
+    std::shared_ptr<classes::TFont> oFont;
+    COLORREF nClrFore = 0;
+    int nClrBack = -1;
+    std::string cAlias;  // empty: the current work area's alias
+    bool lPixel = false;
+  };
+  static std::shared_ptr<TWBrowse> New(const Args& a);
+  // The list browse's own painting: rows of the text height + 1 through WBRWLINE.
+  Reply Paint() override;
+  virtual void DrawLine(int nRow = 0);
+  virtual void DrawSelect();
   virtual int ColCount() const { return static_cast<int>(aColSizes.size()); }
   void Refresh() { classes::TWindow::Refresh(false); }
 
@@ -141,6 +157,12 @@ class TWBrowse : public classes::TControl {
   HFONT Font() const { return oFont ? oFont->hFont : HFONT{}; }
   bool lAlerted_ = false;
 };
+
+// The list browse's row painter: row nRow (0 the header, framed and raised) of rows text height + 1 high,
+// cells from nColPos on, the last reaching the window's right edge; in cell style only the active cell takes
+// the given colours.
+void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aValues, const std::vector<int>& aSizes,
+              int nColPos, COLORREF nClrFore, COLORREF nClrBack, HFONT hFont, int nColAct = 0, bool lCellStyle = false);
 
 // A column of the column browse.
 class TCColumn {

@@ -395,3 +395,31 @@ TEST_F(BrowseTest, QuickSearchJumpsOnAnInitialConsonant) {
 
 }  // namespace
 }  // namespace kv::controls
+
+namespace kv::controls {
+namespace {
+
+TEST_F(BrowseTest, AListBrowsePaintsRowsOfTheTextHeightPlusOne) {
+  std::vector<std::string> items = {"alpha", "beta", "gamma"};
+  TWBrowse::Args a;
+  a.nWidth = 200, a.nHeight = 150, a.lPixel = true, a.oWnd = wnd_, a.oFont = font_;
+  a.aHeaders = {"Query"};
+  a.aColSizes = {150};
+  auto b = TWBrowse::New(a);
+  b->SetArray(static_cast<long long>(items.size()));
+  b->bLine = [&] { return std::vector<std::string>{items[static_cast<std::size_t>(b->nAt - 1)]}; };
+  b->nLen = 3;
+  b->Refresh();
+  win::headless::RunUntilIdle();
+  b->GoDown();
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(b->nAt, 2);
+  EXPECT_EQ(b->nRowPos, 2);
+  gdi::COLORREF sel = b->lFocused ? b->nClrBackFocus : 8421504;
+  EXPECT_EQ(At(b->hWnd, 120, 2 * 17 + 8), sel) << "the highlighted second row, 17 pixels a row";
+  EXPECT_NE(At(b->hWnd, 120, 17 + 8), sel);
+  b->End();
+}
+
+}  // namespace
+}  // namespace kv::controls
