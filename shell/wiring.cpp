@@ -2,6 +2,7 @@
 #include "shell/wiring.h"
 
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
 #include "shell/common/error_handler.h"
 #include "shell/common/lang.h"
 #include "shell/dispatcher.h"
@@ -47,6 +49,24 @@ void ShowTableAlert(const TTableAlert& a) {
   ShowBox(kind, SETLANG(a.textKo, a.textEn), SETLANG(a.titleKo, a.titleEn));
 }
 
+// Where the wait message goes in the current wiring.
+std::function<void(const std::string&)>& WaitShown() {
+  static std::function<void(const std::string&)> shown;
+  return shown;
+}
+
+// An index that no longer matches its table is rebuilt at open: the user sees the wait message
+// meanwhile rather than a window that stops answering.
+void ShowIndexRebuild(const std::string& /*file*/) {
+  if (WaitShown()) WaitShown()(SETLANG("진행 중입니다...", "Wait please..."));
+}
+
+// korvex shows the wait message on the message bar of the default window (when one is open); the bar's
+// next message replaces it.
+void DesktopWait(const std::string& cText) {
+  if (const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT()) w->SetMsg(cText);
+}
+
 // korvex's boxes: the window system's message box, OK only, with the icon of the alert's kind.
 void DesktopBox(TMsgKind kind, const std::string& cText, const std::string& cTitle) {
   namespace w = kv::win;
@@ -61,8 +81,10 @@ void DesktopEngineMessage(const char* cText) { kv::win::MessageBox(0, cText, "",
 void HeadlessEngineMessage(const char* cText) { ShowBox(TMsgKind::Info, cText, ""); }
 
 // What both wirings install alike; `box` shows every alert.
-void WireCommon(kv::stats::MsgBoxFn box) {
+void WireCommon(kv::stats::MsgBoxFn box, std::function<void(const std::string&)> wait) {
   Box() = std::move(box);
+  WaitShown() = std::move(wait);
+  kv::xbase::SetIndexRebuildNotice(ShowIndexRebuild);
   kv::xbase::SetTableAlertHandler(ShowTableAlert);
   kv::stats::SetMsgBox(ShowBox);
   kv::xbase::SetClock(nullptr);
@@ -111,7 +133,7 @@ bool WIREKORVEX(std::ostream& err) {
     }
   }
   ERRORSYS();
-  WireCommon(DesktopBox);
+  WireCommon(DesktopBox, DesktopWait);
   if (!headless) kv::win::desktop::Install();
   kv::engine::SetMessageHandler(DesktopEngineMessage);
   // The selection dialogs, the calculators and the no-method help on the screen. Still to come, each
@@ -130,7 +152,7 @@ void WIREHEADLESS(THeadlessScreen screen) {
   // Errors keep the runtime's built-in policy: a headless run reports a fatal error to its caller
   // instead of ending the process through the error window.
   kv::xbase::SetErrorHandler(nullptr);
-  WireCommon(std::move(screen.msgBox));
+  WireCommon(std::move(screen.msgBox), std::move(screen.wait));
   kv::engine::SetMessageHandler(HeadlessEngineMessage);
   kv::stats::SetAskSeam(std::move(screen.ask));
   SetCalcSeam(nullptr);
@@ -143,6 +165,8 @@ void WIREHEADLESS(THeadlessScreen screen) {
 void UNWIRE() {
   kv::xbase::SetErrorHandler(nullptr);
   Box() = nullptr;
+  WaitShown() = nullptr;
+  kv::xbase::SetIndexRebuildNotice(nullptr);
   kv::xbase::SetTableAlertHandler(nullptr);
   kv::stats::SetMsgBox(nullptr);
   kv::engine::SetMessageHandler(nullptr);

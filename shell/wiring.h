@@ -9,6 +9,8 @@
 //
 // The seams and who fills them:
 //   data runtime errors       platform/xbase SetErrorHandler     korvex: ERRORSYS; headless: built-in policy
+//   index rebuilt at open     platform/xbase SetIndexRebuildNotice  -> the wait message, in NOW_LANG
+//                                                               korvex: the default window's message bar
 //   table alerts              platform/xbase SetTableAlertHandler  -> the statistics' message box, in NOW_LANG
 //   statistics message boxes  stats/core SetMsgBox (MSGINFO, MSGALERT, ALERTSTAT, MATOUT without a page)
 //                                                               korvex: the window system's MessageBox
@@ -46,6 +48,7 @@ struct THeadlessScreen {
   kv::stats::MsgBoxFn msgBox;                                  // shows every layer's alerts
   std::function<void(const std::string& cPageFile)> viewStat;  // shows a finished page
   kv::stats::ChartFn chart;                                    // records the charts drawn after a page
+  std::function<void(const std::string& cText)> wait;          // shows the wait message of a long step
 };
 
 // korvex: the desktop wiring, installed once before the start-up procedure. The desktop backend when a

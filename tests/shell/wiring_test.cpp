@@ -17,7 +17,9 @@
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_funcs.h"
+#include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
 #include "shell/common/globals.h"
 #include "stats/core/matrix.h"
 
@@ -49,12 +51,14 @@ class Wiring : public ::testing::Test {
     screen.msgBox = [this](TMsgKind k, const std::string& text, const std::string& title) {
       boxes_.push_back({k, kv::sys::Cp949ToUtf8(text), kv::sys::Cp949ToUtf8(title)});
     };
+    screen.wait = [this](const std::string& text) { waits_.push_back(kv::sys::Cp949ToUtf8(text)); };
     screen.chart = [this](const kv::stats::TChartCall& c) { charts_.push_back(c.cBuilder); };
     kv::shell::WIREHEADLESS(std::move(screen));
   }
   std::string notDbf_;
   std::vector<TBox> boxes_;
   std::vector<std::string> charts_;
+  std::vector<std::string> waits_;
 };
 
 TEST_F(Wiring, HeadlessScreenShowsEveryLayersAlertsInTheStartUpLanguage) {
@@ -117,6 +121,66 @@ TEST_F(Wiring, KorvexShowsAlertsInTheWindowSystemsMessageBox) {
   EXPECT_EQ(shown[3].text, "cannot open in.txt");
   EXPECT_EQ(shown[3].caption, "");
   EXPECT_EQ(shown[3].type, MB_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// An index made by our writer, then the table packed while it was not open: at the next open its keys
+// point past the table's end and the order is rebuilt under the wait message.
+TEST_F(Wiring, IndexRebuiltAtOpenShowsTheWaitMessage) {
+  namespace x = kv::xbase;
+  const fs::path dir = fs::temp_directory_path() / ("kv_wiring_idx_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string table = (dir / "T.DBF").string();
+  struct TCase {
+    std::string ext, driver;
+    int nLang;
+    std::string expected;
+  };
+  const std::vector<TCase> cases = {
+      {".NTX", "DBFNTX", kv::shell::kLangEnglish, "Wait please..."},
+      {".CDX", "DBFCDX", 1, "진행 중입니다..."},
+  };
+  Headless();
+  for (const TCase& c : cases) {
+    const std::string bag = (dir / ("N" + c.ext)).string();
+    fs::remove(table);
+    fs::remove(bag);
+    kv::shell::NOW_LANG = c.nLang;
+    x::DbCreate(table, {{"NAME", 'C', 10, 0}}, c.driver);
+    x::TWorkAreas areas;
+    areas.Use(table, "T", true, false, false, c.driver);
+    for (const char* n : {"B", "A", "C"}) {
+      ASSERT_TRUE(areas.Current()->AppendBlank());
+      areas.Current()->FieldPutByName("NAME", x::Value::Char(n));
+    }
+    x::TIndexCreate spec;
+    spec.bag = bag;
+    spec.key = "NAME";
+    ASSERT_TRUE(x::OrdCreate(*areas.Current(), spec));
+    areas.CloseAll();
+    areas.Use(table, "T", true, false, false, c.driver);
+    areas.Current()->GoTo(3);
+    areas.Current()->Delete();
+    areas.Current()->Pack();
+    areas.CloseAll();
+    // A clean open shows nothing; the mismatched one shows the wait message once, in the language set.
+    waits_.clear();
+    areas.Use(table, "T", true, false, false, c.driver);
+    x::OrdListAdd(*areas.Current(), bag);
+    EXPECT_EQ(waits_, std::vector<std::string>{c.expected}) << c.ext;
+    EXPECT_EQ(x::OrdKeyCount(*areas.Current()), 2);
+    areas.CloseAll();
+    waits_.clear();
+    areas.Use(table, "T", true, false, false, c.driver);
+    x::OrdListAdd(*areas.Current(), bag);
+    EXPECT_TRUE(waits_.empty()) << c.ext;
+    areas.CloseAll();
+  }
+  kv::shell::UNWIRE();
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -289,6 +289,7 @@ int Run(const TOptions& o) {
   screen.msgBox = [](kv::stats::TMsgKind, const std::string& text, const std::string& title) {
     std::cerr << kv::sys::Cp949ToUtf8(title) << ": " << kv::sys::Cp949ToUtf8(text) << "\n";
   };
+  screen.wait = [](const std::string& text) { std::cerr << kv::sys::Cp949ToUtf8(text) << "\n"; };
   screen.viewStat = [&](const std::string& cPageFile) {
     for (const std::string& line : kv::stats::TTxtFile(cPageFile).ReadLines()) {
       std::cout << kv::sys::Cp949ToUtf8(line) << "\n";
