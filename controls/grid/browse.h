@@ -300,6 +300,9 @@ class TCBrowse : public TWBrowse {
   Reply MouseMove(int nRow, int nCol, int nKeyFlags) override;
   Reply LDblClick(int nRow, int nCol, int nKeyFlags) override;
   Reply KeyChar(int nKey, int nFlags) override;
+  // A Korean composition starting in the grid goes to bKeyChar as -999 first: the owner opens an editor
+  // that takes the composition over.
+  Reply HandleEvent(UINT nMsg, WPARAM nWParam, LPARAM nLParam) override;
 
   long long CurrentRec();
   // The text a cell of column nCol shows for the current row.

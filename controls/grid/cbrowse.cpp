@@ -541,6 +541,11 @@ void TCBrowse::Seek(int nKey) {
   if (bSeekChange) bSeekChange(*this);
 }
 
+Reply TCBrowse::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
+  if (nMsg == 271 && bKeyChar) bKeyChar(-999, 0);
+  return TWBrowse::HandleEvent(nMsg, w, l);
+}
+
 Reply TCBrowse::KeyChar(int nKey, int nFlags) {
   if (!bKeyChar) {
     if (((nKey >= 33 && nKey <= 126) || nKey == 8) && !IsArray()) Seek(nKey);

@@ -138,6 +138,47 @@ TEST_F(BrowseTest, ThumbAndWheelFollowTheirRules) {
   EXPECT_EQ(b->nAt, 2 + b->nRowCount()) << "with the middle button the wheel pages";
 }
 
+TEST_F(BrowseTest, TheThumbPlacesTheHighlightByItsDistanceFromEitherEnd) {
+  auto b = Make();
+  std::vector<std::vector<Value>> rows(100, {Value::Int(1)});
+  b->AddColumn(NumberColumn());
+  b->SetArray(rows);
+  b->Create();
+  win::headless::RunUntilIdle();
+  int r = b->nRowCount();
+  ASSERT_GE(r, 4);
+  struct Case {
+    int pos;
+    long long at;
+    int row;
+  } cases[] = {
+      {50, 50, 1},            // from the top: nAt follows the bar; the row stays
+      {3, 3, 1},              // near the top: the first row
+      {100 - 2, 98, r - 2},   // near the bottom: m - (max - pos)
+      {100, 100, r},          // at the maximum: GoBottom
+      {0, 1, 1},              // at 0: GoTop
+  };
+  for (const Case& c : cases) {
+    b->VScrollCode(4, c.pos);
+    EXPECT_EQ(b->nAt, c.at) << "thumb at " << c.pos;
+    EXPECT_EQ(b->nRowPos, c.row) << "thumb at " << c.pos;
+  }
+}
+
+TEST_F(BrowseTest, ACompositionInTheGridGoesToTheOwnerFirst) {
+  auto b = Make();
+  b->AddColumn(NumberColumn());
+  b->SetArray({{Value::Int(1)}});
+  b->Create();
+  std::vector<int> keys;
+  b->bKeyChar = [&](int k, int) {
+    keys.push_back(k);
+    return classes::Reply::Num(0);
+  };
+  win::SendMessage(b->hWnd, 271, 0, 0);
+  EXPECT_EQ(keys, std::vector<int>{-999});
+}
+
 TEST_F(BrowseTest, ATableWithACdxOrderSeeksWithTheToneAndRestoresOnNoMatch) {
   Table(30);
   auto b = Make("T");
