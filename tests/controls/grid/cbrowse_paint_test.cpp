@@ -97,6 +97,25 @@ TEST_F(ColumnBrowseTest, FrozenColumnsPaintFirstAndHeadersShowTheOrders) {
   EXPECT_EQ(b->nColOrder, 1);
 }
 
+TEST_F(ColumnBrowseTest, ADoubleClickedHeaderActivatesItsOrderAndANumericOrderTakesDigitsOnly) {
+  auto b = PeopleGrid(People(), {});
+  std::vector<int> tones;
+  SetToneHook([&](int f, int t) { tones.push_back(f * 100 + t); });
+  b->LDblClick(5, b->ColX(2) + 3, 0);
+  EXPECT_EQ(b->nColOrder, 2);
+  EXPECT_EQ(b->cOrderType, "N");
+  EXPECT_EQ(xbase::OrdName(*xbase::WorkAreas().ByAlias("P")), "AGE");
+  b->KeyChar('x', 0);
+  EXPECT_EQ(tones, std::vector<int>{50001}) << "a letter in a numeric order";
+  EXPECT_EQ(b->cSeek, "");
+  b->KeyChar('4', 0);
+  b->KeyChar('5', 0);
+  EXPECT_EQ(xbase::WorkAreas().ByAlias("P")->RecNo(), 3) << "Park is 45";
+  b->LDblClick(5, b->ColX(3) + 3, 0);  // a column without a tag leaves the order alone
+  EXPECT_EQ(b->nColOrder, 2);
+  SetToneHook(nullptr);
+}
+
 TEST_F(ColumnBrowseTest, TheMissingValueCodeBlanksNumbersOnly) {
   auto b = PeopleGrid(People(), {});
   xbase::WorkAreas().ByAlias("P")->GoTo(2);
