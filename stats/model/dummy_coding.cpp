@@ -2,6 +2,7 @@
 #include "stats/model/dummy_coding.h"
 
 #include <cmath>
+#include <set>
 
 #include "shell/common/globals.h"
 #include "stats/core/matrix.h"
@@ -10,10 +11,10 @@
 
 namespace kv::stats::model {
 
-std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField) {
-  bool tooMany = false;
-  const std::vector<std::string> values = ACHECKGROUP(cField, &tooMany);
-  if (tooMany) return std::nullopt;
+namespace {
+
+// The coding of cField over its distinct values in ascending order, or the box that refuses it.
+std::optional<TDummyCoding> CodingOf(const std::string& cField, const std::vector<std::string>& values) {
   const bool ko = kv::shell::NOW_LANG == 1;
   if (values.size() < 2) {
     MSGINFO(ko ? cField + U(" 집단수가 너무 적습니다.") : "Too small groups to make dummy variables", "");
@@ -28,6 +29,23 @@ std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField) {
   d.aValues = values;
   for (std::size_t j = 1; j < values.size(); ++j) d.aNames.push_back(cField + "(" + std::to_string(j) + ")");
   return d;
+}
+
+}  // namespace
+
+std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField) {
+  bool tooMany = false;
+  const std::vector<std::string> values = ACHECKGROUP(cField, &tooMany);
+  if (tooMany) return std::nullopt;
+  return CodingOf(cField, values);
+}
+
+std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField, const std::vector<std::string>& aValues) {
+  std::set<std::string> distinct;
+  for (const std::string& v : aValues) {
+    if (!v.empty()) distinct.insert(v);
+  }
+  return CodingOf(cField, std::vector<std::string>(distinct.begin(), distinct.end()));
 }
 
 double DUMMY2WALD(const std::vector<double>& aCov, int nFirst, int nCount, const std::vector<double>& aB) {
@@ -48,6 +66,12 @@ double DUMMY2WALD(const std::vector<double>& aCov, int nFirst, int nCount, const
     for (std::size_t j = 0; j < b.size(); ++j) w += b[i] * inv[i][j] * b[j];
   }
   return w;
+}
+
+double DUMMY2WALD(const std::vector<std::vector<double>>& aCov, int nFirst, int nCount, const std::vector<double>& aB) {
+  std::vector<double> flat;
+  for (const auto& row : aCov) flat.insert(flat.end(), row.begin(), row.end());
+  return DUMMY2WALD(flat, nFirst, nCount, aB);
 }
 
 void DUMMYLEGEND(TLines& o, const std::vector<TDummyCoding>& aCodings) {

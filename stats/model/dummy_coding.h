@@ -1,7 +1,7 @@
-// Dummy coding of character fields, shared by the multiple regression, the logistic procedures and Cox
-// regression: MAKEDUMVAR turns a field of 2 to 9 values into k - 1 columns of 0 and 1 (the first value
-// in index order the reference), DUMMY2WALD tests a block of coefficients together, DUMMYLEGEND prints
-// the "[Categorical Variables]" legend of the pages.
+// Dummy coding of character fields, the one coding of the multiple regression, the logistic procedures
+// and Cox regression: MAKEDUMVAR turns a field of 2 to 9 values into k - 1 columns of 0 and 1 (the first
+// value in ascending order the reference), DUMMY2WALD tests a block of coefficients together, DUMMYLEGEND
+// prints the "[Categorical Variables]" legend of the pages.
 #pragma once
 
 #include <optional>
@@ -23,10 +23,15 @@ struct TDummyCoding {
 // after the information box when it has fewer than 2 values ("Too small groups to make dummy variables")
 // or 10 or more ("Too many groups to make dummy variables"), or more than 4096 (ACHECKGROUP's alert).
 std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField);
+// The same coding over the values the procedure's complete records hold (empty ones skipped), with the
+// same two messages: a category met only in a record that takes no part never becomes a column of zeros.
+std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField, const std::vector<std::string>& aValues);
 // The Wald chi-square b' V^-1 b of the nCount coefficients of aB from position nFirst (1-based), V the
 // matching block of the m x m covariance matrix aCov given as one flat list in row order (element (i, j)
 // at m (i - 1) + j).
 double DUMMY2WALD(const std::vector<double>& aCov, int nFirst, int nCount, const std::vector<double>& aB);
+// The same test over a covariance matrix given as its rows (flattened in row order first).
+double DUMMY2WALD(const std::vector<std::vector<double>>& aCov, int nFirst, int nCount, const std::vector<double>& aB);
 // Two empty lines, "[Categorical Variables]", an empty line and per field its name, the reference line
 // and one line per dummy.
 void DUMMYLEGEND(TLines& o, const std::vector<TDummyCoding>& aCodings);

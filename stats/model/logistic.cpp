@@ -226,21 +226,6 @@ std::optional<TLogistic> LOGISTICFIT(const std::vector<std::vector<double>>& aX,
   return s;
 }
 
-double GROUPWALD(const std::vector<std::vector<double>>& aCov, std::size_t nFirst, std::size_t nCount,
-                 const std::vector<double>& aB) {
-  // W = b' V^-1 b over the block of coefficients (positions count the constant as 0 here).
-  TMatrix v(nCount, TVector(nCount));
-  for (std::size_t i = 0; i < nCount; ++i) {
-    for (std::size_t j = 0; j < nCount; ++j) v[i][j] = aCov[nFirst + i][nFirst + j];
-  }
-  const TMatrix vi = MATI(v);
-  double w = 0;
-  for (std::size_t i = 0; i < nCount; ++i) {
-    for (std::size_t j = 0; j < nCount; ++j) w += aB[nFirst + i] * vi[i][j] * aB[nFirst + j];
-  }
-  return w;
-}
-
 namespace {
 
 std::string R3(double x, int w) { return PADLEFT(NUM(x, 3), w); }
@@ -264,7 +249,7 @@ void OutlierNote(TLines& o, bool lMarked) {
 }  // namespace
 
 TLines LOGISTICOUT(const TLogistic& s, const std::string& cOutcome, const std::vector<std::string>& aValues,
-                   const std::vector<std::string>& aNumeric, const std::vector<std::pair<std::string, TDummy>>& aCats) {
+                   const std::vector<std::string>& aNumeric, const std::vector<TDummyCoding>& aCats) {
   TLines o;
   o.Add(CenterTitle(L("로 지 스 틱  회 귀 분 석", "Logistic Regression Analysis")));
   o.Blank(2);
@@ -300,14 +285,15 @@ TLines LOGISTICOUT(const TLogistic& s, const std::string& cOutcome, const std::v
     ++j;
   };
   for (const std::string& f : aNumeric) row(f);
-  for (const auto& [field, d] : aCats) {
+  for (const TDummyCoding& d : aCats) {
+    const std::string& field = d.cField;
     const std::size_t k = d.aNames.size();
     if (k >= 2) {
       if (s.lWarned) {
         o.Add(PADTO(field, 13));
       } else {
         std::vector<double> negated(s.b.begin(), s.b.end());
-        const double w = GROUPWALD(s.cov, j, k, negated);
+        const double w = DUMMY2WALD(s.cov, static_cast<int>(j) + 1, static_cast<int>(k), negated);
         const double pw = CHI_P(w, static_cast<double>(k));
         o.Add(PADTO(field, 13) + " " + std::string(14, ' ') + "  " + std::string(14, ' ') + "  " + R3(w, 9) + std::string(6, ' ') +
               NUM(pw, 3) + (pw < 0.05 ? "* " : "  "));
@@ -318,18 +304,7 @@ TLines LOGISTICOUT(const TLogistic& s, const std::string& cOutcome, const std::v
   if (!s.lWarned) {
     o.Blank();
     o.Add(MSG(22) + L(" * 표시(P < 0.05) 된 공변수가 통계적으로 의미가 있습니다.", "Beta Coefficients with * mark are statistically significant"));
-    if (!aCats.empty()) {
-      o.Blank(2);
-      o.Add("[Categorical Variables]");
-      o.Blank();
-      for (const auto& [field, d] : aCats) {
-        o.Add(field);
-        o.Add(std::string(10, ' ') + PADTO(field + "(0)", 13) + "    " + field + " = " + d.aValues[0]);
-        for (std::size_t k = 0; k < d.aNames.size(); ++k) {
-          o.Add(std::string(10, ' ') + PADTO(d.aNames[k], 13) + "    " + field + " = " + d.aValues[k + 1]);
-        }
-      }
-    }
+    if (!aCats.empty()) DUMMYLEGEND(o, aCats);
     o.Blank(2);
     o.Add(L("[ 분 류 의  정 확 성 ]", "Classification Results:"));
     o.Blank();
@@ -417,7 +392,7 @@ struct TLogitData {
   std::vector<int> y;
   std::vector<long long> recNo;
   std::vector<std::string> names, values;
-  std::vector<std::pair<std::string, TDummy>> cats;
+  std::vector<TDummyCoding> cats;
 };
 
 // The complete records in the order binfit takes them (ascending outcome, then record order), their
@@ -450,9 +425,9 @@ std::optional<TLogitData> ReadLogit(xb::TWorkArea& area, const std::string& cOut
   for (std::size_t c = 0; c < aChar.size(); ++c) {
     std::vector<std::string> col;
     for (const auto& r : recs) col.push_back(r.text[c]);
-    const auto dummy = DUMMYCODES(aChar[c], col);
+    const auto dummy = MAKEDUMVAR(aChar[c], col);
     if (!dummy) return std::nullopt;
-    d.cats.emplace_back(aChar[c], *dummy);
+    d.cats.push_back(*dummy);
   }
   std::set<std::string> outcomes;
   for (const auto& r : recs) outcomes.insert(r.text.back());
@@ -463,12 +438,11 @@ std::optional<TLogitData> ReadLogit(xb::TWorkArea& area, const std::string& cOut
   d.values.assign(outcomes.begin(), outcomes.end());
   std::stable_sort(recs.begin(), recs.end(), [](const TRec& a, const TRec& b) { return a.text.back() < b.text.back(); });
   d.names = aNumeric;
-  for (const auto& [field, dm] : d.cats) d.names.insert(d.names.end(), dm.aNames.begin(), dm.aNames.end());
+  for (const TDummyCoding& dm : d.cats) d.names.insert(d.names.end(), dm.aNames.begin(), dm.aNames.end());
   for (const auto& r : recs) {
     std::vector<double> row = r.num;
     for (std::size_t c = 0; c < d.cats.size(); ++c) {
-      const auto& vals = d.cats[c].second.aValues;
-      for (std::size_t k = 1; k < vals.size(); ++k) row.push_back(r.text[c] == vals[k] ? 1 : 0);
+      for (std::size_t k = 0; k < d.cats[c].aNames.size(); ++k) row.push_back(d.cats[c].Dummy(k, r.text[c]));
     }
     d.x.push_back(std::move(row));
     d.y.push_back(r.text.back() == d.values[1] ? 1 : 0);

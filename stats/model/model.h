@@ -17,6 +17,7 @@
 
 #include "stats/core/report_lines.h"
 #include "stats/core/shared_tests.h"
+#include "stats/model/dummy_coding.h"
 
 namespace kv::stats::model {
 
@@ -177,14 +178,6 @@ void BA();
 void RELIABILITY();
 
 // ---- linear regression ----------------------------------------------------------------------------------
-// The dummy coding of a character predictor: its distinct values in ascending order (the first is the
-// reference category) and the names FIELD(1) .. FIELD(k-1) of the columns of the others. Nothing (after
-// the box) with fewer than 2 or more than 9 values.
-struct TDummy {
-  std::vector<std::string> aValues, aNames;
-};
-std::optional<TDummy> DUMMYCODES(const std::string& cField, const std::vector<std::string>& aValues);
-
 // Least squares of y on one x.
 struct TSimpleRegr {
   TCorrStatus status = TCorrStatus::Ok;
@@ -208,7 +201,7 @@ struct TMultiRegr {
 };
 TMultiRegr MULTIREGR(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);
 TLines MULTIREGROUT(const TMultiRegr& s, const std::string& cY, const std::vector<std::string>& aNumeric,
-                    const std::vector<std::pair<std::string, TDummy>>& aCategorical);
+                    const std::vector<TDummyCoding>& aCategorical);
 bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, const std::vector<std::string>& aChar);
 
 void REGR();
@@ -340,11 +333,8 @@ struct TLogistic {
 // second). Nothing when an exchange file could not be written.
 std::optional<TLogistic> LOGISTICFIT(const std::vector<std::vector<double>>& aX, const std::vector<int>& aY,
                                      const std::vector<std::string>& aNames, const std::string& cOutcome);
-// The Wald chi-square of a block of coefficients from their covariance (positions count the constant as 0).
-double GROUPWALD(const std::vector<std::vector<double>>& aCov, std::size_t nFirst, std::size_t nCount,
-                 const std::vector<double>& aB);
 TLines LOGISTICOUT(const TLogistic& s, const std::string& cOutcome, const std::vector<std::string>& aValues,
-                   const std::vector<std::string>& aNumeric, const std::vector<std::pair<std::string, TDummy>>& aCats);
+                   const std::vector<std::string>& aNumeric, const std::vector<TDummyCoding>& aCats);
 TLines MLRDXOUT(const TLogistic& s, const std::vector<std::string>& aNumeric, const std::vector<double>& aVif);
 bool LOGISTICPROC(const std::string& cOutcome, const std::vector<std::string>& aNumeric, const std::vector<std::string>& aChar,
                   bool lDiagnostics);

@@ -2,7 +2,6 @@
 // regression, logistic and Cox procedures share.
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "shell/common/globals.h"
 #include "stats/core/chart_seam.h"
@@ -55,27 +54,6 @@ void AnovaRows(TLines& o, double dfR, double ssr, double dfE, double sse, double
 }
 
 }  // namespace
-
-// ---- dummy coding -------------------------------------------------------------------------------------------------
-
-std::optional<TDummy> DUMMYCODES(const std::string& cField, const std::vector<std::string>& aValues) {
-  std::set<std::string> distinct;
-  for (const std::string& v : aValues) {
-    if (!v.empty()) distinct.insert(v);
-  }
-  if (distinct.size() < 2) {
-    MSGINFO(L(cField + " 집단수가 너무 적습니다.", "Too small groups to make dummy variables"), "");
-    return std::nullopt;
-  }
-  if (distinct.size() >= 10) {
-    MSGINFO(L(cField + " 집단수가 너무 많습니다.", "Too many groups to make dummy variables"), "");
-    return std::nullopt;
-  }
-  TDummy d;
-  d.aValues.assign(distinct.begin(), distinct.end());
-  for (std::size_t j = 1; j < d.aValues.size(); ++j) d.aNames.push_back(cField + "(" + INUM(static_cast<long long>(j)) + ")");
-  return d;
-}
 
 // ---- simple regression -----------------------------------------------------------------------------------------------
 
@@ -278,7 +256,7 @@ TMultiRegr MULTIREGR(const std::vector<std::vector<double>>& aX, const std::vect
 }
 
 TLines MULTIREGROUT(const TMultiRegr& s, const std::string& cY, const std::vector<std::string>& aNumeric,
-                    const std::vector<std::pair<std::string, TDummy>>& aCategorical) {
+                    const std::vector<TDummyCoding>& aCategorical) {
   TLines o;
   o.Add(CenterTitle(L("다 중 회 귀 분 석", "Multiple Regression")));
   o.Blank();
@@ -314,8 +292,8 @@ TLines MULTIREGROUT(const TMultiRegr& s, const std::string& cY, const std::vecto
     ++j;
   };
   for (const std::string& f : aNumeric) row(f);
-  for (const auto& [field, d] : aCategorical) {
-    if (d.aNames.size() >= 2) o.Add(PADTO(field, 14) + std::string(29, ' '));
+  for (const TDummyCoding& d : aCategorical) {
+    if (d.aNames.size() >= 2) o.Add(PADTO(d.cField, 14) + std::string(29, ' '));
     for (const std::string& name : d.aNames) row(name);
   }
   o.Blank();
@@ -327,18 +305,7 @@ TLines MULTIREGROUT(const TMultiRegr& s, const std::string& cY, const std::vecto
   o.Add(L("결정계수:", "Determinant Coefficient:") + " R2 = " + NUM(s.r2, 3) + "     Adjusted R2 = " + NUM(s.adjR2, 3));
   o.Blank();
   o.Add(ExplainedLine(s.r2));
-  if (!aCategorical.empty()) {
-    o.Blank(2);
-    o.Add("[Categorical Variables]");
-    o.Blank();
-    for (const auto& [field, d] : aCategorical) {
-      o.Add(field);
-      o.Add(std::string(10, ' ') + PADTO(field + "(0)", 13) + "    " + field + " = " + d.aValues[0]);
-      for (std::size_t k = 0; k < d.aNames.size(); ++k) {
-        o.Add(std::string(10, ' ') + PADTO(d.aNames[k], 13) + "    " + field + " = " + d.aValues[k + 1]);
-      }
-    }
-  }
+  if (!aCategorical.empty()) DUMMYLEGEND(o, aCategorical);
   return o;
 }
 
@@ -360,13 +327,13 @@ bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, 
     numRows.push_back(std::move(r.aNum));
     textRows.push_back(std::move(r.aText));
   }
-  std::vector<std::pair<std::string, TDummy>> cats;
+  std::vector<TDummyCoding> cats;
   for (std::size_t c = 0; c < aChar.size(); ++c) {
     std::vector<std::string> col;
     for (const auto& t : textRows) col.push_back(t[c]);
-    const auto d = DUMMYCODES(aChar[c], col);
+    const auto d = MAKEDUMVAR(aChar[c], col);
     if (!d) return false;
-    cats.emplace_back(aChar[c], *d);
+    cats.push_back(*d);
   }
   if (numRows.size() > static_cast<std::size_t>(kMaxSample)) {
     ALERTSTAT(43);
@@ -375,11 +342,11 @@ bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, 
   std::vector<std::vector<double>> x;
   std::vector<double> y;
   std::vector<std::string> names = aNumeric;
-  for (const auto& [field, d] : cats) names.insert(names.end(), d.aNames.begin(), d.aNames.end());
+  for (const TDummyCoding& d : cats) names.insert(names.end(), d.aNames.begin(), d.aNames.end());
   for (std::size_t i = 0; i < numRows.size(); ++i) {
     std::vector<double> r(numRows[i].begin(), numRows[i].end() - 1);
     for (std::size_t c = 0; c < cats.size(); ++c) {
-      for (std::size_t k = 1; k < cats[c].second.aValues.size(); ++k) r.push_back(textRows[i][c] == cats[c].second.aValues[k] ? 1 : 0);
+      for (std::size_t k = 0; k < cats[c].aNames.size(); ++k) r.push_back(cats[c].Dummy(k, textRows[i][c]));
     }
     x.push_back(std::move(r));
     y.push_back(numRows[i].back());
