@@ -19,6 +19,8 @@
 #include "shell/common/error_handler.h"
 #include "shell/common/lang.h"
 #include "shell/dispatcher.h"
+#include "shell/frame.h"
+#include "shell/frame_seam.h"
 #include "shell/registry.h"
 #include "source/classes/window.h"
 #include "stats/core/dialogs/calc_dialogs.h"
@@ -137,14 +139,17 @@ bool WIREKORVEX(std::ostream& err) {
   if (!headless) kv::win::desktop::Install();
   kv::engine::SetMessageHandler(DesktopEngineMessage);
   // The selection dialogs, the calculators and the no-method help on the screen. Still to come, each
-  // installed here as it lands: the result window and the active grid (STATSUI), the frame
-  // (SETFRAMEMAIN), the layers' start-up and exit steps (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
+  // installed here as it lands: the result window and the active grid (STATSUI), the layers' start-up and
+  // exit steps (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
   kv::stats::SetAskSeam(kv::stats::dialogs::ASKWINDOW);
   SetCalcSeam(kv::stats::dialogs::STATCALC);
   kv::stats::STATSUI() = {};
   kv::stats::STATSUI().msgDlg = kv::stats::dialogs::MSGDLG;
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(ActiveStatTable);
+  // The frame needs someone at the screen: a headless korvex has no script to drive it and keeps to
+  // start-up and exit.
+  SETFRAMEMAIN(headless ? TFrameMain() : TFrameMain(MAIN));
   return true;
 }
 

@@ -21,7 +21,8 @@
 //   no-method help            stats/core STATSUI().msgDlg       korvex: the help dialog; else a message box
 //   result window, grid       stats/core STATSUI()              korvex: none yet (no page shown)
 //   active table              shell SetStatTable                korvex: the active-window registry (GETOSELF)
-//   frame                     shell SETFRAMEMAIN                korvex: none yet (KORVEXMAIN says so)
+//   frame                     shell SETFRAMEMAIN                korvex: MAIN with the desktop backend; none
+//                                                               headless (KORVEXMAIN says so)
 //   display backend           platform/win SetBackend           korvex: the desktop (GTK) backend, or headless
 //                                                               with KORVEX_BACKEND=headless; else headless
 //   clock                     platform/xbase SetClock           the system clock

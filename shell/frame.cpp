@@ -1,0 +1,271 @@
+// korvex's main frame and what it opens.
+#include "shell/frame.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "data/shared_use.h"
+#include "platform/sys/paths.h"
+#include "platform/win/commdlg.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/res.h"
+#include "platform/win/window.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/strings.h"
+#include "shell/common/files.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "shell/registry.h"
+#include "source/classes/stock/meter.h"
+
+namespace kv::shell {
+namespace {
+
+namespace w = kv::win;
+namespace x = kv::xbase;
+using kv::classes::TMdiChild;
+using kv::classes::TMdiFrame;
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Until the database window is registered: a window titled "Database: " + path on the table's work area.
+std::shared_ptr<kv::data::TDBFOpen> PlainWindow(const std::string& cFile) {
+  auto frame = GETWNDMAIN();
+  kv::data::TDbfOpenFlags flags;
+  auto self = std::make_shared<kv::data::TDBFOpen>();
+  const bool ok = kv::data::OPENDBF(cFile, {}, {}, true, &flags);
+  x::TWorkArea* wa = x::WorkAreas().Current();
+  if (!wa || !wa->Used() || wa->FileName().empty()) return nullptr;
+  self->lError = !ok;
+  self->cAlias = wa->Alias();
+  self->cDBFName = cFile;
+  if (!frame) return self;
+  TMdiChild::Args a;
+  a.oWnd = frame;
+  a.nBottom = 32768;
+  a.cTitle = "Database: " + cFile;
+  auto child = TMdiChild::New(a);
+  self->oDbfWnd = child;
+  self->oBrw = child;
+  const std::string alias = self->cAlias;
+  kv::classes::TWindow::ActivateArgs act;
+  act.bValid = [alias](kv::classes::TWindow&) {
+    auto& areas = x::WorkAreas();
+    if (int n = areas.AreaOf(alias)) areas.CloseArea(n);
+    return true;
+  };
+  child->Activate(act);
+  DBFREGISTER(child, self);
+  return self;
+}
+
+TDbfOpener& Opener() {
+  static TDbfOpener fn;
+  return fn;
+}
+
+// The start dialog's answer: 1 new table, 2 new structure, 3 open a table; 0 cancelled.
+w::LRESULT StartProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM) {
+  if (msg == w::WM_INITDIALOG) {
+    w::SendMessage(w::GetDlgItem(h, 101), w::BM_SETCHECK, w::BST_CHECKED);
+    return 1;
+  }
+  if (msg == w::WM_COMMAND) {
+    const int id = static_cast<int>(wp & 0xFFFF);
+    if (id == w::IDOK) {
+      int choice = 1;
+      for (int r = 101; r <= 103; ++r)
+        if (w::SendMessage(w::GetDlgItem(h, r), w::BM_GETCHECK) == w::BST_CHECKED) choice = r - 100;
+      w::EndDialog(h, choice);
+      return 1;
+    }
+    if (id == w::IDCANCEL) {
+      w::EndDialog(h, 0);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+TDbfOpener SETDBFOPENER(TDbfOpener fn) { return std::exchange(Opener(), std::move(fn)); }
+
+std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile) {
+  return Opener() ? Opener()(cFile) : PlainWindow(cFile);
+}
+
+std::optional<std::string> RESOLVECMDFILE(const std::string& cFile) {
+  std::string f = x::ALLTRIM(cFile);
+  if (f.empty()) return std::nullopt;
+  if (f.find_first_of("/\\") == std::string::npos) f = NOW_DRIVE + f;
+  if (!kv::sys::FileExists(f)) return std::nullopt;
+  return f;
+}
+
+void KORVEXINIT(const std::string& cRecentFile, const std::string& cFile) {
+  if (x::ALLTRIM(cFile).empty()) {
+    if (!cRecentFile.empty()) DBFOPEN(cRecentFile);
+    else STARTMENU();
+    return;
+  }
+  if (auto f = RESOLVECMDFILE(cFile)) DBFOPEN(*f);
+}
+
+std::vector<std::string> DROPPEDTABLES(const std::vector<std::string>& aFiles) {
+  std::vector<std::string> out;
+  for (const auto& f : aFiles) {
+    const size_t dot = f.find_last_of('.');
+    if (dot != std::string::npos && UpperAscii(f.substr(dot + 1)) == "DBF") out.push_back(f);
+  }
+  return out;
+}
+
+int FILEOPEN(const std::vector<std::string>& aFiles) {
+  int opened = 0;
+  for (const auto& f : DROPPEDTABLES(aFiles))
+    if (FBROWSE(f)) ++opened;
+  if (opened) {
+    if (auto frame = GETWNDMAIN()) {
+      if (auto active = frame->GetActive()) active->Maximize();
+      frame->Refresh();
+    }
+  }
+  return opened;
+}
+
+std::shared_ptr<kv::data::TDBFOpen> FBROWSE(const std::string& cFile, bool lNoAsk) {
+  std::string f = cFile;
+  if (f.empty()) {
+    if (lNoAsk) return nullptr;
+    w::OpenFileName ofn;
+    ofn.filters = {{SETLANG("Database 파일", "Database File") + " (*.dbf) ", "*.dbf"},
+                   {SETLANG("모든 파일", "Any file") + " (*.*) ", "*.*"}};
+    ofn.title = SETLANG("Database 파일 선택", "Select the file");
+    ofn.initialDir = CPATHNOSLASH(NOW_DRIVE);
+    if (!w::GetOpenFileName(ofn)) return nullptr;
+    f = ofn.file;
+  }
+  if (f.empty() || f.find_first_of("*?") != std::string::npos) return nullptr;
+  f = x::ALLTRIM(f);
+  if (!kv::sys::FileExists(f)) {
+    w::MessageBox(0, UpperAscii(f) + SETLANG(" 찾을 수 없습니다!", " not found, impossible to continue."),
+                  SETLANG("파일 열기 오류", "Open file error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+    return nullptr;
+  }
+  auto self = DBFOPEN(f);
+  if (self && self->oBrw) self->oBrw->SetFocus();
+  return self;
+}
+
+std::string NEWDBFFILE() {
+  const std::string name = TEMPFILE("DBF", DIRPRG(), "DATA");
+  if (name.empty()) return {};
+  std::vector<x::TFieldSpec> fields;
+  for (char c = 'A'; c <= 'J'; ++c) fields.push_back({std::string(1, c), 'N', 8, 0});
+  try {
+    x::DbCreate(name, fields);
+    x::TWorkAreas areas;
+    areas.Use(name, "", true, false);
+    for (int i = 0; i < 100; ++i) areas.Current()->AppendBlank();
+    areas.CloseAll();
+  } catch (const x::KvError&) {
+    std::remove(name.c_str());
+    return {};
+  }
+  return name;
+}
+
+void NEWDBF() {
+  const std::string name = NEWDBFFILE();
+  if (name.empty()) return;
+  if (auto self = DBFOPEN(name)) self->lFromWizard = true;
+}
+
+bool EXITYN(const std::string& cMessage, const std::string& cTitle) {
+  const std::string msg = cMessage.empty() ? SETLANG("종료하시겠습니까?", "Are You Sure To Exit?") : cMessage;
+  const std::string title = cTitle.empty() ? SETLANG("Korvex for Windows", "Quit Korvex for Windows") : cTitle;
+  return w::MessageBox(0, msg, title, w::MB_YESNO | w::MB_ICONQUESTION) == w::IDYES;
+}
+
+void CHECKWIZARD() {
+  auto frame = GETWNDMAIN();
+  if (!frame || !frame->oWndClient) return;
+  std::vector<w::HWND> children;
+  for (w::HWND h = w::GetWindow(frame->oWndClient->hWnd, w::GW_CHILD); h; h = w::GetWindow(h, w::GW_HWNDNEXT))
+    children.push_back(h);
+  for (w::HWND h : children)
+    if (auto o = kv::classes::OWNDFROMHWND(h)) o->End();
+}
+
+bool SHUTDOWN() {
+  if (COUNTAREAS() != 0) {
+    if (!EXITYN(SETLANG("종료하시겠습니까?", "Are you sure to exit?"),
+                SETLANG("Korvex for Windows", "Quit Korvex for Windows")))
+      return false;
+    if (auto frame = GETWNDMAIN()) w::ShowWindow(frame->hWnd, w::SW_HIDE);
+    CHECKWIZARD();
+  }
+  return true;
+}
+
+void KORVEXEXIT() {
+  if (auto frame = GETWNDMAIN()) frame->End();
+}
+
+void STARTMENU() {
+  auto frame = GETWNDMAIN();
+  const w::LRESULT choice = w::DialogBoxParam(0, "StartMenu", frame ? frame->hWnd : 0, StartProc, 0);
+  if (choice == 1) NEWDBF();
+  else if (choice == 3) FBROWSE();
+  // Choice 2, the structure editor for a new table, comes with the structure editor.
+}
+
+void KILLGRAPH() {}
+void KILLEXCEL() {}
+
+void MAIN(const std::string& cFile, const std::string& cRecentFile) {
+  // The resource file beside the program: the wallpaper, the icon and the dialogs. Without it the frame
+  // still runs, with a plain client area.
+  w::HINSTANCE res{};
+  if (w::GetCurrentResources() == w::HINSTANCE{}) {
+    res = w::LoadResourceFile(kv::sys::JoinPath(kv::sys::ExecutableFolder(), "korvex.res"));
+    if (res != w::HINSTANCE{}) w::SetCurrentResources(res);
+  }
+  TMdiFrame::Args fa;
+  fa.cTitle = "Korvex for Windows";
+  fa.nRight = 799, fa.nBottom = 599;
+  auto frame = TMdiFrame::New(fa);
+  SETWNDMAIN(frame);
+  frame->SetColor(0, 12632256);
+  frame->oWndClient->SetWall("BACKLOGO");
+  kv::classes::TMsgBar::New(frame, SETLANG("Korvex for Windows: 통계 분석", "Korvex for Windows: statistics"));
+  kv::classes::TWindow::ActivateArgs act;
+  act.cShow = "MAXIMIZED";
+  // A right click on the empty client area opens a table.
+  act.bRClicked = [](int, int, int, kv::classes::TWindow&) {
+    FBROWSE();
+    return kv::classes::kNil;
+  };
+  act.bValid = [](kv::classes::TWindow&) { return SHUTDOWN(); };
+  act.bDropFiles = [](int, int, const std::vector<std::string>& aFiles) { FILEOPEN(aFiles); };
+  frame->bInit = [cFile, cRecentFile](kv::classes::TWindow& self) {
+    if (self.oMsgBar) self.oMsgBar->Adjust();
+    KORVEXINIT(cRecentFile, cFile);
+  };
+  frame->Activate(act);
+  KILLGRAPH();
+  SETWNDMAIN(nullptr);
+  if (res != w::HINSTANCE{}) {
+    w::SetCurrentResources(w::HINSTANCE{});
+    w::FreeResourceModule(res);
+  }
+}
+
+}  // namespace kv::shell

@@ -1,0 +1,66 @@
+// korvex's main frame: the MDI frame "Korvex for Windows" with its wallpaper and message bar, what it opens
+// at start (the command-line table, the recent table or the start dialog), the files dropped on it, the
+// question when it closes with tables open, and the ready-made new table.
+//
+// Tables open through one opener (SETDBFOPENER): the database window's DBFOPEN once it is registered; until
+// then a window titled "Database: " + path on the table's work area, registered as the active table.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/dbfopen.h"
+#include "source/classes/stock/mdi.h"
+
+namespace kv::shell {
+
+// Opens a table in a database window; answers the window object or nothing.
+using TDbfOpener = std::function<std::shared_ptr<kv::data::TDBFOpen>(const std::string& cFile)>;
+TDbfOpener SETDBFOPENER(TDbfOpener fn);
+std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile);
+
+// The command-line table as start-up resolves it: trimmed; a name without a folder is taken from the
+// data directory (NOW_DRIVE). Nothing when the file does not exist (then nothing at all opens).
+std::optional<std::string> RESOLVECMDFILE(const std::string& cFile);
+// The frame's activation: the command-line table when it exists; without one the recent table, or the
+// start dialog when there is none.
+void KORVEXINIT(const std::string& cRecentFile, const std::string& cFile);
+
+// Files dropped on the frame: the .DBF ones (by the text after the last dot, any case) open; others are
+// ignored. Answers how many opened; with one or more the active window is maximized.
+int FILEOPEN(const std::vector<std::string>& aFiles);
+// The drop filter alone.
+std::vector<std::string> DROPPEDTABLES(const std::vector<std::string>& aFiles);
+
+// Opens a table by name (asks with the file dialog when cFile is empty, unless lNoAsk); a missing file
+// gives "NAME not found, impossible to continue."; answers the window object or nothing.
+std::shared_ptr<kv::data::TDBFOpen> FBROWSE(const std::string& cFile = {}, bool lNoAsk = false);
+
+// The ready-made table: "DATA" + three digits + ".DBF" in the program folder, ten numeric fields A to J of
+// width 8 and 100 blank records. Answers its path ("" when it could not be made). NEWDBF also opens it and
+// marks its window as the wizard's.
+std::string NEWDBFFILE();
+void NEWDBF();
+
+// The yes/no question of the frame (defaults "Are You Sure To Exit?" / "Quit Korvex for Windows").
+bool EXITYN(const std::string& cMessage = {}, const std::string& cTitle = {});
+// The close permission: asks only while tables are open (COUNTAREAS() != 0); on Yes every MDI child ends.
+bool SHUTDOWN();
+// Ends every MDI child of the frame.
+void CHECKWIZARD();
+// File > Exit: asks the frame to close (the close permission decides).
+void KORVEXEXIT();
+// The start dialog: a new table (NEWDBF), a new structure, or an existing table.
+void STARTMENU();
+// Ends only the processes this system started that serve charts or the spreadsheet: none are started in
+// this build, so nothing is ever ended (no other program's window is looked at).
+void KILLGRAPH();
+void KILLEXCEL();
+
+// The main procedure: builds the frame, runs the loop until it closes. cFile the command-line table.
+void MAIN(const std::string& cFile, const std::string& cRecentFile);
+
+}  // namespace kv::shell

@@ -1,0 +1,163 @@
+// The main frame's decisions: what start-up opens from the command line or the recent list, which
+// dropped files open, the ready-made table's bytes, and the close question only while tables are open.
+#include "shell/frame.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/win/dlg.h"
+#include "platform/win/headless.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "shell/common/globals.h"
+#include "shell/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace w = kv::win;
+using namespace kv::shell;
+
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w::headless::Install();
+    w::script::ResetMessageBoxes();
+    kv::xbase::WorkAreas().CloseAll();
+    home = fs::temp_directory_path() / ("kvframe_" + std::to_string(::getpid()));
+    fs::create_directories(home / "data");
+    ::setenv("KORVEX_HOME", home.c_str(), 1);
+    NOW_DRIVE = (home / "data").string() + "/";
+    NOW_LANG = kLangEnglish;
+    SETDBFOPENER([this](const std::string& f) {
+      opened.push_back(f);
+      return std::make_shared<kv::data::TDBFOpen>();
+    });
+  }
+  void TearDown() override {
+    SETDBFOPENER(nullptr);
+    ::unsetenv("KORVEX_HOME");
+    kv::xbase::WorkAreas().CloseAll();
+    fs::remove_all(home);
+  }
+  std::string Touch(const fs::path& p) {
+    std::ofstream(p) << "x";
+    return p.string();
+  }
+  fs::path home;
+  std::vector<std::string> opened;
+};
+
+TEST_F(Frame, CommandLineTableIsTakenFromTheDataFolderAndAMissingOneOpensNothing) {
+  const std::string inData = Touch(home / "data" / "DATA.DBF");
+  const std::string elsewhere = Touch(home / "other.dbf");
+  struct Case {
+    std::string arg;
+    std::vector<std::string> opens;
+  } cases[] = {
+      {"DATA.DBF", {inData}},
+      {"  DATA.DBF  ", {inData}},
+      {elsewhere, {elsewhere}},
+      {"MISSING.DBF", {}},
+      {(home / "nowhere" / "x.dbf").string(), {}},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    KORVEXINIT("/recent/never.dbf", c.arg);  // a command-line name wins over the recent table
+    EXPECT_EQ(opened, c.opens) << c.arg;
+  }
+  EXPECT_TRUE(w::script::TakeMessageBoxes().empty()) << "a missing file is ignored silently";
+
+  opened.clear();
+  KORVEXINIT(inData, "");
+  EXPECT_EQ(opened, std::vector<std::string>{inData}) << "without an argument the recent table opens";
+}
+
+TEST_F(Frame, OnlyDroppedTablesOpen) {
+  struct Case {
+    std::vector<std::string> dropped, open;
+  } cases[] = {
+      {{"A.DBF", "B.TXT", "c.dbf"}, {"A.DBF", "c.dbf"}},
+      {{"B.TXT"}, {}},
+      {{"noext", "a.dbf.bak", "/x.dbf/readme"}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DROPPEDTABLES(c.dropped), c.open);
+
+  const std::string a = Touch(home / "A.DBF"), c = Touch(home / "c.dbf");
+  EXPECT_EQ(FILEOPEN({a, Touch(home / "B.TXT"), c}), 2);
+  EXPECT_EQ(opened, (std::vector<std::string>{a, c}));
+  opened.clear();
+  EXPECT_EQ(FILEOPEN({(home / "B.TXT").string()}), 0);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Frame, MissingFileIsNamedAndNothingOpens) {
+  EXPECT_EQ(FBROWSE((home / "gone.dbf").string()), nullptr);
+  auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Open file error");
+  EXPECT_NE(boxes[0].text.find("GONE.DBF not found, impossible to continue."), std::string::npos);
+  EXPECT_EQ(FBROWSE("/a/b*.dbf"), nullptr);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Frame, ReadyMadeTableHasTenNumericFieldsAndAHundredBlankRecords) {
+  const std::string name = NEWDBFFILE();
+  EXPECT_EQ(fs::path(name).filename(), "DATA001.DBF");
+  EXPECT_EQ(fs::path(name).parent_path(), home);
+  std::ifstream in(name, std::ios::binary);
+  const std::string b{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_EQ(b.size(), 354u + 100u * 81u + 1u);
+  auto le16 = [&](size_t o) { return static_cast<unsigned char>(b[o]) | static_cast<unsigned char>(b[o + 1]) << 8; };
+  EXPECT_EQ(b[0], 3);                       // dBASE III, no memo
+  EXPECT_EQ(le16(4), 100);                  // records
+  EXPECT_EQ(le16(8), 354);                  // header length 32 + 10 * 32 + terminator and one zero
+  EXPECT_EQ(le16(10), 81);                  // record length 1 + 10 * 8
+  for (int i = 0; i < 10; ++i) {
+    const size_t d = 32 + 32 * i;
+    EXPECT_EQ(b[d], 'A' + i);
+    EXPECT_EQ(b[d + 1], '\0');
+    EXPECT_EQ(b[d + 11], 'N');
+    EXPECT_EQ(b[d + 16], 8);
+    EXPECT_EQ(b[d + 17], 0);
+  }
+  EXPECT_EQ(b.substr(352, 2), std::string("\x0d\0", 2));
+  EXPECT_EQ(b.substr(354, 8100), std::string(8100, ' '));
+  EXPECT_EQ(b.back(), '\x1a');
+  EXPECT_EQ(fs::path(NEWDBFFILE()).filename(), "DATA002.DBF");
+}
+
+TEST_F(Frame, ClosingAsksOnlyWhileTablesAreOpen) {
+  kv::classes::TMdiFrame::Args fa;
+  auto frame = kv::classes::TMdiFrame::New(fa);
+  SETWNDMAIN(frame);
+  EXPECT_TRUE(SHUTDOWN());
+  EXPECT_TRUE(w::script::TakeMessageBoxes().empty());
+
+  SETDBFOPENER(nullptr);  // the frame's own window on a real table
+  const std::string t = (home / "t.dbf").string();
+  kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
+  ASSERT_NE(DBFOPEN(t), nullptr);
+  ASSERT_EQ(COUNTAREAS(), 1);
+  w::script::AnswerMessageBox(w::IDNO);
+  EXPECT_FALSE(SHUTDOWN());
+  auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Are you sure to exit?");
+  EXPECT_EQ(boxes[0].caption, "Quit Korvex for Windows");
+  EXPECT_EQ(COUNTAREAS(), 1) << "No keeps everything open";
+
+  w::script::AnswerMessageBox(w::IDYES);
+  EXPECT_TRUE(SHUTDOWN());
+  w::headless::RunUntilIdle();
+  EXPECT_EQ(COUNTAREAS(), 0);
+  EXPECT_FALSE(kv::xbase::WorkAreas().Used());
+  w::DestroyWindow(frame->hWnd);
+  SETWNDMAIN(nullptr);
+}
+
+}  // namespace
