@@ -423,6 +423,28 @@ void TBar::Adjust() {
   BARADJUST(hWnd, nMode, msg, msg ? parent->oMsgBar->nHeight() : 0);
 }
 
+Reply TBar::Paint() {
+  RECT rc = GetCliRect();
+  gdi::FillRect(hDC, rc, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
+  RECT e = rc;
+  gdi::DrawEdge(hDC, e, gdi::BDR_RAISEDINNER, gdi::BF_RECT);
+  if (!aButtons.empty() && !aButtons.front()->lBorder) {
+    COLORREF shadow = gdi::GetSysColor(gdi::COLOR_BTNSHADOW), light = gdi::GetSysColor(gdi::COLOR_BTNHIGHLIGHT);
+    bool horizontal = nMode == 1 || nMode == 4;
+    for (const auto& b : aButtons) {
+      if (!b->lGroup) continue;
+      for (int k = 0; k < 2; ++k) {
+        COLORREF c = k == 0 ? shadow : light;
+        if (horizontal)
+          for (int y = 2; y < rc.bottom - 3; ++y) gdi::SetPixel(hDC, b->nLeft - 5 + k, y, c);
+        else
+          for (int x = 2; x < rc.right - 3; ++x) gdi::SetPixel(hDC, x, b->nTop - 5 + k, c);
+      }
+    }
+  }
+  return Reply::Num(0);
+}
+
 std::vector<std::pair<std::string, bool>> TBar::DockItems() const {
   std::vector<std::pair<std::string, bool>> items;
   if (!g_barMove) return items;

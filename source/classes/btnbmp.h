@@ -116,6 +116,10 @@ class TBar : public TControl {
   // The docking popup's items for a right click: {text, enabled}; empty when the popup is not allowed.
   std::vector<std::pair<std::string, bool>> DockItems() const;
   Reply RButtonDown(int nRow, int nCol, int nKeyFlags) override;
+  // A flat bar paints nothing of its own; a 3D bar is raised, with separators before the groups of flat
+  // buttons.
+  Reply Paint() override;
+  Reply Display() override { return l3D ? PaintSelf() : kNil; }
   static std::string MsgTop() { return LANGDRIVER(14); }
   static std::string MsgLeft() { return LANGDRIVER(15); }
   static std::string MsgRight() { return LANGDRIVER(16); }

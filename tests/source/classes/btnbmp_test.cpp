@@ -173,6 +173,23 @@ TEST_F(BarTest, ClicksRefusalsArrowsAndToggles) {
   EXPECT_EQ(TBtnBmp::LayoutOf("middle"), 0);
 }
 
+TEST_F(BarTest, AThreeDBarOfFlatButtonsDrawsSeparatorsBeforeItsGroups) {
+  auto bar = TBar::New(parent_, 28, 28, true, "TOP");
+  for (bool group : {false, false, true}) {
+    TBtnBmp::BarArgs a;
+    a.oBar = bar;
+    a.lGroup = group;
+    a.lBorder = false;
+    TBtnBmp::NewBar(a);
+  }
+  headless::RunUntilIdle();
+  gdi::Image img = headless::WindowImage(bar->hWnd);
+  int x = bar->aButtons[2]->nLeft + 1;  // the bar's client starts one pixel in (its border)
+  EXPECT_EQ(gdi::ToColor(img.At(x - 5, 10)), gdi::GetSysColor(gdi::COLOR_BTNSHADOW));
+  EXPECT_EQ(gdi::ToColor(img.At(x - 4, 10)), gdi::GetSysColor(gdi::COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(gdi::ToColor(img.At(x - 7, 10)), gdi::GetSysColor(gdi::COLOR_BTNFACE));
+}
+
 TEST_F(BarTest, AButtonOfAWindowTakesTheTabKeyUnlessItIsFlat) {
   TBtnBmp::Args a;
   a.nTop = 5, a.nLeft = 5, a.nWidth = 60, a.nHeight = 24, a.oWnd = parent_;
