@@ -106,6 +106,8 @@ void TKv3DText::SetCapTionStyle(int nStyle, int nSpeed) {
   nCapStyle = nStyle;
   nTxtSpeed = nSpeed;
   nOffX = nOffY = nPasses = 0;
+  nDirX = nDirY = 0;
+  if (nStyle == 14) nOffY = 0;
   Refresh(false);
 }
 
@@ -118,43 +120,101 @@ void TKv3DText::SetText(const std::vector<std::string>& aList, int nTryOf) {
   Refresh(false);
 }
 
-void TKv3DText::Tick() {
-  if (lBlink) lBlinkShown = !lBlinkShown;
-  if (nCapStyle >= 1 && nCapStyle <= 4 && hWnd) {
-    RECT r = GetCliRect();
-    gdi::SIZE text{0, 0};
-    HDC dc = gdi::CreateCompatibleDC(HDC{});
-    gdi::HGDIOBJ old = oFont ? gdi::SelectObject(dc, oFont->hFont) : gdi::HGDIOBJ{};
-    gdi::GetTextExtentPoint32(dc, cCaptionText, text);
-    if (old) gdi::SelectObject(dc, old);
-    gdi::DeleteDC(dc);
-    bool wrapped = false;
-    switch (nCapStyle) {
-      case 1:
-        nOffX -= nTxtSpeed;
-        if (nOffX < -(r.Width() + text.cx) / 2) nOffX = (r.Width() + text.cx) / 2, wrapped = true;
-        break;
-      case 2:
-        nOffX += nTxtSpeed;
-        if (nOffX > (r.Width() + text.cx) / 2) nOffX = -(r.Width() + text.cx) / 2, wrapped = true;
-        break;
-      case 3:
-        nOffY -= nTxtSpeed;
-        if (nOffY < -(r.Height() + text.cy) / 2) nOffY = (r.Height() + text.cy) / 2, wrapped = true;
-        break;
-      case 4:
-        nOffY += nTxtSpeed;
-        if (nOffY > (r.Height() + text.cy) / 2) nOffY = -(r.Height() + text.cy) / 2, wrapped = true;
-        break;
-      default: break;
+gdi::SIZE TKv3DText::TextSize() const {
+  gdi::SIZE text{0, 0};
+  HDC dc = gdi::CreateCompatibleDC(HDC{});
+  gdi::HGDIOBJ old = oFont ? gdi::SelectObject(dc, oFont->hFont) : gdi::HGDIOBJ{};
+  gdi::GetTextExtentPoint32(dc, cCaptionText, text);
+  if (old) gdi::SelectObject(dc, old);
+  gdi::DeleteDC(dc);
+  return text;
+}
+
+namespace {
+// The directions of styles 1-8 (x, y steps).
+constexpr int kDirs[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+}  // namespace
+
+// One step of a moving caption; a pass ends when it comes back in from the other side or hits an edge.
+void TKv3DText::Step(const RECT& r, gdi::SIZE text) {
+  int spanX = (r.Width() + text.cx) / 2, spanY = (r.Height() + text.cy) / 2;
+  bool passed = false;
+  if (nCapStyle == 14) {
+    int lines = std::max<int>(1, static_cast<int>(aCaption.size()));
+    nOffY -= nTxtSpeed;
+    if (nOffY < -lines * nTextGap) nOffY = r.Height(), passed = true;
+  } else if (nCapStyle >= 9 && nCapStyle <= 12) {
+    if (nDirX == 0 && nDirY == 0) {
+      static constexpr int start[4][2] = {{1, 0}, {0, 1}, {1, 1}, {-1, -1}};
+      nDirX = start[nCapStyle - 9][0], nDirY = start[nCapStyle - 9][1];
     }
-    if (wrapped && !aCaption.empty() && ++nPasses >= nTry) {
-      nPasses = 0;
-      nListPos = (nListPos + 1) % static_cast<int>(aCaption.size());
-      cCaptionText = aCaption[static_cast<std::size_t>(nListPos)];
+    // Inside the control: the text's half-slack on each axis.
+    int roomX = std::max(0, (r.Width() - text.cx) / 2), roomY = std::max(0, (r.Height() - text.cy) / 2);
+    nOffX += nDirX * nTxtSpeed, nOffY += nDirY * nTxtSpeed;
+    if (nOffX > roomX || nOffX < -roomX) nOffX = std::clamp(nOffX, -roomX, roomX), nDirX = -nDirX, passed = true;
+    if (nOffY > roomY || nOffY < -roomY) nOffY = std::clamp(nOffY, -roomY, roomY), nDirY = -nDirY, passed = true;
+  } else if (nCapStyle >= 1 && nCapStyle <= 13) {
+    if (nCapStyle <= 8) nDirX = kDirs[nCapStyle - 1][0], nDirY = kDirs[nCapStyle - 1][1];
+    else if (nDirX == 0 && nDirY == 0) {
+      nRand_ = nRand_ * 1103515245u + 12345u;
+      const int* d = kDirs[(nRand_ >> 16) % 8];
+      nDirX = d[0], nDirY = d[1];
+    }
+    nOffX += nDirX * nTxtSpeed, nOffY += nDirY * nTxtSpeed;
+    if (nOffX < -spanX) nOffX = spanX, passed = true;
+    else if (nOffX > spanX) nOffX = -spanX, passed = true;
+    if (nOffY < -spanY) nOffY = spanY, passed = true;
+    else if (nOffY > spanY) nOffY = -spanY, passed = true;
+    if (passed && nCapStyle == 13) {
+      // A new direction for the next pass, from the centre.
+      nOffX = nOffY = 0;
+      nRand_ = nRand_ * 1103515245u + 12345u;
+      const int* d = kDirs[(nRand_ >> 16) % 8];
+      nDirX = d[0], nDirY = d[1];
     }
   }
+  if (passed && nCapStyle != 14 && !aCaption.empty() && ++nPasses >= nTry) {
+    nPasses = 0;
+    nListPos = (nListPos + 1) % static_cast<int>(aCaption.size());
+    cCaptionText = aCaption[static_cast<std::size_t>(nListPos)];
+  }
+}
+
+void TKv3DText::Tick() {
+  if (lBlink) lBlinkShown = !lBlinkShown;
+  if (nCapStyle >= 1 && nCapStyle <= 14 && hWnd) Step(GetCliRect(), TextSize());
   Refresh(false);
+}
+
+void TKv3DText::SetTxtGrade(bool lOn, COLORREF nFrom, COLORREF nTo) {
+  lGradeTxt = lOn, lBmpTxt = false;
+  nStClrTxt = nFrom, nEndClrTxt = nTo;
+  Refresh(false);
+}
+
+void TKv3DText::SetTxtBmp(HBITMAP hFill) {
+  hTxtBmp = hFill;
+  lBmpTxt = hFill != HBITMAP{};
+  if (lBmpTxt) lGradeTxt = false;
+  Refresh(false);
+}
+
+void TKv3DText::SetBkGrdClr(int nStyle, COLORREF nFrom, COLORREF nTo) {
+  nFadeMode = std::clamp(nStyle, 0, 10);
+  nStClr = nFrom, nEndClr = nTo;
+  Reset();
+  Refresh(false);
+}
+
+void TKv3DText::SetHead(bool lBlack, bool lBlue, bool lRed, bool lGreen) {
+  lBlackHead = lBlack, lBlueHead = lBlue, lRedHead = lRed, lGreenHead = lGreen;
+  COLORREF from = lBlack ? 0u : lBlue ? gdi::RGB(0, 0, 255) : lRed ? gdi::RGB(255, 0, 0) : gdi::RGB(0, 128, 0);
+  if (lBlack || lBlue || lRed || lGreen) {
+    nClrText = 0;
+    lCenter = false;
+    nTextPos = 0;
+    SetBkGrdClr(1, from, gdi::RGB(255, 255, 255));
+  }
 }
 
 void TKv3DText::Transparent() {
@@ -216,9 +276,41 @@ Reply TKv3DText::Paint() {
     lFirst_ = false;
   }
   std::string shown = lBlink && !lBlinkShown ? std::string() : cCaptionText;
-  // A moving caption shifts the text rectangle; the clip stays on the control.
-  HBITMAP work = KV3DTEXT(hDC, nOffY, nOffX, r.Height() + nOffY, r.Width() + nOffX, shown, nTextPos, hBack_,
-                          nClrFade, nClrText, oFont ? oFont->hFont : gdi::HFONT{}, nTextMode, lText3D, true);
+  gdi::HFONT font = oFont ? oFont->hFont : gdi::HFONT{};
+  HBITMAP work{};
+  if (nCapStyle == 14) {
+    // The list scrolls as lines from nOffY down.
+    std::vector<std::string> lines = aCaption.empty() ? std::vector<std::string>{shown} : aCaption;
+    if (lBlink && !lBlinkShown) lines.clear();
+    work = KV3DMULTI(hDC, nOffY, 0, r.Height() + nOffY, r.Width(), lines, 4, hBack_, nClrFade, nClrText, font,
+                     nTextMode, lText3D, true, nTextGap, static_cast<int>(lines.size()));
+  } else if ((lGradeTxt || (lBmpTxt && hTxtBmp)) && !shown.empty()) {
+    // Letters cut out of a client-sized fill: a gradient of the text colours, or the bitmap stretched.
+    HBITMAP fill = lGradeTxt ? KvGradientFill(hDC, 1, nStClrTxt, nEndClrTxt, 1, 0, 0, r.Height() - 1,
+                                              r.Width() - 1, false)
+                             : gdi::CreateCompatibleBitmap(hDC, r.Width(), r.Height());
+    if (!lGradeTxt) {
+      HDC src = gdi::CreateCompatibleDC(hDC), dst = gdi::CreateCompatibleDC(hDC);
+      gdi::HGDIOBJ o1 = gdi::SelectObject(src, hTxtBmp), o2 = gdi::SelectObject(dst, fill);
+      gdi::BITMAP bm{};
+      gdi::GetObject(hTxtBmp, bm);
+      gdi::StretchBlt(dst, 0, 0, r.Width(), r.Height(), src, 0, 0, bm.bmWidth, bm.bmHeight, gdi::SRCCOPY);
+      gdi::SelectObject(src, o1), gdi::SelectObject(dst, o2);
+      gdi::DeleteDC(src), gdi::DeleteDC(dst);
+    }
+    gdi::SIZE ts = TextSize();
+    int col = nTextPos % 3, row = nTextPos / 3;  // 0..2 left/centre/right; 0 middle, 1 top, 2 bottom
+    if (nTextPos < 0 || nTextPos > 8) col = 0, row = 0;
+    int x = col == 0 ? 0 : col == 1 ? (r.Width() - ts.cx) / 2 : r.Width() - ts.cx;
+    int y = row == 1 ? 0 : row == 2 ? r.Height() - ts.cy : (r.Height() - ts.cy) / 2;
+    work = KVGRDTXT(hWnd, hDC, shown, nTextPos, x + nOffX, y + nOffY, fill, hBack_, font,
+                    lText3D ? nTextMode : -1, nClrFade, true);
+    gdi::DeleteObject(fill);
+  } else {
+    // A moving caption shifts the text rectangle; the clip stays on the control.
+    work = KV3DTEXT(hDC, nOffY, nOffX, r.Height() + nOffY, r.Width() + nOffX, shown, nTextPos, hBack_, nClrFade,
+                    nClrText, font, nTextMode, lText3D, true);
+  }
   gdi::DeleteObject(work);
   if ((lBlink || nCapStyle != 0) && !oTimer) {
     std::weak_ptr<classes::TWindow> weak = weak_from_this();

@@ -2,8 +2,8 @@
 // of what lies behind it (so it looks transparent), a gradient or a bitmap, optionally framed; it can act as
 // a link or a button (a click runs its action, the pointer is a hand over it).
 // Of the timer-driven caption effects, which no window of the system switches on, blinking, the captions
-// moving left, right, up and down (styles 1-4) and the rotating list of captions are built; the diagonal,
-// bouncing, random and line-scrolling styles (5-14) and the gradient or bitmap letters are not.
+// moving (styles 1-14), the rotating list of captions, gradient or bitmap letters and the head presets are
+// built.
 #pragma once
 
 #include <functional>
@@ -44,6 +44,12 @@ class TKv3DText : public classes::TControl {
   int nBKspeed = 300;
   bool lBlinkShown = true;  // the blinking caption's phase
   std::shared_ptr<classes::TTimer> oTimer;
+  int nTextGap = 10;
+  int nDirX = 0, nDirY = 0;  // the present direction of a bouncing or random movement
+  bool lGradeTxt = false, lBmpTxt = false;
+  COLORREF nStClrTxt = 65280, nEndClrTxt = 255;
+  HBITMAP hTxtBmp{};  // the fill of bitmap letters: the caller's, kept while the control shows it
+  bool lBlackHead = false, lBlueHead = false, lRedHead = false, lGreenHead = false;
   bool lButtonLook = false, lPushButton = false, lCheckOn = false, lBlackBorder = false, lNoFocus = false,
        lMovement = false;
 
@@ -69,12 +75,25 @@ class TKv3DText : public classes::TControl {
   // Blinking: the caption alternates with the bare background every nBKspeed milliseconds.
   void SetBlink(bool lOn, int nSpeed = 300);
   // Styles 1-4: the caption moves left, right, up or down by nTxtSpeed pixels a tick and comes back in from
-  // the other side.
+  // the other side; 5-8 the same on the diagonals (up-left, up-right, down-left, down-right); 9 bounces
+  // between the sides, 10 between top and bottom, 11 and 12 off all four edges (starting down-right and
+  // up-left); 13 takes one of the eight directions at random for each pass; 14 scrolls the caption list
+  // upwards as lines nTextGap apart.
   void SetCapTionStyle(int nStyle, int nSpeed = 2);
   // A list of captions turns over one caption after every nTry passes.
   void SetText(const std::vector<std::string>& aList, int nTryOf = 1);
   // One tick of the effect timer.
   void Tick();
+  // Letters filled with a left-to-right gradient of the two colours, or (lOn false) plain letters again.
+  void SetTxtGrade(bool lOn, COLORREF nFrom = 65280, COLORREF nTo = 255);
+  // Letters filled with the bitmap (0: plain letters); the bitmap stays the caller's.
+  void SetTxtBmp(HBITMAP hFill);
+  void SetTxtPos(int nPos) { nTextPos = nPos, Refresh(false); }
+  void SetTxtRowGap(int nGap) { nTextGap = nGap, Refresh(false); }
+  // A background gradient of style 1-10 between two colours.
+  void SetBkGrdClr(int nStyle, COLORREF nFrom, COLORREF nTo);
+  // The head presets: black text, not centred, on a gradient from black, blue, red or green to white.
+  void SetHead(bool lBlack, bool lBlue, bool lRed, bool lGreen);
   void AddText(std::string_view cText) { aCaption.emplace_back(cText); }
   // The check-mark look: a sunken black and white frame instead of the control's own.
   void CheckOn() { lCheckOn = true, Reset(), Refresh(false); }
@@ -99,6 +118,9 @@ class TKv3DText : public classes::TControl {
 
  private:
   void KvInit();
+  void Step(const RECT& r, gdi::SIZE text);
+  gdi::SIZE TextSize() const;
+  unsigned nRand_ = 1;
   HBITMAP hBack_{};
   bool lFirst_ = true;
 };
