@@ -1,13 +1,16 @@
 // The desktop and headless wiring of every seam (see wiring.h for the table of seams).
 #include "shell/wiring.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
 
 #include "controls/kv_han.h"
+#include "controls/kvimage.h"
 #include "engine/engine.h"
 #include "platform/win/gtk_backend.h"
 #include "platform/win/headless.h"
@@ -113,7 +116,50 @@ std::optional<TStatTable> ActiveStatTable() {
   return t;
 }
 
+std::vector<TMeterRecord>& MeterLog() {
+  static std::vector<TMeterRecord> log;
+  return log;
+}
+
+// The headless recorder of the wait dialogs.
+kv::stats::TProgressSeam MeterRecorder() {
+  MeterLog().clear();
+  kv::stats::TProgressSeam p;
+  p.open = [](const std::string& cTitle, int nTotal) { MeterLog().push_back({cTitle, nTotal, {}, false}); };
+  p.step = [](int nDone) {
+    if (!MeterLog().empty()) MeterLog().back().aSteps.push_back(nDone);
+  };
+  p.close = [] {
+    if (!MeterLog().empty()) MeterLog().back().lClosed = true;
+  };
+  return p;
+}
+
+// korvex's wait dialog: the kit's meter dialog, centred and titled, without a Cancel button.
+kv::stats::TProgressSeam DesktopMeter() {
+  static std::unique_ptr<kv::controls::TKvMeta> meter;
+  kv::stats::TProgressSeam p;
+  p.open = [](const std::string& cTitle, int nTotal) {
+    if (meter) meter->End();
+    kv::controls::TKvMeta::Args a;
+    a.cTitle = cTitle;
+    a.nTotal = std::max(nTotal, 1);
+    meter = kv::controls::TKvMeta::New(a);
+  };
+  p.step = [](int nDone) {
+    if (meter) meter->SetData(nDone);
+  };
+  p.close = [] {
+    if (!meter) return;
+    meter->End();
+    meter.reset();
+  };
+  return p;
+}
+
 }  // namespace
+
+const std::vector<TMeterRecord>& HEADLESSMETER() { return MeterLog(); }
 
 bool WIREKORVEX(std::ostream& err) {
   // The display comes first: without one korvex stops before it touches anything.
@@ -145,6 +191,7 @@ bool WIREKORVEX(std::ostream& err) {
   SetCalcSeam(kv::stats::dialogs::STATCALC);
   kv::stats::STATSUI() = {};
   kv::stats::STATSUI().msgDlg = kv::stats::dialogs::MSGDLG;
+  kv::stats::STATSUI().progress = DesktopMeter();
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(ActiveStatTable);
   // The frame needs someone at the screen: a headless korvex has no script to drive it and keeps to
@@ -163,6 +210,7 @@ void WIREHEADLESS(THeadlessScreen screen) {
   SetCalcSeam(nullptr);
   kv::stats::STATSUI() = {};
   kv::stats::STATSUI().viewStat = std::move(screen.viewStat);
+  kv::stats::STATSUI().progress = screen.progress.open ? std::move(screen.progress) : MeterRecorder();
   kv::stats::SetChartSeam(std::move(screen.chart));
   SetStatTable(nullptr);
 }

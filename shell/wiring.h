@@ -20,6 +20,8 @@
 //   calculators               shell SetCalcSeam                 korvex: probability tables, sample sizes
 //   no-method help            stats/core STATSUI().msgDlg       korvex: the help dialog; else a message box
 //   result window, grid       stats/core STATSUI()              korvex: none yet (no page shown)
+//   wait dialog and meter     stats/core STATSUI().progress     korvex: the kit's meter dialog (TKvMeta);
+//                                                               headless: the screen's, else a recorder
 //   active table              shell SetStatTable                korvex: the active-window registry (GETOSELF)
 //   frame                     shell SETFRAMEMAIN                korvex: MAIN with the desktop backend; none
 //                                                               headless (KORVEXMAIN says so)
@@ -35,10 +37,12 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "stats/core/chart_seam.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/core/ui_hooks.h"
 
 namespace kv::shell {
 
@@ -50,7 +54,18 @@ struct THeadlessScreen {
   std::function<void(const std::string& cPageFile)> viewStat;  // shows a finished page
   kv::stats::ChartFn chart;                                    // records the charts drawn after a page
   std::function<void(const std::string& cText)> wait;          // shows the wait message of a long step
+  kv::stats::TProgressSeam progress;  // the wait dialog; none given: the wiring's recorder (HEADLESSMETER)
 };
+
+// What the headless wiring's recorder saw of the wait dialogs since it was installed: each one opened,
+// with its title, total, the steps shown and whether it was closed.
+struct TMeterRecord {
+  std::string cTitle;
+  int nTotal = 0;
+  std::vector<int> aSteps;
+  bool lClosed = false;
+};
+const std::vector<TMeterRecord>& HEADLESSMETER();
 
 // korvex: the desktop wiring, installed once before the start-up procedure. The desktop backend when a
 // display is present, the headless one with KORVEX_BACKEND=headless. With neither it writes one line to

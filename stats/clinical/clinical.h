@@ -5,6 +5,7 @@
 // asks, reads the table once, decides the alerts and shows the page.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -179,8 +180,11 @@ struct TRocResult {
   double A = 0, se = 0, lo = 0, hi = 0, z = 0, P = 1, optimal = 0;
   std::vector<double> fx, sy;  // the chart's points (1 - specificity, sensitivity), rounded to 2
 };
+// onCut, when given, is called once per cut-off of the table (the run's wait meter).
 TRocResult ROCCOMPUTE(const std::vector<double>& aDiseased, const std::vector<double>& aOthers, int nDirection,
-                      bool lCorner = false);
+                      bool lCorner = false, const std::function<void()>& onCut = {});
+// The number of cut-offs of the table: the distinct values of both groups, 0 left out.
+std::size_t ROCCUTCOUNT(const std::vector<double>& aDiseased, const std::vector<double>& aOthers);
 // The correlation between two areas (Hanley and McNeil 1983, table 1) for their mean area and the mean
 // correlation of the two tests.
 double ROC_R(double nAUC, double nR);

@@ -27,6 +27,7 @@
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
+#include "stats/core/ui_hooks.h"
 #include "stats/model/model.h"
 
 namespace kv::stats::clinical {
@@ -113,7 +114,14 @@ double ROC_R(double A, double r) {
   return Recip(r, Row(i), AlongArea(i, A), Row(i + 1), AlongArea(i + 1, A));
 }
 
-TRocResult ROCCOMPUTE(const std::vector<double>& D, const std::vector<double>& N, int nDirection, bool lCorner) {
+std::size_t ROCCUTCOUNT(const std::vector<double>& D, const std::vector<double>& N) {
+  std::set<double> values(D.begin(), D.end());
+  values.insert(N.begin(), N.end());
+  return values.size() - values.count(0);
+}
+
+TRocResult ROCCOMPUTE(const std::vector<double>& D, const std::vector<double>& N, int nDirection, bool lCorner,
+                      const std::function<void()>& onCut) {
   TRocResult r;
   r.nD = static_cast<double>(D.size());
   r.nN = static_cast<double>(N.size());
@@ -127,6 +135,7 @@ TRocResult ROCCOMPUTE(const std::vector<double>& D, const std::vector<double>& N
   double best = 0;
   for (const double c : values) {
     if (c == 0) continue;
+    if (onCut) onCut();
     TRocCut k;
     k.c = c;
     k.sens = static_cast<double>(std::count_if(D.begin(), D.end(), [&](double x) { return positive(x, c); })) / r.nD;
@@ -316,17 +325,26 @@ bool ROC(int nMode) {
     for (std::size_t t = 0; t < tests.size(); ++t) rows.push_back(RECORDVALUES(*area, {tests[t]}, {diseaseField[t]}));
   }
   const double mis = MISSINGCODE();
+  std::vector<std::vector<double>> D(tests.size()), N(tests.size());
+  std::size_t nCuts = 0;
   for (std::size_t t = 0; t < tests.size(); ++t) {
-    std::vector<double> D, N;
     for (const TRecordValues& r : rows[t]) {
       if (r.aNum[0] == mis || r.aText[0].empty()) continue;
-      if (r.aText[0] == diseased[t]) D.push_back(r.aNum[0]);
-      else if (r.aText[0] == others[t]) N.push_back(r.aNum[0]);
+      if (r.aText[0] == diseased[t]) D[t].push_back(r.aNum[0]);
+      else if (r.aText[0] == others[t]) N[t].push_back(r.aNum[0]);
     }
-    results.push_back(ROCCOMPUTE(D, N, nDirection, nMode != 1));
-    if (!results.back().ok) {
-      ALERTSTAT(42);
-      return false;
+    nCuts += ROCCUTCOUNT(D[t], N[t]);
+  }
+  // A large table shows the wait dialog while the tables are made, one step per cut-off, closed after the
+  // last test.
+  {
+    TWaitMeter meter(area->LastRec() > 100, static_cast<int>(nCuts));
+    for (std::size_t t = 0; t < tests.size(); ++t) {
+      results.push_back(ROCCOMPUTE(D[t], N[t], nDirection, nMode != 1, [&] { meter.Step(); }));
+      if (!results.back().ok) {
+        ALERTSTAT(42);
+        return false;
+      }
     }
   }
   std::optional<TRocCompare> cmp;

@@ -1,12 +1,21 @@
-// The screen services the statistics core calls but does not own: the result window (VIEWSTAT) and the
-// active data grid. The wiring (shell/wiring.h) sets them at start-up; without them a page is not shown and
-// no grid is told. Alerts have their own one seam, the message box of proc_run.h (SetMsgBox).
+// The screen services the statistics core calls but does not own: the result window (VIEWSTAT), the
+// active data grid and the wait dialog with its meter. The wiring (shell/wiring.h) sets them at start-up;
+// without them a page is not shown, no grid is told and no meter shows. Alerts have their own one seam,
+// the message box of proc_run.h (SetMsgBox).
 #pragma once
 
 #include <functional>
 #include <string>
 
 namespace kv::stats {
+
+// The small wait dialog with a meter that a long run shows: opened with its title and the number of
+// steps, advanced to the steps done so far, closed when the run ends. One at a time.
+struct TProgressSeam {
+  std::function<void(const std::string& cTitle, int nTotal)> open;
+  std::function<void(int nDone)> step;
+  std::function<void()> close;
+};
 
 struct TStatsUi {
   // Opens a result window on a copy of the page file (the caller deletes the page afterwards).
@@ -15,8 +24,25 @@ struct TStatsUi {
   std::function<void(double nExcept)> setGridMissing;
   // Shows the no-method help (the message and the version line); without it the help is a message box.
   std::function<void(const std::string& cText, const std::string& cTitle)> msgDlg;
+  // The wait dialog ("통계분석 작업 중" / "Please, wait") and its meter.
+  TProgressSeam progress;
 };
 TStatsUi& STATSUI();
+
+// The wait dialog of one run: open only when lShow (and a meter is wired), advanced by Step, closed when
+// it goes out of scope, so a run that stops on the way closes it too.
+class TWaitMeter {
+ public:
+  TWaitMeter(bool lShow, int nTotal);
+  ~TWaitMeter();
+  TWaitMeter(const TWaitMeter&) = delete;
+  TWaitMeter& operator=(const TWaitMeter&) = delete;
+  void Step();
+
+ private:
+  bool lOpen_ = false;
+  int nDone_ = 0;
+};
 
 }  // namespace kv::stats
 

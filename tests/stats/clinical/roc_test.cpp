@@ -2,6 +2,8 @@
 // areas, whole pages in both languages, charts handed to the seam, refusals.
 #include <cmath>
 
+#include "platform/sys/cp949.h"
+#include "shell/wiring.h"
 #include "tests/stats/clinical/clinical_fixture.h"
 
 namespace kv::stats::clinical::testing {
@@ -542,6 +544,57 @@ TEST_F(RocTest, RefusalsLeaveTheTableAsItWas) {
     area.GoTo(3);
     Run(c.cKey, c.aVars, c.cAnswer);
     ExpectRefused(area, c.cText, 3);
+  }
+}
+
+// More than 100 records open the wait dialog for the tables, one step per cut-off (0 is none), and close
+// it, also when the run is refused; 100 records or fewer never open it.
+TEST_F(RocTest, WaitMeterOnLargeTables) {
+  struct TCase {
+    int nRecords, nLang;
+    bool lRefused;              // every non-diseased test value missing: the run is refused
+    int nCuts;                  // -1: no dialog
+    const char* cTitle;
+  };
+  const TCase cases[] = {
+      {101, 2, false, 100, "Please, wait"},  // X = 0 .. 100, so 100 cut-offs
+      {101, 1, false, 100, "통계분석 작업 중"},
+      {101, 2, true, 0, "Please, wait"},     // refused while the dialog is open
+      {100, 2, false, -1, ""},
+      {15, 2, false, -1, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nRecords) + " records" + (c.lRefused ? ", refused" : ""));
+    Lang(c.nLang);
+    kv::shell::SYS_MIS = -9;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < c.nRecords; ++i) {
+      const bool diseased = i % 3 == 0;
+      rows.push_back({c.lRefused && !diseased ? "-9" : std::to_string(i), diseased ? "p" : "n"});
+    }
+    Table("X:N:4:0,D:C:2", rows);
+    const std::size_t before = kv::shell::HEADLESSMETER().size();
+    const std::string page = Run("ROC", {"X", "D"}, "p 1");
+    const std::vector<kv::shell::TMeterRecord> log(kv::shell::HEADLESSMETER().begin() + static_cast<long>(before),
+                                                   kv::shell::HEADLESSMETER().end());
+    if (c.nCuts < 0) {
+      EXPECT_NE(page, "");
+      EXPECT_TRUE(log.empty());
+      continue;
+    }
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(log[0].cTitle), c.cTitle);
+    EXPECT_TRUE(log[0].lClosed);
+    if (c.lRefused) {
+      EXPECT_EQ(page, "");
+      EXPECT_TRUE(log[0].aSteps.empty());
+      continue;
+    }
+    EXPECT_NE(page, "");
+    EXPECT_EQ(log[0].nTotal, c.nCuts);
+    std::vector<int> steps(static_cast<std::size_t>(c.nCuts));
+    for (int i = 0; i < c.nCuts; ++i) steps[static_cast<std::size_t>(i)] = i + 1;
+    EXPECT_EQ(log[0].aSteps, steps);
   }
 }
 
