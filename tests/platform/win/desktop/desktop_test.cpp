@@ -116,6 +116,26 @@ bool HasKeyboard(HWND top) {
 
 bool Until(const std::function<bool()>& done) { return desktop::PumpUntil(done, kTimeoutMs); }
 
+// Keys sent from inside nested loops, one run of xdotool after another as by one hand: the next waits until
+// the last has ended. Two runs at once may press a key the other still holds down, and the server takes
+// that second press for nothing.
+int typing = 0;
+void Keys(const std::string& xdotoolArgs) {
+  std::string cmd = "xdotool " + xdotoolArgs;
+  const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+  GPid pid;
+  if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid,
+                     nullptr))
+    return;
+  ++typing;
+  g_child_watch_add(pid, [](GPid p, gint, gpointer) {
+    g_spawn_close_pid(p);
+    --typing;
+  }, nullptr);
+}
+bool HandFree() { return typing == 0; }
+
 // Waits until the window is on the screen and has the keyboard.
 void Focus(HWND top) {
   ASSERT_TRUE(Until([&] { return desktop::NativeWindowId(top) != 0; }));
@@ -399,9 +419,7 @@ TEST_F(Desktop, DialogFromATimerDuringMenuTrackingAndABoxInsideEndInOrder) {
     std::function<bool()> when;
     std::function<void()> act;
   };
-  auto key = [](const char* keys) {
-    return [=] { g_spawn_command_line_async((std::string("xdotool key ") + keys).c_str(), nullptr); };
-  };
+  auto key = [](const char* keys) { return [=] { Keys(std::string("key ") + keys); }; };
   // A key is sent once the window it is meant for has the keyboard.
   auto last = [](const char* e) {
     return [=] { return !H().events.empty() && H().events.back() == e && HasKeyboard(GetActiveWindow()); };
@@ -419,19 +437,10 @@ TEST_F(Desktop, DialogFromATimerDuringMenuTrackingAndABoxInsideEndInOrder) {
   GetWindowRect(main, mr);
   Tool("xdotool mousemove " + std::to_string(mr.left + 300) + " " + std::to_string(mr.top + 200));
   std::size_t next = 0;
-  std::uint32_t lastSent = 0;
   const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
   desktop::OnIdle([&] {
-    if (next < steps.size() && steps[next].when()) {
+    if (next < steps.size() && HandFree() && steps[next].when()) {
       steps[next++].act();
-      lastSent = GetTickCount();
-      return true;
-    }
-    // On a loaded machine the last Esc was seen lost now and then (the X server had the keyboard on the
-    // main window): once the dialog is gone, Esc again after a second while the menu stays up.
-    if (next == steps.size() && ActivePopupMenuWindow() && GetTickCount() - lastSent > 1000) {
-      key("Escape")();
-      lastSent = GetTickCount();
       return true;
     }
     if (static_cast<std::int32_t>(GetTickCount() - giveUp) > 0) {
@@ -489,13 +498,12 @@ TEST_F(Desktop, FileChooserRefusesANameKoreanTextCannotHold) {
   ofn.title = KO("표 저장");
   ofn.defExt = "dbf";
   ofn.file = "first.dbf";
-  // The name typed, then Enter once the typing is done.
+  // The name put in the chooser's name field, then Enter. (The snowman is not typed: xdotool would bind it
+  // to a spare key for a moment, and a loaded display may read that key after the binding is gone.)
   auto type = [](const char* name) {
     return [=] {
-      std::string cmd = std::string("xdotool key ctrl+a type ") + name + "; xdotool key Return";
-      const char* argv[] = {"sh", "-c", cmd.c_str(), nullptr};
-      g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                    nullptr);
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(ActiveChooser()), name);
+      Keys("key Return");
     };
   };
   std::string refusal;
@@ -511,13 +519,13 @@ TEST_F(Desktop, FileChooserRefusesANameKoreanTextCannotHold) {
          refusal = GetDlgItemText(box, IDC_STATIC);
          return true;
        },
-       [] { g_spawn_command_line_async("xdotool key Return", nullptr); }},
+       [] { Keys("key Return"); }},
       {[] { return ActiveChooser() != nullptr; }, type("good")},
   };
   std::size_t next = 0;
   const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
   desktop::OnIdle([&] {
-    if (next < steps.size() && steps[next].when()) {
+    if (next < steps.size() && HandFree() && steps[next].when()) {
       steps[next++].act();
       return true;
     }
