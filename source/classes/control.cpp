@@ -8,6 +8,7 @@
 
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
 #include "source/classes/dialog.h"
 #include "source/classes/folder.h"
 #include "source/classes/natives.h"
@@ -131,7 +132,15 @@ Reply TControl::KeyChar(int nKey, int nFlags) {
 }
 
 Reply TControl::KeyDown(int nKey, int nFlags) {
-  if (lDrag) return kNil;
+  if (lDrag) {
+    if (nKey == win::VK_DELETE &&
+        win::MessageBox(hWnd, "Delete this control ?", "", win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+      PWindow keep = shared_from_this(), p = Parent();
+      End();
+      if (p && p->aControls.empty()) HideDots();
+    }
+    return Reply::Num(0);
+  }
   return TWindow::KeyDown(nKey, nFlags);
 }
 
@@ -309,7 +318,93 @@ bool TControl::End() {
 
 // ---- drag and drop ----
 
+// ---- design mode ----
+
+namespace {
+int gGridW = 8, gGridH = 8;
+int gDragRow = 0, gDragCol = 0;  // where a design drag started (snapped)
+POINT gOutline{-1, -1};          // the snapped point the focus outline stands at
+int Snap(int v, int g) { return g > 0 ? (v >= 0 ? v / g * g : -((-v + g - 1) / g * g)) : v; }
+}  // namespace
+
+void SETGRIDSIZE(int nWidth, int nHeight) { gGridW = nWidth, gGridH = nHeight; }
+std::vector<int> GETGRIDSIZE() { return {gGridW, gGridH}; }
+
+std::vector<HWND>& TControl::aDots() {
+  static std::vector<HWND> dots;
+  return dots;
+}
+
+void TControl::CheckDots() {
+  if (!hWnd) return;
+  RECT r{};
+  win::GetWindowRect(hWnd, r);
+  POINT tl{r.left, r.top};
+  if (PWindow p = Parent()) win::ScreenToClient(p->hWnd, tl);
+  int w = Snap(r.Width(), gGridW), h = Snap(r.Height(), gGridH);
+  win::MoveWindow(hWnd, Snap(tl.x, gGridW), Snap(tl.y, gGridH), std::max(w, gGridW), std::max(h, gGridH), true);
+  auto& dots = aDots();
+  for (HWND d : dots)
+    if (!win::IsWindow(d)) {
+      dots.clear();
+      break;
+    }
+  if (dots.empty()) {
+    PWindow p = Parent();
+    for (int k = 0; k < 8 && p; ++k)
+      dots.push_back(win::CreateWindowEx(0, "STATIC", "", win::WS_CHILD | win::WS_CLIPSIBLINGS, 0, 0, 4, 4, p->hWnd,
+                                         0, 0, nullptr));
+  }
+}
+
+void TControl::ShowDots() {
+  PWindow p = Parent();
+  if (!hWnd || !p) return;
+  auto& dots = aDots();
+  if (dots.size() != 8) return;
+  RECT r{};
+  win::GetWindowRect(hWnd, r);
+  POINT tl{r.left, r.top}, br{r.right, r.bottom};
+  win::ScreenToClient(p->hWnd, tl);
+  win::ScreenToClient(p->hWnd, br);
+  int mx = (tl.x + br.x) / 2, my = (tl.y + br.y) / 2;
+  const POINT at[8] = {{tl.x, tl.y}, {mx, tl.y}, {br.x, tl.y}, {br.x, my},
+                       {br.x, br.y}, {mx, br.y}, {tl.x, br.y}, {tl.x, my}};
+  for (int k = 0; k < 8; ++k) {
+    if (win::GetParent(dots[k]) != p->hWnd) win::SetParent(dots[k], p->hWnd);
+    win::MoveWindow(dots[k], at[k].x - 2, at[k].y - 2, 4, 4, true);
+    win::ShowWindow(dots[k], win::SW_SHOWNA);
+  }
+}
+
+void TControl::HideDots() {
+  for (HWND d : aDots())
+    if (win::IsWindow(d)) win::ShowWindow(d, win::SW_HIDE);
+}
+
+void TControl::Move(int nTop, int nLeft, int nWidth, int nHeight, bool lRepaint) {
+  TWindow::Move(nTop, nLeft, nWidth, nHeight, lRepaint);
+  if (lDrag && lFocused) ShowDots();
+}
+
+void TControl::MResize(int k, int nRow, int nCol) {
+  nMResize = k;
+  gDragRow = Snap(nRow, gGridH), gDragCol = Snap(nCol, gGridW);
+  gOutline = {gDragCol, gDragRow};
+  win::SetCapture(hWnd);
+  lCaptured = true;
+}
+
 Reply TControl::LButtonDown(int nRow, int nCol, int nKeyFlags) {
+  if (lDrag) {
+    nLastRow = nRow, nLastCol = nCol;
+    HideDots();
+    gDragRow = Snap(nRow, gGridH), gDragCol = Snap(nCol, gGridW);
+    gOutline = {gDragCol, gDragRow};
+    win::SetCapture(hWnd);
+    lCaptured = true;
+    return Reply::Num(0);
+  }
   lMouseDown = true;
   nLastRow = nRow;
   nLastCol = nCol;
@@ -317,6 +412,12 @@ Reply TControl::LButtonDown(int nRow, int nCol, int nKeyFlags) {
 }
 
 Reply TControl::MouseMove(int nRow, int nCol, int nKeyFlags) {
+  if (lDrag && lCaptured) {
+    // The outline follows the pointer a grid step at a time.
+    if (std::abs(nCol - gOutline.x) >= gGridW || std::abs(nRow - gOutline.y) >= gGridH)
+      gOutline = {Snap(nCol, gGridW), Snap(nRow, gGridH)};
+    return Reply::Num(0);
+  }
   if (lMouseDown && oDragCursor && !lDrag &&
       (std::abs(nRow - nLastRow) > 5 || std::abs(nCol - nLastCol) > 5)) {
     win::SetCursor(oDragCursor->hCursor);
@@ -334,6 +435,43 @@ void TControl::DragBegin(int nRow, int nCol, int nKeyFlags) {
 
 Reply TControl::LButtonUp(int nRow, int nCol, int nKeyFlags) {
   lMouseDown = false;
+  if (lDrag && lCaptured) {
+    PWindow keep = shared_from_this();
+    win::ReleaseCapture();
+    lCaptured = false;
+    PWindow p = Parent();
+    RECT r{};
+  win::GetWindowRect(hWnd, r);
+    POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    if (p) win::ScreenToClient(p->hWnd, tl), win::ScreenToClient(p->hWnd, br);
+    int top = tl.y, left = tl.x, bottom = br.y, right = br.x;
+    if (nMResize == 0) {
+      int dy = Snap(nRow, gGridH) - gDragRow, dx = Snap(nCol, gGridW) - gDragCol;
+      top += dy, bottom += dy, left += dx, right += dx;
+    } else {
+      // The dragged edge goes to the snapped point in the parent's client coordinates.
+      POINT pt{nCol, nRow};
+      if (p) win::MapWindowPoints(hWnd, p->hWnd, &pt, 1);
+      int y = Snap(pt.y, gGridH), x = Snap(pt.x, gGridW);
+      switch (nMResize) {
+        case 1: top = y, left = x; break;
+        case 2: top = y; break;
+        case 3: top = y, right = x; break;
+        case 4: right = x; break;
+        case 5: right = x, bottom = y; break;
+        case 6: bottom = y; break;
+        case 7: bottom = y, left = x; break;
+        case 8: left = x; break;
+        default: break;
+      }
+    }
+    win::MoveWindow(hWnd, left, top, std::max(1, right - left), std::max(1, bottom - top), true);
+    if (p) p->ReSize();
+    nMResize = 0;
+    SetFocus();
+    ShowDots();
+    return Reply::Num(0);
+  }
   if (lCaptured && oDragCursor && !lDrag) {
     PWindow keep = shared_from_this();
     win::ReleaseCapture();

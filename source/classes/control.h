@@ -1,9 +1,8 @@
 // TControl: the base of every control, made from code (a subclass's New) or bound to an item of a dialog
 // resource (Redefine, then Initiate when the dialog starts). It adds control ids, keyboard moves between
 // controls with validation (bValid) and enabling (bWhen), the colour answer to the parent, docking on a
-// side of the parent, and proportional resizing when the parent dialog is resized.
-// Not built: the design mode (moving and sizing controls with the mouse on a grid); nothing in the system
-// switches it on.
+// side of the parent, proportional resizing when the parent dialog is resized, and a design mode (lDrag) in
+// which a control is moved with the mouse, or sized by one of eight handles, on a grid.
 #pragma once
 
 #include <functional>
@@ -32,6 +31,8 @@ class TControl : public TWindow {
   int nLastRow = 0, nLastCol = 0;
   bool lCaptured = false, lDrag = false, lMouseDown = false, lUpdate = false;
   bool l3DLook = false;
+  int nMResize = 0;  // the design handle being dragged (1-8: top-left, top, top-right, right, bottom-right,
+                     // bottom, bottom-left, left); 0 when the whole control moves
   std::optional<LRESULT> nDlgCode;
   std::weak_ptr<TWindow> oJump;
   std::vector<int> aWndInfo, aSelfInfo;
@@ -77,6 +78,14 @@ class TControl : public TWindow {
   // Drag and drop between controls: with oDragCursor set, moving more than 5 pixels with the left button
   // held starts a drag; on release the window under the mouse is sent the drop message 2063 (wParam the key
   // flags, lParam the release point of the source control, column low and row high).
+  // Design mode: the control snapped to the grid and its handles made; shown around it, hidden.
+  void CheckDots();
+  void ShowDots();
+  void HideDots();
+  // Starts dragging handle k from the point (row, col) of the control.
+  void MResize(int k, int nRow, int nCol);
+  static std::vector<HWND>& aDots();  // the eight handles, shared by every control
+  void Move(int nTop, int nLeft, int nWidth = 0, int nHeight = 0, bool lRepaint = true) override;
   Reply LButtonDown(int nRow, int nCol, int nKeyFlags) override;
   Reply LButtonUp(int nRow, int nCol, int nKeyFlags) override;
   Reply MouseMove(int nRow, int nCol, int nKeyFlags) override;
@@ -107,5 +116,9 @@ class TControl : public TWindow {
 };
 
 using PControl = std::shared_ptr<TControl>;
+
+// The design grid, 8 by 8 pixels until changed.
+void SETGRIDSIZE(int nWidth, int nHeight);
+std::vector<int> GETGRIDSIZE();
 
 }  // namespace kv::classes
