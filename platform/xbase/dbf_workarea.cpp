@@ -124,6 +124,7 @@ void TWorkArea::Close() {
     recno_ = 0;
     eof_ = bof_ = true;
     hot_ = false;
+    unread_ = false;
   };
   try {
     GoCold();
@@ -196,6 +197,7 @@ Value TWorkArea::FieldGet(int pos) {
     FieldInfo fi = ExprFieldInfo(f);
     return EmptyFieldValue(fi.type, fi.len, fi.dec);
   }
+  Need();
   return DecodeField(table_->Header(), f, buf_.data(), table_->Memo(), table_->Path());
 }
 
@@ -215,18 +217,24 @@ int64_t TWorkArea::LastRec() const {
   return table_->RecCount();
 }
 
-bool TWorkArea::Deleted() const { return table_ && !eof_ && buf_[0] == dbfhdr::kDeletedFlag; }
+bool TWorkArea::Deleted() const {
+  if (!table_ || eof_) return false;
+  Need();
+  return buf_[0] == dbfhdr::kDeletedFlag;
+}
 
 // --- record buffer ------------------------------------------------------------------------------------
 
 void TWorkArea::ReadCurrent() {
   table_->ReadRecord(static_cast<uint32_t>(recno_), buf_.data());
+  unread_ = false;
   eof_ = false;
 }
 
 void TWorkArea::SetPhantom() {
   recno_ = static_cast<int64_t>(table_->RecCount()) + 1;
   table_->BlankRecord(buf_.data());
+  unread_ = false;
   eof_ = true;
 }
 
@@ -250,6 +258,7 @@ void TWorkArea::MakeHot(const char* op) {
     e.fileName = table_->Path();
     throw e;
   }
+  Need();
   if (!hot_) {
     if (orders_) orders_->BeforeChange(static_cast<uint32_t>(recno_));
     hot_ = true;
@@ -324,6 +333,7 @@ bool TWorkArea::AppendBlank() {
     return false;
   }
   buf_ = std::move(blank);
+  unread_ = false;
   recno_ = r;
   eof_ = bof_ = false;
   if (orders_) orders_->AfterAppend(r);
@@ -350,7 +360,7 @@ void TWorkArea::Zap() {
 
 bool TWorkArea::Visible() {
   if (eof_) return false;
-  if (Settings().deleted && buf_[0] == dbfhdr::kDeletedFlag) return false;
+  if (Settings().deleted && Deleted()) return false;
   if (filter_ && !filter_->EvalBool()) return false;
   return true;
 }
@@ -481,7 +491,8 @@ bool TWorkArea::Seek(const Value& key, bool soft, bool last) {
     return false;
   }
   recno_ = r;
-  ReadCurrent();
+  unread_ = true;
+  eof_ = false;
   if (!Visible()) {
     // A hidden record (deleted or filtered) is passed over forwards in the order; the record reached
     // is found when its key still matches.

@@ -134,7 +134,10 @@ class TWorkArea final : public TRecordSource {
   // The stored layout of the field at a position (1..FieldCount()), for bulk copies that work on bytes.
   const TFieldDesc& FieldDescAt(int pos) const { return Desc(pos); }
   // The area's raw record buffer (deletion flag first) for bulk copies between tables.
-  const std::vector<uint8_t>& RecordBuffer() const { return buf_; }
+  const std::vector<uint8_t>& RecordBuffer() const {
+    Need();
+    return buf_;
+  }
 
  private:
   friend class TWorkAreas;
@@ -158,6 +161,12 @@ class TWorkArea final : public TRecordSource {
   std::unique_ptr<TDbfTable> table_;
   std::vector<int> visible_;  // positions in the header's field list of the user-visible fields
   std::vector<uint8_t> buf_;
+  // A seek lands on a record without reading it: the record is read when something first looks at it
+  // (a field, its deletion flag, a change), which is never earlier than a read at the seek would be.
+  bool unread_ = false;
+  void Need() const {
+    if (unread_) const_cast<TWorkArea*>(this)->ReadCurrent();
+  }
   int64_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false, hot_ = false;
   std::string filterText_;

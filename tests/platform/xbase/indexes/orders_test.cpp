@@ -266,6 +266,30 @@ TEST_P(OrdersTest, RecordsAnotherUserAppendedWithoutTheIndexAreIndexed) {
   SetIndexRebuildNotice(nullptr);
 }
 
+// A seek lands on a record without reading it yet: what it shows, its deletion flag and a change made
+// to it are still the record's own, and with deleted records hidden the seek passes over them.
+TEST_P(OrdersTest, ASeekShowsChangesAndHidesTheRecordItLands) {
+  ASSERT_TRUE(OrdCreate(*wa_, Spec("S" + Ext(), "NAME")));
+  ASSERT_TRUE(wa_->Seek(Value::Char("CY")));
+  EXPECT_EQ(wa_->RecNo(), 4);
+  EXPECT_FALSE(wa_->Deleted());
+  EXPECT_EQ(wa_->FieldGetByName("AGE").Num(), 7);
+  ASSERT_TRUE(wa_->Seek(Value::Char("AL")));
+  EXPECT_EQ(wa_->RecNo(), 2);
+  wa_->FieldPutByName("NAME", Value::Char("DO"));
+  wa_->Delete();
+  wa_->Commit();
+  ASSERT_TRUE(wa_->Seek(Value::Char("DO")));
+  EXPECT_EQ(wa_->RecNo(), 2);
+  EXPECT_TRUE(wa_->Deleted());
+  EXPECT_EQ(wa_->FieldGetByName("AGE").Num(), 5);
+  Settings().deleted = true;
+  EXPECT_FALSE(wa_->Seek(Value::Char("DO")));
+  EXPECT_TRUE(wa_->Seek(Value::Char("AL")));
+  EXPECT_EQ(wa_->RecNo(), 5);
+  Settings().deleted = false;
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, OrdersTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
                          [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
 
