@@ -92,8 +92,10 @@ std::string TIndexFile::Token() {
 void TIndexFile::Refresh() {
   std::string t = Token();
   if (t == token_) return;
+  // The whole header, not header_.size(): the first refresh runs from the constructor before header_ is read.
+  const size_t hdrLen = fmt_ == IndexFormat::Ntx ? ntx::kPageSize : cdx::kHeaderSize;
   for (int hops = 0; hops < 8; ++hops) {
-    std::string h = ReadDisk(0, header_.size());
+    std::string h = ReadDisk(0, hdrLen);
     if (h[fmt_ == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark] != kvhdr::kReplaced) break;
     Reopen();
     t = Token();
@@ -101,7 +103,7 @@ void TIndexFile::Refresh() {
   token_ = t;
   struct stat st {};
   if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
-  header_ = ReadDisk(0, header_.size());
+  header_ = ReadDisk(0, hdrLen);
   ++foreign_;
   ++version_;
 }
