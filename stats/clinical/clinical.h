@@ -236,4 +236,8 @@ std::string COXINPUT(const std::vector<std::vector<std::string>>& aRows, int m);
 // "Cox": the fit of the time and status on the covariates.
 bool COX();
 
+// The other value of a two-value field listed by a dialog: the second when the chosen one is the first,
+// else the first (empty when there is none).
+std::string OTHERVALUE(const std::vector<std::string>& aValues, const std::string& cChosen);
+
 }  // namespace kv::stats::clinical

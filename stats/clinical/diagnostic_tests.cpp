@@ -316,22 +316,15 @@ TLines RISKWRITE(const TRiskResult& r, const TTable2& t, bool lOdds) {
   return o;
 }
 
+std::string OTHERVALUE(const std::vector<std::string>& aValues, const std::string& cChosen) {
+  if (aValues.empty()) return {};
+  return aValues[0] == cChosen ? (aValues.size() > 1 ? aValues[1] : std::string()) : aValues[0];
+}
+
 // ---- entries ----------------------------------------------------------------------------------------------
 
 namespace {
 
-std::vector<std::string> Texts(const xb::Value& v) {
-  std::vector<std::string> out;
-  if (v.IsArray()) {
-    for (const xb::Value& x : v.Items()) out.push_back(x.Str());
-  }
-  return out;
-}
-// The other value of a two-value field: the second when the chosen one is the first, else the first.
-std::string Other(const std::vector<std::string>& values, const std::string& chosen) {
-  if (values.empty()) return {};
-  return values[0] == chosen ? (values.size() > 1 ? values[1] : std::string()) : values[0];
-}
 
 // One error-bar item {value, "lo to hi", hi - value, value - lo}, rounded to 2.
 xb::Value EbarItem(double v, const TInterval& ci) {
@@ -365,21 +358,21 @@ std::optional<std::pair<TTable2, TTableLabels>> Counted(int nMode, const xb::Val
   l.cCol = l.cDisease = dis;
   l.cRow = l.cTest = test;
   if (nMode == 1) {
-    const std::vector<std::string> values = Texts(a[0]);
+    const std::vector<std::string> values = ANSWERTEXTS(a[0]);
     const std::string pos = a[1].Str();
     l.cCol1 = pos;
-    l.cCol2 = Other(values, pos);
+    l.cCol2 = OTHERVALUE(values, pos);
     l.cRow1 = "+";
     l.cRow2 = "-";
     std::vector<std::pair<std::string, double>> rows;
     for (const TRecordValues& r : RECORDVALUES(*area, {test}, {dis})) rows.emplace_back(r.aText[0], r.aNum[0]);
     return std::pair{DXCOUNTNUM(rows, l.cCol1, l.cCol2, static_cast<int>(a[2].Num()), a[3].Num(), MISSINGCODE()), l};
   }
-  const std::vector<std::string> dv = Texts(a[0]), tv = Texts(a[1]);
+  const std::vector<std::string> dv = ANSWERTEXTS(a[0]), tv = ANSWERTEXTS(a[1]);
   l.cCol1 = a[2].Str();
-  l.cCol2 = Other(dv, l.cCol1);
+  l.cCol2 = OTHERVALUE(dv, l.cCol1);
   l.cRow1 = a[3].Str();
-  l.cRow2 = Other(tv, l.cRow1);
+  l.cRow2 = OTHERVALUE(tv, l.cRow1);
   std::vector<std::pair<std::string, std::string>> rows;
   for (auto& r : TEXTROWS(*area, {dis, test})) rows.emplace_back(r[0], r[1]);
   return std::pair{DXCOUNTCHAR(rows, l.cCol1, l.cCol2, l.cRow1, l.cRow2), l};
@@ -393,9 +386,9 @@ bool DxCompare() {
   // MCNEMARX blanks AVAR: the names are kept here first.
   const std::vector<std::string> f = kv::shell::AVAR;
   const auto& a = ans.Items();
-  const std::vector<std::string> v1 = Texts(a[0]), v2 = Texts(a[1]), v3 = Texts(a[2]);
-  const std::string dPos = a[3].Str(), dOther = Other(v1, dPos), t1Pos = a[4].Str(), t1Neg = Other(v2, t1Pos),
-                    t2Pos = a[5].Str(), t2Neg = Other(v3, t2Pos);
+  const std::vector<std::string> v1 = ANSWERTEXTS(a[0]), v2 = ANSWERTEXTS(a[1]), v3 = ANSWERTEXTS(a[2]);
+  const std::string dPos = a[3].Str(), dOther = OTHERVALUE(v1, dPos), t1Pos = a[4].Str(), t1Neg = OTHERVALUE(v2, t1Pos),
+                    t2Pos = a[5].Str(), t2Neg = OTHERVALUE(v3, t2Pos);
   const int choice = static_cast<int>(a[6].Num());
   std::vector<std::vector<std::string>> rows;
   {

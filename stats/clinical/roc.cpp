@@ -276,18 +276,6 @@ double KendallTau(const std::vector<std::pair<double, double>>& p) {
   return tau ? *tau : 0;
 }
 
-std::vector<std::string> Texts(const xb::Value& v) {
-  std::vector<std::string> out;
-  if (v.IsArray()) {
-    for (const xb::Value& x : v.Items()) out.push_back(x.Str());
-  }
-  return out;
-}
-// The non-diseased value: the first listed one when it differs from the diseased value, else the second.
-std::string Other(const std::vector<std::string>& values, const std::string& diseased) {
-  if (values.empty()) return {};
-  return values[0] != diseased ? values[0] : values.size() > 1 ? values[1] : std::string();
-}
 
 int FieldDecimals(xb::TWorkArea& area, const std::string& f) {
   const int pos = area.FieldPos(f);
@@ -309,12 +297,12 @@ bool ROC(int nMode) {
     tests = {f[0], f[1]};
     diseaseField = {f[2], f[3]};
     diseased = {a[1].Str(), a[3].Str()};
-    others = {Other(Texts(a[0]), diseased[0]), Other(Texts(a[2]), diseased[1])};
+    others = {OTHERVALUE(ANSWERTEXTS(a[0]), diseased[0]), OTHERVALUE(ANSWERTEXTS(a[2]), diseased[1])};
   } else {
     tests.assign(f.begin(), f.end() - 1);
     diseaseField.assign(tests.size(), f.back());
     diseased.assign(tests.size(), a[1].Str());
-    others.assign(tests.size(), Other(Texts(a[0]), a[1].Str()));
+    others.assign(tests.size(), OTHERVALUE(ANSWERTEXTS(a[0]), a[1].Str()));
     if (nMode == 1) nDirection = static_cast<int>(a[2].Num());
     else nMethod = static_cast<int>(a[2].Num());
   }

@@ -26,6 +26,16 @@ void Test(TSource& s, const TSource& err) {
   s.lSig = s.F > s.nCrit;
 }
 
+// The number of values of the cells and their sum, added to N and sum.
+void CellTotals(const TCells& aCells, double& N, double& sum) {
+  for (const auto& row : aCells) {
+    for (const auto& cell : row) {
+      N += static_cast<double>(cell.size());
+      for (double v : cell) sum += v;
+    }
+  }
+}
+
 TStatus SizeStatus(double N) {
   if (N <= 2) return TStatus::TooSmall;
   if (N > kMaxSample) return TStatus::TooLarge;
@@ -52,12 +62,7 @@ TTwoWayResult ANOVA2COMPUTE(const TCells& aCells) {
   TTwoWayResult r;
   const std::size_t a = aCells.size(), b = a ? aCells[0].size() : 0;
   double all = 0;
-  for (const auto& row : aCells) {
-    for (const auto& cell : row) {
-      r.N += static_cast<double>(cell.size());
-      for (double v : cell) all += v;
-    }
-  }
+  CellTotals(aCells, r.N, all);
   if ((r.status = SizeStatus(r.N)) != TStatus::Ok) return r;
   const double N = r.N, gm = all / N;
   r.cells.assign(a, std::vector<TCellStats>(b));
@@ -337,12 +342,7 @@ TNestedResult NANOVA2COMPUTE(const TCells& aCells) {
   TNestedResult r;
   const std::size_t a = aCells.size();
   double all = 0;
-  for (const auto& row : aCells) {
-    for (const auto& cell : row) {
-      r.N += static_cast<double>(cell.size());
-      for (double v : cell) all += v;
-    }
-  }
+  CellTotals(aCells, r.N, all);
   if ((r.status = SizeStatus(r.N)) != TStatus::Ok) return r;
   const double N = r.N, gm = all / N;
   double nonEmpty = 0;

@@ -68,11 +68,6 @@ std::optional<std::pair<std::string, std::string>> AskOneField(const std::string
   return std::make_pair(field, reply->cAnswer);
 }
 
-std::vector<std::string> Texts(const xb::Value& v) {
-  std::vector<std::string> out;
-  for (const xb::Value& x : v.Items()) out.push_back(x.Str());
-  return out;
-}
 
 }  // namespace
 
@@ -112,7 +107,7 @@ void TWO_T_ENTRY(bool lFlag) {
   const xb::Value v = KVXASK(lFlag ? "TwoCN" : "twoPair");
   if (AVAR.size() < 2) return;
   if (v.IsArray() && !v.Items().empty()) {
-    TWO_T({AVAR[0]}, AVAR[1], Texts(v));
+    TWO_T({AVAR[0]}, AVAR[1], ANSWERTEXTS(v));
   } else {
     TWO_T(AVAR);
   }
@@ -139,7 +134,7 @@ void TWO_MW_ENTRY() {
   const xb::Value v = KVXASK("TwoCN");
   if (AVAR.size() < 2) return;
   if (v.IsArray() && !v.Items().empty()) {
-    TWO_MW({AVAR[0]}, AVAR[1], Texts(v));
+    TWO_MW({AVAR[0]}, AVAR[1], ANSWERTEXTS(v));
   } else {
     TWO_MW(AVAR);
   }
@@ -154,7 +149,7 @@ void ONEWAY2() {
   const xb::Value v = KVXASK("Oneway2");
   if (!v.IsArray() || v.Items().size() < 3) return;
   const auto& it = v.Items();
-  ANOVA({it[0].Str()}, it[1].Str(), Texts(it[2]), "");
+  ANOVA({it[0].Str()}, it[1].Str(), ANSWERTEXTS(it[2]), "");
 }
 
 void TWOWAY0() {
@@ -172,7 +167,7 @@ struct TGroupAnswer {
 std::optional<TGroupAnswer> GroupAnswer(const xb::Value& v) {
   if (!v.IsArray() || v.Items().size() < 3) return std::nullopt;
   const auto& it = v.Items();
-  return TGroupAnswer{it[0].Str(), it[1].Str(), Texts(it[2])};
+  return TGroupAnswer{it[0].Str(), it[1].Str(), ANSWERTEXTS(it[2])};
 }
 
 }  // namespace
@@ -181,7 +176,7 @@ void TWOWAY1() {
   const xb::Value v = KVXASK("Twoway1");
   if (!v.IsArray() || v.Items().size() < 3) return;
   const auto& it = v.Items();
-  ANOVA2N(Texts(it[0]), it[1].Str(), Texts(it[2]));
+  ANOVA2N(ANSWERTEXTS(it[0]), it[1].Str(), ANSWERTEXTS(it[2]));
 }
 
 void TWOWAY2() {
@@ -189,7 +184,7 @@ void TWOWAY2() {
   const xb::Value v = KVXASK("Twoway2");
   if (!v.IsArray() || v.Items().size() < 4) return;
   const auto& it = v.Items();
-  ANOVA2(it[0].Str(), Texts(it[1]), Texts(it[2]), Texts(it[3]));
+  ANOVA2(it[0].Str(), ANSWERTEXTS(it[1]), ANSWERTEXTS(it[2]), ANSWERTEXTS(it[3]));
 }
 
 void RANOVA1_ENTRY() {
@@ -201,14 +196,14 @@ void RANOVA2_ENTRY() {
   const xb::Value v = KVXASK("ranova");
   if (!v.IsArray() || v.Items().size() < 4) return;
   const auto& it = v.Items();
-  RANOVA2(Texts(it[0]), it[1].Str(), Texts(it[2]), static_cast<int>(it[3].Num()));
+  RANOVA2(ANSWERTEXTS(it[0]), it[1].Str(), ANSWERTEXTS(it[2]), static_cast<int>(it[3].Num()));
 }
 
 void NANOVA_ENTRY() {
   const xb::Value v = KVXASK("manova");
   if (!v.IsArray() || v.Items().size() < 3) return;
   const auto& it = v.Items();
-  NANOVA(Texts(it[0]), it[1].Str(), Texts(it[2]));
+  NANOVA(ANSWERTEXTS(it[0]), it[1].Str(), ANSWERTEXTS(it[2]));
 }
 
 void NANOVA2_ENTRY() {
@@ -216,14 +211,14 @@ void NANOVA2_ENTRY() {
   const xb::Value v = KVXASK("Nest");
   if (!v.IsArray() || v.Items().size() < 4) return;
   const auto& it = v.Items();
-  NANOVA2(it[0].Str(), Texts(it[1]), Texts(it[2]), Texts(it[3]));
+  NANOVA2(it[0].Str(), ANSWERTEXTS(it[1]), ANSWERTEXTS(it[2]), ANSWERTEXTS(it[3]));
 }
 
 void MANOVA_ENTRY() {
   const xb::Value v = KVXASK("manova");
   if (!v.IsArray() || v.Items().size() < 3) return;
   const auto& it = v.Items();
-  MANOVA(Texts(it[0]), it[1].Str(), Texts(it[2]));
+  MANOVA(ANSWERTEXTS(it[0]), it[1].Str(), ANSWERTEXTS(it[2]));
 }
 
 void MANOVA2_ENTRY() {
@@ -234,14 +229,14 @@ void MANOVA2_ENTRY() {
   const std::vector<std::string> factors = AVAR;
   const std::vector<std::string> values1 = ACHECKGROUP(factors[0]);
   if (values1.empty()) return;
-  MANOVA2(Texts(v.Items()[0]), factors, {values1, Texts(v.Items()[1])});
+  MANOVA2(ANSWERTEXTS(v.Items()[0]), factors, {values1, ANSWERTEXTS(v.Items()[1])});
 }
 
 void ANCOVAR() {
   const xb::Value v = KVXASK("ancova");
   if (!v.IsArray() || v.Items().size() < 4) return;
   const auto& it = v.Items();
-  ANCOVA(it[0].Str(), it[1].Str(), it[2].Str(), Texts(it[3]));
+  ANCOVA(it[0].Str(), it[1].Str(), it[2].Str(), ANSWERTEXTS(it[3]));
 }
 
 void KW1() {

@@ -262,4 +262,11 @@ long long COMPLETECOUNT(xb::TWorkArea& area, const std::vector<std::string>& aFi
   return n;
 }
 
+std::vector<double> COLUMNOF(const std::vector<std::vector<double>>& aRows, std::size_t j) {
+  std::vector<double> out;
+  out.reserve(aRows.size());
+  for (const auto& r : aRows) out.push_back(r[j]);
+  return out;
+}
+
 }  // namespace kv::stats

@@ -42,6 +42,8 @@ std::vector<std::vector<double>> FIELDVALUES(kv::xbase::TWorkArea& area, const s
 // records where no field of aAll is missing (aAll empty: the fields themselves).
 std::vector<std::vector<double>> COMPLETEROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields,
                                               const std::vector<std::string>& aAll = {});
+// Column j of such rows.
+std::vector<double> COLUMNOF(const std::vector<std::vector<double>>& aRows, std::size_t j);
 // Per group value (in the order given), the numeric field's values in record order over the records of
 // that group where the number is not missing.
 std::vector<std::vector<double>> GROUPVALUES(kv::xbase::TWorkArea& area, const std::string& cNum,

@@ -876,4 +876,12 @@ xb::Value KVXASK(const std::string& cKeyword, TCaseIndex eIndex) {
   }
 }
 
+std::vector<std::string> ANSWERTEXTS(const kv::xbase::Value& v) {
+  std::vector<std::string> out;
+  if (v.IsArray()) {
+    for (const kv::xbase::Value& x : v.Items()) out.push_back(x.Str());
+  }
+  return out;
+}
+
 }  // namespace kv::stats

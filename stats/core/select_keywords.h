@@ -130,4 +130,8 @@ kv::xbase::Value KVXASK(const std::string& cKeyword, TCaseIndex eIndex);
 std::optional<kv::xbase::Value> ASKCLINICAL(const std::string& cKeyword, kv::xbase::TWorkArea& area,
                                             const std::vector<std::string>& aOffered);
 
+// The texts of a dialog's answer that is a list (a list of a field's values), in order; empty when the
+// answer is not a list.
+std::vector<std::string> ANSWERTEXTS(const kv::xbase::Value& v);
+
 }  // namespace kv::stats

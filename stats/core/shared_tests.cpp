@@ -51,6 +51,13 @@ TMoments MOMENTS(const std::vector<double>& a) {
   return m;
 }
 
+double CROSSSUM(const std::vector<double>& x, const std::vector<double>& y) {
+  const double mx = MOMENTS(x).mean, my = MOMENTS(y).mean;
+  double s = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) s += (x[i] - mx) * (y[i] - my);
+  return s;
+}
+
 TLevene LEVENE(const std::vector<std::vector<double>>& aGroups) {
   const double k = static_cast<double>(aGroups.size());
   std::vector<double> n, zbar;

@@ -30,6 +30,8 @@ struct TMoments {
   double var = 0, sd = 0, se = 0;
 };
 TMoments MOMENTS(const std::vector<double>& aValues);
+// The corrected sum of cross products of two samples of the same length, taken about their means.
+double CROSSSUM(const std::vector<double>& x, const std::vector<double>& y);
 
 // ---- equal variances -------------------------------------------------------------------------------------
 // Levene's test on the absolute deviations from each group's mean: the one-way F of those deviations on

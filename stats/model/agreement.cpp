@@ -22,21 +22,6 @@ using kv::shell::AVAR;
 
 namespace {
 
-std::vector<double> Column(const std::vector<std::vector<double>>& rows, std::size_t j) {
-  std::vector<double> out;
-  out.reserve(rows.size());
-  for (const auto& r : rows) out.push_back(r[j]);
-  return out;
-}
-
-// Corrected sum of cross products, taken about the means.
-double CrossSum(const std::vector<double>& x, const std::vector<double>& y) {
-  const double mx = MOMENTS(x).mean, my = MOMENTS(y).mean;
-  double s = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) s += (x[i] - mx) * (y[i] - my);
-  return s;
-}
-
 // One row of a kappa table: kappa, its S.E., z, the 95 % interval and P in the page's columns.
 std::string KappaCells(double k, int nGap1, double se, int nGap2, double z, double lo, double hi, int nGap3, double p) {
   return NUM(k, 4) + std::string(static_cast<std::size_t>(nGap1), ' ') + NUM(se, 4) +
@@ -295,7 +280,7 @@ TConcord CONCORDANCE(const std::vector<double>& x, const std::vector<double>& y)
     s.status = TCorrStatus::TooFew;
     return s;
   }
-  const double sxx = CrossSum(x, x), syy = CrossSum(y, y), sxy = CrossSum(x, y);
+  const double sxx = CROSSSUM(x, x), syy = CROSSSUM(y, y), sxy = CROSSSUM(x, y);
   if (sxx <= 0 || syy <= 0) {
     s.status = TCorrStatus::Constant;
     return s;
@@ -332,21 +317,12 @@ bool CONCORRPROC(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, {aFields[0], aFields[1]});
-  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return false;
-  }
-  const std::vector<double> x = Column(rows, 0), y = Column(rows, 1);
+  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]});
+  if (!read) return false;
+  const auto& rows = *read;
+  const std::vector<double> x = COLUMNOF(rows, 0), y = COLUMNOF(rows, 1);
   const TConcord s = CONCORDANCE(x, y);
-  if (s.status == TCorrStatus::TooFew) {
-    MSGINFO(MSG(42), MSG(57));
-    return false;
-  }
-  if (s.status != TCorrStatus::Ok) {
-    ALERTSTAT(42);
-    return false;
-  }
+  if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(CONCORDOUT(s, aFields[0], aFields[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}),
                          CHARTTEXT("Correlation")});
@@ -385,7 +361,7 @@ TIntraclass INTRACLASS(const std::vector<std::vector<double>>& aRows, std::size_
   for (std::size_t j = 0; j < k; ++j) {
     colMean[j] /= n;
     ssRaters += n * (colMean[j] - grand) * (colMean[j] - grand);
-    const std::vector<double> v = Column(aRows, j);
+    const std::vector<double> v = COLUMNOF(aRows, j);
     const TMoments mj = MOMENTS(v);
     s.aMeans.push_back(mj.mean);
     s.aHalf.push_back(T_095(n - 1) * mj.se);
@@ -445,24 +421,15 @@ bool INTRACORRPROC(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, aFields);
-  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return false;
-  }
+  const auto read = SAMPLEROWS(*area, aFields);
+  if (!read) return false;
+  const auto& rows = *read;
   const TIntraclass s = INTRACLASS(rows, aFields.size());
-  if (s.status == TCorrStatus::TooFew && aFields.size() == 2) {
-    MSGINFO(MSG(42), MSG(57));
-    return false;
-  }
-  if (s.status != TCorrStatus::Ok) {
-    ALERTSTAT(42);
-    return false;
-  }
+  if (CORRREFUSED(s.status, aFields.size() == 2)) return false;
   SHOWLINES(INTRACLASSOUT(s, aFields));
   if (aFields.size() == 2) {
     XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]),
-                           CHARTLIST({CHARTNUMS(Column(rows, 0)), CHARTNUMS(Column(rows, 1))}), CHARTTEXT("Correlation")});
+                           CHARTLIST({CHARTNUMS(COLUMNOF(rows, 0)), CHARTNUMS(COLUMNOF(rows, 1))}), CHARTTEXT("Correlation")});
   } else {
     xb::ValueArray bars;
     for (std::size_t j = 0; j < aFields.size(); ++j) bars.push_back(CHARTNUMS({ROUND(s.aMeans[j], 2), ROUND(s.aHalf[j], 2)}));
@@ -546,12 +513,10 @@ bool BAPROC(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, {aFields[0], aFields[1]});
-  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return false;
-  }
-  const std::vector<double> x1 = Column(rows, 0), x2 = Column(rows, 1);
+  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]});
+  if (!read) return false;
+  const auto& rows = *read;
+  const std::vector<double> x1 = COLUMNOF(rows, 0), x2 = COLUMNOF(rows, 1);
   const TBland s = BLANDALTMAN(x1, x2);
   if (s.status != TCorrStatus::Ok) {
     ALERTSTAT(42);
@@ -573,21 +538,14 @@ bool BAPROC(const std::vector<std::string>& aFields) {
 TReliability CRONBACH(const std::vector<std::vector<double>>& aRows, std::size_t k) {
   TReliability s;
   s.n = static_cast<double>(aRows.size());
-  if (aRows.size() <= 2) {
-    s.status = TCorrStatus::TooFew;
-    return s;
-  }
-  if (aRows.size() > static_cast<std::size_t>(kMaxSample)) {
-    s.status = TCorrStatus::TooMany;
-    return s;
-  }
+  if ((s.status = SIZESTATUS(aRows.size(), 3)) != TCorrStatus::Ok) return s;
   std::vector<std::vector<double>> cols;
-  for (std::size_t j = 0; j < k; ++j) cols.push_back(Column(aRows, j));
+  for (std::size_t j = 0; j < k; ++j) cols.push_back(COLUMNOF(aRows, j));
   std::vector<std::vector<double>> c(k, std::vector<double>(k, 0));
   double sVar = 0, sCov = 0;
   for (std::size_t i = 0; i < k; ++i) {
     for (std::size_t j = 0; j <= i; ++j) {
-      c[i][j] = c[j][i] = CrossSum(cols[i], cols[j]);
+      c[i][j] = c[j][i] = CROSSSUM(cols[i], cols[j]);
       if (i == j) sVar += c[i][i] / (s.n - 1);
       else sCov += c[i][j] / (s.n - 1);
     }
@@ -653,10 +611,7 @@ bool RELIABILITYPROC(const std::vector<std::string>& aFields) {
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
   const TReliability s = CRONBACH(COMPLETEROWS(*area, aFields), aFields.size());
-  if (s.status != TCorrStatus::Ok) {
-    ALERTSTAT(s.status == TCorrStatus::TooMany ? 43 : 42);
-    return false;
-  }
+  if (CORRREFUSED(s.status, false)) return false;
   SHOWLINES(CRONBACHOUT(s, aFields), true);
   return true;
 }

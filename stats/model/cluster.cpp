@@ -494,10 +494,7 @@ bool DSCRPROC(const std::vector<std::string>& aFields, const std::string& cGroup
     else if (groups[i] == values[1]) g2.push_back(rows[i]);
   }
   const TDiscriminant s = DISCRIMINANT(g1, g2);
-  if (s.status != TCorrStatus::Ok) {
-    ALERTSTAT(s.status == TCorrStatus::TooMany ? 43 : 42);
-    return false;
-  }
+  if (CORRREFUSED(s.status, false)) return false;
   SHOWLINES(DISCRIMINANTOUT(s, aFields, cGroup, values));
   if (m >= 2) {
     const auto lists = [&](std::size_t j) {

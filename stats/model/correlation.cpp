@@ -29,27 +29,8 @@ using kv::shell::AVAR;
 
 namespace {
 
-double Mean(const std::vector<double>& a) {
-  return a.empty() ? 0.0 : std::accumulate(a.begin(), a.end(), 0.0) / static_cast<double>(a.size());
-}
-
-// Corrected sum of cross products of two samples of the same length.
-double CrossSum(const std::vector<double>& x, const std::vector<double>& y) {
-  const double mx = Mean(x), my = Mean(y);
-  double s = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) s += (x[i] - mx) * (y[i] - my);
-  return s;
-}
-
 // r from the corrected sums, kept inside -1..1 against rounding.
 double Corr(double qxy, double qx, double qy) { return std::clamp(qxy / std::sqrt(qx * qy), -1.0, 1.0); }
-
-std::vector<double> Column(const std::vector<std::vector<double>>& rows, std::size_t j) {
-  std::vector<double> out;
-  out.reserve(rows.size());
-  for (const auto& r : rows) out.push_back(r[j]);
-  return out;
-}
 
 // "Variable: " + field 1 + " and " + field 2.
 std::string PairLine(const std::string& a, const std::string& b) { return MSG(31) + " " + a + L(" 와 ", " and ") + b; }
@@ -68,6 +49,27 @@ xb::Value Scatter(const std::vector<double>& x, const std::vector<double>& y) {
 
 }  // namespace
 
+// ---- the sample and the refusals -------------------------------------------------------------------------
+
+TCorrStatus SIZESTATUS(std::size_t n, std::size_t nMin) {
+  if (n < nMin) return TCorrStatus::TooFew;
+  return n > static_cast<std::size_t>(kMaxSample) ? TCorrStatus::TooMany : TCorrStatus::Ok;
+}
+
+bool CORRREFUSED(TCorrStatus s, bool lTooFewBox) {
+  if (s == TCorrStatus::Ok) return false;
+  if (s == TCorrStatus::TooFew && lTooFewBox) MSGINFO(MSG(42), MSG(57));
+  else ALERTSTAT(s == TCorrStatus::TooMany ? 43 : 42);
+  return true;
+}
+
+std::optional<std::vector<std::vector<double>>> SAMPLEROWS(xb::TWorkArea& area, const std::vector<std::string>& aFields,
+                                                           std::size_t nMin) {
+  auto rows = COMPLETEROWS(area, aFields);
+  if (CORRREFUSED(SIZESTATUS(rows.size(), nMin), false)) return std::nullopt;
+  return rows;
+}
+
 // ---- Pearson ------------------------------------------------------------------------------------------------
 
 TPearson PEARSONR(const std::vector<double>& x, const std::vector<double>& y) {
@@ -77,7 +79,7 @@ TPearson PEARSONR(const std::vector<double>& x, const std::vector<double>& y) {
     s.status = TCorrStatus::TooFew;
     return s;
   }
-  const double qx = CrossSum(x, x), qy = CrossSum(y, y), qxy = CrossSum(x, y);
+  const double qx = CROSSSUM(x, x), qy = CROSSSUM(y, y), qxy = CROSSSUM(x, y);
   if (qx <= 0 || qy <= 0) {
     s.status = TCorrStatus::Constant;
     return s;
@@ -122,21 +124,12 @@ bool TWO_CORR(const std::vector<std::string>& aVars, bool lReport) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aVars.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, {aVars[0], aVars[1]});
-  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return false;
-  }
-  const std::vector<double> y = Column(rows, 0), x = Column(rows, 1);
+  const auto read = SAMPLEROWS(*area, {aVars[0], aVars[1]});
+  if (!read) return false;
+  const auto& rows = *read;
+  const std::vector<double> y = COLUMNOF(rows, 0), x = COLUMNOF(rows, 1);
   const TPearson s = PEARSONR(x, y);
-  if (s.status == TCorrStatus::TooFew) {
-    MSGINFO(MSG(42), MSG(57));
-    return false;
-  }
-  if (s.status == TCorrStatus::Constant) {
-    ALERTSTAT(42);
-    return false;
-  }
+  if (CORRREFUSED(s.status, true)) return false;
   if (lReport) SHOWLINES(PEARSONOUT(s, aVars[0], aVars[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aVars[1]), CHARTTEXT(aVars[0]), Scatter(x, y), CHARTTEXT("Correlation")});
   return lReport;
@@ -147,18 +140,11 @@ bool TWO_CORR(const std::vector<std::string>& aVars, bool lReport) {
 TCorrMatrix CORRMATRIX(const std::vector<std::vector<double>>& aRows, std::size_t m) {
   TCorrMatrix s;
   s.n = static_cast<double>(aRows.size());
-  if (aRows.size() <= 2) {
-    s.status = TCorrStatus::TooFew;
-    return s;
-  }
-  if (aRows.size() > static_cast<std::size_t>(kMaxSample)) {
-    s.status = TCorrStatus::TooMany;
-    return s;
-  }
+  if ((s.status = SIZESTATUS(aRows.size(), 3)) != TCorrStatus::Ok) return s;
   std::vector<std::vector<double>> cols;
-  for (std::size_t j = 0; j < m; ++j) cols.push_back(Column(aRows, j));
+  for (std::size_t j = 0; j < m; ++j) cols.push_back(COLUMNOF(aRows, j));
   std::vector<double> var(m);
-  for (std::size_t j = 0; j < m; ++j) var[j] = CrossSum(cols[j], cols[j]);
+  for (std::size_t j = 0; j < m; ++j) var[j] = CROSSSUM(cols[j], cols[j]);
   s.df = s.n - 2;
   s.tc = T_095(s.df);
   s.r.assign(m, std::vector<double>(m, 0));
@@ -169,7 +155,7 @@ TCorrMatrix CORRMATRIX(const std::vector<std::vector<double>>& aRows, std::size_
       if (var[i] <= 0 || var[j] <= 0) {
         s.r[i][j] = s.r[j][i] = kMarker;
       } else {
-        s.r[i][j] = s.r[j][i] = i == j ? 1.0 : Corr(CrossSum(cols[i], cols[j]), var[i], var[j]);
+        s.r[i][j] = s.r[j][i] = i == j ? 1.0 : Corr(CROSSSUM(cols[i], cols[j]), var[i], var[j]);
       }
       if (i == j) continue;
       // A field without variance counts as r = 0: no mark, P = 1.
@@ -221,10 +207,7 @@ bool CORR_K(const std::vector<std::string>& aFields) {
   TAreaState keep(*area);
   const auto rows = COMPLETEROWS(*area, aFields);
   const TCorrMatrix s = CORRMATRIX(rows, aFields.size());
-  if (s.status != TCorrStatus::Ok) {
-    ALERTSTAT(s.status == TCorrStatus::TooMany ? 43 : 42);
-    return false;
-  }
+  if (CORRREFUSED(s.status, false)) return false;
   SHOWLINES(CORRMATRIXOUT(s, aFields));
 
   // One series per pair (j < i, in the order i = 2..m, j = 1..i-1), charted ten pairs at a time.
@@ -234,8 +217,8 @@ bool CORR_K(const std::vector<std::string>& aFields) {
   std::vector<double> nums;
   for (std::size_t i = 1; i < m; ++i) {
     for (std::size_t j = 0; j < i; ++j) {
-      xs.push_back(CHARTNUMS(Column(rows, j)));
-      ys.push_back(CHARTNUMS(Column(rows, i)));
+      xs.push_back(CHARTNUMS(COLUMNOF(rows, j)));
+      ys.push_back(CHARTNUMS(COLUMNOF(rows, i)));
       xn.push_back(aFields[j]);
       yn.push_back(aFields[i]);
       nums.push_back(static_cast<double>(nums.size() + 1));
@@ -335,12 +318,10 @@ bool SPEARMAN(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, {aFields[0], aFields[1]});
-  if (rows.size() <= 4 || rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(rows.size() <= 4 ? 42 : 43);
-    return false;
-  }
-  const std::vector<double> x = Column(rows, 0), y = Column(rows, 1);
+  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]}, 5);
+  if (!read) return false;
+  const auto& rows = *read;
+  const std::vector<double> x = COLUMNOF(rows, 0), y = COLUMNOF(rows, 1);
   const TSpearman s = SPEARMANR(x, y);
   if (s.status != TCorrStatus::Ok) {
     MSGINFO(MSG(42), MSG(57));
@@ -429,15 +410,13 @@ bool KENDALLPROC(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, {aFields[0], aFields[1]});
-  if (rows.size() <= 3 || rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(rows.size() <= 3 ? 42 : 43);
-    return false;
-  }
+  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]}, 4);
+  if (!read) return false;
+  const auto& rows = *read;
   const auto tau = KENDALL_T(rows, 2, static_cast<int>(rows.size()));
   if (!tau) return false;
   SHOWLINES(KENDALLOUT(KENDALLTEST(*tau, static_cast<double>(rows.size())), aFields[0], aFields[1]));
-  XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), Scatter(Column(rows, 0), Column(rows, 1)),
+  XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), Scatter(COLUMNOF(rows, 0), COLUMNOF(rows, 1)),
                          CHARTTEXT("Kendall Correlation")});
   return true;
 }
@@ -448,21 +427,14 @@ TPartial PARTIALR(const std::vector<std::vector<double>>& aRows) {
   TPartial s;
   s.n = static_cast<double>(aRows.size());
   // With three records the test has no degrees of freedom left.
-  if (aRows.size() <= 3) {
-    s.status = TCorrStatus::TooFew;
-    return s;
-  }
-  if (aRows.size() > static_cast<std::size_t>(kMaxSample)) {
-    s.status = TCorrStatus::TooMany;
-    return s;
-  }
-  const std::vector<double> a = Column(aRows, 0), b = Column(aRows, 1), c = Column(aRows, 2);
-  const double qa = CrossSum(a, a), qb = CrossSum(b, b), qc = CrossSum(c, c);
+  if ((s.status = SIZESTATUS(aRows.size(), 4)) != TCorrStatus::Ok) return s;
+  const std::vector<double> a = COLUMNOF(aRows, 0), b = COLUMNOF(aRows, 1), c = COLUMNOF(aRows, 2);
+  const double qa = CROSSSUM(a, a), qb = CROSSSUM(b, b), qc = CROSSSUM(c, c);
   if (qa <= 0 || qb <= 0 || qc <= 0) {
     s.status = TCorrStatus::Constant;
     return s;
   }
-  const double r12 = Corr(CrossSum(a, b), qa, qb), r13 = Corr(CrossSum(a, c), qa, qc), r23 = Corr(CrossSum(b, c), qb, qc);
+  const double r12 = Corr(CROSSSUM(a, b), qa, qb), r13 = Corr(CROSSSUM(a, c), qa, qc), r23 = Corr(CROSSSUM(b, c), qb, qc);
   s.r = std::clamp(XDIV(r12 - r13 * r23, std::sqrt((1 - r13 * r13) * (1 - r23 * r23))), -1.0, 1.0);
   s.df = s.n - 3;
   s.t = TOfR(s.r, s.df);
@@ -496,12 +468,9 @@ bool CORRPARTIAL(const std::vector<std::string>& aFields) {
   TAreaState keep(*area);
   const auto rows = COMPLETEROWS(*area, {aFields[0], aFields[1], aFields[2]});
   const TPartial s = PARTIALR(rows);
-  if (s.status != TCorrStatus::Ok) {
-    ALERTSTAT(s.status == TCorrStatus::TooMany ? 43 : 42);
-    return false;
-  }
+  if (CORRREFUSED(s.status, false)) return false;
   SHOWLINES(PARTIALOUT(s, aFields));
-  XLCHART("XL_XYZ", {CHARTNUMS(Column(rows, 0)), CHARTNUMS(Column(rows, 1)), CHARTNUMS(Column(rows, 2)),
+  XLCHART("XL_XYZ", {CHARTNUMS(COLUMNOF(rows, 0)), CHARTNUMS(COLUMNOF(rows, 1)), CHARTNUMS(COLUMNOF(rows, 2)),
                      CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), CHARTTEXT(aFields[2]), CHARTTEXT("Correlation")});
   return true;
 }

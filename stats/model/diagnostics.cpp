@@ -30,13 +30,6 @@ namespace {
 // kvmulti tests 3 to 2000 values.
 constexpr std::size_t kShapiroMax = 2000;
 
-std::vector<double> Column(const std::vector<std::vector<double>>& rows, std::size_t j) {
-  std::vector<double> out;
-  out.reserve(rows.size());
-  for (const auto& r : rows) out.push_back(r[j]);
-  return out;
-}
-
 // The residual quantities every record gets once the fit, its leverages and the MSE are known.
 void Residuals(TResidualDx& s, const std::vector<double>& y, const std::vector<double>& fitted) {
   const double n = s.n, p = s.p;
@@ -167,7 +160,7 @@ TResidualDx MREGDXFIT(const std::vector<std::vector<double>>& aX, const std::vec
   // Leverage: 1/n plus the centred predictors' quadratic form in the inverse of their cross products,
   // the hat matrix's diagonal with an intercept.
   std::vector<double> means;
-  for (std::size_t j = 0; j < p; ++j) means.push_back(MOMENTS(Column(aX, j)).mean);
+  for (std::size_t j = 0; j < p; ++j) means.push_back(MOMENTS(COLUMNOF(aX, j)).mean);
   for (const auto& row : aX) {
     double h = 1 / s.n;
     for (std::size_t j = 0; j < p; ++j) {
@@ -179,7 +172,7 @@ TResidualDx MREGDXFIT(const std::vector<std::vector<double>>& aX, const std::vec
   BreuschPagan(s, aX);
   // Variance inflation: the diagonal of the inverse correlation matrix of the predictors, which is the
   // inverse cross-product matrix scaled by each predictor's own sum of squares.
-  for (std::size_t j = 0; j < p; ++j) s.aVif.push_back(f.inv[j][j] * MOMENTS(Column(aX, j)).s2);
+  for (std::size_t j = 0; j < p; ++j) s.aVif.push_back(f.inv[j][j] * MOMENTS(COLUMNOF(aX, j)).s2);
   return s;
 }
 
@@ -352,21 +345,12 @@ bool REGDXPROC(const std::vector<std::string>& aVars) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aVars.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, {aVars[0], aVars[1]});
-  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return false;
-  }
-  const std::vector<double> y = Column(rows, 0), x = Column(rows, 1);
+  const auto read = SAMPLEROWS(*area, {aVars[0], aVars[1]});
+  if (!read) return false;
+  const auto& rows = *read;
+  const std::vector<double> y = COLUMNOF(rows, 0), x = COLUMNOF(rows, 1);
   const TResidualDx s = REGDXFIT(x, y);
-  if (s.status == TCorrStatus::TooFew) {
-    MSGINFO(MSG(42), MSG(57));
-    return false;
-  }
-  if (s.status != TCorrStatus::Ok) {
-    ALERTSTAT(42);
-    return false;
-  }
+  if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(RESIDUALDXOUT(s, aVars[0], {aVars[1]}));
   std::vector<double> e;
   for (const auto& r : s.aRows) e.push_back(r.e);
@@ -381,11 +365,9 @@ bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX) {
   TAreaState keep(*area);
   std::vector<std::string> fields = aX;
   fields.push_back(cY);
-  const auto rows = COMPLETEROWS(*area, fields);
-  if (rows.size() < 3 || rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(rows.size() < 3 ? 42 : 43);
-    return false;
-  }
+  const auto read = SAMPLEROWS(*area, fields, 3);
+  if (!read) return false;
+  const auto& rows = *read;
   std::vector<std::vector<double>> x;
   std::vector<double> y;
   for (const auto& r : rows) {

@@ -51,6 +51,21 @@ void SampleTooSmall() {
   MSGALERT(L("표본크기가  충분하지 못합니다.", "Sample size is too small."), MSG(57));
 }
 
+// The complete records of the fields, at least one per field and no more than the sample limit; nothing
+// after the refusal.
+std::optional<std::vector<std::vector<double>>> FactorRows(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
+  auto rows = COMPLETEROWS(area, aFields);
+  if (rows.size() < aFields.size()) {
+    SampleTooSmall();
+    return std::nullopt;
+  }
+  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
+    ALERTSTAT(43);
+    return std::nullopt;
+  }
+  return rows;
+}
+
 }  // namespace
 
 // ---- the principal-component engine in process ----------------------------------------------------------------
@@ -174,15 +189,9 @@ bool PCOAPROC(const std::vector<std::string>& aFields, bool lCovariance) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, aFields);
-  if (rows.size() < aFields.size()) {
-    SampleTooSmall();
-    return false;
-  }
-  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return false;
-  }
+  const auto read = FactorRows(*area, aFields);
+  if (!read) return false;
+  const auto& rows = *read;
   const auto s = PCARUN(rows, aFields.size(), lCovariance);
   if (!s) return false;
   if (s->lFailed) {
@@ -375,15 +384,9 @@ bool FACTORPROC(const std::vector<std::string>& aFields, int nMethod, int nRotat
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, aFields);
-  if (rows.size() < aFields.size()) {
-    SampleTooSmall();
-    return false;
-  }
-  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return false;
-  }
+  const auto read = FactorRows(*area, aFields);
+  if (!read) return false;
+  const auto& rows = *read;
   const auto s = FACTORRUN(rows, aFields.size(), nMethod, nRotation, nFactors);
   if (!s) return false;
   if (s->status == TFactorStatus::EngineFailed) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/xbase/dbf_workarea.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/shared_tests.h"
 #include "stats/model/dummy_coding.h"
@@ -37,6 +38,16 @@ void ALERTNOTPROPER();
 // ---- correlation ----------------------------------------------------------------------------------------
 // How a compute step ended: a page, or the box its entry shows.
 enum class TCorrStatus { Ok, TooFew, TooMany, Constant };
+// The status of a sample of n records: fewer than nMin too few, more than the sample limit too many.
+TCorrStatus SIZESTATUS(std::size_t n, std::size_t nMin);
+// Shows the refusal a status calls for and answers whether there is one: too few records the information
+// box of message 42 titled message 57 when lTooFewBox, else the alert of message 42; too many the alert
+// of message 43; a constant sample the alert of message 42.
+bool CORRREFUSED(TCorrStatus s, bool lTooFewBox);
+// The complete records of the fields (COMPLETEROWS), or nothing after the refusal: fewer than nMin the
+// alert of message 42, more than the sample limit the alert of message 43.
+std::optional<std::vector<std::vector<double>>> SAMPLEROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields,
+                                                           std::size_t nMin = 0);
 
 // Pearson's r of two samples with its Fisher interval and t test.
 struct TPearson {

@@ -20,20 +20,6 @@ using kv::shell::AVAR2;
 
 namespace {
 
-std::vector<double> Column(const std::vector<std::vector<double>>& rows, std::size_t j) {
-  std::vector<double> out;
-  out.reserve(rows.size());
-  for (const auto& r : rows) out.push_back(r[j]);
-  return out;
-}
-
-double CrossSum(const std::vector<double>& x, const std::vector<double>& y) {
-  const double mx = MOMENTS(x).mean, my = MOMENTS(y).mean;
-  double s = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) s += (x[i] - mx) * (y[i] - my);
-  return s;
-}
-
 // The coefficient row shared by both pages: name, B, standardized B, S.E., t, P and the mark.
 std::string CoefRow(const std::string& cName, double b, double beta, double se, double t, double p, bool lMark) {
   return PADTO(cName, 14).substr(0, 14) + CELL(b, 3, 10) + "  " + CELL(beta, 3, 10) + CELL(se, 3, 11) + CELL(t, 3, 8) +
@@ -64,7 +50,7 @@ TSimpleRegr SIMPLEREGR(const std::vector<double>& x, const std::vector<double>& 
     s.status = TCorrStatus::TooFew;
     return s;
   }
-  const double qx = CrossSum(x, x), qy = CrossSum(y, y), qxy = CrossSum(x, y);
+  const double qx = CROSSSUM(x, x), qy = CROSSSUM(y, y), qxy = CROSSSUM(x, y);
   if (qx <= 0 || qy <= 0) {
     s.status = TCorrStatus::Constant;
     return s;
@@ -133,21 +119,12 @@ bool REGRPROC(const std::vector<std::string>& aVars) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aVars.size() < 2) return false;
   TAreaState keep(*area);
-  const auto rows = COMPLETEROWS(*area, {aVars[0], aVars[1]});
-  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return false;
-  }
-  const std::vector<double> y = Column(rows, 0), x = Column(rows, 1);
+  const auto read = SAMPLEROWS(*area, {aVars[0], aVars[1]});
+  if (!read) return false;
+  const auto& rows = *read;
+  const std::vector<double> y = COLUMNOF(rows, 0), x = COLUMNOF(rows, 1);
   const TSimpleRegr s = SIMPLEREGR(x, y);
-  if (s.status == TCorrStatus::TooFew) {
-    MSGINFO(MSG(42), MSG(57));
-    return false;
-  }
-  if (s.status != TCorrStatus::Ok) {
-    ALERTSTAT(42);
-    return false;
-  }
+  if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(SIMPLEREGROUT(s, aVars[0], aVars[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aVars[1]), CHARTTEXT(aVars[0]), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}),
                          CHARTTEXT("Regression"), CHARTNUM(2)});
@@ -200,14 +177,14 @@ TMultiRegr MULTIREGR(const std::vector<std::vector<double>>& aX, const std::vect
     return s;
   }
   std::vector<std::vector<double>> cols;
-  for (std::size_t j = 0; j < p; ++j) cols.push_back(Column(aX, j));
+  for (std::size_t j = 0; j < p; ++j) cols.push_back(COLUMNOF(aX, j));
   std::vector<std::vector<double>> q(p, std::vector<double>(p, 0));
   std::vector<double> qy(p);
   for (std::size_t i = 0; i < p; ++i) {
-    for (std::size_t j = 0; j <= i; ++j) q[i][j] = q[j][i] = CrossSum(cols[i], cols[j]);
-    qy[i] = CrossSum(cols[i], y);
+    for (std::size_t j = 0; j <= i; ++j) q[i][j] = q[j][i] = CROSSSUM(cols[i], cols[j]);
+    qy[i] = CROSSSUM(cols[i], y);
   }
-  const double qyy = CrossSum(y, y);
+  const double qyy = CROSSSUM(y, y);
   s.nSingular = InvertInOrder(q);
   if (s.nSingular) {
     s.status = TCorrStatus::Constant;
