@@ -279,28 +279,53 @@ void TControl::SetFocus() {
   else if (HWND p = win::GetParent(hWnd)) win::SetFocus(win::GetWindow(p, win::GW_CHILD));
 }
 
-Reply TControl::SysCommand(WPARAM nType, int nLo, int nHi) {
+namespace {
+// The control of w whose caption has nChar after its "&" (any case), skipping hSkip.
+HWND HotControl(const PWindow& w, int nChar, HWND hSkip) {
+  if (!w) return HWND{};
+  int want = std::toupper(nChar & 0xFF);
+  for (const PWindow& c : w->aControls) {
+    if (!c->hWnd || c->hWnd == hSkip) continue;
+    std::string t = win::GetWindowText(c->hWnd);
+    auto amp = t.find('&');
+    if (amp != std::string::npos && amp + 1 < t.size() && std::toupper(static_cast<unsigned char>(t[amp + 1])) == want)
+      return c->hWnd;
+  }
+  return HWND{};
+}
+}  // namespace
+
+// Alt with a letter: a tab of the folder this page belongs to, else a control of the page (or of a plain
+// window) with that hot key, else one of the dialog around the folder.
+Reply TControl::SysCommand(WPARAM nType, int nLo, int) {
   if (nType != win::SC_KEYMENU) return kNil;
   PWindow parent = Parent();
   if (!parent) return kNil;
-  auto dlg = std::dynamic_pointer_cast<TDialog>(parent);
-  if (dlg) {
-    HWND h = dlg->GetHotPos(nLo, hWnd);
-    if (h) {
-      for (const PWindow& c : dlg->aControls)
-        if (c->hWnd == h) {
-          win::SetFocus(h);
-          SYSREFRESH();
-          if (win::GetFocus() != hWnd) win::PostMessage(h, FM_CLICK);
-          return Reply::Num(0);
-        }
+  PWindow grand = parent->Parent();
+  if (auto folder = std::dynamic_pointer_cast<TFolder>(grand)) {
+    if (int tab = folder->GetHotPos(nLo)) {
+      folder->SetOption(tab);
+      return Reply::Num(0);
     }
-    // A page of a folder: the letter may be one of the folder's tabs.
-    if (auto folder = std::dynamic_pointer_cast<TFolder>(dlg->Parent())) {
-      if (int tab = folder->GetHotPos(nLo)) {
-        folder->SetOption(tab);
+  }
+  auto focusAndClick = [&](HWND h) {
+    PWindow keep = shared_from_this();
+    win::SetFocus(h);
+    SYSREFRESH();
+    if (win::GetFocus() != hWnd) win::PostMessage(h, FM_CLICK);
+  };
+  auto dlg = std::dynamic_pointer_cast<TDialog>(parent);
+  HWND h = dlg ? dlg->GetHotPos(nLo, hWnd) : HotControl(parent, nLo, hWnd);
+  if (h)
+    for (const PWindow& c : parent->aControls)
+      if (c->hWnd == h) {
+        focusAndClick(h);
         return Reply::Num(0);
       }
+  if (PWindow great = grand ? grand->Parent() : PWindow{}) {
+    if (HWND g = HotControl(great, nLo, hWnd)) {
+      focusAndClick(g);
+      return Reply::Num(0);
     }
   }
   return kNil;

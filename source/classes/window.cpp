@@ -16,6 +16,7 @@
 #include "platform/xbase/error.h"
 #include "source/classes/bitmap.h"
 #include "source/classes/dialog.h"
+#include "source/classes/folder.h"
 #include "source/classes/stock/gdiobjects.h"
 #include "source/classes/stock/mdi.h"
 #include "source/classes/stock/meter.h"
@@ -661,9 +662,16 @@ void TWindow::GoPrevCtrl(HWND hCtrl) {
   if (!hPrev || hPrev == hCtrl) return;
   PWindow prevObj = OWNDFROMHWND(hPrev);
   std::string cls = ClassOf(hPrev);
-  if ((cls == "SYSTABCONTROL32" || cls == "TPAGES") && prevObj) {
+  if (prevObj && (cls == "SYSTABCONTROL32" || IsFolderOrPages(prevObj))) {
     // The last active control of the folder's current page.
-    if (PWindow page = prevObj->oCtlFocus.lock(); page && !page->aControls.empty()) {
+    PWindow page = prevObj->oCtlFocus.lock();
+    if (auto f = std::dynamic_pointer_cast<TFolder>(prevObj); f && f->nOption >= 1 &&
+                                                              f->nOption <= static_cast<int>(f->aDialogs.size()))
+      page = f->aDialogs[static_cast<std::size_t>(f->nOption - 1)];
+    else if (auto pg = std::dynamic_pointer_cast<TPages>(prevObj); pg && pg->nOption >= 1 &&
+                                                                 pg->nOption <= static_cast<int>(pg->aDialogs.size()))
+      page = pg->aDialogs[static_cast<std::size_t>(pg->nOption - 1)];
+    if (page && !page->aControls.empty()) {
       if (HWND last = page->LastActiveCtrl()) {
         win::SetFocus(last);
         return;

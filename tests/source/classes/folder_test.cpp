@@ -4,6 +4,7 @@
 
 #include "classes_fixture.h"
 #include "platform/win/res.h"
+#include "source/classes/buttons.h"
 #include "source/classes/folder.h"
 
 namespace kv::classes {
@@ -144,6 +145,60 @@ TEST_F(FolderTest, PagesSwitchByNumberAndRenumberOnDelete) {
   p->End();
   headless::RunUntilIdle();
   EXPECT_EQ(closed, 2);
+}
+
+// Alt+letter and Tab on a folder page: a tab's hot key switches the tab, a control's hot key on the page or
+// in the dialog around the folder takes the focus; Tab past the page's last control leaves the folder,
+// Shift+Tab onto the folder lands on its current page's last control.
+TEST_F(FolderTest, HotKeysAndTabFromAndOntoAFolderPage) {
+  auto button = [&](const PWindow& owner, int top, const char* caption) {
+    TButton::Args b;
+    b.nRow = top, b.nCol = 5, b.nWidth = 60, b.nHeight = 20, b.lPixel = true, b.cCaption = caption, b.oWnd = owner;
+    return TButton::New(b);
+  };
+  auto before = button(parent_, 250, "&Before");
+  auto f = Folder({"&One", "&Two"});
+  auto after = button(parent_, 270, "&After");
+  auto x = button(f->aDialogs[0], 5, "&Xray");
+  auto y = button(f->aDialogs[0], 30, "&Yes");
+  auto z = button(f->aDialogs[1], 5, "&Zulu");
+  headless::RunUntilIdle();
+  EXPECT_EQ(x->GetDlgCode(0), Reply::Num(DLGC_WANTALLKEYS)) << "a control on a page wants every key";
+  EXPECT_TRUE(before->GetDlgCode(0).IsNil());
+
+  struct Case {
+    char key;
+    int wantOption;
+    HWND wantFocus;  // 0: unchanged
+    bool handled;
+  };
+  const Case cases[] = {
+      {'y', 1, y->hWnd, true},       // a control on the same page
+      {'a', 1, after->hWnd, true},   // a control of the dialog around the folder
+      {'q', 1, HWND{}, false},       // nothing has it
+      {'t', 2, HWND{}, true},        // a tab of the folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key));
+    f->SetOption(1);
+    x->SetFocus();
+    headless::RunUntilIdle();
+    Reply r = x->SysCommand(SC_KEYMENU, c.key, 0);
+    headless::RunUntilIdle();
+    EXPECT_EQ(!r.IsNil(), c.handled);
+    EXPECT_EQ(f->nOption, c.wantOption);
+    if (c.wantFocus) EXPECT_EQ(GetFocus(), c.wantFocus);
+  }
+
+  f->SetOption(1);
+  y->SetFocus();
+  f->aDialogs[0]->GoNextCtrl(y->hWnd);
+  EXPECT_EQ(GetFocus(), after->hWnd) << "Tab past the page's last control: the control after the folder";
+  parent_->GoPrevCtrl(after->hWnd);
+  EXPECT_EQ(GetFocus(), y->hWnd) << "Shift+Tab onto the folder: the current page's last control";
+  f->SetOption(2);
+  parent_->GoPrevCtrl(after->hWnd);
+  EXPECT_EQ(GetFocus(), z->hWnd) << "of the page now shown";
 }
 
 constexpr const char* kFolderRes = R"(
