@@ -868,6 +868,10 @@ void ShutdownWindowSystem() {
   std::fill(std::begin(s.asyncKeys), std::end(s.asyncKeys), 0);
   s.lastDownWnd = 0;
   s.sendDepth = 0;
+  // Cursors from the resource file are registered again on their next load (under new handles).
+  for (auto& [h, c] : s.cursorPictures) gdi::DeleteObject(HGDIOBJ(c.picture));
+  s.cursorPictures.clear();
+  s.namedCursors.clear();
 }
 
 }  // namespace kv::win

@@ -168,13 +168,25 @@ HCURSOR LoadCursor(HINSTANCE, UINT_PTR id, std::string_view name) {
   }
 }
 
-HCURSOR RegisterNamedCursor(std::string_view name, HBITMAP, POINT) {
+HCURSOR RegisterNamedCursor(std::string_view name, HBITMAP picture, POINT hotSpot) {
   State& s = S();
   std::string key = Upper(name);
-  if (auto it = s.namedCursors.find(key); it != s.namedCursors.end()) return it->second;
+  if (auto it = s.namedCursors.find(key); it != s.namedCursors.end()) {
+    if (picture) gdi::DeleteObject(HGDIOBJ(picture));
+    return it->second;
+  }
   HCURSOR c = HandleFrom<HCURSOR>(s.nextCursor++);
   s.namedCursors.emplace(key, c);
+  if (picture) s.cursorPictures[c.Number()] = State::CursorPicture{picture, hotSpot};
   return c;
+}
+
+bool GetCursorPicture(HCURSOR c, gdi::Image& picture, POINT& hotSpot) {
+  auto it = S().cursorPictures.find(c.Number());
+  if (it == S().cursorPictures.end()) return false;
+  picture = gdi::GetBitmapImage(it->second.picture);
+  hotSpot = it->second.hotSpot;
+  return picture.width > 0 && picture.height > 0;
 }
 
 HCURSOR SetCursor(HCURSOR c) {

@@ -160,6 +160,7 @@ class GtkBackend : public Backend {
     if (ownsClipboard_) gtk_clipboard_clear(clipboard_);
     g_object_unref(im_);
     for (auto& [name, c] : cursors_) g_object_unref(c);
+    for (auto& [h, c] : pictured_) g_object_unref(c);
   }
 
   const char* Name() const override { return "gtk"; }
@@ -256,7 +257,7 @@ class GtkBackend : public Backend {
 
   void CursorChanged(HCURSOR c) override {
     cursor_ = c;
-    GdkCursor* gc = Cursor(CursorName(c));
+    GdkCursor* gc = CursorFor(c);
     for (auto& [h, n] : natives_)
       if (GdkWindow* gw = gtk_widget_get_window(n->widget)) gdk_window_set_cursor(gw, gc);
   }
@@ -399,7 +400,7 @@ class GtkBackend : public Backend {
     gtk_drag_dest_set(w, GTK_DEST_DEFAULT_ALL, uris, 1, GDK_ACTION_COPY);
     g_signal_connect(w, "drag-data-received", G_CALLBACK(OnDrop), this);
     gtk_widget_realize(w);
-    gdk_window_set_cursor(gtk_widget_get_window(w), Cursor(CursorName(cursor_)));
+    gdk_window_set_cursor(gtk_widget_get_window(w), CursorFor(cursor_));
     Native& ref = *n;
     natives_[top] = std::move(n);
     ref.title = "\x01";  // set by the first Sync
@@ -412,6 +413,23 @@ class GtkBackend : public Backend {
   Native* Find(GtkWidget* w) {
     auto it = natives_.find(TopOf(w));
     return it == natives_.end() ? nullptr : it->second.get();
+  }
+
+  // A cursor with a picture of its own (from the resource file) is made from it; the standard ones are the
+  // desktop's cursors of the same meaning.
+  GdkCursor* CursorFor(HCURSOR c) {
+    auto it = pictured_.find(c.Number());
+    if (it != pictured_.end()) return it->second;
+    gdi::Image picture;
+    POINT hot{};
+    if (!GetCursorPicture(c, picture, hot)) return Cursor(CursorName(c));
+    GdkPixbuf* pb = ToPixbuf(picture);
+    GdkCursor* gc = gdk_cursor_new_from_pixbuf(display_, pb, std::clamp(hot.x, 0, picture.width - 1),
+                                               std::clamp(hot.y, 0, picture.height - 1));
+    g_object_unref(pb);
+    if (!gc) return Cursor(CursorName(c));
+    pictured_[c.Number()] = gc;
+    return gc;
   }
 
   GdkCursor* Cursor(const char* name) {
@@ -798,6 +816,7 @@ class GtkBackend : public Backend {
   HWND grabbed_ = 0;
   HCURSOR cursor_ = 0;
   std::map<std::string, GdkCursor*> cursors_;
+  std::map<UINT_PTR, GdkCursor*> pictured_;
   double smooth_ = 0;
   GtkClipboard* clipboard_;
   bool ownsClipboard_ = false;

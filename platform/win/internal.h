@@ -82,6 +82,11 @@ struct State {
   int cursorShow = 0;
   std::unordered_map<std::string, HCURSOR> namedCursors;
   std::uintptr_t nextCursor = 0x30000;
+  struct CursorPicture {
+    HBITMAP picture;
+    POINT hotSpot;
+  };
+  std::map<std::uintptr_t, CursorPicture> cursorPictures;  // by cursor handle
   std::uint8_t keys[256] = {};       // as of the last message taken
   std::uint8_t asyncKeys[256] = {};  // now
   POINT cursorPos;

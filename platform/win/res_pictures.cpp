@@ -26,11 +26,10 @@ HCURSOR LoadResCursor(HINSTANCE module, std::string_view name) {
   const CursorResource* c = FindCursorResource(module, name);
   if (!c) return 0;
   if (HCURSOR known = LoadCursor(0, 0, name)) return known;
-  // The picture must be readable; the window core keeps cursors by name only (a display backend shapes
-  // them), so no drawing object is made here.
+  // The window core keeps the picture and hot spot; a display backend shapes the cursor from them.
   gdi::Dib dib;
   if (!gdi::ReadBmpFile(sys::Utf8ToCp949(c->path), dib)) return 0;
-  return RegisterNamedCursor(name, 0, c->hotSpot);
+  return RegisterNamedCursor(name, gdi::CreateBitmapFromImage(dib.image), c->hotSpot);
 }
 
 }  // namespace kv::win

@@ -134,6 +134,9 @@ CaretInfo GetCaretInfo();
 HCURSOR LoadCursor(HINSTANCE instance, UINT_PTR idOrZero, std::string_view name = {});
 // Cursors from the resource file: registered by name (case-insensitive), loaded with LoadCursor(inst, 0, name).
 HCURSOR RegisterNamedCursor(std::string_view name, HBITMAP picture, POINT hotSpot);
+// The picture and hot spot of a cursor from the resource file (a display backend shapes its cursor from
+// them); false for the standard cursors and for a cursor registered without a picture.
+bool GetCursorPicture(HCURSOR c, gdi::Image& picture, POINT& hotSpot);
 HCURSOR SetCursor(HCURSOR c);
 HCURSOR GetCursor();
 int ShowCursor(bool show);

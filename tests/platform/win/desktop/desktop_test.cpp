@@ -29,6 +29,15 @@
 #include "platform/win/menu.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/res.h"
+// The cursor the X server shows, read back; its headers' macros go before our code sees them.
+#include <gdk/gdkx.h>
+#include <X11/extensions/Xfixes.h>
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef Always
 
 namespace kv::win {
 namespace {
@@ -621,6 +630,64 @@ TEST_F(Desktop, FontAndColourChoosersGiveTheChoiceInOurTerms) {
     }
     EXPECT_TRUE(IsWindowEnabled(owner));
   }
+}
+
+// A cursor from the resource file shows its own picture with its hot spot; a standard one is the desktop's
+// cursor of the same meaning.
+TEST_F(Desktop, CursorsShowTheirOwnPictureOrTheDesktopsNamedCursor) {
+  HWND dlg = SampleDialog();
+  Focus(dlg);
+  GdkWindow* gw = gtk_widget_get_window(NativeOf(dlg));
+  ASSERT_TRUE(gw);
+
+  gdi::Image picture(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) picture.At(x, y) = 0xFFFFFF;
+  picture.At(5, 9) = 0xFF0000;
+  HCURSOR own = RegisterNamedCursor("KvDesktopPen", gdi::CreateBitmapFromImage(picture), POINT{5, 9});
+  // The pointer over the dialog, where the server shows the dialog's cursor.
+  RECT dr;
+  GetWindowRect(dlg, dr);
+  Tool("xdotool mousemove " + std::to_string(dr.left + 20) + " " + std::to_string(dr.top + 20));
+  SetCursor(own);
+  GdkCursor* shown = gdk_window_get_cursor(gw);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(gdk_cursor_get_cursor_type(shown), GDK_CURSOR_IS_PIXMAP);
+  Display* x = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gw));
+  XSync(x, 0);
+  XFixesCursorImage* seen = XFixesGetCursorImage(x);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->width, 16);
+  EXPECT_EQ(seen->height, 16);
+  EXPECT_EQ(seen->xhot, 5);
+  EXPECT_EQ(seen->yhot, 9);
+  if (seen->width == 16 && seen->height == 16) {
+    EXPECT_EQ(seen->pixels[9 * 16 + 5] & 0xFFFFFFFF, 0xFFFF0000u);
+    EXPECT_EQ(seen->pixels[0] & 0xFFFFFFFF, 0xFFFFFFFFu);
+  }
+  XFree(seen);
+  // Named again, the same cursor.
+  EXPECT_EQ(RegisterNamedCursor("kvdesktoppen", 0, POINT{}), own);
+
+  // The standard cursors: the desktop's named ones, not a picture of ours.
+  struct Case {
+    int id;
+    const char* name;
+  };
+  for (Case c : {Case{IDC_ARROW, "default"}, Case{IDC_IBEAM, "text"}, Case{IDC_WAIT, "wait"},
+                 Case{IDC_SIZEWE, "ew-resize"}, Case{IDC_HAND, "pointer"}}) {
+    SetCursor(LoadCursor(0, static_cast<UINT_PTR>(c.id)));
+    GdkCursor* std = gdk_window_get_cursor(gw);
+    ASSERT_TRUE(std) << c.name;
+    GdkCursor* desktop = gdk_cursor_new_from_name(gdk_window_get_display(gw), c.name);
+    if (desktop) {
+      EXPECT_EQ(gdk_cursor_get_cursor_type(std), gdk_cursor_get_cursor_type(desktop)) << c.name;
+      g_object_unref(desktop);
+    }
+    EXPECT_NE(std, shown) << c.name;
+  }
+  SetCursor(own);
+  EXPECT_EQ(gdk_window_get_cursor(gw), shown);
 }
 
 }  // namespace
