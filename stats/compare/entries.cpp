@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/xbase/number_format.h"
+#include "platform/xbase/strings.h"
 #include "platform/xbase/value.h"
 #include "shell/common/globals.h"
 #include "stats/compare/anova_designs.h"
@@ -36,8 +37,12 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// One numeric field and the text of the extra entry, through the dialog seam.
-std::optional<std::pair<std::string, std::string>> AskOneField(const std::string& cDialog) {
+// One numeric field and the text of the extra entry, through the dialog seam. OK needs a field, and the
+// field must pass STATONE for cOption; a dialog on the screen stays open on a refusal, a reply from a seam
+// that does not ask (kvrun, tests) is checked once when it comes back.
+std::optional<std::pair<std::string, std::string>> AskOneField(const std::string& cDialog,
+                                                               const std::string& cTitle = "",
+                                                               const std::string& cOption = "") {
   AVAR.clear();
   kv::shell::VAR_NUM = 0;
   xb::TWorkArea* area = ACTIVEAREA();
@@ -51,18 +56,31 @@ std::optional<std::pair<std::string, std::string>> AskOneField(const std::string
   AskFn ask = SetAskSeam(nullptr);
   SetAskSeam(ask);
   if (!ask) return std::nullopt;
-  const auto reply = ask(TAskRequest{cDialog, cDialog, "N", offered});
-  if (!reply) return std::nullopt;
-  std::string field;
-  if (!reply->aVar.empty()) {
-    for (const std::string& f : offered) {
-      if (Upper(f) == Upper(reply->aVar[0])) field = f;
+  const auto fieldOf = [&](const TAskReply& r) {
+    std::string field;
+    if (!r.aVar.empty()) {
+      for (const std::string& f : offered) {
+        if (Upper(f) == Upper(xb::ALLTRIM(r.aVar[0]))) field = f;
+      }
     }
-  }
-  if (field.empty()) {
-    MSGALERT(L("선택된 변수가 없습니다.", "No fields selected"), SELECTTITLE());
-    return std::nullopt;
-  }
+    return field;
+  };
+  const auto check = [&](const TAskReply& r) {
+    const std::string field = fieldOf(r);
+    if (field.empty()) {
+      MSGALERT(L("선택된 변수가 없습니다.", "No fields selected"), SELECTTITLE());
+      return false;
+    }
+    return STATONE(field, cOption);
+  };
+  bool passed = false;
+  TAskRequest req{cDialog, cDialog, "N", offered};
+  req.cTitle = cTitle;
+  req.bOk = [&](const TAskReply& r) { return passed = check(r); };
+  const auto reply = ask(req);
+  if (!reply) return std::nullopt;
+  if (!passed && !check(*reply)) return std::nullopt;
+  const std::string field = fieldOf(*reply);
   AVAR = {field};
   kv::shell::VAR_NUM = 1;
   return std::make_pair(field, reply->cAnswer);
@@ -71,8 +89,8 @@ std::optional<std::pair<std::string, std::string>> AskOneField(const std::string
 
 }  // namespace
 
-std::optional<double> ASKONEN(const std::string&, const std::string&) {
-  const auto r = AskOneField("AskCompOne");
+std::optional<double> ASKONEN(const std::string& cTitle, const std::string& cOption) {
+  const auto r = AskOneField("AskCompOne", cTitle, cOption);
   if (!r) return std::nullopt;
   return xb::VAL(r->second).Num();
 }

@@ -31,6 +31,11 @@ struct TAskRequest {
   // and returns its reply only when it passed; a seam that never calls it (kvrun, the tests) has its reply
   // checked once after it returned, a refusal then counting as OK refused and Cancel.
   std::function<bool(const TAskReply&)> bOk;
+  std::string cTitle;  // the caption the procedure gives its dialog (empty: the template's)
+  // "Class": the three entries as the dialog opens them ("classes width start") and the suggestion its
+  // button 200 makes for a field, in the same shape (empty when the field's statistics failed and said so).
+  std::string cShown;
+  std::function<std::string(const std::string&)> bSuggest;
 };
 
 // The reply of a dialog: what its controls hold when OK is pressed.

@@ -502,14 +502,39 @@ bool FREQCLASS() {
   AskFn ask = SetAskSeam(nullptr);
   SetAskSeam(ask);
   if (!ask) return false;
-  const auto reply = ask(TAskRequest{"Class", "Class", "N", offered});
+  TClassState& st = ClassState();
+  const auto text = [](double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", x);
+    return std::string(buf);
+  };
+  TAskRequest req{"Class", "Class", "N", offered};
+  req.cShown = text(st.nClasses) + " " + text(st.nWidth) + " " + text(st.nStart);
+  // The suggestion button: the field's statistics (the table as it was afterwards), then Sturges' rule.
+  req.bSuggest = [&](const std::string& cName) -> std::string {
+    const int pos = area->FieldPos(cName);
+    if (pos <= 0) return "";
+    std::vector<double> values;
+    {
+      TAreaState keep(*area);
+      values = FIELDVALUES(*area, area->FieldName(pos));
+    }
+    SORTVALUES(values);
+    const TClassStat stat = CLASSSTAT(values);
+    if (stat.n <= 1) {
+      ALERTSTAT(42);
+      return "";
+    }
+    const TSturges s = STURGES(stat.n, stat.nMin, stat.nMax, area->FieldInfoAt(pos).dec);
+    return text(s.nClasses) + " " + text(s.nWidth) + " " + text(s.nStart);
+  };
+  const auto reply = ask(req);
   if (!reply || reply->aVar.empty()) return false;
   std::string cField;
   for (const std::string& f : offered) {
     if (xb::UPPER(f) == xb::UPPER(xb::ALLTRIM(reply->aVar[0]))) cField = f;
   }
   if (cField.empty()) return false;
-  TClassState& st = ClassState();
   {
     std::istringstream in(reply->cAnswer);
     std::string c, w, s;

@@ -72,6 +72,10 @@ class TSelectDialog : public TFormDialog {
       End(2);
       return true;
     }
+    if (id == 200 && code == 0 && D() == "Class") {
+      Suggest();
+      return true;
+    }
     if (id == 3 && code == 0 && D() == "ASKMH2") {
       AddTable();
       return true;
@@ -149,6 +153,7 @@ class TSelectDialog : public TFormDialog {
     const Names& off = req.aOffered;
     const Names num = OfType(off, 'N'), chr = OfType(off, 'C');
     const std::string& d = D();
+    if (!req.cTitle.empty()) win::SetWindowText(hWnd, req.cTitle);
     if (d == "AskBox" || d == "AskBox2" || d == "AskCorr") {
       Radios({111, 112, 113}, 111);
       if (d == "AskBox") Radios({114}, 111);
@@ -163,6 +168,12 @@ class TSelectDialog : public TFormDialog {
       if (d == "AskCorr") Radios({114, 115}, 114);
     } else if (d == "AskOne" || d == "AskCompOne" || d == "AskOne_Z") {
       Items(110, off, -1);
+    } else if (d == "Class") {
+      Items(110, off, 0);
+      ShowClasses(req.cShown);
+    } else if (d == "ASK_XTAB") {
+      Radios({101, 102}, 101);
+      Radios({103, 104}, 103);
     } else if (d == "AskFreq2" || d == "AskFreq3") {
       Items(110, off, -1);
       Items(120, off, -1);
@@ -286,6 +297,28 @@ class TSelectDialog : public TFormDialog {
     }
   }
 
+  // The number of classes, the width and the start, as "classes width start".
+  void ShowClasses(const std::string& cShown) {
+    const Names v = CHAR2ARRAY(cShown);
+    const int ids[] = {120, 130, 140};
+    for (std::size_t i = 0; i < 3 && i < v.size(); ++i) SetText(ids[i], v[i]);
+  }
+  // The suggestion button: the statistics of the chosen field and Sturges' classes from them.
+  void Suggest() {
+    const std::string field = Combo(110);
+    if (field.empty() || !req.bSuggest) return;
+    const std::string s = req.bSuggest(field);
+    if (!s.empty()) ShowClasses(s);
+  }
+  // The number of classes runs from 1 to the number of records; another keeps the focus in its entry.
+  bool ClassesValid() {
+    const double n = Number(120);
+    xb::TWorkArea* area = ACTIVEAREA();
+    if (n >= 1 && area && n <= static_cast<double>(area->LastRec())) return true;
+    if (HWND h = win::GetDlgItem(hWnd, 120)) win::SetFocus(h);
+    return false;
+  }
+
   // Marking names writes them into the entry above the list, upper case.
   void ListToEntry(int nList) {
     for (const TList& t : aLists) {
@@ -393,6 +426,11 @@ class TSelectDialog : public TFormDialog {
       if (!Combo(110).empty()) r.aVar = {Combo(110)};
       if (d == "AskCompOne") r.cAnswer = Text(120);
       if (d == "AskOne_Z") r.cAnswer = Tokens({Text(120), Text(130)});
+    } else if (d == "Class") {
+      if (!Combo(110).empty()) r.aVar = {Combo(110)};
+      r.cAnswer = Tokens({xb::ALLTRIM(Text(120)), xb::ALLTRIM(Text(130)), xb::ALLTRIM(Text(140))});
+    } else if (d == "ASK_XTAB") {
+      r.cAnswer = Tokens({pos(Radio({101, 102})), pos(Radio({103, 104}))});
     } else if (d == "AskFreq2" || d == "AskFreq3") {
       r.aVar = {Combo(110), Combo(120)};
       if (d == "AskFreq3") r.aVar.push_back(Combo(130));
@@ -506,6 +544,7 @@ class TSelectDialog : public TFormDialog {
         return;
       }
     }
+    if (D() == "Class" && !ClassesValid()) return;
     TAskReply r = MakeReply();
     if (req.bOk && !req.bOk(r)) return;  // refused: the check showed its message, the dialog stays
     answer = std::move(r);
