@@ -191,6 +191,7 @@ bool WIREKORVEX(std::ostream& err) {
   SetCalcSeam(kv::stats::dialogs::STATCALC);
   kv::stats::STATSUI() = {};
   kv::stats::STATSUI().msgDlg = kv::stats::dialogs::MSGDLG;
+  kv::stats::STATSUI().tone = kv::stats::dialogs::TONE;
   kv::stats::STATSUI().progress = DesktopMeter();
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(ActiveStatTable);

@@ -150,6 +150,7 @@ void ManyCharacters(const std::vector<std::string>& aFields) {
 }  // namespace
 
 void SYSHELP() {
+  if (STATSUI().tone) STATSUI().tone(370, 2);
   if (STATSUI().msgDlg) {
     STATSUI().msgDlg(L("통계 처리하고자 하는 필드(변수)의 수/형태, \r범주로 구분되는 자료들의 집단(범주)의 수가 \r"
                        "Korvex 4.0 버전에서는 통계처리할 수 없습니다. \r",

@@ -24,6 +24,8 @@ struct TStatsUi {
   std::function<void(double nExcept)> setGridMissing;
   // Shows the no-method help (the message and the version line); without it the help is a message box.
   std::function<void(const std::string& cText, const std::string& cTitle)> msgDlg;
+  // Sounds a tone of nHz for nTicks eighteenths of a second (the no-method help's); without it, silence.
+  std::function<void(int nHz, int nTicks)> tone;
   // The wait dialog ("통계분석 작업 중" / "Please, wait") and its meter.
   TProgressSeam progress;
 };

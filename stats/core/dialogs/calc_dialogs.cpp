@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/win/controls.h"
+#include "platform/win/msgbox.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 #include "shell/common/globals.h"
@@ -176,10 +178,16 @@ void MSGDLG(const std::string& cText, const std::string& cTitle) {
   font->End();
 }
 
+void TONE(int, int) { kv::win::MessageBeep(0); }
+
 void MISSVAL() {
   auto d = TFormDialog::Make<TFormDialog>("MissVal");
   d->bFill = [](TFormDialog& f) { f.SetText(110, xb::ALLTRIM(xb::STR(xb::Value::Num(kv::shell::SYS_MIS, 2), 10, 2))); };
   d->bCommand = [](TFormDialog& f, int id, int code) {
+    if (id == 110 && code == kv::win::EN_SETFOCUS) {
+      f.Send(110, kv::win::EM_SETSEL, 0, 0);
+      return true;
+    }
     if (code != 0 || id != 1) return false;
     const double code_ = f.Number(110);
     f.End(1);

@@ -24,5 +24,7 @@ void MSGDLG(const std::string& cText, const std::string& cTitle);
 
 // Data > Missing Value: the code shown blank and left out of every procedure.
 void MISSVAL();
+// The screen's tone: the window system knows one beep, whatever the pitch and length asked.
+void TONE(int nHz, int nTicks);
 
 }  // namespace kv::stats::dialogs

@@ -3,6 +3,7 @@
 // effect alerts and keeps the dialog, the missing-value code reaches the settings and the grid.
 #include "stats/core/dialogs/calc_dialogs.h"
 
+#include "stats/compare/comp_wizard.h"
 #include "stats/core/sample_size.h"
 #include "stats/core/ui_hooks.h"
 #include "tests/stats/core/dialogs/dialogs_fixture.h"
@@ -134,6 +135,34 @@ TEST_F(CalcDialogs, MissingValueCodeAndHelp) {
   MSGDLG("one\rtwo\r", "Statistical Method Help");
   EXPECT_EQ(text, "one\ntwo\n");
   EXPECT_EQ(version, "Korvex Version 4.0");
+  EXPECT_EQ(reached_, steps_.size());
+}
+
+// The no-method help sounds its tone through the screen's beep; the missing-value entry puts the cursor at
+// its start whenever it gets the focus, whatever was selected in it before.
+TEST_F(CalcDialogs, HelpToneAndMissingValueCursor) {
+  STATSUI().tone = TONE;
+  STATSUI().msgDlg = MSGDLG;
+  const int beeps = win::script::BeepCount();
+  Script({Press(1)});
+  kv::stats::compare::SYSHELP();
+  EXPECT_EQ(win::script::BeepCount(), beeps + 1);
+  EXPECT_EQ(reached_, steps_.size());
+  STATSUI().tone = nullptr;
+  STATSUI().msgDlg = nullptr;
+
+  LRESULT sel = -1;
+  Script({Look([](HWND dlg) {
+            win::SendMessage(win::GetDlgItem(dlg, 110), win::EM_SETSEL, 0, -1);
+            win::SetFocus(win::GetDlgItem(dlg, 2));
+          }),
+          Look([&](HWND dlg) {
+            win::SetFocus(win::GetDlgItem(dlg, 110));
+            sel = win::SendMessage(win::GetDlgItem(dlg, 110), win::EM_GETSEL);
+          }),
+          Key(win::VK_ESCAPE)});
+  MISSVAL();
+  EXPECT_EQ(sel, 0);  // start and end both 0
   EXPECT_EQ(reached_, steps_.size());
 }
 
