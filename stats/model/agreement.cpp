@@ -314,13 +314,9 @@ TLines CONCORDOUT(const TConcord& s, const std::string& cField1, const std::stri
 }
 
 bool CONCORRPROC(const std::vector<std::string>& aFields) {
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (area == nullptr || aFields.size() < 2) return false;
-  TAreaState keep(*area);
-  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]});
-  if (!read) return false;
-  const auto& rows = *read;
-  const std::vector<double> x = COLUMNOF(rows, 0), y = COLUMNOF(rows, 1);
+  const auto pair = SAMPLEPAIR(aFields);
+  if (!pair) return false;
+  const auto& [x, y] = *pair;
   const TConcord s = CONCORDANCE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(CONCORDOUT(s, aFields[0], aFields[1]));
@@ -510,21 +506,18 @@ TLines BLANDOUT(const TBland& s, const std::vector<std::string>& aFields, const 
 }
 
 bool BAPROC(const std::vector<std::string>& aFields) {
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (area == nullptr || aFields.size() < 2) return false;
-  TAreaState keep(*area);
-  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]});
-  if (!read) return false;
-  const auto& rows = *read;
-  const std::vector<double> x1 = COLUMNOF(rows, 0), x2 = COLUMNOF(rows, 1);
+  const auto pair = SAMPLEPAIR(aFields);
+  if (!pair) return false;
+  const auto& [x1, x2] = *pair;
   const TBland s = BLANDALTMAN(x1, x2);
   if (s.status != TCorrStatus::Ok) {
     ALERTSTAT(42);
     return false;
   }
-  const auto st = area->Struct();
-  const int dec1 = st[static_cast<std::size_t>(DATAFIELD(*area, aFields[0]) - 1)].dec;
-  const int dec2 = st[static_cast<std::size_t>(DATAFIELD(*area, aFields[1]) - 1)].dec;
+  xb::TWorkArea& area = *ACTIVEAREA();
+  const auto st = area.Struct();
+  const int dec1 = st[static_cast<std::size_t>(DATAFIELD(area, aFields[0]) - 1)].dec;
+  const int dec2 = st[static_cast<std::size_t>(DATAFIELD(area, aFields[1]) - 1)].dec;
   SHOWLINES(BLANDOUT(s, aFields, x1, x2, dec1, dec2));
   const double lo = std::min(0.0, *std::min_element(s.aAverage.begin(), s.aAverage.end()));
   const double hi = *std::max_element(s.aAverage.begin(), s.aAverage.end());

@@ -47,6 +47,38 @@ xb::Value Scatter(const std::vector<double>& x, const std::vector<double>& y) {
   return CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)});
 }
 
+// The head of a rank-correlation page: title, fields, sample size, the exact test against the table's 5%
+// value when the sample is small enough to have one, and the first line of the large-sample block.
+void RankHead(TLines& o, const std::string& cName, const std::string& cCoef, const std::string& cField1,
+              const std::string& cField2, double n, const std::string& cSym, double value,
+              const std::optional<double>& crit) {
+  o.Add(CenterTitle(cName + " " + L("순위상관 분석", "Rank Correlation")));
+  o.Blank();
+  o.Add(MSG(31) + cField1 + L(" 와 ", " and ") + cField2);
+  o.Add(RULE());
+  o.Blank();
+  o.Add(cCoef);
+  o.Blank();
+  o.Add(MSG(32) + INUM(static_cast<long long>(n)));
+  o.Blank(2);
+  const std::string statLine = MSG(36) + " " + cSym + " = " + NUM(value, 4);
+  if (crit) {
+    const bool sig = std::fabs(value) >= *crit;
+    o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
+    o.Blank();
+    o.Add(statLine);
+    o.Blank();
+    o.Add(MSG(25) + " " + cSym + " = " + PADTO(NUM(*crit, 4), 15) + MSG(21) + " P " + (sig ? " < " : " >= ") + "0.05");
+    o.Blank();
+    o.Add(DecisionLine(sig, value));
+    o.Blank(2);
+  }
+  o.Add(L("[대표본 근사검정]", "[Large Samples]"));
+  o.Blank();
+  o.Add(statLine);
+  o.Blank();
+}
+
 }  // namespace
 
 // ---- the sample and the refusals -------------------------------------------------------------------------
@@ -68,6 +100,16 @@ std::optional<std::vector<std::vector<double>>> SAMPLEROWS(xb::TWorkArea& area, 
   auto rows = COMPLETEROWS(area, aFields);
   if (CORRREFUSED(SIZESTATUS(rows.size(), nMin), false)) return std::nullopt;
   return rows;
+}
+
+std::optional<std::pair<std::vector<double>, std::vector<double>>> SAMPLEPAIR(const std::vector<std::string>& aFields,
+                                                                               std::size_t nMin) {
+  xb::TWorkArea* area = ACTIVEAREA();
+  if (area == nullptr || aFields.size() < 2) return std::nullopt;
+  TAreaState keep(*area);
+  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]}, nMin);
+  if (!read) return std::nullopt;
+  return std::make_pair(COLUMNOF(*read, 0), COLUMNOF(*read, 1));
 }
 
 // ---- Pearson ------------------------------------------------------------------------------------------------
@@ -121,13 +163,9 @@ TLines PEARSONOUT(const TPearson& s, const std::string& cField1, const std::stri
 }
 
 bool TWO_CORR(const std::vector<std::string>& aVars, bool lReport) {
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (area == nullptr || aVars.size() < 2) return false;
-  TAreaState keep(*area);
-  const auto read = SAMPLEROWS(*area, {aVars[0], aVars[1]});
-  if (!read) return false;
-  const auto& rows = *read;
-  const std::vector<double> y = COLUMNOF(rows, 0), x = COLUMNOF(rows, 1);
+  const auto pair = SAMPLEPAIR(aVars);
+  if (!pair) return false;
+  const auto& [y, x] = *pair;
   const TPearson s = PEARSONR(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   if (lReport) SHOWLINES(PEARSONOUT(s, aVars[0], aVars[1]));
@@ -280,31 +318,8 @@ TSpearman SPEARMANR(const std::vector<double>& x, const std::vector<double>& y) 
 
 TLines SPEARMANOUT(const TSpearman& s, const std::string& cField1, const std::string& cField2) {
   TLines o;
-  o.Add(CenterTitle("Spearman " + L("순위상관 분석", "Rank Correlation")));
-  o.Blank();
-  o.Add(MSG(31) + cField1 + L(" 와 ", " and ") + cField2);
-  o.Add(RULE());
-  o.Blank();
-  o.Add("Spearman " + L("상관계수", "Correlation Coefficient"));
-  o.Blank();
-  o.Add(MSG(32) + INUM(static_cast<long long>(s.n)));
-  o.Blank(2);
-  const std::string rsLine = MSG(36) + " Rs = " + NUM(s.rs, 4);
-  if (s.crit) {
-    const bool sig = std::fabs(s.rs) >= *s.crit;
-    o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
-    o.Blank();
-    o.Add(rsLine);
-    o.Blank();
-    o.Add(MSG(25) + " Rs = " + PADTO(NUM(*s.crit, 4), 15) + MSG(21) + " P " + (sig ? " < " : " >= ") + "0.05");
-    o.Blank();
-    o.Add(DecisionLine(sig, s.rs));
-    o.Blank(2);
-  }
-  o.Add(L("[대표본 근사검정]", "[Large Samples]"));
-  o.Blank();
-  o.Add(rsLine);
-  o.Blank();
+  RankHead(o, "Spearman", "Spearman " + L("상관계수", "Correlation Coefficient"), cField1, cField2, s.n, "Rs", s.rs,
+           s.crit);
   o.Add(MSG(28) + " t  = " + PADTO(NUM(s.t, 4), 26) + MSG(24) + " df = " + INUM(static_cast<long long>(s.df)));
   o.Blank();
   o.Add(MSG(25) + " t = " + PADTO(NUM(s.tc, 4), 16) + MSG(21) + " P = " + NUM(s.p, 4));
@@ -315,13 +330,9 @@ TLines SPEARMANOUT(const TSpearman& s, const std::string& cField1, const std::st
 }
 
 bool SPEARMAN(const std::vector<std::string>& aFields) {
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (area == nullptr || aFields.size() < 2) return false;
-  TAreaState keep(*area);
-  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]}, 5);
-  if (!read) return false;
-  const auto& rows = *read;
-  const std::vector<double> x = COLUMNOF(rows, 0), y = COLUMNOF(rows, 1);
+  const auto pair = SAMPLEPAIR(aFields, 5);
+  if (!pair) return false;
+  const auto& [x, y] = *pair;
   const TSpearman s = SPEARMANR(x, y);
   if (s.status != TCorrStatus::Ok) {
     MSGINFO(MSG(42), MSG(57));
@@ -372,31 +383,7 @@ TKendall KENDALLTEST(double tau, double n) {
 
 TLines KENDALLOUT(const TKendall& s, const std::string& cField1, const std::string& cField2) {
   TLines o;
-  o.Add(CenterTitle("Kendall " + L("순위상관 분석", "Rank Correlation")));
-  o.Blank();
-  o.Add(MSG(31) + cField1 + L(" 와 ", " and ") + cField2);
-  o.Add(RULE());
-  o.Blank();
-  o.Add("Kendall's tau");
-  o.Blank();
-  o.Add(MSG(32) + INUM(static_cast<long long>(s.n)));
-  o.Blank(2);
-  const std::string tauLine = MSG(36) + " Tau = " + NUM(s.tau, 4);
-  if (s.crit) {
-    const bool sig = std::fabs(s.tau) >= *s.crit;
-    o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
-    o.Blank();
-    o.Add(tauLine);
-    o.Blank();
-    o.Add(MSG(25) + " Tau = " + PADTO(NUM(*s.crit, 4), 15) + MSG(21) + " P " + (sig ? " < " : " >= ") + "0.05");
-    o.Blank();
-    o.Add(DecisionLine(sig, s.tau));
-    o.Blank(2);
-  }
-  o.Add(L("[대표본 근사검정]", "[Large Samples]"));
-  o.Blank();
-  o.Add(tauLine);
-  o.Blank();
+  RankHead(o, "Kendall", "Kendall's tau", cField1, cField2, s.n, "Tau", s.tau, s.crit);
   o.Add(MSG(28) + " Z = " + NUM(s.z, 4));
   o.Blank();
   o.Add(MSG(25) + " Z = " + PADTO("1.96", 16) + MSG(21) + " P = " + NUM(s.p, 4));

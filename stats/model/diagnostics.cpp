@@ -342,13 +342,9 @@ TLines RESIDUALDXOUT(const TResidualDx& s, const std::string& cY, const std::vec
 // ---- entries -------------------------------------------------------------------------------------------------------
 
 bool REGDXPROC(const std::vector<std::string>& aVars) {
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (area == nullptr || aVars.size() < 2) return false;
-  TAreaState keep(*area);
-  const auto read = SAMPLEROWS(*area, {aVars[0], aVars[1]});
-  if (!read) return false;
-  const auto& rows = *read;
-  const std::vector<double> y = COLUMNOF(rows, 0), x = COLUMNOF(rows, 1);
+  const auto pair = SAMPLEPAIR(aVars);
+  if (!pair) return false;
+  const auto& [y, x] = *pair;
   const TResidualDx s = REGDXFIT(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(RESIDUALDXOUT(s, aVars[0], {aVars[1]}));

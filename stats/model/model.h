@@ -48,6 +48,10 @@ bool CORRREFUSED(TCorrStatus s, bool lTooFewBox);
 // alert of message 42, more than the sample limit the alert of message 43.
 std::optional<std::vector<std::vector<double>>> SAMPLEROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields,
                                                            std::size_t nMin = 0);
+// The first two fields as two columns of their complete records, read from the active table with its
+// position kept, or nothing (no table, fewer than two fields, or after SAMPLEROWS' refusal).
+std::optional<std::pair<std::vector<double>, std::vector<double>>> SAMPLEPAIR(const std::vector<std::string>& aFields,
+                                                                               std::size_t nMin = 0);
 
 // Pearson's r of two samples with its Fisher interval and t test.
 struct TPearson {

@@ -116,13 +116,9 @@ TLines SIMPLEREGROUT(const TSimpleRegr& s, const std::string& cY, const std::str
 }
 
 bool REGRPROC(const std::vector<std::string>& aVars) {
-  xb::TWorkArea* area = ACTIVEAREA();
-  if (area == nullptr || aVars.size() < 2) return false;
-  TAreaState keep(*area);
-  const auto read = SAMPLEROWS(*area, {aVars[0], aVars[1]});
-  if (!read) return false;
-  const auto& rows = *read;
-  const std::vector<double> y = COLUMNOF(rows, 0), x = COLUMNOF(rows, 1);
+  const auto pair = SAMPLEPAIR(aVars);
+  if (!pair) return false;
+  const auto& [y, x] = *pair;
   const TSimpleRegr s = SIMPLEREGR(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(SIMPLEREGROUT(s, aVars[0], aVars[1]));
