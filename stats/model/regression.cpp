@@ -26,6 +26,18 @@ std::string CoefRow(const std::string& cName, double b, double beta, double se, 
          std::string(6, ' ') + NUM(p, 4) + (lMark ? "*" : " ");
 }
 
+// The heading of the coefficient table: the dependent variable and the column titles.
+void CoefHead(TLines& o, const std::string& cY) {
+  o.Add(L("[회 귀 방 정 식]", "[Regression Equation]"));
+  o.Blank();
+  o.Add(L("종속변수", "Dependent Variable ") + "(Y): " + cY);
+  o.Blank();
+  o.Add(L("                                  표준화   ", "                               Standardized"));
+  o.Add(L("독립변수(X)      회귀계수(B)     회귀계수     표준오차     t 값      유의성",
+          "Variable(X)      Coefficient    Coefficient      S.E.     t Value      Sig."));
+  o.Blank();
+}
+
 std::string ExplainedLine(double r2) {
   return L("해    석: ", "NOTE: ") +
          L("회귀방정식으로 종속변수의 변동을 " + NUM(100 * r2, 1) + "% 설명할 수 있습니다.",
@@ -94,14 +106,7 @@ TLines SIMPLEREGROUT(const TSimpleRegr& s, const std::string& cY, const std::str
   else decision += L(" 분모가 0이므로 분산비를 구할 수 없습니다.", " Could not calculate ratio as zero divided error.");
   o.Add(decision);
   o.Blank(2);
-  o.Add(L("[회 귀 방 정 식]", "[Regression Equation]"));
-  o.Blank();
-  o.Add(L("종속변수", "Dependent Variable ") + "(Y): " + cY);
-  o.Blank();
-  o.Add(L("                                  표준화   ", "                               Standardized"));
-  o.Add(L("독립변수(X)      회귀계수(B)     회귀계수     표준오차     t 값      유의성",
-          "Variable(X)      Coefficient    Coefficient      S.E.     t Value      Sig."));
-  o.Blank();
+  CoefHead(o, cY);
   o.Add(CoefRow(cX, s.b, s.r, s.se, s.t, s.pt, std::fabs(s.t) > s.tc));
   o.Blank();
   o.Add(L("Y 절편", "Constant") + " (C) = " + NUM(s.a, 3));
@@ -251,14 +256,7 @@ TLines MULTIREGROUT(const TMultiRegr& s, const std::string& cY, const std::vecto
   }
   o.Add(decision);
   o.Blank(2);
-  o.Add(L("[회 귀 방 정 식]", "[Regression Equation]"));
-  o.Blank();
-  o.Add(L("종속변수", "Dependent Variable ") + "(Y): " + cY);
-  o.Blank();
-  o.Add(L("                                  표준화   ", "                               Standardized"));
-  o.Add(L("독립변수(X)      회귀계수(B)     회귀계수     표준오차     t 값      유의성",
-          "Variable(X)      Coefficient    Coefficient      S.E.     t Value      Sig."));
-  o.Blank();
+  CoefHead(o, cY);
   std::size_t j = 0;
   const auto row = [&](const std::string& name) {
     o.Add(CoefRow(name, s.b[j], s.beta[j], s.se[j], s.t[j], s.pt[j], s.t[j] > s.tc));
