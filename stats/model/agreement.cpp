@@ -276,15 +276,12 @@ bool KAPPAPROC(const std::vector<std::string>& aFields) {
 TConcord CONCORDANCE(const std::vector<double>& x, const std::vector<double>& y) {
   TConcord s;
   s.n = static_cast<double>(x.size());
-  if (x.size() <= 2) {
-    s.status = TCorrStatus::TooFew;
+  const TPairSums sums = PAIRSUMS(x, y);
+  if (sums.status != TCorrStatus::Ok) {
+    s.status = sums.status;
     return s;
   }
-  const double sxx = CROSSSUM(x, x), syy = CROSSSUM(y, y), sxy = CROSSSUM(x, y);
-  if (sxx <= 0 || syy <= 0) {
-    s.status = TCorrStatus::Constant;
-    return s;
-  }
+  const double sxx = sums.qx, syy = sums.qy, sxy = sums.qxy;
   const double d = MOMENTS(x).mean - MOMENTS(y).mean;
   s.rc = std::clamp(2 * sxy / (sxx + syy + (s.n - 1) * d * d), -1.0, 1.0);
   // A perfect agreement (or inversion) has no finite z: it prints as 999 with its sign.

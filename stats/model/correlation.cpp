@@ -43,6 +43,15 @@ std::string DecisionLine(bool lSignificant, double r) {
 // t of r on df degrees of freedom; 999 for a perfect correlation.
 double TOfR(double r, double df) { return std::fabs(r) >= 1 ? 999.0 : r * std::sqrt(df / (1 - r * r)); }
 
+// The t test of r: t with its degrees of freedom, the critical value with P, and the decision.
+void TBlock(TLines& o, double t, double df, double tc, double p, double r) {
+  o.Add(MSG(28) + " t = " + PADTO(NUM(t, 4), 27) + MSG(24) + " df = " + INUM(static_cast<long long>(df)));
+  o.Blank();
+  o.Add(MSG(25) + " t = " + PADTO(NUM(tc, 4), 16) + MSG(21) + " P = " + NUM(p, 4));
+  o.Blank(2);
+  o.Add(DecisionLine(std::fabs(t) > tc, r));
+}
+
 xb::Value Scatter(const std::vector<double>& x, const std::vector<double>& y) {
   return CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)});
 }
@@ -112,20 +121,30 @@ std::optional<std::pair<std::vector<double>, std::vector<double>>> SAMPLEPAIR(co
   return std::make_pair(COLUMNOF(*read, 0), COLUMNOF(*read, 1));
 }
 
+TPairSums PAIRSUMS(const std::vector<double>& x, const std::vector<double>& y) {
+  TPairSums s;
+  if (x.size() <= 2) {
+    s.status = TCorrStatus::TooFew;
+    return s;
+  }
+  s.qx = CROSSSUM(x, x);
+  s.qy = CROSSSUM(y, y);
+  s.qxy = CROSSSUM(x, y);
+  if (s.qx <= 0 || s.qy <= 0) s.status = TCorrStatus::Constant;
+  return s;
+}
+
 // ---- Pearson ------------------------------------------------------------------------------------------------
 
 TPearson PEARSONR(const std::vector<double>& x, const std::vector<double>& y) {
   TPearson s;
   s.n = static_cast<double>(x.size());
-  if (x.size() <= 2) {
-    s.status = TCorrStatus::TooFew;
+  const TPairSums sums = PAIRSUMS(x, y);
+  if (sums.status != TCorrStatus::Ok) {
+    s.status = sums.status;
     return s;
   }
-  const double qx = CROSSSUM(x, x), qy = CROSSSUM(y, y), qxy = CROSSSUM(x, y);
-  if (qx <= 0 || qy <= 0) {
-    s.status = TCorrStatus::Constant;
-    return s;
-  }
+  const double qx = sums.qx, qy = sums.qy, qxy = sums.qxy;
   s.r = Corr(qxy, qx, qy);
   s.df = s.n - 2;
   s.t = TOfR(s.r, s.df);
@@ -154,11 +173,7 @@ TLines PEARSONOUT(const TPearson& s, const std::string& cField1, const std::stri
   o.Blank();
   o.Add(MSG(36) + " r = " + PADTO(NUM(s.r, 4), 27) + "95% CI: " + NUM(s.lo, 4) + " ~ " + NUM(s.hi, 4));
   o.Blank();
-  o.Add(MSG(28) + " t = " + PADTO(NUM(s.t, 4), 27) + MSG(24) + " df = " + INUM(static_cast<long long>(s.df)));
-  o.Blank();
-  o.Add(MSG(25) + " t = " + PADTO(NUM(s.tc, 4), 16) + MSG(21) + " P = " + NUM(s.p, 4));
-  o.Blank(2);
-  o.Add(DecisionLine(std::fabs(s.t) > s.tc, s.r));
+  TBlock(o, s.t, s.df, s.tc, s.p, s.r);
   return o;
 }
 
@@ -441,11 +456,7 @@ TLines PARTIALOUT(const TPartial& s, const std::vector<std::string>& aFields) {
   o.Blank();
   o.Add(MSG(36) + " r = " + NUM(s.r, 4));
   o.Blank();
-  o.Add(MSG(28) + " t = " + PADTO(NUM(s.t, 4), 27) + MSG(24) + " df = " + INUM(static_cast<long long>(s.df)));
-  o.Blank();
-  o.Add(MSG(25) + " t = " + PADTO(NUM(s.tc, 4), 16) + MSG(21) + " P = " + NUM(s.p, 4));
-  o.Blank(2);
-  o.Add(DecisionLine(std::fabs(s.t) > s.tc, s.r));
+  TBlock(o, s.t, s.df, s.tc, s.p, s.r);
   return o;
 }
 

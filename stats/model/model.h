@@ -53,6 +53,14 @@ std::optional<std::vector<std::vector<double>>> SAMPLEROWS(kv::xbase::TWorkArea&
 std::optional<std::pair<std::vector<double>, std::vector<double>>> SAMPLEPAIR(const std::vector<std::string>& aFields,
                                                                                std::size_t nMin = 0);
 
+// The corrected sums of squares and products of two samples, and whether they can carry a correlation:
+// TooFew under three pairs, Constant when either sample does not vary.
+struct TPairSums {
+  TCorrStatus status = TCorrStatus::Ok;
+  double qx = 0, qy = 0, qxy = 0;
+};
+TPairSums PAIRSUMS(const std::vector<double>& x, const std::vector<double>& y);
+
 // Pearson's r of two samples with its Fisher interval and t test.
 struct TPearson {
   TCorrStatus status = TCorrStatus::Ok;

@@ -58,15 +58,12 @@ void AnovaRows(TLines& o, double dfR, double ssr, double dfE, double sse, double
 TSimpleRegr SIMPLEREGR(const std::vector<double>& x, const std::vector<double>& y) {
   TSimpleRegr s;
   s.n = static_cast<double>(x.size());
-  if (x.size() <= 2) {
-    s.status = TCorrStatus::TooFew;
+  const TPairSums sums = PAIRSUMS(x, y);
+  if (sums.status != TCorrStatus::Ok) {
+    s.status = sums.status;
     return s;
   }
-  const double qx = CROSSSUM(x, x), qy = CROSSSUM(y, y), qxy = CROSSSUM(x, y);
-  if (qx <= 0 || qy <= 0) {
-    s.status = TCorrStatus::Constant;
-    return s;
-  }
+  const double qx = sums.qx, qy = sums.qy, qxy = sums.qxy;
   const double mx = MOMENTS(x).mean, my = MOMENTS(y).mean;
   s.r = std::clamp(qxy / std::sqrt(qx * qy), -1.0, 1.0);
   s.b = qxy / qx;
