@@ -395,9 +395,12 @@ class GtkBackend : public Backend {
     g_signal_connect(w, "leave-notify-event", G_CALLBACK(OnLeave), this);
     g_signal_connect(w, "key-press-event", G_CALLBACK(OnKey), this);
     g_signal_connect(w, "key-release-event", G_CALLBACK(OnKey), this);
-    // Every top-level window takes file drops; DropFilesAt refuses them where no window accepts files.
+    // Every top-level window takes file drops; DropFilesAt refuses them where no window accepts files. The
+    // drop itself is ours to answer: GTK's own answer would tell the file manager "taken" after a refusal.
     static GtkTargetEntry uris[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
-    gtk_drag_dest_set(w, GTK_DEST_DEFAULT_ALL, uris, 1, GDK_ACTION_COPY);
+    gtk_drag_dest_set(w, static_cast<GtkDestDefaults>(GTK_DEST_DEFAULT_MOTION | GTK_DEST_DEFAULT_HIGHLIGHT), uris, 1,
+                      GDK_ACTION_COPY);
+    g_signal_connect(w, "drag-drop", G_CALLBACK(OnDragDrop), this);
     g_signal_connect(w, "drag-data-received", G_CALLBACK(OnDrop), this);
     gtk_widget_realize(w);
     gdk_window_set_cursor(gtk_widget_get_window(w), CursorFor(cursor_));
@@ -761,6 +764,12 @@ class GtkBackend : public Backend {
     b->woke_ = true;
   }
 
+  static gboolean OnDragDrop(GtkWidget* w, GdkDragContext* ctx, gint, gint, guint time, gpointer) {
+    GdkAtom uris = gtk_drag_dest_find_target(w, ctx, nullptr);
+    if (uris == GDK_NONE) gtk_drag_finish(ctx, FALSE, FALSE, time);
+    else gtk_drag_get_data(w, ctx, uris, time);
+    return TRUE;
+  }
   static void OnDrop(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, GtkSelectionData* data, guint,
                      guint time, gpointer p) {
     gchar** uris = gtk_selection_data_get_uris(data);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
+#include "platform/win/dropfiles.h"
 #include "platform/win/gtk_backend.h"
 #include "platform/win/headless.h"
 #include "platform/win/ime_imm.h"
@@ -31,7 +33,9 @@
 #include "platform/win/res.h"
 // The cursor the X server shows, read back; its headers' macros go before our code sees them.
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
+#include <poll.h>
 #undef None
 #undef Bool
 #undef Status
@@ -218,6 +222,19 @@ Heard& H() {
 
 LRESULT SampleProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
   if (msg == WM_COMMAND && HIWORD(w) == 0) H().events.push_back("command " + std::to_string(LOWORD(w)));
+  if (msg == WM_DROPFILES) {
+    auto drop = static_cast<HDROP>(w);
+    std::string e = "drop";
+    for (UINT i = 0, n = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0); i < n; ++i) {
+      std::string name(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
+      name.resize(DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size())));
+      e += " " + name;
+    }
+    POINT at;
+    if (DragQueryPoint(drop, &at)) e += " at " + std::to_string(at.x) + "," + std::to_string(at.y);
+    DragFinish(drop);
+    H().events.push_back(e);
+  }
   if (msg == WM_SIZE) H().lastSize = SIZE{LOWORD(l), HIWORD(l)};
   return 0;
 }
@@ -367,6 +384,161 @@ TEST_F(Desktop, KoreanTextGoesThroughTheDesktopClipboardBothWays) {
   SetWindowText(name, "");
   Tool("xdotool key ctrl+v");
   EXPECT_TRUE(Until([&] { return GetWindowText(name) == KO("붙여넣기 된 글"); })) << GetWindowText(name);
+}
+
+// A file manager dragging files onto a window at a screen point: the source side of the XDND protocol, on
+// an X connection of its own, offering the files as text/uri-list. What the target answered comes back.
+struct Dragged {
+  bool offered = false;    // the target said it would take the drop where it was
+  bool finished = false;   // the target ended the drop
+  bool taken = false;      // ... and took the files
+  std::string trouble;
+};
+Dragged DragFiles(unsigned long target, POINT at, const std::string& uriList) {
+  Dragged r;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    r.trouble = "no display";
+    return r;
+  }
+  auto atom = [&](const char* name) { return XInternAtom(d, name, 0); };
+  const Atom aware = atom("XdndAware"), enter = atom("XdndEnter"), position = atom("XdndPosition"),
+             status = atom("XdndStatus"), drop = atom("XdndDrop"), leave = atom("XdndLeave"),
+             finished = atom("XdndFinished"), selection = atom("XdndSelection"), uris = atom("text/uri-list"),
+             copy = atom("XdndActionCopy");
+  Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, selection, source, CurrentTime);
+  long version = 0;
+  {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* v = nullptr;
+    if (XGetWindowProperty(d, target, aware, 0, 1, 0, XA_ATOM, &type, &format, &n, &after, &v) == Success &&
+        v && n == 1)
+      version = std::min(5L, *reinterpret_cast<long*>(v));
+    if (v) XFree(v);
+  }
+  auto send = [&](Atom type, long l1, long l2, long l3, long l4) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = d;
+    e.xclient.window = target;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(source);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, target, 0, NoEventMask, &e);
+    XFlush(d);
+  };
+  if (version < 3) {
+    r.trouble = "the window takes no drops";
+  } else {
+    send(enter, version << 24, static_cast<long>(uris), 0, 0);
+    send(position, 0, (static_cast<long>(at.x) << 16) | at.y, CurrentTime, static_cast<long>(copy));
+    bool dropped = false;
+    const gint64 giveUp = g_get_monotonic_time() + kTimeoutMs * 1000LL;
+    gint64 settled = giveUp;  // after the end, whatever else the target says is heard for a moment
+    while (g_get_monotonic_time() < std::min(giveUp, settled)) {
+      while (XPending(d)) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == ClientMessage && e.xclient.message_type == status && !dropped) {
+          dropped = true;
+          r.offered = e.xclient.data.l[1] & 1;
+          if (r.offered) {
+            send(drop, 0, CurrentTime, 0, 0);
+          } else {
+            send(leave, 0, 0, 0, 0);
+            r.finished = true;
+            settled = 0;
+          }
+        } else if (e.type == ClientMessage && e.xclient.message_type == finished) {
+          // Said once: a second answer (one claiming success after a refusal) is an answer too many.
+          if (r.finished) r.trouble = "the drop was ended twice";
+          r.finished = true;
+          r.taken = e.xclient.data.l[1] & 1;
+          settled = g_get_monotonic_time() + 100000;
+        } else if (e.type == SelectionRequest) {
+          XSelectionRequestEvent& q = e.xselectionrequest;
+          XEvent answer{};
+          answer.xselection.type = SelectionNotify;
+          answer.xselection.requestor = q.requestor;
+          answer.xselection.selection = q.selection;
+          answer.xselection.target = q.target;
+          answer.xselection.time = q.time;
+          answer.xselection.property = 0;
+          if (q.target == uris && q.property) {
+            XChangeProperty(d, q.requestor, q.property, uris, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(uriList.data()), static_cast<int>(uriList.size()));
+            answer.xselection.property = q.property;
+          }
+          XSendEvent(d, q.requestor, 0, NoEventMask, &answer);
+          XFlush(d);
+        }
+      }
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, 20);
+    }
+    if (!r.finished) r.trouble += "the drop never ended";
+  }
+  XDestroyWindow(d, source);
+  XCloseDisplay(d);
+  return r;
+}
+
+std::string FileUri(const fs::path& p) {
+  gchar* u = g_filename_to_uri(p.c_str(), nullptr, nullptr);
+  std::string s = u ? u : "";
+  g_free(u);
+  return s;
+}
+
+// Files dragged from the desktop onto a part of the dialog that does not take them reach the dialog, which
+// does, as WM_DROPFILES with CP949 names and the point; a name CP949 cannot hold is left out, and a drop
+// with no name left is refused to the file manager.
+TEST_F(Desktop, FilesDroppedFromTheDesktopArriveAsDropFiles) {
+  HWND dlg = SampleDialog();
+  DragAcceptFiles(dlg, true);
+  Focus(dlg);
+  HWND edit = GetDlgItem(dlg, 102);
+  RECT er;
+  GetWindowRect(edit, er);
+  POINT at{er.left + 5, er.top + 4};
+  POINT client = at;
+  ScreenToClient(dlg, client);
+  const std::string where = " at " + std::to_string(client.x) + "," + std::to_string(client.y);
+  const fs::path korean = dir_ / "자료.dbf", plain = dir_ / "b.dbf", snow = dir_ / "snow☃.dbf";
+  struct Case {
+    std::string uris;
+    bool taken;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {FileUri(korean) + "\r\n" + FileUri(snow) + "\r\nhttp://example.com/c.dbf\r\n" + FileUri(plain) + "\r\n", true,
+       {"drop " + sys::SystemName(korean.string()) + " " + sys::SystemName(plain.string()) + where}},
+      {FileUri(snow) + "\r\n", false, {}},
+  };
+  for (const Case& c : cases) {
+    H().events.clear();
+    Dragged r;
+    std::atomic<bool> done{false};
+    const unsigned long native = desktop::NativeWindowId(dlg);
+    std::thread t([&] {
+      r = DragFiles(native, at, c.uris);
+      done = true;
+    });
+    Until([&] { return done.load(); });
+    t.join();
+    EXPECT_EQ(r.trouble, "") << c.uris;
+    EXPECT_TRUE(r.offered) << c.uris;
+    EXPECT_EQ(r.taken, c.taken) << c.uris;
+    desktop::Pump();
+    EXPECT_EQ(H().events, c.heard) << c.uris;
+  }
+  EXPECT_EQ(LiveDropCount(), 0u);
 }
 
 // The main window of the menu test: a menu bar reached by Alt+letter, and a timer that opens a modal dialog
