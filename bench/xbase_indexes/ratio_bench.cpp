@@ -290,10 +290,17 @@ void BM_AppendsKeepingOrders(benchmark::State& state) {
     std::vector<double> t = Fastest({[&] { AppendKeeping(n, false, true); }, [&] { AppendKeeping(n, false, false); }}, 1);
     std::printf("append_1m_ntx_cdx_exclusive_ms %.0f\n", t[0] * 1e3);
     PrintRatio("append_upkeep_vs_load_then_build", t[0], t[1]);
+  }
+}
+BENCHMARK(BM_AppendsKeepingOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_AppendsKeepingOrdersShared(benchmark::State& state) {
+  const int64_t n = 1000000;
+  for (auto _ : state) {
     double s = Once([&] { AppendKeeping(n, true, true); });
     std::printf("append_1m_ntx_cdx_shared_ms %.0f\n", s * 1e3);
   }
 }
-BENCHMARK(BM_AppendsKeepingOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendsKeepingOrdersShared)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

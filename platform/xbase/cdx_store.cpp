@@ -627,7 +627,7 @@ std::unique_ptr<TOrderStore> OpenCdxStore(TIndexFile& file, uint64_t header, uin
   return std::make_unique<TCdxStore>(file, header, pad);
 }
 
-void TFlatRun::Sort(bool descend, bool unique) {
+void TFlatRun::Sort(bool descend, bool unique, bool tieByAdd) {
   // Sorted by the first eight key bytes as one number, then the rest of the key and the record: most
   // comparisons never leave the array.
   struct TItem {
@@ -646,7 +646,7 @@ void TFlatRun::Sort(bool descend, bool unique) {
     if (a.head != b.head) return descend ? a.head > b.head : a.head < b.head;
     int c = kl > 8 ? std::memcmp(k + a.at * kl + 8, k + b.at * kl + 8, kl - 8) : 0;
     if (c) return descend ? c > 0 : c < 0;
-    return recnos_[a.at] < recnos_[b.at];
+    return tieByAdd ? a.at < b.at : recnos_[a.at] < recnos_[b.at];
   });
   order_.resize(items.size());
   for (size_t i = 0; i < items.size(); ++i) order_[i] = items[i].at;

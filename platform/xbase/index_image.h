@@ -48,15 +48,16 @@ class TFlatRun final : public TEntryRun {
     keys_.append(key.data(), keyLen_);
     recnos_.push_back(recno);
   }
-  // Sorts by key (descending with `descend`), equal keys by record number; `unique` keeps the first
-  // record of each key.
-  void Sort(bool descend, bool unique);
+  // Sorts by key (descending with `descend`), equal keys by record number (or, with `tieByAdd`, in
+  // the order they were added); `unique` keeps the first record of each key.
+  void Sort(bool descend, bool unique, bool tieByAdd = false);
   // Takes the entries in the order they were added (already in stored order).
   void KeepOrder() {
     order_.resize(recnos_.size());
     for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
   }
   size_t Size() const override { return order_.size(); }
+  size_t Added() const { return recnos_.size(); }
   std::string_view Key(size_t i) const override { return {keys_.data() + order_[i] * keyLen_, keyLen_}; }
   uint32_t Recno(size_t i) const override { return recnos_[order_[i]]; }
 

@@ -19,6 +19,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/index_file.h"
+#include "platform/xbase/index_node.h"
 #include "platform/xbase/index_store.h"
 #include "platform/xbase/ntx_file.h"
 #include "platform/xbase/strings.h"
@@ -34,6 +35,103 @@ std::function<void(const std::string&)>& RebuildNotice() {
   static std::function<void(const std::string&)> notice;
   return notice;
 }
+
+// Keys waiting to be placed in an order: one slot per change, in the order the changes came, a
+// record's newer change superseding its older slot. The keys sit in one buffer; the slot of each
+// record in an array for the run of records appended in a row, in a hash for the others; the key an
+// order held for a record before its first change in a hash of its own (appends have none).
+class TPendingKeys {
+ public:
+  bool Empty() const { return records_ == 0; }
+  size_t Size() const { return records_; }
+  bool Has(uint32_t r) const { return Slot(r) != kNone; }
+  // The record's newest key (nullopt: it fails the FOR condition); only for a record it Has.
+  std::optional<std::string> Now(uint32_t r) const {
+    uint32_t s = Slot(r);
+    if (s == kNone || !(flags_[s] & kKey)) return std::nullopt;
+    return std::string(keys_.data() + static_cast<size_t>(s) * kl_, kl_);
+  }
+  const std::unordered_map<uint32_t, std::string>& WasKeys() const { return was_; }
+
+  void Defer(size_t kl, uint32_t r, bool first, const std::optional<std::string>& was, const std::optional<std::string>& now) {
+    if (kl_ != kl) {
+      Clear();
+      kl_ = kl;
+    }
+    uint32_t s = Slot(r);
+    if (s == kNone) {
+      ++records_;
+      if (first && was) was_[r] = Sized(*was);
+    } else {
+      flags_[s] |= kGone;
+    }
+    uint32_t slot = static_cast<uint32_t>(recnos_.size());
+    recnos_.push_back(r);
+    flags_.push_back(now ? kKey : 0);
+    if (now) keys_ += Sized(*now);
+    else keys_.append(kl_, '\0');
+    SetSlot(r, slot);
+  }
+  void Clear() {
+    keys_.clear();
+    recnos_.clear();
+    flags_.clear();
+    dense_.clear();
+    sparse_.clear();
+    was_.clear();
+    records_ = 0;
+  }
+  // The waiting keys in stored order (descending with `down`), equal keys by record number or, with
+  // `bySeq`, in the order they were set.
+  std::unique_ptr<TFlatRun> Sorted(size_t kl, bool down, bool bySeq) const {
+    auto run = std::make_unique<TFlatRun>(static_cast<int>(kl));
+    if (kl != kl_) {
+      run->KeepOrder();
+      return run;
+    }
+    run->Reserve(records_);
+    for (size_t s = 0; s < recnos_.size(); ++s)
+      if (flags_[s] == kKey) run->Add({keys_.data() + s * kl_, kl_}, recnos_[s]);
+    run->Sort(down, false, bySeq);
+    return run;
+  }
+
+ private:
+  static constexpr uint32_t kNone = ~0u;
+  static constexpr uint8_t kKey = 1, kGone = 2;
+  std::string Sized(const std::string& k) const {
+    std::string out = k;
+    out.resize(kl_, '\0');
+    return out;
+  }
+  uint32_t Slot(uint32_t r) const {
+    if (r >= dense0_ && r - dense0_ < dense_.size()) return dense_[r - dense0_];
+    if (sparse_.empty()) return kNone;
+    auto it = sparse_.find(r);
+    return it == sparse_.end() ? kNone : it->second;
+  }
+  void SetSlot(uint32_t r, uint32_t slot) {
+    if (dense_.empty()) dense0_ = r;
+    if (r >= dense0_ && r - dense0_ < dense_.size()) {
+      dense_[r - dense0_] = slot;
+    } else if (r >= dense0_ && r - dense0_ == dense_.size()) {
+      dense_.push_back(slot);
+      if (!sparse_.empty()) sparse_.erase(r);
+    } else {
+      sparse_[r] = slot;
+    }
+  }
+
+  size_t kl_ = 0;
+  std::string keys_;
+  std::vector<uint32_t> recnos_;
+  std::vector<uint8_t> flags_;
+  uint32_t dense0_ = 0;
+  std::vector<uint32_t> dense_;
+  std::unordered_map<uint32_t, uint32_t> sparse_;
+  std::unordered_map<uint32_t, std::string> was_;
+  size_t records_ = 0;
+};
 
 // One order as every work area of the process sees it: its description, key type and its pages.
 struct TOrderData {
@@ -52,48 +150,33 @@ struct TOrderData {
   // change remembers the key the order holds for it; later ones only its newest key and when it was
   // set. They are placed, in key order, before anything reads the order and before the file is
   // written, so that a run of appends costs about what building the order afterwards would.
-  struct TPending {
-    std::optional<std::string> was, now;
-    uint64_t seq = 0;
-  };
-  std::unordered_map<uint32_t, TPending> pending;
-  uint64_t seq = 0;
+  TPendingKeys pending;
 
   void Defer(uint32_t recno, bool first, const std::optional<std::string>& was, const std::optional<std::string>& now) {
-    auto [it, fresh] = pending.try_emplace(recno);
-    if (fresh) it->second.was = first ? was : std::nullopt;
-    it->second.now = now;
-    it->second.seq = ++seq;
+    pending.Defer(static_cast<size_t>(meta.keySize), recno, first, was, now);
   }
   // Places what was deferred (inside a write section of the file). The record `keep` is being changed
   // in a work area that never evaluated its key before the change: it stays waiting, its key placed
   // counting as its old one.
   uint32_t keep = 0;
   // What stays waiting for the record `keep` once its key is placed: the key now placed is its old one.
-  static TPending Held(const TPending& p) { return {p.now, p.now, p.seq}; }
+  std::optional<std::optional<std::string>> Held() const {
+    if (!keep || !pending.Has(keep)) return std::nullopt;
+    return pending.Now(keep);
+  }
+  void Hold(const std::optional<std::optional<std::string>>& held) {
+    if (held) pending.Defer(static_cast<size_t>(meta.keySize), keep, true, *held, *held);
+  }
   void Place() {
-    if (pending.empty()) return;
-    std::optional<std::pair<uint32_t, TPending>> kept;
-    if (auto k = pending.find(keep); keep && k != pending.end()) kept.emplace(k->first, Held(k->second));
-    struct TPut {
-      const std::string* key;
-      uint64_t seq;
-      uint32_t recno;
-    };
-    std::vector<TPut> puts;
-    for (auto& [r, p] : pending) {
-      if (p.was) store->Erase(*p.was, r);
-      if (p.now) puts.push_back({&*p.now, p.seq, r});
-    }
+    if (pending.Empty()) return;
+    auto held = Held();
+    for (const auto& [r, w] : pending.WasKeys()) store->Erase(w, r);
     bool down = fmt == IndexFormat::Ntx && meta.descend;
-    std::sort(puts.begin(), puts.end(), [&](const TPut& a, const TPut& b) {
-      int c = a.key->compare(*b.key);
-      if (c) return down ? c > 0 : c < 0;
-      return a.seq < b.seq;  // equal NTX keys in the order they were set
-    });
-    for (const TPut& p : puts) store->Insert(*p.key, p.recno);
-    pending.clear();
-    if (kept) pending.insert(*kept);
+    // Equal NTX keys in the order they were set.
+    std::unique_ptr<TFlatRun> puts = pending.Sorted(static_cast<size_t>(meta.keySize), down, true);
+    for (size_t i = 0; i < puts->Size(); ++i) store->Insert(puts->Key(i), puts->Recno(i));
+    pending.Clear();
+    Hold(held);
   }
 };
 
@@ -112,7 +195,7 @@ struct TBagData {
   // Places every order's deferred keys.
   void PlacePending() {
     bool any = false;
-    for (auto& o : orders) any |= !o->pending.empty();
+    for (auto& o : orders) any |= !o->pending.Empty();
     if (!any) return;
     bool began = !writing;
     if (began) file->BeginWrite();
@@ -397,7 +480,7 @@ class TIndexOrderList final : public TOrderList {
     for (auto& b : bags_)
       for (auto& o : b->orders) {
         // A record whose keys wait to be placed keeps the key it had in the order: nothing to remember.
-        o->beforePending = Deferred(*b->d, *o) && o->d->pending.count(recno);
+        o->beforePending = Deferred(*b->d, *o) && o->d->pending.Has(recno);
         o->before = {recno, o->beforePending ? std::nullopt : Evaluate(*o)};
       }
   }
@@ -699,7 +782,7 @@ class TIndexOrderList final : public TOrderList {
           if (v->before && v->beforePending) v->d->keep = v->before->first;
     bool many = false, any = false;
     for (auto& o : b.orders) {
-      size_t n = o->pending.size();
+      size_t n = o->pending.Size();
       any |= n > 0;
       many |= n > 256 && static_cast<int64_t>(n) * 8 > o->store->Count();
     }
@@ -713,37 +796,29 @@ class TIndexOrderList final : public TOrderList {
       TReadSection rs(*b.file);
       for (auto& o : b.orders) runs.push_back(Merged(*o));
     }
-    std::vector<std::optional<std::pair<uint32_t, TOrderData::TPending>>> kept;
+    std::vector<std::optional<std::optional<std::string>>> kept;
     for (auto& o : b.orders) {
-      kept.emplace_back();
-      if (auto k = o->pending.find(o->keep); o->keep && k != o->pending.end())
-        kept.back().emplace(k->first, TOrderData::Held(k->second));
-      o->pending.clear();
+      kept.push_back(o->Held());
+      o->pending.Clear();
     }
     Replace(b, b.orders, &runs);
-    for (size_t i = 0; i < b.orders.size(); ++i)
-      if (kept[i]) b.orders[i]->pending.insert(*kept[i]);
+    for (size_t i = 0; i < b.orders.size(); ++i) b.orders[i]->Hold(kept[i]);
   }
 
   // An order's entries in stored order with its deferred changes merged in.
   static std::unique_ptr<TFlatRun> Merged(TOrderData& o) {
-    auto run = std::make_unique<TFlatRun>(o.meta.keySize);
-    run->Reserve(static_cast<size_t>(o.store->Count()) + o.pending.size());
-    struct TPut {
-      const std::string* key;
-      uint64_t seq;
-      uint32_t recno;
-    };
-    std::vector<TPut> puts;
-    for (auto& [r, p] : o.pending)
-      if (p.now) puts.push_back({&*p.now, p.seq, r});
     bool ntx = o.fmt == IndexFormat::Ntx, down = ntx && o.meta.descend;
-    auto before = [&](const std::string& ak, uint32_t ar, uint64_t as, const std::string& bk, uint32_t br, uint64_t bs) {
-      int c = ak.compare(bk);
-      if (c) return down ? c > 0 : c < 0;
-      return ntx ? as < bs : ar < br;
+    const size_t kl = static_cast<size_t>(o.meta.keySize);
+    std::unique_ptr<TFlatRun> puts = o.pending.Sorted(kl, down, ntx);
+    if (o.store->Count() == 0) return puts;
+    auto run = std::make_unique<TFlatRun>(o.meta.keySize);
+    run->Reserve(static_cast<size_t>(o.store->Count()) + puts->Size());
+    // -1 / 0 / 1: where put i lies against a stored entry in stored order.
+    auto cmp = [&](size_t i, std::string_view k) {
+      int c = KeyCmp(puts->Key(i).data(), k.data(), kl);
+      return down ? -c : c;
     };
-    std::sort(puts.begin(), puts.end(), [&](const TPut& a, const TPut& b) { return before(*a.key, a.recno, a.seq, *b.key, b.recno, b.seq); });
+    const auto& was = o.pending.WasKeys();
     size_t next = 0;
     TCursor c;
     for (bool ok = o.store->First(c); ok; ok = o.store->Next(c)) {
@@ -751,16 +826,19 @@ class TIndexOrderList final : public TOrderList {
       uint32_t r = o.store->Recno(c);
       // New entries go before an existing one only when they sort strictly before it (NTX: after
       // every equal key already there).
-      while (next < puts.size() && (ntx ? before(*puts[next].key, 0, 0, k, 0, 1) && *puts[next].key != k
-                                        : before(*puts[next].key, puts[next].recno, 0, k, r, 0))) {
-        run->Add(*puts[next].key, puts[next].recno);
+      while (next < puts->Size()) {
+        int d = cmp(next, k);
+        if (!(d < 0 || (!ntx && d == 0 && puts->Recno(next) < r))) break;
+        run->Add(puts->Key(next), puts->Recno(next));
         ++next;
       }
-      auto p = o.pending.find(r);
-      if (p != o.pending.end() && p->second.was && *p->second.was == k) continue;  // its old key
+      if (!was.empty()) {
+        auto w = was.find(r);
+        if (w != was.end() && w->second == k) continue;  // its old key
+      }
       run->Add(k, r);
     }
-    for (; next < puts.size(); ++next) run->Add(*puts[next].key, puts[next].recno);
+    for (; next < puts->Size(); ++next) run->Add(puts->Key(next), puts->Recno(next));
     run->KeepOrder();
     return run;
   }
@@ -768,7 +846,7 @@ class TIndexOrderList final : public TOrderList {
   static bool Deferred(const TBagData& b, const TOrder& o) { return b.file->Private() && !o.meta.unique; }
   // Before an order is read: its deferred keys are placed.
   void Placed(TOrder& o) {
-    if (o.d->pending.empty()) return;
+    if (o.d->pending.Empty()) return;
     for (auto& b : bags_)
       if (b->d->file.get() == o.d->file) PlaceAll(*b->d);
   }
@@ -947,7 +1025,7 @@ class TIndexOrderList final : public TOrderList {
 
   // Lays a whole bag out again from the table, in place (REINDEX, PACK, ZAP, a stale file).
   void Relayout(TBagData& b) {
-    for (auto& o : b.orders) o->pending.clear();  // the table is read whole again
+    for (auto& o : b.orders) o->pending.Clear();  // the table is read whole again
     Replace(b, b.orders, nullptr);
   }
 
