@@ -17,6 +17,7 @@
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "shell/menus.h"
 #include "shell/registry.h"
 #include "source/classes/stock/meter.h"
 
@@ -241,8 +242,12 @@ void MAIN(const std::string& cFile, const std::string& cRecentFile) {
   TMdiFrame::Args fa;
   fa.cTitle = "Korvex for Windows";
   fa.nRight = 799, fa.nBottom = 599;
+  fa.oMenu = BUILDMENU();
+  if (auto windows = GETWINDOWMENU()) fa.hWindowMenu = windows->hMenu;
   auto frame = TMdiFrame::New(fa);
+  fa.oMenu->oWnd = frame;
   SETWNDMAIN(frame);
+  BUILDBAR(frame);
   frame->SetColor(0, 12632256);
   frame->oWndClient->SetWall("BACKLOGO");
   kv::classes::TMsgBar::New(frame, SETLANG("Korvex for Windows: 통계 분석", "Korvex for Windows: statistics"));
@@ -262,6 +267,7 @@ void MAIN(const std::string& cFile, const std::string& cRecentFile) {
   frame->Activate(act);
   KILLGRAPH();
   SETWNDMAIN(nullptr);
+  RESETMENUS();
   if (res != w::HINSTANCE{}) {
     w::SetCurrentResources(w::HINSTANCE{});
     w::FreeResourceModule(res);

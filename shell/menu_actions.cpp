@@ -60,15 +60,17 @@ const std::vector<std::string>& MENUACTIONNAMES() {
       "COLINFO", "FIELDNEW", "FIELDINS", "FIELDCOPY", "FIELDREP", "FIELDMOVE", "FIELDDEL", "_FIELDLEN",
       "_FIELDTYPE", "FIELDSET", "SUMMARY",
       // Navigation
-      "GoTop", "GoDown", "GoUp", "GoBottom", "JUMPTO", "LOCATE",
+      "JUMPTO", "LOCATE",
       // Statistics
       "TMkMean", "TMkCorr", "TMkCross", "VIEWLOG",
       // Graphs
       "CHARTWIZ", "GETXLCHART", "FREQ", "PEARSON", "DESC", "RANOVA1",
+      // Tools and the tool bar's Editor and Calculator
+      "WINEXEC",
       // Options
       "SELECTFONT", "APPCONFIG",
       // Help and the tool bar's Help
-      "HELPINDEX", "MSGLOGO"};
+      "WINHELP", "HELPINDEX", "WEBPAGE", "MAILTO", "MSGLOGO"};
   return names;
 }
 

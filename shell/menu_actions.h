@@ -14,6 +14,13 @@
 //   "LOCATE"    cArg "" starts a search, "CONTINUE" continues the last one.
 //   "FREQ"      cArg "" bar chart, "1" pie chart, "2" line chart (the Graphs menu; no page).
 //   "DBFBUILD"  cArg "NEW" for a new table, "" for the active grid's table.
+//   "DESC"      cArg "Number" (Graphs > Box-Plot, no page); "RANOVA1" cArg "10" (Graphs > Error Bar).
+//   "MSGLOGO"   cArg the splash dialog's name ("Start_QX", shown for 3 seconds or until a click).
+//   "WINEXEC"   cArg the program: "Explorer.exe", "Write" (the text editor) or "Calc" (the calculator).
+//   "WINHELP"   cArg the help file ("Winhelp.hlp", help on help).
+//   "WEBPAGE"   cArg the path of the internet shortcut (program folder + "/korvex.url").
+//   "MAILTO"    cArg a "mailto:" link to a checked plain address (never a command line: start the mail
+//               handler with it as one argument).
 // The answer is a file name for the calls after which the menu opens a table (DBFBUILD, FIELDNEW,
 // FIELDINS, FIELDMOVE, FIELDDEL, _FIELDLEN, _FIELDTYPE, FIELDSET: FBROWSE on the answer), or for
 // FIELDCOPY the file and the field joined by a TAB (FBROWSE on the file, then FIELDREP with the field as

@@ -24,6 +24,7 @@
 #include "shell/dispatcher.h"
 #include "shell/frame.h"
 #include "shell/frame_seam.h"
+#include "shell/menu_actions.h"
 #include "shell/registry.h"
 #include "source/classes/window.h"
 #include "stats/core/dialogs/calc_dialogs.h"
@@ -195,6 +196,15 @@ bool WIREKORVEX(std::ostream& err) {
   kv::stats::STATSUI().progress = DesktopMeter();
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(ActiveStatTable);
+  // The menu's calls that the shell answers itself until their parts register their own.
+  SETMENUACTION("DBFOPEN", [](const TMenuCall& c) {
+    FBROWSE(c.cArg);
+    return std::string();
+  });
+  SETMENUACTION("MISSVAL", [](const TMenuCall&) {
+    kv::stats::dialogs::MISSVAL();
+    return std::string();
+  });
   // The frame needs someone at the screen: a headless korvex has no script to drive it and keeps to
   // start-up and exit.
   SETFRAMEMAIN(headless ? TFrameMain() : TFrameMain(MAIN));

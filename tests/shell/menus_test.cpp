@@ -1,0 +1,412 @@
+// The main frame's menu bar and tool bar on headless windows: the whole tree in both languages against
+// golden text pictures, the statistics keys against the dispatcher's table, which items the rules enable
+// with and without a table and with each copy flag, the registered keys (and that a key never runs an item
+// the menu would show disabled), the tool bar's buttons and guards, and the recent-tables items.
+#include "shell/menus.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/sys/cp949.h"
+#include "platform/win/headless.h"
+#include "platform/win/mdi.h"
+#include "platform/win/res.h"
+#include "platform/win/window.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "shell/common/globals.h"
+#include "shell/dispatcher.h"
+#include "shell/menu_actions.h"
+#include "shell/registry.h"
+#include "source/classes/stock/mdi.h"
+#include "stats/core/select_keywords.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace c = kv::classes;
+namespace w = kv::win;
+using namespace kv::shell;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Compares a text with a golden file of tests/fixtures/menus (KV_UPDATE_GOLDENS=1 rewrites it).
+void ExpectGoldenText(const std::string& text, const std::string& name) {
+  const fs::path path = fs::path(KV_FIXTURES_DIR) / "menus" / name;
+  if (const char* u = std::getenv("KV_UPDATE_GOLDENS"); u && std::string(u) == "1") {
+    std::ofstream(path, std::ios::binary) << text;
+    return;
+  }
+  const std::string want = ReadFile(path);
+  ASSERT_FALSE(want.empty()) << "no golden " << path;
+  EXPECT_EQ(text, want) << name;
+}
+
+// Every call of the menu's table recorded as "NAME" or "NAME(arg)".
+struct TRecorder {
+  std::vector<std::string> calls;
+  std::map<std::string, std::string> answers;
+  void Install() {
+    for (const auto& n : MENUACTIONNAMES())
+      SETMENUACTION(n, [this, n](const TMenuCall& call) {
+        calls.push_back(call.cArg.empty() ? n : n + "(" + call.cArg + ")");
+        auto it = answers.find(n);
+        return it == answers.end() ? std::string() : it->second;
+      });
+  }
+  void Remove() {
+    for (const auto& n : MENUACTIONNAMES()) SETMENUACTION(n, nullptr);
+  }
+};
+
+class Menus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w::headless::Install();
+    kv::xbase::WorkAreas().CloseAll();
+    home = fs::temp_directory_path() / ("kvmenus_" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    ::setenv("KORVEX_HOME", home.c_str(), 1);
+    NOW_LANG = kLangEnglish;
+    RESETMENUS();
+    c::TMenuItem::ResetIds();
+    rec.Install();
+  }
+  void TearDown() override {
+    rec.Remove();
+    kv::xbase::WorkAreas().CloseAll();
+    if (frame && frame->hWnd) w::DestroyWindow(frame->hWnd);
+    SETWNDMAIN(nullptr);
+    RESETMENUS();
+    ::unsetenv("KORVEX_HOME");
+    NOW_LANG = kLangKorean;
+    fs::remove_all(home);
+  }
+  // The frame as korvex makes it: the menu bar (its Windows menu listing the children) and the tool bar.
+  void MakeFrame() {
+    c::TMdiFrame::Args fa;
+    fa.nRight = 799, fa.nBottom = 599, fa.cTitle = "Korvex for Windows";
+    fa.oMenu = BUILDMENU();
+    fa.hWindowMenu = GETWINDOWMENU()->hMenu;
+    frame = c::TMdiFrame::New(fa);
+    fa.oMenu->oWnd = frame;
+    SETWNDMAIN(frame);
+    BUILDBAR(frame);
+  }
+  // A database window on a fresh table, registered as the active one.
+  std::shared_ptr<kv::data::TDBFOpen> OpenTable(const std::string& name, bool lError = false) {
+    const std::string path = (home / name).string();
+    kv::xbase::DbCreate(path, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
+    c::TMdiChild::Args a;
+    a.oWnd = frame, a.cTitle = "Database: " + path;
+    auto child = c::TMdiChild::New(a);
+    auto self = std::make_shared<kv::data::TDBFOpen>();
+    kv::xbase::WorkAreas().Use(path, "", true);
+    self->cAlias = kv::xbase::WorkAreas().Current()->Alias();
+    self->oBrw = child;
+    self->oDbfWnd = child;
+    self->lError = lError;
+    DBFREGISTER(child, self);
+    return self;
+  }
+  fs::path home;
+  std::shared_ptr<c::TMdiFrame> frame;
+  TRecorder rec;
+};
+
+// The item at a path of prompts (without their key texts), e.g. {"&Edit", "&Paste Record"}.
+c::PMenuItem Find(const c::PMenu& m, const std::vector<std::string>& path) {
+  c::PMenu in = m;
+  c::PMenuItem found;
+  for (const auto& p : path) {
+    found = nullptr;
+    if (!in) return nullptr;
+    for (const auto& o : in->aItems) {
+      std::string prompt = o->cPrompt.substr(0, o->cPrompt.find('\t'));
+      if (prompt == p) {
+        found = o;
+        break;
+      }
+    }
+    if (!found) return nullptr;
+    in = found->oSubMenu;
+  }
+  return found;
+}
+
+// Opens every popup in turn, as the user browsing the whole menu would.
+void OpenAll(const c::PMenu& m) {
+  m->Initiate();
+  for (const auto& o : m->aItems)
+    if (o->oSubMenu) OpenAll(o->oSubMenu);
+}
+
+void Choose(const c::PMenu& m, const std::vector<std::string>& path) {
+  auto item = Find(m, path);
+  ASSERT_TRUE(item) << path.back();
+  m->Command(item->nId);
+}
+
+TEST_F(Menus, TheWholeTreeInEachLanguageMatchesItsGolden) {
+  for (auto [lang, name] : {std::pair{kLangEnglish, "menu_en.txt"}, std::pair{kLangKorean, "menu_ko.txt"}}) {
+    NOW_LANG = lang;
+    RESETMENUS();
+    c::TMenuItem::ResetIds();
+    ExpectGoldenText(MENUDUMP(BUILDMENU()), name);
+  }
+}
+
+TEST_F(Menus, StatisticsKeysOfTheMenusAreExactlyTheDispatchersKeys) {
+  const std::string dump = MENUDUMP(BUILDMENU());
+  std::set<std::string> inMenu;
+  for (size_t at = dump.find("stat=\""); at != std::string::npos; at = dump.find("stat=\"", at + 1)) {
+    const size_t start = at + 6;
+    inMenu.insert(dump.substr(start, dump.find('"', start) - start));
+  }
+  std::set<std::string> inTable;
+  for (const auto& k : STATKEYS()) inTable.insert(k.cKey);
+  EXPECT_EQ(inMenu, inTable);
+}
+
+TEST_F(Menus, RulesEnableTheItemsByTheTableAndTheMenusCopyFlag) {
+  MakeFrame();
+  const c::PMenu menu = GETMAINMENU();
+  const std::vector<std::vector<std::string>> paths = {
+      {"&Edit"},       {"F&ield"},        {"&Navigation"},        {"&Sample Size"},
+      {"&Statistics"}, {"&Statistics", "&Descriptive"},         {"&Statistics", "&Regression"},
+      {"&Statistics", "Cross &Tabulation"},                     {"&Statistics", "&Probability Tables"},
+      {"&File", "C&lose"}, {"&File", "&Import"}, {"&File", "&Import", "&Text File"},
+      {"&Data", "&Filters..."}, {"&Edit", "&Paste Record"}, {"&Graphs", "Box-&Plot"}, {"&Graphs", "&Scatter"}};
+  // 1 enabled, 0 disabled, per path above.
+  struct Case {
+    const char* state;
+    std::string enabled;
+  };
+  const std::vector<Case> cases = {
+      {"no table", "0000100110100010"},
+      {"table open", "1111111111111011"},
+      {"table failed to open", "0000100110100010"},
+      {"after a tool-bar copy", "1111111111111011"},
+      {"after Edit > Copy Record", "1111111111111111"},
+  };
+  for (const auto& cs : cases) {
+    const std::string state = cs.state;
+    if (state == "table open") OpenTable("A.DBF");
+    if (state == "table failed to open") {
+      kv::xbase::WorkAreas().CloseAll();
+      OpenTable("B.DBF", true);
+    }
+    if (state == "after a tool-bar copy") {
+      kv::xbase::WorkAreas().CloseAll();
+      OpenTable("C.DBF");
+      GETBAR()->aButtons[6]->Click();
+      EXPECT_TRUE(BARCOPYFLAG());
+    }
+    if (state == "after Edit > Copy Record") Choose(menu, {"&Edit", "&Copy Record"});
+    OpenAll(menu);
+    std::string got;
+    for (const auto& p : paths) {
+      auto item = Find(menu, p);
+      ASSERT_TRUE(item) << p.back();
+      got += item->lActive ? '1' : '0';
+    }
+    EXPECT_EQ(got, cs.enabled) << cs.state;
+  }
+  EXPECT_TRUE(MENUCOPYFLAG());
+}
+
+// Pumps the queued input, translating the frame's keys as korvex's loop does.
+void Pump() {
+  w::MSG m;
+  while (w::PeekMessage(m, w::HWND{}, 0, 0, w::PM_REMOVE)) {
+    if (c::MenuAccelerator(m)) continue;
+    w::TranslateMessage(m);
+    w::DispatchMessage(m);
+  }
+}
+
+TEST_F(Menus, RegisteredKeysRunTheirItemsOnlyWhereTheMenuWouldEnableThem) {
+  MakeFrame();
+  ExpectGoldenText(ACCELDUMP(GETMAINMENU()), "keys_en.txt");
+  w::SetFocus(frame->hWnd);
+  struct Case {
+    int mod, vk;
+    std::vector<std::string> noTable, withTable;
+  };
+  const std::vector<Case> cases = {
+      // Ctrl+V first: a table is open, but no record was copied through the menu yet (a tool-bar Copy
+      // does not count).
+      {w::VK_CONTROL, 'V', {}, {}},
+      {0, w::VK_F4, {}, {"DBFBUILD"}},               // Edit > Edit Field and Field > Modify Structure
+      {0, w::VK_F8, {}, {"MISSVAL"}},                // Data > Missing Value and Statistics > Missing Value
+      {0, w::VK_F9, {"VIEWLOG"}, {"VIEWLOG"}},
+      {0, w::VK_F7, {}, {"LOCATE"}},
+      {w::VK_CONTROL, w::VK_F7, {}, {"LOCATE(CONTINUE)"}},
+      {w::VK_CONTROL, 'C', {}, {"COPYREC"}},
+      {w::VK_CONTROL, 'S', {}, {"DBF2DBF"}},
+      {w::VK_CONTROL, 'O', {"DBFOPEN"}, {"DBFOPEN"}},
+      {w::VK_CONTROL, 'N', {"DBFBUILD(NEW)"}, {"DBFBUILD(NEW)"}},
+      {w::VK_MENU, 'P', {"PRINTERSETUP"}, {"PRINTERSETUP"}},
+      {w::VK_CONTROL, 'I', {}, {}},  // shown in the prompt only
+  };
+  for (bool table : {false, true}) {
+    if (table) {
+      OpenTable("A.DBF");
+      GETBAR()->aButtons[6]->Click();
+    }
+    for (const auto& cs : cases) {
+      rec.calls.clear();
+      if (cs.mod) w::headless::PressKeyWith(cs.mod, cs.vk);
+      else w::headless::PressKey(cs.vk);
+      Pump();
+      EXPECT_EQ(rec.calls, table ? cs.withTable : cs.noTable) << cs.vk << (table ? " with a table" : " without");
+    }
+  }
+  // Ctrl+C above copied through the menu: now Ctrl+V pastes.
+  rec.calls.clear();
+  w::headless::PressKeyWith(w::VK_CONTROL, 'V');
+  Pump();
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"PASTEREC"}));
+}
+
+TEST_F(Menus, ToolBarButtonsInTheirGroupsAndTheirGuards) {
+  NOW_LANG = kLangKorean;
+  MakeFrame();
+  auto bar = GETBAR();
+  ASSERT_EQ(bar->aButtons.size(), 20u);
+  EXPECT_TRUE(bar->l3D);
+  EXPECT_EQ(bar->nMode, 1);
+  EXPECT_EQ(bar->aButtons[0]->cResName1, "M_New");
+  EXPECT_EQ(bar->aButtons[19]->cResName1, "b16_exit");
+  EXPECT_EQ(bar->aButtons[6]->cMsg, kv::sys::KO("레코드를 클립보드로 복사"));
+  // Groups start at Printer, Delete, Find, Statistics, Editor, Previous and Help, each after a wider gap.
+  const std::set<int> groups = {3, 5, 8, 11, 13, 15, 18};
+  for (int i = 1; i < 20; ++i) {
+    const auto& prev = bar->aButtons[static_cast<size_t>(i - 1)];
+    const auto& here = bar->aButtons[static_cast<size_t>(i)];
+    EXPECT_EQ(here->lGroup, groups.count(i) == 1) << i;
+    EXPECT_EQ(here->nLeft - prev->nRight > 4, groups.count(i) == 1) << i << ": " << prev->nRight << " " << here->nLeft;
+  }
+  // Which buttons act without a table and with one (Exit, the last, is left out: it closes the frame).
+  struct Case {
+    int n;
+    std::vector<std::string> noTable, withTable;
+  };
+  const std::vector<Case> cases = {
+      {0, {"DBFBUILD(NEW)"}, {"DBFBUILD(NEW)"}}, {1, {"DBFOPEN"}, {"DBFOPEN"}},
+      {2, {}, {"DBF2DBF"}},                      {3, {"PRINTERSETUP"}, {"PRINTERSETUP"}},
+      {4, {"VIEWLOG"}, {"VIEWLOG"}},             {5, {}, {"DELETEFOR"}},
+      {7, {}, {}},                               // Paste before any tool-bar Copy
+      {6, {}, {"COPYREC"}},                      {7, {}, {"PASTEREC"}},
+      {8, {}, {"FILTER"}},                       {9, {}, {"REPLACEFOR"}},
+      {10, {}, {"DBFBUILD"}},                    {11, {}, {"SUMMARY"}},
+      {12, {}, {"CHARTWIZ"}},                    {13, {"WINEXEC(Write)"}, {"WINEXEC(Write)"}},
+      {14, {"WINEXEC(Calc)"}, {"WINEXEC(Calc)"}}, {18, {"MSGLOGO(Start_QX)"}, {"MSGLOGO(Start_QX)"}},
+  };
+  for (bool table : {false, true}) {
+    if (table) OpenTable("A.DBF");
+    for (const auto& cs : cases) {
+      rec.calls.clear();
+      bar->aButtons[static_cast<size_t>(cs.n)]->Click();
+      EXPECT_EQ(rec.calls, table ? cs.withTable : cs.noTable) << cs.n << (table ? " with a table" : " without");
+    }
+    // A Copy without a table arms nothing.
+    if (!table) EXPECT_FALSE(BARCOPYFLAG());
+  }
+  // The tool bar's copy leaves the menu's Paste disabled.
+  OpenAll(GETMAINMENU());
+  auto paste = Find(GETMAINMENU(), {kv::sys::KO("편집(&E)"), kv::sys::KO("붙여 넣기(&P)")});
+  ASSERT_TRUE(paste);
+  EXPECT_FALSE(paste->lActive);
+}
+
+TEST_F(Menus, RecentTablesFollowExitUpToTen) {
+  struct Case {
+    const char* what;
+    int entries;
+    size_t shown;
+  };
+  for (const Case& cs : {Case{"none", 0, 0}, Case{"two", 2, 2}, Case{"twelve", 12, 10}}) {
+    RESETMENUS();
+    {
+      std::ofstream ini(home / "korvex.ini");
+      ini << "[MRU-Databases]\n";
+      for (int i = 1; i <= cs.entries; ++i) ini << i << "=/data/T" << i << ".DBF\n";
+    }
+    auto file = BUILDMENU()->aItems[0]->oSubMenu;
+    size_t exit = 0;
+    while (exit < file->aItems.size() && file->aItems[exit]->cPrompt != "E&xit...\tAlt+X") ++exit;
+    ASSERT_LT(exit, file->aItems.size()) << cs.what;
+    const size_t after = file->aItems.size() - exit - 1;
+    EXPECT_EQ(after, cs.shown ? cs.shown + 1 : 0) << cs.what;
+    if (cs.shown) {
+      EXPECT_TRUE(file->aItems[exit + 1]->lSeparator);
+      EXPECT_EQ(file->aItems[exit + 2]->cPrompt, "&1 /data/T1.DBF");
+      EXPECT_EQ(file->aItems[exit + 2]->cMsg, "Browse this database");
+      EXPECT_EQ(file->aItems.back()->cPrompt,
+                "&" + std::to_string(cs.shown) + " /data/T" + std::to_string(cs.shown) + ".DBF");
+      // A file that no longer exists is still listed; choosing it hands it to the table's opener.
+      rec.calls.clear();
+      file->Command(file->aItems.back()->nId);
+      EXPECT_EQ(rec.calls, (std::vector<std::string>{"DBFOPEN(/data/T" + std::to_string(cs.shown) + ".DBF)"}));
+    }
+  }
+}
+
+TEST_F(Menus, StatisticsItemRunsTheDispatcherOnTheActiveTablesArea) {
+  MakeFrame();
+  auto a = OpenTable("A.DBF");
+  OpenTable("B.DBF");
+  // A is registered last, B's area stays the current one.
+  kv::xbase::WorkAreas().Select(kv::xbase::WorkAreas().AreaOf(kv::xbase::WorkAreas().Current()->Alias()));
+  DBFREGISTER(a->oDbfWnd, a);
+  SetStatTable([] () -> std::optional<TStatTable> {
+    auto self = GETOSELF();
+    if (!self || COUNTAREAS() == 0) return std::nullopt;
+    TStatTable t;
+    t.cAlias = self->cAlias;
+    return t;
+  });
+  std::vector<std::string> asked;
+  kv::stats::SetAskSeam([&](const kv::stats::TAskRequest&) -> std::optional<kv::stats::TAskReply> {
+    asked.push_back(kv::xbase::WorkAreas().Current()->Alias());
+    return std::nullopt;
+  });
+  Choose(GETMAINMENU(), {"&Statistics", "&Descriptive", "&Means and SDs"});
+  kv::stats::SetAskSeam(nullptr);
+  SetStatTable(nullptr);
+  EXPECT_EQ(asked, std::vector<std::string>{a->cAlias});
+}
+
+// Pictures of the frame with its menu and tool bar in both languages, kept beside the tests' output.
+TEST_F(Menus, FramePicturesInBothLanguages) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  if (res != w::HINSTANCE{}) w::SetCurrentResources(res);
+  for (auto [lang, name] : {std::pair{kLangEnglish, "menus-en.png"}, std::pair{kLangKorean, "menus-ko.png"}}) {
+    NOW_LANG = lang;
+    RESETMENUS();
+    MakeFrame();
+    w::ShowWindow(frame->hWnd, w::SW_SHOW);
+    w::UpdateWindow(frame->hWnd);
+    EXPECT_TRUE(w::headless::DumpPng(frame->hWnd, (fs::path(KV_BIN_DIR).parent_path() / name).string()));
+    w::DestroyWindow(frame->hWnd);
+    frame.reset();
+  }
+  if (res != w::HINSTANCE{}) {
+    w::SetCurrentResources(w::HINSTANCE{});
+    w::FreeResourceModule(res);
+  }
+}
+
+}  // namespace
