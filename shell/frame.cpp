@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "data/dbwindow.h"
 #include "data/shared_use.h"
 #include "platform/sys/paths.h"
 #include "platform/win/commdlg.h"
@@ -35,35 +36,22 @@ std::string UpperAscii(std::string s) {
   return s;
 }
 
-// Until the database window is registered: a window titled "Database: " + path on the table's work area.
-std::shared_ptr<kv::data::TDBFOpen> PlainWindow(const std::string& cFile) {
-  auto frame = GETWNDMAIN();
-  kv::data::TDbfOpenFlags flags;
-  auto self = std::make_shared<kv::data::TDBFOpen>();
-  const bool ok = kv::data::OPENDBF(cFile, {}, {}, true, &flags);
-  x::TWorkArea* wa = x::WorkAreas().Current();
-  if (!wa || !wa->Used() || wa->FileName().empty()) return nullptr;
-  self->lError = !ok;
-  self->cAlias = wa->Alias();
-  self->cDBFName = cFile;
-  if (!frame) return self;
-  TMdiChild::Args a;
-  a.oWnd = frame;
-  a.nBottom = 32768;
-  a.cTitle = "Database: " + cFile;
-  auto child = TMdiChild::New(a);
-  self->oDbfWnd = child;
-  self->oBrw = child;
-  const std::string alias = self->cAlias;
-  kv::classes::TWindow::ActivateArgs act;
-  act.bValid = [alias](kv::classes::TWindow&) {
-    auto& areas = x::WorkAreas();
-    if (int n = areas.AreaOf(alias)) areas.CloseArea(n);
+// The database window: it reaches the frame, the registry and the open of another table through its
+// hooks. Nothing is answered when no window was made (the open failed or was given up).
+std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
+  static const bool hooked = [] {
+    kv::data::TDbfWindowHooks h;
+    h.frame = [] { return GETWNDMAIN(); };
+    h.bRegister = [](const std::shared_ptr<kv::data::TDBFOpen>& o) {
+      if (o && o->oDbfWnd) DBFREGISTER(o->oDbfWnd, o);
+    };
+    h.bBrowse = [](const std::string& f) { FBROWSE(f, true); };
+    kv::data::SETDBFWINDOWHOOKS(std::move(h));
     return true;
-  };
-  child->Activate(act);
-  DBFREGISTER(child, self);
-  return self;
+  }();
+  (void)hooked;
+  auto self = kv::data::DBFOPEN(cFile);
+  return self && !self->cAlias.empty() ? self : nullptr;
 }
 
 TDbfOpener& Opener() {
@@ -99,7 +87,7 @@ w::LRESULT StartProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM) {
 TDbfOpener SETDBFOPENER(TDbfOpener fn) { return std::exchange(Opener(), std::move(fn)); }
 
 std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile) {
-  return Opener() ? Opener()(cFile) : PlainWindow(cFile);
+  return Opener() ? Opener()(cFile) : DatabaseWindow(cFile);
 }
 
 std::optional<std::string> RESOLVECMDFILE(const std::string& cFile) {

@@ -2,8 +2,8 @@
 // at start (the command-line table, the recent table or the start dialog), the files dropped on it, the
 // question when it closes with tables open, and the ready-made new table.
 //
-// Tables open through one opener (SETDBFOPENER): the database window's DBFOPEN once it is registered; until
-// then a window titled "Database: " + path on the table's work area, registered as the active table.
+// Tables open through one opener (SETDBFOPENER): by default the database window (data/dbwindow.h),
+// registered as the active table whenever it gets the focus.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,1782 @@
+// The database window, its record operations and the record editing companion.
+#include "data/dbwindow.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "data/heading_file.h"
+#include "data/shared_use.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sys/paths.h"
+#include "platform/win/commdlg.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/window.h"
+#include "platform/xbase/dbf_bulk.h"
+#include "platform/xbase/dbf_error.h"
+#include "platform/xbase/dbf_funcs.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/scratch_files.h"
+#include "platform/xbase/strings.h"
+#include "shell/common/config.h"
+#include "shell/common/files.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "source/classes/btnbmp.h"
+#include "source/classes/font.h"
+#include "source/classes/natives.h"
+#include "source/classes/stock/clipboard.h"
+#include "source/classes/stock/mdi.h"
+
+namespace kv::data {
+namespace {
+
+namespace w = kv::win;
+namespace x = kv::xbase;
+namespace g = kv::gdi;
+using kv::classes::kNil;
+using kv::classes::PWindow;
+using kv::classes::Reply;
+using kv::controls::TCBrowse;
+using kv::controls::TCColumn;
+using kv::shell::SETLANG;
+using x::Value;
+
+TDbfWindowHooks& Hooks() {
+  static TDbfWindowHooks h;
+  return h;
+}
+
+TConditionAsk& ConditionAsk() {
+  static TConditionAsk fn;
+  return fn;
+}
+TFilterSaveAsk& FilterSaveAsk() {
+  static TFilterSaveAsk fn;
+  return fn;
+}
+TMomentMsg& MomentMsg() {
+  static TMomentMsg fn;
+  return fn;
+}
+
+// The record kept by the record copy, and the last locate condition.
+std::vector<Value>& CopiedRecord() {
+  static std::vector<Value> rec;
+  return rec;
+}
+std::string& LastLocate() {
+  static std::string cond;
+  return cond;
+}
+
+void Moment(const std::string& cText) {
+  if (MomentMsg()) MomentMsg()(cText);
+  else w::MessageBox(0, cText, "", w::MB_OK | w::MB_ICONEXCLAMATION);
+}
+
+int Box(const std::string& cText, const std::string& cCaption, w::UINT type) {
+  return w::MessageBox(0, cText, cCaption, type);
+}
+
+x::TWorkArea* AreaOf(const TDBFOpen& o) {
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o.cAlias);
+  return wa && wa->Used() ? wa : nullptr;
+}
+
+int Digits(long long n) { return static_cast<int>(std::to_string(std::max(0LL, n)).size()); }
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// Width in pixels of "B" repeated n times in a font.
+int BWidth(const std::shared_ptr<kv::classes::TFont>& oFont, int n) {
+  if (n <= 0) return 0;
+  w::HDC dc = w::GetDC(0);
+  g::HGDIOBJ old{};
+  if (oFont && oFont->hFont) old = g::SelectObject(dc, oFont->hFont);
+  g::SIZE sz{};
+  g::GetTextExtentPoint32(dc, std::string(static_cast<size_t>(n), 'B'), sz);
+  if (old) g::SelectObject(dc, old);
+  w::ReleaseDC(0, dc);
+  return sz.cx > 0 ? sz.cx : n * 8;
+}
+
+int AvgCharWidth(const std::shared_ptr<kv::classes::TFont>& oFont) {
+  if (oFont && oFont->hFont) {
+    int wdt = kv::classes::GETFONTINFO(oFont->hFont).second;
+    if (wdt > 0) return wdt;
+  }
+  return 8;
+}
+
+}  // namespace
+
+// --- the message bar -----------------------------------------------------------------------------------------
+
+std::shared_ptr<TDbMsgBar> TDbMsgBar::New(const PWindow& oWnd, std::string_view cMsgDef,
+                                          const std::shared_ptr<kv::classes::TFont>& oFont) {
+  auto b = std::make_shared<TDbMsgBar>();
+  b->oWnd = oWnd;
+  b->cMsgDef = std::string(cMsgDef);
+  b->cMsg = b->cMsgDef;
+  b->nClrPane = g::GetSysColor(g::COLOR_BTNFACE);
+  b->nClrText = 0;
+  b->oFont = oFont;
+  w::RECT pc = oWnd ? oWnd->GetCliRect() : w::RECT{};
+  b->nTop = pc.bottom - 22;
+  b->nLeft = 0;
+  b->nBottom = pc.bottom - 1;
+  b->nRight = pc.right - 1;
+  b->nStyle = w::WS_CHILD | w::WS_VISIBLE | w::WS_CLIPSIBLINGS;
+  b->Register();
+  b->Create();
+  b->SetColor(b->nClrText, b->nClrPane);
+  if (oWnd) oWnd->oMsgBar = b;
+  return b;
+}
+
+TMsgItem* TDbMsgBar::Item(const std::string& cId) {
+  for (auto& it : aItems)
+    if (it.cId == cId) return &it;
+  return nullptr;
+}
+
+void TDbMsgBar::AddItem(TMsgItem oItem) {
+  DelItem(oItem.cId);
+  aItems.push_back(std::move(oItem));
+  Refresh(false);
+}
+
+void TDbMsgBar::DelItem(const std::string& cId) {
+  aItems.erase(std::remove_if(aItems.begin(), aItems.end(), [&](const TMsgItem& i) { return i.cId == cId; }),
+               aItems.end());
+  Refresh(false);
+}
+
+void TDbMsgBar::SetItemText(const std::string& cId, const std::string& cText) {
+  if (TMsgItem* it = Item(cId); it && it->cText != cText) {
+    it->cText = cText;
+    Refresh(false);
+  }
+}
+
+Reply TDbMsgBar::Paint() {
+  TMsgBar::Paint();
+  w::RECT r = GetCliRect();
+  int right = r.right - 2;
+  g::HGDIOBJ old{};
+  if (oFont && oFont->hFont) old = g::SelectObject(hDC, oFont->hFont);
+  g::SetBkMode(hDC, g::TRANSPARENT);
+  // Items stand from the right edge leftwards, the first item rightmost.
+  for (auto& it : aItems) {
+    w::RECT c{right - it.nWidth, r.top + 2, right, r.bottom - 2};
+    g::HBRUSH br = g::CreateSolidBrush(it.nClrBack);
+    g::FillRect(hDC, c, br);
+    g::DeleteObject(br);
+    g::DrawEdge(hDC, c, g::BDR_SUNKENOUTER, g::BF_RECT);
+    g::SetTextColor(hDC, it.nClrFore);
+    g::DrawText(hDC, it.cText, c, g::DT_SINGLELINE | g::DT_VCENTER | g::DT_CENTER | g::DT_NOPREFIX);
+    right -= it.nWidth + 2;
+  }
+  if (old) g::SelectObject(hDC, old);
+  return kNil;
+}
+
+Reply TDbMsgBar::LButtonDown(int, int nCol, int) {
+  w::RECT r = GetCliRect();
+  int right = r.right - 2;
+  for (auto& it : aItems) {
+    if (nCol >= right - it.nWidth && nCol < right) {
+      if (it.bAction) {
+        auto act = it.bAction;
+        act();
+      }
+      return Reply::Num(0);
+    }
+    right -= it.nWidth + 2;
+  }
+  return kNil;
+}
+
+}  // namespace kv::data
+
+namespace kv::data {
+namespace {
+
+// --- whole-table rewrites --------------------------------------------------------------------------------
+
+// A table's bytes as stored: the header (up to the first record) and the records.
+struct TRawTable {
+  std::string head;
+  size_t recLen = 0;
+  std::vector<std::string> recs;
+};
+
+uint32_t Le32(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+uint16_t Le16(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+TRawTable ReadRaw(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) x::ThrowOs(x::EG_OPEN, "open", path, errno);
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  if (bytes.size() < 33) x::ThrowCorrupt(path, 0, "the header is cut short");
+  const uint32_t count = Le32(bytes, 4);
+  const uint16_t hl = Le16(bytes, 8), rl = Le16(bytes, 10);
+  if (hl < 33 || rl < 1 || static_cast<uint64_t>(hl) + static_cast<uint64_t>(count) * rl > bytes.size())
+    x::ThrowCorrupt(path, 4, "the record count does not fit the file");
+  TRawTable t;
+  t.head = bytes.substr(0, hl);
+  t.recLen = rl;
+  t.recs.reserve(count);
+  for (uint32_t r = 0; r < count; ++r) t.recs.push_back(bytes.substr(hl + static_cast<size_t>(r) * rl, rl));
+  return t;
+}
+
+// Writes the table whole under a scratch name beside it and renames it over the table: the table is
+// replaced whole or not at all.
+void WriteRawOver(const std::string& path, TRawTable& t) {
+  const uint32_t n = static_cast<uint32_t>(t.recs.size());
+  for (int i = 0; i < 4; ++i) t.head[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  t.head[1] = static_cast<char>(tm.tm_year % 100), t.head[2] = static_cast<char>(tm.tm_mon + 1),
+  t.head[3] = static_cast<char>(tm.tm_mday);
+  std::string bytes = t.head;
+  bytes.reserve(t.head.size() + n * t.recLen + 1);
+  for (const auto& r : t.recs) bytes += r;
+  bytes += '\x1a';
+  struct stat st {};
+  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+  const std::string scratch = x::ScratchPathBeside(path, ".dbf");
+  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) x::ThrowOs(x::EG_CREATE, "create", scratch, errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      std::remove(scratch.c_str());
+      x::ThrowOs(x::EG_WRITE, "write", scratch, err);
+    }
+    done += static_cast<size_t>(k);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int err = errno;
+    std::remove(scratch.c_str());
+    x::ThrowOs(x::EG_WRITE, "write", scratch, err);
+  }
+  if (std::rename(scratch.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    std::remove(scratch.c_str());
+    x::ThrowOs(x::EG_WRITE, "rename", path, err);
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+void ShowError(const x::KvError& e) {
+  DBFALERT(e.severity, e.osCode, e.subSystem, e.subCode, e.description, e.fileName.empty() ? e.operation : e.fileName);
+}
+
+// Opens the table of the window again in its work area (exclusively or shared), with the index the
+// index builder opened, the filter in force and the record it stood on. False when the open failed (the
+// area is then closed).
+bool ReopenArea(TDBFOpen& o, const std::string& path, bool lExclusive, const std::string& cDriver, bool lQuiet,
+                x::KvError* pErr = nullptr) {
+  auto& areas = x::WorkAreas();
+  std::string filter;
+  long long rec = 1;
+  int n = areas.AreaOf(o.cAlias);
+  if (x::TWorkArea* wa = AreaOf(o)) {
+    filter = wa->FilterText();
+    rec = wa->RecNo();
+  }
+  if (n) areas.CloseArea(n);
+  else n = areas.FreeArea();
+  const int old = areas.Selected();
+  areas.Select(n);
+  try {
+    areas.Use(path, o.cAlias, false, !lExclusive, false, cDriver);
+    if (areas.NetErr()) {
+      areas.CloseArea(n);
+      x::KvError e(x::EG_OPEN, 0, "the table is in use", "open", "DBFCDX");
+      e.osCode = x::kOsSharingViolation;
+      throw e;
+    }
+  } catch (const x::KvError& e) {
+    if (pErr) *pErr = e;
+    if (!lQuiet) ShowError(e);
+    areas.Select(old);
+    return false;
+  }
+  x::TWorkArea* wa = areas.Area(n);
+  try {
+    if (o.lIsIndexed && !o.cIdxFile.empty()) x::OrdListAdd(*wa, o.cIdxFile);
+    if (!filter.empty()) wa->SetFilter(filter);
+  } catch (const x::KvError& e) {
+    if (!lQuiet) ShowError(e);
+  }
+  wa->GoTo(rec);
+  if (wa->Eof()) wa->GoTop();
+  o.cDriver = wa->Driver();
+  return true;
+}
+
+// The rewrite of a table that needs it whole: exclusive use, the new contents from fn, one rename, the
+// table opened again (exclusively) and its open orders rebuilt. A failure leaves the file as it was.
+bool RewriteTable(TDBFOpen& o, const std::function<void(TRawTable&, x::TWorkArea&)>& fn) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return false;
+  const std::string path = wa->FileName();
+  try {
+    wa->Commit();
+    wa->Table()->Flush();
+    TRawTable t = ReadRaw(path);
+    fn(t, *wa);
+    WriteRawOver(path, t);
+  } catch (const x::KvError& e) {
+    ShowError(e);
+    return false;
+  }
+  if (!ReopenArea(o, path, true, o.cDriver, false)) return false;
+  wa = AreaOf(o);
+  try {
+    if (x::OrdCount(*wa) > 0) x::OrdListRebuild(*wa);
+  } catch (const x::KvError& e) {
+    ShowError(e);
+  }
+  return true;
+}
+
+std::string TitleOf(const TDBFOpen& o) {
+  return o.oDbfWnd && o.oDbfWnd->hWnd ? o.oDbfWnd->GetText() : "Database: " + o.cDBFName;
+}
+
+void RunChange(TDBFOpen& o) {
+  if (auto b = o.Brw(); b && b->bChange) b->bChange(*b);
+}
+
+void RedrawBoth(TDBFOpen& o) {
+  if (auto b = o.Brw()) {
+    b->UpStable();
+    b->Refresh();
+  }
+  if (o.oRecBrw) {
+    o.oRecBrw->UpStable();
+    o.oRecBrw->Refresh();
+  }
+}
+
+void ResizeIfDigits(TDBFOpen& o, long long nBefore) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (wa && Digits(wa->LastRec()) != Digits(nBefore) && o.oFriend) o.oFriend->Optimize();
+}
+
+bool EditRefused(TDBFOpen& o) {
+  if (!o.lError) return false;
+  Box(SETLANG("한글/특수문자 필드는 편집이 불가능합니다.", "Special character in field is invalid!"),
+      SETLANG("자료편집", "Edit records"), w::MB_OK | w::MB_ICONEXCLAMATION);
+  return true;
+}
+
+bool FilteredOrIndexed(TDBFOpen& o) { return o.lFiltered || o.lIsIndexed; }
+
+std::shared_ptr<kv::classes::TFont> GridFont() {
+  const kv::shell::TFontInfo f = kv::shell::READFONTGROUP();
+  kv::classes::TFont::Args a;
+  a.cFaceName = f.cFaceName;
+  a.nWidth = static_cast<int>(f.nWidth);
+  a.nHeight = static_cast<int>(f.nHeight);
+  a.nEscapement = static_cast<int>(f.nEscapement);
+  a.nOrientation = static_cast<int>(f.nOrientation);
+  a.nWeight = static_cast<int>(f.nWeight);
+  a.lItalic = f.lItalic, a.lUnderline = f.lUnderline, a.lStrikeOut = f.lStrikeOut;
+  a.nCharSet = static_cast<int>(f.nCharSet);
+  a.nOutPrecision = static_cast<int>(f.nOutPrecision);
+  a.nClipPrecision = static_cast<int>(f.nClipPrecision);
+  a.nQuality = static_cast<int>(f.nQuality);
+  a.nPitchFamily = static_cast<int>(f.nPitchFamily);
+  a.lBold = f.lBold;
+  return kv::classes::TFont::New(a);
+}
+
+}  // namespace
+
+// --- hooks and seams -----------------------------------------------------------------------------------------
+
+void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks) { Hooks() = std::move(hooks); }
+TConditionAsk SETCONDITIONASK(TConditionAsk fn) { return std::exchange(ConditionAsk(), std::move(fn)); }
+TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn) { return std::exchange(FilterSaveAsk(), std::move(fn)); }
+TMomentMsg SETMOMENTMSG(TMomentMsg fn) { return std::exchange(MomentMsg(), std::move(fn)); }
+
+std::vector<std::string> GETCOMBOITEM() {
+  return {kv::shell::GETINI("Configuration", "TRUE", ".T."), kv::shell::GETINI("Configuration", "FALSE", ".F.")};
+}
+std::string SHOWLOGIC(bool lValue) { return GETCOMBOITEM()[lValue ? 0 : 1]; }
+
+// --- the object --------------------------------------------------------------------------------------------------
+
+std::shared_ptr<TCBrowse> TDBFOpen::Brw() const { return std::dynamic_pointer_cast<TCBrowse>(oBrw); }
+
+void TDBFOpen::Refresh() {
+  if (auto b = Brw()) {
+    b->nExcept = kv::shell::SYS_MIS;
+    REFRESH(*this);
+    return;
+  }
+  if (oBrw) oBrw->Refresh();
+  if (oDbfWnd) oDbfWnd->Refresh();
+}
+
+void REFRESH(TDBFOpen& o) {
+  auto b = o.Brw();
+  if (!b) return;
+  b->nExcept = kv::shell::SYS_MIS;
+  b->UpStable();
+  b->Refresh();
+  if (b->hWnd) b->SetFocus();
+  if (o.oRecBrw) {
+    o.oRecBrw->lHitTop = o.oRecBrw->lHitBottom = false;
+    o.oRecBrw->nRowPos = b->nRowPos;
+    o.oRecBrw->Refresh();
+  }
+  if (o.oDbfWnd) o.oDbfWnd->Refresh();
+}
+
+// --- the companion ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<TDb2> TDb2::New(TDBFOpen* oOwner) {
+  auto f = std::make_shared<TDb2>();
+  f->o = oOwner;
+  return f;
+}
+
+std::string TDb2::FieldOf(int nColumn) const {
+  auto b = o->Brw();
+  if (!b || nColumn < 1 || nColumn > b->ColCount()) return {};
+  auto it = aCargo.find(b->aColumns[nColumn - 1].get());
+  return it == aCargo.end() ? std::string() : it->second;
+}
+
+int TDb2::NCOL2NFLD(int nColumn) const {
+  const std::string f = FieldOf(nColumn);
+  x::TWorkArea* wa = AreaOf(*o);
+  return f.empty() || !wa ? 0 : wa->FieldPos(f);
+}
+
+namespace {
+
+// The data of a field column: the field through the alias; logical fields shown as their texts, memo
+// fields as their marker.
+std::function<Value(const Value*)> FieldBlock(const std::string& alias, const std::string& field, char type) {
+  return [alias, field, type](const Value* p) -> Value {
+    x::TWorkArea* wa = x::WorkAreas().ByAlias(alias);
+    if (!wa || !wa->Used()) throw x::KvError(x::EG_NOTABLE, 0, "the table is closed", "FIELDGET", "DBFCDX");
+    const int pos = wa->FieldPos(field);
+    if (p) {
+      if (type == 'L' && p->IsChar()) wa->FieldPut(pos, Value::Logical(p->Str() == SHOWLOGIC(true)));
+      else wa->FieldPut(pos, *p);
+    }
+    Value v = wa->FieldGet(pos);
+    if (type == 'L') return Value::Char(SHOWLOGIC(v.Bool()));
+    if (type == 'M') {
+      const std::string m = v.Str();
+      if (m.empty()) return Value::Char("[Memo]");
+      if (m.size() >= 3 && m[0] == 27 && m[1] == 'i' && m[2] == 27) return Value::Char("<Image>");
+      return Value::Char("<Memo>");
+    }
+    return v;
+  };
+}
+
+}  // namespace
+
+void TDb2::SetField(const std::string& cAlias, TCBrowse& b) {
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(cAlias);
+  if (!wa || wa->FieldCount() == 0) return;
+  for (const auto& f : wa->Struct()) {
+    TCColumn::Args a;
+    a.cHeading = f.name;
+    a.bData = FieldBlock(cAlias, f.name, f.type);
+    a.lEdit = true;
+    switch (f.type) {
+      case 'M':
+        a.nWidth = 8 * AvgCharWidth(b.oFont);
+        a.uAlign = Value::Int(1);
+        break;
+      case 'L':
+        a.nWidth = std::max(6 * static_cast<int>(f.name.size()), 60);
+        a.uAlign = Value::Int(1);
+        break;
+      default:
+        a.nWidth = BWidth(b.oFont, std::max(static_cast<int>(f.name.size()), f.len) + 1);
+        a.uAlign = Value::Int(f.type == 'N' || f.type == 'F' ? 2 : f.type == 'D' ? 1 : 0);
+    }
+    auto c = TCColumn::New(a);
+    aCargo[c.get()] = f.name;
+    b.AddColumn(c);
+  }
+  TCColumn::Args last;
+  last.cHeading = "";
+  last.bData = [](const Value*) { return Value::Char(""); };
+  last.nWidth = 1;
+  auto c = TCColumn::New(last);
+  aCargo[c.get()] = "";
+  b.AddColumn(c);
+}
+
+void TDb2::BrwJustify(TCBrowse& b) {
+  for (int c = 1; c <= b.ColCount(); ++c) {
+    x::TWorkArea* wa = AreaOf(*o);
+    const int pos = NCOL2NFLD(c);
+    if (wa && pos && (wa->FieldInfoAt(pos).type == 'N' || wa->FieldInfoAt(pos).type == 'F'))
+      b.aColumns[c - 1]->nAlign = 2;
+  }
+}
+
+std::string TDb2::cGetHDRName() const { return CGETHDRNAME(o->cDBFName); }
+
+void TDb2::LoadHd() {
+  auto b = o->Brw();
+  x::TWorkArea* wa = AreaOf(*o);
+  if (!b || !wa) return;
+  std::vector<std::string> names;
+  for (int i = 1; i <= wa->FieldCount(); ++i) names.push_back(wa->FieldName(i));
+  THeadingLoad load = LOADHD(o->cDBFName, names);
+  if (load.aColumns.empty()) return;
+  // Line k applies to column k: its heading, width and field (the column is rebound to that field).
+  const auto specs = wa->Struct();
+  for (size_t k = 0; k < load.aColumns.size() && k < b->aColumns.size(); ++k) {
+    const THeadingColumn& h = load.aColumns[k];
+    auto& col = b->aColumns[k];
+    col->cHeading = h.cHeading;
+    col->nWidth = h.nWidth;
+    b->aColSizes[k] = h.nWidth;
+    aCargo[col.get()] = h.cField;
+    if (!h.cField.empty()) {
+      auto it = std::find_if(specs.begin(), specs.end(), [&](const x::TFieldSpec& f) { return f.name == h.cField; });
+      const char type = it == specs.end() ? 'C' : it->type;
+      col->bData = FieldBlock(o->cAlias, h.cField, type);
+      col->nAlign = type == 'N' || type == 'F' ? 2 : type == 'C' ? 0 : 1;
+      if (!h.cPicture.empty()) col->cPicture = h.cPicture;
+    } else {
+      col->bData = [](const Value*) { return Value::Char(""); };
+    }
+  }
+  b->Refresh();
+  std::vector<THeadingColumn> cols;
+  for (size_t k = 0; k < b->aColumns.size(); ++k)
+    cols.push_back({b->aColumns[k]->cHeading, b->aColSizes[k], b->aColumns[k]->cPicture, FieldOf(static_cast<int>(k) + 1)});
+  try {
+    HDR2DBF(kv::shell::DIRPRG(), o->cAlias, specs, cols);
+  } catch (const x::KvError&) {
+    // The dictionary is written for other programs only; a folder we cannot write keeps none.
+  }
+}
+
+bool TDb2::SaveHeader() {
+  auto b = o->Brw();
+  if (!b) return false;
+  std::vector<THeadingColumn> cols;
+  for (size_t k = 0; k < b->aColumns.size(); ++k)
+    cols.push_back({b->aColumns[k]->cHeading, k < b->aColSizes.size() ? b->aColSizes[k] : b->aColumns[k]->nWidth,
+                    b->aColumns[k]->cPicture, FieldOf(static_cast<int>(k) + 1)});
+  return SAVEHEADER(o->cDBFName, cols, o->aHeader);
+}
+
+void TDb2::Optimize() {
+  auto b = o->Brw();
+  if (!b || !AreaOf(*o) || !o->oDbfWnd || !o->oDbfWnd->hWnd) return;
+  w::RECT rc = o->oDbfWnd->GetCliRect();
+  const int bar = o->oDbfWnd->oBar ? o->oDbfWnd->oBar->nHeight() : 0;
+  const int msg = o->oMsgBar && o->oMsgBar->lVisible ? o->oMsgBar->nHeight() : (o->oMsgBar ? o->oMsgBar->nHeight() : 0);
+  const int width = rc.right - rc.left;
+  const int height = rc.bottom - rc.top - bar - msg - (o->lCross ? 0 : 4);
+  const int recW = (Digits(AreaOf(*o)->LastRec()) + 2) * AvgCharWidth(b->oFont);
+  if (o->oRecBrw && o->oRecBrw->hWnd) {
+    o->oRecBrw->Move(bar, 0, recW, std::max(height, 20));
+    if (!o->oRecBrw->aColSizes.empty()) o->oRecBrw->aColSizes[0] = recW;
+  }
+  if (b->hWnd) b->Move(bar, recW, std::max(width - recW - 7, 20), std::max(height, 20));
+  if (b->lEditNow) b->EditKey(27);
+  Harmony();
+  b->CoorsUpdate();
+}
+
+void TDb2::Harmony(int nMode) {
+  auto b = o->Brw();
+  if (!b || !o->oRecBrw) return;
+  if (nMode == 1) {
+    o->oRecBrw->nRowPos = b->nRowPos;
+    o->oRecBrw->Refresh();
+  }
+  if (b->nBlockCol != 0 && b->nBlockCol != b->nColAct) {
+    b->nBlockCol = 0;
+    b->Refresh();
+  }
+}
+
+void TDb2::OptDataBrw() {
+  auto b = o->Brw();
+  if (!b || !o->oRecBrw) return;
+  b->nRowPos = o->oRecBrw->nRowPos;
+  b->Refresh();
+}
+
+std::string TDb2::BrwSeq() {
+  x::TWorkArea* wa = AreaOf(*o);
+  if (!wa) return {};
+  long long n = wa->RecNo();
+  if (wa->Eof()) n = 0;
+  if (x::OrdNumber(*wa) != 0) {
+    if (x::OrdIsUnique(*wa)) return {};
+    if (!x::IsCdxFamily(wa->Driver())) n = wa->RecNo();
+    else n = x::OrdKeyNo(*wa);
+  }
+  if (n == 0) return {};
+  return x::PADL(std::to_string(n), static_cast<size_t>(Digits(wa->LastRec())));
+}
+
+void TDb2::OptColSize() {
+  auto b = o->Brw();
+  x::TWorkArea* wa = AreaOf(*o);
+  if (!b || !wa) return;
+  for (int c = 1; c <= b->ColCount(); ++c) {
+    const int pos = NCOL2NFLD(c);
+    if (!pos) continue;
+    const auto info = wa->FieldInfoAt(pos);
+    int n = std::max<int>(static_cast<int>(x::ALLTRIM(b->aColumns[c - 1]->cHeading).size()), info.len);
+    n = std::max<int>(n, static_cast<int>(b->aColumns[c - 1]->cPicture.size()));
+    if (info.type == 'M') n = 7;
+    int wdt = BWidth(b->oFont, n + 1);
+    if (info.type == 'L') wdt = std::max(wdt, 60);
+    b->aColSizes[c - 1] = wdt;
+    b->aColumns[c - 1]->nWidth = wdt;
+  }
+  b->Refresh();
+}
+
+void TDb2::HeadClrSet() {
+  auto b = o->Brw();
+  if (!b || b->nColAct < 1) return;
+  const kv::classes::COLORREF fore = o->oRecBrw ? o->oRecBrw->nClrForeHead : 0, back = o->oRecBrw ? o->oRecBrw->nClrBackHead : 10461087;
+  b->aHeadClr.assign(b->aColumns.size(), {fore, back});
+  if (b->nColAct <= static_cast<int>(b->aHeadClr.size())) b->aHeadClr[b->nColAct - 1] = {16777215, 8421504};
+  if (b->hWnd) b->DrawHeaders();
+}
+
+void TDb2::oBrwLClick(int, int) {
+  auto b = o->Brw();
+  if (!b) return;
+  if (FieldOf(b->nColAct).empty() && b->nColAct > 1) b->GoLeft();
+  if (b->nBlockCol != 0 && b->nBlockCol != b->nColAct) b->nBlockCol = 0;
+  if (o->lTempRowEdit) {
+    o->lTempRowEdit = false;
+    b->lCellStyle = true;
+  }
+}
+
+bool TDb2::EditFld(int nColumn) {
+  auto b = o->Brw();
+  x::TWorkArea* wa = AreaOf(*o);
+  if (!b || !wa) return false;
+  if (EditRefused(*o)) return false;
+  if (wa->LastRec() == 0) {
+    AppRec(*o);
+    return b->lEditNow;
+  }
+  int col = nColumn > 0 ? nColumn : b->nColAct;
+  if (FieldOf(col).empty()) return false;
+  const int pos = NCOL2NFLD(col);
+  if (!pos) {
+    w::MessageBeep(0);
+    return false;
+  }
+  if (wa->Eof()) return false;
+  // A shared table locks the record from the start of the edit until its value is written.
+  if (wa->Shared()) {
+    if (!wa->RLock()) {
+      Moment(SETLANG("자료 잠금 오류", "Record lock error"));
+      return false;
+    }
+    nLockedRec = wa->RecNo();
+  }
+  if (b->nBlockCol != 0 && b->nBlockCol == col) kv::shell::NEDITDIR = 3;
+  const auto info = wa->FieldInfoAt(pos);
+  if (info.type == 'M') {
+    // The memo editor is not part of the grid: the memo cell is not edited in place.
+    if (wa->Shared()) wa->Unlock();
+    nLockedRec = 0;
+    return false;
+  }
+  Value v = wa->FieldGet(pos);
+  std::string picture = b->aColumns[col - 1]->cPicture;
+  std::vector<std::string> items;
+  if (info.type == 'L') {
+    items = GETCOMBOITEM();
+    v = Value::Char(SHOWLOGIC(v.Bool()));
+    picture = "@K";
+  }
+  TDBFOpen* owner = o;
+  b->EditCol(col, v, picture, [owner, col](const Value& uNew, int nKey) {
+    if (owner->oFriend) owner->oFriend->UpdBrwFld(uNew, nKey, col);
+  }, items);
+  return true;
+}
+
+void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
+  auto b = o->Brw();
+  x::TWorkArea* wa = AreaOf(*o);
+  auto release = [&] {
+    if (wa && wa->Shared() && nLockedRec) wa->Unlock();
+    nLockedRec = 0;
+  };
+  if (!b || !wa) return;
+  if (nKey == 27 || uValue.IsNil()) {
+    release();
+    if (o->lTempRowEdit) {
+      o->lTempRowEdit = false;
+      b->lCellStyle = true;
+    }
+    return;
+  }
+  // The record must still be locked (shared use) by this edit.
+  if (wa->Shared() && (nLockedRec != wa->RecNo() || !wa->IsLocked(static_cast<uint32_t>(wa->RecNo())))) {
+    release();
+    return;
+  }
+  const int pos = NCOL2NFLD(nColumn);
+  if (!pos) {
+    release();
+    return;
+  }
+  try {
+    Value v = uValue;
+    if (wa->FieldInfoAt(pos).type == 'L' && v.IsChar()) v = Value::Logical(x::ALLTRIM(v.Str()) == x::ALLTRIM(SHOWLOGIC(true)));
+    wa->FieldPut(pos, v);
+    wa->Commit();
+  } catch (const x::KvError& e) {
+    release();
+    ShowError(e);
+    return;
+  }
+  release();
+  if (o->oRecBrw) o->oRecBrw->Refresh();
+  if (o->lIsIndexed) {
+    if (wa->RecNo() == wa->LastRec()) b->GoTop();
+    b->UpStable();
+  }
+  b->Refresh();
+  if (nKey != 13) return;
+  const bool shift = w::GetKeyState(w::VK_SHIFT) < 0;
+  const int dir = kv::shell::NEDITDIR;
+  auto nextRecord = [&](bool append) -> bool {
+    wa->Skip(1);
+    if (wa->Eof()) {
+      if (!append || o->lCross) {
+        wa->GoBottom();
+        return false;
+      }
+      AppRec(*o);
+      return false;  // AppRec opened the editor of the new record
+    }
+    b->UpStable();
+    return true;
+  };
+  if ((dir == 1 || dir == 2) && shift) {
+    b->nColAct = 1;
+    if (nextRecord(true)) EditFld(1);
+  } else if (dir == 2) {
+    int next = nColumn + 1;
+    if (next <= b->ColCount() && !FieldOf(next).empty()) {
+      b->nColAct = next;
+      EditFld(next);
+    } else {
+      b->nColAct = 1;
+      if (nextRecord(true)) {
+        if (b->nRowPos < b->nRowCount()) ++b->nRowPos;
+        EditFld(1);
+      }
+    }
+  } else if (dir == 3) {
+    wa->Skip(1);
+    if (wa->Eof()) {
+      wa->GoBottom();
+      if (o->lCross) return;
+      w::MessageBeep(0);
+      AppRec(*o);
+      return;
+    }
+    b->UpStable();
+    EditFld(nColumn);
+  }
+}
+
+bool TDb2::DelRec(bool lNoAsk, bool lPack) {
+  auto b = o->Brw();
+  x::TWorkArea* wa = AreaOf(*o);
+  if (!b || !wa || wa->Eof() || wa->LastRec() == 0) return false;
+  if (!lNoAsk && Box(SETLANG("자료를 삭제하시겠습니까?", "Delete this record ?"), SETLANG("자료삭제", "Please, confirm"),
+                     w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
+    return false;
+  const long long before = wa->LastRec();
+  const long long rec = wa->RecNo();
+  if (wa->Shared() && !wa->RLock()) {
+    Moment(SETLANG("자료 잠금 오류", "Record lock error"));
+    return false;
+  }
+  wa->Delete();
+  wa->Commit();
+  if (wa->Shared()) wa->Unlock();
+  if (lPack && !o->lIsIndexed) {
+    if (!EXCLUSIVE(*o)) {
+      wa = AreaOf(*o);
+      if (wa) {
+        wa->GoTo(rec);
+        if (!wa->Shared() || wa->RLock()) {
+          wa->Recall();
+          wa->Commit();
+          if (wa->Shared()) wa->Unlock();
+        }
+      }
+      return false;
+    }
+    // Packing writes the table anew and renames it over the old one.
+    try {
+      wa = AreaOf(*o);
+      wa->Pack();
+    } catch (const x::KvError& e) {
+      ShowError(e);
+      return false;
+    }
+  }
+  wa = AreaOf(*o);
+  if (rec == 1 || wa->LastRec() == 0) {
+    wa->GoTop();
+    b->GoTop();
+  } else {
+    wa->GoTo(rec - 1);
+    b->UpStable();
+  }
+  ResizeIfDigits(*o, before);
+  RunChange(*o);
+  Harmony();
+  return true;
+}
+
+Reply TDb2::AccBrw(int nKey, int) {
+  auto b = o->Brw();
+  x::TWorkArea* wa = AreaOf(*o);
+  if (!b) return kNil;
+  const bool ctrl = w::GetKeyState(w::VK_CONTROL) < 0, shift = w::GetKeyState(w::VK_SHIFT) < 0;
+  switch (nKey) {
+    case w::VK_RETURN:
+      if (EditRefused(*o)) return Reply::Num(0);
+      EditFld(0);
+      return Reply::Num(0);
+    case w::VK_INSERT:
+      if (EditRefused(*o) || o->lCross) return Reply::Num(0);
+      if (!shift) InsRec(*o);
+      return Reply::Num(0);
+    case w::VK_DELETE:
+      if (EditRefused(*o) || o->lCross) return Reply::Num(0);
+      DelRec(false, true);
+      return Reply::Num(0);
+    case w::VK_DOWN:
+      if (o->lError || o->lCross || !wa) return kNil;
+      if (b->lHitBottom && (wa->Eof() || wa->RecNo() == wa->LastRec())) {
+        if (FilteredOrIndexed(*o)) {
+          Box(SETLANG("선택 상태에서는 자료를 추가 할수 없습니다.", "Can't add new record in filtered or indexed"),
+              SETLANG("자료추가", "Add Record"), w::MB_OK | w::MB_ICONEXCLAMATION);
+        } else if (Box(SETLANG("자료를 추가할까요?", "Add new record?"), SETLANG("자료추가", "Add Record"),
+                       w::MB_YESNO | w::MB_ICONQUESTION) == w::IDYES) {
+          AppRec(*o);
+        }
+      }
+      return kNil;
+    case w::VK_HOME:
+      if (ctrl) b->GoTop();
+      HeadClrSet();
+      return kNil;
+    case w::VK_END:
+      if (ctrl) b->GoBottom();
+      if (FieldOf(b->nColAct).empty() && b->nColAct > 1) b->GoLeft();
+      HeadClrSet();
+      return kNil;
+    case w::VK_RIGHT:
+      if (FieldOf(b->nColAct).empty() && b->nColAct > 1) b->GoLeft();
+      HeadClrSet();
+      return kNil;
+    case w::VK_LEFT:
+      HeadClrSet();
+      return kNil;
+    default: return kNil;
+  }
+}
+
+Reply TDb2::RecBrwKeyDown(int nKey) {
+  auto b = o->Brw();
+  if (!b) return kNil;
+  switch (nKey) {
+    case w::VK_RETURN:
+      kv::shell::NEDITDIR = 2;
+      o->lTempRowEdit = true;
+      b->lCellStyle = false;
+      b->nColAct = 1;
+      if (b->hWnd) b->SetFocus();
+      return AccBrw(nKey, 0);
+    case w::VK_INSERT:
+    case w::VK_DELETE:
+    case w::VK_DOWN: return AccBrw(nKey, 0);
+    case w::VK_UP:
+      if (o->oRecBrw) o->oRecBrw->Refresh();
+      return kNil;
+    default: return kNil;
+  }
+}
+
+Reply TDb2::BrwKeyChar(int nKey) {
+  auto b = o->Brw();
+  if (!b) return kNil;
+  if (nKey == -999) {
+    HanCheck();
+    return Reply::Num(0);
+  }
+  if (nKey >= 1 && nKey <= 26) return Reply::Num(0);
+  if (b->lEditNow) return kNil;
+  if (!EditFld(0) || !b->oEditGet) return Reply::Num(0);
+  // The character typed replaces the cell's text: it is the first of the new value.
+  b->oEditGet->DeleteAll();
+  b->oEditGet->Insert(std::string(1, static_cast<char>(nKey)));
+  return Reply::Num(0);
+}
+
+void TDb2::HanCheck() {
+  auto b = o->Brw();
+  if (!b || b->lEditNow) return;
+  x::TWorkArea* wa = AreaOf(*o);
+  const int pos = NCOL2NFLD(b->nColAct);
+  if (!wa || !pos || wa->FieldInfoAt(pos).type == 'N') return;
+  if (EditFld(0) && b->oEditGet) b->oEditGet->DeleteAll();
+}
+
+// --- record operations -----------------------------------------------------------------------------------
+
+void BRWBOTTOM(TDBFOpen& o) {
+  auto b = o.Brw();
+  if (!b) return;
+  auto change = std::exchange(b->bChange, nullptr);
+  b->lHitBottom = true;
+  b->lHitTop = false;
+  b->BrwGoBottom();
+  b->bChange = std::move(change);
+}
+
+void AppRec(TDBFOpen& o) {
+  auto b = o.Brw();
+  x::TWorkArea* wa = AreaOf(o);
+  if (!b || !wa) return;
+  if (FilteredOrIndexed(o)) {
+    Box(SETLANG("선택 상태에서는 추가 할수 없습니다.", "선택 상태에서는 추가 할수 없습니다."), "",
+        w::MB_OK | w::MB_ICONINFORMATION);
+    return;
+  }
+  if (o.oRecBrw) {
+    o.oRecBrw->Enable();
+    o.oRecBrw->lHitTop = o.oRecBrw->lHitBottom = false;
+  }
+  const long long before = wa->LastRec();
+  if (!wa->AppendBlank()) {
+    Moment(SETLANG("자료 추가 오류", "Record append error"));
+    return;
+  }
+  wa->Commit();
+  if (wa->Shared()) wa->Unlock();
+  if (before == 0 && o.oRecBrw) {
+    o.oRecBrw->UpStable();
+    o.oRecBrw->GoTop();
+  }
+  BRWBOTTOM(o);
+  ResizeIfDigits(o, before);
+  RunChange(o);
+  if (b->hWnd) b->SetFocus();
+  if (o.oFriend) o.oFriend->EditFld(b->nColAct);
+}
+
+bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver) {
+  if (o.lExclusive) return true;
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return false;
+  const std::string path = wa->FileName();
+  const long long rec = wa->RecNo();
+  wa->Commit();
+  std::string driver = cDriver.empty() ? std::string("DBFCDX") : cDriver;
+  if (OPENDBFDRIVER(path) == "DBFNTX") driver = "DBFNTX";
+  o.lExclusive = true;
+  if (!ReopenArea(o, path, true, driver, true)) {
+    Box(UpperAscii(TitleOf(o)) + SETLANG(" 단독으로 열 수 없습니다.", " can not open exclusively"),
+        SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+    ReopenArea(o, path, false, driver, false);
+    o.lExclusive = false;
+    if (auto b = o.Brw()) b->Refresh();
+    return false;
+  }
+  x::WorkAreas().Select(o.cAlias);
+  if (x::TWorkArea* a = AreaOf(o)) a->GoTo(rec);
+  return true;
+}
+
+bool ISEXCLUSIVE(const TDBFOpen& o) { return o.lExclusive; }
+
+bool InsRec(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return false;
+  // The tail is moved by position in the file, which the grid shows only in natural order unfiltered.
+  if (FilteredOrIndexed(o)) {
+    Box(SETLANG("선택 상태에서는 추가 할수 없습니다.", "선택 상태에서는 추가 할수 없습니다."), "",
+        w::MB_OK | w::MB_ICONINFORMATION);
+    return false;
+  }
+  if (!EXCLUSIVE(o)) return false;
+  wa = AreaOf(o);
+  const long long before = wa->LastRec();
+  const long long r = wa->Eof() ? before : wa->RecNo();
+  const bool ok = RewriteTable(o, [&](TRawTable& t, x::TWorkArea& area) {
+    std::string blank(t.recLen, ' ');
+    area.Table()->BlankRecord(reinterpret_cast<uint8_t*>(blank.data()));
+    t.recs.insert(t.recs.begin() + std::min<long long>(r, static_cast<long long>(t.recs.size())), blank);
+  });
+  if (!ok) return false;
+  wa = AreaOf(o);
+  wa->GoTo(r + 1);
+  if (wa->Eof()) wa->GoBottom();
+  if (auto b = o.Brw()) b->UpStable();
+  ResizeIfDigits(o, before);
+  RunChange(o);
+  REFRESH(o);
+  return true;
+}
+
+void COPYREC(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return;
+  auto b = o.Brw();
+  std::string text;
+  if (b && !b->aSelected.empty()) {
+    const long long rec = wa->RecNo();
+    for (long long r : b->aSelected) {
+      wa->GoTo(r);
+      for (int i = 1; i <= wa->FieldCount(); ++i) text += kv::classes::CVALTOCHAR(wa->FieldGet(i)) + "\t";
+      text += "\r\n";
+    }
+    wa->GoTo(rec);
+    CopiedRecord().clear();
+  } else {
+    if (wa->Eof()) return;
+    auto& kept = CopiedRecord();
+    kept.clear();
+    for (int i = 1; i <= wa->FieldCount(); ++i) {
+      kept.push_back(wa->FieldGet(i));
+      if (i > 1) text += "\t";
+      text += kv::classes::CVALTOCHAR(kept.back());
+    }
+  }
+  kv::classes::TClipBoard clip(o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{});
+  if (clip.Open()) {
+    clip.Empty();
+    clip.SetText(text);
+    clip.Close();
+  }
+}
+
+bool PASTEREC(TDBFOpen& o) {
+  const auto& kept = CopiedRecord();
+  if (kept.empty() || !AreaOf(o)) return false;
+  EXCLUSIVE(o);
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || wa->Eof()) return o.lExclusive;
+  if (wa->Shared() && !wa->RLock()) {
+    Moment(SETLANG("자료 잠금 오류", "Record lock error"));
+    return o.lExclusive;
+  }
+  try {
+    for (int i = 1; i <= wa->FieldCount() && i <= static_cast<int>(kept.size()); ++i) wa->FieldPut(i, kept[i - 1]);
+    wa->Commit();
+  } catch (const x::KvError& e) {
+    ShowError(e);
+  }
+  if (wa->Shared()) wa->Unlock();
+  if (auto b = o.Brw()) b->DrawSelect();
+  return o.lExclusive;
+}
+
+bool ZAP(TDBFOpen& o, bool lAsk) {
+  if (!AreaOf(o) || !EXCLUSIVE(o)) return false;
+  if (lAsk && Box(SETLANG("모든 자료가 삭제됩니다.\r\n계속하시겠습니까?",
+                          "This process implies the full deletion of \r\nall the database file\r\nDo you want to continue?"),
+                  SETLANG("자료 말소", "Zap"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
+    return false;
+  // The memo file keeps its blocks: no record points at them any more.
+  if (!RewriteTable(o, [](TRawTable& t, x::TWorkArea&) { t.recs.clear(); })) return false;
+  w::MessageBeep(0);
+  if (x::TWorkArea* wa = AreaOf(o)) wa->GoTop();
+  if (auto b = o.Brw()) b->GoTop();
+  REFRESH(o);
+  return true;
+}
+
+bool SORTTABLE(TDBFOpen& o, const std::string& cField, int nMode) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return false;
+  const int pos = wa->FieldPos(cField);
+  if (!pos || wa->FieldInfoAt(pos).type == 'M') return false;
+  // The whole file is rewritten, so nobody else may hold it.
+  if (!wa->Shared() || wa->FLock()) {
+  } else {
+    return false;
+  }
+  if (!EXCLUSIVE(o)) return false;
+  const bool ok = RewriteTable(o, [&](TRawTable& t, x::TWorkArea& area) {
+    x::OrdSetFocus(area, 0);
+    std::vector<std::pair<Value, size_t>> keys;
+    keys.reserve(t.recs.size());
+    for (size_t i = 0; i < t.recs.size(); ++i) {
+      area.GoTo(static_cast<int64_t>(i) + 1);
+      Value v = area.FieldGet(pos);
+      if (nMode == 3 && v.IsText()) v = Value::Char(x::UPPER(v.Str()));
+      keys.emplace_back(std::move(v), i);
+    }
+    auto less = [](const Value& a, const Value& b) {
+      if (a.IsText() || b.IsText()) return a.Str() < b.Str();
+      if (a.IsDate() || b.IsDate()) return a.Julian() < b.Julian();
+      if (a.IsLogical() || b.IsLogical()) return !a.Bool() && b.Bool();
+      return a.Num() < b.Num();
+    };
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& p, const auto& q) {
+      return nMode == 2 ? less(q.first, p.first) : less(p.first, q.first);
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(t.recs.size());
+    for (const auto& k : keys) sorted.push_back(std::move(t.recs[k.second]));
+    t.recs = std::move(sorted);
+  });
+  if (!ok) {
+    if (!AreaOf(o) && o.oDbfWnd) o.oDbfWnd->End();
+    return false;
+  }
+  wa = AreaOf(o);
+  x::OrdSetFocus(*wa, 0);
+  wa->GoTop();
+  if (auto b = o.Brw()) b->GoTop();
+  REFRESH(o);
+  return true;
+}
+
+namespace {
+
+struct TSortAnswer {
+  std::vector<std::string> aFields;
+  std::string cField;
+  int nMode = 1;
+};
+
+w::LRESULT SortProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
+  static TSortAnswer* ans = nullptr;
+  if (msg == w::WM_INITDIALOG) {
+    ans = reinterpret_cast<TSortAnswer*>(lp);
+    w::HWND list = w::GetDlgItem(h, 101);
+    for (const auto& f : ans->aFields) w::SendMessage(list, w::LB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(f.c_str()));
+    w::SendMessage(list, w::LB_SETCURSEL, 0);
+    w::SendMessage(w::GetDlgItem(h, 102), w::BM_SETCHECK, w::BST_CHECKED);
+    return 1;
+  }
+  if (msg == w::WM_COMMAND) {
+    const int id = static_cast<int>(wp & 0xFFFF);
+    if (id == 1) {
+      const auto sel = w::SendMessage(w::GetDlgItem(h, 101), w::LB_GETCURSEL);
+      if (sel >= 0 && sel < static_cast<w::LRESULT>(ans->aFields.size())) ans->cField = ans->aFields[sel];
+      for (int r = 102; r <= 104; ++r)
+        if (w::SendMessage(w::GetDlgItem(h, r), w::BM_GETCHECK) == w::BST_CHECKED) ans->nMode = r - 101;
+      w::EndDialog(h, 1);
+      return 1;
+    }
+    if (id == 2) {
+      w::EndDialog(h, 0);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+struct TJumpAnswer {
+  long long nRec = 1;
+  int nChoice = 3;
+};
+
+w::LRESULT JumpProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
+  static TJumpAnswer* ans = nullptr;
+  if (msg == w::WM_INITDIALOG) {
+    ans = reinterpret_cast<TJumpAnswer*>(lp);
+    w::SetWindowText(h, SETLANG("이동", "Jump to..."));
+    w::SendMessage(w::GetDlgItem(h, 103), w::BM_SETCHECK, w::BST_CHECKED);
+    w::SetDlgItemText(h, 104, std::to_string(ans->nRec));
+    return 1;
+  }
+  if (msg == w::WM_COMMAND) {
+    const int id = static_cast<int>(wp & 0xFFFF);
+    if (id >= 101 && id <= 103) w::EnableWindow(w::GetDlgItem(h, 104), id == 103);
+    if (id == 1) {
+      for (int r = 101; r <= 103; ++r)
+        if (w::SendMessage(w::GetDlgItem(h, r), w::BM_GETCHECK) == w::BST_CHECKED) ans->nChoice = r - 100;
+      ans->nRec = std::atoll(w::GetDlgItemText(h, 104).c_str());
+      w::EndDialog(h, 1);
+      return 1;
+    }
+    if (id == 2) {
+      w::EndDialog(h, 0);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void DBSORT(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return;
+  TSortAnswer ans;
+  for (int i = 1; i <= wa->FieldCount(); ++i) ans.aFields.push_back(wa->FieldName(i));
+  const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
+  if (w::DialogBoxParam(0, "DLG_SORT", owner, SortProc, reinterpret_cast<w::LPARAM>(&ans)) != 1) return;
+  if (!ans.cField.empty()) SORTTABLE(o, ans.cField, ans.nMode);
+}
+
+void JUMPTO(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return;
+  TJumpAnswer ans;
+  ans.nRec = wa->Eof() ? wa->LastRec() : wa->RecNo();
+  const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
+  if (w::DialogBoxParam(0, "GOTO", owner, JumpProc, reinterpret_cast<w::LPARAM>(&ans)) != 1) return;
+  JUMPTOREC(o, ans.nChoice, ans.nRec);
+}
+
+bool JUMPTOREC(TDBFOpen& o, int nChoice, long long nRec) {
+  auto b = o.Brw();
+  x::TWorkArea* wa = AreaOf(o);
+  if (!b || !wa) return false;
+  bool moved = false;
+  if (nChoice == 1) {
+    b->GoTop();
+    moved = true;
+  } else if (nChoice == 2) {
+    b->GoBottom();
+    moved = true;
+  } else if (FilteredOrIndexed(o)) {
+    Box(SETLANG("자료선택 상태에서는 번호 이동이 안됩니다.", "Not available in filtered or indexed mode"),
+        SETLANG("이동오류", "Jump to..."), w::MB_OK | w::MB_ICONEXCLAMATION);
+  } else if (nRec < 1 || nRec > wa->LastRec()) {
+    Box(SETLANG("최대 번호: ", "Maximum Record No.: ") + std::to_string(wa->LastRec()), SETLANG("이동 오류", "Jump to..."),
+        w::MB_OK | w::MB_ICONEXCLAMATION);
+  } else {
+    wa->GoTo(nRec);
+    b->UpStable();
+    moved = true;
+  }
+  RedrawBoth(o);
+  if (b->hWnd) b->SetFocus();
+  if (o.oMsgBar)
+    o.oMsgBar->SetItemText("REC", std::to_string(std::min<long long>(wa->RecNo(), wa->LastRec())) + "/" +
+                                      std::to_string(wa->LastRec()));
+  return moved;
+}
+
+namespace {
+
+std::string AskCondition(const std::string& cTitle) {
+  if (ConditionAsk()) return ConditionAsk()(cTitle);
+  return {};
+}
+
+bool CheckCondition(x::TWorkArea& wa, const std::string& cCond) {
+  try {
+    x::TExpr e = wa.Compile(cCond);
+    Value v = e.Eval();
+    if (v.IsLogical()) return true;
+  } catch (const x::KvError&) {
+  }
+  Box(cCond + "\r\n" + SETLANG("잘못된 표현식입니다.", "Not a valid expression"), SETLANG("표현식 오류", "Attention"),
+      w::MB_OK | w::MB_ICONEXCLAMATION);
+  return false;
+}
+
+}  // namespace
+
+bool LOCATE(TDBFOpen& o, bool lContinue, const std::string& cCondition) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return false;
+  std::string cond;
+  if (lContinue) {
+    cond = LastLocate();
+    if (cond.empty()) return false;
+  } else {
+    cond = cCondition.empty() ? AskCondition(SETLANG("검색...", "Locate...")) : cCondition;
+    if (x::ALLTRIM(cond).empty()) return false;
+  }
+  if (!CheckCondition(*wa, cond)) return false;
+  LastLocate() = cond;
+  const long long rec = wa->RecNo();
+  bool found = false;
+  try {
+    x::TExpr e = wa->Compile(cond);
+    // From the record after the current one when it already meets the condition.
+    if (!wa->Eof() && e.Eval().Bool()) wa->Skip(1);
+    while (!wa->Eof()) {
+      if (e.Eval().Bool()) {
+        found = true;
+        break;
+      }
+      wa->Skip(1);
+    }
+  } catch (const x::KvError& err) {
+    ShowError(err);
+  }
+  if (!found) {
+    LastLocate().clear();
+    wa->GoTo(rec);
+    Moment(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition"));
+  }
+  if (auto b = o.Brw()) b->UpStable();
+  REFRESH(o);
+  return found;
+}
+
+bool FILTER(TDBFOpen& o, const std::string& cCondition) {
+  x::TWorkArea* wa = AreaOf(o);
+  auto b = o.Brw();
+  if (!wa) return false;
+  std::string cond = cCondition.empty() ? AskCondition(SETLANG("자료선택", "Establish filter")) : cCondition;
+  cond = x::ALLTRIM(cond);
+  if (cond.empty()) return false;
+  if (!CheckCondition(*wa, cond)) return false;
+  const long long rec = wa->RecNo();
+  long long count = 0;
+  try {
+    wa->SetFilter(cond);
+    for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) ++count;
+    wa->GoTop();
+  } catch (const x::KvError& e) {
+    ShowError(e);
+    wa->SetFilter("");
+    wa->GoTo(rec);
+    return false;
+  }
+  if (o.oMsgBar) o.oMsgBar->DelItem("FILTER");
+  if (count == 0) {
+    wa->SetFilter("");
+    wa->GoTo(rec);
+    Moment(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition"));
+    if (b) b->GoTop();
+    RedrawBoth(o);
+    return false;
+  }
+  if (x::LOWER(cond) != ".t.") {
+    o.lFiltered = true;
+    if (o.oMsgBar) {
+      TMsgItem it;
+      it.cId = "FILTER";
+      it.cText = SETLANG("선택자료", "Filtered");
+      it.nWidth = 60;
+      it.nClrFore = 16777215;
+      it.nClrBack = 128;  // RGB 128,0,0
+      TDBFOpen* owner = &o;
+      it.bAction = [owner] { FILTERMODE(*owner); };
+      o.oMsgBar->AddItem(std::move(it));
+    }
+  }
+  if (b) {
+    b->nLen = count;
+    b->GoTop();
+  }
+  if (o.oRecBrw) o.oRecBrw->GoTop();
+  RedrawBoth(o);
+  // The filtered records may be kept as a table of their own.
+  const std::string target = FilterSaveAsk() ? FilterSaveAsk()() : std::string();
+  if (!target.empty()) {
+    std::string file = target;
+    if (file.find('/') == std::string::npos) file = kv::shell::NOW_DRIVE + file;
+    if (file.find('.', file.find_last_of('/') + 1) == std::string::npos) file += ".dbf";
+    try {
+      x::DbCopyTo(*wa, file, {}, x::TScope{});
+    } catch (const x::KvError& e) {
+      ShowError(e);
+      return true;
+    }
+    FILTEROFF(o);
+    if (Hooks().bBrowse) Hooks().bBrowse(file);
+  }
+  return true;
+}
+
+void FILTEROFF(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (o.oMsgBar && o.oMsgBar->Item("FILTER")) o.oMsgBar->DelItem("FILTER");
+  o.lFiltered = false;
+  if (!wa) return;
+  wa->SetFilter("");
+  if (auto b = o.Brw()) {
+    b->nLen = wa->LastRec();
+    b->GoTop();
+  }
+  if (o.oRecBrw) o.oRecBrw->GoTop();
+  REFRESH(o);
+}
+
+void ThinkMsg(TDBFOpen& o) {
+  if (!o.oMsgBar) return;
+  o.oMsgBar->DelItem("INDEX");
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || x::OrdNumber(*wa) == 0) return;
+  TMsgItem it;
+  it.cId = "INDEX";
+  it.cText = SETLANG("인덱스", "Indexed");
+  it.nWidth = 60;
+  it.nClrFore = 16777215;
+  it.nClrBack = 255;
+  TDBFOpen* owner = &o;
+  it.bAction = [owner] { FILTERMODE(*owner, "Index Mode"); };
+  o.oMsgBar->AddItem(std::move(it));
+}
+
+namespace {
+
+w::LRESULT FilterModeProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
+  if (msg == w::WM_INITDIALOG) {
+    w::SetWindowText(h, *reinterpret_cast<const std::string*>(lp));
+    w::SendMessage(w::GetDlgItem(h, 101), w::BM_SETCHECK, w::BST_CHECKED);
+    return 1;
+  }
+  if (msg == w::WM_COMMAND) {
+    const int id = static_cast<int>(wp & 0xFFFF);
+    if (id == 1) {
+      w::EndDialog(h, w::SendMessage(w::GetDlgItem(h, 102), w::BM_GETCHECK) == w::BST_CHECKED ? 102 : 101);
+      return 1;
+    }
+    if (id == 2) {
+      w::EndDialog(h, 0);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool FILTERMODE(TDBFOpen& o, const std::string& cTitleIn) {
+  const std::string filterTitle = SETLANG("자료선택 상태", "Filter Mode");
+  const std::string title = cTitleIn.empty() ? filterTitle : cTitleIn;
+  const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
+  if (w::DialogBoxParam(0, "FilterOff", owner, FilterModeProc, reinterpret_cast<w::LPARAM>(&title)) != 102) return false;
+  if (title == filterTitle) {
+    FILTEROFF(o);
+  } else if (x::TWorkArea* wa = AreaOf(o)) {
+    // Closing the index: natural order again.
+    x::OrdListClear(*wa);
+    x::OrdSetFocus(*wa, 0);
+    o.lIsIndexed = false;
+    o.cIdxFile.clear();
+    ThinkMsg(o);
+    REFRESH(o);
+  }
+  return true;
+}
+
+// --- closing -----------------------------------------------------------------------------------------------
+
+bool dBrowseValid(TDBFOpen& o) {
+  auto b = o.Brw();
+  if (b && b->lEditNow) return false;
+  if (o.oDbfWnd && o.oDbfWnd->hWnd) w::ShowWindow(o.oDbfWnd->hWnd, w::SW_HIDE);
+  if (Hooks().bRecent && !o.lFromWizard) Hooks().bRecent(o.cDBFName);
+  auto& areas = x::WorkAreas();
+  if (int n = areas.AreaOf(o.cAlias)) areas.CloseArea(n);
+  if (o.oFriend) o.oFriend->SaveHeader();
+  return true;
+}
+
+// --- opening --------------------------------------------------------------------------------------------------
+
+std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string& cDriverIn, bool lFromList) {
+  auto o = std::make_shared<TDBFOpen>();
+  o->oFriend = TDb2::New(o.get());
+  std::string cFile = cFileIn;
+  if (cFile.empty()) {
+    w::OpenFileName ofn;
+    ofn.filters = {{"DBASE File (*.dbf) ", "*.dbf"}};
+    ofn.title = SETLANG("파일 선택", "Select a File to use");
+    ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+    if (!w::GetOpenFileName(ofn)) return o;
+    cFile = ofn.file;
+  }
+  (void)cDriverIn;
+  if (!kv::sys::FileExists(cFile)) {
+    if (lFromList) {
+      if (Box(SETLANG("해당 파일이 없습니다.\r메뉴에서 삭제하시겠습니까?", "Delete this file in the menu?"),
+              SETLANG("파일명: ", "File Name: ") + cFile, w::MB_YESNO | w::MB_ICONQUESTION) == w::IDYES) {
+        if (Hooks().bRecentMissing) Hooks().bRecentMissing(cFile);
+        return o;
+      }
+      return nullptr;
+    }
+    return o;
+  }
+  if (!x::IS_DBF(cFile)) return o;
+  o->cDBFName = cFile;
+  auto& areas = x::WorkAreas();
+  const std::string alias = x::VALIDALIAS(areas, x::AliasFromPath(cFile));
+  TDbfOpenFlags flags;
+  const bool ok = OPENDBF(cFile, {}, alias, true, &flags);
+  x::TWorkArea* wa = areas.ByAlias(alias);
+  if (!wa || !wa->Used()) return o;  // the error was shown; no window on a closed area
+  o->lError = !ok;
+  o->cAlias = alias;
+  o->cDriver = wa->Driver();
+  o->lIsIndexed = x::OrdNumber(*wa) != 0;
+  kv::shell::CRDDDRIVER = wa->Driver();
+  for (const auto& f : wa->Struct())
+    o->aDbStruc.push_back({Value::Char(f.name), Value::Char(std::string(1, f.type)), Value::Int(f.len), Value::Int(f.dec)});
+
+  std::shared_ptr<kv::classes::TMdiFrame> frame = Hooks().frame ? Hooks().frame() : nullptr;
+  if (!frame) return o;  // no frame to show a window in
+
+  kv::classes::TMdiChild::Args a;
+  a.oWnd = frame;
+  a.nBottom = 32768;
+  a.cTitle = "Database: " + cFile;
+  auto child = kv::classes::TMdiChild::New(a);
+  child->SetColor(12632256, 12632256);
+  o->oDbfWnd = child;
+  TDBFOpen* self = o.get();
+
+  // The tool bar.
+  auto bar = kv::classes::TBar::New(child, 28, 28, true);
+  auto button = [&](const char* res, const std::string& msg, const std::string& tip, std::function<void()> act,
+                    bool group = false) {
+    kv::classes::TBtnBmp::BarArgs ba;
+    ba.cResName1 = res;
+    ba.cMsg = msg;
+    ba.cToolTip = tip;
+    ba.lGroup = group;
+    ba.oBar = bar;
+    ba.bAction = [act](kv::classes::TBtnBmp&) {
+      if (act) act();
+    };
+    kv::classes::TBtnBmp::NewBar(ba);
+  };
+  auto brw = [self] { return self->Brw(); };
+  button("B16_NewTable", SETLANG("새로운 자료 추가", "Add a new record"), SETLANG("추가", "Add"), [self] { AppRec(*self); });
+  button("M_Edit", SETLANG("현재 자료 편집", "Edit current record"), SETLANG("편집", "Edit"),
+         [self] { self->oFriend->EditFld(0); });
+  button("B16_Del", SETLANG("현재 자료 삭제", "Delete current record"), SETLANG("삭제", "Delete"),
+         [self] { self->oFriend->DelRec(true, true); });
+  button("M_Printer", SETLANG("보고서 출력", "Print report"), SETLANG("출력", "Report"), nullptr, true);
+  button("B16_Search", SETLANG("검색 자료 선택", "Filter records"), SETLANG("검색", "Search"), [self] { FILTER(*self); });
+  button("M_Index", SETLANG("자료를 순서대로 정렬", "Sort records"), SETLANG("정렬", "Sort"), [self] { DBSORT(*self); }, true);
+  button("B16_SetCol", SETLANG("열 크기 조정", "Optimize column size"), SETLANG("열 크기", "Column Size"),
+         [self] { self->oFriend->OptColSize(); });
+  button("B16_Option", SETLANG("자료구조 보기", "Show database structure"), SETLANG("자료구조", "Show structure"), nullptr);
+  button("STAT_Table", "", SETLANG("통계", "&Statistics"), nullptr, true);
+  button("M_CHART", "", SETLANG("그래프", "&Graphics"), nullptr);
+  button("B16_TextColor", SETLANG("글꼴 선택", "Select a new font"), SETLANG("글꼴", "New font"), [self] {
+    auto b = self->Brw();
+    if (!b || !b->oFont) return;
+    auto f = b->oFont->Choose();
+    if (f == b->oFont) return;
+    b->SetFont(f);
+    if (self->oRecBrw) self->oRecBrw->SetFont(f);
+    self->oFriend->Harmony();
+    self->oFriend->Optimize();
+  }, true);
+  button("B16_BackClr", SETLANG("배경색 선택", "Select a new backcolor"), SETLANG("배경색", "Backcolor"), [self] {
+    auto b = self->Brw();
+    if (!b) return;
+    w::ChooseColorData cc;
+    cc.rgb = b->nClrPane;
+    if (w::ChooseColor(cc)) {
+      b->SetColor(b->nClrText, cc.rgb);
+      b->Refresh();
+    }
+  });
+  button("B16_First", SETLANG("처음으로 이동", "Go to first record"), SETLANG("처음 자료", "First record"), [brw] {
+    if (auto b = brw()) b->GoTop();
+  }, true);
+  button("B16_Prev", SETLANG("이전 화면으로 이동", "Go to previous page"), SETLANG("이전 화면", "Previous page"), [brw] {
+    if (auto b = brw()) b->PageUp();
+  });
+  button("B16_Next", SETLANG("다음 화면으로 이동", "Go to next page"), SETLANG("다음 화면", "Next page"), [brw] {
+    if (auto b = brw()) b->PageDown();
+  });
+  button("B16_Last", SETLANG("마지막 자료로 이동", "Go to last record"), SETLANG("최종 자료", "Last record"), [brw] {
+    if (auto b = brw()) b->GoBottom();
+  });
+  button("B16_Help", SETLANG("테이블 도움말", "Table Help"), SETLANG("도움말", "Help"), nullptr, true);
+  button("B22_Exit", SETLANG("테이블 닫기", "Close current database"), SETLANG("마침", "Close database"), [self] {
+    if (self->oDbfWnd) self->oDbfWnd->End();
+  });
+
+  // The message bar and its record item.
+  o->oMsgBar = TDbMsgBar::New(child, SETLANG("Database Table", "Browsing Database"), kv::classes::KV_FONT(9));
+  {
+    TMsgItem rec;
+    rec.cId = "REC";
+    rec.cText = "1/" + std::to_string(wa->LastRec());
+    rec.nWidth = 100;
+    rec.bAction = [self] { JUMPTO(*self); };
+    o->oMsgBar->AddItem(std::move(rec));
+  }
+
+  auto font = GridFont();
+  auto recText = [self] {
+    x::TWorkArea* a = AreaOf(*self);
+    if (self->oMsgBar && a)
+      self->oMsgBar->SetItemText("REC", std::to_string(a->Eof() ? a->LastRec() : a->RecNo()) + "/" +
+                                            std::to_string(a->LastRec()));
+  };
+
+  // The record-number grid.
+  TCBrowse::Args ra;
+  ra.oWnd = child;
+  ra.lPixel = true;
+  ra.nRow = bar->nHeight();
+  ra.nWidth = 40;
+  ra.nHeight = 100;
+  ra.oFont = font;
+  ra.cAlias = alias;
+  ra.lNoVScroll = true;
+  ra.bChange = [self, recText](kv::controls::TWBrowse&) {
+    recText();
+    self->oFriend->OptDataBrw();
+  };
+  auto rb = TCBrowse::New(ra);
+  {
+    TCColumn::Args c1;
+    c1.bData = [self](const Value*) { return Value::Char(self->oFriend->BrwSeq() + "    "); };
+    c1.nWidth = 40;
+    c1.bClrBack = [](int, int) -> kv::classes::COLORREF { return 12632256; };
+    rb->AddColumn(TCColumn::New(c1));
+    TCColumn::Args c2;
+    c2.bData = [](const Value*) { return Value::Char(""); };
+    c2.nWidth = 1;
+    rb->AddColumn(TCColumn::New(c2));
+  }
+  rb->nFreeze = 1;
+  rb->nClrForeHead = 0;
+  rb->nClrBackHead = 10461087;  // RGB 159,159,159
+  rb->bKeyDown = [self](int nKey, int) { return self->oFriend->RecBrwKeyDown(nKey); };
+  rb->Create();
+  o->oRecBrw = rb;
+
+  // The data grid.
+  TCBrowse::Args da;
+  da.oWnd = child;
+  da.lPixel = true;
+  da.nRow = bar->nHeight();
+  da.nCol = 40;
+  da.nWidth = 400;
+  da.nHeight = 100;
+  da.oFont = font;
+  da.nClrFore = kv::shell::NFORECOLOR;
+  da.nClrBack = static_cast<int>(kv::shell::NBACKCOLOR);
+  da.cAlias = alias;
+  da.bChange = [self, recText](kv::controls::TWBrowse&) {
+    recText();
+    self->oFriend->Harmony();
+    self->oFriend->HeadClrSet();
+  };
+  auto db = TCBrowse::New(da);
+  db->lKorvex = true;
+  db->nLineStyle = 4;
+  db->nExcept = kv::shell::SYS_MIS;
+  o->oBrw = db;
+  o->oFriend->SetField(alias, *db);
+  db->lCellStyle = true;
+  db->nBlockCol = 0;
+  db->nClrForeHead = 0;
+  db->nClrBackHead = 10461087;
+  db->nClrGray = 8388608;  // RGB 0,0,128
+  db->bKeyDown = [self](int nKey, int nFlags) { return self->oFriend->AccBrw(nKey, nFlags); };
+  db->bKeyChar = [self](int nKey, int) { return self->oFriend->BrwKeyChar(nKey); };
+  db->bLDblClick = [self](int, int, int) {
+    self->oFriend->EditFld(0);
+    return kNil;
+  };
+  db->bLClicked = [self](int nRow, int nCol, int) {
+    self->oFriend->oBrwLClick(nRow, nCol);
+    self->oFriend->HeadClrSet();
+    return kNil;
+  };
+  db->Create();
+  o->oFriend->BrwJustify(*db);
+  if (!db->aColumns.empty()) db->aNoSwapCol = {db->ColCount()};
+  o->oFriend->LoadHd();
+  for (size_t k = 0; k < db->aColumns.size(); ++k)
+    o->aHeader.emplace_back(db->aColumns[k]->cHeading, k < db->aColSizes.size() ? db->aColSizes[k] : 0);
+  db->lCenterHD = true;
+  child->oClient = db;
+  o->nOldRec = wa->RecNo();
+
+  child->bResized = [self](int, int, int) {
+    self->oFriend->Optimize();
+    return kNil;
+  };
+  std::weak_ptr<TDBFOpen> weak = o;
+  child->bGotFocus = [weak](w::HWND) {
+    if (auto s = weak.lock(); s && Hooks().bRegister) Hooks().bRegister(s);
+    return kNil;
+  };
+  kv::classes::TWindow::ActivateArgs act;
+  // The window keeps its object alive until it closes.
+  auto keep = o;
+  act.bValid = [keep](kv::classes::TWindow&) { return dBrowseValid(*keep); };
+  child->Activate(act);
+  child->Cargo = o;
+  o->oFriend->Optimize();
+  o->oFriend->HeadClrSet();
+  ThinkMsg(*o);
+  if (Hooks().bRegister) Hooks().bRegister(o);
+  if (db->hWnd) db->SetFocus();
+  return o;
+}
+
+}  // namespace kv::data

@@ -1,0 +1,158 @@
+// The database window: a table's MDI child with a tool bar, a message bar, a narrow record-number grid and
+// the data grid, its record operations (append, insert, record copy and paste, delete, zap, physical sort,
+// exclusive reopen), cell editing under record locks, the column-heading file at opening and closing, and
+// the jump, locate and filter of the active table.
+//
+// Operations that rewrite the table (insert, zap, sort) never change the file in place: the new table is
+// written whole under a scratch name beside it and renamed over it, so an interruption leaves the table
+// as it was or as it is after the operation. The memo file is left as it is (records keep their memo
+// blocks), which keeps the swap to that one rename.
+//
+// What the window needs from the shell (registering itself as the active window, opening a table in a
+// new window, the recent-files list) reaches it through the hooks below; the shell installs them.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/grid/browse.h"
+#include "data/dbfopen.h"
+#include "source/classes/stock/mdi.h"
+#include "source/classes/stock/meter.h"
+
+namespace kv::data {
+
+// A message-bar item: a framed cell at the right end of the bar (the record item, "Indexed", "Filtered").
+struct TMsgItem {
+  std::string cId;    // "REC", "INDEX", "FILTER"
+  std::string cText;
+  int nWidth = 60;
+  kv::classes::COLORREF nClrFore = 0, nClrBack = 12632256;
+  std::function<void()> bAction;
+};
+
+// The database window's message bar: its default text on the left, its items on the right.
+class TDbMsgBar : public kv::classes::TMsgBar {
+ public:
+  std::string ClassName() const override { return "TMSGBAR"; }
+  std::vector<TMsgItem> aItems;
+  static std::shared_ptr<TDbMsgBar> New(const kv::classes::PWindow& oWnd, std::string_view cMsgDef,
+                                        const std::shared_ptr<kv::classes::TFont>& oFont);
+  TMsgItem* Item(const std::string& cId);
+  void AddItem(TMsgItem oItem);
+  void DelItem(const std::string& cId);
+  void SetItemText(const std::string& cId, const std::string& cText);
+  kv::classes::Reply Paint() override;
+  kv::classes::Reply LButtonDown(int nRow, int nCol, int nKeyFlags) override;
+};
+
+// The record editing companion: columns, grid layout, cell editing, keys and the heading file.
+class TDb2 {
+ public:
+  TDBFOpen* o = nullptr;
+  static std::shared_ptr<TDb2> New(TDBFOpen* oOwner);
+
+  void SetField(const std::string& cAlias, kv::controls::TCBrowse& oBrw);
+  void BrwJustify(kv::controls::TCBrowse& oBrw);
+  void LoadHd();
+  bool SaveHeader();
+  std::string cGetHDRName() const;
+  void Optimize();
+  void Harmony(int nMode = 1);
+  std::string BrwSeq();
+  void OptDataBrw();
+  void OptColSize();
+  void HeadClrSet();
+  void oBrwLClick(int nRow, int nCol);
+  // Cell edit of column nColumn (0: the current one); answers whether an editor opened.
+  bool EditFld(int nColumn = 0);
+  void UpdBrwFld(const kv::xbase::Value& uValue, int nKey, int nColumn);
+  bool DelRec(bool lNoAsk = false, bool lPack = true);
+  kv::classes::Reply AccBrw(int nKey, int nFlags);
+  kv::classes::Reply RecBrwKeyDown(int nKey);
+  kv::classes::Reply BrwKeyChar(int nKey);
+  void HanCheck();
+  // The record the current cell edit holds locked (0 when none).
+  long long nLockedRec = 0;
+  // Each column's cargo: the field it shows ("" for the empty last column). The cargo, not the position,
+  // ties a column to its field.
+  std::map<const kv::controls::TCColumn*, std::string> aCargo;
+  std::string FieldOf(int nColumn) const;
+  // The field number of a column (0: none).
+  int NCOL2NFLD(int nColumn) const;
+};
+
+// --- the window ------------------------------------------------------------------------------------------
+
+// Opens a table in a new database window (cFile empty: the open dialog asks). Answers the object, with
+// a window when the table opened (its oDbfWnd set), or nothing when the user gave up.
+std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFile = {}, const std::string& cDriver = {},
+                                  bool lFromList = false);
+
+// What the window needs from the shell.
+struct TDbfWindowHooks {
+  std::shared_ptr<kv::classes::TMdiFrame> (*frame)() = nullptr;          // the main frame
+  std::function<void(const std::shared_ptr<TDBFOpen>&)> bRegister;      // focused: the active window
+  std::function<void(const std::string& cFile)> bRecent;                // closed: record in the recent list
+  std::function<void(const std::string& cFile)> bBrowse;                // open a table in a new window
+  std::function<bool(const std::string& cFile)> bRecentMissing;         // a missing recent file: Yes removes it
+};
+void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks);
+
+// Redraws a data grid and its window after outside work; the missing-value code shown blank follows
+// SYS_MIS.
+void REFRESH(TDBFOpen& o);
+
+// The table of the window open exclusively: true when it is (now); a refusal shows the message and
+// leaves the table shared.
+bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver = {});
+bool ISEXCLUSIVE(const TDBFOpen& o);
+
+// Record operations of the window.
+void AppRec(TDBFOpen& o);
+bool InsRec(TDBFOpen& o);
+void COPYREC(TDBFOpen& o);
+bool PASTEREC(TDBFOpen& o);
+bool ZAP(TDBFOpen& o, bool lAsk = true);
+// The physical sort: the dialog, then SORTTABLE with its answer.
+void DBSORT(TDBFOpen& o);
+// nMode 1 ascending, 2 descending, 3 ascending ignoring case. True when the table was sorted.
+bool SORTTABLE(TDBFOpen& o, const std::string& cField, int nMode);
+// The data grid to the last record.
+void BRWBOTTOM(TDBFOpen& o);
+// Closing: the heading file, the recent list, the work area. Answers whether the window may close.
+bool dBrowseValid(TDBFOpen& o);
+// The "Indexed" item after an index was opened or closed.
+void ThinkMsg(TDBFOpen& o);
+
+// Jump: the dialog, then JUMPTOREC with its answer (1 top, 2 bottom, 3 the record nRec).
+void JUMPTO(TDBFOpen& o);
+bool JUMPTOREC(TDBFOpen& o, int nChoice, long long nRec);
+// Locate and filter with a condition (empty: asked). lContinue reuses the last condition.
+bool LOCATE(TDBFOpen& o, bool lContinue = false, const std::string& cCondition = {});
+bool FILTER(TDBFOpen& o, const std::string& cCondition = {});
+void FILTEROFF(TDBFOpen& o);
+// The "FilterOff" dialog: keep, or switch off the filter (the filter title) or close the index (any other
+// title). True when it was switched off.
+bool FILTERMODE(TDBFOpen& o, const std::string& cTitle = {});
+
+// How a condition is asked (the expression builder's place): title, answers the text ("" gives up).
+using TConditionAsk = std::function<std::string(const std::string& cTitle)>;
+TConditionAsk SETCONDITIONASK(TConditionAsk fn);
+// How the Save-as question after a filter is asked: answers the file to save the filtered records to, or
+// "" to keep the window filtered.
+using TFilterSaveAsk = std::function<std::string()>;
+TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn);
+
+// The short messages that close by themselves after a second.
+using TMomentMsg = std::function<void(const std::string& cText)>;
+TMomentMsg SETMOMENTMSG(TMomentMsg fn);
+
+// The logical texts of [Configuration] TRUE / FALSE.
+std::vector<std::string> GETCOMBOITEM();
+std::string SHOWLOGIC(bool lValue);
+
+}  // namespace kv::data

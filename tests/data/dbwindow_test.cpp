@@ -1,0 +1,448 @@
+// The database window on the headless window system: its record operations on NTX and CDX tables (each
+// checked by reading the file back after the window closed), cell edits under another process's lock,
+// the heading file through closing and reopening, jump, locate and filter with Korean values, and
+// damaged tables that open no window and stay as they were.
+#include "data/dbwindow.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controls/grid/browse.h"
+#include "data/heading_file.h"
+#include "data_test_util.h"
+#include "platform/win/headless.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "source/classes/stock/mdi.h"
+
+namespace x = kv::xbase;
+namespace w = kv::win;
+using namespace kv::data;
+using kvdata::ReadAll;
+using kvdata::TempDir;
+using kvdata::WriteAll;
+using x::Value;
+
+namespace {
+
+std::string K(const char* utf8) { return kv::shell::CP949TEXT(utf8); }
+
+// A table of NAME C(10), AGE N(3), NOTE memo with the given names and ages; the memo of each record is
+// "memo " + its name. The driver decides the memo file (DBT for DBFNTX, FPT for DBFCDX); with
+// lStructural the CDX family table gets a structural index on NAME.
+void MakeTable(const std::string& path, const std::string& driver, const std::vector<std::pair<std::string, int>>& rows,
+               bool lStructural = false) {
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}, {"NOTE", 'M', 10, 0}}, driver);
+  x::TWorkAreas areas;
+  areas.Use(path, "MK", false, false, false, driver);
+  x::TWorkArea* wa = areas.Current();
+  for (const auto& [name, age] : rows) {
+    wa->AppendBlank();
+    wa->FieldPutByName("NAME", Value::Char(name));
+    wa->FieldPutByName("AGE", Value::Int(age));
+    wa->FieldPutByName("NOTE", Value::Char("memo " + name));
+  }
+  if (lStructural) {
+    x::TIndexCreate spec;
+    spec.bag = path.substr(0, path.size() - 4) + ".CDX";
+    spec.tag = "NAME";
+    spec.key = "NAME";
+    x::OrdCreate(*wa, spec);
+  }
+  areas.CloseAll();
+}
+
+// The records of a table as "NAME|AGE|NOTE" (trimmed), read in a work-area set of its own; with a
+// structural index its order is walked too and must hold every record in key order.
+std::vector<std::string> ReadBack(const std::string& path, const std::string& driver) {
+  x::TWorkAreas areas;
+  areas.Use(path, "RB", false, true, true, driver);
+  x::TWorkArea* wa = areas.Current();
+  std::vector<std::string> out;
+  for (wa->GoTop(); !wa->Eof(); wa->Skip(1))
+    out.push_back(x::ALLTRIM(wa->FieldGetByName("NAME").Str()) + "|" + x::ALLTRIM(x::STR(wa->FieldGetByName("AGE"))) +
+                  "|" + wa->FieldGetByName("NOTE").Str());
+  if (x::OrdCount(*wa) > 0) {
+    x::OrdSetFocus(*wa, 1);
+    EXPECT_EQ(x::OrdKeyCount(*wa), wa->LastRec()) << "the index holds every record";
+    std::string prev;
+    for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) {
+      const std::string name = wa->FieldGetByName("NAME").Str();
+      EXPECT_LE(prev, name) << "the index is in key order";
+      prev = name;
+    }
+  }
+  areas.CloseAll();
+  return out;
+}
+
+class DbWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w::headless::Install();
+    w::script::ResetMessageBoxes();
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::shell::NOW_DRIVE = dir.Path() + "/";
+    kv::shell::NBACKCOLOR = 16777215;  // the configuration's defaults: black on white
+    kv::shell::NFORECOLOR = 0;
+    x::WorkAreas().CloseAll();
+    std::filesystem::create_directories(dir / "prog");
+    ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
+    kv::classes::TMdiFrame::Args fa;
+    fa.nRight = 900, fa.nBottom = 650;
+    frame = kv::classes::TMdiFrame::New(fa);
+    TDbfWindowHooks h;
+    static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
+    gFrame = frame;
+    h.frame = [] { return gFrame; };
+    SETDBFWINDOWHOOKS(h);
+    SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
+  }
+  void TearDown() override {
+    SETMOMENTMSG(nullptr);
+    SETCONDITIONASK(nullptr);
+    SETFILTERSAVEASK(nullptr);
+    SETDBFWINDOWHOOKS({});
+    if (frame && frame->hWnd) w::DestroyWindow(frame->hWnd);
+    x::WorkAreas().CloseAll();
+    ::unsetenv("KORVEX_HOME");
+    kv::shell::NOW_LANG = 1;
+  }
+  std::shared_ptr<TDBFOpen> Open(const std::string& path) {
+    auto o = DBFOPEN(path);
+    w::headless::RunUntilIdle();
+    return o;
+  }
+  static void Close(const std::shared_ptr<TDBFOpen>& o) {
+    ASSERT_TRUE(o->oDbfWnd);
+    o->oDbfWnd->End();
+    w::headless::RunUntilIdle();
+  }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (auto& b : w::script::TakeMessageBoxes()) out.push_back(b.text);
+    return out;
+  }
+  TempDir dir;
+  std::shared_ptr<kv::classes::TMdiFrame> frame;
+  std::vector<std::string> moments;
+};
+
+const std::vector<std::pair<std::string, int>> kFive = {{"Dan", 50}, {"bob", 20}, {"Eve", 40}, {"Al", 10}, {"Cy", 30}};
+
+std::string Row(const std::string& name, int age) { return name + "|" + std::to_string(age) + "|memo " + name; }
+
+class RecordOps : public DbWindow, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RecordOps, EachOperationIsInTheFileAfterTheWindowCloses) {
+  const std::string driver = GetParam();
+  const bool cdx = driver == "DBFCDX";
+  struct Case {
+    const char* what;
+    std::function<void(TDBFOpen&)> op;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"append a blank record at the end",
+       [](TDBFOpen& o) {
+         AppRec(o);
+         ASSERT_TRUE(o.Brw()->lEditNow) << "the new record's cell is opened for editing";
+         o.Brw()->EditKey(27);
+       },
+       {Row("Dan", 50), Row("bob", 20), Row("Eve", 40), Row("Al", 10), Row("Cy", 30), "|0|"}},
+      {"insert a blank record after the second",
+       [](TDBFOpen& o) {
+         x::WorkAreas().ByAlias(o.cAlias)->GoTo(2);
+         ASSERT_TRUE(InsRec(o));
+         EXPECT_EQ(x::WorkAreas().ByAlias(o.cAlias)->RecNo(), 3) << "the new record is current";
+       },
+       {Row("Dan", 50), Row("bob", 20), "|0|", Row("Eve", 40), Row("Al", 10), Row("Cy", 30)}},
+      {"insert after the last record appends",
+       [](TDBFOpen& o) {
+         x::WorkAreas().ByAlias(o.cAlias)->GoTo(5);
+         ASSERT_TRUE(InsRec(o));
+       },
+       {Row("Dan", 50), Row("bob", 20), Row("Eve", 40), Row("Al", 10), Row("Cy", 30), "|0|"}},
+      {"copy the first record and paste it over the fourth",
+       [](TDBFOpen& o) {
+         x::WorkAreas().ByAlias(o.cAlias)->GoTo(1);
+         COPYREC(o);
+         x::WorkAreas().ByAlias(o.cAlias)->GoTo(4);
+         PASTEREC(o);
+       },
+       {Row("Dan", 50), Row("bob", 20), Row("Eve", 40), Row("Dan", 50), Row("Cy", 30)}},
+      {"delete the second record",
+       [](TDBFOpen& o) {
+         x::WorkAreas().ByAlias(o.cAlias)->GoTo(2);
+         ASSERT_TRUE(o.oFriend->DelRec(true));
+         EXPECT_EQ(x::WorkAreas().ByAlias(o.cAlias)->RecNo(), 1) << "the record before it is current";
+       },
+       {Row("Dan", 50), Row("Eve", 40), Row("Al", 10), Row("Cy", 30)}},
+      {"zap", [](TDBFOpen& o) { ASSERT_TRUE(ZAP(o, false)); }, {}},
+      {"sort on AGE descending",
+       [](TDBFOpen& o) { ASSERT_TRUE(SORTTABLE(o, "AGE", 2)); },
+       {Row("Dan", 50), Row("Eve", 40), Row("Cy", 30), Row("bob", 20), Row("Al", 10)}},
+      {"sort on NAME ignoring case",
+       [](TDBFOpen& o) { ASSERT_TRUE(SORTTABLE(o, "NAME", 3)); },
+       {Row("Al", 10), Row("bob", 20), Row("Cy", 30), Row("Dan", 50), Row("Eve", 40)}},
+      {"sort on NAME with case",
+       [](TDBFOpen& o) { ASSERT_TRUE(SORTTABLE(o, "NAME", 1)); },
+       {Row("Al", 10), Row("Cy", 30), Row("Dan", 50), Row("Eve", 40), Row("bob", 20)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir / (std::string("T") + std::to_string(&c - cases.data()) + ".DBF");
+    MakeTable(path, driver, kFive, cdx);
+    auto o = Open(path);
+    ASSERT_TRUE(o && o->oDbfWnd);
+    EXPECT_EQ(o->cDriver, driver);
+    c.op(*o);
+    Close(o);
+    EXPECT_FALSE(x::WorkAreas().ByAlias(o->cAlias)) << "closing closes the work area";
+    EXPECT_EQ(ReadBack(path, driver), c.expected);
+    EXPECT_TRUE(Boxes().empty());
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+      EXPECT_EQ(e.path().filename().string().find("_kvtmp_"), std::string::npos) << "no scratch file is left";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, RecordOps, ::testing::Values("DBFNTX", "DBFCDX"));
+
+TEST_F(DbWindow, ACellEditUnderAnotherProcesssLockWritesNothing) {
+  const std::string path = dir / "L.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    x::TWorkAreas areas;
+    areas.Use(path, "OTHER", false, true, false, "DBFCDX");
+    areas.Current()->GoTo(1);
+    const char ok = areas.Current()->RLock() ? 'y' : 'n';
+    (void)!::write(ready[1], &ok, 1);
+    char c;
+    (void)!::read(done[0], &c, 1);
+    ::_exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'y');
+
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(1);
+  o->Brw()->nColAct = 1;
+  EXPECT_FALSE(o->oFriend->EditFld(0));
+  EXPECT_FALSE(o->Brw()->lEditNow);
+  EXPECT_EQ(moments, std::vector<std::string>{"Record lock error"});
+
+  // Once the other process is gone the same edit goes through.
+  (void)!::write(done[1], "x", 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(o->oFriend->EditFld(0));
+  o->Brw()->oEditGet->DeleteAll();
+  for (const char* c : {"Z", "e", "d"}) o->Brw()->oEditGet->Insert(c);
+  o->Brw()->EditKey(13);
+  Close(o);
+  const auto rows = ReadBack(path, "DBFCDX");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0], "Zed|50|memo Dan");
+  EXPECT_EQ(rows[1], Row("bob", 20));
+}
+
+TEST_F(DbWindow, TypingALetterOpensTheEditorWithItAndEnterWritesIt) {
+  const std::string path = dir / "K.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(3);
+  o->Brw()->nColAct = 2;
+  o->oFriend->BrwKeyChar('7');
+  ASSERT_TRUE(o->Brw()->lEditNow);
+  o->Brw()->EditKey(13);
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFNTX")[2], "Eve|7|memo Eve");
+}
+
+TEST_F(DbWindow, ExclusiveUseRefusedWhileAnotherUserHasTheTable) {
+  const std::string path = dir / "X.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  const std::string before = ReadAll(path);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::TWorkAreas other;
+  other.Use(path, "OTHER", false, true, false, "DBFCDX");
+  EXPECT_FALSE(ZAP(*o, false));
+  EXPECT_FALSE(SORTTABLE(*o, "AGE", 1));
+  auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "DATABASE: " + x::UPPER(path) + " can not open exclusively");
+  EXPECT_FALSE(o->lExclusive);
+  ASSERT_TRUE(x::WorkAreas().ByAlias(o->cAlias)) << "the table stays open shared";
+  other.CloseAll();
+  Close(o);
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(DbWindow, HeadingFileRoundTripThroughTheWindow) {
+  const std::string path = dir / "H.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  Close(o);
+  EXPECT_FALSE(std::filesystem::exists(dir / "H.DBH")) << "nothing changed, nothing written";
+
+  o = Open(path);
+  auto b = o->Brw();
+  ASSERT_EQ(b->ColCount(), 4) << "three fields and the empty last column";
+  b->aColumns[0]->cHeading = K("이름");
+  b->aColSizes[0] = 123;
+  b->SwitchCols(1, 2);
+  Close(o);
+  const std::string dbh = ReadAll(dir / "H.DBH");
+  EXPECT_EQ(dbh.substr(0, 13), "Korvex File \x1a");
+  EXPECT_NE(dbh.find(K("이름") + "\x03" "123\x03 \x03NAME\r\n"), std::string::npos) << dbh;
+
+  o = Open(path);
+  b = o->Brw();
+  EXPECT_EQ(b->aColumns[0]->cHeading, "AGE");
+  EXPECT_EQ(b->aColumns[1]->cHeading, K("이름"));
+  EXPECT_EQ(b->aColSizes[1], 123);
+  EXPECT_EQ(o->oFriend->FieldOf(1), "AGE");
+  EXPECT_EQ(o->oFriend->FieldOf(2), "NAME");
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
+  EXPECT_EQ(x::ALLTRIM(b->aColumns[1]->Get().Str()), "bob") << "the moved column shows its own field";
+  // The field dictionary keeps the heading with its field.
+  {
+    x::TWorkAreas areas;
+    areas.Use(dir / "prog" + "/" + o->cAlias + ".HDF", "HD", false, true, true);
+    x::TWorkArea* hd = areas.Current();
+    hd->GoTo(1);
+    EXPECT_EQ(x::ALLTRIM(hd->FieldGetByName("NAME").Str()), "NAME");
+    EXPECT_EQ(x::ALLTRIM(hd->FieldGetByName("LABEL").Str()), K("이름"));
+  }
+  Close(o);
+}
+
+TEST_F(DbWindow, LocateAndFilterWithKoreanValues) {
+  const std::string path = dir / "KO.DBF";
+  MakeTable(path, "DBFCDX", {{K("김철수"), 31}, {K("이영희"), 25}, {K("박민수"), 40}, {K("이순신"), 52}});
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+
+  EXPECT_TRUE(LOCATE(*o, false, "NAME = '" + K("이") + "'"));
+  EXPECT_EQ(wa->RecNo(), 2);
+  EXPECT_TRUE(LOCATE(*o, true)) << "continue finds the next one";
+  EXPECT_EQ(wa->RecNo(), 4);
+  EXPECT_FALSE(LOCATE(*o, true)) << "no third one";
+  EXPECT_EQ(wa->RecNo(), 4) << "the record pointer is restored";
+  EXPECT_EQ(moments, std::vector<std::string>{"No records found meeting the condition"});
+  EXPECT_FALSE(LOCATE(*o, true)) << "the condition was forgotten";
+  EXPECT_FALSE(LOCATE(*o, false, "NAME +"));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"NAME +\r\nNot a valid expression"});
+
+  moments.clear();
+  EXPECT_TRUE(FILTER(*o, "NAME = '" + K("이") + "'"));
+  EXPECT_TRUE(o->lFiltered);
+  ASSERT_TRUE(o->oMsgBar->Item("FILTER"));
+  EXPECT_EQ(o->oMsgBar->Item("FILTER")->cText, "Filtered");
+  std::vector<long long> seen;
+  for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) seen.push_back(wa->RecNo());
+  EXPECT_EQ(seen, (std::vector<long long>{2, 4}));
+  AppRec(*o);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{K("선택 상태에서는 추가 할수 없습니다.")}) << "no append while filtered";
+  FILTEROFF(*o);
+  EXPECT_FALSE(o->oMsgBar->Item("FILTER"));
+  EXPECT_EQ(wa->FilterText(), "");
+
+  EXPECT_FALSE(FILTER(*o, "NAME = '" + K("최") + "'"));
+  EXPECT_EQ(moments, std::vector<std::string>{"No records found meeting the condition"});
+  EXPECT_EQ(wa->FilterText(), "") << "a filter matching nothing is cleared";
+  EXPECT_FALSE(o->oMsgBar->Item("FILTER"));
+  Close(o);
+}
+
+TEST_F(DbWindow, JumpRefusesNumbersOutOfRangeAndWhileFiltered) {
+  const std::string path = dir / "J.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+  EXPECT_TRUE(JUMPTOREC(*o, 3, 4));
+  EXPECT_EQ(wa->RecNo(), 4);
+  EXPECT_EQ(o->oMsgBar->Item("REC")->cText, "4/5");
+  for (long long n : {0LL, 6LL}) {
+    EXPECT_FALSE(JUMPTOREC(*o, 3, n));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Maximum Record No.: 5"});
+  }
+  EXPECT_TRUE(JUMPTOREC(*o, 1, 0));
+  EXPECT_EQ(wa->RecNo(), 1);
+  ASSERT_TRUE(FILTER(*o, "AGE > 25"));
+  EXPECT_FALSE(JUMPTOREC(*o, 3, 2));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Not available in filtered or indexed mode"});
+  Close(o);
+}
+
+TEST_F(DbWindow, DamagedTablesOpenNoWindowAndStayAsTheyWere) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& base)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"a record count beyond the file",
+       [](const std::string& base) {
+         std::string b = ReadAll(base + ".DBF");
+         b[4] = 99;
+         WriteAll(base + ".DBF", b);
+       }},
+      {"a memo file cut short",
+       [](const std::string& base) { WriteAll(base + ".FPT", "xx"); }},
+      {"a structural index of garbage",
+       [](const std::string& base) { WriteAll(base + ".CDX", std::string(1024, '\x5a')); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string base = dir / ("D" + std::to_string(&c - cases.data()));
+    MakeTable(base + ".DBF", "DBFCDX", kFive, true);
+    c.damage(base);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const char* ext : {".DBF", ".FPT", ".CDX"}) before.emplace_back(ext, ReadAll(base + ext));
+    auto o = Open(base + ".DBF");
+    EXPECT_TRUE(!o || !o->oDbfWnd) << "no window";
+    auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << "the runtime's error is shown";
+    EXPECT_NE(boxes[0].find(base), std::string::npos) << boxes[0];
+    for (const auto& [ext, bytes] : before) EXPECT_EQ(ReadAll(base + ext), bytes) << ext << " unchanged";
+    EXPECT_EQ(x::WorkAreas().ByAlias("D" + std::to_string(&c - cases.data())), nullptr);
+  }
+}
+
+TEST_F(DbWindow, PictureOfTheWindow) {
+  const std::string path = dir / "P.DBF";
+  MakeTable(path, "DBFCDX", {{K("김철수"), 31}, {K("이영희"), 25}, {"Smith", 40}});
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  o->oDbfWnd->Maximize();
+  w::headless::RunUntilIdle();
+  // Kept beside the test binary in the build folder, to be looked at.
+  const std::string png = (std::filesystem::current_path() / "dbwindow.png").string();
+  EXPECT_TRUE(w::headless::DumpPng(frame->hWnd, png));
+  Close(o);
+}
+
+}  // namespace
