@@ -4,8 +4,15 @@
 
 #include <algorithm>
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
 #include "controls/kv_han.h"
+#include "controls/quicklist.h"
+#include "controls/wndhelpers.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
 #include "platform/win/ime_imm.h"
 #include "platform/win/msgbox.h"
@@ -19,6 +26,7 @@
 #include "source/classes/menuitem.h"
 #include "source/classes/mget.h"
 #include "source/classes/stock/menu.h"
+#include "source/classes/stock/scrollbar.h"
 #include "source/classes/natives.h"
 
 namespace kv::controls {
@@ -151,6 +159,7 @@ std::shared_ptr<TGet> TGet::New(const Args& a) {
     win::SetWindowText(g->hWnd, caption);
     if (g->lReadOnly) g->Disable();
   }
+  if (a.lSpinner) g->Spinner(a.bUp, a.bDown, a.bMin, a.bMax);
   return g;
 }
 
@@ -473,6 +482,127 @@ void TGet::AutoDate(int nKey) {
   if (bKeyChange) bKeyChange(nKey, 0, *this);
 }
 
+void TGet::Spinner(std::function<void()> bUpAction, std::function<void()> bDownAction,
+                   std::function<xbase::Value()> bMinLimit, std::function<xbase::Value()> bMaxLimit) {
+  bUp = std::move(bUpAction);
+  bDown = std::move(bDownAction);
+  if (bMinLimit) bMin = std::move(bMinLimit);
+  if (bMaxLimit) bMax = std::move(bMaxLimit);
+  if (!hWnd) return;
+  if (!(win::GetWindowLongPtr(hWnd, win::GWL_STYLE) & win::WS_VSCROLL)) {
+    win::SetWindowLongPtr(hWnd, win::GWL_STYLE, win::GetWindowLongPtr(hWnd, win::GWL_STYLE) | win::WS_VSCROLL);
+    win::SetWindowPos(hWnd, {}, 0, 0, 0, 0,
+                      win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_FRAMECHANGED);
+  }
+  // The thumb stays in the middle of a range of three, so both arrows always answer.
+  oVScroll = classes::TScrollBar::WinNew(hWnd, true, 0, 2);
+  oVScroll->SetPos(1);
+  std::weak_ptr<TGet> self = std::static_pointer_cast<TGet>(Self());
+  auto arrow = [self](bool up) {
+    auto g = self.lock();
+    if (!g) return;
+    if (win::GetFocus() != g->hWnd) win::SetFocus(g->hWnd);
+    if (up) g->bUp ? g->bUp() : g->Inc();
+    else g->bDown ? g->bDown() : g->Dec();
+    if (g->oVScroll) g->oVScroll->SetPos(up ? 2 : 0);  // put back in the middle by the bar's own step
+  };
+  oVScroll->bGoUp = [arrow] { arrow(true); };
+  oVScroll->bGoDown = [arrow] { arrow(false); };
+}
+
+void TGet::GetStable() {
+  lGetStable = true;
+  if (!hWnd || !oFont) return;
+  auto rc = OGETRECT(hWnd);
+  int fh = std::abs(oFont->nHeight());
+  int t = (rc[2] - fh) / 2;
+  if (t > 2) t -= 2;
+  if (t > 0) KV_SGRECT(hWnd, t, oBtn ? oBtn->nWidth() + 4 : 0);
+}
+
+void TGet::RightDown() {
+  if (!hWnd) return;
+  int n = static_cast<int>(xbase::TRIM(cText()).size());
+  oGet.Pos = n + 1;
+  win::SendMessage(hWnd, win::EM_SETSEL, static_cast<win::WPARAM>(n), n);
+  nPos = oGet.Pos;
+}
+
+bool TGet::ThinkNumeric(char c) {
+  if (oGet.Type != 'N' || !oGet.HasFocus || lReadOnly) return false;
+  xbase::Value v = oGet.UnTransform();
+  double x = v.Num();
+  int dec = v.Dec();
+  if (lFirstPress) {
+    lFirstPress = false;
+    lPressDot = false;
+    nCalcDec_ = 0;
+    if (c != '-') x = 0;
+  }
+  double next = x;
+  if (c == '-') {
+    next = -x;
+  } else if (c == '.' || c == ',') {
+    if (dec == 0) return false;
+    lPressDot = true;
+    return true;
+  } else if (c >= '0' && c <= '9') {
+    int d = c - '0';
+    double sign = std::signbit(x) ? -1 : 1;
+    if (!lPressDot) {
+      next = x * 10 + sign * d;
+    } else {
+      if (nCalcDec_ >= dec) return false;
+      next = x + sign * d * std::pow(10.0, -(nCalcDec_ + 1));
+    }
+  } else {
+    return false;
+  }
+  xbase::Value shaped = xbase::Value::NumShaped(next, v.IntWidth(), dec);
+  // A value that no longer fits the picture shows stars: refused.
+  if (oGet.PutMask(shaped, true).find('*') != std::string::npos) return false;
+  if (lPressDot && c >= '0' && c <= '9') ++nCalcDec_;
+  oGet.VarPut(shaped, false);
+  oGet.UpdateBuffer();
+  oGet.Changed = true;
+  DispText();
+  RightDown();
+  return true;
+}
+
+std::string TGet::SelFile(const std::string& cMask, const std::string& cTitle) {
+  win::OpenFileName ofn;
+  ofn.owner = hWnd;
+  ofn.filters = {{cMask, cMask}};
+  ofn.title = cTitle;
+  ofn.flags = win::OFN_FILEMUSTEXIST | win::OFN_HIDEREADONLY | win::OFN_NOCHANGEDIR;
+  if (!win::GetOpenFileName(ofn) || ofn.file.empty()) return "";
+  xbase::Value old = oGet.HasFocus ? oGet.UnTransform() : oGet.VarGet();
+  std::string name = ofn.file;
+  if (old.IsChar() && old.Str().size() > name.size()) name.resize(old.Str().size(), ' ');
+  cText(xbase::Value::Char(name));
+  if (bKeyChange) bKeyChange(0, 0, *this);
+  return ofn.file;
+}
+
+void TGet::ForWhen() {
+  // A jump to another entry field lands at its first position.
+  PWindow jump = oJump.lock();
+  classes::TControl::ForWhen();
+  if (auto g = std::dynamic_pointer_cast<TGet>(jump); g && g->oGet.HasFocus) {
+    g->oGet.Pos = 1;
+    g->DispText();
+  }
+}
+
+std::string TGet::cGenPrg() const {
+  std::string name = cVarName.empty() ? "oGet" : cVarName;
+  return "@ " + std::to_string(nTop) + ", " + std::to_string(nLeft) + " GET " + name + " SIZE " +
+         std::to_string(nRight - nLeft + 1) + ", " + std::to_string(nBottom - nTop + 1) + " PIXEL OF oWnd";
+}
+
+void TGet::DebugIt() { std::fprintf(stderr, "%s %d\n", ClassName().c_str(), nId); }
+
 // ---- focus ----
 
 Reply TGet::GotFocus(classes::HWND hPrev) {
@@ -483,13 +613,18 @@ Reply TGet::GotFocus(classes::HWND hPrev) {
   Reply r = classes::TControl::GotFocus(hPrev);
   // The edit window's own focus handling makes its caret; then the caret of the mode.
   win::CallWindowProc(nOldProc, hWnd, win::WM_SETFOCUS, classes::WFromWnd(hPrev), 0);
+  lFirstPress = true, lPressDot = false, nCalcDec_ = 0;
   DispText();
+  if (lRightEdit && oGet.Type == 'N') RightDown();
   ThinkCaret();
   return r.IsNil() ? Reply::Num(0) : r;
 }
 
 Reply TGet::LostFocus(classes::HWND hNext) {
   HanCheck();
+  // Leaving for the quick list's own popup keeps it open.
+  if (oQuick && oQuick->IsOpen() && !(hNext && (hNext == oQuick->oDlg->hWnd || win::IsChild(oQuick->oDlg->hWnd, hNext))))
+    oQuick->mQCheckIt();
   classes::TControl::LostFocus(hNext);
   if (M().autoDate && oGet.Type == 'D' && oGet.HasFocus && xbase::TRIM(xbase::STRTRAN(oGet.Buffer, "/", "")).empty()) {
     oGet.VarPut(xbase::DATE(), false);
@@ -513,6 +648,7 @@ Reply TGet::LostFocus(classes::HWND hNext) {
 }
 
 void TGet::GoNext() {
+  if (oQuick && oQuick->IsOpen()) oQuick->TakeValue();
   if (bNext) bNext(*this);
   if (bKvEnter) {
     bKvEnter(*this);
@@ -542,6 +678,16 @@ void TGet::TypeChar(const std::string& c, int nKey, int nFlags) {
     lKeyStroke = true;
   }
   if (s < e) GetDelSel(s, e);
+  if (lRightEdit && oGet.Type == 'N') {
+    if (c.size() == 1 && (std::isdigit(static_cast<unsigned char>(c[0])) || c == "-" || c == "." || c == ",")) {
+      if (ThinkNumeric(c[0])) lKvChanged = true;
+      else Beep();
+    } else {
+      Beep();
+    }
+    if (bGetKeyChar) bGetKeyChar(cText());
+    return;
+  }
   if (oGet.Type == 'N' && (c == "." || c == ",")) {
     oGet.ToDecPos();
     DispText();
@@ -596,6 +742,10 @@ Reply TGet::KeyChar(int nKey, int nFlags) {
     return Reply::Num(0);
   }
   if (nKey == win::VK_BACK) return Reply::Num(0);  // done in KeyDown
+  if (nKey == win::VK_ESCAPE && oQuick && oQuick->IsOpen()) {
+    oQuick->Close();
+    return Reply::Num(0);
+  }
   if (nKey == win::VK_TAB) {
     Shift() ? GoPrev() : GoNext();
     return Reply::Num(0);
@@ -632,6 +782,7 @@ Reply TGet::KeyDown(int nKey, int nFlags) {
   switch (nKey) {
     case win::VK_LEFT:
     case win::VK_RIGHT: {
+      if (lRightEdit && oGet.Type == 'N') return Reply::Num(0);
       bool left = nKey == win::VK_LEFT;
       auto [s, e] = GetSelPos();
       int n = KV_REKOREA(left, s, e, oGet.Buffer) ? 2 : 1;
@@ -697,6 +848,10 @@ Reply TGet::KeyDown(int nKey, int nFlags) {
       if (nKey == win::VK_NEXT && M().pageDown) M().pageDown();
       break;
     case win::VK_F9:
+      if (Ctrl()) {
+        DebugIt();
+        return Reply::Num(0);
+      }
       if (bBtnAction) {
         oGet.Assign();
         bBtnAction();
@@ -751,6 +906,7 @@ Reply TGet::HandleEvent(classes::UINT nMsg, classes::WPARAM w, classes::LPARAM l
       break;
     case win::WM_PAINT:
       if (!cBitmap.empty() && !oBtn) DrawButton();
+      if (!lGetStable) GetStable();
       break;
     default:
       break;
@@ -847,6 +1003,8 @@ Reply TGet::Paint() { return kNil; }
 void TGet::Destroy() {
   if (oBtn) oBtn->End();
   oBtn.reset();
+  if (oQuick) oQuick->End();
+  oQuick.reset();
   classes::TControl::Destroy();
 }
 

@@ -9,8 +9,9 @@
 // at the buffer's position, so the window never holds what the buffer refused.
 // A password field never gives its text to the clipboard (Copy and Cut refuse), as the edit window itself
 // refuses it.
-// Not built yet: the field button (a bitmap button inside the field), the file chooser, the quick list,
-// calculator-style numbers (no window switches them on).
+// Calculator-style numbers (lRightEdit, switched on by no window of the system): the first key clears the
+// value, digits come in at the right of the whole part until the decimal point is typed, then fill the
+// decimals from the left; "-" turns the sign; the arrows do nothing.
 #pragma once
 
 #include <functional>
@@ -47,12 +48,16 @@ class TGet : public classes::TControl {
   // bChange(nKey, nFlags, field): false refuses a typed key.
   std::function<bool(int nKey, int nFlags, TGet& self)> bKeyChange;
   std::function<void()> bUp, bDown;  // spinner actions (default ++ and --)
-  bool lGetStable = false;
+  bool lGetStable = false;              // the text rectangle has been centred (first paint)
+  bool lRightEdit = false;               // calculator-style numbers
+  bool lFirstPress = true, lPressDot = false;
+  std::shared_ptr<class TQuickList> oQuick;  // an attached quick list, ended with the field
   std::string cBitmap;                   // the field button's bitmap (file or resource name)
   std::function<void()> bBtnAction;      // its action (Ctrl+Down and F9 run it too)
   std::shared_ptr<classes::TBtnBmp> oBtn;
   // The popup's items as built for the last right click: {prompt, enabled}.
   std::vector<std::pair<std::string, bool>> aLastPopup;
+  int nCalcDec_ = 0;  // decimals typed after the point in calculator-style entry
 
   struct Args {
     int nRow = 0, nCol = 0;
@@ -64,6 +69,7 @@ class TGet : public classes::TControl {
     bool lPixel = false;
     bool lReadOnly = false, lPassword = false, lNoBorder = false;
     bool lSpinner = false;
+    std::function<void()> bUp, bDown;  // the spinner's actions (default ++ and --)
     std::function<xbase::Value()> bMin, bMax;
   };
   static std::shared_ptr<TGet> New(const Args& a);
@@ -99,9 +105,28 @@ class TGet : public classes::TControl {
   void Kv_Eng();
   int CaretWidth() const;  // what ThinkCaret makes now (0: hidden)
 
+  // A file chosen in the open dialog (filter cMask, caption cTitle) becomes the field's value; answers the
+  // chosen path, "" when cancelled.
+  std::string SelFile(const std::string& cMask = "*.*", const std::string& cTitle = "");
+
   // ---- spinner and dates ----
   void Inc();  // ++
   void Dec();  // --
+  // The field's vertical scroll bar as a spinner: its arrows focus the field and run bUp and bDown
+  // (default ++ and --); the limits bMin and bMax when given.
+  void Spinner(std::function<void()> bUpAction = {}, std::function<void()> bDownAction = {},
+               std::function<xbase::Value()> bMinLimit = {}, std::function<xbase::Value()> bMaxLimit = {});
+  // The text centred vertically in the field (at the first paint): nothing without a font.
+  void GetStable();
+  // One key of calculator-style entry (digits, "-", "."); false when the key is refused.
+  bool ThinkNumeric(char c);
+  // The caret to the right end of the text (calculator-style entry).
+  void RightDown();
+  void ForWhen() override;
+  // The field as a line of design source text, with its position and size.
+  std::string cGenPrg() const;
+  // Ctrl+F9: the field's identifier to the debug output.
+  void DebugIt();
   void AutoDate(int nKey);
 
   // ---- events ----

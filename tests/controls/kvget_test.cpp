@@ -6,6 +6,7 @@
 
 #include "controls/kv_han.h"
 #include "controls/kvget.h"
+#include "controls/wndhelpers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/clipboard.h"
@@ -16,6 +17,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
+#include "platform/xbase/strings.h"
 #include "source/classes/font.h"
 #include "source/classes/natives.h"
 #include "source/classes/window.h"
@@ -345,6 +347,140 @@ TEST_F(EntryFieldTest, AutoDateSteps) {
     EXPECT_EQ(xbase::DTOS(g->oGet.UnTransform()), c.to) << c.from << " key " << c.key;
     g->End();
   }
+}
+
+
+TEST_F(EntryFieldTest, CalculatorStyleNumbersComeInFromTheRight) {
+  struct Case {
+    const char* name;
+    double start;
+    const char* keys;
+    double want;
+    int beeps;
+  } cases[] = {
+      {"the first key clears, digits shift left", 55, "123", 123, 0},
+      {"the point then fills the decimals from the left", 55, "12.34", 12.34, 0},
+      {"a third decimal is refused", 0, "1.234", 1.23, 1},
+      {"minus turns the sign", 7, "12-", -12, 0},
+      {"minus first keeps the value and turns it", 7, "-", -7, 0},
+      {"a digit past the width is refused", 0, "12345", 1234, 1},
+      {"letters are refused", 3, "a", 3, 1},
+  };
+  for (const Case& c : cases) {
+    auto g = Field(Value::FieldNum(c.start, 7, 2), "9999.99", false);
+    g->lRightEdit = true;
+    SetFocus(g->hWnd);
+    headless::RunUntilIdle();
+    int beeps = script::BeepCount();
+    headless::TypeText(c.keys);
+    headless::RunUntilIdle();
+    EXPECT_NEAR(g->oGet.UnTransform().Num(), c.want, 1e-9) << c.name;
+    EXPECT_EQ(script::BeepCount() - beeps, c.beeps) << c.name;
+    auto [s, e] = Sel(g);
+    EXPECT_EQ(s, static_cast<int>(xbase::TRIM(g->cText()).size())) << c.name << ": the caret stays at the right end";
+    headless::PressKey(VK_LEFT);
+    headless::RunUntilIdle();
+    EXPECT_EQ(Sel(g).first, s) << c.name << ": the arrows do nothing";
+    g->End();
+  }
+}
+
+TEST_F(EntryFieldTest, SelFileTakesTheChosenNameAndCancelLeavesTheValue) {
+  auto g = Field(Value::Char(std::string(20, ' ')));
+  script::ResetCommonDialogs();
+  script::AnswerFileDialog("/data/SALES.DBF");
+  EXPECT_EQ(g->SelFile("*.DBF", "Table"), "/data/SALES.DBF");
+  EXPECT_EQ(g->cText(), "/data/SALES.DBF     ");
+  g->Assign();
+  EXPECT_EQ(vars_[0]->Str(), "/data/SALES.DBF     ");
+  script::AnswerFileDialog(std::nullopt);
+  EXPECT_EQ(g->SelFile("*.DBF", "Table"), "");
+  EXPECT_EQ(g->cText(), "/data/SALES.DBF     ");
+  auto calls = script::TakeCommonDialogs();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].kind, "open");
+  EXPECT_EQ(calls[0].title, "Table");
+}
+
+TEST_F(EntryFieldTest, TheFirstPaintCentresTheTextOfAFieldWithAFont) {
+  auto font = classes::KV_FONT(9);
+  TGet::Args a;
+  a.nRow = 4, a.nCol = 4, a.nWidth = 200, a.nHeight = 30, a.lPixel = true, a.oWnd = parent_, a.oFont = font;
+  auto g = TGet::New(a);
+  auto plain = Field(Value::Char("x"), "", false);
+  RECT before{};
+  SendMessage(plain->hWnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&before));
+  EXPECT_FALSE(g->lGetStable);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(g->lGetStable);
+  auto cli = OGETRECT(g->hWnd);
+  int t = (cli[2] - std::abs(font->nHeight())) / 2;
+  if (t > 2) t -= 2;
+  RECT fr{};
+  SendMessage(g->hWnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
+  EXPECT_EQ(fr.top, t);
+  EXPECT_EQ(fr.right, cli[3]);
+  EXPECT_TRUE(plain->lGetStable);
+  SendMessage(plain->hWnd, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&fr));
+  EXPECT_EQ(fr.top, before.top) << "without a font nothing moves";
+  classes::ResetFontCache();
+}
+
+TEST_F(EntryFieldTest, TheSpinnerBarStepsTheValueWithinItsLimits) {
+  auto holder = std::make_shared<Value>(Value::FieldNum(5, 3, 0));
+  vars_.push_back(holder);
+  TGet::Args a;
+  a.nRow = 4, a.nCol = 4, a.nWidth = 80, a.nHeight = 15, a.lPixel = true, a.oWnd = parent_, a.cPict = "999";
+  a.lSpinner = true;
+  a.bMax = [] { return Value::Int(6); };
+  a.bSetGet = [holder](const Value* p) { return p ? (*holder = *p) : *holder; };
+  auto g = TGet::New(a);
+  headless::RunUntilIdle();
+  ASSERT_TRUE(g->oVScroll);
+  EXPECT_TRUE(GetWindowLongPtr(g->hWnd, GWL_STYLE) & WS_VSCROLL);
+  headless::DumpPng(parent_->hWnd, "spinner.png");
+  RECT wr{};
+  GetWindowRect(g->hWnd, wr);
+  POINT up{wr.right - 4, wr.top + 3}, down{wr.right - 4, wr.bottom - 3};
+  int beeps = script::BeepCount();
+  headless::Click(up);
+  headless::RunUntilIdle();
+  EXPECT_EQ(GetFocus(), g->hWnd) << "an arrow focuses the field";
+  EXPECT_EQ(g->oGet.UnTransform().Num(), 6);
+  headless::Click(up);
+  headless::RunUntilIdle();
+  EXPECT_EQ(g->oGet.UnTransform().Num(), 6) << "past the maximum";
+  EXPECT_EQ(script::BeepCount(), beeps + 1);
+  headless::Click(down);
+  headless::Click(down);
+  headless::RunUntilIdle();
+  EXPECT_EQ(g->oGet.UnTransform().Num(), 4);
+  int ups = 0;
+  g->Spinner([&] { ++ups; });
+  headless::Click(up);
+  headless::RunUntilIdle();
+  EXPECT_EQ(ups, 1) << "a given up block replaces ++";
+  EXPECT_EQ(g->oGet.UnTransform().Num(), 4);
+}
+
+TEST_F(EntryFieldTest, AJumpLandsAtTheFirstPositionAndTheSourceLineTellsTheField) {
+  auto a = Field(Value::Char("abcdef"));
+  auto b = Field(Value::Char("uvwxyz"), "", false);
+  b->cVarName = "oName";
+  SetFocus(b->hWnd);
+  headless::RunUntilIdle();
+  headless::PressKey(VK_END);
+  headless::RunUntilIdle();
+  SetFocus(a->hWnd);
+  headless::RunUntilIdle();
+  a->oJump = b;
+  a->ForWhen();
+  headless::RunUntilIdle();
+  EXPECT_EQ(GetFocus(), b->hWnd);
+  EXPECT_EQ(b->oGet.Pos, 1);
+  EXPECT_EQ(Sel(b).first, 0);
+  EXPECT_EQ(b->cGenPrg(), "@ 28, 4 GET oName SIZE 200, 20 PIXEL OF oWnd");
+  EXPECT_EQ(a->cGenPrg(), "@ 4, 4 GET oGet SIZE 200, 20 PIXEL OF oWnd");
 }
 
 }  // namespace
