@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/ini.h"
 #include "platform/win/msgbox.h"
 #include "source/classes/buttons.h"
 #include "source/classes/dialog.h"
@@ -161,6 +162,7 @@ void TBtnBmp::Toggle() {
 }
 
 Reply TBtnBmp::LButtonDown(int nRow, int nCol, int nKeyFlags) {
+  lHover_ = false;  // the press holds the mouse from now on
   lWorking = true;
   lBtnUp = false;
   lCaptured = lPressed = true;
@@ -201,17 +203,78 @@ Reply TBtnBmp::KeyChar(int nKey, int nFlags) {
   return TControl::KeyChar(nKey, nFlags);
 }
 
+std::pair<RECT, RECT> TBtnBmp::CaptionLayout(int nLayout, int w, int h, SIZE ts, SIZE bs) {
+  constexpr int kGap = 2;
+  auto centred = [](int inside, int size) { return (inside - size) / 2; };
+  RECT text{}, bmp{};
+  switch (nLayout) {
+    case 1:    // caption above the bitmap
+    case 3: {  // below it
+      int total = ts.cy + (bs.cy ? kGap + bs.cy : 0), y = centred(h, total);
+      int ty = nLayout == 1 ? y : y + bs.cy + (bs.cy ? kGap : 0), by = nLayout == 1 ? y + ts.cy + kGap : y;
+      text = RECT{centred(w, ts.cx), ty, centred(w, ts.cx) + ts.cx, ty + ts.cy};
+      bmp = RECT{centred(w, bs.cx), by, centred(w, bs.cx) + bs.cx, by + bs.cy};
+      break;
+    }
+    case 2:    // caption left of the bitmap
+    case 4: {  // right of it
+      int total = ts.cx + (bs.cx ? 2 * kGap + bs.cx : 0), x = centred(w, total);
+      int tx = nLayout == 2 ? x : x + bs.cx + (bs.cx ? 2 * kGap : 0), bx = nLayout == 2 ? x + ts.cx + 2 * kGap : x;
+      text = RECT{tx, centred(h, ts.cy), tx + ts.cx, centred(h, ts.cy) + ts.cy};
+      bmp = RECT{bx, centred(h, bs.cy), bx + bs.cx, centred(h, bs.cy) + bs.cy};
+      break;
+    }
+    default:  // the caption over the middle of the bitmap
+      text = RECT{centred(w, ts.cx), centred(h, ts.cy), centred(w, ts.cx) + ts.cx, centred(h, ts.cy) + ts.cy};
+      bmp = RECT{centred(w, bs.cx), centred(h, bs.cy), centred(w, bs.cx) + bs.cx, centred(h, bs.cy) + bs.cy};
+  }
+  return {text, bmp};
+}
+
+RECT TBtnBmp::FocusRect() const {
+  if (!hWnd || !(nStyle & win::WS_TABSTOP)) return RECT{};
+  RECT rc = GetCliRect();
+  if (rc.right <= 25) return RECT{};
+  bool inDialog = std::dynamic_pointer_cast<TDialog>(Parent()) != nullptr;
+  int far = inDialog ? 2 : 4;
+  return RECT{2, 2, rc.right - far, rc.bottom - far};
+}
+
 Reply TBtnBmp::Paint() {
   RECT rc = GetCliRect();
   gdi::HBRUSH face = gdi::CreateSolidBrush(nClrPane);
   gdi::FillRect(hDC, rc, face);
   gdi::DeleteObject(face);
   int state = !lActive && aBmp[2].hBitmap ? 2 : (lPressed && aBmp[1].hBitmap ? 1 : 0);
-  if (HBITMAP b = aBmp[state].hBitmap) {
-    int w = NBMPWIDTH(b), h = NBMPHEIGHT(b), avail = rc.right - (oPopup ? 13 : 0);
-    int off = lPressed ? 1 : 0;
+  int avail = rc.right - (oPopup ? 13 : 0), off = lPressed ? 1 : 0;
+  HBITMAP b = aBmp[state].hBitmap;
+  SIZE bs{b ? NBMPWIDTH(b) : 0, b ? NBMPHEIGHT(b) : 0}, ts{0, 0};
+  // A caption without a font of its own is written in the parent's font, or the grandparent's.
+  std::shared_ptr<TFont> font = oFont;
+  if (!cCaption.empty() && !font) {
+    PWindow p = Parent();
+    font = p && p->oFont ? p->oFont : (p && p->Parent() ? p->Parent()->oFont : nullptr);
+  }
+  gdi::HGDIOBJ oldFont{};
+  if (!cCaption.empty()) {
+    if (font && font->hFont) oldFont = gdi::SelectObject(hDC, font->hFont);
+    std::string shown;
+    for (size_t i = 0; i < cCaption.size(); ++i)
+      if (cCaption[i] != '&' || (i + 1 < cCaption.size() && cCaption[i + 1] == '&' && ++i)) shown += cCaption[i];
+    gdi::GetTextExtentPoint32(hDC, shown, ts);
+  }
+  auto [text, bmp] = CaptionLayout(nLayout, avail, rc.bottom, ts, lAdjust ? SIZE{0, 0} : bs);
+  if (b) {
     if (lAdjust) PALBMPDRAW(hDC, 0, 0, b, aBmp[state].hPalette, avail, rc.bottom);
-    else PALBMPDRAW(hDC, (rc.bottom - h) / 2 + off, (avail - w) / 2 + off, b, aBmp[state].hPalette);
+    else PALBMPDRAW(hDC, bmp.top + off, bmp.left + off, b, aBmp[state].hPalette);
+  }
+  if (!cCaption.empty()) {
+    gdi::SetBkMode(hDC, gdi::TRANSPARENT);
+    gdi::SetTextColor(hDC, nClrText);
+    RECT t = gdi::Offset(text, off, off);
+    t.right += 1;  // room for the last pixel of the measured text
+    gdi::DrawText(hDC, cCaption, t, gdi::DT_SINGLELINE | gdi::DT_LEFT | gdi::DT_TOP);
+    if (oldFont) gdi::SelectObject(hDC, oldFont);
   }
   bool border = lBorder || lPressed;
   if (border) {
@@ -230,7 +293,73 @@ Reply TBtnBmp::Paint() {
     }
   }
   if (!lActive && !aBmp[2].hBitmap) DrawEmbossed(hDC, rc);
+  if (RECT f = FocusRect(); !f.Empty() && lFocused) gdi::DrawFocusRect(hDC, f);
   return Reply::Num(0);
+}
+
+Reply TBtnBmp::MouseMove(int nRow, int nCol, int nKeyFlags) {
+  if (lDrag || oDragCursor) return TControl::MouseMove(nRow, nCol, nKeyFlags);
+  PWindow keep = Self();
+  TControl::MouseMove(nRow, nCol, nKeyFlags);
+  if (!hWnd) return Reply::Num(0);
+  RECT rc = GetCliRect();
+  bool over = nRow >= 0 && nCol >= 0 && nRow < rc.bottom && nCol < rc.right;
+  bool repaint = false;
+  if (over) {
+    if (l97Look && !lBorder) {
+      if (!lCaptured) win::SetCapture(hWnd), lHover_ = true;
+      lBorder = true, repaint = true;
+    }
+    if (lCaptured && !lPressed) lPressed = true, repaint = true;
+  } else {
+    if (l97Look && lBorder) {
+      if (lHover_ && !lCaptured) win::ReleaseCapture();
+      lHover_ = false;
+      lBorder = false, repaint = true;
+    }
+    if (lCaptured && lPressed && !lBtnDown) lPressed = false, repaint = true;
+  }
+  if (repaint) Refresh(false);
+  return Reply::Num(0);
+}
+
+Reply TBtnBmp::KeyDown(int nKey, int nFlags) {
+  if (PWindow p = Parent()) {
+    if (nKey == win::VK_UP || nKey == win::VK_LEFT) p->GoPrevCtrl(hWnd);
+    else if (nKey == win::VK_DOWN || nKey == win::VK_RIGHT) p->GoNextCtrl(hWnd);
+  }
+  return TControl::KeyDown(nKey, nFlags);
+}
+
+Reply TBtnBmp::GotFocus(HWND hPrev) {
+  Reply r = TControl::GotFocus(hPrev);
+  if (!FocusRect().Empty()) Refresh(false);
+  return r;
+}
+
+Reply TBtnBmp::LostFocus(HWND hNext) {
+  PWindow keep = Self();
+  Reply r = TControl::LostFocus(hNext);
+  if (l97Look && lBorder) {
+    if (lHover_ && win::GetCapture() == hWnd) win::ReleaseCapture();
+    lHover_ = false;
+    lBorder = false;
+    Refresh(false);
+  } else if (!FocusRect().Empty()) {
+    Refresh(false);
+  }
+  return r;
+}
+
+void TBtnBmp::ResetBorder() {
+  lBorder = false;
+  Refresh(false);
+}
+
+void TBtnBmp::SetFile(const std::string& cFile1, const std::string& cFile2) {
+  FreeBitmaps();
+  LoadBitmaps("", "", cFile1, cFile2);
+  Refresh(false);
 }
 
 void TBtnBmp::Destroy() {
@@ -384,6 +513,172 @@ void TBar::BtnAdjust() {
       if (o->hWnd) o->Move(o->nTop, o->nLeft, 0, 0, false);
       r += l3D ? nBtnHeight - 3 : nBtnHeight + 1;
     }
+  } else if (nMode == 5) {
+    // Two buttons a row in the tool window.
+    int row = 0;
+    for (size_t i = 0; i < aButtons.size(); ++i) {
+      auto& o = aButtons[i];
+      int w = o->nRight - o->nLeft, h = o->nBottom - o->nTop;
+      bool second = i % 2 == 1;
+      o->nTop = row;
+      o->nLeft = second ? nBtnWidth - (l3D ? 2 : 0) + (aButtons[i - 1]->HasPopup() ? 13 : 0) : 0;
+      o->nRight = o->nLeft + w, o->nBottom = o->nTop + h;
+      if (o->hWnd) o->Move(o->nTop, o->nLeft, 0, 0, false);
+      if (second) row += l3D ? nBtnHeight - 5 : nBtnHeight + 1;
+    }
+  }
+}
+
+void BARINVERT(HWND hWnd) {
+  if (!win::IsWindow(hWnd)) return;
+  HDC dc = win::GetDC(hWnd);
+  RECT rc;
+  win::GetClientRect(hWnd, rc);
+  gdi::InvertRect(dc, rc);
+  win::ReleaseDC(hWnd, dc);
+}
+
+Reply TBar::LButtonDown(int nRow, int nCol, int nKeyFlags) {
+  if (bLClicked) return TControl::LButtonDown(nRow, nCol, nKeyFlags);
+  BARINVERT(hWnd);
+  lInverted = true;
+  win::SetCapture(hWnd);
+  return Reply::Num(0);
+}
+
+Reply TBar::LButtonUp(int nRow, int nCol, int nKeyFlags) {
+  if (!lInverted) return TControl::LButtonUp(nRow, nCol, nKeyFlags);
+  BARINVERT(hWnd);
+  lInverted = false;
+  win::ReleaseCapture();
+  return Reply::Num(0);
+}
+
+Reply TBar::MouseMove(int nRow, int nCol, int nKeyFlags) {
+  SetMsg(cMsg);
+  return TControl::MouseMove(nRow, nCol, nKeyFlags);
+}
+
+std::vector<std::pair<std::string, bool>> TBar::FloatItems() const {
+  PWindow parent = Parent();
+  auto free = [&](int side) {
+    if (!parent) return true;
+    switch (side) {
+      case 1: return !parent->oTop && !parent->oBar;
+      case 2: return !parent->oLeft;
+      case 3: return !parent->oRight;
+      default: return !parent->oBottom && !parent->oMsgBar;
+    }
+  };
+  return {{MsgTop(), free(1)}, {MsgBottom(), free(4)}, {MsgLeft(), free(2)}, {MsgRight(), free(3)}};
+}
+
+void TBar::Float() {
+  PWindow parent = Parent();
+  if (!parent || nMode == 5 || !hWnd) return;
+  PWindow self = Self();
+  // Where the tool window goes: the bar's client point (30, 30), in the host's client coordinates.
+  POINT at{30, 30};
+  win::ClientToScreen(hWnd, at);
+  for (PWindow* slot : {&parent->oBar, &parent->oTop, &parent->oLeft, &parent->oRight, &parent->oBottom})
+    if (*slot == self) slot->reset();
+  nMode = 5;
+  PWindow host = parent->ActivateTarget() ? parent->ActivateTarget()->Self() : parent;
+  win::ScreenToClient(host->hWnd, at);
+  // Its size: two cells a row, 14 more for each popup button met while pairs are scanned (no further pair
+  // once two are found), and the rows under the caption.
+  int popups = 0;
+  for (size_t i = 0; i < aButtons.size() && popups < 2; i += 2) {
+    popups += aButtons[i]->HasPopup() ? 1 : 0;
+    if (i + 1 < aButtons.size()) popups += aButtons[i + 1]->HasPopup() ? 1 : 0;
+  }
+  int rows = static_cast<int>((aButtons.size() + 1) / 2);
+  int width = 2 * nBtnWidth - (l3D ? 2 : -2) + 14 * popups;
+  int height = win::GetSystemMetrics(win::SM_CYCAPTION) + 1 + (l3D ? nBtnHeight - 5 : nBtnHeight + 1) * rows + 10;
+  TWindow::Args a;
+  a.nTop = at.y, a.nLeft = at.x, a.nBottom = at.y + height - 1, a.nRight = at.x + width - 1;
+  a.lPixel = true;
+  a.oWnd = host;
+  a.nStyle = win::WS_CHILD | win::WS_CAPTION | win::WS_SYSMENU | win::WS_CLIPCHILDREN;
+  a.nClrBack = static_cast<int>(gdi::GetSysColor(gdi::COLOR_BTNFACE));
+  a.cTitle = cCaption;
+  PWindow keepDefault = GETWNDDEFAULT();
+  oFloat = TWindow::New(a);
+  SETWNDDEFAULT(keepDefault);
+  oFloat->ToolWindow();
+  // Its system menu and its right click offer the four sides.
+  std::weak_ptr<TBar> weak = std::static_pointer_cast<TBar>(self);
+  oFloat->oSysMenu = TMenu::NewSys(oFloat);
+  oFloat->oSysMenu->AddSeparator();
+  const int sides[] = {1, 4, 2, 3};
+  auto items = FloatItems();
+  for (size_t i = 0; i < items.size(); ++i) {
+    TMenuItem::Args m;
+    m.cPrompt = items[i].first;
+    m.lActive = items[i].second;
+    int side = sides[i];
+    m.bAction = [weak, side](TMenuItem&) {
+      if (auto b = weak.lock()) b->UnFloat(side);
+    };
+    oFloat->oSysMenu->Add(TMenuItem::New(m));
+  }
+  oFloat->bRClicked = [weak](int nRow, int nCol, int, TWindow&) {
+    if (auto b = weak.lock()) b->FloatClick(nRow, nCol);
+    return Reply::Num(0);
+  };
+  for (auto& o : aButtons)
+    if (o->hWnd) win::SetParent(o->hWnd, oFloat->hWnd);
+  Hide();
+  parent->ReSize();
+  win::ShowWindow(oFloat->hWnd, win::SW_SHOW);
+  win::SetFocus(oFloat->hWnd);
+  BtnAdjust();
+}
+
+void TBar::FloatClick(int nRow, int nCol) {
+  if (!oFloat) return;
+  std::weak_ptr<TBar> weak = std::static_pointer_cast<TBar>(Self());
+  PMenu pop = MENUBEGIN(true, false, oFloat);
+  const int sides[] = {1, 4, 2, 3};
+  auto items = FloatItems();
+  for (size_t i = 0; i < items.size(); ++i) {
+    TMenuItem::Args m;
+    m.cPrompt = items[i].first;
+    m.lActive = items[i].second;
+    int side = sides[i];
+    m.bAction = [weak, side](TMenuItem&) {
+      if (auto b = weak.lock()) b->UnFloat(side);
+    };
+    MENUADDITEM(m);
+  }
+  MENUEND();
+  pop->Activate(nRow, nCol, oFloat);
+  pop->End();
+}
+
+void TBar::UnFloat(int nSide) {
+  if (nMode != 5 || !hWnd) return;
+  for (auto& o : aButtons)
+    if (o->hWnd) win::SetParent(o->hWnd, hWnd);
+  if (oFloat) {
+    PWindow tool = oFloat;
+    oFloat.reset();
+    if (tool->hWnd) win::DestroyWindow(tool->hWnd);
+  }
+  Show();
+  Dock(nSide);
+}
+
+void TBar::SaveIni(const std::string& cName, const std::string& cIniFile) {
+  if (aButtons.empty()) return;
+  auto tf = [](bool b) { return std::string(b ? "T" : "F"); };
+  sys::WriteProfileString(cIniFile, "ButtonBar", "1", cName + "," + std::to_string(nMode));
+  int n = 0;
+  for (const auto& o : aButtons) {
+    std::string line = o->cResName1 + "," + o->cResName2 + "," + o->cBmpFile1 + "," + o->cBmpFile2 + "," + o->cMsg +
+                       "," + o->cAction + "," + tf(o->lGroup) + "," + tf(o->lAdjust) + "," + o->cToolTip + "," +
+                       tf(o->lPressed);
+    sys::WriteProfileString(cIniFile, "ButtonBar." + cName, "Button" + std::to_string(++n), line);
   }
 }
 
@@ -485,7 +780,7 @@ Reply TBar::RButtonDown(int nRow, int nCol, int nKeyFlags) {
     std::weak_ptr<TBar> self = std::static_pointer_cast<TBar>(Self());
     int side = text == MsgTop() ? 1 : text == MsgLeft() ? 2 : text == MsgRight() ? 3 : text == MsgBottom() ? 4 : 5;
     a.bAction = [self, side](TMenuItem&) {
-      if (auto b = self.lock(); b && side <= 4) b->Dock(side);
+      if (auto b = self.lock()) side <= 4 ? b->Dock(side) : b->Float();
     };
     MENUADDITEM(a);
   }

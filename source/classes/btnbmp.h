@@ -1,8 +1,8 @@
 // TBtnBmp, the system's push button showing a bitmap (normal, pressed, disabled) with an optional caption,
 // a flat look, toggling and a drop-down arrow with a popup menu; and TBar, the button bar docked to a side of
 // its window, whose buttons are laid out in cells with 8-pixel gaps before each group.
-// Not built yet: the floating bar in its own tool window, the bar's saving to an INI file, the source-text
-// generators (nothing in the system uses them).
+// A bar also floats in a small tool window of its own (two buttons a row), whose system menu and right
+// click dock it again. The source-text generators are not built (nothing in the system uses them).
 #pragma once
 
 #include <functional>
@@ -81,12 +81,30 @@ class TBtnBmp : public TControl {
   void Toggle();
   Reply LButtonDown(int nRow, int nCol, int nKeyFlags) override;
   Reply LButtonUp(int nRow, int nCol, int nKeyFlags) override;
+  // Over the button a flat one shows its border (holding the mouse meanwhile) and a held one is drawn
+  // pressed; off it the border goes and a held button is drawn released.
+  Reply MouseMove(int nRow, int nCol, int nKeyFlags) override;
   Reply KeyChar(int nKey, int nFlags) override;
+  Reply KeyDown(int nKey, int nFlags) override;
+  Reply GotFocus(HWND hPrev) override;
+  Reply LostFocus(HWND hNext) override;
   Reply Paint() override;
   Reply Display() override { return PaintSelf(); }
   Reply EraseBkGnd(HDC) override { return Reply::Num(1); }
   void Destroy() override;
   bool HasPopup() const { return oPopup != nullptr; }
+  void ResetBorder();
+  // Frees the bitmaps, loads the two files and repaints.
+  void SetFile(const std::string& cFile1, const std::string& cFile2);
+  // The focus rectangle of a tab-stop button wider than 25 pixels (inside a dialog 2 pixels from each
+  // edge, elsewhere 2 from the top and left and 4 from the right and bottom); empty for other buttons.
+  RECT FocusRect() const;
+  // Where the caption and the bitmap go in a client area of the given size: {text, bitmap} rectangles
+  // (the text of width and height ts, the bitmap bs).
+  static std::pair<RECT, RECT> CaptionLayout(int nLayout, int nWidth, int nHeight, SIZE ts, SIZE bs);
+
+ private:
+  bool lHover_ = false;  // a flat button holds the mouse while the pointer is over it
 };
 
 class TBar : public TControl {
@@ -113,6 +131,22 @@ class TBar : public TControl {
   void GoDown();
   void Adjust() override;
   int BarMode() const override { return nMode; }
+  // The bar in a tool window of its own; its system menu and right click offer the four sides again.
+  void Float();
+  // The floating bar's right click: the four sides.
+  void FloatClick(int nRow, int nCol);
+  // The sides a floating bar may go back to, in the order top, bottom, left, right: {text, enabled}.
+  std::vector<std::pair<std::string, bool>> FloatItems() const;
+  // Back from the tool window to side n (1 top, 2 left, 3 right, 4 bottom).
+  void UnFloat(int nSide);
+  PWindow oFloat;  // the tool window while floating
+  // Writes the bar's buttons to an INI file: [ButtonBar] 1=cName,mode and [ButtonBar.cName] Button<n>=...
+  void SaveIni(const std::string& cName, const std::string& cIniFile);
+  // Without bLClicked a press inverts the bar until the button comes up (the drag look).
+  Reply LButtonDown(int nRow, int nCol, int nKeyFlags) override;
+  Reply LButtonUp(int nRow, int nCol, int nKeyFlags) override;
+  Reply MouseMove(int nRow, int nCol, int nKeyFlags) override;
+  bool lInverted = false;
   // The docking popup's items for a right click: {text, enabled}; empty when the popup is not allowed.
   std::vector<std::pair<std::string, bool>> DockItems() const;
   Reply RButtonDown(int nRow, int nCol, int nKeyFlags) override;
@@ -130,6 +164,8 @@ class TBar : public TControl {
   void Dock(int nNewMode);
 };
 
+// Inverts the bar's client area (the look of a bar held by the mouse).
+void BARINVERT(HWND hWnd);
 // Allows or forbids the bars' docking popup; answers the previous setting.
 bool SETBARMOVE(bool lOn);
 

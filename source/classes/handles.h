@@ -30,6 +30,7 @@ using gdi::HFONT;
 using gdi::HPALETTE;
 using gdi::POINT;
 using gdi::RECT;
+using gdi::SIZE;
 
 constexpr HWND kNoWnd{};
 

@@ -5,6 +5,11 @@
 #include "platform/win/msgbox.h"
 #include "source/classes/btnbmp.h"
 #include "source/classes/stock/menu.h"
+#include "platform/sys/ini.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace kv::classes {
 namespace {
@@ -207,6 +212,176 @@ TEST_F(BarTest, AButtonOfAWindowTakesTheTabKeyUnlessItIsFlat) {
   auto flat = TBtnBmp::New(a);
   EXPECT_FALSE(flat->nStyle & WS_TABSTOP);
   EXPECT_TRUE(flat->l97Look);
+}
+
+TEST_F(BarTest, TheCaptionTakesItsSideOfTheBitmap) {
+  // A 60 x 40 client, a 20 x 10 text and a 16 x 16 bitmap; {text, bitmap} as {left, top, right, bottom}.
+  struct Case {
+    const char* layout;
+    RECT text, bmp;
+  } cases[] = {
+      {"CENTER", {20, 15, 40, 25}, {22, 12, 38, 28}},
+      {"TOP", {20, 6, 40, 16}, {22, 18, 38, 34}},
+      {"BOTTOM", {20, 24, 40, 34}, {22, 6, 38, 22}},
+      {"LEFT", {10, 15, 30, 25}, {34, 12, 50, 28}},
+      {"RIGHT", {30, 15, 50, 25}, {10, 12, 26, 28}},
+  };
+  for (const Case& c : cases) {
+    auto [text, bmp] = TBtnBmp::CaptionLayout(TBtnBmp::LayoutOf(c.layout), 60, 40, SIZE{20, 10}, SIZE{16, 16});
+    EXPECT_EQ(text, c.text) << c.layout;
+    EXPECT_EQ(bmp, c.bmp) << c.layout;
+  }
+  auto [alone, none] = TBtnBmp::CaptionLayout(1, 60, 40, SIZE{20, 10}, SIZE{0, 0});
+  EXPECT_EQ(alone, (RECT{20, 15, 40, 25})) << "without a bitmap the caption is centred";
+  // Drawn: the caption's ink lies below the bitmap's picture for "BOTTOM".
+  TBtnBmp::Args a;
+  a.nTop = 5, a.nLeft = 5, a.nWidth = 70, a.nHeight = 50, a.oWnd = parent_;
+  a.cCaption = "&Save";
+  a.cLayout = "BOTTOM";
+  TFont::Args fa;
+  fa.cFaceName = gdi::kFakeFace;
+  fa.nHeight = -12;
+  a.oFont = TFont::New(fa);
+  auto b = TBtnBmp::New(a);
+  headless::RunUntilIdle();
+  gdi::Image img = headless::WindowImage(b->hWnd);
+  int inkTop = 99;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 3; x < img.width - 3; ++x)
+      if (gdi::ToColor(img.At(x, y)) == 0 && y > 2 && y < img.height - 3) inkTop = std::min(inkTop, y);
+  EXPECT_LT(inkTop, 99) << "the caption is written";
+  headless::DumpPng(b->hWnd, "caption_button.png");
+}
+
+TEST_F(BarTest, AFocusedTabStopButtonShowsItsFocusRectangle) {
+  struct Case {
+    int width;
+    bool border;
+    RECT want;
+  } cases[] = {{60, true, {2, 2, 56, 18}}, {25, true, {}}, {60, false, {}}};
+  for (const Case& c : cases) {
+    TBtnBmp::Args a;
+    a.nTop = 5, a.nLeft = 5, a.nWidth = c.width + 2, a.nHeight = 24, a.oWnd = parent_, a.lBorder = c.border;
+    auto b = TBtnBmp::New(a);
+    EXPECT_EQ(b->FocusRect(), c.want) << c.width << " " << c.border;
+    b->End();
+  }
+  TBtnBmp::Args a;
+  a.nTop = 5, a.nLeft = 5, a.nWidth = 62, a.nHeight = 24, a.oWnd = parent_;
+  auto b = TBtnBmp::New(a);
+  a.nTop = 40;
+  auto other = TBtnBmp::New(a);
+  headless::RunUntilIdle();
+  auto pixel = [&] { return gdi::ToColor(headless::WindowImage(b->hWnd).At(1 + 2, 1 + 8)); };
+  COLORREF before = pixel();
+  SETFOCUS(b->hWnd);
+  headless::RunUntilIdle();
+  EXPECT_NE(pixel(), before) << "the dotted rectangle inverts its pixels";
+  SETFOCUS(other->hWnd);
+  headless::RunUntilIdle();
+  EXPECT_EQ(pixel(), before) << "and goes with the focus";
+}
+
+TEST_F(BarTest, AFlatButtonShowsItsBorderOnlyUnderTheMouse) {
+  auto bar = TBar::New(parent_);
+  TBtnBmp::BarArgs a;
+  a.oBar = bar;
+  a.lBorder = false;
+  auto b = TBtnBmp::NewBar(a);
+  headless::RunUntilIdle();
+  RECT r{};
+  GetWindowRect(b->hWnd, r);
+  EXPECT_FALSE(b->lBorder);
+  headless::MouseMove(POINT{r.left + 5, r.top + 5});
+  headless::RunUntilIdle();
+  EXPECT_TRUE(b->lBorder);
+  EXPECT_EQ(GetCapture(), b->hWnd) << "held while the pointer is over it";
+  headless::MouseMove(POINT{r.right + 40, r.bottom + 40});
+  headless::RunUntilIdle();
+  EXPECT_FALSE(b->lBorder);
+  EXPECT_EQ(GetCapture(), HWND{});
+}
+
+TEST_F(BarTest, APressOnTheBarInvertsItUntilTheButtonComesUp) {
+  auto bar = TBar::New(parent_, 28, 28, true);
+  headless::RunUntilIdle();
+  auto pixel = [&] { return gdi::ToColor(headless::WindowImage(bar->hWnd).At(200, 12)); };
+  COLORREF face = pixel();
+  RECT r{};
+  GetWindowRect(bar->hWnd, r);
+  SendMessage(bar->hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 12));
+  headless::RunUntilIdle();
+  EXPECT_EQ(pixel(), 0xFFFFFFu ^ face);
+  EXPECT_EQ(GetCapture(), bar->hWnd);
+  SendMessage(bar->hWnd, WM_LBUTTONUP, 0, MAKELPARAM(250, 12));
+  headless::RunUntilIdle();
+  EXPECT_EQ(pixel(), face);
+  EXPECT_EQ(GetCapture(), HWND{});
+  int clicked = 0;
+  bar->bLClicked = [&](int, int, int) { return ++clicked, Reply::Num(0); };
+  headless::Click(POINT{r.left + 200, r.top + 12});
+  headless::RunUntilIdle();
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(pixel(), face) << "a bar with its own click block is not inverted";
+}
+
+TEST_F(BarTest, AFloatingBarLivesInAToolWindowAndDocksBack) {
+  auto bar = TBar::New(parent_, 28, 28, false, "TOP");
+  Btn(bar), Btn(bar), Btn(bar, false, 0, TMenu::New(true));
+  RECT br{};
+  GetWindowRect(bar->hWnd, br);
+  bar->Float();
+  headless::RunUntilIdle();
+  ASSERT_TRUE(bar->oFloat);
+  EXPECT_EQ(bar->nMode, 5);
+  EXPECT_EQ(parent_->oTop, nullptr);
+  EXPECT_EQ(parent_->oBar, nullptr);
+  EXPECT_FALSE(IsWindowVisible(bar->hWnd));
+  RECT fr{};
+  GetWindowRect(bar->oFloat->hWnd, fr);
+  EXPECT_EQ(fr.left, br.left + 1 + 30) << "the bar's client point (30, 30)";
+  EXPECT_EQ(fr.Width(), 2 * 28 + 2 + 14);
+  EXPECT_EQ(fr.Height(), GetSystemMetrics(SM_CYCAPTION) + 1 + 29 * 2 + 10);
+  EXPECT_TRUE(GetWindowLongPtr(bar->oFloat->hWnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  for (auto& b : bar->aButtons) EXPECT_EQ(GetParent(b->hWnd), bar->oFloat->hWnd);
+  std::vector<std::pair<int, int>> at;
+  for (auto& b : bar->aButtons) at.push_back({b->nTop, b->nLeft});
+  EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{0, 0}, {0, 28}, {29, 0}})) << "two a row";
+  headless::DumpPng(0, "floating_bar.png");
+  // The system menu's side items: top, bottom, left, right, each enabled while its side is free.
+  auto items = bar->FloatItems();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0], std::make_pair(LANGDRIVER(14), true));
+  EXPECT_EQ(items[1], std::make_pair(LANGDRIVER(17), true));
+  PMenuItem left;
+  for (auto& it : bar->oFloat->oSysMenu->aItems)
+    if (it->cPrompt == LANGDRIVER(15)) left = it;
+  ASSERT_TRUE(left);
+  SendMessage(bar->oFloat->hWnd, WM_SYSCOMMAND, static_cast<WPARAM>(left->nId), 0);
+  headless::RunUntilIdle();
+  EXPECT_FALSE(bar->oFloat);
+  EXPECT_EQ(bar->nMode, 2);
+  EXPECT_EQ(parent_->oLeft, bar);
+  EXPECT_TRUE(IsWindowVisible(bar->hWnd));
+  for (auto& b : bar->aButtons) EXPECT_EQ(GetParent(b->hWnd), bar->hWnd);
+}
+
+TEST_F(BarTest, SaveIniWritesEveryButton) {
+  auto bar = TBar::New(parent_);
+  std::string ini = (std::filesystem::temp_directory_path() / ("kvbar" + std::to_string(::getpid()) + ".ini")).string();
+  bar->SaveIni("Main", ini);
+  EXPECT_FALSE(std::filesystem::exists(ini)) << "a bar without buttons writes nothing";
+  TBtnBmp::BarArgs a;
+  a.oBar = bar;
+  a.cResName1 = "B16_Save", a.cMsg = "Save", a.cToolTip = "Save the table", a.lPressed = true;
+  auto b1 = TBtnBmp::NewBar(a);
+  b1->cAction = "SaveIt()";
+  Btn(bar, true);
+  bar->SaveIni("Main", ini);
+  EXPECT_EQ(sys::GetProfileString(ini, "ButtonBar", "1", ""), "Main,1");
+  EXPECT_EQ(sys::GetProfileString(ini, "ButtonBar.Main", "Button1", ""), "B16_Save,,,,Save,SaveIt(),F,F,Save the table,T");
+  EXPECT_EQ(sys::GetProfileString(ini, "ButtonBar.Main", "Button2", ""), ",,,,,,T,F,,F");
+  std::filesystem::remove(ini);
 }
 
 }  // namespace
