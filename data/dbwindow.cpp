@@ -1160,11 +1160,8 @@ bool SORTTABLE(TDBFOpen& o, const std::string& cField, int nMode) {
   if (!wa) return false;
   const int pos = wa->FieldPos(cField);
   if (!pos || wa->FieldInfoAt(pos).type == 'M') return false;
-  // The whole file is rewritten, so nobody else may hold it.
-  if (!wa->Shared() || wa->FLock()) {
-  } else {
-    return false;
-  }
+  // The whole file is replaced, so nobody else may have it open: a file lock would still leave other
+  // users reading and writing the old file after the swap.
   if (!EXCLUSIVE(o)) return false;
   const bool ok = RewriteTable(o, [&](TRawTable& t, x::TWorkArea& area) {
     x::OrdSetFocus(area, 0);
@@ -1324,9 +1321,34 @@ bool JUMPTOREC(TDBFOpen& o, int nChoice, long long nRec) {
 
 namespace {
 
+struct TCondAnswer {
+  std::string cTitle, cText;
+};
+
+w::LRESULT CondProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
+  static TCondAnswer* ans = nullptr;
+  if (msg == w::WM_INITDIALOG) {
+    ans = reinterpret_cast<TCondAnswer*>(lp);
+    w::SetWindowText(h, ans->cTitle);
+    w::SetDlgItemText(h, 101, ans->cText);
+    return 1;
+  }
+  if (msg == w::WM_COMMAND) {
+    const int id = static_cast<int>(wp & 0xFFFF);
+    if (id == 1 || id == 2) {
+      if (id == 1) ans->cText = w::GetDlgItemText(h, 101);
+      w::EndDialog(h, id);
+      return 1;
+    }
+  }
+  return 0;
+}
+
 std::string AskCondition(const std::string& cTitle) {
   if (ConditionAsk()) return ConditionAsk()(cTitle);
-  return {};
+  TCondAnswer ans{cTitle, {}};
+  if (w::DialogBoxParam(0, "KV_CONDITION", 0, CondProc, reinterpret_cast<w::LPARAM>(&ans)) != 1) return {};
+  return ans.cText;
 }
 
 bool CheckCondition(x::TWorkArea& wa, const std::string& cCond) {

@@ -26,6 +26,7 @@
 #include "shell/frame_seam.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
+#include "shell/table_actions.h"
 #include "source/classes/window.h"
 #include "stats/core/dialogs/calc_dialogs.h"
 #include "stats/core/dialogs/select_dialogs.h"
@@ -201,6 +202,7 @@ bool WIREKORVEX(std::ostream& err) {
     FBROWSE(c.cArg);
     return std::string();
   });
+  WIRETABLEACTIONS();
   SETMENUACTION("MISSVAL", [](const TMenuCall&) {
     kv::stats::dialogs::MISSVAL();
     return std::string();

@@ -16,7 +16,11 @@
 #include "controls/grid/browse.h"
 #include "data/heading_file.h"
 #include "data_test_util.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
 #include "platform/win/headless.h"
+#include "platform/win/res.h"
+#include "platform/win/window.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
@@ -115,6 +119,10 @@ class DbWindow : public ::testing::Test {
     SETFILTERSAVEASK(nullptr);
     SETDBFWINDOWHOOKS({});
     if (frame && frame->hWnd) w::DestroyWindow(frame->hWnd);
+    // The frame's end posts the quit message; the next test's dialogs must not take it for theirs.
+    w::MSG m;
+    while (w::PeekMessage(m, 0, 0, 0, w::PM_REMOVE)) {
+    }
     x::WorkAreas().CloseAll();
     ::unsetenv("KORVEX_HOME");
     kv::shell::NOW_LANG = 1;
@@ -429,6 +437,47 @@ TEST_F(DbWindow, DamagedTablesOpenNoWindowAndStayAsTheyWere) {
     for (const auto& [ext, bytes] : before) EXPECT_EQ(ReadAll(base + ext), bytes) << ext << " unchanged";
     EXPECT_EQ(x::WorkAreas().ByAlias("D" + std::to_string(&c - cases.data())), nullptr);
   }
+}
+
+// The sort and jump dialogs from the resource file, answered as a user would.
+TEST_F(DbWindow, SortAndJumpDialogs) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  const std::string path = dir / "S.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  // DLG_SORT: the second field (AGE), descending.
+  std::vector<std::function<void(w::HWND)>> answers = {
+      [](w::HWND d) {
+        w::SendMessage(w::GetDlgItem(d, 101), w::LB_SETCURSEL, 1);
+        w::SendMessage(w::GetDlgItem(d, 102), w::BM_SETCHECK, w::BST_UNCHECKED);
+        w::SendMessage(w::GetDlgItem(d, 103), w::BM_SETCHECK, w::BST_CHECKED);
+      },
+      [](w::HWND d) {
+        EXPECT_EQ(w::GetWindowText(d), "Jump to...");
+        EXPECT_EQ(w::GetDlgItemText(d, 104), "1") << "the current record is preset";
+        w::SetDlgItemText(d, 104, "4");
+      }};
+  size_t next = 0;
+  w::headless::OnIdle([&] {
+    w::HWND d = w::GetActiveWindow();
+    if (!d || next >= answers.size() || d == frame->hWnd || d == o->oDbfWnd->hWnd) return false;
+    answers[next++](d);
+    w::SendMessage(d, w::WM_COMMAND, 1);
+    return true;
+  });
+  DBSORT(*o);
+  JUMPTO(*o);
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(next, 2u);
+  EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->RecNo(), 4);
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFNTX"),
+            (std::vector<std::string>{Row("Dan", 50), Row("Eve", 40), Row("Cy", 30), Row("bob", 20), Row("Al", 10)}));
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
 }
 
 TEST_F(DbWindow, PictureOfTheWindow) {
