@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/sys/cp949.h"
+#include "platform/win/dlg.h"
 #include "platform/win/headless.h"
 #include "platform/win/mdi.h"
 #include "platform/win/res.h"
@@ -366,11 +367,6 @@ TEST_F(Menus, RecentTablesFollowExitUpToTen) {
 
 TEST_F(Menus, StatisticsItemRunsTheDispatcherOnTheActiveTablesArea) {
   MakeFrame();
-  auto a = OpenTable("A.DBF");
-  OpenTable("B.DBF");
-  // A is registered last, B's area stays the current one.
-  kv::xbase::WorkAreas().Select(kv::xbase::WorkAreas().AreaOf(kv::xbase::WorkAreas().Current()->Alias()));
-  DBFREGISTER(a->oDbfWnd, a);
   SetStatTable([] () -> std::optional<TStatTable> {
     auto self = GETOSELF();
     if (!self || COUNTAREAS() == 0) return std::nullopt;
@@ -378,6 +374,19 @@ TEST_F(Menus, StatisticsItemRunsTheDispatcherOnTheActiveTablesArea) {
     t.cAlias = self->cAlias;
     return t;
   });
+  // Probability Tables stays enabled without a table, but its calculators wait for one.
+  std::vector<std::string> calculators;
+  SetCalcSeam([&](const std::string& cKey) { calculators.push_back(cKey); });
+  Choose(GETMAINMENU(), {"&Statistics", "&Probability Tables", "&Normal"});
+  EXPECT_TRUE(calculators.empty());
+  auto a = OpenTable("A.DBF");
+  Choose(GETMAINMENU(), {"&Statistics", "&Probability Tables", "&Normal"});
+  SetCalcSeam(nullptr);
+  EXPECT_EQ(calculators, std::vector<std::string>{"N-Table"});
+  OpenTable("B.DBF");
+  // A is registered last, B's area stays the current one.
+  kv::xbase::WorkAreas().Select(kv::xbase::WorkAreas().AreaOf(kv::xbase::WorkAreas().Current()->Alias()));
+  DBFREGISTER(a->oDbfWnd, a);
   std::vector<std::string> asked;
   kv::stats::SetAskSeam([&](const kv::stats::TAskRequest&) -> std::optional<kv::stats::TAskReply> {
     asked.push_back(kv::xbase::WorkAreas().Current()->Alias());
@@ -387,6 +396,68 @@ TEST_F(Menus, StatisticsItemRunsTheDispatcherOnTheActiveTablesArea) {
   kv::stats::SetAskSeam(nullptr);
   SetStatTable(nullptr);
   EXPECT_EQ(asked, std::vector<std::string>{a->cAlias});
+}
+
+TEST_F(Menus, ReadMeShowsTheVersionInBlueArialAndItsButtonClosesIt) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  std::string text;
+  bool closed = false;
+  w::headless::OnIdle([&] {
+    if (closed) return false;
+    w::HWND dlg = w::GetActiveWindow();
+    if (!dlg) return false;
+    text = w::GetDlgItemText(dlg, 100);
+    w::headless::DumpPng(dlg, (fs::path(KV_BIN_DIR).parent_path() / "readme.png").string());
+    w::headless::ClickWindow(w::GetDlgItem(dlg, 1), {5, 5});
+    closed = true;
+    return true;
+  });
+  README();
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(text, "Korvex for Windows Version 5.0");
+  EXPECT_TRUE(closed);
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
+}
+
+// Send Mail hands the mail handler a mailto link only for a plain address: a setting can never add a
+// command or a second argument.
+TEST_F(Menus, SendMailUsesOnlyAPlainSupportAddress) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"support@korvex.example", "support@korvex.example"},
+      {"a.b+c-d_e%f@x.y", "a.b+c-d_e%f@x.y"},
+      {"", ""},
+      {"nobody", ""},
+      {"a@b@c", ""},
+      {"x@y & calc", ""},
+      {"x@y|sh", ""},
+      {"x@y\"", ""},
+      {"@y", ""},
+      {"x@", ""},
+  };
+  const c::PMenu menu = BUILDMENU();
+  for (const auto& [setting, used] : cases) {
+    std::ofstream(home / "korvex.ini") << "[Configuration]\nSupport Mail=" << setting << "\n";
+    EXPECT_EQ(SUPPORTMAIL(), used) << setting;
+    rec.calls.clear();
+    Choose(menu, {"&Help", "&Send Mail"});
+    EXPECT_EQ(rec.calls, used.empty() ? std::vector<std::string>{} : std::vector<std::string>{"MAILTO(mailto:" + used + ")"})
+        << setting;
+  }
+}
+
+TEST_F(Menus, ScreenColorBecomesTheGridBackground) {
+  MakeFrame();
+  const auto old = NBACKCOLOR;
+  w::script::AnswerColorDialog(std::nullopt);
+  Choose(GETMAINMENU(), {"&Options", "Screen &Color"});
+  EXPECT_EQ(NBACKCOLOR, old);
+  w::script::AnswerColorDialog(0x00112233);
+  Choose(GETMAINMENU(), {"&Options", "Screen &Color"});
+  EXPECT_EQ(NBACKCOLOR, 0x00112233u);
+  NBACKCOLOR = old;
 }
 
 // Pictures of the frame with its menu and tool bar in both languages, kept beside the tests' output.
