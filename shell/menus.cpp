@@ -916,6 +916,7 @@ std::shared_ptr<c::TBar> BUILDBAR(const std::shared_ptr<c::TMdiFrame>& oFrame) {
 
 void README() {
   auto d = kv::stats::dialogs::TFormDialog::Make<kv::stats::dialogs::TFormDialog>("ReadMe");
+  if (auto frame = GETWNDMAIN()) d->oWnd = frame;
   d->aTextColors = {{100, 16711680}};
   kv::classes::TFont::Args fa;
   fa.cFaceName = "ARIAL";

@@ -75,6 +75,8 @@ class Menus : public ::testing::Test {
  protected:
   void SetUp() override {
     w::headless::Install();
+    // A window an earlier test made the application's window died with its backend.
+    c::SETWNDAPP(w::HWND{});
     kv::xbase::WorkAreas().CloseAll();
     home = fs::temp_directory_path() / ("kvmenus_" + std::to_string(::getpid()));
     fs::create_directories(home);
@@ -402,6 +404,7 @@ TEST_F(Menus, ReadMeShowsTheVersionInBlueArialAndItsButtonClosesIt) {
   w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
   ASSERT_NE(res, w::HINSTANCE{});
   w::SetCurrentResources(res);
+  MakeFrame();
   std::string text;
   bool closed = false;
   w::headless::OnIdle([&] {
