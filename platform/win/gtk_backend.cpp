@@ -127,6 +127,7 @@ struct Native {
   std::uint32_t askedAt = 0;
   bool visible = false;
   bool iconified = false;
+  bool maximized = false;  // as the window manager has it
   std::string title;
 };
 
@@ -192,6 +193,9 @@ class GtkBackend : public Backend {
     woke_ = false;
     while (!woke_ && !timedOut && pending_.empty()) g_main_context_iteration(nullptr, TRUE);
     if (source && !timedOut) g_source_remove(source);
+    // What the display sent together is taken together: a window manager's maximize is a new size and a
+    // new state, and the state decides what the size means.
+    for (int i = 0; i < 64 && gdk_events_pending(); ++i) g_main_context_iteration(nullptr, FALSE);
     ApplyPending();
   }
 
@@ -220,7 +224,13 @@ class GtkBackend : public Backend {
     Native& n = NativeFor(top);
     RECT r;
     GetWindowRect(top, r);
-    if (r.Width() > 0 && r.Height() > 0 && !(r == n.requested)) {
+    bool iconic = IsIconic(top);
+    bool zoomed = IsZoomed(top);
+    // A minimized window is the window manager's to hide: its native window keeps its place and size for
+    // the restore, whatever place the window system gives the icon. A maximized one is the window
+    // manager's to size where it maximizes windows, so that it keeps the size to restore to.
+    bool managerSizes = zoomed && !n.popup && ManagerMaximizes();
+    if (!iconic && !managerSizes && r.Width() > 0 && r.Height() > 0 && !(r == n.requested)) {
       n.requested = r;
       n.awaiting = !(r == n.shown);
       n.askedAt = TickCount();
@@ -229,7 +239,6 @@ class GtkBackend : public Backend {
       gtk_window_resize(w, r.Width(), r.Height());
       if (n.popup) gtk_widget_set_size_request(n.widget, r.Width(), r.Height());
     }
-    bool iconic = IsIconic(top);
     bool visible = IsWindowVisible(top);
     if (visible && !n.visible) {
       if (GetWindowLongPtr(top, GWL_EXSTYLE) & WS_EX_TOPMOST) gtk_window_set_keep_above(GTK_WINDOW(n.widget), TRUE);
@@ -244,6 +253,12 @@ class GtkBackend : public Backend {
       n.iconified = iconic;
       if (iconic) gtk_window_iconify(GTK_WINDOW(n.widget));
       else gtk_window_deiconify(GTK_WINDOW(n.widget));
+    }
+    // Maximized by the program: the window manager is told, so that its own restore and maximize agree.
+    if (visible && !n.popup && !iconic && zoomed != n.maximized) {
+      n.maximized = zoomed;
+      if (zoomed) gtk_window_maximize(GTK_WINDOW(n.widget));
+      else gtk_window_unmaximize(GTK_WINDOW(n.widget));
     }
     gtk_widget_queue_draw(n.widget);
     SyncGrab();
@@ -410,6 +425,11 @@ class GtkBackend : public Backend {
     return ref;
   }
 
+  bool ManagerMaximizes() {
+    return gdk_x11_screen_supports_net_wm_hint(gdk_display_get_default_screen(display_),
+                                               gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  }
+
   static HWND TopOf(GtkWidget* w) {
     return HandleFrom<HWND>(reinterpret_cast<UINT_PTR>(g_object_get_data(G_OBJECT(w), "kv-top")));
   }
@@ -503,6 +523,9 @@ class GtkBackend : public Backend {
   void ApplyPending() {
     std::vector<Pending> todo;
     todo.swap(pending_);
+    // Minimize, maximize and restore before the sizes that came with them: the size a maximize brings is
+    // then already the window's, where applied first it would be taken for a plain resize.
+    std::stable_partition(todo.begin(), todo.end(), [](const Pending& p) { return p.kind == Pending::Command; });
     for (const Pending& p : todo) {
       if (!IsWindow(p.top)) continue;
       switch (p.kind) {
@@ -514,7 +537,7 @@ class GtkBackend : public Backend {
                        SWP_NOZORDER | SWP_NOACTIVATE);
           break;
         }
-        case Pending::Command: PostMessage(p.top, WM_SYSCOMMAND, p.command, 0); break;
+        case Pending::Command: SendMessage(p.top, WM_SYSCOMMAND, p.command, 0); break;
         case Pending::Activate:
           if (IsWindowEnabled(p.top) && GetActiveWindow() != p.top) SetActiveWindow(p.top);
           activeShown_ = GetActiveWindow();
@@ -597,6 +620,7 @@ class GtkBackend : public Backend {
     if (GdkWindow* gw = gtk_widget_get_window(w)) gdk_window_get_origin(gw, &x, &y);
     RECT r{x, y, x + e->width, y + e->height};
     n->shown = r;
+    if (n->iconified || IsIconic(n->top)) return FALSE;  // the icon's place is the window system's
     if (n->awaiting) {
       // Our own request still on its way: what comes before it is stale. A window manager that changed
       // the request gets its way after a moment.
@@ -624,6 +648,7 @@ class GtkBackend : public Backend {
     bool iconified = e->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
     bool maximized = e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
     n->iconified = iconified;
+    if (e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) n->maximized = maximized;
     if ((e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && iconified != IsIconic(n->top))
       b->Push(Pending{Pending::Command, n->top, RECT{}, static_cast<WPARAM>(iconified ? SC_MINIMIZE : SC_RESTORE)});
     if ((e->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && maximized != IsZoomed(n->top))

@@ -31,6 +31,7 @@
 #include "platform/win/menu.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/res.h"
+#include "platform/win/desktop/x_session.h"
 // The cursor the X server shows, read back; its headers' macros go before our code sees them.
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
@@ -49,68 +50,27 @@ namespace {
 namespace fs = std::filesystem;
 using sys::KO;
 
-constexpr int kTimeoutMs = 10000;
+using namespace xsession;
 
-// The virtual X server for the whole run, on a display number it picks itself.
+// The virtual X server for the whole run.
 class VirtualDisplay : public ::testing::Environment {
  public:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start (is the xvfb package installed?)";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("GSETTINGS_BACKEND", "memory", 1);  // the choosers keep their settings in the test run only
+    pid_ = StartVirtualDisplay("1280x1024x24");
+    ASSERT_GT(pid_, 0) << "Xvfb did not start (is the xvfb package installed?)";
     std::string why;
     ASSERT_TRUE(desktop::Install(&why)) << why;
   }
   void TearDown() override {
     // Off the display before it goes away: nothing of ours touches it again.
     headless::Install();
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    Stop(pid_);
   }
 
  private:
   pid_t pid_ = -1;
 };
 const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
-
-// Runs a command of the X tools; its output. The display keeps being served meanwhile, since xclip asks
-// us for the clipboard.
-std::string Tool(const std::string& cmd) {
-  std::string out;
-  bool done = false;
-  std::thread t([&] {
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      std::array<char, 4096> buf;
-      while (std::size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-      pclose(p);
-    }
-    done = true;
-  });
-  desktop::PumpUntil([&] { return done; }, kTimeoutMs);
-  t.join();
-  return out;
-}
-
-std::string Xid(HWND top) { return std::to_string(desktop::NativeWindowId(top)); }
 
 // The native window of a top-level window of ours, and whether it has the keyboard.
 GtkWidget* NativeOf(HWND top) {
@@ -126,8 +86,6 @@ bool HasKeyboard(HWND top) {
   GtkWidget* w = top ? NativeOf(top) : nullptr;
   return w && gtk_window_is_active(GTK_WINDOW(w));
 }
-
-bool Until(const std::function<bool()>& done) { return desktop::PumpUntil(done, kTimeoutMs); }
 
 // Keys sent from inside nested loops, one run of xdotool after another as by one hand: the next waits until
 // the last has ended. Two runs at once may press a key the other still holds down, and the server takes
@@ -154,47 +112,6 @@ void Focus(HWND top) {
   ASSERT_TRUE(Until([&] { return desktop::NativeWindowId(top) != 0; }));
   Tool("xdotool windowmap --sync " + Xid(top) + " windowfocus --sync " + Xid(top));
   Until([&] { return GetActiveWindow() == top; });
-}
-
-// The pixels the X server shows at a screen rectangle.
-gdi::Image Screen(const RECT& r) {
-  GdkWindow* root = gdk_get_default_root_window();
-  GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, r.left, r.top, r.Width(), r.Height());
-  gdi::Image img;
-  if (!pb) return img;
-  img = gdi::Image(gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb));
-  int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
-  const guchar* px = gdk_pixbuf_read_pixels(pb);
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      const guchar* s = px + y * stride + x * n;
-      img.At(x, y) = (std::uint32_t(s[0]) << 16) | (std::uint32_t(s[1]) << 8) | s[2];
-    }
-  g_object_unref(pb);
-  return img;
-}
-
-// The client area of a window: from the screen, and from its PNG dump.
-RECT ClientOnScreen(HWND h) {
-  RECT c;
-  GetClientRect(h, c);
-  POINT o{0, 0};
-  ClientToScreen(h, o);
-  return RECT{o.x, o.y, o.x + c.Width(), o.y + c.Height()};
-}
-gdi::Image ClientFromDump(HWND h, const std::string& png) {
-  EXPECT_TRUE(headless::DumpPng(h, png));
-  gdi::Image whole = gdi::ReadPng(png);
-  RECT wr, cr = ClientOnScreen(h);
-  GetWindowRect(h, wr);
-  gdi::Image c(cr.Width(), cr.Height());
-  for (int y = 0; y < c.height; ++y)
-    for (int x = 0; x < c.width; ++x) c.At(x, y) = whole.At(cr.left - wr.left + x, cr.top - wr.top + y);
-  return c;
-}
-bool ScreenShowsDump(HWND h, const std::string& png) {
-  gdi::Image want = ClientFromDump(h, png);
-  return gdi::CountDifferentPixels(Screen(ClientOnScreen(h)), want, 0) == 0;
 }
 
 const char* kResources = R"(
