@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <utility>
 
 #include "data/heading_file.h"
@@ -28,6 +29,7 @@
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/index_file.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
@@ -352,17 +354,44 @@ bool ReopenArea(TDBFOpen& o, const std::string& path, bool lExclusive, const std
   return true;
 }
 
+// Marks the index files of the area that this system wrote as being changed, on disk, before their table
+// is replaced: whenever the program stops from here on, the next open finds the mark and lays the index
+// out again from the table it then finds. Answers false when an index could not be marked (another
+// program's file), which must then be rebuilt at once after the swap.
+bool MarkIndexesChanging(x::TWorkArea& wa) {
+  std::set<std::string> bags;
+  for (int i = 1; i <= x::OrdCount(wa); ++i) bags.insert(x::OrdBagName(wa, i));
+  bool all = true;
+  for (const std::string& bag : bags) {
+    const bool cdx = x::UPPER(bag.size() >= 4 ? bag.substr(bag.size() - 4) : bag) == ".CDX";
+    const int sigAt = cdx ? x::kvhdr::kCdxOffSig : x::kvhdr::kNtxOffSig;
+    const int markAt = cdx ? x::kvhdr::kCdxOffMark : x::kvhdr::kNtxOffMark;
+    int fd = ::open(bag.c_str(), O_RDWR | O_CLOEXEC);
+    char sig[4] = {};
+    if (fd < 0 || ::pread(fd, sig, 4, sigAt) != 4 || std::memcmp(sig, x::kvhdr::kSig, 4) != 0) {
+      all = false;
+    } else {
+      const char mark = 1;
+      if (::pwrite(fd, &mark, 1, markAt) != 1 || ::fsync(fd) != 0) all = false;
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  return all;
+}
+
 // The rewrite of a table that needs it whole: exclusive use, the new contents from fn, one rename, the
-// table opened again (exclusively) and its open orders rebuilt. A failure leaves the file as it was.
+// table opened again (exclusively) and its open orders laid out again. A failure leaves the file as it
+// was.
 bool RewriteTable(TDBFOpen& o, const std::function<void(TRawTable&, x::TWorkArea&)>& fn) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;
   const std::string path = wa->FileName();
+  bool marked = true;
   try {
     wa->Commit();
-    wa->Table()->Flush();
     TRawTable t = ReadRaw(path);
     fn(t, *wa);
+    marked = MarkIndexesChanging(*wa);
     WriteRawOver(path, t);
   } catch (const x::KvError& e) {
     ShowError(e);
@@ -371,7 +400,7 @@ bool RewriteTable(TDBFOpen& o, const std::function<void(TRawTable&, x::TWorkArea
   if (!ReopenArea(o, path, true, o.cDriver, false)) return false;
   wa = AreaOf(o);
   try {
-    if (x::OrdCount(*wa) > 0) x::OrdListRebuild(*wa);
+    if (!marked && x::OrdCount(*wa) > 0) x::OrdListRebuild(*wa);
   } catch (const x::KvError& e) {
     ShowError(e);
   }
