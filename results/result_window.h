@@ -1,0 +1,105 @@
+// The result window: every finished result page is shown in one (VIEWSTAT), an MDI child of the main frame
+// titled "통계 결과" / "Statistical Result" with one tab, Statistics, that shows the page line by line in a
+// one-column grid under its Find, Print, Save and Exit buttons; opening it also enters the page in the run's
+// result log (result_log.h). The window works from a private copy of the page, so the procedure may erase
+// its page file as soon as VIEWSTAT returns. Any number of result windows may be open.
+//
+// The grid reads the page's lines from memory rather than from a one-field table: a line of any length
+// shows whole, and an empty page still opens a window.
+//
+// The services a window needs from the layers above are seams set by the wiring: the frame it opens in
+// (none: a top-level window), the printer (none yet: the Print button hands the page to a recorder), and
+// the one-second notice.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/grid/browse.h"
+#include "results/res_dialog.h"
+#include "source/classes/folder.h"
+#include "source/classes/stock/mdi.h"
+
+namespace kv::results {
+
+// ---- seams ----------------------------------------------------------------------------------------------
+// The main frame a result window opens in (nullptr: a top-level window of its own).
+void SETRESULTFRAME(std::function<std::shared_ptr<kv::classes::TMdiFrame>()> fn);
+
+// What a Print button hands over: the page's title, its lines, and where it came from.
+struct TPrintJob {
+  std::string cSource;  // "result" (a result window) or "log" (the Report viewer)
+  std::string cTitle;   // CP949
+  std::vector<std::string> aLines;
+  bool lAll = false;    // the viewer's all results
+};
+// Installs the printer (nullptr: the built-in recorder, PRINTJOBS) and answers the previous one.
+using PrintFn = std::function<void(const TPrintJob&)>;
+PrintFn SETPRINTSEAM(PrintFn fn);
+// What reached the built-in recorder since the last call (the record is then emptied).
+std::vector<TPrintJob> TAKEPRINTJOBS();
+
+// The one-second notice of a search ("No more text found!"): a small borderless window that closes
+// itself after a second; every notice is also recorded (TAKENOTICES).
+void NOTICE(const std::string& cText);
+std::vector<std::string> TAKENOTICES();
+
+// ---- the window ---------------------------------------------------------------------------------------------
+class TResult : public std::enable_shared_from_this<TResult> {
+ public:
+  kv::classes::PWindow oWnd;                        // the MDI child (or top-level window)
+  std::shared_ptr<kv::classes::TFolder> oFold;      // the folder with the Statistics tab
+  std::shared_ptr<kv::classes::TFont> oFont, oFont2;
+  std::shared_ptr<TResDialog> oDlg;                 // "D_Result", filling the window
+  std::shared_ptr<kv::classes::TDialog> oPage;      // "D_ReStat", the Statistics page
+  std::string cTxtFile;                             // the private copy of the page
+  std::vector<std::string> aLines;                  // the grid's lines
+  std::shared_ptr<kv::controls::TCBrowse> oBrwStat;
+  std::string cTextFile;                            // the page file the caller named
+  bool lOnlyFirstTab = true;
+  int64_t nRecStat = 0;                             // this result's record in the log (0: not logged)
+
+  // Opens the window on a page file (default _tmp_prn.OUT of the program folder); nothing when it does not
+  // exist (after the information box).
+  static std::shared_ptr<TResult> New(const std::string& cFile = {});
+  // The Exit button and the close box: fonts, the copy; the log keeps this result.
+  void CloseResult();
+  // The grid's current line (1-based) and moving to a line.
+  long long CurrentLine() const;
+  void GoLine(long long n);
+  // The buttons of the page.
+  void Find();
+  void Print();
+  void Save();
+  void Exit();
+
+ private:
+  void ViewStat();
+  void Adjust(int nWidth, int nHeight);
+  bool lClosed_ = false;
+};
+
+// Opens a result window on the page file (the statistics' page seam).
+void VIEWSTAT(const std::string& cFile);
+// The result windows open now, oldest first.
+std::vector<std::shared_ptr<TResult>> RESULTWINDOWS();
+
+// The length of the longest line of a text file with trailing blanks cut.
+int CHKTXTWIDTH(const std::string& cFile);
+// The lines of a text file (CR LF or LF ends a line; a last line without one counts).
+std::vector<std::string> TEXTLINES(const std::string& cText);
+
+// Find in the grid of a result window: the "FindText" dialog, then the search from the first line
+// (DOSEARCH) or, with Find next, onward from the current line (DORESEARCH). Case-blind over whole lines.
+void DOSEARCH(TResult& oResult);
+void DORESEARCH(TResult& oResult);
+// The search itself: the first line from nFrom (1-based) containing the text, case-blind for the Latin
+// letters; 0 when none.
+long long FINDLINE(const std::vector<std::string>& aLines, const std::string& cText, long long nFrom);
+// The remembered search text shared by every result window (20 characters at most).
+std::string& LASTFINDTEXT();
+
+}  // namespace kv::results

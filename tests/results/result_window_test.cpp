@@ -1,0 +1,163 @@
+// The result window: the page in its grid, the log entry made as it opens, Find and Find next, Save as
+// CP949 text, Print reaching its seam, and pictures in both languages.
+#include "golden_png.h"
+#include "results/result_log.h"
+#include "results/txt2txt.h"
+#include "tests/results/results_fixture.h"
+
+namespace kv::results::testing {
+namespace {
+
+const std::vector<std::string> kPage = {
+    "                          One-way ANOVA",
+    "",
+    "  Group      Number      Mean      S.D.",
+    "  A              10     12.50      1.20",
+    "  B              10     14.25      2.05",
+    "  집단 평균과 분산분석표",
+    "  mean square    3.10   (Mean of B higher)",
+    "",
+};
+
+class ResultWindowTest : public ResultsFixture {};
+
+TEST_F(ResultWindowTest, ShowsThePageFromItsOwnCopyAndLogsItOnce) {
+  const std::string page = Page(kPage);
+  const std::string bytes = Slurp(page);
+  auto r = TResult::New(page);
+  ASSERT_TRUE(r);
+  fs::remove(page);  // the procedure erases its page as soon as the window is open
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(kv::sys::Cp949ToUtf8(win::GetWindowText(r->oWnd->hWnd)), "Statistical Result");
+  ASSERT_TRUE(r->oBrwStat);
+  EXPECT_EQ(r->oBrwStat->aColumns[0]->cHeading, "One-way ANOVA") << "the trimmed first line heads the column";
+  EXPECT_EQ(r->oBrwStat->LogicLen(), static_cast<long long>(kPage.size()));
+  r->GoLine(4);
+  EXPECT_EQ(r->oBrwStat->CellTextOf(1), "    A              10     12.50      1.20") << "two blanks, then the line";
+  EXPECT_EQ(Slurp(r->cTxtFile), bytes) << "the window's copy holds the page byte for byte";
+  const std::vector<TLogEntry> log = READLOG();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(r->nRecStat, 1);
+  EXPECT_EQ(log[0].cTitle, "One-wayANOVA");
+  EXPECT_EQ(log[0].cText, bytes);
+  // Exit: the copy goes, the log keeps the result.
+  const std::string copy = r->cTxtFile;
+  r->Exit();
+  win::headless::RunUntilIdle();
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_TRUE(RESULTWINDOWS().empty());
+  EXPECT_EQ(READLOG().size(), 1u);
+}
+
+TEST_F(ResultWindowTest, AMissingPageOpensNothingAndSaysSo) {
+  EXPECT_FALSE(TResult::New((dir_ / "nothing.OUT").string()));
+  const auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No statistical result file exists!");
+  EXPECT_EQ(boxes[0].caption, "Confirm");
+  EXPECT_FALSE(LOGEXISTS());
+}
+
+TEST_F(ResultWindowTest, FindIsCaseBlindRemembersItsTextAndFindNextGoesOn) {
+  auto r = TResult::New(Page(kPage));
+  ASSERT_TRUE(r);
+  win::headless::RunUntilIdle();
+  struct Case {
+    std::vector<Step> steps;
+    long long line;           // the grid's line afterwards
+    std::string remembered;   // the search text kept for the next Find
+    std::vector<std::string> notices;
+  };
+  const std::vector<Case> cases = {
+      {{Type(101, "MEAN"), Press(1)}, 3, "MEAN", {}},
+      // The dialog opens with the remembered text; Find next forgets it and goes on from the current line.
+      {{Look([](HWND d) { EXPECT_EQ(ItemText(d, 101), "MEAN"); }), Press(102)}, 7, "", {}},
+      // Find next needs a text in the entry; it goes on with the last search, from the current line.
+      {{Type(101, "x"), Press(102)}, 7, "", {"No more text found!"}},
+      {{Type(101, "분산분석"), Press(1)}, 6, "분산분석", {}},
+      {{Type(101, "median"), Press(1)}, 6, "", {"No text found meeting the condition!"}},
+      {{Look([](HWND d) { EXPECT_EQ(ItemText(d, 101), ""); }), Key(win::VK_ESCAPE)}, 6, "", {}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (std::getenv("KV_DEBUG_PLAY")) fprintf(stderr, "case %zu\n", i);
+    Script(cases[i].steps);
+    r->Find();
+    win::headless::RunUntilIdle();
+    EXPECT_EQ(r->CurrentLine(), cases[i].line);
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(LASTFINDTEXT()), cases[i].remembered);
+    std::vector<std::string> notices;
+    for (const std::string& n : TAKENOTICES()) notices.push_back(kv::sys::Cp949ToUtf8(n));
+    EXPECT_EQ(notices, cases[i].notices);
+  }
+}
+
+TEST_F(ResultWindowTest, CaseBlindSearchNeverMatchesInsideADoubleByteCharacter) {
+  // "갱" is 0xB0 0xBB and "걁" 0x81 0x61: a trail byte in the range of the Latin letters must not match "A".
+  const std::vector<std::string> lines = {kv::sys::Cp949ToUtf8("\x81\x61"), "xa"};
+  std::vector<std::string> cp;
+  for (const auto& l : lines) cp.push_back(kv::sys::Utf8ToCp949(l));
+  EXPECT_EQ(FINDLINE(cp, "A", 1), 2);
+  EXPECT_EQ(FINDLINE(cp, kv::sys::Utf8ToCp949(lines[0]), 1), 1);
+  EXPECT_EQ(FINDLINE(cp, "  xA  ", 1), 2) << "the text is trimmed";
+}
+
+TEST_F(ResultWindowTest, SaveWritesThePageAsCp949Text) {
+  const std::string page = Page(kPage);
+  const std::string bytes = Slurp(page);
+  auto r = TResult::New(page);
+  ASSERT_TRUE(r);
+  win::headless::RunUntilIdle();
+  // A bare name goes to the data folder with ".TXT" added.
+  Script({Type(120, "anova"), Press(1)});
+  r->Save();
+  win::headless::RunUntilIdle();
+  const fs::path saved = dir_ / "anova.TXT";
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(Slurp(saved.string()), bytes);
+  EXPECT_NE(bytes.find("\xC1\xFD\xB4\xDC"), std::string::npos) << "집단 is written in CP949";
+  // An existing file: No to the question keeps it; an empty name is refused.
+  std::ofstream(saved) << "keep";
+  win::script::AnswerMessageBox(win::IDNO);
+  Script({Type(120, "anova"), Press(1), Press(2)});  // refused: the dialog stays until Cancel
+  r->Save();
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(Slurp(saved.string()), "keep");
+  auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Export Output File");
+  EXPECT_NE(boxes[0].text.find(" already exists!\r\nOverwrite?"), std::string::npos);
+  Script({Press(1), Press(2)});
+  r->Save();
+  win::headless::RunUntilIdle();
+  boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Please enter a File Name!");
+}
+
+TEST_F(ResultWindowTest, PrintHandsThePageToThePrinterSeam) {
+  auto r = TResult::New(Page(kPage));
+  ASSERT_TRUE(r);
+  r->Print();
+  const auto jobs = TAKEPRINTJOBS();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].cSource, "result");
+  EXPECT_EQ(jobs[0].cTitle, "Statistical Result");
+  EXPECT_EQ(jobs[0].aLines.size(), kPage.size());
+}
+
+TEST_F(ResultWindowTest, PicturesInBothLanguages) {
+  for (int lang : {1, 2}) {
+    Lang(lang);
+    auto r = TResult::New(Page(kPage));
+    ASSERT_TRUE(r);
+    win::headless::RunUntilIdle();
+    const std::string name = std::string("result-window-") + (lang == 1 ? "ko" : "en") + ".png";
+    EXPECT_TRUE(win::headless::DumpPng(r->oWnd->hWnd, (fs::path(KV_BIN_DIR) / ".." / "testwork" / name).string()));
+    r->Exit();
+    win::headless::RunUntilIdle();
+  }
+}
+
+}  // namespace
+}  // namespace kv::results::testing

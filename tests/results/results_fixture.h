@@ -1,0 +1,169 @@
+// The result windows on the headless screen: a fresh program and data folder, the build's resource file,
+// and a script that plays a user's keys and clicks into whichever dialog is up.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/headless.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/res.h"
+#include "platform/win/window.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "results/result_window.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "source/classes/font.h"
+#include "source/classes/natives.h"
+#include "source/classes/window.h"
+
+namespace kv::results::testing {
+
+namespace fs = std::filesystem;
+namespace win = kv::win;
+using kv::win::HWND;
+
+class ResultsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    dir_ = fs::temp_directory_path() / ("kv_res_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
+    kv::sys::ChangeFolder(dir_.string());
+    kv::shell::RESETGLOBALS();
+    kv::shell::NOW_DRIVE = dir_.string() + "/";
+    Lang(2);
+    win::headless::Install(1024, 768);
+    win::RegisterControlClasses();
+    win::RegisterDialogClass();
+    win::FreeAllResources();
+    win::script::ResetMessageBoxes();
+    win::script::ResetCommonDialogs();
+    const fs::path res = fs::path(KV_BIN_DIR) / "korvex.res";
+    std::ifstream in(res, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_NE(win::AddResourceModule(win::ParseResources(text.str(), res.string(), KV_BIN_DIR)), 0u);
+    win::headless::OnIdle([this] { return Play(); });
+    TAKENOTICES();
+    TAKEPRINTJOBS();
+    LASTFINDTEXT().clear();
+  }
+  void TearDown() override {
+    for (auto& r : RESULTWINDOWS())
+      if (r->oWnd && r->oWnd->hWnd) r->oWnd->End();
+    win::headless::ClearIdleScripts();
+    win::ShutdownWindowSystem();
+    kv::classes::ResetWindowModule();
+    kv::classes::ResetFontCache();
+    kv::classes::ResetNativeServices();
+    win::FreeAllResources();
+    kv::sys::ChangeFolder(fs::temp_directory_path().string());
+    fs::remove_all(dir_);
+  }
+
+  void Lang(int n) {
+    kv::shell::NOW_LANG = n;
+    kv::shell::AMSG_ = kv::shell::MESSAGE(n);
+  }
+
+  // A page file of the given UTF-8 lines, written as the statistics write theirs (CP949, CR LF).
+  std::string Page(const std::vector<std::string>& lines, const std::string& name = "_tmp_prn.OUT") {
+    const std::string path = (dir_ / name).string();
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& l : lines) out << kv::sys::Utf8ToCp949(l) << "\r\n";
+    return path;
+  }
+  static std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // One step of the user on the dialog that is up: true when done, false to look again once it acted.
+  using Step = std::function<bool(HWND dlg)>;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  bool Play() {
+    HWND dlg = win::GetActiveWindow();
+    if (std::getenv("KV_DEBUG_PLAY")) fprintf(stderr, "play %s next %zu\n", kv::sys::Cp949ToUtf8(win::GetWindowText(dlg)).c_str(), next_);
+    if (!dlg) return false;
+    while (next_ < steps_.size()) {
+      if (!steps_[next_](dlg)) return true;
+      ++next_;
+    }
+    return false;
+  }
+  void Script(std::vector<Step> s) {
+    steps_ = std::move(s);
+    next_ = 0;
+  }
+  static win::POINT Center(HWND h) {
+    win::RECT r;
+    win::GetClientRect(h, r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  static Step Type(int id, const std::string& utf8) {
+    auto state = std::make_shared<int>(0);
+    return [=](HWND dlg) {
+      HWND e = win::GetDlgItem(dlg, id);
+      switch ((*state)++) {
+        case 0:
+          win::headless::ClickWindow(e, {2, 2});
+          return false;
+        case 1:
+          win::SendMessage(e, win::EM_SETSEL, 0, -1);
+          win::headless::TypeChars(kv::sys::Utf8ToCp949(utf8));
+          return false;
+        default:
+          return true;
+      }
+    };
+  }
+  static Step Press(int id) {
+    auto done = std::make_shared<bool>(false);
+    return [=](HWND dlg) {
+      if (*done) return true;
+      *done = true;
+      HWND b = win::GetDlgItem(dlg, id);
+      win::headless::ClickWindow(b, Center(b));
+      return false;
+    };
+  }
+  static Step Key(int vk) {
+    auto done = std::make_shared<bool>(false);
+    return [=](HWND) {
+      if (*done) return true;
+      *done = true;
+      win::headless::PressKey(vk);
+      return false;
+    };
+  }
+  static Step Look(std::function<void(HWND)> f) {
+    return [f](HWND dlg) {
+      f(dlg);
+      return true;
+    };
+  }
+  static std::string ItemText(HWND dlg, int id) { return kv::sys::Cp949ToUtf8(win::GetDlgItemText(dlg, id)); }
+
+  fs::path dir_;
+};
+
+}  // namespace kv::results::testing
