@@ -113,6 +113,11 @@ PrintFn SETPRINTSEAM(PrintFn fn) {
   return old;
 }
 
+void PRINTPAGE(const TPrintJob& oJob) {
+  if (Printer()) Printer()(oJob);
+  else PrintRecord().push_back(oJob);
+}
+
 std::vector<TPrintJob> TAKEPRINTJOBS() {
   std::vector<TPrintJob> v = std::move(PrintRecord());
   PrintRecord().clear();
@@ -345,8 +350,7 @@ void TResult::Print() {
   job.cSource = "result";
   job.cTitle = SETLANG("통계 결과", "Statistical Result");
   job.aLines = TEXTLINES(ReadFile(cTxtFile));
-  if (Printer()) Printer()(job);
-  else PrintRecord().push_back(std::move(job));
+  PRINTPAGE(job);
 }
 
 void TResult::Save() { TXT2TXT(cTxtFile); }

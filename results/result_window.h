@@ -39,6 +39,8 @@ struct TPrintJob {
 // Installs the printer (nullptr: the built-in recorder, PRINTJOBS) and answers the previous one.
 using PrintFn = std::function<void(const TPrintJob&)>;
 PrintFn SETPRINTSEAM(PrintFn fn);
+// Hands a page to the printer (or the recorder).
+void PRINTPAGE(const TPrintJob& oJob);
 // What reached the built-in recorder since the last call (the record is then emptied).
 std::vector<TPrintJob> TAKEPRINTJOBS();
 

@@ -19,6 +19,8 @@
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
+#include "results/log_viewer.h"
+#include "results/result_window.h"
 #include "shell/common/error_handler.h"
 #include "shell/common/lang.h"
 #include "shell/dispatcher.h"
@@ -187,14 +189,23 @@ bool WIREKORVEX(std::ostream& err) {
   if (!headless) kv::win::desktop::Install();
   kv::engine::SetMessageHandler(DesktopEngineMessage);
   // The selection dialogs, the calculators and the no-method help on the screen. Still to come, each
-  // installed here as it lands: the result window and the active grid (STATSUI), the layers' start-up and
-  // exit steps (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
+  // installed here as it lands: the active grid (STATSUI), the layers' start-up and exit steps
+  // (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
   kv::stats::SetAskSeam(kv::stats::dialogs::ASKWINDOW);
   SetCalcSeam(kv::stats::dialogs::STATCALC);
   kv::stats::STATSUI() = {};
   kv::stats::STATSUI().msgDlg = kv::stats::dialogs::MSGDLG;
   kv::stats::STATSUI().tone = kv::stats::dialogs::TONE;
   kv::stats::STATSUI().progress = DesktopMeter();
+  // A shown page opens a result window in the frame and enters the run's result log; F9 and the menu's
+  // report item open the Report viewer.
+  kv::stats::STATSUI().viewStat = [](const std::string& cPageFile) { kv::results::VIEWSTAT(cPageFile); };
+  kv::results::SETRESULTFRAME(GETWNDMAIN);
+  SETMENUACTION("VIEWLOG", [](const TMenuCall&) {
+    kv::results::VIEWLOG();
+    return std::string();
+  });
+  kv::classes::KV_SETKEY(kv::win::VK_F9, [] { kv::results::VIEWLOG(); });
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(ActiveStatTable);
   // The menu's calls that the shell answers itself until their parts register their own.
@@ -230,6 +241,9 @@ void WIREHEADLESS(THeadlessScreen screen) {
 
 void UNWIRE() {
   kv::xbase::SetErrorHandler(nullptr);
+  kv::results::SETRESULTFRAME(nullptr);
+  SETMENUACTION("VIEWLOG", nullptr);
+  kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);
   Box() = nullptr;
   WaitShown() = nullptr;
   kv::xbase::SetIndexRebuildNotice(nullptr);

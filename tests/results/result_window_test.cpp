@@ -80,7 +80,6 @@ TEST_F(ResultWindowTest, FindIsCaseBlindRemembersItsTextAndFindNextGoesOn) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
-    if (std::getenv("KV_DEBUG_PLAY")) fprintf(stderr, "case %zu\n", i);
     Script(cases[i].steps);
     r->Find();
     win::headless::RunUntilIdle();

@@ -102,7 +102,6 @@ class ResultsFixture : public ::testing::Test {
   std::size_t next_ = 0;
   bool Play() {
     HWND dlg = win::GetActiveWindow();
-    if (std::getenv("KV_DEBUG_PLAY")) fprintf(stderr, "play %s next %zu\n", kv::sys::Cp949ToUtf8(win::GetWindowText(dlg)).c_str(), next_);
     if (!dlg) return false;
     while (next_ < steps_.size()) {
       if (!steps_[next_](dlg)) return true;

@@ -21,6 +21,9 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "shell/common/globals.h"
+#include "shell/menu_actions.h"
+#include "source/classes/window.h"
+#include "stats/core/ui_hooks.h"
 #include "stats/core/matrix.h"
 
 namespace {
@@ -121,6 +124,28 @@ TEST_F(Wiring, KorvexShowsAlertsInTheWindowSystemsMessageBox) {
   EXPECT_EQ(shown[3].text, "cannot open in.txt");
   EXPECT_EQ(shown[3].caption, "");
   EXPECT_EQ(shown[3].type, MB_OK);
+}
+
+TEST_F(Wiring, KorvexShowsPagesInResultWindowsAndF9OpensTheReportViewer) {
+  ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
+  EXPECT_TRUE(kv::stats::STATSUI().viewStat);
+  ASSERT_TRUE(kv::classes::KV_SETKEY(kv::win::VK_F9));
+  ASSERT_TRUE(kv::shell::HASMENUACTION("VIEWLOG"));
+  // Nothing logged yet in this run's program folder: both say so.
+  const std::string home = (fs::temp_directory_path() / ("kv_wiring_home_" + std::to_string(::getpid()))).string();
+  fs::create_directories(home);
+  ::setenv("KORVEX_HOME", home.c_str(), 1);
+  kv::win::script::ResetMessageBoxes();
+  kv::classes::KV_SETKEY(kv::win::VK_F9)();
+  kv::shell::RUNMENUACTION("VIEWLOG");
+  const std::vector<kv::win::MessageBoxCall> shown = kv::win::script::TakeMessageBoxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "No statistical result file exists!");
+  kv::shell::UNWIRE();
+  EXPECT_FALSE(kv::classes::KV_SETKEY(kv::win::VK_F9));
+  EXPECT_FALSE(kv::shell::HASMENUACTION("VIEWLOG"));
+  ::unsetenv("KORVEX_HOME");
+  fs::remove_all(home);
 }
 
 }  // namespace

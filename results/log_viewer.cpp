@@ -1,0 +1,254 @@
+// The Report viewer (see log_viewer.h).
+#include "results/log_viewer.h"
+
+#include <algorithm>
+
+#include "platform/gdi/gdi.h"
+#include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/window.h"
+#include "platform/xbase/strings.h"
+#include "results/result_window.h"
+#include "results/txt2txt.h"
+#include "shell/common/files.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "source/classes/buttons.h"
+#include "source/classes/folder.h"
+#include "source/classes/font.h"
+#include "source/classes/mget.h"
+#include "controls/kv95htab.h"
+
+namespace kv::results {
+
+namespace win = kv::win;
+namespace cls = kv::classes;
+using kv::shell::SETLANG;
+using kv::xbase::Value;
+
+namespace {
+
+TLogViewer*& Active() {
+  static TLogViewer* v = nullptr;
+  return v;
+}
+
+std::string& RememberedFile() {
+  static std::string s;
+  return s;
+}
+
+// The text of the chosen result into the text control, from its first line.
+void ShowSelected(TLogViewer& v) {
+  const long long n = v.nSelected();
+  const std::string text =
+      n >= 1 && n <= static_cast<long long>(v.aEntries.size()) ? v.aEntries[static_cast<std::size_t>(n - 1)].cText : "";
+  v.aLines = TEXTLINES(text);
+  if (HWND h = v.hText()) {
+    std::string shown;
+    for (const std::string& l : v.aLines) shown += l + "\r\n";
+    win::SetWindowText(h, shown);
+    win::SendMessage(h, win::EM_SETSEL, 0, 0);
+    win::InvalidateRect(h, nullptr, true);
+  }
+}
+
+// Moves the text control to a line: the caret at its start and the line scrolled into view.
+void GoTextLine(TLogViewer& v, int nLine) {
+  HWND h = v.hText();
+  if (!h) return;
+  const win::LRESULT at = win::SendMessage(h, win::EM_LINEINDEX, static_cast<win::WPARAM>(nLine));
+  if (at < 0) return;
+  win::SendMessage(h, win::EM_SETSEL, static_cast<win::WPARAM>(at), at);
+  const win::LRESULT first = win::SendMessage(h, win::EM_GETFIRSTVISIBLELINE);
+  win::SendMessage(h, win::EM_LINESCROLL, 0, nLine - first);
+  win::SendMessage(h, win::EM_SCROLLCARET);
+}
+
+// The search dialog: modeless over the viewer; Find from the first line, Next from the line after the
+// current one; not found: the stop box and the dialog closes; an empty text closes it.
+void OpenFind(TLogViewer& v) {
+  if (v.oFind && v.oFind->hWnd) {
+    win::SetFocus(v.oFind->Item(101));
+    return;
+  }
+  auto d = TResDialog::Make("D_FIND", v.oDlg);
+  d->aTexts = {{0, SETLANG("자료검색", "Search Strings")}};
+  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish)
+    d->aTexts.insert(d->aTexts.end(), {{1, "&Find"}, {201, "&Next"}, {2, "E&xit"}});
+  d->bCommand = [&v](TResDialog& dlg, int id, int code) {
+    if (code != 0 || (id != 1 && id != 201)) return false;
+    const std::string text = kv::xbase::ALLTRIM(dlg.Text(101));
+    // The viewer takes the focus back when the search dialog closes.
+    auto close = [&v, &dlg] {
+      dlg.End(2);
+      if (v.oDlg && v.oDlg->hWnd) win::SetActiveWindow(v.oDlg->hWnd);
+      if (HWND h = v.hText()) win::SetFocus(h);
+    };
+    if (text.empty()) {
+      close();
+      return true;
+    }
+    const int from = id == 1 ? 0 : v.CurrentTextLine() + 1;
+    const int found = SEARCHLINE(v.aLines, text, from);
+    if (found < 0) {
+      win::MessageBox(0, SETLANG("문자열이 검색되지 않습니다.", "Searched string not found"), "",
+                      win::MB_OK | win::MB_ICONSTOP);
+      close();
+      return true;
+    }
+    GoTextLine(v, found);
+    dlg.Enable(201, true);
+    win::SetFocus(v.hText());
+    return true;
+  };
+  v.oFind = d;
+  d->Open();
+}
+
+}  // namespace
+
+HWND TLogViewer::hText() const { return oPage && oPage->hWnd ? win::GetDlgItem(oPage->hWnd, 101) : HWND{}; }
+
+int TLogViewer::CurrentTextLine() const {
+  HWND h = hText();
+  if (!h) return 0;
+  return static_cast<int>(win::SendMessage(h, win::EM_LINEFROMCHAR, static_cast<win::WPARAM>(-1)));
+}
+
+TLogViewer* ACTIVELOGVIEWER() { return Active(); }
+
+int SEARCHLINE(const std::vector<std::string>& aLines, const std::string& cText, int nFrom) {
+  const std::string want = kv::xbase::ALLTRIM(cText);
+  for (int i = std::max(0, nFrom); i < static_cast<int>(aLines.size()); ++i) {
+    const std::string& line = aLines[static_cast<std::size_t>(i)];
+    // At a character boundary only, so half of a double-byte character never matches.
+    for (std::size_t k = 0; k + want.size() <= line.size();) {
+      if (line.compare(k, want.size(), want) == 0) return i;
+      k += kv::sys::IsCp949LeadByte(static_cast<unsigned char>(line[k])) && k + 1 < line.size() ? 2 : 1;
+    }
+  }
+  return -1;
+}
+
+void SAVEALL() {
+  const std::vector<TLogEntry> entries = READLOG();
+  if (entries.empty()) return;
+  std::string name = CGETFILE("Text Files (*.txt) |*.txt|Any file (*.*) |*.*", "Select text file",
+                              kv::shell::NOW_DRIVE, true);
+  if (kv::xbase::ALLTRIM(name).empty() || name.find_first_of("*?") != std::string::npos) {
+    win::MessageBeep(0);
+    return;
+  }
+  if (kv::sys::BaseName(name).find('.') == std::string::npos) name += ".TXT";
+  win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
+  WRITELOGTEXT(name, entries);  // a file that cannot be made ends the save without a word
+  win::SetCursor(win::LoadCursor(0, win::IDC_ARROW));
+}
+
+void VIEWLOG(const std::string& cFile) {
+  RememberedFile() = cFile.empty() ? kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_prn.OUT") : cFile;
+  if (!LOGEXISTS()) {
+    win::MessageBox(0, SETLANG("통계 결과 파일이 없습니다.", "No statistical result file exists!"),
+                    SETLANG("확인", "Confirm"), win::MB_OK | win::MB_ICONINFORMATION);
+    return;
+  }
+  TLogViewer v;
+  v.aEntries = READLOG();
+  auto oFont = cls::KV_FONT(10);
+  v.oDlg = TResDialog::Make("ViewStat");
+  v.oDlg->oFont = oFont;
+  v.oDlg->lCentered = true;
+  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+    v.oDlg->aTexts = {{0, "Report Viewer"}, {103, "&Find"}, {104, "&Print"}, {105, "&Save"}, {106, "E&xit"}};
+  }
+  std::shared_ptr<kv::controls::Kv95HTab> tabs;
+  std::shared_ptr<cls::TPages> pages;
+  // The tab strip with its one tab, the tabs along the bottom.
+  tabs = kv::controls::Kv95HTab::Redefine(801, v.oDlg, {}, {}, {SETLANG("결과", "Statistics")});
+  v.oDlg->bFill = [&](TResDialog& dlg) {
+    auto self = std::static_pointer_cast<cls::TDialog>(dlg.Self());
+    // The page with the text, in the pages control.
+    const win::RECT pr = dlg.TakePlace(1000);
+    pages = cls::TPages::New(pr.top, pr.left, pr.bottom, pr.right, self);
+    pages->nId = 1000;
+    cls::TDialog::Args pa;
+    pa.cResName = "VIEWSTAT_1";
+    pa.oWnd = pages;
+    pa.oFont = oFont;
+    v.oPage = cls::TDialog::New(pa);
+    pages->AddPage(v.oPage);
+    if (HWND h = v.hText()) {
+      const win::RECT rc = v.oPage->GetCliRect();
+      win::MoveWindow(h, 0, 0, rc.right - rc.left, rc.bottom - rc.top, true);
+      auto text = cls::TMultiGet::ReDefine(101, nullptr, v.oPage, true);
+      text->Initiate(v.oPage->hWnd);
+      text->SetColor(0, 0xFFFFFF);
+      text->bKeyDown = [&v](int nKey, int) -> cls::Reply {
+        if (nKey == 'F' && win::GetKeyState(win::VK_CONTROL) < 0) {
+          OpenFind(v);
+          return cls::Reply::Num(0);
+        }
+        return cls::kNil;
+      };
+    }
+    // The title list.
+    const win::RECT lr = dlg.TakePlace(301);
+    kv::controls::TCBrowse::Args a;
+    a.oWnd = self;
+    a.lPixel = true;
+    a.nRow = lr.top, a.nCol = lr.left, a.nWidth = lr.right - lr.left, a.nHeight = lr.bottom - lr.top;
+    a.oFont = oFont;
+    a.cAlias = "ARRAY";
+    a.bChange = [&v](kv::controls::TWBrowse&) { ShowSelected(v); };
+    v.oBrw = kv::controls::TCBrowse::New(a);
+    v.oBrw->nId = 301;
+    kv::controls::TCColumn::Args c;
+    c.cHeading = "Title";
+    c.nWidth = a.nWidth;
+    auto col = kv::controls::TCColumn::New(c);
+    col->bData = [&v](const Value*) -> Value {
+      const long long at = v.oBrw ? v.oBrw->nAt : 0;
+      if (at < 1 || at > static_cast<long long>(v.aEntries.size())) return Value::Char("");
+      return Value::Char(v.aEntries[static_cast<std::size_t>(at - 1)].cTitle);
+    };
+    v.oBrw->AddColumn(col);
+    v.oBrw->SetArray(std::vector<std::vector<Value>>(v.aEntries.size()));
+    v.oBrw->Create();
+    ShowSelected(v);
+  };
+  v.oDlg->bCommand = [&](TResDialog& dlg, int id, int code) {
+    if (code != 0) return false;
+    switch (id) {
+      case 103: OpenFind(v); return true;
+      case 104: {
+        TPrintJob job;
+        job.cSource = "log";
+        job.cTitle = SETLANG("통계결과", "Statistical Result");
+        job.aLines = v.aLines;
+        PRINTPAGE(job);
+        return true;
+      }
+      case 105: SAVEALL(); return true;
+      case 106:
+      case 2:
+        if (v.oFind && v.oFind->hWnd) v.oFind->End(2);
+        dlg.End(2);
+        return true;
+      case 107: v.oBrw->GoTop(); ShowSelected(v); return true;
+      case 108: v.oBrw->GoUp(); ShowSelected(v); return true;
+      case 109: v.oBrw->GoDown(); ShowSelected(v); return true;
+      case 110: v.oBrw->GoBottom(); ShowSelected(v); return true;
+      default: return false;
+    }
+  };
+  Active() = &v;
+  v.oDlg->Run();
+  Active() = nullptr;
+  oFont->End();
+}
+
+}  // namespace kv::results

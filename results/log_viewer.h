@@ -1,0 +1,42 @@
+// The Report viewer (F9, the View menu's report item): the results of the run from the result log, listed
+// by title beside the chosen one's text, with Find (also Ctrl+F in the text), Print, Save (every result
+// into one text file) and the four moves through the list. The viewer is modal, so nothing is logged
+// while it is open.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/grid/browse.h"
+#include "results/res_dialog.h"
+#include "results/result_log.h"
+
+namespace kv::results {
+
+// What an open viewer shows (for the tests and the window's own closures).
+struct TLogViewer {
+  std::shared_ptr<TResDialog> oDlg;                    // "ViewStat"
+  std::shared_ptr<kv::controls::TCBrowse> oBrw;        // the title list (control 301)
+  std::shared_ptr<kv::classes::TDialog> oPage;         // "VIEWSTAT_1", holding the text (control 101)
+  std::vector<TLogEntry> aEntries;
+  std::vector<std::string> aLines;                     // the shown result's lines
+  std::shared_ptr<TResDialog> oFind;                   // the search dialog while it is open
+  long long nSelected() const { return oBrw ? oBrw->nAt : 0; }
+  kv::win::HWND hText() const;
+  int CurrentTextLine() const;  // 0-based line of the caret in the text
+};
+
+// The viewer; cFile is only remembered (the printing of a single page file comes with the printer).
+void VIEWLOG(const std::string& cFile = {});
+// The viewer open now (nothing when none).
+TLogViewer* ACTIVELOGVIEWER();
+
+// The search of the viewer: the first line at or after nFrom (0-based) containing the trimmed text, with
+// regard to case; -1 when none.
+int SEARCHLINE(const std::vector<std::string>& aLines, const std::string& cText, int nFrom);
+
+// Save of the viewer: every result into one text file chosen in the file dialog (see SAVEALL in the .cpp).
+void SAVEALL();
+
+}  // namespace kv::results
