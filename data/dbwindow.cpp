@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -1575,14 +1576,93 @@ bool FILTERMODE(TDBFOpen& o, const std::string& cTitleIn) {
 
 // --- closing -----------------------------------------------------------------------------------------------
 
+namespace {
+
+// Copies a file over a target through a scratch name beside it and a rename.
+void CopyFileOver(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) x::ThrowOs(x::EG_OPEN, "open", from, errno);
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::string scratch = x::ScratchPathBeside(to, ".dbf");
+  {
+    std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.flush();
+    if (!out) {
+      std::remove(scratch.c_str());
+      x::ThrowOs(x::EG_WRITE, "write", scratch, errno);
+    }
+  }
+  if (std::rename(scratch.c_str(), to.c_str()) != 0) {
+    const int err = errno;
+    std::remove(scratch.c_str());
+    x::ThrowOs(x::EG_WRITE, "rename", to, err);
+  }
+}
+
+// The save question of the new-table wizard's scratch table: the name to save it under, "" for the
+// scratch table itself, nothing when it is not saved.
+std::optional<std::string> AskWizardSave() {
+  if (Box(SETLANG("파일을 저장하시겠습니까?", "Save contents of data table?"), "Korvex 5.0 for Windows",
+          w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
+    return std::nullopt;
+  w::OpenFileName ofn;
+  ofn.filters = {{"Dbase File (*.dbf) ", "*.dbf"}};
+  ofn.title = SETLANG("파일 저장", "Save File");
+  ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+  if (!w::GetSaveFileName(ofn)) return std::nullopt;
+  std::string name = x::ALLTRIM(ofn.file);
+  if (name.empty() || name.find_first_of("*?") != std::string::npos) return std::nullopt;
+  if (name.find('.', name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1) == std::string::npos)
+    name += ".dbf";
+  if (kv::sys::FileExists(name) &&
+      Box(name + SETLANG(" 이미 존재합니다.", " already exists!") + "\r\n" + SETLANG("겹쳐 쓰시겠습니까?", "Overwrite?"),
+          SETLANG("파일 저장", "Output File Exists"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
+    return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
 bool dBrowseValid(TDBFOpen& o) {
   auto b = o.Brw();
   if (b && b->lEditNow) return false;
+  bool saved = true;
+  std::string newName;
+  if (o.lFromWizard) {
+    const auto answer = AskWizardSave();
+    saved = answer.has_value();
+    if (saved) newName = *answer;
+  }
   if (o.oDbfWnd && o.oDbfWnd->hWnd) w::ShowWindow(o.oDbfWnd->hWnd, w::SW_HIDE);
-  if (Hooks().bRecent && !o.lFromWizard) Hooks().bRecent(o.cDBFName);
+  if (saved && Hooks().bRecent) Hooks().bRecent(newName.empty() ? o.cDBFName : newName);
   auto& areas = x::WorkAreas();
   if (int n = areas.AreaOf(o.cAlias)) areas.CloseArea(n);
-  if (o.oFriend) o.oFriend->SaveHeader();
+  if (saved && o.oFriend) o.oFriend->SaveHeader();
+  if (x::UPPER(newName) == x::UPPER(o.cDBFName)) newName.clear();
+  // The memo file of the table (when it has one) goes with it.
+  std::string memo, memoExt;
+  for (auto kind : {x::MemoKind::Fpt, x::MemoKind::Dbt}) {
+    memo = x::FindMemoFile(o.cDBFName, kind);
+    if (!memo.empty()) {
+      memoExt = x::MemoExtension(kind);
+      break;
+    }
+  }
+  if (!newName.empty()) {
+    try {
+      if (!memo.empty()) CopyFileOver(memo, x::ReplaceExtension(newName, memoExt));
+      CopyFileOver(o.cDBFName, newName);
+    } catch (const x::KvError& e) {
+      // The scratch table stays where it is: nothing is lost.
+      ShowError(e);
+      return true;
+    }
+  }
+  if (o.lFromWizard && (!saved || !newName.empty())) {
+    std::remove(o.cDBFName.c_str());
+    if (!memo.empty()) std::remove(memo.c_str());
+  }
   return true;
 }
 

@@ -98,7 +98,7 @@ struct TDbfWindowHooks {
   std::function<void(const std::shared_ptr<TDBFOpen>&)> bRegister;      // focused: the active window
   std::function<void(const std::string& cFile)> bRecent;                // closed: record in the recent list
   std::function<void(const std::string& cFile)> bBrowse;                // open a table in a new window
-  std::function<bool(const std::string& cFile)> bRecentMissing;         // a missing recent file: Yes removes it
+  std::function<void(const std::string& cFile)> bRecentMissing;         // a missing recent file to remove
 };
 void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks);
 

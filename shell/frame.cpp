@@ -18,6 +18,7 @@
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "shell/common/mru.h"
 #include "shell/menus.h"
 #include "shell/registry.h"
 #include "source/classes/stock/meter.h"
@@ -46,6 +47,12 @@ std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
       if (o && o->oDbfWnd) DBFREGISTER(o->oDbfWnd, o);
     };
     h.bBrowse = [](const std::string& f) { FBROWSE(f, true); };
+    h.bRecent = [](const std::string& f) {
+      if (auto mru = GETMRU()) mru->Save(std::string_view(f));
+    };
+    h.bRecentMissing = [](const std::string& f) {
+      if (auto mru = GETMRU()) DELMRUITEM(*mru, f);
+    };
     kv::data::SETDBFWINDOWHOOKS(std::move(h));
     return true;
   }();

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -436,6 +437,47 @@ TEST_F(DbWindow, DamagedTablesOpenNoWindowAndStayAsTheyWere) {
     EXPECT_NE(boxes[0].find(base), std::string::npos) << boxes[0];
     for (const auto& [ext, bytes] : before) EXPECT_EQ(ReadAll(base + ext), bytes) << ext << " unchanged";
     EXPECT_EQ(x::WorkAreas().ByAlias("D" + std::to_string(&c - cases.data())), nullptr);
+  }
+}
+
+TEST_F(DbWindow, TheWizardsScratchTableIsSavedOrDeletedAtClosing) {
+  struct Case {
+    const char* what;
+    std::vector<int> answers;              // the boxes' answers in order
+    std::optional<std::string> saveAs;     // the save dialog's answer (nothing: cancelled)
+    bool scratchStays, copied;
+  };
+  const std::vector<Case> cases = {
+      {"not saved", {w::IDNO}, std::nullopt, false, false},
+      {"saved under a new name", {w::IDYES}, "NEW", false, true},
+      {"saved over an existing file after the question", {w::IDYES, w::IDYES}, "OLD.DBF", false, true},
+      {"overwrite refused: not saved", {w::IDYES, w::IDNO}, "OLD.DBF", false, false},
+      {"save dialog cancelled", {w::IDYES}, std::nullopt, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string scratch = dir / "DATA001.DBF";
+    MakeTable(scratch, "DBFCDX", kFive);
+    WriteAll(dir / "OLD.DBF", "old");
+    std::filesystem::remove(dir / "NEW.dbf");
+    auto o = Open(scratch);
+    ASSERT_TRUE(o && o->oDbfWnd);
+    o->lFromWizard = true;
+    for (int a : c.answers) w::script::AnswerMessageBox(a);
+    w::script::AnswerFileDialog(c.saveAs ? std::optional<std::string>(dir / *c.saveAs) : std::nullopt);
+    Close(o);
+    auto boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], "Save contents of data table?");
+    if (c.answers.size() == 2) EXPECT_EQ(boxes[1], dir / "OLD.DBF" + " already exists!\r\nOverwrite?");
+    EXPECT_EQ(std::filesystem::exists(scratch), c.scratchStays);
+    if (c.copied) {
+      const std::string target = c.saveAs == "NEW" ? dir / "NEW.dbf" : dir / "OLD.DBF";
+      EXPECT_EQ(ReadBack(target, "DBFCDX").size(), 5u);
+    } else {
+      EXPECT_EQ(ReadAll(dir / "OLD.DBF"), "old");
+    }
+    w::script::ResetCommonDialogs();
   }
 }
 
