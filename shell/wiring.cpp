@@ -12,8 +12,10 @@
 #include "controls/kv_han.h"
 #include "controls/kvimage.h"
 #include "engine/engine.h"
+#include "platform/sys/paths.h"
 #include "platform/win/gtk_backend.h"
 #include "platform/win/headless.h"
+#include "platform/win/res.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_funcs.h"
@@ -23,6 +25,7 @@
 #include "results/result_window.h"
 #include "shell/common/error_handler.h"
 #include "shell/common/lang.h"
+#include "shell/common/lifecycle.h"
 #include "shell/dispatcher.h"
 #include "shell/frame.h"
 #include "shell/frame_seam.h"
@@ -118,6 +121,12 @@ std::optional<TStatTable> ActiveStatTable() {
     if (auto o = weak.lock()) o->Refresh();
   };
   return t;
+}
+
+// The resource file korvex loaded at start-up (0 when none).
+kv::win::HINSTANCE& ProgramResources() {
+  static kv::win::HINSTANCE h{};
+  return h;
 }
 
 std::vector<TMeterRecord>& MeterLog() {
@@ -218,6 +227,19 @@ bool WIREKORVEX(std::ostream& err) {
     kv::stats::dialogs::MISSVAL();
     return std::string();
   });
+  // The resource file beside the program is loaded at start-up, before anything can show a dialog, and
+  // freed at exit.
+  LIFECYCLEHOOKS().loadResources = [] {
+    if (kv::win::GetCurrentResources() != kv::win::HINSTANCE{}) return;
+    ProgramResources() = kv::win::LoadResourceFile(kv::sys::JoinPath(kv::sys::ExecutableFolder(), "korvex.res"));
+    if (ProgramResources() != kv::win::HINSTANCE{}) kv::win::SetCurrentResources(ProgramResources());
+  };
+  LIFECYCLEHOOKS().freeResources = [] {
+    if (ProgramResources() == kv::win::HINSTANCE{}) return;
+    if (kv::win::GetCurrentResources() == ProgramResources()) kv::win::SetCurrentResources(kv::win::HINSTANCE{});
+    kv::win::FreeResourceModule(ProgramResources());
+    ProgramResources() = kv::win::HINSTANCE{};
+  };
   // The frame needs someone at the screen: a headless korvex has no script to drive it and keeps to
   // start-up and exit.
   SETFRAMEMAIN(headless ? TFrameMain() : TFrameMain(MAIN));
@@ -241,6 +263,8 @@ void WIREHEADLESS(THeadlessScreen screen) {
 
 void UNWIRE() {
   kv::xbase::SetErrorHandler(nullptr);
+  LIFECYCLEHOOKS().loadResources = nullptr;
+  LIFECYCLEHOOKS().freeResources = nullptr;
   kv::results::SETRESULTFRAME(nullptr);
   SETMENUACTION("VIEWLOG", nullptr);
   kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);

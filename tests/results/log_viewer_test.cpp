@@ -57,7 +57,7 @@ TEST_F(LogViewerTest, SearchIsCaseSensitiveAndNextGoesOn) {
   auto line = [&] { return Viewer([&](TLogViewer& v) { lines.push_back(v.CurrentTextLine()); }); };
   Script({Press(103),
           Look([](HWND d) {
-            EXPECT_EQ(ItemText(d, 0), "");
+            EXPECT_EQ(ItemText(d, 101), "");
             EXPECT_FALSE(win::IsWindowEnabled(win::GetDlgItem(d, 201))) << "Next waits for a search that found";
           }),
           Type(101, "Mean"), Press(1), line(), Press(103), Press(201), line(),

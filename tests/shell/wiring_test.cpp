@@ -14,6 +14,7 @@
 
 #include "engine/frame.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_funcs.h"
@@ -21,7 +22,9 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "shell/common/globals.h"
+#include "shell/common/lifecycle.h"
 #include "shell/menu_actions.h"
+#include "platform/win/res.h"
 #include "source/classes/window.h"
 #include "stats/core/ui_hooks.h"
 #include "stats/core/matrix.h"
@@ -141,7 +144,16 @@ TEST_F(Wiring, KorvexShowsPagesInResultWindowsAndF9OpensTheReportViewer) {
   const std::vector<kv::win::MessageBoxCall> shown = kv::win::script::TakeMessageBoxes();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text, "No statistical result file exists!");
+  // The resource file is loaded by start-up itself, before anything may show a dialog, and freed at exit.
+  kv::win::FreeAllResources();
+  ASSERT_TRUE(kv::shell::LIFECYCLEHOOKS().loadResources);
+  kv::shell::LIFECYCLEHOOKS().loadResources();
+  const bool beside = fs::exists(fs::path(kv::sys::ExecutableFolder()) / "korvex.res");
+  EXPECT_EQ(kv::win::FindDialogTemplate({}, "D_Result") != nullptr, beside) << "the file beside the program, or none";
+  kv::shell::LIFECYCLEHOOKS().freeResources();
+  EXPECT_EQ(kv::win::GetCurrentResources(), kv::win::HINSTANCE{});
   kv::shell::UNWIRE();
+  EXPECT_FALSE(kv::shell::LIFECYCLEHOOKS().loadResources);
   EXPECT_FALSE(kv::classes::KV_SETKEY(kv::win::VK_F9));
   EXPECT_FALSE(kv::shell::HASMENUACTION("VIEWLOG"));
   ::unsetenv("KORVEX_HOME");

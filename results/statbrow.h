@@ -1,0 +1,23 @@
+// The field statistics dialog of the database window: one row per numeric field with its count, minimum,
+// maximum, sum, average and standard deviation, in the modal dialog "STATRESULT" with Print and Exit.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv::results {
+
+struct TFieldStat {
+  std::string cName;  // CP949
+  double nCount = 0, nMin = 0, nMax = 0, nSum = 0, nAvg = 0, nSD = 0;
+};
+
+// The dialog titled cTitle (CP949).
+void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle);
+// The texts of one row of the list: number, name, the count ("999,999,999") and the five values
+// ("9,999,999,999.99"), and the empty last column.
+std::vector<std::string> STATROW(int nRow, const TFieldStat& s);
+// The list's headings in the current language.
+std::vector<std::string> STATHEADINGS();
+
+}  // namespace kv::results
