@@ -54,6 +54,9 @@ int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
   if (GtkWindow* o = NativeWindowOf(b, owner)) gtk_window_set_transient_for(GTK_WINDOW(dlg), o);
   gulong id = g_signal_connect(dlg, "response", G_CALLBACK(OnResponse), &a);
   gulong mapped = g_signal_connect(dlg, "map-event", G_CALLBACK(FocusOnMap), nullptr);
+  // Esc and the window manager's close answer the dialog (its own handler sends the response first) but
+  // must not destroy it: the choice is read from it afterwards, and it is destroyed by its caller.
+  gulong kept = g_signal_connect(dlg, "delete-event", G_CALLBACK(gtk_true), nullptr);
   FocusChooser(dlg);
   while (!a.got) {
     MSG m;
@@ -67,6 +70,7 @@ int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
   }
   g_signal_handler_disconnect(dlg, id);
   g_signal_handler_disconnect(dlg, mapped);
+  g_signal_handler_disconnect(dlg, kept);
   return a.code;
 }
 

@@ -6,6 +6,7 @@
 // it end in order and leave nothing grabbed.
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -52,10 +53,19 @@ using sys::KO;
 
 using namespace xsession;
 
+// GTK's complaints of misuse (a widget used after it was destroyed, say) are counted: a test that causes one
+// fails.
+int gtkCriticals = 0;
+GLogWriterOutput CountCriticals(GLogLevelFlags level, const GLogField* fields, gsize n, gpointer) {
+  if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_ERROR)) ++gtkCriticals;
+  return g_log_writer_default(level, fields, n, nullptr);
+}
+
 // The virtual X server for the whole run.
 class VirtualDisplay : public ::testing::Environment {
  public:
   void SetUp() override {
+    g_log_set_writer_func(CountCriticals, nullptr, nullptr);
     pid_ = StartVirtualDisplay("1280x1024x24");
     ASSERT_GT(pid_, 0) << "Xvfb did not start (is the xvfb package installed?)";
     std::string why;
@@ -167,6 +177,7 @@ class Desktop : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(desktop::Installed());
+    criticalsBefore_ = gtkCriticals;
     H() = Heard{};
     dir_ = fs::temp_directory_path() / ("kvdesk-" + std::to_string(getpid()));
     fs::create_directories(dir_);
@@ -181,6 +192,7 @@ class Desktop : public ::testing::Test {
     desktop::Pump();
     FreeResourceModule(module_);
     fs::remove_all(dir_);
+    EXPECT_EQ(gtkCriticals, criticalsBefore_) << "GTK complained of misuse (see the log above)";
   }
   HWND SampleDialog() {
     HWND dlg = CreateDialogParam(module_, "Sample", 0, SampleProc, 0);
@@ -194,6 +206,7 @@ class Desktop : public ::testing::Test {
   HINSTANCE module_ = 0;
   std::vector<HWND> made_;
   bool giveUpDone_ = false;
+  int criticalsBefore_ = 0;
 };
 
 TEST_F(Desktop, ResourceDialogTakesKeysAndClicksInARealWindow) {
@@ -718,6 +731,87 @@ TEST_F(Desktop, FontAndColourChoosersGiveTheChoiceInOurTerms) {
       EXPECT_EQ(cc.rgb, gdi::RGB(255, 0, 0));
     }
     EXPECT_TRUE(IsWindowEnabled(owner));
+  }
+}
+
+// Print setup is GTK's print dialog: a person picks the printer and, on the page setup page, the orientation
+// with the keys; OK keeps the printer and the orientation for printing, Cancel keeps what the program had.
+struct PrintDialog : GtkDialog {
+  static GType Type() { return GTK_TYPE_PRINT_UNIX_DIALOG; }
+};
+
+TEST_F(Desktop, PrintSetupKeepsThePrinterAndOrientationChosen) {
+  HWND owner = SampleDialog();
+  Focus(owner);
+  for (bool ok : {true, false}) {
+    PrintDlgData pd;
+    pd.owner = owner;
+    pd.flags = PD_PRINTSETUP;
+    pd.printer = "";
+    pd.copies = 1;
+    pd.landscape = false;
+    std::string picked;
+    auto dialog = [] {
+      auto* d = Shown<PrintDialog>();
+      return d && gtk_window_is_active(GTK_WINDOW(d)) ? GTK_PRINT_UNIX_DIALOG(d) : nullptr;
+    };
+    struct Step {
+      std::function<bool()> when;
+      std::function<void()> act;
+    };
+    std::vector<Step> steps = {
+        // The printer list has the keyboard: the first printer.
+        {[&] { return dialog() != nullptr; }, [] { Keys("key Down"); }},
+        // Back to the page tabs, and on to the page setup.
+        {[&] {
+           GtkPrinter* p = dialog() ? gtk_print_unix_dialog_get_selected_printer(dialog()) : nullptr;
+           if (p) picked = gtk_printer_get_name(p);
+           return p != nullptr;
+         },
+         [] { Keys("key shift+Tab Right"); }},
+        // Alt+I is the orientation; Down makes it landscape.
+        {[&] {
+           GtkWidget* focus = dialog() ? gtk_window_get_focus(GTK_WINDOW(dialog())) : nullptr;
+           return focus && GTK_IS_NOTEBOOK(focus) && gtk_notebook_get_current_page(GTK_NOTEBOOK(focus)) == 1;
+         },
+         [] { Keys("key alt+i Down"); }},
+        // Then Cancel and OK follow; or Esc.
+        {[&] {
+           GtkPageSetup* page = dialog() ? gtk_print_unix_dialog_get_page_setup(dialog()) : nullptr;
+           return page && gtk_page_setup_get_orientation(page) == GTK_PAGE_ORIENTATION_LANDSCAPE;
+         },
+         [=] { Keys(ok ? "key Tab Tab Return" : "key Escape"); }},
+    };
+    std::size_t next = 0;
+    const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
+    desktop::OnIdle([&] {
+      if (next < steps.size() && HandFree() && steps[next].when()) {
+        steps[next++].act();
+        return true;
+      }
+      if (static_cast<std::int32_t>(GetTickCount() - giveUp) > 0) {
+        ADD_FAILURE() << "step " << next << " never came";
+        next = steps.size();
+        if (auto* d = Shown<PrintDialog>()) gtk_dialog_response(d, GTK_RESPONSE_CANCEL);
+        return true;
+      }
+      return false;
+    });
+    bool answered = PrintDlg(pd);
+    desktop::ClearIdleScripts();
+    EXPECT_EQ(answered, ok);
+    EXPECT_EQ(next, steps.size());
+    if (ok) {
+      EXPECT_FALSE(picked.empty());
+      EXPECT_EQ(pd.printer, sys::Utf8ToCp949(picked));
+      EXPECT_TRUE(pd.landscape);
+    } else {
+      EXPECT_EQ(pd.printer, "");
+      EXPECT_FALSE(pd.landscape);
+    }
+    EXPECT_EQ(pd.copies, 1);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_TRUE(Until([] { return Shown<PrintDialog>() == nullptr; }));
   }
 }
 
