@@ -8,9 +8,12 @@
 // record number except under an NTX order, where it is the key position (as the classic driver answers
 // it; that count walks the index, so NTX grids over very large tables pay for it on opening and seeks).
 //
-// Not built: the icon and tree views, the modal editor lEditCol's popup dialog and double-click editing
-// (EditCol's modeless protocol is built, on the entry field's Get buffer), the drop lists of logical and
-// listed values, the table-object browse (SetoDBF) and the object save record of columns.
+// Cell editing: EditCol lays an entry field (or a drop list of logical or listed values) over the cell and
+// hands the result to the owner's end block; lEditCol is the modal cell dialog a double click opens (with
+// lAutoEdit), whose accepted value is written under a record lock.
+//
+// Not built: the icon and tree views, the table-object browse (SetoDBF) and the object save record of
+// columns.
 #pragma once
 
 #include <functional>
@@ -20,11 +23,14 @@
 #include <vector>
 
 #include "controls/grid/cellpaint.h"
+#include "controls/kvget.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/value.h"
 #include "source/classes/control.h"
+#include "source/classes/dialog.h"
 #include "source/classes/get.h"
 #include "source/classes/stock/scrollbar.h"
+#include "source/classes/stock/statics.h"
 
 namespace kv::controls {
 
@@ -78,6 +84,7 @@ class TWBrowse : public classes::TControl {
   COLORREF nClrBackHead = 0, nClrForeHead = 0, nClrBackFocus = 0, nClrForeFocus = 16777215;
   std::vector<std::function<void(TWBrowse&, int nRow, int nCol)>> aActions;
   int nLineStyle = 3;
+  std::shared_ptr<TGet> oGet;  // the in-place entry field while one is open (hidden once it closed)
 
   // The work area the browse shows (nullptr when none, or when it is closed).
   xbase::TWorkArea* Area() const;
@@ -265,18 +272,47 @@ class TCBrowse : public TWBrowse {
   void BrwGoBottom(int nOffset = 0);
   void Report(const std::string& cTitle = {}, bool lPreview = true);
 
-  // The modeless cell editor: an entry field over the cell of column nCol (the logical values and aItems
-  // as a drop list); bEnd gets (the new value, or NIL after Esc, and the last key).
+  // The modeless cell editor over column nCol of the highlighted row (0: the active column): an entry field
+  // with the picture, or a drop list for a logical value (aItems default {".T.", ".F."}, item 1 meaning
+  // true) and for a value with aItems. It returns at once; bEnd gets (the new value, the last key) when the
+  // editor closes: Enter, Up, Down commit and say so, a click elsewhere commits with key 0, Esc gives (NIL,
+  // 27). A drop list hands over the chosen item's text (nEditItem is its number). nKey, when given, is
+  // typed into the editor as it opens (a key that opened the editor).
   bool EditCol(int nCol, const Value& uVar, const std::string& cPicture = {},
-               std::function<void(const Value& uNew, int nLastKey)> bEnd = {}, std::vector<std::string> aItems = {});
-  // Closes the open editor as a key would (13 Enter commits, 27 Esc cancels, arrows commit and move).
+               std::function<void(const Value& uNew, int nLastKey)> bEnd = {}, std::vector<std::string> aItems = {},
+               int nKey = 0);
+  // The editor's key block: records the key as the last key and closes the editor (13 Enter and the
+  // arrows commit, 27 Esc cancels).
   void EditKey(int nKey);
-  // The editor's edit buffer (the Get of the entry field) while it is open: typing goes into it, and its
-  // value is what the end block receives.
-  std::shared_ptr<classes::Get> oEditGet;
-  Value uEditVar;
-  // Writes a value into a work-area cell under a record lock: "Record locked!" when the lock fails.
-  bool PutCell(int nCol, const Value& uNew);
+  // The open editor lost the focus: its value goes to the end block (NIL after Esc) and it hides.
+  void EditLost();
+  // The open entry field's edit buffer, for an owner that types into it (the character that opened the
+  // editor); what it does shows in the field at once. False while no entry field is open.
+  class TEditBuffer {
+   public:
+    explicit TEditBuffer(TCBrowse& b) : b_(b) {}
+    TEditBuffer* operator->() { return this; }
+    explicit operator bool() const;
+    bool operator!() const { return !static_cast<bool>(*this); }
+    void DeleteAll();
+    void Insert(std::string_view cChar);
+
+   private:
+    TCBrowse& b_;
+  };
+  TEditBuffer oEditGet{*this};
+  std::shared_ptr<classes::TComboBox> oCombo;  // the open drop list
+  Value uEditVar;  // the variable the open editor edits
+  int nEditItem = 0;
+  // The modal cell editor over column nCol: an entry field with the picture and validation (a Yes/No drop
+  // list for a logical value with lLogicDrop); true, with uVar changed, when it was accepted.
+  bool lEditCol(int nCol, Value& uVar, const std::string& cPicture = {},
+                std::function<bool(const Value&)> bValid = {}, std::optional<COLORREF> nClrFore = {},
+                std::optional<COLORREF> nClrBack = {}, const std::string& cMsg = {}, const std::string& cError = {});
+  // Writes a value into a cell of the current row; over a work area only under a record lock: cMsg (the
+  // caller's text, "Record locked!" by default) with "Please, try again" when the lock fails.
+  bool PutCell(int nCol, const Value& uNew, const std::string& cLockMsg = "Record locked!");
+  bool End() override;
 
   // Column geometry: the x offset of column nCol and the columns drawn, in drawing order.
   int ColX(int nCol);
@@ -316,7 +352,8 @@ class TCBrowse : public TWBrowse {
   int nDragX_ = 0, nDragStartX_ = 0;
   std::function<void(const Value&, int)> bEditEnd_;
   int nEditCol_ = 0;
-  Value uEditOld_;
+  bool lComboChosen_ = false;
+  void EndEditors();
   HDC hPaintDC_{};
 };
 

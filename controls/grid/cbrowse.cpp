@@ -699,83 +699,16 @@ Reply TCBrowse::LDblClick(int nRow, int nCol, int nKeyFlags) {
     SetOrder(nAtCol(nCol));
     return Reply::Num(0);
   }
+  int c = nAtCol(nCol);
+  if (row == nRowPos && lAutoEdit && c > 0 && aColumns[c - 1]->lEdit && LogicLen() > 0) {
+    const PColumn& col = aColumns[c - 1];
+    Value v = CellValue(c);
+    if (lEditCol(c, v, col->cPicture, col->bValid, std::nullopt, std::nullopt, col->cMsg, col->cError))
+      PutCell(c, v, "Record in use");
+    DrawSelect();
+  }
   if (bLDblClick) bLDblClick(nRow, nCol, nKeyFlags);
   return Reply::Num(0);
-}
-
-// ---- editing ------------------------------------------------------------------------------------------------
-
-bool TCBrowse::EditCol(int nCol, const Value& uVar, const std::string& cPicture,
-                       std::function<void(const Value&, int)> bEnd, std::vector<std::string> aItems) {
-  if (nCol <= 0) nCol = nColAct;
-  if (nCol <= 0 || nCol > ColCount()) return false;
-  if (lCellStyle) {
-    nColAct = nCol;
-    if (oHScroll) oHScroll->SetPos(nColAct);
-  }
-  if (lEditNow) EditKey(13);  // an editor still open is closed first
-  nEditCol_ = nCol;
-  uEditOld_ = uVar;
-  uEditVar = uVar;
-  bEditEnd_ = bEnd ? std::move(bEnd) : [](const Value&, int) {};
-  (void)aItems;
-  oEditGet = std::make_shared<classes::Get>(classes::Get::New(
-      0, 0,
-      [this](const Value* p) -> Value {
-        if (p) uEditVar = *p;
-        return uEditVar;
-      },
-      "", cPicture));
-  oEditGet->SetFocus();
-  lEditNow = true;
-  nLastKey = 0;
-  return false;
-}
-
-void TCBrowse::EditKey(int nKey) {
-  if (!lEditNow) return;
-  lEditNow = false;
-  nLastKey = nKey;
-  auto end = std::move(bEditEnd_);
-  bEditEnd_ = nullptr;
-  auto get = std::move(oEditGet);
-  if (nKey == 27 || !get) {
-    if (end) end(Value(), 27);
-    return;
-  }
-  // The buffer is committed into the variable in the value's own type.
-  get->Assign();
-  Value v = get->VarGet();
-  get->KillFocus();
-  if (end) end(v, nKey);
-}
-
-bool TCBrowse::PutCell(int nCol, const Value& uNew) {
-  auto* wa = Area();
-  if (IsArray() || !wa) {
-    try {
-      if (aColumns[nCol - 1]->bData) aColumns[nCol - 1]->bData(&uNew);
-    } catch (const xbase::KvError& e) {
-      BlockFailed("Column " + aColumns[nCol - 1]->cHeading, e.description);
-      return false;
-    }
-    return true;
-  }
-  if (!wa->RLock()) {
-    win::MessageBox(hWnd, "Record locked!", "Please, try again", win::MB_ICONEXCLAMATION);
-    return false;
-  }
-  bool ok = true;
-  try {
-    aColumns[nCol - 1]->bData(&uNew);
-    wa->Commit();
-  } catch (const xbase::KvError& e) {
-    BlockFailed("Column " + aColumns[nCol - 1]->cHeading, e.description);
-    ok = false;
-  }
-  wa->Unlock();
-  DrawSelect();
-  return ok;
 }
 
 // ---- report --------------------------------------------------------------------------------------------------

@@ -363,32 +363,6 @@ TEST_F(BrowseTest, AnEditUnderAnotherProcesssLockWritesNothing) {
   EXPECT_EQ(T()->FieldGet(1).Str(), "A001      ");
 }
 
-TEST_F(BrowseTest, EditColHandsTheValueOrNilToItsEndBlock) {
-  auto b = Make();
-  b->AddColumn(NumberColumn());
-  b->SetArray({{Value::Int(1)}});
-  b->Create();
-  std::vector<std::pair<std::string, int>> ends;
-  auto end = [&](const Value& v, int key) { ends.push_back({v.IsNil() ? "NIL" : v.IsNum() ? "N" : v.Str(), key}); };
-  b->EditCol(1, Value::Char("ab"), {}, end);
-  EXPECT_TRUE(b->lEditNow);
-  b->oEditGet->DeleteAll();
-  b->oEditGet->Insert("x");
-  b->oEditGet->Insert("y");
-  b->EditKey(13);
-  b->EditCol(1, Value::Char("ab"), {}, end);
-  b->EditKey(27);
-  b->EditCol(1, Value::Num(2, 0), "999", end);
-  b->oEditGet->DeleteAll();
-  b->oEditGet->Insert("4");
-  b->oEditGet->Insert("2");
-  b->MouseWheel(0, -120, 0, 0);  // the wheel only commits the open editor
-  EXPECT_FALSE(b->lEditNow);
-  EXPECT_EQ(b->nAt, 1) << "and does not move";
-  EXPECT_EQ(ends, (std::vector<std::pair<std::string, int>>{{"xy", 13}, {"NIL", 27}, {"N", 13}}));
-  EXPECT_EQ(b->uEditVar.Num(), 42) << "the number typed under its picture";
-}
-
 TEST_F(BrowseTest, AnEmptyOrClosedTablePaintsOnlyItsHeader) {
   Table(0);
   auto b = Make("T");

@@ -1,0 +1,376 @@
+// The column browse's cell editors: the modeless entry field or drop list over a cell (EditCol), the
+// modal cell dialog (lEditCol), the double-click edit and the write of a cell under a record lock.
+#include "controls/grid/celledit.h"
+
+#include <algorithm>
+
+#include "controls/grid/browse.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/error.h"
+#include "source/classes/buttons.h"
+#include "source/classes/natives.h"
+
+namespace kv::controls {
+
+using classes::Reply;
+
+// ---- the entry field of a cell ------------------------------------------------------------------------
+
+std::shared_ptr<TCellGet> TCellGet::Make(const classes::PWindow& oWnd, TCBrowse* oBrw,
+                                         classes::Get::GetSetBlock block, int nTop, int nLeft, int nWidth,
+                                         int nHeight, const std::string& cPicture, gdi::COLORREF nClrFore,
+                                         gdi::COLORREF nClrBack, const std::shared_ptr<classes::TFont>& oFont) {
+  win::RegisterControlClasses();  // the edit window's class, also where no dialog registered it yet
+  auto g = std::make_shared<TCellGet>();
+  g->oBrw = oBrw;
+  g->bSetGet = block;
+  g->oGet = classes::TKvWin32GuiGet::New(20, 20, block, "", cPicture);
+  g->oGet.SetFocus();
+  std::string caption = g->oGet.Buffer;
+  g->oGet.KillFocus();
+  g->oFont = oFont;
+  g->nTop = nTop;
+  g->nLeft = nLeft;
+  g->nBottom = nTop + nHeight - 1;
+  g->nRight = nLeft + nWidth - 1;
+  g->nStyle = win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP | win::ES_AUTOHSCROLL | win::WS_BORDER;
+  g->cCaption = caption;
+  g->nId = classes::TControl::GetNewId();
+  g->SetColor(nClrFore, nClrBack);
+  classes::MakeOrDefine(g, oWnd, "EDIT");
+  if (g->hWnd) {
+    if (g->oFont) g->SetFont(g->oFont);
+    win::SetWindowText(g->hWnd, caption);
+  }
+  return g;
+}
+
+Reply TCellGet::KeyDown(int nKey, int nFlags) {
+  if (oBrw && oBrw->lEditNow &&
+      (nKey == win::VK_RETURN || nKey == win::VK_ESCAPE || nKey == win::VK_UP || nKey == win::VK_DOWN)) {
+    oBrw->EditKey(nKey);
+    return Reply::Num(0);
+  }
+  Reply r = TGet::KeyDown(nKey, nFlags);
+  if (oBrw) oBrw->nLastKey = 0;
+  return r;
+}
+
+Reply TCellGet::KeyChar(int nKey, int nFlags) {
+  // Enter and Esc were taken on their key down; their characters end here, so that neither moves to
+  // another control nor reaches the grid's owner.
+  if (!oBrw) return TGet::KeyChar(nKey, nFlags);
+  if (nKey == win::VK_RETURN || nKey == win::VK_ESCAPE || !oBrw->lEditNow) return Reply::Num(0);
+  Reply r = TGet::KeyChar(nKey, nFlags);
+  oBrw->nLastKey = 0;  // the last key is the one that ended the edit, never a typed one
+  return r;
+}
+
+Reply TCellGet::LostFocus(classes::HWND hNext) {
+  Reply r = TGet::LostFocus(hNext);
+  if (oBrw) oBrw->EditLost();
+  return r;
+}
+
+// ---- the modeless editor --------------------------------------------------------------------------------
+
+void TCBrowse::EndEditors() {
+  // The editors of an earlier edit are ended before a new one opens (they are hidden, not gone).
+  if (oGet) {
+    auto g = std::move(oGet);
+    if (auto* cg = dynamic_cast<TCellGet*>(g.get())) cg->oBrw = nullptr;
+    g->End();
+  }
+  if (oCombo) {
+    auto c = std::move(oCombo);
+    c->bLostFocus = nullptr;
+    c->bKeyDown = nullptr;
+    c->bChange = nullptr;
+    c->End();
+  }
+}
+
+bool TCBrowse::EditCol(int nCol, const Value& uVar, const std::string& cPicture,
+                       std::function<void(const Value&, int)> bEnd, std::vector<std::string> aItems, int nKey) {
+  if (nCol <= 0) nCol = nColAct;
+  if (nCol <= 0 || nCol > ColCount() || !hWnd) return false;
+  if (lEditNow) EditKey(13);  // an editor still open is closed first
+  EndEditors();
+  if (lCellStyle) {
+    nColAct = nCol;
+    if (oHScroll) oHScroll->SetPos(nColAct);
+  }
+  int x = ColX(nCol), width = aColSizes[nCol - 1];
+  auto r = ATCBRWPOSR(hWnd, nRowPos, x, width, Font());
+  win::POINT tl{r[1], r[0]};
+  win::ScreenToClient(hWnd, tl);
+  int top = tl.y, left = tl.x, height = r[2] - r[0];
+  width = std::min(width, r[3] - r[1]);
+  nEditCol_ = nCol;
+  uEditVar = uVar;
+  nEditItem = 0;
+  lComboChosen_ = false;
+  bEditEnd_ = bEnd ? std::move(bEnd) : [](const Value&, int) {};
+  nLastKey = 0;
+  lEditNow = true;
+  if (uVar.IsLogical() || !aItems.empty()) {
+    bool logical = uVar.IsLogical();
+    if (logical && aItems.empty()) aItems = {".T.", ".F."};
+    win::RegisterControlClasses();
+    classes::TListBox::Args a;
+    a.lPixel = true;
+    a.aItems = aItems;
+    if (logical) {
+      a.nRow = top + 1, a.nCol = left + 1;
+      a.nWidth = std::min(100, std::max(width, 50));
+      a.nHeight = 100;
+    } else {
+      a.nRow = top, a.nCol = left;
+      a.nWidth = width;
+      a.nHeight = std::max(200, static_cast<int>(aItems.size()) * 25);
+    }
+    std::string shown = logical ? aItems[uVar.Bool() ? 0 : std::min<std::size_t>(1, aItems.size() - 1)]
+                                : (uVar.IsChar() ? uVar.Str() : classes::CVALTOCHAR(uVar));
+    auto held = std::make_shared<Value>(Value::Char(shown));
+    a.bSetGet = [held](const Value* p) { return p ? (*held = *p) : *held; };
+    a.oWnd = Self();
+    a.oFont = oFont;
+    oCombo = classes::TComboBox::New(a);
+    if (!oCombo->hWnd) {
+      lEditNow = false;
+      oCombo.reset();
+      return false;
+    }
+    // Choosing an item closes the list with it; Enter and Esc close it as keys.
+    oCombo->bChange = [this](const Value&, classes::TControl&) {
+      lComboChosen_ = true;
+      if (hWnd) win::SetFocus(hWnd);
+    };
+    oCombo->bKeyDown = [this](int k, int) -> Reply {
+      if (k == win::VK_RETURN || k == win::VK_ESCAPE) {
+        nLastKey = k;
+        if (k == win::VK_RETURN) lComboChosen_ = true;
+        if (hWnd) win::SetFocus(hWnd);
+        return Reply::Num(0);
+      }
+      return classes::kNil;
+    };
+    oCombo->bLostFocus = [this](HWND) -> Reply {
+      EditLost();
+      return classes::kNil;
+    };
+    win::SetFocus(oCombo->hWnd);
+    win::SendMessage(oCombo->hWnd, win::CB_SHOWDROPDOWN, 1);
+  } else {
+    COLORREF fore = nClrText, back = nClrPane;
+    if (const auto& c = aColumns[nCol - 1]; c->bClrFore || c->bClrBack) {
+      if (c->bClrFore) fore = c->bClrFore(nRowPos, nCol);
+      if (c->bClrBack) back = c->bClrBack(nRowPos, nCol);
+    }
+    classes::Get::GetSetBlock block = [this](const xbase::Value* p) -> xbase::Value {
+      if (p) uEditVar = *p;
+      return uEditVar;
+    };
+    auto g = TCellGet::Make(Self(), this, block, top, left + 1, width, height, cPicture, fore, back, oFont);
+    // A full field does not move on: the editor ends only on its keys or when it loses the focus.
+    g->bKvEnter = [](classes::TWindow&) {};
+    oGet = g;
+    if (!g->hWnd) {
+      lEditNow = false;
+      oGet.reset();
+      return false;
+    }
+    win::SetFocus(g->hWnd);
+  }
+  if (nKey != 0) {
+    HWND h = oGet ? oGet->hWnd : oCombo->hWnd;
+    win::PostMessage(h, win::WM_CHAR, static_cast<WPARAM>(nKey), 0);
+  }
+  return false;
+}
+
+TCBrowse::TEditBuffer::operator bool() const { return b_.lEditNow && b_.oGet && b_.oGet->oGet.HasFocus; }
+
+void TCBrowse::TEditBuffer::DeleteAll() {
+  if (!*this) return;
+  b_.oGet->oGet.DeleteAll();
+  b_.oGet->DispText();
+}
+
+void TCBrowse::TEditBuffer::Insert(std::string_view cChar) {
+  if (!*this) return;
+  b_.oGet->oGet.Insert(cChar);
+  b_.oGet->DispText();
+}
+
+void TCBrowse::EditKey(int nKey) {
+  if (!lEditNow) return;
+  nLastKey = nKey;
+  if (oCombo && nKey == win::VK_RETURN) lComboChosen_ = true;
+  // Handing the focus back to the grid commits the field (its lost-focus) and ends the edit.
+  if (hWnd) win::SetFocus(hWnd);
+  EditLost();
+}
+
+void TCBrowse::EditLost() {
+  if (!lEditNow) return;
+  lEditNow = false;
+  auto end = std::move(bEditEnd_);
+  bEditEnd_ = nullptr;
+  int key = nLastKey;
+  Value v;
+  if (oGet) {
+    if (oGet->oGet.HasFocus && key != win::VK_ESCAPE) oGet->oGet.Assign();
+    v = uEditVar;
+    if (oGet->hWnd) win::ShowWindow(oGet->hWnd, win::SW_HIDE);
+  } else if (oCombo) {
+    nEditItem = oCombo->GetPos();
+    if (!lComboChosen_ || nEditItem == 0) key = win::VK_ESCAPE;  // nothing chosen counts as Esc
+    v = Value::Char(oCombo->GetItem(nEditItem));
+    if (oCombo->hWnd) win::ShowWindow(oCombo->hWnd, win::SW_HIDE);
+  }
+  if (hWnd && win::GetFocus() != hWnd && win::IsWindowVisible(hWnd) &&
+      (!win::GetFocus() || win::GetParent(win::GetFocus()) == hWnd))
+    win::SetFocus(hWnd);
+  if (key == win::VK_ESCAPE) v = Value();
+  if (end) end(v, key == win::VK_ESCAPE ? 27 : key);
+}
+
+bool TCBrowse::End() {
+  if (lEditNow) EditKey(win::VK_ESCAPE);
+  EndEditors();
+  return TWBrowse::End();
+}
+
+// ---- writing a cell ---------------------------------------------------------------------------------------
+
+bool TCBrowse::PutCell(int nCol, const Value& uNew, const std::string& cLockMsg) {
+  if (nCol <= 0 || nCol > ColCount()) return false;
+  auto* wa = Area();
+  if (IsArray() || !wa) {
+    try {
+      if (aColumns[nCol - 1]->bData) aColumns[nCol - 1]->bData(&uNew);
+    } catch (const xbase::KvError& e) {
+      BlockFailed("Column " + aColumns[nCol - 1]->cHeading, e.description);
+      return false;
+    }
+    DrawSelect();
+    return true;
+  }
+  if (!wa->RLock()) {
+    win::MessageBox(hWnd, cLockMsg, "Please, try again", win::MB_ICONEXCLAMATION);
+    return false;
+  }
+  bool ok = true;
+  try {
+    aColumns[nCol - 1]->bData(&uNew);
+    wa->Commit();
+  } catch (const xbase::KvError& e) {
+    BlockFailed("Column " + aColumns[nCol - 1]->cHeading, e.description);
+    ok = false;
+  }
+  wa->Unlock();
+  DrawSelect();
+  return ok;
+}
+
+// ---- the modal cell dialog ------------------------------------------------------------------------------
+
+bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std::function<bool(const Value&)> bValid,
+                        std::optional<COLORREF> nClrFore, std::optional<COLORREF> nClrBack, const std::string& cMsg,
+                        const std::string& cError) {
+  if (nCol <= 0 || nCol > ColCount() || !hWnd) return false;
+  if (lCellStyle && nColAct != nCol) {
+    nColAct = nCol;
+    if (oHScroll) oHScroll->SetPos(nColAct);
+    Refresh();
+  }
+  int width = aColSizes[nCol - 1];
+  auto r = ATCBRWPOSR(hWnd, nRowPos, ColX(nCol), width, Font());
+  int height = r[2] - r[0];
+  width = r[3] - r[1];
+  bool drop = uVar.IsLogical() && lLogicDrop;
+
+  classes::TDialog::Args da;
+  da.lPixel = true;
+  da.nTop = r[0], da.nLeft = r[1] + 1, da.nBottom = r[0] + height, da.nRight = r[1] + 1 + width;
+  da.nStyle = win::WS_POPUP | win::WS_VISIBLE;
+  da.oWnd = Self();
+  da.oFont = oFont;
+  da.nClrBack = static_cast<int>(nClrBack.value_or(nClrPane));
+  auto dlg = classes::TDialog::New(da);
+
+  auto var = std::make_shared<Value>(uVar);
+  std::shared_ptr<TGet> get;
+  std::shared_ptr<classes::TComboBox> combo;
+  if (drop) {
+    classes::TListBox::Args a;
+    a.lPixel = true;
+    a.aItems = {"Yes", "No"};
+    a.nRow = -5, a.nCol = -2, a.nWidth = width, a.nHeight = 22;
+    auto held = std::make_shared<Value>(Value::Char(var->Bool() ? "Yes" : "No"));
+    a.bSetGet = [held](const Value* p) { return p ? (*held = *p) : *held; };
+    a.oWnd = dlg;
+    a.oFont = oFont;
+    combo = classes::TComboBox::New(a);
+    combo->bChange = [var, dlg](const Value& v, classes::TControl&) {
+      *var = Value::Logical(v.IsChar() && v.Str() == "Yes");
+      dlg->End(win::IDOK);
+    };
+    combo->bKeyDown = [dlg](int k, int) -> Reply {
+      if (k == win::VK_ESCAPE) return dlg->End(win::IDCANCEL), Reply::Num(0);
+      return classes::kNil;
+    };
+  } else {
+    classes::Get::GetSetBlock block = [var](const Value* p) { return p ? (*var = *p) : *var; };
+    get = TCellGet::Make(dlg, nullptr, block, -2, -1, width + 3, height + 6, cPicture, nClrFore.value_or(nClrText),
+                         nClrBack.value_or(nClrPane), oFont);
+    get->cMsg = cMsg;
+    get->cError = cError;
+    // Enter accepts (when the value passes the validation), Esc gives up.
+    get->bKvEnter = [get_ = std::weak_ptr<TGet>(get), dlg, bValid](classes::TWindow&) {
+      if (auto g = get_.lock()) {
+        g->Assign();
+        if (bValid && !bValid(g->Value())) {
+          win::MessageBeep(0);
+          return;
+        }
+      }
+      dlg->End(win::IDOK);
+    };
+    get->bKeyDown = [dlg](int k, int) -> Reply {
+      if (k == win::VK_ESCAPE) return dlg->End(win::IDCANCEL), Reply::Num(0);
+      return classes::kNil;
+    };
+  }
+  // The hidden default push button: accepting the dialog the way a dialog accepts.
+  classes::TButton::Args ba;
+  ba.lPixel = true;
+  ba.nRow = 0, ba.nCol = 0, ba.nWidth = 1, ba.nHeight = 1;
+  ba.cCaption = "";
+  ba.lDefault = true;
+  ba.oWnd = dlg;
+  ba.bAction = [dlg] { dlg->End(win::IDOK); };
+  auto button = classes::TButton::New(ba);
+
+  lEditNow = true;
+  classes::TDialog::ActivateArgs aa;
+  aa.bInit = [button, get, combo](classes::TWindow&) -> Reply {
+    if (button->hWnd) win::ShowWindow(button->hWnd, win::SW_HIDE);
+    if (get && get->hWnd) win::SetFocus(get->hWnd);
+    if (combo && combo->hWnd) {
+      win::SetFocus(combo->hWnd);
+      win::SendMessage(combo->hWnd, win::CB_SHOWDROPDOWN, 1);
+    }
+    return Reply::Log(false);
+  };
+  dlg->Activate(aa);
+  lEditNow = false;
+  bool accepted = dlg->nResult == win::IDOK;
+  if (accepted) uVar = *var;
+  return accepted;
+}
+
+}  // namespace kv::controls

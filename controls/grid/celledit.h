@@ -1,0 +1,35 @@
+// The grid's in-place cell editors: the entry field laid over a cell (TCellGet) and the pieces of the modal
+// cell dialog. The browse owns the editor it opens and ends it when the next one opens or when it ends.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "controls/kvget.h"
+
+namespace kv::controls {
+
+class TCBrowse;
+
+// The entry field of a cell. Enter, Esc, Up and Down end the edit (the browse's key block records the key
+// and hides the field); Left and Right move the cursor within the field, as in any entry field. Losing the
+// focus commits the buffer and tells the browse, which calls the end block.
+class TCellGet : public TGet {
+ public:
+  // An entry field at (nTop, nLeft) of oWnd's client area (the browse's for the modeless editor, the cell
+  // dialog's for the modal one), nWidth x nHeight, over bSetGet, with the picture, colours and font given.
+  // With oBrw it is the browse's modeless editor and ends as described above.
+  static std::shared_ptr<TCellGet> Make(const classes::PWindow& oWnd, TCBrowse* oBrw, classes::Get::GetSetBlock bSetGet,
+                                        int nTop, int nLeft, int nWidth, int nHeight, const std::string& cPicture,
+                                        gdi::COLORREF nClrFore, gdi::COLORREF nClrBack,
+                                        const std::shared_ptr<classes::TFont>& oFont);
+  // In a dialog made from code the field is an edit window.
+  win::DlgItemTemplate cToChar(std::string_view = {}) override { return TControl::cToChar("EDIT"); }
+  classes::Reply KeyDown(int nKey, int nFlags) override;
+  classes::Reply KeyChar(int nKey, int nFlags) override;
+  classes::Reply LostFocus(classes::HWND hNext) override;
+
+  TCBrowse* oBrw = nullptr;  // the browse that opened the field (it outlives the field)
+};
+
+}  // namespace kv::controls
