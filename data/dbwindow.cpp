@@ -20,6 +20,7 @@
 #include "data/shared_use.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
+#include "platform/win/clipboard.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -43,6 +44,7 @@
 #include "source/classes/natives.h"
 #include "source/classes/stock/clipboard.h"
 #include "source/classes/stock/mdi.h"
+#include "source/classes/stock/menu.h"
 
 namespace kv::data {
 namespace {
@@ -468,6 +470,11 @@ void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks) { Hooks() = std::move(hooks); }
 TConditionAsk SETCONDITIONASK(TConditionAsk fn) { return std::exchange(ConditionAsk(), std::move(fn)); }
 TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn) { return std::exchange(FilterSaveAsk(), std::move(fn)); }
 TMomentMsg SETMOMENTMSG(TMomentMsg fn) { return std::exchange(MomentMsg(), std::move(fn)); }
+
+void DBWINDOWRESET() {
+  CopiedRecord().clear();
+  LastLocate().clear();
+}
 
 std::vector<std::string> GETCOMBOITEM() {
   return {kv::shell::GETINI("Configuration", "TRUE", ".T."), kv::shell::GETINI("Configuration", "FALSE", ".F.")};
@@ -929,6 +936,8 @@ Reply TDb2::AccBrw(int nKey, int) {
   x::TWorkArea* wa = AreaOf(*o);
   if (!b) return kNil;
   const bool ctrl = w::GetKeyState(w::VK_CONTROL) < 0, shift = w::GetKeyState(w::VK_SHIFT) < 0;
+  // The open cell editor has the keys: the grid acts on none of them meanwhile.
+  if (b->lEditNow) return Reply::Num(0);
   switch (nKey) {
     case w::VK_RETURN:
       if (EditRefused(*o)) return Reply::Num(0);
@@ -1003,7 +1012,7 @@ Reply TDb2::BrwKeyChar(int nKey) {
     return Reply::Num(0);
   }
   if (nKey >= 1 && nKey <= 26) return Reply::Num(0);
-  if (b->lEditNow) return kNil;
+  if (b->lEditNow) return Reply::Num(0);
   if (!EditFld(0) || !b->oEditGet) return Reply::Num(0);
   // The character typed replaces the cell's text: it is the first of the new value.
   b->oEditGet->DeleteAll();
@@ -1574,6 +1583,110 @@ bool FILTERMODE(TDBFOpen& o, const std::string& cTitleIn) {
   return true;
 }
 
+// --- the context menu --------------------------------------------------------------------------------------
+
+std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
+  x::TWorkArea* wa = AreaOf(o);
+  const bool hasRecords = wa && wa->LastRec() > 0;
+  TDBFOpen* self = &o;
+  auto item = [](std::string prompt, std::string res, std::function<void()> act = nullptr, bool active = true) {
+    TPopupItem i;
+    i.cPrompt = std::move(prompt);
+    i.cResName = std::move(res);
+    i.bAction = std::move(act);
+    i.lActive = active;
+    return i;
+  };
+  const TPopupItem sep = item("-", "");
+  std::vector<TPopupItem> m;
+  m.push_back(item(SETLANG("정보(&I)", "&Info"), "M_INFO"));
+  m.push_back(sep);
+  TPopupItem go = item(SETLANG("이동(&G)", "&Go To"), "B16_TableFind");
+  go.aSub = {item(SETLANG("행(&R)", "&Row"), "", [self] { JUMPTO(*self); }), item(SETLANG("열(&C)", "&Column"), ""),
+             item(SETLANG("검색(&F)", "&Find"), "")};
+  m.push_back(go);
+  m.push_back(sep);
+  m.push_back(item(SETLANG("편집(&E)", "&Edit"), "M_TEXTBOX", [self, nColumn] { self->oFriend->EditFld(nColumn); },
+                   hasRecords));
+  TPopupItem by = item(SETLANG("편집방식(&B)", "Edit &by"), "M_EDIT", nullptr, hasRecords);
+  const int dirs[3] = {1, 3, 2};
+  const char* ko[3] = {"셀(&E)", "행(&R)", "열(&C)"};
+  const char* en[3] = {"C&ell", "&Rows", "&Columns"};
+  for (int k = 0; k < 3; ++k) {
+    const int d = dirs[k];
+    TPopupItem i = item(SETLANG(ko[k], en[k]), "", [d] { kv::shell::NEDITDIR = d; });
+    i.lChecked = kv::shell::NEDITDIR == d;
+    by.aSub.push_back(i);
+  }
+  m.push_back(by);
+  m.push_back(sep);
+  if (!FilteredOrIndexed(o)) {
+    TPopupItem ins = item(SETLANG("삽입(&I)", "&Insert"), "B16_Insert", nullptr, hasRecords);
+    ins.aSub = {item(SETLANG("행(&R)", "&Row"), "", [self] { InsRec(*self); }), item(SETLANG("열(&C)", "&Column"), "")};
+    m.push_back(ins);
+  }
+  TPopupItem del = item(SETLANG("삭제(&D)", "&Delete"), "M_DEL", nullptr, hasRecords);
+  del.aSub = {item(SETLANG("행(&R)", "&Row"), "", [self] { self->oFriend->DelRec(); }),
+              item(SETLANG("열(&C)", "&Column"), "")};
+  m.push_back(del);
+  m.push_back(sep);
+  m.push_back(item(SETLANG("복사(&C)", "&Copy"), "M_COPY", [self] { COPYREC(*self); }, hasRecords));
+  m.push_back(item(SETLANG("붙임(&P)", "&Paste"), "M_PASTE", [self] { PASTEREC(*self); }, !CopiedRecord().empty()));
+  m.push_back(sep);
+  m.push_back(item(SETLANG("변환(&R)", "&Replace"), "M_SCRIPT"));
+  m.push_back(sep);
+  m.push_back(item(SETLANG("열 크기(&O)", "&Optimize"), "SIZE", [self] { self->oFriend->OptColSize(); }));
+  m.push_back(sep);
+  m.push_back(item(SETLANG("클립보드 복사", "Clipboard Copy"), "B16_COPY3"));
+  m.push_back(item(SETLANG("클립보드 붙임", "Clipboard Paste"), "B16_PASTE3", nullptr,
+                   w::IsClipboardFormatAvailable(w::CF_TEXT)));
+  m.push_back(sep);
+  m.push_back(item(SETLANG("통계(&S)", "&Statistics"), "M_STATICS"));
+  m.push_back(item(SETLANG("그래프(&G)", "&Graphics"), "M_CHART"));
+  return m;
+}
+
+namespace {
+
+void AddPopupItems(const std::vector<TPopupItem>& items) {
+  for (const auto& i : items) {
+    if (i.cPrompt == "-") {
+      kv::classes::MENUSEPARATOR();
+      continue;
+    }
+    kv::classes::TMenuItem::Args a;
+    a.cPrompt = i.cPrompt;
+    a.cResName = i.cResName;
+    a.lActive = i.lActive;
+    a.lChecked = i.lChecked;
+    if (i.bAction) {
+      auto act = i.bAction;
+      a.bAction = [act](kv::classes::TMenuItem&) { act(); };
+    }
+    kv::classes::MENUADDITEM(a);
+    if (!i.aSub.empty()) {
+      kv::classes::MENUBEGIN();
+      AddPopupItems(i.aSub);
+      kv::classes::MENUEND();
+    }
+  }
+}
+
+}  // namespace
+
+void BrwMenu(TDBFOpen& o, int nRow, int nCol) {
+  auto b = o.Brw();
+  if (!b || !b->hWnd) return;
+  // A click on the heading row is the column information's (not a menu).
+  if (kv::controls::NTCWROW(b->hWnd, {}, nRow, b->oFont ? b->oFont->hFont : w::HFONT{}) == 0) return;
+  const int col = b->nAtCol(nCol);
+  auto pop = kv::classes::MENUBEGIN(true, false, b);
+  AddPopupItems(BRWMENUITEMS(o, col));
+  kv::classes::MENUEND();
+  pop->Activate(nRow, nCol, b);
+  pop->End();
+}
+
 // --- closing -----------------------------------------------------------------------------------------------
 
 namespace {
@@ -1871,6 +1984,19 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   db->bLDblClick = [self](int, int, int) {
     self->oFriend->EditFld(0);
     return kNil;
+  };
+  db->bRClicked = [self](int nRow, int nCol, int, kv::classes::TWindow&) {
+    BrwMenu(*self, nRow, nCol);
+    return Reply::Num(0);
+  };
+  // A click on a column heading makes that column the current one and the block column.
+  db->bHeadActions = [self](TCBrowse& b, int, int, int nColumn) {
+    if (self->oFriend->FieldOf(nColumn).empty()) return;
+    b.nColAct = nColumn;
+    b.nBlockCol = nColumn;
+    b.aSelected.clear();
+    self->oFriend->HeadClrSet();
+    RedrawBoth(*self);
   };
   db->bLClicked = [self](int nRow, int nCol, int) {
     self->oFriend->oBrwLClick(nRow, nCol);

@@ -128,6 +128,19 @@ bool dBrowseValid(TDBFOpen& o);
 // The "Indexed" item after an index was opened or closed.
 void ThinkMsg(TDBFOpen& o);
 
+// An item of the grids' context menus: a prompt with its bitmap, enabled and checked states, an action or
+// a submenu; a prompt "-" is a separator. An item whose part is not built has no action.
+struct TPopupItem {
+  std::string cPrompt, cResName;
+  bool lActive = true, lChecked = false;
+  std::function<void()> bAction;
+  std::vector<TPopupItem> aSub;
+};
+// The data grid's context menu for a click on column nColumn.
+std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn);
+// The right click on the data grid: on the heading row the column information, elsewhere the menu.
+void BrwMenu(TDBFOpen& o, int nRow, int nCol);
+
 // Jump: the dialog, then JUMPTOREC with its answer (1 top, 2 bottom, 3 the record nRec).
 void JUMPTO(TDBFOpen& o);
 bool JUMPTOREC(TDBFOpen& o, int nChoice, long long nRec);
@@ -150,6 +163,9 @@ TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn);
 // The short messages that close by themselves after a second.
 using TMomentMsg = std::function<void(const std::string& cText)>;
 TMomentMsg SETMOMENTMSG(TMomentMsg fn);
+
+// Forgets the module's state: the record kept by the record copy and the last locate condition.
+void DBWINDOWRESET();
 
 // The logical texts of [Configuration] TRUE / FALSE.
 std::vector<std::string> GETCOMBOITEM();

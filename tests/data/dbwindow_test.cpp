@@ -29,6 +29,7 @@
 #include "platform/xbase/strings.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "source/classes/stock/clipboard.h"
 #include "source/classes/stock/mdi.h"
 
 namespace x = kv::xbase;
@@ -113,6 +114,7 @@ class DbWindow : public ::testing::Test {
     h.frame = [] { return gFrame; };
     SETDBFWINDOWHOOKS(h);
     SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
+    DBWINDOWRESET();
   }
   void TearDown() override {
     SETMOMENTMSG(nullptr);
@@ -284,6 +286,72 @@ TEST_F(DbWindow, TypingALetterOpensTheEditorWithItAndEnterWritesIt) {
   o->Brw()->EditKey(13);
   Close(o);
   EXPECT_EQ(ReadBack(path, "DBFNTX")[2], "Eve|7|memo Eve");
+}
+
+TEST_F(DbWindow, KeysEditACellAndEnterWritesIt) {
+  const std::string path = dir / "E.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  kv::shell::NEDITDIR = 1;  // by cell: Enter ends the edit
+  w::SetFocus(o->Brw()->hWnd);
+  w::headless::PressKey(w::VK_DOWN);
+  w::headless::PressKey(w::VK_RETURN);
+  w::headless::RunUntilIdle();
+  ASSERT_TRUE(o->Brw()->lEditNow);
+  w::headless::TypeText("Zed");
+  w::headless::PressKey(w::VK_RETURN);
+  w::headless::RunUntilIdle();
+  EXPECT_FALSE(o->Brw()->lEditNow);
+  Close(o);
+  const auto rows = ReadBack(path, "DBFCDX");
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[1], "Zed|20|memo bob");
+}
+
+// The data grid's context menu: its items by state (records or none, a record copied, filtered).
+TEST_F(DbWindow, ContextMenuItemsFollowTheTablesState) {
+  auto summary = [](const std::vector<TPopupItem>& items) {
+    std::string out;
+    for (const auto& i : items) {
+      if (i.cPrompt == "-") continue;
+      out += i.cPrompt + (i.lActive ? "" : "(off)") + (i.lChecked ? "(on)" : "");
+      if (!i.aSub.empty()) {
+        out += "[";
+        for (const auto& c : i.aSub) out += c.cPrompt + (c.lChecked ? "(on)" : "") + ",";
+        out += "]";
+      }
+      out += " ";
+    }
+    return out;
+  };
+  const std::string empty = dir / "E0.DBF", full = dir / "F.DBF";
+  MakeTable(empty, "DBFCDX", {});
+  MakeTable(full, "DBFCDX", kFive);
+  kv::shell::NEDITDIR = 3;
+  {
+    kv::classes::TClipBoard clip;
+    ASSERT_TRUE(clip.Open());
+    clip.Empty();
+  }
+  auto o = Open(empty);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  EXPECT_EQ(summary(BRWMENUITEMS(*o, 1)),
+            "&Info &Go To[&Row,&Column,&Find,] &Edit(off) Edit &by(off)[C&ell,&Rows(on),&Columns,] "
+            "&Insert(off)[&Row,&Column,] &Delete(off)[&Row,&Column,] &Copy(off) &Paste(off) &Replace &Optimize "
+            "Clipboard Copy Clipboard Paste(off) &Statistics &Graphics ");
+  Close(o);
+  o = Open(full);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
+  COPYREC(*o);
+  ASSERT_TRUE(FILTER(*o, "AGE > 15"));
+  EXPECT_EQ(summary(BRWMENUITEMS(*o, 1)),
+            "&Info &Go To[&Row,&Column,&Find,] &Edit Edit &by[C&ell,&Rows(on),&Columns,] "
+            "&Delete[&Row,&Column,] &Copy &Paste &Replace &Optimize Clipboard Copy Clipboard Paste &Statistics "
+            "&Graphics ")
+      << "no Insert while filtered; Paste once a record was copied";
+  Close(o);
 }
 
 TEST_F(DbWindow, ExclusiveUseRefusedWhileAnotherUserHasTheTable) {
@@ -530,8 +598,8 @@ TEST_F(DbWindow, PictureOfTheWindow) {
   ASSERT_TRUE(o && o->oDbfWnd);
   o->oDbfWnd->Maximize();
   w::headless::RunUntilIdle();
-  // Kept beside the test binary in the build folder, to be looked at.
-  const std::string png = (std::filesystem::current_path() / "dbwindow.png").string();
+  // Kept in the build folder, to be looked at.
+  const std::string png = (std::filesystem::path(KV_BIN_DIR).parent_path() / "dbwindow.png").string();
   EXPECT_TRUE(w::headless::DumpPng(frame->hWnd, png));
   Close(o);
 }
