@@ -349,7 +349,67 @@ namespace {
 int gGridW = 8, gGridH = 8;
 int gDragRow = 0, gDragCol = 0;  // where a design drag started (snapped)
 POINT gOutline{-1, -1};          // the snapped point the focus outline stands at
+RECT gOutlineRect{};             // the outline drawn now, in the parent's client coordinates
+HWND gOutlineWnd{};              // the window it is drawn on (none: no outline shown)
 int Snap(int v, int g) { return g > 0 ? (v >= 0 ? v / g * g : -((-v + g - 1) / g * g)) : v; }
+
+// The focus outline is drawn by inverting, so drawing it again at the same place takes it away.
+void ToggleOutline(HWND hParent, const RECT& r) {
+  if (!win::IsWindow(hParent)) return;
+  HDC dc = win::GetDC(hParent);
+  gdi::DrawFocusRect(dc, r);
+  win::ReleaseDC(hParent, dc);
+}
+void EraseOutline() {
+  if (gOutlineWnd) ToggleOutline(gOutlineWnd, gOutlineRect);
+  gOutlineWnd = {};
+}
+void ShowOutline(HWND hParent, const RECT& r) {
+  EraseOutline();
+  gOutlineWnd = hParent, gOutlineRect = r;
+  ToggleOutline(hParent, r);
+}
+
+// The design handles: tiny black windows whose press starts sizing the focused control of their parent.
+constexpr const char* kDotClass = "KVDOT";
+LRESULT DotProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  auto& dots = TControl::aDots();
+  int k = static_cast<int>(std::find(dots.begin(), dots.end(), h) - dots.begin()) + 1;
+  switch (msg) {
+    case win::WM_LBUTTONDOWN: {
+      PWindow p = OWNDFROMHWND(win::GetParent(h));
+      auto ctl = p ? std::dynamic_pointer_cast<TControl>(p->oCtlFocus.lock()) : nullptr;
+      if (ctl && ctl->lDrag && k >= 1 && k <= 8) ctl->MResize(k, h);
+      return 0;
+    }
+    case win::WM_SETCURSOR: {
+      static const int kCursor[8] = {win::IDC_SIZENWSE, win::IDC_SIZENS, win::IDC_SIZENESW, win::IDC_SIZEWE,
+                                     win::IDC_SIZENWSE, win::IDC_SIZENS, win::IDC_SIZENESW, win::IDC_SIZEWE};
+      if (k >= 1 && k <= 8) {
+        win::SetCursor(win::LoadCursor(HINSTANCE{}, kCursor[k - 1]));
+        return 1;
+      }
+      break;
+    }
+    case win::WM_PAINT: {
+      win::PAINTSTRUCT ps;
+      HDC dc = win::BeginPaint(h, ps);
+      RECT r;
+      win::GetClientRect(h, r);
+      gdi::FillRect(dc, r, gdi::HBRUSH(gdi::GetStockObject(gdi::BLACK_BRUSH)));
+      win::EndPaint(h, ps);
+      return 0;
+    }
+    default: break;
+  }
+  return win::DefWindowProc(h, msg, w, l);
+}
+void RegisterDotClass() {
+  win::WNDCLASS wc;
+  wc.lpfnWndProc = DotProc;
+  wc.lpszClassName = kDotClass;
+  win::RegisterClass(wc);  // already there: nothing to do
+}
 }  // namespace
 
 void SETGRIDSIZE(int nWidth, int nHeight) { gGridW = nWidth, gGridH = nHeight; }
@@ -376,8 +436,9 @@ void TControl::CheckDots() {
     }
   if (dots.empty()) {
     PWindow p = Parent();
+    if (p) RegisterDotClass();
     for (int k = 0; k < 8 && p; ++k)
-      dots.push_back(win::CreateWindowEx(0, "STATIC", "", win::WS_CHILD | win::WS_CLIPSIBLINGS, 0, 0, 4, 4, p->hWnd,
+      dots.push_back(win::CreateWindowEx(0, kDotClass, "", win::WS_CHILD | win::WS_CLIPSIBLINGS, 0, 0, 4, 4, p->hWnd,
                                          0, 0, nullptr));
   }
 }
@@ -416,16 +477,60 @@ void TControl::MResize(int k, int nRow, int nCol) {
   nMResize = k;
   gDragRow = Snap(nRow, gGridH), gDragCol = Snap(nCol, gGridW);
   gOutline = {gDragCol, gDragRow};
+  HideDots();
+  if (PWindow p = Parent()) ShowOutline(p->hWnd, DragRect(gOutline.y, gOutline.x));
   win::SetCapture(hWnd);
   lCaptured = true;
 }
+
+void TControl::MResize(int k, HWND hHandle) {
+  // The drag starts at the handle's bottom-right corner, in the control's coordinates.
+  RECT r{};
+  win::GetWindowRect(hHandle, r);
+  POINT corner{r.right, r.bottom};
+  win::ScreenToClient(hWnd, corner);
+  MResize(k, corner.y, corner.x);
+}
+
+RECT TControl::DragRect(int nRow, int nCol) const {
+  PWindow p = Parent();
+  RECT r{};
+  win::GetWindowRect(hWnd, r);
+  POINT tl{r.left, r.top}, br{r.right, r.bottom};
+  if (p) win::ScreenToClient(p->hWnd, tl), win::ScreenToClient(p->hWnd, br);
+  int top = tl.y, left = tl.x, bottom = br.y, right = br.x;
+  if (nMResize == 0) {
+    int dy = Snap(nRow, gGridH) - gDragRow, dx = Snap(nCol, gGridW) - gDragCol;
+    return RECT{left + dx, top + dy, right + dx, bottom + dy};
+  }
+  // The dragged edge goes to the snapped point in the parent's client coordinates.
+  POINT pt{nCol, nRow};
+  if (p) win::MapWindowPoints(hWnd, p->hWnd, &pt, 1);
+  int y = Snap(pt.y, gGridH), x = Snap(pt.x, gGridW);
+  switch (nMResize) {
+    case 1: top = y, left = x; break;
+    case 2: top = y; break;
+    case 3: top = y, right = x; break;
+    case 4: right = x; break;
+    case 5: right = x, bottom = y; break;
+    case 6: bottom = y; break;
+    case 7: bottom = y, left = x; break;
+    case 8: left = x; break;
+    default: break;
+  }
+  return RECT{left, top, right, bottom};
+}
+
+RECT TControl::DesignOutline() { return gOutlineWnd ? gOutlineRect : RECT{}; }
 
 Reply TControl::LButtonDown(int nRow, int nCol, int nKeyFlags) {
   if (lDrag) {
     nLastRow = nRow, nLastCol = nCol;
     HideDots();
+    nMResize = 0;
     gDragRow = Snap(nRow, gGridH), gDragCol = Snap(nCol, gGridW);
     gOutline = {gDragCol, gDragRow};
+    if (PWindow p = Parent()) ShowOutline(p->hWnd, DragRect(nRow, nCol));
     win::SetCapture(hWnd);
     lCaptured = true;
     return Reply::Num(0);
@@ -439,8 +544,10 @@ Reply TControl::LButtonDown(int nRow, int nCol, int nKeyFlags) {
 Reply TControl::MouseMove(int nRow, int nCol, int nKeyFlags) {
   if (lDrag && lCaptured) {
     // The outline follows the pointer a grid step at a time.
-    if (std::abs(nCol - gOutline.x) >= gGridW || std::abs(nRow - gOutline.y) >= gGridH)
+    if (std::abs(nCol - gOutline.x) >= gGridW || std::abs(nRow - gOutline.y) >= gGridH) {
       gOutline = {Snap(nCol, gGridW), Snap(nRow, gGridH)};
+      if (PWindow p = Parent()) ShowOutline(p->hWnd, DragRect(nRow, nCol));
+    }
     return Reply::Num(0);
   }
   if (lMouseDown && oDragCursor && !lDrag &&
@@ -464,32 +571,10 @@ Reply TControl::LButtonUp(int nRow, int nCol, int nKeyFlags) {
     PWindow keep = shared_from_this();
     win::ReleaseCapture();
     lCaptured = false;
+    EraseOutline();
     PWindow p = Parent();
-    RECT r{};
-  win::GetWindowRect(hWnd, r);
-    POINT tl{r.left, r.top}, br{r.right, r.bottom};
-    if (p) win::ScreenToClient(p->hWnd, tl), win::ScreenToClient(p->hWnd, br);
-    int top = tl.y, left = tl.x, bottom = br.y, right = br.x;
-    if (nMResize == 0) {
-      int dy = Snap(nRow, gGridH) - gDragRow, dx = Snap(nCol, gGridW) - gDragCol;
-      top += dy, bottom += dy, left += dx, right += dx;
-    } else {
-      // The dragged edge goes to the snapped point in the parent's client coordinates.
-      POINT pt{nCol, nRow};
-      if (p) win::MapWindowPoints(hWnd, p->hWnd, &pt, 1);
-      int y = Snap(pt.y, gGridH), x = Snap(pt.x, gGridW);
-      switch (nMResize) {
-        case 1: top = y, left = x; break;
-        case 2: top = y; break;
-        case 3: top = y, right = x; break;
-        case 4: right = x; break;
-        case 5: right = x, bottom = y; break;
-        case 6: bottom = y; break;
-        case 7: bottom = y, left = x; break;
-        case 8: left = x; break;
-        default: break;
-      }
-    }
+    RECT to = DragRect(nRow, nCol);
+    int top = to.top, left = to.left, bottom = to.bottom, right = to.right;
     win::MoveWindow(hWnd, left, top, std::max(1, right - left), std::max(1, bottom - top), true);
     if (p) p->ReSize();
     nMResize = 0;

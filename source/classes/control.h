@@ -84,6 +84,12 @@ class TControl : public TWindow {
   void HideDots();
   // Starts dragging handle k from the point (row, col) of the control.
   void MResize(int k, int nRow, int nCol);
+  // A press on the handle window hHandle (handle k): the drag starts from its bottom-right corner.
+  void MResize(int k, HWND hHandle);
+  // Where the control would go if the mouse were released at (row, col) of the control now.
+  RECT DragRect(int nRow, int nCol) const;
+  // The focus outline a design drag shows now, in the parent's client coordinates (empty: none).
+  static RECT DesignOutline();
   static std::vector<HWND>& aDots();  // the eight handles, shared by every control
   void Move(int nTop, int nLeft, int nWidth = 0, int nHeight = 0, bool lRepaint = true) override;
   Reply LButtonDown(int nRow, int nCol, int nKeyFlags) override;

@@ -351,6 +351,54 @@ std::shared_ptr<TPages> TPages::New(int nTop, int nLeft, int nBottom, int nRight
   return p;
 }
 
+std::shared_ptr<TPages> TPages::Redefine(int nId, const std::shared_ptr<TDialog>& oDlg,
+                                         std::vector<std::string> aDialogNames, int nOption,
+                                         std::function<void(int nNew, int nOld)> bChange,
+                                         const std::shared_ptr<TFont>& oPageFont) {
+  auto p = std::make_shared<TPages>();
+  p->aDialogNames = std::move(aDialogNames);
+  p->nOption = nOption;
+  p->bPagesChange = std::move(bChange);
+  p->oFont = KV_FONT(9);
+  p->nClrText = 0;
+  p->nClrPane = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  p->lColorsGiven = true;
+  p->Register(win::CS_VREDRAW | win::CS_HREDRAW);
+  p->TControl::Redefine(nId, oDlg);
+  p->pageFont_ = oPageFont;
+  return p;
+}
+
+void TPages::Initiate(HWND hDlg) {
+  TControl::Initiate(hDlg);
+  PWindow self = Self();
+  for (const std::string& name : aDialogNames) {
+    TDialog::Args a;
+    a.cResName = name;
+    a.oWnd = self;
+    a.oFont = pageFont_;
+    aDialogs.push_back(TDialog::New(a));
+  }
+  Default();
+}
+
+void TPages::Default() {
+  std::weak_ptr<TPages> self = std::static_pointer_cast<TPages>(Self());
+  for (auto& d : aDialogs) {
+    if (d->hWnd) continue;
+    TDialog::ActivateArgs act;
+    act.lModal = false;
+    act.bValid = [self](TWindow&) {
+      auto p = self.lock();
+      return !p || !p->hWnd;  // a page closes only with its container
+    };
+    act.bInit = [](TWindow& w) { w.Move(0, 0, 0, 0, false); };
+    d->Activate(act);
+    d->Hide();
+  }
+  if (nOption >= 1 && nOption <= static_cast<int>(aDialogs.size())) aDialogs[nOption - 1]->Show();
+}
+
 void TPages::AddPage(const std::shared_ptr<TDialog>& oDlg) {
   if (!oDlg) return;
   TDialog::ActivateArgs act;

@@ -81,6 +81,17 @@ class TPages : public TControl {
 
   static std::shared_ptr<TPages> New(int nTop = 0, int nLeft = 0, int nBottom = 100, int nRight = 100,
                                      const PWindow& oWnd = nullptr);
+  // The container on the item nId of a dialog, with one page per named dialog resource (KV_FONT(9) for the
+  // container); the pages start when the dialog does.
+  static std::shared_ptr<TPages> Redefine(int nId, const std::shared_ptr<TDialog>& oDlg,
+                                          std::vector<std::string> aDialogNames, int nOption = 1,
+                                          std::function<void(int nNew, int nOld)> bChange = {},
+                                          const std::shared_ptr<TFont>& oPageFont = nullptr);
+  std::vector<std::string> aDialogNames;
+  void Initiate(HWND hDlg) override;
+  // Every page started (modeless, refusing to close, at the container's origin) and hidden; the current
+  // page shown.
+  void Default() override;
   void AddPage(const std::shared_ptr<TDialog>& oDlg);
   void DelPage(int n = 0);
   void SetOption(int n);
@@ -88,6 +99,8 @@ class TPages : public TControl {
   void GoPrev() { if (nOption > 1) SetOption(nOption - 1); }
   Reply GotFocus(HWND hPrev) override;
   void Destroy() override;
+ private:
+  std::shared_ptr<TFont> pageFont_;  // the pages' font given to Redefine (none: the resource's)
 };
 
 // The tab strip's tabs: with the later look each tab is its text width (the prompt without "&", in the

@@ -104,6 +104,39 @@ TEST_F(DesignTest, DraggingMovesTheControlOrTheEdgeOfTheHandleByWholeGridSteps) 
   }
 }
 
+TEST_F(DesignTest, APressOnAHandleSizesTheFocusedControlWithAnOutlineFollowingThePointer) {
+  auto b = Button();
+  b->SetFocus();
+  headless::RunUntilIdle();
+  b->ShowDots();
+  HWND dot = TControl::aDots()[4];  // bottom-right
+  SendMessage(dot, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+  EXPECT_EQ(b->nMResize, 5);
+  EXPECT_EQ(GetCapture(), b->hWnd);
+  EXPECT_FALSE(IsWindowVisible(dot)) << "the handles hide while dragging";
+  EXPECT_EQ(TControl::DesignOutline(), (RECT{32, 16, 88, 40})) << "from the handle's corner: the size as it is";
+  auto at = [&](int x, int y) { return gdi::ToColor(headless::WindowImage(parent_->hWnd).At(x, y)); };
+  auto edge = [&] { return std::vector<COLORREF>{at(95, 60), at(95, 61)}; };
+  auto plain = edge();
+  SendMessage(b->hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(70, 70));
+  EXPECT_EQ(TControl::DesignOutline(), (RECT{32, 16, 96, 80}));
+  EXPECT_NE(edge(), plain) << "the outline's right edge is drawn";
+  SendMessage(b->hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(71, 71));
+  EXPECT_EQ(TControl::DesignOutline(), (RECT{32, 16, 96, 80})) << "less than a grid step: it stays";
+  SendMessage(b->hWnd, WM_LBUTTONUP, 0, MAKELPARAM(70, 70));
+  EXPECT_EQ(TControl::DesignOutline(), RECT{}) << "erased on release";
+  EXPECT_EQ(edge(), plain);
+  EXPECT_EQ(Where(b), (std::vector<int>{16, 32, 80, 96}));
+  // A press on the control itself outlines the control where it stands.
+  SendMessage(b->hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(TControl::DesignOutline(), (RECT{32, 16, 96, 80}));
+  SendMessage(b->hWnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(Where(b), (std::vector<int>{16, 32, 80, 96})) << "released where it was pressed: nothing moves";
+  // Each handle shows the size cursor of its direction.
+  SendMessage(TControl::aDots()[3], WM_SETCURSOR, 0, 0);
+  EXPECT_EQ(GetCursor(), LoadCursor(HINSTANCE{}, IDC_SIZEWE));
+}
+
 TEST_F(DesignTest, DeleteAsksAndEndsTheControlOnlyOnYes) {
   auto b = Button();
   b->SetFocus();

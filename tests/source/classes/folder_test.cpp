@@ -208,6 +208,12 @@ FONT 9, "KvFixedTest"
 BEGIN
   CONTROL "", 120, "TFOLDER", WS_TABSTOP, 4, 4, 190, 120
 END
+DIALOG PAGESHOST 0, 0, 200, 140
+STYLE WS_POPUP | WS_VISIBLE
+FONT 9, "KvFixedTest"
+BEGIN
+  CONTROL "", 130, "TPAGES", WS_TABSTOP, 4, 4, 190, 120
+END
 DIALOG PAGE_A 0, 0, 180, 90
 STYLE WS_CHILD
 FONT 9, "KvFixedTest"
@@ -243,6 +249,43 @@ TEST_F(FolderTest, ResourcePagesOnADialogItemAndLoadedAgain) {
   EXPECT_EQ(f->aPrompts.size(), 3u);
   EXPECT_EQ(f->nOption, 1);
   EXPECT_TRUE(GetDlgItem(f->aDialogs[0]->hWnd, 301));
+  dlg->End(2);
+  headless::RunUntilIdle();
+  FreeResourceModule(module);
+}
+
+TEST_F(FolderTest, ResourcePagesWithoutTabsStartWithTheirDialog) {
+  HINSTANCE module = AddResourceModule(ParseResources(kFolderRes, "pages.krc", "/tmp"));
+  SetCurrentResources(module);
+  TDialog::Args a;
+  a.cResName = "PAGESHOST";
+  auto dlg = TDialog::New(a);
+  std::vector<std::pair<int, int>> changes;
+  auto p = TPages::Redefine(130, dlg, {"PAGE_A", "PAGE_B"}, 2, [&](int n, int old) { changes.push_back({n, old}); });
+  EXPECT_TRUE(p->aDialogs.empty()) << "the pages are made when the dialog starts";
+  TDialog::ActivateArgs act;
+  act.lModal = false;
+  dlg->Activate(act);
+  headless::RunUntilIdle();
+  ASSERT_EQ(p->aDialogs.size(), 2u);
+  EXPECT_EQ(GetParent(p->aDialogs[0]->hWnd), p->hWnd);
+  EXPECT_TRUE(GetDlgItem(p->aDialogs[0]->hWnd, 201));
+  EXPECT_TRUE(GetDlgItem(p->aDialogs[1]->hWnd, 301));
+  EXPECT_FALSE(IsWindowVisible(p->aDialogs[0]->hWnd));
+  EXPECT_TRUE(IsWindowVisible(p->aDialogs[1]->hWnd)) << "the current page shows";
+  RECT r{};
+  GetWindowRect(p->aDialogs[1]->hWnd, r);
+  POINT tl{r.left, r.top};
+  ScreenToClient(p->hWnd, tl);
+  EXPECT_EQ(tl.x, 0);
+  EXPECT_EQ(tl.y, 0);
+  EXPECT_EQ(p->oFont->nInpHeight, KV_FONT(9)->nInpHeight);
+  p->GoPrev();
+  EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{1, 2}}));
+  EXPECT_TRUE(IsWindowVisible(p->aDialogs[0]->hWnd));
+  p->aDialogs[0]->End(2);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(IsWindow(p->aDialogs[0]->hWnd)) << "a page does not close while its container lives";
   dlg->End(2);
   headless::RunUntilIdle();
   FreeResourceModule(module);
