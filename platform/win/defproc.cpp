@@ -93,6 +93,14 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto* r = reinterpret_cast<RECT*>(lp);
       if (!r) return 0;
       FrameParts f = FrameOf(*w);
+      if (w->iconic && f.caption) {
+        // A minimized window is its caption bar; its client area is the square at the bar's left where its
+        // icon goes.
+        RECT box = IconicClientBox(*w, r->right - r->left, r->bottom - r->top);
+        r->right = r->left + box.right, r->bottom = r->top + box.bottom;
+        r->left += box.left, r->top += box.top;
+        return 0;
+      }
       r->left += f.border + f.clientEdge;
       r->right -= f.border + f.clientEdge + f.vscroll;
       r->top += f.border + f.caption + f.menuBar + f.clientEdge;

@@ -112,6 +112,9 @@ POINT ClientOriginOnScreen(const Window& w);
 // The pixels of the top-level image where h may draw (client area or whole window).
 gdi::Region VisibleRegion(const Window& w, bool clientOnly);
 RECT ComputeClientRect(Window& w);  // sends WM_NCCALCSIZE
+// The client area of a minimized window with a caption (window coordinates): the icon's square at the left
+// of its caption bar, in a window of the given size.
+RECT IconicClientBox(const Window& w, int width, int height);
 void InvalidateExposed(HWND parent, const RECT& inParentClient);  // an area of parent and its children
 void ResizeSurface(Window& w);
 void TopChanged(HWND h);

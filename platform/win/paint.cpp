@@ -28,6 +28,12 @@ FrameParts FrameOf(const Window& w) {
   return f;
 }
 
+RECT IconicClientBox(const Window& w, int width, int height) {
+  FrameParts f = FrameOf(w);
+  int side = std::max(0, std::min(height - 2 * f.border - 2, width - 2 * f.border - 2));
+  return RECT{f.border + 1, f.border + 1, f.border + 1 + side, f.border + 1 + side};
+}
+
 bool NeedsPaint(const Window& w) { return !w.update.Empty() || w.frameDirty; }
 
 void PaintFrame(HWND h) {
@@ -58,6 +64,7 @@ void PaintFrame(HWND h) {
     gdi::SetBkMode(dc, gdi::TRANSPARENT);
     gdi::SetTextColor(dc, gdi::GetSysColor(active ? gdi::COLOR_CAPTIONTEXT : gdi::COLOR_INACTIVECAPTIONTEXT));
     RECT text{cap.left + 4, cap.top, cap.right - 4, cap.bottom};
+    if (w->iconic) text.left = w->client.right + 3;  // after the icon
     gdi::DrawText(dc, w->text, text, gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_NOPREFIX);
     gdi::SelectObject(dc, old);
     gdi::DeleteObject(font);

@@ -83,7 +83,11 @@ Reply TControl::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
   switch (nMsg) {
     case FM_CLICK: return Click();
     case win::WM_CTLCOLOR: return CtlColor(WndFromL(l), DCFromW(w));
-    case win::WM_HELP: HelpTopic(); return kNil;
+    case win::WM_HELP:
+      // A control of a dialog leaves the request to the dialog, which asks the control under it once.
+      if (std::dynamic_pointer_cast<TDialog>(Parent())) return kNil;
+      HelpTopic();
+      return kNil;
     case win::WM_KEYUP: return KeyUp(static_cast<int>(w), static_cast<int>(l));
     case win::WM_KILLFOCUS: return KillFocus(WndFromW(w));
     case win::WM_PAINT: return Display();

@@ -97,6 +97,9 @@ std::shared_ptr<TDialog> TDialog::New(const Args& in) {
     d->nBottom = static_cast<int>(a.nBottom * 15.1);
     d->nRight = static_cast<int>(a.nRight * 7.9);
   }
+  d->lVbx = a.lVbx;
+  if (d->lVbx && !VBXINIT(HINSTANCE{}, a.cTitle))
+    win::MessageBox(HWND{}, kVbxMissingText, "Alert", win::MB_ICONEXCLAMATION);
   d->Register(win::CS_VREDRAW | win::CS_HREDRAW);
   SETWNDDEFAULT(d);
   return d;
@@ -210,6 +213,8 @@ void TDialog::Activate(const ActivateArgs& a) {
 bool TDialog::Initiate(HWND, HWND hDlg) {
   if (hDlg) hWnd = hDlg;
   if (!lModal) Link(false);
+  if (lVbx && !VBXINITDIALOG(hWnd, HINSTANCE{}, cResName))
+    win::MessageBox(hWnd, kVbxDialogText, "Alert", win::MB_ICONEXCLAMATION);
   if (!oFont) GetFont();
   SetFont(oFont);
   for (const PWindow& c : std::vector<PWindow>(aControls)) {
@@ -239,7 +244,7 @@ Reply TDialog::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
     case win::WM_PAINT: return Display();
     case win::WM_CLOSE: return Close(w);
     case win::WM_DESTROY: Destroy(); return kNil;
-    case win::WM_HELP: HelpTopic(); return Reply::Log(true);
+    case win::WM_HELP: return Help(win::GetFocus(), reinterpret_cast<const win::HELPINFO*>(l));
     default: return TWindow::HandleEvent(nMsg, w, l);
   }
 }
@@ -407,7 +412,8 @@ Reply TDialog::KeyChar(int nKey, int nFlags) {
 }
 
 Reply TDialog::MouseMove(int nRow, int nCol, int nKeyFlags) {
-  if (!lHelpIcon) win::SetCursor(oCursor ? oCursor->hCursor : win::LoadCursor(HINSTANCE{}, win::IDC_ARROW));
+  win::SetCursor(lHelpIcon ? win::LoadCursor(HINSTANCE{}, win::IDC_HELP)
+                           : oCursor ? oCursor->hCursor : win::LoadCursor(HINSTANCE{}, win::IDC_ARROW));
   SetMsg(cMsg);
   CheckToolTip();
   if (bMMoved) bMMoved(nRow, nCol, nKeyFlags);
@@ -417,6 +423,17 @@ Reply TDialog::MouseMove(int nRow, int nCol, int nKeyFlags) {
       return kNil;
     }
   return Reply::Num(0);
+}
+
+Reply TDialog::Help(HWND, const win::HELPINFO* pHelpInfo) {
+  PWindow keep = Self();
+  lHelpIcon = false;
+  PWindow under = pHelpInfo && pHelpInfo->hItemHandle && pHelpInfo->hItemHandle != hWnd
+                      ? OWNDFROMHWND(pHelpInfo->hItemHandle)
+                      : nullptr;
+  if (under) under->HelpTopic();
+  else HelpTopic();
+  return Reply::Log(true);
 }
 
 Reply TDialog::LButtonDown(int nRow, int nCol, int nKeyFlags) {
@@ -458,7 +475,7 @@ Reply TDialog::EraseBkGnd(HDC hDC) {
 Reply TDialog::SysCommand(WPARAM nType, int nLo, int nHi) {
   if (nType == win::SC_CONTEXTHELP) {
     lHelpIcon = true;
-    return Reply::Log(false);
+    return Reply::Log(false);  // the window system's help mode takes the next click
   }
   return TWindow::SysCommand(nType, nLo, nHi);
 }

@@ -49,6 +49,7 @@ class TDialog : public TWindow {
     std::shared_ptr<TFont> oFont;
     int nHelpId = 0;
     int nWidth = 0, nHeight = 0;
+    bool lVbx = false;  // VBX controls (none can be loaded here: the alerts of a missing library)
   };
   static std::shared_ptr<TDialog> New(const Args& a);
 
@@ -95,7 +96,11 @@ class TDialog : public TWindow {
   Reply GotFocus(HWND hPrev) override;
   Reply LostFocus(HWND hNext) override;
   Reply EraseBkGnd(HDC hDC) override;
+  // The caption's "?" (SC_CONTEXTHELP) starts the context-help mode: the window system holds the mouse and
+  // the next click asks the control under it for its help (WM_HELP), which ends the mode.
   Reply SysCommand(WPARAM nType, int nLo, int nHi) override;
+  // WM_HELP: the control the request names answers with its HelpTopic(), else the dialog.
+  Reply Help(HWND hFocus, const win::HELPINFO* pHelpInfo);
   Reply QueryEndSession() override;
 
   // The token the dialog procedure finds the object by (never a raw pointer, so a late message after the
@@ -116,5 +121,7 @@ LRESULT KvDlgProc(HWND hDlg, UINT nMsg, WPARAM nWParam, LPARAM nLParam);
 int DialogsActivating();
 // The alert the modeless limit shows (tests and the wiring may look at it).
 inline constexpr const char* kModelessLimitText = "Not possible to create more non-modal Dialogs";
+inline constexpr const char* kVbxMissingText = "VBX support not available";
+inline constexpr const char* kVbxDialogText = "Error on VBX's initialization";
 
 }  // namespace kv::classes

@@ -16,6 +16,7 @@
 namespace kv::classes {
 
 namespace {
+constexpr const char* kProgramIcon = "Korvex";  // the program's own icon in the resource file
 // One tooltip exists at a time, for the whole program.
 struct ToolTipState {
   HWND tip{};
@@ -45,7 +46,10 @@ Reply TWindow::Display() {
 Reply TWindow::Paint() {
   if (hWnd && win::IsIconic(hWnd)) {
     win::SendMessage(hWnd, ClassName() == "TMDICHILD" ? win::WM_ERASEBKGND : win::WM_ICONERASEBKGND, WFromDC(hDC));
-    if (oIcon && oIcon->hIcon) PALBMPDRAW(hDC, 0, 0, oIcon->hIcon, HPALETTE{});
+    // The icon fills the square the window system leaves a minimized window (its own, else the program's).
+    std::shared_ptr<TIcon> icon = oIcon && oIcon->hIcon ? oIcon : TIcon::New(kProgramIcon);
+    RECT r = GetCliRect();
+    if (icon && icon->hIcon && !r.Empty()) PALBMPDRAW(hDC, 0, 0, icon->hIcon, HPALETTE{}, r.right, r.bottom);
     return kNil;
   }
   DispState buffer = DispBegin();

@@ -163,7 +163,12 @@ void SETSAVETIME(int nSeconds, std::function<void(int, std::uint32_t)> bAction, 
   (*holder)->Activate();
 }
 
+namespace {
+std::vector<WindowPrintRecord>& WindowPrints();
+}  // namespace
+
 void ResetWindowModule() {
+  WindowPrints().clear();
   Module& m = M();
   std::vector<PWindow> slots;
   slots.swap(m.slots);
@@ -744,9 +749,88 @@ void TWindow::ClientEdge() {
   win::SetWindowPos(hWnd, HWND{}, 0, 0, 0, 0,
                     win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_FRAMECHANGED);
 }
-void TWindow::Print() {
-  if (bPrint) bPrint(*this);
+namespace {
+std::function<std::unique_ptr<TWindowPrinter>(const std::string&)>& WindowPrinterMaker() {
+  static std::function<std::unique_ptr<TWindowPrinter>(const std::string&)> make;
+  return make;
 }
+std::vector<WindowPrintRecord>& WindowPrints() {
+  static std::vector<WindowPrintRecord> prints;
+  return prints;
+}
+
+// Keeps what it is given, one record per job.
+class RecordingWindowPrinter : public TWindowPrinter {
+ public:
+  explicit RecordingWindowPrinter(std::string cJob) { rec_.cJob = std::move(cJob); }
+  void StartPage() override {}
+  void SayBitmap(int nRow, int nCol, int nScale, HBITMAP hBitmap) override {
+    rec_.nRow = nRow, rec_.nCol = nCol, rec_.nScale = nScale;
+    rec_.oPicture = gdi::GetBitmapImage(hBitmap);
+  }
+  void EndPage() override { ++rec_.nPages; }
+  void End() override { WindowPrints().push_back(rec_); }
+
+ private:
+  WindowPrintRecord rec_;
+};
+}  // namespace
+
+void SetWindowPrinter(std::function<std::unique_ptr<TWindowPrinter>(const std::string& cJob)> make) {
+  WindowPrinterMaker() = std::move(make);
+}
+const std::vector<WindowPrintRecord>& RecordedWindowPrints() { return WindowPrints(); }
+std::unique_ptr<TWindowPrinter> NewRecordingWindowPrinter(const std::string& cJob) {
+  return std::make_unique<RecordingWindowPrinter>(cJob);
+}
+
+void TWindow::Print(TWindowPrinter* oPrinter, int nRow, int nCol, int nScale) {
+  if (bPrint) {
+    bPrint(*this);
+    return;
+  }
+  if (!hWnd) return;
+  // The window's picture as it shows now, frame included.
+  RECT r{};
+  win::GetWindowRect(hWnd, r);
+  HDC wdc = win::GetWindowDC(hWnd);
+  HDC mem = gdi::CreateCompatibleDC(wdc);
+  HBITMAP pic = gdi::CreateCompatibleBitmap(wdc, r.Width(), r.Height());
+  gdi::HGDIOBJ old = gdi::SelectObject(mem, pic);
+  gdi::BitBlt(mem, 0, 0, r.Width(), r.Height(), wdc, 0, 0, gdi::SRCCOPY);
+  gdi::SelectObject(mem, old);
+  gdi::DeleteDC(mem);
+  win::ReleaseDC(hWnd, wdc);
+  std::unique_ptr<TWindowPrinter> job;
+  if (!oPrinter) {
+    std::string name = GetText();
+    job = WindowPrinterMaker() ? WindowPrinterMaker()(name) : NewRecordingWindowPrinter(name);
+    if (job) job->StartPage();
+  }
+  if (TWindowPrinter* to = oPrinter ? oPrinter : job.get()) to->SayBitmap(nRow, nCol, nScale, pic);
+  if (job) {
+    job->EndPage();
+    job->End();
+  }
+  gdi::DeleteObject(pic);
+}
+
+Reply TWindow::AsyncSelect(WPARAM nWParam, LPARAM nLParam) {
+  if (bSocket) bSocket(nWParam, nLParam);
+  return kNil;
+}
+
+Reply TWindow::DdeInitiate(HWND, int, int) { return kNil; }
+
+bool VBXINIT(HINSTANCE, const std::string&) {
+  win::MessageBox(HWND{}, "Error code: 0 loading BIVBX10.DLL", "Alert", win::MB_ICONEXCLAMATION);
+  return false;
+}
+bool VBXINITDIALOG(HWND, HINSTANCE, const std::string&) {
+  win::MessageBox(HWND{}, "Error code: 0 loading BIVBX10.DLL", "Alert", win::MB_ICONEXCLAMATION);
+  return false;
+}
+void VBXTERM() {}
 void TWindow::Enable() {
   lActive = true;
   if (hWnd) win::EnableWindow(hWnd, true);
@@ -1003,6 +1087,9 @@ Reply TWindow::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
     case WM_KEYUP: return KeyUp(static_cast<int>(w), static_cast<int>(l));
     case WM_CHAR: return KeyChar(static_cast<int>(w), static_cast<int>(l));
     case WM_COMMAND: return Command(w, l);
+    case WM_ASYNCSELECT: return AsyncSelect(w, l);
+    case WM_DDE_INITIATE: return DdeInitiate(WndFromW(w), LOWORD(static_cast<std::uintptr_t>(l)),
+                                             HIWORD(static_cast<std::uintptr_t>(l)));
     case WM_SYSCOMMAND: return SysCommand(w, LOWORD(static_cast<std::uintptr_t>(l)),
                                           HIWORD(static_cast<std::uintptr_t>(l)));
     case WM_VSCROLL: return VScroll(w, l);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gdi/image.h"
 #include "platform/win/controls.h"
 #include "source/classes/font.h"
 #include "source/classes/reply.h"
@@ -94,6 +95,7 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   BFocus bGotFocus, bLostFocus;
   BDropFiles bDropFiles;
   std::function<Reply(HDC hDC)> bEraseBkGnd;
+  std::function<void(WPARAM nSocket, LPARAM nEventError)> bSocket;
   std::function<void(TWindow& self)> bCopy, bCut, bDelete, bFind, bFindNext, bPaste, bReDo, bUnDo, bReplace,
       bSelectAll, bProperties, bPrint;
   // After a move in an open menu: the item under the mouse (nothing when the menu closed).
@@ -116,6 +118,7 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   HDC hDC{};
   int nId = 0;
   bool lActive = true, lCancel = false, lFocused = false, lVisible = false, lDesign = false, lValidating = false;
+  bool lVbx = false;  // uses VBX controls (a dialog's; none can be loaded here)
   int nTop = 0, nLeft = 0, nBottom = 0, nRight = 0;
   DWORD nStyle = 0;
   int nChrHeight = 0, nChrWidth = 0, nLastKey = 0;
@@ -211,9 +214,10 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   void GoTop();
   void ToolWindow();
   void ClientEdge();
-  // With bPrint set, bPrint(self) and nothing else. Printing the window's image on a printer object belongs
-  // to the printing classes, which are not there yet: without bPrint nothing is printed.
-  void Print();
+  // With bPrint set, bPrint(self) and nothing else. Otherwise the window's picture (frame included) goes
+  // to (nRow, nCol) of a page, nScale times its size: on the printer given, or on the one page of a new job
+  // named after the window's text (the job and its page opened and closed around it).
+  void Print(class TWindowPrinter* oPrinter = nullptr, int nRow = 0, int nCol = 0, int nScale = 4);
   virtual void Enable();
   virtual void Disable();
   void Refresh(bool lErase = true);
@@ -240,6 +244,10 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   virtual Reply HScroll(WPARAM nWParam, LPARAM nLParam);
   virtual Reply Notify(WPARAM nIdCtrl, LPARAM pNMHDR);
   virtual Reply DropFiles(WPARAM hDrop);
+  // Socket notifications (TSocket's messages): bSocket(socket, event and error).
+  virtual Reply AsyncSelect(WPARAM nWParam, LPARAM nLParam);
+  // A DDE conversation asked for: this desktop has no DDE, so no conversation is ever acknowledged (NIL).
+  virtual Reply DdeInitiate(HWND hClient, int nAppAtom, int nTopicAtom);
   virtual Reply QueryEndSession();
   virtual Reply Moved(int nRow, int nCol);
   virtual Reply EraseBkGnd(HDC hDC);
@@ -399,6 +407,40 @@ bool LoopRunning();
 // One value handed from the drag-over support to DropOver; reading it clears it.
 void SETDROPINFO(std::shared_ptr<void> x);
 std::shared_ptr<void> GETDROPINFO();
+
+// The part of a printer object a window's Print uses. The printer classes install the maker of print jobs
+// (SetWindowPrinter); until then the jobs are recorded (RecordedWindowPrints).
+class TWindowPrinter {
+ public:
+  virtual ~TWindowPrinter() = default;
+  virtual void StartPage() = 0;
+  // The picture at (nRow, nCol) of the page, nScale times its size in pixels.
+  virtual void SayBitmap(int nRow, int nCol, int nScale, HBITMAP hBitmap) = 0;
+  virtual void EndPage() = 0;
+  virtual void End() = 0;
+};
+void SetWindowPrinter(std::function<std::unique_ptr<TWindowPrinter>(const std::string& cJob)> make);
+struct WindowPrintRecord {
+  std::string cJob;      // the job's name ("" when printed on a printer given)
+  int nPages = 0;        // pages opened and closed around the picture
+  int nRow = 0, nCol = 0, nScale = 0;
+  gdi::Image oPicture;   // what was printed
+};
+// What the recording printer was given, oldest first (emptied by ResetWindowModule).
+const std::vector<WindowPrintRecord>& RecordedWindowPrints();
+// The recording printer itself, to hand to Print as a printer object.
+std::unique_ptr<TWindowPrinter> NewRecordingWindowPrinter(const std::string& cJob);
+
+// The message a socket's events arrive with (wParam the socket, lParam the event and error), and its
+// events (low word of lParam) and error (high word).
+constexpr UINT WM_ASYNCSELECT = win::WM_USER + 0x100;
+constexpr int FD_READ = 0x01, FD_WRITE = 0x02, FD_ACCEPT = 0x08, FD_CONNECT = 0x10, FD_CLOSE = 0x20;
+
+// VBX controls cannot be loaded on this system: each call fails as a missing library does, with the alert
+// "Error code: 0 loading BIVBX10.DLL" (VBXINIT, VBXINITDIALOG); VBXTERM does nothing.
+bool VBXINIT(HINSTANCE hInstance, const std::string& cText);
+bool VBXINITDIALOG(HWND hDlg, HINSTANCE hResources, const std::string& cResName);
+void VBXTERM();
 
 // The tooltip window now shown (0 when none).
 HWND CurrentToolTip();

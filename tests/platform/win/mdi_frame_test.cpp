@@ -241,6 +241,36 @@ TEST_F(MdiTest, OnlyTheActiveChildHasAnActiveCaption) {
   EXPECT_EQ(captionColour(two), inactiveClr);
 }
 
+TEST_F(MdiTest, AMinimizedChildKeepsASquareClientAreaForItsIcon) {
+  HWND kid = Child("Kid");
+  headless::RunUntilIdle();
+  ShowWindow(kid, SW_MINIMIZE);
+  headless::RunUntilIdle();
+  RECT wr, cr;
+  GetWindowRect(kid, wr);
+  GetClientRect(kid, cr);
+  int b = GetSystemMetrics(SM_CXFRAME), side = GetSystemMetrics(SM_CYMINIMIZED) - 2 * b - 2;
+  EXPECT_EQ(wr.Height(), GetSystemMetrics(SM_CYMINIMIZED));
+  EXPECT_EQ(cr, (RECT{0, 0, side, side}));
+  POINT o{0, 0};
+  ClientToScreen(kid, o);
+  EXPECT_EQ(o.x - wr.left, b + 1);
+  EXPECT_EQ(o.y - wr.top, b + 1);
+  // What the window paints there shows inside its caption bar.
+  HDC dc = GetDC(kid);
+  gdi::HBRUSH red = gdi::CreateSolidBrush(0x0000FF);
+  gdi::FillRect(dc, cr, red);
+  gdi::DeleteObject(red);
+  ReleaseDC(kid, dc);
+  gdi::Image img = headless::WindowImage(kid);
+  EXPECT_EQ(gdi::ToColor(img.At(b + 2, b + 2)), 0x0000FFu);
+  EXPECT_NE(gdi::ToColor(img.At(b + side + 4, b + 2)), 0x0000FFu) << "the caption goes on after the square";
+  ShowWindow(kid, SW_RESTORE);
+  headless::RunUntilIdle();
+  GetClientRect(kid, cr);
+  EXPECT_GT(cr.bottom, side) << "restored, the whole client area";
+}
+
 TEST_F(MdiTest, CtrlF4AndCtrlF6) {
   HWND one = Child("One");
   HWND two = Child("Two");

@@ -385,5 +385,90 @@ TEST_F(DialogTest, BStartRunsOnceAfterTheFirstPaintAndCanSwitchOnAutoResize) {
   headless::RunUntilIdle();
 }
 
+// A control that counts the help asked of it.
+class HelpField : public TControl {
+ public:
+  int nAsked = 0;
+  void HelpTopic() override { ++nAsked; }
+};
+class HelpDialog : public TDialog {
+ public:
+  int nAsked = 0;
+  void HelpTopic() override { ++nAsked; }
+};
+
+TEST_F(DialogTest, ContextHelpModeAsksTheControlUnderTheNextClick) {
+  auto d = std::make_shared<HelpDialog>();
+  {
+    TDialog::Args a;
+    a.cResName = "T_ASK";
+    auto made = TDialog::New(a);  // the arguments' work, then the counting dialog takes its place
+    d->cResName = made->cResName;
+    d->oFont = made->oFont;
+    d->nStyle = made->nStyle;
+    d->SetColor(made->nClrText, made->nClrPane);
+    SETWNDDEFAULT(d);
+  }
+  auto field = std::make_shared<HelpField>();
+  field->Redefine(101, d);
+  TDialog::ActivateArgs act;
+  act.lModal = false;
+  d->Activate(act);
+  headless::RunUntilIdle();
+  RECT fr{};
+  GetWindowRect(field->hWnd, fr);
+  bool inMode = false;
+  headless::OnIdle([&] {
+    if (inMode) return false;
+    inMode = d->lHelpIcon && GetCapture() == d->hWnd;
+    headless::Click(POINT{fr.left + 3, fr.top + 3});
+    return true;
+  });
+  SendMessage(d->hWnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+  headless::ClearIdleScripts();
+  headless::RunUntilIdle();
+  EXPECT_TRUE(inMode) << "the mode holds the mouse for the dialog";
+  EXPECT_EQ(field->nAsked, 1);
+  EXPECT_EQ(d->nAsked, 0);
+  EXPECT_FALSE(d->lHelpIcon) << "one click ends the mode";
+  EXPECT_NE(GetCapture(), d->hWnd);
+  // A click on no control asks the dialog.
+  RECT dr{};
+  GetWindowRect(d->hWnd, dr);
+  headless::OnIdle([&] {
+    headless::Click(POINT{dr.right - 4, dr.bottom - 4});
+    return true;
+  });
+  SendMessage(d->hWnd, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+  headless::ClearIdleScripts();
+  headless::RunUntilIdle();
+  EXPECT_EQ(d->nAsked, 1);
+  EXPECT_EQ(field->nAsked, 1);
+  d->End(2);
+  headless::RunUntilIdle();
+}
+
+TEST_F(DialogTest, VbxControlsCannotBeLoadedAndSayWhy) {
+  TDialog::Args a;
+  a.cResName = "T_ASK";
+  a.lVbx = true;
+  auto d = TDialog::New(a);
+  auto boxes = script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Error code: 0 loading BIVBX10.DLL");
+  EXPECT_EQ(boxes[1].text, "VBX support not available");
+  TDialog::ActivateArgs act;
+  act.lModal = false;
+  d->Activate(act);
+  headless::RunUntilIdle();
+  boxes = script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "Error on VBX's initialization");
+  EXPECT_TRUE(IsWindow(d->hWnd)) << "the dialog itself still runs";
+  VBXTERM();
+  d->End(2);
+  headless::RunUntilIdle();
+}
+
 }  // namespace
 }  // namespace kv::classes

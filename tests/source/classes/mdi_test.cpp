@@ -76,6 +76,47 @@ TEST_F(MdiClassesTest, ACascadeShowsTheWallpaperAndOnlyTheActiveChildsCaptionAct
   EXPECT_EQ(frame->GetActive(), one);
 }
 
+TEST_F(MdiClassesTest, AMinimizedChildPaintsItsIconInItsCaptionBar) {
+  TMdiFrame::Args fa;
+  fa.nRight = 479, fa.nBottom = 359, fa.cTitle = "Korvex";
+  auto frame = TMdiFrame::New(fa);
+  frame->oWndClient->SetWall("BACKLOGO");
+  ShowWindow(frame->hWnd, SW_SHOWNORMAL);
+  TMdiChild::Args ca;
+  ca.oWnd = frame, ca.nRight = 199, ca.nBottom = 149, ca.cTitle = "Sales";
+  auto child = TMdiChild::New(ca);
+  COLORREF painted = 0;
+  child->bPainted = [&](HDC, TWindow&) { return ++painted, Reply(); };
+  headless::RunUntilIdle();
+  painted = 0;
+  child->Minimize();
+  headless::RunUntilIdle();
+  ASSERT_TRUE(IsIconic(child->hWnd));
+  RECT wr, cr = child->GetCliRect();
+  GetWindowRect(child->hWnd, wr);
+  int frameW = GetSystemMetrics(SM_CXFRAME);
+  EXPECT_EQ(cr.right, cr.bottom) << "a square";
+  EXPECT_EQ(cr.bottom, GetSystemMetrics(SM_CYMINIMIZED) - 2 * frameW - 2);
+  EXPECT_EQ(painted, 0u) << "a minimized window paints its icon only";
+  // The icon's pixels stand in the square; the program's icon when the window has none.
+  auto icon = TIcon::New("Korvex");
+  ASSERT_TRUE(icon->hIcon);
+  gdi::Image img = headless::WindowImage(child->hWnd);
+  int box = frameW + 1;
+  bool differs = false;
+  for (int y = box; y < box + cr.bottom; ++y)
+    for (int x = box; x < box + cr.right; ++x)
+      differs |= gdi::ToColor(img.At(x, y)) != gdi::GetSysColor(gdi::COLOR_INACTIVECAPTION) &&
+                 gdi::ToColor(img.At(x, y)) != gdi::GetSysColor(gdi::COLOR_ACTIVECAPTION);
+  EXPECT_TRUE(differs) << "the icon, not the caption's colour";
+  headless::DumpPng(frame->hWnd, "minimized_child.png");
+  child->Restore();
+  headless::RunUntilIdle();
+  EXPECT_GT(cr.right, 0);
+  EXPECT_GT(child->GetCliRect().bottom, 100) << "restored, the whole client area again";
+  EXPECT_GT(painted, 0u);
+}
+
 TEST_F(MdiClassesTest, TheLoopOfAFrameTakesTheMdiKeys) {
   TMdiFrame::Args fa;
   fa.nRight = 399, fa.nBottom = 299, fa.cTitle = "Korvex";

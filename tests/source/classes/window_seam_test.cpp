@@ -467,5 +467,64 @@ TEST_F(ClassesTest, TheFirstTopLevelWindowActivatedRunsTheLoopUntilItIsDestroyed
   EXPECT_FALSE(w->lVisible);
 }
 
+TEST_F(ClassesTest, PrintingAWindowHandsItsPictureToAPrinter) {
+  PWindow w = Plain(nullptr, 10, 10, 69, 109);
+  w->SetText("Sales window");
+  w->bPainted = [](HDC dc, TWindow& self) {
+    RECT r = self.GetCliRect();
+    gdi::HBRUSH red = gdi::CreateSolidBrush(0x0000FF);
+    gdi::FillRect(dc, r, red);
+    gdi::DeleteObject(red);
+    return Reply();
+  };
+  w->Refresh();
+  headless::RunUntilIdle();
+  struct Case {
+    bool given;
+    int row, col, scale;
+    const char* job;
+    int pages;
+  } cases[] = {{false, 0, 0, 4, "Sales window", 1}, {true, 7, 9, 2, "", 0}};
+  for (const Case& c : cases) {
+    size_t before = RecordedWindowPrints().size();
+    if (c.given) {
+      auto printer = NewRecordingWindowPrinter("");
+      w->Print(printer.get(), c.row, c.col, c.scale);
+      printer->End();
+    } else {
+      w->Print();
+    }
+    ASSERT_EQ(RecordedWindowPrints().size(), before + 1);
+    const WindowPrintRecord& r = RecordedWindowPrints().back();
+    EXPECT_EQ(r.cJob, c.job);
+    EXPECT_EQ(r.nPages, c.pages) << "a job of its own has one page";
+    EXPECT_EQ(std::vector<int>({r.nRow, r.nCol, r.nScale}), std::vector<int>({c.row, c.col, c.scale}));
+    EXPECT_EQ(r.oPicture.width, 100);
+    EXPECT_EQ(r.oPicture.height, 60);
+    EXPECT_EQ(gdi::ToColor(r.oPicture.At(50, 30)), 0x0000FFu) << "the window as it shows";
+  }
+  int own = 0;
+  w->bPrint = [&](TWindow&) { ++own; };
+  size_t before = RecordedWindowPrints().size();
+  w->Print();
+  EXPECT_EQ(own, 1);
+  EXPECT_EQ(RecordedWindowPrints().size(), before) << "bPrint and nothing else";
+}
+
+TEST_F(ClassesTest, SocketNotificationsReachBSocketAndDdeIsNeverAcknowledged) {
+  PWindow w = Plain();
+  std::vector<std::pair<WPARAM, LPARAM>> got;
+  w->bSocket = [&](WPARAM s, LPARAM e) { got.push_back({s, e}); };
+  SendMessage(w->hWnd, WM_ASYNCSELECT, 7, MAKELPARAM(FD_READ, 0));
+  SendMessage(w->hWnd, WM_ASYNCSELECT, 7, MAKELPARAM(FD_CLOSE, 10054));
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], std::make_pair(WPARAM{7}, LPARAM{MAKELPARAM(FD_READ, 0)}));
+  EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(got[1].second)), 10054);
+  PWindow client = Plain();
+  EXPECT_EQ(SendMessage(w->hWnd, WM_DDE_INITIATE, ToWParam(client->hWnd), MAKELPARAM(1, 2)), 0);
+  MSG m;
+  EXPECT_FALSE(PeekMessage(m, client->hWnd, WM_DDE_ACK, WM_DDE_ACK, PM_NOREMOVE)) << "no conversation starts";
+}
+
 }  // namespace
 }  // namespace kv::classes
