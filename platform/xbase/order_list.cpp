@@ -20,8 +20,10 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/index_file.h"
 #include "platform/xbase/index_node.h"
+#include "platform/xbase/index_sort.h"
 #include "platform/xbase/index_store.h"
 #include "platform/xbase/ntx_file.h"
+#include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 
 namespace kv::xbase {
@@ -625,8 +627,8 @@ class TIndexOrderList final : public TOrderList {
     if (o->type != KeyTypeOf(v)) o->meta.keySize = o->type == 'N' ? (fmt == IndexFormat::Cdx ? 8 : 10) : o->meta.keySize;
     if (o->meta.keySize < 1 || o->meta.keySize > maxKey)
       ThrowIndexError(EG_DATAWIDTH, "Invalid key length " + std::to_string(o->meta.keySize), spec.bag, "INDEX");
-    auto run = std::make_unique<TFlatRun>(o->meta.keySize);
-    if (!Collect(*o, *run, spec.progress, spec.every)) return false;
+    std::unique_ptr<TEntryRun> run = Collect(*o, spec.progress, spec.every);
+    if (!run) return false;
     uint32_t records = static_cast<uint32_t>(wa_.LastRec());
     uint32_t keys = static_cast<uint32_t>(run->Size());
 
@@ -642,7 +644,7 @@ class TIndexOrderList final : public TOrderList {
     } else if (data) {
       // An open file laid out again in place, as an NTX order or a CDX holding only this tag.
       std::vector<std::shared_ptr<TOrderData>> one{added};
-      std::vector<std::unique_ptr<TFlatRun>> runs;
+      std::vector<std::unique_ptr<TEntryRun>> runs;
       runs.push_back(std::move(run));
       data->fmt = fmt;
       Replace(*data, one, &runs);
@@ -791,7 +793,7 @@ class TIndexOrderList final : public TOrderList {
       b.PlacePending();
       return;
     }
-    std::vector<std::unique_ptr<TFlatRun>> runs;
+    std::vector<std::unique_ptr<TEntryRun>> runs;
     {
       TReadSection rs(*b.file);
       for (auto& o : b.orders) runs.push_back(Merged(*o));
@@ -1030,19 +1032,18 @@ class TIndexOrderList final : public TOrderList {
   }
 
   // Replaces the bag's content by `orders` (their runs collected here unless given).
-  void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<std::unique_ptr<TFlatRun>>* given) {
+  void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<std::unique_ptr<TEntryRun>>* given) {
     uint32_t records = static_cast<uint32_t>(wa_.LastRec());
     std::vector<uint32_t> counts(orders.size());
-    auto runOf = [&](size_t i) -> std::unique_ptr<TFlatRun> {
-      std::unique_ptr<TFlatRun> run;
+    auto runOf = [&](size_t i) -> std::unique_ptr<TEntryRun> {
+      std::unique_ptr<TEntryRun> run;
       if (given) {
         run = std::move((*given)[i]);
       } else {
         TOrder view(orders[i]);
         view.key.emplace(wa_.Compile(view.meta.keyExpr, std::nullopt));
         if (!view.meta.forExpr.empty()) view.cond.emplace(wa_.Compile(view.meta.forExpr, false));
-        run = std::make_unique<TFlatRun>(view.meta.keySize);
-        Collect(view, *run, {}, 0);
+        run = Collect(view, {}, 0);
       }
       counts[i] = static_cast<uint32_t>(run->Size());
       return run;
@@ -1096,7 +1097,7 @@ class TIndexOrderList final : public TOrderList {
 
   // Adds (or replaces) a tag of an open CDX bag in place: its header and pages at the end of the file,
   // its name in the directory.
-  void AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, TFlatRun& run, uint32_t keys, uint32_t records) {
+  void AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, TEntryRun& run, uint32_t keys, uint32_t records) {
     TIndexFile& f = *b.file;
     f.BeginWrite();
     try {
@@ -1296,17 +1297,20 @@ class TIndexOrderList final : public TOrderList {
     return r;
   }
 
-  // Collects the keys of every record into a flat run and sorts it in stored order; the record pointer
-  // is kept. False when the progress callback cancelled.
-  bool Collect(TOrder& o, TFlatRun& run, const std::function<bool(uint32_t)>& progress, int every) {
+  // Collects the keys of every record and sorts them in stored order (in runs on scratch files beside
+  // the table beyond the build's memory budget); the record pointer is kept. Null when the progress
+  // callback cancelled.
+  std::unique_ptr<TEntryRun> Collect(TOrder& o, const std::function<bool(uint32_t)>& progress, int every) {
     int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
     uint32_t last = static_cast<uint32_t>(wa_.LastRec());
     bool ok = true;
-    run.Reserve(last);
+    TKeySorter sorter(o.meta.keySize, o.fmt == IndexFormat::Ntx && o.meta.descend, o.meta.unique,
+                      Settings().indexBuildMemory, wa_.FileName());
+    sorter.Reserve(last);
     try {
       for (uint32_t r = 1; r <= last; ++r) {
         wa_.GoTo(r);
-        if (!o.cond || o.cond->EvalBool()) run.Add(EncodeCurrent(o), r);
+        if (!o.cond || o.cond->EvalBool()) sorter.Add(EncodeCurrent(o), r);
         if (progress && every > 0 && r % static_cast<uint32_t>(every) == 0 && !progress(r)) {
           ok = false;
           break;
@@ -1318,8 +1322,8 @@ class TIndexOrderList final : public TOrderList {
       throw;
     }
     wa_.GoTo(saved);
-    if (ok) run.Sort(o.fmt == IndexFormat::Ntx && o.meta.descend, o.meta.unique);
-    return ok;
+    if (!ok) return nullptr;
+    return sorter.Finish();
   }
 
   bool InScope(TOrder& o, const TCursor& c) {

@@ -2,6 +2,7 @@
 // default driver). One set for the process: the system runs one thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace kv::xbase {
@@ -13,6 +14,9 @@ struct RuntimeSettings {
   bool century = false;     // SET CENTURY: two-digit year groups of the format print four digits
   int decimals = 2;         // SET DECIMALS: decimals of "/", "%" and the maths functions
   std::string defaultDriver = "DBFCDX";  // RDDSETDEFAULT
+  // Bytes of keys an index build sorts in memory; beyond them it sorts in runs on scratch files
+  // beside the table.
+  size_t indexBuildMemory = size_t{256} << 20;
 };
 
 // The process's settings (read and changed in place).
