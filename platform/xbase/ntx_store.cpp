@@ -1,7 +1,7 @@
 // An NTX order on its pages (the layout is described in ntx_file.h): search, walk and in-place change
 // of the B-tree. Keys live in interior pages too, so a walk goes down and up the tree; a full page
 // splits around its middle key, which moves up; a deleted interior key takes its predecessor's place.
-// Pages are not merged when they empty (an empty page walks as nothing, as every reader handles).
+// A page emptied by erases leaves the tree for the free list (see Tidy), and splits take pages from it.
 #include <algorithm>
 
 #include "platform/xbase/error.h"
@@ -212,14 +212,19 @@ class TNtxStore final : public TOrderStore {
       TNodePtr m = Mutable(q);
       n->SetEntry(i, m->Key(j, keyLen_), m->recnos[j], keyLen_);
       Store(p, *n);
+      uint64_t emptied = m->children[static_cast<size_t>(j) + 1];
       m->EraseEntry(j, keyLen_);
       m->children.erase(m->children.begin() + j + 1);
       Store(q, *m);
+      FreeTree(emptied, 0);
+      Tidy(pred.path);
     } else {
       // Nothing to the left: the entry goes with its (empty) left subtree.
       n->EraseEntry(i, keyLen_);
       n->children.erase(n->children.begin() + i);
       Store(p, *n);
+      FreeTree(left, 0);
+      Tidy(c.path);
     }
     if (count_ >= 0) --count_;
     return true;
@@ -399,6 +404,100 @@ class TNtxStore final : public TOrderStore {
       }
     }
     f_.Write(page, b);
+  }
+
+  // A page an erase left without keys leaves the tree: an emptied leaf is folded into a neighbouring
+  // leaf with room (the parent's key between them moving down) or takes a key from a full one through
+  // the parent; an interior page left with one child gives its place to that child, and a root so left
+  // hands the root over. Freed pages go on the file's free list, where the next split finds them.
+  // Only where both neighbours are interior pages does an emptied leaf stay (it walks as nothing).
+  void Tidy(std::vector<std::pair<uint64_t, int>> path) {
+    while (!path.empty()) {
+      uint64_t xp = path.back().first;
+      TNodePtr x = Get(xp);
+      if (x->N() > 0) return;
+      uint64_t only = ChildAt(*x, 0);
+      if (path.size() == 1) {
+        if (!only) return;  // an empty order: its root stays, an empty leaf
+        Put32(f_.Header(), ntx::kOffRoot, Ptr(only));
+        f_.TouchHeader();
+        Free(xp);
+        return;
+      }
+      uint64_t pp = path[path.size() - 2].first;
+      int ci = path[path.size() - 2].second;
+      TNodePtr par = Mutable(pp);
+      if (ci < 0 || ci > par->N() || par->children[static_cast<size_t>(ci)] != xp) return;
+      if (only) {
+        par->children[static_cast<size_t>(ci)] = only;
+        Store(pp, *par);
+        Free(xp);
+        return;  // the parent keeps its keys
+      }
+      uint64_t lp = ci > 0 ? par->children[static_cast<size_t>(ci) - 1] : 0;
+      uint64_t rp = ci < par->N() ? par->children[static_cast<size_t>(ci) + 1] : 0;
+      TNodePtr ln = lp ? Get(lp) : nullptr, rn = rp ? Get(rp) : nullptr;
+      bool lLeaf = ln && IsLeaf(*ln), rLeaf = rn && IsLeaf(*rn);
+      if (lLeaf && ln->N() < max_) {
+        ln->InsertEntry(ln->N(), par->Key(ci - 1, keyLen_), par->recnos[static_cast<size_t>(ci) - 1], keyLen_);
+        ln->children.push_back(0);
+        par->EraseEntry(ci - 1, keyLen_);
+        par->children.erase(par->children.begin() + ci);
+        Store(lp, *ln);
+      } else if (rLeaf && rn->N() < max_) {
+        rn->InsertEntry(0, par->Key(ci, keyLen_), par->recnos[static_cast<size_t>(ci)], keyLen_);
+        rn->children.push_back(0);
+        par->EraseEntry(ci, keyLen_);
+        par->children.erase(par->children.begin() + ci);
+        Store(rp, *rn);
+      } else if (lLeaf || rLeaf) {
+        // A full neighbour lends the key nearest to this page through the parent.
+        int sep = lLeaf ? ci - 1 : ci;
+        TNodePtr from = lLeaf ? ln : rn;
+        int at = lLeaf ? from->N() - 1 : 0;
+        x->InsertEntry(0, par->Key(sep, keyLen_), par->recnos[static_cast<size_t>(sep)], keyLen_);
+        x->children.push_back(0);
+        par->SetEntry(sep, from->Key(at, keyLen_), from->recnos[static_cast<size_t>(at)], keyLen_);
+        from->EraseEntry(at, keyLen_);
+        from->children.pop_back();
+        Store(lLeaf ? lp : rp, *from);
+        Store(xp, *x);
+        Store(pp, *par);
+        return;
+      } else {
+        return;
+      }
+      Store(pp, *par);
+      Free(xp);
+      path.pop_back();  // the parent lost a key and may be empty now
+    }
+  }
+
+  static bool IsLeaf(const TNode& n) {
+    for (uint64_t ch : n.children)
+      if (ch) return false;
+    return true;
+  }
+
+  // A page that left the tree goes on the free list (chained through slot 0's child pointer).
+  void Free(uint64_t page) {
+    std::string& h = f_.Header();
+    TNode empty;
+    uint32_t head = U32(h, ntx::kOffFreePage);
+    empty.children = {head ? Off(head) : 0};
+    Store(page, empty);
+    Put32(h, ntx::kOffFreePage, Ptr(page));
+    f_.TouchHeader();
+    cache_.Drop(page);
+  }
+  // Every page of a subtree without keys.
+  void FreeTree(uint64_t page, int depth) {
+    if (!page) return;
+    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    TNodePtr n = Get(page);
+    if (n->N() > 0) return;  // never drops keys
+    for (uint64_t ch : std::vector<uint64_t>(n->children)) FreeTree(ch, depth + 1);
+    Free(page);
   }
 
   // A page from the free list (chained through slot 0's child), or a new one at the end.
