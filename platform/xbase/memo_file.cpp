@@ -170,32 +170,22 @@ class TFptFile final : public TMemoFile {
     return s;
   }
 
-  uint32_t Write(uint32_t oldBlock, std::string_view text) override {
+  // A changed memo always goes to new blocks: its record points at the old text until the record itself
+  // is written, so that a writer stopped in between leaves the record with its own memo, and another
+  // user reading the record meanwhile sees the memo that goes with it.
+  uint32_t Write(uint32_t /*oldBlock*/, std::string_view text) override {
     if (text.empty()) return 0;
     TMemoLock lock(file_);
     uint64_t size = file_.Size();
     uint32_t need = Blocks(text.size());
-    uint32_t block = 0;
-    // Rewrite in place when the old memo's blocks hold the new text.
-    if (oldBlock) {
-      uint64_t off = static_cast<uint64_t>(oldBlock) * blockSize_;
-      if (off >= kFptHeaderSize && off + kFptBlockData <= size) {
-        uint8_t head[kFptBlockData];
-        file_.ReadExact(off, head, sizeof head);
-        uint32_t oldLen = Be32(head + kFptBlockLen);
-        if (oldLen <= size - off - kFptBlockData && Blocks(oldLen) >= need) block = oldBlock;
-      }
-    }
     uint8_t h[4];
     file_.ReadExact(kOffNextFree, h, 4);
     uint32_t next = Be32(h);
-    if (!block) {
-      uint64_t minNext = std::max<uint64_t>((size + blockSize_ - 1) / blockSize_,
-                                            (kFptHeaderSize + blockSize_ - 1) / blockSize_);
-      if (next < minNext) next = static_cast<uint32_t>(minNext);
-      block = next;
-      next += need;
-    }
+    uint64_t minNext = std::max<uint64_t>((size + blockSize_ - 1) / blockSize_,
+                                          (kFptHeaderSize + blockSize_ - 1) / blockSize_);
+    if (next < minNext) next = static_cast<uint32_t>(minNext);
+    uint32_t block = next;
+    next += need;
     std::string data(static_cast<size_t>(need) * blockSize_, '\0');
     auto* d = reinterpret_cast<uint8_t*>(data.data());
     PutBe32(d + kFptBlockType, kFptTypeText);

@@ -20,9 +20,9 @@
 // and kept by ZAP.
 // Worked example (FPT, 64-byte blocks): block 154 at byte 0x2680 holds 00 00 00 01 | 00 00 00 20 | 32 bytes.
 //
-// Writers here append new memos at the next free block under an exclusive lock on byte 0 (what the
-// classic drivers lock), and rewrite an FPT memo in place when the new text fits its old blocks.
-// Blocks freed by other writers' free lists are never reused.
+// Writers here append every new or changed memo at the next free block under an exclusive lock on
+// byte 0 (what the classic drivers lock); a memo is never rewritten in place, since its record points at
+// it until the record itself is written. Blocks freed by other writers' free lists are never reused.
 #pragma once
 
 #include <cstdint>

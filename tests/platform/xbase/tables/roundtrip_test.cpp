@@ -5,6 +5,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/memo_file.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/strings.h"
 #include "table_test_util.h"
@@ -118,7 +119,10 @@ TEST(RoundTripBytes, VersionByteFollowsTheMemoFormat) {
   EXPECT_EQ(dbt.substr(0, 4), std::string("\x01\0\0\0", 4));
 }
 
-TEST(RoundTripBytes, FptMemoRewriteReusesItsBlocksWhenItFits) {
+// A changed memo goes to new blocks, even when it would fit the old ones: until the record is written
+// it points at its old memo, which stays as it was (a writer stopped in between leaves a record and its
+// own memo, never the old record with the new text).
+TEST(RoundTripBytes, FptMemoRewriteLeavesTheOldMemoUntilTheRecordIsWritten) {
   TempDir dir;
   DbCreate(dir / "F.DBF", {{"NOTE", 'M', 10, 0}}, "DBFCDX");
   TWorkAreas areas;
@@ -127,15 +131,16 @@ TEST(RoundTripBytes, FptMemoRewriteReusesItsBlocksWhenItFits) {
   a->AppendBlank();
   a->FieldPut(1, Value::Memo(std::string(100, 'a')));  // 2 blocks of 64
   a->Commit();
-  auto size1 = kvtest::ReadFile(dir / "F.FPT").size();
-  a->FieldPut(1, Value::Memo(std::string(50, 'b')));
+  const std::string table = kvtest::ReadFile(dir / "F.DBF");
+  a->FieldPut(1, Value::Memo(std::string(50, 'b')));  // fits the old blocks; the record is not written yet
+  auto fpt = TMemoFile::Open(dir / "F.FPT", MemoKind::Fpt, true, false);
+  size_t headerLen = static_cast<uint8_t>(table[8]) | static_cast<uint8_t>(table[9]) << 8;
+  uint32_t oldBlock = static_cast<uint32_t>(std::stoul(table.substr(headerLen + 1, 10)));
+  EXPECT_EQ(fpt->Read(oldBlock), std::string(100, 'a'));
   a->Commit();
-  EXPECT_EQ(kvtest::ReadFile(dir / "F.FPT").size(), size1);
-  a->FieldPut(1, Value::Memo(std::string(500, 'c')));
-  a->Commit();
-  EXPECT_GT(kvtest::ReadFile(dir / "F.FPT").size(), size1);
   a->GoTo(1);
-  EXPECT_EQ(a->FieldGet(1).Str(), std::string(500, 'c'));
+  EXPECT_EQ(a->FieldGet(1).Str(), std::string(50, 'b'));
+  EXPECT_EQ(fpt->Read(oldBlock), std::string(100, 'a'));
 }
 
 TEST(RoundTripErrors, WrongTypesAndWidthsLeaveTheFieldAsItWas) {
