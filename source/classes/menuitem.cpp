@@ -9,6 +9,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/win/window.h"
 #include "source/classes/natives.h"
+#include "source/classes/objsave.h"
 #include "source/classes/stock/menu.h"
 #include "source/classes/window.h"
 
@@ -123,6 +124,54 @@ void TMenuItem::Disable() {
   if (oSubMenu)
     for (const PMenuItem& o : oSubMenu->aItems)
       if (!o->lSeparator) o->Disable();
+}
+
+std::string TMenuItem::Save() const {
+  SavedObject o;
+  o.cClassName = "TMENUITEM";
+  auto text = [&](const char* name, const std::string& v) {
+    if (!v.empty()) o.aProperties.push_back({name, 'C', v});
+  };
+  auto logical = [&](const char* name, bool v, bool fresh) {
+    if (v != fresh) o.aProperties.push_back({name, 'L', v ? ".T." : ".F."});
+  };
+  text("cCaption", cPrompt);
+  text("cMsg", cMsg);
+  text("cVarName", cVarName);
+  logical("lActive", lActive, true);
+  logical("lBreak", lBreak, false);
+  logical("lChecked", lChecked, false);
+  if (nId != 0) o.aProperties.push_back({"nId", 'N', std::to_string(nId)});
+  return OBJSAVE(o).value_or("");
+}
+
+bool TMenuItem::Load(std::string_view cData) {
+  auto o = OBJLOAD(cData);
+  if (!o || o->cClassName != "TMENUITEM") return false;
+  for (const SavedProperty& p : o->aProperties) {
+    bool yes = p.cValue == ".T.";
+    if (p.cName == "cCaption" && p.cType == 'C') {
+      if (oMenu.lock()) SetPrompt(p.cValue);
+      else cPrompt = p.cValue;
+    } else if (p.cName == "cMsg" && p.cType == 'C') {
+      cMsg = p.cValue;
+    } else if (p.cName == "cVarName" && p.cType == 'C') {
+      cVarName = p.cValue;
+    } else if (p.cName == "lActive" && p.cType == 'L') {
+      yes ? Enable() : Disable();
+    } else if (p.cName == "lBreak" && p.cType == 'L') {
+      lBreak = yes;
+    } else if (p.cName == "lChecked" && p.cType == 'L') {
+      SetCheck(yes);
+    } else if (p.cName == "nId" && p.cType == 'N') {
+      try {
+        nId = std::stoi(p.cValue);
+      } catch (const std::exception&) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void TMenuItem::HelpTopic() const {

@@ -6,7 +6,8 @@
 // Item ids come from one counter for the whole run, from 20001, never equal to a live menu handle: the
 // item of a submenu is known to the window system by the submenu's handle, so an id that equalled one
 // would be taken for that submenu.
-// Not built: the design-time save and load of an item (nothing in the system saves menus).
+// Save() and Load() keep an item's changed properties in the object-save record (objsave.h); nothing in the
+// system saves menus.
 #pragma once
 
 #include <functional>
@@ -87,6 +88,11 @@ class TMenuItem : public std::enable_shared_from_this<TMenuItem> {
   void End();
   void SetPrompt(std::string_view cText);
   bool Destroy();
+  // The object-save record of the properties that differ from a fresh item's (cCaption, cMsg, cVarName,
+  // lActive, lBreak, lChecked, nId).
+  std::string Save() const;
+  // Takes the properties of such a record; false when the text is not a record of this class.
+  bool Load(std::string_view cData);
   int PropCount() const { return 7; }
   int EveCount() const { return 2; }
   void Inspect() {}

@@ -2,9 +2,11 @@
 #include "source/classes/mget.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/win/clipboard.h"
 #include "platform/win/controls.h"
+#include "platform/win/dlg.h"
 #include "platform/win/ime_imm.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/strings.h"
@@ -388,6 +390,84 @@ Reply TMultiGet::RButtonDown(int nRow, int nCol, int nKeyFlags) {
   pop->Activate(nRow - 60, nCol, Self());
   pop->End();
   return Reply::Num(0);
+}
+
+std::string TMultiGet::Find(const std::string& cText) { return hWnd ? DLGFINDTEXT(hWnd, cText) : cText; }
+
+int FindInText(const std::string& cText, const std::string& cWhat, int nFrom, bool lMatchCase) {
+  if (cWhat.empty()) return -1;
+  auto fold = [&](unsigned char c) { return lMatchCase ? c : static_cast<unsigned char>(std::tolower(c)); };
+  size_t n = cText.size(), m = cWhat.size();
+  for (size_t i = 0; i + m <= n;) {
+    if (static_cast<int>(i) >= nFrom) {
+      size_t k = 0;
+      while (k < m && fold(static_cast<unsigned char>(cText[i + k])) == fold(static_cast<unsigned char>(cWhat[k]))) ++k;
+      if (k == m) return static_cast<int>(i);
+    }
+    unsigned char c = static_cast<unsigned char>(cText[i]);
+    i += (c >= 0x81 && c <= 0xFE && i + 1 < n) ? 2 : 1;  // a match never starts on a trail byte
+  }
+  return -1;
+}
+
+namespace {
+constexpr int kFindWhat = 1152, kMatchCase = 1040;
+struct FindState {
+  HWND hEdit{};
+  std::string cText;
+};
+LRESULT FindProc(HWND dlg, UINT msg, WPARAM w, LPARAM) {
+  auto* st = reinterpret_cast<FindState*>(win::GetDialogParam(dlg));
+  switch (msg) {
+    case win::WM_INITDIALOG:
+      win::SetDlgItemText(dlg, kFindWhat, st->cText);
+      return 1;
+    case win::WM_COMMAND:
+      if (win::LOWORD(w) == win::IDOK) {
+        st->cText = win::GetDlgItemText(dlg, kFindWhat);
+        bool matchCase = win::SendDlgItemMessage(dlg, kMatchCase, win::BM_GETCHECK) == win::BST_CHECKED;
+        win::DWORD s = 0, e = 0;
+        win::SendMessage(st->hEdit, win::EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+        int at = FindInText(win::GetWindowText(st->hEdit), st->cText, static_cast<int>(e), matchCase);
+        if (at < 0) {
+          win::MessageBox(dlg, "Cannot find \"" + st->cText + "\"", "Find", win::MB_ICONINFORMATION);
+        } else {
+          win::SendMessage(st->hEdit, win::EM_SETSEL, static_cast<WPARAM>(at),
+                           static_cast<LPARAM>(at + static_cast<int>(st->cText.size())));
+          win::SendMessage(st->hEdit, win::EM_SCROLLCARET, 0, 0);
+        }
+        return 1;
+      }
+      if (win::LOWORD(w) == win::IDCANCEL) {
+        win::EndDialog(dlg, win::IDCANCEL);
+        return 1;
+      }
+      return 0;
+    default: return 0;
+  }
+}
+}  // namespace
+
+std::string DLGFINDTEXT(HWND hEdit, const std::string& cText) {
+  win::DlgTemplate t;
+  t.caption = "Find";
+  t.style = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::DS_MODALFRAME | win::DS_CENTER;
+  t.cx = 236, t.cy = 46;
+  auto item = [&](const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy) {
+    win::DlgItemTemplate i;
+    i.className = cls, i.text = text, i.id = id, i.style = win::WS_CHILD | win::WS_VISIBLE | style;
+    i.x = x, i.y = y, i.cx = cx, i.cy = cy;
+    t.items.push_back(i);
+  };
+  item("STATIC", "Fi&nd what:", win::IDC_STATIC, 0, 4, 8, 42, 8);
+  item("EDIT", "", kFindWhat, win::WS_BORDER | win::WS_TABSTOP | win::ES_AUTOHSCROLL, 48, 6, 128, 12);
+  item("BUTTON", "Match &case", kMatchCase, win::BS_AUTOCHECKBOX | win::WS_TABSTOP, 4, 28, 64, 12);
+  item("BUTTON", "&Find Next", win::IDOK, win::BS_DEFPUSHBUTTON | win::WS_TABSTOP, 182, 5, 50, 14);
+  item("BUTTON", "Cancel", win::IDCANCEL, win::BS_PUSHBUTTON | win::WS_TABSTOP, 182, 23, 50, 14);
+  FindState st{hEdit, cText};
+  win::DialogBoxIndirectParam(t, win::GetParent(hEdit) ? win::GetParent(hEdit) : hEdit, FindProc,
+                              reinterpret_cast<LPARAM>(&st));
+  return st.cText;
 }
 
 Reply TMultiGet::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {

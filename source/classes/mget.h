@@ -37,6 +37,12 @@ struct PrintedLine {
 };
 const std::vector<std::vector<PrintedLine>>& RecordedPrintPages();
 
+// The find dialog on an edit control: "Find what", "Match case", Find Next (the next match after the
+// selection, selected; none: "Cannot find" and the text) and Cancel. Answers the text last sought.
+std::string DLGFINDTEXT(HWND hEdit, const std::string& cText = "");
+// The first match of cWhat in cText from byte nFrom on, at the start of a character (CP949), -1 when none.
+int FindInText(const std::string& cText, const std::string& cWhat, int nFrom, bool lMatchCase);
+
 // Insert (true) or overwrite typing for the whole process (the runtime's insert setting).
 bool GetInsertMode();
 void SetInsertMode(bool lInsert);
@@ -93,6 +99,8 @@ class TMultiGet : public TControl {
   bool Paste(std::optional<std::string> cText = std::nullopt);
   void DelLine(std::optional<int> nLine = std::nullopt);
   void Print();
+  // The find dialog on this control (DLGFINDTEXT): answers the text last sought.
+  std::string Find(const std::string& cText = "");
   void Kv_Han();
   void Kv_Eng();
   void ThinkCaret();

@@ -449,5 +449,51 @@ TEST_F(MenuTest, OwnerDrawnItemsPaintAsTheGoldenShows) {
   gdi::DeleteObject(bmp);
 }
 
+TEST(MenuItemSave, OnlyChangedPropertiesAreSavedAndLoadedBack) {
+  TMenuItem::Args a;
+  a.cPrompt = "&Open";
+  auto plain = TMenuItem::New(a);
+  std::string id = std::to_string(plain->nId);
+  // "O", the length of the rest, the class, two properties: the caption and nId (the others are as a fresh
+  // item's).
+  std::string rest = std::string("\x09\x00", 2) + "TMENUITEM" + std::string("\x02\x00", 2) +
+                     std::string("\x08\x00", 2) + "cCaption" + "C" + std::string("\x05\x00", 2) + "&Open" +
+                     std::string("\x03\x00", 2) + "nId" + "N" + std::string(1, static_cast<char>(id.size())) +
+                     std::string(1, '\0') + id;
+  std::string want = "O" + std::string(1, static_cast<char>(rest.size())) + std::string(1, '\0') + rest;
+  EXPECT_EQ(plain->Save(), want);
+
+  struct Case {
+    const char* prompt;
+    const char* msg;
+    bool active, checked, brk;
+  } cases[] = {{"&Save\tCtrl+S", "Saves the table", true, false, false},
+               {"", "", false, true, true},
+               {"\xC7\xD1\xB1\xDB (&K)", "", true, true, false}};
+  for (const Case& c : cases) {
+    TMenuItem::Args m;
+    m.cPrompt = c.prompt, m.cMsg = c.msg, m.lActive = c.active, m.lChecked = c.checked, m.lBreak = c.brk;
+    auto item = TMenuItem::New(m);
+    item->cVarName = "oItem";
+    std::string rec = item->Save();
+    TMenuItem::Args empty;
+    auto back = TMenuItem::New(empty);
+    ASSERT_TRUE(back->Load(rec)) << c.prompt;
+    EXPECT_EQ(back->cPrompt, c.prompt);
+    EXPECT_EQ(back->cMsg, c.msg);
+    EXPECT_EQ(back->cVarName, "oItem");
+    EXPECT_EQ(back->lActive, c.active);
+    EXPECT_EQ(back->lChecked, c.checked);
+    EXPECT_EQ(back->lBreak, c.brk);
+    EXPECT_EQ(back->nId, item->nId);
+  }
+  auto other = TMenuItem::New(a);
+  for (std::string bad : {std::string(""), std::string("X"), want.substr(0, want.size() - 1), want + "!",
+                          std::string("O\x05\x00") + std::string("\x03\x00", 2) + "TAB"}) {
+    EXPECT_FALSE(other->Load(bad)) << "not a whole record of a menu item: " << bad.size();
+    EXPECT_EQ(other->cPrompt, "&Open") << "and nothing changes";
+  }
+}
+
 }  // namespace
 }  // namespace kv::classes

@@ -143,5 +143,50 @@ TEST_F(MultiGetTest, PrintingLaysLinesOutEightySevenToAPage) {
   }
 }
 
+TEST(FindInText, MatchesStartAtCharactersAndFoldOnlyWhenAsked) {
+  std::string t = "one Two \xC7\xD1\xB1\xDB two";  // one Two 한국 two; the trail byte of 한 is 0xD1
+  struct Case {
+    const char* what;
+    int from;
+    bool matchCase;
+    int want;
+  } cases[] = {{"two", 0, false, 4},  {"two", 5, false, 13}, {"two", 0, true, 13}, {"\xB1\xDB", 0, true, 10},
+               {"\xD1", 0, true, -1}, {"three", 0, false, -1}, {"", 0, false, -1}, {"one", 1, false, -1}};
+  for (const Case& c : cases) EXPECT_EQ(FindInText(t, c.what, c.from, c.matchCase), c.want) << c.what << " " << c.from;
+}
+
+TEST_F(MultiGetTest, TheFindDialogSelectsEachNextMatchAndSaysWhenThereIsNone) {
+  auto m = Memo("one two\r\nTWO three");
+  SendMessage(m->hWnd, EM_SETSEL, 0, 0);
+  std::vector<std::pair<DWORD, DWORD>> sels;
+  int step = 0;
+  headless::OnIdle([&] {
+    HWND dlg = GetActiveWindow();
+    switch (step++) {
+      case 0:
+        SetDlgItemText(dlg, 1152, "two");
+        headless::DumpPng(dlg, "find_dialog.png");
+        [[fallthrough]];
+      case 1:
+      case 2:
+        if (step == 3) script::AnswerMessageBox(IDOK);
+        SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDOK, 0), 0);
+        {
+          DWORD s = 0, e = 0;
+          SendMessage(m->hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+          sels.push_back({s, e});
+        }
+        return true;
+      default: SendMessage(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0); return true;
+    }
+  });
+  EXPECT_EQ(m->Find(), "two");
+  headless::ClearIdleScripts();
+  EXPECT_EQ(sels, (std::vector<std::pair<DWORD, DWORD>>{{4, 7}, {9, 12}, {9, 12}})) << "any case, then none left";
+  auto boxes = script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Cannot find \"two\"");
+}
+
 }  // namespace
 }  // namespace kv::classes
