@@ -85,6 +85,30 @@ class TDb2 {
   int NCOL2NFLD(int nColumn) const;
 };
 
+// The record window: one row per field column in display order (its type, heading and value); values
+// edited in it are written to the record only by Save or Continue, under the record lock.
+class TRecordEdit {
+ public:
+  TDBFOpen* o = nullptr;
+  std::shared_ptr<kv::classes::TMdiChild> oWnd;
+  std::shared_ptr<kv::controls::TCBrowse> oList;
+  std::vector<int> aFields;                     // field number of each row
+  std::vector<kv::xbase::Value> aValues;        // the values as edited
+  long long nRec = 0;
+  bool lContinue = false;
+  // The in-place editor on the value of row nRow (1-based); Enter goes on to the next row.
+  void EditRow(int nRow);
+  // Writes the record and closes (lContinue: the caller goes on to the next record). False when the
+  // record could not be written (the window then stays).
+  bool Save(bool lContinue = false);
+  void Discard();
+};
+// Shows the record window of the current record and waits until it is closed (window messages keep
+// running); true when the user chose Continue.
+bool EditRec(TDBFOpen& o);
+// The record window shown now (nothing when none).
+std::shared_ptr<TRecordEdit> ACTIVERECEDIT();
+
 // --- the window ------------------------------------------------------------------------------------------
 
 // Opens a table in a new database window (cFile empty: the open dialog asks). Answers the object, with

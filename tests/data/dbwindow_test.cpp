@@ -549,6 +549,61 @@ TEST_F(DbWindow, TheWizardsScratchTableIsSavedOrDeletedAtClosing) {
   }
 }
 
+TEST_F(DbWindow, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
+  const std::string path = dir / "R.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
+  // The record window's script: type a name into the first row's value, then the next step.
+  std::vector<std::function<bool(TRecordEdit&)>> steps;
+  size_t next = 0;
+  std::vector<std::string> titles;
+  w::headless::OnIdle([&] {
+    auto r = ACTIVERECEDIT();
+    if (!r || next >= steps.size()) return false;
+    titles.push_back(r->oWnd->GetText());
+    return steps[next++](*r);
+  });
+  auto typeName = [](TRecordEdit& r, const char* text) {
+    r.EditRow(1);
+    r.oList->oEditGet->DeleteAll();
+    for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
+    r.oList->EditKey(13);
+  };
+  // Discard: nothing is written.
+  steps.push_back([&](TRecordEdit& r) {
+    typeName(r, "Gone");
+    r.Discard();
+    return true;
+  });
+  EXPECT_FALSE(EditRec(*o));
+  // Save while another user holds the record: nothing is written and the window stays; then Continue.
+  x::TWorkAreas other;
+  other.Use(path, "OTHER", false, true, false, "DBFCDX");
+  other.Current()->GoTo(2);
+  ASSERT_TRUE(other.Current()->RLock());
+  steps.push_back([&](TRecordEdit& r) {
+    typeName(r, "Kim");
+    EXPECT_FALSE(r.Save());
+    EXPECT_TRUE(w::IsWindow(r.oWnd->hWnd));
+    other.Current()->Unlock();
+    EXPECT_TRUE(r.Save(true));
+    return true;
+  });
+  EXPECT_TRUE(EditRec(*o)) << "Continue";
+  w::headless::ClearIdleScripts();
+  other.CloseAll();
+  EXPECT_EQ(next, 2u);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], "Record: R  No.: 2");
+  EXPECT_EQ(moments, std::vector<std::string>{"Record lock error"});
+  Close(o);
+  const auto rows = ReadBack(path, "DBFCDX");
+  EXPECT_EQ(rows[1], "Kim|20|memo bob");
+  EXPECT_EQ(rows[0], Row("Dan", 50));
+}
+
 // The sort and jump dialogs from the resource file, answered as a user would.
 TEST_F(DbWindow, SortAndJumpDialogs) {
   w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
