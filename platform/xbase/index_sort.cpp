@@ -117,7 +117,7 @@ void TKeySorter::Reserve(size_t n) {
 
 void TKeySorter::Add(std::string_view key, uint32_t recno) {
   run_->Add(key, recno);
-  if (run_->Added() * BytesPerKey(keyLen_) >= budget_) Spill();
+  if (run_->Added() >= kMinRun && run_->Added() * BytesPerKey(keyLen_) >= budget_) Spill();
 }
 
 int TKeySorter::OpenScratch() {
@@ -150,8 +150,14 @@ void TKeySorter::Spill() {
   }
   WriteAll(f.fd, buf, at, table_);
   runs_.back().count = run_->Size();
+  ++spilled_;
   run_ = std::make_unique<TFlatRun>(keyLen_);
   run_->Reserve(reserve_);
+  // Runs are merged a few dozen at a time, so that the files open and the merge's buffers stay few.
+  if (runs_.size() >= kFanIn) {
+    TRunFile merged = MergeRuns();
+    runs_.push_back(merged);
+  }
 }
 
 std::unique_ptr<TEntryRun> TKeySorter::Finish() {
@@ -161,12 +167,13 @@ std::unique_ptr<TEntryRun> TKeySorter::Finish() {
   }
   if (run_->Added()) Spill();
   run_.reset();
-  return Merge();
+  TRunFile all = MergeRuns();
+  return std::make_unique<TMappedRun>(all.fd, all.count, keyLen_);
 }
 
-// A k-way merge of the runs into one more scratch file: equal keys by record number (a later run holds
-// later records), the first record of each key alone for a UNIQUE order.
-std::unique_ptr<TEntryRun> TKeySorter::Merge() {
+// A k-way merge of the runs into one run on a scratch file of its own: equal keys by record number (a
+// later run holds later records), the first record of each key alone for a UNIQUE order.
+TKeySorter::TRunFile TKeySorter::MergeRuns() {
   const size_t kl = static_cast<size_t>(keyLen_), stride = Stride(keyLen_);
   const size_t block = std::max<size_t>(4096, budget_ / (runs_.size() + 1));
   std::vector<TRunReader> readers;
@@ -180,39 +187,37 @@ std::unique_ptr<TEntryRun> TKeySorter::Merge() {
   std::priority_queue<size_t, std::vector<size_t>, decltype(after)> heap(after);
   for (size_t i = 0; i < readers.size(); ++i)
     if (readers[i].Next(table_)) heap.push(i);
-  int out = OpenScratch();
+  TRunFile out;
+  out.fd = OpenScratch();
   std::string buf;
   buf.reserve(std::min<size_t>(1u << 20, std::max<size_t>(block, stride)));
   std::string last;
   uint64_t at = 0;
-  size_t count = 0;
   try {
     while (!heap.empty()) {
       size_t i = heap.top();
       heap.pop();
       const char* e = readers[i].At();
-      if (!unique_ || count == 0 || std::memcmp(last.data(), e, kl) != 0) {
+      if (!unique_ || out.count == 0 || std::memcmp(last.data(), e, kl) != 0) {
         buf.append(e, stride);
-        ++count;
+        ++out.count;
         if (unique_) last.assign(e, kl);
         if (buf.size() + stride > buf.capacity()) {
-          WriteAll(out, buf, at, table_);
+          WriteAll(out.fd, buf, at, table_);
           at += buf.size();
           buf.clear();
         }
       }
       if (readers[i].Next(table_)) heap.push(i);
     }
-    WriteAll(out, buf, at, table_);
+    WriteAll(out.fd, buf, at, table_);
   } catch (...) {
-    ::close(out);
+    ::close(out.fd);
     throw;
   }
-  for (TRunFile& r : runs_) {
-    ::close(r.fd);
-    r.fd = -1;
-  }
-  return std::make_unique<TMappedRun>(out, count, keyLen_);
+  for (TRunFile& r : runs_) ::close(r.fd);
+  runs_.clear();
+  return out;
 }
 
 }  // namespace kv::xbase

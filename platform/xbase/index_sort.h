@@ -31,7 +31,7 @@ class TKeySorter {
   // Every entry added, in stored order (the sorter is spent).
   std::unique_ptr<TEntryRun> Finish();
   // Runs written to scratch files so far.
-  size_t Spilled() const { return runs_.size(); }
+  size_t Spilled() const { return spilled_; }
 
   // Bytes a key of this length takes while it is sorted in memory.
   static size_t BytesPerKey(int keyLen) { return static_cast<size_t>(keyLen) + 24; }
@@ -41,9 +41,11 @@ class TKeySorter {
     int fd = -1;
     size_t count = 0;
   };
+  // Runs merged at once, and the fewest keys a run holds whatever the budget.
+  static constexpr size_t kFanIn = 64, kMinRun = 64;
   void Spill();
   int OpenScratch();
-  std::unique_ptr<TEntryRun> Merge();
+  TRunFile MergeRuns();
 
   int keyLen_;
   bool descend_, unique_;
@@ -51,7 +53,7 @@ class TKeySorter {
   std::string table_;
   std::unique_ptr<TFlatRun> run_;
   std::vector<TRunFile> runs_;
-  size_t reserve_ = 0;
+  size_t reserve_ = 0, spilled_ = 0;
 };
 
 }  // namespace kv::xbase

@@ -94,19 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TBuildCase{"CdxUniqueUpper", IndexFormat::Cdx, "UPPER(NAME) + STR(AGE, 4)", "", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The sorter itself: with a budget of a few keys it writes many runs, and the merge keeps equal keys in
-// record order and (UNIQUE) only the first record of each key.
+// The sorter itself: with the smallest budget it writes more runs than it merges at once, and the merges
+// keep equal keys in record order and (UNIQUE) only the first record of each key.
 TEST(KeySorter, ManyRunsMergeInRecordOrderAndUniqueKeepsTheFirst) {
   kvidx::TempDir dir;
   for (bool unique : {false, true}) {
-    TKeySorter s(2, false, unique, 10 * TKeySorter::BytesPerKey(2), dir / "T.DBF");
+    TKeySorter s(2, false, unique, 1, dir / "T.DBF");
     TFlatRun all(2);
-    for (uint32_t r = 1; r <= 500; ++r) {
+    for (uint32_t r = 1; r <= 5000; ++r) {
       std::string k = {static_cast<char>('a' + (r * 7) % 13), static_cast<char>('a' + r % 2)};
       s.Add(k, r);
       all.Add(k, r);
     }
-    EXPECT_GE(s.Spilled(), 40u);
+    EXPECT_GE(s.Spilled(), 70u);
     all.Sort(false, unique);
     std::unique_ptr<TEntryRun> got = s.Finish();
     ASSERT_EQ(got->Size(), all.Size());
