@@ -255,6 +255,11 @@ class TCdxWriter {
       i += p.count;
     } while (i < e.Size());
 
+    // Room for the leaves and every interior level at once: the file is not grown by doubling.
+    size_t cap = static_cast<size_t>(kInteriorSpace / (keyLen + 8));
+    size_t pages = 0;
+    for (size_t w = plan.size(); w > 1; w = (w + cap - 1) / cap) pages += w;
+    out_.reserve(out_.size() + (pages + 1) * cdx::kPageSize);
     std::vector<TNodeRef> level;
     level.reserve(plan.size());
     for (size_t j = 0; j < plan.size(); ++j) level.push_back({Alloc(cdx::kPageSize), kNoEntry});
@@ -290,7 +295,6 @@ class TCdxWriter {
       if (p.count) level[j].last = p.start + p.count - 1;
     }
 
-    size_t cap = static_cast<size_t>(kInteriorSpace / (keyLen + 8));
     while (level.size() > 1) {
       size_t c = (level.size() + cap - 1) / cap, base = level.size() / c, extra = level.size() % c, at = 0;
       std::vector<TNodeRef> up;

@@ -84,7 +84,7 @@ class TNtxWriter {
   std::string Write() {
     out_.assign(ntx::kPageSize, '\0');
     size_t n = run_.Size();
-    out_.reserve(ntx::kPageSize * (n / static_cast<size_t>(m_) + 2));
+    out_.reserve(ntx::kPageSize * (1 + Pages(n, HeightFor(n))));  // the file whole, never grown by doubling
     uint32_t root = Build(0, n, HeightFor(n));
     Header(root);
     return std::move(out_);
@@ -101,6 +101,20 @@ class TNtxWriter {
     int h = 1;
     while (Cap(h) < n) ++h;
     return h;
+  }
+
+  // The pages Build lays out for cnt entries in a tree of height h (the same partition, nothing written).
+  uint64_t Pages(size_t cnt, int h) const {
+    if (h <= 1) return 1;
+    uint64_t c1 = Cap(h - 1) + 1;
+    size_t c = static_cast<size_t>((cnt + 1 + c1 - 1) / c1);
+    size_t total = cnt - (c - 1), base = total / c, extra = total % c;
+    uint64_t pages = 1;
+    for (size_t j = 0; j < c; ++j) {
+      size_t len = base + (j < extra ? 1 : 0);
+      pages += Pages(len, HeightFor(len));
+    }
+    return pages;
   }
 
   // Builds the subtree of entries [lo, hi) and answers its page offset (children are written first).
