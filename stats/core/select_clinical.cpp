@@ -220,11 +220,24 @@ xb::Value AskRoc(const std::string& key, xb::TWorkArea& area, const std::vector<
   return xb::Value::Array(std::move(a));
 }
 
-// "Life", "KM", "LogRank" and "COX": a time field, a status field with its event value, a group field or
+// "Life", "KM", "LogRank", "GWX", "SVZ", "StLogRank" and "COX": a time field, a status field with its event value, a group field or
 // the covariates.
 xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::vector<std::string>& offered) {
   const int nNum = Count(area, offered, 'N'), nChar = Count(area, offered, 'C');
-  if (key == "LogRank") {
+  // The survival comparisons: a time, a status with its event value and a group field ("LogRank", "GWX"),
+  // with the span and width of the intervals ("SVZ"), or with a stratum field ("StLogRank").
+  const bool comparison = key == "LogRank" || key == "GWX" || key == "SVZ";
+  const bool stratified = key == "StLogRank";
+  if (stratified) {
+    if (offered.size() < 4) {
+      Refuse("넷 이상의 변수가 요구됩니다.", "Four or more variables are needed.");
+      return xb::Value::Nil();
+    }
+    if (nNum < 1 || nChar < 3) {
+      Refuse("셋 이상의 집단 변수가 요구됩니다.", "Three or more group variables needed");
+      return xb::Value::Nil();
+    }
+  } else if (comparison) {
     if (offered.size() < 3) {
       Refuse("셋 이상의 변수가 요구됩니다.", "Three or more variables are needed.");
       return xb::Value::Nil();
@@ -250,7 +263,12 @@ xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::ve
     Refuse("둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.");
     return xb::Value::Nil();
   }
-  const char* dialog = key == "Life" ? "AskLife" : key == "KM" ? "AskKM" : key == "LogRank" ? "AskSV" : "AskCox2";
+  const char* dialog = key == "Life"                    ? "AskLife"
+                       : key == "KM"                    ? "AskKM"
+                       : key == "LogRank" || key == "GWX" ? "AskSV"
+                       : key == "SVZ"                   ? "AskSVZ"
+                       : stratified                     ? "AskSV2"
+                                                        : "AskCox2";
   const auto reply = AskDialog(key, dialog, "NC", offered);
   if (!reply) return xb::Value::Nil();
   const std::vector<std::string> t = CHAR2ARRAY(reply->cAnswer);
@@ -260,7 +278,7 @@ xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::ve
   const std::string time = f.size() > 0 ? f[0] : "", status = f.size() > 1 ? f[1] : "";
   const bool bad = time.empty() || status.empty() || FIELDTYPE(area, time) != 'N' || FIELDTYPE(area, status) != 'C' ||
                    std::find(f.begin(), f.end(), std::string()) != f.end();
-  const std::size_t nEventToken = key == "Life" ? 2 : key == "KM" ? 1 : 0;
+  const std::size_t nEventToken = key == "Life" || key == "SVZ" ? 2 : key == "KM" ? 1 : 0;
   const auto event = bad ? std::optional<std::string>("") : EventValue(status, Token(t, nEventToken));
   if (!event) return xb::Value::Nil();
   if (bad || event->empty()) {
@@ -283,7 +301,11 @@ xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::ve
     return xb::Value::Char(*event);
   }
   const std::string group = f.size() > 2 ? f[2] : "";
-  if ((key == "LogRank" && group.empty()) || time == status || (!group.empty() && (group == status || FIELDTYPE(area, group) != 'C'))) {
+  const std::string stratum = stratified && f.size() > 3 ? f[3] : "";
+  if (((comparison || stratified) && group.empty()) || time == status ||
+      (!group.empty() && (group == status || FIELDTYPE(area, group) != 'C')) ||
+      (stratified && (stratum.empty() || stratum == time || stratum == status || stratum == group ||
+                      FIELDTYPE(area, stratum) != 'C'))) {
     Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
     return xb::Value::Nil();
   }
@@ -314,8 +336,25 @@ xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::ve
     a = {xb::Value::Char(*event)};
   }
   if (!group.empty()) a.push_back(Strings(groups));
+  if (key == "SVZ") {
+    // Span and width after the event value, with the rules of the life table.
+    const double span = Number(t, 0, 60), width = Number(t, 1, 12);
+    if (!(span > 0) || !(width > 0) || !(width < span)) {
+      Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
+      return xb::Value::Nil();
+    }
+    a.push_back(Typed(t, 0, 60));
+    a.push_back(xb::Value::Char(xb::ALLTRIM(Token(t, 1).empty() ? "12" : Token(t, 1))));
+  }
+  if (stratified) {
+    bool tooMany = false;
+    const std::vector<std::string> strata = ACHECKGROUP(stratum, &tooMany);
+    if (tooMany) return xb::Value::Nil();
+    a.push_back(Strings(strata));
+  }
   AVAR = {time, status};
   if (!group.empty()) AVAR.push_back(group);
+  if (stratified) AVAR.push_back(stratum);
   return xb::Value::Array(std::move(a));
 }
 
@@ -326,7 +365,8 @@ std::optional<xb::Value> ASKCLINICAL(const std::string& cKeyword, xb::TWorkArea&
   if (cKeyword == "DX" || cKeyword == "PD" || cKeyword == "DXN" || cKeyword == "DXSS") return AskDx(cKeyword, area, aOffered);
   if (cKeyword == "DXT" || cKeyword == "PDT" || cKeyword == "Odd") return AskTyped(cKeyword, aOffered);
   if (cKeyword == "ROC" || cKeyword == "ROC2" || cKeyword == "ROC3") return AskRoc(cKeyword, area, aOffered);
-  if (cKeyword == "Life" || cKeyword == "KM" || cKeyword == "LogRank" || cKeyword == "COX") {
+  if (cKeyword == "Life" || cKeyword == "KM" || cKeyword == "LogRank" || cKeyword == "GWX" || cKeyword == "SVZ" ||
+      cKeyword == "StLogRank" || cKeyword == "COX") {
     return AskSurvival(cKeyword, area, aOffered);
   }
   return std::nullopt;

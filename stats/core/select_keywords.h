@@ -72,11 +72,14 @@ std::optional<TAskReply> ASKDIALOG(TAskRequest req);
 
 // The keyword's row of the table: filter, dialog and whether this front end answers it here.
 //
-// The keywords of the model, clustering and Mantel-Haenszel dialogs ("StLogRank", "SVZ", "GWX",
-// "MH", "MHT") are not answered yet: KVXASK builds their field list
-// with their filter and shows the "... variables are needed." alert when it is empty ("MHT", "DXT", "PDT"
-// and "Odd" need no field), then answers nothing with AVAR empty, as a cancelled dialog does. The
-// survival, Cox, decision-statistics and ROC dialogs are answered by ASKCLINICAL (below).
+// The keywords of the Mantel-Haenszel dialogs ("MH", "MHT") are not answered here (the stratified
+// procedure asks its dialogs through the seam itself): KVXASK builds their
+// field list with their filter and shows the "... variables are needed." alert when it is empty ("MHT",
+// "DXT", "PDT" and "Odd" need no field), then answers nothing with AVAR empty, as a cancelled dialog does.
+// The survival ("Life", "KM", "LogRank", "GWX", "SVZ", "StLogRank"), Cox, decision-statistics and ROC
+// dialogs are answered by ASKCLINICAL (below): "GWX" as "LogRank", {event value, group values}; "SVZ"
+// {event value, group values, span, width}; "StLogRank" {event value, group values, stratum values}
+// with AVAR {time, status, group, stratum}.
 // The design dialogs ("GrpDes2", "Twoway2", "Nest", "Twoway1", "manova", "ranova", "manova2", "ancova")
 // are answered here. Their replies name the fields in aVar: "GrpDes2", "Twoway2", "Nest" {numeric,
 // factor A, factor B}; "Twoway1", "manova", "ranova" the numeric fields and the one group field (cAnswer of

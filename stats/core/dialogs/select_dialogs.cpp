@@ -221,7 +221,7 @@ class TSelectDialog : public TFormDialog {
       Items(110, chr, 0);
       Items(115, chr, 1);
       List(120, 130, num);
-    } else if (d == "AskLife" || d == "AskKM" || d == "AskSV" || d == "AskCox2") {
+    } else if (d == "AskLife" || d == "AskKM" || d == "AskSV" || d == "AskSVZ" || d == "AskSV2" || d == "AskCox2") {
       Items(110, num, -1);
       Follow(120, 121, false, chr, -1);
       if (d == "AskLife" || d == "AskKM") {
@@ -230,8 +230,13 @@ class TSelectDialog : public TFormDialog {
         Radios({131, 132}, 131);
         Items(130, chr, -1);
         Enable(130, false);
-      } else if (d == "AskSV") {
+      } else if (d == "AskSV" || d == "AskSVZ" || d == "AskSV2") {
         Items(130, chr, -1);
+        if (d == "AskSVZ") {
+          SetText(111, "60");
+          SetText(112, "12");
+        }
+        if (d == "AskSV2") Items(131, chr, -1);
       } else {
         List(130, 140, num);
         List(150, 160, chr);
@@ -364,8 +369,12 @@ class TSelectDialog : public TFormDialog {
     } else if (d == "AskMany2" && id == 120) {
       List(130, 140, field.empty() ? Names{} : ACHECKGROUP(field));
       SetText(130, "");
-    } else if ((d == "AskLife" || d == "AskKM" || d == "AskSV") && id == 120) {
+    } else if ((d == "AskLife" || d == "AskKM" || d == "AskSV" || d == "AskSVZ" || d == "AskSV2") && id == 120) {
       Items(130, Without(TableFields('C'), field), -1);
+      if (d == "AskSV2") Items(131, Without(TableFields('C'), field), -1);
+    } else if (d == "AskSV2" && id == 130) {
+      // The stratum is any group field but the status and the group.
+      Items(131, Without(Without(TableFields('C'), Combo(120)), field), -1);
     } else if (d == "AskCox2" && id == 120) {
       List(150, 160, Without(TableFields('C'), field));
       SetText(150, "");
@@ -474,6 +483,12 @@ class TSelectDialog : public TFormDialog {
                                  : Tokens({xb::ALLTRIM(Text(111)), Combo(121)});
     } else if (d == "AskSV") {
       r.aVar = {Combo(110), Combo(120), Combo(130)};
+      r.cAnswer = Combo(121);
+    } else if (d == "AskSVZ") {
+      r.aVar = {Combo(110), Combo(120), Combo(130)};
+      r.cAnswer = Tokens({xb::ALLTRIM(Text(111)), xb::ALLTRIM(Text(112)), Combo(121)});
+    } else if (d == "AskSV2") {
+      r.aVar = {Combo(110), Combo(120), Combo(130), Combo(131)};
       r.cAnswer = Combo(121);
     } else if (d == "AskCox2") {
       r.aVar = {Combo(110), Combo(120)};

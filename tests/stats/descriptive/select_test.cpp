@@ -652,8 +652,8 @@ TEST_F(SelectTest, DesignAndModelKeywordsAnswerNothingYet) {
     const char* filter;
     bool answered;  // by the clinical dialogs
   } const rows[] = {
-      {"Life", "NC", true},  {"KM", "NC", true},     {"LogRank", "NC", true}, {"StLogRank", "NC", false},
-      {"SVZ", "NC", false},  {"GWX", "NC", false},   {"COX", "NC", true},
+      {"Life", "NC", true},  {"KM", "NC", true},     {"LogRank", "NC", true}, {"StLogRank", "NC", true},
+      {"SVZ", "NC", true},   {"GWX", "NC", true},    {"COX", "NC", true},
       {"MH", "C", false},    {"MHT", "C", false},    {"DX", "C", true},       {"DXN", "NC", true},
       {"DXT", "NC", true},   {"DXSS", "C", true},    {"Odd", "NC", true},     {"PD", "C", true},
       {"PDT", "NC", true},   {"ROC", "NC", true},    {"ROC2", "NC", true},    {"ROC3", "NC", true},

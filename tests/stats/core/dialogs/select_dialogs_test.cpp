@@ -91,6 +91,11 @@ TEST_F(SelectDialogs, EachDialogHandsItsChoiceToTheProcedure) {
       {"Life", {C(110, "X"), C(120, "S"), P(1)}, "X S", "{60, 12, n}", -1},
       {"KM", {C(110, "X"), C(120, "S"), C(121, "y"), P(132), C(130, "G"), P(1)}, "X S G", "{0, y, {a, b, c}}", -1},
       {"LogRank", {C(110, "X"), C(120, "S"), C(130, "G"), P(1)}, "X S G", "{n, {a, b, c}}", -1},
+      {"GWX", {C(110, "X"), C(120, "S"), C(121, "y"), C(130, "G"), P(1)}, "X S G", "{y, {a, b, c}}", -1},
+      {"SVZ", {C(110, "X"), C(120, "S"), C(130, "G"), T(111, "36"), T(112, "6"), P(1)}, "X S G",
+       "{n, {a, b, c}, 36, 6}", -1},
+      {"StLogRank", {C(110, "X"), C(120, "S"), C(130, "G"), C(131, "T"), P(1)}, "X S G T",
+       "{n, {a, b, c}, {n, y}}", -1},
       {"COX", {C(110, "X"), C(120, "S"), M(140, "Y"), M(160, "T"), P(1)}, "X S Y T", "n", -1},
       {"DX", {C(120, "S"), C(130, "T"), C(131, "y"), P(1)}, "S T", "{{n, y}, {n, y}, n, y}", -1},
       {"PD", {C(120, "S"), C(130, "T"), T(110, "0.1"), P(1)}, "S T", "{{n, y}, {n, y}, n, n, 0.1}", -1},
@@ -155,6 +160,10 @@ TEST_F(SelectDialogs, RefusedChoiceKeepsTheDialogOpen) {
       {"Life", {C(110, "X"), C(120, "S"), T(112, "60"), P(1)}, {T(112, "6"), P(1)}, {"Select variable fields right." + sv},
        "X S"},
       {"DX", {C(120, "G")}, {}, {"This test requires two groups. | Statistical Error"}, ""},
+      {"SVZ", {C(110, "X"), C(120, "S"), C(130, "G"), T(112, "60"), P(1)}, {T(112, "6"), P(1)},
+       {"Select variable fields right." + sv}, "X S G"},
+      {"StLogRank", {C(110, "X"), C(120, "S"), C(130, "G"), P(1)}, {C(131, "T"), P(1)},
+       {"Select variable fields right." + sv}, "X S G T"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
