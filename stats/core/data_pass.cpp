@@ -15,6 +15,7 @@
 #include "platform/xbase/valuefuncs.h"
 #include "shell/common/globals.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/ui_hooks.h"
 
 namespace kv::stats {
 
@@ -48,11 +49,13 @@ class TRecordPass {
     for (area_.GoTop(); !area_.Eof(); area_.Skip(1)) fn();
   }
   // Every record of the table in record order, hidden ones too (what an index's build reads).
+  // Every record of the table; a check's meter (ui_hooks.h) follows the records read.
   void ForEveryRecord(const std::function<void()>& fn) {
     const int64_t last = area_.LastRec();
     for (int64_t r = 1; r <= last; ++r) {
       area_.GoTo(r);
       fn();
+      CHECKMETER(r, last);
     }
   }
 

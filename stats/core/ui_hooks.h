@@ -17,6 +17,25 @@ struct TProgressSeam {
   std::function<void()> close;
 };
 
+// The meter of the dialog whose check is running (control 10 of the selection dialogs): a check's pass
+// over the table tells it how far it got, in whole hundredths of the records (PROGBAR's steps), so the
+// meter moves while a large table is read. Installed for the length of one check by TCheckMeter; with
+// none installed a pass tells nothing.
+using CheckMeterFn = std::function<void(int nPercent)>;
+class TCheckMeter {
+ public:
+  explicit TCheckMeter(CheckMeterFn fn);
+  ~TCheckMeter();
+  TCheckMeter(const TCheckMeter&) = delete;
+  TCheckMeter& operator=(const TCheckMeter&) = delete;
+
+ private:
+  CheckMeterFn previous_;
+  int nPreviousPercent_;
+};
+// nDone of nTotal records read: the meter is told when the whole hundredths changed.
+void CHECKMETER(long long nDone, long long nTotal);
+
 struct TStatsUi {
   // Opens a result window on a copy of the page file (the caller deletes the page afterwards).
   std::function<void(const std::string& cPageFile)> viewStat;

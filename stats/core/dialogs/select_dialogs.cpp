@@ -15,6 +15,7 @@
 #include "stats/core/dialogs/form_dialog.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
+#include "stats/core/ui_hooks.h"
 
 namespace kv::stats::dialogs {
 
@@ -561,7 +562,23 @@ class TSelectDialog : public TFormDialog {
     }
     if (D() == "Class" && !ClassesValid()) return;
     TAskReply r = MakeReply();
-    if (req.bOk && !req.bOk(r)) return;  // refused: the check showed its message, the dialog stays
+    // The meter (control 10, when the dialog has one) follows the check's reading of the table and is
+    // back at 0 when the check refuses.
+    HWND meter = win::GetDlgItem(hWnd, 10);
+    const auto show = [meter](int nPercent) {
+      win::SendMessage(meter, win::PBM_SETPOS, static_cast<WPARAM>(nPercent));
+      win::UpdateWindow(meter);
+    };
+    if (meter) win::SendMessage(meter, win::PBM_SETRANGE32, 0, 100);
+    bool passed = true;
+    {
+      TCheckMeter scope(meter ? CheckMeterFn(show) : CheckMeterFn());
+      passed = !req.bOk || req.bOk(r);
+    }
+    if (!passed) {
+      if (meter) show(0);
+      return;  // refused: the check showed its message, the dialog stays
+    }
     answer = std::move(r);
     End(1);
   }

@@ -6,6 +6,7 @@
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/ui_hooks.h"
 #include "tests/stats/descriptive/run_fixture.h"
 
 namespace kv::stats::testing {
@@ -143,6 +144,37 @@ TEST_F(DataPassTest, CompleteCountIsTheConditionalIndexsKeyCount) {
   TTempIndex index(area, "RECNO()", MISSCOND(area, {"X", "Y"}));
   EXPECT_EQ(COMPLETECOUNT(area, {"X", "Y"}), index.KeyCount());
   EXPECT_EQ(COMPLETECOUNT(area, {"X", "Y"}), 4);
+}
+
+}  // namespace
+}  // namespace kv::stats::testing
+
+namespace kv::stats::testing {
+namespace {
+
+// A check's meter follows the records its pass reads, in whole hundredths, and only while it is
+// installed; an inner meter gives the outer one back.
+TEST_F(DataPassTest, CheckMeterFollowsTheRecordsRead) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 250; ++i) rows.push_back({std::to_string(i % 7), "1"});
+  kv::xbase::TWorkArea& area = Table("G:C:6,X:N:4:0", rows);
+  std::vector<int> outer, inner;
+  DISTINCTVALUES(area, "G");  // no meter: nothing to tell
+  {
+    TCheckMeter a([&](int p) { outer.push_back(p); });
+    {
+      TCheckMeter b([&](int p) { inner.push_back(p); });
+      COMPLETECOUNT(area, {"X"});
+    }
+    DISTINCTVALUES(area, "G");
+  }
+  DISTINCTVALUES(area, "G");
+  for (const auto* steps : {&outer, &inner}) {
+    ASSERT_EQ(steps->size(), 101u) << "0 (record 1 of 250 is 0.4 %) to 100";
+    EXPECT_EQ(steps->front(), 0);
+    EXPECT_EQ(steps->back(), 100);
+    EXPECT_TRUE(std::is_sorted(steps->begin(), steps->end()));
+  }
 }
 
 }  // namespace

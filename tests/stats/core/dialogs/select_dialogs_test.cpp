@@ -5,6 +5,7 @@
 #include "tests/stats/core/dialogs/dialogs_fixture.h"
 
 #include "platform/xbase/order_list.h"
+#include "stats/core/ui_hooks.h"
 
 namespace kv::stats::dialogs::testing {
 namespace {
@@ -179,6 +180,32 @@ TEST_F(SelectDialogs, RefusedChoiceKeepsTheDialogOpen) {
     if (std::string(c.avar).empty()) EXPECT_TRUE(v.IsNil());
     EXPECT_EQ(reached_, steps_.size());
   }
+}
+
+// The meter of a dialog moves while its check reads the table and is back at 0 after a refusal.
+TEST_F(SelectDialogs, MeterFollowsTheCheckAndResetsOnRefusal) {
+  const auto C = &DialogsFixture::Choose;
+  const auto P = &DialogsFixture::Press;
+  Fixture(300);
+  std::vector<int> shown;
+  HWND seen = HWND{};
+  Script({C(110, "G"), Look([&](HWND dlg) { seen = dlg; }), P(1),
+          Look([&](HWND dlg) { shown.push_back(static_cast<int>(win::SendDlgItemMessage(dlg, 10, win::PBM_GETPOS))); }),
+          Key(win::VK_ESCAPE)});
+  // "runs" needs two groups: G's three are read (the meter moving), then refused.
+  EXPECT_TRUE(KVXASK("runs").IsNil());
+  EXPECT_EQ(shown, std::vector<int>{0});
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"The group numbers should be two. | Statistical Variables"});
+  // The meter is told while the check runs: a check meter installed by the dialog receives the steps.
+  std::vector<int> steps;
+  {
+    TCheckMeter spy([&](int p) { steps.push_back(p); });
+    Script({C(110, "G"), P(1), Key(win::VK_ESCAPE)});
+    KVXASK("runs");
+  }
+  EXPECT_TRUE(steps.empty()) << "the dialog's own meter took the check's steps";
+  Boxes();
 }
 
 // Bad input leaves the table as it was: a name of no field, values with quotes and Korean text, an empty
