@@ -2,6 +2,8 @@
 #include "controls/grid/browse.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "platform/win/controls.h"
 #include "platform/win/msgbox.h"
@@ -99,9 +101,46 @@ int TWBrowse::nRowCount() {
   return std::max(0, static_cast<int>(KV_NWROWS(hWnd, {}, Font())) - 1 - nRowMinus);
 }
 
+long long TWBrowse::RecordBarPos() {
+  auto* wa = Area();
+  if (!wa) return 0;
+  // Under an order (NTX or CDX) the key position of the record, which is what moves the bar one step a
+  // row; in natural order the record number. At the end of the file the last record's.
+  if (wa->Eof()) {
+    if (!xbase::OrdNumber(*wa)) return wa->LastRec();
+    wa->Skip(-1);
+    long long pos = xbase::OrdKeyNo(*wa);
+    wa->Skip(1);
+    return pos;
+  }
+  return xbase::OrdNumber(*wa) ? xbase::OrdKeyNo(*wa) : wa->RecNo();
+}
+
 void TWBrowse::BarRange() {
+  nBarLen_ = std::max<long long>(0, nLen);
   if (!oVScroll) return;
-  oVScroll->SetRange(static_cast<int>(std::min<long long>(1, nLen)), static_cast<int>(nLen));
+  oVScroll->SetRange(static_cast<int>(std::min<long long>(1, nBarLen_)), PlaceToBar(nBarLen_));
+  nBarPlace_ = std::clamp<long long>(nBarPlace_, std::min<long long>(1, nBarLen_), nBarLen_);
+}
+
+int TWBrowse::PlaceToBar(long long nPlace) const {
+  if (nBarLen_ <= 0xFFFF) return static_cast<int>(nPlace);
+  if (nPlace <= 0) return 0;
+  return static_cast<int>(std::clamp<long long>(std::llround(static_cast<double>(nPlace) * 65535.0 /
+                                                             static_cast<double>(nBarLen_)),
+                                                1, 65535));
+}
+
+long long TWBrowse::BarToPlace(int nBar) const {
+  if (nBarLen_ <= 0xFFFF) return nBar;
+  if (nBar >= 65535) return nBarLen_;
+  if (nBar <= 0) return 0;
+  return std::max<long long>(1, std::llround(static_cast<double>(nBar) * static_cast<double>(nBarLen_) / 65535.0));
+}
+
+void TWBrowse::BarSet(long long nPlace) {
+  nBarPlace_ = std::clamp<long long>(nPlace, std::min<long long>(1, nBarLen_), nBarLen_);
+  if (oVScroll) oVScroll->SetPos(PlaceToBar(nBarPlace_));
 }
 
 void TWBrowse::GoUp() {
@@ -118,7 +157,7 @@ void TWBrowse::GoUp() {
     lHitTop = true;
   }
   DrawSelect();
-  if (oVScroll) oVScroll->GoUp();
+  BarSet(BarPos() - 1);
   CallChange();
 }
 
@@ -135,7 +174,7 @@ void TWBrowse::GoDown() {
     lHitBottom = true;
   }
   DrawSelect();
-  if (oVScroll) oVScroll->GoDown();
+  BarSet(BarPos() + 1);
   CallChange();
 }
 
@@ -150,7 +189,7 @@ void TWBrowse::GoTop() {
   lHitBottom = false;
   nRowPos = 1;
   Refresh();
-  if (oVScroll) oVScroll->SetPos(oVScroll->nMin);
+  BarSet(1);
   CallChange();
 }
 
@@ -168,13 +207,11 @@ void TWBrowse::GoBottom() {
   Skip(back);
   Refresh();
   long long len = LogicLen();
-  if (oVScroll) {
-    if (len != nLen) {
-      nLen = len;
-      BarRange();
-    }
-    oVScroll->SetPos(oVScroll->nMax);
+  if (len != nLen) {
+    nLen = len;
+    BarRange();
   }
+  BarSet(BarMax());
   CallChange();
 }
 
@@ -184,16 +221,16 @@ void TWBrowse::PageUp(int n) {
   long long moved = -Skip(-n);
   if (moved == 0) {
     lHitTop = true;
-    if (oVScroll) oVScroll->SetPos(oVScroll->nMin);
+    BarSet(1);
   } else {
     lHitBottom = false;
     if (moved < n) {
       // Fewer than a page before us: the first record is now highlighted on the first row.
       nRowPos = 1;
       lHitTop = true;
-      if (oVScroll) oVScroll->SetPos(1);
-    } else if (oVScroll) {
-      oVScroll->SetPos(std::max(oVScroll->nMin, oVScroll->GetPos() - static_cast<int>(moved)));
+      BarSet(1);
+    } else {
+      BarSet(BarPos() - moved);
     }
   }
   Refresh();
@@ -209,7 +246,7 @@ void TWBrowse::PageDown(int n) {
   long long moved = Skip(want);
   if (moved == 0) {
     lHitBottom = true;
-    if (oVScroll) oVScroll->SetPos(oVScroll->nMax);
+    BarSet(BarMax());
     DrawSelect();
     return;
   }
@@ -218,7 +255,7 @@ void TWBrowse::PageDown(int n) {
     // The last record was within reach: it becomes the highlighted one, the rows stay where they are.
     nRowPos = std::min(rows, nRowPos + static_cast<int>(moved));
     lHitBottom = true;
-    if (oVScroll) oVScroll->SetPos(oVScroll->nMax);
+    BarSet(BarMax());
   } else {
     long long step = std::min<long long>(n, moved);
     Skip(step - moved);  // back to the new highlighted record
@@ -228,7 +265,7 @@ void TWBrowse::PageDown(int n) {
       nRowPos = std::max(1, rows - static_cast<int>(below));
       lHitBottom = below == 0;
     }
-    if (oVScroll) oVScroll->SetPos(std::min(oVScroll->nMax, oVScroll->GetPos() + static_cast<int>(step)));
+    BarSet(BarPos() + step);
   }
   Refresh();
   CallChange();
@@ -322,20 +359,32 @@ Reply TWBrowse::VScrollCode(int nCode, int nPos) {
     case 6: GoTop(); break;
     case 7: GoBottom(); break;
     case 4: {
+      // nPos is the bar's own place; the row it stands for counts from here on.
       if (LogicLen() < 1) return Reply::Num(0);
-      if (nPos == 0) {
+      long long place = BarToPlace(nPos), last = BarMax();
+      if (place <= 0) {
         GoTop();
-      } else if (nPos == oVScroll->nMax) {
+      } else if (place >= last) {
         GoBottom();
+      } else if (auto* wa = Area()) {
+        // From where the record really is (the bar may lag behind a seek): the thumb's place is a key
+        // position under an order and a record number in natural order, where a plain table goes there at
+        // once.
+        if (!xbase::OrdNumber(*wa) && wa->FilterText().empty() && !xbase::Settings().deleted) {
+          wa->GoTo(place);
+        } else {
+          Skip(place - RecordBarPos());
+        }
+        lHitTop = lHitBottom = false;
       } else {
-        Skip(nPos - oVScroll->GetPos());
+        Skip(place - BarPos());
         lHitTop = lHitBottom = false;
       }
-      oVScroll->SetPos(nPos);
+      BarSet(std::max<long long>(place, 1));
       int rows = nRowCount();
-      if (nPos - oVScroll->nMin < rows) nRowPos = 1;
+      if (place - 1 < rows) nRowPos = 1;
       long long m = std::min<long long>(rows, LogicLen());
-      if (oVScroll->nMax - nPos < m) nRowPos = static_cast<int>(m - (oVScroll->nMax - nPos));
+      if (last - place < m) nRowPos = static_cast<int>(m - (last - place));
       Refresh();
       CallChange();
       break;
@@ -364,10 +413,7 @@ void TWBrowse::HScrollCode(int nCode, int nPos) {
 }
 
 Reply TWBrowse::VScroll(WPARAM w, LPARAM) {
-  int code = static_cast<int>(w & 0xFFFF);
-  int pos = code == 4 && oVScroll ? win::GetScrollPos(hWnd, 1) : static_cast<int>((w >> 16) & 0xFFFF);
-  if (code == 4) pos = static_cast<int>((w >> 16) & 0xFFFF);
-  return VScrollCode(code, pos);
+  return VScrollCode(static_cast<int>(w & 0xFFFF), static_cast<int>((w >> 16) & 0xFFFF));
 }
 
 Reply TWBrowse::HScroll(WPARAM w, LPARAM) {
@@ -574,8 +620,9 @@ std::shared_ptr<TWBrowse> TWBrowse::New(const Args& a) {
   if (!b->oFont && parent) b->oFont = parent->oFont;
   b->nLen = b->LogicLen();
   if (b->hWnd) {
-    b->oVScroll = classes::TScrollBar::WinNew(b->hWnd, true, static_cast<int>(std::min<long long>(1, b->nLen)),
-                                              static_cast<int>(b->nLen));
+    b->oVScroll = classes::TScrollBar::WinNew(b->hWnd, true, 0, 0);
+    b->BarRange();
+    b->BarSet(1);
   }
   return b;
 }

@@ -107,6 +107,9 @@ class TWBrowse : public classes::TControl {
   bool IsColVisible(int nCol);
   virtual int nAtCol(int nX, bool lNoFreeze = false);
   long long LogicLen();
+  // The vertical scroll bar's place (the row it stands for) and its last place.
+  long long BarPos() const { return nBarPlace_; }
+  long long BarMax() const { return nBarLen_; }
   // The scroll codes (0 line up, 1 line down, 2 page up, 3 page down, 4 thumb at nPos, 6 top, 7 bottom).
   Reply VScrollCode(int nCode, int nPos);
   void HScrollCode(int nCode, int nPos);
@@ -160,7 +163,15 @@ class TWBrowse : public classes::TControl {
  protected:
   void CallChange() { if (bChange) bChange(*this); }
   void SetAreaBlocks();
+  // The vertical bar counts places from 1 to the logical length. Its messages carry 16 bits, so over
+  // 65535 rows the bar itself moves in 65535 steps and the browse keeps the exact place.
   void BarRange();
+  void BarSet(long long nPlace);
+  long long BarToPlace(int nBar) const;
+  int PlaceToBar(long long nPlace) const;
+  long long nBarPlace_ = 0, nBarLen_ = 0;
+  // The scroll-bar place of the current record of the work area (0 without one).
+  long long RecordBarPos();
   HFONT Font() const { return oFont ? oFont->hFont : HFONT{}; }
   bool lAlerted_ = false;
 };

@@ -175,10 +175,8 @@ void TCBrowse::LoadFields() {
 void TCBrowse::SetArray(std::vector<std::vector<Value>> aRows) {
   aArray = std::move(aRows);
   TWBrowse::SetArray(static_cast<long long>(aArray.size()));
-  if (oVScroll) {
-    BarRange();
-    oVScroll->SetPos(1);
-  }
+  BarRange();
+  BarSet(1);
 }
 
 void TCBrowse::Default() {
@@ -205,8 +203,8 @@ void TCBrowse::Default() {
   }
   nLen = LogicLen();
   if (!lNoVScroll && hWnd) {
-    oVScroll = classes::TScrollBar::WinNew(hWnd, true, static_cast<int>(std::min<long long>(1, nLen)),
-                                           static_cast<int>(nLen));
+    oVScroll = classes::TScrollBar::WinNew(hWnd, true, 0, 0);
+    BarRange();
   }
   if (!lNoHScroll && hWnd) oHScroll = classes::TScrollBar::WinNew(hWnd, false, std::min(1, ColCount()), ColCount());
   ResetBarPos();
@@ -422,7 +420,7 @@ void TCBrowse::BrwGoBottom(int nOffset) {
   nRowPos = static_cast<int>(back) + 1;
   Skip(back);
   Refresh();
-  if (oVScroll) oVScroll->SetPos(oVScroll->nMax);
+  BarSet(BarMax());
   bChange = std::move(keep);
 }
 
@@ -431,7 +429,7 @@ void TCBrowse::Reset() {
   nColPos = 1;
   nLen = LogicLen();
   BarRange();
-  if (oVScroll) oVScroll->SetPos(1);
+  BarSet(1);
   Refresh();
 }
 
@@ -439,26 +437,11 @@ void TCBrowse::Reset() {
 
 void TCBrowse::ResetBarPos() {
   long long pos = 0;
-  if (auto* wa = Area()) {
-    pos = wa->RecNo();
-    if (xbase::OrdNumber(*wa) != 0 && wa->Driver() == "DBFNTX") {
-      if (wa->Eof()) {
-        wa->Skip(-1);
-        pos = xbase::OrdKeyNo(*wa);
-        wa->Skip(1);
-      } else {
-        pos = xbase::OrdKeyNo(*wa);
-      }
-    }
-    if (wa->Eof()) pos = wa->LastRec();
-  } else if (IsArray()) {
-    pos = nAt;
-  }
+  if (Area()) pos = RecordBarPos();
+  else if (IsArray()) pos = nAt;
   nLen = LogicLen();
-  if (oVScroll) {
-    BarRange();
-    oVScroll->SetPos(static_cast<int>(pos));
-  }
+  BarRange();
+  BarSet(pos);
   if (pos > 0 && pos < nRowPos) nRowPos = static_cast<int>(pos);
 }
 
@@ -616,7 +599,7 @@ Reply TCBrowse::LButtonDown(int nRow, int nCol, int nKeyFlags) {
     DrawLine(nRowPos);
     long long moved = Skip(row - nRowPos);
     nRowPos += static_cast<int>(moved);
-    if (oVScroll) oVScroll->SetPos(oVScroll->GetPos() + static_cast<int>(moved));
+    BarSet(BarPos() + moved);
     if (lCellStyle && nAtCol(nCol) > 0) nColAct = nAtCol(nCol);
     DrawSelect();
     lHitTop = lHitBottom = false;

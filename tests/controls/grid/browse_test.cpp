@@ -165,6 +165,27 @@ TEST_F(BrowseTest, TheThumbPlacesTheHighlightByItsDistanceFromEitherEnd) {
   }
 }
 
+TEST_F(BrowseTest, OverMoreThan65535RowsTheBarMovesInItsOwnStepsAndTheThumbLandsInProportion) {
+  auto b = Make();
+  b->AddColumn(NumberColumn());
+  b->TWBrowse::SetArray(200000);
+  b->Create();
+  win::headless::RunUntilIdle();
+  // The scroll messages carry 16 bits: the bar runs to 65535 and stands for the rows in proportion.
+  ASSERT_EQ(b->oVScroll->nMax, 65535);
+  EXPECT_EQ(b->BarMax(), 200000);
+  win::SendMessage(b->hWnd, win::WM_VSCROLL, win::MAKEWPARAM(win::SB_THUMBPOSITION, 49152), 0);
+  EXPECT_EQ(b->nAt, 150002) << "three quarters down: 49152 / 65535 of the rows";
+  EXPECT_EQ(b->BarPos(), 150002);
+  b->GoDown();
+  EXPECT_EQ(b->BarPos(), 150003) << "the browse keeps the exact place";
+  EXPECT_EQ(b->oVScroll->GetPos(), 49152) << "while the bar stays in its step";
+  win::SendMessage(b->hWnd, win::WM_VSCROLL, win::MAKEWPARAM(win::SB_THUMBPOSITION, 65535), 0);
+  EXPECT_EQ(b->nAt, 200000) << "the bar's end: the last row";
+  win::SendMessage(b->hWnd, win::WM_VSCROLL, win::MAKEWPARAM(win::SB_THUMBPOSITION, 1), 0);
+  EXPECT_EQ(b->nAt, 3);
+}
+
 TEST_F(BrowseTest, ACompositionInTheGridGoesToTheOwnerFirst) {
   auto b = Make();
   b->AddColumn(NumberColumn());
@@ -236,8 +257,19 @@ TEST_F(BrowseTest, MovesOverATableInNtxAndCdxOrdersAndTheBarPosition) {
     }
     T()->GoTo(38);  // third in the order
     b->ResetBarPos();
-    // The bar shows the key position under NTX, the record number under CDX (the driver's key numbers).
-    EXPECT_EQ(b->oVScroll->GetPos(), driver == "DBFNTX" ? 3 : 38);
+    EXPECT_EQ(b->oVScroll->GetPos(), 3) << "the bar shows the key position under either driver";
+    // The thumb lands on the record of its place in the order, also when a seek moved the record last.
+    struct Thumb {
+      int pos;
+      long long place;
+    } thumbs[] = {{10, 10}, {25, 25}, {12, 12}, {40, 40}, {0, 1}, {33, 33}};
+    for (const Thumb& t : thumbs) {
+      b->VScrollCode(4, t.pos);
+      EXPECT_EQ(pos(T()->RecNo()), t.place) << "thumb at " << t.pos;
+    }
+    T()->Seek(Value::Char("A030"), true);  // place 11; the bar still shows 33
+    b->VScrollCode(4, 20);
+    EXPECT_EQ(pos(T()->RecNo()), 20) << "the thumb counts from where the record is";
     brw_->End();
     brw_.reset();
     xbase::WorkAreas().CloseAll();
