@@ -754,6 +754,11 @@ bool TDb2::EditFld(int nColumn) {
   }
   int col = nColumn > 0 ? nColumn : b->nColAct;
   if (FieldOf(col).empty()) return false;
+  if (lInEditEnd && b->hWnd) {
+    b->nColAct = col;
+    w::PostMessage(b->hWnd, w::WM_KEYDOWN, w::VK_RETURN, 0);
+    return true;
+  }
   const int pos = NCOL2NFLD(col);
   if (!pos) {
     w::MessageBeep(0);
@@ -792,6 +797,11 @@ bool TDb2::EditFld(int nColumn) {
 }
 
 void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
+  struct TInEnd {
+    bool& flag;
+    explicit TInEnd(bool& f) : flag(f) { flag = true; }
+    ~TInEnd() { flag = false; }
+  } inEnd(lInEditEnd);
   auto b = o->Brw();
   x::TWorkArea* wa = AreaOf(*o);
   auto release = [&] {
@@ -1662,8 +1672,9 @@ void TRecordEdit::EditRow(int nRow) {
       self->oList->Refresh();
     }
     if (nKey == 13 && nRow < static_cast<int>(self->aValues.size())) {
+      // The next row's editor opens once this one is gone.
       self->oList->GoDown();
-      self->EditRow(nRow + 1);
+      if (self->oList->hWnd) w::PostMessage(self->oList->hWnd, w::WM_KEYDOWN, w::VK_RETURN, 0);
     }
   }, items);
 }

@@ -77,6 +77,9 @@ class TDb2 {
   void HanCheck();
   // The record the current cell edit holds locked (0 when none).
   long long nLockedRec = 0;
+  // An edit's value is being written: an editor to open next is asked for by an Enter posted to the grid,
+  // once the closing editor is gone.
+  bool lInEditEnd = false;
   // Each column's cargo: the field it shows ("" for the empty last column). The cargo, not the position,
   // ties a column to its field.
   std::map<const kv::controls::TCColumn*, std::string> aCargo;

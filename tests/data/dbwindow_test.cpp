@@ -354,6 +354,53 @@ TEST_F(DbWindow, ContextMenuItemsFollowTheTablesState) {
   Close(o);
 }
 
+// Edit by columns: Enter goes on to the next column, and past the last one of the last record to the first
+// column of a new record.
+TEST_F(DbWindow, EnterByColumnsAppendsAndContinuesPastTheLastCell) {
+  const std::string path = dir / "C.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("NAME", Value::Char("Ann"));
+    areas.CloseAll();
+  }
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  kv::shell::NEDITDIR = 2;
+  w::SetFocus(o->Brw()->hWnd);
+  auto enterText = [&](const char* text) {
+    ASSERT_TRUE(o->Brw()->lEditNow);
+    o->Brw()->oEditGet->DeleteAll();
+    for (const char* c = text; *c; ++c) o->Brw()->oEditGet->Insert(std::string(1, *c));
+    w::headless::PressKey(w::VK_RETURN);
+    w::headless::RunUntilIdle();
+  };
+  w::headless::PressKey(w::VK_RETURN);
+  w::headless::RunUntilIdle();
+  enterText("Bo");
+  EXPECT_EQ(o->Brw()->nColAct, 2) << "on to the next column";
+  enterText("7");
+  EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 2) << "a new record past the last cell";
+  EXPECT_EQ(o->Brw()->nColAct, 1);
+  enterText("Cy");
+  ASSERT_TRUE(o->Brw()->lEditNow);
+  w::headless::PressKey(w::VK_ESCAPE);
+  w::headless::RunUntilIdle();
+  Close(o);
+  x::TWorkAreas areas;
+  areas.Use(path, "RB", false, true, true, "DBFCDX");
+  x::TWorkArea* wa = areas.Current();
+  ASSERT_EQ(wa->LastRec(), 2);
+  wa->GoTo(1);
+  EXPECT_EQ(x::ALLTRIM(wa->FieldGetByName("NAME").Str()), "Bo");
+  EXPECT_EQ(wa->FieldGetByName("AGE").Num(), 7);
+  wa->GoTo(2);
+  EXPECT_EQ(x::ALLTRIM(wa->FieldGetByName("NAME").Str()), "Cy");
+}
+
 TEST_F(DbWindow, ExclusiveUseRefusedWhileAnotherUserHasTheTable) {
   const std::string path = dir / "X.DBF";
   MakeTable(path, "DBFCDX", kFive);
