@@ -202,6 +202,12 @@ TEST_F(ColumnBrowseTest, GoldenGridsInBothLanguages) {
        {"\xC0\xCC\xB8\xA7", "\xB3\xAA\xC0\xCC", "\xB5\xB5\xBD\xC3", "\xC1\xA1\xBC\xF6"}},
   };
   for (const Lang& l : langs) {
+    // A fresh fake-metrics font for each picture: ending the grid before ended the font it was given, and
+    // the next grid then drew with whatever face the machine has for Hangul.
+    classes::TFont::Args f;
+    f.cFaceName = gdi::kFakeFace;
+    f.nHeight = -16;
+    font_ = classes::TFont::New(f);
     auto b = PeopleGrid(l.people, l.heads);
     b->nFreeze = 1;
     b->nColPos = 3;
