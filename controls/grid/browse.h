@@ -350,6 +350,9 @@ class TCBrowse : public TWBrowse {
   // A Korean composition starting in the grid goes to bKeyChar as -999 first: the owner opens an editor
   // that takes the composition over.
   Reply HandleEvent(UINT nMsg, WPARAM nWParam, LPARAM nLParam) override;
+  // The pointer over the frame (screen coordinates): with the button held below the rows, one row down.
+  void ncMouseMove(int nRow, int nCol);
+  void ncLButtonUp();
 
   long long CurrentRec();
   // The text a cell of column nCol shows for the current row.

@@ -526,8 +526,28 @@ void TCBrowse::Seek(int nKey) {
 
 Reply TCBrowse::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
   if (nMsg == 271 && bKeyChar) bKeyChar(-999, 0);
+  if (nMsg == win::WM_NCMOUSEMOVE)
+    ncMouseMove(static_cast<std::int16_t>((l >> 16) & 0xFFFF), static_cast<std::int16_t>(l & 0xFFFF));
+  else if (nMsg == win::WM_NCLBUTTONUP)
+    ncLButtonUp();
   return TWBrowse::HandleEvent(nMsg, w, l);
 }
+
+void TCBrowse::ncMouseMove(int nRow, int nCol) {
+  // Dragging a selection past the bottom (over the horizontal bar or the border) scrolls the grid on.
+  if (!lLButtonDown || !hWnd) return;
+  win::POINT p{nCol, nRow};
+  win::ScreenToClient(hWnd, p);
+  RECT client{};
+  win::GetClientRect(hWnd, client);
+  if (p.y >= client.bottom) GoDown();
+  if (lBlock) {
+    SelectRange();
+    Refresh();
+  }
+}
+
+void TCBrowse::ncLButtonUp() { lLButtonDown = false; }
 
 Reply TCBrowse::KeyChar(int nKey, int nFlags) {
   if (!bKeyChar) {

@@ -185,6 +185,36 @@ TEST_F(ColumnBrowseTest, ADraggedBlockSelectsEveryRecordBetween) {
   EXPECT_EQ(B(60, y(3)), b->nClrBackFocus - 200) << "white on the focus colour less 200";
 }
 
+TEST_F(ColumnBrowseTest, DraggingASelectionBelowTheRowsScrollsItOn) {
+  std::vector<Person> many;
+  for (int i = 0; i < 12; ++i) many.push_back({"P", 20 + i, "C"});
+  auto b = PeopleGrid(many, {});
+  b->lBlock = true;
+  xbase::OrdSetFocus(*xbase::WorkAreas().ByAlias("P"), 0);
+  b->nColOrder = 0;
+  b->GoTop();
+  win::headless::RunUntilIdle();
+  int rows = b->nRowCount();
+  ASSERT_LT(rows, 9);
+  int rowH = BrwRowHeight(b->hWnd, {}, hFont());
+  b->LButtonDown(2 * rowH + rowH / 2, 20, win::MK_LBUTTON);  // record 2
+  win::RECT w{};
+  win::GetWindowRect(b->hWnd, w);
+  auto below = win::MAKELPARAM(w.left + 30, w.bottom - 3);  // over the horizontal bar
+  for (int i = 0; i < 8; ++i) win::SendMessage(b->hWnd, win::WM_NCMOUSEMOVE, 0, below);
+  EXPECT_EQ(b->CurrentRec(), 10);
+  EXPECT_EQ(b->nRowPos, rows) << "the grid scrolled with it";
+  EXPECT_EQ(b->aSelected, (std::vector<long long>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  win::SendMessage(b->hWnd, win::WM_NCLBUTTONUP, 0, below);
+  win::SendMessage(b->hWnd, win::WM_NCMOUSEMOVE, 0, below);
+  EXPECT_EQ(b->CurrentRec(), 10) << "released: the pointer below moves nothing";
+  auto above = win::MAKELPARAM(w.left + 30, w.top - 20);
+  b->LButtonDown(2 * rowH + rowH / 2, 20, win::MK_LBUTTON);
+  long long held = b->CurrentRec();
+  win::SendMessage(b->hWnd, win::WM_NCMOUSEMOVE, 0, above);
+  EXPECT_EQ(b->CurrentRec(), held) << "above the grid nothing scrolls down";
+}
+
 TEST_F(ColumnBrowseTest, GoldenGridsInBothLanguages) {
   struct Lang {
     std::string name;
