@@ -14,6 +14,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/index_image.h"
 #include "platform/xbase/ntx_file.h"
+#include "platform/xbase/scratch_files.h"
 
 namespace kv::xbase {
 
@@ -237,8 +238,8 @@ void TIndexFile::Replace(const std::string& bytes) {
   if (fmt_ == IndexFormat::Ntx) Put16(hdr, 2, (U16(header_, 2) + 1) & 0xFFFF);
   else Put32(hdr, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
   PutMark(hdr, true);
-  std::string tmp = path_ + ".XXXXXX";
-  int nfd = ::mkstemp(tmp.data());
+  std::string tmp = ScratchPathBeside(path_, ".idx");  // a scratch name the start-up sweep knows
+  int nfd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (nfd < 0) ThrowOs(EG_CREATE, "INDEX", path_, errno);
   struct stat st {};
   if (::fstat(fd_, &st) == 0) ::fchmod(nfd, st.st_mode & 07777);

@@ -23,6 +23,7 @@
 #include "platform/xbase/index_sort.h"
 #include "platform/xbase/index_store.h"
 #include "platform/xbase/ntx_file.h"
+#include "platform/xbase/scratch_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 
@@ -271,8 +272,8 @@ std::string ReadHead(const std::string& path, size_t n, const char* op) {
 
 // Replaces a file through a temporary name in its folder, so that a failure leaves the old file whole.
 void WriteAtomic(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkstemp(tmp.data());
+  std::string tmp = ScratchPathBeside(path, ".idx");  // a scratch name the start-up sweep knows
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) ThrowOs(EG_CREATE, "INDEX", path, errno);
   mode_t mask = ::umask(0);
   ::umask(mask);

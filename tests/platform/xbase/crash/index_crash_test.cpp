@@ -1,14 +1,16 @@
 // Kill suites of the indexes: a child appending (shared and exclusive), loading a text file, changing
-// keys, packing or reindexing a table with a memo and two orders (NTX files; CDX tags of the structural
-// bag) is killed at seeded moments. Afterwards the records that were there before are unchanged, and
-// the table opens with its orders either as they were left or rebuilt with the notice; each order then
-// walks as the table sorted by its key and seeks every key to the first record of its run. An order
-// refused at open must be refused with the corruption error.
+// keys, packing or reindexing (also with the keys sorted in runs on scratch files) a table with a memo
+// and two orders (NTX files; CDX tags of the structural bag) is killed at seeded moments. Afterwards the
+// records that were there before are unchanged, and the table opens with its orders either as they were
+// left or rebuilt with the notice; each order then walks as the table sorted by its key and seeks every
+// key to the first record of its run. An order refused at open must be refused with the corruption
+// error, and after the start-up sweep no scratch file is left in the folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include "crash_harness.h"
 #include "platform/xbase/dbf_bulk.h"
@@ -16,6 +18,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/scratch_files.h"
 #include "platform/xbase/settings.h"
 
 using namespace kv::xbase;
@@ -237,7 +240,24 @@ const TSuite kSuites[] = {
        OpenOrders(*areas.Current(), dir, f);
        for (int i = 0; i < 4; ++i) OrdListRebuild(*areas.Current());
      }},
+    {"ReindexInRuns", 17, true,
+     [](const std::string& dir, IndexFormat f) {
+       Settings().indexBuildMemory = 1;  // the keys sorted in runs on scratch files
+       TWorkAreas areas;
+       areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+       OpenOrders(*areas.Current(), dir, f);
+       for (int i = 0; i < 4; ++i) OrdListRebuild(*areas.Current());
+     }},
 };
+
+// After the start-up sweep a folder holds the table's own files only: no scratch file of the killed
+// writer is left behind.
+void CheckNoScratch(const std::string& dir) {
+  SweepDeadScratchFiles(dir);
+  static const std::set<std::string> own = {"T.DBF", "T.FPT", "T.DBT", "T.CDX", "BYNAME.NTX", "BYAGE.NTX", "IN.TXT"};
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_TRUE(own.count(e.path().filename().string())) << "left behind: " << e.path().filename();
+}
 
 class IndexCrashTest : public ::testing::TestWithParam<std::tuple<size_t, IndexFormat>> {};
 
@@ -256,7 +276,10 @@ TEST_P(IndexCrashTest, KilledWritersLeaveOrdersTrueToTheTableOrRefused) {
         if (suite.keepsRecords && before.empty()) before = RawRecords(dir, f, kRecords);
       },
       [&](const std::string& dir) { suite.op(dir, f); },
-      [&](const crash::TCrashRound& r) { CheckRound(r, f, before, &counts); });
+      [&](const crash::TCrashRound& r) {
+        CheckRound(r, f, before, &counts);
+        CheckNoScratch(r.dir);
+      });
   EXPECT_EQ(counts.rounds, kKills);
   RecordProperty("killed", counts.killed);
   RecordProperty("rebuilt", counts.rebuilt);
