@@ -456,5 +456,61 @@ TEST_P(DeferredTest, ManyAppendsWalkAsPlacedOneByOne) {
   EXPECT_EQ(kvidx::Walk(*areas.Current()), want);
 }
 
+// Many edits of existing records waiting at once (more than an eighth of the order: placed by merging
+// them with the order's walk): each record's old key leaves, its newest key (or none, failing the FOR
+// condition) takes its place, and the order walks as a fresh build of the same table.
+TEST_P(DeferredTest, ManyWaitingEditsWalkAsAFreshBuild) {
+  IndexFormat f = GetParam();
+  bool cdx = f == IndexFormat::Cdx;
+  kvidx::TempDir dir;
+  DbCreate(dir / "E.DBF", {{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}}, cdx ? "DBFCDX" : "DBFNTX");
+  TWorkAreas areas;
+  areas.Use(dir / "E.DBF", {}, false, false, false, cdx ? "DBFCDX" : "DBFNTX");
+  TWorkArea& wa = *areas.Current();
+  std::mt19937 rng(808);
+  auto name = [&] { return std::string(1, static_cast<char>('A' + rng() % 4)) + std::to_string(rng() % 1000); };
+  for (int i = 0; i < 2000; ++i) {
+    ASSERT_TRUE(wa.AppendBlank());
+    wa.FieldPutByName("NAME", Value::Char(name()));
+    wa.FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 50), 3, 0));
+  }
+  wa.Commit();
+  TIndexCreate c;
+  c.bag = dir / (cdx ? "E.CDX" : "E.NTX");
+  c.tag = "KEPT";
+  c.key = "NAME";
+  c.forText = "AGE > 5";
+  ASSERT_TRUE(OrdCreate(wa, c));
+  OrdSetFocus(wa, 0);
+  for (int i = 0; i < 900; ++i) {
+    wa.GoTo(1 + static_cast<int64_t>(rng() % 2000));
+    if (rng() % 2) wa.FieldPutByName("NAME", Value::Char(name()));
+    else wa.FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 50), 3, 0));
+  }
+  OrdSetFocus(wa, 1);
+  std::vector<uint32_t> kept = kvidx::Walk(wa);
+  TIndexCreate fresh = c;
+  fresh.bag = dir / (cdx ? "F.CDX" : "F.NTX");
+  fresh.tag = "FRESH";
+  ASSERT_TRUE(OrdCreate(wa, fresh));
+  std::vector<uint32_t> want = kvidx::Walk(wa);
+  if (!cdx) {  // NTX keeps equal keys in the order they were set: compare keys and record sets
+    auto keyed = [&](const std::vector<uint32_t>& v, bool sorted) {
+      std::vector<std::pair<std::string, uint32_t>> out;
+      for (uint32_t r : v) {
+        wa.GoTo(r);
+        out.push_back({wa.FieldGetByName("NAME").Str(), sorted ? r : 0});
+      }
+      if (sorted) std::sort(out.begin(), out.end());
+      return out;
+    };
+    EXPECT_EQ(keyed(kept, false), keyed(want, false));
+    EXPECT_EQ(keyed(kept, true), keyed(want, true));
+  } else {
+    EXPECT_EQ(kept, want);
+  }
+  EXPECT_GT(want.size(), 1000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, DeferredTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
                          [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
