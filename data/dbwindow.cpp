@@ -2210,6 +2210,43 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   rb->nClrForeHead = 0;
   rb->nClrBackHead = 10461087;  // RGB 159,159,159
   rb->bKeyDown = [self](int nKey, int) { return self->oFriend->RecBrwKeyDown(nKey); };
+  // The record grid takes whole rows: the data grid shows the row while it has the focus.
+  rb->bGotFocus = [self](w::HWND) {
+    if (auto b = self->Brw()) {
+      b->lCellStyle = false;
+      b->nBlockCol = 0;
+      b->Refresh();
+    }
+    return kNil;
+  };
+  rb->bLostFocus = [self](w::HWND) {
+    if (auto b = self->Brw()) {
+      b->lCellStyle = true;
+      b->Refresh();
+    }
+    return kNil;
+  };
+  rb->bRClicked = [self](int nRow, int nCol, int, kv::classes::TWindow&) {
+    // The row blocks' menu: copy, paste, insert and delete of the rows chosen in the record grid.
+    auto item = [](const std::string& prompt, const std::string& res, bool active) {
+      TPopupItem i;
+      i.cPrompt = prompt;
+      i.cResName = res;
+      i.lActive = active;
+      return i;
+    };
+    const bool kept = !self->aCopyBlock.empty();
+    std::vector<TPopupItem> items = {item(SETLANG("복사(&C)", "&Copy"), "M_COPY", true),
+                                     item(SETLANG("붙임(&P)", "&Paste"), "M_PASTE", kept),
+                                     item(SETLANG("삽입(&I)", "&Insert"), "M_FUNC", kept), item("-", "", true),
+                                     item(SETLANG("삭제(&D)", "&Delete"), "M_DEL", true)};
+    auto pop = kv::classes::MENUBEGIN(true, false, self->oRecBrw);
+    AddPopupItems(items);
+    kv::classes::MENUEND();
+    pop->Activate(nRow, nCol, self->oRecBrw);
+    pop->End();
+    return Reply::Num(0);
+  };
   rb->Create();
   o->oRecBrw = rb;
 
@@ -2279,10 +2316,19 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     self->oFriend->Optimize();
     return kNil;
   };
+  // Focus on the window or either grid makes it the active database window.
   std::weak_ptr<TDBFOpen> weak = o;
-  child->bGotFocus = [weak](w::HWND) {
+  auto registerSelf = [weak] {
     if (auto s = weak.lock(); s && Hooks().bRegister) Hooks().bRegister(s);
+  };
+  child->bGotFocus = [registerSelf](w::HWND) {
+    registerSelf();
     return kNil;
+  };
+  db->bGotFocus = child->bGotFocus;
+  rb->bGotFocus = [registerSelf, rbFocus = rb->bGotFocus](w::HWND h) {
+    registerSelf();
+    return rbFocus ? rbFocus(h) : kNil;
   };
   kv::classes::TWindow::ActivateArgs act;
   // The window keeps its object alive until it closes.

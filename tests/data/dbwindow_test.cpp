@@ -692,6 +692,88 @@ TEST_F(DbWindow, SortAndJumpDialogs) {
   w::FreeResourceModule(res);
 }
 
+TEST_F(DbWindow, AHeadingFileOfAnotherStructureIsIgnoredAndDeleted) {
+  const std::string path = dir / "HS.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  // Made for a table of one field: three lines where this table needs five.
+  WriteAll(dir / "HS.DBH", "Korvex File \x1a\r\nName\x03" "90\x03 \x03NAME\r\n \x03" "1\x03 \x03 \r\n");
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  EXPECT_EQ(o->Brw()->aColumns[0]->cHeading, "NAME");
+  EXPECT_EQ(o->Brw()->aColumns[1]->cHeading, "AGE");
+  EXPECT_FALSE(std::filesystem::exists(dir / "HS.DBH"));
+  Close(o);
+}
+
+TEST_F(DbWindow, TheRecordNumberGridWidensWithTheDigitsOfTheCount) {
+  const std::string path = dir / "W.DBF";
+  std::vector<std::pair<std::string, int>> nine;
+  for (int i = 1; i <= 9; ++i) nine.emplace_back("R" + std::to_string(i), i);
+  MakeTable(path, "DBFCDX", nine);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const int before = o->oRecBrw->nWidth();
+  const int gridLeft = o->Brw()->nLeft;
+  AppRec(*o);
+  o->Brw()->EditKey(27);
+  EXPECT_GT(o->oRecBrw->nWidth(), before) << "the tenth record needs two digits";
+  EXPECT_GT(o->Brw()->nLeft, gridLeft) << "the data grid moves right with it";
+  EXPECT_EQ(o->oMsgBar->Item("REC")->cText, "10/10");
+  Close(o);
+}
+
+// The same table twice: two windows on two work areas; the one whose grid has the focus is the active one.
+TEST_F(DbWindow, TwoWindowsOnOneTableAndTheFocusedOneIsActive) {
+  const std::string path = dir / "TWO.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  std::shared_ptr<TDBFOpen> active;
+  TDbfWindowHooks h;
+  static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
+  gFrame = frame;
+  h.frame = [] { return gFrame; };
+  h.bRegister = [&](const std::shared_ptr<TDBFOpen>& o) { active = o; };
+  SETDBFWINDOWHOOKS(h);
+  auto a = Open(path);
+  auto b = Open(path);
+  ASSERT_TRUE(a && a->oDbfWnd && b && b->oDbfWnd);
+  EXPECT_EQ(a->cAlias, "TWO");
+  EXPECT_EQ(b->cAlias, "TWO1");
+  EXPECT_EQ(active, b);
+  w::SetFocus(a->Brw()->hWnd);
+  EXPECT_EQ(active, a);
+  w::SetFocus(b->oRecBrw->hWnd);
+  EXPECT_EQ(active, b);
+  Close(a);
+  Close(b);
+  gFrame.reset();
+}
+
+TEST_F(DbWindow, ATableHeldExclusivelyElsewhereOpensNoWindow) {
+  const std::string path = dir / "HX.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  x::TWorkAreas other;
+  other.Use(path, "OTHER", false, false, false, "DBFCDX");
+  auto o = Open(path);
+  EXPECT_TRUE(!o || !o->oDbfWnd);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{x::UPPER(path) + " can not open exclusively"});
+  other.CloseAll();
+}
+
+// A procedure that changed the missing-value code has the grid show the new code blank after it ran.
+TEST_F(DbWindow, RefreshShowsTheMissingValueCodeInForce) {
+  const std::string path = dir / "M.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const double old = kv::shell::SYS_MIS;
+  kv::shell::SYS_MIS = -99.99;
+  o->Refresh();
+  ASSERT_TRUE(o->Brw()->nExcept.has_value());
+  EXPECT_EQ(*o->Brw()->nExcept, -99.99);
+  kv::shell::SYS_MIS = old;
+  Close(o);
+}
+
 TEST_F(DbWindow, PictureOfTheWindow) {
   const std::string path = dir / "P.DBF";
   MakeTable(path, "DBFCDX", {{K("김철수"), 31}, {K("이영희"), 25}, {"Smith", 40}});
