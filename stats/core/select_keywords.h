@@ -34,6 +34,8 @@ struct TAskRequest {
   std::string cTitle;  // the caption the procedure gives its dialog (empty: the template's)
   // "Class": the three entries as the dialog opens them ("classes width start") and the suggestion its
   // button 200 makes for a field, in the same shape (empty when the field's statistics failed and said so).
+  // "OneChiGrid": the observed count of each group value (aOffered), blank-separated; its reply's cAnswer
+  // holds the expected counts typed, in the same order.
   std::string cShown;
   std::function<std::string(const std::string&)> bSuggest;
 };

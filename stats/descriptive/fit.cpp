@@ -364,14 +364,24 @@ bool ONE_X2(const std::vector<std::string>& aGroupValues) {
   AskFn ask = SetAskSeam(nullptr);
   SetAskSeam(ask);
   if (!ask) return false;
-  const auto reply = ask(TAskRequest{"one x2 grid", "OneChiGrid", "", aGroupValues});
-  if (!reply) return false;
-  std::vector<double> expected(aGroupValues.size(), 0.0);
-  {
-    std::istringstream in(reply->cAnswer);
+  const auto expectedOf = [&](const TAskReply& reply) {
+    std::vector<double> e(aGroupValues.size(), 0.0);
+    std::istringstream in(reply.cAnswer);
     std::string t;
-    for (std::size_t g = 0; g < expected.size() && in >> t; ++g) expected[g] = xb::VAL(t).Num();
-  }
+    for (std::size_t g = 0; g < e.size() && in >> t; ++g) e[g] = xb::VAL(t).Num();
+    return e;
+  };
+  TAskRequest req{"one x2 grid", "OneChiGrid", "", aGroupValues};
+  for (double o : observed) req.cShown += (req.cShown.empty() ? "" : " ") + INUM(static_cast<long long>(o));
+  // Execute in the window: a total of 0 does nothing, a total other than N says so; the window stays.
+  req.bOk = [&](const TAskReply& reply) {
+    const TCheckSum c = CHECKSUM(expectedOf(reply), N);
+    if (c == TCheckSum::Mismatch) MSGINFO(L("관찰빈도와 기대빈도의 합이 다릅니다.", "Observed/expected No. must be same!"), MSG(57));
+    return c == TCheckSum::Ok;
+  };
+  const auto reply = ask(req);
+  if (!reply) return false;
+  const std::vector<double> expected = expectedOf(*reply);
   switch (CHECKSUM(expected, N)) {
     case TCheckSum::Empty:
       return false;  // Execute does nothing; the window is closed without a run

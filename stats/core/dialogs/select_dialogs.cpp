@@ -12,6 +12,7 @@
 #include "platform/xbase/strings.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "stats/core/dialogs/chi_grid.h"
 #include "stats/core/dialogs/form_dialog.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
@@ -587,6 +588,7 @@ class TSelectDialog : public TFormDialog {
 }  // namespace
 
 std::optional<TAskReply> ASKWINDOW(const TAskRequest& req) {
+  if (req.cDialog == "OneChiGrid") return ONECHIGRID(req);
   auto dlg = TFormDialog::Make<TSelectDialog>(req.cDialog);
   dlg->req = req;
   if (dlg->Run() != 1) return std::nullopt;

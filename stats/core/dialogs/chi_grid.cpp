@@ -1,0 +1,152 @@
+// The goodness-of-fit grid window (see chi_grid.h).
+#include "stats/core/dialogs/chi_grid.h"
+
+#include "controls/grid/browse.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/window.h"
+#include "platform/xbase/strings.h"
+#include "shell/common/globals.h"
+#include "shell/common/lang.h"
+#include "stats/core/dialogs/form_dialog.h"
+#include "stats/core/select_checks.h"
+
+namespace kv::stats::dialogs {
+
+namespace win = kv::win;
+namespace xb = kv::xbase;
+using kv::shell::SETLANG;
+using xb::Value;
+
+namespace {
+
+class TChiGrid : public TFormDialog {
+ public:
+  static constexpr int kEditNext = 900;  // posted to itself: open the editor of the current row
+  TAskRequest req;
+  std::vector<std::string> aObserved, aExpected;
+  std::shared_ptr<kv::controls::TCBrowse> oBrw;
+  std::optional<TAskReply> answer;
+
+  // The grid takes the focus, not the first button.
+  bool Initiate(HWND hFocus, HWND hDlg) override {
+    TFormDialog::Initiate(hFocus, hDlg);
+    return false;
+  }
+
+  void Fill() override {
+    win::SetWindowText(hWnd, SETLANG("일표본", "One Sample") + " Chi-square");
+    if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+      SetText(1, "E&xecute");
+      SetText(2, "E&xit");
+    }
+    const std::size_t n = req.aOffered.size();
+    aObserved = CHAR2ARRAY(req.cShown);
+    aObserved.resize(n);
+    aExpected.assign(n, "");
+    HWND place = win::GetDlgItem(hWnd, 300);
+    win::RECT r{};
+    win::GetWindowRect(place, r);
+    win::POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    win::ScreenToClient(hWnd, tl);
+    win::ScreenToClient(hWnd, br);
+    win::DestroyWindow(place);
+    kv::controls::TCBrowse::Args a;
+    a.oWnd = Self();
+    a.lPixel = true;
+    a.nRow = tl.y, a.nCol = tl.x, a.nWidth = br.x - tl.x, a.nHeight = br.y - tl.y;
+    a.oFont = oFont;
+    // The configured grid colours; a pair that cannot be read (the same colour twice) gives black on white.
+    const bool readable = kv::shell::NFORECOLOR != kv::shell::NBACKCOLOR;
+    a.nClrFore = readable ? kv::shell::NFORECOLOR : 0;
+    a.nClrBack = static_cast<int>(readable ? kv::shell::NBACKCOLOR : 0xFFFFFF);
+    a.cAlias = "ARRAY";
+    oBrw = kv::controls::TCBrowse::New(a);
+    oBrw->nId = 300;
+    const std::vector<std::pair<std::string, int>> heads = {
+        {SETLANG("번호", "No."), 40}, {SETLANG("집단명", "Group"), 110}, {SETLANG("관찰빈도", "Observed"), 80},
+        {SETLANG("기대빈도", "Expected"), 80}, {"", 10}};
+    for (std::size_t c = 0; c < heads.size(); ++c) {
+      kv::controls::TCColumn::Args ca;
+      ca.cHeading = heads[c].first;
+      ca.nWidth = heads[c].second;
+      ca.uAlign = Value::Int(c == 1 || c == 4 ? 0 : 2);
+      auto col = kv::controls::TCColumn::New(ca);
+      col->bData = [this, c](const Value*) -> Value {
+        const long long at = oBrw ? oBrw->nAt : 0;
+        if (at < 1 || at > static_cast<long long>(req.aOffered.size())) return Value::Char("");
+        const std::size_t i = static_cast<std::size_t>(at - 1);
+        switch (c) {
+          case 0: return Value::Char(std::to_string(at));
+          case 1: return Value::Char(req.aOffered[i]);
+          case 2: return Value::Char(aObserved[i]);
+          case 3: return Value::Char(aExpected[i]);
+          default: return Value::Char("");
+        }
+      };
+      oBrw->AddColumn(col);
+    }
+    oBrw->SetArray(std::vector<std::vector<Value>>(n));
+    oBrw->Create();
+    oBrw->bKeyDown = [this](int nKey, int) -> kv::classes::Reply {
+      if (nKey != win::VK_RETURN) return kv::classes::kNil;
+      Edit();
+      return kv::classes::Reply::Num(0);
+    };
+    oBrw->bLDblClick = [this](int, int, int) -> kv::classes::Reply {
+      Edit();
+      return kv::classes::Reply::Num(0);
+    };
+    oBrw->SetFocus();
+  }
+
+  // The Expected cell of the current row in its editor; a value confirmed with Enter moves down and opens
+  // the next row's editor, until the last row.
+  void Edit() {
+    const long long at = oBrw->nAt;
+    if (at < 1 || at > static_cast<long long>(aExpected.size())) return;
+    oBrw->EditCol(4, Value::Char(xb::PADR(aExpected[static_cast<std::size_t>(at - 1)], 12)), "@K",
+                  [this, at](const Value& v, int nKey) {
+                    if (v.IsNil()) return;
+                    aExpected[static_cast<std::size_t>(at - 1)] = xb::ALLTRIM(v.Str());
+                    oBrw->Refresh();
+                    if (nKey == win::VK_RETURN && at < static_cast<long long>(aExpected.size())) {
+                      oBrw->GoDown();
+                      // The next editor opens once this one has closed.
+                      win::PostMessage(hWnd, win::WM_COMMAND, kEditNext, 0);
+                    }
+                  });
+  }
+
+  bool OnCommand(int id, int code) override {
+    if (code != 0) return false;
+    switch (id) {
+      case 101: oBrw->GoTop(); return true;
+      case 102: oBrw->GoUp(); return true;
+      case 103: oBrw->GoDown(); return true;
+      case 104: oBrw->GoBottom(); return true;
+      case kEditNext: Edit(); return true;
+      case 1: {
+        if (oBrw->lEditNow) oBrw->EditKey(win::VK_RETURN);
+        TAskReply r;
+        for (const std::string& e : aExpected) r.cAnswer += (r.cAnswer.empty() ? "" : " ") + (e.empty() ? "0" : e);
+        if (req.bOk && !req.bOk(r)) return true;  // the totals differ (or are 0): the window stays
+        answer = std::move(r);
+        End(1);
+        return true;
+      }
+      default: return false;
+    }
+  }
+};
+
+}  // namespace
+
+std::optional<TAskReply> ONECHIGRID(const TAskRequest& req) {
+  auto dlg = TFormDialog::Make<TChiGrid>("OneChiGrid");
+  dlg->req = req;
+  if (dlg->Run() != 1) return std::nullopt;
+  return dlg->answer;
+}
+
+}  // namespace kv::stats::dialogs
