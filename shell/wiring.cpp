@@ -206,15 +206,14 @@ bool WIREKORVEX(std::ostream& err) {
   kv::stats::STATSUI().msgDlg = kv::stats::dialogs::MSGDLG;
   kv::stats::STATSUI().tone = kv::stats::dialogs::TONE;
   kv::stats::STATSUI().progress = DesktopMeter();
-  // A shown page opens a result window in the frame and enters the run's result log; F9 and the menu's
-  // report item open the Report viewer.
+  // A shown page opens a result window in the frame and enters the run's result log; the menu's report
+  // item (and its accelerator F9) opens the Report viewer.
   kv::stats::STATSUI().viewStat = [](const std::string& cPageFile) { kv::results::VIEWSTAT(cPageFile); };
   kv::results::SETRESULTFRAME(GETWNDMAIN);
   SETMENUACTION("VIEWLOG", [](const TMenuCall&) {
     kv::results::VIEWLOG();
     return std::string();
   });
-  kv::classes::KV_SETKEY(kv::win::VK_F9, [] { kv::results::VIEWLOG(); });
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(ActiveStatTable);
   // The menu's calls that the shell answers itself until their parts register their own.
@@ -267,7 +266,6 @@ void UNWIRE() {
   LIFECYCLEHOOKS().freeResources = nullptr;
   kv::results::SETRESULTFRAME(nullptr);
   SETMENUACTION("VIEWLOG", nullptr);
-  kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);
   Box() = nullptr;
   WaitShown() = nullptr;
   kv::xbase::SetIndexRebuildNotice(nullptr);

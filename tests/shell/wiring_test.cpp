@@ -129,20 +129,18 @@ TEST_F(Wiring, KorvexShowsAlertsInTheWindowSystemsMessageBox) {
   EXPECT_EQ(shown[3].type, MB_OK);
 }
 
-TEST_F(Wiring, KorvexShowsPagesInResultWindowsAndF9OpensTheReportViewer) {
+TEST_F(Wiring, KorvexShowsPagesInResultWindowsAndTheMenuOpensTheReportViewer) {
   ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
   EXPECT_TRUE(kv::stats::STATSUI().viewStat);
-  ASSERT_TRUE(kv::classes::KV_SETKEY(kv::win::VK_F9));
   ASSERT_TRUE(kv::shell::HASMENUACTION("VIEWLOG"));
   // Nothing logged yet in this run's program folder: both say so.
   const std::string home = (fs::temp_directory_path() / ("kv_wiring_home_" + std::to_string(::getpid()))).string();
   fs::create_directories(home);
   ::setenv("KORVEX_HOME", home.c_str(), 1);
   kv::win::script::ResetMessageBoxes();
-  kv::classes::KV_SETKEY(kv::win::VK_F9)();
   kv::shell::RUNMENUACTION("VIEWLOG");
   const std::vector<kv::win::MessageBoxCall> shown = kv::win::script::TakeMessageBoxes();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "No statistical result file exists!");
   // The resource file is loaded by start-up itself, before anything may show a dialog, and freed at exit.
   kv::win::FreeAllResources();
@@ -154,7 +152,6 @@ TEST_F(Wiring, KorvexShowsPagesInResultWindowsAndF9OpensTheReportViewer) {
   EXPECT_EQ(kv::win::GetCurrentResources(), kv::win::HINSTANCE{});
   kv::shell::UNWIRE();
   EXPECT_FALSE(kv::shell::LIFECYCLEHOOKS().loadResources);
-  EXPECT_FALSE(kv::classes::KV_SETKEY(kv::win::VK_F9));
   EXPECT_FALSE(kv::shell::HASMENUACTION("VIEWLOG"));
   ::unsetenv("KORVEX_HOME");
   fs::remove_all(home);
