@@ -1845,6 +1845,15 @@ bool EditRec(TDBFOpen& o) {
   return r->lContinue;
 }
 
+void TYPEDEXECUTE(TDBFOpen& o) {
+  if (auto b = o.Brw(); b && b->lEditNow) b->EditKey(13);
+  if (x::TWorkArea* wa = AreaOf(o)) {
+    wa->Commit();
+    if (Hooks().bTypedExecute) Hooks().bTypedExecute(o);
+  }
+  if (o.oDbfWnd) o.oDbfWnd->End();
+}
+
 // --- the context menu --------------------------------------------------------------------------------------
 
 std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
@@ -1861,6 +1870,18 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
   };
   const TPopupItem sep = item("-", "");
   std::vector<TPopupItem> m;
+  if (o.lCross) {
+    const int dirs[3] = {1, 3, 2};
+    const char* ko[3] = {"셀(&E)", "행(&R)", "열(&C)"};
+    const char* en[3] = {"C&ell", "&Rows", "&Columns"};
+    for (int k = 0; k < 3; ++k) {
+      const int d = dirs[k];
+      TPopupItem i = item(SETLANG(ko[k], en[k]), "", [d] { kv::shell::NEDITDIR = d; });
+      i.lChecked = kv::shell::NEDITDIR == d;
+      m.push_back(i);
+    }
+    return m;
+  }
   m.push_back(item(SETLANG("정보(&I)", "&Info"), "M_INFO"));
   m.push_back(sep);
   TPopupItem go = item(SETLANG("이동(&G)", "&Go To"), "B16_TableFind");
@@ -2043,9 +2064,13 @@ bool dBrowseValid(TDBFOpen& o) {
 
 // --- opening --------------------------------------------------------------------------------------------------
 
-std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string& cDriverIn, bool lFromList) {
+std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string& cDriverIn, bool lFromList,
+                                  bool lCross, bool lMeans, bool lCorr) {
   auto o = std::make_shared<TDBFOpen>();
   o->oFriend = TDb2::New(o.get());
+  o->lCross = lCross;
+  o->lMeans = lCross && lMeans;
+  o->lCorr = lCross && lCorr;
   std::string cFile = cFileIn;
   if (cFile.empty()) {
     w::OpenFileName ofn;
@@ -2086,12 +2111,30 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   std::shared_ptr<kv::classes::TMdiFrame> frame = Hooks().frame ? Hooks().frame() : nullptr;
   if (!frame) return o;  // no frame to show a window in
 
-  kv::classes::TMdiChild::Args a;
-  a.oWnd = frame;
-  a.nBottom = 32768;
-  a.cTitle = "Database: " + cFile;
-  auto child = kv::classes::TMdiChild::New(a);
-  child->SetColor(12632256, 12632256);
+  // The window: an MDI child of the frame, or for a typed table a pop-up window of its own.
+  PWindow child;
+  if (lCross) {
+    kv::classes::TWindow::Args a;
+    a.lPixel = true;
+    a.nTop = 0, a.nLeft = 0, a.nBottom = 360, a.nRight = 560;
+    a.cTitle = o->lMeans  ? SETLANG("집단평균 비교", "Group Means Comparison")
+               : o->lCorr ? SETLANG("상관계수 비교", "Comparing Correlation Coefficients")
+                          : SETLANG("교차분할표", "Cross Tabulation");
+    a.oWnd = frame;
+    a.cBorder = "SIZEABLE";
+    a.lMin = a.lMax = false;
+    a.nClrFore = 12632256;
+    a.nClrBack = 12632256;
+    child = kv::classes::TWindow::New(a);
+  } else {
+    kv::classes::TMdiChild::Args a;
+    a.oWnd = frame;
+    a.nBottom = 32768;
+    a.cTitle = "Database: " + cFile;
+    auto mdi = kv::classes::TMdiChild::New(a);
+    mdi->SetColor(12632256, 12632256);
+    child = mdi;
+  }
   o->oDbfWnd = child;
   TDBFOpen* self = o.get();
 
@@ -2111,6 +2154,27 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     kv::classes::TBtnBmp::NewBar(ba);
   };
   auto brw = [self] { return self->Brw(); };
+  if (lCross) {
+    button("B16_First2", SETLANG("처음 자료", "First record"), SETLANG("처음 자료", "First record"), [brw] {
+      if (auto b = brw()) {
+        b->GoTop();
+        b->SetFocus();
+      }
+    });
+    button("B16_Prev2", SETLANG("이전 자료", "Previous record"), SETLANG("이전 자료", "Previous record"), [brw] {
+      if (auto b = brw()) b->GoUp();
+    });
+    button("B16_Next2", SETLANG("다음 자료", "Next record"), SETLANG("다음 자료", "Next record"), [brw] {
+      if (auto b = brw()) b->GoDown();
+    });
+    button("B16_Last2", SETLANG("최종 자료", "Last record"), SETLANG("최종 자료", "Last record"), [brw] {
+      if (auto b = brw()) b->GoBottom();
+    });
+    button("M_Exec", SETLANG("실행", "Execute"), SETLANG("실행", "Execute"), [self] { TYPEDEXECUTE(*self); }, true);
+    button("M_Exit", SETLANG("마침", "Exit"), SETLANG("마침", "Exit"), [self] {
+      if (self->oDbfWnd) self->oDbfWnd->End();
+    }, true);
+  } else {
   button("B16_NewTable", SETLANG("새로운 자료 추가", "Add a new record"), SETLANG("추가", "Add"), [self] { AppRec(*self); });
   button("M_Edit", SETLANG("현재 자료 편집", "Edit current record"), SETLANG("편집", "Edit"),
          [self] { EditRec(*self); });
@@ -2160,10 +2224,11 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   button("B22_Exit", SETLANG("테이블 닫기", "Close current database"), SETLANG("마침", "Close database"), [self] {
     if (self->oDbfWnd) self->oDbfWnd->End();
   });
+  }
 
-  // The message bar and its record item.
+  // The message bar and its record item (a typed table has none).
+  if (!lCross) {
   o->oMsgBar = TDbMsgBar::New(child, SETLANG("Database Table", "Browsing Database"), kv::classes::KV_FONT(9));
-  {
     TMsgItem rec;
     rec.cId = "REC";
     rec.cText = "1/" + std::to_string(wa->LastRec());
@@ -2226,6 +2291,14 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     }
     return kNil;
   };
+  if (lCross) {
+    // A typed table's record grid only hands the focus on.
+    rb->bGotFocus = [self](w::HWND) {
+      if (auto b = self->Brw(); b && b->hWnd) b->SetFocus();
+      return kNil;
+    };
+    rb->bLostFocus = nullptr;
+  } else
   rb->bRClicked = [self](int nRow, int nCol, int, kv::classes::TWindow&) {
     // The row blocks' menu: copy, paste, insert and delete of the rows chosen in the record grid.
     auto item = [](const std::string& prompt, const std::string& res, bool active) {
@@ -2259,8 +2332,8 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   da.nWidth = 400;
   da.nHeight = 100;
   da.oFont = font;
-  da.nClrFore = kv::shell::NFORECOLOR;
-  da.nClrBack = static_cast<int>(kv::shell::NBACKCOLOR);
+  da.nClrFore = lCross ? 0 : kv::shell::NFORECOLOR;
+  da.nClrBack = lCross ? 16777195 : static_cast<int>(kv::shell::NBACKCOLOR);  // typed: RGB 235,255,255
   da.cAlias = alias;
   da.bChange = [self, recText](kv::controls::TWBrowse&) {
     recText();
@@ -2269,15 +2342,18 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   };
   auto db = TCBrowse::New(da);
   db->lKorvex = true;
-  db->nLineStyle = 4;
+  db->nLineStyle = lCross ? 3 : 4;
   db->nExcept = kv::shell::SYS_MIS;
   o->oBrw = db;
   o->oFriend->SetField(alias, *db);
   db->lCellStyle = true;
   db->nBlockCol = 0;
-  db->nClrForeHead = 0;
-  db->nClrBackHead = 10461087;
+  if (!lCross) {
+    db->nClrForeHead = 0;
+    db->nClrBackHead = 10461087;
+  }
   db->nClrGray = 8388608;  // RGB 0,0,128
+  db->lNoSwap = lCross;
   db->bKeyDown = [self](int nKey, int nFlags) { return self->oFriend->AccBrw(nKey, nFlags); };
   db->bKeyChar = [self](int nKey, int) { return self->oFriend->BrwKeyChar(nKey); };
   db->bLDblClick = [self](int, int, int) {
@@ -2289,6 +2365,7 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     return Reply::Num(0);
   };
   // A click on a column heading makes that column the current one and the block column.
+  if (!lCross)
   db->bHeadActions = [self](TCBrowse& b, int, int, int nColumn) {
     if (self->oFriend->FieldOf(nColumn).empty()) return;
     b.nColAct = nColumn;
@@ -2333,11 +2410,33 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   kv::classes::TWindow::ActivateArgs act;
   // The window keeps its object alive until it closes.
   auto keep = o;
+  child->Cargo = o;
+  if (lCross) {
+    // The typed table keeps the frame waiting: it is closed by Execute or Exit, which close its work
+    // area, and the frame is enabled again.
+    std::weak_ptr<kv::classes::TMdiFrame> wf = frame;
+    act.bValid = [keep, wf](kv::classes::TWindow&) {
+      auto& areas = x::WorkAreas();
+      if (int n = areas.AreaOf(keep->cAlias)) areas.CloseArea(n);
+      if (auto f = wf.lock()) f->Enable();
+      return true;
+    };
+    frame->Disable();
+    child->Center(frame);
+    o->oFriend->Optimize();
+    if (Hooks().bRegister) Hooks().bRegister(o);
+    const w::HWND app = kv::classes::GETWNDAPP();
+    child->bInit = [self](kv::classes::TWindow&) {
+      if (auto b = self->Brw(); b && b->hWnd) b->SetFocus();
+    };
+    child->Activate(act);
+    kv::classes::SETWNDAPP(app);
+    return o;
+  }
   act.bValid = [keep](kv::classes::TWindow&) { return dBrowseValid(*keep); };
   const w::HWND app = kv::classes::GETWNDAPP();
   child->Activate(act);
   kv::classes::SETWNDAPP(app);
-  child->Cargo = o;
   o->oFriend->Optimize();
   o->oFriend->HeadClrSet();
   ThinkMsg(*o);

@@ -116,8 +116,14 @@ std::shared_ptr<TRecordEdit> ACTIVERECEDIT();
 
 // Opens a table in a new database window (cFile empty: the open dialog asks). Answers the object, with
 // a window when the table opened (its oDbfWnd set), or nothing when the user gave up.
+// lCross: a typed table of one of the entry wizards (lMeans the group means, lCorr the correlations,
+// otherwise the cross table) in a pop-up window of its own while the frame waits; Execute runs the
+// wizard's test on it and closes it with its work area.
 std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFile = {}, const std::string& cDriver = {},
-                                  bool lFromList = false);
+                                  bool lFromList = false, bool lCross = false, bool lMeans = false,
+                                  bool lCorr = false);
+// The Execute button of a typed table: the wizard's test on its work area, then the window closes.
+void TYPEDEXECUTE(TDBFOpen& o);
 
 // What the window needs from the shell.
 struct TDbfWindowHooks {
@@ -126,6 +132,7 @@ struct TDbfWindowHooks {
   std::function<void(const std::string& cFile)> bRecent;                // closed: record in the recent list
   std::function<void(const std::string& cFile)> bBrowse;                // open a table in a new window
   std::function<void(const std::string& cFile)> bRecentMissing;         // a missing recent file to remove
+  std::function<void(TDBFOpen&)> bTypedExecute;                         // a typed table's test
 };
 void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks);
 

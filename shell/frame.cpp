@@ -22,6 +22,7 @@
 #include "shell/menus.h"
 #include "shell/registry.h"
 #include "source/classes/stock/meter.h"
+#include "stats/descriptive/typed.h"
 
 namespace kv::shell {
 namespace {
@@ -49,6 +50,13 @@ std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
     h.bBrowse = [](const std::string& f) { FBROWSE(f, true); };
     h.bRecent = [](const std::string& f) {
       if (auto mru = GETMRU()) mru->Save(std::string_view(f));
+    };
+    h.bTypedExecute = [](kv::data::TDBFOpen& o) {
+      auto* wa = x::WorkAreas().ByAlias(o.cAlias);
+      if (!wa) return;
+      if (o.lMeans) kv::stats::descriptive::XMEAN(*wa);
+      else if (o.lCorr) kv::stats::descriptive::XCORR(*wa);
+      else kv::stats::descriptive::XTAB(*wa);
     };
     h.bRecentMissing = [](const std::string& f) {
       if (auto mru = GETMRU()) DELMRUITEM(*mru, f);

@@ -774,6 +774,56 @@ TEST_F(DbWindow, RefreshShowsTheMissingValueCodeInForce) {
   Close(o);
 }
 
+// A typed table of an entry wizard: a pop-up window over the waiting frame, no record editing, Execute
+// runs the wizard's test and closes the table, Exit only closes it.
+TEST_F(DbWindow, TypedTablesRunTheirTestAndClose) {
+  const std::string path = dir / "TY.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NUMBER", 'N', 8, 0}, {"MEAN", 'N', 12, 4}, {"SD", 'N', 12, 4}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->AppendBlank();
+    areas.CloseAll();
+  }
+  int executed = 0;
+  TDbfWindowHooks h;
+  static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
+  gFrame = frame;
+  h.frame = [] { return gFrame; };
+  h.bTypedExecute = [&](TDBFOpen& o) {
+    ++executed;
+    EXPECT_TRUE(o.lMeans);
+    EXPECT_TRUE(x::WorkAreas().ByAlias(o.cAlias)) << "the test runs on the open table";
+  };
+  SETDBFWINDOWHOOKS(h);
+  for (bool execute : {true, false}) {
+    SCOPED_TRACE(execute ? "Execute" : "Exit");
+    auto o = DBFOPEN(path, {}, false, true, true);
+    w::headless::RunUntilIdle();
+    ASSERT_TRUE(o && o->oDbfWnd);
+    EXPECT_EQ(o->oDbfWnd->GetText(), "Group Means Comparison");
+    EXPECT_FALSE(w::IsWindowEnabled(frame->hWnd)) << "the frame waits";
+    EXPECT_FALSE(o->oMsgBar);
+    kv::shell::NEDITDIR = 1;
+    EXPECT_EQ(BRWMENUITEMS(*o, 1).size(), 3u) << "only the Edit-by items";
+    x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
+    w::headless::PressKey(w::VK_DELETE);
+    w::headless::PressKey(w::VK_INSERT);
+    w::headless::RunUntilIdle();
+    EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 2) << "no record added or deleted";
+    const std::string alias = o->cAlias;
+    if (execute) TYPEDEXECUTE(*o);
+    else o->oDbfWnd->End();
+    w::headless::RunUntilIdle();
+    EXPECT_FALSE(x::WorkAreas().ByAlias(alias));
+    EXPECT_TRUE(w::IsWindowEnabled(frame->hWnd));
+  }
+  EXPECT_EQ(executed, 1);
+  EXPECT_TRUE(Boxes().empty());
+  gFrame.reset();
+}
+
 TEST_F(DbWindow, PictureOfTheWindow) {
   const std::string path = dir / "P.DBF";
   MakeTable(path, "DBFCDX", {{K("김철수"), 31}, {K("이영희"), 25}, {"Smith", 40}});
