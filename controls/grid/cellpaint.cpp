@@ -1,8 +1,10 @@
 // The grid's cell painter and row arithmetic: every call selects the font and reads its metrics again.
 #include "controls/grid/cellpaint.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "controls/draw/gradient.h"
 #include "platform/gdi/image.h"
 
 namespace kv::controls {
@@ -59,6 +61,45 @@ void DrawKeyed(HDC dc, HBITMAP hBmp, int x, int y) {
       if (img.At(i, j) != key) gdi::SetPixel(dc, x + i, y + j, gdi::ToColor(img.At(i, j)));
 }
 
+// Copies a bitmap (or the part of it that fits) onto the DC at (x, y), no wider or higher than w x h.
+void Blit(HDC dc, HBITMAP hBmp, int x, int y, int w, int h) {
+  HDC mem = gdi::CreateCompatibleDC(dc);
+  if (!mem) return;
+  gdi::HGDIOBJ old = gdi::SelectObject(mem, gdi::HGDIOBJ(hBmp));
+  gdi::BitBlt(dc, x, y, w, h, mem, 0, 0, gdi::SRCCOPY);
+  gdi::SelectObject(mem, old);
+  gdi::DeleteDC(mem);
+}
+
+// The decorations of a text cell over its text area; true when a tile or a gradient was painted.
+bool Decorate(HDC dc, const TCellDecor& d, int nRow, const RECT& area) {
+  int w = area.right - area.left, h = area.bottom - area.top;
+  if (w <= 0 || h <= 0) return false;
+  bool painted = false;
+  if (nRow == 0 && d.hTile) {
+    gdi::Image tile = gdi::GetBitmapImage(d.hTile);
+    if (tile.width > 0 && tile.height > 0) {
+      // Edge to edge from one pixel left of the text area; the last tiles are cut at its edges.
+      int x0 = area.left - 1;
+      for (int y = area.top; y < area.bottom; y += tile.height)
+        for (int x = x0; x < area.right; x += tile.width)
+          Blit(dc, d.hTile, x, y, std::min(tile.width, area.right - x), std::min(tile.height, area.bottom - y));
+      painted = true;
+    }
+  }
+  if ((nRow == 0 && d.nClrGrad1 != d.nClrGrad2) || d.lGradient) {
+    // A step below 1 would divide by nothing: the gradient core takes 1 then.
+    HBITMAP g = KvGradientFill(dc, d.nGradStyle, d.nClrGrad1, d.nClrGrad2, std::max(1, d.nGradStep), 0, 0, h, w,
+                               false);
+    if (g) {
+      Blit(dc, g, area.left - 1, area.top - 1, w, h);
+      gdi::DeleteObject(gdi::HGDIOBJ(g));
+      painted = true;
+    }
+  }
+  return painted;
+}
+
 }  // namespace
 
 int nBrwRowPlus() { return gRowPlus; }
@@ -70,7 +111,8 @@ int BrwRowHeight(HWND hWnd, HDC hDC, HFONT hFont) {
 }
 
 void TCDRAWCELL(HWND hWnd, HDC hDC, int nRow, int nX, int nWidth, const TCellContent& content, int nAlign,
-                COLORREF nClrText, COLORREF nClrBack, HFONT hFont, int nBmpMode, int nLineStyle) {
+                COLORREF nClrText, COLORREF nClrBack, HFONT hFont, int nBmpMode, int nLineStyle,
+                const TCellDecor* pDecor) {
   // The pens of the line style: top-left edge, bottom-right edge and black.
   gdi::HPEN penTL{}, penBR{}, penBlack = gdi::HPEN(gdi::GetStockObject(gdi::BLACK_PEN));
   std::vector<gdi::HPEN> made;
@@ -113,9 +155,21 @@ void TCDRAWCELL(HWND hWnd, HDC hDC, int nRow, int nX, int nWidth, const TCellCon
           int textTop = nRow > 0 ? top + 1 : top;
           RECT area{left, textTop, right, bottom};
           unsigned align = nAlign == 1 ? gdi::DT_CENTER : nAlign == 2 ? gdi::DT_RIGHT : gdi::DT_LEFT;
-          int oldMode = gdi::SetBkMode(dc, gdi::OPAQUE);
-          gdi::DrawText(dc, content.cText, area, align | gdi::DT_VCENTER | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX);
-          gdi::SetBkMode(dc, oldMode);
+          unsigned flags = align | gdi::DT_VCENTER | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX;
+          if (pDecor && Decorate(dc, *pDecor, nRow, area)) {
+            // Over a tile or a gradient: the text twice on a transparent background, with its shadow.
+            int oldMode = gdi::SetBkMode(dc, gdi::TRANSPARENT);
+            RECT shadow{area.left + 1, area.top + 1, area.right + 1, area.bottom + 1};
+            gdi::SetTextColor(dc, pDecor->nClrShadow);
+            gdi::DrawText(dc, content.cText, shadow, flags);
+            gdi::SetTextColor(dc, nClrText);
+            gdi::DrawText(dc, content.cText, area, flags);
+            gdi::SetBkMode(dc, oldMode);
+          } else {
+            int oldMode = gdi::SetBkMode(dc, gdi::OPAQUE);
+            gdi::DrawText(dc, content.cText, area, flags);
+            gdi::SetBkMode(dc, oldMode);
+          }
         }
         left -= 2, right += 1, bottom -= 1;
         if (nLineStyle == kLineBlack || nLineStyle == kLineGrey || nLineStyle == kLineDotted) {

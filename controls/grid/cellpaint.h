@@ -3,7 +3,6 @@
 // row at the top of the client area. Painting, hit-testing, scrolling and editor placement all come from
 // here, so the column browse and the list browse's row count agree pixel for pixel.
 // The painter draws straight onto the window's device context; it keeps no state but nBrwRowPlus.
-// Not built: the seven trailing decoration arguments (tile bitmap, shadow, gradient) that no grid passes.
 #pragma once
 
 #include <array>
@@ -35,11 +34,23 @@ struct TCellContent {
   HBITMAP hBitmap{};
 };
 
+// The optional decorations of a cell, which no grid of the system passes: a header cell is tiled with
+// hTile, or filled with a gradient from nClrGrad1 to nClrGrad2 (style nGradStyle, step nGradStep) when the
+// two differ; lGradient gives any cell the gradient. With either in force the text is drawn over it twice
+// on a transparent background, first one pixel down and right in nClrShadow.
+struct TCellDecor {
+  HBITMAP hTile{};
+  COLORREF nClrShadow = 0;
+  COLORREF nClrGrad1 = 0, nClrGrad2 = 0;
+  int nGradStep = 0, nGradStyle = 0;
+  bool lGradient = false;
+};
+
 // Paints one cell: row nRow (0 the header), left edge nX, nWidth pixels (-1: to the client's right edge).
 // hDC 0 takes and releases the window's DC. nAlign 0 left, 1 centred, 2 right; nBmpMode 0 text, else bitmap.
 void TCDRAWCELL(HWND hWnd, HDC hDC, int nRow, int nX, int nWidth, const TCellContent& content, int nAlign = 0,
                 COLORREF nClrText = 0, COLORREF nClrBack = 16777215, HFONT hFont = {}, int nBmpMode = 0,
-                int nLineStyle = kLineNone);
+                int nLineStyle = kLineNone, const TCellDecor* pDecor = nullptr);
 // Scrolls the data rows by n rows (positive: content moves up); the header row never moves, and only whole
 // rows scroll (nExtra pixels at the bottom left out first). The caller paints the row that scrolled in.
 void TCBRWSCROLL(HWND hWnd, int nRows, HFONT hFont, int nExtra = 0);

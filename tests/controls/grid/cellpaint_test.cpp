@@ -98,5 +98,37 @@ TEST_F(CellPaintTest, ScrollingMovesWholeDataRowsAndNeverTheHeader) {
   EXPECT_EQ(At(h, 20, 22 + 10), kBlue) << "row 2 moved up into row 1";
 }
 
+TEST_F(CellPaintTest, DecorationsTileOrShadeTheCellAndTheTextGetsItsShadow) {
+  HWND h = wnd_->hWnd;
+  constexpr gdi::COLORREF kGreen = RGB(0, 200, 0);
+  gdi::Image green(4, 4, false, 0x00C800);
+  gdi::HBITMAP tile = gdi::CreateBitmapFromImage(green);
+  auto cell = [&](int row, int x, const std::string& text, const TCellDecor& d) {
+    TCDRAWCELL(h, {}, row, x, 100, TCellContent{text}, 0, 0, kWhite, hFont(), 0, kLineNone, &d);
+  };
+  TCellDecor tiled;
+  tiled.hTile = tile;
+  tiled.nClrShadow = kBlue;
+  cell(0, 0, "A", tiled);
+  TCellDecor shaded;
+  shaded.nClrGrad1 = RGB(0, 0, 0), shaded.nClrGrad2 = kWhite, shaded.nGradStyle = 1;  // left to right
+  cell(0, 200, "", shaded);
+  cell(2, 0, "", shaded);  // a data cell takes the gradient only when it is forced
+  TCellDecor forced = shaded;
+  forced.lGradient = true;
+  forced.nGradStep = 0;  // no step: one is used, nothing divides by it
+  cell(3, 0, "", forced);
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(h, 60, 10), kGreen) << "a header tiled with the bitmap";
+  // The fake face's "A" is a block from x 2 to 8; its shadow lies one pixel right of it.
+  int mid = 11;
+  EXPECT_EQ(At(h, 5, mid), RGB(0, 0, 0)) << "the text";
+  EXPECT_EQ(At(h, 9, mid), kBlue) << "its shadow";
+  EXPECT_LT(At(h, 210, 10) & 0xFF, At(h, 290, 10) & 0xFF) << "the header's gradient runs from dark to light";
+  EXPECT_EQ(At(h, 60, 2 * 22 + 11), kWhite) << "a data cell keeps its background";
+  EXPECT_LT(At(h, 10, 3 * 22 + 11) & 0xFF, At(h, 90, 3 * 22 + 11) & 0xFF) << "unless the gradient is forced";
+  gdi::DeleteObject(gdi::HGDIOBJ(tile));
+}
+
 }  // namespace
 }  // namespace kv::controls
