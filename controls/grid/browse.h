@@ -12,8 +12,7 @@
 // hands the result to the owner's end block; lEditCol is the modal cell dialog a double click opens (with
 // lAutoEdit), whose accepted value is written under a record lock.
 //
-// Not built: the icon and tree views, the table-object browse (SetoDBF) and the object save record of
-// columns.
+// Not built: the icon and tree views, the table-object browse (SetoDBF).
 #pragma once
 
 #include <functional>
@@ -194,6 +193,12 @@ class TCColumn {
   bool lBitMap = false, lEdit = false, lNoLite = false;
   std::string cMsg, cError, cOrder;
   std::function<bool(const Value&)> bValid;
+  std::string OnEdit;  // event text kept with the column
+
+  // The object-save record of the heading, picture and width where they differ from a fresh column's,
+  // and of a non-empty OnEdit; Load reads them back (false for a record that is not a column's).
+  std::string Save() const;
+  bool Load(std::string_view cRecord);
 
   struct Args {
     std::string cHeading;

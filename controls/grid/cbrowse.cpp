@@ -14,6 +14,7 @@
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 #include "source/classes/natives.h"
+#include "source/classes/objsave.h"
 
 namespace kv::controls {
 
@@ -69,6 +70,38 @@ std::shared_ptr<TCColumn> TCColumn::New(const Args& a) {
     c->nWidth = static_cast<int>(0.67 * 8.0 * static_cast<double>(n + 1));
   }
   return c;
+}
+
+std::string TCColumn::Save() const {
+  static const TCColumn fresh = *TCColumn::New({});
+  classes::SavedObject o;
+  o.cClassName = "TCCOLUMN";
+  if (cHeading != fresh.cHeading) o.aProperties.push_back({"cHeading", 'C', cHeading});
+  if (cPicture != fresh.cPicture) o.aProperties.push_back({"cPicture", 'C', cPicture});
+  if (nWidth != fresh.nWidth) o.aProperties.push_back({"nWidth", 'N', std::to_string(nWidth)});
+  if (!OnEdit.empty()) o.aProperties.push_back({"OnEdit", 'C', OnEdit});
+  return classes::OBJSAVE(o).value_or(std::string());
+}
+
+bool TCColumn::Load(std::string_view cRecord) {
+  auto o = classes::OBJLOAD(cRecord);
+  if (!o || o->cClassName != "TCCOLUMN") return false;
+  for (const classes::SavedProperty& p : o->aProperties) {
+    if (p.cName == "cHeading" && p.cType == 'C') {
+      cHeading = p.cValue;
+    } else if (p.cName == "cPicture" && p.cType == 'C') {
+      cPicture = p.cValue;
+    } else if (p.cName == "OnEdit" && p.cType == 'C') {
+      OnEdit = p.cValue;
+    } else if (p.cName == "nWidth" && p.cType == 'N') {
+      try {
+        nWidth = std::stoi(p.cValue);
+      } catch (const std::exception&) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // ---- DATESEEK -------------------------------------------------------------------------------------------

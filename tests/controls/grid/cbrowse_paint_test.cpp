@@ -254,5 +254,30 @@ TEST_F(ColumnBrowseTest, GoldenGridsInBothLanguages) {
   }
 }
 
+TEST_F(ColumnBrowseTest, AColumnSavesWhatDiffersFromAFreshOneAndLoadsItBack) {
+  using namespace std::string_literals;
+  auto fresh = TCColumn::New({});
+  EXPECT_EQ(fresh->Save(), "O\x0C\x00\x08\x00TCCOLUMN\x00\x00"s) << "nothing differs: no properties";
+  auto age = TCColumn::New({});
+  age->cHeading = "Age";
+  EXPECT_EQ(age->Save(), "O\x1C\x00\x08\x00TCCOLUMN\x01\x00\x08\x00" "cHeading" "C\x03\x00" "Age"s);
+  struct Case {
+    std::string heading, picture, onEdit;
+    int width;
+  } cases[] = {{"Name", "@!", "", 120}, {"\xC0\xCC\xB8\xA7", "", "EditName()", 33}, {"", "999.9", "", 5}};
+  for (const Case& c : cases) {
+    auto col = TCColumn::New({});
+    col->cHeading = c.heading, col->cPicture = c.picture, col->OnEdit = c.onEdit, col->nWidth = c.width;
+    auto back = TCColumn::New({});
+    ASSERT_TRUE(back->Load(col->Save())) << c.heading;
+    EXPECT_EQ(back->cHeading, c.heading);
+    EXPECT_EQ(back->cPicture, c.picture);
+    EXPECT_EQ(back->OnEdit, c.onEdit);
+    EXPECT_EQ(back->nWidth, c.width);
+  }
+  EXPECT_FALSE(fresh->Load("O\x0D\x00\x09\x00TMENUITEM\x00\x00"s)) << "another class's record";
+  EXPECT_FALSE(fresh->Load("junk"));
+}
+
 }  // namespace
 }  // namespace kv::controls
