@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/small_dialogs.h"
 #include "platform/sys/paths.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
@@ -299,8 +300,22 @@ std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, i
 
 void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,
               std::string_view fileOrOperation) {
-  Box(MSGERRORTEXT(severity, osCode, subSystem, subCode, description, fileOrOperation),
-      "Korvex for Windows: " + SETLANG("오류 내용", "Error description"), w::MB_OK | w::MB_ICONINFORMATION);
+  TDialogRun run;
+  run.init = [](w::HWND h) {
+    w::SetWindowText(h, "Korvex for Windows");
+    w::SetDlgItemText(h, 101, SETLANG("데이터베이스 작업을 마치지 못했습니다.", "The table operation could not be completed."));
+    w::SetDlgItemText(h, 1, SETLANG("닫기", "Close"));
+    w::SetDlgItemText(h, 102, SETLANG("자세히", "Details"));
+  };
+  run.command = [](w::HWND h, int id, int code) {
+    if (code != 0 || id != 102) return false;
+    w::EndDialog(h, 102);
+    return true;
+  };
+  const w::LRESULT end = RUNDIALOG("ALERT", run);
+  // Details on request; without the resource file they are shown at once, so the error is never lost.
+  if (end == 102 || end == w::kDialogFailed)
+    MSGERROR(severity, osCode, subSystem, subCode, description, fileOrOperation);
 }
 
 bool OPENDBF(const std::string& cFile, const std::string&, const std::string& cAlias, bool lShared,

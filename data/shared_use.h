@@ -65,8 +65,9 @@ bool ISVALIDFIELDNAME(std::string_view cName);
 // The name after the last "/" (or "\"): empty is refused with "The filename is empty" unless lEmptyOk.
 bool ISVALIDNAME(std::string_view cFile, bool lEmptyOk = true);
 
-// The common database error box of a failed table operation: the details line below in an information
-// box titled "Korvex for Windows: Error description".
+// The common database error box of a failed table operation (dialog "ALERT"): Close (1) ends it, Details
+// (102) ends it and shows the details line below in an information box titled "Korvex for Windows: Error
+// description" (MSGERROR).
 void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,
               std::string_view fileOrOperation);
 // The details line of an error (MSGERROR): "Error " / "Attention " / "(DOS Error n) ", the subsystem,

@@ -6,6 +6,7 @@
 
 #include "data/dbwindow.h"
 #include "data/shared_use.h"
+#include "data/small_dialogs.h"
 #include "platform/sys/paths.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
@@ -74,6 +75,16 @@ TDbfOpener& Opener() {
   return fn;
 }
 
+TDbfBuilder& Builder() {
+  static TDbfBuilder fn;
+  return fn;
+}
+
+std::string& HelpFile() {
+  static std::string f;
+  return f;
+}
+
 // The start dialog's answer: 1 new table, 2 new structure, 3 open a table; 0 cancelled.
 w::LRESULT StartProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM) {
   if (msg == w::WM_INITDIALOG) {
@@ -100,6 +111,22 @@ w::LRESULT StartProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM) {
 }  // namespace
 
 TDbfOpener SETDBFOPENER(TDbfOpener fn) { return std::exchange(Opener(), std::move(fn)); }
+TDbfBuilder SETDBFBUILDER(TDbfBuilder fn) { return std::exchange(Builder(), std::move(fn)); }
+std::string HELPFILE() { return HelpFile(); }
+
+std::shared_ptr<kv::classes::TFont> FRAMEFONT(const TFontInfo& f) {
+  kv::classes::FontDesc d{static_cast<long long>(f.nHeight), static_cast<long long>(f.nWidth),
+                          static_cast<long long>(f.nEscapement), static_cast<long long>(f.nOrientation),
+                          static_cast<long long>(f.nWeight), f.lItalic, f.lUnderline, f.lStrikeOut,
+                          static_cast<long long>(f.nCharSet), static_cast<long long>(f.nOutPrecision),
+                          static_cast<long long>(f.nClipPrecision), static_cast<long long>(f.nQuality),
+                          static_cast<long long>(f.nPitchFamily), f.cFaceName};
+  try {
+    return kv::classes::TFont::New(d);
+  } catch (const x::KvError&) {
+    return nullptr;  // a hand-edited group that makes no font leaves the frame its own
+  }
+}
 
 std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile) {
   return Opener() ? Opener()(cFile) : DatabaseWindow(cFile);
@@ -195,7 +222,21 @@ void NEWDBF() {
 bool EXITYN(const std::string& cMessage, const std::string& cTitle) {
   const std::string msg = cMessage.empty() ? SETLANG("종료하시겠습니까?", "Are You Sure To Exit?") : cMessage;
   const std::string title = cTitle.empty() ? SETLANG("Korvex for Windows", "Quit Korvex for Windows") : cTitle;
-  return w::MessageBox(0, msg, title, w::MB_YESNO | w::MB_ICONQUESTION) == w::IDYES;
+  std::shared_ptr<kv::classes::TFont> font;
+  if (NOW_LANG == kLangKorean) font = kv::classes::KV_FONT(10, CP949TEXT("굴림"), true);
+  kv::data::TDialogRun run;
+  run.init = [&](w::HWND h) {
+    if (font) kv::data::APPLYDIALOGFONT(h, font->hFont);
+    w::SetWindowText(h, title);
+    w::SetDlgItemText(h, 110, msg);
+    w::SetDlgItemText(h, 1, SETLANG("예", "&Yes"));
+    w::SetDlgItemText(h, 2, SETLANG("아니오", "&No"));
+  };
+  const w::LRESULT end = kv::data::RUNDIALOG("D_Exit", run);
+  if (font) font->End();
+  // Without the resource file the question still reaches the user.
+  if (end == w::kDialogFailed) return w::MessageBox(0, msg, title, w::MB_YESNO | w::MB_ICONQUESTION) == w::IDYES;
+  return end == 1;
 }
 
 void CHECKWIZARD() {
@@ -227,8 +268,8 @@ void STARTMENU() {
   auto frame = GETWNDMAIN();
   const w::LRESULT choice = w::DialogBoxParam(0, "StartMenu", frame ? frame->hWnd : 0, StartProc, 0);
   if (choice == 1) NEWDBF();
+  else if (choice == 2) FBROWSE(Builder() ? Builder()() : std::string(), false);
   else if (choice == 3) FBROWSE();
-  // Choice 2, the structure editor for a new table, comes with the structure editor.
 }
 
 void KILLGRAPH() {}
@@ -242,6 +283,12 @@ void MAIN(const std::string& cFile, const std::string& cRecentFile) {
     res = w::LoadResourceFile(kv::sys::JoinPath(kv::sys::ExecutableFolder(), "korvex.res"));
     if (res != w::HINSTANCE{}) w::SetCurrentResources(res);
   }
+  auto barFont = kv::classes::KV_FONT(9);
+  kv::data::MSGLOGO("Start_QX", 2);
+  // WinHelp files cannot be shown here; the name is kept so that the help items can tell the user.
+  HelpFile().clear();
+  const std::string help = kv::sys::JoinPath(DIRPRG(), "Korvex.HLP");
+  if (kv::sys::FileExists(help)) HelpFile() = help;
   TMdiFrame::Args fa;
   fa.cTitle = "Korvex for Windows";
   fa.nRight = 799, fa.nBottom = 599;
@@ -253,7 +300,10 @@ void MAIN(const std::string& cFile, const std::string& cRecentFile) {
   BUILDBAR(frame);
   frame->SetColor(0, 12632256);
   frame->oWndClient->SetWall("BACKLOGO");
-  kv::classes::TMsgBar::New(frame, SETLANG("Korvex for Windows: 통계 분석", "Korvex for Windows: statistics"));
+  kv::classes::TMsgBar::New(frame, SETLANG("Korvex for Windows: 통계 분석", "Korvex for Windows: statistics"),
+                            barFont, true, true, true);
+  auto frameFont = FRAMEFONT(READFONTGROUP());
+  if (frameFont) frame->SetFont(frameFont);
   kv::classes::TWindow::ActivateArgs act;
   act.cShow = "MAXIMIZED";
   // A right click on the empty client area opens a table.
@@ -271,6 +321,7 @@ void MAIN(const std::string& cFile, const std::string& cRecentFile) {
   KILLGRAPH();
   SETWNDMAIN(nullptr);
   RESETMENUS();
+  barFont->End();
   if (res != w::HINSTANCE{}) {
     w::SetCurrentResources(w::HINSTANCE{});
     w::FreeResourceModule(res);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "data/dbfopen.h"
+#include "shell/common/config.h"
+#include "source/classes/font.h"
 #include "source/classes/stock/mdi.h"
 
 namespace kv::shell {
@@ -45,7 +47,9 @@ std::shared_ptr<kv::data::TDBFOpen> FBROWSE(const std::string& cFile = {}, bool 
 std::string NEWDBFFILE();
 void NEWDBF();
 
-// The yes/no question of the frame (defaults "Are You Sure To Exit?" / "Quit Korvex for Windows").
+// The yes/no question of the frame, dialog "D_Exit" (defaults "Are You Sure To Exit?" / "Quit Korvex for
+// Windows"): the message in text 110, Yes (1) answers true, No (2) or the close box false. In Korean the
+// dialog takes KV_FONT(10, "굴림", bold).
 bool EXITYN(const std::string& cMessage = {}, const std::string& cTitle = {});
 // The close permission: asks only while tables are open (COUNTAREAS() != 0); on Yes every MDI child ends.
 bool SHUTDOWN();
@@ -53,8 +57,20 @@ bool SHUTDOWN();
 void CHECKWIZARD();
 // File > Exit: asks the frame to close (the close permission decides).
 void KORVEXEXIT();
-// The start dialog: a new table (NEWDBF), a new structure, or an existing table.
+// The start dialog: a new table (NEWDBF), a new structure (the structure editor, then the table it made is
+// opened; cancelled, the file dialog asks for a table), or an existing table.
 void STARTMENU();
+// The structure editor for a new table: answers the table it created, "" when cancelled. Installed by the
+// structure editor; until then a new structure is cancelled at once.
+using TDbfBuilder = std::function<std::string()>;
+TDbfBuilder SETDBFBUILDER(TDbfBuilder fn);
+
+// The frame font from the [FONT] group: face, width and height, then escapement, orientation, weight,
+// italic, underline, strike-out, character set, precisions, quality and pitch-and-family (the BOLD key is
+// not applied: the weight carries it).
+std::shared_ptr<kv::classes::TFont> FRAMEFONT(const TFontInfo& info);
+// The help file: Korvex.HLP in the program folder when it exists at start-up, else "" (no help file set).
+std::string HELPFILE();
 // Ends only the processes this system started that serve charts or the spreadsheet: none are started in
 // this build, so nothing is ever ended (no other program's window is looked at).
 void KILLGRAPH();

@@ -1,6 +1,8 @@
 // TMdiFrame, TMdiClient, TMdiChild.
 #include "source/classes/stock/mdi.h"
 
+#include <algorithm>
+
 #include "platform/win/mdi.h"
 #include "platform/win/menu.h"
 #include "source/classes/stock/menu.h"
@@ -75,6 +77,30 @@ std::shared_ptr<TMdiFrame> TMdiFrame::New(const Args& a) {
 PWindow TMdiFrame::GetActive() const {
   if (!oWndClient || !oWndClient->hWnd) return nullptr;
   return OWNDFROMHWND(gdi::HandleFrom<HWND>(win::SendMessage(oWndClient->hWnd, win::WM_MDIGETACTIVE)));
+}
+
+Reply TMdiFrame::ReSize(int nSizeType, int nWidth, int nHeight) {
+  Reply r = TWindow::ReSize(nSizeType, nWidth, nHeight);
+  AdjClient();
+  // Answered here: the frame procedure would stretch the client over the whole frame again.
+  return r.IsNil() ? Reply::Num(0) : r;
+}
+
+void TMdiFrame::AdjClient() {
+  if (!hWnd || !oWndClient || !oWndClient->hWnd) return;
+  const RECT rc = GetCliRect();
+  // A bar's edge in the frame's client coordinates.
+  auto edge = [this](const PWindow& bar, bool lBottom) {
+    RECT br;
+    win::GetWindowRect(bar->hWnd, br);
+    POINT p{br.left, lBottom ? br.bottom : br.top};
+    win::ScreenToClient(hWnd, p);
+    return static_cast<int>(p.y);
+  };
+  int top = 0, bottom = rc.Height();
+  if (oBar && oBar->hWnd && win::IsWindowVisible(oBar->hWnd)) top = std::max(top, edge(oBar, true));
+  if (oMsgBar && oMsgBar->hWnd && win::IsWindowVisible(oMsgBar->hWnd)) bottom = std::min(bottom, edge(oMsgBar, false));
+  win::MoveWindow(oWndClient->hWnd, 0, top, rc.Width(), std::max(0, bottom - top), true);
 }
 
 void TMdiFrame::Cascade() {

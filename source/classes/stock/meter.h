@@ -1,11 +1,13 @@
 // The GUI kit's meter (TMeter: a bar of nActual out of nTotal with the percentage written over it), timer
 // (TTimer: an action every nInterval milliseconds on a window) and message bar (TMsgBar: the line of text at
-// the bottom of a frame that shows the message of the control under the mouse, or its default text).
+// the bottom of a frame that shows the message of the control under the mouse, or its default text, with
+// optional items at its right end: the keyboard state, the date and the clock).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "source/classes/control.h"
 
@@ -52,11 +54,25 @@ class TMsgBar : public TWindow {
  public:
   std::string ClassName() const override { return "TMSGBAR"; }
   std::string cMsgDef, cMsg;
+  bool lClock = false, lDate = false, lKbd = false;
+  // The bar's height in pixels: the font's text height and a margin, at least 22.
   static std::shared_ptr<TMsgBar> New(const PWindow& oWnd, std::string_view cMsgDef = {},
-                                      const std::shared_ptr<TFont>& oFont = nullptr);
+                                      const std::shared_ptr<TFont>& oFont = nullptr, bool lClock = false,
+                                      bool lDate = false, bool lKbd = false);
   void SetMsgText(std::string_view cText, bool lDefault) override;
   void Adjust() override;
   Reply Paint() override;
+  // The items at the right end, from left to right: "Caps", "Num" and "Ins" (blank while the key's state
+  // is off), the date under the date format, the time as hh:mm:ss. Their boxes in the bar's client area.
+  std::vector<std::string> ItemTexts() const;
+  std::vector<RECT> ItemRects() const;
+  // Redraws the items when one of them changed (the timer does it every second).
+  void UpdateItems();
+  void Destroy() override;
+
+ private:
+  std::shared_ptr<TTimer> oTimer_;
+  std::vector<std::string> aShown_;
 };
 
 }  // namespace kv::classes

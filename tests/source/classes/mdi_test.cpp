@@ -7,6 +7,8 @@
 #include "source/classes/bitmap.h"
 #include "source/classes/stock/gdiobjects.h"
 #include "source/classes/stock/mdi.h"
+#include "source/classes/stock/meter.h"
+#include "platform/xbase/dates.h"
 
 namespace kv::classes {
 namespace {
@@ -147,6 +149,63 @@ TEST_F(MdiClassesTest, TheLoopOfAFrameTakesTheMdiKeys) {
   EXPECT_EQ(activeAfterF6, one) << "Ctrl+F6 moves to the next child";
   EXPECT_EQ(activeAfterF4, two) << "Ctrl+F4 closed the active one";
   EXPECT_EQ(one->hWnd, HWND{});
+}
+
+// Where a bar's edge lies in the frame's client area.
+int EdgeIn(HWND frame, HWND bar, bool lBottom) {
+  RECT r;
+  GetWindowRect(bar, r);
+  POINT p{r.left, lBottom ? r.bottom : r.top};
+  ScreenToClient(frame, p);
+  return p.y;
+}
+
+TEST_F(MdiClassesTest, TheClientEndsAboveTheMessageBarAndFollowsTheFrame) {
+  TMdiFrame::Args fa;
+  fa.nRight = 479, fa.nBottom = 359, fa.cTitle = "Korvex";
+  auto frame = TMdiFrame::New(fa);
+  ShowWindow(frame->hWnd, SW_SHOWNORMAL);
+  auto bar = TMsgBar::New(frame, "Ready", nullptr, true, true, true);
+  TMdiChild::Args ca;
+  ca.oWnd = frame, ca.cTitle = "Table";
+  auto child = TMdiChild::New(ca);
+  child->Maximize();
+  for (SIZE size : {SIZE{480, 360}, SIZE{640, 500}, SIZE{300, 200}}) {
+    MoveWindow(frame->hWnd, 0, 0, size.cx, size.cy, true);
+    headless::RunUntilIdle();
+    const RECT fc = frame->GetCliRect();
+    const int barTop = EdgeIn(frame->hWnd, bar->hWnd, false);
+    EXPECT_EQ(EdgeIn(frame->hWnd, bar->hWnd, true), fc.Height()) << "the bar keeps to the bottom";
+    EXPECT_EQ(EdgeIn(frame->hWnd, frame->oWndClient->hWnd, false), 0);
+    EXPECT_EQ(EdgeIn(frame->hWnd, frame->oWndClient->hWnd, true), barTop) << "the client ends where the bar begins";
+    RECT cw;
+    GetWindowRect(frame->oWndClient->hWnd, cw);
+    EXPECT_EQ(cw.Width(), fc.Width());
+    // A maximized child's frame lies outside the client (clipped); its client area ends above the bar.
+    POINT end{0, child->GetCliRect().Height()};
+    ClientToScreen(child->hWnd, end);
+    ScreenToClient(frame->hWnd, end);
+    EXPECT_LE(end.y, barTop) << "a maximized child's contents stay above the bar";
+  }
+  // A tool bar at the top pushes the client down.
+  TWindow::Args ta;
+  ta.nTop = 0, ta.nLeft = 0, ta.nBottom = 29, ta.nRight = 299, ta.lPixel = true, ta.oWnd = frame;
+  ta.nStyle = WS_CHILD | WS_VISIBLE;
+  frame->oBar = TWindow::New(ta);
+  frame->ReSize();
+  EXPECT_EQ(EdgeIn(frame->hWnd, frame->oWndClient->hWnd, false), 30);
+
+  // The items: keyboard state, date and clock, right-aligned and never over the message.
+  const std::vector<std::string> items = bar->ItemTexts();
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[3], xbase::DTOC(xbase::DATE()));
+  ASSERT_EQ(items[4].size(), 8u);
+  EXPECT_EQ(items[4][2], ':');
+  const std::vector<RECT> boxes = bar->ItemRects();
+  ASSERT_EQ(boxes.size(), 5u);
+  for (size_t i = 1; i < boxes.size(); ++i) EXPECT_LT(boxes[i - 1].right, boxes[i].left);
+  EXPECT_LE(boxes.back().right, bar->GetCliRect().right);
+  frame->End();
 }
 
 }  // namespace

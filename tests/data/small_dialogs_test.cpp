@@ -1,0 +1,183 @@
+// The shared small dialogs as a user meets them: the database error box and its details, the one-line
+// question, the blank refusals, the splash picture and the wait box.
+#include "data/small_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "data/shared_use.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sys/cp949.h"
+#include "shell/common/globals.h"
+#include "tests/data/dialog_script.h"
+
+namespace {
+
+using namespace kv::data;
+using kvdlg::DialogScript;
+namespace w = kv::win;
+
+class SmallDialogs : public DialogScript {
+ protected:
+  void SetUp() override {
+    DialogScript::SetUp();
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  }
+  void TearDown() override {
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    DialogScript::TearDown();
+  }
+};
+
+TEST_F(SmallDialogs, TheDatabaseErrorBoxShowsItsDetailsOnlyOnRequest) {
+  struct Case {
+    int press;
+    bool details;
+  } cases[] = {{1, false}, {w::VK_ESCAPE, false}, {102, true}};
+  for (const Case& c : cases) {
+    std::string shown;
+    Script({Look([&](w::HWND d) { shown = Text(d, 101); }),
+            c.press == w::VK_ESCAPE ? Key(w::VK_ESCAPE) : Press(c.press)});
+    DBFALERT(2, 0, "DBFCDX", 1012, "Corruption detected", "/data/T.DBF");
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(shown, "The table operation could not be completed.");
+    auto boxes = w::script::TakeMessageBoxes();
+    if (!c.details) {
+      EXPECT_TRUE(boxes.empty()) << c.press;
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Korvex for Windows: Error description");
+    EXPECT_EQ(boxes[0].text, "Error DBFCDX/1012  Corruption detected: /data/T.DBF");
+  }
+}
+
+TEST_F(SmallDialogs, TheOneLineQuestionAnswersTheTrimmedTextOrNothingAfterCancel) {
+  struct Case {
+    std::string preset;
+    std::vector<Step> steps;
+    std::string answer;
+  } cases[] = {
+      {"", {Type(102, "  Region 3  "), Press(1)}, "Region 3"},
+      {"kept", {Press(1)}, "kept"},
+      {"", {Type(102, "typed"), Press(2)}, ""},
+      {"", {Type(102, "typed"), Key(w::VK_ESCAPE)}, ""},
+      {"", {Type(102, "지역"), Key(w::VK_RETURN)}, kv::sys::Utf8ToCp949("지역")},
+  };
+  for (auto& c : cases) {
+    std::string title, prompt;
+    std::vector<Step> steps{Look([&](w::HWND d) {
+      title = w::GetWindowText(d);
+      prompt = Text(d, 101);
+    })};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    Script(steps);
+    EXPECT_EQ(GETMISC({}, {}, c.preset), c.answer);
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(title, "Please Enter Information");
+    EXPECT_EQ(prompt, "Enter a value below:");
+  }
+  Script({Look([&](w::HWND d) {
+            EXPECT_EQ(w::GetWindowText(d), "Name");
+            EXPECT_EQ(Text(d, 101), "Alias:");
+          }),
+          Press(1)});
+  EXPECT_EQ(GETMISC("Name", "Alias:", "X"), "X");
+}
+
+TEST_F(SmallDialogs, BlankEntriesAndFileNamesAreRefusedInWords) {
+  struct Case {
+    bool file;
+    std::string value;
+    bool ok;
+    std::string text, caption;
+  } cases[] = {
+      {false, "", false, "Entry may not be blank", "Confirm"},
+      {false, "   ", false, "Entry may not be blank", "Confirm"},
+      {false, "x", true, "", ""},
+      {true, "", false, "Entry may not be blank", "Confirm"},
+      {true, "/data/", false, "The Filename is blank", "Confirm"},
+      {true, "/data/a.dbf", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.file ? BLANKFILE(c.value) : BLANKEDIT(c.value), c.ok) << c.value;
+    auto boxes = w::script::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), c.ok ? 0u : 1u) << c.value;
+    if (!c.ok) {
+      EXPECT_EQ(boxes[0].text, c.text);
+      EXPECT_EQ(boxes[0].caption, c.caption);
+    }
+  }
+  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  EXPECT_FALSE(BLANKFILE("/data/"));
+  auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kv::sys::Utf8ToCp949("파일명을 입력하십시오"));
+  EXPECT_EQ(boxes[0].caption, kv::sys::Utf8ToCp949("파일명"));
+  SHOWHELP();
+  boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, kv::sys::Utf8ToCp949("도움말 파일이 없습니다."));
+}
+
+TEST_F(SmallDialogs, TheSplashShowsItsPictureCentredAndClosesByItself) {
+  w::RECT shownAt{};
+  const std::uint32_t start = w::GetTickCount();
+  Script({Look([&](w::HWND d) { w::GetWindowRect(d, shownAt); })});
+  EXPECT_TRUE(MSGLOGO("Start_QX", 2));
+  EXPECT_TRUE(Done());
+  EXPECT_GE(w::GetTickCount() - start, 2000u) << "it stays two seconds";
+  EXPECT_EQ(shownAt.Width(), 362) << "the picture and a pixel each way";
+  EXPECT_EQ(shownAt.Height(), 202);
+  EXPECT_EQ(shownAt.left, (1024 - 362) / 2);
+  EXPECT_EQ(shownAt.top, (768 - 202) / 2);
+
+  // A click on the picture closes it at once; a name that is neither file nor picture shows nothing.
+  const std::uint32_t before = w::GetTickCount();
+  Script({[](w::HWND d) {
+    w::headless::ClickWindow(w::GetDlgItem(d, 101), {10, 10});
+    return true;
+  }});
+  EXPECT_TRUE(MSGLOGO("Start_QX", 0));
+  EXPECT_LT(w::GetTickCount() - before, 1000u);
+  Script({});
+  EXPECT_FALSE(MSGLOGO("NoSuchPicture", 2));
+}
+
+TEST_F(SmallDialogs, TheWaitBoxRunsItsActionOnceWhileItShowsTheText) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {{"", "Wait please..."}, {"Sorting the table by AGE and WEIGHT, please wait", ""}};
+  for (auto& c : cases) {
+    const std::string want = c.shown.empty() ? c.text : c.shown;
+    int runs = 0;
+    std::string seen;
+    int width = 0;
+    MSGBRUN(
+        [&](w::HWND d) {
+          ++runs;
+          seen = Text(d, 101);
+          EXPECT_TRUE(w::IsWindowVisible(d));
+          w::RECT r;
+          w::GetWindowRect(d, r);
+          width = r.Width();
+        },
+        c.text);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(seen, want);
+    // 65 pixels and the text's width in the box's font.
+    w::HDC dc = w::GetDC(w::HWND{});
+    kv::gdi::SIZE sz;
+    auto f = kv::classes::TFont::New([] {
+      kv::classes::TFont::Args a;
+      a.cFaceName = "MS Sans Serif";
+      a.nHeight = -12;
+      return a;
+    }());
+    kv::gdi::SelectObject(dc, f->hFont);
+    kv::gdi::GetTextExtentPoint32(dc, want, sz);
+    w::ReleaseDC(w::HWND{}, dc);
+    EXPECT_EQ(width, 65 + sz.cx);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The frame's own dialogs as a user meets them: the exit question, the start dialog's three choices, the
+// frame font from korvex.ini, and the whole frame with its message bar below the documents.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/gdi/image.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "shell/common/config.h"
+#include "shell/common/globals.h"
+#include "shell/frame.h"
+#include "shell/registry.h"
+#include "source/classes/stock/mdi.h"
+#include "source/classes/stock/meter.h"
+#include "tests/data/dialog_script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace w = kv::win;
+using namespace kv::shell;
+
+class FrameDialogs : public kvdlg::DialogScript {
+ protected:
+  void SetUp() override {
+    DialogScript::SetUp();
+    home = fs::temp_directory_path() / ("kvframedlg_" + std::to_string(::getpid()));
+    fs::create_directories(home / "data");
+    ::setenv("KORVEX_HOME", home.c_str(), 1);
+    NOW_DRIVE = (home / "data").string() + "/";
+    NOW_LANG = kLangEnglish;
+    SETDBFOPENER([this](const std::string& f) {
+      opened.push_back(f);
+      return std::make_shared<kv::data::TDBFOpen>();
+    });
+  }
+  void TearDown() override {
+    SETDBFOPENER(nullptr);
+    SETDBFBUILDER(nullptr);
+    NOW_LANG = kLangEnglish;
+    ::unsetenv("KORVEX_HOME");
+    kv::xbase::WorkAreas().CloseAll();
+    fs::remove_all(home);
+    DialogScript::TearDown();
+  }
+  fs::path home;
+  std::vector<std::string> opened;
+  kv::gdi::Image gdi_image_;
+};
+
+TEST_F(FrameDialogs, TheExitQuestionAnswersYesOnlyForYes) {
+  struct Case {
+    int lang;
+    Step answer;
+    bool yes;
+    std::string title, text, yesLabel;
+  } cases[] = {
+      {kLangEnglish, Press(1), true, "Quit Korvex for Windows", "Are You Sure To Exit?", "&Yes"},
+      {kLangEnglish, Press(2), false, "Quit Korvex for Windows", "Are You Sure To Exit?", "&Yes"},
+      {kLangEnglish, Key(w::VK_ESCAPE), false, "Quit Korvex for Windows", "Are You Sure To Exit?", "&Yes"},
+      {kLangEnglish, Key(w::VK_RETURN), true, "Quit Korvex for Windows", "Are You Sure To Exit?", "&Yes"},
+      {kLangKorean, Press(1), true, "Korvex for Windows", kv::sys::Utf8ToCp949("종료하시겠습니까?"),
+       kv::sys::Utf8ToCp949("예")},
+  };
+  for (auto& c : cases) {
+    NOW_LANG = c.lang;
+    std::string title, text, yesLabel;
+    Script({Look([&](w::HWND d) {
+              title = w::GetWindowText(d);
+              text = Text(d, 110);
+              yesLabel = Text(d, 1);
+            }),
+            c.answer});
+    EXPECT_EQ(EXITYN(), c.yes) << c.text;
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(yesLabel, c.yesLabel);
+  }
+  EXPECT_TRUE(w::script::TakeMessageBoxes().empty()) << "the dialog, not a message box";
+}
+
+TEST_F(FrameDialogs, ClosingWithATableOpenAsksInTheExitDialog) {
+  kv::classes::TMdiFrame::Args fa;
+  auto frame = kv::classes::TMdiFrame::New(fa);
+  SETWNDMAIN(frame);
+  SETDBFOPENER(nullptr);
+  const std::string t = (home / "t.dbf").string();
+  kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
+  ASSERT_NE(DBFOPEN(t), nullptr);
+  std::string text;
+  Script({Look([&](w::HWND d) { text = Text(d, 110); }), Press(2)});
+  EXPECT_FALSE(SHUTDOWN());
+  EXPECT_EQ(text, "Are you sure to exit?");
+  EXPECT_EQ(COUNTAREAS(), 1) << "No keeps everything open";
+  Script({Press(1)});
+  EXPECT_TRUE(SHUTDOWN());
+  w::headless::RunUntilIdle();
+  EXPECT_EQ(COUNTAREAS(), 0);
+  w::DestroyWindow(frame->hWnd);
+  SETWNDMAIN(nullptr);
+}
+
+TEST_F(FrameDialogs, TheStartDialogsChoicesOpenANewTableAStructureOrAFile) {
+  const std::string built = (home / "data" / "BUILT.DBF").string();
+  const std::string picked = (home / "data" / "PICKED.DBF").string();
+  std::ofstream(built) << "x";
+  std::ofstream(picked) << "x";
+  struct Case {
+    std::vector<Step> steps;
+    bool builderAnswers;
+    std::vector<std::string> opens;  // "NEW": the ready-made table
+  } cases[] = {
+      {{Press(1)}, true, {"NEW"}},
+      {{Press(102), Press(1)}, true, {built}},
+      {{Press(102), Press(1)}, false, {picked}},  // the structure editor cancelled: the file dialog asks
+      {{Press(103), Press(1)}, true, {picked}},
+      {{Press(103), Press(2)}, true, {}},
+      {{Key(w::VK_ESCAPE)}, true, {}},
+  };
+  for (auto& c : cases) {
+    opened.clear();
+    SETDBFBUILDER([&c, built] { return c.builderAnswers ? built : std::string(); });
+    w::script::AnswerFileDialog(picked);
+    Script(c.steps);
+    STARTMENU();
+    EXPECT_TRUE(Done());
+    w::script::ResetCommonDialogs();
+    ASSERT_EQ(opened.size(), c.opens.size());
+    for (size_t i = 0; i < opened.size(); ++i) {
+      if (c.opens[i] == "NEW") EXPECT_EQ(fs::path(opened[i]).filename(), "DATA001.DBF");
+      else EXPECT_EQ(opened[i], c.opens[i]);
+    }
+  }
+}
+
+TEST_F(FrameDialogs, TheFrameFontComesFromTheFontGroup) {
+  TFontInfo info;
+  info.nHeight = -16, info.nWidth = 0, info.nWeight = 700, info.lItalic = true, info.cFaceName = "Courier New";
+  info.lBold = false;  // the weight carries boldness
+  auto f = FRAMEFONT(info);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->nInpHeight, -16);
+  EXPECT_EQ(f->nWeight, 700);
+  EXPECT_TRUE(f->lItalic);
+  EXPECT_TRUE(f->lBold);
+  EXPECT_EQ(f->cFaceName, "Courier New");
+  // The defaults of a fresh korvex.ini make a font too.
+  EXPECT_NE(FRAMEFONT(TFontInfo{}), nullptr);
+}
+
+// The frame as korvex shows it: the splash closes by itself, the start dialog is cancelled, and the frame
+// holds the wallpaper with the message bar below it (the picture is kept under the build folder).
+TEST_F(FrameDialogs, TheFrameShowsItsMessageBarBelowTheDocuments) {
+  gdi_image_ = {};
+  int barTop = -1, clientBottom = -2, frameHeight = 0;
+  std::vector<std::string> items;
+  Script({Key(w::VK_ESCAPE),  // the start dialog (the splash closes by itself)
+          Look([&](w::HWND) {
+            auto frame = GETWNDMAIN();
+            ASSERT_TRUE(frame && frame->oMsgBar);
+            w::RECT br, cr;
+            w::GetWindowRect(frame->oMsgBar->hWnd, br);
+            w::GetWindowRect(frame->oWndClient->hWnd, cr);
+            barTop = br.top, clientBottom = cr.bottom;
+            w::POINT end{0, br.bottom};
+            w::ScreenToClient(frame->hWnd, end);
+            frameHeight = frame->GetCliRect().Height() - end.y;
+            items = std::static_pointer_cast<kv::classes::TMsgBar>(frame->oMsgBar)->ItemTexts();
+            gdi_image_ = w::headless::WindowImage(frame->hWnd);
+            frame->End();
+          })});
+  MAIN("", "");
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(clientBottom, barTop) << "the documents end where the message bar begins";
+  EXPECT_EQ(frameHeight, 0) << "the bar sits on the frame's bottom edge";
+  EXPECT_EQ(items.size(), 5u) << "keyboard state, date and clock";
+  ASSERT_GT(gdi_image_.width, 0);
+  const fs::path out = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
+  fs::create_directories(out);
+  EXPECT_TRUE(kv::gdi::WritePng(gdi_image_, (out / "frame.png").string()));
+}
+
+}  // namespace
