@@ -32,14 +32,16 @@ w::HFONT& FontOverride() {
 
 w::HWND Owner() {
   const kv::classes::PWindow o = kv::classes::GETWNDDEFAULT();
-  return o ? o->hWnd : w::HWND{};
+  return o && w::IsWindow(o->hWnd) ? o->hWnd : w::HWND{};
 }
 
 int LoWord(w::WPARAM v) { return static_cast<int>(v & 0xFFFF); }
 int HiWord(w::WPARAM v) { return static_cast<int>((v >> 16) & 0xFFFF); }
 
-w::LRESULT RunProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM) {
+w::LRESULT RunProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   const auto* run = reinterpret_cast<const TDialogRun*>(w::GetDialogParam(h));
+  if (run && run->message && msg != w::WM_INITDIALOG && msg != w::WM_COMMAND)
+    if (auto r = run->message(h, msg, wp, lp)) return *r;
   if (msg == w::WM_INITDIALOG) {
     if (FontOverride()) APPLYDIALOGFONT(h);
     if (run && run->init) run->init(h);

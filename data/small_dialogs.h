@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ namespace kv::data {
 struct TDialogRun {
   std::function<void(kv::win::HWND)> init;
   std::function<bool(kv::win::HWND, int nId, int nCode)> command;
+  // Any other message first (colours, timers): a value answers it, nothing leaves it to the dialog.
+  std::function<std::optional<kv::win::LRESULT>(kv::win::HWND, kv::win::UINT, kv::win::WPARAM, kv::win::LPARAM)>
+      message;
 };
 kv::win::LRESULT RUNDIALOG(std::string_view cName, const TDialogRun& run);
 

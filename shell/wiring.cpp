@@ -27,6 +27,7 @@
 #include "shell/common/lang.h"
 #include "shell/common/lifecycle.h"
 #include "shell/dispatcher.h"
+#include "shell/error_window.h"
 #include "shell/frame.h"
 #include "shell/frame_seam.h"
 #include "shell/menu_actions.h"
@@ -198,8 +199,8 @@ bool WIREKORVEX(std::ostream& err) {
   if (!headless) kv::win::desktop::Install();
   kv::engine::SetMessageHandler(DesktopEngineMessage);
   // The selection dialogs, the calculators and the no-method help on the screen. Still to come, each
-  // installed here as it lands: the active grid (STATSUI), the layers' start-up and exit steps
-  // (LIFECYCLEHOOKS) and the error window (ERRORHOOKS).
+  // installed here as it lands: the active grid (STATSUI) and the layers' start-up and exit steps
+  // (LIFECYCLEHOOKS).
   kv::stats::SetAskSeam(kv::stats::dialogs::ASKWINDOW);
   SetCalcSeam(kv::stats::dialogs::STATCALC);
   kv::stats::STATSUI() = {};
@@ -239,6 +240,7 @@ bool WIREKORVEX(std::ostream& err) {
     kv::win::FreeResourceModule(ProgramResources());
     ProgramResources() = kv::win::HINSTANCE{};
   };
+  ERRORHOOKS().showDialog = ERRORWND;
   // The frame needs someone at the screen: a headless korvex has no script to drive it and keeps to
   // start-up and exit.
   SETFRAMEMAIN(headless ? TFrameMain() : TFrameMain(MAIN));

@@ -28,6 +28,9 @@ namespace w = kv::win;
 class DialogScript : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A clean window system: nothing left queued (a quit message) or registered by an earlier test.
+    w::ShutdownWindowSystem();
+    kv::classes::ResetWindowModule();
     w::headless::Install(1024, 768);
     w::RegisterControlClasses();
     w::RegisterDialogClass();
@@ -76,12 +79,16 @@ class DialogScript : public ::testing::Test {
       return true;
     };
   }
-  static Step Key(int vk) {
-    return [=](w::HWND) {
+  // A key to whatever has the keyboard (a dialog, or a pop-up menu): the one step that does not wait for
+  // a dialog to be up.
+  struct KeyStep {
+    int vk;
+    bool operator()(w::HWND) const {
       w::headless::PressKey(vk);
       return true;
-    };
-  }
+    }
+  };
+  static Step Key(int vk) { return KeyStep{vk}; }
   // Looks at the dialog without touching it.
   static Step Look(std::function<void(w::HWND)> f) {
     return [=](w::HWND dlg) {
@@ -94,10 +101,12 @@ class DialogScript : public ::testing::Test {
   std::vector<Step> steps_;
   std::size_t next_ = 0;
 
+
  private:
   bool Play() {
     w::HWND dlg = w::GetActiveWindow();
     if (!dlg || next_ >= steps_.size()) return false;
+    if (!steps_[next_].target<KeyStep>() && !w::IsDialogWindow(dlg)) return false;
     const bool done = steps_[next_](dlg);
     if (done) ++next_;
     return true;

@@ -1,0 +1,198 @@
+// The memo editor, its tool bar, the text-file import and the memo's pages.
+#include "data/memo_editor.h"
+
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include "data/small_dialogs.h"
+#include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
+#include "platform/win/commdlg.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/menu.h"
+#include "platform/win/msgbox.h"
+#include "shell/common/lang.h"
+#include "source/classes/font.h"
+
+namespace kv::data {
+namespace {
+
+namespace w = kv::win;
+using kv::shell::SETLANG;
+
+constexpr int kFirstButton = 301;
+
+TMemoPrinter& Printer() {
+  static TMemoPrinter fn;
+  return fn;
+}
+
+bool LeadByte(unsigned char c) { return c >= 129 && c <= 254; }
+
+}  // namespace
+
+std::vector<TMemoButton> MEMOBUTTONS() {
+  return {{"M_Cut", SETLANG("잘라내기", "Cut to Clipboard"), false},
+          {"M_Copy", SETLANG("복사", "Copy to Clipboard"), false},
+          {"M_Paste", SETLANG("붙여넣기", "Paste from Clipboard"), false},
+          {"M_SelAll", SETLANG("모두 선택", "Select All"), false},
+          {"M_Printer", SETLANG("메모 인쇄", "Print the memo field"), true},
+          {"B16_Save", SETLANG("메모 저장", "Save Memo and Exit"), false},
+          {"M_Exit", SETLANG("취소", "Discard changes and Exit"), true}};
+}
+
+bool IMPORTTXT(std::string& cText) {
+  w::OpenFileName ofn;
+  ofn.filters = {{"Text File (*.txt) ", "*.txt"}};
+  ofn.title = SETLANG("Text File 선택", "File selection");
+  if (!w::GetOpenFileName(ofn)) return false;
+  const std::string f = ofn.file;
+  if (f.empty() || f.find('*') != std::string::npos || !kv::sys::FileExists(f)) return false;
+  std::ifstream in(kv::sys::NativeName(f), std::ios::binary);
+  if (!in) return false;
+  cText.assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
+bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
+  std::string copy = cText;
+  bool saved = false;
+  auto font = kv::classes::KV_FONT(9, kv::shell::CP949TEXT("굴림체"));
+  const std::vector<TMemoButton> buttons = MEMOBUTTONS();
+  const std::string title(cTitle);
+  TDialogRun run;
+  run.init = [&](w::HWND h) {
+    w::SetWindowText(h, title);
+    w::HWND edit = w::GetDlgItem(h, 101);
+    const w::HFONT f = SMALLDIALOGFONT() ? SMALLDIALOGFONT() : font->hFont;
+    w::SendMessage(edit, w::WM_SETFONT, static_cast<w::WPARAM>(f.Number()), 1);
+    w::SetWindowText(edit, copy);
+    // The bar: buttons of 28 pixels' height from the left, 8 pixels before each group.
+    const std::vector<std::string> labels = {SETLANG("잘라내기", "Cut"),   SETLANG("복사", "Copy"),
+                                             SETLANG("붙여넣기", "Paste"), SETLANG("모두", "All"),
+                                             SETLANG("인쇄", "Print"),     SETLANG("저장", "Save"),
+                                             SETLANG("취소", "Exit")};
+    int x = 2;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      if (buttons[i].lGroup) x += 8;
+      w::HWND b = w::CreateWindowEx(0, "BUTTON", labels[i], w::WS_CHILD | w::WS_VISIBLE | w::BS_PUSHBUTTON, x, 2, 56,
+                                    28, h, kv::gdi::HandleFrom<w::HMENU>(kFirstButton + static_cast<int>(i)), w::HINSTANCE{}, nullptr);
+      w::SendMessage(b, w::WM_SETFONT, static_cast<w::WPARAM>(f.Number()), 1);
+      w::CreateToolTip(b, buttons[i].cTooltip);
+      x += 56 + 2;
+    }
+    // The text opens at its start.
+    w::SetFocus(edit);
+    w::SendMessage(edit, w::EM_SETSEL, 0, 0);
+    w::PostMessage(edit, w::WM_KEYDOWN, w::VK_HOME, 0);
+  };
+  run.command = [&](w::HWND h, int id, int code) {
+    if (code != 0 || id < kFirstButton || id >= kFirstButton + static_cast<int>(buttons.size())) return false;
+    w::HWND edit = w::GetDlgItem(h, 101);
+    switch (id - kFirstButton) {
+      case 0: w::SetFocus(edit), w::SendMessage(edit, w::WM_CUT); break;
+      case 1: w::SetFocus(edit), w::SendMessage(edit, w::WM_COPY); break;
+      case 2: w::SetFocus(edit), w::SendMessage(edit, w::WM_PASTE); break;
+      case 3: w::SetFocus(edit), w::SendMessage(edit, w::EM_SETSEL, 0, -1); break;
+      case 4: w::SetFocus(edit), MEMOPRINT(w::GetWindowText(edit)); break;
+      case 5:
+        copy = w::GetWindowText(edit);
+        saved = true;
+        w::EndDialog(h, 1);
+        break;
+      default: w::EndDialog(h, 2); break;
+    }
+    return true;
+  };
+  RUNDIALOG("MEMO", run);
+  font->End();
+  if (saved) cText = copy;
+  return saved;
+}
+
+bool EDITMEMO(std::string& cMemo, std::string_view cFieldName, w::HWND hOwner, w::POINT ptMenu) {
+  std::string copy = cMemo;
+  if (copy.empty()) {
+    w::HMENU m = w::CreatePopupMenu();
+    w::AppendMenu(m, w::MF_STRING, 1, SETLANG("메모 생성", "&Create Memo"));
+    w::AppendMenu(m, w::MF_SEPARATOR, 0, "");
+    w::AppendMenu(m, w::MF_STRING, 2, SETLANG("텍스트 열기", "&Import Text File"));
+    w::POINT p = ptMenu;
+    if (hOwner) w::ClientToScreen(hOwner, p);
+    const int choice = w::TrackPopupMenu(m, w::TPM_RETURNCMD, p.x, p.y, hOwner);
+    w::DestroyMenu(m);
+    if (choice == 0) return false;
+    copy.clear();
+    if (choice == 2) IMPORTTXT(copy);
+  }
+  if (!MEMOEDITOR(copy, "Memo Field : " + std::string(cFieldName))) return false;
+  cMemo = copy;
+  return true;
+}
+
+std::vector<std::string> MEMOLINES(std::string_view cText, int nWidth) {
+  std::vector<std::string> out;
+  const size_t width = static_cast<size_t>(nWidth > 0 ? nWidth : 80);
+  size_t start = 0;
+  while (start <= cText.size()) {
+    size_t end = cText.find('\n', start);
+    if (end == std::string_view::npos) end = cText.size();
+    std::string_view para = cText.substr(start, end - start);
+    if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    if (para.empty()) out.emplace_back();
+    while (!para.empty()) {
+      if (para.size() <= width) {
+        out.emplace_back(para);
+        break;
+      }
+      // The widest cut that splits no double-byte character, moved back to the last blank when there is one.
+      size_t cut = 0;
+      for (size_t i = 0; i < width;) {
+        const size_t step = LeadByte(static_cast<unsigned char>(para[i])) && i + 1 < para.size() ? 2 : 1;
+        if (i + step > width) break;
+        i += step;
+        cut = i;
+      }
+      const size_t blank = para.substr(0, cut + 1).find_last_of(' ');
+      if (blank != std::string_view::npos && blank > 0) cut = blank + 1;
+      std::string line(para.substr(0, cut));
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out.push_back(line);
+      para.remove_prefix(cut);
+    }
+    if (end == cText.size()) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+std::vector<TMemoLine> MEMOPAGES(std::string_view cText, int nLineHeight, int nPageHeight) {
+  std::vector<TMemoLine> out;
+  const std::vector<std::string> lines = MEMOLINES(cText, 80);
+  const int top = 5 * nLineHeight;
+  int page = 1, row = top;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    out.push_back({page, row, lines[i]});
+    row += nLineHeight;
+    if (row > nPageHeight - 5 * nLineHeight && i + 1 < lines.size()) {
+      ++page;
+      row = top;
+    }
+  }
+  return out;
+}
+
+TMemoPrinter SETMEMOPRINTER(TMemoPrinter fn) { return std::exchange(Printer(), std::move(fn)); }
+
+void MEMOPRINT(std::string_view cText) {
+  if (Printer()) {
+    Printer()(MEMOLINES(cText, 80));
+    return;
+  }
+  w::MessageBox(0, SETLANG("인쇄할 프린터가 없습니다.", "No printer is set up for printing."),
+                SETLANG("메모 인쇄", "Print the memo field"), w::MB_OK | w::MB_ICONINFORMATION);
+}
+
+}  // namespace kv::data

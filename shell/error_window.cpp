@@ -1,0 +1,110 @@
+// The error window.
+#include "shell/error_window.h"
+
+#include <chrono>
+#include <fstream>
+#include <utility>
+
+#include "data/small_dialogs.h"
+#include "platform/gdi/gdi.h"
+#include "platform/sys/paths.h"
+#include "platform/sys/process.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
+#include "shell/common/files.h"
+#include "shell/common/lang.h"
+#include "source/classes/font.h"
+
+namespace kv::shell {
+namespace {
+
+namespace w = kv::win;
+
+TUrlOpener& Opener() {
+  static TUrlOpener fn = [](const std::string& cUrlFile) {
+    kv::sys::ProcessOptions o;
+    o.timeLimit = std::chrono::seconds(10);
+    kv::sys::RunProcess("/usr/bin/xdg-open", {cUrlFile}, o);
+  };
+  return fn;
+}
+
+// The address a web shortcut holds (its URL= line), "" when there is none.
+std::string UrlOf(const std::string& cFile) {
+  std::ifstream in(cFile, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("URL=", 0) == 0) return line.substr(4);
+  }
+  return {};
+}
+
+}  // namespace
+
+TUrlOpener SETURLOPENER(TUrlOpener fn) { return std::exchange(Opener(), std::move(fn)); }
+
+void ERRORWND(const std::string& cReportText) {
+  kv::classes::TFont::Args ta;
+  ta.cFaceName = "ARIAL";
+  ta.nHeight = 20;
+  auto titleFont = kv::classes::TFont::New(ta);
+  auto linkFont = kv::classes::KV_FONT(9, "Arial", true, false, true);
+  const std::string urlFile = kv::sys::JoinPath(DIRPRG(), "korvex.url");
+  const std::string url = kv::sys::FileExists(urlFile) ? UrlOf(urlFile) : std::string();
+  std::string text = cReportText;
+  kv::data::TDialogRun run;
+  run.init = [&](w::HWND h) {
+    w::SendDlgItemMessage(h, 100, w::WM_SETFONT, static_cast<w::WPARAM>(titleFont->hFont.Number()), 1);
+    w::SendDlgItemMessage(h, 501, w::WM_SETFONT, static_cast<w::WPARAM>(linkFont->hFont.Number()), 1);
+    w::SetDlgItemText(h, 100, "Korvex Version 5.0");
+    w::SetDlgItemText(h, 101, text);
+    w::SetDlgItemText(h, 501, url);
+    if (url.empty()) w::ShowWindow(w::GetDlgItem(h, 501), w::SW_HIDE);
+    w::SetDlgItemText(h, 201, SETLANG("확인", "Close"));
+    w::SetDlgItemText(h, 202, SETLANG("메일", "Mail"));
+    // The report opens at its first line.
+    w::HWND edit = w::GetDlgItem(h, 101);
+    w::SendMessage(edit, w::EM_SETSEL, 0, 0);
+    w::PostMessage(edit, w::WM_KEYDOWN, w::VK_UP, 0);
+  };
+  run.message = [&](w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) -> std::optional<w::LRESULT> {
+    if (msg == w::WM_CTLCOLORSTATIC) {
+      const w::HWND ctl = kv::gdi::HandleFrom<w::HWND>(static_cast<std::int64_t>(lp));
+      const int id = w::GetDlgCtrlID(ctl);
+      if (id != 100 && id != 501) return std::nullopt;
+      const w::HDC dc = kv::gdi::HandleFrom<w::HDC>(static_cast<std::int64_t>(wp));
+      kv::gdi::SetTextColor(dc, 16711680);  // blue
+      kv::gdi::SetBkMode(dc, kv::gdi::TRANSPARENT);
+      return static_cast<w::LRESULT>(kv::gdi::GetSysColorBrush(kv::gdi::COLOR_BTNFACE).Number());
+    }
+    if (msg == w::WM_SETCURSOR && kv::gdi::HandleFrom<w::HWND>(static_cast<std::int64_t>(wp)) == w::GetDlgItem(h, 501)) {
+      w::SetCursor(w::LoadCursor(0, w::IDC_HAND));
+      return 1;
+    }
+    return std::nullopt;
+  };
+  run.command = [&](w::HWND h, int id, int code) {
+    if (id == 501 && code == w::STN_CLICKED) {
+      if (!url.empty() && Opener()) Opener()(urlFile);
+      return true;
+    }
+    if (code != 0) return false;
+    if (id == 201 || id == w::IDCANCEL) {
+      w::EndDialog(h, 201);
+      return true;
+    }
+    if (id == 202) {
+      w::MessageBox(h, SETLANG("메일이 설정되어 있지 않습니다.", "Mail is not set up."), SETLANG("메일", "Mail"),
+                    w::MB_OK | w::MB_ICONINFORMATION);
+      return true;
+    }
+    return id == w::IDOK;  // Enter does not close the report by accident
+  };
+  kv::data::RUNDIALOG("D_ERROR", run);
+  titleFont->End();
+  linkFont->End();
+}
+
+}  // namespace kv::shell

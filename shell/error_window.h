@@ -1,0 +1,20 @@
+// The error window: the report of a fatal error shown before the program ends, with the program's web page
+// and the mail button.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kv::shell {
+
+// Dialog "D_ERROR": "Korvex Version 5.0" in blue Arial of 20 pixels (text 100), the report (edit 101, shown
+// from its first line), the link to the program's web page (501, when korvex.url lies in the program
+// folder), Close (201) and Mail (202). Mail is not set up in this build: it says so and the window stays.
+void ERRORWND(const std::string& cReportText);
+
+// Opens the web shortcut: the desktop's opener, started with the file as its one argument (no shell).
+// Installed by the wiring; tests put their own in its place.
+using TUrlOpener = std::function<void(const std::string& cUrlFile)>;
+TUrlOpener SETURLOPENER(TUrlOpener fn);
+
+}  // namespace kv::shell

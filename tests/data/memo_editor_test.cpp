@@ -1,0 +1,124 @@
+// The memo editor as a user meets it (the empty memo's menu, saving, discarding, importing a text file) and
+// the memo's printed pages.
+#include "data/memo_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/sys/cp949.h"
+#include "platform/win/menu.h"
+#include "shell/common/globals.h"
+#include "tests/data/data_test_util.h"
+#include "tests/data/dialog_script.h"
+
+namespace {
+
+using namespace kv::data;
+using kvdlg::DialogScript;
+namespace w = kv::win;
+
+class MemoEditor : public DialogScript {
+ protected:
+  void SetUp() override {
+    DialogScript::SetUp();
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  }
+  // The editor's bar button of a bitmap name.
+  static Step Bar(const std::string& bitmap) {
+    return [=](w::HWND dlg) {
+      const auto buttons = MEMOBUTTONS();
+      for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i].cBitmap == bitmap) w::headless::ClickWindow(w::GetDlgItem(dlg, 301 + static_cast<int>(i)), {4, 4});
+      return true;
+    };
+  }
+  static Step Edit(const std::string& text) {
+    return [=](w::HWND dlg) {
+      w::HWND e = w::GetDlgItem(dlg, 101);
+      w::SetFocus(e);
+      w::SendMessage(e, w::EM_SETSEL, 0, -1);
+      w::headless::TypeChars(text);
+      return true;
+    };
+  }
+  kvdata::TempDir dir;
+};
+
+TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
+  const std::string file = dir / "note.txt";
+  kvdata::WriteAll(file, "from a file");
+  struct Case {
+    const char* what;
+    std::string memo;
+    std::vector<Step> menu, editor;  // the pop-up menu's keys, then what is done in the editor
+    std::optional<std::string> fileAnswer;
+    bool saved;
+    std::string after, shownAtStart;
+  } cases[] = {
+      {"menu dismissed", "", {Key(w::VK_ESCAPE)}, {}, std::nullopt, false, "", "<none>"},
+      {"create and save", "", {Key(w::VK_DOWN), Key(w::VK_RETURN)}, {Edit("new text"), Bar("B16_Save")}, std::nullopt, true,
+       "new text", ""},
+      {"import cancelled", "", {Key(w::VK_DOWN), Key(w::VK_DOWN), Key(w::VK_RETURN)}, {Bar("B16_Save")}, std::nullopt, true, "", ""},
+      {"import read", "", {Key(w::VK_DOWN), Key(w::VK_DOWN), Key(w::VK_RETURN)}, {Bar("B16_Save")}, file, true, "from a file",
+       "from a file"},
+      {"discarded", "old", {}, {Edit("changed"), Bar("M_Exit")}, std::nullopt, false, "old", "old"},
+      {"closed with Esc", "old", {}, {Edit("changed"), Key(w::VK_ESCAPE)}, std::nullopt, false, "old", "old"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string shown = "<none>", title = "<none>";
+    std::vector<Step> steps = c.menu;
+    if (!c.editor.empty()) {
+      steps.push_back(Look([&](w::HWND d) {
+        shown = Text(d, 101);
+        title = w::GetWindowText(d);
+      }));
+      steps.insert(steps.end(), c.editor.begin(), c.editor.end());
+    }
+    w::script::AnswerFileDialog(c.fileAnswer);
+    Script(steps);
+    std::string memo = c.memo;
+    // The grid the menu drops from.
+    w::HWND grid = w::CreateWindowEx(0, "STATIC", "grid", w::WS_POPUP | w::WS_VISIBLE, 100, 100, 300, 200, w::HWND{},
+                                     w::HMENU{}, w::HINSTANCE{}, nullptr);
+    EXPECT_EQ(EDITMEMO(memo, "NOTES", grid, {10, 10}), c.saved);
+    w::DestroyWindow(grid);
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(memo, c.after);
+    EXPECT_EQ(shown, c.shownAtStart);
+    if (!c.editor.empty()) EXPECT_EQ(title, "Memo Field : NOTES");
+    w::script::ResetCommonDialogs();
+  }
+}
+
+TEST_F(MemoEditor, PrintedPagesStartFiveLinesDownAndWrapAtEightyColumns) {
+  std::string text;
+  for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text.resize(text.size() - 2);
+  const auto pages = MEMOPAGES(text, 10, 600);
+  ASSERT_EQ(pages.size(), 200u);
+  EXPECT_EQ(pages.front().nRow, 50);
+  EXPECT_EQ(pages.back().nPage, 4);
+  int page = 0;
+  for (const auto& l : pages) {
+    if (l.nPage != page) {
+      EXPECT_EQ(l.nRow, 50) << "page " << l.nPage << " starts 5 line heights down";
+      page = l.nPage;
+    }
+    EXPECT_LE(l.nRow, 550);
+  }
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {std::string(170, 'x'), {std::string(80, 'x'), std::string(80, 'x'), std::string(10, 'x')}},
+      {std::string(75, 'a') + " bbbbbbbbbb", {std::string(75, 'a'), "bbbbbbbbbb"}},
+      {"one\r\n\r\ntwo", {"one", "", "two"}},
+      // 79 single bytes then a Hangul syllable: the syllable goes whole to the next line.
+      {std::string(79, 'k') + kv::sys::Utf8ToCp949("가나"), {std::string(79, 'k'), kv::sys::Utf8ToCp949("가나")}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MEMOLINES(c.text, 80), c.lines);
+}
+
+}  // namespace
