@@ -11,6 +11,7 @@
 
 #include "controls/kv_han.h"
 #include "controls/kvimage.h"
+#include "data/small_dialogs.h"
 #include "engine/engine.h"
 #include "platform/sys/paths.h"
 #include "platform/win/gtk_backend.h"
@@ -28,6 +29,7 @@
 #include "shell/common/lifecycle.h"
 #include "shell/dispatcher.h"
 #include "shell/error_window.h"
+#include "shell/settings.h"
 #include "shell/frame.h"
 #include "shell/frame_seam.h"
 #include "shell/menu_actions.h"
@@ -175,6 +177,30 @@ kv::stats::TProgressSeam DesktopMeter() {
 
 const std::vector<TMeterRecord>& HEADLESSMETER() { return MeterLog(); }
 
+void WIRESETTINGSMENU() {
+  auto run = [](void (*fn)()) {
+    return [fn](const TMenuCall&) {
+      fn();
+      return std::string();
+    };
+  };
+  SETMENUACTION("APPCONFIG", run(APPCONFIG));
+  SETMENUACTION("SELECTFONT", run(SELECTFONT));
+  SETMENUACTION("WORKDIR", [](const TMenuCall&) {
+    WORKDIR();
+    return std::string();
+  });
+  // About: the splash picture until a click, or three seconds.
+  SETMENUACTION("MSGLOGO", [](const TMenuCall& c) {
+    kv::data::MSGLOGO(c.cArg.empty() ? "Start_QX" : c.cArg, 3);
+    return std::string();
+  });
+  // Help files of the old help viewer cannot be shown here: Help > Index (F1) and Using Help say that no
+  // help file is defined.
+  SETMENUACTION("HELPINDEX", run(kv::data::SHOWHELP));
+  SETMENUACTION("WINHELP", run(kv::data::SHOWHELP));
+}
+
 bool WIREKORVEX(std::ostream& err) {
   // The display comes first: without one korvex stops before it touches anything.
   const char* forced = std::getenv("KORVEX_BACKEND");
@@ -240,6 +266,7 @@ bool WIREKORVEX(std::ostream& err) {
     kv::win::FreeResourceModule(ProgramResources());
     ProgramResources() = kv::win::HINSTANCE{};
   };
+  WIRESETTINGSMENU();
   ERRORHOOKS().showDialog = ERRORWND;
   // The frame needs someone at the screen: a headless korvex has no script to drive it and keeps to
   // start-up and exit.

@@ -74,6 +74,8 @@ const std::vector<TMeterRecord>& HEADLESSMETER();
 bool WIREKORVEX(std::ostream& err);
 // kvrun, the key benchmark and the tests: the headless wiring around the given screen.
 void WIREHEADLESS(THeadlessScreen screen);
+// The menu calls of the settings dialogs, the About picture and the help items (part of WIREKORVEX).
+void WIRESETTINGSMENU();
 // Takes every seam out again (between tests): alerts, dialogs and pages go nowhere.
 void UNWIRE();
 

@@ -13,7 +13,9 @@
 #include "shell/common/config.h"
 #include "shell/common/globals.h"
 #include "shell/common/lang.h"
+#include "shell/menu_actions.h"
 #include "shell/registry.h"
+#include "shell/wiring.h"
 #include "source/classes/font.h"
 #include "source/classes/stock/mdi.h"
 #include "tests/data/dialog_script.h"
@@ -180,6 +182,20 @@ TEST_F(Settings, TheFrameFontAndScreenColourAreKept) {
   EXPECT_EQ(NBACKCOLOR, 0x00C0FFEEu);
   frame->End();
   SETWNDMAIN(nullptr);
+}
+
+TEST_F(Settings, TheMenusReachTheSettingsTheAboutPictureAndTheHelpNotice) {
+  WIRESETTINGSMENU();
+  for (const char* name : {"APPCONFIG", "SELECTFONT", "WORKDIR", "MSGLOGO", "HELPINDEX", "WINHELP"})
+    EXPECT_TRUE(HASMENUACTION(name)) << name;
+  // F1: no help file can be shown here, and the user is told so.
+  RUNMENUACTION("HELPINDEX");
+  auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No help file defined");
+  EXPECT_EQ(boxes[0].caption, "Help");
+  for (const char* name : {"APPCONFIG", "SELECTFONT", "WORKDIR", "MSGLOGO", "HELPINDEX", "WINHELP"})
+    SETMENUACTION(name, nullptr);
 }
 
 }  // namespace
