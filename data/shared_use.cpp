@@ -318,6 +318,20 @@ void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode,
     MSGERROR(severity, osCode, subSystem, subCode, description, fileOrOperation);
 }
 
+void DBFALERT(const x::KvError& e) {
+  DBFALERT(e.severity, e.osCode, e.subSystem, e.subCode, e.description, e.fileName.empty() ? e.operation : e.fileName);
+}
+
+x::KvError CHKERROR(const x::KvError* oError, std::string_view cFile) {
+  if (oError) return *oError;
+  x::KvError e;
+  e.description = SETLANG("인덱스 파일이 깨졌습니다.", "Corruption detected on auto-open index file");
+  e.osCode = 1012;
+  e.severity = x::ES_ERROR;
+  e.fileName = std::string(cFile);
+  return e;
+}
+
 bool OPENDBF(const std::string& cFile, const std::string&, const std::string& cAlias, bool lShared,
              TDbfOpenFlags* oDbfOpen) {
   auto& areas = x::WorkAreas();

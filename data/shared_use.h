@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/xbase/error.h"
+
 namespace kv::data {
 
 // The pieces of an open command: a file name followed by the optional words ALIAS name, VIA driver and
@@ -70,6 +72,11 @@ bool ISVALIDNAME(std::string_view cFile, bool lEmptyOk = true);
 // description" (MSGERROR).
 void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,
               std::string_view fileOrOperation);
+// The same for an error object (its file name, else its operation).
+void DBFALERT(const kv::xbase::KvError& oError);
+// The error object given, or when none is given the one of a damaged index: "Corruption detected on
+// auto-open index file" ("인덱스 파일이 깨졌습니다."), operating-system code 1012, severity 2, the file name.
+kv::xbase::KvError CHKERROR(const kv::xbase::KvError* oError, std::string_view cFile);
 // The details line of an error (MSGERROR): "Error " / "Attention " / "(DOS Error n) ", the subsystem,
 // "/" + subcode, two blanks and the description, ": " + the file name or operation.
 std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, int subCode,

@@ -21,6 +21,7 @@
 #include "shell/common/lang.h"
 #include "shell/common/mru.h"
 #include "shell/menus.h"
+#include "shell/menu_actions.h"
 #include "shell/registry.h"
 #include "source/classes/stock/meter.h"
 #include "stats/descriptive/typed.h"
@@ -78,6 +79,13 @@ TDbfOpener& Opener() {
 TDbfBuilder& Builder() {
   static TDbfBuilder fn;
   return fn;
+}
+
+// The structure editor for a new table: the one installed here, else the one the menus reach.
+std::string NewStructure() {
+  if (Builder()) return Builder()();
+  if (auto made = RUNMENUACTION("DBFBUILD", "NEW")) return *made;
+  return {};
 }
 
 std::string& HelpFile() {
@@ -268,7 +276,7 @@ void STARTMENU() {
   auto frame = GETWNDMAIN();
   const w::LRESULT choice = w::DialogBoxParam(0, "StartMenu", frame ? frame->hWnd : 0, StartProc, 0);
   if (choice == 1) NEWDBF();
-  else if (choice == 2) FBROWSE(Builder() ? Builder()() : std::string(), false);
+  else if (choice == 2) FBROWSE(NewStructure(), false);
   else if (choice == 3) FBROWSE();
 }
 

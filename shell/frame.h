@@ -60,8 +60,8 @@ void KORVEXEXIT();
 // The start dialog: a new table (NEWDBF), a new structure (the structure editor, then the table it made is
 // opened; cancelled, the file dialog asks for a table), or an existing table.
 void STARTMENU();
-// The structure editor for a new table: answers the table it created, "" when cancelled. Installed by the
-// structure editor; until then a new structure is cancelled at once.
+// The structure editor for a new table: answers the table it created, "" when cancelled. Without one
+// installed here, the menus' "DBFBUILD" call with "NEW" serves; without that a new structure is cancelled.
 using TDbfBuilder = std::function<std::string()>;
 TDbfBuilder SETDBFBUILDER(TDbfBuilder fn);
 

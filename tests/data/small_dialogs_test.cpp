@@ -51,6 +51,22 @@ TEST_F(SmallDialogs, TheDatabaseErrorBoxShowsItsDetailsOnlyOnRequest) {
   }
 }
 
+TEST_F(SmallDialogs, AnErrorObjectIsReportedAndAMissingOneNamesTheDamagedIndex) {
+  const kv::xbase::KvError made = CHKERROR(nullptr, "/data/T.CDX");
+  EXPECT_EQ(made.description, "Corruption detected on auto-open index file");
+  EXPECT_EQ(made.osCode, 1012);
+  EXPECT_EQ(made.severity, 2);
+  EXPECT_EQ(made.fileName, "/data/T.CDX");
+  kv::xbase::KvError given(21, 1001, "Open error", "USE", "DBFNTX");
+  EXPECT_EQ(CHKERROR(&given, "/x").description, "Open error");
+  Script({Press(102)});
+  DBFALERT(made);
+  auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  // Severity 2: "Error"; the runtime's subsystem "BASE"; no subcode: "/???".
+  EXPECT_EQ(boxes[0].text, "Error BASE/???  Corruption detected on auto-open index file: /data/T.CDX");
+}
+
 TEST_F(SmallDialogs, TheOneLineQuestionAnswersTheTrimmedTextOrNothingAfterCancel) {
   struct Case {
     std::string preset;

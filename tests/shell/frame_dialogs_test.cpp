@@ -11,6 +11,7 @@
 #include "shell/common/config.h"
 #include "shell/common/globals.h"
 #include "shell/frame.h"
+#include "shell/menu_actions.h"
 #include "shell/registry.h"
 #include "source/classes/stock/mdi.h"
 #include "source/classes/stock/meter.h"
@@ -134,6 +135,22 @@ TEST_F(FrameDialogs, TheStartDialogsChoicesOpenANewTableAStructureOrAFile) {
       else EXPECT_EQ(opened[i], c.opens[i]);
     }
   }
+}
+
+TEST_F(FrameDialogs, ANewStructureComesFromTheMenusStructureEditorWhenNoneIsInstalled) {
+  const std::string built = (home / "data" / "MENUBUILT.DBF").string();
+  std::ofstream(built) << "x";
+  std::string argument;
+  SETMENUACTION("DBFBUILD", [&](const TMenuCall& c) {
+    argument = c.cArg;
+    return built;
+  });
+  opened.clear();
+  Script({Press(102), Press(1)});
+  STARTMENU();
+  SETMENUACTION("DBFBUILD", nullptr);
+  EXPECT_EQ(argument, "NEW");
+  EXPECT_EQ(opened, std::vector<std::string>{built});
 }
 
 TEST_F(FrameDialogs, TheFrameFontComesFromTheFontGroup) {
