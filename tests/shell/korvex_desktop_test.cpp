@@ -1,0 +1,137 @@
+// korvex on a virtual X server that this test starts itself: the splash closes by itself, the start dialog
+// is cancelled with Esc, and the screen shows the frame with the message bar along its bottom below the
+// documents' area; Alt+F4 then ends the program without a question (no table is open). The screenshot is
+// kept under the build folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+int Lines(const std::string& s) {
+  int n = 0;
+  for (char c : s) n += c == '\n';
+  return n;
+}
+
+// Polls until the condition holds, at most ten seconds.
+bool Until(const std::function<bool()>& done) {
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return done();
+}
+
+class KorvexDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = fs::temp_directory_path() / ("kvdesk_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb = fork();
+    if (xvfb == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start (is the xvfb package installed?)";
+    display = ":" + number;
+  }
+  void TearDown() override {
+    if (korvex > 0) {
+      kill(korvex, SIGKILL);
+      waitpid(korvex, nullptr, 0);
+    }
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+    fs::remove_all(home);
+  }
+  std::string X(const std::string& args) { return Shell("DISPLAY=" + display + " " + args + " 2>/dev/null"); }
+  int Windows() { return Lines(X("xdotool search --onlyvisible --name '^Korvex for Windows$'")); }
+
+  fs::path home;
+  std::string display;
+  pid_t xvfb = -1, korvex = -1;
+};
+
+TEST_F(KorvexDesktop, TheFrameShowsItsMessageBarAndClosesWithoutAQuestion) {
+  korvex = fork();
+  if (korvex == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("KORVEX_BACKEND");
+    setenv("KORVEX_HOME", home.c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    const std::string bin = std::string(KV_BIN_DIR) + "/korvex";
+    execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The frame and the start dialog (both captioned "Korvex for Windows") come up after the splash.
+  ASSERT_TRUE(Until([&] { return Windows() >= 2; })) << "no frame with its start dialog";
+  X("xdotool key Escape");
+  ASSERT_TRUE(Until([&] { return Windows() == 1; })) << "the start dialog did not close";
+  std::this_thread::sleep_for(500ms);
+
+  const fs::path out = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
+  fs::create_directories(out);
+  const std::string shot = (out / "korvex-desktop.png").string();
+  X("import -window root " + shot);
+  const kv::gdi::Image img = kv::gdi::ReadPng(shot);
+  ASSERT_EQ(img.width, 1024) << "no screenshot";
+  const std::uint32_t face = kv::gdi::ToPixel(kv::gdi::GetSysColor(kv::gdi::COLOR_BTNFACE));
+  // Along the bottom rows: the bar's face between its boxes; a little higher: the documents' area.
+  auto faceShare = [&](int y) {
+    int n = 0;
+    for (int x = 300; x < 700; ++x) n += img.At(x, y) == face;
+    return n;
+  };
+  const int barRow = img.height - 8, clientRow = img.height - 60;
+  EXPECT_GT(faceShare(barRow), 380) << "the message bar is visible along the bottom";
+  EXPECT_LT(faceShare(clientRow), 40) << "above it, the wallpaper of the documents' area";
+
+  // No table is open: Alt+F4 ends korvex at once.
+  X("xdotool search --onlyvisible --name '^Korvex for Windows$' windowfocus --sync key alt+F4");
+  int status = -1;
+  ASSERT_TRUE(Until([&] { return waitpid(korvex, &status, WNOHANG) == korvex; })) << "korvex did not end";
+  korvex = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
