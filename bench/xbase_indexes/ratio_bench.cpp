@@ -7,6 +7,7 @@
 //          record-at-a-time appends keeping an NTX and a CDX order <= 3 x loading then building.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,7 +120,22 @@ void Build(const std::string& table, IndexFormat f, const std::string& bag) {
 }
 std::string BagOf(int64_t n, IndexFormat f) { return Dir() + "/I" + std::to_string(n) + (f == IndexFormat::Cdx ? ".CDX" : ".NTX"); }
 
-// Peak memory of a build in a child process, beyond what the process held with the table open.
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM").
+double StatusBytes(const char* name) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  double kb = -1;
+  size_t n = std::strlen(name);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, name, n) == 0 && line[n] == ':') kb = std::atof(line + n + 1);
+  std::fclose(f);
+  return kb * 1024.0;
+}
+
+// Peak memory of a build in a child process, beyond what it held with the table open: the child gives
+// back the heap it inherited and starts its high-water mark from there, so that memory the parent
+// freed earlier cannot hide the build's.
 double BytesPerKey(int64_t n, IndexFormat f) {
   int p[2];
   if (::pipe(p) != 0) return -1;
@@ -127,15 +143,19 @@ double BytesPerKey(int64_t n, IndexFormat f) {
   if (pid == 0) {
     TWorkAreas areas;
     areas.Use(Table(n), "", true, false, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
-    struct rusage before {}, after {};
-    ::getrusage(RUSAGE_SELF, &before);
-    TIndexCreate c;
-    c.bag = Dir() + "/MEM" + (f == IndexFormat::Cdx ? std::string(".CDX") : std::string(".NTX"));
-    c.key = "K";
-    c.format = f;
-    OrdCreate(*areas.Current(), c);
-    ::getrusage(RUSAGE_SELF, &after);
-    double b = static_cast<double>(after.ru_maxrss - before.ru_maxrss) * 1024.0 / static_cast<double>(n);
+    ::malloc_trim(0);
+    double b = -1;
+    if (std::FILE* c = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", c);  // the high-water mark starts from what is resident now
+      std::fclose(c);
+      double before = StatusBytes("VmRSS");
+      TIndexCreate c2;
+      c2.bag = Dir() + "/MEM" + (f == IndexFormat::Cdx ? std::string(".CDX") : std::string(".NTX"));
+      c2.key = "K";
+      c2.format = f;
+      OrdCreate(*areas.Current(), c2);
+      b = (StatusBytes("VmHWM") - before) / static_cast<double>(n);
+    }
     if (::write(p[1], &b, sizeof b) != sizeof b) ::_exit(1);
     ::_exit(0);
   }

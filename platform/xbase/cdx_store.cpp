@@ -648,15 +648,26 @@ void TFlatRun::Sort(bool descend, bool unique, bool tieByAdd) {
     if (c) return descend ? c > 0 : c < 0;
     return tieByAdd ? a.at < b.at : recnos_[a.at] < recnos_[b.at];
   });
-  order_.resize(items.size());
-  for (size_t i = 0; i < items.size(); ++i) order_[i] = items[i].at;
+  std::vector<uint32_t> order(items.size());
+  for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].at;
   std::vector<TItem>().swap(items);
-  if (unique && !order_.empty()) {
+  if (unique && !order.empty()) {
     size_t w = 1;
-    for (size_t i = 1; i < order_.size(); ++i)
-      if (std::memcmp(k + order_[i] * kl, k + order_[w - 1] * kl, kl) != 0) order_[w++] = order_[i];
-    order_.resize(w);
+    for (size_t i = 1; i < order.size(); ++i)
+      if (std::memcmp(k + order[i] * kl, k + order[w - 1] * kl, kl) != 0) order[w++] = order[i];
+    order.resize(w);
   }
+  // The entries moved into stored order once, so that every later pass reads them in sequence.
+  std::string keys;
+  keys.reserve(order.size() * kl);
+  std::vector<uint32_t> recnos;
+  recnos.reserve(order.size());
+  for (uint32_t at : order) {
+    keys.append(k + static_cast<size_t>(at) * kl, kl);
+    recnos.push_back(recnos_[at]);
+  }
+  keys_.swap(keys);
+  recnos_.swap(recnos);
 }
 
 }  // namespace kv::xbase

@@ -36,7 +36,8 @@ struct TEntryRun {
   virtual uint32_t Recno(size_t i) const = 0;
 };
 
-// A flat run: every key of one length in one buffer, sorted through a permutation.
+// A flat run: every key of one length in one buffer, the record numbers in another, in the order they
+// were added until Sort puts both in stored order (so that the writers read them front to back).
 class TFlatRun final : public TEntryRun {
  public:
   explicit TFlatRun(int keyLen) : keyLen_(static_cast<size_t>(keyLen)) {}
@@ -52,20 +53,16 @@ class TFlatRun final : public TEntryRun {
   // the order they were added); `unique` keeps the first record of each key.
   void Sort(bool descend, bool unique, bool tieByAdd = false);
   // Takes the entries in the order they were added (already in stored order).
-  void KeepOrder() {
-    order_.resize(recnos_.size());
-    for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<uint32_t>(i);
-  }
-  size_t Size() const override { return order_.size(); }
+  void KeepOrder() {}
+  size_t Size() const override { return recnos_.size(); }
   size_t Added() const { return recnos_.size(); }
-  std::string_view Key(size_t i) const override { return {keys_.data() + order_[i] * keyLen_, keyLen_}; }
-  uint32_t Recno(size_t i) const override { return recnos_[order_[i]]; }
+  std::string_view Key(size_t i) const override { return {keys_.data() + i * keyLen_, keyLen_}; }
+  uint32_t Recno(size_t i) const override { return recnos_[i]; }
 
  private:
   size_t keyLen_;
   std::string keys_;
   std::vector<uint32_t> recnos_;
-  std::vector<uint32_t> order_;
 };
 
 // A run over decoded entries (tests, the image writers).
