@@ -83,9 +83,9 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
       w::CreateToolTip(b, buttons[i].cTooltip);
       x += 56 + 2;
     }
-    // The text opens at its start.
-    w::SetFocus(edit);
-    w::SendMessage(edit, w::EM_SETSEL, 0, 0);
+    // The text opens at its start: posted, so that it comes after the dialog manager's focus (which selects
+    // the whole text).
+    w::PostMessage(edit, w::EM_SETSEL, 0, 0);
     w::PostMessage(edit, w::WM_KEYDOWN, w::VK_HOME, 0);
   };
   run.command = [&](w::HWND h, int id, int code) {

@@ -66,7 +66,7 @@ void ERRORWND(const std::string& cReportText) {
     w::SetDlgItemText(h, 202, SETLANG("메일", "Mail"));
     // The report opens at its first line.
     w::HWND edit = w::GetDlgItem(h, 101);
-    w::SendMessage(edit, w::EM_SETSEL, 0, 0);
+    w::PostMessage(edit, w::EM_SETSEL, 0, 0);
     w::PostMessage(edit, w::WM_KEYDOWN, w::VK_UP, 0);
   };
   run.message = [&](w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) -> std::optional<w::LRESULT> {

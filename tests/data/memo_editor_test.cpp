@@ -73,6 +73,11 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
       steps.push_back(Look([&](w::HWND d) {
         shown = Text(d, 101);
         title = w::GetWindowText(d);
+        w::DWORD from = 99, to = 99;
+        w::SendMessage(w::GetDlgItem(d, 101), w::EM_GETSEL, reinterpret_cast<w::WPARAM>(&from),
+                       reinterpret_cast<w::LPARAM>(&to));
+        EXPECT_EQ(from, 0u) << "the text opens at its start";
+        EXPECT_EQ(to, 0u);
       }));
       steps.insert(steps.end(), c.editor.begin(), c.editor.end());
     }
