@@ -1517,6 +1517,7 @@ bool FILTER(TDBFOpen& o, const std::string& cCondition) {
   }
   if (o.oRecBrw) o.oRecBrw->GoTop();
   RedrawBoth(o);
+  REFRESH(o);
   // The filtered records may be kept as a table of their own.
   const std::string target = FilterSaveAsk() ? FilterSaveAsk()() : std::string();
   if (!target.empty()) {
@@ -2223,6 +2224,12 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   button("B16_Help", SETLANG("테이블 도움말", "Table Help"), SETLANG("도움말", "Help"), nullptr, true);
   button("B22_Exit", SETLANG("테이블 닫기", "Close current database"), SETLANG("마침", "Close database"), [self] {
     if (self->oDbfWnd) self->oDbfWnd->End();
+    // With no table open any more the start dialog offers the next step.
+    auto& areas = x::WorkAreas();
+    bool any = false;
+    for (int n = 1; n <= x::TWorkAreas::kMaxAreas && !any; ++n)
+      if (auto* a = areas.Area(n); a && a->Used()) any = true;
+    if (!any && Hooks().bStartMenu) Hooks().bStartMenu();
   });
   }
 
@@ -2272,6 +2279,8 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     rb->AddColumn(TCColumn::New(c2));
   }
   rb->nFreeze = 1;
+  rb->lNoHScroll = true;
+  rb->nStyle &= ~static_cast<w::DWORD>(w::WS_HSCROLL);
   rb->nClrForeHead = 0;
   rb->nClrBackHead = 10461087;  // RGB 159,159,159
   rb->bKeyDown = [self](int nKey, int) { return self->oFriend->RecBrwKeyDown(nKey); };

@@ -133,6 +133,7 @@ struct TDbfWindowHooks {
   std::function<void(const std::string& cFile)> bBrowse;                // open a table in a new window
   std::function<void(const std::string& cFile)> bRecentMissing;         // a missing recent file to remove
   std::function<void(TDBFOpen&)> bTypedExecute;                         // a typed table's test
+  std::function<void()> bStartMenu;                                     // the start dialog
 };
 void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks);
 

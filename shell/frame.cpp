@@ -60,6 +60,7 @@ std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
       else if (o.lCorr) kv::stats::descriptive::XCORR(*wa);
       else kv::stats::descriptive::XTAB(*wa);
     };
+    h.bStartMenu = [] { STARTMENU(); };
     h.bRecentMissing = [](const std::string& f) {
       if (auto mru = GETMRU()) DELMRUITEM(*mru, f);
     };
