@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win/internal.h"
+#include "platform/win/sockets.h"
 
 namespace kv::win {
 using namespace detail;
@@ -260,14 +261,24 @@ void PostQuitMessage(int code) {
   S().quitCode = code;
 }
 
+constexpr std::uint32_t kSocketPollMs = 20;
+
 bool PeekMessage(MSG& out, HWND filter, UINT first, UINT last, UINT remove) {
+  PollSockets();
   return TakeMessage(out, filter, first, last, remove & PM_REMOVE);
 }
 
 int GetMessage(MSG& out, HWND filter, UINT first, UINT last) {
   for (;;) {
+    bool sockets = PollSockets();
     if (TakeMessage(out, filter, first, last, true)) return out.message == WM_QUIT ? 0 : 1;
-    CurrentBackend().Wait(NextTimerDue());
+    std::optional<std::uint32_t> due = NextTimerDue();
+    if (sockets) {
+      // Sockets are looked at again soon: their events do not wake the wait.
+      std::uint32_t soon = GetTickCount() + kSocketPollMs;
+      if (!due || *due > soon) due = soon;
+    }
+    CurrentBackend().Wait(due);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "source/classes/stock/meter.h"
 #include "source/classes/stock/menu.h"
 #include "source/classes/stock/scrollbar.h"
+#include "source/classes/stock/socket.h"
 
 namespace kv::classes {
 
@@ -816,6 +817,7 @@ void TWindow::Print(TWindowPrinter* oPrinter, int nRow, int nCol, int nScale) {
 }
 
 Reply TWindow::AsyncSelect(WPARAM nWParam, LPARAM nLParam) {
+  TSocket::Dispatch(nWParam, nLParam);
   if (bSocket) bSocket(nWParam, nLParam);
   return kNil;
 }

@@ -22,6 +22,7 @@
 
 #include "platform/gdi/image.h"
 #include "platform/win/controls.h"
+#include "platform/win/sockets.h"
 #include "source/classes/font.h"
 #include "source/classes/reply.h"
 
@@ -434,7 +435,10 @@ std::unique_ptr<TWindowPrinter> NewRecordingWindowPrinter(const std::string& cJo
 // The message a socket's events arrive with (wParam the socket, lParam the event and error), and its
 // events (low word of lParam) and error (high word).
 constexpr UINT WM_ASYNCSELECT = win::WM_USER + 0x100;
-constexpr int FD_READ = 0x01, FD_WRITE = 0x02, FD_ACCEPT = 0x08, FD_CONNECT = 0x10, FD_CLOSE = 0x20;
+using win::FD_CLOSE;
+using win::FD_CONNECT;
+using win::FD_READ;
+using win::FD_WRITE;
 
 // VBX controls cannot be loaded on this system: each call fails as a missing library does, with the alert
 // "Error code: 0 loading BIVBX10.DLL" (VBXINIT, VBXINITDIALOG); VBXTERM does nothing.
