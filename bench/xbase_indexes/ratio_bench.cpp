@@ -307,7 +307,7 @@ void AppendKeeping(int64_t n, bool shared, bool indexed) {
 void BM_AppendsKeepingOrders(benchmark::State& state) {
   const int64_t n = 1000000;
   for (auto _ : state) {
-    std::vector<double> t = Fastest({[&] { AppendKeeping(n, false, true); }, [&] { AppendKeeping(n, false, false); }}, 1);
+    std::vector<double> t = Fastest({[&] { AppendKeeping(n, false, true); }, [&] { AppendKeeping(n, false, false); }});
     std::printf("append_1m_ntx_cdx_exclusive_ms %.0f\n", t[0] * 1e3);
     PrintRatio("append_upkeep_vs_load_then_build", t[0], t[1]);
   }

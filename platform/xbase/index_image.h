@@ -52,8 +52,6 @@ class TFlatRun final : public TEntryRun {
   // Sorts by key (descending with `descend`), equal keys by record number (or, with `tieByAdd`, in
   // the order they were added); `unique` keeps the first record of each key.
   void Sort(bool descend, bool unique, bool tieByAdd = false);
-  // Takes the entries in the order they were added (already in stored order).
-  void KeepOrder() {}
   size_t Size() const override { return recnos_.size(); }
   size_t Added() const { return recnos_.size(); }
   std::string_view Key(size_t i) const override { return {keys_.data() + i * keyLen_, keyLen_}; }

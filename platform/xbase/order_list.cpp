@@ -88,10 +88,7 @@ class TPendingKeys {
   // `bySeq`, in the order they were set.
   std::unique_ptr<TFlatRun> Sorted(size_t kl, bool down, bool bySeq) const {
     auto run = std::make_unique<TFlatRun>(static_cast<int>(kl));
-    if (kl != kl_) {
-      run->KeepOrder();
-      return run;
-    }
+    if (kl != kl_) return run;
     run->Reserve(records_);
     for (size_t s = 0; s < recnos_.size(); ++s)
       if (flags_[s] == kKey) run->Add({keys_.data() + s * kl_, kl_}, recnos_[s]);
@@ -842,7 +839,6 @@ class TIndexOrderList final : public TOrderList {
       run->Add(k, r);
     }
     for (; next < puts->Size(); ++next) run->Add(puts->Key(next), puts->Recno(next));
-    run->KeepOrder();
     return run;
   }
 

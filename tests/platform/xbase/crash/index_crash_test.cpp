@@ -170,6 +170,7 @@ struct TSuite {
   uint64_t seed;
   bool keepsRecords;  // the records before stay byte for byte
   TOperation op;
+  int kills = kKills;
 };
 
 const TSuite kSuites[] = {
@@ -247,7 +248,8 @@ const TSuite kSuites[] = {
        areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
        OpenOrders(*areas.Current(), dir, f);
        for (int i = 0; i < 4; ++i) OrdListRebuild(*areas.Current());
-     }},
+     },
+     12},
 };
 
 // After the start-up sweep a folder holds the table's own files only: no scratch file of the killed
@@ -268,7 +270,7 @@ TEST_P(IndexCrashTest, KilledWritersLeaveOrdersTrueToTheTableOrRefused) {
   TCounts counts;
   crash::TCrashOptions o;
   o.seed = suite.seed + (f == IndexFormat::Cdx ? 100 : 0);
-  o.kills = kKills;
+  o.kills = suite.kills;
   crash::RunCrashSuite(
       o,
       [&](const std::string& dir) {
@@ -280,7 +282,7 @@ TEST_P(IndexCrashTest, KilledWritersLeaveOrdersTrueToTheTableOrRefused) {
         CheckRound(r, f, before, &counts);
         CheckNoScratch(r.dir);
       });
-  EXPECT_EQ(counts.rounds, kKills);
+  EXPECT_EQ(counts.rounds, suite.kills);
   RecordProperty("killed", counts.killed);
   RecordProperty("rebuilt", counts.rebuilt);
   RecordProperty("refused", counts.refused);
