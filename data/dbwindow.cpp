@@ -938,6 +938,7 @@ bool TDb2::DelRec(bool lNoAsk, bool lPack) {
   ResizeIfDigits(*o, before);
   RunChange(*o);
   Harmony();
+  REFRESH(*o);
   return true;
 }
 
@@ -1332,6 +1333,25 @@ w::LRESULT JumpProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
 }
 
 }  // namespace
+
+namespace {
+
+w::LRESULT HelpProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM) {
+  if (msg == w::WM_INITDIALOG) return 1;
+  if (msg == w::WM_COMMAND) {
+    const int id = static_cast<int>(wp & 0xFFFF);
+    if (id == 1 || id == 2) {
+      w::EndDialog(h, id);
+      return 1;
+    }
+    return 1;  // the key buttons only label the keys
+  }
+  return 0;
+}
+
+}  // namespace
+
+void BRWHELP() { w::DialogBoxParam(0, "BrwHelp", 0, HelpProc, 0); }
 
 void DBSORT(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
@@ -2221,7 +2241,7 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   button("B16_Last", SETLANG("마지막 자료로 이동", "Go to last record"), SETLANG("최종 자료", "Last record"), [brw] {
     if (auto b = brw()) b->GoBottom();
   });
-  button("B16_Help", SETLANG("테이블 도움말", "Table Help"), SETLANG("도움말", "Help"), nullptr, true);
+  button("B16_Help", SETLANG("테이블 도움말", "Table Help"), SETLANG("도움말", "Help"), [] { BRWHELP(); }, true);
   button("B22_Exit", SETLANG("테이블 닫기", "Close current database"), SETLANG("마침", "Close database"), [self] {
     if (self->oDbfWnd) self->oDbfWnd->End();
     // With no table open any more the start dialog offers the next step.

@@ -156,6 +156,8 @@ bool ZAP(TDBFOpen& o, bool lAsk = true);
 void DBSORT(TDBFOpen& o);
 // nMode 1 ascending, 2 descending, 3 ascending ignoring case. True when the table was sorted.
 bool SORTTABLE(TDBFOpen& o, const std::string& cField, int nMode);
+// The dialog of the window's keys.
+void BRWHELP();
 // The data grid to the last record.
 void BRWBOTTOM(TDBFOpen& o);
 // Closing: the heading file, the recent list, the work area. Answers whether the window may close.
