@@ -150,6 +150,7 @@ void SAVEALL() {
 }
 
 void VIEWLOG(const std::string& cFile) {
+  if (Active()) return;  // one viewer at a time
   RememberedFile() = cFile.empty() ? kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_prn.OUT") : cFile;
   if (!LOGEXISTS()) {
     win::MessageBox(0, SETLANG("통계 결과 파일이 없습니다.", "No statistical result file exists!"),
@@ -245,10 +246,13 @@ void VIEWLOG(const std::string& cFile) {
       default: return false;
     }
   };
+  // The window that had the focus gets it back when the viewer closes (the grid of a result window).
+  const HWND hPrevious = win::GetFocus();
   Active() = &v;
   v.oDlg->Run();
   Active() = nullptr;
   oFont->End();
+  if (hPrevious && win::IsWindow(hPrevious)) win::SetFocus(hPrevious);
 }
 
 }  // namespace kv::results

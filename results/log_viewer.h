@@ -27,7 +27,8 @@ struct TLogViewer {
   int CurrentTextLine() const;  // 0-based line of the caret in the text
 };
 
-// The viewer; cFile is only remembered (the printing of a single page file comes with the printer).
+// The viewer; cFile is only remembered (the printing of a single page file comes with the printer). While
+// one is open, another call does nothing.
 void VIEWLOG(const std::string& cFile = {});
 // The viewer open now (nothing when none).
 TLogViewer* ACTIVELOGVIEWER();

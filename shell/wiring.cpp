@@ -241,6 +241,9 @@ bool WIREKORVEX(std::ostream& err) {
     kv::results::VIEWLOG();
     return std::string();
   });
+  // F9 also where the frame's accelerators do not reach, in a dialog's controls (the result window's grid
+  // sits on a modeless page); a viewer already open is not opened again.
+  kv::classes::KV_SETKEY(kv::win::VK_F9, [] { kv::results::VIEWLOG(); });
   kv::stats::SetChartSeam(nullptr);
   SetStatTable(ActiveStatTable);
   // The menu's calls that the shell answers itself until their parts register their own.
@@ -295,6 +298,7 @@ void UNWIRE() {
   LIFECYCLEHOOKS().freeResources = nullptr;
   kv::results::SETRESULTFRAME(nullptr);
   SETMENUACTION("VIEWLOG", nullptr);
+  kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);
   Box() = nullptr;
   WaitShown() = nullptr;
   kv::xbase::SetIndexRebuildNotice(nullptr);

@@ -45,6 +45,11 @@ TEST_F(LogViewerTest, ListsTheResultsAndMovesThroughThem) {
             EXPECT_EQ(v.oBrw->CellTextOf(1), "One-wayANOVA");
           }),
           see(), Press(109), see(), Press(110), see(), Press(109), see(), Press(108), see(), Press(107), see(),
+          // F9 again while the viewer is open: no second viewer.
+          Viewer([](TLogViewer& v) {
+            VIEWLOG();
+            EXPECT_EQ(ACTIVELOGVIEWER(), &v);
+          }),
           Press(106)});
   VIEWLOG();
   EXPECT_EQ(shown, (std::vector<std::string>{"  One-way ANOVA", "  기술 통계", "  Kruskal-Wallis Test",

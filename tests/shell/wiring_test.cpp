@@ -133,6 +133,7 @@ TEST_F(Wiring, KorvexShowsPagesInResultWindowsAndTheMenuOpensTheReportViewer) {
   ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
   EXPECT_TRUE(kv::stats::STATSUI().viewStat);
   ASSERT_TRUE(kv::shell::HASMENUACTION("VIEWLOG"));
+  ASSERT_TRUE(kv::classes::KV_SETKEY(kv::win::VK_F9)) << "F9 in a dialog's controls too";
   // Nothing logged yet in this run's program folder: both say so.
   const std::string home = (fs::temp_directory_path() / ("kv_wiring_home_" + std::to_string(::getpid()))).string();
   fs::create_directories(home);
@@ -153,6 +154,7 @@ TEST_F(Wiring, KorvexShowsPagesInResultWindowsAndTheMenuOpensTheReportViewer) {
   kv::shell::UNWIRE();
   EXPECT_FALSE(kv::shell::LIFECYCLEHOOKS().loadResources);
   EXPECT_FALSE(kv::shell::HASMENUACTION("VIEWLOG"));
+  EXPECT_FALSE(kv::classes::KV_SETKEY(kv::win::VK_F9));
   ::unsetenv("KORVEX_HOME");
   fs::remove_all(home);
 }

@@ -1,0 +1,190 @@
+// The whole road on a virtual X server the test starts itself: korvex opens a table, the one-way analysis
+// of variance is picked from the menu with the keyboard, fields and groups are chosen in its dialog and
+// OK is pressed; the result window shows the page, F9 lists it in the Report viewer, Find finds a word of
+// it and Save writes it as CP949 text, which must be the page kvrun prints for the same run. Pictures of
+// each step stay in the test's folder under the build (road-*.png).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "results/result_log.h"
+
+// The screen of the X server as a PNG (korvex_road_shot.cpp: kept apart, since the X headers' macros clash
+// with the test framework's names).
+bool ROADSHOT(const std::string& cDisplay, const std::string& cPngFile);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
+  for (int t = 0; t < ms; t += 100) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+class KorvexRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v iconv");
+    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and iconv";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    home_ = fs::current_path() / "home";
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    // The fixture table: X numeric, G three groups of eight.
+    const std::string bin = KV_BIN_DIR;
+    std::ofstream(home_ / "anova.csv") << "X,G\n10.19,A\n12.50,A\n8.14,A\n11.98,A\n9.48,A\n9.48,A\n13.80,A\n10.32,A\n"
+                                          "11.91,B\n13.46,B\n14.25,B\n11.94,B\n13.18,B\n10.05,B\n11.27,B\n12.84,B\n"
+                                          "14.49,C\n12.61,C\n11.25,C\n13.98,C\n15.02,C\n12.22,C\n14.07,C\n13.42,C\n";
+    Shell("cd '" + home_.string() + "' && '" + bin + "/kvdbf' create ANOVA.DBF X:N:8:2,G:C:4 && '" + bin +
+        "/kvdbf' load ANOVA.DBF anova.csv");
+    ASSERT_TRUE(fs::exists(home_ / "ANOVA.DBF"));
+  }
+  void TearDown() override {
+    if (korvex_ > 0) {
+      kill(korvex_, SIGTERM);
+      waitpid(korvex_, nullptr, 0);
+    }
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    unsetenv("KORVEX_HOME");
+  }
+
+  void StartKorvex() {
+    korvex_ = fork();
+    if (korvex_ == 0) {
+      if (chdir(home_.c_str()) != 0) _exit(126);
+      setenv("KORVEX_HOME", home_.c_str(), 1);
+      unsetenv("KORVEX_BACKEND");
+      const std::string exe = std::string(KV_BIN_DIR) + "/korvex";
+      execl(exe.c_str(), exe.c_str(), "ANOVA.DBF", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  static void Key(const std::string& k) {
+    Shell("xdotool key " + k);
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  }
+  static bool Shown(const std::string& name) { return !Shell("xdotool search --name '" + name + "'").empty(); }
+  // The screen as the X server shows it, into the test's folder.
+  void Shot(const std::string& name) { ROADSHOT(display_, (fs::current_path() / ("road-" + name + ".png")).string()); }
+
+  pid_t xvfb_ = -1, korvex_ = -1;
+  std::string display_;
+  fs::path home_;
+};
+
+TEST_F(KorvexRoad, AnovaFromTheMenuToTheResultWindowTheViewerFindAndSave) {
+  StartKorvex();
+  ASSERT_TRUE(WaitFor([] { return Shown("Korvex for Windows"); })) << "korvex did not show its frame";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Shot("1-table");
+  // Statistics > Comparison > Many Samples > ANOVA (One-Way) > Data and Group, by the keyboard.
+  Key("F10");
+  for (int i = 0; i < 5; ++i) Key("Right");
+  for (const char* k : {"c", "m", "o", "g"}) Key(k);
+  ASSERT_TRUE(WaitFor([] { return Shown("집단 선택"); })) << "the group dialog did not open";
+  for (const char* k : {"Tab", "Tab", "Tab", "space", "Down", "space", "Down", "space"}) Key(k);
+  Shot("2-dialog");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([] { return Shown("통계 결과"); })) << "no result window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  Shot("3-result-window");
+  // F9: the Report viewer lists it.
+  Key("F9");
+  ASSERT_TRUE(WaitFor([] { return Shown("결과 보기"); })) << "F9 opened no Report viewer";
+  Shot("4-report-viewer");
+  Key("Escape");
+  ASSERT_TRUE(WaitFor([] { return !Shown("결과 보기"); }));
+  // Find: the button before the grid, a word of the page, Enter.
+  Key("Tab");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([] { return Shown("단어 검색"); })) << "Find opened no dialog";
+  Shell("xdotool type --delay 60 Scheffe");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([] { return !Shown("단어 검색"); }));
+  Shot("5-find");
+  // Save: two buttons further on, a file name, Enter.
+  for (const char* k : {"Tab", "Tab", "Tab", "Return"}) Key(k);
+  ASSERT_TRUE(WaitFor([] { return Shown("Text File 저장"); })) << "Save opened no dialog";
+  Shell("xdotool type --delay 60 anova_out");
+  Key("Return");
+  const fs::path saved = home_ / "anova_out.TXT";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) && fs::file_size(saved) > 0; })) << "nothing saved";
+
+  // The saved page is the one kvrun prints for the same run (kvrun ends its output with one more line).
+  const std::string page = Slurp(saved);
+  std::string text;
+  for (char c : page)
+    if (c != '\r') text += c;
+  EXPECT_NE(page.find("\r\n"), std::string::npos) << "CR LF line ends";
+  EXPECT_NE(page.find("\xBF\xCD"), std::string::npos) << "the page's 와 in CP949";
+  // The run's log holds the page once.
+  setenv("KORVEX_HOME", home_.c_str(), 1);
+  const std::vector<kv::results::TLogEntry> log = kv::results::READLOG();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].cText, page);
+  // kvrun runs in a folder of its own: its exit sweeps the program folder's work files, the log among them.
+  const fs::path other = fs::current_path() / "kvrun";
+  fs::remove_all(other);
+  fs::create_directories(other);
+  fs::copy_file(home_ / "ANOVA.DBF", other / "ANOVA.DBF");
+  const std::string kvrun = Shell("cd '" + other.string() + "' && KORVEX_HOME='" + other.string() + "' '" +
+                                  std::string(KV_BIN_DIR) + "/kvrun' --table ANOVA.DBF --key 'One Way 2' --vars X,G "
+                                  "--answer 'A B C' --lang 1 | iconv -f UTF-8 -t CP949");
+  EXPECT_EQ(text + "\n", kvrun);
+}
+
+}  // namespace
