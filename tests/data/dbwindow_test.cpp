@@ -401,6 +401,35 @@ TEST_F(DbWindow, EnterByColumnsAppendsAndContinuesPastTheLastCell) {
   EXPECT_EQ(x::ALLTRIM(wa->FieldGetByName("NAME").Str()), "Cy");
 }
 
+// Reopening the table exclusively keeps what was in force: the index the index builder opened, the filter
+// and the record.
+TEST_F(DbWindow, ExclusiveReopenKeepsTheIndexTheFilterAndTheRecord) {
+  const std::string path = dir / "XI.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+  x::TIndexCreate spec;
+  spec.bag = dir / "XI_AGE.NTX";
+  spec.key = "AGE";
+  x::OrdCreate(*wa, spec);
+  o->lIsIndexed = true;
+  o->cIdxFile = spec.bag;
+  wa->SetFilter("AGE > 15");
+  wa->GoTo(3);
+  ASSERT_TRUE(EXCLUSIVE(*o));
+  wa = x::WorkAreas().ByAlias(o->cAlias);
+  ASSERT_TRUE(wa);
+  EXPECT_FALSE(wa->Shared());
+  EXPECT_EQ(wa->FilterText(), "AGE > 15");
+  EXPECT_EQ(x::OrdBagName(*wa), spec.bag);
+  EXPECT_EQ(wa->RecNo(), 3);
+  std::vector<std::string> names;
+  for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) names.push_back(x::ALLTRIM(wa->FieldGetByName("NAME").Str()));
+  EXPECT_EQ(names, (std::vector<std::string>{"bob", "Cy", "Eve", "Dan"})) << "in AGE order, AGE > 15 only";
+  Close(o);
+}
+
 TEST_F(DbWindow, ExclusiveUseRefusedWhileAnotherUserHasTheTable) {
   const std::string path = dir / "X.DBF";
   MakeTable(path, "DBFCDX", kFive);
