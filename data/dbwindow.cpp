@@ -743,7 +743,7 @@ void TDb2::oBrwLClick(int, int) {
   }
 }
 
-bool TDb2::EditFld(int nColumn) {
+bool TDb2::EditFld(int nColumn, int nKey) {
   auto b = o->Brw();
   x::TWorkArea* wa = AreaOf(*o);
   if (!b || !wa) return false;
@@ -790,9 +790,9 @@ bool TDb2::EditFld(int nColumn) {
     picture = "@K";
   }
   TDBFOpen* owner = o;
-  b->EditCol(col, v, picture, [owner, col](const Value& uNew, int nKey) {
-    if (owner->oFriend) owner->oFriend->UpdBrwFld(uNew, nKey, col);
-  }, items);
+  b->EditCol(col, v, picture, [owner, col](const Value& uNew, int nLast) {
+    if (owner->oFriend) owner->oFriend->UpdBrwFld(uNew, nLast, col);
+  }, items, nKey);
   return true;
 }
 
@@ -1039,10 +1039,8 @@ Reply TDb2::BrwKeyChar(int nKey) {
   }
   if (nKey >= 1 && nKey <= 26) return Reply::Num(0);
   if (b->lEditNow) return Reply::Num(0);
-  if (!EditFld(0) || !b->oEditGet) return Reply::Num(0);
-  // The character typed replaces the cell's text: it is the first of the new value.
-  b->oEditGet->DeleteAll();
-  b->oEditGet->Insert(std::string(1, static_cast<char>(nKey)));
+  // The character goes on to the editor it opens.
+  EditFld(0, nKey);
   return Reply::Num(0);
 }
 

@@ -67,8 +67,9 @@ class TDb2 {
   void OptColSize();
   void HeadClrSet();
   void oBrwLClick(int nRow, int nCol);
-  // Cell edit of column nColumn (0: the current one); answers whether an editor opened.
-  bool EditFld(int nColumn = 0);
+  // Cell edit of column nColumn (0: the current one), nKey a typed character handed on to the editor;
+  // answers whether an editor opened.
+  bool EditFld(int nColumn = 0, int nKey = 0);
   void UpdBrwFld(const kv::xbase::Value& uValue, int nKey, int nColumn);
   bool DelRec(bool lNoAsk = false, bool lPack = true);
   kv::classes::Reply AccBrw(int nKey, int nFlags);

@@ -282,6 +282,7 @@ TEST_F(DbWindow, TypingALetterOpensTheEditorWithItAndEnterWritesIt) {
   x::WorkAreas().ByAlias(o->cAlias)->GoTo(3);
   o->Brw()->nColAct = 2;
   o->oFriend->BrwKeyChar('7');
+  w::headless::RunUntilIdle();
   ASSERT_TRUE(o->Brw()->lEditNow);
   o->Brw()->EditKey(13);
   Close(o);
@@ -403,6 +404,25 @@ TEST_F(DbWindow, EnterByColumnsAppendsAndContinuesPastTheLastCell) {
 
 // Reopening the table exclusively keeps what was in force: the index the index builder opened, the filter
 // and the record.
+// Korean text typed on a cell (double-byte characters as the input method delivers them) opens the editor
+// and ends up whole in the field.
+TEST_F(DbWindow, KoreanTypedOnACellIsWrittenWhole) {
+  const std::string path = dir / "KT.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  kv::shell::NEDITDIR = 1;
+  w::SetFocus(o->Brw()->hWnd);
+  w::headless::TypeChars(K("김하나"));
+  w::headless::RunUntilIdle();
+  ASSERT_TRUE(o->Brw()->lEditNow);
+  w::headless::PressKey(w::VK_RETURN);
+  w::headless::RunUntilIdle();
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFCDX")[0], K("김하나") + "|50|memo Dan");
+}
+
 TEST_F(DbWindow, ExclusiveReopenKeepsTheIndexTheFilterAndTheRecord) {
   const std::string path = dir / "XI.DBF";
   MakeTable(path, "DBFNTX", kFive);
