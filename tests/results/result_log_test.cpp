@@ -1,6 +1,7 @@
 // The run's result log: the title rule, the order of the entries over 200 runs, and a log damaged on disk
 // rebuilt from what can still be read while the run goes on.
 #include "results/result_log.h"
+#include "shell/common/lifecycle.h"
 #include "tests/results/results_fixture.h"
 
 namespace kv::results::testing {
@@ -84,6 +85,13 @@ TEST_F(ResultLogTest, ALogDamagedOnDiskIsRebuiltAndTheRunGoesOn) {
     EXPECT_EQ(titles, c.kept);
     win::script::TakeMessageBoxes();
   }
+  // Damaged when the program starts: start-up clears the previous run's log whatever its state, and the
+  // new run logs from record 1.
+  std::ofstream(dbf, std::ios::binary | std::ios::in) << "garbage garbage garbage";
+  fs::remove(fpt);
+  kv::shell::APP_INIT();
+  EXPECT_FALSE(LOGEXISTS());
+  EXPECT_EQ(SAVERESULTTEXT("First of the run\r\n"), 1);
 }
 
 }  // namespace
