@@ -2435,16 +2435,20 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     return rbFocus ? rbFocus(h) : kNil;
   };
   kv::classes::TWindow::ActivateArgs act;
-  // The window keeps its object alive until it closes.
-  auto keep = o;
+  // The window keeps its object alive (as its cargo) until it closes; the object lets go of the window
+  // when it closes.
+  std::weak_ptr<TDBFOpen> keep = o;
   child->Cargo = o;
   if (lCross) {
     // The typed table keeps the frame waiting: it is closed by Execute or Exit, which close its work
     // area, and the frame is enabled again.
     std::weak_ptr<kv::classes::TMdiFrame> wf = frame;
     act.bValid = [keep, wf](kv::classes::TWindow&) {
-      auto& areas = x::WorkAreas();
-      if (int n = areas.AreaOf(keep->cAlias)) areas.CloseArea(n);
+      if (auto self = keep.lock()) {
+        auto& areas = x::WorkAreas();
+        if (int n = areas.AreaOf(self->cAlias)) areas.CloseArea(n);
+        self->oDbfWnd.reset();
+      }
       if (auto f = wf.lock()) f->Enable();
       return true;
     };
@@ -2460,7 +2464,13 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     kv::classes::SETWNDAPP(app);
     return o;
   }
-  act.bValid = [keep](kv::classes::TWindow&) { return dBrowseValid(*keep); };
+  act.bValid = [keep](kv::classes::TWindow&) {
+    auto self = keep.lock();
+    if (!self) return true;
+    const bool close = dBrowseValid(*self);
+    if (close) self->oDbfWnd.reset();
+    return close;
+  };
   const w::HWND app = kv::classes::GETWNDAPP();
   child->Activate(act);
   kv::classes::SETWNDAPP(app);
