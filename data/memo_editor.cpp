@@ -12,6 +12,8 @@
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/menu.h"
+#include "platform/win/res.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win/msgbox.h"
 #include "shell/common/lang.h"
 #include "source/classes/font.h"
@@ -62,6 +64,12 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
   auto font = kv::classes::KV_FONT(9, kv::shell::CP949TEXT("굴림체"));
   const std::vector<TMemoButton> buttons = MEMOBUTTONS();
   const std::string title(cTitle);
+  // The bar's pictures (a button whose picture is missing shows its short name).
+  std::vector<w::HBITMAP> pictures;
+  for (const auto& b : buttons) pictures.push_back(w::LoadResBitmap(w::HINSTANCE{}, b.cBitmap));
+  const std::vector<std::string> labels = {SETLANG("잘라", "Cut"),  SETLANG("복사", "Copy"), SETLANG("붙임", "Paste"),
+                                           SETLANG("모두", "All"),  SETLANG("인쇄", "Print"), SETLANG("저장", "Save"),
+                                           SETLANG("취소", "Exit")};
   TDialogRun run;
   run.init = [&](w::HWND h) {
     w::SetWindowText(h, title);
@@ -69,24 +77,47 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
     const w::HFONT f = SMALLDIALOGFONT() ? SMALLDIALOGFONT() : font->hFont;
     w::SendMessage(edit, w::WM_SETFONT, static_cast<w::WPARAM>(f.Number()), 1);
     w::SetWindowText(edit, copy);
-    // The bar: buttons of 28 pixels' height from the left, 8 pixels before each group.
-    const std::vector<std::string> labels = {SETLANG("잘라내기", "Cut"),   SETLANG("복사", "Copy"),
-                                             SETLANG("붙여넣기", "Paste"), SETLANG("모두", "All"),
-                                             SETLANG("인쇄", "Print"),     SETLANG("저장", "Save"),
-                                             SETLANG("취소", "Exit")};
+    // The bar: buttons of 28 x 28 pixels from the left, 8 pixels more before each group.
     int x = 2;
     for (size_t i = 0; i < buttons.size(); ++i) {
       if (buttons[i].lGroup) x += 8;
-      w::HWND b = w::CreateWindowEx(0, "BUTTON", labels[i], w::WS_CHILD | w::WS_VISIBLE | w::BS_PUSHBUTTON, x, 2, 56,
-                                    28, h, kv::gdi::HandleFrom<w::HMENU>(kFirstButton + static_cast<int>(i)), w::HINSTANCE{}, nullptr);
+      w::HWND b = w::CreateWindowEx(0, "BUTTON", labels[i], w::WS_CHILD | w::WS_VISIBLE | w::BS_OWNERDRAW, x, 2, 28, 28,
+                                    h, kv::gdi::HandleFrom<w::HMENU>(kFirstButton + static_cast<int>(i)),
+                                    w::HINSTANCE{}, nullptr);
       w::SendMessage(b, w::WM_SETFONT, static_cast<w::WPARAM>(f.Number()), 1);
       w::CreateToolTip(b, buttons[i].cTooltip);
-      x += 56 + 2;
+      x += 28;
     }
     // The text opens at its start: posted, so that it comes after the dialog manager's focus (which selects
     // the whole text).
     w::PostMessage(edit, w::EM_SETSEL, 0, 0);
     w::PostMessage(edit, w::WM_KEYDOWN, w::VK_HOME, 0);
+  };
+  run.message = [&](w::HWND, w::UINT msg, w::WPARAM, w::LPARAM lp) -> std::optional<w::LRESULT> {
+    if (msg != w::WM_DRAWITEM) return std::nullopt;
+    const auto* di = reinterpret_cast<const w::DRAWITEMSTRUCT*>(lp);
+    const int i = static_cast<int>(di->CtlID) - kFirstButton;
+    if (!di || i < 0 || i >= static_cast<int>(buttons.size())) return std::nullopt;
+    w::RECT r = di->rcItem;
+    kv::gdi::FillRect(di->hDC, r, kv::gdi::GetSysColorBrush(kv::gdi::COLOR_BTNFACE));
+    const bool down = di->itemState & w::ODS_SELECTED;
+    kv::gdi::DrawEdge(di->hDC, r, down ? kv::gdi::EDGE_SUNKEN : kv::gdi::EDGE_RAISED, kv::gdi::BF_RECT);
+    const int shift = down ? 1 : 0;
+    if (const w::HBITMAP bmp = pictures[static_cast<size_t>(i)]) {
+      const kv::gdi::SIZE sz = kv::gdi::GetBitmapSize(bmp);
+      w::HDC mem = kv::gdi::CreateCompatibleDC(di->hDC);
+      const kv::gdi::HGDIOBJ old = kv::gdi::SelectObject(mem, bmp);
+      kv::gdi::BitBlt(di->hDC, r.left + (r.Width() - sz.cx) / 2 + shift, r.top + (r.Height() - sz.cy) / 2 + shift,
+                      sz.cx, sz.cy, mem, 0, 0, kv::gdi::SRCCOPY);
+      kv::gdi::SelectObject(mem, old);
+      kv::gdi::DeleteDC(mem);
+    } else {
+      kv::gdi::SetBkMode(di->hDC, kv::gdi::TRANSPARENT);
+      w::RECT t{r.left + shift, r.top + shift, r.right + shift, r.bottom + shift};
+      kv::gdi::DrawText(di->hDC, labels[static_cast<size_t>(i)], t,
+                        kv::gdi::DT_SINGLELINE | kv::gdi::DT_CENTER | kv::gdi::DT_VCENTER | kv::gdi::DT_NOPREFIX);
+    }
+    return 1;
   };
   run.command = [&](w::HWND h, int id, int code) {
     if (code != 0 || id < kFirstButton || id >= kFirstButton + static_cast<int>(buttons.size())) return false;
@@ -107,6 +138,8 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
     return true;
   };
   RUNDIALOG("MEMO", run);
+  for (w::HBITMAP b : pictures)
+    if (b) kv::gdi::DeleteObject(b);
   font->End();
   if (saved) cText = copy;
   return saved;

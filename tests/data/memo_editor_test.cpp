@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/sys/cp949.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win/menu.h"
+#include "platform/win/res.h"
 #include "shell/common/globals.h"
 #include "tests/data/data_test_util.h"
 #include "tests/data/dialog_script.h"
@@ -95,6 +98,25 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
     if (!c.editor.empty()) EXPECT_EQ(title, "Memo Field : NOTES");
     w::script::ResetCommonDialogs();
   }
+}
+
+TEST_F(MemoEditor, TheBarHasEveryPictureAndTooltip) {
+  const auto buttons = MEMOBUTTONS();
+  ASSERT_EQ(buttons.size(), 7u);
+  for (const auto& b : buttons) {
+    w::HBITMAP bmp = w::LoadResBitmap(w::HINSTANCE{}, b.cBitmap);
+    EXPECT_TRUE(bmp) << b.cBitmap << " is in the resource file";
+    if (bmp) kv::gdi::DeleteObject(bmp);
+  }
+  EXPECT_EQ(buttons[5].cTooltip, "Save Memo and Exit");
+  EXPECT_EQ(buttons[6].cTooltip, "Discard changes and Exit");
+  EXPECT_TRUE(buttons[4].lGroup && buttons[6].lGroup);
+  // The editor as the user sees it, kept under the build folder.
+  const std::string out = std::string(KV_BIN_DIR) + "/../test-artefacts";
+  std::filesystem::create_directories(out);
+  Script({Look([&](w::HWND d) { w::headless::DumpPng(d, out + "/memo-editor.png"); }), Key(w::VK_ESCAPE)});
+  std::string text = "first line\r\nsecond line";
+  EXPECT_FALSE(MEMOEDITOR(text, "Memo Field : NOTES"));
 }
 
 TEST_F(MemoEditor, PrintedPagesStartFiveLinesDownAndWrapAtEightyColumns) {
