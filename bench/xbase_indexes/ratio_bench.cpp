@@ -188,7 +188,7 @@ void BM_BuildGrowth(benchmark::State& state) {
       double first = 0;
       for (int64_t n : {100000, 1000000, 4000000}) {
         EnsureKeys(n);
-        double t = Fastest({[&] { Build(Table(n), f, BagOf(n, f)); }}, n > 1000000 ? 1 : kRounds)[0];
+        double t = Fastest({[&] { Build(Table(n), f, BagOf(n, f)); }})[0];
         double perKeyLog = t / static_cast<double>(n) / std::log2(static_cast<double>(n));
         if (!first) first = perKeyLog;
         std::printf("  build %s %lld keys: %.1f ms, %.3f us a key\n", f == IndexFormat::Cdx ? "cdx" : "ntx",
