@@ -301,6 +301,12 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
   da.oFont = oFont;
   da.nClrBack = static_cast<int>(nClrBack.value_or(nClrPane));
   auto dlg = classes::TDialog::New(da);
+  // The dialog owns its controls, so their blocks hold it weakly: a strong hold would keep the whole
+  // dialog alive after it ends.
+  std::weak_ptr<classes::TDialog> wdlg = dlg;
+  const auto end = [wdlg](int nResult) {
+    if (auto d = wdlg.lock()) d->End(nResult);
+  };
 
   auto var = std::make_shared<Value>(uVar);
   std::shared_ptr<TGet> get;
@@ -315,12 +321,12 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
     a.oWnd = dlg;
     a.oFont = oFont;
     combo = classes::TComboBox::New(a);
-    combo->bChange = [var, dlg](const Value& v, classes::TControl&) {
+    combo->bChange = [var, end](const Value& v, classes::TControl&) {
       *var = Value::Logical(v.IsChar() && v.Str() == "Yes");
-      dlg->End(win::IDOK);
+      end(win::IDOK);
     };
-    combo->bKeyDown = [dlg](int k, int) -> Reply {
-      if (k == win::VK_ESCAPE) return dlg->End(win::IDCANCEL), Reply::Num(0);
+    combo->bKeyDown = [end](int k, int) -> Reply {
+      if (k == win::VK_ESCAPE) return end(win::IDCANCEL), Reply::Num(0);
       return classes::kNil;
     };
   } else {
@@ -330,7 +336,7 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
     get->cMsg = cMsg;
     get->cError = cError;
     // Enter accepts (when the value passes the validation), Esc gives up.
-    get->bKvEnter = [get_ = std::weak_ptr<TGet>(get), dlg, bValid](classes::TWindow&) {
+    get->bKvEnter = [get_ = std::weak_ptr<TGet>(get), end, bValid](classes::TWindow&) {
       if (auto g = get_.lock()) {
         g->Assign();
         if (bValid && !bValid(g->Value())) {
@@ -338,10 +344,10 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
           return;
         }
       }
-      dlg->End(win::IDOK);
+      end(win::IDOK);
     };
-    get->bKeyDown = [dlg](int k, int) -> Reply {
-      if (k == win::VK_ESCAPE) return dlg->End(win::IDCANCEL), Reply::Num(0);
+    get->bKeyDown = [end](int k, int) -> Reply {
+      if (k == win::VK_ESCAPE) return end(win::IDCANCEL), Reply::Num(0);
       return classes::kNil;
     };
   }
@@ -352,7 +358,7 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
   ba.cCaption = "";
   ba.lDefault = true;
   ba.oWnd = dlg;
-  ba.bAction = [dlg] { dlg->End(win::IDOK); };
+  ba.bAction = [end] { end(win::IDOK); };
   auto button = classes::TButton::New(ba);
 
   lEditNow = true;
