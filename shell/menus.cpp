@@ -204,6 +204,11 @@ void DockBar(int nSide) {
   if (nSide == 1) bar->GoTop();
   else if (nSide == 2) bar->GoLeft();
   else bar->GoRight();
+  if (auto frame = GETWNDMAIN()) {
+    w::RECT rc;
+    w::GetClientRect(frame->hWnd, rc);
+    frame->ReSize(w::SIZE_RESTORED, rc.right, rc.bottom);
+  }
   Tile(true);
 }
 

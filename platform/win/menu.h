@@ -33,6 +33,8 @@ constexpr UINT MF_STRING = 0x0, MF_BYCOMMAND = 0x0, MF_ENABLED = 0x0, MF_UNCHECK
 constexpr UINT TPM_LEFTALIGN = 0x0, TPM_LEFTBUTTON = 0x0, TPM_RIGHTBUTTON = 0x2, TPM_CENTERALIGN = 0x4,
                TPM_RIGHTALIGN = 0x8, TPM_NONOTIFY = 0x80, TPM_RETURNCMD = 0x100;
 // WM_MENUCHAR answers (in the high word).
+// Sent to the owner when its menu bar is about to be used (wParam: the bar).
+constexpr UINT WM_INITMENU = 0x0116;
 constexpr LRESULT MNC_IGNORE = 0, MNC_CLOSE = 1, MNC_EXECUTE = 2, MNC_SELECT = 3;
 // Predefined item pictures for MF_BITMAP items, drawn by the menu code (they are not drawing objects): a
 // maximized MDI child's system-menu icon and caption buttons in the frame's menu bar.

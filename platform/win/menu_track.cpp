@@ -585,7 +585,12 @@ int TrackMenuBar(HWND h, int pos) {
   Menu* menu = FindMenu(bar);
   RECT r;
   if (!menu || !BarItemRect(h, pos, r)) return 0;
+  // The owner brings the bar's items up to date before any of them is looked at.
+  SendMessage(h, WM_INITMENU, ToWParam(bar), 0);
+  if (!(menu = FindMenu(bar)) || !IsWindow(h) || pos >= static_cast<int>(menu->items.size())) return 0;
   const Item& it = menu->items[static_cast<std::size_t>(pos)];
+  // A disabled item of the bar keeps its submenu shut.
+  if (it.popup && !Enabled(it)) return 0;
   if (!it.popup) {  // a command right on the bar
     if (Enabled(it)) PostMessage(h, WM_COMMAND, MAKEWPARAM(static_cast<int>(it.id), 0), 0);
     return Enabled(it);
@@ -604,12 +609,12 @@ int TrackMenuBar(HWND h, int pos) {
     if (!(menu = FindMenu(bar)) || !IsWindow(h)) return answer;
     menu->hot = -1;
     if (!move) break;
-    // The next bar item that opens a popup.
+    // The next bar item that opens a popup (a disabled one is passed over).
     int n = static_cast<int>(menu->items.size());
     int next = pos;
     for (int k = 1; k <= n; ++k) {
       int i = ((pos + move * k) % n + n) % n;
-      if (menu->items[static_cast<std::size_t>(i)].popup) {
+      if (Opens(menu->items[static_cast<std::size_t>(i)])) {
         next = i;
         break;
       }

@@ -1106,6 +1106,10 @@ Reply TWindow::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
     case WM_MBUTTONUP: return MButtonUp(row, col, flags);
     case WM_DROPFILES: return DropFiles(w);
     case WM_NCMOUSEMOVE: NcMouseMove(); return kNil;
+    case WM_INITMENU:
+      // The bar's own items follow their rules before the user picks one of them.
+      if (oMenu && oMenu->hMenu && HandleFrom<HMENU>(w) == oMenu->hMenu) oMenu->Initiate();
+      return kNil;
     case WM_INITMENUPOPUP:
       return InitMenuPopup(HandleFrom<HMENU>(w), LOWORD(static_cast<std::uintptr_t>(l)),
                            HIWORD(static_cast<std::uintptr_t>(l)) != 0);

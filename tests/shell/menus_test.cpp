@@ -229,6 +229,29 @@ TEST_F(Menus, RulesEnableTheItemsByTheTableAndTheMenusCopyFlag) {
   EXPECT_TRUE(MENUCOPYFLAG());
 }
 
+// On the bar itself: a menu whose rule fails stays shut, from the very first click.
+TEST_F(Menus, DisabledMenuOfTheBarKeepsItsSubmenuShut) {
+  MakeFrame();
+  // A quit left by an earlier test's closed frame would end the menu's loop at once.
+  for (w::MSG m; w::PeekMessage(m, w::HWND{}, 0, 0, w::PM_REMOVE);) {
+  }
+  const int sampleSize = 6;
+  int opened = 0;
+  w::headless::OnIdle([&] {
+    ++opened;
+    w::headless::PressKey(w::VK_ESCAPE);
+    return true;
+  });
+  EXPECT_EQ(w::TrackMenuBar(frame->hWnd, sampleSize), 0);
+  EXPECT_EQ(opened, 0);
+  EXPECT_FALSE(GETMAINMENU()->aItems[sampleSize]->lActive);
+  OpenTable("A.DBF");
+  w::TrackMenuBar(frame->hWnd, sampleSize);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(GETMAINMENU()->aItems[sampleSize]->lActive);
+  w::headless::ClearIdleScripts();
+}
+
 // Pumps the queued input, translating the frame's keys as korvex's loop does.
 void Pump() {
   w::MSG m;

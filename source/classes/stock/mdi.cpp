@@ -89,18 +89,27 @@ Reply TMdiFrame::ReSize(int nSizeType, int nWidth, int nHeight) {
 void TMdiFrame::AdjClient() {
   if (!hWnd || !oWndClient || !oWndClient->hWnd) return;
   const RECT rc = GetCliRect();
-  // A bar's edge in the frame's client coordinates.
-  auto edge = [this](const PWindow& bar, bool lBottom) {
+  int top = 0, bottom = rc.Height(), left = 0, right = rc.Width();
+  // The side a bar takes: 1 top, 2 left, 3 right, 4 bottom.
+  auto take = [&](const PWindow& bar, int nSide) {
+    if (!bar || !bar->hWnd || !win::IsWindowVisible(bar->hWnd)) return;
     RECT br;
     win::GetWindowRect(bar->hWnd, br);
-    POINT p{br.left, lBottom ? br.bottom : br.top};
-    win::ScreenToClient(hWnd, p);
-    return static_cast<int>(p.y);
+    POINT a{br.left, br.top}, z{br.right, br.bottom};
+    win::ScreenToClient(hWnd, a);
+    win::ScreenToClient(hWnd, z);
+    if (nSide == 1) top = std::max(top, static_cast<int>(z.y));
+    else if (nSide == 2) left = std::max(left, static_cast<int>(z.x));
+    else if (nSide == 3) right = std::min(right, static_cast<int>(a.x));
+    else if (nSide == 4) bottom = std::min(bottom, static_cast<int>(a.y));
   };
-  int top = 0, bottom = rc.Height();
-  if (oBar && oBar->hWnd && win::IsWindowVisible(oBar->hWnd)) top = std::max(top, edge(oBar, true));
-  if (oMsgBar && oMsgBar->hWnd && win::IsWindowVisible(oMsgBar->hWnd)) bottom = std::min(bottom, edge(oMsgBar, false));
-  win::MoveWindow(oWndClient->hWnd, 0, top, rc.Width(), std::max(0, bottom - top), true);
+  take(oTop, 1);
+  take(oBottom, 4);
+  take(oMsgBar, 4);
+  if (oBar) take(oBar, oBar->BarMode() >= 1 && oBar->BarMode() <= 4 ? oBar->BarMode() : 0);
+  take(oLeft, 2);
+  take(oRight, 3);
+  win::MoveWindow(oWndClient->hWnd, left, top, std::max(0, right - left), std::max(0, bottom - top), true);
 }
 
 void TMdiFrame::Cascade() {

@@ -34,8 +34,8 @@ class TMdiFrame : public TWindow {
   TWindow* ActivateTarget() override { return oWndClient ? static_cast<TWindow*>(oWndClient.get()) : this; }
   void Cascade();
   void Tile(bool lHorizontal = false);
-  // The bars keep to their edges and the MDI client fills what lies between the tool bar (oBar) at the
-  // top and the message bar (oMsgBar) at the bottom, so neither covers the documents.
+  // The bars keep to their edges and the MDI client fills what lies between the bars (the tool bar on
+  // whichever side it is docked, the message bar at the bottom), so none covers the documents.
   Reply ReSize(int nSizeType = 0, int nWidth = 0, int nHeight = 0) override;
   void AdjClient();
 };
