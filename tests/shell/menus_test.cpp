@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -250,6 +251,33 @@ TEST_F(Menus, DisabledMenuOfTheBarKeepsItsSubmenuShut) {
   EXPECT_EQ(opened, 1);
   EXPECT_TRUE(GETMAINMENU()->aItems[sampleSize]->lActive);
   w::headless::ClearIdleScripts();
+}
+
+// Options > Toolbar moves the bar to a side; the documents' client gives way to it.
+TEST_F(Menus, ToolbarDocksAtTheChosenSideAndTheClientGivesWay) {
+  MakeFrame();
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  auto edges = [this](w::HWND h) {
+    w::RECT r;
+    w::GetWindowRect(h, r);
+    w::POINT a{r.left, r.top}, z{r.right, r.bottom};
+    w::ScreenToClient(frame->hWnd, a);
+    w::ScreenToClient(frame->hWnd, z);
+    return std::array<int, 4>{static_cast<int>(a.y), static_cast<int>(a.x), static_cast<int>(z.y),
+                              static_cast<int>(z.x)};
+  };
+  struct Case {
+    const char* item;
+    int mode;
+  };
+  for (const Case& cs : {Case{"&Left", 2}, Case{"&Right", 3}, Case{"&Top", 1}}) {
+    Choose(GETMAINMENU(), {"&Options", "&Toolbar", cs.item});
+    EXPECT_EQ(GETBAR()->nMode, cs.mode) << cs.item;
+    const auto bar = edges(GETBAR()->hWnd), client = edges(frame->oWndClient->hWnd);
+    if (cs.mode == 1) EXPECT_GE(client[0], bar[2]) << cs.item;
+    if (cs.mode == 2) EXPECT_GE(client[1], bar[3]) << cs.item;
+    if (cs.mode == 3) EXPECT_LE(client[3], bar[1]) << cs.item;
+  }
 }
 
 // Pumps the queued input, translating the frame's keys as korvex's loop does.

@@ -106,7 +106,8 @@ void TMdiFrame::AdjClient() {
   take(oTop, 1);
   take(oBottom, 4);
   take(oMsgBar, 4);
-  if (oBar) take(oBar, oBar->BarMode() >= 1 && oBar->BarMode() <= 4 ? oBar->BarMode() : 0);
+  // A bar that does not say where it is docked sits at the top; a floating one takes no side.
+  if (oBar) take(oBar, oBar->BarMode() == 0 ? 1 : oBar->BarMode() <= 4 ? oBar->BarMode() : 0);
   take(oLeft, 2);
   take(oRight, 3);
   win::MoveWindow(oWndClient->hWnd, left, top, std::max(0, right - left), std::max(0, bottom - top), true);
