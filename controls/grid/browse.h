@@ -12,7 +12,7 @@
 // hands the result to the owner's end block; lEditCol is the modal cell dialog a double click opens (with
 // lAutoEdit), whose accepted value is written under a record lock.
 //
-// Not built: the icon and tree views, the table-object browse (SetoDBF).
+// Not built: the icon and tree views.
 #pragma once
 
 #include <functional>
@@ -221,6 +221,44 @@ class TCColumn {
 };
 using PColumn = std::shared_ptr<TCColumn>;
 
+// A table object the column browse can run over instead of a work area (SetoDBF): it moves its own record
+// pointer and answers its length; seeking and orders go through it when it has them.
+class TBrowseContext;
+class TBrowseTable {
+ public:
+  virtual ~TBrowseTable() = default;
+  virtual long long RecCount() = 0;
+  virtual void GoTop() = 0;
+  virtual void GoBottom() = 0;
+  // Moves up to n records (negative: back) and answers how many it moved.
+  virtual long long Skipper(long long n) = 0;
+  virtual long long RecNo() = 0;
+  virtual void GoTo(long long nRec) = 0;
+  virtual bool Eof() { return false; }
+  // The place of the current record in the active order (the scroll bar's place); default its number.
+  virtual long long KeyNo() { return RecNo(); }
+  // A soft seek in the active order: true when the key was found; at the end Eof() is true.
+  virtual bool Seek(const Value& key) { (void)key; return false; }
+  // Makes the tag the active order (empty: none); answers the key's type letter ("C", "N", "D") or "".
+  virtual std::string SetOrder(const std::string& cTag) { (void)cTag; return ""; }
+  // The key of the active order for the current record, as text (for the seek's length).
+  virtual std::string KeyText() { return ""; }
+  // A table over several tables keeps a context (the record pointers of all of them); none for one.
+  virtual std::shared_ptr<TBrowseContext> Context() { return nullptr; }
+  // Clears the begin- and end-of-file blocks (of the parent of a table over several tables, else its own):
+  // the browse moves the pointer itself.
+  virtual void ClearEofBlocks() {}
+};
+
+// The saved state of a table object (its record pointers), restored while the browse paints or has the
+// focus and saved when it lets go.
+class TBrowseContext {
+ public:
+  virtual ~TBrowseContext() = default;
+  virtual void Save() = 0;
+  virtual void Restore() = 0;
+};
+
 // DATESEEK: a date seek text of the fixed form "  /  /    " edited by a digit or backspace; other keys tone.
 std::string DATESEEK(const std::string& cText, int nKey);
 
@@ -276,6 +314,18 @@ class TCBrowse : public TWBrowse {
   void SetArray(std::vector<std::vector<Value>> aRows);
   std::vector<std::vector<Value>> aArray;
   void Default() override;
+
+  // Browses a table object ("DBFOBJECT"): length, top, bottom and skip are the object's; a table over
+  // several tables hands over its context.
+  void SetoDBF(std::shared_ptr<TBrowseTable> oTable);
+  // Sets the context to restore and save (none: no automatic context).
+  void SetContext(std::shared_ptr<TBrowseContext> oContext);
+  std::shared_ptr<TBrowseTable> oDbf;
+  std::shared_ptr<TBrowseContext> oCtx;
+  bool lAutoCtx = true;
+  Reply GotFocus(HWND hPrev) override;
+  Reply LostFocus(HWND hNext) override;
+  void Destroy() override;
 
   // Orders and seek.
   bool SetOrder(int nCol);

@@ -212,6 +212,50 @@ void TCBrowse::SetArray(std::vector<std::vector<Value>> aRows) {
   BarSet(1);
 }
 
+void TCBrowse::SetoDBF(std::shared_ptr<TBrowseTable> oTable) {
+  oDbf = std::move(oTable);
+  cAlias = "DBFOBJECT";
+  bLogicLen = [this]() -> long long { return oDbf ? oDbf->RecCount() : 0; };
+  bGoTop = [this] {
+    if (oDbf) oDbf->GoTop();
+  };
+  bGoBottom = [this] {
+    if (oDbf) oDbf->GoBottom();
+  };
+  bSkip = [this](long long n) -> long long { return oDbf ? oDbf->Skipper(n) : 0; };
+  if (oDbf) {
+    if (auto ctx = oDbf->Context()) oCtx = ctx;
+    oDbf->ClearEofBlocks();
+  }
+  lHitTop = lHitBottom = false;
+  nLen = LogicLen();
+  if (hWnd) ResetBarPos();
+}
+
+void TCBrowse::SetContext(std::shared_ptr<TBrowseContext> oContext) {
+  if (!oContext) {
+    lAutoCtx = false;
+    return;
+  }
+  oCtx = std::move(oContext);
+}
+
+Reply TCBrowse::GotFocus(HWND hPrev) {
+  if (oCtx && lAutoCtx) oCtx->Restore();
+  return TWBrowse::GotFocus(hPrev);
+}
+
+Reply TCBrowse::LostFocus(HWND hNext) {
+  Reply r = TWBrowse::LostFocus(hNext);
+  if (oCtx && lAutoCtx) oCtx->Save();
+  return r;
+}
+
+void TCBrowse::Destroy() {
+  oCtx.reset();
+  TWBrowse::Destroy();
+}
+
 void TCBrowse::Default() {
   nHRowPix = nHColPix = 0;
   aColSizes.resize(aColumns.size());
@@ -247,6 +291,7 @@ void TCBrowse::Default() {
 
 long long TCBrowse::CurrentRec() {
   if (IsArray()) return nAt;
+  if (oDbf) return oDbf->RecNo();
   auto* wa = Area();
   return wa ? wa->RecNo() : 0;
 }
@@ -375,7 +420,7 @@ void TCBrowse::DrawLine(int nRow) {
 }
 
 void TCBrowse::DrawSelect() {
-  if (!IsArray() && !Area()) return;
+  if (!IsArray() && !Area() && !oDbf) return;
   if (aColumns.empty() || LogicLen() <= 0) return;
   if (nColAct == 1 && aColumns[0]->lNoLite) nColAct = std::min(2, ColCount());
   if (lNoLiteBar || (lNoGrayBar && !lFocused)) {
@@ -391,6 +436,8 @@ Reply TCBrowse::Paint() {
     if (Skip(-1) == -1) Skip(1);
   }
   DrawHeaders();
+  bool ctx = oCtx && lAutoCtx && !lFocused;
+  if (ctx) oCtx->Restore();
   long long len = LogicLen();
   if (len > 0 && !aColumns.empty()) {
     int rows = nRowCount() + (lNoHScroll ? 1 : 0);
@@ -406,6 +453,7 @@ Reply TCBrowse::Paint() {
     nRowPos = static_cast<int>(std::min<long long>(nRowPos, len));
     DrawSelect();
   }
+  if (ctx) oCtx->Save();
   hPaintDC_ = HDC{};
   return Reply::Num(0);
 }
@@ -472,6 +520,7 @@ void TCBrowse::ResetBarPos() {
   long long pos = 0;
   if (Area()) pos = RecordBarPos();
   else if (IsArray()) pos = nAt;
+  else if (oDbf) pos = oDbf->Eof() ? oDbf->RecCount() : oDbf->KeyNo();
   nLen = LogicLen();
   BarRange();
   BarSet(pos);
@@ -486,16 +535,21 @@ std::string TCBrowse::ResetSeek() {
 bool TCBrowse::SetOrder(int nCol) {
   if (nCol <= 0 || nCol > ColCount() || IsArray()) return false;
   auto* wa = Area();
-  if (!wa || aColumns[nCol - 1]->cOrder.empty()) return false;
-  try {
-    xbase::OrdSetFocus(*wa, aColumns[nCol - 1]->cOrder);
-    cOrderType.clear();
-    if (xbase::OrdNumber(*wa) != 0) {
-      cOrderType = std::string(1, wa->Compile(xbase::OrdKey(*wa), std::nullopt).Eval().TypeLetter());
+  const std::string& tag = aColumns[nCol - 1]->cOrder;
+  if (tag.empty() || (!wa && !oDbf)) return false;
+  if (oDbf) {
+    cOrderType = oDbf->SetOrder(tag);
+    if (oCtx && lAutoCtx) oCtx->Save();
+  } else {
+    try {
+      xbase::OrdSetFocus(*wa, tag);
+      cOrderType.clear();
+      if (xbase::OrdNumber(*wa) != 0)
+        cOrderType = std::string(1, wa->Compile(xbase::OrdKey(*wa), std::nullopt).Eval().TypeLetter());
+    } catch (const xbase::KvError& e) {
+      BlockFailed("Order " + tag, e.description);
+      return false;
     }
-  } catch (const xbase::KvError& e) {
-    BlockFailed("Order " + aColumns[nCol - 1]->cOrder, e.description);
-    return false;
   }
   ResetBarPos();
   Refresh();
@@ -508,12 +562,13 @@ bool TCBrowse::SetOrder(int nCol) {
 
 void TCBrowse::Seek(int nKey) {
   auto* wa = Area();
-  if (nColOrder <= 0 || !wa) return;
+  if (nColOrder <= 0 || (!wa && !oDbf)) return;
   std::string text = cSeek;
   bool allowed = true;
   std::size_t maxLen = 0;
   try {
-    if (cOrderType == "C") maxLen = wa->Compile(xbase::OrdKey(*wa), std::nullopt).Eval().Str().size();
+    if (cOrderType == "C")
+      maxLen = wa ? wa->Compile(xbase::OrdKey(*wa), std::nullopt).Eval().Str().size() : oDbf->KeyText().size();
   } catch (const xbase::KvError&) {
   }
   if (nKey == 8) {
@@ -536,24 +591,27 @@ void TCBrowse::Seek(int nKey) {
   std::string trimmed = text.substr(0, text.find_last_not_of(' ') + 1);
   bool doSeek = cOrderType != "D" || trimmed.size() >= xbase::DTOC(xbase::DATE()).size();
   if (doSeek && !(nKey == 8 && text.empty())) {
-    long long old = wa->RecNo();
+    long long old = wa ? wa->RecNo() : oDbf->RecNo();
     bool found = false;
     try {
-      found = wa->Seek(key, true);
+      found = wa ? wa->Seek(key, true) : oDbf->Seek(key);
     } catch (const xbase::KvError& e) {
       BlockFailed("Seek", e.description);
     }
-    if (wa->Eof() || (!found && cOrderType == "C")) {
-      wa->GoTo(old);
+    bool eof = wa ? wa->Eof() : oDbf->Eof();
+    if (eof || (!found && cOrderType == "C")) {
+      if (wa) wa->GoTo(old);
+      else oDbf->GoTo(old);
       TONE(500, 1);
       if (cOrderType == "D") text = DATESEEK(text, 8);
       else if (!text.empty()) text.pop_back();
-    } else if (wa->RecNo() != old) {
+    } else if ((wa ? wa->RecNo() : oDbf->RecNo()) != old) {
       ResetBarPos();
       Refresh();
     }
   }
   cSeek = text;
+  if (oCtx && lAutoCtx) oCtx->Save();
   if (bSeekChange) bSeekChange(*this);
 }
 
@@ -769,7 +827,7 @@ void TCBrowse::Report(const std::string& cTitle, bool lPreview) {
   }
   long long keepAt = nAt;
   auto* wa = Area();
-  long long keepRec = wa ? wa->RecNo() : 0;
+  long long keepRec = wa ? wa->RecNo() : 0, keepObj = oDbf ? oDbf->RecNo() : 0;
   if (bGoTop) bGoTop();
   long long len = LogicLen();
   for (long long i = 0; i < len; ++i) {
@@ -779,6 +837,7 @@ void TCBrowse::Report(const std::string& cTitle, bool lPreview) {
     if (Skip(1) != 1) break;
   }
   if (wa) wa->GoTo(keepRec);
+  else if (oDbf) oDbf->GoTo(keepObj);
   nAt = keepAt;
   if (ReportSeam()) ReportSeam()(r);
 }
