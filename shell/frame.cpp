@@ -2,6 +2,7 @@
 #include "shell/frame.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "data/dbwindow.h"
@@ -144,9 +145,14 @@ std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile) {
 std::optional<std::string> RESOLVECMDFILE(const std::string& cFile) {
   std::string f = x::ALLTRIM(cFile);
   if (f.empty()) return std::nullopt;
-  if (f.find_first_of("/\\") == std::string::npos) f = NOW_DRIVE + f;
+  // A bare name is looked for in the data folder first. A shell hands the program names relative to the
+  // folder it was started in, so such a name (bare or with a relative folder) is then taken from there,
+  // made absolute so that a later change of folder cannot change the table it names.
+  if (f.find_first_of("/\\") == std::string::npos && kv::sys::FileExists(NOW_DRIVE + f)) return NOW_DRIVE + f;
   if (!kv::sys::FileExists(f)) return std::nullopt;
-  return f;
+  std::error_code ec;
+  const auto abs = std::filesystem::absolute(f, ec);
+  return ec ? f : abs.lexically_normal().string();
 }
 
 void KORVEXINIT(const std::string& cRecentFile, const std::string& cFile) {

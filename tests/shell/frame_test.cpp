@@ -72,6 +72,19 @@ TEST_F(Frame, CommandLineTableIsTakenFromTheDataFolderAndAMissingOneOpensNothing
   }
   EXPECT_TRUE(w::script::TakeMessageBoxes().empty()) << "a missing file is ignored silently";
 
+  // A name the data folder does not hold is taken from the folder the program was started in, made absolute.
+  const fs::path before = fs::current_path();
+  fs::create_directories(home / "cwd" / "sub");
+  const std::string here = Touch(home / "cwd" / "HERE.DBF"), below = Touch(home / "cwd" / "sub" / "b.dbf");
+  fs::current_path(home / "cwd");
+  for (const auto& [arg, want] : std::vector<std::pair<std::string, std::string>>{
+           {"HERE.DBF", here}, {"sub/b.dbf", below}, {"./sub/../HERE.DBF", here}, {"DATA.DBF", inData}}) {
+    opened.clear();
+    KORVEXINIT("", arg);
+    EXPECT_EQ(opened, std::vector<std::string>{want}) << arg;
+  }
+  fs::current_path(before);
+
   opened.clear();
   KORVEXINIT(inData, "");
   EXPECT_EQ(opened, std::vector<std::string>{inData}) << "without an argument the recent table opens";
