@@ -122,6 +122,17 @@ TState& State() {
 std::function<void()> Call(std::string name, std::string arg = {}) {
   return [name, arg] { RUNMENUACTION(name, arg); };
 }
+// A procedure called outside the dispatcher (the Graphs menu) runs on the current work area: the active
+// table's area is made current first, so the chart is never drawn from another table.
+std::function<void()> CallOnTable(std::string name, std::string arg = {}) {
+  return [name, arg] {
+    if (auto self = GETOSELF(); self && COUNTAREAS() != 0) {
+      auto& areas = kv::xbase::WorkAreas();
+      if (int n = areas.AreaOf(self->cAlias)) areas.Select(n);
+    }
+    RUNMENUACTION(name, arg);
+  };
+}
 // A call after which the menu opens the table it answers.
 std::function<void()> CallBrowse(std::string name, std::string arg = {}, bool lNoAsk = false) {
   return [name, arg, lNoAsk] {
@@ -634,13 +645,13 @@ std::vector<TNode> GraphsMenu() {
           .M("Create a new graph using chart wizard", "챠트 마법사 사용"),
       I("&Use", "그래프 사용(&U)").Do(Call("GETXLCHART")).B("B16_GraphOption").M("Open a graph", "그래프 사용"),
       Sep(),
-      I("&Bar Chart", "막대도표(&B)").Do(Call("FREQ")).T().B("B16_Histogram"),
-      I("&Pie Chart", "원도표(&P)").Do(Call("FREQ", "1")).T().B("B16_Pie2D"),
-      I("&Line Chart", "선도표(&L)").Do(Call("FREQ", "2")).T().B("B16_Line"),
-      I("&Scatter", "산점도(&S)").Do(Call("PEARSON")).T().B("B16_Scatter"),
+      I("&Bar Chart", "막대도표(&B)").Do(CallOnTable("FREQ")).T().B("B16_Histogram"),
+      I("&Pie Chart", "원도표(&P)").Do(CallOnTable("FREQ", "1")).T().B("B16_Pie2D"),
+      I("&Line Chart", "선도표(&L)").Do(CallOnTable("FREQ", "2")).T().B("B16_Line"),
+      I("&Scatter", "산점도(&S)").Do(CallOnTable("PEARSON")).T().B("B16_Scatter"),
       Sep(),
-      I("Box-&Plot", "상자도표(&P)").Do(Call("DESC", "Number")).B("B16_BoxPlot"),
-      I("&Error Bar", "오차막대(&E)").Do(Call("RANOVA1", "10")).B("B16_ErrorBar"),
+      I("Box-&Plot", "상자도표(&P)").Do(CallOnTable("DESC", "Number")).B("B16_BoxPlot"),
+      I("&Error Bar", "오차막대(&E)").Do(CallOnTable("RANOVA1", "10")).B("B16_ErrorBar"),
   };
 }
 

@@ -26,6 +26,7 @@ void WIRETABLEACTIONS() {
   OnWindow("PASTEREC", [](TDBFOpen& o, const std::string&) { PASTEREC(o); });
   OnWindow("APPREC", [](TDBFOpen& o, const std::string&) { AppRec(o); });
   OnWindow("InsRec", [](TDBFOpen& o, const std::string&) { InsRec(o); });
+  OnWindow("EditRec", [](TDBFOpen& o, const std::string&) { EditRec(o); });
   OnWindow("DELREC", [](TDBFOpen& o, const std::string&) {
     if (o.oFriend) o.oFriend->DelRec();
   });

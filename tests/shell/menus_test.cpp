@@ -436,7 +436,7 @@ TEST_F(Menus, StatisticsItemRunsTheDispatcherOnTheActiveTablesArea) {
   Choose(GETMAINMENU(), {"&Statistics", "&Probability Tables", "&Normal"});
   SetCalcSeam(nullptr);
   EXPECT_EQ(calculators, std::vector<std::string>{"N-Table"});
-  OpenTable("B.DBF");
+  auto b = OpenTable("B.DBF");
   // A is registered last, B's area stays the current one.
   kv::xbase::WorkAreas().Select(kv::xbase::WorkAreas().AreaOf(kv::xbase::WorkAreas().Current()->Alias()));
   DBFREGISTER(a->oDbfWnd, a);
@@ -449,6 +449,15 @@ TEST_F(Menus, StatisticsItemRunsTheDispatcherOnTheActiveTablesArea) {
   kv::stats::SetAskSeam(nullptr);
   SetStatTable(nullptr);
   EXPECT_EQ(asked, std::vector<std::string>{a->cAlias});
+  // The Graphs menu calls its procedures directly: they too find the active table's area current.
+  kv::xbase::WorkAreas().Select(kv::xbase::WorkAreas().AreaOf(b->cAlias));
+  std::string charted;
+  SETMENUACTION("FREQ", [&](const TMenuCall&) {
+    charted = kv::xbase::WorkAreas().Current()->Alias();
+    return std::string();
+  });
+  Choose(GETMAINMENU(), {"&Graphs", "&Pie Chart"});
+  EXPECT_EQ(charted, a->cAlias);
 }
 
 TEST_F(Menus, ReadMeShowsTheVersionInBlueArialAndItsButtonClosesIt) {
