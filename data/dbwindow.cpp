@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "data/heading_file.h"
+#include "data/memo_editor.h"
 #include "data/shared_use.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
@@ -776,7 +777,23 @@ bool TDb2::EditFld(int nColumn, int nKey) {
   if (b->nBlockCol != 0 && b->nBlockCol == col) kv::shell::NEDITDIR = 3;
   const auto info = wa->FieldInfoAt(pos);
   if (info.type == 'M') {
-    // The memo editor is not part of the grid: the memo cell is not edited in place.
+    // The memo editor, its menu at the cell; the memo is written when it was saved there.
+    std::string memo = wa->FieldGet(pos).Str();
+    const w::HFONT hFont = b->oFont ? b->oFont->hFont : w::HFONT{};
+    const auto r = kv::controls::ATCBRWPOSR(b->hWnd, b->nRowPos, b->ColX(col), 10, hFont);
+    const int h = r[2] - r[0];
+    const w::POINT pt{b->ColX(col), b->nRowPos * h + h};
+    if (EDITMEMO(memo, wa->FieldName(pos), b->hWnd, pt)) {
+      try {
+        wa->FieldPut(pos, Value::Char(memo));
+        wa->Commit();
+      } catch (const x::KvError& e) {
+        ShowError(e);
+      }
+      b->DrawSelect();
+    } else {
+      b->nLastCol = 0;
+    }
     if (wa->Shared()) wa->Unlock();
     nLockedRec = 0;
     return false;

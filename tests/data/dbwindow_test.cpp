@@ -16,6 +16,7 @@
 
 #include "controls/grid/browse.h"
 #include "data/heading_file.h"
+#include "data/memo_editor.h"
 #include "data_test_util.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -871,6 +872,45 @@ TEST_F(DbWindow, TypedTablesRunTheirTestAndClose) {
   EXPECT_EQ(executed, 1);
   EXPECT_TRUE(Boxes().empty());
   gFrame.reset();
+}
+
+// A memo cell opens the memo editor; what it saves is the record's memo.
+TEST_F(DbWindow, AMemoCellIsEditedInTheMemoEditor) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  const std::string path = dir / "MM.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
+  std::string title;
+  bool typed = false, saved = false;
+  w::headless::OnIdle([&] {
+    w::HWND d = w::GetActiveWindow();
+    if (!d || saved || w::GetWindowText(d).rfind("Memo Field", 0) != 0) return false;
+    title = w::GetWindowText(d);
+    if (!typed) {
+      w::HWND e = w::GetDlgItem(d, 101);
+      w::SetFocus(e);
+      w::SendMessage(e, w::EM_SETSEL, 0, -1);
+      w::headless::TypeChars("new note");
+      typed = true;
+      return true;
+    }
+    const auto buttons = MEMOBUTTONS();
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (buttons[i].cBitmap == "B16_Save") w::headless::ClickWindow(w::GetDlgItem(d, 301 + static_cast<int>(i)), {4, 4});
+    saved = true;
+    return true;
+  });
+  EXPECT_FALSE(o->oFriend->EditFld(3)) << "no cell editor: the memo editor edits it";
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(title, "Memo Field : NOTE");
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFNTX")[1], "bob|20|new note");
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
 }
 
 TEST_F(DbWindow, PictureOfTheWindow) {
