@@ -1689,7 +1689,16 @@ void TRecordEdit::EditRow(int nRow) {
     return;
   }
   const char type = wa->FieldInfoAt(aFields[nRow - 1]).type;
-  if (type == 'M') return;  // memos are edited in the memo editor, not in the list
+  if (type == 'M') {
+    // A memo in the memo editor, titled with its heading; kept in the list until Save.
+    std::string memo = aValues[nRow - 1].Str();
+    if (MEMOEDITOR(memo, oList->aArray[nRow - 1][1].Str())) {
+      aValues[nRow - 1] = Value::Char(memo);
+      oList->aArray[nRow - 1][2] = Value::Char(RecValueText(aValues[nRow - 1], type));
+      oList->Refresh();
+    }
+    return;
+  }
   oList->nAt = nRow;
   Value v = aValues[nRow - 1];
   std::string picture = "@K";

@@ -888,7 +888,8 @@ TEST_F(DbWindow, AMemoCellIsEditedInTheMemoEditor) {
   bool typed = false, saved = false;
   w::headless::OnIdle([&] {
     w::HWND d = w::GetActiveWindow();
-    if (!d || saved || w::GetWindowText(d).rfind("Memo Field", 0) != 0) return false;
+    const std::string t = d ? w::GetWindowText(d) : std::string();
+    if (!d || saved || (t.rfind("Memo Field", 0) != 0 && t != "NOTE")) return false;
     title = w::GetWindowText(d);
     if (!typed) {
       w::HWND e = w::GetDlgItem(d, 101);
@@ -905,10 +906,32 @@ TEST_F(DbWindow, AMemoCellIsEditedInTheMemoEditor) {
     return true;
   });
   EXPECT_FALSE(o->oFriend->EditFld(3)) << "no cell editor: the memo editor edits it";
-  w::headless::ClearIdleScripts();
   EXPECT_EQ(title, "Memo Field : NOTE");
+  // The record window's memo row: the editor titled with the heading, the memo written by Save.
+  title.clear();
+  typed = saved = false;
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(3);
+  bool asked = false;
+  w::headless::OnIdle([&] {
+    auto r = ACTIVERECEDIT();
+    if (!r || asked || !saved) return false;
+    asked = true;
+    return r->Save(), true;
+  });
+  w::headless::OnIdle([&] {
+    auto r = ACTIVERECEDIT();
+    if (!r || typed) return false;
+    // The memo editor runs inside this call, answered by the first script.
+    saved = false;
+    r->EditRow(3);
+    return true;
+  });
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(title, "NOTE");
   Close(o);
   EXPECT_EQ(ReadBack(path, "DBFNTX")[1], "bob|20|new note");
+  EXPECT_EQ(ReadBack(path, "DBFNTX")[2], "Eve|40|new note");
   w::SetCurrentResources(w::HINSTANCE{});
   w::FreeResourceModule(res);
 }
