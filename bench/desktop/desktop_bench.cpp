@@ -1,7 +1,8 @@
 // The desktop backend's speed on a virtual X server (started here on a free display): a full repaint of a
 // 1280 x 800 top-level window, from our painting through to the X server, which must stay under one frame at
-// 60 Hz (16.7 ms) for a data-entry window's worth of controls (the 600-control case shows where it goes:
-// text layout); and the time from a key GTK hands to the window to the edit's character on the screen.
+// 60 Hz (16.7 ms), for a data-entry window's worth of controls and for a stress case of 600 (where the
+// texts' layouts, kept between paints, once took most of the time); and the time from a key GTK hands to the
+// window to the edit's character on the screen.
 #include <benchmark/benchmark.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>

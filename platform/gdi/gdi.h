@@ -165,6 +165,9 @@ constexpr const char* kFakeFace = "KvFixedTest";
 bool GetTextMetrics(HDC dc, TEXTMETRIC& out);
 bool GetTextExtentPoint32(HDC dc, std::string_view text, SIZE& out);
 bool TextOut(HDC dc, int x, int y, std::string_view text);
+// Texts drawn with installed faces keep their layout and picture for the next time they are drawn; this
+// drops what is kept (it is made again when next needed).
+void ForgetTextLayouts();
 bool ExtTextOut(HDC dc, int x, int y, unsigned options, const RECT* rect, std::string_view text);
 int DrawText(HDC dc, std::string_view text, RECT& r, unsigned format);  // the height of the text, 0 on failure
 

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/gdi/internal.h"
 #include "platform/sys/cp949.h"
@@ -158,13 +161,95 @@ PangoLayout* MakeLayout(const LOGFONT& lf, const Metrics& m, const std::string& 
   return layout;
 }
 
+// Laying a text out with pango dominates the drawing of a window full of controls, and a window draws the
+// same labels and values again on every paint: the widths and the pictures of texts drawn lately are kept,
+// by font and text, the least recently used going first once the pictures pass a few megabytes. What is
+// kept is exactly what would be made again, so a kept picture draws the same pixels.
+class TextCache {
+ public:
+  static TextCache& Get() {
+    static TextCache c;
+    return c;
+  }
+  static std::string Key(const LOGFONT& lf, std::string_view text) {
+    std::string k = CacheKey(lf);
+    k += '|';
+    k += lf.lfUnderline ? 'u' : '-';
+    k += lf.lfStrikeOut ? 's' : '-';
+    k += '|';
+    k.append(text);
+    return k;
+  }
+  const int* Width(const std::string& key) {
+    auto it = widths_.find(key);
+    if (it == widths_.end()) return nullptr;
+    widthOrder_.splice(widthOrder_.begin(), widthOrder_, it->second.at);
+    return &it->second.width;
+  }
+  void KeepWidth(const std::string& key, int width) {
+    if (widths_.size() >= kMaxWidths) {
+      widths_.erase(widthOrder_.back());
+      widthOrder_.pop_back();
+    }
+    widthOrder_.push_front(key);
+    widths_[key] = WidthEntry{width, widthOrder_.begin()};
+  }
+  std::shared_ptr<const Mask> Picture(const std::string& key) {
+    auto it = masks_.find(key);
+    if (it == masks_.end()) return nullptr;
+    maskOrder_.splice(maskOrder_.begin(), maskOrder_, it->second.at);
+    return it->second.mask;
+  }
+  void KeepPicture(const std::string& key, std::shared_ptr<const Mask> mask) {
+    std::size_t bytes = mask->alpha.size() + key.size();
+    if (bytes > kMaxMaskBytes / 16) return;  // a huge text is drawn once, not kept
+    while (!maskOrder_.empty() && maskBytes_ + bytes > kMaxMaskBytes) {
+      auto last = masks_.find(maskOrder_.back());
+      maskBytes_ -= last->second.mask->alpha.size() + last->first.size();
+      masks_.erase(last);
+      maskOrder_.pop_back();
+    }
+    maskOrder_.push_front(key);
+    maskBytes_ += bytes;
+    masks_[key] = MaskEntry{std::move(mask), maskOrder_.begin()};
+  }
+  void Clear() {
+    widths_.clear();
+    widthOrder_.clear();
+    masks_.clear();
+    maskOrder_.clear();
+    maskBytes_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kMaxWidths = 16384;
+  static constexpr std::size_t kMaxMaskBytes = 8u << 20;
+  struct WidthEntry {
+    int width;
+    std::list<std::string>::iterator at;
+  };
+  struct MaskEntry {
+    std::shared_ptr<const Mask> mask;
+    std::list<std::string>::iterator at;
+  };
+  std::unordered_map<std::string, WidthEntry> widths_;
+  std::list<std::string> widthOrder_;
+  std::unordered_map<std::string, MaskEntry> masks_;
+  std::list<std::string> maskOrder_;
+  std::size_t maskBytes_ = 0;
+};
+
 int RealWidth(const LOGFONT& lf, const Metrics& m, std::string_view text) {
   if (text.empty()) return 0;
+  std::string key = TextCache::Key(lf, text);
+  if (const int* kept = TextCache::Get().Width(key)) return *kept;
   PangoLayout* layout = MakeLayout(lf, m, sys::Cp949ToUtf8(text));
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
   g_object_unref(layout);
-  return static_cast<int>(logical.width * m.xScale + 0.5);
+  int width = static_cast<int>(logical.width * m.xScale + 0.5);
+  TextCache::Get().KeepWidth(key, width);
+  return width;
 }
 
 Mask RealMask(const LOGFONT& lf, const Metrics& m, std::string_view text) {
@@ -195,8 +280,13 @@ int TextWidth(const LOGFONT& lf, const Metrics& m, std::string_view text) {
   return IsFake(lf) ? static_cast<int>(text.size()) * m.aveWidth : RealWidth(lf, m, text);
 }
 
-Mask MakeMask(const LOGFONT& lf, const Metrics& m, std::string_view text) {
-  return IsFake(lf) ? FakeMask(lf, m, text) : RealMask(lf, m, text);
+std::shared_ptr<const Mask> MakeMask(const LOGFONT& lf, const Metrics& m, std::string_view text) {
+  if (IsFake(lf)) return std::make_shared<const Mask>(FakeMask(lf, m, text));
+  std::string key = TextCache::Key(lf, text);
+  if (std::shared_ptr<const Mask> kept = TextCache::Get().Picture(key)) return kept;
+  auto made = std::make_shared<const Mask>(RealMask(lf, m, text));
+  TextCache::Get().KeepPicture(key, made);
+  return made;
 }
 
 // Quarter turns of an escapement (tenths of a degree, counter-clockwise); other angles round to the nearest.
@@ -284,15 +374,18 @@ bool DrawTextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, st
   if (text.empty()) return true;
   // A text whose picture would be absurdly large (a wild font size) draws nothing rather than exhaust memory.
   if (static_cast<long long>(width) * (m.ascent + m.descent) > kMaxBitmapPixels) return true;
-  Mask k = MakeMask(lf, m, text);
-  POINT origin = AlignedOrigin(dc, ToDevice(dc, logical), k.width, m);
+  std::shared_ptr<const Mask> picture = MakeMask(lf, m, text);
+  const Mask* shown = picture.get();
+  Mask turned;
+  POINT origin = AlignedOrigin(dc, ToDevice(dc, logical), shown->width, m);
   int turns = QuarterTurns(lf.lfEscapement);
   POINT dev = ToDevice(dc, logical);
   int left = origin.x, top = origin.y;
   if (turns) {
     // Rotation about the reference point.
-    int dx = origin.x - dev.x, dy = origin.y - dev.y, w = k.width, h = k.height;
-    k = Rotate(k, turns);
+    int dx = origin.x - dev.x, dy = origin.y - dev.y, w = shown->width, h = shown->height;
+    turned = Rotate(*shown, turns);
+    shown = &turned;
     switch (turns) {
       case 1: left = dev.x + dy; top = dev.y - dx - w; break;
       case 2: left = dev.x - dx - w; top = dev.y - dy - h; break;
@@ -301,15 +394,17 @@ bool DrawTextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, st
   }
   if (dc.st.bkMode == OPAQUE) {
     BrushObj bk{BS_SOLID, dc.st.bkColor, 0, nullptr};
-    Region area(RECT{left, top, left + k.width, top + k.height});
+    Region area(RECT{left, top, left + shown->width, top + shown->height});
     area.Intersect(clip);
     FillRegionWithBrush(dc, area, &bk, R2_COPYPEN);
   }
-  Composite(dc, k, left, top, clip);
+  Composite(dc, *shown, left, top, clip);
   return true;
 }
 
 }  // namespace
+
+void ForgetTextLayouts() { TextCache::Get().Clear(); }
 
 std::string MapFaceName(std::string_view face, int pitchAndFamily) {
   struct Alias {

@@ -287,6 +287,73 @@ TEST(RealFonts, KoreanAndEnglishLineMatchesTheKeptPicture) {
   EXPECT_GT(ink, 300);
 }
 
+// Texts drawn again come from the kept layouts and pictures: each draws exactly as when first laid out,
+// whichever texts and fonts were drawn before it, so a kept picture is never taken for another font's.
+TEST(RealFonts, KeptTextsDrawExactlyAsNewOnes) {
+  struct Case {
+    const char* name;
+    LOGFONT lf;
+  };
+  auto font = [](int height, int weight, bool italic, bool underline, bool strikeOut, int width, const char* face) {
+    LOGFONT lf;
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfWeight = weight;
+    lf.lfItalic = italic;
+    lf.lfUnderline = underline;
+    lf.lfStrikeOut = strikeOut;
+    lf.lfFaceName = face;
+    return lf;
+  };
+  const Case cases[] = {
+      {"plain", font(-14, 400, false, false, false, 0, "NanumGothic")},
+      {"underlined", font(-14, 400, false, true, false, 0, "NanumGothic")},
+      {"struck out", font(-14, 400, false, false, true, 0, "NanumGothic")},
+      {"italic", font(-14, 400, true, false, false, 0, "NanumGothic")},
+      {"bold", font(-14, 700, false, false, false, 0, "NanumGothic")},
+      {"larger", font(-18, 400, false, false, false, 0, "NanumGothic")},
+      {"narrower", font(-14, 400, false, false, false, 5, "NanumGothic")},
+      {"another face", font(-14, 400, false, false, false, 0, "Liberation Serif")},
+  };
+  const std::string text = "Mean " + KO("평균") + " 12.5";
+  struct Drawn {
+    Image picture;
+    SIZE extent{};
+  };
+  auto draw = [&](const LOGFONT& lf) {
+    auto img = std::make_shared<Image>(160, 40, false, 0xFFFFFF);
+    HDC dc = CreateSurfaceDC(img, {0, 0}, Region(RECT{0, 0, 160, 40}));
+    HFONT f = CreateFontIndirect(lf);
+    HGDIOBJ old = SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    Drawn d;
+    GetTextExtentPoint32(dc, text, d.extent);
+    TextOut(dc, 3, 5, text);
+    RECT r{3, 20, 157, 38};
+    DrawText(dc, "&" + text, r, DT_SINGLELINE | DT_RIGHT);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteDC(dc);
+    d.picture = *img;
+    return d;
+  };
+  std::vector<Drawn> fresh;
+  for (const Case& c : cases) {
+    ForgetTextLayouts();
+    fresh.push_back(draw(c.lf));
+  }
+  ForgetTextLayouts();
+  for (int round = 0; round < 2; ++round)  // laid out among the others, then all kept
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      Drawn again = draw(cases[i].lf);
+      EXPECT_EQ(CountDifferentPixels(again.picture, fresh[i].picture, 0), 0) << cases[i].name << " round " << round;
+      EXPECT_EQ(again.extent.cx, fresh[i].extent.cx) << cases[i].name;
+    }
+  // Each font in the table draws differently from the plain one, so a mix-up would show.
+  for (std::size_t i = 1; i < std::size(cases); ++i)
+    EXPECT_GT(CountDifferentPixels(fresh[i].picture, fresh[0].picture, 0), 0) << cases[i].name;
+}
+
 }  // namespace
 }  // namespace kv::gdi::testing
 
