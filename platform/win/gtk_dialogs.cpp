@@ -255,6 +255,10 @@ bool RunPrintDialog(Backend& b, PrintDlgData& pd) {
   gtk_print_unix_dialog_set_embed_page_setup(pu, TRUE);
   gtk_print_unix_dialog_set_has_selection(pu, !(pd.flags & PD_NOSELECTION) && !setup);
   gtk_print_unix_dialog_set_support_selection(pu, !(pd.flags & PD_NOSELECTION) && !setup);
+  // Print setup prints nothing: its answer is OK, not Print.
+  if (setup)
+    if (GtkWidget* answer = gtk_dialog_get_widget_for_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK))
+      gtk_button_set_label(GTK_BUTTON(answer), "_OK");
   int code = RunModal(b, dlg, pd.owner);
   bool ok = code == GTK_RESPONSE_OK || code == GTK_RESPONSE_APPLY;
   if (ok) {

@@ -750,7 +750,7 @@ TEST_F(Desktop, PrintSetupKeepsThePrinterAndOrientationChosen) {
     pd.printer = "";
     pd.copies = 1;
     pd.landscape = false;
-    std::string picked;
+    std::string picked, answerLabel;
     auto dialog = [] {
       auto* d = Shown<PrintDialog>();
       return d && gtk_window_is_active(GTK_WINDOW(d)) ? GTK_PRINT_UNIX_DIALOG(d) : nullptr;
@@ -760,8 +760,14 @@ TEST_F(Desktop, PrintSetupKeepsThePrinterAndOrientationChosen) {
       std::function<void()> act;
     };
     std::vector<Step> steps = {
-        // The printer list has the keyboard: the first printer.
-        {[&] { return dialog() != nullptr; }, [] { Keys("key Down"); }},
+        // The printer list has the keyboard: the first printer. (Setup prints nothing: its answer is OK.)
+        {[&] {
+           if (!dialog()) return false;
+           answerLabel = gtk_button_get_label(
+               GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog()), GTK_RESPONSE_OK)));
+           return true;
+         },
+         [] { Keys("key Down"); }},
         // Back to the page tabs, and on to the page setup.
         {[&] {
            GtkPrinter* p = dialog() ? gtk_print_unix_dialog_get_selected_printer(dialog()) : nullptr;
@@ -801,6 +807,7 @@ TEST_F(Desktop, PrintSetupKeepsThePrinterAndOrientationChosen) {
     desktop::ClearIdleScripts();
     EXPECT_EQ(answered, ok);
     EXPECT_EQ(next, steps.size());
+    EXPECT_EQ(answerLabel, "_OK");
     if (ok) {
       EXPECT_FALSE(picked.empty());
       EXPECT_EQ(pd.printer, sys::Utf8ToCp949(picked));
