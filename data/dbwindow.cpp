@@ -401,7 +401,11 @@ bool RewriteTable(TDBFOpen& o, const std::function<void(TRawTable&, x::TWorkArea
     ShowError(e);
     return false;
   }
-  if (!ReopenArea(o, path, true, o.cDriver, false)) return false;
+  if (!ReopenArea(o, path, true, o.cDriver, false)) {
+    // The table was written but can not be opened again here: the window has nothing left to show.
+    if (o.oDbfWnd) o.oDbfWnd->End();
+    return false;
+  }
   wa = AreaOf(o);
   try {
     if (!marked && x::OrdCount(*wa) > 0) x::OrdListRebuild(*wa);
@@ -1267,10 +1271,7 @@ bool SORTTABLE(TDBFOpen& o, const std::string& cField, int nMode) {
     for (const auto& k : keys) sorted.push_back(std::move(t.recs[k.second]));
     t.recs = std::move(sorted);
   });
-  if (!ok) {
-    if (!AreaOf(o) && o.oDbfWnd) o.oDbfWnd->End();
-    return false;
-  }
+  if (!ok) return false;
   wa = AreaOf(o);
   x::OrdSetFocus(*wa, 0);
   wa->GoTop();
