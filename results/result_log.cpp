@@ -68,22 +68,6 @@ std::vector<std::string> Wrap(const std::string& line, std::size_t nWidth) {
   return out;
 }
 
-std::vector<std::string> Lines(const std::string& cText) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : cText) {
-    if (c == '\n') {
-      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
 // The log open in a work area of its own, so the user's selected area and aliases stay as they are.
 struct TLog {
   std::unique_ptr<xb::TWorkArea> area = std::make_unique<xb::TWorkArea>(nullptr, 0);
@@ -175,12 +159,28 @@ bool Usable() {
 
 }  // namespace
 
+std::vector<std::string> TEXTLINES(const std::string& cText) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : cText) {
+    if (c == '\n') {
+      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
 std::string RESULTLOGFILE() { return kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_log.LOG"); }
 
 bool LOGEXISTS() { return kv::sys::FileExists(Native(RESULTLOGFILE())); }
 
 std::string LOGTITLE(const std::string& cText) {
-  for (const std::string& line : Lines(cText)) {
+  for (const std::string& line : TEXTLINES(cText)) {
     for (const std::string& piece : Wrap(line, kWrapWidth)) {
       std::string t = xb::KV_LOVETRIM(piece);
       if (t.empty()) continue;

@@ -18,6 +18,9 @@
 
 namespace kv::results {
 
+// The lines of a text (CR LF or LF ends a line; a last line without one counts).
+std::vector<std::string> TEXTLINES(const std::string& cText);
+
 // Full name of the log: the program folder + "/_tmp_log.LOG".
 std::string RESULTLOGFILE();
 

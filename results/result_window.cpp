@@ -150,22 +150,6 @@ std::vector<std::string> TAKENOTICES() {
 
 // ---- helpers --------------------------------------------------------------------------------------------------
 
-std::vector<std::string> TEXTLINES(const std::string& cText) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : cText) {
-    if (c == '\n') {
-      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
-  return out;
-}
-
 int CHKTXTWIDTH(const std::string& cFile) {
   std::size_t w = 0;
   for (const std::string& l : TEXTLINES(ReadFile(cFile))) w = std::max(w, kv::xbase::TRIM(l).size());

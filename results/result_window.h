@@ -20,6 +20,7 @@
 
 #include "controls/grid/browse.h"
 #include "results/res_dialog.h"
+#include "results/result_log.h"
 #include "source/classes/folder.h"
 #include "source/classes/stock/mdi.h"
 
@@ -91,8 +92,6 @@ std::vector<std::shared_ptr<TResult>> RESULTWINDOWS();
 
 // The length of the longest line of a text file with trailing blanks cut.
 int CHKTXTWIDTH(const std::string& cFile);
-// The lines of a text file (CR LF or LF ends a line; a last line without one counts).
-std::vector<std::string> TEXTLINES(const std::string& cText);
 
 // Find in the grid of a result window: the "FindText" dialog, then the search from the first line
 // (DOSEARCH) or, with Find next, onward from the current line (DORESEARCH). Case-blind over whole lines.
