@@ -29,6 +29,7 @@
 #include "source/classes/font.h"
 #include "source/classes/natives.h"
 #include "source/classes/window.h"
+#include "tests/user_script.h"
 
 namespace kv::results::testing {
 
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 namespace win = kv::win;
 using kv::win::HWND;
 
-class ResultsFixture : public ::testing::Test {
+class ResultsFixture : public ::testing::Test, public kvscript::UserScript {
  protected:
   void SetUp() override {
     static int serial = 0;
@@ -95,72 +96,6 @@ class ResultsFixture : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-
-  // One step of the user on the dialog that is up: true when done, false to look again once it acted.
-  using Step = std::function<bool(HWND dlg)>;
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  bool Play() {
-    HWND dlg = win::GetActiveWindow();
-    if (!dlg) return false;
-    while (next_ < steps_.size()) {
-      if (!steps_[next_](dlg)) return true;
-      ++next_;
-    }
-    return false;
-  }
-  void Script(std::vector<Step> s) {
-    steps_ = std::move(s);
-    next_ = 0;
-  }
-  static win::POINT Center(HWND h) {
-    win::RECT r;
-    win::GetClientRect(h, r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
-  static Step Type(int id, const std::string& utf8) {
-    auto state = std::make_shared<int>(0);
-    return [=](HWND dlg) {
-      HWND e = win::GetDlgItem(dlg, id);
-      switch ((*state)++) {
-        case 0:
-          win::headless::ClickWindow(e, {2, 2});
-          return false;
-        case 1:
-          win::SendMessage(e, win::EM_SETSEL, 0, -1);
-          win::headless::TypeChars(kv::sys::Utf8ToCp949(utf8));
-          return false;
-        default:
-          return true;
-      }
-    };
-  }
-  static Step Press(int id) {
-    auto done = std::make_shared<bool>(false);
-    return [=](HWND dlg) {
-      if (*done) return true;
-      *done = true;
-      HWND b = win::GetDlgItem(dlg, id);
-      win::headless::ClickWindow(b, Center(b));
-      return false;
-    };
-  }
-  static Step Key(int vk) {
-    auto done = std::make_shared<bool>(false);
-    return [=](HWND) {
-      if (*done) return true;
-      *done = true;
-      win::headless::PressKey(vk);
-      return false;
-    };
-  }
-  static Step Look(std::function<void(HWND)> f) {
-    return [f](HWND dlg) {
-      f(dlg);
-      return true;
-    };
-  }
-  static std::string ItemText(HWND dlg, int id) { return kv::sys::Cp949ToUtf8(win::GetDlgItemText(dlg, id)); }
 
   fs::path dir_;
 };

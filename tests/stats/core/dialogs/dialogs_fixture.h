@@ -18,6 +18,7 @@
 #include "source/classes/window.h"
 #include "stats/core/dialogs/select_dialogs.h"
 #include "tests/stats/descriptive/run_fixture.h"
+#include "tests/user_script.h"
 
 namespace kv::stats::dialogs::testing {
 
@@ -27,7 +28,7 @@ using kv::win::LPARAM;
 using kv::win::LRESULT;
 using kv::win::WPARAM;
 
-class DialogsFixture : public kv::stats::testing::RunFixture {
+class DialogsFixture : public kv::stats::testing::RunFixture, public kvscript::UserScript {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
@@ -53,35 +54,8 @@ class DialogsFixture : public kv::stats::testing::RunFixture {
     RunFixture::TearDown();
   }
 
-  // One step of the user: acts on the dialog that is up and answers true when it is done; false means it
-  // pressed something and wants to look again once the dialog has taken it.
-  using Step = std::function<bool(HWND dlg)>;
-  std::vector<Step> steps_;
-  std::size_t next_ = 0;
-  std::size_t reached_ = 0;  // steps begun (the last one, OK or Escape, ends the dialog as it acts)
   std::vector<std::string> seen_;  // the dialogs the steps acted on (resource caption order)
 
-  bool Play() {
-    HWND dlg = win::GetActiveWindow();
-    if (!dlg) return false;
-    while (next_ < steps_.size()) {
-      reached_ = std::max(reached_, next_ + 1);
-      if (!steps_[next_](dlg)) return true;
-      ++next_;
-    }
-    return false;
-  }
-  void Script(std::vector<Step> s) {
-    steps_ = std::move(s);
-    next_ = 0;
-    reached_ = 0;
-  }
-
-  static win::POINT Center(HWND h) {
-    win::RECT r;
-    win::GetClientRect(h, r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
   // Keyboard: the combo gets the focus and the arrow keys move its choice until it shows the text.
   static Step Choose(int id, const std::string& utf8) {
     const std::string want = kv::sys::Utf8ToCp949(utf8);
@@ -136,53 +110,6 @@ class DialogsFixture : public kv::stats::testing::RunFixture {
       return true;
     };
   }
-  // Keys typed into an entry after a click on it (its text replaced).
-  static Step Type(int id, const std::string& text) {
-    auto state = std::make_shared<int>(0);
-    return [=](HWND dlg) {
-      HWND e = win::GetDlgItem(dlg, id);
-      switch ((*state)++) {
-        case 0:
-          win::headless::ClickWindow(e, {2, 2});
-          return false;
-        case 1:
-          win::SendMessage(e, win::EM_SETSEL, 0, -1);
-          win::headless::TypeChars(kv::sys::Utf8ToCp949(text));
-          return false;
-        default:
-          return true;
-      }
-    };
-  }
-  // A mouse click on a button (OK 1, Cancel 2, the reset 3, a radio).
-  static Step Press(int id) {
-    auto done = std::make_shared<bool>(false);
-    return [=](HWND dlg) {
-      if (*done) return true;
-      *done = true;
-      HWND b = win::GetDlgItem(dlg, id);
-      win::headless::ClickWindow(b, Center(b));
-      return false;
-    };
-  }
-  // A key (Escape closes the dialog as Cancel).
-  static Step Key(int vk) {
-    auto done = std::make_shared<bool>(false);
-    return [=](HWND) {
-      if (*done) return true;
-      *done = true;
-      win::headless::PressKey(vk);
-      return false;
-    };
-  }
-  // A look at the dialog (its texts, still open after a refusal).
-  static Step Look(std::function<void(HWND)> f) {
-    return [f](HWND dlg) {
-      f(dlg);
-      return true;
-    };
-  }
-  static std::string ItemText(HWND dlg, int id) { return kv::sys::Cp949ToUtf8(win::GetDlgItemText(dlg, id)); }
 };
 
 // A value as compact text: texts bare, numbers as xBase STR trimmed, arrays in braces.
