@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/gdi/image.h"
 #include "platform/win/controls.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/error.h"
@@ -490,14 +491,84 @@ Reply TWBrowse::GetDlgCode(int) { return Reply::Num(win::IsWindowEnabled(hWnd) ?
 
 Reply TWBrowse::GotFocus(HWND hPrev) {
   Reply r = classes::TControl::GotFocus(hPrev);
-  if (LogicLen() > 0) DrawSelect();
+  if (!lIconView && LogicLen() > 0) DrawSelect();
   return r;
 }
 
 Reply TWBrowse::LostFocus(HWND hNext) {
   Reply r = classes::TControl::LostFocus(hNext);
-  if (LogicLen() > 0) DrawSelect();
+  if (!lIconView && LogicLen() > 0) DrawSelect();
   return r;
+}
+
+int TWBrowse::nAtIcon(int nRow, int nCol) {
+  RECT client{};
+  win::GetClientRect(hWnd, client);
+  int across = std::max(1, static_cast<int>(client.right) / kIconSlot);
+  if (nCol < 0 || nRow < 0 || nCol >= across * kIconSlot) return 0;
+  int slot = (nRow / kIconSlot) * across + nCol / kIconSlot + 1;
+  long long len = LogicLen();
+  return slot <= len && (nRow / kIconSlot + 1) * kIconSlot <= client.bottom ? slot : 0;
+}
+
+void TWBrowse::DrawIcon(int nIcon, bool lHighlight) {
+  RECT client{};
+  win::GetClientRect(hWnd, client);
+  int across = std::max(1, static_cast<int>(client.right) / kIconSlot);
+  int x = ((nIcon - 1) % across) * kIconSlot, y = ((nIcon - 1) / across) * kIconSlot;
+  bool taken = !hDC;
+  HDC dc = taken ? win::GetDC(hWnd) : hDC;
+  if (!dc) return;
+  HFONT old = Font() ? gdi::SelectObject(dc, Font()) : HFONT{};
+  COLORREF back = lHighlight ? (lFocused ? nClrBackFocus : 8421504) : nClrPane;
+  gdi::HBRUSH br = gdi::CreateSolidBrush(back);
+  RECT slot{x, y, x + kIconSlot, y + kIconSlot};
+  gdi::FillRect(dc, slot, br);
+  gdi::DeleteObject(gdi::HGDIOBJ(br));
+  HBITMAP icon = bIconDraw ? bIconDraw() : (aIcons.empty() ? HBITMAP{} : aIcons[0]);
+  if (icon) {
+    gdi::Image img = gdi::GetBitmapImage(icon);
+    int ix = x + (kIconSlot - img.width) / 2, iy = y + 4;
+    std::uint32_t key = img.width > 0 ? img.At(0, 0) : 0;
+    for (int j = 0; j < img.height; ++j)
+      for (int i = 0; i < img.width; ++i)
+        if (img.At(i, j) != key) gdi::SetPixel(dc, ix + i, iy + j, gdi::ToColor(img.At(i, j)));
+  }
+  if (bIconText) {
+    gdi::SetTextColor(dc, lHighlight ? nClrForeFocus : nClrText);
+    gdi::SetBkColor(dc, back);
+    RECT text{x + 2, y + kIconSlot - 24, x + kIconSlot - 2, y + kIconSlot - 2};
+    gdi::DrawText(dc, bIconText(), text, gdi::DT_CENTER | gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_NOPREFIX);
+  }
+  if (Font()) gdi::SelectObject(dc, old);
+  if (taken) win::ReleaseDC(hWnd, dc);
+}
+
+void TWBrowse::DrawIcons() {
+  RECT client{};
+  win::GetClientRect(hWnd, client);
+  int across = std::max(1, static_cast<int>(client.right) / kIconSlot);
+  int slots = across * std::max(1, static_cast<int>(client.bottom) / kIconSlot);
+  bool taken = !hDC;
+  HDC dc = taken ? win::GetDC(hWnd) : hDC;
+  if (dc) {
+    gdi::HBRUSH br = gdi::CreateSolidBrush(nClrPane);
+    gdi::FillRect(dc, client, br);
+    gdi::DeleteObject(gdi::HGDIOBJ(br));
+    if (taken) win::ReleaseDC(hWnd, dc);
+  }
+  long long len = LogicLen();
+  if (len <= 0) return;
+  // From the first record, as many as there are slots; the record pointer comes back where it was.
+  long long back = -Skip(-len);
+  if (bGoTop) bGoTop();
+  int drawn = 0;
+  do {
+    ++drawn;
+    DrawIcon(drawn, drawn == nIconPos);
+  } while (drawn < slots && Skip(1) == 1);
+  if (bGoTop) bGoTop();
+  Skip(back);
 }
 
 void TWBrowse::SetArray(long long nLength) {
@@ -553,7 +624,8 @@ bool TWBrowse::lCloseArea() {
 }
 
 void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aValues, const std::vector<int>& aSizes,
-              int nColPos, COLORREF nClrFore, COLORREF nClrBack, HFONT hFont, int nColAct, bool lCellStyle) {
+              int nColPos, COLORREF nClrFore, COLORREF nClrBack, HFONT hFont, int nColAct, bool lCellStyle,
+              bool lTree) {
   bool taken = !hDC;
   if (taken) hDC = win::GetDC(hWnd);
   if (!hDC) return;
@@ -577,8 +649,14 @@ void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aVal
     gdi::SetTextColor(hDC, fore);
     gdi::SetBkColor(hDC, back);
     RECT cell{left, top, right + 1, bottom + 1};
-    gdi::ExtTextOut(hDC, left + 2, top, gdi::ETO_OPAQUE | gdi::ETO_CLIPPED, &cell, aValues[i]);
-    if (nRow == 0) {
+    if (lTree) {
+      gdi::ExtTextOut(hDC, left + 4, top, gdi::ETO_OPAQUE | gdi::ETO_CLIPPED, &cell, aValues[i]);
+    } else {
+      gdi::ExtTextOut(hDC, left + 2, top, gdi::ETO_OPAQUE | gdi::ETO_CLIPPED, &cell, aValues[i]);
+    }
+    if (lTree) {
+      // no boxes in the tree look
+    } else if (nRow == 0) {
       RECT edge = cell;
       gdi::DrawEdge(hDC, edge, gdi::EDGE_RAISED, gdi::BF_RECT);
     } else {
@@ -630,16 +708,20 @@ std::shared_ptr<TWBrowse> TWBrowse::New(const Args& a) {
 void TWBrowse::DrawLine(int nRow) {
   if (nRow <= 0) nRow = nRowPos;
   if (!bLine || LogicLen() <= 0) return;
-  WBRWLINE(hWnd, hDC, nRow, bLine(), aColSizes, nColPos, nClrText, nClrPane, Font(), nColAct, lCellStyle);
+  WBRWLINE(hWnd, hDC, nRow, bLine(), aColSizes, nColPos, nClrText, nClrPane, Font(), nColAct, lCellStyle, lTree);
 }
 
 void TWBrowse::DrawSelect() {
   if (!bLine || LogicLen() <= 0) return;
   WBRWLINE(hWnd, hDC, nRowPos, bLine(), aColSizes, nColPos, nClrForeFocus, lFocused ? nClrBackFocus : 8421504,
-           Font(), nColAct, lCellStyle);
+           Font(), nColAct, lCellStyle, lTree);
 }
 
 Reply TWBrowse::Paint() {
+  if (lIconView) {
+    DrawIcons();
+    return Reply::Num(0);
+  }
   if (nRowPos == 1 && Area()) {
     if (Skip(-1) == -1) Skip(1);
   }

@@ -12,7 +12,7 @@
 // hands the result to the owner's end block; lEditCol is the modal cell dialog a double click opens (with
 // lAutoEdit), whose accepted value is written under a record lock.
 //
-// Not built: the icon and tree views.
+// The icon and tree views are there for an owner that wants them; no window of the system does.
 #pragma once
 
 #include <functional>
@@ -155,6 +155,22 @@ class TWBrowse : public classes::TControl {
   virtual int ColCount() const { return static_cast<int>(aColSizes.size()); }
   void Refresh() { classes::TWindow::Refresh(false); }
 
+  // The icon view (no window of the system switches it on): the records from the first as icons with
+  // their text, in slots of kIconSlot pixels square from the top left, row after row; nIconPos is the
+  // highlighted slot (1 the first).
+  static constexpr int kIconSlot = 72;
+  bool lIconView = false;
+  std::vector<HBITMAP> aIcons;
+  std::function<HBITMAP()> bIconDraw;       // the current record's icon (default the first of aIcons)
+  std::function<std::string()> bIconText;  // its text
+  int nIconPos = 0;
+  void DrawIcons();
+  void DrawIcon(int nIcon, bool lHighlight);
+  int nAtIcon(int nRow, int nCol);  // the slot under the point, 0 for none
+  // The tree look: texts drawn 4 pixels in, without cell boxes.
+  bool lTree = false;
+  void SetTree(bool lOn = true) { lTree = lOn; Refresh(); }
+
   // Shows an alert once per browse for a block or navigation that failed (a closed table, a bad filter).
   void BlockFailed(const std::string& cWhat, const std::string& cDescription);
   std::string cLastError;
@@ -178,8 +194,10 @@ class TWBrowse : public classes::TControl {
 // The list browse's row painter: row nRow (0 the header, framed and raised) of rows text height + 1 high,
 // cells from nColPos on, the last reaching the window's right edge; in cell style only the active cell takes
 // the given colours.
+// In tree mode the texts go 4 pixels in, without a box.
 void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aValues, const std::vector<int>& aSizes,
-              int nColPos, COLORREF nClrFore, COLORREF nClrBack, HFONT hFont, int nColAct = 0, bool lCellStyle = false);
+              int nColPos, COLORREF nClrFore, COLORREF nClrBack, HFONT hFont, int nColAct = 0, bool lCellStyle = false,
+              bool lTree = false);
 
 // A column of the column browse.
 class TCColumn {

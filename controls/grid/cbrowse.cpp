@@ -431,6 +431,7 @@ void TCBrowse::DrawSelect() {
 }
 
 Reply TCBrowse::Paint() {
+  if (lIconView) return TWBrowse::Paint();
   hPaintDC_ = hDC;
   if (nRowPos == 1 && Area()) {
     if (Skip(-1) == -1) Skip(1);
@@ -732,6 +733,18 @@ Reply TCBrowse::LButtonDown(int nRow, int nCol, int nKeyFlags) {
 }
 
 Reply TCBrowse::MouseMove(int nRow, int nCol, int nKeyFlags) {
+  if (lIconView) {
+    // The icon under the pointer is highlighted, with the hand cursor.
+    int at = nAtIcon(nRow, nCol);
+    if (at != 0 && at != nIconPos) {
+      int was = nIconPos;
+      nIconPos = at;
+      Refresh();
+      (void)was;
+    }
+    if (at != 0) win::SetCursor(win::LoadCursor(win::HINSTANCE{}, win::IDC_HAND));
+    return Reply::Num(0);
+  }
   int row = NTCWROW(hWnd, {}, nRow, Font());
   if (lLineDrag) {
     nDragX_ = std::max(nCol, ColX(nDragCol) + 5);

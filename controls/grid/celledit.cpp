@@ -363,7 +363,9 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
 
   lEditNow = true;
   classes::TDialog::ActivateArgs aa;
-  aa.bInit = [button, get, combo](classes::TWindow&) -> Reply {
+  aa.bInit = [button, get, combo, dlg, r, width, height](classes::TWindow&) -> Reply {
+    // Over the cell, one pixel to its right.
+    win::SetWindowPos(dlg->hWnd, HWND{}, r[1] + 1, r[0], width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     if (button->hWnd) win::ShowWindow(button->hWnd, win::SW_HIDE);
     if (get && get->hWnd) win::SetFocus(get->hWnd);
     if (combo && combo->hWnd) {

@@ -465,6 +465,15 @@ TEST_F(BrowseTest, AListBrowsePaintsRowsOfTheTextHeightPlusOne) {
   gdi::COLORREF sel = b->lFocused ? b->nClrBackFocus : 8421504;
   EXPECT_EQ(At(b->hWnd, 120, 2 * 17 + 8), sel) << "the highlighted second row, 17 pixels a row";
   EXPECT_NE(At(b->hWnd, 120, 17 + 8), sel);
+  // The tree look: texts 4 pixels in and no cell boxes (the picture has the 1-pixel border around).
+  gdi::COLORREF back = b->nClrPane;
+  EXPECT_NE(At(b->hWnd, 1, 17 + 8), back) << "a boxed cell's left edge";
+  EXPECT_NE(At(b->hWnd, 3, 17 + 8), back) << "the text from 2 pixels in";
+  b->SetTree();
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(At(b->hWnd, 1, 17 + 8), back) << "no box";
+  EXPECT_EQ(At(b->hWnd, 3, 17 + 8), back);
+  EXPECT_NE(At(b->hWnd, 5, 17 + 8), back) << "the text from 4 pixels in";
   b->End();
 }
 

@@ -279,5 +279,34 @@ TEST_F(ColumnBrowseTest, AColumnSavesWhatDiffersFromAFreshOneAndLoadsItBack) {
   EXPECT_FALSE(fresh->Load("junk"));
 }
 
+TEST_F(ColumnBrowseTest, TheIconViewShowsTheRecordsAsIconsAndHighlightsTheOneUnderThePointer) {
+  auto b = PeopleGrid(People(), {});
+  gdi::Image red(16, 16, false, 0xFF0000);
+  for (int i = 0; i < 16; ++i) red.At(i, 0) = 0xFFFFFF;  // the key colour: the top-left pixel's
+  gdi::HBITMAP icon = gdi::CreateBitmapFromImage(red);
+  b->aIcons = {icon};
+  b->bIconText = [&] {
+    std::string name = xbase::WorkAreas().ByAlias("P")->FieldGet(1).Str();
+    return name.substr(0, name.find(' '));
+  };
+  b->lIconView = true;
+  long long rec = xbase::WorkAreas().ByAlias("P")->RecNo();
+  b->Refresh();
+  win::headless::RunUntilIdle();
+  constexpr int s = TWBrowse::kIconSlot;
+  EXPECT_EQ(B(s / 2, 10), RGB(255, 0, 0)) << "the first record's icon";
+  EXPECT_EQ(B(s + s / 2, 10), RGB(255, 0, 0)) << "the second one's beside it";
+  EXPECT_EQ(xbase::WorkAreas().ByAlias("P")->RecNo(), rec) << "the record stays";
+  EXPECT_EQ(b->nAtIcon(10, s + 5), 2);
+  EXPECT_EQ(b->nAtIcon(10, 4 * s + 5), 0) << "right of the last slot across";
+  b->MouseMove(10, s + 5, 0);
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(b->nIconPos, 2);
+  EXPECT_NE(B(s + 3, s - 5), b->nClrPane) << "the slot under the pointer is highlighted";
+  EXPECT_EQ(B(3, s - 5), b->nClrPane);
+  win::headless::DumpPng(wnd_->hWnd, "grid_icon_view.png");
+  gdi::DeleteObject(gdi::HGDIOBJ(icon));
+}
+
 }  // namespace
 }  // namespace kv::controls

@@ -271,8 +271,18 @@ TEST_F(CellEditTest, ADoubleClickEditsInTheCellDialogAndWritesUnderTheLock) {
     });
   };
   // Accepted: written through the column into the record.
+  win::RECT dialog{};
+  headless::OnIdle([&] {
+    if (!classes::DialogsActivating()) return false;
+    win::GetWindowRect(win::GetParent(win::GetFocus()), dialog);
+    headless::DumpPng(HWND{}, "grid_cell_dialog.png");
+    return false;
+  });
   typeAndEnter("ZED");
   b->LDblClick(h + 5, 20, 0);
+  auto cell = ATCBRWPOSR(b->hWnd, 1, 0, b->aColSizes[0], hFont());
+  EXPECT_EQ(dialog.top, cell[0]) << "the cell dialog lies over the cell";
+  EXPECT_EQ(dialog.left, cell[1] + 1) << "one pixel to its right";
   headless::RunUntilIdle();
   EXPECT_EQ(xbase::WorkAreas().ByAlias("T")->FieldGet(1).Str(), "ZED1      ");
   EXPECT_FALSE(b->lEditNow);
