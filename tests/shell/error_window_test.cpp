@@ -10,6 +10,7 @@
 
 #include "shell/common/globals.h"
 #include "tests/data/dialog_script.h"
+#include "tests/shell/test_home.h"
 
 namespace {
 
@@ -17,24 +18,18 @@ namespace fs = std::filesystem;
 namespace w = kv::win;
 using namespace kv::shell;
 
-class ErrorWindow : public kvdlg::DialogScript {
+class ErrorWindow : public kvdlg::DialogScript, public kvshell::TestHome {
  protected:
   void SetUp() override {
     DialogScript::SetUp();
-    home = fs::temp_directory_path() / ("kverrwnd_" + std::to_string(::getpid()));
-    fs::create_directories(home);
-    ::setenv("KORVEX_HOME", home.c_str(), 1);
-    NOW_LANG = kLangEnglish;
+    MakeHome("kverrwnd_");
     previous = SETURLOPENER([this](const std::string& f) { opened.push_back(f); });
   }
   void TearDown() override {
     SETURLOPENER(previous);
-    ::unsetenv("KORVEX_HOME");
-    fs::remove_all(home);
+    RemoveHome();
     DialogScript::TearDown();
   }
-  fs::path home;
-  std::vector<std::string> opened;
   TUrlOpener previous;
 };
 

@@ -16,6 +16,7 @@
 #include "source/classes/stock/mdi.h"
 #include "source/classes/stock/meter.h"
 #include "tests/data/dialog_script.h"
+#include "tests/shell/test_home.h"
 
 namespace {
 
@@ -23,31 +24,18 @@ namespace fs = std::filesystem;
 namespace w = kv::win;
 using namespace kv::shell;
 
-class FrameDialogs : public kvdlg::DialogScript {
+class FrameDialogs : public kvdlg::DialogScript, public kvshell::TestHome {
  protected:
   void SetUp() override {
     DialogScript::SetUp();
-    home = fs::temp_directory_path() / ("kvframedlg_" + std::to_string(::getpid()));
-    fs::create_directories(home / "data");
-    ::setenv("KORVEX_HOME", home.c_str(), 1);
-    NOW_DRIVE = (home / "data").string() + "/";
-    NOW_LANG = kLangEnglish;
-    SETDBFOPENER([this](const std::string& f) {
-      opened.push_back(f);
-      return std::make_shared<kv::data::TDBFOpen>();
-    });
+    MakeHome("kvframedlg_");
+    RecordTableOpens();
   }
   void TearDown() override {
-    SETDBFOPENER(nullptr);
     SETDBFBUILDER(nullptr);
-    NOW_LANG = kLangEnglish;
-    ::unsetenv("KORVEX_HOME");
-    kv::xbase::WorkAreas().CloseAll();
-    fs::remove_all(home);
+    RemoveHome();
     DialogScript::TearDown();
   }
-  fs::path home;
-  std::vector<std::string> opened;
   kv::gdi::Image gdi_image_;
 };
 

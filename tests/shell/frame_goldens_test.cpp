@@ -13,6 +13,7 @@
 #include "shell/frame.h"
 #include "shell/settings.h"
 #include "tests/data/dialog_script.h"
+#include "tests/shell/test_home.h"
 
 namespace {
 
@@ -28,13 +29,11 @@ kv::gdi::Image WithoutCaption(kv::gdi::Image img) {
   return img;
 }
 
-class FrameGoldens : public kvdlg::DialogScript {
+class FrameGoldens : public kvdlg::DialogScript, public kvshell::TestHome {
  protected:
   void SetUp() override {
     DialogScript::SetUp();
-    home = fs::temp_directory_path() / ("kvframegold_" + std::to_string(::getpid()));
-    fs::create_directories(home);
-    ::setenv("KORVEX_HOME", home.c_str(), 1);
+    MakeHome("kvframegold_");
     RESETGLOBALS();
     kv::classes::TFont::Args fa;
     fa.cFaceName = kv::gdi::kFakeFace;
@@ -44,12 +43,9 @@ class FrameGoldens : public kvdlg::DialogScript {
   }
   void TearDown() override {
     kv::data::SETSMALLDIALOGFONT({});
-    ::unsetenv("KORVEX_HOME");
-    fs::remove_all(home);
-    NOW_LANG = kLangEnglish;
+    RemoveHome();
     DialogScript::TearDown();
   }
-  fs::path home;
   std::shared_ptr<kv::classes::TFont> font;
 };
 

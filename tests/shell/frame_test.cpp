@@ -15,6 +15,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "shell/common/globals.h"
 #include "shell/registry.h"
+#include "tests/shell/test_home.h"
 
 namespace {
 
@@ -22,34 +23,20 @@ namespace fs = std::filesystem;
 namespace w = kv::win;
 using namespace kv::shell;
 
-class Frame : public ::testing::Test {
+class Frame : public ::testing::Test, public kvshell::TestHome {
  protected:
   void SetUp() override {
     w::headless::Install();
     w::script::ResetMessageBoxes();
     kv::xbase::WorkAreas().CloseAll();
-    home = fs::temp_directory_path() / ("kvframe_" + std::to_string(::getpid()));
-    fs::create_directories(home / "data");
-    ::setenv("KORVEX_HOME", home.c_str(), 1);
-    NOW_DRIVE = (home / "data").string() + "/";
-    NOW_LANG = kLangEnglish;
-    SETDBFOPENER([this](const std::string& f) {
-      opened.push_back(f);
-      return std::make_shared<kv::data::TDBFOpen>();
-    });
+    MakeHome("kvframe_");
+    RecordTableOpens();
   }
-  void TearDown() override {
-    SETDBFOPENER(nullptr);
-    ::unsetenv("KORVEX_HOME");
-    kv::xbase::WorkAreas().CloseAll();
-    fs::remove_all(home);
-  }
+  void TearDown() override { RemoveHome(); }
   std::string Touch(const fs::path& p) {
     std::ofstream(p) << "x";
     return p.string();
   }
-  fs::path home;
-  std::vector<std::string> opened;
 };
 
 TEST_F(Frame, CommandLineTableIsTakenFromTheDataFolderAndAMissingOneOpensNothing) {

@@ -19,6 +19,7 @@
 #include "source/classes/font.h"
 #include "source/classes/stock/mdi.h"
 #include "tests/data/dialog_script.h"
+#include "tests/shell/test_home.h"
 
 namespace {
 
@@ -26,23 +27,17 @@ namespace fs = std::filesystem;
 namespace w = kv::win;
 using namespace kv::shell;
 
-class Settings : public kvdlg::DialogScript {
+class Settings : public kvdlg::DialogScript, public kvshell::TestHome {
  protected:
   void SetUp() override {
     DialogScript::SetUp();
-    home = fs::temp_directory_path() / ("kvsettings_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home / "data");
-    ::setenv("KORVEX_HOME", home.c_str(), 1);
     RESETGLOBALS();
-    NOW_DRIVE = (home / "data").string() + "/";
-    NOW_LANG = kLangEnglish;
+    MakeHome("kvsettings_");
     AMSG_ = MESSAGE(kLangEnglish);
     CFORMATDATE = "yyyy-mm-dd", CYESLOGIC = ".T.", CNOLOGIC = ".F.", NEDITDIR = 2;
   }
   void TearDown() override {
-    ::unsetenv("KORVEX_HOME");
-    fs::remove_all(home);
+    RemoveHome();
     RESETGLOBALS();
     NOW_LANG = kLangEnglish;
     DialogScript::TearDown();
@@ -80,7 +75,6 @@ class Settings : public kvdlg::DialogScript {
       return true;
     };
   }
-  fs::path home;
 };
 
 TEST_F(Settings, TheOptionsDialogAppliesWhatItShowsHoweverItCloses) {
