@@ -349,8 +349,14 @@ void TWBrowse::GoColEnd() {
   if (oHScroll) oHScroll->SetPos(ColCount());
 }
 
+void TWBrowse::EndEditor(int nKey) {
+  if (!lEditNow) return;
+  if (auto* cb = dynamic_cast<TCBrowse*>(this)) cb->EditKey(nKey);
+}
+
 Reply TWBrowse::VScrollCode(int nCode, int nPos) {
   if (!oVScroll) return classes::kNil;
+  EndEditor(27);  // an open editor gives up before the rows move under it
   if (!lFocused && hWnd) win::SetFocus(hWnd);
   switch (nCode) {
     case 0: GoUp(); break;
@@ -396,6 +402,7 @@ Reply TWBrowse::VScrollCode(int nCode, int nPos) {
 }
 
 void TWBrowse::HScrollCode(int nCode, int nPos) {
+  EndEditor(27);
   int last = ColCount() - nColMinus;
   switch (nCode) {
     case 0: GoLeft(); return;
@@ -424,7 +431,7 @@ Reply TWBrowse::HScroll(WPARAM w, LPARAM) {
 
 void TWBrowse::MouseWheel(int nKeys, int nDelta, int, int) {
   if (lEditNow) {
-    if (auto* cb = dynamic_cast<TCBrowse*>(this)) cb->EditKey(13);  // the wheel only commits the editor
+    EndEditor(13);  // the wheel only commits the editor
     return;
   }
   if (nKeys & 16) {

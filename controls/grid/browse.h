@@ -177,6 +177,8 @@ class TWBrowse : public classes::TControl {
 
  protected:
   void CallChange() { if (bChange) bChange(*this); }
+  // Closes an open cell editor as the key would (27 gives up, 13 commits).
+  void EndEditor(int nKey);
   void SetAreaBlocks();
   // The vertical bar counts places from 1 to the logical length. Its messages carry 16 bits, so over
   // 65535 rows the bar itself moves in 65535 steps and the browse keeps the exact place.

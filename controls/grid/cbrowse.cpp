@@ -683,6 +683,7 @@ void TCBrowse::SelectRange() {
 }
 
 Reply TCBrowse::LButtonDown(int nRow, int nCol, int nKeyFlags) {
+  EndEditor(13);  // a click in the grid commits an open editor as Enter would
   if (lDrag) return TWBrowse::LButtonDown(nRow, nCol, nKeyFlags);
   int row = NTCWROW(hWnd, {}, nRow, Font());
   if (hWnd && !lFocused) win::SetFocus(hWnd);

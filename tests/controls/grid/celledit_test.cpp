@@ -141,12 +141,27 @@ TEST_F(CellEditTest, TheFieldOverTheCellEndsOnItsKeysWithTheValueOrNil) {
          brw_->MouseWheel(0, -120, 0, 0);
        },
        {"wb", 13}},
-      {"a click on the grid commits with key 0", Value::Char("ab"), "",
+      {"a click on the grid commits as Enter", Value::Char("ab"), "",
        [this] {
          headless::TypeText("c");
          headless::ClickWindow(brw_->hWnd, {200, 30});
        },
-       {"cb", 0}},
+       {"cb", 13}},
+      {"the scroll bar gives up", Value::Char("ab"), "",
+       [this] {
+         headless::TypeText("s");
+         headless::RunUntilIdle();
+         win::SendMessage(brw_->hWnd, win::WM_VSCROLL, win::SB_LINEDOWN, 0);
+         brw_->GoUp();
+       },
+       {"NIL", 27}},
+      {"losing the focus elsewhere commits with key 0", Value::Char("ab"), "",
+       [this] {
+         headless::TypeText("f");
+         headless::RunUntilIdle();
+         win::SetFocus(wnd_->hWnd);
+       },
+       {"fb", 0}},
   };
   for (const Case& c : cases) {
     ends_.clear();
