@@ -9,29 +9,19 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
+#include "tests/shell/korvex_x.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using kvx::Shell;
 
 int Lines(const std::string& s) {
   int n = 0;
@@ -40,13 +30,7 @@ int Lines(const std::string& s) {
 }
 
 // Polls until the condition holds, at most ten seconds.
-bool Until(const std::function<bool()>& done) {
-  for (int i = 0; i < 200; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
+bool Until(const std::function<bool()>& done) { return kvx::WaitFor(done, 10000); }
 
 class KorvexDesktop : public ::testing::Test {
  protected:
@@ -54,51 +38,29 @@ class KorvexDesktop : public ::testing::Test {
     home = fs::temp_directory_path() / ("kvdesk_" + std::to_string(::getpid()));
     fs::remove_all(home);
     fs::create_directories(home);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb = fork();
-    if (xvfb == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start (is the xvfb package installed?)";
-    display = ":" + number;
+    xvfb = kvx::StartVirtualDisplay("1024x768x24");
+    ASSERT_GT(xvfb, 0) << "Xvfb did not start (is the xvfb package installed?)";
   }
   void TearDown() override {
     if (korvex > 0) {
       kill(korvex, SIGKILL);
       waitpid(korvex, nullptr, 0);
     }
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
+    kvx::Stop(xvfb);
     fs::remove_all(home);
   }
-  std::string X(const std::string& args) { return Shell("DISPLAY=" + display + " " + args + " 2>/dev/null"); }
+  std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
   int Windows() { return Lines(X("xdotool search --onlyvisible --name '^Korvex for Windows$'")); }
 
   fs::path home;
-  std::string display;
   pid_t xvfb = -1, korvex = -1;
 };
 
 TEST_F(KorvexDesktop, TheFrameShowsItsMessageBarAndClosesWithoutAQuestion) {
   korvex = fork();
   if (korvex == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
     unsetenv("KORVEX_BACKEND");
     setenv("KORVEX_HOME", home.c_str(), 1);
-    setenv("GSETTINGS_BACKEND", "memory", 1);
     const std::string bin = std::string(KV_BIN_DIR) + "/korvex";
     execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "results/result_log.h"
+#include "tests/shell/korvex_x.h"
 
 // The screen of the X server as a PNG (korvex_road_shot.cpp: kept apart, since the X headers' macros clash
 // with the test framework's names).
@@ -28,16 +30,8 @@ bool ROADSHOT(const std::string& cDisplay, const std::string& cPngFile);
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using kvx::Shell;
+using kvx::WaitFor;
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -46,38 +40,14 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
-  for (int t = 0; t < ms; t += 100) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}
-
 class KorvexRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v iconv");
     if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and iconv";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
+    xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
+    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    display_ = std::getenv("DISPLAY");
     home_ = fs::current_path() / "home";
     fs::remove_all(home_);
     fs::create_directories(home_);
@@ -95,10 +65,7 @@ class KorvexRoad : public ::testing::Test {
       kill(korvex_, SIGTERM);
       waitpid(korvex_, nullptr, 0);
     }
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    kvx::Stop(xvfb_);
     unsetenv("KORVEX_HOME");
   }
 
