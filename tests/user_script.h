@@ -1,11 +1,16 @@
 // A user at the headless screen, played from a script: whenever a modal loop has nothing else to do, the
-// steps act in turn on whichever window is active. A fixture installs it with
-// `win::headless::OnIdle([this] { return Play(); })`.
+// steps act in turn on whichever window is active. OpenScreen and CloseScreen bring the screen up, with the
+// build's resource file, and take it down again.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,12 +18,38 @@
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/headless.h"
+#include "platform/win/res.h"
 #include "platform/win/window.h"
+#include "source/classes/font.h"
+#include "source/classes/natives.h"
+#include "source/classes/window.h"
 
 namespace kvscript {
 
 class UserScript {
  public:
+  // A fresh headless screen with the control and dialog classes, korvex.res loaded, the script playing.
+  void OpenScreen() {
+    kv::win::headless::Install(1024, 768);
+    kv::win::RegisterControlClasses();
+    kv::win::RegisterDialogClass();
+    kv::win::FreeAllResources();
+    const std::filesystem::path res = std::filesystem::path(KV_BIN_DIR) / "korvex.res";
+    std::ifstream in(res, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ASSERT_NE(kv::win::AddResourceModule(kv::win::ParseResources(text.str(), res.string(), KV_BIN_DIR)), 0u);
+    kv::win::headless::OnIdle([this] { return Play(); });
+  }
+  void CloseScreen() {
+    kv::win::headless::ClearIdleScripts();
+    kv::win::ShutdownWindowSystem();
+    kv::classes::ResetWindowModule();
+    kv::classes::ResetFontCache();
+    kv::classes::ResetNativeServices();
+    kv::win::FreeAllResources();
+  }
+
   // One step of the user: acts on the dialog that is up and answers true when it is done; false means it
   // pressed something and wants to look again once the dialog has taken it.
   using Step = std::function<bool(kv::win::HWND dlg)>;

@@ -49,18 +49,9 @@ class ResultsFixture : public ::testing::Test, public kvscript::UserScript {
     kv::shell::RESETGLOBALS();
     kv::shell::NOW_DRIVE = dir_.string() + "/";
     Lang(2);
-    win::headless::Install(1024, 768);
-    win::RegisterControlClasses();
-    win::RegisterDialogClass();
-    win::FreeAllResources();
+    OpenScreen();
     win::script::ResetMessageBoxes();
     win::script::ResetCommonDialogs();
-    const fs::path res = fs::path(KV_BIN_DIR) / "korvex.res";
-    std::ifstream in(res, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ASSERT_NE(win::AddResourceModule(win::ParseResources(text.str(), res.string(), KV_BIN_DIR)), 0u);
-    win::headless::OnIdle([this] { return Play(); });
     TAKENOTICES();
     TAKEPRINTJOBS();
     LASTFINDTEXT().clear();
@@ -68,12 +59,7 @@ class ResultsFixture : public ::testing::Test, public kvscript::UserScript {
   void TearDown() override {
     for (auto& r : RESULTWINDOWS())
       if (r->oWnd && r->oWnd->hWnd) r->oWnd->End();
-    win::headless::ClearIdleScripts();
-    win::ShutdownWindowSystem();
-    kv::classes::ResetWindowModule();
-    kv::classes::ResetFontCache();
-    kv::classes::ResetNativeServices();
-    win::FreeAllResources();
+    CloseScreen();
     kv::sys::ChangeFolder(fs::temp_directory_path().string());
     fs::remove_all(dir_);
   }

@@ -32,25 +32,11 @@ class DialogsFixture : public kv::stats::testing::RunFixture, public kvscript::U
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    win::headless::Install(1024, 768);
-    win::RegisterControlClasses();
-    win::RegisterDialogClass();
-    win::FreeAllResources();
-    const std::filesystem::path res = std::filesystem::path(KV_BIN_DIR) / "korvex.res";
-    std::ifstream in(res, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ASSERT_NE(win::AddResourceModule(win::ParseResources(text.str(), res.string(), KV_BIN_DIR)), 0u);
+    OpenScreen();
     SetAskSeam(ASKWINDOW);
-    win::headless::OnIdle([this] { return Play(); });
   }
   void TearDown() override {
-    win::headless::ClearIdleScripts();
-    win::ShutdownWindowSystem();
-    kv::classes::ResetWindowModule();
-    kv::classes::ResetFontCache();
-    kv::classes::ResetNativeServices();
-    win::FreeAllResources();
+    CloseScreen();
     RunFixture::TearDown();
   }
 
