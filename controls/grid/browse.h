@@ -5,12 +5,13 @@
 //
 // A grid reads only the rows it shows: every move is a skip of the work area by at most a page, the
 // logical length is the table's record count (never a count of keys), and the scroll-bar position is the
-// record number except under an NTX order, where it is the key position (as the classic driver answers
-// it; that count walks the index, so NTX grids over very large tables pay for it on opening and seeks).
+// key position of the record under an order (NTX or CDX) and its record number in natural order, so that a
+// thumb lands on the row of its place.
 //
 // Cell editing: EditCol lays an entry field (or a drop list of logical or listed values) over the cell and
 // hands the result to the owner's end block; lEditCol is the modal cell dialog a double click opens (with
-// lAutoEdit), whose accepted value is written under a record lock.
+// lAutoEdit), whose accepted value is written under a record lock. The list browse has its own cell
+// dialog and double-click edit (Edit) for an owner that switches lAutoEdit on.
 //
 // The icon and tree views are there for an owner that wants them; no window of the system does.
 #pragma once
@@ -170,6 +171,20 @@ class TWBrowse : public classes::TControl {
   // The tree look: texts drawn 4 pixels in, without cell boxes.
   bool lTree = false;
   void SetTree(bool lOn = true) { lTree = lOn; Refresh(); }
+
+  // The list's modal cell editor over column nCol of the highlighted row: a drop list half as wide as the
+  // cell for a logical value (items default {".T.", ".F."}, item 1 meaning true) or given items, else an
+  // entry field with the picture and validation and, with bLookup, a button whose result is taken. True,
+  // with uVar changed, when accepted.
+  bool lEditCol(int nCol, Value& uVar, const std::string& cPicture = {},
+                std::function<bool(const Value&)> bValid = {}, std::optional<COLORREF> nClrFore = {},
+                std::optional<COLORREF> nClrBack = {}, std::vector<std::string> aItems = {},
+                std::function<Value(const Value&)> bLookup = {});
+  // The double-click edit (lAutoEdit): the shown text of column nCol under a record lock ("Record
+  // locked!" when another holds it); written back to the field of that number when the column shows it
+  // as stored; with lAutoSkip on to the next cell, wrapping to the next row.
+  void Edit(int nCol);
+  Reply LDblClick(int nRow, int nCol, int nKeyFlags) override;
 
   // Shows an alert once per browse for a block or navigation that failed (a closed table, a bad filter).
   void BlockFailed(const std::string& cWhat, const std::string& cDescription);

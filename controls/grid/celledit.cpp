@@ -8,7 +8,9 @@
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/strings.h"
 #include "source/classes/buttons.h"
 #include "source/classes/natives.h"
 
@@ -363,9 +365,10 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
 
   lEditNow = true;
   classes::TDialog::ActivateArgs aa;
-  aa.bInit = [button, get, combo, dlg, r, width, height](classes::TWindow&) -> Reply {
+  aa.bInit = [button, get, combo, wdlg, r, width, height](classes::TWindow&) -> Reply {
     // Over the cell, one pixel to its right.
-    win::SetWindowPos(dlg->hWnd, HWND{}, r[1] + 1, r[0], width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (auto d = wdlg.lock())
+      win::SetWindowPos(d->hWnd, HWND{}, r[1] + 1, r[0], width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     if (button->hWnd) win::ShowWindow(button->hWnd, win::SW_HIDE);
     if (get && get->hWnd) win::SetFocus(get->hWnd);
     if (combo && combo->hWnd) {
@@ -379,6 +382,197 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
   bool accepted = dlg->nResult == win::IDOK;
   if (accepted) uVar = *var;
   return accepted;
+}
+
+// ---- the list browse's cell dialog and double-click edit ------------------------------------------------
+
+bool TWBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std::function<bool(const Value&)> bValid,
+                        std::optional<COLORREF> nClrFore, std::optional<COLORREF> nClrBack,
+                        std::vector<std::string> aItems, std::function<Value(const Value&)> bLookup) {
+  if (nCol <= 0 || nCol > ColCount() || nCol < nColPos || !hWnd) return false;
+  if (lCellStyle && nColAct != nCol) {
+    nColAct = nCol;
+    if (oHScroll) oHScroll->SetPos(nColAct);
+    Refresh();
+  }
+  // The cell on the list's own rows (text height + 1), one pixel lower.
+  int h = 0;
+  {
+    HDC dc = win::GetDC(hWnd);
+    HFONT old = Font() ? gdi::SelectObject(dc, Font()) : HFONT{};
+    gdi::TEXTMETRIC tm{};
+    gdi::GetTextMetrics(dc, tm);
+    h = tm.tmHeight + 1;
+    if (Font()) gdi::SelectObject(dc, old);
+    win::ReleaseDC(hWnd, dc);
+  }
+  int x = 0;
+  for (int c = nColPos; c < nCol; ++c) x += aColSizes[static_cast<std::size_t>(c - 1)];
+  win::POINT at{x, nRowPos * h + 1};
+  win::ClientToScreen(hWnd, at);
+  int width = aColSizes[static_cast<std::size_t>(nCol - 1)], height = h;
+  bool logical = uVar.IsLogical();
+  if (logical && aItems.empty()) aItems = {".T.", ".F."};
+
+  classes::TDialog::Args da;
+  da.lPixel = true;
+  da.nTop = at.y, da.nLeft = at.x, da.nBottom = at.y + height, da.nRight = at.x + width;
+  da.nStyle = win::WS_POPUP | win::WS_VISIBLE;
+  da.oWnd = Self();
+  da.oFont = oFont;
+  da.nClrBack = static_cast<int>(nClrBack.value_or(nClrPane));
+  auto dlg = classes::TDialog::New(da);
+  std::weak_ptr<classes::TDialog> wdlg = dlg;
+  const auto end = [wdlg](int nResult) {
+    if (auto d = wdlg.lock()) d->End(nResult);
+  };
+  auto var = std::make_shared<Value>(uVar);
+  std::shared_ptr<TGet> get;
+  std::shared_ptr<classes::TComboBox> combo;
+  if (!aItems.empty()) {
+    // A drop list half as wide as the cell; choosing an item accepts it.
+    classes::TListBox::Args a;
+    a.lPixel = true;
+    a.aItems = aItems;
+    a.nRow = -3, a.nCol = -1, a.nWidth = width / 2 + 3, a.nHeight = 50;
+    std::string shown = logical ? aItems[var->Bool() ? 0 : std::min<std::size_t>(1, aItems.size() - 1)]
+                                : (var->IsChar() ? var->Str() : classes::CVALTOCHAR(*var));
+    auto held = std::make_shared<Value>(Value::Char(shown));
+    a.bSetGet = [held](const Value* p) { return p ? (*held = *p) : *held; };
+    a.oWnd = dlg;
+    a.oFont = oFont;
+    combo = classes::TComboBox::New(a);
+    std::string first = aItems[0];
+    combo->bChange = [var, end, logical, first](const Value& v, classes::TControl&) {
+      *var = logical ? Value::Logical(v.IsChar() && v.Str() == first) : v;
+      end(win::IDOK);
+    };
+    combo->bKeyDown = [end](int k, int) -> Reply {
+      if (k == win::VK_ESCAPE) return end(win::IDCANCEL), Reply::Num(0);
+      return classes::kNil;
+    };
+  } else {
+    classes::Get::GetSetBlock block = [var](const Value* p) { return p ? (*var = *p) : *var; };
+    int w = bLookup ? width - 14 : width;
+    get = TCellGet::Make(dlg, nullptr, block, bLookup ? -3 : -2, bLookup ? -1 : 0, w, bLookup ? height + 6 : height,
+                         cPicture, nClrFore.value_or(nClrText), nClrBack.value_or(nClrPane), oFont);
+    get->bKvEnter = [get_ = std::weak_ptr<TGet>(get), end, bValid](classes::TWindow&) {
+      if (auto g = get_.lock()) {
+        g->Assign();
+        if (bValid && !bValid(g->Value())) {
+          win::MessageBeep(0);
+          return;
+        }
+      }
+      end(win::IDOK);
+    };
+    get->bKeyDown = [end](int k, int) -> Reply {
+      if (k == win::VK_ESCAPE) return end(win::IDCANCEL), Reply::Num(0);
+      return classes::kNil;
+    };
+    if (bLookup) {
+      // The lookup button at the field's right: its result goes into the field and the dialog accepts.
+      classes::TButton::Args la;
+      la.lPixel = true;
+      la.nRow = 0, la.nCol = width - 15, la.nWidth = 15, la.nHeight = height;
+      la.cCaption = "...";
+      la.oWnd = dlg;
+      la.bAction = [var, end, bLookup, get_ = std::weak_ptr<TGet>(get)] {
+        if (auto g = get_.lock()) g->Assign();
+        *var = bLookup(*var);
+        end(win::IDOK);
+      };
+      classes::TButton::New(la);
+    }
+  }
+  classes::TButton::Args ba;
+  ba.lPixel = true;
+  ba.nRow = 0, ba.nCol = 0, ba.nWidth = 1, ba.nHeight = 1;
+  ba.cCaption = "";
+  ba.lDefault = true;
+  ba.oWnd = dlg;
+  ba.bAction = [end] { end(win::IDOK); };
+  auto button = classes::TButton::New(ba);
+
+  lEditNow = true;
+  classes::TDialog::ActivateArgs aa;
+  aa.bInit = [button, get, combo, wdlg, at, width, height](classes::TWindow&) -> Reply {
+    if (auto d = wdlg.lock())
+      win::SetWindowPos(d->hWnd, HWND{}, at.x + 1, at.y + 1, width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (button->hWnd) win::ShowWindow(button->hWnd, win::SW_HIDE);
+    if (get && get->hWnd) win::SetFocus(get->hWnd);
+    if (combo && combo->hWnd) {
+      win::SetFocus(combo->hWnd);
+      win::SendMessage(combo->hWnd, win::CB_SHOWDROPDOWN, 1);
+    }
+    return Reply::Log(false);
+  };
+  dlg->Activate(aa);
+  lEditNow = false;
+  bool accepted = dlg->nResult == win::IDOK;
+  if (accepted) uVar = *var;
+  return accepted;
+}
+
+void TWBrowse::Edit(int nCol) {
+  for (int guard = 0; guard < 10000; ++guard) {
+    if (nCol <= 0 || nCol > ColCount() || LogicLen() <= 0 || !bLine) return;
+    auto* wa = Area();
+    if (wa && !wa->RLock()) {
+      win::MessageBox(hWnd, "Record locked!", "Please, try again", win::MB_ICONEXCLAMATION);
+      return;
+    }
+    std::vector<std::string> shown = bLine();
+    std::string text = static_cast<std::size_t>(nCol) <= shown.size() ? shown[static_cast<std::size_t>(nCol) - 1] : "";
+    Value v = Value::Char(text);
+    bool accepted = lEditCol(nCol, v);
+    if (accepted && wa && nCol <= wa->FieldCount()) {
+      // Written back only where the column shows its own field as it is stored.
+      try {
+        Value field = wa->FieldGet(nCol);
+        if (xbase::ALLTRIM(classes::CVALTOCHAR(field)) == xbase::ALLTRIM(text)) {
+          auto info = wa->FieldInfoAt(nCol);
+          std::string typed = v.IsChar() ? v.Str() : classes::CVALTOCHAR(v);
+          Value put;
+          if (info.type == 'D') put = xbase::CTOD(typed);
+          else if (info.type == 'L') put = Value::Logical(xbase::UPPER(xbase::ALLTRIM(typed)) == ".T.");
+          else if (info.type == 'N' || info.type == 'F') put = Value::Num(std::atof(typed.c_str()), info.dec);
+          else put = Value::Char(typed);
+          wa->FieldPut(nCol, put);
+          wa->Commit();
+        }
+      } catch (const xbase::KvError& e) {
+        BlockFailed("Edit", e.description);
+      }
+    }
+    if (wa) wa->Unlock();
+    DrawSelect();
+    if (!accepted || !lAutoSkip) return;
+    // On to the next cell, wrapping to the next row.
+    if (nCol < ColCount() - nColMinus) {
+      ++nCol;
+    } else {
+      GoDown();
+      if (lHitBottom) return;
+      nCol = 1;
+    }
+  }
+}
+
+Reply TWBrowse::LDblClick(int nRow, int nCol, int nKeyFlags) {
+  if (lAutoEdit && LogicLen() > 0) {
+    gdi::TEXTMETRIC tm{};
+    HDC dc = win::GetDC(hWnd);
+    HFONT old = Font() ? gdi::SelectObject(dc, Font()) : HFONT{};
+    gdi::GetTextMetrics(dc, tm);
+    if (Font()) gdi::SelectObject(dc, old);
+    win::ReleaseDC(hWnd, dc);
+    if (tm.tmHeight + 1 > 0 && nRow / (tm.tmHeight + 1) == nRowPos) {
+      Edit(nAtCol(nCol));
+      return Reply::Num(0);
+    }
+  }
+  return classes::TControl::LDblClick(nRow, nCol, nKeyFlags);
 }
 
 }  // namespace kv::controls

@@ -383,14 +383,24 @@ TEST_F(BrowseTest, AnEditUnderAnotherProcesssLockWritesNothing) {
   b->Create();
   T()->GoTo(1);
   bool written = b->PutCell(1, Value::Char("CHANGED"));
+  // The list browse's double-click edit asks for the same lock before it opens anything.
+  TWBrowse::Args la;
+  la.nWidth = 200, la.nHeight = 100, la.lPixel = true, la.oWnd = wnd_, la.oFont = font_, la.cAlias = "T";
+  la.aColSizes = {100};
+  auto list = TWBrowse::New(la);
+  list->bLine = [this] { return std::vector<std::string>{T()->FieldGet(1).Str()}; };
+  list->Edit(1);
+  list->End();
   (void)!::write(toChild[1], "x", 1);
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_FALSE(written);
   auto boxes = win::script::TakeMessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Record locked!");
-  EXPECT_EQ(boxes[0].caption, "Please, try again");
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const auto& box : boxes) {
+    EXPECT_EQ(box.text, "Record locked!");
+    EXPECT_EQ(box.caption, "Please, try again");
+  }
   T()->Skip(0);
   EXPECT_EQ(T()->FieldGet(1).Str(), "A001      ");
 }
@@ -474,6 +484,46 @@ TEST_F(BrowseTest, AListBrowsePaintsRowsOfTheTextHeightPlusOne) {
   EXPECT_EQ(At(b->hWnd, 1, 17 + 8), back) << "no box";
   EXPECT_EQ(At(b->hWnd, 3, 17 + 8), back);
   EXPECT_NE(At(b->hWnd, 5, 17 + 8), back) << "the text from 4 pixels in";
+  b->End();
+}
+
+TEST_F(BrowseTest, TheListBrowsesDoubleClickEditsInPlaceAndSkipsOn) {
+  Table(3);
+  TWBrowse::Args a;
+  a.nWidth = 300, a.nHeight = 150, a.lPixel = true, a.oWnd = wnd_, a.oFont = font_, a.cAlias = "T";
+  a.aHeaders = {"NAME", "N"};
+  a.aColSizes = {120, 80};
+  auto b = TWBrowse::New(a);
+  b->bLine = [this] {
+    char n[16];
+    std::snprintf(n, sizeof n, "%5.0f", T()->FieldGet(2).Num());
+    return std::vector<std::string>{T()->FieldGet(1).Str(), n};
+  };
+  b->lAutoEdit = b->lAutoSkip = true;
+  win::headless::RunUntilIdle();
+  // The name typed over and Enter, then the number (the next cell) typed over and Enter, then Esc on the
+  // next row's first cell.
+  std::vector<std::string> keys = {"ZZ", "7", ""};
+  std::size_t step = 0;
+  win::headless::OnIdle([&] {
+    if (!classes::DialogsActivating() || step >= keys.size()) return false;
+    if (keys[step].empty()) {
+      win::headless::PressKey(win::VK_ESCAPE);
+    } else {
+      win::headless::TypeText(keys[step]);
+      win::headless::PressKey(win::VK_RETURN);
+    }
+    ++step;
+    return true;
+  });
+  b->LDblClick(17 + 5, 10, 0);  // row 1 on the list's rows of 17 pixels
+  win::headless::ClearIdleScripts();
+  EXPECT_EQ(step, 3u);
+  T()->GoTo(1);
+  EXPECT_EQ(T()->FieldGet(1).Str().substr(0, 2), "ZZ");
+  EXPECT_EQ(T()->FieldGet(2).Num(), 7) << "\"7   1\" read as a number";
+  T()->GoTo(2);
+  EXPECT_EQ(T()->FieldGet(1).Str(), "A002      ") << "Esc writes nothing";
   b->End();
 }
 
