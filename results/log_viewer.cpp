@@ -123,14 +123,8 @@ TLogViewer* ACTIVELOGVIEWER() { return Active(); }
 
 int SEARCHLINE(const std::vector<std::string>& aLines, const std::string& cText, int nFrom) {
   const std::string want = kv::xbase::ALLTRIM(cText);
-  for (int i = std::max(0, nFrom); i < static_cast<int>(aLines.size()); ++i) {
-    const std::string& line = aLines[static_cast<std::size_t>(i)];
-    // At a character boundary only, so half of a double-byte character never matches.
-    for (std::size_t k = 0; k + want.size() <= line.size();) {
-      if (line.compare(k, want.size(), want) == 0) return i;
-      k += kv::sys::IsCp949LeadByte(static_cast<unsigned char>(line[k])) && k + 1 < line.size() ? 2 : 1;
-    }
-  }
+  for (int i = std::max(0, nFrom); i < static_cast<int>(aLines.size()); ++i)
+    if (CONTAINSTEXT(aLines[static_cast<std::size_t>(i)], want)) return i;
   return -1;
 }
 

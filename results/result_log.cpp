@@ -175,6 +175,15 @@ std::vector<std::string> TEXTLINES(const std::string& cText) {
   return out;
 }
 
+bool CONTAINSTEXT(const std::string& line, const std::string& text) {
+  if (text.empty()) return true;
+  for (std::size_t i = 0; i + text.size() <= line.size();) {
+    if (line.compare(i, text.size(), text) == 0) return true;
+    i += kv::sys::IsCp949LeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size() ? 2 : 1;
+  }
+  return false;
+}
+
 std::string RESULTLOGFILE() { return kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_log.LOG"); }
 
 bool LOGEXISTS() { return kv::sys::FileExists(Native(RESULTLOGFILE())); }

@@ -20,6 +20,9 @@ namespace kv::results {
 
 // The lines of a text (CR LF or LF ends a line; a last line without one counts).
 std::vector<std::string> TEXTLINES(const std::string& cText);
+// Whether the text occurs in the line at a character boundary, so that half of a double-byte character
+// never matches.
+bool CONTAINSTEXT(const std::string& cLine, const std::string& cText);
 
 // Full name of the log: the program folder + "/_tmp_log.LOG".
 std::string RESULTLOGFILE();

@@ -80,16 +80,6 @@ std::string UpperLatin(const std::string& s) {
   return out;
 }
 
-// Whether the text occurs in the line at a character boundary.
-bool Contains(const std::string& line, const std::string& text) {
-  if (text.empty()) return true;
-  for (std::size_t i = 0; i + text.size() <= line.size();) {
-    if (line.compare(i, text.size(), text) == 0) return true;
-    i += kv::sys::IsCp949LeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size() ? 2 : 1;
-  }
-  return false;
-}
-
 void NoticeTimer(HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
   win::KillTimer(h, id);
   win::DestroyWindow(h);
@@ -164,7 +154,7 @@ std::string& LASTFINDTEXT() {
 long long FINDLINE(const std::vector<std::string>& aLines, const std::string& cText, long long nFrom) {
   const std::string want = UpperLatin(kv::xbase::ALLTRIM(cText));
   for (long long i = std::max(1LL, nFrom); i <= static_cast<long long>(aLines.size()); ++i)
-    if (Contains(UpperLatin(aLines[static_cast<std::size_t>(i - 1)]), want)) return i;
+    if (CONTAINSTEXT(UpperLatin(aLines[static_cast<std::size_t>(i - 1)]), want)) return i;
   return 0;
 }
 
