@@ -11,6 +11,8 @@
 
 #include "controls/kv_han.h"
 #include "controls/kvimage.h"
+#include "controls/grid/browse.h"
+#include "data/memo_editor.h"
 #include "data/small_dialogs.h"
 #include "engine/engine.h"
 #include "platform/sys/paths.h"
@@ -245,6 +247,9 @@ bool WIREKORVEX(std::ostream& err) {
   // sits on a modeless page); a viewer already open is not opened again.
   kv::classes::KV_SETKEY(kv::win::VK_F9, [] { kv::results::VIEWLOG(); });
   kv::stats::SetChartSeam(nullptr);
+  // A memo cell of a grid's cell dialog opens the memo editor.
+  kv::controls::TCBrowse::SetMemoEditor(
+      [](std::string& cText, const std::string& cTitle) { return kv::data::MEMOEDITOR(cText, cTitle); });
   SetStatTable(ActiveStatTable);
   // The menu's calls that the shell answers itself until their parts register their own.
   SETMENUACTION("DBFOPEN", [](const TMenuCall& c) {

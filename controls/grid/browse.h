@@ -410,6 +410,9 @@ class TCBrowse : public TWBrowse {
   bool lEditCol(int nCol, Value& uVar, const std::string& cPicture = {},
                 std::function<bool(const Value&)> bValid = {}, std::optional<COLORREF> nClrFore = {},
                 std::optional<COLORREF> nClrBack = {}, const std::string& cMsg = {}, const std::string& cError = {});
+  // The system's memo editor, which the modal editor hands a memo value to (title "Editing: " + the
+  // column's heading); true when the text was saved. Set by the layer that has the editor.
+  static void SetMemoEditor(std::function<bool(std::string& cText, const std::string& cTitle)> editor);
   // Writes a value into a cell of the current row; over a work area only under a record lock: cMsg (the
   // caller's text, "Record locked!" by default) with "Please, try again" when the lock fails.
   bool PutCell(int nCol, const Value& uNew, const std::string& cLockMsg = "Record locked!");

@@ -280,10 +280,31 @@ bool TCBrowse::PutCell(int nCol, const Value& uNew, const std::string& cLockMsg)
 
 // ---- the modal cell dialog ------------------------------------------------------------------------------
 
+namespace {
+std::function<bool(std::string&, const std::string&)>& MemoEditor() {
+  static std::function<bool(std::string&, const std::string&)> e;
+  return e;
+}
+}  // namespace
+
+void TCBrowse::SetMemoEditor(std::function<bool(std::string& cText, const std::string& cTitle)> editor) {
+  MemoEditor() = std::move(editor);
+}
+
 bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std::function<bool(const Value&)> bValid,
                         std::optional<COLORREF> nClrFore, std::optional<COLORREF> nClrBack, const std::string& cMsg,
                         const std::string& cError) {
   if (nCol <= 0 || nCol > ColCount() || !hWnd) return false;
+  if (uVar.IsMemo()) {
+    // A memo goes to the memo editor, never into a one-line field.
+    if (!MemoEditor()) return false;
+    std::string text = uVar.Str();
+    lEditNow = true;
+    bool saved = MemoEditor()(text, "Editing: " + aColumns[nCol - 1]->cHeading);
+    lEditNow = false;
+    if (saved) uVar = Value::Memo(text);
+    return saved;
+  }
   if (lCellStyle && nColAct != nCol) {
     nColAct = nCol;
     if (oHScroll) oHScroll->SetPos(nColAct);

@@ -348,5 +348,26 @@ TEST_F(CellEditTest, AnEditUnderAnotherProcesssLockWritesNothing) {
   EXPECT_EQ(wa->FieldGet(1).Str(), "CHANGED   ");
 }
 
+TEST_F(CellEditTest, AMemoGoesToTheMemoEditorWithTheColumnsHeading) {
+  auto b = ArrayGrid();
+  std::string title;
+  bool save = true;
+  TCBrowse::SetMemoEditor([&](std::string& text, const std::string& t) {
+    title = t;
+    text += " more";
+    return save;
+  });
+  Value memo = Value::Memo("notes");
+  EXPECT_TRUE(b->lEditCol(1, memo));
+  EXPECT_EQ(title, "Editing: T");
+  EXPECT_TRUE(memo.IsMemo());
+  EXPECT_EQ(memo.Str(), "notes more");
+  save = false;
+  EXPECT_FALSE(b->lEditCol(1, memo));
+  EXPECT_EQ(memo.Str(), "notes more") << "not saved: unchanged";
+  TCBrowse::SetMemoEditor(nullptr);
+  EXPECT_FALSE(b->lEditCol(1, memo)) << "no memo editor: nothing edited";
+}
+
 }  // namespace
 }  // namespace kv::controls
