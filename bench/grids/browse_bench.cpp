@@ -190,6 +190,18 @@ void BM_Seek(benchmark::State& state) {
   state.counters["rss_mb"] = RssMb();
 }
 
+// A thumb let go in the middle of the bar and then at a quarter, in the CDX order.
+void BM_ThumbDrag(benchmark::State& state) {
+  TGridRig rig(state.range(0));
+  for (auto _ : state) {
+    rig.brw->VScrollCode(4, rig.brw->oVScroll->nMax / 2);
+    win::headless::RunUntilIdle();
+    rig.brw->VScrollCode(4, rig.brw->oVScroll->nMax / 4);
+    win::headless::RunUntilIdle();
+  }
+  state.counters["rss_mb"] = RssMb();
+}
+
 void BM_PaintFortyRows(benchmark::State& state) {
   TGridRig rig(state.range(0));
   rig.brw->PageDown();
@@ -208,4 +220,5 @@ BENCHMARK(BM_OpenAndPaintFirstPage)->Arg(10000)->Arg(1000000)->Unit(benchmark::k
 BENCHMARK(BM_GoBottom)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredPageDowns)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Seek)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThumbDrag)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintFortyRows)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);

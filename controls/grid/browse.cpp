@@ -349,6 +349,82 @@ void TWBrowse::GoColEnd() {
   if (oHScroll) oHScroll->SetPos(ColCount());
 }
 
+namespace {
+
+// The key halfway between two keys of an order: texts as numbers of base 256 over their bytes, numbers and
+// dates by value; NIL when the two are of another type or no key lies between them.
+Value MidKey(const Value& a, const Value& b) {
+  if (a.IsChar() && b.IsChar()) {
+    std::string x = a.Str(), y = b.Str();
+    std::size_t n = std::max(x.size(), y.size());
+    x.resize(n, '\0'), y.resize(n, '\0');
+    // (x + y) / 2, byte by byte from the most significant one.
+    std::string mid(n, '\0');
+    int carry = 0;
+    std::vector<int> sum(n + 1, 0);
+    for (std::size_t i = n; i-- > 0;) {
+      int v = static_cast<unsigned char>(x[i]) + static_cast<unsigned char>(y[i]) + carry;
+      sum[i + 1] = v & 0xFF;
+      carry = v >> 8;
+    }
+    sum[0] = carry;
+    int rem = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+      int v = rem * 256 + sum[i];
+      if (i > 0) mid[i - 1] = static_cast<char>(v / 2);
+      rem = v % 2;
+    }
+    std::size_t end = mid.find_last_not_of('\0');
+    mid.resize(end == std::string::npos ? 0 : end + 1);
+    return Value::Char(mid);
+  }
+  if (a.IsNum() && b.IsNum()) return Value::Num((a.Num() + b.Num()) / 2, std::max(a.Dec(), b.Dec()) + 2);
+  if (a.IsDate() && b.IsDate()) return Value::Date((a.Julian() + b.Julian()) / 2);
+  return Value();
+}
+
+}  // namespace
+
+void TWBrowse::GoKeyPlace(xbase::TWorkArea& wa, long long nPlace) {
+  // Bisection over the order's keys: a seek of the key halfway between two keys of known places tells on
+  // which side the place lies, so the record is found in a few dozen seeks whatever the table's size; the
+  // last stretch (keys too close to halve, or equal keys) is skipped.
+  long long here = RecordBarPos();
+  if (std::llabs(nPlace - here) > 64) {
+    try {
+      wa.GoTop();
+      Value lo = xbase::OrdKeyVal(wa);
+      long long rlo = 1;
+      wa.GoBottom();
+      Value hi = xbase::OrdKeyVal(wa);
+      long long rhi = xbase::OrdKeyNo(wa);
+      for (int i = 0; i < 200 && rhi - rlo > 64; ++i) {
+        Value mid = MidKey(lo, hi);
+        if (mid.IsNil() || mid.SameAs(lo) || mid.SameAs(hi)) break;
+        wa.Seek(mid, true);
+        long long r = wa.Eof() ? rhi + 1 : xbase::OrdKeyNo(wa);
+        // The keys narrow even where the places do not (keys crowd in a part of the key space).
+        if (r <= nPlace) {
+          lo = mid, rlo = std::max(rlo, r);
+        } else {
+          hi = mid, rhi = std::min(rhi, r);
+        }
+      }
+      wa.Seek(lo, true);
+      if (wa.Eof()) wa.GoTop();
+      here = RecordBarPos();
+    } catch (const xbase::KvError&) {
+      here = RecordBarPos();
+    }
+  }
+  long long d = nPlace - here;
+  if (d != 0) {
+    wa.Skip(d);
+    if (wa.Eof()) wa.GoBottom();
+    if (wa.Bof()) wa.GoTop();
+  }
+}
+
 void TWBrowse::EndEditor(int nKey) {
   if (!lEditNow) return;
   if (auto* cb = dynamic_cast<TCBrowse*>(this)) cb->EditKey(nKey);
@@ -380,7 +456,7 @@ Reply TWBrowse::VScrollCode(int nCode, int nPos) {
         if (!xbase::OrdNumber(*wa) && wa->FilterText().empty() && !xbase::Settings().deleted) {
           wa->GoTo(place);
         } else {
-          Skip(place - RecordBarPos());
+          GoKeyPlace(*wa, place);
         }
         lHitTop = lHitBottom = false;
       } else {

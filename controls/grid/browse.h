@@ -204,6 +204,8 @@ class TWBrowse : public classes::TControl {
   long long nBarPlace_ = 0, nBarLen_ = 0;
   // The scroll-bar place of the current record of the work area (0 without one).
   long long RecordBarPos();
+  // Goes to the record of a key place of the work area's order.
+  void GoKeyPlace(xbase::TWorkArea& wa, long long nPlace);
   HFONT Font() const { return oFont ? oFont->hFont : HFONT{}; }
   bool lAlerted_ = false;
 };

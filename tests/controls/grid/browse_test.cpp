@@ -278,6 +278,28 @@ TEST_F(BrowseTest, MovesOverATableInNtxAndCdxOrdersAndTheBarPosition) {
   }
 }
 
+TEST_F(BrowseTest, AFarThumbInAnOrderLandsOnTheRowOfItsPlace) {
+  for (std::string driver : {"DBFNTX", "DBFCDX"}) {
+    SCOPED_TRACE(driver);
+    Table(500, driver, true);  // NAME runs backwards: record 500 comes first in its order
+    xbase::OrdSetFocus(*T(), 1);
+    T()->GoTop();
+    auto b = Make("T");
+    b->LoadFields();
+    b->Create();
+    win::headless::RunUntilIdle();
+    for (int place : {400, 77, 499, 250, 3, 333}) {
+      b->VScrollCode(4, place);
+      EXPECT_EQ(501 - T()->RecNo(), place) << "thumb at " << place;
+    }
+    brw_->End();
+    brw_.reset();
+    xbase::WorkAreas().CloseAll();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+}
+
 TEST_F(BrowseTest, HomeAndEndMoveBetweenColumnsInTheDatabaseLook) {
   Table(20);
   auto b = Make("T");
