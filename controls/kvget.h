@@ -31,6 +31,8 @@ namespace kv::controls {
 class TGet : public classes::TControl {
  public:
   std::string ClassName() const override { return "TGET"; }
+  // In a dialog made from code the field is an edit window.
+  win::DlgItemTemplate cToChar(std::string_view = {}) override { return TControl::cToChar("EDIT"); }
 
   classes::TKvWin32GuiGet oGet;
   std::function<xbase::Value()> bMin, bMax;

@@ -23,8 +23,6 @@ class TCellGet : public TGet {
                                         int nTop, int nLeft, int nWidth, int nHeight, const std::string& cPicture,
                                         gdi::COLORREF nClrFore, gdi::COLORREF nClrBack,
                                         const std::shared_ptr<classes::TFont>& oFont);
-  // In a dialog made from code the field is an edit window.
-  win::DlgItemTemplate cToChar(std::string_view = {}) override { return TControl::cToChar("EDIT"); }
   classes::Reply KeyDown(int nKey, int nFlags) override;
   classes::Reply KeyChar(int nKey, int nFlags) override;
   classes::Reply LostFocus(classes::HWND hNext) override;

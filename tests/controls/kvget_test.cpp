@@ -18,6 +18,7 @@
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
+#include "source/classes/dialog.h"
 #include "source/classes/font.h"
 #include "source/classes/natives.h"
 #include "source/classes/window.h"
@@ -481,6 +482,27 @@ TEST_F(EntryFieldTest, AJumpLandsAtTheFirstPositionAndTheSourceLineTellsTheField
   EXPECT_EQ(Sel(b).first, 0);
   EXPECT_EQ(b->cGenPrg(), "@ 28, 4 GET oName SIZE 200, 20 PIXEL OF oWnd");
   EXPECT_EQ(a->cGenPrg(), "@ 4, 4 GET oGet SIZE 200, 20 PIXEL OF oWnd");
+}
+
+TEST_F(EntryFieldTest, AFieldInADialogMadeFromCodeIsAnEditWindow) {
+  classes::TDialog::Args da;
+  da.nWidth = 200, da.nHeight = 80, da.cTitle = "Code";
+  da.oWnd = parent_;
+  auto d = classes::TDialog::New(da);
+  auto held = std::make_shared<Value>(Value::Char("abc  "));
+  TGet::Args a;
+  a.nRow = 10, a.nCol = 10, a.nWidth = 120, a.nHeight = 20, a.lPixel = true;
+  a.oWnd = d;
+  a.bSetGet = [held](const Value* p) { return p ? (*held = *p) : *held; };
+  auto g = TGet::New(a);
+  classes::TDialog::ActivateArgs act;
+  act.lModal = false;
+  d->Activate(act);
+  headless::RunUntilIdle();
+  EXPECT_TRUE(script::TakeMessageBoxes().empty()) << "the dialog was made without an error";
+  ASSERT_NE(g->hWnd, HWND{});
+  EXPECT_EQ(GetWindowText(g->hWnd), "abc  ");
+  d->End(2);
 }
 
 }  // namespace
