@@ -95,6 +95,7 @@ std::string WORKDIRPROPOSAL(bool lChildActive, const TMru& oMru) {
 void WORKDIRAPPLY(const std::string& cFolder) {
   NOW_DRIVE = kv::sys::Trim(cFolder);
   if (NOW_DRIVE.empty() || NOW_DRIVE.back() != '/') NOW_DRIVE += '/';
+  CLAIMWORKFOLDERS();  // work files go to the new data folder from now on
 }
 
 }  // namespace kv::shell

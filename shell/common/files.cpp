@@ -14,6 +14,7 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/sys/ini.h"
+#include "platform/sys/instances.h"
 #include "platform/sys/paths.h"
 #include "shell/common/globals.h"
 
@@ -264,6 +265,13 @@ bool KV_ERASE(std::string_view cFile) {
   return unlink(native.c_str()) == 0 || errno == ENOENT;
 }
 
+void CLAIMWORKFOLDERS() {
+  for (const std::string& f : {kv::sys::ProgramFolder(), NativeName(CPATHNOSLASH(NOW_DRIVE)), kv::sys::CurrentFolder()})
+    if (!f.empty()) kv::sys::ClaimFolder(f);
+}
+
+bool FOLDERINUSE(std::string_view cFolder) { return kv::sys::OtherInstanceUses(NativeName(CPATHNOSLASH(cFolder))); }
+
 int SWEEPTEMPFILES() {
   int deleted = 0;
   for (const auto& f : RUNTEMPFILES())
@@ -278,6 +286,7 @@ int SWEEPTEMPFILES() {
   for (const std::string& f : {NativeName(CPATHNOSLASH(NOW_DRIVE)), kv::sys::ProgramFolder(), kv::sys::CurrentFolder()})
     if (!f.empty()) folders.insert(f);
   for (const auto& folder : folders) {
+    if (kv::sys::OtherInstanceUses(folder)) continue;
     for (const auto& name : kv::sys::ListFiles(folder, "_tmp_*")) {
       for (const auto& fixed : NAMEDTEMPFILES()) {
         if (kv::sys::EqualNoCase(name, fixed) && unlink(kv::sys::JoinPath(folder, name).c_str()) == 0) {

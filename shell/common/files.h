@@ -65,9 +65,16 @@ int KV_FCREATE(std::string_view cFile);
 void REGISTERTEMPFILE(std::string_view cFile);
 std::vector<std::string> RUNTEMPFILES();
 
-// The exit sweep: deletes the files recorded for this run that still exist, and, in the data folder and
-// the program folder, the system's own fixed-name work files (result file and log, structure-rebuild,
-// import, paste and report work files), whatever the case of their names. Returns how many were deleted.
+// Marks the program folder, the data folder and the current folder as worked in by this run until it
+// ends, so that no other copy's sweep takes the fixed-name work files from under it.
+void CLAIMWORKFOLDERS();
+// Whether another running copy works in the folder: its fixed-name work files are not to be swept.
+bool FOLDERINUSE(std::string_view cFolder);
+
+// The exit sweep: deletes the files recorded for this run that still exist, and, in the data folder,
+// the program folder and the current folder, the system's own fixed-name work files (result file and
+// log, structure-rebuild, import, paste and report work files), whatever the case of their names, except
+// in a folder another running copy works in (they may be its files). Returns how many were deleted.
 int SWEEPTEMPFILES();
 // The fixed names the sweep removes.
 const std::vector<std::string>& NAMEDTEMPFILES();

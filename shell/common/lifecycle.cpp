@@ -60,9 +60,15 @@ std::string APP_INIT() {
   kv::xbase::SetDateFormat(Upper(CFORMATDATE));
   rt.exact = true;
 
+  // From here on this run works in its folders; a copy already running there keeps its work files.
+  CLAIMWORKFOLDERS();
+  const bool shared = FOLDERINUSE(kv::sys::ProgramFolder());
+
   // Step 12: the previous run's cumulative result file and result log (with the log's memo and index,
-  // which would otherwise pair a new log with old memo blocks).
-  EraseNoCase(kv::sys::ProgramFolder(), {"_tmp_prn.OUT", "_tmp_log.LOG", "_tmp_log.FPT", "_tmp_log.CDX"});
+  // which would otherwise pair a new log with old memo blocks). While another copy runs they are its
+  // own and stay.
+  if (!shared)
+    EraseNoCase(kv::sys::ProgramFolder(), {"_tmp_prn.OUT", "_tmp_log.LOG", "_tmp_log.FPT", "_tmp_log.CDX"});
 
   // Scratch files that copies, sorts and packs of killed earlier runs left beside their targets, in the
   // folders this program works in (only those whose process no longer runs).
@@ -72,8 +78,9 @@ std::string APP_INIT() {
 
   if (auto& h = LIFECYCLEHOOKS().setGridRows) h();  // step 13
 
-  std::string chart = ChartFolder();  // step 14
-  for (const auto& name : kv::sys::ListFiles(chart, "_tmp_*.*")) std::remove(kv::sys::JoinPath(chart, name).c_str());
+  std::string chart = ChartFolder();  // step 14 (a running copy's chart copies may be open in the spreadsheet)
+  if (!shared)
+    for (const auto& name : kv::sys::ListFiles(chart, "_tmp_*.*")) std::remove(kv::sys::JoinPath(chart, name).c_str());
   return recent;
 }
 

@@ -2,11 +2,14 @@
 #include "shell/common/lifecycle.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "home.h"
 #include "platform/sys/ini.h"
+#include "platform/sys/instances.h"
 #include "platform/xbase/settings.h"
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
@@ -18,6 +21,7 @@ class Lifecycle : public kvtest::HomeTest {
  protected:
   void TearDown() override {
     LIFECYCLEHOOKS() = TLifecycleHooks();
+    kv::sys::ReleaseFolders();
     HomeTest::TearDown();
   }
 };
@@ -103,4 +107,56 @@ TEST_F(Lifecycle, ExitGoesOnWhenTheChartStepThrows) {
   LIFECYCLEHOOKS().closeChartWorkbooks = []() -> bool { throw std::runtime_error("no spreadsheet server"); };
   KORVEXEXITPROC();
   EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+// Two copies in one program folder: the second one's start-up and exit leave the running first one's
+// work files as they are; once the first is killed, the next copy's sweeps take them.
+TEST_F(Lifecycle, SweepsLeaveARunningCopysWorkFilesAndTakeAKilledOnes) {
+  std::filesystem::create_directories(Path("data"));
+  Write("korvex.ini", "[Path]\nDirectory=" + home_ + "/data/\n");
+  const std::vector<std::string> work = {"_tmp_prn.OUT",       "_tmp_log.LOG",      "_tmp_log.FPT", "_tmp_log.CDX",
+                                         "Chart/_tmp_001.xls", "data/_tmp____.DBF", "_tmp__.txt"};
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t first = ::fork();
+  if (first == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that stopped early
+    APP_INIT();
+    for (const auto& f : work) Write(f, "first copy's " + f);
+    char c = 1;
+    if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  struct TKillOnReturn {
+    pid_t pid;
+    ~TKillOnReturn() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+  } guard{first};
+  ::close(ready[1]);
+  char c = 0;
+  const bool started = ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  ASSERT_TRUE(started);
+
+  APP_INIT();
+  std::string own = TEMPFILE("DBF");
+  Write("data/_tmp_888.ntx", "");
+  KORVEXEXITPROC();
+  EXPECT_FALSE(std::filesystem::exists(own));
+  for (const auto& f : work) EXPECT_EQ(Read(f), "first copy's " + f) << f;
+
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  guard.pid = 0;
+  kv::sys::ReleaseFolders();  // the second copy has ended too
+  APP_INIT();
+  EXPECT_FALSE(Exists("_tmp_log.LOG"));
+  EXPECT_FALSE(Exists("Chart/_tmp_001.xls"));
+  KORVEXEXITPROC();
+  for (const auto& f : work) EXPECT_FALSE(Exists(f)) << f;
+  EXPECT_TRUE(Exists("data/_tmp_888.ntx"));  // not a fixed name, not this run's: never swept
+  for (const char* folder : {"", "data/"})
+    EXPECT_FALSE(Exists(std::string(folder) + ".kvlive-" + std::to_string(first))) << folder;
+  kv::sys::ReleaseFolders();
 }

@@ -253,6 +253,8 @@ int Run(const TOptions& o) {
   xb::Settings().deleted = true;
   xb::Settings().exact = true;
   xb::Settings().century = true;
+  // A korvex running in the same folder keeps its result log and work files through this run's sweep.
+  kv::shell::CLAIMWORKFOLDERS();
 
   xb::TWorkAreas& areas = xb::WorkAreas();
   try {
