@@ -1,7 +1,9 @@
 // kvrun's command line: the page on standard output, the message boxes on standard error, and the exit
 // codes (0 a page, 3 no page, 2 bad arguments). Each case runs the program on a table built here.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/instances.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/value.h"
@@ -111,6 +114,49 @@ TEST_F(KvrunTest, CompanionExchangeFilesSwept) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("Shapiro-Wilk W = 0.9271"), std::string::npos) << r.out;  // R: shapiro.test(c(4,8,7,9))
   for (const auto& e : fs::directory_iterator(dir_ / "home")) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// A run beside a korvex working in the same program folder leaves that korvex's result log and work
+// files alone; once that korvex has been killed, the next run's sweep takes them.
+TEST_F(KvrunTest, RunBesideARunningKorvexKeepsItsWorkFiles) {
+  const std::vector<std::string> work = {"_tmp_log.LOG", "_tmp_log.FPT", "_tmp_log.CDX", "_tmp_.txt"};
+  for (const std::string& f : work) std::ofstream(dir_ / "home" / f) << "korvex's " << f;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t korvex = ::fork();
+  if (korvex == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that stopped early
+    char c = kv::sys::ClaimFolder((dir_ / "home").string()) ? 1 : 0;
+    if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  struct TKillOnReturn {
+    pid_t pid;
+    ~TKillOnReturn() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+    }
+  } guard{korvex};
+  ::close(ready[1]);
+  char c = 0;
+  const bool started = ::read(ready[0], &c, 1) == 1 && c == 1;
+  ::close(ready[0]);
+  ASSERT_TRUE(started);
+
+  TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const std::string& f : work) {
+    std::ifstream in(dir_ / "home" / f);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "korvex's " + f);
+  }
+
+  ::kill(korvex, SIGKILL);
+  ::waitpid(korvex, nullptr, 0);
+  guard.pid = 0;
+  r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  for (const std::string& f : work) EXPECT_FALSE(fs::exists(dir_ / "home" / f)) << f;
+  EXPECT_FALSE(fs::exists(dir_ / "home" / (".kvlive-" + std::to_string(korvex))));
 }
 
 TEST_F(KvrunTest, KoreanPageAndGroupAnswerInUtf8) {
