@@ -77,7 +77,7 @@ bool ClaimFolder(const std::string& folder) {
   // A process looking at the folder may hold a gone copy's marker of the same name for a moment and then
   // remove it: the lock is taken, then the name checked to still be this file.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    int fd = open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return false;
     int rc;
     while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
@@ -86,8 +86,13 @@ bool ClaimFolder(const std::string& folder) {
       c.held[real] = {marker, fd};
       return true;
     }
+    if (rc != 0) {
+      // No locks on this file system: a marker nobody can hold would keep every sweep out for good.
+      if (SameFile(fd, marker)) unlink(marker.c_str());
+      close(fd);
+      return false;
+    }
     close(fd);
-    if (rc != 0) return false;
   }
   return false;
 }
