@@ -226,7 +226,14 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_MAXIMIZE: ShowWindow(h, SW_SHOWMAXIMIZED); return 0;
         case SC_RESTORE: ShowWindow(h, SW_RESTORE); return 0;
         case SC_MOVE: MoveLoop(h); return 0;
-        default: return 0;  // SC_KEYMENU and SC_CONTEXTHELP belong to the menu and help layers
+        case SC_KEYMENU:
+          // A child without a system menu (a control, a grid) passes the menu key up until a window that
+          // has one, or its top-level window, takes it: Alt+letter in a document's grid reaches the frame's
+          // menu bar through the document window.
+          if ((w->style & WS_CHILD) && !(w->style & WS_SYSMENU) && w->parent)
+            return SendMessage(w->parent, WM_SYSCOMMAND, wp, lp);
+          return 0;
+        default: return 0;  // SC_KEYMENU of other windows and SC_CONTEXTHELP belong to the menu and help layers
       }
     case WM_NCLBUTTONDOWN:
       if (wp == HTCAPTION) SendMessage(h, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lp);

@@ -253,6 +253,33 @@ TEST_F(Menus, DisabledMenuOfTheBarKeepsItsSubmenuShut) {
   w::headless::ClearIdleScripts();
 }
 
+// Alt+letter typed in a document's grid opens the frame's menu.
+TEST_F(Menus, AltLetterInADocumentsControlOpensTheFramesMenu) {
+  MakeFrame();
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  auto self = OpenTable("A.DBF");
+  c::TWindow::Args ga;
+  ga.nTop = 0, ga.nLeft = 0, ga.nBottom = 50, ga.nRight = 100, ga.lPixel = true, ga.oWnd = self->oDbfWnd;
+  ga.nStyle = w::WS_CHILD | w::WS_VISIBLE;
+  auto grid = c::TWindow::New(ga);
+  // Everything pending runs first; a quit left by an earlier test is dropped.
+  for (w::MSG m; w::PeekMessage(m, w::HWND{}, 0, 0, w::PM_REMOVE);)
+    if (m.message != w::WM_QUIT) w::DispatchMessage(m);
+  w::SetFocus(grid->hWnd);
+  int opened = 0;
+  w::headless::OnIdle([&] {
+    if (!w::ActivePopupMenuWindow()) return false;
+    ++opened;
+    w::headless::PressKey(w::VK_ESCAPE);
+    w::headless::PressKey(w::VK_ESCAPE);
+    return true;
+  });
+  w::headless::PressKeyWith(w::VK_MENU, 'E');
+  w::headless::RunUntilIdle();
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(opened, 1);
+}
+
 // Options > Toolbar moves the bar to a side; the documents' client gives way to it.
 TEST_F(Menus, ToolbarDocksAtTheChosenSideAndTheClientGivesWay) {
   MakeFrame();
