@@ -123,23 +123,29 @@ TEST_F(Input, KeysGoToTheFocusAndKeyStateFollowsTheQueue) {
   };
   headless::PressKeyWith(VK_SHIFT, VK_TAB);
   headless::TypeText("a!");
-  headless::PressKeyWith(VK_MENU, 'F');  // Alt+F: system key, then SC_KEYMENU to the same window
+  headless::PressKeyWith(VK_MENU, 'F');  // Alt+F: system key, SC_KEYMENU to the same window, then up to the
+                                         // top window (a child without a system menu passes it on)
   headless::RunUntilIdle();
   EXPECT_TRUE(shiftSeen & 0x8000);
   EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
   std::vector<UINT> msgs;
   for (const Rec& r : R().log) msgs.push_back(r.msg);
   std::vector<UINT> want{WM_KEYDOWN, WM_KEYDOWN, WM_CHAR,       WM_KEYDOWN,    WM_CHAR,       WM_KEYDOWN,
-                         WM_KEYDOWN, WM_CHAR,    WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR,    WM_SYSCOMMAND};
+                         WM_KEYDOWN, WM_CHAR,    WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR,    WM_SYSCOMMAND,
+                         WM_SYSCOMMAND};
   EXPECT_EQ(msgs, want) << Describe(R().log);
   // Shift+Tab gives a tab character, "a!" gives 'a' and '!'.
   std::string chars;
   for (const Rec& r : R().log)
     if (r.msg == WM_CHAR) chars += static_cast<char>(r.w);
   EXPECT_EQ(chars, "\ta!");
+  const Rec& inEdit = R().log[R().log.size() - 2];
+  EXPECT_EQ(inEdit.w, static_cast<WPARAM>(SC_KEYMENU));
+  EXPECT_EQ(inEdit.l, 'f');
+  EXPECT_EQ(inEdit.hwnd, edit);
   EXPECT_EQ(R().log.back().w, static_cast<WPARAM>(SC_KEYMENU));
   EXPECT_EQ(R().log.back().l, 'f');
-  EXPECT_EQ(R().log.back().hwnd, edit);
+  EXPECT_EQ(R().log.back().hwnd, top);
   // Double-byte text typed through the input-method path arrives byte by byte.
   Watch({WM_CHAR});
   headless::TypeChars("\xC7\xD1");
