@@ -36,6 +36,7 @@
 #include "shell/frame_seam.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
+#include "shell/chart_actions.h"
 #include "shell/table_actions.h"
 #include "source/classes/window.h"
 #include "stats/core/dialogs/calc_dialogs.h"
@@ -257,6 +258,7 @@ bool WIREKORVEX(std::ostream& err) {
     return std::string();
   });
   WIRETABLEACTIONS();
+  WIRECHARTACTIONS();
   SETMENUACTION("MISSVAL", [](const TMenuCall&) {
     kv::stats::dialogs::MISSVAL();
     return std::string();

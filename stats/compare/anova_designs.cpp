@@ -689,13 +689,13 @@ bool ANOVA2N(const std::vector<std::string>& aVars, const std::string& cGroup, c
   return true;
 }
 
-bool RANOVA1(const std::vector<std::string>& aVars) {
+bool RANOVA1(const std::vector<std::string>& aVars, int nStyle, bool lReport) {
   kv::xbase::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aVars.size() < 2) return false;
   TAreaState keep(*area);
   const TRepeatedResult r = RANOVA1COMPUTE(COMPLETEROWS(*area, aVars), static_cast<int>(aVars.size()));
   if (!ALERTSTATUS(r.status)) return false;
-  SHOWLINES(RANOVA1OUT(r, aVars));
+  if (lReport) SHOWLINES(RANOVA1OUT(r, aVars));
   std::vector<double> means, halves;
   for (const TCellStats& c : r.vars) {
     means.push_back(ROUND(c.mean, 2));
@@ -703,7 +703,7 @@ bool RANOVA1(const std::vector<std::string>& aVars) {
   }
   kv::xbase::ValueArray data;
   for (std::size_t j = 0; j < means.size(); ++j) data.push_back(CHARTNUMS({means[j], halves[j]}));
-  XLCHART("XL_EBAR", {CHARTLIST(std::move(data)), CHARTTEXTS(aVars), CHARTNUM(3)});
+  XLCHART("XL_EBAR", {CHARTLIST(std::move(data)), CHARTTEXTS(aVars), CHARTNUM(nStyle)});
   return true;
 }
 

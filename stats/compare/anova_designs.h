@@ -100,7 +100,8 @@ bool ANOVA2(const std::string& cNum, const std::vector<std::string>& aFactors, c
             const std::vector<std::string>& aRowValues);
 // ANOVA2N: the variables as the columns, the group field's values as the rows.
 bool ANOVA2N(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aValues);
-bool RANOVA1(const std::vector<std::string>& aVars);
+// RANOVA1: the chart in style nStyle (3 from the menu, 10 the Graphs menu's chart alone without a page).
+bool RANOVA1(const std::vector<std::string>& aVars, int nStyle = 3, bool lReport = true);
 bool RANOVA2(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aValues,
              int nLayout);
 bool NANOVA(const std::vector<std::string>& aVars, const std::string& cGroup, const std::vector<std::string>& aValues);

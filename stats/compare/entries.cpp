@@ -210,6 +210,11 @@ void RANOVA1_ENTRY() {
   if (!AVAR.empty()) RANOVA1(AVAR);
 }
 
+void EBARCHART() {
+  KVXASK("desc");
+  if (!AVAR.empty()) RANOVA1(AVAR, 10, false);
+}
+
 void RANOVA2_ENTRY() {
   const xb::Value v = KVXASK("ranova");
   if (!v.IsArray() || v.Items().size() < 4) return;

@@ -32,6 +32,9 @@ void TWOWAY0();
 void TWOWAY1();
 void TWOWAY2();
 void RANOVA1_ENTRY();
+// The Graphs menu's error-bar chart: the variables from the "desc" dialog, the chart of their means and
+// intervals without a page.
+void EBARCHART();
 void RANOVA2_ENTRY();
 void NANOVA_ENTRY();
 void NANOVA2_ENTRY();

@@ -22,11 +22,13 @@
 #include "platform/win/res.h"
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "shell/chart_actions.h"
 #include "shell/common/globals.h"
 #include "shell/dispatcher.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
 #include "source/classes/stock/mdi.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/select_keywords.h"
 
 namespace {
@@ -485,6 +487,57 @@ TEST_F(Menus, StatisticsItemRunsTheDispatcherOnTheActiveTablesArea) {
   });
   Choose(GETMAINMENU(), {"&Graphs", "&Pie Chart"});
   EXPECT_EQ(charted, a->cAlias);
+}
+
+TEST_F(Menus, GraphsItemsDrawTheirChartsFromTheActiveTable) {
+  MakeFrame();
+  rec.Remove();
+  WIRECHARTACTIONS();
+  auto self = OpenTable("G.DBF");
+  // The table OpenTable made holds one numeric field A: give it a second one and a few records.
+  kv::xbase::WorkAreas().CloseAll();
+  const std::string path = (home / "G.DBF").string();
+  kv::xbase::DbCreate(path, std::vector<kv::xbase::TFieldSpec>{{"X", 'N', 8, 2}, {"Y", 'N', 8, 2}, {"G", 'C', 4, 0}});
+  kv::xbase::WorkAreas().Use(path, "", true);
+  auto* area = kv::xbase::WorkAreas().Current();
+  const double xs[] = {1, 2, 2, 3, 4, 5}, ys[] = {2, 1, 4, 3, 6, 5};
+  for (int i = 0; i < 6; ++i) {
+    area->AppendBlank();
+    area->FieldPutByName("X", kv::xbase::Value::Num(xs[i], 2));
+    area->FieldPutByName("Y", kv::xbase::Value::Num(ys[i], 2));
+    area->FieldPutByName("G", kv::xbase::Value::Char(i % 2 ? "a" : "b"));
+  }
+  self->cAlias = area->Alias();
+  // The frequency charts take the group field, the others the two numbers.
+  std::vector<std::string> asked;
+  kv::stats::SetAskSeam([&](const kv::stats::TAskRequest& q) -> std::optional<kv::stats::TAskReply> {
+    asked.push_back(q.cKeyword);
+    kv::stats::TAskReply r;
+    r.aVar = q.cKeyword == "freq" || q.cKeyword == "one x2" ? std::vector<std::string>{"G"}
+                                                              : std::vector<std::string>{"X", "Y"};
+    return r;
+  });
+  std::vector<std::string> charts;
+  kv::stats::SetChartSeam([&](const kv::stats::TChartCall& c) { charts.push_back(c.cBuilder); });
+  // The box plot is drawn only through a spreadsheet server, which this system does not have: its item
+  // asks for the fields and ends without a page.
+  const struct {
+    const char* item;
+    const char* keyword;
+    const char* chart;
+  } cases[] = {{"&Bar Chart", "freq", "XL_BAR1"}, {"&Pie Chart", "one x2", "XL_PIE"},
+               {"&Line Chart", "one x2", "XL_LINE"}, {"&Scatter", "regr", "XL_SCATTER"},
+               {"Box-&Plot", "desc", ""},            {"&Error Bar", "desc", "XL_EBAR"}};
+  for (const auto& c : cases) {
+    asked.clear();
+    charts.clear();
+    Choose(GETMAINMENU(), {"&Graphs", c.item});
+    EXPECT_EQ(asked, std::vector<std::string>{c.keyword}) << c.item;
+    EXPECT_EQ(charts, *c.chart ? std::vector<std::string>{c.chart} : std::vector<std::string>{}) << c.item;
+  }
+  kv::stats::SetChartSeam(nullptr);
+  kv::stats::SetAskSeam(nullptr);
+  EXPECT_EQ(kv::xbase::WorkAreas().Current()->LastRec(), 6) << "the table is left as it was";
 }
 
 TEST_F(Menus, ReadMeShowsTheVersionInBlueArialAndItsButtonClosesIt) {

@@ -3,6 +3,7 @@
 // bad input with the table, its indexes, record and folder as they were.
 #include "platform/xbase/order_list.h"
 #include "shell/dispatcher.h"
+#include "stats/compare/entries.h"
 #include "stats/core/chart_seam.h"
 #include "tests/stats/compare/many_fixture.h"
 
@@ -781,6 +782,20 @@ TEST_F(DesignsKeysTest, ChartsTakeEachRowsMeansAndHalfWidths) {
   EXPECT_EQ(charts_[1].cBuilder, "XL_EBAR");
   EXPECT_EQ(charts_[1].aArgs[0].Items()[1].Items()[0].Num(), 7.25);  // mean of V
   EXPECT_EQ(charts_[1].aArgs[2].Num(), 3);
+}
+
+TEST_F(DesignsKeysTest, TheGraphsMenusErrorBarsAreTheChartAlone) {
+  ManyTable();
+  pages_.clear();
+  Reply({"U", "V", "W"}, "");
+  EBARCHART();
+  EXPECT_TRUE(pages_.empty()) << "the Graphs menu's error bars write no page";
+  ASSERT_FALSE(requests_.empty());
+  EXPECT_EQ(requests_.back().cKeyword, "desc");
+  ASSERT_EQ(charts_.size(), 1u);
+  EXPECT_EQ(charts_[0].cBuilder, "XL_EBAR");
+  EXPECT_EQ(charts_[0].aArgs[0].Items()[1].Items()[0].Num(), 7.25);  // mean of V, as from the menu's key
+  EXPECT_EQ(charts_[0].aArgs[2].Num(), 10);
 }
 
 TEST_F(DesignsKeysTest, BadInputLeavesNoPageAndTheTableAsItWas) {
