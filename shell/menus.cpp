@@ -23,6 +23,7 @@
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
+#include "shell/settings.h"
 #include "source/classes/font.h"
 #include "stats/core/dialogs/form_dialog.h"
 
@@ -221,15 +222,6 @@ void DockBar(int nSide) {
     frame->ReSize(w::SIZE_RESTORED, rc.right, rc.bottom);
   }
   Tile(true);
-}
-
-void ScreenColor() {
-  w::ChooseColorData cc;
-  auto frame = GETWNDMAIN();
-  cc.owner = frame ? frame->hWnd : w::HWND{};
-  cc.rgb = NBACKCOLOR;
-  cc.flags = w::CC_RGBINIT;
-  if (w::ChooseColor(cc)) NBACKCOLOR = cc.rgb;
 }
 
 void SendMail() {
@@ -672,7 +664,7 @@ std::vector<TNode> OptionsMenu() {
           I("&Right", "우측(&R)").Do([] { DockBar(3); }),
       }),
       Sep(),
-      I("Screen &Color", "화면 배색(&C)").Do(ScreenColor).B("M_COLOR"),
+      I("Screen &Color", "화면 배색(&C)").Do(SCREENCOLOR).B("M_COLOR"),
       I("&Fonts", "글꼴 설정(&F)").Do(Call("SELECTFONT")).B("A16"),
       I("C&onfiguration", "기타 설정(&O)").Do(Call("APPCONFIG")).B("M_DESIGN")
           .M("Program Configuration", "프로그램 기본 설정"),
