@@ -891,10 +891,8 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
       EditFld(next);
     } else {
       b->nColAct = 1;
-      if (nextRecord(true)) {
-        if (b->nRowPos < b->nRowCount()) ++b->nRowPos;
-        EditFld(1);
-      }
+      // nextRecord has put the grid's row on the next record already.
+      if (nextRecord(true)) EditFld(1);
     }
   } else if (dir == 3) {
     wa->Skip(1);
