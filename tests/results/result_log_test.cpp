@@ -2,12 +2,12 @@
 // rebuilt from what can still be read while the run goes on.
 #include "results/result_log.h"
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include "shell/common/files.h"
 #include "shell/common/lifecycle.h"
 #include "tests/results/results_fixture.h"
+#include "tests/running_copy.h"
 
 namespace kv::results::testing {
 namespace {
@@ -102,28 +102,11 @@ TEST_F(ResultLogTest, ALogDamagedOnDiskIsRebuiltAndTheRunGoesOn) {
 // A second copy started and ended while the first still runs in the same program folder: the first one's
 // log stays whole and goes on taking pages; once the first is killed, the next start-up clears it.
 TEST_F(ResultLogTest, ASecondCopyLeavesARunningCopysLogUsable) {
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t first = ::fork();
-  if (first == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that stopped early
+  kvtest::TRunningCopy first([&] {
     kv::shell::CLAIMWORKFOLDERS();
-    const bool logged = SAVERESULTTEXT("First copy\r\n") == 1 && SAVERESULTTEXT(std::string(3000, 'x') + "\r\n") == 2;
-    char c = logged ? 1 : 0;
-    if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-    for (;;) ::pause();
-  }
-  struct TKillOnReturn {
-    pid_t pid;
-    ~TKillOnReturn() {
-      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
-    }
-  } guard{first};
-  ::close(ready[1]);
-  char c = 0;
-  const bool started = ::read(ready[0], &c, 1) == 1 && c == 1;
-  ::close(ready[0]);
-  ASSERT_TRUE(started);
+    return SAVERESULTTEXT("First copy\r\n") == 1 && SAVERESULTTEXT(std::string(3000, 'x') + "\r\n") == 2;
+  });
+  ASSERT_TRUE(first.Started());
 
   kv::shell::APP_INIT();
   kv::shell::KORVEXEXITPROC();
@@ -134,9 +117,7 @@ TEST_F(ResultLogTest, ASecondCopyLeavesARunningCopysLogUsable) {
   EXPECT_EQ(SAVERESULTTEXT("Next page\r\n"), 3);  // the first copy logs on
   EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
 
-  ::kill(first, SIGKILL);
-  ::waitpid(first, nullptr, 0);
-  guard.pid = 0;
+  first.Kill();
   kv::shell::APP_INIT();
   EXPECT_FALSE(LOGEXISTS());
 }

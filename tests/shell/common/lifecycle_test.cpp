@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "platform/xbase/settings.h"
 #include "shell/common/files.h"
 #include "shell/common/globals.h"
+#include "tests/running_copy.h"
 
 using namespace kv::shell;
 
@@ -116,28 +116,13 @@ TEST_F(Lifecycle, SweepsLeaveARunningCopysWorkFilesAndTakeAKilledOnes) {
   Write("korvex.ini", "[Path]\nDirectory=" + home_ + "/data/\n");
   const std::vector<std::string> work = {"_tmp_prn.OUT",       "_tmp_log.LOG",      "_tmp_log.FPT", "_tmp_log.CDX",
                                          "Chart/_tmp_001.xls", "data/_tmp____.DBF", "_tmp__.txt"};
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t first = ::fork();
-  if (first == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that stopped early
+  kvtest::TRunningCopy first([&] {
     APP_INIT();
     for (const auto& f : work) Write(f, "first copy's " + f);
-    char c = 1;
-    if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-    for (;;) ::pause();
-  }
-  struct TKillOnReturn {
-    pid_t pid;
-    ~TKillOnReturn() {
-      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
-    }
-  } guard{first};
-  ::close(ready[1]);
-  char c = 0;
-  const bool started = ::read(ready[0], &c, 1) == 1;
-  ::close(ready[0]);
-  ASSERT_TRUE(started);
+    return true;
+  });
+  ASSERT_TRUE(first.Started());
+  const pid_t firstPid = first.Pid();
 
   APP_INIT();
   std::string own = TEMPFILE("DBF");
@@ -146,9 +131,7 @@ TEST_F(Lifecycle, SweepsLeaveARunningCopysWorkFilesAndTakeAKilledOnes) {
   EXPECT_FALSE(std::filesystem::exists(own));
   for (const auto& f : work) EXPECT_EQ(Read(f), "first copy's " + f) << f;
 
-  ::kill(first, SIGKILL);
-  ::waitpid(first, nullptr, 0);
-  guard.pid = 0;
+  first.Kill();
   kv::sys::ReleaseFolders();  // the second copy has ended too
   APP_INIT();
   EXPECT_FALSE(Exists("_tmp_log.LOG"));
@@ -157,6 +140,6 @@ TEST_F(Lifecycle, SweepsLeaveARunningCopysWorkFilesAndTakeAKilledOnes) {
   for (const auto& f : work) EXPECT_FALSE(Exists(f)) << f;
   EXPECT_TRUE(Exists("data/_tmp_888.ntx"));  // not a fixed name, not this run's: never swept
   for (const char* folder : {"", "data/"})
-    EXPECT_FALSE(Exists(std::string(folder) + ".kvlive-" + std::to_string(first))) << folder;
+    EXPECT_FALSE(Exists(std::string(folder) + ".kvlive-" + std::to_string(firstPid))) << folder;
   kv::sys::ReleaseFolders();
 }

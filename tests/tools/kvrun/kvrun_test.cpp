@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/value.h"
+#include "tests/running_copy.h"
 
 namespace {
 
@@ -121,26 +121,11 @@ TEST_F(KvrunTest, CompanionExchangeFilesSwept) {
 TEST_F(KvrunTest, RunBesideARunningKorvexKeepsItsWorkFiles) {
   const std::vector<std::string> work = {"_tmp_log.LOG", "_tmp_log.FPT", "_tmp_log.CDX", "_tmp_.txt"};
   for (const std::string& f : work) std::ofstream(dir_ / "home" / f) << "korvex's " << f;
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t korvex = ::fork();
-  if (korvex == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that stopped early
-    char c = kv::sys::ClaimFolder((dir_ / "home").string()) ? 1 : 0;
-    if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-    for (;;) ::pause();
-  }
-  struct TKillOnReturn {
-    pid_t pid;
-    ~TKillOnReturn() {
-      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
-    }
-  } guard{korvex};
-  ::close(ready[1]);
-  char c = 0;
-  const bool started = ::read(ready[0], &c, 1) == 1 && c == 1;
-  ::close(ready[0]);
-  ASSERT_TRUE(started);
+  kvtest::TRunningCopy korvex([&] {
+    return kv::sys::ClaimFolder((dir_ / "home").string());
+  });
+  ASSERT_TRUE(korvex.Started());
+  const pid_t korvexPid = korvex.Pid();
 
   TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X"});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -150,13 +135,11 @@ TEST_F(KvrunTest, RunBesideARunningKorvexKeepsItsWorkFiles) {
     EXPECT_EQ(text, "korvex's " + f);
   }
 
-  ::kill(korvex, SIGKILL);
-  ::waitpid(korvex, nullptr, 0);
-  guard.pid = 0;
+  korvex.Kill();
   r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X"});
   EXPECT_EQ(r.code, 0) << r.err;
   for (const std::string& f : work) EXPECT_FALSE(fs::exists(dir_ / "home" / f)) << f;
-  EXPECT_FALSE(fs::exists(dir_ / "home" / (".kvlive-" + std::to_string(korvex))));
+  EXPECT_FALSE(fs::exists(dir_ / "home" / (".kvlive-" + std::to_string(korvexPid))));
 }
 
 TEST_F(KvrunTest, KoreanPageAndGroupAnswerInUtf8) {
