@@ -291,6 +291,35 @@ void TCBrowse::SetMemoEditor(std::function<bool(std::string& cText, const std::s
   MemoEditor() = std::move(editor);
 }
 
+// ---- the modal cell dialog ---------------------------------------------------------------------------
+
+namespace {
+
+// The borderless dialog of a cell's modal editor over the cell's rectangle, and the call that ends it.
+// The dialog owns its controls, so their blocks end it through a weak hold: a strong hold would keep the
+// whole dialog alive after it ends.
+struct TCellDialog {
+  std::shared_ptr<classes::TDialog> dlg;
+  std::function<void(int)> end;
+};
+TCellDialog CellDialog(const classes::PWindow& oOwner, int nTop, int nLeft, int nWidth, int nHeight,
+                       const std::shared_ptr<classes::TFont>& oFont, gdi::COLORREF nClrBack) {
+  classes::TDialog::Args da;
+  da.lPixel = true;
+  da.nTop = nTop, da.nLeft = nLeft, da.nBottom = nTop + nHeight, da.nRight = nLeft + nWidth;
+  da.nStyle = win::WS_POPUP | win::WS_VISIBLE;
+  da.oWnd = oOwner;
+  da.oFont = oFont;
+  da.nClrBack = static_cast<int>(nClrBack);
+  auto dlg = classes::TDialog::New(da);
+  std::weak_ptr<classes::TDialog> wdlg = dlg;
+  return {dlg, [wdlg](int nResult) {
+            if (auto d = wdlg.lock()) d->End(nResult);
+          }};
+}
+
+}  // namespace
+
 bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std::function<bool(const Value&)> bValid,
                         std::optional<COLORREF> nClrFore, std::optional<COLORREF> nClrBack, const std::string& cMsg,
                         const std::string& cError) {
@@ -316,20 +345,7 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
   width = r[3] - r[1];
   bool drop = uVar.IsLogical() && lLogicDrop;
 
-  classes::TDialog::Args da;
-  da.lPixel = true;
-  da.nTop = r[0], da.nLeft = r[1] + 1, da.nBottom = r[0] + height, da.nRight = r[1] + 1 + width;
-  da.nStyle = win::WS_POPUP | win::WS_VISIBLE;
-  da.oWnd = Self();
-  da.oFont = oFont;
-  da.nClrBack = static_cast<int>(nClrBack.value_or(nClrPane));
-  auto dlg = classes::TDialog::New(da);
-  // The dialog owns its controls, so their blocks hold it weakly: a strong hold would keep the whole
-  // dialog alive after it ends.
-  std::weak_ptr<classes::TDialog> wdlg = dlg;
-  const auto end = [wdlg](int nResult) {
-    if (auto d = wdlg.lock()) d->End(nResult);
-  };
+  const auto [dlg, end] = CellDialog(Self(), r[0], r[1] + 1, width, height, oFont, nClrBack.value_or(nClrPane));
 
   auto var = std::make_shared<Value>(uVar);
   std::shared_ptr<TGet> get;
@@ -386,7 +402,7 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
 
   lEditNow = true;
   classes::TDialog::ActivateArgs aa;
-  aa.bInit = [button, get, combo, wdlg, r, width, height](classes::TWindow&) -> Reply {
+  aa.bInit = [button, get, combo, wdlg = std::weak_ptr<classes::TDialog>(dlg), r, width, height](classes::TWindow&) -> Reply {
     // Over the cell, one pixel to its right.
     if (auto d = wdlg.lock())
       win::SetWindowPos(d->hWnd, HWND{}, r[1] + 1, r[0], width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
@@ -435,18 +451,7 @@ bool TWBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
   bool logical = uVar.IsLogical();
   if (logical && aItems.empty()) aItems = {".T.", ".F."};
 
-  classes::TDialog::Args da;
-  da.lPixel = true;
-  da.nTop = at.y, da.nLeft = at.x, da.nBottom = at.y + height, da.nRight = at.x + width;
-  da.nStyle = win::WS_POPUP | win::WS_VISIBLE;
-  da.oWnd = Self();
-  da.oFont = oFont;
-  da.nClrBack = static_cast<int>(nClrBack.value_or(nClrPane));
-  auto dlg = classes::TDialog::New(da);
-  std::weak_ptr<classes::TDialog> wdlg = dlg;
-  const auto end = [wdlg](int nResult) {
-    if (auto d = wdlg.lock()) d->End(nResult);
-  };
+  const auto [dlg, end] = CellDialog(Self(), at.y, at.x, width, height, oFont, nClrBack.value_or(nClrPane));
   auto var = std::make_shared<Value>(uVar);
   std::shared_ptr<TGet> get;
   std::shared_ptr<classes::TComboBox> combo;
@@ -517,7 +522,7 @@ bool TWBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
 
   lEditNow = true;
   classes::TDialog::ActivateArgs aa;
-  aa.bInit = [button, get, combo, wdlg, at, width, height](classes::TWindow&) -> Reply {
+  aa.bInit = [button, get, combo, wdlg = std::weak_ptr<classes::TDialog>(dlg), at, width, height](classes::TWindow&) -> Reply {
     if (auto d = wdlg.lock())
       win::SetWindowPos(d->hWnd, HWND{}, at.x + 1, at.y + 1, width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     if (button->hWnd) win::ShowWindow(button->hWnd, win::SW_HIDE);
