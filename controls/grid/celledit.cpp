@@ -318,6 +318,36 @@ TCellDialog CellDialog(const classes::PWindow& oOwner, int nTop, int nLeft, int 
           }};
 }
 
+// Runs a cell dialog modally with its hidden default push button (accepting the dialog the way a dialog
+// accepts), laid at nLeft, nTop, nWidth x nHeight on the screen, the focus in its entry field or its open
+// drop list.
+void RunCellDialog(const std::shared_ptr<classes::TDialog>& dlg, const std::function<void(int)>& end,
+                   const std::shared_ptr<TGet>& get, const std::shared_ptr<classes::TComboBox>& combo, int nLeft,
+                   int nTop, int nWidth, int nHeight) {
+  classes::TButton::Args ba;
+  ba.lPixel = true;
+  ba.nRow = 0, ba.nCol = 0, ba.nWidth = 1, ba.nHeight = 1;
+  ba.cCaption = "";
+  ba.lDefault = true;
+  ba.oWnd = dlg;
+  ba.bAction = [end] { end(win::IDOK); };
+  auto button = classes::TButton::New(ba);
+  classes::TDialog::ActivateArgs aa;
+  aa.bInit = [button, get, combo, wdlg = std::weak_ptr<classes::TDialog>(dlg), nLeft, nTop, nWidth,
+              nHeight](classes::TWindow&) -> Reply {
+    if (auto d = wdlg.lock())
+      win::SetWindowPos(d->hWnd, HWND{}, nLeft, nTop, nWidth, nHeight, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (button->hWnd) win::ShowWindow(button->hWnd, win::SW_HIDE);
+    if (get && get->hWnd) win::SetFocus(get->hWnd);
+    if (combo && combo->hWnd) {
+      win::SetFocus(combo->hWnd);
+      win::SendMessage(combo->hWnd, win::CB_SHOWDROPDOWN, 1);
+    }
+    return Reply::Log(false);
+  };
+  dlg->Activate(aa);
+}
+
 }  // namespace
 
 bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std::function<bool(const Value&)> bValid,
@@ -390,31 +420,9 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
       return classes::kNil;
     };
   }
-  // The hidden default push button: accepting the dialog the way a dialog accepts.
-  classes::TButton::Args ba;
-  ba.lPixel = true;
-  ba.nRow = 0, ba.nCol = 0, ba.nWidth = 1, ba.nHeight = 1;
-  ba.cCaption = "";
-  ba.lDefault = true;
-  ba.oWnd = dlg;
-  ba.bAction = [end] { end(win::IDOK); };
-  auto button = classes::TButton::New(ba);
-
   lEditNow = true;
-  classes::TDialog::ActivateArgs aa;
-  aa.bInit = [button, get, combo, wdlg = std::weak_ptr<classes::TDialog>(dlg), r, width, height](classes::TWindow&) -> Reply {
-    // Over the cell, one pixel to its right.
-    if (auto d = wdlg.lock())
-      win::SetWindowPos(d->hWnd, HWND{}, r[1] + 1, r[0], width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-    if (button->hWnd) win::ShowWindow(button->hWnd, win::SW_HIDE);
-    if (get && get->hWnd) win::SetFocus(get->hWnd);
-    if (combo && combo->hWnd) {
-      win::SetFocus(combo->hWnd);
-      win::SendMessage(combo->hWnd, win::CB_SHOWDROPDOWN, 1);
-    }
-    return Reply::Log(false);
-  };
-  dlg->Activate(aa);
+  // Over the cell, one pixel to its right.
+  RunCellDialog(dlg, end, get, combo, r[1] + 1, r[0], width, height);
   lEditNow = false;
   bool accepted = dlg->nResult == win::IDOK;
   if (accepted) uVar = *var;
@@ -511,29 +519,8 @@ bool TWBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
       classes::TButton::New(la);
     }
   }
-  classes::TButton::Args ba;
-  ba.lPixel = true;
-  ba.nRow = 0, ba.nCol = 0, ba.nWidth = 1, ba.nHeight = 1;
-  ba.cCaption = "";
-  ba.lDefault = true;
-  ba.oWnd = dlg;
-  ba.bAction = [end] { end(win::IDOK); };
-  auto button = classes::TButton::New(ba);
-
   lEditNow = true;
-  classes::TDialog::ActivateArgs aa;
-  aa.bInit = [button, get, combo, wdlg = std::weak_ptr<classes::TDialog>(dlg), at, width, height](classes::TWindow&) -> Reply {
-    if (auto d = wdlg.lock())
-      win::SetWindowPos(d->hWnd, HWND{}, at.x + 1, at.y + 1, width, height, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-    if (button->hWnd) win::ShowWindow(button->hWnd, win::SW_HIDE);
-    if (get && get->hWnd) win::SetFocus(get->hWnd);
-    if (combo && combo->hWnd) {
-      win::SetFocus(combo->hWnd);
-      win::SendMessage(combo->hWnd, win::CB_SHOWDROPDOWN, 1);
-    }
-    return Reply::Log(false);
-  };
-  dlg->Activate(aa);
+  RunCellDialog(dlg, end, get, combo, at.x + 1, at.y + 1, width, height);
   lEditNow = false;
   bool accepted = dlg->nResult == win::IDOK;
   if (accepted) uVar = *var;
