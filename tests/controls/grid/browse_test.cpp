@@ -69,6 +69,25 @@ class BrowseTest : public GridFixture {
     xbase::OrdSetFocus(*wa, 0);
     wa->GoTop();
   }
+  // A shown browse over a table of `records` records whose NAME runs backwards, in its NAME order, at the top.
+  std::shared_ptr<TCBrowse> OrderedBrowse(int records, const std::string& driver) {
+    Table(records, driver, true);
+    xbase::OrdSetFocus(*T(), 1);
+    T()->GoTop();
+    auto b = Make("T");
+    b->LoadFields();
+    b->Create();
+    win::headless::RunUntilIdle();
+    return b;
+  }
+  // Ends the browse and the table, leaving the folder empty for the next driver.
+  void ForgetTable() {
+    brw_->End();
+    brw_.reset();
+    xbase::WorkAreas().CloseAll();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
   xbase::TWorkArea* T() { return xbase::WorkAreas().ByAlias("T"); }
   static PColumn NumberColumn() {
     TCColumn::Args c;
@@ -226,13 +245,7 @@ TEST_F(BrowseTest, ATableWithACdxOrderSeeksWithTheToneAndRestoresOnNoMatch) {
 TEST_F(BrowseTest, MovesOverATableInNtxAndCdxOrdersAndTheBarPosition) {
   for (std::string driver : {"DBFNTX", "DBFCDX"}) {
     SCOPED_TRACE(driver);
-    Table(40, driver, true);  // NAME runs backwards: record 40 comes first in its order
-    xbase::OrdSetFocus(*T(), 1);
-    T()->GoTop();
-    auto b = Make("T");
-    b->LoadFields();
-    b->Create();
-    win::headless::RunUntilIdle();
+    auto b = OrderedBrowse(40, driver);  // NAME runs backwards: record 40 comes first in its order
     int rows = b->nRowCount();
     auto pos = [](long long rec) { return 41 - rec; };  // the record's place in the order
     struct Step {
@@ -270,33 +283,19 @@ TEST_F(BrowseTest, MovesOverATableInNtxAndCdxOrdersAndTheBarPosition) {
     T()->Seek(Value::Char("A030"), true);  // place 11; the bar still shows 33
     b->VScrollCode(4, 20);
     EXPECT_EQ(pos(T()->RecNo()), 20) << "the thumb counts from where the record is";
-    brw_->End();
-    brw_.reset();
-    xbase::WorkAreas().CloseAll();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ForgetTable();
   }
 }
 
 TEST_F(BrowseTest, AFarThumbInAnOrderLandsOnTheRowOfItsPlace) {
   for (std::string driver : {"DBFNTX", "DBFCDX"}) {
     SCOPED_TRACE(driver);
-    Table(500, driver, true);  // NAME runs backwards: record 500 comes first in its order
-    xbase::OrdSetFocus(*T(), 1);
-    T()->GoTop();
-    auto b = Make("T");
-    b->LoadFields();
-    b->Create();
-    win::headless::RunUntilIdle();
+    auto b = OrderedBrowse(500, driver);  // NAME runs backwards: record 500 comes first in its order
     for (int place : {400, 77, 499, 250, 3, 333}) {
       b->VScrollCode(4, place);
       EXPECT_EQ(501 - T()->RecNo(), place) << "thumb at " << place;
     }
-    brw_->End();
-    brw_.reset();
-    xbase::WorkAreas().CloseAll();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    ForgetTable();
   }
 }
 
