@@ -15,7 +15,7 @@
 #include "platform/win/res.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/msgbox.h"
-#include "shell/common/lang.h"
+#include "common/lang.h"
 #include "source/classes/font.h"
 
 namespace kv::data {

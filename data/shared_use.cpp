@@ -20,8 +20,8 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 
 namespace kv::data {
 namespace {

@@ -14,8 +14,8 @@
 #include "platform/win/msgbox.h"
 #include "platform/win/res.h"
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "source/classes/font.h"
 #include "source/classes/window.h"
 

@@ -12,7 +12,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/strings.h"
 #include "platform/xbase/valuefuncs.h"
-#include "shell/common/files.h"
+#include "common/files.h"
 
 namespace kv::results {
 

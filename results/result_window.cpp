@@ -17,9 +17,9 @@
 #include "platform/xbase/strings.h"
 #include "results/result_log.h"
 #include "results/txt2txt.h"
-#include "shell/common/files.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/files.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "source/classes/buttons.h"
 #include "source/classes/font.h"
 

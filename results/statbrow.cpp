@@ -9,8 +9,8 @@
 #include "platform/xbase/value.h"
 #include "results/res_dialog.h"
 #include "results/result_window.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "source/classes/font.h"
 
 namespace kv::results {

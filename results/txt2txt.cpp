@@ -16,8 +16,8 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/strings.h"
 #include "results/res_dialog.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 
 namespace kv::results {
 

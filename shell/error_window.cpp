@@ -12,8 +12,8 @@
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
-#include "shell/common/files.h"
-#include "shell/common/lang.h"
+#include "common/files.h"
+#include "common/lang.h"
 #include "source/classes/font.h"
 
 namespace kv::shell {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/dbfopen.h"
-#include "shell/common/config.h"
+#include "common/config.h"
 #include "source/classes/font.h"
 #include "source/classes/stock/mdi.h"
 

@@ -7,8 +7,8 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
-#include "shell/common/lang.h"
-#include "shell/common/lifecycle.h"
+#include "common/lang.h"
+#include "common/lifecycle.h"
 
 namespace kv::shell {
 namespace {

@@ -29,10 +29,10 @@
 //                                                               with KORVEX_BACKEND=headless; else headless
 //   clock                     platform/xbase SetClock           the system clock
 //   input-method window       controls SetDefaultWindowSource   the window classes' default window
-//   fatal error report        shell/common ERRORHOOKS           korvex: the error window (ERRORWND)
+//   fatal error report        common ERRORHOOKS           korvex: the error window (ERRORWND)
 // The window system's own boxes and common dialogs are shown by its backend (scripted answers when
 // headless). Joining here as their layers land: the start-up and exit steps of the layers above
-// shell/common (LIFECYCLEHOOKS).
+// common (LIFECYCLEHOOKS).
 #pragma once
 
 #include <functional>

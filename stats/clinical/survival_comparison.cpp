@@ -16,7 +16,7 @@
 #include <set>
 
 #include "platform/xbase/valuefuncs.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/clinical/clinical.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"

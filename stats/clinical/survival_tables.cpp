@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "platform/xbase/valuefuncs.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/clinical/clinical.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"

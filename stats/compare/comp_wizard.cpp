@@ -9,7 +9,7 @@
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 #include "platform/xbase/value.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/compare/anova_designs.h"
 #include "stats/compare/compare.h"
 #include "stats/core/ui_hooks.h"

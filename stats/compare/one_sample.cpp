@@ -1,7 +1,7 @@
 // One-sample t and z tests of a mean against a hypothesised value.
 #include <cmath>
 
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/compare/compare.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "stats/compare/compare.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/distributions.h"

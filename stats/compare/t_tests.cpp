@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/compare/compare.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"

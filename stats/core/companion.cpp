@@ -8,7 +8,7 @@
 
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
-#include "shell/common/files.h"
+#include "common/files.h"
 
 namespace kv::stats {
 

@@ -13,7 +13,7 @@
 #include "platform/xbase/strings.h"
 #include "platform/xbase/value.h"
 #include "platform/xbase/valuefuncs.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/ui_hooks.h"
 

@@ -12,7 +12,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/valuefuncs.h"
-#include "shell/common/lang.h"
+#include "common/lang.h"
 #include "stats/core/distributions.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"

@@ -12,8 +12,8 @@
 
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"

@@ -1,6 +1,6 @@
 // KVXASK: the one front end through which every procedure asks for its variables. The keyword picks
 // the field types offered, the dialog and the shape of the answer; the choice comes back in AVAR and
-// VAR_NUM (shell/common/globals.h) and the return value (the keyword's extra answer).
+// VAR_NUM (common/globals.h) and the return value (the keyword's extra answer).
 //
 // The dialog itself is a seam: whoever shows it (the selection dialogs, kvrun, a test) receives the
 // request (keyword, dialog name, offered fields) and replies with the chosen names and the text of the

@@ -16,8 +16,8 @@
 #include <cmath>
 
 #include "platform/sys/cp949.h"
-#include "shell/common/files.h"
-#include "shell/common/globals.h"
+#include "common/files.h"
+#include "common/globals.h"
 #include "stats/core/companion.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/distributions.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/core/report_lines.h"
 
 namespace kv::stats {

@@ -1,8 +1,8 @@
 // DESC2: count, sum, extremes, mean, SD and SE of each chosen numeric field, with an error-bar chart.
 // The unit's sums are the kit's MOMENTS; WriteUnit writes them; the shared unit run is the entry.
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/descriptive/desc_units.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/page.h"
 #include "stats/core/report_lines.h"

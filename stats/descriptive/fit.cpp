@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"

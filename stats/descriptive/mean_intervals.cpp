@@ -1,7 +1,7 @@
 // DESC4: the 90, 95 and 99 % confidence intervals of the mean of each unit, with an error-bar chart.
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/page.h"

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/descriptive/desc_units.h"

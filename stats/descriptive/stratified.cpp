@@ -8,7 +8,7 @@
 
 #include "platform/xbase/strings.h"
 #include "platform/xbase/valuefuncs.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"

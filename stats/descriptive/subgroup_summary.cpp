@@ -2,8 +2,8 @@
 // an error-bar chart; reached from the comparison menu's two-way entry ("GrpDes2"). The cells are read in
 // one pass (the kit's PAIRCELLVALUES), their sums computed, then the page written from them.
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "platform/xbase/dbf_table.h"
-#include "shell/common/files.h"
-#include "shell/common/globals.h"
+#include "common/files.h"
+#include "common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"

@@ -9,8 +9,8 @@
 #include <numeric>
 
 #include "platform/sys/cp949.h"
-#include "shell/common/files.h"
-#include "shell/common/globals.h"
+#include "common/files.h"
+#include "common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/companion.h"
 #include "stats/core/critical_values.h"

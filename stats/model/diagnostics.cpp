@@ -9,8 +9,8 @@
 
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/valuefuncs.h"
-#include "shell/common/files.h"
-#include "shell/common/globals.h"
+#include "common/files.h"
+#include "common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/core/matrix.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"

@@ -13,7 +13,7 @@
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "tests/platform/xbase/crash/crash_harness.h"
 
 namespace x = kv::xbase;

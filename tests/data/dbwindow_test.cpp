@@ -28,8 +28,8 @@
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "source/classes/stock/clipboard.h"
 #include "source/classes/stock/mdi.h"
 

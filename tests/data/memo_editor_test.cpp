@@ -11,7 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/win/menu.h"
 #include "platform/win/res.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "tests/data/data_test_util.h"
 #include "tests/data/dialog_script.h"
 

@@ -23,7 +23,7 @@
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 
 namespace x = kv::xbase;
 namespace w = kv::win;

@@ -7,7 +7,7 @@
 #include "data/shared_use.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "tests/data/dialog_script.h"
 
 namespace {

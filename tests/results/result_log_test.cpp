@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include "shell/common/files.h"
-#include "shell/common/lifecycle.h"
+#include "common/files.h"
+#include "common/lifecycle.h"
 #include "tests/results/results_fixture.h"
 #include "tests/running_copy.h"
 

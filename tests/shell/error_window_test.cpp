@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "tests/data/dialog_script.h"
 #include "tests/shell/test_home.h"
 

@@ -8,8 +8,8 @@
 
 #include "platform/gdi/image.h"
 #include "platform/xbase/dbf_workarea.h"
-#include "shell/common/config.h"
-#include "shell/common/globals.h"
+#include "common/config.h"
+#include "common/globals.h"
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"

@@ -13,7 +13,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "shell/registry.h"
 #include "tests/shell/test_home.h"
 

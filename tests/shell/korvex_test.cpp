@@ -10,8 +10,8 @@
 
 #include "platform/sys/ini.h"
 #include "platform/sys/process.h"
-#include "shell/common/files.h"
-#include "shell/common/globals.h"
+#include "common/files.h"
+#include "common/globals.h"
 
 namespace fs = std::filesystem;
 

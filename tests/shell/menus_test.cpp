@@ -23,7 +23,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "shell/chart_actions.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "shell/dispatcher.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"

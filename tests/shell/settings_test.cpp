@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "platform/sys/ini.h"
-#include "shell/common/config.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/config.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
 #include "shell/wiring.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "shell/frame.h"
 
 namespace kvshell {

@@ -1,4 +1,4 @@
-// The GUI kit's recent-files list in a menu: the list of shell/common/mru.h (kept in korvex.ini) shown as
+// The GUI kit's recent-files list in a menu: the list of common/mru.h (kept in korvex.ini) shown as
 // items at the end of a menu, after a separator, each running the list's action with its file name. The
 // items follow the list: a file added comes first, a file removed takes its item with it, and the prompts
 // are renumbered ("&1 /data/a.dbf").
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/common/mru.h"
+#include "common/mru.h"
 #include "source/classes/stock/menu.h"
 
 namespace kv::classes {

@@ -6,8 +6,8 @@
 #include "platform/win/dlg.h"
 #include "platform/win/window.h"
 #include "platform/xbase/strings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
+#include "common/globals.h"
+#include "common/lang.h"
 #include "stats/core/dialogs/form_dialog.h"
 #include "stats/core/select_checks.h"
 

@@ -12,7 +12,7 @@
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 #include "source/classes/handles.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 
 namespace kv::stats::dialogs {
 

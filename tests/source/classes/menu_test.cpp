@@ -9,7 +9,7 @@
 #include "golden_png.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/menu_internal.h"
-#include "shell/common/mru.h"
+#include "common/mru.h"
 #include "source/classes/menuitem.h"
 #include "source/classes/stock/menu.h"
 #include "source/classes/stock/mru.h"

@@ -3,7 +3,7 @@
 // the table's record, indexes and files as they were on every way out.
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
-#include "shell/common/files.h"
+#include "common/files.h"
 #include "stats/compare/entries.h"
 #include "stats/core/select_keywords.h"
 #include "tests/stats/compare/compare_fixture.h"

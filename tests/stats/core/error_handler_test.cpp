@@ -11,8 +11,8 @@
 
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
-#include "shell/common/error_handler.h"
-#include "shell/common/error_report.h"
+#include "common/error_handler.h"
+#include "common/error_report.h"
 
 namespace kv::shell {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/sys/cp949.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/sample_size.h"

@@ -4,7 +4,7 @@
 
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
-#include "shell/common/files.h"
+#include "common/files.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
 #include "tests/stats/descriptive/run_fixture.h"

@@ -2,7 +2,7 @@
 // shapiro.test, lmtest and car, the lack-of-fit and Levene tests over repeated X values, the charts
 // handed to the seam, and every refusal leaving the table as it was.
 #include "platform/xbase/order_list.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "shell/dispatcher.h"
 #include "stats/core/companion.h"
 #include "tests/stats/model/model_fixture.h"

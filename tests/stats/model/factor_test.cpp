@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/xbase/order_list.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "shell/dispatcher.h"
 #include "stats/core/companion.h"
 #include "tests/stats/model/model_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/xbase/order_list.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "shell/dispatcher.h"
 #include "stats/core/companion.h"
 #include "tests/stats/model/model_fixture.h"

@@ -3,7 +3,7 @@
 // it was.
 #include "platform/sys/cp949.h"
 #include "platform/xbase/order_list.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 #include "shell/dispatcher.h"
 #include "tests/stats/model/model_fixture.h"
 

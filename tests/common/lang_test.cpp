@@ -1,9 +1,9 @@
 // SETLANG and the message table in both languages; Korean texts checked byte for byte in CP949.
-#include "shell/common/lang.h"
+#include "common/lang.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/common/globals.h"
+#include "common/globals.h"
 
 using namespace kv::shell;
 

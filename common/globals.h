@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/common/lang.h"
+#include "common/lang.h"
 
 namespace kv::shell {
 

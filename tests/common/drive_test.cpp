@@ -1,11 +1,11 @@
 // Folder checks of the data-directory dialog and the messages its refusals show.
-#include "shell/common/drive.h"
+#include "common/drive.h"
 
 #include <gtest/gtest.h>
 
 #include "home.h"
-#include "shell/common/globals.h"
-#include "shell/common/mru.h"
+#include "common/globals.h"
+#include "common/mru.h"
 
 using namespace kv::shell;
 

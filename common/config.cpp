@@ -1,5 +1,5 @@
 // korvex.ini: typed reads with write-back, the settings' load and save, the [FONT] group and GETINI.
-#include "shell/common/config.h"
+#include "common/config.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,9 +8,9 @@
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/xbase/settings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lang.h"
-#include "shell/common/lifecycle.h"
+#include "common/globals.h"
+#include "common/lang.h"
+#include "common/lifecycle.h"
 
 namespace kv::shell {
 namespace {

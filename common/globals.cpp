@@ -1,5 +1,5 @@
 // Storage of the application-wide settings and their values before the configuration is read.
-#include "shell/common/globals.h"
+#include "common/globals.h"
 
 namespace kv::shell {
 

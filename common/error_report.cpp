@@ -1,5 +1,5 @@
 // The error report's text and the call trace it lists.
-#include "shell/common/error_report.h"
+#include "common/error_report.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/valuefuncs.h"
-#include "shell/common/files.h"
+#include "common/files.h"
 
 namespace kv::shell {
 

@@ -1,5 +1,5 @@
 // SETLANG, the message table and the once-per-text CP949 conversion of Korean literals.
-#include "shell/common/lang.h"
+#include "common/lang.h"
 
 #include <mutex>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "platform/sys/cp949.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 
 namespace kv::shell {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "shell/common/globals.h"
+#include "common/globals.h"
 
 namespace kvtest {
 

@@ -1,5 +1,5 @@
 // The recent-tables list in korvex.ini and DELMRUITEM.
-#include "shell/common/mru.h"
+#include "common/mru.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Folder checks of the data-directory dialog.
-#include "shell/common/drive.h"
+#include "common/drive.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -7,9 +7,9 @@
 
 #include "platform/sys/cp949.h"
 #include "platform/sys/ini.h"
-#include "shell/common/files.h"
-#include "shell/common/globals.h"
-#include "shell/common/mru.h"
+#include "common/files.h"
+#include "common/globals.h"
+#include "common/mru.h"
 
 namespace kv::shell {
 namespace {

@@ -1,5 +1,5 @@
 // ERRORSYS and ERRORDIALOG: the policy of the global error handler and its fatal path.
-#include "shell/common/error_handler.h"
+#include "common/error_handler.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "platform/xbase/dbf_workarea.h"
-#include "shell/common/error_report.h"
-#include "shell/common/lifecycle.h"
+#include "common/error_report.h"
+#include "common/lifecycle.h"
 
 namespace kv::shell {
 

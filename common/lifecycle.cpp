@@ -1,5 +1,5 @@
 // Start-up and exit procedures, in the order the system relies on.
-#include "shell/common/lifecycle.h"
+#include "common/lifecycle.h"
 
 #include <cstdio>
 
@@ -7,9 +7,9 @@
 #include "platform/sys/paths.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/settings.h"
-#include "shell/common/config.h"
-#include "shell/common/files.h"
-#include "shell/common/globals.h"
+#include "common/config.h"
+#include "common/files.h"
+#include "common/globals.h"
 
 namespace kv::shell {
 namespace {

@@ -1,5 +1,5 @@
 // Temporary and exchange files, folders, path parts and small file helpers.
-#include "shell/common/files.h"
+#include "common/files.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,7 +16,7 @@
 #include "platform/sys/ini.h"
 #include "platform/sys/instances.h"
 #include "platform/sys/paths.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 
 namespace kv::shell {
 namespace {

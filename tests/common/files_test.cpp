@@ -1,6 +1,6 @@
 // Temporary and exchange names (atomic, case-blind), path parts, folders, small file helpers and the
 // exit sweep that removes only this run's files and the system's fixed-name ones.
-#include "shell/common/files.h"
+#include "common/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include "home.h"
 #include "platform/sys/paths.h"
-#include "shell/common/globals.h"
+#include "common/globals.h"
 
 using namespace kv::shell;
 

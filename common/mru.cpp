@@ -1,5 +1,5 @@
 // Recent-tables list over korvex.ini.
-#include "shell/common/mru.h"
+#include "common/mru.h"
 
 #include "platform/sys/ini.h"
 

@@ -1,6 +1,6 @@
 // korvex.ini: defaults on a fresh or damaged file, the settings' round trip, hand-edited files kept,
 // the recent-table pick, the data folder fallback, the [FONT] group and GETINI.
-#include "shell/common/config.h"
+#include "common/config.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/xbase/settings.h"
-#include "shell/common/globals.h"
-#include "shell/common/lifecycle.h"
+#include "common/globals.h"
+#include "common/lifecycle.h"
 
 using namespace kv::shell;
 

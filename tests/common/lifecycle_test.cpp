@@ -1,5 +1,5 @@
 // Start-up and exit procedures over a program folder of the test's own.
-#include "shell/common/lifecycle.h"
+#include "common/lifecycle.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,8 +10,8 @@
 #include "platform/sys/ini.h"
 #include "platform/sys/instances.h"
 #include "platform/xbase/settings.h"
-#include "shell/common/files.h"
-#include "shell/common/globals.h"
+#include "common/files.h"
+#include "common/globals.h"
 #include "tests/running_copy.h"
 
 using namespace kv::shell;
