@@ -8,6 +8,7 @@
 #include "data/dbwindow.h"
 #include "data/shared_use.h"
 #include "data/small_dialogs.h"
+#include "platform/ole/xl_server.h"
 #include "platform/sys/paths.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
@@ -288,7 +289,10 @@ void STARTMENU() {
 }
 
 void KILLGRAPH() {}
-void KILLEXCEL() {}
+// Ends the spreadsheet servers this program started (their workbooks closed unsaved). Unlike ending
+// every process whose window title names the spreadsheet program, it never touches the user's own
+// spreadsheet sessions, nor a viewer a workbook was handed to.
+void KILLEXCEL() { kv::ole::xl::EndSpreadsheetServers(); }
 
 void MAIN(const std::string& cFile, const std::string& cRecentFile) {
   // The resource file beside the program: the wallpaper, the icon and the dialogs. Without it the frame

@@ -37,6 +37,7 @@
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
 #include "shell/chart_actions.h"
+#include "shell/spreadsheet_wiring.h"
 #include "shell/table_actions.h"
 #include "source/classes/window.h"
 #include "stats/core/dialogs/calc_dialogs.h"
@@ -106,6 +107,7 @@ void WireCommon(kv::stats::MsgBoxFn box, std::function<void(const std::string&)>
   kv::xbase::SetTableAlertHandler(ShowTableAlert);
   kv::stats::SetMsgBox(ShowBox);
   kv::xbase::SetClock(nullptr);
+  WIRESPREADSHEET();
   // The headless backend until korvex's wiring puts the desktop one in its place.
   kv::win::headless::Install();
   kv::controls::SetDefaultWindowSource([] {

@@ -206,7 +206,14 @@ bool VIEWSTAT(const std::string& cPageFile) {
   return true;
 }
 
-bool ISEXCEL() { return false; }
+std::optional<kv::ole::TOleAuto> ISEXCEL() {
+  try {
+    return kv::ole::CREATEOBJECT("Excel.Application");
+  } catch (const kv::xbase::KvError&) {
+    Show(TMsgKind::Stop, kv::shell::SETLANG("EXCEL 설치가 올바르지 않습니다.", "EXCEL was not properly installed."), "Stop");
+    return std::nullopt;
+  }
+}
 
 // ---- helpers -----------------------------------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ole/oleauto.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "stats/core/page.h"
 
@@ -124,8 +125,10 @@ class TProcPage {
 // The finished page goes to whatever shows it: STATSUI().viewStat (the result window; a capture in tests
 // and kvrun). Answers whether anything took it.
 bool VIEWSTAT(const std::string& cPageFile);
-// The spreadsheet automation server for charts: none is registered here, so no chart is drawn.
-bool ISEXCEL();
+// The spreadsheet automation server for charts: the "Excel.Application" object (it runs hidden), or,
+// when it cannot be created, the stop box "EXCEL was not properly installed." and nothing. Every caller
+// calls it once and draws only with an object.
+std::optional<kv::ole::TOleAuto> ISEXCEL();
 
 // ---- helpers every procedure uses ----------------------------------------------------------------------
 // (Cells, padding and titles: report_lines.h; reading the table: data_pass.h; shared tests: shared_tests.h.)

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/ole/xl_server.h"
 #include "platform/xbase/order_list.h"
 #include "tests/stats/descriptive/run_fixture.h"
 
@@ -110,7 +111,15 @@ TEST_F(ProcRunTest, WholeSampleAlertsAndNoChartServer) {
   EXPECT_EQ(boxes_[0].kind, TMsgKind::Alert);
   EXPECT_EQ(boxes_[0].text, "Sample number is too large!");
   EXPECT_EQ(boxes_[0].title, "Statistical Error");
+  // With the spreadsheet server switched off, ISEXCEL answers nothing after its stop box.
+  kv::ole::xl::RegisterSpreadsheetServer(false);
   EXPECT_FALSE(ISEXCEL());
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].kind, TMsgKind::Stop);
+  EXPECT_EQ(boxes_[1].text, kv::shell::SETLANG("EXCEL 설치가 올바르지 않습니다.", "EXCEL was not properly installed."));
+  kv::ole::xl::RegisterSpreadsheetServer(true);
+  EXPECT_TRUE(ISEXCEL());
+  kv::ole::xl::EndSpreadsheetServers();
   EXPECT_EQ(XDIV(1, 0), 0.0);
   EXPECT_EQ(XSQRT(-1e-18), 0.0);
 }

@@ -1,0 +1,232 @@
+// Export of a table (see export.h).
+#include "data/transfer/export.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/globals.h"
+#include "common/lang.h"
+#include "data/transfer/html.h"
+#include "platform/ole/xl_xlsx.h"
+#include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_bulk.h"
+#include "platform/xbase/dbf_file.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/scratch_files.h"
+#include "platform/xbase/strings.h"
+#include "platform/xbase/valuefuncs.h"
+#include "results/xls/kvxls.h"
+
+namespace kv::data {
+
+namespace xb = kv::xbase;
+
+namespace {
+
+// Puts the record pointer back on every way out.
+struct TKeepRecord {
+  xb::TWorkArea& area;
+  int64_t recno;
+  explicit TKeepRecord(xb::TWorkArea& a) : area(a), recno(a.RecNo()) {}
+  ~TKeepRecord() {
+    try {
+      area.GoTo(recno);
+    } catch (...) {
+    }
+  }
+};
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
+TExportResult Done(int64_t n) {
+  TExportResult r;
+  r.ok = true;
+  r.nRecords = n;
+  return r;
+}
+
+}  // namespace
+
+TExportResult EXPORTFAILED(const std::string& cFile, const std::string& cWhy) {
+  TExportResult r;
+  r.cMessage = cFile + kv::shell::SETLANG(" 파일을 만들 수 없습니다.", " can not be created.");
+  r.cCaption = kv::shell::SETLANG("파일 변환", "Export Output File");
+  r.cDetail = cWhy;
+  return r;
+}
+
+TExportResult COPY2DBF(xb::TWorkArea& area, const std::string& cFile, const TMeterFn& meter) {
+  TKeepRecord keep(area);
+  xb::TScope scope = xb::TScope::All();
+  int64_t done = 0;
+  scope.onRecord = [&](xb::TWorkArea&) {
+    if (meter) meter(++done);
+    return true;
+  };
+  try {
+    const int64_t n = xb::DbCopyTo(area, cFile, {}, scope);
+    return Done(n);
+  } catch (const xb::KvError& e) {
+    return EXPORTFAILED(cFile, e.description);
+  }
+}
+
+TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, const TMeterFn& meter) {
+  TKeepRecord keep(area);
+  if (nKind == kTextSdf) {
+    xb::TScope scope = xb::TScope::All();
+    int64_t done = 0;
+    scope.onRecord = [&](xb::TWorkArea&) {
+      if (meter) meter(++done);
+      return true;
+    };
+    try {
+      return Done(xb::DbCopyTo(area, cFile, {}, scope, xb::TTextOptions::Sdf()));
+    } catch (const xb::KvError& e) {
+      return EXPORTFAILED(cFile, e.description);
+    }
+  }
+  const char sep = nKind == kTextCsv ? ',' : nKind == kTextTxt ? '\t' : ' ';
+  const std::string scratch = xb::ScratchPathBeside(cFile, ".tmp");
+  std::FILE* f = std::fopen(kv::sys::NativeName(scratch).c_str(), "wb");
+  if (!f) return EXPORTFAILED(cFile, "cannot create the file");
+  std::string buf;
+  bool ok = true;
+  auto flush = [&] {
+    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f) != buf.size()) ok = false;
+    buf.clear();
+  };
+  const int n = area.FieldCount();
+  std::vector<xb::FieldInfo> info;
+  for (int i = 1; i <= n; ++i) {
+    info.push_back(area.FieldInfoAt(i));
+    if (i > 1) buf.push_back(sep);
+    buf += Quote(xb::ALLTRIM(area.FieldName(i)));
+  }
+  buf += "\r\n";
+  int64_t count = 0;
+  try {
+    for (area.GoTop(); !area.Eof() && ok; area.Skip(1)) {
+      for (int i = 1; i <= n; ++i) {
+        if (i > 1) buf.push_back(sep);
+        const xb::Value v = area.FieldGet(i);
+        switch (info[static_cast<size_t>(i - 1)].type) {
+          case 'N': case 'F': case 'I': case 'Y': case 'B':
+            if (!(nKind == kTextCsv && v.Num() == kv::shell::SYS_MIS)) buf += xb::NSTR(v);
+            break;
+          case 'D': {
+            std::string d = v.Julian() ? xb::DTOC(v) : " ";
+            std::replace(d.begin(), d.end(), '/', '-');
+            buf += Quote(d);
+            break;
+          }
+          case 'L': buf += v.Bool() ? "\"Y\"" : "\"N\""; break;
+          case 'M': buf += "\" \""; break;
+          default: buf += Quote(xb::ALLTRIM(v.Str())); break;
+        }
+      }
+      buf += "\r\n";
+      ++count;
+      if (meter) meter(count);
+      if (buf.size() > (1u << 20)) flush();
+    }
+  } catch (const xb::KvError& e) {
+    std::fclose(f);
+    std::remove(kv::sys::NativeName(scratch).c_str());
+    return EXPORTFAILED(cFile, e.description);
+  }
+  flush();
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok || std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(cFile).c_str()) != 0) {
+    std::remove(kv::sys::NativeName(scratch).c_str());
+    return EXPORTFAILED(cFile, "cannot write the file");
+  }
+  return Done(count);
+}
+
+TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const std::string& cTitle) {
+  TKeepRecord keep(area);
+  const std::string scratch = xb::ScratchPathBeside(cFile, ".htm");
+  auto h = TKvHtml::New(cTitle, scratch);
+  if (!h) return EXPORTFAILED(cFile, "cannot create the file");
+  const int n = area.FieldCount();
+  h->Table(n);
+  h->Tr();
+  for (int i = 1; i <= n; ++i) h->Td(area.FieldInfoAt(i).len * 6, 20, area.FieldName(i), "CENTER");
+  h->EndTr();
+  int64_t count = 0;
+  for (area.GoTop(); !area.Eof(); area.Skip(1)) {
+    h->Tr();
+    for (int i = 1; i <= n; ++i) h->Td(area.FieldInfoAt(i).len * 6, 20, xb::KV_ALLTRIM(area.FieldGet(i)), "CENTER");
+    h->EndTr();
+    ++count;
+  }
+  h->EndTable();
+  h->EndHtml();
+  const bool ok = h->Gen();
+  if (!ok || std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(cFile).c_str()) != 0) {
+    std::remove(kv::sys::NativeName(scratch).c_str());
+    return EXPORTFAILED(cFile, "cannot write the file");
+  }
+  return Done(count);
+}
+
+TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
+  TKeepRecord keep(area);
+  std::string ext = kv::sys::Cp949ToUtf8(cFile);
+  ext = ext.size() >= 5 ? ext.substr(ext.size() - 5) : ext;
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  area.GoTop();
+  if (ext != ".xlsx") {
+    const std::string scratch = xb::ScratchPathBeside(cFile, ".xls");
+    std::string why;
+    if (!kv::results::KV_DBF2XLS(scratch, &area, true, {}, &why)) {
+      std::remove(kv::sys::NativeName(scratch).c_str());
+      return EXPORTFAILED(cFile, why);
+    }
+    if (std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(cFile).c_str()) != 0) {
+      std::remove(kv::sys::NativeName(scratch).c_str());
+      return EXPORTFAILED(cFile, "cannot create the file");
+    }
+    return Done(area.LastRec());
+  }
+  kv::ole::xl::TXlsxStream out;
+  std::string why;
+  if (!out.Open(cFile, why)) return EXPORTFAILED(cFile, why);
+  const int n = area.FieldCount();
+  out.AddSheet(kv::sys::Cp949ToUtf8(xb::ALLTRIM(kv::sys::BaseName(cFile))).substr(0, 31));
+  std::vector<xb::FieldInfo> info;
+  for (int i = 1; i <= n; ++i) {
+    info.push_back(area.FieldInfoAt(i));
+    const auto& fi = info.back();
+    out.SetColumnWidth(i, std::max(12.0, fi.type == 'D' || fi.type == 'L' ? 8.0 : static_cast<double>(std::min(fi.len, 255))));
+    out.Text(1, i, kv::sys::Cp949ToUtf8(area.FieldName(i)));
+  }
+  int row = 1;
+  for (; !area.Eof(); area.Skip(1)) {
+    ++row;
+    for (int i = 1; i <= n; ++i) {
+      const xb::Value v = area.FieldGet(i);
+      switch (info[static_cast<size_t>(i - 1)].type) {
+        case 'N': case 'F': case 'I': case 'Y': case 'B': out.Number(row, i, v.Num()); break;
+        case 'D': out.Date(row, i, v.Julian()); break;
+        case 'L': out.Logical(row, i, v.Bool()); break;
+        case 'M': out.Text(row, i, kv::sys::Cp949ToUtf8(v.Str())); break;
+        default: out.Text(row, i, kv::sys::Cp949ToUtf8(xb::TRIM(v.Str()))); break;
+      }
+    }
+  }
+  if (!out.Close(why)) return EXPORTFAILED(cFile, why);
+  return Done(row - 1);
+}
+
+}  // namespace kv::data

@@ -1,0 +1,44 @@
+// Export of a table to other files: a DBF copy, delimited and fixed text, an HTML table, a spreadsheet
+// (.xls through the BIFF2 writer, .xlsx through the streaming workbook writer). No window is involved;
+// the dialogs are in data/export_dialogs.h. Every export walks the work area from its first record in
+// its order, the filter respected, and puts the record pointer back.
+//
+// Delimited text (COPYTXT kinds 1 CSV ",", 2 TXT Tab, 3 PRN blank): the first line holds the field names
+// trimmed and quoted; then one line per record, CR LF. Numbers as NSTR gives them, unquoted (in CSV a
+// number equal to the missing-value code is an empty value); dates as the date text with "/" made "-",
+// an empty date a quoted blank; logicals "Y" / "N"; memo fields a quoted blank; other values trimmed and
+// quoted, a quote inside doubled (so the file reads back whole). Kind 4: the fixed-width SDF copy.
+//
+// A file that cannot be created is reported (the result's message), and an existing file is replaced
+// only by a complete new one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/xbase/dbf_workarea.h"
+
+namespace kv::data {
+
+using TMeterFn = std::function<void(int64_t nDone)>;
+
+struct TExportResult {
+  bool ok = false;
+  std::string cMessage, cCaption;  // the box to show on failure
+  std::string cDetail;
+  int64_t nRecords = 0;
+};
+
+enum : int { kTextCsv = 1, kTextTxt = 2, kTextPrn = 3, kTextSdf = 4 };
+
+TExportResult COPY2DBF(kv::xbase::TWorkArea& area, const std::string& cFile, const TMeterFn& meter = nullptr);
+TExportResult COPYTXT(kv::xbase::TWorkArea& area, const std::string& cFile, int nKind, const TMeterFn& meter = nullptr);
+TExportResult KV_DBF2HTML(kv::xbase::TWorkArea& area, const std::string& cFile, const std::string& cTitle);
+// A spreadsheet file of the table with a first row of field names: .xlsx by its extension, else BIFF2.
+TExportResult DBF2SHEET(kv::xbase::TWorkArea& area, const std::string& cFile);
+
+// The message of an export file that could not be created or written (caption "Export Output File").
+TExportResult EXPORTFAILED(const std::string& cFile, const std::string& cWhy);
+
+}  // namespace kv::data

@@ -1,0 +1,72 @@
+// Import of text files and workbooks into a new table: the lines are split into cells, field names come
+// from the first line or number the columns, every column gets a type and a width from its cells, and
+// the table is created and filled. No window is involved (the dialogs are in data/import_dialogs.h).
+//
+// Two passes over the text (inference, then filling), so memory stays flat in the line count. The new
+// table is written under a scratch name beside the target and renamed over it when complete: a failed
+// import leaves no table, and an existing target survives until the new one is whole.
+//
+// Where the inference as first laid down loses data, it is mended here (each case is in the tests):
+//   - a first line that is data is kept as it stands (not upper-cased and stripped of blanks) and takes
+//     part in the inference like any data line;
+//   - a numeric column is as wide as its widest integer part plus its decimals, so every value fits;
+//   - a column that also holds text (or a date column that also holds numbers or text) becomes a
+//     character column as wide as its longest cell, instead of storing 0 or an empty date;
+//   - a quoted cell keeps its commas and doubled quotes (as spreadsheets and our own export write them);
+//   - a name longer than ten characters is cut and numbered like any other invalid name;
+//   - dates are read by their shape (year first, or year last in the date format's day/month order).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/dbf_workarea.h"
+
+namespace kv::data {
+
+inline constexpr int kMaxImportFields = 255;   // fields of a DBF table
+inline constexpr int kMaxImportCharLen = 254;  // a character field, as every xBase reader takes it
+
+// How a line is split: the text import's rule, or the rule for the text a spreadsheet saved.
+enum class TSplitRule { Text, Excel };
+
+// One line into trimmed cells (see import.cpp for the rules).
+std::vector<std::string> SPLITLINE(const std::string& cLine, TSplitRule rule);
+// The name test of a first line: false when its last cell is a number.
+bool ISNAMELINE(const std::vector<std::string>& aCells);
+// Field names from the cells of a first line (blanks removed, upper-cased, made unique and valid).
+std::vector<std::string> FIELDNAMES(const std::vector<std::string>& aCells);
+
+// What an import found: the structure of the new table.
+struct TImportColumn {
+  std::string name;
+  char type = 'C';
+  int len = 1;
+  int dec = 0;
+};
+
+struct TImportResult {
+  bool ok = false;
+  std::string cMessage, cCaption;  // the box to show on failure (the system's texts)
+  std::string cDetail;             // why, for a log or a test tool
+  std::vector<TImportColumn> aStruct;
+  int64_t nRecords = 0;
+};
+
+// nFirstLine 1: the first line holds field names; 2: it is data.
+// CSV2DBF: the text import (CSV, tab- or blank-separated text).
+TImportResult CSV2DBF(const std::string& cSource, const std::string& cTarget, int nFirstLine);
+// TXT2DBF: the text a spreadsheet saved (comma or blank separated, quoted pieces).
+TImportResult TXT2DBF(const std::string& cSource, const std::string& cTarget, int nFirstLine);
+// EXCEL2DBF: a workbook (.xls, .xlsx) through the spreadsheet server: its active sheet saved as CSV in
+// the program folder's "_tmp_.txt", then TXT2DBF. Messages as the import gives them.
+TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget, int nFirstLine = 1);
+
+// The messages of a failed conversion.
+std::string TEXTIMPORTERROR();   // "Some error occurred in process of Conversion.\r\nCheck ..."
+std::string EXCELIMPORTERROR();  // "Some error occurred in process of Excel conversion.\r\nCheck ..."
+
+}  // namespace kv::data

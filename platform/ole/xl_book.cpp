@@ -1,0 +1,333 @@
+// The workbook model's cells and their moves, CSV text in and out, and the choice of writer.
+#include "platform/ole/xl_book.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/sys/cp949.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/scratch_files.h"
+#include "platform/xbase/value.h"
+
+namespace kv::ole::xl {
+
+const TCell* TSheet::Find(int row, int col) const {
+  auto it = cells.find({row, col});
+  return it == cells.end() ? nullptr : &it->second;
+}
+
+TCell& TSheet::At(int row, int col) { return cells[{row, col}]; }
+
+int TSheet::LastRow() const { return cells.empty() ? 0 : cells.rbegin()->first.row; }
+
+int TSheet::LastCol() const {
+  int c = 0;
+  for (const auto& [k, v] : cells) c = std::max(c, k.col);
+  return c;
+}
+
+namespace {
+
+template <class Fn>
+void Remap(std::map<TCellKey, TCell>& cells, Fn fn) {
+  std::map<TCellKey, TCell> out;
+  for (auto& [k, v] : cells) {
+    TCellKey n = k;
+    if (fn(n)) out.emplace(n, std::move(v));
+  }
+  cells.swap(out);
+}
+
+}  // namespace
+
+void TSheet::InsertRows(int at, int n) {
+  Remap(cells, [&](TCellKey& k) {
+    if (k.row >= at) k.row += n;
+    return k.row <= kMaxRows;
+  });
+}
+
+void TSheet::DeleteRows(int first, int last) {
+  const int n = last - first + 1;
+  Remap(cells, [&](TCellKey& k) {
+    if (k.row >= first && k.row <= last) return false;
+    if (k.row > last) k.row -= n;
+    return true;
+  });
+}
+
+void TSheet::InsertCols(int at, int n) {
+  Remap(cells, [&](TCellKey& k) {
+    if (k.col >= at) k.col += n;
+    return k.col <= kMaxCols;
+  });
+  std::map<int, double> w;
+  for (auto [c, v] : colWidths) w[c >= at ? c + n : c] = v;
+  colWidths.swap(w);
+}
+
+void TSheet::DeleteCols(int first, int last) {
+  const int n = last - first + 1;
+  Remap(cells, [&](TCellKey& k) {
+    if (k.col >= first && k.col <= last) return false;
+    if (k.col > last) k.col -= n;
+    return true;
+  });
+  std::map<int, double> w;
+  for (auto [c, v] : colWidths)
+    if (c < first || c > last) w[c > last ? c - n : c] = v;
+  colWidths.swap(w);
+}
+
+std::vector<std::pair<TCellKey, TCell>> TSheet::Copy(int r1, int c1, int r2, int c2) const {
+  std::vector<std::pair<TCellKey, TCell>> out;
+  for (auto it = cells.lower_bound({r1, 0}); it != cells.end() && it->first.row <= r2; ++it)
+    if (it->first.col >= c1 && it->first.col <= c2)
+      out.push_back({{it->first.row - r1, it->first.col - c1}, it->second});
+  return out;
+}
+
+void TSheet::InsertCopied(const std::vector<std::pair<TCellKey, TCell>>& block, int height, int width, int row,
+                          int col, bool wholeRows, bool wholeCols) {
+  if (wholeRows) {
+    InsertRows(row, height);
+  } else if (wholeCols) {
+    InsertCols(col, width);
+  } else {
+    // Cells below the block's columns move down by its height.
+    Remap(cells, [&](TCellKey& k) {
+      if (k.row >= row && k.col >= col && k.col < col + width) k.row += height;
+      return k.row <= kMaxRows;
+    });
+  }
+  for (const auto& [k, c] : block) cells[{row + k.row, col + k.col}] = c;
+}
+
+TSheet& TBook::AddSheet(const std::string& cName) {
+  auto s = std::make_unique<TSheet>();
+  s->name = cName.empty() ? "Sheet" + std::to_string(sheets.size() + 1) : cName;
+  sheets.push_back(std::move(s));
+  return *sheets.back();
+}
+
+std::string CellText(const TCell& c) {
+  switch (c.kind) {
+    case TCell::Empty: return {};
+    case TCell::Text: return c.text;
+    case TCell::Logical: return c.num != 0 ? "TRUE" : "FALSE";
+    case TCell::Date: {
+      std::string s = kv::xbase::DTOS(kv::xbase::Value::Date(SerialToJulian(c.num)));
+      if (s.size() != 8 || s == "        ") return {};
+      return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2);
+    }
+    case TCell::Number: {
+      char buf[40];
+      for (int prec = 1; prec <= 17; ++prec) {
+        std::snprintf(buf, sizeof buf, "%.*g", prec, c.num);
+        if (std::strtod(buf, nullptr) == c.num) break;
+      }
+      // Whole numbers up to 15 digits are written without an exponent, as a spreadsheet shows them.
+      if (c.num == std::floor(c.num) && std::fabs(c.num) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", c.num);
+      return buf;
+    }
+  }
+  return {};
+}
+
+bool IsDateFormat(const std::string& fmt) {
+  bool quoted = false;
+  int bracket = 0;
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    char c = fmt[i];
+    if (c == '"') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c == '\\' || c == '_' || c == '*') ++i;
+    else if (c == '[') ++bracket;
+    else if (c == ']') bracket = std::max(0, bracket - 1);
+    else if (!bracket && (c == 'd' || c == 'D' || c == 'y' || c == 'Y' || c == 'm' || c == 'M')) return true;
+  }
+  return false;
+}
+
+bool ParseA1(const std::string& refIn, int& row, int& col) {
+  std::string ref;
+  for (char c : refIn)
+    if (c != '$') ref.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  size_t i = 0;
+  long c = 0, r = 0;
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 3) c = c * 26 + (ref[i++] - 'A' + 1);
+  if (i == 0 || i == ref.size()) return false;
+  size_t j = i;
+  while (j < ref.size() && std::isdigit(static_cast<unsigned char>(ref[j])) && j - i < 7) r = r * 10 + (ref[j++] - '0');
+  if (j != ref.size() || r < 1 || r > kMaxRows || c > kMaxCols) return false;
+  row = static_cast<int>(r);
+  col = static_cast<int>(c);
+  return true;
+}
+
+// ---- CSV -------------------------------------------------------------------------------------------------
+
+bool ReadCsvBook(const std::string& path, TBook& book, std::string& why) {
+  std::ifstream in(kv::sys::NativeName(path), std::ios::binary);
+  if (!in) {
+    why = "cannot open the file";
+    return false;
+  }
+  TSheet& s = book.sheets.empty() ? book.AddSheet() : *book.sheets.front();
+  std::string line;
+  int row = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++row;
+    int col = 0;
+    size_t i = 0;
+    while (i <= line.size()) {
+      std::string cell;
+      if (i < line.size() && line[i] == '"') {
+        ++i;
+        while (i < line.size()) {
+          if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') cell.push_back('"'), i += 2;
+          else if (line[i] == '"') { ++i; break; }
+          else cell.push_back(line[i++]);
+        }
+        while (i < line.size() && line[i] != ',') ++i;
+      } else {
+        size_t e = line.find(',', i);
+        cell = line.substr(i, e == std::string::npos ? std::string::npos : e - i);
+        i = e == std::string::npos ? line.size() : e;
+      }
+      ++col;
+      if (!cell.empty()) {
+        TCell& c = s.At(row, col);
+        char* end = nullptr;
+        double d = std::strtod(cell.c_str(), &end);
+        if (end == cell.c_str() + cell.size() && cell.find_first_not_of("+-.0123456789eE") == std::string::npos) {
+          c.kind = TCell::Number;
+          c.num = d;
+        } else {
+          c.kind = TCell::Text;
+          c.text = kv::sys::Cp949ToUtf8(cell);
+        }
+      }
+      if (i >= line.size()) break;
+      ++i;  // the comma
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Writes `text` to path through a scratch file renamed over it.
+bool WriteWhole(const std::string& path, const std::string& text, std::string& why) {
+  const std::string scratch = kv::xbase::ScratchPathBeside(path, ".tmp");
+  {
+    std::ofstream out(kv::sys::NativeName(scratch), std::ios::binary | std::ios::trunc);
+    if (!out) {
+      why = "cannot create the file";
+      return false;
+    }
+    out << text;
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(kv::sys::NativeName(scratch).c_str());
+      why = "cannot write the file";
+      return false;
+    }
+  }
+  if (std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(path).c_str()) != 0) {
+    std::remove(kv::sys::NativeName(scratch).c_str());
+    why = "cannot create the file";
+    return false;
+  }
+  return true;
+}
+
+std::string LowerExt(const std::string& path) {
+  size_t dot = path.find_last_of('.');
+  size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string e = path.substr(dot + 1);
+  for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+}  // namespace
+
+bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why) {
+  // As a spreadsheet saves a sheet as text: the used rows from row 1, every row as wide as the used
+  // columns; a cell holding the separator, a quote or a line break is quoted with quotes doubled; the
+  // text in the system's code page.
+  std::string out;
+  const int lastCol = sheet.LastCol();
+  int row = 1;
+  auto it = sheet.cells.begin();
+  const int lastRow = sheet.LastRow();
+  for (; row <= lastRow; ++row) {
+    std::vector<std::string> cells(static_cast<size_t>(lastCol));
+    for (; it != sheet.cells.end() && it->first.row == row; ++it) {
+      std::string t = kv::sys::Utf8ToCp949(CellText(it->second));
+      if (t.find_first_of(std::string(1, sep) + "\"\r\n") != std::string::npos) {
+        std::string q = "\"";
+        for (char c : t) {
+          if (c == '"') q.push_back('"');
+          q.push_back(c);
+        }
+        t = q + "\"";
+      }
+      cells[static_cast<size_t>(it->first.col - 1)] = std::move(t);
+    }
+    for (int c = 0; c < lastCol; ++c) {
+      if (c) out.push_back(sep);
+      out += cells[static_cast<size_t>(c)];
+    }
+    out += "\r\n";
+  }
+  return WriteWhole(path, out, why);
+}
+
+bool SaveBook(const TBook& book, const std::string& path, int format, std::string& why) {
+  if (book.sheets.empty()) {
+    why = "the workbook has no sheet";
+    return false;
+  }
+  const TSheet& active = *book.sheets.at(static_cast<size_t>(book.active));
+  const std::string ext = LowerExt(path);
+  if (format == xlCSV || (format == 0 && ext == "csv")) return WriteCsv(active, path, ',', why);
+  if (format == xlText || format == xlTextWindows || format == xlTextMSDOS || (format == 0 && ext == "txt"))
+    return WriteCsv(active, path, '\t', why);
+  if (format == xlExcel2 || ((format == 0 || format == xlNormal || format == xlExcel8) && ext == "xls"))
+    return WriteXlsBiff2(active, path, why);
+  return WriteXlsx(book, path, why);
+}
+
+bool ReadBook(const std::string& path, TBook& book, std::string& why) {
+  std::ifstream in(kv::sys::NativeName(path), std::ios::binary);
+  if (!in) {
+    why = "cannot open the file";
+    return false;
+  }
+  char sig[8] = {};
+  in.read(sig, 8);
+  const auto n = in.gcount();
+  in.close();
+  if (n == 0) {
+    why = "the file is empty";
+    return false;
+  }
+  if (n >= 4 && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4) return ReadXlsx(path, book, why);
+  const unsigned char ole[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if ((n == 8 && std::equal(ole, ole + 8, reinterpret_cast<unsigned char*>(sig))) ||
+      (n >= 2 && static_cast<unsigned char>(sig[0]) == 0x09 && (sig[1] == 0x00 || sig[1] == 0x02 || sig[1] == 0x04 || sig[1] == 0x08)))
+    return ReadXls(path, book, why);
+  const std::string ext = LowerExt(path);
+  if (ext == "csv" || ext == "txt" || ext == "prn") return ReadCsvBook(path, book, why);
+  why = "the file is not a workbook";
+  return false;
+}
+
+}  // namespace kv::ole::xl

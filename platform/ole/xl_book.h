@@ -1,0 +1,111 @@
+// The spreadsheet server's workbook model: sheets of sparse cells (number, text, logical, date), with the
+// whole-row and whole-column copy, insert and delete that the object model offers, and the files it
+// reads (.xlsx, .xls of BIFF 2 to 8, .csv) and writes (.xlsx, .xls BIFF 2, .csv, tab text).
+//
+// Texts in the model are UTF-8 (as the files hold them); the automation layer converts to UTF-16 and the
+// client to CP949. Rows and columns count from 1.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv::ole::xl {
+
+inline constexpr int kMaxRows = 1048576;
+inline constexpr int kMaxCols = 16384;
+
+struct TCell {
+  enum Kind : uint8_t { Empty, Number, Text, Logical, Date };
+  Kind kind = Empty;
+  double num = 0;          // Number, Logical (1/0), Date (serial days since 1899-12-30)
+  std::string text;        // Text (UTF-8)
+  std::string numberFormat;  // "" = General
+  std::string fontName;      // "" = the sheet's
+  double fontSize = 0;       // 0 = the sheet's
+  bool bold = false;
+};
+
+struct TCellKey {
+  int row, col;
+  bool operator<(const TCellKey& o) const { return row != o.row ? row < o.row : col < o.col; }
+};
+
+class TSheet {
+ public:
+  std::string name;
+  std::string fontName = "Calibri";
+  double fontSize = 11;
+  std::map<TCellKey, TCell> cells;     // row-major order
+  std::map<int, double> colWidths;     // characters
+
+  const TCell* Find(int row, int col) const;
+  TCell& At(int row, int col);  // created empty when missing
+  void Clear(int row, int col) { cells.erase({row, col}); }
+  int LastRow() const;
+  int LastCol() const;
+
+  // Whole rows/columns: insert `n` empty ones before `at` (cells from `at` on move down/right), delete
+  // [first, last] (later cells move up/left), copy one into a clipboard list.
+  void InsertRows(int at, int n = 1);
+  void DeleteRows(int first, int last);
+  void InsertCols(int at, int n = 1);
+  void DeleteCols(int first, int last);
+  // The cells of rows [r1, r2] x columns [c1, c2], relative to (r1, c1).
+  std::vector<std::pair<TCellKey, TCell>> Copy(int r1, int c1, int r2, int c2) const;
+  // Inserts the copied block at (row, col): whole rows when wholeRows, whole columns when wholeCols,
+  // else the cells of the block's own width/height shift down; then the block is written.
+  void InsertCopied(const std::vector<std::pair<TCellKey, TCell>>& block, int height, int width, int row, int col,
+                    bool wholeRows, bool wholeCols);
+};
+
+class TBook {
+ public:
+  std::string name;      // "Book1" or the file's name
+  std::string fullName;  // the file's path, "" until saved or opened
+  std::vector<std::unique_ptr<TSheet>> sheets;
+  int active = 0;        // index of the active sheet
+  bool saved = true;
+
+  TSheet& ActiveSheet() { return *sheets.at(static_cast<size_t>(active)); }
+  TSheet& AddSheet(const std::string& cName = {});
+};
+
+// Save formats (the object model's file-format numbers).
+inline constexpr int xlCSV = 6;
+inline constexpr int xlText = -4158;
+inline constexpr int xlTextWindows = 20;
+inline constexpr int xlTextMSDOS = 21;
+inline constexpr int xlExcel2 = 16;
+inline constexpr int xlOpenXMLWorkbook = 51;
+inline constexpr int xlExcel8 = 56;
+inline constexpr int xlNormal = -4143;
+
+// Reads a workbook (.xlsx by its zip signature, .xls by its BIFF/compound signature, else CSV text).
+// False with a reason when the file is not a workbook or is damaged.
+bool ReadBook(const std::string& path, TBook& book, std::string& why);
+bool ReadXlsx(const std::string& path, TBook& book, std::string& why);
+bool ReadXls(const std::string& path, TBook& book, std::string& why);
+// Text in the system's code page (CP949) separated by commas (quotes as CSV writers use them).
+bool ReadCsvBook(const std::string& path, TBook& book, std::string& why);
+
+// Writes: the format number picks the writer; 0 picks it from the extension (.csv, .txt, .xls, else
+// .xlsx). Every file is written under a scratch name and renamed over the target.
+bool SaveBook(const TBook& book, const std::string& path, int format, std::string& why);
+bool WriteXlsx(const TBook& book, const std::string& path, std::string& why);
+bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why);
+bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& why);
+
+// A cell as the CSV writer shows it: numbers in their shortest exact form, dates yyyy-mm-dd, logicals
+// TRUE/FALSE, text unchanged (UTF-8).
+std::string CellText(const TCell& c);
+// Serial day (1899-12-30 = 0) <-> Julian day.
+inline int64_t SerialToJulian(double serial) { return static_cast<int64_t>(serial) + 2415019; }
+// Whether a number format shows dates (day, month or year codes outside quotes and brackets).
+bool IsDateFormat(const std::string& fmt);
+// "B3" -> (3, 2); false when not a cell reference. "$A$1" is accepted.
+bool ParseA1(const std::string& ref, int& row, int& col);
+
+}  // namespace kv::ole::xl

@@ -1,0 +1,199 @@
+// The spreadsheet server through the automation client: the object model the system calls, cell
+// moves, saving and reopening every format, the viewer hand-off, and the server switched off.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/ole/oleauto.h"
+#include "platform/ole/xl_book.h"
+#include "platform/ole/xl_server.h"
+#include "platform/sys/cp949.h"
+#include "platform/xbase/error.h"
+
+namespace kv::ole::xl {
+namespace {
+
+namespace fs = std::filesystem;
+using kv::xbase::KvError;
+using kv::xbase::Value;
+
+class XlServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::current_path() / ("xl_" + std::to_string(::getpid()) + "_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    RegisterSpreadsheetServer(true);
+    SetSpreadsheetViewer("none");
+  }
+  void TearDown() override {
+    EndSpreadsheetServers();
+    fs::remove_all(dir_);
+  }
+  std::string P(const std::string& n) const { return (dir_ / n).string(); }
+  static std::string Slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static TOleValue Cell(TOleAuto& sheet, int r, int c) { return sheet.O("Cells", {r, c}).Invoke("Value"); }
+  fs::path dir_;
+};
+
+TEST_F(XlServerTest, CellsKeepWhatIsWrittenAsASpreadsheetCoercesIt) {
+  TOleAuto xl = CREATEOBJECT("Excel.Application");
+  xl.O("Workbooks").Invoke("Add");
+  TOleAuto sheet = xl.O("ActiveSheet");
+  sheet.O("Cells", {1, 1}).Put("Value", "12.5");       // a number typed as text
+  sheet.O("Cells", {1, 2}).Put("Value", "'0");         // apostrophe: stays text
+  sheet.O("Cells", {1, 3}).Put("Value", Value::Date(2451545));
+  sheet.O("Cells", {1, 4}).Put("Value", Value::Logical(true));
+  sheet.O("Range", {"E1"}).Put("Value", kv::sys::KO("한글"));
+  EXPECT_EQ(Cell(sheet, 1, 1).v.Num(), 12.5);
+  EXPECT_EQ(Cell(sheet, 1, 2).v.Str(), "0");
+  EXPECT_EQ(Cell(sheet, 1, 3).v.Julian(), 2451545);
+  EXPECT_TRUE(Cell(sheet, 1, 4).v.Bool());
+  EXPECT_EQ(Cell(sheet, 1, 5).v.Str(), kv::sys::KO("한글"));
+  EXPECT_TRUE(Cell(sheet, 9, 9).v.IsNil());
+  // The application's Cells are the active sheet's.
+  EXPECT_EQ(xl.O("Cells", {1, 1}).Invoke("Value").v.Num(), 12.5);
+  // A two-dimensional read of a block.
+  Value block = sheet.O("Range", {"A1:B1"}).Invoke("Value").v;
+  ASSERT_TRUE(block.IsArray());
+  ASSERT_EQ(block.Items().size(), 1u);
+  EXPECT_EQ(block.Items()[0].Items()[0].Num(), 12.5);
+}
+
+TEST_F(XlServerTest, WholeRowsAndColumnsCopyInsertAndDelete) {
+  TOleAuto xl = CREATEOBJECT("Excel.Application");
+  xl.O("Workbooks").Invoke("Add");
+  TOleAuto sheet = xl.O("ActiveSheet");
+  for (int r = 1; r <= 3; ++r)
+    for (int c = 1; c <= 3; ++c) sheet.O("Cells", {r, c}).Put("Value", r * 10 + c);
+  sheet.O("Columns", {2}).Invoke("Copy");
+  sheet.O("Columns", {4}).Invoke("Insert");  // the copy of column B goes in before column D
+  EXPECT_EQ(Cell(sheet, 2, 4).v.Num(), 22);
+  sheet.O("Rows", {1}).Invoke("Delete");
+  EXPECT_EQ(Cell(sheet, 1, 1).v.Num(), 21);
+  sheet.O("Columns", {1}).Invoke("Delete");
+  EXPECT_EQ(Cell(sheet, 1, 1).v.Num(), 22);
+  sheet.O("Rows", {1}).Invoke("Copy");
+  sheet.O("Rows", {3}).Invoke("Insert");
+  EXPECT_EQ(Cell(sheet, 3, 2).v.Num(), 23);
+  // A single cell copied and inserted moves the cells below it down.
+  sheet.O("Cells", {1, 1}).Invoke("Copy");
+  sheet.O("Cells", {1, 3}).Invoke("Insert");
+  EXPECT_EQ(Cell(sheet, 1, 3).v.Num(), 22);
+  EXPECT_EQ(Cell(sheet, 2, 3).v.Num(), 22);  // the former (1, 3), which held the copy of B
+}
+
+TEST_F(XlServerTest, SavedWorkbooksReopenWithTheirValues) {
+  TOleAuto xl = CREATEOBJECT("Excel.Application");
+  TOleAuto book = xl.O("Workbooks").O("Add");
+  TOleAuto sheet = book.O("ActiveSheet");
+  sheet.O("Cells", {1, 1}).Put("Value", kv::sys::KO("이름"));
+  sheet.O("Cells", {1, 2}).Put("Value", "x,y\"z");
+  sheet.O("Cells", {2, 1}).Put("Value", 3.25);
+  sheet.O("Cells", {2, 2}).Put("Value", Value::Date(2451545));
+  sheet.O("Cells", {3, 1}).Put("Value", Value::Logical(false));
+  sheet.O("Cells").O("Font").Put("Name", "Arial");
+  sheet.O("Range", {"A1"}).O("Font").Put("Size", 16);
+  sheet.O("Cells", {2, 1}).Put("NumberFormat", "#,##0.00");
+  for (const char* name : {"book.xlsx", "book.xls"}) {
+    book.Invoke("SaveAs", {P(name)});
+    TOleAuto again = xl.O("Workbooks").O("Open", {P(name)});
+    TOleAuto s2 = again.O("ActiveSheet");
+    EXPECT_EQ(Cell(s2, 1, 1).v.Str(), kv::sys::KO("이름")) << name;
+    EXPECT_EQ(Cell(s2, 1, 2).v.Str(), "x,y\"z") << name;
+    EXPECT_EQ(Cell(s2, 2, 1).v.Num(), 3.25) << name;
+    TOleValue date = Cell(s2, 2, 2);
+    if (std::string(name) == "book.xlsx") {
+      EXPECT_EQ(date.v.Julian(), 2451545);
+      EXPECT_FALSE(Cell(s2, 3, 1).v.Bool());
+      EXPECT_EQ(Cell(s2, 3, 1).v.Type(), kv::xbase::VType::Logic);
+    } else {
+      EXPECT_EQ(date.v.Str(), "2000-01-01");  // a BIFF 2 sheet of values holds dates as their text
+    }
+    again.Invoke("Close");
+  }
+  // Saved as CSV (format 6): the system's code page, quotes doubled, dates as year-month-day.
+  sheet.Invoke("SaveAs", {P("book.csv"), 6});
+  EXPECT_EQ(Slurp(P("book.csv")), kv::sys::KO("이름") + ",\"x,y\"\"z\"\r\n3.25,2000-01-01\r\nFALSE,\r\n");
+}
+
+TEST_F(XlServerTest, FilesThatAreNoWorkbookFailWithTheServersText) {
+  TOleAuto xl = CREATEOBJECT("Excel.Application");
+  {
+    std::ofstream(P("empty.xls")).close();
+    std::ofstream(P("text.xlsx")) << "not a workbook";
+    std::ofstream f(P("cut.xls"), std::ios::binary);
+    f.write("\x09\x00\x04\x00\x05\x00\x10\x00\x04\x00\x20\x00\x00\x00", 14);  // a label running past the end
+  }
+  struct TCase {
+    const char* file;
+    const char* why;
+  } cases[] = {{"empty.xls", "the file is empty"},
+               {"text.xlsx", "the file is not a workbook"},
+               {"cut.xls", "damaged"},
+               {"missing.xlsx", "cannot open"}};
+  for (const auto& c : cases) {
+    try {
+      xl.O("Workbooks").Invoke("Open", {P(c.file)});
+      FAIL() << c.file;
+    } catch (const KvError& e) {
+      EXPECT_NE(e.description.find(c.why), std::string::npos) << c.file << ": " << e.description;
+      EXPECT_EQ(e.subSystem, "Workbooks");
+    }
+  }
+}
+
+TEST_F(XlServerTest, VisibleHandsSavedWorkbooksToTheViewer) {
+  // A stand-in viewer that records the file it was given.
+  const std::string viewer = P("viewer.sh");
+  {
+    std::ofstream f(viewer);
+    f << "#!/bin/sh\necho \"$1\" > '" << P("viewed.txt") << "'\n";
+  }
+  fs::permissions(viewer, fs::perms::owner_all);
+  SetSpreadsheetViewer(viewer);
+  TOleAuto xl = CREATEOBJECT("Excel.Application");
+  TOleAuto book = xl.O("Workbooks").O("Add");
+  book.O("ActiveSheet").O("Cells", {1, 1}).Put("Value", 1);
+  book.Invoke("SaveAs", {P("shown.xlsx")});
+  xl.Put("Visible", Value::Logical(true));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!fs::exists(P("viewed.txt")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::string seen;
+  for (; std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+    seen = Slurp(P("viewed.txt"));
+    if (!seen.empty()) break;
+  }
+  EXPECT_EQ(seen, P("shown.xlsx") + "\n");
+}
+
+TEST_F(XlServerTest, SwitchedOffOrQuitTheServerIsNotThere) {
+  {
+    TOleAuto xl = CREATEOBJECT("Excel.Application");
+    EXPECT_TRUE(GETACTIVEOBJECT("Excel.Application").Valid());
+    xl.Invoke("Quit");
+    EXPECT_THROW(GETACTIVEOBJECT("Excel.Application"), KvError);
+  }
+  RegisterSpreadsheetServer(false);
+  try {
+    CREATEOBJECT("Excel.Application");
+    FAIL();
+  } catch (const KvError& e) {
+    EXPECT_EQ(e.description, "CO_E_CLASSSTRING");
+  }
+}
+
+}  // namespace
+}  // namespace kv::ole::xl

@@ -1,0 +1,257 @@
+// kvdbf export / import: exports read back by independent readers (xlrd, openpyxl, Python's HTML parser,
+// R's foreign::read.dbf), text exports byte for byte, imports of files other programs wrote, and bad
+// input (the message, and no table left behind).
+#include <filesystem>
+
+#include "platform/sys/cp949.h"
+#include "tests/tools/kvdbf/kvdbf_cli.h"
+
+namespace kvdbftest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KvdbfTransfer : public KvdbfCli {
+ protected:
+  void SetUp() override {
+    KvdbfCli::SetUp();
+    ::setenv("KORVEX_HOME", dir_.c_str(), 1);  // the program folder's work files go to this test's folder
+  }
+  // The table every export starts from (UTF-8 here; the table holds CP949):
+  //   NAME C10 | AGE N3 | SCORE N6.2 | BORN D | OK L | NOTE M
+  void MakeTable() {
+    ASSERT_EQ(Run({"create", P("t.dbf"), "NAME:C:10,AGE:N:3,SCORE:N:6:2,BORN:D,OK:L,NOTE:M"}).code, 0);
+    std::ofstream(P("t.csv")) << "NAME,AGE,SCORE,BORN,OK,NOTE\n"
+                                 "김철수,30,12.5,20000101,T,first memo\n"
+                                 "\"Lee, \"\"J\"\"\",0,-3.25,,F,\n"
+                                 "A B,7,100,19991231,T,x\n";
+    TRun r = Run({"load", P("t.dbf"), P("t.csv")});
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  // Runs a script; false when the interpreter or a module it needs is missing (the test then skips).
+  bool Script(const std::string& cmd, std::string& out) {
+    const std::string full = cmd + " >" + Q(P("script.out")) + " 2>" + Q(P("script.err"));
+    const int st = std::system(full.c_str());
+    out = Slurp(P("script.out"));
+    if (WIFEXITED(st) && WEXITSTATUS(st) == 77) return false;
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << cmd << "\n" << Slurp(P("script.err"));
+    return true;
+  }
+  bool Python(const std::string& module, const std::string& code, std::string& out) {
+    std::ofstream(P("check.py")) << "import sys\ntry:\n    import " << module << "\nexcept ImportError:\n    sys.exit(77)\n"
+                                 << code;
+    // Debian's interpreter, which the python3-xlrd and python3-openpyxl packages serve.
+    return Script("/usr/bin/python3 " + Q(P("check.py")), out);
+  }
+};
+
+TEST_F(KvdbfTransfer, DelimitedTextExportsAreByteExact) {
+  MakeTable();
+  const std::string name = kv::sys::KO("김철수");
+  struct TCase {
+    const char* file;
+    std::string expected;
+  } cases[] = {
+      // CSV: a number equal to the missing-value code (0) is empty; a quote inside a value is doubled.
+      {"o.csv", "\"NAME\",\"AGE\",\"SCORE\",\"BORN\",\"OK\",\"NOTE\"\r\n\"" + name +
+                    "\",30,12.50,\"01-01-00\",\"Y\",\" \"\r\n\"Lee, \"\"J\"\"\",,-3.25,\" \",\"N\",\" \"\r\n"
+                    "\"A B\",7,100.00,\"12-31-99\",\"Y\",\" \"\r\n"},
+      {"o.txt", "\"NAME\"\t\"AGE\"\t\"SCORE\"\t\"BORN\"\t\"OK\"\t\"NOTE\"\r\n\"" + name +
+                    "\"\t30\t12.50\t\"01-01-00\"\t\"Y\"\t\" \"\r\n\"Lee, \"\"J\"\"\"\t0\t-3.25\t\" \"\t\"N\"\t\" \"\r\n"
+                    "\"A B\"\t7\t100.00\t\"12-31-99\"\t\"Y\"\t\" \"\r\n"},
+      {"o.prn", "\"NAME\" \"AGE\" \"SCORE\" \"BORN\" \"OK\" \"NOTE\"\r\n\"" + name +
+                    "\" 30 12.50 \"01-01-00\" \"Y\" \" \"\r\n\"Lee, \"\"J\"\"\" 0 -3.25 \" \" \"N\" \" \"\r\n"
+                    "\"A B\" 7 100.00 \"12-31-99\" \"Y\" \" \"\r\n"},
+  };
+  for (const auto& c : cases) {
+    TRun r = Run({"export", P("t.dbf"), P(c.file)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(P(c.file)), c.expected) << c.file;
+  }
+}
+
+TEST_F(KvdbfTransfer, SpreadsheetExportsReadBackInIndependentReaders) {
+  MakeTable();
+  ASSERT_EQ(Run({"export", P("t.dbf"), P("o.xls")}).code, 0);
+  ASSERT_EQ(Run({"export", P("t.dbf"), P("o.xlsx")}).code, 0);
+  std::string out;
+  // BIFF2 holds text in the system's code page, without a code-page record.
+  if (!Python("xlrd",
+              "b = xlrd.open_workbook(sys.argv[1] if len(sys.argv) > 1 else '" + P("o.xls") + "', encoding_override='cp949')\n"
+              "s = b.sheet_by_index(0)\n"
+              "for r in range(s.nrows):\n"
+              "    print('|'.join(repr(s.cell_value(r, c)) for c in range(s.ncols)))\n",
+              out))
+    GTEST_SKIP() << "python3-xlrd is not installed";
+  // Character fields keep their width (the field's value), dates are their text in the date format.
+  EXPECT_EQ(out,
+            "'NAME'|'AGE'|'SCORE'|'BORN'|'OK'|'NOTE'\n"
+            "'김철수    '|30.0|12.5|'01/01/00'|1|'first memo'\n"
+            "'Lee, \"J\"  '|0.0|-3.25|'  /  /  '|0|''\n"
+            "'A B       '|7.0|100.0|'12/31/99'|1|'x'\n");
+  if (!Python("openpyxl",
+              "b = openpyxl.load_workbook('" + P("o.xlsx") + "')\n"
+              "for row in b.active.iter_rows(values_only=True):\n"
+              "    print('|'.join(repr(v) for v in row))\n",
+              out))
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  EXPECT_EQ(out,
+            "'NAME'|'AGE'|'SCORE'|'BORN'|'OK'|'NOTE'\n"
+            "'김철수'|30|12.5|datetime.datetime(2000, 1, 1, 0, 0)|True|'first memo'\n"
+            "'Lee, \"J\"'|0|-3.25|None|False|None\n"
+            "'A B'|7|100|datetime.datetime(1999, 12, 31, 0, 0)|True|'x'\n");
+}
+
+TEST_F(KvdbfTransfer, HtmlAndDbfExportsReadBackInIndependentReaders) {
+  MakeTable();
+  ASSERT_EQ(Run({"export", P("t.dbf"), P("o.html")}).code, 0);
+  std::string out;
+  ASSERT_TRUE(Python("html.parser",
+                     "rows, cur, border = [], None, None\n"
+                     "class P(html.parser.HTMLParser):\n"
+                     "    def handle_starttag(self, tag, attrs):\n"
+                     "        global cur, border\n"
+                     "        if tag == 'table': border = dict(attrs)['border']\n"
+                     "        if tag == 'tr': cur = []; rows.append(cur)\n"
+                     "        if tag == 'td': cur.append('')\n"
+                     "    def handle_data(self, d):\n"
+                     "        if cur is not None and cur and d.strip('\\r\\n'): cur[-1] += d\n"
+                     "import html.parser\n"
+                     "p = P(convert_charrefs=True)\n"
+                     "p.feed(open('" + P("o.html") + "', encoding='cp949').read())\n"
+                     "print(border)\n"
+                     "for r in rows: print('|'.join(c.replace('\\xa0', ' ').strip() for c in r))\n",
+                     out));
+  EXPECT_EQ(out,
+            "6\nNAME|AGE|SCORE|BORN|OK|NOTE\n김철수|30|12.50|01/01/00|.T.|first memo\n"
+            "Lee, \"J\"|0|-3.25|/  /|.F.|\nA B|7|100.00|12/31/99|.T.|x\n");  // KV_ALLTRIM of an empty date
+  ASSERT_EQ(Run({"export", P("t.dbf"), P("copy.dbf")}).code, 0);
+  std::ofstream(P("check.R")) << "if (!requireNamespace('foreign', quietly = TRUE)) quit(status = 77)\n"
+                                 "d <- foreign::read.dbf('" << P("copy.dbf") << "', as.is = TRUE)\n"
+                                 "for (i in seq_len(nrow(d))) cat(d$NAME[i], d$AGE[i], format(d$SCORE[i], nsmall = 2),\n"
+                                 "  format(d$BORN[i]), d$OK[i], sep = '|', fill = TRUE)\n";
+  if (!Script("LANG=C.UTF-8 Rscript --vanilla " + Q(P("check.R")), out)) GTEST_SKIP() << "R's foreign is not installed";
+  // read.dbf leaves the text in the table's code page; the date and logical columns are typed.
+  EXPECT_EQ(kv::sys::Utf8ToCp949(out).empty(), false);
+  EXPECT_NE(out.find("|30|12.50|2000-01-01|TRUE"), std::string::npos) << out;
+  EXPECT_NE(out.find("Lee, \"J\"|0|-3.25|NA|FALSE"), std::string::npos) << out;
+  EXPECT_NE(out.find("A B|7|100.00|1999-12-31|TRUE"), std::string::npos) << out;
+}
+
+TEST_F(KvdbfTransfer, AnExportFileThatCannotBeCreatedIsReported) {
+  MakeTable();
+  for (const char* ext : {"csv", "txt", "prn", "html", "xls", "xlsx", "dbf"}) {
+    const std::string target = P(std::string("no/such/folder/out.") + ext);
+    TRun r = Run({"export", P("t.dbf"), target});
+    EXPECT_EQ(r.code, 1) << ext;
+    EXPECT_NE(r.err.find("파일을 만들 수 없습니다."), std::string::npos) << ext << ": " << r.err;
+  }
+}
+
+
+TEST_F(KvdbfTransfer, TextImportsInferTypesAndNamesFromTheCells) {
+  struct TCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> extra;
+    std::string dump;  // kvdbf dump of the new table
+  } cases[] = {
+      {"names", "name, age, score\nKim, 30, 1.5\nLee, 41, 12345678\n", {},
+       "NAME,AGE,SCORE\nKim,30,1.50\nLee,41,12345678.00\n"},
+      {"last cell a number: data", "name,age,2004\nKim,30,1\n", {}, "V1,V2,V3\nname,age,2004\nKim,30,1\n"},
+      {"first line data by choice", "Kim Lee,30\nPark,41\n", {"--data"}, "V1,V2\nKim Lee,30\nPark,41\n"},
+      {"duplicate and long names", "AGE,AGE,TEMPERATURE1,TEMPERATURE2\n1,2,3,4\n", {},
+       "AGE,AGE2,TEMPERATUR,TEMPERA\n1,2,3,4\n"},
+      {"korean header", "이름,AGE\nx,1\n", {}, "V1,AGE\nx,1\n"},
+      {"text after numbers keeps both", "code\n12\nA7\n", {}, "CODE\n12\nA7\n"},
+      {"dates", "when\n2004-01-15\n2004/12/31\n", {}, "WHEN\n20040115\n20041231\n"},
+      {"tab and blank separated", "a\tb\n1\t2\n", {}, "A,B\n1,2\n"},
+      {"quoted commas", "name,n\n\"Lee, J\",3\n", {}, "NAME,N\n\"Lee, J\",3\n"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(P("in.csv"), std::ios::binary) << c.text;
+    fs::remove(P("in.dbf"));
+    std::vector<std::string> args = {"import", P("in.csv"), P("in.dbf")};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    TRun r = Run(args);
+    ASSERT_EQ(r.code, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(Run({"dump", P("in.dbf")}).out, c.dump) << c.name;
+  }
+}
+
+TEST_F(KvdbfTransfer, KoreanCsvInUtf8AndCp949ImportAlike) {
+  const std::string utf8 = "\xEF\xBB\xBF" "성명,NOTE\n김철수,가나다\n";
+  for (const std::string& text : {utf8, kv::sys::Utf8ToCp949(utf8.substr(3))}) {
+    std::ofstream(P("k.csv"), std::ios::binary) << text;
+    fs::remove(P("k.dbf"));
+    TRun r = Run({"import", P("k.csv"), P("k.dbf")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Run({"dump", P("k.dbf")}).out, "V1,NOTE\n김철수,가나다\n");
+  }
+}
+
+TEST_F(KvdbfTransfer, WorkbooksOtherProgramsWroteImport) {
+  std::string out;
+  if (!Python("openpyxl",
+              "import datetime\n"
+              "b = openpyxl.Workbook(); s = b.active\n"
+              "s.append(['Name', 'Age', 'Born', 'Score'])\n"
+              "s.append(['김철수', 30, datetime.date(2000, 1, 2), 1.25])\n"
+              "s.append(['Lee', 41, datetime.date(1999, 12, 31), 3])\n"
+              "b.save('" + P("o.xlsx") + "')\n",
+              out))
+    GTEST_SKIP() << "python3-openpyxl is not installed";
+  TRun r = Run({"import", P("o.xlsx"), P("x.dbf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Run({"dump", P("x.dbf")}).out, "NAME,AGE,BORN,SCORE\n김철수,30,20000102,1.250\nLee,41,19991231,3.000\n");
+  // An .xls another program wrote (LibreOffice, a test package), when it is installed.
+  if (!fs::exists("/usr/bin/soffice")) return;
+  std::ofstream(P("lo.csv")) << "Name,Age\nKim,30\nLee,41\n";
+  const std::string conv = "HOME=" + Q(dir_) + " /usr/bin/soffice --headless --norestore --convert-to xls --outdir " + Q(dir_) + " " +
+                           Q(P("lo.csv"));
+  ASSERT_TRUE(Script(conv, out));
+  ASSERT_TRUE(fs::exists(P("lo.xls")));
+  r = Run({"import", P("lo.xls"), P("lo.dbf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Run({"dump", P("lo.dbf")}).out, "NAME,AGE\nKim,30\nLee,41\n");
+}
+
+TEST_F(KvdbfTransfer, BadInputGivesTheMessageAndLeavesNoTable) {
+  std::string out;
+  const bool py = Python("openpyxl",
+                         "b = openpyxl.Workbook(); b.save('" + P("empty.xlsx") + "')\n"
+                         "b = openpyxl.Workbook(); s = b.active\n"
+                         "s.append(['c%d' % i for i in range(300)]); s.append(list(range(300)))\n"
+                         "b.save('" + P("wide.xlsx") + "')\n",
+                         out);
+  std::ofstream(P("notbook.xlsx")) << "just text";
+  std::ofstream(P("zero.xls")).close();
+  std::ofstream(P("long.csv")) << "a\n" << std::string(300, 'x') << "\n";
+  struct TCase {
+    std::string in;
+    std::vector<std::string> extra;
+    std::string message;
+  } cases[] = {
+      {"notbook.xlsx", {}, "Some error occurred in process of Excel conversion."},
+      {"zero.xls", {}, "Excel File 사용에 문제가 있습니다."},
+      {"missing.xls", {}, "Excel File 사용에 문제가 있습니다."},
+      {"long.csv", {}, "Some error occurred in process of Conversion."},
+      {"notbook.xlsx", {"--no-excel"}, "Excel 설치가 올바르지 않습니다."},
+      {"empty.xlsx", {}, "Some error occurred in process of Excel conversion."},
+      {"wide.xlsx", {}, "Some error occurred in process of Excel conversion."},
+  };
+  for (const auto& c : cases) {
+    if (!py && (c.in == "empty.xlsx" || c.in == "wide.xlsx")) continue;
+    std::vector<std::string> args = {"import", P(c.in), P("bad.dbf")};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    TRun r = Run(args);
+    EXPECT_EQ(r.code, 1) << c.in;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.in << ": " << r.err;
+    EXPECT_FALSE(fs::exists(P("bad.dbf"))) << c.in;
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename().string().rfind("_kvtmp_", 0), std::string::npos) << c.in << " left " << e.path();
+  }
+}
+
+}  // namespace
+}  // namespace kvdbftest
