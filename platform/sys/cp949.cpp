@@ -1,8 +1,13 @@
-// CP949 <-> UTF-8 through iconv; one converter pair per thread, reset before each call.
+// CP949 <-> UTF-8. CP949 to UTF-8 decodes through a table of every two-byte code, built once through
+// iconv, so the extent of each character (and of each bad byte) is decided here and never depends on
+// how far iconv advanced before refusing a sequence. UTF-8 to CP949 runs through iconv per thread.
 #include "platform/sys/cp949.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
+#include <memory>
 #include <stdexcept>
 
 namespace kv::sys {
@@ -16,41 +21,49 @@ class Converter {
   ~Converter() { iconv_close(cd_); }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
-
-  // Converts all of in; a sequence iconv refuses is skipped by `skipBad(rest)` bytes and replaced by '?'.
-  template <class SkipBad>
-  std::string Run(std::string_view in, SkipBad skipBad) {
-    std::string out;
-    out.reserve(in.size() * 3 / 2 + 8);
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char buf[1024];
-    while (srcLeft > 0) {
-      char* dst = buf;
-      size_t dstLeft = sizeof buf;
-      size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      out.append(buf, dst - buf);
-      if (r != static_cast<size_t>(-1)) continue;
-      if (errno == E2BIG) continue;
-      // EILSEQ (bad or unmappable sequence) or EINVAL (truncated at the end).
-      size_t n = skipBad(std::string_view(src, srcLeft));
-      if (n == 0 || n > srcLeft) n = 1;
-      src += n;
-      srcLeft -= n;
-      out.push_back('?');
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-    char* dst = buf;
-    size_t dstLeft = sizeof buf;
-    iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
-    out.append(buf, dst - buf);
-    return out;
-  }
+  iconv_t get() const { return cd_; }
 
  private:
   iconv_t cd_;
 };
+
+// UTF-8 of each two-byte CP949 code (lead 0x81-0xFE, any trail byte); len 0 where the pair is not a
+// character.
+struct Cp949Table {
+  struct Entry {
+    uint8_t len = 0;
+    char utf8[3] = {};
+  };
+  static constexpr int kLeads = 0xFE - 0x81 + 1;
+  std::array<Entry, kLeads * 256> pairs;
+
+  Cp949Table() {
+    Converter conv("UTF-8", "CP949");
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0; trail < 256; ++trail) {
+        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        char out[8];
+        char* src = in;
+        size_t srcLeft = 2;
+        char* dst = out;
+        size_t dstLeft = sizeof out;
+        iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+        size_t r = iconv(conv.get(), &src, &srcLeft, &dst, &dstLeft);
+        size_t n = static_cast<size_t>(dst - out);
+        if (r == static_cast<size_t>(-1) || srcLeft != 0 || n == 0 || n > 3) continue;
+        Entry& e = pairs[(lead - 0x81) * 256 + trail];
+        e.len = static_cast<uint8_t>(n);
+        for (size_t i = 0; i < n; ++i) e.utf8[i] = out[i];
+      }
+    }
+  }
+  const Entry& At(unsigned char lead, unsigned char trail) const { return pairs[(lead - 0x81) * 256 + trail]; }
+};
+
+const Cp949Table& Table() {
+  static const std::unique_ptr<Cp949Table> table = std::make_unique<Cp949Table>();
+  return *table;
+}
 
 // Length of the UTF-8 sequence at the front of s (1 for a stray byte), so an unmappable character
 // becomes a single '?'.
@@ -63,22 +76,70 @@ size_t Utf8SeqLen(std::string_view s) {
   return n;
 }
 
+bool AllAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string Cp949ToUtf8(std::string_view cp949) {
-  bool ascii = true;
-  for (char c : cp949) if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
-  if (ascii) return std::string(cp949);
-  thread_local Converter conv("UTF-8", "CP949");
-  return conv.Run(cp949, [](std::string_view) { return size_t{1}; });
+  if (AllAscii(cp949)) return std::string(cp949);
+  const Cp949Table& table = Table();
+  std::string out;
+  out.reserve(cp949.size() * 3 / 2 + 8);
+  size_t i = 0;
+  while (i < cp949.size()) {
+    unsigned char c = static_cast<unsigned char>(cp949[i]);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    if (IsCp949LeadByte(c) && i + 1 < cp949.size()) {
+      const auto& e = table.At(c, static_cast<unsigned char>(cp949[i + 1]));
+      if (e.len != 0) {
+        out.append(e.utf8, e.len);
+        i += 2;
+        continue;
+      }
+    }
+    // A byte that starts no character: one '?', and decoding goes on at the next byte.
+    out.push_back('?');
+    ++i;
+  }
+  return out;
 }
 
 std::string Utf8ToCp949(std::string_view utf8) {
-  bool ascii = true;
-  for (char c : utf8) if (static_cast<unsigned char>(c) >= 0x80) { ascii = false; break; }
-  if (ascii) return std::string(utf8);
+  if (AllAscii(utf8)) return std::string(utf8);
   thread_local Converter conv("CP949", "UTF-8");
-  return conv.Run(utf8, Utf8SeqLen);
+  std::string out;
+  out.reserve(utf8.size() + 8);
+  // Each refused character is found by its own UTF-8 length from the point iconv stopped; should iconv
+  // ever have stepped past the refused bytes, the '?' still ends the text rather than reading past it.
+  size_t pos = 0;
+  char buf[1024];
+  iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+  while (pos < utf8.size()) {
+    char* src = const_cast<char*>(utf8.data() + pos);
+    size_t srcLeft = utf8.size() - pos;
+    char* dst = buf;
+    size_t dstLeft = sizeof buf;
+    size_t r = iconv(conv.get(), &src, &srcLeft, &dst, &dstLeft);
+    out.append(buf, static_cast<size_t>(dst - buf));
+    pos = utf8.size() - srcLeft;
+    if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    out.push_back('?');
+    if (pos < utf8.size()) pos += Utf8SeqLen(utf8.substr(pos));
+    iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+  }
+  char* dst = buf;
+  size_t dstLeft = sizeof buf;
+  iconv(conv.get(), nullptr, nullptr, &dst, &dstLeft);
+  out.append(buf, static_cast<size_t>(dst - buf));
+  return out;
 }
 
 }  // namespace kv::sys

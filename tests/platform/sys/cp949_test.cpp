@@ -34,6 +34,36 @@ TEST(Cp949, BadInputBecomesQuestionMarks) {
   EXPECT_EQ(Utf8ToCp949("x\xE2\x82y"), "x??y");
 }
 
+// Damaged CP949: each byte that starts no character is one '?', and decoding resumes at the next byte.
+// A2 E8 is a lead byte with a trail byte that makes no character; iconv swallows both before refusing.
+TEST(Cp949, DamagedCp949IsOneQuestionMarkPerBadByte) {
+  struct Case {
+    std::string cp949, utf8;
+  } cases[] = {
+      {"\xA2\xE8", "??"},
+      {"ab\xA2\xE8", "ab??"},
+      {"\xC7\xD1\xA2\xE8", "한??"},
+      {"\xA2\xE8 \xC7\xD1", "?? 한"},
+      {"\x80z", "?z"},
+      {"\xC7", "?"},
+      {"\xC7\x41\xC7\xD1", "?A한"},  // a lead byte before ASCII keeps the ASCII
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp949ToUtf8(c.cp949), c.utf8);
+    EXPECT_EQ(NativeName(c.cp949), c.utf8);
+  }
+  // Every placement of the bad pair in a long text that crosses the converter's buffers.
+  std::string text(3000, 'x');
+  for (size_t at : {size_t{0}, size_t{1023}, size_t{1024}, size_t{2998}}) {
+    std::string t = text;
+    t[at] = '\xA2';
+    t[at + 1] = '\xE8';
+    std::string want = text;
+    want[at] = want[at + 1] = '?';
+    EXPECT_EQ(Cp949ToUtf8(t), want) << at;
+  }
+}
+
 TEST(Cp949, LongTextCrossesBufferBoundaries) {
   std::string utf8;
   for (int i = 0; i < 3000; ++i) utf8 += "가a";

@@ -110,6 +110,24 @@ TEST_F(Kvdbf, ErrorsAreOneLineAndNonZero) {
   EXPECT_EQ(Run({"dump", P("T.DBF")}).out, "NAME,AGE\n");
 }
 
+// A table written elsewhere may hold bytes that are no CP949 character (a field ending in A2 E8): dump
+// shows each bad byte as '?' and goes on.
+TEST_F(Kvdbf, DumpShowsBytesThatAreNoCharacterAsQuestionMarks) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:4,AGE:N:3"}).code, 0);
+  Write("in.csv", "NAME,AGE\nabQZ,1\nQZ,2\n");
+  ASSERT_EQ(Run({"load", P("T.DBF"), P("in.csv")}).code, 0);
+  std::string bytes;
+  {
+    std::ifstream in(P("T.DBF"), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (size_t at = bytes.find("QZ"); at != std::string::npos; at = bytes.find("QZ", at)) bytes.replace(at, 2, "\xA2\xE8");
+  Write("T.DBF", bytes);
+  TRun r = Run({"dump", P("T.DBF")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "NAME,AGE\nab??,1\n??,2\n");
+}
+
 // Text that is not UTF-8 (or that CP949 cannot hold) is refused with its line, and nothing is stored.
 TEST_F(Kvdbf, LoadReportsTextItCannotStoreWithItsLine) {
   ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:8,AGE:N:3"}).code, 0);
