@@ -27,6 +27,16 @@ void PutBe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (3 - i)));
 }
 
+// The block a new memo of `blocks` blocks goes to: the header's next free block, moved up to the end of
+// what the file holds. A header that points past the file's end, or whose memo would run past the last
+// block a 32-bit pointer can name, is damage: writing there would leave a huge sparse file, and a pointer
+// that wraps would put the memo over the header.
+uint32_t CheckedNextFree(const std::string& path, uint32_t headerNext, uint64_t minNext, uint32_t blocks) {
+  if (headerNext > minNext) ThrowCorrupt(path, kOffNextFree, "next free memo block past the end of the memo file");
+  if (minNext + blocks > UINT32_MAX) ThrowCorrupt(path, kOffNextFree, "memo file full: no block pointer past its end");
+  return static_cast<uint32_t>(minNext);
+}
+
 // Holds the memo file's allocation lock (byte 0) for one write.
 class TMemoLock {
  public:
@@ -94,9 +104,7 @@ class TDbtFile final : public TMemoFile {
     TMemoLock lock(file_);
     uint8_t h[4];
     file_.ReadExact(kOffNextFree, h, 4);
-    uint32_t next = std::max<uint32_t>(Le32(h), 1);
-    uint64_t minNext = (file_.Size() + blockSize_ - 1) / blockSize_;
-    if (next < minNext) next = static_cast<uint32_t>(minNext);  // never write over what is already there
+    uint64_t minNext = std::max<uint64_t>((file_.Size() + blockSize_ - 1) / blockSize_, 1);
     std::string data;
     if (dbase4_) {
       data.resize(8);
@@ -111,6 +119,8 @@ class TDbtFile final : public TMemoFile {
       data.push_back(static_cast<char>(kDbtEnd));
     }
     uint32_t blocks = static_cast<uint32_t>((data.size() + blockSize_ - 1) / blockSize_);
+    // Never over what is already there, never past the end.
+    uint32_t next = CheckedNextFree(file_.Path(), Le32(h), minNext, blocks);
     file_.WriteAt(static_cast<uint64_t>(next) * blockSize_, data.data(), data.size());
     PutLe32(h, next + blocks);
     file_.WriteAt(kOffNextFree, h, 4);
@@ -180,12 +190,10 @@ class TFptFile final : public TMemoFile {
     uint32_t need = Blocks(text.size());
     uint8_t h[4];
     file_.ReadExact(kOffNextFree, h, 4);
-    uint32_t next = Be32(h);
     uint64_t minNext = std::max<uint64_t>((size + blockSize_ - 1) / blockSize_,
                                           (kFptHeaderSize + blockSize_ - 1) / blockSize_);
-    if (next < minNext) next = static_cast<uint32_t>(minNext);
-    uint32_t block = next;
-    next += need;
+    uint32_t block = CheckedNextFree(file_.Path(), Be32(h), minNext, need);
+    uint32_t next = block + need;
     std::string data(static_cast<size_t>(need) * blockSize_, '\0');
     auto* d = reinterpret_cast<uint8_t*>(data.data());
     PutBe32(d + kFptBlockType, kFptTypeText);

@@ -176,6 +176,57 @@ INSTANTIATE_TEST_SUITE_P(
         MemoCase{"dbt_pointer_past_end", '\x83', ".DBT", [] { return std::string(512, '\0'); }, "        40"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A memo header whose next free block lies past the file's end: an edit and an append are refused with
+// the corruption error, and the memo file is left as it was (no sparse growth, no header overwritten).
+TEST(DamagedMemo, NextFreeBlockPastTheEndRefusesEveryWrite) {
+  struct Case {
+    const char* what;
+    char version;
+    const char* ext;
+    std::string memo;
+  };
+  auto fpt = [](uint32_t next) {
+    std::string m = FptHeader();
+    for (int i = 0; i < 4; ++i) m[i] = static_cast<char>(next >> (8 * (3 - i)));
+    return m + std::string("\x00\x00\x00\x01\x00\x00\x00\x03" "abc", 11) + std::string(53, '\0');
+  };
+  auto dbt = [](uint32_t next) {
+    std::string m(512, '\0');
+    for (int i = 0; i < 4; ++i) m[i] = static_cast<char>(next >> (8 * i));
+    return m + "abc\x1a\x1a";
+  };
+  const Case cases[] = {
+      {"fpt_all_ones", '\xf5', ".FPT", fpt(0xFFFFFFFFu)},
+      {"fpt_one_past_end", '\xf5', ".FPT", fpt(10)},
+      {"dbt_all_ones", '\x83', ".DBT", dbt(0xFFFFFFFFu)},
+      {"dbt_far_past_end", '\x83', ".DBT", dbt(4000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    MemoTable(dir, c.version, c.ext, c.memo, c.version == '\x83' ? "         1" : "         8");
+    const std::string memoPath = dir / ("M" + std::string(c.ext));
+    for (bool append : {false, true}) {
+      TWorkAreas areas;
+      areas.Use(dir / "M.DBF", "", true, false);  // exclusive
+      TWorkArea* a = areas.Current();
+      try {
+        if (append) ASSERT_TRUE(a->AppendBlank());
+        a->FieldPut(1, Value::Memo("new text"));
+        a->Commit();
+        ADD_FAILURE() << "wrote a memo past the memo file's end";
+      } catch (const KvError& e) {
+        EXPECT_EQ(e.genCode, EG_CORRUPTION) << e.description;
+        EXPECT_EQ(e.fileName, memoPath);
+      }
+      EXPECT_EQ(kvtest::ReadFile(memoPath), c.memo);
+    }
+    TWorkAreas areas;
+    areas.Use(dir / "M.DBF");
+    EXPECT_EQ(areas.Current()->FieldGet(1).Str(), "abc");
+  }
+}
+
 TEST(DamagedMemo, FptWithABadBlockSizeDoesNotOpen) {
   TempDir dir;
   std::string m = FptHeader();
