@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/gdi/driver.h"
 #include "platform/gdi/internal.h"
 
 namespace kv::gdi {
@@ -28,8 +29,8 @@ const FontObj& FontOf(const DcObj& dc) {
 
 Region EffectiveClip(const DcObj& dc) {
   Region r = dc.visible;
+  // Contexts without an image (a recording, a printer page) are limited by their visible area alone.
   if (dc.target) r.Intersect(RECT{0, 0, dc.target->width, dc.target->height});
-  else r.Clear();
   if (dc.st.clip) {
     Region c = *dc.st.clip;
     c.Offset(dc.origin.x, dc.origin.y);
@@ -41,6 +42,11 @@ Region EffectiveClip(const DcObj& dc) {
 namespace {
 int MulDivTrunc(long long v, long long num, long long den) { return den == 0 ? 0 : static_cast<int>(v * num / den); }
 }  // namespace
+
+RECT DeviceBox(const DcObj& dc, int l, int t, int r, int b) {
+  POINT a = ToDevice(dc, {l, t}), c = ToDevice(dc, {r, b});
+  return RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+}
 
 POINT ToDevice(const DcObj& dc, POINT p) {
   const DcState& s = dc.st;
@@ -81,6 +87,7 @@ void SelectBitmapInto(DcObj& dc, HDC self, HBITMAP bmp) {
 HDC CreateCompatibleDC(HDC) {
   DcObj dc;
   dc.memory = true;
+  dc.driver = std::shared_ptr<Driver>(&ImageDriver(), [](Driver*) {});
   dc.st.pen = HPEN(Stock(BLACK_PEN));
   dc.st.brush = HBRUSH(Stock(WHITE_BRUSH));
   dc.st.font = HFONT(Stock(SYSTEM_FONT));
@@ -93,6 +100,7 @@ HDC CreateCompatibleDC(HDC) {
 HDC CreateSurfaceDC(std::shared_ptr<Image> target, POINT origin, const Region& visible) {
   if (!target) return 0;
   DcObj dc;
+  dc.driver = std::shared_ptr<Driver>(&ImageDriver(), [](Driver*) {});
   dc.target = std::move(target);
   dc.origin = origin;
   dc.visible = visible;
@@ -275,8 +283,9 @@ void SetDeviceResolution(HDC h, int dpiX, int dpiY, int widthMm, int heightMm) {
 int GetDeviceCaps(HDC h, int index) {
   DcObj* dc = Dc(h);
   if (!dc) return 0;
-  int w = dc->target ? dc->target->width : 0, hh = dc->target ? dc->target->height : 0;
+  int w = dc->target ? dc->target->width : dc->deviceSize.cx, hh = dc->target ? dc->target->height : dc->deviceSize.cy;
   switch (index) {
+    case TECHNOLOGY: return dc->driver->Technology();
     case HORZRES: return w;
     case VERTRES: return hh;
     case HORZSIZE: return dc->widthMm ? dc->widthMm : static_cast<int>(w * 254LL / (dc->dpiX * 10));
@@ -287,6 +296,10 @@ int GetDeviceCaps(HDC h, int index) {
     case LOGPIXELSX: return dc->dpiX;
     case LOGPIXELSY: return dc->dpiY;
     case SIZEPALETTE: return 0;
+    case PHYSICALWIDTH: return w;
+    case PHYSICALHEIGHT: return hh;
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY: return 0;
     default: return 0;
   }
 }

@@ -64,6 +64,7 @@ struct FontKind : GdiObjectKind {};
 struct BitmapKind : GdiObjectKind {};
 struct RegionKind : GdiObjectKind {};
 struct PaletteKind : GdiObjectKind {};
+struct EnhMetaKind : GdiObjectKind {};
 struct DcKind {};
 
 using HGDIOBJ = Handle<GdiObjectKind>;
@@ -74,6 +75,7 @@ using HFONT = Handle<FontKind>;
 using HBITMAP = Handle<BitmapKind>;
 using HRGN = Handle<RegionKind>;
 using HPALETTE = Handle<PaletteKind>;
+using HENHMETAFILE = Handle<EnhMetaKind>;
 
 }  // namespace kv::gdi
 

@@ -8,6 +8,10 @@
 
 #include "platform/gdi/gdi.h"
 
+namespace kv::gdi {
+struct EnhMetaFile;  // emf.h
+}
+
 namespace kv::gdi::detail {
 
 struct PenObj {
@@ -32,6 +36,10 @@ struct RegionObj {
 struct PaletteObj {
   std::vector<PALETTEENTRY> entries;
 };
+struct EnhMetaObj {
+  std::shared_ptr<const kv::gdi::EnhMetaFile> file;
+};
+class Driver;  // driver.h
 
 struct DcState {
   HPEN pen = 0;
@@ -61,12 +69,15 @@ struct DcObj {
   DcState st;
   std::vector<DcState> saved;
   int dpiX = 96, dpiY = 96, widthMm = 0, heightMm = 0;
+  // What draws: the image driver for contexts with a target, a recorder or a printer page otherwise.
+  std::shared_ptr<Driver> driver;
+  SIZE deviceSize;  // contexts without a target image: the device's size in pixels
 };
 
 struct Object {
   int type = 0;
   bool stock = false;
-  std::variant<PenObj, BrushObj, FontObj, BitmapObj, RegionObj, PaletteObj, DcObj> data;
+  std::variant<PenObj, BrushObj, FontObj, BitmapObj, RegionObj, PaletteObj, DcObj, EnhMetaObj> data;
 };
 
 // The table holds device contexts beside the drawing objects, so it is keyed by the handles' numbers.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/gdi/driver.h"
 #include "platform/gdi/internal.h"
 
 namespace kv::gdi {
@@ -132,13 +133,18 @@ long LiveObjectCount() { return Live(); }
 int GetObjectType(HGDIOBJ h) {
   Object* o = Find(h);
   if (!o) return 0;
-  if (o->type == OBJ_DC) return std::get<DcObj>(o->data).memory ? OBJ_MEMDC : OBJ_DC;
+  if (o->type == OBJ_DC) {
+    const DcObj& dc = std::get<DcObj>(o->data);
+    if (dc.driver && dc.driver->Technology() == DT_METAFILE) return OBJ_ENHMETADC;
+    return dc.memory ? OBJ_MEMDC : OBJ_DC;
+  }
   return o->type;
 }
 
 bool DeleteObject(HGDIOBJ h) {
   Object* o = Find(h);
-  if (!o || o->stock || o->type == OBJ_DC) return false;
+  // Device contexts go with DeleteDC, metafiles with DeleteEnhMetaFile.
+  if (!o || o->stock || o->type == OBJ_DC || o->type == OBJ_ENHMETAFILE) return false;
   // Windows refuses to delete a bitmap that a context still draws into.
   if (auto* b = std::get_if<BitmapObj>(&o->data); b && b->selectedIn && Find(b->selectedIn)) return false;
   return RemoveObject(h.Number());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/gdi/driver.h"
 #include "platform/gdi/internal.h"
 
 namespace kv::gdi {
@@ -206,53 +207,64 @@ void PenLine(DcObj& dc, POINT a, POINT b) {
 }
 }  // namespace
 
-COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
-  DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return CLR_INVALID;
-  POINT d = ToDevice(*dc, {x, y});
-  if (!EffectiveClip(*dc).Contains(d.x, d.y)) return CLR_INVALID;
+// The image driver: today's raster code, pixel for pixel.
+class Raster final : public Driver {
+ public:
+  int Technology() const override { return DT_RASDISPLAY; }
+  COLORREF SetPixel(DcObj& dc, int x, int y, COLORREF c) override;
+  COLORREF GetPixel(DcObj& dc, int x, int y) override;
+  bool Line(DcObj& dc, POINT from, POINT to) override;
+  bool Polyline(DcObj& dc, const POINT* pts, int n) override;
+  bool Polygon(DcObj& dc, const POINT* pts, int n) override;
+  bool Rectangle(DcObj& dc, int l, int t, int r, int b) override;
+  bool Ellipse(DcObj& dc, int l, int t, int r, int b) override;
+  bool FillRect(DcObj& dc, const RECT& r, const BrushObj& brush) override;
+  bool FrameRect(DcObj& dc, const RECT& r, const BrushObj& brush) override;
+  bool FillRgn(DcObj& dc, const Region& device, const BrushObj& brush) override;
+  bool PatBlt(DcObj& dc, int x, int y, int w, int h, std::uint32_t rop) override;
+  bool BitBlt(DcObj& dst, int x, int y, int w, int h, DcObj* src, int sx, int sy, std::uint32_t rop) override;
+  bool StretchBlt(DcObj& dst, int x, int y, int w, int h, DcObj* src, int sx, int sy, int sw, int sh,
+                  std::uint32_t rop) override;
+  bool DrawFocusRect(DcObj& dc, const RECT& r) override;
+  bool FloodFill(DcObj& dc, int x, int y, COLORREF c, int type) override;
+  bool TextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, std::string_view text) override {
+    return RasterTextRun(dc, x, y, options, rect, text);
+  }
+};
+
+COLORREF Raster::SetPixel(DcObj& dc, int x, int y, COLORREF c) {
+  if (!dc.target) return CLR_INVALID;
+  POINT d = ToDevice(dc, {x, y});
+  if (!EffectiveClip(dc).Contains(d.x, d.y)) return CLR_INVALID;
   std::uint32_t p = ToPixel(c);
-  if (dc->target->mono) p = MonoFromColor(p);
-  dc->target->At(d.x, d.y) = p;
+  if (dc.target->mono) p = MonoFromColor(p);
+  dc.target->At(d.x, d.y) = p;
   return ToColor(p);
 }
 
-COLORREF GetPixel(HDC h, int x, int y) {
-  DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return CLR_INVALID;
-  POINT d = ToDevice(*dc, {x, y});
-  if (!EffectiveClip(*dc).Contains(d.x, d.y)) return CLR_INVALID;
-  return ToColor(dc->target->At(d.x, d.y));
+COLORREF Raster::GetPixel(DcObj& dc, int x, int y) {
+  if (!dc.target) return CLR_INVALID;
+  POINT d = ToDevice(dc, {x, y});
+  if (!EffectiveClip(dc).Contains(d.x, d.y)) return CLR_INVALID;
+  return ToColor(dc.target->At(d.x, d.y));
 }
 
-bool MoveToEx(HDC h, int x, int y, POINT* old) {
-  DcObj* dc = Dc(h);
-  if (!dc) return false;
-  if (old) *old = dc->st.current;
-  dc->st.current = {x, y};
+
+bool Raster::Line(DcObj& dc, POINT from, POINT to) {
+  PenLine(dc, ToDevice(dc, from), ToDevice(dc, to));
   return true;
 }
 
-bool LineTo(HDC h, int x, int y) {
-  DcObj* dc = Dc(h);
-  if (!dc) return false;
-  PenLine(*dc, ToDevice(*dc, dc->st.current), ToDevice(*dc, {x, y}));
-  dc->st.current = {x, y};
+bool Raster::Polyline(DcObj& dc, const POINT* pts, int n) {
+  if (!pts || n < 2) return false;
+  for (int i = 1; i < n; ++i) PenLine(dc, ToDevice(dc, pts[i - 1]), ToDevice(dc, pts[i]));
   return true;
 }
 
-bool Polyline(HDC h, const POINT* pts, int n) {
-  DcObj* dc = Dc(h);
-  if (!dc || !pts || n < 2) return false;
-  for (int i = 1; i < n; ++i) PenLine(*dc, ToDevice(*dc, pts[i - 1]), ToDevice(*dc, pts[i]));
-  return true;
-}
-
-bool Polygon(HDC h, const POINT* pts, int n) {
-  DcObj* dc = Dc(h);
-  if (!dc || !pts || n < 2 || !dc->target) return false;
+bool Raster::Polygon(DcObj& dc, const POINT* pts, int n) {
+  if (!pts || n < 2 || !dc.target) return false;
   std::vector<POINT> d(n);
-  for (int i = 0; i < n; ++i) d[i] = ToDevice(*dc, pts[i]);
+  for (int i = 0; i < n; ++i) d[i] = ToDevice(dc, pts[i]);
   // Even-odd fill sampled at pixel centres, which leaves out the right and bottom edges.
   int top = d[0].y, bottom = d[0].y;
   for (const POINT& p : d) {
@@ -260,7 +272,7 @@ bool Polygon(HDC h, const POINT* pts, int n) {
     bottom = std::max(bottom, p.y);
   }
   Region area;
-  RECT box = EffectiveClip(*dc).Box();
+  RECT box = EffectiveClip(dc).Box();
   top = std::max(top, box.top);
   bottom = std::min(bottom, box.bottom);
   for (int y = top; y < bottom; ++y) {
@@ -279,38 +291,36 @@ bool Polygon(HDC h, const POINT* pts, int n) {
       if (x1 > x0) area.Union(RECT{x0, y, x1, y + 1});
     }
   }
-  FillRegionWithBrush(*dc, area, BrushOf(*dc), dc->st.rop2);
-  for (int i = 0; i < n; ++i) PenLine(*dc, d[i], d[(i + 1) % n]);
+  FillRegionWithBrush(dc, area, BrushOf(dc), dc.st.rop2);
+  for (int i = 0; i < n; ++i) PenLine(dc, d[i], d[(i + 1) % n]);
   return true;
 }
 
-bool Rectangle(HDC h, int l, int t, int r, int b) {
-  DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return false;
-  RECT d = NormalDeviceRect(*dc, l, t, r, b);
-  const LOGPEN& pen = PenOf(*dc).lp;
+bool Raster::Rectangle(DcObj& dc, int l, int t, int r, int b) {
+  if (!dc.target) return false;
+  RECT d = NormalDeviceRect(dc, l, t, r, b);
+  const LOGPEN& pen = PenOf(dc).lp;
   if (pen.lopnStyle == PS_NULL) {
     // Without a pen Windows fills one pixel less on the right and at the bottom.
-    FillRegionWithBrush(*dc, Region(RECT{d.left, d.top, d.right - 1, d.bottom - 1}), BrushOf(*dc), dc->st.rop2);
+    FillRegionWithBrush(dc, Region(RECT{d.left, d.top, d.right - 1, d.bottom - 1}), BrushOf(dc), dc.st.rop2);
     return true;
   }
   if (d.Width() < 2 || d.Height() < 2) return true;
-  int w = std::max(1, ScaleX(*dc, pen.lopnWidth.x));
+  int w = std::max(1, ScaleX(dc, pen.lopnWidth.x));
   int inset = pen.lopnStyle == PS_INSIDEFRAME ? w / 2 : 0;
   RECT o{d.left + inset, d.top + inset, d.right - inset, d.bottom - inset};
-  FillRegionWithBrush(*dc, Region(RECT{o.left + 1, o.top + 1, o.right - 1, o.bottom - 1}), BrushOf(*dc),
-                      dc->st.rop2);
-  PenLine(*dc, {o.left, o.top}, {o.right - 1, o.top});
-  PenLine(*dc, {o.right - 1, o.top}, {o.right - 1, o.bottom - 1});
-  PenLine(*dc, {o.right - 1, o.bottom - 1}, {o.left, o.bottom - 1});
-  PenLine(*dc, {o.left, o.bottom - 1}, {o.left, o.top});
+  FillRegionWithBrush(dc, Region(RECT{o.left + 1, o.top + 1, o.right - 1, o.bottom - 1}), BrushOf(dc),
+                      dc.st.rop2);
+  PenLine(dc, {o.left, o.top}, {o.right - 1, o.top});
+  PenLine(dc, {o.right - 1, o.top}, {o.right - 1, o.bottom - 1});
+  PenLine(dc, {o.right - 1, o.bottom - 1}, {o.left, o.bottom - 1});
+  PenLine(dc, {o.left, o.bottom - 1}, {o.left, o.top});
   return true;
 }
 
-bool Ellipse(HDC h, int l, int t, int r, int b) {
-  DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return false;
-  RECT d = NormalDeviceRect(*dc, l, t, r, b);
+bool Raster::Ellipse(DcObj& dc, int l, int t, int r, int b) {
+  if (!dc.target) return false;
+  RECT d = NormalDeviceRect(dc, l, t, r, b);
   if (d.Width() < 1 || d.Height() < 1) return true;
   double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
   double rx = d.Width() / 2.0, ry = d.Height() / 2.0;
@@ -318,10 +328,10 @@ bool Ellipse(HDC h, int l, int t, int r, int b) {
     double u = (x - cx) / rx, v = (y - cy) / ry;
     return u * u + v * v <= 1.0;
   };
-  const LOGPEN& pen = PenOf(*dc).lp;
+  const LOGPEN& pen = PenOf(dc).lp;
   bool outline = pen.lopnStyle != PS_NULL;
   Region fill;
-  Plotter plot(*dc, pen.lopnColor);
+  Plotter plot(dc, pen.lopnColor);
   RECT walk = Intersect(d, plot.box);  // only what can show is computed
   if (walk.Empty()) return true;
   for (int y = walk.top; y < walk.bottom; ++y) {
@@ -337,7 +347,7 @@ bool Ellipse(HDC h, int l, int t, int r, int b) {
       }
     }
   }
-  FillRegionWithBrush(*dc, fill, BrushOf(*dc), dc->st.rop2);
+  FillRegionWithBrush(dc, fill, BrushOf(dc), dc.st.rop2);
   if (outline)
     for (int y = walk.top; y < walk.bottom; ++y)
       for (int x = walk.left; x < walk.right; ++x)
@@ -346,64 +356,51 @@ bool Ellipse(HDC h, int l, int t, int r, int b) {
   return true;
 }
 
-int FillRect(HDC h, const RECT& r, HBRUSH brush) {
-  DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return 0;
-  // As on Windows, a system colour index plus one stands for that colour's brush.
-  if (brush && brush.Number() <= COLOR_COUNT) brush = SysBrush(static_cast<int>(brush.Number()) - 1);
-  const BrushObj* b = brush ? Get<BrushObj>(brush) : nullptr;
-  if (!b) return 0;
-  POINT a = ToDevice(*dc, {r.left, r.top}), c = ToDevice(*dc, {r.right, r.bottom});
-  FillRegionWithBrush(*dc, Region(RECT{a.x, a.y, c.x, c.y}), b, R2_COPYPEN);
-  return 1;
-}
-
-int FrameRect(HDC h, const RECT& r, HBRUSH brush) {
-  DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return 0;
-  const BrushObj* b = Get<BrushObj>(brush);
-  if (!b) return 0;
-  POINT a = ToDevice(*dc, {r.left, r.top}), c = ToDevice(*dc, {r.right, r.bottom});
-  RECT d{a.x, a.y, c.x, c.y};
-  if (d.Empty()) return 1;
-  Region frame(d);
-  frame.Subtract(RECT{d.left + 1, d.top + 1, d.right - 1, d.bottom - 1});
-  FillRegionWithBrush(*dc, frame, b, R2_COPYPEN);
-  return 1;
-}
-
-bool FillRgn(HDC h, HRGN rgn, HBRUSH brush) {
-  DcObj* dc = Dc(h);
-  const Region* r = RegionOf(rgn);
-  const BrushObj* b = Get<BrushObj>(brush);
-  if (!dc || !r || !b || !dc->target) return false;
-  Region d = *r;
-  POINT o = ToDevice(*dc, {0, 0});
-  d.Offset(o.x, o.y);
-  FillRegionWithBrush(*dc, d, b, R2_COPYPEN);
+bool Raster::FillRect(DcObj& dc, const RECT& r, const BrushObj& b) {
+  if (!dc.target) return false;
+  POINT a = ToDevice(dc, {r.left, r.top}), c = ToDevice(dc, {r.right, r.bottom});
+  FillRegionWithBrush(dc, Region(RECT{a.x, a.y, c.x, c.y}), &b, R2_COPYPEN);
   return true;
 }
 
-bool PatBlt(HDC h, int x, int y, int w, int hgt, std::uint32_t rop) {
-  DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return false;
-  RECT d = NormalDeviceRect(*dc, x, y, x + w, y + hgt);
+bool Raster::FrameRect(DcObj& dc, const RECT& r, const BrushObj& brush) {
+  if (!dc.target) return false;
+  const BrushObj* b = &brush;
+  POINT a = ToDevice(dc, {r.left, r.top}), c = ToDevice(dc, {r.right, r.bottom});
+  RECT d{a.x, a.y, c.x, c.y};
+  if (d.Empty()) return true;
+  Region frame(d);
+  frame.Subtract(RECT{d.left + 1, d.top + 1, d.right - 1, d.bottom - 1});
+  FillRegionWithBrush(dc, frame, b, R2_COPYPEN);
+  return true;
+}
+
+bool Raster::FillRgn(DcObj& dc, const Region& d, const BrushObj& b) {
+  if (!dc.target) return false;
+  Region area = d;
+  area.Offset(dc.origin.x, dc.origin.y);
+  FillRegionWithBrush(dc, area, &b, R2_COPYPEN);
+  return true;
+}
+
+bool Raster::PatBlt(DcObj& dc, int x, int y, int w, int hgt, std::uint32_t rop) {
+  if (!dc.target) return false;
+  RECT d = NormalDeviceRect(dc, x, y, x + w, y + hgt);
   Region area(d);
-  area.Intersect(EffectiveClip(*dc));
-  const BrushObj* b = BrushOf(*dc);
+  area.Intersect(EffectiveClip(dc));
+  const BrushObj* b = BrushOf(dc);
   std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
-  Image& img = *dc->target;
+  Image& img = *dc.target;
   for (const RECT& r : area.Rects())
     for (int yy = r.top; yy < r.bottom; ++yy)
       for (int xx = r.left; xx < r.right; ++xx) {
         std::uint32_t p = 0;
-        BrushAt(*dc, *b, xx, yy, p);
+        BrushAt(dc, *b, xx, yy, p);
         img.At(xx, yy) = Rop3(code, p, 0, img.At(xx, yy));
       }
   return true;
 }
 
-bool InvertRect(HDC h, const RECT& r) { return PatBlt(h, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT); }
 
 namespace {
 bool RopUsesSource(std::uint8_t rop) { return ((rop >> 2) ^ rop) & 0x33; }
@@ -445,9 +442,9 @@ bool Transfer(DcObj& dst, RECT d, DcObj* src, SourceX sxOf, SourceY syOf, std::u
 }
 }  // namespace
 
-bool BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, std::uint32_t rop) {
-  DcObj* dst = Dc(hdst);
-  if (!dst || !dst->target) return false;
+bool Raster::BitBlt(DcObj& dstObj, int x, int y, int w, int h, DcObj* src, int sx, int sy, std::uint32_t rop) {
+  DcObj* dst = &dstObj;
+  if (!dst->target) return false;
   if (w < 0) {
     x += w;
     sx += w;
@@ -458,7 +455,6 @@ bool BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, std:
     sy += h;
     h = -h;
   }
-  DcObj* src = Dc(hsrc);
   POINT d0 = ToDevice(*dst, {x, y});
   RECT d{d0.x, d0.y, d0.x + ScaleX(*dst, w), d0.y + ScaleY(*dst, h)};
   POINT s0 = src ? ToDevice(*src, {sx, sy}) : POINT{};
@@ -466,10 +462,9 @@ bool BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, std:
                   [&](int py) { return s0.y + (py - d.top); }, rop);
 }
 
-bool StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh,
-                std::uint32_t rop) {
-  DcObj* dst = Dc(hdst);
-  DcObj* src = Dc(hsrc);
+bool Raster::StretchBlt(DcObj& dstObj, int x, int y, int w, int h, DcObj* src, int sx, int sy, int sw, int sh,
+                        std::uint32_t rop) {
+  DcObj* dst = &dstObj;
   if (!dst || !dst->target || !src || w == 0 || h == 0 || sw == 0 || sh == 0) return false;
   // Nearest-neighbour sampling (COLORONCOLOR); opposite signs of the widths or heights mirror.
   POINT a = ToDevice(*dst, {x, y}), b = ToDevice(*dst, {x + w, y + h});
@@ -491,16 +486,15 @@ bool StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, 
   return Transfer(*dst, d, src, sxOf, syOf, rop);
 }
 
-bool DrawFocusRect(HDC h, const RECT& r) {
-  DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return false;
-  POINT a = ToDevice(*dc, {r.left, r.top}), c = ToDevice(*dc, {r.right, r.bottom});
+bool Raster::DrawFocusRect(DcObj& dc, const RECT& r) {
+  if (!dc.target) return false;
+  POINT a = ToDevice(dc, {r.left, r.top}), c = ToDevice(dc, {r.right, r.bottom});
   RECT d{a.x, a.y, c.x, c.y};
   if (d.Empty()) return true;
-  Region clip = EffectiveClip(*dc);
+  Region clip = EffectiveClip(dc);
   // Every other pixel of the border inverted: drawing it twice removes it.
   auto inv = [&](int x, int y) {
-    if (((x + y) & 1) == 0 && clip.Contains(x, y)) dc->target->At(x, y) ^= 0xFFFFFF;
+    if (((x + y) & 1) == 0 && clip.Contains(x, y)) dc.target->At(x, y) ^= 0xFFFFFF;
   };
   for (int x = d.left; x < d.right; ++x) {
     inv(x, d.top);
@@ -513,9 +507,147 @@ bool DrawFocusRect(HDC h, const RECT& r) {
   return true;
 }
 
-bool DrawEdge(HDC h, RECT& rc, unsigned edge, unsigned flags) {
+
+bool Raster::FloodFill(DcObj& dc, int x, int y, COLORREF c, int type) {
+  if (!dc.target) return false;
+  POINT s = ToDevice(dc, {x, y});
+  Region clip = EffectiveClip(dc);
+  if (!clip.Contains(s.x, s.y)) return false;
+  Image& img = *dc.target;
+  std::uint32_t key = ToPixel(c);
+  if (img.mono) key = MonoFromColor(key);
+  auto fillable = [&](std::uint32_t v) { return type == 0 ? v != key : v == key; };
+  if (!fillable(img.At(s.x, s.y))) return false;
+  std::vector<bool> seen(img.px.size(), false);
+  std::deque<POINT> todo{s};
+  Region area;
+  std::vector<RECT> runs;
+  while (!todo.empty()) {
+    POINT p = todo.front();
+    todo.pop_front();
+    std::size_t i = static_cast<std::size_t>(p.y) * img.width + p.x;
+    if (seen[i]) continue;
+    seen[i] = true;
+    runs.push_back(RECT{p.x, p.y, p.x + 1, p.y + 1});
+    const POINT next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
+    for (const POINT& q : next)
+      if (img.Inside(q.x, q.y) && clip.Contains(q.x, q.y) &&
+          !seen[static_cast<std::size_t>(q.y) * img.width + q.x] && fillable(img.At(q.x, q.y)))
+        todo.push_back(q);
+  }
+  const BrushObj* b = BrushOf(dc);
+  for (const RECT& r : runs) {
+    std::uint32_t p;
+    if (BrushAt(dc, *b, r.left, r.top, p)) img.At(r.left, r.top) = Rop2(dc.st.rop2, p, img.At(r.left, r.top));
+  }
+  return true;
+}
+
+
+Driver& detail::ImageDriver() {
+  static Raster raster;
+  return raster;
+}
+
+// ---- the public functions: find the context, hand the call to its driver ----
+
+COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
   DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return false;
+  return dc ? dc->driver->SetPixel(*dc, x, y, c) : CLR_INVALID;
+}
+
+COLORREF GetPixel(HDC h, int x, int y) {
+  DcObj* dc = Dc(h);
+  return dc ? dc->driver->GetPixel(*dc, x, y) : CLR_INVALID;
+}
+
+bool MoveToEx(HDC h, int x, int y, POINT* old) {
+  DcObj* dc = Dc(h);
+  if (!dc) return false;
+  if (old) *old = dc->st.current;
+  dc->st.current = {x, y};
+  return true;
+}
+
+
+bool LineTo(HDC h, int x, int y) {
+  DcObj* dc = Dc(h);
+  if (!dc) return false;
+  dc->driver->Line(*dc, dc->st.current, {x, y});
+  dc->st.current = {x, y};
+  return true;
+}
+
+bool Polyline(HDC h, const POINT* pts, int n) {
+  DcObj* dc = Dc(h);
+  return dc && dc->driver->Polyline(*dc, pts, n);
+}
+
+bool Polygon(HDC h, const POINT* pts, int n) {
+  DcObj* dc = Dc(h);
+  return dc && dc->driver->Polygon(*dc, pts, n);
+}
+
+bool Rectangle(HDC h, int l, int t, int r, int b) {
+  DcObj* dc = Dc(h);
+  return dc && dc->driver->Rectangle(*dc, l, t, r, b);
+}
+
+bool Ellipse(HDC h, int l, int t, int r, int b) {
+  DcObj* dc = Dc(h);
+  return dc && dc->driver->Ellipse(*dc, l, t, r, b);
+}
+
+int FillRect(HDC h, const RECT& r, HBRUSH brush) {
+  DcObj* dc = Dc(h);
+  if (!dc) return 0;
+  // As on Windows, a system colour index plus one stands for that colour's brush.
+  if (brush && brush.Number() <= COLOR_COUNT) brush = SysBrush(static_cast<int>(brush.Number()) - 1);
+  const BrushObj* b = brush ? Get<BrushObj>(brush) : nullptr;
+  return b && dc->driver->FillRect(*dc, r, *b) ? 1 : 0;
+}
+
+int FrameRect(HDC h, const RECT& r, HBRUSH brush) {
+  DcObj* dc = Dc(h);
+  const BrushObj* b = Get<BrushObj>(brush);
+  return dc && b && dc->driver->FrameRect(*dc, r, *b) ? 1 : 0;
+}
+
+bool FillRgn(HDC h, HRGN rgn, HBRUSH brush) {
+  DcObj* dc = Dc(h);
+  const Region* r = RegionOf(rgn);
+  const BrushObj* b = Get<BrushObj>(brush);
+  if (!dc || !r || !b) return false;
+  Region d = *r;
+  POINT o = ToDevice(*dc, {0, 0});
+  d.Offset(o.x - dc->origin.x, o.y - dc->origin.y);
+  return dc->driver->FillRgn(*dc, d, *b);
+}
+
+bool PatBlt(HDC h, int x, int y, int w, int hgt, std::uint32_t rop) {
+  DcObj* dc = Dc(h);
+  return dc && dc->driver->PatBlt(*dc, x, y, w, hgt, rop);
+}
+
+bool InvertRect(HDC h, const RECT& r) { return PatBlt(h, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT); }
+
+bool BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, std::uint32_t rop) {
+  DcObj* dst = Dc(hdst);
+  return dst && dst->driver->BitBlt(*dst, x, y, w, h, Dc(hsrc), sx, sy, rop);
+}
+
+bool StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, std::uint32_t rop) {
+  DcObj* dst = Dc(hdst);
+  return dst && dst->driver->StretchBlt(*dst, x, y, w, h, Dc(hsrc), sx, sy, sw, sh, rop);
+}
+
+bool DrawFocusRect(HDC h, const RECT& r) {
+  DcObj* dc = Dc(h);
+  return dc && dc->driver->DrawFocusRect(*dc, r);
+}
+
+bool DrawEdge(HDC h, RECT& rc, unsigned edge, unsigned flags) {
+  if (!Dc(h)) return false;
   struct Ring {
     unsigned bit;
     int topLeft, bottomRight;
@@ -548,38 +680,7 @@ bool DrawEdge(HDC h, RECT& rc, unsigned edge, unsigned flags) {
 
 bool ExtFloodFill(HDC h, int x, int y, COLORREF c, int type) {
   DcObj* dc = Dc(h);
-  if (!dc || !dc->target) return false;
-  POINT s = ToDevice(*dc, {x, y});
-  Region clip = EffectiveClip(*dc);
-  if (!clip.Contains(s.x, s.y)) return false;
-  Image& img = *dc->target;
-  std::uint32_t key = ToPixel(c);
-  if (img.mono) key = MonoFromColor(key);
-  auto fillable = [&](std::uint32_t v) { return type == 0 ? v != key : v == key; };
-  if (!fillable(img.At(s.x, s.y))) return false;
-  std::vector<bool> seen(img.px.size(), false);
-  std::deque<POINT> todo{s};
-  Region area;
-  std::vector<RECT> runs;
-  while (!todo.empty()) {
-    POINT p = todo.front();
-    todo.pop_front();
-    std::size_t i = static_cast<std::size_t>(p.y) * img.width + p.x;
-    if (seen[i]) continue;
-    seen[i] = true;
-    runs.push_back(RECT{p.x, p.y, p.x + 1, p.y + 1});
-    const POINT next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
-    for (const POINT& q : next)
-      if (img.Inside(q.x, q.y) && clip.Contains(q.x, q.y) &&
-          !seen[static_cast<std::size_t>(q.y) * img.width + q.x] && fillable(img.At(q.x, q.y)))
-        todo.push_back(q);
-  }
-  const BrushObj* b = BrushOf(*dc);
-  for (const RECT& r : runs) {
-    std::uint32_t p;
-    if (BrushAt(*dc, *b, r.left, r.top, p)) img.At(r.left, r.top) = Rop2(dc->st.rop2, p, img.At(r.left, r.top));
-  }
-  return true;
+  return dc && dc->driver->FloodFill(*dc, x, y, c, type);
 }
 
 bool FloodFill(HDC h, int x, int y, COLORREF border) { return ExtFloodFill(h, x, y, border, 0); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/gdi/driver.h"
 #include "platform/gdi/internal.h"
 #include "platform/sys/cp949.h"
 
@@ -353,7 +354,10 @@ POINT AlignedOrigin(const DcObj& dc, POINT dev, int width, const Metrics& m) {
   return {left, top};
 }
 
-bool DrawTextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, std::string_view text) {
+
+}  // namespace
+
+bool detail::RasterTextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, std::string_view text) {
   if (!dc.target) return false;
   const LOGFONT& lf = FontOf(dc).lf;
   Metrics m = MetricsOf(lf);
@@ -402,7 +406,50 @@ bool DrawTextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, st
   return true;
 }
 
-}  // namespace
+int detail::TextAdvance(const DcObj& dc, std::string_view text) {
+  const LOGFONT& lf = FontOf(dc).lf;
+  return TextWidth(lf, MetricsOf(lf), text);
+}
+
+void detail::FontCell(const LOGFONT& lf, int& ascent, int& descent) {
+  Metrics m = MetricsOf(lf);
+  ascent = m.ascent;
+  descent = m.descent;
+}
+
+POINT detail::TextTopLeft(const DcObj& dc, POINT dev, int width, int ascent, int descent) {
+  Metrics m;
+  m.ascent = ascent;
+  m.descent = descent;
+  return AlignedOrigin(dc, dev, width, m);
+}
+
+void detail::VectorTextRun(cairo_t* cr, const DcObj& dc, POINT reference, POINT topLeft, std::string_view text) {
+  const LOGFONT& lf = FontOf(dc).lf;
+  Metrics m = MetricsOf(lf);
+  int turns = QuarterTurns(lf.lfEscapement);
+  cairo_save(cr);
+  cairo_translate(cr, reference.x, reference.y);
+  cairo_rotate(cr, -turns * M_PI / 2);
+  cairo_translate(cr, topLeft.x - reference.x, topLeft.y - reference.y);
+  COLORREF c = dc.st.textColor;
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+  if (IsFake(lf)) {
+    Mask k = FakeMask(lf, m, text);
+    for (int y = 0; y < k.height; ++y)
+      for (int x = 0; x < k.width; ++x)
+        if (k.alpha[y * k.width + x]) cairo_rectangle(cr, x, y, 1, 1);
+    cairo_fill(cr);
+  } else {
+    PangoLayout* layout = MakeLayout(lf, m, sys::Cp949ToUtf8(text));
+    double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+    cairo_scale(cr, m.xScale, 1.0);
+    cairo_move_to(cr, 0, m.ascent - baseline);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+  }
+  cairo_restore(cr);
+}
 
 void ForgetTextLayouts() { TextCache::Get().Clear(); }
 
@@ -498,12 +545,12 @@ bool GetTextExtentPoint32(HDC h, std::string_view text, SIZE& out) {
 
 bool TextOut(HDC h, int x, int y, std::string_view text) {
   DcObj* dc = Dc(h);
-  return dc && DrawTextRun(*dc, x, y, 0, nullptr, text);
+  return dc && dc->driver->TextRun(*dc, x, y, 0, nullptr, text);
 }
 
 bool ExtTextOut(HDC h, int x, int y, unsigned options, const RECT* rect, std::string_view text) {
   DcObj* dc = Dc(h);
-  return dc && DrawTextRun(*dc, x, y, options, rect, text);
+  return dc && dc->driver->TextRun(*dc, x, y, options, rect, text);
 }
 
 namespace {
@@ -611,7 +658,7 @@ int DrawText(HDC h, std::string_view text, RECT& r, unsigned fmt) {
     int x = r.left;
     if (fmt & DT_CENTER) x = r.left + (r.right - r.left - w) / 2;
     else if (fmt & DT_RIGHT) x = r.right - w;
-    DrawTextRun(*dc, x, y, 0, nullptr, l.text);
+    dc->driver->TextRun(*dc, x, y, 0, nullptr, l.text);
     if (l.prefixAt >= 0 && l.prefixAt < static_cast<int>(l.text.size())) {
       int x0 = x + TextWidth(lf, m, std::string_view(l.text).substr(0, l.prefixAt));
       int len = sys::IsCp949LeadByte(static_cast<unsigned char>(l.text[l.prefixAt])) ? 2 : 1;

@@ -57,6 +57,7 @@ struct PrintDlgData {
   int copies = 1;
   int fromPage = 0, toPage = 0, minPage = 1, maxPage = 0xFFFF;
   bool landscape = false;
+  std::string paper;    // the paper's PWG media name ("iso_a4_210x297mm"); "" leaves the dialog's own
   DWORD flags = 0;      // out: PD_SELECTION / PD_PAGENUMS as chosen
 };
 bool PrintDlg(PrintDlgData& pd);

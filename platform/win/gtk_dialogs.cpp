@@ -250,6 +250,11 @@ bool RunPrintDialog(Backend& b, PrintDlgData& pd) {
   g_object_unref(s);
   GtkPageSetup* page = gtk_page_setup_new();
   gtk_page_setup_set_orientation(page, pd.landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
+  if (!pd.paper.empty()) {
+    GtkPaperSize* paper = gtk_paper_size_new(pd.paper.c_str());
+    gtk_page_setup_set_paper_size(page, paper);
+    gtk_paper_size_free(paper);
+  }
   gtk_print_unix_dialog_set_page_setup(pu, page);
   g_object_unref(page);
   gtk_print_unix_dialog_set_embed_page_setup(pu, TRUE);
@@ -288,6 +293,8 @@ bool RunPrintDialog(Backend& b, PrintDlgData& pd) {
     GtkPageSetup* chosen = gtk_print_unix_dialog_get_page_setup(pu);
     pd.landscape = chosen && (gtk_page_setup_get_orientation(chosen) == GTK_PAGE_ORIENTATION_LANDSCAPE ||
                               gtk_page_setup_get_orientation(chosen) == GTK_PAGE_ORIENTATION_REVERSE_LANDSCAPE);
+    if (chosen)
+      if (GtkPaperSize* paper = gtk_page_setup_get_paper_size(chosen)) pd.paper = gtk_paper_size_get_name(paper);
   }
   gtk_widget_destroy(dlg);
   return ok;
