@@ -38,6 +38,7 @@
 #include "shell/registry.h"
 #include "shell/chart_actions.h"
 #include "shell/spreadsheet_wiring.h"
+#include "shell/transfer_actions.h"
 #include "shell/table_actions.h"
 #include "source/classes/window.h"
 #include "stats/core/dialogs/calc_dialogs.h"
@@ -261,6 +262,7 @@ bool WIREKORVEX(std::ostream& err) {
   });
   WIRETABLEACTIONS();
   WIRECHARTACTIONS();
+  WIRETRANSFERACTIONS();
   SETMENUACTION("MISSVAL", [](const TMenuCall&) {
     kv::stats::dialogs::MISSVAL();
     return std::string();
