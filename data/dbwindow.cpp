@@ -1,24 +1,21 @@
 // The database window, its record operations and the record editing companion.
 #include "data/dbwindow.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "data/heading_file.h"
 #include "data/memo_editor.h"
 #include "data/shared_use.h"
+#include "data/tableops.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
 #include "platform/win/clipboard.h"
@@ -32,7 +29,7 @@
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
-#include "platform/xbase/index_file.h"
+#include "platform/xbase/file_replace.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
@@ -74,10 +71,6 @@ TFilterSaveAsk& FilterSaveAsk() {
   static TFilterSaveAsk fn;
   return fn;
 }
-TMomentMsg& MomentMsg() {
-  static TMomentMsg fn;
-  return fn;
-}
 
 // The record kept by the record copy, and the last locate condition.
 std::vector<Value>& CopiedRecord() {
@@ -89,10 +82,7 @@ std::string& LastLocate() {
   return cond;
 }
 
-void Moment(const std::string& cText) {
-  if (MomentMsg()) MomentMsg()(cText);
-  else w::MessageBox(0, cText, "", w::MB_OK | w::MB_ICONEXCLAMATION);
-}
+void Moment(const std::string& cText) { MOMENT(cText); }
 
 int Box(const std::string& cText, const std::string& cCaption, w::UINT type) {
   return w::MessageBox(0, cText, cCaption, type);
@@ -226,192 +216,18 @@ Reply TDbMsgBar::LButtonDown(int, int nCol, int) {
 namespace kv::data {
 namespace {
 
-// --- whole-table rewrites --------------------------------------------------------------------------------
-
-// A table's bytes as stored: the header (up to the first record) and the records.
-struct TRawTable {
-  std::string head;
-  size_t recLen = 0;
-  std::vector<std::string> recs;
-};
-
-uint32_t Le32(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
-}
-uint16_t Le16(const std::string& b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
-}
-
-TRawTable ReadRaw(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) x::ThrowOs(x::EG_OPEN, "open", path, errno);
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  if (bytes.size() < 33) x::ThrowCorrupt(path, 0, "the header is cut short");
-  const uint32_t count = Le32(bytes, 4);
-  const uint16_t hl = Le16(bytes, 8), rl = Le16(bytes, 10);
-  if (hl < 33 || rl < 1 || static_cast<uint64_t>(hl) + static_cast<uint64_t>(count) * rl > bytes.size())
-    x::ThrowCorrupt(path, 4, "the record count does not fit the file");
-  TRawTable t;
-  t.head = bytes.substr(0, hl);
-  t.recLen = rl;
-  t.recs.reserve(count);
-  for (uint32_t r = 0; r < count; ++r) t.recs.push_back(bytes.substr(hl + static_cast<size_t>(r) * rl, rl));
-  return t;
-}
-
-// Writes the table whole under a scratch name beside it and renames it over the table: the table is
-// replaced whole or not at all.
-void WriteRawOver(const std::string& path, TRawTable& t) {
-  const uint32_t n = static_cast<uint32_t>(t.recs.size());
-  for (int i = 0; i < 4; ++i) t.head[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  t.head[1] = static_cast<char>(tm.tm_year % 100), t.head[2] = static_cast<char>(tm.tm_mon + 1),
-  t.head[3] = static_cast<char>(tm.tm_mday);
-  std::string bytes = t.head;
-  bytes.reserve(t.head.size() + n * t.recLen + 1);
-  for (const auto& r : t.recs) bytes += r;
-  bytes += '\x1a';
-  struct stat st {};
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
-  const std::string scratch = x::ScratchPathBeside(path, ".dbf");
-  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) x::ThrowOs(x::EG_CREATE, "create", scratch, errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t k = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      std::remove(scratch.c_str());
-      x::ThrowOs(x::EG_WRITE, "write", scratch, err);
-    }
-    done += static_cast<size_t>(k);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const int err = errno;
-    std::remove(scratch.c_str());
-    x::ThrowOs(x::EG_WRITE, "write", scratch, err);
-  }
-  if (std::rename(scratch.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    std::remove(scratch.c_str());
-    x::ThrowOs(x::EG_WRITE, "rename", path, err);
-  }
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
-  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
-
-void ShowError(const x::KvError& e) {
-  DBFALERT(e.severity, e.osCode, e.subSystem, e.subCode, e.description, e.fileName.empty() ? e.operation : e.fileName);
-}
+void ShowError(const x::KvError& e) { DBFALERT(e); }
 
 // Opens the table of the window again in its work area (exclusively or shared), with the index the
 // index builder opened, the filter in force and the record it stood on. False when the open failed (the
 // area is then closed).
-bool ReopenArea(TDBFOpen& o, const std::string& path, bool lExclusive, const std::string& cDriver, bool lQuiet,
-                x::KvError* pErr = nullptr) {
-  auto& areas = x::WorkAreas();
-  std::string filter;
-  long long rec = 1;
-  int n = areas.AreaOf(o.cAlias);
-  if (x::TWorkArea* wa = AreaOf(o)) {
-    filter = wa->FilterText();
-    rec = wa->RecNo();
-  }
-  if (n) areas.CloseArea(n);
-  else n = areas.FreeArea();
-  const int old = areas.Selected();
-  areas.Select(n);
-  try {
-    areas.Use(path, o.cAlias, false, !lExclusive, false, cDriver);
-    if (areas.NetErr()) {
-      areas.CloseArea(n);
-      x::KvError e(x::EG_OPEN, 0, "the table is in use", "open", "DBFCDX");
-      e.osCode = x::kOsSharingViolation;
-      throw e;
-    }
-  } catch (const x::KvError& e) {
-    if (pErr) *pErr = e;
-    if (!lQuiet) ShowError(e);
-    areas.Select(old);
-    return false;
-  }
-  x::TWorkArea* wa = areas.Area(n);
-  try {
-    if (o.lIsIndexed && !o.cIdxFile.empty()) x::OrdListAdd(*wa, o.cIdxFile);
-    if (!filter.empty()) wa->SetFilter(filter);
-  } catch (const x::KvError& e) {
-    if (!lQuiet) ShowError(e);
-  }
-  wa->GoTo(rec);
-  if (wa->Eof()) wa->GoTop();
-  o.cDriver = wa->Driver();
-  return true;
-}
-
-// Marks the index files of the area that this system wrote as being changed, on disk, before their table
-// is replaced: whenever the program stops from here on, the next open finds the mark and lays the index
-// out again from the table it then finds. Answers false when an index could not be marked (another
-// program's file), which must then be rebuilt at once after the swap.
-bool MarkIndexesChanging(x::TWorkArea& wa) {
-  std::set<std::string> bags;
-  for (int i = 1; i <= x::OrdCount(wa); ++i) bags.insert(x::OrdBagName(wa, i));
-  bool all = true;
-  for (const std::string& bag : bags) {
-    const bool cdx = x::UPPER(bag.size() >= 4 ? bag.substr(bag.size() - 4) : bag) == ".CDX";
-    const int sigAt = cdx ? x::kvhdr::kCdxOffSig : x::kvhdr::kNtxOffSig;
-    const int markAt = cdx ? x::kvhdr::kCdxOffMark : x::kvhdr::kNtxOffMark;
-    int fd = ::open(bag.c_str(), O_RDWR | O_CLOEXEC);
-    char sig[4] = {};
-    if (fd < 0 || ::pread(fd, sig, 4, sigAt) != 4 || std::memcmp(sig, x::kvhdr::kSig, 4) != 0) {
-      all = false;
-    } else {
-      const char mark = 1;
-      if (::pwrite(fd, &mark, 1, markAt) != 1 || ::fsync(fd) != 0) all = false;
-    }
-    if (fd >= 0) ::close(fd);
-  }
-  return all;
-}
-
-// The rewrite of a table that needs it whole: exclusive use, the new contents from fn, one rename, the
-// table opened again (exclusively) and its open orders laid out again. A failure leaves the file as it
-// was.
-bool RewriteTable(TDBFOpen& o, const std::function<void(TRawTable&, x::TWorkArea&)>& fn) {
+bool ReopenArea(TDBFOpen& o, const std::string& path, bool lExclusive, const std::string& cDriver, bool lQuiet) {
+  const ops::TOpResult r = ops::Reopen(x::WorkAreas(), o.cAlias, path, lExclusive, cDriver,
+                                       o.lIsIndexed ? o.cIdxFile : std::string());
+  if (!lQuiet) ops::Alert(r);
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;
-  const std::string path = wa->FileName();
-  bool marked = true;
-  try {
-    wa->Commit();
-    TRawTable t = ReadRaw(path);
-    fn(t, *wa);
-    marked = MarkIndexesChanging(*wa);
-    WriteRawOver(path, t);
-  } catch (const x::KvError& e) {
-    ShowError(e);
-    return false;
-  }
-  if (!ReopenArea(o, path, true, o.cDriver, false)) {
-    // The table was written but can not be opened again here: the window has nothing left to show.
-    if (o.oDbfWnd) o.oDbfWnd->End();
-    return false;
-  }
-  wa = AreaOf(o);
-  try {
-    if (!marked && x::OrdCount(*wa) > 0) x::OrdListRebuild(*wa);
-  } catch (const x::KvError& e) {
-    ShowError(e);
-  }
+  o.cDriver = wa->Driver();
   return true;
 }
 
@@ -474,7 +290,6 @@ std::shared_ptr<kv::classes::TFont> GridFont() {
 void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks) { Hooks() = std::move(hooks); }
 TConditionAsk SETCONDITIONASK(TConditionAsk fn) { return std::exchange(ConditionAsk(), std::move(fn)); }
 TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn) { return std::exchange(FilterSaveAsk(), std::move(fn)); }
-TMomentMsg SETMOMENTMSG(TMomentMsg fn) { return std::exchange(MomentMsg(), std::move(fn)); }
 
 void DBWINDOWRESET() {
   CopiedRecord().clear();
@@ -788,17 +603,12 @@ bool TDb2::EditFld(int nColumn, int nKey) {
     const int h = r[2] - r[0];
     const w::POINT pt{b->ColX(col), b->nRowPos * h + h};
     if (EDITMEMO(memo, wa->FieldName(pos), b->hWnd, pt)) {
-      try {
-        wa->FieldPut(pos, Value::Char(memo));
-        wa->Commit();
-      } catch (const x::KvError& e) {
-        ShowError(e);
-      }
+      ops::Alert(ops::WriteField(*wa, pos, Value::Char(memo), true));
       b->DrawSelect();
     } else {
       b->nLastCol = 0;
+      if (wa->Shared()) wa->Unlock();
     }
-    if (wa->Shared()) wa->Unlock();
     nLockedRec = 0;
     return false;
   }
@@ -848,17 +658,14 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
     release();
     return;
   }
-  try {
-    Value v = uValue;
-    if (wa->FieldInfoAt(pos).type == 'L' && v.IsChar()) v = Value::Logical(x::ALLTRIM(v.Str()) == x::ALLTRIM(SHOWLOGIC(true)));
-    wa->FieldPut(pos, v);
-    wa->Commit();
-  } catch (const x::KvError& e) {
-    release();
-    ShowError(e);
+  Value v = uValue;
+  if (wa->FieldInfoAt(pos).type == 'L' && v.IsChar()) v = Value::Logical(x::ALLTRIM(v.Str()) == x::ALLTRIM(SHOWLOGIC(true)));
+  const ops::TOpResult written = ops::WriteField(*wa, pos, v, nLockedRec != 0);
+  nLockedRec = 0;
+  if (!written.Ok()) {
+    ops::Alert(written);
     return;
   }
-  release();
   if (o->oRecBrw) o->oRecBrw->Refresh();
   if (o->lIsIndexed) {
     if (wa->RecNo() == wa->LastRec()) b->GoTop();
@@ -917,23 +724,16 @@ bool TDb2::DelRec(bool lNoAsk, bool lPack) {
     return false;
   const long long before = wa->LastRec();
   const long long rec = wa->RecNo();
-  if (wa->Shared() && !wa->RLock()) {
-    Moment(SETLANG("자료 잠금 오류", "Record lock error"));
+  if (const ops::TOpResult del = ops::WriteRecord(*wa, [wa] { wa->Delete(); }); !del.Ok()) {
+    ops::Alert(del);
     return false;
   }
-  wa->Delete();
-  wa->Commit();
-  if (wa->Shared()) wa->Unlock();
   if (lPack && !o->lIsIndexed) {
     if (!EXCLUSIVE(*o)) {
       wa = AreaOf(*o);
       if (wa) {
         wa->GoTo(rec);
-        if (!wa->Shared() || wa->RLock()) {
-          wa->Recall();
-          wa->Commit();
-          if (wa->Shared()) wa->Unlock();
-        }
+        ops::WriteRecord(*wa, [wa] { wa->Recall(); });
       }
       return false;
     }
@@ -1098,8 +898,8 @@ void AppRec(TDBFOpen& o) {
     o.oRecBrw->lHitTop = o.oRecBrw->lHitBottom = false;
   }
   const long long before = wa->LastRec();
-  if (!wa->AppendBlank()) {
-    Moment(SETLANG("자료 추가 오류", "Record append error"));
+  if (const ops::TOpResult added = ops::Append(*wa); !added.Ok()) {
+    ops::Alert(added);
     return;
   }
   wa->Commit();
@@ -1153,15 +953,10 @@ bool InsRec(TDBFOpen& o) {
   wa = AreaOf(o);
   const long long before = wa->LastRec();
   const long long r = wa->Eof() ? before : wa->RecNo();
-  const bool ok = RewriteTable(o, [&](TRawTable& t, x::TWorkArea& area) {
-    std::string blank(t.recLen, ' ');
-    area.Table()->BlankRecord(reinterpret_cast<uint8_t*>(blank.data()));
-    t.recs.insert(t.recs.begin() + std::min<long long>(r, static_cast<long long>(t.recs.size())), blank);
-  });
-  if (!ok) return false;
-  wa = AreaOf(o);
-  wa->GoTo(r + 1);
-  if (wa->Eof()) wa->GoBottom();
+  if (const ops::TOpResult ins = ops::InsertBlank(*wa, r); !ins.Ok()) {
+    ops::Alert(ins);
+    return false;
+  }
   if (auto b = o.Brw()) b->UpStable();
   ResizeIfDigits(o, before);
   RunChange(o);
@@ -1207,17 +1002,9 @@ bool PASTEREC(TDBFOpen& o) {
   EXCLUSIVE(o);
   x::TWorkArea* wa = AreaOf(o);
   if (!wa || wa->Eof()) return o.lExclusive;
-  if (wa->Shared() && !wa->RLock()) {
-    Moment(SETLANG("자료 잠금 오류", "Record lock error"));
-    return o.lExclusive;
-  }
-  try {
+  ops::Alert(ops::WriteRecord(*wa, [&] {
     for (int i = 1; i <= wa->FieldCount() && i <= static_cast<int>(kept.size()); ++i) wa->FieldPut(i, kept[i - 1]);
-    wa->Commit();
-  } catch (const x::KvError& e) {
-    ShowError(e);
-  }
-  if (wa->Shared()) wa->Unlock();
+  }));
   if (auto b = o.Brw()) b->DrawSelect();
   return o.lExclusive;
 }
@@ -1229,7 +1016,10 @@ bool ZAP(TDBFOpen& o, bool lAsk) {
                   SETLANG("자료 말소", "Zap"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
     return false;
   // The memo file keeps its blocks: no record points at them any more.
-  if (!RewriteTable(o, [](TRawTable& t, x::TWorkArea&) { t.recs.clear(); })) return false;
+  if (const ops::TOpResult z = ops::Zap(*AreaOf(o)); !z.Ok()) {
+    ops::Alert(z);
+    return false;
+  }
   w::MessageBeep(0);
   if (x::TWorkArea* wa = AreaOf(o)) wa->GoTop();
   if (auto b = o.Brw()) b->GoTop();
@@ -1245,34 +1035,10 @@ bool SORTTABLE(TDBFOpen& o, const std::string& cField, int nMode) {
   // The whole file is replaced, so nobody else may have it open: a file lock would still leave other
   // users reading and writing the old file after the swap.
   if (!EXCLUSIVE(o)) return false;
-  const bool ok = RewriteTable(o, [&](TRawTable& t, x::TWorkArea& area) {
-    x::OrdSetFocus(area, 0);
-    std::vector<std::pair<Value, size_t>> keys;
-    keys.reserve(t.recs.size());
-    for (size_t i = 0; i < t.recs.size(); ++i) {
-      area.GoTo(static_cast<int64_t>(i) + 1);
-      Value v = area.FieldGet(pos);
-      if (nMode == 3 && v.IsText()) v = Value::Char(x::UPPER(v.Str()));
-      keys.emplace_back(std::move(v), i);
-    }
-    auto less = [](const Value& a, const Value& b) {
-      if (a.IsText() || b.IsText()) return a.Str() < b.Str();
-      if (a.IsDate() || b.IsDate()) return a.Julian() < b.Julian();
-      if (a.IsLogical() || b.IsLogical()) return !a.Bool() && b.Bool();
-      return a.Num() < b.Num();
-    };
-    std::stable_sort(keys.begin(), keys.end(), [&](const auto& p, const auto& q) {
-      return nMode == 2 ? less(q.first, p.first) : less(p.first, q.first);
-    });
-    std::vector<std::string> sorted;
-    sorted.reserve(t.recs.size());
-    for (const auto& k : keys) sorted.push_back(std::move(t.recs[k.second]));
-    t.recs = std::move(sorted);
-  });
-  if (!ok) return false;
-  wa = AreaOf(o);
-  x::OrdSetFocus(*wa, 0);
-  wa->GoTop();
+  if (const ops::TOpResult sorted = ops::Sort(*AreaOf(o), cField, nMode); !sorted.Ok()) {
+    ops::Alert(sorted);
+    return false;
+  }
   if (auto b = o.Brw()) b->GoTop();
   REFRESH(o);
   return true;
@@ -1449,18 +1215,6 @@ std::string AskCondition(const std::string& cTitle) {
   return ans.cText;
 }
 
-bool CheckCondition(x::TWorkArea& wa, const std::string& cCond) {
-  try {
-    x::TExpr e = wa.Compile(cCond);
-    Value v = e.Eval();
-    if (v.IsLogical()) return true;
-  } catch (const x::KvError&) {
-  }
-  Box(cCond + "\r\n" + SETLANG("잘못된 표현식입니다.", "Not a valid expression"), SETLANG("표현식 오류", "Attention"),
-      w::MB_OK | w::MB_ICONEXCLAMATION);
-  return false;
-}
-
 }  // namespace
 
 bool LOCATE(TDBFOpen& o, bool lContinue, const std::string& cCondition) {
@@ -1474,32 +1228,14 @@ bool LOCATE(TDBFOpen& o, bool lContinue, const std::string& cCondition) {
     cond = cCondition.empty() ? AskCondition(SETLANG("검색...", "Locate...")) : cCondition;
     if (x::ALLTRIM(cond).empty()) return false;
   }
-  if (!CheckCondition(*wa, cond)) return false;
-  LastLocate() = cond;
-  const long long rec = wa->RecNo();
-  bool found = false;
-  try {
-    x::TExpr e = wa->Compile(cond);
-    // From the record after the current one when it already meets the condition.
-    if (!wa->Eof() && e.Eval().Bool()) wa->Skip(1);
-    while (!wa->Eof()) {
-      if (e.Eval().Bool()) {
-        found = true;
-        break;
-      }
-      wa->Skip(1);
-    }
-  } catch (const x::KvError& err) {
-    ShowError(err);
-  }
-  if (!found) {
-    LastLocate().clear();
-    wa->GoTo(rec);
-    Moment(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition"));
-  }
+  const ops::TOpResult found = ops::Locate(*wa, cond);
+  ops::Alert(found);
+  if (found.status == ops::TOpStatus::BadExpression) return false;
+  // Continue goes on from a record found; after a search that found nothing there is nothing to continue.
+  LastLocate() = found.Ok() ? cond : std::string();
   if (auto b = o.Brw()) b->UpStable();
   REFRESH(o);
-  return found;
+  return found.Ok();
 }
 
 bool FILTER(TDBFOpen& o, const std::string& cCondition) {
@@ -1509,28 +1245,17 @@ bool FILTER(TDBFOpen& o, const std::string& cCondition) {
   std::string cond = cCondition.empty() ? AskCondition(SETLANG("자료선택", "Establish filter")) : cCondition;
   cond = x::ALLTRIM(cond);
   if (cond.empty()) return false;
-  if (!CheckCondition(*wa, cond)) return false;
-  const long long rec = wa->RecNo();
-  long long count = 0;
-  try {
-    wa->SetFilter(cond);
-    for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) ++count;
-    wa->GoTop();
-  } catch (const x::KvError& e) {
-    ShowError(e);
-    wa->SetFilter("");
-    wa->GoTo(rec);
+  const ops::TOpResult filtered = ops::Filter(*wa, cond);
+  if (o.oMsgBar && filtered.status != ops::TOpStatus::BadExpression) o.oMsgBar->DelItem("FILTER");
+  if (!filtered.Ok()) {
+    ops::Alert(filtered);
+    if (filtered.status == ops::TOpStatus::NotFound) {
+      if (b) b->GoTop();
+      RedrawBoth(o);
+    }
     return false;
   }
-  if (o.oMsgBar) o.oMsgBar->DelItem("FILTER");
-  if (count == 0) {
-    wa->SetFilter("");
-    wa->GoTo(rec);
-    Moment(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition"));
-    if (b) b->GoTop();
-    RedrawBoth(o);
-    return false;
-  }
+  const long long count = filtered.count;
   if (x::LOWER(cond) != ".t.") {
     o.lFiltered = true;
     if (o.oMsgBar) {
@@ -1735,19 +1460,13 @@ bool TRecordEdit::Save(bool lCont) {
   x::WorkAreas().Select(o->cAlias);
   wa->GoTo(nRec);
   // A refused lock writes nothing and says so: the window stays, with the values as edited.
-  if (wa->Shared() && !wa->RLock()) {
-    Moment(SETLANG("자료 잠금 오류", "Record lock error"));
-    return false;
-  }
-  try {
+  const ops::TOpResult written = ops::WriteRecord(*wa, [&] {
     for (size_t i = 0; i < aFields.size(); ++i) wa->FieldPut(aFields[i], aValues[i]);
-    wa->Commit();
-  } catch (const x::KvError& e) {
-    if (wa->Shared()) wa->Unlock();
-    ShowError(e);
+  });
+  if (!written.Ok()) {
+    ops::Alert(written);
     return false;
   }
-  if (wa->Shared()) wa->Unlock();
   lContinue = lCont;
   if (auto b = o->Brw()) b->Refresh();
   if (oWnd) oWnd->End();
@@ -2023,21 +1742,14 @@ void CopyFileOver(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
   if (!in) x::ThrowOs(x::EG_OPEN, "open", from, errno);
   std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  const std::string scratch = x::ScratchPathBeside(to, ".dbf");
+  x::TScratchGuard scratch(x::ScratchPathBeside(to, ".dbf"));
   {
-    std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+    std::ofstream out(scratch.Path(), std::ios::binary | std::ios::trunc);
     out << bytes;
     out.flush();
-    if (!out) {
-      std::remove(scratch.c_str());
-      x::ThrowOs(x::EG_WRITE, "write", scratch, errno);
-    }
+    if (!out) x::ThrowOs(x::EG_WRITE, "write", scratch.Path(), errno);
   }
-  if (std::rename(scratch.c_str(), to.c_str()) != 0) {
-    const int err = errno;
-    std::remove(scratch.c_str());
-    x::ThrowOs(x::EG_WRITE, "rename", to, err);
-  }
+  scratch.Commit(to);
 }
 
 // The save question of the new-table wizard's scratch table: the name to save it under, "" for the

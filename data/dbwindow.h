@@ -3,10 +3,8 @@
 // exclusive reopen), cell editing under record locks, the column-heading file at opening and closing, and
 // the jump, locate and filter of the active table.
 //
-// Operations that rewrite the table (insert, zap, sort) never change the file in place: the new table is
-// written whole under a scratch name beside it and renamed over it, so an interruption leaves the table
-// as it was or as it is after the operation. The memo file is left as it is (records keep their memo
-// blocks), which keeps the swap to that one rename.
+// The record operations ask (their dialogs), call the table operations of data/tableops.h, which work on
+// the work area and answer a status, tell the user through their one message set, and redraw the grids.
 //
 // What the window needs from the shell (registering itself as the active window, opening a table in a
 // new window, the recent-files list) reaches it through the hooks below; the shell installs them.
@@ -20,6 +18,7 @@
 
 #include "controls/grid/browse.h"
 #include "data/dbfopen.h"
+#include "data/tableops.h"
 #include "source/classes/stock/mdi.h"
 #include "source/classes/stock/meter.h"
 
@@ -198,9 +197,6 @@ TConditionAsk SETCONDITIONASK(TConditionAsk fn);
 using TFilterSaveAsk = std::function<std::string()>;
 TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn);
 
-// The short messages that close by themselves after a second.
-using TMomentMsg = std::function<void(const std::string& cText)>;
-TMomentMsg SETMOMENTMSG(TMomentMsg fn);
 
 // Forgets the module's state: the record kept by the record copy and the last locate condition.
 void DBWINDOWRESET();

@@ -10,6 +10,7 @@
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/record_write.h"
 #include "platform/xbase/strings.h"
 #include "source/classes/buttons.h"
 #include "source/classes/natives.h"
@@ -261,21 +262,14 @@ bool TCBrowse::PutCell(int nCol, const Value& uNew, const std::string& cLockMsg)
     DrawSelect();
     return true;
   }
-  if (!wa->RLock()) {
+  const xbase::TLockedWrite w = xbase::WriteLocked(*wa, [&] { aColumns[nCol - 1]->bData(&uNew); });
+  if (w.outcome == xbase::TWriteOutcome::Locked) {
     win::MessageBox(hWnd, cLockMsg, "Please, try again", win::MB_ICONEXCLAMATION);
     return false;
   }
-  bool ok = true;
-  try {
-    aColumns[nCol - 1]->bData(&uNew);
-    wa->Commit();
-  } catch (const xbase::KvError& e) {
-    BlockFailed("Column " + aColumns[nCol - 1]->cHeading, e.description);
-    ok = false;
-  }
-  wa->Unlock();
+  if (w.error) BlockFailed("Column " + aColumns[nCol - 1]->cHeading, w.error->description);
   DrawSelect();
-  return ok;
+  return w.Ok();
 }
 
 // ---- the modal cell dialog ------------------------------------------------------------------------------
@@ -541,24 +535,22 @@ void TWBrowse::Edit(int nCol) {
     bool accepted = lEditCol(nCol, v);
     if (accepted && wa && nCol <= wa->FieldCount()) {
       // Written back only where the column shows its own field as it is stored.
-      try {
+      const xbase::TLockedWrite w = xbase::WriteLocked(*wa, [&] {
         Value field = wa->FieldGet(nCol);
-        if (xbase::ALLTRIM(classes::CVALTOCHAR(field)) == xbase::ALLTRIM(text)) {
-          auto info = wa->FieldInfoAt(nCol);
-          std::string typed = v.IsChar() ? v.Str() : classes::CVALTOCHAR(v);
-          Value put;
-          if (info.type == 'D') put = xbase::CTOD(typed);
-          else if (info.type == 'L') put = Value::Logical(xbase::UPPER(xbase::ALLTRIM(typed)) == ".T.");
-          else if (info.type == 'N' || info.type == 'F') put = Value::Num(std::atof(typed.c_str()), info.dec);
-          else put = Value::Char(typed);
-          wa->FieldPut(nCol, put);
-          wa->Commit();
-        }
-      } catch (const xbase::KvError& e) {
-        BlockFailed("Edit", e.description);
-      }
+        if (xbase::ALLTRIM(classes::CVALTOCHAR(field)) != xbase::ALLTRIM(text)) return;
+        auto info = wa->FieldInfoAt(nCol);
+        std::string typed = v.IsChar() ? v.Str() : classes::CVALTOCHAR(v);
+        Value put;
+        if (info.type == 'D') put = xbase::CTOD(typed);
+        else if (info.type == 'L') put = Value::Logical(xbase::UPPER(xbase::ALLTRIM(typed)) == ".T.");
+        else if (info.type == 'N' || info.type == 'F') put = Value::Num(std::atof(typed.c_str()), info.dec);
+        else put = Value::Char(typed);
+        wa->FieldPut(nCol, put);
+      }, true);
+      if (w.error) BlockFailed("Edit", w.error->description);
+    } else if (wa) {
+      wa->Unlock();
     }
-    if (wa) wa->Unlock();
     DrawSelect();
     if (!accepted || !lAutoSkip) return;
     // On to the next cell, wrapping to the next row.

@@ -15,6 +15,7 @@
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/file_replace.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
@@ -103,9 +104,9 @@ class TScratchTable {
       MarkUnmarkedPair(target_, memoTarget);
       if (memoTarget.empty()) memoTarget = ReplaceExtension(target_, MemoExtension(memoKind_));
       std::string memoScratch = ReplaceExtension(scratch_, MemoExtension(memoKind_));
-      if (std::rename(memoScratch.c_str(), memoTarget.c_str()) != 0) ThrowOs(EG_CREATE, "rename", memoTarget, errno);
+      ReplaceByRename(memoScratch, memoTarget);
     }
-    if (std::rename(scratch_.c_str(), target_.c_str()) != 0) ThrowOs(EG_CREATE, "rename", target_, errno);
+    ReplaceByRename(scratch_, target_);
     committed_ = true;
   }
 
@@ -139,7 +140,7 @@ class TScratchText {
   }
   void Commit() {
     file_.Close();
-    if (std::rename(scratch_.c_str(), target_.c_str()) != 0) ThrowOs(EG_CREATE, "rename", target_, errno);
+    ReplaceByRename(scratch_, target_);
     committed_ = true;
   }
 

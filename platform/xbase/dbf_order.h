@@ -54,6 +54,9 @@ class TOrderList {
   virtual void WriteFailed(bool clean) = 0;
   virtual void AfterChange(uint32_t recno) = 0;
   virtual void AfterAppend(uint32_t recno) = 0;
+  // The table is about to be replaced whole (a rewrite): every order's file is marked as not matching
+  // it, durably, until AfterPack() has laid it out again.
+  virtual void BeforeRewrite() {}
   virtual void AfterPack() = 0;
   virtual void AfterZap() = 0;
   virtual void Flush() = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/xbase/dbf_error.h"
+#include "platform/xbase/file_replace.h"
 #include "platform/xbase/scratch_files.h"
 
 namespace kv::xbase {
@@ -181,9 +182,8 @@ void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, 
     // The table first: interrupted between the two renames, the new empty table sits beside the old
     // memo file, which none of its records points into (and which the open refuses when it carries
     // another pair id).
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) ThrowOs(EG_CREATE, "rename", path, errno);
-    if (!memoTmp.empty() && std::rename(memoTmp.c_str(), memoPath.c_str()) != 0)
-      ThrowOs(EG_CREATE, "rename", memoPath, errno);
+    ReplaceByRename(tmp, path);
+    if (!memoTmp.empty()) ReplaceByRename(memoTmp, memoPath);
     memoTmp.clear();
   } catch (...) {
     std::remove(tmp.c_str());
@@ -436,6 +436,32 @@ void TDbfTable::BlankRecord(uint8_t* buf) const {
 void TDbfTable::Pack() {
   RequireExclusive("pack");
   Flush();
+  uint32_t r = 0;
+  WriteReplacement("pack", [&](uint8_t* rec) {
+    while (++r <= hdr_.recCount) {
+      ReadRecord(r, rec);
+      if (rec[0] != kDeletedFlag) return true;
+    }
+    return false;
+  });
+}
+
+void TDbfTable::Rewrite(const std::vector<uint32_t>& order) {
+  RequireExclusive("rewrite");
+  Flush();
+  for (uint32_t r : order)
+    if (r > hdr_.recCount) ThrowTable(EG_ARG, "No such record: " + std::to_string(r), path_, "rewrite");
+  size_t i = 0;
+  WriteReplacement("rewrite", [&](uint8_t* rec) {
+    if (i >= order.size()) return false;
+    const uint32_t r = order[i++];
+    if (r == 0) BlankRecord(rec);
+    else ReadRecord(r, rec);
+    return true;
+  });
+}
+
+void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_t*)>& next) {
   std::string tmp = ScratchName(path_, ".tmp");
   uint32_t kept = 0;
   try {
@@ -446,9 +472,7 @@ void TDbfTable::Pack() {
     std::vector<uint8_t> rec(hdr_.recordLen);
     std::vector<uint8_t> chunk;
     chunk.reserve(kCacheBytes + hdr_.recordLen);
-    for (uint32_t r = 1; r <= hdr_.recCount; ++r) {
-      ReadRecord(r, rec.data());
-      if (rec[0] == kDeletedFlag) continue;
+    while (next(rec.data())) {
       chunk.insert(chunk.end(), rec.begin(), rec.end());
       ++kept;
       if (chunk.size() >= kCacheBytes) {
@@ -461,13 +485,12 @@ void TDbfTable::Pack() {
     out.WriteAt(pos, chunk.data(), chunk.size());
     StampHeader(head.data(), hdr_.version, kept);
     out.WriteAt(0, head.data(), head.size());
-    out.Sync();
     // The new file carries our exclusive open lock before it takes the table's name, so nobody can
     // open the table between the swap and our use of it.
-    if (!out.TryLock(kOpenLockOffset, 1, true)) ThrowTable(EG_WRITE, "Pack could not lock its new file", tmp, "pack");
-    // Memo blocks of removed records stay where they are (as dBASE and Clipper leave them): the memo
-    // file is not touched, so the swap is this one rename.
-    if (std::rename(tmp.c_str(), path_.c_str()) != 0) ThrowOs(EG_WRITE, "rename", path_, errno);
+    if (!out.TryLock(kOpenLockOffset, 1, true)) ThrowTable(EG_WRITE, std::string("Could not lock the new file"), tmp, op);
+    // Memo blocks stay where they are (as dBASE and Clipper leave them after a pack): records keep their
+    // block numbers and the memo file is not touched, so the swap is this one rename.
+    ReplaceByRename(tmp, path_);
     out.SetPath(path_);
     file_ = std::move(out);
   } catch (...) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -98,6 +99,9 @@ class TDbfTable {
   // Removes deleted records: the live ones are written to a new file that then replaces the table
   // (rename), so an interruption leaves the old table whole. Needs exclusive use.
   void Pack();
+  // Writes the table anew with the records listed, in that order (0 = a blank record), the same way:
+  // a new file replaces the table in one rename, memo blocks untouched. Needs exclusive use.
+  void Rewrite(const std::vector<uint32_t>& order);
   // Removes every record and empties the memo file. Needs exclusive use.
   void Zap();
 
@@ -113,6 +117,9 @@ class TDbfTable {
   void FileLockRange(uint64_t& start, uint64_t& len) const;
   uint64_t HeaderLockOffset() const;
   void RequireExclusive(const char* op) const;
+  // The header and the records next() gives (false: no more) written to a scratch file that replaces
+  // the table (file_replace.h), which stays open exclusively under its name.
+  void WriteReplacement(const char* op, const std::function<bool(uint8_t*)>& next);
 
   std::string path_;
   TOpenOptions opt_;

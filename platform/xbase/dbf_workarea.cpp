@@ -348,6 +348,17 @@ void TWorkArea::Pack() {
   GoTop();
 }
 
+void TWorkArea::Rewrite(const std::vector<uint32_t>& order) {
+  RequireOpen("REWRITE");
+  GoCold();
+  // The orders are marked as not matching their table before it is replaced: a program stopped between
+  // the swap and the rebuild leaves marked files, which the next open rebuilds instead of trusting.
+  if (orders_) orders_->BeforeRewrite();
+  table_->Rewrite(order);
+  if (orders_) orders_->AfterPack();
+  GoTop();
+}
+
 void TWorkArea::Zap() {
   RequireOpen("ZAP");
   GoCold();

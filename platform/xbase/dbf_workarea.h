@@ -100,6 +100,10 @@ class TWorkArea final : public TRecordSource {
   bool AppendBlank();
   void Commit();  // writes a hot buffer
   void Pack();    // exclusive use; the order list rebuilds
+  // Exclusive use: the table written anew with the records listed, in that order (0 = a blank record),
+  // replacing it whole in one rename (TDbfTable::Rewrite); the order list rebuilds. Insert, sort and
+  // zap of the database window are this.
+  void Rewrite(const std::vector<uint32_t>& order);
   void Zap();     // exclusive use
 
   // --- locks ----------------------------------------------------------------------------------------

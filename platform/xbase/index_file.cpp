@@ -12,6 +12,7 @@
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/file_replace.h"
 #include "platform/xbase/index_image.h"
 #include "platform/xbase/ntx_file.h"
 #include "platform/xbase/scratch_files.h"
@@ -265,7 +266,11 @@ void TIndexFile::Replace(const std::string& bytes) {
   if (fmt_ == IndexFormat::Ntx) Put16(old, 2, (U16(old, 2) + 1) & 0xFFFF);
   else Put32(old, cdx::kOffCounter, U32(old, cdx::kOffCounter) + 1);
   WriteRaw(0, old);
-  if (::rename(tmp.c_str(), path_.c_str()) != 0) fail(errno);
+  try {
+    ReplaceByRename(tmp, path_);
+  } catch (const KvError& e) {
+    fail(e.osCode);
+  }
   // Our lock moves to the new file with us (nobody else knows it yet).
   int oldFd = fd_;
   fd_ = nfd;

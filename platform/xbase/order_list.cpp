@@ -18,6 +18,7 @@
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/file_replace.h"
 #include "platform/xbase/index_file.h"
 #include "platform/xbase/index_node.h"
 #include "platform/xbase/index_sort.h"
@@ -287,11 +288,13 @@ void WriteAtomic(const std::string& path, const std::string& bytes) {
     }
     done += static_cast<size_t>(w);
   }
-  if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (::close(fd) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     ThrowOs(EG_WRITE, "INDEX", path, err);
   }
+  TScratchGuard guard(tmp);
+  guard.Commit(path);
 }
 
 std::string TagFromPath(const std::string& path) {
@@ -540,6 +543,14 @@ class TIndexOrderList final : public TOrderList {
       throw;
     }
     EndWrites();
+  }
+  void BeforeRewrite() override {
+    SyncAll();
+    for (auto& b : bags_) {
+      if (b->d->file->ReadOnly()) continue;
+      b->d->file->MarkOnDisk();
+      SyncFile(b->d->path);
+    }
   }
   void AfterPack() override {
     SyncAll();

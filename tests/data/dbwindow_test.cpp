@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -223,6 +224,11 @@ TEST_P(RecordOps, EachOperationIsInTheFileAfterTheWindowCloses) {
     Close(o);
     EXPECT_FALSE(x::WorkAreas().ByAlias(o->cAlias)) << "closing closes the work area";
     EXPECT_EQ(ReadBack(path, driver), c.expected);
+    // The header's date of last update counts years since 1900 (2026 is 126), as dBASE and Clipper write it.
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    EXPECT_EQ(static_cast<unsigned char>(ReadAll(path).at(1)), tm.tm_year);
     EXPECT_TRUE(Boxes().empty());
     for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
       EXPECT_EQ(e.path().filename().string().find("_kvtmp_"), std::string::npos) << "no scratch file is left";

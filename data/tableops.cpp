@@ -1,0 +1,309 @@
+// The table operations: each works on a work area and answers a result; Alert is their one message set.
+#include "data/tableops.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "common/lang.h"
+#include "data/shared_use.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/dbf_error.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/record_write.h"
+#include "platform/xbase/strings.h"
+
+namespace kv::data {
+
+namespace {
+TMomentMsg& MomentFn() {
+  static TMomentMsg fn;
+  return fn;
+}
+}  // namespace
+
+TMomentMsg SETMOMENTMSG(TMomentMsg fn) { return std::exchange(MomentFn(), std::move(fn)); }
+
+void MOMENT(const std::string& cText) {
+  if (MomentFn()) MomentFn()(cText);
+  else kv::win::MessageBox(0, cText, "", kv::win::MB_OK | kv::win::MB_ICONEXCLAMATION);
+}
+
+}  // namespace kv::data
+
+namespace kv::data::ops {
+
+namespace x = kv::xbase;
+using kv::shell::SETLANG;
+using x::Value;
+
+namespace {
+
+TOpResult Status(TOpStatus s, std::string subject = {}) {
+  TOpResult r;
+  r.status = s;
+  r.subject = std::move(subject);
+  return r;
+}
+
+TOpResult FromError(const x::KvError& e) {
+  TOpResult r = Status(TOpStatus::Failed);
+  r.error = e;
+  return r;
+}
+
+// The rewrites need the table alone.
+std::optional<TOpResult> NeedExclusive(x::TWorkArea& wa) {
+  if (!wa.Used()) return Status(TOpStatus::NoTable);
+  if (wa.Shared()) return Status(TOpStatus::NotExclusive, wa.FileName());
+  return std::nullopt;
+}
+
+TOpResult Rewrite(x::TWorkArea& wa, const std::vector<uint32_t>& order) {
+  try {
+    wa.Commit();
+    wa.Rewrite(order);
+  } catch (const x::KvError& e) {
+    return FromError(e);
+  }
+  TOpResult r;
+  r.count = static_cast<int64_t>(order.size());
+  return r;
+}
+
+// Keys of the physical sort compared as the values they are; text of /C upper-cased first.
+bool KeyLess(const Value& a, const Value& b) {
+  if (a.IsText() || b.IsText()) return a.Str() < b.Str();
+  if (a.IsDate() || b.IsDate()) return a.Julian() < b.Julian();
+  if (a.IsLogical() || b.IsLogical()) return !a.Bool() && b.Bool();
+  return a.Num() < b.Num();
+}
+
+}  // namespace
+
+TOpResult InsertBlank(x::TWorkArea& wa, int64_t after) {
+  if (auto refused = NeedExclusive(wa)) return *refused;
+  const auto last = static_cast<uint32_t>(wa.LastRec());
+  const auto at = static_cast<uint32_t>(std::clamp<int64_t>(after, 0, last));
+  std::vector<uint32_t> order;
+  order.reserve(last + 1u);
+  for (uint32_t r = 1; r <= at; ++r) order.push_back(r);
+  order.push_back(0);
+  for (uint32_t r = at + 1; r <= last; ++r) order.push_back(r);
+  TOpResult r = Rewrite(wa, order);
+  if (r.Ok()) wa.GoTo(at + 1);
+  return r;
+}
+
+TOpResult Zap(x::TWorkArea& wa) {
+  if (auto refused = NeedExclusive(wa)) return *refused;
+  return Rewrite(wa, {});
+}
+
+TOpResult Sort(x::TWorkArea& wa, const std::string& cField, int nMode) {
+  if (auto refused = NeedExclusive(wa)) return *refused;
+  const int pos = wa.FieldPos(cField);
+  if (!pos || wa.FieldInfoAt(pos).type == 'M') return Status(TOpStatus::BadField, cField);
+  std::vector<std::pair<Value, uint32_t>> keys;
+  try {
+    x::OrdSetFocus(wa, 0);
+    const auto last = static_cast<uint32_t>(wa.LastRec());
+    keys.reserve(last);
+    for (uint32_t r = 1; r <= last; ++r) {
+      wa.GoTo(r);
+      Value v = wa.FieldGet(pos);
+      if (nMode == 3 && v.IsText()) v = Value::Char(x::UPPER(v.Str()));
+      keys.emplace_back(std::move(v), r);
+    }
+  } catch (const x::KvError& e) {
+    return FromError(e);
+  }
+  std::stable_sort(keys.begin(), keys.end(), [nMode](const auto& p, const auto& q) {
+    return nMode == 2 ? KeyLess(q.first, p.first) : KeyLess(p.first, q.first);
+  });
+  std::vector<uint32_t> order;
+  order.reserve(keys.size());
+  for (const auto& k : keys) order.push_back(k.second);
+  TOpResult r = Rewrite(wa, order);
+  if (r.Ok()) {
+    x::OrdSetFocus(wa, 0);
+    wa.GoTop();
+  }
+  return r;
+}
+
+TOpResult Append(x::TWorkArea& wa) {
+  if (!wa.Used()) return Status(TOpStatus::NoTable);
+  TOpResult r;
+  r.count = wa.LastRec();
+  try {
+    if (!wa.AppendBlank()) return Status(TOpStatus::AppendFailed);
+  } catch (const x::KvError& e) {
+    return FromError(e);
+  }
+  return r;
+}
+
+TOpResult WriteRecord(x::TWorkArea& wa, const std::function<void()>& put, bool lockHeld) {
+  if (!wa.Used()) return Status(TOpStatus::NoTable);
+  const x::TLockedWrite w = x::WriteLocked(wa, put, lockHeld);
+  switch (w.outcome) {
+    case x::TWriteOutcome::Written: {
+      TOpResult r;
+      r.count = 1;
+      return r;
+    }
+    case x::TWriteOutcome::Locked: return Status(TOpStatus::Locked);
+    case x::TWriteOutcome::AtEof: return Status(TOpStatus::AtEof);
+    case x::TWriteOutcome::Failed: break;
+  }
+  return FromError(*w.error);
+}
+
+TOpResult WriteField(x::TWorkArea& wa, int nField, const Value& uValue, bool lockHeld) {
+  if (!wa.Used()) return Status(TOpStatus::NoTable);
+  if (nField < 1 || nField > wa.FieldCount()) return Status(TOpStatus::BadField, std::to_string(nField));
+  return WriteRecord(wa, [&] { wa.FieldPut(nField, uValue); }, lockHeld);
+}
+
+bool IsCondition(x::TWorkArea& wa, const std::string& cCond) {
+  try {
+    x::TExpr e = wa.Compile(cCond);
+    return e.Eval().IsLogical();
+  } catch (const x::KvError&) {
+    return false;
+  }
+}
+
+TOpResult Filter(x::TWorkArea& wa, const std::string& cCondIn) {
+  if (!wa.Used()) return Status(TOpStatus::NoTable);
+  const std::string cCond = x::ALLTRIM(cCondIn);
+  if (cCond.empty()) {
+    wa.SetFilter("");
+    return {};
+  }
+  if (!IsCondition(wa, cCond)) return Status(TOpStatus::BadExpression, cCond);
+  const int64_t rec = wa.RecNo();
+  int64_t count = 0;
+  try {
+    wa.SetFilter(x::LOWER(cCond) == ".t." ? std::string() : cCond);
+    for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) ++count;
+    wa.GoTop();
+  } catch (const x::KvError& e) {
+    wa.SetFilter("");
+    wa.GoTo(rec);
+    return FromError(e);
+  }
+  if (count == 0) {
+    wa.SetFilter("");
+    wa.GoTo(rec);
+    return Status(TOpStatus::NotFound, cCond);
+  }
+  TOpResult r;
+  r.count = count;
+  r.subject = cCond;
+  return r;
+}
+
+TOpResult Locate(x::TWorkArea& wa, const std::string& cCond) {
+  if (!wa.Used()) return Status(TOpStatus::NoTable);
+  if (!IsCondition(wa, cCond)) return Status(TOpStatus::BadExpression, cCond);
+  const int64_t rec = wa.RecNo();
+  try {
+    x::TExpr e = wa.Compile(cCond);
+    if (!wa.Eof() && e.Eval().Bool()) wa.Skip(1);
+    for (; !wa.Eof(); wa.Skip(1))
+      if (e.Eval().Bool()) {
+        TOpResult r;
+        r.count = 1;
+        r.subject = cCond;
+        return r;
+      }
+  } catch (const x::KvError& err) {
+    wa.GoTo(rec);
+    return FromError(err);
+  }
+  wa.GoTo(rec);
+  return Status(TOpStatus::NotFound, cCond);
+}
+
+TOpResult Reopen(x::TWorkAreas& areas, const std::string& cAlias, const std::string& cFile, bool lExclusive,
+                 const std::string& cDriver, const std::string& cIdxFile) {
+  std::string filter;
+  int64_t rec = 1;
+  int n = areas.AreaOf(cAlias);
+  if (n) {
+    if (x::TWorkArea* wa = areas.Area(n); wa && wa->Used()) {
+      filter = wa->FilterText();
+      rec = wa->RecNo();
+      try {
+        wa->Commit();
+      } catch (const x::KvError&) {
+        // The close below writes what it can; the reopen shows the table as it is on disk.
+      }
+    }
+    areas.CloseArea(n);
+  } else {
+    n = areas.FreeArea();
+  }
+  const int old = areas.Selected();
+  areas.Select(n);
+  try {
+    areas.Use(cFile, cAlias, false, !lExclusive, false, cDriver);
+    if (areas.NetErr()) {
+      areas.CloseArea(n);
+      areas.Select(old);
+      TOpResult r = Status(TOpStatus::NotExclusive, cFile);
+      x::KvError e(x::EG_OPEN, 0, "the table is in use", "open", "DBFCDX");
+      e.osCode = x::kOsSharingViolation;
+      r.error = e;
+      return r;
+    }
+  } catch (const x::KvError& e) {
+    areas.Select(old);
+    TOpResult r = FromError(e);
+    if (e.osCode == x::kOsSharingViolation) r.status = TOpStatus::NotExclusive;
+    r.subject = cFile;
+    return r;
+  }
+  x::TWorkArea* wa = areas.Area(n);
+  TOpResult r;
+  try {
+    if (!cIdxFile.empty()) x::OrdListAdd(*wa, cIdxFile);
+    if (!filter.empty()) wa->SetFilter(filter);
+  } catch (const x::KvError& e) {
+    // The table is open; what could not be restored is told.
+    r = FromError(e);
+  }
+  wa->GoTo(rec);
+  if (wa->Eof()) wa->GoTop();
+  return r;
+}
+
+void Alert(const TOpResult& r) {
+  namespace w = kv::win;
+  switch (r.status) {
+    case TOpStatus::Done:
+    case TOpStatus::NoTable: return;
+    case TOpStatus::NotExclusive:
+      w::MessageBox(0, x::UPPER(r.subject) + SETLANG(" 단독으로 열 수 없습니다.", " can not open exclusively"),
+                    SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+      return;
+    case TOpStatus::Locked: MOMENT(SETLANG("자료 잠금 오류", "Record lock error")); return;
+    case TOpStatus::AppendFailed: MOMENT(SETLANG("자료 추가 오류", "Record append error")); return;
+    case TOpStatus::AtEof: w::MessageBeep(0); return;
+    case TOpStatus::NotFound:
+      MOMENT(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition"));
+      return;
+    case TOpStatus::BadExpression:
+      w::MessageBox(0, r.subject + "\r\n" + SETLANG("잘못된 표현식입니다.", "Not a valid expression"),
+                    SETLANG("표현식 오류", "Attention"), w::MB_OK | w::MB_ICONEXCLAMATION);
+      return;
+    case TOpStatus::BadField: w::MessageBeep(0); return;
+    case TOpStatus::Failed:
+      if (r.error) DBFALERT(*r.error);
+      return;
+  }
+}
+
+}  // namespace kv::data::ops

@@ -1,0 +1,96 @@
+// The table operations under the database window, shaped like the procedure kit:
+//
+//   ask (a dialog)  ->  operate on the work area (no window; answers a TOpResult)  ->  Alert  ->  refresh
+//
+// Both grids, the database window and the dialogs of the data menus (export and import, the MySQL
+// dialogs, the bulk commands) call these, so a table is inserted into, emptied, sorted, filtered,
+// searched, reopened and restructured one way. An operation never shows anything; Alert tells the user
+// what a result means, in one message set. Operations that replace the table whole (insert, zap, sort)
+// need it open exclusively and go through the work area's rewrite (platform/xbase file_replace.h): a
+// failure or a kill leaves the table as it was or as it is after the operation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/value.h"
+
+namespace kv::data::ops {
+
+enum class TOpStatus {
+  Done,           // the operation did what it was asked
+  NoTable,        // the work area is not in use
+  NotExclusive,   // the operation needs the table alone and has it shared
+  Locked,         // another user holds the record (nothing written)
+  AppendFailed,   // another user's lock kept a new record from being added
+  AtEof,          // there is no current record
+  NotFound,       // no record meets the condition (the table is as it was)
+  BadExpression,  // the condition does not compile, fails on the current record or is not logical
+  BadField,       // no such field, or one of a type the operation can not use
+  Failed,         // the runtime refused: `error` says why
+};
+
+struct TOpResult {
+  TOpStatus status = TOpStatus::Done;
+  int64_t count = 0;  // records counted, found or written, as the operation says
+  std::optional<kv::xbase::KvError> error;
+  std::string subject;  // what the message names (the condition, the file)
+  bool Ok() const { return status == TOpStatus::Done; }
+};
+
+// --- records ------------------------------------------------------------------------------------------
+
+// A blank record inserted after record `after` (0: before the first), the records behind it moving one
+// place on; the new record is current. Exclusive use.
+TOpResult InsertBlank(kv::xbase::TWorkArea& wa, int64_t after);
+// Every record removed (memo blocks stay unreferenced). Exclusive use.
+TOpResult Zap(kv::xbase::TWorkArea& wa);
+// The table physically ordered on a field: nMode 1 ascending, 2 descending, 3 ascending ignoring case.
+// Equal keys keep their order; natural order and the first record afterwards. Exclusive use.
+TOpResult Sort(kv::xbase::TWorkArea& wa, const std::string& cField, int nMode);
+// Appends a blank record, locked in shared use (count: the record count before it).
+TOpResult Append(kv::xbase::TWorkArea& wa);
+
+// The one record-locked write (platform/xbase record_write.h): put() writes the current record. With
+// lockHeld the caller took the record lock when its edit began.
+TOpResult WriteRecord(kv::xbase::TWorkArea& wa, const std::function<void()>& put, bool lockHeld = false);
+// A field of the current record (by position) under the record lock.
+TOpResult WriteField(kv::xbase::TWorkArea& wa, int nField, const kv::xbase::Value& uValue, bool lockHeld = false);
+
+// --- conditions ----------------------------------------------------------------------------------------
+
+// Whether a condition compiles and gives a logical value on the current record.
+bool IsCondition(kv::xbase::TWorkArea& wa, const std::string& cCond);
+// SET FILTER TO cond, counting the records that pass (count); none: the filter is cleared again, the
+// record restored and NotFound answered. ".t." or "" clears the filter.
+TOpResult Filter(kv::xbase::TWorkArea& wa, const std::string& cCond);
+// From the record after the current one when the current one meets the condition, else from the current
+// one, the next record that meets it (count 1, current); none: the record is restored, NotFound.
+TOpResult Locate(kv::xbase::TWorkArea& wa, const std::string& cCond);
+
+// --- the table's use -----------------------------------------------------------------------------------
+
+// Opens the table again in the area of `alias` (shared or exclusively), keeping the index file the index
+// builder opened, the filter and the record. A refusal leaves the area closed and answers the error
+// (NotExclusive when another user has the table).
+TOpResult Reopen(kv::xbase::TWorkAreas& areas, const std::string& cAlias, const std::string& cFile, bool lExclusive,
+                 const std::string& cDriver, const std::string& cIdxFile);
+
+// --- telling the user ------------------------------------------------------------------------------------
+
+// Tells the user what a result that is not Done means (Done says nothing): refusals as the database
+// window's messages, runtime errors in the common database error box.
+void Alert(const TOpResult& r);
+
+}  // namespace kv::data::ops
+
+namespace kv::data {
+// The short messages that close by themselves after a second (a seam: tests collect them).
+using TMomentMsg = std::function<void(const std::string& cText)>;
+TMomentMsg SETMOMENTMSG(TMomentMsg fn);
+void MOMENT(const std::string& cText);
+}  // namespace kv::data

@@ -1,0 +1,48 @@
+// Whole-file replacement: a new table, memo, index or text file is written complete under a scratch name
+// beside its target (scratch_files.h) and then takes the target's name in one rename. Every writer that
+// replaces a whole file goes through ReplaceByRename, which makes the replacement durable as well as
+// atomic:
+//
+//   step                          what a power loss or a kill at this point leaves
+//   1 fsync the new file          the old file; a scratch file the start-up sweep removes
+//   2 fsync the folder            the old file; the scratch file's name is on disk
+//   3 rename new -> target        old or new, never a renamed file whose bytes never reached the disk
+//   4 fsync the folder            the new file, for good
+//
+// Without steps 1 and 2 a file system may order the rename before the data, and a power loss leaves a
+// renamed empty file under the table's name.
+#pragma once
+
+#include <string>
+
+namespace kv::xbase {
+
+// Flushes a file's bytes to disk (by name: any open of the file will do). Throws KvError (EG_WRITE) when
+// the file cannot be opened or synced.
+void SyncFile(const std::string& path);
+// Flushes the folder holding path (its entries: creations and renames). Folders that refuse an fsync
+// (some network file systems) are taken as synced.
+void SyncFolderOf(const std::string& path);
+
+// Steps 1 to 4 above: scratch replaces target. Throws KvError (EG_WRITE, naming target) when a step fails;
+// the scratch file is then left for the caller to remove, and the target is as it was.
+void ReplaceByRename(const std::string& scratch, const std::string& target);
+
+// A scratch file that is removed unless it was committed: the writers' guard for every exit path.
+class TScratchGuard {
+ public:
+  explicit TScratchGuard(std::string scratch) : scratch_(std::move(scratch)) {}
+  ~TScratchGuard();
+  TScratchGuard(const TScratchGuard&) = delete;
+  TScratchGuard& operator=(const TScratchGuard&) = delete;
+  const std::string& Path() const { return scratch_; }
+  // ReplaceByRename(scratch, target); the guard lets go of the name.
+  void Commit(const std::string& target);
+  // Lets go of the name without removing the file (it was renamed by other means).
+  void Release() { scratch_.clear(); }
+
+ private:
+  std::string scratch_;
+};
+
+}  // namespace kv::xbase

@@ -1,0 +1,184 @@
+// The table operations on a work area, without any window: filter and locate conditions, the refusals of
+// the rewrites on a shared table, the insert at either end, and the record-locked write under another
+// process's lock with the message it gives.
+#include "data/tableops.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "data_test_util.h"
+#include "platform/win/headless.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/strings.h"
+
+namespace x = kv::xbase;
+namespace ops = kv::data::ops;
+using ops::TOpStatus;
+using kvdata::TempDir;
+using x::Value;
+
+namespace {
+
+class TableOps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv::win::headless::Install();
+    kv::win::script::ResetMessageBoxes();
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::data::SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
+    path = dir / "T.DBF";
+    x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}, {"NOTE", 'M', 10, 0}},
+                "DBFCDX");
+    x::TWorkAreas mk;
+    mk.Use(path, "MK", false, false);
+    const std::vector<std::pair<std::string, int>> rows = {{"Dan", 50}, {"bob", 20}, {"Eve", 40}, {"Al", 10}, {"Cy", 30}};
+    for (const auto& [n, a] : rows) {
+      mk.Current()->AppendBlank();
+      mk.Current()->FieldPut(1, Value::Char(n));
+      mk.Current()->FieldPut(2, Value::Int(a));
+      mk.Current()->FieldPut(3, Value::Memo("memo " + n));
+    }
+  }
+  void TearDown() override {
+    kv::data::SETMOMENTMSG(nullptr);
+    areas.CloseAll();
+    kv::shell::NOW_LANG = 1;
+  }
+  x::TWorkArea& Use(bool shared) {
+    areas.Use(path, "T", false, shared);
+    return *areas.Current();
+  }
+  std::string Names(x::TWorkArea& wa) {
+    std::string out;
+    const int64_t rec = wa.RecNo();
+    for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) out += x::TRIM(wa.FieldGet(1).Str()) + "/" + wa.FieldGet(3).Str() + " ";
+    wa.GoTo(rec);
+    return out;
+  }
+  TempDir dir;
+  std::string path;
+  x::TWorkAreas areas;
+  std::vector<std::string> moments;
+};
+
+TEST_F(TableOps, FilterCountsOrLeavesTheTableAsItWas) {
+  struct Case {
+    const char* cond;
+    TOpStatus status;
+    int64_t count;
+    const char* filterAfter;
+  };
+  const Case cases[] = {
+      {"AGE > 25", TOpStatus::Done, 3, "AGE > 25"},
+      {"  AGE > 25  ", TOpStatus::Done, 3, "AGE > 25"},
+      {"AGE > 99", TOpStatus::NotFound, 0, ""},
+      {"AGE +", TOpStatus::BadExpression, 0, ""},
+      {"AGE", TOpStatus::BadExpression, 0, ""},   // a number, not a condition
+      {"NOPE = 1", TOpStatus::BadExpression, 0, ""},
+      {".t.", TOpStatus::Done, 5, ""},
+  };
+  x::TWorkArea& wa = Use(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cond);
+    wa.SetFilter("");
+    wa.GoTo(4);
+    const ops::TOpResult r = ops::Filter(wa, c.cond);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.count, c.count);
+    EXPECT_EQ(wa.FilterText(), c.filterAfter);
+    if (!r.Ok()) EXPECT_EQ(wa.RecNo(), 4) << "a refused filter keeps the record";
+  }
+}
+
+TEST_F(TableOps, LocateGoesOnFromTheNextRecordOrStays) {
+  x::TWorkArea& wa = Use(true);
+  wa.GoTo(1);
+  EXPECT_EQ(ops::Locate(wa, "AGE < 45").status, TOpStatus::Done);
+  EXPECT_EQ(wa.RecNo(), 2) << "the current record meets it: the search starts after it";
+  EXPECT_EQ(ops::Locate(wa, "AGE < 45").status, TOpStatus::Done);
+  EXPECT_EQ(wa.RecNo(), 3);
+  EXPECT_EQ(ops::Locate(wa, "AGE > 45").status, TOpStatus::NotFound);
+  EXPECT_EQ(wa.RecNo(), 3) << "nothing found: the record stays";
+  ops::Alert(ops::Locate(wa, "AGE > 45"));
+  EXPECT_EQ(moments, std::vector<std::string>{"No records found meeting the condition"});
+}
+
+TEST_F(TableOps, RewritesRefuseASharedTableAndChangeNothing) {
+  x::TWorkArea& wa = Use(true);
+  const std::string before = kvdata::ReadAll(path);
+  EXPECT_EQ(ops::InsertBlank(wa, 2).status, TOpStatus::NotExclusive);
+  EXPECT_EQ(ops::Zap(wa).status, TOpStatus::NotExclusive);
+  EXPECT_EQ(ops::Sort(wa, "AGE", 1).status, TOpStatus::NotExclusive);
+  EXPECT_EQ(kvdata::ReadAll(path), before);
+  ops::Alert(ops::Zap(wa));
+  auto boxes = kv::win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, x::UPPER(path) + " can not open exclusively");
+}
+
+TEST_F(TableOps, InsertAtEitherEndAndSortKeepMemos) {
+  x::TWorkArea& wa = Use(false);
+  ASSERT_TRUE(ops::InsertBlank(wa, 0).Ok());
+  EXPECT_EQ(wa.RecNo(), 1);
+  ASSERT_TRUE(ops::InsertBlank(wa, 99).Ok());
+  EXPECT_EQ(wa.RecNo(), 7) << "past the end: the blank record goes last";
+  EXPECT_EQ(Names(wa), "/ Dan/memo Dan bob/memo bob Eve/memo Eve Al/memo Al Cy/memo Cy / ");
+  EXPECT_EQ(ops::Sort(wa, "NOTE", 1).status, TOpStatus::BadField) << "a memo is no sort key";
+  ASSERT_TRUE(ops::Sort(wa, "NAME", 3).Ok());
+  EXPECT_EQ(Names(wa), "/ / Al/memo Al bob/memo bob Cy/memo Cy Dan/memo Dan Eve/memo Eve ");
+  ASSERT_TRUE(ops::Zap(wa).Ok());
+  EXPECT_EQ(wa.LastRec(), 0);
+}
+
+// Runs fn while another process holds record 1 of the table locked.
+void WhileAnotherProcessLocks(const std::string& path, const std::function<void()>& fn) {
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    x::TWorkAreas other;
+    other.Use(path, "O", false, true);
+    other.Current()->GoTo(1);
+    const char ok = other.Current()->RLock() ? 'y' : 'n';
+    (void)!::write(ready[1], &ok, 1);
+    char c;
+    (void)!::read(done[0], &c, 1);
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  fn();
+  (void)!::write(done[1], "x", 1);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+TEST_F(TableOps, AWriteUnderAnotherProcesssLockWritesNothingAndSaysSo) {
+  x::TWorkArea& wa = Use(true);
+  wa.GoTo(1);
+  ops::TOpResult r;
+  WhileAnotherProcessLocks(path, [&] { r = ops::WriteField(wa, 1, Value::Char("ZED")); });
+  EXPECT_EQ(r.status, TOpStatus::Locked);
+  ops::Alert(r);
+  EXPECT_EQ(moments, std::vector<std::string>{"Record lock error"});
+  wa.Skip(0);
+  EXPECT_EQ(x::TRIM(wa.FieldGet(1).Str()), "Dan");
+  EXPECT_TRUE(ops::WriteField(wa, 1, Value::Char("ZED")).Ok());
+  EXPECT_FALSE(wa.IsLocked(1)) << "the write releases its lock";
+  EXPECT_EQ(ops::WriteField(wa, 2, Value::Int(12345)).status, TOpStatus::Failed) << "too wide for N(3)";
+  EXPECT_EQ(ops::WriteField(wa, 9, Value::Int(1)).status, TOpStatus::BadField);
+  wa.GoTo(0);
+  EXPECT_EQ(ops::WriteField(wa, 1, Value::Char("X")).status, TOpStatus::AtEof);
+}
+
+}  // namespace
