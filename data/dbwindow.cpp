@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "data/field_menu.h"
 #include "data/heading_file.h"
 #include "data/memo_editor.h"
 #include "data/shared_use.h"
@@ -1673,7 +1674,11 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
   }
   TPopupItem del = item(SETLANG("삭제(&D)", "&Delete"), "M_DEL", nullptr, hasRecords);
   del.aSub = {item(SETLANG("행(&R)", "&Row"), "", [self] { self->oFriend->DelRec(); }),
-              item(SETLANG("열(&C)", "&Column"), "")};
+              item(SETLANG("열(&C)", "&Column"), "", [self, nColumn] {
+                // The rebuild closes this window (and its object): only the answer is used afterwards.
+                const std::string file = FIELDDEL(*self, self->oFriend->FieldOf(nColumn));
+                if (!file.empty() && Hooks().bBrowse) Hooks().bBrowse(file);
+              })};
   m.push_back(del);
   m.push_back(sep);
   m.push_back(item(SETLANG("복사(&C)", "&Copy"), "M_COPY", [self] { COPYREC(*self); }, hasRecords));

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "data/dbwindow.h"
+#include "data/field_menu.h"
+#include "shell/frame.h"
 #include "shell/menu_actions.h"
 
 namespace kv::shell {
@@ -14,6 +16,21 @@ namespace {
 void OnWindow(const char* cName, std::function<void(kv::data::TDBFOpen&, const std::string& cArg)> fn) {
   SETMENUACTION(cName, [fn](const TMenuCall& c) {
     if (c.oSelf && !c.oSelf->cAlias.empty()) fn(*c.oSelf, c.cArg);
+    return std::string();
+  });
+}
+
+// A field operation that rebuilds the table: its answer is the file the menu shows again (CallBrowse).
+void OnWindowFile(const char* cName, std::function<std::string(kv::data::TDBFOpen&)> fn) {
+  SETMENUACTION(cName, [fn](const TMenuCall& c) {
+    return c.oSelf && !c.oSelf->cAlias.empty() ? fn(*c.oSelf) : std::string();
+  });
+}
+// The same for a menu item that does not show the table again itself (Call): shown here.
+void OnWindowShow(const char* cName, std::function<std::string(kv::data::TDBFOpen&)> fn) {
+  SETMENUACTION(cName, [fn](const TMenuCall& c) {
+    if (c.oSelf && !c.oSelf->cAlias.empty())
+      if (const std::string file = fn(*c.oSelf); !file.empty()) FBROWSE(file, true);
     return std::string();
   });
 }
@@ -35,6 +52,10 @@ void WIRETABLEACTIONS() {
   OnWindow("FILTEROFF", [](TDBFOpen& o, const std::string&) { FILTEROFF(o); });
   OnWindow("JUMPTO", [](TDBFOpen& o, const std::string&) { JUMPTO(o); });
   OnWindow("LOCATE", [](TDBFOpen& o, const std::string& cArg) { LOCATE(o, cArg == "CONTINUE"); });
+  OnWindowFile("FIELDNEW", [](TDBFOpen& o) { return FIELDNEW(o); });
+  OnWindowFile("FIELDDEL", [](TDBFOpen& o) { return FIELDDEL(o); });
+  OnWindowShow("DUMMY", [](TDBFOpen& o) { return DUMMY(o); });
+  OnWindowShow("ZSCORE", [](TDBFOpen& o) { return ZSCORE(o); });
 }
 
 }  // namespace kv::shell

@@ -124,35 +124,39 @@ void TDbfTable::OpenFiles() {
   cacheCount_ = 0;
 }
 
-void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, MemoKind memo) {
-  if (fields.empty()) ThrowTable(EG_ARG, "A table needs at least one field", path, "create");
-  if (fields.size() > 2046) ThrowTable(EG_ARG, "Too many fields", path, "create");
-  bool anyMemo = false;
+void CheckNewStructure(std::vector<TFieldDesc>& fields, const std::string& path, const char* op) {
+  if (fields.empty()) ThrowTable(EG_ARG, "A table needs at least one field", path, op);
+  if (fields.size() > 2046) ThrowTable(EG_ARG, "Too many fields", path, op);
   uint64_t recLen = 1;
   for (size_t i = 0; i < fields.size(); ++i) {
     auto& f = fields[i];
     for (auto& c : f.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (!ValidFieldName(f.name)) ThrowTable(EG_ARG, "Bad field name: " + f.name, path, "create");
+    if (!ValidFieldName(f.name)) ThrowTable(EG_ARG, "Bad field name: " + f.name, path, op);
     for (size_t j = 0; j < i; ++j)
-      if (fields[j].name == f.name) ThrowTable(EG_ARG, "Duplicate field name: " + f.name, path, "create");
+      if (fields[j].name == f.name) ThrowTable(EG_ARG, "Duplicate field name: " + f.name, path, op);
     f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
     switch (f.type) {
       case 'C':
-        if (f.len < 1 || f.len > 65535) ThrowTable(EG_ARG, "Bad length for field " + f.name, path, "create");
+        if (f.len < 1 || f.len > 65535) ThrowTable(EG_ARG, "Bad length for field " + f.name, path, op);
         f.dec = 0;
         break;
       case 'N': case 'F':
-        if (f.len < 1 || f.len > 255) ThrowTable(EG_ARG, "Bad length for field " + f.name, path, "create");
-        if (f.dec > 0 && f.dec + 2u > f.len) ThrowTable(EG_ARG, "Bad decimals for field " + f.name, path, "create");
+        if (f.len < 1 || f.len > 255) ThrowTable(EG_ARG, "Bad length for field " + f.name, path, op);
+        if (f.dec > 0 && f.dec + 2u > f.len) ThrowTable(EG_ARG, "Bad decimals for field " + f.name, path, op);
         break;
       case 'D': f.len = 8; f.dec = 0; break;
       case 'L': f.len = 1; f.dec = 0; break;
-      case 'M': f.len = 10; f.dec = 0; anyMemo = true; break;
-      default: ThrowTable(EG_ARG, std::string("Bad field type for field ") + f.name, path, "create");
+      case 'M': f.len = 10; f.dec = 0; break;
+      default: ThrowTable(EG_ARG, std::string("Bad field type for field ") + f.name, path, op);
     }
     recLen += f.len;
   }
-  if (recLen > 65535) ThrowTable(EG_ARG, "Record longer than 65,535 bytes", path, "create");
+  if (recLen > 65535) ThrowTable(EG_ARG, "Record longer than 65,535 bytes", path, op);
+}
+
+void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, MemoKind memo) {
+  CheckNewStructure(fields, path, "create");
+  const bool anyMemo = std::any_of(fields.begin(), fields.end(), [](const TFieldDesc& f) { return f.type == 'M'; });
   if (anyMemo && memo == MemoKind::None) memo = MemoKind::Fpt;
   if (!anyMemo) memo = MemoKind::None;
 

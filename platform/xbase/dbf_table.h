@@ -150,6 +150,10 @@ class TDbfTable {
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
 };
 
+// The checks of a new table's structure (names, types, lengths, decimals, record length), which also
+// upper-case names and types and fix the lengths of D, L and M; throws kEgArg naming path and op.
+void CheckNewStructure(std::vector<TFieldDesc>& fields, const std::string& path, const char* op);
+
 // Finds the memo file of a table ("T.DBF" -> "T.FPT"/"T.fpt"), "" when none exists.
 std::string FindMemoFile(const std::string& dbfPath, MemoKind kind);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/grid/browse.h"
+#include "data/field_menu.h"
 #include "data/heading_file.h"
 #include "data/memo_editor.h"
 #include "data_test_util.h"
@@ -744,6 +745,78 @@ TEST_F(DbWindow, SortAndJumpDialogs) {
   Close(o);
   EXPECT_EQ(ReadBack(path, "DBFNTX"),
             (std::vector<std::string>{Row("Dan", 50), Row("Eve", 40), Row("Cy", 30), Row("bob", 20), Row("Al", 10)}));
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
+}
+
+// Field > New Field, Data > Z score and the context menu's Delete > Column through their dialogs from the
+// resource file: each rebuild closes the window, and the table shown again has the new structure with
+// every record and memo, its index agreeing. A bad name is refused with its message, the dialog staying.
+TEST_F(DbWindow, FieldDialogsRebuildTheTableAndShowItAgain) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  const std::string path = dir / "F.DBF";
+  MakeTable(path, "DBFCDX", kFive, true);
+  std::vector<std::function<void(w::HWND)>> answers;
+  size_t next = 0;
+  std::shared_ptr<TDBFOpen> o;
+  w::headless::OnIdle([&] {
+    w::HWND d = w::GetActiveWindow();
+    if (!d || next >= answers.size() || d == frame->hWnd || (o && o->oDbfWnd && d == o->oDbfWnd->hWnd)) return false;
+    answers[next++](d);
+    w::SendMessage(d, w::WM_COMMAND, 1);
+    return true;
+  });
+  // New field: first a name that is no name (refused, the dialog stays), then CITY C(12).
+  o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  answers = {[](w::HWND d) { w::SetDlgItemText(d, 110, "1ST"); },
+             [&](w::HWND d) {
+               EXPECT_EQ(w::GetDlgItemText(d, 101), path) << "the table's file";
+               w::SetDlgItemText(d, 110, "CITY");
+               w::SetDlgItemText(d, 130, "12");
+             }};
+  EXPECT_EQ(FIELDNEW(*o), path);
+  EXPECT_EQ(next, 2u);
+  EXPECT_EQ(moments, std::vector<std::string>{"The first character can not be a number"});
+  EXPECT_FALSE(x::WorkAreas().ByAlias("F")) << "the rebuild closed the window and its work area";
+  o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  EXPECT_EQ(o->Brw()->aColumns[3]->cHeading, "CITY") << "the new field shows in the grid";
+  // Data > Z score of AGE (the only numeric field).
+  answers = {[](w::HWND d) { EXPECT_EQ(w::GetWindowText(d), "Z Score"); }};
+  next = 0;
+  EXPECT_EQ(ZSCORE(*o), path);
+  o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+  ASSERT_GT(wa->FieldPos("AGE_Z"), 0);
+  wa->GoTo(1);
+  // R: round(as.vector(scale(c(50, 20, 40, 10, 30))), 5)[1] = 1.26491
+  EXPECT_NEAR(wa->FieldGet(wa->FieldPos("AGE_Z")).Num(), 1.26491, 0.6e-5);
+  // The context menu's Delete > Column on CITY.
+  const int cityColumn = 4;
+  answers = {[](w::HWND d) { EXPECT_EQ(w::GetDlgItemText(d, 120), "C"); }};
+  next = 0;
+  std::string shown;
+  TDbfWindowHooks h;
+  static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
+  gFrame = frame;
+  h.frame = [] { return gFrame; };
+  h.bBrowse = [&](const std::string& f) { shown = f; };
+  SETDBFWINDOWHOOKS(h);
+  for (auto& item : BRWMENUITEMS(*o, cityColumn))
+    if (item.cResName == "M_DEL") item.aSub[1].bAction();
+  EXPECT_EQ(shown, path);
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(ReadBack(path, "DBFCDX"), (std::vector<std::string>{Row("Dan", 50), Row("bob", 20), Row("Eve", 40),
+                                                                Row("Al", 10), Row("Cy", 30)}))
+      << "every record and memo, the structural index agreeing";
+  x::TWorkAreas check;
+  check.Use(path, "C", false, true, true);
+  EXPECT_EQ(check.Current()->FieldCount(), 4);
+  EXPECT_EQ(check.Current()->FieldName(4), "AGE_Z");
   w::SetCurrentResources(w::HINSTANCE{});
   w::FreeResourceModule(res);
 }

@@ -93,7 +93,9 @@ TEST_F(TableOps, FilterCountsOrLeavesTheTableAsItWas) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.count, c.count);
     EXPECT_EQ(wa.FilterText(), c.filterAfter);
-    if (!r.Ok()) EXPECT_EQ(wa.RecNo(), 4) << "a refused filter keeps the record";
+    if (!r.Ok()) {
+      EXPECT_EQ(wa.RecNo(), 4) << "a refused filter keeps the record";
+    }
   }
 }
 

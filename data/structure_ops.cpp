@@ -1,0 +1,260 @@
+// The structure operations: field checks, restructure, dummy variables and z scores.
+#include "data/structure_ops.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <optional>
+
+#include "common/lang.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
+
+namespace kv::data::ops {
+
+namespace x = kv::xbase;
+using kv::shell::SETLANG;
+using x::Value;
+
+namespace {
+
+TFieldCheck Refuse(std::string cText, int nSeconds = 1) { return {false, std::move(cText), nSeconds}; }
+
+TOpResult Refused(TOpStatus s, std::string subject = {}) {
+  TOpResult r;
+  r.status = s;
+  r.subject = std::move(subject);
+  return r;
+}
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+std::vector<std::string> Names(x::TWorkArea& wa) {
+  std::vector<std::string> out;
+  for (const auto& f : wa.Struct()) out.push_back(f.name);
+  return out;
+}
+
+// Fills a field of every record (exclusive use) with value(record); a value that does not fit is counted.
+TOpResult FillField(x::TWorkArea& wa, int nField, const std::function<std::optional<Value>()>& value) {
+  TOpResult r;
+  try {
+    x::OrdSetFocus(wa, 0);
+    for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+      std::optional<Value> v = value();
+      if (!v) continue;
+      try {
+        wa.FieldPut(nField, *v);
+      } catch (const x::KvError&) {
+        ++r.count;
+      }
+    }
+    wa.Commit();
+    wa.GoTop();
+  } catch (const x::KvError& e) {
+    r.status = TOpStatus::Failed;
+    r.error = e;
+  }
+  return r;
+}
+
+}  // namespace
+
+TFieldCheck CheckName(const std::string& cNameIn, const std::vector<x::TFieldSpec>& aStruct, int nSelf,
+                      const std::vector<std::string>& aKeys) {
+  const std::string cName = x::UPPER(x::ALLTRIM(cNameIn));
+  if (cName.empty()) return Refuse(SETLANG("필드명을 입력하십시오", "Empty names not allowed"));
+  if (std::isdigit(static_cast<unsigned char>(cName[0])))
+    return Refuse(SETLANG("첫 글자는 문자이어야 합니다.", "The first character can not be a number"));
+  for (char c : cName)
+    if (!IsWordChar(c) || static_cast<unsigned char>(c) >= 128)
+      return Refuse(SETLANG("사용할 수 없는 문자: ", "Character not valid: ") +
+                    (c == ' ' ? std::string("<space>") : std::string(1, c)));
+  if (cName.size() > 10) return Refuse(SETLANG("사용할 수 없는 문자: ", "Character not valid: ") + cName.substr(10, 1));
+  for (size_t i = 0; i < aStruct.size(); ++i)
+    if (static_cast<int>(i) + 1 != nSelf && x::UPPER(x::ALLTRIM(aStruct[i].name)) == cName)
+      return Refuse(SETLANG("필드명이 중복되었습니다.", "Field name duplicated"));
+  if (FieldInKey(cName, aKeys)) return Refuse(FieldInKeyText(cName), 2);
+  return {};
+}
+
+TFieldCheck CheckType(const std::string& cType) {
+  const std::string t = x::UPPER(x::ALLTRIM(cType));
+  if (t.empty()) return Refuse(SETLANG("필드형태를 입력하십시오", "Empty type not allowed"));
+  if (t.size() != 1 || std::string("CNLDM").find(t[0]) == std::string::npos)
+    return Refuse(SETLANG("사용 가능한 필드형태: C,N,L,D,M",
+                          "Is not a valid type: Character, Numeric, Logical, Date or Memo"),
+                  2);
+  return {};
+}
+
+TFieldCheck CheckLength(char cType, int nLen) {
+  if (nLen < 1) return Refuse(SETLANG("필드 길이는 1 이상이어야 합니다.", "The length can not be less than 1"));
+  if (cType == 'C' && nLen > 65535)
+    return Refuse(SETLANG("최대 문자필드 길이: 65,536 이하", "The length can not be greater than 65,536"));
+  if (cType == 'N' && nLen > 19)
+    return Refuse(SETLANG("최대 숫자필드 길이: 19 이하", "The length can not be greater than 19"));
+  return {};
+}
+
+TFieldCheck CheckDecimals(int nLen, int nDec) {
+  if (nDec < 0 || (nDec > 0 && nDec > nLen - 2)) return Refuse("Excessive length");
+  return {};
+}
+
+bool FieldInKey(const std::string& cField, const std::vector<std::string>& aKeys) {
+  const std::string f = x::UPPER(x::ALLTRIM(cField));
+  if (f.empty()) return false;
+  for (const std::string& keyIn : aKeys) {
+    const std::string key = x::UPPER(keyIn);
+    for (size_t at = key.find(f); at != std::string::npos; at = key.find(f, at + 1)) {
+      const bool before = at > 0 && (IsWordChar(key[at - 1]) || static_cast<unsigned char>(key[at - 1]) >= 128);
+      const size_t end = at + f.size();
+      const bool after = end < key.size() && (IsWordChar(key[end]) || static_cast<unsigned char>(key[end]) >= 128);
+      if (!before && !after) return true;
+    }
+  }
+  return false;
+}
+
+std::string FieldInKeyText(const std::string& cField) {
+  return SETLANG("먼저 사용 중인 인덱스를 닫으십시오.", "Field name " + cField + " is part of an active index, " +
+                                                          "DELETE the index or tag based on this field first.");
+}
+
+std::vector<TNewField> CurrentFields(x::TWorkArea& wa) {
+  std::vector<TNewField> out;
+  int i = 0;
+  for (const auto& f : wa.Struct()) out.push_back({f, ++i});
+  return out;
+}
+
+TOpResult Restructure(x::TWorkArea& wa, const std::vector<TNewField>& aFields, x::TRestructured* pDone) {
+  TOpResult r;
+  if (!wa.Used()) return Refused(TOpStatus::NoTable);
+  if (wa.Shared()) {
+    r.status = TOpStatus::NotExclusive;
+    r.subject = wa.FileName();
+    return r;
+  }
+  std::vector<x::TFieldSpec> specs;
+  std::vector<int> from;
+  for (const auto& f : aFields) {
+    specs.push_back(f.spec);
+    from.push_back(f.nFrom);
+  }
+  try {
+    x::TRestructured done = x::DbRestructure(wa, specs, from);
+    r.count = static_cast<int64_t>(done.lostCount);
+    if (pDone) *pDone = std::move(done);
+  } catch (const x::KvError& e) {
+    r.status = TOpStatus::Failed;
+    r.error = e;
+  }
+  return r;
+}
+
+std::string LostValuesText(const x::TRestructured& r) {
+  std::string out;
+  for (const auto& l : r.lost)
+    out += l.field + SETLANG(", 레코드 ", ", record ") + std::to_string(l.recno) + ": " + l.text + "\r\n";
+  if (r.lostCount > r.lost.size())
+    out += "... (" + std::to_string(r.lostCount) + ")\r\n";
+  return out;
+}
+
+std::string NewFieldName(const std::string& cField, const std::string& cSuffix, const std::vector<std::string>& aTaken,
+                         bool lNumbered) {
+  auto taken = [&](const std::string& n) {
+    return std::any_of(aTaken.begin(), aTaken.end(), [&](const std::string& t) { return x::UPPER(t) == x::UPPER(n); });
+  };
+  const std::string base = x::UPPER(x::ALLTRIM(cField));
+  if (!lNumbered) {
+    const std::string name = base.substr(0, 8) + cSuffix;
+    if (!taken(name)) return name;
+  }
+  for (int n = 1;; ++n) {
+    const std::string name = base.substr(0, 6) + cSuffix + std::to_string(n);
+    if (!taken(name)) return name;
+  }
+}
+
+TOpResult AddDummies(x::TWorkArea& wa, const std::string& cField, std::vector<std::string>* pNames) {
+  if (!wa.Used()) return Refused(TOpStatus::NoTable);
+  const int pos = wa.FieldPos(cField);
+  if (!pos || wa.FieldInfoAt(pos).type != 'C') return Refused(TOpStatus::BadField, cField);
+  // The groups: the distinct non-empty values, right-trimmed, in byte order.
+  std::vector<std::string> groups;
+  x::OrdSetFocus(wa, 0);
+  for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+    std::string v = x::TRIM(wa.FieldGet(pos).Str());
+    if (!x::ALLTRIM(v).empty() && std::find(groups.begin(), groups.end(), v) == groups.end()) groups.push_back(v);
+  }
+  std::sort(groups.begin(), groups.end());
+  if (groups.size() < 2) return Refused(TOpStatus::NotFound, cField);
+  if (groups.size() >= 10) return Refused(TOpStatus::BadField, "too many");
+  std::vector<TNewField> fields = CurrentFields(wa);
+  std::vector<std::string> taken = Names(wa), names;
+  for (size_t k = 1; k < groups.size(); ++k) {
+    std::string name = NewFieldName(cField, "_D", taken, groups.size() > 2);
+    taken.push_back(name);
+    names.push_back(name);
+    fields.push_back({{name, 'N', 1, 0}, 0});
+  }
+  TOpResult r = Restructure(wa, fields);
+  if (!r.Ok()) return r;
+  const int first = wa.FieldPos(names.front());
+  // Each record's value compared whole: "ab" is not the group "a".
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string group = groups[k + 1];
+    TOpResult f = FillField(wa, first + static_cast<int>(k), [&]() -> std::optional<Value> {
+      return Value::Int(x::TRIM(wa.FieldGet(pos).Str()) == group ? 1 : 0);
+    });
+    if (!f.Ok()) return f;
+  }
+  if (pNames) *pNames = names;
+  return r;
+}
+
+TOpResult AddZScore(x::TWorkArea& wa, const std::string& cField, double nSysMis, std::string* pName) {
+  if (!wa.Used()) return Refused(TOpStatus::NoTable);
+  const int pos = wa.FieldPos(cField);
+  if (!pos || (wa.FieldInfoAt(pos).type != 'N' && wa.FieldInfoAt(pos).type != 'F')) return Refused(TOpStatus::BadField, cField);
+  // Count, mean and SD (n - 1) over the values that are not the missing-value code, in two passes.
+  double n = 0, sum = 0;
+  x::OrdSetFocus(wa, 0);
+  for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+    const double v = wa.FieldGet(pos).Num();
+    if (v == nSysMis) continue;
+    ++n;
+    sum += v;
+  }
+  if (n < 2) return Refused(TOpStatus::NotFound, cField);
+  const double mean = sum / n;
+  double ss = 0;
+  for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+    const double v = wa.FieldGet(pos).Num();
+    if (v != nSysMis) ss += (v - mean) * (v - mean);
+  }
+  const double sd = std::sqrt(ss / (n - 1));
+  if (!(sd > 0)) return Refused(TOpStatus::BadField, cField);
+  std::vector<TNewField> fields = CurrentFields(wa);
+  const std::string name = NewFieldName(cField, "_Z", Names(wa), false);
+  fields.push_back({{name, 'N', 8, 5}, 0});
+  TOpResult r = Restructure(wa, fields);
+  if (!r.Ok()) return r;
+  const int z = wa.FieldPos(name);
+  TOpResult f = FillField(wa, z, [&]() -> std::optional<Value> {
+    const double v = wa.FieldGet(pos).Num();
+    // A missing value stays missing: the code, not the z score 0 of the mean.
+    if (v == nSysMis) return Value::Num(nSysMis, 5);
+    return Value::Num((v - mean) / sd, 5);
+  });
+  if (!f.Ok()) return f;
+  if (pName) *pName = name;
+  r.count = f.count;
+  return r;
+}
+
+}  // namespace kv::data::ops
