@@ -112,7 +112,19 @@ TTwoWayResult ANOVA2COMPUTE(const TCells& aCells) {
       r.col.ss += da * n * Sq(m / da - gm);
     }
     r.treat.ss = ssCells;
-    r.inter.ss = ssCells - r.row.ss - r.col.ss;
+    // The interaction from the cells' own deviations from the additive model (not the treatments less
+    // the two main effects, whose difference keeps no digits when the effects are large).
+    for (std::size_t i = 0; i < a; ++i) {
+      double rm = 0;
+      for (std::size_t j = 0; j < b; ++j) rm += r.cells[i][j].mean;
+      rm /= db;
+      for (std::size_t j = 0; j < b; ++j) {
+        double cm = 0;
+        for (std::size_t ii = 0; ii < a; ++ii) cm += r.cells[ii][j].mean;
+        cm /= da;
+        r.inter.ss += n * Sq(r.cells[i][j].mean - rm - cm + gm);
+      }
+    }
     r.total.ss = r.treat.ss + r.error.ss;
   } else {
     // Indicator columns of the first a - 1 rows and the first b - 1 columns; the values are taken about
@@ -138,10 +150,12 @@ TTwoWayResult ANOVA2COMPUTE(const TCells& aCells) {
     const TAnovaMR full = ANOVA2MR(y, xBoth, nn, static_cast<int>(a + b - 2));
     const TAnovaMR rowsOnly = ANOVA2MR(y, xRows, nn, static_cast<int>(a - 1));
     const TAnovaMR colsOnly = ANOVA2MR(y, xCols, nn, static_cast<int>(b - 1));
+    // Each effect as the residual it removes: residuals are the small sums here, regression sums the
+    // large ones, so the differences of residuals keep the digits a difference of regressions loses.
     r.inter.ss = full.nSSE - sse;
     r.total.ss = full.nSST;
-    r.col.ss = full.nSSR - rowsOnly.nSSR;
-    r.row.ss = full.nSSR - colsOnly.nSSR;
+    r.col.ss = rowsOnly.nSSE - full.nSSE;
+    r.row.ss = colsOnly.nSSE - full.nSSE;
   }
   for (TSource* s : {&r.row, &r.col, &r.inter, &r.treat, &r.error}) Ms(*s);
   for (TSource* s : {&r.row, &r.col, &r.inter}) Test(*s, r.error);
@@ -162,16 +176,19 @@ TRepeatedResult RANOVA1COMPUTE(const std::vector<std::vector<double>>& aRows, in
   double gm = 0;
   for (const auto& v : r.vars) gm += v.sum;
   gm /= n * kk;
+  // The residual from its own deviations (value less its subject's and its variable's means plus the
+  // grand mean), never the total less the other two sums: those are near 1e16 on data near 1e6.
   for (const auto& row : aRows) {
     double m = 0;
     for (double x : row) {
       r.total.ss += Sq(x - gm);
       m += x;
     }
-    r.subjects.ss += kk * Sq(m / kk - gm);
+    m /= kk;
+    r.subjects.ss += kk * Sq(m - gm);
+    for (int j = 0; j < k; ++j) r.residual.ss += Sq(row[j] - m - r.vars[j].mean + gm);
   }
   for (const auto& v : r.vars) r.treat.ss += n * Sq(v.mean - gm);
-  r.residual.ss = r.total.ss - r.treat.ss - r.subjects.ss;
   r.treat.df = kk - 1;
   r.subjects.df = n - 1;
   r.residual.df = (kk - 1) * (n - 1);
@@ -237,17 +254,32 @@ TRepeated2Result RANOVA2COMPUTE(const std::vector<std::vector<std::vector<double
     r.A.ss += static_cast<double>(aGroups[i].size()) * db * Sq(groupMean[i] - gm);
   }
   for (int j = 0; j < b; ++j) varMean[j] = CELLSTATS(varValues[j]).mean;
-  double sst = 0, ssWithinRecords = 0;
+  // Layout 2's subjects: the p-th record of every group together.
+  std::vector<double> subjectMean;
+  if (nLayout == 2) {
+    for (std::size_t p = 0; p < aGroups[0].size(); ++p) {
+      double s = 0;
+      for (std::size_t i = 0; i < a; ++i) {
+        for (double x : aGroups[i][p]) s += x;
+      }
+      subjectMean.push_back(s / (da * db));
+    }
+  }
+  // The error is summed from its own deviations in both layouts, never as what the total leaves after
+  // the other rows: on data near 1e6 that is a difference of numbers near 1e16.
+  double sst = 0;
   for (std::size_t i = 0; i < a; ++i) {
-    for (const auto& rec : aGroups[i]) {
+    for (std::size_t p = 0; p < aGroups[i].size(); ++p) {
+      const auto& rec = aGroups[i][p];
       double m = 0;
       for (double x : rec) m += x;
       m /= db;
       for (int j = 0; j < b; ++j) {
+        const double cell = r.cells[i][j].mean;
         sst += Sq(rec[j] - gm);
-        ssWithinRecords += Sq(rec[j] - m);
         r.B.ss += Sq(varMean[j] - gm);
-        r.inter.ss += Sq(r.cells[i][j].mean - groupMean[i] - varMean[j] + gm);
+        r.inter.ss += Sq(cell - groupMean[i] - varMean[j] + gm);
+        r.error.ss += nLayout == 1 ? Sq(rec[j] - m - cell + groupMean[i]) : Sq(rec[j] - subjectMean[p] - cell + gm);
       }
       if (nLayout == 1) r.subjects.ss += db * Sq(m - groupMean[i]);
     }
@@ -258,20 +290,12 @@ TRepeated2Result RANOVA2COMPUTE(const std::vector<std::vector<std::vector<double
   r.inter.df = (da - 1) * (db - 1);
   if (nLayout == 1) {
     r.subjects.df = records - da;
-    r.error.ss = ssWithinRecords - r.B.ss - r.inter.ss;
     r.error.df = (records - da) * (db - 1);
     r.total.df = r.A.df + r.subjects.df + r.B.df + r.inter.df + r.error.df;
   } else {
     const std::size_t per = aGroups[0].size();
-    for (std::size_t p = 0; p < per; ++p) {
-      double s = 0;
-      for (std::size_t i = 0; i < a; ++i) {
-        for (double x : aGroups[i][p]) s += x;
-      }
-      r.subjects.ss += da * db * Sq(s / (da * db) - gm);
-    }
+    for (double m : subjectMean) r.subjects.ss += da * db * Sq(m - gm);
     r.subjects.df = static_cast<double>(per) - 1;
-    r.error.ss = sst - r.subjects.ss - r.A.ss - r.B.ss - r.inter.ss;
     r.error.df = r.subjects.df * (da * db - 1);
     r.total.df = static_cast<double>(per) * db * da - 1;
   }

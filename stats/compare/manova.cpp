@@ -277,7 +277,7 @@ TAncovaResult ANCOVACOMPUTE(const std::vector<std::vector<std::pair<double, doub
     }
   }
   const double N = r.N, mx = sx / N, my = sy / N;
-  double Sxx = 0, Syy = 0, Sxy = 0, Wxx = 0, Wyy = 0, Wxy = 0;
+  double Sxx = 0, Sxy = 0, Wxx = 0, Wxy = 0;
   for (const auto& grp : aGroups) {
     double gx = 0, gy = 0;
     for (const auto& [x, y] : grp) {
@@ -288,17 +288,32 @@ TAncovaResult ANCOVACOMPUTE(const std::vector<std::vector<std::pair<double, doub
     gy = XDIV(gy, static_cast<double>(grp.size()));
     for (const auto& [x, y] : grp) {
       Sxx += (x - mx) * (x - mx);
-      Syy += (y - my) * (y - my);
       Sxy += (x - mx) * (y - my);
       Wxx += (x - gx) * (x - gx);
-      Wyy += (y - gy) * (y - gy);
       Wxy += (x - gx) * (y - gy);
     }
   }
   // A covariate constant within every group gives no slope to adjust by.
   if (Wxx == 0) return r.status = TStatus::TooSmall, r;
-  r.total.ss = Syy - XDIV(Sxy * Sxy, Sxx);
-  r.within.ss = Wyy - Wxy * Wxy / Wxx;
+  // The adjusted sums from the residuals about each line (the total less Sxy^2 / Sxx keeps no digits when the
+  // covariate explains most of a large spread).
+  const double bT = XDIV(Sxy, Sxx), bW = Wxy / Wxx;
+  r.total.ss = 0;
+  r.within.ss = 0;
+  for (const auto& grp : aGroups) {
+    double gx = 0, gy = 0;
+    for (const auto& [x, y] : grp) {
+      gx += x;
+      gy += y;
+    }
+    gx = XDIV(gx, static_cast<double>(grp.size()));
+    gy = XDIV(gy, static_cast<double>(grp.size()));
+    for (const auto& [x, y] : grp) {
+      const double eT = (y - my) - bT * (x - mx), eW = (y - gy) - bW * (x - gx);
+      r.total.ss += eT * eT;
+      r.within.ss += eW * eW;
+    }
+  }
   if (r.within.ss == 0) return r.status = TStatus::TooSmall, r;
   r.among.ss = r.total.ss - r.within.ss;
   // Groups without a record add nothing to the sums and no degree of freedom.

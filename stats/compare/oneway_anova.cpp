@@ -95,19 +95,25 @@ TAnovaResult ANOVACOMPUTE(const std::vector<std::vector<double>>& aGroups, const
   }
   for (const TMoments& g : a.aGroups) a.nSSB += g.n * (g.mean - gm) * (g.mean - gm);
   a.nDFB = k - 1;
+  // The error is summed from its own deviations, never taken as the total less the other rows: on data
+  // near 1e6 those are two numbers near 1e16 whose difference keeps none of the error's digits.
   if (a.lBlock) {
     const std::size_t b = aGroups[0].size();
     for (std::size_t r = 0; r < b; ++r) {
       double row = 0;
       for (const auto& g : aGroups) row += g[r];
-      a.nSSBlock += (row - k * gm) * (row - k * gm) / k;
+      const double rowMean = row / k;
+      a.nSSBlock += k * (rowMean - gm) * (rowMean - gm);
+      for (std::size_t j = 0; j < aGroups.size(); ++j) {
+        const double e = aGroups[j][r] - rowMean - a.aGroups[j].mean + gm;
+        a.nSSE += e * e;
+      }
     }
     a.nDFBlock = static_cast<double>(b) - 1;
-    a.nSSE = a.nSST - a.nSSB - a.nSSBlock;
     a.nDFE = (k - 1) * a.nDFBlock;
     a.nDFT = (k - 1) + a.nDFBlock + a.nDFE;
   } else {
-    a.nSSE = a.nSST - a.nSSB;
+    for (const TMoments& g : a.aGroups) a.nSSE += g.s2;  // each group's squares about its own mean
     a.nDFE = N - k;
     a.nDFT = N - 1;
   }

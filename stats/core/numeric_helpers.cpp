@@ -44,11 +44,10 @@ TAnovaMR ANOVA2MR(const std::vector<double>& aY, const std::vector<std::vector<d
   const auto un = static_cast<std::size_t>(n), uk = static_cast<std::size_t>(k);
   std::vector<double> sx(uk, 0.0), sxy(uk, 0.0);
   std::vector<std::vector<double>> sxx(uk, std::vector<double>(uk, 0.0));
-  double sy = 0.0, syy = 0.0;
+  double sy = 0.0;
   for (std::size_t r = 0; r < un; ++r) {
     const double y = aY[r];
     sy += y;
-    syy += y * y;
     for (std::size_t i = 0; i < uk; ++i) {
       sx[i] += aX[r][i];
       sxy[i] += aX[r][i] * y;
@@ -60,7 +59,7 @@ TAnovaMR ANOVA2MR(const std::vector<double>& aY, const std::vector<std::vector<d
     sxy[i] -= sx[i] * sy / dn;
     for (std::size_t j = 0; j < uk; ++j) sxx[i][j] -= sx[i] * sx[j] / dn;
   }
-  out.nSST = syy - sy * sy / dn;
+  for (std::size_t r = 0; r < un; ++r) out.nSST += (aY[r] - sy / dn) * (aY[r] - sy / dn);
   // Gauss-Jordan on [Sxx | I] without pivoting; a zero diagonal (a constant or collinear predictor)
   // divides by zero, which yields 0 by the system's rule.
   std::vector<std::vector<double>> aug(uk, std::vector<double>(2 * uk, 0.0));
@@ -77,14 +76,23 @@ TAnovaMR ANOVA2MR(const std::vector<double>& aY, const std::vector<std::vector<d
       for (std::size_t j = 0; j < 2 * uk; ++j) aug[i][j] -= f * aug[p][j];
     }
   }
-  double ssr = 0.0;
+  std::vector<double> b(uk, 0.0), mx(uk);
   for (std::size_t j = 0; j < uk; ++j) {
-    double b = 0.0;
-    for (std::size_t m = 0; m < uk; ++m) b += aug[j][uk + m] * sxy[m];
-    ssr += b * sxy[j];
+    for (std::size_t m = 0; m < uk; ++m) b[j] += aug[j][uk + m] * sxy[m];
+    mx[j] = sx[j] / dn;
+  }
+  // Both sums from the fitted values themselves: the residual as the total less the regression would be
+  // a difference of two large numbers whenever the fit explains most of a large spread.
+  const double my = sy / dn;
+  double ssr = 0.0, sse = 0.0;
+  for (std::size_t r = 0; r < un; ++r) {
+    double fit = 0.0;
+    for (std::size_t j = 0; j < uk; ++j) fit += b[j] * (aX[r][j] - mx[j]);
+    ssr += fit * fit;
+    sse += (aY[r] - my - fit) * (aY[r] - my - fit);
   }
   out.nSSR = ssr;
-  out.nSSE = out.nSST - ssr;
+  out.nSSE = sse;
   return out;
 }
 

@@ -118,13 +118,15 @@ void QREPEAT(TTxtFile& oPage, int n) {
 }
 
 double ARRAY2STAT(const std::vector<double>& aValues) {
-  double s = 0.0, q = 0.0;
-  for (double x : aValues) {
-    s += x;
-    q += x * x;
-  }
+  // Squares about the mean in a second pass: sum x^2 less (sum x)^2 / n keeps no digits of the spread of
+  // values near 1e6.
+  double s = 0.0;
+  for (double x : aValues) s += x;
   const double n = static_cast<double>(aValues.size());
-  const double var = DIV0(q, n - 1.0) - DIV0(DIV0(s * s, n), n - 1.0);
+  const double mean = DIV0(s, n);
+  double q = 0.0;
+  for (double x : aValues) q += (x - mean) * (x - mean);
+  const double var = DIV0(q, n - 1.0);
   return var > 0.0 ? std::sqrt(var) : 0.0;
 }
 

@@ -1,7 +1,8 @@
 // PERCENTILE, BASICSTAT and DESCSTAT over the selected work area.
 //
-// Variance by the one-pass formula Q/(n-1) - S^2/n/(n-1), as every procedure computes it, so that a
-// report's SD agrees with the procedure's own sums.
+// The variance is updated record by record about the running mean (Welford): the one-pass form
+// Q/(n-1) - S^2/n/(n-1) is a difference of two sums near 1e12 on values near 1e6 and keeps none of the
+// spread, while procedures take their sums of squares about the mean and would disagree with it.
 #include "stats/core/table_stats.h"
 
 #include <cmath>
@@ -24,15 +25,16 @@ TBasicStat Accumulate(kv::xbase::TWorkArea& area, const std::string& cExpr, int 
                       bool lMinMax) {
   const kv::xbase::TExpr expr = area.Compile(cExpr);
   TBasicStat r;
-  double s = 0.0, q = 0.0;
+  double mean = 0.0, m2 = 0.0;  // running mean and sum of squared deviations about it
   bool first = true;
   area.GoTop();
   while (!area.Eof()) {
     if (expr.Eval().Num() != xExcept) {
       const double x = area.FieldGet(nField).Num();
       r.nCount += 1.0;
-      s += x;
-      q += x * x;
+      const double d = x - mean;
+      mean += d / r.nCount;
+      m2 += d * (x - mean);
       if (lMinMax) {
         if (first || x < r.nMin) r.nMin = x;
         if (first || x > r.nMax) r.nMax = x;
@@ -42,8 +44,8 @@ TBasicStat Accumulate(kv::xbase::TWorkArea& area, const std::string& cExpr, int 
     area.Skip(1);
   }
   const double n = r.nCount;
-  r.nMean = n > 0.0 ? s / n : 0.0;
-  const double var = n > 1.0 ? q / (n - 1.0) - s * s / n / (n - 1.0) : 0.0;
+  r.nMean = n > 0.0 ? mean : 0.0;
+  const double var = n > 1.0 ? m2 / (n - 1.0) : 0.0;
   r.nSD = kv::xbase::KvSqrt(var);  // a variance a hair below 0 from cancellation reads as 0
   return r;
 }

@@ -339,12 +339,11 @@ TIntraclass INTRACLASS(const std::vector<std::vector<double>>& aRows, std::size_
     for (std::size_t j = 0; j < k; ++j) grand += r[j];
   }
   grand /= n * s.k;
-  double ssTotal = 0, ssSubjects = 0, ssRaters = 0;
+  double ssSubjects = 0, ssRaters = 0;
   std::vector<double> colMean(k, 0);
   for (const auto& r : aRows) {
     double rowMean = 0;
     for (std::size_t j = 0; j < k; ++j) {
-      ssTotal += (r[j] - grand) * (r[j] - grand);
       rowMean += r[j];
       colMean[j] += r[j];
     }
@@ -359,7 +358,15 @@ TIntraclass INTRACLASS(const std::vector<std::vector<double>>& aRows, std::size_
     s.aMeans.push_back(mj.mean);
     s.aHalf.push_back(T_095(n - 1) * mj.se);
   }
-  const double ssError = std::max(0.0, ssTotal - ssRaters - ssSubjects);
+  // The error from its own deviations (value less its subject's and its rater's means plus the grand
+  // mean): the total less the other two sums is a difference of numbers near 1e16 on data near 1e6.
+  double ssError = 0;
+  for (const auto& r : aRows) {
+    double rowMean = 0;
+    for (std::size_t j = 0; j < k; ++j) rowMean += r[j];
+    rowMean /= s.k;
+    for (std::size_t j = 0; j < k; ++j) ssError += (r[j] - rowMean - colMean[j] + grand) * (r[j] - rowMean - colMean[j] + grand);
+  }
   const double msSubjects = ssSubjects / (n - 1);
   if (k == 2) {
     // One-way model: raters and error together are the variation within a subject.

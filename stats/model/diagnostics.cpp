@@ -103,11 +103,14 @@ TResidualDx REGDXFIT(const std::vector<double>& x, const std::vector<double>& y)
   for (std::size_t i = 0; i < x.size(); ++i) groups[x[i]].push_back(y[i]);
   const double c = static_cast<double>(groups.size());
   bool repeated = false;
-  double sspe = 0, dSum = 0, dCount = 0, m = 0;
+  double sspe = 0, sslf = 0, dSum = 0, dCount = 0, m = 0;
   std::vector<std::pair<double, double>> dbar;  // per group with repeats: n_i, mean deviation
   std::vector<std::vector<double>> dev;
   for (const auto& [xv, ys] : groups) {
     const double mean = MOMENTS(ys).mean;
+    // Lack of fit from each group's mean against the line (not the residual less the pure error).
+    const double off = mean - (f.a + f.b * xv);
+    sslf += static_cast<double>(ys.size()) * off * off;
     std::vector<double> d;
     for (double v : ys) {
       d.push_back(std::fabs(v - mean));
@@ -126,7 +129,7 @@ TResidualDx REGDXFIT(const std::vector<double>& x, const std::vector<double>& y)
   s.lLackOfFit = c > 2 && s.n > c && repeated;
   if (s.lLackOfFit) {
     s.sspe = sspe;
-    s.sslf = s.sse - sspe;
+    s.sslf = sslf;
     s.fLof = XDIV(s.sslf / (c - 2), sspe / (s.n - c));
     s.fcLof = F5_SCORE(c - 2, s.n - c, 0.05);
     s.pLof = F_P(s.fLof, c - 2, s.n - c);

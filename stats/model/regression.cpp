@@ -20,6 +20,11 @@ using kv::shell::AVAR2;
 
 namespace {
 
+// A residual sum this small beside the total is rounding, not data: residuals summed from the residuals
+// carry errors near 1e-15 of the spread (1e-30 once squared), while no table's stored digits can hold
+// a residual below 1e-12 of its spread (1e-24).
+constexpr double kPerfectFit = 1e-24;
+
 // The coefficient row shared by both pages: name, B, standardized B, S.E., t, P and the mark.
 std::string CoefRow(const std::string& cName, double b, double beta, double se, double t, double p, bool lMark) {
   return PADTO(cName, 14).substr(0, 14) + CELL(b, 3, 10) + "  " + CELL(beta, 3, 10) + CELL(se, 3, 11) + CELL(t, 3, 8) +
@@ -70,7 +75,14 @@ TSimpleRegr SIMPLEREGR(const std::vector<double>& x, const std::vector<double>& 
   s.a = my - s.b * mx;
   s.sst = qy;
   s.ssr = s.b * s.b * qx;
-  s.sse = s.sst - s.ssr <= 1e-12 * s.sst ? 0.0 : s.sst - s.ssr;
+  // The residual sum from the residuals themselves: the total less the regression keeps no digits of it
+  // when a line explains most of a large spread.
+  double sse = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double e = (y[i] - my) - s.b * (x[i] - mx);
+    sse += e * e;
+  }
+  s.sse = sse <= kPerfectFit * s.sst ? 0.0 : sse;
   s.dfE = s.n - 2;
   s.mse = s.sse / s.dfE;
   s.t = std::fabs(s.r) >= 1 ? std::copysign(999.0, s.r) : s.r * std::sqrt(s.dfE / (1 - s.r * s.r));
@@ -198,8 +210,17 @@ TMultiRegr MULTIREGR(const std::vector<std::vector<double>>& aX, const std::vect
     s.b0 -= s.b[j] * MOMENTS(cols[j]).mean;
     s.ssr += s.b[j] * qy[j];
   }
-  // A fit that leaves nothing but rounding unexplained is a perfect fit.
-  s.sse = qyy - s.ssr <= 1e-12 * qyy ? 0.0 : qyy - s.ssr;
+  // The residual sum from the residuals themselves (the total less the regression loses its digits when
+  // the fit explains most of a large spread); a fit that leaves nothing but rounding is a perfect fit.
+  std::vector<double> mx(p);
+  for (std::size_t j = 0; j < p; ++j) mx[j] = MOMENTS(cols[j]).mean;
+  double sse = 0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    double e = y[i] - my.mean;
+    for (std::size_t j = 0; j < p; ++j) e -= s.b[j] * (aX[i][j] - mx[j]);
+    sse += e * e;
+  }
+  s.sse = sse <= kPerfectFit * qyy ? 0.0 : sse;
   s.dfE = n - s.p - 1;
   s.mse = s.dfE > 0 ? s.sse / s.dfE : 0;
   if (s.mse <= 0) {
@@ -286,6 +307,11 @@ bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, 
   // record that takes no part never becomes a column of zeros.
   std::vector<std::string> nums = aNumeric;
   nums.push_back(cY);
+  // Counted before anything is read, so a table past the limit is refused without holding its records.
+  if (COMPLETERECORDCOUNT(*area, nums, aChar) > kMaxSample) {
+    ALERTSTAT(43);
+    return false;
+  }
   std::vector<std::vector<double>> numRows;
   std::vector<std::vector<std::string>> textRows;
   const double miss = MISSINGCODE();
@@ -302,10 +328,6 @@ bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, 
     const auto d = MAKEDUMVAR(aChar[c], col);
     if (!d) return false;
     cats.push_back(*d);
-  }
-  if (numRows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return false;
   }
   std::vector<std::vector<double>> x;
   std::vector<double> y;

@@ -148,6 +148,55 @@ TEST(RepeatedAnova, TwoWayBothWithinAgainstR) {
   EXPECT_NEAR(r.inter.nP, 0.7025, 1e-4);
 }
 
+// Three variables whose means lie 1e8 apart and six records of small spread: every sum of squares of an
+// effect is near 1e17, and an error taken as the total less those sums keeps none of its digits. The
+// variables' offsets cancel in every deviation below, so R is given the small parts d alone:
+//   d <- c(.25,1.5,3.75,2,.5,1.25, 2.5,.75,1,4.25,3.5,0, 1.75,.25,2.25,3,.5,1.5)
+//   v <- rep(1:3, each = 6); s <- rep(1:6, 3); gr <- ifelse(s <= 3, 1, 2); p <- (s - 1) %% 3 + 1
+std::vector<std::vector<double>> LargeEffectRows() {
+  const double offset[] = {2e6, 1.5e8, -9e7};
+  const double d[3][6] = {{.25, 1.5, 3.75, 2, .5, 1.25}, {2.5, .75, 1, 4.25, 3.5, 0}, {1.75, .25, 2.25, 3, .5, 1.5}};
+  std::vector<std::vector<double>> rows(6, std::vector<double>(3));
+  for (int r = 0; r < 6; ++r) {
+    for (int j = 0; j < 3; ++j) rows[r][j] = offset[j] + d[j][r];
+  }
+  return rows;
+}
+
+TEST(LargeEffects, ErrorsKeepTheirDigits) {
+  const auto rows = LargeEffectRows();
+  const std::vector<std::vector<std::vector<double>>> groups = {{rows[0], rows[1], rows[2]}, {rows[3], rows[4], rows[5]}};
+  TCells cells(2, std::vector<std::vector<double>>(3));  // rows: the two groups; columns: the variables
+  for (int r = 0; r < 6; ++r) {
+    for (int j = 0; j < 3; ++j) cells[r / 3][j].push_back(rows[r][j]);
+  }
+  TCells unbalanced = cells;
+  unbalanced[0][0].push_back(2e6 + 2.75);
+  const TRepeatedResult one = RANOVA1COMPUTE(rows, 3);
+  const TRepeated2Result nested = RANOVA2COMPUTE(groups, 3, 1), within = RANOVA2COMPUTE(groups, 3, 2);
+  const TTwoWayResult balanced = ANOVA2COMPUTE(cells), other = ANOVA2COMPUTE(unbalanced);
+  struct Case {
+    const char* what;
+    double value, expected;
+  } cases[] = {
+      // R: sum((d - ave(d, v) - ave(d, s) + mean(d))^2) -> 16.20138888889
+      {"one-way repeated residual", one.residual.ss, 16.20138888889},
+      // R: sum((d - ave(d, s) - ave(d, gr, v) + ave(d, gr))^2) -> 13.90277777778
+      {"subjects in groups: error", nested.error.ss, 13.90277777778},
+      // R: sum((d - ave(d, p) - ave(d, gr, v) + mean(d))^2) -> 20.99305555556
+      {"both within subjects: error", within.error.ss, 20.99305555556},
+      // R: sum((ave(d, gr, v) - ave(d, gr) - ave(d, v) + mean(d))^2) -> 2.298611111111
+      {"balanced two-way: interaction", balanced.inter.ss, 2.298611111111},
+      // One more value, 2e6 + 2.75, in the first cell; the column offsets lie in the span of the column
+      // indicators, so: du <- c(d, 2.75); A <- factor(c(gr, 1)); B <- factor(c(v, 1))
+      // R: deviance(lm(du ~ B)) - deviance(lm(du ~ A + B)) -> 0.113704004329
+      {"unbalanced two-way: rows", other.row.ss, 0.113704004329},
+      // R: deviance(lm(du ~ A + B)) - deviance(lm(du ~ A * B)) -> 3.153409090909
+      {"unbalanced two-way: interaction", other.inter.ss, 3.153409090909},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.value, c.expected, 5e-6) << c.what;  // the page prints 2 decimals
+}
+
 TEST(NestedAnova, SubjectsWithRepeatedVariablesAgainstR) {
   // Group 1: (5, 7, -), (4, 6, 6), (6, -, 9); group 2: (5, 5, 7), (7, 9, 8), (3, 5, 6), (8, -, -), and a
   // record with no value at all, which is no subject.

@@ -108,6 +108,21 @@ std::vector<std::vector<TRows>> TwoFactor(int nB) {
   return cells;
 }
 
+// A covariate with a slope of 1e8: the adjusted sums taken as Syy less Sxy^2 / Sxx (numbers near 1e17)
+// keep none of their digits. The slope lies in the span of the covariate, so R is given the rest:
+//   e <- c(.5, -1.25, 2, .75, -.5, 1.5, -2.25, .25, 1, -.75); g <- rep(1:2, each = 5)
+//   ge <- e + c(0, 1.5)[g]; xa <- c(1, 2, 3, 4, 5, 1.5, 2.5, 3.5, 4.5, 6)
+TEST(Ancova, LargeSlopeKeepsTheAdjustedSumsDigits) {
+  const double e[] = {.5, -1.25, 2, .75, -.5, 1.5, -2.25, .25, 1, -.75};
+  const double xa[] = {1, 2, 3, 4, 5, 1.5, 2.5, 3.5, 4.5, 6};
+  std::vector<std::vector<std::pair<double, double>>> groups(2);
+  for (int i = 0; i < 10; ++i) groups[i / 5].emplace_back(xa[i], 1e8 * xa[i] + e[i] + (i < 5 ? 0 : 1.5));
+  const TAncovaResult r = ANCOVACOMPUTE(groups);
+  ASSERT_EQ(r.status, TStatus::Ok);
+  EXPECT_NEAR(r.within.ss, 14.98468468468, 5e-6);  // R: deviance(lm(ge ~ factor(g) + xa))
+  EXPECT_NEAR(r.total.ss, 18.40557359307, 5e-6);   // R: deviance(lm(ge ~ xa))
+}
+
 TEST(Manova2, BalancedChiSquareAgainstR) {
   const TManova2Result r = MANOVA2COMPUTE(TwoFactor(3), 2);
   ASSERT_EQ(r.status, TStatus::Ok);

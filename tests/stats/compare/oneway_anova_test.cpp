@@ -526,6 +526,23 @@ TEST_F(OnewayAnovaTest, LargeValuesKeepTheirSpread) {
   EXPECT_NE(text.find("Total             14                197.33\n"), std::string::npos);
 }
 
+// Groups whose means lie 1e8 apart with a spread of a few units: the between sum is near 1e17, so an
+// error taken as the total less the between sum keeps none of its digits.
+TEST_F(OnewayAnovaTest, LargeEffectsKeepTheErrorsDigits) {
+  const std::vector<double> d[3] = {{.25, 1.5, 3.75, 2, .5, 1.25}, {2.5, .75, 1, 4.25, 3.5, 0}, {1.75, .25, 2.25, 3, .5, 1.5}};
+  const double offset[] = {2e6, 1.5e8, -9e7};
+  std::vector<std::vector<double>> groups(3);
+  for (int j = 0; j < 3; ++j) {
+    for (double v : d[j]) groups[j].push_back(offset[j] + v);
+  }
+  // The offsets cancel in every deviation below, so R is given the small parts alone:
+  //   d <- c(.25,1.5,3.75,2,.5,1.25, 2.5,.75,1,4.25,3.5,0, 1.75,.25,2.25,3,.5,1.5); g <- rep(1:3, each = 6)
+  // R: sum((d - ave(d, g))^2) -> 27.47916666667 (summary(aov()) on the full values prints 27.00)
+  EXPECT_NEAR(ANOVACOMPUTE(groups, "N").nSSE, 27.47916666667, 5e-6);
+  // Records as blocks: b <- rep(1:6, 3); R: sum((d - ave(d, g) - ave(d, b) + mean(d))^2) -> 16.20138888889
+  EXPECT_NEAR(ANOVACOMPUTE(groups, "Y").nSSE, 16.20138888889, 5e-6);
+}
+
 TEST_F(OnewayAnovaTest, NormalityOnlyWhileTheSmallestGroupHasAtMost100Values) {
   for (const std::size_t smallest : {std::size_t{100}, std::size_t{101}}) {
     SCOPED_TRACE(smallest);

@@ -441,6 +441,22 @@ TEST_F(AgreementTest, WholePagesInBothLanguages) {
   }
 }
 
+// Raters whose means lie 1e8 apart: the error taken as the total less the raters and the subjects (numbers
+// near 1e17) keeps none of its digits, and F with it. The raters' offsets cancel in every deviation, so R
+// is given the small parts d (six subjects, three raters):
+//   d <- c(.25,1.5,3.75,2,.5,1.25, 2.5,.75,1,4.25,3.5,0, 1.75,.25,2.25,3,.5,1.5); v <- rep(1:3, each = 6)
+//   s <- rep(1:6, 3); (3 * sum((tapply(d, s, mean) - mean(d))^2) / 5) /
+//     (sum((d - ave(d, v) - ave(d, s) + mean(d))^2) / 10) -> 1.392198885555
+TEST_F(AgreementTest, LargeRaterOffsetsKeepTheErrorsDigits) {
+  const double offset[] = {2e6, 1.5e8, -9e7};
+  const double d[3][6] = {{.25, 1.5, 3.75, 2, .5, 1.25}, {2.5, .75, 1, 4.25, 3.5, 0}, {1.75, .25, 2.25, 3, .5, 1.5}};
+  std::vector<std::vector<double>> rows(6, std::vector<double>(3));
+  for (int r = 0; r < 6; ++r) {
+    for (int j = 0; j < 3; ++j) rows[r][j] = offset[j] + d[j][r];
+  }
+  EXPECT_NEAR(INTRACLASS(rows, 3).f, 1.392198885555, 1e-6);
+}
+
 TEST_F(AgreementTest, KappaTables) {
   // The first rater uses low and mid, the second low, mid and high: a 3 x 3 table with a row of zeros
   // for high, weights 1, 0.5 and 0.
