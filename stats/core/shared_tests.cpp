@@ -27,6 +27,18 @@
 
 namespace kv::stats {
 
+double EXACTSUM(const std::vector<double>& a) {
+  // Neumaier's variant of Kahan's compensated summation: the low-order part lost by each addition is
+  // kept in c, whichever of the running sum and the new term is larger.
+  double s = 0, c = 0;
+  for (double x : a) {
+    const double t = s + x;
+    c += std::fabs(s) >= std::fabs(x) ? (s - t) + x : (x - t) + s;
+    s = t;
+  }
+  return s + c;
+}
+
 TMoments MOMENTS(const std::vector<double>& a) {
   TMoments m;
   m.n = static_cast<double>(a.size());
@@ -34,10 +46,10 @@ TMoments MOMENTS(const std::vector<double>& a) {
   m.min = a.front();
   m.max = a.front();
   for (double x : a) {
-    m.sum += x;
     m.min = std::min(m.min, x);
     m.max = std::max(m.max, x);
   }
+  m.sum = EXACTSUM(a);
   m.mean = m.sum / m.n;
   for (double x : a) {
     const double d = x - m.mean;

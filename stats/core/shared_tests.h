@@ -21,7 +21,7 @@
 namespace kv::stats {
 
 // ---- one sample ------------------------------------------------------------------------------------------
-// Sums of one sample. Variance and the higher moments are taken about the mean in a second pass: the
+// Sums of one sample (the sum compensated, see EXACTSUM). Variance and the higher moments are taken about the mean in a second pass: the
 // one-pass form sum x^2/(n-1) - (sum x)^2/n/(n-1) loses every digit for data with a large mean. With no
 // values everything is 0; with one, the variance's division by zero yields 0.
 struct TMoments {
@@ -30,6 +30,9 @@ struct TMoments {
   double var = 0, sd = 0, se = 0;
 };
 TMoments MOMENTS(const std::vector<double>& aValues);
+// The sum of the values with compensation (Neumaier): the rounding of every addition is carried, so a
+// sum printed to four decimals shows what the stored decimals add up to, not the error of 2000 additions.
+double EXACTSUM(const std::vector<double>& aValues);
 // The corrected sum of cross products of two samples of the same length, taken about their means.
 double CROSSSUM(const std::vector<double>& x, const std::vector<double>& y);
 

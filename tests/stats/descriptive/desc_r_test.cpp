@@ -132,6 +132,24 @@ TEST_F(DescTest, RangeNearAMillionPrintsWhole) {
   EXPECT_TRUE(Has(Page(), "2) Skewness: ")) << Page();
 }
 
+// Two thousand stored decimals add up to a whole number; added one by one in doubles they carry the
+// rounding of every addition into the fourth decimal of the printed sum.
+TEST_F(DescTest, SumOfStoredDecimalsPrintsExactly) {
+  std::vector<std::vector<std::string>> rows;
+  for (long long i = 1; i <= 2000; ++i) {
+    const long long cents = 300000000 + (i * 3516 * 7919) % 700000000;
+    rows.push_back({"-" + std::to_string(cents / 100) + "." + (cents % 100 < 10 ? "0" : "") + std::to_string(cents % 100)});
+  }
+  // R: x <- -(3e6 + ((1:2000 * 3516 * 7919) %% 7e8) / 100); sprintf("%.4f", sum(x)) -> "-12977512040.0000"
+  for (const char* key : {"Desc2", "Desc-Num"}) {
+    Table("X:N:12:2", rows);
+    pages_.clear();
+    Reply({"X"});
+    ASSERT_TRUE(Dispatch(key)) << key;
+    EXPECT_TRUE(Has(Page(), "-12977512040.0000")) << key << "\n" << Page();
+  }
+}
+
 TEST_F(DescTest, MissingCodeIsLeftOut) {
   // With SYS_MIS = -9.5 the zero counts and -9.5 does not: x = c(0, 2, 4), sum 6, sd 2.
   kv::shell::SYS_MIS = -9.5;
