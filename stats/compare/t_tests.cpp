@@ -66,7 +66,9 @@ bool T_INDP(const std::vector<double>& a1, const std::vector<double>& a2, TTStat
 
   const TLevene lev = LEVENE({a1, a2});
   s.nW = lev.nF;
-  s.nWCrit = F_SCORE(lev.nDF1, lev.nDF2, 0.025);
+  // Levene's test is one-sided by nature and judged at P < 0.05: its printed critical value is the 5 %
+  // point, as on the Variance page, not the 2.5 % point that would disagree with the decision.
+  s.nWCrit = F_SCORE(lev.nDF1, lev.nDF2, 0.05);
   s.nWP = lev.nP;
 
   // Pooled variance while Levene's test accepts equal variances, Welch's t otherwise.

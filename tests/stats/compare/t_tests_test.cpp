@@ -39,7 +39,7 @@ class TTestsTest : public CompareFixture {};
 TEST_F(TTestsTest, PooledWholePageInBothLanguages) {
   // R: t.test(a, b, var.equal = TRUE): t = 2.706124, df = 17, p = 0.014982;
   //    var.test(a, b)$statistic = 2.098172; Levene: anova(lm(abs(y - ave(y, g)) ~ g)) F = 1.783578,
-  //    p = 0.199318 (so the pooled test); shapiro.test(a): W = 0.941012, p = 0.564326;
+  //    p = 0.199318 (so the pooled test), its 5 % point qf(.95, 1, 17) = 4.451322; shapiro.test(a): W = 0.941012, p = 0.564326;
   //    shapiro.test(b): W = 0.957495, p = 0.771767. The interval uses the printed critical t 2.1098
   //    (R's conf.int with qt: 0.3371 .. 2.7229).
   const std::string english =
@@ -51,7 +51,7 @@ TEST_F(TTestsTest, PooledWholePageInBothLanguages) {
       "\n"
       "(Group Diff.) Mean = 1.5300       Confidence Interval(95%): 0.3372 ~ 2.7228\n" + kVariancesEn +
       "F test        F = 2.0982                         (α= 0.05): F = 4.36\n"
-      "Levene test   F = 1.7836                         (α= 0.05): F = 6.04\n" + kSignificanceEn +
+      "Levene test   F = 1.7836                         (α= 0.05): F = 4.45\n" + kSignificanceEn +
       "Statistic:    Student t = 2.7061                 Degree F: df = 17\n"
       "Significance (0.05): t = 2.1098                   P Value: P = 0.0150\n"
       "\n" + kMeansDifferEn + kNormalityEn +
@@ -70,7 +70,7 @@ TEST_F(TTestsTest, PooledWholePageInBothLanguages) {
       "\n"
       "(집단간 차이) 평균값 = 1.5300       신뢰구간(95%): 0.3372 ~ 2.7228\n" + kVariancesKo +
       "F test        F = 2.0982                       (α= 0.05): F = 4.36\n"
-      "Levene test   F = 1.7836                       (α= 0.05): F = 6.04\n" + kSignificanceKo +
+      "Levene test   F = 1.7836                       (α= 0.05): F = 4.45\n" + kSignificanceKo +
       "통 계 량:    Student t = 2.7061                 자유도: df = 17\n"
       "유의수준 (α= 0.05): t = 2.1098                 확  률: P = 0.0150\n"
       "\n" + kMeansDifferKo + kNormalityKo +
@@ -183,7 +183,7 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
   // R: a <- c(12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2);
   //    w <- c(8.0, 19.5, 6.2, 21.8, 5.1, 18.9, 22.3, 4.7): mean(w) = 13.3125, sd(w) = 7.952976,
   //    sd(w) / sqrt(8) = 2.811802; var.test(w, a)$statistic = 31.48324, qf(.975, 7, 9) = 4.197;
-  //    Levene anova(lm(abs(y - ave(y, g)) ~ g))$F = 136.9199 (so Welch), qf(.975, 1, 16) = 6.115;
+  //    Levene anova(lm(abs(y - ave(y, g)) ~ g))$F = 136.9199 (so Welch), its 5 % point qf(.95, 1, 16) = 4.494;
   //    tt <- t.test(a, w): t = 0.076388, df = 7.3566, rounded to 7; 2 * pt(-abs(t), 7) = 0.941248;
   //    0.2175 + c(-1, 1) * 2.3646 * sqrt(var(a) / 10 + var(w) / 8) = -6.515230 .. 6.950230 (the printed
   //    critical t, qt(.975, 7) = 2.364624); shapiro.test(a): W = 0.941012, p = 0.564326;
@@ -198,7 +198,7 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
       "\n"
       "(Group Diff.) Mean = 0.2175       Confidence Interval(95%): -6.5152 ~ 6.9502\n" + kVariancesEn +
       "F test        F = 31.4832                        (α= 0.05): F = 4.20\n"
-      "Levene test   F = 136.9199                       (α= 0.05): F = 6.12\n" + kSignificanceEn +
+      "Levene test   F = 136.9199                       (α= 0.05): F = 4.49\n" + kSignificanceEn +
       "Statistic:      Welch t = 0.0764                 Degree F: df = 7\n"
       "Significance (0.05): t = 2.3646                   P Value: P = 0.9412\n"
       "\n"
@@ -228,7 +228,7 @@ TEST_F(TTestsTest, WelchGroupedWholePageInBothLanguages) {
       "\n"
       "(집단간 차이) 평균값 = 0.2175       신뢰구간(95%): -6.5152 ~ 6.9502\n" + kVariancesKo +
       "F test        F = 31.4832                      (α= 0.05): F = 4.20\n"
-      "Levene test   F = 136.9199                     (α= 0.05): F = 6.12\n" + kSignificanceKo +
+      "Levene test   F = 136.9199                     (α= 0.05): F = 4.49\n" + kSignificanceKo +
       "통 계 량:      Welch t = 0.0764                 자유도: df = 7\n"
       "유의수준 (α= 0.05): t = 2.3646                 확  률: P = 0.9412\n"
       "\n"
