@@ -265,6 +265,24 @@ long long COMPLETECOUNT(xb::TWorkArea& area, const std::vector<std::string>& aFi
   return n;
 }
 
+long long COMPLETERECORDCOUNT(xb::TWorkArea& area, const std::vector<std::string>& aNumFields,
+                              const std::vector<std::string>& aTextFields) {
+  const std::vector<int> num = Positions(area, aNumFields), text = Positions(area, aTextFields);
+  const double miss = MISSINGCODE();
+  long long n = 0;
+  TRecordPass pass(area);
+  pass.ForEach([&] {
+    for (int p : num) {
+      if (FIELDNUM(area, p) == miss) return;
+    }
+    for (int p : text) {
+      if (FIELDTEXT(area, p).empty()) return;
+    }
+    ++n;
+  });
+  return n;
+}
+
 std::vector<double> COLUMNOF(const std::vector<std::vector<double>>& aRows, std::size_t j) {
   std::vector<double> out;
   out.reserve(aRows.size());

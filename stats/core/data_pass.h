@@ -84,6 +84,11 @@ TDistinctValues DISTINCTVALUES(kv::xbase::TWorkArea& area, const std::string& cF
 // How many records of the whole table (deleted and filtered ones too, as a conditional index counts
 // them) hold no missing value in any of the fields.
 long long COMPLETECOUNT(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields);
+// How many records of a pass (those SET DELETED and a filter let through) hold no missing number in
+// aNumFields and no empty text in aTextFields: the count a procedure compares with the records limit
+// before it reads a record into memory.
+long long COMPLETERECORDCOUNT(kv::xbase::TWorkArea& area, const std::vector<std::string>& aNumFields,
+                              const std::vector<std::string>& aTextFields);
 // The distinct non-empty texts of column nCol of TEXTROWS' rows, ascending in byte order (CP949 byte
 // order, as an index on the field orders them).
 std::vector<std::string> DISTINCTTEXTS(const std::vector<std::vector<std::string>>& aRows, std::size_t nCol);

@@ -249,6 +249,36 @@ TEST_F(RegressionTest, ChartsHandedToTheSeam) {
   EXPECT_EQ(m[3].Str(), "Residual Plot");
 }
 
+// A line through values 1e8 apart leaves residuals of a few units: a residual sum taken as the total
+// less the regression (two numbers near 1e17) keeps none of their digits. y = 1e8 x + e, and the
+// line's part lies in the span of the predictors, so R is given e alone:
+//   x <- 1:10; e <- c(.5, -1.25, 2, .75, -.5, 1.5, -2.25, .25, 1, -.75); x2 <- c(3, 1, 4, 1, 5, 9, 2, 6, 5, 3)
+//   xr <- c(1, 1, 2, 2, 3, 3, 4, 4, 5, 5)
+TEST_F(RegressionTest, LargeSlopesKeepTheResidualsDigits) {
+  const double e[] = {.5, -1.25, 2, .75, -.5, 1.5, -2.25, .25, 1, -.75};
+  const double x2[] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3};
+  std::vector<double> x, y, xr, yr, y2;
+  std::vector<std::vector<double>> rows;
+  for (int i = 0; i < 10; ++i) {
+    x.push_back(i + 1);
+    y.push_back(1e8 * (i + 1) + e[i]);
+    rows.push_back({i + 1.0, x2[i]});
+    y2.push_back(1e8 * (i + 1) - 3e7 * x2[i] + e[i]);
+    xr.push_back(i / 2 + 1);
+    yr.push_back(1e8 * (i / 2 + 1) + e[i]);
+  }
+  struct Case {
+    const char* what;
+    double value, expected;
+  } cases[] = {
+      {"simple", SIMPLEREGR(x, y).sse, 15.02272727273},          // R: deviance(lm(e ~ x))
+      {"multiple", MULTIREGR(rows, y2).sse, 9.501025354213},     // R: deviance(lm(e ~ x + x2))
+      // R: deviance(lm(e ~ xr)) - deviance(lm(e ~ factor(xr))) -> 6.059375
+      {"lack of fit", REGDXFIT(xr, yr).sslf, 6.059375},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.value, c.expected, 5e-6) << c.what;  // the pages print 2 decimals
+}
+
 TEST_F(RegressionTest, EdgesOfTheSimpleFit) {
   // Three collinear points: MSE 0, F 0, the Regression row without its ratio, no P, the zero-division
   // sentence. R: anova(lm(c(3, 5, 7) ~ 1:3)) SSR 8, SSE 0; qf(.95, 1, 1) = 161.4476.
@@ -309,6 +339,10 @@ TEST_F(RegressionTest, RefusalsLeaveTheTableAsItWas) {
   for (int i = 0; i < 12; ++i) tenGroups.push_back({std::to_string(i), std::to_string(i * i % 7), "1", std::string(1, static_cast<char>('a' + i % 10))});
   std::vector<std::vector<std::string>> oneGroup = constant;
   for (auto& r : oneGroup) r[3] = "a";
+  // Past the records limit the count refuses before any record is read: the one-valued predictor never
+  // gets as far as its dummy coding.
+  std::vector<std::vector<std::string>> tooMany;
+  for (int i = 0; i < 4097; ++i) tooMany.push_back({std::to_string(i % 97), std::to_string(i % 89), "1", "a"});
   const TCase cases[] = {
       {"Regr", {"X", "Y"}, {}, "", two, TMsgKind::Info, "Sample number is too small!", "Statistical Error"},
       {"Regr", {"X", "Y"}, {}, "", constant, TMsgKind::Alert, "Sample number is too small!", "Statistical Error"},
@@ -317,6 +351,7 @@ TEST_F(RegressionTest, RefusalsLeaveTheTableAsItWas) {
       {"MRegr", {"Y", "Z"}, {"G"}, "X", five, TMsgKind::Alert, "Sample number is too small!", "Statistical Error"},
       {"MRegr", {"X"}, {"G"}, "Y", tenGroups, TMsgKind::Info, "Too many groups to make dummy variables", ""},
       {"MRegr", {"X"}, {"G"}, "Z", oneGroup, TMsgKind::Info, "Too small groups to make dummy variables", ""},
+      {"MRegr", {"X"}, {"G"}, "Y", tooMany, TMsgKind::Alert, "Sample number is too large!", "Statistical Error"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + c.cDep + " " + std::to_string(c.aRows.size()));
