@@ -41,6 +41,7 @@
 #include "shell/transfer_actions.h"
 #include "shell/table_actions.h"
 #include "source/classes/window.h"
+#include "stats/core/calculators.h"
 #include "stats/core/dialogs/calc_dialogs.h"
 #include "stats/core/dialogs/select_dialogs.h"
 #include "stats/core/ui_hooks.h"
@@ -295,7 +296,8 @@ void WIREHEADLESS(THeadlessScreen screen) {
   WireCommon(std::move(screen.msgBox), std::move(screen.wait));
   kv::engine::SetMessageHandler(HeadlessEngineMessage);
   kv::stats::SetAskSeam(std::move(screen.ask));
-  SetCalcSeam(nullptr);
+  // A calculator asks its entries through the same seam and shows its page or texts as a page.
+  SetCalcSeam(kv::stats::CALCHEADLESS);
   kv::stats::STATSUI() = {};
   kv::stats::STATSUI().viewStat = std::move(screen.viewStat);
   kv::stats::STATSUI().progress = screen.progress.open ? std::move(screen.progress) : MeterRecorder();

@@ -17,7 +17,8 @@
 //   engine messages           engine SetMessageHandler          korvex: MessageBox; headless: the screen's box
 //   charts after a page       stats/core SetChartSeam           korvex: none (no spreadsheet: no chart drawn)
 //   selection dialogs         stats/core SetAskSeam             korvex: the dialogs of stats/core/dialogs
-//   calculators               shell SetCalcSeam                 korvex: probability tables, sample sizes
+//   calculators               shell SetCalcSeam                 korvex: probability tables, sample sizes;
+//                                                               headless: CALCHEADLESS (entries asked)
 //   no-method help            stats/core STATSUI().msgDlg       korvex: the help dialog; else a message box
 //   result window, grid       stats/core STATSUI()              korvex: none yet (no page shown)
 //   wait dialog and meter     stats/core STATSUI().progress     korvex: the kit's meter dialog (TKvMeta);

@@ -1,16 +1,13 @@
 // The probability tables, the sample-size calculators, the no-method help and the missing-value dialog.
 #include "stats/core/dialogs/calc_dialogs.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "platform/win/controls.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
-#include "stats/core/critical_values.h"
+#include "stats/core/calculators.h"
 #include "source/classes/font.h"
 #include "source/classes/handles.h"
 #include "stats/core/dialogs/form_dialog.h"
@@ -20,27 +17,6 @@
 namespace kv::stats::dialogs {
 
 namespace xb = kv::xbase;
-
-namespace {
-
-std::string Fixed(double v, int dec) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", dec, v);
-  return buf;
-}
-
-}  // namespace
-
-std::string PROBTEXT(int n, double nStat, double nDf1, double nDf2) {
-  double p = 0;
-  switch (n) {
-    case 1: p = Z_2P(std::fabs(nStat)); break;
-    case 2: p = T_2P(std::fabs(nStat), nDf1); break;
-    case 3: p = F_P(nStat, nDf1, nDf2); break;
-    default: p = CHI_P(nStat, nDf1); break;
-  }
-  return Fixed(p, 4);
-}
 
 void STATABLE(int n) {
   if (n < 1 || n > 4) return;

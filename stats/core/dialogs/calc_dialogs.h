@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "stats/core/calculators.h"
+
 namespace kv::stats::dialogs {
 
 // Statistics > Probability Tables: 1 normal, 2 t, 3 F, 4 chi-square. Each stays open and shows the
 // probability of what was typed, rounded to 4 decimals, until it is closed.
 void STATABLE(int n);
-// The probability a calculator shows for its entries (the text of control 104).
-std::string PROBTEXT(int n, double nStat, double nDf1, double nDf2);
+// The probability the table shows (control 104) is PROBTEXT of stats/core/calculators.h.
 
 // The Sample Size menu: "Sample Mean Two", "Sample Mean Pair", "Sample Percent", "Sample Corr",
 // "Sample LogRank", "Sample Dx"; any other key does nothing.

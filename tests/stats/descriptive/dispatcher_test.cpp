@@ -168,9 +168,9 @@ TEST_F(DispatcherTest, RefreshAndUnknownKeys) {
   Reply({"X"});
   EXPECT_TRUE(kv::shell::STATON("Desc2", t));
   EXPECT_FALSE(kv::shell::STATON("desc2", t));     // keys are case-sensitive: nothing runs
-  EXPECT_FALSE(kv::shell::STATON("N-Table", t));   // known, not part of this build: light refresh
+  EXPECT_TRUE(kv::shell::STATON("N-Table", t));    // a calculator, on no table: light refresh
   EXPECT_EQ(refreshes, (std::vector<bool>{true, false}));
-  EXPECT_EQ(pages_.size(), 1u);
+  EXPECT_EQ(pages_.size(), 2u);
   EXPECT_EQ(area.RecNo(), 2);
 }
 

@@ -135,6 +135,11 @@ const std::vector<TKeyHelp>& KeyHelp() {
       {{"ROC"}, "tests, then the disease field", "positive value, direction position"},
       {{"ROC2"}, "test 1, test 2, disease", "positive value, correlation method (1 Kendall, 2 Pearson)"},
       {{"ROC3"}, "test 1, test 2, field A, field B", "value A, value B"},
+      {{"N-Table"}, "\"\"", "z"},
+      {{"T-Table", "X-Table"}, "\"\"", "the statistic, the degrees of freedom"},
+      {{"F-Table"}, "\"\"", "F, numerator df, denominator df"},
+      {{"Sample Mean Two", "Sample Mean Pair", "Sample Percent", "Sample Corr", "Sample LogRank", "Sample Dx"}, "\"\"",
+       "the dialog's entries in the order it shows them (radio groups by position)"},
   };
   return help;
 }

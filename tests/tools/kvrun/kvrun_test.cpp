@@ -156,8 +156,53 @@ TEST_F(KvrunTest, RunWithoutPageEndsWithThree) {
   EXPECT_EQ(r.code, 3);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Z: Sample number is too small!\n");
-  r = Run({"--table", "T.DBF", "--key", "N-Table", "--vars", "X"});  // a key whose procedure is not built
+  // A calculator after its zero alert shows nothing: no page.
+  r = Run({"--table", "T.DBF", "--key", "Sample Corr", "--vars", "", "--answer", "2 0.05 0.2 0 0"});
   EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Statistical Error: Zero divided error occurred!\n");
+}
+
+// The calculators answer from --answer as their dialogs do: the tables and the three calculators that
+// answer inside their dialog print their texts one a line, the comparison calculators their page.
+TEST_F(KvrunTest, CalculatorsPrintWhatTheirDialogsShow) {
+  const std::string end = "\n\n\n";  // every page closes with three blank lines
+  struct Case {
+    const char* key;
+    const char* answer;  // nullptr: the dialog as it opens
+    std::string out;     // the whole output, or a line it holds (lPart)
+    bool lPart = false;
+  };
+  const Case cases[] = {
+      {"N-Table", "1.96", "0.0500\n" + end},        // R: 2 * pnorm(-1.96) = 0.04999579
+      {"T-Table", "2.5 10", "0.0314\n" + end},      // R: 2 * pt(-2.5, 10) = 0.03144684
+      {"F-Table", "3.2 2 20", "0.0623\n" + end},    // R: pf(3.2, 2, 20, lower.tail = FALSE) = 0.06226739
+      {"X-Table", "5.99 2", "0.0500\n" + end},      // R: pchisq(5.99, 2, lower.tail = FALSE) = 0.05003663
+      {"N-Table", nullptr, "1.0000\n" + end},       // z = 0, as the dialog opens
+      // R: z <- qnorm(.975) + qnorm(.8); (z / atanh(.3))^2 + 3 = 84.92781 -> 85
+      {"Sample Corr", "2 0.05 0.2 0.3 0", "85.00\n" + end},
+      // R: th <- log(.7) / log(.5); z^2 * ((1 + th) / (1 - th))^2 / (.5 + .3) = 95.5104 -> 96 a group
+      {"Sample LogRank", "2 0.05 0.2 0.5 0.7 1 0", "96\n96\n192\n" + end},
+      // R: (qnorm(.975) * sqrt(.8 * .2) + qnorm(.8) * sqrt(.9 * .1))^2 / .1^2 = 107.4274 -> 108; 108 / .1
+      {"Sample Dx", "2 0.05 0.2 0.8 0.9 0.1 1", "108\n1080\n         0.100000\n" + end},
+      // The sizes line: total, treatment, control, drop-out.
+      // R: 2 * z^2 * 10^2 / 5^2 = 62.79104 -> 63 a group
+      {"Sample Mean Two", "2 0.05 0.2 5 10 1 1 0 0", "\n    126               63             63           0.00\n", true},
+      // R: z^2 * 10^2 / 5^2 = 31.39552 -> 32
+      {"Sample Mean Pair", "2 0.05 0.2 5 10 1 0 0", "\n     32               32             32           0.00\n", true},
+      // R: power.prop.test(p1 = .4, p2 = .6, power = .8)$n = 96.92364 -> 97 a group
+      {"Sample Percent", "2 0.05 0.2 40 60 1 1 0 0", "\n    194               97             97           0.00\n", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--table", "T.DBF", "--key", c.key, "--vars", ""};
+    if (c.answer) args.insert(args.end(), {"--answer", c.answer});
+    const TResult r = Run(args);
+    SCOPED_TRACE(std::string(c.key) + " " + (c.answer ? c.answer : "(as it opens)"));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    if (c.lPart) EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    else EXPECT_EQ(r.out, c.out);
+  }
 }
 
 TEST_F(KvrunTest, MissingCodeOption) {
