@@ -5,7 +5,7 @@
 // step that takes the values and returns numbers and a status (no text, no message box), a page writer
 // that takes the result and returns the page's lines (the three blank lines that close every page are
 // added when it is shown), and an entry that reads the selected work area's complete cases, computes,
-// shows the alerts the status calls for, writes the page and hands it to VIEWSTAT. An entry answers
+// shows the alerts the status calls for, writes the page and hands it to SHOWPAGEFILE. An entry answers
 // whether a page was produced; a refusal shows its alert and leaves the table, its indexes and its record
 // as they were.
 #pragma once

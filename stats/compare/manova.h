@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "stats/compare/anova_designs.h"
-#include "stats/compare/run_status.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats::compare {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/compare/run_status.h"
+#include "stats/core/run_status.h"
 #include "stats/core/report_lines.h"
 
 namespace kv::stats::compare {

@@ -190,7 +190,7 @@ void TProcPage::Finish(bool lCumulative) {
   } else {
     set_.oPage->Close();
   }
-  lShown_ = VIEWSTAT(set_.cPageFile);
+  lShown_ = SHOWPAGEFILE(set_.cPageFile);
 }
 
 void TProcPage::Show(const TLines& oLines, bool lCumulative) {
@@ -200,7 +200,7 @@ void TProcPage::Show(const TLines& oLines, bool lCumulative) {
   Finish(lCumulative);
 }
 
-bool VIEWSTAT(const std::string& cPageFile) {
+bool SHOWPAGEFILE(const std::string& cPageFile) {
   if (!STATSUI().viewStat) return false;
   STATSUI().viewStat(cPageFile);
   return true;

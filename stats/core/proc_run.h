@@ -5,7 +5,7 @@
 // Life of one run (each object undoes its own step when it goes out of scope, so a refusal, an error
 // or a normal end all leave the table as it was):
 //   TAreaState   remembers record, open index files and controlling order   -> restores them
-//   TProcPage    empties the page (SETPRNTXT), collects lines, VIEWSTAT      -> erases the page file
+//   TProcPage    empties the page (SETPRNTXT), collects lines, SHOWPAGEFILE      -> erases the page file
 //   TTempIndex   INDEX ON key TO TEMPFILE("NTX") FOR complete cases          -> clears it, erases the file
 // Values that come from the data (group values) never enter an expression text: the data pass
 // (data_pass.h) matches them as data; a procedure that needs records in key order seeks its value in an
@@ -110,21 +110,21 @@ class TProcPage {
   void Add(const std::string& cLine);
   void Blank(int n = 1);
   // Ends the page with three blank lines, optionally copies it into the cumulative result file
-  // (SETPRNSCR), and hands it to VIEWSTAT.
+  // (SETPRNSCR), and hands it to SHOWPAGEFILE.
   void Show(bool lCumulative = false);
   // Writes a finished page (the kit's page builder, report_lines.h) and shows it as Show does.
   void Show(const TLines& oLines, bool lCumulative = false);
   bool Shown() const { return lShown_; }
 
  private:
-  void Finish(bool lCumulative);  // the cumulative copy and VIEWSTAT
+  void Finish(bool lCumulative);  // the cumulative copy and SHOWPAGEFILE
   TPageSet set_;
   bool lShown_ = false;
 };
 
-// The finished page goes to whatever shows it: STATSUI().viewStat (the result window; a capture in tests
-// and kvrun). Answers whether anything took it.
-bool VIEWSTAT(const std::string& cPageFile);
+// The finished page goes to whatever shows it: STATSUI().viewStat (the result window's VIEWSTAT of the
+// results layer; a capture in tests and kvrun). Answers whether anything took it.
+bool SHOWPAGEFILE(const std::string& cPageFile);
 // The spreadsheet automation server for charts: the "Excel.Application" object (it runs hidden), or,
 // when it cannot be created, the stop box "EXCEL was not properly installed." and nothing. Every caller
 // calls it once and draws only with an object.

@@ -33,7 +33,7 @@ struct TLines {
   void Append(const TLines& o) { a.insert(a.end(), o.a.begin(), o.a.end()); }
 };
 // Writes the lines to the run's page, ends it with three blank lines, optionally copies it into the
-// cumulative result file, and hands it to VIEWSTAT (see TProcPage in proc_run.h).
+// cumulative result file, and hands it to SHOWPAGEFILE (see TProcPage in proc_run.h).
 void SHOWLINES(const TLines& oLines, bool lCumulative = false);
 
 // ---- texts of the current language ----------------------------------------------------------------------

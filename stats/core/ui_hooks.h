@@ -1,6 +1,7 @@
-// The screen services the statistics core calls but does not own: the result window (VIEWSTAT), the
-// active data grid and the wait dialog with its meter. The wiring (shell/wiring.h) sets them at start-up;
-// without them a page is not shown, no grid is told and no meter shows. Alerts have their own one seam,
+// The screen services the statistics core calls but does not own: the result window (the results
+// layer's VIEWSTAT, reached through SHOWPAGEFILE), the active data grid and the wait dialog with its
+// meter. The wiring (shell/wiring.h) sets them at start-up; without them a page is not shown, no grid is
+// told and no meter shows. Alerts have their own one seam,
 // the message box of proc_run.h (SetMsgBox).
 #pragma once
 

@@ -1,5 +1,5 @@
 // The Descriptive menu's procedures. Each asks for its variables through KVXASK, reads the selected
-// work area through temporary complete-case indexes, writes one result page and hands it to VIEWSTAT;
+// work area through temporary complete-case indexes, writes one result page and hands it to SHOWPAGEFILE;
 // the table, its index files and its record pointer are as before when it returns.
 #pragma once
 

@@ -102,7 +102,7 @@ bool HCLUSTPROC(const std::vector<std::string>& aFields, int nMethod, int k) {
     }
   }
   // The engine's report is the page.
-  VIEWSTAT(x.cOut);
+  SHOWPAGEFILE(x.cOut);
   kv::shell::KV_ERASE(x.cOut);
   std::vector<double> nums, rev(dist.rbegin(), dist.rend());
   for (std::size_t i = 0; i < rev.size(); ++i) nums.push_back(static_cast<double>(i + 1));
