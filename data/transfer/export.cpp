@@ -47,6 +47,24 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
+// COPY TO over every record in the area's order, the meter told per record.
+TExportResult CopyTo(xb::TWorkArea& area, const std::string& cFile, const TMeterFn& meter, const xb::TTextOptions& opt) {
+  xb::TScope scope = xb::TScope::All();
+  int64_t done = 0;
+  scope.onRecord = [&](xb::TWorkArea&) {
+    if (meter) meter(++done);
+    return true;
+  };
+  try {
+    TExportResult r;
+    r.ok = true;
+    r.nRecords = xb::DbCopyTo(area, cFile, {}, scope, opt);
+    return r;
+  } catch (const xb::KvError& e) {
+    return EXPORTFAILED(cFile, e.description);
+  }
+}
+
 TExportResult Done(int64_t n) {
   TExportResult r;
   r.ok = true;
@@ -66,35 +84,12 @@ TExportResult EXPORTFAILED(const std::string& cFile, const std::string& cWhy) {
 
 TExportResult COPY2DBF(xb::TWorkArea& area, const std::string& cFile, const TMeterFn& meter) {
   TKeepRecord keep(area);
-  xb::TScope scope = xb::TScope::All();
-  int64_t done = 0;
-  scope.onRecord = [&](xb::TWorkArea&) {
-    if (meter) meter(++done);
-    return true;
-  };
-  try {
-    const int64_t n = xb::DbCopyTo(area, cFile, {}, scope);
-    return Done(n);
-  } catch (const xb::KvError& e) {
-    return EXPORTFAILED(cFile, e.description);
-  }
+  return CopyTo(area, cFile, meter, {});
 }
 
 TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, const TMeterFn& meter) {
   TKeepRecord keep(area);
-  if (nKind == kTextSdf) {
-    xb::TScope scope = xb::TScope::All();
-    int64_t done = 0;
-    scope.onRecord = [&](xb::TWorkArea&) {
-      if (meter) meter(++done);
-      return true;
-    };
-    try {
-      return Done(xb::DbCopyTo(area, cFile, {}, scope, xb::TTextOptions::Sdf()));
-    } catch (const xb::KvError& e) {
-      return EXPORTFAILED(cFile, e.description);
-    }
-  }
+  if (nKind == kTextSdf) return CopyTo(area, cFile, meter, xb::TTextOptions::Sdf());
   const char sep = nKind == kTextCsv ? ',' : nKind == kTextTxt ? '\t' : ' ';
   const std::string scratch = xb::ScratchPathBeside(cFile, ".tmp");
   std::FILE* f = std::fopen(kv::sys::NativeName(scratch).c_str(), "wb");

@@ -219,9 +219,6 @@ bool ReadCsvBook(const std::string& path, TBook& book, std::string& why) {
   return true;
 }
 
-namespace {
-
-// Writes `text` to path through a scratch file renamed over it.
 bool WriteWhole(const std::string& path, const std::string& text, std::string& why) {
   const std::string scratch = kv::xbase::ScratchPathBeside(path, ".tmp");
   {
@@ -246,6 +243,8 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
   }
   return true;
 }
+
+namespace {
 
 std::string LowerExt(const std::string& path) {
   size_t dot = path.find_last_of('.');

@@ -98,6 +98,8 @@ bool WriteXlsx(const TBook& book, const std::string& path, std::string& why);
 bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why);
 bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& why);
 
+// Writes `text` to path through a scratch file beside it renamed over it; false with a reason.
+bool WriteWhole(const std::string& path, const std::string& text, std::string& why);
 // A cell as the CSV writer shows it: numbers in their shortest exact form, dates yyyy-mm-dd, logicals
 // TRUE/FALSE, text unchanged (UTF-8).
 std::string CellText(const TCell& c);

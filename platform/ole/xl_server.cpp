@@ -467,40 +467,8 @@ class TXlSheet : public TDispatchObject {
       }
       return TVariant::Disp(MakeRange(RangeOf(Base(), TextArg(c, 0), TextArg(c, 1))));
     });
-    Member("Columns", [this](TCall& c) {
-      TRangeRef r = Base();
-      r.r1 = 1, r.r2 = kMaxRows, r.wholeCols = true;
-      if (c.Count() == 0) {
-        r.c1 = 1, r.c2 = kMaxCols, r.wholeRows = true;
-      } else if (c.Arg(0).IsString()) {
-        const std::string t = TextArg(c, 0);
-        size_t colon = t.find(':');
-        r = RangeOf(Base(), colon == std::string::npos ? t : t.substr(0, colon),
-                    colon == std::string::npos ? t : t.substr(colon + 1));
-        if (!r.wholeCols) Fail("Unable to get the Columns property of the Worksheet class");
-      } else {
-        r.c1 = r.c2 = IntArg(c, 0, 1);
-        if (r.c1 < 1 || r.c1 > kMaxCols) Fail("Unable to get the Columns property of the Worksheet class");
-      }
-      return TVariant::Disp(MakeRange(r));
-    });
-    Member("Rows", [this](TCall& c) {
-      TRangeRef r = Base();
-      r.c1 = 1, r.c2 = kMaxCols, r.wholeRows = true;
-      if (c.Count() == 0) {
-        r.r1 = 1, r.r2 = kMaxRows, r.wholeCols = true;
-      } else if (c.Arg(0).IsString()) {
-        const std::string t = TextArg(c, 0);
-        size_t colon = t.find(':');
-        r = RangeOf(Base(), colon == std::string::npos ? t : t.substr(0, colon),
-                    colon == std::string::npos ? t : t.substr(colon + 1));
-        if (!r.wholeRows) Fail("Unable to get the Rows property of the Worksheet class");
-      } else {
-        r.r1 = r.r2 = IntArg(c, 0, 1);
-        if (r.r1 < 1 || r.r1 > kMaxRows) Fail("Unable to get the Rows property of the Worksheet class");
-      }
-      return TVariant::Disp(MakeRange(r));
-    });
+    Member("Columns", [this](TCall& c) { return WholeLines(c, true); });
+    Member("Rows", [this](TCall& c) { return WholeLines(c, false); });
     Member("UsedRange", [this](TCall&) {
       TRangeRef r = Base();
       r.r1 = 1, r.c1 = 1, r.r2 = std::max(1, sheet_->LastRow()), r.c2 = std::max(1, sheet_->LastCol());
@@ -533,6 +501,27 @@ class TXlSheet : public TDispatchObject {
     TRangeRef r;
     r.app = app_, r.book = book_, r.sheet = sheet_;
     return r;
+  }
+  // Columns(n | "A" | "A:C") or Rows(n | "1:3"); without an argument every cell.
+  TVariant WholeLines(TCall& c, bool columns) {
+    const std::string fail = columns ? "Unable to get the Columns property of the Worksheet class"
+                                     : "Unable to get the Rows property of the Worksheet class";
+    TRangeRef r = Base();
+    if (c.Count() == 0) {
+      r.r1 = 1, r.c1 = 1, r.r2 = kMaxRows, r.c2 = kMaxCols, r.wholeRows = r.wholeCols = true;
+    } else if (c.Arg(0).IsString()) {
+      const std::string t = TextArg(c, 0);
+      const size_t colon = t.find(':');
+      r = RangeOf(Base(), colon == std::string::npos ? t : t.substr(0, colon),
+                  colon == std::string::npos ? t : t.substr(colon + 1));
+      if (columns ? !r.wholeCols : !r.wholeRows) Fail(fail);
+    } else {
+      const int n = IntArg(c, 0, 1);
+      if (n < 1 || n > (columns ? kMaxCols : kMaxRows)) Fail(fail);
+      if (columns) r.c1 = r.c2 = n, r.r1 = 1, r.r2 = kMaxRows, r.wholeCols = true;
+      else r.r1 = r.r2 = n, r.c1 = 1, r.c2 = kMaxCols, r.wholeRows = true;
+    }
+    return TVariant::Disp(MakeRange(r));
   }
   std::shared_ptr<TApp> app_;
   std::shared_ptr<TBook> book_;

@@ -20,7 +20,6 @@
 #include "platform/ole/xl_book.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
-#include "platform/xbase/scratch_files.h"
 #include "platform/xbase/value.h"
 
 namespace kv::ole::xl {
@@ -208,21 +207,7 @@ bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& wh
     }
   }
   rec(0x000A, {});
-  const std::string scratch = kv::xbase::ScratchPathBeside(path, ".tmp");
-  {
-    std::ofstream f(kv::sys::NativeName(scratch), std::ios::binary | std::ios::trunc);
-    if (!f || !(f << out) || !f.flush()) {
-      std::remove(kv::sys::NativeName(scratch).c_str());
-      why = "cannot create the file";
-      return false;
-    }
-  }
-  if (std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(path).c_str()) != 0) {
-    std::remove(kv::sys::NativeName(scratch).c_str());
-    why = "cannot create the file";
-    return false;
-  }
-  return true;
+  return WriteWhole(path, out, why);
 }
 
 }  // namespace kv::ole::xl

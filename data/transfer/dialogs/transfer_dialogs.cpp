@@ -162,30 +162,46 @@ std::string GETDIRFILE(const std::string& cFolder, const std::string& cExtIn) {
   return c;
 }
 
-std::string DBF2DBF(TDBFOpen& oSelf) {
-  xb::TWorkArea* area = AreaOf(oSelf);
-  if (!area) return {};
-  std::string done;
+namespace {
+
+// The "Dbf2Dbf" dialog both the DBF copy and the HTML table use: 110 the table (read-only), 120 the
+// target (preset), 121 the save dialog for cExt; OK hands the target to bAccept, which checks and writes
+// and answers whether the dialog may close.
+void SaveAsDialog(xb::TWorkArea& area, const std::string& cCaption, const std::string& cPreset, const std::string& cExt,
+                  const std::function<bool(TResDialog&, std::string&)>& bAccept) {
   auto d = TResDialog::Make("Dbf2Dbf");
-  Texts(*d, SETLANG("DBF File 저장", "Save as DBF"));
-  d->bFill = [&](TResDialog& dlg) { dlg.SetText(110, area->FileName()); };
+  Texts(*d, cCaption);
+  d->bFill = [&](TResDialog& dlg) {
+    dlg.SetText(110, area.FileName());
+    dlg.SetText(120, cPreset);
+  };
   d->bCommand = [&](TResDialog& dlg, int id, int code) {
     if (code != 0) return false;
     if (id == 121) {
-      const std::string c = GETDIRFILE(kv::shell::NOW_DRIVE, "dbf");
+      const std::string c = GETDIRFILE(kv::shell::NOW_DRIVE, cExt);
       if (!c.empty()) dlg.SetText(120, c);
       return true;
     }
     if (id != 1) return false;
     std::string target = dlg.Text(120);
-    if (!NOTSAMEDBF(target, area->FileName()) || !ISVALIDNAME(Trim(target), false)) return true;
-    if (!CHECKALL(target, "DBF")) return true;
-    if (!NOTSAMEDBF(target, area->FileName())) return true;
-    if (Report(COPY2DBF(*area, target, Meter(dlg, 10, area->LastRec())))) done = target;
-    dlg.End(1);
+    if (bAccept(dlg, target)) dlg.End(1);
     return true;
   };
   d->Run();
+}
+
+}  // namespace
+
+std::string DBF2DBF(TDBFOpen& oSelf) {
+  xb::TWorkArea* area = AreaOf(oSelf);
+  if (!area) return {};
+  std::string done;
+  SaveAsDialog(*area, SETLANG("DBF File 저장", "Save as DBF"), {}, "dbf", [&](TResDialog& dlg, std::string& target) {
+    if (!NOTSAMEDBF(target, area->FileName()) || !ISVALIDNAME(Trim(target), false)) return false;
+    if (!CHECKALL(target, "DBF") || !NOTSAMEDBF(target, area->FileName())) return false;
+    if (Report(COPY2DBF(*area, target, Meter(dlg, 10, area->LastRec())))) done = target;
+    return true;
+  });
   return done;
 }
 
@@ -231,27 +247,12 @@ void DBF2TXT(TDBFOpen& oSelf) {
 void DBF2HTML(TDBFOpen& oSelf) {
   xb::TWorkArea* area = AreaOf(oSelf);
   if (!area) return;
-  auto d = TResDialog::Make("Dbf2Dbf");
-  Texts(*d, SETLANG("HTML 파일로 저장", "Save as HTML"));
-  d->bFill = [&](TResDialog& dlg) {
-    dlg.SetText(110, area->FileName());
-    dlg.SetText(120, ReplaceExt(area->FileName(), ".HTM"));
-  };
-  d->bCommand = [&](TResDialog& dlg, int id, int code) {
-    if (code != 0) return false;
-    if (id == 121) {
-      const std::string c = GETDIRFILE(kv::shell::NOW_DRIVE, "html");
-      if (!c.empty()) dlg.SetText(120, c);
-      return true;
-    }
-    if (id != 1) return false;
-    std::string target = dlg.Text(120);
-    if (!ISVALIDNAME(Trim(target), false) || !CHECKALL(target, "htm")) return true;
-    Report(KV_DBF2HTML(*area, target, "Database Table"));
-    dlg.End(1);
-    return true;
-  };
-  d->Run();
+  SaveAsDialog(*area, SETLANG("HTML 파일로 저장", "Save as HTML"), ReplaceExt(area->FileName(), ".HTM"), "html",
+               [&](TResDialog&, std::string& target) {
+                 if (!ISVALIDNAME(Trim(target), false) || !CHECKALL(target, "htm")) return false;
+                 Report(KV_DBF2HTML(*area, target, "Database Table"));
+                 return true;
+               });
   oSelf.Refresh();
 }
 

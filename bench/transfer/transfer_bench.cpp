@@ -1,0 +1,224 @@
+// Export and import against their C floors on the million-record table (NAME C10, AMT N10.2, BORN D,
+// OK L), timed in the same run in CPU time, the fastest of a few turns of each side:
+//   .xlsx export (DBF2SHEET) against a C loop that reads the records in blocks and writes the same cells
+//     with libxlsxwriter in constant-memory mode            goal <= 1.5 x
+//   CSV export (COPYTXT) against a C loop writing the same text   goal <= 2 x
+//   CSV import (CSV2DBF) of a million lines against `kvdbf load` of the same lines into a table of the
+//     same structure                                               goal <= 2 x
+// Peak memory (maxrss) is printed after the 100,000-record and the 1,000,000-record exports and imports:
+// flat in the row count means the two agree.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/xbase_tables/million_table.h"
+#include "data/transfer/export.h"
+#include "data/transfer/import.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/settings.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+using kvbench::EnsureTable;
+using kvbench::kRecords;
+using kvbench::Scratch;
+using kvbench::TablePath;
+
+constexpr int kRounds = 3;
+
+// CPU seconds (user + system, this process and the children it waited for): on a machine shared with
+// other work the wall clock measures the load more than the code.
+double CpuNow() {
+  rusage self{}, kids{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &kids);
+  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return sec(self.ru_utime) + sec(self.ru_stime) + sec(kids.ru_utime) + sec(kids.ru_stime);
+}
+
+double Once(const std::function<void()>& f) {
+  const double t0 = CpuNow();
+  f();
+  return CpuNow() - t0;
+}
+
+std::vector<double> Fastest(const std::vector<std::function<void()>>& sides) {
+  std::vector<double> best(sides.size(), 1e300);
+  for (int i = 0; i < kRounds; ++i)
+    for (size_t k = 0; k < sides.size(); ++k) best[k] = std::min(best[k], Once(sides[k]));
+  return best;
+}
+
+void PrintRatio(const char* name, double ours, double floor) {
+  std::printf("ratio %s %.2f\n", name, ours / floor);
+  std::printf("  (%s: %.1f ms against %.1f ms)\n", name, ours * 1e3, floor * 1e3);
+}
+
+long MaxRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Every record's raw bytes, read in 256 KB blocks: NAME at 1..10, AMT at 11..20, BORN at 21..28, OK at 29.
+void CFloorRecords(const std::function<void(const char*)>& f) {
+  int fd = ::open(TablePath().c_str(), O_RDONLY);
+  uint8_t h[32];
+  if (::pread(fd, h, sizeof h, 0) != 32) std::abort();
+  const uint32_t count = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<uint32_t>(h[7]) << 24);
+  const uint16_t headerLen = static_cast<uint16_t>(h[8] | (h[9] << 8)), recordLen = static_cast<uint16_t>(h[10] | (h[11] << 8));
+  const size_t per = (256 * 1024) / recordLen;
+  std::vector<char> block(per * recordLen);
+  for (uint32_t done = 0; done < count;) {
+    size_t n = std::min<size_t>(per, count - done);
+    ssize_t got = ::pread(fd, block.data(), n * recordLen, headerLen + static_cast<off_t>(done) * recordLen);
+    if (got <= 0) break;
+    n = static_cast<size_t>(got) / recordLen;
+    for (size_t i = 0; i < n; ++i) f(block.data() + i * recordLen);
+    done += static_cast<uint32_t>(n);
+  }
+  ::close(fd);
+}
+
+// The serial day of a stored YYYYMMDD date (days since 1899-12-30), as a C program would compute it.
+double SerialOf(const char* ymd) {
+  auto num = [&](int at, int len) {
+    int v = 0;
+    for (int i = 0; i < len; ++i) v = v * 10 + (ymd[at + i] - '0');
+    return v;
+  };
+  int y = num(0, 4), m = num(4, 2), d = num(6, 2);
+  const int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
+  const long jd = d + (153 * mm + 2) / 5 + 365L * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+  return static_cast<double>(jd - 2415019);
+}
+
+void CFloorXlsx(const std::string& out) {
+  lxw_workbook_options opt = {};
+  opt.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(out.c_str(), &opt);
+  lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+  lxw_format* date = workbook_add_format(wb);
+  format_set_num_format(date, "yyyy-mm-dd");
+  const char* names[] = {"NAME", "AMT", "BORN", "OK"};
+  for (int c = 0; c < 4; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), names[c], nullptr);
+  lxw_row_t row = 0;
+  CFloorRecords([&](const char* rec) {
+    if (rec[0] == '*') return;
+    ++row;
+    char name[11];
+    std::memcpy(name, rec + 1, 10);
+    int n = 10;
+    while (n > 0 && name[n - 1] == ' ') --n;
+    name[n] = 0;
+    if (n) worksheet_write_string(ws, row, 0, name, nullptr);
+    char num[11];
+    std::memcpy(num, rec + 11, 10);
+    num[10] = 0;
+    worksheet_write_number(ws, row, 1, std::strtod(num, nullptr), nullptr);
+    if (rec[21] != ' ') worksheet_write_number(ws, row, 2, SerialOf(rec + 21), date);
+    worksheet_write_boolean(ws, row, 3, rec[29] == 'T', nullptr);
+  });
+  workbook_close(wb);
+}
+
+void CFloorCsv(const std::string& out) {
+  std::FILE* f = std::fopen(out.c_str(), "wb");
+  std::fputs("\"NAME\",\"AMT\",\"BORN\",\"OK\"\r\n", f);
+  CFloorRecords([&](const char* rec) {
+    if (rec[0] == '*') return;
+    char name[11];
+    std::memcpy(name, rec + 1, 10);
+    int n = 10;
+    while (n > 0 && name[n - 1] == ' ') --n;
+    name[n] = 0;
+    const char* amt = rec + 11;
+    int s = 0;
+    while (s < 10 && amt[s] == ' ') ++s;
+    std::fprintf(f, "\"%s\",%.*s,\"%.2s-%.2s-%.2s\",\"%c\"\r\n", name, 10 - s, amt + s, rec + 25, rec + 27, rec + 23,
+                 rec[29] == 'T' ? 'Y' : 'N');
+  });
+  std::fclose(f);
+}
+
+void Export(const std::string& out, int kind) {
+  TWorkAreas areas;
+  areas.Use(TablePath(), "", true, true, true);
+  if (kind == 0) kv::data::DBF2SHEET(*areas.Current(), out);
+  else kv::data::COPYTXT(*areas.Current(), out, kv::data::kTextCsv);
+}
+
+void BM_XlsxExportVsC(benchmark::State& state) {
+  EnsureTable();
+  Settings().deleted = true;
+  const std::string ours = Scratch().dir + "/ours.xlsx", floor = Scratch().dir + "/floor.xlsx";
+  for (auto _ : state) {
+    auto t = Fastest({[&] { CFloorXlsx(floor); }, [&] { Export(ours, 0); }});
+    PrintRatio("xlsx_export_vs_c", t[1], t[0]);
+    std::printf("  maxrss after the xlsx export: %ld KB\n", MaxRssKb());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_XlsxExportVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CsvExportVsC(benchmark::State& state) {
+  EnsureTable();
+  Settings().deleted = true;
+  const std::string ours = Scratch().dir + "/ours.csv", floor = Scratch().dir + "/floor.csv";
+  for (auto _ : state) {
+    auto t = Fastest({[&] { CFloorCsv(floor); }, [&] { Export(ours, 1); }});
+    PrintRatio("csv_export_vs_c", t[1], t[0]);
+    std::printf("  maxrss after the CSV export: %ld KB\n", MaxRssKb());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_CsvExportVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A CSV of `lines` records the way a user's file looks: NAME,AMT,BORN,OK.
+std::string MakeCsv(int64_t lines) {
+  const std::string path = Scratch().dir + "/in" + std::to_string(lines) + ".csv";
+  if (std::filesystem::exists(path)) return path;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fputs("NAME,AMT,BORN,OK\n", f);
+  const char* names[] = {"KIM", "LEE", "PARK", "CHOI"};
+  for (int64_t i = 0; i < lines; ++i)
+    std::fprintf(f, "%s,%.2f,%04d%02d%02d,%c\n", names[i % 4], static_cast<double>(i % 100000) / 100.0 - 250.0,
+                 1970 + static_cast<int>(i % 50), 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28),
+                 i % 3 == 0 ? 'T' : 'F');
+  std::fclose(f);
+  return path;
+}
+
+void BM_CsvImportVsKvdbfLoad(benchmark::State& state) {
+  const std::string csv = MakeCsv(kRecords);
+  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf";
+  const std::string loaded = Scratch().dir + "/loaded.dbf", imported = Scratch().dir + "/imported.dbf";
+  for (auto _ : state) {
+    auto t = Fastest({[&] {
+                        std::filesystem::remove(loaded);
+                        const std::string cmd = kvdbf + " create " + loaded + " NAME:C:4,AMT:N:10:2,BORN:C:8,OK:C:1 && " +
+                                                kvdbf + " load " + loaded + " " + csv;
+                        if (std::system(cmd.c_str()) != 0) std::abort();
+                      },
+                      [&] { kv::data::CSV2DBF(csv, imported, 1); }});
+    PrintRatio("csv_import_vs_kvdbf_load", t[1], t[0]);
+    std::printf("  maxrss after the import: %ld KB\n", MaxRssKb());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_CsvImportVsKvdbfLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
