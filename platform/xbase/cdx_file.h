@@ -29,6 +29,8 @@
 //   recno 110, dup 1, trail 0, so 7 bytes are taken from the tail area and follow the previous key's first.
 // The tag directory is itself a compact index of key length 10 whose "record numbers" are the offsets of
 // the tag headers and whose keys are the blank-padded tag names.
+// This file reads and writes whole CDX files; an open tag is read and changed page by page by the CDX
+// store (cdx_store.h) over the B-tree walk both index formats share (index_tree.h).
 #pragma once
 
 #include <functional>

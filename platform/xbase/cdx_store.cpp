@@ -1,5 +1,6 @@
-// A CDX tag on its pages (the layout is described in cdx_file.h): search, walk and in-place change of
-// the compact B+tree. Entries live in the leaves, chained left to right; an interior entry holds the
+// A CDX tag on its pages (the layout is described in cdx_file.h): decoding and encoding a page and
+// in-place change of the compact B+tree; the walk is index_tree.cpp's. Entries live in the leaves,
+// chained left to right; an interior entry holds the
 // highest (key, record) of its child, so every change of a leaf's last entry is carried up. A leaf
 // that no longer packs into its page splits in two; an emptied page leaves the tree for the free list
 // of the directory header.
@@ -7,10 +8,10 @@
 #include <optional>
 
 #include "platform/xbase/cdx_file.h"
+#include "platform/xbase/cdx_store.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/index_key.h"
-#include "platform/xbase/index_node.h"
-#include "platform/xbase/index_store.h"
+#include "platform/xbase/index_tree.h"
 
 namespace kv::xbase {
 
@@ -18,7 +19,6 @@ using namespace idxbytes;
 
 namespace {
 
-constexpr int kMaxDepth = 64;
 constexpr uint64_t kNone = ~0ULL;
 constexpr int kLeafSpace = cdx::kPageSize - cdx::kLeafStart;
 constexpr int kInteriorSpace = cdx::kPageSize - cdx::kInteriorStart;
@@ -29,9 +29,9 @@ int BitLength(int v) {
   return b;
 }
 
-class TCdxStore final : public TOrderStore {
+class TCdxStore final : public TTreeStore {
  public:
-  TCdxStore(TIndexFile& f, uint64_t header, uint8_t pad) : f_(f), cache_(f), at_(header), pad_(pad) {
+  TCdxStore(TIndexFile& f, uint64_t header, uint8_t pad) : TTreeStore(f, false, true), at_(header), pad_(pad) {
     LoadHeader();
     keyLen_ = static_cast<int>(U16(H(), cdx::kOffKeyLen));
     if (keyLen_ < 1 || keyLen_ > cdx::kMaxKeyLen) ThrowIndexCorrupt(f_.Path(), at_ + cdx::kOffKeyLen, "bad key length");
@@ -39,128 +39,13 @@ class TCdxStore final : public TOrderStore {
     ReadFacts();
   }
 
-  // --- reading -----------------------------------------------------------------------------------
-  bool First(TCursor& c) override {
-    Start(c);
-    return DescendFirst(c, Root(), 0) || Fail(c);
-  }
-  bool Last(TCursor& c) override {
-    Start(c);
-    return DescendLast(c, Root(), 0) || Fail(c);
-  }
-  bool Next(TCursor& c) override {
-    auto [page, i] = c.path.back();
-    if (i + 1 < Get(page)->N()) {
-      c.path.back().second = i + 1;
-      return true;
-    }
-    c.path.pop_back();
-    while (!c.path.empty()) {
-      auto [p, ch] = c.path.back();
-      TNodePtr n = Get(p);
-      for (int j = ch + 1; j < n->N(); ++j) {
-        c.path.back().second = j;
-        if (DescendFirst(c, n->children[j], static_cast<int>(c.path.size()))) return true;
-      }
-      c.path.pop_back();
-    }
-    return false;
-  }
-  bool Prev(TCursor& c) override {
-    auto [page, i] = c.path.back();
-    if (i > 0) {
-      c.path.back().second = i - 1;
-      return true;
-    }
-    c.path.pop_back();
-    while (!c.path.empty()) {
-      auto [p, ch] = c.path.back();
-      TNodePtr n = Get(p);
-      for (int j = ch - 1; j >= 0; --j) {
-        c.path.back().second = j;
-        if (DescendLast(c, n->children[j], static_cast<int>(c.path.size()))) return true;
-      }
-      c.path.pop_back();
-    }
-    return false;
-  }
-
-  bool LowerBound(std::string_view probe, int side, TCursor& c) override {
-    Start(c);
-    uint64_t page = Root();
-    TNodePtr n = Get(page);
-    for (int depth = 0;; ++depth) {
-      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-      int i = Bound(*n, probe, side);
-      if (n->leaf) {
-        c.path.push_back({page, i});
-        if (i < n->N()) return true;
-        if (n->N() == 0) return Fail(c);
-        c.path.back().second = n->N() - 1;
-        return Next(c) || Fail(c);
-      }
-      if (i == n->N()) return Fail(c);
-      c.path.push_back({page, i});
-      page = n->children[i];
-      n = Kid(n, i);
-    }
-  }
-
-  bool Locate(std::string_view key, uint32_t recno, TCursor& c) override {
-    Start(c);
-    uint64_t page = Root();
-    for (int depth = 0;; ++depth) {
-      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-      TNodePtr n = Get(page);
-      int i = Place(*n, key, recno);
-      if (n->leaf) {
-        c.path.push_back({page, i});
-        if (i < n->N() && n->recnos[i] == recno && n->Key(i, keyLen_) == key) return true;
-        return Fail(c);
-      }
-      if (i == n->N()) return Fail(c);
-      c.path.push_back({page, i});
-      page = n->children[i];
-    }
-  }
-
-  std::string Key(const TCursor& c) override {
-    auto [p, i] = c.path.back();
-    return std::string(Get(p)->Key(i, keyLen_));
-  }
-  uint32_t Recno(const TCursor& c) override {
-    auto [p, i] = c.path.back();
-    return Get(p)->recnos[i];
-  }
-
-  int64_t Rank(const TCursor& c) override {
-    int64_t r = 0;
-    for (size_t l = 0; l < c.path.size(); ++l) {
-      auto [p, i] = c.path[l];
-      TNodePtr n = Get(p);
-      if (n->leaf) {
-        r += i;
-        continue;
-      }
-      for (int j = 0; j < i; ++j) r += Subtree(n->children[j], 0);
-    }
-    return r;
-  }
-  int64_t Count() override {
-    if (count_ < 0) count_ = Subtree(Root(), 0);
-    return count_;
-  }
-
   // --- changing ----------------------------------------------------------------------------------
   void Insert(std::string_view key, uint32_t recno) override {
-    changed_ = true;
-    ++epoch_;
-    ++kidEpoch_;
+    BeginChange();
     std::vector<std::pair<uint64_t, int>> path;
     std::vector<TNodePtr> nodes;
     uint64_t page = Root();
-    for (int depth = 0;; ++depth) {
-      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    for (;;) {
       TNodePtr n = Get(page);
       int i = Place(*n, key, recno);
       if (!n->leaf && i == n->N()) i = n->N() - 1;  // above every key: into the last child
@@ -169,6 +54,7 @@ class TCdxStore final : public TOrderStore {
       if (n->leaf) break;
       if (n->N() == 0) ThrowIndexCorrupt(f_.Path(), page, "empty interior node");
       page = n->children[i];
+      CheckStep(path, page);
     }
     nodes.back()->InsertEntry(path.back().second, key, recno, keyLen_);
     Settle(path, nodes);
@@ -178,9 +64,7 @@ class TCdxStore final : public TOrderStore {
   bool Erase(std::string_view key, uint32_t recno) override {
     TCursor c;
     if (!Locate(key, recno, c)) return false;
-    changed_ = true;
-    ++epoch_;
-    ++kidEpoch_;
+    BeginChange();
     std::vector<TNodePtr> nodes;
     for (auto& [p, i] : c.path) nodes.push_back(Get(p));
     nodes.back()->EraseEntry(c.path.back().second, keyLen_);
@@ -208,11 +92,6 @@ class TCdxStore final : public TOrderStore {
   }
 
   // --- facts -------------------------------------------------------------------------------------
-  TOrderFacts Facts() override { return facts_; }
-  void SetRecords(uint32_t records) override {
-    if (records_ != records) changed_ = true;
-    records_ = records;
-  }
   void Finish() override {
     if (!changed_ || at_ == 0) return;
     std::string& h = H();
@@ -231,12 +110,6 @@ class TCdxStore final : public TOrderStore {
     LoadHeader();
     ReadFacts();
   }
-  void Assume(int64_t keys, uint32_t records) override {
-    count_ = keys;
-    records_ = records;
-    changed_ = true;
-  }
-  uint32_t Records() const override { return records_; }
 
  private:
   std::string& H() { return at_ == 0 ? f_.Header() : hdr_; }
@@ -264,94 +137,38 @@ class TCdxStore final : public TOrderStore {
     }
   }
 
-  void Start(TCursor& c) {
-    c.path.clear();
-    c.version = f_.Version();
-  }
-  bool Fail(TCursor& c) {
-    c.path.clear();
-    return false;
-  }
-
   uint64_t Off(uint32_t raw) const { return large_ ? static_cast<uint64_t>(raw) * cdx::kPageSize : raw; }
   uint32_t Ptr(uint64_t off) const {
     if (off == kNone) return 0xFFFFFFFFu;
     return static_cast<uint32_t>(large_ ? off / cdx::kPageSize : off);
   }
-  uint64_t Root() {
+  // --- the page interface ------------------------------------------------------------------------
+  uint64_t RootPage() override {
     Fresh();
     return Off(U32(H(), cdx::kOffRoot));
   }
-
-  // Byte comparison of a stored key with a probe over the probe's length.
-  static int Cmp(std::string_view key, std::string_view probe) {
-    int c = KeyCmp(key.data(), probe.data(), std::min(key.size(), probe.size()));
-    if (!c && key.size() < probe.size()) c = -1;
-    return c;
+  // The directory header, and this tag's own header (a root that points at it is a loop).
+  bool HeaderPage(uint64_t page) const override {
+    return page < static_cast<uint64_t>(cdx::kHeaderSize) || (at_ != 0 && page >= at_ && page < at_ + cdx::kHeaderSize);
   }
-  int Bound(const TNode& n, std::string_view probe, int side) const {
-    int lo = 0, hi = n.N();
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      int c = Cmp(n.Key(mid, keyLen_), probe);
-      if (side < 0 ? c < 0 : c <= 0) lo = mid + 1;
-      else hi = mid;
+  // Every tree of the file: the directory's and each tag's (their headers too), and the pages this
+  // change split off that no page points at yet.
+  void PagesInUse(std::unordered_set<uint64_t>& pages) override {
+    TTreeStore::PagesInUse(pages);
+    TCdxStore dir(f_, 0, ' ');
+    if (at_ != 0) dir.CollectTree(dir.Root(), pages);
+    TCursor c;
+    int guard = 0;
+    for (bool ok = dir.First(c); ok; ok = dir.Next(c)) {
+      if (++guard > 4096) ThrowIndexCorrupt(f_.Path(), 0, "tag directory too long");
+      uint64_t at = dir.Recno(c);
+      if (at < static_cast<uint64_t>(cdx::kHeaderSize) || at % cdx::kPageSize != 0 || at + cdx::kHeaderSize > f_.End())
+        ThrowIndexCorrupt(f_.Path(), 0, "tag header pointer out of range");
+      for (uint64_t p = at; p < at + cdx::kHeaderSize; p += cdx::kPageSize) pages.insert(p);
+      if (at == at_) continue;
+      TCdxStore tag(f_, at, pad_);
+      tag.CollectTree(tag.Root(), pages);
     }
-    return lo;
-  }
-  // The first entry not below (key, recno).
-  int Place(const TNode& n, std::string_view key, uint32_t recno) const {
-    int lo = 0, hi = n.N();
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      int c = KeyCmp(n.Key(mid, keyLen_).data(), key.data(), static_cast<size_t>(keyLen_));
-      if (c < 0 || (c == 0 && n.recnos[mid] < recno)) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  }
-
-  bool DescendFirst(TCursor& c, uint64_t page, int depth) {
-    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-    TNodePtr n = Get(page);
-    c.path.push_back({page, 0});
-    if (n->leaf) {
-      if (n->N() > 0) return true;
-    } else {
-      for (int j = 0; j < n->N(); ++j) {
-        c.path.back().second = j;
-        if (DescendFirst(c, n->children[j], depth + 1)) return true;
-      }
-    }
-    c.path.pop_back();
-    return false;
-  }
-  bool DescendLast(TCursor& c, uint64_t page, int depth) {
-    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-    TNodePtr n = Get(page);
-    c.path.push_back({page, n->N() - 1});
-    if (n->leaf) {
-      if (n->N() > 0) return true;
-    } else {
-      for (int j = n->N() - 1; j >= 0; --j) {
-        c.path.back().second = j;
-        if (DescendLast(c, n->children[j], depth + 1)) return true;
-      }
-    }
-    c.path.pop_back();
-    return false;
-  }
-
-  int64_t Subtree(uint64_t page, int depth) {
-    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-    TNodePtr n = Get(page);
-    if (n->leaf) return n->N();
-    if (n->epoch == epoch_ && n->subtree >= 0) return n->subtree;
-    int64_t s = 0;
-    for (uint64_t ch : n->children) s += Subtree(ch, depth + 1);
-    n->subtree = s;
-    n->epoch = epoch_;
-    return s;
   }
 
   // Writes the changed pages of a path from the leaf up: a page that no longer fits splits (a new page
@@ -374,6 +191,7 @@ class TCdxStore final : public TOrderStore {
         n.recnos.resize(static_cast<size_t>(h));
         if (!n.leaf) n.children.resize(static_cast<size_t>(h));
         uint64_t rp = Alloc();
+        unlinked_.push_back(rp);
         rn->left = page;
         rn->right = n.right;
         if (n.right != kNone) {
@@ -453,6 +271,8 @@ class TCdxStore final : public TOrderStore {
     uint32_t raw = U32(d, cdx::kOffFreeList);
     uint64_t head = Off(raw);
     if (raw && head >= static_cast<uint64_t>(cdx::kHeaderSize) && head % cdx::kPageSize == 0 && head + cdx::kPageSize <= f_.End()) {
+      // A free list that names a page of a tree is damage: reusing it would overwrite keys.
+      if (InUse(head)) ThrowIndexCorrupt(f_.Path(), cdx::kOffFreeList, "the free list names a page in use");
       Put32(d, cdx::kOffFreeList, U32(f_.Read(head, 4), 0));
       f_.TouchHeader();
       cache_.Drop(head);
@@ -465,19 +285,7 @@ class TCdxStore final : public TOrderStore {
     return f_.Extend(cdx::kPageSize);
   }
 
-  // Child i of a decoded page, through the page's own link when the order has not changed since.
-  TNodePtr Kid(const TNodePtr& n, int i) {
-    if (n->kidEpoch != kidEpoch_) {
-      n->kids.assign(n->children.size(), nullptr);
-      n->kidEpoch = kidEpoch_;
-    }
-    TNodePtr& k = n->kids[static_cast<size_t>(i)];
-    if (!k) k = Get(n->children[static_cast<size_t>(i)]);
-    return k;
-  }
-
-  TNodePtr Get(uint64_t page) {
-    if (TNodePtr n = cache_.Find(page)) return n;
+  TNodePtr Decode(uint64_t page) override {
     if (page < static_cast<uint64_t>(cdx::kHeaderSize) || page % cdx::kPageSize != 0 || page + cdx::kPageSize > f_.End())
       ThrowIndexCorrupt(f_.Path(), page, "node pointer out of range");
     std::string b = f_.Read(page, cdx::kPageSize);
@@ -500,7 +308,6 @@ class TCdxStore final : public TOrderStore {
         n->children.push_back(Off(U32BE(b, at + keyLen_ + 4)));
       }
     }
-    cache_.Put(page, n);
     return n;
   }
 
@@ -605,20 +412,11 @@ class TCdxStore final : public TOrderStore {
     f_.Write(page, b);
   }
 
-  TIndexFile& f_;
-  TNodeCache cache_;
   uint64_t at_;
   uint8_t pad_;
   std::string hdr_;
   uint64_t foreign_ = 0;
-  int keyLen_ = 0;
   bool large_ = false;
-  int64_t count_ = -1;
-  uint32_t records_ = 0;
-  bool changed_ = false;
-  uint64_t epoch_ = 1;
-  uint64_t kidEpoch_ = 1;
-  TOrderFacts facts_;
 };
 
 }  // namespace

@@ -8,6 +8,10 @@
 //
 // A cursor is the path from the root to one entry: (page, child taken) for each level above and
 // (page, entry) at its own level. It is good while the file's Version() has not moved.
+//
+// Where the code lives: the walk both formats share is index_tree.h (TTreeStore); the NTX store
+// (ntx_store.h) and the CDX store (cdx_store.h) add their page decoding, encoding and split. The CDX
+// directory of tags is an order of its own.
 #pragma once
 
 #include <cstdint>
@@ -72,10 +76,5 @@ class TOrderStore {
   // Drops cached pages (the file was replaced, or another process changed it).
   virtual void Reload() = 0;
 };
-
-// Opens the order of an NTX file / the tag of a CDX whose header is at `header`. `keyLen`, `descend`,
-// `pad` come from the header and the key type. The directory of a CDX is an order of its own.
-std::unique_ptr<TOrderStore> OpenNtxStore(TIndexFile& file);
-std::unique_ptr<TOrderStore> OpenCdxStore(TIndexFile& file, uint64_t header, uint8_t pad);
 
 }  // namespace kv::xbase

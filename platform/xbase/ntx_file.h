@@ -26,6 +26,8 @@
 // Slots 0..k-1 hold the page's keys in order, each after its left child; slot k holds only the right-most
 // child. A leaf's child pointers are 0. Interior keys are real entries (a B-tree, not a B+tree), so the
 // in-order walk is: for i < k { walk(child[i]); emit(i) } walk(child[k]).
+// This file reads and writes whole NTX files; an open order is read and changed page by page by the NTX
+// store (ntx_store.h) over the B-tree walk both index formats share (index_tree.h).
 #pragma once
 
 #include <string>

@@ -1,14 +1,14 @@
-// An NTX order on its pages (the layout is described in ntx_file.h): search, walk and in-place change
-// of the B-tree. Keys live in interior pages too, so a walk goes down and up the tree; a full page
-// splits around its middle key, which moves up; a deleted interior key takes its predecessor's place.
+// An NTX order on its pages (the layout is described in ntx_file.h): decoding and encoding a page and
+// in-place change of the B-tree; the walk is index_tree.cpp's. Keys live in interior pages too; a full
+// page splits around its middle key, which moves up; a deleted interior key takes its predecessor's place.
 // A page emptied by erases leaves the tree for the free list (see Tidy), and splits take pages from it.
 #include <algorithm>
 
 #include "platform/xbase/error.h"
 #include "platform/xbase/index_key.h"
-#include "platform/xbase/index_node.h"
-#include "platform/xbase/index_store.h"
+#include "platform/xbase/index_tree.h"
 #include "platform/xbase/ntx_file.h"
+#include "platform/xbase/ntx_store.h"
 
 namespace kv::xbase {
 
@@ -16,11 +16,9 @@ using namespace idxbytes;
 
 namespace {
 
-constexpr int kMaxDepth = 64;
-
-class TNtxStore final : public TOrderStore {
+class TNtxStore final : public TTreeStore {
  public:
-  explicit TNtxStore(TIndexFile& f) : f_(f), cache_(f) {
+  explicit TNtxStore(TIndexFile& f) : TTreeStore(f, true, false) {
     const std::string& h = f_.Header();
     keyLen_ = static_cast<int>(U16(h, ntx::kOffKeySize));
     item_ = static_cast<int>(U16(h, ntx::kOffItemSize));
@@ -36,123 +34,18 @@ class TNtxStore final : public TOrderStore {
     ReadFacts();
   }
 
-  // --- reading -----------------------------------------------------------------------------------
-  bool First(TCursor& c) override {
-    Start(c);
-    return DescendFirst(c, Root(), 0) || Fail(c);
-  }
-  bool Last(TCursor& c) override {
-    Start(c);
-    return DescendLast(c, Root(), 0) || Fail(c);
-  }
-
-  bool Next(TCursor& c) override {
-    auto [page, i] = c.path.back();
-    TNodePtr n = Get(page);
-    c.path.back().second = i + 1;
-    if (ChildAt(*n, i + 1) && DescendFirst(c, ChildAt(*n, i + 1), static_cast<int>(c.path.size()))) return true;
-    if (i + 1 < n->N()) return true;
-    c.path.pop_back();
-    while (!c.path.empty()) {
-      auto [p, ch] = c.path.back();
-      if (ch < Get(p)->N()) return true;
-      c.path.pop_back();
-    }
-    return false;
-  }
-
-  bool Prev(TCursor& c) override {
-    auto [page, i] = c.path.back();
-    TNodePtr n = Get(page);
-    if (ChildAt(*n, i) && DescendLast(c, ChildAt(*n, i), static_cast<int>(c.path.size()))) return true;
-    if (i > 0) {
-      c.path.back().second = i - 1;
-      return true;
-    }
-    c.path.pop_back();
-    while (!c.path.empty()) {
-      auto [p, ch] = c.path.back();
-      if (ch > 0) {
-        c.path.back().second = ch - 1;
-        return true;
-      }
-      c.path.pop_back();
-    }
-    return false;
-  }
-
-  bool LowerBound(std::string_view probe, int side, TCursor& c) override {
-    Start(c);
-    uint64_t page = Root();
-    TNodePtr n = Get(page);
-    for (int depth = 0;; ++depth) {
-      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-      int i = Bound(*n, probe, side);
-      c.path.push_back({page, i});
-      page = ChildAt(*n, i);
-      if (!page) break;
-      n = Kid(n, i);
-    }
-    while (!c.path.empty()) {
-      auto [p, i] = c.path.back();
-      if (i < Get(p)->N()) return true;
-      c.path.pop_back();
-    }
-    return false;
-  }
-
-  bool Locate(std::string_view key, uint32_t recno, TCursor& c) override {
-    if (!LowerBound(key, -1, c)) return false;
-    for (;;) {
-      auto [p, i] = c.path.back();
-      TNodePtr n = Get(p);
-      if (n->Key(i, keyLen_) != key) return false;
-      if (n->recnos[i] == recno) return true;
-      if (!Next(c)) return false;
-    }
-  }
-
-  std::string Key(const TCursor& c) override {
-    auto [p, i] = c.path.back();
-    return std::string(Get(p)->Key(i, keyLen_));
-  }
-  uint32_t Recno(const TCursor& c) override {
-    auto [p, i] = c.path.back();
-    return Get(p)->recnos[i];
-  }
-
-  int64_t Rank(const TCursor& c) override {
-    int64_t r = 0;
-    for (size_t l = 0; l < c.path.size(); ++l) {
-      auto [p, i] = c.path[l];
-      TNodePtr n = Get(p);
-      for (int j = 0; j <= i && j < static_cast<int>(n->children.size()); ++j) {
-        if (j < i || l + 1 == c.path.size()) r += Subtree(ChildAt(*n, j), 0);
-      }
-      r += i;  // the keys of this page before the child or entry taken
-    }
-    return r;
-  }
-
-  int64_t Count() override {
-    if (count_ < 0) count_ = Subtree(Root(), 0);
-    return count_;
-  }
-
   // --- changing ----------------------------------------------------------------------------------
   void Insert(std::string_view key, uint32_t recno) override {
-    changed_ = true;
-    ++epoch_;
-    ++kidEpoch_;
+    BeginChange();
     TCursor c;
     uint64_t page = Root();
-    for (int depth = 0;; ++depth) {
-      if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    for (;;) {
       TNodePtr n = Get(page);
       int i = Bound(*n, key, +1);
       c.path.push_back({page, i});
       if (!ChildAt(*n, i)) break;
       page = ChildAt(*n, i);
+      CheckStep(c.path, page);
     }
     // Into the leaf, then split upwards while a page holds more than it may.
     std::string k(key);
@@ -169,6 +62,7 @@ class TNtxStore final : public TOrderStore {
         return;
       }
       int h = n->N() / 2;
+      uint64_t rightPage = Alloc();  // while the page still holds every child
       auto rn = std::make_shared<TNode>();
       rn->keys = n->keys.substr(static_cast<size_t>(h + 1) * keyLen_);
       rn->recnos.assign(n->recnos.begin() + h + 1, n->recnos.end());
@@ -178,7 +72,8 @@ class TNtxStore final : public TOrderStore {
       n->keys.resize(static_cast<size_t>(h) * keyLen_);
       n->recnos.resize(static_cast<size_t>(h));
       n->children.resize(static_cast<size_t>(h) + 1);
-      right = Alloc();
+      right = rightPage;
+      unlinked_.push_back(right);
       Store(p, *n);
       Store(right, *rn);
       cache_.Put(right, rn);
@@ -199,14 +94,12 @@ class TNtxStore final : public TOrderStore {
   bool Erase(std::string_view key, uint32_t recno) override {
     TCursor c;
     if (!Locate(key, recno, c)) return false;
-    changed_ = true;
-    ++epoch_;
-    ++kidEpoch_;
+    BeginChange();
     auto [p, i] = c.path.back();
     TNodePtr n = Mutable(p);
     uint64_t left = ChildAt(*n, i);
     TCursor pred = c;
-    if (left && DescendLast(pred, left, static_cast<int>(pred.path.size()))) {
+    if (left && DescendLast(pred, left)) {
       // The predecessor (last of the left subtree, with nothing to its right) takes this place.
       auto [q, j] = pred.path.back();
       TNodePtr m = Mutable(q);
@@ -231,11 +124,6 @@ class TNtxStore final : public TOrderStore {
   }
 
   // --- facts -------------------------------------------------------------------------------------
-  TOrderFacts Facts() override { return facts_; }
-  void SetRecords(uint32_t records) override {
-    if (records_ != records) changed_ = true;
-    records_ = records;
-  }
   void Finish() override {
     if (!changed_) return;
     std::string& h = f_.Header();
@@ -252,12 +140,6 @@ class TNtxStore final : public TOrderStore {
     foreign_ = f_.Foreign();
     ReadFacts();
   }
-  void Assume(int64_t keys, uint32_t records) override {
-    count_ = keys;
-    records_ = records;
-    changed_ = true;
-  }
-  uint32_t Records() const override { return records_; }
 
  private:
   void ReadFacts() {
@@ -274,96 +156,19 @@ class TNtxStore final : public TOrderStore {
     }
   }
 
-  void Start(TCursor& c) {
-    c.path.clear();
-    c.version = f_.Version();
-  }
-  bool Fail(TCursor& c) {
-    c.path.clear();
-    return false;
-  }
-
   uint64_t Off(uint32_t raw) const { return large_ ? static_cast<uint64_t>(raw) * ntx::kPageSize : raw; }
   uint32_t Ptr(uint64_t off) const { return static_cast<uint32_t>(large_ ? off / ntx::kPageSize : off); }
-  uint64_t Root() {
+  // --- the page interface ------------------------------------------------------------------------
+  uint64_t RootPage() override {
     if (f_.Foreign() != foreign_) {
       foreign_ = f_.Foreign();
       ReadFacts();
     }
     return Off(U32(f_.Header(), ntx::kOffRoot));
   }
-  static uint64_t ChildAt(const TNode& n, int i) {
-    return i < static_cast<int>(n.children.size()) ? n.children[static_cast<size_t>(i)] : 0;
-  }
+  bool HeaderPage(uint64_t page) const override { return page < static_cast<uint64_t>(ntx::kPageSize); }
 
-  // Stored-direction comparison of a stored key with a probe over the probe's length.
-  int Cmp(std::string_view key, std::string_view probe) const {
-    int c = KeyCmp(key.data(), probe.data(), std::min(key.size(), probe.size()));
-    if (!c && key.size() < probe.size()) c = -1;
-    return desc_ ? -c : c;
-  }
-  // The first entry of the page that is not below (side -1) or is above (+1) the probe.
-  int Bound(const TNode& n, std::string_view probe, int side) const {
-    int lo = 0, hi = n.N();
-    while (lo < hi) {
-      int mid = (lo + hi) / 2;
-      int c = Cmp(n.Key(mid, keyLen_), probe);
-      if (side < 0 ? c < 0 : c <= 0) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  }
-
-  bool DescendFirst(TCursor& c, uint64_t page, int depth) {
-    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-    TNodePtr n = Get(page);
-    c.path.push_back({page, 0});
-    if (ChildAt(*n, 0) && DescendFirst(c, ChildAt(*n, 0), depth + 1)) return true;
-    if (n->N() > 0) {
-      c.path.back().second = 0;
-      return true;
-    }
-    c.path.pop_back();
-    return false;
-  }
-  bool DescendLast(TCursor& c, uint64_t page, int depth) {
-    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-    TNodePtr n = Get(page);
-    c.path.push_back({page, n->N()});
-    if (ChildAt(*n, n->N()) && DescendLast(c, ChildAt(*n, n->N()), depth + 1)) return true;
-    if (n->N() > 0) {
-      c.path.back().second = n->N() - 1;
-      return true;
-    }
-    c.path.pop_back();
-    return false;
-  }
-
-  int64_t Subtree(uint64_t page, int depth) {
-    if (!page) return 0;
-    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
-    TNodePtr n = Get(page);
-    if (n->epoch == epoch_ && n->subtree >= 0) return n->subtree;
-    int64_t s = n->N();
-    for (uint64_t ch : n->children) s += Subtree(ch, depth + 1);
-    n->subtree = s;
-    n->epoch = epoch_;
-    return s;
-  }
-
-  // Child i of a decoded page, through the page's own link when the order has not changed since.
-  TNodePtr Kid(const TNodePtr& n, int i) {
-    if (n->kidEpoch != kidEpoch_) {
-      n->kids.assign(n->children.size(), nullptr);
-      n->kidEpoch = kidEpoch_;
-    }
-    TNodePtr& k = n->kids[static_cast<size_t>(i)];
-    if (!k) k = Get(n->children[static_cast<size_t>(i)]);
-    return k;
-  }
-
-  TNodePtr Get(uint64_t page) {
-    if (TNodePtr n = cache_.Find(page)) return n;
+  TNodePtr Decode(uint64_t page) override {
     if (page < static_cast<uint64_t>(ntx::kPageSize) || page % ntx::kPageSize != 0 || page + ntx::kPageSize > f_.End())
       ThrowIndexCorrupt(f_.Path(), page, "page pointer out of range");
     std::string b = f_.Read(page, ntx::kPageSize);
@@ -383,7 +188,6 @@ class TNtxStore final : public TOrderStore {
       }
     }
     n->leaf = n->children[0] == 0;
-    cache_.Put(page, n);
     return n;
   }
   // The page to change: the cached copy is changed in place and stored at once.
@@ -500,11 +304,13 @@ class TNtxStore final : public TOrderStore {
     Free(page);
   }
 
-  // A page from the free list (chained through slot 0's child), or a new one at the end.
+  // A page from the free list (chained through slot 0's child), or a new one at the end. A free list
+  // that names a page of the tree is damage: reusing it would overwrite keys.
   uint64_t Alloc() {
     std::string& h = f_.Header();
     uint64_t head = Off(U32(h, ntx::kOffFreePage));
     if (head && head % ntx::kPageSize == 0 && head + ntx::kPageSize <= f_.End()) {
+      if (InUse(head)) ThrowIndexCorrupt(f_.Path(), ntx::kOffFreePage, "the free list names a page in use");
       std::string b = f_.Read(head, ntx::kPageSize);
       uint32_t slot0 = U16(b, 2);
       uint32_t next = slot0 + 4 <= static_cast<uint32_t>(ntx::kPageSize) ? U32(b, slot0) : 0;
@@ -516,17 +322,9 @@ class TNtxStore final : public TOrderStore {
     return f_.Extend(ntx::kPageSize);
   }
 
-  TIndexFile& f_;
-  TNodeCache cache_;
-  int keyLen_ = 0, item_ = 0, max_ = 0, slotBase_ = 0;
-  bool desc_ = false, large_ = false;
-  int64_t count_ = -1;
-  uint32_t records_ = 0;
-  bool changed_ = false;
-  uint64_t epoch_ = 1;
-  uint64_t kidEpoch_ = 1;
+  int item_ = 0, max_ = 0, slotBase_ = 0;
+  bool large_ = false;
   uint64_t foreign_ = 0;
-  TOrderFacts facts_;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/xbase/cdx_file.h"
+#include "platform/xbase/cdx_store.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/expr.h"
@@ -24,6 +25,7 @@
 #include "platform/xbase/index_sort.h"
 #include "platform/xbase/index_store.h"
 #include "platform/xbase/ntx_file.h"
+#include "platform/xbase/ntx_store.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"

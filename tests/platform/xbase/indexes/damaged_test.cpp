@@ -3,6 +3,7 @@
 // of its table and leaves the area unused. Random byte damage of small files ends the same way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -127,6 +128,107 @@ TEST(DamagedFiles, RandomByteDamageNeverCrashes) {
       } catch (const KvError& e) {
         ASSERT_EQ(e.osCode, 1012) << e.description;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table of our own writer with a structural CDX of two tags (NAME, AGE), `n` records.
+void MakeCdxTable(const std::string& dbf, uint32_t n) {
+  DbCreate(dbf, {{"NAME", 'C', 12, 0}, {"AGE", 'N', 3, 0}}, "DBFCDX");
+  TWorkAreas areas;
+  areas.Use(dbf, {}, false, false, false, "DBFCDX");
+  TWorkArea& wa = *areas.Current();
+  for (uint32_t r = 1; r <= n; ++r) {
+    wa.AppendBlank();
+    wa.FieldPutByName("NAME", Value::Char("N" + std::to_string(1000000 + (r * 7919u) % 100003u)));
+    wa.FieldPutByName("AGE", Value::FieldNum(r % 90, 3, 0));
+  }
+  for (const char* key : {"NAME", "AGE"}) {
+    TIndexCreate c;
+    c.bag = dbf.substr(0, dbf.size() - 4) + ".CDX";
+    c.tag = key;
+    c.key = key;
+    OrdCreate(wa, c);
+  }
+}
+
+// Offset of the header of the tag whose key is `key`: a header page (header length 1024 at 16) whose
+// expression pool opens with the key text.
+uint32_t TagHeader(const std::string& cdx, const std::string& key) {
+  for (size_t at = 1024; at + 1024 <= cdx.size(); at += 512)
+    if (U16(cdx, at + 16) == 1024 && cdx.compare(at + 512, key.size() + 1, key + std::string(1, '\0')) == 0)
+      return static_cast<uint32_t>(at);
+  ADD_FAILURE() << "no tag of key " << key;
+  return 0;
+}
+
+// Walking or seeking an order of a file whose pages loop is the corruption error at the first
+// step, never an empty order.
+TEST(DamagedCdx, ARootThatIsItsOwnHeaderIsTheCorruptionErrorAtTheFirstStep) {
+  kvidx::TempDir dir;
+  MakeCdxTable(dir / "T.DBF", 300);
+  std::string bytes = kvidx::ReadFile(dir / "T.CDX");
+  const uint32_t name = TagHeader(bytes, "NAME");
+  Put32(bytes, name, name);  // the tag's root is its own header
+  kvidx::WriteFile(dir / "T.CDX", bytes);
+  const std::function<void(TWorkArea&)> steps[] = {
+      [](TWorkArea& wa) { wa.GoTop(); },
+      [](TWorkArea& wa) { wa.GoBottom(); },
+      [](TWorkArea& wa) { wa.Seek(Value::Char("N1")); },
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    ExpectCorruption(
+        [&] {
+          TWorkAreas areas;
+          areas.Use(dir / "T.DBF", {}, false, true, false, "DBFCDX");
+          OrdSetFocus(*areas.Current(), std::string("NAME"));
+          steps[i](*areas.Current());
+        },
+        "T.CDX", "step " + std::to_string(i));
+  }
+}
+
+// A free list that names a page in use: the append that would take it for a split is refused with the
+// corruption error; no key of any order is lost silently.
+TEST(DamagedCdx, AFreeListNamingALivePageRefusesTheSplitThatWouldReuseIt) {
+  for (const char* live : {"NAME", "AGE"}) {
+    SCOPED_TRACE(live);
+    kvidx::TempDir dir;
+    MakeCdxTable(dir / "T.DBF", 430);
+    std::string bytes = kvidx::ReadFile(dir / "T.CDX");
+    const uint32_t header = TagHeader(bytes, live);
+    const uint32_t root = U32(bytes, header);
+    ASSERT_EQ(static_cast<uint8_t>(bytes[root]) & 2, 0) << "the tag's root is an interior page";
+    uint32_t leaf = 0;  // the root's first child (big-endian after the key and the record number)
+    const uint32_t keyLen = U16(bytes, header + 12);
+    for (int i = 0; i < 4; ++i) leaf = leaf << 8 | static_cast<uint8_t>(bytes[root + 12 + keyLen + 4 + i]);
+    Put32(bytes, 4, leaf);  // the directory's free list
+    kvidx::WriteFile(dir / "T.CDX", bytes);
+    for (bool shared : {false, true}) {
+      std::string copy = dir / (shared ? "S" : "X");
+      std::filesystem::create_directory(copy);
+      for (const char* f : {"T.DBF", "T.CDX"}) std::filesystem::copy_file(dir / f, copy + "/" + f);
+      TWorkAreas areas;
+      areas.Use(copy + "/T.DBF", {}, false, shared, false, "DBFCDX");
+      TWorkArea& wa = *areas.Current();
+      bool refused = false;
+      try {
+        for (uint32_t r = 0; r < 400; ++r) {
+          ASSERT_TRUE(wa.AppendBlank());
+          wa.FieldPutByName("NAME", Value::Char("M" + std::to_string(1000000 + r)));
+          wa.FieldPutByName("AGE", Value::FieldNum(r % 90, 3, 0));
+          wa.Commit();
+          if (shared) wa.Unlock();
+        }
+      } catch (const KvError& e) {
+        EXPECT_EQ(e.genCode, EG_CORRUPTION) << e.description << " " << e.operation;
+        refused = true;
+      }
+      EXPECT_TRUE(refused) << (shared ? "shared" : "exclusive") << ": appends went on over a page in use";
     }
   }
 }

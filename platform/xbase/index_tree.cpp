@@ -1,0 +1,275 @@
+// The B-tree walk over decoded pages that the NTX and CDX stores share (see index_tree.h).
+#include "platform/xbase/index_tree.h"
+
+#include <algorithm>
+
+#include "platform/xbase/error.h"
+
+namespace kv::xbase {
+
+TTreeStore::TTreeStore(TIndexFile& f, bool interiorEntries, bool byRecno)
+    : f_(f), cache_(f), interiorEntries_(interiorEntries), byRecno_(byRecno) {}
+
+// --- pages ---------------------------------------------------------------------------------------
+
+TNodePtr TTreeStore::Get(uint64_t page) {
+  if (TNodePtr n = cache_.Find(page)) return n;
+  if (HeaderPage(page)) ThrowIndexCorrupt(f_.Path(), page, "page loop: a page pointer leads back to a header");
+  TNodePtr n = Decode(page);
+  cache_.Put(page, n);
+  return n;
+}
+
+uint64_t TTreeStore::Root() {
+  uint64_t root = RootPage();
+  if (HeaderPage(root)) ThrowIndexCorrupt(f_.Path(), root, "page loop: the order's root is a header");
+  return root;
+}
+
+TNodePtr TTreeStore::Kid(const TNodePtr& n, int i) {
+  if (n->kidEpoch != kidEpoch_) {
+    n->kids.assign(n->children.size(), nullptr);
+    n->kidEpoch = kidEpoch_;
+  }
+  TNodePtr& k = n->kids[static_cast<size_t>(i)];
+  if (!k) k = Get(n->children[static_cast<size_t>(i)]);
+  return k;
+}
+
+void TTreeStore::CheckStep(const std::vector<std::pair<uint64_t, int>>& path, uint64_t page) const {
+  if (path.size() > static_cast<size_t>(kMaxDepth)) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+  for (const auto& [p, i] : path)
+    if (p == page) ThrowIndexCorrupt(f_.Path(), page, "page loop: a page points back to one above it");
+}
+
+// --- comparisons ---------------------------------------------------------------------------------
+
+// Stored-direction comparison of a stored key with a probe over the probe's length.
+int TTreeStore::Cmp(std::string_view key, std::string_view probe) const {
+  int c = KeyCmp(key.data(), probe.data(), std::min(key.size(), probe.size()));
+  if (!c && key.size() < probe.size()) c = -1;
+  return desc_ ? -c : c;
+}
+
+int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
+  int lo = 0, hi = n.N();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int c = Cmp(n.Key(mid, keyLen_), probe);
+    if (side < 0 ? c < 0 : c <= 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+int TTreeStore::Place(const TNode& n, std::string_view key, uint32_t recno) const {
+  int lo = 0, hi = n.N();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int c = KeyCmp(n.Key(mid, keyLen_).data(), key.data(), static_cast<size_t>(keyLen_));
+    if (desc_) c = -c;
+    if (c < 0 || (c == 0 && n.recnos[static_cast<size_t>(mid)] < recno)) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// --- the walk ------------------------------------------------------------------------------------
+
+// From position `from` of the path's last page on, in walk order (child j, then entry j): the first
+// entry there or below. withChild: child `from` is still to be walked.
+bool TTreeStore::ScanForward(TCursor& c, int from, bool withChild) {
+  TNodePtr n = Get(c.path.back().first);
+  bool entries = HasEntries(*n);
+  for (int j = from; j <= n->N(); ++j) {
+    if (j > from || withChild) {
+      if (uint64_t ch = ChildAt(*n, j)) {
+        c.path.back().second = j;
+        if (DescendFirst(c, ch)) return true;
+      }
+    }
+    if (entries && j < n->N()) {
+      c.path.back().second = j;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Backwards from position `from` (child j, then entry j - 1): the last entry there or below.
+bool TTreeStore::ScanBackward(TCursor& c, int from, bool withChild) {
+  TNodePtr n = Get(c.path.back().first);
+  bool entries = HasEntries(*n);
+  for (int j = std::min(from, n->N()); j >= 0; --j) {
+    if (j < from || withChild) {
+      if (uint64_t ch = ChildAt(*n, j)) {
+        c.path.back().second = j;
+        if (DescendLast(c, ch)) return true;
+      }
+    }
+    if (entries && j > 0) {
+      c.path.back().second = j - 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TTreeStore::DescendFirst(TCursor& c, uint64_t page) {
+  CheckStep(c.path, page);
+  c.path.push_back({page, 0});
+  if (ScanForward(c, 0, true)) return true;
+  c.path.pop_back();
+  return false;
+}
+
+bool TTreeStore::DescendLast(TCursor& c, uint64_t page) {
+  CheckStep(c.path, page);
+  int n = Get(page)->N();
+  c.path.push_back({page, n});
+  if (ScanBackward(c, n, true)) return true;
+  c.path.pop_back();
+  return false;
+}
+
+// The path's last page is done with: the walk goes on beside the child taken in the page above.
+bool TTreeStore::Up(TCursor& c, bool forward) {
+  c.path.pop_back();
+  while (!c.path.empty()) {
+    int from = c.path.back().second;
+    if (forward ? ScanForward(c, from, false) : ScanBackward(c, from, false)) return true;
+    c.path.pop_back();
+  }
+  return false;
+}
+
+bool TTreeStore::First(TCursor& c) {
+  Start(c);
+  return DescendFirst(c, Root()) || Fail(c);
+}
+
+bool TTreeStore::Last(TCursor& c) {
+  Start(c);
+  return DescendLast(c, Root()) || Fail(c);
+}
+
+bool TTreeStore::Next(TCursor& c) {
+  if (c.path.empty()) return false;
+  if (ScanForward(c, c.path.back().second + 1, true)) return true;
+  return Up(c, true);
+}
+
+bool TTreeStore::Prev(TCursor& c) {
+  if (c.path.empty()) return false;
+  if (ScanBackward(c, c.path.back().second, true)) return true;
+  return Up(c, false);
+}
+
+template <class TPlace>
+bool TTreeStore::Down(TCursor& c, TPlace place) {
+  Start(c);
+  uint64_t page = Root();
+  TNodePtr n = Get(page);
+  for (;;) {
+    int i = place(*n);
+    c.path.push_back({page, i});
+    uint64_t ch = ChildAt(*n, i);
+    if (!ch) break;
+    CheckStep(c.path, ch);
+    n = Kid(n, i);
+    page = ch;
+  }
+  return ScanForward(c, c.path.back().second, false) || Up(c, true) || Fail(c);
+}
+
+bool TTreeStore::LowerBound(std::string_view probe, int side, TCursor& c) {
+  return Down(c, [&](const TNode& n) { return Bound(n, probe, side); });
+}
+
+bool TTreeStore::Locate(std::string_view key, uint32_t recno, TCursor& c) {
+  if (byRecno_) {
+    // Stored by (key, record): the entry is the first not below it, or none.
+    if (!Down(c, [&](const TNode& n) { return Place(n, key, recno); })) return false;
+    auto [p, i] = c.path.back();
+    TNodePtr n = Get(p);
+    return (n->recnos[static_cast<size_t>(i)] == recno && n->Key(i, keyLen_) == key) || Fail(c);
+  }
+  // Equal keys lie in the order they were placed: the record is looked for among them.
+  if (!LowerBound(key, -1, c)) return false;
+  for (;;) {
+    auto [p, i] = c.path.back();
+    TNodePtr n = Get(p);
+    if (n->Key(i, keyLen_) != key) return Fail(c);
+    if (n->recnos[static_cast<size_t>(i)] == recno) return true;
+    if (!Next(c)) return Fail(c);
+  }
+}
+
+std::string TTreeStore::Key(const TCursor& c) {
+  auto [p, i] = c.path.back();
+  return std::string(Get(p)->Key(i, keyLen_));
+}
+
+uint32_t TTreeStore::Recno(const TCursor& c) {
+  auto [p, i] = c.path.back();
+  return Get(p)->recnos[static_cast<size_t>(i)];
+}
+
+// Entries before the cursor's: on each level, the subtrees of the children left of the way taken
+// (and, on the cursor's own level, the child just before its entry) and the page's own entries before it.
+int64_t TTreeStore::Rank(const TCursor& c) {
+  int64_t r = 0;
+  for (size_t l = 0; l < c.path.size(); ++l) {
+    auto [p, i] = c.path[l];
+    TNodePtr n = Get(p);
+    for (int j = 0; j < i; ++j) r += Subtree(ChildAt(*n, j), 0);
+    if (l + 1 == c.path.size()) r += Subtree(ChildAt(*n, i), 0);
+    if (HasEntries(*n)) r += i;
+  }
+  return r;
+}
+
+int64_t TTreeStore::Count() {
+  if (count_ < 0) count_ = Subtree(Root(), 0);
+  return count_;
+}
+
+int64_t TTreeStore::Subtree(uint64_t page, int depth) {
+  if (!page) return 0;
+  if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+  TNodePtr n = Get(page);
+  if (n->epoch == epoch_ && n->subtree >= 0) return n->subtree;
+  int64_t s = HasEntries(*n) ? n->N() : 0;
+  for (uint64_t ch : n->children) s += Subtree(ch, depth + 1);
+  n->subtree = s;
+  n->epoch = epoch_;
+  return s;
+}
+
+// --- pages in use --------------------------------------------------------------------------------
+
+void TTreeStore::CollectTree(uint64_t root, std::unordered_set<uint64_t>& pages) {
+  std::vector<std::pair<uint64_t, int>> todo = {{root, 0}};
+  pages.insert(root);
+  while (!todo.empty()) {
+    auto [page, depth] = todo.back();
+    todo.pop_back();
+    if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
+    TNodePtr n = Get(page);
+    for (uint64_t ch : n->children)
+      if (ch && pages.insert(ch).second) todo.push_back({ch, depth + 1});
+  }
+}
+
+void TTreeStore::PagesInUse(std::unordered_set<uint64_t>& pages) {
+  CollectTree(Root(), pages);
+  for (uint64_t p : unlinked_) CollectTree(p, pages);
+}
+
+bool TTreeStore::InUse(uint64_t page) {
+  std::unordered_set<uint64_t> pages;
+  PagesInUse(pages);
+  return pages.count(page) != 0;
+}
+
+}  // namespace kv::xbase
