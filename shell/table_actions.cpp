@@ -6,6 +6,7 @@
 
 #include "data/dbwindow.h"
 #include "data/field_menu.h"
+#include "data/mysql_dialogs.h"
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 
@@ -56,6 +57,12 @@ void WIRETABLEACTIONS() {
   OnWindowFile("FIELDDEL", [](TDBFOpen& o) { return FIELDDEL(o); });
   OnWindowShow("DUMMY", [](TDBFOpen& o) { return DUMMY(o); });
   OnWindowShow("ZSCORE", [](TDBFOpen& o) { return ZSCORE(o); });
+  // File > Save As > MySQL on the active table; File > Import > MySql opens what it brings in a new window.
+  OnWindow("TMySQLExport", [](TDBFOpen& o, const std::string&) { TMySQLExport::New(o.shared_from_this()); });
+  SETMENUACTION("TMySQLImport", [](const TMenuCall&) {
+    TMySQLImport::New();
+    return std::string();
+  });
 }
 
 }  // namespace kv::shell

@@ -235,4 +235,9 @@ std::string CLIP2SQL(const Value& x) {
   }
 }
 
+std::string CLIP2SQL(const Value& x, const TSqlTextEscape& escape) {
+  if (!x.IsText() || !escape) return CLIP2SQL(x);
+  return "'" + escape(x.Str()) + "'";
+}
+
 }  // namespace kv::xbase

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -66,5 +67,11 @@ void KV_RANDOM_SEED(int64_t x);
 // in single quotes escaped as the MySQL client's escaping does (\ ' " NUL LF CR Ctrl-Z each preceded
 // by a backslash), logicals 0 or 1, anything else ''.
 std::string CLIP2SQL(const Value& x);
+// The same with texts escaped by the connection that will read the literal: escape(text) gives the text
+// escaped by that connection's rules (its character set, and whether its session takes backslash as an
+// escape at all), without the quotes. A statement sent to a server builds its literals this way; the
+// one-argument form assumes a session that takes backslash escapes.
+using TSqlTextEscape = std::function<std::string(const std::string&)>;
+std::string CLIP2SQL(const Value& x, const TSqlTextEscape& escape);
 
 }  // namespace kv::xbase

@@ -1,0 +1,323 @@
+// The MySQL import and export: their work on a cursor and a work area, then the dialogs over it.
+#include "data/mysql_dialogs.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/lang.h"
+#include "data/dbwindow.h"
+#include "data/small_dialogs.h"
+#include "platform/sys/cp949.h"
+#include "platform/win/commdlg.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/strings.h"
+
+namespace kv::data {
+
+namespace x = kv::xbase;
+namespace w = kv::win;
+using kv::shell::SETLANG;
+
+namespace {
+
+const char* const CONNECT_FAILED = "Please check your internet line or user information for MySQL Access";
+const char* const CONNECT_TITLE = "Connection failed";
+// One text for both languages.
+std::string ServerFailed() {
+  return kv::shell::CP949TEXT("Server연결이나 권한에 문제가 있어 실패했습니다.");
+}
+
+// Statements of a batch grow to about this size before they are sent (far below the server's packet limit).
+constexpr size_t BATCH_BYTES = 1 << 20;
+
+TMySqlOutcome Failed(const std::string& cText, const std::string& cTitle, const std::string& cServerSays) {
+  TMySqlOutcome o;
+  o.nStatus = TMySqlOutcome::kFailed;
+  o.cText = cServerSays.empty() ? cText : cText + "\n\n" + cServerSays;
+  o.cTitle = cTitle;
+  return o;
+}
+
+void ShowOutcome(const TMySqlOutcome& o) {
+  if (!o.cText.empty()) w::MessageBox(0, o.cText, o.cTitle, w::MB_OK | w::MB_ICONSTOP);
+}
+
+std::string Trim(const std::string& s) { return x::ALLTRIM(s); }
+
+}  // namespace
+
+std::shared_ptr<TKvMySQL> KV_MYSQLCONNECT(const TMySqlLogin& l, TMySqlOutcome* pOutcome) {
+  auto c = TKvMySQL::New(Trim(l.cServer), Trim(l.cUser), Trim(l.cPassword), Trim(l.cDatabase), l.nPort);
+  if (c->Connect()) return c;
+  if (pOutcome) *pOutcome = Failed(CONNECT_FAILED, CONNECT_TITLE, {});
+  return nullptr;
+}
+
+TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& cTyped,
+                             const std::function<int()>& bAskThree) {
+  const std::string cName = x::LOWER(Trim(cTyped));
+  auto qName = KV_SQLNAME(cName);
+  if (!qName) return Failed(SETLANG("테이블 이름으로 쓸 수 없습니다: ", "Not a valid table name: ") + cTyped, "MySQL", {});
+  const std::vector<x::TFieldSpec> aSt = wa.Struct();
+  const int64_t nKeep = wa.Eof() ? 0 : wa.RecNo();
+  struct TBack {  // the work area goes back to its record on every way out
+    x::TWorkArea& wa;
+    int64_t n;
+    ~TBack() { n ? wa.GoTo(n) : wa.GoTo(0); }
+  } oBack{wa, nKeep};
+
+  const bool lExists = c.File(cName);
+  if (lExists && (!bAskThree || bAskThree() != 1)) {
+    TMySqlOutcome o;
+    o.nStatus = TMySqlOutcome::kKept;
+    return o;
+  }
+  // The records go into a scratch table first; the chosen name appears only with every record in it.
+  std::string cScratch = "kvtmp_" + std::to_string(::getpid()) + "_" + cName;
+  if (cScratch.size() > 64) cScratch.resize(64);
+  while (!cScratch.empty() && cScratch.back() == ' ') cScratch.pop_back();
+  const std::string qScratch = *KV_SQLNAME(cScratch);
+  auto fail = [&](const std::string& cText) {
+    const std::string cWhy = c.LastError();
+    c.CommandQuery("DROP TABLE IF EXISTS " + qScratch);
+    return Failed(cText, "MySQL", cWhy);
+  };
+  c.CommandQuery("DROP TABLE IF EXISTS " + qScratch);
+  if (!c.CreateTable(cScratch, aSt)) return fail(ServerFailed());
+  if (!c.USE(cScratch)) return fail(ServerFailed());
+
+  // One INSERT of many rows at a time; each row is the cursor's own INSERT of every column.
+  int64_t nRows = 0;
+  std::string cBatch, cHead;
+  auto send = [&] {
+    if (cBatch.empty()) return true;
+    const bool ok = c.CommandQuery(cBatch);
+    cBatch.clear();
+    return ok;
+  };
+  wa.GoTop();
+  while (!wa.Eof()) {
+    c.Blank();
+    for (int n = 1; n <= wa.FieldCount() && n <= c.FCount(); ++n) c.FieldPut(n, wa.FieldGet(n));
+    const std::string s = c.GenInsert();
+    if (s.empty()) return fail(ServerFailed());
+    const size_t v = s.find(") VALUES (");
+    if (cBatch.empty()) {
+      cHead = s.substr(0, v + 9);
+      cBatch = s;
+    } else {
+      cBatch += "," + s.substr(v + 9);
+    }
+    ++nRows;
+    if (cBatch.size() >= BATCH_BYTES && !send())
+      return fail(ServerFailed() + SETLANG(" (레코드 ", " (record ") + std::to_string(wa.RecNo()) + ")");
+    wa.Skip(1);
+  }
+  if (!send()) return fail(ServerFailed());
+  bool ok;
+  if (lExists) {
+    const std::string cOld = "kvold_" + std::to_string(::getpid()) + "_" + cName;
+    const std::string qOld = *KV_SQLNAME(cOld.substr(0, 64));
+    ok = c.CommandQuery("RENAME TABLE " + *qName + " TO " + qOld + ", " + qScratch + " TO " + *qName);
+    if (ok) c.CommandQuery("DROP TABLE " + qOld);
+  } else {
+    ok = c.CommandQuery("RENAME TABLE " + qScratch + " TO " + *qName);
+  }
+  if (!ok) return fail(ServerFailed());
+  c.cTable = cName;
+  TMySqlOutcome o;
+  o.nStatus = TMySqlOutcome::kDone;
+  o.nRows = nRows;
+  return o;
+}
+
+std::string KV_MYSQLIMPORTFILE(const std::string& cTyped) {
+  std::string f = Trim(cTyped);
+  if (!f.empty() && std::filesystem::path(f).filename().string().find('.') == std::string::npos) f += ".dbf";
+  return f;
+}
+
+TMySqlOutcome KV_MYSQLIMPORT(TKvMySQL& c, const std::string& cTable, const std::string& cFile) {
+  if (!c.USE(cTable)) return Failed(CONNECT_FAILED, CONNECT_TITLE, c.LastError());
+  if (c.RecCount() == 0) {
+    TMySqlOutcome o = Failed("This table is empty", "", {});
+    return o;
+  }
+  if (!c.SaveAsDBF(cFile)) return Failed(SETLANG("파일을 만들 수 없습니다: ", "Cannot write the file: ") + cFile, "MySQL", c.cSaveError);
+  TMySqlOutcome o;
+  o.nStatus = TMySqlOutcome::kDone;
+  o.nRows = c.RecCount();
+  return o;
+}
+
+// --- the import dialogs ------------------------------------------------------------------------------------
+
+std::unique_ptr<TMySQLImport> TMySQLImport::New() {
+  auto o = std::make_unique<TMySQLImport>();
+  TDialogRun run;
+  run.init = [&](w::HWND h) { APPLYDIALOGFONT(h); };
+  run.command = [&](w::HWND h, int id, int code) {
+    if (code != 0) return false;
+    if (id == 201) {
+      o->Connect(h);
+      return true;
+    }
+    if (id == 202 || id == 2) {
+      w::EndDialog(h, 2);
+      return true;
+    }
+    return false;
+  };
+  RUNDIALOG("D_MYSQL", run);
+  if (!o->aTables.empty()) o->ShowTables();
+  if (!o->cImported.empty()) DBFOPEN(o->cImported);
+  return o;
+}
+
+bool TMySQLImport::Connect(w::HWND hDlg) {
+  cServer = w::GetDlgItemText(hDlg, 101);
+  cDatabase = w::GetDlgItemText(hDlg, 102);
+  cUser = w::GetDlgItemText(hDlg, 103);
+  cPassword = w::GetDlgItemText(hDlg, 104);
+  if (Trim(cServer).empty() || Trim(cDatabase).empty()) {
+    w::MessageBeep(0);
+    return false;
+  }
+  TMySqlOutcome out;
+  oKvMySql = KV_MYSQLCONNECT({cServer, cDatabase, cUser, cPassword}, &out);
+  if (!oKvMySql) {
+    ShowOutcome(out);
+    return false;
+  }
+  if (!GetTables()) {
+    w::MessageBox(0, "Your selected database does not include any tables", "No Tables", w::MB_OK | w::MB_ICONSTOP);
+    oKvMySql->Close();
+    return false;
+  }
+  w::EndDialog(hDlg, 1);  // the table choice follows once this dialog is gone
+  return true;
+}
+
+bool TMySQLImport::GetTables() {
+  aTables = oKvMySql->GetTables();
+  return !aTables.empty();
+}
+
+void TMySQLImport::ShowTables() {
+  TDialogRun run;
+  run.init = [&](w::HWND h) {
+    APPLYDIALOGFONT(h);
+    const w::HWND hList = w::GetDlgItem(h, 301);
+    for (const auto& t : aTables) w::SendMessage(hList, w::LB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(t.c_str()));
+    w::SendMessage(hList, w::LB_SETCURSEL, 0, 0);
+  };
+  run.command = [&](w::HWND h, int id, int code) {
+    if (id == 201 || (id == 301 && code == w::LBN_DBLCLK)) {
+      const auto n = w::SendMessage(w::GetDlgItem(h, 301), w::LB_GETCURSEL, 0, 0);
+      if (n >= 0 && static_cast<size_t>(n) < aTables.size() && Import(h, aTables[static_cast<size_t>(n)])) w::EndDialog(h, 1);
+      return true;
+    }
+    if (code == 0 && (id == 202 || id == 2)) {
+      w::EndDialog(h, 2);
+      return true;
+    }
+    return false;
+  };
+  RUNDIALOG("D_MYSQL_SELECT_TABLE", run);
+  if (oKvMySql) oKvMySql->Close();
+}
+
+bool TMySQLImport::Import(w::HWND hDlg, const std::string& cTable) {
+  w::OpenFileName ofn;
+  ofn.owner = hDlg;
+  ofn.filters = {{"Database file (*.dbf) ", "*.dbf"}};
+  ofn.title = "Select File";
+  if (!w::GetSaveFileName(ofn)) return false;
+  // The extension is added before the question, so that the file asked about is the file written.
+  const std::string cFile = KV_MYSQLIMPORTFILE(ofn.file);
+  if (cFile.empty()) return false;
+  if (std::filesystem::exists(kv::sys::Cp949ToUtf8(cFile)) &&
+      w::MessageBox(hDlg, kv::shell::CP949TEXT("이미 존재하는 파일입니다. 덮어 씌우겠습니까?"), "", w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) !=
+          w::IDYES)
+    return false;
+  const TMySqlOutcome o = KV_MYSQLIMPORT(*oKvMySql, cTable, cFile);
+  if (o.nStatus != TMySqlOutcome::kDone) {
+    ShowOutcome(o);
+    return false;
+  }
+  cImported = cFile;
+  return true;
+}
+
+// --- the export dialog -------------------------------------------------------------------------------------
+
+std::unique_ptr<TMySQLExport> TMySQLExport::New(const std::shared_ptr<TDBFOpen>& oWindow) {
+  auto o = std::make_unique<TMySQLExport>();
+  o->oBrw = oWindow;
+  TDialogRun run;
+  run.init = [&](w::HWND h) { APPLYDIALOGFONT(h); };
+  run.command = [&](w::HWND h, int id, int code) {
+    if (code != 0) return false;
+    if (id == 201) {
+      if (o->Connect(h)) w::EndDialog(h, 1);
+      return true;
+    }
+    if (id == 202 || id == 2) {
+      w::EndDialog(h, 2);
+      return true;
+    }
+    return false;
+  };
+  RUNDIALOG("D_MYSQL_export", run);
+  if (oWindow) oWindow->Refresh();
+  return o;
+}
+
+bool TMySQLExport::Connect(w::HWND hDlg) {
+  x::TWorkArea* wa = oBrw ? x::WorkAreas().ByAlias(oBrw->cAlias) : nullptr;
+  cServer = w::GetDlgItemText(hDlg, 101);
+  cDatabase = w::GetDlgItemText(hDlg, 102);
+  cUser = w::GetDlgItemText(hDlg, 103);
+  cPassword = w::GetDlgItemText(hDlg, 104);
+  cTable = w::GetDlgItemText(hDlg, 105);
+  if (!wa || Trim(cTable).empty()) return false;
+  if (Trim(cServer).empty() || Trim(cDatabase).empty()) {
+    w::MessageBeep(0);
+    return false;
+  }
+  TMySqlOutcome out;
+  oKvMySql = KV_MYSQLCONNECT({cServer, cDatabase, cUser, cPassword}, &out);
+  if (!oKvMySql) {
+    ShowOutcome(out);
+    return false;
+  }
+  const w::HCURSOR hOld = w::SetCursor(w::LoadCursor(w::HINSTANCE{}, w::IDC_WAIT));
+  out = KV_MYSQLEXPORT(*oKvMySql, *wa, cTable, [this] { return AskThree(); });
+  w::SetCursor(hOld);
+  oKvMySql->Close();
+  if (out.nStatus == TMySqlOutcome::kKept) return false;
+  if (out.nStatus == TMySqlOutcome::kFailed) {
+    ShowOutcome(out);
+    return false;
+  }
+  return true;
+}
+
+int TMySQLExport::AskThree() {
+  TDialogRun run;
+  run.init = [](w::HWND h) { APPLYDIALOGFONT(h); };
+  run.command = [](w::HWND h, int id, int code) {
+    if (code != 0) return false;
+    if (id == 102) w::EndDialog(h, 1);
+    else if (id == 103 || id == 2) w::EndDialog(h, 3);
+    else return false;
+    return true;
+  };
+  return RUNDIALOG("d_already_exist_table", run) == 1 ? 1 : 3;
+}
+
+}  // namespace kv::data

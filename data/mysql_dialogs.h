@@ -1,0 +1,73 @@
+// The MySQL import and export dialogs (File > Import > MySql, File > Save As > MySQL) and the work they run,
+// which kvdbf's mysql-import and mysql-export run too with the dialogs' default answers.
+//
+// A transfer never leaves a table that looks complete but is not. The export writes a new server table under
+// a scratch name and renames it to the chosen name only when every record went in (a table of the same name
+// is replaced in the same rename); the import writes the DBF under a scratch name beside the file and renames
+// it over the file only when complete. A failure says what went wrong, with the server's own words.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/dbfopen.h"
+#include "data/kvmysql_cursor.h"
+#include "platform/xbase/dbf_workarea.h"
+
+namespace kv::data {
+
+// How a transfer ended, and the message box that tells it (empty texts: nothing to show).
+struct TMySqlOutcome {
+  enum TStatus { kDone, kKept, kFailed } nStatus = kFailed;
+  std::string cText, cTitle;
+  int64_t nRows = 0;
+};
+
+// The connection texts of both dialogs, used trimmed.
+struct TMySqlLogin {
+  std::string cServer, cDatabase, cUser, cPassword;
+  unsigned nPort = 0;
+};
+
+// Connects a new cursor; nothing (and the "Connection failed" box's texts in *pOutcome) when it cannot.
+std::shared_ptr<TKvMySQL> KV_MYSQLCONNECT(const TMySqlLogin& oLogin, TMySqlOutcome* pOutcome);
+
+// Copies the records of the work area into the server table cTable (made lower case). When the table exists
+// bAskThree answers 1 to replace it, anything else to keep it. The work area goes back to its record.
+TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& oCursor, kv::xbase::TWorkArea& oArea, const std::string& cTable,
+                             const std::function<int()>& bAskThree);
+
+// Reads the server table cTable into a new DBF file cFile (DBFNTX driver, DBT memos).
+TMySqlOutcome KV_MYSQLIMPORT(TKvMySQL& oCursor, const std::string& cTable, const std::string& cFile);
+
+// The file name the import writes: trimmed, with ".dbf" added when it has no extension.
+std::string KV_MYSQLIMPORTFILE(const std::string& cTyped);
+
+class TMySQLImport {
+ public:
+  std::string cServer, cUser, cPassword, cDatabase;
+  std::shared_ptr<TKvMySQL> oKvMySql;
+  std::vector<std::string> aTables;
+  std::string cImported;  // the file opened at the end ("" when nothing was imported)
+
+  // Shows "D_MYSQL" modally and returns when the import is done or given up.
+  static std::unique_ptr<TMySQLImport> New();
+  bool Connect(kv::win::HWND hDlg);
+  bool GetTables();
+  void ShowTables();
+  bool Import(kv::win::HWND hDlg, const std::string& cTable);
+};
+
+class TMySQLExport {
+ public:
+  std::string cServer, cUser, cPassword, cDatabase, cTable;
+  std::shared_ptr<TKvMySQL> oKvMySql;
+  std::shared_ptr<TDBFOpen> oBrw;  // the database window whose table is exported
+
+  static std::unique_ptr<TMySQLExport> New(const std::shared_ptr<TDBFOpen>& oBrw);
+  bool Connect(kv::win::HWND hDlg);
+  int AskThree();
+};
+
+}  // namespace kv::data

@@ -1,0 +1,385 @@
+// The cursor, the import and export and the synchronised record set against the private server: values of
+// every kind there and back, hostile values in both escaping modes of a session, two programs editing one
+// table, and the server vanishing in the middle of a transfer.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "data/mysql/server_fixture.h"
+#include "data/record_set.h"
+#include "platform/sys/cp949.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/strings.h"
+
+namespace kvmysqltest {
+namespace {
+
+namespace x = kv::xbase;
+namespace fs = std::filesystem;
+using kv::data::TMySqlOutcome;
+
+// A scratch folder of this run under the test's working folder.
+std::string Scratch(const std::string& name) {
+  const std::string d = "scratch_" + std::to_string(::getpid()) + "_" + name;
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+using TRecord = std::vector<x::Value>;
+
+// Writes a table of the given fields and records (DBFNTX: DBT memos).
+void MakeTable(const std::string& file, const std::vector<x::TFieldSpec>& st, const std::vector<TRecord>& recs) {
+  x::DbCreate(file, st, "DBFNTX");
+  x::TWorkArea wa(nullptr, 0);
+  x::TOpenOptions o;
+  o.shared = false;
+  wa.Open(file, "T", o);
+  for (const auto& r : recs) {
+    ASSERT_TRUE(wa.AppendBlank());
+    for (size_t i = 0; i < r.size(); ++i)
+      if (!r[i].IsNil()) wa.FieldPut(static_cast<int>(i) + 1, r[i]);
+  }
+  wa.Close();
+}
+
+struct TTable {
+  std::vector<x::TFieldSpec> st;
+  std::vector<TRecord> recs;
+};
+
+TTable ReadTable(const std::string& file) {
+  x::TWorkArea wa(nullptr, 0);
+  x::TOpenOptions o;
+  o.readOnly = true;
+  wa.Open(file, "R", o);
+  TTable t;
+  t.st = wa.Struct();
+  for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+    TRecord r;
+    for (int i = 1; i <= wa.FieldCount(); ++i) r.push_back(wa.FieldGet(i));
+    t.recs.push_back(r);
+  }
+  return t;
+}
+
+std::string Show(const x::Value& v) {
+  if (v.IsNum()) return std::to_string(v.Num());
+  if (v.IsDate()) return x::DTOS(v);
+  if (v.IsLogical()) return v.Bool() ? ".T." : ".F.";
+  std::string s;
+  for (unsigned char c : v.Str()) s += c >= 32 && c < 127 ? std::string(1, static_cast<char>(c)) : "\\x" + std::to_string(c);
+  return s;
+}
+
+const std::string K(const char* utf8) { return kv::sys::Utf8ToCp949(utf8); }
+
+class MySqlServer : public ServerTest {};
+
+TEST_F(MySqlServer, EveryKindOfValueGoesThereAndBack) {
+  const std::string d = Scratch("roundtrip");
+  // Numbers at every width and decimals: the largest, the smallest and zero of each.
+  const std::vector<std::pair<int, int>> aNum = {{1, 0}, {2, 0}, {5, 0}, {9, 0}, {10, 0}, {15, 0}, {18, 0},
+                                                 {3, 1}, {8, 2}, {12, 4}, {16, 6}, {19, 9}};
+  std::vector<x::TFieldSpec> st = {{"NAME", 'C', 12, 0}, {"LONGC", 'C', 254, 0}, {"BORN", 'D', 8, 0},
+                                   {"OK", 'L', 1, 0},    {"NOTE", 'M', 10, 0}};
+  for (auto [w, dec] : aNum) st.push_back({"N" + std::to_string(w) + "_" + std::to_string(dec), 'N', w, dec});
+  // The widest value of each field that a double holds to the digit (at most 15 significant digits, then
+  // zeros), its negative counterpart, and zero.
+  auto num = [](int w, int dec, int which) {
+    const int ip = dec > 0 ? w - dec - 1 : w;
+    std::string s;
+    int sig = 0;
+    for (int i = 0; i < ip - (which == 1 ? 1 : 0); ++i) s += sig++ < 15 ? '9' : '0';
+    if (s.empty()) s = "0";
+    if (dec > 0) {
+      s += '.';
+      for (int i = 0; i < dec; ++i) s += sig++ < 15 ? '9' : '0';
+    }
+    if (which == 1 && ip < 2) return x::Value::FieldNum(0.0, w, dec);  // no room for a sign and a digit
+    const double v = which == 2 ? 0.0 : which == 1 ? -std::strtod(s.c_str(), nullptr) : std::strtod(s.c_str(), nullptr);
+    return x::Value::FieldNum(v, w, dec);
+  };
+  const std::string cNul("a\0b", 3), cMemoNul(std::string("line1\r\n\0'\"\\ ", 12) + K("한글 메모"));
+  const std::vector<std::string> aText = {"O'Neil \"q\"", "back\\slash\\", cNul, K("한글\\'값"), "", K("김치") + "\\"};
+  std::string cLong = K("가나다") + "'\\\"";
+  cLong += std::string(254 - cLong.size() - 1, 'z') + "!";
+  std::vector<TRecord> recs;
+  for (int r = 0; r < 6; ++r) {
+    TRecord rec = {x::Value::Char(x::PADR(aText[static_cast<size_t>(r)], 12)),
+                   x::Value::Char(r == 0 ? cLong : std::string(254, ' ')),
+                   x::Value::Date(r == 1 ? 0 : x::JulianFromYmd(1999 + r, 12, 31 - r)), x::Value::Logical(r % 2 == 0),
+                   x::Value::Memo(r == 0 ? cMemoNul : r == 1 ? "" : K("메모 ") + std::to_string(r))};
+    for (auto [w, dec] : aNum) rec.push_back(num(w, dec, r % 3));
+    recs.push_back(rec);
+  }
+  MakeTable(d + "/source.dbf", st, recs);
+
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  x::TWorkArea wa(nullptr, 0);
+  wa.Open(d + "/source.dbf", "S", {});
+  const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, "RoundTrip", {});
+  ASSERT_EQ(e.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(e.cText);
+  EXPECT_EQ(e.nRows, 6);
+  const TMySqlOutcome i = kv::data::KV_MYSQLIMPORT(*c, "roundtrip", d + "/back.dbf");
+  ASSERT_EQ(i.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(i.cText);
+  c->Close();
+
+  const TTable t = ReadTable(d + "/back.dbf");
+  ASSERT_EQ(t.st.size(), st.size());
+  for (size_t f = 0; f < st.size(); ++f) {
+    EXPECT_EQ(t.st[f].name, st[f].name);
+    EXPECT_EQ(t.st[f].type, st[f].type) << st[f].name;
+    EXPECT_EQ(t.st[f].len, st[f].len) << st[f].name;
+    EXPECT_EQ(t.st[f].dec, st[f].dec) << st[f].name;
+  }
+  ASSERT_EQ(t.recs.size(), recs.size());
+  const TTable s = ReadTable(d + "/source.dbf");
+  for (size_t r = 0; r < recs.size(); ++r)
+    for (size_t f = 0; f < st.size(); ++f)
+      EXPECT_TRUE(t.recs[r][f].SameAs(s.recs[r][f]))
+          << "record " << r + 1 << " field " << st[f].name << ": " << Show(t.recs[r][f]) << " != " << Show(s.recs[r][f]);
+}
+
+TEST_F(MySqlServer, HostileValuesStayValuesInBothEscapingModes) {
+  const std::vector<std::string> aHostile = {"x', 1); INSERT INTO hostile (v) VALUES ('injected", "\\', 0); -- ",
+                                             "\\\\'; DROP TABLE hostile; -- ", "''\\''", std::string("\0'", 2),
+                                             K("한") + "\\' OR 1=1 -- "};
+  for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+    auto c = Connect();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->CommandQuery(std::string("SET SESSION sql_mode = CONCAT(@@sql_mode, '") + (*mode ? "," : "") + mode + "')"));
+    c->CommandQuery("DROP TABLE IF EXISTS hostile");
+    ASSERT_TRUE(c->CreateTable("hostile", {{"N", 'N', 3, 0}, {"V", 'M', 10, 0}}));
+    ASSERT_TRUE(c->USE("hostile"));
+    for (size_t i = 0; i < aHostile.size(); ++i) {
+      c->Blank();
+      c->FieldPut(1, x::Value::Int(static_cast<int64_t>(i)));
+      c->FieldPut(2, x::Value::Memo(aHostile[i]));
+      EXPECT_TRUE(c->Append()) << mode << " value " << i << ": " << c->LastError();
+    }
+    ASSERT_TRUE(c->USE("hostile", std::nullopt, "N"));
+    ASSERT_EQ(c->RecCount(), static_cast<int64_t>(aHostile.size())) << "mode " << mode;
+    for (size_t i = 0; i < aHostile.size(); ++i) {
+      c->Goto(static_cast<int64_t>(i) + 1);
+      EXPECT_EQ(c->Get("V").Str(), aHostile[i]) << "mode " << mode << " value " << i;
+    }
+    // The key condition of an UPDATE is a literal as well.
+    c->Goto(1);
+    c->cWhere = "WHERE N=0";
+    c->FieldPut(2, x::Value::Memo(aHostile[1]));
+    EXPECT_TRUE(c->Update());
+    c->Close();
+  }
+}
+
+TEST_F(MySqlServer, ExportAsksBeforeReplacingAndRefusesBadNames) {
+  const std::string d = Scratch("replace");
+  MakeTable(d + "/a.dbf", {{"NAME", 'C', 5, 0}}, {{x::Value::Char("one")}, {x::Value::Char("two")}});
+  MakeTable(d + "/b.dbf", {{"AGE", 'N', 3, 0}}, {});
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  x::TWorkArea a(nullptr, 0), b(nullptr, 0);
+  a.Open(d + "/a.dbf", "A", {});
+  b.Open(d + "/b.dbf", "B", {});
+  a.GoTo(2);
+  ASSERT_EQ(kv::data::KV_MYSQLEXPORT(*c, a, "Shared", {}).nStatus, TMySqlOutcome::kDone);
+  EXPECT_EQ(a.RecNo(), 2);  // back on its record
+  int nAsked = 0;
+  EXPECT_EQ(kv::data::KV_MYSQLEXPORT(*c, b, "shared ", [&] { return ++nAsked, 3; }).nStatus, TMySqlOutcome::kKept);
+  EXPECT_EQ(nAsked, 1);
+  ASSERT_TRUE(c->USE("shared"));
+  EXPECT_EQ(c->RecCount(), 2);  // kept as it was
+  // Replaced by a table without records: the table is made and stays empty.
+  EXPECT_EQ(kv::data::KV_MYSQLEXPORT(*c, b, "SHARED", [] { return 1; }).nStatus, TMySqlOutcome::kDone);
+  ASSERT_TRUE(c->USE("shared"));
+  EXPECT_EQ(c->RecCount(), 0);
+  EXPECT_EQ(c->FieldName(1), "AGE");
+  for (const std::string& bad : {std::string(65, 'a'), std::string("a\0b", 3)})
+    EXPECT_EQ(kv::data::KV_MYSQLEXPORT(*c, a, bad, [] { return 1; }).nStatus, TMySqlOutcome::kFailed);
+  EXPECT_EQ(Tables(), std::vector<std::string>{"shared"});
+  c->Close();
+  // An empty server table is not imported.
+  auto i = Connect();
+  const TMySqlOutcome o = kv::data::KV_MYSQLIMPORT(*i, "shared", d + "/empty.dbf");
+  EXPECT_EQ(o.cText, "This table is empty");
+  EXPECT_FALSE(fs::exists(d + "/empty.dbf"));
+  i->Close();
+}
+
+// The server connection breaks in the middle: the message, and no table on either side that looks complete.
+TEST_F(MySqlServer, ServerGoneMidwayLeavesNothingThatLooksComplete) {
+  const std::string d = Scratch("gone");
+  std::vector<TRecord> recs;
+  for (int r = 0; r < 20000; ++r) recs.push_back({x::Value::Char(std::string(100, static_cast<char>('a' + r % 26))), x::Value::FieldNum(r, 6, 0)});
+  MakeTable(d + "/big.dbf", {{"TEXT", 'C', 100, 0}, {"NUM", 'N', 6, 0}}, recs);
+
+  {  // export: cut after 1.5 MB of statements
+    TCutProxy proxy(login.nPort, 1500000, true);
+    kv::data::TMySqlLogin l = login;
+    l.nPort = proxy.Port();
+    auto c = kv::data::KV_MYSQLCONNECT(l, nullptr);
+    ASSERT_TRUE(c);
+    x::TWorkArea wa(nullptr, 0);
+    wa.Open(d + "/big.dbf", "B", {});
+    const TMySqlOutcome o = kv::data::KV_MYSQLEXPORT(*c, wa, "big", {});
+    EXPECT_TRUE(proxy.Cut());
+    EXPECT_EQ(o.nStatus, TMySqlOutcome::kFailed);
+    EXPECT_EQ(o.cText.rfind(kv::sys::Utf8ToCp949("Server연결이나 권한에 문제가 있어 실패했습니다."), 0), 0u)
+        << kv::sys::Cp949ToUtf8(o.cText);
+    c->Close();
+  }
+  for (const auto& t : Tables()) EXPECT_NE(t, "big");  // at most a scratch table, never "big"
+  // The whole export with the server there makes the table that the import reads back.
+  auto c = Connect();
+  x::TWorkArea wa(nullptr, 0);
+  wa.Open(d + "/big.dbf", "B", {});
+  ASSERT_EQ(kv::data::KV_MYSQLEXPORT(*c, wa, "big", {}).nStatus, TMySqlOutcome::kDone);
+  c->Close();
+
+  {  // import: cut after 500 kB of rows, over a file that is there already
+    std::ofstream(d + "/old.dbf") << "the old file";
+    TCutProxy proxy(login.nPort, 500000, false);
+    kv::data::TMySqlLogin l = login;
+    l.nPort = proxy.Port();
+    auto i = kv::data::KV_MYSQLCONNECT(l, nullptr);
+    ASSERT_TRUE(i);
+    const TMySqlOutcome o = kv::data::KV_MYSQLIMPORT(*i, "big", d + "/old.dbf");
+    EXPECT_TRUE(proxy.Cut());
+    EXPECT_EQ(o.nStatus, TMySqlOutcome::kFailed);
+    EXPECT_EQ(o.cText.rfind("Please check your internet line or user information for MySQL Access", 0), 0u) << o.cText;
+    i->Close();
+  }
+  std::ifstream in(d + "/old.dbf");
+  std::string old((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(old, "the old file");
+  for (const auto& e : fs::directory_iterator(d))
+    EXPECT_TRUE(e.path().filename() == "big.dbf" || e.path().filename() == "old.dbf") << e.path();
+}
+
+// --- synchronisation ---------------------------------------------------------------------------------------
+
+TEST_F(MySqlServer, RecordSetChangesMeetTheServer) {
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->CreateTable("syn", {{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}}));
+  for (const char* n : {"a", "b", "c"}) ASSERT_TRUE(c->CommandQuery(std::string("INSERT INTO syn (NAME, AGE) VALUES ('") + n + "', 1)"));
+  ASSERT_TRUE(c->USE("syn"));
+  auto s = c->Sync(false);
+  ASSERT_EQ(s->RecCount(), 3);
+  ASSERT_EQ(s->FieldPos("KV_SYNC"), 3);
+  // A row from before the key column has no key and the table no primary key: its change cannot be placed
+  // on the server, and saving says so.
+  s->GoTo(2);
+  s->FieldPut(2, x::Value::FieldNum(20, 3, 0));
+  EXPECT_FALSE(s->Save());  // no key yet: not saved on the server, and said so
+  // A new row: every field with a fresh 24-character key.
+  s->Append();
+  s->FieldPut(1, x::Value::Char("new"));
+  s->FieldPut(2, x::Value::FieldNum(7, 3, 0));
+  ASSERT_TRUE(s->Save(true)) << c->LastError();
+  const std::string cKey = s->FieldGet(3).Str();
+  EXPECT_EQ(cKey.size(), 24u);
+  s->FieldPut(2, x::Value::FieldNum(8, 3, 0));
+  EXPECT_TRUE(s->Update());
+  // Another cursor sees it; its change reaches memory with the next query.
+  auto o = Connect();
+  ASSERT_TRUE(o->Query("SELECT AGE FROM syn WHERE KV_SYNC = '" + cKey + "'"));
+  EXPECT_EQ(o->FieldGet(1).Num(), 8);
+  ASSERT_TRUE(o->CommandQuery("UPDATE syn SET NAME = 'other' WHERE KV_SYNC = '" + cKey + "'"));
+  ASSERT_TRUE(s->Query("SELECT * FROM syn ORDER BY NAME"));
+  ASSERT_TRUE(s->Seek(x::Value::Char(cKey), "KV_SYNC"));
+  EXPECT_EQ(x::TRIM(s->FieldGet(1).Str()), "other");
+  // Deleting a row other than the current one removes that row on the server.
+  s->GoTo(1);
+  const int64_t nRow = s->RecNo();
+  ASSERT_TRUE(s->Seek(x::Value::Char(cKey), "KV_SYNC"));
+  const int64_t nKeyRow = s->RecNo();
+  s->GoTo(nRow);
+  ASSERT_TRUE(s->Delete(nKeyRow));
+  ASSERT_TRUE(o->Query("SELECT COUNT(*) FROM syn WHERE KV_SYNC = '" + cKey + "'"));
+  EXPECT_EQ(o->FieldGet(1).Num(), 0);
+  ASSERT_TRUE(o->Query("SELECT COUNT(*) FROM syn"));
+  EXPECT_EQ(o->FieldGet(1).Num(), 3);
+  o->Close();
+  c->Close();
+}
+
+// Two programs add rows to one table and each edits its own field of every row: nothing is lost.
+TEST_F(MySqlServer, TwoProgramsEditingOneTableLoseNoUpdate) {
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->CreateTable("pair", {{"NAME", 'C', 10, 0}, {"A", 'N', 5, 0}, {"B", 'N', 5, 0}}));
+  ASSERT_TRUE(c->USE("pair"));
+  auto s = c->Sync(false);
+  for (int i = 0; i < 10; ++i) {
+    s->Append();
+    s->FieldPut(1, x::Value::Char("seed"));
+    ASSERT_TRUE(s->Save(true));
+  }
+  c->Close();
+  constexpr int kAdds = 40;
+  std::vector<pid_t> kids;
+  for (int k = 0; k < 2; ++k) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int rc = 0;
+      auto m = kv::data::KV_MYSQLCONNECT(login, nullptr);
+      if (!m || !m->USE("pair")) ::_exit(2);
+      auto r = m->Sync(false);
+      const int nField = k == 0 ? 2 : 3;
+      for (r->GoTop(); !r->Eof(); r->Skip(1)) {
+        r->FieldPut(nField, x::Value::FieldNum(1, 5, 0));
+        if (!r->Update()) {
+          std::fprintf(stderr, "child %d: update refused: %s\n", k, m->LastError().c_str());
+          rc = 3;
+        }
+        if (r->RecNo() == r->RecCount()) break;
+      }
+      for (int i = 0; i < kAdds; ++i) {
+        r->Append();
+        r->FieldPut(1, x::Value::Char(k == 0 ? "first" : "second"));
+        r->FieldPut(nField, x::Value::FieldNum(i, 5, 0));
+        if (!r->Save(true)) {
+          std::fprintf(stderr, "child %d: insert refused: %s\n", k, m->LastError().c_str());
+          rc = 4;
+        }
+      }
+      m->Close();
+      ::_exit(rc);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t p : kids) {
+    int st = 0;
+    ::waitpid(p, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "child status " << st;
+  }
+  auto o = Connect();
+  // Every seed row has both programs' changes.
+  ASSERT_TRUE(o->Query("SELECT COUNT(*), COUNT(DISTINCT KV_SYNC) FROM pair WHERE NAME = 'seed' AND A = 1 AND B = 1"));
+  EXPECT_EQ(o->FieldGet(1).Num(), 10);
+  EXPECT_EQ(o->FieldGet(2).Num(), 10);
+  ASSERT_TRUE(o->Query("SELECT COUNT(*), COUNT(DISTINCT KV_SYNC) FROM pair WHERE NAME <> 'seed'"));
+  EXPECT_EQ(o->FieldGet(1).Num(), 2 * kAdds);
+  EXPECT_EQ(o->FieldGet(2).Num(), 2 * kAdds);
+  o->Close();
+}
+
+TEST_F(MySqlServer, WrongPasswordDoesNotConnect) {
+  kv::data::TMySqlLogin l = login;
+  l.cPassword += "x";
+  TMySqlOutcome o;
+  EXPECT_FALSE(kv::data::KV_MYSQLCONNECT(l, &o));
+  EXPECT_EQ(o.cText, "Please check your internet line or user information for MySQL Access");
+  EXPECT_EQ(o.cTitle, "Connection failed");
+}
+
+}  // namespace
+}  // namespace kvmysqltest

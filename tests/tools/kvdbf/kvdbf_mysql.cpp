@@ -1,0 +1,87 @@
+// kvdbf's MySQL commands: the work of File > Save As > MySQL and File > Import > MySql without their dialogs,
+// on the server named by KV_TEST_MYSQL ("host=...;port=...;user=...;password=...;database=..."), with the
+// dialogs' default answers: an existing server table or file is kept unless --replace says otherwise.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "data/mysql_dialogs.h"
+#include "platform/sys/cp949.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "tests/tools/kvdbf/kvdbf.h"
+
+namespace kvdbf {
+namespace {
+
+kv::data::TMySqlLogin LoginFromEnvironment() {
+  const char* c = std::getenv("KV_TEST_MYSQL");
+  if (!c || !*c) throw TFail("KV_TEST_MYSQL is not set (host=...;port=...;user=...;password=...;database=...)");
+  kv::data::TMySqlLogin l;
+  std::stringstream in(c);
+  std::string pair;
+  while (std::getline(in, pair, ';')) {
+    const auto eq = pair.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string k = pair.substr(0, eq), v = pair.substr(eq + 1);
+    if (k == "host") l.cServer = v;
+    else if (k == "port") l.nPort = static_cast<unsigned>(std::strtoul(v.c_str(), nullptr, 10));
+    else if (k == "user") l.cUser = v;
+    else if (k == "password") l.cPassword = v;
+    else if (k == "database") l.cDatabase = v;
+  }
+  return l;
+}
+
+int Report(const kv::data::TMySqlOutcome& o, const std::string& cDone) {
+  if (o.nStatus == kv::data::TMySqlOutcome::kDone) {
+    std::printf("%s: %lld records\n", cDone.c_str(), static_cast<long long>(o.nRows));
+    return 0;
+  }
+  if (o.nStatus == kv::data::TMySqlOutcome::kKept) {
+    std::fprintf(stderr, "kvdbf: the table exists and was kept (--replace replaces it)\n");
+    return 1;
+  }
+  std::fprintf(stderr, "kvdbf: %s\n", kv::sys::Cp949ToUtf8(o.cText).c_str());
+  return 1;
+}
+
+// kvdbf mysql-export FILE.DBF TABLE [--replace]
+int Export(const std::vector<std::string>& argv) {
+  TArgs a = ParseArgs(argv, {});
+  if (a.positional.size() != 2) throw TFail("usage: mysql-export FILE.DBF TABLE [--replace]");
+  kv::data::TMySqlOutcome o;
+  auto c = kv::data::KV_MYSQLCONNECT(LoginFromEnvironment(), &o);
+  if (!c) return Report(o, "");
+  kv::xbase::TWorkArea wa(nullptr, 0);
+  kv::xbase::TOpenOptions opt;
+  opt.readOnly = true;
+  wa.Open(kv::sys::Utf8ToCp949(a.positional[0]), "EXPORT", opt);
+  const bool lReplace = a.Has("--replace");
+  o = kv::data::KV_MYSQLEXPORT(*c, wa, kv::sys::Utf8ToCp949(a.positional[1]), [lReplace] { return lReplace ? 1 : 3; });
+  c->Close();
+  return Report(o, "exported");
+}
+
+// kvdbf mysql-import TABLE FILE.DBF [--replace]
+int Import(const std::vector<std::string>& argv) {
+  TArgs a = ParseArgs(argv, {});
+  if (a.positional.size() != 2) throw TFail("usage: mysql-import TABLE FILE.DBF [--replace]");
+  const std::string cFile = kv::data::KV_MYSQLIMPORTFILE(kv::sys::Utf8ToCp949(a.positional[1]));
+  if (std::filesystem::exists(kv::sys::Cp949ToUtf8(cFile)) && !a.Has("--replace")) {
+    std::fprintf(stderr, "kvdbf: %s exists and was kept (--replace replaces it)\n", kv::sys::Cp949ToUtf8(cFile).c_str());
+    return 1;
+  }
+  kv::data::TMySqlOutcome o;
+  auto c = kv::data::KV_MYSQLCONNECT(LoginFromEnvironment(), &o);
+  if (!c) return Report(o, "");
+  o = kv::data::KV_MYSQLIMPORT(*c, kv::sys::Utf8ToCp949(a.positional[0]), cFile);
+  c->Close();
+  return Report(o, "imported");
+}
+
+const TKvdbfCommand kExport("mysql-export", "mysql-export FILE.DBF TABLE [--replace]   (server: KV_TEST_MYSQL)", Export);
+const TKvdbfCommand kImport("mysql-import", "mysql-import TABLE FILE.DBF [--replace]   (server: KV_TEST_MYSQL)", Import);
+
+}  // namespace
+}  // namespace kvdbf
