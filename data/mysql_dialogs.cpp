@@ -48,6 +48,23 @@ void ShowOutcome(const TMySqlOutcome& o) {
 
 std::string Trim(const std::string& s) { return x::ALLTRIM(s); }
 
+// The connect step both dialogs share: the four texts read into l; a beep when the server or the database
+// is missing; the message when the connect fails. Answers the connected cursor or nothing.
+std::shared_ptr<TKvMySQL> ConnectFromDialog(w::HWND h, TMySqlLogin& l) {
+  l.cServer = w::GetDlgItemText(h, 101);
+  l.cDatabase = w::GetDlgItemText(h, 102);
+  l.cUser = w::GetDlgItemText(h, 103);
+  l.cPassword = w::GetDlgItemText(h, 104);
+  if (Trim(l.cServer).empty() || Trim(l.cDatabase).empty()) {
+    w::MessageBeep(0);
+    return nullptr;
+  }
+  TMySqlOutcome out;
+  auto c = KV_MYSQLCONNECT(l, &out);
+  if (!c) ShowOutcome(out);
+  return c;
+}
+
 }  // namespace
 
 std::shared_ptr<TKvMySQL> KV_MYSQLCONNECT(const TMySqlLogin& l, TMySqlOutcome* pOutcome) {
@@ -174,25 +191,22 @@ std::unique_ptr<TMySQLImport> TMySQLImport::New() {
   };
   RUNDIALOG("D_MYSQL", run);
   if (!o->aTables.empty()) o->ShowTables();
-  if (!o->cImported.empty()) DBFOPEN(o->cImported);
+  if (!o->cImported.empty()) {
+    w::MSG m;  // the choice dialog is gone from the screen before the window opens
+    while (w::PeekMessage(m, 0, 0, 0, w::PM_REMOVE)) {
+      w::TranslateMessage(m);
+      w::DispatchMessage(m);
+    }
+    o->oOpened = DBFOPEN(o->cImported);
+  }
   return o;
 }
 
 bool TMySQLImport::Connect(w::HWND hDlg) {
-  cServer = w::GetDlgItemText(hDlg, 101);
-  cDatabase = w::GetDlgItemText(hDlg, 102);
-  cUser = w::GetDlgItemText(hDlg, 103);
-  cPassword = w::GetDlgItemText(hDlg, 104);
-  if (Trim(cServer).empty() || Trim(cDatabase).empty()) {
-    w::MessageBeep(0);
-    return false;
-  }
-  TMySqlOutcome out;
-  oKvMySql = KV_MYSQLCONNECT({cServer, cDatabase, cUser, cPassword}, &out);
-  if (!oKvMySql) {
-    ShowOutcome(out);
-    return false;
-  }
+  TMySqlLogin l;
+  oKvMySql = ConnectFromDialog(hDlg, l);
+  cServer = l.cServer, cDatabase = l.cDatabase, cUser = l.cUser, cPassword = l.cPassword;
+  if (!oKvMySql) return false;
   if (!GetTables()) {
     w::MessageBox(0, "Your selected database does not include any tables", "No Tables", w::MB_OK | w::MB_ICONSTOP);
     oKvMySql->Close();
@@ -279,22 +293,13 @@ std::unique_ptr<TMySQLExport> TMySQLExport::New(const std::shared_ptr<TDBFOpen>&
 
 bool TMySQLExport::Connect(w::HWND hDlg) {
   x::TWorkArea* wa = oBrw ? x::WorkAreas().ByAlias(oBrw->cAlias) : nullptr;
-  cServer = w::GetDlgItemText(hDlg, 101);
-  cDatabase = w::GetDlgItemText(hDlg, 102);
-  cUser = w::GetDlgItemText(hDlg, 103);
-  cPassword = w::GetDlgItemText(hDlg, 104);
   cTable = w::GetDlgItemText(hDlg, 105);
   if (!wa || Trim(cTable).empty()) return false;
-  if (Trim(cServer).empty() || Trim(cDatabase).empty()) {
-    w::MessageBeep(0);
-    return false;
-  }
+  TMySqlLogin l;
+  oKvMySql = ConnectFromDialog(hDlg, l);
+  cServer = l.cServer, cDatabase = l.cDatabase, cUser = l.cUser, cPassword = l.cPassword;
+  if (!oKvMySql) return false;
   TMySqlOutcome out;
-  oKvMySql = KV_MYSQLCONNECT({cServer, cDatabase, cUser, cPassword}, &out);
-  if (!oKvMySql) {
-    ShowOutcome(out);
-    return false;
-  }
   const w::HCURSOR hOld = w::SetCursor(w::LoadCursor(w::HINSTANCE{}, w::IDC_WAIT));
   out = KV_MYSQLEXPORT(*oKvMySql, *wa, cTable, [this] { return AskThree(); });
   w::SetCursor(hOld);

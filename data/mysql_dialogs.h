@@ -50,6 +50,7 @@ class TMySQLImport {
   std::shared_ptr<TKvMySQL> oKvMySql;
   std::vector<std::string> aTables;
   std::string cImported;  // the file opened at the end ("" when nothing was imported)
+  std::shared_ptr<TDBFOpen> oOpened;  // its database window
 
   // Shows "D_MYSQL" modally and returns when the import is done or given up.
   static std::unique_ptr<TMySQLImport> New();

@@ -20,46 +20,25 @@
 #include <thread>
 #include <vector>
 
+#include "data/mysql/server_login.h"
 #include "data/mysql_dialogs.h"
 
 namespace kvmysqltest {
 
-inline std::optional<kv::data::TMySqlLogin> ServerLogin() {
-  const char* c = std::getenv("KV_TEST_MYSQL");
-  if (!c || !*c) return std::nullopt;
-  kv::data::TMySqlLogin l;
-  std::stringstream in(c);
-  std::string pair;
-  while (std::getline(in, pair, ';')) {
-    const auto eq = pair.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string k = pair.substr(0, eq), v = pair.substr(eq + 1);
-    if (k == "host") l.cServer = v;
-    else if (k == "port") l.nPort = static_cast<unsigned>(std::strtoul(v.c_str(), nullptr, 10));
-    else if (k == "user") l.cUser = v;
-    else if (k == "password") l.cPassword = v;
-  }
-  return l;
-}
-
-// A test that owns a database of its own on the private server.
-class ServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    auto l = ServerLogin();
-    if (!l) GTEST_SKIP() << "KV_TEST_MYSQL is not set; run `eval \"$(.ci/services/mariadb start)\"` to test against a real server";
-    login = *l;
+// A database of this run's own on the private server (kvtest_my_<pid>), dropped at the end.
+class TOwnDatabase {
+ public:
+  explicit TOwnDatabase(kv::data::TMySqlLogin l) : login(std::move(l)) {
     login.cDatabase = "information_schema";
     auto admin = kv::data::KV_MYSQLCONNECT(login, nullptr);
-    ASSERT_TRUE(admin) << "cannot connect to the test server";
+    if (!admin) return;
     cDb = "kvtest_my_" + std::to_string(::getpid());
     admin->CommandQuery("DROP DATABASE IF EXISTS `" + cDb + "`");
-    ASSERT_TRUE(admin->CommandQuery("CREATE DATABASE `" + cDb + "` CHARACTER SET utf8mb4")) << admin->LastError();
+    lReady = admin->CommandQuery("CREATE DATABASE `" + cDb + "` CHARACTER SET utf8mb4");
     admin->Close();
     login.cDatabase = cDb;
   }
-  void TearDown() override {
-    if (cDb.empty()) return;
+  ~TOwnDatabase() {
     kv::data::TMySqlLogin l = login;
     l.cDatabase = "information_schema";
     if (auto admin = kv::data::KV_MYSQLCONNECT(l, nullptr)) {
@@ -68,6 +47,26 @@ class ServerTest : public ::testing::Test {
     }
     kv::data::KV_MYSQLRESET();
   }
+  bool Ready() const { return lReady; }
+
+  kv::data::TMySqlLogin login;
+  std::string cDb;
+
+ private:
+  bool lReady = false;
+};
+
+// A test that owns a database of its own on the private server.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto l = ServerLogin();
+    if (!l) GTEST_SKIP() << "KV_TEST_MYSQL is not set; run `eval \"$(.ci/services/mariadb start)\"` to test against a real server";
+    db = std::make_unique<TOwnDatabase>(*l);
+    ASSERT_TRUE(db->Ready()) << "cannot make a database on the test server";
+    login = db->login;
+  }
+  void TearDown() override { db.reset(); }
   std::shared_ptr<kv::data::TKvMySQL> Connect() {
     auto c = kv::data::KV_MYSQLCONNECT(login, nullptr);
     EXPECT_TRUE(c);
@@ -80,8 +79,8 @@ class ServerTest : public ::testing::Test {
     return t;
   }
 
+  std::unique_ptr<TOwnDatabase> db;
   kv::data::TMySqlLogin login;
-  std::string cDb;
 };
 
 // Forwards a loopback port to the server and cuts every connection once more than nCut bytes have gone the

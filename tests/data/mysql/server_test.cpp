@@ -22,11 +22,20 @@ namespace x = kv::xbase;
 namespace fs = std::filesystem;
 using kv::data::TMySqlOutcome;
 
-// A scratch folder of this run under the test's working folder.
+// A scratch folder of this run under the test's working folder, removed when the run ends.
 std::string Scratch(const std::string& name) {
+  struct TSweep {
+    std::vector<std::string> aDirs;
+    ~TSweep() {
+      std::error_code ec;
+      for (const auto& d : aDirs) fs::remove_all(d, ec);
+    }
+  };
+  static TSweep oSweep;
   const std::string d = "scratch_" + std::to_string(::getpid()) + "_" + name;
   fs::remove_all(d);
   fs::create_directories(d);
+  oSweep.aDirs.push_back(d);
   return d;
 }
 

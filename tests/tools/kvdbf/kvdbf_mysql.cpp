@@ -2,35 +2,21 @@
 // on the server named by KV_TEST_MYSQL ("host=...;port=...;user=...;password=...;database=..."), with the
 // dialogs' default answers: an existing server table or file is kept unless --replace says otherwise.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "data/mysql_dialogs.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "tests/data/mysql/server_login.h"
 #include "tests/tools/kvdbf/kvdbf.h"
 
 namespace kvdbf {
 namespace {
 
 kv::data::TMySqlLogin LoginFromEnvironment() {
-  const char* c = std::getenv("KV_TEST_MYSQL");
-  if (!c || !*c) throw TFail("KV_TEST_MYSQL is not set (host=...;port=...;user=...;password=...;database=...)");
-  kv::data::TMySqlLogin l;
-  std::stringstream in(c);
-  std::string pair;
-  while (std::getline(in, pair, ';')) {
-    const auto eq = pair.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string k = pair.substr(0, eq), v = pair.substr(eq + 1);
-    if (k == "host") l.cServer = v;
-    else if (k == "port") l.nPort = static_cast<unsigned>(std::strtoul(v.c_str(), nullptr, 10));
-    else if (k == "user") l.cUser = v;
-    else if (k == "password") l.cPassword = v;
-    else if (k == "database") l.cDatabase = v;
-  }
-  return l;
+  auto l = kvmysqltest::ServerLogin();
+  if (!l) throw TFail("KV_TEST_MYSQL is not set (host=...;port=...;user=...;password=...;database=...)");
+  return *l;
 }
 
 int Report(const kv::data::TMySqlOutcome& o, const std::string& cDone) {
