@@ -267,6 +267,7 @@ void TKvMySQL::MakeInfo(int64_t nRow) {
   if (hResult) B().KV_MYSQL_FREE_RESULT(hResult);
   hRow = 0;
   hResult = B().KV_MYSQL_STORE_RESULT(hKvMySql);
+  nNextRow_ = 1;
   nRecCount = hResult ? static_cast<int64_t>(B().KV_MYSQL_NUM_ROWS(hResult)) : 0;
   FieldInfo();
   KvAddObject();
@@ -319,16 +320,21 @@ void TKvMySQL::GetRow(int64_t nRow) {
     Blank();
     return;
   }
+  // A seek walks the stored rows from the first, so the row that comes next anyway is read without one: a
+  // walk from top to bottom stays linear.
   if (nRow == 0) {
-    if (hResult) B().KV_DIRECT_DATA_SEEK(hResult, 0);
+    if (hResult && nNextRow_ != 1) B().KV_DIRECT_DATA_SEEK(hResult, 0);
     nRecNo = 0;
+    nNextRow_ = 1;
   } else if (nRow >= 1 && nRow <= nRecCount) {
-    B().KV_DIRECT_DATA_SEEK(hResult, static_cast<uint64_t>(nRow - 1));
+    if (nRow != nNextRow_) B().KV_DIRECT_DATA_SEEK(hResult, static_cast<uint64_t>(nRow - 1));
     nRecNo = nRow;
+    nNextRow_ = nRow;
   } else {
     nRecNo += 1;
   }
   hRow = hResult ? B().KV_MYSQL_FETCH_ROW(hResult) : 0;
+  if (hRow) ++nNextRow_;
   if (nRow == 0) {
     aUpdated.assign(static_cast<size_t>(nFieldCount), false);
     Blank();

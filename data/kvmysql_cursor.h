@@ -232,6 +232,7 @@ class TKvMySQL : public std::enable_shared_from_this<TKvMySQL> {
   TKvMySQL() = default;
   bool OwnConnection() const { return !lShared; }
   bool lReconnecting = false;
+  int64_t nNextRow_ = 1;  // the row (from 1) the stored result gives on the next fetch
   std::function<bool(TKvMySQL&)> bLocate_;
   std::string ColName(int n, bool lUpperToo) const;
   std::string TableName(const std::string& t) const;

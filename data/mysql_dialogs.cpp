@@ -173,7 +173,7 @@ TMySqlOutcome KV_MYSQLIMPORT(TKvMySQL& c, const std::string& cTable, const std::
 
 // --- the import dialogs ------------------------------------------------------------------------------------
 
-std::unique_ptr<TMySQLImport> TMySQLImport::New() {
+std::unique_ptr<TMySQLImport> TMySQLImport::New(const TOpenTable& bOpen) {
   auto o = std::make_unique<TMySQLImport>();
   TDialogRun run;
   run.init = [&](w::HWND h) { APPLYDIALOGFONT(h); };
@@ -197,7 +197,7 @@ std::unique_ptr<TMySQLImport> TMySQLImport::New() {
       w::TranslateMessage(m);
       w::DispatchMessage(m);
     }
-    o->oOpened = DBFOPEN(o->cImported);
+    o->oOpened = bOpen ? bOpen(o->cImported) : DBFOPEN(o->cImported);
   }
   return o;
 }

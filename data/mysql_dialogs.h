@@ -52,8 +52,10 @@ class TMySQLImport {
   std::string cImported;  // the file opened at the end ("" when nothing was imported)
   std::shared_ptr<TDBFOpen> oOpened;  // its database window
 
-  // Shows "D_MYSQL" modally and returns when the import is done or given up.
-  static std::unique_ptr<TMySQLImport> New();
+  // Shows "D_MYSQL" modally and returns when the import is done or given up. bOpen opens the file in a new
+  // database window the way the program opens tables (DBFOPEN when none is given).
+  using TOpenTable = std::function<std::shared_ptr<TDBFOpen>(const std::string& cFile)>;
+  static std::unique_ptr<TMySQLImport> New(const TOpenTable& bOpen = {});
   bool Connect(kv::win::HWND hDlg);
   bool GetTables();
   void ShowTables();

@@ -60,7 +60,7 @@ void WIRETABLEACTIONS() {
   // File > Save As > MySQL on the active table; File > Import > MySql opens what it brings in a new window.
   OnWindow("TMySQLExport", [](TDBFOpen& o, const std::string&) { TMySQLExport::New(o.shared_from_this()); });
   SETMENUACTION("TMySQLImport", [](const TMenuCall&) {
-    TMySQLImport::New();
+    TMySQLImport::New([](const std::string& cFile) { return FBROWSE(cFile, true); });
     return std::string();
   });
 }
