@@ -15,6 +15,7 @@
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/file_replace.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
 #include "platform/xbase/valuefuncs.h"
@@ -940,7 +941,8 @@ bool KV_WRITENEWTABLE(const std::string& cFile, const std::vector<x::TFieldSpec>
       wa.Commit();
       wa.Close();
     }
-    // The memo file first, then the table: the table never names a memo file that is not there yet.
+    // The memo file first, then the table: the table never names a memo file that is not there yet. Each
+    // goes through the synced rename every whole-file replacement takes.
     const fs::path target(cFile);
     const std::string cExt = target.extension().string();
     const bool lUpper = !cExt.empty() && std::isupper(static_cast<unsigned char>(cExt.back()));
@@ -949,9 +951,9 @@ bool KV_WRITENEWTABLE(const std::string& cFile, const std::vector<x::TFieldSpec>
     if (!cMemo.empty()) {
       std::string e = cMemo.substr(cMemo.size() - 4);
       for (char& c : e) c = static_cast<char>(lUpper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
-      fs::rename(cMemo, cBase + e);
+      x::ReplaceByRename(cMemo, cBase + e);
     }
-    fs::rename(cTmp, cFile);
+    x::ReplaceByRename(cTmp, cFile);
     return true;
   } catch (const x::KvError& e) {
     if (pError) *pError = e.description;
