@@ -24,11 +24,13 @@ function(kv_library name)
   endif()
 endfunction()
 
-# kv_test(NAME SOURCES ... [LIBS ...] [LABELS ...])
-# One GoogleTest executable per call, built into build/tests and run by CTest as one test.
-# Each test runs in its own scratch folder, so ctest -j can run them side by side.
+# kv_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [CASES])
+# One GoogleTest executable per call, built into build/tests and run by CTest as one test; with CASES, every
+# case of it is a CTest test of its own (NAME.Suite.Case), so that ctest -j spreads a long suite.
+# Each run works in a scratch folder of its own under build/testwork/NAME (tests/test_main.cpp), so ctest -j
+# runs the tests side by side, and two ctest runs on one build do not meet.
 function(kv_test name)
-  cmake_parse_arguments(KV "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(KV "CASES" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KV_SOURCES)
     file(GLOB KV_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -36,7 +38,7 @@ function(kv_test name)
     return()
   endif()
   add_executable(${name} ${KV_SOURCES})
-  target_link_libraries(${name} PRIVATE ${KV_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_test_main GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
@@ -45,6 +47,16 @@ function(kv_test name)
     KV_BIN_DIR="${KV_BIN_DIR}")
   set(work ${CMAKE_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${work})
+  if(KV_CASES)
+    # The cases are listed when ctest starts, not at build time (a sanitizer build lists them the same way).
+    set(props TIMEOUT 600 ENVIRONMENT "KORVEX_BACKEND=headless")
+    if(KV_LABELS)
+      list(APPEND props LABELS "${KV_LABELS}")
+    endif()
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." WORKING_DIRECTORY ${work} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ${props})
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "KORVEX_BACKEND=headless")
   if(KV_LABELS)

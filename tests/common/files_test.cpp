@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -136,10 +138,13 @@ TEST_F(Files, SmallPathHelpers) {
   setenv("TEMP", (home_ + "/t").c_str(), 1);
   EXPECT_EQ(GETTMPDIR(), home_ + "/t/");
   unsetenv("TEMP");
+  const char* runTmp = std::getenv("TMPDIR");  // the test run's own folder, given back below
+  const std::string keptTmp = runTmp ? runTmp : "";
   setenv("TMPDIR", "/var/tmp/", 1);
   EXPECT_EQ(GETTMPDIR(), "/var/tmp/");
   unsetenv("TMPDIR");
   EXPECT_EQ(GETTMPDIR(), "/tmp/");
+  if (runTmp) setenv("TMPDIR", keptTmp.c_str(), 1);
   EXPECT_FALSE(KV_ISDISK(1));
 }
 

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
+#include <string>
 
 namespace kvtest {
 namespace {
@@ -49,8 +51,10 @@ const std::optional<TServer>& TestServer() {
 }
 
 const std::string& NoServerSocket() {
-  // The test runs in its own scratch folder; nothing ever listens there.
-  static const std::string cPath = (std::filesystem::current_path() / "no-server.sock").string();
+  // A short name of this run's own, never made, so nothing listens there: the client library cuts a socket
+  // path at 64 characters in its messages (and a socket's path has room for 108), so the name must not
+  // depend on where the build lies.
+  static const std::string cPath = "/tmp/kvmysql-none-" + std::to_string(::getpid()) + ".sock";
   return cPath;
 }
 
