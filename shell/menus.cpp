@@ -19,7 +19,7 @@
 #include "common/files.h"
 #include "common/globals.h"
 #include "common/lang.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"

@@ -1,13 +1,11 @@
-// The spreadsheet server in korvex: registered (or left out) as korvex.ini says, its message box, and
-// the exit's closing of the chart workbooks.
+// The spreadsheet server in korvex: the exit's closing of the chart workbooks. The server itself is
+// registered (or left out) as korvex.ini says, with its message box, by the alert wiring both korvex and
+// the headless runs install (WIREALERTS, shell/headless/headless_wiring.h).
 #pragma once
 
 namespace kv::shell {
 
-// [Excel] Server: 1 (default) registers the in-process "Excel.Application", 0 leaves it out, and the
-// system then behaves as it does without a spreadsheet program ("Excel was not properly installed.").
-// [Excel] Viewer: the program a workbook made visible opens in ("" the installed spreadsheet program,
-// "none" no program).
+// korvex's exit step of the spreadsheet server (LIFECYCLEHOOKS().closeChartWorkbooks).
 void WIRESPREADSHEET();
 
 // The exit's step for each chart copy: attach to the running server, close its workbooks, quit it and

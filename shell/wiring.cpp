@@ -1,4 +1,4 @@
-// The desktop and headless wiring of every seam (see wiring.h for the table of seams).
+// korvex's desktop wiring of every seam (see wiring.h for the table of seams).
 #include "shell/wiring.h"
 
 #include <algorithm>
@@ -20,16 +20,12 @@
 #include "platform/win/headless.h"
 #include "platform/win/res.h"
 #include "platform/win/msgbox.h"
-#include "platform/xbase/dates.h"
-#include "platform/xbase/dbf_funcs.h"
-#include "platform/xbase/error.h"
-#include "platform/xbase/order_list.h"
 #include "results/log_viewer.h"
 #include "results/result_window.h"
 #include "common/error_handler.h"
 #include "common/lang.h"
 #include "common/lifecycle.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "shell/error_window.h"
 #include "shell/settings.h"
 #include "shell/frame.h"
@@ -41,7 +37,6 @@
 #include "shell/transfer_actions.h"
 #include "shell/table_actions.h"
 #include "source/classes/window.h"
-#include "stats/core/calculators.h"
 #include "stats/core/dialogs/calc_dialogs.h"
 #include "stats/core/dialogs/select_dialogs.h"
 #include "stats/core/ui_hooks.h"
@@ -50,37 +45,6 @@ namespace kv::shell {
 namespace {
 
 using kv::stats::TMsgKind;
-using kv::xbase::TTableAlert;
-
-// The one box every layer's alerts reach in the current wiring.
-kv::stats::MsgBoxFn& Box() {
-  static kv::stats::MsgBoxFn box;
-  return box;
-}
-
-void ShowBox(TMsgKind kind, const std::string& cText, const std::string& cTitle) {
-  if (Box()) Box()(kind, cText, cTitle);
-}
-
-// The data runtime's alerts carry both languages; the box shows the one of NOW_LANG.
-void ShowTableAlert(const TTableAlert& a) {
-  const TMsgKind kind = a.kind == TTableAlert::Kind::Stop   ? TMsgKind::Stop
-                        : a.kind == TTableAlert::Kind::Info ? TMsgKind::Info
-                                                            : TMsgKind::Alert;
-  ShowBox(kind, SETLANG(a.textKo, a.textEn), SETLANG(a.titleKo, a.titleEn));
-}
-
-// Where the wait message goes in the current wiring.
-std::function<void(const std::string&)>& WaitShown() {
-  static std::function<void(const std::string&)> shown;
-  return shown;
-}
-
-// An index that no longer matches its table is rebuilt at open: the user sees the wait message
-// meanwhile rather than a window that stops answering.
-void ShowIndexRebuild(const std::string& /*file*/) {
-  if (WaitShown()) WaitShown()(SETLANG("진행 중입니다...", "Wait please..."));
-}
 
 // korvex shows the wait message on the message bar of the default window (when one is open); the bar's
 // next message replaces it.
@@ -99,24 +63,6 @@ void DesktopBox(TMsgKind kind, const std::string& cText, const std::string& cTit
 
 // The engine shows its one message as a plain box without caption or icon.
 void DesktopEngineMessage(const char* cText) { kv::win::MessageBox(0, cText, "", kv::win::MB_OK); }
-void HeadlessEngineMessage(const char* cText) { ShowBox(TMsgKind::Info, cText, ""); }
-
-// What both wirings install alike; `box` shows every alert.
-void WireCommon(kv::stats::MsgBoxFn box, std::function<void(const std::string&)> wait) {
-  Box() = std::move(box);
-  WaitShown() = std::move(wait);
-  kv::xbase::SetIndexRebuildNotice(ShowIndexRebuild);
-  kv::xbase::SetTableAlertHandler(ShowTableAlert);
-  kv::stats::SetMsgBox(ShowBox);
-  kv::xbase::SetClock(nullptr);
-  WIRESPREADSHEET();
-  // The headless backend until korvex's wiring puts the desktop one in its place.
-  kv::win::headless::Install();
-  kv::controls::SetDefaultWindowSource([] {
-    const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT();
-    return w ? w->hWnd : kv::win::HWND{};
-  });
-}
 
 // The dispatcher's active table: the registered database window's, once its table opened.
 std::optional<TStatTable> ActiveStatTable() {
@@ -137,25 +83,6 @@ std::optional<TStatTable> ActiveStatTable() {
 kv::win::HINSTANCE& ProgramResources() {
   static kv::win::HINSTANCE h{};
   return h;
-}
-
-std::vector<TMeterRecord>& MeterLog() {
-  static std::vector<TMeterRecord> log;
-  return log;
-}
-
-// The headless recorder of the wait dialogs.
-kv::stats::TProgressSeam MeterRecorder() {
-  MeterLog().clear();
-  kv::stats::TProgressSeam p;
-  p.open = [](const std::string& cTitle, int nTotal) { MeterLog().push_back({cTitle, nTotal, {}, false}); };
-  p.step = [](int nDone) {
-    if (!MeterLog().empty()) MeterLog().back().aSteps.push_back(nDone);
-  };
-  p.close = [] {
-    if (!MeterLog().empty()) MeterLog().back().lClosed = true;
-  };
-  return p;
 }
 
 // korvex's wait dialog: the kit's meter dialog, centred and titled, without a Cancel button.
@@ -181,8 +108,6 @@ kv::stats::TProgressSeam DesktopMeter() {
 }
 
 }  // namespace
-
-const std::vector<TMeterRecord>& HEADLESSMETER() { return MeterLog(); }
 
 void WIRESETTINGSMENU() {
   auto run = [](void (*fn)()) {
@@ -228,12 +153,17 @@ bool WIREKORVEX(std::ostream& err) {
     }
   }
   ERRORSYS();
-  WireCommon(DesktopBox, DesktopWait);
+  WIREALERTS(DesktopBox, DesktopWait);
+  WIRESPREADSHEET();
+  // The headless backend, or the desktop one in its place.
+  kv::win::headless::Install();
   if (!headless) kv::win::desktop::Install();
+  kv::controls::SetDefaultWindowSource([] {
+    const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT();
+    return w ? w->hWnd : kv::win::HWND{};
+  });
   kv::engine::SetMessageHandler(DesktopEngineMessage);
-  // The selection dialogs, the calculators and the no-method help on the screen. Still to come, each
-  // installed here as it lands: the active grid (STATSUI) and the layers' start-up and exit steps
-  // (LIFECYCLEHOOKS).
+  // The selection dialogs, the calculators and the no-method help on the screen.
   kv::stats::SetAskSeam(kv::stats::dialogs::ASKWINDOW);
   SetCalcSeam(kv::stats::dialogs::STATCALC);
   kv::stats::STATSUI() = {};
@@ -289,41 +219,13 @@ bool WIREKORVEX(std::ostream& err) {
   return true;
 }
 
-void WIREHEADLESS(THeadlessScreen screen) {
-  // Errors keep the runtime's built-in policy: a headless run reports a fatal error to its caller
-  // instead of ending the process through the error window.
-  kv::xbase::SetErrorHandler(nullptr);
-  WireCommon(std::move(screen.msgBox), std::move(screen.wait));
-  kv::engine::SetMessageHandler(HeadlessEngineMessage);
-  kv::stats::SetAskSeam(std::move(screen.ask));
-  // A calculator asks its entries through the same seam and shows its page or texts as a page.
-  SetCalcSeam(kv::stats::CALCHEADLESS);
-  kv::stats::STATSUI() = {};
-  kv::stats::STATSUI().viewStat = std::move(screen.viewStat);
-  kv::stats::STATSUI().progress = screen.progress.open ? std::move(screen.progress) : MeterRecorder();
-  kv::stats::SetChartSeam(std::move(screen.chart));
-  SetStatTable(nullptr);
-}
-
 void UNWIRE() {
-  kv::xbase::SetErrorHandler(nullptr);
   LIFECYCLEHOOKS().loadResources = nullptr;
   LIFECYCLEHOOKS().freeResources = nullptr;
   kv::results::SETRESULTFRAME(nullptr);
   SETMENUACTION("VIEWLOG", nullptr);
   kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);
-  Box() = nullptr;
-  WaitShown() = nullptr;
-  kv::xbase::SetIndexRebuildNotice(nullptr);
-  kv::xbase::SetTableAlertHandler(nullptr);
-  kv::stats::SetMsgBox(nullptr);
-  kv::engine::SetMessageHandler(nullptr);
-  kv::stats::SetAskSeam(nullptr);
-  SetCalcSeam(nullptr);
-  kv::stats::STATSUI() = {};
-  kv::stats::SetChartSeam(nullptr);
-  SetStatTable(nullptr);
-  kv::xbase::SetClock(nullptr);
+  UNWIREHEADLESS();
   kv::controls::SetDefaultWindowSource(nullptr);
 }
 

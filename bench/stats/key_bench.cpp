@@ -15,8 +15,8 @@
 #include "platform/xbase/value.h"
 #include "common/globals.h"
 #include "common/lang.h"
-#include "shell/dispatcher.h"
-#include "shell/wiring.h"
+#include "shell/headless/dispatcher.h"
+#include "shell/headless/headless_wiring.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 
@@ -107,7 +107,7 @@ void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<
       break;
     }
   }
-  kv::shell::UNWIRE();
+  kv::shell::UNWIREHEADLESS();
 }
 
 }  // namespace kv::bench

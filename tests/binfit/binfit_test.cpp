@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "companion/reference_file.h"
-#include "companion/scratch_folder.h"
+#include "tests/reference_file.h"
+#include "tests/scratch_folder.h"
 #include "platform/numeric/logistic_binfit.h"
 #include "platform/sys/process.h"
 

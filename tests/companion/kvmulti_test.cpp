@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/sys/process.h"
-#include "reference_file.h"
-#include "scratch_folder.h"
+#include "tests/reference_file.h"
+#include "tests/scratch_folder.h"
 
 namespace kv::companion {
 namespace {
@@ -53,7 +53,7 @@ std::vector<std::vector<std::string>> ReadLikeKorvex(const std::string& text, co
 
 const test::ReferenceCase& AbilityMl() {
   static const auto cases =
-      test::ReadReferenceFile(std::string(KV_SOURCE_DIR) + "/tests/companion/fixtures/factor_references.txt");
+      test::ReadReferenceFile(std::string(KV_SOURCE_DIR) + "/tests/platform/numeric/fixtures/factor_references.txt");
   for (const auto& c : cases)
     if (c.name == "ability_ml") return c;
   throw std::runtime_error("ability_ml missing");

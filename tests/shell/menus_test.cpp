@@ -24,7 +24,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "shell/chart_actions.h"
 #include "common/globals.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
 #include "source/classes/stock/mdi.h"

@@ -16,7 +16,7 @@
 #include "platform/win/mdi.h"
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "shell/wiring.h"
 #include "source/classes/stock/mdi.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/xbase/order_list.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "stats/clinical/clinical.h"
 #include "tests/stats/model/model_fixture.h"
 

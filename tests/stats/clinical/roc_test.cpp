@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/sys/cp949.h"
-#include "shell/wiring.h"
+#include "shell/headless/headless_wiring.h"
 #include "tests/stats/clinical/clinical_fixture.h"
 
 namespace kv::stats::clinical::testing {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/xbase/order_list.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "stats/core/select_keywords.h"
 #include "tests/stats/compare/compare_fixture.h"
 

@@ -2,7 +2,7 @@
 // selection answered as a user would, a page produced with the procedure's title, and the table's record,
 // indexes and folder as they were. The pages themselves are checked whole in the procedures' own tests.
 #include "platform/xbase/order_list.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "tests/stats/compare/compare_fixture.h"
 
 namespace kv::stats::compare::testing {

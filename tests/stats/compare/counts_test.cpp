@@ -1,7 +1,7 @@
 // Counts and proportions: Cochran's Q against R with its whole page in both languages, its chart and
 // refusals, and the two-way table entries handing their fields and test to the cross-tabulation engine.
 #include "platform/xbase/order_list.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "stats/compare/counts.h"
 #include "stats/core/chart_seam.h"
 #include "tests/stats/compare/compare_fixture.h"

@@ -2,7 +2,7 @@
 // figure checked against R beside it), the charts they hand over, and the refusals of bad input with the
 // table, its indexes, record and folder as they were.
 #include "platform/xbase/order_list.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "stats/core/chart_seam.h"
 #include "tests/stats/compare/many_fixture.h"
 

@@ -8,8 +8,8 @@
 //        one record with an empty A
 #pragma once
 
-#include "shell/dispatcher.h"
-#include "tests/stats/descriptive/run_fixture.h"
+#include "shell/headless/dispatcher.h"
+#include "tests/stats/core/run_fixture.h"
 
 namespace kv::stats::testing {
 

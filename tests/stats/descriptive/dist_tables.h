@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/companion.h"
-#include "tests/stats/descriptive/run_fixture.h"
+#include "tests/stats/core/run_fixture.h"
 
 namespace kv::stats::testing {
 

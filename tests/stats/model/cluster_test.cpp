@@ -5,7 +5,7 @@
 
 #include "platform/xbase/order_list.h"
 #include "common/globals.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "tests/stats/model/model_fixture.h"
 
 namespace kv::stats::model::testing {

@@ -3,7 +3,7 @@
 // handed to the seam, and every refusal leaving the table as it was.
 #include "platform/xbase/order_list.h"
 #include "common/globals.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "stats/core/companion.h"
 #include "tests/stats/model/model_fixture.h"
 

@@ -5,7 +5,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/xbase/order_list.h"
 #include "common/globals.h"
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 #include "stats/core/companion.h"
 #include "tests/stats/model/model_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "source/classes/natives.h"
 #include "source/classes/window.h"
 #include "stats/core/dialogs/select_dialogs.h"
-#include "tests/stats/descriptive/run_fixture.h"
+#include "tests/stats/core/run_fixture.h"
 #include "tests/user_script.h"
 
 namespace kv::stats::dialogs::testing {

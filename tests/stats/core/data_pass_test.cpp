@@ -7,7 +7,7 @@
 #include "stats/core/select_checks.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/ui_hooks.h"
-#include "tests/stats/descriptive/run_fixture.h"
+#include "tests/stats/core/run_fixture.h"
 
 namespace kv::stats::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "common/files.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
-#include "tests/stats/descriptive/run_fixture.h"
+#include "tests/stats/core/run_fixture.h"
 
 namespace kv::stats::testing {
 namespace {

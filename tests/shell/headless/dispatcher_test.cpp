@@ -6,8 +6,8 @@
 
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
-#include "shell/dispatcher.h"
-#include "tests/stats/descriptive/run_fixture.h"
+#include "shell/headless/dispatcher.h"
+#include "tests/stats/core/run_fixture.h"
 
 namespace kv::stats::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/numeric/lilliefors.h"
 #include "platform/numeric/shapiro_wilk.h"
-#include "reference_file.h"
+#include "tests/reference_file.h"
 
 namespace kv::numeric {
 namespace {
@@ -30,7 +30,7 @@ std::vector<double> SampleOf(int n, double t) {
 
 const std::vector<test::ReferenceCase>& References() {
   static const auto cases =
-      test::ReadReferenceFile(std::string(KV_SOURCE_DIR) + "/tests/companion/fixtures/normality_references.txt");
+      test::ReadReferenceFile(std::string(KV_SOURCE_DIR) + "/tests/platform/numeric/fixtures/normality_references.txt");
   return cases;
 }
 

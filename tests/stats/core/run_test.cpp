@@ -5,7 +5,7 @@
 
 #include "platform/ole/xl_server.h"
 #include "platform/xbase/order_list.h"
-#include "tests/stats/descriptive/run_fixture.h"
+#include "tests/stats/core/run_fixture.h"
 
 namespace kv::stats::testing {
 namespace {

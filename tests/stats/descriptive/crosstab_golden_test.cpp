@@ -5,10 +5,10 @@
 // value, which fall in no cell. The refusals leave the table, its indexes and its record as they were.
 #include "platform/xbase/order_list.h"
 #include "stats/descriptive/crosstab.h"
-#include "tests/stats/compare/compare_fixture.h"
-#include "tests/stats/compare/compare_pages.h"
+#include "tests/stats/core/run_fixture.h"
+#include "tests/stats/descriptive/crosstab_pages.h"
 
-namespace kv::stats::compare::testing {
+namespace kv::stats::testing {
 namespace {
 
 struct TXCase {
@@ -419,7 +419,7 @@ const TXCase kCases[] = {
 };
 // clang-format on
 
-class CrosstabGoldenTest : public CompareFixture, public ::testing::WithParamInterface<TXCase> {
+class CrosstabGoldenTest : public RunFixture, public ::testing::WithParamInterface<TXCase> {
  protected:
   // A and B as records, one per count, plus a record with an empty A and one with an empty B.
   kv::xbase::TWorkArea& Open(const std::vector<std::string>& aRows, const std::vector<std::string>& aCols,
@@ -503,4 +503,4 @@ TEST_F(CrosstabGoldenTest, RefusalsLeaveTheTableAsItWas) {
 }
 
 }  // namespace
-}  // namespace kv::stats::compare::testing
+}  // namespace kv::stats::testing

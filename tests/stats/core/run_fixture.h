@@ -1,13 +1,14 @@
 // A procedure run in a fresh temporary folder: the program and current folder point there, a small
-// table built from text is open and selected, and the headless wiring (shell/wiring.h) has the selection
-// dialog answer from the test, records the message boxes and captures the finished page (as UTF-8 lines
-// joined by "\n").
+// table built from text is open and selected, and the headless wiring (shell/headless/headless_wiring.h)
+// has the selection dialog answer from the test, records the message boxes and captures the finished page
+// (as UTF-8 lines joined by "\n"); with the helpers that read pages and check them in both languages.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -22,7 +23,7 @@
 #include "platform/xbase/value.h"
 #include "common/globals.h"
 #include "common/lang.h"
-#include "shell/wiring.h"
+#include "shell/headless/headless_wiring.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
@@ -67,7 +68,7 @@ class RunFixture : public ::testing::Test {
   }
   void TearDown() override {
     kv::xbase::WorkAreas().CloseAll();
-    kv::shell::UNWIRE();
+    kv::shell::UNWIREHEADLESS();
     SET_OTEMPTXTNIL();
     kv::sys::ChangeFolder(fs::temp_directory_path().string());
     fs::remove_all(dir_);
@@ -134,6 +135,31 @@ class RunFixture : public ::testing::Test {
 
   // The one page shown ("" when none).
   std::string Page() const { return pages_.empty() ? "" : pages_.back(); }
+  // The page as it is shown (with the three blank lines that close every page), UTF-8.
+  std::string Shown(const TLines& o) {
+    SHOWLINES(o);
+    return Page();
+  }
+  // The page of a procedure that may refuse to make one, "(no page)" where it refused.
+  std::string Shown(const std::optional<TLines>& o) { return o ? Shown(*o) : "(no page)"; }
+  // Sets English, then Korean, and checks the page that `page()` makes in each against the one expected
+  // in that language; `page` may check more of what it did under that language.
+  template <class MakePage>
+  void InBothLanguages(const std::string& english, const std::string& korean, MakePage page) {
+    for (const int lang : {2, 1}) {
+      SCOPED_TRACE(lang == 2 ? "English" : "Korean");
+      Lang(lang);
+      EXPECT_EQ(page(), lang == 2 ? english : korean);
+    }
+  }
+  // The page's lines as UTF-8 text joined by "\n".
+  static std::string Text(const TLines& o) {
+    std::string all;
+    for (const std::string& line : o.a) all += kv::sys::Cp949ToUtf8(line) + "\n";
+    return all;
+  }
+  // The text of a page that a procedure may refuse to make, "(no page)" where it refused.
+  static std::string Text(const std::optional<TLines>& o) { return o ? Text(*o) : "(no page)"; }
   // Files left in the run folder whose names begin with "_TMP_" and end in ".NTX".
   std::vector<std::string> StrayIndexes() const {
     std::vector<std::string> out;
@@ -150,5 +176,21 @@ class RunFixture : public ::testing::Test {
   std::vector<TShownBox> boxes_;
   std::vector<std::string> pages_;
 };
+
+// The blank lines that close every page.
+inline const std::string kPageEnd =
+    "\n"
+    "\n"
+    "\n";
+
+// The value printed after a label on a page line ("... P = 0.0150" -> 0.0150); NaN when absent.
+inline double After(const std::string& text, const std::string& label, int nth = 0) {
+  std::size_t pos = 0;
+  for (int i = 0; i <= nth; ++i) {
+    pos = text.find(label, i == 0 ? 0 : pos + 1);
+    if (pos == std::string::npos) return std::nan("");
+  }
+  return std::stod(text.substr(pos + label.size()));
+}
 
 }  // namespace kv::stats::testing

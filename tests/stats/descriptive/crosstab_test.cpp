@@ -2,10 +2,10 @@
 // the G test (the same whichever way the 2 x 2 table is turned), trend tests, the paired tests, and the
 // build from a table with its refusals.
 #include "stats/descriptive/crosstab.h"
-#include "tests/stats/compare/compare_fixture.h"
-#include "tests/stats/compare/compare_pages.h"
+#include "tests/stats/core/run_fixture.h"
+#include "tests/stats/descriptive/crosstab_pages.h"
 
-namespace kv::stats::compare::testing {
+namespace kv::stats::testing {
 namespace {
 
 TCrossTable Make(const std::vector<std::vector<double>>& cells) {
@@ -23,7 +23,7 @@ std::string Join(const TLines& o) {
   return s;
 }
 
-class CrosstabTest : public CompareFixture {};
+class CrosstabTest : public RunFixture {};
 
 TEST_F(CrosstabTest, SmallTwoByTwoGetsFisherOnly) {
   const TCrossTable t = Make({{9, 3}, {2, 6}});  // N = 20
@@ -315,4 +315,4 @@ TEST_F(CrosstabTest, BuiltFromATable) {
 }
 
 }  // namespace
-}  // namespace kv::stats::compare::testing
+}  // namespace kv::stats::testing

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reference_file.h"
+#include "tests/reference_file.h"
 
 namespace kv::numeric {
 namespace {
@@ -16,7 +16,7 @@ using Eigen::VectorXd;
 
 const std::vector<test::ReferenceCase>& References() {
   static const auto cases =
-      test::ReadReferenceFile(std::string(KV_SOURCE_DIR) + "/tests/companion/fixtures/factor_references.txt");
+      test::ReadReferenceFile(std::string(KV_SOURCE_DIR) + "/tests/platform/numeric/fixtures/factor_references.txt");
   return cases;
 }
 

@@ -1,5 +1,5 @@
 // The statistics dispatcher and its key table.
-#include "shell/dispatcher.h"
+#include "shell/headless/dispatcher.h"
 
 #include <utility>
 
