@@ -71,10 +71,13 @@ TEST_F(KorvexDesktop, TheFrameShowsItsMessageBarAndClosesWithoutAQuestion) {
   ASSERT_TRUE(Until([&] { return Windows() == 1; })) << "the start dialog did not close";
   std::this_thread::sleep_for(500ms);
 
+  // Taken in the run's own folder (another run may be taking its own), kept under the build's test-artefacts.
   const fs::path out = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
   fs::create_directories(out);
-  const std::string shot = (out / "korvex-desktop.png").string();
+  const std::string shot = (fs::current_path() / "korvex-desktop.png").string();
   X("import -window root " + shot);
+  std::error_code ec;
+  fs::copy_file(shot, out / "korvex-desktop.png", fs::copy_options::overwrite_existing, ec);
   const kv::gdi::Image img = kv::gdi::ReadPng(shot);
   ASSERT_EQ(img.width, 1024) << "no screenshot";
   const std::uint32_t face = kv::gdi::ToPixel(kv::gdi::GetSysColor(kv::gdi::COLOR_BTNFACE));
