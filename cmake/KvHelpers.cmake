@@ -41,6 +41,14 @@ function(kv_test name)
   target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_test_main GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Test code compiles at -O1 (the code under test keeps its build's level): a third less compile time.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  # The test framework's headers are parsed once per program, not once per file. Only without a compiler
+  # cache: ccache compiles a file that uses a precompiled header afresh each time.
+  if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <filesystem>
+                              <functional> <memory> <optional> <sstream> <fstream>)
+  endif()
   target_compile_definitions(${name} PRIVATE
     KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KV_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
