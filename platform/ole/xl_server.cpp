@@ -185,6 +185,18 @@ struct TRangeRef {
   bool wholeRows = false, wholeCols = false;
 };
 
+// Every cell of a range: the existing ones of whole rows or columns, every position (made when missing)
+// of a block.
+void ForRangeCells(const TRangeRef& r, const std::function<void(TCell&)>& fn) {
+  if (r.wholeRows || r.wholeCols) {
+    for (auto& [k, c] : r.sheet->cells)
+      if (k.row >= r.r1 && k.row <= r.r2 && k.col >= r.c1 && k.col <= r.c2) fn(c);
+    return;
+  }
+  for (int row = r.r1; row <= r.r2; ++row)
+    for (int col = r.c1; col <= r.c2; ++col) fn(r.sheet->At(row, col));
+}
+
 PDispatch MakeRange(const TRangeRef& r);
 PDispatch MakeSheet(std::shared_ptr<TApp> app, std::shared_ptr<TBook> book, TSheet* sheet);
 PDispatch MakeBook(std::shared_ptr<TApp> app, std::shared_ptr<TBook> book);
@@ -218,16 +230,8 @@ class TXlFont : public TDispatchObject {
   void Apply(const std::function<void(TCell&)>& cell, const std::function<void()>& whole) {
     if (r_.wholeRows && r_.wholeCols && whole) {
       whole();
-      for (auto& [k, c] : r_.sheet->cells) cell(c), (void)k;
-      return;
     }
-    if (r_.wholeRows || r_.wholeCols) {
-      for (auto& [k, c] : r_.sheet->cells)
-        if (k.row >= r_.r1 && k.row <= r_.r2 && k.col >= r_.c1 && k.col <= r_.c2) cell(c);
-      return;
-    }
-    for (int r = r_.r1; r <= r_.r2; ++r)
-      for (int c = r_.c1; c <= r_.c2; ++c) cell(r_.sheet->At(r, c));
+    ForRangeCells(r_, cell);
   }
   TRangeRef r_;
 };
@@ -316,15 +320,7 @@ class TXlRange : public TDispatchObject {
     for (int r = r_.r1; r <= r_.r2; ++r)
       for (int c = r_.c1; c <= r_.c2; ++c) PutValue(*r_.sheet, r, c, v);
   }
-  void ForCells(const std::function<void(TCell&)>& fn) {
-    if (r_.wholeRows || r_.wholeCols) {
-      for (auto& [k, c] : r_.sheet->cells)
-        if (k.row >= r_.r1 && k.row <= r_.r2 && k.col >= r_.c1 && k.col <= r_.c2) fn(c);
-      return;
-    }
-    for (int r = r_.r1; r <= r_.r2; ++r)
-      for (int c = r_.c1; c <= r_.c2; ++c) fn(r_.sheet->At(r, c));
-  }
+  void ForCells(const std::function<void(TCell&)>& fn) { ForRangeCells(r_, fn); }
   TVariant Sub(TCall& c) {
     TRangeRef r = r_;
     if (c.Count() == 0) return TVariant::Disp(MakeRange(r));

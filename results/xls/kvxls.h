@@ -99,6 +99,9 @@ class TKvXls {
   bool failed_ = false;
 };
 
+// The same writer under its other name.
+class TFileXls : public TKvXls {};
+
 // The program-wide font table: finds or appends an entry, answers its 1-based index.
 int XLSFONT(const std::string& cFace = {}, double nPoints = 10, bool lBold = false, bool lItalic = false,
             bool lUnderline = false, bool lStrikeout = false);

@@ -80,8 +80,9 @@ bool Report(const TExportResult& r) {
   return r.ok;
 }
 
-// Shows a workbook in the spreadsheet server: opened and made visible.
-void ShowInSpreadsheet(const std::string& cFile) {
+// Runs bWork on a new spreadsheet server; without one, "Excel was not properly installed."; a failure
+// inside shows the server's own text (the table and any file already written stay as they are).
+void WithSpreadsheet(const std::function<void(kv::ole::TOleAuto&)>& bWork) {
   kv::ole::TOleAuto xl;
   try {
     xl = kv::ole::CREATEOBJECT("Excel.Application");
@@ -90,11 +91,18 @@ void ShowInSpreadsheet(const std::string& cFile) {
     return;
   }
   try {
-    xl.O("Workbooks").Invoke("Open", {cFile});
-    xl.Put("Visible", xb::Value::Logical(true));
+    bWork(xl);
   } catch (const xb::KvError& e) {
     Alert(e.description, "Excel");
   }
+}
+
+// Shows a workbook in the spreadsheet server: opened and made visible.
+void ShowInSpreadsheet(const std::string& cFile) {
+  WithSpreadsheet([&](kv::ole::TOleAuto& xl) {
+    xl.O("Workbooks").Invoke("Open", {cFile});
+    xl.Put("Visible", xb::Value::Logical(true));
+  });
 }
 
 }  // namespace
@@ -386,14 +394,7 @@ std::string XLS2DBF() {
 }
 
 void SUMM2WKS(const TSummary& s) {
-  kv::ole::TOleAuto xl;
-  try {
-    xl = kv::ole::CREATEOBJECT("Excel.Application");
-  } catch (const xb::KvError&) {
-    Alert(SETLANG("Excel 설치가 올바르지 않습니다.", "Excel was not properly installed."), "Excel");
-    return;
-  }
-  try {
+  WithSpreadsheet([&](kv::ole::TOleAuto& xl) {
     xl.O("Workbooks").Invoke("Add");
     kv::ole::TOleAuto sheet = xl.O("ActiveSheet");
     sheet.O("Cells").O("Font").Put("Name", "Arial");
@@ -414,9 +415,7 @@ void SUMM2WKS(const TSummary& s) {
     // An unsaved workbook has no file for a viewer: it is saved as a scratch copy in the program folder.
     xl.O("ActiveWorkbook").Invoke("SaveAs", {kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_summary.xlsx")});
     xl.Put("Visible", xb::Value::Logical(true));
-  } catch (const xb::KvError& e) {
-    Alert(e.description, "Excel");
-  }
+  });
 }
 
 }  // namespace kv::data
