@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "stats/core/report_lines.h"
-#include "stats/model/dummy_coding.h"
+#include "stats/core/dummy_coding.h"
 
 namespace kv::stats::clinical {
 
@@ -229,7 +229,7 @@ TCoxResult COXREAD(const std::vector<std::string>& aReport, int m, const std::ve
                    const std::vector<double>& aEventTimes = {});
 // The page: aNames the covariates (numeric fields, then dummies), aCodings the character covariates'.
 TLines COXWRITE(const TCoxResult& r, const std::vector<std::string>& aNames,
-                const std::vector<kv::stats::model::TDummyCoding>& aCodings);
+                const std::vector<TDummyCoding>& aCodings);
 // The engine's input: header "n m 0 20 0", one line per record (time, covariates, censor code 0 event /
 // 1 censored, each followed by a blank), then "1 " m times and m; lines end with CR LF.
 std::string COXINPUT(const std::vector<std::vector<std::string>>& aRows, int m);

@@ -28,7 +28,7 @@
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
-#include "stats/model/dummy_coding.h"
+#include "stats/core/dummy_coding.h"
 #include "stats/model/model.h"
 
 namespace kv::stats::clinical {
@@ -98,7 +98,7 @@ TCoxResult COXREAD(const std::vector<std::string>& a, int m, const std::vector<T
   std::vector<double> B;
   for (const TCoxParam& p : r.params) B.push_back(p.B);
   for (TCoxGroup g : aGroups) {
-    g.wald = md::DUMMY2WALD(r.cov, g.nFirst, g.nCount, B);
+    g.wald = DUMMY2WALD(r.cov, g.nFirst, g.nCount, B);
     g.P = CHI_P(g.wald, g.nCount);
     r.groups.push_back(g);
   }
@@ -135,7 +135,7 @@ std::string COXINPUT(const std::vector<std::vector<std::string>>& aRows, int m) 
   return s;
 }
 
-TLines COXWRITE(const TCoxResult& r, const std::vector<std::string>& aNames, const std::vector<md::TDummyCoding>& aCodings) {
+TLines COXWRITE(const TCoxResult& r, const std::vector<std::string>& aNames, const std::vector<TDummyCoding>& aCodings) {
   const bool ko = kv::shell::NOW_LANG == 1;
   TLines o;
   o.Add(CenterTitle(L("Cox  비 례 위 험 함 수  회 귀 분 석", "Cox Proportional Hazards Regression Analysis")));
@@ -177,7 +177,7 @@ TLines COXWRITE(const TCoxResult& r, const std::vector<std::string>& aNames, con
   }
   o.Blank();
   o.Add(MSG(22) + L(" * 표시(P < 0.05) 된 공변량이 통계적으로 의미가 있습니다.", "Beta Coefficients with * mark are statistically significant"));
-  if (!aCodings.empty()) md::DUMMYLEGEND(o, aCodings);
+  if (!aCodings.empty()) DUMMYLEGEND(o, aCodings);
   std::string flagged;
   for (std::size_t i = 0; i < r.params.size(); ++i) {
     if (r.params[i].lNotConverged) flagged += aNames[i] + " ";
@@ -211,11 +211,11 @@ bool COX() {
   std::vector<std::string> nums, chars;
   for (std::size_t i = 2; i < f.size(); ++i) (FIELDTYPE(*area, f[i]) == 'N' ? nums : chars).push_back(f[i]);
   // Dummy coding first: a refusal ends the run before anything is created.
-  std::vector<md::TDummyCoding> codings;
+  std::vector<TDummyCoding> codings;
   std::vector<TCoxGroup> groups;
   std::vector<std::string> names = nums;
   for (const std::string& c : chars) {
-    const auto d = md::MAKEDUMVAR(c);
+    const auto d = MAKEDUMVAR(c);
     if (!d) return false;
     groups.push_back({c, static_cast<int>(names.size()) + 1, static_cast<int>(d->aNames.size())});
     names.insert(names.end(), d->aNames.begin(), d->aNames.end());

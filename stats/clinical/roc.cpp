@@ -26,6 +26,7 @@
 #include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/shared_tests.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/ui_hooks.h"
 #include "stats/model/model.h"
@@ -253,20 +254,11 @@ void ROCCOMPARELINES(TLines& o, const TRocCompare& c, int nMethod) {
 
 namespace {
 
-// Pearson's r of paired values; 0 for two pairs or fewer or a constant field.
+// Pearson's r of paired values (the kit's); 0 for two pairs or fewer or a constant field.
 double PearsonR(const std::vector<std::pair<double, double>>& p) {
-  if (p.size() <= 2) return 0;
-  double mx = 0, my = 0;
-  for (const auto& [x, y] : p) mx += x, my += y;
-  mx /= static_cast<double>(p.size());
-  my /= static_cast<double>(p.size());
-  double sxy = 0, sxx = 0, syy = 0;
-  for (const auto& [x, y] : p) {
-    sxy += (x - mx) * (y - my);
-    sxx += (x - mx) * (x - mx);
-    syy += (y - my) * (y - my);
-  }
-  return sxx == 0 || syy == 0 ? 0 : sxy / std::sqrt(sxx * syy);
+  std::vector<double> x, y;
+  for (const auto& [a, b] : p) x.push_back(a), y.push_back(b);
+  return PEARSONCOEF(x, y);
 }
 
 double KendallTau(const std::vector<std::pair<double, double>>& p) {

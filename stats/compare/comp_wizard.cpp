@@ -17,6 +17,7 @@
 #include "stats/compare/manova.h"
 #include "stats/compare/rank_many.h"
 #include "stats/core/data_pass.h"
+#include "stats/core/method_help.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/select_checks.h"
@@ -148,23 +149,6 @@ void ManyCharacters(const std::vector<std::string>& aFields) {
 }
 
 }  // namespace
-
-void SYSHELP() {
-  if (STATSUI().tone) STATSUI().tone(370, 2);
-  if (STATSUI().msgDlg) {
-    STATSUI().msgDlg(L("통계 처리하고자 하는 필드(변수)의 수/형태, \r범주로 구분되는 자료들의 집단(범주)의 수가 \r"
-                       "Korvex 4.0 버전에서는 통계처리할 수 없습니다. \r",
-                       "Sorry, there is no appropriate  statistical \rmethod in Korvex for Windows to analyze the\r"
-                       "data by hypothesis, no. of group, and scale.\r"),
-                     L("통계검정 방법", "Statistical Method") + L(" 도움말", " Help"));
-    return;
-  }
-  MSGINFO(L("통계 처리하고자 하는 필드(변수)의 수/형태, \r범주로 구분되는 자료들의 집단(범주)의 수가 \r"
-            "Korvex 4.0 버전에서는 통계처리할 수 없습니다. \r",
-            "Sorry, there is no appropriate  statistical \rmethod in Korvex for Windows to analyze the\r"
-            "data by hypothesis, no. of group, and scale.\r"),
-          L("통계검정 방법", "Statistical Method") + L(" 도움말", " Help"));
-}
 
 void COMP() {
   KVXASK("comp");

@@ -20,8 +20,7 @@ namespace kv::stats::compare {
 
 // The "Comp" key.
 void COMP();
-// The no-method help: no procedure of the system fits the selected fields. Shown as an information box
-// titled "Statistical Method Help".
-void SYSHELP();
+// When no procedure fits the selected fields the wizard shows the no-method help (SYSHELP of
+// stats/core/method_help.h).
 
 }  // namespace kv::stats::compare

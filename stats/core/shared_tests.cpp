@@ -70,6 +70,13 @@ double CROSSSUM(const std::vector<double>& x, const std::vector<double>& y) {
   return s;
 }
 
+double PEARSONCOEF(const std::vector<double>& x, const std::vector<double>& y) {
+  if (x.size() <= 2) return 0;
+  const double qx = CROSSSUM(x, x), qy = CROSSSUM(y, y);
+  if (qx == 0 || qy == 0) return 0;
+  return std::clamp(CROSSSUM(x, y) / std::sqrt(qx * qy), -1.0, 1.0);
+}
+
 TLevene LEVENE(const std::vector<std::vector<double>>& aGroups) {
   const double k = static_cast<double>(aGroups.size());
   std::vector<double> n, zbar;

@@ -33,6 +33,9 @@ TMoments MOMENTS(const std::vector<double>& aValues);
 // The sum of the values with compensation (Neumaier): the rounding of every addition is carried, so a
 // sum printed to four decimals shows what the stored decimals add up to, not the error of 2000 additions.
 double EXACTSUM(const std::vector<double>& aValues);
+// Pearson's r of two samples of the same length from their corrected sums, within [-1, 1]; 0 for two
+// pairs or fewer or a constant sample.
+double PEARSONCOEF(const std::vector<double>& x, const std::vector<double>& y);
 // The corrected sum of cross products of two samples of the same length, taken about their means.
 double CROSSSUM(const std::vector<double>& x, const std::vector<double>& y);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stats/core/qq_points.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/shared_tests.h"
 
@@ -37,13 +38,7 @@ struct TKSResult {
 };
 TKSResult KSCOMPUTE(const std::vector<double>& aSorted, double nMean, double nSD);
 
-// Normal scores of a probability plot of m distinct values: the table for 5..30 (all 0 below 5), the
-// inverse normal of (i - 0.5) / m rounded to 4 decimals above.
-std::vector<double> N_SCORE(int n);
-struct TQQPlot {
-  std::vector<double> aValues, aScores;
-};
-TQQPlot QQ_PLOT(const std::vector<double>& aSorted);
+// The probability plot's points (N_SCORE, QQ_PLOT) are the kit's: stats/core/qq_points.h.
 
 // IQR fences and Grubbs' test of the largest and the smallest value.
 struct TOutlierResult {

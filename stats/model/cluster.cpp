@@ -14,11 +14,11 @@
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/matrix.h"
+#include "stats/core/method_help.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/report_reader.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/shared_tests.h"
-#include "stats/compare/comp_wizard.h"
 #include "stats/model/model.h"
 
 namespace kv::stats::model {
@@ -484,7 +484,7 @@ bool DSCRPROC(const std::vector<std::string>& aFields, const std::string& cGroup
     if (!g.empty()) distinct.insert(g);
   }
   if (distinct.size() != 2) {
-    kv::stats::compare::SYSHELP();
+    SYSHELP();
     return false;
   }
   const std::vector<std::string> values(distinct.begin(), distinct.end());

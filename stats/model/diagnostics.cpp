@@ -17,7 +17,7 @@
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/shared_tests.h"
-#include "stats/descriptive/normality.h"
+#include "stats/core/qq_points.h"
 #include "stats/model/model.h"
 
 namespace kv::stats::model {
@@ -386,7 +386,7 @@ bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX) {
   std::vector<double> sr;
   for (const auto& r : s.aRows) sr.push_back(r.s);
   std::sort(sr.begin(), sr.end());
-  const auto q = kv::stats::descriptive::QQ_PLOT(sr);
+  const auto q = QQ_PLOT(sr);
   XLCHART("XL_SCATTER", {CHARTTEXT("Std. Residual"), CHARTTEXT("Normal Score"),
                          CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT("Normal Probability Plot")});
   return true;

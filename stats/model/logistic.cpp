@@ -13,18 +13,18 @@
 #include "platform/xbase/valuefuncs.h"
 #include "common/files.h"
 #include "common/globals.h"
-#include "stats/compare/comp_wizard.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/companion.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/matrix.h"
 #include "stats/core/numeric_rules.h"
+#include "stats/core/method_help.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/shared_tests.h"
 #include "stats/core/page.h"
-#include "stats/descriptive/normality.h"
+#include "stats/core/qq_points.h"
 #include "stats/model/model.h"
 
 namespace kv::stats::model {
@@ -432,7 +432,7 @@ std::optional<TLogitData> ReadLogit(xb::TWorkArea& area, const std::string& cOut
   std::set<std::string> outcomes;
   for (const auto& r : recs) outcomes.insert(r.text.back());
   if (outcomes.size() != 2) {
-    kv::stats::compare::SYSHELP();
+    SYSHELP();
     return std::nullopt;
   }
   d.values.assign(outcomes.begin(), outcomes.end());
@@ -506,7 +506,7 @@ bool LOGISTICPROC(const std::string& cOutcome, const std::vector<std::string>& a
     std::vector<double> sr;
     for (const auto& r : s->aRows) sr.push_back(r.std);
     std::sort(sr.begin(), sr.end());
-    const auto q = kv::stats::descriptive::QQ_PLOT(sr);
+    const auto q = QQ_PLOT(sr);
     XLCHART("XL_SCATTER", {CHARTTEXT("Std. Residual"), CHARTTEXT("Normal Score"),
                            CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT("Normal Probability Plot")});
   }

@@ -18,7 +18,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/shared_tests.h"
-#include "stats/model/dummy_coding.h"
+#include "stats/core/dummy_coding.h"
 
 namespace kv::stats::model {
 

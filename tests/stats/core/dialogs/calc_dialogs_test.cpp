@@ -3,7 +3,7 @@
 // effect alerts and keeps the dialog, the missing-value code reaches the settings and the grid.
 #include "stats/core/dialogs/calc_dialogs.h"
 
-#include "stats/compare/comp_wizard.h"
+#include "stats/core/method_help.h"
 #include "stats/core/sample_size.h"
 #include "stats/core/ui_hooks.h"
 #include "tests/stats/core/dialogs/dialogs_fixture.h"
@@ -145,7 +145,7 @@ TEST_F(CalcDialogs, HelpToneAndMissingValueCursor) {
   STATSUI().msgDlg = MSGDLG;
   const int beeps = win::script::BeepCount();
   Script({Press(1)});
-  kv::stats::compare::SYSHELP();
+  kv::stats::SYSHELP();
   EXPECT_EQ(win::script::BeepCount(), beeps + 1);
   EXPECT_EQ(reached_, steps_.size());
   STATSUI().tone = nullptr;

@@ -1,5 +1,5 @@
 // Dummy coding of character fields and the joint Wald test of a block of dummy coefficients.
-#include "stats/model/dummy_coding.h"
+#include "stats/core/dummy_coding.h"
 
 #include <cmath>
 #include <set>
@@ -9,7 +9,7 @@
 #include "stats/core/proc_run.h"
 #include "stats/core/select_checks.h"
 
-namespace kv::stats::model {
+namespace kv::stats {
 
 namespace {
 
@@ -87,4 +87,4 @@ void DUMMYLEGEND(TLines& o, const std::vector<TDummyCoding>& aCodings) {
   }
 }
 
-}  // namespace kv::stats::model
+}  // namespace kv::stats

@@ -10,7 +10,7 @@
 
 #include "stats/core/report_lines.h"
 
-namespace kv::stats::model {
+namespace kv::stats {
 
 struct TDummyCoding {
   std::string cField;
@@ -36,4 +36,4 @@ double DUMMY2WALD(const std::vector<std::vector<double>>& aCov, int nFirst, int 
 // and one line per dummy.
 void DUMMYLEGEND(TLines& o, const std::vector<TDummyCoding>& aCodings);
 
-}  // namespace kv::stats::model
+}  // namespace kv::stats
