@@ -277,16 +277,20 @@ TAncovaResult ANCOVACOMPUTE(const std::vector<std::vector<std::pair<double, doub
     }
   }
   const double N = r.N, mx = sx / N, my = sy / N;
-  double Sxx = 0, Sxy = 0, Wxx = 0, Wxy = 0;
+  // Each group's means of the covariate and the response (0 for a group without a record).
+  std::vector<std::pair<double, double>> means;
   for (const auto& grp : aGroups) {
     double gx = 0, gy = 0;
     for (const auto& [x, y] : grp) {
       gx += x;
       gy += y;
     }
-    gx = XDIV(gx, static_cast<double>(grp.size()));
-    gy = XDIV(gy, static_cast<double>(grp.size()));
-    for (const auto& [x, y] : grp) {
+    means.emplace_back(XDIV(gx, static_cast<double>(grp.size())), XDIV(gy, static_cast<double>(grp.size())));
+  }
+  double Sxx = 0, Sxy = 0, Wxx = 0, Wxy = 0;
+  for (std::size_t g = 0; g < aGroups.size(); ++g) {
+    const auto [gx, gy] = means[g];
+    for (const auto& [x, y] : aGroups[g]) {
       Sxx += (x - mx) * (x - mx);
       Sxy += (x - mx) * (y - my);
       Wxx += (x - gx) * (x - gx);
@@ -295,20 +299,14 @@ TAncovaResult ANCOVACOMPUTE(const std::vector<std::vector<std::pair<double, doub
   }
   // A covariate constant within every group gives no slope to adjust by.
   if (Wxx == 0) return r.status = TStatus::TooSmall, r;
-  // The adjusted sums from the residuals about each line (the total less Sxy^2 / Sxx keeps no digits when the
-  // covariate explains most of a large spread).
+  // The adjusted sums from the residuals about each line (the total less Sxy^2 / Sxx keeps no digits
+  // when the covariate explains most of a large spread).
   const double bT = XDIV(Sxy, Sxx), bW = Wxy / Wxx;
   r.total.ss = 0;
   r.within.ss = 0;
-  for (const auto& grp : aGroups) {
-    double gx = 0, gy = 0;
-    for (const auto& [x, y] : grp) {
-      gx += x;
-      gy += y;
-    }
-    gx = XDIV(gx, static_cast<double>(grp.size()));
-    gy = XDIV(gy, static_cast<double>(grp.size()));
-    for (const auto& [x, y] : grp) {
+  for (std::size_t g = 0; g < aGroups.size(); ++g) {
+    const auto [gx, gy] = means[g];
+    for (const auto& [x, y] : aGroups[g]) {
       const double eT = (y - my) - bT * (x - mx), eW = (y - gy) - bW * (x - gx);
       r.total.ss += eT * eT;
       r.within.ss += eW * eW;
