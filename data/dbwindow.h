@@ -6,6 +6,16 @@
 // The record operations ask (their dialogs), call the table operations of data/tableops.h, which work on
 // the work area and answer a status, tell the user through their one message set, and redraw the grids.
 //
+// Where each part lives:
+//   dbwindow.cpp            opening (DBFOPEN, the tool bars as tables), closing, REFRESH, the hooks
+//   dbwindow_companion.cpp  TDb2: columns, grid layout, heading file, cell editing, delete, keys
+//   dbwindow_records.cpp    append, insert, record copy and paste, EXCLUSIVE, zap, sort, jump, key help
+//   dbwindow_search.cpp     locate, filter, the "Filtered" and "Indexed" items, FILTERMODE
+//   dbwindow_menu.cpp       the data grid's context menu
+//   dbwindow_msgbar.cpp     the message bar
+//   record_edit.cpp         the record window
+//   tableops.h              the table operations all of them call; field_menu.h the Field menu's rebuilds
+//
 // What the window needs from the shell (registering itself as the active window, opening a table in a
 // new window, the recent-files list) reaches it through the hooks below; the shell installs them.
 #pragma once

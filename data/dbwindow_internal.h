@@ -1,0 +1,63 @@
+// What the database window's files share: the window's hooks and seams, the module's state (the record copy,
+// the last locate condition) and the small helpers every part of the window uses. Not for use outside
+// data/dbwindow*.cpp and data/record_edit.cpp.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/lang.h"
+#include "data/dbwindow.h"
+#include "platform/win/window.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/error.h"
+#include "source/classes/font.h"
+
+namespace kv::data::detail {
+
+namespace w = kv::win;
+namespace x = kv::xbase;
+namespace g = kv::gdi;
+using kv::classes::kNil;
+using kv::classes::PWindow;
+using kv::classes::Reply;
+using kv::controls::TCBrowse;
+using kv::controls::TCColumn;
+using kv::shell::SETLANG;
+using x::Value;
+
+TDbfWindowHooks& Hooks();
+TConditionAsk& ConditionAsk();
+TFilterSaveAsk& FilterSaveAsk();
+// The record kept by the record copy, and the last locate condition.
+std::vector<Value>& CopiedRecord();
+std::string& LastLocate();
+
+void Moment(const std::string& cText);
+int Box(const std::string& cText, const std::string& cCaption, w::UINT type);
+// The window's work area, nothing when it is closed.
+x::TWorkArea* AreaOf(const TDBFOpen& o);
+int Digits(long long n);
+std::string UpperAscii(std::string s);
+// Width in pixels of "B" repeated n times in a font; a font's average character width.
+int BWidth(const std::shared_ptr<kv::classes::TFont>& oFont, int n);
+int AvgCharWidth(const std::shared_ptr<kv::classes::TFont>& oFont);
+void ShowError(const x::KvError& e);
+// Opens the table of the window again in its work area (exclusively or shared), with the index the index
+// builder opened, the filter in force and the record it stood on. False when the open failed.
+bool ReopenArea(TDBFOpen& o, const std::string& path, bool lExclusive, const std::string& cDriver, bool lQuiet);
+std::string TitleOf(const TDBFOpen& o);
+void RunChange(TDBFOpen& o);
+void RedrawBoth(TDBFOpen& o);
+// The window's resize action when the record count gained or lost a digit.
+void ResizeIfDigits(TDBFOpen& o, long long nBefore);
+// Invalid field names: editing is refused with its message.
+bool EditRefused(TDBFOpen& o);
+bool FilteredOrIndexed(TDBFOpen& o);
+// The grid font of the configuration's [FONT] group.
+std::shared_ptr<kv::classes::TFont> GridFont();
+// The items of a context menu added to the menu being built.
+void AddPopupItems(const std::vector<TPopupItem>& items);
+
+}  // namespace kv::data::detail
