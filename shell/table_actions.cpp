@@ -6,6 +6,7 @@
 
 #include "data/dbwindow.h"
 #include "data/field_menu.h"
+#include "data/index_builder.h"
 #include "data/mysql_dialogs.h"
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
@@ -53,6 +54,8 @@ void WIRETABLEACTIONS() {
   OnWindow("FILTEROFF", [](TDBFOpen& o, const std::string&) { FILTEROFF(o); });
   OnWindow("JUMPTO", [](TDBFOpen& o, const std::string&) { JUMPTO(o); });
   OnWindow("LOCATE", [](TDBFOpen& o, const std::string& cArg) { LOCATE(o, cArg == "CONTINUE"); });
+  OnWindow("BUILDINDEX", [](TDBFOpen& o, const std::string&) { BUILDINDEX(o); });
+  OnWindow("CLOSEINDEX", [](TDBFOpen& o, const std::string&) { CLOSEINDEX(o); });
   OnWindowFile("FIELDNEW", [](TDBFOpen& o) { return FIELDNEW(o); });
   OnWindowFile("FIELDDEL", [](TDBFOpen& o) { return FIELDDEL(o); });
   OnWindowShow("DUMMY", [](TDBFOpen& o) { return DUMMY(o); });

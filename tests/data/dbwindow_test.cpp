@@ -18,6 +18,7 @@
 #include "controls/grid/browse.h"
 #include "data/field_menu.h"
 #include "data/heading_file.h"
+#include "data/index_builder.h"
 #include "data/memo_editor.h"
 #include "data_test_util.h"
 #include "platform/win/controls.h"
@@ -817,6 +818,71 @@ TEST_F(DbWindow, FieldDialogsRebuildTheTableAndShowItAgain) {
   check.Use(path, "C", false, true, true);
   EXPECT_EQ(check.Current()->FieldCount(), 4);
   EXPECT_EQ(check.Current()->FieldName(4), "AGE_Z");
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
+}
+
+// Data > Build Index through its dialog: the proposed folder and name, a missing key refused with its
+// message (the dialog staying), the index ordering the grid and the "Indexed" item; Close Index returns to
+// natural order; a FOR condition that selects nothing closes the new index again with the message.
+TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  const std::string path = dir / "B.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  kv::shell::CRDDDRIVER = "DBFCDX";
+  std::vector<std::function<void(w::HWND)>> answers = {
+      [&](w::HWND d) {
+        EXPECT_EQ(w::GetDlgItemText(d, 101), dir.Path());
+        EXPECT_EQ(w::GetDlgItemText(d, 102), "B.NTX") << "DBFCDX proposes .NTX";
+      },
+      [](w::HWND d) {
+        w::SetDlgItemText(d, 106, "AGE");
+        w::SendMessage(w::GetDlgItem(d, 111), w::BM_SETCHECK, w::BST_CHECKED);
+      }};
+  size_t next = 0;
+  w::headless::OnIdle([&] {
+    w::HWND d = w::GetActiveWindow();
+    if (!d || next >= answers.size() || d == frame->hWnd || d == o->oDbfWnd->hWnd) return false;
+    answers[next++](d);
+    w::SendMessage(d, w::WM_COMMAND, 1);
+    return true;
+  });
+  EXPECT_TRUE(BUILDINDEX(*o));
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(next, 2u);
+  EXPECT_EQ(moments, std::vector<std::string>{"Not a valid key-expression"});
+  EXPECT_TRUE(o->lIsIndexed);
+  EXPECT_EQ(o->cIdxFile, dir / "B.NTX");
+  EXPECT_TRUE(std::filesystem::exists(dir / "B.NTX"));
+  EXPECT_TRUE(o->oMsgBar->Item("INDEX"));
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+  std::string order;
+  for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) order += x::TRIM(wa->FieldGet(1).Str()) + " ";
+  EXPECT_EQ(order, "Dan Eve Cy bob Al ") << "the grid goes by AGE, descending";
+  CLOSEINDEX(*o);
+  EXPECT_FALSE(o->lIsIndexed);
+  EXPECT_EQ(x::OrdNumber(*wa), 0);
+  EXPECT_FALSE(o->oMsgBar->Item("INDEX"));
+  moments.clear();
+  TIndexAnswer none{dir.Path(), "N.NTX", "NAME", "AGE > 99"};
+  EXPECT_FALSE(BUILDIDX(*o, none));
+  EXPECT_FALSE(o->lIsIndexed);
+  EXPECT_EQ(moments, std::vector<std::string>{"No records found meeting the condition"});
+  struct {
+    const char *name, *driver, *out, *message;
+  } names[] = {{"SALES", "DBFCDX", "SALES.NTX", ""},   {"SALES", "SIXCDX", "SALES.CDX", ""},
+               {"SALES", "DBFNDX", "SALES.NDX", ""},   {"LONGNAME1", "DBFCDX", "", "8 characters maximum before the dot"},
+               {"LONGNAME1.IDX", "DBFCDX", "LONGNAME1.IDX", ""}};
+  for (const auto& c : names) {
+    std::string message;
+    EXPECT_EQ(PUTEXT(c.name, c.driver, &message), c.out) << c.name;
+    EXPECT_EQ(message, c.message) << c.name;
+  }
+  Close(o);
   w::SetCurrentResources(w::HINSTANCE{});
   w::FreeResourceModule(res);
 }
