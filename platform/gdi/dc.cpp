@@ -271,6 +271,10 @@ bool RestoreDC(HDC h, int level) {
   return true;
 }
 
+void SetDeviceBitsPerPixel(HDC h, int bits) {
+  if (DcObj* dc = Dc(h)) dc->bitsPixel = bits > 0 ? bits : 0;
+}
+
 void SetDeviceResolution(HDC h, int dpiX, int dpiY, int widthMm, int heightMm) {
   if (DcObj* dc = Dc(h)) {
     dc->dpiX = dpiX > 0 ? dpiX : 96;
@@ -290,7 +294,7 @@ int GetDeviceCaps(HDC h, int index) {
     case VERTRES: return hh;
     case HORZSIZE: return dc->widthMm ? dc->widthMm : static_cast<int>(w * 254LL / (dc->dpiX * 10));
     case VERTSIZE: return dc->heightMm ? dc->heightMm : static_cast<int>(hh * 254LL / (dc->dpiY * 10));
-    case BITSPIXEL: return dc->target && dc->target->mono ? 1 : 32;
+    case BITSPIXEL: return dc->bitsPixel ? dc->bitsPixel : dc->target && dc->target->mono ? 1 : 32;
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case LOGPIXELSX: return dc->dpiX;

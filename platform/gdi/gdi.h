@@ -121,6 +121,9 @@ bool RestoreDC(HDC dc, int level);  // level > 0: that state; < 0: relative
 int GetDeviceCaps(HDC dc, int index);
 // Device description of a context (pixels per inch and size in millimetres); the printer layer sets these.
 void SetDeviceResolution(HDC dc, int dpiX, int dpiY, int widthMm, int heightMm);
+// The depth GetDeviceCaps(BITSPIXEL) reports (0: the image's own); every surface stays true colour, so this
+// only makes a context behave as a palette device does for the code that asks.
+void SetDeviceBitsPerPixel(HDC dc, int bits);
 
 // Clipping (device coordinates, as on Windows).
 int SelectClipRgn(HDC dc, HRGN rgn);  // 0 removes the clip
