@@ -15,6 +15,7 @@
 #include "data/memo_editor.h"
 #include "data/small_dialogs.h"
 #include "engine/engine.h"
+#include "platform/print/setup.h"
 #include "platform/sys/paths.h"
 #include "platform/win/gtk_backend.h"
 #include "platform/win/headless.h"
@@ -120,6 +121,11 @@ void WIRESETTINGSMENU() {
   SETMENUACTION("SELECTFONT", run(SELECTFONT));
   SETMENUACTION("WORKDIR", [](const TMenuCall&) {
     WORKDIR();
+    return std::string();
+  });
+  // File > Printer Setup: the print-setup dialog on the printer and settings printing uses.
+  SETMENUACTION("PRINTERSETUP", [](const TMenuCall&) {
+    kv::print::ShowPrintSetup(kv::win::GetActiveWindow());
     return std::string();
   });
   // About: the splash picture until a click, or three seconds.

@@ -95,8 +95,9 @@ class Writer {
     U8((v >> 8) & 0xFF);
   }
   void U32(std::uint32_t v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                               static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    bytes.insert(bytes.end(), b, b + 4);
   }
   void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
   void F32(float f) {

@@ -22,15 +22,24 @@ using namespace emf;
 namespace detail {
 // A 24-bit bottom-up packed DIB (header, no colour table, rows) of an image.
 std::vector<std::uint8_t> PackedDib24(const Image& img) {
-  std::vector<std::uint8_t> file = EncodeBmp(Image(img.width, img.height));
-  // EncodeBmp writes a whole file of a colour image; take the header part and fill the rows ourselves so
-  // that monochrome images come out as colour too.
-  std::vector<std::uint8_t> dib(file.begin() + 14, file.end());
   std::uint32_t stride = ((static_cast<std::uint32_t>(img.width) * 24 + 31) / 32) * 4;
+  std::vector<std::uint8_t> dib(40 + static_cast<std::size_t>(stride) * img.height, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) dib[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  put32(0, 40);
+  put32(4, static_cast<std::uint32_t>(img.width));
+  put32(8, static_cast<std::uint32_t>(img.height));
+  dib[12] = 1;   // planes
+  dib[14] = 24;  // bits per pixel
+  put32(20, stride * img.height);
+  put32(24, 3780);  // 96 pixels per inch
+  put32(28, 3780);
   for (int y = 0; y < img.height; ++y) {
     std::uint8_t* row = dib.data() + 40 + static_cast<std::size_t>(img.height - 1 - y) * stride;
+    const std::uint32_t* src = &img.px[static_cast<std::size_t>(y) * img.width];
     for (int x = 0; x < img.width; ++x) {
-      std::uint32_t v = img.At(x, y);
+      std::uint32_t v = src[x];
       row[x * 3] = v & 0xFF;
       row[x * 3 + 1] = (v >> 8) & 0xFF;
       row[x * 3 + 2] = (v >> 16) & 0xFF;
@@ -40,6 +49,10 @@ std::vector<std::uint8_t> PackedDib24(const Image& img) {
 }
 
 std::u16string Cp949ToUtf16(std::string_view cp949) {
+  // Most texts of a page are plain ASCII, which needs no conversion.
+  bool ascii = true;
+  for (char c : cp949) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::u16string(cp949.begin(), cp949.end());
   std::string u8 = sys::Cp949ToUtf8(cp949);
   std::u16string out;
   for (std::size_t i = 0; i < u8.size();) {
