@@ -43,6 +43,35 @@ namespace {
 int MulDivTrunc(long long v, long long num, long long den) { return den == 0 ? 0 : static_cast<int>(v * num / den); }
 }  // namespace
 
+void SelectDefaults(DcState& st) {
+  st.pen = HPEN(Stock(BLACK_PEN));
+  st.brush = HBRUSH(Stock(WHITE_BRUSH));
+  st.font = HFONT(Stock(SYSTEM_FONT));
+  st.palette = HPALETTE(Stock(DEFAULT_PALETTE));
+}
+
+StretchRects StretchGeometry(const DcObj& dst, const DcObj& src, int x, int y, int w, int h, int sx, int sy, int sw,
+                             int sh) {
+  POINT a = ToDevice(dst, {x, y}), b = ToDevice(dst, {x + w, y + h});
+  POINT sa = ToDevice(src, {sx, sy}), sb = ToDevice(src, {sx + sw, sy + sh});
+  StretchRects g;
+  g.dst = Offset(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)}, -dst.origin.x,
+                 -dst.origin.y);
+  g.src = RECT{std::min(sa.x, sb.x), std::min(sa.y, sb.y), std::max(sa.x, sb.x), std::max(sa.y, sb.y)};
+  g.mirrorX = (b.x < a.x) != (sb.x < sa.x);
+  g.mirrorY = (b.y < a.y) != (sb.y < sa.y);
+  return g;
+}
+
+POINT TextReference(DcObj& dc, int x, int y, std::string_view text, int& width) {
+  bool updateCp = dc.st.textAlign & TA_UPDATECP;
+  POINT logical = updateCp ? dc.st.current : POINT{x, y};
+  width = TextAdvance(dc, text);
+  if (updateCp) dc.st.current.x += width;
+  POINT d = ToDevice(dc, logical);
+  return {d.x - dc.origin.x, d.y - dc.origin.y};
+}
+
 RECT DeviceBox(const DcObj& dc, int l, int t, int r, int b) {
   POINT a = ToDevice(dc, {l, t}), c = ToDevice(dc, {r, b});
   return RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
@@ -88,10 +117,7 @@ HDC CreateCompatibleDC(HDC) {
   DcObj dc;
   dc.memory = true;
   dc.driver = std::shared_ptr<Driver>(&ImageDriver(), [](Driver*) {});
-  dc.st.pen = HPEN(Stock(BLACK_PEN));
-  dc.st.brush = HBRUSH(Stock(WHITE_BRUSH));
-  dc.st.font = HFONT(Stock(SYSTEM_FONT));
-  dc.st.palette = HPALETTE(Stock(DEFAULT_PALETTE));
+  SelectDefaults(dc.st);
   HDC h = HandleFrom<HDC>(Add(OBJ_DC, std::move(dc)));
   SelectBitmapInto(*Dc(h), h, DefaultBitmap());
   return h;
@@ -104,10 +130,7 @@ HDC CreateSurfaceDC(std::shared_ptr<Image> target, POINT origin, const Region& v
   dc.target = std::move(target);
   dc.origin = origin;
   dc.visible = visible;
-  dc.st.pen = HPEN(Stock(BLACK_PEN));
-  dc.st.brush = HBRUSH(Stock(WHITE_BRUSH));
-  dc.st.font = HFONT(Stock(SYSTEM_FONT));
-  dc.st.palette = HPALETTE(Stock(DEFAULT_PALETTE));
+  SelectDefaults(dc.st);
   return HandleFrom<HDC>(Add(OBJ_DC, std::move(dc)));
 }
 

@@ -73,6 +73,19 @@ void FontCell(const LOGFONT& lf, int& ascent, int& descent);
 POINT TextTopLeft(const DcObj& dc, POINT dev, int width, int ascent, int descent);
 // Device rectangle (target coordinates) of two logical corners, normalised.
 RECT DeviceBox(const DcObj& dc, int l, int t, int r, int b);
+// A new context's objects: the black pen, the white brush, the system font and the default palette.
+void SelectDefaults(DcState& st);
+// StretchBlt's two rectangles in device units (each without its context's origin), normalised, and
+// whether the copy mirrors across or down.
+struct StretchRects {
+  RECT dst, src;
+  bool mirrorX = false, mirrorY = false;
+};
+StretchRects StretchGeometry(const DcObj& dst, const DcObj& src, int x, int y, int w, int h, int sx, int sy, int sw,
+                             int sh);
+// Where a text goes: the device point (without the origin) of (x, y), or of the current position when the
+// alignment says TA_UPDATECP (which then moves on by the text's width); its width comes back too.
+POINT TextReference(DcObj& dc, int x, int y, std::string_view text, int& width);
 
 // Pictures and texts as the metafile formats hold them.
 std::vector<std::uint8_t> PackedDib24(const Image& img);  // header and bottom-up rows, no colour table

@@ -191,10 +191,8 @@ class Recorder final : public Driver {
   bool StretchBlt(DcObj& dst, int x, int y, int w, int h, DcObj* src, int sx, int sy, int sw, int sh,
                   std::uint32_t rop) override {
     if (!src || !src->target || w == 0 || h == 0 || sw == 0 || sh == 0) return false;
-    POINT a = Dev(dst, {x, y}), b = Dev(dst, {x + w, y + h});
-    POINT sa = ToDevice(*src, {sx, sy}), sb = ToDevice(*src, {sx + sw, sy + sh});
-    RECT d{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    RECT s{std::min(sa.x, sb.x), std::min(sa.y, sb.y), std::max(sa.x, sb.x), std::max(sa.y, sb.y)};
+    StretchRects g = StretchGeometry(dst, *src, x, y, w, h, sx, sy, sw, sh);
+    RECT d = g.dst, s = g.src;
     if (Intersect(s, RECT{0, 0, src->target->width, src->target->height}) != s) {
       // A source reaching past its image: cut both rectangles in proportion to what exists.
       RECT in = Intersect(s, RECT{0, 0, src->target->width, src->target->height});
@@ -210,22 +208,18 @@ class Recorder final : public Driver {
       s = in;
       if (d.Empty()) return true;
     }
-    bool mirrorX = (b.x < a.x) != (sb.x < sa.x), mirrorY = (b.y < a.y) != (sb.y < sa.y);
-    Image part = Crop(dst, *src, s, mirrorX, mirrorY);
+    Image part = Crop(dst, *src, s, g.mirrorX, g.mirrorY);
     SyncStretch(dst);
     Dib(dst, d, part, rop);
     return true;
   }
 
   bool TextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, std::string_view text) override {
-    bool updateCp = dc.st.textAlign & TA_UPDATECP;
-    POINT logical = updateCp ? dc.st.current : POINT{x, y};
-    int width = TextAdvance(dc, text);
-    if (updateCp) dc.st.current.x += width;
+    int width = 0;
+    POINT p = TextReference(dc, x, y, text, width);
     SyncFont(dc);
     SyncText(dc);
     SyncClip(dc);
-    POINT p = Dev(dc, logical);
     std::u16string u = Cp949ToUtf16(text);
     RECT opaque{0, 0, -1, -1};
     if (rect) opaque = DeviceBox(dc, rect->left, rect->top, rect->right, rect->bottom);
@@ -660,10 +654,7 @@ HDC CreateEnhMetaFile(HDC ref, std::string_view cp949Path) {
   dc.dpiY = dpiY;
   dc.widthMm = mm.cx;
   dc.heightMm = mm.cy;
-  dc.st.pen = HPEN(Stock(BLACK_PEN));
-  dc.st.brush = HBRUSH(Stock(WHITE_BRUSH));
-  dc.st.font = HFONT(Stock(SYSTEM_FONT));
-  dc.st.palette = HPALETTE(Stock(DEFAULT_PALETTE));
+  SelectDefaults(dc.st);
   return HandleFrom<HDC>(Add(OBJ_DC, std::move(dc)));
 }
 

@@ -233,17 +233,12 @@ class PdfPrinter final : public Driver {
   bool StretchBlt(DcObj& dst, int x, int y, int w, int h, DcObj* src, int sx, int sy, int sw, int sh,
                   std::uint32_t rop) override {
     if (!src || !src->target || w == 0 || h == 0 || sw == 0 || sh == 0) return false;
-    POINT a = Dev(dst, {x, y}), b = Dev(dst, {x + w, y + h});
-    POINT sa = ToDevice(*src, {sx, sy}), sb = ToDevice(*src, {sx + sw, sy + sh});
-    RECT d{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    RECT s{std::min(sa.x, sb.x), std::min(sa.y, sb.y), std::max(sa.x, sb.x), std::max(sa.y, sb.y)};
-    return Blit(dst, d, *src, s, rop);
+    StretchRects g = StretchGeometry(dst, *src, x, y, w, h, sx, sy, sw, sh);
+    return Blit(dst, g.dst, *src, g.src, rop);
   }
   bool TextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, std::string_view text) override {
-    bool updateCp = dc.st.textAlign & TA_UPDATECP;
-    POINT logical = updateCp ? dc.st.current : POINT{x, y};
-    int width = TextAdvance(dc, text);
-    if (updateCp) dc.st.current.x += width;
+    int width = 0;
+    POINT p = TextReference(dc, x, y, text, width);
     Draw d(*this, dc);
     if (!d) return false;
     if (rect) {
@@ -261,7 +256,6 @@ class PdfPrinter final : public Driver {
     if (text.empty()) return true;
     int ascent = 0, descent = 0;
     FontCell(FontOf(dc).lf, ascent, descent);
-    POINT p = Dev(dc, logical);
     POINT tl = TextTopLeft(dc, p, width, ascent, descent);
     if (dc.st.bkMode == OPAQUE && FontOf(dc).lf.lfEscapement % 3600 == 0) {
       cairo_rectangle(cr_, tl.x, tl.y, width, ascent + descent);
@@ -463,10 +457,7 @@ HDC CreatePrinterDC(const PrinterPage& page, PrintJobSink sink) {
   dc.dpiX = dc.dpiY = page.dpi;
   dc.widthMm = page.widthTenthMm / 10;
   dc.heightMm = page.heightTenthMm / 10;
-  dc.st.pen = HPEN(Stock(BLACK_PEN));
-  dc.st.brush = HBRUSH(Stock(WHITE_BRUSH));
-  dc.st.font = HFONT(Stock(SYSTEM_FONT));
-  dc.st.palette = HPALETTE(Stock(DEFAULT_PALETTE));
+  SelectDefaults(dc.st);
   return HandleFrom<HDC>(Add(OBJ_DC, std::move(dc)));
 }
 
