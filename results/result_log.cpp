@@ -98,25 +98,34 @@ std::vector<TLogEntry> ReadAll(TLog& log) {
   return out;
 }
 
-// What can still be read of a damaged log, record by record (a record whose memo cannot be read is left out).
+// What can still be read of a damaged log, record by record (a record whose memo cannot be read is left
+// out). When the log does not open with its index (a stray damaged _tmp_log.CDX beside it), the table is
+// read without the index: the entries are in the table and its memo file, not in the index.
 std::vector<TLogEntry> Salvage() {
-  std::vector<TLogEntry> out;
-  try {
-    TLog log;
-    OpenLog(log);
-    xb::TWorkArea& a = *log.area;
-    const int64_t n = a.LastRec();
-    for (int64_t r = 1; r <= n; ++r) {
-      try {
-        a.GoTo(r);
-        out.push_back({xb::TRIM(a.FieldGetByName("TITLE").Str()), a.FieldGetByName("TEXT").Str()});
-      } catch (const xb::KvError&) {
+  for (const char* driver : {"DBFCDX", "DBFNTX"}) {
+    std::vector<TLogEntry> out;
+    try {
+      TLog log;
+      xb::TOpenOptions opt;
+      opt.shared = true;
+      opt.readOnly = true;
+      opt.driver = driver;  // DBFNTX: the same table and memo file, no structural index
+      log.area->Open(Native(RESULTLOGFILE()), kAlias, opt);
+      xb::TWorkArea& a = *log.area;
+      const int64_t n = a.LastRec();
+      for (int64_t r = 1; r <= n; ++r) {
+        try {
+          a.GoTo(r);
+          out.push_back({xb::TRIM(a.FieldGetByName("TITLE").Str()), a.FieldGetByName("TEXT").Str()});
+        } catch (const xb::KvError&) {
+        }
       }
+      return out;
+    } catch (const xb::KvError&) {
+    } catch (const std::exception&) {
     }
-  } catch (const xb::KvError&) {
-  } catch (const std::exception&) {
   }
-  return out;
+  return {};
 }
 
 void Append(TLog& log, const std::string& cTitle, const std::string& cText) {

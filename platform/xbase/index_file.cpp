@@ -148,6 +148,7 @@ void TIndexFile::BeginWrite() {
   if (readOnly_) ThrowIndexError(EG_READONLY, "Index file is read-only", path_, "INDEX");
   if (writing_++) return;
   ++version_;
+  staleMark_ = false;
   if (priv_) {
     MarkOnDisk();
     return;
@@ -157,6 +158,14 @@ void TIndexFile::BeginWrite() {
     Refresh();
     struct stat st {};
     if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
+    // Under the exclusive lock no other writer is inside a section: a mark on disk is one nobody will
+    // clear. The counters may not have moved (a writer killed before its keys), so the byte is read.
+    const int markAt = fmt_ == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark;
+    staleMark_ = ReadDisk(markAt, 1)[0] == 1;
+    if (staleMark_) {
+      header_ = ReadDisk(0, header_.size());
+      ++foreign_;  // pages the stopped writer wrote are read again
+    }
     PutMark(header_, true);
     WriteRaw(0, header_);
     markedOnDisk_ = true;
@@ -280,6 +289,7 @@ void TIndexFile::Replace(const std::string& bytes) {
   headerDirty_ = true;
   end_ = all.size();
   markedOnDisk_ = true;
+  staleMark_ = false;  // the new file was laid out from the table
   ++foreign_;
   ++version_;
 }

@@ -108,6 +108,11 @@ class TIndexFile {
   // Sets the change mark on disk now (private use: before the first pending page).
   void MarkOnDisk();
   bool MarkedOnDisk() const { return markedOnDisk_; }
+  // Whether the write section just begun found a change mark on disk that no section of ours left
+  // open: a writer stopped between its record and its keys (or gave up a change), so the file may not
+  // match the table. The mark is never cleared on trust: the caller checks or rebuilds the orders
+  // within this section.
+  bool FoundStaleMark() const { return staleMark_; }
 
  private:
   void Lock(bool exclusive);
@@ -134,6 +139,7 @@ class TIndexFile {
   std::vector<uint64_t> tagCounters_;
   int reading_ = 0, writing_ = 0;
   bool markedOnDisk_ = false;
+  bool staleMark_ = false;
   bool privateChanges_ = false;  // private use: changes whose headers wait for the flush
 };
 

@@ -41,6 +41,16 @@ std::function<void(const std::string&)>& RebuildNotice() {
   static std::function<void(const std::string&)> notice;
   return notice;
 }
+std::function<void(const std::string&, const std::string&)>& LeftOutNotice() {
+  static std::function<void(const std::string&, const std::string&)> notice;
+  return notice;
+}
+
+// An index of ours that would have to be rebuilt to match its table, found by a user that may not
+// write it (the table or the file open read-only).
+struct TCannotRebuild {
+  std::string path, why;
+};
 
 // Keys waiting to be placed in an order: one slot per change, in the order the changes came, a
 // record's newer change superseding its older slot. The keys sit in one buffer; the slot of each
@@ -508,7 +518,11 @@ class TIndexOrderList final : public TOrderList {
   void AfterChange(uint32_t recno) override {
     BeforeWrite();
     try {
-      for (auto& b : bags_)
+      for (auto& b : bags_) {
+        if (RebuildStale(*b->d)) {
+          for (auto& o : b->orders) o->before.reset();
+          continue;
+        }
         for (auto& o : b->orders) {
           std::optional<std::string> now = Evaluate(*o);
           bool known = o->before && o->before->first == recno;
@@ -523,6 +537,7 @@ class TIndexOrderList final : public TOrderList {
           if (was) o->S().Erase(*was, recno);
           if (now) Put(*o, *now, recno);
         }
+      }
     } catch (...) {
       WriteFailed(false);
       throw;
@@ -532,7 +547,8 @@ class TIndexOrderList final : public TOrderList {
   void AfterAppend(uint32_t recno) override {
     BeforeWrite();
     try {
-      for (auto& b : bags_)
+      for (auto& b : bags_) {
+        if (RebuildStale(*b->d)) continue;
         for (auto& o : b->orders) {
           std::optional<std::string> now = Evaluate(*o);
           if (Deferred(*b->d, *o)) o->d->Defer(recno, true, std::nullopt, now);
@@ -540,6 +556,7 @@ class TIndexOrderList final : public TOrderList {
           // Records another user appended without our orders are indexed by the next catch-up.
           if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
         }
+      }
     } catch (...) {
       WriteFailed(false);
       throw;
@@ -598,11 +615,19 @@ class TIndexOrderList final : public TOrderList {
 
   // Opens an index file into the list (nothing when it is already open here); a file another area of
   // the process has open is shared, not read again.
-  TBag* Open(const std::string& path, bool structural) {
+  // mayLeaveOut: an index that a read-only user cannot rebuild is left out (TCannotRebuild reaches the
+  // caller); otherwise it is the corruption error.
+  TBag* Open(const std::string& path, bool structural, bool mayLeaveOut = false) {
     if (TBag* b = FindBag(path)) return b;
     std::string canonical = Canonical(path);
     if (auto shared = SharedBag(canonical)) return Attach(shared);
-    auto data = OpenData(path, canonical, structural, false);
+    std::shared_ptr<TBagData> data;
+    try {
+      data = OpenData(path, canonical, structural, false);
+    } catch (const TCannotRebuild& e) {
+      if (mayLeaveOut) throw;
+      ThrowIndexCorrupt(e.path, 0, e.why);
+    }
     OpenBags()[canonical] = data;
     bags_.push_back(std::make_unique<TBag>(data));
     SyncAll();
@@ -671,7 +696,11 @@ class TIndexOrderList final : public TOrderList {
         PatchCdxFacts(bytes, headers[0], keys, records);
       }
       WriteAtomic(path, bytes);
-      data = OpenData(path, path, fmt == IndexFormat::Cdx && IsStructuralPath(path), spec.temporary);
+      try {
+        data = OpenData(path, path, fmt == IndexFormat::Cdx && IsStructuralPath(path), spec.temporary);
+      } catch (const TCannotRebuild& e) {
+        ThrowIndexCorrupt(e.path, 0, e.why);
+      }
       OpenBags()[path] = data;
     }
     data->temporary = data->temporary || spec.temporary;
@@ -979,7 +1008,8 @@ class TIndexOrderList final : public TOrderList {
     }
     std::string why = Mismatch(*data, path);
     if (!why.empty()) {
-      if (!Ours(f, f.Header()) || f.ReadOnly()) ThrowIndexCorrupt(path, 0, why);
+      if (!Ours(f, f.Header())) ThrowIndexCorrupt(path, 0, why);
+      if (f.ReadOnly()) throw TCannotRebuild{path, why};
       if (RebuildNotice()) RebuildNotice()(path);
       Relayout(*data);
     }
@@ -1033,6 +1063,16 @@ class TIndexOrderList final : public TOrderList {
       o.store->Assume(static_cast<int64_t>(entries[i].size()), last);
     }
     return {};
+  }
+
+  // A write section that found a change mark nobody will clear (a writer stopped between its record
+  // and its keys) cannot trust the orders of that file: they are laid out again from the table, which
+  // by now holds this section's own record. True when the bag was rebuilt.
+  bool RebuildStale(TBagData& b) {
+    if (!b.writing || !b.file->FoundStaleMark()) return false;
+    if (RebuildNotice()) RebuildNotice()(b.path);
+    Relayout(b);
+    return true;
   }
 
   // Lays a whole bag out again from the table, in place (REINDEX, PACK, ZAP, a stale file).
@@ -1407,6 +1447,9 @@ void OrdListClear(TWorkArea& wa) {
 }
 
 void SetIndexRebuildNotice(std::function<void(const std::string& file)> notice) { RebuildNotice() = std::move(notice); }
+void SetIndexLeftOutNotice(std::function<void(const std::string& file, const std::string& why)> notice) {
+  LeftOutNotice() = std::move(notice);
+}
 
 void OrdListRebuild(TWorkArea& wa) {
   if (TIndexOrderList* l = ListOf(wa, false)) l->Rebuild();
@@ -1417,7 +1460,13 @@ void OpenStructuralIndex(TWorkArea& wa) {
   if (!wa.Used() || !IsCdxFamily(wa.Driver())) return;
   std::string path = StructuralPath(wa.FileName());
   if (path.empty()) return;
-  ListOf(wa, true)->Open(path, true);
+  // A reader that may not rebuild a structural index its table has outgrown (a writer stopped between
+  // its record and its keys) reads the table without it, and is told so.
+  try {
+    ListOf(wa, true)->Open(path, true, true);
+  } catch (const TCannotRebuild& e) {
+    if (LeftOutNotice()) LeftOutNotice()(e.path, e.why);
+  }
 }
 
 std::string OrdSetFocus(TWorkArea& wa, int n) {

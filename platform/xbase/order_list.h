@@ -99,6 +99,10 @@ void OrdScope(TWorkArea& wa, const Value& top, const Value& bottom);
 // Called with the file's path before an index found not to match its table is rebuilt at open (the
 // system shows its wait message meanwhile); none by default.
 void SetIndexRebuildNotice(std::function<void(const std::string& file)> notice);
+// Called with the file's path and what is wrong when a table opened read-only leaves out its structural
+// index because that index would have to be rebuilt to match the table (which a read-only user may not
+// do): the table is read in its natural order; none by default.
+void SetIndexLeftOutNotice(std::function<void(const std::string& file, const std::string& why)> notice);
 
 // CMXKEYNO(): the position of the current record of the selected work area in its active order.
 int64_t CMXKEYNO();

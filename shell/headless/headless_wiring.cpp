@@ -53,6 +53,17 @@ void ShowIndexRebuild(const std::string& /*file*/) {
   if (WaitShown()) WaitShown()(SETLANG("진행 중입니다...", "Wait please..."));
 }
 
+// A table opened read-only whose structural index would have to be rebuilt is read without it: the
+// user is told why its orders are missing.
+void ShowIndexLeftOut(const std::string& file, const std::string& /*why*/) {
+  ShowBox(TMsgKind::Info,
+          SETLANG("인덱스 파일을 다시 만들어야 하지만 읽기 전용으로 열었으므로 인덱스 없이 읽습니다: ",
+                  "The index must be rebuilt to match its table, but the table is open read-only: it is read "
+                  "without the index: ") +
+              file,
+          SETLANG("인덱스", "Index"));
+}
+
 // Without a screen the engine's one message goes to the screen's box.
 void HeadlessEngineMessage(const char* cText) { ShowBox(TMsgKind::Info, cText, ""); }
 
@@ -83,6 +94,7 @@ void WIREALERTS(kv::stats::MsgBoxFn box, std::function<void(const std::string& c
   Box() = std::move(box);
   WaitShown() = std::move(wait);
   kv::xbase::SetIndexRebuildNotice(ShowIndexRebuild);
+  kv::xbase::SetIndexLeftOutNotice(ShowIndexLeftOut);
   kv::xbase::SetTableAlertHandler(ShowTableAlert);
   kv::stats::SetMsgBox(ShowBox);
   kv::xbase::SetClock(nullptr);
@@ -120,6 +132,7 @@ void UNWIREHEADLESS() {
   Box() = nullptr;
   WaitShown() = nullptr;
   kv::xbase::SetIndexRebuildNotice(nullptr);
+  kv::xbase::SetIndexLeftOutNotice(nullptr);
   kv::xbase::SetTableAlertHandler(nullptr);
   kv::stats::SetMsgBox(nullptr);
   kv::engine::SetMessageHandler(nullptr);

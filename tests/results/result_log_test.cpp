@@ -77,6 +77,9 @@ TEST_F(ResultLogTest, ALogDamagedOnDiskIsRebuiltAndTheRunGoesOn) {
       {"memo file gone", [&] { fs::remove(fpt); }, {"Next"}},
       {"table cut short", [&] { fs::resize_file(dbf, 40); }, {"Next"}},
       {"memo file cut short", [&] { fs::resize_file(fpt, 600); }, {"First", "Next"}},
+      {"a stray damaged index beside it",
+       [&] { std::ofstream(dbf.substr(0, dbf.size() - 3) + "CDX", std::ios::binary) << std::string(2048, 'x'); },
+       {"First", "xxxxx", "Next"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

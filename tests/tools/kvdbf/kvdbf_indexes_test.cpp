@@ -50,6 +50,25 @@ TEST_F(KvdbfIndexes, IndexDumpInOrderAndSeek) {
   EXPECT_EQ(Run({"seek", P("T.DBF"), P("OLD.NTX"), "b", "--soft"}).out, "1\n");
 }
 
+// A structural index that a stopped writer left marked must be rebuilt before it can be trusted; dump,
+// which opens read-only, reads the table without it and says so on standard error.
+TEST_F(KvdbfIndexes, DumpReadsATableWithoutAStructuralIndexItCannotRebuild) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:8,AGE:N:3:0"}).code, 0);
+  std::ofstream(P("in.csv")) << "NAME,AGE\nkim,46\nlee,5\n";
+  ASSERT_EQ(Run({"load", P("T.DBF"), P("in.csv")}).code, 0);
+  ASSERT_EQ(Run({"index", P("T.DBF"), P("T.CDX") + ":BYAGE", "AGE"}).code, 0);
+  {
+    std::fstream io(P("T.CDX"), std::ios::in | std::ios::out | std::ios::binary);
+    io.seekp(24);  // the change mark of the directory header
+    io.put('\1');
+  }
+  TRun r = Run({"dump", P("T.DBF")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "NAME,AGE\nkim,46\nlee,5\n");
+  EXPECT_NE(r.err.find("T.CDX"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("read without this index"), std::string::npos) << r.err;
+}
+
 TEST_F(KvdbfIndexes, BadInputIsOneLineAndExitCodeOne) {
   ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:8"}).code, 0);
   TRun r = Run({"index", P("T.DBF"), P("X.NTX"), "NOSUCH"});

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
 #include "tests/tools/kvdbf/kvdbf.h"
 
 namespace kvdbf {
@@ -141,6 +142,11 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // A table read without a structural index it has outgrown (the tool opens read-only) says so here.
+  kv::xbase::SetIndexLeftOutNotice([](const std::string& file, const std::string& why) {
+    std::fprintf(stderr, "kvdbf: %s: %s; the table is read without this index (open it for writing to rebuild it)\n",
+                 file.c_str(), why.c_str());
+  });
   try {
     return it->second.fn(args);
   } catch (const kv::xbase::KvError& e) {

@@ -1,0 +1,91 @@
+// A writer stopped between writing its record and placing its keys leaves the change mark on the index.
+// Another writer that already had the table open finds that mark at its next write: it lays the orders
+// out again from the table (with the rebuild notice) instead of clearing the mark on trust, so the next
+// open finds every order true to the table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "index_test_util.h"
+#include "platform/xbase/index_file.h"
+#include "platform/xbase/order_list.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+std::string Driver(IndexFormat f) { return f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX"; }
+std::string BagOf(const std::string& dir, IndexFormat f) { return dir + (f == IndexFormat::Cdx ? "/T.CDX" : "/NAME.NTX"); }
+
+void Use(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
+  areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
+  if (f == IndexFormat::Ntx) OrdListAdd(*areas.Current(), BagOf(dir, f));
+  OrdSetFocus(*areas.Current(), std::string("NAME"));
+}
+
+// Overwrites bytes of a file in place.
+void Patch(const std::string& path, uint64_t at, const std::string& bytes) {
+  std::fstream io(path, std::ios::in | std::ios::out | std::ios::binary);
+  io.seekp(static_cast<std::streamoff>(at));
+  io.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(StaleChangeMark, AWriterThatFindsAStoppedWritersMarkRebuildsTheOrders) {
+  for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+    SCOPED_TRACE(Driver(f));
+    kvidx::TempDir tmp;
+    const std::string dir = tmp.Path();
+    DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}}, Driver(f));
+    {
+      TWorkAreas areas;
+      areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+      TWorkArea& wa = *areas.Current();
+      for (int r = 1; r <= 40; ++r) {
+        wa.AppendBlank();
+        wa.FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
+      }
+      TIndexCreate c;
+      c.bag = BagOf(dir, f);
+      c.tag = "NAME";
+      c.key = "NAME";
+      c.format = f;
+      OrdCreate(wa, c);
+    }
+    TWorkAreas second;  // the other writer, open before the first one stops
+    Use(second, dir, f);
+    TWorkArea& wa = *second.Current();
+    wa.GoTop();
+
+    // What the stopped writer left: record 7 holds its new name, its key is the old one, the mark is on.
+    const std::string table = kvidx::ReadFile(dir + "/T.DBF");
+    const uint32_t headerLen = static_cast<uint8_t>(table[8]) | static_cast<uint8_t>(table[9]) << 8;
+    const uint32_t recordLen = static_cast<uint8_t>(table[10]) | static_cast<uint8_t>(table[11]) << 8;
+    Patch(dir + "/T.DBF", headerLen + 6 * recordLen + 1, "ZZZ       ");
+    Patch(BagOf(dir, f), f == IndexFormat::Cdx ? kvhdr::kCdxOffMark : kvhdr::kNtxOffMark, std::string(1, '\1'));
+
+    int notices = 0;
+    SetIndexRebuildNotice([&](const std::string&) { ++notices; });
+    wa.GoTo(3);
+    ASSERT_TRUE(wa.RLock());
+    wa.FieldPutByName("NAME", Value::Char("AAA"));
+    wa.Unlock();
+    SetIndexRebuildNotice(nullptr);
+    EXPECT_EQ(notices, 1);
+    second.CloseAll();
+
+    TWorkAreas again;
+    Use(again, dir, f);
+    TWorkArea& check = *again.Current();
+    ASSERT_TRUE(check.Seek(Value::Char("ZZZ")));
+    EXPECT_EQ(check.RecNo(), 7);
+    EXPECT_FALSE(check.Seek(Value::Char("K107")));
+    ASSERT_TRUE(check.Seek(Value::Char("AAA")));
+    EXPECT_EQ(check.RecNo(), 3);
+    std::vector<std::string> walk;
+    for (check.GoTop(); !check.Eof(); check.Skip(1)) walk.push_back(check.FieldGetByName("NAME").Str());
+    EXPECT_EQ(walk.size(), 40u);
+    EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end()));
+  }
+}
+
+}  // namespace
