@@ -12,9 +12,17 @@
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
+#include "common/config.h"
 #include "common/files.h"
 #include "common/lang.h"
+#include "shell/registry.h"
+#include "shell/smtp.h"
 #include "source/classes/font.h"
+#include "source/classes/stock/mdi.h"
+
+#include <sys/stat.h>
+#include <cstdlib>
+#include <ctime>
 
 namespace kv::shell {
 namespace {
@@ -41,7 +49,45 @@ std::string UrlOf(const std::string& cFile) {
   return {};
 }
 
+// The error mail's password: from KORVEX_MAIL_PASSWORD, else from the file [Error Mail] Password File names,
+// which must be readable by its owner alone. It is never written to korvex.ini nor shown.
+std::string MailPassword() {
+  if (const char* p = std::getenv("KORVEX_MAIL_PASSWORD")) return p;
+  const std::string file = GETINI("Error Mail", "Password File", "");
+  struct stat st{};
+  if (file.empty() || ::stat(file.c_str(), &st) != 0 || (st.st_mode & 077) != 0) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::string pw;
+  std::getline(in, pw);
+  if (!pw.empty() && pw.back() == '\r') pw.pop_back();
+  return pw;
+}
+
 }  // namespace
+
+std::shared_ptr<TKvSmtpServer> SMTP(const kv::classes::PWindow& oWnd, w::HWND hDialog) {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  ::localtime_r(&now, &t);
+  char today[16];
+  std::strftime(today, sizeof today, "%Y.%m.%d", &t);
+  auto m = TKvSmtpServer::New(oWnd, GETINI("Error Mail", "DNS", ""), GETINI("Error Mail", "From", ""),
+                              GETINI("Error Mail", "To", ""), "[Error] Error.txt", std::string("Error Report ") + today,
+                              {"Error.txt"}, true, GETINI("Error Mail", "Server", ""),
+                              GETINI("Error Mail", "Account", ""), MailPassword());
+  m->nPort = static_cast<int>(GETINI("Error Mail", "Port", 25L));
+  m->cCaFile = GETINI("Error Mail", "CA File", "");
+  m->nBodyType = 1;
+  m->bError = [hDialog](const std::string& cMsg, const std::string& cReply) {
+    w::MessageBox(hDialog, cMsg, cReply, w::MB_OK | w::MB_ICONSTOP);
+  };
+  m->bDone = [hDialog] { EMAILDONE(hDialog); };
+  return m;
+}
+
+void EMAILDONE(w::HWND hDialog) {
+  w::MessageBox(hDialog, "Email sent!", "Ok", w::MB_OK | w::MB_ICONINFORMATION);
+}
 
 TUrlOpener SETURLOPENER(TUrlOpener fn) { return std::exchange(Opener(), std::move(fn)); }
 
@@ -54,6 +100,7 @@ void ERRORWND(const std::string& cReportText) {
   const std::string urlFile = kv::sys::JoinPath(DIRPRG(), "korvex.url");
   const std::string url = kv::sys::FileExists(urlFile) ? UrlOf(urlFile) : std::string();
   std::string text = cReportText;
+  std::shared_ptr<TKvSmtpServer> mail;  // the mail under way, kept while the dialog lives
   kv::data::TDialogRun run;
   run.init = [&](w::HWND h) {
     w::SendDlgItemMessage(h, 100, w::WM_SETFONT, static_cast<w::WPARAM>(titleFont->hFont.Number()), 1);
@@ -96,8 +143,11 @@ void ERRORWND(const std::string& cReportText) {
       return true;
     }
     if (id == 202) {
-      w::MessageBox(h, SETLANG("메일이 설정되어 있지 않습니다.", "Mail is not set up."), SETLANG("메일", "Mail"),
-                    w::MB_OK | w::MB_ICONINFORMATION);
+      // The mail's socket events need a window's loop: the frame when there is one, else the dialog itself.
+      kv::classes::PWindow carrier = GETWNDMAIN();
+      if (!carrier) carrier = kv::classes::OWNDFROMHWND(h);
+      mail = SMTP(carrier, h);
+      mail->Send();
       return true;
     }
     return id == w::IDOK;  // Enter does not close the report by accident

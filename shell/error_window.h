@@ -3,14 +3,25 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+
+#include "platform/win/types.h"
+#include "source/classes/window.h"
 #include <string>
 
 namespace kv::shell {
 
 // Dialog "D_ERROR": "Korvex Version 5.0" in blue Arial of 20 pixels (text 100), the report (edit 101, shown
 // from its first line), the link to the program's web page (501, when korvex.url lies in the program
-// folder), Close (201) and Mail (202). Mail is not set up in this build: it says so and the window stays.
+// folder), Close (201) and Mail (202): Mail sends Error.txt of the current folder by the error mail's
+// settings ([Error Mail] From, To, Server, Port, Account, CA File; the password from KORVEX_MAIL_PASSWORD or the
+// owner-only file named by Password File) and says "Email sent!" or what went wrong; the window stays.
 void ERRORWND(const std::string& cReportText);
+
+class TKvSmtpServer;
+// The error mail on oWnd's message loop, its outcome told over the dialog hDialog.
+std::shared_ptr<TKvSmtpServer> SMTP(const kv::classes::PWindow& oWnd, kv::win::HWND hDialog);
+void EMAILDONE(kv::win::HWND hDialog);
 
 // Opens the web shortcut: the desktop's opener, started with the file as its one argument (no shell).
 // Installed by the wiring; tests put their own in its place.

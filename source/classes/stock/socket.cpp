@@ -1,12 +1,18 @@
 // TSocket over the system's sockets, its events through the window system's socket messages.
 #include "source/classes/stock/socket.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
 #include <cerrno>
+#include <chrono>
 #include <map>
 
 #include "platform/win/sockets.h"
@@ -69,7 +75,17 @@ int TSocket::SendData(std::string_view cData) {
   size_t sent = 0;
   int waited = 0;
   while (sent < cData.size()) {
-    ssize_t n = ::send(nSocket, cData.data() + sent, cData.size() - sent, MSG_NOSIGNAL);
+    ssize_t n;
+    if (pTls) {
+      const int w = SSL_write(static_cast<SSL*>(pTls), cData.data() + sent, static_cast<int>(cData.size() - sent));
+      if (w <= 0) {
+        const int e = SSL_get_error(static_cast<SSL*>(pTls), w);
+        errno = (e == SSL_ERROR_WANT_WRITE || e == SSL_ERROR_WANT_READ) ? EAGAIN : EPROTO;
+      }
+      n = w;
+    } else {
+      n = ::send(nSocket, cData.data() + sent, cData.size() - sent, MSG_NOSIGNAL);
+    }
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
@@ -92,7 +108,7 @@ std::string TSocket::GetData() {
   if (nSocket < 0) return got;
   char buf[4096];
   for (;;) {
-    ssize_t n = ::recv(nSocket, buf, sizeof buf, MSG_DONTWAIT);
+    ssize_t n = pTls ? SSL_read(static_cast<SSL*>(pTls), buf, sizeof buf) : ::recv(nSocket, buf, sizeof buf, MSG_DONTWAIT);
     if (n <= 0) break;
     got.append(buf, static_cast<size_t>(n));
   }
@@ -105,8 +121,65 @@ void TSocket::Close() {
   if (PWindow w = oWnd.lock(); w && w->hWnd) win::WSAAsyncSelect(nSocket, w->hWnd, 0, 0);
   else win::WSAAsyncSelect(nSocket, win::HWND{}, 0, 0);
   Live().erase(nSocket);
+  if (pTls) {
+    SSL_shutdown(static_cast<SSL*>(pTls));
+    SSL_free(static_cast<SSL*>(pTls));
+    pTls = nullptr;
+  }
+  if (pTlsCtx) {
+    SSL_CTX_free(static_cast<SSL_CTX*>(pTlsCtx));
+    pTlsCtx = nullptr;
+  }
   ::close(nSocket);
   nSocket = -1;
+}
+
+bool TSocket::StartTls(const std::string& cHost, const std::string& cCaFile, std::string& cWhy) {
+  if (nSocket < 0 || pTls) {
+    cWhy = "no connection to secure";
+    return false;
+  }
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (!ctx) {
+    cWhy = "TLS is not available";
+    return false;
+  }
+  pTlsCtx = ctx;
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  if (cCaFile.empty() ? SSL_CTX_set_default_verify_paths(ctx) != 1
+                      : SSL_CTX_load_verify_locations(ctx, cCaFile.c_str(), nullptr) != 1) {
+    cWhy = "no trusted certificates to check the server with";
+    return false;
+  }
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, nSocket);
+  SSL_set_tlsext_host_name(ssl, cHost.c_str());
+  // The certificate must name the server we meant, by host name or by address.
+  X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+  in_addr probe{};
+  if (::inet_pton(AF_INET, cHost.c_str(), &probe) == 1) X509_VERIFY_PARAM_set1_ip_asc(param, cHost.c_str());
+  else X509_VERIFY_PARAM_set1_host(param, cHost.c_str(), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const int r = SSL_connect(ssl);
+    if (r == 1) break;
+    const int e = SSL_get_error(ssl, r);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if ((e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) && left.count() > 0) {
+      pollfd p{nSocket, static_cast<short>(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+      ::poll(&p, 1, static_cast<int>(left.count()));
+      continue;
+    }
+    const long verify = SSL_get_verify_result(ssl);
+    cWhy = verify != X509_V_OK ? std::string("server certificate: ") + X509_verify_cert_error_string(verify)
+                               : std::string("TLS handshake failed");
+    SSL_free(ssl);
+    return false;
+  }
+  pTls = ssl;
+  win::SocketReArm(nSocket, win::FD_READ);
+  return true;
 }
 
 void TSocket::HandleEvent(long nEvent, int nError) {

@@ -33,10 +33,19 @@ class TSocket : public std::enable_shared_from_this<TSocket> {
   std::string GetData();
   void Close();
   void End() { Close(); }
+  // Upgrades the connection to TLS (a mail server's STARTTLS): the handshake runs here, waiting up to 10
+  // seconds, and the server's certificate must be valid for cHost under the system's trusted certificates (or
+  // those of cCaFile). False with the reason in cWhy; then the socket is unusable and should be closed.
+  bool StartTls(const std::string& cHost, const std::string& cCaFile, std::string& cWhy);
+  bool IsTls() const { return pTls != nullptr; }
   // A socket event for this socket (the window's AsyncSelect hands it over).
   void HandleEvent(long nEvent, int nError);
   // Hands a window's socket message to its socket; false when no live socket has that number.
   static bool Dispatch(WPARAM nWParam, LPARAM nLParam);
+
+ private:
+  void* pTls = nullptr;     // the TLS session once StartTls succeeded (SSL*)
+  void* pTlsCtx = nullptr;  // its context (SSL_CTX*)
 };
 
 }  // namespace kv::classes
