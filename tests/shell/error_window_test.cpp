@@ -1,5 +1,5 @@
 // The error window: the report shown from its first line under the version title, the web link only when
-// the shortcut exists, Mail saying it is not set up, Close ending it.
+// the shortcut exists, Mail telling why it could not send, Close ending it.
 #include "shell/error_window.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +56,9 @@ TEST_F(ErrorWindow, ShowsTheReportAndStaysOpenUntilClosed) {
     EXPECT_TRUE(Done());
     EXPECT_EQ(title, "Korvex Version 5.0");
     EXPECT_NE(shown.find("Error description: Error BASE/1001"), std::string::npos);
+    // No error-mail server is set here: the mail stops at once with the client's message, the window stays.
     ASSERT_EQ(boxes.size(), 1u) << "Mail answers and the window stays";
-    EXPECT_EQ(boxes[0].text, "Mail is not set up.");
+    EXPECT_EQ(boxes[0].text, "0000 Domain name empty");
     EXPECT_EQ(linkVisible, withShortcut);
     if (withShortcut) {
       EXPECT_EQ(link, "https://korvex.example/");
