@@ -7,6 +7,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "data/dbwindow.h"
+#include "data/dbwindow_internal.h"
 #include "data/structure_ops.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -21,10 +22,7 @@ namespace w = kv::win;
 namespace x = kv::xbase;
 using kv::shell::SETLANG;
 
-x::TWorkArea* AreaOf(const TDBFOpen& o) {
-  x::TWorkArea* wa = x::WorkAreas().ByAlias(o.cAlias);
-  return wa && wa->Used() ? wa : nullptr;
-}
+using detail::AreaOf;
 
 // What a field dialog answers.
 struct TFieldAnswer {

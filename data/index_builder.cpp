@@ -4,6 +4,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "data/dbwindow.h"
+#include "data/dbwindow_internal.h"
 #include "data/shared_use.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -17,10 +18,7 @@ namespace w = kv::win;
 namespace x = kv::xbase;
 using kv::shell::SETLANG;
 
-x::TWorkArea* AreaOf(const TDBFOpen& o) {
-  x::TWorkArea* wa = x::WorkAreas().ByAlias(o.cAlias);
-  return wa && wa->Used() ? wa : nullptr;
-}
+using detail::AreaOf;
 
 struct TDialogState {
   TIndexAnswer* a = nullptr;
