@@ -166,13 +166,26 @@ std::string RECENTFILE(TKorvexIni& ini) {
   return last;
 }
 
+std::string STARTFOLDER() {
+  // On Linux a person keeps tables where they work, not beside the program: the folder korvex was started
+  // from, or the home folder when that one cannot take files (a launcher may start programs in "/").
+  const std::string current = kv::sys::CurrentFolder();
+  if (kv::sys::IsWritableFolder(current)) return current;
+  if (const char* home = std::getenv("HOME"); home && *home == '/' && kv::sys::IsDirectory(home)) {
+    std::string h = home;
+    while (h.size() > 1 && h.back() == '/') h.pop_back();
+    return h;
+  }
+  return current;
+}
+
 std::string LOADSETTINGS(TKorvexIni& ini) {
   std::string recent = RECENTFILE(ini);
 
-  std::string programFolder = kv::sys::SystemName(kv::sys::ProgramFolder()) + "/";
-  NOW_DRIVE = ini.Get("Path", "Directory", std::string_view(programFolder));
+  const std::string startFolder = kv::sys::SystemName(STARTFOLDER()) + "/";
+  NOW_DRIVE = ini.Get("Path", "Directory", std::string_view(startFolder));
   std::string native = NativeName(NOW_DRIVE);
-  if (!kv::sys::IsDirectory(native)) NOW_DRIVE = kv::sys::SystemName(kv::sys::CurrentFolder()) + "/";
+  if (!kv::sys::IsDirectory(native)) NOW_DRIVE = startFolder;
   else if (NOW_DRIVE.back() != '/') NOW_DRIVE += '/';  // a hand-written folder without its slash
 
   CRDDDRIVER = ini.Get("Configuration", "Driver RDD", "DBFCDX");

@@ -87,6 +87,9 @@ bool WRITEFONTGROUP(const TFontInfo& font);
 // [Configuration], [Font], [Language] and [Missing] keys, the message table, the colours and the date
 // format. Returns the recent file (see RECENTFILE). Every key read is written back when missing.
 std::string LOADSETTINGS(TKorvexIni& ini);
+// The data folder when korvex.ini names none, or names one that is not a folder: the folder korvex was
+// started from, else the user's home folder (native name, no trailing slash).
+std::string STARTFOLDER();
 
 // Keys "1" to "19" of [MRU-Databases] in turn, stopping at the first that is empty or names an existing
 // file; the last value read (a missing file when all 19 name missing files).

@@ -24,7 +24,7 @@ class Config : public kvtest::HomeTest {
     return recent;
   }
   void ExpectDefaults() {
-    EXPECT_EQ(NOW_DRIVE, home_ + "/");
+    EXPECT_EQ(NOW_DRIVE, kv::sys::CurrentFolder() + "/");
     EXPECT_EQ(CRDDDRIVER, "DBFCDX");
     EXPECT_EQ(CFORMATDATE, "yyyy-mm-dd");
     EXPECT_EQ(NEDITDIR, 2);
@@ -48,7 +48,7 @@ TEST_F(Config, FreshStartWritesEveryKeyWithItsDefault) {
   ExpectDefaults();
   EXPECT_EQ(Read("korvex.ini"),
             "[MRU-Databases]\r\n1=\r\n\r\n"
-            "[Path]\r\nDirectory=" + home_ + "/\r\n\r\n"
+            "[Path]\r\nDirectory=" + kv::sys::CurrentFolder() + "/\r\n\r\n"
             "[Configuration]\r\nDriver RDD=DBFCDX\r\nDate Format=yyyy-mm-dd\r\nEdit by=2\r\nTrue=.T.\r\nFalse=.F.\r\n\r\n"
             "[Font]\r\nFont Name=Arial\r\nFont Size=12\r\nFont Bold=.T.\r\nBack Color=16777215\r\nFore Color=0\r\n\r\n"
             "[Language]\r\nLang Type=1\r\n\r\n"
@@ -182,6 +182,35 @@ TEST_F(Config, DataFolderFallsBackToTheCurrentFolder) {
   Write("korvex.ini", "[Path]\nDirectory=" + home_ + "/d\n");
   Load();
   EXPECT_EQ(NOW_DRIVE, home_ + "/d/");
+}
+
+// Without a configured folder the data folder is where korvex was started, not the program folder; a
+// start folder that cannot take files gives the home folder.
+TEST_F(Config, DataFolderDefaultsToTheStartFolderThenHome) {
+  const std::string start = Path("work"), home = Path("user"), locked = Path("locked");
+  for (const std::string& d : {start, home, locked}) std::filesystem::create_directories(d);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  struct Case {
+    std::string cwd, want;
+  };
+  // A probe cannot tell a read-only folder from a writable one when the tests run as root.
+  const bool root = geteuid() == 0;
+  const std::vector<Case> cases = {{start, start}, {locked, root ? locked : home}};
+  for (const Case& c : cases) {
+    std::filesystem::current_path(c.cwd);
+    RESETGLOBALS();
+    Write("korvex.ini", "");
+    Load();
+    EXPECT_EQ(NOW_DRIVE, c.want + "/") << c.cwd;
+    EXPECT_NE(NOW_DRIVE, home_ + "/");
+  }
+  std::filesystem::current_path(home_);
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+  else unsetenv("HOME");
 }
 
 TEST_F(Config, FontGroupSharesTheFontSection) {
