@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "platform/print/setup.h"
 #include "platform/sys/paths.h"
+#include "platform/win/dlg.h"
 #include "platform/win/gtk_backend.h"
 #include "platform/win/headless.h"
 #include "platform/win/res.h"
@@ -64,6 +65,21 @@ void DesktopBox(TMsgKind kind, const std::string& cText, const std::string& cTit
 
 // The engine shows its one message as a plain box without caption or icon.
 void DesktopEngineMessage(const char* cText) { kv::win::MessageBox(0, cText, "", kv::win::MB_OK); }
+
+// The message boxes' buttons speak the program's language, not the desktop's.
+std::string BoxButtonLabel(int nId) {
+  namespace w = kv::win;
+  switch (nId) {
+    case w::IDOK: return SETLANG("확인", "OK");
+    case w::IDCANCEL: return SETLANG("취소", "Cancel");
+    case w::IDABORT: return SETLANG("중단(&A)", "&Abort");
+    case w::IDRETRY: return SETLANG("다시 시도(&R)", "&Retry");
+    case w::IDIGNORE: return SETLANG("무시(&I)", "&Ignore");
+    case w::IDYES: return SETLANG("예(&Y)", "&Yes");
+    case w::IDNO: return SETLANG("아니오(&N)", "&No");
+    default: return {};
+  }
+}
 
 // The dispatcher's active table: the registered database window's, once its table opened.
 std::optional<TStatTable> ActiveStatTable() {
@@ -176,6 +192,7 @@ bool WIREKORVEX(std::ostream& err) {
   // The headless backend, or the desktop one in its place.
   kv::win::headless::Install();
   if (!headless) kv::win::desktop::Install();
+  kv::win::SetMessageBoxButtonLabels(BoxButtonLabel);
   kv::controls::SetDefaultWindowSource([] {
     const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT();
     return w ? w->hWnd : kv::win::HWND{};
@@ -245,6 +262,7 @@ void UNWIRE() {
   kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);
   UNWIREHEADLESS();
   kv::controls::SetDefaultWindowSource(nullptr);
+  kv::win::SetMessageBoxButtonLabels(nullptr);
 }
 
 }  // namespace kv::shell

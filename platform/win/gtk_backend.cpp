@@ -385,6 +385,10 @@ class GtkBackend : public Backend {
     gtk_widget_set_app_paintable(w, TRUE);
     gtk_window_set_resizable(GTK_WINDOW(w), TRUE);
     HWND owner = GetParent(top);
+    // A dialog made without an owner still belongs to the window the person works in: above it, never
+    // lost behind it.
+    if (!owner && !n->popup && IsDialogWindow(top) && GetActiveWindow() != top && IsWindowVisible(GetActiveWindow()))
+      owner = GetActiveWindow();
     if (GtkWindow* o = NativeOf(owner)) gtk_window_set_transient_for(GTK_WINDOW(w), o);
     if (n->popup) {
       gtk_window_set_type_hint(GTK_WINDOW(w), GDK_WINDOW_TYPE_HINT_POPUP_MENU);
@@ -871,6 +875,24 @@ void WakeLoop(Backend& b) { static_cast<GtkBackend&>(b).Wake(); }
 
 namespace {
 GtkBackend* Current() { return dynamic_cast<GtkBackend*>(&CurrentBackend()); }
+
+// Whether a session bus can be reached: named in the environment, or at the per-user place systemd and
+// dbus-user-session put it.
+bool SessionBusReachable() {
+  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return true;
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  return run && *run && g_file_test((std::string(run) + "/bus").c_str(), G_FILE_TEST_EXISTS);
+}
+
+// GTK keeps its choosers' settings through GSettings, whose desktop store (dconf) writes over the session
+// bus; the accessibility bridge looks for its bus there too. Without a session bus each write would try to
+// start one and print a warning on the terminal, so the settings are kept for the run only and the bridge
+// stays off. A store or bridge choice the user made stands.
+void UseReachableSessionServices() {
+  if (SessionBusReachable()) return;
+  setenv("GSETTINGS_BACKEND", "memory", 0);
+  setenv("NO_AT_BRIDGE", "1", 0);
+}
 }  // namespace
 
 bool Install(std::string* why) {
@@ -879,6 +901,7 @@ bool Install(std::string* why) {
     // Our windows are placed at screen coordinates, which only X11 allows; pixels are ours, one to one.
     gdk_set_allowed_backends("x11");
     setenv("GDK_SCALE", "1", 1);
+    UseReachableSessionServices();
     if (!gtk_init_check(nullptr, nullptr)) {
       if (why) *why = "no graphical display could be opened";
       return false;

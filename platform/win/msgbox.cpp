@@ -3,6 +3,8 @@
 #include "platform/win/msgbox.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "platform/win/backend.h"
 #include "platform/win/dlg.h"
@@ -39,7 +41,14 @@ int MessageBoxEscapeAnswer(UINT type) {
 
 namespace {
 
-const char* ButtonText(int id) {
+std::function<std::string(int)>& ButtonLabels() {
+  static std::function<std::string(int)> labels;
+  return labels;
+}
+
+std::string ButtonText(int id) {
+  if (ButtonLabels())
+    if (std::string own = ButtonLabels()(id); !own.empty()) return own;
   switch (id) {
     case IDOK: return "OK";
     case IDCANCEL: return "Cancel";
@@ -78,7 +87,16 @@ LRESULT BoxProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
+// The window a box without an owner belongs to: the program's active window, when it is on the screen. A
+// box of its own would be free to open behind the frame, which then looks frozen.
+HWND ActiveOwner() {
+  HWND active = GetActiveWindow();
+  return active && IsWindow(active) && IsWindowVisible(active) ? active : HWND{};
+}
+
 }  // namespace
+
+void SetMessageBoxButtonLabels(std::function<std::string(int nId)> labels) { ButtonLabels() = std::move(labels); }
 
 int RunMessageBoxDialog(const MessageBoxCall& call) {
   BoxRun run;
@@ -128,8 +146,9 @@ int RunMessageBoxDialog(const MessageBoxCall& call) {
 }
 
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
-  MessageBoxCall call{owner, std::string(text), std::string(caption), type, 0};
   if (MessageBoxButtons(type).empty()) return 0;
+  if (!owner) owner = ActiveOwner();
+  MessageBoxCall call{owner, std::string(text), std::string(caption), type, 0};
   // The box is modal to the owner's top-level window.
   HWND top = owner && IsWindow(owner) ? GetAncestorTopLevel(owner) : 0;
   bool reenable = top && IsWindowEnabled(top);

@@ -2,6 +2,7 @@
 // each from the answers a test or script queued (headless.h), so a run without a display never waits on one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,8 @@ struct MessageBoxCall {
 };
 
 // Shows a message box and answers the button chosen (IDOK = 1 ... IDNO = 7); 0 for a type with no buttons
-// we know. The owner's top-level window is disabled while the box is up.
+// we know. The owner's top-level window is disabled while the box is up; a box without an owner belongs to
+// the active window, so that it stays above it.
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type);
 bool MessageBeep(UINT type);
 
@@ -40,5 +42,8 @@ int MessageBoxEscapeAnswer(UINT type);
 // Shows the box as a modal dialog of our own dialog manager (caption, text, the type's buttons, the default
 // one focused) and answers the button chosen. Desktop backends show their boxes with it.
 int RunMessageBoxDialog(const MessageBoxCall& call);
+// The buttons' labels (CP949) in the program's language, whatever the desktop's: the function answers the
+// label of a button id, or an empty text for the English label. Empty function: English labels.
+void SetMessageBoxButtonLabels(std::function<std::string(int nId)> labels);
 
 }  // namespace kv::win

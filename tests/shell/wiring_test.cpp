@@ -16,7 +16,9 @@
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/win/headless.h"
+#include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
+#include "platform/win/window.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
@@ -138,6 +140,39 @@ TEST_F(Wiring, NetworkDriveItemsSayTheSystemMountsThem) {
     const std::vector<kv::win::MessageBoxCall> shown = kv::win::script::TakeMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].text.find("network drives are connected and disconnected by the system"), std::string::npos);
+  }
+}
+
+// The box's buttons follow the program's language (not the desktop's locale), read when the box opens.
+TEST_F(Wiring, MessageBoxButtonsSpeakTheProgramsLanguage) {
+  ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
+  using namespace kv::win;
+  struct Case {
+    int nLang;
+    UINT type;
+    std::vector<std::string> buttons;  // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {1, MB_YESNO, {"예(&Y)", "아니오(&N)"}},
+      {1, MB_OKCANCEL, {"확인", "취소"}},
+      {1, MB_ABORTRETRYIGNORE, {"중단(&A)", "다시 시도(&R)", "무시(&I)"}},
+      {kv::shell::kLangEnglish, MB_YESNOCANCEL, {"&Yes", "&No", "Cancel"}},
+      {kv::shell::kLangEnglish, MB_OK, {"OK"}},
+  };
+  for (const Case& c : cases) {
+    kv::shell::NOW_LANG = c.nLang;
+    std::vector<std::string> buttons;
+    headless::OnIdle([&] {
+      HWND box = GetActiveWindow();
+      if (!box || !IsDialogWindow(box)) return false;
+      for (HWND b = GetWindow(box, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT))
+        if (GetClassName(b) == "BUTTON") buttons.push_back(kv::sys::Cp949ToUtf8(GetWindowText(b)));
+      headless::PressKey(VK_ESCAPE);
+      return true;
+    });
+    RunMessageBoxDialog(MessageBoxCall{0, kv::sys::KO("저장하시겠습니까?"), "Korvex", c.type, 0});
+    headless::ClearIdleScripts();
+    EXPECT_EQ(buttons, c.buttons) << c.type;
   }
 }
 

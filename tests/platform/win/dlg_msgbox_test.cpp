@@ -83,6 +83,27 @@ TEST_F(MsgBoxTest, RecordsWhatWasShownAndDisablesTheOwnerMeanwhile) {
   EXPECT_EQ(script::BeepCount(), 1);
 }
 
+// A box asked without an owner belongs to the active window: it is disabled meanwhile and the box stays
+// above it, so the program never waits on a box hidden behind its frame. Nothing active: no owner.
+TEST_F(MsgBoxTest, BoxWithoutOwnerBelongsToTheActiveWindow) {
+  HWND frame = Top();
+  ShowWindow(frame, SW_SHOW);
+  SetActiveWindow(frame);
+  bool frameEnabledInside = true;
+  auto watching = std::make_unique<Watching>();
+  watching->inside = [&] { frameEnabledInside = IsWindowEnabled(frame); };
+  SetBackend(std::move(watching));
+  EXPECT_EQ(MessageBox(0, "Record lock error", "", MB_OK), IDOK);
+  EXPECT_FALSE(frameEnabledInside);
+  EXPECT_TRUE(IsWindowEnabled(frame));
+  ShowWindow(frame, SW_HIDE);
+  EXPECT_EQ(MessageBox(0, "Save contents of data table?", "", MB_YESNO), IDYES);
+  std::vector<MessageBoxCall> shown = script::TakeMessageBoxes();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].owner, frame);
+  EXPECT_EQ(shown[1].owner, HWND{}) << "a hidden window owns no box";
+}
+
 TEST_F(MsgBoxTest, FileDialogsAnswerFromTheScriptElseCancel) {
   OpenFileName ofn;
   ofn.title = "Open";
