@@ -97,17 +97,22 @@ std::string UpperAscii(std::string s) {
   return s;
 }
 
-// Width in pixels of "B" repeated n times in a font.
-int BWidth(const std::shared_ptr<kv::classes::TFont>& oFont, int n) {
-  if (n <= 0) return 0;
+// Width in pixels of a text in a font.
+int TextWidth(const std::shared_ptr<kv::classes::TFont>& oFont, const std::string& cText) {
+  if (cText.empty()) return 0;
   w::HDC dc = w::GetDC(0);
   g::HGDIOBJ old{};
   if (oFont && oFont->hFont) old = g::SelectObject(dc, oFont->hFont);
   g::SIZE sz{};
-  g::GetTextExtentPoint32(dc, std::string(static_cast<size_t>(n), 'B'), sz);
+  g::GetTextExtentPoint32(dc, cText, sz);
   if (old) g::SelectObject(dc, old);
   w::ReleaseDC(0, dc);
-  return sz.cx > 0 ? sz.cx : n * 8;
+  return sz.cx > 0 ? sz.cx : static_cast<int>(cText.size()) * 8;
+}
+
+// Width in pixels of "B" repeated n times in a font.
+int BWidth(const std::shared_ptr<kv::classes::TFont>& oFont, int n) {
+  return n <= 0 ? 0 : TextWidth(oFont, std::string(static_cast<size_t>(n), 'B'));
 }
 
 int AvgCharWidth(const std::shared_ptr<kv::classes::TFont>& oFont) {
@@ -213,6 +218,15 @@ void AddPopupItems(const std::vector<TPopupItem>& items) {
 
 
 }  // namespace detail
+
+int RECNOWIDTH(const std::shared_ptr<kv::classes::TFont>& oFont, long long nLastRec) {
+  // The widest number of that many digits (digits need not share one width), with a character's room
+  // on each side for the cell's margins.
+  const size_t digits = static_cast<size_t>(detail::Digits(nLastRec));
+  int text = 0;
+  for (char d = '0'; d <= '9'; ++d) text = std::max(text, detail::TextWidth(oFont, std::string(digits, d)));
+  return text + 2 * detail::AvgCharWidth(oFont);
+}
 
 using namespace detail;
 

@@ -147,6 +147,10 @@ struct TDbfWindowHooks {
 };
 void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks);
 
+// The width of the record-number grid: the widest record number of a table of nLastRec records in the
+// grid's font, with the cell's margins.
+int RECNOWIDTH(const std::shared_ptr<kv::classes::TFont>& oFont, long long nLastRec);
+
 // Redraws a data grid and its window after outside work; the missing-value code shown blank follows
 // SYS_MIS.
 void REFRESH(TDBFOpen& o);

@@ -200,7 +200,7 @@ void TDb2::Optimize() {
   const int msg = o->oMsgBar && o->oMsgBar->lVisible ? o->oMsgBar->nHeight() : (o->oMsgBar ? o->oMsgBar->nHeight() : 0);
   const int width = rc.right - rc.left;
   const int height = rc.bottom - rc.top - bar - msg - (o->lCross ? 0 : 4);
-  const int recW = (Digits(AreaOf(*o)->LastRec()) + 2) * AvgCharWidth(b->oFont);
+  const int recW = RECNOWIDTH(o->oRecBrw ? o->oRecBrw->oFont : b->oFont, AreaOf(*o)->LastRec());
   if (o->oRecBrw && o->oRecBrw->hWnd) {
     o->oRecBrw->Move(bar, 0, recW, std::max(height, 20));
     if (!o->oRecBrw->aColSizes.empty()) o->oRecBrw->aColSizes[0] = recW;

@@ -42,6 +42,7 @@ int Digits(long long n);
 std::string UpperAscii(std::string s);
 // Width in pixels of "B" repeated n times in a font; a font's average character width.
 int BWidth(const std::shared_ptr<kv::classes::TFont>& oFont, int n);
+int TextWidth(const std::shared_ptr<kv::classes::TFont>& oFont, const std::string& cText);
 int AvgCharWidth(const std::shared_ptr<kv::classes::TFont>& oFont);
 void ShowError(const x::KvError& e);
 // Opens the table of the window again in its work area (exclusively or shared), with the index the index

@@ -914,6 +914,17 @@ TEST_F(DbWindow, TheRecordNumberGridWidensWithTheDigitsOfTheCount) {
   EXPECT_GT(o->oRecBrw->nWidth(), before) << "the tenth record needs two digits";
   EXPECT_GT(o->Brw()->nLeft, gridLeft) << "the data grid moves right with it";
   EXPECT_EQ(o->oMsgBar->Item("REC")->cText, "10/10");
+  // Every count's widest number fits whole in the grid's font, margins included.
+  w::HDC dc = w::GetDC(0);
+  kv::gdi::SelectObject(dc, o->oRecBrw->oFont->hFont);
+  for (long long n : {9LL, 99999LL, 1000000LL, 999999999LL}) {
+    kv::gdi::SIZE sz{};
+    kv::gdi::GetTextExtentPoint32(dc, std::to_string(n), sz);
+    EXPECT_GE(RECNOWIDTH(o->oRecBrw->oFont, n), sz.cx + 4) << n;
+    kv::gdi::GetTextExtentPoint32(dc, std::string(std::to_string(n).size(), '8'), sz);
+    EXPECT_GE(RECNOWIDTH(o->oRecBrw->oFont, n), sz.cx + 4) << n;
+  }
+  w::ReleaseDC(0, dc);
   Close(o);
 }
 
