@@ -24,6 +24,7 @@
 #include "data/shared_use.h"
 #include "data/tableops.h"
 #include "platform/gdi/gdi.h"
+#include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/commdlg.h"
@@ -319,7 +320,7 @@ std::optional<std::string> AskWizardSave() {
   if (name.empty() || name.find_first_of("*?") != std::string::npos) return std::nullopt;
   if (name.find('.', name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1) == std::string::npos)
     name += ".dbf";
-  if (kv::sys::FileExists(name) &&
+  if (kv::sys::FileExists(kv::sys::NativeName(name)) &&
       Box(name + SETLANG(" 이미 존재합니다.", " already exists!") + "\r\n" + SETLANG("겹쳐 쓰시겠습니까?", "Overwrite?"),
           SETLANG("파일 저장", "Output File Exists"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
     return std::nullopt;
@@ -488,7 +489,7 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     cFile = ofn.file;
   }
   (void)cDriverIn;
-  if (!kv::sys::FileExists(cFile)) {
+  if (!kv::sys::FileExists(kv::sys::NativeName(cFile))) {
     if (lFromList) {
       if (Box(SETLANG("해당 파일이 없습니다.\r메뉴에서 삭제하시겠습니까?", "Delete this file in the menu?"),
               SETLANG("파일명: ", "File Name: ") + cFile, w::MB_YESNO | w::MB_ICONQUESTION) == w::IDYES) {

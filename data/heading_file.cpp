@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 
+#include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/strings.h"
@@ -81,7 +82,7 @@ std::vector<std::string> CHAR2ARRAY(const std::string& cLine) {
 THeadingLoad LOADHD(const std::string& cTable, const std::vector<std::string>& aFieldNames) {
   THeadingLoad r;
   const std::string file = CGETHDRNAME(cTable);
-  if (!kv::sys::FileExists(file)) return r;
+  if (!kv::sys::FileExists(kv::sys::NativeName(file))) return r;
   r.lFound = true;
   auto drop = [&] {
     std::remove(file.c_str());
@@ -134,7 +135,7 @@ bool WRITEDBH(const std::string& cTable, const std::vector<THeadingColumn>& aCol
 bool SAVEHEADER(const std::string& cTable, const std::vector<THeadingColumn>& aColumns,
                 const std::vector<std::pair<std::string, int>>& aHeader) {
   const std::string marker = CGETHDMNAME(cTable);
-  if (kv::sys::FileExists(marker)) {
+  if (kv::sys::FileExists(kv::sys::NativeName(marker))) {
     std::remove(marker.c_str());
     std::remove(CGETHDRNAME(cTable).c_str());
     return false;

@@ -51,7 +51,7 @@ bool IMPORTTXT(std::string& cText) {
   ofn.title = SETLANG("Text File 선택", "File selection");
   if (!w::GetOpenFileName(ofn)) return false;
   const std::string f = ofn.file;
-  if (f.empty() || f.find('*') != std::string::npos || !kv::sys::FileExists(f)) return false;
+  if (f.empty() || f.find('*') != std::string::npos || !kv::sys::FileExists(kv::sys::NativeName(f))) return false;
   std::ifstream in(kv::sys::NativeName(f), std::ios::binary);
   if (!in) return false;
   cText.assign(std::istreambuf_iterator<char>(in), {});

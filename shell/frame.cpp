@@ -9,6 +9,7 @@
 #include "data/shared_use.h"
 #include "data/small_dialogs.h"
 #include "platform/ole/xl_server.h"
+#include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
@@ -149,11 +150,13 @@ std::optional<std::string> RESOLVECMDFILE(const std::string& cFile) {
   // A bare name is looked for in the data folder first. A shell hands the program names relative to the
   // folder it was started in, so such a name (bare or with a relative folder) is then taken from there,
   // made absolute so that a later change of folder cannot change the table it names.
-  if (f.find_first_of("/\\") == std::string::npos && kv::sys::FileExists(NOW_DRIVE + f)) return NOW_DRIVE + f;
-  if (!kv::sys::FileExists(f)) return std::nullopt;
+  if (f.find_first_of("/\\") == std::string::npos && kv::sys::FileExists(kv::sys::NativeName(NOW_DRIVE + f)))
+    return NOW_DRIVE + f;
+  const std::string native = kv::sys::NativeName(f);
+  if (!kv::sys::FileExists(native)) return std::nullopt;
   std::error_code ec;
-  const auto abs = std::filesystem::absolute(f, ec);
-  return ec ? f : abs.lexically_normal().string();
+  const auto abs = std::filesystem::absolute(native, ec);
+  return ec ? f : kv::sys::SystemName(abs.lexically_normal().string());
 }
 
 void KORVEXINIT(const std::string& cRecentFile, const std::string& cFile) {
@@ -201,8 +204,9 @@ std::shared_ptr<kv::data::TDBFOpen> FBROWSE(const std::string& cFile, bool lNoAs
   }
   if (f.empty() || f.find_first_of("*?") != std::string::npos) return nullptr;
   f = x::ALLTRIM(f);
-  if (!kv::sys::FileExists(f)) {
-    w::MessageBox(0, UpperAscii(f) + SETLANG(" 찾을 수 없습니다!", " not found, impossible to continue."),
+  // Linux names keep their case: the name is shown as given.
+  if (!kv::sys::FileExists(kv::sys::NativeName(f))) {
+    w::MessageBox(0, f + SETLANG(" 찾을 수 없습니다!", " not found, impossible to continue."),
                   SETLANG("파일 열기 오류", "Open file error"), w::MB_OK | w::MB_ICONEXCLAMATION);
     return nullptr;
   }

@@ -1,4 +1,5 @@
 // COPY TO, APPEND FROM, COPY STRUCTURE and SORT TO.
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/dbf_bulk.h"
 
 #include <sys/stat.h>
@@ -63,7 +64,7 @@ std::string WithDefaultExt(const std::string& path, const char* ext) { return Re
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
-  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (::stat(OsName(a).c_str(), &sa) != 0 || ::stat(OsName(b).c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
@@ -89,8 +90,8 @@ class TScratchTable {
       area_.Close();
     } catch (...) {
     }
-    std::remove(scratch_.c_str());
-    if (memoKind_ != MemoKind::None) std::remove(ReplaceExtension(scratch_, MemoExtension(memoKind_)).c_str());
+    std::remove(OsName(scratch_).c_str());
+    if (memoKind_ != MemoKind::None) std::remove(OsName(ReplaceExtension(scratch_, MemoExtension(memoKind_))).c_str());
   }
   TWorkArea& Area() { return area_; }
   // The memo file goes first: cut short between the two renames, the old table sits beside the new memo
@@ -126,7 +127,7 @@ class TScratchText {
   ~TScratchText() {
     if (!committed_) {
       file_.Close();
-      std::remove(scratch_.c_str());
+      std::remove(OsName(scratch_).c_str());
     }
   }
   void Write(std::string& buf, bool force) {

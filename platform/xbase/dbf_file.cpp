@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/sys/cp949.h"
 #include "platform/xbase/dbf_error.h"
 
 namespace kv::xbase {
@@ -28,9 +29,12 @@ TRawFile& TRawFile::operator=(TRawFile&& o) noexcept {
   return *this;
 }
 
+// File names reach the runtime as the system's text (CP949); the file system holds them as UTF-8.
+std::string OsName(const std::string& path) { return sys::NativeName(path); }
+
 TRawFile TRawFile::Open(const std::string& path, Mode mode) {
   TRawFile f;
-  f.fd_ = ::open(path.c_str(), (mode == Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  f.fd_ = ::open(OsName(path).c_str(), (mode == Mode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (f.fd_ < 0) ThrowOs(EG_OPEN, "open", path, errno);
   struct stat st {};
   if (::fstat(f.fd_, &st) == 0 && S_ISDIR(st.st_mode)) ThrowOs(EG_OPEN, "open", path, EISDIR);
@@ -41,7 +45,7 @@ TRawFile TRawFile::Open(const std::string& path, Mode mode) {
 
 TRawFile TRawFile::Create(const std::string& path) {
   TRawFile f;
-  f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  f.fd_ = ::open(OsName(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (f.fd_ < 0) ThrowOs(EG_CREATE, "create", path, errno);
   f.mode_ = Mode::ReadWrite;
   f.path_ = path;
@@ -50,7 +54,7 @@ TRawFile TRawFile::Create(const std::string& path) {
 
 TRawFile TRawFile::CreateNew(const std::string& path) {
   TRawFile f;
-  f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  f.fd_ = ::open(OsName(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (f.fd_ < 0) ThrowOs(EG_CREATE, "create", path, errno);
   f.mode_ = Mode::ReadWrite;
   f.path_ = path;
@@ -138,7 +142,7 @@ void TRawFile::Unlock(uint64_t start, uint64_t len) { OfdLock(fd_, start, len, F
 
 bool FileExists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return ::stat(OsName(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string FindFileAnyCase(const std::string& path) {
@@ -146,12 +150,14 @@ std::string FindFileAnyCase(const std::string& path) {
   auto slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = ::opendir(OsName(dir).c_str());
   if (!d) return {};
   std::string found;
+  const std::string osName = OsName(name);
   while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      std::string cand = slash == std::string::npos ? std::string(e->d_name) : path.substr(0, slash + 1) + e->d_name;
+    if (::strcasecmp(e->d_name, osName.c_str()) == 0) {
+      const std::string entry = sys::SystemName(e->d_name);
+      std::string cand = slash == std::string::npos ? entry : path.substr(0, slash + 1) + entry;
       if (FileExists(cand)) {
         found = cand;
         break;

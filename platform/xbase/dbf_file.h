@@ -62,6 +62,9 @@ std::string ReplaceExtension(const std::string& path, const std::string& ext);
 // The extension of the file name, with its dot, as written ("" when none).
 std::string ExtensionOf(const std::string& path);
 bool FileExists(const std::string& path);
+// The name the file system knows a file by: the runtime holds names as the system's text (CP949), the
+// file system as UTF-8. Every system call on a name goes through it.
+std::string OsName(const std::string& path);
 // The file a table name means: ext (".dbf") added when the name has no extension, then an existing
 // file of that name in any case ("STAFF" finds "STAFF.DBF"); the name as built when none exists.
 std::string ResolveFilePath(const std::string& path, const char* ext);

@@ -1,4 +1,5 @@
 // The common functions over tables and work areas.
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/dbf_funcs.h"
 
 #include <fcntl.h>
@@ -42,7 +43,7 @@ std::string Upper(std::string s) {
 }
 // The first byte of a file, -1 when it cannot be read; err gets errno.
 int FirstByte(const std::string& file, int* err) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(OsName(file).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (err) *err = errno;
     return -1;
@@ -223,7 +224,7 @@ bool REOPEN(TWorkAreas& areas, const std::string& file, const std::string& alias
 }
 
 void DELTEMPDBF(const std::string& name, const std::string& folder) {
-  std::remove(name.c_str());
+  std::remove(OsName(name).c_str());
   std::string dir = folder;
   if (!dir.empty() && dir.back() != '/') dir.push_back('/');
   std::string path = dir + name;
@@ -231,8 +232,8 @@ void DELTEMPDBF(const std::string& name, const std::string& folder) {
   std::string found = FindFileAnyCase(path);
   if (!found.empty()) path = found;
   for (const char* ext : {".DBT", ".FPT"})
-    if (std::string memo = FindFileAnyCase(ReplaceExtension(path, ext)); !memo.empty()) std::remove(memo.c_str());
-  std::remove(path.c_str());
+    if (std::string memo = FindFileAnyCase(ReplaceExtension(path, ext)); !memo.empty()) std::remove(OsName(memo).c_str());
+  std::remove(OsName(path).c_str());
 }
 
 std::vector<std::string> FIELDLIST(TWorkArea& area, const std::string& types, bool namesOnly,

@@ -1,4 +1,5 @@
 // DBF table files: open with checks, record I/O, appends under the header lock, locks, pack and zap.
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/dbf_table.h"
 
 #include <unistd.h>
@@ -190,8 +191,8 @@ void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, 
     if (!memoTmp.empty()) ReplaceByRename(memoTmp, memoPath);
     memoTmp.clear();
   } catch (...) {
-    std::remove(tmp.c_str());
-    if (!memoTmp.empty()) std::remove(memoTmp.c_str());
+    std::remove(OsName(tmp).c_str());
+    if (!memoTmp.empty()) std::remove(OsName(memoTmp).c_str());
     throw;
   }
 }
@@ -498,7 +499,7 @@ void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_
     out.SetPath(path_);
     file_ = std::move(out);
   } catch (...) {
-    std::remove(tmp.c_str());
+    std::remove(OsName(tmp).c_str());
     throw;
   }
   hdr_.recCount = kept;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/xbase/dbf_error.h"
+#include "platform/xbase/dbf_file.h"
 
 namespace kv::xbase {
 
@@ -20,7 +21,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 void SyncFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(OsName(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowOs(EG_WRITE, "sync", path, errno);
   if (::fsync(fd) != 0) {
     const int err = errno;
@@ -31,7 +32,7 @@ void SyncFile(const std::string& path) {
 }
 
 void SyncFolderOf(const std::string& path) {
-  int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(OsName(FolderOf(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
@@ -40,12 +41,12 @@ void SyncFolderOf(const std::string& path) {
 void ReplaceByRename(const std::string& scratch, const std::string& target) {
   SyncFile(scratch);
   SyncFolderOf(scratch);
-  if (std::rename(scratch.c_str(), target.c_str()) != 0) ThrowOs(EG_WRITE, "rename", target, errno);
+  if (std::rename(OsName(scratch).c_str(), OsName(target).c_str()) != 0) ThrowOs(EG_WRITE, "rename", target, errno);
   SyncFolderOf(target);
 }
 
 TScratchGuard::~TScratchGuard() {
-  if (!scratch_.empty()) std::remove(scratch_.c_str());
+  if (!scratch_.empty()) std::remove(OsName(scratch_).c_str());
 }
 
 void TScratchGuard::Commit(const std::string& target) {

@@ -11,6 +11,7 @@
 
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/dbf_error.h"
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/file_replace.h"
 #include "platform/xbase/index_image.h"
@@ -33,10 +34,10 @@ constexpr useconds_t kLockPatience = 2000000;  // another program's update may t
 
 TIndexFile::TIndexFile(const std::string& path, IndexFormat fmt, bool priv, bool readOnly)
     : path_(path), fmt_(fmt), priv_(priv), readOnly_(readOnly) {
-  fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  fd_ = ::open(OsName(path).c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd_ < 0 && !readOnly && (errno == EACCES || errno == EROFS)) {
     readOnly_ = true;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(OsName(path).c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd_ < 0) ThrowOs(EG_OPEN, "ORDLISTADD", path, errno);
   struct stat st {};
@@ -249,13 +250,13 @@ void TIndexFile::Replace(const std::string& bytes) {
   else Put32(hdr, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
   PutMark(hdr, true);
   std::string tmp = ScratchPathBeside(path_, ".idx");  // a scratch name the start-up sweep knows
-  int nfd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int nfd = ::open(OsName(tmp).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (nfd < 0) ThrowOs(EG_CREATE, "INDEX", path_, errno);
   struct stat st {};
   if (::fstat(fd_, &st) == 0) ::fchmod(nfd, st.st_mode & 07777);
   auto fail = [&](int err) {
     ::close(nfd);
-    ::unlink(tmp.c_str());
+    ::unlink(OsName(tmp).c_str());
     ThrowOs(EG_WRITE, "INDEX", path_, err);
   };
   std::string all = hdr + bytes.substr(hdrLen);
@@ -297,7 +298,7 @@ void TIndexFile::Replace(const std::string& bytes) {
 // The file was replaced under its name (its old copy says so): the name is opened again, under the
 // lock this object holds.
 void TIndexFile::Reopen() {
-  int nfd = ::open(path_.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  int nfd = ::open(OsName(path_).c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (nfd < 0) ThrowOs(EG_OPEN, "INDEX", path_, errno);
   int oldFd = fd_;
   fd_ = nfd;

@@ -1,4 +1,5 @@
 // Sorting the keys of an index build in memory or in runs on disk (see index_sort.h).
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/index_sort.h"
 
 #include <fcntl.h>
@@ -122,9 +123,9 @@ void TKeySorter::Add(std::string_view key, uint32_t recno) {
 
 int TKeySorter::OpenScratch() {
   std::string path = ScratchPathBeside(table_, ".srt");
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int fd = ::open(OsName(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) ThrowOs(EG_CREATE, "INDEX", path, errno);
-  ::unlink(path.c_str());
+  ::unlink(OsName(path).c_str());
   return fd;
 }
 

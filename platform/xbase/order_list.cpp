@@ -1,5 +1,7 @@
 // The order list of a work area: open NTX files and CDX tags, the controlling order, navigation and
 // SEEK through it, key maintenance on record changes, and the ord*() functions over it.
+#include "platform/sys/cp949.h"
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/order_list.h"
 
 #include <fcntl.h>
@@ -265,13 +267,14 @@ struct TBag {
 
 std::string Canonical(const std::string& path) {
   std::error_code ec;
-  fs::path p = fs::absolute(fs::path(path), ec);
+  // The current folder as the system's text, so that a name relative to it stays in one encoding.
+  fs::path p = fs::path(path).is_absolute() ? fs::path(path) : fs::path(sys::SystemName(fs::current_path(ec).string())) / path;
   return (ec ? fs::path(path) : p).lexically_normal().string();
 }
 
 // The first bytes of a file (format detection by content).
 std::string ReadHead(const std::string& path, size_t n, const char* op) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(OsName(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowOs(EG_OPEN, op, path, errno);
   std::string out(n, '\0');
   ssize_t got = ::pread(fd, out.data(), n, 0);
@@ -283,7 +286,7 @@ std::string ReadHead(const std::string& path, size_t n, const char* op) {
 // Replaces a file through a temporary name in its folder, so that a failure leaves the old file whole.
 void WriteAtomic(const std::string& path, const std::string& bytes) {
   std::string tmp = ScratchPathBeside(path, ".idx");  // a scratch name the start-up sweep knows
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int fd = ::open(OsName(tmp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) ThrowOs(EG_CREATE, "INDEX", path, errno);
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -295,14 +298,14 @@ void WriteAtomic(const std::string& path, const std::string& bytes) {
       if (errno == EINTR) continue;
       int err = errno;
       ::close(fd);
-      ::unlink(tmp.c_str());
+      ::unlink(OsName(tmp).c_str());
       ThrowOs(EG_WRITE, "INDEX", path, err);
     }
     done += static_cast<size_t>(w);
   }
   if (::close(fd) != 0) {
     int err = errno;
-    ::unlink(tmp.c_str());
+    ::unlink(OsName(tmp).c_str());
     ThrowOs(EG_WRITE, "INDEX", path, err);
   }
   TScratchGuard guard(tmp);
@@ -670,7 +673,7 @@ class TIndexOrderList final : public TOrderList {
 
     std::string path = Canonical(spec.bag);
     std::shared_ptr<TBagData> data = SharedBag(path);
-    if (!data && fmt == IndexFormat::Cdx && fs::exists(path) && LooksLikeCdx(ReadHead(path, cdx::kHeaderSize, "INDEX")))
+    if (!data && fmt == IndexFormat::Cdx && fs::exists(OsName(path)) && LooksLikeCdx(ReadHead(path, cdx::kHeaderSize, "INDEX")))
       data = Open(path, IsStructuralPath(path))->d;
     if (data && data->fmt != fmt) ThrowIndexError(EG_CREATE, "Index file is open in the other format", spec.bag, "INDEX");
     o->bag = path;
@@ -744,7 +747,7 @@ class TIndexOrderList final : public TOrderList {
           d->directory.reset();
           d->file.reset();
           std::error_code ec;
-          fs::remove(d->path, ec);
+          fs::remove(OsName(d->path), ec);
         } else {
           FlushBag(*d);
         }
@@ -1417,8 +1420,10 @@ std::string StructuralPath(const std::string& table) {
   std::string want = UPPER(p.stem().string() + ".CDX");
   std::error_code ec;
   fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (UPPER(e.path().filename().string()) == want) return e.path().string();
+  for (const auto& e : fs::directory_iterator(OsName(dir.string()), ec)) {
+    const std::string name = sys::SystemName(e.path().filename().string());
+    if (UPPER(name) == want) return (dir / name).string();
+  }
   return {};
 }
 

@@ -5,6 +5,8 @@
 #include "data/dbwindow.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/sys/cp949.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -926,6 +928,21 @@ TEST_F(DbWindow, TheRecordNumberGridWidensWithTheDigitsOfTheCount) {
   }
   w::ReleaseDC(0, dc);
   Close(o);
+}
+
+// A table whose folder and name hold Korean letters (UTF-8 on disk, CP949 inside the program) opens in a
+// window with its memo file, and its name keeps its case.
+TEST_F(DbWindow, ATableWithAKoreanNameOpensInAWindow) {
+  const std::filesystem::path folder = std::filesystem::path(dir.Path()) / "자료";
+  std::filesystem::create_directories(folder);
+  const std::string path = kv::sys::Utf8ToCp949((folder / "한글자료.dbf").string());
+  MakeTable(path, "DBFCDX", kFive, true);
+  EXPECT_TRUE(std::filesystem::exists(folder / "한글자료.FPT") || std::filesystem::exists(folder / "한글자료.fpt"));
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  EXPECT_EQ(o->cDBFName, path);
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFCDX").size(), kFive.size());
 }
 
 // The same table twice: two windows on two work areas; the one whose grid has the focus is the active one.

@@ -12,7 +12,11 @@
 #include "platform/win/dlg.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
+#include "platform/sys/cp949.h"
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "shell/registry.h"
 #include "tests/shell/test_home.h"
@@ -100,9 +104,52 @@ TEST_F(Frame, MissingFileIsNamedAndNothingOpens) {
   auto boxes = w::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Open file error");
-  EXPECT_NE(boxes[0].text.find("GONE.DBF not found, impossible to continue."), std::string::npos);
+  EXPECT_EQ(boxes[0].text, (home / "gone.dbf").string() + " not found, impossible to continue.")
+      << "a Linux name keeps its case";
   EXPECT_EQ(FBROWSE("/a/b*.dbf"), nullptr);
   EXPECT_TRUE(opened.empty());
+}
+
+// A table whose name holds Korean letters, chosen in the open dialog (which hands the program the name as
+// its CP949 text), is found and opens with its memo file and structural index found beside it.
+TEST_F(Frame, TableWithAKoreanNameOpensThroughTheFileDialog) {
+  namespace x = kv::xbase;
+  const fs::path folder = home / "자료 모음";
+  fs::create_directories(folder);
+  const std::string utf8 = (folder / "한글자료.dbf").string();
+  const std::string name = kv::sys::Utf8ToCp949(utf8);
+  x::DbCreate(name, std::vector<x::TFieldSpec>{{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(name, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("NAME", x::Value::Char(kv::sys::KO("가나")));
+    areas.Current()->FieldPutByName("NOTE", x::Value::Char("memo"));
+    x::TIndexCreate spec;
+    spec.bag = x::ReplaceExtension(name, ".cdx");
+    spec.tag = "NAME";
+    spec.key = "NAME";
+    x::OrdCreate(*areas.Current(), spec);
+    areas.CloseAll();
+  }
+  // On disk the names are UTF-8, as every other program of the desktop writes and reads them.
+  EXPECT_TRUE(fs::exists(utf8));
+  EXPECT_TRUE(fs::exists(folder / "한글자료.fpt") || fs::exists(folder / "한글자료.FPT"));
+  EXPECT_TRUE(fs::exists(folder / "한글자료.cdx"));
+
+  w::script::AnswerFileDialog(name);
+  FBROWSE();
+  EXPECT_TRUE(w::script::TakeMessageBoxes().empty());
+  ASSERT_EQ(opened, std::vector<std::string>{name});
+  x::TWorkAreas areas;
+  areas.Use(opened[0], "", false, true, true, "DBFCDX");
+  x::TWorkArea* wa = areas.Current();
+  ASSERT_TRUE(wa && wa->Used());
+  EXPECT_EQ(x::OrdCount(*wa), 1) << "the structural index opens with its table";
+  wa->GoTop();
+  EXPECT_EQ(x::ALLTRIM(wa->FieldGetByName("NAME").Str()), kv::sys::KO("가나"));
+  EXPECT_EQ(wa->FieldGetByName("NOTE").Str(), "memo");
+  areas.CloseAll();
 }
 
 TEST_F(Frame, ReadyMadeTableHasTenNumericFieldsAndAHundredBlankRecords) {
