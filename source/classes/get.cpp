@@ -99,6 +99,7 @@ void Get::SetFocus() {
   HasFocus = true;
   Rejected = false;
   Original = v;
+  lWidened = false;
   ParsePict(cPicture);
   BadDate = false;
   Buffer = PutMask(v, true);
@@ -323,6 +324,7 @@ Value Get::UnTransform(std::optional<std::string> cText) {
       Value n = xbase::VAL(num);
       double d = neg ? -n.Num() : n.Num();
       if (d == 0) d = 0;
+      if (lWidened && Original.IsNum()) d = xbase::ROUND(Value::NumShaped(d, n.IntWidth(), n.Dec()), Original.Dec()).Num();
       if (Original.IsNum()) return Value::NumShaped(d, Original.IntWidth(), Original.Dec());
       return Value::NumShaped(d, n.IntWidth() + (neg ? 1 : 0), n.Dec());
     }
@@ -539,6 +541,21 @@ void Get::ToDecPos() {
 
 // --- typing ------------------------------------------------------------------------------------------------
 
+bool Get::WidenForDecimals() {
+  // Only a plain template of digits takes decimals it was not given; the credit and parenthesis forms
+  // keep their own layout.
+  if (cPicMask.empty() || cPicMask.find_first_not_of("9#") != std::string::npos || HasFunc('(') ||
+      HasFunc(')') || HasFunc('C') || HasFunc('X'))
+    return false;
+  const Value typed = UnTransform();
+  cPicMask += ".99";
+  lPicComplex = true;
+  lWidened = true;
+  DecPos = static_cast<int>(cPicMask.find('.')) + 1;
+  Buffer = PutMask(typed, true);
+  return true;
+}
+
 void Get::Insert(std::string_view cChar) { Type1(cChar, true); }
 void Get::OverStrike(std::string_view cChar) { Type1(cChar, false); }
 
@@ -548,8 +565,10 @@ void Get::Type1(std::string_view cChar, bool lInsert) {
   if (Type == 'N' && !lEdit && Clear) Pos = FirstEditable();
   if (Pos < 1 || Pos > nMaxEdit) return Reject();
   if (Type == 'N' && (cChar == "." || cChar == ",")) {
-    // The separator is a move to the decimals, nothing typed; where there are none it does nothing.
-    if (DecPos == 0) return Reject();
+    // The separator is a move to the decimals, nothing typed. A template without decimals gets two for
+    // the typing, and the value is rounded to the variable's decimals when it is taken: 12.5 typed for
+    // a whole number is 13, never 125 with its digits shifted.
+    if (DecPos == 0 && !WidenForDecimals()) return Reject();
     ToDecPos();
     return;
   }

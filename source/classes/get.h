@@ -129,6 +129,7 @@ class Get {
   bool lMinusPrinted = false;
   xbase::Value xVarGet;
   bool lDispLen = false;  // the "S" function gave the display width
+  bool lWidened = false;  // a decimal point typed into a template without decimals gave it two
 
  private:
   bool HasFunc(char c) const;
@@ -136,6 +137,7 @@ class Get {
   int RunEnd(int nPos) const;  // last position of the editable run that holds nPos
   void Reject() { Rejected = true; }
   void Type1(std::string_view cChar, bool lInsert);
+  bool WidenForDecimals();
   void SetValueType(const xbase::Value& v);
 };
 

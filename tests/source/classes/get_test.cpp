@@ -116,7 +116,13 @@ TEST_F(GetBufferTest, TypingMovingAndDeleting) {
       {"999.99", N(12.5, 6, 2), "1.5", "  1.50", 6, "C", "1.50"},
       {"999.99", N(12.5, 6, 2), "-5", "-5 .  ", 3, "CM", "-5.00"},
       {"999.99", N(-12.5, 6, 2), "", "-12.50", 1, "MX", "-12.50"},
-      {"9999", N(7, 4, 0), ".", "   7", 1, "RX", "7"},        // no decimals: the point does nothing
+      // No decimals: the point gives the typing two, and the value is rounded to the variable's
+      // decimals, never taken with its digits shifted (12.5 is 13, not 125).
+      {"9999", N(7, 4, 0), ".", "    .  ", 6, "C", "0"},
+      {"99999999", N(0, 8, 0), "12.5", "      12.50", 11, "C", "13"},
+      {"99999999", N(0, 8, 0), "12.4", "      12.40", 11, "C", "12"},
+      {"99999999", N(0, 8, 0), "-12.5", "     -12.50", 11, "CM", "-13"},
+      {"", N(3, 8, 0), "7.49", "       7.49", 11, "CT", "7"},  // no picture: the template follows STR
       {"999", N(5, 3, 0), "a", "  5", 1, "RX", "5"},           // refused before anything is cleared
       {"99", N(0, 2, 0), "123", "13", 2, "CT", "13"},          // ran past the end: the last place is typed over
       {"@E 999,999.99", N(1234.5, 9, 2), "", "  1.234,50", 1, "X", "1234.50"},
