@@ -157,6 +157,7 @@ class GtkBackend : public Backend {
     g_signal_connect(im_, "commit", G_CALLBACK(OnImCommit), this);
   }
   ~GtkBackend() override {
+    if (settle_) g_source_remove(settle_);
     for (auto& [h, n] : natives_) gtk_widget_destroy(n->widget);
     if (ownsClipboard_) gtk_clipboard_clear(clipboard_);
     g_object_unref(im_);
@@ -230,6 +231,9 @@ class GtkBackend : public Backend {
     // the restore, whatever place the window system gives the icon. A maximized one is the window
     // manager's to size where it maximizes windows, so that it keeps the size to restore to.
     bool managerSizes = zoomed && !n.popup && ManagerMaximizes();
+    // The window manager now decides the size: whatever it says next is the size, not a stale answer to
+    // an older request of ours.
+    if (managerSizes) n.awaiting = false;
     if (!iconic && !managerSizes && r.Width() > 0 && r.Height() > 0 && !(r == n.requested)) {
       n.requested = r;
       n.awaiting = !(r == n.shown);
@@ -554,6 +558,39 @@ class GtkBackend : public Backend {
     pending_.push_back(p);
     woke_ = true;
   }
+  void DropPendingGeometry(HWND top) {
+    std::erase_if(pending_, [top](const Pending& p) { return p.kind == Pending::Geometry && p.top == top; });
+  }
+
+  // A size the display reported while our own request was on its way is taken once the request has had
+  // its time, unless a later report settled it: the window manager may answer a request with a size of
+  // its own (a maximized frame filling the screen) and say nothing more.
+  static constexpr std::uint32_t kSettleMs = 500;
+  void SettleLater(HWND top) {
+    unsettled_.push_back(top);
+    if (!settle_) settle_ = g_timeout_add(kSettleMs + 20, OnSettle, this);
+  }
+  static gboolean OnSettle(gpointer p) {
+    GtkBackend* b = From(p);
+    b->settle_ = 0;
+    std::vector<HWND> tops;
+    tops.swap(b->unsettled_);
+    for (HWND top : tops) {
+      auto it = b->natives_.find(top);
+      if (it == b->natives_.end() || !IsWindow(top)) continue;
+      Native& n = *it->second;
+      // A newer request of ours is still on its way: its own answer decides.
+      if (n.iconified || IsIconic(top) || (n.awaiting && b->TickCount() - n.askedAt <= kSettleMs)) continue;
+      n.awaiting = false;
+      b->DropPendingGeometry(top);
+      RECT ours;
+      if (GetWindowRect(top, ours) && !(ours == n.shown) && n.shown.Width() > 0) {
+        n.requested = n.shown;
+        b->Push(Pending{Pending::Geometry, top, n.shown});
+      }
+    }
+    return G_SOURCE_REMOVE;
+  }
 
   // ---- the clipboard ----
   enum { kText = 1, kPng = 2 };
@@ -628,9 +665,17 @@ class GtkBackend : public Backend {
     if (n->awaiting) {
       // Our own request still on its way: what comes before it is stale. A window manager that changed
       // the request gets its way after a moment.
-      if (r == n->requested || b->TickCount() - n->askedAt > 500) n->awaiting = false;
-      else return FALSE;
+      if (r == n->requested || b->TickCount() - n->askedAt > kSettleMs) {
+        n->awaiting = false;
+      } else {
+        // Perhaps the window manager's last word: looked at again once the request has had its time.
+        b->SettleLater(n->top);
+        return FALSE;
+      }
     }
+    // The display's latest word on the size is the one that counts: a size it reported earlier and not
+    // yet applied is out of date (applied after this one, it would shrink a maximized frame back).
+    b->DropPendingGeometry(n->top);
     RECT ours;
     if (GetWindowRect(n->top, ours) && !(ours == r)) {
       n->requested = r;
@@ -850,6 +895,8 @@ class GtkBackend : public Backend {
   std::vector<std::function<bool()>> scripts_;
   bool woke_ = false;
   HWND activeShown_ = 0;
+  guint settle_ = 0;
+  std::vector<HWND> unsettled_;
   CaretInfo caret_;
   HWND grabbed_ = 0;
   HCURSOR cursor_ = 0;
