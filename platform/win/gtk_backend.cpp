@@ -391,9 +391,15 @@ class GtkBackend : public Backend {
     HWND owner = GetParent(top);
     // A dialog made without an owner still belongs to the window the person works in: above it, never
     // lost behind it.
-    if (!owner && !n->popup && IsDialogWindow(top) && GetActiveWindow() != top && IsWindowVisible(GetActiveWindow()))
-      owner = GetActiveWindow();
-    if (GtkWindow* o = NativeOf(owner)) gtk_window_set_transient_for(GTK_WINDOW(w), o);
+    GtkWindow* above = nullptr;
+    if (!owner && !n->popup && IsDialogWindow(top)) {
+      if (GtkWindow* chooser = RunningNativeDialog())
+        above = chooser;
+      else if (GetActiveWindow() != top && IsWindowVisible(GetActiveWindow()))
+        owner = GetActiveWindow();
+    }
+    if (!above) above = NativeOf(owner);
+    if (above) gtk_window_set_transient_for(GTK_WINDOW(w), above);
     if (n->popup) {
       gtk_window_set_type_hint(GTK_WINDOW(w), GDK_WINDOW_TYPE_HINT_POPUP_MENU);
     } else if (owner) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
@@ -48,7 +49,25 @@ void FocusChooser(GtkWidget* dlg) {
 
 // Shows the dialog over the owner's window and runs our loop until it answers; answers the response. A
 // quit posted meanwhile cancels the dialog and is left for the loop that owns it.
+GtkWindow*& Running() {
+  static GtkWindow* running = nullptr;
+  return running;
+}
+
+// While it lives, dlg is the desktop dialog our ownerless windows open above.
+class RunningScope {
+ public:
+  explicit RunningScope(GtkWidget* dlg) : outer_(std::exchange(Running(), GTK_WINDOW(dlg))) {}
+  ~RunningScope() { Running() = outer_; }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+ private:
+  GtkWindow* outer_;
+};
+
 int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
+  RunningScope running(dlg);
   Answer a;
   a.backend = &b;
   if (GtkWindow* o = NativeWindowOf(b, owner)) gtk_window_set_transient_for(GTK_WINDOW(dlg), o);
@@ -160,10 +179,12 @@ bool RunFileDialog(Backend& b, OpenFileName& ofn, bool save) {
     std::optional<std::string> system = SystemText(path);
     if (!system) {
       // The system keeps file names as CP949 text: a name it cannot hold would open a different file.
+      // The box stands above the chooser, which stays open for another name.
+      RunningScope running(dlg);
       MessageBox(0,
                  "This file name cannot be used: it has characters that Korean text (CP949) cannot hold.\n"
                  "Please choose another name.\n\n" + sys::Utf8ToCp949(path),
-                 sys::Utf8ToCp949(title), MB_OK | MB_ICONEXCLAMATION);
+                 sys::Utf8ToCp949(title), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
       FocusChooser(dlg);
       continue;
     }
@@ -299,5 +320,7 @@ bool RunPrintDialog(Backend& b, PrintDlgData& pd) {
   gtk_widget_destroy(dlg);
   return ok;
 }
+
+GtkWindow* RunningNativeDialog() { return Running(); }
 
 }  // namespace kv::win::desktop

@@ -9,6 +9,9 @@ namespace kv::win::desktop {
 
 // The native window of h's top-level window, nullptr when it has none.
 GtkWindow* NativeWindowOf(Backend& b, HWND h);
+// The desktop's own dialog (a chooser) running modally now, nullptr when none: a window of ours opened
+// meanwhile without an owner (its refusal box) belongs above it.
+GtkWindow* RunningNativeDialog();
 // Ends the backend's wait at its next chance (a native dialog answered).
 void WakeLoop(Backend& b);
 

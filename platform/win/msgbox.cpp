@@ -147,7 +147,8 @@ int RunMessageBoxDialog(const MessageBoxCall& call) {
 
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
   if (MessageBoxButtons(type).empty()) return 0;
-  if (!owner) owner = ActiveOwner();
+  // A task-modal box is asked from outside our windows (a desktop dialog) and stays ownerless.
+  if (!owner && !(type & MB_TASKMODAL)) owner = ActiveOwner();
   MessageBoxCall call{owner, std::string(text), std::string(caption), type, 0};
   // The box is modal to the owner's top-level window.
   HWND top = owner && IsWindow(owner) ? GetAncestorTopLevel(owner) : 0;

@@ -32,7 +32,11 @@ void UseOrder(TWorkArea& wa, const std::string& spec) {
   std::string file, tag;
   SplitIndexSpec(spec, &file, &tag);
   OrdListAdd(wa, file);
-  std::string bag = std::filesystem::absolute(file).lexically_normal().string();
+  // Bag names are the system's text: a relative name is taken from the current folder in that text too.
+  namespace fs = std::filesystem;
+  const fs::path rel(file);
+  const std::string bag =
+      (rel.is_absolute() ? rel : fs::path(kv::sys::SystemName(fs::current_path().string())) / rel).lexically_normal().string();
   for (int i = 1; i <= OrdCount(wa); ++i) {
     if (OrdBagName(wa, i) == bag && (tag.empty() || OrdName(wa, i) == tag)) {
       OrdSetFocus(wa, i);
@@ -49,9 +53,9 @@ int Index(const std::vector<std::string>& argv) {
   TArgs a = ParseArgs(argv, {"--for"});
   if (a.positional.size() != 3) throw TFail("usage: index FILE.DBF INDEXFILE[:TAG] KEY [--for EXPR] [--unique] [--descend]");
   TWorkAreas areas;
-  areas.Use(a.positional[0], "", true, false, false);
+  areas.Use(kv::sys::SystemName(a.positional[0]), "", true, false, false);
   TIndexCreate spec;
-  SplitIndexSpec(a.positional[1], &spec.bag, &spec.tag);
+  SplitIndexSpec(kv::sys::SystemName(a.positional[1]), &spec.bag, &spec.tag);
   std::string ext = UPPER(std::filesystem::path(spec.bag).extension().string());
   spec.format = ext == ".CDX" ? IndexFormat::Cdx : IndexFormat::Ntx;
   spec.key = Utf8ToCp949(a.positional[2]);
@@ -70,9 +74,9 @@ int Seek(const std::vector<std::string>& argv) {
   if (a.positional.size() != 3) throw TFail("usage: seek FILE.DBF INDEXFILE[:TAG] VALUE [--soft]");
   Settings().deleted = true;
   TWorkAreas areas;
-  areas.Use(a.positional[0], "", true, true, true);
+  areas.Use(kv::sys::SystemName(a.positional[0]), "", true, true, true);
   TWorkArea& wa = *areas.Current();
-  UseOrder(wa, a.positional[1]);
+  UseOrder(wa, kv::sys::SystemName(a.positional[1]));
   // The value takes the type of the order's key, read from the key of the first record.
   wa.GoTo(1);
   Value sample = wa.Compile(OrdKey(wa), std::nullopt).Eval();

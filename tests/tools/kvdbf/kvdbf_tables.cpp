@@ -54,7 +54,7 @@ int Create(const std::vector<std::string>& argv) {
     f.dec = p.size() > 3 ? ToInt(p[3], "decimals") : 0;
     fields.push_back(f);
   }
-  DbCreate(a.positional[0], fields, a.Has("--dbt") ? "DBFNTX" : "DBFCDX");
+  DbCreate(kv::sys::SystemName(a.positional[0]), fields, a.Has("--dbt") ? "DBFNTX" : "DBFCDX");
   return 0;
 }
 
@@ -125,7 +125,7 @@ int Load(const std::vector<std::string>& argv) {
   std::ifstream in(a.positional[1], std::ios::binary);
   if (!in) throw TFail("cannot open " + a.positional[1]);
   TWorkAreas areas;
-  areas.Use(a.positional[0], "", true, false);
+  areas.Use(kv::sys::SystemName(a.positional[0]), "", true, false);
   TWorkArea* wa = areas.Current();
   std::vector<std::string> header, row;
   if (!ReadCsvRecord(in, header)) throw TFail("empty CSV file " + a.positional[1]);
@@ -171,9 +171,9 @@ int Dump(const std::vector<std::string>& argv) {
   bool withDeleted = a.Has("--deleted");
   Settings().deleted = !withDeleted;
   TWorkAreas areas;
-  areas.Use(a.positional[0], "", true, true, true);
+  areas.Use(kv::sys::SystemName(a.positional[0]), "", true, true, true);
   TWorkArea* wa = areas.Current();
-  if (a.Has("--order")) UseOrder(*wa, a.Get("--order"));
+  if (a.Has("--order")) UseOrder(*wa, kv::sys::SystemName(a.Get("--order")));
   std::optional<TExpr> cond;
   if (a.Has("--for")) cond.emplace(wa->Compile(Utf8ToCp949(a.Get("--for")), false));
   auto st = wa->Struct();

@@ -264,7 +264,9 @@ int Run(const TOptions& o) {
   xb::TWorkAreas& areas = xb::WorkAreas();
   try {
     // Read-only: a procedure never changes its table, and a test tool must not be able to either.
-    areas.Use(table.string(), "", true, true, true, xb::GETFILETYPE(table.string()));
+    // The runtime takes file names as the system's text (CP949); the command line gives UTF-8.
+    const std::string cTable = kv::sys::SystemName(table.string());
+    areas.Use(cTable, "", true, true, true, xb::GETFILETYPE(cTable));
   } catch (const xb::KvError& e) {
     return Usage("cannot open " + o.cTable + ": " + e.description);
   }

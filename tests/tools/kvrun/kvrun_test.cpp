@@ -151,6 +151,15 @@ TEST_F(KvrunTest, KoreanPageAndGroupAnswerInUtf8) {
   EXPECT_EQ(r.err, "X,  G = 한: 표본크기가 너무 작습니다!\n");
 }
 
+// A table in a folder and under a name in Korean letters runs as any other (the command line is UTF-8).
+TEST_F(KvrunTest, TableWithKoreanNameRuns) {
+  fs::create_directories(dir_ / "자료");
+  fs::copy_file(dir_ / "T.DBF", dir_ / "자료" / "표본.DBF");
+  const TResult r = Run({"--table", "자료/표본.DBF", "--key", "Desc2", "--vars", "X"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("X"), std::string::npos);
+}
+
 TEST_F(KvrunTest, RunWithoutPageEndsWithThree) {
   TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "Z"});
   EXPECT_EQ(r.code, 3);
