@@ -8,8 +8,12 @@
 //   kvrun --table FILE.DBF --key KEY --vars NAME[,NAME...] [--answer TEXT] [--lang 1|2] [--mis CODE]
 //   kvrun --help [KEY]    the usage; with a key, what --vars and --answer mean for it
 //
+// With --print FILE.pdf the finished page is also printed as the result window's Print prints it to the
+// printer (through the printer object, onto the PDF printer), into FILE.pdf.
+//
 // The finished page goes to standard output (UTF-8), each message box shown to standard error as
-// "title: text". Exit 0 when a page was produced, 3 when the run ended without one, 2 for bad arguments.
+// "title: text". Exit 0 when a page was produced, 3 when the run ended without one, 4 when --print could
+// not print it, 2 for bad arguments.
 // The run works in $KORVEX_HOME (program and current folder) or, without it, in a private temporary
 // folder removed at the end, so it never writes beside the binary or into the caller's folder.
 #include <sys/stat.h>
@@ -30,6 +34,10 @@
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 #include "common/files.h"
+#include "platform/print/printers.h"
+#include "platform/win/headless.h"
+#include "platform/win/msgbox.h"
+#include "results/result_print.h"
 #include "common/globals.h"
 #include "common/lang.h"
 #include "shell/headless/dispatcher.h"
@@ -44,16 +52,17 @@ namespace {
 namespace fs = std::filesystem;
 namespace xb = kv::xbase;
 
-constexpr int kPage = 0, kNoPage = 3, kBadArgs = 2;
+constexpr int kPage = 0, kNoPage = 3, kBadArgs = 2, kNotPrinted = 4;
 
 struct TOptions {
-  std::string cTable, cKey, cVars, cAnswer;
+  std::string cTable, cKey, cVars, cAnswer, cPrint;
   int nLang = 2;
   std::optional<double> nMis;
 };
 
 constexpr const char* kUsage =
     "usage: kvrun --table FILE.DBF --key KEY --vars NAME[,NAME...] [--answer TEXT] [--lang 1|2] [--mis CODE]\n"
+    "             [--print FILE.pdf]\n"
     "       kvrun --help [KEY]\n";
 
 int Usage(const std::string& why) {
@@ -152,8 +161,9 @@ int Help(const std::string& cKey) {
                  "  --answer  the dialog's other entries, blank-separated, in their order (none: as the dialog opens)\n"
                  "  --lang    1 Korean, 2 English (default)\n"
                  "  --mis     the missing-value code (default 0)\n"
+                 "  --print   also prints the page to the PDF printer into this file, as the result window's Print\n"
                  "The page goes to standard output, each message box to standard error as \"title: text\".\n"
-                 "Exit 0 with a page, 3 without one, 2 for bad arguments. `kvrun --help KEY` explains a key.\n";
+                 "Exit 0 with a page, 3 without one, 4 when --print could not print it, 2 for bad arguments. `kvrun --help KEY` explains a key.\n";
     return kPage;
   }
   bool known = false;
@@ -190,6 +200,7 @@ std::string Parse(int argc, char** argv, TOptions& o) {
     else if (a == "--key") o.cKey = v;
     else if (a == "--vars") o.cVars = v, haveVars = true;
     else if (a == "--answer") o.cAnswer = v;
+    else if (a == "--print") o.cPrint = v;
     else if (a == "--lang") {
       if (v != "1" && v != "2") return "--lang must be 1 or 2";
       o.nLang = v == "1" ? 1 : 2;
@@ -299,11 +310,20 @@ int Run(const TOptions& o) {
     std::cerr << kv::sys::Cp949ToUtf8(title) << ": " << kv::sys::Cp949ToUtf8(text) << "\n";
   };
   screen.wait = [](const std::string& text) { std::cerr << kv::sys::Cp949ToUtf8(text) << "\n"; };
+  bool printed = true;
   screen.viewStat = [&](const std::string& cPageFile) {
-    for (const std::string& line : kv::stats::TTxtFile(cPageFile).ReadLines()) {
-      std::cout << kv::sys::Cp949ToUtf8(line) << "\n";
-    }
+    const std::vector<std::string> lines = kv::stats::TTxtFile(cPageFile).ReadLines();
+    for (const std::string& line : lines) std::cout << kv::sys::Cp949ToUtf8(line) << "\n";
     shown = true;
+    if (o.cPrint.empty()) return;
+    kv::results::PPrinter device =
+        kv::results::PRINTBEGIN(kv::shell::SETLANG("통계 결과", "Statistical Result"), false, false,
+                                std::string(kv::print::kPdfPrinter));
+    device->cOutFile = kv::sys::Utf8ToCp949(fs::absolute(o.cPrint).string());
+    const std::string why = kv::results::PR_REPORT(lines, kv::results::kToPrinter, "", device);
+    printed = why.empty() && !device->lFailed;
+    for (const kv::win::MessageBoxCall& box : kv::win::script::TakeMessageBoxes())
+      std::cerr << kv::sys::Cp949ToUtf8(box.caption) << ": " << kv::sys::Cp949ToUtf8(box.text) << "\n";
   };
   kv::shell::WIREHEADLESS(std::move(screen));
 
@@ -316,6 +336,7 @@ int Run(const TOptions& o) {
   // As at the program's exit: the run's own temporary files (the companion's exchange files among
   // them) go, so a caller's folder holds only what it put there.
   kv::shell::SWEEPTEMPFILES();
+  if (shown && !printed) return kNotPrinted;
   return shown ? kPage : kNoPage;
 }
 

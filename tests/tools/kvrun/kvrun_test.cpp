@@ -58,7 +58,7 @@ class KvrunTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   TResult Run(const std::vector<std::string>& args) {
-    std::string cmd = "cd '" + dir_.string() + "' && KORVEX_HOME='" + (dir_ / "home").string() + "' '" +
+    std::string cmd = "cd '" + dir_.string() + "' && " + env_ + " KORVEX_HOME='" + (dir_ / "home").string() + "' '" +
                       std::string(KV_BIN_DIR) + "/kvrun'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " 2>'" + (dir_ / "err.txt").string() + "'";
@@ -77,7 +77,106 @@ class KvrunTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::string env_;  // variables set for the run ("NAME='value' ...")
 };
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The words of a text, blanks collapsed: pdftotext may space a line differently.
+std::string Words(const std::string& s) {
+  std::istringstream in(s);
+  std::string w, out;
+  while (in >> w) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// --print prints the page as the result window's Print does: each sheet carries the date and time, the
+// title, the page's first line as the column title, and its page number at the foot; the page's other lines
+// follow one another over the sheets in order; nothing is left in the spool.
+TEST_F(KvrunTest, PrintPutsEveryLineOfThePageOnTheSheetsInOrder) {
+  // C C(6): 140 distinct values, so the frequency page runs over more than one sheet.
+  const std::string path = (dir_ / "F.DBF").string();
+  std::vector<xb::TFieldDesc> f(1);
+  f[0].name = "C", f[0].type = 'C', f[0].len = 6;
+  xb::TDbfTable::Create(path, f, xb::MemoKind::None);
+  {
+    xb::TWorkAreas areas;
+    areas.Use(path, "F", false, false);
+    xb::TWorkArea& a = *areas.Current();
+    for (int i = 0; i < 140; ++i) {
+      a.AppendBlank();
+      a.FieldPut(1, xb::Value::Char("v" + std::to_string(1000 + i)));
+    }
+    areas.CloseAll();
+  }
+  fs::create_directories(dir_ / "user");
+  fs::create_directories(dir_ / "spool");
+  env_ = "HOME='" + (dir_ / "user").string() + "' TEMP='" + (dir_ / "spool").string() + "'";
+  const fs::path pdf = dir_ / "out" / "page.pdf";
+  fs::create_directories(pdf.parent_path());
+  const TResult r = Run({"--table", "F.DBF", "--key", "Freq", "--vars", "C", "--print", pdf.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_TRUE(fs::exists(pdf)) << r.err;
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf.string() + "' '" + (dir_ / "page.txt").string() + "'").c_str()), 0);
+  std::vector<std::string> sheets;
+  {
+    std::string text = Slurp(dir_ / "page.txt"), sheet;
+    for (char c : text) {
+      if (c == '\f') sheets.push_back(sheet), sheet.clear();
+      else sheet += c;
+    }
+    if (!Words(sheet).empty()) sheets.push_back(sheet);
+  }
+  ASSERT_GT(sheets.size(), 1u) << "the page fits one sheet: no page break was tried";
+
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  ASSERT_GT(lines.size(), 2u);
+  const std::string heading = Words(lines[0]);
+  std::size_t next = 1;  // the page's next line to find
+  for (std::size_t s = 0; s < sheets.size(); ++s) {
+    SCOPED_TRACE("sheet " + std::to_string(s + 1));
+    std::istringstream in(sheets[s]);
+    std::vector<std::string> got;
+    for (std::string l; std::getline(in, l);)
+      if (!Words(l).empty()) got.push_back(Words(l));
+    ASSERT_GE(got.size(), 5u);
+    EXPECT_EQ(got[0].rfind("Date: ", 0), 0u) << got[0];
+    EXPECT_EQ(got[1].rfind("Time: ", 0), 0u) << got[1];
+    EXPECT_EQ(got[2], "Statistical Result");
+    EXPECT_EQ(got[3], heading);
+    EXPECT_EQ(got.back(), "Page: " + std::to_string(s + 1));
+    for (std::size_t i = 4; i + 1 < got.size(); ++i) {
+      while (next < lines.size() && Words(lines[next]).empty()) ++next;
+      ASSERT_LT(next, lines.size()) << "more on the sheet than on the page: " << got[i];
+      EXPECT_EQ(got[i], Words(lines[next])) << "line " << next + 1;
+      ++next;
+    }
+  }
+  while (next < lines.size() && Words(lines[next]).empty()) ++next;
+  EXPECT_EQ(next, lines.size()) << "not printed from line " << next + 1;
+  EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "user"));
+}
+
+// A print that cannot be made says why, keeps the page on standard output and leaves no spool files.
+TEST_F(KvrunTest, PrintIntoAFolderThatCannotBeWrittenSaysSo) {
+  fs::create_directories(dir_ / "user");
+  fs::create_directories(dir_ / "spool");
+  env_ = "HOME='" + (dir_ / "user").string() + "' TEMP='" + (dir_ / "spool").string() + "'";
+  const TResult r =
+      Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--print", (dir_ / "missing" / "p.pdf").string()});
+  EXPECT_EQ(r.code, 4) << r.err;
+  EXPECT_NE(r.out.find("Descriptive Statistics"), std::string::npos);
+  EXPECT_NE(r.err.find("Printer object Error: The document could not be written to "), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
+}
 
 TEST_F(KvrunTest, PageOnStandardOutput) {
   const TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X"});

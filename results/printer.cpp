@@ -1,0 +1,560 @@
+// The printer object and its page spool (see printer.h).
+#include "results/printer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "common/lang.h"
+#include "platform/gdi/emf.h"
+#include "platform/gdi/printer.h"
+#include "platform/print/setup.h"
+#include "platform/sys/cp949.h"
+#include "platform/win/msgbox.h"
+
+namespace kv::results {
+
+namespace win = kv::win;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Module {
+  PPrinter current;
+  std::string printDir;  // KV_SETPRINTDIR
+  std::string ext = "emf";
+  std::function<void(const PPrinter&)> previewer;
+};
+Module& M() {
+  static Module m;
+  return m;
+}
+
+bool IsFolder(const std::string& p) {
+  struct stat st{};
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder under which a job makes its own spool folder.
+std::string SpoolBase() {
+  std::string dir = M().printDir;
+  if (dir.empty()) {
+    if (const char* t = std::getenv("TEMP"); t && *t) dir = t;
+    else if (const char* t2 = std::getenv("TMP"); t2 && *t2) dir = t2;
+  }
+  if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  if (!IsFolder(dir)) dir = fs::temp_directory_path().string();
+  return dir;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Five(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%05d", n);
+  return buf;
+}
+
+// "text" and, on a line of its own, why (when known).
+std::string WithReason(const std::string& cText, const std::string& cWhy) {
+  return cWhy.empty() ? cText : cText + "\r\n\r\n" + kv::sys::Utf8ToCp949(cWhy);
+}
+
+}  // namespace
+
+// ---- creation and the end -------------------------------------------------------------------------------------
+
+PPrinter TPrinter::New(const std::string& cDocument, bool lUser, bool lPreview, const std::string& cModel,
+                       bool lModal) {
+  auto p = std::make_shared<TPrinter>();
+  p->cDocument = cDocument.empty() ? "KvPrint" : cDocument;
+  p->lMeta = lPreview;
+  p->lPrvModal = lModal;
+  print::PrintSetupRecord& setup = print::PrintSetup();
+  if (lUser && print::ShowPrintSetup(win::HWND{})) p->cModel = setup.cPrinter;
+  else p->cModel = cModel;
+  // "name,driver,port": the name alone picks the printer.
+  p->cPrinter = p->cModel.empty() ? setup.cPrinter : p->cModel.substr(0, p->cModel.find(','));
+  p->oSettings = setup.settings;
+  p->MakeDC();
+  if (!p->hDC) {
+    // The program goes on: the job has no printer and prints nothing.
+    p->Alert(WithReason("Please install a printer!", print::LastPrintError()), "Printer object Error");
+  }
+  p->nOrient = p->oSettings.nOrientation;
+  p->lLandScape = p->nOrient == print::DMORIENT_LANDSCAPE;
+  M().current = p;
+  return p;
+}
+
+TPrinter::~TPrinter() {
+  if (!lEnded_) End(true);
+}
+
+void TPrinter::MakeDC() {
+  if (hDC) gdi::DeleteDC(hDC);
+  hDC = print::CreatePrinterDC(cPrinter, &oSettings);
+  if (!hDC && cPrinter != print::kPdfPrinter && cModel.empty()) {
+    // The chosen printer is gone: the PDF printer always exists.
+    cPrinter = print::kPdfPrinter;
+    hDC = print::CreatePrinterDC(cPrinter, &oSettings);
+  }
+  nXOffset = hDC ? gdi::GetDeviceCaps(hDC, gdi::PHYSICALOFFSETX) : 0;
+  nYOffset = hDC ? gdi::GetDeviceCaps(hDC, gdi::PHYSICALOFFSETY) : 0;
+}
+
+void TPrinter::Alert(const std::string& cText, const std::string& cTitle) {
+  win::MessageBox(win::HWND{}, cText, cTitle, win::MB_OK | win::MB_ICONSTOP);
+}
+
+void TPrinter::End(bool lNoPrintNow) {
+  if (lEnded_) return;
+  lEnded_ = true;
+  if (bEnd) bEnd();
+  if (hDCOut) {
+    gdi::HENHMETAFILE h = gdi::CloseEnhMetaFile(hDCOut);
+    if (h) gdi::DeleteEnhMetaFile(h);
+    hDCOut = HDC{};
+  }
+  if (hDC && !lNoPrintNow && !lNoPrint && !aMeta.empty()) PrintPass(1);
+  ClearMeta();
+  aMeta.clear();
+  if (!cDir.empty()) {
+    ::rmdir(cDir.c_str());
+    cDir.clear();
+  }
+  if (hFont && lOwnFont_) gdi::DeleteObject(hFont);
+  hFont = HFONT{};
+  if (hDC) gdi::DeleteDC(hDC);
+  hDC = HDC{};
+  if (M().current.get() == this) M().current.reset();
+}
+
+void TPrinter::Preview() {
+  if (lMeta && !aMeta.empty() && M().previewer) {
+    M().previewer(shared_from_this());
+    return;
+  }
+  End();
+}
+
+// ---- pages -------------------------------------------------------------------------------------------------
+
+std::string TPrinter::GenPrnHeader() const {
+  for (int n = 1; n <= 99; ++n) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d_", n);
+    bool taken = false;
+    if (DIR* d = ::opendir(cDir.c_str())) {
+      const std::string ext = "." + Lower(M().ext);
+      while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind(prefix, 0) == 0 && name.size() > ext.size() &&
+            Lower(name.substr(name.size() - ext.size())) == ext) {
+          taken = true;
+          break;
+        }
+      }
+      ::closedir(d);
+    }
+    if (!taken) return prefix;
+  }
+  return "99_";
+}
+
+void TPrinter::StartPage() {
+  if (cDir.empty() && !lFailed) {
+    std::string tmpl = SpoolBase() + "/kvspool_XXXXXX";
+    if (::mkdtemp(tmpl.data())) cDir = tmpl;
+  }
+  if (cPrnHeader.empty() && !cDir.empty()) cPrnHeader = GenPrnHeader();
+  ++nPage;
+  if (cDir.empty()) return;  // EndPage tells
+  const std::string file = cDir + "/" + cPrnHeader + Five(nPage) + "." + M().ext;
+  aMeta.push_back(file);
+  if (!hDCOut) hDCOut = gdi::CreateEnhMetaFile(hDC, file);
+}
+
+void TPrinter::EndPage() {
+  if (aMeta.empty() || cDir.empty()) {
+    if (!lFailed) Alert("The temporal metafile could not be created", "Printer object Error");
+    lFailed = true;
+    return;
+  }
+  bool written = false;
+  if (hDCOut) {
+    gdi::HENHMETAFILE h = gdi::CloseEnhMetaFile(hDCOut);
+    written = static_cast<bool>(h);
+    if (h) gdi::DeleteEnhMetaFile(h);
+    hDCOut = HDC{};
+  }
+  const std::string& file = aMeta.back();
+  if (bSaveFile) bSaveFile(file);
+  ++nCounter;
+  if (nCounter == 100) std::this_thread::sleep_for(std::chrono::seconds(1));
+  if (!written || ::access(file.c_str(), F_OK) != 0) {
+    // Told once per job: a full disk fails every page after the first as well.
+    if (!lFailed) {
+      Alert(kv::shell::SETLANG("임시파일 생성오류: ", "Temporary file error: ") + file + "\r\n\r\n" +
+                kv::shell::SETLANG("하드디스크 용량을 확인바랍니다. (StartPage() check )",
+                                   "Please check the free space of the disk. (StartPage() check )") +
+                "\r\n",
+            kv::shell::SETLANG("출력오류", "Print Error"));
+    }
+    lFailed = true;
+    std::remove(file.c_str());
+    return;
+  }
+  if (bAfterEndPage) bAfterEndPage(file);
+}
+
+void TPrinter::ClearMeta() {
+  if (cDir.empty() || cPrnHeader.empty()) return;
+  const std::string ext = "." + Lower(M().ext);
+  if (DIR* d = ::opendir(cDir.c_str())) {
+    std::vector<std::string> doomed;
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.rfind(cPrnHeader, 0) == 0 && name.size() > ext.size() &&
+          Lower(name.substr(name.size() - ext.size())) == ext)
+        doomed.push_back(cDir + "/" + name);
+    }
+    ::closedir(d);
+    for (const std::string& f : doomed) std::remove(f.c_str());
+  }
+}
+
+gdi::RECT METASIZE(const std::string& cFile, double nRatio) {
+  gdi::RECT r{0, 0, 0, 0};
+  gdi::HENHMETAFILE h = gdi::GetEnhMetaFile(cFile);
+  if (!h) return r;
+  gdi::ENHMETAHEADER hd;
+  gdi::GetEnhMetaFileHeader(h, hd);
+  gdi::DeleteEnhMetaFile(h);
+  const int left = static_cast<int>(hd.bounds.left * nRatio), top = static_cast<int>(hd.bounds.top * nRatio);
+  r.left = left;
+  r.top = top;
+  r.right = static_cast<int>((hd.bounds.right - hd.bounds.left) * nRatio) + left;
+  r.bottom = static_cast<int>((hd.bounds.bottom - hd.bounds.top) * nRatio) + top;
+  return r;
+}
+
+bool TPrinter::PrintPass(int nMode, int nFrom, int nTo, int nCopies,
+                         std::function<gdi::RECT(const std::string&)> placement) {
+  if (!hDC || aMeta.empty()) return false;
+  const int count = static_cast<int>(aMeta.size());
+  int first = 1, last = count;
+  if (nMode == 2) last = 1;
+  if (nMode == 3) first = std::max(1, nFrom), last = std::min(count, nTo);
+  const int started = cOutFile.empty() ? gdi::StartDoc(hDC, cDocument)
+                                       : print::StartDocToFile(hDC, cDocument, cOutFile);
+  bool ok = started > 0;
+  for (int page = first; ok && page <= last; ++page) {
+    const std::string& file = aMeta[page - 1];
+    for (int copy = 1; ok && copy <= std::max(1, nCopies); ++copy) {
+      ok = gdi::StartPage(hDC) > 0;
+      if (!ok) break;
+      if (gdi::HENHMETAFILE h = gdi::GetEnhMetaFile(file)) {
+        gdi::RECT target;
+        if (placement) {
+          target = placement(file);
+        } else {
+          gdi::ENHMETAHEADER hd;
+          gdi::GetEnhMetaFileHeader(h, hd);
+          const int left = static_cast<int>(hd.bounds.left * nPrnRatio), top = static_cast<int>(hd.bounds.top * nPrnRatio);
+          target = {left, top, static_cast<int>((hd.bounds.right - hd.bounds.left) * nPrnRatio) + left,
+                    static_cast<int>((hd.bounds.bottom - hd.bounds.top) * nPrnRatio) + top};
+        }
+        // An empty page has no bounds; there is nothing to play.
+        if (target.right >= target.left && target.bottom >= target.top) gdi::PlayEnhMetaFile(hDC, h, target);
+        gdi::DeleteEnhMetaFile(h);
+      }
+      ok = gdi::EndPage(hDC) > 0;
+    }
+  }
+  if (ok) ok = gdi::EndDoc(hDC) > 0;
+  else gdi::AbortDoc(hDC);
+  if (!ok) {
+    lFailed = true;
+    Alert(WithReason("Please install a printer!", print::LastPrintError()), "Printer object Error");
+    return false;
+  }
+  if (!cOutFile.empty()) {
+    const std::string made = print::LastPrintedFile();
+    std::error_code ec;
+    if (!made.empty() && fs::path(made) != fs::path(kv::sys::Cp949ToUtf8(cOutFile))) {
+      const fs::path to = kv::sys::Cp949ToUtf8(cOutFile);
+      fs::rename(made, to, ec);
+      if (ec) {
+        fs::copy_file(made, to, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::remove(made, ec);
+      }
+    }
+    if (ec) {
+      // The printed document is kept where the printer wrote it.
+      lFailed = true;
+      Alert(WithReason("The document could not be written to " + cOutFile + "; it is kept as " +
+                           kv::sys::Utf8ToCp949(made),
+                       ec.message()),
+            "Printer object Error");
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- drawing -------------------------------------------------------------------------------------------------
+
+HFONT TPrinter::Font() {
+  if (!hFont && hDC) {
+    hFont = gdi::CreateFont(-12 * nLogPixelY() / 72, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Arial");
+    lOwnFont_ = true;
+  }
+  return hFont;
+}
+
+void TPrinter::Say(int nRow, int nCol, const std::string& cText, HFONT hUse, int nWidth,
+                   std::optional<COLORREF> nClrText, int nBkMode, int nPadUse) {
+  if (!hDCOut) return;
+  HFONT font = hUse ? hUse : Font();
+  const int pad = nPadUse < 0 ? nPad : nPadUse;
+  HFONT old = gdi::SelectObject(hDCOut, font);
+  gdi::SetBkMode(hDCOut, nBkMode);
+  if (nClrText) gdi::SetTextColor(hDCOut, *nClrText);
+  if (pad == 1 || pad == 2) {
+    const int w = nWidth > 0 ? nWidth : GetTextWidth(cText, font);
+    nCol = std::max(0, nCol - (pad == 1 ? w : w / 2));
+  }
+  gdi::TextOut(hDCOut, nCol, nRow, cText);
+  gdi::SelectObject(hDCOut, old);
+}
+
+void TPrinter::CmSay(double nRow, double nCol, const std::string& cText, HFONT hUse) {
+  Cmtr2Pix(nRow, nCol);
+  Say(static_cast<int>(nRow), static_cast<int>(nCol), cText, hUse);
+}
+
+void TPrinter::InchSay(double nRow, double nCol, const std::string& cText, HFONT hUse) {
+  Inch2Pix(nRow, nCol);
+  Say(static_cast<int>(nRow), static_cast<int>(nCol), cText, hUse);
+}
+
+void TPrinter::SayBitmap(int nRow, int nCol, HBITMAP hBitmap, int nWidth, int nHeight) {
+  if (!hDCOut || !hBitmap) return;
+  const gdi::SIZE sz = gdi::GetBitmapSize(hBitmap);
+  HDC mem = gdi::CreateCompatibleDC(hDCOut);
+  HBITMAP old = gdi::SelectObject(mem, hBitmap);
+  gdi::StretchBlt(hDCOut, nCol, nRow, nWidth > 0 ? nWidth : sz.cx, nHeight > 0 ? nHeight : sz.cy, mem, 0, 0, sz.cx,
+                  sz.cy, gdi::SRCCOPY);
+  gdi::SelectObject(mem, old);
+  gdi::DeleteDC(mem);
+}
+
+void TPrinter::SetPos(int nRow, int nCol) {
+  if (hDCOut) gdi::MoveToEx(hDCOut, nCol, nRow);
+}
+
+void TPrinter::Line(int nTop, int nLeft, int nBottom, int nRight, HPEN hPen) {
+  if (!hDCOut) return;
+  HPEN old = hPen ? gdi::SelectObject(hDCOut, hPen) : HPEN{};
+  gdi::MoveToEx(hDCOut, nLeft, nTop);
+  gdi::LineTo(hDCOut, nRight, nBottom);
+  if (hPen) gdi::SelectObject(hDCOut, old);
+}
+
+void TPrinter::Box(int nTop, int nLeft, int nBottom, int nRight, HPEN hPen) {
+  if (!hDCOut) return;
+  HPEN old = hPen ? gdi::SelectObject(hDCOut, hPen) : HPEN{};
+  HBRUSH oldBrush = gdi::SelectObject(hDCOut, HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH)));
+  gdi::Rectangle(hDCOut, nLeft, nTop, nRight, nBottom);
+  gdi::SelectObject(hDCOut, oldBrush);
+  if (hPen) gdi::SelectObject(hDCOut, old);
+}
+
+void TPrinter::FillRect(int nTop, int nLeft, int nBottom, int nRight, HBRUSH hBrush) {
+  if (hDCOut) gdi::FillRect(hDCOut, gdi::RECT{nLeft, nTop, nRight, nBottom}, hBrush);
+}
+
+// ---- units and capabilities ---------------------------------------------------------------------------------
+
+int TPrinter::nVertRes() const { return hDC ? gdi::GetDeviceCaps(hDC, gdi::VERTRES) : 0; }
+int TPrinter::nHorzRes() const { return hDC ? gdi::GetDeviceCaps(hDC, gdi::HORZRES) : 0; }
+int TPrinter::nVertSize() const { return hDC ? gdi::GetDeviceCaps(hDC, gdi::VERTSIZE) : 0; }
+int TPrinter::nHorzSize() const { return hDC ? gdi::GetDeviceCaps(hDC, gdi::HORZSIZE) : 0; }
+int TPrinter::nLogPixelX() const { return hDC ? gdi::GetDeviceCaps(hDC, gdi::LOGPIXELSX) : 0; }
+int TPrinter::nLogPixelY() const { return hDC ? gdi::GetDeviceCaps(hDC, gdi::LOGPIXELSY) : 0; }
+
+std::pair<double, double> TPrinter::GetPhySize() const {
+  const double px = nLogPixelX(), py = nLogPixelY();
+  if (px <= 0 || py <= 0) return {0, 0};
+  return {nHorzRes() / px * 25.4, nVertRes() / py * 25.4};
+}
+
+std::pair<double, double> TPrinter::Cmtr2Pix(double& nRow, double& nCol) const {
+  const double vs = nVertSize(), hs = nHorzSize();
+  nRow = vs > 0 ? std::max(0.0, nRow * 10 * nVertRes() / vs - nYOffset) : 0;
+  nCol = hs > 0 ? std::max(0.0, nCol * 10 * nHorzRes() / hs - nXOffset) : 0;
+  return {nRow, nCol};
+}
+
+std::pair<double, double> TPrinter::Inch2Pix(double& nRow, double& nCol) const {
+  const double vs = nVertSize() / 25.4, hs = nHorzSize() / 25.4;
+  nRow = vs > 0 ? std::max(0.0, nRow * nVertRes() / vs - nYOffset) : 0;
+  nCol = hs > 0 ? std::max(0.0, nCol * nHorzRes() / hs - nXOffset) : 0;
+  return {nRow, nCol};
+}
+
+double TPrinter::Pix2Mmtr(int nPixels, bool lVertical) const {
+  const int ppi = lVertical ? nLogPixelY() : nLogPixelX();
+  return ppi > 0 ? nPixels * 25.4 / ppi : 0;
+}
+
+double TPrinter::Pix2Inch(int nPixels, bool lVertical) const {
+  const int ppi = lVertical ? nLogPixelY() : nLogPixelX();
+  return ppi > 0 ? static_cast<double>(nPixels) / ppi : 0;
+}
+
+int TPrinter::GetTextWidth(const std::string& cText, HFONT hUse) const {
+  if (!hDC) return 0;
+  HFONT font = hUse ? hUse : const_cast<TPrinter*>(this)->Font();
+  HFONT old = gdi::SelectObject(hDC, font);
+  gdi::SIZE sz{};
+  gdi::GetTextExtentPoint32(hDC, cText, sz);
+  gdi::SelectObject(hDC, old);
+  return sz.cx;
+}
+
+int TPrinter::GetTextHeight(const std::string& cText, HFONT hUse) const {
+  if (!hDC) return 0;
+  HFONT font = hUse ? hUse : const_cast<TPrinter*>(this)->Font();
+  HFONT old = gdi::SelectObject(hDC, font);
+  gdi::TEXTMETRIC tm;
+  gdi::GetTextMetrics(hDC, tm);
+  gdi::SelectObject(hDC, old);
+  (void)cText;
+  return tm.tmHeight;
+}
+
+// ---- settings -------------------------------------------------------------------------------------------------
+
+void TPrinter::Rebuild() {
+  if (nPage > 0) {
+    if (hDCOut) {
+      gdi::HENHMETAFILE h = gdi::CloseEnhMetaFile(hDCOut);
+      if (h) gdi::DeleteEnhMetaFile(h);
+      hDCOut = HDC{};
+    }
+    ClearMeta();
+  }
+  aMeta.clear();
+  nPage = 0;
+  if (hFont && lOwnFont_) gdi::DeleteObject(hFont);
+  hFont = HFONT{};
+  lOwnFont_ = false;
+  MakeDC();
+  lLandScape = oSettings.nOrientation == print::DMORIENT_LANDSCAPE;
+  lModified = true;
+}
+
+void TPrinter::SetLandscape() {
+  oSettings.nOrientation = print::DMORIENT_LANDSCAPE;
+  Rebuild();
+}
+
+void TPrinter::SetPortrait() {
+  oSettings.nOrientation = print::DMORIENT_PORTRAIT;
+  Rebuild();
+}
+
+void TPrinter::SetCopies(int n) {
+  oSettings.nCopies = std::max(1, n);
+  Rebuild();
+}
+
+void TPrinter::SetSize(int nPaperCode) {
+  oSettings.nPaperSize = nPaperCode;
+  Rebuild();
+}
+
+void TPrinter::SetBin(int nBin) {
+  oSettings.nDefaultSource = nBin;
+  Rebuild();
+}
+
+bool TPrinter::Setup() {
+  if (!print::ShowPrintSetup(win::HWND{})) return false;
+  cPrinter = print::PrintSetup().cPrinter;
+  oSettings = print::PrintSetup().settings;
+  Rebuild();
+  return true;
+}
+
+// ---- the current job ------------------------------------------------------------------------------------------
+
+PPrinter PRINTBEGIN(const std::string& cDocument, bool lUser, bool lPreview,
+                    const std::variant<std::monostate, int, std::string>& xModel, bool lModal) {
+  if (std::holds_alternative<std::monostate>(xModel)) return TPrinter::New(cDocument, lUser, lPreview, "", lModal);
+  std::vector<std::string> names;
+  for (const print::PrinterInfo& p : print::EnumPrinters()) names.push_back(p.cName.substr(0, 250));
+  std::string found;
+  if (const int* n = std::get_if<int>(&xModel)) {
+    if (*n >= 1 && *n <= static_cast<int>(names.size())) found = names[*n - 1];
+  } else {
+    const std::string want = Lower(std::get<std::string>(xModel));
+    for (const std::string& name : names) {
+      if (Lower(name).find(want) != std::string::npos) {
+        found = name;
+        break;
+      }
+    }
+  }
+  if (found.empty()) {
+    win::MessageBeep(0);
+    return TPrinter::New(cDocument, true, lPreview, "", lModal);
+  }
+  return TPrinter::New(cDocument, false, lPreview, found, lModal);
+}
+
+void PAGEBEGIN() {
+  if (M().current) M().current->StartPage();
+}
+
+void PAGEEND() {
+  if (M().current) M().current->EndPage();
+}
+
+void PRINTEND() {
+  PPrinter p = std::move(M().current);
+  M().current.reset();
+  if (!p) return;
+  if (p->lMeta) p->Preview();
+  else p->End();
+}
+
+PPrinter CURRENTPRINTER() { return M().current; }
+
+std::string KV_SETPRINTDIR(const std::string& cFolder) {
+  if (!cFolder.empty()) M().printDir = cFolder;
+  return M().printDir;
+}
+
+std::string KV_GETPRNEXT() { return M().ext; }
+void KV_SETPRNEXT(const std::string& cExt) {
+  if (!cExt.empty()) M().ext = cExt;
+}
+
+void SETPREVIEWER(std::function<void(const PPrinter&)> fn) { M().previewer = std::move(fn); }
+
+}  // namespace kv::results
