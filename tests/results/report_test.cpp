@@ -1,0 +1,187 @@
+// The column report on a table of 1,234 records in seven groups: subtotals, page totals and the grand
+// total against sums computed by R, the header and footer of every printed page, summary-only reports,
+// text-file output with its rules, and a report wider than the page.
+#include <gtest/gtest.h>
+
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/strings.h"
+#include "results/report.h"
+#include "tests/results/print_fixture.h"
+
+namespace kv::results::testing {
+namespace {
+
+namespace xb = kv::xbase;
+
+// R, for i in 1..1234: x <- ((i*37) %% 1000)/100; y <- ((i*53) %% 97) - 40; g <- LETTERS[(i-1) %/% 200 + 1]
+//   sprintf("%.2f", tapply(x, g, sum)); sprintf("%.0f", tapply(y, g, sum)); table(g); sum(x); sum(y)
+const std::vector<std::string> kGroups = {"A", "B", "C", "D", "E", "F", "G"};
+const std::vector<std::string> kSumX = {"997.00", "1027.00", "997.00", "977.00", "997.00", "997.00", "176.15"};
+const std::vector<std::string> kSumY = {"1552", "1617", "1585", "1553", "1618", "1586", "278"};
+const std::vector<int> kCount = {200, 200, 200, 200, 200, 200, 34};
+const std::string kTotalX = "6168.15", kTotalY = "9789";
+
+class ReportTest : public PrintFixture {
+ protected:
+  void SetUp() override {
+    PrintFixture::SetUp();
+    const std::string path = (dir_ / "R.DBF").string();
+    std::vector<xb::TFieldDesc> f(4);
+    f[0].name = "G", f[0].type = 'C', f[0].len = 1;
+    f[1].name = "NAME", f[1].type = 'C', f[1].len = 8;
+    f[2].name = "X", f[2].type = 'N', f[2].len = 8, f[2].dec = 2;
+    f[3].name = "Y", f[3].type = 'N', f[3].len = 5, f[3].dec = 0;
+    xb::TDbfTable::Create(path, f, xb::MemoKind::None);
+    xb::WorkAreas().Use(path, "R", false, false);
+    xb::TWorkArea& a = *xb::WorkAreas().Current();
+    for (int i = 1; i <= 1234; ++i) {
+      a.AppendBlank();
+      a.FieldPut(1, xb::Value::Char(std::string(1, static_cast<char>('A' + (i - 1) / 200))));
+      a.FieldPut(2, xb::Value::Char("n" + std::to_string(i)));
+      a.FieldPut(3, xb::Value::FieldNum(((i * 37) % 1000) / 100.0, 8, 2));
+      a.FieldPut(4, xb::Value::FieldNum(((i * 53) % 97) - 40, 5, 0));
+    }
+    a.GoTop();
+  }
+  void TearDown() override {
+    xb::WorkAreas().CloseAll();
+    PrintFixture::TearDown();
+  }
+
+  // The report DbReport makes: title, date and time right-aligned, page number centred; a column per
+  // field (numbers totalled and right-aligned), grouped on G with "Total <value> (<count>)".
+  PReport Make(TReportArgs a) {
+    a.aTitle = {[] { return std::string("Report : R.DBF"); }};
+    a.aHead = {[] { return std::string("Date: 12/15/2026"); }, [] { return std::string("Time: 09:00:00  "); }};
+    a.cHeadAlign = "RIGHT";
+    a.cFootAlign = "CENTER";
+    a.aFont = {TRFont{"Times New Roman", 10}};
+    PReport r = TReport::New(a);
+    TReport* rp = r.get();
+    r->oFooter.aLine = {[rp] {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%3d", rp->nPage);
+      return std::string(buf);
+    }};
+    xb::TWorkArea& area = *xb::WorkAreas().Current();
+    for (int f = 1; f <= 4; ++f) {
+      auto c = std::make_shared<TRColumn>();
+      c->aTitle = {GENHEAD(area.FieldName(f))};
+      c->aData = {GENDATA(area, f)};
+      c->nSize = f == 2 ? 8 : 6;
+      c->lTotal = f >= 3;
+      c->nPad = f >= 3 ? 2 : 1;
+      r->AddColumn(c);
+    }
+    auto g = std::make_shared<TRGroup>();
+    g->bGroup = [&area] { return area.FieldGet(1); };
+    g->bFooter = [](const TRGroup& grp) {
+      return "Total " + xb::TRIM(grp.oValue.Str()) + " (" + std::to_string(grp.nCounter) + ")";
+    };
+    r->AddGroup(g);
+    r->cGrandTotal = "Grand total";
+    r->bStartGroup = [rp](TRGroup&) { rp->NewLine(); };
+    return r;
+  }
+};
+
+TEST_F(ReportTest, GroupSubtotalsAndTotalsMatchRAndEveryPageHasItsHeaderAndFooter) {
+  TReportArgs a;
+  a.lPrinter = true;
+  a.cName = "Report";
+  PReport r = Make(a);
+  r->Activate();
+  EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const std::vector<std::string> pages = PdfPages(Pdfs()[0]);
+  ASSERT_EQ(static_cast<int>(pages.size()), r->nPage);
+  ASSERT_GT(pages.size(), 10u) << "1,234 records on too few pages";
+
+  std::vector<std::string> footers;
+  long long records = 0;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const std::vector<std::string> lines = NonEmptyLines(pages[p]);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "Date: 12/15/2026");
+    EXPECT_EQ(lines[1], "Time: 09:00:00");
+    EXPECT_EQ(lines[2], "Report : R.DBF");
+    EXPECT_EQ(lines[3], "G NAME X Y");
+    EXPECT_EQ(lines.back(), std::to_string(p + 1));
+    for (const std::string& l : lines) {
+      if (l.rfind("Total ", 0) == 0) footers.push_back(l);
+      if (l.size() > 2 && l[1] == ' ' && l[2] == 'n') ++records;
+    }
+    // Every page but the last ends with the running totals; the last with the grand total.
+    const std::string& totals = lines[lines.size() - 2];
+    if (p + 1 < pages.size()) EXPECT_EQ(totals.find("Grand total"), std::string::npos) << totals;
+    else EXPECT_EQ(totals, "Grand total " + kTotalX + " " + kTotalY);
+  }
+  EXPECT_EQ(records, 1234);
+  ASSERT_EQ(footers.size(), kGroups.size());
+  for (std::size_t g = 0; g < kGroups.size(); ++g)
+    EXPECT_EQ(footers[g], "Total " + kGroups[g] + " (" + std::to_string(kCount[g]) + ") " + kSumX[g] + " " + kSumY[g]);
+  EXPECT_TRUE(SpoolFiles().empty());
+}
+
+TEST_F(ReportTest, SummaryOnlyPrintsTitlesSubtotalsAndTotalsIntoATextFile) {
+  TReportArgs a;
+  a.cFile = (dir_ / "sum.txt").string();
+  a.lSummary = true;
+  PReport r = Make(a);
+  r->Activate();
+  EXPECT_EQ(r->cError, "");
+  std::vector<std::string> want = {"Date: 12/15/2026", "Time: 09:00:00", "Report : R.DBF",
+                                   "====== ======== ====== ======", "G NAME X Y", "====== ======== ====== ======"};
+  for (std::size_t g = 0; g < kGroups.size(); ++g)
+    want.push_back("Total " + kGroups[g] + " (" + std::to_string(kCount[g]) + ") " + kSumX[g] + " " + kSumY[g]);
+  want.push_back("====== ======== ====== ======");
+  want.push_back("Grand total " + kTotalX + " " + kTotalY);
+  want.push_back("1");
+  EXPECT_EQ(NonEmptyLines(Slurp(a.cFile)), want);
+}
+
+// Too wide for a portrait page: the report turns to landscape once; still too wide, it asks, and No prints
+// nothing.
+TEST_F(ReportTest, AReportWiderThanThePageTurnsToLandscapeThenAsks) {
+  const struct {
+    int width;     // characters of the one column
+    int answer;    // to the question, when asked
+    int orientation;
+    bool asked, printed;
+  } cases[] = {
+      {60, win::IDNO, 1, false, true},
+      {120, win::IDNO, 2, false, true},
+      {400, win::IDNO, 2, true, false},
+      {400, win::IDYES, 2, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    for (const fs::path& p : Pdfs()) fs::remove(p);
+    xb::WorkAreas().Current()->GoTop();
+    TReportArgs a;
+    a.lPrinter = true;
+    a.aFont = {TRFont{"Courier New", 10}};
+    PReport r = TReport::New(a);
+    auto col = std::make_shared<TRColumn>();
+    col->aTitle = {GENHEAD("N")};
+    col->aData = {GENDATA(*xb::WorkAreas().Current(), 2)};
+    col->nSize = c.width;
+    r->AddColumn(col);
+    int n = 0;
+    r->bWhile = [&n] { return n < 3; };
+    r->bSkip = [&n](int) { return ++n, true; };
+    win::script::AnswerMessageBox(c.answer);
+    r->Activate();
+    const auto boxes = win::script::TakeMessageBoxes();
+    EXPECT_EQ(boxes.size(), c.asked ? 1u : 0u);
+    if (c.printed) EXPECT_EQ(r->oDevice->GetOrientation(), c.orientation);
+    EXPECT_EQ(Pdfs().size(), c.printed ? 1u : 0u);
+    win::script::ResetMessageBoxes();
+  }
+  EXPECT_TRUE(SpoolFiles().empty());
+}
+
+}  // namespace
+}  // namespace kv::results::testing
