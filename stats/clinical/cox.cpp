@@ -29,12 +29,11 @@
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/dummy_coding.h"
-#include "stats/model/model.h"
+#include "stats/core/engine_calls.h"
 
 namespace kv::stats::clinical {
 
 namespace xb = kv::xbase;
-namespace md = kv::stats::model;
 
 namespace {
 
@@ -256,7 +255,7 @@ bool COX() {
     if (r.text.back() == "0") eventTimes.insert(r.t);
   }
   if (distinct.size() <= 2) {
-    md::ALERTNOTPROPER();
+    ALERTNOTPROPER();
     return false;
   }
   std::vector<std::vector<std::string>> text;
@@ -276,9 +275,9 @@ bool COX() {
     kv::shell::KV_ERASE(cInPath);
     return false;
   }
-  const std::optional<int32_t> rc = md::COXREG(kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
+  const std::optional<int32_t> rc = COXREG(kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
   if (!rc || *rc != 0) {
-    md::ALERTNOTPROPER();  // the exchange files of a failed run stay for the exit sweep
+    ALERTNOTPROPER();  // the exchange files of a failed run stay for the exit sweep
     return false;
   }
   kv::shell::KV_ERASE(cInPath);
@@ -286,7 +285,7 @@ bool COX() {
                                std::vector<double>(eventTimes.begin(), eventTimes.end()));
   kv::shell::KV_ERASE(cOutPath);
   if (!r.ok) {
-    md::ALERTNOTPROPER();
+    ALERTNOTPROPER();
     return false;
   }
   SHOWLINES(COXWRITE(r, names, codings));

@@ -24,11 +24,11 @@
 #include "common/globals.h"
 #include "stats/clinical/clinical.h"
 #include "stats/core/chart_seam.h"
+#include "stats/core/crosstab.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
-#include "stats/descriptive/typed.h"
 
 namespace kv::stats::clinical {
 
@@ -416,7 +416,7 @@ bool DxCompare() {
     each.push_back(DXCOMPUTE(DXCOUNTCHAR(pairs, dPos, dOther, k == 1 ? t1Pos : t2Pos, k == 1 ? t1Neg : t2Neg)));
   }
   const std::string n1 = xb::ALLTRIM(f[1]), n2 = xb::ALLTRIM(f[2]);
-  SHOWLINES(kv::stats::descriptive::MCNEMARX({{p.a, p.b}, {p.c, p.d}}, {n1 + " (+)", n1 + " (-)"}, {n2 + " (+)", n2 + " (-)"}));
+  SHOWLINES(kv::stats::MCNEMARX({{p.a, p.b}, {p.c, p.d}}, {n1 + " (+)", n1 + " (-)"}, {n2 + " (+)", n2 + " (-)"}));
   if (!each[0].ok || !each[1].ok) {
     ALERTSTAT(42);  // after the paired page: no chart
     return true;

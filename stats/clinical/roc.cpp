@@ -29,7 +29,7 @@
 #include "stats/core/shared_tests.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/ui_hooks.h"
-#include "stats/model/model.h"
+#include "stats/core/engine_calls.h"
 
 namespace kv::stats::clinical {
 
@@ -264,7 +264,7 @@ double PearsonR(const std::vector<std::pair<double, double>>& p) {
 double KendallTau(const std::vector<std::pair<double, double>>& p) {
   std::vector<std::vector<double>> m;
   for (const auto& [x, y] : p) m.push_back({x, y});
-  const auto tau = kv::stats::model::KENDALL_T(m, 2, static_cast<int>(m.size()), true);
+  const auto tau = KENDALL_T(m, 2, static_cast<int>(m.size()), true);
   return tau ? *tau : 0;
 }
 

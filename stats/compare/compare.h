@@ -23,8 +23,19 @@
 namespace kv::stats::compare {
 
 // ---- one sample ----------------------------------------------------------------------------------------
-// Without nSigma a t test, with it a z test. It takes the values rather than their running sums, so that
-// the SD is computed from deviations about the mean (sums of squares of large values lose every digit).
+// Without nSigma a t test, with it a z test, in named steps: ONECOMPUTE tests (from the values rather than
+// their running sums, so that the SD is computed from deviations about the mean: sums of squares of large
+// values lose every digit), ONEWRITE writes the page, ONE_COMP runs both.
+struct TOneResult {
+  bool lZ = false;
+  double nMu0 = 0, nSigma = 0;
+  TMoments oMoments;
+  double nSE2 = 0;          // the statistic's SE: sigma / sqrt(n) for z, the sample SE for t
+  bool lStat = false;       // SE2 is not 0, so there is a statistic
+  double nStat = 0, nDF = 0, nCrit = 0, nP = 1;  // critical 1.96 (z) or T_095(df); two-tailed P of |stat|
+};
+TOneResult ONECOMPUTE(const std::vector<double>& aValues, double nMu0, std::optional<double> nSigma = std::nullopt);
+TLines ONEWRITE(const std::string& cField, const TOneResult& r);
 TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, double nMu0,
                 std::optional<double> nSigma = std::nullopt);
 bool ONE_T(const std::string& cField, double nMu0);
@@ -39,7 +50,7 @@ struct TTState {
   double n1 = 0, n2 = 0, nMean1 = 0, nMean2 = 0, nVar1 = 0, nVar2 = 0, nSD1 = 0, nSD2 = 0, nSE1 = 0, nSE2 = 0;
   double nF = 0, nFCrit = 0, nFP = 0;      // variance ratio
   double nW = 0, nWCrit = 0, nWP = 0;      // Levene
-  double nT = 0, nDF = 0, nTCrit = 0, nDiff = 0, nLower = 0, nUpper = 0;
+  double nT = 0, nDF = 0, nTCrit = 0, nP = 1, nDiff = 0, nLower = 0, nUpper = 0;  // nP: two-tailed, of |t|
   std::vector<double> aDiffs, aValues1, aValues2;
   // The Shapiro-Wilk test of the differences (paired) or of each sample, when the samples are small
   // enough to be tested (100 values or fewer); nothing where kvmulti gave no answer (the entry alerts).
@@ -61,31 +72,71 @@ bool TWO_T(const std::vector<std::string>& aVars, const std::string& cGroup = ""
 bool TWO_PAIR(const std::vector<std::string>& aVars);
 
 // ---- rank tests ----------------------------------------------------------------------------------------
-// Differences as pairs {x, other}; cSecond is the second field or, with lOneSample, the hypothesised
-// median as text.
+// The signs of the differences x - other of the pairs.
+struct TSignCounts {
+  int nNeg = 0, nPos = 0, nZero = 0;
+  std::vector<double> aNonZero;  // the non-zero differences in record order
+};
+// The sign test over m non-zero differences: exact (lSmall, m <= 25; P rounded to 4 decimals) or the
+// normal approximation with continuity correction (|z| to 4 decimals, its two-tailed P).
+struct TSignTest {
+  int m = 0;
+  bool lSmall = true;
+  double nP = 1, nZ = 0;
+};
+// Wilcoxon signed rank: T the smaller rank sum of the m non-zero differences; the table's critical T when
+// 8 < m <= 25 (lSmall), and the normal approximation |z| (4 decimals) with its two-tailed P.
+struct TWxsResult {
+  long long nPairs = 0;
+  TSignCounts oCounts;
+  int m = 0;
+  double nT = 0;
+  bool lSmall = false;
+  double nCrit = 0, nZ = 0, nP = 1;
+};
+struct TSignResult {
+  long long nPairs = 0;
+  TSignCounts oCounts;
+  TSignTest oTest;
+};
+// In named steps, over differences as pairs {x, other}: WXSCOMPUTE / SIGNCOMPUTE test, WXSWRITE /
+// SIGNWRITE write the page (cSecond is the second field or, with lOneSample, the hypothesised median as
+// text), WXS / SIGN run both.
+TWxsResult WXSCOMPUTE(const std::vector<std::pair<double, double>>& aPairs);
+TLines WXSWRITE(const std::string& cFirst, const std::string& cSecond, const TWxsResult& r, bool lOneSample = false);
 TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
            bool lOneSample = false);
+TSignResult SIGNCOMPUTE(const std::vector<std::pair<double, double>>& aPairs);
+TLines SIGNWRITE(const std::string& cFirst, const std::string& cSecond, const TSignResult& r, bool lOneSample = false);
 TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
            bool lOneSample = false);
 // Cox-Stuart in named steps: STUARTCOMPUTE pairs the first half of the values with the second (an odd
 // count drops the middle value) and counts the signs of the differences, TooSmall when fewer than 6 are
-// non-zero; STUARTWRITE writes the page; STUART runs both, answering nothing after the refusal's alert.
+// non-zero, and tests them as the sign test does; STUARTWRITE writes the page; STUART runs both, answering
+// nothing after the refusal's alert.
 struct TStuartResult {
   long long nValues = 0;
   int nNeg = 0, nPos = 0, nZero = 0;  // first half below, above, equal to the second
   TStatus status = TStatus::Ok;
+  TSignTest oTest;
 };
 TStuartResult STUARTCOMPUTE(const std::vector<double>& aValues);
 TLines STUARTWRITE(const std::string& cField, const TStuartResult& r);
 std::optional<TLines> STUART(const std::string& cField, const std::vector<double>& aValues);
 // Mann-Whitney in named steps: MWSTATUS judges the sample sizes (no message box), MWALERTS shows the
-// alert of a refusal (false: no page), MWWRITE ranks and writes the page; MW runs the three in order and
-// answers nothing after a refusal's alert.
+// alert of a refusal (false: no page), MWCOMPUTE ranks the two samples together and tests, MWWRITE writes
+// the page; MW runs them in order and answers nothing after a refusal's alert.
 enum class TMwStatus { Ok, NoData, TooSmall, TooLarge };
 TMwStatus MWSTATUS(std::size_t n1, std::size_t n2);
 bool MWALERTS(TMwStatus status);
-TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const std::vector<double>& a1,
-               const std::vector<double>& a2);
+struct TMwResult {
+  double n1 = 0, n2 = 0;
+  double nU = 0, nW = 0;         // U, and Wilcoxon's W of the smaller sample
+  std::optional<double> nCrit;   // the table's critical U (smaller sample up to 8, larger up to 20)
+  double nZ = 0, nZc = 0, nP = 1;  // |z| (4 decimals), z corrected for ties, the P of |zc|
+};
+TMwResult MWCOMPUTE(const std::vector<double>& a1, const std::vector<double>& a2);
+TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const TMwResult& r);
 std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2, const std::vector<double>& a1,
                          const std::vector<double>& a2);
 bool ONE_WXS(const std::string& cField, double nMu0);

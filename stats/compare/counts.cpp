@@ -6,11 +6,11 @@
 #include "common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
+#include "stats/core/crosstab.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
-#include "stats/descriptive/crosstab.h"
 
 namespace kv::stats::compare {
 

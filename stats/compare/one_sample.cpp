@@ -9,12 +9,31 @@
 
 namespace kv::stats::compare {
 
-TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, double nMu0,
-                std::optional<double> nSigma) {
-  const bool lZ = nSigma.has_value();
-  const TMoments m = MOMENTS(aValues);
-  const double n = m.n, mean = m.mean, sd = m.sd, se = m.se;
-  const double se2 = lZ ? XDIV(*nSigma, std::sqrt(n)) : se;
+TOneResult ONECOMPUTE(const std::vector<double>& aValues, double nMu0, std::optional<double> nSigma) {
+  TOneResult r;
+  r.lZ = nSigma.has_value();
+  r.nMu0 = nMu0;
+  r.nSigma = nSigma.value_or(0);
+  r.oMoments = MOMENTS(aValues);
+  const TMoments& m = r.oMoments;
+  r.nSE2 = r.lZ ? XDIV(*nSigma, std::sqrt(m.n)) : m.se;
+  r.lStat = r.nSE2 != 0.0;
+  r.nStat = r.lStat ? (m.mean - nMu0) / r.nSE2 : 0.0;
+  r.nDF = m.n - 1;
+  if (r.lZ) {
+    r.nCrit = 1.96;
+    r.nP = Z_2P(std::fabs(r.nStat));
+  } else {
+    r.nCrit = T_095(r.nDF);
+    r.nP = T_2P(std::fabs(r.nStat), r.nDF);
+  }
+  return r;
+}
+
+TLines ONEWRITE(const std::string& cField, const TOneResult& r) {
+  const bool lZ = r.lZ;
+  const double n = r.oMoments.n, mean = r.oMoments.mean, sd = r.oMoments.sd, se = r.oMoments.se;
+  const double se2 = r.nSE2;
 
   TLines o;
   o.Add(CenterTitle(lZ ? L("단일 표본 Z 검정법", "One Sample Z Test") : L("단일 표본 T 검정법", "One Sample T Test")));
@@ -26,12 +45,11 @@ TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, d
           " Number               Mean             S.D.               S.E.   "));
   o.Add(PADLEFT(INUM(static_cast<long long>(n)), 6) + CELL(mean, 2, 20) + CELL(sd, 2, 20) + CELL(se, 2, 18));
   o.Add(L("                      모 평 균           모 표준편차", "                      Pop Mean        Pop S.D. "));
-  o.Add(std::string(6, ' ') + CELL(nMu0, 2, 20) + (lZ ? CELL(*nSigma, 2, 20) : std::string()));
+  o.Add(std::string(6, ' ') + CELL(r.nMu0, 2, 20) + (lZ ? CELL(r.nSigma, 2, 20) : std::string()));
   o.Blank();
 
-  const bool lStat = se2 != 0.0;
-  const double stat = lStat ? (mean - nMu0) / se2 : 0.0;
-  const double df = n - 1;
+  const bool lStat = r.lStat;
+  const double stat = r.nStat;
   if (lZ) {
     o.Add(L("신 뢰 구 간", "Confidence ") + "             90 %                  95 %                99 %");
     o.Add(L("  상한값", "   Upper") + CELL(mean + 1.645 * se2, 2, 18) + CELL(mean + 1.96 * se2, 2, 20) +
@@ -41,29 +59,33 @@ TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, d
     o.Blank();
     if (lStat) {
       o.Add(MSG(28) + " Z = " + NUM(stat, 4));
-      o.Add(MSG(25) + " Z = 1.96" + std::string(22, ' ') + MSG(21) + "  P = " + NUM(Z_2P(std::fabs(stat)), 4));
+      o.Add(MSG(25) + " Z = 1.96" + std::string(22, ' ') + MSG(21) + "  P = " + NUM(r.nP, 4));
     }
   } else {
-    const double crit = T_095(df);
+    const double crit = r.nCrit;
     o.Add(L("신뢰구간 (95%): 상한값 = ", "Confidence Interval (95%): Upper = ") + NUM(mean + crit * se, 2) +
           L("   하한값 = ", "   Lower = ") + NUM(mean - crit * se, 2));
     o.Blank();
     if (lStat) {
       o.Add(MSG(28) + " T = " + PADTO(NUM(stat, 4), kv::shell::NOW_LANG == 2 ? 34 : 36) + MSG(24) + " df = " +
-            INUM(static_cast<long long>(df)));
-      o.Add(MSG(25) + " T = " + PADTO(NUM(crit, 4), 25) + MSG(21) + "  P = " + NUM(T_2P(std::fabs(stat), df), 4));
+            INUM(static_cast<long long>(r.nDF)));
+      o.Add(MSG(25) + " T = " + PADTO(NUM(crit, 4), 25) + MSG(21) + "  P = " + NUM(r.nP, 4));
     }
   }
   o.Blank();
   if (lStat) {
-    const double crit = lZ ? 1.96 : T_095(df);
     o.Add(MSG(22) + L(" 두 집단 간의 평균값은 통계적으로 유의한 차이가 ", " The difference of two group mean is ") +
-          MSG(std::fabs(stat) > crit ? 26 : 27));
+          MSG(std::fabs(stat) > r.nCrit ? 26 : 27));
   } else {
     o.Add(L("통계적 확률을 구할 수 없습니다.", "Probability could not be calculated"));
   }
   // The page's closing three blank lines come when it is shown (SHOWLINES), as for every page.
   return o;
+}
+
+TLines ONE_COMP(const std::string& cField, const std::vector<double>& aValues, double nMu0,
+                std::optional<double> nSigma) {
+  return ONEWRITE(cField, ONECOMPUTE(aValues, nMu0, nSigma));
 }
 
 namespace {

@@ -15,11 +15,6 @@ namespace {
 
 bool Korean() { return kv::shell::NOW_LANG != 2; }
 
-struct TSignCounts {
-  int nNeg = 0, nPos = 0, nZero = 0;
-  std::vector<double> aNonZero;  // the non-zero differences in record order
-};
-
 TSignCounts Count(const std::vector<std::pair<double, double>>& aPairs) {
   TSignCounts c;
   for (const auto& [x, y] : aPairs) {
@@ -30,6 +25,24 @@ TSignCounts Count(const std::vector<std::pair<double, double>>& aPairs) {
     if (d != 0) c.aNonZero.push_back(d);
   }
   return c;
+}
+
+// The sign test over m non-zero differences, x of the rarer sign: exact up to 25, else the normal
+// approximation with continuity correction.
+TSignTest SignTest(int m, int x) {
+  TSignTest t;
+  t.m = m;
+  t.lSmall = m <= 25;
+  if (t.lSmall) {
+    double p = 0;
+    for (int k = 0; k <= x; ++k) p += FACT(m) / (FACT(k) * FACT(m - k));
+    p = std::min(1.0, 2 * p / std::pow(2.0, m));
+    t.nP = ROUND(p, 4);
+  } else {
+    t.nZ = ROUND(std::fabs((x + 0.5 - m / 2.0) / (0.5 * std::sqrt(static_cast<double>(m)))), 4);
+    t.nP = Z_2P(t.nZ);
+  }
+  return t;
 }
 
 // The count head of the signed-rank and sign tests.
@@ -50,30 +63,25 @@ void SignHead(TLines& o, const std::string& cFirst, const std::string& cSecond, 
 
 std::string Decision(bool lSig) { return MSG(30) + MSG(33) + MSG(lSig ? 26 : 27); }
 
-// The sign test's blocks over m non-zero differences, x of the rarer sign.
-void SignBlocks(TLines& o, int m, int x) {
-  if (m <= 25) {
-    double p = 0;
-    for (int k = 0; k <= x; ++k) p += FACT(m) / (FACT(k) * FACT(m - k));
-    p = std::min(1.0, 2 * p / std::pow(2.0, m));
-    p = ROUND(p, 4);
+// The sign test's blocks from its result.
+void SignBlocks(TLines& o, const TSignTest& t) {
+  if (t.lSmall) {
     o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
     o.Blank();
-    o.Add(L("비 교 수:", "Real No.:") + " N = " + INUM(m));
+    o.Add(L("비 교 수:", "Real No.:") + " N = " + INUM(t.m));
     o.Blank();
-    o.Add(MSG(29) + " P = " + NUM(p, 4));
+    o.Add(MSG(29) + " P = " + NUM(t.nP, 4));
     o.Blank();
-    o.Add(Decision(p < 0.05));
+    o.Add(Decision(t.nP < 0.05));
     o.Blank();
   } else {
-    const double z = ROUND(std::fabs((x + 0.5 - m / 2.0) / (0.5 * std::sqrt(static_cast<double>(m)))), 4);
     o.Add(L("[대표본 근사검정]", "[Large Samples]"));
     o.Blank();
-    o.Add(MSG(28) + " Z = " + NUM(z, 4));
+    o.Add(MSG(28) + " Z = " + NUM(t.nZ, 4));
     o.Blank();
-    o.Add(MSG(25) + " Z = 1.96" + std::string(21, ' ') + MSG(29) + " P = " + NUM(Z_2P(z), 4));
+    o.Add(MSG(25) + " Z = 1.96" + std::string(21, ' ') + MSG(29) + " P = " + NUM(t.nP, 4));
     o.Blank();
-    o.Add(Decision(z > 1.96));
+    o.Add(Decision(t.nZ > 1.96));
     o.Blank();
   }
 }
@@ -85,11 +93,13 @@ void SetMedianPhrase() {
 
 }  // namespace
 
-TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
-           bool lOneSample) {
-  SetMedianPhrase();
-  const TSignCounts c = Count(aPairs);
+TWxsResult WXSCOMPUTE(const std::vector<std::pair<double, double>>& aPairs) {
+  TWxsResult x;
+  x.nPairs = static_cast<long long>(aPairs.size());
+  x.oCounts = Count(aPairs);
+  const TSignCounts& c = x.oCounts;
   const int m = static_cast<int>(c.aNonZero.size());
+  x.m = m;
   // Mid-ranks of |d|.
   std::vector<double> abs;
   for (double d : c.aNonZero) abs.push_back(std::fabs(d));
@@ -102,56 +112,78 @@ TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vec
     const double rank = r.aRanks[static_cast<std::size_t>(it - sorted.begin())];
     (d < 0 ? wNeg : wPos) += rank;
   }
-  const double T = std::min(wNeg, wPos);
+  x.nT = std::min(wNeg, wPos);
   const double md = m;
+  x.lSmall = m > 8 && m <= 25;
+  if (x.lSmall) x.nCrit = W_SCORE(m).value_or(0);
+  x.nZ = ROUND(XDIV(std::fabs(x.nT - md * (md + 1) / 4), std::sqrt(md * (md + 1) * (2 * md + 1) / 24)), 4);
+  x.nP = Z_2P(x.nZ);
+  return x;
+}
 
+TLines WXSWRITE(const std::string& cFirst, const std::string& cSecond, const TWxsResult& x, bool lOneSample) {
+  SetMedianPhrase();
   TLines o;
   o.Add(CenterTitle("Wilcoxon Signed Rank test"));
   o.Blank();
   // Against a median the variable line names the field alone; the median shows in the sign lines.
   o.Add(MSG(31) + cFirst + (lOneSample || cSecond.empty() ? "" : L(" 와 ", " and ") + cSecond));
   o.Add(RULE());
-  SignHead(o, cFirst, cSecond, static_cast<long long>(aPairs.size()), c, true);
-  if (m > 8 && m <= 25) {
-    const double crit = W_SCORE(m).value_or(0);
+  SignHead(o, cFirst, cSecond, x.nPairs, x.oCounts, true);
+  if (x.lSmall) {
     o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
     o.Blank();
-    o.Add(MSG(28) + " Wilcoxon T = " + PADTO(NUM(T, 1), 25) + L("비교수:", " Real No:") + " N = " + INUM(m));
-    o.Add(MSG(25) + " Wilcoxon T = " + PADTO(TYPEDNUM(crit), Korean() ? 14 : 16) + MSG(21) + " P " +
-          (T <= crit ? " < " : " >= ") + "0.05");
+    o.Add(MSG(28) + " Wilcoxon T = " + PADTO(NUM(x.nT, 1), 25) + L("비교수:", " Real No:") + " N = " + INUM(x.m));
+    o.Add(MSG(25) + " Wilcoxon T = " + PADTO(TYPEDNUM(x.nCrit), Korean() ? 14 : 16) + MSG(21) + " P " +
+          (x.nT <= x.nCrit ? " < " : " >= ") + "0.05");
     o.Blank();
-    o.Add(Decision(T <= crit));
+    o.Add(Decision(x.nT <= x.nCrit));
     o.Blank(2);
   }
-  const double z = ROUND(XDIV(std::fabs(T - md * (md + 1) / 4), std::sqrt(md * (md + 1) * (2 * md + 1) / 24)), 4);
-  o.Add(m <= 8 ? L("[근사검정]", "[Asymptotic]") : L("[대표본 근사검정]", "[Large Samples]"));
+  o.Add(x.m <= 8 ? L("[근사검정]", "[Asymptotic]") : L("[대표본 근사검정]", "[Large Samples]"));
   o.Blank();
-  o.Add(MSG(28) + " Z = " + NUM(z, 4));
+  o.Add(MSG(28) + " Z = " + NUM(x.nZ, 4));
   o.Blank();
-  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 19 : 21, ' ') + MSG(21) + " P = " + NUM(Z_2P(z), 4));
+  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 19 : 21, ' ') + MSG(21) + " P = " + NUM(x.nP, 4));
   o.Blank();
-  o.Add(Decision(z > 1.96));
+  o.Add(Decision(x.nZ > 1.96));
   o.Blank(2);
-  if (m <= 8) {
+  if (x.m <= 8) {
     o.Add(L("[주의] 동순위 제외한 표본크기가 너무 작아 근사검정의 정확성이 낮습니다.",
             "[Note] Sample size is too small for Wilcoxon signed rank test"));
   }
   return o;
 }
 
-TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
+TLines WXS(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
            bool lOneSample) {
+  return WXSWRITE(cFirst, cSecond, WXSCOMPUTE(aPairs), lOneSample);
+}
+
+TSignResult SIGNCOMPUTE(const std::vector<std::pair<double, double>>& aPairs) {
+  TSignResult x;
+  x.nPairs = static_cast<long long>(aPairs.size());
+  x.oCounts = Count(aPairs);
+  x.oTest = SignTest(static_cast<int>(x.oCounts.aNonZero.size()), std::min(x.oCounts.nNeg, x.oCounts.nPos));
+  return x;
+}
+
+TLines SIGNWRITE(const std::string& cFirst, const std::string& cSecond, const TSignResult& x, bool lOneSample) {
   SetMedianPhrase();
-  const TSignCounts c = Count(aPairs);
   TLines o;
   o.Add(CenterTitle(L("부호검정", "SIGN TEST")));
   o.Blank();
   // Against a median the variable line names the field alone; the median shows in the sign lines.
   o.Add(MSG(31) + cFirst + (lOneSample || cSecond.empty() ? "" : L(" 와 ", " and ") + cSecond));
   o.Add(RULE());
-  SignHead(o, cFirst, cSecond, static_cast<long long>(aPairs.size()), c, false);
-  SignBlocks(o, static_cast<int>(c.aNonZero.size()), std::min(c.nNeg, c.nPos));
+  SignHead(o, cFirst, cSecond, x.nPairs, x.oCounts, false);
+  SignBlocks(o, x.oTest);
   return o;
+}
+
+TLines SIGN(const std::string& cFirst, const std::string& cSecond, const std::vector<std::pair<double, double>>& aPairs,
+           bool lOneSample) {
+  return SIGNWRITE(cFirst, cSecond, SIGNCOMPUTE(aPairs), lOneSample);
 }
 
 TStuartResult STUARTCOMPUTE(const std::vector<double>& aValues) {
@@ -168,6 +200,7 @@ TStuartResult STUARTCOMPUTE(const std::vector<double>& aValues) {
   }
   // Fewer than six non-zero differences leave the sign test nothing to say.
   if (r.nNeg + r.nPos < 6) r.status = TStatus::TooSmall;
+  r.oTest = SignTest(r.nNeg + r.nPos, std::min(r.nNeg, r.nPos));
   return r;
 }
 
@@ -181,7 +214,7 @@ TLines STUARTWRITE(const std::string& cField, const TStuartResult& r) {
   o.Add(MSG(31) + cField);
   o.Add(RULE());
   SignHead(o, cField + " 1", cField + " 2", r.nValues, c, false);
-  SignBlocks(o, r.nNeg + r.nPos, std::min(r.nNeg, r.nPos));
+  SignBlocks(o, r.oTest);
   return o;
 }
 
@@ -214,14 +247,14 @@ bool MWALERTS(TMwStatus status) {
 std::optional<TLines> MW(const std::string& cLabel1, const std::string& cLabel2, const std::vector<double>& a1,
                          const std::vector<double>& a2) {
   if (!MWALERTS(MWSTATUS(a1.size(), a2.size()))) return std::nullopt;
-  return MWWRITE(cLabel1, cLabel2, a1, a2);
+  return MWWRITE(cLabel1, cLabel2, MWCOMPUTE(a1, a2));
 }
 
-TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const std::vector<double>& a1,
-               const std::vector<double>& a2) {
+TMwResult MWCOMPUTE(const std::vector<double>& a1, const std::vector<double>& a2) {
+  TMwResult x;
   const double n1 = static_cast<double>(a1.size()), n2 = static_cast<double>(a2.size()), N = n1 + n2;
+  x.n1 = n1, x.n2 = n2;
   const int s = static_cast<int>(std::min(n1, n2)), l = static_cast<int>(std::max(n1, n2));
-  SetMedianPhrase();
   // All observations ranked together, ties given their mean rank.
   std::vector<std::pair<double, int>> all;
   for (double v : a1) all.emplace_back(v, 1);
@@ -233,43 +266,48 @@ TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const std
   const double ties = rk.nTies / 12;
   double r1 = 0, r2 = 0;
   for (std::size_t i = 0; i < all.size(); ++i) (all[i].second == 1 ? r1 : r2) += rk.aRanks[i];
-  const double U = std::min(n1 * n2 + n1 * (n1 + 1) / 2 - r1, n1 * n2 + n2 * (n2 + 1) / 2 - r2);
+  x.nU = std::min(n1 * n2 + n1 * (n1 + 1) / 2 - r1, n1 * n2 + n2 * (n2 + 1) / 2 - r2);
   const double sd = s, ld = l;
-  const double W = U + sd * (sd + 1) / 2;
+  x.nW = x.nU + sd * (sd + 1) / 2;
+  x.nCrit = (s <= 8 && l <= 20) ? MW_SCORE(s, l) : std::nullopt;
+  x.nZ = ROUND(XDIV(std::fabs(x.nU - sd * ld / 2), std::sqrt(sd * ld * (sd + ld + 1) / 12)), 4);
+  x.nZc = XDIV(x.nU - sd * ld / 2, XSQRT(n1 * n2 / (N * (N - 1)) * ((N * N * N - N) / 12 - ties)));
+  x.nP = Z_2P(std::fabs(x.nZc));
+  return x;
+}
 
+TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const TMwResult& x) {
+  SetMedianPhrase();
   TLines o;
   o.Add(CenterTitle("Mann-Whitney U (Wilcoxon Rank Sum) Test"));
   o.Blank();
   o.Add(RULE());
   o.Blank();
   o.Add("    " + MSG(3));
-  o.Add(PADLEFT(INUM(static_cast<long long>(n1)), 10) + "  " + cLabel1);
-  o.Add(PADLEFT(INUM(static_cast<long long>(n2)), 10) + "  " + cLabel2);
+  o.Add(PADLEFT(INUM(static_cast<long long>(x.n1)), 10) + "  " + cLabel1);
+  o.Add(PADLEFT(INUM(static_cast<long long>(x.n2)), 10) + "  " + cLabel2);
   o.Add(std::string(7, ' ') + "----");
-  o.Add(PADLEFT(INUM(static_cast<long long>(N)), 10) + "    " + L("합 계", "Total"));
+  o.Add(PADLEFT(INUM(static_cast<long long>(x.n1 + x.n2)), 10) + "    " + L("합 계", "Total"));
   o.Blank(2);
-  const auto crit = (s <= 8 && l <= 20) ? MW_SCORE(s, l) : std::nullopt;
-  if (crit) {
+  if (x.nCrit) {
     o.Add(L("[소표본 정밀검정]", "[Small Samples]"));
     o.Blank();
-    o.Add(MSG(28) + " Mann-Whitney U = " + PADTO(NUM(U, 2), 21) + " Wilcoxon W = " + NUM(W, 2));
-    o.Add(MSG(25) + " Mann-Whitney U = " + PADTO(TYPEDNUM(*crit), 11) + MSG(21) + " P " + (U <= *crit ? " < " : " >= ") +
-          "0.05");
+    o.Add(MSG(28) + " Mann-Whitney U = " + PADTO(NUM(x.nU, 2), 21) + " Wilcoxon W = " + NUM(x.nW, 2));
+    o.Add(MSG(25) + " Mann-Whitney U = " + PADTO(TYPEDNUM(*x.nCrit), 11) + MSG(21) + " P " +
+          (x.nU <= *x.nCrit ? " < " : " >= ") + "0.05");
     o.Blank();
-    o.Add(Decision(U <= *crit));
+    o.Add(Decision(x.nU <= *x.nCrit));
     o.Blank(2);
   }
-  const double z = ROUND(XDIV(std::fabs(U - sd * ld / 2), std::sqrt(sd * ld * (sd + ld + 1) / 12)), 4);
-  const double zc = XDIV(U - sd * ld / 2, XSQRT(n1 * n2 / (N * (N - 1)) * ((N * N * N - N) / 12 - ties)));
   o.Add(L("[대표본 근사검정]", "[Large Samples]"));
   o.Blank();
-  o.Add("Mann-Whitney U = " + PADTO(NUM(U, 2), 18) + " Wilcoxon W = " + NUM(W, 2));
+  o.Add("Mann-Whitney U = " + PADTO(NUM(x.nU, 2), 18) + " Wilcoxon W = " + NUM(x.nW, 2));
   o.Blank();
-  o.Add(MSG(28) + " Z = " + NUM(z, 4) + std::string(16, ' ') + L("동순위 교정후:", "After Correction") + " Z = " +
-        NUM(zc, 4));
-  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 14 : 16, ' ') + MSG(21) + " P = " + NUM(Z_2P(std::fabs(zc)), 4));
+  o.Add(MSG(28) + " Z = " + NUM(x.nZ, 4) + std::string(16, ' ') + L("동순위 교정후:", "After Correction") + " Z = " +
+        NUM(x.nZc, 4));
+  o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 14 : 16, ' ') + MSG(21) + " P = " + NUM(x.nP, 4));
   o.Blank();
-  o.Add(Decision(std::fabs(zc) > 1.96));
+  o.Add(Decision(std::fabs(x.nZc) > 1.96));
   o.Blank(2);
   return o;
 }
@@ -280,24 +318,19 @@ namespace {
 
 using Pairs = std::vector<std::pair<double, double>>;
 
-// Pairs of the two fields over the complete cases, or of one field against a number.
-std::optional<Pairs> ReadPairs(kv::xbase::TWorkArea& area, const std::vector<std::string>& aVars,
-                               std::optional<double> nMu0) {
-  Pairs p;
+// Pairs of the two fields over the complete cases, or of one field against a number; TooLarge or TooSmall
+// (none) in the status for the entry to alert.
+TStatus ReadPairs(kv::xbase::TWorkArea& area, const std::vector<std::string>& aVars, std::optional<double> nMu0,
+                  Pairs& p) {
+  p.clear();
   if (nMu0) {
     for (double v : FIELDVALUES(area, aVars[0])) p.emplace_back(v, *nMu0);
   } else {
     for (const auto& r : COMPLETEROWS(area, aVars)) p.emplace_back(r[0], r[1]);
   }
-  if (p.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return std::nullopt;
-  }
-  if (p.empty()) {
-    ALERTSTAT(42);
-    return std::nullopt;
-  }
-  return p;
+  if (p.size() > static_cast<std::size_t>(kMaxSample)) return TStatus::TooLarge;
+  if (p.empty()) return TStatus::TooSmall;
+  return TStatus::Ok;
 }
 
 template <class Test>
@@ -305,9 +338,9 @@ bool RunPaired(const std::vector<std::string>& aVars, std::optional<double> nMu0
   kv::xbase::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aVars.empty() || (!nMu0 && aVars.size() != 2)) return false;
   TAreaState keep(*area);
-  const auto p = ReadPairs(*area, aVars, nMu0);
-  if (!p) return false;
-  SHOWLINES(test(aVars[0], nMu0 ? TYPEDNUM(*nMu0) : aVars[1], *p, nMu0.has_value()));
+  Pairs p;
+  if (!ALERTSTATUS(ReadPairs(*area, aVars, nMu0, p))) return false;
+  SHOWLINES(test(aVars[0], nMu0 ? TYPEDNUM(*nMu0) : aVars[1], p, nMu0.has_value()));
   return true;
 }
 

@@ -42,6 +42,7 @@ std::optional<double> T_PAIR(const std::vector<std::pair<double, double>>& aPair
   s.nT = XDIV(s.nDiff, se);
   s.nDF = n - 1;
   s.nTCrit = T_095(s.nDF);
+  s.nP = T_2P(std::fabs(s.nT), s.nDF);
   s.nLower = s.nDiff - s.nTCrit * se;
   s.nUpper = s.nDiff + s.nTCrit * se;
   if (s.aDiffs.size() <= kNormalityLimit) s.aNormal.push_back(SHAPIRO(s.aDiffs));
@@ -79,6 +80,7 @@ bool T_INDP(const std::vector<double>& a1, const std::vector<double>& a2, TTStat
   s.nDF = t.nDF;
   s.nT = t.nT;
   s.nTCrit = T_095(s.nDF);
+  s.nP = T_2P(std::fabs(s.nT), s.nDF);
   s.nLower = s.nDiff - s.nTCrit * seDiff;
   s.nUpper = s.nDiff + s.nTCrit * seDiff;
   if (std::min(a1.size(), a2.size()) <= kNormalityLimit) s.aNormal = {SHAPIRO(a1), SHAPIRO(a2)};
@@ -93,7 +95,7 @@ TLines T_OUT(const std::string& cMode, const TTState& s, const std::vector<std::
   const bool lKo = kv::shell::NOW_LANG != 2;
   kv::shell::AMSG_[33] = L(" 비교 집단(평균값) 간에 통계적으로 유의한 차이가 ", " The difference between group means is ");
   const double t = std::fabs(s.nT);
-  const double p = T_2P(t, s.nDF);
+  const double p = s.nP;
 
   TLines o;
   o.Add(CenterTitle(lPaired ? "Paired t-test" : "Student's t-test"));

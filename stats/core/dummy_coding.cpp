@@ -15,23 +15,33 @@ namespace {
 
 // The coding of cField over its distinct values in ascending order, or the box that refuses it.
 std::optional<TDummyCoding> CodingOf(const std::string& cField, const std::vector<std::string>& values) {
-  const bool ko = kv::shell::NOW_LANG == 1;
-  if (values.size() < 2) {
-    MSGINFO(ko ? cField + U(" 집단수가 너무 적습니다.") : "Too small groups to make dummy variables", "");
-    return std::nullopt;
-  }
-  if (values.size() >= 10) {
-    MSGINFO(ko ? cField + U(" 집단수가 너무 많습니다.") : "Too many groups to make dummy variables", "");
-    return std::nullopt;
-  }
-  TDummyCoding d;
-  d.cField = cField;
-  d.aValues = values;
-  for (std::size_t j = 1; j < values.size(); ++j) d.aNames.push_back(cField + "(" + std::to_string(j) + ")");
-  return d;
+  if (!ALERTSTATUS(DUMMYSTATUS(values), cField)) return std::nullopt;
+  return DUMMYCODING(cField, values);
 }
 
 }  // namespace
+
+TStatus DUMMYSTATUS(const std::vector<std::string>& aValues) {
+  if (aValues.size() < 2) return TStatus::FewGroups;
+  if (aValues.size() >= 10) return TStatus::ManyGroups;
+  return TStatus::Ok;
+}
+
+std::vector<std::string> DUMMYVALUES(const std::vector<std::string>& aValues) {
+  std::set<std::string> distinct;
+  for (const std::string& v : aValues) {
+    if (!v.empty()) distinct.insert(v);
+  }
+  return {distinct.begin(), distinct.end()};
+}
+
+TDummyCoding DUMMYCODING(const std::string& cField, const std::vector<std::string>& aDistinct) {
+  TDummyCoding d;
+  d.cField = cField;
+  d.aValues = aDistinct;
+  for (std::size_t j = 1; j < aDistinct.size(); ++j) d.aNames.push_back(cField + "(" + std::to_string(j) + ")");
+  return d;
+}
 
 std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField) {
   bool tooMany = false;
@@ -41,11 +51,7 @@ std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField) {
 }
 
 std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField, const std::vector<std::string>& aValues) {
-  std::set<std::string> distinct;
-  for (const std::string& v : aValues) {
-    if (!v.empty()) distinct.insert(v);
-  }
-  return CodingOf(cField, std::vector<std::string>(distinct.begin(), distinct.end()));
+  return CodingOf(cField, DUMMYVALUES(aValues));
 }
 
 double DUMMY2WALD(const std::vector<double>& aCov, int nFirst, int nCount, const std::vector<double>& aB) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stats/core/report_lines.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats {
 
@@ -26,6 +27,12 @@ std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField);
 // The same coding over the values the procedure's complete records hold (empty ones skipped), with the
 // same two messages: a category met only in a record that takes no part never becomes a column of zeros.
 std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField, const std::vector<std::string>& aValues);
+// The same in steps that show nothing, for a reader that hands its status to its entry: DUMMYVALUES the
+// distinct non-empty values in ascending order, DUMMYSTATUS FewGroups (fewer than 2) or ManyGroups (10 or
+// more), DUMMYCODING the coding of values DUMMYSTATUS passed.
+std::vector<std::string> DUMMYVALUES(const std::vector<std::string>& aValues);
+TStatus DUMMYSTATUS(const std::vector<std::string>& aDistinct);
+TDummyCoding DUMMYCODING(const std::string& cField, const std::vector<std::string>& aDistinct);
 // The Wald chi-square b' V^-1 b of the nCount coefficients of aB from position nFirst (1-based), V the
 // matching block of the m x m covariance matrix aCov given as one flat list in row order (element (i, j)
 // at m (i - 1) + j).

@@ -1,12 +1,14 @@
 // The alerts of the procedures' statuses.
 #include "stats/core/run_status.h"
 
+#include "common/globals.h"
+#include "stats/core/method_help.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/report_lines.h"
 
 namespace kv::stats {
 
-bool ALERTSTATUS(TStatus status) {
+bool ALERTSTATUS(TStatus status, const std::string& cField) {
   switch (status) {
     case TStatus::Ok:
       return true;
@@ -27,6 +29,18 @@ bool ALERTSTATUS(TStatus status) {
       break;
     case TStatus::NoLambda:
       MSGALERT(L("Lamda 값을 산출할 수 없습니다.", "Can't calculate Lamda."), MSG(57));
+      break;
+    case TStatus::SampleSize:
+      MSGALERT(L("표본크기가  충분하지 못합니다.", "Sample size is too small."), MSG(57));
+      break;
+    case TStatus::FewGroups:
+      MSGINFO(kv::shell::NOW_LANG == 1 ? cField + U(" 집단수가 너무 적습니다.") : "Too small groups to make dummy variables", "");
+      break;
+    case TStatus::ManyGroups:
+      MSGINFO(kv::shell::NOW_LANG == 1 ? cField + U(" 집단수가 너무 많습니다.") : "Too many groups to make dummy variables", "");
+      break;
+    case TStatus::NoMethod:
+      SYSHELP();
       break;
   }
   return false;

@@ -2,6 +2,8 @@
 // turns anything but Ok into the alert the status names (ALERTSTATUS), and writes no page.
 #pragma once
 
+#include <string>
+
 namespace kv::stats {
 
 enum class TStatus {
@@ -12,10 +14,14 @@ enum class TStatus {
   ZeroDivide,       // "Zero divided error occurred!" (Cochran's Q of records all alike)
   UnequalSubjects,  // "Subject numbers of each group are not equal." (repeated measures, both within)
   NoLambda,         // "Can't calculate Lamda." (a singular total matrix)
+  SampleSize,       // "Sample size is too small." (fewer complete records than fields)
+  FewGroups,        // "Too small groups to make dummy variables" (the field's name in Korean)
+  ManyGroups,       // "Too many groups to make dummy variables"
+  NoMethod,         // no procedure fits the data: the no-method help (SYSHELP)
 };
 
 // Shows the alert (or information) a status calls for, titled "Statistical Error"; nothing for Ok.
-// Answers whether the run may go on.
-bool ALERTSTATUS(TStatus status);
+// cField names the field a dummy coding refused. Answers whether the run may go on.
+bool ALERTSTATUS(TStatus status, const std::string& cField = "");
 
 }  // namespace kv::stats

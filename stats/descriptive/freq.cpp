@@ -15,6 +15,7 @@
 #include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
+#include "stats/core/run_status.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/sort_values.h"
 
@@ -386,8 +387,10 @@ bool FREQ(bool lReport, int nChart) {
 namespace {
 
 // The rows and columns of a two-way run: refused (alert, nothing) beyond 4096 distinct values.
-bool ReadCross(xb::TWorkArea& area, const std::vector<std::string>& aFields, std::vector<std::vector<std::string>>& rows,
-               std::vector<std::string>& aRows, std::vector<std::string>& aCols) {
+// The records' values of the fields; TooLarge when the row or column field has more distinct values than
+// a table may have (the entry alerts).
+TStatus ReadCross(xb::TWorkArea& area, const std::vector<std::string>& aFields, std::vector<std::vector<std::string>>& rows,
+                  std::vector<std::string>& aRows, std::vector<std::string>& aCols) {
   rows = TEXTROWS(area, aFields);
   aRows = DISTINCTTEXTS(rows, 0);
   aCols = DISTINCTTEXTS(rows, 1);
@@ -397,11 +400,8 @@ bool ReadCross(xb::TWorkArea& area, const std::vector<std::string>& aFields, std
     return n + (empty ? 1 : 0);
   };
   const auto limit = static_cast<std::size_t>(kMaxSample);
-  if (distinct(0, aRows.size()) > limit || distinct(1, aCols.size()) > limit) {
-    ALERTSTAT(43);
-    return false;
-  }
-  return true;
+  if (distinct(0, aRows.size()) > limit || distinct(1, aCols.size()) > limit) return TStatus::TooLarge;
+  return TStatus::Ok;
 }
 
 }  // namespace
@@ -416,7 +416,7 @@ bool FREQ2(int nLayout) {
   TCrossFreq t;
   {
     TAreaState keep(*area);
-    if (!ReadCross(*area, {cRow, cCol}, rows, aRows, aCols)) return false;
+    if (!ALERTSTATUS(ReadCross(*area, {cRow, cCol}, rows, aRows, aCols))) return false;
     t = CrossOf(rows, aRows, aCols, nullptr);
   }
   SHOWLINES(CROSSTABWRITE(t, cRow, cCol, nLayout));
@@ -434,7 +434,7 @@ bool FREQ3(int nLayout, const std::string& cGroupField) {
   std::vector<std::string> aRows, aCols, aGroups;
   {
     TAreaState keep(*area);
-    if (!ReadCross(*area, {cRow, cCol, cGroupField}, rows, aRows, aCols)) return false;
+    if (!ALERTSTATUS(ReadCross(*area, {cRow, cCol, cGroupField}, rows, aRows, aCols))) return false;
     aGroups = DISTINCTTEXTS(rows, 2);
     if (aGroups.size() > static_cast<std::size_t>(kMaxSample)) {
       ALERTSTAT(43);

@@ -24,7 +24,19 @@ std::string CIOUT(const char* cLevel, double t, double mean, double se) {
          SETLANG("   하한값 = ", "   Lower = ") + lower;
 }
 
-void CI(TLines& page, const descriptive::TUnit& unit, const descriptive::TMoments& m) {
+// The moments of a unit and the t values of its three intervals (df n - 1).
+struct TIntervals {
+  descriptive::TMoments m;
+  double t90 = 0, t95 = 0, t99 = 0;
+};
+
+TIntervals CICOMPUTE(const descriptive::TMoments& m) {
+  const double df = m.n - 1;
+  return {m, T_090(df), T_095(df), T_099(df)};
+}
+
+void CI(TLines& page, const descriptive::TUnit& unit, const TIntervals& r) {
+  const descriptive::TMoments& m = r.m;
   page.Add(SETLANG("변 수 명: ", "Variable: ") + unit.cLabel);
   page.Add(RULE());
   page.Blank();
@@ -33,10 +45,9 @@ void CI(TLines& page, const descriptive::TUnit& unit, const descriptive::TMoment
   page.Add(xb::PADL(std::to_string(static_cast<long>(m.n)), 6) + CELL(m.mean, 2, 20) +
            CELL(m.sd, 2, 20) + CELL(m.se, 2, 18));
   page.Blank();
-  const double df = m.n - 1;
-  page.Add(CIOUT("90%", T_090(df), m.mean, m.se));
-  page.Add(CIOUT("95%", T_095(df), m.mean, m.se));
-  page.Add(CIOUT("99%", T_099(df), m.mean, m.se));
+  page.Add(CIOUT("90%", r.t90, m.mean, m.se));
+  page.Add(CIOUT("95%", r.t95, m.mean, m.se));
+  page.Add(CIOUT("99%", r.t99, m.mean, m.se));
   page.Blank(3);
 }
 
@@ -47,7 +58,7 @@ void DESC4(const std::string& cMode) {
   head.Add(CenterTitle(SETLANG("신 뢰 구 간", "Confidence Interval")));
   head.Blank();
   descriptive::RUNUNITS({cMode, ",  ", 2, true}, head, [](TLines& o, const descriptive::TUnit& unit, const std::vector<double>& x) {
-    CI(o, unit, MOMENTS(x));
+    CI(o, unit, CICOMPUTE(MOMENTS(x)));
   });
   // The error-bar chart ({means, t(95 %) SE}) is drawn only when ISEXCEL answers a spreadsheet server.
 }

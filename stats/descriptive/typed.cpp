@@ -16,11 +16,11 @@
 #include "common/globals.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
+#include "stats/core/crosstab.h"
+#include "stats/core/kappa.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
-#include "stats/descriptive/crosstab.h"
-#include "stats/model/model.h"
 
 namespace kv::stats::descriptive {
 
@@ -391,22 +391,6 @@ bool XCORR(xb::TWorkArea& area) {
 }
 
 
-TLines MCNEMARX(const std::vector<std::vector<double>>& aTable, const std::vector<std::string>& aColLabels,
-                const std::vector<std::string>& aRowLabels) {
-  TCrossTable t;
-  t.aTable = aTable;
-  t.Sum();
-  const std::string blank(10, ' ');
-  const bool lLabelled = aColLabels.size() == 2 && aRowLabels.size() == 2;
-  if (lLabelled) {
-    t.aColValues = aColLabels;
-    t.aRowValues = aRowLabels;
-  }
-  TLines o = PAIR2COMP(t, blank, blank, lLabelled);
-  kv::shell::AVAR = {blank, blank};
-  return o;
-}
-
 bool XTAB(xb::TWorkArea& area) {
   const int r = static_cast<int>(area.LastRec()), c = area.FieldCount();
   bool lPaired = false, lAgreement = false;
@@ -451,7 +435,7 @@ bool XTAB(xb::TWorkArea& area) {
   }
   // The agreement of the two ratings: the kappa page of the Agreement menu, with numbered categories and
   // no chart.
-  if (lAgreement) return kv::stats::model::KAPPASTAT({}, t.aTable);
+  if (lAgreement) return KAPPASTAT({}, t.aTable);
   std::optional<double> trend;
   if ((r == 2 && c > 2) || (c == 2 && r > 2)) trend = CROSSTREND(t, false);
   if (r > 2 && c > 2) trend = CROSSTREND(t, true);

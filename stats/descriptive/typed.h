@@ -59,12 +59,6 @@ TLines XCORRWRITE(const TXCorrResult& r);
 
 // The Execute button's runs on the typed table's work area: alerts on a refusal, else the page (and for
 // XMEAN its chart). Answer whether a page was shown.
-// MCNEMARX: the paired 2 x 2 report (McNemar's chi-square with continuity correction, or the exact
-// binomial test when fewer than 10 pairs changed) of a table {{a, b}, {c, d}} whose field names are not
-// printed; the column and row labels are "Col 1", "Col 2", "Row 1", "Row 2" unless given. AVAR becomes two
-// names of 10 blanks. The comparison of two diagnostic tests uses it too.
-TLines MCNEMARX(const std::vector<std::vector<double>>& aTable, const std::vector<std::string>& aColLabels = {},
-                const std::vector<std::string>& aRowLabels = {});
 
 // XTAB asks a 2 x 2 table's design through the dialog seam ("ASK_XTAB": the answer holds the sample
 // position, 1 independent or 2 paired, then the test position, 1 change or 2 agreement). The agreement test

@@ -14,12 +14,12 @@
 #include "stats/core/chart_seam.h"
 #include "stats/core/companion.h"
 #include "stats/core/critical_values.h"
+#include "stats/core/crosstab.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/report_reader.h"
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
-#include "stats/descriptive/crosstab.h"
 #include "stats/model/model.h"
 
 namespace kv::stats::model {
@@ -360,31 +360,6 @@ bool SPEARMAN(const std::vector<std::string>& aFields) {
 }
 
 // ---- Kendall ---------------------------------------------------------------------------------------------------
-
-std::optional<double> KENDALL_T(const std::vector<std::vector<double>>& aMatrix, int m, int n, bool) {
-  // "m n", then one line per row.
-  std::vector<std::string> lines{INUM(m) + " " + INUM(n)};
-  for (const auto& row : aMatrix) {
-    std::string line;
-    for (int j = 0; j < m; ++j) line += EXCHANGEDIGITS(row[static_cast<std::size_t>(j)]);
-    lines.push_back(line);
-  }
-  const TExchange x = WRITEEXCHANGE(lines);
-  if (x.cIn.empty()) return std::nullopt;
-  const std::string &cInPath = x.cIn, &cOutPath = x.cOut;
-  const std::optional<int32_t> rc = KENDALL(kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
-  if (!rc || *rc != 0) {
-    // The exchange files of a failed run stay for the exit sweep.
-    ALERTNOTPROPER();
-    return std::nullopt;
-  }
-  kv::shell::KV_ERASE(cInPath);
-  const auto rows = TXT2STAT(cOutPath, "Correlation coefficients:", 2);
-  const auto tau = rows ? StatAt(*rows, 1, 0) : std::nullopt;
-  kv::shell::KV_ERASE(cOutPath);
-  if (!tau) ALERTNOTPROPER();
-  return tau;
-}
 
 TKendall KENDALLTEST(double tau, double n) {
   TKendall s;

@@ -47,23 +47,13 @@ std::optional<double> ThirdToken(const std::string& cFile, const char* cWord) {
   return rows ? StatAt(*rows, 0, 2) : std::nullopt;
 }
 
-void SampleTooSmall() {
-  MSGALERT(L("표본크기가  충분하지 못합니다.", "Sample size is too small."), MSG(57));
-}
-
-// The complete records of the fields, at least one per field and no more than the sample limit; nothing
-// after the refusal.
-std::optional<std::vector<std::vector<double>>> FactorRows(xb::TWorkArea& area, const std::vector<std::string>& aFields) {
-  auto rows = COMPLETEROWS(area, aFields);
-  if (rows.size() < aFields.size()) {
-    SampleTooSmall();
-    return std::nullopt;
-  }
-  if (rows.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return std::nullopt;
-  }
-  return rows;
+// The complete records of the fields in rows; SampleSize below one per field, TooLarge above the sample
+// limit, for the entry to alert.
+TStatus FactorRows(xb::TWorkArea& area, const std::vector<std::string>& aFields, std::vector<std::vector<double>>& rows) {
+  rows = COMPLETEROWS(area, aFields);
+  if (rows.size() < aFields.size()) return TStatus::SampleSize;
+  if (rows.size() > static_cast<std::size_t>(kMaxSample)) return TStatus::TooLarge;
+  return TStatus::Ok;
 }
 
 }  // namespace
@@ -189,9 +179,8 @@ bool PCOAPROC(const std::vector<std::string>& aFields, bool lCovariance) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto read = FactorRows(*area, aFields);
-  if (!read) return false;
-  const auto& rows = *read;
+  std::vector<std::vector<double>> rows;
+  if (!ALERTSTATUS(FactorRows(*area, aFields, rows))) return false;
   const auto s = PCARUN(rows, aFields.size(), lCovariance);
   if (!s) return false;
   if (s->lFailed) {
@@ -384,9 +373,8 @@ bool FACTORPROC(const std::vector<std::string>& aFields, int nMethod, int nRotat
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto read = FactorRows(*area, aFields);
-  if (!read) return false;
-  const auto& rows = *read;
+  std::vector<std::vector<double>> rows;
+  if (!ALERTSTATUS(FactorRows(*area, aFields, rows))) return false;
   const auto s = FACTORRUN(rows, aFields.size(), nMethod, nRotation, nFactors);
   if (!s) return false;
   if (s->status == TFactorStatus::EngineFailed) {

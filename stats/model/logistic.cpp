@@ -248,6 +248,21 @@ void OutlierNote(TLines& o, bool lMarked) {
 
 }  // namespace
 
+void LOGISTICCOMPUTE(TLogistic& s, std::size_t nNumeric, const std::vector<TDummyCoding>& aCats) {
+  s.aGroupWald.assign(aCats.size(), TLogistic::TGroupWald{});
+  if (s.lWarned) return;
+  std::size_t j = 1 + nNumeric;  // the first coefficient of the field's indicators (the constant is 0)
+  for (std::size_t c = 0; c < aCats.size(); ++c) {
+    const std::size_t k = aCats[c].aNames.size();
+    if (k >= 2) {
+      std::vector<double> negated(s.b.begin(), s.b.end());
+      s.aGroupWald[c].nW = DUMMY2WALD(s.cov, static_cast<int>(j) + 1, static_cast<int>(k), negated);
+      s.aGroupWald[c].nP = CHI_P(s.aGroupWald[c].nW, static_cast<double>(k));
+    }
+    j += k;
+  }
+}
+
 TLines LOGISTICOUT(const TLogistic& s, const std::string& cOutcome, const std::vector<std::string>& aValues,
                    const std::vector<std::string>& aNumeric, const std::vector<TDummyCoding>& aCats) {
   TLines o;
@@ -277,7 +292,7 @@ TLines LOGISTICOUT(const TLogistic& s, const std::string& cOutcome, const std::v
           "Variable(X)       Coeffic.(B)       S.E.          Wald        Sig.        R            OR             95% CI "));
   o.Blank();
   o.Add(PADTO("Constant", 13) + " " + R3(s.b[0], 14));
-  std::size_t j = 1;
+  std::size_t j = 1, nCat = 0;
   const auto row = [&](const std::string& name) {
     const double pv = xb::VAL(s.cP[j]).Num();
     o.Add(PADTO(name, 13) + " " + R3(s.b[j], 14) + "  " + R3(s.se[j], 14) + "  " + R3(s.wald[j], 9) + std::string(6, ' ') + s.cP[j] +
@@ -292,14 +307,13 @@ TLines LOGISTICOUT(const TLogistic& s, const std::string& cOutcome, const std::v
       if (s.lWarned) {
         o.Add(PADTO(field, 13));
       } else {
-        std::vector<double> negated(s.b.begin(), s.b.end());
-        const double w = DUMMY2WALD(s.cov, static_cast<int>(j) + 1, static_cast<int>(k), negated);
-        const double pw = CHI_P(w, static_cast<double>(k));
+        const double w = s.aGroupWald.at(nCat).nW, pw = s.aGroupWald.at(nCat).nP;
         o.Add(PADTO(field, 13) + " " + std::string(14, ' ') + "  " + std::string(14, ' ') + "  " + R3(w, 9) + std::string(6, ' ') +
               NUM(pw, 3) + (pw < 0.05 ? "* " : "  "));
       }
     }
     for (const std::string& name : d.aNames) row(name);
+    ++nCat;
   }
   if (!s.lWarned) {
     o.Blank();
@@ -393,12 +407,15 @@ struct TLogitData {
   std::vector<long long> recNo;
   std::vector<std::string> names, values;
   std::vector<TDummyCoding> cats;
+  std::string cRefused;  // the character field whose dummy coding was refused
 };
 
 // The complete records in the order binfit takes them (ascending outcome, then record order), their
-// design rows and outcome codes; nothing after the message of a refusal.
-std::optional<TLogitData> ReadLogit(xb::TWorkArea& area, const std::string& cOutcome, const std::vector<std::string>& aNumeric,
-                                    const std::vector<std::string>& aChar) {
+// design rows and outcome codes in d; a refusal's status for the entry to alert (a dummy coding's names
+// its field in d.cRefused): NoMethod unless the outcome has two values, TooSmall below two records per
+// covariate, TooLarge.
+TStatus ReadLogit(xb::TWorkArea& area, const std::string& cOutcome, const std::vector<std::string>& aNumeric,
+                  const std::vector<std::string>& aChar, TLogitData& d) {
   std::vector<std::string> texts = aChar;
   texts.push_back(cOutcome);
   std::vector<int> tPos, nPos;
@@ -421,20 +438,20 @@ std::optional<TLogitData> ReadLogit(xb::TWorkArea& area, const std::string& cOut
       recs.push_back(std::move(r));
     });
   }
-  TLogitData d;
+  d = TLogitData{};
   for (std::size_t c = 0; c < aChar.size(); ++c) {
     std::vector<std::string> col;
     for (const auto& r : recs) col.push_back(r.text[c]);
-    const auto dummy = MAKEDUMVAR(aChar[c], col);
-    if (!dummy) return std::nullopt;
-    d.cats.push_back(*dummy);
+    const std::vector<std::string> values = DUMMYVALUES(col);
+    if (const TStatus st = DUMMYSTATUS(values); st != TStatus::Ok) {
+      d.cRefused = aChar[c];
+      return st;
+    }
+    d.cats.push_back(DUMMYCODING(aChar[c], values));
   }
   std::set<std::string> outcomes;
   for (const auto& r : recs) outcomes.insert(r.text.back());
-  if (outcomes.size() != 2) {
-    SYSHELP();
-    return std::nullopt;
-  }
+  if (outcomes.size() != 2) return TStatus::NoMethod;
   d.values.assign(outcomes.begin(), outcomes.end());
   std::stable_sort(recs.begin(), recs.end(), [](const TRec& a, const TRec& b) { return a.text.back() < b.text.back(); });
   d.names = aNumeric;
@@ -448,15 +465,9 @@ std::optional<TLogitData> ReadLogit(xb::TWorkArea& area, const std::string& cOut
     d.y.push_back(r.text.back() == d.values[1] ? 1 : 0);
     d.recNo.push_back(r.recNo);
   }
-  if (d.x.size() < 2 * d.names.size()) {
-    ALERTSTAT(42);
-    return std::nullopt;
-  }
-  if (d.x.size() > static_cast<std::size_t>(kMaxSample)) {
-    ALERTSTAT(43);
-    return std::nullopt;
-  }
-  return d;
+  if (d.x.size() < 2 * d.names.size()) return TStatus::TooSmall;
+  if (d.x.size() > static_cast<std::size_t>(kMaxSample)) return TStatus::TooLarge;
+  return TStatus::Ok;
 }
 
 void BinfitFailed() {
@@ -470,25 +481,26 @@ bool LOGISTICPROC(const std::string& cOutcome, const std::vector<std::string>& a
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || (aNumeric.empty() && aChar.empty())) return false;
   TAreaState keep(*area);
-  const auto d = ReadLogit(*area, cOutcome, aNumeric, aChar);
-  if (!d) return false;
-  kv::shell::VAR_NUM = static_cast<int>(d->names.size()) + 1;
-  auto s = LOGISTICFIT(d->x, d->y, d->names, cOutcome);
+  TLogitData d;
+  if (!ALERTSTATUS(ReadLogit(*area, cOutcome, aNumeric, aChar, d), d.cRefused)) return false;
+  kv::shell::VAR_NUM = static_cast<int>(d.names.size()) + 1;
+  auto s = LOGISTICFIT(d.x, d.y, d.names, cOutcome);
   if (!s) return false;
   if (s->lFailed) {
     BinfitFailed();
     return false;
   }
-  s->aRecNo = d->recNo;
+  s->aRecNo = d.recNo;
+  LOGISTICCOMPUTE(*s, aNumeric.size(), d.cats);
   if (!lDiagnostics) {
-    SHOWLINES(LOGISTICOUT(*s, cOutcome, d->values, aNumeric, d->cats), true);
+    SHOWLINES(LOGISTICOUT(*s, cOutcome, d.values, aNumeric, d.cats), true);
     if (!s->lWarned) {
       xb::ValueArray data;
       for (std::size_t j = 1; j < s->b.size(); ++j) {
         data.push_back(CHARTLIST({CHARTNUM(ROUND(s->odds[j], 2)), CHARTTEXT(NUM(s->lower[j], 2) + " to " + NUM(s->upper[j], 2)),
                                   CHARTNUM(ROUND(s->upper[j] - s->odds[j], 2)), CHARTNUM(ROUND(s->odds[j] - s->lower[j], 2))}));
       }
-      XLCHART("XL_EBAR", {CHARTLIST(std::move(data)), CHARTTEXTS(d->names), CHARTNUM(4)});
+      XLCHART("XL_EBAR", {CHARTLIST(std::move(data)), CHARTTEXTS(d.names), CHARTNUM(4)});
     }
     return true;
   }
@@ -496,7 +508,7 @@ bool LOGISTICPROC(const std::string& cOutcome, const std::vector<std::string>& a
   std::vector<double> vif;
   if (!aNumeric.empty()) {
     std::vector<std::vector<double>> rows;
-    for (const auto& r : d->x) rows.emplace_back(r.begin(), r.begin() + static_cast<long>(aNumeric.size()));
+    for (const auto& r : d.x) rows.emplace_back(r.begin(), r.begin() + static_cast<long>(aNumeric.size()));
     const TCorrMatrix c = CORRMATRIX(rows, aNumeric.size());
     const TMatrix inv = MATI(c.r);
     for (std::size_t j = 0; j < aNumeric.size(); ++j) vif.push_back(inv.empty() ? 0 : inv[j][j]);

@@ -16,24 +16,13 @@
 #include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
+#include "stats/core/dummy_coding.h"
+#include "stats/core/engine_calls.h"
+#include "stats/core/kappa.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/shared_tests.h"
-#include "stats/core/dummy_coding.h"
 
 namespace kv::stats::model {
-
-// ---- the engine library -------------------------------------------------------------------------------
-// One export of kvcalc, loaded by absolute path from the program folder (the folder kvmulti is started
-// from) for this call only: its result (0 success), or nothing when the library or the export could not
-// be found (after the alert "Error code: ... loading ...").
-std::optional<int32_t> KVCALCCALL(const char* cExport, const std::string& cIn, const std::string& cOut);
-std::optional<int32_t> KENDALL(const std::string& cIn, const std::string& cOut);
-std::optional<int32_t> FACTOROT(const std::string& cIn, const std::string& cOut);
-std::optional<int32_t> HCLUSTER(const std::string& cIn, const std::string& cOut);
-std::optional<int32_t> KCLUSTER(const std::string& cIn, const std::string& cOut);
-std::optional<int32_t> COXREG(const std::string& cIn, const std::string& cOut);
-// The engine's refusal: "The data is not proper for analysis." titled "Statistical Error".
-void ALERTNOTPROPER();
 
 // ---- correlation ----------------------------------------------------------------------------------------
 // How a compute step ended: a page, or the box its entry shows.
@@ -93,9 +82,6 @@ TSpearman SPEARMANR(const std::vector<double>& x, const std::vector<double>& y);
 TLines SPEARMANOUT(const TSpearman& s, const std::string& cField1, const std::string& cField2);
 bool SPEARMAN(const std::vector<std::string>& aFields);
 
-// Kendall's tau from the engine: the matrix's rows are records, its columns the m variables. Nothing
-// when the engine gave no answer (the alerts shown). lSilent: tau alone, no page and no chart.
-std::optional<double> KENDALL_T(const std::vector<std::vector<double>>& aMatrix, int m, int n, bool lSilent = false);
 struct TKendall {
   double n = 0, tau = 0, z = 0, p = 1;
   std::optional<double> crit;  // the exact 0.05 value for 4..10 pairs
@@ -122,20 +108,6 @@ void KD();
 void CORRPART();
 
 // ---- agreement and reliability ----------------------------------------------------------------------------
-// Cohen's kappa of a square table (rows the first rater, columns the second) with the linear weighted
-// kappa; lDefined false when the expected agreement is 1.
-struct TCohen {
-  bool lDefined = true;
-  double n = 0, po = 0, pe = 0, kappa = 0, se = 0, z = 0, p = 1, weighted = 0;
-};
-TCohen COHENKAPPA(const std::vector<std::vector<double>>& aTable);
-TLines KAPPASTATOUT(const TCohen& s, const std::vector<std::string>& aLabels,
-                    const std::vector<std::vector<double>>& aTable);
-// The cross table and its kappa on a page of its own, also copied into the cumulative result file (the
-// typed cross tables use it too); false after the box when the expected agreement is 1. aLabels may be
-// empty: the categories are then numbered.
-bool KAPPASTAT(const std::vector<std::string>& aLabels, const std::vector<std::vector<double>>& aTable);
-
 // Fleiss' kappa of subjects rated by m raters each: aCounts[i][j] raters who gave subject i category j.
 struct TFleissCategory {
   double kappa = 0, z = 0, p = 1;
@@ -351,11 +323,19 @@ struct TLogistic {
   std::vector<std::vector<double>> cov;  // inverse of X'VX
   std::vector<TLogisticRow> aRows;       // per record in binfit's order
   std::vector<long long> aRecNo;
+  // Per character covariate, its indicators tested together (Wald chi-square on as many degrees of freedom
+  // as indicators, and its P); filled by LOGISTICCOMPUTE for fields of two or more indicators.
+  struct TGroupWald {
+    double nW = 0, nP = 1;
+  };
+  std::vector<TGroupWald> aGroupWald;
 };
 // Runs binfit on the design rows (p covariates each) and the outcome codes (0 the first value, 1 the
 // second). Nothing when an exchange file could not be written.
 std::optional<TLogistic> LOGISTICFIT(const std::vector<std::vector<double>>& aX, const std::vector<int>& aY,
                                      const std::vector<std::string>& aNames, const std::string& cOutcome);
+// The tests LOGISTICOUT writes beside the fit: each character covariate's indicators together.
+void LOGISTICCOMPUTE(TLogistic& s, std::size_t nNumeric, const std::vector<TDummyCoding>& aCats);
 TLines LOGISTICOUT(const TLogistic& s, const std::string& cOutcome, const std::vector<std::string>& aValues,
                    const std::vector<std::string>& aNumeric, const std::vector<TDummyCoding>& aCats);
 TLines MLRDXOUT(const TLogistic& s, const std::vector<std::string>& aNumeric, const std::vector<double>& aVif);

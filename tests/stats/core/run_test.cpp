@@ -5,6 +5,7 @@
 
 #include "platform/ole/xl_server.h"
 #include "platform/xbase/order_list.h"
+#include "stats/core/run_status.h"
 #include "tests/stats/core/run_fixture.h"
 
 namespace kv::stats::testing {
@@ -122,6 +123,39 @@ TEST_F(ProcRunTest, WholeSampleAlertsAndNoChartServer) {
   kv::ole::xl::EndSpreadsheetServers();
   EXPECT_EQ(XDIV(1, 0), 0.0);
   EXPECT_EQ(XSQRT(-1e-18), 0.0);
+}
+
+TEST_F(ProcRunTest, EachStatusShowsItsOneBox) {
+  struct TCase {
+    TStatus status;
+    int nLang;
+    TMsgKind kind;
+    std::string cText;
+  };
+  const std::vector<TCase> cases{
+      {TStatus::TooSmall, 2, TMsgKind::Alert, "Sample number is too small!"},
+      {TStatus::SampleSize, 2, TMsgKind::Alert, "Sample size is too small."},
+      {TStatus::SampleSize, 1, TMsgKind::Alert, "표본크기가  충분하지 못합니다."},
+      {TStatus::FewGroups, 2, TMsgKind::Info, "Too small groups to make dummy variables"},
+      {TStatus::FewGroups, 1, TMsgKind::Info, "H 집단수가 너무 적습니다."},
+      {TStatus::ManyGroups, 2, TMsgKind::Info, "Too many groups to make dummy variables"},
+      {TStatus::ManyGroups, 1, TMsgKind::Info, "H 집단수가 너무 많습니다."},
+      {TStatus::NoMethod, 2, TMsgKind::Info,
+       "Sorry, there is no appropriate  statistical \rmethod in Korvex for Windows to analyze the\r"
+       "data by hypothesis, no. of group, and scale.\r"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.cText);
+    Lang(c.nLang);
+    boxes_.clear();
+    EXPECT_FALSE(ALERTSTATUS(c.status, "H"));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, c.kind);
+    EXPECT_EQ(boxes_[0].text, c.cText);
+  }
+  boxes_.clear();
+  EXPECT_TRUE(ALERTSTATUS(TStatus::Ok));
+  EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace

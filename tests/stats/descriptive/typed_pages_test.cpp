@@ -3,6 +3,7 @@
 // figures. Every printed figure was checked against R (calls below).
 #include "tests/stats/descriptive/dist_tables.h"
 
+#include "stats/core/crosstab.h"
 #include "stats/descriptive/typed.h"
 
 #include <sstream>
@@ -683,14 +684,14 @@ TEST_F(TypedPages, WizardsMakeTheirWorkTables) {
 
 TEST_F(TypedPages, McNemarWithAndWithoutLabels) {
   // R: mcnemar.test(matrix(c(20, 12, 3, 15), 2)) -> McNemar's chi-squared 4.2666667 (b 3, c 12: 15 changed)
-  const TLines plain = kv::stats::descriptive::MCNEMARX({{20, 3}, {12, 15}});
+  const TLines plain = kv::stats::MCNEMARX({{20, 3}, {12, 15}});
   std::string page;
   for (const std::string& l : plain.a) page += kv::sys::Cp949ToUtf8(l) + "\n";
   EXPECT_NE(page.find("McNemar Test"), std::string::npos);
   EXPECT_NE(page.find("x²= 4.2667"), std::string::npos);
   EXPECT_NE(page.find("                    Col 1          Col 2"), std::string::npos);
   EXPECT_EQ(kv::shell::AVAR, (std::vector<std::string>{std::string(10, ' '), std::string(10, ' ')}));
-  const TLines labelled = kv::stats::descriptive::MCNEMARX({{20, 3}, {12, 15}}, {"Test+", "Test-"}, {"Ref+", "Ref-"});
+  const TLines labelled = kv::stats::MCNEMARX({{20, 3}, {12, 15}}, {"Test+", "Test-"}, {"Ref+", "Ref-"});
   page.clear();
   for (const std::string& l : labelled.a) page += l + "\n";
   EXPECT_NE(page.find("                    Test+          Test-"), std::string::npos);

@@ -367,6 +367,7 @@ TEST_F(LogisticTest, RefusalsLeaveTheTableAsItWas) {
     bool lThreeValues;   // a third outcome value
     bool lNoProgram;     // binfit cannot be found
     const char* cText;
+    bool lOneH = false;  // the character covariate H holds one value
   };
   const TCase cases[] = {
       {"Logistic", {"V1", "V4", "V5"}, {}, 5, false, false, "Sample number is too small!"},
@@ -374,12 +375,16 @@ TEST_F(LogisticTest, RefusalsLeaveTheTableAsItWas) {
        "Sorry, there is no appropriate  statistical \rmethod in Korvex for Windows to analyze the\r"
        "data by hypothesis, no. of group, and scale.\r"},
       {"MLRDx", {"V1"}, {}, 20, false, true, "The logistic regression program gave no result."},
+      {"Logistic", {"V1"}, {"H"}, 20, false, false, "Too small groups to make dummy variables", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.cKey) + " " + c.cText);
     auto rows = SixRows();
     rows.resize(static_cast<std::size_t>(c.nRows));
     if (c.lThreeValues) rows[3][6] = "다";
+    if (c.lOneH) {
+      for (auto& r : rows) r[7] = "상";
+    }
     kv::xbase::TWorkArea& area = Six(rows);
     area.GoTo(2);
     if (c.lNoProgram) SETCOMPANIONFOLDER(dir_.string());

@@ -1,9 +1,9 @@
 // Cross-tabulation engine: the table layout, the method choice, chi-square with Yates, Fisher's tails,
 // the G test (the same whichever way the 2 x 2 table is turned), trend tests, the paired tests, and the
 // build from a table with its refusals.
-#include "stats/descriptive/crosstab.h"
+#include "stats/core/crosstab.h"
 #include "tests/stats/core/run_fixture.h"
-#include "tests/stats/descriptive/crosstab_pages.h"
+#include "tests/stats/core/crosstab_pages.h"
 
 namespace kv::stats::testing {
 namespace {

@@ -1,5 +1,5 @@
 // Cross-tabulation engine: the table, its independence and trend tests and the paired 2 x 2 tests.
-#include "stats/descriptive/crosstab.h"
+#include "stats/core/crosstab.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,12 +160,53 @@ std::optional<TLines> CROSSTAB(const TCrossTable& t, const std::string& cRowName
                                const std::string& cLabel, bool lLabelled, std::optional<double> nTrend,
                                const std::string& cTest, std::optional<double> nG) {
   if (!ALERTSTATUS(CROSSSTATUS(t))) return std::nullopt;
-  return CROSSWRITE(t, cRowName, cColName, cLabel, lLabelled, nTrend, cTest, nG);
+  return CROSSWRITE(t, CROSSCOMPUTE(t, nTrend, nG), cRowName, cColName, cLabel, lLabelled, cTest);
 }
 
-TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
-                  const std::string& cLabel, bool lLabelled, std::optional<double> nTrend, const std::string& cTest,
-                  std::optional<double> nG) {
+TCrossResult CROSSCOMPUTE(const TCrossTable& t, std::optional<double> nTrend, std::optional<double> nG) {
+  const std::size_t r = t.aTable.size(), k = t.aColSums.size();
+  TCrossResult o;
+  if (r < 2 || k < 2) return o;  // the page says no test is possible
+  o.lTestable = true;
+  o.nDF = static_cast<int>((r - 1) * (k - 1));
+  const double cells = static_cast<double>(r * k);
+  for (std::size_t i = 0; i < r; ++i) {
+    for (std::size_t j = 0; j < k; ++j) {
+      const double e = t.aRowSums[i] * t.aColSums[j] / t.nN;
+      if (e == 0) continue;  // refused before the page (CROSSSTATUS)
+      if (e < 5) ++o.nBelow5;
+      if (e < 1) ++o.nBelow1;
+      const double d = t.aTable[i][j] - e;
+      o.nChi += d * d / e;
+      o.nYates += (std::fabs(d) - 0.5) * (std::fabs(d) - 0.5) / e;
+    }
+  }
+  o.nBelow5Pct = o.nBelow5 * 100.0 / cells;
+  o.nC = ROUND(std::sqrt(o.nChi / (t.nN + o.nChi)), 4);
+  o.nV = ROUND(std::sqrt(o.nChi / t.nN / (std::min(r, k) - 1.0)), 4);
+  o.lFisher = o.nDF == 1 && (t.nN <= 20 || (t.nN <= 40 && o.nBelow5 > 0));
+  if (o.lFisher) o.oFisher = FISHERTAILS(t);
+  o.nStat = o.nDF == 1 ? o.nYates : o.nChi;
+  o.nCrit = CHI005(o.nDF);
+  o.nP = CHI_P(o.nStat, o.nDF);
+  o.lBroken = o.nDF > 1 && (o.nBelow5Pct >= 20 || o.nBelow1 > 0);
+  o.nG = nG;
+  if (nG) o.nGP = CHI_P(*nG, o.nDF);
+  o.nCrit1 = CHI005(1);
+  o.nTrend = nTrend;
+  if (nTrend) {
+    o.nTrendP = CHI_P(*nTrend, 1);
+    o.nMH = *nTrend * (t.nN - 1) / t.nN;
+    o.nMHP = CHI_P(o.nMH, 1);
+    const double m = k > r ? std::min(t.aRowSums[0], t.aRowSums[1]) : std::min(t.aColSums[0], t.aColSums[1]);
+    const double p = m / t.nN;
+    o.lEnough = t.nN * p * (1 - p) >= 5;
+  }
+  return o;
+}
+
+TLines CROSSWRITE(const TCrossTable& t, const TCrossResult& x, const std::string& cRowName,
+                  const std::string& cColName, const std::string& cLabel, bool lLabelled, const std::string& cTest) {
   const std::size_t r = t.aTable.size(), k = t.aColSums.size();
   TLines o;
   o.Add(CenterTitle(L("교 차 분 할 표", "Cross Tabulation")));
@@ -201,7 +242,7 @@ TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::
   o.Add(L("  합 계   ", "  Total   ") + Cells(sums) + "|" + W10(t.nN));
   o.Blank();
   o.Blank();
-  if (r == 1 || k == 1) {
+  if (!x.lTestable) {
     o.Add(L("주 의: 열(행)의 수가 1개이므로 통계분석을 할 수 없습니다.",
                   "Note : Number of Column(Row) is only 1, statistical analysis is not possible."));
     o.Blank();
@@ -209,37 +250,21 @@ TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::
     return o;
   }
 
-  const int df = static_cast<int>((r - 1) * (k - 1));
-  const double cells = static_cast<double>(r * k);
-  double chi = 0, yates = 0;
-  int below5 = 0, below1 = 0;
-  for (std::size_t i = 0; i < r; ++i) {
-    for (std::size_t j = 0; j < k; ++j) {
-      const double e = t.aRowSums[i] * t.aColSums[j] / t.nN;
-      if (e == 0) continue;  // refused before the page (CROSSSTATUS)
-      if (e < 5) ++below5;
-      if (e < 1) ++below1;
-      const double d = t.aTable[i][j] - e;
-      chi += d * d / e;
-      yates += (std::fabs(d) - 0.5) * (std::fabs(d) - 0.5) / e;
-    }
-  }
+  const int df = x.nDF;
   auto countLines = [&] {
-    o.Add(L("기대빈도가 5미만인 난(cell) 수: ", "Number of Cell (Expected N <5): ") + std::to_string(below5) +
-                " ( " + NUM(below5 * 100.0 / cells, 0) + "% )");
-    o.Add(L("기대빈도가 1미만인 난(cell) 수: ", "Number of Cell (Expected N <1): ") + std::to_string(below1));
+    o.Add(L("기대빈도가 5미만인 난(cell) 수: ", "Number of Cell (Expected N <5): ") + std::to_string(x.nBelow5) +
+                " ( " + NUM(x.nBelow5Pct, 0) + "% )");
+    o.Add(L("기대빈도가 1미만인 난(cell) 수: ", "Number of Cell (Expected N <1): ") + std::to_string(x.nBelow1));
   };
   auto association = [&] {
-    const double C = ROUND(std::sqrt(chi / (t.nN + chi)), 4);
-    const double V = ROUND(std::sqrt(chi / t.nN / (std::min(r, k) - 1.0)), 4);
     o.Add(L("[연관성 강도]", "[Strength of Association]"));
     o.Blank();
-    o.Add(L("분할계수:", "Contingency Coefficient:") + " C = " + NUM(C, 4));
+    o.Add(L("분할계수:", "Contingency Coefficient:") + " C = " + NUM(x.nC, 4));
     o.Blank();
-    o.Add("Cramer V: V = " + NUM(V, 4));
+    o.Add("Cramer V: V = " + NUM(x.nV, 4));
     o.Blank();
     o.Add(AMSG_[22] + L(" 두 변수 (열과 행) 간에 연관성이 ", " The strength of association of two variables is ") +
-                (V <= 0.3 ? L("낮습니다.", "low") : V > 0.7 ? L("높습니다.", "high") : L("중간입니다.", "moderate")));
+                (x.nV <= 0.3 ? L("낮습니다.", "low") : x.nV > 0.7 ? L("높습니다.", "high") : L("중간입니다.", "moderate")));
   };
   if (cLabel == "Nominal Correlation") {
     o.Blank();
@@ -247,10 +272,9 @@ TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::
     return o;
   }
 
-  const bool lFisher = df == 1 && (t.nN <= 20 || (t.nN <= 40 && below5 > 0));
   const bool lChiWord = cTest.empty() || cTest == "chi2" || cTest == "xtab";
-  if (lFisher) {
-    const TFisher f = FISHERTAILS(t);
+  if (x.lFisher) {
+    const TFisher& f = x.oFisher;
     o.Add(CenterTitle("Fisher Exact Test"));
     o.Blank();
     o.Add(RULE());
@@ -268,18 +292,15 @@ TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::
     o.Blank();
     countLines();
     o.Blank();
-    const double stat = df == 1 ? yates : chi;
-    const double crit = CHI005(df);
     if (df == 1) {
-      o.Add(StatLine(L("  (연속수정) ", " (Yates Corr)"), " x²= ", stat, 12, df));
+      o.Add(StatLine(L("  (연속수정) ", " (Yates Corr)"), " x²= ", x.nStat, 12, df));
     } else {
-      o.Add(StatLine("", " x²= ", stat, 25, df));
+      o.Add(StatLine("", " x²= ", x.nStat, 25, df));
     }
-    o.Add(CritLine(crit, CHI_P(stat, df)));
+    o.Add(CritLine(x.nCrit, x.nP));
     o.Blank();
-    const bool lBroken = df > 1 && (below5 * 100.0 / cells >= 20 || below1 > 0);
-    if (!lBroken) {
-      o.Add(Relation(stat > crit));
+    if (!x.lBroken) {
+      o.Add(Relation(x.nStat > x.nCrit));
     } else {
       o.Blank();
       o.Add(L("[Cochran  법칙]: Chi-Square 검정법 적용시 문제점", "Cochran Rule:"));
@@ -296,20 +317,19 @@ TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::
     o.Blank();
   }
 
-  if (nG && (cTest == "G Test" || (cTest == "xtab" && !(r == 2 && k == 2)))) {
-    const double crit = CHI005(df);
+  if (x.nG && (cTest == "G Test" || (cTest == "xtab" && !(r == 2 && k == 2)))) {
     o.Add("[ Log-Likelihood Ratio Test (G Test) ]");
     o.Blank();
-    o.Add(StatLine("", " G²= ", *nG, 25, df));
-    o.Add(CritLine(crit, CHI_P(*nG, df)));
+    o.Add(StatLine("", " G²= ", *x.nG, 25, df));
+    o.Add(CritLine(x.nCrit, x.nGP));
     o.Blank();
-    o.Add(Relation(*nG > crit));
+    o.Add(Relation(*x.nG > x.nCrit));
     o.Blank();
     o.Blank();
   }
 
-  if (nTrend && (cTest == "trend" || cTest == "MH Trend" || cTest == "xtab")) {
-    const double crit = CHI005(1);
+  if (x.nTrend && (cTest == "trend" || cTest == "MH Trend" || cTest == "xtab")) {
+    const double crit = x.nCrit1;
     auto linear = [&](double s) {
       return AMSG_[22] + L(" 두 변수 (열과 행) 간에 유의한 선형추세(linear trend)가 ", " The linear trend is ") +
              AMSG_[s > crit ? 26 : 27];
@@ -317,25 +337,21 @@ TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::
     if (cTest == "MH Trend" || (cTest == "xtab" && r > 2 && k > 2)) {
       o.Add("[ Mantel-Haenszel Trend Test ]");
       o.Blank();
-      o.Add(StatLine("", " x²= ", *nTrend, 25, 1));
-      o.Add(CritLine(crit, CHI_P(*nTrend, 1)));
+      o.Add(StatLine("", " x²= ", *x.nTrend, 25, 1));
+      o.Add(CritLine(crit, x.nTrendP));
       o.Blank();
-      o.Add(linear(*nTrend));
+      o.Add(linear(*x.nTrend));
       o.Blank();
       o.Blank();
     } else {
-      const double m = k > r ? std::min(t.aRowSums[0], t.aRowSums[1]) : std::min(t.aColSums[0], t.aColSums[1]);
-      const double p = m / t.nN;
-      const bool lEnough = t.nN * p * (1 - p) >= 5;
       const std::string note = L("주  의: 독립변수가 이항변수, 종속변수가 명목형 순위변수이어야 합니다.",
                                  "Note: Dependent variable should be a categorical ordinal.");
-      const double mh = *nTrend * (t.nN - 1) / t.nN;
       o.Add("[ Mantel-Haenszel Chi-Square Test for Trend ]");
       o.Blank();
-      o.Add(StatLine("", " x²= ", mh, 25, 1));
-      o.Add(CritLine(crit, CHI_P(mh, 1)));
+      o.Add(StatLine("", " x²= ", x.nMH, 25, 1));
+      o.Add(CritLine(crit, x.nMHP));
       o.Blank();
-      o.Add(lEnough ? linear(mh)
+      o.Add(x.lEnough ? linear(x.nMH)
                           : AMSG_[22] + L(" 최소 표본크기가 적어 Chi-Square 추세분석을 할 수 없습니다.",
                                           " The sample is not enough for chi-square test for trend."));
       o.Blank();
@@ -344,10 +360,10 @@ TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::
       o.Blank();
       o.Add("[ Cochran-Armitage Test for Trend ]");
       o.Blank();
-      o.Add(StatLine("", " x²= ", *nTrend, 25, 1));
-      o.Add(CritLine(crit, CHI_P(*nTrend, 1)));
+      o.Add(StatLine("", " x²= ", *x.nTrend, 25, 1));
+      o.Add(CritLine(crit, x.nTrendP));
       o.Blank();
-      o.Add(lEnough ? linear(*nTrend)
+      o.Add(x.lEnough ? linear(*x.nTrend)
                           : AMSG_[22] + L(" 최소 표본크기가 적어 추세분석을 할 수 없습니다.",
                                           " The sample is not enough for trend analysis."));
       o.Blank();
@@ -357,12 +373,29 @@ TLines CROSSWRITE(const TCrossTable& t, const std::string& cRowName, const std::
   return o;
 }
 
-TLines PAIR2COMP(const TCrossTable& t, const std::string& cRowName, const std::string& cColName,
-                                   bool lLabelled) {
+TPairResult PAIR2COMPUTE(const TCrossTable& t) {
+  TPairResult x;
   const double b = t.aTable[0][1], c = t.aTable[1][0], m = b + c;
-  const bool lBinom = m < 10;
+  x.lBinom = m < 10;
+  if (x.lBinom) {
+    double p = 0;
+    const int mi = static_cast<int>(m);
+    for (int i = 0; i <= static_cast<int>(std::min(b, c)); ++i) p += FACT(mi) / (FACT(i) * FACT(mi - i));
+    x.nP = std::min(1.0, 2 * p / std::pow(2.0, m));
+    x.lSig = x.nP < 0.05;
+  } else {
+    x.nChi = (std::fabs(b - c) - 1) * (std::fabs(b - c) - 1) / m;
+    x.nCrit = CHI005(1);
+    x.nP = CHI_P(x.nChi, 1);
+    x.lSig = x.nChi > x.nCrit;
+  }
+  return x;
+}
+
+TLines PAIR2WRITE(const TCrossTable& t, const TPairResult& x, const std::string& cRowName,
+                  const std::string& cColName, bool lLabelled) {
   TLines o;
-  o.Add(CenterTitle((lBinom ? std::string("BINOMIAL ") : std::string("McNemar ")) + L("검정법", "Test")));
+  o.Add(CenterTitle((x.lBinom ? std::string("BINOMIAL ") : std::string("McNemar ")) + L("검정법", "Test")));
   o.Blank();
   o.Add(L("관찰값:         표본크기  = ", "Observed        Total No. = ") + Int(t.nN));
   o.Blank();
@@ -381,25 +414,37 @@ TLines PAIR2COMP(const TCrossTable& t, const std::string& cRowName, const std::s
     o.Add(std::string(18, ' ') + grid);
   }
   o.Blank();
-  bool lSig;
-  if (lBinom) {
-    double p = 0;
-    const int mi = static_cast<int>(m);
-    for (int i = 0; i <= static_cast<int>(std::min(b, c)); ++i) p += FACT(mi) / (FACT(i) * FACT(mi - i));
-    p = std::min(1.0, 2 * p / std::pow(2.0, m));
-    o.Add(AMSG_[21] + " P = " + NUM(p, 4));
+  if (x.lBinom) {
+    o.Add(AMSG_[21] + " P = " + NUM(x.nP, 4));
     o.Blank();
-    lSig = p < 0.05;
   } else {
-    const double chi = (std::fabs(b - c) - 1) * (std::fabs(b - c) - 1) / m;
-    const double crit = CHI005(1);
-    o.Add(StatLine("", " x²= ", chi, 25, 1, 4));
-    o.Add(CritLine(crit, CHI_P(chi, 1), 16));
+    o.Add(StatLine("", " x²= ", x.nChi, 25, 1, 4));
+    o.Add(CritLine(x.nCrit, x.nP, 16));
     o.Blank();
-    lSig = chi > crit;
   }
-  o.Add(AMSG_[22] + L(" 두 변수 간에 유의한 변화가 ", " The difference between two group is ") + AMSG_[lSig ? 26 : 27]);
+  o.Add(AMSG_[22] + L(" 두 변수 간에 유의한 변화가 ", " The difference between two group is ") + AMSG_[x.lSig ? 26 : 27]);
+  return o;
+}
+
+TLines PAIR2COMP(const TCrossTable& t, const std::string& cRowName, const std::string& cColName, bool lLabelled) {
+  TLines o = PAIR2WRITE(t, PAIR2COMPUTE(t), cRowName, cColName, lLabelled);
   if (!lLabelled) kv::shell::AVAR = {std::string(10, ' '), std::string(10, ' ')};
+  return o;
+}
+
+TLines MCNEMARX(const std::vector<std::vector<double>>& aTable, const std::vector<std::string>& aColLabels,
+                const std::vector<std::string>& aRowLabels) {
+  TCrossTable t;
+  t.aTable = aTable;
+  t.Sum();
+  const std::string blank(10, ' ');
+  const bool lLabelled = aColLabels.size() == 2 && aRowLabels.size() == 2;
+  if (lLabelled) {
+    t.aColValues = aColLabels;
+    t.aRowValues = aRowLabels;
+  }
+  TLines o = PAIR2COMP(t, blank, blank, lLabelled);
+  kv::shell::AVAR = {blank, blank};
   return o;
 }
 
@@ -488,8 +533,9 @@ bool CROS(const std::string& cRowField, const std::string& cColField, const std:
     if (cTest == "G Test") g = LOG_LR(t);
     if (cTest == "trend" || cTest == "xtab") trend = CROSSTREND(t, false);
     if (cTest == "MH Trend") trend = CROSSTREND(t, true);
-    if (!ALERTSTATUS(CROSSSTATUS(t))) return false;
-    lines = CROSSWRITE(t, area->FieldName(rp), area->FieldName(cp), cLabel, true, trend, cTest, g);
+    const auto page = CROSSTAB(t, area->FieldName(rp), area->FieldName(cp), cLabel, true, trend, cTest, g);
+    if (!page) return false;
+    lines = *page;
   }
   SHOWLINES(lines);
   return true;

@@ -4,9 +4,9 @@
 // exact binomial test. Every fixture has a record with an empty row value and one with an empty column
 // value, which fall in no cell. The refusals leave the table, its indexes and its record as they were.
 #include "platform/xbase/order_list.h"
-#include "stats/descriptive/crosstab.h"
+#include "stats/core/crosstab.h"
 #include "tests/stats/core/run_fixture.h"
-#include "tests/stats/descriptive/crosstab_pages.h"
+#include "tests/stats/core/crosstab_pages.h"
 
 namespace kv::stats::testing {
 namespace {
