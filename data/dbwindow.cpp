@@ -21,6 +21,7 @@
 #include "data/field_menu.h"
 #include "data/heading_file.h"
 #include "data/memo_editor.h"
+#include "data/query_dialogs.h"
 #include "data/shared_use.h"
 #include "data/tableops.h"
 #include "platform/gdi/gdi.h"
@@ -426,7 +427,7 @@ const std::vector<TToolButton>& ToolBar() {
       {"B16_Del", "현재 자료 삭제", "Delete current record", "삭제", "Delete",
        [](TDBFOpen& o) { o.oFriend->DelRec(true, true); }},
       {"M_Printer", "보고서 출력", "Print report", "출력", "Report", nullptr, true},
-      {"B16_Search", "검색 자료 선택", "Filter records", "검색", "Search", [](TDBFOpen& o) { FILTER(o); }},
+      {"B16_Search", "검색 자료 선택", "Filter records", "검색", "Search", [](TDBFOpen& o) { DBQUERY(o); }},
       {"M_Index", "자료를 순서대로 정렬", "Sort records", "정렬", "Sort", [](TDBFOpen& o) { DBSORT(o); }, true},
       {"B16_SetCol", "열 크기 조정", "Optimize column size", "열 크기", "Column Size",
        [](TDBFOpen& o) { o.oFriend->OptColSize(); }},

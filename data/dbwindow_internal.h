@@ -56,6 +56,9 @@ void ResizeIfDigits(TDBFOpen& o, long long nBefore);
 // Invalid field names: editing is refused with its message.
 bool EditRefused(TDBFOpen& o);
 bool FilteredOrIndexed(TDBFOpen& o);
+// A condition as the table's filter, with the message-bar item of that text (a filter or a query); one that
+// matches nothing leaves the table unfiltered with the no-records message. True when filtered.
+bool ApplyFilter(TDBFOpen& o, const std::string& cond, const std::string& cItemText);
 // The grid font of the configuration's [FONT] group.
 std::shared_ptr<kv::classes::TFont> GridFont();
 // The items of a context menu added to the menu being built.

@@ -18,6 +18,7 @@
 #include "data/field_menu.h"
 #include "data/heading_file.h"
 #include "data/memo_editor.h"
+#include "data/query_dialogs.h"
 #include "data/shared_use.h"
 #include "data/tableops.h"
 #include "platform/gdi/gdi.h"
@@ -53,34 +54,10 @@ using namespace detail;
 
 namespace {
 
-struct TCondAnswer {
-  std::string cTitle, cText;
-};
-
-w::LRESULT CondProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
-  static TCondAnswer* ans = nullptr;
-  if (msg == w::WM_INITDIALOG) {
-    ans = reinterpret_cast<TCondAnswer*>(lp);
-    w::SetWindowText(h, ans->cTitle);
-    w::SetDlgItemText(h, 101, ans->cText);
-    return 1;
-  }
-  if (msg == w::WM_COMMAND) {
-    const int id = static_cast<int>(wp & 0xFFFF);
-    if (id == 1 || id == 2) {
-      if (id == 1) ans->cText = w::GetDlgItemText(h, 101);
-      w::EndDialog(h, id);
-      return 1;
-    }
-  }
-  return 0;
-}
-
-std::string AskCondition(const std::string& cTitle) {
+// A condition from the expression builder, of logical type.
+std::string AskCondition(TDBFOpen& o, const std::string& cTitle) {
   if (ConditionAsk()) return ConditionAsk()(cTitle);
-  TCondAnswer ans{cTitle, {}};
-  if (w::DialogBoxParam(0, "KV_CONDITION", 0, CondProc, reinterpret_cast<w::LPARAM>(&ans)) != 1) return {};
-  return ans.cText;
+  return EXPBUILDER(&o, cTitle, {}, "L");
 }
 
 }  // namespace
@@ -93,7 +70,7 @@ bool LOCATE(TDBFOpen& o, bool lContinue, const std::string& cCondition) {
     cond = LastLocate();
     if (cond.empty()) return false;
   } else {
-    cond = cCondition.empty() ? AskCondition(SETLANG("검색...", "Locate...")) : cCondition;
+    cond = cCondition.empty() ? AskCondition(o, SETLANG("검색...", "Locate...")) : cCondition;
     if (x::ALLTRIM(cond).empty()) return false;
   }
   const ops::TOpResult found = ops::Locate(*wa, cond);
@@ -106,13 +83,12 @@ bool LOCATE(TDBFOpen& o, bool lContinue, const std::string& cCondition) {
   return found.Ok();
 }
 
-bool FILTER(TDBFOpen& o, const std::string& cCondition) {
+namespace detail {
+
+bool ApplyFilter(TDBFOpen& o, const std::string& cond, const std::string& cItemText) {
   x::TWorkArea* wa = AreaOf(o);
   auto b = o.Brw();
   if (!wa) return false;
-  std::string cond = cCondition.empty() ? AskCondition(SETLANG("자료선택", "Establish filter")) : cCondition;
-  cond = x::ALLTRIM(cond);
-  if (cond.empty()) return false;
   const ops::TOpResult filtered = ops::Filter(*wa, cond);
   if (o.oMsgBar && filtered.status != ops::TOpStatus::BadExpression) o.oMsgBar->DelItem("FILTER");
   if (!filtered.Ok()) {
@@ -129,7 +105,7 @@ bool FILTER(TDBFOpen& o, const std::string& cCondition) {
     if (o.oMsgBar) {
       TMsgItem it;
       it.cId = "FILTER";
-      it.cText = SETLANG("선택자료", "Filtered");
+      it.cText = cItemText;
       it.nWidth = 60;
       it.nClrFore = 16777215;
       it.nClrBack = 128;  // RGB 128,0,0
@@ -145,6 +121,18 @@ bool FILTER(TDBFOpen& o, const std::string& cCondition) {
   if (o.oRecBrw) o.oRecBrw->GoTop();
   RedrawBoth(o);
   REFRESH(o);
+  return true;
+}
+
+}  // namespace detail
+
+bool FILTER(TDBFOpen& o, const std::string& cCondition) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return false;
+  std::string cond = cCondition.empty() ? AskCondition(o, SETLANG("자료선택", "Establish filter")) : cCondition;
+  cond = x::ALLTRIM(cond);
+  if (cond.empty()) return false;
+  if (!ApplyFilter(o, cond, SETLANG("선택자료", "Filtered"))) return false;
   // The filtered records may be kept as a table of their own.
   const std::string target = FilterSaveAsk() ? FilterSaveAsk()() : std::string();
   if (!target.empty()) {

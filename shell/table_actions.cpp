@@ -8,6 +8,7 @@
 #include "data/field_menu.h"
 #include "data/index_builder.h"
 #include "data/mysql_dialogs.h"
+#include "data/query_dialogs.h"
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 
@@ -56,6 +57,7 @@ void WIRETABLEACTIONS() {
   OnWindow("LOCATE", [](TDBFOpen& o, const std::string& cArg) { LOCATE(o, cArg == "CONTINUE"); });
   OnWindow("BUILDINDEX", [](TDBFOpen& o, const std::string&) { BUILDINDEX(o); });
   OnWindow("CLOSEINDEX", [](TDBFOpen& o, const std::string&) { CLOSEINDEX(o); });
+  OnWindow("SUMMARY", [](TDBFOpen& o, const std::string&) { SUMMARY(o); });
   OnWindowFile("FIELDNEW", [](TDBFOpen& o) { return FIELDNEW(o); });
   OnWindowFile("FIELDDEL", [](TDBFOpen& o) { return FIELDDEL(o); });
   OnWindowShow("DUMMY", [](TDBFOpen& o) { return DUMMY(o); });

@@ -1,0 +1,39 @@
+// The query builder's dialogs: the query dialog of the database window's Search button (clauses from
+// field, comparison and value, saved and loaded queries), the expression builder every condition and
+// expression entry opens, its function list, the expression check on an entry field, and the field
+// summary. Their work without windows is in query.h.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/dbfopen.h"
+#include "data/query.h"
+#include "platform/win/types.h"
+
+namespace kv::data {
+
+// The query dialog on the window's table; the grid is redrawn when it closes. True when a query ran.
+bool DBQUERY(TDBFOpen& o);
+// A condition as the table's filter, marked "Filtered" on the message bar; one that matches nothing leaves
+// the table unfiltered with the no-records message. True when the table is filtered.
+bool RUNQUERY(TDBFOpen& o, const std::string& cExpr);
+// The description, the file and the duplicate question of a query to save (cDesc: the description
+// proposed, the last one loaded); true when it was saved.
+bool SAVEQUERY(TDBFOpen& o, const std::string& cExpr, const std::string& cDesc);
+// A query chosen from a query file (asked for), or nothing.
+std::optional<TQueryRecord> LOADQUERY(TDBFOpen& o);
+
+// The expression builder titled cTitle on the table of `o` (nullptr: the selected work area), preset with
+// cExpr; cType the type the expression must have. Answers the accepted expression trimmed, or "".
+std::string EXPBUILDER(TDBFOpen* o, const std::string& cTitle, const std::string& cExpr = {}, const std::string& cType = {});
+
+// The expression check on an entry field: its text is checked (CHKEXPR); an invalid text or one of another
+// type is replaced by blanks of its length.
+bool CHKEXPR(kv::win::HWND hEdit, bool lShow = true, const std::string& cType = {}, kv::xbase::TWorkArea* wa = nullptr);
+
+// The field summary of the window's table.
+void SUMMARY(TDBFOpen& o);
+
+}  // namespace kv::data

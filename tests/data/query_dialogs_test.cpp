@@ -1,0 +1,469 @@
+// The query builder's dialogs played on the headless screen over a database window: a query built by
+// clicks filters the grid; a query saved, loaded back and run; a query file naming a function outside the
+// language refused; the expression builder's buttons, undo, history, function list and "all records"; the
+// field summary's figures in its grid and its messages.
+#include "data/query_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/globals.h"
+#include "common/lang.h"
+#include "controls/grid/browse.h"
+#include "data/dbwindow.h"
+#include "data/tableops.h"
+#include "data_test_util.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/headless.h"
+#include "platform/win/msgbox.h"
+#include "platform/win/res.h"
+#include "platform/win/window.h"
+#include "platform/xbase/dbf_funcs.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/strings.h"
+#include "source/classes/stock/mdi.h"
+#include "source/classes/window.h"
+
+namespace x = kv::xbase;
+namespace w = kv::win;
+using namespace kv::data;
+using kvdata::TempDir;
+using x::Value;
+
+namespace {
+
+// One step on the dialog that is up (true: done).
+using Step = std::function<void(w::HWND)>;
+
+class QueryDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w::headless::Install();
+    w::script::ResetMessageBoxes();
+    w::script::ResetCommonDialogs();
+    res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+    ASSERT_NE(res, w::HINSTANCE{});
+    w::SetCurrentResources(res);
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::shell::NOW_DRIVE = dir.Path() + "/";
+    x::WorkAreas().CloseAll();
+    std::filesystem::create_directories(dir / "prog");
+    ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
+    kv::classes::TMdiFrame::Args fa;
+    fa.nRight = 900, fa.nBottom = 650;
+    frame = kv::classes::TMdiFrame::New(fa);
+    TDbfWindowHooks h;
+    static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
+    gFrame = frame;
+    h.frame = [] { return gFrame; };
+    SETDBFWINDOWHOOKS(h);
+    SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
+    SETFILTERSAVEASK([] { return std::string(); });
+    DBWINDOWRESET();
+    EXPRHISTORYRESET();
+    w::headless::OnIdle([this] { return Play(); });
+  }
+  void TearDown() override {
+    w::headless::ClearIdleScripts();
+    SETMOMENTMSG(nullptr);
+    SETFILTERSAVEASK(nullptr);
+    if (o && o->oDbfWnd) o->oDbfWnd->End();
+    w::headless::RunUntilIdle();
+    SETDBFWINDOWHOOKS({});
+    if (frame && frame->hWnd) w::DestroyWindow(frame->hWnd);
+    w::MSG m;
+    while (w::PeekMessage(m, 0, 0, 0, w::PM_REMOVE)) {
+    }
+    x::WorkAreas().CloseAll();
+    w::SetCurrentResources(w::HINSTANCE{});
+    w::FreeResourceModule(res);
+    ::unsetenv("KORVEX_HOME");
+    kv::shell::NOW_LANG = 1;
+  }
+  // NAME C10, AGE N3 with five people, opened in a database window.
+  void Open() {
+    const std::string path = dir / "PEOPLE.DBF";
+    x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}});
+    {
+      x::TWorkAreas areas;
+      areas.Use(path, "MK", false, false);
+      x::TWorkArea& wa = *areas.Current();
+      for (const auto& [n, a] : std::vector<std::pair<std::string, int>>{
+               {"Dan", 50}, {"bob", 20}, {"Eve", 40}, {"Al", 10}, {"Cy", 30}}) {
+        wa.AppendBlank();
+        wa.FieldPutByName("NAME", Value::Char(n));
+        wa.FieldPutByName("AGE", Value::Int(a));
+      }
+      areas.CloseAll();
+    }
+    o = DBFOPEN(path);
+    w::headless::RunUntilIdle();
+    ASSERT_TRUE(o && o->oDbfWnd);
+  }
+  x::TWorkArea& Area() { return *x::WorkAreas().ByAlias(o->cAlias); }
+  std::vector<std::string> Visible() {
+    std::vector<std::string> out;
+    for (Area().GoTop(); !Area().Eof(); Area().Skip(1)) out.push_back(x::TRIM(Area().FieldGetByName("NAME").Str()));
+    return out;
+  }
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (auto& b : w::script::TakeMessageBoxes()) out.push_back(b.caption + ": " + b.text);
+    return out;
+  }
+  void Script(std::vector<std::pair<std::string, Step>> s) {
+    steps = std::move(s);
+    next = 0;
+  }
+  bool Done() const { return next == steps.size(); }
+
+  // Steps: each names the dialog caption it expects to be up.
+  static void Select(w::HWND d, int id, int index, w::UINT notify, bool combo = false) {
+    w::SendMessage(w::GetDlgItem(d, id), combo ? w::CB_SETCURSEL : w::LB_SETCURSEL, static_cast<w::WPARAM>(index));
+    w::SendMessage(d, w::WM_COMMAND, w::MAKEWPARAM(id, notify), w::ToLParam(w::GetDlgItem(d, id)));
+  }
+  // A button pressed now (its command runs before the step goes on).
+  static void Press(w::HWND d, int id) { w::SendMessage(w::GetDlgItem(d, id), w::BM_CLICK); }
+  // A text put in an entry as typing puts it there (the change notice included).
+  static void Set(w::HWND d, int id, const std::string& t) {
+    w::SetDlgItemText(d, id, t);
+    w::SendMessage(d, w::WM_COMMAND, w::MAKEWPARAM(id, w::EN_CHANGE), w::ToLParam(w::GetDlgItem(d, id)));
+  }
+  static std::string Text(w::HWND d, int id) { return w::GetDlgItemText(d, id); }
+  static bool Enabled(w::HWND d, int id) { return w::IsWindowEnabled(w::GetDlgItem(d, id)); }
+
+  TempDir dir;
+  w::HINSTANCE res{};
+  std::shared_ptr<kv::classes::TMdiFrame> frame;
+  std::shared_ptr<TDBFOpen> o;
+  std::vector<std::string> moments;
+  std::vector<std::pair<std::string, Step>> steps;
+  size_t next = 0;
+
+ private:
+  bool Play() {
+    w::HWND d = w::GetActiveWindow();
+    if (!d || next >= steps.size() || !w::IsDialogWindow(d)) return false;
+    // Another dialog still up (one just opened may become active a moment later): wait for it.
+    if (w::GetWindowText(d).rfind(steps[next].first, 0) != 0) return false;
+    steps[next++].second(d);
+    return true;
+  }
+};
+
+TEST_F(QueryDialogs, AQueryBuiltByClicksFiltersTheGrid) {
+  Open();
+  const std::string clause1 = "AGE > 25 ", clause2 = "at(\"e\", NAME) > 0 ";
+  Script({{"Query",
+           [&](w::HWND d) {
+             EXPECT_EQ(w::SendMessage(w::GetDlgItem(d, 101), w::LB_GETCOUNT), 2);
+             EXPECT_FALSE(Enabled(d, 109)) << "nothing to undo yet";
+             EXPECT_FALSE(Enabled(d, 116)) << "nothing to save yet";
+             EXPECT_TRUE(Enabled(d, 103)) << "NAME, the first field, takes a text";
+             EXPECT_FALSE(Enabled(d, 104));
+             // AGE > 25
+             Select(d, 101, 1, w::LBN_SELCHANGE);
+             EXPECT_TRUE(Enabled(d, 104));
+             EXPECT_FALSE(Enabled(d, 103));
+             Select(d, 102, 4, w::LBN_SELCHANGE);
+             Set(d, 104, "25");
+             Press(d, 108);
+             EXPECT_EQ(Text(d, 118), clause1);
+             // A number is not "contained in": refused, nothing appended.
+             Select(d, 102, 8, w::LBN_SELCHANGE);
+             Press(d, 108);
+             EXPECT_EQ(Text(d, 118), clause1);
+             // .and. NAME contains "e", then undo and again.
+             Press(d, 110);
+             Select(d, 101, 0, w::LBN_SELCHANGE);
+             Select(d, 102, 7, w::LBN_SELCHANGE);
+             Set(d, 103, "e");
+             Press(d, 108);
+             EXPECT_EQ(Text(d, 118), clause1 + ".and. " + clause2);
+             EXPECT_TRUE(Enabled(d, 109));
+             Press(d, 109);
+             EXPECT_EQ(Text(d, 118), clause1 + ".and. ");
+             Press(d, 108);
+             EXPECT_EQ(Text(d, 118), clause1 + ".and. " + clause2);
+             Press(d, 1);
+           }}});
+  EXPECT_TRUE(DBQUERY(*o));
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Query Error: Invalid comparison for selected data type."});
+  EXPECT_EQ(w::script::BeepCount(), 1);
+  EXPECT_EQ(Area().FilterText(), x::TRIM(clause1 + ".and. " + clause2));
+  EXPECT_EQ(Visible(), std::vector<std::string>{"Eve"});
+  ASSERT_TRUE(o->oMsgBar->Item("FILTER"));
+  EXPECT_EQ(o->oMsgBar->Item("FILTER")->cText, "Filtered");
+  EXPECT_EQ(o->Brw()->nLen, 1) << "the grid shows the one record";
+
+  // A query that matches nothing leaves the table unfiltered; Filter off switches a filter off.
+  moments.clear();
+  Script({{"Query",
+           [&](w::HWND d) {
+             Set(d, 118, "AGE > 99");
+             Press(d, 1);
+           }}});
+  EXPECT_FALSE(DBQUERY(*o));
+  EXPECT_EQ(moments, (std::vector<std::string>{"Correct expression", "No records found meeting the condition"}));
+  EXPECT_EQ(Area().FilterText(), "");
+  EXPECT_EQ(Visible().size(), 5u);
+  // OK on an empty or invalid condition keeps the dialog.
+  moments.clear();
+  Script({{"Query", [&](w::HWND d) { Press(d, 1); }},
+          {"Query",
+           [&](w::HWND d) {
+             Set(d, 118, "AGE >");
+             Press(d, 1);
+           }},
+          {"Query",
+           [&](w::HWND d) {
+             Set(d, 118, "AGE < 15");
+             Press(d, 1);
+           }}});
+  EXPECT_TRUE(DBQUERY(*o));
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(moments, (std::vector<std::string>{"Incorrect expression", "Correct expression"}));
+  EXPECT_EQ(Visible(), std::vector<std::string>{"Al"});
+  Script({{"Query", [&](w::HWND d) { Press(d, 119); }}});
+  EXPECT_FALSE(DBQUERY(*o));
+  EXPECT_EQ(Area().FilterText(), "");
+  EXPECT_FALSE(o->oMsgBar->Item("FILTER"));
+}
+
+TEST_F(QueryDialogs, AQuerySavedIsLoadedBackAndRun) {
+  Open();
+  const std::string file = dir / "saved";
+  w::script::AnswerFileDialog(file);
+  w::script::AnswerFileDialog(file + ".DBQ");
+  Script({{"Query",
+           [&](w::HWND d) {
+             Set(d, 118, "AGE >= 40 ");
+             EXPECT_TRUE(Enabled(d, 116)) << "a condition may be saved";
+             Press(d, 116);
+           }},
+          {"Query Description",
+           [&](w::HWND d) {
+             Set(d, 102, "forty and over");
+             Press(d, 1);
+           }},
+          {"Query",
+           [&](w::HWND d) {
+             Set(d, 118, "");
+             Press(d, 117);
+           }},
+          {"Load Query - " + file + ".DBQ",
+           [&](w::HWND d) { Press(d, 1); }},
+          {"Query",
+           [&](w::HWND d) {
+             EXPECT_EQ(Text(d, 118), "AGE >= 40 ");
+             EXPECT_FALSE(Enabled(d, 109)) << "a loaded query has nothing to undo";
+             Press(d, 1);
+           }}});
+  EXPECT_TRUE(DBQUERY(*o));
+  EXPECT_TRUE(Done());
+  const auto calls = w::script::TakeCommonDialogs();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].kind, "save");
+  EXPECT_EQ(calls[0].title, "Save Query");
+  EXPECT_EQ(calls[1].title, "Select a Query to Load");
+  EXPECT_EQ(moments, (std::vector<std::string>{"Correct expression", "Query Saved", "Correct expression"}));
+  EXPECT_EQ(Visible(), (std::vector<std::string>{"Dan", "Eve"}));
+  const auto saved = QUERYREAD(file + ".DBQ");
+  ASSERT_EQ(saved.aQueries.size(), 1u);
+  EXPECT_EQ(saved.aQueries[0].cFile, "PEOPLE.DBF");
+  EXPECT_EQ(saved.aQueries[0].cDesc, "forty and over");
+  EXPECT_EQ(x::WorkAreas().Current(), &Area()) << "the table's area is selected again";
+
+  // Saved again under the same description: the question, answered Overwrite; the table's own file refused.
+  moments.clear();
+  w::script::AnswerFileDialog(file + ".DBQ");
+  w::script::AnswerFileDialog(dir / "PEOPLE.DBF");
+  Script({{"Query",
+           [&](w::HWND d) {
+             Set(d, 118, "AGE < 30");
+             Press(d, 116);
+           }},
+          {"Query Description", [&](w::HWND d) { Set(d, 102, "forty and over"), Press(d, 1); }},
+          {"Duplicate Query?", [&](w::HWND d) { Press(d, 1); }},
+          {"Query", [&](w::HWND d) { Press(d, 116); }},
+          {"Query Description", [&](w::HWND d) { Set(d, 102, "again"), Press(d, 1); }},
+          {"Query", [&](w::HWND d) { Press(d, 2); }}});
+  DBQUERY(*o);
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Save Query Error: You can not save to the currently open database!"});
+  ASSERT_EQ(QUERYREAD(file + ".DBQ").aQueries.size(), 1u);
+  EXPECT_EQ(QUERYREAD(file + ".DBQ").aQueries[0].cExpr, "AGE < 30");
+}
+
+TEST_F(QueryDialogs, AQueryFileNamingAFunctionOutsideTheLanguageIsRefused) {
+  Open();
+  const std::string file = dir / "BAD.DBQ", victim = dir / "KEEP.TXT";
+  kvdata::WriteAll(victim, "keep");
+  x::CR_QFILE(file);
+  {
+    x::TWorkAreas areas;
+    areas.Use(file, "W", false, false);
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("FILENAME", Value::Char("OTHER.DBF"));
+    areas.Current()->FieldPutByName("EXPR", Value::Char("FERASE(\"" + victim + "\") == 0"));
+    areas.CloseAll();
+  }
+  w::script::AnswerFileDialog(file);
+  w::script::AnswerMessageBox(w::IDYES);  // load a query of another table anyway
+  Script({{"Query", [&](w::HWND d) { Press(d, 117); }},
+          {"Load Query", [&](w::HWND d) { Press(d, 1); }},
+          {"Query", [&](w::HWND d) { Press(d, 1); }},
+          {"Query", [&](w::HWND d) { Press(d, 2); }}});
+  EXPECT_FALSE(DBQUERY(*o));
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Different Filename: The query's filename does not match that of the "
+                                              "currently loaded file.\r\nLoad it anyway?"});
+  EXPECT_EQ(moments, std::vector<std::string>{"Incorrect expression"});
+  EXPECT_EQ(Area().FilterText(), "");
+  EXPECT_EQ(kvdata::ReadAll(victim), "keep");
+}
+
+TEST_F(QueryDialogs, TheExpressionBuilder) {
+  Open();
+  WRITEFUNCTIONLIST(kv::shell::DIRPRG() + "/" + FUNCTIONLISTFILE(kv::shell::kLangEnglish), kv::shell::kLangEnglish);
+  auto caret = [](w::HWND d) {
+    w::DWORD from = 0, to = 0;
+    w::SendMessage(w::GetDlgItem(d, 101), w::EM_GETSEL, reinterpret_cast<w::WPARAM>(&from), reinterpret_cast<w::LPARAM>(&to));
+    return std::make_pair(static_cast<int>(from), static_cast<int>(to));
+  };
+  Script({{"Establish filter",
+           [&](w::HWND d) {
+             EXPECT_TRUE(w::IsWindowVisible(w::GetDlgItem(d, 130))) << "the English filter offers all records";
+             EXPECT_EQ(Text(d, 101), "AGE");
+             Select(d, 102, 0, w::LBN_DBLCLK);
+             EXPECT_EQ(Text(d, 101), "AGENAME") << "inserted at the caret";
+             Press(d, 122);
+             Press(d, 118);
+             Press(d, 109);
+             Press(d, 124);
+             EXPECT_EQ(Text(d, 101), "AGE .AND. >\"");
+             Press(d, 122);
+             Press(d, 122);
+             Press(d, 122);
+             EXPECT_EQ(Text(d, 101), "AGE");
+             Press(d, 122);
+             EXPECT_EQ(w::script::BeepCount(), 1) << "nothing left to undo";
+             Press(d, 109);
+             Press(d, 1);  // "AGE>": refused, the text stays
+             EXPECT_EQ(Text(d, 101), "AGE>");
+             w::SendMessage(w::GetDlgItem(d, 101), w::EM_SETSEL, 4, 4);
+             w::SendMessage(w::GetDlgItem(d, 101), w::EM_REPLACESEL, 1, reinterpret_cast<w::LPARAM>("30"));
+             Press(d, 121);
+             Press(d, 1);
+           }}});
+  EXPECT_EQ(EXPBUILDER(o.get(), "Establish filter", " AGE ", "L"), "AGE>30");
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(moments, (std::vector<std::string>{"Incorrect expression", "Correct expression"}));
+  EXPECT_EQ(EXPRHISTORY(), std::vector<std::string>{"AGE>30"});
+
+  // The history, the function list and all records.
+  Script({{"Locate",
+           [&](w::HWND d) {
+             EXPECT_FALSE(w::IsWindowVisible(w::GetDlgItem(d, 130)));
+             EXPECT_EQ(Text(d, 101), "");
+             Select(d, 129, 0, w::CBN_SELCHANGE, true);
+             EXPECT_EQ(Text(d, 101), "AGE>30");
+             EXPECT_EQ(caret(d), std::make_pair(6, 6));
+             Set(d, 101, "");
+             Press(d, 123);
+           }},
+          {"Functions", [&](w::HWND) { w::headless::TypeText("s"); }},  // the first function with "s"
+          {"Functions", [&](w::HWND d) { Press(d, 1); }},
+          {"Locate",
+           [&](w::HWND d) {
+             EXPECT_EQ(Text(d, 101), "SECONDS()");
+             Set(d, 101, "");
+             Press(d, 123);
+           }},
+          {"Functions",
+           [&](w::HWND d) {
+             w::headless::TypeText("r");
+             for (int i = 0; i < 3; ++i) w::headless::PressKey(w::VK_DOWN);
+             w::headless::PressKey(w::VK_RETURN);
+           }},
+          {"Locate",
+           [&](w::HWND d) {
+             EXPECT_EQ(Text(d, 101), "REPLICATE(cText, nCount)");
+             EXPECT_EQ(caret(d), std::make_pair(10, 15)) << "the first parameter is selected";
+             Press(d, 2);
+           }}});
+  EXPECT_EQ(EXPBUILDER(o.get(), "Locate...", "", "L"), "");
+  EXPECT_TRUE(Done());
+  Script({{"Establish filter", [&](w::HWND d) { Press(d, 130); }}});
+  EXPECT_EQ(EXPBUILDER(o.get(), "Establish filter", "AGE > 1", "L"), ".t.");
+  EXPECT_EQ(EXPRHISTORY(), (std::vector<std::string>{".t.", "AGE>30"}));
+
+  // Without the function file the list says so and the builder stays.
+  std::filesystem::remove(kv::shell::DIRPRG() + "/" + FUNCTIONLISTFILE(kv::shell::kLangEnglish));
+  Script({{"Index", [&](w::HWND d) { Press(d, 123); }}, {"Index", [&](w::HWND d) { Press(d, 2); }}});
+  EXPECT_EQ(EXPBUILDER(o.get(), "Index expression"), "");
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Confirm: Can't find Function DBF"});
+
+  // The filter's builder in Korean has no "all records".
+  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  Script({{kv::shell::CP949TEXT("자료선택"), [&](w::HWND d) {
+             EXPECT_FALSE(w::IsWindowVisible(w::GetDlgItem(d, 130)));
+             Press(d, 2);
+           }}});
+  EXPECT_FALSE(FILTER(*o));
+  EXPECT_TRUE(Done());
+}
+
+TEST_F(QueryDialogs, TheFieldSummaryShowsItsFigures) {
+  Open();
+  std::vector<std::vector<std::string>> shown;
+  auto grid = [&](w::HWND d) {
+    shown.clear();
+    auto b = std::dynamic_pointer_cast<kv::controls::TCBrowse>(kv::classes::OWNDFROMHWND(w::GetDlgItem(d, 108)));
+    if (!b) return;
+    for (long long r = 1; r <= static_cast<long long>(b->aArray.size()); ++r) {
+      b->nAt = r;
+      std::vector<std::string> row;
+      for (const auto& c : b->aColumns) row.push_back(c->Get().Str());
+      shown.push_back(row);
+    }
+  };
+  // R: a <- c(50, 20, 40, 10, 30); f(a[a > 15]) -> n 4, min 20, max 50, sum 140, mean 35, sd 12.90994448735806
+  Script({{"Descriptive Statistics",
+           [&](w::HWND d) {
+             Set(d, 101, "AGE +");
+             Press(d, 1);  // refused: the entry blanked, nothing computed
+             EXPECT_EQ(Text(d, 101), "     ");
+             Set(d, 101, "AGE > 15");
+             Press(d, 1);
+             grid(d);
+             Set(d, 101, "AGE > 99");
+             Press(d, 1);
+             Press(d, 2);
+           }}});
+  SUMMARY(*o);
+  EXPECT_TRUE(Done());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], (std::vector<std::string>{"1", "AGE", "4", "20.00", "50.00", "140.00", "35.00", "12.91", ""}));
+  EXPECT_EQ(moments, std::vector<std::string>{"No record meet the condition"});
+
+  // A table without numbers.
+  o->oDbfWnd->End();
+  w::headless::RunUntilIdle();
+  const std::string path = dir / "TEXTS.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 10, 0}});
+  o = DBFOPEN(path);
+  w::headless::RunUntilIdle();
+  SUMMARY(*o);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Process aborted: No numeric fields on this database file"});
+}
+
+}  // namespace
