@@ -177,7 +177,9 @@ TEST_F(TableOps, AWriteUnderAnotherProcesssLockWritesNothingAndSaysSo) {
   EXPECT_EQ(x::TRIM(wa.FieldGet(1).Str()), "Dan");
   EXPECT_TRUE(ops::WriteField(wa, 1, Value::Char("ZED")).Ok());
   EXPECT_FALSE(wa.IsLocked(1)) << "the write releases its lock";
+  const double before = wa.FieldGet(2).Num();
   EXPECT_EQ(ops::WriteField(wa, 2, Value::Int(12345)).status, TOpStatus::Failed) << "too wide for N(3)";
+  EXPECT_EQ(wa.FieldGet(2).Num(), before) << "a refused value leaves the old one";
   EXPECT_EQ(ops::WriteField(wa, 9, Value::Int(1)).status, TOpStatus::BadField);
   wa.GoTo(0);
   EXPECT_EQ(ops::WriteField(wa, 1, Value::Char("X")).status, TOpStatus::AtEof);

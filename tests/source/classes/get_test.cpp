@@ -122,6 +122,9 @@ TEST_F(GetBufferTest, TypingMovingAndDeleting) {
       {"99999999", N(0, 8, 0), "12.5", "      12.50", 11, "C", "13"},
       {"99999999", N(0, 8, 0), "12.4", "      12.40", 11, "C", "12"},
       {"99999999", N(0, 8, 0), "-12.5", "     -12.50", 11, "CM", "-13"},
+      // Rounded past the field's eight digits: taken as typed and rounded, never cut or shifted, so it
+      // shows as STR's overflow and the field's write refuses it (data width error), keeping the old value.
+      {"99999999", N(0, 8, 0), "99999999.5", "99999999.50", 11, "C", "********"},
       {"", N(3, 8, 0), "7.49", "       7.49", 11, "CT", "7"},  // no picture: the template follows STR
       {"999", N(5, 3, 0), "a", "  5", 1, "RX", "5"},           // refused before anything is cleared
       {"99", N(0, 2, 0), "123", "13", 2, "CT", "13"},          // ran past the end: the last place is typed over

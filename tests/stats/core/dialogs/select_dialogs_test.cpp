@@ -282,6 +282,47 @@ TEST_F(SelectDialogs, FactorNumberIsCappedByTheMethod) {
 
 // The Mantel-Haenszel dialogs the stratified analysis asks: strata from fields, or typed tables added one by
 // one (OK adds the table in the entries too, so two tables and OK at zeros give three).
+// A double-click on a row picks the field that row shows, also after the field chosen in a combo has left
+// the list below it (the list is filled anew then). The row is found by its place on the screen, the way a
+// person aims, not by asking the list where its item is.
+TEST_F(SelectDialogs, PickedRowIsTheFieldShownThereAfterTheComboDropsOne) {
+  const auto C = &DialogsFixture::Choose;
+  const auto P = &DialogsFixture::Press;
+  const auto Row = [](int id, int row) -> Step {
+    return [=](HWND dlg) {
+      HWND l = win::GetDlgItem(dlg, id);
+      EXPECT_EQ(win::SendMessage(l, win::LB_GETTOPINDEX), 0) << "list " << id << " refilled but scrolled";
+      const int h = static_cast<int>(win::SendMessage(l, win::LB_GETITEMHEIGHT, 0));
+      win::RECT rc;
+      win::GetClientRect(l, rc);
+      win::POINT p{(rc.left + rc.right) / 2, row * h + h / 2};
+      win::ClientToScreen(l, p);
+      win::headless::DoubleClick(p);
+      return true;
+    };
+  };
+  struct Case {
+    const char* key;
+    std::vector<Step> steps;
+    const char* avar;
+  } cases[] = {
+      // numeric list without the dependent Y: X Z W
+      {"mregr_dx", {C(110, "Y"), Row(130, 1), Row(130, 2), P(1)}, "Z W Y"},
+      {"mregr", {C(110, "Y"), Row(130, 1), Row(130, 2), P(1)}, "Z W"},
+      // and the group list without the status S: T U H G
+      {"COX", {C(110, "Y"), C(120, "S"), Row(140, 1), Row(140, 2), Row(160, 0), Row(160, 3), P(1)}, "Y S Z W T G"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Fixture();
+    Script(c.steps);
+    KVXASK(c.key);
+    EXPECT_EQ(Avar(), c.avar);
+    EXPECT_EQ(reached_, steps_.size());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(SelectDialogs, MantelHaenszelDialogs) {
   const auto C = &DialogsFixture::Choose;
   const auto T = &DialogsFixture::Type;
