@@ -33,6 +33,7 @@
 #include "shell/frame.h"
 #include "shell/frame_seam.h"
 #include "shell/menu_actions.h"
+#include "shell/print_actions.h"
 #include "shell/registry.h"
 #include "shell/chart_actions.h"
 #include "shell/spreadsheet_wiring.h"
@@ -229,6 +230,7 @@ bool WIREKORVEX(std::ostream& err) {
   WIRETABLEACTIONS();
   WIRECHARTACTIONS();
   WIRETRANSFERACTIONS();
+  WIREPRINTACTIONS();
   SETMENUACTION("MISSVAL", [](const TMenuCall&) {
     kv::stats::dialogs::MISSVAL();
     return std::string();
@@ -258,6 +260,7 @@ void UNWIRE() {
   LIFECYCLEHOOKS().loadResources = nullptr;
   LIFECYCLEHOOKS().freeResources = nullptr;
   kv::results::SETRESULTFRAME(nullptr);
+  UNWIREPRINTACTIONS();
   SETMENUACTION("VIEWLOG", nullptr);
   kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);
   UNWIREHEADLESS();

@@ -1,0 +1,160 @@
+// The print preview on the headless screen: one page and two side by side, zoom, page moves with their
+// beeps, printing all pages or the page shown in copies from its print dialog, the range check, a second
+// preview refused, and closing without printing. Pictures of the window are kept under the test's folder.
+#include <gtest/gtest.h>
+
+#include "platform/win/headless.h"
+#include "results/preview.h"
+#include "tests/results/print_fixture.h"
+
+namespace kv::results::testing {
+namespace {
+
+class PreviewTest : public PrintFixture {
+ protected:
+  void TearDown() override {
+    if (ISPREVIEW()) win::DestroyWindow(GETPRNWND());
+    PrintFixture::TearDown();
+  }
+  // A finished preview job of n pages, "page k" written large on each.
+  PPrinter Job(int n, bool lLandscape = false) {
+    PPrinter p = PRINTBEGIN("Preview test", false, true);
+    if (lLandscape) p->SetLandscape();
+    gdi::HFONT big = gdi::CreateFont(-300, 0, 0, 0, 700, false, false, false, 0, 0, 0, 0, 0, "Arial");
+    for (int k = 1; k <= n; ++k) {
+      p->StartPage();
+      p->Say(600, 400, "page " + std::to_string(k), big);
+      p->Box(300, 300, p->nVertRes() - 300, p->nHorzRes() - 300);
+      p->EndPage();
+    }
+    gdi::DeleteObject(big);
+    return p;
+  }
+  void Do(int nCmd) {
+    win::SendMessage(GETPRNWND(), win::WM_COMMAND, static_cast<win::WPARAM>(nCmd));
+    win::headless::RunUntilIdle();
+  }
+  // Keeps a picture of the preview under the build's test-artefacts, and answers it.
+  gdi::Image Shot(const std::string& cName) {
+    win::headless::RunUntilIdle();
+    const fs::path out = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
+    fs::create_directories(out);
+    const fs::path shot = dir_ / ("preview-" + cName + ".png");
+    win::headless::DumpPng(GETPRNWND(), shot.string());
+    std::error_code ec;
+    fs::copy_file(shot, out / shot.filename(), fs::copy_options::overwrite_existing, ec);
+    return win::headless::WindowImage(GETPRNWND());
+  }
+  // Share of dark pixels in a rectangle of the picture (the page's ink).
+  static double Ink(const gdi::Image& img, const win::RECT& r) {
+    long dark = 0, all = 0;
+    for (int y = std::max(0, r.top); y < std::min(img.height, r.bottom); ++y)
+      for (int x = std::max(0, r.left); x < std::min(img.width, r.right); ++x, ++all) {
+        const std::uint32_t px = img.At(x, y);
+        if (((px >> 16) & 0xFF) < 100 && ((px >> 8) & 0xFF) < 100 && (px & 0xFF) < 100) ++dark;
+      }
+    return all ? static_cast<double>(dark) / all : 0;
+  }
+  int Pages(const fs::path& pdf) {
+    return static_cast<int>(PdfPages(pdf).size());
+  }
+};
+
+TEST_F(PreviewTest, TwoPagesSideBySideZoomAndPrintFromThePreview) {
+  PRINTEND();  // nothing current: harmless
+  PPrinter job = Job(2);
+  KVPREVIEW(job);
+  ASSERT_TRUE(ISPREVIEW());
+  TPreviewState s = PREVIEWSTATE();
+  EXPECT_EQ(s.nPage, 1);
+  EXPECT_EQ(s.nPages, 2);
+  EXPECT_EQ(s.nZoom, 1) << "a portrait job opens at 50 %";
+  EXPECT_FALSE(s.lPage2Shown);
+  EXPECT_EQ(s.cPageLabel, "Page number:  1 / 2");
+  const int onePageWidth = s.rcPage1.right - s.rcPage1.left;
+
+  Do(kPvTwo);
+  s = PREVIEWSTATE();
+  ASSERT_TRUE(s.lTwoPages);
+  ASSERT_TRUE(s.lPage2Shown);
+  EXPECT_LT(s.rcPage1.right, s.rcPage2.left) << "side by side";
+  EXPECT_EQ(s.rcPage1.top, s.rcPage2.top);
+  EXPECT_EQ(s.rcPage1.right - s.rcPage1.left, s.rcPage2.right - s.rcPage2.left);
+  gdi::Image two = Shot("two-pages");
+  for (const win::RECT& r : {s.rcPage1, s.rcPage2}) {
+    const double ink = Ink(two, r);
+    EXPECT_GT(ink, 0.002) << "a page shows nothing";
+    EXPECT_LT(ink, 0.5) << "a page is not white paper";
+  }
+
+  Do(kPvZoom);
+  s = PREVIEWSTATE();
+  EXPECT_TRUE(s.lZoomed);
+  EXPECT_FALSE(s.lTwoPages) << "zooming leaves two-page mode";
+  EXPECT_FALSE(s.lPage2Shown);
+  EXPECT_GT(s.rcPage1.right - s.rcPage1.left, 3 * onePageWidth / 2);
+  Shot("zoomed");
+  Do(kPvZoom);
+  EXPECT_FALSE(PREVIEWSTATE().lZoomed);
+
+  // Print: every page; then the page shown (page 2) in two copies.
+  Script({Press(1)});
+  Do(kPvPrint);
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(Pages(Pdfs()[0]), 2);
+  fs::remove(Pdfs()[0]);
+  Do(kPvNext);
+  EXPECT_EQ(PREVIEWSTATE().nPage, 2);
+  Script({Press(302), Type(501, "2"), Press(1)});
+  Do(kPvPrint);
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const std::vector<std::string> copies = PdfPages(Pdfs()[0]);
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(Words(copies[0]).find("page 2"), std::string::npos) << copies[0];
+  EXPECT_NE(Words(copies[1]).find("page 2"), std::string::npos);
+  fs::remove(Pdfs()[0]);
+
+  // Closing deletes the pages and prints nothing.
+  win::SendMessage(GETPRNWND(), win::WM_KEYDOWN, win::VK_ESCAPE);
+  win::headless::RunUntilIdle();
+  EXPECT_FALSE(ISPREVIEW());
+  EXPECT_TRUE(Pdfs().empty());
+  EXPECT_TRUE(SpoolFiles().empty());
+}
+
+TEST_F(PreviewTest, MovesBeepWhereThereIsNoPageAndARangeOutsideTheJobIsRefused) {
+  KVPREVIEW(Job(1, true));
+  EXPECT_EQ(PREVIEWSTATE().nZoom, 2) << "a landscape job opens at 100 %";
+  const struct {
+    int cmd;
+    int page;
+  } moves[] = {{kPvTwo, 1}, {kPvNext, 1}, {kPvLast, 1}, {kPvPrev, 1}, {kPvFirst, 1}};
+  for (const auto& m : moves) {
+    const int before = win::script::BeepCount();
+    Do(m.cmd);
+    EXPECT_EQ(win::script::BeepCount(), before + 1) << m.cmd;
+    EXPECT_EQ(PREVIEWSTATE().nPage, m.page);
+    EXPECT_FALSE(PREVIEWSTATE().lTwoPages);
+  }
+  // Pages 1 to 3 of a one-page job: a beep, the dialog stays; then cancelled.
+  const int before = win::script::BeepCount();
+  Script({Press(303), Type(402, "3"), Press(1), Press(2)});
+  Do(kPvPrint);
+  EXPECT_EQ(win::script::BeepCount(), before + 1);
+  EXPECT_TRUE(Pdfs().empty());
+
+  // A second preview while this one runs is refused and its pages are deleted.
+  PPrinter second = Job(1);
+  const std::string page = second->aMeta[0];
+  KVPREVIEW(second);
+  const auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "A window preview is already running.");
+  EXPECT_FALSE(fs::exists(page));
+  Do(kPvExit);
+  EXPECT_FALSE(ISPREVIEW());
+  EXPECT_TRUE(SpoolFiles().empty());
+}
+
+}  // namespace
+}  // namespace kv::results::testing
