@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -97,6 +99,58 @@ TEST_F(KorvexDesktop, TheFrameShowsItsMessageBarAndClosesWithoutAQuestion) {
   ASSERT_TRUE(Until([&] { return waitpid(korvex, &status, WNOHANG) == korvex; })) << "korvex did not end";
   korvex = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string FileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Resized from outside (as a window manager or a person does), the frame lays itself out again: its message
+// bar follows the new bottom edge. Started where no session bus can be reached (as from a bare X session), a
+// korvex that works normally prints nothing on its terminal, from start to exit.
+TEST_F(KorvexDesktop, TheFrameFollowsItsWindowAndPrintsNothingOnTheTerminal) {
+  const fs::path out = home / "stdout.txt", err = home / "stderr.txt";
+  korvex = fork();
+  if (korvex == 0) {
+    unsetenv("KORVEX_BACKEND");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);  // a runtime folder without a bus in it
+    setenv("KORVEX_HOME", home.c_str(), 1);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+    const std::string bin = std::string(KV_BIN_DIR) + "/korvex";
+    execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(Until([&] { return Windows() >= 2; })) << "no frame with its start dialog";
+  X("xdotool key Escape");
+  ASSERT_TRUE(Until([&] { return Windows() == 1; })) << "the start dialog did not close";
+
+  X("xdotool search --onlyvisible --name '^Korvex for Windows$' windowmove 0 0 windowsize 700 500");
+  const std::uint32_t face = kv::gdi::ToPixel(kv::gdi::GetSysColor(kv::gdi::COLOR_BTNFACE));
+  const std::string shot = (fs::current_path() / "korvex-resized.png").string();
+  // The bar's face along the new bottom rows, between x 200 and 500 (inside the 700 pixels).
+  const bool followed = Until([&] {
+    X("import -window root " + shot);
+    const kv::gdi::Image img = kv::gdi::ReadPng(shot);
+    if (img.height < 500) return false;
+    int n = 0;
+    for (int x = 200; x < 500; ++x) n += img.At(x, 500 - 8) == face;
+    return n > 280;
+  });
+  EXPECT_TRUE(followed) << "the message bar did not move to the resized frame's bottom (see " << shot << ")";
+
+  X("xdotool search --onlyvisible --name '^Korvex for Windows$' windowfocus --sync key alt+F4");
+  int status = -1;
+  ASSERT_TRUE(Until([&] { return waitpid(korvex, &status, WNOHANG) == korvex; })) << "korvex did not end";
+  korvex = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(FileText(out), "");
+  EXPECT_EQ(FileText(err), "");
 }
 
 }  // namespace
