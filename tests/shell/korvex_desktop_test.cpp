@@ -8,12 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
@@ -22,7 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using kvx::Shell;
 
 int Lines(const std::string& s) {
@@ -71,27 +68,32 @@ TEST_F(KorvexDesktop, TheFrameShowsItsMessageBarAndClosesWithoutAQuestion) {
   ASSERT_TRUE(Until([&] { return Windows() >= 2; })) << "no frame with its start dialog";
   X("xdotool key Escape");
   ASSERT_TRUE(Until([&] { return Windows() == 1; })) << "the start dialog did not close";
-  std::this_thread::sleep_for(500ms);
 
   // Taken in the run's own folder (another run may be taking its own), kept under the build's test-artefacts.
   const fs::path out = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
   fs::create_directories(out);
   const std::string shot = (fs::current_path() / "korvex-desktop.png").string();
-  X("import -window root " + shot);
-  std::error_code ec;
-  fs::copy_file(shot, out / "korvex-desktop.png", fs::copy_options::overwrite_existing, ec);
-  const kv::gdi::Image img = kv::gdi::ReadPng(shot);
-  ASSERT_EQ(img.width, 1024) << "no screenshot";
   const std::uint32_t face = kv::gdi::ToPixel(kv::gdi::GetSysColor(kv::gdi::COLOR_BTNFACE));
   // Along the bottom rows: the bar's face between its boxes; a little higher: the documents' area.
+  kv::gdi::Image img;
   auto faceShare = [&](int y) {
     int n = 0;
     for (int x = 300; x < 700; ++x) n += img.At(x, y) == face;
     return n;
   };
-  const int barRow = img.height - 8, clientRow = img.height - 60;
-  EXPECT_GT(faceShare(barRow), 380) << "the message bar is visible along the bottom";
-  EXPECT_LT(faceShare(clientRow), 40) << "above it, the wallpaper of the documents' area";
+  auto barRow = [&] { return img.height - 8; };
+  auto clientRow = [&] { return img.height - 60; };
+  // The frame repaints where the dialog was: the screen is taken again until it shows both, or time runs out.
+  Until([&] {
+    X("import -window root " + shot);
+    img = kv::gdi::ReadPng(shot);
+    return img.width == 1024 && faceShare(barRow()) > 380 && faceShare(clientRow()) < 40;
+  });
+  std::error_code ec;
+  fs::copy_file(shot, out / "korvex-desktop.png", fs::copy_options::overwrite_existing, ec);
+  ASSERT_EQ(img.width, 1024) << "no screenshot";
+  EXPECT_GT(faceShare(barRow()), 380) << "the message bar is visible along the bottom";
+  EXPECT_LT(faceShare(clientRow()), 40) << "above it, the wallpaper of the documents' area";
 
   // No table is open: Alt+F4 ends korvex at once.
   X("xdotool search --onlyvisible --name '^Korvex for Windows$' windowfocus --sync key alt+F4");

@@ -10,14 +10,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "results/result_log.h"
@@ -80,9 +78,11 @@ class KorvexRoad : public ::testing::Test {
       _exit(127);
     }
   }
-  static void Key(const std::string& k) {
+  // Keys (one or more, separated by spaces), then korvex idle again: it has done what they asked before the
+  // next ones come.
+  void Key(const std::string& k) {
     Shell("xdotool key " + k);
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex stayed busy after " << k;
   }
   static bool Shown(const std::string& name) { return !Shell("xdotool search --name '" + name + "'").empty(); }
   // The screen as the X server shows it, into the test's folder.
@@ -96,18 +96,19 @@ class KorvexRoad : public ::testing::Test {
 TEST_F(KorvexRoad, AnovaFromTheMenuToTheResultWindowTheViewerFindAndSave) {
   StartKorvex();
   ASSERT_TRUE(WaitFor([] { return Shown("Korvex for Windows"); })) << "korvex did not show its frame";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex did not settle with its table open";
   Shot("1-table");
   // Statistics > Comparison > Many Samples > ANOVA (One-Way) > Data and Group, by the keyboard.
   Key("F10");
   for (int i = 0; i < 5; ++i) Key("Right");
   for (const char* k : {"c", "m", "o", "g"}) Key(k);
   ASSERT_TRUE(WaitFor([] { return Shown("집단 선택"); })) << "the group dialog did not open";
-  for (const char* k : {"Tab", "Tab", "Tab", "space", "Down", "space", "Down", "space"}) Key(k);
+  // Keys within one dialog go to it in order: one call for all of them.
+  Key("Tab Tab Tab space Down space Down space");
   Shot("2-dialog");
   Key("Return");
   ASSERT_TRUE(WaitFor([] { return Shown("통계 결과"); })) << "no result window";
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex did not settle with the result window";
   Shot("3-result-window");
   // F9: the Report viewer lists it.
   Key("F9");
@@ -120,13 +121,15 @@ TEST_F(KorvexRoad, AnovaFromTheMenuToTheResultWindowTheViewerFindAndSave) {
   Key("Return");
   ASSERT_TRUE(WaitFor([] { return Shown("단어 검색"); })) << "Find opened no dialog";
   Shell("xdotool type --delay 60 Scheffe");
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
   Key("Return");
   ASSERT_TRUE(WaitFor([] { return !Shown("단어 검색"); }));
   Shot("5-find");
   // Save: two buttons further on, a file name, Enter.
-  for (const char* k : {"Tab", "Tab", "Tab", "Return"}) Key(k);
+  Key("Tab Tab Tab Return");
   ASSERT_TRUE(WaitFor([] { return Shown("Text File 저장"); })) << "Save opened no dialog";
   Shell("xdotool type --delay 60 anova_out");
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
   Key("Return");
   const fs::path saved = home_ / "anova_out.TXT";
   ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) && fs::file_size(saved) > 0; })) << "nothing saved";

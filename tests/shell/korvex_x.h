@@ -3,9 +3,14 @@
 // commands, and waiting for what the program shows.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -34,6 +39,29 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return done();
+}
+
+// The program has handled every event the X server sent it and waits for more: each of its threads sleeps.
+// A thread the server writes an event to is runnable until it has read it, and the GTK loop sleeps only
+// when no event and no idle work (a repaint) is left.
+inline bool Idle(pid_t pid) {
+  std::error_code ec;
+  int threads = 0;
+  for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(t.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t p = stat.rfind(") ");
+    if (p == std::string::npos || p + 2 >= stat.size() || stat[p + 2] != 'S') return false;
+    ++threads;
+  }
+  return !ec && threads > 0;
+}
+
+// Waits until the program is idle (Idle) on two polls in a row: what a key or a click started has been done,
+// so that the next key goes where the screen now says it goes.
+inline bool WaitIdle(pid_t pid, int ms = 15000) {
+  int seen = 0;
+  return WaitFor([&] { return (seen = Idle(pid) ? seen + 1 : 0) >= 2; }, ms);
 }
 
 }  // namespace kvx
