@@ -16,7 +16,7 @@
 //   not "not better" with the z of a division by zero.
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <iterator>
 
 #include "platform/xbase/valuefuncs.h"
 #include "common/globals.h"
@@ -105,22 +105,87 @@ double AlongArea(int i, double A) {
 
 }  // namespace
 
+namespace {
+
+// The grid row at or below r (r within the rows): Row(i) < r <= Row(i + 1).
+int RowBelow(double r) {
+  int i = 0;
+  while (i < 46 && Row(i + 1) < r) ++i;
+  return i;
+}
+
+}  // namespace
+
+double INP2(int nRow, double nA) { return AlongArea(nRow, nA); }
+
+double INP1(int nCol, double nR) {
+  const int i = RowBelow(nR);
+  if (Row(i + 1) == nR) return Cell(i + 1, nCol);
+  return Recip(nR, Row(i), Cell(i, nCol), Row(i + 1), Cell(i + 1, nCol));
+}
+
+double INP(double nA, double nR) {
+  const int i = RowBelow(nR);
+  if (Row(i + 1) == nR) return INP2(i + 1, nA);
+  return Recip(nR, Row(i), INP2(i, nA), Row(i + 1), INP2(i + 1, nA));
+}
+
+double CALCMORE(double nA, double nR) {
+  for (int j = 0; j < 12; ++j)
+    if (Col(j) == nA) return INP1(j, nR);
+  return INP(nA, nR);
+}
+
 double ROC_R(double A, double r) {
   if (r <= 0.0001 || r > 1) return 0;
   if (r == 1) return 1;
-  A = std::clamp(A, 0.700, 0.975);
-  int i = 0;
-  while (i < 46 && Row(i + 1) < r) ++i;  // Row(i) < r <= Row(i + 1)
-  if (Row(i + 1) == r) return AlongArea(i + 1, A);
-  return Recip(r, Row(i), AlongArea(i, A), Row(i + 1), AlongArea(i + 1, A));
+  return CALCMORE(std::clamp(A, 0.700, 0.975), r);
 }
+
+namespace {
+
+// The sorted values and the distinct values of both groups, ascending.
+struct TSorted {
+  std::vector<double> d, n, all;
+};
+TSorted SortedValues(const std::vector<double>& D, const std::vector<double>& N, double sign) {
+  TSorted s;
+  s.d.reserve(D.size());
+  s.n.reserve(N.size());
+  for (double x : D) s.d.push_back(sign * x);
+  for (double x : N) s.n.push_back(sign * x);
+  std::sort(s.d.begin(), s.d.end());
+  std::sort(s.n.begin(), s.n.end());
+  s.all.reserve(s.d.size() + s.n.size());
+  std::merge(s.d.begin(), s.d.end(), s.n.begin(), s.n.end(), std::back_inserter(s.all));
+  s.all.erase(std::unique(s.all.begin(), s.all.end()), s.all.end());
+  return s;
+}
+
+// Counts of one sorted group below and up to a value that only grows: each value is passed once.
+struct TSweep {
+  const std::vector<double>& v;
+  std::size_t lt = 0, le = 0;
+  void To(double c) {
+    while (lt < v.size() && v[lt] < c) ++lt;
+    if (le < lt) le = lt;
+    while (le < v.size() && v[le] <= c) ++le;
+  }
+  // How many values a cut-off at c calls positive.
+  std::size_t Positive(int nDirection) const {
+    return nDirection == 1 ? v.size() - lt : nDirection == 2 ? v.size() - le : nDirection == 3 ? le : lt;
+  }
+};
+
+}  // namespace
 
 std::size_t ROCCUTCOUNT(const std::vector<double>& D, const std::vector<double>& N) {
-  std::set<double> values(D.begin(), D.end());
-  values.insert(N.begin(), N.end());
-  return values.size() - values.count(0);
+  const std::vector<double> all = SortedValues(D, N, 1).all;
+  return all.size() - static_cast<std::size_t>(std::binary_search(all.begin(), all.end(), 0.0));
 }
 
+// The values are sorted once; the cut-offs and the area's sums are then one sweep each over the distinct
+// values, so that the cost grows as n log n rather than as n times the number of cut-offs.
 TRocResult ROCCOMPUTE(const std::vector<double>& D, const std::vector<double>& N, int nDirection, bool lCorner,
                       const std::function<void()>& onCut) {
   TRocResult r;
@@ -128,19 +193,19 @@ TRocResult ROCCOMPUTE(const std::vector<double>& D, const std::vector<double>& N
   r.nN = static_cast<double>(N.size());
   if (r.nD == 0 || r.nN == 0 || (r.nD == 1 && r.nN == 1)) return r;
   r.ok = true;
-  std::set<double> values(D.begin(), D.end());
-  values.insert(N.begin(), N.end());
-  const auto positive = [&](double x, double c) {
-    return nDirection == 1 ? x >= c : nDirection == 2 ? x > c : nDirection == 3 ? x <= c : x < c;
-  };
+  const TSorted up = SortedValues(D, N, 1);
   double best = 0;
-  for (const double c : values) {
+  TSweep sd{up.d}, sn{up.n};
+  r.cuts.reserve(up.all.size());
+  for (const double c : up.all) {
     if (c == 0) continue;
     if (onCut) onCut();
+    sd.To(c);
+    sn.To(c);
     TRocCut k;
     k.c = c;
-    k.sens = static_cast<double>(std::count_if(D.begin(), D.end(), [&](double x) { return positive(x, c); })) / r.nD;
-    k.f = static_cast<double>(std::count_if(N.begin(), N.end(), [&](double x) { return positive(x, c); })) / r.nN;
+    k.sens = static_cast<double>(sd.Positive(nDirection)) / r.nD;
+    k.f = static_cast<double>(sn.Positive(nDirection)) / r.nN;
     k.spec = 1 - k.f;
     k.dist = (1 - k.sens) * (1 - k.sens) + k.f * k.f;
     if (r.cuts.empty() || k.dist < best) {
@@ -160,20 +225,16 @@ TRocResult ROCCOMPUTE(const std::vector<double>& D, const std::vector<double>& N
     r.sy.push_back(0);
   }
   // The area over every value, reversed for a test whose low values are positive.
-  const double sign = nDirection >= 3 ? -1 : 1;
-  std::vector<double> d, n;
-  for (double x : D) d.push_back(sign * x);
-  for (double x : N) n.push_back(sign * x);
-  std::sort(d.begin(), d.end());
-  std::sort(n.begin(), n.end());
-  std::set<double> all(d.begin(), d.end());
-  all.insert(n.begin(), n.end());
+  const TSorted s = nDirection >= 3 ? SortedValues(D, N, -1) : up;
+  TSweep wd{s.d}, wn{s.n};
   double W = 0, S1 = 0, S2 = 0;
-  for (const double v : all) {
-    const double a = static_cast<double>(std::upper_bound(d.begin(), d.end(), v) - std::lower_bound(d.begin(), d.end(), v));
-    const double b = static_cast<double>(std::upper_bound(n.begin(), n.end(), v) - std::lower_bound(n.begin(), n.end(), v));
-    const double below = static_cast<double>(std::lower_bound(n.begin(), n.end(), v) - n.begin());
-    const double above = static_cast<double>(d.end() - std::upper_bound(d.begin(), d.end(), v));
+  for (const double v : s.all) {
+    wd.To(v);
+    wn.To(v);
+    const double a = static_cast<double>(wd.le - wd.lt);
+    const double b = static_cast<double>(wn.le - wn.lt);
+    const double below = static_cast<double>(wn.lt);
+    const double above = static_cast<double>(s.d.size() - wd.le);
     W += a * below + 0.5 * a * b;
     S1 += b * (above * above + a * above + a * a / 3);
     S2 += a * (below * below + b * below + b * b / 3);

@@ -67,6 +67,32 @@ TEST_F(RocTest, AreasAgainstR) {
   EXPECT_EQ(ROCCOMPUTE({2, 3}, {1, 4}, 3).sy, (std::vector<double>{0, 0, 0.5, 1, 1}));
 }
 
+// The cut-off table in each direction, ties across the groups and 0 included among the values. R:
+//   cuts <- sort(unique(c(xd, xn))); cuts <- cuts[cuts != 0]
+//   sapply(cuts, function(c) sum(xd >= c))   (and > c, <= c, < c; the same for xn)
+TEST_F(RocTest, CutOffCountsInEveryDirection) {
+  const std::vector<double> cuts{1000000.5, 1000001, 1000001.5, 1000002.5, 1000003, 1000004, 1000005.5, 1000006};
+  struct TCase {
+    int nDirection;
+    std::vector<double> d, n;  // records called positive at each cut-off
+  };
+  const TCase cases[] = {{1, {6, 6, 6, 6, 5, 4, 2, 1}, {6, 5, 4, 3, 2, 1, 0, 0}},
+                         {2, {6, 6, 6, 5, 4, 2, 1, 0}, {5, 4, 3, 2, 1, 0, 0, 0}},
+                         {3, {1, 1, 1, 2, 3, 5, 6, 7}, {2, 3, 4, 5, 6, 7, 7, 7}},
+                         {4, {1, 1, 1, 1, 2, 3, 5, 6}, {1, 2, 3, 4, 5, 6, 7, 7}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.nDirection);
+    const TRocResult r = ROCCOMPUTE(xd, xn, c.nDirection);
+    ASSERT_EQ(r.cuts.size(), cuts.size());
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      EXPECT_EQ(r.cuts[i].c, cuts[i]);
+      EXPECT_DOUBLE_EQ(r.cuts[i].sens, c.d[i] / 7);
+      EXPECT_DOUBLE_EQ(r.cuts[i].f, c.n[i] / 7);
+    }
+  }
+  EXPECT_EQ(ROCCUTCOUNT(xd, xn), cuts.size());
+}
+
 // Hanley and McNeil's table read by hand: between 0.45 (A 0.800) and 0.44 (A 0.825) in 1/A at 0.8125:
 // 0.4449231; between 0 (r 0.0001) and 0.02 (r 0.02) in 1/r at 0.01: 0.0198995.
 TEST_F(RocTest, CorrelationOfTwoAreas) {
