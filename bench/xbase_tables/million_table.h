@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,13 +15,22 @@ namespace kvbench {
 
 constexpr int64_t kRecords = 1000000;
 
+// A side run in a fresh process (bench/fresh_side.h) works in its parent's folder and leaves it.
 struct TScratch {
   std::string dir;
+  bool owned = true;
   TScratch() {
+    if (const char* given = std::getenv("KVBENCH_DIR")) {
+      dir = given;
+      owned = false;
+      return;
+    }
     std::string tmpl = (std::filesystem::temp_directory_path() / "kvbench.XXXXXX").string();
     dir = ::mkdtemp(tmpl.data());
   }
-  ~TScratch() { std::filesystem::remove_all(dir); }
+  ~TScratch() {
+    if (owned) std::filesystem::remove_all(dir);
+  }
 };
 
 inline TScratch& Scratch() {
@@ -48,9 +58,9 @@ inline void CreateTable() {
   }
 }
 
-// The table, made once per run.
+// The table, made once per run (a side in a fresh process finds its parent's).
 inline void EnsureTable() {
-  static bool made = false;
+  static bool made = std::filesystem::exists(TablePath()) && std::getenv("KVBENCH_DIR");
   if (!made) CreateTable();
   made = true;
 }

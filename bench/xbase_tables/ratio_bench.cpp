@@ -1,8 +1,10 @@
 // Our table engine against the C floor on the million-record table, timed in the same run: a scan of two
-// fields in shared and in exclusive use against a C loop that reads the file in blocks and decodes the
-// same fields, and COPY TO ... DELIMITED against a C loop that writes the same text. Each benchmark runs
-// the sides in turns a few times, keeps the fastest of each and prints `ratio NAME X.XX` (ours / floor).
-//   goals: shared scan <= 1.5 x exclusive and <= 2 x the floor; COPY TO DELIMITED <= 3 x the floor.
+// fields in shared and in exclusive use and a scan filtered through the expression interpreter against C
+// loops that read the file in blocks and decode the same fields (each side in a fresh process, see
+// bench/fresh_side.h), and COPY TO ... DELIMITED against a C loop that writes the same text. Each prints
+// `ratio NAME X.XX` (ours / floor).
+//   goals: shared scan <= 1.5 x exclusive and <= 2 x the floor; filtered scan <= 3 x the floor;
+//          COPY TO DELIMITED <= 3 x the floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_side.h"
 #include "bench/xbase_tables/million_table.h"
+#include "platform/xbase/dbf_scope.h"
 #include "platform/xbase/dbf_bulk.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/settings.h"
@@ -86,26 +90,57 @@ void CFloorRecords(const std::function<void(const char*)>& f) {
   ::close(fd);
 }
 
-// The C floor of the scan: the same sum of AMT (strtod) and lengths of NAME.
-void CFloorScan() {
-  double sum = 0;
+// A right-justified dBASE number in hundredths, parsed by hand as a C program does (no strtod).
+inline int64_t Cents(const char* p, int len) {
+  const char* e = p + len;
+  while (p < e && *p == ' ') ++p;
+  bool neg = p < e && *p == '-';
+  if (neg) ++p;
+  int64_t v = 0;
+  while (p < e && static_cast<unsigned>(*p - '0') < 10) v = v * 10 + (*p++ - '0');
+  int frac = 0;
+  if (p < e && *p == '.')
+    for (++p; p < e && frac < 2 && static_cast<unsigned>(*p - '0') < 10; ++frac) v = v * 10 + (*p++ - '0');
+  for (; frac < 2; ++frac) v *= 10;
+  return neg ? -v : v;
+}
+
+// The C floor of a scan: blocks of records read with pread, one plain loop over them (no call per
+// record), AMT parsed by hand. With `born`, only the records born in 1970 or later count.
+void CFloorScan(bool born) {
+  int fd = ::open(TablePath().c_str(), O_RDONLY);
+  TLayout l = ReadLayout(fd);
+  size_t per = (256 * 1024) / l.recordLen;
+  std::vector<char> block(per * l.recordLen);
+  int64_t sum = 0;
   size_t len = 0;
-  CFloorRecords([&](const char* rec) {
-    if (rec[0] == '*') return;
-    char num[11];
-    std::memcpy(num, rec + 11, 10);
-    num[10] = 0;
-    sum += std::strtod(num, nullptr);
-    char name[11];
-    std::memcpy(name, rec + 1, 10);
-    name[10] = 0;
-    len += std::strlen(name);
-  });
+  for (uint32_t done = 0; done < l.count;) {
+    size_t n = std::min<size_t>(per, l.count - done);
+    ssize_t got = ::pread(fd, block.data(), n * l.recordLen, l.headerLen + static_cast<off_t>(done) * l.recordLen);
+    if (got <= 0) break;
+    n = static_cast<size_t>(got) / l.recordLen;
+    for (size_t i = 0; i < n; ++i) {
+      const char* rec = block.data() + i * l.recordLen;
+      if (rec[0] == '*') continue;
+      if (born) {
+        const char* y = rec + 21;
+        if ((y[0] - '0') * 1000 + (y[1] - '0') * 100 + (y[2] - '0') * 10 + (y[3] - '0') < 1970) continue;
+      } else {
+        size_t k = 10;
+        while (k > 0 && rec[k] == ' ') --k;
+        len += k;
+      }
+      sum += Cents(rec + 11, 10);
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  ::close(fd);
   benchmark::DoNotOptimize(sum);
   benchmark::DoNotOptimize(len);
 }
 
 void OurScan(bool shared) {
+  Settings().deleted = true;
   TWorkAreas areas;
   areas.Use(TablePath(), "", true, shared);
   TWorkArea* a = areas.Current();
@@ -119,19 +154,47 @@ void OurScan(bool shared) {
   benchmark::DoNotOptimize(len);
 }
 
+// SUM AMT FOR YEAR(BORN) >= 1970: the condition through the expression interpreter.
+void OurFilteredScan() {
+  Settings().deleted = true;
+  TWorkAreas areas;
+  areas.Use(TablePath(), "", true, false);
+  double sum = 0;
+  DbEval(*areas.Current(), TScope::All().For("YEAR(BORN) >= 1970"), [&](TWorkArea& a) { sum += a.FieldGet(2).Num(); });
+  benchmark::DoNotOptimize(sum);
+}
+
+kvbench::TSide sides[] = {
+    {"scan_floor", [] { CFloorScan(false); }},
+    {"scan_exclusive", [] { OurScan(false); }},
+    {"scan_shared", [] { OurScan(true); }},
+    {"filter_floor", [] { CFloorScan(true); }},
+    {"filter_ours", [] { OurFilteredScan(); }},
+};
+
+kvbench::TMeasure Fresh(const char* side) { return kvbench::RunFresh(side, Scratch().dir, kRounds / 2 + 1); }
+
+// Each side in a fresh process (SET DELETED ON), the floor without a call per record.
 void BM_ScanSharedVsExclusiveVsC(benchmark::State& state) {
   EnsureTable();
-  Settings().deleted = true;
   for (auto _ : state) {
-    auto t = Fastest({CFloorScan, [] { OurScan(false); }, [] { OurScan(true); }});
-    double floor = t[0], exclusive = t[1], shared = t[2];
-    PrintRatio("shared_scan_vs_exclusive", shared, exclusive);
-    PrintRatio("shared_scan_vs_c", shared, floor);
-    PrintRatio("exclusive_scan_vs_c", exclusive, floor);
+    kvbench::TMeasure floor = Fresh("scan_floor"), exclusive = Fresh("scan_exclusive"), shared = Fresh("scan_shared");
+    kvbench::PrintFreshRatio("shared_scan_vs_exclusive", shared, exclusive);
+    kvbench::PrintFreshRatio("shared_scan_vs_c", shared, floor);
+    kvbench::PrintFreshRatio("exclusive_scan_vs_c", exclusive, floor);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_ScanSharedVsExclusiveVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A FOR condition through the interpreter against the C loop that tests the year and sums the same field.
+//   goal: <= 3 x the floor in instructions
+void BM_FilteredScanVsC(benchmark::State& state) {
+  EnsureTable();
+  for (auto _ : state) kvbench::PrintFreshRatio("filtered_scan_vs_c", Fresh("filter_ours"), Fresh("filter_floor"));
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_FilteredScanVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The C floor of COPY TO DELIMITED: each field's stored text without its blanks ("NAME",AMT,BORN,OK),
 // gathered in a 1 MB buffer and written with write().

@@ -69,7 +69,7 @@ Value STOD(std::string_view s) {
 }
 
 std::string DTOC(const Value& v) {
-  std::string f = EffectiveDateFormat();
+  const std::string f = EffectiveDateFormat();
   int y = 0, m = 0, d = 0;
   bool empty = v.Julian() == 0;
   if (!empty) YmdFromJulian(v.Julian(), &y, &m, &d);
@@ -79,16 +79,16 @@ std::string DTOC(const Value& v) {
     size_t j = i;
     while (j < f.size() && std::tolower(static_cast<unsigned char>(f[j])) == c) ++j;
     size_t run = j - i;
-    char buf[16];
+    // Digits by hand (y is 1..9999 here): this runs once per date of every export and report line.
+    auto two = [&](int n) {
+      out.push_back(empty ? ' ' : static_cast<char>('0' + n / 10 % 10));
+      out.push_back(empty ? ' ' : static_cast<char>('0' + n % 10));
+    };
     if (c == 'd' || c == 'm') {
-      std::snprintf(buf, sizeof buf, "%02d", c == 'd' ? d : m);
-      out += empty ? "  " : buf;
+      two(c == 'd' ? d : m);
     } else if (c == 'y') {
-      if (run >= 4)
-        std::snprintf(buf, sizeof buf, "%04d", y);
-      else
-        std::snprintf(buf, sizeof buf, "%02d", y % 100);
-      out += empty ? std::string(run >= 4 ? 4 : 2, ' ') : buf;
+      if (run >= 4) two(y / 100);
+      two(y % 100);
     } else {
       out.append(f, i, run);
     }

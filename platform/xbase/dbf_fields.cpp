@@ -64,6 +64,32 @@ double ParseNumberField(const uint8_t* p, size_t len) {
   // Other writers store a plus sign, and exponents ("1.42948681360561E+03"); from_chars reads every
   // such form exactly (the nearest double to the decimal text).
   if (*s == '+') ++s;
+  // The usual stored form, [-]digits[.digits] with at most 15 digits, by hand: the integer of the digits
+  // and the power of ten are both exact, so their one correctly rounded quotient is the double nearest
+  // the text, as from_chars gives it.
+  {
+    static const double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* q = s;
+    const bool neg = q < e && *q == '-';
+    if (neg) ++q;
+    int64_t n = 0;
+    int digits = 0, frac = -1;
+    for (; q < e && digits <= 15; ++q) {
+      if (*q >= '0' && *q <= '9') {
+        n = n * 10 + (*q - '0');
+        ++digits;
+        if (frac >= 0) ++frac;
+      } else if (*q == '.' && frac < 0) {
+        frac = 0;
+      } else {
+        break;
+      }
+    }
+    if (q == e && digits > 0 && digits <= 15) {
+      const double v = static_cast<double>(n) / kTens[frac > 0 ? frac : 0];
+      return neg ? -v : v;
+    }
+  }
   double d = 0.0;
   auto r = std::from_chars(s, e, d, std::chars_format::general);
   if (r.ec != std::errc()) return 0.0;

@@ -97,6 +97,8 @@ void TWorkArea::Open(const std::string& path, const std::string& alias, const TO
   for (size_t i = 0; i < fields.size(); ++i)
     if (!fields[i].IsSystem() && fields[i].type != '0') visible_.push_back(static_cast<int>(i));
   buf_.assign(table_->RecordLen(), ' ');
+  static uint64_t opens = 0;
+  layoutStamp_ = ++opens;
   hot_ = false;
   found_ = false;
   GoTop();
@@ -199,6 +201,16 @@ Value TWorkArea::FieldGet(int pos) {
   }
   Need();
   return DecodeField(table_->Header(), f, buf_.data(), table_->Memo(), table_->Path());
+}
+
+bool TWorkArea::FieldBytes(int pos, std::string_view& bytes, char& type) {
+  if (!table_ || eof_ || pos < 1 || pos > FieldCount()) return false;
+  const auto& f = Desc(pos);
+  if (f.nullBit >= 0) return false;  // a field that may hold NULL goes through FieldGet
+  Need();
+  bytes = std::string_view(reinterpret_cast<const char*>(buf_.data()) + f.offset, f.len);
+  type = f.type;
+  return true;
 }
 
 Value TWorkArea::FieldGetByName(std::string_view name) {

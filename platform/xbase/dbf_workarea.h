@@ -67,6 +67,8 @@ class TWorkArea final : public TRecordSource {
   int FieldPos(std::string_view name) const override;
   FieldInfo FieldInfoAt(int pos) const override;
   Value FieldGet(int pos) override;
+  bool FieldBytes(int pos, std::string_view& bytes, char& type) override;
+  uint64_t LayoutStamp() const override { return table_ ? layoutStamp_ : 0; }
   int64_t RecNo() const override { return recno_; }
   int64_t LastRec() const override;
   bool Deleted() const override;
@@ -165,6 +167,7 @@ class TWorkArea final : public TRecordSource {
   std::unique_ptr<TDbfTable> table_;
   std::vector<int> visible_;  // positions in the header's field list of the user-visible fields
   std::vector<uint8_t> buf_;
+  uint64_t layoutStamp_ = 0;  // a new value at every open (see TRecordSource::LayoutStamp)
   // A seek lands on a record without reading it: the record is read when something first looks at it
   // (a field, its deletion flag, a change), which is never earlier than a read at the seek would be.
   bool unread_ = false;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/sys/cp949.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/expr.h"
 #include "platform/xbase/expr_internal.h"
 #include "platform/xbase/settings.h"
@@ -159,12 +160,71 @@ bool SameName(const std::string& a, const std::string& b) {
 struct ConstNode : ExprNode {
   ConstNode(Value v, std::size_t p) : ExprNode(v.TypeLetter(), p), value(std::move(v)) {}
   Value Eval(EvalState&) const override { return value; }
+  bool EvalNum(EvalState&, double& num, Value& v) const override {
+    if (value.IsNum()) {
+      num = value.Num();
+      return true;
+    }
+    v = value;
+    return false;
+  }
+  bool EvalLogical(EvalState&, bool& b, Value& v) const override {
+    if (value.IsLogical()) {
+      b = value.Bool();
+      return true;
+    }
+    v = value;
+    return false;
+  }
   Value value;
 };
 
 struct FieldNode : ExprNode {
   FieldNode(std::string a, std::string n, char t, std::size_t p) : ExprNode(t, p), alias(std::move(a)), name(std::move(n)) {}
   Value Eval(EvalState& st) const override {
+    TRecordSource* src = Source(st);
+    return src->FieldGet(cachedPos);
+  }
+  // A number or a date read from the stored bytes, as FieldGet would decode them.
+  bool EvalNum(EvalState& st, double& num, Value& v) const override {
+    TRecordSource* src = Source(st);
+    std::string_view bytes;
+    char stored = 0;
+    if (src->FieldBytes(cachedPos, bytes, stored) && (stored == 'N' || stored == 'F')) {
+      num = ParseNumberField(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      return true;
+    }
+    v = src->FieldGet(cachedPos);
+    return false;
+  }
+  bool EvalYmd(EvalState& st, int& y, int& m, int& d, Value& v) const override {
+    TRecordSource* src = Source(st);
+    std::string_view b;
+    char stored = 0;
+    if (src->FieldBytes(cachedPos, b, stored) && stored == 'D' && b.size() == 8) {
+      int dig[8];
+      bool digits = true;
+      for (int i = 0; i < 8; ++i) {
+        dig[i] = b[i] - '0';
+        digits &= dig[i] >= 0 && dig[i] <= 9;
+      }
+      if (digits) {
+        y = dig[0] * 1000 + dig[1] * 100 + dig[2] * 10 + dig[3];
+        m = dig[4] * 10 + dig[5];
+        d = dig[6] * 10 + dig[7];
+        static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (y >= 1 && m >= 1 && m <= 12 && d >= 1 &&
+            d <= kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)))
+          return true;
+      }
+    }
+    v = src->FieldGet(cachedPos);  // an empty or invalid date: the empty date
+    return false;
+  }
+  // The area, with the field's position looked up once per open table: an area object can be closed
+  // and reopened on another table, so without the area's layout stamp the position is trusted only
+  // while it still names this field.
+  TRecordSource* Source(EvalState& st) const {
     TRecordSource* src = nullptr;
     if (st.ctx) src = alias.empty() ? st.ctx->CurrentArea() : st.ctx->AreaByAlias(alias);
     if (!src) {
@@ -173,8 +233,8 @@ struct FieldNode : ExprNode {
       e.position = pos;
       throw e;
     }
-    // The position is looked up once per area; an area object can be closed and reopened on another
-    // table, so a cached position is trusted only while it still names this field.
+    const uint64_t stamp = src->LayoutStamp();
+    if (src == cachedSrc && stamp != 0 && stamp == cachedStamp) return src;
     if (src != cachedSrc || cachedPos > src->FieldCount() || !SameName(src->FieldInfoAt(cachedPos).name, name)) {
       cachedPos = src->FieldPos(name);
       cachedSrc = src;
@@ -185,11 +245,13 @@ struct FieldNode : ExprNode {
       e.position = pos;
       throw e;
     }
-    return src->FieldGet(cachedPos);
+    cachedStamp = stamp;
+    return src;
   }
   std::string alias, name;
   mutable TRecordSource* cachedSrc = nullptr;
   mutable int cachedPos = 0;
+  mutable uint64_t cachedStamp = 0;
 };
 
 struct UnaryNode : ExprNode {
@@ -204,6 +266,25 @@ struct UnaryNode : ExprNode {
       if (e.position == 0) e.position = pos;
       throw;
     }
+  }
+  bool EvalLogical(EvalState& st, bool& b, Value& v) const override {
+    if (op != UnOp::Not) {
+      v = Eval(st);
+      return false;
+    }
+    bool x = false;
+    Value a;
+    if (arg->EvalLogical(st, x, a)) {
+      b = !x;
+      return true;
+    }
+    try {
+      v = ApplyUnary(op, a);
+    } catch (KvError& e) {
+      if (e.position == 0) e.position = pos;
+      throw;
+    }
+    return false;
   }
   UnOp op;
   NodePtr arg;
@@ -231,6 +312,59 @@ struct BinaryNode : ExprNode {
       if (e.position == 0) e.position = pos;
       throw;
     }
+  }
+  // Conditions: .AND./.OR. and comparisons of numbers without building values on the way.
+  bool EvalLogical(EvalState& st, bool& b, Value& v) const override {
+    if (op == BinOp::And || op == BinOp::Or) {
+      bool l = false, r = false;
+      Value lv, rv;
+      if (!lhs->EvalLogical(st, l, lv)) {
+        if (!lv.IsLogical()) ThrowArgError(BinOpText(op), op == BinOp::And ? 1078 : 1079, {lv}, pos);
+        l = lv.Bool();
+      }
+      if (op == BinOp::And ? !l : l) {
+        b = l;
+        return true;
+      }
+      if (!rhs->EvalLogical(st, r, rv)) {
+        if (!rv.IsLogical()) ThrowArgError(BinOpText(op), op == BinOp::And ? 1078 : 1079, {Value::Logical(l), rv}, pos);
+        r = rv.Bool();
+      }
+      b = r;
+      return true;
+    }
+    const bool numCompare = lhs->type == 'N' && rhs->type == 'N' &&
+                            (op == BinOp::Eq || op == BinOp::ExactEq || op == BinOp::Ne || op == BinOp::Lt ||
+                             op == BinOp::Gt || op == BinOp::Le || op == BinOp::Ge);
+    if (!numCompare) {
+      v = Eval(st);
+      return false;
+    }
+    double x = 0, y = 0;
+    Value lv, rv;
+    const bool lnum = lhs->EvalNum(st, x, lv);
+    const bool rnum = rhs->EvalNum(st, y, rv);
+    if (lnum && rnum) {
+      const int cmp = x < y ? -1 : x > y ? 1 : 0;
+      switch (op) {
+        case BinOp::Ne: b = cmp != 0; break;
+        case BinOp::Lt: b = cmp < 0; break;
+        case BinOp::Gt: b = cmp > 0; break;
+        case BinOp::Le: b = cmp <= 0; break;
+        case BinOp::Ge: b = cmp >= 0; break;
+        default: b = cmp == 0; break;
+      }
+      return true;
+    }
+    if (lnum) lv = Value::Num(x, 0);
+    if (rnum) rv = Value::Num(y, 0);
+    try {
+      v = ApplyBinary(op, lv, rv, st.exact);
+    } catch (KvError& e) {
+      if (e.position == 0) e.position = pos;
+      throw;
+    }
+    return false;
   }
   BinOp op;
   NodePtr lhs, rhs;
@@ -575,7 +709,12 @@ Value TExpr::Eval(TExprContext* ctx) const {
 }
 
 bool TExpr::EvalBool() const {
-  Value v = Eval();
+  EvalState st;
+  st.ctx = ctx_;
+  st.exact = exact_ ? *exact_ : Settings().exact;
+  bool b = false;
+  Value v;
+  if (root_->EvalLogical(st, b, v)) return b;
   if (!v.IsLogical()) {
     KvError e(EG_DATATYPE, 1066, "The condition is not a logical expression", text_);
     e.args = {v};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,25 @@ struct ExprNode {
   explicit ExprNode(char t, std::size_t p) : type(t), pos(p) {}
   virtual ~ExprNode() = default;
   virtual Value Eval(EvalState& st) const = 0;
+  // Typed evaluation for the hot paths of filters and conditions, without building a Value: true with
+  // the plain result set, or false with `v` holding what Eval gives (the node is evaluated once either
+  // way). The defaults just call Eval.
+  virtual bool EvalNum(EvalState& st, double& num, Value& v) const {
+    (void)num;
+    v = Eval(st);
+    return false;
+  }
+  virtual bool EvalLogical(EvalState& st, bool& b, Value& v) const {
+    (void)b;
+    v = Eval(st);
+    return false;
+  }
+  // A date as year, month and day (valid, not empty).
+  virtual bool EvalYmd(EvalState& st, int& y, int& m, int& d, Value& v) const {
+    (void)y, (void)m, (void)d;
+    v = Eval(st);
+    return false;
+  }
   char type;
   std::size_t pos;
   int depth = 1;  // height of the subtree (evaluation recurses this deep)
@@ -55,7 +75,9 @@ struct FuncDef {
   const char* argTypes;
   // Result type from the static argument types ('U' when unknown).
   char (*resultType)(const std::vector<char>& args);
-  Value (*call)(EvalState& st, const std::vector<Value>& args, const FuncCall& node);
+  Value (*call)(EvalState& st, std::span<const Value> args, const FuncCall& node);
+  // YEAR, MONTH and DAY (1, 2, 3): computed from the date's year, month and day without a day number.
+  int datePart = 0;
 };
 const FuncDef* FindFunction(const std::string& upperName);
 
@@ -65,6 +87,7 @@ struct FuncCall : ExprNode {
     for (const NodePtr& n : args) depth = std::max(depth, n->depth + 1);
   }
   Value Eval(EvalState& st) const override;
+  bool EvalNum(EvalState& st, double& num, Value& v) const override;
   const FuncDef* def;
   std::vector<NodePtr> args;
 };
@@ -74,5 +97,6 @@ inline constexpr std::size_t kMaxStringResult = 16u * 1024u * 1024u;
 
 // A run-time argument error of a function or operator.
 [[noreturn]] void ThrowArgError(const char* op, int subCode, const std::vector<Value>& args, std::size_t pos);
+[[noreturn]] void ThrowArgError(const char* op, int subCode, std::span<const Value> args, std::size_t pos);
 
 }  // namespace kv::xbase

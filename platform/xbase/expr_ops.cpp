@@ -127,6 +127,10 @@ void ThrowArgError(const char* op, int subCode, const std::vector<Value>& args, 
   throw e;
 }
 
+void ThrowArgError(const char* op, int subCode, std::span<const Value> args, std::size_t pos) {
+  ThrowArgError(op, subCode, std::vector<Value>(args.begin(), args.end()), pos);
+}
+
 Value ApplyBinary(BinOp op, const Value& a, const Value& b, bool exact) {
   auto fail = [&]() -> Value { ThrowArgError(BinOpText(op), SubCode(op), {a, b}, 0); };
   switch (op) {

@@ -35,6 +35,18 @@ class TRecordSource {
   // value (EmptyFieldValue).
   virtual Value FieldGet(int pos) = 0;
 
+  // The stored bytes of field `pos` in the current record and the field's stored type letter, for an
+  // evaluator that reads a date or a number without building a value. False where the source keeps no
+  // such bytes, at EOF and for a field that holds NULL: the caller then uses FieldGet.
+  virtual bool FieldBytes(int pos, std::string_view& bytes, char& type) {
+    (void)pos, (void)bytes, (void)type;
+    return false;
+  }
+  // Nonzero and the same for as long as the fields keep their positions (one open of one table): a
+  // compiled expression trusts the positions it looked up while the stamp stays. 0: no such promise,
+  // positions are checked by name on every evaluation.
+  virtual uint64_t LayoutStamp() const { return 0; }
+
   virtual int64_t RecNo() const = 0;    // current record number (LASTREC()+1 at EOF)
   virtual int64_t LastRec() const = 0;  // physical record count
   virtual bool Deleted() const = 0;     // current record marked deleted

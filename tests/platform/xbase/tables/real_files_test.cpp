@@ -2,11 +2,14 @@
 // two fields of one name.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/xbase/dbf_bulk.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/expr.h"
 #include "platform/xbase/error.h"
 #include "table_test_util.h"
 
@@ -108,6 +111,69 @@ TEST(RealFiles, DuplicateFieldNamesReadByPosition) {
   EXPECT_EQ(a->FieldGet(2).Num(), 2);
   DbCopyTo(*a, dir / "DUP.TXT", {}, TScope::All(), TTextOptions::Delimited());
   EXPECT_EQ(kvtest::ReadFile(dir / "DUP.TXT"), "1,2\r\n10,20\r\n\x1a");
+}
+
+// The plain forms of a stored number are read by hand; every form reads as the nearest double to its
+// text, as from_chars reads it (16 digits and more, exponents and signs go to from_chars itself).
+TEST(RealFiles, StoredNumbersReadAsTheNearestDouble) {
+  const char* texts[] = {"0.1",     "-0.00",        "12.50",          "  -250.00 ", "999999999999999", "9999999999999999",
+                         "0.000001", "123456.789012", "-1234567890.12345", "1.",      "-.5",             "7",
+                         "+3.25",   "1E3",          "12.5.1",         "-",         "",                "   "};
+  for (const char* t : texts) {
+    std::string s(t);
+    std::string trimmed = s.substr(0, s.find_last_not_of(' ') + 1);
+    trimmed = trimmed.substr(std::min(trimmed.size(), trimmed.find_first_not_of(' ')));
+    double want = 0;
+    const char* b = trimmed.data() + (!trimmed.empty() && trimmed[0] == '+');
+    if (std::from_chars(b, trimmed.data() + trimmed.size(), want).ec != std::errc()) want = 0;
+    const double got = ParseNumberField(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << t << "' " << got << " " << want;
+  }
+}
+
+// Conditions over stored dates and numbers give what the values give: valid dates by their parts,
+// blank and impossible dates as the empty date, numbers in any stored form; and after the area opens
+// another table with the fields elsewhere, the names find them again.
+TEST(RealFiles, ConditionsReadStoredFieldsAsTheirValues) {
+  TempDir dir;
+  DbCreate(dir / "D.DBF", {{"BORN", 'D', 8, 0}, {"AMT", 'N', 8, 2}}, "DBFNTX");
+  PutRecords(dir / "D.DBF", {"19700101   12.50", "19691231   -0.00", "             1E3", "20230230 1000.00",
+                             "2024022x    0.50", "20000229    7.25"});
+  DbCreate(dir / "E.DBF", {{"AMT", 'N', 8, 2}, {"X", 'C', 3, 0}, {"BORN", 'D', 8, 0}}, "DBFNTX");
+  PutRecords(dir / "E.DBF", {"   11.00abc19800315"});
+  struct Case {
+    const char* expr;
+    std::vector<bool> want;  // per record of D.DBF
+  } cases[] = {
+      {"YEAR(BORN) >= 1970", {true, false, false, false, false, true}},
+      {"MONTH(BORN) = 2 .OR. DAY(BORN) = 31", {false, true, false, false, false, true}},
+      {"YEAR(BORN) = 0", {false, false, true, true, true, false}},
+      {"AMT > 10 .AND. !(AMT = 1000)", {true, false, false, false, false, false}},
+      {"AMT = 1000 .OR. AMT < 0 .OR. AMT = 0.5", {false, false, true, true, true, false}},
+      {"-AMT <= -7.25", {true, false, true, true, false, true}},
+  };
+  TWorkAreas areas;
+  areas.Use(dir / "D.DBF", "", true, true, true, "DBFNTX");
+  TWorkArea* a = areas.Current();
+  for (const Case& c : cases) {
+    TExpr e = a->Compile(c.expr);
+    std::vector<bool> fast, plain;
+    for (a->GoTop(); !a->Eof(); a->Skip(1)) {
+      fast.push_back(e.EvalBool());
+      plain.push_back(e.Eval().Bool());
+    }
+    EXPECT_EQ(fast, c.want) << c.expr;
+    EXPECT_EQ(plain, c.want) << c.expr;
+    a->GoTo(0);  // the phantom record: empty values
+    EXPECT_EQ(e.EvalBool(), e.Eval().Bool()) << c.expr;
+  }
+  TExpr e = a->Compile("YEAR(BORN) + AMT > 1990");
+  a->GoTop();
+  EXPECT_FALSE(e.EvalBool());
+  areas.CloseArea(a->Number());
+  areas.Use(dir / "E.DBF", "D", true, true, true, "DBFNTX");
+  areas.Current()->GoTop();
+  EXPECT_TRUE(e.EvalBool());  // 1980 + 11
 }
 
 }  // namespace
