@@ -3,13 +3,16 @@
 //   .xlsx export (DBF2SHEET) against a C loop that reads the records in blocks and writes the same cells
 //     with libxlsxwriter in constant-memory mode            goal <= 1.5 x
 //   CSV export (COPYTXT) against a C loop writing the same text   goal <= 2 x
+//   `kvdbf dump` against the C loop that dumps the same CSV, each in a fresh process   goal <= 3 x
 //   CSV import (CSV2DBF) of a million lines against `kvdbf load` of the same lines into a table of the
 //     same structure                                               goal <= 2 x
 // Peak memory (maxrss) is printed after the 100,000-record and the 1,000,000-record exports and imports:
 // flat in the row count means the two agree.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_side.h"
 #include "bench/xbase_tables/million_table.h"
 #include "data/transfer/export.h"
 #include "data/transfer/import.h"
@@ -186,6 +190,85 @@ void BM_CsvExportVsC(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_CsvExportVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The C floor of `kvdbf dump`: blocks of records in, one 1 MB output buffer written with write(2), the
+// header line of names, then per live record C trimmed of trailing blanks (quoted when it holds a comma or
+// a quote), N trimmed of leading blanks, D as stored, L as T or F.
+void CFloorDump(const std::string& out) {
+  int ofd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  static char obuf[(1u << 20) + 4096];
+  size_t olen = 0;
+  auto flush = [&] {
+    if (::write(ofd, obuf, olen) != static_cast<ssize_t>(olen)) std::abort();
+    olen = 0;
+  };
+  std::memcpy(obuf, "NAME,AMT,BORN,OK\n", 17);
+  olen = 17;
+  CFloorRecords([&](const char* rec) {
+    if (rec[0] == '*') return;
+    if (olen + 64 > (1u << 20)) flush();
+    char* o = obuf + olen;
+    const char *p = rec + 1, *e = rec + 11;
+    while (e > p && e[-1] == ' ') --e;
+    if (std::memchr(p, ',', e - p) || std::memchr(p, '"', e - p)) {
+      *o++ = '"';
+      for (; p < e; ++p) {
+        if (*p == '"') *o++ = '"';
+        *o++ = *p;
+      }
+      *o++ = '"';
+    } else {
+      std::memcpy(o, p, e - p);
+      o += e - p;
+    }
+    *o++ = ',';
+    p = rec + 11;
+    e = rec + 21;
+    while (p < e && *p == ' ') ++p;
+    std::memcpy(o, p, e - p);
+    o += e - p;
+    *o++ = ',';
+    if (rec[21] != ' ') {
+      std::memcpy(o, rec + 21, 8);
+      o += 8;
+    }
+    *o++ = ',';
+    *o++ = rec[29] == 'T' || rec[29] == 't' || rec[29] == 'Y' || rec[29] == 'y' ? 'T' : 'F';
+    *o++ = '\n';
+    olen = static_cast<size_t>(o - obuf);
+  });
+  flush();
+  ::close(ofd);
+}
+
+void KvdbfDump(const std::string& out) {
+  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf", table = TablePath();
+  char* argv[] = {const_cast<char*>(kvdbf.c_str()), const_cast<char*>("dump"), const_cast<char*>(table.c_str()), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, kvdbf.c_str(), &fa, nullptr, argv, environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (status != 0) std::abort();
+}
+
+kvbench::TSide dumpSides[] = {
+    {"dump_floor", [] { CFloorDump(Scratch().dir + "/floor_dump.csv"); }},
+    {"dump_kvdbf", [] { KvdbfDump(Scratch().dir + "/kvdbf_dump.csv"); }},
+};
+
+// `kvdbf dump` of the table against its C floor, each in a fresh process (the tool's start counted).
+//   goal: <= 3 x the floor
+void BM_KvdbfDumpVsC(benchmark::State& state) {
+  EnsureTable();
+  for (auto _ : state)
+    kvbench::PrintFreshRatio("kvdbf_dump_vs_c", kvbench::RunFresh("dump_kvdbf", Scratch().dir), kvbench::RunFresh("dump_floor", Scratch().dir));
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_KvdbfDumpVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A CSV of `lines` records the way a user's file looks: NAME,AMT,BORN,OK.
 std::string MakeCsv(int64_t lines) {

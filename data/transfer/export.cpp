@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "common/globals.h"
 #include "common/lang.h"
@@ -12,6 +14,7 @@
 #include "platform/sys/paths.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_bulk.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_file.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/scratch_files.h"
@@ -65,6 +68,63 @@ TExportResult CopyTo(xb::TWorkArea& area, const std::string& cFile, const TMeter
   }
 }
 
+// A number field's stored text when it is exactly what NSTR gives for its value: [-]digits[.digits]
+// without leading zeros, with the field's decimals and at most 15 digits (so that the value prints back
+// the same), and no negative zero.
+bool PrintsAsStored(std::string_view t, int dec) {
+  size_t i = t.size() && t[0] == '-' ? 1 : 0;
+  const size_t intAt = i;
+  bool nonZero = false;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') nonZero |= t[i++] != '0';
+  const size_t intLen = i - intAt;
+  if (intLen == 0 || (intLen > 1 && t[intAt] == '0')) return false;
+  if (dec > 0) {
+    if (i == t.size() || t[i] != '.') return false;
+    const size_t fracAt = ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') nonZero |= t[i++] != '0';
+    if (i - fracAt != static_cast<size_t>(dec)) return false;
+  }
+  return i == t.size() && intLen + static_cast<size_t>(dec) <= 15 && (intAt == 0 || nonZero);
+}
+
+// A cell of the text export written from the record's stored bytes where they already are its text:
+// character fields, numbers stored as they print, logicals. False: the caller formats the field's value
+// (memos, dates, NULL-able fields and the rest).
+bool StoredCell(std::string& buf, const xb::TFieldDesc& d, const char* rec, bool csv) {
+  if (d.nullBit >= 0) return false;
+  std::string_view t(rec + d.offset, d.len);
+  switch (d.type) {
+    case 'C': {
+      while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      buf.push_back('"');
+      if (t.find('"') == std::string_view::npos) {
+        buf.append(t);
+      } else {
+        for (char c : t) {
+          if (c == '"') buf.push_back('"');
+          buf.push_back(c);
+        }
+      }
+      buf.push_back('"');
+      return true;
+    }
+    case 'N':
+    case 'F': {
+      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      if (!PrintsAsStored(t, d.dec)) return false;
+      if (csv && xb::ParseNumberField(reinterpret_cast<const uint8_t*>(t.data()), t.size()) == kv::shell::SYS_MIS) return true;
+      buf.append(t);
+      return true;
+    }
+    case 'L':
+      buf += t[0] && std::strchr("TtYy", t[0]) ? "\"Y\"" : "\"N\"";
+      return true;
+    default:
+      return false;
+  }
+}
+
 TExportResult Done(int64_t n) {
   TExportResult r;
   r.ok = true;
@@ -111,8 +171,10 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
   int64_t count = 0;
   try {
     for (area.GoTop(); !area.Eof() && ok; area.Skip(1)) {
+      const char* rec = reinterpret_cast<const char*>(area.RecordBuffer().data());
       for (int i = 1; i <= n; ++i) {
         if (i > 1) buf.push_back(sep);
+        if (StoredCell(buf, area.FieldDescAt(i), rec, nKind == kTextCsv)) continue;
         const xb::Value v = area.FieldGet(i);
         switch (info[static_cast<size_t>(i - 1)].type) {
           case 'N': case 'F': case 'I': case 'Y': case 'B':

@@ -1,4 +1,5 @@
 // kvdbf's table commands: create, load (CSV in) and dump (CSV out).
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -164,7 +165,50 @@ int Load(const std::vector<std::string>& argv) {
   return 0;
 }
 
+// One cell as CSV (see CsvField), appended: plain ASCII text goes straight from the record's bytes, and
+// only text with a byte above 0x7F is converted from CP949.
+void AppendCsvCell(std::string& out, std::string_view cell) {
+  bool ascii = true, quote = !cell.empty() && (cell.front() == ' ' || cell.back() == ' ');
+  for (char c : cell) {
+    ascii &= static_cast<unsigned char>(c) < 0x80;
+    quote |= c == ',' || c == '"' || c == '\r' || c == '\n';
+  }
+  if (!ascii) {
+    out += CsvField(Cp949ToUtf8(cell));
+    return;
+  }
+  if (!quote) {
+    out.append(cell);
+    return;
+  }
+  out.push_back('"');
+  for (char c : cell) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+std::string_view Trimmed(std::string_view s, bool leading) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  while (leading && !s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return s;
+}
+
+// A stored date of eight digits that names a real day (what DTOS gives back for it).
+bool PlainDate(std::string_view b) {
+  if (b.size() != 8) return false;
+  for (char c : b)
+    if (c < '0' || c > '9') return false;
+  const int y = (b[0] - '0') * 1000 + (b[1] - '0') * 100 + (b[2] - '0') * 10 + (b[3] - '0');
+  const int m = (b[4] - '0') * 10 + (b[5] - '0'), d = (b[6] - '0') * 10 + (b[7] - '0');
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
+}
+
 // kvdbf dump FILE.DBF [--for EXPR] [--deleted] [--order INDEXFILE[:TAG]]
+// Cells come from the record's stored bytes where the bytes are the text (character, number, date and
+// logical fields that cannot hold NULL); memos and the other types go through their values.
 int Dump(const std::vector<std::string>& argv) {
   TArgs a = ParseArgs(argv, {"--for", "--order"});
   if (a.positional.size() != 1) throw TFail("usage: dump FILE.DBF [--for EXPR] [--deleted] [--order INDEXFILE[:TAG]]");
@@ -176,42 +220,65 @@ int Dump(const std::vector<std::string>& argv) {
   if (a.Has("--order")) UseOrder(*wa, kv::sys::SystemName(a.Get("--order")));
   std::optional<TExpr> cond;
   if (a.Has("--for")) cond.emplace(wa->Compile(Utf8ToCp949(a.Get("--for")), false));
-  auto st = wa->Struct();
+  const int n = wa->FieldCount();
+  std::vector<const TFieldDesc*> desc;
+  std::vector<FieldInfo> info;
   std::string out;
+  out.reserve(1u << 20);
   if (withDeleted) out += "_DELETED,";
-  for (size_t i = 0; i < st.size(); ++i) out += (i ? "," : "") + CsvField(Cp949ToUtf8(st[i].name));
+  for (int i = 1; i <= n; ++i) {
+    desc.push_back(&wa->FieldDescAt(i));
+    info.push_back(wa->FieldInfoAt(i));
+    out += (i > 1 ? "," : "") + CsvField(Cp949ToUtf8(wa->FieldName(i)));
+  }
   out += "\n";
-  std::cout << out;
+  auto flush = [&] {
+    std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+    out.clear();
+  };
   for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) {
     if (cond && !cond->EvalBool()) continue;
-    out.clear();
+    const char* rec = reinterpret_cast<const char*>(wa->RecordBuffer().data());
     if (withDeleted) out += wa->Deleted() ? "T," : "F,";
-    for (size_t i = 0; i < st.size(); ++i) {
-      if (i) out += ",";
-      Value v = wa->FieldGet(static_cast<int>(i + 1));
-      FieldInfo fi = wa->FieldInfoAt(static_cast<int>(i + 1));
+    for (int i = 0; i < n; ++i) {
+      if (i) out.push_back(',');
+      const TFieldDesc& d = *desc[static_cast<size_t>(i)];
+      const std::string_view bytes(rec + d.offset, d.len);
+      if (d.nullBit < 0) {
+        if (d.type == 'C') {
+          AppendCsvCell(out, Trimmed(bytes, false));
+          continue;
+        }
+        if (d.type == 'N' || d.type == 'F') {  // as stored: a never-assigned (blank) number stays empty
+          AppendCsvCell(out, Trimmed(bytes, true));
+          continue;
+        }
+        if (d.type == 'D' && PlainDate(bytes)) {
+          out.append(bytes);
+          continue;
+        }
+        if (d.type == 'L') {
+          out.push_back(bytes[0] && std::strchr("TtYy", bytes[0]) ? 'T' : 'F');
+          continue;
+        }
+      }
+      const Value v = wa->FieldGet(i + 1);
+      const FieldInfo& fi = info[static_cast<size_t>(i)];
       std::string cell;
       switch (fi.type) {
         case 'C': cell = TRIM(v.Str()); break;
         case 'M': cell = v.Str(); break;
-        case 'N': {
-          // As the table stores it: a never-assigned (blank) number stays empty.
-          const TFieldDesc* d = &wa->FieldDescAt(static_cast<int>(i + 1));
-          if (d->type == 'N' || d->type == 'F')
-            cell = ALLTRIM(std::string(reinterpret_cast<const char*>(wa->RecordBuffer().data() + d->offset), d->len));
-          else
-            cell = v.IsNil() ? std::string() : ALLTRIM(FormatNum(v.Num(), fi.len, fi.dec));
-          break;
-        }
+        case 'N': cell = v.IsNil() ? std::string() : ALLTRIM(FormatNum(v.Num(), fi.len, fi.dec)); break;
         case 'D': cell = TRIM(DTOS(v)); break;
         case 'L': cell = v.IsNil() ? "" : (v.Bool() ? "T" : "F"); break;
         default: break;
       }
       out += CsvField(Cp949ToUtf8(cell));
     }
-    out += "\n";
-    std::cout << out;
+    out.push_back('\n');
+    if (out.size() > (1u << 20) - 4096) flush();
   }
+  flush();
   return 0;
 }
 

@@ -128,6 +128,27 @@ TEST_F(Kvdbf, DumpShowsBytesThatAreNoCharacterAsQuestionMarks) {
   EXPECT_EQ(r.out, "NAME,AGE\nab??,1\n??,2\n");
 }
 
+// Stored forms other writers leave: a number with a plus sign or an exponent shows as stored, an
+// impossible or broken date as empty, a logical '?' as F and 'y' as T; text with a comma, a quote or a
+// leading blank is quoted.
+TEST_F(Kvdbf, DumpShowsStoredFormsAsTheirValues) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:6,AMT:N:6:1,BORN:D,OK:L"}).code, 0);
+  Write("in.csv", "NAME,AMT,BORN,OK\na,1,,T\nb,2,,T\nc,3,,T\n");
+  ASSERT_EQ(Run({"load", P("T.DBF"), P("in.csv")}).code, 0);
+  std::string bytes;
+  {
+    std::ifstream in(P("T.DBF"), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const char* records[] = {" a,b   +12.520230230?", "x\"y      1E32024 101y", "plain       20000229T"};
+  for (size_t i = 0; i < 3; ++i) bytes.replace(header + i * 22 + 1, 21, records[i]);
+  Write("T.DBF", bytes);
+  TRun r = Run({"dump", P("T.DBF")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "NAME,AMT,BORN,OK\n\" a,b\",+12.5,,F\n\"x\"\"y\",1E3,,T\nplain,,20000229,T\n");
+}
+
 // Text that is not UTF-8 (or that CP949 cannot hold) is refused with its line, and nothing is stored.
 TEST_F(Kvdbf, LoadReportsTextItCannotStoreWithItsLine) {
   ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:8,AGE:N:3"}).code, 0);

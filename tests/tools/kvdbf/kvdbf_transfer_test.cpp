@@ -70,6 +70,21 @@ TEST_F(KvdbfTransfer, DelimitedTextExportsAreByteExact) {
   }
 }
 
+// Numbers another writer stored in other forms print as their values do (the field's decimals).
+TEST_F(KvdbfTransfer, CsvExportPrintsStoredNumbersAsValues) {
+  MakeTable();
+  std::string bytes = Slurp(P("t.dbf"));
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const size_t record = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  const char* scores[] = {"  12.5", "012.50", "   1E2"};  // SCORE N(6,2) at offset 14
+  for (size_t i = 0; i < 3; ++i) bytes.replace(header + i * record + 14, 6, scores[i]);
+  std::ofstream(P("t.dbf"), std::ios::binary) << bytes;
+  ASSERT_EQ(Run({"export", P("t.dbf"), P("o.csv")}).code, 0);
+  EXPECT_EQ(Slurp(P("o.csv")), "\"NAME\",\"AGE\",\"SCORE\",\"BORN\",\"OK\",\"NOTE\"\r\n\"" + kv::sys::KO("김철수") +
+                                   "\",30,12.50,\"01-01-00\",\"Y\",\" \"\r\n\"Lee, \"\"J\"\"\",,12.50,\" \",\"N\",\" \"\r\n"
+                                   "\"A B\",7,100.00,\"12-31-99\",\"Y\",\" \"\r\n");
+}
+
 TEST_F(KvdbfTransfer, SpreadsheetExportsReadBackInIndependentReaders) {
   MakeTable();
   ASSERT_EQ(Run({"export", P("t.dbf"), P("o.xls")}).code, 0);
