@@ -3,8 +3,10 @@
 // the fastest of each counts. Prints `ratio NAME X.XX` (ours / floor) and a few plain figures.
 //   goals: build <= 2.5 x loading the keys and sorting them (NTX and CDX), at most 64 bytes a key of
 //          memory beyond the table, per-key time / log2(n) flat from 100k to 4M; open with the index
-//          and first seek under 10 ms; a random seek <= 3 x a binary search over the sorted keys;
-//          record-at-a-time appends keeping an NTX and a CDX order <= 3 x loading then building.
+//          and first seek under 10 ms; a random seek (hits and misses, SET DELETED ON) <= 3 x a binary search over
+//          the sorted keys, and in shared use <= 3 x exclusive use;
+//          record-at-a-time appends keeping an NTX and a CDX order <= 3 x loading then building, and in
+//          shared use <= 5 x exclusive use.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -24,9 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_side.h"
 #include "bench/xbase_tables/million_table.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/settings.h"
 
 using namespace kv::xbase;
 
@@ -182,19 +186,29 @@ void BM_BuildAgainstLoadAndSort(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildAgainstLoadAndSort)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Each size is built in a fresh process: a process that has already built and freed the smaller ones
+// would hand the largest build warm memory.
+kvbench::TSide growthSides[] = {
+    {"build_ntx_100000", [] { Build(Table(100000), IndexFormat::Ntx, BagOf(100000, IndexFormat::Ntx)); }},
+    {"build_ntx_1000000", [] { Build(Table(1000000), IndexFormat::Ntx, BagOf(1000000, IndexFormat::Ntx)); }},
+    {"build_ntx_4000000", [] { Build(Table(4000000), IndexFormat::Ntx, BagOf(4000000, IndexFormat::Ntx)); }},
+    {"build_cdx_100000", [] { Build(Table(100000), IndexFormat::Cdx, BagOf(100000, IndexFormat::Cdx)); }},
+    {"build_cdx_1000000", [] { Build(Table(1000000), IndexFormat::Cdx, BagOf(1000000, IndexFormat::Cdx)); }},
+    {"build_cdx_4000000", [] { Build(Table(4000000), IndexFormat::Cdx, BagOf(4000000, IndexFormat::Cdx)); }},
+};
+
 void BM_BuildGrowth(benchmark::State& state) {
   for (auto _ : state) {
-    for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+    for (const char* fmt : {"ntx", "cdx"}) {
       double first = 0;
       for (int64_t n : {100000, 1000000, 4000000}) {
         EnsureKeys(n);
-        double t = Fastest({[&] { Build(Table(n), f, BagOf(n, f)); }})[0];
+        double t = kvbench::RunFresh(std::string("build_") + fmt + "_" + std::to_string(n), Dir()).cpu;
         double perKeyLog = t / static_cast<double>(n) / std::log2(static_cast<double>(n));
         if (!first) first = perKeyLog;
-        std::printf("  build %s %lld keys: %.1f ms, %.3f us a key\n", f == IndexFormat::Cdx ? "cdx" : "ntx",
-                    static_cast<long long>(n), t * 1e3, t * 1e6 / static_cast<double>(n));
-        if (n == 4000000)
-          std::printf("ratio index_build_nlogn_%s %.2f\n", f == IndexFormat::Cdx ? "cdx" : "ntx", perKeyLog / first);
+        std::printf("  build %s %lld keys: %.1f ms CPU, %.3f us a key\n", fmt, static_cast<long long>(n), t * 1e3,
+                    t * 1e6 / static_cast<double>(n));
+        if (n == 4000000) std::printf("ratio index_build_nlogn_%s %.2f\n", fmt, perKeyLog / first);
       }
     }
   }
@@ -227,6 +241,9 @@ void BM_OpenAndFirstSeek(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndFirstSeek)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Random seeks with SET DELETED ON, half of them for keys the table has and half for keys it lacks, in
+// exclusive and in shared use, against std::lower_bound over the sorted keys.
+//   goals: exclusive <= 3 x the binary search; shared <= 3 x exclusive
 void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
   const int64_t n = 1000000;
   constexpr int kSeeks = 200000;
@@ -236,21 +253,33 @@ void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
   std::mt19937 rng(42);
   for (int i = 0; i < kSeeks; ++i) {
     char k[10];
-    KeyOf(rng() % static_cast<uint64_t>(n), k);
+    if (i % 2) {
+      KeyOf(rng() % static_cast<uint64_t>(n), k);
+    } else {
+      for (char& c : k) c = static_cast<char>('A' + rng() % 26);  // almost surely absent
+    }
     probes.emplace_back(k, 10);
   }
+  Settings().deleted = true;
   for (auto _ : state) {
     for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
       if (!std::filesystem::exists(BagOf(n, f))) Build(Table(n), f, BagOf(n, f));
-      TWorkAreas areas;
-      areas.Use(Table(n), "", true, false, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
-      TWorkArea& wa = *areas.Current();
-      OrdListAdd(wa, BagOf(n, f));
       std::vector<Value> values;
       for (const std::string& p : probes) values.push_back(Value::Char(p));
       int64_t hits = 0;
+      auto open = [&](TWorkAreas& areas, bool shared) {
+        areas.Use(Table(n), "", true, shared, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
+        OrdListAdd(*areas.Current(), BagOf(n, f));
+        return areas.Current();
+      };
+      TWorkAreas ex, sh;
+      TWorkArea* exclusive = open(ex, false);
+      TWorkArea* shared = open(sh, true);
       std::vector<double> t = Fastest({[&] {
-                                         for (const Value& v : values) hits += wa.Seek(v) ? 1 : 0;
+                                         for (const Value& v : values) hits += exclusive->Seek(v) ? 1 : 0;
+                                       },
+                                       [&] {
+                                         for (const Value& v : values) hits += shared->Seek(v) ? 1 : 0;
                                        },
                                        [&] {
                                          for (const std::string& p : probes) {
@@ -261,9 +290,14 @@ void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
                                          }
                                        }});
       benchmark::DoNotOptimize(hits);
-      PrintRatio(std::string("index_random_seek_") + (f == IndexFormat::Cdx ? "cdx" : "ntx"), t[0], t[1]);
+      const std::string fmt = f == IndexFormat::Cdx ? "cdx" : "ntx";
+      PrintRatio("index_random_seek_" + fmt, t[0], t[2]);
+      PrintRatio("index_random_seek_shared_vs_exclusive_" + fmt, t[1], t[0]);
+      std::printf("  (%.2f us a seek exclusive, %.2f us shared, %.2f us a binary search)\n", t[0] * 1e6 / kSeeks,
+                  t[1] * 1e6 / kSeeks, t[2] * 1e6 / kSeeks);
     }
   }
+  Settings().deleted = false;
 }
 BENCHMARK(BM_RandomSeekAgainstBinarySearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -314,11 +348,13 @@ void BM_AppendsKeepingOrders(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendsKeepingOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// goal: shared <= 5 x exclusive
 void BM_AppendsKeepingOrdersShared(benchmark::State& state) {
-  const int64_t n = 1000000;
+  const int64_t n = 200000;
   for (auto _ : state) {
-    double s = Once([&] { AppendKeeping(n, true, true); });
-    std::printf("append_1m_ntx_cdx_shared_ms %.0f\n", s * 1e3);
+    std::vector<double> t = Fastest({[&] { AppendKeeping(n, true, true); }, [&] { AppendKeeping(n, false, true); }}, 2);
+    std::printf("append_200k_ntx_cdx_shared_ms %.0f\n", t[0] * 1e3);
+    PrintRatio("append_shared_vs_exclusive", t[0], t[1]);
   }
 }
 BENCHMARK(BM_AppendsKeepingOrdersShared)->Iterations(1)->Unit(benchmark::kMillisecond);

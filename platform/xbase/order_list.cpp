@@ -206,6 +206,11 @@ struct TBagData {
   uint64_t version = 0;  // goes up when an order is added or replaced
   uint64_t foreignSeen = 0;
   bool writing = false;  // inside a BeforeWrite ... AfterChange section of some list
+  // The table's record count and the order set (version) for which every order was last seen to account
+  // for all records: in shared use nobody removes records and a rebuild covers at least as many, so while
+  // the count stays the orders need no look under the lock to know they are not behind.
+  uint32_t caughtUpCount = 0;
+  uint64_t caughtUpVersion = ~0ull;
 
   // Places every order's deferred keys.
   void PlacePending() {
@@ -1192,13 +1197,19 @@ class TIndexOrderList final : public TOrderList {
     uint32_t n = static_cast<uint32_t>(wa_.LastRec());
     for (TBagData* b : Sorted()) {
       PlaceAll(*b);
+      if (b->caughtUpCount == n && b->caughtUpVersion == b->version) continue;
       bool behind = false;
       {
         TReadSection rs(*b->file);
         Fresh(*b);
         for (auto& o : b->orders) behind |= o->store->Records() < n;
       }
-      if (!behind || b->file->ReadOnly()) continue;
+      if (!behind) {
+        b->caughtUpCount = n;
+        b->caughtUpVersion = b->version;
+        continue;
+      }
+      if (b->file->ReadOnly()) continue;
       std::vector<TOrder*> views;
       for (auto& bag : bags_)
         if (bag->d.get() == b)
@@ -1222,6 +1233,8 @@ class TIndexOrderList final : public TOrderList {
         b->file->EndWrite([b] {
           for (auto& o : b->orders) o->store->Finish();
         });
+        b->caughtUpCount = n;
+        b->caughtUpVersion = b->version;
       } catch (...) {
         b->file->AbandonWrite(false);
         wa_.GoTo(saved);
