@@ -41,8 +41,9 @@ std::string& RememberedFile() {
   return s;
 }
 
-// The text of the chosen result into the text control, from its first line.
-void ShowSelected(TLogViewer& v) {
+}  // namespace
+
+void OBRWCHANGE(TLogViewer& v) {
   const long long n = v.nSelected();
   const std::string text =
       n >= 1 && n <= static_cast<long long>(v.aEntries.size()) ? v.aEntries[static_cast<std::size_t>(n - 1)].cText : "";
@@ -55,6 +56,8 @@ void ShowSelected(TLogViewer& v) {
     win::InvalidateRect(h, nullptr, true);
   }
 }
+
+namespace {
 
 // Moves the text control to a line: the caret at its start and the line scrolled into view.
 void GoTextLine(TLogViewer& v, int nLine) {
@@ -81,28 +84,7 @@ void OpenFind(TLogViewer& v) {
     d->aTexts.insert(d->aTexts.end(), {{1, "&Find"}, {201, "&Next"}, {2, "E&xit"}});
   d->bCommand = [&v](TResDialog& dlg, int id, int code) {
     if (code != 0 || (id != 1 && id != 201)) return false;
-    const std::string text = kv::xbase::ALLTRIM(dlg.Text(101));
-    // The viewer takes the focus back when the search dialog closes.
-    auto close = [&v, &dlg] {
-      dlg.End(2);
-      if (v.oDlg && v.oDlg->hWnd) win::SetActiveWindow(v.oDlg->hWnd);
-      if (HWND h = v.hText()) win::SetFocus(h);
-    };
-    if (text.empty()) {
-      close();
-      return true;
-    }
-    const int from = id == 1 ? 0 : v.CurrentTextLine() + 1;
-    const int found = SEARCHLINE(v.aLines, text, from);
-    if (found < 0) {
-      win::MessageBox(0, SETLANG("문자열이 검색되지 않습니다.", "Searched string not found"), "",
-                      win::MB_OK | win::MB_ICONSTOP);
-      close();
-      return true;
-    }
-    GoTextLine(v, found);
-    dlg.Enable(201, true);
-    win::SetFocus(v.hText());
+    SEARCHTEXT(v, dlg.Text(101), id == 1, dlg);
     return true;
   };
   v.oFind = d;
@@ -120,6 +102,65 @@ int TLogViewer::CurrentTextLine() const {
 }
 
 TLogViewer* ACTIVELOGVIEWER() { return Active(); }
+
+void SEARCHTEXT(TLogViewer& v, const std::string& cText, bool lFromTop, TResDialog& oFind) {
+  const std::string text = kv::xbase::ALLTRIM(cText);
+  // The viewer takes the focus back when the search dialog closes.
+  auto close = [&v, &oFind] {
+    oFind.End(2);
+    if (v.oDlg && v.oDlg->hWnd) win::SetActiveWindow(v.oDlg->hWnd);
+    if (HWND h = v.hText()) win::SetFocus(h);
+  };
+  if (text.empty()) {
+    close();
+    return;
+  }
+  const int found = SEARCHLINE(v.aLines, text, lFromTop ? 0 : v.CurrentTextLine() + 1);
+  if (found < 0) {
+    win::MessageBox(0, SETLANG("문자열이 검색되지 않습니다.", "Searched string not found"), "", win::MB_OK | win::MB_ICONSTOP);
+    close();
+    return;
+  }
+  GoTextLine(v, found);
+  oFind.Enable(201, true);
+  win::SetFocus(v.hText());
+}
+
+bool FINDTEXT(TLogViewer& v, int nKey, bool lForce) {
+  if (!lForce && !(nKey == 'F' && win::GetKeyState(win::VK_CONTROL) < 0)) return false;
+  OpenFind(v);
+  return true;
+}
+
+void REDBROWSE(TLogViewer& v, const std::shared_ptr<cls::TDialog>& oOwner, const win::RECT& rc,
+               const std::shared_ptr<cls::TFont>& oFont) {
+  kv::controls::TCBrowse::Args a;
+  a.oWnd = oOwner;
+  a.lPixel = true;
+  a.nRow = rc.top, a.nCol = rc.left, a.nWidth = rc.right - rc.left, a.nHeight = rc.bottom - rc.top;
+  a.oFont = oFont;
+  a.cAlias = "ARRAY";
+  a.bChange = [&v](kv::controls::TWBrowse&) { OBRWCHANGE(v); };
+  v.oBrw = kv::controls::TCBrowse::New(a);
+  v.oBrw->nId = 301;
+  kv::controls::TCColumn::Args c;
+  c.cHeading = "Title";
+  c.nWidth = a.nWidth;
+  auto col = kv::controls::TCColumn::New(c);
+  col->bData = [&v](const Value*) -> Value {
+    const long long at = v.oBrw ? v.oBrw->nAt : 0;
+    if (at < 1 || at > static_cast<long long>(v.aEntries.size())) return Value::Char("");
+    return Value::Char(v.aEntries[static_cast<std::size_t>(at - 1)].cTitle);
+  };
+  v.oBrw->AddColumn(col);
+  v.oBrw->SetArray(std::vector<std::vector<Value>>(v.aEntries.size()));
+  v.oBrw->Create();
+  OBRWCHANGE(v);
+}
+
+void CHANGEBUTTON(TLogViewer& v, int nTab) {
+  if (v.oPages && nTab >= 1 && nTab <= static_cast<int>(v.oPages->aDialogs.size())) v.oPages->SetOption(nTab);
+}
 
 int SEARCHLINE(const std::vector<std::string>& aLines, const std::string& cText, int nFrom) {
   const std::string want = kv::xbase::ALLTRIM(cText);
@@ -163,7 +204,8 @@ void VIEWLOG(const std::string& cFile) {
   std::shared_ptr<kv::controls::Kv95HTab> tabs;
   std::shared_ptr<cls::TPages> pages;
   // The tab strip with its one tab, the tabs along the bottom.
-  tabs = kv::controls::Kv95HTab::Redefine(801, v.oDlg, {}, {}, {SETLANG("결과", "Statistics")});
+  tabs = kv::controls::Kv95HTab::Redefine(801, v.oDlg, {}, [&v](kv::controls::Kv95HTab& t) { CHANGEBUTTON(v, t.nOption); },
+                                          {SETLANG("결과", "Statistics")});
   v.oDlg->bFill = [&](TResDialog& dlg) {
     auto self = std::static_pointer_cast<cls::TDialog>(dlg.Self());
     // The page with the text, in the pages control.
@@ -176,49 +218,22 @@ void VIEWLOG(const std::string& cFile) {
     pa.oFont = oFont;
     v.oPage = cls::TDialog::New(pa);
     pages->AddPage(v.oPage);
+    v.oPages = pages;
     if (HWND h = v.hText()) {
       const win::RECT rc = v.oPage->GetCliRect();
       win::MoveWindow(h, 0, 0, rc.right - rc.left, rc.bottom - rc.top, true);
       auto text = cls::TMultiGet::ReDefine(101, nullptr, v.oPage, true);
       text->Initiate(v.oPage->hWnd);
       text->SetColor(0, 0xFFFFFF);
-      text->bKeyDown = [&v](int nKey, int) -> cls::Reply {
-        if (nKey == 'F' && win::GetKeyState(win::VK_CONTROL) < 0) {
-          OpenFind(v);
-          return cls::Reply::Num(0);
-        }
-        return cls::kNil;
-      };
+      text->bKeyDown = [&v](int nKey, int) -> cls::Reply { return FINDTEXT(v, nKey, false) ? cls::Reply::Num(0) : cls::kNil; };
     }
     // The title list.
-    const win::RECT lr = dlg.TakePlace(301);
-    kv::controls::TCBrowse::Args a;
-    a.oWnd = self;
-    a.lPixel = true;
-    a.nRow = lr.top, a.nCol = lr.left, a.nWidth = lr.right - lr.left, a.nHeight = lr.bottom - lr.top;
-    a.oFont = oFont;
-    a.cAlias = "ARRAY";
-    a.bChange = [&v](kv::controls::TWBrowse&) { ShowSelected(v); };
-    v.oBrw = kv::controls::TCBrowse::New(a);
-    v.oBrw->nId = 301;
-    kv::controls::TCColumn::Args c;
-    c.cHeading = "Title";
-    c.nWidth = a.nWidth;
-    auto col = kv::controls::TCColumn::New(c);
-    col->bData = [&v](const Value*) -> Value {
-      const long long at = v.oBrw ? v.oBrw->nAt : 0;
-      if (at < 1 || at > static_cast<long long>(v.aEntries.size())) return Value::Char("");
-      return Value::Char(v.aEntries[static_cast<std::size_t>(at - 1)].cTitle);
-    };
-    v.oBrw->AddColumn(col);
-    v.oBrw->SetArray(std::vector<std::vector<Value>>(v.aEntries.size()));
-    v.oBrw->Create();
-    ShowSelected(v);
+    REDBROWSE(v, self, dlg.TakePlace(301), oFont);
   };
   v.oDlg->bCommand = [&](TResDialog& dlg, int id, int code) {
     if (code != 0) return false;
     switch (id) {
-      case 103: OpenFind(v); return true;
+      case 103: FINDTEXT(v, 0, true); return true;
       case 104: {
         TPrintJob job;
         job.cSource = "log";
@@ -233,10 +248,10 @@ void VIEWLOG(const std::string& cFile) {
         if (v.oFind && v.oFind->hWnd) v.oFind->End(2);
         dlg.End(2);
         return true;
-      case 107: v.oBrw->GoTop(); ShowSelected(v); return true;
-      case 108: v.oBrw->GoUp(); ShowSelected(v); return true;
-      case 109: v.oBrw->GoDown(); ShowSelected(v); return true;
-      case 110: v.oBrw->GoBottom(); ShowSelected(v); return true;
+      case 107: v.oBrw->GoTop(); OBRWCHANGE(v); return true;
+      case 108: v.oBrw->GoUp(); OBRWCHANGE(v); return true;
+      case 109: v.oBrw->GoDown(); OBRWCHANGE(v); return true;
+      case 110: v.oBrw->GoBottom(); OBRWCHANGE(v); return true;
       default: return false;
     }
   };

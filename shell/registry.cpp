@@ -5,6 +5,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
+#include "data/dbwindow.h"
 
 namespace kv::shell {
 namespace {
@@ -108,6 +109,14 @@ void CLOSEACTWND() {
   auto& areas = kv::xbase::WorkAreas();
   if (int n = areas.AreaOf(self->cAlias)) areas.CloseArea(n);
   child->End();
+}
+
+void APPREC() {
+  if (auto o = GETOSELF(); o && !o->cAlias.empty()) kv::data::AppRec(*o);
+}
+
+void DELREC() {
+  if (auto o = GETOSELF(); o && !o->cAlias.empty() && o->oFriend) o->oFriend->DelRec();
 }
 
 }  // namespace kv::shell

@@ -37,6 +37,10 @@ int COUNTAREAS();
 std::optional<std::string> GETWNDDBF();
 // Every MDI child's caption from its eleventh character, trimmed: the tables shown in windows.
 std::vector<std::string> GETWNDLIST();
+// Edit > Append and Edit > Delete on the registered window: its AppRec and its grid's DelRec (nothing
+// without a registered window whose table is open).
+void APPREC();
+void DELREC();
 // File > Close: the registered window's grid is disabled, its work area closed and its window ended.
 void CLOSEACTWND();
 

@@ -11,6 +11,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
+#include "platform/xbase/strings.h"
 
 namespace kv::controls {
 
@@ -749,6 +750,71 @@ void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aVal
   }
   if (hFont) gdi::SelectObject(hDC, old);
   if (taken) win::ReleaseDC(hWnd, hDC);
+}
+
+void BRWGOBOTTOM(xbase::TWorkArea& wa, const Value& uValue) {
+  Value after = uValue;
+  if (uValue.IsChar() && !uValue.Str().empty()) {
+    std::string s = uValue.Str();
+    s.back() = static_cast<char>(static_cast<unsigned char>(s.back()) + 1);
+    after = Value::Char(s);
+  } else if (uValue.IsNum()) {
+    after = Value::Num(uValue.Num() + 1, uValue.Dec());
+  } else if (uValue.IsDate() && uValue.Julian() != 0) {
+    after = Value::Date(uValue.Julian() + 1);
+  }
+  wa.Seek(after, true);
+  wa.Skip(-1);
+}
+
+long long BRWGOTO(xbase::TWorkArea& wa, long long nSkip, const std::function<bool()>& bWhile) {
+  if (nSkip == 0) {
+    wa.Skip(0);
+    return 0;
+  }
+  const long long dir = nSkip < 0 ? -1 : 1;
+  long long moved = 0;
+  while (moved != nSkip && !wa.Eof() && !wa.Bof() && bWhile()) {
+    wa.Skip(dir);
+    moved += dir;
+  }
+  if (moved == 0) return 0;
+  if (wa.Eof() || !bWhile()) {
+    wa.Skip(-dir);
+    moved -= dir;
+  } else if (wa.Bof()) {
+    wa.GoTo(wa.RecNo());
+    moved -= dir;
+  }
+  return moved;
+}
+
+namespace {
+
+// uFrom <= v <= uTo as the xBase operators compare (texts without SET EXACT); other types never match.
+bool Between(const Value& v, const Value& lo, const Value& hi) {
+  auto cmp = [](const Value& a, const Value& b, int& out) {
+    if (a.IsText() && b.IsText()) out = xbase::StrCompare(a.Str(), b.Str(), false);
+    else if (a.IsNum() && b.IsNum()) out = a.Num() < b.Num() ? -1 : a.Num() > b.Num();
+    else if (a.IsDate() && b.IsDate()) out = a.Julian() < b.Julian() ? -1 : a.Julian() > b.Julian();
+    else if (a.IsLogical() && b.IsLogical()) out = static_cast<int>(a.Bool()) - static_cast<int>(b.Bool());
+    else return false;
+    return true;
+  };
+  int a = 0, b = 0;
+  return cmp(v, lo, a) && cmp(v, hi, b) && a >= 0 && b <= 0;
+}
+
+}  // namespace
+
+std::function<long long(long long)> BUILDSKIP(const std::string& cAlias, const std::string& cField, const Value& uFrom,
+                                              const Value& uTo) {
+  return [cAlias, cField, uFrom, uTo](long long n) -> long long {
+    xbase::TWorkArea* wa = xbase::WorkAreas().ByAlias(cAlias);
+    if (!wa || !wa->Used()) return 0;
+    const xbase::TExpr field = wa->Compile(cField, false);
+    return BRWGOTO(*wa, n, [&] { return Between(field.Eval(), uFrom, uTo); });
+  };
 }
 
 std::shared_ptr<TWBrowse> TWBrowse::New(const Args& a) {

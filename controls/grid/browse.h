@@ -218,6 +218,24 @@ void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aVal
               int nColPos, COLORREF nClrFore, COLORREF nClrBack, HFONT hFont, int nColAct = 0, bool lCellStyle = false,
               bool lTree = false);
 
+// The cell editor's dialog laid over the cell whose top left corner is at nTop, nLeft on the screen: one
+// pixel in, the cell's size. (Its controls take their places, inside it, when they are made.)
+void DLGADJUST(HWND hDlg, int nTop, int nLeft, int nWidth, int nHeight);
+
+// The key scope helpers of the list browse.
+// BRWGOBOTTOM: the last record whose key is at most uValue: a soft seek of the first key after it (a
+// text with its last character's code raised by one, any other value + 1), then one record back.
+void BRWGOBOTTOM(xbase::TWorkArea& wa, const Value& uValue);
+// BRWGOTO: steps one record at a time towards nSkip while the count is not reached, bWhile holds and
+// neither end of the file is reached; a step that reached the end of the file or left the condition is
+// undone (at the beginning of the file the record is read again). Answers the records moved.
+long long BRWGOTO(xbase::TWorkArea& wa, long long nSkip, const std::function<bool()>& bWhile);
+// BUILDSKIP: the skip block of a scope over work area cAlias that moves with BRWGOTO while field cField
+// lies between uFrom and uTo. The bounds are compared as values, never pasted into expression text, so a
+// quote in a value cannot change the condition.
+std::function<long long(long long)> BUILDSKIP(const std::string& cAlias, const std::string& cField, const Value& uFrom,
+                                              const Value& uTo);
+
 // A column of the column browse.
 class TCColumn {
  public:

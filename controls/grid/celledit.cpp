@@ -313,8 +313,8 @@ TCellDialog CellDialog(const classes::PWindow& oOwner, int nTop, int nLeft, int 
 }
 
 // Runs a cell dialog modally with its hidden default push button (accepting the dialog the way a dialog
-// accepts), laid at nLeft, nTop, nWidth x nHeight on the screen, the focus in its entry field or its open
-// drop list.
+// accepts), laid by DLGADJUST over the cell at nLeft, nTop, nWidth x nHeight on the screen, the focus in
+// its entry field or its open drop list.
 void RunCellDialog(const std::shared_ptr<classes::TDialog>& dlg, const std::function<void(int)>& end,
                    const std::shared_ptr<TGet>& get, const std::shared_ptr<classes::TComboBox>& combo, int nLeft,
                    int nTop, int nWidth, int nHeight) {
@@ -329,8 +329,7 @@ void RunCellDialog(const std::shared_ptr<classes::TDialog>& dlg, const std::func
   classes::TDialog::ActivateArgs aa;
   aa.bInit = [button, get, combo, wdlg = std::weak_ptr<classes::TDialog>(dlg), nLeft, nTop, nWidth,
               nHeight](classes::TWindow&) -> Reply {
-    if (auto d = wdlg.lock())
-      win::SetWindowPos(d->hWnd, HWND{}, nLeft, nTop, nWidth, nHeight, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    if (auto d = wdlg.lock()) DLGADJUST(d->hWnd, nTop, nLeft, nWidth, nHeight);
     if (button->hWnd) win::ShowWindow(button->hWnd, win::SW_HIDE);
     if (get && get->hWnd) win::SetFocus(get->hWnd);
     if (combo && combo->hWnd) {
@@ -343,6 +342,10 @@ void RunCellDialog(const std::shared_ptr<classes::TDialog>& dlg, const std::func
 }
 
 }  // namespace
+
+void DLGADJUST(HWND hDlg, int nTop, int nLeft, int nWidth, int nHeight) {
+  win::SetWindowPos(hDlg, HWND{}, nLeft + 1, nTop + 1, nWidth, nHeight, win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+}
 
 bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std::function<bool(const Value&)> bValid,
                         std::optional<COLORREF> nClrFore, std::optional<COLORREF> nClrBack, const std::string& cMsg,
@@ -416,7 +419,7 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
   }
   lEditNow = true;
   // Over the cell, one pixel to its right.
-  RunCellDialog(dlg, end, get, combo, r[1] + 1, r[0], width, height);
+  RunCellDialog(dlg, end, get, combo, r[1], r[0] - 1, width, height);
   lEditNow = false;
   bool accepted = dlg->nResult == win::IDOK;
   if (accepted) uVar = *var;
@@ -514,7 +517,7 @@ bool TWBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
     }
   }
   lEditNow = true;
-  RunCellDialog(dlg, end, get, combo, at.x + 1, at.y + 1, width, height);
+  RunCellDialog(dlg, end, get, combo, at.x, at.y, width, height);
   lEditNow = false;
   bool accepted = dlg->nResult == win::IDOK;
   if (accepted) uVar = *var;

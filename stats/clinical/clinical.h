@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xbase/dbf_workarea.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/dummy_coding.h"
 
@@ -112,6 +113,13 @@ TSurvTest SURVTEST(const std::vector<TSurvRecord>& aRecords, const std::vector<s
 using TPairTests = std::vector<std::vector<std::optional<TSurvTest>>>;
 TPairTests SURVPAIRS(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
                      double nLimit = 0);
+// The other value of a status field: its distinct non-empty values over the table; with exactly two, the
+// one that is not the event value, else the event value with "1" appended.
+std::string ISYN(kv::xbase::TWorkArea& area, const std::string& cStatusField, const std::string& cEventValue);
+// The group comparison the Kaplan-Meier and hazard pages end with: the log-rank test of the groups and,
+// for three or more, the pairwise tests; fewer than two groups: the information box, nothing written.
+void LOG_RANK(TLines& o, const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups,
+              double nLimit);
 // The block the Kaplan-Meier and hazard pages end with, and the comparison procedure's page.
 void LOGRANKLINES(TLines& o, const TSurvTest& r, const TPairTests& aPairs, const std::vector<std::string>& aGroups);
 TLines MHLRWRITE(const std::string& cGroupField, const std::vector<std::string>& aGroups,
@@ -188,6 +196,14 @@ std::size_t ROCCUTCOUNT(const std::vector<double>& aDiseased, const std::vector<
 // The correlation between two areas (Hanley and McNeil 1983, table 1) for their mean area and the mean
 // correlation of the two tests.
 double ROC_R(double nAUC, double nR);
+// Its interpolation (linear in the reciprocals, see roc.cpp): INP2 along A on grid row nRow (0 the row of
+// zeros, 1..45 r = 0.02..0.90, 46 the row of ones), INP1 along r on grid column nCol (A = 0.700 + 0.025
+// nCol), INP along A in the two rows about r and then along r, CALCMORE INP1 when A lies on a column and
+// INP otherwise.
+double INP2(int nRow, double nA);
+double INP1(int nCol, double nR);
+double INP(double nA, double nR);
+double CALCMORE(double nA, double nR);
 struct TRocCompare {
   double Abar = 0, r = 0, R = 0, se = 0, z = 0, P = 1;
 };

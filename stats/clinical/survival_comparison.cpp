@@ -15,6 +15,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/xbase/strings.h"
 #include "platform/xbase/valuefuncs.h"
 #include "common/globals.h"
 #include "stats/clinical/clinical.h"
@@ -184,6 +185,27 @@ void PairLines(TLines& o, const TPairTests& p, const std::vector<std::string>& a
 }
 
 }  // namespace
+
+std::string ISYN(xb::TWorkArea& area, const std::string& cStatusField, const std::string& cEventValue) {
+  std::vector<std::string> values;
+  {
+    TAreaState keep(area);
+    values = DISTINCTTEXTS(TEXTROWS(area, {cStatusField}), 0);
+  }
+  const std::string event = xb::TRIM(cEventValue);
+  if (values.size() == 2) return values[0] == event ? values[1] : values[0];
+  return cEventValue + "1";
+}
+
+void LOG_RANK(TLines& o, const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, double nLimit) {
+  if (aGroups.size() < 2) {
+    MSGINFO(L("비교 집단수가 2개 이상이어야 합니다.", "Compared group number should be two or more."),
+            L("통계 변수", "Statistical Variables"));
+    return;
+  }
+  LOGRANKLINES(o, SURVTEST(aRecords, aGroups, 1, nLimit),
+               aGroups.size() >= 3 ? SURVPAIRS(aRecords, aGroups, 1, nLimit) : TPairTests(), aGroups);
+}
 
 void LOGRANKLINES(TLines& o, const TSurvTest& r, const TPairTests& aPairs, const std::vector<std::string>& aGroups) {
   o.Blank(2);

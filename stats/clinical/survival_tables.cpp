@@ -465,8 +465,7 @@ bool KaplanMeier(TKmMode mode) {
     o.Add(RULE(86));
   }
   if (mode != TKmMode::LogLog && !s->cGroup.empty()) {
-    LOGRANKLINES(o, SURVTEST(all, s->aGroups, 1, s->nLimit),
-                 s->aGroups.size() >= 3 ? SURVPAIRS(all, s->aGroups, 1, s->nLimit) : TPairTests(), s->aGroups);
+    LOG_RANK(o, all, s->aGroups, s->nLimit);
   }
   SHOWLINES(o);
   xb::ValueArray xs, ys;

@@ -127,16 +127,35 @@ TKWResult KWCOMPUTE(const std::vector<std::vector<double>>& aGroups, double nRec
   return r;
 }
 
+TJonckheere JONCKHEERE(const std::vector<std::vector<double>>& aGroups) {
+  TJonckheere r;
+  double N = 0, sum2 = 0, sum3 = 0;
+  for (const auto& g : aGroups) {
+    const double n = static_cast<double>(g.size());
+    N += n;
+    sum2 += n * n;
+    sum3 += n * n * n;
+  }
+  for (std::size_t i = 0; i < aGroups.size(); ++i) {
+    for (std::size_t j = i + 1; j < aGroups.size(); ++j) {
+      for (double x : aGroups[i]) {
+        for (double y : aGroups[j]) r.J += x < y ? 1.0 : x == y ? 0.5 : 0.0;
+      }
+    }
+  }
+  r.E = (N * N - sum2) / 4;
+  r.V = (N * N * (2 * N + 3) - (2 * sum3 + 3 * sum2)) / 72;
+  r.Z = XDIV(r.J - r.E, std::sqrt(r.V));
+  return r;
+}
+
 TJKResult JKCOMPUTE(const std::vector<std::vector<double>>& aGroups) {
   TJKResult r;
   r.k = static_cast<int>(aGroups.size());
-  double sum2 = 0, sum3 = 0;
   for (const auto& g : aGroups) {
     const double n = static_cast<double>(g.size());
     r.n.push_back(n);
     r.N += n;
-    sum2 += n * n;
-    sum3 += n * n * n;
   }
   std::vector<double> sizes = r.n;
   std::sort(sizes.begin(), sizes.end());
@@ -144,17 +163,8 @@ TJKResult JKCOMPUTE(const std::vector<std::vector<double>>& aGroups) {
   if (r.N < 6 || sizes.empty() || sizes[0] == 0 || (r.k >= 3 && r.k <= 6 && sizes[0] <= 1)) {
     return r.status = TStatus::TooSmall, r;
   }
-  for (int i = 0; i < r.k; ++i) {
-    for (int j = i + 1; j < r.k; ++j) {
-      for (double x : aGroups[i]) {
-        for (double y : aGroups[j]) r.J += x < y ? 1.0 : x == y ? 0.5 : 0.0;
-      }
-    }
-  }
-  const double N = r.N;
-  r.E = (N * N - sum2) / 4;
-  r.V = (N * N * (2 * N + 3) - (2 * sum3 + 3 * sum2)) / 72;
-  r.Z = XDIV(r.J - r.E, std::sqrt(r.V));
+  const TJonckheere jk = JONCKHEERE(aGroups);
+  r.J = jk.J, r.E = jk.E, r.V = jk.V, r.Z = jk.Z;
   if (r.k == 3 && sizes[2] <= 8) {
     r.nSmallCrit = JK_SCORE(static_cast<int>(sizes[0]), static_cast<int>(sizes[1]), static_cast<int>(sizes[2]));
   } else if (r.k >= 4 && r.k <= 6 && sizes.front() == sizes.back() && sizes.back() <= 6) {
@@ -297,16 +307,7 @@ std::string Agreement(bool lSig) {
 TLines KWOUT(const TKWResult& r, const std::vector<std::string>& aLabels, const std::vector<std::string>& aNames) {
   TLines o;
   Counts(o, "Kruskal-Wallis Test", r.n, r.N, aLabels);
-  if (r.nSmallCrit) {
-    o.Add(Small());
-    o.Blank();
-    o.Add(MSG(28) + " Kruskal-Wallis H = " + NUM(r.Hc, 2));
-    o.Add(MSG(25) + " Kruskal-Wallis H = " + PADTO(NUM(*r.nSmallCrit, 2), 16) + MSG(21) + " P " +
-          (r.lSmallSig ? " < " : " >= ") + "0.05");
-    o.Blank();
-    o.Add(Decision(r.lSmallSig));
-    o.Blank(2);
-  }
+  if (r.nSmallCrit) KW_H_OUT(o, r);
   o.Add(Large());
   o.Blank();
   o.Add(MSG(28) + U(" x²= ") + PADTO(NUM(r.H, 2), 10) + std::string(16, ' ') + Corrected() + " " + U("x²=") +
@@ -316,8 +317,29 @@ TLines KWOUT(const TKWResult& r, const std::vector<std::string>& aLabels, const 
   o.Blank();
   o.Add(Decision(r.lLargeSig));
   o.Blank(2);
-  if (r.lDunn) Comparisons(o, L("Dunn 다중비교표", "Dunn's Multiple Comparison"), aNames, r.aDunnP, 2);
+  if (r.lDunn) DUNN(o, aNames, r);
   return o;
+}
+
+bool KW_H_OUT(TLines& o, const TKWResult& r) {
+  if (!r.nSmallCrit) return false;
+  o.Add(Small());
+  o.Blank();
+  o.Add(MSG(28) + " Kruskal-Wallis H = " + NUM(r.Hc, 2));
+  o.Add(MSG(25) + " Kruskal-Wallis H = " + PADTO(NUM(*r.nSmallCrit, 2), 16) + MSG(21) + " P " +
+        (r.lSmallSig ? " < " : " >= ") + "0.05");
+  o.Blank();
+  o.Add(Decision(r.lSmallSig));
+  o.Blank(2);
+  return r.lSmallSig;
+}
+
+void DUNN(TLines& o, const std::vector<std::string>& aNames, const TKWResult& r) {
+  Comparisons(o, L("Dunn 다중비교표", "Dunn's Multiple Comparison"), aNames, r.aDunnP, 2);
+}
+
+void MULTICOMP(TLines& o, const std::vector<std::string>& aNames, const TFriedmanResult& r) {
+  Comparisons(o, L("Friedman 다중비교표", "Friedman's Multiple Comparison"), aNames, r.aCompareP, 1);
 }
 
 TLines JKOUT(const TJKResult& r, const std::vector<std::string>& aLabels) {
@@ -379,7 +401,7 @@ TLines FRIEDMANOUT(const TFriedmanResult& r, const std::vector<std::string>& aFi
   o.Blank();
   o.Add(Decision(r.lLargeSig));
   o.Blank(2);
-  if (r.lCompare) Comparisons(o, L("Friedman 다중비교표", "Friedman's Multiple Comparison"), aFields, r.aCompareP, 1);
+  if (r.lCompare) MULTICOMP(o, aFields, r);
   return o;
 }
 

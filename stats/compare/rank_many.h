@@ -53,6 +53,12 @@ struct TJKResult {
   bool lLargeSig = false;            // |Z| > 1.645, the direction by the sign of Z
 };
 TJKResult JKCOMPUTE(const std::vector<std::vector<double>>& aGroups);
+// J over every pair of groups in their listed order (1 for x < y, 0.5 for a tie), its mean E and variance
+// V under no trend, and Z = (J - E) / sqrt(V).
+struct TJonckheere {
+  double J = 0, E = 0, V = 0, Z = 0;
+};
+TJonckheere JONCKHEERE(const std::vector<std::vector<double>>& aGroups);
 
 struct TFriedmanResult {
   TStatus status = TStatus::Ok;
@@ -84,6 +90,12 @@ TKendallWResult KENDALLWCOMPUTE(const std::vector<std::vector<double>>& aRows, i
 // aLabels label the count lines ("  G = a" or "  X"); aNames head the comparison matrix (the group values,
 // or "1" to "k" for the variables form; Friedman's the fields).
 TLines KWOUT(const TKWResult& r, const std::vector<std::string>& aLabels, const std::vector<std::string>& aNames);
+// Parts of the pages: KW_H_OUT the small-sample block of H against the exact table (nothing beyond its
+// reach; answers whether it is significant), DUNN Dunn's comparisons of the groups, MULTICOMP Friedman's
+// comparisons of the fields.
+bool KW_H_OUT(TLines& o, const TKWResult& r);
+void DUNN(TLines& o, const std::vector<std::string>& aNames, const TKWResult& r);
+void MULTICOMP(TLines& o, const std::vector<std::string>& aNames, const TFriedmanResult& r);
 TLines JKOUT(const TJKResult& r, const std::vector<std::string>& aLabels);
 TLines FRIEDMANOUT(const TFriedmanResult& r, const std::vector<std::string>& aFields);
 TLines KENDALLWOUT(const TKendallWResult& r, const std::vector<std::string>& aFields);

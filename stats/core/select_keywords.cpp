@@ -821,6 +821,8 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword) {
 
 xb::Value KVXASK(const std::string& cKeyword) { return KVXASK(cKeyword, TCaseIndex::Keep); }
 
+xb::Value ASKLOGIT() { return KVXASK("Logit"); }
+
 xb::Value KVXASK(const std::string& cKeyword, TCaseIndex eIndex) {
   AVAR.clear();
   AVAR2.clear();

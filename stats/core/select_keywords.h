@@ -123,6 +123,9 @@ TKeywordInfo KEYWORDINFO(const std::string& cKeyword);
 //   A  {dependent, {predictors}, count, index file}  "mregr_dx" (the index stays open as the
 //      controlling order; the caller closes and erases it).
 kv::xbase::Value KVXASK(const std::string& cKeyword);
+// The logistic regression's dialog ("AskLogit" for "Logit"): the outcome field, AVAR2 the numeric and
+// the character predictors, VAR_NUM 2; nothing when the table cannot offer it or the user cancels.
+kv::xbase::Value ASKLOGIT();
 // The same; "twoN", "SM" and "KD" leave their complete-case index as eIndex says (CountOnly: the answer is
 // {count, ""} and the area is as it was).
 kv::xbase::Value KVXASK(const std::string& cKeyword, TCaseIndex eIndex);

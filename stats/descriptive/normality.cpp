@@ -240,16 +240,27 @@ TLines NORMALWRITE(const std::vector<TNormalUnit>& aUnits, bool lOutlier) {
     o.Add(L("변 수 명: ", "Variable: ") + u.cLabel);
     o.Blank();
     if (lOutlier) {
-      OutlierLines(o, u);
+      OUTLIER(o, u);
       continue;
     }
-    KSLines(o, u.ks, false);
-    o.Blank(2);
-    if (u.lf) CompanionLines(o, *u.lf, true);
-    if (u.sw) CompanionLines(o, *u.sw, false);
+    KOLMOGOROV(o, u);
+    SHAPIROW(o, u, 2);
+    SHAPIROW(o, u, 1);
   }
   return o;
 }
+
+void KOLMOGOROV(TLines& o, const TNormalUnit& u) {
+  KSLines(o, u.ks, false);
+  o.Blank(2);
+}
+
+void SHAPIROW(TLines& o, const TNormalUnit& u, int nTest) {
+  const std::optional<TNormal>& r = nTest == 2 ? u.lf : u.sw;
+  if (r) CompanionLines(o, *r, nTest == 2);
+}
+
+void OUTLIER(TLines& o, const TNormalUnit& u) { OutlierLines(o, u); }
 
 TLines COMPANIONWRITE(const TNormal& r, bool lLilliefors) {
   TLines o;
@@ -426,14 +437,24 @@ bool NORMALITY(int nTest) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr) return false;
   const std::string cField = AVAR[0];
+  if (nTest != 2 && nTest != 3) return KS(*area, cField);
   std::vector<double> values;
   {
     TAreaState keep(*area);
     values = FIELDVALUES(*area, cField);
   }
   SORTVALUES(values);
+  return CompanionPage(cField, values, UNITSTAT(values), nTest == 3);
+}
+
+bool KS(xb::TWorkArea& area, const std::string& cField) {
+  std::vector<double> values;
+  {
+    TAreaState keep(area);
+    values = FIELDVALUES(area, cField);
+  }
+  SORTVALUES(values);
   const TUnitStat s = UNITSTAT(values);
-  if (nTest == 2 || nTest == 3) return CompanionPage(cField, values, s, nTest == 3);
   if (s.n > kMaxSample) {
     ALERTSTAT(43);
     return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xbase/dbf_workarea.h"
 #include "stats/core/qq_points.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/shared_tests.h"
@@ -72,6 +73,12 @@ TUnitCheck NORMALCHECK(const TUnitStat& s);
 void NORMALCOMPUTE(TNormalUnit& u, bool lOutlier);
 
 TLines NORMALWRITE(const std::vector<TNormalUnit>& aUnits, bool lOutlier);
+// The sections of one unit on the normality page: KOLMOGOROV the Kolmogorov-Smirnov test, SHAPIROW the
+// companion's test (nTest 1 Shapiro-Wilk, 2 Lilliefors; nothing when the companion gave no answer), and
+// on the outlier page OUTLIER the descriptive lines, the IQR fences and Grubbs' test.
+void KOLMOGOROV(TLines& o, const TNormalUnit& u);
+void SHAPIROW(TLines& o, const TNormalUnit& u, int nTest);
+void OUTLIER(TLines& o, const TNormalUnit& u);
 // The one-variable Kolmogorov-Smirnov page of the comparison menu.
 TLines KSWRITE(const TKSResult& ks);
 // The one-variable Shapiro-Wilk (lLilliefors false) or Lilliefors page.
@@ -89,5 +96,8 @@ void DIST(int nKind);
 // Kolmogorov-Smirnov test ("KS"), 2 Shapiro-Wilk, 3 Lilliefors (both from the companion program, which
 // takes at most 2000 values here). Answers whether a page was shown.
 bool NORMALITY(int nTest = 1);
+// The one-variable Kolmogorov-Smirnov page of field cField of the area (n < 5, SD 0 or fewer than two
+// distinct values: the alert; more than 4096 values: the alert) and its probability plot.
+bool KS(kv::xbase::TWorkArea& area, const std::string& cField);
 
 }  // namespace kv::stats::descriptive

@@ -526,13 +526,13 @@ bool LOGISTICPROC(const std::string& cOutcome, const std::vector<std::string>& a
 }
 
 void BINFIT() {
-  const xb::Value outcome = KVXASK("Logit");
+  const xb::Value outcome = ASKLOGIT();
   if (!outcome.IsChar() || AVAR2.size() < 2) return;
   LOGISTICPROC(outcome.Str(), AVAR2[0], AVAR2[1], false);
 }
 
 void MLRDX() {
-  const xb::Value outcome = KVXASK("Logit");
+  const xb::Value outcome = ASKLOGIT();
   if (!outcome.IsChar() || AVAR2.size() < 2) return;
   // With character covariates a missing-value code of 0 would hide the dummies' zeros: the code becomes
   // -99.99 for the rest of the run.

@@ -18,8 +18,10 @@ namespace kv::stats::dialogs {
 
 namespace xb = kv::xbase;
 
-void STATABLE(int n) {
-  if (n < 1 || n > 4) return;
+namespace {
+
+// One probability table (n as STATABLE numbers them).
+void ProbabilityTable(int n) {
   const char* name = n == 1 ? "Statable1" : n == 3 ? "Statable3" : "Statable2";
   auto d = TFormDialog::Make<TFormDialog>(name);
   const int compute = n == 1 ? 501 : 1, close = n == 1 ? 502 : 2;
@@ -43,16 +45,8 @@ void STATABLE(int n) {
   d->Run();
 }
 
-void SAMPLE(const std::string& cKey) {
-  const char* name = cKey == "Sample Mean Two"    ? "Sample_Mean"
-                     : cKey == "Sample Mean Pair" ? "Sample_Pair"
-                     : cKey == "Sample Percent"   ? "Sample_Pct"
-                     : cKey == "Sample Corr"      ? "Sample_Corr"
-                     : cKey == "Sample LogRank"   ? "Sample_LogRank"
-                     : cKey == "Sample Dx"        ? "Sample_Dx"
-                                                  : nullptr;
-  if (!name) return;
-  const std::string dlg = name;
+// One sample-size calculator by its dialog resource.
+void SampleDialog(const std::string& dlg) {
   auto d = TFormDialog::Make<TFormDialog>(dlg);
   d->aTextColors = {{200, 255}, {170, 255}, {180, 255}, {190, 255}, {300, 255}, {310, 255}, {320, 255}};  // red
   d->bFill = [dlg](TFormDialog& f) {
@@ -118,6 +112,35 @@ void SAMPLE(const std::string& cKey) {
     return true;
   };
   d->Run();
+}
+
+}  // namespace
+
+void NTABLE() { ProbabilityTable(1); }
+void TXTABLE(bool lT) { ProbabilityTable(lT ? 2 : 4); }
+void FTABLE() { ProbabilityTable(3); }
+
+void STATABLE(int n) {
+  if (n == 1) NTABLE();
+  else if (n == 2) TXTABLE(true);
+  else if (n == 3) FTABLE();
+  else if (n == 4) TXTABLE(false);
+}
+
+void SAMPLE_MEAN() { SampleDialog("Sample_Mean"); }
+void SAMPLE_PAIR() { SampleDialog("Sample_Pair"); }
+void SAMPLE_PCT() { SampleDialog("Sample_Pct"); }
+void SAMPLE_CORR() { SampleDialog("Sample_Corr"); }
+void SAMPLE_LOGRANK() { SampleDialog("Sample_LogRank"); }
+void SAMPLE_DX() { SampleDialog("Sample_Dx"); }
+
+void SAMPLE(const std::string& cKey) {
+  if (cKey == "Sample Mean Two") SAMPLE_MEAN();
+  else if (cKey == "Sample Mean Pair") SAMPLE_PAIR();
+  else if (cKey == "Sample Percent") SAMPLE_PCT();
+  else if (cKey == "Sample Corr") SAMPLE_CORR();
+  else if (cKey == "Sample LogRank") SAMPLE_LOGRANK();
+  else if (cKey == "Sample Dx") SAMPLE_DX();
 }
 
 void STATCALC(const std::string& cKey) {

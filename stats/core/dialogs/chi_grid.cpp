@@ -1,6 +1,8 @@
 // The goodness-of-fit grid window (see chi_grid.h).
 #include "stats/core/dialogs/chi_grid.h"
 
+#include <algorithm>
+
 #include "controls/grid/browse.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -51,6 +53,7 @@ class TChiGrid : public TFormDialog {
     win::ScreenToClient(hWnd, tl);
     win::ScreenToClient(hWnd, br);
     win::DestroyWindow(place);
+    nGridTop = tl.y, nGridLeft = tl.x;
     kv::controls::TCBrowse::Args a;
     a.oWnd = Self();
     a.lPixel = true;
@@ -89,27 +92,26 @@ class TChiGrid : public TFormDialog {
     oBrw->SetArray(std::vector<std::vector<Value>>(n));
     oBrw->Create();
     oBrw->bKeyDown = [this](int nKey, int) -> kv::classes::Reply {
-      if (nKey != win::VK_RETURN) return kv::classes::kNil;
-      Edit();
-      return kv::classes::Reply::Num(0);
+      return nKey == win::VK_RETURN && ACCEDREC(nKey) ? kv::classes::Reply::Num(0) : kv::classes::kNil;
     };
     oBrw->bLDblClick = [this](int, int, int) -> kv::classes::Reply {
-      Edit();
+      EDITRECFLD();
       return kv::classes::Reply::Num(0);
     };
+    // The grid follows the window's size.
+    OnResize = [this](kv::classes::TWindow&) { SETRECT(); };
     oBrw->SetFocus();
   }
 
-  // The Expected cell of the current row in its editor; a value confirmed with Enter moves down and opens
-  // the next row's editor, until the last row.
-  void Edit() {
+  // EDITRECFLD: the Expected cell of the current row in its editor; a value confirmed with Enter moves
+  // down and opens the next row's editor, until the last row.
+  void EDITRECFLD() {
     const long long at = oBrw->nAt;
     if (at < 1 || at > static_cast<long long>(aExpected.size())) return;
     oBrw->EditCol(4, Value::Char(xb::PADR(aExpected[static_cast<std::size_t>(at - 1)], 12)), "@K",
                   [this, at](const Value& v, int nKey) {
                     if (v.IsNil()) return;
-                    aExpected[static_cast<std::size_t>(at - 1)] = xb::ALLTRIM(v.Str());
-                    oBrw->Refresh();
+                    UPDRECFLD(at, v);
                     if (nKey == win::VK_RETURN && at < static_cast<long long>(aExpected.size())) {
                       oBrw->GoDown();
                       // The next editor opens once this one has closed.
@@ -117,6 +119,31 @@ class TChiGrid : public TFormDialog {
                     }
                   });
   }
+  // UPDRECFLD: a confirmed value stored in row nRow and in the expected list.
+  void UPDRECFLD(long long nRow, const Value& v) {
+    aExpected[static_cast<std::size_t>(nRow - 1)] = xb::ALLTRIM(v.Str());
+    oBrw->Refresh();
+  }
+  // ACCEDREC: Enter opens the cell editor, Escape closes the window; other keys are the grid's.
+  bool ACCEDREC(int nKey) {
+    if (nKey == win::VK_RETURN) {
+      EDITRECFLD();
+      return true;
+    }
+    if (nKey == win::VK_ESCAPE) {
+      End(2);
+      return true;
+    }
+    return false;
+  }
+  // SETRECT: the grid fitted into the window below the button bar.
+  void SETRECT() {
+    if (!oBrw || !oBrw->hWnd || !hWnd) return;
+    const win::RECT rc = GetCliRect();
+    win::MoveWindow(oBrw->hWnd, nGridLeft, nGridTop, std::max(0, rc.right - rc.left - 2 * nGridLeft),
+                    std::max(0, rc.bottom - rc.top - nGridTop - nGridLeft), true);
+  }
+  int nGridTop = 0, nGridLeft = 0;
 
   bool OnCommand(int id, int code) override {
     if (code != 0) return false;
@@ -125,7 +152,7 @@ class TChiGrid : public TFormDialog {
       case 102: oBrw->GoUp(); return true;
       case 103: oBrw->GoDown(); return true;
       case 104: oBrw->GoBottom(); return true;
-      case kEditNext: Edit(); return true;
+      case kEditNext: EDITRECFLD(); return true;
       case 1: {
         if (oBrw->lEditNow) oBrw->EditKey(win::VK_RETURN);
         TAskReply r;

@@ -344,6 +344,34 @@ TEST_F(BrowseTest, AFailingColumnOrFilterGivesOneClearAlertAndNoCrash) {
   EXPECT_EQ(boxes[0].text, "TWBrowse SetFilter() types don't match with current Index Key type!");
 }
 
+// The key scope helpers: the last record up to a key, steps that stop at the scope's ends, and a scope
+// whose bounds hold a quote (compared as values: nothing of them is read as expression text).
+TEST_F(BrowseTest, KeyScopeHelpersStayInsideTheScope) {
+  Table(9);
+  xbase::OrdSetFocus(*T(), 1);
+  BRWGOBOTTOM(*T(), Value::Char("A004"));
+  EXPECT_EQ(T()->RecNo(), 4);
+  BRWGOBOTTOM(*T(), Value::Char("A0045"));  // between keys: the last one below
+  EXPECT_EQ(T()->RecNo(), 4);
+  auto skip = BUILDSKIP("T", "NAME", Value::Char("A003"), Value::Char("A006"));
+  T()->Seek(Value::Char("A003"));
+  EXPECT_EQ(skip(10), 3);  // A004, A005, A006; the step onto A007 is undone
+  EXPECT_EQ(T()->RecNo(), 6);
+  EXPECT_EQ(skip(-10), -3);
+  EXPECT_EQ(T()->RecNo(), 3);
+  EXPECT_EQ(skip(0), 0);
+  T()->GoBottom();
+  EXPECT_EQ(BRWGOTO(*T(), 5, [] { return true; }), 0);  // the step past the end is undone
+  EXPECT_EQ(T()->RecNo(), 9);
+  T()->GoTop();
+  EXPECT_EQ(BRWGOTO(*T(), -1, [] { return true; }), 0);  // the beginning of the file
+  EXPECT_EQ(T()->RecNo(), 1);
+  auto quoted = BUILDSKIP("T", "NAME", Value::Char("A' .OR. .T. .OR. '"), Value::Char("A002"));
+  T()->GoTop();
+  EXPECT_EQ(quoted(5), 1);  // only A002 lies between the bounds after A001
+  EXPECT_EQ(BUILDSKIP("NONE", "NAME", Value::Char("A"), Value::Char("B"))(3), 0);
+}
+
 TEST_F(BrowseTest, TheReportReachesItsSeamWithEveryRowAndKeepsTheRecord) {
   Table(3);
   auto b = Make("T");

@@ -3,6 +3,7 @@
 // and refusals that leave the table as it was.
 #include <cmath>
 
+#include "platform/sys/cp949.h"
 #include "tests/stats/clinical/clinical_fixture.h"
 
 namespace kv::stats::clinical::testing {
@@ -31,6 +32,16 @@ class SurvivalTest : public ClinicalFixture {
     return out;
   }
 };
+
+// The other status value: the second value of a two-valued status field, or the event value with "1"
+// appended when the field does not hold exactly two values (here also the empty one is left out).
+TEST_F(SurvivalTest, OtherStatusValue) {
+  kv::xbase::TWorkArea& area = Followup();
+  const std::string dead = kv::sys::KO("사망"), alive = kv::sys::KO("생존");
+  EXPECT_EQ(ISYN(area, "S", dead), alive);
+  EXPECT_EQ(ISYN(area, "S", alive), dead);
+  EXPECT_EQ(ISYN(area, "G", "x"), "x1");  // three groups
+}
 
 // R: d the fixture (t, ev, g); f <- survfit(Surv(t, ev) ~ 1, d, conf.type = "log-log"); summary(f):
 //   time  n.risk n.event surv   std.err lower upper
