@@ -13,15 +13,10 @@
 #include <vector>
 
 #include "data/heading_file.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() / ("kv_fuzz_heading_" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(d);
-    static const std::string gone = d;  // removed when the run ends
-    std::atexit([] { std::error_code ec; std::filesystem::remove_all(gone, ec); });
-    return d;
-  }();
+  static const std::string dir = FuzzScratchFolder("heading");
   const std::string table = dir + "/T.DBF";
   std::filesystem::remove(dir + "/T.HDM");
   {

@@ -20,19 +20,14 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/value.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace fuzz_index {
 
 // The table the seed indexes were built on: NAME C(8) and NUM N(6,0), 300 records ("K000" .. "K299"
 // counting down in NUM), so a seed's keys match it and mutations start from a consistent pair.
 inline const std::string& Folder() {
-  static const std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() / ("kv_fuzz_index_" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(d);
-    static const std::string gone = d;  // removed when the run ends
-    std::atexit([] { std::error_code ec; std::filesystem::remove_all(gone, ec); });
-    return d;
-  }();
+  static const std::string dir = FuzzScratchFolder("index");
   return dir;
 }
 

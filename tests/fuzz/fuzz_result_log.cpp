@@ -15,6 +15,7 @@
 
 #include "data/shared_use.h"
 #include "results/result_log.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 // The error box stands for a window this target has none of; the log goes on without it, as it does
 // after a person closes the box.
@@ -33,10 +34,7 @@ void Put(const std::string& path, const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string home = [] {
-    std::string d = (std::filesystem::temp_directory_path() / ("kv_fuzz_log_" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(d);
-    static const std::string gone = d;  // removed when the run ends
-    std::atexit([] { std::error_code ec; std::filesystem::remove_all(gone, ec); });
+    std::string d = FuzzScratchFolder("log");
     setenv("KORVEX_HOME", d.c_str(), 1);  // the program folder the log lives in
     return d;
   }();

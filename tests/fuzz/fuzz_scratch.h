@@ -1,0 +1,24 @@
+// A scratch folder of the fuzz run's own (one per process, so runs side by side never share files), made on
+// first use and removed when the run ends.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+inline std::string FuzzScratchFolder(const char* what) {
+  namespace fs = std::filesystem;
+  static std::string made;  // one folder a run: a target asks for it once
+  if (made.empty()) {
+    made = (fs::temp_directory_path() / (std::string("kv_fuzz_") + what + "_" + std::to_string(::getpid()))).string();
+    fs::create_directories(made);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(made, ec);
+    });
+  }
+  return made;
+}
