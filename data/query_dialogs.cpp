@@ -168,7 +168,7 @@ std::optional<TFuncEntry> PickFunction(w::HWND owner) {
   };
   dlg->bStart = [&](TQueryDialog& d) {
     w::SetWindowText(d.hWnd, SETLANG("함수", "Functions"));
-    grid = d.Grid(101, {SETLANG("항 목", "NAME"), SETLANG("내 용", "DESCRIPTION")}, {110, 320}, {false, false}, &rows,
+    grid = d.Grid(101, {SETLANG("항 목", "NAME"), SETLANG("내 용", "DESCRIPTION")}, {110, 290}, {false, false}, &rows,
                   cls::KV_FONT(10));
     grid->bLDblClick = [&](int, int, int) -> cls::Reply {
       take(d);

@@ -7,7 +7,11 @@
 
 #include "common/lang.h"
 #include "data/shared_use.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
+#include "platform/win/res.h"
+#include "platform/win/window.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/record_write.h"
@@ -25,8 +29,37 @@ TMomentMsg& MomentFn() {
 TMomentMsg SETMOMENTMSG(TMomentMsg fn) { return std::exchange(MomentFn(), std::move(fn)); }
 
 void MOMENT(const std::string& cText) {
-  if (MomentFn()) MomentFn()(cText);
-  else kv::win::MessageBox(0, cText, "", kv::win::MB_OK | kv::win::MB_ICONEXCLAMATION);
+  if (MomentFn()) {
+    MomentFn()(cText);
+    return;
+  }
+  // A small box with the text that closes itself after a second (Enter or Esc close it sooner).
+  namespace w = kv::win;
+  w::DlgTemplate t;
+  t.name = "MOMENT";
+  t.style = w::WS_POPUP | w::WS_BORDER | w::DS_MODALFRAME | w::DS_CENTER;
+  t.cx = 170, t.cy = 34;
+  t.fontSize = 9;
+  t.fontFace = kv::shell::CP949TEXT("굴림");
+  w::DlgItemTemplate text;
+  text.className = "STATIC";
+  text.text = cText;
+  text.id = 101;
+  text.style = w::WS_CHILD | w::WS_VISIBLE | w::SS_CENTER;
+  text.x = 4, text.y = 12, text.cx = 162, text.cy = 12;
+  t.items.push_back(text);
+  auto proc = [](w::HWND h, w::UINT msg, w::WPARAM, w::LPARAM) -> w::LRESULT {
+    switch (msg) {
+      case w::WM_INITDIALOG: w::SetTimer(h, 1, 1000, nullptr); return 1;
+      case w::WM_TIMER:
+      case w::WM_COMMAND:
+        w::KillTimer(h, 1);
+        w::EndDialog(h, 1);
+        return 1;
+      default: return 0;
+    }
+  };
+  w::DialogBoxIndirectParam(t, w::GetActiveWindow(), proc, 0);
 }
 
 }  // namespace kv::data
