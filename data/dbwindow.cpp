@@ -235,6 +235,15 @@ using namespace detail;
 // --- hooks and seams -----------------------------------------------------------------------------------------
 
 void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks) { Hooks() = std::move(hooks); }
+
+namespace {
+std::function<void(TDBFOpen&)>& Reporter() {
+  static std::function<void(TDBFOpen&)> fn;
+  return fn;
+}
+}  // namespace
+
+void SETDBREPORTER(std::function<void(TDBFOpen&)> fn) { Reporter() = std::move(fn); }
 TConditionAsk SETCONDITIONASK(TConditionAsk fn) { return std::exchange(ConditionAsk(), std::move(fn)); }
 TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn) { return std::exchange(FilterSaveAsk(), std::move(fn)); }
 
@@ -426,7 +435,11 @@ const std::vector<TToolButton>& ToolBar() {
       {"M_Edit", "현재 자료 편집", "Edit current record", "편집", "Edit", [](TDBFOpen& o) { EditRec(o); }},
       {"B16_Del", "현재 자료 삭제", "Delete current record", "삭제", "Delete",
        [](TDBFOpen& o) { o.oFriend->DelRec(true, true); }},
-      {"M_Printer", "보고서 출력", "Print report", "출력", "Report", nullptr, true},
+      {"M_Printer", "보고서 출력", "Print report", "출력", "Report",
+       [](TDBFOpen& o) {
+         if (Reporter()) Reporter()(o);
+       },
+       true},
       {"B16_Search", "검색 자료 선택", "Filter records", "검색", "Search", [](TDBFOpen& o) { DBQUERY(o); }},
       {"M_Index", "자료를 순서대로 정렬", "Sort records", "정렬", "Sort", [](TDBFOpen& o) { DBSORT(o); }, true},
       {"B16_SetCol", "열 크기 조정", "Optimize column size", "열 크기", "Column Size",

@@ -146,6 +146,8 @@ struct TDbfWindowHooks {
   std::function<void()> bStartMenu;                                     // the start dialog
 };
 void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks);
+// The tool bar's report button (the printing layer installs it); nothing happens without one.
+void SETDBREPORTER(std::function<void(TDBFOpen&)> fn);
 
 // The width of the record-number grid: the widest record number of a table of nLastRec records in the
 // grid's font, with the cell's margins.

@@ -1,0 +1,116 @@
+// kvdbf print: a table printed as File > Print prints it, read back from the PDF printer's file with
+// pdftotext: the page heading on every sheet, each record once and in order, the record-number column, the
+// memo and logical columns, and the list form's cut memo.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/tools/kvdbf/kvdbf_cli.h"
+
+namespace {
+
+using kvdbftest::TRun;
+
+class KvdbfPrint : public kvdbftest::KvdbfCli {
+ protected:
+  void SetUp() override {
+    KvdbfCli::SetUp();
+    std::filesystem::create_directories(P("user"));
+    std::filesystem::create_directories(P("spool"));
+    for (const char* v : {"HOME", "TEMP"}) saved_.emplace_back(v, std::getenv(v) ? std::getenv(v) : "");
+    ::setenv("HOME", P("user").c_str(), 1);
+    ::setenv("TEMP", P("spool").c_str(), 1);
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    KvdbfCli::TearDown();
+  }
+  // The sheets of a PDF, each as its lines with the blanks collapsed (empty lines dropped).
+  std::vector<std::vector<std::string>> Sheets(const std::string& pdf) {
+    std::vector<std::vector<std::string>> sheets(1);
+    if (std::system(("pdftotext -layout " + Q(pdf) + " " + Q(P("pdf.txt"))).c_str()) != 0) return {};
+    std::istringstream in(Slurp(P("pdf.txt")));
+    for (std::string l; std::getline(in, l);) {
+      while (!l.empty() && l[0] == '\f') {
+        sheets.emplace_back();
+        l.erase(0, 1);
+      }
+      std::istringstream words(l);
+      std::string w, line;
+      while (words >> w) line += (line.empty() ? "" : " ") + w;
+      if (!line.empty()) sheets.back().push_back(line);
+    }
+    while (!sheets.empty() && sheets.back().empty()) sheets.pop_back();
+    return sheets;
+  }
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(KvdbfPrint, ColumnsWithRecordNumbersPrintEveryRecordOnceUnderEachSheetsHeading) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:8,N:N:6:2"}).code, 0);
+  {
+    std::ofstream csv(P("in.csv"), std::ios::binary);
+    csv << "NAME,N\n";
+    for (int i = 1; i <= 1234; ++i) csv << "r" << i << "," << i % 100 << ".5\n";
+  }
+  ASSERT_EQ(Run({"load", P("T.DBF"), P("in.csv")}).code, 0);
+  const TRun r = Run({"print", P("T.DBF"), P("t.pdf"), "--recno"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto sheets = Sheets(P("t.pdf"));
+  // 55 lines a sheet: the heading's 5 and 50 records (the last line the closing rule).
+  ASSERT_EQ(sheets.size(), 25u);
+  EXPECT_EQ(r.out, "25 pages\n");
+  int next = 1;
+  for (std::size_t s = 0; s < sheets.size(); ++s) {
+    SCOPED_TRACE("sheet " + std::to_string(s + 1));
+    const auto& l = sheets[s];
+    ASSERT_GE(l.size(), 5u);
+    EXPECT_EQ(l[0], "T.DBF");
+    EXPECT_NE(l[1].find(" Page " + std::to_string(s + 1)), std::string::npos) << l[1];
+    EXPECT_EQ(l[2], "# NAME N");
+    EXPECT_EQ(l[3], std::string(4 + 1 + 8 + 1 + 6, '-'));
+    for (std::size_t i = 4; i < l.size(); ++i) {
+      if (l[i].find_first_not_of('-') == std::string::npos) continue;
+      EXPECT_EQ(l[i], std::to_string(next) + " r" + std::to_string(next) + " " + std::to_string(next % 100) + ".50");
+      ++next;
+    }
+    EXPECT_EQ(l.back().find_first_not_of('-'), std::string::npos) << "a sheet ends with its rule";
+  }
+  EXPECT_EQ(next, 1235);
+  // Nothing is left in the spool or in the printer's own folder.
+  EXPECT_TRUE(std::filesystem::is_empty(P("spool")));
+  EXPECT_TRUE(std::filesystem::is_empty(P("user")));
+}
+
+TEST_F(KvdbfPrint, MemosAndLogicalsInBothForms) {
+  ASSERT_EQ(Run({"create", P("M.DBF"), "OK:L,NOTE:M"}).code, 0);
+  const std::string memo(100, 'm');
+  {
+    std::ofstream csv(P("m.csv"), std::ios::binary);
+    csv << "OK,NOTE\nT," << memo << "\nF,\"two\nlines\"\n";
+  }
+  ASSERT_EQ(Run({"load", P("M.DBF"), P("m.csv")}).code, 0);
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;  // after the sheet's title and date
+  } cases[] = {
+      {{}, {"OK NOTE", std::string(3 + 1 + 6, '-'), "T (memo)", "F (memo)", std::string(10, '-')}},
+      // Names padded with "." to 12 characters; a memo without a line break cut to 60 characters.
+      {{"--list"}, {"OK" + std::string(10, '.') + "T", "NOTE" + std::string(8, '.') + memo.substr(0, 60) + " (...)",
+                    "OK" + std::string(10, '.') + "F", "NOTE" + std::string(8, '.') + "two"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "columns" : "list");
+    std::vector<std::string> args = {"print", P("M.DBF"), P("m.pdf")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::filesystem::remove(P("m.pdf"));
+    const TRun r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto sheets = Sheets(P("m.pdf"));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(sheets[0].begin() + 2, sheets[0].end()), c.lines);
+  }
+}
+
+}  // namespace
