@@ -146,13 +146,18 @@ INSTANTIATE_TEST_SUITE_P(Writers, DurableReplace,
                            return std::string(info.param.op) + "_" + info.param.driver;
                          });
 
-// The child of the suite: runs the operation named by KV_DURABLE_CHILD ("op DIR DRIVER").
-TEST(DurableChild, Run) {
-  const char* spec = std::getenv("KV_DURABLE_CHILD");
-  if (!spec) GTEST_SKIP() << "run by the durable-replace suite only";
-  char op[16], dir[4096], driver[16];
-  ASSERT_EQ(std::sscanf(spec, "%15s %4095s %15s", op, dir, driver), 3);
-  RunOp(op, dir, driver);
-}
+// The child of the suite: runs the operation named by KV_DURABLE_CHILD ("op DIR DRIVER"). It is registered
+// only in the process the suite starts with that variable, so an ordinary run neither lists nor skips it.
+class DurableChild : public ::testing::Test {
+ public:
+  void TestBody() override {
+    char op[16], dir[4096], driver[16];
+    ASSERT_EQ(std::sscanf(std::getenv("KV_DURABLE_CHILD"), "%15s %4095s %15s", op, dir, driver), 3);
+    RunOp(op, dir, driver);
+  }
+};
+const bool kDurableChild = std::getenv("KV_DURABLE_CHILD") != nullptr &&
+                           ::testing::RegisterTest("DurableChild", "Run", nullptr, nullptr, __FILE__, __LINE__,
+                                                   []() -> ::testing::Test* { return new DurableChild; }) != nullptr;
 
 }  // namespace

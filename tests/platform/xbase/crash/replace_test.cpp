@@ -170,14 +170,20 @@ TEST_P(Replace, KilledAtRandomMomentsLeavesOldOrNewPairOrIsRefused) {
       });
 }
 
-// The child of the injection test: runs the operation named by KV_REPLACE_CHILD ("copy|sort DIR DRIVER").
-TEST(ReplaceChild, Run) {
-  const char* spec = std::getenv("KV_REPLACE_CHILD");
-  if (!spec) GTEST_SKIP() << "run by the rename-injection test only";
-  char op[8], dir[4096], driver[16];
-  ASSERT_EQ(std::sscanf(spec, "%7s %4095s %15s", op, dir, driver), 3);
-  RunOp(std::string(op) == "sort" ? Op::Sort : Op::Copy, dir, driver);
-}
+// The child of the injection test: runs the operation named by KV_REPLACE_CHILD ("copy|sort DIR DRIVER"). It
+// is registered only in the process the test starts with that variable, so an ordinary run neither lists
+// nor skips it.
+class ReplaceChild : public ::testing::Test {
+ public:
+  void TestBody() override {
+    char op[8], dir[4096], driver[16];
+    ASSERT_EQ(std::sscanf(std::getenv("KV_REPLACE_CHILD"), "%7s %4095s %15s", op, dir, driver), 3);
+    RunOp(std::string(op) == "sort" ? Op::Sort : Op::Copy, dir, driver);
+  }
+};
+const bool kReplaceChild = std::getenv("KV_REPLACE_CHILD") != nullptr &&
+                           ::testing::RegisterTest("ReplaceChild", "Run", nullptr, nullptr, __FILE__, __LINE__,
+                                                   []() -> ::testing::Test* { return new ReplaceChild; }) != nullptr;
 
 // strace kills the child on entering its Nth rename, for every N the operation reaches: the window
 // between the memo file's rename and the table's is among them, and the open must refuse that pair.
