@@ -434,10 +434,10 @@ void TReport::Play() {
         const xb::Value v = c.aData[static_cast<std::size_t>(line - 1)]();
         if (!lSummary) {
           const std::string text = TRColumn::Text(v);
-          const int w = TextWidth(text, c.nFont);
           int col = c.nCalCol;
-          if (c.nPad == 2) col = c.nCalCol + c.nWidth - w;
-          if (c.nPad == 3) col = c.nCalCol + (c.nWidth - w) / 2;
+          // Only a right-aligned or centred text needs its width.
+          if (c.nPad == 2) col = c.nCalCol + c.nWidth - TextWidth(text, c.nFont);
+          if (c.nPad == 3) col = c.nCalCol + (c.nWidth - TextWidth(text, c.nFont)) / 2;
           SayText(nRow, col, text, c.nFont);
         }
         if (c.lTotal && (!c.bTotalExpr || c.bTotalExpr()) && v.IsNum()) {

@@ -17,6 +17,8 @@
 #include "results/printer.h"
 #include "results/result_window.h"
 #include "results/table_print.h"
+#include "results/winexec.h"
+#include "common/globals.h"
 #include "shell/menu_actions.h"
 #include "source/classes/window.h"
 
@@ -92,6 +94,12 @@ void WIREPRINTACTIONS() {
     if (c.oSelf) DbReport(*c.oSelf);
     return std::string();
   });
+  // Tools > Explorer, Wordpad and Calculator (and the tool bar's Editor and Calculator): the desktop's file
+  // manager on the data folder, its text editor and its calculator.
+  SETMENUACTION("WINEXEC", [](const TMenuCall& c) {
+    kv::results::TOOLSEXEC(c.cArg, NOW_DRIVE);
+    return std::string();
+  });
 }
 
 void UNWIREPRINTACTIONS() {
@@ -102,6 +110,7 @@ void UNWIREPRINTACTIONS() {
   kv::data::SETDBREPORTER(nullptr);
   SETMENUACTION("WBREPORT", nullptr);
   SETMENUACTION("DBREPORT", nullptr);
+  SETMENUACTION("WINEXEC", nullptr);
 }
 
 }  // namespace kv::shell
