@@ -72,7 +72,7 @@ std::vector<TStatKey> MakeKeys() {
       {"Freq2", "FREQ2(KVXASK(\"freq2\"))", ds::FREQ2ENTRY},
       {"Freq3", "FREQ3(KVXASK(\"freq3\"))", ds::FREQ3ENTRY},
       {"FreqClass", "FREQCLASS()", [] { ds::FREQCLASS(); }},
-      {"Comp", "COMP()", cmp::COMP},
+      {"Comp", "COMP()", [] { cmp::COMP({ds::RUNS, ds::ONE_X2}); }},
       {"One t", "ONE_T()", cmp::ONE_T_ENTRY},
       {"One z", "ONE_Z()", cmp::ONE_Z_ENTRY},
       {"One WXS", "ONE_WXS()", cmp::ONE_WXS_ENTRY},

@@ -23,7 +23,6 @@
 #include "stats/core/select_checks.h"
 #include "stats/core/select_keywords.h"
 #include "stats/core/ui_hooks.h"
-#include "stats/descriptive/fit.h"
 
 namespace kv::stats::compare {
 
@@ -82,7 +81,7 @@ void OneNumeric(xb::TWorkArea& area, const std::string& cField) {
 }
 
 // One character field: goodness of fit or runs.
-void OneCharacter(const std::string& cField) {
+void OneCharacter(const std::string& cField, const TOneCharTests& oOneChar) {
   const auto o = TOption::Ask("AskComp1C");
   if (!o) return;
   const bool runs = o->Radio(0) == 2;
@@ -93,9 +92,9 @@ void OneCharacter(const std::string& cField) {
   if (runs && groups.size() != 2) return GroupOnlyOne("런검정은 집단이 둘이어야 합니다.", "Group numbers should be two.");
   AVAR = {cField};
   if (runs) {
-    descriptive::RUNS();
-  } else {
-    descriptive::ONE_X2(groups);
+    if (oOneChar.fnRuns) oOneChar.fnRuns();
+  } else if (oOneChar.fnFit) {
+    oOneChar.fnFit(groups);
   }
 }
 
@@ -150,7 +149,7 @@ void ManyCharacters(const std::vector<std::string>& aFields) {
 
 }  // namespace
 
-void COMP() {
+void COMP(const TOneCharTests& oOneChar) {
   KVXASK("comp");
   if (AVAR.empty()) return;
   xb::TWorkArea* area = ACTIVEAREA();
@@ -167,7 +166,7 @@ void COMP() {
   const std::size_t n = fields.size();
   if (n == 1) {
     if (nums.size() == 1) return OneNumeric(*area, fields[0]);
-    return OneCharacter(fields[0]);
+    return OneCharacter(fields[0], oOneChar);
   }
   if (n == 2 && chars.size() == 2) {
     const auto g0 = ACHECKGROUP(chars[0]), g1 = ACHECKGROUP(chars[1]);

@@ -16,10 +16,21 @@
 //   AskCmp3CN   repeated measures/multivariate, without/with covariate, the covariate field
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace kv::stats::compare {
 
+// The comparisons of one character field are descriptive procedures: the runs test of AVAR's field and the
+// goodness of fit over its group values. The caller, which links both families, hands them in (the
+// dispatcher's "Comp" key), so that this family includes no other.
+struct TOneCharTests {
+  std::function<bool()> fnRuns;
+  std::function<bool(const std::vector<std::string>& aGroupValues)> fnFit;
+};
 // The "Comp" key.
-void COMP();
+void COMP(const TOneCharTests& oOneChar);
 // When no procedure fits the selected fields the wizard shows the no-method help (SYSHELP of
 // stats/core/method_help.h).
 
