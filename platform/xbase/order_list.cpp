@@ -1218,24 +1218,33 @@ class TIndexOrderList final : public TOrderList {
       b->file->BeginWrite();
       try {
         Fresh(*b);
-        uint32_t from = n;
-        for (TOrder* o : views) from = std::min(from, o->S().Records());
-        for (uint32_t r = from + 1; r <= n; ++r) {
-          wa_.GoTo(r);
-          for (TOrder* o : views) {
-            if (o->S().Records() >= r) continue;
-            std::optional<std::string> k = Evaluate(*o);
-            TCursor c;
-            if (k && !o->S().Locate(*k, r, c)) Put(*o, *k, r);
+        if (b->file->FoundStaleMark()) {
+          // Whoever appended stopped before its keys (and perhaps inside a change of the tree): the orders
+          // are laid out again from the table, never caught up on a tree that cannot be trusted.
+          b->writing = true;
+          RebuildStale(*b);
+          b->writing = false;
+        } else {
+          uint32_t from = n;
+          for (TOrder* o : views) from = std::min(from, o->S().Records());
+          for (uint32_t r = from + 1; r <= n; ++r) {
+            wa_.GoTo(r);
+            for (TOrder* o : views) {
+              if (o->S().Records() >= r) continue;
+              std::optional<std::string> k = Evaluate(*o);
+              TCursor c;
+              if (k && !o->S().Locate(*k, r, c)) Put(*o, *k, r);
+            }
           }
+          for (TOrder* o : views) o->S().SetRecords(n);
         }
-        for (TOrder* o : views) o->S().SetRecords(n);
         b->file->EndWrite([b] {
           for (auto& o : b->orders) o->store->Finish();
         });
         b->caughtUpCount = n;
         b->caughtUpVersion = b->version;
       } catch (...) {
+        b->writing = false;
         b->file->AbandonWrite(false);
         wa_.GoTo(saved);
         throw;

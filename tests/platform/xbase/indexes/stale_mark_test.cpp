@@ -88,4 +88,60 @@ TEST(StaleChangeMark, AWriterThatFindsAStoppedWritersMarkRebuildsTheOrders) {
   }
 }
 
+// A process that only reads (seeks and walks) and finds that records were appended catches the orders up
+// itself; when the one who appended stopped before its keys and left the mark, the catch-up lays the orders
+// out again instead of adding the missing keys to a tree it cannot trust.
+TEST(StaleChangeMark, AReaderCatchingUpAfterAStoppedWriterRebuildsTheOrders) {
+  for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+    SCOPED_TRACE(Driver(f));
+    kvidx::TempDir tmp;
+    const std::string dir = tmp.Path();
+    DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}}, Driver(f));
+    {
+      TWorkAreas areas;
+      areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+      TWorkArea& wa = *areas.Current();
+      for (int r = 1; r <= 40; ++r) {
+        wa.AppendBlank();
+        wa.FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
+      }
+      TIndexCreate c;
+      c.bag = BagOf(dir, f);
+      c.tag = "NAME";
+      c.key = "NAME";
+      c.format = f;
+      OrdCreate(wa, c);
+    }
+    TWorkAreas reader;  // open before the other one stops
+    Use(reader, dir, f);
+    TWorkArea& wa = *reader.Current();
+    ASSERT_TRUE(wa.Seek(Value::Char("K107")));
+
+    // What the stopped writer left: record 7 renamed (its key still the old one), record 41 appended
+    // without its key, the mark on.
+    std::string table = kvidx::ReadFile(dir + "/T.DBF");
+    const uint32_t headerLen = static_cast<uint8_t>(table[8]) | static_cast<uint8_t>(table[9]) << 8;
+    const uint32_t recordLen = static_cast<uint8_t>(table[10]) | static_cast<uint8_t>(table[11]) << 8;
+    Patch(dir + "/T.DBF", headerLen + 6 * recordLen + 1, "ZZZ       ");
+    Patch(dir + "/T.DBF", headerLen + 40 * recordLen, std::string(" AAB       ") + '\x1A');
+    Patch(dir + "/T.DBF", 4, std::string("\x29\0\0\0", 4));
+    Patch(BagOf(dir, f), f == IndexFormat::Cdx ? kvhdr::kCdxOffMark : kvhdr::kNtxOffMark, std::string(1, '\1'));
+
+    int notices = 0;
+    SetIndexRebuildNotice([&](const std::string&) { ++notices; });
+    const bool found = wa.Seek(Value::Char("ZZZ"));
+    SetIndexRebuildNotice(nullptr);
+    EXPECT_EQ(notices, 1);
+    ASSERT_TRUE(found) << "the renamed record is found under its new name";
+    EXPECT_EQ(wa.RecNo(), 7);
+    EXPECT_FALSE(wa.Seek(Value::Char("K107")));
+    ASSERT_TRUE(wa.Seek(Value::Char("AAB")));
+    EXPECT_EQ(wa.RecNo(), 41);
+    std::vector<std::string> walk;
+    for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) walk.push_back(wa.FieldGetByName("NAME").Str());
+    EXPECT_EQ(walk.size(), 41u);
+    EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end()));
+  }
+}
+
 }  // namespace
