@@ -130,6 +130,19 @@ class TQueryDialog : public cls::TDialog {
 
 void Beep() { w::MessageBeep(0); }
 
+// A double click or Enter on a grid's row chooses it.
+void OnChoose(kv::controls::TCBrowse& grid, std::function<void()> choose) {
+  grid.bLDblClick = [choose](int, int, int) -> cls::Reply {
+    choose();
+    return cls::Reply::Num(0);
+  };
+  grid.bKeyDown = [choose](int nKey, int) -> cls::Reply {
+    if (nKey != w::VK_RETURN) return cls::kNil;
+    choose();
+    return cls::Reply::Num(0);
+  };
+}
+
 // The text of a multi-line entry and its caret.
 void ReplaceSelection(w::HWND hEdit, const std::string& cText) {
   w::SendMessage(hEdit, w::EM_REPLACESEL, 1, reinterpret_cast<w::LPARAM>(cText.c_str()));
@@ -170,15 +183,7 @@ std::optional<TFuncEntry> PickFunction(w::HWND owner) {
     w::SetWindowText(d.hWnd, SETLANG("함수", "Functions"));
     grid = d.Grid(101, {SETLANG("항 목", "NAME"), SETLANG("내 용", "DESCRIPTION")}, {110, 290}, {false, false}, &rows,
                   cls::KV_FONT(10));
-    grid->bLDblClick = [&](int, int, int) -> cls::Reply {
-      take(d);
-      return cls::Reply::Num(0);
-    };
-    grid->bKeyDown = [&](int nKey, int) -> cls::Reply {
-      if (nKey != w::VK_RETURN) return cls::kNil;
-      take(d);
-      return cls::Reply::Num(0);
-    };
+    OnChoose(*grid, [&] { take(d); });
     // A typed character moves to the first function that begins with it.
     grid->bKeyChar = [&](int nKey, int) -> cls::Reply {
       if (nKey < 30 || nKey > 176) return cls::kNil;
@@ -451,15 +456,7 @@ std::optional<TQueryRecord> LOADQUERY(TDBFOpen& o) {
     grid = d.Grid(101, {SETLANG("검색 파일", "Database"), SETLANG("파일 내용", "Description"), SETLANG("검색 내용", "Query Expression")},
                   {100, 358, 460}, {false, false, false}, &rows,
                   english ? cls::KV_FONT(12, "Courier New") : cls::KV_FONT(12));
-    grid->bLDblClick = [&](int, int, int) -> cls::Reply {
-      take(d);
-      return cls::Reply::Num(0);
-    };
-    grid->bKeyDown = [&](int nKey, int) -> cls::Reply {
-      if (nKey != w::VK_RETURN) return cls::kNil;
-      take(d);
-      return cls::Reply::Num(0);
-    };
+    OnChoose(*grid, [&] { take(d); });
     grid->SetFocus();
     d.lFocusSet = true;
   };

@@ -17,6 +17,7 @@
 #include "controls/grid/browse.h"
 #include "data/dbwindow.h"
 #include "data/tableops.h"
+#include "query_fixture.h"
 #include "data_test_util.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -41,18 +42,15 @@ namespace {
 // One step on the dialog that is up (true: done).
 using Step = std::function<void(w::HWND)>;
 
-class QueryDialogs : public ::testing::Test {
+class QueryDialogs : public kvdata::QueryFixture {
  protected:
   void SetUp() override {
-    w::headless::Install();
-    w::script::ResetMessageBoxes();
+    QueryFixture::SetUp();
     w::script::ResetCommonDialogs();
     res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
     ASSERT_NE(res, w::HINSTANCE{});
     w::SetCurrentResources(res);
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
     kv::shell::NOW_DRIVE = dir.Path() + "/";
-    x::WorkAreas().CloseAll();
     std::filesystem::create_directories(dir / "prog");
     ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
     kv::classes::TMdiFrame::Args fa;
@@ -63,15 +61,12 @@ class QueryDialogs : public ::testing::Test {
     gFrame = frame;
     h.frame = [] { return gFrame; };
     SETDBFWINDOWHOOKS(h);
-    SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
     SETFILTERSAVEASK([] { return std::string(); });
     DBWINDOWRESET();
-    EXPRHISTORYRESET();
     w::headless::OnIdle([this] { return Play(); });
   }
   void TearDown() override {
     w::headless::ClearIdleScripts();
-    SETMOMENTMSG(nullptr);
     SETFILTERSAVEASK(nullptr);
     if (o && o->oDbfWnd) o->oDbfWnd->End();
     w::headless::RunUntilIdle();
@@ -80,11 +75,10 @@ class QueryDialogs : public ::testing::Test {
     w::MSG m;
     while (w::PeekMessage(m, 0, 0, 0, w::PM_REMOVE)) {
     }
-    x::WorkAreas().CloseAll();
     w::SetCurrentResources(w::HINSTANCE{});
     w::FreeResourceModule(res);
     ::unsetenv("KORVEX_HOME");
-    kv::shell::NOW_LANG = 1;
+    QueryFixture::TearDown();
   }
   // NAME C10, AGE N3 with five people, opened in a database window.
   void Open() {
@@ -112,11 +106,6 @@ class QueryDialogs : public ::testing::Test {
     for (Area().GoTop(); !Area().Eof(); Area().Skip(1)) out.push_back(x::TRIM(Area().FieldGetByName("NAME").Str()));
     return out;
   }
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (auto& b : w::script::TakeMessageBoxes()) out.push_back(b.caption + ": " + b.text);
-    return out;
-  }
   void Script(std::vector<std::pair<std::string, Step>> s) {
     steps = std::move(s);
     next = 0;
@@ -138,11 +127,9 @@ class QueryDialogs : public ::testing::Test {
   static std::string Text(w::HWND d, int id) { return w::GetDlgItemText(d, id); }
   static bool Enabled(w::HWND d, int id) { return w::IsWindowEnabled(w::GetDlgItem(d, id)); }
 
-  TempDir dir;
   w::HINSTANCE res{};
   std::shared_ptr<kv::classes::TMdiFrame> frame;
   std::shared_ptr<TDBFOpen> o;
-  std::vector<std::string> moments;
   std::vector<std::pair<std::string, Step>> steps;
   size_t next = 0;
 

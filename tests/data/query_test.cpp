@@ -13,6 +13,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "data/tableops.h"
+#include "query_fixture.h"
 #include "data_test_util.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
@@ -29,21 +30,8 @@ using x::Value;
 
 namespace {
 
-class Query : public ::testing::Test {
+class Query : public kvdata::QueryFixture {
  protected:
-  void SetUp() override {
-    w::headless::Install();
-    w::script::ResetMessageBoxes();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
-    SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
-    x::WorkAreas().CloseAll();
-    EXPRHISTORYRESET();
-  }
-  void TearDown() override {
-    SETMOMENTMSG(nullptr);
-    x::WorkAreas().CloseAll();
-    kv::shell::NOW_LANG = 1;
-  }
   // NAME C10, AGE N3, BORN D, OK L, NOTE M: five records, the table's area selected.
   x::TWorkArea& People() {
     const std::string path = dir / "PEOPLE.DBF";
@@ -72,13 +60,6 @@ class Query : public ::testing::Test {
     wa.GoTop();
     return wa;
   }
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (auto& b : w::script::TakeMessageBoxes()) out.push_back(b.caption + ": " + b.text);
-    return out;
-  }
-  TempDir dir;
-  std::vector<std::string> moments;
 };
 
 TEST_F(Query, TheExpressionCheck) {

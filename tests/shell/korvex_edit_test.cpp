@@ -48,14 +48,11 @@ class KorvexEdit : public ::testing::Test {
     ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
   }
   void TearDown() override {
-    if (korvex_ > 0) {
-      kill(korvex_, SIGKILL);
-      waitpid(korvex_, nullptr, 0);
-    }
+    kvx::KillKorvex(korvex_);
     kvx::Stop(xvfb_);
   }
 
-  static std::string Bin(const std::string& name) { return std::string(KV_BIN_DIR) + "/" + name; }
+  static std::string Bin(const std::string& name) { return kvx::Bin(name); }
   std::string Dump() { return Shell("'" + Bin("kvdbf") + "' dump '" + (home_ / "T.DBF").string() + "' 2>&1"); }
   static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
   static int Windows() {
@@ -63,16 +60,8 @@ class KorvexEdit : public ::testing::Test {
     return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
   }
   // korvex run in the table's folder, which is also its program folder.
-  void Start() {
-    korvex_ = fork();
-    if (korvex_ == 0) {
-      if (chdir(home_.c_str()) != 0) _exit(126);
-      setenv("KORVEX_HOME", home_.c_str(), 1);
-      unsetenv("KORVEX_BACKEND");
-      execl(Bin("korvex").c_str(), Bin("korvex").c_str(), "T.DBF", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
+  void Start() { korvex_ = kvx::StartKorvex(home_.string(), "T.DBF"); }
+
   bool Ended(int& status) {
     if (!kvx::WaitFor([&] { return waitpid(korvex_, &status, WNOHANG) == korvex_; }, 10000)) return false;
     korvex_ = -1;

@@ -49,25 +49,14 @@ class KorvexQuery : public ::testing::Test {
     ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
   }
   void TearDown() override {
-    if (korvex_ > 0) {
-      kill(korvex_, SIGKILL);
-      waitpid(korvex_, nullptr, 0);
-    }
+    kvx::KillKorvex(korvex_);
     kvx::Stop(xvfb_);
   }
 
-  static std::string Bin(const std::string& name) { return std::string(KV_BIN_DIR) + "/" + name; }
+  static std::string Bin(const std::string& name) { return kvx::Bin(name); }
   static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
-  void Start() {
-    korvex_ = fork();
-    if (korvex_ == 0) {
-      if (chdir(home_.c_str()) != 0) _exit(126);
-      setenv("KORVEX_HOME", home_.c_str(), 1);
-      unsetenv("KORVEX_BACKEND");
-      execl(Bin("korvex").c_str(), Bin("korvex").c_str(), "T.DBF", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
+  void Start() { korvex_ = kvx::StartKorvex(home_.string(), "T.DBF"); }
+
   kv::gdi::Image Screen(const std::string& name = "now") {
     const std::string file = "query-" + name + ".png";
     const fs::path png = fs::current_path() / file;

@@ -5,6 +5,10 @@
 
 #include <sys/types.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -62,6 +66,32 @@ inline bool Idle(pid_t pid) {
 inline bool WaitIdle(pid_t pid, int ms = 15000) {
   int seen = 0;
   return WaitFor([&] { return (seen = Idle(pid) ? seen + 1 : 0) >= 2; }, ms);
+}
+
+// The path of a program built beside korvex.
+inline std::string Bin(const std::string& name) { return std::string(KV_BIN_DIR) + "/" + name; }
+
+// korvex on the virtual display, run in `home` (also its program folder), opening `table` when one is given.
+inline pid_t StartKorvex(const std::string& home, const std::string& table = {}) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(home.c_str()) != 0) _exit(126);
+    setenv("KORVEX_HOME", home.c_str(), 1);
+    unsetenv("KORVEX_BACKEND");
+    const std::string exe = Bin("korvex");
+    if (table.empty()) execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    else execl(exe.c_str(), exe.c_str(), table.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+// Ends a korvex still running (pid -1: none) and waits for it.
+inline void KillKorvex(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
 }
 
 }  // namespace kvx
