@@ -119,4 +119,9 @@ bool ERRORGUARD(const std::function<void()>& operation) {
   }
 }
 
+std::optional<kv::xbase::Value> ERRORHANDLER(const kv::xbase::KvError& oError, bool lBreak) {
+  if (lBreak) throw oError;
+  return kv::xbase::Value::Nil();
+}
+
 }  // namespace kv::shell

@@ -35,6 +35,11 @@ void ERRORSYS();
 // any other error (it ends the program).
 std::optional<kv::xbase::Value> ERRORDIALOG(const kv::xbase::KvError& oError);
 
+// The body of a temporary error block (a ScopedErrorHandler around a protected block): with lBreak the
+// error leaves the protected block as it is (thrown, so the caller's recovery branch runs with it);
+// without, the block answers nothing (an empty value) and the operation goes on with it.
+std::optional<kv::xbase::Value> ERRORHANDLER(const kv::xbase::KvError& oError, bool lBreak);
+
 // Runs an operation (a menu action, a dispatched procedure, the main loop's turn) under the handler:
 // true when it completed; false when a soft failure ended it (NETERR is then set). Any other error that
 // leaves it ends the program through ERRORDIALOG.

@@ -1,20 +1,19 @@
 // The error window.
 #include "shell/error_window.h"
 
-#include <chrono>
 #include <fstream>
 #include <utility>
 
 #include "data/small_dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
-#include "platform/sys/process.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "common/config.h"
 #include "common/files.h"
 #include "common/lang.h"
+#include "shell/desktop_links.h"
 #include "shell/registry.h"
 #include "shell/smtp.h"
 #include "source/classes/font.h"
@@ -30,23 +29,8 @@ namespace {
 namespace w = kv::win;
 
 TUrlOpener& Opener() {
-  static TUrlOpener fn = [](const std::string& cUrlFile) {
-    kv::sys::ProcessOptions o;
-    o.timeLimit = std::chrono::seconds(10);
-    kv::sys::RunProcess("/usr/bin/xdg-open", {cUrlFile}, o);
-  };
+  static TUrlOpener fn = [](const std::string& cUrlFile) { WEBPAGE(cUrlFile); };
   return fn;
-}
-
-// The address a web shortcut holds (its URL= line), "" when there is none.
-std::string UrlOf(const std::string& cFile) {
-  std::ifstream in(cFile, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("URL=", 0) == 0) return line.substr(4);
-  }
-  return {};
 }
 
 // The error mail's password: from KORVEX_MAIL_PASSWORD, else from the file [Error Mail] Password File names,
@@ -98,7 +82,7 @@ void ERRORWND(const std::string& cReportText) {
   auto titleFont = kv::classes::TFont::New(ta);
   auto linkFont = kv::classes::KV_FONT(9, "Arial", true, false, true);
   const std::string urlFile = kv::sys::JoinPath(DIRPRG(), "korvex.url");
-  const std::string url = kv::sys::FileExists(urlFile) ? UrlOf(urlFile) : std::string();
+  const std::string url = kv::sys::FileExists(urlFile) ? URLOFSHORTCUT(urlFile) : std::string();
   std::string text = cReportText;
   std::shared_ptr<TKvSmtpServer> mail;  // the mail under way, kept while the dialog lives
   kv::data::TDialogRun run;

@@ -10,6 +10,7 @@
 #include "data/small_dialogs.h"
 #include "platform/ole/xl_server.h"
 #include "platform/sys/cp949.h"
+#include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
@@ -297,6 +298,36 @@ void KILLGRAPH() {}
 // every process whose window title names the spreadsheet program, it never touches the user's own
 // spreadsheet sessions, nor a viewer a workbook was handed to.
 void KILLEXCEL() { kv::ole::xl::EndSpreadsheetServers(); }
+
+namespace {
+std::vector<w::HBITMAP>& ObjBitmaps() {
+  static std::vector<w::HBITMAP> bitmaps;
+  return bitmaps;
+}
+std::vector<w::HBITMAP>& RptBitmaps() {
+  static std::vector<w::HBITMAP> bitmaps;
+  return bitmaps;
+}
+}  // namespace
+
+const std::vector<w::HBITMAP>& GETOBJBMPS() { return ObjBitmaps(); }
+const std::vector<w::HBITMAP>& GETRPTBMPS() { return RptBitmaps(); }
+
+void LOADFRAMEBITMAPS() {
+  FREEFRAMEBITMAPS();
+  for (const char* name : {"Array", "Block", "Chain", "Date", "Logic", "Number", "Memo", "Object", "Undefined",
+                           "SmallBug", "NoInfo"})
+    ObjBitmaps().push_back(w::LoadResBitmap(w::HINSTANCE{}, name));
+  for (const char* name : {"Header", "Body", "Footer"}) RptBitmaps().push_back(w::LoadResBitmap(w::HINSTANCE{}, name));
+}
+
+void FREEFRAMEBITMAPS() {
+  for (auto* list : {&ObjBitmaps(), &RptBitmaps()}) {
+    for (w::HBITMAP h : *list)
+      if (h != w::HBITMAP{}) kv::gdi::DeleteObject(h);
+    list->clear();
+  }
+}
 
 void MAIN(const std::string& cFile, const std::string& cRecentFile) {
   // The resource file beside the program: the wallpaper, the icon and the dialogs. Without it the frame

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/dbfopen.h"
+#include "platform/win/types.h"
 #include "common/config.h"
 #include "source/classes/font.h"
 #include "source/classes/stock/mdi.h"
@@ -76,6 +77,15 @@ std::string HELPFILE();
 // program's window or process is looked at.
 void KILLGRAPH();
 void KILLEXCEL();
+
+// The eleven field-type pictures ("Array", "Block", "Chain", "Date", "Logic", "Number", "Memo", "Object",
+// "Undefined", "SmallBug", "NoInfo") and the three report-band pictures ("Header", "Body", "Footer") of the
+// resource file, loaded by start-up (LOADFRAMEBITMAPS) and deleted by the exit (FREEFRAMEBITMAPS); empty
+// outside the run, and a picture the resource file lacks is a 0 handle in its place.
+const std::vector<kv::win::HBITMAP>& GETOBJBMPS();
+const std::vector<kv::win::HBITMAP>& GETRPTBMPS();
+void LOADFRAMEBITMAPS();
+void FREEFRAMEBITMAPS();
 
 // The main procedure: builds the frame, runs the loop until it closes. cFile the command-line table.
 void MAIN(const std::string& cFile, const std::string& cRecentFile);

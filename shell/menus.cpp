@@ -225,8 +225,9 @@ void DockBar(int nSide) {
 }
 
 void SendMail() {
+  // Without a usable address the mail handler is told nothing to open and says so.
   const std::string address = SUPPORTMAIL();
-  if (!address.empty()) RUNMENUACTION("MAILTO", "mailto:" + address);
+  RUNMENUACTION("MAILTO", address.empty() ? std::string() : "mailto:" + address);
 }
 
 // ---- the tree ----

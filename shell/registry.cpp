@@ -1,6 +1,8 @@
 // The active database window registry.
 #include "shell/registry.h"
 
+#include <vector>
+
 #include "platform/win/mdi.h"
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -24,6 +26,12 @@ struct TRegistration {
 TRegistration& Current() {
   static TRegistration reg;
   return reg;
+}
+
+// Every database window registered, so that each one's object is found from its MDI child.
+std::vector<TRegistration>& All() {
+  static std::vector<TRegistration> all;
+  return all;
 }
 
 std::weak_ptr<kv::classes::TMdiFrame>& Frame() {
@@ -51,6 +59,24 @@ void DBFREGISTER(const PWindow& oChild, const std::shared_ptr<TDBFOpen>& oSelf) 
   auto frame = GETWNDMAIN();
   if (!frame || !frame->oWndClient) return;
   Current() = {frame->oWndClient, oChild, oSelf};
+  auto& all = All();
+  std::erase_if(all, [](const TRegistration& r) { return r.oChild.expired() || r.oSelf.expired(); });
+  all.push_back(Current());
+}
+
+void REFRESHWINDOWS() {
+  auto frame = GETWNDMAIN();
+  if (!frame || !frame->oWndClient || !frame->oWndClient->hWnd) return;
+  for (kv::win::HWND h = kv::win::GetWindow(frame->oWndClient->hWnd, kv::win::GW_CHILD); h;
+       h = kv::win::GetWindow(h, kv::win::GW_HWNDNEXT)) {
+    PWindow child = kv::classes::OWNDFROMHWND(h);
+    if (!child) continue;
+    std::shared_ptr<TDBFOpen> self;
+    for (const TRegistration& r : All())
+      if (r.oChild.lock() == child) self = r.oSelf.lock();
+    if (self) self->Refresh();
+    else child->Refresh();
+  }
 }
 
 PWindow XGETACTIVE() {

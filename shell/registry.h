@@ -41,6 +41,9 @@ std::vector<std::string> GETWNDLIST();
 // without a registered window whose table is open).
 void APPREC();
 void DELREC();
+// New settings shown everywhere: every MDI child of the frame is refreshed, a database window through its
+// own Refresh (its data grid drawn again with the new date format and logical texts).
+void REFRESHWINDOWS();
 // File > Close: the registered window's grid is disabled, its work area closed and its window ended.
 void CLOSEACTWND();
 

@@ -12,6 +12,7 @@
 #include "controls/kv_han.h"
 #include "controls/kvimage.h"
 #include "controls/grid/browse.h"
+#include "controls/grid/cellpaint.h"
 #include "data/memo_editor.h"
 #include "data/small_dialogs.h"
 #include "engine/engine.h"
@@ -22,12 +23,14 @@
 #include "platform/win/headless.h"
 #include "platform/win/res.h"
 #include "platform/win/msgbox.h"
+#include "platform/xbase/dbf_workarea.h"
 #include "results/log_viewer.h"
 #include "results/result_window.h"
 #include "common/error_handler.h"
 #include "common/lang.h"
 #include "common/lifecycle.h"
 #include "shell/headless/dispatcher.h"
+#include "shell/desktop_links.h"
 #include "shell/error_window.h"
 #include "shell/settings.h"
 #include "shell/frame.h"
@@ -166,6 +169,21 @@ void WIRESETTINGSMENU() {
   // help file is defined.
   SETMENUACTION("HELPINDEX", run(kv::data::SHOWHELP));
   SETMENUACTION("WINHELP", run(kv::data::SHOWHELP));
+  // The web page and the support mail through the desktop's default browser and mail program.
+  SETMENUACTION("WEBPAGE", [](const TMenuCall& c) {
+    WEBPAGE(c.cArg);
+    return std::string();
+  });
+  SETMENUACTION("MAILTO", [](const TMenuCall& c) {
+    MAILTO(c.cArg);
+    return std::string();
+  });
+}
+
+void WIRELIFECYCLE() {
+  LIFECYCLEHOOKS().setGridRows = [] { kv::controls::SETHPLUS(6); };
+  LIFECYCLEHOOKS().closeAllTables = [] { kv::xbase::WorkAreas().CloseAll(); };
+  LIFECYCLEHOOKS().refreshWindows = REFRESHWINDOWS;
 }
 
 bool WIREKORVEX(std::ostream& err) {
@@ -237,17 +255,22 @@ bool WIREKORVEX(std::ostream& err) {
   });
   // The resource file beside the program is loaded at start-up, before anything can show a dialog, and
   // freed at exit.
+  // With it come the field-type and report-band pictures.
   LIFECYCLEHOOKS().loadResources = [] {
-    if (kv::win::GetCurrentResources() != kv::win::HINSTANCE{}) return;
-    ProgramResources() = kv::win::LoadResourceFile(kv::sys::JoinPath(kv::sys::ExecutableFolder(), "korvex.res"));
-    if (ProgramResources() != kv::win::HINSTANCE{}) kv::win::SetCurrentResources(ProgramResources());
+    if (kv::win::GetCurrentResources() == kv::win::HINSTANCE{}) {
+      ProgramResources() = kv::win::LoadResourceFile(kv::sys::JoinPath(kv::sys::ExecutableFolder(), "korvex.res"));
+      if (ProgramResources() != kv::win::HINSTANCE{}) kv::win::SetCurrentResources(ProgramResources());
+    }
+    LOADFRAMEBITMAPS();
   };
   LIFECYCLEHOOKS().freeResources = [] {
+    FREEFRAMEBITMAPS();
     if (ProgramResources() == kv::win::HINSTANCE{}) return;
     if (kv::win::GetCurrentResources() == ProgramResources()) kv::win::SetCurrentResources(kv::win::HINSTANCE{});
     kv::win::FreeResourceModule(ProgramResources());
     ProgramResources() = kv::win::HINSTANCE{};
   };
+  WIRELIFECYCLE();
   WIRESETTINGSMENU();
   ERRORHOOKS().showDialog = ERRORWND;
   // The frame needs someone at the screen: a headless korvex has no script to drive it and keeps to
@@ -259,6 +282,9 @@ bool WIREKORVEX(std::ostream& err) {
 void UNWIRE() {
   LIFECYCLEHOOKS().loadResources = nullptr;
   LIFECYCLEHOOKS().freeResources = nullptr;
+  LIFECYCLEHOOKS().setGridRows = nullptr;
+  LIFECYCLEHOOKS().closeAllTables = nullptr;
+  LIFECYCLEHOOKS().refreshWindows = nullptr;
   kv::results::SETRESULTFRAME(nullptr);
   UNWIREPRINTACTIONS();
   SETMENUACTION("VIEWLOG", nullptr);

@@ -34,8 +34,10 @@
 //                                                               with KORVEX_BACKEND=headless; else headless
 //   clock                     platform/xbase SetClock           the system clock
 //   input-method window       controls SetDefaultWindowSource   the window classes' default window
-//   start-up and exit steps   common LIFECYCLEHOOKS             korvex: the resource file loaded and freed;
-//                                                               the grid, table and chart steps not wired
+//   start-up and exit steps   common LIFECYCLEHOOKS             korvex: the resource file and the frame's
+//                                                               pictures loaded and freed, grid rows, tables
+//                                                               closed, windows refreshed (WIRELIFECYCLE);
+//                                                               chart workbooks closed (WIRESPREADSHEET)
 //   fatal error report        common ERRORHOOKS                 korvex: the error window (ERRORWND)
 // The window system's own boxes and common dialogs are shown by its backend (scripted answers when
 // headless).
@@ -51,6 +53,9 @@ namespace kv::shell {
 // display is present, the headless one with KORVEX_BACKEND=headless. With neither it writes one line to
 // `err`, touches nothing else and answers false: korvex then exits with a non-zero code.
 bool WIREKORVEX(std::ostream& err);
+// korvex's start-up and exit steps above the resources (part of WIREKORVEX): grid rows their start-up
+// height, every table closed at exit, new settings shown in every open window.
+void WIRELIFECYCLE();
 // The menu calls of the settings dialogs, the About picture and the help items (part of WIREKORVEX).
 void WIRESETTINGSMENU();
 // Takes every seam out again, the window seams with the headless ones (between tests): alerts, dialogs

@@ -3,6 +3,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -104,6 +107,69 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       if (pause < std::chrono::milliseconds(20)) pause *= 2;
     }
   }
+}
+
+bool StartDetached(const std::string& program, const std::vector<std::string>& args, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (program.empty() || program.front() != '/') return fail("not an absolute program path: " + program);
+  if (access(program.c_str(), X_OK) != 0) return fail(program + ": " + std::strerror(errno));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // The grandchild reports a failed exec through the pipe; a successful one closes it (close-on-exec) unread.
+  int pipefd[2];
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
+  pid_t pid = fork();
+  if (pid < 0) {
+    const int e = errno;
+    close(pipefd[0]);
+    close(pipefd[1]);
+    return fail(std::string("fork: ") + std::strerror(e));
+  }
+  if (pid == 0) {
+    setsid();
+    if (fork() == 0) {
+      int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      execv(program.c_str(), argv.data());
+      const int e = errno;
+      (void)!write(pipefd[1], &e, sizeof e);
+      _exit(127);
+    }
+    _exit(0);
+  }
+  close(pipefd[1]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  int e = 0;
+  ssize_t n;
+  while ((n = read(pipefd[0], &e, sizeof e)) < 0 && errno == EINTR) {}
+  close(pipefd[0]);
+  if (n == static_cast<ssize_t>(sizeof e)) return fail(program + ": " + std::strerror(e));
+  return true;
+}
+
+bool EndChildProcess(long pid) {
+  if (pid <= 0 || pid == static_cast<long>(getpid())) return false;
+  // The parent is the fourth field of /proc/PID/stat, after the command name in parentheses (which may
+  // itself hold blanks and parentheses: the last ')' ends it).
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t end = stat.rfind(')');
+  if (end == std::string::npos) return false;
+  std::istringstream rest(stat.substr(end + 1));
+  std::string state;
+  long parent = 0;
+  if (!(rest >> state >> parent) || parent != static_cast<long>(getpid())) return false;
+  return kill(static_cast<pid_t>(pid), SIGKILL) == 0;
 }
 
 }  // namespace kv::sys

@@ -32,4 +32,13 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
+// Starts `program` (an absolute path) with the arguments and leaves it to run on its own, in a session of
+// its own with no terminal and standard input and output on /dev/null; nothing here waits for it and it
+// never stays behind as a zombie. False, with why in `error`, when it could not be started.
+bool StartDetached(const std::string& program, const std::vector<std::string>& args, std::string* error = nullptr);
+
+// Ends a process this process started and still owns (a child of ours, SIGKILL); any other process id, ours
+// included, is refused with false and nothing is sent.
+bool EndChildProcess(long pid);
+
 }  // namespace kv::sys

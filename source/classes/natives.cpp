@@ -6,6 +6,7 @@
 
 #include "platform/gdi/dib.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/process.h"
 #include "platform/win/res.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/number_format.h"
@@ -160,7 +161,7 @@ bool& DebugFlag() {
 
 bool COLDEBUGON(bool lOn) { return DebugFlag() = lOn; }
 
-bool KV_TERMINATE(long) { return false; }
+bool KV_TERMINATE(long nProcessId) { return sys::EndChildProcess(nProcessId); }
 
 void KV_TERMINATEPROCESS() { std::_Exit(0); }
 

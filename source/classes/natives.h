@@ -50,9 +50,8 @@ HWND GETFOCUS();
 void POSTQUITMESSAGE(int nExitCode);
 // A new 32 x 32 picture made from the one kept in the program (nothing in the system calls it).
 HBITMAP ERRORBITMAP(HDC hDC = HDC{});
-// Ends a process by id: only a process this program started may be ended, and the program waits for every
-// process it starts (with a time limit), so none is ever running when this is called: it answers false and
-// ends nothing.
+// Ends a process by id: only a process this program started and still owns (a child) may be ended; true when
+// it was, false for any other id, which is left alone.
 bool KV_TERMINATE(long nProcessId);
 bool COLDEBUGON(bool lOn);
 // Ends the program's own process at once with exit code 0 (nothing in the system calls it).

@@ -83,6 +83,35 @@ TEST_F(ErrorHandlerTest, DivisionByZeroYieldsZeroAndTheRunGoesOn) {
   EXPECT_EQ(exitRuns_, 0);
 }
 
+// A temporary error block built on ERRORHANDLER: with lBreak the error reaches the protected block's
+// recovery branch unchanged (and never the global handler); without, the operation goes on with nothing.
+TEST_F(ErrorHandlerTest, TemporaryErrorBlockBreaksOutOrAnswersNothing) {
+  for (const bool lBreak : {true, false}) {
+    SCOPED_TRACE(lBreak);
+    std::optional<KvError> recovered;
+    double answer = -1;
+    try {
+      kv::xbase::ScopedErrorHandler block([lBreak](const KvError& e) { return ERRORHANDLER(e, lBreak); });
+      answer = kv::xbase::KvDiv(7, 0);
+    } catch (const KvError& e) {
+      recovered = e;
+    }
+    if (lBreak) {
+      ASSERT_TRUE(recovered);
+      EXPECT_EQ(recovered->genCode, kv::xbase::EG_ZERODIV);
+      EXPECT_EQ(recovered->operation, "/");
+      EXPECT_EQ(answer, -1);
+    } else {
+      EXPECT_FALSE(recovered);
+      EXPECT_EQ(answer, 0.0);
+    }
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(exitRuns_, 0);
+  }
+  // Outside the block the global handler answers again.
+  EXPECT_EQ(kv::xbase::KvDiv(1, 0), 0.0);
+}
+
 TEST_F(ErrorHandlerTest, RefusedSharedOpenAndAppendLockAreSoftFailures) {
   struct Case {
     int genCode, osCode;

@@ -10,6 +10,9 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "common/config.h"
 #include "common/globals.h"
+#include "common/lifecycle.h"
+#include "platform/win/headless.h"
+#include "platform/xbase/dates.h"
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
@@ -88,6 +91,51 @@ TEST_F(FrameDialogs, ClosingWithATableOpenAsksInTheExitDialog) {
   EXPECT_TRUE(SHUTDOWN());
   w::headless::RunUntilIdle();
   EXPECT_EQ(COUNTAREAS(), 0);
+  w::DestroyWindow(frame->hWnd);
+  SETWNDMAIN(nullptr);
+}
+
+// Options applies its settings to the windows already open: a database window's grid shows its dates in
+// the new format at once. Without the refresh the grid keeps the old picture until something else draws it.
+TEST_F(FrameDialogs, OptionsRedrawTheOpenDatabaseWindowsWithTheNewSettings) {
+  kv::classes::TMdiFrame::Args fa;
+  auto frame = kv::classes::TMdiFrame::New(fa);
+  SETWNDMAIN(frame);
+  SETDBFOPENER(nullptr);
+  const std::string t = (home / "d.dbf").string();
+  kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
+  {
+    auto& areas = kv::xbase::WorkAreas();
+    areas.Use(t, "D_FILL", true);
+    for (int i = 0; i < 3; ++i) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("D", kv::xbase::STOD("20261215"));
+      areas.Current()->FieldPutByName("L", kv::xbase::Value::Logical(i % 2 == 0));
+    }
+    areas.CloseArea();
+  }
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  ASSERT_NE(DBFOPEN(t), nullptr);
+  const w::HWND grid = GETWNDBRW()->hWnd;
+  auto picture = [&] {
+    w::headless::RunUntilIdle();
+    return w::headless::WindowImage(grid);
+  };
+  const kv::gdi::Image first = picture();
+  TConfigAnswer a = CONFIGANSWER();
+  a.cDateFormat = "dd.mm.yyyy";
+  a.cYes = "Yes";
+  a.cNo = "No";
+  LIFECYCLEHOOKS().refreshWindows = nullptr;
+  APPCONFIGAPPLY(a);
+  EXPECT_EQ(kv::gdi::CountDifferentPixels(picture(), first, 0), 0) << "nothing else redraws the grid";
+  LIFECYCLEHOOKS().refreshWindows = REFRESHWINDOWS;
+  a.cDateFormat = "yyyy/mm/dd";
+  APPCONFIGAPPLY(a);
+  const kv::gdi::Image after = picture();
+  EXPECT_GT(kv::gdi::CountDifferentPixels(after, first, 0), 0) << "the grid shows the new format";
+  LIFECYCLEHOOKS().refreshWindows = nullptr;
+  kv::xbase::WorkAreas().CloseAll();
   w::DestroyWindow(frame->hWnd);
   SETWNDMAIN(nullptr);
 }

@@ -12,6 +12,15 @@
 #include "common/globals.h"
 #include "shell/frame.h"
 #include "shell/settings.h"
+#include "shell/registry.h"
+#include "shell/wiring.h"
+#include "common/lifecycle.h"
+#include "controls/grid/cellpaint.h"
+#include "platform/sys/instances.h"
+#include "platform/win/headless.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "source/classes/stock/mdi.h"
+#include <fstream>
 #include "tests/data/dialog_script.h"
 #include "tests/shell/test_home.h"
 
@@ -85,6 +94,48 @@ TEST_F(FrameGoldens, ExitQuestionOneLineQuestionAndOptionsInBothLanguages) {
     if (real) kv::gdi::WritePng(shot, (out / (std::string("real-") + c.golden)).string());
     else kv::testing::ExpectMatchesGolden(shot, c.golden);
   }
+}
+
+// After korvex's start-up every grid row is its text height and 6 pixels: a database window's grid of four
+// records in the fake-metrics face, with the row height the start-up gave.
+TEST_F(FrameGoldens, GridRowsHaveTheirStartUpHeight) {
+  std::ofstream(home / "korvex.ini") << "[Language]\nLang Type=2\n[FONT]\nFACENAME=" << kv::gdi::kFakeFace
+                                     << "\nHEIGHT=-16\nWIDTH=0\n";
+  kv::controls::SETHPLUS(1);
+  WIRELIFECYCLE();
+  APP_INIT();
+  EXPECT_EQ(kv::controls::nBrwRowPlus(), 6);
+  const std::string t = (home / "data" / "rows.dbf").string();
+  kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}});
+  {
+    auto& areas = kv::xbase::WorkAreas();
+    areas.Use(t, "ROWS_FILL", true);
+    for (int i = 1; i <= 4; ++i) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("NAME", kv::xbase::Value::Char("row " + std::to_string(i)));
+      areas.Current()->FieldPutByName("AGE", kv::xbase::Value::Int(10 * i));
+    }
+    areas.CloseArea();
+  }
+  kv::classes::TMdiFrame::Args fa;
+  fa.nRight = 499, fa.nBottom = 299;
+  auto frame = kv::classes::TMdiFrame::New(fa);
+  SETWNDMAIN(frame);
+  SETDBFOPENER(nullptr);
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  ASSERT_NE(DBFOPEN(t), nullptr);
+  w::headless::RunUntilIdle();
+  const kv::gdi::Image grid = w::headless::WindowImage(GETWNDBRW()->hWnd);
+  kv::testing::ExpectMatchesGolden(grid, "grid-rows-startup.png");
+  const fs::path out = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
+  fs::create_directories(out);
+  kv::gdi::WritePng(grid, (out / "grid-rows-startup.png").string());
+  kv::xbase::WorkAreas().CloseAll();
+  w::DestroyWindow(frame->hWnd);
+  SETWNDMAIN(nullptr);
+  LIFECYCLEHOOKS() = TLifecycleHooks();
+  kv::controls::SETHPLUS(1);
+  kv::sys::ReleaseFolders();
 }
 
 }  // namespace

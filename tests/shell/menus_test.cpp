@@ -565,8 +565,8 @@ TEST_F(Menus, ReadMeShowsTheVersionInBlueArialAndItsButtonClosesIt) {
   w::FreeResourceModule(res);
 }
 
-// Send Mail hands the mail handler a mailto link only for a plain address: a setting can never add a
-// command or a second argument.
+// Send Mail hands the mail handler a mailto link only for a plain address (nothing otherwise, which it
+// reports): a setting can never add a command or a second argument.
 TEST_F(Menus, SendMailUsesOnlyAPlainSupportAddress) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"support@korvex.example", "support@korvex.example"},
@@ -586,7 +586,7 @@ TEST_F(Menus, SendMailUsesOnlyAPlainSupportAddress) {
     EXPECT_EQ(SUPPORTMAIL(), used) << setting;
     rec.calls.clear();
     Choose(menu, {"&Help", "&Send Mail"});
-    EXPECT_EQ(rec.calls, used.empty() ? std::vector<std::string>{} : std::vector<std::string>{"MAILTO(mailto:" + used + ")"})
+    EXPECT_EQ(rec.calls, std::vector<std::string>{used.empty() ? "MAILTO" : "MAILTO(mailto:" + used + ")"})
         << setting;
   }
 }

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <chrono>
+#include <thread>
 
 #include "engine/frame.h"
 #include "platform/sys/cp949.h"
@@ -26,6 +28,10 @@
 #include "common/globals.h"
 #include "common/lifecycle.h"
 #include "shell/menu_actions.h"
+#include "shell/desktop_links.h"
+#include "shell/frame.h"
+#include "controls/grid/cellpaint.h"
+#include "platform/sys/instances.h"
 #include "platform/win/res.h"
 #include "source/classes/window.h"
 #include "stats/core/ui_hooks.h"
@@ -174,6 +180,111 @@ TEST_F(Wiring, MessageBoxButtonsSpeakTheProgramsLanguage) {
     headless::ClearIdleScripts();
     EXPECT_EQ(buttons, c.buttons) << c.type;
   }
+}
+
+// Help > Web Page and Help > Send Mail hand their link to the desktop's opener as its one argument (a
+// recording program in its place here); a setting without a usable link, or no opener, is said plainly.
+TEST_F(Wiring, HelpItemsHandTheirLinkToTheDesktopOpenerOrSayWhyNot) {
+  ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
+  const fs::path dir = fs::temp_directory_path() / ("kv_links_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path log = dir / "opened.txt";
+  const fs::path opener = dir / "opener.sh";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << log.string() << "'\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  const std::string before = kv::shell::SETDESKTOPOPENER(opener.string());
+  EXPECT_EQ(before, "/usr/bin/xdg-open");
+  auto shortcut = [&](const std::string& body) {
+    std::ofstream(dir / "korvex.url", std::ios::binary) << body;
+    return (dir / "korvex.url").string();
+  };
+  struct TCase {
+    const char* item;
+    std::string arg;
+    std::string opened;  // what the opener gets, "" when nothing is started
+    std::string says;    // a part of the message shown instead
+  };
+  const std::vector<TCase> cases = {
+      {"MAILTO", "mailto:support@korvex.example", "mailto:support@korvex.example", ""},
+      {"MAILTO", "", "", "No support mail address is set"},
+      {"MAILTO", "mailto:a@b c", "", "No support mail address is set"},
+      {"WEBPAGE", shortcut("[InternetShortcut]\r\nURL=https://korvex.example/home?a=1&b=2\r\n"),
+       "https://korvex.example/home?a=1&b=2", ""},
+      {"WEBPAGE", (dir / "missing.url").string(), "", "korvex.url in the program folder holds no http"},
+  };
+  size_t lines = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " " + c.arg);
+    kv::win::script::ResetMessageBoxes();
+    ASSERT_TRUE(kv::shell::RUNMENUACTION(c.item, c.arg));
+    const std::vector<kv::win::MessageBoxCall> shown = kv::win::script::TakeMessageBoxes();
+    if (c.opened.empty()) {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_NE(shown[0].text.find(c.says), std::string::npos) << shown[0].text;
+      continue;
+    }
+    EXPECT_TRUE(shown.empty());
+    ++lines;
+    std::vector<std::string> got;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         got.size() < lines && std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+      got.clear();
+      std::ifstream in(log);
+      for (std::string l; std::getline(in, l);) got.push_back(l);
+    }
+    ASSERT_EQ(got.size(), lines);
+    EXPECT_EQ(got.back(), "1|" + c.opened);
+  }
+  // A shortcut to anything but a web page (a file, a program) is not opened.
+  const std::string hostile = shortcut("[InternetShortcut]\nURL=file:///bin/sh\n");
+  kv::win::script::ResetMessageBoxes();
+  kv::shell::RUNMENUACTION("WEBPAGE", hostile);
+  ASSERT_EQ(kv::win::script::TakeMessageBoxes().size(), 1u);
+  // Without the desktop's opener installed the user is told which program is missing.
+  kv::shell::SETDESKTOPOPENER((dir / "no-xdg-open").string());
+  kv::win::script::ResetMessageBoxes();
+  kv::shell::RUNMENUACTION("MAILTO", "mailto:support@korvex.example");
+  const std::vector<kv::win::MessageBoxCall> shown = kv::win::script::TakeMessageBoxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("xdg-open"), std::string::npos) << shown[0].text;
+  kv::shell::SETDESKTOPOPENER(before);
+  fs::remove_all(dir);
+}
+
+// korvex's start-up gives grid rows their height and loads the frame's pictures; its exit frees them and
+// closes every table.
+TEST_F(Wiring, KorvexStartUpAndExitSteps) {
+  ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
+  const fs::path home = fs::temp_directory_path() / ("kv_wiring_life_" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  ::setenv("KORVEX_HOME", home.c_str(), 1);
+  kv::controls::SETHPLUS(1);
+  kv::win::FreeAllResources();
+  kv::shell::APP_INIT();
+  EXPECT_EQ(kv::controls::nBrwRowPlus(), 6);
+  ASSERT_EQ(kv::shell::GETOBJBMPS().size(), 11u);
+  ASSERT_EQ(kv::shell::GETRPTBMPS().size(), 3u);
+  if (fs::exists(fs::path(kv::sys::ExecutableFolder()) / "korvex.res")) {
+    for (auto h : kv::shell::GETOBJBMPS()) EXPECT_NE(h, kv::win::HBITMAP{});
+    for (auto h : kv::shell::GETRPTBMPS()) EXPECT_NE(h, kv::win::HBITMAP{});
+  }
+  const std::string table = (home / "T.DBF").string();
+  kv::xbase::DbCreate(table, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
+  auto& areas = kv::xbase::WorkAreas();
+  areas.Use(table, "T1", true);
+  areas.Use(table, "T2", true);
+  kv::shell::KORVEXEXITPROC();
+  for (int i = 1; i <= kv::xbase::TWorkAreas::kMaxAreas; ++i) {
+    areas.Select(i);
+    EXPECT_FALSE(areas.Used()) << i;
+  }
+  EXPECT_TRUE(kv::shell::GETOBJBMPS().empty());
+  EXPECT_TRUE(kv::shell::GETRPTBMPS().empty());
+  kv::controls::SETHPLUS(1);
+  kv::sys::ReleaseFolders();
+  ::unsetenv("KORVEX_HOME");
+  fs::remove_all(home);
 }
 
 TEST_F(Wiring, KorvexShowsPagesInResultWindowsAndTheMenuOpensTheReportViewer) {

@@ -2,6 +2,12 @@
 #include "platform/sys/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "scratch.h"
 
@@ -72,4 +78,42 @@ TEST(Process, WorkingFolder) {
   auto r = RunProcess("/bin/pwd", {}, o);
   ASSERT_TRUE(r.Succeeded()) << r.error;
   EXPECT_EQ(dir.Read("pwd.txt"), std::filesystem::canonical(dir.path()).string() + "\n");
+}
+
+// A detached program gets its arguments unchanged and runs on after the call; one that cannot start is
+// reported.
+TEST(Process, DetachedStartRunsOnItsOwnAndReportsAFailedStart) {
+  kvtest::Scratch dir;
+  const std::string out = dir / "args.txt";
+  dir.Write("record.sh", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" " + out + "\n");
+  ASSERT_EQ(::chmod((dir / "record.sh").c_str(), 0700), 0);
+  std::string why;
+  ASSERT_TRUE(StartDetached(dir / "record.sh", {"https://a.example/?x=1&y=2", "$(touch pwned)"}, &why)) << why;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(dir.Read("args.txt"), "https://a.example/?x=1&y=2|$(touch pwned)|");
+  EXPECT_FALSE(StartDetached("/nonexistent/xdg-open", {"x"}, &why));
+  EXPECT_NE(why.find("/nonexistent/xdg-open"), std::string::npos);
+  EXPECT_FALSE(StartDetached("xdg-open", {"x"}, &why)) << "never looked up through PATH";
+  dir.Write("noexec.sh", "#!/nonexistent/interpreter\n");
+  ASSERT_EQ(::chmod((dir / "noexec.sh").c_str(), 0700), 0);
+  EXPECT_FALSE(StartDetached(dir / "noexec.sh", {}, &why)) << "an exec that fails in the new process is reported";
+}
+
+// Only a process we started and still own may be ended.
+TEST(Process, OnlyOurOwnChildrenAreEnded) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  for (long other : {1L, static_cast<long>(::getpid()), static_cast<long>(::getppid()), 0L, -1L})
+    EXPECT_FALSE(EndChildProcess(other)) << other;
+  EXPECT_TRUE(EndChildProcess(child));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(EndChildProcess(child)) << "gone and reaped";
 }
