@@ -28,6 +28,7 @@
 
 namespace kv::controls {
 class TKvMeta;
+class TCBrowse;
 }
 
 namespace kv::data {
@@ -212,6 +213,10 @@ class TKvMySQL : public std::enable_shared_from_this<TKvMySQL> {
   void ThinkHistory(const std::string& cState);
   std::string GetOldData(const std::string& cSql);
   void Copy(const std::string& cText);
+  // The result in a modal dialog (maximised, sizing border, Esc closes) with one column per field, headed by
+  // its DBF name; AddBrwField adds the column of field n (an action block shows what it gives) to a grid.
+  void Browse();
+  void AddBrwField(const std::shared_ptr<kv::controls::TCBrowse>& oBrowse, int n);
   // Sync and ShowMeter: the synchronised record set of this cursor's table (data/record_set.h).
   std::shared_ptr<TArray> Sync(bool lMeter = true, std::shared_ptr<TArray>* oRecordSet = nullptr,
                                bool lDynamic = false);

@@ -407,6 +407,25 @@ void TArray::SortFields(bool lDescending) {
   permute(aOriData);
 }
 
+void TArray::dbResize(int nField, int64_t nRecord) {
+  if (nRecord <= 0) nRecord = RecCount();
+  if (nField >= 1 && nField <= FCount() && nRecord >= 1 && nRecord <= RecCount()) {
+    const size_t f = static_cast<size_t>(nField - 1);
+    const TRow& model = aData[static_cast<size_t>(nRecord - 1)];
+    if (f < model.size() && model[f].IsArray()) {
+      const size_t len = model[f].Items().size();
+      for (TRow& r : aData) {
+        if (f >= r.size() || !r[f].IsArray()) continue;
+        // A new array: xBase arrays are references, and another row or a default may hold the same one.
+        x::ValueArray items = r[f].Items();
+        items.resize(len);
+        r[f] = x::Value::Array(std::move(items));
+      }
+    }
+  }
+  GoTop();
+}
+
 // --- output ------------------------------------------------------------------------------------------------
 
 bool TArray::SaveAsDbf(const std::string& cFile) {

@@ -17,7 +17,7 @@
 
 namespace kv::data {
 
-class TArray {
+class TArray : public std::enable_shared_from_this<TArray> {
  public:
   using TRow = std::vector<kv::xbase::Value>;
   using TFilter = std::function<bool(TArray&)>;
@@ -92,9 +92,21 @@ class TArray {
               int64_t nNext = 0, int64_t nRecord = 0, bool lRest = true);
   std::vector<kv::xbase::Value> Field2array(const std::string& cField);
   void SortFields(bool lDescending = false);
+  // Gives the field's value in every row the shape of its value in row nRecord (0: the last row): an array
+  // is cut, or lengthened with empty (NIL) cells, to that row's length; then GoTop().
+  void dbResize(int nField, int64_t nRecord = 0);
+  void dbResize(const std::string& cField, int64_t nRecord = 0) { dbResize(FieldPos(cField), nRecord); }
 
   // --- output ------------------------------------------------------------------------------------------
   bool SaveAsDbf(const std::string& cFile);
+  // The rows in a modal dialog (maximised, sizing border, Esc closes) with one column per field, headed by
+  // its name. The record set must be held by a shared pointer (KV_ADBCREATE, KV_MYSQL2ADB, Sync).
+  void Browse();
+  // A column of field n (its name over its values; an action block shows what it gives) added to a grid.
+  void AddBrwField(const std::shared_ptr<kv::controls::TCBrowse>& oBrowse, int n);
+  // Binds the grid's top, bottom, skip and row count to this record set's GoTop, GoBottom, Skip and
+  // LastRec; its vertical scroll bar ranges over 1..LastRec() at the current row. Answers the grid.
+  std::shared_ptr<kv::controls::TCBrowse> SetBrowse(const std::shared_ptr<kv::controls::TCBrowse>& oBrowse);
 
   // --- server ------------------------------------------------------------------------------------------
   bool Query(const std::string& cSql, bool lMeter = true);

@@ -174,3 +174,40 @@ TEST(RecordSet, CopiesOfACursor) {
 
 }  // namespace
 }  // namespace kvmysqltest
+
+namespace kvmysqltest {
+namespace {
+
+// dbResize gives every row's array the length of the array in the row named (the last by default): longer
+// ones are cut, shorter ones get empty cells, and a row sharing its array with another is not changed
+// through it.
+TEST(RecordSet, ResizeGivesEveryRowsArrayTheShapeOfOneRow) {
+  auto arr = [](std::initializer_list<int> v) {
+    x::ValueArray items;
+    for (int i : v) items.push_back(x::Value::Int(i));
+    return x::Value::Array(std::move(items));
+  };
+  struct TCase {
+    int64_t nRecord;
+    std::vector<size_t> lengths;
+  };
+  for (const TCase& c : {TCase{0, {1, 1, 1}}, TCase{1, {3, 3, 3}}, TCase{2, {2, 2, 2}}, TCase{9, {3, 2, 1}}}) {
+    SCOPED_TRACE(c.nRecord);
+    auto a = kv::data::KV_ADBCREATE({{"NAME", 'C', 4, 0}});
+    a->AddField("LIST");
+    const x::Value shared = arr({1, 2, 3});
+    a->aData = {{x::Value::Char("a"), shared}, {x::Value::Char("b"), arr({4, 5})}, {x::Value::Char("c"), arr({6})}};
+    a->GoBottom();
+    a->dbResize("LIST", c.nRecord);
+    EXPECT_EQ(a->RecNo(), 1) << "at the top afterwards";
+    for (size_t r = 0; r < 3; ++r) EXPECT_EQ(a->aData[r][1].Items().size(), c.lengths[r]) << "row " << r + 1;
+    EXPECT_EQ(shared.Items().size(), 3u) << "the array the row held before is left as it was";
+    if (c.lengths[2] == 3) {
+      EXPECT_EQ(a->aData[2][1].Items()[0].Num(), 6);
+      EXPECT_TRUE(a->aData[2][1].Items()[2].IsNil());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvmysqltest

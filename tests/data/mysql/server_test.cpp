@@ -319,6 +319,50 @@ TEST_F(MySqlServer, RecordSetChangesMeetTheServer) {
   c->Close();
 }
 
+// With a history table every insert, change and deletion leaves a row there: the state, the user text, the
+// date and time, and the data as it was before a change or deletion (as it became for a new row); the
+// running number comes from the server.
+TEST_F(MySqlServer, HistoryTableRecordsEveryChangeWithTheDataBeforeIt) {
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->CreateTable("hist_t", {{"ID", 'N', 5, 0}, {"NAME", 'C', 10, 0}}));
+  ASSERT_TRUE(c->CommandQuery("ALTER TABLE hist_t ADD PRIMARY KEY (ID)"));  // the key that places a change
+  ASSERT_TRUE(c->USE("hist_t"));
+  ASSERT_TRUE(c->SetHistory("hist_log", "clerk 7"));
+  ASSERT_TRUE(c->File("hist_log")) << "the history table is made on first use";
+  c->Blank();
+  c->FieldPut(1, x::Value::FieldNum(1, 5, 0));
+  c->FieldPut(2, x::Value::Char("first"));
+  ASSERT_TRUE(c->Insert()) << c->LastError();
+  ASSERT_TRUE(c->USE("hist_t"));
+  c->FieldPut(2, x::Value::Char("second"));
+  ASSERT_TRUE(c->Update()) << c->LastError();
+  ASSERT_TRUE(c->USE("hist_t"));
+  ASSERT_TRUE(c->Delete());
+  auto h = Connect();
+  ASSERT_TRUE(h->Query("SELECT KV_HIS_NUM, KV_HIS_STATE, KV_HIS_ID, KV_HIS_DATE, KV_HIS_TIME, ID, NAME FROM hist_log "
+                       "ORDER BY KV_HIS_NUM"));
+  struct TRow {
+    const char* state;
+    const char* name;
+  } want[] = {{"NEW", "first"}, {"CHG", "first"}, {"DEL", "second"}};
+  ASSERT_EQ(h->RecCount(), 3);
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(want[r].state);
+    h->Goto(r + 1);
+    EXPECT_EQ(h->FieldGet(1).Num(), r + 1) << "the server's running number";
+    EXPECT_EQ(x::TRIM(h->FieldGet(2).Str()), want[r].state);
+    EXPECT_EQ(x::TRIM(h->FieldGet(3).Str()), "clerk 7");
+    EXPECT_TRUE(h->FieldGet(4).IsDate());
+    EXPECT_FALSE(h->FieldGet(4).Empty());
+    EXPECT_EQ(h->FieldGet(5).Str().size(), 8u) << "hh:mm:ss";
+    EXPECT_EQ(h->FieldGet(6).Num(), 1);
+    EXPECT_EQ(x::TRIM(h->FieldGet(7).Str()), want[r].name);
+  }
+  h->Close();
+  c->Close();
+}
+
 // Two programs add rows to one table and each edits its own field of every row: nothing is lost.
 TEST_F(MySqlServer, TwoProgramsEditingOneTableLoseNoUpdate) {
   auto c = Connect();
