@@ -3,11 +3,17 @@
 
 #include "common/lifecycle.h"
 #include "platform/ole/oleauto.h"
+#include "platform/ole/xl_server.h"
+#include "results/xls/kvxls.h"
 #include "shell/frame.h"
 
 namespace kv::shell {
 
-void WIRESPREADSHEET() { LIFECYCLEHOOKS().closeChartWorkbooks = CLOSECHARTWORKBOOKS; }
+void WIRESPREADSHEET() {
+  LIFECYCLEHOOKS().closeChartWorkbooks = CLOSECHARTWORKBOOKS;
+  // A worksheet file written to be opened at once goes to the desktop's spreadsheet program.
+  kv::results::SETXLSOPENER(kv::ole::xl::ShowInSpreadsheetProgram);
+}
 
 bool CLOSECHARTWORKBOOKS() {
   kv::ole::TOleAuto xl = kv::ole::GETACTIVEOBJECT("Excel.Application");

@@ -11,6 +11,7 @@
 
 #include "platform/ole/xl_book.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/process.h"
 
 namespace kv::ole::xl {
 namespace {
@@ -96,31 +97,8 @@ void LaunchViewer(const std::string& file) {
   }
   argv.push_back(kv::sys::NativeName(file));
   Launches().push_back({program, file});
-  std::vector<char*> args;
-  args.push_back(const_cast<char*>(program.c_str()));
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  // Started directly with its argument vector and left to run on its own (a grandchild, so nothing
-  // here waits for it or leaves it as a zombie).
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    if (::fork() == 0) {
-      int null = ::open("/dev/null", O_RDWR);
-      if (null >= 0) {
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-      }
-      ::execv(program.c_str(), args.data());
-      ::_exit(127);
-    }
-    ::_exit(0);
-  }
-  if (pid > 0) {
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-  }
+  // Started directly with its argument vector and left to run on its own.
+  kv::sys::StartDetached(program, argv);
 }
 
 // ---- values into cells -----------------------------------------------------------------------------------
@@ -790,5 +768,7 @@ void EndSpreadsheetServers() {
   Running().clear();
   RevokeActiveObject(kClsid, nullptr);
 }
+
+void ShowInSpreadsheetProgram(const std::string& file) { LaunchViewer(file); }
 
 }  // namespace kv::ole::xl

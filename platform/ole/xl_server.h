@@ -39,6 +39,9 @@ bool SpreadsheetServerRegistered();
 // The program that shows a workbook made visible: an absolute path; "" searches the usual spreadsheet
 // programs (localc, libreoffice --calc, soffice --calc, gnumeric); "none" shows nothing.
 void SetSpreadsheetViewer(const std::string& path);
+// Hands a finished workbook file to that program, started directly and left to run (nothing with "none"
+// or where no spreadsheet program is installed).
+void ShowInSpreadsheetProgram(const std::string& file);
 // What was handed to a viewer in this run: {program, file} pairs (the viewer's own arguments apart).
 const std::vector<std::pair<std::string, std::string>>& ViewerLaunches();
 

@@ -129,6 +129,15 @@ TKvXls::~TKvXls() {
   if (hFile) std::fclose(hFile);
 }
 
+namespace {
+std::function<void(const std::string&)>& XlsOpener() {
+  static std::function<void(const std::string&)> fn;
+  return fn;
+}
+}  // namespace
+
+void SETXLSOPENER(std::function<void(const std::string& cFile)> fn) { XlsOpener() = std::move(fn); }
+
 bool TKvXls::END() {
   if (!hFile) return false;
   std::string h = U16(static_cast<unsigned>(aHBreaks.size()));
@@ -141,8 +150,9 @@ bool TKvXls::END() {
   Record(0x000A, {});
   if (std::fclose(hFile) != 0) failed_ = true;
   hFile = nullptr;
-  // lAutoexec would start the spreadsheet program on the file; the export opens it through the
-  // spreadsheet server instead, so nothing is started from here.
+  // With lAutoexec the finished file opens in the desktop's spreadsheet program, handed the file name as
+  // its one argument (never through a command line).
+  if (lAutoexec && !failed_ && XlsOpener()) XlsOpener()(cName);
   return !failed_;
 }
 

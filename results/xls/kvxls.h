@@ -40,6 +40,8 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,11 @@ class TKvXls {
   void Boolean(int nRow, int nCol, bool lValue, const TXlsAttr& a = {});
   // By the value's type: number, text or memo, date, logical, NIL (blank); a block is evaluated first.
   void Say(int nRow, int nCol, const kv::xbase::Value& xValue, const TXlsAttr& a = {});
+  // A formula cell (0x0006): nResult the value shown until the sheet is calculated, lRecalc asks for the
+  // calculation on opening; the tokens as XLSFORMULATOKENS compiles cFormula. A formula that cannot be
+  // compiled writes nothing and answers false (why says what is wrong).
+  bool Formula(int nRow, int nCol, double nResult, bool lRecalc, const std::string& cFormula, const TXlsAttr& a = {},
+               std::string* why = nullptr);
   void Note(int nRow, int nCol, const std::string& cText);
   void AddBreak(const std::string& cKind, const std::vector<int>& aPositions);
   static std::string PutCoors(int nRow, int nCol);
@@ -101,6 +108,27 @@ class TKvXls {
 
 // The same writer under its other name.
 class TFileXls : public TKvXls {};
+
+// What opens a finished file written with lAutoexec (the wiring hands it to the desktop's spreadsheet
+// program); without one nothing is opened.
+void SETXLSOPENER(std::function<void(const std::string& cFile)> fn);
+
+// Formula text to BIFF2 tokens (reverse Polish). Blanks are dropped and letters compared in upper case.
+// Operands: numbers (integer token 0x1E for whole 0..65535, else 0x1F and a double); names and calls of the
+// program's functions, evaluated now by `evaluate` (default: the program's expressions over the open
+// tables) and written as numbers; spreadsheet functions "_NAME(args)" with "," or ";" between arguments:
+//   _CELL(row; col; absRow; absCol)              0x44, row-1 | 0x8000 unless absRow | 0x4000 unless absCol, col-1
+//   _SUM(r1; c1; r2; c2; abs r1, c1, r2, c2)     0x25, rows (2 bytes, flags as _CELL), columns (1), 0x19 0x10 0x00
+//   _MULT(as _SUM)                               the same area, 0x42 0x01 0xB7
+//   _ABS _INTE _SIGN _SQRT _EXP _LN _LOG _SIN _COS _TAN _ASIN _ACOS _ATAN (one argument), _MOD _ROUND (two),
+//   _PI _RANDOM (none): the arguments' tokens, 0x41 and the function's number.
+// Operators after their operands: + 0x03, - 0x04, * 0x05, / 0x06, ^ 0x07 (^ above * /, above + -, left
+// to right); a sub-expression in parentheses is followed by 0x15; a sign before a number or name is folded
+// into it, before anything else written after it (0x13 minus, 0x12 plus). Nothing, with why, for a text
+// that is not such a formula or whose tokens pass the 255 bytes a cell holds.
+using TXlsEvaluator = std::function<kv::xbase::Value(const std::string& cText)>;
+std::optional<std::string> XLSFORMULATOKENS(const std::string& cFormula, std::string* why = nullptr,
+                                            const TXlsEvaluator& evaluate = {});
 
 // The program-wide font table: finds or appends an entry, answers its 1-based index.
 int XLSFONT(const std::string& cFace = {}, double nPoints = 10, bool lBold = false, bool lItalic = false,

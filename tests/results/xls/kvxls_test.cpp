@@ -161,3 +161,133 @@ TEST_F(KvXlsTest, ATableIsWrittenWithItsNamesAndWidths) {
 
 }  // namespace
 }  // namespace kv::results
+
+namespace kv::results {
+namespace {
+
+std::string B(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+std::string I(unsigned v) { return B({0x1E}) + U16(v); }
+std::string D(double d) { return B({0x1F}) + F64(d); }
+
+// The formula compiler against token bytes assembled here: precedence, parentheses, signs, every kind of
+// spreadsheet function, names of the program evaluated now, and texts that are no formula.
+TEST(KvXlsFormula, TokensInReversePolishOrder) {
+  const TXlsEvaluator program = [](const std::string& t) -> kv::xbase::Value {
+    if (t == "RATE") return kv::xbase::Value::Num(0.5, 1);
+    if (t == "N" || t == "LEN(\"ABCDEFG\")") return kv::xbase::Value::Int(7);
+    if (t == ".T.") return kv::xbase::Value::Logical(true);
+    if (t == ".F.") return kv::xbase::Value::Logical(false);
+    if (t == "NAME") return kv::xbase::Value::Char("x");
+    throw kv::xbase::KvError(kv::xbase::EG_NOVAR, 1003, "Variable does not exist", t);
+  };
+  struct TCase {
+    const char* formula;
+    std::string tokens;
+  };
+  const std::vector<TCase> cases = {
+      {"1+2*3", I(1) + I(2) + I(3) + B({0x05, 0x03})},
+      {"( 1 + 2 ) * 3", I(1) + I(2) + B({0x03, 0x15}) + I(3) + B({0x05})},
+      {"8-2-1", I(8) + I(2) + B({0x04}) + I(1) + B({0x04})},
+      {"2^3^2/4", I(2) + I(3) + B({0x07}) + I(2) + B({0x07}) + I(4) + B({0x06})},
+      {"-5+1.5", D(-5) + D(1.5) + B({0x03})},
+      {"65535+65536", I(65535) + D(65536)  + B({0x03})},
+      {"-_abs(3)", I(3) + B({0x41, 24, 0x13})},
+      {"+(1)", I(1) + B({0x15, 0x12})},
+      {"rate*100", D(0.5) + I(100) + B({0x05})},
+      {"-n+len(\"abcdefg\")", D(-7) + I(7) + B({0x03})},
+      {"_SUM(1;1;3;2)", B({0x25}) + U16(0xC000) + U16(0xC002) + B({0, 1, 0x19, 0x10, 0})},
+      {"_SUM(1,1,3,2,.T.,.T.,.F.,.F.)", B({0x25}) + U16(0) + U16(0xC002) + B({0, 1, 0x19, 0x10, 0})},
+      {"_MULT(2;3;4;5;1;0;0;1)", B({0x25}) + U16(0x4001) + U16(0x8003) + B({2, 4, 0x42, 0x01, 0xB7})},
+      {"_CELL(2;3)*10", B({0x44}) + U16(0xC001) + B({2}) + I(10) + B({0x05})},
+      {"_CELL(2;3;.T.;.F.)", B({0x44}) + U16(0x4001) + B({2})},
+      {"_MOD(7;3)+_ROUND(2.5,0)", I(7) + I(3) + B({0x41, 39}) + D(2.5) + I(0) + B({0x41, 27, 0x03})},
+      {"_PI()*_RANDOM", B({0x41, 19, 0x41, 63, 0x05})},
+      {"_SQRT(_EXP(1))", I(1) + B({0x41, 21, 0x41, 20})},
+  };
+  for (const TCase& c : cases) {
+    std::string why;
+    const auto got = XLSFORMULATOKENS(c.formula, &why, program);
+    ASSERT_TRUE(got) << c.formula << ": " << why;
+    EXPECT_EQ(*got, c.tokens) << c.formula;
+  }
+  struct TBad {
+    const char* formula;
+    const char* why;
+  };
+  for (const TBad& b : std::vector<TBad>{{"", "empty"},
+                                         {"1+", "operand"},
+                                         {"(1+2", "\")\" expected"},
+                                         {"1)", "unexpected"},
+                                         {"_FOO(1)", "_FOO is not a spreadsheet function"},
+                                         {"_MOD(1)", "_MOD takes 2 argument(s)"},
+                                         {"1..2", "is not a number"},
+                                         {"_CELL(0;1)", "outside the sheet"},
+                                         {"_CELL(1;257)", "outside the sheet"},
+                                         {"NAME*2", "does not give a number"},
+                                         {"NOSUCH+1", "Variable does not exist"},
+                                         {"1#2", "unexpected \"#\""}}) {
+    std::string why;
+    EXPECT_FALSE(XLSFORMULATOKENS(b.formula, &why, program)) << b.formula;
+    EXPECT_NE(why.find(b.why), std::string::npos) << b.formula << ": " << why;
+  }
+  // A formula whose tokens pass what one cell holds is refused whole.
+  std::string big = "1";
+  for (int i = 0; i < 90; ++i) big += "+1";
+  std::string why;
+  EXPECT_FALSE(XLSFORMULATOKENS(big, &why, program));
+  EXPECT_NE(why.find("too long"), std::string::npos) << why;
+}
+
+// A formula cell as its record, and the same sheet read by LibreOffice (when installed): the formulas it
+// finds and the values it calculates from them.
+TEST_F(KvXlsTest, FormulaCellsAreReadAndCalculatedByAnotherProgram) {
+  auto x = TKvXls::New(P("f.xls"));
+  ASSERT_TRUE(x);
+  x->Number(1, 1, 2);
+  x->Number(2, 1, 3);
+  ASSERT_TRUE(x->Formula(1, 2, 5, true, "_SUM(1;1;2;1)"));
+  ASSERT_TRUE(x->Formula(2, 2, 0, true, "(_CELL(1;1)+1)*_CELL(2;1;.T.;.T.)^2"));
+  ASSERT_TRUE(x->Formula(3, 2, 0, true, "_MULT(1;1;2;1)-_ROUND(_SQRT(2);2)"));
+  std::string why;
+  EXPECT_FALSE(x->Formula(4, 2, 0, true, "_SUM(1;1)", {}, &why));
+  // Written to be opened at once, the finished file is handed to the program that opens worksheets.
+  std::vector<std::string> opened;
+  SETXLSOPENER([&](const std::string& f) { opened.push_back(f); });
+  x->lAutoexec = true;
+  EXPECT_NE(why.find("_SUM takes two corners"), std::string::npos) << why;
+  ASSERT_TRUE(x->END());
+  SETXLSOPENER(nullptr);
+  EXPECT_EQ(opened, std::vector<std::string>{P("f.xls")});
+  const std::string bytes = Slurp(P("f.xls"));
+  const std::string first = Rec(0x0006, Pos(1, 2) + kPlain + F64(5) + B({2, 10, 0x25}) + U16(0xC000) + U16(0xC001) +
+                                            B({0, 0, 0x19, 0x10, 0}));
+  EXPECT_NE(bytes.find(first), std::string::npos);
+  EXPECT_EQ(bytes.find(Pos(4, 2) + kPlain), std::string::npos) << "a refused formula writes nothing";
+
+  if (!fs::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+  // Converted to the flat OpenDocument format, which keeps each formula beside its calculated value.
+  const std::string profile = "file://" + (dir_ / "profile").string();
+  const std::string cmd = "cd '" + dir_.string() + "' && /usr/bin/soffice -env:UserInstallation=" + profile +
+                          " --headless --convert-to fods f.xls >soffice.log 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(P("soffice.log"));
+  const std::string fods = Slurp(P("f.fods"));
+  struct TWant {
+    const char* formula;
+    const char* value;
+  } wants[] = {{"of:=SUM([.A1:.A2])", "office:value=\"5\""},
+               {"of:=([.A1]+1)*[.$A$2]^2", "office:value=\"27\""},
+               {"of:=PRODUCT([.A1:.A2])-ROUND(SQRT(2);2)", "office:value=\"4.59\""}};
+  for (const TWant& w : wants) {
+    const size_t at = fods.find(std::string("table:formula=\"") + w.formula + "\"");
+    ASSERT_NE(at, std::string::npos) << w.formula << "\n" << fods.substr(fods.find("<table:table "), 3000);
+    const size_t end = fods.find('>', at);
+    EXPECT_NE(fods.substr(at, end - at).find(w.value), std::string::npos) << fods.substr(at, end - at);
+  }
+}
+
+}  // namespace
+}  // namespace kv::results
