@@ -23,11 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using kvx::Shell;
 
-// Where the grid of the first database window sits on a 1024x768 screen: the second record's number cell,
-// a blank row below the records, and the middle of the window's empty area.
-constexpr int kCellX = 205, kCellY = 185;
+// Where the grid of the first database window sits on a 1024x768 screen (rows of the start-up height, text
+// height and 6 pixels): the second record's number cell, a blank row below the records, and the middle of
+// the window's empty area.
+constexpr int kCellX = 205, kCellY = 205;
 constexpr int kBlankX = 400, kBlankY = 320;
-constexpr int kThirdX = 150, kThirdY = 210, kFourthY = 236;  // the third record's name; the row below it
+constexpr int kThirdX = 150, kThirdY = 235, kFourthY = 266;  // the third record's name; the row below it
 
 class KorvexEdit : public ::testing::Test {
  protected:
