@@ -1,0 +1,171 @@
+// File > Save As and File > Import as a user answers their dialogs on the headless screen: the file each
+// answer writes, with the kind chosen; the names completed into the data folder; the refusals (the table
+// itself as target, a file in use, a missing file to import, an existing file kept) with their messages;
+// Cancel writing nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/globals.h"
+#include "data/dbfopen.h"
+#include "data/transfer/dialogs/transfer_dialogs.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/strings.h"
+#include "tests/data/dialog_script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace w = kv::win;
+namespace x = kv::xbase;
+
+class TransferDialogs : public kvdlg::DialogScript {
+ protected:
+  void SetUp() override {
+    DialogScript::SetUp();
+    home_ = fs::temp_directory_path() / ("kvtransferdlg_" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_ / "data");
+    ::setenv("KORVEX_HOME", home_.c_str(), 1);
+    kv::shell::NOW_DRIVE = (home_ / "data").string() + "/";
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    table_ = (home_ / "data" / "t.dbf").string();
+    x::DbCreate(table_, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}});
+    auto& areas = x::WorkAreas();
+    areas.Use(table_, "T", true);
+    for (int i = 1; i <= 2; ++i) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("NAME", x::Value::Char("n" + std::to_string(i)));
+      areas.Current()->FieldPutByName("AGE", x::Value::Int(20 * i));
+    }
+    areas.Current()->GoTop();
+    self_.cAlias = "T";
+  }
+  void TearDown() override {
+    x::WorkAreas().CloseAll();
+    ::unsetenv("KORVEX_HOME");
+    fs::remove_all(home_);
+    DialogScript::TearDown();
+  }
+  std::string D(const std::string& name) const { return (home_ / "data" / name).string(); }
+  static std::string Slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::vector<std::string> BoxTexts() {
+    std::vector<std::string> out;
+    for (const auto& b : w::script::TakeMessageBoxes()) out.push_back(b.text);
+    return out;
+  }
+  fs::path home_;
+  std::string table_;
+  kv::data::TDBFOpen self_;
+};
+
+// Every export with the answers a user gives: the file written and how it begins.
+TEST_F(TransferDialogs, ExportsWriteTheFileTheAnswersName) {
+  struct TCase {
+    const char* what;
+    std::function<void(kv::data::TDBFOpen&)> open;
+    std::vector<Step> steps;
+    std::string file;   // in the data folder
+    std::string begins;
+  };
+  const std::vector<TCase> cases = {
+      {"text, the proposed CSV", kv::data::DBF2TXT, {Press(1)}, "t.csv", "\"NAME\",\"AGE\"\r\n\"n1\",20\r\n"},
+      {"text, TAB kind", kv::data::DBF2TXT, {Press(102), Press(1)}, "t.txt", "\"NAME\"\t\"AGE\"\r\n"},
+      {"text, a name without folder or extension", kv::data::DBF2TXT, {Press(103), Type(110, "out"), Press(1)},
+       "out.PRN", "\"NAME\" \"AGE\""},
+      {"HTML, the proposed name", kv::data::DBF2HTML, {Press(1)}, "t.HTM", "<"},
+      {"worksheet, the proposed .xls", kv::data::DBF2XLS, {Press(1)}, "t.xls", std::string("\x09\x00\x04\x00", 4)},
+      {"DBF copy", [](kv::data::TDBFOpen& o) { EXPECT_EQ(kv::data::DBF2DBF(o), kv::shell::NOW_DRIVE + "copy.DBF"); },
+       {Type(120, "copy"), Press(1)}, "copy.DBF", std::string(1, '\x03')},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    w::script::ResetMessageBoxes();
+    Script(c.steps);
+    c.open(self_);
+    EXPECT_TRUE(Done());
+    const std::string bytes = Slurp(D(c.file));
+    ASSERT_FALSE(bytes.empty()) << D(c.file) << " not written";
+    EXPECT_EQ(bytes.substr(0, c.begins.size()), c.begins);
+  }
+  // The DBF copy holds the records.
+  x::WorkAreas().Use(D("copy.DBF"), "C", true);
+  EXPECT_EQ(x::WorkAreas().Current()->LastRec(), 2);
+}
+
+// Refusals keep the dialog open with their message, and what was there stays; Cancel writes nothing.
+TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
+  std::ofstream(D("keep.csv")) << "kept";
+  std::ofstream(D("in.csv")) << "A,B\n1,2\n";
+  struct TCase {
+    const char* what;
+    std::function<void()> open;
+    std::vector<int> answers;  // queued message-box answers
+    std::vector<Step> steps;
+    std::vector<std::string> boxes;
+  };
+  const std::vector<TCase> cases = {
+      {"the table itself as the copy",
+       [&] { EXPECT_EQ(kv::data::DBF2DBF(self_), ""); }, {},
+       {Type(120, "t.dbf"), Press(1), Press(2)}, {"Output file can not overwrite the current database!"}},
+      {"an empty name", [&] { kv::data::DBF2TXT(self_); }, {},
+       {Look([](w::HWND d) { w::SetDlgItemText(d, 110, ""); }), Press(1), Press(2)},
+       {"Please enter a File Name!"}},
+      {"an existing file, not overwritten", [&] { kv::data::DBF2TXT(self_); }, {w::IDNO},
+       {Type(110, D("keep.csv")), Press(1), Press(2)}, {D("keep.csv") + " already exists!\r\nOverwrite?"}},
+      {"a table in use as the target", [&] { kv::data::DBF2TXT(self_); }, {},
+       {Press(104), Type(110, table_), Press(1), Press(2)}, {table_ + " already in use!"}},
+      {"a missing file to import", [&] { EXPECT_EQ(kv::data::TEXT2DBF(), ""); }, {},
+       {Type(110, D("none.csv")), Press(1), Press(2)}, {"Import file does not exist!"}},
+      {"cancelled", [&] { kv::data::DBF2TXT(self_); }, {}, {Press(2)}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    w::script::ResetMessageBoxes();
+    for (int a : c.answers) w::script::AnswerMessageBox(a);
+    Script(c.steps);
+    c.open();
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(BoxTexts(), c.boxes);
+  }
+  EXPECT_EQ(Slurp(D("keep.csv")), "kept");
+  EXPECT_FALSE(fs::exists(D("t.csv"))) << "cancelled: nothing written";
+  EXPECT_FALSE(fs::exists(D("none.DBF")));
+}
+
+// Import Text File: the file typed in, the first line as field names or as data.
+TEST_F(TransferDialogs, TextImportTakesTheFirstLineAsTheAnswerSays) {
+  std::ofstream(D("in.csv")) << "NAME,AGE\nann,30\nbob,40\n";
+  struct TCase {
+    std::vector<Step> steps;
+    long long records;
+    std::string firstField;
+  };
+  const std::vector<TCase> cases = {
+      {{Type(110, D("in.csv")), Press(1)}, 2, "NAME"},
+      {{Press(104), Type(110, D("in.csv")), Press(1)}, 3, ""},
+  };
+  for (const TCase& c : cases) {
+    w::script::ResetMessageBoxes();
+    w::script::AnswerMessageBox(w::IDYES);  // the second run replaces the first table
+    Script(c.steps);
+    const std::string made = kv::data::TEXT2DBF();
+    EXPECT_TRUE(Done());
+    ASSERT_EQ(made, D("in.DBF"));
+    auto& areas = x::WorkAreas();
+    areas.Use(made, "IMP", true);
+    EXPECT_EQ(areas.Current()->LastRec(), c.records);
+    if (!c.firstField.empty()) EXPECT_EQ(areas.Current()->FieldName(1), c.firstField);
+    areas.CloseArea();
+  }
+}
+
+}  // namespace
