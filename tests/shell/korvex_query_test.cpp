@@ -22,9 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using kvx::Shell;
 
-// On a 1024x768 screen: the AGE cells of the first and third rows of the first database window, its Search
-// button, and the message bar's place for the "Filtered" item.
-constexpr int kAgeX = 220, kRow1Y = 166, kRow3Y = 218;
+// On a 1024x768 screen (grid rows of the start-up height): the AGE cells of the first and third rows of the
+// first database window, its Search button, and the message bar's place for the "Filtered" item.
+constexpr int kAgeX = 220, kRow1Y = 173, kRow3Y = 235;
 constexpr int kSearchX = 153, kSearchY = 110;
 constexpr int kFilteredX = 600, kFilteredY = 556;
 // In the query dialog, from its top left corner: Apply and OK.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "controls/grid/browse.h"
+#include "data/kvmysql_cursor.h"
+#include "data/mysql/recording_binding.h"
 #include "data/record_set.h"
+#include "platform/xbase/strings.h"
 #include "tests/data/dialog_script.h"
 
 namespace {
@@ -62,6 +65,37 @@ TEST_F(RecordSetBrowse, DialogShowsEveryFieldAndMovesTheRecordSet) {
   grid->bGoBottom();
   EXPECT_EQ(a->RecNo(), 5);
   EXPECT_EQ(grid->bLogicLen(), 5);
+}
+
+// The cursor's Browse over a stored result: its DBF names as headings, the rows of the result, the arrow
+// keys moving the cursor.
+TEST_F(RecordSetBrowse, CursorDialogShowsTheResultUnderItsFieldNames) {
+  kvmysqltest::TRecordingBinding b;
+  kvmysqltest::TUseBinding use(&b);
+  kvmysqltest::TCanned t;
+  t.aFields = {kvmysqltest::Col("name", 254, 10), kvmysqltest::Col("age", 3, 3)};
+  t.aRows = {{"ann", "30"}, {"bob", "40"}, {"cy", "50"}};
+  b.aResults = {t};
+  auto c = kv::data::TKvMySQL::New("h", "u", "p", "d");
+  ASSERT_TRUE(c->Connect());
+  ASSERT_TRUE(c->USE("people"));
+  std::vector<std::string> headings, names;
+  std::shared_ptr<TCBrowse> grid;
+  Script({Look([&](w::HWND dlg) {
+            EXPECT_TRUE(w::IsZoomed(dlg));
+            grid = std::dynamic_pointer_cast<TCBrowse>(kv::classes::OWNDFROMHWND(w::GetWindow(dlg, w::GW_CHILD)));
+            ASSERT_TRUE(grid);
+            for (const auto& col : grid->aColumns) headings.push_back(col->cHeading);
+            names.push_back(x::TRIM(grid->aColumns[0]->bData(nullptr).Str()));
+          }),
+          Key(w::VK_DOWN), Key(w::VK_DOWN),
+          Look([&](w::HWND) { names.push_back(x::TRIM(grid->aColumns[0]->bData(nullptr).Str())); }),
+          Key(w::VK_ESCAPE)});
+  c->Browse();
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(headings, (std::vector<std::string>{"NAME", "AGE"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"ann", "cy"}));
+  EXPECT_EQ(c->RecNo(), 3);
 }
 
 }  // namespace
