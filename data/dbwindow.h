@@ -15,6 +15,8 @@
 //   dbwindow_msgbar.cpp     the message bar
 //   record_edit.cpp         the record window
 //   tableops.h              the table operations all of them call; field_menu.h the Field menu's rebuilds
+//   query.h, query_dialogs.h  the Search button's query builder, the expression builder, the expression
+//                           check and the field summary
 //
 // What the window needs from the shell (registering itself as the active window, opening a table in a
 // new window, the recent-files list) reaches it through the hooks below; the shell installs them.

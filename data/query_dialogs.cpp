@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "common/config.h"
 #include "common/files.h"
@@ -210,27 +211,24 @@ std::optional<TFuncEntry> PickFunction(w::HWND owner) {
   return chosen;
 }
 
+TQueryPick3& Pick3() {
+  static TQueryPick3 fn;
+  return fn;
+}
+
 // The duplicate question of a saved query: 1 overwrite, 2 append, 3 cancel.
 int AskDuplicate() {
-  int answer = 3;
-  auto dlg = TQueryDialog::Make("QUERYDUP");
-  dlg->bStart = [](TQueryDialog& d) {
-    w::SetWindowText(d.hWnd, SETLANG("검색 파일", "Duplicate Query?"));
-    d.SetText(100, SETLANG("검색 내용이 동일합니다. 겹쳐쓰시겠습니까?",
-                       "A query with the same description was found for this database.\r\nDo you wish to overwrite "
-                       "the existing query or append a new one?"));
-    d.SetText(1, SETLANG("겹침", "Overwrite"));
-    d.SetText(102, SETLANG("추가", "Append"));
-    d.SetText(2, SETLANG("취소", "Cancel"));
-  };
-  dlg->bCommand = [&](TQueryDialog& d, int id, int code) {
-    if (code != 0 || (id != 1 && id != 102)) return false;
-    answer = id == 1 ? 1 : 2;
-    d.End(1);
-    return true;
-  };
-  dlg->Run();
-  return answer;
+  const std::string title = SETLANG("검색 파일", "Duplicate Query?");
+  const std::string text = SETLANG("검색 내용이 동일합니다. 겹쳐쓰시겠습니까?",
+                                   "A query with the same description was found for this database.\r\nDo you wish to "
+                                   "overwrite the existing query or append a new one?");
+  if (Pick3())
+    return Pick3()(title, text, SETLANG("겹침", "Overwrite"), SETLANG("추가", "Append"), SETLANG("취소", "Cancel"));
+  switch (w::MessageBox(0, text, title, w::MB_YESNOCANCEL | w::MB_ICONQUESTION)) {
+    case w::IDYES: return 1;
+    case w::IDNO: return 2;
+    default: return 3;
+  }
 }
 
 std::string TableFile(const TDBFOpen& o) { return o.cDBFName; }
@@ -243,6 +241,8 @@ std::string FolderOf(const std::string& path) {
 std::string Trimmed(const std::string& s) { return x::ALLTRIM(s); }
 
 }  // namespace
+
+TQueryPick3 SETQUERYPICK3(TQueryPick3 fn) { return std::exchange(Pick3(), std::move(fn)); }
 
 // --- the expression check on an entry --------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // summary. Their work without windows is in query.h.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ bool RUNQUERY(TDBFOpen& o, const std::string& cExpr);
 // The description, the file and the duplicate question of a query to save (cDesc: the description
 // proposed, the last one loaded); true when it was saved.
 bool SAVEQUERY(TDBFOpen& o, const std::string& cExpr, const std::string& cDesc);
+// The question for a query saved again under its description (title, text, the three answers: overwrite,
+// append, cancel), answering 1, 2 or 3. The program installs its three-button question; without one a
+// Yes/No/Cancel box asks (Yes overwrites, No appends).
+using TQueryPick3 = std::function<int(const std::string& cTitle, const std::string& cText, const std::string& cButton1,
+                                      const std::string& cButton2, const std::string& cButton3)>;
+TQueryPick3 SETQUERYPICK3(TQueryPick3 fn);
 // A query chosen from a query file (asked for), or nothing.
 std::optional<TQueryRecord> LOADQUERY(TDBFOpen& o);
 

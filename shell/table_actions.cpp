@@ -9,6 +9,7 @@
 #include "data/index_builder.h"
 #include "data/mysql_dialogs.h"
 #include "data/query_dialogs.h"
+#include "results/table_print.h"
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 
@@ -58,6 +59,9 @@ void WIRETABLEACTIONS() {
   OnWindow("BUILDINDEX", [](TDBFOpen& o, const std::string&) { BUILDINDEX(o); });
   OnWindow("CLOSEINDEX", [](TDBFOpen& o, const std::string&) { CLOSEINDEX(o); });
   OnWindow("SUMMARY", [](TDBFOpen& o, const std::string&) { SUMMARY(o); });
+  // A query saved again asks with the three-button question.
+  SETQUERYPICK3([](const std::string& t, const std::string& x, const std::string& b1, const std::string& b2,
+                   const std::string& b3) { return kv::results::MSG_PICK3(t, x, b1, b2, b3); });
   OnWindowFile("FIELDNEW", [](TDBFOpen& o) { return FIELDNEW(o); });
   OnWindowFile("FIELDDEL", [](TDBFOpen& o) { return FIELDDEL(o); });
   OnWindowShow("DUMMY", [](TDBFOpen& o) { return DUMMY(o); });

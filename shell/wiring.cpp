@@ -14,6 +14,7 @@
 #include "controls/grid/browse.h"
 #include "controls/grid/cellpaint.h"
 #include "data/memo_editor.h"
+#include "data/query_dialogs.h"
 #include "data/small_dialogs.h"
 #include "engine/engine.h"
 #include "platform/print/setup.h"
@@ -292,6 +293,7 @@ void UNWIRE() {
   UNWIREHEADLESS();
   kv::controls::SetDefaultWindowSource(nullptr);
   kv::win::SetMessageBoxButtonLabels(nullptr);
+  kv::data::SETQUERYPICK3(nullptr);
 }
 
 }  // namespace kv::shell

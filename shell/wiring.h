@@ -39,6 +39,8 @@
 //                                                               closed, windows refreshed (WIRELIFECYCLE);
 //                                                               chart workbooks closed (WIRESPREADSHEET)
 //   fatal error report        common ERRORHOOKS                 korvex: the error window (ERRORWND)
+//   saved query's duplicate   data SETQUERYPICK3                korvex: the three-button question (MSG_PICK3);
+//                                                               else a Yes/No/Cancel box
 // The window system's own boxes and common dialogs are shown by its backend (scripted answers when
 // headless).
 #pragma once

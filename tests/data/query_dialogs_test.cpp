@@ -272,18 +272,28 @@ TEST_F(QueryDialogs, AQuerySavedIsLoadedBackAndRun) {
   moments.clear();
   w::script::AnswerFileDialog(file + ".DBQ");
   w::script::AnswerFileDialog(dir / "PEOPLE.DBF");
+  std::vector<std::string> asked;
+  SETQUERYPICK3([&](const std::string& t, const std::string& x, const std::string& b1, const std::string& b2,
+                    const std::string& b3) {
+    asked = {t, x, b1, b2, b3};
+    return 1;
+  });
   Script({{"Query",
            [&](w::HWND d) {
              Set(d, 118, "AGE < 30");
              Press(d, 116);
            }},
           {"Query Description", [&](w::HWND d) { Set(d, 102, "forty and over"), Press(d, 1); }},
-          {"Duplicate Query?", [&](w::HWND d) { Press(d, 1); }},
           {"Query", [&](w::HWND d) { Press(d, 116); }},
           {"Query Description", [&](w::HWND d) { Set(d, 102, "again"), Press(d, 1); }},
           {"Query", [&](w::HWND d) { Press(d, 2); }}});
   DBQUERY(*o);
   EXPECT_TRUE(Done());
+  SETQUERYPICK3(nullptr);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Duplicate Query?",
+                                             "A query with the same description was found for this database.\r\nDo "
+                                             "you wish to overwrite the existing query or append a new one?",
+                                             "Overwrite", "Append", "Cancel"}));
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Save Query Error: You can not save to the currently open database!"});
   ASSERT_EQ(QUERYREAD(file + ".DBQ").aQueries.size(), 1u);
   EXPECT_EQ(QUERYREAD(file + ".DBQ").aQueries[0].cExpr, "AGE < 30");
