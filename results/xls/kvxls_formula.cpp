@@ -1,6 +1,9 @@
 // The formula tokens of a BIFF2 formula cell: a small recursive-descent compiler from the formula text to
 // the format's parsed expression in reverse Polish order.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <cstring>
 #include <stdexcept>
 
@@ -72,27 +75,19 @@ class TCompiler {
     if (!Eat(c)) throw TBadFormula(std::string("\"") + c + "\" expected at position " + std::to_string(p_ + 1));
   }
 
-  std::string Expr() {
-    std::string out = Term();
-    for (char op; (op = Peek()) == '+' || op == '-';) {
+  // One level of operators, left to right: each written after its right operand, which `next` reads.
+  std::string Level(std::string (TCompiler::*next)(), std::initializer_list<std::pair<char, unsigned>> ops) {
+    std::string out = (this->*next)();
+    for (;;) {
+      const auto op = std::find_if(ops.begin(), ops.end(), [&](const auto& o) { return o.first == Peek(); });
+      if (op == ops.end()) return out;
       ++p_;
-      out += Term() + U8(op == '+' ? 0x03 : 0x04);
+      out += (this->*next)() + U8(op->second);
     }
-    return out;
   }
-  std::string Term() {
-    std::string out = Power();
-    for (char op; (op = Peek()) == '*' || op == '/';) {
-      ++p_;
-      out += Power() + U8(op == '*' ? 0x05 : 0x06);
-    }
-    return out;
-  }
-  std::string Power() {
-    std::string out = Signed();
-    while (Eat('^')) out += Signed() + U8(0x07);
-    return out;
-  }
+  std::string Expr() { return Level(&TCompiler::Term, {{'+', 0x03}, {'-', 0x04}}); }
+  std::string Term() { return Level(&TCompiler::Power, {{'*', 0x05}, {'/', 0x06}}); }
+  std::string Power() { return Level(&TCompiler::Signed, {{'^', 0x07}}); }
   // A sign in front of an operand: folded into a number, else written after the operand's tokens.
   std::string Signed() {
     if (Peek() == '-' || Peek() == '+') {
