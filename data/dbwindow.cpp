@@ -19,6 +19,7 @@
 
 #include "data/dbwindow_internal.h"
 #include "data/field_menu.h"
+#include "data/structure_editor.h"
 #include "data/heading_file.h"
 #include "data/memo_editor.h"
 #include "data/query_dialogs.h"
@@ -444,7 +445,8 @@ const std::vector<TToolButton>& ToolBar() {
       {"M_Index", "자료를 순서대로 정렬", "Sort records", "정렬", "Sort", [](TDBFOpen& o) { DBSORT(o); }, true},
       {"B16_SetCol", "열 크기 조정", "Optimize column size", "열 크기", "Column Size",
        [](TDBFOpen& o) { o.oFriend->OptColSize(); }},
-      {"B16_Option", "자료구조 보기", "Show database structure", "자료구조", "Show structure", nullptr},
+      {"B16_Option", "자료구조 보기", "Show database structure", "자료구조", "Show structure",
+       [](TDBFOpen& o) { DBFBUILD(o.shared_from_this(), false); }},
       {"STAT_Table", nullptr, nullptr, "통계", "&Statistics", nullptr, true},
       {"M_CHART", nullptr, nullptr, "그래프", "&Graphics", nullptr},
       {"B16_TextColor", "글꼴 선택", "Select a new font", "글꼴", "New font", ChooseFont, true},
@@ -804,6 +806,8 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   ThinkMsg(*o);
   if (Hooks().bRegister) Hooks().bRegister(o);
   if (db->hWnd) db->SetFocus();
+  // Field names the table can not be edited with: the structure editor opens on it at once.
+  if (o->lError && Hooks().bInvalidNames) Hooks().bInvalidNames(o);
   return o;
 }
 

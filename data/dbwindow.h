@@ -146,6 +146,7 @@ struct TDbfWindowHooks {
   std::function<void(const std::string& cFile)> bRecentMissing;         // a missing recent file to remove
   std::function<void(TDBFOpen&)> bTypedExecute;                         // a typed table's test
   std::function<void()> bStartMenu;                                     // the start dialog
+  std::function<void(const std::shared_ptr<TDBFOpen>&)> bInvalidNames;  // opened with invalid field names
 };
 void SETDBFWINDOWHOOKS(TDbfWindowHooks hooks);
 // The tool bar's report button (the printing layer installs it); nothing happens without one.

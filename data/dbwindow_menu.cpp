@@ -101,7 +101,11 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
   m.push_back(sep);
   if (!FilteredOrIndexed(o)) {
     TPopupItem ins = item(SETLANG("삽입(&I)", "&Insert"), "B16_Insert", nullptr, hasRecords);
-    ins.aSub = {item(SETLANG("행(&R)", "&Row"), "", [self] { InsRec(*self); }), item(SETLANG("열(&C)", "&Column"), "")};
+    ins.aSub = {item(SETLANG("행(&R)", "&Row"), "", [self] { InsRec(*self); }),
+                item(SETLANG("열(&C)", "&Column"), "", [self, nColumn] {
+                  const std::string file = FIELDINS(*self, self->oFriend->FieldOf(nColumn));
+                  if (!file.empty() && Hooks().bBrowse) Hooks().bBrowse(file);
+                })};
     m.push_back(ins);
   }
   TPopupItem del = item(SETLANG("삭제(&D)", "&Delete"), "M_DEL", nullptr, hasRecords);

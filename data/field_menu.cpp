@@ -1,13 +1,16 @@
 // The Field menu's dialogs over the structure operations.
 #include "data/field_menu.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "common/globals.h"
 #include "common/lang.h"
+#include "controls/grid/browse.h"
 #include "data/dbwindow.h"
 #include "data/dbwindow_internal.h"
+#include "data/structure_editor.h"
 #include "data/structure_ops.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -20,79 +23,54 @@ namespace {
 
 namespace w = kv::win;
 namespace x = kv::xbase;
+using detail::AreaOf;
 using kv::shell::SETLANG;
 
-using detail::AreaOf;
+// Which dialog a field procedure runs.
+enum class TKind { New, Ins, Del, Copy, Move, Select, Len };
 
 // What a field dialog answers.
 struct TFieldAnswer {
+  TKind kind = TKind::Del;
   std::string cTitle, cFile;
-  std::vector<x::TFieldSpec> aStruct;  // the table's fields (those the dialog lists)
+  std::vector<x::TFieldSpec> aStruct;  // the fields the dialog lists
+  std::vector<x::TFieldSpec> aAll;     // the table's fields (names that must stay unique)
   std::vector<std::string> aKeys;      // key expressions of the open orders
-  x::TFieldSpec oNew{"", 'C', 10, 0};  // FieldNew: the field; FieldDel: the chosen one
-  bool lNew = false;
+  x::TFieldSpec oNew{"", 'C', 10, 0};  // the new or changed field; Del, Copy: the chosen one
+  std::string cPreset;                 // the field a list starts on
+  int nChosen = 0, nTarget = 0;        // 1-based: the chosen field, the place or field it goes before
+  std::vector<int> aSelected;          // FieldSelect: 1-based, in list order
 };
 
 int Num(w::HWND h, int id) { return std::atoi(x::ALLTRIM(w::GetDlgItemText(h, id)).c_str()); }
+w::LRESULT Send(w::HWND h, int id, w::UINT msg, w::WPARAM wp = 0, w::LPARAM lp = 0) {
+  return w::SendMessage(w::GetDlgItem(h, id), msg, wp, lp);
+}
+int ComboPos(w::HWND h, int id) { return static_cast<int>(Send(h, id, w::CB_GETCURSEL)) + 1; }
 
-void ShowChosen(w::HWND h, const TFieldAnswer& a, int sel) {
-  if (sel < 0 || sel >= static_cast<int>(a.aStruct.size())) return;
-  const auto& f = a.aStruct[static_cast<size_t>(sel)];
+void FillCombo(w::HWND h, int id, const std::vector<x::TFieldSpec>& fields, const std::string& preset) {
+  int at = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    Send(h, id, w::CB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(fields[i].name.c_str()));
+    if (x::UPPER(fields[i].name) == x::UPPER(preset)) at = static_cast<int>(i);
+  }
+  Send(h, id, w::CB_SETCURSEL, static_cast<w::WPARAM>(at));
+}
+
+void ShowChosen(w::HWND h, const TFieldAnswer& a, int pos) {
+  if (pos < 1 || pos > static_cast<int>(a.aStruct.size())) return;
+  const auto& f = a.aStruct[static_cast<size_t>(pos - 1)];
   w::SetDlgItemText(h, 120, std::string(1, f.type));
   w::SetDlgItemText(h, 130, std::to_string(f.len));
   w::SetDlgItemText(h, 140, std::to_string(f.dec));
+  if (a.kind == TKind::Len) {
+    w::EnableWindow(w::GetDlgItem(h, 130), f.type == 'C' || f.type == 'N');
+    w::EnableWindow(w::GetDlgItem(h, 140), f.type == 'N');
+  }
 }
 
-// FieldNew and FieldDel: one procedure; lNew tells which.
-w::LRESULT FieldProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
-  static TFieldAnswer* a = nullptr;
-  if (msg == w::WM_INITDIALOG) {
-    a = reinterpret_cast<TFieldAnswer*>(lp);
-    if (!a->cTitle.empty()) w::SetWindowText(h, a->cTitle);
-    w::SetDlgItemText(h, 101, a->cFile);
-    if (a->lNew) {
-      for (const char* t : {"C", "N", "L", "D", "M"})
-        w::SendMessage(w::GetDlgItem(h, 120), w::CB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(t));
-      w::SendMessage(w::GetDlgItem(h, 120), w::CB_SETCURSEL, 0);
-      w::SetDlgItemText(h, 130, "10");
-      w::SetDlgItemText(h, 140, "0");
-    } else {
-      w::HWND list = w::GetDlgItem(h, 110);
-      int preset = 0;
-      for (size_t i = 0; i < a->aStruct.size(); ++i) {
-        w::SendMessage(list, w::CB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(a->aStruct[i].name.c_str()));
-        if (a->aStruct[i].name == a->oNew.name) preset = static_cast<int>(i);
-      }
-      w::SendMessage(list, w::CB_SETCURSEL, preset);
-      ShowChosen(h, *a, preset);
-    }
-    return 1;
-  }
-  if (msg != w::WM_COMMAND) return 0;
-  const int id = static_cast<int>(wp & 0xFFFF), code = static_cast<int>((wp >> 16) & 0xFFFF);
-  if (a->lNew && id == 120 && code == w::CBN_SELCHANGE) {
-    // A type sets its default length: C and N 10, L 1, D 8, M 10; decimals only for N.
-    static const int lengths[] = {10, 10, 1, 8, 10};
-    const auto sel = w::SendMessage(w::GetDlgItem(h, 120), w::CB_GETCURSEL);
-    if (sel >= 0 && sel < 5) w::SetDlgItemText(h, 130, std::to_string(lengths[sel]));
-    w::SetDlgItemText(h, 140, "0");
-    return 1;
-  }
-  if (!a->lNew && id == 110 && code == w::CBN_SELCHANGE) {
-    ShowChosen(h, *a, static_cast<int>(w::SendMessage(w::GetDlgItem(h, 110), w::CB_GETCURSEL)));
-    return 1;
-  }
-  if (id == 2) {
-    w::EndDialog(h, 0);
-    return 1;
-  }
-  if (id != 1) return 0;
-  if (!a->lNew) {
-    const auto sel = w::SendMessage(w::GetDlgItem(h, 110), w::CB_GETCURSEL);
-    if (sel >= 0 && sel < static_cast<w::LRESULT>(a->aStruct.size())) a->oNew = a->aStruct[static_cast<size_t>(sel)];
-    w::EndDialog(h, 1);
-    return 1;
-  }
+// The field a New or Insert dialog describes, checked; the message and false when a value is refused.
+bool ReadNewField(w::HWND h, TFieldAnswer& a) {
   x::TFieldSpec f;
   f.name = x::UPPER(x::ALLTRIM(w::GetDlgItemText(h, 110)));
   const std::string type = x::UPPER(x::ALLTRIM(w::GetDlgItemText(h, 120)));
@@ -102,17 +80,140 @@ w::LRESULT FieldProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   if (f.type == 'L') f.len = 1;
   if (f.type == 'D') f.len = 8;
   if (f.type == 'M') f.len = 10;
-  ops::TFieldCheck c = ops::CheckName(f.name, a->aStruct, 0, a->aKeys);
+  ops::TFieldCheck c = ops::CheckName(f.name, a.aAll, 0, a.aKeys);
   if (c.ok) c = ops::CheckType(type);
   if (c.ok) c = ops::CheckLength(f.type, f.len);
   if (c.ok && f.type == 'N') c = ops::CheckDecimals(f.len, f.dec);
   if (!c.ok) {
-    // The message, and the dialog stays for the value to be mended.
     MOMENT(c.cText);
+    return false;
+  }
+  a.oNew = f;
+  return true;
+}
+
+// The answer of OK, checked; false keeps the dialog open (the message shown).
+bool ReadAnswer(w::HWND h, TFieldAnswer& a) {
+  switch (a.kind) {
+    case TKind::New: return ReadNewField(h, a);
+    case TKind::Ins:
+      a.nTarget = ComboPos(h, 150);
+      return ReadNewField(h, a);
+    case TKind::Del:
+      a.nChosen = ComboPos(h, 110);
+      if (a.nChosen >= 1 && a.nChosen <= static_cast<int>(a.aStruct.size()))
+        a.oNew = a.aStruct[static_cast<size_t>(a.nChosen - 1)];
+      return true;
+    case TKind::Copy: {
+      a.nChosen = ComboPos(h, 110);
+      const std::string name = x::UPPER(x::ALLTRIM(w::GetDlgItemText(h, 120)));
+      const ops::TFieldCheck c = ops::CheckName(name, a.aAll, 0);
+      if (!c.ok) {
+        MOMENT(c.cText);
+        return false;
+      }
+      a.oNew.name = name;
+      return true;
+    }
+    case TKind::Move:
+      a.nChosen = ComboPos(h, 110);
+      a.nTarget = ComboPos(h, 120);
+      if (a.nChosen == a.nTarget) {
+        w::MessageBox(h, SETLANG("필드명이 동일합니다.", "Field names are identical"), SETLANG("필드 이동", "Confirm"),
+                      w::MB_OK | w::MB_ICONEXCLAMATION);
+        return false;
+      }
+      return true;
+    case TKind::Select: {
+      a.aSelected.clear();
+      const int n = static_cast<int>(Send(h, 101, w::LB_GETCOUNT));
+      for (int i = 0; i < n; ++i)
+        if (Send(h, 101, w::LB_GETSEL, static_cast<w::WPARAM>(i)) > 0) a.aSelected.push_back(i + 1);
+      if (a.aSelected.empty()) {
+        w::MessageBox(h, SETLANG("선택된 필드가 없습니다.", "No fields have been selected!"),
+                      SETLANG("선택 오류", "Selection Error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+        return false;
+      }
+      return true;
+    }
+    case TKind::Len: {
+      a.nChosen = ComboPos(h, 110);
+      if (a.nChosen < 1 || a.nChosen > static_cast<int>(a.aStruct.size())) return false;
+      x::TFieldSpec f = a.aStruct[static_cast<size_t>(a.nChosen - 1)];
+      if (f.type != 'C' && f.type != 'N') {
+        kv::controls::TONE(100, 1);
+        return false;
+      }
+      f.len = Num(h, 130);
+      f.dec = f.type == 'N' ? Num(h, 140) : 0;
+      ops::TFieldCheck c = ops::CheckLength(f.type, f.len);
+      if (c.ok && f.type == 'N') c = ops::CheckDecimals(f.len, f.dec);
+      if (!c.ok) {
+        MOMENT(c.cText);
+        return false;
+      }
+      a.oNew = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+w::LRESULT FieldProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
+  static TFieldAnswer* a = nullptr;
+  if (msg == w::WM_INITDIALOG) {
+    a = reinterpret_cast<TFieldAnswer*>(lp);
+    if (!a->cTitle.empty()) w::SetWindowText(h, a->cTitle);
+    if (a->kind != TKind::Select) w::SetDlgItemText(h, 101, a->cFile);
+    switch (a->kind) {
+      case TKind::New:
+      case TKind::Ins:
+        for (const char* t : {"C", "N", "L", "D", "M"}) Send(h, 120, w::CB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(t));
+        Send(h, 120, w::CB_SETCURSEL, 0);
+        w::SetDlgItemText(h, 130, "10");
+        w::SetDlgItemText(h, 140, "0");
+        if (a->kind == TKind::Ins) FillCombo(h, 150, a->aStruct, a->cPreset);
+        break;
+      case TKind::Del:
+      case TKind::Len:
+        FillCombo(h, 110, a->aStruct, a->cPreset);
+        ShowChosen(h, *a, ComboPos(h, 110));
+        break;
+      case TKind::Copy: FillCombo(h, 110, a->aStruct, a->cPreset); break;
+      case TKind::Move:
+        FillCombo(h, 110, a->aStruct, a->cPreset);
+        FillCombo(h, 120, a->aStruct, {});
+        break;
+      case TKind::Select:
+        for (const auto& f : a->aStruct) Send(h, 101, w::LB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(f.name.c_str()));
+        break;
+    }
     return 1;
   }
-  a->oNew = f;
-  w::EndDialog(h, 1);
+  if (msg != w::WM_COMMAND) return 0;
+  const int id = static_cast<int>(wp & 0xFFFF), code = static_cast<int>((wp >> 16) & 0xFFFF);
+  if ((a->kind == TKind::New || a->kind == TKind::Ins) && id == 120 && code == w::CBN_SELCHANGE) {
+    // A type sets its default length: C and N 10, L 1, D 8, M 10; decimals only for N.
+    static const int lengths[] = {10, 10, 1, 8, 10};
+    const int sel = ComboPos(h, 120) - 1;
+    if (sel >= 0 && sel < 5) w::SetDlgItemText(h, 130, std::to_string(lengths[sel]));
+    w::SetDlgItemText(h, 140, "0");
+    return 1;
+  }
+  if ((a->kind == TKind::Del || a->kind == TKind::Len) && id == 110 && code == w::CBN_SELCHANGE) {
+    ShowChosen(h, *a, ComboPos(h, 110));
+    return 1;
+  }
+  if (a->kind == TKind::Select && (id == 102 || id == 103) && code == 0) {
+    Send(h, 101, w::LB_SETSEL, id == 102 ? 1 : 0, static_cast<w::LPARAM>(-1));
+    return 1;
+  }
+  if (id == 2) {
+    w::EndDialog(h, 0);
+    return 1;
+  }
+  if (id != 1) return 0;
+  if (ReadAnswer(h, *a)) w::EndDialog(h, 1);
   return 1;
 }
 
@@ -121,36 +222,32 @@ bool AskField(TDBFOpen& o, const char* cDialog, TFieldAnswer& a) {
   return w::DialogBoxParam(0, cDialog, owner, FieldProc, reinterpret_cast<w::LPARAM>(&a)) == 1;
 }
 
-TFieldAnswer Answer(TDBFOpen& o, x::TWorkArea& wa, const std::string& types) {
+TFieldAnswer Answer(TDBFOpen& o, x::TWorkArea& wa, TKind kind, const std::string& types = {}) {
   TFieldAnswer a;
+  a.kind = kind;
   a.cFile = o.cDBFName;
-  for (const auto& f : wa.Struct())
+  a.aAll = wa.Struct();
+  for (const auto& f : a.aAll)
     if (types.empty() || types.find(f.type) != std::string::npos) a.aStruct.push_back(f);
   a.aKeys = x::OrdKeyTexts(wa);
   return a;
 }
 
-// The rebuild's end: the window closed (its work area with it) so that the table is shown anew.
-std::string Reshow(TDBFOpen& o) {
-  const std::string file = o.cDBFName;
-  if (o.oDbfWnd) o.oDbfWnd->End();
-  return file;
+// The table's position of a field the dialog listed.
+int PosOf(x::TWorkArea& wa, const std::string& cName) { return wa.FieldPos(cName); }
+
+// A field of an open order's key can not change: the message, and false.
+bool KeyRefuses(TDBFOpen& o, const TFieldAnswer& a, const std::string& cField) {
+  if (!ops::FieldInKey(cField, a.aKeys)) return false;
+  w::MessageBox(0, ops::FieldInKeyText(cField), SETLANG("자료 구조: ", "Structure of ") + o.cAlias,
+                w::MB_OK | w::MB_ICONEXCLAMATION);
+  return true;
 }
 
-// Restructure on the window's table, exclusively; the refusals and failures told.
-bool Rebuild(TDBFOpen& o, const std::vector<ops::TNewField>& fields) {
-  if (!EXCLUSIVE(o)) return false;
-  x::TWorkArea* wa = AreaOf(o);
-  if (!wa) return false;
-  x::TRestructured done;
-  const ops::TOpResult r = ops::Restructure(*wa, fields, &done);
-  if (!r.Ok()) {
-    ops::Alert(r);
-    return false;
-  }
-  if (done.lostCount)
-    w::MessageBox(0, ops::LostValuesText(done), SETLANG("자료구조 변경", "Data Structure"), w::MB_OK | w::MB_ICONEXCLAMATION);
-  return true;
+// The rebuild through DBFMODIF; a declined rebuild asks again (the dialog reopens on the table's
+// structure), as the dialogs keep their window open when the user says No.
+std::string Modified(TDBFOpen& o, const std::vector<ops::TNewField>& fields, std::optional<ops::TStruMode> mode = {}) {
+  return DBFMODIF(o, fields, mode).value_or(std::string());
 }
 
 }  // namespace
@@ -158,33 +255,168 @@ bool Rebuild(TDBFOpen& o, const std::vector<ops::TNewField>& fields) {
 std::string FIELDNEW(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return {};
-  TFieldAnswer a = Answer(o, *wa, {});
-  a.lNew = true;
+  TFieldAnswer a = Answer(o, *wa, TKind::New);
   if (!AskField(o, "FieldNew", a)) return {};
   std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
   fields.push_back({a.oNew, 0});
-  return Rebuild(o, fields) ? Reshow(o) : std::string();
+  return Modified(o, fields);
+}
+
+std::string FIELDINS(TDBFOpen& o, const std::string& cField) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return {};
+  TFieldAnswer a = Answer(o, *wa, TKind::Ins);
+  a.cTitle = SETLANG("필드 삽입", "Insert Field ");
+  a.cPreset = cField;
+  if (!AskField(o, "FieldIns", a)) return {};
+  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
+  const size_t at = static_cast<size_t>(std::clamp(a.nTarget, 1, static_cast<int>(fields.size()) + 1) - 1);
+  fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at), ops::TNewField{a.oNew, 0});
+  return Modified(o, fields);
+}
+
+std::pair<std::string, int> FIELDCOPY(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return {};
+  TFieldAnswer a = Answer(o, *wa, TKind::Copy);
+  if (!AskField(o, "FieldCopy", a)) return {};
+  if (a.nChosen < 1 || a.nChosen > static_cast<int>(a.aStruct.size())) return {};
+  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
+  x::TFieldSpec f = a.aStruct[static_cast<size_t>(a.nChosen - 1)];
+  f.name = a.oNew.name;
+  fields.push_back({f, 0});
+  const std::string file = Modified(o, fields);
+  return {file, file.empty() ? 0 : a.nChosen};
+}
+
+std::string FIELDMOVE(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return {};
+  TFieldAnswer a = Answer(o, *wa, TKind::Move);
+  if (!AskField(o, "FieldMove", a)) return {};
+  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
+  const int n = static_cast<int>(fields.size());
+  if (a.nChosen < 1 || a.nChosen > n || a.nTarget < 1 || a.nTarget > n) return {};
+  const ops::TNewField moved = fields[static_cast<size_t>(a.nChosen - 1)];
+  fields.erase(fields.begin() + (a.nChosen - 1));
+  fields.insert(fields.begin() + (a.nTarget - 1), moved);
+  return Modified(o, fields, ops::TStruMode::Append);
 }
 
 std::string FIELDDEL(TDBFOpen& o, const std::string& cField) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return {};
-  TFieldAnswer a = Answer(o, *wa, {});
-  a.oNew.name = cField;
+  TFieldAnswer a = Answer(o, *wa, TKind::Del);
+  a.cPreset = cField;
   if (!AskField(o, "FieldDel", a)) return {};
   // A field of an open order's key is not removed: the dialog closes and nothing changes.
   if (ops::FieldInKey(a.oNew.name, a.aKeys)) return {};
   std::vector<ops::TNewField> fields;
   for (const auto& f : ops::CurrentFields(*wa))
     if (f.spec.name != a.oNew.name) fields.push_back(f);
-  if (fields.empty()) return {};
-  return Rebuild(o, fields) ? Reshow(o) : std::string();
+  return Modified(o, fields);
+}
+
+std::string FIELDSET(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return {};
+  TFieldAnswer a = Answer(o, *wa, TKind::Select);
+  a.cTitle = SETLANG("필드 선택 ", "Field Selection ") + o.cAlias;
+  if (!AskField(o, "FieldSelect", a)) return {};
+  const std::vector<ops::TNewField> all = ops::CurrentFields(*wa);
+  std::vector<ops::TNewField> fields;
+  for (int i : a.aSelected) {
+    fields.push_back(all[static_cast<size_t>(i - 1)]);
+  }
+  // A field of an open order's key can not be left out.
+  for (const auto& f : all)
+    if (std::none_of(fields.begin(), fields.end(), [&](const ops::TNewField& k) { return k.nFrom == f.nFrom; }) &&
+        KeyRefuses(o, a, f.spec.name))
+      return {};
+  return Modified(o, fields);
+}
+
+std::string _FIELDLEN(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return {};
+  TFieldAnswer a = Answer(o, *wa, TKind::Len);
+  if (!AskField(o, "FieldLen", a)) return {};
+  if (KeyRefuses(o, a, a.oNew.name)) return {};
+  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
+  const int pos = PosOf(*wa, a.oNew.name);
+  if (pos < 1) return {};
+  fields[static_cast<size_t>(pos - 1)].spec = a.oNew;
+  return Modified(o, fields);
+}
+
+std::string _FIELDTYPE(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return {};
+  TFieldAnswer a = Answer(o, *wa, TKind::Del, "NC");
+  a.cTitle = SETLANG("필드 변환: 문자 <-> 숫자", "Change Type: Character <-> Numeric");
+  if (a.aStruct.empty() || !AskField(o, "FieldDel", a)) return {};
+  if (KeyRefuses(o, a, a.oNew.name)) return {};
+  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
+  const int pos = PosOf(*wa, a.oNew.name);
+  if (pos < 1) return {};
+  x::TFieldSpec& f = fields[static_cast<size_t>(pos - 1)].spec;
+  f.type = f.type == 'C' ? 'N' : 'C';
+  if (f.type == 'C') f.dec = 0;
+  // The table is shown again here; the menu has nothing more to show.
+  if (const std::string file = Modified(o, fields); !file.empty() && detail::Hooks().bBrowse)
+    detail::Hooks().bBrowse(file);
+  return {};
+}
+
+namespace {
+
+struct TMeterAsk {
+  std::string cTitle, cText;
+};
+w::LRESULT MeterProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
+  if (msg == w::WM_INITDIALOG) {
+    const auto* m = reinterpret_cast<const TMeterAsk*>(lp);
+    w::SetWindowText(h, m->cTitle);
+    w::SetDlgItemText(h, 101, m->cText);
+    return 1;
+  }
+  if (msg == w::WM_COMMAND && ((wp & 0xFFFF) == 1 || (wp & 0xFFFF) == 2)) {
+    w::EndDialog(h, (wp & 0xFFFF) == 1 ? 1 : 0);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool FIELDREP(TDBFOpen& o, int nSource) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || nSource < 1 || nSource > wa->FieldCount()) return false;
+  const int last = wa->FieldCount();
+  TMeterAsk ask;
+  ask.cTitle = SETLANG("변환필드 ", "Replace Field ") + wa->FieldName(last) + SETLANG(" -> ", " with ") + wa->FieldName(nSource);
+  ask.cText = ask.cTitle;
+  const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
+  if (w::DialogBoxParam(0, "Meter", owner, MeterProc, reinterpret_cast<w::LPARAM>(&ask)) != 1) return false;
+  const ops::TOpResult r = ops::CopyFieldValues(*wa, nSource, last);
+  if (r.status == ops::TOpStatus::NotExclusive) {
+    w::MessageBox(0, o.cAlias + SETLANG(" 공유하여 사용 중입니다.", " can not be locked"), SETLANG("자료 변환", "Replace records"),
+                  w::MB_OK | w::MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (!r.Ok()) {
+    ops::Alert(r);
+    return false;
+  }
+  w::MessageBeep(0);
+  REFRESH(o);
+  return true;
 }
 
 std::string DUMMY(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return {};
-  TFieldAnswer a = Answer(o, *wa, "C");
+  TFieldAnswer a = Answer(o, *wa, TKind::Del, "C");
   if (a.aStruct.empty()) {
     w::MessageBox(0, SETLANG("집단 변수가 요구됩니다.", "Character variables are needed."), SETLANG("가변수", "Dummy Variable"),
                   w::MB_OK | w::MB_ICONEXCLAMATION);
@@ -204,13 +436,13 @@ std::string DUMMY(TDBFOpen& o) {
     ops::Alert(r);
     return {};
   }
-  return Reshow(o);
+  return REBUILT(o);
 }
 
 std::string ZSCORE(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return {};
-  TFieldAnswer a = Answer(o, *wa, "NF");
+  TFieldAnswer a = Answer(o, *wa, TKind::Del, "NF");
   if (a.aStruct.empty()) {
     w::MessageBox(0, SETLANG("숫자 변수가 요구됩니다.", "Numeric variables are needed."), SETLANG("자료 표준화", "Z Score"),
                   w::MB_OK | w::MB_ICONEXCLAMATION);
@@ -232,7 +464,7 @@ std::string ZSCORE(TDBFOpen& o) {
     ops::Alert(r);
     return {};
   }
-  return Reshow(o);
+  return REBUILT(o);
 }
 
 }  // namespace kv::data

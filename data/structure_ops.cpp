@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/lang.h"
+#include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
 
@@ -254,6 +255,125 @@ TOpResult AddZScore(x::TWorkArea& wa, const std::string& cField, double nSysMis,
   if (!f.Ok()) return f;
   if (pName) *pName = name;
   r.count = f.count;
+  return r;
+}
+
+namespace {
+
+// The trimmed text of a character or numeric value, as its length is judged.
+std::string ValueText(const Value& v, const x::TFieldSpec& f) {
+  if (f.type == 'C') return x::ALLTRIM(v.Str());
+  return x::ALLTRIM(x::FieldValueText(v, f));
+}
+
+// Whether a trimmed text reads as a number: a sign, digits with at most one dot, nothing else.
+bool IsNumberText(const std::string& t) {
+  size_t i = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+  bool digit = false, dot = false;
+  for (; i < t.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(t[i]))) digit = true;
+    else if (t[i] == '.' && !dot) dot = true;
+    else return false;
+  }
+  return digit;
+}
+
+// One scan of an old field over the records: its longest trimmed value, whether a non-empty value is
+// no number, and the most digits any value shows after its dot.
+struct TFieldScan {
+  size_t nLongest = 0;
+  bool lNotNumber = false;
+  int nDecimals = 0;
+};
+TFieldScan ScanField(x::TWorkArea& wa, int pos, const x::TFieldSpec& f) {
+  TFieldScan s;
+  const int64_t rec = wa.RecNo();
+  const int order = x::OrdNumber(wa);
+  x::OrdSetFocus(wa, 0);
+  for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+    const std::string t = ValueText(wa.FieldGet(pos), f);
+    s.nLongest = std::max(s.nLongest, t.size());
+    if (t.empty()) continue;
+    if (!IsNumberText(t)) s.lNotNumber = true;
+    else if (const size_t dot = t.find('.'); dot != std::string::npos)
+      s.nDecimals = std::max(s.nDecimals, static_cast<int>(t.size() - dot - 1));
+  }
+  x::OrdSetFocus(wa, order);
+  wa.GoTo(rec);
+  return s;
+}
+
+}  // namespace
+
+TStruMode CheckStru(x::TWorkArea& wa, std::vector<TNewField>& aNew, const TStruAsk& ask) {
+  const std::vector<x::TFieldSpec> old = wa.Struct();
+  auto moment = [&](const std::string& t) {
+    if (ask.bMoment) ask.bMoment(t);
+  };
+  auto yes = [&](const std::string& t) { return ask.bYesNo ? ask.bYesNo(t) : true; };
+  bool renamed = false, retyped = false, resized = aNew.size() != old.size();
+  for (size_t i = 0; i < aNew.size(); ++i) {
+    TNewField& nf = aNew[i];
+    x::TFieldSpec& n = nf.spec;
+    if (nf.nFrom < 1 || nf.nFrom > static_cast<int>(old.size())) {
+      resized = true;  // a new field
+      continue;
+    }
+    const x::TFieldSpec& o = old[static_cast<size_t>(nf.nFrom - 1)];
+    if (nf.nFrom != static_cast<int>(i) + 1) resized = true;  // a field moved
+    const bool cn = (n.type == 'C' || n.type == 'N') && (o.type == 'C' || o.type == 'N');
+    if (cn && n.len < o.len) {
+      if (n.type != o.type) {
+        moment(SETLANG("필드 길이 오류입니다!", "Field width error!"));
+        return TStruMode::Cancel;
+      }
+      const TFieldScan scan = ScanField(wa, nf.nFrom, o);
+      if (static_cast<int>(scan.nLongest) > n.len) {
+        moment(SETLANG("최소 필드 길이 = ", "The length can not be less than ") + std::to_string(scan.nLongest));
+        return TStruMode::Cancel;
+      }
+    }
+    if (cn && n.type != o.type && x::UPPER(n.name) == x::UPPER(o.name) && n.len == o.len && n.dec == o.dec) {
+      if (n.type == 'N') {
+        // Every value is looked at, not only the first record's: a later value with more decimals would
+        // otherwise be rounded, and a later text that is no number lost without a word.
+        const TFieldScan scan = ScanField(wa, nf.nFrom, o);
+        if (scan.lNotNumber && !yes(SETLANG("자료형태가 일치하지 않습니다.\r작업을 계속 진행하시겠습니까?",
+                                            "Data types are not matched......\rDo you want to continue the job?")))
+          return TStruMode::Cancel;
+        if (scan.nDecimals > 0) n.dec = std::min(scan.nDecimals, std::max(0, n.len - 2));
+      }
+      renamed = retyped = true;
+      continue;
+    }
+    if (x::UPPER(n.name) != x::UPPER(o.name)) renamed = true;
+    if (n.type != o.type) retyped = true;
+    if (n.len != o.len || n.dec != o.dec) resized = true;
+  }
+  if (!renamed && !retyped && !resized) {
+    if (ask.bAlert) ask.bAlert(SETLANG("자료 구조에 변화가 없습니다.", "No modification in the structure"));
+    return TStruMode::Cancel;
+  }
+  if (!resized) {
+    if (retyped) return TStruMode::Retype;
+    return yes(SETLANG("필드명만 바꾸시고자 하십니까?", "It is just a change on field names?")) ? TStruMode::RenameOnly
+                                                                                          : TStruMode::Cancel;
+  }
+  return yes(SETLANG("자료 구조를 변경하시겠습니까?", "Continue with the modification?")) ? TStruMode::Append
+                                                                                     : TStruMode::Cancel;
+}
+
+TOpResult CopyFieldValues(x::TWorkArea& wa, int nSource, int nTarget) {
+  if (!wa.Used()) return Refused(TOpStatus::NoTable);
+  if (nSource < 1 || nTarget < 1 || nSource > wa.FieldCount() || nTarget > wa.FieldCount())
+    return Refused(TOpStatus::BadField);
+  if (!wa.FLock()) return Refused(TOpStatus::NotExclusive, wa.Alias());
+  const int64_t rec = wa.RecNo();
+  const int order = x::OrdNumber(wa);
+  TOpResult r = FillField(wa, nTarget, [&]() -> std::optional<Value> { return wa.FieldGet(nSource); });
+  wa.Unlock();
+  x::OrdSetFocus(wa, order);
+  wa.GoTo(rec);
   return r;
 }
 

@@ -9,6 +9,7 @@
 // comes from; the values that do not fit are listed in the result.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,33 @@ TOpResult Restructure(kv::xbase::TWorkArea& wa, const std::vector<TNewField>& aF
                       kv::xbase::TRestructured* pDone = nullptr);
 // The values a restructure could not keep, as the user is told: "field, record n: value" lines.
 std::string LostValuesText(const kv::xbase::TRestructured& r);
+
+// The questions a structure comparison puts, answered by the caller (the structure editor asks the user;
+// headless callers answer from a script). Captions are the caller's ("Data Structure").
+struct TStruAsk {
+  std::function<void(const std::string& cText)> bMoment;  // a message shown for a moment
+  std::function<void(const std::string& cText)> bAlert;   // a message the user closes
+  std::function<bool(const std::string& cText)> bYesNo;   // a question; true for Yes
+};
+// How a restructure carries the records over, as the comparison decides it.
+enum class TStruMode { Append = 1, Cancel = 2, RenameOnly = 3, Retype = 4 };
+
+// Compares the new structure with the table's (each new field with the old field it comes from) and
+// answers how to go on, asking where the user must decide:
+//   - a character or numeric field made shorter than its longest value: "The length can not be less
+//     than n" (with a type change "Field width error!"), Cancel;
+//   - a field switched to numeric keeping its name and size: a value that is no number asks whether to
+//     go on (it would be lost), and the decimals become the most any value shows after its dot;
+//   - nothing changed: "No modification in the structure", Cancel;
+//   - fields renamed or retyped only: Retype, or for names alone the question "It is just a change on
+//     field names?" (RenameOnly, No cancels);
+//   - anything else (fields added, dropped, moved or resized): "Continue with the modification?".
+// Every value keeps its place whatever the mode: each new field names its source.
+TStruMode CheckStru(kv::xbase::TWorkArea& wa, std::vector<TNewField>& aNew, const TStruAsk& ask);
+
+// Writes the value of field nSource into field nTarget of every record (1-based positions), the file
+// locked: NotExclusive (subject the alias) when the lock is refused. count: values that did not fit.
+TOpResult CopyFieldValues(kv::xbase::TWorkArea& wa, int nSource, int nTarget);
 
 // Dummy variables of a character field: one numeric N(1) field per group but the first (the groups are
 // the field's distinct non-empty values in byte order), 1 where the record's value is that group. With

@@ -8,6 +8,7 @@
 #include "data/dbwindow.h"
 #include "data/shared_use.h"
 #include "data/small_dialogs.h"
+#include "data/structure_editor.h"
 #include "platform/ole/xl_server.h"
 #include "platform/sys/cp949.h"
 #include "platform/gdi/gdi.h"
@@ -65,6 +66,7 @@ std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
       else kv::stats::descriptive::XTAB(*wa);
     };
     h.bStartMenu = [] { STARTMENU(); };
+    h.bInvalidNames = [](const std::shared_ptr<kv::data::TDBFOpen>& o) { FBROWSE(kv::data::DBFBUILD(o, true, true), true); };
     h.bRecentMissing = [](const std::string& f) {
       if (auto mru = GETMRU()) DELMRUITEM(*mru, f);
     };

@@ -1,6 +1,7 @@
 // The database window's operations in the menu's table of calls.
 #include "shell/table_actions.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "data/index_builder.h"
 #include "data/mysql_dialogs.h"
 #include "data/query_dialogs.h"
+#include "data/structure_editor.h"
 #include "results/table_print.h"
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
@@ -64,6 +66,21 @@ void WIRETABLEACTIONS() {
                    const std::string& b3) { return kv::results::MSG_PICK3(t, x, b1, b2, b3); });
   OnWindowFile("FIELDNEW", [](TDBFOpen& o) { return FIELDNEW(o); });
   OnWindowFile("FIELDDEL", [](TDBFOpen& o) { return FIELDDEL(o); });
+  OnWindowFile("FIELDINS", [](TDBFOpen& o) { return FIELDINS(o); });
+  OnWindowFile("FIELDMOVE", [](TDBFOpen& o) { return FIELDMOVE(o); });
+  OnWindowFile("FIELDSET", [](TDBFOpen& o) { return FIELDSET(o); });
+  OnWindowFile("_FIELDLEN", [](TDBFOpen& o) { return _FIELDLEN(o); });
+  OnWindowFile("_FIELDTYPE", [](TDBFOpen& o) { return _FIELDTYPE(o); });
+  OnWindowFile("FIELDCOPY", [](TDBFOpen& o) {
+    const auto [file, field] = FIELDCOPY(o);
+    return file.empty() ? std::string() : file + "\t" + std::to_string(field);
+  });
+  OnWindow("FIELDREP", [](TDBFOpen& o, const std::string& cArg) { FIELDREP(o, std::atoi(cArg.c_str())); });
+  // The structure editor: a new table ("NEW"), or the active window's table.
+  SETMENUACTION("DBFBUILD", [](const TMenuCall& c) {
+    if (c.cArg == "NEW") return DBFBUILD();
+    return c.oSelf && !c.oSelf->cAlias.empty() ? DBFBUILD(c.oSelf) : std::string();
+  });
   OnWindowShow("DUMMY", [](TDBFOpen& o) { return DUMMY(o); });
   OnWindowShow("ZSCORE", [](TDBFOpen& o) { return ZSCORE(o); });
   // File > Save As > MySQL on the active table; File > Import > MySql opens what it brings in a new window.
