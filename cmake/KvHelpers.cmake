@@ -24,6 +24,24 @@ function(kv_library name)
   endif()
 endfunction()
 
+# kv_test_flags(TARGET): how test code compiles, alike for the tests' main and every test program, so that
+# they can share one precompiled header (which the tests' main carries).
+function(kv_test_flags target)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  # Test code compiles at -O1 (the code under test keeps its build's level): a third less compile time.
+  # -pthread for all: the programs that link GTK get it anyway, and a precompiled header is used only
+  # where the same macros are defined.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1> -pthread)
+  target_compile_definitions(${target} PRIVATE
+    KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KV_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    KV_BIN_DIR="${KV_BIN_DIR}")
+  if(target STREQUAL "kv_test_main" AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <filesystem>
+                              <functional> <memory> <optional> <sstream> <fstream>)
+  endif()
+endfunction()
+
 # kv_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [CASES])
 # One GoogleTest executable per call, built into build/tests and run by CTest as one test; with CASES, every
 # case of it is a CTest test of its own (NAME.Suite.Case), so that ctest -j spreads a long suite.
@@ -39,20 +57,14 @@ function(kv_test name)
   endif()
   add_executable(${name} ${KV_SOURCES})
   target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_test_main GTest::gtest GTest::gmock Threads::Threads)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Test code compiles at -O1 (the code under test keeps its build's level): a third less compile time.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-  # The test framework's headers are parsed once per program, not once per file. Only without a compiler
-  # cache: ccache compiles a file that uses a precompiled header afresh each time.
+  kv_test_flags(${name})
+  # The test framework's headers are parsed once for the whole build, into the precompiled header of the
+  # tests' main (kv_test_main), not once per program. Only without a compiler cache: ccache compiles a file
+  # that uses a precompiled header afresh each time.
   if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <filesystem>
-                              <functional> <memory> <optional> <sstream> <fstream>)
+    target_precompile_headers(${name} REUSE_FROM kv_test_main)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    KV_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
-    KV_BIN_DIR="${KV_BIN_DIR}")
   set(work ${CMAKE_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${work})
   if(KV_CASES)
