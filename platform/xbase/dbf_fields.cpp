@@ -55,43 +55,48 @@ void SetBit(const TDbfHeader& h, int bit, uint8_t* rec, bool on) {
 }  // namespace
 
 double ParseNumberField(const uint8_t* p, size_t len) {
-  size_t a = 0, b = len;
-  while (a < b && p[a] == ' ') ++a;
-  while (b > a && p[b - 1] == ' ') --b;
-  if (a == b) return 0.0;
-  const char* s = reinterpret_cast<const char*>(p + a);
-  const char* e = reinterpret_cast<const char*>(p + b);
-  // Other writers store a plus sign, and exponents ("1.42948681360561E+03"); from_chars reads every
-  // such form exactly (the nearest double to the decimal text).
-  if (*s == '+') ++s;
-  // The usual stored form, [-]digits[.digits] with at most 15 digits, by hand: the integer of the digits
-  // and the power of ten are both exact, so their one correctly rounded quotient is the double nearest
-  // the text, as from_chars gives it.
+  const uint8_t* s = p;
+  const uint8_t* e = p + len;
+  while (s < e && *s == ' ') ++s;
+  // The usual stored form, [-]digits[.digits] with at most 15 digits and blanks around, in one pass by
+  // hand: the integer of the digits and the power of ten are both exact, so their one correctly rounded
+  // quotient is the double nearest the text, as from_chars gives it.
   {
     static const double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* q = s;
+    const uint8_t* q = s;
     const bool neg = q < e && *q == '-';
     if (neg) ++q;
-    int64_t n = 0;
-    int digits = 0, frac = -1;
-    for (; q < e && digits <= 15; ++q) {
-      if (*q >= '0' && *q <= '9') {
-        n = n * 10 + (*q - '0');
-        ++digits;
-        if (frac >= 0) ++frac;
-      } else if (*q == '.' && frac < 0) {
-        frac = 0;
+    const uint8_t* digitsAt = q;
+    const uint8_t* dot = nullptr;
+    uint64_t n = 0;  // wraps harmlessly past 19 digits: such text is not taken here
+    for (; q < e; ++q) {
+      const unsigned d = static_cast<unsigned>(*q) - '0';
+      if (d < 10) {
+        n = n * 10 + d;
+      } else if (*q == '.' && !dot) {
+        dot = q;
       } else {
         break;
       }
     }
+    const uint8_t* end = q;
+    while (q < e && *q == ' ') ++q;
+    const size_t digits = static_cast<size_t>(end - digitsAt) - (dot ? 1 : 0);
     if (q == e && digits > 0 && digits <= 15) {
-      const double v = static_cast<double>(n) / kTens[frac > 0 ? frac : 0];
+      const double v = static_cast<double>(n) / kTens[dot ? end - dot - 1 : 0];
       return neg ? -v : v;
     }
   }
+  const uint8_t* b = e;
+  while (b > s && b[-1] == ' ') --b;
+  if (s == b) return 0.0;
+  const char* t = reinterpret_cast<const char*>(s);
+  const char* te = reinterpret_cast<const char*>(b);
+  // Other writers store a plus sign, and exponents ("1.42948681360561E+03"); from_chars reads every
+  // such form exactly (the nearest double to the decimal text).
+  if (*t == '+') ++t;
   double d = 0.0;
-  auto r = std::from_chars(s, e, d, std::chars_format::general);
+  auto r = std::from_chars(t, te, d, std::chars_format::general);
   if (r.ec != std::errc()) return 0.0;
   return d;
 }

@@ -6,6 +6,7 @@
 //   unary + -   calls, alias->field, literals, ( )
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dbf_fields.h"
@@ -160,21 +161,13 @@ bool SameName(const std::string& a, const std::string& b) {
 struct ConstNode : ExprNode {
   ConstNode(Value v, std::size_t p) : ExprNode(v.TypeLetter(), p), value(std::move(v)) {}
   Value Eval(EvalState&) const override { return value; }
-  bool EvalNum(EvalState&, double& num, Value& v) const override {
-    if (value.IsNum()) {
-      num = value.Num();
-      return true;
-    }
-    v = value;
-    return false;
+  bool EvalNum(EvalState&, double& num) const override {
+    num = value.Num();
+    return value.IsNum();
   }
-  bool EvalLogical(EvalState&, bool& b, Value& v) const override {
-    if (value.IsLogical()) {
-      b = value.Bool();
-      return true;
-    }
-    v = value;
-    return false;
+  bool EvalLogical(EvalState&, bool& b) const override {
+    b = value.Bool();
+    return value.IsLogical();
   }
   Value value;
 };
@@ -186,40 +179,33 @@ struct FieldNode : ExprNode {
     return src->FieldGet(cachedPos);
   }
   // A number or a date read from the stored bytes, as FieldGet would decode them.
-  bool EvalNum(EvalState& st, double& num, Value& v) const override {
-    TRecordSource* src = Source(st);
-    std::string_view bytes;
-    char stored = 0;
-    if (src->FieldBytes(cachedPos, bytes, stored) && (stored == 'N' || stored == 'F')) {
-      num = ParseNumberField(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-      return true;
-    }
-    v = src->FieldGet(cachedPos);
-    return false;
-  }
-  bool EvalYmd(EvalState& st, int& y, int& m, int& d, Value& v) const override {
+  bool EvalNum(EvalState& st, double& num) const override {
     TRecordSource* src = Source(st);
     std::string_view b;
     char stored = 0;
-    if (src->FieldBytes(cachedPos, b, stored) && stored == 'D' && b.size() == 8) {
-      int dig[8];
-      bool digits = true;
-      for (int i = 0; i < 8; ++i) {
-        dig[i] = b[i] - '0';
-        digits &= dig[i] >= 0 && dig[i] <= 9;
-      }
-      if (digits) {
-        y = dig[0] * 1000 + dig[1] * 100 + dig[2] * 10 + dig[3];
-        m = dig[4] * 10 + dig[5];
-        d = dig[6] * 10 + dig[7];
-        static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (y >= 1 && m >= 1 && m <= 12 && d >= 1 &&
-            d <= kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)))
-          return true;
-      }
-    }
-    v = src->FieldGet(cachedPos);  // an empty or invalid date: the empty date
-    return false;
+    if (!src->FieldBytes(cachedPos, b, stored) || (stored != 'N' && stored != 'F')) return false;
+    num = ParseNumberField(reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    return true;
+  }
+  // Eight digits naming a real day; anything else (the empty date) goes through FieldGet.
+  bool EvalYmd(EvalState& st, int& y, int& m, int& d) const override {
+    TRecordSource* src = Source(st);
+    std::string_view b;
+    char stored = 0;
+    if (!src->FieldBytes(cachedPos, b, stored) || stored != 'D' || b.size() != 8) return false;
+    uint64_t x = 0;
+    std::memcpy(&x, b.data(), 8);
+    // Every byte '0'..'9': high nibble 3, low nibble at most 9.
+    if ((x & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL || (((x & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0x1010101010101010ULL))
+      return false;
+    auto dig = [x](int i) { return static_cast<int>((x >> (8 * i)) & 0x0F); };
+    y = dig(0) * 1000 + dig(1) * 100 + dig(2) * 10 + dig(3);
+    m = dig(4) * 10 + dig(5);
+    d = dig(6) * 10 + dig(7);
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+    if (d <= 28) return true;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return d <= kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
   }
   // The area, with the field's position looked up once per open table: an area object can be closed
   // and reopened on another table, so without the area's layout stamp the position is trusted only
@@ -267,24 +253,11 @@ struct UnaryNode : ExprNode {
       throw;
     }
   }
-  bool EvalLogical(EvalState& st, bool& b, Value& v) const override {
-    if (op != UnOp::Not) {
-      v = Eval(st);
-      return false;
-    }
+  bool EvalLogical(EvalState& st, bool& b) const override {
     bool x = false;
-    Value a;
-    if (arg->EvalLogical(st, x, a)) {
-      b = !x;
-      return true;
-    }
-    try {
-      v = ApplyUnary(op, a);
-    } catch (KvError& e) {
-      if (e.position == 0) e.position = pos;
-      throw;
-    }
-    return false;
+    if (op != UnOp::Not || !arg->EvalLogical(st, x)) return false;
+    b = !x;
+    return true;
   }
   UnOp op;
   NodePtr arg;
@@ -314,11 +287,11 @@ struct BinaryNode : ExprNode {
     }
   }
   // Conditions: .AND./.OR. and comparisons of numbers without building values on the way.
-  bool EvalLogical(EvalState& st, bool& b, Value& v) const override {
+  bool EvalLogical(EvalState& st, bool& b) const override {
     if (op == BinOp::And || op == BinOp::Or) {
       bool l = false, r = false;
-      Value lv, rv;
-      if (!lhs->EvalLogical(st, l, lv)) {
+      if (!lhs->EvalLogical(st, l)) {
+        Value lv = lhs->Eval(st);
         if (!lv.IsLogical()) ThrowArgError(BinOpText(op), op == BinOp::And ? 1078 : 1079, {lv}, pos);
         l = lv.Bool();
       }
@@ -326,48 +299,33 @@ struct BinaryNode : ExprNode {
         b = l;
         return true;
       }
-      if (!rhs->EvalLogical(st, r, rv)) {
+      if (!rhs->EvalLogical(st, r)) {
+        Value rv = rhs->Eval(st);
         if (!rv.IsLogical()) ThrowArgError(BinOpText(op), op == BinOp::And ? 1078 : 1079, {Value::Logical(l), rv}, pos);
         r = rv.Bool();
       }
       b = r;
       return true;
     }
-    const bool numCompare = lhs->type == 'N' && rhs->type == 'N' &&
-                            (op == BinOp::Eq || op == BinOp::ExactEq || op == BinOp::Ne || op == BinOp::Lt ||
-                             op == BinOp::Gt || op == BinOp::Le || op == BinOp::Ge);
-    if (!numCompare) {
-      v = Eval(st);
-      return false;
-    }
     double x = 0, y = 0;
-    Value lv, rv;
-    const bool lnum = lhs->EvalNum(st, x, lv);
-    const bool rnum = rhs->EvalNum(st, y, rv);
-    if (lnum && rnum) {
-      const int cmp = x < y ? -1 : x > y ? 1 : 0;
-      switch (op) {
-        case BinOp::Ne: b = cmp != 0; break;
-        case BinOp::Lt: b = cmp < 0; break;
-        case BinOp::Gt: b = cmp > 0; break;
-        case BinOp::Le: b = cmp <= 0; break;
-        case BinOp::Ge: b = cmp >= 0; break;
-        default: b = cmp == 0; break;
-      }
-      return true;
+    // A side that gives no plain number has done nothing with an effect: Eval takes the whole node.
+    if (!numCompare || !lhs->EvalNum(st, x) || !rhs->EvalNum(st, y)) return false;
+    switch (op) {
+      case BinOp::Ne: b = x < y || x > y; break;
+      case BinOp::Lt: b = x < y; break;
+      case BinOp::Gt: b = x > y; break;
+      case BinOp::Le: b = !(x > y); break;
+      case BinOp::Ge: b = !(x < y); break;
+      default: b = !(x < y || x > y); break;
     }
-    if (lnum) lv = Value::Num(x, 0);
-    if (rnum) rv = Value::Num(y, 0);
-    try {
-      v = ApplyBinary(op, lv, rv, st.exact);
-    } catch (KvError& e) {
-      if (e.position == 0) e.position = pos;
-      throw;
-    }
-    return false;
+    return true;
   }
   BinOp op;
   NodePtr lhs, rhs;
+  // Both sides numbers and the operator a comparison: the number fast path applies.
+  bool numCompare = lhs->type == 'N' && rhs->type == 'N' &&
+                    (op == BinOp::Eq || op == BinOp::ExactEq || op == BinOp::Ne || op == BinOp::Lt || op == BinOp::Gt ||
+                     op == BinOp::Le || op == BinOp::Ge);
 };
 
 // IIF(cond, a, b): only the chosen branch is evaluated.
@@ -713,8 +671,8 @@ bool TExpr::EvalBool() const {
   st.ctx = ctx_;
   st.exact = exact_ ? *exact_ : Settings().exact;
   bool b = false;
-  Value v;
-  if (root_->EvalLogical(st, b, v)) return b;
+  if (root_->EvalLogical(st, b)) return b;
+  const Value v = root_->Eval(st);
   if (!v.IsLogical()) {
     KvError e(EG_DATATYPE, 1066, "The condition is not a logical expression", text_);
     e.args = {v};

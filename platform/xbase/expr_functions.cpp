@@ -297,19 +297,11 @@ Value FuncCall::Eval(EvalState& st) const {
 }
 
 // YEAR, MONTH and DAY of a date that comes as year, month and day (a date field) skip the day number.
-bool FuncCall::EvalNum(EvalState& st, double& num, Value& v) const {
-  if (def->datePart && args.size() == 1) {
-    int y = 0, m = 0, d = 0;
-    Value arg;
-    if (args[0]->EvalYmd(st, y, m, d, arg)) {
-      num = def->datePart == 1 ? y : def->datePart == 2 ? m : d;
-      return true;
-    }
-    v = CallChecked(st, *this, std::span<const Value>(&arg, 1));
-    return false;
-  }
-  v = Eval(st);
-  return false;
+bool FuncCall::EvalNum(EvalState& st, double& num) const {
+  int y = 0, m = 0, d = 0;
+  if (!def->datePart || args.size() != 1 || !args[0]->EvalYmd(st, y, m, d)) return false;
+  num = def->datePart == 1 ? y : def->datePart == 2 ? m : d;
+  return true;
 }
 
 }  // namespace kv::xbase

@@ -28,22 +28,20 @@ struct ExprNode {
   virtual ~ExprNode() = default;
   virtual Value Eval(EvalState& st) const = 0;
   // Typed evaluation for the hot paths of filters and conditions, without building a Value: true with
-  // the plain result set, or false with `v` holding what Eval gives (the node is evaluated once either
-  // way). The defaults just call Eval.
-  virtual bool EvalNum(EvalState& st, double& num, Value& v) const {
-    (void)num;
-    v = Eval(st);
+  // the plain result set; false when the node has no such path for the value at hand, answered before
+  // anything with an effect was evaluated (the caller then evaluates the node with Eval). Fields,
+  // constants, the date parts of a date field, comparisons of numbers and the logical operators answer.
+  virtual bool EvalNum(EvalState& st, double& num) const {
+    (void)st, (void)num;
     return false;
   }
-  virtual bool EvalLogical(EvalState& st, bool& b, Value& v) const {
-    (void)b;
-    v = Eval(st);
+  virtual bool EvalLogical(EvalState& st, bool& b) const {
+    (void)st, (void)b;
     return false;
   }
   // A date as year, month and day (valid, not empty).
-  virtual bool EvalYmd(EvalState& st, int& y, int& m, int& d, Value& v) const {
-    (void)y, (void)m, (void)d;
-    v = Eval(st);
+  virtual bool EvalYmd(EvalState& st, int& y, int& m, int& d) const {
+    (void)st, (void)y, (void)m, (void)d;
     return false;
   }
   char type;
@@ -87,7 +85,7 @@ struct FuncCall : ExprNode {
     for (const NodePtr& n : args) depth = std::max(depth, n->depth + 1);
   }
   Value Eval(EvalState& st) const override;
-  bool EvalNum(EvalState& st, double& num, Value& v) const override;
+  bool EvalNum(EvalState& st, double& num) const override;
   const FuncDef* def;
   std::vector<NodePtr> args;
 };
