@@ -1,6 +1,6 @@
 // Index work against C floors timed in the same run, on a table of 1,000,000 C(10) keys (K, ten letters
 // from a fixed generator) and, for growth, 100,000 and 4,000,000. Each side runs a few times in turns;
-// the fastest of each counts. Prints `ratio NAME X.XX` (ours / floor) and a few plain figures.
+// the fastest of each (in CPU time) counts. Prints `ratio NAME X.XX` (ours / floor) and a few plain figures.
 //   goals: build <= 2.5 x loading the keys and sorting them (NTX and CDX), at most 64 bytes a key of
 //          memory beyond the table, per-key time / log2(n) flat from 100k to 4M; open with the index
 //          and first seek under 10 ms; a random seek (hits and misses, SET DELETED ON) <= 3 x a binary search over
@@ -38,10 +38,12 @@ namespace {
 
 constexpr int kRounds = 3;
 
+// CPU seconds (user and system) of one run: on a machine shared with other work the wall clock measures
+// the load more than the code.
 double Once(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
+  const double t0 = kvbench::CpuSeconds();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return kvbench::CpuSeconds() - t0;
 }
 std::vector<double> Fastest(const std::vector<std::function<void()>>& sides, int rounds = kRounds) {
   std::vector<double> best(sides.size(), 1e300);
@@ -267,20 +269,16 @@ void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
       std::vector<Value> values;
       for (const std::string& p : probes) values.push_back(Value::Char(p));
       int64_t hits = 0;
-      auto open = [&](TWorkAreas& areas, bool shared) {
+      // Each side opens the table itself (an exclusive and a shared open cannot stand side by side); the
+      // open and its first seek are a thousandth of the run.
+      auto seeks = [&](bool shared) {
+        TWorkAreas areas;
         areas.Use(Table(n), "", true, shared, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
         OrdListAdd(*areas.Current(), BagOf(n, f));
-        return areas.Current();
+        TWorkArea* wa = areas.Current();
+        for (const Value& v : values) hits += wa->Seek(v) ? 1 : 0;
       };
-      TWorkAreas ex, sh;
-      TWorkArea* exclusive = open(ex, false);
-      TWorkArea* shared = open(sh, true);
-      std::vector<double> t = Fastest({[&] {
-                                         for (const Value& v : values) hits += exclusive->Seek(v) ? 1 : 0;
-                                       },
-                                       [&] {
-                                         for (const Value& v : values) hits += shared->Seek(v) ? 1 : 0;
-                                       },
+      std::vector<double> t = Fastest({[&] { seeks(false); }, [&] { seeks(true); },
                                        [&] {
                                          for (const std::string& p : probes) {
                                            auto it = std::lower_bound(sorted.begin(), sorted.end(), p, [](const TCKey& a, const std::string& b) {

@@ -123,6 +123,7 @@ void TDbfTable::OpenFiles() {
     }
   }
   cacheCount_ = 0;
+  DropJumpBlocks();
 }
 
 void CheckNewStructure(std::vector<TFieldDesc>& fields, const std::string& path, const char* op) {
@@ -239,6 +240,10 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
   // jump (a walk through an index, GOTO) reads a small block around nothing but what it needs.
   bool forward = cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_;
   bool backward = cacheCount_ > 0 && recno + 1 == cacheFirst_;
+  if (!opt_.shared && !forward && !backward) {
+    JumpRead(recno, buf);
+    return;
+  }
   size_t bytes = forward || backward ? kCacheBytes : 4096;
   uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(bytes / hdr_.recordLen));
   uint32_t first = recno, count = std::min(per, hdr_.recCount - recno + 1);
@@ -255,6 +260,36 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
     ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");
   }
   std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - first) * hdr_.recordLen, hdr_.recordLen);
+}
+
+// Exclusive use: the jumps of index walks and seeks read whole 4 KB blocks that stay in memory (up to
+// kJumpBytes in all; nobody else writes the file, and our writes go into them too), so that a second visit
+// to a block costs no read.
+void TDbfTable::JumpRead(uint32_t recno, uint8_t* buf) {
+  const uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(4096 / hdr_.recordLen));
+  const uint32_t block = (recno - 1) / per;
+  auto it = jumpBlocks_.find(block);
+  const uint32_t at = recno - 1 - block * per;
+  if (it == jumpBlocks_.end() || at * hdr_.recordLen >= it->second.size()) {
+    if (jumpBytes_ >= kJumpBytes) {
+      jumpBlocks_.clear();
+      jumpBytes_ = 0;
+    }
+    const uint32_t first = block * per + 1, count = std::min(per, hdr_.recCount - first + 1);
+    std::vector<uint8_t> bytes(static_cast<size_t>(count) * hdr_.recordLen);
+    size_t got = file_.ReadSome(RecordOffset(first), bytes.data(), bytes.size());
+    bytes.resize(got / hdr_.recordLen * hdr_.recordLen);
+    if (at * hdr_.recordLen >= bytes.size()) ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");
+    if (it != jumpBlocks_.end()) jumpBytes_ -= it->second.size();
+    jumpBytes_ += bytes.size();
+    it = jumpBlocks_.insert_or_assign(block, std::move(bytes)).first;
+  }
+  std::memcpy(buf, it->second.data() + static_cast<size_t>(at) * hdr_.recordLen, hdr_.recordLen);
+}
+
+void TDbfTable::DropJumpBlocks() {
+  jumpBlocks_.clear();
+  jumpBytes_ = 0;
 }
 
 void TDbfTable::DropReadAhead() {
@@ -275,6 +310,12 @@ void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
   }
   if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
     std::memcpy(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, buf, hdr_.recordLen);
+  if (!jumpBlocks_.empty()) {
+    const uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(4096 / hdr_.recordLen));
+    auto it = jumpBlocks_.find((recno - 1) / per);
+    const size_t at = static_cast<size_t>((recno - 1) % per) * hdr_.recordLen;
+    if (it != jumpBlocks_.end() && at < it->second.size()) std::memcpy(it->second.data() + at, buf, hdr_.recordLen);
+  }
   countDirty_ = true;  // the date of last update changes with any write; stored at Flush
 }
 
@@ -505,6 +546,7 @@ void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_
   hdr_.recCount = kept;
   countDirty_ = false;
   cacheCount_ = 0;
+  DropJumpBlocks();
   locked_.clear();
   flocked_ = false;
 }
@@ -519,6 +561,7 @@ void TDbfTable::Zap() {
   hdr_.recCount = 0;
   WriteCount();
   cacheCount_ = 0;
+  DropJumpBlocks();
   if (memo_) memo_->Reset();
 }
 

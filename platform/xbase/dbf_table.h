@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/xbase/dbf_file.h"
@@ -148,6 +149,13 @@ class TDbfTable {
   //            committed writes.
   std::vector<uint8_t> cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+  // Exclusive use: 4 KB blocks of the records that index walks and seeks jumped to, by block number
+  // (records 1 + n * per .. (n + 1) * per); all dropped once they hold kJumpBytes, and at pack and zap.
+  static constexpr size_t kJumpBytes = 32u << 20;
+  std::unordered_map<uint32_t, std::vector<uint8_t>> jumpBlocks_;
+  size_t jumpBytes_ = 0;
+  void JumpRead(uint32_t recno, uint8_t* buf);
+  void DropJumpBlocks();
 };
 
 // The checks of a new table's structure (names, types, lengths, decimals, record length), which also
