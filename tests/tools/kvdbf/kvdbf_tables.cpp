@@ -1,4 +1,5 @@
 // kvdbf's table commands: create, load (CSV in) and dump (CSV out).
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -168,11 +169,17 @@ int Load(const std::vector<std::string>& argv) {
 // One cell as CSV (see CsvField), appended: plain ASCII text goes straight from the record's bytes, and
 // only text with a byte above 0x7F is converted from CP949.
 void AppendCsvCell(std::string& out, std::string_view cell) {
-  bool ascii = true, quote = !cell.empty() && (cell.front() == ' ' || cell.back() == ' ');
-  for (char c : cell) {
-    ascii &= static_cast<unsigned char>(c) < 0x80;
-    quote |= c == ',' || c == '"' || c == '\r' || c == '\n';
-  }
+  // What each byte asks for: 1 conversion (above 0x7F), 2 quotes.
+  static const std::array<unsigned char, 256> kNeeds = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0x80; c < 256; ++c) t[c] = 1;
+    for (unsigned char c : {',', '"', '\r', '\n'}) t[c] = 2;
+    return t;
+  }();
+  unsigned needs = 0;
+  for (char c : cell) needs |= kNeeds[static_cast<unsigned char>(c)];
+  const bool ascii = !(needs & 1);
+  const bool quote = (needs & 2) || (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '));
   if (!ascii) {
     out += CsvField(Cp949ToUtf8(cell));
     return;

@@ -15,6 +15,10 @@ class Kvdbf : public kvdbftest::KvdbfCli {
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(P(name), std::ios::binary) << text;
   }
+  std::string Bytes(const std::string& name) {
+    std::ifstream in(P(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 };
 
 const char* kCsv =
@@ -116,11 +120,7 @@ TEST_F(Kvdbf, DumpShowsBytesThatAreNoCharacterAsQuestionMarks) {
   ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:4,AGE:N:3"}).code, 0);
   Write("in.csv", "NAME,AGE\nabQZ,1\nQZ,2\n");
   ASSERT_EQ(Run({"load", P("T.DBF"), P("in.csv")}).code, 0);
-  std::string bytes;
-  {
-    std::ifstream in(P("T.DBF"), std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string bytes = Bytes("T.DBF");
   for (size_t at = bytes.find("QZ"); at != std::string::npos; at = bytes.find("QZ", at)) bytes.replace(at, 2, "\xA2\xE8");
   Write("T.DBF", bytes);
   TRun r = Run({"dump", P("T.DBF")});
@@ -135,11 +135,7 @@ TEST_F(Kvdbf, DumpShowsStoredFormsAsTheirValues) {
   ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:6,AMT:N:6:1,BORN:D,OK:L"}).code, 0);
   Write("in.csv", "NAME,AMT,BORN,OK\na,1,,T\nb,2,,T\nc,3,,T\n");
   ASSERT_EQ(Run({"load", P("T.DBF"), P("in.csv")}).code, 0);
-  std::string bytes;
-  {
-    std::ifstream in(P("T.DBF"), std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string bytes = Bytes("T.DBF");
   const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
   const char* records[] = {" a,b   +12.520230230?", "x\"y      1E32024 101y", "plain       20000229T"};
   for (size_t i = 0; i < 3; ++i) bytes.replace(header + i * 22 + 1, 21, records[i]);
