@@ -69,6 +69,13 @@ void ShowChosen(w::HWND h, const TFieldAnswer& a, int pos) {
   }
 }
 
+// A refused value: its message, and true (the dialog stays for the value to be mended).
+bool Refused(const ops::TFieldCheck& c) {
+  if (c.ok) return false;
+  MOMENT(c.cText);
+  return true;
+}
+
 // The field a New or Insert dialog describes, checked; the message and false when a value is refused.
 bool ReadNewField(w::HWND h, TFieldAnswer& a) {
   x::TFieldSpec f;
@@ -84,10 +91,7 @@ bool ReadNewField(w::HWND h, TFieldAnswer& a) {
   if (c.ok) c = ops::CheckType(type);
   if (c.ok) c = ops::CheckLength(f.type, f.len);
   if (c.ok && f.type == 'N') c = ops::CheckDecimals(f.len, f.dec);
-  if (!c.ok) {
-    MOMENT(c.cText);
-    return false;
-  }
+  if (Refused(c)) return false;
   a.oNew = f;
   return true;
 }
@@ -107,11 +111,7 @@ bool ReadAnswer(w::HWND h, TFieldAnswer& a) {
     case TKind::Copy: {
       a.nChosen = ComboPos(h, 110);
       const std::string name = x::UPPER(x::ALLTRIM(w::GetDlgItemText(h, 120)));
-      const ops::TFieldCheck c = ops::CheckName(name, a.aAll, 0);
-      if (!c.ok) {
-        MOMENT(c.cText);
-        return false;
-      }
+      if (Refused(ops::CheckName(name, a.aAll, 0))) return false;
       a.oNew.name = name;
       return true;
     }
@@ -148,10 +148,7 @@ bool ReadAnswer(w::HWND h, TFieldAnswer& a) {
       f.dec = f.type == 'N' ? Num(h, 140) : 0;
       ops::TFieldCheck c = ops::CheckLength(f.type, f.len);
       if (c.ok && f.type == 'N') c = ops::CheckDecimals(f.len, f.dec);
-      if (!c.ok) {
-        MOMENT(c.cText);
-        return false;
-      }
+      if (Refused(c)) return false;
       a.oNew = f;
       return true;
     }

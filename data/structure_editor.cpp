@@ -489,7 +489,9 @@ class TStruDialog : public cls::TDialog {
       return cls::Reply::Log(true);
     }
     if (code == 0 && (id == 2 || id == 1)) {
-      if (id == 2) End(2);
+      // Enter and Esc reach the dialog as OK and Cancel: while a cell is edited they end the edit.
+      if (oBrw && oBrw->lEditNow) oBrw->EditKey(id == 1 ? w::VK_RETURN : w::VK_ESCAPE);
+      else if (id == 2) End(2);
       return cls::Reply::Log(true);
     }
     return TDialog::Command(wp, lp);
