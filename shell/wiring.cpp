@@ -40,6 +40,7 @@
 #include "shell/print_actions.h"
 #include "shell/registry.h"
 #include "shell/chart_actions.h"
+#include "shell/chart_wiring.h"
 #include "shell/spreadsheet_wiring.h"
 #include "shell/transfer_actions.h"
 #include "shell/table_actions.h"
@@ -236,7 +237,6 @@ bool WIREKORVEX(std::ostream& err) {
   // F9 also where the frame's accelerators do not reach, in a dialog's controls (the result window's grid
   // sits on a modeless page); a viewer already open is not opened again.
   kv::classes::KV_SETKEY(kv::win::VK_F9, [] { kv::results::VIEWLOG(); });
-  kv::stats::SetChartSeam(nullptr);
   // A memo cell of a grid's cell dialog opens the memo editor.
   kv::controls::TCBrowse::SetMemoEditor(
       [](std::string& cText, const std::string& cTitle) { return kv::data::MEMOEDITOR(cText, cTitle); });
@@ -248,6 +248,7 @@ bool WIREKORVEX(std::ostream& err) {
   });
   WIRETABLEACTIONS();
   WIRECHARTACTIONS();
+  WIRECHARTS();
   WIRETRANSFERACTIONS();
   WIREPRINTACTIONS();
   SETMENUACTION("MISSVAL", [](const TMenuCall&) {

@@ -18,7 +18,8 @@
 //   engine messages           engine SetMessageHandler          korvex: MessageBox; headless: the screen's box
 //   spreadsheet server        platform/ole RegisterSpreadsheetServer  as korvex.ini's [Excel] says, its boxes
 //                                                               the alert box; korvex: closed at exit
-//   charts after a page       stats/core SetChartSeam           korvex: none (no spreadsheet: no chart drawn)
+//   charts after a page       stats/core SetChartSeam           korvex: the chart builders (WIRECHARTS), shown
+//                                                               in the spreadsheet program or korvex's chart window
 //   selection dialogs         stats/core SetAskSeam             korvex: the dialogs of stats/core/dialogs
 //   calculators               shell SetCalcSeam                 korvex: probability tables, sample sizes;
 //                                                               headless: CALCHEADLESS (entries asked)

@@ -48,6 +48,7 @@ void TSheet::InsertRows(int at, int n) {
     if (k.row >= at) k.row += n;
     return k.row <= kMaxRows;
   });
+  AdjustChartsInsertRows(charts, at, n);
 }
 
 void TSheet::DeleteRows(int first, int last) {
@@ -57,6 +58,7 @@ void TSheet::DeleteRows(int first, int last) {
     if (k.row > last) k.row -= n;
     return true;
   });
+  AdjustChartsDeleteRows(charts, first, last);
 }
 
 void TSheet::InsertCols(int at, int n) {
@@ -67,6 +69,7 @@ void TSheet::InsertCols(int at, int n) {
   std::map<int, double> w;
   for (auto [c, v] : colWidths) w[c >= at ? c + n : c] = v;
   colWidths.swap(w);
+  AdjustChartsInsertCols(charts, at, n);
 }
 
 void TSheet::DeleteCols(int first, int last) {
@@ -80,6 +83,7 @@ void TSheet::DeleteCols(int first, int last) {
   for (auto [c, v] : colWidths)
     if (c < first || c > last) w[c > last ? c - n : c] = v;
   colWidths.swap(w);
+  AdjustChartsDeleteCols(charts, first, last);
 }
 
 std::vector<std::pair<TCellKey, TCell>> TSheet::Copy(int r1, int c1, int r2, int c2) const {

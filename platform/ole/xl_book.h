@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ole/xl_chart.h"
+
 namespace kv::ole::xl {
 
 inline constexpr int kMaxRows = 1048576;
@@ -40,6 +42,7 @@ class TSheet {
   double fontSize = 11;
   std::map<TCellKey, TCell> cells;     // row-major order
   std::map<int, double> colWidths;     // characters
+  std::vector<TChart> charts;          // bound to this sheet's cells; they move with its rows and columns
 
   const TCell* Find(int row, int col) const;
   TCell& At(int row, int col);  // created empty when missing
@@ -68,6 +71,7 @@ class TBook {
   std::vector<std::unique_ptr<TSheet>> sheets;
   int active = 0;        // index of the active sheet
   bool saved = true;
+  bool keepEmptyCharts = false;  // write charts that show no value yet (chart templates)
 
   TSheet& ActiveSheet() { return *sheets.at(static_cast<size_t>(active)); }
   TSheet& AddSheet(const std::string& cName = {});

@@ -70,10 +70,26 @@ int ColumnOf(const std::string& s) {
   return c;
 }
 
+std::function<void(const std::string&)>& Shower() {
+  static std::function<void(const std::string&)> fn;
+  return fn;
+}
+
+// The program's own window shows the workbook (when one is installed).
+void ShowOwn(const std::string& file) {
+  if (!Shower()) return;
+  Launches().push_back({"korvex", file});
+  Shower()(file);
+}
+
 void LaunchViewer(const std::string& file) {
   std::string program = ViewerSetting();
   std::vector<std::string> argv;
   if (program == "none") return;
+  if (program == "korvex") {
+    ShowOwn(file);
+    return;
+  }
   if (program.empty()) {
     struct TCandidate {
       const char* path;
@@ -91,7 +107,10 @@ void LaunchViewer(const std::string& file) {
         break;
       }
     }
-    if (program.empty()) return;  // no spreadsheet program here: the workbook stays saved, unshown
+    if (program.empty()) {  // no spreadsheet program here: the program's own window, when it has one
+      ShowOwn(file);
+      return;
+    }
   } else if (program[0] != '/' || ::access(program.c_str(), X_OK) != 0) {
     return;
   }
@@ -756,6 +775,8 @@ void RegisterSpreadsheetServer(bool on) {
 }
 
 bool SpreadsheetServerRegistered() { return IsClassRegistered(kProgId); }
+
+void SetWorkbookShower(std::function<void(const std::string&)> fn) { Shower() = std::move(fn); }
 
 void SetSpreadsheetViewer(const std::string& path) { ViewerSetting() = path; }
 

@@ -37,11 +37,14 @@ void RegisterSpreadsheetServer(bool on);
 bool SpreadsheetServerRegistered();
 
 // The program that shows a workbook made visible: an absolute path; "" searches the usual spreadsheet
-// programs (localc, libreoffice --calc, soffice --calc, gnumeric); "none" shows nothing.
+// programs (localc, libreoffice --calc, soffice --calc, gnumeric) and, finding none, shows it in the
+// program's own window (SetWorkbookShower); "korvex" always the own window; "none" shows nothing.
 void SetSpreadsheetViewer(const std::string& path);
 // Hands a finished workbook file to that program, started directly and left to run (nothing with "none"
 // or where no spreadsheet program is installed).
 void ShowInSpreadsheetProgram(const std::string& file);
+// The program's own window for a workbook made visible (its file); recorded as the viewer "korvex".
+void SetWorkbookShower(std::function<void(const std::string& file)> fn);
 // What was handed to a viewer in this run: {program, file} pairs (the viewer's own arguments apart).
 const std::vector<std::pair<std::string, std::string>>& ViewerLaunches();
 

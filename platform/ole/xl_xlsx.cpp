@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ole/xl_book.h"
+#include "platform/ole/xl_chart.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/scratch_files.h"
 
@@ -162,6 +163,8 @@ bool TXlsxStream::Close(std::string& why) {
 bool WriteXlsx(const TBook& book, const std::string& path, std::string& why) {
   TXlsxStream out;
   if (!out.Open(path, why)) return false;
+  int chartNo = 0;
+  std::vector<TErrPatch> patches;
   for (const auto& s : book.sheets) {
     out.AddSheet(s->name, s->fontName == "Calibri" ? std::string() : s->fontName, s->fontSize == 11 ? 0 : s->fontSize);
     for (auto [c, w] : s->colWidths) out.SetColumnWidth(c, w);
@@ -184,13 +187,15 @@ bool WriteXlsx(const TBook& book, const std::string& path, std::string& why) {
           break;
       }
     }
+    WriteSheetCharts(out.Book(), out.Sheet(), *s, chartNo, patches, book.keepEmptyCharts);
   }
-  return out.Close(why);
+  if (!out.Close(why)) return false;
+  return PatchErrorBars(path, patches, why);
 }
 
 // ---- reading ---------------------------------------------------------------------------------------------
 
-namespace {
+namespace detail {
 
 bool ReadEntry(zip_t* z, const std::string& name, std::string& out) {
   zip_stat_t st;
@@ -204,13 +209,6 @@ bool ReadEntry(zip_t* z, const std::string& name, std::string& out) {
   zip_fclose(f);
   return n == 0;
 }
-
-// A small callback-driven parse: start(name, attrs), end(name), text(chars).
-struct TXml {
-  std::function<void(const std::string&, const char**)> start;
-  std::function<void(const std::string&)> end;
-  std::function<void(const char*, int)> text;
-};
 
 // The local part of a possibly prefixed element name.
 std::string Local(const char* n) {
@@ -246,6 +244,12 @@ const char* Attr(const char** a, const char* name) {
   }
   return nullptr;
 }
+
+}  // namespace detail
+
+namespace {
+
+using namespace detail;
 
 bool BuiltinDateFormat(int id) {
   return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
@@ -448,6 +452,18 @@ bool ReadXlsx(const std::string& path, TBook& book, std::string& why) {
     }
   }
   book.active = activeTab >= 0 && activeTab < static_cast<int>(book.sheets.size()) ? activeTab : 0;
+  // The charts, each on the sheet its series name (a workbook whose chart parts are damaged still opens
+  // with its cells).
+  std::vector<TReadChart> charts;
+  std::string chartWhy;
+  if (ReadXlsxCharts(path, charts, chartWhy)) {
+    for (TReadChart& c : charts) {
+      TSheet* target = book.sheets.empty() ? nullptr : book.sheets[static_cast<size_t>(book.active)].get();
+      for (auto& s : book.sheets)
+        if (s->name == c.sheet) target = s.get();
+      if (target) target->charts.push_back(std::move(c.chart));
+    }
+  }
   return true;
 }
 

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
+typedef struct zip zip_t;
 
 namespace kv::ole::xl {
 
@@ -34,6 +36,9 @@ class TXlsxStream {
               const std::string& fontName, double fontSize, bool bold);
   // Writes the file and renames it over the target; false with a reason on failure (the target untouched).
   bool Close(std::string& why);
+  // The workbook and the sheet now written (charts are added to them).
+  lxw_workbook* Book() const { return book_; }
+  lxw_worksheet* Sheet() const { return sheet_; }
 
  private:
   lxw_format* Format(const std::string& numberFormat, const std::string& fontName, double fontSize, bool bold);
@@ -47,5 +52,20 @@ class TXlsxStream {
   TFmts* fmts_ = nullptr;
   bool failed_ = false;
 };
+
+// The reader's pieces, shared by the workbook and chart readers.
+namespace detail {
+// One entry of an open zip, whole; false when missing or unreadable.
+bool ReadEntry(zip_t* z, const std::string& name, std::string& out);
+// A small callback-driven parse: start(name, attrs), end(name), text(chars); names without their prefix.
+struct TXml {
+  std::function<void(const std::string&, const char**)> start;
+  std::function<void(const std::string&)> end;
+  std::function<void(const char*, int)> text;
+};
+std::string Local(const char* n);
+bool Parse(const std::string& doc, TXml& h);
+const char* Attr(const char** a, const char* name);
+}  // namespace detail
 
 }  // namespace kv::ole::xl

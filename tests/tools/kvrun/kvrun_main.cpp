@@ -40,6 +40,9 @@
 #include "results/result_print.h"
 #include "common/globals.h"
 #include "common/lang.h"
+#include "platform/ole/xl_server.h"
+#include "results/charts/chart_render.h"
+#include "results/charts/xl_builders.h"
 #include "shell/headless/dispatcher.h"
 #include "shell/headless/headless_wiring.h"
 #include "stats/core/page.h"
@@ -58,11 +61,12 @@ struct TOptions {
   std::string cTable, cKey, cVars, cAnswer, cPrint;
   int nLang = 2;
   std::optional<double> nMis;
+  std::string cCharts;  // where the chart workbooks and their pictures go ("" none)
 };
 
 constexpr const char* kUsage =
     "usage: kvrun --table FILE.DBF --key KEY --vars NAME[,NAME...] [--answer TEXT] [--lang 1|2] [--mis CODE]\n"
-    "             [--print FILE.pdf]\n"
+    "             [--print FILE.pdf] [--charts DIR]\n"
     "       kvrun --help [KEY]\n";
 
 int Usage(const std::string& why) {
@@ -162,6 +166,7 @@ int Help(const std::string& cKey) {
                  "  --lang    1 Korean, 2 English (default)\n"
                  "  --mis     the missing-value code (default 0)\n"
                  "  --print   also prints the page to the PDF printer into this file, as the result window's Print\n"
+                 "  --charts  a folder: each chart workbook the run makes, and a PNG of each of its charts\n"
                  "The page goes to standard output, each message box to standard error as \"title: text\".\n"
                  "Exit 0 with a page, 3 without one, 4 when --print could not print it, 2 for bad arguments. `kvrun --help KEY` explains a key.\n";
     return kPage;
@@ -201,6 +206,7 @@ std::string Parse(int argc, char** argv, TOptions& o) {
     else if (a == "--vars") o.cVars = v, haveVars = true;
     else if (a == "--answer") o.cAnswer = v;
     else if (a == "--print") o.cPrint = v;
+    else if (a == "--charts") o.cCharts = v;
     else if (a == "--lang") {
       if (v != "1" && v != "2") return "--lang must be 1 or 2";
       o.nLang = v == "1" ? 1 : 2;
@@ -256,6 +262,7 @@ int Run(const TOptions& o) {
   std::error_code ec;
   const fs::path table = fs::absolute(o.cTable, ec);
   if (ec || !fs::is_regular_file(table)) return Usage("no table " + o.cTable);
+  const std::string chartsDir = o.cCharts.empty() ? std::string() : fs::absolute(o.cCharts, ec).string();
   if (!KnownKey(o.cKey)) return Usage("unknown key " + o.cKey);
 
   TRunFolder folder;
@@ -325,6 +332,34 @@ int Run(const TOptions& o) {
     for (const kv::win::MessageBoxCall& box : kv::win::script::TakeMessageBoxes())
       std::cerr << kv::sys::Cp949ToUtf8(box.caption) << ": " << kv::sys::Cp949ToUtf8(box.text) << "\n";
   };
+  // Charts: the builders fill their workbooks in the chart folder, and each chart is drawn as a PNG beside
+  // its workbook (_tmp_001.xlsx -> _tmp_001-1.png, ...). The spreadsheet server starts once, at the first.
+  std::optional<kv::ole::TOleAuto> excel;
+  if (!o.cCharts.empty()) {
+    fs::create_directories(chartsDir, ec);
+    const std::string dir = chartsDir;
+    screen.chart = [&excel, dir](const kv::stats::TChartCall& c) {
+      kv::charts::SETCHARTFOLDERS("", dir);
+      kv::ole::xl::SetSpreadsheetViewer("none");
+      if (!excel) excel = kv::charts::ISEXCEL();
+      if (!excel->Valid()) return;
+      const std::string book = kv::charts::XLCHARTBUILD(*excel, c.cBuilder, c.aArgs);
+      if (book.empty()) return;
+      std::vector<kv::charts::TChartData> charts;
+      std::string why;
+      if (!kv::charts::WORKBOOKCHARTS(book, charts, why)) {
+        std::cerr << "kvrun: " << book << ": " << why << "\n";
+        return;
+      }
+      const std::string stem = book.substr(0, book.size() - 5);
+      for (size_t i = 0; i < charts.size(); ++i)
+        if (!kv::charts::CHARTPNG(charts[i], stem + "-" + std::to_string(i + 1) + ".png", 800, 500, why))
+          std::cerr << "kvrun: " << why << "\n";
+    };
+    kv::charts::SetChartStopBox([](const std::string& text, const std::string&) {
+      std::cerr << kv::sys::Cp949ToUtf8(text) << "\n";
+    });
+  }
   kv::shell::WIREHEADLESS(std::move(screen));
 
   try {

@@ -1,0 +1,38 @@
+// Where a person sees charts in korvex: the chart control (a control that draws one chart with the chart
+// renderer and scales it with its size) and the chart window "Korvex Chart" that holds it, with a chooser
+// of the charts when there are several, and buttons to go back to the first chart, print, save (PNG, EMF,
+// PDF) and close.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "results/charts/chart_render.h"
+#include "source/classes/control.h"
+
+namespace kv::results {
+
+class TKvGraph : public kv::classes::TControl {
+ public:
+  kv::charts::TChartData oChart;
+  // A control drawing the chart at pixels (nTop, nLeft) of size nWidth x nHeight in the owner.
+  static std::shared_ptr<TKvGraph> New(const kv::classes::PWindow& oWnd, int nTop, int nLeft, int nWidth, int nHeight);
+  void SetChart(kv::charts::TChartData c);
+  kv::classes::Reply Paint() override;
+  kv::classes::Reply Display() override { return PaintSelf(); }
+  kv::classes::Reply EraseBkGnd(kv::gdi::HDC) override { return kv::classes::Reply::Num(1); }
+};
+
+// Opens the chart window on the charts (the first drawn; a chooser lists them when there are several),
+// titled cTitle. Nothing opens for no chart.
+void SHOWCHARTS(std::vector<kv::charts::TChartData> aCharts, const std::string& cTitle);
+// The charts of a workbook in the chart window ("" when shown, else why not).
+std::string SHOWWORKBOOKCHARTS(const std::string& cFile);
+
+// The chart printed as one page on the default printer; false with the reason.
+bool PRINTCHARTPAGE(const kv::charts::TChartData& c, std::string& why);
+// The save dialog of a chart: PNG, EMF or PDF by the chosen filter.
+void SAVECHARTFILE(const kv::charts::TChartData& c, kv::win::HWND hOwner);
+
+}  // namespace kv::results

@@ -1,0 +1,410 @@
+// The chart control's settings file (see graph_settings.h).
+#include "results/charts/graph_settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "platform/xbase/number_format.h"
+
+namespace kv::charts {
+
+namespace xb = kv::xbase;
+
+namespace {
+
+constexpr const char* kCrlf = "\r\n";
+
+// A text as a value of one setting: what would end the line or split a list becomes a blank.
+std::string Clean(std::string s) {
+  for (char& c : s)
+    if (c == '\r' || c == '\n' || c == '~' || c == '^' || c == '=') c = ' ';
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+xb::Value AsNum(const xb::Value& v) { return v.IsNum() ? v : xb::Value::Num(0, 0); }
+
+std::string Join(const std::vector<std::string>& a, const std::string& sep) {
+  std::string s;
+  for (size_t i = 0; i < a.size(); ++i) s += (i ? sep : "") + a[i];
+  return s;
+}
+
+// A list of numbers: STR texts joined by "~".
+std::string List(const xb::ValueArray& a) {
+  std::vector<std::string> t;
+  for (const xb::Value& v : a) t.push_back(xb::STR(AsNum(v)));
+  return Join(t, "~");
+}
+std::string Counting(size_t n) {
+  xb::ValueArray a;
+  for (size_t i = 1; i <= n; ++i) a.push_back(xb::Value::Num(static_cast<double>(i), 0));
+  return List(a);
+}
+// A matrix: rows of trimmed numbers joined by "~", rows joined by "^".
+std::string Matrix(const xb::ValueArray& rows) {
+  std::vector<std::string> out;
+  for (const xb::Value& r : rows) {
+    std::vector<std::string> t;
+    for (const xb::Value& v : r.IsArray() ? r.Items() : xb::ValueArray{r}) t.push_back(Trim(xb::STR(AsNum(v))));
+    out.push_back(Join(t, "~"));
+  }
+  return Join(out, "^");
+}
+std::string Labels(const std::vector<std::string>& a) {
+  std::vector<std::string> t;
+  for (const std::string& s : a) t.push_back(Clean(s));
+  return Join(t, "~");
+}
+
+bool IsMatrix(const xb::ValueArray& d) { return !d.empty() && d[0].IsArray(); }
+const xb::ValueArray& Row(const xb::ValueArray& d, size_t i) {
+  static const xb::ValueArray none;
+  return i < d.size() && d[i].IsArray() ? d[i].Items() : none;
+}
+
+class TOut {
+ public:
+  void Key(const std::string& k, const std::string& v) { s_ += k + "=" + v + kCrlf; }
+  // A data value ends with its own line break, so an empty line follows it.
+  void Data(const std::string& k, const std::string& v) { s_ += k + "=" + v + kCrlf + kCrlf; }
+  std::string s_ = std::string("[Graph]") + kCrlf;
+};
+
+}  // namespace
+
+bool GRAPHSETTINGSKIND(int nType) {
+  return nType == 9 || nType == 6 || nType == 4 || nType == 109 || nType == 104 || nType == 3 || nType == 17;
+}
+
+std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vector<std::string>& aLabels,
+                          const std::vector<std::string>& aTitles, const std::vector<std::string>& aLegend,
+                          const std::vector<double>& aExtra) {
+  TOut o;
+  std::vector<std::string> titles = aTitles;
+  titles.resize(3);
+  const std::string title = Trim(titles[0]);
+  const bool matrix = IsMatrix(aData);
+  size_t longest = 0;
+  for (const xb::Value& r : aData) longest = std::max(longest, r.IsArray() ? r.Items().size() : size_t{1});
+  auto extra = [&](size_t i) { return i < aExtra.size() ? xb::STR(xb::Value::Num(aExtra[i], 2)) : xb::STR(xb::Value::Num(0, 2)); };
+
+  static const char* kMeans[] = {"Means by Groups", "Analysis of Variance", "Two Way ANOVA", "Repeated Observations",
+                                 "Repeated Measures", "Related Observations"};
+  const bool means = nType == 6 && std::find(std::begin(kMeans), std::end(kMeans), title) != std::end(kMeans);
+  const bool paired = nType == 6 && title == "Paired Observations";
+  bool noBottom = means || paired || nType == 109;
+  if (nType == 6) {
+    if (title == "Kaplan-Meier Method" || title == "Life Table Method") titles[1] = "Time", titles[2] = "% Survival";
+    else if (title == "Hazard Function") titles[1] = "Time", titles[2] = "Hazard Rate";
+    else if (title == "Log-Log Survival Function") titles[1] = "Log Time", titles[2] = "Log Hazard";
+    else if (title == "Survival Function at Mean of Covariates") titles[2] = "Proportion Survival";
+  }
+
+  o.Key("HelpFile", "GRAPH.HLP");
+  o.Key("PrintStyle", "1");
+  o.Key("PropertyPages", "1");
+  o.Key("Toolbar", "3");
+  o.Key("RandomData", "0");
+  o.Key("TickStyle", "1");
+  o.Key("Background", "15~-1~-1~-1~-1~-1~-1");
+  if (!Trim(titles[0]).empty()) o.Key("GraphTitle", Clean(Trim(titles[0])));
+  if (!noBottom && !Trim(titles[1]).empty()) o.Key("BottomTitle", Clean(Trim(titles[1])));
+  if (!Trim(titles[2]).empty()) {
+    o.Key("LeftTitle", Clean(Trim(titles[2])));
+    o.Key("LeftTitleStyle", "1");
+  }
+
+  const size_t sets = matrix ? aData.size() : 1;
+  auto perSet = [&](const std::string& v) { return Join(std::vector<std::string>(sets, v), "~"); };
+  // The two error-bar keys: from the second data row, or from its two parts when it holds two lists.
+  auto errorBars = [&](const xb::Value& second) {
+    const xb::ValueArray& e = second.IsArray() ? second.Items() : xb::ValueArray{};
+    const bool parts = e.size() == 2 && e[0].IsArray();
+    o.Data("EBarGraphDataMinus", List(parts ? e[0].Items() : e));
+    o.Data("EBarGraphDataPlus", List(parts ? e[1].Items() : e));
+  };
+  switch (nType) {
+    case 9: {
+      const xb::ValueArray& x = Row(aData, 0);
+      const xb::ValueArray& y = Row(aData, 1);
+      o.Key("NumPoints", std::to_string(y.size()));
+      o.Key("GraphType", "9");
+      o.Key("GraphStyle", "2");
+      o.Key("LegendStyle", "1");
+      o.Key("OverlayColor", "0");
+      o.Key("SymbolData", title == "Spearman Correlation" ? "7" : "13");
+      if (title == "Regression") o.Key("LineStats", "8");
+      if (title == "Normal Probability Plot") {
+        o.Key("XAxisPos", "2");
+        o.Key("YAxisMax", "3~0");
+        o.Key("YAxisMin", "-3~0");
+        o.Key("YAxisStyle", "2~0");
+        o.Key("YAxisTicks", "3~1");
+      }
+      if (title == "Bland-Altman Plot") {
+        o.Key("XAxisPos", "2");
+        o.Key("LineStats", "1");
+        o.Key("YAxisMax", extra(2));
+        o.Key("YAxisMin", extra(3));
+        o.Key("YAxisStyle", "2");
+        o.Key("LimitLines", "3");
+        o.Key("LimitLinePattern", "1");
+        o.Key("LimitHighValue", extra(0));
+        o.Key("LimitLowValue", extra(1));
+        o.Key("LimitHighLabel", "Mean + 2SD");
+        o.Key("LimitLowLabel", "Mean - 2SD");
+      }
+      o.Data("GraphData", List(y));
+      o.Data("XPosData", List(x));
+      break;
+    }
+    case 6: {
+      o.Key("NumSets", std::to_string(sets));
+      o.Key("NumPoints", std::to_string(longest));
+      o.Key("GraphType", "6");
+      const bool anova = title == "Analysis of Variance";
+      if (means) {
+        o.Key("GraphStyle", "5");
+        o.Key("SymbolData", perSet(title == "Related Observations" ? "7" : "13"));
+        o.Key("XAxisMax", std::to_string(longest + 1));
+        o.Key("XAxisTicks", std::to_string(longest + 1));
+        o.Key("XAxisStyle", "2");
+        o.Data("XPosData", Counting(longest));
+        if (title == "Repeated Observations" && aData.size() > 1) {
+          o.Key("EBarSource", "5");
+          errorBars(aData[1]);
+        }
+      } else if (paired) {
+        o.Key("GraphStyle", "5");
+        o.Key("SymbolData", perSet("13"));
+        o.Key("ColorData", perSet("9"));
+        o.Data("XPosData", Join(std::vector<std::string>(sets, "0.5~1.5"), "^"));
+        o.Key("XAxisMax", "2");
+        o.Key("XAxisTicks", "4");
+        o.Key("XAxisStyle", "2");
+        o.Key("Ticks", "3");
+        o.Key("LabelText", "~" + Clean(aLabels.size() > 0 ? aLabels[0] : "") + "~~" + Clean(aLabels.size() > 1 ? aLabels[1] : ""));
+      } else if (title == "Trend") {
+        o.Key("GraphStyle", "5");
+        o.Key("GridStyle", "1");
+        o.Key("SymbolData", perSet("13"));
+      } else {
+        o.Key("GraphStyle", "4");
+      }
+      if (title == "Life Table Method") {
+        o.Key("XAxisMax", Clean(aLabels.size() > 0 ? aLabels[0] : ""));
+        o.Key("XAxisTicks", Clean(aLabels.size() > 1 ? aLabels[1] : ""));
+      } else if (!paired) {
+        const std::vector<std::string>& l = anova ? aLegend : aLabels;
+        if (!l.empty()) o.Key("LabelText", "~" + Labels(l));
+      }
+      const std::vector<std::string>& legend = anova ? aLabels : aLegend;
+      if (!legend.empty()) {
+        o.Key("LegendText", Labels(legend));
+        o.Key("LegendSize", "9");
+        o.Key("LegendStyle", "1");
+      }
+      o.Key("OverlayColor", "0");
+      o.Key("ThickLines", "0");
+      o.Data("GraphData", matrix ? Matrix(aData) : List(aData));
+      break;
+    }
+    case 4: {
+      std::vector<std::string> labels = aLabels;
+      if (matrix) {
+        xb::ValueArray rows(aData.begin(), aData.begin() + static_cast<long>(std::min<size_t>(200, aData.size())));
+        if (aData.size() > 200) labels.clear();
+        size_t n = 0;
+        for (const xb::Value& r : rows) n = std::max(n, r.IsArray() ? r.Items().size() : size_t{1});
+        o.Key("NumSets", std::to_string(rows.size()));
+        o.Key("NumPoints", std::to_string(n));
+        o.Key("GraphType", "4");
+        o.Key("GraphStyle", "6");
+        if (!aLegend.empty()) {
+          o.Key("ZLabelText", Labels(aLegend));
+          o.Key("LegendText", Labels(aLegend));
+          o.Key("LegendSize", "9");
+          o.Key("LegendStyle", "1");
+        }
+        o.Key("OverlayColor", "0");
+        o.Key("OverlayPattern", "3");
+        o.Key("OverlaySymbol", "0");
+        o.Key("Perspective", "0");
+        o.Key("Rotation", "37");
+        o.Key("Elevation", "23");
+        if (!labels.empty()) o.Key("LabelText", Labels(labels));
+        o.Key("ThickLines", "0");
+        o.Key("FontSize", "140~114~100~100");
+        o.Key("GridStyle", "1");
+        o.Data("GraphData", Matrix(rows));
+      } else {
+        xb::ValueArray pts(aData.begin(), aData.begin() + static_cast<long>(std::min<size_t>(200, aData.size())));
+        if (aData.size() > 200) labels.clear();
+        o.Key("NumSets", "1");
+        o.Key("NumPoints", std::to_string(pts.size()));
+        o.Key("GraphType", "4");
+        o.Key("True3D", "0");
+        if (!labels.empty()) o.Key("LabelText", Labels(labels));
+        o.Key("ThickLines", "0");
+        o.Key("FontSize", "140~114~100~100");
+        o.Key("GridStyle", "1");
+        o.Data("GraphData", List(pts));
+      }
+      break;
+    }
+    case 109:
+    case 104: {
+      const xb::ValueArray& first = matrix ? Row(aData, 0) : aData;
+      o.Key("NumPoints", std::to_string(first.size()));
+      o.Key("GraphType", nType == 109 ? "9" : "3");
+      if (nType == 109) {
+        o.Key("GraphStyle", "2");
+        o.Key("BottomTitle", "");
+      }
+      o.Key("LegendStyle", "1");
+      o.Key("OverlayColor", "0");
+      o.Key("SymbolData", "13");
+      o.Key("OverlayPattern", "3");
+      o.Key("OverlaySymbol", "0");
+      o.Key("PatternData", "0");
+      if (nType == 109) {
+        o.Key("XAxisMax", std::to_string(first.size() + 1));
+        o.Key("XAxisTicks", std::to_string(first.size() + 1));
+        o.Key("XAxisStyle", "2");
+      }
+      o.Key("EBarSource", "5");
+      errorBars(aData.size() > 1 ? aData[1] : xb::Value::Array());
+      o.Key("LabelText", (nType == 109 ? "~" : "") + Labels(aLabels));
+      o.Data("GraphData", List(first));
+      if (nType == 109) o.Data("XPosData", Counting(first.size()));
+      break;
+    }
+    case 3:
+      o.Key("NumSets", "1");
+      o.Key("NumPoints", std::to_string(aData.size()));
+      o.Key("GraphStyle", "2");
+      o.Key("True3D", "0");
+      o.Key("Bar2DGap", "0");
+      o.Key("LabelText", Labels(aLabels));
+      o.Key("ThickLines", "0");
+      o.Key("FontSize", "140~114~100~100");
+      o.Key("GridStyle", "1");
+      o.Data("GraphData", List(aData));
+      break;
+    case 17:
+      o.Key("NumSets", "7");
+      o.Key("NumPoints", std::to_string(Row(aData, 0).size()));
+      o.Key("GraphType", "17");
+      o.Key("GraphStyle", "38");
+      o.Key("GridStyle", "0");
+      o.Key("Bar2DGap", "0");
+      o.Key("OverlayColor", "0");
+      o.Key("OverlayPattern", "3");
+      o.Key("OverlaySymbol", "0");
+      o.Key("ColorData", "15");
+      o.Key("LabelText", Labels(aLabels));
+      o.Key("ThickLines", "0");
+      o.Key("FontSize", "140~114~100~100");
+      o.Key("Ticks", "3");
+      o.Data("GraphData", Matrix(aData));
+      break;
+    default: break;
+  }
+  return o.s_;
+}
+
+// ---- reading --------------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == sep) out.push_back(cur), cur.clear();
+    else cur += c;
+  }
+  out.push_back(cur);
+  return out;
+}
+
+std::vector<double> Numbers(const std::string& s) {
+  std::vector<double> out;
+  if (Trim(s).empty()) return out;
+  for (const std::string& t : Split(s, '~')) {
+    const std::string v = Trim(t);
+    out.push_back(v.empty() ? std::nan("") : std::strtod(v.c_str(), nullptr));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool READGRAPHSETTINGS(const std::string& cText, TChartData& out) {
+  std::map<std::string, std::string> k;
+  std::istringstream in(cText);
+  bool section = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "[Graph]") section = true;
+    const size_t eq = line.find('=');
+    if (section && eq != std::string::npos) k[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  if (!section) return false;
+  out = TChartData{};
+  out.title = k["GraphTitle"];
+  out.xTitle = k["BottomTitle"];
+  out.yTitle = k["LeftTitle"];
+  const int type = std::atoi(k["GraphType"].c_str());
+  const int style = std::atoi(k["GraphStyle"].c_str());
+  std::vector<std::string> labels;
+  if (k.count("LabelText")) {
+    labels = Split(k["LabelText"], '~');
+    if (!labels.empty() && labels[0].empty() && k["LabelText"].rfind('~', 0) == 0) labels.erase(labels.begin());
+  }
+  const std::vector<std::string> legend = k.count("LegendText") ? Split(k["LegendText"], '~') : std::vector<std::string>{};
+  std::vector<std::vector<double>> rows;
+  for (const std::string& r : Split(k["GraphData"], '^')) rows.push_back(Numbers(r));
+  const std::vector<std::string> xrows = k.count("XPosData") ? Split(k["XPosData"], '^') : std::vector<std::string>{};
+  const std::vector<double> minus = Numbers(k["EBarGraphDataMinus"]), plus = Numbers(k["EBarGraphDataPlus"]);
+  const bool scatter = type == 9 || (type == 6 && !xrows.empty() && style == 5 && labels.size() <= 2);
+  if (type == 17) {
+    out.type = TChartType::Line;
+    out.upDownBars = out.highLowLines = true;
+    out.legend = false;
+  } else if (type == 9) {
+    out.type = TChartType::Scatter;
+  } else if (type == 6) {
+    out.type = scatter ? TChartType::ScatterLine : TChartType::Line;
+  } else {
+    out.type = TChartType::Column;
+  }
+  out.categories = labels;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    TSeriesData s;
+    s.y = rows[i];
+    if (i < legend.size()) s.name = legend[i];
+    if (scatter) {
+      s.x = i < xrows.size() ? Numbers(xrows[i]) : (xrows.empty() ? std::vector<double>{} : Numbers(xrows[0]));
+      if (s.x.empty())
+        for (size_t j = 0; j < s.y.size(); ++j) s.x.push_back(static_cast<double>(j + 1));
+    }
+    if (i == 0 && !plus.empty()) s.plus = plus, s.minus = minus;
+    s.line = type == 6;
+    if (type == 17) s.line = false, s.marker = TMarker::None;
+    out.series.push_back(std::move(s));
+  }
+  if (type == 109 || type == 9) out.legend = false;
+  return true;
+}
+
+}  // namespace kv::charts

@@ -1,0 +1,29 @@
+// The chart control's settings file ("GSP"): a "[Graph]" section of key=value lines that the chart control
+// loads (draw mode 9) and saves (draw mode 11). GRAPHSETTINGS writes it for a chart of one of the seven
+// kinds the system draws this way; READGRAPHSETTINGS turns such a file back into a chart the renderer draws.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/xbase/value.h"
+#include "results/charts/chart_render.h"
+
+namespace kv::charts {
+
+// Kinds: 9 scatter of x and y, 6 lines, 4 3D bars, 109 means with error bars, 104 bars with error bars,
+// 3 2D bars, 17 box plot.
+bool GRAPHSETTINGSKIND(int nType);
+
+// The settings text (CRLF line ends) for aData (a list of numbers, or a list of such lists), the labels,
+// the titles {chart, bottom, left}, the legend and the extra values of some titles. Texts are CP949; a
+// line break, "~", "^" or "=" inside a label or title is written as a blank, so no text can add a setting.
+std::string GRAPHSETTINGS(const kv::xbase::ValueArray& aData, int nType, const std::vector<std::string>& aLabels,
+                          const std::vector<std::string>& aTitles, const std::vector<std::string>& aLegend,
+                          const std::vector<double>& aExtra);
+
+// A settings file's chart: its kind, titles, labels, legend and data. False when the text holds no
+// "[Graph]" section.
+bool READGRAPHSETTINGS(const std::string& cText, TChartData& out);
+
+}  // namespace kv::charts

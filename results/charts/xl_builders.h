@@ -1,0 +1,45 @@
+// The spreadsheet chart builders: each opens its chart template on the spreadsheet server ("Excel.Application")
+// through automation, fits the template's data block to its series and points by copying, inserting and
+// deleting whole rows and columns, writes names and values into the fixed cells, saves the filled copy as
+// _tmp_NNN.xlsx beside the templates and makes the server visible, which shows the workbook. The template's
+// own chart, bound to those cells, shows the data. A missing template makes a builder do nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ole/oleauto.h"
+#include "platform/xbase/value.h"
+
+namespace kv::charts {
+
+// Where the templates are read from (default: the program folder's Chart, else the Chart folder beside the
+// executable, where the build puts them) and where the filled copies go (default: the program folder's
+// Chart, made when missing). "" keeps the default.
+void SETCHARTFOLDERS(const std::string& cTemplates, const std::string& cCopies);
+std::string CHARTTEMPLATEFOLDER();
+std::string CHARTCOPYFOLDER();
+
+// The stop box of a missing spreadsheet server (text, title); without one the text goes nowhere.
+void SetChartStopBox(std::function<void(const std::string& cText, const std::string& cTitle)> fn);
+void CHARTSTOP(const std::string& cText, const std::string& cTitle);
+
+// Starts the spreadsheet server, hidden; on failure the stop box "EXCEL was not properly installed." and an
+// invalid object.
+kv::ole::TOleAuto ISEXCEL();
+
+// Runs the builder cBuilder ("XL_BOXPLOT", ...) with the arguments after the server object, as the
+// procedures hand them over. Answers the filled copy's file ("" when the builder is unknown, its template
+// is missing or its arguments are not what it takes: then nothing was written). Errors the server raises
+// are thrown as KvError.
+std::string XLCHARTBUILD(kv::ole::TOleAuto& oExcel, const std::string& cBuilder, const kv::xbase::ValueArray& aArgs);
+// Every builder's name.
+std::vector<std::string> XLBUILDERNAMES();
+
+// Offsets for a dot plot: per distinct value (sorted) up to five offsets around nCentre; a value that
+// occurs more than five times makes the answer empty.
+std::vector<double> JITTER(std::vector<double> aValues, double nCentre, double nStep);
+void DOTPLOT();
+
+}  // namespace kv::charts

@@ -1,0 +1,137 @@
+// Charts in korvex (see chart_wiring.h).
+#include "shell/chart_wiring.h"
+
+#include <optional>
+
+#include "common/lang.h"
+#include "platform/ole/oleauto.h"
+#include "platform/ole/xl_server.h"
+#include "platform/win/commdlg.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "results/chart_window.h"
+#include "results/charts/xl_builders.h"
+#include "shell/menu_actions.h"
+#include "stats/core/chart_seam.h"
+#include "stats/core/ui_hooks.h"
+#include "stats/descriptive/stratified.h"
+
+namespace kv::shell {
+
+namespace {
+
+namespace xb = kv::xbase;
+
+// The server of the charts of one procedure run: started at its first chart; a server that cannot be
+// started is told once per run (a run's page comes first, so a new page begins a new run).
+struct TChartRun {
+  std::optional<kv::ole::TOleAuto> excel;
+  bool told = false;
+};
+TChartRun& Run() {
+  static TChartRun r;
+  return r;
+}
+
+kv::ole::TOleAuto* Server() {
+  TChartRun& r = Run();
+  if (r.excel && r.excel->Valid()) return &*r.excel;
+  if (r.told) return nullptr;
+  r.excel = kv::charts::ISEXCEL();
+  if (!r.excel->Valid()) {
+    r.told = true;
+    return nullptr;
+  }
+  return &*r.excel;
+}
+
+void Build(const std::string& cBuilder, const xb::ValueArray& aArgs) {
+  kv::ole::TOleAuto* x = Server();
+  if (!x) return;
+  try {
+    kv::charts::XLCHARTBUILD(*x, cBuilder, aArgs);
+  } catch (const xb::KvError& e) {
+    // A server error costs the chart only; the page is already shown.
+    kv::win::MessageBox(0, e.description, "Excel Chart", kv::win::MB_ICONSTOP);
+    Run().excel.reset();
+  }
+}
+
+}  // namespace
+
+void CHARTWIZ(const std::string& cAlias) {
+  auto& areas = xb::WorkAreas();
+  const int n = areas.AreaOf(cAlias);
+  if (n == 0) return;
+  const int keepArea = areas.Select(n);
+  xb::TWorkArea* a = areas.Current();
+  const int64_t keepRec = a->RecNo();
+  std::vector<std::string> names;
+  for (const xb::TFieldSpec& f : a->Struct())
+    if (f.type == 'N') names.push_back(f.name);
+  if (names.empty()) {
+    kv::win::MessageBox(0, SETLANG("숫자 변수(필드)가 없습니다.", "No numeric field for plot"), "Chart Wizard", kv::win::MB_ICONINFORMATION);
+  } else {
+    const auto st = kv::stats::descriptive::BOXPLOT(names);
+    a->GoTo(keepRec);
+    if (!st.aNames.empty()) {
+      if (kv::ole::TOleAuto x = kv::charts::ISEXCEL(); x.Valid()) {
+        namespace cs = kv::stats;
+        kv::charts::XLCHARTBUILD(x, "XL_BOXPLOT",
+                                 {cs::CHARTLIST({cs::CHARTNUMS(st.aMin), cs::CHARTNUMS(st.aQ1), cs::CHARTNUMS(st.aMedian),
+                                                 cs::CHARTNUMS(st.aQ3), cs::CHARTNUMS(st.aMax)}),
+                                  cs::CHARTTEXTS(st.aNames), cs::CHARTNUM(1)});
+      }
+    }
+  }
+  if (areas.Current() == a) a->GoTo(keepRec);
+  areas.Select(keepArea);
+}
+
+void GETXLCHART() {
+  kv::win::OpenFileName ofn;
+  ofn.filters = {{"Excel Chart File (*.xls) ", "*.xl*"}};
+  ofn.title = SETLANG("Chart File 선택", "Select a Chart File");
+  if (!kv::win::GetOpenFileName(ofn) || ofn.file.empty() || ofn.filterIndex != 1) return;
+  kv::ole::TOleAuto x;
+  try {
+    x = kv::ole::CREATEOBJECT("Excel.Application");
+  } catch (const xb::KvError&) {
+  }
+  if (!x.Valid()) {
+    kv::win::MessageBox(0, SETLANG("Excel 설치가 올바르지 않습니다.", "Excel was not properly installed."), "",
+                        kv::win::MB_ICONSTOP);
+    return;
+  }
+  try {
+    x.O("Workbooks").O("Open", {ofn.file});
+    x.Put("Visible", true);
+  } catch (const xb::KvError& e) {
+    kv::win::MessageBox(0, ofn.file + "\n" + e.description, SETLANG("Chart File 선택", "Select a Chart File"),
+                        kv::win::MB_ICONSTOP);
+  }
+}
+
+void WIRECHARTS() {
+  kv::charts::SetChartStopBox([](const std::string& cText, const std::string& cTitle) {
+    kv::win::MessageBox(0, cText, cTitle, kv::win::MB_ICONSTOP);
+  });
+  kv::ole::xl::SetWorkbookShower([](const std::string& cFile) { kv::results::SHOWWORKBOOKCHARTS(cFile); });
+  kv::stats::SetChartSeam([](const kv::stats::TChartCall& c) { Build(c.cBuilder, c.aArgs); });
+  // A new page is a new run: its server problem is told again.
+  auto view = kv::stats::STATSUI().viewStat;
+  kv::stats::STATSUI().viewStat = [view](const std::string& cPage) {
+    Run().told = false;
+    if (view) view(cPage);
+  };
+  SETMENUACTION("CHARTWIZ", [](const TMenuCall& c) {
+    if (c.oSelf) CHARTWIZ(c.oSelf->cAlias);
+    return std::string();
+  });
+  SETMENUACTION("GETXLCHART", [](const TMenuCall&) {
+    GETXLCHART();
+    return std::string();
+  });
+}
+
+}  // namespace kv::shell

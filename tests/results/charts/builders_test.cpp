@@ -1,0 +1,349 @@
+// The chart builders on the in-process spreadsheet server: every builder fills its template for 1, 3 and 7
+// series and for fewer, as many and more rows than the template holds; the saved workbook is read back by
+// openpyxl (an independent reader), and each chart's kind, title and the cells its series point at must be
+// what the builder was given. Also: chart ranges follow row and column moves, a missing template does
+// nothing, no server shows the message once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/ole/xl_server.h"
+#include "platform/sys/cp949.h"
+#include "results/charts/chart_render.h"
+#include "results/charts/xl_builders.h"
+#include "stats/core/chart_seam.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace xb = kv::xbase;
+namespace xl = kv::ole::xl;
+using kv::stats::CHARTLIST;
+using kv::stats::CHARTNUM;
+using kv::stats::CHARTNUMS;
+using kv::stats::CHARTTEXT;
+using kv::stats::CHARTTEXTS;
+
+const char* kPython = "/usr/bin/python3";
+
+// Values a reader prints exactly: quarters.
+double V(int series, int row) { return series * 10 + row * 0.25 + 1; }
+std::string F(double d) {
+  char b[32];
+  if (d == std::floor(d)) std::snprintf(b, sizeof b, "%.0f", d);
+  else std::snprintf(b, sizeof b, "%g", d);
+  return b;
+}
+std::string Join(const std::vector<std::string>& a) {
+  std::string s;
+  for (size_t i = 0; i < a.size(); ++i) s += (i ? "|" : "") + a[i];
+  return s;
+}
+std::vector<double> Col(int series, int m) {
+  std::vector<double> v;
+  for (int j = 0; j < m; ++j) v.push_back(V(series, j));
+  return v;
+}
+std::vector<std::string> Fs(const std::vector<double>& v) {
+  std::vector<std::string> s;
+  for (double d : v) s.push_back(F(d));
+  return s;
+}
+std::vector<std::string> Names(const std::string& stem, int n) {
+  std::vector<std::string> s;
+  for (int i = 1; i <= n; ++i) s.push_back(stem + std::to_string(i));
+  return s;
+}
+std::vector<std::string> Counting(int n) {
+  std::vector<std::string> s;
+  for (int i = 1; i <= n; ++i) s.push_back(std::to_string(i));
+  return s;
+}
+std::string Series(const std::string& name, const std::vector<std::string>& cat, const std::vector<std::string>& val,
+                   const std::vector<std::string>& err = {}) {
+  return "series name=" + name + " cat=" + Join(cat) + " val=" + Join(val) + " err=" + Join(err);
+}
+
+struct TCase {
+  std::string label, builder;
+  xb::ValueArray args;
+  std::string expected;  // the reader's lines
+};
+
+class BuildersTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    xl::RegisterSpreadsheetServer(true);
+    xl::SetSpreadsheetViewer("none");
+  }
+  void SetUp() override {
+    dir_ = fs::absolute("charts");
+    fs::create_directories(dir_);
+    kv::charts::SETCHARTFOLDERS(std::string(KV_BIN_DIR) + "/Chart", dir_.string());
+    excel_ = kv::charts::ISEXCEL();
+    ASSERT_TRUE(excel_.Valid());
+  }
+  void TearDown() override { kv::charts::SETCHARTFOLDERS("", ""); }
+
+  // The reader's lines per workbook, in one run of the reader.
+  std::map<std::string, std::string> Read(const std::vector<std::string>& books) {
+    std::string cmd = std::string(kPython) + " '" + KV_SOURCE_DIR + "/tests/results/charts/read_charts.py'";
+    for (const std::string& b : books) cmd += " '" + b + "'";
+    cmd += " 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    std::map<std::string, std::string> by;
+    std::string* cur = &by[""];
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("== ", 0) == 0) cur = &by[line.substr(3)];
+      else *cur += line + "\n";
+    }
+    return by;
+  }
+
+  fs::path dir_;
+  kv::ole::TOleAuto excel_;
+};
+
+// ---- the cases ---------------------------------------------------------------------------------------------
+
+std::vector<TCase> Cases() {
+  std::vector<TCase> cases;
+  const int kSeries[] = {1, 3, 7};
+  // Box plots: five statistics rows over the names.
+  for (int n : kSeries) {
+    std::vector<std::vector<double>> st(5);
+    for (int r = 0; r < 5; ++r)
+      for (int i = 0; i < n; ++i) st[r].push_back(V(i, r));
+    xb::ValueArray rows;
+    for (auto& r : st) rows.push_back(CHARTNUMS(r));
+    const auto names = Names("V", n);
+    std::string exp = "chart LineChart updown hilo title=Box Plot\n";
+    for (int r : {1, 0, 2, 4, 3}) exp += Series("", names, Fs(st[r])) + "\n";
+    cases.push_back({"box " + std::to_string(n), "XL_BOXPLOT", {CHARTLIST(rows), CHARTTEXTS(names), CHARTNUM(1)}, exp});
+  }
+  // Rows: fewer (5), as many (10) and more (13) than the template's ten.
+  for (int m : {5, 10, 13}) {
+    const auto x = Col(0, m), y = Col(1, m);
+    cases.push_back({"scatter " + std::to_string(m), "XL_SCATTER",
+                     {CHARTTEXT("Height"), CHARTTEXT("Weight"), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}), CHARTTEXT("Correlation")},
+                     "chart ScatterChart title=Correlation\n" + Series("Weight", Fs(x), Fs(y)) + "\n"});
+    cases.push_back({"scree " + std::to_string(m), "XL_SCREE",
+                     {CHARTNUMS(x), CHARTNUMS(y), CHARTTEXT("Factor"), CHARTTEXT("Eigen"), CHARTTEXT("Scree Plot")},
+                     "chart ScatterChart title=Scree Plot\n" + Series("Eigen", Fs(x), Fs(y)) + "\n"});
+    cases.push_back({"histogram " + std::to_string(m + 20), "XL_HISTOGRAM",
+                     {CHARTNUMS(Col(0, m + 20)), CHARTNUMS(Col(1, m + 20)), CHARTNUMS({1, 2, 3, 4, 5})},
+                     "chart BarChart title=Histogram\n" + Series("Count", Fs(Col(0, m + 20)), Fs(Col(1, m + 20))) + "\n"});
+    for (int k : kSeries) {
+      const std::string lab = std::to_string(k) + "x" + std::to_string(m);
+      // Cross-tabulated bars: k column groups over m rows.
+      xb::ValueArray counts;
+      std::string exp = "chart BarChart title=Table\n";
+      const auto rowLabels = Names("r", m);
+      for (int c = 0; c < k; ++c) {
+        counts.push_back(CHARTNUMS(Col(c, m)));
+        exp += Series("c" + std::to_string(c + 1), rowLabels, Fs(Col(c, m))) + "\n";
+      }
+      cases.push_back({"bar2 " + lab, "XL_BAR2",
+                       {CHARTTEXT("Col"), CHARTTEXT("Row"), CHARTTEXTS(Names("c", k)), CHARTTEXTS(rowLabels), CHARTLIST(counts),
+                        CHARTTEXT("Table")},
+                       exp});
+      // Survival curves and ROC curves: k groups of m points each.
+      xb::ValueArray xs, ys;
+      std::string surv = "chart ScatterChart title=Kaplan-Meier Method\n", roc = "chart ScatterChart title=ROC\n";
+      for (int g = 0; g < k; ++g) {
+        xs.push_back(CHARTNUMS(Col(2 * g, m)));
+        ys.push_back(CHARTNUMS(Col(2 * g + 1, m)));
+        surv += Series("g" + std::to_string(g + 1), Fs(Col(2 * g, m)), Fs(Col(2 * g + 1, m))) + "\n";
+        roc += Series("t" + std::to_string(g + 1), Fs(Col(2 * g, m)), Fs(Col(2 * g + 1, m))) + "\n";
+      }
+      cases.push_back({"survival " + lab, "XL_SURVIVAL",
+                       {CHARTLIST(xs), CHARTLIST(ys), CHARTTEXT("Time"), CHARTTEXT("Survival"), CHARTTEXTS(Names("g", k)),
+                        CHARTTEXT("Kaplan-Meier Method")},
+                       surv});
+      cases.push_back({"roc " + lab, "XL_ROC",
+                       {CHARTLIST(xs), CHARTLIST(ys), CHARTTEXT("1-spec"), CHARTTEXT("sens"), CHARTTEXTS(Names("t", k)), CHARTTEXT("ROC")},
+                       roc});
+      std::string anc = "chart ScatterChart title=Ancova\n";
+      for (int g = 0; g < k; ++g) anc += Series("g" + std::to_string(g + 1), Fs(Col(2 * g, m)), Fs(Col(2 * g + 1, m))) + "\n";
+      cases.push_back({"ancova " + lab, "XL_ANCOVA",
+                       {CHARTLIST(xs), CHARTLIST(ys), CHARTTEXT("X"), CHARTTEXT("Y"), CHARTTEXT("G"), CHARTTEXTS(Names("g", k)),
+                        CHARTTEXT("Ancova")},
+                       anc});
+      std::string corr = "chart ScatterChart title=Correlation Matrix\n";
+      for (int g = 0; g < k; ++g) corr += Series(std::to_string(g + 1), Fs(Col(2 * g, m)), Fs(Col(2 * g + 1, m))) + "\n";
+      std::vector<double> nums;
+      for (int g = 1; g <= k; ++g) nums.push_back(g);
+      cases.push_back({"corr " + lab, "XL_CORR",
+                       {CHARTLIST(xs), CHARTLIST(ys), CHARTTEXTS(Names("x", k)), CHARTTEXTS(Names("y", k)), CHARTNUMS(nums),
+                        CHARTTEXT("Correlation Matrix"), CHARTNUM(5), CHARTNUM(2)},
+                       corr});
+      // Frequency blocks: k variables of m categories each, one chart per variable.
+      xb::ValueArray labels, cnts;
+      std::string pie, bar1;
+      for (int v = 0; v < k; ++v) {
+        labels.push_back(CHARTTEXTS(Names("L", m)));
+        cnts.push_back(CHARTNUMS(Col(v, m)));
+        const std::string name = "F" + std::to_string(v + 1);
+        pie += "chart PieChart title=" + name + "\n" + Series(name, Names("L", m), Fs(Col(v, m))) + "\n";
+        bar1 += "chart BarChart title=" + name + "\n" + Series(name, Names("L", m), Fs(Col(v, m))) + "\n";
+      }
+      cases.push_back({"pie " + lab, "XL_PIE", {CHARTTEXTS(Names("F", k)), CHARTLIST(labels), CHARTLIST(cnts)}, pie});
+      cases.push_back({"bar1 " + lab, "XL_BAR1", {CHARTTEXTS(Names("F", k)), CHARTLIST(labels), CHARTLIST(cnts)}, bar1});
+      // Means with error bars: k names over m groups (the three layouts by the number of names).
+      xb::ValueArray data;
+      std::vector<std::vector<double>> means(k), errs(k);
+      for (int i = 0; i < k; ++i) {
+        xb::ValueArray cells;
+        for (int j = 0; j < m; ++j) {
+          means[i].push_back(V(i, j));
+          errs[i].push_back(0.25 * (j + 1));
+          cells.push_back(CHARTNUMS({means[i][j], errs[i][j]}));
+        }
+        data.push_back(CHARTLIST(cells));
+      }
+      std::string eb = "chart BarChart title=Means and Error Bars\n";
+      for (int i = 0; i < k; ++i) eb += Series("N" + std::to_string(i + 1), Names("G", m), Fs(means[i]), Fs(errs[i])) + "\n";
+      cases.push_back({"errbar " + lab, k < 5 ? "XL_ERRBAR1" : "XL_ERRBAR2",
+                       {CHARTLIST(data), CHARTTEXTS(Names("N", k)), CHARTTEXT("Group"), CHARTTEXTS(Names("G", m)), CHARTNUM(1)}, eb});
+    }
+  }
+  // Means and error amounts over the names (XL_EBAR, XL_ERRORBAR) and the stacked bars of XL_BAR3.
+  for (int n : kSeries) {
+    xb::ValueArray items;
+    std::vector<double> val, plus;
+    for (int i = 0; i < n; ++i) {
+      val.push_back(V(i, 0));
+      plus.push_back(0.25 * (i + 1));
+      items.push_back(CHARTLIST({CHARTNUM(val.back()), CHARTTEXT("ci"), CHARTNUM(plus.back()), CHARTNUM(0.5)}));
+    }
+    cases.push_back({"forest " + std::to_string(n), "XL_EBAR", {CHARTLIST(items), CHARTTEXTS(Names("V", n)), CHARTNUM(4)},
+                     "chart LineChart title=Forest Plot\n" + Series("Odds Ratio", Names("V", n), Fs(val), Fs(plus)) + "\n"});
+    cases.push_back({"errorbar " + std::to_string(n), "XL_ERRORBAR",
+                     {CHARTLIST({CHARTNUMS(val), CHARTNUMS(plus)}), CHARTTEXTS(Names("V", n)), CHARTNUM(1)},
+                     "chart LineChart title=Error Bar\n" + Series("Mean", Names("V", n), Fs(val), Fs(plus)) + "\n"});
+    xb::ValueArray data;
+    std::vector<std::vector<double>> byGroup(2);
+    for (int i = 0; i < n; ++i) {
+      data.push_back(CHARTNUMS({V(i, 0), V(i, 1)}));
+      byGroup[0].push_back(V(i, 0));
+      byGroup[1].push_back(V(i, 1));
+    }
+    cases.push_back({"cumbar " + std::to_string(n), "XL_BAR3", {CHARTTEXTS(Names("V", n)), CHARTTEXTS({"Yes", "No"}), CHARTLIST(data)},
+                     "chart BarChartStacked title=Cumulative Bar\n" + Series("Yes", Names("V", n), Fs(byGroup[0])) + "\n" +
+                         Series("No", Names("V", n), Fs(byGroup[1])) + "\n"});
+  }
+  // More names than ten: the groups are the series.
+  for (int k : kSeries) {
+    const int n = 12;
+    xb::ValueArray data;
+    for (int i = 0; i < n; ++i) {
+      xb::ValueArray cells;
+      for (int j = 0; j < k; ++j) cells.push_back(CHARTNUMS({V(j, i), 0.25}));
+      data.push_back(CHARTLIST(cells));
+    }
+    std::string exp = "chart BarChart title=Means and Error Bars\n";
+    for (int j = 0; j < k; ++j) {
+      std::vector<double> v;
+      for (int i = 0; i < n; ++i) v.push_back(V(j, i));
+      exp += Series("G" + std::to_string(j + 1), Names("N", n), Fs(v), std::vector<std::string>(n, "0.25")) + "\n";
+    }
+    cases.push_back({"errbar3 " + std::to_string(k), "XL_ERRBAR3",
+                     {CHARTLIST(data), CHARTTEXTS(Names("N", n)), CHARTTEXT("Group"), CHARTTEXTS(Names("G", k)), CHARTNUM(1)}, exp});
+  }
+  return cases;
+}
+
+TEST_F(BuildersTest, WorkbooksReadBackAsTheBuildersFilledThem) {
+  if (!fs::exists(kPython)) GTEST_SKIP() << "no python3";
+  const std::vector<TCase> cases = Cases();
+  std::vector<std::string> books;
+  for (const TCase& c : cases) {
+    books.push_back(kv::charts::XLCHARTBUILD(excel_, c.builder, c.args));
+    ASSERT_FALSE(books.back().empty()) << c.label;
+  }
+  const auto read = Read(books);
+  if (read.at("").find("No module named") != std::string::npos) GTEST_SKIP() << "python3-openpyxl is not installed";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(read.count(books[i]) ? read.at(books[i]) : read.at(""), c.expected);
+    // The renderer reads the same workbook into as many charts.
+    std::vector<kv::charts::TChartData> charts;
+    std::string why;
+    ASSERT_TRUE(kv::charts::WORKBOOKCHARTS(books[i], charts, why)) << why;
+    size_t lines = 0;
+    for (size_t at = 0; (at = c.expected.find("chart ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(charts.size(), lines);
+  }
+}
+
+TEST_F(BuildersTest, MissingTemplateAndUnknownBuilderDoNothing) {
+  const fs::path empty = dir_ / "empty";
+  fs::create_directories(empty);
+  kv::charts::SETCHARTFOLDERS(empty.string(), empty.string());  // a folder without templates
+  EXPECT_EQ(kv::charts::XLCHARTBUILD(excel_, "XL_SCATTER",
+                                     {CHARTTEXT("x"), CHARTTEXT("y"), CHARTLIST({CHARTNUMS({1}), CHARTNUMS({2})}), CHARTTEXT("t")}),
+            "");
+  EXPECT_EQ(kv::charts::XLCHARTBUILD(excel_, "XL_NOSUCH", {}), "");
+  EXPECT_TRUE(fs::is_empty(empty));
+}
+
+TEST_F(BuildersTest, WithoutTheServerTheStopBoxShowsOnce) {
+  std::vector<std::string> shown;
+  kv::charts::SetChartStopBox([&](const std::string& t, const std::string&) { shown.push_back(kv::sys::Cp949ToUtf8(t)); });
+  xl::RegisterSpreadsheetServer(false);
+  EXPECT_FALSE(kv::charts::ISEXCEL().Valid());
+  xl::RegisterSpreadsheetServer(true);
+  kv::charts::SetChartStopBox(nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0] == "EXCEL was not properly installed." || shown[0] == "EXCEL 설치가 올바르지 않습니다.");
+}
+
+// Ranges follow whole-row and whole-column moves as a spreadsheet's references do.
+TEST(ChartRanges, FollowRowAndColumnMoves) {
+  struct {
+    const char* what;
+    std::function<void(xl::TArea&)> op;
+    xl::TArea want;
+  } cases[] = {
+      {"insert above", [](xl::TArea& a) { xl::AdjustInsertRows(a, 3, 2); }, xl::Area(12, 2, 21, 2)},
+      {"insert inside", [](xl::TArea& a) { xl::AdjustInsertRows(a, 15, 2); }, xl::Area(10, 2, 21, 2)},
+      {"insert at last", [](xl::TArea& a) { xl::AdjustInsertRows(a, 19, 1); }, xl::Area(10, 2, 20, 2)},
+      {"insert below", [](xl::TArea& a) { xl::AdjustInsertRows(a, 20, 5); }, xl::Area(10, 2, 19, 2)},
+      {"delete inside", [](xl::TArea& a) { xl::AdjustDeleteRows(a, 12, 13); }, xl::Area(10, 2, 17, 2)},
+      {"delete across top", [](xl::TArea& a) { xl::AdjustDeleteRows(a, 8, 11); }, xl::Area(8, 2, 15, 2)},
+      {"delete all", [](xl::TArea& a) { xl::AdjustDeleteRows(a, 5, 25); }, xl::TArea{}},
+      {"delete above", [](xl::TArea& a) { xl::AdjustDeleteRows(a, 1, 2); }, xl::Area(8, 2, 17, 2)},
+      {"column before", [](xl::TArea& a) { xl::AdjustInsertCols(a, 1, 1); }, xl::Area(10, 3, 19, 3)},
+      {"column deleted", [](xl::TArea& a) { xl::AdjustDeleteCols(a, 2, 2); }, xl::TArea{}},
+  };
+  for (auto& c : cases) {
+    xl::TArea a = xl::Area(10, 2, 19, 2);
+    c.op(a);
+    EXPECT_EQ(a, c.want) << c.what;
+  }
+  EXPECT_EQ(xl::ParseAreaRef("'My ''x'' sheet'!$B$26:$F$26"), xl::Area(26, 2, 26, 6));
+  EXPECT_EQ(xl::AreaRef("My 'x' sheet", xl::Area(26, 2, 26, 6)), "'My ''x'' sheet'!$B$26:$F$26");
+  EXPECT_FALSE(xl::ParseAreaRef("#REF!").Valid());
+}
+
+TEST(Jitter, OffsetsByOccurrences) {
+  EXPECT_EQ(kv::charts::JITTER({3, 1, 1, 2, 2, 2}, 10, 1), (std::vector<double>{9, 11, 9, 10, 11, 10}));
+  EXPECT_EQ(kv::charts::JITTER({5, 5, 5, 5}, 0, 0.5), (std::vector<double>{-1, -0.5, 0.5, 1}));
+  EXPECT_TRUE(kv::charts::JITTER({1, 1, 1, 1, 1, 1}, 0, 1).empty());
+}
+
+}  // namespace

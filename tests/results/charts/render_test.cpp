@@ -1,0 +1,206 @@
+// The chart renderer: a kept picture of every chart kind in both languages (bars, stacked bars, lines,
+// pie, scatter with a fitted line, survival steps, box plot, error bars, area), and bad input (no series,
+// one point, 10,000 categories, NaN, Korean labels) drawn without a crash, to PNG, EMF and PDF.
+// KV_UPDATE_GOLDEN=1 writes the kept pictures afresh (look at them before keeping them).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
+#include "platform/sys/cp949.h"
+#include "results/charts/chart_render.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace gdi = kv::gdi;
+namespace ch = kv::charts;
+using kv::sys::KO;
+
+std::shared_ptr<gdi::Image> Render(const ch::TChartData& c, int w = 640, int h = 400) {
+  auto img = std::make_shared<gdi::Image>(w, h, false, 0xFFFFFF);
+  gdi::HDC dc = gdi::CreateSurfaceDC(img, {0, 0}, gdi::Region(gdi::RECT{0, 0, w, h}));
+  ch::DRAWCHART(dc, gdi::RECT{0, 0, w, h}, c);
+  gdi::DeleteDC(dc);
+  return img;
+}
+
+ch::TSeriesData S(const std::string& name, std::vector<double> y, std::vector<double> x = {}) {
+  ch::TSeriesData s;
+  s.name = name;
+  s.y = std::move(y);
+  s.x = std::move(x);
+  return s;
+}
+
+// The texts of each chart in the two languages.
+struct TTexts {
+  std::string title, x, y, a, b;
+  std::vector<std::string> cats;
+};
+TTexts Texts(bool korean) {
+  if (korean)
+    return {KO("성별 빈도"), KO("집단"), KO("빈도"), KO("남자"), KO("여자"), {KO("서울"), KO("부산"), KO("대구"), KO("광주")}};
+  return {"Frequency by Sex", "Group", "Count", "Male", "Female", {"Seoul", "Busan", "Daegu", "Gwangju"}};
+}
+
+std::vector<std::pair<std::string, ch::TChartData>> Kinds(bool korean) {
+  const TTexts t = Texts(korean);
+  std::vector<std::pair<std::string, ch::TChartData>> out;
+  auto base = [&](ch::TChartType type) {
+    ch::TChartData c;
+    c.type = type;
+    c.title = t.title;
+    c.xTitle = t.x;
+    c.yTitle = t.y;
+    c.categories = t.cats;
+    return c;
+  };
+  {
+    ch::TChartData c = base(ch::TChartType::Column);
+    c.series = {S(t.a, {12, 7, 9, 4}), S(t.b, {10, 11, 3, 6})};
+    c.series[0].plus = c.series[0].minus = {1, 2, 1, 0.5};
+    out.push_back({"column", c});
+  }
+  {
+    ch::TChartData c = base(ch::TChartType::ColumnStacked);
+    c.series = {S(t.a, {12, 7, 9, 4}), S(t.b, {10, 11, 3, 6})};
+    out.push_back({"stacked", c});
+  }
+  {
+    ch::TChartData c = base(ch::TChartType::Line);
+    c.series = {S(t.a, {12, 7, 9, 4}), S(t.b, {10, 11, 3, 6})};
+    out.push_back({"line", c});
+  }
+  {
+    ch::TChartData c = base(ch::TChartType::Pie);
+    c.series = {S(t.a, {12, 7, 9, 4})};
+    out.push_back({"pie", c});
+  }
+  {
+    ch::TChartData c = base(ch::TChartType::Scatter);
+    ch::TSeriesData s = S(t.a, {}, {});
+    for (int i = 0; i < 40; ++i) {
+      s.x.push_back(i * 0.5);
+      s.y.push_back(3 + 0.8 * i * 0.5 + std::sin(i * 1.7) * 2);
+    }
+    s.line = false;
+    s.trend = true;
+    c.series = {s};
+    out.push_back({"scatter", c});
+  }
+  {
+    ch::TChartData c = base(ch::TChartType::ScatterLine);
+    c.title = korean ? KO("생존 함수") : "Kaplan-Meier Method";
+    c.series = {S(t.a, {100, 100, 80, 80, 55, 55, 30}, {0, 3, 3, 7, 7, 12, 12}),
+                S(t.b, {100, 100, 90, 90, 70, 70}, {0, 4, 4, 9, 9, 15})};
+    for (auto& s : c.series) s.marker = ch::TMarker::None;
+    out.push_back({"survival", c});
+  }
+  {
+    ch::TChartData c = base(ch::TChartType::Line);
+    c.upDownBars = c.highLowLines = true;
+    c.legend = false;
+    const double rows[5][4] = {{3, 2, 5, 1}, {1, 0, 2, 0}, {4, 3, 6, 2}, {9, 8, 12, 6}, {6, 5, 8, 4}};  // Q1 min med max Q3
+    for (int r = 0; r < 5; ++r) {
+      ch::TSeriesData s = S("", {rows[r][0], rows[r][1], rows[r][2], rows[r][3]});
+      s.line = false;
+      s.marker = r == 2 ? ch::TMarker::ShortDash : ch::TMarker::None;
+      c.series.push_back(s);
+    }
+    out.push_back({"boxplot", c});
+  }
+  {
+    ch::TChartData c = base(ch::TChartType::Line);
+    ch::TSeriesData s = S(t.a, {5.5, 7.25, 6, 8});
+    s.plus = s.minus = {1, 1.5, 0.75, 2};
+    s.line = false;
+    s.marker = ch::TMarker::Square;
+    c.series = {s};
+    c.legend = false;
+    out.push_back({"errorbar", c});
+  }
+  {
+    ch::TChartData c = base(ch::TChartType::Area);
+    c.series = {S(t.a, {2, 5, 3, 6})};
+    out.push_back({"area", c});
+  }
+  return out;
+}
+
+TEST(ChartRenderer, EveryKindInBothLanguagesMatchesTheKeptPicture) {
+  const std::string dir = std::string(KV_SOURCE_DIR) + "/tests/results/charts/golden/";
+  for (bool korean : {false, true}) {
+    for (const auto& [name, chart] : Kinds(korean)) {
+      const std::string file = name + (korean ? "-ko" : "-en") + ".png";
+      SCOPED_TRACE(file);
+      auto img = Render(chart);
+      if (std::getenv("KV_UPDATE_GOLDEN")) ASSERT_TRUE(gdi::WritePng(*img, dir + file));
+      gdi::WritePng(*img, file);  // left in the scratch folder to be looked at
+      const gdi::Image want = gdi::ReadPng(dir + file);
+      ASSERT_GT(want.width, 0) << "missing " << dir + file;
+      EXPECT_LT(gdi::CountDifferentPixels(*img, want, 85), 300);
+    }
+  }
+}
+
+TEST(ChartRenderer, BadInputDrawsAChartAndNeverCrashes) {
+  std::vector<std::pair<std::string, ch::TChartData>> cases;
+  cases.push_back({"no series", ch::TChartData{}});
+  {
+    ch::TChartData c;
+    c.type = ch::TChartType::Column;
+    c.series = {S("empty", {})};
+    cases.push_back({"empty series", c});
+  }
+  for (ch::TChartType type : {ch::TChartType::Column, ch::TChartType::Line, ch::TChartType::Pie, ch::TChartType::Scatter}) {
+    ch::TChartData c;
+    c.type = type;
+    c.series = {S("one", {5}, {2})};
+    cases.push_back({"single point", c});
+    c.series = {S("nan", {NAN, 3, INFINITY, -9, NAN}, {1, NAN, 3, 4, 5})};
+    cases.push_back({"NaN and the missing-value code", c});
+    ch::TChartData many;
+    many.type = type;
+    ch::TSeriesData s;
+    for (int i = 0; i < 10000; ++i) {
+      many.categories.push_back(KO("범주") + std::to_string(i));
+      s.y.push_back(i % 17);
+      s.x.push_back(i);
+    }
+    many.series = {s};
+    cases.push_back({"10,000 categories", many});
+  }
+  {
+    ch::TChartData c;
+    c.type = ch::TChartType::Column;
+    c.series = {S("flat", {0, 0, 0})};
+    cases.push_back({"all zero", c});
+  }
+  for (const auto& [what, c] : cases) {
+    SCOPED_TRACE(what);
+    auto img = Render(c, 320, 200);
+    long ink = 0;
+    for (std::uint32_t p : img->px) ink += p != 0xFFFFFF;
+    EXPECT_GT(ink, 0);  // at least the chart's frame
+    Render(c, 30, 25);  // a tiny window draws what fits
+  }
+  // The same chart to the three files.
+  const auto kinds = Kinds(true);
+  std::string why;
+  EXPECT_TRUE(ch::CHARTPNG(kinds[0].second, "c.png", 400, 250, why)) << why;
+  EXPECT_TRUE(ch::CHARTEMF(kinds[0].second, "c.emf", 400, 250, why)) << why;
+  EXPECT_TRUE(ch::CHARTPDF(kinds[0].second, "c.pdf", why)) << why;
+  for (const char* f : {"c.png", "c.emf", "c.pdf"}) EXPECT_GT(fs::file_size(f), 500u) << f;
+  EXPECT_FALSE(ch::CHARTPNG(kinds[0].second, "no/such/folder/c.png", 400, 250, why));
+  EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
