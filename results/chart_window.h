@@ -16,6 +16,7 @@ namespace kv::results {
 class TKvGraph : public kv::classes::TControl {
  public:
   kv::charts::TChartData oChart;
+  std::string ClassName() const override { return "TKVGRAPH"; }
   // A control drawing the chart at pixels (nTop, nLeft) of size nWidth x nHeight in the owner.
   static std::shared_ptr<TKvGraph> New(const kv::classes::PWindow& oWnd, int nTop, int nLeft, int nWidth, int nHeight);
   void SetChart(kv::charts::TChartData c);
