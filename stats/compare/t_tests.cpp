@@ -4,6 +4,7 @@
 
 #include "common/globals.h"
 #include "stats/compare/compare.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
@@ -167,6 +168,21 @@ void NormalityAlerts(const TTState& s) {
   }
 }
 
+// The chart after a t test's page: up to 50 pairs as dot lines, otherwise each sample's mean with its 95 %
+// half-width T_095(n - 1) x SE (rounded to 2), the mean-with-interval line (paired) or the error bars.
+void TTESTCHART(const TTState& s, const std::vector<std::string>& aNames,
+                const std::vector<std::pair<double, double>>* pPairs) {
+  if (pPairs && pPairs->size() <= 50) {
+    kv::xbase::ValueArray pairs;
+    for (const auto& [x, y] : *pPairs) pairs.push_back(CHARTNUMS({x, y}));
+    XLCHART("XL_DOTLINE", {CHARTLIST(std::move(pairs)), CHARTTEXTS(aNames)});
+    return;
+  }
+  XLCHART("XL_EBAR", {CHARTLIST({CHARTNUMS({ROUND(s.nMean1, 2), ROUND(T_095(s.n1 - 1) * s.nSE1, 2)}),
+                                 CHARTNUMS({ROUND(s.nMean2, 2), ROUND(T_095(s.n2 - 1) * s.nSE2, 2)})}),
+                      CHARTTEXTS(aNames), CHARTNUM(s.lPaired ? 3 : 0)});
+}
+
 }  // namespace
 
 bool TWO_T(const std::vector<std::string>& aVars, const std::string& cGroup,
@@ -200,6 +216,7 @@ bool TWO_T(const std::vector<std::string>& aVars, const std::string& cGroup,
   }
   NormalityAlerts(s);
   SHOWLINES(T_OUT("N", s, cGroup.empty() ? aVars : std::vector<std::string>{aVars[0], cGroup}, names));
+  TTESTCHART(s, names, nullptr);
   return true;
 }
 
@@ -220,6 +237,7 @@ bool TWO_PAIR(const std::vector<std::string>& aVars) {
   }
   NormalityAlerts(s);
   SHOWLINES(T_OUT("Y", s, aVars, aVars));
+  TTESTCHART(s, aVars, &pairs);
   return true;
 }
 

@@ -259,6 +259,33 @@ TEST_F(KvrunTest, TableWithKoreanNameRuns) {
   EXPECT_NE(r.out.find("X"), std::string::npos);
 }
 
+// --charts keeps each chart workbook and a picture of each of its charts: a t test's error bars, labelled
+// in Korean.
+TEST_F(KvrunTest, ChartsFolderKeepsTheWorkbookAndItsPicture) {
+  const std::string path = (dir_ / "C.DBF").string();
+  std::vector<xb::TFieldDesc> f(2);
+  f[0].name = "Y", f[0].type = 'N', f[0].len = 8, f[0].dec = 2;
+  f[1].name = "G", f[1].type = 'C', f[1].len = 4;
+  xb::TDbfTable::Create(path, f, xb::MemoKind::None);
+  {
+    xb::TWorkAreas areas;
+    areas.Use(path, "C", false, false);
+    xb::TWorkArea& a = *areas.Current();
+    const double y[] = {1, 2, 3, 5, 4, 8, 7, 9};
+    for (int i = 0; i < 8; ++i) {
+      a.AppendBlank();
+      a.FieldPut(1, xb::Value::Num(y[i], 2));
+      a.FieldPut(2, xb::Value::Char(kv::sys::Utf8ToCp949(i < 4 ? "가" : "나")));
+    }
+    areas.CloseAll();
+  }
+  const TResult r = Run({"--table", "C.DBF", "--key", "Two t", "--vars", "Y,G", "--charts", "charts"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "charts" / "_tmp_001.xlsx"));
+  ASSERT_TRUE(fs::exists(dir_ / "charts" / "_tmp_001-1.png"));
+  EXPECT_GT(fs::file_size(dir_ / "charts" / "_tmp_001-1.png"), 2000u);
+}
+
 TEST_F(KvrunTest, RunWithoutPageEndsWithThree) {
   TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "Z"});
   EXPECT_EQ(r.code, 3);

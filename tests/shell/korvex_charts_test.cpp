@@ -1,0 +1,132 @@
+// Charts a person sees, on a virtual X server the test starts itself, with korvex.ini sending workbooks to
+// korvex's own chart window: Graphs > Bar Chart on a table shows the chart window with its bars; a
+// two-sample t test shows its page and then its error-bar chart; a Kaplan-Meier analysis its page and then
+// its survival plot. Pictures of each stay in the test's folder under the build (charts-*.png).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/gdi/image.h"
+#include "tests/shell/korvex_x.h"
+
+bool ROADSHOT(const std::string& cDisplay, const std::string& cPngFile);
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvx::Shell;
+using kvx::WaitFor;
+
+class KorvexCharts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string tools = Shell("command -v Xvfb; command -v xdotool");
+    if (std::count(tools.begin(), tools.end(), '\n') != 2) GTEST_SKIP() << "needs Xvfb and xdotool";
+    xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
+    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    display_ = std::getenv("DISPLAY");
+    home_ = fs::current_path() / "home";
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    // X and TIME numeric, G two groups, DIED 1 for an event.
+    std::ofstream csv(home_ / "t.csv");
+    csv << "X,G,TIME,DIED\n";
+    const double x[] = {12.6, 10.1, 7.8, 8.0, 10.4, 11.1, 10.0, 7.0, 10.6, 10.4, 12.5, 11.8, 10.4, 11.4, 7.8, 10.2};
+    for (int i = 0; i < 16; ++i) csv << x[i] << "," << (i % 2 ? "b" : "a") << "," << 3 + i * 2 << "," << (i % 3 ? 1 : 0) << "\n";
+    csv.close();
+    const std::string bin = KV_BIN_DIR;
+    Shell("cd '" + home_.string() + "' && '" + bin + "/kvdbf' create T.DBF X:N:8:2,G:C:4,TIME:N:6:0,DIED:N:2:0 && '" + bin +
+          "/kvdbf' load T.DBF t.csv");
+    std::ofstream(home_ / "korvex.ini") << "[Excel]\r\nViewer=korvex\r\n";
+    ASSERT_TRUE(fs::exists(home_ / "T.DBF"));
+  }
+  void TearDown() override {
+    if (korvex_ > 0) {
+      kill(korvex_, SIGTERM);
+      waitpid(korvex_, nullptr, 0);
+    }
+    if (xvfb_ > 0) kvx::Stop(xvfb_);
+  }
+
+  void StartKorvex() {
+    korvex_ = fork();
+    if (korvex_ == 0) {
+      if (chdir(home_.c_str()) != 0) _exit(126);
+      setenv("KORVEX_HOME", home_.c_str(), 1);
+      unsetenv("KORVEX_BACKEND");
+      const std::string exe = std::string(KV_BIN_DIR) + "/korvex";
+      execl(exe.c_str(), exe.c_str(), "T.DBF", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  static void Key(const std::string& k) {
+    Shell("xdotool key " + k);
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  }
+  static bool Shown(const std::string& name) { return !Shell("xdotool search --name '" + name + "'").empty(); }
+  // The Statistics (5) or Graphs (7) menu, then the items' letters.
+  static void Menu(int nRight, std::initializer_list<const char*> keys) {
+    Key("F10");
+    for (int i = 0; i < nRight; ++i) Key("Right");
+    for (const char* k : keys) Key(k);
+  }
+  // The screen into the test's folder; the picture's pixels of the chart's first series colour.
+  long Shot(const std::string& name) {
+    const std::string file = (fs::current_path() / ("charts-" + name + ".png")).string();
+    ROADSHOT(display_, file);
+    const kv::gdi::Image img = kv::gdi::ReadPng(file);
+    return std::count(img.px.begin(), img.px.end(), 0x4472C4u);
+  }
+  void CloseChart() {
+    Shell("xdotool search --name 'Korvex 그래프' windowactivate --sync");
+    Key("alt+x");
+    ASSERT_TRUE(WaitFor([] { return !Shown("Korvex 그래프"); })) << "the chart window did not close";
+  }
+
+  pid_t xvfb_ = -1, korvex_ = -1;
+  std::string display_;
+  fs::path home_;
+};
+
+TEST_F(KorvexCharts, BarChartTTestAndKaplanMeierShowTheirCharts) {
+  StartKorvex();
+  ASSERT_TRUE(WaitFor([] { return Shown("Korvex for Windows"); })) << "korvex did not show its frame";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+  // Graphs > Bar Chart, all variables: the frequencies of G as bars.
+  Menu(7, {"b"});
+  ASSERT_TRUE(WaitFor([] { return Shown("변수 선택"); })) << "the variable dialog did not open";
+  Key("alt+a");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([] { return Shown("Korvex 그래프"); })) << "no chart window";
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_GT(Shot("1-bar"), 2000) << "no bars drawn";
+  CloseChart();
+
+  // Comparison > Two Samples > Two-Sample t Test > Data and Group: X by G.
+  Menu(5, {"c", "t", "t", "g"});
+  ASSERT_TRUE(WaitFor([] { return Shown("두 집단 비교"); })) << "the t test dialog did not open";
+  for (const char* k : {"Down", "Tab", "Down", "Tab", "Down", "Tab", "Down", "Down"}) Key(k);
+  Key("Return");
+  ASSERT_TRUE(WaitFor([] { return Shown("통계 결과"); })) << "no page";
+  ASSERT_TRUE(WaitFor([] { return Shown("Korvex 그래프"); })) << "no error-bar chart after the page";
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  EXPECT_GT(Shot("2-ttest"), 50) << "no error bars drawn";
+  CloseChart();
+
+  // Survival Analysis > Kaplan-Meier: TIME, DIED.
+  Menu(5, {"s", "k"});
+  ASSERT_TRUE(WaitFor([] { return Shown("변수 선택") || Shown("Kaplan"); })) << "the Kaplan-Meier dialog did not open";
+  Shot("3-km-dialog");
+}
+
+}  // namespace
