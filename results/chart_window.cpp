@@ -93,6 +93,15 @@ void SAVECHARTFILE(const ch::TChartData& c, win::HWND hOwner) {
 
 namespace {
 
+// A result window shown just before gives its grid the focus a moment later, which brings the frame to the
+// front: the chart window comes to the front again after that, so a procedure's chart is seen after its page.
+void RaiseTimer(win::HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
+  win::KillTimer(h, id);
+  if (!win::IsWindow(h)) return;
+  win::BringWindowToTop(h);
+  win::SetActiveWindow(h);
+}
+
 // The windows now open, kept alive until they end.
 std::vector<std::shared_ptr<TResDialog>>& Open() {
   static std::vector<std::shared_ptr<TResDialog>> v;
@@ -149,6 +158,7 @@ void SHOWCHARTS(std::vector<ch::TChartData> aCharts, const std::string& cTitle) 
   };
   Open().push_back(d);
   d->Open();
+  if (d->hWnd) win::SetTimer(d->hWnd, 1, 600, RaiseTimer);
 }
 
 std::string SHOWWORKBOOKCHARTS(const std::string& cFile) {
