@@ -17,6 +17,7 @@
 
 #include "platform/gdi/driver.h"
 #include "platform/gdi/printer.h"
+#include "platform/sys/cp949.h"
 
 namespace kv::gdi {
 using namespace detail;
@@ -65,7 +66,8 @@ class PdfPrinter final : public Driver {
       if (sink_.abort) sink_.abort(path);
       return SP_ERROR;
     }
-    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, docName.c_str());
+    // Cairo takes the title as UTF-8; the job's name is CP949 (a Korean name otherwise breaks the document).
+    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, sys::Cp949ToUtf8(docName).c_str());
     cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "Korvex");
     surface_ = s;
     cr_ = cairo_create(s);

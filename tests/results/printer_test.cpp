@@ -176,3 +176,28 @@ TEST_F(PrinterTest, APrinterGoneInTheMiddleOfAJobIsToldAndLeavesNothing) {
 
 }  // namespace
 }  // namespace kv::results::testing
+
+namespace kv::results::testing {
+namespace {
+
+// Korean text (CP949) prints as text on the PDF printer, in the Korean faces and in a Latin one, in a job
+// with a Korean name.
+TEST_F(PrinterTest, KoreanTextPrints) {
+  for (const auto& [face, charset] : {std::pair{"굴림체", 129}, std::pair{"Arial", 129}, std::pair{"굴림체", 0}}) {
+    SCOPED_TRACE(face);
+    for (const fs::path& p : Pdfs()) fs::remove(p);
+    PPrinter p = PRINTBEGIN(kv::sys::KO("통계 결과"));
+    gdi::HFONT f = gdi::CreateFont(-100, 0, 0, 0, 400, false, false, false, charset, 0, 0, 0, 0, kv::sys::KO(face));
+    p->StartPage();
+    p->Say(300, 300, kv::sys::KO("통계 결과 한글"), f);
+    p->EndPage();
+    p->End();
+    gdi::DeleteObject(f);
+    EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
+    ASSERT_EQ(Pdfs().size(), 1u);
+    EXPECT_EQ(Words(PdfPages(Pdfs()[0]).at(0)), "통계 결과 한글");
+  }
+}
+
+}  // namespace
+}  // namespace kv::results::testing
