@@ -693,6 +693,14 @@ void TReport::End() {
   }
 }
 
+Block PAGEFOOTER(const TReport& oReport, const std::string& cLabel) {
+  return [&oReport, cLabel] {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%3d", oReport.nPage);
+    return cLabel + buf;
+  };
+}
+
 // ---- column blocks ---------------------------------------------------------------------------------------------
 
 DataBlock GENDATA(xb::TWorkArea& oArea, int nField) {

@@ -194,6 +194,9 @@ class TReport {
 };
 using PReport = std::shared_ptr<TReport>;
 
+// A footer line: the label and the report's page number in three places ("Page:   2").
+Block PAGEFOOTER(const TReport& oReport, const std::string& cLabel = {});
+
 // Column blocks over a work area: a field's display value (GENDATA), a heading (GENHEAD, GENLOCAL).
 DataBlock GENDATA(xbase::TWorkArea& oArea, int nField);
 Block GENHEAD(const std::string& cText);

@@ -49,11 +49,7 @@ std::string PR_REPORT(const std::vector<std::string>& aLines, int nDest, const s
     a.oDevice = oDevice ? oDevice : PRINTBEGIN(title, false, nDest == kToPreview);
   }
   PReport r = TReport::New(a);
-  r->oFooter.aLine = {[rp = r.get(), korean] {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%3d", rp->nPage);
-    return (korean ? std::string() : std::string("Page: ")) + buf;
-  }};
+  r->oFooter.aLine = {PAGEFOOTER(*r, korean ? "" : "Page: ")};
   // One column: the page's first line is its title, the lines after it its data.
   auto c = std::make_shared<TRColumn>();
   const std::string heading = aLines.empty() ? std::string() : xb::ALLTRIM(aLines[0]);

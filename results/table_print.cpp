@@ -340,11 +340,7 @@ PReport RUNTABLEREPORT(const TTableReport& o, int nDest, const std::string& cFil
   else a.oDevice = oDevice ? oDevice : PRINTBEGIN(o.cTitle, false, nDest == 1);
   PReport r = TReport::New(a);
   TReport* rp = r.get();
-  r->oFooter.aLine = {[rp] {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%3d", rp->nPage);
-    return std::string(buf);
-  }};
+  r->oFooter.aLine = {PAGEFOOTER(*r)};
   xb::TWorkArea& area = o.oArea;
   // The width of "B" in the report's font, in screen pixels: the grid's pixel widths become characters.
   const int bWidth = std::max(1, std::abs(o.oFont.nHeight) * 96 / 72 * 2 / 3);

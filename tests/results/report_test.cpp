@@ -59,11 +59,7 @@ class ReportTest : public PrintFixture {
     a.aFont = {TRFont{"Times New Roman", 10}};
     PReport r = TReport::New(a);
     TReport* rp = r.get();
-    r->oFooter.aLine = {[rp] {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%3d", rp->nPage);
-      return std::string(buf);
-    }};
+    r->oFooter.aLine = {PAGEFOOTER(*r)};
     xb::TWorkArea& area = *xb::WorkAreas().Current();
     for (int f = 1; f <= 4; ++f) {
       auto c = std::make_shared<TRColumn>();
