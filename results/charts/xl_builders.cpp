@@ -185,18 +185,31 @@ std::string Kinded(int kind, const std::string& one, const std::string& two) { r
 
 // ---- the builders -----------------------------------------------------------------------------------------
 
-bool FillBoxPlot(TFit& f, const xb::ValueArray& a, int h) {
+// The names (the second argument) with the series columns fitted to them and cell (1, 1) selected; none
+// when there are no names (then nothing is fitted).
+std::vector<std::string> FitNames(TFit& f, const xb::ValueArray& a) {
+  std::vector<std::string> names = Texts(ArgAt(a, 1));
+  if (names.empty()) return names;
+  f.SeriesColumns(static_cast<int>(names.size()));
+  f.Select(1, 1);
+  return names;
+}
+
+// Rows of statistics (the first argument), at most maxRows of them, rounded, from row `top` over n series.
+void StatRows(TFit& f, const xb::ValueArray& a, int n, int top, size_t maxRows) {
   const auto& stats = Items(ArgAt(a, 0));
-  const auto names = Texts(ArgAt(a, 1));
+  for (size_t r = 0; r < std::min(maxRows, stats.size()); ++r) {
+    const auto row = Nums(stats[r]);
+    for (int i = 0; i < n && i < static_cast<int>(row.size()); ++i) f.Num(top + static_cast<int>(r), 2 + i, row[i], true);
+  }
+}
+
+bool FillBoxPlot(TFit& f, const xb::ValueArray& a, int h) {
+  const auto names = FitNames(f, a);
   const int n = static_cast<int>(names.size());
   if (n == 0) return false;
-  f.SeriesColumns(n);
-  f.Select(1, 1);
   for (int i = 0; i < n; ++i) f.Txt(h, 2 + i, names[i]);
-  for (size_t r = 0; r < std::min<size_t>(5, stats.size()); ++r) {
-    const auto row = Nums(stats[r]);
-    for (int i = 0; i < n && i < static_cast<int>(row.size()); ++i) f.Num(h + 1 + static_cast<int>(r), 2 + i, row[i], true);
-  }
+  StatRows(f, a, n, h + 1, 5);
   return true;
 }
 
@@ -218,21 +231,15 @@ std::pair<std::string, int> BoxTemplate(const xb::ValueArray& a) {
 }
 
 bool FillBoxOut(TFit& f, const xb::ValueArray& a) {
-  const auto& stats = Items(ArgAt(a, 0));
-  const auto names = Texts(ArgAt(a, 1));
+  const auto names = FitNames(f, a);
   const int n = static_cast<int>(names.size());
   if (n == 0) return false;
-  f.SeriesColumns(n);
-  f.Select(1, 1);
   for (int i = 0; i < n; ++i) {
     const std::string nm = names[i] == "0" ? "'0" : names[i];
     f.Txt(26, 2 + i, nm);
     f.Txt(36, 2 + i, nm);
   }
-  for (size_t r = 0; r < std::min<size_t>(5, stats.size()); ++r) {
-    const auto row = Nums(stats[r]);
-    for (int i = 0; i < n && i < static_cast<int>(row.size()); ++i) f.Num(27 + static_cast<int>(r), 2 + i, row[i], true);
-  }
+  StatRows(f, a, n, 27, 5);
   // Outliers from row 37 and extremes from row 47, ten rows each (more would run into the next list).
   for (auto [arg, top] : {std::pair{2, 37}, std::pair{3, 47}}) {
     const auto& lists = Items(ArgAt(a, static_cast<size_t>(arg)));
@@ -244,22 +251,20 @@ bool FillBoxOut(TFit& f, const xb::ValueArray& a) {
   return true;
 }
 
+// Row 26 the names, row 27 their numbers 1..n.
+void NumberedNames(TFit& f, const std::vector<std::string>& names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    f.Txt(26, 2 + static_cast<int>(i), names[i]);
+    f.Num(27, 2 + static_cast<int>(i), static_cast<double>(i + 1));
+  }
+}
+
 bool FillErrorBar(TFit& f, const xb::ValueArray& a) {
-  const auto& stats = Items(ArgAt(a, 0));
-  const auto names = Texts(ArgAt(a, 1));
-  const int n = static_cast<int>(names.size());
-  if (n == 0) return false;
-  f.SeriesColumns(n);
-  f.Select(1, 1);
-  for (int i = 0; i < n; ++i) {
-    f.Txt(26, 2 + i, names[i]);
-    f.Num(27, 2 + i, i + 1);
-  }
+  const auto names = FitNames(f, a);
+  if (names.empty()) return false;
+  NumberedNames(f, names);
   f.Txt(29, 1, Kind(ArgAt(a, 2), 1) == 2 ? "95% CI" : "SD");
-  for (size_t r = 0; r < stats.size(); ++r) {
-    const auto row = Nums(stats[r]);
-    for (int i = 0; i < n && i < static_cast<int>(row.size()); ++i) f.Num(28 + static_cast<int>(r), 2 + i, row[i], true);
-  }
+  StatRows(f, a, static_cast<int>(names.size()), 28, Items(ArgAt(a, 0)).size());
   return true;
 }
 
@@ -351,16 +356,11 @@ TEbarKind EbarKind(int kind) {
 
 bool FillEbar(TFit& f, const xb::ValueArray& a) {
   const auto& data = Items(ArgAt(a, 0));
-  const auto names = Texts(ArgAt(a, 1));
   const int kind = Kind(ArgAt(a, 2), 0);
+  const auto names = FitNames(f, a);
   const int n = static_cast<int>(names.size());
   if (n == 0) return false;
-  f.SeriesColumns(n);
-  f.Select(1, 1);
-  for (int i = 0; i < n; ++i) {
-    f.Txt(26, 2 + i, names[static_cast<size_t>(i)]);
-    f.Num(27, 2 + i, i + 1);
-  }
+  NumberedNames(f, names);
   f.Txt(28, 1, EbarKind(kind).label);
   for (int i = 0; i < n && i < static_cast<int>(data.size()); ++i) {
     const xb::Value& item = data[static_cast<size_t>(i)];
