@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -43,7 +44,7 @@ void MakeTable(const std::string& path) {
   TWorkArea* a = areas.Current();
   for (int i = 1; i <= kRecords; ++i) {
     a->AppendBlank();
-    a->FieldPut(1, Value::Char("N" + std::to_string((i * 7919) % kRecords)));
+    a->FieldPut(1, Value::Char("N" + std::to_string((static_cast<int64_t>(i) * 7919) % kRecords)));  // 64-bit: i * 7919 passes INT_MAX
     a->FieldPut(2, Value::Num((i % 9973) * 1.25, 2));
     if (i % 10 == 0) a->FieldPut(3, Value::Memo("memo " + std::to_string(i)));
   }
