@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "data/dbwindow_internal.h"
+#include "data/window_fields.h"
 #include "data/field_menu.h"
 #include "data/structure_editor.h"
 #include "data/heading_file.h"
@@ -616,7 +617,14 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     TCColumn::Args c1;
     c1.bData = [self](const Value*) { return Value::Char(self->oFriend->BrwSeq() + "    "); };
     c1.nWidth = 40;
-    c1.bClrBack = [](int, int) -> kv::classes::COLORREF { return 12632256; };
+    // Grey, and cyan for the records of the row block.
+    c1.bClrBack = [self](int, int) -> kv::classes::COLORREF {
+      x::TWorkArea* a = AreaOf(*self);
+      if (a && !self->aBlockInfo.empty() &&
+          std::find(self->aBlockInfo.begin(), self->aBlockInfo.end(), a->RecNo()) != self->aBlockInfo.end())
+        return 16776960;  // RGB 0,255,255
+      return 10461087;    // RGB 159,159,159
+    };
     rb->AddColumn(TCColumn::New(c1));
     TCColumn::Args c2;
     c2.bData = [](const Value*) { return Value::Char(""); };
@@ -655,18 +663,20 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   } else
   rb->bRClicked = [self](int nRow, int nCol, int, kv::classes::TWindow&) {
     // The row blocks' menu: copy, paste, insert and delete of the rows chosen in the record grid.
-    auto item = [](const std::string& prompt, const std::string& res, bool active) {
+    auto item = [self](const std::string& prompt, const std::string& res, bool active, void (*act)(TDBFOpen&)) {
       TPopupItem i;
       i.cPrompt = prompt;
       i.cResName = res;
       i.lActive = active;
+      if (act) i.bAction = [self, act] { act(*self); };
       return i;
     };
     const bool kept = !self->aCopyBlock.empty();
-    std::vector<TPopupItem> items = {item(SETLANG("복사(&C)", "&Copy"), "M_COPY", true),
-                                     item(SETLANG("붙임(&P)", "&Paste"), "M_PASTE", kept),
-                                     item(SETLANG("삽입(&I)", "&Insert"), "M_FUNC", kept), item("-", "", true),
-                                     item(SETLANG("삭제(&D)", "&Delete"), "M_DEL", true)};
+    std::vector<TPopupItem> items = {item(SETLANG("복사(&C)", "&Copy"), "M_COPY", true, COPYBLOCK),
+                                     item(SETLANG("붙임(&P)", "&Paste"), "M_PASTE", kept, PASTEBLOCK),
+                                     item(SETLANG("삽입(&I)", "&Insert"), "M_FUNC", kept, INSERTBLOCK),
+                                     item("-", "", true, nullptr),
+                                     item(SETLANG("삭제(&D)", "&Delete"), "M_DEL", true, DELBLOCK)};
     auto pop = kv::classes::MENUBEGIN(true, false, self->oRecBrw);
     AddPopupItems(items);
     kv::classes::MENUEND();
@@ -674,6 +684,12 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     pop->End();
     return Reply::Num(0);
   };
+  if (!lCross) {
+    rb->bLClicked = [self](int, int, int) {
+      RECCLICK(*self);
+      return kNil;
+    };
+  }
   rb->Create();
   o->oRecBrw = rb;
 

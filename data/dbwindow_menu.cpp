@@ -19,6 +19,7 @@
 #include "data/memo_editor.h"
 #include "data/shared_use.h"
 #include "data/tableops.h"
+#include "data/window_fields.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
 #include "platform/win/clipboard.h"
@@ -78,11 +79,12 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
     }
     return m;
   }
-  m.push_back(item(SETLANG("정보(&I)", "&Info"), "M_INFO"));
+  m.push_back(item(SETLANG("정보(&I)", "&Info"), "M_INFO", [self, nColumn] { COLINFO(*self, nColumn); }));
   m.push_back(sep);
   TPopupItem go = item(SETLANG("이동(&G)", "&Go To"), "B16_TableFind");
-  go.aSub = {item(SETLANG("행(&R)", "&Row"), "", [self] { JUMPTO(*self); }), item(SETLANG("열(&C)", "&Column"), ""),
-             item(SETLANG("검색(&F)", "&Find"), "")};
+  go.aSub = {item(SETLANG("행(&R)", "&Row"), "", [self] { JUMPTO(*self); }),
+             item(SETLANG("열(&C)", "&Column"), "", [self] { GOTOFIELD(*self); }),
+             item(SETLANG("검색(&F)", "&Find"), "", [self, nColumn] { DOSEARCH(*self, nColumn); })};
   m.push_back(go);
   m.push_back(sep);
   m.push_back(item(SETLANG("편집(&E)", "&Edit"), "M_TEXTBOX", [self, nColumn] { self->oFriend->EditFld(nColumn); },
@@ -124,11 +126,11 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
   m.push_back(sep);
   m.push_back(item(SETLANG("열 크기(&O)", "&Optimize"), "SIZE", [self] { self->oFriend->OptColSize(); }));
   m.push_back(sep);
-  m.push_back(item(SETLANG("클립보드 복사", "Clipboard Copy"), "B16_COPY3"));
-  m.push_back(item(SETLANG("클립보드 붙임", "Clipboard Paste"), "B16_PASTE3", nullptr,
+  m.push_back(item(SETLANG("클립보드 복사", "Clipboard Copy"), "B16_COPY3", [self] { CLIPCOPY(*self); }));
+  m.push_back(item(SETLANG("클립보드 붙임", "Clipboard Paste"), "B16_PASTE3", [self] { CLIPPASTE(*self); },
                    w::IsClipboardFormatAvailable(w::CF_TEXT)));
   m.push_back(sep);
-  m.push_back(item(SETLANG("통계(&S)", "&Statistics"), "M_STATICS"));
+  m.push_back(item(SETLANG("통계(&S)", "&Statistics"), "M_STATICS", [self, nColumn] { STATFLD(*self, nColumn); }));
   m.push_back(item(SETLANG("그래프(&G)", "&Graphics"), "M_CHART"));
   return m;
 }
@@ -136,9 +138,12 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
 void BrwMenu(TDBFOpen& o, int nRow, int nCol) {
   auto b = o.Brw();
   if (!b || !b->hWnd) return;
-  // A click on the heading row is the column information's (not a menu).
-  if (kv::controls::NTCWROW(b->hWnd, {}, nRow, b->oFont ? b->oFont->hFont : w::HFONT{}) == 0) return;
   const int col = b->nAtCol(nCol);
+  // A click on the heading row is the column information's (not a menu).
+  if (kv::controls::NTCWROW(b->hWnd, {}, nRow, b->oFont ? b->oFont->hFont : w::HFONT{}) == 0) {
+    if (col > o.nAddedCol) COLINFO(o, col);
+    return;
+  }
   auto pop = kv::classes::MENUBEGIN(true, false, b);
   AddPopupItems(BRWMENUITEMS(o, col));
   kv::classes::MENUEND();

@@ -5,13 +5,16 @@
 #include <functional>
 #include <string>
 
+#include "data/bulk_dialogs.h"
 #include "data/dbwindow.h"
 #include "data/field_menu.h"
 #include "data/index_builder.h"
+#include "data/window_fields.h"
 #include "data/mysql_dialogs.h"
 #include "data/query_dialogs.h"
 #include "data/structure_editor.h"
 #include "results/table_print.h"
+#include "results/statbrow.h"
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 
@@ -45,6 +48,10 @@ void OnWindowShow(const char* cName, std::function<std::string(kv::data::TDBFOpe
 
 void WIRETABLEACTIONS() {
   using namespace kv::data;
+  // A numeric field's summary (Statistics of the grid's menu) in the statistics grid.
+  SETSUMMARYSHOW([](const TFieldSummary& s, const std::string& cTitle) {
+    kv::results::STATBROW({{s.cName, s.nCount, s.nMin, s.nMax, s.nSum, s.nMean, s.nSD}}, cTitle);
+  });
   OnWindow("COPYREC", [](TDBFOpen& o, const std::string&) { COPYREC(o); });
   OnWindow("PASTEREC", [](TDBFOpen& o, const std::string&) { PASTEREC(o); });
   OnWindow("APPREC", [](TDBFOpen& o, const std::string&) { AppRec(o); });
@@ -82,6 +89,10 @@ void WIRETABLEACTIONS() {
     return c.oSelf && !c.oSelf->cAlias.empty() ? DBFBUILD(c.oSelf) : std::string();
   });
   OnWindowShow("DUMMY", [](TDBFOpen& o) { return DUMMY(o); });
+  OnWindow("APPENDFROM", [](TDBFOpen& o, const std::string&) { APPENDFROM(o); });
+  OnWindow("COPYTO", [](TDBFOpen& o, const std::string&) { COPYTO(o); });
+  OnWindow("DELETEFOR", [](TDBFOpen& o, const std::string&) { DELETEFOR(o); });
+  OnWindowShow("REPLACEFOR", [](TDBFOpen& o) { return REPLACEFOR(o); });
   OnWindowShow("ZSCORE", [](TDBFOpen& o) { return ZSCORE(o); });
   // File > Save As > MySQL on the active table; File > Import > MySql opens what it brings in a new window.
   OnWindow("TMySQLExport", [](TDBFOpen& o, const std::string&) { TMySQLExport::New(o.shared_from_this()); });

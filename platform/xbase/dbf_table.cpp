@@ -507,6 +507,16 @@ void TDbfTable::Rewrite(const std::vector<uint32_t>& order) {
   });
 }
 
+void TDbfTable::RewriteFrom(const std::function<bool(uint8_t*)>& next) {
+  RequireExclusive("rewrite");
+  Flush();
+  WriteReplacement("rewrite", [&](uint8_t* rec) {
+    if (next(rec)) return true;
+    if (memo_) SyncFile(memo_->Path());
+    return false;
+  });
+}
+
 void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_t*)>& next) {
   std::string tmp = ScratchName(path_, ".tmp");
   uint32_t kept = 0;

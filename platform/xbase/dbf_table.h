@@ -103,6 +103,11 @@ class TDbfTable {
   // Writes the table anew with the records listed, in that order (0 = a blank record), the same way:
   // a new file replaces the table in one rename, memo blocks untouched. Needs exclusive use.
   void Rewrite(const std::vector<uint32_t>& order);
+  // Writes the table anew from the records next() gives (false: no more), the same way: one rename, memo
+  // blocks untouched. next() may write new memo text (appended blocks no old record points at); the
+  // memo file is synced before the rename, so the new table never points at blocks not yet on disk.
+  // Needs exclusive use.
+  void RewriteFrom(const std::function<bool(uint8_t*)>& next);
   // Removes every record and empties the memo file. Needs exclusive use.
   void Zap();
 

@@ -371,6 +371,15 @@ void TWorkArea::Rewrite(const std::vector<uint32_t>& order) {
   GoTop();
 }
 
+void TWorkArea::RewriteFrom(const std::function<bool(uint8_t*)>& next) {
+  RequireOpen("REWRITE");
+  GoCold();
+  if (orders_) orders_->BeforeRewrite();
+  table_->RewriteFrom(next);
+  if (orders_) orders_->AfterPack();
+  GoTop();
+}
+
 void TWorkArea::Zap() {
   RequireOpen("ZAP");
   GoCold();

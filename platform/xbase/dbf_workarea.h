@@ -106,6 +106,10 @@ class TWorkArea final : public TRecordSource {
   // replacing it whole in one rename (TDbfTable::Rewrite); the order list rebuilds. Insert, sort and
   // zap of the database window are this.
   void Rewrite(const std::vector<uint32_t>& order);
+  // Exclusive use: the table written anew from the records next() gives (TDbfTable::RewriteFrom), the
+  // orders marked before the rename and rebuilt after it, as Rewrite does. The bulk REPLACE, DELETE and
+  // APPEND of the data menu are this, so a kill leaves the old table or the new one.
+  void RewriteFrom(const std::function<bool(uint8_t*)>& next);
   void Zap();     // exclusive use
 
   // --- locks ----------------------------------------------------------------------------------------

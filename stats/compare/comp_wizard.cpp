@@ -2,6 +2,7 @@
 // dialogs answered through the selection seam.
 #include "stats/compare/comp_wizard.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,14 +35,24 @@ namespace {
 // The entries of an option dialog, or nothing for Cancel.
 class TOption {
  public:
-  static std::optional<TOption> Ask(const std::string& cDialog, const std::vector<std::string>& aOffered = {}) {
+  // cKeyword tells the questions that share one template apart (empty: the dialog's name); bOk is the
+  // dialog's own check, which keeps it open on a refusal.
+  static std::optional<TOption> Ask(const std::string& cDialog, const std::vector<std::string>& aOffered = {},
+                                    const std::string& cKeyword = {},
+                                    std::function<bool(const TOption&)> bOk = nullptr) {
     AskFn ask = SetAskSeam(nullptr);
     SetAskSeam(ask);
     if (!ask) return std::nullopt;
-    const auto reply = ask(TAskRequest{cDialog, cDialog, "", aOffered});
+    TAskRequest req{cKeyword.empty() ? cDialog : cKeyword, cDialog, "", aOffered};
+    if (bOk) req.bOk = [bOk](const TAskReply& r) { return bOk(Of(r)); };
+    const auto reply = ask(req);
     if (!reply) return std::nullopt;
+    return Of(*reply);
+  }
+  static TOption Of(const TAskReply& r) {
     TOption o;
-    for (const std::string& t : CHAR2ARRAY(reply->cAnswer)) {
+    o.cWhole_ = xb::ALLTRIM(r.cAnswer);
+    for (const std::string& t : CHAR2ARRAY(r.cAnswer)) {
       if (!t.empty()) o.aTokens_.push_back(t);
     }
     return o;
@@ -50,23 +61,31 @@ class TOption {
   int Radio(std::size_t n) const { return Text(n) == "2" ? 2 : 1; }
   double Number(std::size_t n) const { return xb::VAL(Text(n)).Num(); }
   std::string Text(std::size_t n) const { return n < aTokens_.size() ? aTokens_[n] : std::string(); }
+  // The whole answer, for a dialog whose one entry is a value that may hold blanks.
+  const std::string& Whole() const { return cWhole_; }
 
  private:
   std::vector<std::string> aTokens_;
+  std::string cWhole_;
 };
 
 void GroupOnlyOne(const std::string& cKo, const std::string& cEn) { MSGALERT(L(cKo, cEn), MSG(57)); }
 
 // One numeric field: t or z, Wilcoxon or sign against a hypothesised value.
 void OneNumeric(xb::TWorkArea& area, const std::string& cField) {
-  const auto o = TOption::Ask("AskComp1N");
-  if (!o) return;
+  const std::size_t n = FIELDVALUES(area, cField).size();
+  // The dialog's own check: it stays open when the sample cannot be used (a front end that never calls it
+  // has the answer refused here instead).
+  const auto usable = [n](const TOption& a) {
+    const bool param = a.Radio(0) == 1;
+    if (param && n <= 1) return ALERTSTAT(42), false;
+    if (!param && n > static_cast<std::size_t>(kMaxSample)) return ALERTSTAT(43), false;
+    return true;
+  };
+  const auto o = TOption::Ask("AskComp1N", {}, {}, usable);
+  if (!o || !usable(*o)) return;
   const double mu = o->Number(2);
   const bool parametric = o->Radio(0) == 1;
-  const std::size_t n = FIELDVALUES(area, cField).size();
-  // The dialog's own check: it stays open (here: the answer is refused) when the sample cannot be used.
-  if (parametric && n <= 1) return ALERTSTAT(42);
-  if (!parametric && n > static_cast<std::size_t>(kMaxSample)) return ALERTSTAT(43);
   if (parametric) {
     if (o->Radio(3) == 1) {
       ONE_T(cField, mu);
@@ -121,7 +140,7 @@ void TwoFields(xb::TWorkArea& area, const std::vector<std::string>& aFields, boo
   const std::string num = lNum0 ? aFields[0] : aFields[1], grp = lNum0 ? aFields[1] : aFields[0];
   const std::vector<std::string> groups = ACHECKGROUP(grp);
   if (groups.size() <= 1) return GroupOnlyOne("집단이 하나이므로 비교할 수 없습니다.", "Error: The group number is only one!");
-  const auto o = TOption::Ask("AskComp2N");
+  const auto o = TOption::Ask("AskComp2N", {}, "AskComp2M");
   if (!o) return;
   const bool parametric = o->Radio(0) == 1;
   if (groups.size() == 2) {
@@ -140,7 +159,7 @@ void ManyCharacters(const std::vector<std::string>& aFields) {
   if (first.size() != 2) return GroupOnlyOne("집단의 수가 둘이어야 합니다.", "Group numbers should be two.");
   const auto o = TOption::Ask("AskComp3C", first);
   if (!o) return;
-  const std::string success = o->Text(0).empty() ? first[0] : o->Text(0);
+  const std::string success = o->Whole().empty() ? first[0] : o->Whole();
   for (std::size_t i = 1; i < aFields.size(); ++i) {
     if (ACHECKGROUP(aFields[i]).size() != 2) return SYSHELP();
   }
@@ -182,7 +201,7 @@ void COMP(const TOneCharTests& oOneChar) {
   if (n == 2) return TwoFields(*area, fields, FIELDTYPE(*area, fields[0]) == 'N', FIELDTYPE(*area, fields[1]) == 'N');
   if (nums.empty()) return ManyCharacters(chars);
   if (chars.empty()) {
-    const auto o = TOption::Ask("AskComp2N");
+    const auto o = TOption::Ask("AskComp2N", {}, "AskComp3N");
     if (!o) return;
     const bool parametric = o->Radio(0) == 1, paired = o->Radio(1) == 2;
     if (parametric && paired) RANOVA1(nums);

@@ -170,6 +170,8 @@ class TSelectDialog : public TFormDialog {
       if (d == "AskCorr") Radios({114, 115}, 114);
     } else if (d == "AskOne" || d == "AskCompOne" || d == "AskOne_Z") {
       Items(110, off, -1);
+    } else if (IsCompOption()) {
+      FillCompOption();
     } else if (d == "Class") {
       Items(110, off, 0);
       ShowClasses(req.cShown);
@@ -304,6 +306,71 @@ class TSelectDialog : public TFormDialog {
     }
   }
 
+  // ---- the comparison wizard's option dialogs ----
+  // They open on the first radio of each pair (parametric, Wilcoxon, t, goodness of fit, independent,
+  // repeated measures, without covariate), and a radio pair the chosen method does not use is inactive.
+  // "AskComp2N" also serves the numeric-and-group question (keyword "AskComp2M": the method only) and the
+  // all-numeric one ("AskComp3N": method and samples).
+  bool IsCompOption() const {
+    const std::string& d = D();
+    return d == "AskComp1N" || d == "AskComp1C" || d == "AskComp2C" || d == "AskComp2N" || d == "AskComp3C" ||
+           d == "AskCmp3CN";
+  }
+  void FillCompOption() {
+    const std::string& d = D();
+    Radios({101, 102}, 101);
+    if (d == "AskComp1N") {
+      Radios({103, 104}, 103);
+      Radios({105, 106}, 105);
+      SetText(110, "0");
+      SetText(120, "1");
+    } else if (d == "AskComp2N" || d == "AskComp3C" || d == "AskCmp3CN") {
+      Radios({103, 104}, 103);
+      if (d == "AskComp2N") Radios({105, 106}, 105);
+    }
+    if (d == "AskComp3C") {
+      for (int id : {101, 102, 103, 104}) Enable(id, false);
+      Items(110, req.aOffered, 0);
+    }
+    if (d == "AskCmp3CN") Items(110, req.aOffered, 0);
+    EnableCompOption();
+  }
+  void EnableCompOption() {
+    const std::string& d = D();
+    const bool param = Radio({101, 102}) == 1;
+    if (d == "AskComp1N") {
+      Enable(103, !param);
+      Enable(104, !param);
+      Enable(105, param);
+      Enable(106, param);
+      Enable(120, param && Radio({105, 106}) == 2);
+    } else if (d == "AskComp2N") {
+      const bool two = K() == "AskComp2M";
+      Enable(103, !two);
+      Enable(104, !two);
+      const bool signChoice = K() == "AskComp2N" && !param && Radio({103, 104}) == 2;
+      Enable(105, signChoice);
+      Enable(106, signChoice);
+    } else if (d == "AskCmp3CN") {
+      Enable(110, Radio({103, 104}) == 2);
+    }
+  }
+  // The answer the wizard reads: the radio pairs as 1 or 2 and the entries, in the dialog's order. An
+  // empty value entry answers 0, so the tokens after it keep their places.
+  std::string CompOptionAnswer() {
+    const std::string& d = D();
+    const auto pos = [this](std::initializer_list<int> ids) { return std::to_string(Radio(ids)); };
+    const auto value = [this](int id) {
+      const std::string t = xb::ALLTRIM(Text(id));
+      return t.empty() ? std::string("0") : t;
+    };
+    if (d == "AskComp1N") return Tokens({pos({101, 102}), pos({103, 104}), value(110), pos({105, 106}), value(120)});
+    if (d == "AskComp1C" || d == "AskComp2C") return pos({101, 102});
+    if (d == "AskComp2N") return Tokens({pos({101, 102}), pos({103, 104}), pos({105, 106})});
+    if (d == "AskComp3C") return Combo(110);
+    return Tokens({pos({101, 102}), pos({103, 104}), Combo(110)});  // AskCmp3CN
+  }
+
   // The number of classes, the width and the start, as "classes width start".
   void ShowClasses(const std::string& cShown) {
     const Names v = CHAR2ARRAY(cShown);
@@ -388,6 +455,7 @@ class TSelectDialog : public TFormDialog {
 
   void RadioChanged(int id) {
     const std::string& d = D();
+    if (IsCompOption()) return EnableCompOption();
     if (d == "AskBox" || d == "AskBox2" || d == "AskCorr") {
       if (id < 111 || id > 114) return;
       const bool range = id == 114;
@@ -437,6 +505,8 @@ class TSelectDialog : public TFormDialog {
       if (!Combo(110).empty()) r.aVar = {Combo(110)};
       if (d == "AskCompOne") r.cAnswer = Text(120);
       if (d == "AskOne_Z") r.cAnswer = Tokens({Text(120), Text(130)});
+    } else if (IsCompOption()) {
+      r.cAnswer = CompOptionAnswer();
     } else if (d == "Class") {
       if (!Combo(110).empty()) r.aVar = {Combo(110)};
       r.cAnswer = Tokens({xb::ALLTRIM(Text(120)), xb::ALLTRIM(Text(130)), xb::ALLTRIM(Text(140))});

@@ -1,0 +1,348 @@
+// The bulk commands of the Data menu: their checks with the dialogs' messages, and the changes made in one
+// whole-table rewrite.
+#include "data/bulk_ops.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "common/lang.h"
+#include "data/structure_ops.h"
+#include "platform/xbase/dbf_fields.h"
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/expr.h"
+#include "platform/xbase/scratch_files.h"
+#include "platform/xbase/strings.h"
+#include "platform/xbase/valuefuncs.h"
+
+namespace kv::data::ops {
+
+namespace x = kv::xbase;
+namespace fs = std::filesystem;
+using kv::shell::SETLANG;
+
+namespace {
+
+TBulkResult Refuse(std::string cMsg, int nFocus = 0) {
+  TBulkResult r;
+  r.status = TBulkStatus::Refused;
+  r.cMsg = std::move(cMsg);
+  r.nFocus = nFocus;
+  return r;
+}
+TBulkResult Failure(const x::KvError& e) {
+  TBulkResult r;
+  r.status = TBulkStatus::Failed;
+  r.error = e;
+  return r;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// Whether a table is open in one of the program's work areas (a database window shows it).
+bool OpenInAnArea(const std::string& cFile) {
+  x::TWorkAreas& areas = x::WorkAreas();
+  for (int n = 1; n <= x::TWorkAreas::kMaxAreas; ++n) {
+    x::TWorkArea* a = areas.Area(n);
+    if (a && a->Used() && SameFile(a->FileName(), cFile)) return true;
+  }
+  return false;
+}
+
+bool ValidName(const std::string& cName) {
+  return !cName.empty() && cName[0] != '.' && cName.find('.') != std::string::npos;
+}
+
+std::string NotLocked(const x::TWorkArea& wa) {
+  return x::UPPER(fs::path(wa.FileName()).filename().string()) + SETLANG(" 잠글 수 없습니다", " can not be locked");
+}
+
+std::string BadExpression(const std::string& cExpr) {
+  return cExpr + "\r\n" + SETLANG("잘못된 표현식입니다.", "Not a valid expression");
+}
+
+// Whether a FOR or WHILE text compiles as a logical expression for the area.
+bool GoodCondition(x::TWorkArea& wa, const std::string& cText) {
+  if (x::ALLTRIM(cText).empty()) return true;
+  char type = 'U';
+  if (x::CheckExpr(cText, wa.Context(), &type)) return false;
+  return type == 'L' || type == 'U';
+}
+
+// Keeps the record pointer of the area across a command.
+class TKeepRecord {
+ public:
+  explicit TKeepRecord(x::TWorkArea& wa) : wa_(wa), rec_(wa.RecNo()) {}
+  ~TKeepRecord() {
+    try {
+      if (wa_.Used()) {
+        if (rec_ >= 1 && rec_ <= wa_.LastRec()) wa_.GoTo(rec_);
+        else wa_.GoTop();
+      }
+    } catch (...) {
+    }
+  }
+
+ private:
+  x::TWorkArea& wa_;
+  int64_t rec_;
+};
+
+// The width a number needs as NSTR writes it: digits (and sign) before the point, and after it.
+void NumberShape(const x::Value& v, int& nInt, int& nDec) {
+  const std::string t = x::NSTR(v);
+  const auto dot = t.find('.');
+  nInt = static_cast<int>(dot == std::string::npos ? t.size() : dot);
+  nDec = dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
+}
+
+void RemoveScratchTable(const std::string& cDbf) {
+  for (const char* ext : {".dbf", ".dbt", ".fpt", ".DBT", ".FPT"}) {
+    std::error_code ec;
+    fs::remove(fs::path(cDbf).replace_extension(ext), ec);
+  }
+}
+
+}  // namespace
+
+x::TScope BulkScope(int nWord, int64_t nCount, const std::string& cFor, const std::string& cWhile) {
+  x::TScope s = nWord == 2   ? x::TScope::Next(nCount)
+                : nWord == 3 ? x::TScope::Record(nCount)
+                : nWord == 4 ? x::TScope::Rest()
+                             : x::TScope::All();
+  if (!x::ALLTRIM(cFor).empty()) s.For(cFor);
+  if (!x::ALLTRIM(cWhile).empty()) s.While(cWhile);
+  return s;
+}
+
+x::TTextOptions BulkKind(int nKind, const std::string& cDelim) {
+  if (nKind == 2) return x::TTextOptions::Sdf();
+  if (nKind == 3) return x::TTextOptions::Delimited(cDelim.empty() ? '"' : cDelim[0]);
+  return {};
+}
+
+std::string JoinPath(const std::string& cFolder, const std::string& cName) {
+  if (cFolder.empty()) return cName;
+  return cFolder.back() == '/' ? cFolder + cName : cFolder + "/" + cName;
+}
+
+TBulkResult CheckAppendSource(x::TWorkArea& wa, const std::string& cFolder, const std::string& cName, int nKind) {
+  const std::string folder = x::ALLTRIM(cFolder), name = x::ALLTRIM(cName);
+  if (folder.empty()) return Refuse(SETLANG("경로가 없습니다.", "Path not found"), 106);
+  if (!ValidName(name)) return Refuse(SETLANG("파일명이 유효하지 않습니다.", "Not a valid file name"), 107);
+  const std::string src = JoinPath(folder, name);
+  std::error_code ec;
+  if (!fs::is_regular_file(src, ec)) return Refuse(SETLANG("파일이 없습니다.", "File not found"), 107);
+  if (SameFile(src, wa.FileName())) {
+    return Refuse(SETLANG("동일한 파일로부터 자료를 추가할 수 없습니다.", "Can not append from itself"), 107);
+  }
+  if (OpenInAnArea(src)) {
+    return Refuse(SETLANG("현재 사용 중인 파일입니다.", "You can not specify the current database as the target file"), 107);
+  }
+  if (nKind == 1) {
+    // The source's structure, read through a shared read-only open: the same fields by position.
+    const std::string differ = SETLANG("파일 구조가 다릅니다.", "You may only merge files with identical structures");
+    try {
+      x::TWorkArea src_area(nullptr, 0);
+      src_area.Open(src, "__TMP", x::TOpenOptions{true, true, {}});
+      const auto a = src_area.Struct(), b = wa.Struct();
+      if (a.size() != b.size()) return Refuse(differ, 107);
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].type != b[i].type || a[i].len != b[i].len || a[i].dec != b[i].dec) return Refuse(differ, 107);
+      }
+    } catch (const x::KvError&) {
+      return Refuse(differ, 107);
+    }
+  }
+  return {};
+}
+
+TBulkResult CheckCopyTarget(x::TWorkArea& wa, const std::string& cFolder, const std::string& cName, bool* pExists) {
+  const std::string folder = x::ALLTRIM(cFolder), name = x::ALLTRIM(cName);
+  std::error_code ec;
+  if (folder.empty() || !fs::is_directory(folder, ec)) return Refuse(SETLANG("경로가 없습니다.", "Path not found"), 106);
+  if (!ValidName(name)) return Refuse(SETLANG("파일명이 유효하지 않습니다.", "Not a valid file name"), 107);
+  const std::string target = JoinPath(folder, name);
+  if (SameFile(target, wa.FileName())) return Refuse(SETLANG("병합 대상 파일이 동일합니다", "Source and target are the same"), 107);
+  const bool exists = fs::exists(target, ec);
+  if (exists && OpenInAnArea(target)) {
+    return Refuse(SETLANG("현재 사용 중인 파일입니다.", "You can not specify the current database"), 107);
+  }
+  if (pExists) *pExists = exists;
+  return {};
+}
+
+TBulkResult AppendFrom(x::TWorkArea& wa, const std::string& cSource, int nKind, const std::string& cDelim,
+                       const x::TScope& scope) {
+  if (wa.Shared()) return Refuse(NotLocked(wa));
+  TKeepRecord keep(wa);
+  // The records come into a scratch table of the same structure first (the runtime matches the fields by
+  // name and reads the text layouts), then the table is written anew with them behind its own records.
+  const std::string scratch = x::ScratchPathBeside(wa.FileName(), ".dbf");
+  TBulkResult r;
+  try {
+    x::DbCopyStructure(wa, scratch);
+    x::TWorkArea tmp(nullptr, 0);
+    tmp.Open(scratch, "__APPEND", x::TOpenOptions{false, false, wa.Driver()});
+    r.count = x::DbAppendFrom(tmp, cSource, {}, scope, BulkKind(nKind, cDelim));
+    if (r.count > 0) {
+      x::TDbfTable& t = *wa.Table();
+      const uint32_t nOld = t.RecCount(), nNew = static_cast<uint32_t>(tmp.LastRec());
+      const int nFields = wa.FieldCount();
+      uint32_t i = 0;
+      wa.RewriteFrom([&](uint8_t* rec) {
+        if (i >= nOld + nNew) return false;
+        ++i;
+        if (i <= nOld) {
+          t.ReadRecord(i, rec);
+          return true;
+        }
+        tmp.GoTo(i - nOld);
+        t.BlankRecord(rec);
+        for (int pos = 1; pos <= nFields; ++pos) {
+          x::EncodeField(t.Header(), wa.FieldDescAt(pos), rec, tmp.FieldGet(pos), t.Memo(), t.Path());
+        }
+        if (tmp.Deleted()) rec[0] = '*';
+        return true;
+      });
+    }
+    tmp.Close();
+  } catch (const x::KvError& e) {
+    RemoveScratchTable(scratch);
+    return Failure(e);
+  }
+  RemoveScratchTable(scratch);
+  if (r.count == 0) r.status = TBulkStatus::NotFound;
+  return r;
+}
+
+TBulkResult CopyTo(x::TWorkArea& wa, const std::string& cTarget, int nKind, const std::string& cDelim,
+                   const x::TScope& scope) {
+  if (!GoodCondition(wa, scope.forText)) return Refuse(BadExpression(scope.forText), 109);
+  TKeepRecord keep(wa);
+  TBulkResult r;
+  try {
+    r.count = x::DbCopyTo(wa, cTarget, {}, scope, BulkKind(nKind, cDelim));
+  } catch (const x::KvError& e) {
+    return Failure(e);
+  }
+  return r;
+}
+
+TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope) {
+  if (!GoodCondition(wa, scope.forText)) return Refuse(BadExpression(scope.forText), 101);
+  if (wa.Shared()) return Refuse(NotLocked(wa));
+  TKeepRecord keep(wa);
+  TBulkResult r;
+  try {
+    x::TDbfTable& t = *wa.Table();
+    const uint32_t n = t.RecCount();
+    std::vector<char> hit(n + 1, 0);
+    x::DbEval(wa, scope, [&](x::TWorkArea& a) { hit[static_cast<std::size_t>(a.RecNo())] = 1; });
+    std::vector<uint8_t> rec(t.RecordLen());
+    std::vector<uint32_t> kept;
+    kept.reserve(n);
+    for (uint32_t i = 1; i <= n; ++i) {
+      t.ReadRecord(i, rec.data());
+      const bool wasDeleted = rec[0] == '*';
+      if (hit[i] && !wasDeleted) ++r.count;
+      if (!hit[i] && !wasDeleted) kept.push_back(i);
+    }
+    if (r.count == 0) {
+      r.status = TBulkStatus::NotFound;
+      return r;
+    }
+    wa.Rewrite(kept);
+  } catch (const x::KvError& e) {
+    return Failure(e);
+  }
+  return r;
+}
+
+TBulkResult ReplaceFor(x::TWorkArea& wa, const std::string& cField, const std::string& cExpr, const x::TScope& scope) {
+  const std::string mismatch =
+      SETLANG("자료 형태가 일치하지 않습니다.", "Incorrect expresion, DATA are not of the same type");
+  const int pos = wa.FieldPos(x::ALLTRIM(cField));
+  if (pos == 0) return Refuse(SETLANG("대상 필드가 없습니다.", "No field available"), 101);
+  if (cExpr.empty()) {
+    return Refuse(SETLANG("공백 파일은 ' '으로 표시하십시오.",
+                          "Empty fields not allowed, if you want to put an empty String write just \" \""),
+                  102);
+  }
+  char type = 'U';
+  if (x::CheckExpr(cExpr, wa.Context(), &type)) return Refuse(BadExpression(cExpr), 102);
+  const x::FieldInfo fi = wa.FieldInfoAt(pos);
+  const char want = fi.type == 'M' ? 'C' : fi.type;
+  const char got = type == 'M' ? 'C' : type;
+  if (got != 'U' && got != want) return Refuse(mismatch, 102);
+  if (!GoodCondition(wa, scope.forText)) return Refuse(BadExpression(scope.forText), 103);
+  if (wa.Shared()) return Refuse(NotLocked(wa));
+  TKeepRecord keep(wa);
+  TBulkResult r;
+  try {
+    x::ResetAcum();
+    const x::TExpr expr = wa.Compile(cExpr, false);
+    std::vector<std::pair<uint32_t, x::Value>> values;
+    x::DbEval(wa, scope, [&](x::TWorkArea& a) {
+      x::Value v = expr.Eval();
+      // A value of another type (an IIF of mixed branches) is refused before anything is written.
+      const char t = v.IsText() ? 'C' : v.TypeLetter();
+      if (t != want) x::ThrowError(x::KvError(x::EG_DATATYPE, 0, mismatch, "REPLACE"));
+      values.emplace_back(static_cast<uint32_t>(a.RecNo()), std::move(v));
+    });
+    r.count = static_cast<int64_t>(values.size());
+    if (values.empty()) return r;
+    std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (fi.type == 'N') {
+      // The widest value of those replaced decides: its digits before the point and after it.
+      int nInt = fi.len - (fi.dec > 0 ? fi.dec + 1 : 0), nDec = fi.dec;
+      for (const auto& [rec, v] : values) {
+        int i = 0, d = 0;
+        NumberShape(v, i, d);
+        nInt = std::max(nInt, i);
+        nDec = std::max(nDec, d);
+      }
+      const int nLen = nInt + (nDec > 0 ? nDec + 1 : 0);
+      if (nLen != fi.len || nDec != fi.dec) {
+        if (nLen > 19) {
+          return Refuse(SETLANG("값이 필드에 맞지 않습니다: ", "The values do not fit the field: ") + fi.name, 102);
+        }
+        std::vector<TNewField> fields = CurrentFields(wa);
+        fields[static_cast<std::size_t>(pos - 1)].spec.len = nLen;
+        fields[static_cast<std::size_t>(pos - 1)].spec.dec = nDec;
+        const TOpResult widened = Restructure(wa, fields);
+        if (!widened.Ok()) {
+          if (widened.error) return Failure(*widened.error);
+          return Refuse(NotLocked(wa));
+        }
+        r.cWidened = "N(" + std::to_string(nLen) + "," + std::to_string(nDec) + ")";
+      }
+    }
+    x::TDbfTable& t = *wa.Table();
+    const x::TFieldDesc& desc = wa.FieldDescAt(pos);
+    const uint32_t n = t.RecCount();
+    uint32_t i = 0;
+    std::size_t k = 0;
+    wa.RewriteFrom([&](uint8_t* rec) {
+      if (i >= n) return false;
+      t.ReadRecord(++i, rec);
+      if (k < values.size() && values[k].first == i) {
+        x::EncodeField(t.Header(), desc, rec, values[k].second, t.Memo(), t.Path());
+        ++k;
+      }
+      return true;
+    });
+  } catch (const x::KvError& e) {
+    return Failure(e);
+  }
+  return r;
+}
+
+}  // namespace kv::data::ops

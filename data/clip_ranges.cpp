@@ -1,0 +1,155 @@
+// Table ranges as clipboard text and pasted text back into a table.
+#include "data/clip_ranges.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+
+#include "common/lang.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_fields.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/record_write.h"
+#include "platform/xbase/strings.h"
+
+namespace kv::data::ops {
+
+namespace x = kv::xbase;
+using kv::shell::SETLANG;
+using x::Value;
+
+namespace {
+
+std::string CellText(const Value& v) {
+  if (v.IsNum()) return x::ALLTRIM(x::STR(v));
+  if (v.IsDate()) return x::DTOC(v);
+  if (v.IsLogical()) return v.Bool() ? ".T." : ".F.";
+  if (v.IsText()) return v.Str();
+  return {};
+}
+
+std::string TrimBlanks(const std::string& s) { return x::ALLTRIM(s); }
+
+// The value a cell takes in a field; nothing when it does not fit.
+std::optional<Value> CellValue(const x::FieldInfo& f, const std::string& cell) {
+  switch (f.type) {
+    case 'N': {
+      double d = x::VAL(cell).Num();
+      if (f.dec == 0) d = std::trunc(d);
+      if (x::NumberFieldText(d, f.len, f.dec).empty()) return std::nullopt;
+      return f.dec == 0 ? Value::FieldNum(d, f.len, 0) : Value::FieldNum(d, f.len, f.dec);
+    }
+    case 'D': return x::CTOD(cell);
+    case 'L': {
+      std::string t;
+      for (char c : cell)
+        if (c != ' ') t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return Value::Logical(t == ".T.");
+    }
+    case 'M': return Value::Memo(cell);
+    default: {
+      std::string t;
+      for (char c : cell)
+        if (c != '\t') t += c;
+      if (static_cast<int>(t.size()) > f.len) t.resize(static_cast<std::size_t>(f.len));
+      return Value::Char(t);
+    }
+  }
+}
+
+}  // namespace
+
+std::string RangeText(x::TWorkArea& wa, int nField1, int nField2, int64_t nRec1, int64_t nRec2) {
+  const int64_t keep = wa.RecNo();
+  std::string out;
+  for (int64_t r = nRec1; r <= nRec2; ++r) {
+    wa.GoTo(r);
+    if (r > nRec1) out += "\r\n";
+    for (int f = nField1; f <= nField2; ++f) {
+      if (f > nField1) out += '\t';
+      out += CellText(wa.FieldGet(f));
+    }
+  }
+  wa.GoTo(keep);
+  return out;
+}
+
+std::vector<std::vector<std::string>> ParseClipText(const std::string& cText) {
+  std::vector<std::vector<std::string>> lines;
+  std::size_t start = 0;
+  while (start < cText.size()) {
+    std::size_t end = cText.find('\n', start);
+    if (end == std::string::npos) end = cText.size();
+    std::string line = cText.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = TrimBlanks(line);
+    const char sep = line.find('\t') != std::string::npos ? '\t' : ' ';
+    std::vector<std::string> cells;
+    std::size_t p = 0;
+    while (p <= line.size()) {
+      const std::size_t q = line.find(sep, p);
+      if (q == std::string::npos) {
+        const std::string last = TrimBlanks(line.substr(p));
+        if (!last.empty()) cells.push_back(last);
+        break;
+      }
+      cells.push_back(TrimBlanks(line.substr(p, q - p)));
+      p = q + 1;
+    }
+    lines.push_back(std::move(cells));
+  }
+  return lines;
+}
+
+TPasteResult PasteCells(x::TWorkArea& wa, int nField, const std::vector<std::vector<std::string>>& aLines) {
+  TPasteResult r;
+  bool appending = wa.LastRec() == 0 || wa.Eof();
+  for (std::size_t i = 0; i < aLines.size(); ++i) {
+    if (i > 0 && !appending) {
+      wa.Skip(1);
+      appending = wa.Eof();
+    }
+    if (appending) {
+      if (!wa.AppendBlank()) {
+        ++r.nLocked;
+        break;
+      }
+      ++r.nAppended;
+    }
+    const auto& cells = aLines[i];
+    const int64_t rec = wa.RecNo();
+    const x::TLockedWrite w = x::WriteLocked(
+        wa,
+        [&] {
+          for (std::size_t c = 0; c < cells.size(); ++c) {
+            const int pos = nField + static_cast<int>(c);
+            if (pos > wa.FieldCount()) break;
+            const x::FieldInfo f = wa.FieldInfoAt(pos);
+            if (const auto v = CellValue(f, cells[c])) wa.FieldPut(pos, *v);
+            else r.aLost.push_back({rec, f.name, cells[c]});
+          }
+        },
+        appending && wa.Shared());
+    if (w.outcome == x::TWriteOutcome::Locked) ++r.nLocked;
+    else if (w.Ok()) ++r.nWritten;
+    else if (w.error) throw *w.error;
+  }
+  return r;
+}
+
+std::string PasteProblems(const TPasteResult& r) {
+  std::string out;
+  for (const TPasteLoss& l : r.aLost) {
+    out += l.cField + SETLANG(", 레코드 ", ", record ") + std::to_string(l.nRec) + ": " + l.cText +
+           SETLANG(" (필드에 맞지 않음)", " (does not fit the field)") + "\r\n";
+  }
+  if (r.nLocked) {
+    out += std::to_string(r.nLocked) +
+           SETLANG(" 레코드는 다른 사용자가 잠가 쓰지 않았습니다.", " record(s) locked by another user were not written.") + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace kv::data::ops

@@ -1,0 +1,314 @@
+// The dialogs of the Data menu's bulk commands over the table operations of bulk_ops.h.
+#include "data/bulk_dialogs.h"
+
+#include <filesystem>
+
+#include "common/globals.h"
+#include "common/files.h"
+#include "data/bulk_ops.h"
+#include "data/dbwindow_internal.h"
+#include "platform/win/commdlg.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/strings.h"
+
+namespace kv::data {
+namespace {
+
+using namespace detail;
+namespace fs = std::filesystem;
+
+enum class TBulk { Append, Copy, Delete, Replace };
+
+// The controls of one template.
+struct TIds {
+  int nFor, nForHelp, nScope, nCountLabel, nCount, nMeter, nDone;
+};
+TIds IdsOf(TBulk k) {
+  switch (k) {
+    case TBulk::Delete: return {101, 102, 105, 106, 107, 109, 108};
+    case TBulk::Replace: return {103, 104, 107, 108, 109, 111, 110};
+    default: return {109, 110, 113, 114, 115, 116, 0};
+  }
+}
+
+struct TBulkDlg {
+  TBulk kind = TBulk::Copy;
+  TDBFOpen* o = nullptr;
+  bool lBusy = false;
+  ops::TBulkResult result;
+  std::string cFile;  // append or copy: the file chosen
+};
+
+std::string Title(TBulk k, const TDBFOpen& o) {
+  switch (k) {
+    case TBulk::Append: return SETLANG("자료추가", "Append from...");
+    case TBulk::Copy: return SETLANG("자료복사", "Copy to...");
+    case TBulk::Delete: return SETLANG("자료삭제 ", "Delete records of ") + o.cAlias;
+    case TBulk::Replace: return SETLANG("자료변환 ", "Replace records");
+  }
+  return {};
+}
+std::string ForTitle(TBulk k) {
+  switch (k) {
+    case TBulk::Append: return SETLANG("자료추가 조건", "Append from... FOR condition");
+    case TBulk::Copy: return SETLANG("자료복사 조건", "Copy to... FOR condition");
+    case TBulk::Delete: return SETLANG("자료삭제 조건", "Delete records FOR condition");
+    case TBulk::Replace: return SETLANG("자료변환 조건", "Replace records FOR condition");
+  }
+  return {};
+}
+
+bool Checked(w::HWND h, int id) { return w::SendMessage(w::GetDlgItem(h, id), w::BM_GETCHECK) == w::BST_CHECKED; }
+void Enable(w::HWND h, int id, bool on) { w::EnableWindow(w::GetDlgItem(h, id), on); }
+std::string Text(w::HWND h, int id) { return w::GetDlgItemText(h, id); }
+int ComboPos(w::HWND h, int id) { return static_cast<int>(w::SendMessage(w::GetDlgItem(h, id), w::CB_GETCURSEL)) + 1; }
+void Combo(w::HWND h, int id, const std::vector<std::string>& items) {
+  w::HWND c = w::GetDlgItem(h, id);
+  for (const std::string& s : items) w::SendMessage(c, w::CB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(s.c_str()));
+  w::SendMessage(c, w::CB_SETCURSEL, 0);
+}
+void Focus(w::HWND h, int id) {
+  if (w::HWND c = w::GetDlgItem(h, id)) w::SetFocus(c);
+}
+
+// The count entry and its label only for "Next" and "Record".
+void ThinkScope(w::HWND h, const TIds& ids) {
+  const int word = ComboPos(h, ids.nScope);
+  Enable(h, ids.nCountLabel, word == 2 || word == 3);
+  Enable(h, ids.nCount, word == 2 || word == 3);
+}
+// The delimiter only for the delimited kind.
+void ThinkKind(w::HWND h) { Enable(h, 117, Checked(h, 103)); }
+int Kind(w::HWND h) { return Checked(h, 102) ? 2 : Checked(h, 103) ? 3 : 1; }
+
+void SetControls(w::HWND h, bool on) {
+  for (w::HWND c = w::GetWindow(h, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT)) w::EnableWindow(c, on);
+}
+
+// The open dialog of the file kind; the folder and name entries get the choice.
+void Browse(w::HWND h, bool lSave) {
+  const int kind = Kind(h);
+  w::OpenFileName ofn;
+  const char* ext = kind == 1 ? ".DBF" : kind == 2 ? ".SDF" : ".TXT";
+  if (kind == 1) ofn.filters.push_back({"DBASE File (*.dbf) ", "*.dbf"});
+  if (kind == 2) ofn.filters.push_back({"SDF File (*.sdf) ", "*.sdf"});
+  if (kind == 3) ofn.filters.push_back({"Text File (*.txt) ", "*.txt"});
+  ofn.filters.push_back({SETLANG("모든 파일", "Any file") + " (*.*) ", "*.*"});
+  ofn.title = SETLANG("파일 선택", "Select the file");
+  ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+  if (!(lSave ? w::GetSaveFileName(ofn) : w::GetOpenFileName(ofn))) return;
+  std::string file = ofn.file;
+  if (file.empty() || file.find_first_of("*?") != std::string::npos) return;
+  const std::string up = x::UPPER(file);
+  if (up.find(".DBF") == std::string::npos && up.find(".SDF") == std::string::npos && up.find(".TXT") == std::string::npos)
+    file += ext;
+  const fs::path p(file);
+  w::SetDlgItemText(h, 106, p.parent_path().string());
+  w::SetDlgItemText(h, 107, p.filename().string());
+}
+
+void Refusal(w::HWND h, const ops::TBulkResult& r, const std::string& cCaption) {
+  if (r.status == ops::TBulkStatus::Failed && r.error) {
+    ShowError(*r.error);
+    return;
+  }
+  if (r.status == ops::TBulkStatus::Refused) {
+    w::MessageBox(h, r.cMsg, cCaption, w::MB_OK | w::MB_ICONEXCLAMATION);
+    if (r.nFocus) Focus(h, r.nFocus);
+  }
+}
+
+// Runs the command of the dialog with the meter moving; true when the dialog may close.
+bool Run(w::HWND h, TBulkDlg& st) {
+  const TIds ids = IdsOf(st.kind);
+  x::TWorkArea* wa = AreaOf(*st.o);
+  if (!wa) return true;
+  const std::string cFor = Text(h, ids.nFor);
+  const int word = ComboPos(h, ids.nScope);
+  const int64_t n = static_cast<int64_t>(x::VAL(Text(h, ids.nCount)).Num());
+  x::TScope scope = ops::BulkScope(st.kind == TBulk::Append && word == 2 ? 2 : word, n, cFor);
+  w::HWND meter = w::GetDlgItem(h, ids.nMeter);
+  w::SendMessage(meter, w::PBM_SETRANGE32, 0, 100);
+  int64_t walked = 0;
+  int shown = -1;
+  const int64_t total = std::max<int64_t>(1, wa->LastRec());
+  scope.onRecord = [&](x::TWorkArea&) {
+    const int pos = static_cast<int>(std::min<int64_t>(100, ++walked * 100 / total));
+    if (pos != shown) {
+      shown = pos;
+      w::SendMessage(meter, w::PBM_SETPOS, static_cast<w::WPARAM>(pos));
+      w::UpdateWindow(meter);
+    }
+    return true;
+  };
+  std::string caption = Title(st.kind, *st.o);
+  ops::TBulkResult r;
+  if (st.kind == TBulk::Append || st.kind == TBulk::Copy) {
+    const std::string folder = Text(h, 106), name = Text(h, 107);
+    bool exists = false;
+    r = st.kind == TBulk::Append ? ops::CheckAppendSource(*wa, folder, name, Kind(h))
+                                 : ops::CheckCopyTarget(*wa, folder, name, &exists);
+    if (!r.Ok()) {
+      Refusal(h, r, SETLANG("자료병합", "Merge"));
+      return false;
+    }
+    st.cFile = ops::JoinPath(x::ALLTRIM(folder), x::ALLTRIM(name));
+    if (exists && w::MessageBox(h, SETLANG("동일 파일이 있습니다. 계속할까요?", st.cFile + " exists, Do you want to continue?"),
+                                SETLANG("확인", "Attention"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES) {
+      return false;
+    }
+  }
+  st.lBusy = true;
+  SetControls(h, false);
+  const std::string delim = Text(h, 117);
+  switch (st.kind) {
+    case TBulk::Append: r = ops::AppendFrom(*wa, st.cFile, Kind(h), delim, scope); break;
+    case TBulk::Copy: r = ops::CopyTo(*wa, st.cFile, Kind(h), delim, scope); break;
+    case TBulk::Delete: r = ops::DeleteFor(*wa, scope); break;
+    case TBulk::Replace: r = ops::ReplaceFor(*wa, Text(h, 101), Text(h, 102), scope); break;
+  }
+  st.lBusy = false;
+  SetControls(h, true);
+  ThinkScope(h, ids);
+  if (st.kind == TBulk::Append || st.kind == TBulk::Copy) ThinkKind(h);
+  w::SendMessage(meter, w::PBM_SETPOS, 100);
+  if (ids.nDone) w::SetDlgItemText(h, ids.nDone, x::TRANSFORM(x::Value::Int(r.count), "@E 999,999,999"));
+  w::MessageBeep(0);
+  w::SendMessage(meter, w::PBM_SETPOS, 0);
+  st.result = r;
+  if (r.status == ops::TBulkStatus::Failed && st.kind == TBulk::Replace) {
+    w::DialogBoxParam(
+        0, "ALERT2", h,
+        +[](w::HWND d, w::UINT m, w::WPARAM wp, w::LPARAM) -> w::LRESULT {
+          if (m == w::WM_COMMAND && (wp & 0xFFFF) <= 2) w::EndDialog(d, 1);
+          return m == w::WM_INITDIALOG || m == w::WM_COMMAND;
+        },
+        0);
+    return false;
+  }
+  if (r.status == ops::TBulkStatus::NotFound) {
+    Moment(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition"));
+    return st.kind != TBulk::Append;
+  }
+  Refusal(h, r, st.kind == TBulk::Replace ? SETLANG("표현식 오류", "Attention") : caption);
+  return r.Ok();
+}
+
+w::LRESULT BulkProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
+  TBulkDlg* st = reinterpret_cast<TBulkDlg*>(w::GetDialogParam(h));
+  if (msg == w::WM_INITDIALOG) {
+    st = reinterpret_cast<TBulkDlg*>(lp);
+    const TIds ids = IdsOf(st->kind);
+    w::SetWindowText(h, Title(st->kind, *st->o));
+    std::vector<std::string> words = {"All", "Next"};
+    if (st->kind != TBulk::Append) words = {"All", "Next", "Record", "Rest"};
+    Combo(h, ids.nScope, words);
+    ThinkScope(h, ids);
+    if (st->kind == TBulk::Append || st->kind == TBulk::Copy) {
+      w::SendMessage(w::GetDlgItem(h, 101), w::BM_SETCHECK, w::BST_CHECKED);
+      w::SetDlgItemText(h, 117, "\"");
+      w::SetDlgItemText(h, 106, kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE));
+      ThinkKind(h);
+    }
+    if (st->kind == TBulk::Replace) {
+      std::vector<std::string> fields;
+      if (x::TWorkArea* wa = AreaOf(*st->o))
+        for (int i = 1; i <= wa->FieldCount(); ++i) fields.push_back(wa->FieldName(i));
+      Combo(h, 101, fields);
+    }
+    return 1;
+  }
+  if (msg == w::WM_CLOSE) return st && st->lBusy ? 1 : 0;
+  if (msg != w::WM_COMMAND || !st) return 0;
+  const int id = static_cast<int>(wp & 0xFFFF), code = static_cast<int>(wp >> 16);
+  const TIds ids = IdsOf(st->kind);
+  if (id == 2) {
+    if (!st->lBusy) w::EndDialog(h, 0);
+    return 1;
+  }
+  if (id == 1) {
+    if (Run(h, *st)) w::EndDialog(h, 1);
+    return 1;
+  }
+  if (id == ids.nScope && code == w::CBN_SELCHANGE) ThinkScope(h, ids);
+  if ((id == 101 || id == 102 || id == 103) && (st->kind == TBulk::Append || st->kind == TBulk::Copy)) ThinkKind(h);
+  if (id == 108 && (st->kind == TBulk::Append || st->kind == TBulk::Copy)) Browse(h, st->kind == TBulk::Copy);
+  // The expression builder's place: the condition (or the replacement) asked and put in its entry.
+  const int helpFor = id == ids.nForHelp ? ids.nFor : (st->kind == TBulk::Replace && id == 112 ? 102 : 0);
+  if (helpFor && ConditionAsk()) {
+    const std::string t = ConditionAsk()(helpFor == 102 ? SETLANG("변환 표현식", "Replace Expression") : ForTitle(st->kind));
+    if (!t.empty()) w::SetDlgItemText(h, helpFor, t);
+  }
+  return 0;
+}
+
+bool Ask(TDBFOpen& o, TBulkDlg& st, const char* cTemplate) {
+  st.o = &o;
+  const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
+  return w::DialogBoxParam(0, cTemplate, owner, BulkProc, reinterpret_cast<w::LPARAM>(&st)) == 1;
+}
+
+// After a command that changed the table: the grids follow it from the top.
+void AfterChange(TDBFOpen& o, long long nBefore) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return;
+  if (auto b = o.Brw()) {
+    b->nLen = wa->LastRec();
+    b->GoTop();
+  }
+  if (o.oRecBrw) o.oRecBrw->GoTop();
+  ResizeIfDigits(o, nBefore);
+  RunChange(o);
+  REFRESH(o);
+}
+
+}  // namespace
+
+bool APPENDFROM(TDBFOpen& o) {
+  if (!EXCLUSIVE(o)) return false;
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return false;
+  const long long before = wa->LastRec();
+  TBulkDlg st{TBulk::Append};
+  if (!Ask(o, st, "APPENDFROM")) return false;
+  AfterChange(o, before);
+  return st.result.count > 0;
+}
+
+bool COPYTO(TDBFOpen& o) {
+  TBulkDlg st{TBulk::Copy};
+  return Ask(o, st, "APPENDFROM");
+}
+
+bool DELETEFOR(TDBFOpen& o) {
+  if (!EXCLUSIVE(o)) return false;
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return false;
+  const long long before = wa->LastRec();
+  TBulkDlg st{TBulk::Delete};
+  if (!Ask(o, st, "DELETEFOR") || st.result.count == 0) return false;
+  AfterChange(o, before);
+  return true;
+}
+
+std::string REPLACEFOR(TDBFOpen& o) {
+  if (!EXCLUSIVE(o)) return {};
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return {};
+  TBulkDlg st{TBulk::Replace};
+  if (!Ask(o, st, "REPLACE")) return {};
+  if (!st.result.cWidened.empty()) {
+    // The field is wider now: the window is made again on the rebuilt table.
+    const std::string file = o.cDBFName;
+    if (o.oDbfWnd) o.oDbfWnd->End();
+    return file;
+  }
+  AfterChange(o, wa->LastRec());
+  if (auto b = o.Brw()) b->SetFocus();
+  return {};
+}
+
+}  // namespace kv::data

@@ -1,0 +1,514 @@
+// The database window's operations on one field and on row blocks: the dialogs over field_stats.h and
+// clip_ranges.h.
+#include "data/window_fields.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "common/globals.h"
+#include "common/files.h"
+#include "data/clip_ranges.h"
+#include "data/dbwindow_internal.h"
+#include "data/field_stats.h"
+#include "data/small_dialogs.h"
+#include "data/tableops.h"
+#include "platform/win/clipboard.h"
+#include "platform/win/commdlg.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "platform/win/msgbox.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/record_write.h"
+#include "platform/xbase/valuefuncs.h"
+#include "platform/xbase/strings.h"
+
+namespace kv::data {
+
+using namespace detail;
+
+namespace {
+
+TSummaryShow& SummaryShow() {
+  static TSummaryShow fn;
+  return fn;
+}
+std::string& LastSearch() {
+  static std::string s;
+  return s;
+}
+
+void SetCombo(w::HWND h, int id, const std::vector<std::string>& items, int nSel) {
+  w::HWND c = w::GetDlgItem(h, id);
+  w::SendMessage(c, w::CB_RESETCONTENT);
+  for (const std::string& s : items) w::SendMessage(c, w::CB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(s.c_str()));
+  w::SendMessage(c, w::CB_SETCURSEL, static_cast<w::WPARAM>(nSel));
+}
+int ComboSel(w::HWND h, int id) { return static_cast<int>(w::SendMessage(w::GetDlgItem(h, id), w::CB_GETCURSEL)); }
+std::vector<std::string> FieldNames(x::TWorkArea& wa) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= wa.FieldCount(); ++i) out.push_back(wa.FieldName(i));
+  return out;
+}
+void Tone() { w::MessageBeep(0); }
+void NoField(const std::string& cCaption) {
+  Box(SETLANG("사용 필드가 없습니다.", "No field available."), cCaption, w::MB_OK | w::MB_ICONEXCLAMATION);
+}
+int CurrentColumn(TDBFOpen& o) {
+  auto b = o.Brw();
+  return b ? b->nColAct : 0;
+}
+// The grid follows the record the area stands on.
+void Follow(TDBFOpen& o) {
+  if (auto b = o.Brw()) b->UpStable();
+  REFRESH(o);
+}
+
+}  // namespace
+
+TSummaryShow SETSUMMARYSHOW(TSummaryShow fn) {
+  TSummaryShow old = std::move(SummaryShow());
+  SummaryShow() = std::move(fn);
+  return old;
+}
+
+std::string BRWFLD(TDBFOpen& o, int nColumn) {
+  auto b = o.Brw();
+  if (!b || !o.oFriend) return {};
+  int col = nColumn == 0 ? b->nColAct : nColumn;
+  if (col <= o.nAddedCol) return {};
+  col = std::min(col, b->ColCount());
+  std::string f = o.oFriend->FieldOf(col);
+  // The empty last column stands for the last field.
+  if (f.empty() && col == b->ColCount() && col > 1) f = o.oFriend->FieldOf(col - 1);
+  return f;
+}
+
+// --- column information and go to column ------------------------------------------------------------------
+
+void COLINFO(TDBFOpen& o, int nColumn) {
+  auto b = o.Brw();
+  x::TWorkArea* wa = AreaOf(o);
+  const std::string field = BRWFLD(o, nColumn);
+  if (!b || !wa || field.empty()) return;
+  const int col = nColumn == 0 ? b->nColAct : nColumn;
+  auto& column = *b->aColumns[static_cast<std::size_t>(col - 1)];
+  const x::FieldInfo f = wa->FieldInfoAt(wa->FieldPos(field));
+  const char* words[] = {"CHARACTER", "NUMERIC", "DATE", "LOGICAL", "MEMO"};
+  const std::string types = "CNDLM";
+  const auto t = types.find(f.type);
+  std::string len = std::to_string(f.len);
+  if (f.type == 'N') len += SETLANG("  소수점: ", "  Decimals: ") + std::to_string(f.dec);
+  TDialogRun run;
+  run.init = [&](w::HWND h) {
+    w::SetDlgItemText(h, 101, field);
+    w::SetDlgItemText(h, 102, t == std::string::npos ? std::string(1, f.type) : words[t]);
+    w::SetDlgItemText(h, 103, len);
+    w::SetDlgItemText(h, 104, column.cHeading);
+    w::SetDlgItemText(h, 105, column.cPicture);
+    w::SetDlgItemText(h, 106, std::to_string(col <= static_cast<int>(b->aColSizes.size()) ? b->aColSizes[static_cast<std::size_t>(col - 1)] : column.nWidth));
+  };
+  run.command = [&](w::HWND h, int id, int) {
+    if (id != 1) return false;
+    const int width = static_cast<int>(x::VAL(w::GetDlgItemText(h, 106)).Num());
+    if (width < 10 || width > 999) {
+      Moment(x::ISRANGE_MESSAGE(10, 999, kv::shell::NOW_LANG != kv::shell::kLangEnglish));
+      if (w::HWND e = w::GetDlgItem(h, 106)) w::SetFocus(e);
+      return true;
+    }
+    column.cHeading = w::GetDlgItemText(h, 104);
+    column.cPicture = w::GetDlgItemText(h, 105);
+    column.nWidth = width;
+    if (col <= static_cast<int>(b->aColSizes.size())) b->aColSizes[static_cast<std::size_t>(col - 1)] = width;
+    w::EndDialog(h, 1);
+    return true;
+  };
+  if (RUNDIALOG("COLINFO", run) == 1) {
+    if (b->hWnd) b->DrawHeaders();
+    b->Refresh();
+  }
+}
+
+bool GOTOBRWFLD(TDBFOpen& o, const std::string& cField) {
+  auto b = o.Brw();
+  if (!b || !o.oFriend) return false;
+  for (int c = 1; c <= b->ColCount() && c <= static_cast<int>(b->aColumns.size()); ++c) {
+    if (o.oFriend->FieldOf(c) != cField) continue;
+    b->nColAct = c;
+    b->nBlockCol = c;
+    o.oFriend->HeadClrSet();
+    RedrawBoth(o);
+    return true;
+  }
+  return false;
+}
+
+void GOTOFIELD(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return;
+  const std::vector<std::string> fields = FieldNames(*wa);
+  std::string chosen;
+  TDialogRun run;
+  run.init = [&](w::HWND h) { SetCombo(h, 110, fields, 0); };
+  run.command = [&](w::HWND h, int id, int) {
+    if (id != 1) return false;
+    const int sel = ComboSel(h, 110);
+    if (sel >= 0 && sel < static_cast<int>(fields.size())) chosen = fields[static_cast<std::size_t>(sel)];
+    w::EndDialog(h, 1);
+    return true;
+  };
+  if (RUNDIALOG("GoToField", run) == 1 && !chosen.empty()) GOTOBRWFLD(o, chosen);
+}
+
+// --- search -----------------------------------------------------------------------------------------------
+
+bool DORESEARCH(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || LastSearch().empty()) return false;
+  const int64_t keep = wa->RecNo();
+  bool found = false;
+  try {
+    found = wa->Continue();
+  } catch (const x::KvError& e) {
+    ShowError(e);
+  }
+  if (!found) {
+    Tone();
+    Moment(SETLANG("더 이상 검색되지 않습니다!", "No more records found!"));
+    wa->GoTo(keep);
+  }
+  Follow(o);
+  return found;
+}
+
+bool DOSEARCH(TDBFOpen& o, int nColumn) {
+  x::TWorkArea* wa = AreaOf(o);
+  const std::string field = BRWFLD(o, nColumn);
+  if (!wa) return false;
+  if (field.empty()) {
+    NoField(SETLANG("필드 통계", "Confirm"));
+    return false;
+  }
+  const x::FieldInfo f = wa->FieldInfoAt(wa->FieldPos(field));
+  int action = 0;  // 1 search, 2 find next
+  std::string text;
+  TDialogRun run;
+  run.init = [&](w::HWND h) {
+    w::SetWindowText(h, SETLANG("검색", "Find"));
+    w::SendMessage(w::GetDlgItem(h, 101), w::EM_LIMITTEXT, 20);
+    w::SetDlgItemText(h, 101, LastSearch());
+    w::EnableWindow(w::GetDlgItem(h, 102), !LastSearch().empty());
+  };
+  run.command = [&](w::HWND h, int id, int code) {
+    if (id == 101 && code == w::EN_CHANGE) {
+      w::EnableWindow(w::GetDlgItem(h, 102), !x::ALLTRIM(w::GetDlgItemText(h, 101)).empty());
+      return true;
+    }
+    if (id != 1 && id != 102) return false;
+    text = w::GetDlgItemText(h, 101);
+    action = id == 1 ? 1 : 2;
+    w::EndDialog(h, 1);
+    return true;
+  };
+  if (RUNDIALOG("FindText", run) != 1) return false;
+  if (action == 2) {
+    if (!DORESEARCH(o)) LastSearch().clear();
+    return true;
+  }
+  const std::string cond = ops::SEARCHCOND(f, text);
+  if (cond.empty()) return false;
+  const int64_t keep = wa->RecNo();
+  bool found = false;
+  try {
+    found = wa->Locate(cond);
+  } catch (const x::KvError& e) {
+    ShowError(e);
+  }
+  if (!found) {
+    LastSearch().clear();
+    Tone();
+    Moment(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition"));
+    wa->GoTo(keep);
+    return false;
+  }
+  LastSearch() = x::ALLTRIM(text);
+  Follow(o);
+  if (auto b = o.Brw()) b->SetFocus();
+  return true;
+}
+
+// --- statistics of a field --------------------------------------------------------------------------------
+
+void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField) {
+  TDialogRun run;
+  run.init = [&](w::HWND h) {
+    w::SetWindowText(h, SETLANG("빈도분석", "Frequency Analysis"));
+    w::HWND l = w::GetDlgItem(h, 101);
+    for (const std::string& s : aLines) w::SendMessage(l, w::LB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(s.c_str()));
+  };
+  run.command = [&](w::HWND h, int id, int) {
+    if (id != 102) return false;
+    // Output: to a file (the printer of the result windows prints a saved list).
+    w::OpenFileName ofn;
+    ofn.owner = h;
+    ofn.filters = {{"Text Files (*.txt) ", "*.txt"}, {SETLANG("모든 파일 (*.*)", "All Files (*.*)"), "*.*"}};
+    ofn.title = SETLANG("빈도분석 파일", "Frequency Output File");
+    ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+    while (w::GetSaveFileName(ofn)) {
+      const std::string file = ofn.file;
+      if (x::UPPER(file) == x::UPPER(cTitle)) {
+        Box(SETLANG("현재 사용 중인 파일명입니다.", "You can not output to the currently open database!"), "", w::MB_OK);
+        continue;
+      }
+      if (FILE* f = std::fopen(file.c_str(), "rb")) {
+        std::fclose(f);
+        if (Box(SETLANG("동일한 파일명이 존재합니다.", file + " already exists.") + "\r\n" +
+                    SETLANG("겹쳐 쓰시겠습니까?", "Overwrite existing file?"),
+                SETLANG("파일 출력", "Output File Exists"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES) {
+          continue;
+        }
+      }
+      const double secs = x::SECONDS().Num();
+      char clock[16];
+      std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", static_cast<int>(secs / 3600), static_cast<int>(secs / 60) % 60,
+                    static_cast<int>(secs) % 60);
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << ops::FREQFILETEXT(aLines, cTitle, cField, x::DTOC(x::DATE()), clock);
+      if (!out) Box("DOS Error #" + std::to_string(errno) + " creating " + file, "", w::MB_OK | w::MB_ICONSTOP);
+      break;
+    }
+    return true;
+  };
+  RUNDIALOG("Stat2List", run);
+}
+
+void STATFLD(TDBFOpen& o, int nColumn) {
+  x::TWorkArea* wa = AreaOf(o);
+  const std::string field = BRWFLD(o, nColumn);
+  if (!wa) return;
+  const std::string caption = SETLANG("필드 통계", "Confirm");
+  if (field.empty()) return NoField(caption);
+  const int pos = wa->FieldPos(field);
+  const char type = wa->FieldInfoAt(pos).type;
+  if (type == 'N') {
+    const ops::TFieldDesc d = ops::FLDDESC(*wa, pos, kv::shell::SYS_MIS);
+    if (d.status == ops::TFieldDesc::Status::NoData) {
+      Box(SETLANG("통계처리할 자료가 없습니다.", "No record for statistics"), field, w::MB_OK | w::MB_ICONEXCLAMATION);
+    } else if (d.status == ops::TFieldDesc::Status::TooSmall) {
+      Box(kv::shell::AMSG_[42], field, w::MB_OK | w::MB_ICONEXCLAMATION);
+    } else if (SummaryShow()) {
+      SummaryShow()({field, static_cast<double>(d.n), d.nMin, d.nMax, d.nSum, d.nMean, d.nSD},
+                    SETLANG("기 술 통 계", "Descriptive Statistics"));
+    }
+  } else if (type == 'C' || type == 'L') {
+    STAT2LIST(ops::FLDFREQ(*wa, pos), TitleOf(o), field);
+  } else {
+    Box(SETLANG("통계처리가 안되는 필드입니다.", "Not available for statistics."), caption, w::MB_OK | w::MB_ICONEXCLAMATION);
+  }
+  REFRESH(o);
+}
+
+// --- clipboard ranges -------------------------------------------------------------------------------------
+
+bool CLIPCOPY(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || wa->LastRec() == 0) return false;
+  const std::vector<std::string> fields = FieldNames(*wa);
+  const int64_t last = wa->LastRec();
+  std::string text;
+  TDialogRun run;
+  run.init = [&](w::HWND h) {
+    SetCombo(h, 101, fields, 0);
+    SetCombo(h, 103, fields, static_cast<int>(fields.size()) - 1);
+    w::SetDlgItemText(h, 102, std::to_string(std::max<int64_t>(1, wa->RecNo() <= last ? wa->RecNo() : 1)));
+    w::SetDlgItemText(h, 104, std::to_string(last));
+  };
+  run.command = [&](w::HWND h, int id, int code) {
+    if (id == 101 && code == w::CBN_SELCHANGE) {
+      // The last field is one of the fields from the first on, the last of them chosen.
+      const int first = std::max(0, ComboSel(h, 101));
+      SetCombo(h, 103, std::vector<std::string>(fields.begin() + first, fields.end()), static_cast<int>(fields.size()) - first - 1);
+      return true;
+    }
+    if (id != 1) return false;
+    const int64_t r1 = static_cast<int64_t>(x::VAL(w::GetDlgItemText(h, 102)).Num());
+    const int64_t r2 = static_cast<int64_t>(x::VAL(w::GetDlgItemText(h, 104)).Num());
+    if (r1 < 1 || r1 > last) {
+      if (w::HWND e = w::GetDlgItem(h, 102)) w::SetFocus(e);
+      return true;
+    }
+    if (r2 <= 0 || r2 < r1 || r2 > last) {
+      if (w::HWND e = w::GetDlgItem(h, 104)) w::SetFocus(e);
+      return true;
+    }
+    const int f1 = ComboSel(h, 101) + 1, f2 = f1 + ComboSel(h, 103);
+    text = ops::RangeText(*wa, f1, f2, r1, r2);
+    w::EndDialog(h, 1);
+    return true;
+  };
+  if (RUNDIALOG("D_COPYTOCLIP", run) != 1) return false;
+  const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
+  if (!w::OpenClipboard(owner)) return false;
+  w::EmptyClipboard();
+  const bool ok = w::SetClipboardText(text);
+  w::CloseClipboard();
+  return ok;
+}
+
+bool CLIPPASTE(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  auto b = o.Brw();
+  if (!wa || !b || EditRefused(o)) return false;
+  const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
+  if (!w::OpenClipboard(owner)) return false;
+  const std::optional<std::string> text = w::GetClipboardText();
+  w::CloseClipboard();
+  if (!text) return false;
+  const int field = std::max(1, o.oFriend ? o.oFriend->NCOL2NFLD(b->nColAct) : 1);
+  const long long before = wa->LastRec();
+  const int64_t rec = wa->RecNo();
+  ops::TPasteResult r;
+  try {
+    r = ops::PasteCells(*wa, field, ops::ParseClipText(*text));
+  } catch (const x::KvError& e) {
+    ShowError(e);
+  }
+  if (r.nAppended == 0) wa->GoTo(rec);
+  b->nLen = wa->LastRec();
+  if (r.nAppended > 0) b->GoBottom();
+  RunChange(o);
+  ResizeIfDigits(o, before);
+  RedrawBoth(o);
+  if (const std::string problems = ops::PasteProblems(r); !problems.empty())
+    Box(problems, SETLANG("클립보드 붙임", "Clipboard Paste"), w::MB_OK | w::MB_ICONEXCLAMATION);
+  return r.nWritten > 0;
+}
+
+// --- row blocks -------------------------------------------------------------------------------------------
+
+void RECCLICK(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || wa->Eof()) return;
+  const bool shift = w::GetKeyState(w::VK_SHIFT) < 0, ctrl = w::GetKeyState(w::VK_CONTROL) < 0;
+  ops::BLOCKCLICK(o.aBlockInfo, o.nOldRec, wa->RecNo(), shift, ctrl);
+  if (auto b = o.Brw(); b && shift) b->nBlockCol = 0;
+  RedrawBoth(o);
+}
+
+void COPYBLOCK(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || wa->LastRec() == 0) return;
+  std::vector<long long> recs = o.aBlockInfo;
+  if (recs.empty()) recs = {wa->RecNo()};
+  std::sort(recs.begin(), recs.end());
+  const int64_t keep = wa->RecNo();
+  o.aCopyBlock.clear();
+  for (long long r : recs) {
+    wa->GoTo(r);
+    std::vector<Value> row;
+    for (int f = 1; f <= wa->FieldCount(); ++f) row.push_back(wa->FieldGet(f));
+    o.aCopyBlock.push_back(std::move(row));
+  }
+  wa->GoTo(keep);
+  o.aBlockInfo.clear();
+  RedrawBoth(o);
+}
+
+namespace {
+
+// Writes the copied rows from the current record down; insert: each row into a blank record inserted
+// after the current one. Records another user holds are counted and told.
+void WriteBlock(TDBFOpen& o, bool lInsert) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || o.aCopyBlock.empty() || EditRefused(o)) return;
+  if (lInsert && (FilteredOrIndexed(o) || !EXCLUSIVE(o) || !(wa = AreaOf(o)))) return;
+  const long long before = wa->LastRec();
+  int64_t locked = 0;
+  for (std::size_t i = 0; i < o.aCopyBlock.size(); ++i) {
+    if (lInsert) {
+      const ops::TOpResult r = ops::InsertBlank(*wa, wa->Eof() ? wa->LastRec() : wa->RecNo());
+      if (!r.Ok()) {
+        ops::Alert(r);
+        break;
+      }
+    } else if (i > 0 || wa->Eof()) {
+      if (i > 0) wa->Skip(1);
+      if (wa->Eof() && !wa->AppendBlank()) {
+        ++locked;
+        break;
+      }
+    }
+    const auto& row = o.aCopyBlock[i];
+    const x::TLockedWrite w = x::WriteLocked(*wa, [&] {
+      for (int f = 1; f <= wa->FieldCount() && f <= static_cast<int>(row.size()); ++f) wa->FieldPut(f, row[static_cast<std::size_t>(f - 1)]);
+    }, wa->Shared() && wa->IsLocked(static_cast<uint32_t>(wa->RecNo())));
+    if (w.outcome == x::TWriteOutcome::Locked) ++locked;
+    else if (w.error) {
+      ShowError(*w.error);
+      break;
+    }
+  }
+  if (auto b = o.Brw()) b->nLen = wa->LastRec();
+  RunChange(o);
+  ResizeIfDigits(o, before);
+  o.aCopyBlock.clear();
+  RedrawBoth(o);
+  if (locked) {
+    Box(std::to_string(locked) + SETLANG(" 레코드는 다른 사용자가 잠가 쓰지 않았습니다.", " record(s) locked by another user were not written."),
+        "", w::MB_OK | w::MB_ICONEXCLAMATION);
+  }
+}
+
+}  // namespace
+
+void PASTEBLOCK(TDBFOpen& o) { WriteBlock(o, false); }
+void INSERTBLOCK(TDBFOpen& o) { WriteBlock(o, true); }
+
+void DELBLOCK(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || wa->LastRec() == 0 || EditRefused(o)) return;
+  std::vector<long long> recs = o.aBlockInfo;
+  if (recs.size() <= 1) {
+    if (!recs.empty()) wa->GoTo(recs[0]);
+    if (o.oFriend) o.oFriend->DelRec(true);
+  } else {
+    std::sort(recs.begin(), recs.end());
+    if (Box(SETLANG("선택된 자료들을 삭제하시겠습니까?", "Delete the selected records?"), SETLANG("자료 삭제", "Please, Confirm"),
+            w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES) {
+      return;
+    }
+    const long long before = wa->LastRec();
+    if (EXCLUSIVE(o) && (wa = AreaOf(o))) {
+      // Alone on the table: the records go in one rewrite with the pack.
+      std::vector<uint32_t> kept;
+      for (long long r = 1; r <= wa->LastRec(); ++r) {
+        wa->GoTo(r);
+        if (!wa->Deleted() && !std::binary_search(recs.begin(), recs.end(), r)) kept.push_back(static_cast<uint32_t>(r));
+      }
+      try {
+        wa->Rewrite(kept);
+      } catch (const x::KvError& e) {
+        ShowError(e);
+      }
+    } else if ((wa = AreaOf(o))) {
+      // Shared: each record marked under its lock; they stay marked until a pack.
+      for (long long r : recs) {
+        wa->GoTo(r);
+        x::WriteLocked(*wa, [&] { wa->Delete(); });
+      }
+      wa->GoTop();
+    }
+    if (auto b = o.Brw()) {
+      b->nLen = wa->LastRec();
+      b->GoTop();
+    }
+    ResizeIfDigits(o, before);
+  }
+  RunChange(o);
+  o.aBlockInfo.clear();
+  o.aCopyBlock.clear();
+  RedrawBoth(o);
+}
+
+}  // namespace kv::data

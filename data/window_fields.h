@@ -1,0 +1,49 @@
+// The database window's operations on one field or a block of rows (its context menus): column
+// information, go to a column, find a text in a field and find it again, the statistics of a field, the
+// clipboard range copy and paste, and the row blocks of the record-number grid (click, copy, paste,
+// insert, delete).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "data/dbfopen.h"
+
+namespace kv::data {
+
+// The field of grid column nColumn (0: the current column), or "" (columns without a field).
+std::string BRWFLD(TDBFOpen& o, int nColumn);
+
+// "COLINFO": name, type word and length shown; heading, picture and width (10 to 999) of the column edited.
+void COLINFO(TDBFOpen& o, int nColumn);
+// "GoToField": the column of the chosen field becomes the current one.
+void GOTOFIELD(TDBFOpen& o);
+bool GOTOBRWFLD(TDBFOpen& o, const std::string& cField);
+// "FindText" on the field of the column; find next continues the last search.
+bool DOSEARCH(TDBFOpen& o, int nColumn);
+bool DORESEARCH(TDBFOpen& o);
+// The summary of a numeric field, the frequency list of a character or logical one.
+void STATFLD(TDBFOpen& o, int nColumn);
+// "D_COPYTOCLIP": a range of fields by records onto the clipboard.
+bool CLIPCOPY(TDBFOpen& o);
+// The clipboard's text into the table from the current record and column.
+bool CLIPPASTE(TDBFOpen& o);
+
+// The record-number grid: a left click (with the keyboard's Shift and Ctrl) and its menu's four items.
+void RECCLICK(TDBFOpen& o);
+void COPYBLOCK(TDBFOpen& o);
+void PASTEBLOCK(TDBFOpen& o);
+void INSERTBLOCK(TDBFOpen& o);
+void DELBLOCK(TDBFOpen& o);
+
+// How the summary of a numeric field is shown (korvex: the statistics grid of the result windows).
+struct TFieldSummary {
+  std::string cName;
+  double nCount = 0, nMin = 0, nMax = 0, nSum = 0, nMean = 0, nSD = 0;
+};
+using TSummaryShow = std::function<void(const TFieldSummary&, const std::string& cTitle)>;
+TSummaryShow SETSUMMARYSHOW(TSummaryShow fn);
+// The frequency list's dialog ("Stat2List") with its file output.
+void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField);
+
+}  // namespace kv::data

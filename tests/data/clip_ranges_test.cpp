@@ -1,0 +1,111 @@
+// Table ranges as clipboard text and pasted text back: the exact text of a range (no final line end,
+// characters untrimmed, Korean kept), the parse of pasted lines, and the paste's placement, conversions,
+// appended records and the numbers that do not fit (refused, never cut).
+#include "data/clip_ranges.h"
+
+#include <gtest/gtest.h>
+
+#include "common/globals.h"
+#include "data_test_util.h"
+#include "platform/sys/cp949.h"
+#include "platform/win/headless.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/strings.h"
+
+namespace x = kv::xbase;
+namespace ops = kv::data::ops;
+using x::Value;
+
+namespace {
+
+class ClipRanges : public ::testing::Test {
+ protected:
+  void SetUp() override { kv::shell::NOW_LANG = kv::shell::kLangEnglish; }
+  void TearDown() override {
+    areas.CloseAll();
+    kv::shell::NOW_LANG = 1;
+  }
+  // NAME C(6), N N(6,2), K N(3), D date, L logical, M memo; `rows` records. Dates show as MM/DD/YY.
+  x::TWorkArea& Table(int rows) {
+    x::DbCreate(dir / "C.DBF",
+                std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"N", 'N', 6, 2}, {"K", 'N', 3, 0}, {"D", 'D', 8, 0}, {"L", 'L', 1, 0}, {"M", 'M', 10, 0}},
+                "DBFCDX");
+    areas.Use(dir / "C.DBF", "C", true, true, false, "DBFCDX");
+    x::TWorkArea& wa = *areas.Current();
+    for (int i = 1; i <= rows; ++i) {
+      wa.AppendBlank();
+      wa.FieldPut(1, Value::Char(i == 2 ? kv::sys::Utf8ToCp949("한글") : "r" + std::to_string(i)));
+      wa.FieldPut(2, Value::Num(i + 0.25, 2));
+      wa.FieldPut(3, Value::Int(i));
+      wa.FieldPut(4, x::CTOD("03/0" + std::to_string(i % 10) + "/2024"));
+      wa.FieldPut(5, Value::Logical(i % 2 == 1));
+      wa.FieldPut(6, Value::Memo("memo " + std::to_string(i)));
+      wa.Unlock();
+    }
+    wa.GoTop();
+    return wa;
+  }
+  std::string Row(x::TWorkArea& wa, int64_t rec) {
+    wa.GoTo(rec);
+    return kv::sys::Cp949ToUtf8(ops::RangeText(wa, 1, 6, rec, rec));
+  }
+  kvdata::TempDir dir;
+  x::TWorkAreas areas;
+};
+
+TEST_F(ClipRanges, ARangeIsTabSeparatedLinesWithoutAFinalLineEnd) {
+  x::TWorkArea& wa = Table(12);
+  wa.GoTo(7);
+  EXPECT_EQ(ops::RangeText(wa, 2, 4, 10, 12), "10.25\t10\t  /  /  \r\n11.25\t11\t03/01/24\r\n12.25\t12\t03/02/24");
+  EXPECT_EQ(wa.RecNo(), 7) << "the pointer returns";
+  EXPECT_EQ(kv::sys::Cp949ToUtf8(ops::RangeText(wa, 1, 6, 2, 3)),
+            "한글  \t2.25\t2\t03/02/24\t.F.\tmemo 2\r\nr3    \t3.25\t3\t03/03/24\t.T.\tmemo 3");
+}
+
+TEST_F(ClipRanges, PastedLinesAreSplitOnTabsOrBlanks) {
+  const struct {
+    const char* text;
+    std::vector<std::vector<std::string>> lines;
+  } cases[] = {
+      {"a\tb\tc\r\nd\te", {{"a", "b", "c"}, {"d", "e"}}},
+      {"a\tb\n", {{"a", "b"}}},                     // a spreadsheet's final line end
+      {"  x y \r\n", {{"x", "y"}}},                 // a blank separates without a Tab
+      {"x  y", {{"x", "", "y"}}},                   // each blank ends a cell
+      {"x\t\tz", {{"x", "", "z"}}},                 // an empty cell between keeps its place
+      {"x\t y \t", {{"x", "y"}}},                   // an empty last cell is dropped
+      {"a b\tc d", {{"a b", "c d"}}},               // with a Tab, blanks are part of the cell
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ops::ParseClipText(c.text), c.lines);
+  }
+}
+
+TEST_F(ClipRanges, APasteFillsFromTheCurrentCellAndAppendsPastTheEnd) {
+  x::TWorkArea& wa = Table(3);
+  // From the last record, field N on: the first line there, two records appended; cells past the last
+  // field dropped; a number too wide for its field refused and listed, the field keeping its value.
+  wa.GoTo(3);
+  const auto r = ops::PasteCells(
+      wa, 2, ops::ParseClipText(kv::sys::Utf8ToCp949("7.5\t12.9\t01/02/2020\t.t.\t메모\textra\r\n1234.567\t-5\r\n-1.239\t1000\t\t.F.")));
+  EXPECT_EQ(r.nWritten, 3);
+  EXPECT_EQ(r.nAppended, 2);
+  EXPECT_EQ(Row(wa, 3), "r3    \t7.50\t12\t01/02/20\t.T.\t메모");
+  EXPECT_EQ(Row(wa, 4), "      \t0.00\t-5\t  /  /  \t.F.\t");
+  EXPECT_EQ(Row(wa, 5), "      \t-1.24\t0\t  /  /  \t.F.\t");
+  ASSERT_EQ(r.aLost.size(), 2u);
+  EXPECT_EQ(r.aLost[0].cField + " " + std::to_string(r.aLost[0].nRec) + " " + r.aLost[0].cText, "N 4 1234.567");
+  EXPECT_EQ(r.aLost[1].cField + " " + std::to_string(r.aLost[1].nRec) + " " + r.aLost[1].cText, "K 5 1000");
+  EXPECT_EQ(ops::PasteProblems(r), "N, record 4: 1234.567 (does not fit the field)\r\nK, record 5: 1000 (does not fit the field)\r\n");
+  // Characters are cut to the field; an empty table takes one record per line; Korean stays whole.
+  areas.CloseAll();
+  x::TWorkArea& empty = Table(0);
+  const auto e = ops::PasteCells(empty, 1, ops::ParseClipText(kv::sys::Utf8ToCp949("abcdefgh\t1\r\n한글\t2")));
+  EXPECT_EQ(e.nAppended, 2);
+  EXPECT_EQ(Row(empty, 1).substr(0, 9), "abcdef\t1.");
+  EXPECT_EQ(Row(empty, 2).substr(0, 11), "한글  \t2.");
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// One field of the database window: the summary of a numeric field against R, the frequency list and
+// its file, the search conditions (a text with quotes, Korean text or a number never changes what they
+// do), and the row-block selection of the record-number grid.
+#include "data/field_stats.h"
+
+#include <gtest/gtest.h>
+
+#include "common/globals.h"
+#include "data_test_util.h"
+#include "platform/sys/cp949.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/strings.h"
+
+namespace x = kv::xbase;
+namespace ops = kv::data::ops;
+using x::Value;
+
+namespace {
+
+class FieldStats : public ::testing::Test {
+ protected:
+  void SetUp() override { kv::shell::NOW_LANG = kv::shell::kLangEnglish; }
+  void TearDown() override {
+    areas.CloseAll();
+    kv::shell::NOW_LANG = 1;
+  }
+  // X N(9,3), G C(12), L logical, D date; one record per entry of x.
+  x::TWorkArea& Table(const std::vector<double>& xs, const std::vector<std::string>& gs) {
+    x::DbCreate(dir / "F.DBF", std::vector<x::TFieldSpec>{{"X", 'N', 9, 3}, {"G", 'C', 12, 0}, {"L", 'L', 1, 0}, {"D", 'D', 8, 0}}, "DBFCDX");
+    areas.Use(dir / "F.DBF", "F", true, false, false, "DBFCDX");
+    x::TWorkArea& wa = *areas.Current();
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      wa.AppendBlank();
+      wa.FieldPut(1, Value::Num(xs[i], 3));
+      wa.FieldPut(2, Value::Char(kv::sys::Utf8ToCp949(i < gs.size() ? gs[i] : "")));
+      wa.FieldPut(3, Value::Logical(i % 3 == 0));
+      wa.FieldPut(4, x::CTOD("05/1" + std::to_string(i % 10) + "/2023"));
+    }
+    return wa;
+  }
+  // The record numbers a condition finds, in natural order.
+  std::vector<int64_t> Found(x::TWorkArea& wa, const std::string& cond) {
+    std::vector<int64_t> out;
+    for (bool f = wa.Locate(cond); f; f = wa.Continue()) out.push_back(wa.RecNo());
+    return out;
+  }
+  kvdata::TempDir dir;
+  x::TWorkAreas areas;
+};
+
+TEST_F(FieldStats, SummaryLeavesTheMissingCodeOutAndAgreesWithR) {
+  // R: x <- c(12.5,3.25,-7,0,8.75,12.5,101.125,-9999,44); y <- x[x != -9999]
+  //    length(y) 8, min -7, max 101.125, sum 175.125, mean 21.890625, sd 35.4104401914686
+  x::TWorkArea& wa = Table({12.5, 3.25, -7, 0, 8.75, 12.5, 101.125, -9999, 44}, {});
+  wa.GoTo(4);
+  const ops::TFieldDesc d = ops::FLDDESC(wa, 1, -9999);
+  EXPECT_EQ(d.status, ops::TFieldDesc::Status::Ok);
+  EXPECT_EQ(d.n, 8);
+  EXPECT_DOUBLE_EQ(d.nMin, -7);
+  EXPECT_DOUBLE_EQ(d.nMax, 101.125);
+  EXPECT_DOUBLE_EQ(d.nSum, 175.125);
+  EXPECT_DOUBLE_EQ(d.nMean, 21.890625);
+  EXPECT_NEAR(d.nSD, 35.4104401914686, 1e-12);
+  EXPECT_EQ(wa.RecNo(), 4);
+  // With the missing code 0 the zero leaves too; one value left is too few; none is nothing.
+  EXPECT_EQ(ops::FLDDESC(wa, 1, 0).n, 8);
+  areas.CloseAll();
+  EXPECT_EQ(ops::FLDDESC(Table({5, -9999}, {}), 1, -9999).status, ops::TFieldDesc::Status::TooSmall);
+  areas.CloseAll();
+  EXPECT_EQ(ops::FLDDESC(Table({-9999}, {}), 1, -9999).status, ops::TFieldDesc::Status::NoData);
+}
+
+TEST_F(FieldStats, FrequencyListCountsEveryVisibleRecord) {
+  // R: g <- c("b","a","b","","a","b","c","b","a"); table(g): "" 1, a 3, b 4, c 1; round(table(g)/9, 4)
+  x::TWorkArea& wa = Table({1, 2, 3, 4, 5, 6, 7, 8, 9}, {"b", "a", "b", "", "a", "b", "c", "b", "a"});
+  const std::vector<std::string> want = {
+      "  Missing            1           0.1111", "  a                  3           0.3333",
+      "  b                  4           0.4444", "  c                  1           0.1111"};
+  EXPECT_EQ(ops::FLDFREQ(wa, 2), want);
+  EXPECT_EQ(ops::FLDFREQ(wa, 3), (std::vector<std::string>{"  F                  6           0.6667", "  T                  3           0.3333"}));
+  // A filter hides records: the proportions are of the records shown.
+  wa.SetFilter("G <> 'b'");
+  EXPECT_EQ(ops::FLDFREQ(wa, 2).front(), "  Missing            1           0.2000");
+  EXPECT_EQ(ops::FREQFILETEXT({"  a  1"}, "F.DBF", "G", "05/01/2023", "10:20:30"),
+            "F.DBF\r\n\r\nFieldname: G\r\n\r\n05/01/2023    10:20:30\r\n\r\n"
+            "Group           Frequency            Relative F.\r\n" + std::string(50, '-') + "\r\n  a  1\r\n" +
+                std::string(50, '-') + "\r\n");
+}
+
+TEST_F(FieldStats, SearchConditionsMeanTheTextWhateverItHolds) {
+  x::TWorkArea& wa = Table({15, 50, 0.5, 7, -9999.5, 3},
+                           {"O'Brien", "say \"hi\"", "한글 text", "a'b\"c", "x')+CHR(1", "plain"});
+  struct Case {
+    int field;
+    const char* text;
+    std::vector<int64_t> found;
+  };
+  const Case cases[] = {
+      {1, "5", {1, 2, 3, 5}},      // "5" is in 15, 50, 0.5 and -9999.5 as STR shows them
+      {1, "-9999.9999", {}},       // STR shows -9999.500: nothing holds the longer text
+      {1, "-9999", {5}},
+      {2, "O'Brien", {1}},
+      {2, "\"hi\"", {2}},
+      {2, "한글", {3}},
+      {2, "a'b\"c", {4}},
+      {2, "x')+CHR(1", {5}},       // a text that would close a quote finds only itself
+      {2, "'", {1, 4, 5}},
+      {2, "plain", {6}},
+      {2, "PLAIN", {}},            // case counts
+      {3, "t", {1, 4}},            // logical: ".T." in ".T."
+      {3, ".f.", {2, 3, 5, 6}},
+      {4, "05/12", {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string cond = ops::SEARCHCOND(wa.FieldInfoAt(c.field), kv::sys::Utf8ToCp949(c.text));
+    ASSERT_FALSE(cond.empty());
+    EXPECT_EQ(Found(wa, cond), c.found) << cond;
+  }
+  EXPECT_EQ(ops::XLITERAL("a'b\"c"), "'a'+CHR(39)+'b'+CHR(34)+'c'");
+  EXPECT_EQ(ops::XLITERAL(""), "''");
+  EXPECT_EQ(ops::SEARCHCOND(wa.FieldInfoAt(2), "  "), "");
+}
+
+TEST_F(FieldStats, RowBlockSelectionFollowsShiftAndCtrl) {
+  struct Step {
+    long long clicked;
+    bool shift, ctrl;
+    std::vector<long long> block;
+  };
+  const Step steps[] = {
+      {3, false, false, {}},
+      {6, true, false, {3, 4, 5, 6}},
+      {1, true, false, {1, 2, 3, 4, 5, 6}},  // the anchor moved to 6 with the last click
+      {4, false, true, {1, 2, 3, 5, 6}},     // Ctrl on a selected row removes it
+      {9, false, true, {1, 2, 3, 5, 6, 9}},
+      {9, true, false, {}},                  // Shift on the anchor itself selects nothing
+      {2, false, false, {}},
+  };
+  std::vector<long long> block;
+  long long anchor = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.clicked);
+    ops::BLOCKCLICK(block, anchor, s.clicked, s.shift, s.ctrl);
+    EXPECT_EQ(block, s.block);
+    EXPECT_EQ(anchor, s.clicked);
+  }
+}
+
+}  // namespace
