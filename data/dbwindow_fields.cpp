@@ -298,8 +298,7 @@ void STATFLD(TDBFOpen& o, int nColumn) {
     } else if (d.status == ops::TFieldDesc::Status::TooSmall) {
       Box(kv::shell::AMSG_[42], field, w::MB_OK | w::MB_ICONEXCLAMATION);
     } else if (SummaryShow()) {
-      SummaryShow()({field, static_cast<double>(d.n), d.nMin, d.nMax, d.nSum, d.nMean, d.nSD},
-                    SETLANG("기 술 통 계", "Descriptive Statistics"));
+      SummaryShow()({field, pos, d.n, d.nMin, d.nMax, d.nSum, d.nMean, d.nSD}, SETLANG("기 술 통 계", "Descriptive Statistics"));
     }
   } else if (type == 'C' || type == 'L') {
     STAT2LIST(ops::FLDFREQ(*wa, pos), TitleOf(o), field);

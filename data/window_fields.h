@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/dbfopen.h"
+#include "data/query.h"
 
 namespace kv::data {
 
@@ -37,10 +38,6 @@ void INSERTBLOCK(TDBFOpen& o);
 void DELBLOCK(TDBFOpen& o);
 
 // How the summary of a numeric field is shown (korvex: the statistics grid of the result windows).
-struct TFieldSummary {
-  std::string cName;
-  double nCount = 0, nMin = 0, nMax = 0, nSum = 0, nMean = 0, nSD = 0;
-};
 using TSummaryShow = std::function<void(const TFieldSummary&, const std::string& cTitle)>;
 TSummaryShow SETSUMMARYSHOW(TSummaryShow fn);
 // The frequency list's dialog ("Stat2List") with its file output.

@@ -9,6 +9,7 @@
 #include "data/dbwindow.h"
 #include "data/field_menu.h"
 #include "data/index_builder.h"
+#include "data/typed_wizards.h"
 #include "data/window_fields.h"
 #include "data/mysql_dialogs.h"
 #include "data/query_dialogs.h"
@@ -50,7 +51,7 @@ void WIRETABLEACTIONS() {
   using namespace kv::data;
   // A numeric field's summary (Statistics of the grid's menu) in the statistics grid.
   SETSUMMARYSHOW([](const TFieldSummary& s, const std::string& cTitle) {
-    kv::results::STATBROW({{s.cName, s.nCount, s.nMin, s.nMax, s.nSum, s.nMean, s.nSD}}, cTitle);
+    kv::results::STATBROW({{s.cName, static_cast<double>(s.n), s.nMin, s.nMax, s.nSum, s.nMean, s.nSD}}, cTitle);
   });
   OnWindow("COPYREC", [](TDBFOpen& o, const std::string&) { COPYREC(o); });
   OnWindow("PASTEREC", [](TDBFOpen& o, const std::string&) { PASTEREC(o); });
@@ -89,6 +90,10 @@ void WIRETABLEACTIONS() {
     return c.oSelf && !c.oSelf->cAlias.empty() ? DBFBUILD(c.oSelf) : std::string();
   });
   OnWindowShow("DUMMY", [](TDBFOpen& o) { return DUMMY(o); });
+  // The typed-table wizards need no table of their own.
+  SETMENUACTION("TMkCross", [](const TMenuCall&) { return TMKCROSS(), std::string(); });
+  SETMENUACTION("TMkMean", [](const TMenuCall&) { return TMKMEAN(), std::string(); });
+  SETMENUACTION("TMkCorr", [](const TMenuCall&) { return TMKCORR(), std::string(); });
   OnWindow("APPENDFROM", [](TDBFOpen& o, const std::string&) { APPENDFROM(o); });
   OnWindow("COPYTO", [](TDBFOpen& o, const std::string&) { COPYTO(o); });
   OnWindow("DELETEFOR", [](TDBFOpen& o, const std::string&) { DELETEFOR(o); });
