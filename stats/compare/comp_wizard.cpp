@@ -140,7 +140,7 @@ void TwoFields(xb::TWorkArea& area, const std::vector<std::string>& aFields, boo
   const std::string num = lNum0 ? aFields[0] : aFields[1], grp = lNum0 ? aFields[1] : aFields[0];
   const std::vector<std::string> groups = ACHECKGROUP(grp);
   if (groups.size() <= 1) return GroupOnlyOne("집단이 하나이므로 비교할 수 없습니다.", "Error: The group number is only one!");
-  const auto o = TOption::Ask("AskComp2N", {}, "AskComp2M");
+  const auto o = TOption::Ask("AskComp2N", {}, "Comp2M");
   if (!o) return;
   const bool parametric = o->Radio(0) == 1;
   if (groups.size() == 2) {
@@ -201,7 +201,7 @@ void COMP(const TOneCharTests& oOneChar) {
   if (n == 2) return TwoFields(*area, fields, FIELDTYPE(*area, fields[0]) == 'N', FIELDTYPE(*area, fields[1]) == 'N');
   if (nums.empty()) return ManyCharacters(chars);
   if (chars.empty()) {
-    const auto o = TOption::Ask("AskComp2N", {}, "AskComp3N");
+    const auto o = TOption::Ask("AskComp2N", {}, "Comp3N");
     if (!o) return;
     const bool parametric = o->Radio(0) == 1, paired = o->Radio(1) == 2;
     if (parametric && paired) RANOVA1(nums);

@@ -12,7 +12,7 @@
 //   AskComp2C   independent/paired
 //   AskComp2N   parametric/nonparametric, independent/paired, Wilcoxon/sign (also the two-field
 //               numeric-and-group choice and the all-numeric choice, which read the first one or two;
-//               they ask it with the keywords "AskComp2M" and "AskComp3N", so the dialog shows only
+//               they ask it with the keywords "Comp2M" and "Comp3N", so the dialog shows only
 //               the radios each question reads)
 //   AskComp3C   the success value (one of the first field's two values)
 //   AskCmp3CN   repeated measures/multivariate, without/with covariate, the covariate field

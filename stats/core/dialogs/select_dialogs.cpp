@@ -309,8 +309,8 @@ class TSelectDialog : public TFormDialog {
   // ---- the comparison wizard's option dialogs ----
   // They open on the first radio of each pair (parametric, Wilcoxon, t, goodness of fit, independent,
   // repeated measures, without covariate), and a radio pair the chosen method does not use is inactive.
-  // "AskComp2N" also serves the numeric-and-group question (keyword "AskComp2M": the method only) and the
-  // all-numeric one ("AskComp3N": method and samples).
+  // "AskComp2N" also serves the numeric-and-group question (keyword "Comp2M": the method only) and the
+  // all-numeric one ("Comp3N": method and samples).
   bool IsCompOption() const {
     const std::string& d = D();
     return d == "AskComp1N" || d == "AskComp1C" || d == "AskComp2C" || d == "AskComp2N" || d == "AskComp3C" ||
@@ -345,7 +345,7 @@ class TSelectDialog : public TFormDialog {
       Enable(106, param);
       Enable(120, param && Radio({105, 106}) == 2);
     } else if (d == "AskComp2N") {
-      const bool two = K() == "AskComp2M";
+      const bool two = K() == "Comp2M";
       Enable(103, !two);
       Enable(104, !two);
       const bool signChoice = K() == "AskComp2N" && !param && Radio({103, 104}) == 2;
