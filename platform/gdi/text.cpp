@@ -270,6 +270,12 @@ Mask RealMask(const LOGFONT& lf, const Metrics& m, std::string_view text) {
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS || !data) {
+    // A text too large for any surface (a damaged metafile's font height): nothing is drawn.
+    cairo_surface_destroy(s);
+    k.width = k.height = 0;
+    return k;
+  }
   k.alpha.resize(static_cast<std::size_t>(k.width) * k.height);
   for (int y = 0; y < k.height; ++y)
     for (int x = 0; x < k.width; ++x) k.alpha[y * k.width + x] = data[y * stride + x];
