@@ -124,8 +124,8 @@ bool ListHas(const std::string& list, const std::string& item) {
   return false;
 }
 
-// The Exec line as an argument vector: quoting as the desktop entry specification has it, field codes
-// (%f %F %u %U ...) left out, "%%" a percent sign.
+// The Exec line as an argument vector: words split at blanks, a double-quoted word keeps its blanks (a
+// backslash inside takes the next character as it is), field codes (%f %F %u %U ...) left out, "%%" a percent sign.
 std::vector<std::string> ExecArgs(const std::string& exec) {
   std::vector<std::string> out;
   std::string cur;

@@ -30,37 +30,47 @@ void Patch(const std::string& path, uint64_t at, const std::string& bytes) {
   io.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// T.DBF with NAME C(10) holding K101 .. K140 and an order on NAME, written and closed.
+void MakeIndexedTable(const std::string& dir, IndexFormat f) {
+  DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}}, Driver(f));
+  {
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+    TWorkArea& wa = *areas.Current();
+    for (int r = 1; r <= 40; ++r) {
+      wa.AppendBlank();
+      wa.FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
+    }
+    TIndexCreate c;
+    c.bag = BagOf(dir, f);
+    c.tag = "NAME";
+    c.key = "NAME";
+    c.format = f;
+    OrdCreate(wa, c);
+  }
+}
+
+// Where record `recno`'s first field starts in the table file (after its deletion flag).
+uint64_t FieldAt(const std::string& table, uint32_t recno) {
+  const std::string head = kvidx::ReadFile(table).substr(0, 12);
+  const uint32_t headerLen = static_cast<uint8_t>(head[8]) | static_cast<uint8_t>(head[9]) << 8;
+  const uint32_t recordLen = static_cast<uint8_t>(head[10]) | static_cast<uint8_t>(head[11]) << 8;
+  return headerLen + (recno - 1) * uint64_t{recordLen} + 1;
+}
+
 TEST(StaleChangeMark, AWriterThatFindsAStoppedWritersMarkRebuildsTheOrders) {
   for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
     SCOPED_TRACE(Driver(f));
     kvidx::TempDir tmp;
     const std::string dir = tmp.Path();
-    DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}}, Driver(f));
-    {
-      TWorkAreas areas;
-      areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
-      TWorkArea& wa = *areas.Current();
-      for (int r = 1; r <= 40; ++r) {
-        wa.AppendBlank();
-        wa.FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
-      }
-      TIndexCreate c;
-      c.bag = BagOf(dir, f);
-      c.tag = "NAME";
-      c.key = "NAME";
-      c.format = f;
-      OrdCreate(wa, c);
-    }
+    MakeIndexedTable(dir, f);
     TWorkAreas second;  // the other writer, open before the first one stops
     Use(second, dir, f);
     TWorkArea& wa = *second.Current();
     wa.GoTop();
 
     // What the stopped writer left: record 7 holds its new name, its key is the old one, the mark is on.
-    const std::string table = kvidx::ReadFile(dir + "/T.DBF");
-    const uint32_t headerLen = static_cast<uint8_t>(table[8]) | static_cast<uint8_t>(table[9]) << 8;
-    const uint32_t recordLen = static_cast<uint8_t>(table[10]) | static_cast<uint8_t>(table[11]) << 8;
-    Patch(dir + "/T.DBF", headerLen + 6 * recordLen + 1, "ZZZ       ");
+    Patch(dir + "/T.DBF", FieldAt(dir + "/T.DBF", 7), "ZZZ       ");
     Patch(BagOf(dir, f), f == IndexFormat::Cdx ? kvhdr::kCdxOffMark : kvhdr::kNtxOffMark, std::string(1, '\1'));
 
     int notices = 0;
@@ -96,22 +106,7 @@ TEST(StaleChangeMark, AReaderCatchingUpAfterAStoppedWriterRebuildsTheOrders) {
     SCOPED_TRACE(Driver(f));
     kvidx::TempDir tmp;
     const std::string dir = tmp.Path();
-    DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}}, Driver(f));
-    {
-      TWorkAreas areas;
-      areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
-      TWorkArea& wa = *areas.Current();
-      for (int r = 1; r <= 40; ++r) {
-        wa.AppendBlank();
-        wa.FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
-      }
-      TIndexCreate c;
-      c.bag = BagOf(dir, f);
-      c.tag = "NAME";
-      c.key = "NAME";
-      c.format = f;
-      OrdCreate(wa, c);
-    }
+    MakeIndexedTable(dir, f);
     TWorkAreas reader;  // open before the other one stops
     Use(reader, dir, f);
     TWorkArea& wa = *reader.Current();
@@ -119,11 +114,8 @@ TEST(StaleChangeMark, AReaderCatchingUpAfterAStoppedWriterRebuildsTheOrders) {
 
     // What the stopped writer left: record 7 renamed (its key still the old one), record 41 appended
     // without its key, the mark on.
-    std::string table = kvidx::ReadFile(dir + "/T.DBF");
-    const uint32_t headerLen = static_cast<uint8_t>(table[8]) | static_cast<uint8_t>(table[9]) << 8;
-    const uint32_t recordLen = static_cast<uint8_t>(table[10]) | static_cast<uint8_t>(table[11]) << 8;
-    Patch(dir + "/T.DBF", headerLen + 6 * recordLen + 1, "ZZZ       ");
-    Patch(dir + "/T.DBF", headerLen + 40 * recordLen, std::string(" AAB       ") + '\x1A');
+    Patch(dir + "/T.DBF", FieldAt(dir + "/T.DBF", 7), "ZZZ       ");
+    Patch(dir + "/T.DBF", FieldAt(dir + "/T.DBF", 41) - 1, std::string(" AAB       ") + '\x1A');
     Patch(dir + "/T.DBF", 4, std::string("\x29\0\0\0", 4));
     Patch(BagOf(dir, f), f == IndexFormat::Cdx ? kvhdr::kCdxOffMark : kvhdr::kNtxOffMark, std::string(1, '\1'));
 
