@@ -1,4 +1,5 @@
-// A small colour canvas in a memory context, with the live-object count checked at the end of each test.
+// A small colour canvas in a memory context, with the live-object count checked at the end of each test; and
+// a white page of any size to draw or play pictures on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +49,29 @@ class Canvas : public ::testing::Test {
   HBITMAP bmp_ = 0;
   HGDIOBJ old_ = 0;
   long startCount_ = 0;
+};
+
+// A white w x h page in a memory context of its own.
+struct WhitePage {
+  HDC dc = 0;
+  HBITMAP bmp = 0;
+  HGDIOBJ old = 0;
+  WhitePage(int w, int h) {
+    dc = CreateCompatibleDC(0);
+    bmp = CreateBitmap(w, h, 1, 32);
+    old = SelectObject(dc, bmp);
+    FillRect(dc, RECT{0, 0, w, h}, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  }
+  ~WhitePage() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+  }
+  WhitePage(const WhitePage&) = delete;
+  WhitePage& operator=(const WhitePage&) = delete;
+  COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+  bool Black(int x, int y) const { return At(x, y) == kBlack; }
+  Image Picture() const { return GetBitmapImage(bmp); }
 };
 
 }  // namespace kv::gdi::testing

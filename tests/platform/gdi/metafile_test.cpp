@@ -13,6 +13,7 @@
 #include "platform/gdi/emf_format.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
+#include "gdi_fixture.h"
 
 namespace kv::gdi::testing {
 namespace {
@@ -105,24 +106,6 @@ void DrawPage(HDC dc) {
     DeleteObject(o);
 }
 
-struct Page {
-  HDC dc = 0;
-  HBITMAP bmp = 0;
-  HGDIOBJ old = 0;
-  Page(int w, int h) {
-    dc = CreateCompatibleDC(0);
-    bmp = CreateBitmap(w, h, 1, 32);
-    old = SelectObject(dc, bmp);
-    FillRect(dc, RECT{0, 0, w, h}, HBRUSH(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Page() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
-  Image Picture() const { return GetBitmapImage(bmp); }
-};
-
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -133,7 +116,7 @@ std::string Slurp(const fs::path& p) {
 TEST(Metafile, RecordedPagePlaysBackPixelForPixel) {
   long before = LiveObjectCount();
   {
-  Page direct(400, 300);
+  WhitePage direct(400, 300);
   DrawPage(direct.dc);
 
   std::string file = (Scratch() / "page.emf").string();
@@ -149,7 +132,7 @@ TEST(Metafile, RecordedPagePlaysBackPixelForPixel) {
   ASSERT_TRUE(mf);
   ENHMETAHEADER h;
   ASSERT_TRUE(GetEnhMetaFileHeader(mf, h));
-  Page played(400, 300);
+  WhitePage played(400, 300);
   ASSERT_TRUE(PlayEnhMetaFile(played.dc, mf, h.bounds));
   EXPECT_EQ(CountDifferentPixels(direct.Picture(), played.Picture(), 0), 0);
   WritePng(played.Picture(), (Scratch() / "played.png").string());  // to look at
@@ -174,7 +157,7 @@ TEST(Metafile, HeaderBoundsAndFrameComeFromTheDrawing) {
   EXPECT_EQ(h.device, (SIZE{1280, 1024}));
 
   // Played into a rectangle twice the size, the box doubles.
-  Page page(300, 200);
+  WhitePage page(300, 200);
   ASSERT_TRUE(PlayEnhMetaFile(page.dc, mf, RECT{0, 0, 198, 98}));
   EXPECT_EQ(GetPixel(page.dc, 0, 0), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(page.dc, 197, 97), RGB(0, 0, 0));
@@ -189,7 +172,7 @@ TEST(Metafile, HeaderBoundsAndFrameComeFromTheDrawing) {
 }
 
 TEST(Metafile, PlaybackLeavesTheContextAsItWas) {
-  Page page(50, 50);
+  WhitePage page(50, 50);
   HPEN pen = CreatePen(PS_SOLID, 3, RGB(1, 2, 3));
   HGDIOBJ old = SelectObject(page.dc, pen);
   SetBkMode(page.dc, TRANSPARENT);
@@ -288,7 +271,7 @@ TEST(Metafile, DamagedFilesAreRefusedOrSkipped) {
     if (r.type == emf::EMR_POLYLINE16) Put32(b, r.at + 24, 0x40000000);
   HENHMETAFILE mf = SetEnhMetaFileBits(b);
   ASSERT_TRUE(mf);
-  Page page(20, 20);
+  WhitePage page(20, 20);
   EXPECT_TRUE(PlayEnhMetaFile(page.dc, mf, RECT{0, 0, 19, 19}));
   DeleteEnhMetaFile(mf);
 

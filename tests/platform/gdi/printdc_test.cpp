@@ -8,6 +8,7 @@
 
 #include "platform/gdi/emf.h"
 #include "platform/gdi/printdc.h"
+#include "gdi_fixture.h"
 
 namespace kv::gdi::testing {
 namespace {
@@ -23,24 +24,6 @@ std::string ScratchFile(const std::string& name) {
   }();
   return (dir / name).string();
 }
-
-struct Page {
-  HDC dc = 0;
-  HBITMAP bmp = 0;
-  HGDIOBJ old = 0;
-  Page(int w, int h) {
-    dc = CreateCompatibleDC(0);
-    bmp = CreateBitmap(w, h, 1, 32);
-    old = SelectObject(dc, bmp);
-    FillRect(dc, RECT{0, 0, w, h}, HBRUSH(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Page() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
-  bool Black(int x, int y) const { return GetPixel(dc, x, y) == RGB(0, 0, 0); }
-};
 
 // A file holding one black 100 x 50 box at (10, 20).
 std::string BoxFile() {
@@ -64,14 +47,14 @@ TEST(PrintDc, MeasuresInDeviceUnitsAndHundredthsOfAMillimetre) {
 
 TEST(PrintDc, PlaysAtTheRecordedSizeWhenRightAndBottomAreZero) {
   std::string f = BoxFile();
-  Page page(200, 120);
+  WhitePage page(200, 120);
   EXPECT_NE(KVPLAYMETA(page.dc, f, 10, 20, 0, 0), 0u);
   EXPECT_TRUE(page.Black(10, 20));
   EXPECT_TRUE(page.Black(109, 69));
   EXPECT_FALSE(page.Black(110, 69));
   EXPECT_FALSE(page.Black(9, 20));
   // From another left and top the right and bottom stay the bounds' own, so the picture stretches.
-  Page moved(200, 120);
+  WhitePage moved(200, 120);
   KVPLAYMETA(moved.dc, f, 60, 20, 0, 0);
   EXPECT_TRUE(moved.Black(60, 20));
   EXPECT_FALSE(moved.Black(110, 20));
@@ -90,7 +73,7 @@ TEST(PrintDc, PaletteCareOnlyOnPaletteDevices) {
   EXPECT_EQ(def[246], (PALETTEENTRY{255, 255, 255, 0}));
 
   HENHMETAFILE mf = GETENHMETAFILE(BoxFile());
-  Page page(10, 10);
+  WhitePage page(10, 10);
   EXPECT_TRUE(MetafilePlayPalette(page.dc, mf).empty()) << "a true-colour device needs none";
   SetDeviceBitsPerPixel(page.dc, 8);
   EXPECT_EQ(MetafilePlayPalette(page.dc, mf), def) << "a file without a palette on a 256-colour device";
@@ -102,7 +85,7 @@ TEST(PrintDc, PaletteCareOnlyOnPaletteDevices) {
 }
 
 TEST(PrintDc, LineWithItsOwnPenLeavesTheContextAsItWas) {
-  Page page(40, 20);
+  WhitePage page(40, 20);
   HGDIOBJ pen = GetCurrentObject(page.dc, OBJ_PEN);
   SetBkMode(page.dc, OPAQUE);
   KVMOVETO(page.dc, 5, 10);
@@ -162,7 +145,7 @@ TEST(Wmf, ReadIntoAnEnhancedMetafileAndPlayed) {
   std::vector<std::uint8_t> wmf = SampleWmf();
   HENHMETAFILE mf = SetWinMetaFileBits(wmf, 0);
   ASSERT_TRUE(mf);
-  Page page(220, 120);
+  WhitePage page(220, 120);
   ENHMETAHEADER h;
   GetEnhMetaFileHeader(mf, h);
   PlayEnhMetaFile(page.dc, mf, h.bounds);
@@ -198,7 +181,7 @@ TEST(Wmf, EnhancedToOldStyleAndBackDrawsTheSame) {
   ASSERT_GT(wmf.size(), 18u);
   HENHMETAFILE back = SetWinMetaFileBits(wmf, 0);
   ASSERT_TRUE(back);
-  Page a(100, 60), b(100, 60);
+  WhitePage a(100, 60), b(100, 60);
   PlayEnhMetaFile(a.dc, mf, RECT{0, 0, 95, 50});
   PlayEnhMetaFile(b.dc, back, RECT{0, 0, 95, 50});
   EXPECT_EQ(CountDifferentPixels(GetBitmapImage(a.bmp), GetBitmapImage(b.bmp), 0), 0);
@@ -226,7 +209,7 @@ TEST(Wmf, DamagedFilesDrawNothingHarmful) {
     HENHMETAFILE mf = SetWinMetaFileBits(b, 0);
     EXPECT_EQ(static_cast<bool>(mf), c.opens) << c.what;
     if (mf) {
-      Page page(50, 50);
+      WhitePage page(50, 50);
       PlayEnhMetaFile(page.dc, mf, RECT{0, 0, 49, 49});
       DeleteEnhMetaFile(mf);
     }

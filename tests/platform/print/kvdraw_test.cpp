@@ -15,12 +15,14 @@
 #include "platform/print/printers.h"
 #include "platform/print/setup.h"
 #include "platform/win/headless.h"
+#include "tests/platform/gdi/gdi_fixture.h"
 
 namespace kv::kvdraw {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace gdi;
+using gdi::testing::WhitePage;
 
 fs::path Dir() {
   static fs::path d = [] {
@@ -202,32 +204,14 @@ TEST(KvDraw, FlipAndQuarterTurn) {
   KvDibFree(flipped);
 }
 
-struct Page {
-  HDC dc = 0;
-  HBITMAP bmp = 0;
-  HGDIOBJ old = 0;
-  Page(int w, int h) {
-    dc = CreateCompatibleDC(0);
-    bmp = CreateBitmap(w, h, 1, 32);
-    old = SelectObject(dc, bmp);
-    FillRect(dc, RECT{0, 0, w, h}, HBRUSH(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Page() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bmp);
-  }
-  COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
-};
-
 TEST(KvDraw, BitmapFileDrawnAtItsOwnSizeOrStretched) {
   WriteWholeFile(F("3x2b.bmp"), MakeBmp(3, 2, 24, false, false));
-  Page page(20, 20);
+  WhitePage page(20, 20);
   EXPECT_EQ(xKvPalBmpDraw(static_cast<std::intptr_t>(page.dc.Number()), 5 + 65536, 4, F("3x2b.bmp").c_str(), 0, 0, 0, 0), 0)
       << "no palette on a true-colour screen";
   EXPECT_EQ(page.At(4 + 2, 5 + 1), RGB(80, 60, 100));  // row wrapped to 16 bits: 5
   EXPECT_EQ(page.At(4 + 3, 5), RGB(255, 255, 255));
-  Page big(20, 20);
+  WhitePage big(20, 20);
   xKvPalBmpDraw(static_cast<std::intptr_t>(big.dc.Number()), 0, 0, F("3x2b.bmp").c_str(), 6, 4, 0, 0);
   EXPECT_EQ(big.At(5, 3), RGB(80, 60, 100));
   EXPECT_EQ(big.At(6, 0), RGB(255, 255, 255));
@@ -245,7 +229,7 @@ std::vector<std::uint32_t> Kinds(const std::string& file) {
 }
 int Count(const std::vector<std::uint32_t>& v, std::uint32_t k) { return static_cast<int>(std::count(v.begin(), v.end(), k)); }
 
-void Play(const std::string& file, Page& page) {
+void Play(const std::string& file, WhitePage& page) {
   HENHMETAFILE mf = GetEnhMetaFile(file);
   ENHMETAHEADER h;
   GetEnhMetaFileHeader(mf, h);
@@ -256,18 +240,18 @@ void Play(const std::string& file, Page& page) {
 TEST(KvDraw, Composition) {
   // An outline only: Kv_MetaBox with fill 0, Kv_AddBox with fill 2.
   EXPECT_NE(Kv_MetaBox(F("box.emf").c_str(), 10, 10, 50, 40, RGB(0, 0, 0), 1, PS_SOLID, 0, RGB(255, 0, 0)), 0);
-  Page a(60, 50);
+  WhitePage a(60, 50);
   Play(F("box.emf"), a);
   EXPECT_EQ(a.At(10, 10), RGB(0, 0, 0));
   EXPECT_EQ(a.At(30, 25), RGB(255, 255, 255));
   EXPECT_NE(Kv_AddBox(F("box.emf").c_str(), F("box2.emf").c_str(), 15, 15, 45, 35, RGB(0, 0, 0), 1, PS_SOLID, 2,
                       RGB(255, 0, 0)),
             0);
-  Page b(60, 50);
+  WhitePage b(60, 50);
   Play(F("box2.emf"), b);
   EXPECT_EQ(b.At(30, 25), RGB(255, 255, 255));
   EXPECT_NE(Kv_AddBox(F("box.emf").c_str(), F("box3.emf").c_str(), 15, 15, 45, 35, 0, 1, PS_SOLID, 1, RGB(255, 0, 0)), 0);
-  Page c(60, 50);
+  WhitePage c(60, 50);
   Play(F("box3.emf"), c);
   EXPECT_EQ(c.At(30, 25), RGB(255, 0, 0)) << "fill 1 fills";
 
@@ -284,7 +268,7 @@ TEST(KvDraw, Composition) {
 
   // Coordinates wrap to 16 bits.
   Kv_MetaBox(F("wrap.emf").c_str(), 65536 + 10, 65536 + 10, 50, 40, 0, 1, PS_SOLID, 0, 0);
-  Page d(60, 50);
+  WhitePage d(60, 50);
   Play(F("wrap.emf"), d);
   EXPECT_EQ(d.At(10, 10), RGB(0, 0, 0));
 
@@ -297,7 +281,7 @@ TEST(KvDraw, Composition) {
   EXPECT_EQ(Count(Kinds(F("say.emf")), emf::EMR_EXTTEXTOUTW), 1);
   WriteWholeFile(F("pic.bmp"), MakeBmp(3, 2, 24, false, false));
   EXPECT_NE(Kv_MetaBmp(F("bmp.emf").c_str(), F("pic.bmp").c_str(), 2, 3, 0, 0, 0, 0), 0);
-  Page e(20, 20);
+  WhitePage e(20, 20);
   Play(F("bmp.emf"), e);
   EXPECT_EQ(e.At(3 + 2, 2 + 1), RGB(80, 60, 100));  // at column 3, row 2
 }
@@ -382,18 +366,18 @@ TEST(KvDraw, PictureConversions) {
   ReadWholeFile(F("small.wmf"), wmf);
   HENHMETAFILE mf = SetWinMetaFileBits(wmf, 0);
   ASSERT_TRUE(mf);
-  Page page(10, 10);
+  WhitePage page(10, 10);
   PlayEnhMetaFile(page.dc, mf, RECT{0, 0, 2, 1});
   EXPECT_EQ(page.At(2, 1), RGB(80, 60, 100));
   DeleteEnhMetaFile(mf);
-  Page shown(10, 10);
+  WhitePage shown(10, 10);
   KvDibShow(static_cast<std::intptr_t>(shown.dc.Number()), F("small.bmp").c_str());
   EXPECT_EQ(shown.At(2, 1), RGB(80, 60, 100));
   // A header whose size is not the file's: nothing drawn.
   std::vector<std::uint8_t> lying = MakeBmp(3, 2, 24, false, false);
   lying[2] += 4;
   WriteWholeFile(F("lying.bmp"), lying);
-  Page none(10, 10);
+  WhitePage none(10, 10);
   KvDibShow(static_cast<std::intptr_t>(none.dc.Number()), F("lying.bmp").c_str());
   EXPECT_EQ(none.At(0, 0), RGB(255, 255, 255));
 
