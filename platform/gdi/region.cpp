@@ -78,8 +78,34 @@ void Region::Offset(int dx, int dy) {
   for (RECT& r : rects_) r = gdi::Offset(r, dx, dy);
 }
 
+namespace {
+bool Covers(const RECT& outer, const RECT& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+}  // namespace
+
 void Region::Union(const RECT& r) {
   if (r.Empty()) return;
+  // The common cases cost no cutting: the first rectangle, one already covered, one meeting none of them, or
+  // one that covers the only one.
+  if (rects_.empty()) {
+    rects_.push_back(r);
+    return;
+  }
+  bool meets = false;
+  for (const RECT& have : rects_) {
+    if (Covers(have, r)) return;
+    meets = meets || !gdi::Intersect(have, r).Empty();
+  }
+  if (!meets) {  // a new run of a scan line, a cell beside the others
+    rects_.push_back(r);
+    return;
+  }
+  if (rects_.size() == 1 && Covers(r, rects_[0])) {
+    rects_[0] = r;
+    return;
+  }
   std::vector<RECT> pieces{r};
   for (const RECT& have : rects_) {
     std::vector<RECT> next;
@@ -91,6 +117,10 @@ void Region::Union(const RECT& r) {
 }
 
 void Region::Union(const Region& o) {
+  if (rects_.empty()) {
+    rects_ = o.rects_;
+    return;
+  }
   for (const RECT& r : o.rects_) Union(r);
 }
 
@@ -134,6 +164,8 @@ void Region::Xor(const Region& o) {
 }
 
 bool Region::SameArea(const Region& o) const {
+  if (rects_ == o.rects_) return true;  // the usual answer for a clip set again as it was
+  if (rects_.size() == 1 && o.rects_.size() == 1) return false;
   Region a = *this;
   a.Xor(o);
   return a.Empty();
