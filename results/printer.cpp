@@ -20,6 +20,7 @@
 #include "platform/print/setup.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/msgbox.h"
+#include "results/barcode.h"
 
 namespace kv::results {
 
@@ -130,6 +131,9 @@ void TPrinter::End(bool lNoPrintNow) {
   }
   if (hDC && !lNoPrintNow && !lNoPrint && !aMeta.empty()) PrintPass(1);
   ClearMeta();
+  // Pages copied in from elsewhere carry a name of their own.
+  for (const std::string& f : aMeta)
+    if (!cDir.empty() && f.rfind(cDir + "/", 0) == 0) std::remove(f.c_str());
   aMeta.clear();
   if (!cDir.empty()) {
     ::rmdir(cDir.c_str());
@@ -174,11 +178,16 @@ std::string TPrinter::GenPrnHeader() const {
   return "99_";
 }
 
-void TPrinter::StartPage() {
+bool TPrinter::MakeSpool() {
   if (cDir.empty() && !lFailed) {
     std::string tmpl = SpoolBase() + "/kvspool_XXXXXX";
     if (::mkdtemp(tmpl.data())) cDir = tmpl;
   }
+  return !cDir.empty();
+}
+
+void TPrinter::StartPage() {
+  MakeSpool();
   if (cPrnHeader.empty() && !cDir.empty()) cPrnHeader = GenPrnHeader();
   ++nPage;
   if (cDir.empty()) return;  // EndPage tells
@@ -385,6 +394,92 @@ void TPrinter::Box(int nTop, int nLeft, int nBottom, int nRight, HPEN hPen) {
 
 void TPrinter::FillRect(int nTop, int nLeft, int nBottom, int nRight, HBRUSH hBrush) {
   if (hDCOut) gdi::FillRect(hDCOut, gdi::RECT{nLeft, nTop, nRight, nBottom}, hBrush);
+}
+
+int TPrinter::CharWidth() { return GetTextWidth("B", Font()); }
+int TPrinter::CharHeight() { return GetTextHeight("B", Font()); }
+
+void TPrinter::CharSay(int nRow, int nCol, const std::string& cText) {
+  Say((nRow - 1) * CharHeight(), (nCol - 1) * CharWidth(), cText, Font());
+}
+
+bool TPrinter::ImportPicture(const std::string& cFile, gdi::HENHMETAFILE h, const std::string& cWhy) {
+  if (!hDCOut || !h) {
+    if (h) gdi::DeleteEnhMetaFile(h);
+    Alert(WithReason(kv::shell::SETLANG("그림을 읽을 수 없습니다: ", "The picture could not be read: ") + cFile,
+                     hDCOut ? cWhy : "no page is open"),
+          "Printer object Error");
+    return false;
+  }
+  gdi::PlayEnhMetaFile(hDCOut, h, gdi::RECT{0, 0, nHorzRes() - 1, nVertRes() - 1});
+  gdi::DeleteEnhMetaFile(h);
+  return true;
+}
+
+namespace {
+std::vector<std::uint8_t> ReadBytes(const std::string& cFile) {
+  std::vector<std::uint8_t> bytes;
+  if (FILE* f = std::fopen(kv::sys::Cp949ToUtf8(cFile).c_str(), "rb")) {
+    std::uint8_t buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
+}  // namespace
+
+bool TPrinter::ImportWMF(const std::string& cFile, bool lPlaceable) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(cFile);
+  if (bytes.empty()) return ImportPicture(cFile, {}, "the file is missing, empty or cannot be read");
+  const bool placeable = bytes.size() >= 4 && (bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                                                static_cast<std::uint32_t>(bytes[3]) << 24) == kPlaceableKey;
+  if (lPlaceable && !placeable) return ImportPicture(cFile, {}, "it is no placeable Windows metafile");
+  return ImportPicture(cFile, gdi::SetWinMetaFileBits(bytes, hDC), "it is no Windows metafile");
+}
+
+bool TPrinter::ImportRAW(const std::string& cFile) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(cFile);
+  if (bytes.empty()) return ImportPicture(cFile, {}, "the file is missing, empty or cannot be read");
+  gdi::HENHMETAFILE h = gdi::SetEnhMetaFileBits(bytes);
+  if (!h) h = gdi::SetWinMetaFileBits(bytes, hDC);
+  return ImportPicture(cFile, h, "it is no metafile");
+}
+
+void TPrinter::CopyPages(const std::vector<std::string>& aFiles) {
+  if (!MakeSpool()) {
+    Alert("The temporal metafile could not be created", "Printer object Error");
+    lFailed = true;
+    return;
+  }
+  std::vector<std::string> copied, failed;
+  int n = 0;
+  for (const std::string& from : aFiles) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kv%04d.", ++n);
+    const std::string to = cDir + "/" + name + M().ext;
+    if (KV_COPY32(from, to)) copied.push_back(to);
+    else failed.push_back(from);
+  }
+  aMeta.insert(aMeta.begin(), copied.begin(), copied.end());
+  nPage += static_cast<int>(copied.size());
+  if (!failed.empty()) {
+    std::string list;
+    for (const std::string& f : failed) list += "\r\n" + f;
+    Alert(kv::shell::SETLANG("다음 쪽 파일을 복사할 수 없습니다:", "These page files could not be copied:") + list,
+          "Printer object Error");
+  }
+}
+
+void TPrinter::FileView(const std::vector<std::string>& aFiles) {
+  CopyPages(aFiles);
+  lMeta = true;
+  Preview();
+}
+
+void TPrinter::FilePrint(const std::vector<std::string>& aFiles) {
+  CopyPages(aFiles);
+  End();
 }
 
 // ---- units and capabilities ---------------------------------------------------------------------------------

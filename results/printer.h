@@ -106,6 +106,23 @@ class TPrinter : public std::enable_shared_from_this<TPrinter> {
   // The current font, made when first needed.
   HFONT Font();
   void SetFont(HFONT h) { hFont = h; }
+  // Text by character cells of the current font: a cell is as wide as "B" and as high as the font; rows and
+  // columns count from 1.
+  void CharSay(int nRow, int nCol, const std::string& cText);
+  int CharWidth();
+  int CharHeight();
+
+  // Pictures played over the whole open page: a Windows metafile file (with its placeable header unless
+  // lPlaceable is false), or a metafile file without one (enhanced or standard). False, after telling the
+  // user which file and why, when there is no open page or the file is no such picture.
+  bool ImportWMF(const std::string& cFile, bool lPlaceable = true);
+  bool ImportRAW(const std::string& cFile);
+
+  // Page files made elsewhere, copied into the job's spool as kv0001.<ext>, kv0002.<ext> ... (the job's own
+  // pages follow them) and shown in the preview (FileView) or printed (FilePrint). A file that cannot be
+  // copied is named to the user and left out; the others go on.
+  void FileView(const std::vector<std::string>& aFiles);
+  void FilePrint(const std::vector<std::string>& aFiles);
 
   // Printer settings; every setter ends with Rebuild.
   int GetOrientation() const { return oSettings.nOrientation; }
@@ -135,6 +152,9 @@ class TPrinter : public std::enable_shared_from_this<TPrinter> {
   bool lEnded_ = false;
   bool lOwnFont_ = false;
   void MakeDC();
+  bool MakeSpool();
+  bool ImportPicture(const std::string& cFile, gdi::HENHMETAFILE h, const std::string& cWhy);
+  void CopyPages(const std::vector<std::string>& aFiles);
   void Alert(const std::string& cText, const std::string& cTitle);
 };
 using PPrinter = std::shared_ptr<TPrinter>;

@@ -66,6 +66,58 @@ class PrintFixture : public ResultsFixture {
     while (in >> w) out += (out.empty() ? "" : " ") + w;
     return out;
   }
+  // One page of a PDF in grey levels at nDpi (pdftoppm); empty when it cannot be made.
+  struct TGrey {
+    int w = 0, h = 0;
+    std::vector<unsigned char> v;
+    int At(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
+    // The share of dark pixels in a rectangle given in hundredths of the page.
+    double Dark(int l, int t, int r, int b) const {
+      long dark = 0, all = 0;
+      for (int y = t * h / 100; y < b * h / 100; ++y)
+        for (int x = l * w / 100; x < r * w / 100; ++x) dark += At(x, y) < 128, ++all;
+      return all ? static_cast<double>(dark) / all : 0;
+    }
+  };
+  TGrey PdfGrey(const fs::path& pdf, int nPage = 1, int nDpi = 50) {
+    const fs::path out = dir_ / "grey";
+    const std::string n = std::to_string(nPage);
+    const std::string cmd = "pdftoppm -gray -r " + std::to_string(nDpi) + " -f " + n + " -l " + n + " -singlefile '" +
+                            pdf.string() + "' '" + out.string() + "'";
+    TGrey g;
+    if (std::system(cmd.c_str()) != 0) return g;
+    std::ifstream in(out.string() + ".pgm", std::ios::binary);
+    std::string magic;
+    int maxv = 0;
+    in >> magic >> g.w >> g.h >> maxv;
+    in.get();
+    if (magic != "P5" || g.w <= 0 || g.h <= 0) return TGrey{};
+    g.v.resize(static_cast<std::size_t>(g.w) * g.h);
+    in.read(reinterpret_cast<char*>(g.v.data()), static_cast<std::streamsize>(g.v.size()));
+    return g;
+  }
+  // The words of a PDF page with their left and top edges in points (pdftotext -bbox).
+  struct TWord {
+    std::string text;
+    double x = 0, y = 0;
+  };
+  std::vector<TWord> PdfWords(const fs::path& pdf, int nPage = 1) {
+    const fs::path html = dir_ / "words.html";
+    const std::string n = std::to_string(nPage);
+    const std::string cmd = "pdftotext -bbox -f " + n + " -l " + n + " '" + pdf.string() + "' '" + html.string() + "'";
+    std::vector<TWord> v;
+    if (std::system(cmd.c_str()) != 0) return v;
+    const std::string s = Slurp(html.string());
+    for (std::size_t at = s.find("<word "); at != std::string::npos; at = s.find("<word ", at + 1)) {
+      TWord w;
+      const std::size_t xm = s.find("xMin=\"", at), ym = s.find("yMin=\"", at), gt = s.find('>', at);
+      w.x = std::atof(s.c_str() + xm + 6);
+      w.y = std::atof(s.c_str() + ym + 6);
+      w.text = s.substr(gt + 1, s.find("</word>", gt) - gt - 1);
+      v.push_back(w);
+    }
+    return v;
+  }
   static std::vector<std::string> NonEmptyLines(const std::string& s) {
     std::vector<std::string> v;
     std::istringstream in(s);

@@ -201,3 +201,156 @@ TEST_F(PrinterTest, KoreanTextPrints) {
 
 }  // namespace
 }  // namespace kv::results::testing
+
+namespace kv::results::testing {
+namespace {
+
+// Text by character cells: cell (r, c) starts (c - 1) widths of "B" across and (r - 1) font heights down.
+TEST_F(PrinterTest, CharSayPlacesTextByCellsOfTheFont) {
+  PPrinter p = PRINTBEGIN("Cells");
+  gdi::HFONT courier = gdi::CreateFont(-100, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Courier New");
+  p->SetFont(courier);
+  const double pt = 72.0 / p->nLogPixelX();  // printer pixels to PDF points
+  const int cw = p->CharWidth(), ch = p->CharHeight();
+  ASSERT_GT(cw, 0);
+  ASSERT_GT(ch, 0);
+  p->StartPage();
+  p->CharSay(1, 1, "ONE");
+  p->CharSay(3, 11, "ELEVEN");
+  p->EndPage();
+  p->End();
+  gdi::DeleteObject(courier);
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const std::vector<TWord> words = PdfWords(Pdfs()[0]);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0].text, "ONE");
+  EXPECT_EQ(words[1].text, "ELEVEN");
+  EXPECT_NEAR(words[0].x, 0, 2.0) << "cell (1, 1) is the corner";
+  EXPECT_NEAR(words[1].x - words[0].x, 10 * cw * pt, 2.0);
+  EXPECT_NEAR(words[1].y - words[0].y, 2 * ch * pt, 2.0);
+}
+
+// A picture of 1000 x 1000 units, black in its top-left quarter (a dot marks the far corner).
+std::vector<std::uint8_t> QuarterPicture(gdi::HDC ref) {
+  gdi::HDC rec = gdi::CreateEnhMetaFile(ref, "");
+  gdi::FillRect(rec, gdi::RECT{0, 0, 500, 500}, gdi::HBRUSH(gdi::GetStockObject(gdi::BLACK_BRUSH)));
+  gdi::FillRect(rec, gdi::RECT{999, 999, 1000, 1000}, gdi::HBRUSH(gdi::GetStockObject(gdi::BLACK_BRUSH)));
+  gdi::HENHMETAFILE h = gdi::CloseEnhMetaFile(rec);
+  std::vector<std::uint8_t> bytes = gdi::GetEnhMetaFileBits(h);
+  gdi::DeleteEnhMetaFile(h);
+  return bytes;
+}
+
+std::vector<std::uint8_t> Placeable(const std::vector<std::uint8_t>& wmf) {
+  std::uint16_t w[11] = {0xCDD7, 0x9AC6, 0, 0, 0, 1000, 1000, 96, 0, 0, 0};
+  for (int i = 0; i < 10; ++i) w[10] ^= w[i];
+  std::vector<std::uint8_t> out;
+  for (std::uint16_t v : w) out.push_back(static_cast<std::uint8_t>(v)), out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.insert(out.end(), wmf.begin(), wmf.end());
+  return out;
+}
+
+TEST_F(PrinterTest, ImportedPicturesFillTheWholePageOrAreRefusedWithTheReason) {
+  PPrinter maker = PRINTBEGIN("Pictures");
+  const std::vector<std::uint8_t> emf = QuarterPicture(maker->hDC);
+  gdi::HENHMETAFILE h = gdi::SetEnhMetaFileBits(emf);
+  const std::vector<std::uint8_t> wmf = gdi::GetWinMetaFileBits(h);
+  gdi::DeleteEnhMetaFile(h);
+  maker->End(true);
+  const auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return (dir_ / name).string();
+  };
+  const std::string placeable = write("placeable.wmf", Placeable(wmf)), raw = write("raw.wmf", wmf),
+                    enhanced = write("page.emf", emf), junk = write("junk.wmf", {'n', 'o', 't', ' ', 'a'}),
+                    missing = (dir_ / "missing.wmf").string();
+  const struct {
+    const char* what;
+    bool raw;
+    std::string file;
+    bool placeable;
+    const char* why;  // "" when the picture is drawn
+  } cases[] = {
+      {"placeable metafile", false, placeable, true, ""},
+      {"standard metafile allowed", false, raw, false, ""},
+      {"standard metafile where a placeable one is asked for", false, raw, true, "no placeable"},
+      {"raw standard metafile", true, raw, true, ""},
+      {"raw enhanced metafile", true, enhanced, true, ""},
+      {"not a picture", false, junk, false, "no Windows metafile"},
+      {"raw: not a picture", true, junk, true, "no metafile"},
+      {"missing file", true, missing, true, "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& f : Pdfs()) fs::remove(f);
+    PPrinter p = PRINTBEGIN("Import");
+    p->StartPage();
+    p->Say(10, 10, ".");  // the page is never empty
+    const bool drawn = c.raw ? p->ImportRAW(c.file) : p->ImportWMF(c.file, c.placeable);
+    p->EndPage();
+    p->End();
+    const auto boxes = win::script::TakeMessageBoxes();
+    EXPECT_EQ(drawn, *c.why == 0);
+    ASSERT_EQ(Pdfs().size(), 1u);
+    const TGrey g = PdfGrey(Pdfs()[0]);
+    ASSERT_GT(g.w, 0);
+    if (drawn) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_GT(g.Dark(5, 5, 45, 45), 0.95) << "the top-left quarter of the page is black";
+      EXPECT_LT(g.Dark(55, 55, 95, 95), 0.05);
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(c.file), std::string::npos) << boxes[0].text;
+      EXPECT_NE(boxes[0].text.find(c.why), std::string::npos) << boxes[0].text;
+      EXPECT_LT(g.Dark(5, 5, 45, 45), 0.05);
+    }
+  }
+  // Without an open page nothing is drawn, and the user is told.
+  PPrinter closed = PRINTBEGIN("No page");
+  EXPECT_FALSE(closed->ImportRAW(enhanced));
+  const auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("no page is open"), std::string::npos);
+  closed->End(true);
+}
+
+TEST_F(PrinterTest, PageFilesFromElsewhereArePreviewedOrPrintedAndTheOriginalsStay) {
+  // Two page files kept from an earlier job.
+  PPrinter made = Job(2, "Earlier");
+  fs::create_directories(dir_ / "kept");
+  std::vector<std::string> kept;
+  for (const std::string& f : made->aMeta) {
+    kept.push_back((dir_ / "kept" / fs::path(f).filename()).string());
+    fs::copy_file(f, kept.back());
+  }
+  made->End(true);
+  const std::string missing = (dir_ / "kept" / "gone.emf").string();
+
+  PPrinter printed = PRINTBEGIN("Files");
+  printed->FilePrint({kept[0], missing, kept[1]});
+  auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(missing), std::string::npos) << boxes[0].text;
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const std::vector<std::string> pages = PdfPages(Pdfs()[0]);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(Words(pages[0]), "page 1");
+  EXPECT_EQ(Words(pages[1]), "page 2");
+
+  PPrinter shown;
+  SETPREVIEWER([&](const PPrinter& p) { shown = p; });
+  PPrinter viewed = PRINTBEGIN("Files");
+  viewed->FileView(kept);
+  SETPREVIEWER(nullptr);
+  ASSERT_EQ(shown, viewed);
+  ASSERT_EQ(viewed->aMeta.size(), 2u);
+  EXPECT_EQ(fs::path(viewed->aMeta[0]).filename(), "kv0001.emf");
+  EXPECT_EQ(fs::path(viewed->aMeta[1]).filename(), "kv0002.emf");
+  viewed->End(true);  // the preview closed
+  EXPECT_TRUE(SpoolFiles().empty());
+  for (const std::string& f : kept) EXPECT_TRUE(fs::exists(f));
+  EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
+}
+
+}  // namespace
+}  // namespace kv::results::testing
