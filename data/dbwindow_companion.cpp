@@ -20,6 +20,7 @@
 #include "data/memo_editor.h"
 #include "data/shared_use.h"
 #include "data/tableops.h"
+#include "data/window_fields.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
 #include "platform/win/clipboard.h"
@@ -545,6 +546,10 @@ Reply TDb2::AccBrw(int nKey, int) {
     case w::VK_LEFT:
       HeadClrSet();
       return kNil;
+    case 'F':
+      if (!ctrl) return kNil;
+      DOSEARCH(*o, 0);
+      return Reply::Num(0);
     default: return kNil;
   }
 }

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 #include "common/globals.h"
 #include "common/files.h"
 #include "data/clip_ranges.h"
 #include "data/dbwindow_internal.h"
 #include "data/field_stats.h"
+#include "data/group_replace.h"
 #include "data/small_dialogs.h"
 #include "data/tableops.h"
 #include "platform/win/clipboard.h"
@@ -19,6 +21,7 @@
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/record_write.h"
 #include "platform/xbase/valuefuncs.h"
@@ -54,10 +57,6 @@ std::vector<std::string> FieldNames(x::TWorkArea& wa) {
 void Tone() { w::MessageBeep(0); }
 void NoField(const std::string& cCaption) {
   Box(SETLANG("사용 필드가 없습니다.", "No field available."), cCaption, w::MB_OK | w::MB_ICONEXCLAMATION);
-}
-int CurrentColumn(TDBFOpen& o) {
-  auto b = o.Brw();
-  return b ? b->nColAct : 0;
 }
 // The grid follows the record the area stands on.
 void Follow(TDBFOpen& o) {
@@ -306,6 +305,154 @@ void STATFLD(TDBFOpen& o, int nColumn) {
     Box(SETLANG("통계처리가 안되는 필드입니다.", "Not available for statistics."), caption, w::MB_OK | w::MB_ICONEXCLAMATION);
   }
   REFRESH(o);
+}
+
+// --- group replace ----------------------------------------------------------------------------------------
+
+std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
+  x::TWorkArea* wa = AreaOf(o);
+  const std::string field = BRWFLD(o, nColumn);
+  if (!wa) return {};
+  const std::string caption = SETLANG("필드 변환", "Confirm");
+  if (field.empty()) {
+    Box(SETLANG("대상 필드가 없습니다.", "No field available"), caption, w::MB_OK | w::MB_ICONEXCLAMATION);
+    return {};
+  }
+  const x::FieldInfo f = wa->FieldInfoAt(wa->FieldPos(field));
+  if (f.type != 'C' && f.type != 'N' && f.type != 'D' && f.type != 'L') {
+    Box(SETLANG("변환할 수 없는 필드입니다.", "Not available type to replace."), caption, w::MB_OK | w::MB_ICONEXCLAMATION);
+    return {};
+  }
+  // The whole table is rewritten in one pass, as Data > Replace does: no other user may hold it.
+  if (EditRefused(o) || !EXCLUSIVE(o) || !(wa = AreaOf(o))) return {};
+  const int64_t keep = wa->RecNo();
+  const ops::TGroupValues groups = ops::GROUPVALUES(*wa, wa->FieldPos(field));
+  if (groups.status == ops::TGroupValues::Status::TooMany) {
+    Box(kv::shell::AMSG_[43], kv::shell::AMSG_[57], w::MB_OK | w::MB_ICONSTOP);
+    return {};
+  }
+  if (groups.status == ops::TGroupValues::Status::None) {
+    Box(SETLANG("대상 집단이 없습니다.", "No group to replace."), SETLANG("필드 변환", "Attention"), w::MB_OK | w::MB_ICONEXCLAMATION);
+    return {};
+  }
+  const std::vector<std::string> condFields = x::FIELDLIST(*wa, "CNLD");
+  const std::vector<std::string>& comparisons = ops::GROUPCOMPARISONS();
+  const auto condField = [&](w::HWND h) -> std::optional<x::FieldInfo> {
+    const int sel = ComboSel(h, 105);
+    if (sel < 0 || sel >= static_cast<int>(condFields.size())) return std::nullopt;
+    return wa->FieldInfoAt(wa->FieldPos(condFields[static_cast<std::size_t>(sel)]));
+  };
+  // The comparison must suit the condition field's type; else the message, and back to the combo.
+  const auto comparisonFits = [&](w::HWND h) {
+    const auto cf = condField(h);
+    const int sel = ComboSel(h, 106);
+    if (!cf || sel < 0 || ops::CHECKCOMP(cf->type, comparisons[static_cast<std::size_t>(sel)])) return true;
+    Tone();
+    Box(SETLANG("자료 형태가 서로 다릅니다.", "Invalid comparison for selected data type."),
+        SETLANG("표현식 오류", "Expression Error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+    if (w::HWND c = w::GetDlgItem(h, 106)) w::SetFocus(c);
+    return false;
+  };
+  const auto thinkChoice = [](w::HWND h) {
+    const bool cond = w::SendMessage(w::GetDlgItem(h, 103), w::BM_GETCHECK) == w::BST_CHECKED;
+    for (int id : {105, 106, 107}) w::EnableWindow(w::GetDlgItem(h, id), cond);
+  };
+  ops::TBulkResult result;
+  bool lBusy = false;
+  TDialogRun run;
+  run.init = [&](w::HWND h) {
+    w::SetDlgItemText(h, 110, field);
+    SetCombo(h, 101, groups.aValues, 0);
+    w::SetDlgItemText(h, 102, f.type == 'C' ? std::string() : x::ALLTRIM(ops::EMPTYTEXT(f)));
+    w::SendMessage(w::GetDlgItem(h, 104), w::BM_SETCHECK, w::BST_CHECKED);
+    SetCombo(h, 105, condFields, 0);
+    SetCombo(h, 106, comparisons, 0);
+    w::SetDlgItemText(h, 107, ops::EMPTYTEXT(f));
+    thinkChoice(h);
+  };
+  run.message = [&](w::HWND, w::UINT m, w::WPARAM, w::LPARAM) -> std::optional<w::LRESULT> {
+    // The dialog stays while the table is rewritten.
+    if (m == w::WM_CLOSE && lBusy) return 1;
+    return std::nullopt;
+  };
+  run.command = [&](w::HWND h, int id, int code) {
+    if ((id == 103 || id == 104) && code == w::BN_CLICKED) {
+      thinkChoice(h);
+      return true;
+    }
+    if (id == 105 && code == w::CBN_SELCHANGE) {
+      if (const auto cf = condField(h)) w::SetDlgItemText(h, 107, ops::EMPTYTEXT(*cf));
+      return true;
+    }
+    if (id == 106 && code == w::CBN_KILLFOCUS) {
+      comparisonFits(h);
+      return true;
+    }
+    if (id == 2) return lBusy;
+    if (id != 1) return false;
+    const int sel = ComboSel(h, 101);
+    if (sel < 0 || sel >= static_cast<int>(groups.aValues.size())) return true;
+    std::string cFor = ops::XTOFOR(f, groups.aValues[static_cast<std::size_t>(sel)]);
+    if (w::SendMessage(w::GetDlgItem(h, 103), w::BM_GETCHECK) == w::BST_CHECKED) {
+      if (!comparisonFits(h)) return true;
+      const auto cf = condField(h);
+      const int op = ComboSel(h, 106);
+      const std::string cond =
+          cf && op >= 0
+              ? ops::XTOFOR1(*cf, comparisons[static_cast<std::size_t>(op)], w::GetDlgItemText(h, 107), kv::shell::SYS_MIS)
+              : std::string();
+      if (x::ALLTRIM(cond).empty()) {
+        Box(SETLANG("자료 형태가 틀립니다.", "Invalid data type."), SETLANG("표현식 오류", "Expression Error"),
+            w::MB_OK | w::MB_ICONEXCLAMATION);
+        if (w::HWND e = w::GetDlgItem(h, 107)) w::SetFocus(e);
+        return true;
+      }
+      cFor += " .AND. " + cond;
+    }
+    w::HWND meter = w::GetDlgItem(h, 111);
+    w::SendMessage(meter, w::PBM_SETRANGE32, 0, 100);
+    const int64_t total = std::max<int64_t>(1, wa->LastRec());
+    int64_t walked = 0;
+    int shown = -1;
+    lBusy = true;
+    for (w::HWND c = w::GetWindow(h, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT)) w::EnableWindow(c, false);
+    result = ops::GROUPREPLACE(*wa, wa->FieldPos(field), w::GetDlgItemText(h, 102), cFor, [&](x::TWorkArea&) {
+      const int pos = static_cast<int>(std::min<int64_t>(100, ++walked * 100 / total));
+      if (pos != shown) {
+        shown = pos;
+        w::SendMessage(meter, w::PBM_SETPOS, static_cast<w::WPARAM>(pos));
+        w::UpdateWindow(meter);
+      }
+      return true;
+    });
+    lBusy = false;
+    for (w::HWND c = w::GetWindow(h, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT)) w::EnableWindow(c, true);
+    thinkChoice(h);
+    w::SendMessage(meter, w::PBM_SETPOS, 100);
+    Tone();
+    w::SendMessage(meter, w::PBM_SETPOS, 0);
+    if (result.status == ops::TBulkStatus::Failed && result.error) {
+      ShowError(*result.error);
+    } else if (result.status == ops::TBulkStatus::Refused) {
+      Box(result.cMsg, SETLANG("필드 변환", "Attention"), w::MB_OK | w::MB_ICONEXCLAMATION);
+      if (w::HWND e = w::GetDlgItem(h, result.nFocus == 102 ? 102 : 107)) w::SetFocus(e);
+    }
+    if (result.Ok()) w::EndDialog(h, 1);
+    return true;
+  };
+  const bool done = RUNDIALOG("FldChgFor", run) == 1;
+  if (done && !result.cWidened.empty()) {
+    // The field is wider now: the window is made again on the rebuilt table.
+    const std::string file = o.cDBFName;
+    if (o.oDbfWnd) o.oDbfWnd->End();
+    return file;
+  }
+  if ((wa = AreaOf(o))) {
+    if (keep >= 1 && keep <= wa->LastRec()) wa->GoTo(keep);
+    if (done) RunChange(o);
+  }
+  Follow(o);
+  return {};
 }
 
 // --- clipboard ranges -------------------------------------------------------------------------------------

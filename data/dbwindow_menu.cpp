@@ -122,7 +122,11 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
   m.push_back(item(SETLANG("복사(&C)", "&Copy"), "M_COPY", [self] { COPYREC(*self); }, hasRecords));
   m.push_back(item(SETLANG("붙임(&P)", "&Paste"), "M_PASTE", [self] { PASTEREC(*self); }, !CopiedRecord().empty()));
   m.push_back(sep);
-  m.push_back(item(SETLANG("변환(&R)", "&Replace"), "M_SCRIPT"));
+  m.push_back(item(SETLANG("변환(&R)", "&Replace"), "M_SCRIPT", [self, nColumn] {
+    // A widened field closes this window (and its object): only the answer is used afterwards.
+    const std::string file = CHANGEFLD(*self, nColumn);
+    if (!file.empty() && Hooks().bBrowse) Hooks().bBrowse(file);
+  }));
   m.push_back(sep);
   m.push_back(item(SETLANG("열 크기(&O)", "&Optimize"), "SIZE", [self] { self->oFriend->OptColSize(); }));
   m.push_back(sep);

@@ -25,6 +25,10 @@ bool DOSEARCH(TDBFOpen& o, int nColumn);
 bool DORESEARCH(TDBFOpen& o);
 // The summary of a numeric field, the frequency list of a character or logical one.
 void STATFLD(TDBFOpen& o, int nColumn);
+// "FldChgFor": the field of the column set to a new value on the records of one of its values, narrowed by
+// a condition on another field when asked. Needs the table exclusively. Answers the table's file when a
+// numeric field had to be widened (the window was closed: the caller opens the table again), else "".
+std::string CHANGEFLD(TDBFOpen& o, int nColumn);
 // "D_COPYTOCLIP": a range of fields by records onto the clipboard.
 bool CLIPCOPY(TDBFOpen& o);
 // The clipboard's text into the table from the current record and column.

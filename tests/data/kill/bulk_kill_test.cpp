@@ -1,7 +1,8 @@
-// The bulk commands of the Data menu killed at 15 random moments each (fixed seeds), on an NTX and a CDX
-// table with a memo file and an order on NAME, each with a FOR and a WHILE condition. Whatever the moment,
-// the table opens afterwards as it was before the command or as it is after it (memos included), never a
-// mixture, and its order holds every record in key order; a copy's target is absent or whole.
+// The bulk commands of the Data menu (and the column menu's group replace, which runs on them) killed
+// at 15 random moments each (fixed seeds), on an NTX and a CDX table with a memo file and an order on
+// NAME, each with a FOR and a WHILE condition. Whatever the moment, the table opens afterwards as it was
+// before the command or as it is after it (memos included), never a mixture, and its order holds every
+// record in key order; a copy's target is absent or whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "data/bulk_ops.h"
+#include "data/group_replace.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
@@ -147,6 +149,13 @@ const TOp kReplace = [](x::TWorkArea& wa, const std::string&) {
 const TOp kReplaceMemo = [](x::TWorkArea& wa, const std::string&) {
   return ops::ReplaceFor(wa, "NOTE", "'new ' + NAME", ops::BulkScope(1, 0, "AGE % 7 = 0", "AGE >= 0"));
 };
+// The group replace of the column menu: one AGE group narrowed by a condition on NAME, the new name
+// holding a quote and Korean text (CP949).
+const TOp kGroupReplace = [](x::TWorkArea& wa, const std::string&) {
+  const auto field = [&](const char* f) { return wa.FieldInfoAt(wa.FieldPos(f)); };
+  const std::string cond = ops::XTOFOR(field("AGE"), "729") + " .AND. " + ops::XTOFOR1(field("NAME"), "()", "N", 0);
+  return ops::GROUPREPLACE(wa, wa.FieldPos("NAME"), "O'Hara \xC7\xD1", cond);
+};
 const TOp kDelete = [](x::TWorkArea& wa, const std::string&) {
   return ops::DeleteFor(wa, ops::BulkScope(1, 0, "AGE % 3 = 0", "RECNO() > 0"));
 };
@@ -161,6 +170,8 @@ TEST(BulkKill, ReplaceNtx) { Suite(101, kNtx, kReplace); }
 TEST(BulkKill, ReplaceCdx) { Suite(102, kCdx, kReplace); }
 TEST(BulkKill, ReplaceMemoNtx) { Suite(109, kNtx, kReplaceMemo); }
 TEST(BulkKill, ReplaceMemoCdx) { Suite(110, kCdx, kReplaceMemo); }
+TEST(BulkKill, GroupReplaceNtx) { Suite(111, kNtx, kGroupReplace); }
+TEST(BulkKill, GroupReplaceCdx) { Suite(112, kCdx, kGroupReplace); }
 TEST(BulkKill, DeleteNtx) { Suite(103, kNtx, kDelete); }
 TEST(BulkKill, DeleteCdx) { Suite(104, kCdx, kDelete); }
 TEST(BulkKill, AppendNtx) { Suite(105, kNtx, kAppend); }

@@ -1,0 +1,414 @@
+// The group replace of the database window: which records the narrowing condition reaches for each
+// comparison and type (ranges typed as "10 20" or "10,20", numbers not in their own form refused, the
+// missing-value code never met), the comparisons each type allows, the groups a field offers (4096 at
+// most), and the replace itself with values holding quotes, Korean text and the missing-value code, its
+// refusals and its order kept. Then the "FldChgFor" dialog played on a database window.
+#include "data/group_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "common/lang.h"
+#include "data/dbwindow.h"
+#include "data/window_fields.h"
+#include "data_test_util.h"
+#include "platform/win/controls.h"
+#include "platform/win/headless.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/order_list.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/strings.h"
+#include "source/classes/stock/mdi.h"
+#include "tests/data/dialog_script.h"
+
+namespace x = kv::xbase;
+namespace ops = kv::data::ops;
+namespace w = kv::win;
+using x::Value;
+
+namespace {
+
+std::string K(const char* utf8) { return kv::shell::CP949TEXT(utf8); }
+std::string Day(const char* yyyymmdd) { return x::DTOC(x::STOD(yyyymmdd)); }
+
+constexpr double kMis = -99;
+
+struct TRow {
+  int id;
+  std::string name;
+  double age;
+  const char* day;
+  bool ok;
+};
+// ID N(3), NAME C(10), AGE N(6,1), DAY D, OK L; the order on NAME.
+const std::vector<TRow> kRows = {
+    {1, "O'Brien", 10, "20240105", true},  {2, "", 20, "20240210", false},     {3, "kim", 10.5, "20240105", true},
+    {4, "kim", kMis, "20240301", false},   {5, "park", 15, "", true},          {6, "\"q\" lee", 25, "20240210", false},
+    {7, "", 0.5, "20240105", true},
+};
+
+void Fill(x::TWorkArea& wa, const std::vector<TRow>& rows) {
+  for (const TRow& r : rows) {
+    wa.AppendBlank();
+    wa.FieldPutByName("ID", Value::Int(r.id));
+    wa.FieldPutByName("NAME", Value::Char(r.name));
+    wa.FieldPutByName("AGE", Value::Num(r.age, 1));
+    wa.FieldPutByName("DAY", x::STOD(r.day));
+    wa.FieldPutByName("OK", Value::Logical(r.ok));
+  }
+}
+
+void Create(const std::string& path) {
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"ID", 'N', 3, 0}, {"NAME", 'C', 10, 0}, {"AGE", 'N', 6, 1},
+                                               {"DAY", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"NOTE", 'M', 10, 0}},
+              "DBFCDX");
+}
+
+class GroupReplace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w::headless::Install();
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    x::Settings().century = true;  // as korvex sets it at start-up
+    const std::string path = dir / "G.DBF";
+    Create(path);
+    areas.Use(path, "G", true, false, false, "DBFCDX");
+    Fill(Area(), kRows);
+    Fill(Area(), {{8, K("한글"), 30, "20240301", false}});
+    x::TIndexCreate spec;
+    spec.bag = dir / "G.CDX";
+    spec.tag = "NAME";
+    spec.key = "NAME";
+    x::OrdCreate(Area(), spec);
+  }
+  void TearDown() override {
+    areas.CloseAll();
+    x::Settings().century = false;
+    kv::shell::NOW_LANG = 1;
+  }
+  x::TWorkArea& Area() { return *areas.Current(); }
+  x::FieldInfo Field(const char* name) { return Area().FieldInfoAt(Area().FieldPos(name)); }
+  // The IDs of the records meeting a condition, in natural order.
+  std::string Meeting(const std::string& cond) {
+    x::TWorkArea& wa = Area();
+    const x::TExpr e = wa.Compile(cond, false);
+    const int keep = x::OrdNumber(wa);
+    x::OrdSetFocus(wa, 0);
+    std::string out;
+    for (wa.GoTop(); !wa.Eof(); wa.Skip())
+      if (e.Eval().Bool()) out += (out.empty() ? "" : ",") + x::ALLTRIM(x::STR(wa.FieldGetByName("ID")));
+    x::OrdSetFocus(wa, keep);
+    return out;
+  }
+  // "id:field" for every record, natural order.
+  std::string Column(const char* field) {
+    x::TWorkArea& wa = Area();
+    const int keep = x::OrdNumber(wa);
+    x::OrdSetFocus(wa, 0);
+    std::string out;
+    for (wa.GoTop(); !wa.Eof(); wa.Skip()) {
+      const Value v = wa.FieldGetByName(field);
+      out += (out.empty() ? "" : ",") + x::ALLTRIM(x::STR(wa.FieldGetByName("ID"))) + ":" +
+             (v.IsNum() ? x::ALLTRIM(x::STR(v)) : v.IsDate() ? x::ALLTRIM(x::DTOS(v)) : v.IsLogical() ? (v.Bool() ? "T" : "F") : x::ALLTRIM(v.Str()));
+    }
+    x::OrdSetFocus(wa, keep);
+    return out;
+  }
+  kvdata::TempDir dir;
+  x::TWorkAreas areas;
+};
+
+// Which records the narrowing condition reaches; "refused" when the value is not taken.
+TEST_F(GroupReplace, TheConditionOnAnotherFieldReachesTheRecordsItsComparisonNames) {
+  struct Case {
+    const char* field;
+    const char* op;
+    std::string value;
+    const char* want;
+  } cases[] = {
+      // Numbers: the missing-value code (record 4) is never met; an empty value is 0.
+      {"AGE", "()", "10 20", "1,2,3,5"},
+      {"AGE", "()", "10,20", "1,2,3,5"},
+      {"AGE", "()", "10.5 20", "2,3,5"},
+      {"AGE", "()", "10.50 20", "refused"},  // not the text of its own number
+      {"AGE", "()", "10", "1"},
+      {"AGE", "()", "10 20 30", "refused"},
+      {"AGE", "()", "x", "refused"},
+      {"AGE", "!()", "10 20", "6,7,8"},
+      {"AGE", "!()", "10", "2,3,5,6,7,8"},
+      {"AGE", "< ", "", ""},                 // "0" is taken: nothing lies below it but the code
+      {"AGE", "<=", "0.5", "7"},
+      {"AGE", ">=", "-99", "1,2,3,5,6,7,8"},
+      {"AGE", "<>", "10", "2,3,5,6,7,8"},
+      {"AGE", "= ", "010", "refused"},
+      // Characters: quotes are taken out of the typed value, so they can not end the literal.
+      {"NAME", "()", "Bri", "1"},
+      {"NAME", "()", "O'Bri", ""},           // "OBri" is in no name
+      {"NAME", "()", "Bri                 ", "1"},  // the entry's padding is no part of the value
+      {"NAME", "!()", "k", "1,2,6,7,8"},
+      {"NAME", "!$", "k", "1,2,6,7,8"},
+      {"NAME", "$ ", "kim        and more", "3,4"},
+      {"NAME", "==", "kim", "3,4"},
+      {"NAME", "==", "ki", ""},
+      {"NAME", "= ", "ki", "3,4"},
+      {"NAME", "> ", "park", "8"},
+      {"NAME", "==", K("한글"), "8"},
+      {"NAME", "()", "') .OR. .T. .OR. ('", ""},
+      // Dates and logicals.
+      {"DAY", "==", Day("20240105"), "1,3,7"},
+      {"DAY", "> ", Day("20240210"), "4,8"},
+      {"OK", "==", ".T.", "1,3,5,7"},
+      {"OK", "<>", "T", "2,4,6,8"},
+  };
+  for (const Case& c : cases) {
+    const std::string cond = ops::XTOFOR1(Field(c.field), c.op, c.value, kMis);
+    SCOPED_TRACE(std::string(c.field) + " '" + c.op + "' " + c.value + " -> " + cond);
+    if (std::string(c.want) == "refused") {
+      EXPECT_EQ(cond, " ");
+      continue;
+    }
+    EXPECT_EQ(Meeting(cond), c.want);
+  }
+}
+
+TEST_F(GroupReplace, EachTypeTakesOnlyTheComparisonsThatMeanSomethingForIt) {
+  const std::string refused[] = {"N:$ ", "N:!$", "D:$ ", "D:()", "D:!$", "L:< ", "L:> ", "L:<=", "L:>=",
+                                 "L:()", "L:!()", "L:$ ", "L:!$"};
+  for (const char type : {'C', 'N', 'D', 'L'}) {
+    for (const std::string& op : ops::GROUPCOMPARISONS()) {
+      const std::string key = std::string(1, type) + ":" + op;
+      const bool no = std::find(std::begin(refused), std::end(refused), key) != std::end(refused);
+      EXPECT_EQ(ops::CHECKCOMP(type, op), !no) << key;
+    }
+  }
+}
+
+TEST_F(GroupReplace, TheGroupsAreTheFieldsValuesInIndexOrderAndAtMost4096) {
+  using S = ops::TGroupValues::Status;
+  const auto values = [&](const char* f) { return ops::GROUPVALUES(Area(), Area().FieldPos(f)).aValues; };
+  const std::string blank(10, ' ');
+  EXPECT_EQ(values("NAME"), (std::vector<std::string>{blank, "\"q\" lee   ", "O'Brien   ", "kim       ", "park      ",
+                                                      K("한글") + "      "}));
+  EXPECT_EQ(values("AGE"), (std::vector<std::string>{"-99.0", "0.5", "10.0", "10.5", "15.0", "20.0", "25.0", "30.0"}));
+  EXPECT_EQ(values("DAY").front(), x::DTOC(x::STOD(""))) << "the empty date first";
+  EXPECT_EQ(values("OK"), (std::vector<std::string>{".F.", ".T."}));
+  // Every group's condition reaches exactly its records, whatever the value holds.
+  for (const char* f : {"NAME", "AGE", "DAY", "OK"}) {
+    std::size_t reached = 0;
+    for (const std::string& v : values(f)) {
+      const std::string ids = Meeting(ops::XTOFOR(Field(f), v));
+      EXPECT_FALSE(ids.empty()) << f << " " << v;
+      reached += std::count(ids.begin(), ids.end(), ',') + 1;
+    }
+    EXPECT_EQ(reached, 8u) << f;
+  }
+  // 4096 groups are offered, one more is too many; an empty table has none.
+  x::TWorkArea& wa = Area();
+  for (int i = 9; i <= 4096; ++i) {
+    wa.AppendBlank();
+    wa.FieldPutByName("ID", Value::Int(i % 1000));
+  }
+  for (int i = 9; i <= 4096; ++i) {
+    wa.GoTo(i);
+    wa.FieldPutByName("AGE", Value::Num(1000 + i, 1));
+  }
+  EXPECT_EQ(ops::GROUPVALUES(wa, wa.FieldPos("AGE")).aValues.size(), 4096u);
+  wa.AppendBlank();
+  wa.FieldPutByName("AGE", Value::Num(9999, 1));
+  EXPECT_EQ(ops::GROUPVALUES(wa, wa.FieldPos("AGE")).status, S::TooMany);
+  areas.CloseAll();
+  Create(dir / "E.DBF");
+  areas.Use(dir / "E.DBF", "E", true, false, false, "DBFCDX");
+  EXPECT_EQ(ops::GROUPVALUES(Area(), 2).status, S::None);
+}
+
+TEST_F(GroupReplace, TheNewValueReachesTheGroupAndOnlyIt) {
+  struct Case {
+    const char* field;  // the group's field, its group value as shown, the new value typed
+    std::string group;
+    std::string typed;
+    std::string want;  // the field afterwards
+  } cases[] = {
+      {"NAME", "O'Brien   ", "O'Neil \"x\"", "1:O'Neil \"x\",2:,3:kim,4:kim,5:park,6:\"q\" lee,7:,8:" + K("한글")},
+      {"NAME", K("한글") + "      ", K("새값"), "1:O'Brien,2:,3:kim,4:kim,5:park,6:\"q\" lee,7:,8:" + K("새값")},
+      {"NAME", std::string(10, ' '), "none", "1:O'Brien,2:none,3:kim,4:kim,5:park,6:\"q\" lee,7:none,8:" + K("한글")},
+      {"AGE", "10.0", "11", "1:11.0,2:20.0,3:10.5,4:-99.0,5:15.0,6:25.0,7:0.5,8:30.0"},
+      {"AGE", "-99.0", "0", "1:10.0,2:20.0,3:10.5,4:0.0,5:15.0,6:25.0,7:0.5,8:30.0"},
+      {"OK", ".T.", "F", "1:F,2:F,3:F,4:F,5:F,6:F,7:F,8:F"},
+      {"DAY", Day("20240105"), Day("20251231"), "1:20251231,2:20240210,3:20251231,4:20240301,5:,6:20240210,7:20251231,8:20240301"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " [" + c.group + "] := " + c.typed);
+    TearDown();
+    SetUp();
+    const ops::TBulkResult r = ops::GROUPREPLACE(Area(), Area().FieldPos(c.field), c.typed, ops::XTOFOR(Field(c.field), c.group));
+    ASSERT_TRUE(r.Ok()) << r.cMsg;
+    EXPECT_EQ(Column(c.field), c.want);
+  }
+  // Narrowed: the kims whose AGE is not the missing-value code; the order on NAME follows.
+  const std::string cond = ops::XTOFOR(Field("NAME"), "kim       ") + " .AND. " + ops::XTOFOR1(Field("AGE"), "> ", "", kMis);
+  ASSERT_TRUE(ops::GROUPREPLACE(Area(), Area().FieldPos("NAME"), "aa", cond).Ok());
+  EXPECT_EQ(Column("NAME"), "1:O'Brien,2:,3:aa,4:kim,5:park,6:\"q\" lee,7:,8:" + K("한글"));
+  x::OrdSetFocus(Area(), 1);
+  Area().GoTop();
+  Area().Skip(2);
+  EXPECT_EQ(x::ALLTRIM(Area().FieldGetByName("NAME").Str()), "\"q\" lee") << "blank, blank, then the quote";
+  EXPECT_EQ(x::OrdKeyCount(Area()), 8);
+}
+
+TEST_F(GroupReplace, AValueOfAnotherTypeOrNoDateIsRefusedAndChangesNothing) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"AGE", "abc", "abc\r\nNot a valid expression"},
+      {"AGE", "'x'", "Incorrect expresion, DATA are not of the same type"},
+      {"OK", "maybe", ".maybe.\r\nNot a valid expression"},
+      {"DAY", "45/45/2024", "Incorrect expresion, DATA are not of the same type"},
+      {"AGE", "", "Empty fields not allowed, if you want to put an empty String write just \" \""},
+  };
+  const std::string before = Column("AGE") + Column("OK") + Column("DAY");
+  for (const Case& c : cases) {
+    const int pos = Area().FieldPos(c.field);
+    const ops::TBulkResult r = ops::GROUPREPLACE(Area(), pos, c.typed, c.field + std::string(" <> ") + c.field);
+    EXPECT_EQ(r.status, ops::TBulkStatus::Refused) << c.field << " " << c.typed;
+    EXPECT_EQ(r.cMsg, c.message);
+    EXPECT_EQ(r.nFocus, 102);
+  }
+  EXPECT_EQ(ops::GROUPREPLACE(Area(), Area().FieldPos("NOTE"), "x", "ID > 0").cMsg, "Not available type to replace.");
+  EXPECT_EQ(ops::GROUPREPLACE(Area(), Area().FieldPos("AGE"), "1", " ").status, ops::TBulkStatus::Refused)
+      << "no condition would replace every record";
+  EXPECT_EQ(Column("AGE") + Column("OK") + Column("DAY"), before);
+}
+
+// --- the dialog on a database window ----------------------------------------------------------------------
+
+class GroupReplaceWindow : public kvdlg::DialogScript {
+ protected:
+  void SetUp() override {
+    DialogScript::SetUp();
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::shell::NOW_DRIVE = dir.Path() + "/";
+    kv::shell::SYS_MIS = kMis;
+    x::WorkAreas().CloseAll();
+    ::setenv("KORVEX_HOME", dir.Path().c_str(), 1);
+    kv::classes::TMdiFrame::Args fa;
+    fa.nRight = 900, fa.nBottom = 650;
+    frame = kv::classes::TMdiFrame::New(fa);
+    static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
+    gFrame = frame;
+    kv::data::TDbfWindowHooks h;
+    h.frame = [] { return gFrame; };
+    kv::data::SETDBFWINDOWHOOKS(h);
+    kv::data::SETMOMENTMSG([](const std::string&) {});
+    path = dir / "G.DBF";
+    Create(path);
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", true, false, false, "DBFCDX");
+    Fill(*areas.Current(), kRows);
+    areas.CloseAll();
+  }
+  void TearDown() override {
+    kv::data::SETMOMENTMSG(nullptr);
+    kv::data::SETDBFWINDOWHOOKS({});
+    if (frame && frame->hWnd) w::DestroyWindow(frame->hWnd);
+    w::MSG m;
+    while (w::PeekMessage(m, 0, 0, 0, w::PM_REMOVE)) {
+    }
+    x::WorkAreas().CloseAll();
+    ::unsetenv("KORVEX_HOME");
+    kv::shell::SYS_MIS = 0;
+    kv::shell::NOW_LANG = 1;
+    DialogScript::TearDown();
+  }
+  // The column of a field in the window's grid.
+  int ColumnOf(kv::data::TDBFOpen& o, const std::string& field) {
+    for (int c = 1; c <= 12; ++c)
+      if (kv::data::BRWFLD(o, c) == field) return c;
+    return 0;
+  }
+  std::string Ages() {
+    x::TWorkAreas areas;
+    areas.Use(path, "RB", true, true, false, "DBFCDX");
+    std::string out;
+    for (x::TWorkArea& wa = *areas.Current(); !wa.Eof(); wa.Skip())
+      out += (out.empty() ? "" : ",") + x::ALLTRIM(x::STR(wa.FieldGetByName("AGE")));
+    return out;
+  }
+  static Step Pick(int id, int index) {
+    return [=](w::HWND d) {
+      w::SendMessage(w::GetDlgItem(d, id), w::CB_SETCURSEL, static_cast<w::WPARAM>(index));
+      w::SendMessage(d, w::WM_COMMAND, static_cast<w::WPARAM>(id | (w::CBN_SELCHANGE << 16)),
+                     w::ToLParam(w::GetDlgItem(d, id)));
+      return true;
+    };
+  }
+  kvdata::TempDir dir;
+  std::string path;
+  std::shared_ptr<kv::classes::TMdiFrame> frame;
+};
+
+TEST_F(GroupReplaceWindow, TheGroupOfTheColumnGetsTheNewValueWhereTheConditionHolds) {
+  auto o = kv::data::DBFOPEN(path);
+  w::headless::RunUntilIdle();
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const int age = ColumnOf(*o, "AGE");
+  ASSERT_GT(age, 0);
+  // Group 10.0 of AGE (the groups: -99.0 0.5 10.0 ...) set to 12 where NAME contains "Bri": only record 1;
+  // first the logical field with "()" is refused on leaving the comparison, then "<>" on a range refused.
+  const int okField = 4, nameField = 1;  // in the condition fields: ID NAME AGE DAY OK
+  Script({Look([&](w::HWND d) {
+            EXPECT_EQ(Text(d, 110), "AGE");
+            EXPECT_EQ(w::SendMessage(w::GetDlgItem(d, 104), w::BM_GETCHECK), static_cast<w::LRESULT>(w::BST_CHECKED));
+            EXPECT_FALSE(w::IsWindowEnabled(w::GetDlgItem(d, 105))) << "the condition waits for its choice";
+          }),
+          Pick(101, 2), Type(102, "12"), Press(103),
+          Look([](w::HWND d) { EXPECT_TRUE(w::IsWindowEnabled(w::GetDlgItem(d, 107))); }),
+          Pick(105, okField), Pick(106, 7),
+          [](w::HWND d) {
+            w::SendMessage(d, w::WM_COMMAND, static_cast<w::WPARAM>(106 | (w::CBN_KILLFOCUS << 16)),
+                           w::ToLParam(w::GetDlgItem(d, 106)));
+            return true;
+          },
+          Pick(105, 2), Pick(106, 2), Type(107, "1 2"), Press(1),
+          Pick(105, nameField), Pick(106, 7), Type(107, "Bri"), Press(1)});
+  EXPECT_EQ(kv::data::CHANGEFLD(*o, age), "");
+  EXPECT_TRUE(Done());
+  std::vector<std::string> boxes;
+  for (const auto& b : w::script::TakeMessageBoxes()) boxes.push_back(b.text);
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Invalid comparison for selected data type.", "Invalid data type."}));
+  o->oDbfWnd->End();
+  w::headless::RunUntilIdle();
+  EXPECT_EQ(Ages(), "12.0,20.0,10.5,-99.0,15.0,25.0,0.5");
+}
+
+TEST_F(GroupReplaceWindow, AMemoFieldAndAnEmptyTableAreToldAndNothingOpens) {
+  auto o = kv::data::DBFOPEN(path);
+  w::headless::RunUntilIdle();
+  ASSERT_TRUE(o && o->oDbfWnd);
+  EXPECT_EQ(kv::data::CHANGEFLD(*o, ColumnOf(*o, "NOTE")), "");
+  auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Not available type to replace.");
+  o->oDbfWnd->End();
+  w::headless::RunUntilIdle();
+  x::WorkAreas().CloseAll();
+  Create(dir / "E.DBF");
+  auto e = kv::data::DBFOPEN(dir / "E.DBF");
+  w::headless::RunUntilIdle();
+  ASSERT_TRUE(e && e->oDbfWnd);
+  EXPECT_EQ(kv::data::CHANGEFLD(*e, ColumnOf(*e, "NAME")), "");
+  boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No group to replace.");
+  e->oDbfWnd->End();
+  w::headless::RunUntilIdle();
+}
+
+}  // namespace
