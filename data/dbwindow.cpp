@@ -37,6 +37,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_bulk.h"
 #include "platform/xbase/dbf_error.h"
+#include "platform/win/mdi.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
@@ -273,13 +274,25 @@ void TDBFOpen::Refresh() {
   if (oDbfWnd) oDbfWnd->Refresh();
 }
 
+namespace {
+bool IsActiveChild(const TDBFOpen& o) {
+  if (!o.oDbfWnd || !o.oDbfWnd->hWnd) return true;
+  const w::HWND client = w::GetParent(o.oDbfWnd->hWnd);
+  if (!client) return true;
+  const w::HWND active = w::HandleFrom<w::HWND>(w::SendMessage(client, kv::win::WM_MDIGETACTIVE, 0, 0));
+  return !active || active == o.oDbfWnd->hWnd;
+}
+}  // namespace
+
 void REFRESH(TDBFOpen& o) {
   auto b = o.Brw();
   if (!b) return;
   b->nExcept = kv::shell::SYS_MIS;
   b->UpStable();
   b->Refresh();
-  if (b->hWnd) b->SetFocus();
+  // The grid takes the focus back only while its window is the frame's active one: a procedure that has just
+  // opened its result window keeps that window's focus, so the person's next key goes to the page they see.
+  if (b->hWnd && IsActiveChild(o)) b->SetFocus();
   if (o.oRecBrw) {
     o.oRecBrw->lHitTop = o.oRecBrw->lHitBottom = false;
     o.oRecBrw->nRowPos = b->nRowPos;

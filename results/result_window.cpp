@@ -85,11 +85,6 @@ void NoticeTimer(HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
   win::DestroyWindow(h);
 }
 
-void FocusTimer(HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
-  win::KillTimer(h, id);
-  if (win::IsWindow(h)) win::SetFocus(h);
-}
-
 // The text of the last search of any result window, for Find next.
 std::string& LastSearch() {
   static std::string s;
@@ -239,8 +234,6 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) {
   win::SetCursor(win::LoadCursor(0, win::IDC_ARROW));
   if (r->oBrwStat && r->oBrwStat->hWnd) {
     r->oBrwStat->SetFocus();
-    // Once the frame has activated the new child (which takes the focus itself), the grid takes it back.
-    win::SetTimer(r->oBrwStat->hWnd, 1, 300, FocusTimer);
   }
   return r;
 }
