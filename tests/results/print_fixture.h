@@ -79,11 +79,16 @@ class PrintFixture : public ResultsFixture {
       return all ? static_cast<double>(dark) / all : 0;
     }
   };
-  TGrey PdfGrey(const fs::path& pdf, int nPage = 1, int nDpi = 50) {
+  // With a crop (x, y, w, h in pixels of the picture at nDpi) only that part is made.
+  TGrey PdfGrey(const fs::path& pdf, int nPage = 1, int nDpi = 50, std::vector<int> aCrop = {}) {
     const fs::path out = dir_ / "grey";
     const std::string n = std::to_string(nPage);
-    const std::string cmd = "pdftoppm -gray -r " + std::to_string(nDpi) + " -f " + n + " -l " + n + " -singlefile '" +
-                            pdf.string() + "' '" + out.string() + "'";
+    std::string crop;
+    if (aCrop.size() == 4)
+      crop = " -x " + std::to_string(aCrop[0]) + " -y " + std::to_string(aCrop[1]) + " -W " + std::to_string(aCrop[2]) +
+             " -H " + std::to_string(aCrop[3]);
+    const std::string cmd = "pdftoppm -gray -r " + std::to_string(nDpi) + crop + " -f " + n + " -l " + n +
+                            " -singlefile '" + pdf.string() + "' '" + out.string() + "'";
     TGrey g;
     if (std::system(cmd.c_str()) != 0) return g;
     std::ifstream in(out.string() + ".pgm", std::ios::binary);
