@@ -83,6 +83,25 @@ constexpr InstalledFace kInstalled[] = {
     {"MS Sans Serif", 0, 1, 2, 1, 34},     {gdi::kFakeFace, 129, 3, 2, 1, 49},
 };
 
+// The font chooser's answer as the arguments of a new font (bold: any weight but the normal one).
+void FromLogFont(const gdi::LOGFONT& lf, TFont::Args& a) {
+  a.cFaceName = lf.lfFaceName;
+  a.nHeight = lf.lfHeight;
+  a.nWidth = lf.lfWidth;
+  a.nEscapement = lf.lfEscapement;
+  a.nOrientation = lf.lfOrientation;
+  a.nWeight = lf.lfWeight;
+  a.lBold = lf.lfWeight != 400;
+  a.lItalic = lf.lfItalic;
+  a.lUnderline = lf.lfUnderline;
+  a.lStrikeOut = lf.lfStrikeOut;
+  a.nCharSet = lf.lfCharSet;
+  a.nOutPrecision = lf.lfOutPrecision;
+  a.nClipPrecision = lf.lfClipPrecision;
+  a.nQuality = lf.lfQuality;
+  a.nPitchFamily = lf.lfPitchAndFamily;
+}
+
 }  // namespace
 
 const std::vector<std::shared_ptr<TFont>>& FontCache() { return Cache(); }
@@ -167,22 +186,7 @@ std::shared_ptr<TFont> TFont::New(const Args& in) {
                                  a.nQuality, a.nPitchFamily, a.cFaceName});
     a.lFromUser = win::ChooseFont(cf);
     if (a.lFromUser) {
-      const gdi::LOGFONT& lf = cf.font;
-      a.cFaceName = lf.lfFaceName;
-      a.nHeight = lf.lfHeight;
-      a.nWidth = lf.lfWidth;
-      a.nEscapement = lf.lfEscapement;
-      a.nOrientation = lf.lfOrientation;
-      a.nWeight = lf.lfWeight;
-      a.lBold = lf.lfWeight != 400;
-      a.lItalic = lf.lfItalic;
-      a.lUnderline = lf.lfUnderline;
-      a.lStrikeOut = lf.lfStrikeOut;
-      a.nCharSet = lf.lfCharSet;
-      a.nOutPrecision = lf.lfOutPrecision;
-      a.nClipPrecision = lf.lfClipPrecision;
-      a.nQuality = lf.lfQuality;
-      a.nPitchFamily = lf.lfPitchAndFamily;
+      FromLogFont(cf.font, a);
     }
   }
   if (a.lBold) a.nWeight |= 700;
@@ -297,22 +301,7 @@ std::shared_ptr<TFont> TFont::Choose(COLORREF* pClrText) {
   if (pClrText) *pClrText = cf.color;
   End();
   Args a;
-  const gdi::LOGFONT& lf = cf.font;
-  a.cFaceName = lf.lfFaceName;
-  a.nHeight = lf.lfHeight;
-  a.nWidth = lf.lfWidth;
-  a.nEscapement = lf.lfEscapement;
-  a.nOrientation = lf.lfOrientation;
-  a.nWeight = lf.lfWeight;
-  a.lBold = lf.lfWeight != 400;
-  a.lItalic = lf.lfItalic;
-  a.lUnderline = lf.lfUnderline;
-  a.lStrikeOut = lf.lfStrikeOut;
-  a.nCharSet = lf.lfCharSet;
-  a.nOutPrecision = lf.lfOutPrecision;
-  a.nClipPrecision = lf.lfClipPrecision;
-  a.nQuality = lf.lfQuality;
-  a.nPitchFamily = lf.lfPitchAndFamily;
+  FromLogFont(cf.font, a);
   return New(a);
 }
 
