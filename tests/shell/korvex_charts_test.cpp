@@ -2,17 +2,12 @@
 // korvex's own chart window: Graphs > Bar Chart on a table shows the chart window with its bars; a
 // two-sample t test shows its page and then its error-bar chart. Pictures of each stay in the test's folder under the build (charts-*.png).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/gdi/image.h"
 #include "tests/shell/korvex_x.h"
@@ -49,31 +44,15 @@ class KorvexCharts : public ::testing::Test {
     ASSERT_TRUE(fs::exists(home_ / "T.DBF"));
   }
   void TearDown() override {
-    if (korvex_ > 0) {
-      kill(korvex_, SIGTERM);
-      waitpid(korvex_, nullptr, 0);
-    }
-    if (xvfb_ > 0) kvx::Stop(xvfb_);
+    kvx::KillKorvex(korvex_);
+    kvx::Stop(xvfb_);
   }
 
-  void StartKorvex() {
-    korvex_ = fork();
-    if (korvex_ == 0) {
-      if (chdir(home_.c_str()) != 0) _exit(126);
-      setenv("KORVEX_HOME", home_.c_str(), 1);
-      unsetenv("KORVEX_BACKEND");
-      const std::string exe = std::string(KV_BIN_DIR) + "/korvex";
-      execl(exe.c_str(), exe.c_str(), "T.DBF", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  static void Key(const std::string& k) {
-    Shell("xdotool key " + k);
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
-  }
-  static bool Shown(const std::string& name) { return !Shell("xdotool search --name '" + name + "'").empty(); }
+  void StartKorvex() { korvex_ = kvx::StartKorvex(home_.string(), "T.DBF"); }
+  void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
+  static bool Shown(const std::string& name) { return kvx::Shown(name); }
   // The Statistics (5) or Graphs (7) menu, then the items' letters.
-  static void Menu(int nRight, std::initializer_list<const char*> keys) {
+  void Menu(int nRight, std::initializer_list<const char*> keys) {
     Key("F10");
     for (int i = 0; i < nRight; ++i) Key("Right");
     for (const char* k : keys) Key(k);
@@ -86,7 +65,7 @@ class KorvexCharts : public ::testing::Test {
     return std::count(img.px.begin(), img.px.end(), 0x4472C4u);
   }
   // The chart window has the focus: Enter presses its default button, Exit.
-  static void CloseChart() {
+  void CloseChart() {
     Key("Return");
     ASSERT_TRUE(WaitFor([] { return !Shown("Korvex 그래프"); })) << "the chart window did not close";
   }
@@ -99,7 +78,7 @@ class KorvexCharts : public ::testing::Test {
 TEST_F(KorvexCharts, BarChartAndTTestShowTheirCharts) {
   StartKorvex();
   ASSERT_TRUE(WaitFor([] { return Shown("Korvex for Windows"); })) << "korvex did not show its frame";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex did not settle with its table open";
 
   // Graphs > Bar Chart, all variables: the frequencies of G as bars.
   Menu(7, {"b"});
@@ -107,8 +86,7 @@ TEST_F(KorvexCharts, BarChartAndTTestShowTheirCharts) {
   Key("Right");  // all variables
   Key("Return");
   ASSERT_TRUE(WaitFor([] { return Shown("Korvex 그래프"); })) << "no chart window";
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  EXPECT_GT(Shot("1-bar"), 2000) << "no bars drawn";
+  EXPECT_TRUE(WaitFor([&] { return Shot("1-bar") > 2000; })) << "no bars drawn";
   CloseChart();
 
   // Comparison > Two Samples > Two-Sample t Test > Data and Group: X by G.
@@ -118,8 +96,7 @@ TEST_F(KorvexCharts, BarChartAndTTestShowTheirCharts) {
   Key("Return");
   ASSERT_TRUE(WaitFor([] { return Shown("통계 결과"); })) << "no page";
   ASSERT_TRUE(WaitFor([] { return Shown("Korvex 그래프"); })) << "no error-bar chart after the page";
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  Shot("2-ttest");
+  EXPECT_TRUE(WaitFor([&] { return Shot("2-ttest") > 0; })) << "no error bars drawn";
   CloseChart();
 }
 

@@ -68,15 +68,9 @@ class KorvexEdit : public ::testing::Test {
     korvex_ = -1;
     return true;
   }
-  // The screen as the X server shows it, taken in the run's own folder (another run may be taking its own)
-  // and kept under the build's test-artefacts.
+  // The screen, kept under the build's test-artefacts.
   kv::gdi::Image Screen(const std::string& name = "now") {
-    const std::string file = "korvex-edit-" + name + ".png";
-    const fs::path png = fs::current_path() / file;
-    X("import -window root '" + png.string() + "'");
-    std::error_code ec;
-    fs::copy_file(png, shots_ / file, fs::copy_options::overwrite_existing, ec);
-    return kv::gdi::ReadPng(png.string());
+    return kv::gdi::ReadPng(kvx::Screen("korvex-edit-" + name + ".png", shots_));
   }
   std::uint32_t Pixel(int x, int y) {
     const kv::gdi::Image img = Screen();

@@ -58,12 +58,7 @@ class KorvexQuery : public ::testing::Test {
   void Start() { korvex_ = kvx::StartKorvex(home_.string(), "T.DBF"); }
 
   kv::gdi::Image Screen(const std::string& name = "now") {
-    const std::string file = "query-" + name + ".png";
-    const fs::path png = fs::current_path() / file;
-    X("import -window root '" + png.string() + "'");
-    std::error_code ec;
-    fs::copy_file(png, shots_ / file, fs::copy_options::overwrite_existing, ec);
-    return kv::gdi::ReadPng(png.string());
+    return kv::gdi::ReadPng(kvx::Screen("query-" + name + ".png", shots_));
   }
   std::uint32_t Pixel(int x, int y) {
     const kv::gdi::Image img = Screen();

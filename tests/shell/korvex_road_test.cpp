@@ -4,9 +4,6 @@
 // it and Save writes it as CP949 text, which must be the page kvrun prints for the same run. Pictures of
 // each step stay in the test's folder under the build (road-*.png).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,32 +56,14 @@ class KorvexRoad : public ::testing::Test {
     ASSERT_TRUE(fs::exists(home_ / "ANOVA.DBF"));
   }
   void TearDown() override {
-    if (korvex_ > 0) {
-      kill(korvex_, SIGTERM);
-      waitpid(korvex_, nullptr, 0);
-    }
+    kvx::KillKorvex(korvex_);
     kvx::Stop(xvfb_);
     unsetenv("KORVEX_HOME");
   }
 
-  void StartKorvex() {
-    korvex_ = fork();
-    if (korvex_ == 0) {
-      if (chdir(home_.c_str()) != 0) _exit(126);
-      setenv("KORVEX_HOME", home_.c_str(), 1);
-      unsetenv("KORVEX_BACKEND");
-      const std::string exe = std::string(KV_BIN_DIR) + "/korvex";
-      execl(exe.c_str(), exe.c_str(), "ANOVA.DBF", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  // Keys (one or more, separated by spaces), then korvex idle again: it has done what they asked before the
-  // next ones come.
-  void Key(const std::string& k) {
-    Shell("xdotool key " + k);
-    ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex stayed busy after " << k;
-  }
-  static bool Shown(const std::string& name) { return !Shell("xdotool search --name '" + name + "'").empty(); }
+  void StartKorvex() { korvex_ = kvx::StartKorvex(home_.string(), "ANOVA.DBF"); }
+  void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
+  static bool Shown(const std::string& name) { return kvx::Shown(name); }
   // The screen as the X server shows it, into the test's folder.
   void Shot(const std::string& name) { ROADSHOT(display_, (fs::current_path() / ("road-" + name + ".png")).string()); }
 

@@ -86,6 +86,27 @@ inline pid_t StartKorvex(const std::string& home, const std::string& table = {})
   return pid;
 }
 
+// A window with this name (a pattern) is on the display.
+inline bool Shown(const std::string& name) { return !Shell("xdotool search --name '" + name + "'").empty(); }
+
+// Keys (one or more, separated by spaces), then the program idle again: it has done what they asked before
+// the next ones come.
+inline bool Keys(pid_t pid, const std::string& keys) {
+  Shell("xdotool key " + keys);
+  return WaitIdle(pid);
+}
+
+// The screen as the X server shows it, taken into the run's own folder (another run may be taking its own)
+// and copied to `shots` (kept after the run) when one is given; answers the file.
+inline std::string Screen(const std::string& file, const std::filesystem::path& shots = {}) {
+  const std::filesystem::path png = std::filesystem::current_path() / file;
+  Shell("import -window root '" + png.string() + "' 2>/dev/null");
+  std::error_code ec;
+  if (!shots.empty())
+    std::filesystem::copy_file(png, shots / file, std::filesystem::copy_options::overwrite_existing, ec);
+  return png.string();
+}
+
 // Ends a korvex still running (pid -1: none) and waits for it.
 inline void KillKorvex(pid_t& pid) {
   if (pid <= 0) return;
