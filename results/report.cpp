@@ -14,6 +14,9 @@
 #include "platform/sys/cp949.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
+#include "platform/win/res.h"
+#include "platform/win/window.h"
+#include "results/res_dialog.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
@@ -402,11 +405,60 @@ void TReport::Activate() {
     End();
     return;
   }
-  Play();
+  PlayWithProgress();
+  if (lBreak) {
+    const std::string pages = std::to_string(nPage);
+    const std::string where = oFile ? SETLANG(" 쪽만 파일에 남았습니다: ", " pages made so far are in ") + cFile
+                              : lScreen ? SETLANG(" 쪽만 미리보기에 보입니다.", " pages made so far are shown in the preview.")
+                                        : SETLANG(" 쪽만 프린터로 보냈습니다.", " pages made so far were sent to the printer.");
+    win::MessageBox(win::HWND{}, SETLANG("출력을 취소했습니다. 지금까지 만든 ", "Printing was cancelled: only the ") + pages + where,
+                    cName.empty() ? SETLANG("출력", "Print") : cName, win::MB_OK | win::MB_ICONINFORMATION);
+  }
   if (lScreen && oDevice) {
     if (bPreview) bPreview(oDevice);
     else oDevice->Preview();
   }
+}
+
+namespace {
+constexpr int kRunReport = 0x7F01;  // posted by the progress dialog to itself once it is up
+}  // namespace
+
+void TReport::PlayWithProgress() {
+  const char* name = lScreen ? "PREVIEW_PROC" : "PRINT_PROC";
+  if (!win::FindDialogTemplate(win::HINSTANCE{}, name)) {
+    Play();  // a run without the program's resources (a tool, a benchmark) prints without the dialog
+    return;
+  }
+  bool played = false;
+  auto d = TResDialog::Make(name);
+  d->aTexts = {{0, cName.empty() ? SETLANG("출력", "Print") : cName}, {101, ""}, {2, SETLANG("취소", "Cancel")},
+               {102, lScreen ? SETLANG("미리보기를 만드는 중입니다...", "Preparing the preview...")
+                             : SETLANG("출력하는 중입니다...", "Printing...")}};
+  d->bFill = [&](TResDialog& dlg) {
+    dlg.Enable(2, !lNoCancel);
+    win::PostMessage(dlg.hWnd, win::WM_COMMAND, kRunReport, 0);
+  };
+  d->bCommand = [&](TResDialog& dlg, int nId, int nCode) {
+    if (nId == kRunReport) {
+      if (!played) {
+        played = true;
+        hCounter_ = dlg.Item(101);
+        Play();
+        hCounter_ = {};
+      }
+      dlg.End(1);
+      return true;
+    }
+    if (nId == 2 && nCode == 0) {
+      // The record loop stops at the next record; the dialog closes when it has.
+      if (!lNoCancel) lBreak = true;
+      return true;
+    }
+    return false;
+  };
+  d->Run();
+  if (!played) Play();
 }
 
 void TReport::Play() {
@@ -417,6 +469,8 @@ void TReport::Play() {
     StartGroup(g);
   }
   while (!lBreak && !AtEnd()) {
+    if (hCounter_) win::PumpPending();  // the progress dialog's Cancel
+    if (lBreak) break;
     if (bFor && !bFor()) {
       if (!Skip(1)) break;
       continue;
@@ -474,6 +528,7 @@ void TReport::StartPage() {
   if (oFile) oFile->StartPage();
   else oDevice->StartPage();
   ++nPage;
+  if (hCounter_) win::SetWindowText(hCounter_, SETLANG("쪽: ", "Page: ") + std::to_string(nPage));
   if (bStartPage) Guarded(G().startPage, [&] { bStartPage(*this); });
   SayLine(oHeader, nTopMargin);
   SayLine(oTitle, nTopMargin + oHeader.nHeight);

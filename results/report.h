@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/types.h"
 #include "platform/xbase/value.h"
 #include "results/printer.h"
 
@@ -173,6 +174,8 @@ class TReport {
  private:
   bool Skip(int n);
   void Play();
+  // The progress dialog (the page counter and Cancel) around Play; Play alone where no dialog can show.
+  void PlayWithProgress();
   void StartGroup(std::size_t n);
   void EndGroup(std::size_t n);
   void ColTitle();
@@ -190,6 +193,7 @@ class TReport {
   void MakeFonts();
   void ReleaseFonts();
   HBRUSH hShdBrush_{};
+  kv::win::HWND hCounter_{};  // the progress dialog's page counter while it runs
   bool lEnded_ = false;
 };
 using PReport = std::shared_ptr<TReport>;

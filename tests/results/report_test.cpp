@@ -3,6 +3,9 @@
 // text-file output with its rules, and a report wider than the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/win/headless.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
@@ -177,6 +180,84 @@ TEST_F(ReportTest, AReportWiderThanThePageTurnsToLandscapeThenAsks) {
     win::script::ResetMessageBoxes();
   }
   EXPECT_TRUE(SpoolFiles().empty());
+}
+
+}  // namespace
+}  // namespace kv::results::testing
+
+namespace kv::results::testing {
+namespace {
+
+// The progress dialog counts the pages; its Cancel stops the record loop at the next record: the pages made
+// so far go out as usual (printer, preview or file), the end blocks are skipped, the user is told how many
+// pages went where, and no spool file is left. With lNoCancel the button does nothing.
+TEST_F(ReportTest, CancelInTheProgressDialogStopsAtTheNextRecordAndSaysSo) {
+  const struct {
+    const char* what;
+    int dest;  // 1 printer, 2 preview, 3 text file
+    bool noCancel;
+  } cases[] = {{"printer", 1, false}, {"preview", 2, false}, {"text file", 3, false}, {"no cancel", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& f : Pdfs()) fs::remove(f);
+    xb::WorkAreas().Current()->GoTop();
+    TReportArgs a;
+    a.cName = "Cancelled";
+    a.lPrinter = c.dest == 1;
+    a.lScreen = c.dest == 2;
+    if (c.dest == 3) a.cFile = (dir_ / "cancelled.txt").string();
+    PReport r = Make(a);
+    r->lNoCancel = c.noCancel;
+    bool ended = false, postEnd = false;
+    std::string counter;
+    r->bEnd = [&](TReport&) { ended = true; };
+    r->bPostEnd = [&](TReport&) { postEnd = true; };
+    r->bStartPage = [&](TReport& rep) {
+      const win::HWND dlg = win::GetActiveWindow();
+      if (rep.nPage == 2) counter = win::GetDlgItemText(dlg, 101);
+      if (rep.nPage == 3) {
+        const win::HWND cancel = win::GetDlgItem(dlg, 2);
+        win::headless::ClickWindow(cancel, Center(cancel));
+      }
+    };
+    PPrinter shown;
+    SETPREVIEWER([&](const PPrinter& p) { shown = p; });
+    r->Activate();
+    SETPREVIEWER(nullptr);
+    const auto boxes = win::script::TakeMessageBoxes();
+    ASSERT_GE(counter.size(), 3u);
+    EXPECT_EQ(counter.substr(counter.size() - 2), " 2") << "the counter shows the page begun";
+    if (c.noCancel) {
+      EXPECT_FALSE(r->lBreak);
+      EXPECT_TRUE(ended && postEnd);
+      EXPECT_TRUE(boxes.empty());
+      ASSERT_EQ(Pdfs().size(), 1u);
+      EXPECT_GT(r->nPage, 10);
+      continue;
+    }
+    EXPECT_TRUE(r->lBreak);
+    EXPECT_EQ(r->nPage, 3) << "the page open when Cancel was pressed is the last";
+    EXPECT_FALSE(ended || postEnd);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(" 3 "), std::string::npos) << boxes[0].text;
+    if (c.dest == 1) {
+      ASSERT_EQ(Pdfs().size(), 1u);
+      EXPECT_EQ(PdfPages(Pdfs()[0]).size(), 3u);
+    } else if (c.dest == 2) {
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->aMeta.size(), 3u);
+      EXPECT_TRUE(Pdfs().empty());
+      shown->End(true);  // the preview closed
+    } else {
+      EXPECT_NE(boxes[0].text.find(a.cFile), std::string::npos) << boxes[0].text;
+      const std::string text = Slurp(a.cFile);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << "a form feed between pages";
+    }
+    EXPECT_TRUE(SpoolFiles().empty());
+    EXPECT_FALSE(win::IsWindow(win::GetActiveWindow()) &&
+                 win::GetDlgItem(win::GetActiveWindow(), 101) && win::GetDlgItem(win::GetActiveWindow(), 2))
+        << "the progress dialog is gone";
+  }
 }
 
 }  // namespace
