@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include "common/files.h"
 #include "common/globals.h"
@@ -22,6 +23,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
+#include "source/classes/btnbmp.h"
 #include "source/classes/dialog.h"
 
 namespace kv::data {
@@ -33,6 +35,11 @@ namespace cls = kv::classes;
 using detail::AreaOf;
 using kv::shell::SETLANG;
 using x::Value;
+
+TStruPrinter& Printer() {
+  static TStruPrinter fn;
+  return fn;
+}
 
 std::string StruCaption() { return SETLANG("자료구조 변경", "Data Structure"); }
 
@@ -66,6 +73,8 @@ void CloseFileWindows(const std::string& cFile) {
 
 }  // namespace
 
+TStruPrinter SETSTRUPRINTER(TStruPrinter fn) { return std::exchange(Printer(), std::move(fn)); }
+
 // The heading file is marked before the window closes, so that the close drops it.
 std::string REBUILT(TDBFOpen& o) {
   const std::string file = o.cDBFName;
@@ -80,11 +89,11 @@ namespace {
 
 // The restructure itself on the window's table, exclusively; refusals and failures told, the values that
 // did not fit listed.
-bool Rebuild(TDBFOpen& o, const std::vector<ops::TNewField>& fields) {
+bool Rebuild(TDBFOpen& o, const std::vector<ops::TNewField>& fields, const std::function<void(uint32_t)>& bMeter) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;
   x::TRestructured done;
-  const ops::TOpResult r = ops::Restructure(*wa, fields, &done);
+  const ops::TOpResult r = ops::Restructure(*wa, fields, &done, bMeter);
   if (!r.Ok()) {
     ops::Alert(r);
     return false;
@@ -99,7 +108,7 @@ bool Rebuild(TDBFOpen& o, const std::vector<ops::TNewField>& fields) {
 }  // namespace
 
 std::optional<std::string> DBFMODIF(TDBFOpen& o, std::vector<ops::TNewField> aFields,
-                                    std::optional<ops::TStruMode> mode) {
+                                    std::optional<ops::TStruMode> mode, const std::function<void(uint32_t)>& bMeter) {
   if (aFields.empty()) {
     MOMENT(SETLANG("빈 자료 구조입니다", "Empty structure, impossible to continue"));
     return std::string();
@@ -109,7 +118,7 @@ std::optional<std::string> DBFMODIF(TDBFOpen& o, std::vector<ops::TNewField> aFi
   if (!wa) return std::string();
   if (!mode) mode = ops::CheckStru(*wa, aFields, BoxAsk());
   if (*mode == ops::TStruMode::Cancel) return std::nullopt;
-  if (!Rebuild(o, aFields)) return std::string();
+  if (!Rebuild(o, aFields, bMeter)) return std::string();
   return REBUILT(o);
 }
 
@@ -189,14 +198,38 @@ class TStruDialog : public cls::TDialog {
   bool HasRow(int r) const { return r >= 1 && r <= static_cast<int>(aRows.size()); }
   x::TFieldSpec& Spec(int r) { return aRows[static_cast<size_t>(r - 1)].spec; }
 
+  // The eight buttons: a picture with its caption beside it (the caption's letter is its Alt key) and the
+  // caption again as the tooltip; bound before the dialog starts.
+  std::vector<std::shared_ptr<cls::TBtnBmp>> aBtns;
+  void MakeButtons() {
+    static const struct {
+      const char *picture, *ko, *en;
+    } btns[] = {{"M_NEW", "추가", "&Add"},       {"M_TEXTBOX", "편집", "&Edit"}, {"M_FUNC", "삽입", "&Insert"},
+                {"M_DEL", "삭제", "&Delete"},    {"M_CREATE", "생성", "&Create"}, {"M_CONFIG", "저장", "&Modify"},
+                {"M_PRINTER", "인쇄", "&Print"}, {"M_EXIT", "취소", "Cancel"}};
+    std::weak_ptr<TStruDialog> weak = std::static_pointer_cast<TStruDialog>(Self());
+    for (int i = 0; i < 8; ++i) {
+      const int id = 101 + i;
+      const std::string picture = id == 105 && !lEdit ? "M_CREATE2" : btns[i].picture;
+      const std::string caption = SETLANG(btns[i].ko, btns[i].en);
+      auto b = cls::TBtnBmp::ReDefine(id, picture, "", [weak, id](cls::TBtnBmp&) {
+        if (auto d = weak.lock()) d->Button(id);
+      }, std::static_pointer_cast<cls::TDialog>(Self()), caption);
+      b->nLayout = 4;  // the caption right of the picture
+      b->cToolTip = SETLANG(btns[i].ko, btns[i].en + (btns[i].en[0] == '&' ? 1 : 0));
+      b->nHelpId = 6 + i;
+      aBtns.push_back(b);
+    }
+    nHelpId = 5;
+  }
+
   bool Initiate(w::HWND hFocus, w::HWND hDlg) override {
     TDialog::Initiate(hFocus, hDlg);
     w::SetWindowText(hWnd, oSelf ? SETLANG("자료 구조", "File Structure") : SETLANG("Database 생성", "New DBF file structure"));
-    const char* en[] = {"&Add", "&Edit", "&Insert", "&Delete", "&Create", "&Modify", "&Print", "Cancel"};
-    const char* ko[] = {"추가", "편집", "삽입", "삭제", "생성", "저장", "인쇄", "취소"};
-    for (int i = 0; i < 8; ++i) w::SetDlgItemText(hWnd, 101 + i, SETLANG(ko[i], en[i]));
-    for (int id = 101; id <= 106; ++id)
-      if (!lEdit || (id == 106 && !oSelf)) w::EnableWindow(w::GetDlgItem(hWnd, id), false);
+    for (const auto& b : aBtns) {
+      w::SetWindowText(b->hWnd, b->cCaption);  // where the Alt keys are looked up
+      if (b->nId <= 106 && (!lEdit || (b->nId == 106 && !oSelf))) b->Disable();
+    }
     MakeGrid();
     return false;
   }
@@ -258,6 +291,8 @@ class TStruDialog : public cls::TDialog {
 
   // The grid over the rows again, standing on row r.
   void Reload(int r) {
+    // The grid paints a row only while its array holds one; the cells themselves come from aRows.
+    oBrw->aArray.resize(aRows.size());
     oBrw->nLen = static_cast<long long>(aRows.size());
     oBrw->GoTop();
     for (int i = 1; i < r && i < static_cast<int>(aRows.size()); ++i) oBrw->GoDown();
@@ -475,7 +510,7 @@ class TStruDialog : public cls::TDialog {
                     w::GetWindowText(hWnd), w::MB_OK | w::MB_ICONEXCLAMATION);
       return;
     }
-    oBrw->Report(w::GetWindowText(hWnd), true);
+    if (Printer()) Printer()(w::GetWindowText(hWnd), Specs());
   }
 
   cls::Reply Command(w::WPARAM wp, w::LPARAM lp) override {
@@ -504,6 +539,7 @@ std::string DBFBUILD(const std::shared_ptr<TDBFOpen>& oSelf, bool lEdit, bool lI
   auto d = TStruDialog::Make();
   d->oSelf = oSelf;
   d->lEdit = lEdit;
+  d->MakeButtons();
   if (oSelf) {
     x::TWorkArea* wa = AreaOf(*oSelf);
     if (!wa) return {};

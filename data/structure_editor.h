@@ -10,6 +10,7 @@
 // listed, the heading file is marked stale and the window is closed: the caller shows the file again.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,15 +28,21 @@ std::string DBFBUILD(const std::shared_ptr<TDBFOpen>& oSelf = nullptr, bool lEdi
 
 // The rebuild of the window's table: the file on success (the window closed), "" when it failed or was
 // refused (the table as it was), nothing when the user declined. Without a mode the comparison decides
-// and asks.
+// and asks. bMeter, when given, hears the records carried over so far as the rebuild goes.
 std::optional<std::string> DBFMODIF(TDBFOpen& o, std::vector<ops::TNewField> aFields,
-                                    std::optional<ops::TStruMode> mode = {});
+                                    std::optional<ops::TStruMode> mode = {},
+                                    const std::function<void(uint32_t)>& bMeter = {});
 // The same without questions (a field widened by another operation): the file, or "".
 std::string STRUMODIF(TDBFOpen& o, const std::vector<ops::TNewField>& aFields);
 
 // After a table was rebuilt: its heading file marked stale and its windows closed (their work areas
 // with them); answers the file to show again.
 std::string REBUILT(TDBFOpen& o);
+
+// The printout of the editor's Print: its caption and the rows. The program installs the report; the
+// previous printer is answered.
+using TStruPrinter = std::function<void(const std::string& cTitle, const std::vector<kv::xbase::TFieldSpec>& aStruct)>;
+TStruPrinter SETSTRUPRINTER(TStruPrinter fn);
 
 // A new empty table of the structure at cFile (".dbf" added to a name without a dot), made with the
 // default driver. Refusals ("Empty structure, impossible to create file", a name with "*" or "?") and

@@ -38,11 +38,14 @@ std::vector<std::string> Names(x::TWorkArea& wa) {
 }
 
 // Fills a field of every record (exclusive use) with value(record); a value that does not fit is counted.
-TOpResult FillField(x::TWorkArea& wa, int nField, const std::function<std::optional<Value>()>& value) {
+TOpResult FillField(x::TWorkArea& wa, int nField, const std::function<std::optional<Value>()>& value,
+                    const std::function<void(uint32_t)>& bStep = {}) {
   TOpResult r;
   try {
     x::OrdSetFocus(wa, 0);
+    uint32_t done = 0;
     for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+      if (bStep) bStep(++done);
       std::optional<Value> v = value();
       if (!v) continue;
       try {
@@ -131,7 +134,8 @@ std::vector<TNewField> CurrentFields(x::TWorkArea& wa) {
   return out;
 }
 
-TOpResult Restructure(x::TWorkArea& wa, const std::vector<TNewField>& aFields, x::TRestructured* pDone) {
+TOpResult Restructure(x::TWorkArea& wa, const std::vector<TNewField>& aFields, x::TRestructured* pDone,
+                      const std::function<void(uint32_t)>& bStep) {
   TOpResult r;
   if (!wa.Used()) return Refused(TOpStatus::NoTable);
   if (wa.Shared()) {
@@ -146,7 +150,7 @@ TOpResult Restructure(x::TWorkArea& wa, const std::vector<TNewField>& aFields, x
     from.push_back(f.nFrom);
   }
   try {
-    x::TRestructured done = x::DbRestructure(wa, specs, from);
+    x::TRestructured done = x::DbRestructure(wa, specs, from, bStep);
     r.count = static_cast<int64_t>(done.lostCount);
     if (pDone) *pDone = std::move(done);
   } catch (const x::KvError& e) {
@@ -363,14 +367,14 @@ TStruMode CheckStru(x::TWorkArea& wa, std::vector<TNewField>& aNew, const TStruA
                                                                                      : TStruMode::Cancel;
 }
 
-TOpResult CopyFieldValues(x::TWorkArea& wa, int nSource, int nTarget) {
+TOpResult CopyFieldValues(x::TWorkArea& wa, int nSource, int nTarget, const std::function<void(uint32_t)>& bStep) {
   if (!wa.Used()) return Refused(TOpStatus::NoTable);
   if (nSource < 1 || nTarget < 1 || nSource > wa.FieldCount() || nTarget > wa.FieldCount())
     return Refused(TOpStatus::BadField);
   if (!wa.FLock()) return Refused(TOpStatus::NotExclusive, wa.Alias());
   const int64_t rec = wa.RecNo();
   const int order = x::OrdNumber(wa);
-  TOpResult r = FillField(wa, nTarget, [&]() -> std::optional<Value> { return wa.FieldGet(nSource); });
+  TOpResult r = FillField(wa, nTarget, [&]() -> std::optional<Value> { return wa.FieldGet(nSource); }, bStep);
   wa.Unlock();
   x::OrdSetFocus(wa, order);
   wa.GoTo(rec);

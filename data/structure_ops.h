@@ -53,8 +53,9 @@ std::vector<TNewField> CurrentFields(kv::xbase::TWorkArea& wa);
 // Restructures the table (exclusive use): NotExclusive when it is shared, Failed (error) when the
 // structure is refused or a file can not be written, the table then as it was. count: values lost;
 // *pDone (when given) says which.
+// bStep, when given, hears the records carried over so far (every 1,000).
 TOpResult Restructure(kv::xbase::TWorkArea& wa, const std::vector<TNewField>& aFields,
-                      kv::xbase::TRestructured* pDone = nullptr);
+                      kv::xbase::TRestructured* pDone = nullptr, const std::function<void(uint32_t)>& bStep = {});
 // The values a restructure could not keep, as the user is told: "field, record n: value" lines.
 std::string LostValuesText(const kv::xbase::TRestructured& r);
 
@@ -83,7 +84,9 @@ TStruMode CheckStru(kv::xbase::TWorkArea& wa, std::vector<TNewField>& aNew, cons
 
 // Writes the value of field nSource into field nTarget of every record (1-based positions), the file
 // locked: NotExclusive (subject the alias) when the lock is refused. count: values that did not fit.
-TOpResult CopyFieldValues(kv::xbase::TWorkArea& wa, int nSource, int nTarget);
+// bStep, when given, hears the records written so far after each one.
+TOpResult CopyFieldValues(kv::xbase::TWorkArea& wa, int nSource, int nTarget,
+                          const std::function<void(uint32_t)>& bStep = {});
 
 // Dummy variables of a character field: one numeric N(1) field per group but the first (the groups are
 // the field's distinct non-empty values in byte order), 1 where the record's value is that group. With

@@ -8,6 +8,7 @@
 #include "data/dbfopen.h"
 #include "data/dbwindow.h"
 #include "data/memo_editor.h"
+#include "data/structure_editor.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -16,6 +17,7 @@
 #include "results/print_dialogs.h"
 #include "results/printer.h"
 #include "results/result_window.h"
+#include "results/structure_print.h"
 #include "results/table_print.h"
 #include "results/winexec.h"
 #include "common/globals.h"
@@ -80,6 +82,9 @@ void WIREPRINTACTIONS() {
   kv::classes::SetWindowPrinter(kv::results::NEWWINDOWPRINTER);
   kv::data::SETMEMOPRINTER(MemoPrint);
   kv::data::SETDBREPORTER(DbReport);
+  kv::data::SETSTRUPRINTER([](const std::string& cTitle, const std::vector<xb::TFieldSpec>& aStruct) {
+    kv::results::STRUREPORT(cTitle, aStruct);
+  });
   // File > Print and Data > Report on the active database window.
   SETMENUACTION("WBREPORT", [](const TMenuCall& c) {
     if (!c.oSelf) return std::string();
@@ -108,6 +113,7 @@ void UNWIREPRINTACTIONS() {
   kv::classes::SetWindowPrinter(nullptr);
   kv::data::SETMEMOPRINTER(nullptr);
   kv::data::SETDBREPORTER(nullptr);
+  kv::data::SETSTRUPRINTER(nullptr);
   SETMENUACTION("WBREPORT", nullptr);
   SETMENUACTION("DBREPORT", nullptr);
   SETMENUACTION("WINEXEC", nullptr);

@@ -146,8 +146,11 @@ bool TCBrowse::EditCol(int nCol, const Value& uVar, const std::string& cPicture,
       oCombo.reset();
       return false;
     }
-    // Choosing an item closes the list with it; Enter and Esc close it as keys.
-    oCombo->bChange = [this](const Value&, classes::TControl&) {
+    // Keys and the mouse move the selection in the open list (a typed letter goes to its item); the edit
+    // ends when the list closes on a click, or on Enter or Esc.
+    oCombo->bCloseUp = [this](classes::TComboBox& c) {
+      // The list also closes when the focus leaves it (then the focus has moved already): that is EditLost's.
+      if (!lEditNow || win::GetFocus() != c.hWnd) return;
       lComboChosen_ = true;
       if (hWnd) win::SetFocus(hWnd);
     };

@@ -102,6 +102,14 @@ UINT TComboBox::Msg(UINT lb) const {
   }
 }
 
+Reply TComboBox::HandleEvent(UINT nMsg, WPARAM nWParam, LPARAM nLParam) {
+  if (nMsg == FM_NOTIFY8) {  // the parent heard CBN_CLOSEUP
+    if (bCloseUp) bCloseUp(*this);
+    return Reply::Num(0);
+  }
+  return TListBox::HandleEvent(nMsg, nWParam, nLParam);
+}
+
 namespace {
 template <class T>
 std::shared_ptr<T> MakeList(const TListBox::Args& a, DWORD style, int rowUnit, int colUnit) {

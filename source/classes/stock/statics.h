@@ -90,6 +90,10 @@ class TListBox : public TControl {
 class TComboBox : public TListBox {
  public:
   std::string ClassName() const override { return "TCOMBOBOX"; }
+  // Called when the dropped list closes (chosen by a click or a key, or given up); bChange already heard
+  // every selection made while it was open.
+  std::function<void(TComboBox& self)> bCloseUp;
+  Reply HandleEvent(UINT nMsg, WPARAM nWParam, LPARAM nLParam) override;
   static std::shared_ptr<TComboBox> New(const Args& a);
   static std::shared_ptr<TComboBox> ReDefine(int nIdItem, std::function<xbase::Value(const xbase::Value*)> bSetGet,
                                              std::vector<std::string> aItems, const std::shared_ptr<TDialog>& oDlg);

@@ -214,13 +214,28 @@ TEST_F(CellEditTest, DropListsChooseALogicalOrAListedValue) {
     End want;
     int item;
   } cases[] = {
-      {"a logical shows .T. and .F.", Value::Logical(true), {}, {".T.", ".F."},
+      {"a logical shows .T. and .F.; a click on one in the open list takes it", Value::Logical(true), {},
+       {".T.", ".F."},
        [](classes::TComboBox& c) {
-         c.Select(2);
-         win::SendMessage(c.Parent()->hWnd, win::WM_COMMAND, win::MAKEWPARAM(c.nId, win::CBN_SELCHANGE),
-                          win::ToLParam(c.hWnd));
+         win::RECT list{};
+         win::SendMessage(c.hWnd, win::CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<win::LPARAM>(&list));
+         // The dropped rectangle holds the selection field, then the list's items.
+         const int field = static_cast<int>(win::SendMessage(c.hWnd, win::CB_GETITEMHEIGHT, static_cast<win::WPARAM>(-1)));
+         const int item = static_cast<int>(win::SendMessage(c.hWnd, win::CB_GETITEMHEIGHT, 0));
+         headless::Click(win::POINT{list.left + 5, list.top + field + item + item / 2});
        },
        {".F.", 0}, 2},
+      // The letter moves the selection in the open list and the editor stays until Enter.
+      {"a typed letter picks its item, Enter takes it", Value::Char("C"), {"C", "N", "D", "L", "M"},
+       {"C", "N", "D", "L", "M"},
+       [&b](classes::TComboBox& c) {
+         headless::TypeText("N");
+         headless::RunUntilIdle();
+         EXPECT_TRUE(b->lEditNow) << "a typed letter ended the edit";
+         EXPECT_EQ(c.GetPos(), 2);
+         headless::PressKey(win::VK_RETURN);
+       },
+       {"N", 13}, 2},
       {"listed values, Enter takes the shown one", Value::Char("B"), {"A", "B", "C"}, {"A", "B", "C"},
        [](classes::TComboBox&) { headless::PressKey(win::VK_RETURN); }, {"B", 13}, 2},
       {"Esc chooses nothing", Value::Logical(false), {"Yes", "No"}, {"Yes", "No"},
