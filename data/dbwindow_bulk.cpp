@@ -238,8 +238,10 @@ w::LRESULT BulkProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   if (id == 108 && (st->kind == TBulk::Append || st->kind == TBulk::Copy)) Browse(h, st->kind == TBulk::Copy);
   // The expression builder's place: the condition (or the replacement) asked and put in its entry.
   const int helpFor = id == ids.nForHelp ? ids.nFor : (st->kind == TBulk::Replace && id == 112 ? 102 : 0);
-  if (helpFor && ConditionAsk()) {
-    const std::string t = ConditionAsk()(helpFor == 102 ? SETLANG("변환 표현식", "Replace Expression") : ForTitle(st->kind));
+  if (helpFor) {
+    const bool replacement = st->kind == TBulk::Replace && helpFor == 102;
+    const std::string t = AskExpression(*st->o, replacement ? SETLANG("변환 표현식", "Replace Expression") : ForTitle(st->kind),
+                                        Text(h, helpFor), replacement ? "" : "L");
     if (!t.empty()) w::SetDlgItemText(h, helpFor, t);
   }
   return 0;

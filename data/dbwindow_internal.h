@@ -29,6 +29,10 @@ using x::Value;
 
 TDbfWindowHooks& Hooks();
 TConditionAsk& ConditionAsk();
+// An expression from the expression builder titled cTitle, preset with cExpr, of type cType ("" any);
+// the installed condition question answers instead when there is one. "" when given up.
+std::string AskExpression(TDBFOpen& o, const std::string& cTitle, const std::string& cExpr = {},
+                          const std::string& cType = {});
 TFilterSaveAsk& FilterSaveAsk();
 // The record kept by the record copy, and the last locate condition.
 std::vector<Value>& CopiedRecord();

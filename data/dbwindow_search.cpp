@@ -52,13 +52,16 @@
 namespace kv::data {
 using namespace detail;
 
+std::string detail::AskExpression(TDBFOpen& o, const std::string& cTitle, const std::string& cExpr,
+                                  const std::string& cType) {
+  if (ConditionAsk()) return ConditionAsk()(cTitle);
+  return EXPBUILDER(&o, cTitle, cExpr, cType);
+}
+
 namespace {
 
 // A condition from the expression builder, of logical type.
-std::string AskCondition(TDBFOpen& o, const std::string& cTitle) {
-  if (ConditionAsk()) return ConditionAsk()(cTitle);
-  return EXPBUILDER(&o, cTitle, {}, "L");
-}
+std::string AskCondition(TDBFOpen& o, const std::string& cTitle) { return AskExpression(o, cTitle, {}, "L"); }
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "common/globals.h"
@@ -40,6 +43,11 @@ struct TFieldAnswer {
   std::string cPreset;                 // the field a list starts on
   int nChosen = 0, nTarget = 0;        // 1-based: the chosen field, the place or field it goes before
   std::vector<int> aSelected;          // FieldSelect: 1-based, in list order
+  // The change, run on OK with the dialog still open (its meter moves while the table is rebuilt): the
+  // file to show again, "" when nothing changed (the dialog closes), nothing when the user declined the
+  // rebuild (the dialog stays, over the table as it still is).
+  std::function<std::optional<std::string>(w::HWND)> bApply;
+  std::string cResult;
 };
 
 int Num(w::HWND h, int id) { return std::atoi(x::ALLTRIM(w::GetDlgItemText(h, id)).c_str()); }
@@ -210,13 +218,36 @@ w::LRESULT FieldProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
     return 1;
   }
   if (id != 1) return 0;
-  if (ReadAnswer(h, *a)) w::EndDialog(h, 1);
+  if (!ReadAnswer(h, *a)) return 1;
+  if (a->bApply) {
+    TFieldAnswer* keep = a;  // a question of the rebuild may run another field dialog's procedure
+    std::optional<std::string> done = keep->bApply(h);
+    a = keep;
+    if (!done) return 1;
+    a->cResult = *done;
+  }
+  w::EndDialog(h, 1);
   return 1;
 }
 
+// The dialog is owned by the frame: the rebuild closes the table's window while the dialog still shows.
 bool AskField(TDBFOpen& o, const char* cDialog, TFieldAnswer& a) {
-  const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
+  auto frame = detail::Hooks().frame ? detail::Hooks().frame() : nullptr;
+  const w::HWND owner = frame && frame->hWnd ? frame->hWnd : o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
   return w::DialogBoxParam(0, cDialog, owner, FieldProc, reinterpret_cast<w::LPARAM>(&a)) == 1;
+}
+
+// The dialog's meter 111 over the table's records, moved as records are carried over.
+std::function<void(uint32_t)> Meter(w::HWND h, int64_t nRecords) {
+  const w::HWND meter = w::GetDlgItem(h, 111);
+  if (!meter) return {};
+  const int64_t total = std::max<int64_t>(1, nRecords);
+  w::SendMessage(meter, w::PBM_SETRANGE32, 0, static_cast<w::LPARAM>(total));
+  w::SendMessage(meter, w::PBM_SETPOS, 0);
+  return [meter, total](uint32_t done) {
+    w::SendMessage(meter, w::PBM_SETPOS, static_cast<w::WPARAM>(std::min<int64_t>(done, total)));
+    w::UpdateWindow(meter);
+  };
 }
 
 TFieldAnswer Answer(TDBFOpen& o, x::TWorkArea& wa, TKind kind, const std::string& types = {}) {
@@ -241,10 +272,21 @@ bool KeyRefuses(TDBFOpen& o, const TFieldAnswer& a, const std::string& cField) {
   return true;
 }
 
-// The rebuild through DBFMODIF; a declined rebuild asks again (the dialog reopens on the table's
-// structure), as the dialogs keep their window open when the user says No.
-std::string Modified(TDBFOpen& o, const std::vector<ops::TNewField>& fields, std::optional<ops::TStruMode> mode = {}) {
-  return DBFMODIF(o, fields, mode).value_or(std::string());
+// The rebuild of a field dialog through DBFMODIF, its meter moving: the dialog's answer (see bApply). The
+// table's fields are read afresh each time, as a declined rebuild leaves the dialog open for another try.
+using TChange = std::function<bool(x::TWorkArea& wa, std::vector<ops::TNewField>& fields)>;
+std::function<std::optional<std::string>(w::HWND)> Rebuilds(TDBFOpen& o, TChange change,
+                                                              std::optional<ops::TStruMode> mode = {}) {
+  return [&o, change = std::move(change), mode](w::HWND h) -> std::optional<std::string> {
+    x::TWorkArea* wa = AreaOf(o);
+    if (!wa) return std::string();
+    std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
+    if (!change(*wa, fields)) return std::string();
+    const std::function<void(uint32_t)> meter = Meter(h, wa->LastRec());
+    std::optional<std::string> r = DBFMODIF(o, fields, mode, meter);
+    if (r && !r->empty() && meter) meter(std::numeric_limits<uint32_t>::max());
+    return r;
+  };
 }
 
 }  // namespace
@@ -253,10 +295,11 @@ std::string FIELDNEW(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return {};
   TFieldAnswer a = Answer(o, *wa, TKind::New);
-  if (!AskField(o, "FieldNew", a)) return {};
-  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
-  fields.push_back({a.oNew, 0});
-  return Modified(o, fields);
+  a.bApply = Rebuilds(o, [&a](x::TWorkArea&, std::vector<ops::TNewField>& fields) {
+    fields.push_back({a.oNew, 0});
+    return true;
+  });
+  return AskField(o, "FieldNew", a) ? a.cResult : std::string();
 }
 
 std::string FIELDINS(TDBFOpen& o, const std::string& cField) {
@@ -265,39 +308,42 @@ std::string FIELDINS(TDBFOpen& o, const std::string& cField) {
   TFieldAnswer a = Answer(o, *wa, TKind::Ins);
   a.cTitle = SETLANG("필드 삽입", "Insert Field ");
   a.cPreset = cField;
-  if (!AskField(o, "FieldIns", a)) return {};
-  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
-  const size_t at = static_cast<size_t>(std::clamp(a.nTarget, 1, static_cast<int>(fields.size()) + 1) - 1);
-  fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at), ops::TNewField{a.oNew, 0});
-  return Modified(o, fields);
+  a.bApply = Rebuilds(o, [&a](x::TWorkArea&, std::vector<ops::TNewField>& fields) {
+    const size_t at = static_cast<size_t>(std::clamp(a.nTarget, 1, static_cast<int>(fields.size()) + 1) - 1);
+    fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at), ops::TNewField{a.oNew, 0});
+    return true;
+  });
+  return AskField(o, "FieldIns", a) ? a.cResult : std::string();
 }
 
 std::pair<std::string, int> FIELDCOPY(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return {};
   TFieldAnswer a = Answer(o, *wa, TKind::Copy);
-  if (!AskField(o, "FieldCopy", a)) return {};
-  if (a.nChosen < 1 || a.nChosen > static_cast<int>(a.aStruct.size())) return {};
-  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
-  x::TFieldSpec f = a.aStruct[static_cast<size_t>(a.nChosen - 1)];
-  f.name = a.oNew.name;
-  fields.push_back({f, 0});
-  const std::string file = Modified(o, fields);
-  return {file, file.empty() ? 0 : a.nChosen};
+  a.bApply = Rebuilds(o, [&a](x::TWorkArea&, std::vector<ops::TNewField>& fields) {
+    if (a.nChosen < 1 || a.nChosen > static_cast<int>(a.aStruct.size())) return false;
+    x::TFieldSpec f = a.aStruct[static_cast<size_t>(a.nChosen - 1)];
+    f.name = a.oNew.name;
+    fields.push_back({f, 0});
+    return true;
+  });
+  if (!AskField(o, "FieldCopy", a) || a.cResult.empty()) return {};
+  return {a.cResult, a.nChosen};
 }
 
 std::string FIELDMOVE(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return {};
   TFieldAnswer a = Answer(o, *wa, TKind::Move);
-  if (!AskField(o, "FieldMove", a)) return {};
-  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
-  const int n = static_cast<int>(fields.size());
-  if (a.nChosen < 1 || a.nChosen > n || a.nTarget < 1 || a.nTarget > n) return {};
-  const ops::TNewField moved = fields[static_cast<size_t>(a.nChosen - 1)];
-  fields.erase(fields.begin() + (a.nChosen - 1));
-  fields.insert(fields.begin() + (a.nTarget - 1), moved);
-  return Modified(o, fields, ops::TStruMode::Append);
+  a.bApply = Rebuilds(o, [&a](x::TWorkArea&, std::vector<ops::TNewField>& fields) {
+    const int n = static_cast<int>(fields.size());
+    if (a.nChosen < 1 || a.nChosen > n || a.nTarget < 1 || a.nTarget > n) return false;
+    const ops::TNewField moved = fields[static_cast<size_t>(a.nChosen - 1)];
+    fields.erase(fields.begin() + (a.nChosen - 1));
+    fields.insert(fields.begin() + (a.nTarget - 1), moved);
+    return true;
+  }, ops::TStruMode::Append);
+  return AskField(o, "FieldMove", a) ? a.cResult : std::string();
 }
 
 std::string FIELDDEL(TDBFOpen& o, const std::string& cField) {
@@ -305,13 +351,13 @@ std::string FIELDDEL(TDBFOpen& o, const std::string& cField) {
   if (!wa) return {};
   TFieldAnswer a = Answer(o, *wa, TKind::Del);
   a.cPreset = cField;
-  if (!AskField(o, "FieldDel", a)) return {};
-  // A field of an open order's key is not removed: the dialog closes and nothing changes.
-  if (ops::FieldInKey(a.oNew.name, a.aKeys)) return {};
-  std::vector<ops::TNewField> fields;
-  for (const auto& f : ops::CurrentFields(*wa))
-    if (f.spec.name != a.oNew.name) fields.push_back(f);
-  return Modified(o, fields);
+  a.bApply = Rebuilds(o, [&a](x::TWorkArea&, std::vector<ops::TNewField>& fields) {
+    // A field of an open order's key is not removed: the dialog closes and nothing changes.
+    if (ops::FieldInKey(a.oNew.name, a.aKeys)) return false;
+    std::erase_if(fields, [&](const ops::TNewField& f) { return f.spec.name == a.oNew.name; });
+    return true;
+  });
+  return AskField(o, "FieldDel", a) ? a.cResult : std::string();
 }
 
 std::string FIELDSET(TDBFOpen& o) {
@@ -319,31 +365,31 @@ std::string FIELDSET(TDBFOpen& o) {
   if (!wa) return {};
   TFieldAnswer a = Answer(o, *wa, TKind::Select);
   a.cTitle = SETLANG("필드 선택 ", "Field Selection ") + o.cAlias;
-  if (!AskField(o, "FieldSelect", a)) return {};
-  const std::vector<ops::TNewField> all = ops::CurrentFields(*wa);
-  std::vector<ops::TNewField> fields;
-  for (int i : a.aSelected) {
-    fields.push_back(all[static_cast<size_t>(i - 1)]);
-  }
-  // A field of an open order's key can not be left out.
-  for (const auto& f : all)
-    if (std::none_of(fields.begin(), fields.end(), [&](const ops::TNewField& k) { return k.nFrom == f.nFrom; }) &&
-        KeyRefuses(o, a, f.spec.name))
-      return {};
-  return Modified(o, fields);
+  a.bApply = Rebuilds(o, [&o, &a](x::TWorkArea&, std::vector<ops::TNewField>& fields) {
+    const std::vector<ops::TNewField> all = fields;
+    fields.clear();
+    for (int i : a.aSelected) fields.push_back(all[static_cast<size_t>(i - 1)]);
+    // A field of an open order's key can not be left out.
+    for (const auto& f : all)
+      if (std::none_of(fields.begin(), fields.end(), [&](const ops::TNewField& k) { return k.nFrom == f.nFrom; }) &&
+          KeyRefuses(o, a, f.spec.name))
+        return false;
+    return true;
+  });
+  return AskField(o, "FieldSelect", a) ? a.cResult : std::string();
 }
 
 std::string _FIELDLEN(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return {};
   TFieldAnswer a = Answer(o, *wa, TKind::Len);
-  if (!AskField(o, "FieldLen", a)) return {};
-  if (KeyRefuses(o, a, a.oNew.name)) return {};
-  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
-  const int pos = PosOf(*wa, a.oNew.name);
-  if (pos < 1) return {};
-  fields[static_cast<size_t>(pos - 1)].spec = a.oNew;
-  return Modified(o, fields);
+  a.bApply = Rebuilds(o, [&o, &a](x::TWorkArea& area, std::vector<ops::TNewField>& fields) {
+    const int pos = PosOf(area, a.oNew.name);
+    if (pos < 1 || KeyRefuses(o, a, a.oNew.name)) return false;
+    fields[static_cast<size_t>(pos - 1)].spec = a.oNew;
+    return true;
+  });
+  return AskField(o, "FieldLen", a) ? a.cResult : std::string();
 }
 
 std::string _FIELDTYPE(TDBFOpen& o) {
@@ -351,34 +397,49 @@ std::string _FIELDTYPE(TDBFOpen& o) {
   if (!wa) return {};
   TFieldAnswer a = Answer(o, *wa, TKind::Del, "NC");
   a.cTitle = SETLANG("필드 변환: 문자 <-> 숫자", "Change Type: Character <-> Numeric");
+  a.bApply = Rebuilds(o, [&o, &a](x::TWorkArea& area, std::vector<ops::TNewField>& fields) {
+    const int pos = PosOf(area, a.oNew.name);
+    if (pos < 1 || KeyRefuses(o, a, a.oNew.name)) return false;
+    x::TFieldSpec& f = fields[static_cast<size_t>(pos - 1)].spec;
+    f.type = f.type == 'C' ? 'N' : 'C';
+    if (f.type == 'C') f.dec = 0;
+    return true;
+  });
   if (a.aStruct.empty() || !AskField(o, "FieldDel", a)) return {};
-  if (KeyRefuses(o, a, a.oNew.name)) return {};
-  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
-  const int pos = PosOf(*wa, a.oNew.name);
-  if (pos < 1) return {};
-  x::TFieldSpec& f = fields[static_cast<size_t>(pos - 1)].spec;
-  f.type = f.type == 'C' ? 'N' : 'C';
-  if (f.type == 'C') f.dec = 0;
   // The table is shown again here; the menu has nothing more to show.
-  if (const std::string file = Modified(o, fields); !file.empty() && detail::Hooks().bBrowse)
-    detail::Hooks().bBrowse(file);
+  if (!a.cResult.empty() && detail::Hooks().bBrowse) detail::Hooks().bBrowse(a.cResult);
   return {};
 }
 
 namespace {
 
+// The question before a long run; Yes runs it in the dialog (bRun moves the meter 111), then it closes.
 struct TMeterAsk {
   std::string cTitle, cText;
+  std::function<bool(w::HWND)> bRun;
+  bool lBusy = false, lDone = false;
 };
 w::LRESULT MeterProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   if (msg == w::WM_INITDIALOG) {
-    const auto* m = reinterpret_cast<const TMeterAsk*>(lp);
+    auto* m = reinterpret_cast<TMeterAsk*>(lp);
+    w::SetWindowLongPtr(h, w::DWLP_USER, lp);
     w::SetWindowText(h, m->cTitle);
     w::SetDlgItemText(h, 101, m->cText);
     return 1;
   }
-  if (msg == w::WM_COMMAND && ((wp & 0xFFFF) == 1 || (wp & 0xFFFF) == 2)) {
-    w::EndDialog(h, (wp & 0xFFFF) == 1 ? 1 : 0);
+  auto* m = reinterpret_cast<TMeterAsk*>(w::GetWindowLongPtr(h, w::DWLP_USER));
+  if (msg == w::WM_CLOSE) return m && m->lBusy ? 1 : 0;
+  if (msg == w::WM_COMMAND && m && ((wp & 0xFFFF) == 1 || (wp & 0xFFFF) == 2)) {
+    const bool yes = (wp & 0xFFFF) == 1;
+    if (yes && m->bRun) {
+      // The dialog can not be closed while the run goes.
+      w::EnableWindow(w::GetDlgItem(h, 1), false);
+      w::EnableWindow(w::GetDlgItem(h, 2), false);
+      m->lBusy = true;
+      m->lDone = m->bRun(h);
+      m->lBusy = false;
+    }
+    w::EndDialog(h, yes ? 1 : 0);
     return 1;
   }
   return 0;
@@ -393,19 +454,24 @@ bool FIELDREP(TDBFOpen& o, int nSource) {
   TMeterAsk ask;
   ask.cTitle = SETLANG("변환필드 ", "Replace Field ") + wa->FieldName(last) + SETLANG(" -> ", " with ") + wa->FieldName(nSource);
   ask.cText = ask.cTitle;
+  ask.bRun = [&](w::HWND h) {
+    const std::function<void(uint32_t)> meter = Meter(h, wa->LastRec());
+    const ops::TOpResult r = ops::CopyFieldValues(*wa, nSource, last, meter);
+    if (r.status == ops::TOpStatus::NotExclusive) {
+      w::MessageBox(h, o.cAlias + SETLANG(" 공유하여 사용 중입니다.", " can not be locked"),
+                    SETLANG("자료 변환", "Replace records"), w::MB_OK | w::MB_ICONEXCLAMATION);
+      return false;
+    }
+    if (!r.Ok()) {
+      ops::Alert(r);
+      return false;
+    }
+    w::MessageBeep(0);
+    if (meter) meter(0);  // the meter back to 0 once the run is done
+    return true;
+  };
   const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
-  if (w::DialogBoxParam(0, "Meter", owner, MeterProc, reinterpret_cast<w::LPARAM>(&ask)) != 1) return false;
-  const ops::TOpResult r = ops::CopyFieldValues(*wa, nSource, last);
-  if (r.status == ops::TOpStatus::NotExclusive) {
-    w::MessageBox(0, o.cAlias + SETLANG(" 공유하여 사용 중입니다.", " can not be locked"), SETLANG("자료 변환", "Replace records"),
-                  w::MB_OK | w::MB_ICONEXCLAMATION);
-    return false;
-  }
-  if (!r.Ok()) {
-    ops::Alert(r);
-    return false;
-  }
-  w::MessageBeep(0);
+  if (w::DialogBoxParam(0, "Meter", owner, MeterProc, reinterpret_cast<w::LPARAM>(&ask)) != 1 || !ask.lDone) return false;
   REFRESH(o);
   return true;
 }

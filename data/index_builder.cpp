@@ -1,11 +1,15 @@
 // The index builder and Close Index.
 #include "data/index_builder.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "common/globals.h"
 #include "common/lang.h"
 #include "data/dbwindow.h"
 #include "data/dbwindow_internal.h"
 #include "data/shared_use.h"
+#include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/xbase/order_list.h"
@@ -20,10 +24,61 @@ using kv::shell::SETLANG;
 
 using detail::AreaOf;
 
+struct TTitleAndType {
+  std::string cTitle, cType;
+};
+
 struct TDialogState {
+  TDBFOpen* o = nullptr;
   TIndexAnswer* a = nullptr;
   std::string cDriver;
+  bool lBusy = false, lBuilt = false;
 };
+
+// The open dialog's filters by driver.
+std::vector<std::pair<std::string, std::string>> IndexFilters(const std::string& cDriver) {
+  if (cDriver == "SIXCDX" || cDriver == "DBFCDXAX") return {{"Tag Index (*.cdx) ", "*.cdx"}, {"No-Tag Index (*.idx) ", "*.idx"}};
+  if (cDriver == "SIXNSX") return {{"Indexes (*.nsx) ", "*.nsx"}};
+  if (cDriver == "COMIX") return {{"Indexes (*.cdx) ", "*.cdx"}};
+  if (cDriver == "DBFMDX") return {{"Index (*.mdx) ", "*.mdx"}};
+  if (cDriver == "DBFNDX") return {{"Index (*.ndx) ", "*.ndx"}};
+  return {{"Index (*.ntx) ", "*.ntx"}};
+}
+
+// The picker of an index file (FILEASSIST): the folder and name entries take the file chosen.
+void FileAssist(w::HWND h, const std::string& cDriver) {
+  w::OpenFileName ofn;
+  ofn.owner = h;
+  ofn.filters = IndexFilters(cDriver);
+  ofn.title = SETLANG("인덱스 파일 선택", "Select index file");
+  ofn.initialDir = x::ALLTRIM(w::GetDlgItemText(h, 101));
+  if (!w::GetOpenFileName(ofn)) return;
+  const std::string file = ofn.file;
+  if (file.empty() || file.find_first_of("*?") != std::string::npos) return;
+  const size_t slash = file.find_last_of('/');
+  w::SetDlgItemText(h, 101, slash == std::string::npos ? std::string(".") : file.substr(0, slash));
+  w::SetDlgItemText(h, 102, slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
+// The dialog's meter 116 over the grid's records, stepped every hundredth of them.
+std::function<bool(uint32_t)> IndexMeter(w::HWND h, TDBFOpen& o, int* pEvery) {
+  const w::HWND meter = w::GetDlgItem(h, 116);
+  auto b = o.Brw();
+  const int64_t total = std::max<int64_t>(1, b ? b->nLen : 1);
+  *pEvery = static_cast<int>(std::max<int64_t>(1, total / 100));
+  if (!meter) return {};
+  w::SendMessage(meter, w::PBM_SETRANGE32, 0, static_cast<w::LPARAM>(total));
+  w::SendMessage(meter, w::PBM_SETPOS, 0);
+  return [meter, total](uint32_t done) {
+    w::SendMessage(meter, w::PBM_SETPOS, static_cast<w::WPARAM>(std::min<int64_t>(done, total)));
+    w::UpdateWindow(meter);
+    return true;
+  };
+}
+
+void EnableAll(w::HWND h, bool on) {
+  for (w::HWND c = w::GetWindow(h, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT)) w::EnableWindow(c, on);
+}
 
 w::LRESULT IndexProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   static TDialogState* st = nullptr;
@@ -34,10 +89,25 @@ w::LRESULT IndexProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
     w::SetDlgItemText(h, 102, st->a->cName);
     return 1;
   }
-  if (msg != w::WM_COMMAND) return 0;
+  if (msg == w::WM_CLOSE) return st && st->lBusy ? 1 : 0;  // not while a build runs
+  if (msg != w::WM_COMMAND || !st) return 0;
   const int id = static_cast<int>(wp & 0xFFFF);
+  if (st->lBusy) return 1;
   if (id == 2) {
     w::EndDialog(h, 0);
+    return 1;
+  }
+  if (id == 103) {
+    FileAssist(h, st->cDriver);
+    return 1;
+  }
+  if (id == 107 || id == 109) {
+    // The expression builder over the key (any type) or the FOR condition (logical).
+    const int entry = id == 107 ? 106 : 108;
+    TTitleAndType ask = id == 107 ? TTitleAndType{SETLANG("인덱스 표현식", "Index expression"), ""}
+                                  : TTitleAndType{SETLANG("인덱스 조건식", "FOR condition for the index"), "L"};
+    const std::string e = detail::AskExpression(*st->o, ask.cTitle, w::GetDlgItemText(h, entry), ask.cType);
+    if (!e.empty()) w::SetDlgItemText(h, entry, e);
     return 1;
   }
   if (id != 1) return 0;
@@ -62,6 +132,14 @@ w::LRESULT IndexProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
     return 1;
   }
   *st->a = a;
+  // The build runs in the dialog, its meter moving; nothing can be pressed meanwhile.
+  int every = 1;
+  const std::function<bool(uint32_t)> meter = IndexMeter(h, *st->o, &every);
+  st->lBusy = true;
+  EnableAll(h, false);
+  st->lBuilt = BUILDIDX(*st->o, a, meter, every);
+  EnableAll(h, true);
+  st->lBusy = false;
   w::EndDialog(h, 1);
   return 1;
 }
@@ -93,7 +171,7 @@ std::string INDEXANSWERCHECK(const TIndexAnswer& a) {
   return {};
 }
 
-bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a) {
+bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a, const std::function<bool(uint32_t)>& bMeter, int nEvery) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;
   const int64_t rec = wa->RecNo();
@@ -105,6 +183,8 @@ bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a) {
   spec.descend = a.lDescend;
   // The table's driver writes the file, whatever its extension says.
   spec.format = x::IndexFormatOfDriver(wa->Driver());
+  spec.progress = bMeter;
+  spec.every = bMeter ? std::max(1, nEvery) : 0;
   try {
     x::OrdCreate(*wa, spec);
   } catch (const x::KvError& e) {
@@ -139,11 +219,11 @@ bool BUILDINDEX(TDBFOpen& o) {
   a.cFolder = slash == std::string::npos ? std::string(".") : file.substr(0, slash);
   std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
   if (const size_t dot = base.find_last_of('.'); dot != std::string::npos) base.resize(dot);
-  TDialogState st{&a, kv::shell::CRDDDRIVER};
+  TDialogState st{&o, &a, kv::shell::CRDDDRIVER};
   a.cName = base + INDEXEXTENSION(st.cDriver);
   const w::HWND owner = o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{};
   if (w::DialogBoxParam(0, "INDEXBUILD", owner, IndexProc, reinterpret_cast<w::LPARAM>(&st)) != 1) return false;
-  return BUILDIDX(o, a);
+  return st.lBuilt;
 }
 
 void CLOSEINDEX(TDBFOpen& o) {

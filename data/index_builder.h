@@ -3,6 +3,8 @@
 // order of the active window; Close Index returns the window to natural order.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "data/dbfopen.h"
@@ -26,7 +28,8 @@ std::string INDEXANSWERCHECK(const TIndexAnswer& a);
 // Builds the index of the answer on the window's table and makes it the controlling order (the window is
 // marked indexed); a FOR condition that selects nothing closes it again with the message. True when the
 // window is indexed afterwards.
-bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a);
+// bMeter, when given, hears the records read every nEvery records.
+bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a, const std::function<bool(uint32_t)>& bMeter = {}, int nEvery = 1);
 // The dialog "INDEXBUILD", then BUILDIDX.
 bool BUILDINDEX(TDBFOpen& o);
 // Natural order again: only while the window is marked indexed.
