@@ -120,6 +120,7 @@ void SHOWCHARTS(std::vector<ch::TChartData> aCharts, const std::string& cTitle) 
   if (kv::shell::NOW_LANG == kv::shell::kLangEnglish)
     d->aTexts.insert(d->aTexts.end(), {{103, "&First"}, {104, "&Print"}, {105, "&Save"}, {106, "E&xit"}});
   d->bFill = [charts, graph, several](TResDialog& dlg) {
+    if (const win::HWND options = dlg.Item(102)) win::ShowWindow(options, win::SW_HIDE);  // the chart control's
     const win::RECT r = dlg.TakePlace(101);
     *graph = TKvGraph::New(dlg.Self(), r.top, r.left, r.right - r.left, r.bottom - r.top);
     (*graph)->nId = 101;

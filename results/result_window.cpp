@@ -96,6 +96,7 @@ std::string& LastSearch() {
 // ---- seams --------------------------------------------------------------------------------------------------
 
 void SETRESULTFRAME(std::function<std::shared_ptr<cls::TMdiFrame>()> fn) { FrameSource() = std::move(fn); }
+std::shared_ptr<cls::TMdiFrame> RESULTFRAME() { return FrameSource() ? FrameSource()() : nullptr; }
 
 PrintFn SETPRINTSEAM(PrintFn fn) {
   PrintFn old = std::move(Printer());

@@ -29,6 +29,8 @@ namespace kv::results {
 // ---- seams ----------------------------------------------------------------------------------------------
 // The main frame a result window opens in (nullptr: a top-level window of its own).
 void SETRESULTFRAME(std::function<std::shared_ptr<kv::classes::TMdiFrame>()> fn);
+// That frame now (nullptr: none).
+std::shared_ptr<kv::classes::TMdiFrame> RESULTFRAME();
 
 // What a Print button hands over: the page's title, its lines, and where it came from.
 struct TPrintJob {

@@ -25,6 +25,7 @@
 #include "platform/win/res.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "results/graph_control.h"
 #include "results/log_viewer.h"
 #include "results/result_window.h"
 #include "common/error_handler.h"
@@ -230,6 +231,8 @@ bool WIREKORVEX(std::ostream& err) {
   // item (and its accelerator F9) opens the Report viewer.
   kv::stats::STATSUI().viewStat = [](const std::string& cPageFile) { kv::results::VIEWSTAT(cPageFile); };
   kv::results::SETRESULTFRAME(GETWNDMAIN);
+  // The chart control the chart windows host.
+  kv::results::REGISTERGRAPHCONTROL();
   SETMENUACTION("VIEWLOG", [](const TMenuCall&) {
     kv::results::VIEWLOG();
     return std::string();

@@ -258,6 +258,9 @@ TOleValue TOleAuto::Invoke(const std::string& cName, const std::vector<TOleValue
           SetLastResult(S_OK);
           return args.front();
         }
+        // A server that refused the value itself has answered: trying the name as a method or a read next
+        // would report its failure as success.
+        if (hr == DISP_E_EXCEPTION) Raise(hr, ex, cName);
       }
       if (attempt(DISPATCH_METHOD) || attempt(DISPATCH_PROPERTYGET)) {
         copyBack();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "platform/gdi/emf.h"
 #include "platform/gdi/image.h"
@@ -145,6 +146,13 @@ gdi::COLORREF Colour(size_t i) { return kPalette[i % (sizeof kPalette / sizeof k
 // Objects made for one drawing, released when it ends, and the context's selection put back.
 class TPainter {
  public:
+  gdi::COLORREF ink_ = RGB(0, 0, 0);  // the texts' colour unless one is given
+  bool grey_ = false;                 // every colour drawn as its grey (black-and-white printing)
+  gdi::COLORREF Ink(gdi::COLORREF c) const {
+    if (!grey_) return c;
+    const int y = (299 * gdi::GetRValue(c) + 587 * gdi::GetGValue(c) + 114 * gdi::GetBValue(c)) / 1000;
+    return RGB(y, y, y);
+  }
   TPainter(HDC dc, double unit) : dc_(dc), u_(unit) {
     saved_ = gdi::SaveDC(dc);
     gdi::SetBkMode(dc, gdi::TRANSPARENT);
@@ -155,13 +163,13 @@ class TPainter {
   }
   int U(double v) const { return static_cast<int>(std::lround(v * u_)); }
   void Pen(gdi::COLORREF c, double width = 1, int style = gdi::PS_SOLID) {
-    gdi::HPEN p = gdi::CreatePen(style, std::max(1, U(width)), c);
+    gdi::HPEN p = gdi::CreatePen(style, std::max(1, U(width)), Ink(c));
     made_.push_back(gdi::HGDIOBJ(p));
     gdi::SelectObject(dc_, p);
   }
   void NoPen() { gdi::SelectObject(dc_, gdi::HPEN(gdi::GetStockObject(gdi::NULL_PEN))); }
   void Brush(gdi::COLORREF c) {
-    gdi::HBRUSH b = gdi::CreateSolidBrush(c);
+    gdi::HBRUSH b = gdi::CreateSolidBrush(Ink(c));
     made_.push_back(gdi::HGDIOBJ(b));
     gdi::SelectObject(dc_, b);
   }
@@ -178,9 +186,9 @@ class TPainter {
     gdi::GetTextExtentPoint32(dc_, t, sz);
     return sz;
   }
-  void Text(int x, int y, const std::string& t, unsigned align, gdi::COLORREF c = RGB(0, 0, 0)) {
+  void Text(int x, int y, const std::string& t, unsigned align, std::optional<gdi::COLORREF> c = std::nullopt) {
     if (t.empty()) return;
-    gdi::SetTextColor(dc_, c);
+    gdi::SetTextColor(dc_, Ink(c ? *c : ink_));
     gdi::SetTextAlign(dc_, align);
     gdi::TextOut(dc_, x, y, t);
   }
@@ -328,8 +336,10 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
   const int W = rc.right - rc.left, H = rc.bottom - rc.top;
   if (W < 20 || H < 20) return;
   TPainter p(dc, std::max(0.5, std::min(W / 640.0, H / 400.0)));
+  p.ink_ = c.fore;
+  p.grey_ = c.grey;
   p.Pen(RGB(191, 191, 191));
-  p.Brush(RGB(255, 255, 255));
+  p.Brush(c.back);
   gdi::Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
 
   RECT plot{rc.left + p.U(12), rc.top + p.U(10), rc.right - p.U(12), rc.bottom - p.U(10)};
@@ -412,8 +422,18 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
   for (double v = ya.lo; v <= ya.hi + ya.step / 2; v += ya.step) {
     const int y = Y(v);
     p.Pen(RGB(217, 217, 217));
-    p.Line(plot.left, y, plot.right, y);
+    if (c.grid & 1) p.Line(plot.left, y, plot.right, y);
     p.Text(plot.left - p.U(5), y - textH / 2, TickText(v, ya.step), gdi::TA_RIGHT | gdi::TA_TOP, RGB(89, 89, 89));
+  }
+  if (c.grid & 2) {
+    p.Pen(RGB(217, 217, 217));
+    if (scatter)
+      for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step) p.Line(X(v), plot.top, X(v), plot.bottom);
+    else
+      for (size_t i = 1; i < nCat; ++i) {
+        const int x = plot.left + static_cast<int>(std::lround(static_cast<double>(i) * slot));
+        p.Line(x, plot.top, x, plot.bottom);
+      }
   }
   p.Pen(RGB(128, 128, 128));
   p.Line(plot.left, plot.top, plot.left, plot.bottom);

@@ -32,6 +32,10 @@ struct TChartData {
   std::vector<TSeriesData> series;
   bool upDownBars = false, highLowLines = false, legend = true;
   int gap = -1;
+  // Grid lines: 0 none, 1 across (at the value ticks), 2 upright, 3 both. Colours of the texts and the ground.
+  int grid = 1;
+  kv::gdi::COLORREF fore = kv::gdi::RGB(0, 0, 0), back = kv::gdi::RGB(255, 255, 255);
+  bool grey = false;  // drawn in greys only
   // Fixed ends of the value axis (NaN: from the data).
   double yMin = std::numeric_limits<double>::quiet_NaN(), yMax = std::numeric_limits<double>::quiet_NaN();
   bool Empty() const;

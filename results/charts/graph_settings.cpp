@@ -81,6 +81,16 @@ class TOut {
 
 }  // namespace
 
+kv::gdi::COLORREF GRAPHCOLOR(int n, bool lBackground) {
+  using kv::gdi::RGB;
+  static const kv::gdi::COLORREF kColours[16] = {
+      RGB(0, 0, 0),       RGB(0, 0, 128),     RGB(0, 128, 0),   RGB(0, 128, 128), RGB(128, 0, 0),   RGB(128, 0, 128),
+      RGB(128, 128, 0),   RGB(192, 192, 192), RGB(128, 128, 128), RGB(0, 0, 255), RGB(0, 255, 0),   RGB(0, 255, 255),
+      RGB(255, 0, 0),     RGB(255, 0, 255),   RGB(255, 255, 0), RGB(255, 255, 255)};
+  if (n >= 0 && n < 16) return kColours[n];
+  return lBackground ? RGB(255, 255, 255) : RGB(0, 0, 0);
+}
+
 bool GRAPHSETTINGSKIND(int nType) {
   return nType == 9 || nType == 6 || nType == 4 || nType == 109 || nType == 104 || nType == 3 || nType == 17;
 }
@@ -364,6 +374,10 @@ bool READGRAPHSETTINGS(const std::string& cText, TChartData& out) {
   out.title = k["GraphTitle"];
   out.xTitle = k["BottomTitle"];
   out.yTitle = k["LeftTitle"];
+  if (k.count("GridStyle")) out.grid = std::clamp(std::atoi(k["GridStyle"].c_str()), 0, 3);
+  // Colours: the first number of the key (the rest belong to the control's other parts).
+  if (k.count("Background") && !Trim(k["Background"]).empty()) out.back = GRAPHCOLOR(std::atoi(k["Background"].c_str()), true);
+  if (k.count("Foreground") && !Trim(k["Foreground"]).empty()) out.fore = GRAPHCOLOR(std::atoi(k["Foreground"].c_str()), false);
   const int type = std::atoi(k["GraphType"].c_str());
   const int style = std::atoi(k["GraphStyle"].c_str());
   std::vector<std::string> labels;
@@ -385,6 +399,12 @@ bool READGRAPHSETTINGS(const std::string& cText, TChartData& out) {
     out.type = TChartType::Scatter;
   } else if (type == 6) {
     out.type = scatter ? TChartType::ScatterLine : TChartType::Line;
+  } else if (type == 1 || type == 2) {
+    out.type = TChartType::Pie;
+  } else if (type == 8 || type == 14) {
+    out.type = TChartType::Area;
+  } else if (type == 13) {
+    out.type = TChartType::Line;
   } else {
     out.type = TChartType::Column;
   }
@@ -399,7 +419,7 @@ bool READGRAPHSETTINGS(const std::string& cText, TChartData& out) {
         for (size_t j = 0; j < s.y.size(); ++j) s.x.push_back(static_cast<double>(j + 1));
     }
     if (i == 0 && !plus.empty()) s.plus = plus, s.minus = minus;
-    s.line = type == 6;
+    s.line = type == 6 || type == 13;
     if (type == 17) s.line = false, s.marker = TMarker::None;
     out.series.push_back(std::move(s));
   }

@@ -15,6 +15,11 @@ namespace kv::charts {
 // 3 2D bars, 17 box plot.
 bool GRAPHSETTINGSKIND(int nType);
 
+// The colour of a colour number of the chart control: 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta,
+// 6 brown, 7 light grey, 8 dark grey, 9-14 the light forms and yellow, 15 white; any other (16 automatic) is
+// white for the ground and black for the texts.
+kv::gdi::COLORREF GRAPHCOLOR(int n, bool lBackground);
+
 // The settings text (CRLF line ends) for aData (a list of numbers, or a list of such lists), the labels,
 // the titles {chart, bottom, left}, the legend and the extra values of some titles. Texts are CP949; a
 // line break, "~", "^" or "=" inside a label or title is written as a blank, so no text can add a setting.

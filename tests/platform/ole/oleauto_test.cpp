@@ -36,6 +36,8 @@ class TTestServer : public TDispatchObject {
       return c.Arg(0);
     });
     Member("Fail", [](TCall&) -> TVariant { throw TOleException{"Server said no"}; });
+    Member("Picky", [](TCall&) { return TVariant::I4(1); },
+           [](TCall&, const TVariant&) { throw TOleException{"Value refused"}; });
     Member("SetRef", [](TCall& c) {
       if (!c.args.empty()) c.args[0].Deref() = TVariant::I4(42);
       return TVariant::Bool(true);
@@ -181,6 +183,14 @@ TEST_F(OleAutoTest, FailuresRaiseErrorsWithTheServersTextOrTheResultName) {
       EXPECT_EQ(e.description, b.description);
       EXPECT_EQ(e.subSystem, "TOleAuto");
     }
+  }
+  // A write the server refuses fails with its text; it is not retried as a call or a read that succeeds.
+  try {
+    o.Invoke("_Picky", {2});
+    FAIL() << "no error";
+  } catch (const KvError& e) {
+    EXPECT_EQ(e.description, "Value refused");
+    EXPECT_EQ(e.operation, "_Picky");
   }
   try {
     o.Invoke("NoSuchMember");
