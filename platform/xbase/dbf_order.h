@@ -9,9 +9,14 @@
 //   BeforeWrite()        the record is about to reach the table file: the index files are locked and
 //                        marked as changing, so that a writer killed from here on is detected at open
 //   AfterChange(recno)   the new values are readable and written to the table: move the keys, unmark
-// An append calls BeforeWrite() and then AfterAppend(recno) with the new (blank) record current; when
-// the write or append did not happen, WriteFailed(clean) ends the section instead (clean: the table is
-// unchanged). PACK and ZAP call AfterPack()/AfterZap() once the table has been rewritten or emptied,
+// An append calls BeforeAppend() and then AfterAppend(recno) with the new (blank) record current; when
+// the append did not happen, WriteFailed(clean) ends the section instead (clean: the table is
+// unchanged). A private user's orders take the new record's keys at once. In shared use the keys are
+// owed instead (KeysOwed()): the new record stays locked by its writer, and its keys go in with its
+// first write (BeforeWrite ... AfterChange), or, for a record never changed, when it goes cold
+// (PlaceOwed()). Until then the orders account for one record fewer than the table, which every user
+// catches up on when a walk or seek starts, so a writer stopped in between leaves orders that merely
+// lack its blank record, and one lock of each index file per appended record suffices. PACK and ZAP call AfterPack()/AfterZap() once the table has been rewritten or emptied,
 // and the list rebuilds its orders. Flush() (commit) writes the pages a private user kept.
 #pragma once
 
@@ -54,6 +59,9 @@ class TOrderList {
   virtual void WriteFailed(bool clean) = 0;
   virtual void AfterChange(uint32_t recno) = 0;
   virtual void AfterAppend(uint32_t recno) = 0;
+  virtual void BeforeAppend() { BeforeWrite(); }
+  virtual bool KeysOwed() const { return false; }
+  virtual void PlaceOwed() {}
   // The table is about to be replaced whole (a rewrite): every order's file is marked as not matching
   // it, durably, until AfterPack() has laid it out again.
   virtual void BeforeRewrite() {}

@@ -99,7 +99,7 @@ void TWorkArea::Open(const std::string& path, const std::string& alias, const TO
   buf_.assign(table_->RecordLen(), ' ');
   static uint64_t opens = 0;
   layoutStamp_ = ++opens;
-  hot_ = false;
+  hot_ = keysOwed_ = false;
   found_ = false;
   GoTop();
   // The CDX family opens the table's structural index with it; a damaged one fails the open.
@@ -125,7 +125,7 @@ void TWorkArea::Close() {
     alias_.clear();
     recno_ = 0;
     eof_ = bof_ = true;
-    hot_ = false;
+    hot_ = keysOwed_ = false;
     unread_ = false;
   };
   try {
@@ -251,7 +251,15 @@ void TWorkArea::SetPhantom() {
 }
 
 void TWorkArea::GoCold() {
-  if (!hot_) return;
+  if (!hot_) {
+    // A record appended in shared use and never changed: its keys go in now (see dbf_order.h).
+    if (keysOwed_ && orders_) {
+      keysOwed_ = false;
+      orders_->PlaceOwed();
+    }
+    return;
+  }
+  keysOwed_ = false;  // the write below places them
   hot_ = false;
   if (orders_) orders_->BeforeWrite();
   try {
@@ -331,7 +339,7 @@ bool TWorkArea::AppendBlank() {
   }
   std::vector<uint8_t> blank(buf_.size());
   table_->BlankRecord(blank.data());
-  if (orders_) orders_->BeforeWrite();
+  if (orders_) orders_->BeforeAppend();
   uint32_t r = 0;
   try {
     r = table_->AppendRecord(blank.data(), shared);
@@ -348,7 +356,10 @@ bool TWorkArea::AppendBlank() {
   unread_ = false;
   recno_ = r;
   eof_ = bof_ = false;
-  if (orders_) orders_->AfterAppend(r);
+  if (orders_) {
+    orders_->AfterAppend(r);
+    keysOwed_ = orders_->KeysOwed();
+  }
   return true;
 }
 

@@ -180,6 +180,7 @@ class TWorkArea final : public TRecordSource {
   }
   int64_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false, hot_ = false;
+  bool keysOwed_ = false;  // the orders owe the keys of the record this area appended (shared use)
   std::string filterText_;
   std::optional<TExpr> filter_;
   std::optional<TExpr> locateFor_, locateWhile_;

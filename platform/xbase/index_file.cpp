@@ -30,6 +30,19 @@ constexpr off_t kCdxLockOffset = 0x7FFFFFFE;
 // Pages a private user keeps before it writes them (the mark stays on until the flush).
 constexpr size_t kPendingBudget = 32u << 20;
 constexpr useconds_t kLockPatience = 2000000;  // another program's update may take up to two seconds
+
+// The bytes of the first header the freshness token starts with, read in one call: from the update
+// counter to the change mark, so that a mark a stopped writer left changes the token even where the
+// counter did not move.
+struct TSpan {
+  uint64_t at;
+  size_t len;
+};
+TSpan HeadSpan(IndexFormat f) {
+  return f == IndexFormat::Ntx ? TSpan{2, static_cast<size_t>(kvhdr::kNtxOffMark + 1 - 2)}
+                               : TSpan{cdx::kOffCounter, static_cast<size_t>(kvhdr::kCdxOffMark + 1 - cdx::kOffCounter)};
+}
+int MarkOffset(IndexFormat f) { return f == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark; }
 }  // namespace
 
 TIndexFile::TIndexFile(const std::string& path, IndexFormat fmt, bool priv, bool readOnly)
@@ -66,12 +79,13 @@ void TIndexFile::Lock(bool exclusive) {
   // Short waits first (another user's step takes microseconds), then up to two seconds in all.
   useconds_t wait = 50, waited = 0;
   while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
-    if (errno != EAGAIN && errno != EACCES) return;  // no locks on this file system: go on without
+    if (errno != EAGAIN && errno != EACCES) break;  // no locks on this file system: go on without
     if (waited >= kLockPatience) ThrowIndexError(EG_LOCK, "Index file is being updated by another user", path_, "INDEX");
     ::usleep(wait);
     waited += wait;
     wait = std::min<useconds_t>(wait * 2, 10000);
   }
+  ownLock_ = exclusive;
 }
 
 void TIndexFile::Unlock() {
@@ -81,13 +95,29 @@ void TIndexFile::Unlock() {
   fl.l_start = fmt_ == IndexFormat::Ntx ? kNtxLockOffset : kCdxLockOffset;
   fl.l_len = 1;
   ::fcntl(fd_, F_OFD_SETLK, &fl);
+  ownLock_ = false;
 }
 
-// The counters another writer raises: the first header's, and (CDX) every tag header's.
+// The counters another writer raises: the first header's (with the change mark), and (CDX) every tag
+// header's.
 std::string TIndexFile::Token() {
-  std::string t = ReadDisk(fmt_ == IndexFormat::Ntx ? 2 : cdx::kOffCounter, fmt_ == IndexFormat::Ntx ? 2 : 4);
+  const TSpan head = HeadSpan(fmt_);
+  std::string t = ReadDisk(head.at, head.len);
   for (uint64_t at : tagCounters_) t += ReadDisk(at, 4);
   return t;
+}
+
+// Inside a write section nobody else writes: what we write to the token's bytes is what the next
+// section will read there, so the token follows our writes instead of being read again at the end.
+void TIndexFile::PatchToken(uint64_t off, const std::string& bytes) {
+  const TSpan head = HeadSpan(fmt_);
+  if (priv_ || token_.size() != head.len + 4 * tagCounters_.size()) return;
+  auto patch = [&](uint64_t at, size_t len, size_t to) {
+    const uint64_t lo = std::max(off, at), hi = std::min<uint64_t>(off + bytes.size(), at + len);
+    if (lo < hi) std::memcpy(token_.data() + to + (lo - at), bytes.data() + (lo - off), hi - lo);
+  };
+  patch(head.at, head.len, 0);
+  for (size_t i = 0; i < tagCounters_.size(); ++i) patch(tagCounters_[i], 4, head.len + 4 * i);
 }
 
 // Inside a section: when the counters moved since we last looked, the header is read again and every
@@ -156,15 +186,16 @@ void TIndexFile::BeginWrite() {
   }
   Lock(true);
   try {
+    // The token read here holds the file's change mark; when it moved, Refresh read the header and
+    // the file's length again.
     Refresh();
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
     // Under the exclusive lock no other writer is inside a section: a mark on disk is one nobody will
-    // clear. The counters may not have moved (a writer killed before its keys), so the byte is read.
-    const int markAt = fmt_ == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark;
-    staleMark_ = ReadDisk(markAt, 1)[0] == 1;
+    // clear. The counters may not have moved (a writer killed before its keys).
+    staleMark_ = token_[static_cast<size_t>(MarkOffset(fmt_)) - HeadSpan(fmt_).at] == 1;
     if (staleMark_) {
       header_ = ReadDisk(0, header_.size());
+      struct stat st {};
+      if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
       ++foreign_;  // pages the stopped writer wrote are read again
     }
     PutMark(header_, true);
@@ -194,7 +225,7 @@ void TIndexFile::EndWrite(const std::function<void()>& onFinish) {
   try {
     WriteRaw(0, header_);
     markedOnDisk_ = false;
-    token_ = Token();
+    if (token_.size() != HeadSpan(fmt_).len + 4 * tagCounters_.size()) token_ = Token();
   } catch (...) {
     Unlock();
     throw;
@@ -291,6 +322,7 @@ void TIndexFile::Replace(const std::string& bytes) {
   end_ = all.size();
   markedOnDisk_ = true;
   staleMark_ = false;  // the new file was laid out from the table
+  token_.clear();      // read from the new file at the end of the section
   ++foreign_;
   ++version_;
 }
@@ -348,6 +380,7 @@ void TIndexFile::WriteRaw(uint64_t off, const std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   end_ = std::max<uint64_t>(end_, off + bytes.size());
+  if (ownLock_) PatchToken(off, bytes);
 }
 
 void TIndexFile::Write(uint64_t off, const std::string& bytes) {

@@ -120,6 +120,7 @@ class TIndexFile {
   std::string ReadDisk(uint64_t off, size_t len);
   void Unlock();
   std::string Token();
+  void PatchToken(uint64_t off, const std::string& bytes);
   void Refresh();
   void PutMark(std::string& hdr, bool on) const;
   void WriteRaw(uint64_t off, const std::string& bytes);
@@ -141,6 +142,7 @@ class TIndexFile {
   bool markedOnDisk_ = false;
   bool staleMark_ = false;
   bool privateChanges_ = false;  // private use: changes whose headers wait for the flush
+  bool ownLock_ = false;  // shared use: we hold the exclusive lock, so our writes are the token's bytes
 };
 
 }  // namespace kv::xbase

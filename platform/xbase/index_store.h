@@ -66,8 +66,9 @@ class TOrderStore {
   // Facts kept in the order's header (read at open, written at the end of every write section).
   virtual TOrderFacts Facts() = 0;
   virtual void SetRecords(uint32_t records) = 0;
-  // The records of the table the order accounts for (its facts, or what this process set).
-  virtual uint32_t Records() const = 0;
+  // The records of the table the order accounts for (its facts as another process left them, or what
+  // this process set).
+  virtual uint32_t Records() = 0;
   // A file just laid out by the bulk writer: its key count and records are known without a walk,
   // and go into the header at the end of the write section.
   virtual void Assume(int64_t keys, uint32_t records) = 0;

@@ -52,7 +52,10 @@ class TTreeStore : public TOrderStore {
     records_ = records;
     changed_ = true;
   }
-  uint32_t Records() const override { return records_; }
+  uint32_t Records() override {
+    RootPage();  // takes up the facts another process wrote since we last looked
+    return records_;
+  }
 
  protected:
   // interiorEntries: interior pages hold entries of their own (NTX). byRecno: equal keys are stored by

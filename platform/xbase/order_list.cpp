@@ -525,6 +525,8 @@ class TIndexOrderList final : public TOrderList {
   }
   void AfterChange(uint32_t recno) override {
     BeforeWrite();
+    const bool owed = owed_ == recno;
+    if (owed) owed_ = 0;
     try {
       for (auto& b : bags_) {
         if (RebuildStale(*b->d)) {
@@ -537,6 +539,16 @@ class TIndexOrderList final : public TOrderList {
           std::optional<std::string> was = known ? o->before->second : std::nullopt;
           bool pendingBefore = known && o->beforePending;
           o->before.reset();
+          if (owed && Owes(*b->d)) {
+            // The record appended in shared use: its blank key is in the order only if someone caught
+            // the record up meanwhile.
+            if (o->S().Records() < recno) was.reset();
+            else if (known && was == now) continue;
+            if (was) o->S().Erase(*was, recno);
+            if (now) Put(*o, *now, recno);
+            if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
+            continue;
+          }
           if (known && !pendingBefore && was == now) continue;
           if (Deferred(*b->d, *o)) {
             o->d->Defer(recno, known, was, now);
@@ -552,10 +564,48 @@ class TIndexOrderList final : public TOrderList {
     }
     EndWrites();
   }
-  void AfterAppend(uint32_t recno) override {
+  // The owed keys of the record appended last, as the table holds the record now (the key evaluated
+  // before a change that is still in the buffer), each placed unless someone caught the record up.
+  void PlaceOwed() override {
+    const uint32_t r = owed_;
+    owed_ = 0;  // also when this fails: the record is then caught up like another user's
+    if (!r || !wa_.Used() || wa_.Eof() || wa_.RecNo() != r) return;
     BeforeWrite();
     try {
       for (auto& b : bags_) {
+        if (!b->d->writing || !Owes(*b->d) || RebuildStale(*b->d)) continue;
+        for (auto& o : b->orders) {
+          if (o->S().Records() >= r) continue;
+          bool held = o->before && o->before->first == r && !o->beforePending;
+          std::optional<std::string> k = held ? o->before->second : Evaluate(*o);
+          if (k) Put(*o, *k, r);
+          if (o->S().Records() + 1 == r) o->S().SetRecords(r);
+        }
+      }
+    } catch (...) {
+      WriteFailed(false);
+      throw;
+    }
+    EndWrites();
+  }
+  // A private user's files, and a shared file our writer has not signed yet (whose readers could not
+  // tell a record owed from a stale order), take the new record's keys at once; the others owe them.
+  void BeforeAppend() override {
+    SyncAll();
+    for (TBagData* b : Sorted()) {
+      if (b->writing || b->file->ReadOnly() || Owes(*b)) continue;
+      b->file->BeginWrite();
+      b->writing = true;
+      Fresh(*b);
+    }
+  }
+  bool KeysOwed() const override { return owed_ != 0; }
+  void AfterAppend(uint32_t recno) override {
+    for (auto& b : bags_)
+      if (!b->d->writing && Owes(*b->d)) owed_ = recno;
+    try {
+      for (auto& b : bags_) {
+        if (!b->d->writing) continue;
         if (RebuildStale(*b->d)) continue;
         for (auto& o : b->orders) {
           std::optional<std::string> now = Evaluate(*o);
@@ -580,6 +630,7 @@ class TIndexOrderList final : public TOrderList {
     }
   }
   void AfterPack() override {
+    owed_ = 0;
     SyncAll();
     for (auto& b : bags_) Relayout(*b->d);
   }
@@ -893,8 +944,11 @@ class TIndexOrderList final : public TOrderList {
   }
 
   static bool Deferred(const TBagData& b, const TOrder& o) { return b.file->Private() && !o.meta.unique; }
-  // Before an order is read: its deferred keys are placed.
+  // Whether the orders of a file owe an appended record's keys until its first write (shared use).
+  static bool Owes(const TBagData& b) { return !b.file->Private() && !b.file->ReadOnly() && Ours(*b.file, b.file->Header()); }
+  // Before an order is read: its deferred keys, and the keys this list owes, are placed.
   void Placed(TOrder& o) {
+    PlaceOwed();
     if (o.d->pending.Empty()) return;
     for (auto& b : bags_)
       if (b->d->file.get() == o.d->file) PlaceAll(*b->d);
@@ -1194,6 +1248,7 @@ class TIndexOrderList final : public TOrderList {
   void CatchUp() {
     SyncAll();
     if (bags_.empty() || !wa_.Used()) return;
+    PlaceOwed();
     uint32_t n = static_cast<uint32_t>(wa_.LastRec());
     for (TBagData* b : Sorted()) {
       PlaceAll(*b);
@@ -1419,6 +1474,7 @@ class TIndexOrderList final : public TOrderList {
   std::vector<std::unique_ptr<TBag>> bags_;
   std::vector<TBagData*> sorted_, sortedFrom_;  // the bags in lock order, for the list `sortedFrom_`
   int focus_ = 0;
+  uint32_t owed_ = 0;  // the record appended in shared use whose keys the orders owe (see dbf_order.h)
 };
 
 namespace {

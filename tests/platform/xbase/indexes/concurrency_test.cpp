@@ -224,6 +224,99 @@ TEST_P(ConcurrencyTest, FourWritersLoseNoUpdateAndLeaveTheIndexAsAFreshBuild) {
   EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(wantRecs.size()));
 }
 
+// A record appended in shared use is in the orders once, with the key it was written with, however its
+// keys got there: placed with its first write, caught up by another user while its writer still held
+// it blank, or placed when it went cold unchanged; and a writer asking for its position at once finds it.
+TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
+  IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  int toOther[2], toWriter[2];
+  ASSERT_EQ(::pipe(toOther), 0);
+  ASSERT_EQ(::pipe(toWriter), 0);
+  // The other user, started before the writer opens anything: at the first request it opens the table
+  // (and keeps it open, so that no check at open mends what a writer left); on each request it walks
+  // the table in key order and answers the walk's length and the keys' count ("n k"), or "-" when the
+  // walk did not see every record once.
+  pid_t other = Child([&] {
+    ::close(toOther[1]);
+    ::close(toWriter[0]);
+    char req;
+    std::unique_ptr<TWorkAreas> areas;
+    while (::read(toOther[0], &req, 1) == 1) {
+      if (!areas) {
+        areas = std::make_unique<TWorkAreas>();
+        UseShared(*areas, dir, f);
+      }
+      TWorkArea& wa = *areas->Current();
+      std::vector<uint32_t> walk = kvidx::Walk(wa);
+      std::sort(walk.begin(), walk.end());
+      bool once = walk.size() == static_cast<size_t>(wa.LastRec()) && std::adjacent_find(walk.begin(), walk.end()) == walk.end();
+      std::string line = once ? std::to_string(walk.size()) + " " + std::to_string(OrdKeyCount(wa)) + "\n" : "-\n";
+      if (::write(toWriter[1], line.data(), line.size()) < 0) throw std::runtime_error("pipe");
+    }
+  });
+  ::close(toOther[0]);
+  ::close(toWriter[1]);
+  // However the checks end, the other user is let go and waited for.
+  struct TRelease {
+    int fd;
+    pid_t pid;
+    ~TRelease() {
+      if (pid <= 0) return;
+      ::close(fd);
+      Wait(pid);
+    }
+  } release{toOther[1], other};
+  auto ask = [&] {
+    if (::write(toOther[1], "w", 1) != 1) return std::string("no other user");
+    std::string line;
+    char c;
+    while (::read(toWriter[0], &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  };
+  auto full = [](std::string k) { return Value::Char(k.append(12 - k.size(), ' ')); };
+  {
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    // Caught up blank by the other user, then written.
+    ASSERT_TRUE(wa.AppendBlank());
+    const int64_t first = wa.RecNo();
+    EXPECT_EQ(ask(), "4 4");
+    wa.FieldPutByName("NAME", Value::Char("WRITTEN"));
+    wa.Unlock();
+    EXPECT_EQ(ask(), "4 4");
+    ASSERT_TRUE(wa.Seek(full("WRITTEN")));
+    EXPECT_EQ(wa.RecNo(), first);
+    EXPECT_FALSE(wa.Seek(full("")));  // no blank key left behind
+    // Never changed: its blank key is placed when the writer moves on, and found at once by the writer.
+    ASSERT_TRUE(wa.AppendBlank());
+    const int64_t blank = wa.RecNo();
+    EXPECT_EQ(OrdKeyNo(wa), 1);
+    wa.GoTop();
+    EXPECT_EQ(wa.RecNo(), blank);
+    EXPECT_EQ(ask(), "5 5");
+    // Written before anyone else looked.
+    ASSERT_TRUE(wa.AppendBlank());
+    wa.FieldPutByName("NAME", Value::Char("AAA"));
+    wa.Commit();
+    wa.Unlock();
+    EXPECT_EQ(ask(), "6 6");
+    EXPECT_EQ(OrdKeyCount(wa), 6);
+    EXPECT_EQ(kvidx::Walk(wa).size(), 6u);
+  }
+  ::close(toOther[1]);
+  release.pid = 0;
+  std::string rest;
+  char c;
+  while (::read(toWriter[0], &c, 1) == 1) rest += c;
+  EXPECT_EQ(rest, "");
+  ::close(toWriter[0]);
+  EXPECT_EQ(Wait(other), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ConcurrencyTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
                          [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
 
