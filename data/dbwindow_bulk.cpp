@@ -238,11 +238,14 @@ w::LRESULT BulkProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   if (id == 108 && (st->kind == TBulk::Append || st->kind == TBulk::Copy)) Browse(h, st->kind == TBulk::Copy);
   // The expression builder's place: the condition (or the replacement) asked and put in its entry.
   const int helpFor = id == ids.nForHelp ? ids.nFor : (st->kind == TBulk::Replace && id == 112 ? 102 : 0);
-  if (helpFor) {
+  // Only a click opens it (a button may tell of its focus too).
+  if (helpFor && code == w::BN_CLICKED) {
     const bool replacement = st->kind == TBulk::Replace && helpFor == 102;
     const std::string t = AskExpression(*st->o, replacement ? SETLANG("변환 표현식", "Replace Expression") : ForTitle(st->kind),
                                         Text(h, helpFor), replacement ? "" : "L");
     if (!t.empty()) w::SetDlgItemText(h, helpFor, t);
+    // The builder's end gives the activation to its owner window: it comes back here, to the entry.
+    Focus(h, helpFor);
   }
   return 0;
 }

@@ -363,11 +363,12 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
   run.init = [&](w::HWND h) {
     w::SetDlgItemText(h, 110, field);
     SetCombo(h, 101, groups.aValues, 0);
-    w::SetDlgItemText(h, 102, f.type == 'C' ? std::string() : x::ALLTRIM(ops::EMPTYTEXT(f)));
+    w::SetDlgItemText(h, 102, ops::EMPTYTEXT(f));
     w::SendMessage(w::GetDlgItem(h, 104), w::BM_SETCHECK, w::BST_CHECKED);
     SetCombo(h, 105, condFields, 0);
     SetCombo(h, 106, comparisons, 0);
     w::SetDlgItemText(h, 107, ops::EMPTYTEXT(f));
+    w::SendMessage(w::GetDlgItem(h, 107), w::EM_LIMITTEXT, 40);
     thinkChoice(h);
   };
   run.message = [&](w::HWND, w::UINT m, w::WPARAM, w::LPARAM) -> std::optional<w::LRESULT> {

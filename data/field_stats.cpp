@@ -8,6 +8,7 @@
 #include "common/lang.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
+#include "platform/xbase/valuefuncs.h"
 
 namespace kv::data::ops {
 
@@ -101,6 +102,7 @@ std::vector<std::string> FLDFREQ(x::TWorkArea& wa, int nField) {
     ++total;
   });
   std::vector<std::string> lines;
+  if (!x::LMAXARRAY(counts.size())) return lines;
   for (const auto& [value, n] : counts) {
     const std::string shown = !logical && x::ALLTRIM(value).empty() ? SETLANG("결측값", "Missing") : value;
     const std::string share = x::STR(x::Value::Num(static_cast<double>(n) / static_cast<double>(total), 4), 15, 4);

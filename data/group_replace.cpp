@@ -20,8 +20,6 @@ using kv::shell::SETLANG;
 
 namespace {
 
-std::string PadR(const std::string& s, std::size_t n) { return s.size() >= n ? s : s + std::string(n - s.size(), ' '); }
-
 // A number as the text of a literal that reads back as exactly that number (the missing-value code may
 // hold more decimals than SET DECIMALS shows: -9999.9999).
 std::string NumberLiteral(double n) {
@@ -79,12 +77,10 @@ TGroupValues GROUPVALUES(x::TWorkArea& wa, int nField, std::size_t nLimit) {
 }
 
 std::string EMPTYTEXT(const x::FieldInfo& f) {
-  const x::Value v = x::EmptyFieldValue(f.type, f.len, f.dec);
   switch (f.type) {
-    case 'N': return PadR(x::NSTR(v), 40);
-    case 'D': return PadR(x::DTOC(v), 40);
-    case 'L': return PadR(".F.", 40);
-    default: return std::string(40, ' ');
+    case 'N': return "0";
+    case 'L': return ".F.";
+    default: return {};
   }
 }
 

@@ -29,8 +29,8 @@ struct TGroupValues {
 };
 TGroupValues GROUPVALUES(kv::xbase::TWorkArea& wa, int nField, std::size_t nLimit = 4096);
 
-// The empty value of the field's type as the dialog's entries start with it: numbers as their text,
-// dates as DTOC of the empty date, logicals ".F.", characters blank; padded to 40.
+// The empty value of the field's type as the dialog's entries start with it: numbers "0", logicals ".F.",
+// characters and dates nothing. Not padded: a value typed after blanks would keep them in front.
 std::string EMPTYTEXT(const kv::xbase::FieldInfo& f);
 
 // The group condition: field, the comparison between blanks, the value shown by GROUPVALUES as a literal

@@ -37,6 +37,7 @@
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
+#include "platform/xbase/valuefuncs.h"
 #include "common/config.h"
 #include "common/files.h"
 #include "common/globals.h"
@@ -64,7 +65,7 @@ std::string RecValueText(const Value& v, char type) {
   if (type == 'L') return v.Bool() ? kv::shell::CYESLOGIC : kv::shell::CNOLOGIC;
   if (type == 'M') {
     // The memo's first line stands for it in the list.
-    const std::string m = v.Str();
+    const std::string m = x::MEMO2TXT(v, kv::shell::CYESLOGIC, kv::shell::CNOLOGIC);
     const size_t end = m.find_first_of("\r\n");
     return end == std::string::npos ? m : m.substr(0, end);
   }

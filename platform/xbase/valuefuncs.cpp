@@ -31,6 +31,19 @@ std::string NSTRDEC(const Value& n) {
 
 std::string NSTRDEC(double n) { return NSTRDEC(Value::Num(n, Settings().decimals)); }
 
+std::string MEMO2TXT(const Value& x, std::string_view cYes, std::string_view cNo) {
+  const Value v = x.IsBlock() ? x.Eval() : x;
+  switch (v.Type()) {
+    case VType::Array: return "< Array: [" + std::to_string(v.Items().size()) + "] >";
+    case VType::Num: return "< Number: " + NSTR(v) + " >";
+    case VType::Char:
+    case VType::Memo: return v.Str().empty() ? "< Empty string >" : v.Str();
+    case VType::Date: return "< Date: " + DTOC(v) + " >";
+    case VType::Logic: return "< Logical: " + std::string(v.Bool() ? cYes : cNo) + " >";
+    default: return {};
+  }
+}
+
 std::string KV_ALLTRIM(const Value& x) {
   switch (x.Type()) {
     case VType::Char:

@@ -3,6 +3,7 @@
 // own pseudo-random numbers and the SQL literal of a value (CLIP2SQL).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,14 @@ std::string REPLACE(std::string_view text, std::string_view from, std::string_vi
 std::string SQUEEZE(std::string_view text, std::string_view chars);
 // KV_LOVETRIM: every blank removed.
 std::string KV_LOVETRIM(std::string_view text);
+
+// MEMO2TXT(x): a display text of a value (a block's value when x is a block): "< Array: [n] >",
+// "< Number: n >", "< Empty string >", the text itself, "< Date: date >", "< Logical: yes >" with the
+// configured texts for true and false; anything else "".
+std::string MEMO2TXT(const Value& x, std::string_view cYes, std::string_view cNo);
+
+// LMAXARRAY: the size guard asked before a statistics array is built. No limit applies here: always true.
+inline bool LMAXARRAY(std::size_t = 0) { return true; }
 
 // ISRANGE(n, min, max): inside the bounds inclusive. Outside, the caller shows the message that
 // ISRANGE_MESSAGE gives ("Valid ranges: 1 - 10").

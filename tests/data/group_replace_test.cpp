@@ -23,8 +23,7 @@
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
-#include "source/classes/stock/mdi.h"
-#include "tests/data/dialog_script.h"
+#include "tests/data/dbwindow_script.h"
 
 namespace x = kv::xbase;
 namespace ops = kv::data::ops;
@@ -174,6 +173,8 @@ TEST_F(GroupReplace, TheConditionOnAnotherFieldReachesTheRecordsItsComparisonNam
     }
     EXPECT_EQ(Meeting(cond), c.want);
   }
+  // The entry's first value (the field's empty value) is always taken as it stands.
+  for (const char* f : {"AGE", "NAME", "DAY", "OK"}) EXPECT_NE(ops::XTOFOR1(Field(f), "==", ops::EMPTYTEXT(Field(f)), kMis), " ") << f;
 }
 
 TEST_F(GroupReplace, EachTypeTakesOnlyTheComparisonsThatMeanSomethingForIt) {
@@ -289,24 +290,11 @@ TEST_F(GroupReplace, AValueOfAnotherTypeOrNoDateIsRefusedAndChangesNothing) {
 
 // --- the dialog on a database window ----------------------------------------------------------------------
 
-class GroupReplaceWindow : public kvdlg::DialogScript {
+class GroupReplaceWindow : public kvdlg::DbWindowScript {
  protected:
   void SetUp() override {
-    DialogScript::SetUp();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
-    kv::shell::NOW_DRIVE = dir.Path() + "/";
+    DbWindowScript::SetUp();
     kv::shell::SYS_MIS = kMis;
-    x::WorkAreas().CloseAll();
-    ::setenv("KORVEX_HOME", dir.Path().c_str(), 1);
-    kv::classes::TMdiFrame::Args fa;
-    fa.nRight = 900, fa.nBottom = 650;
-    frame = kv::classes::TMdiFrame::New(fa);
-    static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
-    gFrame = frame;
-    kv::data::TDbfWindowHooks h;
-    h.frame = [] { return gFrame; };
-    kv::data::SETDBFWINDOWHOOKS(h);
-    kv::data::SETMOMENTMSG([](const std::string&) {});
     path = dir / "G.DBF";
     Create(path);
     x::TWorkAreas areas;
@@ -315,17 +303,8 @@ class GroupReplaceWindow : public kvdlg::DialogScript {
     areas.CloseAll();
   }
   void TearDown() override {
-    kv::data::SETMOMENTMSG(nullptr);
-    kv::data::SETDBFWINDOWHOOKS({});
-    if (frame && frame->hWnd) w::DestroyWindow(frame->hWnd);
-    w::MSG m;
-    while (w::PeekMessage(m, 0, 0, 0, w::PM_REMOVE)) {
-    }
-    x::WorkAreas().CloseAll();
-    ::unsetenv("KORVEX_HOME");
     kv::shell::SYS_MIS = 0;
-    kv::shell::NOW_LANG = 1;
-    DialogScript::TearDown();
+    DbWindowScript::TearDown();
   }
   // The column of a field in the window's grid.
   int ColumnOf(kv::data::TDBFOpen& o, const std::string& field) {
@@ -341,22 +320,11 @@ class GroupReplaceWindow : public kvdlg::DialogScript {
       out += (out.empty() ? "" : ",") + x::ALLTRIM(x::STR(wa.FieldGetByName("AGE")));
     return out;
   }
-  static Step Pick(int id, int index) {
-    return [=](w::HWND d) {
-      w::SendMessage(w::GetDlgItem(d, id), w::CB_SETCURSEL, static_cast<w::WPARAM>(index));
-      w::SendMessage(d, w::WM_COMMAND, static_cast<w::WPARAM>(id | (w::CBN_SELCHANGE << 16)),
-                     w::ToLParam(w::GetDlgItem(d, id)));
-      return true;
-    };
-  }
-  kvdata::TempDir dir;
   std::string path;
-  std::shared_ptr<kv::classes::TMdiFrame> frame;
 };
 
 TEST_F(GroupReplaceWindow, TheGroupOfTheColumnGetsTheNewValueWhereTheConditionHolds) {
-  auto o = kv::data::DBFOPEN(path);
-  w::headless::RunUntilIdle();
+  auto o = Window(path);
   ASSERT_TRUE(o && o->oDbfWnd);
   const int age = ColumnOf(*o, "AGE");
   ASSERT_GT(age, 0);
@@ -380,35 +348,24 @@ TEST_F(GroupReplaceWindow, TheGroupOfTheColumnGetsTheNewValueWhereTheConditionHo
           Pick(105, nameField), Pick(106, 7), Type(107, "Bri"), Press(1)});
   EXPECT_EQ(kv::data::CHANGEFLD(*o, age), "");
   EXPECT_TRUE(Done());
-  std::vector<std::string> boxes;
-  for (const auto& b : w::script::TakeMessageBoxes()) boxes.push_back(b.text);
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Invalid comparison for selected data type.", "Invalid data type."}));
-  o->oDbfWnd->End();
-  w::headless::RunUntilIdle();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Invalid comparison for selected data type.", "Invalid data type."}));
+  Close(o);
   EXPECT_EQ(Ages(), "12.0,20.0,10.5,-99.0,15.0,25.0,0.5");
 }
 
 TEST_F(GroupReplaceWindow, AMemoFieldAndAnEmptyTableAreToldAndNothingOpens) {
-  auto o = kv::data::DBFOPEN(path);
-  w::headless::RunUntilIdle();
+  auto o = Window(path);
   ASSERT_TRUE(o && o->oDbfWnd);
   EXPECT_EQ(kv::data::CHANGEFLD(*o, ColumnOf(*o, "NOTE")), "");
-  auto boxes = w::script::TakeMessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Not available type to replace.");
-  o->oDbfWnd->End();
-  w::headless::RunUntilIdle();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Not available type to replace."});
+  Close(o);
   x::WorkAreas().CloseAll();
   Create(dir / "E.DBF");
-  auto e = kv::data::DBFOPEN(dir / "E.DBF");
-  w::headless::RunUntilIdle();
+  auto e = Window(dir / "E.DBF");
   ASSERT_TRUE(e && e->oDbfWnd);
   EXPECT_EQ(kv::data::CHANGEFLD(*e, ColumnOf(*e, "NAME")), "");
-  boxes = w::script::TakeMessageBoxes();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "No group to replace.");
-  e->oDbfWnd->End();
-  w::headless::RunUntilIdle();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"No group to replace."});
+  Close(e);
 }
 
 }  // namespace

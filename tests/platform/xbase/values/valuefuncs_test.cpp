@@ -1,4 +1,4 @@
-// The common value functions: KV_ALLTRIM, XTOY, text helpers, arrays, month arithmetic, the system's
+// The common value functions: KV_ALLTRIM, MEMO2TXT, XTOY, text helpers, arrays, month arithmetic, the system's
 // pseudo-random sequence and CLIP2SQL.
 #include <gtest/gtest.h>
 
@@ -29,6 +29,25 @@ TEST_F(ValueFuncs, KvAlltrimOfEveryType) {
   EXPECT_EQ(KV_ALLTRIM(Value::Logical(true)), ".T.");
   EXPECT_EQ(KV_ALLTRIM(Value::Array({})), "Object");
   EXPECT_EQ(KV_ALLTRIM(Value()), "");
+}
+
+TEST_F(ValueFuncs, Memo2txtShowsEveryTypeAndABlocksValue) {
+  const struct {
+    Value v;
+    const char* want;
+  } cases[] = {
+      {Value::Array({Value::Int(1), Value::Int(2)}), "< Array: [2] >"},
+      {Value::FieldNum(3.5, 8, 2), "< Number: 3.50 >"},
+      {Value::Char(""), "< Empty string >"},
+      {Value::Memo("line 1\r\nline 2"), "line 1\r\nline 2"},
+      {STOD("20240307"), "< Date: 2024-03-07 >"},
+      {Value::Logical(false), "< Logical: No >"},
+      {Value(), ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MEMO2TXT(c.v, "Yes", "No"), c.want);
+    EXPECT_EQ(MEMO2TXT(Value::Block([v = c.v](const std::vector<Value>&) { return v; }), "Yes", "No"), c.want);
+  }
 }
 
 TEST_F(ValueFuncs, XtoyConvertsBetweenTypes) {

@@ -1,0 +1,78 @@
+// The Data menu's bulk dialogs on a database window: each expression button opens the expression builder
+// under its own title with the entry's text, and what the builder accepts goes back into that entry; a
+// condition built there deletes the records it names.
+#include "data/bulk_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/strings.h"
+#include "tests/data/dbwindow_script.h"
+
+namespace x = kv::xbase;
+namespace w = kv::win;
+
+namespace {
+
+class BulkDialogs : public kvdlg::DbWindowScript {
+ protected:
+  void SetUp() override {
+    DbWindowScript::SetUp();
+    path = dir / "T.DBF";
+    x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}}, "DBFCDX");
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", true, false, false, "DBFCDX");
+    for (int i = 1; i <= 5; ++i) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("NAME", x::Value::Char("n" + std::to_string(i)));
+      areas.Current()->FieldPutByName("AGE", x::Value::Int(i * 10));
+    }
+    areas.CloseAll();
+  }
+  std::string path;
+};
+
+TEST_F(BulkDialogs, EachExpressionButtonOpensTheBuilderAndItsAnswerFillsTheEntry) {
+  struct Case {
+    std::function<void(kv::data::TDBFOpen&)> run;
+    int button, entry;
+    const char* title;
+  } cases[] = {
+      {[](kv::data::TDBFOpen& o) { kv::data::APPENDFROM(o); }, 110, 109, "Append from... FOR condition"},
+      {[](kv::data::TDBFOpen& o) { kv::data::COPYTO(o); }, 110, 109, "Copy to... FOR condition"},
+      {[](kv::data::TDBFOpen& o) { kv::data::DELETEFOR(o); }, 102, 101, "Delete records FOR condition"},
+      {[](kv::data::TDBFOpen& o) { kv::data::REPLACEFOR(o); }, 104, 103, "Replace records FOR condition"},
+      {[](kv::data::TDBFOpen& o) { kv::data::REPLACEFOR(o); }, 112, 102, "Replace Expression"},
+  };
+  auto o = Window(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Script({Type(c.entry, "AGE"), Press(c.button),
+            Look([&](w::HWND d) {
+              EXPECT_EQ(w::GetWindowText(d), c.title);
+              EXPECT_EQ(Text(d, 101), "AGE") << "the entry's text";
+            }),
+            Type(101, "AGE > 20"), Press(1),
+            Look([&](w::HWND d) { EXPECT_EQ(Text(d, c.entry), "AGE > 20"); }), Press(2)});
+    c.run(*o);
+    EXPECT_TRUE(Done());
+  }
+  // Built in the builder, the condition deletes its records.
+  Script({Press(102), Type(101, "AGE > 20 .AND. NAME <> 'n5'"), Press(1), Press(1)});
+  EXPECT_TRUE(kv::data::DELETEFOR(*o));
+  EXPECT_TRUE(Done());
+  Close(o);
+  x::TWorkAreas areas;
+  areas.Use(path, "RB", true, true, false, "DBFCDX");
+  std::string names;
+  for (x::TWorkArea& wa = *areas.Current(); !wa.Eof(); wa.Skip()) names += x::ALLTRIM(wa.FieldGetByName("NAME").Str()) + " ";
+  EXPECT_EQ(names, "n1 n2 n5 ");
+}
+
+}  // namespace

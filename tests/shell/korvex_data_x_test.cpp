@@ -1,0 +1,233 @@
+// The database window's data work and the comparison wizard's choices seen through on a virtual X server
+// the test starts itself: text set with xclip pastes into the grid and a range copied from korvex reads
+// back with xclip (Korean both ways); the column menu's Replace sets one group of a field; the wizard with
+// one numeric field, non-parametric, the sign test and the value 50 runs the sign test against 50 (P as R's
+// binom.test gives it). Every step waits for what the screen or the table must show, with korvex idle,
+// and focuses the window its keys are for. Pictures of each step stay beside the test's folder.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/shell/korvex_x.h"
+
+bool ROADSHOT(const std::string& cDisplay, const std::string& cPngFile);
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvx::Shell;
+using kvx::WaitFor;
+
+constexpr int kLong = 60000;  // ms: a loaded machine may take this long to show a window
+
+class KorvexDataX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v xclip");
+    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and xclip";
+    xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
+    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    display_ = std::getenv("DISPLAY");
+    home_ = fs::current_path() / ("home" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    // X: 5 values below 50, one at 50, 14 above; G two groups; NAME with Korean text.
+    std::ofstream(home_ / "sign.csv") << "X,G,NAME\n38,a,kim\n42,b,lee\n45,a,park\n47,b,한글\n49,a,choi\n50,b,x\n"
+                                         "52,a,y\n53,b,z\n55,a,q\n56,b,w\n57,a,e\n58,b,r\n60,a,t\n61,b,u\n63,a,i\n"
+                                         "64,b,o\n66,a,p\n70,b,s\n71,a,d\n75,b,f\n";
+    Shell("cd '" + home_.string() + "' && '" + kvx::Bin("kvdbf") + "' create SIGN.DBF X:N:8:2,G:C:4,NAME:C:10 && '" +
+          kvx::Bin("kvdbf") + "' load SIGN.DBF sign.csv");
+    ASSERT_TRUE(fs::exists(home_ / "SIGN.DBF"));
+  }
+  void TearDown() override {
+    if (xclip_ > 0) {
+      kill(xclip_, SIGTERM);
+      waitpid(xclip_, nullptr, 0);
+    }
+    if (korvex_ > 0) {
+      kill(korvex_, SIGTERM);
+      waitpid(korvex_, nullptr, 0);
+    }
+    if (xvfb_ > 0) kvx::Stop(xvfb_);
+    unsetenv("KORVEX_HOME");
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+  }
+
+  // The last visible window whose name holds `name`, or "".
+  static std::string WindowId(const std::string& name) {
+    std::string id = Shell("xdotool search --onlyvisible --name '" + name + "' | tail -1");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    return id;
+  }
+  static bool Shown(const std::string& name) { return !WindowId(name).empty(); }
+  // korvex has done what the last key or click asked.
+  void Settle(const std::string& what) { ASSERT_TRUE(kvx::WaitIdle(korvex_, kLong)) << "korvex stayed busy after " << what; }
+  // Keys for the window named `name`: it gets the focus first.
+  void KeysTo(const std::string& name, const std::string& keys) {
+    const std::string id = WindowId(name);
+    ASSERT_FALSE(id.empty()) << "no window " << name;
+    Shell("xdotool windowfocus --sync " + id + " key --delay 80 " + keys);
+    Settle(keys);
+  }
+  void TypeTo(const std::string& name, const std::string& text) {
+    const std::string id = WindowId(name);
+    ASSERT_FALSE(id.empty()) << "no window " << name;
+    Shell("xdotool windowfocus --sync " + id + " type --delay 80 '" + text + "'");
+    Settle(text);
+  }
+  // A click at (dx, dy) inside the window named `name`.
+  void ClickIn(const std::string& name, int dx, int dy, int button = 1) {
+    const std::string id = WindowId(name);
+    ASSERT_FALSE(id.empty()) << "no window " << name;
+    std::istringstream geo(Shell("xdotool getwindowgeometry --shell " + id));
+    int x = 0, y = 0;
+    for (std::string l; std::getline(geo, l);) {
+      if (l.rfind("X=", 0) == 0) x = std::stoi(l.substr(2));
+      if (l.rfind("Y=", 0) == 0) y = std::stoi(l.substr(2));
+    }
+    Shell("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " click " +
+          std::to_string(button));
+    Settle("a click in " + name);
+  }
+  // An entry's text replaced by typing.
+  void Retype(const std::string& name, int dx, int dy, const std::string& text) {
+    ClickIn(name, dx, dy);
+    KeysTo(name, "End BackSpace BackSpace BackSpace BackSpace BackSpace");
+    TypeTo(name, text);
+  }
+  void WaitShown(const std::string& name, const std::string& what) {
+    ASSERT_TRUE(WaitFor([&] { return Shown(name); }, kLong)) << what;
+    Settle(name);
+  }
+  // Beside the run's own folder (which goes when the test passes): testwork/korvex_data_x/data-x-*.png.
+  void Shot(const std::string& name) {
+    ROADSHOT(display_, (fs::current_path().parent_path() / ("data-x-" + name + ".png")).string());
+  }
+  static std::string Clipboard() { return Shell("xclip -o -selection clipboard 2>/dev/null"); }
+  std::string Table() { return Shell("'" + kvx::Bin("kvdbf") + "' dump '" + (home_ / "SIGN.DBF").string() + "'"); }
+  // xclip holding `text` on the clipboard in the foreground, its pid kept to end it.
+  void OfferClipboard(const std::string& text) {
+    const fs::path file = home_ / "clip.txt";
+    std::ofstream(file) << text;
+    xclip_ = fork();
+    if (xclip_ == 0) {
+      const int in = open(file.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0) _exit(126);
+      execlp("xclip", "xclip", "-quiet", "-i", "-selection", "clipboard", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Clipboard() == text; }, kLong)) << "xclip does not hold the clipboard";
+  }
+  // Keys for whatever has the keyboard grab (a menu).
+  void Keys(const std::string& keys) {
+    std::istringstream in(keys);
+    for (std::string k; in >> k;) {
+      Shell("xdotool key " + k);
+      Settle(k);
+    }
+  }
+  // The database window's context menu on the grid's column at the screen point (x, y); the current
+  // record stays.
+  void CellMenu(int x, int y) {
+    Shell("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 3");
+    Settle("the context menu");
+  }
+
+  pid_t xvfb_ = -1, korvex_ = -1, xclip_ = -1;
+  std::string display_;
+  fs::path home_;
+};
+
+TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFifty) {
+  korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
+  WaitShown("Korvex for Windows", "korvex did not show its frame");
+
+  // Text set with xclip pasted from record 14's G on: the cells fill G and NAME, Korean cut to the field.
+  // Record 14 is reached by keys from the first row, which stands at the same place whatever the window's size.
+  OfferClipboard("z1\tw1\n한국어\tq2\n");
+  Shell("xdotool mousemove --sync 205 173 click 1");
+  Settle("a click on the first row");
+  Keys("Down Down Down Down Down Down Down Down Down Down Down Down Down");
+  CellMenu(205, 173);
+  Keys("Up Up Up Return");  // from the menu's end: Graphics, Statistics, Clipboard Paste
+  ASSERT_TRUE(WaitFor([&] { return Table().find("63.00,한국,q2") != std::string::npos; }, kLong))
+      << "the paste did not reach the table:\n" << Table();
+  Settle("the paste");
+  Shot("0-pasted");
+
+  // Records 14 and 15, all fields, copied: xclip reads them as UTF-8, Tab-separated, no final line end.
+  CellMenu(205, 173);
+  Keys("Up Up Up Up Return");  // Clipboard Copy
+  WaitShown("Clipboard Copy", "no copy dialog");
+  Retype("Clipboard Copy", 144, 77, "14");
+  Retype("Clipboard Copy", 264, 77, "15");
+  Shot("1-copy-range");
+  ClickIn("Clipboard Copy", 197, 137);
+  EXPECT_TRUE(WaitFor([&] { return Clipboard() == "61.00\tz1  \tw1        \r\n63.00\t한국\tq2        "; }, kLong))
+      << Clipboard();
+
+  // The column menu's Replace on G: group "a" becomes "c" where NAME contains "i" (kim, choi).
+  CellMenu(205, 173);
+  Keys("r");
+  WaitShown("Replace", "no group replace dialog");
+  ClickIn("Replace", 261, 99);  // the new value
+  TypeTo("Replace", "c");
+  ClickIn("Replace", 219, 129);  // group and condition
+  ClickIn("Replace", 63, 163);   // the condition's field: NAME
+  ClickIn("Replace", 36, 213);
+  ClickIn("Replace", 163, 163);  // the comparison: "()", contains
+  ClickIn("Replace", 148, 288);
+  ClickIn("Replace", 308, 161);  // the value
+  TypeTo("Replace", "i");
+  Shot("2-group-replace");
+  ClickIn("Replace", 282, 253);  // Replace
+  ASSERT_TRUE(WaitFor([] { return !Shown("Replace"); }, kLong)) << "the dialog stayed";
+  Shot("3-replaced");
+  // Statistics > Comparison > Wizard: X chosen, then non-parametric, sign test, value 50.
+  KeysTo("Korvex for Windows", "F10");
+  Keys("Right Right Right Right Right c w");
+  WaitShown("변수 선택", "no field selection");
+  ClickIn("변수 선택", 135, 106);
+  ClickIn("변수 선택", 136, 264);
+  WaitShown("일 표본 검정", "no option dialog");
+  Shot("4-options-as-opened");
+  ClickIn("일 표본 검정", 26, 71);    // non-parametric
+  ClickIn("일 표본 검정", 209, 123);  // sign test
+  Retype("일 표본 검정", 156, 161, "50");
+  Shot("5-sign-test-50");
+  ClickIn("일 표본 검정", 190, 240);
+  WaitShown("통계 결과", "no result window");
+  Shot("6-sign-test-page");
+  // Save the page and read it: the sign test against 50. R: binom.test(5, 19)$p.value = 0.06356811523.
+  Shell("xdotool mousemove --sync 190 112 click 1");
+  Settle("Save");
+  WaitShown("Text File 저장", "Save opened no dialog");
+  TypeTo("Text File 저장", "sign_out");
+  KeysTo("Text File 저장", "Return");
+  const fs::path saved = home_ / "sign_out.TXT";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }, kLong)) << "nothing saved";
+  const std::string page = Shell("iconv -f CP949 -t UTF-8 '" + saved.string() + "'");
+  EXPECT_NE(page.find("부호검정"), std::string::npos) << page;
+  EXPECT_NE(page.find("( X < 50 )"), std::string::npos) << page;
+  EXPECT_NE(page.find("N = 19"), std::string::npos) << page;
+  EXPECT_NE(page.find("P = 0.0636"), std::string::npos) << page;
+  // The table is korvex's alone now (the replace took it exclusively): read once korvex has ended.
+  kill(korvex_, SIGTERM);
+  waitpid(korvex_, nullptr, 0);
+  korvex_ = -1;
+  const std::string table = Table();
+  for (const char* row : {"38.00,c,kim", "49.00,c,choi", "45.00,a,park", "42.00,b,lee", "63.00,한국,q2"})
+    EXPECT_NE(table.find(row), std::string::npos) << row << "\n" << table;
+}
+
+}  // namespace
