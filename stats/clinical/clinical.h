@@ -107,12 +107,12 @@ struct TSurvTest {
   double yates = 0;       // log-rank of two groups: (|O1 - E1| - 0.5)^2 / V11, the correction at most |O1 - E1|
 };
 // The test over the groups (in order); nLimit > 0 counts the events at times up to the limit only.
-TSurvTest SURVTEST(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
-                   double nLimit = 0);
+TSurvTest SURVCOMPUTE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
+                      double nLimit = 0);
 // The pairwise tests of three or more groups: [i][j] for j < i, nothing where the test cannot be made.
 using TPairTests = std::vector<std::vector<std::optional<TSurvTest>>>;
-TPairTests SURVPAIRS(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
-                     double nLimit = 0);
+TPairTests SURVPAIRSCOMPUTE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
+                            double nLimit = 0);
 // The other value of a status field: its distinct non-empty values over the table; with exactly two, the
 // one that is not the event value, else the event value with "1" appended.
 std::string ISYN(kv::xbase::TWorkArea& area, const std::string& cStatusField, const std::string& cEventValue);
@@ -207,7 +207,7 @@ double CALCMORE(double nA, double nR);
 struct TRocCompare {
   double Abar = 0, r = 0, R = 0, se = 0, z = 0, P = 1;
 };
-TRocCompare ROCCOMPARE(const TRocResult& a, const TRocResult& b, double r);
+TRocCompare ROCCOMPARECOMPUTE(const TRocResult& a, const TRocResult& b, double r);
 // The block of one test (nDec: the test field's decimals) and the comparison block (nMethod 0 for
 // independent samples, 1 Kendall's tau, 2 Pearson's r).
 void ROCLINES(TLines& o, const std::string& cTest, const TRocResult& r, int nDec);

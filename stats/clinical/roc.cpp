@@ -250,7 +250,7 @@ TRocResult ROCCOMPUTE(const std::vector<double>& D, const std::vector<double>& N
   return r;
 }
 
-TRocCompare ROCCOMPARE(const TRocResult& a, const TRocResult& b, double r) {
+TRocCompare ROCCOMPARECOMPUTE(const TRocResult& a, const TRocResult& b, double r) {
   TRocCompare c;
   c.r = r;
   c.Abar = (a.A + b.A) / 2;
@@ -409,7 +409,7 @@ bool ROC(int nMode) {
       }
       r = (rr[0] + rr[1]) / 2;
     }
-    cmp = ROCCOMPARE(results[0], results[1], r);
+    cmp = ROCCOMPARECOMPUTE(results[0], results[1], r);
   }
   TLines o;
   o.Add(CenterTitle("Receiver Operating Characteristics (ROC)"));

@@ -53,8 +53,8 @@ double Weight(int nTest, double N) { return nTest == 2 ? N : nTest == 3 ? std::s
 
 }  // namespace
 
-TSurvTest SURVTEST(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
-                   double nLimit) {
+TSurvTest SURVCOMPUTE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
+                      double nLimit) {
   TSurvTest r;
   const std::size_t k = aGroups.size();
   r.df = static_cast<double>(k) - 1;
@@ -120,13 +120,13 @@ TSurvTest SURVTEST(const std::vector<TSurvRecord>& aRecords, const std::vector<s
   return r;
 }
 
-TPairTests SURVPAIRS(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
-                     double nLimit) {
+TPairTests SURVPAIRSCOMPUTE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups, int nTest,
+                            double nLimit) {
   TPairTests out(aGroups.size());
   for (std::size_t i = 0; i < aGroups.size(); ++i) {
     out[i].resize(i);
     for (std::size_t j = 0; j < i; ++j) {
-      const TSurvTest t = SURVTEST(aRecords, {aGroups[j], aGroups[i]}, nTest, nLimit);
+      const TSurvTest t = SURVCOMPUTE(aRecords, {aGroups[j], aGroups[i]}, nTest, nLimit);
       if (t.possible) out[i][j] = t;
     }
   }
@@ -203,8 +203,8 @@ void LOG_RANK(TLines& o, const std::vector<TSurvRecord>& aRecords, const std::ve
             L("통계 변수", "Statistical Variables"));
     return;
   }
-  LOGRANKLINES(o, SURVTEST(aRecords, aGroups, 1, nLimit),
-               aGroups.size() >= 3 ? SURVPAIRS(aRecords, aGroups, 1, nLimit) : TPairTests(), aGroups);
+  LOGRANKLINES(o, SURVCOMPUTE(aRecords, aGroups, 1, nLimit),
+               aGroups.size() >= 3 ? SURVPAIRSCOMPUTE(aRecords, aGroups, 1, nLimit) : TPairTests(), aGroups);
 }
 
 void LOGRANKLINES(TLines& o, const TSurvTest& r, const TPairTests& aPairs, const std::vector<std::string>& aGroups) {
@@ -286,8 +286,8 @@ bool MHLR() {
   std::vector<TSurvTest> tests;
   std::vector<TPairTests> pairs;
   for (int t = 1; t <= 3; ++t) {
-    tests.push_back(SURVTEST(rec, groups, t));
-    pairs.push_back(groups.size() >= 3 ? SURVPAIRS(rec, groups, t) : TPairTests());
+    tests.push_back(SURVCOMPUTE(rec, groups, t));
+    pairs.push_back(groups.size() >= 3 ? SURVPAIRSCOMPUTE(rec, groups, t) : TPairTests());
   }
   SHOWLINES(MHLRWRITE(f[2], groups, rec, tests, pairs), true);
   return true;

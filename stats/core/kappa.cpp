@@ -25,7 +25,7 @@ std::string KAPPACELLS(double k, int nGap1, double se, int nGap2, double z, doub
 
 // ---- Cohen's kappa of a square table ------------------------------------------------------------------------
 
-TCohen COHENKAPPA(const std::vector<std::vector<double>>& aTable) {
+TCohen KAPPACOMPUTE(const std::vector<std::vector<double>>& aTable) {
   TCohen s;
   const std::size_t k = aTable.size();
   std::vector<double> row(k, 0), col(k, 0);
@@ -110,7 +110,7 @@ TLines KAPPASTATOUT(const TCohen& s, const std::vector<std::string>& aLabels, co
 }
 
 bool KAPPASTAT(const std::vector<std::string>& aLabels, const std::vector<std::vector<double>>& aTable) {
-  const TCohen s = COHENKAPPA(aTable);
+  const TCohen s = KAPPACOMPUTE(aTable);
   if (!s.lDefined) {
     MSGINFO(L("통계적 확률을 구할 수 없습니다.", "Probability could not be calculated"), "");
     return false;

@@ -14,7 +14,7 @@ struct TCohen {
   bool lDefined = true;
   double n = 0, po = 0, pe = 0, kappa = 0, se = 0, z = 0, p = 1, weighted = 0;
 };
-TCohen COHENKAPPA(const std::vector<std::vector<double>>& aTable);
+TCohen KAPPACOMPUTE(const std::vector<std::vector<double>>& aTable);
 TLines KAPPASTATOUT(const TCohen& s, const std::vector<std::string>& aLabels,
                     const std::vector<std::vector<double>>& aTable);
 // The cross table and its kappa on a page of its own, also copied into the cumulative result file (the

@@ -32,7 +32,7 @@ void AssociationPhrase() {
 
 // ---- Fleiss' kappa ------------------------------------------------------------------------------------------------
 
-TFleiss FLEISSKAPPA(const std::vector<std::vector<double>>& aCounts, int m) {
+TFleiss FLEISSCOMPUTE(const std::vector<std::vector<double>>& aCounts, int m) {
   TFleiss s;
   const double N = static_cast<double>(aCounts.size());
   const std::size_t k = aCounts.empty() ? 0 : aCounts[0].size();
@@ -158,7 +158,7 @@ bool KAPPAPROC(const std::vector<std::string>& aFields) {
     for (std::size_t j : keepCols) kept.push_back(row[j]);
     row = std::move(kept);
   }
-  const TFleiss s = FLEISSKAPPA(counts, static_cast<int>(aFields.size()));
+  const TFleiss s = FLEISSCOMPUTE(counts, static_cast<int>(aFields.size()));
   if (!s.lDefined) {
     MSGINFO(L("통계적 확률을 구할 수 없습니다.", "Probability could not be calculated"), "");
     return false;
@@ -169,7 +169,7 @@ bool KAPPAPROC(const std::vector<std::string>& aFields) {
 
 // ---- concordance correlation ----------------------------------------------------------------------------------------
 
-TConcord CONCORDANCE(const std::vector<double>& x, const std::vector<double>& y) {
+TConcord CONCORDCOMPUTE(const std::vector<double>& x, const std::vector<double>& y) {
   TConcord s;
   s.n = static_cast<double>(x.size());
   const TPairSums sums = PAIRSUMS(x, y);
@@ -210,7 +210,7 @@ bool CONCORRPROC(const std::vector<std::string>& aFields) {
   const auto pair = SAMPLEPAIR(aFields);
   if (!pair) return false;
   const auto& [x, y] = *pair;
-  const TConcord s = CONCORDANCE(x, y);
+  const TConcord s = CONCORDCOMPUTE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(CONCORDOUT(s, aFields[0], aFields[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}),
@@ -220,7 +220,7 @@ bool CONCORRPROC(const std::vector<std::string>& aFields) {
 
 // ---- intraclass correlation ---------------------------------------------------------------------------------------
 
-TIntraclass INTRACLASS(const std::vector<std::vector<double>>& aRows, std::size_t k) {
+TIntraclass INTRACLASSCOMPUTE(const std::vector<std::vector<double>>& aRows, std::size_t k) {
   TIntraclass s;
   const double n = static_cast<double>(aRows.size());
   s.n = n;
@@ -320,7 +320,7 @@ bool INTRACORRPROC(const std::vector<std::string>& aFields) {
   const auto read = SAMPLEROWS(*area, aFields);
   if (!read) return false;
   const auto& rows = *read;
-  const TIntraclass s = INTRACLASS(rows, aFields.size());
+  const TIntraclass s = INTRACLASSCOMPUTE(rows, aFields.size());
   if (CORRREFUSED(s.status, aFields.size() == 2)) return false;
   SHOWLINES(INTRACLASSOUT(s, aFields));
   if (aFields.size() == 2) {
@@ -336,7 +336,7 @@ bool INTRACORRPROC(const std::vector<std::string>& aFields) {
 
 // ---- Bland-Altman -------------------------------------------------------------------------------------------------
 
-TBland BLANDALTMAN(const std::vector<double>& x1, const std::vector<double>& x2) {
+TBland BLANDCOMPUTE(const std::vector<double>& x1, const std::vector<double>& x2) {
   TBland s;
   s.n = static_cast<double>(x1.size());
   if (x1.size() < 3) {
@@ -409,7 +409,7 @@ bool BAPROC(const std::vector<std::string>& aFields) {
   const auto pair = SAMPLEPAIR(aFields);
   if (!pair) return false;
   const auto& [x1, x2] = *pair;
-  const TBland s = BLANDALTMAN(x1, x2);
+  const TBland s = BLANDCOMPUTE(x1, x2);
   if (s.status != TCorrStatus::Ok) {
     ALERTSTAT(42);
     return false;
@@ -428,7 +428,7 @@ bool BAPROC(const std::vector<std::string>& aFields) {
 
 // ---- reliability ------------------------------------------------------------------------------------------------------
 
-TReliability CRONBACH(const std::vector<std::vector<double>>& aRows, std::size_t k) {
+TReliability CRONBACHCOMPUTE(const std::vector<std::vector<double>>& aRows, std::size_t k) {
   TReliability s;
   s.n = static_cast<double>(aRows.size());
   if ((s.status = SIZESTATUS(aRows.size(), 3)) != TCorrStatus::Ok) return s;
@@ -503,7 +503,7 @@ bool RELIABILITYPROC(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const TReliability s = CRONBACH(COMPLETEROWS(*area, aFields), aFields.size());
+  const TReliability s = CRONBACHCOMPUTE(COMPLETEROWS(*area, aFields), aFields.size());
   if (CORRREFUSED(s.status, false)) return false;
   SHOWLINES(CRONBACHOUT(s, aFields), true);
   return true;

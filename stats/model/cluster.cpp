@@ -113,7 +113,7 @@ bool HCLUSTPROC(const std::vector<std::string>& aFields, int nMethod, int k) {
 
 // ---- k-means clustering ----------------------------------------------------------------------------------------------
 
-std::optional<TKMeans> KMEANSRUN(const std::vector<std::vector<double>>& aRows, const std::vector<std::vector<double>>& aCentres) {
+std::optional<TKMeans> KMEANSCOMPUTE(const std::vector<std::vector<double>>& aRows, const std::vector<std::vector<double>>& aCentres) {
   const std::size_t n = aRows.size(), m = aRows.empty() ? 0 : aRows[0].size(), k = aCentres.size();
   std::vector<std::string> lines{"U " + INUM(static_cast<long long>(n)) + " " + INUM(static_cast<long long>(m)) + " " +
                                      INUM(static_cast<long long>(m)) + " " + INUM(static_cast<long long>(k)) + " 10 ",
@@ -222,7 +222,7 @@ bool KCLUSTPROC(const std::vector<std::string>& aFields, const std::vector<std::
     return false;
   }
   if (centres.empty()) centres.assign(obj.aRows.begin(), obj.aRows.begin() + k);
-  const auto s = KMEANSRUN(obj.aRows, centres);
+  const auto s = KMEANSCOMPUTE(obj.aRows, centres);
   if (!s) return false;
   if (s->lFailed) {
     ALERTNOTPROPER();
@@ -234,7 +234,7 @@ bool KCLUSTPROC(const std::vector<std::string>& aFields, const std::vector<std::
 
 // ---- discriminant analysis ------------------------------------------------------------------------------------------
 
-TDiscriminant DISCRIMINANT(const std::vector<std::vector<double>>& g1, const std::vector<std::vector<double>>& g2) {
+TDiscriminant DISCRIMINANTCOMPUTE(const std::vector<std::vector<double>>& g1, const std::vector<std::vector<double>>& g2) {
   TDiscriminant s;
   const std::size_t m = g1.empty() ? (g2.empty() ? 0 : g2[0].size()) : g1[0].size();
   s.m = static_cast<double>(m);
@@ -493,7 +493,7 @@ bool DSCRPROC(const std::vector<std::string>& aFields, const std::string& cGroup
     if (groups[i] == values[0]) g1.push_back(rows[i]);
     else if (groups[i] == values[1]) g2.push_back(rows[i]);
   }
-  const TDiscriminant s = DISCRIMINANT(g1, g2);
+  const TDiscriminant s = DISCRIMINANTCOMPUTE(g1, g2);
   if (CORRREFUSED(s.status, false)) return false;
   SHOWLINES(DISCRIMINANTOUT(s, aFields, cGroup, values));
   if (m >= 2) {

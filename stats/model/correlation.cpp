@@ -136,7 +136,7 @@ TPairSums PAIRSUMS(const std::vector<double>& x, const std::vector<double>& y) {
 
 // ---- Pearson ------------------------------------------------------------------------------------------------
 
-TPearson PEARSONR(const std::vector<double>& x, const std::vector<double>& y) {
+TPearson PEARSONCOMPUTE(const std::vector<double>& x, const std::vector<double>& y) {
   TPearson s;
   s.n = static_cast<double>(x.size());
   const TPairSums sums = PAIRSUMS(x, y);
@@ -181,7 +181,7 @@ bool TWO_CORR(const std::vector<std::string>& aVars, bool lReport) {
   const auto pair = SAMPLEPAIR(aVars);
   if (!pair) return false;
   const auto& [y, x] = *pair;
-  const TPearson s = PEARSONR(x, y);
+  const TPearson s = PEARSONCOMPUTE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   if (lReport) SHOWLINES(PEARSONOUT(s, aVars[0], aVars[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aVars[1]), CHARTTEXT(aVars[0]), Scatter(x, y), CHARTTEXT("Correlation")});
@@ -310,7 +310,7 @@ std::vector<double> Ranks(const std::vector<double>& a, double& nTies) {
 
 }  // namespace
 
-TSpearman SPEARMANR(const std::vector<double>& x, const std::vector<double>& y) {
+TSpearman SPEARMANCOMPUTE(const std::vector<double>& x, const std::vector<double>& y) {
   TSpearman s;
   const double n = static_cast<double>(x.size());
   s.n = n;
@@ -348,7 +348,7 @@ bool SPEARMAN(const std::vector<std::string>& aFields) {
   const auto pair = SAMPLEPAIR(aFields, 5);
   if (!pair) return false;
   const auto& [x, y] = *pair;
-  const TSpearman s = SPEARMANR(x, y);
+  const TSpearman s = SPEARMANCOMPUTE(x, y);
   if (s.status != TCorrStatus::Ok) {
     MSGINFO(MSG(42), MSG(57));
     return false;
@@ -361,7 +361,7 @@ bool SPEARMAN(const std::vector<std::string>& aFields) {
 
 // ---- Kendall ---------------------------------------------------------------------------------------------------
 
-TKendall KENDALLTEST(double tau, double n) {
+TKendall KENDALLCOMPUTE(double tau, double n) {
   TKendall s;
   s.n = n;
   s.tau = tau;
@@ -392,7 +392,7 @@ bool KENDALLPROC(const std::vector<std::string>& aFields) {
   const auto& rows = *read;
   const auto tau = KENDALL_T(rows, 2, static_cast<int>(rows.size()));
   if (!tau) return false;
-  SHOWLINES(KENDALLOUT(KENDALLTEST(*tau, static_cast<double>(rows.size())), aFields[0], aFields[1]));
+  SHOWLINES(KENDALLOUT(KENDALLCOMPUTE(*tau, static_cast<double>(rows.size())), aFields[0], aFields[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), Scatter(COLUMNOF(rows, 0), COLUMNOF(rows, 1)),
                          CHARTTEXT("Kendall Correlation")});
   return true;
@@ -400,7 +400,7 @@ bool KENDALLPROC(const std::vector<std::string>& aFields) {
 
 // ---- partial correlation ----------------------------------------------------------------------------------------
 
-TPartial PARTIALR(const std::vector<std::vector<double>>& aRows) {
+TPartial PARTIALCOMPUTE(const std::vector<std::vector<double>>& aRows) {
   TPartial s;
   s.n = static_cast<double>(aRows.size());
   // With three records the test has no degrees of freedom left.
@@ -440,7 +440,7 @@ bool CORRPARTIAL(const std::vector<std::string>& aFields) {
   if (area == nullptr || aFields.size() < 3) return false;
   TAreaState keep(*area);
   const auto rows = COMPLETEROWS(*area, {aFields[0], aFields[1], aFields[2]});
-  const TPartial s = PARTIALR(rows);
+  const TPartial s = PARTIALCOMPUTE(rows);
   if (CORRREFUSED(s.status, false)) return false;
   SHOWLINES(PARTIALOUT(s, aFields));
   XLCHART("XL_XYZ", {CHARTNUMS(COLUMNOF(rows, 0)), CHARTNUMS(COLUMNOF(rows, 1)), CHARTNUMS(COLUMNOF(rows, 2)),

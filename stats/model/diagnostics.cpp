@@ -62,7 +62,7 @@ void Residuals(TResidualDx& s, const std::vector<double>& y, const std::vector<d
 void BreuschPagan(TResidualDx& s, const std::vector<std::vector<double>>& aX) {
   std::vector<double> u;
   for (const auto& r : s.aRows) u.push_back(r.e * r.e / (s.sse / s.n));
-  const TMultiRegr fit = MULTIREGR(aX, u);
+  const TMultiRegr fit = MULTIREGRCOMPUTE(aX, u);
   s.bp = fit.nSingular ? 0.0 : fit.ssr / 2;
   s.bpCrit = CHI005(s.p);
   s.bpP = CHI_P(s.bp, s.p);
@@ -72,11 +72,11 @@ void BreuschPagan(TResidualDx& s, const std::vector<std::vector<double>>& aX) {
 
 // ---- compute ---------------------------------------------------------------------------------------------------
 
-TResidualDx REGDXFIT(const std::vector<double>& x, const std::vector<double>& y) {
+TResidualDx REGDXCOMPUTE(const std::vector<double>& x, const std::vector<double>& y) {
   TResidualDx s;
   s.lSimple = true;
   s.p = 1;
-  const TSimpleRegr f = SIMPLEREGR(x, y);
+  const TSimpleRegr f = SIMPLEREGRCOMPUTE(x, y);
   s.n = f.n;
   s.status = f.status;
   if (f.status != TCorrStatus::Ok) return s;
@@ -150,9 +150,9 @@ TResidualDx REGDXFIT(const std::vector<double>& x, const std::vector<double>& y)
   return s;
 }
 
-TResidualDx MREGDXFIT(const std::vector<std::vector<double>>& aX, const std::vector<double>& y) {
+TResidualDx MREGDXCOMPUTE(const std::vector<std::vector<double>>& aX, const std::vector<double>& y) {
   TResidualDx s;
-  const TMultiRegr f = MULTIREGR(aX, y);
+  const TMultiRegr f = MULTIREGRCOMPUTE(aX, y);
   const std::size_t p = aX.empty() ? 0 : aX[0].size();
   s.n = static_cast<double>(y.size());
   s.p = static_cast<double>(p);
@@ -348,7 +348,7 @@ bool REGDXPROC(const std::vector<std::string>& aVars) {
   const auto pair = SAMPLEPAIR(aVars);
   if (!pair) return false;
   const auto& [y, x] = *pair;
-  const TResidualDx s = REGDXFIT(x, y);
+  const TResidualDx s = REGDXCOMPUTE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(RESIDUALDXOUT(s, aVars[0], {aVars[1]}));
   std::vector<double> e;
@@ -373,7 +373,7 @@ bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX) {
     x.emplace_back(r.begin(), r.end() - 1);
     y.push_back(r.back());
   }
-  const TResidualDx s = MREGDXFIT(x, y);
+  const TResidualDx s = MREGDXCOMPUTE(x, y);
   if (s.nSingular) {
     MSGALERT(MSG(42), aX[s.nSingular - 1]);
     return false;

@@ -62,7 +62,7 @@ TStatus FactorRows(xb::TWorkArea& area, const std::vector<std::string>& aFields,
 
 int32_t PCA(const std::string& cIn, const std::string& cOut) { return kv::engine::run_pca(cIn.c_str(), cOut.c_str()); }
 
-std::optional<TPcaResult> PCARUN(const std::vector<std::vector<double>>& aRows, std::size_t m, bool lCovariance) {
+std::optional<TPcaResult> PCACOMPUTE(const std::vector<std::vector<double>>& aRows, std::size_t m, bool lCovariance) {
   const std::size_t n = aRows.size();
   std::vector<std::string> lines{std::string(lCovariance ? "V" : "C") + " E U " + INUM(static_cast<long long>(n)) + " " +
                                  INUM(static_cast<long long>(m))};
@@ -181,7 +181,7 @@ bool PCOAPROC(const std::vector<std::string>& aFields, bool lCovariance) {
   TAreaState keep(*area);
   std::vector<std::vector<double>> rows;
   if (!ALERTSTATUS(FactorRows(*area, aFields, rows))) return false;
-  const auto s = PCARUN(rows, aFields.size(), lCovariance);
+  const auto s = PCACOMPUTE(rows, aFields.size(), lCovariance);
   if (!s) return false;
   if (s->lFailed) {
     ALERTNOTPROPER();
@@ -215,12 +215,12 @@ TMatrix Correlations(const std::vector<std::vector<double>>& aRows, std::size_t 
 
 }  // namespace
 
-std::optional<TFactorResult> FACTORRUN(const std::vector<std::vector<double>>& aRows, std::size_t m, int nMethod,
-                                       int nRotation, int nFactors) {
+std::optional<TFactorResult> FACTORCOMPUTE(const std::vector<std::vector<double>>& aRows, std::size_t m, int nMethod,
+                                           int nRotation, int nFactors) {
   TFactorResult s;
   s.nMethod = nMethod;
   s.nRotation = nRotation;
-  const auto pca = PCARUN(aRows, m, false);
+  const auto pca = PCACOMPUTE(aRows, m, false);
   if (!pca) return std::nullopt;
   if (pca->lFailed) {
     s.status = TFactorStatus::EngineFailed;
@@ -375,7 +375,7 @@ bool FACTORPROC(const std::vector<std::string>& aFields, int nMethod, int nRotat
   TAreaState keep(*area);
   std::vector<std::vector<double>> rows;
   if (!ALERTSTATUS(FactorRows(*area, aFields, rows))) return false;
-  const auto s = FACTORRUN(rows, aFields.size(), nMethod, nRotation, nFactors);
+  const auto s = FACTORCOMPUTE(rows, aFields.size(), nMethod, nRotation, nFactors);
   if (!s) return false;
   if (s->status == TFactorStatus::EngineFailed) {
     ALERTNOTPROPER();

@@ -55,7 +55,7 @@ struct TPearson {
   TCorrStatus status = TCorrStatus::Ok;
   double n = 0, r = 0, t = 0, df = 0, lo = 0, hi = 0, tc = 0, p = 1;
 };
-TPearson PEARSONR(const std::vector<double>& x, const std::vector<double>& y);
+TPearson PEARSONCOMPUTE(const std::vector<double>& x, const std::vector<double>& y);
 TLines PEARSONOUT(const TPearson& s, const std::string& cField1, const std::string& cField2);
 // Pearson of AVAR elements 1 and 2; with lReport false only the chart is drawn.
 bool TWO_CORR(const std::vector<std::string>& aVars, bool lReport = true);
@@ -78,7 +78,7 @@ struct TSpearman {
   double n = 0, rs = 0, tiesX = 0, tiesY = 0, t = 0, df = 0, tc = 0, p = 1;
   std::optional<double> crit;  // the exact 0.05 value for 5..9 pairs
 };
-TSpearman SPEARMANR(const std::vector<double>& x, const std::vector<double>& y);
+TSpearman SPEARMANCOMPUTE(const std::vector<double>& x, const std::vector<double>& y);
 TLines SPEARMANOUT(const TSpearman& s, const std::string& cField1, const std::string& cField2);
 bool SPEARMAN(const std::vector<std::string>& aFields);
 
@@ -86,7 +86,7 @@ struct TKendall {
   double n = 0, tau = 0, z = 0, p = 1;
   std::optional<double> crit;  // the exact 0.05 value for 4..10 pairs
 };
-TKendall KENDALLTEST(double tau, double n);
+TKendall KENDALLCOMPUTE(double tau, double n);
 TLines KENDALLOUT(const TKendall& s, const std::string& cField1, const std::string& cField2);
 bool KENDALLPROC(const std::vector<std::string>& aFields);
 
@@ -95,7 +95,7 @@ struct TPartial {
   TCorrStatus status = TCorrStatus::Ok;
   double n = 0, r = 0, t = 0, df = 0, tc = 0, p = 1;
 };
-TPartial PARTIALR(const std::vector<std::vector<double>>& aRows);
+TPartial PARTIALCOMPUTE(const std::vector<std::vector<double>>& aRows);
 TLines PARTIALOUT(const TPartial& s, const std::vector<std::string>& aFields);
 bool CORRPARTIAL(const std::vector<std::string>& aFields);
 
@@ -117,7 +117,7 @@ struct TFleiss {
   double se0 = 0, kappa = 0, se = 0, z = 0, p = 1;
   std::vector<TFleissCategory> aCategory;
 };
-TFleiss FLEISSKAPPA(const std::vector<std::vector<double>>& aCounts, int m);
+TFleiss FLEISSCOMPUTE(const std::vector<std::vector<double>>& aCounts, int m);
 TLines FLEISSOUT(const TFleiss& s, const std::vector<std::string>& aCategories);
 bool KAPPAPROC(const std::vector<std::string>& aFields);
 
@@ -127,7 +127,7 @@ struct TConcord {
   TCorrStatus status = TCorrStatus::Ok;
   double n = 0, rc = 0, z = 0, p = 1;
 };
-TConcord CONCORDANCE(const std::vector<double>& x, const std::vector<double>& y);
+TConcord CONCORDCOMPUTE(const std::vector<double>& x, const std::vector<double>& y);
 TLines CONCORDOUT(const TConcord& s, const std::string& cField1, const std::string& cField2);
 bool CONCORRPROC(const std::vector<std::string>& aFields);
 
@@ -138,7 +138,7 @@ struct TIntraclass {
   double n = 0, k = 0, icc = 0, f = 0, df1 = 0, df2 = 0, fc = 0, p = 1;
   std::vector<double> aMeans, aHalf;  // per rater: mean and the half-width of its 95 % interval
 };
-TIntraclass INTRACLASS(const std::vector<std::vector<double>>& aRows, std::size_t k);
+TIntraclass INTRACLASSCOMPUTE(const std::vector<std::vector<double>>& aRows, std::size_t k);
 TLines INTRACLASSOUT(const TIntraclass& s, const std::vector<std::string>& aFields);
 bool INTRACORRPROC(const std::vector<std::string>& aFields);
 
@@ -149,7 +149,7 @@ struct TBland {
   TMoments a, b, d;
   std::vector<double> aAverage, aDiff;
 };
-TBland BLANDALTMAN(const std::vector<double>& x1, const std::vector<double>& x2);
+TBland BLANDCOMPUTE(const std::vector<double>& x1, const std::vector<double>& x2);
 // The page; the records list prints each value with its field's decimals.
 TLines BLANDOUT(const TBland& s, const std::vector<std::string>& aFields, const std::vector<double>& x1,
                 const std::vector<double>& x2, int nDec1, int nDec2);
@@ -162,7 +162,7 @@ struct TReliability {
   std::vector<std::vector<double>> r;
   std::vector<std::vector<bool>> mark;
 };
-TReliability CRONBACH(const std::vector<std::vector<double>>& aRows, std::size_t k);
+TReliability CRONBACHCOMPUTE(const std::vector<std::vector<double>>& aRows, std::size_t k);
 TLines CRONBACHOUT(const TReliability& s, const std::vector<std::string>& aFields);
 bool RELIABILITYPROC(const std::vector<std::string>& aFields);
 
@@ -179,7 +179,7 @@ struct TSimpleRegr {
   double n = 0, r = 0, b = 0, a = 0, sst = 0, ssr = 0, sse = 0, dfE = 0, mse = 0, se = 0, t = 0, r2 = 0;
   double f = 0, fc = 0, pf = 1, tc = 0, pt = 1;
 };
-TSimpleRegr SIMPLEREGR(const std::vector<double>& x, const std::vector<double>& y);
+TSimpleRegr SIMPLEREGRCOMPUTE(const std::vector<double>& x, const std::vector<double>& y);
 TLines SIMPLEREGROUT(const TSimpleRegr& s, const std::string& cY, const std::string& cX);
 bool REGRPROC(const std::vector<std::string>& aVars);
 
@@ -194,7 +194,7 @@ struct TMultiRegr {
   std::vector<double> aFitted, aStdResid;     // per record
   std::vector<std::vector<double>> inv;       // inverse of the predictors' corrected cross products
 };
-TMultiRegr MULTIREGR(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);
+TMultiRegr MULTIREGRCOMPUTE(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);
 TLines MULTIREGROUT(const TMultiRegr& s, const std::string& cY, const std::vector<std::string>& aNumeric,
                     const std::vector<TDummyCoding>& aCategorical);
 bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, const std::vector<std::string>& aChar);
@@ -222,8 +222,8 @@ struct TResidualDx {
   double fLev = 0, levDf1 = 0, levDf2 = 0, pLev = 1;
   std::vector<double> aVif;                 // multiple model
 };
-TResidualDx REGDXFIT(const std::vector<double>& x, const std::vector<double>& y);
-TResidualDx MREGDXFIT(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);
+TResidualDx REGDXCOMPUTE(const std::vector<double>& x, const std::vector<double>& y);
+TResidualDx MREGDXCOMPUTE(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);
 TLines RESIDUALDXOUT(const TResidualDx& s, const std::string& cY, const std::vector<std::string>& aX);
 bool REGDXPROC(const std::vector<std::string>& aVars);
 bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX);
@@ -242,7 +242,7 @@ struct TPcaResult {
   double nThreshold = 1;
 };
 // Nothing when an exchange file could not be written.
-std::optional<TPcaResult> PCARUN(const std::vector<std::vector<double>>& aRows, std::size_t m, bool lCovariance);
+std::optional<TPcaResult> PCACOMPUTE(const std::vector<std::vector<double>>& aRows, std::size_t m, bool lCovariance);
 TLines PCAOUT(const TPcaResult& s, const std::vector<std::string>& aFields, bool lCovariance);
 bool PCOAPROC(const std::vector<std::string>& aFields, bool lCovariance);
 
@@ -260,8 +260,8 @@ struct TFactorResult {
 // nMethod 1..7 (principal component, maximum likelihood, principal factor, unweighted least squares,
 // generalized least squares, alpha, image), nRotation 1 none, 2 varimax, 3 quartimax, nFactors 0: the
 // eigenvalues above 1. Nothing when an exchange file could not be written.
-std::optional<TFactorResult> FACTORRUN(const std::vector<std::vector<double>>& aRows, std::size_t m, int nMethod,
-                                       int nRotation, int nFactors);
+std::optional<TFactorResult> FACTORCOMPUTE(const std::vector<std::vector<double>>& aRows, std::size_t m, int nMethod,
+                                           int nRotation, int nFactors);
 TLines FACTOROUT(const TFactorResult& s, const std::vector<std::string>& aFields);
 bool FACTORPROC(const std::vector<std::string>& aFields, int nMethod, int nRotation, int nFactors);
 
@@ -280,8 +280,8 @@ struct TKMeans {
   std::vector<std::vector<double>> aCentres;
   std::vector<int> aCluster;
 };
-std::optional<TKMeans> KMEANSRUN(const std::vector<std::vector<double>>& aRows,
-                                 const std::vector<std::vector<double>>& aCentres);
+std::optional<TKMeans> KMEANSCOMPUTE(const std::vector<std::vector<double>>& aRows,
+                                     const std::vector<std::vector<double>>& aCentres);
 TLines KMEANSOUT(const TKMeans& s, const std::vector<std::string>& aFields, const std::vector<long long>& aRecNo);
 // aSeeds: record numbers as texts (empty: the first k complete records start).
 bool KCLUSTPROC(const std::vector<std::string>& aFields, const std::vector<std::string>& aSeeds, int k);
@@ -296,7 +296,7 @@ struct TDiscriminant {
   double centroid1 = 0, centroid2 = 0, cutoff = 0, pct1 = 0, pct2 = 0, pctTotal = 0;
   double canonical = 0, wilks = 0, chi = 0, df = 0, p = 1;
 };
-TDiscriminant DISCRIMINANT(const std::vector<std::vector<double>>& g1, const std::vector<std::vector<double>>& g2);
+TDiscriminant DISCRIMINANTCOMPUTE(const std::vector<std::vector<double>>& g1, const std::vector<std::vector<double>>& g2);
 TLines DISCRIMINANTOUT(const TDiscriminant& s, const std::vector<std::string>& aFields, const std::string& cGroup,
                        const std::vector<std::string>& aGroups);
 bool DSCRPROC(const std::vector<std::string>& aFields, const std::string& cGroup);

@@ -60,7 +60,7 @@ void AnovaRows(TLines& o, double dfR, double ssr, double dfE, double sse, double
 
 // ---- simple regression -----------------------------------------------------------------------------------------------
 
-TSimpleRegr SIMPLEREGR(const std::vector<double>& x, const std::vector<double>& y) {
+TSimpleRegr SIMPLEREGRCOMPUTE(const std::vector<double>& x, const std::vector<double>& y) {
   TSimpleRegr s;
   s.n = static_cast<double>(x.size());
   const TPairSums sums = PAIRSUMS(x, y);
@@ -133,7 +133,7 @@ bool REGRPROC(const std::vector<std::string>& aVars) {
   const auto pair = SAMPLEPAIR(aVars);
   if (!pair) return false;
   const auto& [y, x] = *pair;
-  const TSimpleRegr s = SIMPLEREGR(x, y);
+  const TSimpleRegr s = SIMPLEREGRCOMPUTE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(SIMPLEREGROUT(s, aVars[0], aVars[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aVars[1]), CHARTTEXT(aVars[0]), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}),
@@ -176,7 +176,7 @@ std::size_t InvertInOrder(std::vector<std::vector<double>>& q) {
 
 }  // namespace
 
-TMultiRegr MULTIREGR(const std::vector<std::vector<double>>& aX, const std::vector<double>& y) {
+TMultiRegr MULTIREGRCOMPUTE(const std::vector<std::vector<double>>& aX, const std::vector<double>& y) {
   TMultiRegr s;
   const std::size_t p = aX.empty() ? 0 : aX[0].size();
   const double n = static_cast<double>(y.size());
@@ -342,7 +342,7 @@ bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, 
     y.push_back(numRows[i].back());
   }
   kv::shell::VAR_NUM = static_cast<int>(names.size()) + 1;
-  const TMultiRegr s = MULTIREGR(x, y);
+  const TMultiRegr s = MULTIREGRCOMPUTE(x, y);
   if (s.nSingular) {
     MSGALERT(MSG(42), names[s.nSingular - 1]);
     return false;

@@ -102,27 +102,27 @@ TEST_F(SurvivalTest, ComparisonsAgainstR) {
                               {0.4826707, 0.002385655, 0.2963901}};
   for (int t = 1; t <= 3; ++t) {
     SCOPED_TRACE(t);
-    const TSurvTest r = SURVTEST(Records(), abc, t);
+    const TSurvTest r = SURVCOMPUTE(Records(), abc, t);
     ASSERT_TRUE(r.possible);
     EXPECT_NEAR(r.chi, all[t - 1], 1e-6);
     EXPECT_EQ(r.df, 2);
     EXPECT_NEAR(r.P, std::exp(-all[t - 1] / 2), 1.5e-4);  // 1 - pchisq(x, 2)
-    const TPairTests p = SURVPAIRS(Records(), abc, t);
+    const TPairTests p = SURVPAIRSCOMPUTE(Records(), abc, t);
     EXPECT_NEAR(p[1][0]->chi, pairs[t - 1][0], 1e-6);
     EXPECT_NEAR(p[2][0]->chi, pairs[t - 1][1], 1e-6);
     EXPECT_NEAR(p[2][1]->chi, pairs[t - 1][2], 1e-6);
   }
-  const TSurvTest two = SURVTEST(Records(), {"a", "b"}, 1);
+  const TSurvTest two = SURVCOMPUTE(Records(), {"a", "b"}, 1);
   EXPECT_NEAR(two.chi, 0.5225123, 1e-6);
   EXPECT_NEAR(two.yates, 0.1852812, 1e-6);
-  EXPECT_EQ(SURVTEST(Records(), {"a", "b"}, 2).yates, 0);  // the correction is the log-rank's only
-  EXPECT_NEAR(SURVTEST(Records(), {"a", "b"}, 1, 10).chi, 0.147241, 1e-6);
+  EXPECT_EQ(SURVCOMPUTE(Records(), {"a", "b"}, 2).yates, 0);  // the correction is the log-rank's only
+  EXPECT_NEAR(SURVCOMPUTE(Records(), {"a", "b"}, 1, 10).chi, 0.147241, 1e-6);
   // A group with only censored records: the test cannot be made, nor its pairs; the other pair can.
   std::vector<TSurvRecord> r = Records();
   r.push_back({4, false, "d"});
   r.push_back({9, false, "d"});
-  EXPECT_FALSE(SURVTEST(r, {"a", "b", "d"}, 1).possible);
-  const TPairTests p = SURVPAIRS(r, {"a", "b", "d"}, 1);
+  EXPECT_FALSE(SURVCOMPUTE(r, {"a", "b", "d"}, 1).possible);
+  const TPairTests p = SURVPAIRSCOMPUTE(r, {"a", "b", "d"}, 1);
   EXPECT_TRUE(p[1][0].has_value());
   EXPECT_FALSE(p[2][0].has_value());
   EXPECT_FALSE(p[2][1].has_value());
@@ -204,7 +204,7 @@ TEST_F(SurvivalTest, ScaleAndTimeLimit) {
   EXPECT_NEAR(gt.median, 10e-7, 1e-15);
   EXPECT_NEAR(gl.mean, g.mean + 1e6, 1e-6);
   EXPECT_EQ(gl.median, 1000010);
-  EXPECT_NEAR(SURVTEST(tiny, {"a", "b", "c"}, 1).chi, 1.075057, 1e-6);
+  EXPECT_NEAR(SURVCOMPUTE(tiny, {"a", "b", "c"}, 1).chi, 1.075057, 1e-6);
   // A time limit of 10: the walk stops at the first step beyond it, no last-time row, the chart ends at
   // (10, 100 S); events after 10 leave the count (R: survdiff with them censored, see ComparisonsAgainstR).
   const TKmGroup lim = KMCOMPUTE(Records(), 10, TKmMode::KaplanMeier);

@@ -454,7 +454,7 @@ TEST_F(AgreementTest, LargeRaterOffsetsKeepTheErrorsDigits) {
   for (int r = 0; r < 6; ++r) {
     for (int j = 0; j < 3; ++j) rows[r][j] = offset[j] + d[j][r];
   }
-  EXPECT_NEAR(INTRACLASS(rows, 3).f, 1.392198885555, 1e-6);
+  EXPECT_NEAR(INTRACLASSCOMPUTE(rows, 3).f, 1.392198885555, 1e-6);
 }
 
 TEST_F(AgreementTest, KappaTables) {
@@ -462,7 +462,7 @@ TEST_F(AgreementTest, KappaTables) {
   // for high, weights 1, 0.5 and 0.
   // R: tab <- matrix(c(2, 1, 0, 1, 2, 1, 0, 0, 0), 3, byrow = TRUE);
   //    psych::cohen.kappa(tab, w = 1 - abs(outer(1:3, 1:3, "-")) / 2): kappa = 0.25, weighted 0.322581.
-  const TCohen s = COHENKAPPA({{2, 1, 0}, {1, 2, 1}, {0, 0, 0}});
+  const TCohen s = KAPPACOMPUTE({{2, 1, 0}, {1, 2, 1}, {0, 0, 0}});
   EXPECT_NEAR(s.kappa, 0.25, 1e-6);
   EXPECT_NEAR(s.weighted, 0.322581, 1e-6);
   const std::string page = Text(KAPPASTATOUT(s, {"high", "low", "mid"}, {{2, 1, 0}, {1, 2, 1}, {0, 0, 0}}));
@@ -470,7 +470,7 @@ TEST_F(AgreementTest, KappaTables) {
   EXPECT_NE(page.find("       mid |         0|         0|         0|         0\n"), std::string::npos);
 
   // Two raters who agree on every record: kappa 1 with no spread, significant.
-  const TCohen all = COHENKAPPA({{3, 0}, {0, 2}});
+  const TCohen all = KAPPACOMPUTE({{3, 0}, {0, 2}});
   EXPECT_DOUBLE_EQ(all.kappa, 1);
   EXPECT_DOUBLE_EQ(all.z, 999);
   EXPECT_NE(Text(KAPPASTATOUT(all, {}, {{3, 0}, {0, 2}})).find("The level of agreement is significant."), std::string::npos);
@@ -528,13 +528,13 @@ TEST_F(AgreementTest, FleissCountsOnlyRecordsRatedByEveryRater) {
 TEST_F(AgreementTest, ConcordanceEdges) {
   // Equal means and equal corrected sums of squares: the concordance equals Pearson's r.
   // R: cor(c(1, 2, 3, 4, 5), c(2, 1, 4, 3, 5)) = 0.8.
-  EXPECT_NEAR(CONCORDANCE({1, 2, 3, 4, 5}, {2, 1, 4, 3, 5}).rc, 0.8, 1e-12);
+  EXPECT_NEAR(CONCORDCOMPUTE({1, 2, 3, 4, 5}, {2, 1, 4, 3, 5}).rc, 0.8, 1e-12);
   // A negative rc gives a negative z and "NOT significant." whatever P is.
-  const TConcord neg = CONCORDANCE({1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1.1});
+  const TConcord neg = CONCORDCOMPUTE({1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1.1});
   EXPECT_LT(neg.z, -1.96);
   EXPECT_NE(Text(CONCORDOUT(neg, "X", "Y")).find("is NOT significant."), std::string::npos);
   // Identical methods: rc = 1, printed with z 999.
-  const TConcord same = CONCORDANCE({1, 2, 3}, {1, 2, 3});
+  const TConcord same = CONCORDCOMPUTE({1, 2, 3}, {1, 2, 3});
   EXPECT_DOUBLE_EQ(same.rc, 1);
   EXPECT_DOUBLE_EQ(same.z, 999);
 }

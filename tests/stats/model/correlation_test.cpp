@@ -352,7 +352,7 @@ TEST_F(CorrelationTest, EdgeCasesOfEachTest) {
 
 TEST_F(CorrelationTest, ThreeRecordsGiveTheIntervalR) {
   // The Fisher half-width 1.96 / sqrt(n - 3) divides by zero, which yields 0.
-  const TPearson s = PEARSONR({1, 2, 4}, {2, 3, 3});
+  const TPearson s = PEARSONCOMPUTE({1, 2, 4}, {2, 3, 3});
   // R: cor(c(1, 2, 4), c(2, 3, 3)) = 0.755929.
   EXPECT_NEAR(s.r, 0.755929, 1e-6);
   EXPECT_DOUBLE_EQ(s.lo, s.r);

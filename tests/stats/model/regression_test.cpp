@@ -271,10 +271,10 @@ TEST_F(RegressionTest, LargeSlopesKeepTheResidualsDigits) {
     const char* what;
     double value, expected;
   } cases[] = {
-      {"simple", SIMPLEREGR(x, y).sse, 15.02272727273},          // R: deviance(lm(e ~ x))
-      {"multiple", MULTIREGR(rows, y2).sse, 9.501025354213},     // R: deviance(lm(e ~ x + x2))
+      {"simple", SIMPLEREGRCOMPUTE(x, y).sse, 15.02272727273},          // R: deviance(lm(e ~ x))
+      {"multiple", MULTIREGRCOMPUTE(rows, y2).sse, 9.501025354213},     // R: deviance(lm(e ~ x + x2))
       // R: deviance(lm(e ~ xr)) - deviance(lm(e ~ factor(xr))) -> 6.059375
-      {"lack of fit", REGDXFIT(xr, yr).sslf, 6.059375},
+      {"lack of fit", REGDXCOMPUTE(xr, yr).sslf, 6.059375},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.value, c.expected, 5e-6) << c.what;  // the pages print 2 decimals
 }
