@@ -220,6 +220,8 @@ void TDbfTable::FlushPending() {
 
 void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
   if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "read");
+  const uint32_t prev = lastRead_;
+  lastRead_ = recno;
   if (IsPending(recno)) {
     std::memcpy(buf, pending_.data() + static_cast<size_t>(recno - pendingFirst_) * hdr_.recordLen, hdr_.recordLen);
     return;
@@ -237,9 +239,12 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
     return;
   }
   // Read ahead only when the reads go record by record (a scan in natural order, forwards or back); a
-  // jump (a walk through an index, GOTO) reads a small block around nothing but what it needs.
-  bool forward = cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_;
-  bool backward = cacheCount_ > 0 && recno + 1 == cacheFirst_;
+  // jump (a walk through an index, GOTO) reads a small block around nothing but what it needs. In
+  // exclusive use a read next to the one before starts a run of its own (the first read of a scan
+  // was a jump).
+  const bool step = !opt_.shared && prev != 0;
+  bool forward = (cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_) || (step && recno == prev + 1);
+  bool backward = (cacheCount_ > 0 && recno + 1 == cacheFirst_) || (step && recno + 1 == prev);
   if (!opt_.shared && !forward && !backward) {
     JumpRead(recno, buf);
     return;

@@ -154,6 +154,7 @@ class TDbfTable {
   //            committed writes.
   std::vector<uint8_t> cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+  uint32_t lastRead_ = 0;  // the record read last (exclusive use: a read next to it starts a read-ahead run)
   // Exclusive use: 4 KB blocks of the records that index walks and seeks jumped to, by block number
   // (records 1 + n * per .. (n + 1) * per); all dropped once they hold kJumpBytes, and at pack and zap.
   static constexpr size_t kJumpBytes = 32u << 20;
