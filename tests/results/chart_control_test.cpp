@@ -46,17 +46,6 @@ std::pair<int, int> PngSize(const fs::path& p) {
   return {be(16), be(20)};
 }
 
-// The first descendant of root with the id and window class.
-HWND Find(HWND root, int id, const std::string& cls) {
-  for (HWND h = win::GetWindow(root, win::GW_CHILD); h; h = win::GetWindow(h, win::GW_HWNDNEXT)) {
-    std::string name = win::GetClassName(h);
-    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    if (win::GetDlgCtrlID(h) == id && (cls.empty() || name == cls)) return h;
-    if (HWND f = Find(h, id, cls)) return f;
-  }
-  return {};
-}
-
 class ChartControlTest : public PrintFixture {
  protected:
   void SetUp() override {
@@ -233,19 +222,19 @@ TEST_F(ChartControlTest, OptionsApplyTitlesGridAndColoursOnlyOnOk) {
   SETGRAPH(*g, L({N(3), N(5)}), 3, {"a", "b"}, {"Before"});
   TGraphControl& ctl = Control(*g);
   auto setAll = Look([](HWND dlg) {
-    win::SetWindowText(Find(dlg, 11, "EDIT"), "After");
-    win::SetWindowText(Find(dlg, 12, "EDIT"), "Groups");
+    win::SetWindowText(FindItem(dlg, 11, "EDIT"), "After");
+    win::SetWindowText(FindItem(dlg, 12, "EDIT"), "Groups");
     // The grid page is not shown: its radios are set as a click on them would.
-    win::SendMessage(Find(dlg, 32, ""), win::BM_SETCHECK, win::BST_UNCHECKED);
-    win::SendMessage(Find(dlg, 34, ""), win::BM_SETCHECK, win::BST_CHECKED);
-    win::SendMessage(Find(dlg, 11, "COMBOBOX"), win::CB_SETCURSEL, 4);   // 4 Red
-    win::SendMessage(Find(dlg, 12, "COMBOBOX"), win::CB_SETCURSEL, 14);  // 14 Yellow
+    win::SendMessage(FindItem(dlg, 32, ""), win::BM_SETCHECK, win::BST_UNCHECKED);
+    win::SendMessage(FindItem(dlg, 34, ""), win::BM_SETCHECK, win::BST_CHECKED);
+    win::SendMessage(FindItem(dlg, 11, "COMBOBOX"), win::CB_SETCURSEL, 4);   // 4 Red
+    win::SendMessage(FindItem(dlg, 12, "COMBOBOX"), win::CB_SETCURSEL, 14);  // 14 Yellow
   });
   // Cancel leaves everything.
   Script({Look([](HWND dlg) {
-            EXPECT_EQ(win::GetWindowText(Find(dlg, 11, "EDIT")), "Before");
-            EXPECT_EQ(win::SendMessage(Find(dlg, 32, ""), win::BM_GETCHECK), win::BST_CHECKED);
-            EXPECT_EQ(win::SendMessage(Find(dlg, 12, "COMBOBOX"), win::CB_GETCURSEL), 15);
+            EXPECT_EQ(win::GetWindowText(FindItem(dlg, 11, "EDIT")), "Before");
+            EXPECT_EQ(win::SendMessage(FindItem(dlg, 32, ""), win::BM_GETCHECK), win::BST_CHECKED);
+            EXPECT_EQ(win::SendMessage(FindItem(dlg, 12, "COMBOBOX"), win::CB_GETCURSEL), 15);
           }),
           setAll, Press(2)});
   CHARTOPT(*g);

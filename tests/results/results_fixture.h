@@ -76,6 +76,17 @@ class ResultsFixture : public ::testing::Test, public kvscript::UserScript {
     for (const std::string& l : lines) out << kv::sys::Utf8ToCp949(l) << "\r\n";
     return path;
   }
+  // The first window below root (at any depth, pages of folders included) with the control id and, when
+  // given, the window class (upper case).
+  static HWND FindItem(HWND root, int id, const std::string& cls = {}) {
+    for (HWND h = win::GetWindow(root, win::GW_CHILD); h; h = win::GetWindow(h, win::GW_HWNDNEXT)) {
+      std::string name = win::GetClassName(h);
+      for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      if (win::GetDlgCtrlID(h) == id && (cls.empty() || name == cls)) return h;
+      if (HWND f = FindItem(h, id, cls)) return f;
+    }
+    return {};
+  }
   static std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

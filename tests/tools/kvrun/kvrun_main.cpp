@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -31,13 +32,21 @@
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 #include "common/files.h"
 #include "platform/print/printers.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
+#include "platform/win/controls.h"
+#include "platform/win/dlg.h"
+#include "results/chart_control.h"
+#include "results/graph_control.h"
+#include "results/graphics.h"
 #include "results/result_print.h"
+#include "source/classes/activex.h"
+#include "source/classes/window.h"
 #include "common/globals.h"
 #include "common/lang.h"
 #include "platform/ole/xl_server.h"
@@ -148,6 +157,9 @@ const std::vector<TKeyHelp>& KeyHelp() {
       {{"ROC"}, "tests, then the disease field", "positive value, direction position"},
       {{"ROC2"}, "test 1, test 2, disease", "positive value, correlation method (1 Kendall, 2 Pearson)"},
       {{"ROC3"}, "test 1, test 2, field A, field B", "value A, value B"},
+      {{"GRAPHICS"}, "first field[, second field[, group field]] of the chart wizard",
+       "the chart type's position on the wizard's type page (1-8; none: 6, 3D bars); --charts DIR keeps each "
+       "data set's chart as graphics-N.gsp and graphics-N.png"},
       {{"N-Table"}, "\"\"", "z"},
       {{"T-Table", "X-Table"}, "\"\"", "the statistic, the degrees of freedom"},
       {{"F-Table"}, "\"\"", "F, numerator df, denominator df"},
@@ -224,10 +236,82 @@ std::string Parse(int argc, char** argv, TOptions& o) {
 }
 
 bool KnownKey(const std::string& key) {
+  if (key == "GRAPHICS") return true;
   for (const kv::shell::TStatKey& k : kv::shell::STATKEYS()) {
     if (key == k.cKey) return true;
   }
   return false;
+}
+
+// The chart wizard's data for the fields given, printed set by set; with a chart folder, each set drawn by
+// the chart control and kept as its settings file and a picture.
+int RunGraphics(xb::TWorkArea& area, const std::vector<std::string>& vars, const std::string& answer,
+                const std::string& chartsDir) {
+  int pos = 6;
+  if (const auto n = ParseNumber(xb::ALLTRIM(answer)); n && *n >= 1 && *n <= 8) pos = static_cast<int>(*n);
+  else if (!xb::ALLTRIM(answer).empty()) return Usage("GRAPHICS takes the type's position 1-8");
+  const int type = kv::results::kGraphicsTypes[pos - 1];
+  auto var = [&](size_t i) { return i < vars.size() ? vars[i] : std::string(); };
+  const kv::results::TGraphicsData d = kv::results::GRAPHICSDATA(area, var(0), var(1), var(2), type);
+  if (!d.cAlert.empty()) {
+    std::cerr << kv::sys::Cp949ToUtf8(d.cAlertTitle) << ": " << kv::sys::Cp949ToUtf8(d.cAlert) << "\n";
+    return kNoPage;
+  }
+  auto join = [](const std::vector<std::string>& v) {
+    std::string s;
+    for (const std::string& t : v) s += (s.empty() ? "" : " ") + kv::sys::Cp949ToUtf8(t);
+    return s;
+  };
+  // Numbers as STR gives them, trimmed; a list inside the list in brackets.
+  std::function<std::string(const xb::Value&)> numbers = [&numbers](const xb::Value& v) {
+    std::string s;
+    for (const xb::Value& x : v.IsArray() ? v.Items() : xb::ValueArray{v})
+      s += (s.empty() ? "" : " ") + (x.IsArray() ? "(" + numbers(x) + ")" : xb::ALLTRIM(xb::STR(x)));
+    return s;
+  };
+  std::cout << "Korvex Chart: type " << type << "\n";
+  if (!d.aLabels.empty()) std::cout << "labels: " << join(d.aLabels) << "\n";
+  if (!d.aLegend.empty()) std::cout << "legend: " << join(d.aLegend) << "\n";
+  std::vector<xb::Value> sets;
+  if (d.aList.empty()) {
+    sets.push_back(d.aData);
+    std::cout << "data: " << numbers(d.aData) << "\n";
+  } else {
+    for (size_t i = 0; i < d.aList.size(); ++i) {
+      sets.push_back(d.aData.Items()[i]);
+      std::cout << "set " << kv::sys::Cp949ToUtf8(d.aList[i]) << ": " << numbers(d.aData.Items()[i]) << "\n";
+    }
+  }
+  if (chartsDir.empty()) return kPage;
+  // The chart control in a window of the headless screen, as the chart window holds it.
+  std::error_code ec;
+  fs::create_directories(chartsDir, ec);
+  kv::win::headless::Install(1024, 768);
+  kv::win::RegisterControlClasses();
+  kv::win::RegisterDialogClass();
+  kv::results::REGISTERGRAPHCONTROL();
+  kv::classes::TWindow::Args a;
+  a.nTop = 0, a.nLeft = 0, a.nBottom = 499, a.nRight = 799, a.lPixel = true;
+  a.cBorder = "NONE", a.lCaption = false;
+  auto owner = kv::classes::TWindow::New(a);
+  auto graph = kv::classes::TKvActiveX::New(owner, kv::results::kGraphProgId);
+  graph->Move(0, 0, 800, 500, true);
+  for (size_t i = 0; i < sets.size(); ++i) {
+    kv::results::SETGRAPH(*graph, sets[i], type, d.aLabels, {}, !d.aList.empty(), nullptr, d.aLegend);
+    const std::string stem = kv::sys::SystemName((fs::path(chartsDir) / ("graphics-" + std::to_string(i + 1))).string());
+    try {
+      graph->SetProp("GraphFile", stem + ".gsp");
+      graph->SetProp("DrawMode", 11);
+      graph->SetProp("ImageFile", stem + ".png");
+      graph->SetProp("DrawMode", 6);
+    } catch (const xb::KvError& e) {
+      std::cerr << "kvrun: " << kv::sys::Cp949ToUtf8(e.description) << "\n";
+    }
+  }
+  for (const kv::win::MessageBoxCall& box : kv::win::script::TakeMessageBoxes())
+    std::cerr << kv::sys::Cp949ToUtf8(box.caption) << ": " << kv::sys::Cp949ToUtf8(box.text) << "\n";
+  owner->End();
+  return kPage;
 }
 
 // The folder the run works in, made when $KORVEX_HOME does not name one.
@@ -297,6 +381,12 @@ int Run(const TOptions& o) {
     vars.push_back(v);
   }
   const std::string answer = kv::sys::Utf8ToCp949(o.cAnswer);
+  if (o.cKey == "GRAPHICS") {
+    const int code = RunGraphics(*area, vars, answer, chartsDir);
+    areas.CloseAll();
+    kv::shell::SWEEPTEMPFILES();
+    return code;
+  }
   bool shown = false;
   kv::shell::THeadlessScreen screen;
   screen.ask = [&](const kv::stats::TAskRequest& r) {

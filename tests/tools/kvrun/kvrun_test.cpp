@@ -286,6 +286,26 @@ TEST_F(KvrunTest, ChartsFolderKeepsTheWorkbookAndItsPicture) {
   EXPECT_GT(fs::file_size(dir_ / "charts" / "_tmp_001-1.png"), 2000u);
 }
 
+// The chart wizard's face: the data of the fields chosen (R: tapply(X, G, mean) with 0 missing gives
+// a 1.5, b 4, 한 8), and with --charts each set's chart as the chart control keeps it; a choice that cannot
+// be drawn ends with its message and no page.
+TEST_F(KvrunTest, ChartWizardPrintsItsDataAndKeepsTheChart) {
+  TResult r = Run({"--table", "T.DBF", "--key", "GRAPHICS", "--vars", "X,G", "--answer", "2", "--charts", "charts"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Korvex Chart: type 3\nlabels: a b 한\ndata: 1.50 4.00 8.00\n");
+  const std::string gsp = Slurp(dir_ / "charts" / "graphics-1.gsp");
+  EXPECT_EQ(gsp.rfind("[Graph]\r\n", 0), 0u);
+  EXPECT_NE(gsp.find("\r\nGraphData=         1.50~         4.00~         8.00\r\n\r\n"), std::string::npos) << gsp;
+  EXPECT_NE(gsp.find("\r\nLabelText=a~b~" + kv::sys::Utf8ToCp949("한") + "\r\n"), std::string::npos) << gsp;
+  ASSERT_TRUE(fs::exists(dir_ / "charts" / "graphics-1.png"));
+  EXPECT_GT(fs::file_size(dir_ / "charts" / "graphics-1.png"), 2000u);
+
+  r = Run({"--table", "T.DBF", "--key", "GRAPHICS", "--vars", "Z,X"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Statistical Error: Sample number is too small!\n");
+}
+
 TEST_F(KvrunTest, RunWithoutPageEndsWithThree) {
   TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "Z"});
   EXPECT_EQ(r.code, 3);
