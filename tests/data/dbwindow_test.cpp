@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "controls/grid/browse.h"
+#include "data/bulk_dialogs.h"
 #include "data/field_menu.h"
 #include "data/heading_file.h"
 #include "data/index_builder.h"
@@ -827,6 +828,60 @@ TEST_F(DbWindow, FieldDialogsRebuildTheTableAndShowItAgain) {
 // Data > Build Index through its dialog: the proposed folder and name, a missing key refused with its
 // message (the dialog staying), the index ordering the grid and the "Indexed" item; Close Index returns to
 // natural order; a FOR condition that selects nothing closes the new index again with the message.
+// The expression-builder buttons of Delete For (condition) and Replace For (replacement, condition) open the
+// builder titled for them on the entry's text, and what it accepts goes back into the entry.
+TEST_F(DbWindow, BulkDialogsBuilderButtonsOpenTheBuilderOnTheEntrysText) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  const std::string path = dir / "E.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  struct Case {
+    std::function<void()> run;
+    int entry, button;
+    const char* title;
+  } cases[] = {
+      {[&] { DELETEFOR(*o); }, 101, 102, "Delete records FOR condition"},
+      {[&] { REPLACEFOR(*o); }, 102, 112, "Replace Expression"},
+      {[&] { REPLACEFOR(*o); }, 103, 104, "Replace records FOR condition"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    int step = 0;
+    w::HWND bulk{}, builder{};
+    w::headless::OnIdle([&] {
+      // Back from the builder the bulk dialog is acted on whichever window the test's screen made active.
+      w::HWND d = step == 2 ? (w::IsWindow(builder) ? w::HWND{} : bulk) : w::GetActiveWindow();
+      if (!d || d == frame->hWnd || (o->oDbfWnd && d == o->oDbfWnd->hWnd)) return false;
+      switch (step++) {
+        case 0:  // the bulk dialog: a text, then its builder button
+          bulk = d;
+          w::SetDlgItemText(d, c.entry, "AGE > 1");
+          w::headless::ClickWindow(w::GetDlgItem(d, c.button), {3, 3});
+          return true;
+        case 1:  // the builder, preset with the entry's text
+          builder = d;
+          EXPECT_EQ(w::GetWindowText(d), c.title);
+          EXPECT_EQ(w::GetDlgItemText(d, 101), "AGE > 1");
+          w::SetDlgItemText(d, 101, "AGE > 30");
+          w::headless::ClickWindow(w::GetDlgItem(d, 1), {3, 3});
+          return true;
+        case 2:  // back in the bulk dialog with the builder's answer
+          EXPECT_EQ(d, bulk);
+          EXPECT_EQ(w::GetDlgItemText(d, c.entry), "AGE > 30");
+          w::SendMessage(d, w::WM_COMMAND, 2);
+          return true;
+        default: return false;
+      }
+    });
+    c.run();
+    w::headless::ClearIdleScripts();
+    EXPECT_EQ(step, 3);
+  }
+}
+
 TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
   w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
   ASSERT_NE(res, w::HINSTANCE{});
@@ -841,8 +896,22 @@ TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
         EXPECT_EQ(w::GetDlgItemText(d, 101), dir.Path());
         EXPECT_EQ(w::GetDlgItemText(d, 102), "B.NTX") << "DBFCDX proposes .NTX";
       },
-      [](w::HWND d) {
-        w::SetDlgItemText(d, 106, "AGE");
+      [&](w::HWND d) {
+        // The picker fills the folder and the name; the two builder buttons fill the key and the condition.
+        w::SetDlgItemText(d, 102, "OTHER.NTX");
+        w::script::AnswerFileDialog(dir / "B.NTX");
+        w::SendMessage(d, w::WM_COMMAND, 103);
+        EXPECT_EQ(w::GetDlgItemText(d, 101), dir.Path());
+        EXPECT_EQ(w::GetDlgItemText(d, 102), "B.NTX");
+        SETCONDITIONASK([](const std::string& cTitle) {
+          return cTitle == "Index expression" ? std::string("AGE")
+                 : cTitle == "FOR condition for the index" ? std::string("AGE > -1")
+                                                            : std::string("unasked: " + cTitle);
+        });
+        w::SendMessage(d, w::WM_COMMAND, 107);
+        w::SendMessage(d, w::WM_COMMAND, 109);
+        EXPECT_EQ(w::GetDlgItemText(d, 106), "AGE");
+        EXPECT_EQ(w::GetDlgItemText(d, 108), "AGE > -1");
         w::SendMessage(w::GetDlgItem(d, 111), w::BM_SETCHECK, w::BST_CHECKED);
       }};
   size_t next = 0;

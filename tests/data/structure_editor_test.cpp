@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -366,6 +367,51 @@ TEST_F(StructureEditor, FieldDialogsRefuseBadValuesAndChangeNothing) {
   }
   w::headless::ClearIdleScripts();
   EXPECT_EQ(Files(dir.Path()), before);
+}
+
+// A rebuild the user declines leaves the field dialog open on the table as it is; said Yes to, the table is
+// rebuilt and the dialog closes. The meters hear every record a rebuild or a copy carries over.
+TEST_F(StructureEditor, ADeclinedRebuildKeepsTheFieldDialogOpenAndMetersHearTheRecords) {
+  const std::string path = dir / "NO.DBF";
+  MakeTable(path, "DBFNTX");
+  auto o = Open(path);
+  windows = {o};
+  const std::vector<std::string> before = Files(dir.Path());
+  w::script::AnswerMessageBox(w::IDNO);
+  w::script::AnswerMessageBox(w::IDYES);
+  Script({[](w::HWND d) {
+            w::SetDlgItemText(d, 110, "CITY");
+            Press(d, 1);  // No to the question: the dialog stays
+          },
+          [&](w::HWND d) {
+            EXPECT_EQ(w::GetDlgItemText(d, 110), "CITY");
+            EXPECT_EQ(Files(dir.Path()), before) << "a declined rebuild changed a file";
+            Press(d, 1);  // Yes
+          },
+          [](w::HWND d) { Press(d, 2); }});
+  EXPECT_EQ(FIELDNEW(*o), path);
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(StepsRun(), 2u) << "the dialog closed after the No, or stayed after the Yes";
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Continue with the modification?", "Continue with the modification?"}));
+
+  // 2,500 records: the rebuild tells every thousand, the copy every record.
+  x::WorkAreas().CloseAll();
+  x::TWorkAreas areas;
+  areas.Use(path, "M", true, false, false);
+  x::TWorkArea* wa = areas.Current();
+  while (wa->LastRec() < 2500) wa->AppendBlank();
+  std::vector<uint32_t> heard;
+  std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
+  fields.push_back({{"MORE", 'N', 5, 0}, 0});
+  ASSERT_TRUE(ops::Restructure(*wa, fields, nullptr, [&](uint32_t n) { heard.push_back(n); }).Ok());
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.front(), 1000u);
+  EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+  EXPECT_LE(heard.back(), 2500u);
+  heard.clear();
+  ASSERT_TRUE(ops::CopyFieldValues(*wa, 3, wa->FieldCount(), [&](uint32_t n) { heard.push_back(n); }).Ok());
+  ASSERT_EQ(heard.size(), 2500u);
+  EXPECT_EQ(heard.back(), 2500u);
 }
 
 // Field > Move Field, Insert Field, Copy Field (with the copied values) and Select Fields, one after the
