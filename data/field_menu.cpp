@@ -13,6 +13,7 @@
 #include "controls/grid/browse.h"
 #include "data/dbwindow.h"
 #include "data/dbwindow_internal.h"
+#include "data/meters.h"
 #include "data/structure_editor.h"
 #include "data/structure_ops.h"
 #include "platform/win/controls.h"
@@ -237,18 +238,6 @@ bool AskField(TDBFOpen& o, const char* cDialog, TFieldAnswer& a) {
   return w::DialogBoxParam(0, cDialog, owner, FieldProc, reinterpret_cast<w::LPARAM>(&a)) == 1;
 }
 
-// The dialog's meter 111 over the table's records, moved as records are carried over.
-std::function<void(uint32_t)> Meter(w::HWND h, int64_t nRecords) {
-  const w::HWND meter = w::GetDlgItem(h, 111);
-  if (!meter) return {};
-  const int64_t total = std::max<int64_t>(1, nRecords);
-  w::SendMessage(meter, w::PBM_SETRANGE32, 0, static_cast<w::LPARAM>(total));
-  w::SendMessage(meter, w::PBM_SETPOS, 0);
-  return [meter, total](uint32_t done) {
-    w::SendMessage(meter, w::PBM_SETPOS, static_cast<w::WPARAM>(std::min<int64_t>(done, total)));
-    w::UpdateWindow(meter);
-  };
-}
 
 TFieldAnswer Answer(TDBFOpen& o, x::TWorkArea& wa, TKind kind, const std::string& types = {}) {
   TFieldAnswer a;
@@ -282,7 +271,7 @@ std::function<std::optional<std::string>(w::HWND)> Rebuilds(TDBFOpen& o, TChange
     if (!wa) return std::string();
     std::vector<ops::TNewField> fields = ops::CurrentFields(*wa);
     if (!change(*wa, fields)) return std::string();
-    const std::function<void(uint32_t)> meter = Meter(h, wa->LastRec());
+    const std::function<void(uint32_t)> meter = DLGMETER(h, 111, wa->LastRec());
     std::optional<std::string> r = DBFMODIF(o, fields, mode, meter);
     if (r && !r->empty() && meter) meter(std::numeric_limits<uint32_t>::max());
     return r;
@@ -455,7 +444,7 @@ bool FIELDREP(TDBFOpen& o, int nSource) {
   ask.cTitle = SETLANG("변환필드 ", "Replace Field ") + wa->FieldName(last) + SETLANG(" -> ", " with ") + wa->FieldName(nSource);
   ask.cText = ask.cTitle;
   ask.bRun = [&](w::HWND h) {
-    const std::function<void(uint32_t)> meter = Meter(h, wa->LastRec());
+    const std::function<void(uint32_t)> meter = DLGMETER(h, 111, wa->LastRec());
     const ops::TOpResult r = ops::CopyFieldValues(*wa, nSource, last, meter);
     if (r.status == ops::TOpStatus::NotExclusive) {
       w::MessageBox(h, o.cAlias + SETLANG(" 공유하여 사용 중입니다.", " can not be locked"),

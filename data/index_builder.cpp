@@ -8,6 +8,7 @@
 #include "common/lang.h"
 #include "data/dbwindow.h"
 #include "data/dbwindow_internal.h"
+#include "data/meters.h"
 #include "data/shared_use.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
@@ -62,16 +63,13 @@ void FileAssist(w::HWND h, const std::string& cDriver) {
 
 // The dialog's meter 116 over the grid's records, stepped every hundredth of them.
 std::function<bool(uint32_t)> IndexMeter(w::HWND h, TDBFOpen& o, int* pEvery) {
-  const w::HWND meter = w::GetDlgItem(h, 116);
   auto b = o.Brw();
   const int64_t total = std::max<int64_t>(1, b ? b->nLen : 1);
   *pEvery = static_cast<int>(std::max<int64_t>(1, total / 100));
+  const std::function<void(uint32_t)> meter = DLGMETER(h, 116, total);
   if (!meter) return {};
-  w::SendMessage(meter, w::PBM_SETRANGE32, 0, static_cast<w::LPARAM>(total));
-  w::SendMessage(meter, w::PBM_SETPOS, 0);
-  return [meter, total](uint32_t done) {
-    w::SendMessage(meter, w::PBM_SETPOS, static_cast<w::WPARAM>(std::min<int64_t>(done, total)));
-    w::UpdateWindow(meter);
+  return [meter](uint32_t done) {
+    meter(done);
     return true;
   };
 }

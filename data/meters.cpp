@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/win/controls.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -106,5 +107,18 @@ bool FORMETER(const TMeterSink& oMeter, long nTotal, std::string_view cFor) {
 }
 
 void FORMETERRESET() { For() = {}; }
+
+std::function<void(uint32_t)> DLGMETER(kv::win::HWND hDlg, int nId, int64_t nTotal) {
+  namespace w = kv::win;
+  const w::HWND meter = w::GetDlgItem(hDlg, nId);
+  if (!meter) return {};
+  const int64_t total = std::max<int64_t>(1, nTotal);
+  w::SendMessage(meter, w::PBM_SETRANGE32, 0, static_cast<w::LPARAM>(total));
+  w::SendMessage(meter, w::PBM_SETPOS, 0);
+  return [meter, total](uint32_t done) {
+    w::SendMessage(meter, w::PBM_SETPOS, static_cast<w::WPARAM>(std::min<int64_t>(done, total)));
+    w::UpdateWindow(meter);
+  };
+}
 
 }  // namespace kv::data

@@ -7,9 +7,12 @@
 // the wrong records). PROGBARRESET and FORMETERRESET end a run explicitly.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/win/types.h"
 
 namespace kv::classes {
 class TMeter;
@@ -38,5 +41,9 @@ void GOMETER(const TMeterSink& oMeter);
 // PROGBAR from 0 over nTotal records (a grid's logical record count). Pending messages run at each step.
 bool FORMETER(const TMeterSink& oMeter, long nTotal, std::string_view cFor = {});
 void FORMETERRESET();
+
+// The progress control nId of a dialog over nTotal records (at least 1), set to 0: the answer sets it to
+// the records done so far (at most nTotal) and draws it at once. Nothing when the dialog has no such control.
+std::function<void(uint32_t)> DLGMETER(kv::win::HWND hDlg, int nId, int64_t nTotal);
 
 }  // namespace kv::data

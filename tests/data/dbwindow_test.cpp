@@ -880,6 +880,9 @@ TEST_F(DbWindow, BulkDialogsBuilderButtonsOpenTheBuilderOnTheEntrysText) {
     w::headless::ClearIdleScripts();
     EXPECT_EQ(step, 3);
   }
+  Close(o);
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
 }
 
 TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
