@@ -825,9 +825,6 @@ TEST_F(DbWindow, FieldDialogsRebuildTheTableAndShowItAgain) {
   w::FreeResourceModule(res);
 }
 
-// Data > Build Index through its dialog: the proposed folder and name, a missing key refused with its
-// message (the dialog staying), the index ordering the grid and the "Indexed" item; Close Index returns to
-// natural order; a FOR condition that selects nothing closes the new index again with the message.
 // The expression-builder buttons of Delete For (condition) and Replace For (replacement, condition) open the
 // builder titled for them on the entry's text, and what it accepts goes back into the entry.
 TEST_F(DbWindow, BulkDialogsBuilderButtonsOpenTheBuilderOnTheEntrysText) {
@@ -885,6 +882,10 @@ TEST_F(DbWindow, BulkDialogsBuilderButtonsOpenTheBuilderOnTheEntrysText) {
   w::FreeResourceModule(res);
 }
 
+// Data > Build Index through its dialog: the proposed folder and name, the picker and the expression
+// builders filling their entries, a missing key refused with its message (the dialog staying), the index
+// ordering the grid and the "Indexed" item; Close Index returns to natural order; a FOR condition that
+// selects nothing closes the new index again with the message.
 TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
   w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
   ASSERT_NE(res, w::HINSTANCE{});
