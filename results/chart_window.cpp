@@ -1,12 +1,12 @@
 // The chart control and the chart window (see chart_window.h).
 #include "results/chart_window.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "common/lang.h"
 #include "common/globals.h"
-#include "platform/gdi/printer.h"
-#include "platform/print/printers.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
@@ -14,6 +14,7 @@
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
 #include "results/charts/chart_render.h"
+#include "results/printer.h"
 #include "results/res_dialog.h"
 #include "results/result_window.h"
 #include "source/classes/buttons.h"
@@ -26,8 +27,9 @@ namespace cls = kv::classes;
 namespace ch = kv::charts;
 using kv::shell::SETLANG;
 
-std::shared_ptr<TKvGraph> TKvGraph::New(const cls::PWindow& oWnd, int nTop, int nLeft, int nWidth, int nHeight) {
+std::shared_ptr<TKvGraph> TKvGraph::New(const cls::PWindow& oWnd, int nTop, int nLeft, int nWidth, int nHeight, int nId) {
   auto g = std::make_shared<TKvGraph>();
+  g->nId = nId;
   g->nTop = nTop;
   g->nLeft = nLeft;
   g->nBottom = nTop + nHeight - 1;
@@ -49,22 +51,19 @@ cls::Reply TKvGraph::Paint() {
   return cls::kNil;
 }
 
-bool PRINTCHARTPAGE(const ch::TChartData& c, std::string& why) {
-  kv::print::PrinterSettings landscape;
-  landscape.nOrientation = kv::print::DMORIENT_LANDSCAPE;
-  gdi::HDC dc = kv::print::CreatePrinterDC(kv::print::DefaultPrinter(), &landscape);
-  if (!dc || gdi::StartDoc(dc, "Korvex Chart") <= 0) {
-    if (dc) gdi::DeleteDC(dc);
-    why = kv::print::LastPrintError();
-    return false;
+bool PRINTCHARTPAGE(const ch::TChartData& c) {
+  // A landscape page of the chosen printer, spooled and played as every print job of the program is.
+  PPrinter p = TPrinter::New("Korvex Chart");
+  if (!p->hDC) return false;  // the printer object has told why
+  p->SetLandscape();
+  p->StartPage();
+  if (p->hDCOut) {
+    const int w = p->nHorzRes(), h = p->nVertRes();
+    ch::DRAWCHART(p->hDCOut, gdi::RECT{w / 20, h / 20, w - w / 20, h - h / 20}, c);
   }
-  gdi::StartPage(dc);
-  const int w = gdi::GetDeviceCaps(dc, gdi::HORZRES), h = gdi::GetDeviceCaps(dc, gdi::VERTRES);
-  ch::DRAWCHART(dc, gdi::RECT{w / 20, h / 20, w - w / 20, h - h / 20}, c);
-  gdi::EndPage(dc);
-  const bool ok = gdi::EndDoc(dc) > 0;
-  gdi::DeleteDC(dc);
-  if (!ok) why = kv::print::LastPrintError();
+  p->EndPage();
+  const bool ok = !p->lFailed && p->PrintPass(1);
+  p->End(true);
   return ok;
 }
 
@@ -105,7 +104,24 @@ void RaiseTimer(win::HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
 // The windows now open, kept alive until they end.
 std::vector<std::shared_ptr<TResDialog>>& Open() {
   static std::vector<std::shared_ptr<TResDialog>> v;
+  std::erase_if(v, [](const std::shared_ptr<TResDialog>& d) { return !d->hWnd || !win::IsWindow(d->hWnd); });
   return v;
+}
+
+// Where the items were when the window started: the chart and the chooser keep their distance from the
+// right and bottom edges (they grow with the window), the buttons keep theirs (they move with the corner).
+struct TLayout {
+  int nWidth = 0, nHeight = 0;
+  std::vector<std::pair<int, win::RECT>> aItems;  // {id, rectangle in client pixels}
+};
+
+win::RECT ItemRect(TResDialog& dlg, win::HWND h) {
+  win::RECT r{};
+  win::GetWindowRect(h, r);
+  win::POINT tl{r.left, r.top}, br{r.right, r.bottom};
+  win::ScreenToClient(dlg.hWnd, tl);
+  win::ScreenToClient(dlg.hWnd, br);
+  return {tl.x, tl.y, br.x, br.y};
 }
 
 }  // namespace
@@ -119,12 +135,24 @@ void SHOWCHARTS(std::vector<ch::TChartData> aCharts, const std::string& cTitle) 
   d->aTexts = {{0, "Korvex " + SETLANG("그래프", "Chart") + (cTitle.empty() ? "" : " - " + cTitle)}};
   if (kv::shell::NOW_LANG == kv::shell::kLangEnglish)
     d->aTexts.insert(d->aTexts.end(), {{103, "&First"}, {104, "&Print"}, {105, "&Save"}, {106, "E&xit"}});
-  d->bFill = [charts, graph, several](TResDialog& dlg) {
+  auto layout = std::make_shared<TLayout>();
+  d->bFill = [charts, graph, several, layout](TResDialog& dlg) {
     if (const win::HWND options = dlg.Item(102)) win::ShowWindow(options, win::SW_HIDE);  // the chart control's
+    // A border to resize it by (the template serves the chart control's window too, which does not take one).
+    win::SetWindowLongPtr(dlg.hWnd, win::GWL_STYLE,
+                          win::GetWindowLongPtr(dlg.hWnd, win::GWL_STYLE) | win::WS_THICKFRAME | win::WS_MAXIMIZEBOX);
+    win::SetWindowPos(dlg.hWnd, 0, 0, 0, 0, 0,
+                      win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_FRAMECHANGED);
     const win::RECT r = dlg.TakePlace(101);
-    *graph = TKvGraph::New(dlg.Self(), r.top, r.left, r.right - r.left, r.bottom - r.top);
-    (*graph)->nId = 101;
+    *graph = TKvGraph::New(dlg.Self(), r.top, r.left, r.right - r.left, r.bottom - r.top, 101);
     (*graph)->SetChart(charts->front());
+    win::RECT client{};
+    win::GetClientRect(dlg.hWnd, client);
+    layout->nWidth = client.right;
+    layout->nHeight = client.bottom;
+    layout->aItems.push_back({101, r});
+    for (int id : {100, 103, 104, 105, 106})
+      if (const win::HWND h = dlg.Item(id)) layout->aItems.push_back({id, ItemRect(dlg, h)});
     if (several) {
       const win::HWND list = dlg.Item(100);
       for (size_t i = 0; i < charts->size(); ++i) {
@@ -146,20 +174,47 @@ void SHOWCHARTS(std::vector<ch::TChartData> aCharts, const std::string& cTitle) 
         (*graph)->SetChart(charts->front());
         if (dlg.Item(100)) win::SendMessage(dlg.Item(100), win::LB_SETCURSEL, 0, 0);
         return true;
-      case 104: {
-        std::string why;
-        if (!PRINTCHARTPAGE((*graph)->oChart, why))
-          win::MessageBox(dlg.hWnd, SETLANG("인쇄하지 못했습니다: ", "Not printed: ") + why, "Korvex", win::MB_ICONSTOP);
-        return true;
-      }
+      case 104: PRINTCHARTPAGE((*graph)->oChart); return true;
       case 105: SAVECHARTFILE((*graph)->oChart, dlg.hWnd); return true;
       case 106: dlg.End(2); return true;
       default: return false;
     }
   };
+  // A resized window draws its chart at the new size.
+  TResDialog* self = d.get();
+  d->bResized = [self, graph, layout](int nSizeType, int nWidth, int nHeight) {
+    if (nSizeType == win::SIZE_MINIMIZED || layout->nWidth == 0 || !*graph) return cls::kNil;
+    const int dw = nWidth - layout->nWidth, dh = nHeight - layout->nHeight;
+    for (const auto& [id, r] : layout->aItems) {
+      const win::HWND h = id == 101 ? (*graph)->hWnd : self->Item(id);
+      if (!h) continue;
+      if (id == 101 || id == 100) {
+        win::MoveWindow(h, r.left, r.top, std::max(1, r.right - r.left + (id == 101 ? dw : 0)),
+                        std::max(1, r.bottom - r.top + dh), true);
+      } else {
+        win::MoveWindow(h, r.left + dw, r.top + dh, r.right - r.left, r.bottom - r.top, true);
+      }
+    }
+    win::InvalidateRect(self->hWnd, nullptr, true);
+    return cls::kNil;
+  };
   Open().push_back(d);
   d->Open();
   if (d->hWnd) win::SetTimer(d->hWnd, 1, 600, RaiseTimer);
+}
+
+std::vector<win::HWND> CHARTWINDOWS() {
+  std::vector<win::HWND> v;
+  for (const auto& d : Open()) v.push_back(d->hWnd);
+  return v;
+}
+
+void CLOSECHARTWINDOWS() {
+  // Ended from a copy: a window's end may run code that looks at the list.
+  const std::vector<std::shared_ptr<TResDialog>> open = Open();
+  for (const auto& d : open)
+    if (d->hWnd) d->End(2);
+  Open().clear();
 }
 
 std::string SHOWWORKBOOKCHARTS(const std::string& cFile) {

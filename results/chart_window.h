@@ -17,8 +17,10 @@ class TKvGraph : public kv::classes::TControl {
  public:
   kv::charts::TChartData oChart;
   std::string ClassName() const override { return "TKVGRAPH"; }
-  // A control drawing the chart at pixels (nTop, nLeft) of size nWidth x nHeight in the owner.
-  static std::shared_ptr<TKvGraph> New(const kv::classes::PWindow& oWnd, int nTop, int nLeft, int nWidth, int nHeight);
+  // A control drawing the chart at pixels (nTop, nLeft) of size nWidth x nHeight in the owner (nId 0: a
+  // new id).
+  static std::shared_ptr<TKvGraph> New(const kv::classes::PWindow& oWnd, int nTop, int nLeft, int nWidth, int nHeight,
+                                       int nId = 0);
   void SetChart(kv::charts::TChartData c);
   kv::classes::Reply Paint() override;
   kv::classes::Reply Display() override { return PaintSelf(); }
@@ -28,11 +30,15 @@ class TKvGraph : public kv::classes::TControl {
 // Opens the chart window on the charts (the first drawn; a chooser lists them when there are several),
 // titled cTitle. Nothing opens for no chart.
 void SHOWCHARTS(std::vector<kv::charts::TChartData> aCharts, const std::string& cTitle);
+// The chart windows open now, and their end (the exit ends those still open, with every resource they hold).
+std::vector<kv::win::HWND> CHARTWINDOWS();
+void CLOSECHARTWINDOWS();
 // The charts of a workbook in the chart window ("" when shown, else why not).
 std::string SHOWWORKBOOKCHARTS(const std::string& cFile);
 
-// The chart printed as one page on the default printer; false with the reason.
-bool PRINTCHARTPAGE(const kv::charts::TChartData& c, std::string& why);
+// The chart printed as one landscape page through the printer object (TPrinter) on the chosen printer;
+// false when nothing was printed (the printer object has told the user why).
+bool PRINTCHARTPAGE(const kv::charts::TChartData& c);
 // The save dialog of a chart: PNG, EMF or PDF by the chosen filter.
 void SAVECHARTFILE(const kv::charts::TChartData& c, kv::win::HWND hOwner);
 

@@ -21,6 +21,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
+#include "results/chart_window.h"
 #include "common/files.h"
 #include "common/globals.h"
 #include "common/lang.h"
@@ -295,7 +296,9 @@ void STARTMENU() {
   else if (choice == 3) FBROWSE();
 }
 
-void KILLGRAPH() {}
+// The chart windows korvex opened in place of a chart server: ended with what they hold. No chart server
+// process is started here, and no other program's window or process is looked at.
+void KILLGRAPH() { kv::results::CLOSECHARTWINDOWS(); }
 // Ends the spreadsheet servers this program started (their workbooks closed unsaved). Unlike ending
 // every process whose window title names the spreadsheet program, it never touches the user's own
 // spreadsheet sessions, nor a viewer a workbook was handed to.

@@ -72,9 +72,9 @@ TDbfBuilder SETDBFBUILDER(TDbfBuilder fn);
 std::shared_ptr<kv::classes::TFont> FRAMEFONT(const TFontInfo& info);
 // The help file: Korvex.HLP in the program folder when it exists at start-up, else "" (no help file set).
 std::string HELPFILE();
-// Ends only what this system started that serves charts or the spreadsheet: no chart server is started
-// in this build (KILLGRAPH ends nothing); KILLEXCEL ends the in-process spreadsheet servers. No other
-// program's window or process is looked at.
+// Ends only what this system started that serves charts or the spreadsheet: KILLGRAPH ends the chart
+// windows still open (korvex's own chart windows stand in for a chart server; none is started);
+// KILLEXCEL ends the in-process spreadsheet servers. No other program's window or process is looked at.
 void KILLGRAPH();
 void KILLEXCEL();
 
