@@ -37,6 +37,10 @@ TSummaryShow& SummaryShow() {
   static TSummaryShow fn;
   return fn;
 }
+TFieldCharter& FieldCharter() {
+  static TFieldCharter fn;
+  return fn;
+}
 std::string& LastSearch() {
   static std::string s;
   return s;
@@ -454,6 +458,49 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
   }
   Follow(o);
   return {};
+}
+
+TFieldCharter SETFIELDCHARTER(TFieldCharter fn) {
+  TFieldCharter old = std::move(FieldCharter());
+  FieldCharter() = std::move(fn);
+  return old;
+}
+
+void DBF2CHART(TDBFOpen& o, int nColumn) {
+  x::TWorkArea* wa = AreaOf(o);
+  const std::string field = BRWFLD(o, nColumn);
+  if (!wa) return;
+  if (field.empty()) return NoField(SETLANG("필드 통계", "Confirm"));
+  const int pos = wa->FieldPos(field);
+  TFieldChart c{field, wa->FieldInfoAt(pos).type, {}, {}};
+  if (c.cType == 'L') {
+    Box(SETLANG("그래프 작성이 불가합니다.", "Not available for chart."), SETLANG("그래프 작성", "Confirm"),
+        w::MB_OK | w::MB_ICONEXCLAMATION);
+    return;
+  }
+  if (c.cType != 'N' && c.cType != 'C') {
+    Box(SETLANG("통계처리가 안되는 필드입니다.", "Not available for statistics."), SETLANG("필드 통계", "Confirm"),
+        w::MB_OK | w::MB_ICONEXCLAMATION);
+    return;
+  }
+  if (c.cType == 'C') {
+    ops::TFreqData d = ops::FREQDATA(*wa, pos);
+    if (d.aValues.empty()) {
+      Box(SETLANG("자료가 없습니다.", "No data available."), "Chart", w::MB_OK | w::MB_ICONEXCLAMATION);
+      return;
+    }
+    c.aCounts = std::move(d.aCounts);
+    c.aValues = std::move(d.aValues);
+  }
+  if (FieldCharter()) {
+    auto& areas = x::WorkAreas();
+    const int64_t keepRec = wa->RecNo();
+    const int keepArea = areas.Select(areas.AreaOf(o.cAlias));
+    FieldCharter()(c);
+    if (AreaOf(o) == wa) wa->GoTo(keepRec);
+    areas.Select(keepArea);
+  }
+  REFRESH(o);
 }
 
 // --- clipboard ranges -------------------------------------------------------------------------------------

@@ -135,7 +135,7 @@ std::vector<TPopupItem> BRWMENUITEMS(TDBFOpen& o, int nColumn) {
                    w::IsClipboardFormatAvailable(w::CF_TEXT)));
   m.push_back(sep);
   m.push_back(item(SETLANG("통계(&S)", "&Statistics"), "M_STATICS", [self, nColumn] { STATFLD(*self, nColumn); }));
-  m.push_back(item(SETLANG("그래프(&G)", "&Graphics"), "M_CHART"));
+  m.push_back(item(SETLANG("그래프(&G)", "&Graphics"), "M_CHART", [self, nColumn] { DBF2CHART(*self, nColumn); }));
   return m;
 }
 

@@ -111,6 +111,20 @@ std::vector<std::string> FLDFREQ(x::TWorkArea& wa, int nField) {
   return lines;
 }
 
+TFreqData FREQDATA(x::TWorkArea& wa, int nField) {
+  std::map<std::string, int64_t> counts;
+  EachVisible(wa, [&] {
+    const std::string v = x::TRIM(wa.FieldGet(nField).Str());
+    if (!x::ALLTRIM(v).empty()) ++counts[v];
+  });
+  TFreqData d;
+  for (const auto& [value, n] : counts) {
+    d.aValues.push_back(value);
+    d.aCounts.push_back(static_cast<double>(n));
+  }
+  return d;
+}
+
 std::string FREQFILETEXT(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField,
                          const std::string& cDate, const std::string& cTime) {
   const std::string rule(50, '-');

@@ -41,6 +41,14 @@ TFieldDesc FLDDESC(kv::xbase::TWorkArea& wa, int nField, double nSysMis);
 // proportions add up to 1.
 std::vector<std::string> FLDFREQ(kv::xbase::TWorkArea& wa, int nField);
 
+// The chart data of a character field: each distinct non-empty value of the visible records (trailing
+// blanks dropped, in byte order) with its count. Records whose value is blank are left out.
+struct TFreqData {
+  std::vector<double> aCounts;
+  std::vector<std::string> aValues;
+};
+TFreqData FREQDATA(kv::xbase::TWorkArea& wa, int nField);
+
 // The frequency list as a text file's lines (CR LF between): title, field, date and time, the column
 // line, the lines between two rules of 50 dashes.
 std::string FREQFILETEXT(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField,

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "data/dbfopen.h"
 #include "data/query.h"
@@ -29,6 +30,19 @@ void STATFLD(TDBFOpen& o, int nColumn);
 // a condition on another field when asked. Needs the table exclusively. Answers the table's file when a
 // numeric field had to be widened (the window was closed: the caller opens the table again), else "".
 std::string CHANGEFLD(TDBFOpen& o, int nColumn);
+// The chart of the field of a column (the Graphics item and tool-bar button): a numeric field's box plot, a
+// character field's bars of its non-empty values (FREQDATA); a logical or other field, a column without a
+// field and a character field without a value are told and draw nothing. The chart itself is the
+// charter's (the shell installs it); the window's work area is selected while it runs.
+struct TFieldChart {
+  std::string cField;
+  char cType = 'N';
+  std::vector<double> aCounts;       // character fields: the count of each value
+  std::vector<std::string> aValues;  // and the values
+};
+using TFieldCharter = std::function<void(const TFieldChart&)>;
+TFieldCharter SETFIELDCHARTER(TFieldCharter fn);
+void DBF2CHART(TDBFOpen& o, int nColumn);
 // "D_COPYTOCLIP": a range of fields by records onto the clipboard.
 bool CLIPCOPY(TDBFOpen& o);
 // The clipboard's text into the table from the current record and column.

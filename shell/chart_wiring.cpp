@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/lang.h"
+#include "data/window_fields.h"
 #include "platform/ole/oleauto.h"
 #include "platform/ole/xl_server.h"
 #include "platform/win/commdlg.h"
@@ -45,16 +46,34 @@ kv::ole::TOleAuto* Server() {
   return &*r.excel;
 }
 
+// A server error costs the chart only (a procedure's page is already shown): told, false.
+bool BuildOn(kv::ole::TOleAuto& x, const std::string& cBuilder, const xb::ValueArray& aArgs) {
+  try {
+    kv::charts::XLCHARTBUILD(x, cBuilder, aArgs);
+    return true;
+  } catch (const xb::KvError& e) {
+    kv::win::MessageBox(0, e.description, "Excel Chart", kv::win::MB_ICONSTOP);
+    return false;
+  }
+}
+
 void Build(const std::string& cBuilder, const xb::ValueArray& aArgs) {
   kv::ole::TOleAuto* x = Server();
   if (!x) return;
-  try {
-    kv::charts::XLCHARTBUILD(*x, cBuilder, aArgs);
-  } catch (const xb::KvError& e) {
-    // A server error costs the chart only; the page is already shown.
-    kv::win::MessageBox(0, e.description, "Excel Chart", kv::win::MB_ICONSTOP);
-    Run().excel.reset();
-  }
+  if (!BuildOn(*x, cBuilder, aArgs)) Run().excel.reset();
+}
+
+// A chart asked for by a person outside a procedure: the server is started for it (its absence told each
+// time, as the person asked each time).
+void BuildNow(const std::string& cBuilder, const xb::ValueArray& aArgs) {
+  if (kv::ole::TOleAuto x = kv::charts::ISEXCEL(); x.Valid()) BuildOn(x, cBuilder, aArgs);
+}
+
+namespace cs = kv::stats;
+
+xb::Value BoxRows(const kv::stats::descriptive::TBoxStats& st) {
+  return cs::CHARTLIST({cs::CHARTNUMS(st.aMin), cs::CHARTNUMS(st.aQ1), cs::CHARTNUMS(st.aMedian), cs::CHARTNUMS(st.aQ3),
+                        cs::CHARTNUMS(st.aMax)});
 }
 
 }  // namespace
@@ -74,18 +93,21 @@ void CHARTWIZ(const std::string& cAlias) {
   } else {
     const auto st = kv::stats::descriptive::BOXPLOT(names);
     a->GoTo(keepRec);
-    if (!st.aNames.empty()) {
-      if (kv::ole::TOleAuto x = kv::charts::ISEXCEL(); x.Valid()) {
-        namespace cs = kv::stats;
-        kv::charts::XLCHARTBUILD(x, "XL_BOXPLOT",
-                                 {cs::CHARTLIST({cs::CHARTNUMS(st.aMin), cs::CHARTNUMS(st.aQ1), cs::CHARTNUMS(st.aMedian),
-                                                 cs::CHARTNUMS(st.aQ3), cs::CHARTNUMS(st.aMax)}),
-                                  cs::CHARTTEXTS(st.aNames), cs::CHARTNUM(1)});
-      }
-    }
+    if (!st.aNames.empty()) BuildNow("XL_BOXPLOT", {BoxRows(st), cs::CHARTTEXTS(st.aNames), cs::CHARTNUM(1)});
   }
   if (areas.Current() == a) a->GoTo(keepRec);
   areas.Select(keepArea);
+}
+
+void FIELDCHART(const kv::data::TFieldChart& c) {
+  if (c.cType == 'N') {
+    // A field with fewer than three values has no box (BOXPLOT has told why).
+    const auto st = kv::stats::descriptive::BOXPLOT({c.cField});
+    if (!st.aNames.empty()) BuildNow("XL_BOXPLOT", {BoxRows(st), cs::CHARTTEXTS({c.cField}), cs::CHARTNUM(2)});
+  } else {
+    BuildNow("XL_BAR1", {cs::CHARTTEXTS({c.cField}), cs::CHARTLIST({cs::CHARTTEXTS(c.aValues)}),
+                         cs::CHARTLIST({cs::CHARTNUMS(c.aCounts)})});
+  }
 }
 
 void GETXLCHART() {
@@ -124,6 +146,7 @@ void WIRECHARTS() {
     Run().told = false;
     if (view) view(cPage);
   };
+  kv::data::SETFIELDCHARTER(FIELDCHART);
   SETMENUACTION("CHARTWIZ", [](const TMenuCall& c) {
     if (c.oSelf) CHARTWIZ(c.oSelf->cAlias);
     return std::string();

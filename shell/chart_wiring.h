@@ -5,13 +5,19 @@
 
 #include <string>
 
+#include "data/window_fields.h"
+
 namespace kv::shell {
 
-// The chart seam, the server's stop box and own window, and the menu calls CHARTWIZ and GETXLCHART.
+// The chart seam, the server's stop box and own window, the menu calls CHARTWIZ and GETXLCHART, and the
+// database window's field chart.
 void WIRECHARTS();
 
 // The chart wizard on the table of a database window (its alias): box plots of every numeric field.
 void CHARTWIZ(const std::string& cAlias);
+// The database window's chart of one field: a numeric field's box plot (its five statistics), a
+// character field's bars of its values' counts, on the spreadsheet server.
+void FIELDCHART(const kv::data::TFieldChart& c);
 // Graphs > Use: a chart workbook chosen in a file dialog, opened on the spreadsheet server and shown.
 void GETXLCHART();
 

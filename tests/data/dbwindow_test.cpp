@@ -23,6 +23,7 @@
 #include "data/heading_file.h"
 #include "data/index_builder.h"
 #include "data/memo_editor.h"
+#include "data/window_fields.h"
 #include "data_test_util.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -1194,6 +1195,81 @@ TEST_F(DbWindow, PictureOfTheWindow) {
   const std::string png = (std::filesystem::path(KV_BIN_DIR).parent_path() / "dbwindow.png").string();
   EXPECT_TRUE(w::headless::DumpPng(frame->hWnd, png));
   Close(o);
+}
+
+// The Graphics item of a column: a number or a text field goes to the charter (a text field with the
+// counts of its non-empty values) with the window's work area selected and its record kept; a logical or a
+// date field, a text field without a value and a column without a field are told and draw nothing.
+TEST_F(DbWindow, TheChartOfAColumnGoesByTheFieldsType) {
+  const std::string path = dir / "CH.DBF", blank = dir / "BL.DBF";
+  for (const std::string& p : {path, blank})
+    x::DbCreate(p, std::vector<x::TFieldSpec>{{"G", 'C', 8, 0}, {"X", 'N', 6, 2}, {"L", 'L', 1, 0}, {"D", 'D', 8, 0}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    x::TWorkArea* wa = areas.Current();
+    for (const char* g : {"b", "a", "", "b", "가나", "a", "b"}) {
+      wa->AppendBlank();
+      wa->FieldPutByName("G", Value::Char(K(g)));
+      wa->FieldPutByName("X", Value::Num(1.5, 2));
+    }
+    areas.Use(blank, "BL", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.CloseAll();
+  }
+  std::vector<TFieldChart> drawn;
+  std::string selected;
+  SETFIELDCHARTER([&](const TFieldChart& c) {
+    drawn.push_back(c);
+    selected = x::WorkAreas().Current() ? x::WorkAreas().Current()->Alias() : "";
+  });
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  auto column = [&](const std::string& field) {
+    for (int c = 1; c <= 8; ++c)
+      if (BRWFLD(*o, c) == field) return c;
+    return 0;
+  };
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+  wa->GoTo(4);
+  x::WorkAreas().Select(0);
+  struct Case {
+    const char* field;
+    std::vector<std::string> told;  // the message box, if any
+    std::string type;               // the chart drawn, if any
+  };
+  const Case cases[] = {
+      {"G", {}, "C"},
+      {"X", {}, "N"},
+      {"L", {"Not available for chart."}, ""},
+      {"D", {"Not available for statistics."}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    drawn.clear();
+    DBF2CHART(*o, column(c.field));
+    EXPECT_EQ(Boxes(), c.told);
+    ASSERT_EQ(drawn.size(), c.type.empty() ? 0u : 1u);
+    EXPECT_EQ(wa->RecNo(), 4);
+    if (drawn.empty()) continue;
+    EXPECT_EQ(drawn[0].cField, c.field);
+    EXPECT_EQ(std::string(1, drawn[0].cType), c.type);
+    EXPECT_EQ(selected, o->cAlias);
+  }
+  drawn.clear();
+  DBF2CHART(*o, column("G"));
+  ASSERT_EQ(drawn.size(), 1u);
+  // R: g <- c("b","a","","b","가나","a","b"); table(g[g != ""]) -> a 2, b 3, 가나 1 (in byte order)
+  EXPECT_EQ(drawn[0].aValues, (std::vector<std::string>{"a", "b", K("가나")}));
+  EXPECT_EQ(drawn[0].aCounts, (std::vector<double>{2, 3, 1}));
+  Close(o);
+  o = Open(blank);
+  drawn.clear();
+  DBF2CHART(*o, column("G"));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"No data available."}));
+  EXPECT_TRUE(drawn.empty());
+  Close(o);
+  SETFIELDCHARTER(nullptr);
 }
 
 }  // namespace

@@ -78,9 +78,14 @@ TEST_F(FieldStats, FrequencyListCountsEveryVisibleRecord) {
       "  b                  4           0.4444", "  c                  1           0.1111"};
   EXPECT_EQ(ops::FLDFREQ(wa, 2), want);
   EXPECT_EQ(ops::FLDFREQ(wa, 3), (std::vector<std::string>{"  F                  6           0.6667", "  T                  3           0.3333"}));
+  // The chart's data leave the blank values out. R: table(g[g != ""]) -> a 3, b 4, c 1
+  const ops::TFreqData chart = ops::FREQDATA(wa, 2);
+  EXPECT_EQ(chart.aValues, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(chart.aCounts, (std::vector<double>{3, 4, 1}));
   // A filter hides records: the proportions are of the records shown.
   wa.SetFilter("G <> 'b'");
   EXPECT_EQ(ops::FLDFREQ(wa, 2).front(), "  Missing            1           0.2000");
+  EXPECT_EQ(ops::FREQDATA(wa, 2).aValues, (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(ops::FREQFILETEXT({"  a  1"}, "F.DBF", "G", "05/01/2023", "10:20:30"),
             "F.DBF\r\n\r\nFieldname: G\r\n\r\n05/01/2023    10:20:30\r\n\r\n"
             "Group           Frequency            Relative F.\r\n" + std::string(50, '-') + "\r\n  a  1\r\n" +
