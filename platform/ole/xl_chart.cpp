@@ -216,6 +216,7 @@ void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* ws, const TSheet& s, in
       if (ser->name.Valid()) chart_series_set_name(out, hold("=" + AreaRef(s.name, ser->name)));
       else if (!ser->nameText.empty()) chart_series_set_name(out, hold(ser->nameText));
       if (ser->marker != TMarker::Automatic) chart_series_set_marker_type(out, LxwMarker(ser->marker));
+      if (ser->marker == TMarker::ShortDash || ser->marker == TMarker::LongDash) patches.push_back({chartNo, -1, {}, {}});
       if (ser->noLine && ch.type != TChartType::Scatter) {
         lxw_chart_line none = {};
         none.none = LXW_TRUE;
@@ -313,7 +314,10 @@ bool PatchErrorBars(const std::string& path, const std::vector<TErrPatch>& patch
     // Later series first, so earlier positions stay valid.
     std::vector<const TErrPatch*> sorted = list;
     std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->series > b->series; });
+    for (const char* bad : {"\"short_dash\"", "\"long_dash\""})
+      for (size_t at = 0; (at = xml.find(bad, at)) != std::string::npos;) xml.replace(at, std::strlen(bad), "\"dash\"");
     for (const TErrPatch* p : sorted) {
+      if (p->series < 0) continue;
       const size_t ser = NthTag(xml, "<c:ser>", p->series);
       if (ser == std::string::npos) continue;
       const size_t b = xml.find("<c:errBars>", ser), e = xml.find("</c:errBars>", ser);
@@ -425,7 +429,8 @@ TMarker MarkerOf(const std::string& v) {
   static const std::map<std::string, TMarker> k = {
       {"none", TMarker::None},   {"square", TMarker::Square}, {"diamond", TMarker::Diamond},
       {"triangle", TMarker::Triangle}, {"x", TMarker::X},     {"star", TMarker::Star},
-      {"dash", TMarker::ShortDash}, {"circle", TMarker::Circle}, {"auto", TMarker::Automatic}};
+      {"dash", TMarker::ShortDash}, {"circle", TMarker::Circle}, {"auto", TMarker::Automatic},
+      {"short_dash", TMarker::ShortDash}, {"long_dash", TMarker::LongDash}};  // as older files of ours name them
   auto it = k.find(v);
   return it == k.end() ? TMarker::Automatic : it->second;
 }

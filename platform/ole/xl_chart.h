@@ -89,11 +89,13 @@ struct lxw_worksheet;
 namespace kv::ole::xl {
 
 // Writing (xl_xlsx.cpp's WriteXlsx): the sheet's charts added to the workbook being written, numbered on
-// from chartNo. Custom error bars cannot be said through libxlsxwriter: they are written as fixed ones and
-// recorded here, and PatchErrorBars rewrites those chart parts of the finished file with the ranges.
+// from chartNo. Two things cannot be said through libxlsxwriter, so they are recorded here and
+// PatchErrorBars rewrites those chart parts of the finished file: custom error bars (written as fixed ones,
+// then given their ranges), and dash markers (libxlsxwriter names them "short_dash" and "long_dash", which
+// the file format does not know, so spreadsheet programs drew no marker; they become "dash").
 struct TErrPatch {
   int chart = 0;   // 1-based number of the chart part
-  int series = 0;  // 0-based series of that chart
+  int series = 0;  // 0-based series of that chart; -1: the chart's dash markers only
   std::string plus, minus;  // the references
 };
 // keepEmpty: charts without any value are written too (templates); otherwise they are left out.

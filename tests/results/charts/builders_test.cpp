@@ -312,6 +312,34 @@ TEST_F(BuildersTest, WithoutTheServerTheStopBoxShowsOnce) {
   EXPECT_TRUE(shown[0] == "EXCEL was not properly installed." || shown[0] == "EXCEL 설치가 올바르지 않습니다.");
 }
 
+// The median's dash of a box plot is a marker the file format knows, in the template and in the filled copy
+// (a name the format does not know made every spreadsheet program, and our own reader, drop it).
+TEST_F(BuildersTest, BoxPlotMarkersAreOnesTheFileFormatKnows) {
+  if (!fs::exists(kPython)) GTEST_SKIP() << "no python3";
+  const std::string book = kv::charts::XLCHARTBUILD(
+      excel_, "XL_BOXPLOT",
+      {CHARTLIST({CHARTNUMS({1}), CHARTNUMS({2}), CHARTNUMS({3}), CHARTNUMS({4}), CHARTNUMS({5})}), CHARTTEXTS({"A"}), CHARTNUM(1)});
+  ASSERT_FALSE(book.empty());
+  for (const std::string& file : {std::string(KV_BIN_DIR) + "/Chart/Box Plot.xlsx", book}) {
+    SCOPED_TRACE(file);
+    const std::string cmd = std::string(kPython) +
+                            " -c \"import re,sys,zipfile; print(' '.join(re.findall(r'<c:symbol val=\\\"([^\\\"]*)\\\"', "
+                            "zipfile.ZipFile(sys.argv[1]).read('xl/charts/chart1.xml').decode())))\" '" + file + "' 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[512];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    EXPECT_EQ(out, "none none dash none none\n");
+  }
+  std::vector<kv::charts::TChartData> charts;
+  std::string why;
+  ASSERT_TRUE(kv::charts::WORKBOOKCHARTS(book, charts, why)) << why;
+  ASSERT_EQ(charts.size(), 1u);
+  ASSERT_EQ(charts[0].series.size(), 5u);
+  EXPECT_EQ(charts[0].series[2].marker, kv::charts::TMarker::ShortDash);
+}
+
 // Ranges follow whole-row and whole-column moves as a spreadsheet's references do.
 TEST(ChartRanges, FollowRowAndColumnMoves) {
   struct {
