@@ -1,0 +1,116 @@
+// A survival analysis's chart, on a virtual X server the test starts itself, with korvex.ini sending
+// workbooks to korvex's own chart window: Statistics > Survival Analysis > Kaplan-Meier on a table of
+// times and outcomes shows its page and then the Kaplan-Meier steps in the chart window; made larger,
+// the window draws the steps over its new size. Every step waits for what the screen shows (never for the
+// clock alone) and gives the window it types into the focus first. Screenshots stay under the build's
+// testwork folder (testwork/korvex_survival_chart/shots/km-*.png).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/gdi/image.h"
+#include "tests/shell/korvex_x.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvx::Shell;
+
+constexpr std::uint32_t kFirstSeries = 0x4472C4;  // the chart renderer's colour of the first series
+
+class KorvexSurvivalChart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v import");
+    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and import";
+    home_ = fs::current_path() / ("home-" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    // Sixteen patients: TIME in months, DIED "D" (died) or "C" (censored).
+    std::ofstream csv(home_ / "t.csv");
+    csv << "TIME,DIED\n";
+    for (int i = 0; i < 16; ++i) csv << 3 + 2 * i << "," << (i % 3 ? "D" : "C") << "\n";
+    csv.close();
+    Shell("cd '" + home_.string() + "' && '" + kvx::Bin("kvdbf") + "' create T.DBF TIME:N:6:0,DIED:C:1 && '" +
+          kvx::Bin("kvdbf") + "' load T.DBF t.csv");
+    ASSERT_TRUE(fs::exists(home_ / "T.DBF"));
+    std::ofstream(home_ / "korvex.ini") << "[Excel]\r\nViewer=korvex\r\n";
+    // Kept after the run (whose own folder goes when it passes), beside the runs of this test.
+    shots_ = fs::current_path().parent_path() / "shots";
+    fs::create_directories(shots_);
+    xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
+    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    kvx::KillKorvex(korvex_);
+    if (xvfb_ > 0) kvx::Stop(xvfb_);
+    if (!HasFailure()) fs::remove_all(home_);
+  }
+
+  static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
+  // The id of the visible window whose name matches, "" when none.
+  static std::string Window(const std::string& name) {
+    const std::string ids = X("xdotool search --onlyvisible --name '" + name + "'");
+    return ids.substr(0, ids.find('\n'));
+  }
+  // Keys to the window named, given the focus first; korvex has done what they started before the next.
+  void Keys(const std::string& window, const std::string& keys) {
+    const std::string id = Window(window);
+    ASSERT_FALSE(id.empty()) << "no window " << window;
+    X("xdotool windowfocus --sync " + id);
+    std::istringstream each(keys);
+    for (std::string k; each >> k;) ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k;
+  }
+  // The screen (kept as shots/km-NAME.png) and the count of the first series' pixels inside a window.
+  long Shot(const std::string& name, const std::string& window) {
+    const kv::gdi::Image img = kv::gdi::ReadPng(kvx::Screen("km-" + name + ".png", shots_));
+    int x = 0, y = 0, w = 0, h = 0;
+    const std::string id = Window(window);
+    const std::string g = X("xdotool getwindowgeometry " + id);
+    const size_t at = g.find("Position: "), size = g.find("Geometry: ");
+    if (id.empty() || at == std::string::npos || size == std::string::npos ||
+        std::sscanf(g.c_str() + at, "Position: %d,%d", &x, &y) != 2 ||
+        std::sscanf(g.c_str() + size, "Geometry: %dx%d", &w, &h) != 2)
+      return -1;
+    long n = 0;
+    for (int j = std::max(0, y); j < std::min(img.height, y + h); ++j)
+      for (int i = std::max(0, x); i < std::min(img.width, x + w); ++i) n += (img.At(i, j) & 0xFFFFFF) == kFirstSeries;
+    return n;
+  }
+
+  fs::path home_, shots_;
+  pid_t xvfb_ = -1, korvex_ = -1;
+};
+
+TEST_F(KorvexSurvivalChart, KaplanMeierShowsItsPageThenItsStepsAtAnySize) {
+  korvex_ = kvx::StartKorvex(home_.string(), "T.DBF");
+  ASSERT_TRUE(kvx::WaitFor([] { return !Window("^Korvex for Windows").empty(); }, 30000)) << "no frame";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
+  // Statistics (the sixth menu) > Survival Analysis > Kaplan-Meier.
+  Keys("^Korvex for Windows", "F10 Right Right Right Right Right s k");
+  ASSERT_TRUE(kvx::WaitFor([] { return !Window("Kaplan-Meier").empty(); })) << "no Kaplan-Meier dialog";
+  // TIME as the time, DIED as the outcome with "D" (the second of C, D) as the event, no groups; OK.
+  Keys("Kaplan-Meier", "Down Tab Tab Down Tab Down Down Return");
+  ASSERT_TRUE(kvx::WaitFor([] { return !Window("통계 결과").empty(); }, 30000)) << "no page";
+  ASSERT_TRUE(kvx::WaitFor([] { return !Window("^Korvex 그래프").empty(); }, 30000)) << "no chart after the page";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  long steps = 0;
+  ASSERT_TRUE(kvx::WaitFor([&] { return (steps = Shot("1-steps", "^Korvex 그래프")) > 300; }))
+      << "no Kaplan-Meier steps in the chart window (see shots/km-1-steps.png): " << steps;
+
+  // Larger: the steps are drawn again over the new size (more of the line's pixels).
+  X("xdotool windowmove " + Window("^Korvex 그래프") + " 0 0 windowsize " + Window("^Korvex 그래프") + " 1100 740");
+  long larger = 0;
+  EXPECT_TRUE(kvx::WaitFor([&] {
+    kvx::WaitIdle(korvex_);
+    return (larger = Shot("2-larger", "^Korvex 그래프")) > steps * 3 / 2;
+  })) << "the chart kept its size (see shots/km-2-larger.png): " << steps << " then " << larger;
+}
+
+}  // namespace
