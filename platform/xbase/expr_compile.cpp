@@ -180,39 +180,47 @@ struct FieldNode : ExprNode {
   }
   // A number or a date read from the stored bytes, as FieldGet would decode them.
   bool EvalNum(EvalState& st, double& num) const override {
-    TRecordSource* src = Source(st);
     std::string_view b;
     char stored = 0;
-    if (!src->FieldBytes(cachedPos, b, stored) || (stored != 'N' && stored != 'F')) return false;
+    if (!Bytes(st, b, stored) || (stored != 'N' && stored != 'F')) return false;
     num = ParseNumberField(reinterpret_cast<const uint8_t*>(b.data()), b.size());
     return true;
   }
   // Eight digits naming a real day; anything else (the empty date) goes through FieldGet.
   bool EvalYmd(EvalState& st, int& y, int& m, int& d) const override {
-    TRecordSource* src = Source(st);
     std::string_view b;
     char stored = 0;
-    if (!src->FieldBytes(cachedPos, b, stored) || stored != 'D' || b.size() != 8) return false;
+    if (!Bytes(st, b, stored) || stored != 'D' || b.size() != 8) return false;
     uint64_t x = 0;
     std::memcpy(&x, b.data(), 8);
     // Every byte '0'..'9': high nibble 3, low nibble at most 9.
     if ((x & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL || (((x & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0x1010101010101010ULL))
       return false;
-    auto dig = [x](int i) { return static_cast<int>((x >> (8 * i)) & 0x0F); };
-    y = dig(0) * 1000 + dig(1) * 100 + dig(2) * 10 + dig(3);
-    m = dig(4) * 10 + dig(5);
-    d = dig(6) * 10 + dig(7);
+    // The digits' values, then each pair of them as one number in a 16-bit lane (the first digit is
+    // the lowest byte): YY YY MM DD.
+    const uint64_t v = x & 0x0F0F0F0F0F0F0F0FULL;
+    const uint64_t pairs = (v & 0x00FF00FF00FF00FFULL) * 10 + ((v >> 8) & 0x00FF00FF00FF00FFULL);
+    y = static_cast<int>(pairs & 0xFFFF) * 100 + static_cast<int>((pairs >> 16) & 0xFFFF);
+    m = static_cast<int>((pairs >> 32) & 0xFFFF);
+    d = static_cast<int>(pairs >> 48);
     if (y < 1 || m < 1 || m > 12 || d < 1) return false;
     if (d <= 28) return true;
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return d <= kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
   }
+  // The field's stored bytes in the current record (false: the source keeps none, EOF, NULL).
+  bool Bytes(EvalState& st, std::string_view& b, char& stored) const { return Source(st)->FieldBytes(cachedPos, b, stored); }
   // The area, with the field's position looked up once per open table: an area object can be closed
   // and reopened on another table, so without the area's layout stamp the position is trusted only
   // while it still names this field.
   TRecordSource* Source(EvalState& st) const {
     TRecordSource* src = nullptr;
     if (st.ctx) src = alias.empty() ? st.ctx->CurrentArea() : st.ctx->AreaByAlias(alias);
+    if (src && src == cachedSrc && cachedStamp != 0 && src->LayoutStamp() == cachedStamp) return src;
+    return Looked(src);
+  }
+  // The field looked up again in `src` (another area, another open, or a source without stamps).
+  [[gnu::noinline]] TRecordSource* Looked(TRecordSource* src) const {
     if (!src) {
       KvError e(alias.empty() ? EG_NOTABLE : EG_NOALIAS, alias.empty() ? 1003 : 1002,
                 alias.empty() ? "No table in use" : "Alias does not exist", alias.empty() ? name : alias);
