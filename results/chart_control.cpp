@@ -436,7 +436,7 @@ std::shared_ptr<TGsChart> GSCHART(const Value& aData, int nType, const TStrings&
       self->oList->nId = 100;
       kv::controls::TCColumn::Args col;
       col.cHeading = SETLANG("집단변수", "Groups");
-      col.nWidth = a.nWidth;
+      col.nWidth = std::max(20, a.nWidth - 20);  // room for the scroll bar
       auto column = kv::controls::TCColumn::New(col);
       column->bData = [weak](const Value*) -> Value {
         auto s = weak.lock();
