@@ -117,12 +117,20 @@ class TRecordEdit {
   // record could not be written (the window then stays).
   bool Save(bool lContinue = false);
   void Discard();
+  // The Print button: the record's rows through the installed record printer.
+  void Print();
 };
 // Shows the record window of the current record and waits until it is closed (window messages keep
 // running); true when the user chose Continue.
 bool EditRec(TDBFOpen& o);
 // The record window shown now (nothing when none).
 std::shared_ptr<TRecordEdit> ACTIVERECEDIT();
+// The record window's Print, installed by the printer classes: the rows' headings and values, the table's
+// name and the record number. Without it the button says that printing is not available.
+using TRecordPrinter = std::function<void(const std::vector<std::string>& aHeadings,
+                                          const std::vector<kv::xbase::Value>& aValues, const std::string& cTable,
+                                          long long nRec)>;
+TRecordPrinter SETRECORDPRINTER(TRecordPrinter fn);
 
 // --- the window ------------------------------------------------------------------------------------------
 

@@ -56,6 +56,11 @@ using namespace detail;
 
 namespace {
 
+TRecordPrinter& RecordPrinter() {
+  static TRecordPrinter fn;
+  return fn;
+}
+
 std::weak_ptr<TRecordEdit>& ActiveRecEdit() {
   static std::weak_ptr<TRecordEdit> r;
   return r;
@@ -157,6 +162,27 @@ bool TRecordEdit::Save(bool lCont) {
   return true;
 }
 
+TRecordPrinter SETRECORDPRINTER(TRecordPrinter fn) { return std::exchange(RecordPrinter(), std::move(fn)); }
+
+void TRecordEdit::Print() {
+  if (!RecordPrinter()) {
+    w::MessageBox(oWnd ? oWnd->hWnd : w::HWND{},
+                  SETLANG("이 프로그램에서는 출력할 수 없습니다.", "Printing is not available in this program."),
+                  SETLANG("출력", "Print"), w::MB_OK | w::MB_ICONINFORMATION);
+    return;
+  }
+  // The rows as they are shown, edits included: the heading and the value of each field.
+  std::vector<std::string> headings;
+  std::vector<Value> values;
+  if (oList)
+    for (const auto& row : oList->aArray) {
+      headings.push_back(row.size() > 1 ? row[1].Str() : std::string());
+      values.push_back(row.size() > 2 ? row[2] : Value::Char(""));
+    }
+  const std::string table = o ? kv::shell::TAKEOFFEXT(kv::shell::FILEPARTS(o->cDBFName, 0)) : std::string();
+  RecordPrinter()(headings, values, table, nRec);
+}
+
 void TRecordEdit::Discard() {
   if (oList && oList->lEditNow) oList->EditKey(27);
   if (oWnd) oWnd->End();
@@ -214,7 +240,7 @@ bool EditRec(TDBFOpen& o) {
   button("B16_Prev2", SETLANG("이전 필드", "Previous field"), [](TRecordEdit& e) { e.oList->GoUp(); });
   button("B16_Next2", SETLANG("다음 필드", "Next field"), [](TRecordEdit& e) { e.oList->GoDown(); });
   button("B16_Last2", SETLANG("최종 필드", "Last field"), [](TRecordEdit& e) { e.oList->GoBottom(); });
-  button("M_Printer", SETLANG("출력", "Print"), nullptr, true);
+  button("M_Printer", SETLANG("출력", "Print"), [](TRecordEdit& e) { e.Print(); }, true);
   button("B16_Save", SETLANG("저장", "Save"), [](TRecordEdit& e) { e.Save(false); });
   button("B16_Save2", SETLANG("계속", "Continue"), [](TRecordEdit& e) { e.Save(true); });
   button("M_Exit", SETLANG("마침", "Discard changes"), [](TRecordEdit& e) { e.Discard(); }, true);

@@ -8,7 +8,9 @@
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/win/dlg.h"
+#include "platform/gdi/drawhelpers.h"
 #include "platform/win/msgbox.h"
+#include "platform/xbase/strings.h"
 #include "results/kvprint.h"
 #include "results/report.h"
 #include "results/result_log.h"
@@ -135,5 +137,98 @@ class TJobWindowPrinter : public kv::classes::TWindowPrinter {
 std::unique_ptr<kv::classes::TWindowPrinter> NEWWINDOWPRINTER(const std::string& cJob) {
   return std::make_unique<TJobWindowPrinter>(cJob);
 }
+
+namespace {
+
+// A column report of rows of texts: one column per heading, nSizes[c] characters wide.
+struct TRows {
+  std::vector<std::vector<std::string>> aLines;
+  std::size_t nAt = 0;
+};
+
+PReport RowsReport(TReportArgs a, const std::vector<std::string>& aHeadings, const std::vector<int>& aSizes,
+                   const std::vector<bool>& aRight, std::vector<std::vector<std::string>> aLines) {
+  auto rows = std::make_shared<TRows>();
+  rows->aLines = std::move(aLines);
+  PReport r = TReport::New(a);
+  r->oFooter.aLine = {PAGEFOOTER(*r, "Page: ")};
+  for (std::size_t c = 0; c < aHeadings.size(); ++c) {
+    auto col = std::make_shared<TRColumn>();
+    col->aTitle = {GENHEAD(aHeadings[c])};
+    col->aData = {[rows, c] {
+      const auto& line = rows->aLines[rows->nAt];
+      return kv::xbase::Value::Char(c < line.size() ? line[c] : std::string());
+    }};
+    col->nSize = std::max(1, c < aSizes.size() ? aSizes[c] : 10);
+    col->nPad = c < aRight.size() && aRight[c] ? 2 : 1;
+    r->AddColumn(col);
+  }
+  r->bWhile = [rows] { return rows->nAt < rows->aLines.size(); };
+  r->bSkip = [rows](int n) {
+    rows->nAt += static_cast<std::size_t>(std::max(0, n));
+    return true;
+  };
+  r->Activate();
+  return r;
+}
+
+}  // namespace
+
+PReport GRIDREPORT(const kv::controls::TBrowseReport& o, PPrinter oDevice) {
+  TReportArgs a;
+  a.aTitle = {[t = o.cTitle] { return t; }};
+  a.aHead = {[h = o.cHeader] { return h; }};
+  a.aFont = {TRFont{"Arial", 10}};
+  a.cName = o.cTitle;
+  a.oDevice = oDevice ? oDevice : PRINTBEGIN(o.cTitle, false, o.lPreview);
+  if (oDevice) a.oDevice->lMeta = o.lPreview;
+  std::vector<int> sizes;
+  for (std::size_t c = 0; c < o.aHeadings.size(); ++c) {
+    std::size_t w = o.aHeadings[c].size();
+    for (const auto& line : o.aLines)
+      if (c < line.size()) w = std::max(w, kv::xbase::TRIM(line[c]).size());
+    sizes.push_back(static_cast<int>(w));
+  }
+  std::vector<std::vector<std::string>> lines = o.aLines;
+  for (auto& line : lines)
+    for (std::string& t : line) t = kv::xbase::ALLTRIM(t);
+  return RowsReport(a, o.aHeadings, sizes, o.aRight, std::move(lines));
+}
+
+PReport PRINTRECORD(const std::vector<std::string>& aHeadings, const std::vector<kv::xbase::Value>& aValues,
+                    const std::string& cTable, long long nRec, PPrinter oDevice) {
+  const std::string title = "*** Record Printing: " + cTable + "  No.: " + std::to_string(nRec) + " ***";
+  TReportArgs a;
+  a.aTitle = {[title] { return title; }};
+  a.aFont = {TRFont{"ARIAL", 10}};
+  a.cName = title;
+  a.oDevice = oDevice ? oDevice : PRINTBEGIN(title, false, true);
+  if (oDevice) a.oDevice->lMeta = true;
+  std::vector<std::vector<std::string>> lines;
+  for (std::size_t i = 0; i < aHeadings.size(); ++i) {
+    std::string value = i < aValues.size() ? kv::xbase::ALLTRIM(TRColumn::Text(aValues[i])) : std::string();
+    // Cut to 60 bytes without splitting a double-byte letter.
+    if (value.size() > 60) value = value.substr(0, kv::gdi::KV_HANCHK(value, 60) == 1 ? 59 : 60);
+    lines.push_back({kv::xbase::ALLTRIM(aHeadings[i]), value});
+  }
+  return RowsReport(a, {SETLANG("필드명", "Field Name"), SETLANG("자료", "Data")}, {10, 60}, {false, false},
+                    std::move(lines));
+}
+
+namespace {
+class TKvMultiGetPrinter : public kv::classes::TMultiGetPrinter {
+ public:
+  TKvMultiGetPrinter() : p_(TKvPrint::CmNew(true, 10)) {}
+  void StartPage() override { p_->StartPage(); }
+  void Say(int nRow, int nCol, const std::string& cText) override { p_->Say(nRow, nCol, cText); }
+  void EndPage() override { p_->EndPage(); }
+  void End() override { p_->End(); }
+
+ private:
+  std::unique_ptr<TKvPrint> p_;
+};
+}  // namespace
+
+std::unique_ptr<kv::classes::TMultiGetPrinter> NEWMULTIGETPRINTER() { return std::make_unique<TKvMultiGetPrinter>(); }
 
 }  // namespace kv::results

@@ -22,6 +22,7 @@
 #include "results/winexec.h"
 #include "common/globals.h"
 #include "shell/menu_actions.h"
+#include "source/classes/mget.h"
 #include "source/classes/window.h"
 
 namespace kv::shell {
@@ -85,6 +86,12 @@ void WIREPRINTACTIONS() {
   kv::data::SETSTRUPRINTER([](const std::string& cTitle, const std::vector<xb::TFieldSpec>& aStruct) {
     kv::results::STRUREPORT(cTitle, aStruct);
   });
+  kv::data::SETRECORDPRINTER([](const std::vector<std::string>& aHeadings, const std::vector<xb::Value>& aValues,
+                                const std::string& cTable, long long nRec) {
+    kv::results::PRINTRECORD(aHeadings, aValues, cTable, nRec);
+  });
+  kv::classes::SetMultiGetPrinter(kv::results::NEWMULTIGETPRINTER);
+  kv::controls::SetReportSeam([](const kv::controls::TBrowseReport& r) { kv::results::GRIDREPORT(r); });
   // File > Print and Data > Report on the active database window.
   SETMENUACTION("WBREPORT", [](const TMenuCall& c) {
     if (!c.oSelf) return std::string();
@@ -114,6 +121,9 @@ void UNWIREPRINTACTIONS() {
   kv::data::SETMEMOPRINTER(nullptr);
   kv::data::SETDBREPORTER(nullptr);
   kv::data::SETSTRUPRINTER(nullptr);
+  kv::data::SETRECORDPRINTER(nullptr);
+  kv::classes::SetMultiGetPrinter(nullptr);
+  kv::controls::SetReportSeam(nullptr);
   SETMENUACTION("WBREPORT", nullptr);
   SETMENUACTION("DBREPORT", nullptr);
   SETMENUACTION("WINEXEC", nullptr);

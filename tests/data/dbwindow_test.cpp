@@ -713,6 +713,56 @@ TEST_F(DbWindow, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
   EXPECT_EQ(rows[0], Row("Dan", 50));
 }
 
+// The record window's Print hands the rows as shown (an edit not yet saved included) to the installed record
+// printer; without one it says that printing is not available.
+TEST_F(DbWindow, RecordWindowPrintsItsRowsOrSaysWhyNot) {
+  const std::string path = dir / "P.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(3);
+  std::vector<std::string> headings, values, tables;
+  std::vector<long long> recs;
+  int printed = 0;
+  bool done = false;
+  w::headless::OnIdle([&] {
+    auto r = ACTIVERECEDIT();
+    if (!r || done) return false;
+    r->EditRow(1);
+    r->oList->oEditGet->DeleteAll();
+    for (const char c : std::string("Zed")) r->oList->oEditGet->Insert(std::string(1, c));
+    r->oList->EditKey(13);
+    SETRECORDPRINTER(nullptr);
+    r->Print();
+    SETRECORDPRINTER([&](const std::vector<std::string>& h, const std::vector<x::Value>& v, const std::string& t,
+                         long long n) {
+      ++printed;
+      headings = h;
+      for (const x::Value& e : v) values.push_back(x::TRIM(e.Str()));
+      tables.push_back(t);
+      recs.push_back(n);
+    });
+    r->Print();
+    SETRECORDPRINTER(nullptr);
+    r->Discard();
+    done = true;
+    return true;
+  });
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  const auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Printing is not available in this program.");
+  ASSERT_EQ(printed, 1);
+  EXPECT_EQ(tables, std::vector<std::string>{"P"});
+  EXPECT_EQ(recs, std::vector<long long>{3});
+  ASSERT_GE(headings.size(), 2u);
+  ASSERT_EQ(values.size(), headings.size());
+  EXPECT_EQ(values[0], "Zed");
+  EXPECT_EQ(values[1], "40");
+  Close(o);
+}
+
 // The sort and jump dialogs from the resource file, answered as a user would.
 TEST_F(DbWindow, SortAndJumpDialogs) {
   w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
