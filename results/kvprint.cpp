@@ -78,6 +78,16 @@ int AveWidth(const TKvPrint& p, HFONT f) {
   return tm.tmAveCharWidth;
 }
 
+// A font nHeightPx high in the job's face, its height and average width then scaled by the percentages.
+HFONT Shaped(const TKvPrint& p, int nHeightPx, int nHeightPct, int nWidthPct) {
+  HFONT plain = MakeFont(nHeightPx, p.cFontName);
+  if (nHeightPct <= 0 && nWidthPct <= 0) return plain;
+  const int w = AveWidth(p, plain);
+  gdi::DeleteObject(plain);
+  return MakeFont(nHeightPct > 0 ? nHeightPx * nHeightPct / 100 : nHeightPx, p.cFontName,
+                  nWidthPct > 0 ? w * nWidthPct / 100 : 0);
+}
+
 // Every text of a job ends with an empty one in the second font and colour 0, as the printer's state after a
 // call is the same whatever the call did.
 void ResetText(TKvPrint& p, int y, int x) { p.oPrn->Say(y, x, "", p.oFont2, 0, COLORREF{0}, 1, 0); }
@@ -101,16 +111,8 @@ std::unique_ptr<TKvPrint> TKvPrint::New(bool lPreview, int nSize, const std::str
                                         const std::string& cDocument, const std::string& cModel, int nHeightPct,
                                         int nWidthPct) {
   auto p = Make(lPreview, cFace, cDocument, cModel);
-  const auto shaped = [&](int n) {
-    const int h = n * p->nDPI / 300;
-    HFONT plain = MakeFont(h, p->cFontName);
-    if (nHeightPct <= 0 && nWidthPct <= 0) return plain;
-    const int w = AveWidth(*p, plain);
-    gdi::DeleteObject(plain);
-    return MakeFont(nHeightPct > 0 ? h * nHeightPct / 100 : h, p->cFontName, nWidthPct > 0 ? w * nWidthPct / 100 : 0);
-  };
-  p->oFont = shaped(nSize);
-  p->oFont2 = shaped(nSize2);
+  p->oFont = Shaped(*p, nSize * p->nDPI / 300, nHeightPct, nWidthPct);
+  p->oFont2 = Shaped(*p, nSize2 * p->nDPI / 300, nHeightPct, nWidthPct);
   Measure(*p);
   // A job without preview is still recorded first, page by page.
   if (!lPreview) p->oPrn->lMeta = false;
@@ -142,16 +144,8 @@ std::unique_ptr<TKvPrint> TKvPrint::CmNew(bool lPreview, int nSize, const std::s
                                           int nWidthPct) {
   auto p = Make(lPreview, cFace, cDocument, cModel);
   const int py = p->oPrn->nLogPixelY();
-  const auto shaped = [&](int n) {
-    const int h = Points(n, py);
-    if (nHeightPct <= 0 && nWidthPct <= 0) return MakeFont(h, p->cFontName);
-    HFONT plain = MakeFont(h, p->cFontName);
-    const int w = AveWidth(*p, plain);
-    gdi::DeleteObject(plain);
-    return MakeFont(nHeightPct > 0 ? h * nHeightPct / 100 : h, p->cFontName, nWidthPct > 0 ? w * nWidthPct / 100 : 0);
-  };
-  p->oFont = shaped(nSize);
-  p->oFont2 = shaped(nSize2);
+  p->oFont = Shaped(*p, Points(nSize, py), nHeightPct, nWidthPct);
+  p->oFont2 = Shaped(*p, Points(nSize2, py), nHeightPct, nWidthPct);
   Measure(*p);
   return p;
 }

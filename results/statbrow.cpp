@@ -32,6 +32,50 @@ std::vector<std::string> STATROW(int nRow, const TFieldStat& s) {
           value(s.nMin), value(s.nMax), value(s.nSum), value(s.nAvg), value(s.nSD), ""};
 }
 
+std::shared_ptr<TReport> STATPRINT(const std::vector<TFieldStat>& aStats, const std::string& cTitle,
+                                   PPrinter oDevice) {
+  TReportArgs a;
+  a.aTitle = {[cTitle] { return cTitle; }};
+  a.aFont = {TRFont{"ARIAL", 10}};
+  a.aPen = {0.5};
+  a.cName = cTitle;
+  a.oDevice = oDevice ? oDevice : PRINTBEGIN(cTitle, false, true);
+  a.oDevice->lMeta = true;
+  PReport r = TReport::New(a);
+  auto at = std::make_shared<std::size_t>(0);
+  const auto stat = [aStats, at]() -> const TFieldStat& { return aStats[*at]; };
+  const struct {
+    std::string cHeading;
+    int nSize;
+    std::function<Value()> bData;
+  } columns[] = {
+      {SETLANG("번호", "N. "), 3, [at] { return Value::Int(static_cast<std::int64_t>(*at) + 1); }},
+      {SETLANG("변수", "Variable"), 15, [stat] { return Value::Char(stat().cName); }},
+      {SETLANG("자료수", "Number"), 6, [stat] { return Value::Num(stat().nCount, 0); }},
+      {SETLANG("최소값", "Minimum"), 6, [stat] { return Value::Num(stat().nMin, 2); }},
+      {SETLANG("최대값", "Maximum"), 8, [stat] { return Value::Num(stat().nMax, 2); }},
+      {SETLANG("합  계", "Total"), 9, [stat] { return Value::Num(stat().nSum, 2); }},
+      {SETLANG("평  균", "Mean"), 9, [stat] { return Value::Num(stat().nAvg, 2); }},
+      {SETLANG("표준편차", "S.D."), 9, [stat] { return Value::Num(stat().nSD, 2); }},
+  };
+  for (const auto& c : columns) {
+    auto col = std::make_shared<TRColumn>();
+    col->aTitle = {GENHEAD(c.cHeading)};
+    col->aData = {c.bData};
+    col->nSize = c.nSize;
+    col->nPad = c.nSize == 15 ? 1 : 2;
+    r->AddColumn(col);
+  }
+  r->CellView();
+  r->bWhile = [at, n = aStats.size()] { return *at < n; };
+  r->bSkip = [at](int n) {
+    *at += static_cast<std::size_t>(std::max(0, n));
+    return true;
+  };
+  r->Activate();
+  return r;
+}
+
 void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle) {
   auto oFont = kv::shell::NOW_LANG == kv::shell::kLangEnglish ? cls::KV_FONT(-10, "Arial")
                                                               : cls::KV_FONT(12, kv::sys::KO("굴림"));
@@ -74,15 +118,7 @@ void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle) 
       NOTICE(SETLANG("출력 자료가 없습니다.", "Empty file, nothing to print"));
       return true;
     }
-    TPrintJob job;
-    job.cSource = "statbrow";
-    job.cTitle = cTitle;
-    for (std::size_t i = 0; i < aStats.size(); ++i) {
-      std::string line;
-      for (const std::string& c : STATROW(static_cast<int>(i) + 1, aStats[i])) line += c + " ";
-      job.aLines.push_back(line);
-    }
-    PRINTPAGE(job);
+    STATPRINT(aStats, cTitle);
     return true;
   };
   d->Run();

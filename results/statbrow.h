@@ -2,8 +2,11 @@
 // maximum, sum, average and standard deviation, in the modal dialog "STATRESULT" with Print and Exit.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "results/report.h"
 
 namespace kv::results {
 
@@ -19,5 +22,9 @@ void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle);
 std::vector<std::string> STATROW(int nRow, const TFieldStat& s);
 // The list's headings in the current language.
 std::vector<std::string> STATHEADINGS();
+// The dialog's Print: a fully ruled column report titled cTitle, one line per entry (number, variable, count,
+// minimum, maximum, total, mean, S.D.), in the preview. oDevice, when given, is the job.
+std::shared_ptr<TReport> STATPRINT(const std::vector<TFieldStat>& aStats, const std::string& cTitle,
+                                   PPrinter oDevice = nullptr);
 
 }  // namespace kv::results

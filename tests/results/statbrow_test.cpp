@@ -1,12 +1,12 @@
 // The field statistics dialog: its rows, Print with and without entries, and a picture; the fixed names
 // and control ids of every dialog of the result windows.
 #include "results/statbrow.h"
-#include "tests/results/results_fixture.h"
+#include "tests/results/print_fixture.h"
 
 namespace kv::results::testing {
 namespace {
 
-class StatBrowTest : public ResultsFixture {};
+class StatBrowTest : public PrintFixture {};
 
 TEST_F(StatBrowTest, RowsFollowTheirPictures) {
   const TFieldStat s{"WEIGHT", 1234567, -3.456, 1234567.891, 98765432.1, 12.345, 0.005};
@@ -32,11 +32,35 @@ TEST_F(StatBrowTest, PrintNeedsEntries) {
             EXPECT_TRUE(win::headless::DumpPng(d, (fs::path(KV_BIN_DIR) / ".." / "testwork" / "statbrow-en.png").string()));
           }),
           Press(210), Press(240)});
+  std::vector<PPrinter> shown;
+  SETPREVIEWER([&](const PPrinter& p) { shown.push_back(p); });
   STATBROW(stats, "Field statistics");
-  const auto jobs = TAKEPRINTJOBS();
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].cTitle, "Field statistics");
-  EXPECT_EQ(jobs[0].aLines.size(), 2u);
+  SETPREVIEWER(nullptr);
+  // The list goes to the preview as a fully ruled report; printed from there, it reads back line by line.
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->cDocument, "Field statistics");
+  const int dpi = shown[0]->nLogPixelX(), width = shown[0]->nHorzRes();
+  shown[0]->End();
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const std::vector<std::string> pages = PdfPages(Pdfs()[0]);
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> lines = NonEmptyLines(pages[0]);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Field statistics");
+  EXPECT_EQ(lines[1], "N. Variable Number Minimum Maximum Total Mean S.D.");
+  EXPECT_EQ(lines[2], "1 AGE 10 21.00 64.00 420.00 42.00 12.50");
+  EXPECT_EQ(lines[3], "2 WEIGHT 9 50.00 90.00 630.00 70.00 11.00");
+  // Ruled: across the first data line a vertical rule stands before each of the 8 columns and after the last.
+  const std::vector<TWord> words = PdfWords(Pdfs()[0]);
+  double y = -1;
+  for (const TWord& w : words)
+    if (w.text == "AGE") y = w.y;
+  ASSERT_GE(y, 0);
+  const TGrey row = PdfGrey(Pdfs()[0], 1, dpi, {0, static_cast<int>(y * dpi / 72) + 2, width, 1});
+  int rules = 0;
+  for (int x = 1; x < row.w; ++x) rules += row.At(x, 0) < 128 && row.At(x - 1, 0) >= 128;
+  EXPECT_EQ(rules, 9) << "vertical rules across a data line";
+  EXPECT_TRUE(SpoolFiles().empty());
 }
 
 TEST_F(StatBrowTest, EveryDialogHasItsFixedIds) {
