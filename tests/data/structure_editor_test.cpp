@@ -586,15 +586,21 @@ TEST_F(StructureEditor, ReadOnlyFolderIsLeftAsItWas) {
 }
 
 // File > New: the editor over an empty structure. A field is added and named in the grid's cell editors
-// (name, type from the list, length; Esc on the decimals), refused while unnamed, and Create writes the
-// table where the save dialog says; Modify is off without a table.
+// (name, type from the list, length; Esc on the decimals), refused while unnamed, printed, and Create
+// writes the table where the save dialog says; Modify is off without a table.
 TEST_F(StructureEditor, NewTableIsMadeInTheEditor) {
   const std::string path = dir / "MADE";
   w::script::AnswerFileDialog(path);
+  std::vector<std::string> printed;
+  SETSTRUPRINTER([&](const std::string& cTitle, const std::vector<x::TFieldSpec>& aStruct) {
+    printed.push_back(cTitle);
+    for (const auto& f : aStruct) printed.push_back(f.name + " " + f.type + std::to_string(f.len));
+  });
   Script({
       [](w::HWND d) {
         EXPECT_EQ(w::GetWindowText(d), "New DBF file structure");
         EXPECT_FALSE(w::IsWindowEnabled(w::GetDlgItem(d, 106))) << "Modify without a table";
+        Press(d, 107);  // Print an empty structure
         Press(d, 105);  // Create an empty structure
         Press(d, 101);  // Add: the name cell opens
       },
@@ -624,13 +630,16 @@ TEST_F(StructureEditor, NewTableIsMadeInTheEditor) {
         auto b = Grid(d);
         EXPECT_EQ(b->nLen, 1);
         w::headless::DumpPng(d, "structure_editor_new.png");
+        Press(d, 107);
         Press(d, 105);
       },
   });
   EXPECT_EQ(DBFBUILD(), path + ".dbf");
+  SETSTRUPRINTER(nullptr);
+  EXPECT_EQ(printed, (std::vector<std::string>{"New DBF file structure", "AGE N3"}));
   EXPECT_EQ(StepsRun(), 7u);
   EXPECT_EQ(moments, (std::vector<std::string>{"Empty names not allowed", "The first character can not be a number"}));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Empty structure, impossible to create file"});
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Empty file, nothing to print", "Empty structure, impossible to create file"}));
   x::TWorkAreas areas;
   areas.Use(path + ".dbf", "M", false, true, true);
   const auto st = areas.Current()->Struct();
