@@ -558,12 +558,16 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     a.cTitle = o->lMeans  ? SETLANG("집단평균 비교", "Group Means Comparison")
                : o->lCorr ? SETLANG("상관계수 비교", "Comparing Correlation Coefficients")
                           : SETLANG("교차분할표", "Cross Tabulation");
-    a.oWnd = frame;
     a.cBorder = "SIZEABLE";
     a.lMin = a.lMax = false;
     a.nClrFore = 12632256;
     a.nClrBack = 12632256;
+    // A window of its own owned by the frame, not a child of it: a child would lie under the frame's
+    // client area and take no input while the frame is disabled for the wait. The frame is its object's
+    // parent all the same (no message loop of its own: the frame's runs it).
     child = kv::classes::TWindow::New(a);
+    w::SetWindowLongPtr(child->hWnd, w::GWLP_HWNDPARENT, w::ToLParam(frame->hWnd));
+    child->oWnd = frame;
   } else {
     kv::classes::TMdiChild::Args a;
     a.oWnd = frame;
