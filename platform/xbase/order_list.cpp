@@ -527,7 +527,7 @@ class TIndexOrderList final : public TOrderList {
     BeforeWrite();
     const bool owed = owed_ == recno;
     if (owed) owed_ = 0;
-    try {
+    Written([&] {
       for (auto& b : bags_) {
         if (RebuildStale(*b->d)) {
           for (auto& o : b->orders) o->before.reset();
@@ -558,11 +558,7 @@ class TIndexOrderList final : public TOrderList {
           if (now) Put(*o, *now, recno);
         }
       }
-    } catch (...) {
-      WriteFailed(false);
-      throw;
-    }
-    EndWrites();
+    });
   }
   // The owed keys of the record appended last, as the table holds the record now (the key evaluated
   // before a change that is still in the buffer), each placed unless someone caught the record up.
@@ -571,7 +567,7 @@ class TIndexOrderList final : public TOrderList {
     owed_ = 0;  // also when this fails: the record is then caught up like another user's
     if (!r || !wa_.Used() || wa_.Eof() || wa_.RecNo() != r) return;
     BeforeWrite();
-    try {
+    Written([&] {
       for (auto& b : bags_) {
         if (!b->d->writing || !Owes(*b->d) || RebuildStale(*b->d)) continue;
         for (auto& o : b->orders) {
@@ -582,11 +578,7 @@ class TIndexOrderList final : public TOrderList {
           if (o->S().Records() + 1 == r) o->S().SetRecords(r);
         }
       }
-    } catch (...) {
-      WriteFailed(false);
-      throw;
-    }
-    EndWrites();
+    });
   }
   // A private user's files, and a shared file our writer has not signed yet (whose readers could not
   // tell a record owed from a stale order), take the new record's keys at once; the others owe them.
@@ -603,7 +595,7 @@ class TIndexOrderList final : public TOrderList {
   void AfterAppend(uint32_t recno) override {
     for (auto& b : bags_)
       if (!b->d->writing && Owes(*b->d)) owed_ = recno;
-    try {
+    Written([&] {
       for (auto& b : bags_) {
         if (!b->d->writing) continue;
         if (RebuildStale(*b->d)) continue;
@@ -615,11 +607,7 @@ class TIndexOrderList final : public TOrderList {
           if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
         }
       }
-    } catch (...) {
-      WriteFailed(false);
-      throw;
-    }
-    EndWrites();
+    });
   }
   void BeforeRewrite() override {
     SyncAll();
@@ -963,6 +951,18 @@ class TIndexOrderList final : public TOrderList {
     });
   }
 
+  // Runs `body` inside the write sections begun (BeforeWrite, BeforeAppend), then ends them; a failure
+  // gives them up with their marks left on, so the next open checks the files.
+  template <class TBody>
+  void Written(TBody body) {
+    try {
+      body();
+    } catch (...) {
+      WriteFailed(false);
+      throw;
+    }
+    EndWrites();
+  }
   void EndWrites() {
     std::optional<KvError> first;
     for (TBagData* b : Sorted()) {

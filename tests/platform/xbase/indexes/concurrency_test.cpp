@@ -68,6 +68,18 @@ int Wait(pid_t pid) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+// However a test's checks end, its child is let go (the child's pipe closed) and waited for; pid 0:
+// the test waited for it itself.
+struct TRelease {
+  int fd;
+  pid_t pid;
+  ~TRelease() {
+    if (pid <= 0) return;
+    ::close(fd);
+    Wait(pid);
+  }
+};
+
 class ConcurrencyTest : public ::testing::TestWithParam<IndexFormat> {};
 
 TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
@@ -114,16 +126,7 @@ TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
   });
   ::close(toReader[1]);
   ::close(toWriter[0]);
-  // However the reader's checks end, the writer is let go and waited for.
-  struct TRelease {
-    int fd;
-    pid_t pid;
-    ~TRelease() {
-      if (pid <= 0) return;
-      ::close(fd);
-      Wait(pid);
-    }
-  } release{toWriter[1], writer};
+  TRelease release{toWriter[1], writer};
   TWorkAreas areas;
   UseShared(areas, dir, f);
   TWorkArea& wa = *areas.Current();
@@ -259,16 +262,7 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
   });
   ::close(toOther[0]);
   ::close(toWriter[1]);
-  // However the checks end, the other user is let go and waited for.
-  struct TRelease {
-    int fd;
-    pid_t pid;
-    ~TRelease() {
-      if (pid <= 0) return;
-      ::close(fd);
-      Wait(pid);
-    }
-  } release{toOther[1], other};
+  TRelease release{toOther[1], other};
   auto ask = [&] {
     if (::write(toOther[1], "w", 1) != 1) return std::string("no other user");
     std::string line;
