@@ -42,13 +42,17 @@ function(kv_test_flags target)
   endif()
 endfunction()
 
-# kv_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [CASES])
+# kv_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [CASES] [NOUNITY])
 # One GoogleTest executable per call, built into build/tests and run by CTest as one test; with CASES, every
 # case of it is a CTest test of its own (NAME.Suite.Case), so that ctest -j spreads a long suite.
 # Each run works in a scratch folder of its own under build/testwork/NAME (tests/test_main.cpp), so ctest -j
 # runs the tests side by side, and two ctest runs on one build do not meet.
+# With KV_UNITY the program's files compile in batches of eight, one compiler run per batch (a unity build):
+# the headers are read and the shared templates instantiated once per batch instead of once per file. The
+# files of a batch share one translation unit, so names private to a file must not clash with another file's
+# of the same program; NOUNITY keeps a program whose files do clash compiling file by file.
 function(kv_test name)
-  cmake_parse_arguments(KV "CASES" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(KV "CASES;NOUNITY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KV_SOURCES)
     file(GLOB KV_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -58,6 +62,9 @@ function(kv_test name)
   add_executable(${name} ${KV_SOURCES})
   target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_test_main GTest::gtest GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(KV_UNITY AND NOT KV_NOUNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   kv_test_flags(${name})
   # The test framework's headers are parsed once for the whole build, into the precompiled header of the
   # tests' main (kv_test_main), not once per program. Only without a compiler cache: ccache compiles a file
