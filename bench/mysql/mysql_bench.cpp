@@ -40,7 +40,10 @@ struct TSetup {
     kv::data::TMySqlLogin a = login;
     a.cDatabase = "information_schema";
     auto admin = kv::data::KV_MYSQLCONNECT(a, nullptr);
-    if (!admin || !admin->CommandQuery("CREATE DATABASE `" + db + "` CHARACTER SET utf8mb4")) return;
+    if (!admin) return;
+    // A database left by an earlier run that ended early under a process id now ours.
+    admin->CommandQuery("DROP DATABASE IF EXISTS `" + db + "`");
+    if (!admin->CommandQuery("CREATE DATABASE `" + db + "` CHARACTER SET utf8mb4")) return;
     admin->Close();
     login.cDatabase = db;
     // The client's options, password included, in a file only we can read (never on a command line).

@@ -3,6 +3,8 @@
 // environment sets them before any test runs.
 #include "mysqlapi/test_server.h"
 
+#include "mysqlapi/kvmysql.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -30,6 +32,9 @@ std::optional<TServer> ReadServer() {
     else if (cKey == "password") oServer.cPassword = cValue;
     else if (cKey == "database") oServer.cDatabase = cValue;
   }
+  // The tests drop and re-create their database: one of this run's own, so that a run beside this one (or
+  // another program's tests on the same server) keeps its tables.
+  oServer.cDatabase += "_api_" + std::to_string(::getpid());
   return oServer;
 }
 
@@ -38,6 +43,14 @@ class TClientEnvironment : public ::testing::Environment {
   void SetUp() override {
     if (TestServer() && !TestServer()->cPort.empty()) setenv("MYSQL_TCP_PORT", TestServer()->cPort.c_str(), 1);
     setenv("MYSQL_UNIX_PORT", NoServerSocket().c_str(), 1);
+  }
+  void TearDown() override {
+    if (!TestServer()) return;
+    const TServer& s = *TestServer();
+    if (KVHANDLE h = SQLCONNECT(s.cHost.c_str(), s.cUser.c_str(), s.cPassword.c_str())) {
+      SQLQUERY(h, ("DROP DATABASE IF EXISTS " + s.cDatabase).c_str());
+      _SQLCLOSE(h);
+    }
   }
 };
 

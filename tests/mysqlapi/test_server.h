@@ -11,8 +11,9 @@ struct TServer {
   std::string cHost, cPort, cUser, cPassword, cDatabase;
 };
 
-// The server named by KV_TEST_MYSQL; empty when the variable is unset. The tests own its database (its name
-// starts with "kvtest") and drop and re-create it at will.
+// The server named by KV_TEST_MYSQL; empty when the variable is unset. Its database is one of this run's own,
+// the variable's name followed by "_api_" and the process id (so it starts with "kvtest"): the tests drop and
+// re-create it at will, and it is dropped when the run ends.
 const std::optional<TServer>& TestServer();
 
 // A socket path where nothing listens; host "localhost" with port 0 goes there.

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "data/mysql_dialogs.h"
-#include "tests/data/mysql/server_login.h"
+#include "tests/data/mysql/server_fixture.h"
 #include "tests/tools/kvdbf/kvdbf_cli.h"
 
 namespace kvdbftest {
@@ -18,18 +18,29 @@ class KvdbfMySql : public KvdbfCli {
  protected:
   void SetUp() override {
     KvdbfCli::SetUp();
-    if (!kvmysqltest::ServerLogin()) GTEST_SKIP() << "KV_TEST_MYSQL is not set";
+    auto l = kvmysqltest::ServerLogin();
+    if (!l) GTEST_SKIP() << "KV_TEST_MYSQL is not set";
     ::setenv("KORVEX_HOME", dir_.c_str(), 1);
-    table_ = "kvdbf_t_" + std::to_string(::getpid());
+    // A database of this run's own, named to kvdbf through the variable it reads: a run beside this one, or
+    // another suite that drops and re-creates its database on the same server, never meets these tables.
+    db_ = std::make_unique<kvmysqltest::TOwnDatabase>(*l);
+    ASSERT_TRUE(db_->Ready()) << "cannot make a database on the test server";
+    saved_ = ::getenv("KV_TEST_MYSQL");
+    ::setenv("KV_TEST_MYSQL", WithDatabase(saved_, db_->cDb).c_str(), 1);
   }
   void TearDown() override {
-    if (auto l = kvmysqltest::ServerLogin())
-      if (auto c = kv::data::KV_MYSQLCONNECT(*l, nullptr)) {
-        c->CommandQuery("DROP TABLE IF EXISTS `" + table_ + "`");
-        c->Close();
-      }
+    if (!saved_.empty()) ::setenv("KV_TEST_MYSQL", saved_.c_str(), 1);
+    db_.reset();
     ::unsetenv("KORVEX_HOME");
     KvdbfCli::TearDown();
+  }
+  // The login text with its database replaced.
+  static std::string WithDatabase(const std::string& login, const std::string& db) {
+    std::string out;
+    std::istringstream in(login);
+    for (std::string pair; std::getline(in, pair, ';');)
+      if (pair.rfind("database=", 0) != 0) out += pair + ";";
+    return out + "database=" + db;
   }
   // The records of a dump, without the structure lines the server's wider types change.
   std::string Records(const std::string& file) {
@@ -41,7 +52,9 @@ class KvdbfMySql : public KvdbfCli {
       if (line.rfind("#", 0) != 0 && line.find(':') == std::string::npos) out += line + "\n";
     return out;
   }
-  std::string table_;
+  std::unique_ptr<kvmysqltest::TOwnDatabase> db_;
+  std::string saved_;
+  const std::string table_ = "people";
 };
 
 TEST_F(KvdbfMySql, TableGoesToTheServerAndBackWithEveryValue) {
