@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <random>
+#include <set>
 
 #include <unistd.h>
 
@@ -51,8 +52,21 @@ x::Value EmptyOf(const x::Value& v) {
       for (const auto& e : v.Items()) a.push_back(EmptyOf(e));
       return x::Value::Array(std::move(a));
     }
-    default: return v;
+    case x::VType::Object:
+      if (auto s = NestedRecordSet(v)) return x::Value::Obj(s->CopyWithoutRows());
+      return v;
+    case x::VType::Nil:
+    case x::VType::Block: return v;
   }
+  return v;
+}
+
+// A copy of a default that is an array or a record set, so that no two rows share one; other values as
+// they are.
+x::Value CopyOf(const x::Value& v) {
+  if (v.IsArray()) return x::Value::Array(v.Items());
+  if (auto s = NestedRecordSet(v)) return x::Value::Obj(std::make_shared<TArray>(*s));
+  return v;
 }
 
 // The random part of KV_SYNC keys: seeded from the system's entropy and the process, and seeded again in a
@@ -102,7 +116,8 @@ void TArray::FieldPut(int n, const x::Value& v) {
   aBuffer[static_cast<size_t>(n - 1)] = v;
   if (aUpdated.size() < aBuffer.size()) aUpdated.resize(aBuffer.size(), false);
   aUpdated[static_cast<size_t>(n - 1)] = true;
-  if (lSync && oMySql && !oMySql->lDynamicConnect) oMySql->FieldPut(n, v);
+  // A field of the record set's own (beyond the server's columns) stays in memory, as Save keeps it.
+  if (lSync && oMySql && !oMySql->lDynamicConnect && n <= oMySql->FCount()) oMySql->FieldPut(n, v);
 }
 
 x::Value TArray::Get(const std::string& cName) const {
@@ -119,8 +134,12 @@ void TArray::Set(const std::string& cName, const x::Value& v) {
 
 x::Value TArray::ValorVacio(const x::Value& v, int nField) const {
   if (nField >= 1 && nField <= static_cast<int>(aDefault.size()) && !aDefault[static_cast<size_t>(nField - 1)].IsNil())
-    return aDefault[static_cast<size_t>(nField - 1)];
+    return CopyOf(aDefault[static_cast<size_t>(nField - 1)]);
   return EmptyOf(v);
+}
+
+void TArray::PadRow(TRow& r) const {
+  for (size_t i = r.size(); i < aBuffer.size(); ++i) r.push_back(ValorVacio(aBuffer[i], static_cast<int>(i) + 1));
 }
 
 void TArray::ClampRecNo() { nRecNo = std::clamp<int64_t>(nRecNo, 1, std::max<int64_t>(RecCount(), 1)); }
@@ -129,7 +148,7 @@ void TArray::Load() {
   if (!aData.empty()) {
     ClampRecNo();
     TRow& r = aData[static_cast<size_t>(nRecNo - 1)];
-    for (size_t i = r.size(); i < aBuffer.size(); ++i) r.push_back(ValorVacio(aBuffer[i], static_cast<int>(i) + 1));
+    PadRow(r);
     aBuffer = r;
   } else {
     Blank();
@@ -400,11 +419,26 @@ void TArray::SortFields(bool lDescending) {
     auto old = v;
     for (size_t i = 0; i < order.size() && order[i] < old.size(); ++i) v[i] = old[order[i]];
   };
+  // Rows shorter than the fields (a nested record set lengthened by dbResize) first get their empty cells,
+  // so that every value moves with its field.
+  for (auto& r : aData) PadRow(r);
+  aOriData.resize(aBuffer.size());
+  aUpdated.resize(aBuffer.size(), false);
   permute(aFields);
   permute(aDefault);
   for (auto& r : aData) permute(r);
   permute(aBuffer);
   permute(aOriData);
+  permute(aUpdated);
+}
+
+void TArray::dbSortField(int nField, bool lDescending) {
+  if (nField < 1 || nField > FCount()) return;
+  const size_t f = static_cast<size_t>(nField - 1);
+  std::set<const TArray*> done;  // rows may share one record set: it is ordered once
+  for (const TRow& r : aData)
+    if (auto s = f < r.size() ? NestedRecordSet(r[f]) : nullptr; s && done.insert(s.get()).second)
+      s->SortFields(lDescending);
 }
 
 void TArray::dbResize(int nField, int64_t nRecord) {
@@ -421,9 +455,32 @@ void TArray::dbResize(int nField, int64_t nRecord) {
         items.resize(len);
         r[f] = x::Value::Array(std::move(items));
       }
+    } else if (auto m = f < model.size() ? NestedRecordSet(model[f]) : nullptr) {
+      for (TRow& r : aData) {
+        auto s = f < r.size() ? NestedRecordSet(r[f]) : nullptr;
+        if (!s || s == m) continue;
+        s->aFields = m->aFields;
+        s->aDefault = m->aDefault;
+        const size_t nHad = s->aBuffer.size();
+        for (size_t i = nHad; i < s->aFields.size(); ++i)
+          s->aBuffer.push_back(s->ValorVacio(i < m->aBuffer.size() ? m->aBuffer[i] : x::Value(), static_cast<int>(i) + 1));
+        s->aOriData.resize(nHad);
+        s->aOriData.insert(s->aOriData.end(), s->aBuffer.begin() + static_cast<std::ptrdiff_t>(nHad), s->aBuffer.end());
+        s->aUpdated.resize(s->aBuffer.size(), false);
+      }
     }
   }
   GoTop();
+}
+
+std::shared_ptr<TArray> TArray::CopyWithoutRows() const {
+  auto c = std::make_shared<TArray>(*this);
+  c->aData.clear();
+  c->nRecNo = 1;
+  c->lBof = c->lEof = true;
+  c->Blank();
+  c->aOriData = c->aBuffer;
+  return c;
 }
 
 // --- output ------------------------------------------------------------------------------------------------
@@ -536,6 +593,8 @@ std::string TArray::Gen_Kv_Sync() {
   std::string r = std::to_string(SyncRandom());
   return cNow + std::string(5 - r.size(), '0') + r;
 }
+
+std::shared_ptr<TArray> NestedRecordSet(const x::Value& v) { return v.ObjectAs<TArray>(); }
 
 // --- making record sets ------------------------------------------------------------------------------------
 

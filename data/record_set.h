@@ -3,7 +3,8 @@
 // file. Attached to a MySQL table cursor (TKvMySQL::Sync) it is a synchronised copy of a server table: every
 // row carries the key column KV_SYNC, and saving, inserting or deleting a row sends the matching UPDATE,
 // INSERT or DELETE. An UPDATE names only the fields changed since the row was loaded, so two programs editing
-// different fields of one row both keep their change.
+// different fields of one row both keep their change. A field may hold a record set of its own (a nested
+// record set, kept in the value as an object).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 
 namespace kv::data {
 
-class TArray : public std::enable_shared_from_this<TArray> {
+class TArray : public kv::xbase::Object, public std::enable_shared_from_this<TArray> {
  public:
   using TRow = std::vector<kv::xbase::Value>;
   using TFilter = std::function<bool(TArray&)>;
@@ -91,11 +92,21 @@ class TArray : public std::enable_shared_from_this<TArray> {
   void dbEval(const std::function<void(TArray&)>& bAction, const TFilter& bFor = {}, const TFilter& bWhile = {},
               int64_t nNext = 0, int64_t nRecord = 0, bool lRest = true);
   std::vector<kv::xbase::Value> Field2array(const std::string& cField);
+  // Orders the fields by name (descending when asked), moving the defaults and every row's values with them.
   void SortFields(bool lDescending = false);
+  // SortFields on the record set held in the field, in every row.
+  void dbSortField(int nField, bool lDescending = false);
+  void dbSortField(const std::string& cField, bool lDescending = false) { dbSortField(FieldPos(cField), lDescending); }
   // Gives the field's value in every row the shape of its value in row nRecord (0: the last row): an array
-  // is cut, or lengthened with empty (NIL) cells, to that row's length; then GoTop().
+  // is cut, or lengthened with empty (NIL) cells, to that row's length; a nested record set takes that
+  // row's set's fields and defaults, and its buffer gets empty cells for the fields it lacked (its rows get
+  // theirs when they are loaded); then GoTop().
   void dbResize(int nField, int64_t nRecord = 0);
   void dbResize(const std::string& cField, int64_t nRecord = 0) { dbResize(FieldPos(cField), nRecord); }
+
+  // A copy with the same fields, defaults and structure and no rows, at its start with a blank buffer: the
+  // empty value of a field that holds a record set.
+  std::shared_ptr<TArray> CopyWithoutRows() const;
 
   // --- output ------------------------------------------------------------------------------------------
   bool SaveAsDbf(const std::string& cFile);
@@ -130,8 +141,13 @@ class TArray : public std::enable_shared_from_this<TArray> {
 
  private:
   int SyncField() const { return FieldPos("KV_SYNC"); }
+  // A row shorter than the buffer gets its missing cells, each the empty value of its field.
+  void PadRow(TRow& r) const;
   void ClampRecNo();
 };
+
+// The record set a value holds; null when it holds none.
+std::shared_ptr<TArray> NestedRecordSet(const kv::xbase::Value& v);
 
 // A record set with one field per structure row (its name trimmed), defaults by type and aStruct set.
 std::shared_ptr<TArray> KV_ADBCREATE(const std::vector<kv::xbase::TFieldSpec>& aStructure);

@@ -79,6 +79,14 @@ Value Value::Block(BlockFn fn) {
   return v;
 }
 
+Value Value::Obj(std::shared_ptr<Object> o) {
+  Value v;
+  if (!o) return v;
+  v.type_ = VType::Object;
+  v.obj_ = std::move(o);
+  return v;
+}
+
 const std::string& Value::Str() const {
   static const std::string kEmpty;
   return IsText() ? str_ : kEmpty;
@@ -125,6 +133,7 @@ bool Value::Empty() const {
     case VType::Array:
       return !arr_ || arr_->empty();
     case VType::Block:
+    case VType::Object:
       return false;
   }
   return true;
@@ -154,6 +163,8 @@ bool Value::SameAs(const Value& o) const {
     }
     case VType::Block:
       return block_ == o.block_;
+    case VType::Object:
+      return obj_ == o.obj_;
   }
   return false;
 }

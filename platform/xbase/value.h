@@ -1,6 +1,7 @@
 // The xBase value: what a field, an expression and every runtime function hands around.
 // NIL, character (CP949 bytes), numeric (a double carrying its display width and decimals), date,
-// logical, memo, array and block. Values are cheap to copy: strings are small, arrays and blocks shared.
+// logical, memo, array, block and object. Values are cheap to copy: strings are small, arrays, blocks and
+// objects shared.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,13 @@ using ValueArray = std::vector<Value>;
 // An action block: a closure evaluated with positional arguments.
 using BlockFn = std::function<Value(const std::vector<Value>&)>;
 
+// An instance of a class that a value holds (VALTYPE "O"), such as a record set kept in a field of another
+// record set. Held by reference: every copy of the value names the same object.
+class Object {
+ public:
+  virtual ~Object() = default;
+};
+
 // Type letters as VALTYPE()/TYPE() answer them; callers compare expression types against "C", "N", "D", "L".
 enum class VType : char {
   Nil = 'U',
@@ -27,6 +35,7 @@ enum class VType : char {
   Memo = 'M',
   Array = 'A',
   Block = 'B',
+  Object = 'O',
 };
 
 // A numeric value's display shape. `intWidth` is the width of the part before the decimal point (sign
@@ -75,6 +84,8 @@ class Value {
   static Value Logical(bool b);
   static Value Array(ValueArray items = {});
   static Value Block(BlockFn fn);
+  // An object; a null pointer gives NIL.
+  static Value Obj(std::shared_ptr<Object> o);
 
   // --- inspection ---------------------------------------------------------------------------------
   VType Type() const { return type_; }
@@ -88,6 +99,7 @@ class Value {
   bool IsLogical() const { return type_ == VType::Logic; }
   bool IsArray() const { return type_ == VType::Array; }
   bool IsBlock() const { return type_ == VType::Block; }
+  bool IsObject() const { return type_ == VType::Object; }
 
   // Accessors answer the type's neutral value when the type differs ("" , 0, empty date, false).
   const std::string& Str() const;
@@ -101,13 +113,21 @@ class Value {
   // changeable form raises EG_ARG on a value that is no array; the read-only form gives an empty list.
   ValueArray& Items();
   const ValueArray& Items() const;
+  // The object held (null for a value of another type), and the same as the class asked for (null when the
+  // object is of another class).
+  const std::shared_ptr<Object>& ObjectRef() const { return obj_; }
+  template <class T>
+  std::shared_ptr<T> ObjectAs() const {
+    return std::dynamic_pointer_cast<T>(obj_);
+  }
   // Evaluates a block with the arguments; a non-block raises the run-time error EVAL raises.
   Value Eval(const std::vector<Value>& args = {}) const;
 
-  // EMPTY(): NIL, "" or all blanks, 0, the empty date, false, an empty array.
+  // EMPTY(): NIL, "" or all blanks, 0, the empty date, false, an empty array (never a block or an object).
   bool Empty() const;
 
-  // Same type and same contents (for tests and AUNIQSORT); numbers compare by value only.
+  // Same type and same contents (for tests and AUNIQSORT); numbers compare by value only, blocks and objects
+  // by identity.
   bool SameAs(const Value& o) const;
 
  private:
@@ -119,6 +139,7 @@ class Value {
   std::string str_;
   std::shared_ptr<ValueArray> arr_;
   std::shared_ptr<BlockFn> block_;
+  std::shared_ptr<Object> obj_;
 };
 
 // The empty value of a field type letter ("C" of length n: n blanks, "N": 0 with the field's shape,

@@ -57,6 +57,7 @@ std::string KV_ALLTRIM(const Value& x) {
       return x.Bool() ? ".T." : ".F.";
     case VType::Array:
     case VType::Block:
+    case VType::Object:
       return "Object";
     default:
       return "";

@@ -248,6 +248,7 @@ std::string CVALTOCHAR(const xbase::Value& x) {
     }
     case xbase::VType::Block: return "{|| ... }";
     case xbase::VType::Array: return "{ ... }";
+    case xbase::VType::Object: return "Object";
     default: return "";
   }
 }

@@ -4,6 +4,8 @@
 
 #include "data/mysql/recording_binding.h"
 #include "data/record_set.h"
+#include "platform/xbase/strings.h"
+#include "platform/xbase/valuefuncs.h"
 
 namespace kvmysqltest {
 namespace {
@@ -205,6 +207,132 @@ TEST(RecordSet, ResizeGivesEveryRowsArrayTheShapeOfOneRow) {
     if (c.lengths[2] == 3) {
       EXPECT_EQ(a->aData[2][1].Items()[0].Num(), 6);
       EXPECT_TRUE(a->aData[2][1].Items()[2].IsNil());
+    }
+  }
+}
+
+// --- nested record sets ----------------------------------------------------------------------------------
+
+// Order lines: a record set of QTY N(3) and ITEM C(5), one row per (item, quantity).
+std::shared_ptr<TArray> Lines(const std::vector<std::pair<const char*, int>>& aRows) {
+  auto l = kv::data::KV_ADBCREATE({{"QTY", 'N', 3, 0}, {"ITEM", 'C', 5, 0}});
+  for (const auto& [cItem, nQty] : aRows) {
+    l->Append();
+    l->FieldPut(1, x::Value::FieldNum(nQty, 3, 0));
+    l->FieldPut(2, x::Value::Char(cItem));
+    l->Save();
+  }
+  l->GoTop();
+  return l;
+}
+
+// Three orders, each with its lines in the field LINES.
+std::shared_ptr<TArray> Orders() {
+  auto o = kv::data::KV_ADBCREATE({{"NAME", 'C', 4, 0}});
+  o->AddField("LINES");
+  const std::vector<std::vector<std::pair<const char*, int>>> aLines = {
+      {{"pen", 2}, {"ink", 5}}, {{"cup", 1}}, {{"box", 7}, {"tape", 3}, {"pad", 4}}};
+  for (size_t i = 0; i < aLines.size(); ++i) {
+    o->Append();
+    o->FieldPut(1, x::Value::Char("o" + std::to_string(i + 1)));
+    o->FieldPut(2, x::Value::Obj(Lines(aLines[i])));
+    o->Save();
+  }
+  o->GoTop();
+  return o;
+}
+
+std::shared_ptr<TArray> LinesOf(TArray& o, int64_t nRow) {
+  return kv::data::NestedRecordSet(o.aData[static_cast<size_t>(nRow - 1)][1]);
+}
+
+// A field holds a record set by reference; a new row's empty value of it is a copy without rows, and a
+// default that is an array or a record set is copied for each row, so that no two rows share one.
+TEST(RecordSet, NestedRecordSetsAreHeldByReferenceAndCopiedWhenEmptied) {
+  auto o = Orders();
+  const x::Value v = o->FieldGet(2);
+  ASSERT_TRUE(v.IsObject());
+  EXPECT_EQ(v.TypeLetter(), 'O');
+  EXPECT_FALSE(v.Empty());
+  EXPECT_EQ(x::KV_ALLTRIM(v), "Object");
+  EXPECT_TRUE(v.SameAs(o->aData[0][1])) << "the buffer and the row name the same record set";
+  kv::data::NestedRecordSet(v)->GoBottom();
+  EXPECT_EQ(LinesOf(*o, 1)->RecNo(), 2);
+
+  o->GoTo(3);
+  o->Append();
+  auto fresh = kv::data::NestedRecordSet(o->FieldGet(2));
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh, LinesOf(*o, 3));
+  EXPECT_EQ(fresh->RecCount(), 0);
+  EXPECT_EQ(fresh->aFields, (std::vector<std::string>{"QTY", "ITEM"}));
+  EXPECT_EQ(fresh->FieldGet(1).Num(), 0);
+  EXPECT_EQ(LinesOf(*o, 3)->RecCount(), 3) << "the record set copied keeps its rows";
+
+  auto d = kv::data::KV_ADBCREATE({{"NAME", 'C', 4, 0}});
+  d->AddField("TAGS", {}, x::Value::Array({x::Value::Int(1)}));
+  d->AddField("LINES", {}, x::Value::Obj(Lines({{"pen", 2}})));
+  d->Append();
+  d->Append();
+  d->aData[0][1].Items().push_back(x::Value::Int(2));
+  kv::data::NestedRecordSet(d->aData[0][2])->Zap();
+  EXPECT_EQ(d->aData[1][1].Items().size(), 1u) << "each row has an array of its own";
+  EXPECT_EQ(d->aDefault[1].Items().size(), 1u);
+  EXPECT_EQ(kv::data::NestedRecordSet(d->aData[1][2])->RecCount(), 1) << "each row has a record set of its own";
+  EXPECT_EQ(kv::data::NestedRecordSet(d->aDefault[2])->RecCount(), 1);
+}
+
+// dbSortField orders the fields of every row's record set by name, each value moving with its field;
+// dbResize gives every row's record set the fields and defaults of the one in the row named, its buffer
+// lengthened with empty cells and its rows with theirs when loaded.
+TEST(RecordSet, NestedRecordSetsSortTheirFieldsAndTakeOneRowsShape) {
+  struct TSortCase {
+    bool lDescending;
+    std::vector<std::string> aFields;
+  };
+  for (const TSortCase& c : {TSortCase{false, {"ITEM", "QTY"}}, TSortCase{true, {"QTY", "ITEM"}}}) {
+    SCOPED_TRACE(c.lDescending);
+    auto o = Orders();
+    o->dbSortField("LINES", c.lDescending);
+    for (int64_t r = 1; r <= 3; ++r) {
+      auto l = LinesOf(*o, r);
+      EXPECT_EQ(l->aFields, c.aFields) << "row " << r;
+      l->GoTop();
+      EXPECT_EQ(l->Get("QTY").Num(), r == 1 ? 2 : r == 2 ? 1 : 7) << "row " << r;
+      EXPECT_EQ(x::TRIM(l->Get("ITEM").Str()), r == 1 ? "pen" : r == 2 ? "cup" : "box") << "row " << r;
+    }
+  }
+
+  struct TResizeCase {
+    int64_t nRecord;
+    std::vector<std::string> aFields;  // every row's record set's fields afterwards
+    int nBuffer2;                      // the cells of row 2's buffer
+  };
+  const std::vector<std::string> aThree = {"QTY", "ITEM", "NOTE"}, aTwo = {"QTY", "ITEM"};
+  for (const TResizeCase& c : {TResizeCase{1, aThree, 3}, TResizeCase{0, aTwo, 2}, TResizeCase{3, aTwo, 2}}) {
+    SCOPED_TRACE(c.nRecord);
+    auto o = Orders();
+    LinesOf(*o, 1)->AddField("NOTE", {}, x::Value::Char("-"));
+    o->GoTo(2);
+    o->dbResize("LINES", c.nRecord);
+    EXPECT_EQ(o->RecNo(), 1) << "at the top afterwards";
+    for (int64_t r = 1; r <= 3; ++r) EXPECT_EQ(LinesOf(*o, r)->aFields, c.aFields) << "row " << r;
+    auto l = LinesOf(*o, 2);
+    ASSERT_EQ(static_cast<int>(l->aBuffer.size()), c.nBuffer2);
+    l->GoTop();
+    EXPECT_EQ(l->FieldGet(1).Num(), 1);
+    EXPECT_EQ(x::TRIM(l->FieldGet(2).Str()), "cup");
+    if (c.nBuffer2 == 3) {
+      EXPECT_EQ(l->Get("NOTE").Str(), "-") << "the new field's default";
+      EXPECT_EQ(l->aData[0].size(), 3u) << "the row read back has the new cell";
+      // Sorting the fields afterwards moves the short rows' values too.
+      auto t = LinesOf(*o, 3);
+      o->dbSortField("LINES");
+      EXPECT_EQ(t->aFields, (std::vector<std::string>{"ITEM", "NOTE", "QTY"}));
+      t->GoBottom();
+      EXPECT_EQ(x::TRIM(t->FieldGet(1).Str()), "pad");
+      EXPECT_EQ(t->FieldGet(2).Str(), "-");
+      EXPECT_EQ(t->FieldGet(3).Num(), 4);
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "data/mysql/server_fixture.h"
 #include "data/record_set.h"
 #include "platform/sys/cp949.h"
+#include "platform/win/headless.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
@@ -423,6 +424,66 @@ TEST_F(MySqlServer, TwoProgramsEditingOneTableLoseNoUpdate) {
   EXPECT_EQ(o->FieldGet(1).Num(), 2 * kAdds);
   EXPECT_EQ(o->FieldGet(2).Num(), 2 * kAdds);
   o->Close();
+}
+
+// A synchronised record set with a field of its own holding each order's lines: the server gets and keeps
+// its columns alone, and the lines stay in memory through inserts, updates, sorting and resizing.
+TEST_F(MySqlServer, NestedRecordSetsStayInMemoryBesideTheServerColumns) {
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->CreateTable("orders", {{"NAME", 'C', 10, 0}}));
+  ASSERT_TRUE(c->USE("orders"));
+  auto s = c->Sync(false);
+  s->AddField("LINES");
+  kv::win::script::ResetMessageBoxes();
+  auto lines = [](int n) {
+    auto l = kv::data::KV_ADBCREATE({{"QTY", 'N', 3, 0}, {"ITEM", 'C', 5, 0}});
+    for (int i = 1; i <= n; ++i) {
+      l->Append();
+      l->FieldPut(1, x::Value::FieldNum(i, 3, 0));
+      l->FieldPut(2, x::Value::Char("i" + std::to_string(i)));
+      l->Save();
+    }
+    return l;
+  };
+  for (int n = 1; n <= 2; ++n) {
+    s->Append();
+    s->FieldPut(1, x::Value::Char("order" + std::to_string(n)));
+    s->FieldPut(3, x::Value::Obj(lines(n)));
+    ASSERT_TRUE(s->Save(true)) << c->LastError();
+  }
+  EXPECT_TRUE(kv::win::script::TakeMessageBoxes().empty()) << "a field the server lacks stays in memory quietly";
+  // The lines of row 2 gain a field; row 1's take its shape, and then every row's fields are sorted.
+  kv::data::NestedRecordSet(s->aData[1][2])->AddField("NOTE", {}, x::Value::Char("-"));
+  s->dbResize("LINES", 2);
+  s->dbSortField("LINES");
+  s->GoTo(1);
+  s->FieldPut(1, x::Value::Char("first"));
+  ASSERT_TRUE(s->Update()) << c->LastError();
+  auto l1 = kv::data::NestedRecordSet(s->FieldGet(3));
+  ASSERT_TRUE(l1);
+  EXPECT_EQ(l1->aFields, (std::vector<std::string>{"ITEM", "NOTE", "QTY"}));
+  l1->GoTop();
+  EXPECT_EQ(x::TRIM(l1->FieldGet(1).Str()), "i1");
+  EXPECT_EQ(l1->FieldGet(2).Str(), "-");
+  // The server holds the two rows with their names and keys, and nothing else.
+  auto o = Connect();
+  ASSERT_TRUE(o->USE("orders", std::nullopt, "NAME"));
+  EXPECT_EQ(o->FCount(), 2);
+  ASSERT_EQ(o->RecCount(), 2);
+  o->GoTop();
+  EXPECT_EQ(x::TRIM(o->FieldGet(1).Str()), "first");
+  EXPECT_EQ(x::TRIM(o->FieldGet(2).Str()), x::TRIM(s->FieldGet(2).Str()));
+  o->Skip(1);
+  EXPECT_EQ(x::TRIM(o->FieldGet(1).Str()), "order2");
+  // Deleting the first row removes it on both sides; the second keeps its lines.
+  ASSERT_TRUE(s->Delete(1));
+  ASSERT_EQ(s->RecCount(), 1);
+  EXPECT_EQ(kv::data::NestedRecordSet(s->FieldGet(3))->RecCount(), 2);
+  ASSERT_TRUE(o->USE("orders"));
+  EXPECT_EQ(o->RecCount(), 1);
+  o->Close();
+  c->Close();
 }
 
 TEST_F(MySqlServer, WrongPasswordDoesNotConnect) {

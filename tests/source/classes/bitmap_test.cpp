@@ -242,7 +242,8 @@ TEST_F(BitmapTest, TextTableAndDisplayTexts) {
                         {xbase::Value(), ""},
                         {xbase::Value::Char("  as is "), "  as is "},
                         {xbase::Value::Num(-2.5, 2), "-2.50"},
-                        {xbase::Value::Array({}), "{ ... }"}};
+                        {xbase::Value::Array({}), "{ ... }"},
+                        {xbase::Value::Obj(std::make_shared<xbase::Object>()), "Object"}};
   for (const Case& c : cases) EXPECT_EQ(CVALTOCHAR(c.v), c.text);
   EXPECT_TRUE(_GETRECLR_().empty()) << "edit fields keep their own colours";
   EXPECT_FALSE(KV_GETCUR().has_value());
