@@ -1,0 +1,126 @@
+// File > Import > MySql in korvex on a virtual X server the test starts itself, against the private server
+// named by KV_TEST_MYSQL (skipped without it): the menu by the keyboard, the connection typed into its
+// dialog, the server's table chosen from the list, a file name typed into the save dialog without its
+// extension, and a new database window on the table that came in. Screenshots stay under the build's
+// testwork folder (testwork/korvex_mysql/shots/mysql-*.png).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "data/mysql/server_fixture.h"
+#include "platform/gdi/image.h"
+#include "tests/shell/korvex_x.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvx::Shell;
+
+// On a 1024x768 screen, in the first database window at its start-up size: a point of the grid right of the
+// table's three columns, in the third record's row and in the row below it.
+constexpr int kBlankX = 600, kRow3Y = 235, kRow4Y = 266;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+class KorvexMySql : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto l = kvmysqltest::ServerLogin();
+    if (!l) GTEST_SKIP() << "KV_TEST_MYSQL is not set";
+    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v import");
+    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and import";
+    db_ = std::make_unique<kvmysqltest::TOwnDatabase>(*l);
+    ASSERT_TRUE(db_->Ready()) << "cannot make a database on the test server";
+    home_ = fs::current_path() / "korvex-mysql";
+    fs::create_directories(home_);
+    shots_ = fs::current_path().parent_path() / "shots";
+    fs::create_directories(shots_);
+    xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
+    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    kvx::KillKorvex(korvex_);
+    kvx::Stop(xvfb_);
+    db_.reset();
+  }
+
+  // korvex connects on the client's default port, which the client library takes from MYSQL_TCP_PORT.
+  void Start() {
+    ::setenv("MYSQL_TCP_PORT", std::to_string(db_->login.nPort).c_str(), 1);
+    korvex_ = kvx::StartKorvex(home_.string());
+    ::unsetenv("MYSQL_TCP_PORT");
+  }
+  void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
+  // Text typed into the focused field; given on standard input, so no command line shows it.
+  void Type(const std::string& text) {
+    if (FILE* p = popen("xdotool type --delay 40 --file - 2>/dev/null", "w")) {
+      std::fputs(text.c_str(), p);
+      pclose(p);
+    }
+    ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex stayed busy after typing";
+  }
+  void Screen(const std::string& name) { kvx::Screen("mysql-" + name + ".png", shots_); }
+
+  std::unique_ptr<kvmysqltest::TOwnDatabase> db_;
+  fs::path home_, shots_;
+  pid_t xvfb_ = -1, korvex_ = -1;
+};
+
+TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {
+  {
+    auto c = kv::data::KV_MYSQLCONNECT(db_->login, nullptr);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->CreateTable("people", {{"NAME", 'C', 12, 0}, {"AGE", 'N', 3, 0}, {"BORN", 'D', 8, 0}}));
+    ASSERT_TRUE(c->CommandQuery("INSERT INTO people VALUES ('Kim', 41, '1984-03-07'), ('Lee', 9, NULL), ('Park', 27, '1998-11-30')"));
+    c->Close();
+  }
+  Start();
+  // The frame and the start dialog come up after the splash; Esc closes the start dialog.
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("^Korvex for Windows$"); })) << "korvex did not show its frame";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  Key("Escape");
+  // File > Import > MySql.
+  Key("F10");
+  Key("i");
+  Key("m");
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("MySQL Import"); })) << "File > Import > MySql opened no dialog";
+  const auto& l = db_->login;
+  Type(l.cServer);
+  Key("Tab");
+  Type(l.cDatabase);
+  Key("Tab");
+  Type(l.cUser);
+  Key("Tab");
+  Type(l.cPassword);
+  Screen("1-connect");
+  Key("Return");
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("MySQL Tables"); })) << "no list of the server's tables";
+  Key("Home");
+  Screen("2-tables");
+  Key("Return");
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("Select File"); })) << "no dialog asking for the file";
+  Type("fromserver");
+  Key("Return");
+  const fs::path file = home_ / "fromserver.dbf";
+  ASSERT_TRUE(kvx::WaitFor([&] { return fs::exists(file); })) << "no file written";
+  // A database window on it (inside the frame, so seen by its pixels): the third row white across, the
+  // fourth, where no record is, not.
+  const bool lWindow = kvx::WaitFor([&] {
+    const kv::gdi::Image img = kv::gdi::ReadPng(kvx::Screen("mysql-now.png"));
+    return img.width == 1024 && img.At(kBlankX, kRow3Y) == kWhite && img.At(kBlankX, kRow4Y) != kWhite;
+  });
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  Screen("3-window");
+  ASSERT_TRUE(lWindow) << "no database window with the table's three records (see mysql-3-window.png)";
+  // The file holds the server's rows.
+  const std::string dump = Shell("'" + kvx::Bin("kvdbf") + "' dump '" + file.string() + "'");
+  for (const char* want : {"Kim,41,19840307", "Lee,9,", "Park,27,19981130"})
+    EXPECT_NE(dump.find(want), std::string::npos) << want << " in\n" << dump;
+}
+
+}  // namespace
