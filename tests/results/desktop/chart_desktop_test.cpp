@@ -15,6 +15,7 @@
 #include "results/chart_control.h"
 #include "results/graph_control.h"
 #include "tests/platform/win/desktop/x_session.h"
+#include "tests/results/desktop/results_display.h"
 
 namespace kv::win::xsession {
 namespace {
@@ -23,32 +24,7 @@ namespace fs = std::filesystem;
 namespace res = kv::results;
 namespace xb = kv::xbase;
 
-class VirtualDisplay : public ::testing::Environment {
- public:
-  void SetUp() override {
-    pid_ = StartVirtualDisplay("1280x1024x24");
-    ASSERT_GT(pid_, 0) << "Xvfb did not start (is the xvfb package installed?)";
-    std::string why;
-    ASSERT_TRUE(desktop::Install(&why)) << why;
-    RegisterControlClasses();
-    RegisterDialogClass();
-    const fs::path file = fs::path(KV_BIN_DIR) / "korvex.res";
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ASSERT_NE(AddResourceModule(ParseResources(text.str(), file.string(), KV_BIN_DIR)), 0u);
-    res::REGISTERGRAPHCONTROL();
-  }
-  void TearDown() override {
-    FreeAllResources();
-    headless::Install();
-    Stop(pid_);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new ResultsDisplay);
 
 class ChartDesktop : public ::testing::Test {
  protected:
@@ -58,6 +34,7 @@ class ChartDesktop : public ::testing::Test {
     fs::create_directories(dir_);
     ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
     kv::sys::ChangeFolder(dir_.string());
+    res::REGISTERGRAPHCONTROL();
   }
   void TearDown() override {
     for (auto& c : res::GSCHARTWINDOWS())

@@ -20,6 +20,7 @@
 #include "results/printer.h"
 #include "results/result_print.h"
 #include "tests/platform/win/desktop/x_session.h"
+#include "tests/results/desktop/results_display.h"
 
 namespace kv::win::xsession {
 namespace {
@@ -27,31 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace res = kv::results;
 
-class VirtualDisplay : public ::testing::Environment {
- public:
-  void SetUp() override {
-    pid_ = StartVirtualDisplay("1280x1024x24");
-    ASSERT_GT(pid_, 0) << "Xvfb did not start (is the xvfb package installed?)";
-    std::string why;
-    ASSERT_TRUE(desktop::Install(&why)) << why;
-    RegisterControlClasses();
-    RegisterDialogClass();
-    const fs::path file = fs::path(KV_BIN_DIR) / "korvex.res";
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ASSERT_NE(AddResourceModule(ParseResources(text.str(), file.string(), KV_BIN_DIR)), 0u);
-  }
-  void TearDown() override {
-    FreeAllResources();
-    headless::Install();
-    Stop(pid_);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new ResultsDisplay);
 
 class PreviewDesktop : public ::testing::Test {
  protected:
