@@ -3,6 +3,7 @@
 // counts and offsets reach past it, is skipped; so are the kinds nothing here draws.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,8 +18,18 @@ using namespace emf;
 
 // The part (x, y, w, h) of a decoded DIB whose rows were stored bottom-up when `bottomUp`: the source
 // rectangle of the DIB records counts rows from the bottom for those.
+// A rectangle from a corner and an extent as a record gives them. A file may hold any numbers there: the
+// sums are taken wide and kept within a range where a width or a height still fits an int.
+inline int ClampCoord(std::int64_t v) {
+  constexpr std::int64_t kMax = std::int64_t{1} << 29;
+  return static_cast<int>(std::clamp(v, -kMax, kMax));
+}
+inline RECT Extent(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+  return RECT{ClampCoord(x), ClampCoord(y), ClampCoord(x + w), ClampCoord(y + h)};
+}
+
 inline Image SourcePart(const Image& img, int x, int y, int w, int h) {
-  RECT in = Intersect(RECT{x, y, x + w, y + h}, RECT{0, 0, img.width, img.height});
+  RECT in = Intersect(Extent(x, y, w, h), RECT{0, 0, img.width, img.height});
   if (in.Empty()) return Image{};
   Image part(in.Width(), in.Height());
   for (int yy = 0; yy < part.height; ++yy)
@@ -154,7 +165,7 @@ void PlayEmfRecord(Sink& pb, std::span<const std::uint8_t> r, std::uint32_t type
     case EMR_STRETCHBLT: {
       std::size_t fixed = type == EMR_BITBLT ? 100 : 108;
       if (!has(fixed)) break;
-      RECT d{GetI32(r, 24), GetI32(r, 28), GetI32(r, 24) + GetI32(r, 32), GetI32(r, 28) + GetI32(r, 36)};
+      RECT d = Extent(GetI32(r, 24), GetI32(r, 28), GetI32(r, 32), GetI32(r, 36));
       std::uint32_t rop = Get32(r, 40);
       std::uint32_t offBmi = Get32(r, 84), cbBmi = Get32(r, 88), offBits = Get32(r, 92), cbBits = Get32(r, 96);
       if (cbBmi == 0) {
@@ -176,9 +187,9 @@ void PlayEmfRecord(Sink& pb, std::span<const std::uint8_t> r, std::uint32_t type
       if (!RecordDib(r, Get32(r, 48), Get32(r, 52), Get32(r, 56), Get32(r, 60), img)) break;
       int sx = GetI32(r, 32), sy = GetI32(r, 36), sw = GetI32(r, 40), sh = GetI32(r, 44);
       // The source rectangle's y counts from the bottom row of the DIB.
-      int top = img.height - sy - sh;
+      int top = ClampCoord(std::int64_t{img.height} - sy - sh);
       Image part = SourcePart(img, sx, top, sw, sh);
-      RECT d{GetI32(r, 24), GetI32(r, 28), GetI32(r, 24) + GetI32(r, 72), GetI32(r, 28) + GetI32(r, 76)};
+      RECT d = Extent(GetI32(r, 24), GetI32(r, 28), GetI32(r, 72), GetI32(r, 76));
       if (part.width) pb.Picture(d, part, Get32(r, 68));
       break;
     }
