@@ -57,7 +57,9 @@ class KorvexMySql : public ::testing::Test {
   }
   void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
   // Text typed into the focused field; given on standard input, so no command line shows it.
+  // Text typed once korvex has settled the window that just came up (its entry holding the focus).
   void Type(const std::string& text) {
+    ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex stayed busy before typing";
     if (FILE* p = popen("xdotool type --delay 40 --file - 2>/dev/null", "w")) {
       std::fputs(text.c_str(), p);
       pclose(p);
