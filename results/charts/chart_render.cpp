@@ -2,6 +2,7 @@
 #include "results/charts/chart_render.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -162,18 +163,30 @@ class TPainter {
     for (gdi::HGDIOBJ o : made_) gdi::DeleteObject(o);
   }
   int U(double v) const { return static_cast<int>(std::lround(v * u_)); }
+  // A pen or brush like the one selected is not made again (a scatter's points ask for theirs each time).
   void Pen(gdi::COLORREF c, double width = 1, int style = gdi::PS_SOLID) {
+    const std::array<long, 3> key{style, std::max(1, U(width)), static_cast<long>(Ink(c))};
+    if (pen_ == key) return;
     gdi::HPEN p = gdi::CreatePen(style, std::max(1, U(width)), Ink(c));
     made_.push_back(gdi::HGDIOBJ(p));
     gdi::SelectObject(dc_, p);
+    pen_ = key;
   }
-  void NoPen() { gdi::SelectObject(dc_, gdi::HPEN(gdi::GetStockObject(gdi::NULL_PEN))); }
+  void NoPen() {
+    gdi::SelectObject(dc_, gdi::HPEN(gdi::GetStockObject(gdi::NULL_PEN)));
+    pen_.reset();
+  }
   void Brush(gdi::COLORREF c) {
+    if (brush_ == Ink(c)) return;
     gdi::HBRUSH b = gdi::CreateSolidBrush(Ink(c));
     made_.push_back(gdi::HGDIOBJ(b));
     gdi::SelectObject(dc_, b);
+    brush_ = Ink(c);
   }
-  void NoBrush() { gdi::SelectObject(dc_, gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH))); }
+  void NoBrush() {
+    gdi::SelectObject(dc_, gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH)));
+    brush_.reset();
+  }
   void Font(double size, bool bold = false, int escapement = 0) {
     static const std::string face = kv::sys::Utf8ToCp949("굴림");
     gdi::HFONT f = gdi::CreateFont(-std::max(6, U(size)), 0, escapement, escapement, bold ? gdi::FW_BOLD : gdi::FW_NORMAL,
@@ -203,6 +216,8 @@ class TPainter {
   double u_;
   int saved_ = 0;
   std::vector<gdi::HGDIOBJ> made_;
+  std::optional<std::array<long, 3>> pen_;  // style, width and colour of the pen selected
+  std::optional<gdi::COLORREF> brush_;
 };
 
 struct TAxis {
@@ -558,9 +573,19 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
     }
     const TMarker m = s.marker == TMarker::Automatic ? (scatter ? TMarker::Circle : AutoMarker(k)) : s.marker;
     const bool box = c.highLowLines || c.upDownBars;
+    // A point of a long series falling on a pixel its series has marked already would draw the same shape in
+    // the same colour again: it is drawn once (a scatter of many points marks far fewer pixels).
+    const long across = plot.right - plot.left + 1, down = plot.bottom - plot.top + 1;
+    const bool once = s.y.size() > 1000 && s.plus.empty() && s.minus.empty() && across > 0 && down > 0;
+    std::vector<bool> marked(once ? static_cast<size_t>(across * down) : 0);
     for (size_t i = 0; i < s.y.size(); ++i) {
       if (!std::isfinite(s.y[i]) || (scatter && (i >= s.x.size() || !std::isfinite(s.x[i])))) continue;
       const int x = scatter ? X(s.x[i]) : CX(i), y = Y(s.y[i]);
+      if (once && x >= plot.left && x <= plot.right && y >= plot.top && y <= plot.bottom) {
+        const size_t at = static_cast<size_t>((y - plot.top) * across + (x - plot.left));
+        if (marked[at]) continue;
+        marked[at] = true;
+      }
       ErrorBar(s, i, x, s.y[i], col);
       Marker(p, m, x, y, box && m == TMarker::ShortDash ? std::max(2, static_cast<int>(slot * 0.15)) : r,
              box ? RGB(0, 0, 0) : col);
