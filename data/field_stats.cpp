@@ -118,6 +118,7 @@ TFreqData FREQDATA(x::TWorkArea& wa, int nField) {
     if (!x::ALLTRIM(v).empty()) ++counts[v];
   });
   TFreqData d;
+  if (!x::LMAXARRAY(counts.size())) return d;
   for (const auto& [value, n] : counts) {
     d.aValues.push_back(value);
     d.aCounts.push_back(static_cast<double>(n));
