@@ -10,7 +10,7 @@ namespace {
 using sys::KO;
 using ListBox = CtlTest;
 
-LRESULT Add(HWND lb, const std::string& s) { return SendMessage(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str())); }
+LRESULT AddItem(HWND lb, const std::string& s) { return SendMessage(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str())); }
 std::string Text(HWND lb, int i) {
   LRESULT n = SendMessage(lb, LB_GETTEXTLEN, static_cast<WPARAM>(i));
   if (n < 0) return "<err>";
@@ -30,7 +30,7 @@ void ClickItem(HWND lb, int i, WPARAM keys = 0) {
 TEST_F(ListBox, SortedInsertionAndItemAccess) {
   HWND top = Top();
   HWND lb = Make("LISTBOX", top, 3, LBS_SORT | LBS_NOTIFY, "", 10, 10, 120, 100);
-  for (const std::string& s : {std::string("beta"), KO("나무"), std::string("Alpha"), KO("가지"), std::string("alpha2")}) Add(lb, s);
+  for (const std::string& s : {std::string("beta"), KO("나무"), std::string("Alpha"), KO("가지"), std::string("alpha2")}) AddItem(lb, s);
   std::vector<std::string> want = {"Alpha", "alpha2", "beta", KO("가지"), KO("나무")};
   ASSERT_EQ(SendMessage(lb, LB_GETCOUNT), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Text(lb, i), want[static_cast<std::size_t>(i)]) << i;
@@ -50,7 +50,7 @@ TEST_F(ListBox, SortedInsertionAndItemAccess) {
 TEST_F(ListBox, SearchesArePrefixOrExactWithoutCaseAndWrap) {
   HWND top = Top();
   HWND lb = Make("LISTBOX", top, 3, 0, "", 10, 10, 120, 100);
-  for (const char* s : {"apple", "Banana", "band", "apple"}) Add(lb, s);
+  for (const char* s : {"apple", "Banana", "band", "apple"}) AddItem(lb, s);
   struct Case {
     UINT msg;
     int after;
@@ -70,7 +70,7 @@ TEST_F(ListBox, SearchesArePrefixOrExactWithoutCaseAndWrap) {
 TEST_F(ListBox, SingleSelectionNotifiesOnlyForTheUser) {
   HWND top = Top();
   HWND lb = Make("LISTBOX", top, 4, LBS_NOTIFY, "", 10, 10, 120, 100);
-  for (const char* s : {"a", "b", "c"}) Add(lb, s);
+  for (const char* s : {"a", "b", "c"}) AddItem(lb, s);
   Watch({WM_COMMAND});
   SendMessage(lb, LB_SETCURSEL, 1);  // the program's choice: no notice
   EXPECT_EQ(SendMessage(lb, LB_GETCURSEL), 1);
@@ -93,7 +93,7 @@ TEST_F(ListBox, MultipleAndExtendedSelection) {
   HWND multi = Make("LISTBOX", top, 5, LBS_MULTIPLESEL, "", 10, 10, 100, 100);
   HWND ext = Make("LISTBOX", top, 6, LBS_EXTENDEDSEL, "", 120, 10, 100, 100);
   for (HWND lb : {multi, ext})
-    for (const char* s : {"0", "1", "2", "3", "4"}) Add(lb, s);
+    for (const char* s : {"0", "1", "2", "3", "4"}) AddItem(lb, s);
   auto selected = [](HWND lb) {
     int items[8] = {};
     LRESULT n = SendMessage(lb, LB_GETSELITEMS, 8, reinterpret_cast<LPARAM>(items));
@@ -151,7 +151,7 @@ TEST_F(ListBox, TopIndexFollowsTheCaretAndDrivesTheScrollBar) {
   HWND top = Top(10, 10, 300, 300);
   HWND lb = Make("LISTBOX", top, 8, LBS_NOTIFY | WS_VSCROLL, "", 10, 10, 100, 60);
   SendMessage(lb, LB_SETITEMHEIGHT, 0, 10);
-  for (int i = 0; i < 20; ++i) Add(lb, std::to_string(i));
+  for (int i = 0; i < 20; ++i) AddItem(lb, std::to_string(i));
   RECT cl;
   GetClientRect(lb, cl);
   int visible = cl.Height() / 10;
@@ -179,7 +179,7 @@ TEST_F(ListBox, TopIndexFollowsTheCaretAndDrivesTheScrollBar) {
 TEST_F(ListBox, DestroyedListAnswersZero) {
   HWND top = Top();
   HWND lb = Make("LISTBOX", top, 9, 0);
-  Add(lb, "a");
+  AddItem(lb, "a");
   DestroyWindow(lb);
   for (UINT m : std::vector<UINT>{LB_GETCOUNT, LB_GETCURSEL, LB_GETTEXTLEN, LB_ADDSTRING, UINT(WM_GETDLGCODE)})
     EXPECT_EQ(SendMessage(lb, m, 0, reinterpret_cast<LPARAM>("x")), 0) << m;

@@ -16,7 +16,7 @@ namespace {
 using testing::R;
 using testing::Rec;
 
-constexpr gdi::COLORREF kBlue = gdi::RGB(0, 0, 255), kRed = gdi::RGB(255, 0, 0), kGrey = gdi::RGB(128, 128, 128);
+constexpr gdi::COLORREF kTrackBlue = gdi::RGB(0, 0, 255), kTrackRed = gdi::RGB(255, 0, 0), kGrey = gdi::RGB(128, 128, 128);
 
 class MenuTest : public testing::WinTest {
  protected:
@@ -96,7 +96,7 @@ TEST_F(MenuTest, OwnerDrawnPopupIsMeasuredDrawnDumpedAndTracked) {
     }
     if (msg == WM_DRAWITEM) {
       auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
-      gdi::COLORREF c = (dis->itemState & ODS_SELECTED) ? kRed : (dis->itemState & ODS_GRAYED) ? kGrey : kBlue;
+      gdi::COLORREF c = (dis->itemState & ODS_SELECTED) ? kTrackRed : (dis->itemState & ODS_GRAYED) ? kGrey : kTrackBlue;
       HBRUSH b = gdi::CreateSolidBrush(c);
       gdi::FillRect(dis->hDC, dis->rcItem, b);
       gdi::DeleteObject(b);
@@ -142,9 +142,9 @@ TEST_F(MenuTest, OwnerDrawnPopupIsMeasuredDrawnDumpedAndTracked) {
   ASSERT_GT(shot.width, 0);
   // The first item selected (red), the second greyed, both drawn by the owner; the second is 24 high.
   EXPECT_EQ(item1.bottom - item1.top, 24);
-  EXPECT_EQ(gdi::ToColor(shot.At(item1.left + 5, item1.top - 5)), kRed);
+  EXPECT_EQ(gdi::ToColor(shot.At(item1.left + 5, item1.top - 5)), kTrackRed);
   EXPECT_EQ(gdi::ToColor(shot.At(item1.left + 5, item1.top + 5)), kGrey);
-  EXPECT_EQ(gdi::ToColor(shot.At(item1.left + 5, item1.bottom + 5)), kBlue);
+  EXPECT_EQ(gdi::ToColor(shot.At(item1.left + 5, item1.bottom + 5)), kTrackBlue);
   EXPECT_TRUE(std::filesystem::exists(png));
   std::filesystem::remove(png);
 
