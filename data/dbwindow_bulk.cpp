@@ -131,19 +131,7 @@ bool Run(w::HWND h, TBulkDlg& st) {
   const int64_t n = static_cast<int64_t>(x::VAL(Text(h, ids.nCount)).Num());
   x::TScope scope = ops::BulkScope(st.kind == TBulk::Append && word == 2 ? 2 : word, n, cFor);
   w::HWND meter = w::GetDlgItem(h, ids.nMeter);
-  w::SendMessage(meter, w::PBM_SETRANGE32, 0, 100);
-  int64_t walked = 0;
-  int shown = -1;
-  const int64_t total = std::max<int64_t>(1, wa->LastRec());
-  scope.onRecord = [&](x::TWorkArea&) {
-    const int pos = static_cast<int>(std::min<int64_t>(100, ++walked * 100 / total));
-    if (pos != shown) {
-      shown = pos;
-      w::SendMessage(meter, w::PBM_SETPOS, static_cast<w::WPARAM>(pos));
-      w::UpdateWindow(meter);
-    }
-    return true;
-  };
+  scope.onRecord = METERSTEP(meter, wa->LastRec());
   std::string caption = Title(st.kind, *st.o);
   ops::TBulkResult r;
   if (st.kind == TBulk::Append || st.kind == TBulk::Copy) {
@@ -271,6 +259,20 @@ void AfterChange(TDBFOpen& o, long long nBefore) {
 }
 
 }  // namespace
+
+std::function<bool(x::TWorkArea&)> detail::METERSTEP(w::HWND hMeter, int64_t nTotal) {
+  w::SendMessage(hMeter, w::PBM_SETRANGE32, 0, 100);
+  const int64_t total = std::max<int64_t>(1, nTotal);
+  return [hMeter, total, walked = int64_t{0}, shown = -1](x::TWorkArea&) mutable {
+    const int pos = static_cast<int>(std::min<int64_t>(100, ++walked * 100 / total));
+    if (pos != shown) {
+      shown = pos;
+      w::SendMessage(hMeter, w::PBM_SETPOS, static_cast<w::WPARAM>(pos));
+      w::UpdateWindow(hMeter);
+    }
+    return true;
+  };
+}
 
 bool APPENDFROM(TDBFOpen& o) {
   if (!EXCLUSIVE(o)) return false;

@@ -415,21 +415,9 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
       cFor += " .AND. " + cond;
     }
     w::HWND meter = w::GetDlgItem(h, 111);
-    w::SendMessage(meter, w::PBM_SETRANGE32, 0, 100);
-    const int64_t total = std::max<int64_t>(1, wa->LastRec());
-    int64_t walked = 0;
-    int shown = -1;
     lBusy = true;
     for (w::HWND c = w::GetWindow(h, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT)) w::EnableWindow(c, false);
-    result = ops::GROUPREPLACE(*wa, wa->FieldPos(field), w::GetDlgItemText(h, 102), cFor, [&](x::TWorkArea&) {
-      const int pos = static_cast<int>(std::min<int64_t>(100, ++walked * 100 / total));
-      if (pos != shown) {
-        shown = pos;
-        w::SendMessage(meter, w::PBM_SETPOS, static_cast<w::WPARAM>(pos));
-        w::UpdateWindow(meter);
-      }
-      return true;
-    });
+    result = ops::GROUPREPLACE(*wa, wa->FieldPos(field), w::GetDlgItemText(h, 102), cFor, METERSTEP(meter, wa->LastRec()));
     lBusy = false;
     for (w::HWND c = w::GetWindow(h, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT)) w::EnableWindow(c, true);
     thinkChoice(h);

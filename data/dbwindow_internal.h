@@ -39,6 +39,9 @@ std::vector<Value>& CopiedRecord();
 std::string& LastLocate();
 
 void Moment(const std::string& cText);
+// A record loop's step that moves the dialog's meter by whole hundredths of nTotal records (its range set
+// to 0..100 here); always true, so the loop goes on.
+std::function<bool(x::TWorkArea&)> METERSTEP(w::HWND hMeter, int64_t nTotal);
 int Box(const std::string& cText, const std::string& cCaption, w::UINT type);
 // The window's work area, nothing when it is closed.
 x::TWorkArea* AreaOf(const TDBFOpen& o);
