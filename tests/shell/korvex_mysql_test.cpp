@@ -109,7 +109,16 @@ TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {
   Type("fromserver");
   Key("Return");
   const fs::path file = home_ / "fromserver.dbf";
-  ASSERT_TRUE(kvx::WaitFor([&] { return fs::exists(file); })) << "no file written";
+  // The desktop's file chooser lets an Enter pass while it is still reading its folder (the name stays in
+  // its entry): Enter again, once a second, for as long as it is up.
+  int polls = 0;
+  const bool written = kvx::WaitFor([&] {
+    if (fs::exists(file)) return true;
+    if (++polls % 10 == 0 && kvx::Shown("Select File")) Shell("xdotool key Return");
+    return false;
+  }, 30000);
+  if (!written) Screen("9-nofile");
+  ASSERT_TRUE(written) << "no file written (see mysql-9-nofile.png)";
   // A database window on it (inside the frame, so seen by its pixels): the third row white across, the
   // fourth, where no record is, not.
   const bool lWindow = kvx::WaitFor([&] {
