@@ -4,15 +4,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
+#include "common/globals.h"
 #include "common/lang.h"
+#include "platform/gdi/dib.h"
 #include "platform/gdi/emf.h"
+#include "platform/sys/cp949.h"
+#include "platform/sys/ini.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/menu.h"
 #include "platform/win/msgbox.h"
+#include "platform/win/res.h"
 #include "platform/win/window.h"
 #include "results/res_dialog.h"
+#include "source/classes/font.h"
 
 namespace kv::results {
 
@@ -26,9 +33,27 @@ using win::WPARAM;
 namespace {
 
 constexpr int kBarHeight = 34;  // the tool bar across the top
+constexpr int kBtnSize = 26;    // its buttons
+constexpr int kMsgHeight = 22;  // the message bar along the bottom
+
+// A picture button of the tool bar.
+struct TPvButton {
+  HWND h{}, hTip{};
+  int id = 0;
+  std::string cPicture, cTip, cMsg;
+  gdi::HBITMAP hBitmap{};
+  bool lDown = false, lHover = false;
+};
 
 struct TPreview {
-  HWND hWnd{}, hPage1{}, hPage2{}, hCombo{}, hLabel{}, hFactor{};
+  HWND hWnd{}, hPage1{}, hPage2{}, hCombo{}, hLabel{}, hFactor{}, hMsgBar{};
+  TPreviewSettings oIni;
+  std::vector<TPvButton> aButtons;
+  gdi::HBITMAP hWall{};
+  gdi::HFONT hFont{};
+  std::shared_ptr<kv::classes::TFont> oFont;  // keeps hFont when the kit made it
+  bool lOwnFont = false;
+  std::string cMsg;
   win::HMENU hMenu{};
   PPrinter oPrinter;
   int nPage = 1;
@@ -63,7 +88,9 @@ void Layout() {
   TPreview& p = *P();
   win::RECT rc;
   win::GetClientRect(p.hWnd, rc);
-  const int w = rc.right - (p.lZoomed ? 20 : 0), h = rc.bottom - kBarHeight - (p.lZoomed ? 20 : 0);
+  const int msg = p.hMsgBar ? kMsgHeight : 0;
+  if (p.hMsgBar) win::MoveWindow(p.hMsgBar, 0, rc.bottom - kMsgHeight, rc.right, kMsgHeight, true);
+  const int w = rc.right - (p.lZoomed ? 20 : 0), h = rc.bottom - kBarHeight - msg - (p.lZoomed ? 20 : 0);
   const win::SIZE paper = PaperPixels();
   const double r = static_cast<double>(paper.cy) / paper.cx;
   int pw = static_cast<int>(0.4 * w), ph = static_cast<int>(pw * r);
@@ -95,6 +122,161 @@ void Layout() {
   win::InvalidateRect(p.hWnd, nullptr, true);
 }
 
+// ---- the tool bar, the message bar and the wallpaper ----
+
+TPvButton* ButtonOf(HWND h) {
+  if (!P()) return nullptr;
+  for (TPvButton& b : P()->aButtons)
+    if (b.h == h) return &b;
+  return nullptr;
+}
+
+void SetMsg(const std::string& cText) {
+  TPreview* p = P();
+  if (!p || !p->hMsgBar || p->cMsg == cText) return;
+  p->cMsg = cText;
+  win::InvalidateRect(p->hMsgBar, nullptr, true);
+}
+
+std::string DefaultMsg() { return kv::shell::SETLANG("미리보기", "Preview"); }
+
+// A tool-bar picture from the resources, its background (the top-left pixel's colour) in the button face.
+gdi::HBITMAP LoadButtonPicture(const std::string& cName) {
+  gdi::HBITMAP res = win::LoadResBitmap(win::GetCurrentResources(), cName);
+  if (!res) return {};
+  gdi::Image img = gdi::GetBitmapImage(res);
+  if (img.width <= 0 || img.height <= 0) return {};
+  const std::uint32_t face = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  const std::uint32_t faceRgb = ((face & 0xFF) << 16) | (face & 0xFF00) | ((face >> 16) & 0xFF);
+  const std::uint32_t back = img.At(0, 0);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.At(x, y) == back) img.At(x, y) = faceRgb;
+  return gdi::CreateBitmapFromImage(img);
+}
+
+// The background picture: a file when one of that name exists, else the resource of that name.
+gdi::HBITMAP LoadWall(const std::string& cWall) {
+  if (cWall.empty()) return {};
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(kv::sys::Cp949ToUtf8(cWall), ec)) {
+    gdi::Dib dib;
+    if (gdi::ReadBmpFile(cWall, dib)) return gdi::CreateBitmapFromImage(dib.image);
+    return {};
+  }
+  gdi::HBITMAP res = win::LoadResBitmap(win::GetCurrentResources(), cWall);
+  return res ? gdi::CreateBitmapFromImage(gdi::GetBitmapImage(res)) : gdi::HBITMAP{};
+}
+
+void DrawBitmap(gdi::HDC dc, gdi::HBITMAP bmp, int x, int y) {
+  const win::SIZE sz = gdi::GetBitmapSize(bmp);
+  gdi::HDC mem = gdi::CreateCompatibleDC(dc);
+  gdi::HBITMAP old = gdi::SelectObject(mem, bmp);
+  gdi::BitBlt(dc, x, y, sz.cx, sz.cy, mem, 0, 0, gdi::SRCCOPY);
+  gdi::SelectObject(mem, old);
+  gdi::DeleteDC(mem);
+}
+
+// The zoom button shows what a press does: zoom in, or back to the whole page.
+void SetZoomButton() {
+  TPreview& p = *P();
+  for (TPvButton& b : p.aButtons) {
+    if (b.id != kPvZoom) continue;
+    const std::string pic = p.lZoomed ? "Unzoom" : "Zoom";
+    if (b.cPicture == pic) return;
+    b.cPicture = pic;
+    if (b.hBitmap) gdi::DeleteObject(b.hBitmap);
+    b.hBitmap = LoadButtonPicture(pic);
+    b.cTip = p.lZoomed ? kv::shell::SETLANG("줄여보기", "Page unzoom") : kv::shell::SETLANG("확대보기", "Page zoom");
+    b.cMsg = b.cTip;
+    if (b.hTip) {
+      win::TOOLINFO ti;
+      ti.uFlags = win::TTF_IDISHWND;
+      ti.hwnd = p.hWnd;
+      ti.uId = win::ToWParam(b.h);
+      ti.lpszText = b.cTip.c_str();
+      win::SendMessage(b.hTip, win::TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    win::InvalidateRect(b.h, nullptr, true);
+  }
+}
+
+// A picture button: raised (flat ones only while the mouse is over them), sunk while held; the command
+// goes to the preview when the button is let go over itself. The mouse over it shows its message.
+LRESULT CALLBACK_Button(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  TPvButton* b = ButtonOf(h);
+  if (!b) return win::DefWindowProc(h, msg, w, l);
+  switch (msg) {
+    case win::WM_PAINT: {
+      win::PAINTSTRUCT ps;
+      gdi::HDC dc = win::BeginPaint(h, ps);
+      win::RECT rc;
+      win::GetClientRect(h, rc);
+      gdi::FillRect(dc, rc, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
+      const bool flat = P()->oIni.lNoBorderMenubar;
+      if (b->lDown) gdi::DrawEdge(dc, rc, gdi::EDGE_SUNKEN, gdi::BF_RECT);
+      else if (!flat) gdi::DrawEdge(dc, rc, gdi::EDGE_RAISED, gdi::BF_RECT);
+      else if (b->lHover) gdi::DrawEdge(dc, rc, gdi::BDR_RAISEDINNER, gdi::BF_RECT);
+      if (b->hBitmap) {
+        const win::SIZE sz = gdi::GetBitmapSize(b->hBitmap);
+        const int shift = b->lDown ? 1 : 0;
+        DrawBitmap(dc, b->hBitmap, (rc.right - sz.cx) / 2 + shift, (rc.bottom - sz.cy) / 2 + shift);
+      }
+      win::EndPaint(h, ps);
+      return 0;
+    }
+    case win::WM_LBUTTONDOWN:
+      b->lDown = true;
+      win::SetCapture(h);
+      win::InvalidateRect(h, nullptr, true);
+      return 0;
+    case win::WM_MOUSEMOVE:
+      SetMsg(b->cMsg);
+      if (!b->lHover) {
+        for (TPvButton& o : P()->aButtons)
+          if (o.lHover && o.h != h) o.lHover = false, win::InvalidateRect(o.h, nullptr, true);
+        b->lHover = true;
+        win::InvalidateRect(h, nullptr, true);
+      }
+      return 0;
+    case win::WM_LBUTTONUP: {
+      if (!b->lDown) return 0;
+      b->lDown = false;
+      win::ReleaseCapture();
+      win::InvalidateRect(h, nullptr, true);
+      win::RECT rc;
+      win::GetClientRect(h, rc);
+      const int x = static_cast<short>(l & 0xFFFF), y = static_cast<short>((l >> 16) & 0xFFFF);
+      // Posted: Exit ends the window this button lives in.
+      if (x >= 0 && y >= 0 && x < rc.right && y < rc.bottom)
+        win::PostMessage(P()->hWnd, win::WM_COMMAND, static_cast<WPARAM>(b->id), win::ToLParam(h));
+      return 0;
+    }
+    default:
+      return win::DefWindowProc(h, msg, w, l);
+  }
+}
+
+// The message bar: one sunken field across the bottom with the message.
+LRESULT CALLBACK_MsgBar(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg != win::WM_PAINT || !P()) return win::DefWindowProc(h, msg, w, l);
+  win::PAINTSTRUCT ps;
+  gdi::HDC dc = win::BeginPaint(h, ps);
+  win::RECT rc;
+  win::GetClientRect(h, rc);
+  gdi::FillRect(dc, rc, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
+  win::RECT field{2, 2, rc.right - 2, rc.bottom - 1};
+  gdi::DrawEdge(dc, field, gdi::BDR_SUNKENOUTER, gdi::BF_RECT);
+  gdi::HGDIOBJ old = gdi::SelectObject(dc, gdi::HGDIOBJ(P()->hFont));
+  gdi::SetBkMode(dc, gdi::TRANSPARENT);
+  gdi::SetTextColor(dc, gdi::GetSysColor(gdi::COLOR_BTNTEXT));
+  win::RECT text{field.left + 6, field.top, field.right - 4, field.bottom};
+  gdi::DrawText(dc, P()->cMsg, text, gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
+  gdi::SelectObject(dc, old);
+  win::EndPaint(h, ps);
+  return 0;
+}
+
 void ShowPages() {
   TPreview& p = *P();
   win::SetWindowText(p.hPage1, PageFile(p.nPage));
@@ -107,8 +289,7 @@ void ShowPages() {
     win::CheckMenuItem(p.hMenu, static_cast<UINT>(kPvFactor1 + k - 1), k == p.nZoom ? win::MF_CHECKED : win::MF_UNCHECKED);
   win::EnableMenuItem(p.hMenu, kPvZoom, p.lZoomed ? win::MF_GRAYED : win::MF_ENABLED);
   win::EnableMenuItem(p.hMenu, kPvNormal, p.lZoomed ? win::MF_ENABLED : win::MF_GRAYED);
-  win::SetWindowText(win::GetDlgItem(p.hWnd, kPvZoom), p.lZoomed ? kv::shell::SETLANG("줄여보기", "Unzoom")
-                                                                  : kv::shell::SETLANG("확대보기", "Zoom"));
+  SetZoomButton();
   Layout();
   win::InvalidateRect(p.hPage1, nullptr, true);
   win::InvalidateRect(p.hPage2, nullptr, true);
@@ -225,6 +406,10 @@ void Close() {
   if (!p) return;
   P() = nullptr;
   if (p->oPrinter) p->oPrinter->End(true);
+  for (TPvButton& b : p->aButtons)
+    if (b.hBitmap) gdi::DeleteObject(b.hBitmap);
+  if (p->hWall) gdi::DeleteObject(p->hWall);
+  if (p->lOwnFont && p->hFont) gdi::DeleteObject(p->hFont);
   delete p;
 }
 
@@ -330,9 +515,20 @@ LRESULT CALLBACK_Preview(HWND h, UINT msg, WPARAM w, LPARAM l) {
       gdi::HDC dc = win::BeginPaint(h, ps);
       win::RECT rc;
       win::GetClientRect(h, rc);
-      gdi::HBRUSH grey = gdi::CreateSolidBrush(gdi::RGB(128, 128, 128));
-      gdi::FillRect(dc, gdi::RECT{0, kBarHeight, rc.right, rc.bottom}, grey);
-      gdi::DeleteObject(grey);
+      const int bottom = rc.bottom - (p->hMsgBar ? kMsgHeight : 0);
+      if (p->hWall) {
+        // The background picture tiled from the corner under the tool bar.
+        const win::SIZE sz = gdi::GetBitmapSize(p->hWall);
+        const int saved = gdi::SaveDC(dc);
+        gdi::IntersectClipRect(dc, 0, kBarHeight, rc.right, bottom);
+        for (int y = kBarHeight; sz.cy > 0 && y < bottom; y += sz.cy)
+          for (int x = 0; sz.cx > 0 && x < rc.right; x += sz.cx) DrawBitmap(dc, p->hWall, x, y);
+        gdi::RestoreDC(dc, saved);
+      } else {
+        gdi::HBRUSH grey = gdi::CreateSolidBrush(gdi::RGB(128, 128, 128));
+        gdi::FillRect(dc, gdi::RECT{0, kBarHeight, rc.right, bottom}, grey);
+        gdi::DeleteObject(grey);
+      }
       // A 5-pixel shadow along the bottom and the right of each page shown.
       gdi::HBRUSH dark = gdi::CreateSolidBrush(gdi::RGB(40, 40, 40));
       for (HWND page : {p->hPage1, p->hPage2}) {
@@ -349,6 +545,11 @@ LRESULT CALLBACK_Preview(HWND h, UINT msg, WPARAM w, LPARAM l) {
       win::EndPaint(h, ps);
       return 0;
     }
+    case win::WM_MOUSEMOVE:
+      SetMsg(DefaultMsg());
+      for (TPvButton& b : p->aButtons)
+        if (b.lHover) b.lHover = false, win::InvalidateRect(b.h, nullptr, true);
+      return 0;
     case win::WM_DESTROY:
       Close();
       return 0;
@@ -390,6 +591,9 @@ LRESULT CALLBACK_Page(HWND h, UINT msg, WPARAM w, LPARAM l) {
       win::InvalidateRect(h, nullptr, true);
       return r;
     }
+    case win::WM_MOUSEMOVE:
+      if (P()) win::SendMessage(P()->hWnd, win::WM_MOUSEMOVE, 0, 0);
+      return 0;
     case win::WM_LBUTTONDOWN:
       if (P()) {
         // A click on the second page makes it the current one; any click zooms in on the page or back out.
@@ -420,11 +624,27 @@ void REGISTERMETAFILECLASS() {
   if (win::GetClassInfo("KvMetaFile", wc)) return;
   wc.lpfnWndProc = CALLBACK_Page;
   wc.lpszClassName = "KvMetaFile";
-  wc.hCursor = win::LoadCursor(win::HINSTANCE{}, win::IDC_CROSS);
+  // The magnifier: a click zooms in on the page.
+  wc.hCursor = win::LoadResCursor(win::GetCurrentResources(), "Lupa");
+  if (!wc.hCursor) wc.hCursor = win::LoadCursor(win::HINSTANCE{}, win::IDC_CROSS);
   win::RegisterClass(wc);
 }
 
+TPreviewSettings READPREVIEWINI(const std::string& cFile) {
+  namespace sys = kv::sys;
+  TPreviewSettings s;
+  s.cBackgroundColor = sys::GetProfileString(cFile, "General", "BackgroundColor", "");
+  s.cFont = sys::Trim(sys::GetProfileString(cFile, "General", "Font", ""));
+  const long size = sys::ProfileTextToInt(sys::GetProfileString(cFile, "General", "FontSize", "9"));
+  s.nFontSize = size > 0 && size < 200 ? static_cast<int>(size) : 9;
+  s.lNoBorderMenubar = sys::Trim(sys::GetProfileString(cFile, "General", "NoBorderMenubar", "")) == "1";
+  s.lShowMsgBar = sys::Trim(sys::GetProfileString(cFile, "General", "ShowMsgBar", "1")) != "0";
+  s.cDefaultFormat = sys::GetProfileString(cFile, "General", "DefaultFormat", "1");
+  return s;
+}
+
 void KVPREVIEW(const PPrinter& oPrinter) {
+  const TPreviewSettings ini = READPREVIEWINI();
   if (!oPrinter || oPrinter->lNoPreview) return;
   if (P()) {
     win::MessageBox(win::HWND{}, kv::shell::SETLANG("미리보기가 이미 동작중입니다.", "A window preview is already running."),
@@ -446,6 +666,7 @@ void KVPREVIEW(const PPrinter& oPrinter) {
   }
   auto* p = new TPreview;
   P() = p;
+  p->oIni = ini;
   p->oPrinter = oPrinter;
   p->nRatio = oPrinter->nPageRatio > 0 ? oPrinter->nPageRatio / 100.0 : oPrinter->nPrnRatio;
   const win::SIZE paper = PaperPixels();
@@ -498,37 +719,80 @@ void KVPREVIEW(const PPrinter& oPrinter) {
     return;
   }
   if (!oPrinter->lNoMenu) win::SetMenu(p->hWnd, p->hMenu);
-  // The tool bar: a row of buttons, the zoom factor and the page number.
+  // The tool bar: picture buttons in groups, then the zoom factor and the page number.
+  for (const char* cls : {"KvPrvButton", "KvPrvMsgBar"}) {
+    win::WNDCLASS bc;
+    if (win::GetClassInfo(cls, bc)) continue;
+    bc.lpfnWndProc = std::string(cls) == "KvPrvButton" ? CALLBACK_Button : CALLBACK_MsgBar;
+    bc.lpszClassName = cls;
+    bc.hCursor = win::LoadCursor(win::HINSTANCE{}, win::IDC_ARROW);
+    win::RegisterClass(bc);
+  }
   const struct {
     int id;
-    const char *ko, *en;
-    int width;
-  } buttons[] = {{kPvFirst, "처음", "First", 46},    {kPvPrev, "이전", "Previous", 62},   {kPvNext, "다음", "Next", 46},
-                 {kPvLast, "마지막", "Last", 46},    {kPvZoom, "확대보기", "Zoom", 62},  {kPvTwo, "맞쪽보기", "Two Pages", 76},
-                 {kPvSetup, "쪽 설정", "Page Setup", 80}, {kPvReduce, "줄이기", "Reduce", 56}, {kPvEnlarge, "늘이기", "Enlarge", 60},
-                 {kPvPrint, "출력", "Print", 46},    {kPvExit, "종료", "Exit", 46}};
-  int x = 4;
+    const char* picture;
+    const char *tipKo, *tipEn;
+    bool group;
+  } buttons[] = {{kPvFirst, "Top", "처음쪽으로 이동", "Go to first page", false},
+                 {kPvPrev, "Previous", "이전쪽으로 이동", "Go to previous page", false},
+                 {kPvNext, "Next", "다음쪽으로 이동", "Go to next page", false},
+                 {kPvLast, "Bottom", "마지막쪽으로 이동", "Go to last page", false},
+                 {kPvZoom, "Zoom", "확대보기", "Page zoom", true},
+                 {kPvTwo, "Two_Pages", "맞쪽보기", "Preview on two pages", false},
+                 {kPvSetup, "B_SETUP", "쪽 설정", "Page Setup", true},
+                 {kPvReduce, "B_REDUCE", "줄이기", "Reduce", false},
+                 {kPvEnlarge, "B_ENLARGE", "늘이기", "Enlarge", false},
+                 {kPvPrint, "Printer", "현재면 인쇄", "Print current page", true},
+                 {kPvExit, "Exit", "미리보기를 종료", "Exit from preview", true}};
+  int x = 2;
   for (const auto& b : buttons) {
-    win::CreateWindowEx(0, "BUTTON", SETLANG(b.ko, b.en), win::WS_CHILD | win::WS_VISIBLE | win::BS_PUSHBUTTON, x, 4,
-                        b.width, 26, p->hWnd, win::HMENU::FromNumber(static_cast<win::UINT_PTR>(b.id)), win::HINSTANCE{}, nullptr);
-    x += b.width + 2;
+    if (b.group) x += 8;
+    TPvButton& t = p->aButtons.emplace_back();
+    t.id = b.id;
+    t.cPicture = b.picture;
+    t.cTip = t.cMsg = SETLANG(b.tipKo, b.tipEn);
+    t.hBitmap = LoadButtonPicture(b.picture);
+    t.h = win::CreateWindowEx(0, "KvPrvButton", "", win::WS_CHILD | win::WS_VISIBLE, x, (kBarHeight - kBtnSize) / 2,
+                              kBtnSize, kBtnSize, p->hWnd, win::HMENU::FromNumber(static_cast<win::UINT_PTR>(b.id)),
+                              win::HINSTANCE{}, nullptr);
+    t.hTip = win::CreateToolTip(t.h, t.cTip);
+    x += kBtnSize;
   }
+  x = std::max(x, 412);
   p->hFactor = win::CreateWindowEx(0, "STATIC", SETLANG("비율", "Factor") + ":", win::WS_CHILD | win::WS_VISIBLE, x + 8, 9,
-                                   50, 18, p->hWnd, win::HMENU{}, win::HINSTANCE{}, nullptr);
+                                   44, 18, p->hWnd, win::HMENU{}, win::HINSTANCE{}, nullptr);
   p->hCombo = win::CreateWindowEx(0, "COMBOBOX", "", win::WS_CHILD | win::WS_VISIBLE | win::CBS_DROPDOWNLIST,
-                                  x + 60, 5, 70, 200, p->hWnd, win::HMENU::FromNumber(static_cast<win::UINT_PTR>(kPvCombo)),
+                                  x + 53, 5, 70, 200, p->hWnd, win::HMENU::FromNumber(static_cast<win::UINT_PTR>(kPvCombo)),
                                   win::HINSTANCE{}, nullptr);
   for (int k = 1; k <= 9; ++k) {
     char t[8];
     std::snprintf(t, sizeof t, "%3d%%", k * 50);
     win::SendMessage(p->hCombo, win::CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
   }
-  p->hLabel = win::CreateWindowEx(0, "STATIC", "", win::WS_CHILD | win::WS_VISIBLE, x + 140, 9, 180, 18, p->hWnd,
+  p->hLabel = win::CreateWindowEx(0, "STATIC", "", win::WS_CHILD | win::WS_VISIBLE, x + 125, 9, 180, 18, p->hWnd,
                                   win::HMENU{}, win::HINSTANCE{}, nullptr);
   p->hPage1 = win::CreateWindowEx(0, "KvMetaFile", "", win::WS_CHILD | win::WS_VISIBLE | win::WS_BORDER, 0, 0, 100, 100,
                                   p->hWnd, win::HMENU::FromNumber(static_cast<win::UINT_PTR>(1)), win::HINSTANCE{}, nullptr);
   p->hPage2 = win::CreateWindowEx(0, "KvMetaFile", "", win::WS_CHILD | win::WS_BORDER, 0, 0, 100, 100, p->hWnd,
                                   win::HMENU::FromNumber(static_cast<win::UINT_PTR>(2)), win::HINSTANCE{}, nullptr);
+  // The message bar, the font of the bar's texts and the background picture.
+  if (p->oIni.lShowMsgBar) {
+    p->hMsgBar = win::CreateWindowEx(0, "KvPrvMsgBar", "", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 100, kMsgHeight,
+                                     p->hWnd, win::HMENU{}, win::HINSTANCE{}, nullptr);
+    p->cMsg = DefaultMsg();
+  }
+  if (!p->oIni.cFont.empty()) {
+    p->oFont = kv::classes::KV_FONT(p->oIni.nFontSize, p->oIni.cFont);
+  } else if (kv::shell::NOW_LANG != 2) {
+    p->oFont = kv::classes::KV_FONT(10, kv::shell::CP949TEXT("굴림체"));
+  } else {
+    p->hFont = gdi::CreateFont(-12, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Ms Sans Serif");
+    p->lOwnFont = p->hFont != gdi::HFONT{};
+  }
+  if (p->oFont) p->hFont = p->oFont->hFont;
+  for (HWND c : {p->hFactor, p->hCombo, p->hLabel})
+    win::SendMessage(c, win::WM_SETFONT, static_cast<WPARAM>(p->hFont.Number()), 1);
+  p->hWall = LoadWall(oPrinter->cWall);
   if (oPrinter->nStartFacter > 0) p->nZoom = std::clamp(oPrinter->nStartFacter, 1, 9);
   ShowPages();
   win::ShowWindow(p->hWnd, win::SW_SHOWMAXIMIZED);
@@ -558,6 +822,16 @@ TPreviewState PREVIEWSTATE() {
   }
   s.lPage2Shown = win::IsWindowVisible(p->hPage2);
   s.cPageLabel = win::GetWindowText(p->hLabel);
+  s.lMsgBar = p->hMsgBar != HWND{};
+  s.cMsg = p->hMsgBar ? p->cMsg : "";
+  s.lWall = p->hWall != gdi::HBITMAP{};
+  s.lFlat = p->oIni.lNoBorderMenubar;
+  for (const TPvButton& b : p->aButtons) {
+    s.aPictures.push_back(b.hBitmap ? b.cPicture : "");
+    s.aTips.push_back(b.cTip);
+  }
+  if (p->oFont) s.cFontFace = p->oFont->cFaceName;
+  else if (p->hFont) s.cFontFace = "Ms Sans Serif";
   return s;
 }
 

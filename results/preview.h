@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win/types.h"
 #include "results/printer.h"
@@ -18,6 +19,18 @@ enum : int {
   kPvFirst = 201, kPvPrev, kPvNext, kPvLast, kPvZoom, kPvTwo, kPvSetup, kPvReduce, kPvEnlarge, kPvPrint, kPvExit,
   kPvNormal, kPvOne, kPvLeft, kPvRight, kPvUp, kPvDown, kPvCombo, kPvFactor1 = 301  // .. kPvFactor1 + 8
 };
+
+// The preview's settings, [General] of KVPRINT.INI in the current folder, read each time a preview opens
+// (nothing writes the file). BackgroundColor and DefaultFormat are read and kept but change nothing.
+struct TPreviewSettings {
+  std::string cBackgroundColor;
+  std::string cFont;            // the face of the preview's font; "": the language's own
+  int nFontSize = 9;            // its size in points, with cFont
+  bool lNoBorderMenubar = false;  // "1": flat tool-bar buttons
+  bool lShowMsgBar = true;      // "0": no message bar
+  std::string cDefaultFormat = "1";
+};
+TPreviewSettings READPREVIEWINI(const std::string& cFile = "KVPRINT.INI");
 
 // Opens the preview of a finished job (nothing when the job asks for none); answers when the window is up.
 void KVPREVIEW(const PPrinter& oPrinter);
@@ -32,6 +45,11 @@ struct TPreviewState {
   kv::win::RECT rcPage1{}, rcPage2{};  // the page controls in the window's client pixels
   bool lPage2Shown = false;
   std::string cPageLabel;
+  std::string cMsg;                  // the message bar's text ("" without one)
+  bool lMsgBar = false, lWall = false, lFlat = false;
+  std::vector<std::string> aPictures;  // the tool bar's pictures, left to right ("" for one not found)
+  std::vector<std::string> aTips;      // and their tips
+  std::string cFontFace;
 };
 TPreviewState PREVIEWSTATE();
 

@@ -156,5 +156,79 @@ TEST_F(PreviewTest, MovesBeepWhereThereIsNoPageAndARangeOutsideTheJobIsRefused) 
   EXPECT_TRUE(SpoolFiles().empty());
 }
 
+// The preview's look: KVPRINT.INI in the current folder sets its font, the flat tool bar and the message bar;
+// the tool bar shows a picture and a tip per button; the background picture is a resource or a file.
+TEST_F(PreviewTest, TheSettingsFileShapesTheToolBarMessageBarAndFont) {
+  const fs::path was = fs::current_path();
+  fs::current_path(dir_);
+  const struct {
+    const char* ini;  // nullptr: no file
+    bool msgBar, flat;
+    const char* face;
+  } cases[] = {
+      {nullptr, true, false, "Ms Sans Serif"},
+      {"[General]\r\nShowMsgBar=0\r\n", false, false, "Ms Sans Serif"},
+      {"[General]\r\nShowMsgBar=1\r\nNoBorderMenubar=1\r\nFont=DejaVu Sans\r\nFontSize=12\r\n", true, true,
+       "DejaVu Sans"},
+      {"[General]\r\nFont=   \r\nFontSize=abc\r\nBackgroundColor=255\r\n", true, false, "Ms Sans Serif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "no file");
+    fs::remove(dir_ / "KVPRINT.INI");
+    if (c.ini) std::ofstream(dir_ / "KVPRINT.INI") << c.ini;
+    KVPREVIEW(Job(1));
+    ASSERT_TRUE(ISPREVIEW());
+    const TPreviewState s = PREVIEWSTATE();
+    EXPECT_EQ(s.lMsgBar, c.msgBar);
+    EXPECT_EQ(s.cMsg, c.msgBar ? "Preview" : "");
+    EXPECT_EQ(s.lFlat, c.flat);
+    EXPECT_EQ(s.cFontFace, c.face);
+    EXPECT_TRUE(s.lWall) << "the background picture B_WALL2";
+    Do(kPvExit);
+  }
+  fs::current_path(was);
+  EXPECT_EQ(READPREVIEWINI((dir_ / "none.ini").string()).nFontSize, 9);
+
+  // Every button has its picture and tip; the zoom button turns into the unzoom one and back.
+  KVPREVIEW(Job(2));
+  TPreviewState s = PREVIEWSTATE();
+  const std::vector<std::string> pictures = {"Top",      "Previous", "Next",    "Bottom",  "Zoom", "Two_Pages",
+                                             "B_SETUP", "B_REDUCE", "B_ENLARGE", "Printer", "Exit"};
+  EXPECT_EQ(s.aPictures, pictures);
+  EXPECT_EQ(s.aTips.front(), "Go to first page");
+  EXPECT_EQ(s.aTips.back(), "Exit from preview");
+  Do(kPvZoom);
+  s = PREVIEWSTATE();
+  EXPECT_EQ(s.aPictures[4], "Unzoom");
+  EXPECT_EQ(s.aTips[4], "Page unzoom");
+  // The mouse over a button shows its message, over the pages the preview's own.
+  const win::HWND next = win::GetDlgItem(GETPRNWND(), kPvNext);
+  win::SendMessage(next, win::WM_MOUSEMOVE, 0, 0);
+  EXPECT_EQ(PREVIEWSTATE().cMsg, "Go to next page");
+  win::SendMessage(GETPRNWND(), win::WM_MOUSEMOVE, 0, 0);
+  EXPECT_EQ(PREVIEWSTATE().cMsg, "Preview");
+  // A press and release on the button pages on, as the menu does.
+  win::SendMessage(next, win::WM_LBUTTONDOWN, 0, win::MAKELPARAM(5, 5));
+  win::SendMessage(next, win::WM_LBUTTONUP, 0, win::MAKELPARAM(5, 5));
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(PREVIEWSTATE().nPage, 2);
+  Shot("tool-bar");
+  Do(kPvExit);
+
+  // The background picture from a file; a name that is neither file nor resource leaves the plain grey.
+  PPrinter job = Job(1);
+  fs::copy_file(fs::path(KV_BIN_DIR) / "pictures" / "print" / "b_wall2.bmp", dir_ / "wall.bmp");
+  job->cWall = (dir_ / "wall.bmp").string();
+  KVPREVIEW(job);
+  EXPECT_TRUE(PREVIEWSTATE().lWall);
+  Do(kPvExit);
+  job = Job(1);
+  job->cWall = "NO_SUCH_WALL";
+  KVPREVIEW(job);
+  EXPECT_FALSE(PREVIEWSTATE().lWall);
+  Do(kPvExit);
+  EXPECT_TRUE(SpoolFiles().empty());
+}
+
 }  // namespace
 }  // namespace kv::results::testing
