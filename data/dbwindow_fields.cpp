@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "common/globals.h"
 #include "common/files.h"
@@ -35,6 +37,10 @@ namespace {
 
 TSummaryShow& SummaryShow() {
   static TSummaryShow fn;
+  return fn;
+}
+TFreqPrinter& FreqPrinter() {
+  static TFreqPrinter fn;
   return fn;
 }
 TFieldCharter& FieldCharter() {
@@ -75,6 +81,8 @@ TSummaryShow SETSUMMARYSHOW(TSummaryShow fn) {
   SummaryShow() = std::move(fn);
   return old;
 }
+
+TFreqPrinter SETFREQPRINTER(TFreqPrinter fn) { return std::exchange(FreqPrinter(), std::move(fn)); }
 
 std::string BRWFLD(TDBFOpen& o, int nColumn) {
   auto b = o.Brw();
@@ -243,24 +251,26 @@ bool DOSEARCH(TDBFOpen& o, int nColumn) {
 
 // --- statistics of a field --------------------------------------------------------------------------------
 
-void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField) {
-  TDialogRun run;
-  run.init = [&](w::HWND h) {
-    w::SetWindowText(h, SETLANG("빈도분석", "Frequency Analysis"));
-    w::HWND l = w::GetDlgItem(h, 101);
-    for (const std::string& s : aLines) w::SendMessage(l, w::LB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(s.c_str()));
-  };
-  run.command = [&](w::HWND h, int id, int) {
-    if (id != 102) return false;
-    // Output: to a file (the printer of the result windows prints a saved list).
+void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField,
+               const std::string& cTable) {
+  const double secs = x::SECONDS().Num();
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", static_cast<int>(secs / 3600), static_cast<int>(secs / 60) % 60,
+                static_cast<int>(secs) % 60);
+  const std::string today = x::DTOC(x::DATE());
+  // The list to a text file the user names; never over the open table itself.
+  auto toFile = [&](w::HWND h) {
     w::OpenFileName ofn;
     ofn.owner = h;
     ofn.filters = {{"Text Files (*.txt) ", "*.txt"}, {SETLANG("모든 파일 (*.*)", "All Files (*.*)"), "*.*"}};
     ofn.title = SETLANG("빈도분석 파일", "Frequency Output File");
-    ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+    const std::size_t slash = cTable.find_last_of('/');
+    ofn.initialDir = slash != std::string::npos ? cTable.substr(0, slash) : kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
     while (w::GetSaveFileName(ofn)) {
       const std::string file = ofn.file;
-      if (x::UPPER(file) == x::UPPER(cTitle)) {
+      std::error_code ec;
+      const bool isTable = !cTable.empty() && std::filesystem::equivalent(file, cTable, ec);
+      if (isTable || x::UPPER(file) == x::UPPER(cTitle)) {
         Box(SETLANG("현재 사용 중인 파일명입니다.", "You can not output to the currently open database!"), "", w::MB_OK);
         continue;
       }
@@ -272,15 +282,38 @@ void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle
           continue;
         }
       }
-      const double secs = x::SECONDS().Num();
-      char clock[16];
-      std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", static_cast<int>(secs / 3600), static_cast<int>(secs / 60) % 60,
-                    static_cast<int>(secs) % 60);
       std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      out << ops::FREQFILETEXT(aLines, cTitle, cField, x::DTOC(x::DATE()), clock);
+      if (out) out << ops::FREQFILETEXT(aLines, cTitle, cField, today, clock) << std::flush;
       if (!out) Box("DOS Error #" + std::to_string(errno) + " creating " + file, "", w::MB_OK | w::MB_ICONSTOP);
       break;
     }
+  };
+  // "DLG_PRSTRUC": the printer (checked when it opens) or a file.
+  auto askOutput = [&](w::HWND owner) {
+    int dest = 0;
+    TDialogRun ask;
+    ask.owner = owner;
+    ask.init = [](w::HWND h) { w::SendMessage(w::GetDlgItem(h, 101), w::BM_SETCHECK, w::BST_CHECKED); };
+    ask.command = [&](w::HWND h, int id, int) {
+      if (id != 1) return false;
+      const bool file = w::SendMessage(w::GetDlgItem(h, 102), w::BM_GETCHECK) == static_cast<w::LRESULT>(w::BST_CHECKED);
+      dest = file ? 2 : 1;
+      w::EndDialog(h, 1);
+      return true;
+    };
+    if (RUNDIALOG("DLG_PRSTRUC", ask) != 1) return;
+    if (dest == 2) toFile(owner);
+    else if (FreqPrinter()) FreqPrinter()(aLines, cTitle, cField, today, clock);
+  };
+  TDialogRun run;
+  run.init = [&](w::HWND h) {
+    w::SetWindowText(h, SETLANG("빈도분석", "Frequency Analysis"));
+    w::HWND l = w::GetDlgItem(h, 101);
+    for (const std::string& s : aLines) w::SendMessage(l, w::LB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(s.c_str()));
+  };
+  run.command = [&](w::HWND h, int id, int) {
+    if (id != 102) return false;
+    askOutput(h);
     return true;
   };
   RUNDIALOG("Stat2List", run);
@@ -304,7 +337,8 @@ void STATFLD(TDBFOpen& o, int nColumn) {
       SummaryShow()({field, pos, d.n, d.nMin, d.nMax, d.nSum, d.nMean, d.nSD}, SETLANG("기 술 통 계", "Descriptive Statistics"));
     }
   } else if (type == 'C' || type == 'L') {
-    STAT2LIST(ops::FLDFREQ(*wa, pos), TitleOf(o), field);
+    const std::string table = o.cDBFName.substr(o.cDBFName.find_last_of("/\\") + 1);
+    STAT2LIST(ops::FLDFREQ(*wa, pos), table, field, o.cDBFName);
   } else {
     Box(SETLANG("통계처리가 안되는 필드입니다.", "Not available for statistics."), caption, w::MB_OK | w::MB_ICONEXCLAMATION);
   }

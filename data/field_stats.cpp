@@ -126,15 +126,38 @@ TFreqData FREQDATA(x::TWorkArea& wa, int nField) {
   return d;
 }
 
+namespace {
+const std::string kFreqRule(50, '-');
+std::string FreqColumns() {
+  return SETLANG("집단명            빈   도            상 대 빈 도", "Group           Frequency            Relative F.");
+}
+}  // namespace
+
 std::string FREQFILETEXT(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField,
                          const std::string& cDate, const std::string& cTime) {
-  const std::string rule(50, '-');
   std::string out = cTitle + "\r\n\r\n" + SETLANG("필드명: ", "Fieldname: ") + cField + "\r\n\r\n" + cDate + PadL(cTime, 12) +
-                    "\r\n\r\n" +
-                    SETLANG("집단명            빈   도            상 대 빈 도", "Group           Frequency            Relative F.") +
-                    "\r\n" + rule + "\r\n";
+                    "\r\n\r\n" + FreqColumns() + "\r\n" + kFreqRule + "\r\n";
   for (const std::string& l : aLines) out += l + "\r\n";
-  return out + rule + "\r\n";
+  return out + kFreqRule + "\r\n";
+}
+
+std::vector<std::vector<std::string>> FREQPAGES(const std::vector<std::string>& aLines, const std::string& cTitle,
+                                                const std::string& cField, const std::string& cDate,
+                                                const std::string& cTime) {
+  constexpr std::size_t kPerPage = 50;
+  std::vector<std::vector<std::string>> pages;
+  std::size_t at = 0;
+  do {
+    std::vector<std::string> page = {cTitle, SETLANG("필드명: ", "Fieldname: ") + cField, "",
+                                     cDate + PadL(cTime, 12) + "     Page " + std::to_string(pages.size() + 1), "",
+                                     FreqColumns(), kFreqRule};
+    const std::size_t end = std::min(aLines.size(), at + kPerPage);
+    page.insert(page.end(), aLines.begin() + static_cast<std::ptrdiff_t>(at), aLines.begin() + static_cast<std::ptrdiff_t>(end));
+    page.push_back(kFreqRule);
+    pages.push_back(std::move(page));
+    at = end;
+  } while (at < aLines.size());
+  return pages;
 }
 
 void BLOCKCLICK(std::vector<long long>& aBlock, long long& nAnchor, long long nClicked, bool lShift, bool lCtrl) {

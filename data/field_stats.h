@@ -54,6 +54,13 @@ TFreqData FREQDATA(kv::xbase::TWorkArea& wa, int nField);
 std::string FREQFILETEXT(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField,
                          const std::string& cDate, const std::string& cTime);
 
+// The frequency list as printed pages of lines: each page starts with the title, the field, a blank line,
+// date, time and the page number, a blank line, the column line and a rule; 50 list lines at most follow,
+// and a rule closes the page. An empty list still prints its one page of headings.
+std::vector<std::vector<std::string>> FREQPAGES(const std::vector<std::string>& aLines, const std::string& cTitle,
+                                                const std::string& cField, const std::string& cDate,
+                                                const std::string& cTime);
+
 // The row-block selection after a left click on record nClicked of the record-number grid: with Shift
 // (and another record than the anchor) every record from the smaller to the larger; with Ctrl the record
 // added, or removed when it is in the block; a plain click clears the block. The anchor becomes nClicked.

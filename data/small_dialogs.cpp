@@ -94,7 +94,7 @@ void APPLYDIALOGFONT(w::HWND hDlg, w::HFONT hFont) {
 }
 
 w::LRESULT RUNDIALOG(std::string_view cName, const TDialogRun& run) {
-  return w::DialogBoxParam(w::HINSTANCE{}, cName, Owner(), RunProc, reinterpret_cast<w::LPARAM>(&run));
+  return w::DialogBoxParam(w::HINSTANCE{}, cName, run.owner ? run.owner : Owner(), RunProc, reinterpret_cast<w::LPARAM>(&run));
 }
 
 void MSGERROR(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,

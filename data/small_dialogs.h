@@ -23,6 +23,9 @@ struct TDialogRun {
   // Any other message first (colours, timers): a value answers it, nothing leaves it to the dialog.
   std::function<std::optional<kv::win::LRESULT>(kv::win::HWND, kv::win::UINT, kv::win::WPARAM, kv::win::LPARAM)>
       message;
+  // The window the dialog belongs to, when it is opened from another dialog (nothing: the program's
+  // default window). Its owner is disabled while it runs and active again after it.
+  kv::win::HWND owner{};
 };
 kv::win::LRESULT RUNDIALOG(std::string_view cName, const TDialogRun& run);
 

@@ -58,7 +58,14 @@ void DELBLOCK(TDBFOpen& o);
 // How the summary of a numeric field is shown (korvex: the statistics grid of the result windows).
 using TSummaryShow = std::function<void(const TFieldSummary&, const std::string& cTitle)>;
 TSummaryShow SETSUMMARYSHOW(TSummaryShow fn);
-// The frequency list's dialog ("Stat2List") with its file output.
-void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField);
+// How the frequency list is printed (korvex: the printing layer's pages), with the date and time to head
+// each page.
+using TFreqPrinter = std::function<void(const std::vector<std::string>& aLines, const std::string& cTitle,
+                                        const std::string& cField, const std::string& cDate, const std::string& cTime)>;
+TFreqPrinter SETFREQPRINTER(TFreqPrinter fn);
+// The frequency list's dialog ("Stat2List"); its Print asks for the printer or a text file, which starts in
+// the folder of the table cTable and is never the table itself.
+void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField,
+               const std::string& cTable = {});
 
 }  // namespace kv::data

@@ -9,9 +9,11 @@
 #include "data/dbwindow.h"
 #include "data/memo_editor.h"
 #include "data/structure_editor.h"
+#include "data/window_fields.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "results/freq_print.h"
 #include "results/kvprint.h"
 #include "results/preview.h"
 #include "results/print_dialogs.h"
@@ -83,6 +85,10 @@ void WIREPRINTACTIONS() {
   kv::classes::SetWindowPrinter(kv::results::NEWWINDOWPRINTER);
   kv::data::SETMEMOPRINTER(MemoPrint);
   kv::data::SETDBREPORTER(DbReport);
+  kv::data::SETFREQPRINTER([](const std::vector<std::string>& aLines, const std::string& cTitle, const std::string& cField,
+                              const std::string& cDate, const std::string& cTime) {
+    kv::results::FREQPRINT(aLines, cTitle, cField, cDate, cTime);
+  });
   kv::data::SETSTRUPRINTER([](const std::string& cTitle, const std::vector<xb::TFieldSpec>& aStruct) {
     kv::results::STRUREPORT(cTitle, aStruct);
   });
@@ -121,6 +127,7 @@ void UNWIREPRINTACTIONS() {
   kv::data::SETMEMOPRINTER(nullptr);
   kv::data::SETDBREPORTER(nullptr);
   kv::data::SETSTRUPRINTER(nullptr);
+  kv::data::SETFREQPRINTER(nullptr);
   kv::data::SETRECORDPRINTER(nullptr);
   kv::classes::SetMultiGetPrinter(nullptr);
   kv::controls::SetReportSeam(nullptr);

@@ -92,6 +92,31 @@ TEST_F(FieldStats, FrequencyListCountsEveryVisibleRecord) {
                 std::string(50, '-') + "\r\n");
 }
 
+// The printed pages: 50 list lines at most on each, every page with its own headings and closing rule.
+TEST_F(FieldStats, PrintedPagesHoldFiftyLinesUnderTheirOwnHeadings) {
+  const std::string rule(50, '-');
+  struct Case {
+    std::size_t lines;
+    std::vector<std::size_t> perPage;
+  } cases[] = {{0, {0}}, {1, {1}}, {50, {50}}, {51, {50, 1}}, {120, {50, 50, 20}}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 1; i <= c.lines; ++i) lines.push_back("  v" + std::to_string(i));
+    const auto pages = ops::FREQPAGES(lines, "F.DBF", "G", "05/01/2023", "10:20:30");
+    ASSERT_EQ(pages.size(), c.perPage.size()) << c.lines << " lines";
+    std::size_t next = 1;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      const std::vector<std::string> head = {"F.DBF", "Fieldname: G", "", "05/01/2023    10:20:30     Page " + std::to_string(p + 1),
+                                             "", "Group           Frequency            Relative F.", rule};
+      const auto& page = pages[p];
+      ASSERT_EQ(page.size(), head.size() + c.perPage[p] + 1) << c.lines << " lines, page " << p + 1;
+      EXPECT_EQ(std::vector<std::string>(page.begin(), page.begin() + 7), head);
+      for (std::size_t i = 0; i < c.perPage[p]; ++i) EXPECT_EQ(page[7 + i], "  v" + std::to_string(next++));
+      EXPECT_EQ(page.back(), rule);
+    }
+  }
+}
+
 TEST_F(FieldStats, SearchConditionsMeanTheTextWhateverItHolds) {
   x::TWorkArea& wa = Table({15, 50, 0.5, 7, -9999.5, 3},
                            {"O'Brien", "say \"hi\"", "한글 text", "a'b\"c", "x')+CHR(1", "plain"});

@@ -13,7 +13,7 @@
 namespace kv::results::testing {
 namespace {
 
-const std::vector<std::string> kPage = {"   Descriptive Statistics", "", "Field : X      Number     4",
+const std::vector<std::string> kSummaryPage = {"   Descriptive Statistics", "", "Field : X      Number     4",
                                         "Mean            3.7500", "SD              3.0957"};
 
 class PrintDialogsTest : public PrintFixture {
@@ -32,7 +32,7 @@ class PrintDialogsTest : public PrintFixture {
 };
 
 TEST_F(PrintDialogsTest, ResultWindowPrintsToThePrinterThePreviewOrATextFile) {
-  auto r = TResult::New(Page(kPage));
+  auto r = TResult::New(Page(kSummaryPage));
   ASSERT_TRUE(r);
   win::headless::RunUntilIdle();
 
