@@ -19,6 +19,7 @@
 #include "platform/gdi/printer.h"
 #include "platform/print/setup.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/ini.h"
 #include "platform/win/msgbox.h"
 #include "results/barcode.h"
 
@@ -194,6 +195,7 @@ void TPrinter::StartPage() {
   const std::string file = cDir + "/" + cPrnHeader + Five(nPage) + "." + M().ext;
   aMeta.push_back(file);
   if (!hDCOut) hDCOut = gdi::CreateEnhMetaFile(hDC, file);
+  if (hDCOut && lBaseRow_) gdi::SetTextAlign(hDCOut, gdi::TA_BASELINE);
 }
 
 void TPrinter::EndPage() {
@@ -396,6 +398,48 @@ void TPrinter::FillRect(int nTop, int nLeft, int nBottom, int nRight, HBRUSH hBr
   if (hDCOut) gdi::FillRect(hDCOut, gdi::RECT{nLeft, nTop, nRight, nBottom}, hBrush);
 }
 
+void TPrinter::SETBASEROW(bool lOn) {
+  lBaseRow_ = lOn;
+  if (hDCOut) gdi::SetTextAlign(hDCOut, lOn ? gdi::TA_BASELINE : gdi::TA_TOP);
+}
+
+int TPrinter::CM2P_VPOS(double nCm) const {
+  return static_cast<int>(std::lround(nCm / 2.54 * nLogPixelY())) - nYOffset;
+}
+int TPrinter::CM2P_HPOS(double nCm) const {
+  return static_cast<int>(std::lround(nCm / 2.54 * nLogPixelX())) - nXOffset;
+}
+double TPrinter::P2CM_VPOS(int nPixels) const { return (nPixels + nYOffset) * P2CMFACY(); }
+double TPrinter::P2CM_HPOS(int nPixels) const { return (nPixels + nXOffset) * P2CMFACX(); }
+double TPrinter::P2CMFACX() const { return nLogPixelX() > 0 ? 2.54 / nLogPixelX() : 0; }
+double TPrinter::P2CMFACY() const { return nLogPixelY() > 0 ? 2.54 / nLogPixelY() : 0; }
+
+double TPrinter::PaperWidthCm() const {
+  const int w = hDC ? gdi::GetDeviceCaps(hDC, gdi::PHYSICALWIDTH) : 0;
+  return (w > 0 ? w : nHorzRes() + 2 * nXOffset) * P2CMFACX();
+}
+double TPrinter::PaperHeightCm() const {
+  const int h = hDC ? gdi::GetDeviceCaps(hDC, gdi::PHYSICALHEIGHT) : 0;
+  return (h > 0 ? h : nVertRes() + 2 * nYOffset) * P2CMFACY();
+}
+
+void TPrinter::BOXCM(double nTop, double nLeft, double nBottom, double nRight, HPEN hPen) {
+  Box(CM2P_VPOS(nTop), CM2P_HPOS(nLeft), CM2P_VPOS(nBottom), CM2P_HPOS(nRight), hPen);
+}
+
+void TPrinter::LINECM(double nTop, double nLeft, double nBottom, double nRight, HPEN hPen) {
+  Line(CM2P_VPOS(nTop), CM2P_HPOS(nLeft), CM2P_VPOS(nBottom), CM2P_HPOS(nRight), hPen);
+}
+
+void TPrinter::FRAMEROW(double nRowCm, double nLeftMargin, double nRightMargin, HPEN hPen) {
+  LINECM(nRowCm, nLeftMargin - 0.1, nRowCm, PaperWidthCm() - nRightMargin + 0.1, hPen);
+}
+
+void TPrinter::FRAMECM(double nTopMargin, double nLeftMargin, double nBottomMargin, double nRightMargin, HPEN hPen) {
+  BOXCM(nTopMargin - 0.1, nLeftMargin - 0.1, PaperHeightCm() - nBottomMargin + 0.1,
+        PaperWidthCm() - nRightMargin + 0.1, hPen);
+}
+
 int TPrinter::CharWidth() { return GetTextWidth("B", Font()); }
 int TPrinter::CharHeight() { return GetTextHeight("B", Font()); }
 
@@ -585,6 +629,37 @@ void TPrinter::SetSize(int nPaperCode) {
 
 void TPrinter::SetBin(int nBin) {
   oSettings.nDefaultSource = nBin;
+  Rebuild();
+}
+
+namespace {
+// The part n (1 driver, 2 port) of a model "name,driver,port", trimmed; "" when the model has none.
+std::string ModelPart(const std::string& cModel, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    at = cModel.find(',', at);
+    if (at == std::string::npos) return "";
+    ++at;
+  }
+  const std::size_t end = cModel.find(',', at);
+  return kv::sys::Trim(cModel.substr(at, end == std::string::npos ? std::string::npos : end - at));
+}
+}  // namespace
+
+std::string TPrinter::GetDriver() const {
+  const std::string given = ModelPart(cModel, 1);
+  if (!given.empty()) return given;
+  return cPrinter == print::kPdfPrinter ? "PDF" : "CUPS";
+}
+
+std::string TPrinter::GetPort() const {
+  const std::string given = ModelPart(cModel, 2);
+  if (!given.empty()) return given;
+  return cPrinter == print::kPdfPrinter ? print::PdfFolder() : print::PrinterUri(cPrinter);
+}
+
+void TPrinter::DraftMode(bool lOn) {
+  oSettings.bDraft = lOn;
   Rebuild();
 }
 

@@ -112,6 +112,26 @@ class TPrinter : public std::enable_shared_from_this<TPrinter> {
   int CharWidth();
   int CharHeight();
 
+  // Text placed by its base line instead of its top (this page and the next ones), or back by its top.
+  void SETBASEROW(bool lOn = true);
+  // Centimetres on the paper to device pixels (less the unprintable offsets) and back, through 2.54 / pixels
+  // per inch; P2CMFACX and P2CMFACY are the centimetres of one pixel across and down.
+  int CM2P_VPOS(double nCm) const;
+  int CM2P_HPOS(double nCm) const;
+  double P2CM_VPOS(int nPixels) const;
+  double P2CM_HPOS(int nPixels) const;
+  double P2CMFACX() const;
+  double P2CMFACY() const;
+  // Boxes and lines in centimetres; a rule across the page at row nRowCm and a frame round the page, each
+  // from the margins given (centimetres from the paper's edges) and 0.1 cm outside them.
+  void BOXCM(double nTop, double nLeft, double nBottom, double nRight, HPEN hPen = {});
+  void LINECM(double nTop, double nLeft, double nBottom, double nRight, HPEN hPen = {});
+  void FRAMEROW(double nRowCm, double nLeftMargin, double nRightMargin, HPEN hPen = {});
+  void FRAMECM(double nTopMargin, double nLeftMargin, double nBottomMargin, double nRightMargin, HPEN hPen = {});
+  // The paper's width and height in centimetres.
+  double PaperWidthCm() const;
+  double PaperHeightCm() const;
+
   // Pictures played over the whole open page: a Windows metafile file (with its placeable header unless
   // lPlaceable is false), or a metafile file without one (enhanced or standard). False, after telling the
   // user which file and why, when there is no open page or the file is no such picture.
@@ -133,6 +153,12 @@ class TPrinter : public std::enable_shared_from_this<TPrinter> {
   void SetBin(int nBin);
   bool Setup();
   std::string GetModel() const { return cPrinter; }
+  // The printer's driver and port: the parts of a model given as "name,driver,port"; otherwise "PDF" and
+  // the folder the PDF printer writes to, or "CUPS" and the print server's address of the queue.
+  std::string GetDriver() const;
+  std::string GetPort() const;
+  // Draft quality (asked of the print server) on or off.
+  void DraftMode(bool lOn = true);
   // Deletes the pages recorded so far, remakes the context with the current settings.
   void Rebuild();
 
@@ -150,6 +176,7 @@ class TPrinter : public std::enable_shared_from_this<TPrinter> {
 
  private:
   bool lEnded_ = false;
+  bool lBaseRow_ = false;
   bool lOwnFont_ = false;
   void MakeDC();
   bool MakeSpool();

@@ -4,6 +4,8 @@
 
 #include <cups/cups.h>
 
+#include "platform/sys/cp949.h"
+
 #include <memory>
 
 namespace kv::print::cups {
@@ -68,6 +70,7 @@ int SubmitPdf(const std::string& utf8Name, const std::string& pdfPath, const std
   n = cupsAddOption("copies", std::to_string(s.nCopies < 1 ? 1 : s.nCopies).c_str(), n, &options);
   n = cupsAddOption("media", PaperOf(s.nPaperSize).cPwg, n, &options);
   n = cupsAddOption("media-source", SourceOf(s.nDefaultSource), n, &options);
+  if (s.bDraft) n = cupsAddOption("print-quality", "3", n, &options);  // IPP's draft
   if (s.bCollate) n = cupsAddOption("multiple-document-handling", "separate-documents-collated-copies", n, &options);
   // The pages already have the chosen orientation; the server only fits them to the paper.
   int job = cupsPrintFile2(http.h, utf8Name.c_str(), pdfPath.c_str(), utf8Title.c_str(), n, options);
@@ -83,5 +86,11 @@ int SubmitPdf(const std::string& utf8Name, const std::string& pdfPath, const std
 }  // namespace kv::print::cups
 
 namespace kv::print {
+std::string PrinterUri(const std::string& cPrinter) {
+  const char* server = cupsServer();
+  std::string host = server && *server && *server != '/' ? server : "localhost";
+  if (host.find(':') == std::string::npos) host += ":" + std::to_string(ippPort());
+  return "ipp://" + host + "/printers/" + sys::Cp949ToUtf8(cPrinter);
+}
 void SetPrintServer(const std::string& cServer) { cupsSetServer(cServer.empty() ? nullptr : cServer.c_str()); }
 }  // namespace kv::print

@@ -24,6 +24,7 @@ struct PrinterSettings {
   int nPaperSize = 9;       // paper-size code (9 A4, 1 Letter, 5 Legal, 8 A3, 11 A5, 13 B5, 7 Executive)
   int nDefaultSource = 7;   // paper bin code (7 automatic, 1 upper, 2 lower, 4 manual ...)
   bool bCollate = false;
+  bool bDraft = false;      // draft print quality
 };
 constexpr int DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
 
@@ -61,6 +62,9 @@ int StartDocToFile(HDC hDC, const std::string& cDocName, const std::string& cFil
 // The PDF file a PDF-printer job wrote last ("" none), and why the last job of any printer failed.
 std::string LastPrintedFile();
 std::string LastPrintError();
+
+// The address of a server queue as the print server gives it ("ipp://SERVER/printers/NAME").
+std::string PrinterUri(const std::string& cPrinter);
 
 // Where the PDF printer writes (created when missing), and where jobs for the server wait meanwhile.
 std::string PdfFolder();

@@ -3,9 +3,12 @@
 // middle of a job): each is told, the program goes on, and no spool file is left.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 #include "platform/gdi/emf.h"
+#include "platform/gdi/image.h"
 #include "platform/win/headless.h"
 #include "tests/results/print_fixture.h"
 
@@ -350,6 +353,143 @@ TEST_F(PrinterTest, PageFilesFromElsewhereArePreviewedOrPrintedAndTheOriginalsSt
   EXPECT_TRUE(SpoolFiles().empty());
   for (const std::string& f : kept) EXPECT_TRUE(fs::exists(f));
   EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
+}
+
+}  // namespace
+}  // namespace kv::results::testing
+
+namespace kv::results::testing {
+namespace {
+
+// Rows and columns of dark pixels in a grey page picture (pdftoppm at 254 dpi: 100 pixels a centimetre).
+struct TInk {
+  std::vector<int> rows, cols;  // pixels with ink, counted per row and per column
+};
+TInk InkOf(const gdi::Image& img) {
+  TInk t{std::vector<int>(img.height), std::vector<int>(img.width)};
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if ((img.At(x, y) & 0xFF) < 128) ++t.rows[y], ++t.cols[x];
+  return t;
+}
+// The first position at or after `from` whose count passes `least`; -1 when none.
+int FirstInked(const std::vector<int>& v, int from, int least) {
+  for (int i = std::max(0, from); i < static_cast<int>(v.size()); ++i)
+    if (v[i] > least) return i;
+  return -1;
+}
+
+// Centimetre helpers land where a ruler on the paper says, whatever the printer's margins; text placed by
+// its base line sits higher by the font's ascent; the driver and port come from the model or the printer.
+TEST_F(PrinterTest, CentimetreRulesFramesAndBaseLineTextLandWhereTheRulerSays) {
+  PPrinter p = PRINTBEGIN("Ruler");
+  const int ppi = p->nLogPixelX();
+  ASSERT_GT(ppi, 0);
+  EXPECT_DOUBLE_EQ(p->P2CMFACX(), 2.54 / ppi);
+  EXPECT_DOUBLE_EQ(p->P2CMFACY(), 2.54 / p->nLogPixelY());
+  for (double cm : {0.0, 1.0, 2.54, 10.5, 20.0}) {
+    EXPECT_EQ(p->CM2P_HPOS(cm), std::lround(cm / 2.54 * ppi) - p->nXOffset) << cm;
+    EXPECT_NEAR(p->P2CM_HPOS(p->CM2P_HPOS(cm)), cm, 2.54 / ppi) << cm;
+    EXPECT_NEAR(p->P2CM_VPOS(p->CM2P_VPOS(cm)), cm, 2.54 / ppi) << cm;
+  }
+  EXPECT_NEAR(p->PaperWidthCm(), 21.0, 0.05) << "A4";
+  EXPECT_NEAR(p->PaperHeightCm(), 29.7, 0.05);
+
+  gdi::HPEN thick = gdi::CreatePen(gdi::PS_SOLID, std::max(1, ppi / 100), 0);
+  gdi::HFONT big = gdi::CreateFont(-ppi / 2, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "DejaVu Sans");
+  p->StartPage();
+  p->FRAMECM(2, 3, 2, 3, thick);     // a frame 1.9 cm from the top and bottom, 2.9 cm from the sides
+  p->FRAMEROW(6, 3, 3, thick);       // a rule at 6 cm from 2.9 cm to 21 - 2.9 cm
+  p->BOXCM(10, 5, 12, 9, thick);     // a box from (10, 5) to (12, 9) cm
+  p->LINECM(15, 4, 15, 8, thick);    // a rule at 15 cm from 4 to 8 cm
+  p->Say(p->CM2P_VPOS(22), p->CM2P_HPOS(4), "Top", big);
+  p->SETBASEROW();
+  p->Say(p->CM2P_VPOS(22), p->CM2P_HPOS(12), "Base", big);
+  p->EndPage();
+  p->End();
+  gdi::DeleteObject(thick);
+  gdi::DeleteObject(big);
+  ASSERT_EQ(Pdfs().size(), 1u);
+
+  const fs::path png = dir_ / "ruler";
+  ASSERT_EQ(std::system(("pdftoppm -r 254 -gray -png -singlefile '" + Pdfs()[0].string() + "' '" + png.string() + "'").c_str()), 0);
+  const gdi::Image img = gdi::ReadPng(png.string() + ".png");
+  ASSERT_NEAR(img.width, 2100, 1);
+  const TInk ink = InkOf(img);
+  // Where the rules are, in hundredths of a centimetre (two pixels' slack for the pen's width).
+  const struct {
+    const char* what;
+    const std::vector<int>& counts;
+    int from, least, at;
+  } rules[] = {
+      {"frame top", ink.rows, 0, 1000, 190},        {"frame left", ink.cols, 0, 1500, 290},
+      {"frame right", ink.cols, 1500, 1500, 1810},  {"frame bottom", ink.rows, 2500, 1000, 2780},
+      {"rule at 6 cm", ink.rows, 300, 1000, 600},   {"box top", ink.rows, 700, 300, 1000},
+      {"box bottom", ink.rows, 1100, 300, 1200},    {"rule at 15 cm", ink.rows, 1300, 300, 1500},
+  };
+  for (const auto& r : rules) EXPECT_NEAR(FirstInked(r.counts, r.from, r.least), r.at, 3) << r.what;
+  // The rule at 6 cm runs from the frame's left side to its right one.
+  const int y6 = FirstInked(ink.rows, 300, 1000);
+  int left = -1, right = -1;
+  for (int x = 0; x < img.width; ++x)
+    if ((img.At(x, y6 + 1) & 0xFF) < 128) right = x, left = left < 0 ? x : left;
+  EXPECT_NEAR(left, 290, 3);
+  EXPECT_NEAR(right, 1810, 3);
+
+  const std::vector<TWord> words = PdfWords(Pdfs()[0]);
+  ASSERT_EQ(words.size(), 2u);
+  const double pt = 72 / 2.54;  // PDF points a centimetre
+  EXPECT_NEAR(words[0].y, 22 * pt, 3) << "text by its top: its box starts at the row";
+  EXPECT_LT(words[1].y, 22 * pt - 0.5 * 72 / 2 * 0.6) << "text by its base line stands above the row";
+
+  const struct {
+    std::string model, driver, port;
+  } models[] = {
+      {"", "PDF", kv::print::PdfFolder()},
+      {std::string(kv::print::kPdfPrinter) + ",winspool,LPT1:", "winspool", "LPT1:"},
+      {std::string(kv::print::kPdfPrinter) + ", kvdrv ", "kvdrv", kv::print::PdfFolder()},
+  };
+  for (const auto& m : models) {
+    PPrinter q = TPrinter::New("Model", false, false, m.model);
+    EXPECT_EQ(q->GetDriver(), m.driver) << m.model;
+    EXPECT_EQ(q->GetPort(), m.port) << m.model;
+    q->End(true);
+  }
+  // Draft mode is a setting like the others: the pages recorded so far go, the job starts again.
+  PPrinter d = PRINTBEGIN("Draft");
+  d->StartPage();
+  d->EndPage();
+  d->DraftMode();
+  EXPECT_TRUE(d->oSettings.bDraft);
+  EXPECT_TRUE(d->aMeta.empty());
+  d->End(true);
+  EXPECT_TRUE(SpoolFiles().empty());
+}
+
+// A server queue's port is its address on the print server; a draft job goes through.
+TEST_F(PrinterTest, AServerQueuesPortIsItsAddressAndADraftJobPrints) {
+  const char* env = std::getenv("KV_TEST_CUPS");
+  if (!env || !*env) GTEST_SKIP() << "KV_TEST_CUPS is not set (.ci/services/cups start)";
+  std::string server, queue;
+  std::istringstream in(env);
+  for (std::string part; std::getline(in, part, ';');) {
+    if (part.rfind("server=", 0) == 0) server = part.substr(7);
+    if (part.rfind("queue=", 0) == 0) queue = part.substr(6);
+  }
+  kv::print::SetPrintServer(server);
+  kv::print::PrintSetup().cPrinter = queue;
+  PPrinter p = PRINTBEGIN("Draft job");
+  ASSERT_EQ(p->cPrinter, queue);
+  EXPECT_EQ(p->GetDriver(), "CUPS");
+  EXPECT_EQ(p->GetPort(), "ipp://" + server + "/printers/" + queue);
+  p->DraftMode();
+  p->StartPage();
+  p->Say(300, 300, "draft");
+  p->EndPage();
+  p->End();
+  kv::print::SetPrintServer("");
+  EXPECT_TRUE(win::script::TakeMessageBoxes().empty()) << "the server took the draft job";
+  EXPECT_TRUE(SpoolFiles().empty());
 }
 
 }  // namespace
