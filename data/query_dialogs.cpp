@@ -91,23 +91,11 @@ class TQueryDialog : public cls::TDialog {
   std::shared_ptr<kv::controls::TCBrowse> Grid(int id, const std::vector<std::string>& aHeads, const std::vector<int>& aWidths,
                                                const std::vector<bool>& aRight, std::vector<std::vector<std::string>>* pRows,
                                                const std::shared_ptr<cls::TFont>& oFont) {
-    w::HWND place = Item(id);
-    w::RECT r{};
-    w::GetWindowRect(place, r);
-    w::POINT tl{r.left, r.top}, br{r.right, r.bottom};
-    w::ScreenToClient(hWnd, tl);
-    w::ScreenToClient(hWnd, br);
-    w::DestroyWindow(place);
     kv::controls::TCBrowse::Args a;
-    a.oWnd = Self();
-    a.lPixel = true;
-    a.nRow = tl.y, a.nCol = tl.x, a.nWidth = br.x - tl.x, a.nHeight = br.y - tl.y;
     a.oFont = oFont ? oFont : this->oFont;
     a.nClrFore = 0;
     a.nClrBack = 0xFFFFFF;
-    a.cAlias = "ARRAY";
-    auto b = kv::controls::TCBrowse::New(a);
-    b->nId = id;
+    auto b = kv::controls::TCBrowse::NewOnPlace(Self(), id, a);
     auto* grid = b.get();
     for (size_t c = 0; c < aHeads.size(); ++c) {
       kv::controls::TCColumn::Args ca;

@@ -235,21 +235,9 @@ class TStruDialog : public cls::TDialog {
   }
 
   void MakeGrid() {
-    w::HWND place = w::GetDlgItem(hWnd, 110);
-    w::RECT r{};
-    w::GetWindowRect(place, r);
-    w::POINT tl{r.left, r.top}, br{r.right, r.bottom};
-    w::ScreenToClient(hWnd, tl);
-    w::ScreenToClient(hWnd, br);
-    w::DestroyWindow(place);
     kv::controls::TCBrowse::Args a;
-    a.oWnd = Self();
-    a.lPixel = true;
-    a.nRow = tl.y, a.nCol = tl.x, a.nWidth = br.x - tl.x, a.nHeight = br.y - tl.y;
     a.oFont = oFont;
-    a.cAlias = "ARRAY";
-    oBrw = kv::controls::TCBrowse::New(a);
-    oBrw->nId = 110;
+    oBrw = kv::controls::TCBrowse::NewOnPlace(Self(), 110, a);
     const struct {
       const char *ko, *en;
       int align;

@@ -362,6 +362,9 @@ class TCBrowse : public TWBrowse {
   };
   // Made empty; add columns (AddColumn, LoadFields) or SetArray, then Create() makes the window.
   static std::shared_ptr<TCBrowse> New(const Args& a);
+  // Made empty over an array ("ARRAY"), in pixels on the place of the dialog's control nId: the placeholder is
+  // destroyed and the browse takes its rectangle and its id. Font and colours come from a; the rest of a is set here.
+  static std::shared_ptr<TCBrowse> NewOnPlace(const PWindow& oDlg, int nId, Args a);
   void Create(std::string_view cClassName = {}) override;
   PColumn AddColumn(const PColumn& oCol);
   void LoadFields();

@@ -166,6 +166,23 @@ std::shared_ptr<TCBrowse> TCBrowse::New(const Args& a) {
   return b;
 }
 
+std::shared_ptr<TCBrowse> TCBrowse::NewOnPlace(const PWindow& oDlg, int nId, Args a) {
+  HWND place = win::GetDlgItem(oDlg->hWnd, nId);
+  win::RECT r{};
+  win::GetWindowRect(place, r);
+  win::POINT tl{r.left, r.top}, br{r.right, r.bottom};
+  win::ScreenToClient(oDlg->hWnd, tl);
+  win::ScreenToClient(oDlg->hWnd, br);
+  win::DestroyWindow(place);
+  a.oWnd = oDlg;
+  a.lPixel = true;
+  a.nRow = tl.y, a.nCol = tl.x, a.nWidth = br.x - tl.x, a.nHeight = br.y - tl.y;
+  a.cAlias = "ARRAY";
+  auto b = New(a);
+  b->nId = nId;
+  return b;
+}
+
 void TCBrowse::Create(std::string_view) {
   classes::TControl::Create("TCBROWSE");
   PWindow parent = Parent();

@@ -46,26 +46,14 @@ class TChiGrid : public TFormDialog {
     aObserved = CHAR2ARRAY(req.cShown);
     aObserved.resize(n);
     aExpected.assign(n, "");
-    HWND place = win::GetDlgItem(hWnd, 300);
-    win::RECT r{};
-    win::GetWindowRect(place, r);
-    win::POINT tl{r.left, r.top}, br{r.right, r.bottom};
-    win::ScreenToClient(hWnd, tl);
-    win::ScreenToClient(hWnd, br);
-    win::DestroyWindow(place);
-    nGridTop = tl.y, nGridLeft = tl.x;
     kv::controls::TCBrowse::Args a;
-    a.oWnd = Self();
-    a.lPixel = true;
-    a.nRow = tl.y, a.nCol = tl.x, a.nWidth = br.x - tl.x, a.nHeight = br.y - tl.y;
     a.oFont = oFont;
     // The configured grid colours; a pair that cannot be read (the same colour twice) gives black on white.
     const bool readable = kv::shell::NFORECOLOR != kv::shell::NBACKCOLOR;
     a.nClrFore = readable ? kv::shell::NFORECOLOR : 0;
     a.nClrBack = static_cast<int>(readable ? kv::shell::NBACKCOLOR : 0xFFFFFF);
-    a.cAlias = "ARRAY";
-    oBrw = kv::controls::TCBrowse::New(a);
-    oBrw->nId = 300;
+    oBrw = kv::controls::TCBrowse::NewOnPlace(Self(), 300, a);
+    nGridTop = oBrw->nTop, nGridLeft = oBrw->nLeft;
     const std::vector<std::pair<std::string, int>> heads = {
         {SETLANG("번호", "No."), 40}, {SETLANG("집단명", "Group"), 110}, {SETLANG("관찰빈도", "Observed"), 80},
         {SETLANG("기대빈도", "Expected"), 80}, {"", 10}};
