@@ -93,7 +93,7 @@ std::vector<TLogEntry> ReadAll(TLog& log) {
   const int64_t n = a.LastRec();
   for (int64_t r = 1; r <= n; ++r) {
     a.GoTo(r);
-    out.push_back({xb::TRIM(a.FieldGetByName("TITLE").Str()), a.FieldGetByName("TEXT").Str()});
+    out.push_back({xb::TRIM(a.FieldGetByName("TITLE").Str()), a.FieldGetByName("TEXT").Str(), a.FieldGetByName("GRAPH").Str()});
   }
   return out;
 }
@@ -116,7 +116,7 @@ std::vector<TLogEntry> Salvage() {
       for (int64_t r = 1; r <= n; ++r) {
         try {
           a.GoTo(r);
-          out.push_back({xb::TRIM(a.FieldGetByName("TITLE").Str()), a.FieldGetByName("TEXT").Str()});
+          out.push_back({xb::TRIM(a.FieldGetByName("TITLE").Str()), a.FieldGetByName("TEXT").Str(), a.FieldGetByName("GRAPH").Str()});
         } catch (const xb::KvError&) {
         }
       }
@@ -128,11 +128,12 @@ std::vector<TLogEntry> Salvage() {
   return {};
 }
 
-void Append(TLog& log, const std::string& cTitle, const std::string& cText) {
+void Append(TLog& log, const std::string& cTitle, const std::string& cText, const std::string& cGraph = {}) {
   xb::TWorkArea& a = *log.area;
   if (!a.AppendBlank()) throw xb::KvError(xb::EG_APPENDLOCK, 0, "append refused", "APPEND", "DBFCDX");
   a.FieldPutByName("TITLE", xb::Value::Char(cTitle));
   a.FieldPutByName("TEXT", xb::Value::Memo(cText));
+  if (!cGraph.empty()) a.FieldPutByName("GRAPH", xb::Value::Memo(cGraph));
   a.Commit();
   a.Unlock();
 }
@@ -144,7 +145,7 @@ bool Rebuild(const std::vector<TLogEntry>& aKeep) {
   try {
     TLog log;
     OpenLog(log);
-    for (const TLogEntry& e : aKeep) Append(log, e.cTitle, e.cText);
+    for (const TLogEntry& e : aKeep) Append(log, e.cTitle, e.cText, e.cGraph);
   } catch (const xb::KvError& e) {
     Alert(e, RESULTLOGFILE());
     return false;
@@ -251,6 +252,25 @@ int64_t SAVERESULTTEXT(const std::string& cText) {
     }
   }
   return 0;
+}
+
+bool SAVERESULTGRAPH(int64_t nRec, const std::string& cGraph) {
+  if (nRec < 1 || !LOGEXISTS() || !Usable()) return false;
+  try {
+    TLog log;
+    OpenLog(log);
+    xb::TWorkArea& a = *log.area;
+    if (nRec > a.LastRec()) return false;
+    a.GoTo(nRec);
+    if (!a.RLock()) throw xb::KvError(xb::EG_APPENDLOCK, 0, "record lock refused", "GRAPH", "DBFCDX");
+    a.FieldPutByName("GRAPH", xb::Value::Memo(cGraph));
+    a.Commit();
+    a.Unlock();
+    return true;
+  } catch (const xb::KvError& e) {
+    Alert(e, RESULTLOGFILE());
+    return false;
+  }
 }
 
 std::vector<TLogEntry> READLOG() {

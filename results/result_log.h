@@ -5,9 +5,10 @@
 //   field  type  width  content
 //   TITLE  C     20     the page's title: its first line that is not blank, every blank removed (LOGTITLE)
 //   TEXT   M     10     the whole page text
-//   GRAPH  M     10     kept for the file's layout; always empty (no result has a chart tab)
+//   GRAPH  M     10     the chart of a result with a Graph tab, as the chart control's settings text;
+//                       empty for a result without one
 //
-// Records are only appended during a run. A log that cannot be read any more (a damaged header, memo file
+// Records are only appended during a run; a result's GRAPH is written again when its window closes. A log that cannot be read any more (a damaged header, memo file
 // or record) is rebuilt the next time it is opened: the entries that can still be read are carried into a
 // fresh log, in order, and the run goes on; nothing of it ever stops the program.
 #pragma once
@@ -41,7 +42,11 @@ int64_t SAVERESULTTEXT(const std::string& cText);
 struct TLogEntry {
   std::string cTitle;  // right-trimmed
   std::string cText;
+  std::string cGraph;  // the chart's settings text ("" without a chart)
 };
+// Stores a result's chart (the chart control's settings text) in its record's GRAPH; false, after the
+// error box when the log could not be written, when the record is not there.
+bool SAVERESULTGRAPH(int64_t nRec, const std::string& cGraph);
 // Every logged result in order. An unreadable log is rebuilt first (see above); no log: nothing.
 std::vector<TLogEntry> READLOG();
 bool LOGEXISTS();

@@ -2,6 +2,7 @@
 #include "results/result_window.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,6 +16,8 @@
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
 #include "platform/xbase/strings.h"
+#include "results/chart_control.h"
+#include "results/graph_control.h"
 #include "results/result_log.h"
 #include "results/txt2txt.h"
 #include "common/files.h"
@@ -200,8 +203,12 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) {
   r->oDlg->nStyle = win::WS_CHILD;
   r->oFold = cls::TFolder::ReDefine(101, {SETLANG("통계결과", "Statistics")}, {"D_ReStat"}, r->oDlg);
   std::weak_ptr<TResult> weak = r;
-  r->oFold->bFolderChange = [weak](int, int) {
-    if (auto self = weak.lock(); self && self->oBrwStat && self->oBrwStat->hWnd) self->oBrwStat->SetFocus();
+  r->oFold->bFolderChange = [weak](int nNew, int) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (nNew == 2 && self->oChartLbx && self->oChartLbx->hWnd) self->oChartLbx->SetFocus();
+    else if (nNew == 2 && self->oChart && self->oChart->hWnd) self->oChart->SetFocus();
+    else if (self->oBrwStat && self->oBrwStat->hWnd) self->oBrwStat->SetFocus();
   };
   r->oDlg->Open();
   r->oPage = r->oFold->aDialogs.empty() ? nullptr : r->oFold->aDialogs[0];
@@ -305,6 +312,155 @@ void TResult::Adjust(int nWidth, int nHeight) {
     const win::RECT rc = oPage->GetCliRect();
     oBrwStat->Move(40, 0, std::max(rc.right - rc.left, 10), std::max(rc.bottom - rc.top - 42, 10), true);
   }
+  ChartAdjust();
+}
+
+// ---- the Graph tab ---------------------------------------------------------------------------------------------
+
+void TResult::AddChart(const kv::charts::TGraphArgs& oChartArgs) {
+  if (lClosed_ || !oFold || !oFold->hWnd || oChartArgs.aData.empty()) return;
+  aCharts.push_back(oChartArgs);
+  ViewChart();
+}
+
+void TResult::ViewChart() {
+  const bool several = aCharts.size() > 1;
+  if (oChartPage && several == lZChart) {
+    if (oChartLbx) {
+      oChartLbx->SetArray(std::vector<std::vector<Value>>(aCharts.size()));
+      oChartLbx->Refresh();
+    }
+    return;
+  }
+  // The second chart brings the page with the chooser in place of the page of one chart.
+  if (oChartPage) {
+    const int shown = oFold->nOption;
+    oFold->SetOption(2);
+    oFold->DelItem();
+    oFold->SetOption(std::min(shown, 1));
+    oChart.reset();
+    oChartLbx.reset();
+    oChartPage.reset();
+  }
+  lZChart = several;
+  lOnlyFirstTab = false;
+  oFold->aDialogNames.resize(1);
+  oFold->aDialogNames.push_back(several ? "D_ReChart2" : "D_ReChart");
+  oFold->AddItem(SETLANG("그래프", "Graph"));
+  oChartPage = oFold->aDialogs.back();
+  if (!oChartPage || !oChartPage->hWnd) return;
+  // A page added later takes the size the folder gives its pages.
+  const win::RECT fr = oFold->GetCliRect();
+  oChartPage->SetSize(fr.right - fr.left - 6, fr.bottom - fr.top - oFold->nFdHeight - 5);
+
+  std::weak_ptr<TResult> weak = weak_from_this();
+  auto button = [&](int id, std::function<void(TResult&)> fn) {
+    auto b = cls::TButton::ReDefine(id, [weak, fn] {
+      if (auto self = weak.lock()) fn(*self);
+    }, oChartPage);
+    b->Initiate(oChartPage->hWnd);
+  };
+  button(102, [](TResult& r) {
+    if (r.oChart) CHARTOPT(*r.oChart);
+  });
+  button(103, [](TResult& r) {
+    if (r.oChartLbx) r.oChartLbx->GoTop();
+    r.DrawChart(1);
+  });
+  button(104, [](TResult& r) {
+    if (r.oChart) PRINTCHART(*r.oChart);
+  });
+  button(105, [](TResult& r) {
+    if (r.oChart) SAVECHART(*r.oChart);
+  });
+  button(106, [](TResult& r) { r.Exit(); });
+  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+    win::SetDlgItemText(oChartPage->hWnd, 102, "&Options");
+    win::SetDlgItemText(oChartPage->hWnd, 103, "&Default");
+    win::SetDlgItemText(oChartPage->hWnd, 104, "&Print");
+    win::SetDlgItemText(oChartPage->hWnd, 105, "&Save");
+    win::SetDlgItemText(oChartPage->hWnd, 106, "E&xit");
+  }
+
+  oChart = cls::TKvActiveX::New(oChartPage, kGraphProgId);
+  if (oChart->hWnd) {
+    win::SetWindowLongPtr(oChart->hWnd, win::GWLP_ID, 101);
+    oChart->nId = 101;
+  }
+  if (several) {
+    kv::controls::TCBrowse::Args a;
+    a.oWnd = oChartPage;
+    a.lPixel = true;
+    a.nRow = 40, a.nCol = 0, a.nWidth = 116, a.nHeight = 100;
+    a.oFont = oFont;
+    a.cAlias = "ARRAY";
+    a.bChange = [weak](kv::controls::TWBrowse& b) {
+      if (auto self = weak.lock()) self->DrawChart(static_cast<size_t>(std::max<long long>(1, b.nAt)));
+    };
+    oChartLbx = kv::controls::TCBrowse::New(a);
+    oChartLbx->nId = 100;
+    kv::controls::TCColumn::Args col;
+    col.cHeading = SETLANG("그래프", "Charts");
+    col.nWidth = 96;
+    auto column = kv::controls::TCColumn::New(col);
+    column->bData = [weak](const Value*) -> Value {
+      auto self = weak.lock();
+      if (!self || !self->oChartLbx) return Value::Char("");
+      const long long at = self->oChartLbx->nAt;
+      if (at < 1 || at > static_cast<long long>(self->aCharts.size())) return Value::Char("");
+      const std::vector<std::string>& t = self->aCharts[static_cast<size_t>(at - 1)].aTitles;
+      const std::string title = t.empty() ? std::string() : kv::xbase::ALLTRIM(t[0]);
+      return Value::Char(title.empty() ? SETLANG("그래프 ", "Chart ") + std::to_string(at) : title);
+    };
+    oChartLbx->AddColumn(column);
+    oChartLbx->SetArray(std::vector<std::vector<Value>>(aCharts.size()));
+    oChartLbx->Create();
+  }
+  ChartAdjust();
+  // The tab opens on the default chart.
+  DrawChart(1);
+}
+
+void TResult::ChartAdjust() {
+  if (lClosed_ || !oChartPage || !oChartPage->hWnd) return;
+  const win::RECT rc = oChartPage->GetCliRect();
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  const int left = oChartLbx ? 120 : 0;
+  if (oChart && oChart->hWnd) oChart->Move(40, left, std::max(w - left, 10), std::max(h - 42, 10), true);
+  if (oChartLbx && oChartLbx->hWnd) oChartLbx->Move(40, 0, 116, std::max(h - 42, 10), true);
+}
+
+void TResult::DrawChart(size_t n) {
+  if (lClosed_ || !oChart || n < 1 || n > aCharts.size()) return;
+  nChart = n;
+  const kv::charts::TGraphArgs& g = aCharts[n - 1];
+  SETGRAPH(*oChart, Value::Array(g.aData), g.nType, g.aLabels, g.aTitles, false, nullptr, g.aLegend, g.aExtra);
+  if (oChartPage && oChartPage->hWnd)
+    win::SetDlgItemText(oChartPage->hWnd, 107, g.aTitles.empty() ? std::string() : kv::xbase::ALLTRIM(g.aTitles[0]));
+  KeepChart();
+}
+
+std::string TResult::ChartText() {
+  if (!oChart || !oChart->oActiveX.Valid()) return {};
+  const std::string file = kv::shell::TEMPFILE("GSP");
+  if (file.empty()) return {};
+  std::string text;
+  try {
+    oChart->SetProp("GraphFile", file);
+    oChart->SetProp("DrawMode", 11);
+    text = ReadFile(file);
+  } catch (const kv::xbase::KvError&) {
+  }
+  std::error_code ec;
+  std::filesystem::remove(kv::sys::NativeName(file), ec);
+  return text;
+}
+
+// The chart shown goes into this result's GRAPH; the copy the chart code left for it goes.
+void TResult::KeepChart() {
+  if (nRecStat > 0) SAVERESULTGRAPH(nRecStat, ChartText());
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::path(kv::sys::CurrentFolder()) / "_tmp____.gsp", ec);
 }
 
 long long TResult::CurrentLine() const { return oBrwStat ? oBrwStat->nAt : 0; }
@@ -339,6 +495,8 @@ void TResult::Exit() {
 
 void TResult::CloseResult() {
   if (lClosed_) return;
+  // The chart as it is now (the Options may have changed it) stays with the result.
+  if (oChart) KeepChart();
   lClosed_ = true;
   if (oFont) oFont->End();
   if (oFont2) oFont2->End();

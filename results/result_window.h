@@ -7,6 +7,12 @@
 // The grid reads the page's lines from memory rather than from a one-field table: a line of any length
 // shows whole, and an empty page still opens a window.
 //
+// A procedure that draws charts after its page hands them to its result window (AddChart), which gains a
+// second tab, Graph: the chart drawn by the chart control ("GraphsLib.Graph") under its Options, Default,
+// Print, Save and Exit buttons, with a chooser list beside it when there are several charts. The chart
+// shown is kept in the result's GRAPH memo of the log as the control's settings text, when the tab is made
+// and again when the window closes (after the Options may have changed it).
+//
 // The services a window needs from the layers above are seams set by the wiring: the frame it opens in
 // (none: a top-level window), the printer (none yet: the Print button hands the page to a recorder), and
 // the one-second notice.
@@ -19,8 +25,10 @@
 #include <vector>
 
 #include "controls/grid/browse.h"
+#include "results/charts/graph_settings.h"
 #include "results/res_dialog.h"
 #include "results/result_log.h"
+#include "source/classes/activex.h"
 #include "source/classes/folder.h"
 #include "source/classes/stock/mdi.h"
 
@@ -66,6 +74,13 @@ class TResult : public std::enable_shared_from_this<TResult> {
   std::string cTextFile;                            // the page file the caller named
   bool lOnlyFirstTab = true;
   int64_t nRecStat = 0;                             // this result's record in the log (0: not logged)
+  // The Graph tab (none until a chart arrives).
+  std::shared_ptr<kv::classes::TDialog> oChartPage;  // "D_ReChart", or "D_ReChart2" with several charts
+  std::shared_ptr<kv::classes::TKvActiveX> oChart;   // the chart control
+  std::shared_ptr<kv::controls::TCBrowse> oChartLbx; // the chooser of the charts (several)
+  std::vector<kv::charts::TGraphArgs> aCharts;
+  bool lZChart = false;
+  size_t nChart = 0;                                 // the chart shown (1-based; 0: none)
 
   // Opens the window on a page file (default _tmp_prn.OUT of the program folder); nothing when it does not
   // exist (after the information box).
@@ -80,9 +95,18 @@ class TResult : public std::enable_shared_from_this<TResult> {
   void Print();
   void Save();
   void Exit();
+  // A chart for the Graph tab (made with the first; a second chart brings the chooser).
+  void AddChart(const kv::charts::TGraphArgs& oChartArgs);
+  // Draws chart n of the tab (the default-chart button draws the first) and keeps it in the log.
+  void DrawChart(size_t n);
+  // The chart shown, as the control's settings text ("" without a Graph tab).
+  std::string ChartText();
 
  private:
   void ViewStat();
+  void ViewChart();
+  void ChartAdjust();
+  void KeepChart();
   void Adjust(int nWidth, int nHeight);
   bool lClosed_ = false;
 };

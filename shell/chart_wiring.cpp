@@ -11,7 +11,9 @@
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "results/chart_window.h"
+#include "results/charts/graph_settings.h"
 #include "results/charts/xl_builders.h"
+#include "results/result_window.h"
 #include "shell/menu_actions.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/ui_hooks.h"
@@ -28,6 +30,7 @@ namespace xb = kv::xbase;
 struct TChartRun {
   std::optional<kv::ole::TOleAuto> excel;
   bool told = false;
+  std::weak_ptr<kv::results::TResult> page;  // the result window of the run's page (its Graph tab)
 };
 TChartRun& Run() {
   static TChartRun r;
@@ -47,9 +50,10 @@ kv::ole::TOleAuto* Server() {
 }
 
 // A server error costs the chart only (a procedure's page is already shown): told, false.
-bool BuildOn(kv::ole::TOleAuto& x, const std::string& cBuilder, const xb::ValueArray& aArgs) {
+bool BuildOn(kv::ole::TOleAuto& x, const std::string& cBuilder, const xb::ValueArray& aArgs, std::string* cBook = nullptr) {
   try {
-    kv::charts::XLCHARTBUILD(x, cBuilder, aArgs);
+    const std::string book = kv::charts::XLCHARTBUILD(x, cBuilder, aArgs);
+    if (cBook) *cBook = book;
     return true;
   } catch (const xb::KvError& e) {
     kv::win::MessageBox(0, e.description, "Excel Chart", kv::win::MB_ICONSTOP);
@@ -60,7 +64,17 @@ bool BuildOn(kv::ole::TOleAuto& x, const std::string& cBuilder, const xb::ValueA
 void Build(const std::string& cBuilder, const xb::ValueArray& aArgs) {
   kv::ole::TOleAuto* x = Server();
   if (!x) return;
-  if (!BuildOn(*x, cBuilder, aArgs)) Run().excel.reset();
+  std::string book;
+  if (!BuildOn(*x, cBuilder, aArgs, &book)) {
+    Run().excel.reset();
+    return;
+  }
+  // The run's result window shows the workbook's charts on its Graph tab too.
+  auto page = Run().page.lock();
+  std::vector<kv::charts::TChartData> charts;
+  std::string why;
+  if (!page || book.empty() || !kv::charts::WORKBOOKCHARTS(book, charts, why)) return;
+  for (const kv::charts::TChartData& c : charts) page->AddChart(kv::charts::GRAPHARGS(c));
 }
 
 // A chart asked for by a person outside a procedure: the server is started for it (its absence told each
@@ -144,7 +158,11 @@ void WIRECHARTS() {
   auto view = kv::stats::STATSUI().viewStat;
   kv::stats::STATSUI().viewStat = [view](const std::string& cPage) {
     Run().told = false;
+    Run().page.reset();
+    const size_t before = kv::results::RESULTWINDOWS().size();
     if (view) view(cPage);
+    const auto after = kv::results::RESULTWINDOWS();
+    if (after.size() > before) Run().page = after.back();
   };
   kv::data::SETFIELDCHARTER(FIELDCHART);
   SETMENUACTION("CHARTWIZ", [](const TMenuCall& c) {

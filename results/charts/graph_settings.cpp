@@ -31,6 +31,12 @@ std::string Trim(const std::string& s) {
 }
 
 xb::Value AsNum(const xb::Value& v) { return v.IsNum() ? v : xb::Value::Num(0, 0); }
+// A number as the files write it: a value that is no number (NaN, a missing point) leaves its place empty,
+// which reads back as no point.
+std::string NumText(const xb::Value& v) {
+  const xb::Value n = AsNum(v);
+  return std::isfinite(n.Num()) ? xb::STR(n) : std::string();
+}
 
 std::string Join(const std::vector<std::string>& a, const std::string& sep) {
   std::string s;
@@ -41,7 +47,7 @@ std::string Join(const std::vector<std::string>& a, const std::string& sep) {
 // A list of numbers: STR texts joined by "~".
 std::string List(const xb::ValueArray& a) {
   std::vector<std::string> t;
-  for (const xb::Value& v : a) t.push_back(xb::STR(AsNum(v)));
+  for (const xb::Value& v : a) t.push_back(NumText(v));
   return Join(t, "~");
 }
 std::string Counting(size_t n) {
@@ -54,7 +60,7 @@ std::string Matrix(const xb::ValueArray& rows) {
   std::vector<std::string> out;
   for (const xb::Value& r : rows) {
     std::vector<std::string> t;
-    for (const xb::Value& v : r.IsArray() ? r.Items() : xb::ValueArray{r}) t.push_back(Trim(xb::STR(AsNum(v))));
+    for (const xb::Value& v : r.IsArray() ? r.Items() : xb::ValueArray{r}) t.push_back(Trim(NumText(v)));
     out.push_back(Join(t, "~"));
   }
   return Join(out, "^");
@@ -134,7 +140,6 @@ std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vec
   }
 
   const size_t sets = matrix ? aData.size() : 1;
-  auto perSet = [&](const std::string& v) { return Join(std::vector<std::string>(sets, v), "~"); };
   // The two error-bar keys: from the second data row, or from its two parts when it holds two lists.
   auto errorBars = [&](const xb::Value& second) {
     const xb::ValueArray& e = second.IsArray() ? second.Items() : xb::ValueArray{};
@@ -178,18 +183,40 @@ std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vec
       break;
     }
     case 6: {
-      o.Key("NumSets", std::to_string(sets));
-      o.Key("NumPoints", std::to_string(longest));
+      // Sets of their own lengths and places: the first data row holds each set's values, the second each
+      // set's x positions.
+      const bool twoRows = aData.size() == 2 && IsMatrix(Row(aData, 0)) && IsMatrix(Row(aData, 1));
+      const xb::ValueArray& ys = twoRows ? Row(aData, 0) : aData;
+      const size_t nSets = twoRows ? ys.size() : sets;
+      size_t nLongest = longest;
+      bool uneven = false;
+      if (twoRows) {
+        nLongest = 0;
+        for (const xb::Value& r : ys) nLongest = std::max(nLongest, r.Items().size());
+        for (const xb::Value& r : ys) uneven = uneven || r.Items().size() != nLongest;
+      }
+      auto perSet = [&](const std::string& v) { return Join(std::vector<std::string>(nSets, v), "~"); };
+      o.Key("NumSets", std::to_string(nSets));
+      o.Key("NumPoints", std::to_string(nLongest));
       o.Key("GraphType", "6");
       const bool anova = title == "Analysis of Variance";
       if (means) {
         o.Key("GraphStyle", "5");
         o.Key("SymbolData", perSet(title == "Related Observations" ? "7" : "13"));
-        o.Key("XAxisMax", std::to_string(longest + 1));
-        o.Key("XAxisTicks", std::to_string(longest + 1));
+        o.Key("XAxisMax", std::to_string(nLongest + 1));
+        o.Key("XAxisTicks", std::to_string(nLongest + 1));
         o.Key("XAxisStyle", "2");
-        o.Data("XPosData", Counting(longest));
-        if (title == "Repeated Observations" && aData.size() > 1) {
+        o.Data("XPosData", twoRows ? Matrix(Row(aData, 1)) : Counting(nLongest));
+        if (title == "Repeated Observations" && twoRows && uneven) {
+          // 0 for each point a set has, -9 for each it lacks up to the longest set.
+          std::vector<std::string> marks;
+          for (const xb::Value& r : ys) {
+            std::vector<std::string> m(nLongest, "-9");
+            std::fill_n(m.begin(), r.Items().size(), "0");
+            marks.push_back(Join(m, "~"));
+          }
+          o.Data("ExtraData", Join(marks, "^"));
+        } else if (title == "Repeated Observations" && !twoRows && aData.size() > 1) {
           o.Key("EBarSource", "5");
           errorBars(aData[1]);
         }
@@ -197,7 +224,7 @@ std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vec
         o.Key("GraphStyle", "5");
         o.Key("SymbolData", perSet("13"));
         o.Key("ColorData", perSet("9"));
-        o.Data("XPosData", Join(std::vector<std::string>(sets, "0.5~1.5"), "^"));
+        o.Data("XPosData", Join(std::vector<std::string>(nSets, "0.5~1.5"), "^"));
         o.Key("XAxisMax", "2");
         o.Key("XAxisTicks", "4");
         o.Key("XAxisStyle", "2");
@@ -209,6 +236,7 @@ std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vec
         o.Key("SymbolData", perSet("13"));
       } else {
         o.Key("GraphStyle", "4");
+        if (twoRows) o.Data("XPosData", Matrix(Row(aData, 1)));
       }
       if (title == "Life Table Method") {
         o.Key("XAxisMax", Clean(aLabels.size() > 0 ? aLabels[0] : ""));
@@ -225,7 +253,7 @@ std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vec
       }
       o.Key("OverlayColor", "0");
       o.Key("ThickLines", "0");
-      o.Data("GraphData", matrix ? Matrix(aData) : List(aData));
+      o.Data("GraphData", twoRows ? Matrix(ys) : matrix ? Matrix(aData) : List(aData));
       break;
     }
     case 4: {
@@ -390,11 +418,25 @@ bool READGRAPHSETTINGS(const std::string& cText, TChartData& out) {
   for (const std::string& r : Split(k["GraphData"], '^')) rows.push_back(Numbers(r));
   const std::vector<std::string> xrows = k.count("XPosData") ? Split(k["XPosData"], '^') : std::vector<std::string>{};
   const std::vector<double> minus = Numbers(k["EBarGraphDataMinus"]), plus = Numbers(k["EBarGraphDataPlus"]);
-  const bool scatter = type == 9 || (type == 6 && !xrows.empty() && style == 5 && labels.size() <= 2);
+  // Means with error bars over their labels: points at the labels, not on an x scale.
+  const bool meansWithBars = type == 9 && k.count("EBarSource") && !labels.empty();
+  // Lines placed by x: the paired and repeated forms, and lines whose sets carry their own positions.
+  const bool scatter = (type == 9 && !meansWithBars) || (type == 6 && !xrows.empty() && ((style == 5 && labels.size() <= 2) || style == 4 || xrows.size() > 1));
+  // A point a set lacks (ExtraData -9) is no point.
+  if (k.count("ExtraData")) {
+    const std::vector<std::string> marks = Split(k["ExtraData"], '^');
+    for (size_t i = 0; i < marks.size() && i < rows.size(); ++i) {
+      const std::vector<double> m = Numbers(marks[i]);
+      for (size_t j = 0; j < m.size() && j < rows[i].size(); ++j)
+        if (m[j] == -9) rows[i][j] = std::nan("");
+    }
+  }
   if (type == 17) {
     out.type = TChartType::Line;
     out.upDownBars = out.highLowLines = true;
     out.legend = false;
+  } else if (type == 9 && meansWithBars) {
+    out.type = TChartType::Line;
   } else if (type == 9) {
     out.type = TChartType::Scatter;
   } else if (type == 6) {
@@ -420,11 +462,95 @@ bool READGRAPHSETTINGS(const std::string& cText, TChartData& out) {
     }
     if (i == 0 && !plus.empty()) s.plus = plus, s.minus = minus;
     s.line = type == 6 || type == 13;
+    if (meansWithBars) s.marker = TMarker::Square;
     if (type == 17) s.line = false, s.marker = TMarker::None;
     out.series.push_back(std::move(s));
   }
   if (type == 109 || type == 9) out.legend = false;
   return true;
+}
+
+// ---- from a drawn chart ------------------------------------------------------------------------------------
+
+namespace {
+
+xb::Value Nums(const std::vector<double>& v) {
+  xb::ValueArray a;
+  for (double d : v) a.push_back(xb::Value::Num(d, 4));
+  return xb::Value::Array(std::move(a));
+}
+
+}  // namespace
+
+TGraphArgs GRAPHARGS(const TChartData& c) {
+  TGraphArgs g;
+  g.aTitles = {c.title, c.xTitle, c.yTitle};
+  g.aLabels = c.categories;
+  if (c.series.empty()) return g;
+  const TSeriesData& first = c.series.front();
+  const bool one = c.series.size() == 1;
+  const bool errors = !first.plus.empty() || !first.minus.empty();
+  auto errorRow = [&] {
+    const std::vector<double>& plus = first.plus.empty() ? first.minus : first.plus;
+    const std::vector<double>& minus = first.minus.empty() ? first.plus : first.minus;
+    return xb::Value::Array({Nums(minus), Nums(plus)});
+  };
+  const bool xy = c.type == TChartType::Scatter || c.type == TChartType::ScatterLine;
+  if (c.upDownBars || c.highLowLines) {
+    g.nType = 17;
+    for (const TSeriesData& s : c.series) g.aData.push_back(Nums(s.y));
+    return g;
+  }
+  if (c.type == TChartType::Pie || c.type == TChartType::Area) {
+    g.nType = c.type == TChartType::Pie ? 1 : 8;
+    for (const TSeriesData& s : c.series) g.aData.push_back(Nums(s.y));
+    if (one) g.aData = first.y.empty() ? xb::ValueArray{} : Nums(first.y).Items();
+    return g;
+  }
+  if (c.type == TChartType::Column || c.type == TChartType::ColumnStacked || c.type == TChartType::Bar) {
+    if (one && errors) {
+      g.nType = 104;
+      g.aData = {Nums(first.y), errorRow()};
+    } else if (one) {
+      g.nType = 3;
+      g.aData = Nums(first.y).Items();
+    } else {
+      g.nType = 4;
+      for (const TSeriesData& s : c.series) g.aData.push_back(Nums(s.y)), g.aLegend.push_back(s.name);
+    }
+    return g;
+  }
+  if (one && errors) {
+    g.nType = 109;
+    g.aData = {Nums(first.y), errorRow()};
+    if (g.aLabels.empty())
+      for (size_t i = 0; i < first.y.size(); ++i) g.aLabels.push_back(i < first.x.size() ? Trim(xb::STR(xb::Value::Num(first.x[i], 2))) : "");
+    return g;
+  }
+  if (xy && one && !first.line) {
+    g.nType = 9;
+    g.aData = {Nums(first.x), Nums(first.y)};
+    return g;
+  }
+  g.nType = 6;
+  for (const TSeriesData& s : c.series) g.aLegend.push_back(s.name);
+  if (!xy) {
+    for (const TSeriesData& s : c.series) g.aData.push_back(Nums(s.y));
+    return g;
+  }
+  // Points placed by x: a set of values and a set of positions per series, the points without a number in
+  // either left out.
+  xb::ValueArray ys, xs;
+  for (const TSeriesData& s : c.series) {
+    std::vector<double> y, x;
+    for (size_t i = 0; i < s.y.size() && i < s.x.size(); ++i)
+      if (std::isfinite(s.x[i]) && std::isfinite(s.y[i])) y.push_back(s.y[i]), x.push_back(s.x[i]);
+    ys.push_back(Nums(y));
+    xs.push_back(Nums(x));
+  }
+  g.aData = {xb::Value::Array(std::move(ys)), xb::Value::Array(std::move(xs))};
+  g.aLabels.clear();
+  return g;
 }
 
 }  // namespace kv::charts

@@ -31,4 +31,18 @@ std::string GRAPHSETTINGS(const kv::xbase::ValueArray& aData, int nType, const s
 // "[Graph]" section.
 bool READGRAPHSETTINGS(const std::string& cText, TChartData& out);
 
+// A chart in the chart control's terms: what SETGRAPH takes.
+struct TGraphArgs {
+  kv::xbase::ValueArray aData;
+  int nType = 4;
+  std::vector<std::string> aLabels, aTitles, aLegend;
+  std::vector<double> aExtra;
+};
+// A drawn chart (a workbook's, say) as the chart control's data: boxes and whiskers as a box plot (17);
+// one column series as bars (3, or 104 with error amounts), several as 3D bars (4); one series with error
+// amounts as means with error bars (109); one x-y series of points as a scatter (9); pies (1) and areas
+// (8) as themselves; any other lines as lines (6), in the two-row form when the points have x positions.
+// A point that is no number stays no point.
+TGraphArgs GRAPHARGS(const TChartData& c);
+
 }  // namespace kv::charts

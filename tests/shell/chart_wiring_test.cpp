@@ -1,6 +1,7 @@
 // The database window's chart of one field on the spreadsheet server: a numeric field's box plot holds its
 // five statistics (against R), a character field's bars hold its values' counts, a field with too few
-// values draws nothing; and KILLGRAPH ends the chart windows still open at exit.
+// values draws nothing; KILLGRAPH ends the chart windows still open at exit; and a procedure's charts reach
+// its result window's Graph tab, whose chart the result log keeps.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,9 +15,19 @@
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/gdi/image.h"
+#include "platform/ole/activex.h"
+#include "platform/sys/paths.h"
 #include "results/chart_window.h"
 #include "results/charts/chart_render.h"
+#include "results/charts/graph_settings.h"
 #include "results/charts/xl_builders.h"
+#include "results/graph_control.h"
+#include "results/result_log.h"
+#include "results/result_window.h"
+#include "source/classes/activex.h"
+#include "stats/core/chart_seam.h"
+#include "stats/core/ui_hooks.h"
 #include "shell/chart_wiring.h"
 #include "shell/frame.h"
 #include "stats/core/proc_run.h"
@@ -143,6 +154,117 @@ TEST_F(FieldChart, KillGraphEndsTheChartWindowsStillOpen) {
   kv::win::headless::RunUntilIdle();
   EXPECT_TRUE(kv::results::CHARTWINDOWS().empty());
   for (auto h : open) EXPECT_FALSE(kv::win::IsWindow(h));
+}
+
+// A procedure's page, then its charts as the procedure hands them over: the result window gains the Graph
+// tab with the chart drawn by the chart control, the log keeps that chart (read back and drawn to a PNG),
+// a second chart brings the chooser, and the chart as changed by the Options is what the log keeps at
+// closing. A page without a chart keeps its one tab and an empty GRAPH.
+TEST_F(FieldChart, AProceduresChartsReachItsResultWindowAndTheLogKeepsThem) {
+  ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
+  kv::results::REGISTERGRAPHCONTROL();
+  auto& ui = kv::stats::STATSUI();
+  const auto keepView = ui.viewStat;
+  ui.viewStat = [](const std::string& cPage) { kv::results::VIEWSTAT(cPage); };
+  WIRECHARTS();
+  const std::string page = (dir_ / "_tmp_prn.OUT").string();
+  auto writePage = [&](const std::string& title) {
+    std::ofstream(page, std::ios::binary) << "   " << title << "\r\n\r\n  mean 10.26\r\n";
+  };
+  auto chartOf = [](const kv::results::TResult& r) -> const ch::TChartData& {
+    auto c = std::dynamic_pointer_cast<kv::results::TGraphControl>(kv::ole::ActiveXControl(r.oChart->hActiveX));
+    if (!c) throw std::runtime_error("no chart control");
+    return c->Chart();
+  };
+  // The two-sample t test's chart: each group's mean and the half-width of its 95% interval.
+  auto ebar = [](double m1, double h1, double m2, double h2) {
+    namespace cs = kv::stats;
+    cs::XLCHART("XL_EBAR", {cs::CHARTLIST({cs::CHARTNUMS({m1, h1}), cs::CHARTNUMS({m2, h2})}), cs::CHARTTEXTS({"a", "b"}),
+                            cs::CHARTNUM(0)});
+  };
+
+  writePage("Student's t-test");
+  ui.viewStat(page);
+  ebar(10.26, 1.52, 10.0, 1.4);
+  auto windows = kv::results::RESULTWINDOWS();
+  ASSERT_EQ(windows.size(), 1u);
+  auto r = windows[0];
+  kv::win::headless::RunUntilIdle();
+  EXPECT_EQ(r->oFold->aPrompts, (std::vector<std::string>{"Statistics", "Graph"}));
+  ASSERT_EQ(r->oFold->aDialogNames.size(), 2u);
+  EXPECT_EQ(r->oFold->aDialogNames[1], "D_ReChart");
+  ASSERT_TRUE(r->oChart && r->oChart->hWnd);
+  EXPECT_FALSE(r->oChartLbx) << "one chart: no chooser";
+  {
+    const ch::TChartData& drawn = chartOf(*r);
+    ASSERT_EQ(drawn.series.size(), 1u);
+    EXPECT_EQ(drawn.categories, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(drawn.series[0].y, (std::vector<double>{10.26, 10.0}));
+    EXPECT_EQ(drawn.series[0].plus, (std::vector<double>{1.52, 1.4}));
+    EXPECT_EQ(drawn.series[0].minus, (std::vector<double>{1.52, 1.4}));
+  }
+  // Shown as a person sees it: the Graph tab of the window.
+  r->oFold->SetOption(2);
+  kv::win::headless::RunUntilIdle();
+  const fs::path work = fs::path(KV_BIN_DIR) / ".." / "testwork";
+  fs::create_directories(work);
+  EXPECT_TRUE(kv::win::headless::DumpPng(r->oWnd->hWnd, (work / "result-graph-tab.png").string()));
+
+  // The log keeps the chart as the control's settings; read back, it draws the same error bars.
+  std::vector<kv::results::TLogEntry> log = kv::results::READLOG();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].cGraph.find("GraphType=9\r\n"), std::string::npos) << log[0].cGraph;
+  EXPECT_NE(log[0].cGraph.find("EBarGraphDataPlus="), std::string::npos) << log[0].cGraph;
+  ch::TChartData back;
+  ASSERT_TRUE(ch::READGRAPHSETTINGS(log[0].cGraph, back));
+  ASSERT_EQ(back.series.size(), 1u);
+  EXPECT_EQ(back.series[0].plus, (std::vector<double>{1.52, 1.4}));
+  const std::string png = (work / "result-graph-log.png").string();
+  std::string why;
+  ASSERT_TRUE(ch::CHARTPNG(back, png, 640, 400, why)) << why;
+  const kv::gdi::Image img = kv::gdi::ReadPng(png);
+  EXPECT_GT(std::count(img.px.begin(), img.px.end(), 0x4472C4u), 100) << "no error bars in " << png;
+  EXPECT_FALSE(fs::exists(fs::path(kv::sys::CurrentFolder()) / "_tmp____.gsp")) << "the copy for the log is gone";
+
+  // A second chart: the page with the chooser; moving in it draws that chart.
+  ebar(5.5, 0.5, 6.5, 0.75);
+  kv::win::headless::RunUntilIdle();
+  EXPECT_EQ(r->oFold->aPrompts, (std::vector<std::string>{"Statistics", "Graph"}));
+  EXPECT_EQ(r->oFold->aDialogNames[1], "D_ReChart2");
+  ASSERT_TRUE(r->oChartLbx && r->oChart && r->oChart->hWnd);
+  EXPECT_EQ(r->oChartLbx->LogicLen(), 2);
+  EXPECT_EQ(chartOf(*r).series[0].y, (std::vector<double>{10.26, 10.0})) << "the first chart is shown first";
+  r->oChartLbx->GoBottom();
+  kv::win::headless::RunUntilIdle();
+  EXPECT_EQ(r->nChart, 2u);
+  EXPECT_EQ(chartOf(*r).series[0].y, (std::vector<double>{5.5, 6.5}));
+
+  // Changed, then closed: the log keeps the chart as it was at closing.
+  r->oChart->SetProp("GraphTitle", "Group means");
+  r->oChart->SetProp("DrawMode", 2);
+  r->Exit();
+  kv::win::headless::RunUntilIdle();
+  log = kv::results::READLOG();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].cGraph.find("GraphTitle=Group means\r\n"), std::string::npos) << log[0].cGraph;
+  ASSERT_TRUE(ch::READGRAPHSETTINGS(log[0].cGraph, back));
+  EXPECT_EQ(back.series[0].y, (std::vector<double>{5.5, 6.5}));
+
+  // A page without a chart: one tab, no chart in the log.
+  writePage("Descriptive Statistics");
+  ui.viewStat(page);
+  windows = kv::results::RESULTWINDOWS();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0]->oFold->aPrompts, (std::vector<std::string>{"Statistics"}));
+  windows[0]->Exit();
+  kv::win::headless::RunUntilIdle();
+  log = kv::results::READLOG();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].cGraph, "");
+  EXPECT_TRUE(kv::win::script::TakeMessageBoxes().empty());
+
+  kv::stats::SetChartSeam(nullptr);
+  ui.viewStat = keepView;
 }
 
 }  // namespace

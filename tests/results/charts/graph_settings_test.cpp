@@ -3,6 +3,7 @@
 // read back draws the same series.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,18 @@ TEST(GraphSettings, EachKindByteForByte) {
        kHead + "NumSets=7\r\nNumPoints=2\r\nGraphType=17\r\nGraphStyle=38\r\nGridStyle=0\r\nBar2DGap=0\r\nOverlayColor=0\r\n"
                "OverlayPattern=3\r\nOverlaySymbol=0\r\nColorData=15\r\nLabelText=x~y\r\nThickLines=0\r\n"
                "FontSize=140~114~100~100\r\nTicks=3\r\nGraphData=1~2^3~4\r\n\r\n"},
+      // Sets of their own lengths: the values and the positions from the two data rows, and each point a
+      // set lacks marked -9.
+      {"uneven repeated observations", {L({L({N(1), N(2), N(3)}), L({N(4), N(5)})}), L({L({N(1), N(2), N(3)}), L({N(1), N(3)})})},
+       6, {"t1", "t2", "t3"}, {"Repeated Observations"}, {"A", "B"}, {},
+       kHead + "GraphTitle=Repeated Observations\r\nNumSets=2\r\nNumPoints=3\r\nGraphType=6\r\nGraphStyle=5\r\n"
+               "SymbolData=13~13\r\nXAxisMax=4\r\nXAxisTicks=4\r\nXAxisStyle=2\r\nXPosData=1~2~3^1~3\r\n\r\n"
+               "ExtraData=0~0~0^0~0~-9\r\n\r\nLabelText=~t1~t2~t3\r\nLegendText=A~B\r\nLegendSize=9\r\nLegendStyle=1\r\n"
+               "OverlayColor=0\r\nThickLines=0\r\nGraphData=1~2~3^4~5\r\n\r\n"},
+      // A value that is no number (an empty group's mean) leaves its place empty: no point, not 0.
+      {"a missing value", {N(1), N(std::nan(""), 2)}, 3, {"a", "b"}, {}, {}, {},
+       kHead + "NumSets=1\r\nNumPoints=2\r\nGraphStyle=2\r\nTrue3D=0\r\nBar2DGap=0\r\nLabelText=a~b\r\n"
+               "ThickLines=0\r\nFontSize=140~114~100~100\r\nGridStyle=1\r\nGraphData=         1~\r\n\r\n"},
       // A label with a line break and a "~" cannot add a setting or a label.
       {"3D bars of a list", {N(7)}, 4, {"a\r\nImageFile=x~y"}, {}, {}, {},
        kHead + "NumSets=1\r\nNumPoints=1\r\nGraphType=4\r\nTrue3D=0\r\nLabelText=a  ImageFile x y\r\nThickLines=0\r\n"
@@ -86,6 +99,76 @@ TEST(GraphSettings, ReadBackDrawsTheSameSeries) {
   EXPECT_EQ(d.series[0].plus, (std::vector<double>{0.5, 0.25}));
   EXPECT_EQ(d.categories, (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(kv::charts::READGRAPHSETTINGS("HelpFile=GRAPH.HLP\r\n", d));
+
+  // Points marked missing, and empty places, are no points.
+  ASSERT_TRUE(kv::charts::READGRAPHSETTINGS("[Graph]\r\nGraphType=6\r\nGraphStyle=5\r\nLabelText=~p~q~r\r\n"
+                                            "XPosData=1~2~3^1~2~3\r\n\r\nExtraData=0~0~0^0~-9~0\r\n\r\n"
+                                            "GraphData=1~2~3^4~0~\r\n\r\n", d));
+  ASSERT_EQ(d.series.size(), 2u);
+  EXPECT_EQ(d.series[0].y, (std::vector<double>{1, 2, 3}));
+  ASSERT_EQ(d.series[1].y.size(), 3u);
+  EXPECT_EQ(d.series[1].y[0], 4);
+  EXPECT_TRUE(std::isnan(d.series[1].y[1])) << "marked -9";
+  EXPECT_TRUE(std::isnan(d.series[1].y[2])) << "empty";
+  EXPECT_EQ(d.series[1].x, (std::vector<double>{1, 2, 3}));
+}
+
+// A drawn chart (a workbook's) in the chart control's terms: the kind each form takes, and what its
+// settings file draws when read back.
+TEST(GraphSettings, DrawnChartsTakeTheKindThatHoldsThem) {
+  using kv::charts::TChartData;
+  using kv::charts::TChartType;
+  using kv::charts::TSeriesData;
+  const double nan = std::nan("");
+  auto series = [](std::vector<double> y, std::vector<double> x = {}, std::vector<double> err = {}, bool line = true) {
+    TSeriesData s;
+    s.y = std::move(y), s.x = std::move(x), s.plus = err, s.minus = err, s.line = line;
+    return s;
+  };
+  auto chart = [](TChartType t, std::vector<TSeriesData> ss, std::vector<std::string> cats = {}) {
+    TChartData c;
+    c.type = t, c.series = std::move(ss), c.categories = std::move(cats), c.title = "T";
+    return c;
+  };
+  TChartData box = chart(TChartType::Line, {series({1, 2}), series({3, 4}), series({5, 6})}, {"x", "y"});
+  box.upDownBars = box.highLowLines = true;
+  struct {
+    const char* what;
+    TChartData c;
+    int type;
+    TChartType drawn;
+    std::vector<double> firstY, firstX, firstPlus;
+    size_t series;
+  } cases[] = {
+      {"bars", chart(TChartType::Column, {series({3, 5})}, {"a", "b"}), 3, TChartType::Column, {3, 5}, {}, {}, 1},
+      {"bars with errors", chart(TChartType::Column, {series({3, 5}, {}, {1, 2})}, {"a", "b"}), 104, TChartType::Column,
+       {3, 5}, {}, {1, 2}, 1},
+      {"grouped bars", chart(TChartType::Column, {series({3, 5}), series({4, 6})}, {"a", "b"}), 4, TChartType::Column,
+       {3, 5}, {}, {}, 2},
+      {"means with errors", chart(TChartType::Line, {series({10.5, 12}, {}, {1.5, 2}, false)}, {"a", "b"}), 109,
+       TChartType::Line, {10.5, 12}, {}, {1.5, 2}, 1},
+      {"scatter", chart(TChartType::Scatter, {series({2, 4, 5}, {1, 2, 3}, {}, false)}), 9, TChartType::Scatter, {2, 4, 5},
+       {1, 2, 3}, {}, 1},
+      // Steps of two groups with x of their own; a point without a number is left out.
+      {"survival steps", chart(TChartType::ScatterLine, {series({1, 0.8, 0.5}, {0, 3, 7}), series({1, nan, 0.6}, {0, 4, 9})}),
+       6, TChartType::ScatterLine, {1, 0.8, 0.5}, {0, 3, 7}, {}, 2},
+      {"box plot", box, 17, TChartType::Line, {1, 2}, {}, {}, 3},
+  };
+  for (const auto& c : cases) {
+    const kv::charts::TGraphArgs g = kv::charts::GRAPHARGS(c.c);
+    EXPECT_EQ(g.nType, c.type) << c.what;
+    kv::charts::TChartData back;
+    ASSERT_TRUE(kv::charts::READGRAPHSETTINGS(GRAPHSETTINGS(g.aData, g.nType, g.aLabels, g.aTitles, g.aLegend, g.aExtra), back))
+        << c.what;
+    EXPECT_EQ(back.type, c.drawn) << c.what;
+    ASSERT_EQ(back.series.size(), c.series) << c.what;
+    EXPECT_EQ(back.series[0].y, c.firstY) << c.what;
+    if (!c.firstX.empty()) EXPECT_EQ(back.series[0].x, c.firstX) << c.what;
+    EXPECT_EQ(back.series[0].plus, c.firstPlus) << c.what;
+    if (c.type == 6) EXPECT_EQ(back.series[1].x, (std::vector<double>{0, 9})) << "the point without a number is left out";
+  }
+  EXPECT_EQ(kv::charts::GRAPHARGS(chart(TChartType::Pie, {series({1, 2})}, {"a", "b"})).nType, 1);
+  EXPECT_TRUE(kv::charts::GRAPHARGS(chart(TChartType::Column, {})).aData.empty()) << "nothing to draw";
 }
 
 }  // namespace
