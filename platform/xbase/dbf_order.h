@@ -15,7 +15,7 @@
 // owed instead (KeysOwed()): the new record stays locked by its writer, and its keys go in with its
 // first write (BeforeWrite ... AfterChange), or, for a record never changed, when it goes cold
 // (PlaceOwed()). Until then the orders account for one record fewer than the table, which every user
-// catches up on when a walk or seek starts, so a writer stopped in between leaves orders that merely
+// catches up on when a walk starts (or a seek that finds the orders' counters moved), so a writer stopped in between leaves orders that merely
 // lack its blank record, and one lock of each index file per appended record suffices. PACK and ZAP call AfterPack()/AfterZap() once the table has been rewritten or emptied,
 // and the list rebuilds its orders. Flush() (commit) writes the pages a private user kept.
 #pragma once

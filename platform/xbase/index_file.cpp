@@ -30,6 +30,8 @@ constexpr off_t kCdxLockOffset = 0x7FFFFFFE;
 // Pages a private user keeps before it writes them (the mark stays on until the flush).
 constexpr size_t kPendingBudget = 32u << 20;
 constexpr useconds_t kLockPatience = 2000000;  // another program's update may take up to two seconds
+// The widest span the counters are read in with one call.
+constexpr uint64_t kTokenWindow = 8192;
 
 // The bytes of the first header the freshness token starts with, read in one call: from the update
 // counter to the change mark, so that a mark a stopped writer left changes the token even where the
@@ -99,10 +101,26 @@ void TIndexFile::Unlock() {
 }
 
 // The counters another writer raises: the first header's (with the change mark), and (CDX) every tag
-// header's.
+// header's. They are read in one call when they lie close together, as in a bag written in one piece,
+// whose tag headers follow the directory's.
 std::string TIndexFile::Token() {
   const TSpan head = HeadSpan(fmt_);
-  std::string t = ReadDisk(head.at, head.len);
+  if (tagCounters_.empty()) return ReadDisk(head.at, head.len);
+  uint64_t hi = head.at + head.len;
+  bool near = true;
+  for (uint64_t at : tagCounters_) {
+    near = near && at >= head.at;
+    hi = std::max(hi, at + 4);
+  }
+  std::string t;
+  t.reserve(head.len + 4 * tagCounters_.size());
+  if (near && hi - head.at <= kTokenWindow) {
+    const std::string w = ReadDisk(head.at, hi - head.at);
+    t.assign(w, 0, head.len);
+    for (uint64_t at : tagCounters_) t.append(w, at - head.at, 4);
+    return t;
+  }
+  t = ReadDisk(head.at, head.len);
   for (uint64_t at : tagCounters_) t += ReadDisk(at, 4);
   return t;
 }
@@ -153,9 +171,33 @@ void TIndexFile::BeginRead() {
   }
 }
 
+bool TIndexFile::BeginTrusted() {
+  if (priv_ || writing_ || reading_ || token_.empty()) return false;
+  const size_t mark = static_cast<size_t>(MarkOffset(fmt_)) - HeadSpan(fmt_).at;
+  // A mark seen under the lock (a writer stopped in between) is never trusted.
+  if (token_.size() <= mark || token_[mark] != 0) return false;
+  if (Token() != token_) return false;
+  reading_ = 1;
+  trusted_ = true;
+  return true;
+}
+
+// A trusted section about to read the file: the pages in memory agree with the file only while the
+// counters stand, so the lock is taken and they are looked at again.
+void TIndexFile::Confirm() {
+  trusted_ = false;
+  Lock(false);
+  if (Token() == token_) return;
+  Refresh();
+  throw TIndexMoved{};
+}
+
 void TIndexFile::EndRead() {
   if (priv_ || writing_) return;
-  if (reading_ > 0 && --reading_ == 0) Unlock();
+  if (reading_ > 0 && --reading_ == 0) {
+    if (trusted_) trusted_ = false;
+    else Unlock();
+  }
 }
 
 void TIndexFile::PutMark(std::string& hdr, bool on) const {
@@ -217,13 +259,36 @@ void TIndexFile::EndWrite(const std::function<void()>& onFinish) {
     if (pendingBytes_ > kPendingBudget) WritePending();
     return;
   }
-  if (onFinish) onFinish();
+  gathered_.clear();
+  if (onFinish) {
+    gathering_ = true;
+    try {
+      onFinish();
+    } catch (...) {
+      gathering_ = false;
+      gathered_.clear();
+      Unlock();
+      throw;
+    }
+    gathering_ = false;
+  }
   if (fmt_ == IndexFormat::Ntx) Put16(header_, 2, (U16(header_, 2) + 1) & 0xFFFF);
   else Put32(header_, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
   headerDirty_ = false;
   PutMark(header_, false);
   try {
-    WriteRaw(0, header_);
+    // The orders' headers that follow the first one (a bag's tag headers) go out with it, the mark's
+    // clearing last in the same write; the others before it, as they came.
+    std::sort(gathered_.begin(), gathered_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string run = header_;
+    std::vector<std::pair<uint64_t, std::string>> apart;
+    for (auto& g : gathered_) {
+      if (g.first == run.size()) run += g.second;
+      else apart.push_back(std::move(g));
+    }
+    gathered_.clear();
+    for (const auto& [off, bytes] : apart) WriteRaw(off, bytes);
+    WriteRaw(0, run);
     markedOnDisk_ = false;
     if (token_.size() != HeadSpan(fmt_).len + 4 * tagCounters_.size()) token_ = Token();
   } catch (...) {
@@ -351,6 +416,7 @@ std::string TIndexFile::Read(uint64_t off, size_t len) {
   auto p = pending_.find(off);
   if (p != pending_.end() && p->second.size() >= len) return p->second.substr(0, len);
   if (off == 0 && !header_.empty() && len <= header_.size() && (priv_ || writing_)) return header_.substr(0, len);
+  if (trusted_) Confirm();
   return ReadDisk(off, len);
 }
 
@@ -388,6 +454,11 @@ void TIndexFile::Write(uint64_t off, const std::string& bytes) {
     header_ = bytes.substr(0, header_.size());
     headerDirty_ = true;
     if (bytes.size() <= header_.size()) return;
+  }
+  if (gathering_) {
+    gathered_.emplace_back(off, bytes);
+    end_ = std::max<uint64_t>(end_, off + bytes.size());
+    return;
   }
   if (priv_ && bytes.size() <= static_cast<size_t>(ntx::kPageSize)) {
     auto& slot = pending_[off];

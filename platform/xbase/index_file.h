@@ -17,6 +17,9 @@
 // States of a file (shared use), and what holds in each:
 //   idle     no lock held; cached pages may be stale: the next section compares the counters first
 //   reading  shared lock on the lock byte; pages read are current
+//   trusted  no lock: the counters and mark read at its start were those last seen, so the pages in
+//            memory are current; a page wanted from the file takes the lock (reading) or, when the
+//            counters moved meanwhile, ends the read with TIndexMoved
 //   writing  exclusive lock, mark on disk; pages are written through as they change; at the end the
 //            counters go up, the mark is cleared and the lock released
 // A private user takes no locks; its changed pages wait in `pending_` until Flush (commit, close), with
@@ -27,11 +30,17 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/index_key.h"
 
 namespace kv::xbase {
+
+// Thrown out of a trusted read section (TIndexFile::BeginTrusted) when a page had to come from the
+// file and the counters had moved meanwhile: what was read from memory may belong to the state before
+// that change, so the caller runs its read again in a locked section.
+struct TIndexMoved {};
 
 namespace kvhdr {
 inline constexpr int kNtxOffSig = 1000;
@@ -89,6 +98,12 @@ class TIndexFile {
   void SetTagCounters(std::vector<uint64_t> offsets) { tagCounters_ = std::move(offsets); }
 
   void BeginRead();
+  // A read section without a lock (shared use, outside every other section): taken when the counters
+  // and the change mark read now are those this object last saw (one read of the file), so that every
+  // page in memory is current and a read served from memory needs no lock. A page that must come from
+  // the file takes the shared lock first and checks the counters again; when they moved, TIndexMoved
+  // is thrown. False (nothing begun) when the counters moved or a section is open; EndRead ends it.
+  bool BeginTrusted();
   void EndRead();
   // `onFinish` runs before the header is written at the end of the section (the orders store their
   // own headers' counters and facts there).
@@ -122,6 +137,7 @@ class TIndexFile {
   std::string Token();
   void PatchToken(uint64_t off, const std::string& bytes);
   void Refresh();
+  void Confirm();
   void PutMark(std::string& hdr, bool on) const;
   void WriteRaw(uint64_t off, const std::string& bytes);
   void WritePending();
@@ -143,6 +159,11 @@ class TIndexFile {
   bool staleMark_ = false;
   bool privateChanges_ = false;  // private use: changes whose headers wait for the flush
   bool ownLock_ = false;  // shared use: we hold the exclusive lock, so our writes are the token's bytes
+  bool trusted_ = false;  // inside a read section begun by BeginTrusted, no lock held yet
+  // Shared use, at the end of a write section: the orders' header writes, gathered so that those next to
+  // the first header reach the file in one write with it.
+  bool gathering_ = false;
+  std::vector<std::pair<uint64_t, std::string>> gathered_;
 };
 
 }  // namespace kv::xbase

@@ -437,6 +437,28 @@ class TIndexOrderList final : public TOrderList {
 
   uint32_t Seek(const Value& key, bool soft, bool last, bool* found) override {
     *found = false;
+    // Shared use, with nothing of ours waiting and the order's file unchanged since we last saw it (one
+    // read of its counters): the pages in memory are current and the seek takes no lock. A seek that
+    // must read a page, and finds the counters moved when it takes the lock, runs again below.
+    if (Trusted()) {
+      TOrder& o = *Current();
+      if (KeyTypeOf(key) != o.type) return 0;
+      const std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
+      TIndexFile& f = File(o);
+      if (f.BeginTrusted()) {
+        try {
+          uint32_t r = SeekIn(o, s, soft, last, found);
+          f.EndRead();
+          return r;
+        } catch (const TIndexMoved&) {
+          f.EndRead();
+          *found = false;
+        } catch (...) {
+          f.EndRead();
+          throw;
+        }
+      }
+    }
     CatchUp();
     TOrder& o = *Current();
     if (KeyTypeOf(key) != o.type) return 0;
@@ -444,6 +466,10 @@ class TIndexOrderList final : public TOrderList {
     std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
     TReadSection rs(File(o));
     Fresh(o);
+    return SeekIn(o, s, soft, last, found);
+  }
+  // The search of a seek, inside a read section of the order's file.
+  uint32_t SeekIn(TOrder& o, const std::string& s, bool soft, bool last, bool* found) {
     auto match = [&](TCursor& c) { return WalkCmp(o, o.S().Key(c), s) == 0; };
     TCursor c;
     bool ok = WLowerBound(o, s, -1, c);
@@ -931,6 +957,22 @@ class TIndexOrderList final : public TOrderList {
     return run;
   }
 
+  // Whether a seek may trust the controlling order's pages in memory without looking under the lock:
+  // a shared file, nothing of this list waiting to be placed, and the order caught up with every record
+  // this area knows (the count is not read again: a record another user appended is caught up once the
+  // order's counters move, or when a walk starts).
+  bool Trusted() {
+    SyncAll();
+    if (owed_ || focus_ == 0) return false;
+    TOrder& o = *Current();
+    const TIndexFile& f = File(o);
+    if (f.Private() || f.Writing() || !o.d->pending.Empty() || !wa_.Table()) return false;
+    for (auto& b : bags_)
+      if (b->d->file.get() == o.d->file)
+        return b->d->caughtUpVersion == b->d->version && b->d->caughtUpCount == wa_.Table()->RecCount() &&
+               b->d->foreignSeen == f.Foreign();
+    return false;
+  }
   static bool Deferred(const TBagData& b, const TOrder& o) { return b.file->Private() && !o.meta.unique; }
   // Whether the orders of a file owe an appended record's keys until its first write (shared use).
   static bool Owes(const TBagData& b) { return !b.file->Private() && !b.file->ReadOnly() && Ours(*b.file, b.file->Header()); }

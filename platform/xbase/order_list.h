@@ -5,13 +5,15 @@
 // An open order is its file's pages (index_store.h), read through a small cache and changed in place as
 // each record's keys change; every work area of the process that has the file open shares one open
 // file. Under shared use every step takes the classic lock bytes and re-reads pages another process
-// changed (index_file.h); a private user (exclusive use, temporary files) keeps changed pages until
+// changed (index_file.h), except a seek on an order whose counters stood still since it was last read,
+// which reads them once and takes no lock; a private user (exclusive use, temporary files) keeps changed pages until
 // commit or close. At open an index is checked against its table: a file left marked by a writer that
 // died, an unconditional order whose key count differs from the records, or keys past the end are
 // never used as they are: rebuilt (with the rebuild notice) when our writer made the file, else
 // refused with the corruption error. Records another user appended without the index are indexed
-// when a walk or a seek starts. A temporary file is erased when the last list holding it closes, on
-// every path (also when the area is dropped by an exception), and when its creation is cancelled.
+// when a walk starts, or a seek that finds the order's counters moved. A temporary file is erased
+// when the last list holding it closes, on every path (also when the area is dropped by an
+// exception), and when its creation is cancelled.
 #pragma once
 
 #include <cstdint>

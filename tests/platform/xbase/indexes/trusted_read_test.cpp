@@ -1,0 +1,118 @@
+// A shared index file read without a lock while its counters stand still: two opens of one file (each
+// its own open file description, as two users have) show that the unlocked read is refused once another
+// writer moved the counters or left its change mark, and that a page read from the file inside such a
+// read, after a change it did not see, sends the reader back (TIndexMoved) with the lock let go.
+#include <gtest/gtest.h>
+
+#include "index_test_util.h"
+#include "platform/xbase/index_file.h"
+#include "platform/xbase/ntx_file.h"
+#include "platform/xbase/order_list.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+struct TCase {
+  const char* name;
+  IndexFormat fmt;
+};
+
+class TrustedReadTest : public ::testing::TestWithParam<TCase> {
+ protected:
+  // T.DBF with NAME C(10) holding 40 keys and an order on NAME, built and closed; the bag's path.
+  std::string MakeBag() {
+    const IndexFormat f = GetParam().fmt;
+    const std::string driver = f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX";
+    const std::string bag = dir_.Path() + (f == IndexFormat::Cdx ? "/T.CDX" : "/NAME.NTX");
+    DbCreate(dir_.Path() + "/T.DBF", {{"NAME", 'C', 10, 0}}, driver);
+    TWorkAreas areas;
+    areas.Use(dir_.Path() + "/T.DBF", "T", true, false, false, driver);
+    TWorkArea& wa = *areas.Current();
+    for (int r = 1; r <= 40; ++r) {
+      wa.AppendBlank();
+      wa.FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
+    }
+    TIndexCreate c;
+    c.bag = bag;
+    c.tag = "NAME";
+    c.key = "NAME";
+    c.format = f;
+    OrdCreate(wa, c);
+    return bag;
+  }
+  // A page past the first header: its bytes, written back unchanged, make a write section of their own.
+  static uint64_t APage() { return static_cast<uint64_t>(ntx::kPageSize); }
+  static void RewritePage(TIndexFile& w) {
+    w.BeginWrite();
+    w.Write(APage(), w.Read(APage(), 512));
+    w.EndWrite({});
+  }
+  // The reader's counters as they are on disk now, seen under the lock.
+  static void Look(TIndexFile& r) {
+    r.BeginRead();
+    r.EndRead();
+  }
+
+  kvidx::TempDir dir_;
+};
+
+TEST_P(TrustedReadTest, AnUnlockedReadIsTakenOnlyWhileNothingMoved) {
+  const std::string bag = MakeBag();
+  const IndexFormat f = GetParam().fmt;
+  TIndexFile reader(bag, f, false, false), writer(bag, f, false, false);
+  Look(reader);
+
+  // Nothing changed: trusted, and a page already seen needs no lock; a nested section changes nothing.
+  ASSERT_TRUE(reader.BeginTrusted());
+  reader.BeginRead();
+  reader.EndRead();
+  EXPECT_FALSE(reader.BeginTrusted());  // one section at a time
+  reader.EndRead();
+
+  // Another writer's finished change moves the counters: refused until the reader looked under the lock.
+  RewritePage(writer);
+  EXPECT_FALSE(reader.BeginTrusted());
+  Look(reader);
+  EXPECT_TRUE(reader.BeginTrusted());
+  reader.EndRead();
+
+  // A writer that stopped with its mark on: refused, also after a look (the mark is no state to trust).
+  writer.BeginWrite();
+  writer.AbandonWrite(false);
+  EXPECT_FALSE(reader.BeginTrusted());
+  Look(reader);
+  EXPECT_FALSE(reader.BeginTrusted());
+}
+
+TEST_P(TrustedReadTest, AReadFromTheFileAfterAnUnseenChangeSendsTheReaderBack) {
+  const std::string bag = MakeBag();
+  const IndexFormat f = GetParam().fmt;
+  TIndexFile reader(bag, f, false, false), writer(bag, f, false, false);
+  Look(reader);
+
+  // Unchanged: the page comes from the file under the lock, which the section's end lets go.
+  ASSERT_TRUE(reader.BeginTrusted());
+  EXPECT_EQ(reader.Read(APage(), 512).size(), 512u);
+  reader.EndRead();
+  RewritePage(writer);  // would wait two seconds and fail while the reader held the lock
+
+  // Changed after the section began: the read throws, the reader has seen the new counters, and the
+  // lock goes with the section.
+  Look(reader);
+  ASSERT_TRUE(reader.BeginTrusted());
+  RewritePage(writer);
+  const uint64_t foreign = reader.Foreign();
+  EXPECT_THROW(reader.Read(APage(), 512), TIndexMoved);
+  reader.EndRead();
+  EXPECT_GT(reader.Foreign(), foreign);
+  EXPECT_TRUE(reader.BeginTrusted());
+  reader.EndRead();
+  RewritePage(writer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TrustedReadTest,
+                         ::testing::Values(TCase{"Ntx", IndexFormat::Ntx}, TCase{"Cdx", IndexFormat::Cdx}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
