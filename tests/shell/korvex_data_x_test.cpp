@@ -213,9 +213,9 @@ TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFif
   Settle("Save");
   WaitShown("Text File 저장", "Save opened no dialog");
   TypeTo("Text File 저장", "sign_out");
-  KeysTo("Text File 저장", "Return");
   const fs::path saved = home_ / "sign_out.TXT";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }, kLong)) << "nothing saved";
+  ASSERT_TRUE(kvx::EnterInChooser("Text File 저장", [&] { return fs::exists(saved) && fs::file_size(saved) > 0; }, kLong))
+      << "nothing saved";
   const std::string page = Shell("iconv -f CP949 -t UTF-8 '" + saved.string() + "'");
   EXPECT_NE(page.find("부호검정"), std::string::npos) << page;
   EXPECT_NE(page.find("( X < 50 )"), std::string::npos) << page;

@@ -107,16 +107,8 @@ TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {
   Key("Return");
   ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("Select File"); })) << "no dialog asking for the file";
   Type("fromserver");
-  Key("Return");
   const fs::path file = home_ / "fromserver.dbf";
-  // The desktop's file chooser lets an Enter pass while it is still reading its folder (the name stays in
-  // its entry): Enter again, once a second, for as long as it is up.
-  int polls = 0;
-  const bool written = kvx::WaitFor([&] {
-    if (fs::exists(file)) return true;
-    if (++polls % 10 == 0 && kvx::Shown("Select File")) Shell("xdotool key Return");
-    return false;
-  }, 30000);
+  const bool written = kvx::EnterInChooser("Select File", [&] { return fs::exists(file); });
   if (!written) Screen("9-nofile");
   ASSERT_TRUE(written) << "no file written (see mysql-9-nofile.png)";
   // A database window on it (inside the frame, so seen by its pixels): the third row white across, the

@@ -109,9 +109,9 @@ TEST_F(KorvexRoad, AnovaFromTheMenuToTheResultWindowTheViewerFindAndSave) {
   ASSERT_TRUE(WaitFor([] { return Shown("Text File 저장"); })) << "Save opened no dialog";
   Shell("xdotool type --delay 60 anova_out");
   ASSERT_TRUE(kvx::WaitIdle(korvex_));
-  Key("Return");
   const fs::path saved = home_ / "anova_out.TXT";
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(saved) && fs::file_size(saved) > 0; })) << "nothing saved";
+  ASSERT_TRUE(kvx::EnterInChooser("Text File 저장", [&] { return fs::exists(saved) && fs::file_size(saved) > 0; }))
+      << "nothing saved";
 
   // The saved page is the one kvrun prints for the same run (kvrun ends its output with one more line).
   const std::string page = Slurp(saved);

@@ -153,8 +153,8 @@ TEST_F(KorvexStructure, NewFieldBuildIndexAndANewTableFromTheEditor) {
   ASSERT_TRUE(Keys(editor, {"alt+c"}));
   ASSERT_TRUE(kvx::WaitFor([] { return Shown("Creation of a new DBF file"); })) << "Alt+C opened no save dialog";
   ASSERT_TRUE(Type("Creation of a new DBF file", "NEWT"));
-  ASSERT_TRUE(Keys("Creation of a new DBF file", {"Return"}));
-  ASSERT_TRUE(kvx::WaitFor([&] { return fs::exists(home_ / "NEWT.dbf"); })) << "no new table" << (Screen("failed"), "");
+  ASSERT_TRUE(kvx::EnterInChooser("Creation of a new DBF file", [&] { return fs::exists(home_ / "NEWT.dbf"); }))
+      << "no new table" << (Screen("failed"), "");
   {
     kv::xbase::TWorkAreas areas;
     areas.Use((home_ / "NEWT.dbf").string(), "NEWT", true, true, true);

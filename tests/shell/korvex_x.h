@@ -96,6 +96,21 @@ inline bool Keys(pid_t pid, const std::string& keys) {
   return WaitIdle(pid);
 }
 
+// Enter in the desktop's file chooser (the visible window whose name matches `title`), until `done` holds, at
+// most ms milliseconds. The chooser lets an Enter pass while it is still reading its folder (the name stays in
+// its entry), so Enter goes to it again once a second for as long as it is up. Each Enter goes to the chooser's
+// own window, never to the window behind it once the chooser has closed.
+inline bool EnterInChooser(const std::string& title, const std::function<bool()>& done, int ms = 30000) {
+  const std::string enter = "xdotool search --onlyvisible --name '" + title + "' windowfocus --sync key Return 2>/dev/null";
+  Shell(enter);
+  int polls = 0;
+  return WaitFor([&] {
+    if (done()) return true;
+    if (++polls % 10 == 0) Shell(enter);
+    return false;
+  }, ms);
+}
+
 // The screen as the X server shows it, taken into the run's own folder (another run may be taking its own)
 // and copied to `shots` (kept after the run) when one is given; answers the file.
 inline std::string Screen(const std::string& file, const std::filesystem::path& shots = {}) {
