@@ -7,10 +7,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "common/lang.h"
 #include "platform/print/printers.h"
 #include "platform/print/setup.h"
 #include "platform/sys/paths.h"
@@ -18,6 +21,7 @@
 #include "platform/win/res.h"
 #include "results/preview.h"
 #include "results/printer.h"
+#include "results/report.h"
 #include "results/result_print.h"
 #include "tests/platform/win/desktop/x_session.h"
 #include "tests/results/desktop/results_display.h"
@@ -136,6 +140,159 @@ TEST_F(PreviewDesktop, TwoPagesSideBySideZoomAndPrint) {
   DestroyWindow(top);
   desktop::Pump();
   EXPECT_FALSE(res::ISPREVIEW());
+  EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
+}
+
+// Presses Return, typed through the X server, in the first dialog titled `title` that comes up, other than a
+// progress dialog (the modal loop it runs serves the display meanwhile); `pressed` says it happened.
+guint AnswerDialog(const std::string& title, bool& pressed) {
+  struct W {
+    std::string title;
+    bool* pressed;
+  };
+  auto* w = new W{title, &pressed};
+  return g_timeout_add_full(G_PRIORITY_DEFAULT, 50, [](gpointer p) -> gboolean {
+    W& w = *static_cast<W*>(p);
+    const HWND a = GetActiveWindow();
+    if (!*w.pressed && a && GetClassName(a) == "#32770" && GetWindowText(a) == w.title &&
+        !GetDlgItem(a, 101) && desktop::NativeWindowId(a) != 0) {
+      *w.pressed = true;
+      const std::string cmd = "xdotool windowfocus --sync " + Xid(a) + " key --clearmodifiers Return";
+      g_spawn_command_line_async(cmd.c_str(), nullptr);
+    }
+    return *w.pressed ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+  }, w, [](gpointer p) { delete static_cast<W*>(p); });
+}
+
+// A mouse click, through the X server, in the middle of a window.
+void ClickOn(HWND h) {
+  RECT r;
+  GetWindowRect(h, r);
+  Tool("xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2) +
+       " click 1");
+}
+
+// The print server's queue on loopback: the preview's tool bar pages on and back and zooms when its
+// buttons are clicked with the mouse, and its Print sends both pages to the queue as one document.
+TEST_F(PreviewDesktop, ToolBarClicksMovePagesAndPrintToTheServerQueue) {
+  const char* env = std::getenv("KV_TEST_CUPS");
+  if (!env || !*env) GTEST_SKIP() << "KV_TEST_CUPS is not set (.ci/services/cups start)";
+  std::string server, queue, spool;
+  std::istringstream in(env);
+  for (std::string part; std::getline(in, part, ';');) {
+    if (part.rfind("server=", 0) == 0) server = part.substr(7);
+    if (part.rfind("queue=", 0) == 0) queue = part.substr(6);
+    if (part.rfind("spool=", 0) == 0) spool = part.substr(6);
+  }
+  kv::print::SetPrintServer(server);
+  kv::print::PrintSetup().cPrinter = queue;
+  std::set<fs::path> before;
+  for (const auto& e : fs::directory_iterator(spool)) before.insert(e.path());
+
+  // The queue is shared with other runs: this run's document carries its own mark.
+  const std::string mark = "run " + std::to_string(::getpid()) + "-" + std::to_string(::time(nullptr));
+  std::vector<std::string> page = {"   Two-sheet result " + mark};
+  for (int i = 1; i <= 120; ++i) page.push_back("line " + std::to_string(i) + "  value " + std::to_string(i * 7));
+  EXPECT_EQ(res::PR_REPORT(page, res::kToPreview), "");
+  ASSERT_TRUE(res::ISPREVIEW());
+  const HWND top = res::GETPRNWND();
+  ASSERT_TRUE(Until([&] { return desktop::NativeWindowId(top) != 0 && IsWindowVisible(GetDlgItem(top, res::kPvNext)); }));
+
+  ASSERT_EQ(res::PREVIEWSTATE().nPages, 2);
+
+  const struct {
+    int button, page;
+    bool zoomed;
+    const char* shot;
+  } clicks[] = {{res::kPvNext, 2, false, "preview-x-next.png"},
+                {res::kPvPrev, 1, false, nullptr},
+                {res::kPvLast, 2, false, nullptr},
+                {res::kPvZoom, 2, true, "preview-x-zoom-button.png"},
+                {res::kPvZoom, 2, false, nullptr},
+                {res::kPvFirst, 1, false, nullptr}};
+  for (const auto& c : clicks) {
+    ClickOn(GetDlgItem(top, c.button));
+    EXPECT_TRUE(Until([&] {
+      const res::TPreviewState s = res::PREVIEWSTATE();
+      return s.nPage == c.page && s.lZoomed == c.zoomed;
+    })) << "button " << c.button;
+    if (c.shot) Shot(c.shot);
+  }
+  EXPECT_EQ(res::PREVIEWSTATE().cPageLabel.substr(res::PREVIEWSTATE().cPageLabel.size() - 5), "1 / 2");
+
+  // The printer button: the print dialog, answered with Return (every page).
+  bool pressed = false;
+  const guint watch = AnswerDialog(kv::shell::SETLANG("출력중", "Printing"), pressed);
+  ClickOn(GetDlgItem(top, res::kPvPrint));
+  const bool up = Until([&] { return pressed; });
+  if (!pressed) g_source_remove(watch);
+  ASSERT_TRUE(up) << "the print dialog did not come up";
+  fs::path doc;
+  std::string text;
+  ASSERT_TRUE(Until([&] {
+    for (const auto& e : fs::directory_iterator(spool)) {
+      if (before.count(e.path()) || e.path().filename().string().rfind("d", 0) != 0) continue;
+      before.insert(e.path());  // each new document is read once
+      const std::string t = Tool("pdftotext -layout '" + e.path().string() + "' - 2>/dev/null");
+      if (t.find(mark) != std::string::npos) doc = e.path(), text = t;
+    }
+    return !doc.empty();
+  })) << "this run's document did not reach the queue";
+  const std::string info = Tool("pdfinfo '" + doc.string() + "'");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(text.find("line 1 "), std::string::npos);
+  EXPECT_NE(text.find("line 120"), std::string::npos);
+
+  DestroyWindow(top);
+  desktop::Pump();
+  kv::print::SetPrintServer("");
+  EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
+}
+
+// A report's progress dialog on the screen counts the pages as they are made; its Cancel, clicked with the
+// mouse, stops the report at the next record, the user is told how many pages went to the printer, and
+// the spool is left empty.
+TEST_F(PreviewDesktop, TheReportsProgressDialogCountsPagesAndCancelStopsIt) {
+  int row = 1;
+  res::TReportArgs a;
+  a.lPrinter = true;
+  a.cName = "Progress";
+  a.aTitle = {[] { return std::string("Progress on the screen"); }};
+  res::PReport r = res::TReport::New(a);
+  auto c = std::make_shared<res::TRColumn>();
+  c->aTitle = {[] { return std::string("ROW"); }};
+  c->aData = {[&row] { return kv::xbase::Value::Char("row " + std::to_string(row)); }};
+  r->AddColumn(c);
+  r->bWhile = [&row] { return row <= 2000; };
+  r->bSkip = [&row](int n) {
+    row += n;
+    return row <= 2000;
+  };
+  std::string counter;
+  bool shot = false;
+  r->bStartPage = [&](res::TReport& rep) {
+    if (rep.nPage != 3 || shot) return;
+    shot = true;
+    const HWND dlg = GetActiveWindow();
+    ASSERT_TRUE(Until([&] { return desktop::NativeWindowId(dlg) != 0 && IsWindowVisible(dlg); }));
+    counter = GetDlgItemText(dlg, 101);
+    Shot("report-x-progress.png");
+    ClickOn(GetDlgItem(dlg, 2));
+    Until([&] { return rep.lBreak; });
+  };
+  bool told = false;
+  const guint watch = AnswerDialog("Progress", told);
+  r->Activate();
+  if (!told) g_source_remove(watch);
+  EXPECT_TRUE(told) << "the user was not told of the cancelled report";
+  EXPECT_TRUE(r->lBreak);
+  ASSERT_GE(counter.size(), 2u);
+  EXPECT_EQ(counter.substr(counter.size() - 2), " 3") << "the counter shows the page begun";
+  EXPECT_EQ(r->nPage, 3) << "the page open when Cancel was clicked is the last";
+  std::vector<fs::path> pdfs;
+  for (const auto& e : fs::directory_iterator(dir_ / "pdf")) pdfs.push_back(e.path());
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_NE(Tool("pdfinfo '" + pdfs[0].string() + "'").find("Pages:           3"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
 }
 
