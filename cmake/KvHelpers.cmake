@@ -1,5 +1,15 @@
 # Small helpers shared by every folder's CMakeLists.txt.
 
+# kv_unity(TARGET): with KV_UNITY, the target's files compile in batches of KV_UNITY_BATCH, one compiler run per
+# batch (a unity build): the headers are read and the shared templates instantiated once per batch instead of
+# once per file. The files of a batch share one translation unit, so names private to a file (anonymous
+# namespace, static) must not clash with another file's of the same target: give them names of their own.
+function(kv_unity target)
+  if(KV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH})
+  endif()
+endfunction()
+
 # kv_library(NAME [SHARED] SOURCES ... [LIBS ...])
 # A folder library; with no SOURCES, every .cpp of the folder (CONFIGURE_DEPENDS), so adding a file needs no edit here.
 function(kv_library name)
@@ -47,10 +57,7 @@ endfunction()
 # case of it is a CTest test of its own (NAME.Suite.Case), so that ctest -j spreads a long suite.
 # Each run works in a scratch folder of its own under build/testwork/NAME (tests/test_main.cpp), so ctest -j
 # runs the tests side by side, and two ctest runs on one build do not meet.
-# With KV_UNITY the program's files compile in batches of eight, one compiler run per batch (a unity build):
-# the headers are read and the shared templates instantiated once per batch instead of once per file. The
-# files of a batch share one translation unit, so names private to a file must not clash with another file's
-# of the same program; NOUNITY keeps a program whose files do clash compiling file by file.
+# Its files compile in batches (kv_unity); NOUNITY keeps a program compiling file by file.
 function(kv_test name)
   cmake_parse_arguments(KV "CASES;NOUNITY" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT KV_SOURCES)
@@ -62,8 +69,8 @@ function(kv_test name)
   add_executable(${name} ${KV_SOURCES})
   target_link_libraries(${name} PRIVATE ${KV_LIBS} kv_test_main GTest::gtest GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(KV_UNITY AND NOT KV_NOUNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(NOT KV_NOUNITY)
+    kv_unity(${name})
   endif()
   kv_test_flags(${name})
   # The test framework's headers are parsed once for the whole build, into the precompiled header of the

@@ -221,7 +221,9 @@ TEST_F(BulkOps, AppendSourceAndCopyTargetChecksSayWhatIsWrong) {
     bool exists = true;
     const auto r = ops::CheckCopyTarget(wa, c.folder, c.name, &exists);
     EXPECT_EQ(kv::sys::Cp949ToUtf8(r.cMsg), c.message);
-    if (r.Ok()) EXPECT_FALSE(exists);
+    if (r.Ok()) {
+      EXPECT_FALSE(exists);
+    }
   }
   // An existing target is asked about; one open in a work area is refused.
   bool exists = false;

@@ -646,7 +646,9 @@ TEST_F(DbWindow, TheWizardsScratchTableIsSavedOrDeletedAtClosing) {
     auto boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0], "Save contents of data table?");
-    if (c.answers.size() == 2) EXPECT_EQ(boxes[1], dir / "OLD.DBF" + " already exists!\r\nOverwrite?");
+    if (c.answers.size() == 2) {
+      EXPECT_EQ(boxes[1], dir / "OLD.DBF" + " already exists!\r\nOverwrite?");
+    }
     EXPECT_EQ(std::filesystem::exists(scratch), c.scratchStays);
     if (c.copied) {
       const std::string target = c.saveAs == "NEW" ? dir / "NEW.dbf" : dir / "OLD.DBF";

@@ -32,7 +32,7 @@ using x::Value;
 
 namespace {
 
-std::string K(const char* utf8) { return kv::shell::CP949TEXT(utf8); }
+std::string KoText(const char* utf8) { return kv::shell::CP949TEXT(utf8); }
 std::string Day(const char* yyyymmdd) { return x::DTOC(x::STOD(yyyymmdd)); }
 
 constexpr double kMis = -99;
@@ -78,7 +78,7 @@ class GroupReplace : public ::testing::Test {
     Create(path);
     areas.Use(path, "G", true, false, false, "DBFCDX");
     Fill(Area(), kRows);
-    Fill(Area(), {{8, K("한글"), 30, "20240301", false}});
+    Fill(Area(), {{8, KoText("한글"), 30, "20240301", false}});
     x::TIndexCreate spec;
     spec.bag = dir / "G.CDX";
     spec.tag = "NAME";
@@ -156,7 +156,7 @@ TEST_F(GroupReplace, TheConditionOnAnotherFieldReachesTheRecordsItsComparisonNam
       {"NAME", "==", "ki", ""},
       {"NAME", "= ", "ki", "3,4"},
       {"NAME", "> ", "park", "8"},
-      {"NAME", "==", K("한글"), "8"},
+      {"NAME", "==", KoText("한글"), "8"},
       {"NAME", "()", "') .OR. .T. .OR. ('", ""},
       // Dates and logicals.
       {"DAY", "==", Day("20240105"), "1,3,7"},
@@ -194,7 +194,7 @@ TEST_F(GroupReplace, TheGroupsAreTheFieldsValuesInIndexOrderAndAtMost4096) {
   const auto values = [&](const char* f) { return ops::GROUPVALUES(Area(), Area().FieldPos(f)).aValues; };
   const std::string blank(10, ' ');
   EXPECT_EQ(values("NAME"), (std::vector<std::string>{blank, "\"q\" lee   ", "O'Brien   ", "kim       ", "park      ",
-                                                      K("한글") + "      "}));
+                                                      KoText("한글") + "      "}));
   EXPECT_EQ(values("AGE"), (std::vector<std::string>{"-99.0", "0.5", "10.0", "10.5", "15.0", "20.0", "25.0", "30.0"}));
   EXPECT_EQ(values("DAY").front(), x::DTOC(x::STOD(""))) << "the empty date first";
   EXPECT_EQ(values("OK"), (std::vector<std::string>{".F.", ".T."}));
@@ -235,9 +235,9 @@ TEST_F(GroupReplace, TheNewValueReachesTheGroupAndOnlyIt) {
     std::string typed;
     std::string want;  // the field afterwards
   } cases[] = {
-      {"NAME", "O'Brien   ", "O'Neil \"x\"", "1:O'Neil \"x\",2:,3:kim,4:kim,5:park,6:\"q\" lee,7:,8:" + K("한글")},
-      {"NAME", K("한글") + "      ", K("새값"), "1:O'Brien,2:,3:kim,4:kim,5:park,6:\"q\" lee,7:,8:" + K("새값")},
-      {"NAME", std::string(10, ' '), "none", "1:O'Brien,2:none,3:kim,4:kim,5:park,6:\"q\" lee,7:none,8:" + K("한글")},
+      {"NAME", "O'Brien   ", "O'Neil \"x\"", "1:O'Neil \"x\",2:,3:kim,4:kim,5:park,6:\"q\" lee,7:,8:" + KoText("한글")},
+      {"NAME", KoText("한글") + "      ", KoText("새값"), "1:O'Brien,2:,3:kim,4:kim,5:park,6:\"q\" lee,7:,8:" + KoText("새값")},
+      {"NAME", std::string(10, ' '), "none", "1:O'Brien,2:none,3:kim,4:kim,5:park,6:\"q\" lee,7:none,8:" + KoText("한글")},
       {"AGE", "10.0", "11", "1:11.0,2:20.0,3:10.5,4:-99.0,5:15.0,6:25.0,7:0.5,8:30.0"},
       {"AGE", "-99.0", "0", "1:10.0,2:20.0,3:10.5,4:0.0,5:15.0,6:25.0,7:0.5,8:30.0"},
       {"OK", ".T.", "F", "1:F,2:F,3:F,4:F,5:F,6:F,7:F,8:F"},
@@ -254,7 +254,7 @@ TEST_F(GroupReplace, TheNewValueReachesTheGroupAndOnlyIt) {
   // Narrowed: the kims whose AGE is not the missing-value code; the order on NAME follows.
   const std::string cond = ops::XTOFOR(Field("NAME"), "kim       ") + " .AND. " + ops::XTOFOR1(Field("AGE"), "> ", "", kMis);
   ASSERT_TRUE(ops::GROUPREPLACE(Area(), Area().FieldPos("NAME"), "aa", cond).Ok());
-  EXPECT_EQ(Column("NAME"), "1:O'Brien,2:,3:aa,4:kim,5:park,6:\"q\" lee,7:,8:" + K("한글"));
+  EXPECT_EQ(Column("NAME"), "1:O'Brien,2:,3:aa,4:kim,5:park,6:\"q\" lee,7:,8:" + KoText("한글"));
   x::OrdSetFocus(Area(), 1);
   Area().GoTop();
   Area().Skip(2);

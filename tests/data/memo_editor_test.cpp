@@ -95,7 +95,9 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
     EXPECT_TRUE(Done());
     EXPECT_EQ(memo, c.after);
     EXPECT_EQ(shown, c.shownAtStart);
-    if (!c.editor.empty()) EXPECT_EQ(title, "Memo Field : NOTES");
+    if (!c.editor.empty()) {
+      EXPECT_EQ(title, "Memo Field : NOTES");
+    }
     w::script::ResetCommonDialogs();
   }
 }

@@ -366,7 +366,9 @@ TEST_F(SharedUse, FileNameMayBeEmptyOnlyWhenAllowed) {
     EXPECT_EQ(ISVALIDNAME(c.name, c.emptyOk), c.ok) << c.name;
     auto boxes = w::script::TakeMessageBoxes();
     EXPECT_EQ(boxes.size(), c.ok ? 0u : 1u) << c.name;
-    if (!c.ok && !boxes.empty()) EXPECT_EQ(boxes[0].text, "The filename is empty");
+    if (!c.ok && !boxes.empty()) {
+      EXPECT_EQ(boxes[0].text, "The filename is empty");
+    }
   }
 }
 

@@ -44,12 +44,12 @@ using x::Value;
 namespace {
 
 // ID C(3) indexed, NAME C(10), AGE N(3), PRICE C(6) holding numbers as text, CODE C(4), NOTE memo.
-struct TRow {
+struct TItemRow {
   const char *id, *name;
   int age;
   const char *price, *code;
 };
-const std::vector<TRow> kRows = {{"A01", "Kim", 5, "12.50", "X1"},
+const std::vector<TItemRow> kItemRows = {{"A01", "Kim", 5, "12.50", "X1"},
                                  {"B02", "Lee", 20, "7.125", "X2"},
                                  {"C03", "Park", 99, "abc", "X3"},
                                  {"D04", "Choi", 40, "", "X4"}};
@@ -62,7 +62,7 @@ void MakeTable(const std::string& path, const std::string& driver) {
   x::TWorkAreas areas;
   areas.Use(path, "MK", false, false, false, driver);
   x::TWorkArea* wa = areas.Current();
-  for (const TRow& r : kRows) {
+  for (const TItemRow& r : kItemRows) {
     wa->AppendBlank();
     wa->FieldPut(1, Value::Char(r.id));
     wa->FieldPut(2, Value::Char(r.name));
@@ -228,7 +228,9 @@ TEST_F(StructureEditor, ComparisonDecidesAndAsks) {
     c.change(fields);
     EXPECT_EQ(ops::CheckStru(wa, fields, ask), c.mode);
     EXPECT_EQ(said, c.said);
-    if (c.priceDec >= 0) EXPECT_EQ(fields[3].spec.dec, c.priceDec);
+    if (c.priceDec >= 0) {
+      EXPECT_EQ(fields[3].spec.dec, c.priceDec);
+    }
   }
 }
 
@@ -283,11 +285,11 @@ TEST_P(StructureRebuild, KeepsEveryValueThatFitsAndListsTheOthers) {
                                            "PRICE N6,3"}));
   ASSERT_EQ(x::OrdCount(*wa), 1);
   x::OrdSetFocus(*wa, 1);
-  EXPECT_EQ(x::OrdKeyCount(*wa), static_cast<int64_t>(kRows.size()));
+  EXPECT_EQ(x::OrdKeyCount(*wa), static_cast<int64_t>(kItemRows.size()));
   size_t i = 0;
   for (wa->GoTop(); !wa->Eof(); wa->Skip(1), ++i) {
-    ASSERT_LT(i, kRows.size());
-    const TRow& r = kRows[i];  // the rows are in ID order
+    ASSERT_LT(i, kItemRows.size());
+    const TItemRow& r = kItemRows[i];  // the rows are in ID order
     SCOPED_TRACE(r.id);
     EXPECT_EQ(wa->FieldGet(1).Str(), std::string("memo of ") + r.name);
     EXPECT_EQ(x::ALLTRIM(wa->FieldGet(2).Str()), r.id);
@@ -297,7 +299,7 @@ TEST_P(StructureRebuild, KeepsEveryValueThatFitsAndListsTheOthers) {
     const std::string price = r.price;
     EXPECT_EQ(wa->FieldGet(6).Num(), price == "abc" || price.empty() ? 0.0 : std::stod(price));
   }
-  EXPECT_EQ(i, kRows.size());
+  EXPECT_EQ(i, kItemRows.size());
   areas.CloseAll();
   // Shown again, the grid has the new fields' headings.
   auto again = Open(path);
@@ -474,10 +476,10 @@ TEST_F(StructureEditor, FieldOperationsRebuildAndKeepTheValues) {
   x::TWorkAreas areas;
   areas.Use(path, "V", false, true, true);
   x::TWorkArea* wa = areas.Current();
-  for (size_t i = 0; i < kRows.size(); ++i) {
+  for (size_t i = 0; i < kItemRows.size(); ++i) {
     wa->GoTo(static_cast<int64_t>(i) + 1);
-    EXPECT_EQ(wa->FieldGetByName("AGE2").Num(), kRows[i].age);
-    EXPECT_EQ(wa->FieldGetByName("NOTE").Str(), std::string("memo of ") + kRows[i].name);
+    EXPECT_EQ(wa->FieldGetByName("AGE2").Num(), kItemRows[i].age);
+    EXPECT_EQ(wa->FieldGetByName("NOTE").Str(), std::string("memo of ") + kItemRows[i].name);
   }
 }
 

@@ -10,7 +10,7 @@ using kvtest::ReportLf;
 using kvtest::ScratchDir;
 using kvtest::WriteText;
 
-std::string Fixture(const std::string& name) { return std::string(KV_SOURCE_DIR) + "/tests/engine/data/" + name; }
+using kvtest::Fixture;
 
 TEST(CoxregExport, ReportsMatchR) {
   // tests/engine/data/README.md: Rscript coxreg_reference.R gehan|ovarian|strata. The gehan figures are also

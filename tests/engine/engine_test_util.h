@@ -34,6 +34,9 @@ class ScratchDir {
   std::string path_;
 };
 
+// A data file of tests/engine/data.
+inline std::string Fixture(const std::string& name) { return std::string(KV_SOURCE_DIR) + "/tests/engine/data/" + name; }
+
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;

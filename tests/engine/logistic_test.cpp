@@ -10,7 +10,7 @@ using kvtest::ReportLf;
 using kvtest::ScratchDir;
 using kvtest::WriteText;
 
-std::string Fixture(const std::string& name) { return std::string(KV_SOURCE_DIR) + "/tests/engine/data/" + name; }
+using kvtest::Fixture;
 
 TEST(LogisticExport, ReportsMatchR) {
   // tests/engine/data/README.md: Rscript logistic_reference.R <set>; the beetle inputs use the lower-case

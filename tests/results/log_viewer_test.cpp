@@ -98,7 +98,9 @@ TEST_F(LogViewerTest, SaveWritesEveryResultFollowedByTwoLineBreaks) {
     win::script::AnswerFileDialog(c.answer);
     SAVEALL();
     EXPECT_EQ(win::script::BeepCount() - before, c.beeps);
-    if (!c.file.empty()) EXPECT_EQ(Slurp(c.file), want);
+    if (!c.file.empty()) {
+      EXPECT_EQ(Slurp(c.file), want);
+    }
   }
   const auto dialogs = win::script::TakeCommonDialogs();
   ASSERT_FALSE(dialogs.empty());

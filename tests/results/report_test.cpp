@@ -175,7 +175,9 @@ TEST_F(ReportTest, AReportWiderThanThePageTurnsToLandscapeThenAsks) {
     r->Activate();
     const auto boxes = win::script::TakeMessageBoxes();
     EXPECT_EQ(boxes.size(), c.asked ? 1u : 0u);
-    if (c.printed) EXPECT_EQ(r->oDevice->GetOrientation(), c.orientation);
+    if (c.printed) {
+      EXPECT_EQ(r->oDevice->GetOrientation(), c.orientation);
+    }
     EXPECT_EQ(Pdfs().size(), c.printed ? 1u : 0u);
     win::script::ResetMessageBoxes();
   }

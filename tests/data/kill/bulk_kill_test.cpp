@@ -134,7 +134,9 @@ void Suite(uint64_t seed, const TDriver& d, const TOp& op, bool copy = false) {
   kvtest::crash::RunCrashSuite(opt, setup, run, [&](const kvtest::crash::TCrashRound& r) {
     const auto rows = look(r.dir);
     EXPECT_TRUE(rows == before || rows == after) << "a mixture of before and after: " << rows.size() << " rows";
-    if (copy) EXPECT_EQ(TableRows(r.dir, d), table) << "the copy's source is untouched";
+    if (copy) {
+      EXPECT_EQ(TableRows(r.dir, d), table) << "the copy's source is untouched";
+    }
     asBefore += rows == before;
     asAfter += rows == after;
   });

@@ -28,7 +28,7 @@ std::vector<double> SampleOf(int n, double t) {
   return x;
 }
 
-const std::vector<test::ReferenceCase>& References() {
+const std::vector<test::ReferenceCase>& NormalityReferences() {
   static const auto cases =
       test::ReadReferenceFile(std::string(KV_SOURCE_DIR) + "/tests/platform/numeric/fixtures/normality_references.txt");
   return cases;
@@ -36,7 +36,7 @@ const std::vector<test::ReferenceCase>& References() {
 
 TEST(ShapiroWilk, MatchesShapiroTest) {
   int seen = 0;
-  for (const auto& ref : References()) {
+  for (const auto& ref : NormalityReferences()) {
     if (ref.name.rfind("sw_", 0) != 0) continue;
     SCOPED_TRACE(ref.name);
     ++seen;
@@ -83,7 +83,7 @@ TEST(ShapiroWilk, RefusesSamplesOutsideItsRange) {
 
 TEST(Lilliefors, MatchesLillieTestOverTheWholeRange) {
   int seen = 0, above = 0, below = 0;
-  for (const auto& ref : References()) {
+  for (const auto& ref : NormalityReferences()) {
     if (ref.name.rfind("lf_", 0) != 0) continue;
     SCOPED_TRACE(ref.name);
     ++seen;

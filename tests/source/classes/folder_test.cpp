@@ -187,7 +187,9 @@ TEST_F(FolderTest, HotKeysAndTabFromAndOntoAFolderPage) {
     headless::RunUntilIdle();
     EXPECT_EQ(!r.IsNil(), c.handled);
     EXPECT_EQ(f->nOption, c.wantOption);
-    if (c.wantFocus) EXPECT_EQ(GetFocus(), c.wantFocus);
+    if (c.wantFocus) {
+      EXPECT_EQ(GetFocus(), c.wantFocus);
+    }
   }
 
   f->SetOption(1);

@@ -138,7 +138,9 @@ TEST_F(MultiGetTest, PrintingLaysLinesOutEightySevenToAPage) {
     EXPECT_EQ(pages[0][0].nCol, 3);
     EXPECT_EQ(pages[0][0].cText, "line 1");
     EXPECT_EQ(pages.back().back().cText, "line " + std::to_string(c.lines));
-    if (pages[0].size() == 87) EXPECT_EQ(pages[0].back().nRow, 89);
+    if (pages[0].size() == 87) {
+      EXPECT_EQ(pages[0].back().nRow, 89);
+    }
     m->End();
   }
 }

@@ -85,7 +85,9 @@ TEST_F(SurvivalTest, KaplanMeierAgainstR) {
     const TKmGroup k = KMCOMPUTE(r, 0, TKmMode::KaplanMeier);
     EXPECT_NEAR(k.mean, means[i], 1e-6) << i;
     EXPECT_EQ(k.median, medians[i]) << i;
-    if (ses[i] > 0) EXPECT_NEAR(k.meanSE, ses[i], 1e-9) << i;
+    if (ses[i] > 0) {
+      EXPECT_NEAR(k.meanSE, ses[i], 1e-9) << i;
+    }
   }
 }
 

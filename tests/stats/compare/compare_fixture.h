@@ -28,4 +28,8 @@ class CompareFixture : public kv::stats::testing::RunFixture {
 using kv::stats::testing::After;
 using kv::stats::testing::kPageEnd;
 
+// Two samples that the one-sample, t and analysis-of-variance tests share (each test records its R calls).
+inline const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
+inline const std::vector<double> kB{10.4, 12.5, 11.9, 13.1, 12.0, 10.8, 11.5, 12.5, 13.3};
+
 }  // namespace kv::stats::compare::testing

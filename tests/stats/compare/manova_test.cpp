@@ -43,7 +43,7 @@ TEST(Manova, EachFRuleAgainstR) {
       {3, 4, 0.183999098898, 5.45131306327, 9, 48.8253505262, 3.63450458374e-05},  // Rao, df2 unrounded
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "p " << c.p << " g " << c.g);
+    SCOPED_TRACE(::testing::Message() << "p " << c.p << " g " << c.g);
     const TManovaResult r = MANOVACOMPUTE(Take(c.g, c.p), c.p);
     ASSERT_EQ(r.status, TStatus::Ok);
     EXPECT_NEAR(r.nLambda, c.L, 1e-11);

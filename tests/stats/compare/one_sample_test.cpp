@@ -4,8 +4,6 @@
 namespace kv::stats::compare::testing {
 namespace {
 
-const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
-
 TLines OneComp(const std::vector<double>& x, double mu0, std::optional<double> sigma = std::nullopt) {
   return ONE_COMP("X", x, mu0, sigma);
 }

@@ -6,8 +6,6 @@
 namespace kv::stats::compare::testing {
 namespace {
 
-const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
-const std::vector<double> kB{10.4, 12.5, 11.9, 13.1, 12.0, 10.8, 11.5, 12.5, 13.3};
 const std::vector<double> kC{14.8, 16.2, 15.1, 17.3, 15.9, 16.6, 14.9, 16.0};
 
 // The lines every analysis-of-variance page shares, in English (En) and Korean (Ko): the title, the rule

@@ -5,9 +5,6 @@
 namespace kv::stats::compare::testing {
 namespace {
 
-const std::vector<double> kA{12.1, 14.3, 11.8, 15.2, 13.4, 12.9, 14.3, 16.1, 13.0, 12.2};
-const std::vector<double> kB{10.4, 12.5, 11.9, 13.1, 12.0, 10.8, 11.5, 12.5, 13.3};
-
 // The lines every t-test page shares, in English (En) and Korean (Ko): the rule under the variable line
 // with the heads of the groups' table, the head of the significance section, and the decision of a
 // significant difference.

@@ -208,7 +208,9 @@ TEST(FitCompute, PathsAndFigures) {
     const TFitResult r = FITCOMPUTE(c.o, c.e);
     ASSERT_EQ(r.status, TFitStatus::Ok);
     EXPECT_EQ(r.path, c.path);
-    if (c.path == TFitPath::ChiSquare) EXPECT_NEAR(r.df == 1 ? r.yates : r.chi, c.stat, kStat);
+    if (c.path == TFitPath::ChiSquare) {
+      EXPECT_NEAR(r.df == 1 ? r.yates : r.chi, c.stat, kStat);
+    }
     EXPECT_NEAR(r.P, c.P, kP);
     EXPECT_EQ(r.lSignificant, c.significant);
   }

@@ -9,7 +9,7 @@
 namespace kv::stats::testing {
 namespace {
 
-struct TPageCase {
+struct TFitPageCase {
   const char* cKey;
   int nLang;
   std::vector<std::string> aVars;
@@ -34,7 +34,7 @@ struct TPageCase {
 //     cor.test(as.vector(scale(X) - scale(Y[-4])), Z[-4]) -> r 0.5704193861, t 2.196160701, p 0.05278291092;
 //     qt(0.975, 10) -> 2.228138852
 // clang-format off
-const TPageCase kPages[] = {
+const TFitPageCase kFitPages[] = {
     {"Fit", 2, {"H"}, "7 5", R"PAGE(                     CHI-SQUARE Goodness-of-Fit Test
 
 Field : H
@@ -561,7 +561,7 @@ Y                       12             0.1316
 class FitPages : public DistTables {};
 
 TEST_F(FitPages, WholePagesInBothLanguages) {
-  for (const TPageCase& c : kPages) {
+  for (const TFitPageCase& c : kFitPages) {
     SCOPED_TRACE(std::string(c.cKey) + " lang " + std::to_string(c.nLang) + " " + c.cAnswer);
     OpenD();
     Lang(c.nLang);

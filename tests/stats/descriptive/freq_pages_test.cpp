@@ -9,7 +9,7 @@
 namespace kv::stats::testing {
 namespace {
 
-struct TPageCase {
+struct TFreqPageCase {
   const char* cKey;
   int nLang;
   std::vector<std::string> aVars;
@@ -18,7 +18,7 @@ struct TPageCase {
 };
 
 // clang-format off
-const TPageCase kPages[] = {
+const TFreqPageCase kFreqPages[] = {
     {"Freq", 2, {"G", "L"}, "", R"PAGE(                                 F R E Q U E N C Y
 
 Variable: G
@@ -272,7 +272,7 @@ Variable: X
 class FreqPages : public DistTables {};
 
 TEST_F(FreqPages, WholePagesInBothLanguages) {
-  for (const TPageCase& c : kPages) {
+  for (const TFreqPageCase& c : kFreqPages) {
     SCOPED_TRACE(std::string(c.cKey) + " lang " + std::to_string(c.nLang));
     OpenD();
     Lang(c.nLang);

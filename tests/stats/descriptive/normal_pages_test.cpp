@@ -9,7 +9,7 @@
 namespace kv::stats::testing {
 namespace {
 
-struct TPageCase {
+struct TNormalPageCase {
   const char* cKey;
   int nLang;
   std::vector<std::string> aVars;
@@ -39,7 +39,7 @@ struct TPageCase {
 //   sqrt(11 * var(X) / qchisq(c(.975, .025), 11)) -> 1.050335307 2.517438505
 //   qf(.975, 4, 4) -> 9.6045; qf(.95, 1, 8) -> 5.3177
 // clang-format off
-const TPageCase kPages[] = {
+const TNormalPageCase kNormalPages[] = {
     {"Normal", 2, {"X"}, "", R"PAGE(                         Normal Distribution Test
 
 
@@ -705,7 +705,7 @@ Decision: The variances are not significantly different.
 class NormalPages : public DistTables {};
 
 TEST_F(NormalPages, WholePagesInBothLanguages) {
-  for (const TPageCase& c : kPages) {
+  for (const TNormalPageCase& c : kNormalPages) {
     SCOPED_TRACE(std::string(c.cKey) + " lang " + std::to_string(c.nLang));
     OpenD();
     Lang(c.nLang);

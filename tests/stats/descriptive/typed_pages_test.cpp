@@ -15,7 +15,7 @@ namespace {
 
 // The typed table as one list of texts, row after row (3 figures a row for XMEAN, 2 for XCORR); for XTAB
 // the answer holds the number of columns, then the design dialog's answer of a 2 x 2 table.
-struct TPageCase {
+struct TTypedPageCase {
   const char* cKey;
   int nLang;
   std::vector<std::string> aFigures;
@@ -46,7 +46,7 @@ struct TPageCase {
 //     -> 1.82491512, 2 * pnorm(-1.82491512) -> 0.0680138391; with (40, .5): sum((n - 3) z^2) -
 //     sum((n - 3) z)^2 / sum(n - 3) -> 3.342776313, pchisq(3.342776313, 2, lower = FALSE) -> 0.1879859306
 // clang-format off
-const TPageCase kPages[] = {
+const TTypedPageCase kTypedPages[] = {
     {"XTAB", 2, {"10", "12", "15", "20", "14", "9", "7", "5"}, "4", R"PAGE(                             Cross Tabulation
 
 Observed: Number / Total % / Row % / Column %
@@ -588,7 +588,7 @@ class TypedPages : public DistTables {
 };
 
 TEST_F(TypedPages, WholePagesInBothLanguages) {
-  for (const TPageCase& c : kPages) {
+  for (const TTypedPageCase& c : kTypedPages) {
     SCOPED_TRACE(std::string(c.cKey) + " lang " + std::to_string(c.nLang));
     kv::xbase::TWorkArea& area = Typed(c.cKey, c.aFigures, c.cAnswer);
     Lang(c.nLang);

@@ -23,7 +23,7 @@ namespace {
 //   0.2330; W = 0.93644, p = 0.5141; BP = 2.0775 on 2, p = 0.3539; DW = 1.990474;
 //   car::vif(f2) = 1.064565, 1.064565; anova: SSR 20.6180 + 0.1629, SSE 31.2504; qt(.975, 6) = 2.4469,
 //   qf(.5, 3, 7) = 0.8709.
-const std::string kSimpleEn = R"(               Simple Linear Regression - Residual Analysis
+const std::string kSimpleResidualsEn = R"(               Simple Linear Regression - Residual Analysis
 
 Dependent: A           Independent: C
 --------------------------------------------------------------------------
@@ -127,7 +127,7 @@ Note: Approximation of 2 indicates no autocorrelation.
 
 
 )";
-const std::string kSimpleKo = R"(                     단 순 회 귀 분 석 - 잔 차 분 석
+const std::string kSimpleResidualsKo = R"(                     단 순 회 귀 분 석 - 잔 차 분 석
 
 종속변수: A           독립변수: C
 --------------------------------------------------------------------------
@@ -232,7 +232,7 @@ Durbin-Watson d Statistic = 1.9403
 
 )";
 
-const std::string kMultipleEn = R"(                 Multiple Regression - Residual Analysis
+const std::string kMultipleResidualsEn = R"(                 Multiple Regression - Residual Analysis
 
 --------------------------------------------------------------------------
 
@@ -334,7 +334,7 @@ Note: Approximation of 2 indicates no autocorrelation.
 
 
 )";
-const std::string kMultipleKo = R"(                     다 중 회 귀 분 석 - 잔 차 분 석
+const std::string kMultipleResidualsKo = R"(                     다 중 회 귀 분 석 - 잔 차 분 석
 
 --------------------------------------------------------------------------
 
@@ -447,8 +447,8 @@ TEST_F(DiagnosticsTest, WholePagesInBothLanguages) {
     const std::string* pEn;
     const std::string* pKo;
   };
-  const TCase cases[] = {{"RegDx", {"A", "C"}, "", &kSimpleEn, &kSimpleKo},
-                         {"MRegDx", {"B", "C"}, "A", &kMultipleEn, &kMultipleKo}};
+  const TCase cases[] = {{"RegDx", {"A", "C"}, "", &kSimpleResidualsEn, &kSimpleResidualsKo},
+                         {"MRegDx", {"B", "C"}, "A", &kMultipleResidualsEn, &kMultipleResidualsKo}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.cKey);
     InBothLanguages(*c.pEn, *c.pKo, [&] {

@@ -163,7 +163,9 @@ TEST_F(TransferDialogs, TextImportTakesTheFirstLineAsTheAnswerSays) {
     auto& areas = x::WorkAreas();
     areas.Use(made, "IMP", true);
     EXPECT_EQ(areas.Current()->LastRec(), c.records);
-    if (!c.firstField.empty()) EXPECT_EQ(areas.Current()->FieldName(1), c.firstField);
+    if (!c.firstField.empty()) {
+      EXPECT_EQ(areas.Current()->FieldName(1), c.firstField);
+    }
     areas.CloseArea();
   }
 }

@@ -26,12 +26,12 @@ namespace crash = kvtest::crash;
 
 namespace {
 
-const std::vector<TFieldSpec> kFields = {{"NAME", 'C', 8, 0}, {"AMT", 'N', 8, 2}, {"NOTE", 'M', 10, 0}};
+const std::vector<TFieldSpec> kReplaceFields = {{"NAME", 'C', 8, 0}, {"AMT", 'N', 8, 2}, {"NOTE", 'M', 10, 0}};
 
 // T.DBF: the source, 60 records whose memos say "new"; OUT.DBF: the table being replaced, 45 records
 // whose memos say "old", some of them longer than a block.
 void MakePair(const std::string& path, const std::string& driver, int records, const std::string& word) {
-  DbCreate(path, kFields, driver);
+  DbCreate(path, kReplaceFields, driver);
   TWorkAreas areas;
   areas.Use(path, "P", true, false, false, driver);
   TWorkArea* a = areas.Current();
@@ -132,7 +132,7 @@ Found Check(const std::string& dir, const std::string& driver, const Expect& e) 
   return Found::New;
 }
 
-struct Case {
+struct TReplaceCase {
   Op op;
   const char* driver;
   Target target = Target::Ours;
@@ -140,14 +140,14 @@ struct Case {
 
 const char* TargetName(Target t) { return t == Target::Ours ? "" : t == Target::Foreign ? "_OverForeign" : "_OverRewritten"; }
 
-void PrintTo(const Case& c, std::ostream* os) {
+void PrintTo(const TReplaceCase& c, std::ostream* os) {
   *os << (c.op == Op::Copy ? "COPY TO " : "SORT TO ") << c.driver << TargetName(c.target);
 }
 
-class Replace : public ::testing::TestWithParam<Case> {};
+class Replace : public ::testing::TestWithParam<TReplaceCase> {};
 
 TEST_P(Replace, KilledAtRandomMomentsLeavesOldOrNewPairOrIsRefused) {
-  const Case c = GetParam();
+  const TReplaceCase c = GetParam();
   const Expect e = Expected(c.op, c.driver, c.target);
   ASSERT_NE(e.oldRows, e.newRows);
   crash::TCrashOptions o;
@@ -191,7 +191,7 @@ TEST_P(Replace, KilledAtEachRenameLeavesOldOrNewPairOrIsRefused) {
   // strace must be installed and allowed to trace (some containers forbid ptrace).
   if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "strace is not installed or may not trace here";
-  const Case c = GetParam();
+  const TReplaceCase c = GetParam();
   const Expect e = Expected(c.op, c.driver, c.target);
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
   std::set<Found> seen;
@@ -216,11 +216,11 @@ TEST_P(Replace, KilledAtEachRenameLeavesOldOrNewPairOrIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyAndSort, Replace,
-                         ::testing::Values(Case{Op::Copy, "DBFNTX"}, Case{Op::Copy, "DBFCDX"}, Case{Op::Sort, "DBFNTX"},
-                                           Case{Op::Sort, "DBFCDX"}, Case{Op::Copy, "DBFCDX", Target::Foreign},
-                                           Case{Op::Sort, "DBFNTX", Target::Foreign},
-                                           Case{Op::Copy, "DBFNTX", Target::Rewritten},
-                                           Case{Op::Sort, "DBFCDX", Target::Rewritten}),
+                         ::testing::Values(TReplaceCase{Op::Copy, "DBFNTX"}, TReplaceCase{Op::Copy, "DBFCDX"}, TReplaceCase{Op::Sort, "DBFNTX"},
+                                           TReplaceCase{Op::Sort, "DBFCDX"}, TReplaceCase{Op::Copy, "DBFCDX", Target::Foreign},
+                                           TReplaceCase{Op::Sort, "DBFNTX", Target::Foreign},
+                                           TReplaceCase{Op::Copy, "DBFNTX", Target::Rewritten},
+                                           TReplaceCase{Op::Sort, "DBFCDX", Target::Rewritten}),
                          [](const auto& info) {
                            return std::string(info.param.op == Op::Copy ? "CopyTo" : "SortTo") + "_" + info.param.driver +
                                   TargetName(info.param.target);
@@ -314,7 +314,7 @@ TEST(ScratchSweep, OnlyDeadProcessesScratchFilesGo) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "kvsweep.XXXXXX").string();
   std::string dir = ::mkdtemp(tmpl.data());
   const std::string d = std::to_string(dead), l = std::to_string(live), self = std::to_string(::getpid());
-  struct Case {
+  struct TReplaceCase {
     std::string name;
     bool goes;
   } cases[] = {
@@ -326,10 +326,10 @@ TEST(ScratchSweep, OnlyDeadProcessesScratchFilesGo) {
       {"_KVTMP_" + d + "_1.dbf", false},    {"kvtmp_" + d + "_1.dbf", false},
       {"T.DBF", false},
   };
-  for (const Case& c : cases) std::fclose(std::fopen((dir + "/" + c.name).c_str(), "w"));
+  for (const TReplaceCase& c : cases) std::fclose(std::fopen((dir + "/" + c.name).c_str(), "w"));
   std::filesystem::create_directory(dir + "/_kvtmp_" + d + "_9");  // a folder is left alone
   EXPECT_EQ(SweepDeadScratchFiles(dir), 4);
-  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir + "/" + c.name), !c.goes) << c.name;
+  for (const TReplaceCase& c : cases) EXPECT_EQ(std::filesystem::exists(dir + "/" + c.name), !c.goes) << c.name;
   EXPECT_TRUE(std::filesystem::exists(dir + "/_kvtmp_" + d + "_9"));
   ::kill(live, SIGKILL);
   ::waitpid(live, nullptr, 0);

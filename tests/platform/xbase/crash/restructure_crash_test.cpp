@@ -20,21 +20,21 @@ namespace crash = kvtest::crash;
 
 namespace {
 
-constexpr int kRecords = 400;
+constexpr int kRestructureRecords = 400;
 
 std::string Bag(const std::string& dir, const std::string& driver) {
   return driver == "DBFNTX" ? dir + "/NAME.NTX" : dir + "/T.CDX";
 }
 
-void MakeFiles(const std::string& dir, const std::string& driver) {
+void MakeRestructureFiles(const std::string& dir, const std::string& driver) {
   const std::string path = dir + "/T.DBF";
   DbCreate(path, std::vector<TFieldSpec>{{"NAME", 'C', 8, 0}, {"AMT", 'C', 8, 0}, {"NOTE", 'M', 10, 0}}, driver);
   TWorkAreas areas;
   areas.Use(path, "T", false, false, false, driver);
   TWorkArea* a = areas.Current();
-  for (int i = 1; i <= kRecords; ++i) {
+  for (int i = 1; i <= kRestructureRecords; ++i) {
     a->AppendBlank();
-    a->FieldPut(1, Value::Char("N" + std::to_string((i * 7919) % kRecords)));
+    a->FieldPut(1, Value::Char("N" + std::to_string((i * 7919) % kRestructureRecords)));
     a->FieldPut(2, Value::Char(std::to_string(i) + ".5"));
     a->FieldPut(3, Value::Memo("memo " + std::to_string(i) + std::string(i % 5 == 0 ? 300 : 0, '+')));
   }
@@ -45,7 +45,7 @@ void MakeFiles(const std::string& dir, const std::string& driver) {
 }
 
 // The restructure: AMT to N(10,1), a new field before it, the memo kept.
-void Op(const std::string& dir, const std::string& driver) {
+void RestructureOp(const std::string& dir, const std::string& driver) {
   TWorkAreas areas;
   areas.Use(dir + "/T.DBF", "T", false, false, false, driver);
   if (driver == "DBFNTX") OrdListAdd(*areas.Current(), Bag(dir, driver));
@@ -53,15 +53,15 @@ void Op(const std::string& dir, const std::string& driver) {
                 {{"NAME", 'C', 8, 0}, {"FLAG", 'L', 1, 0}, {"AMT", 'N', 10, 1}, {"NOTE", 'M', 10, 0}}, {1, 0, 2, 3});
 }
 
-enum class Found { Old, New };
+enum class RestructureFound { Old, New };
 
-Found Check(const std::string& dir, const std::string& driver) {
+RestructureFound CheckRestructure(const std::string& dir, const std::string& driver) {
   TWorkAreas areas;
   areas.Use(dir + "/T.DBF", "T", false, true, false, driver);
   TWorkArea& a = *areas.Current();
   if (driver == "DBFNTX") OrdListAdd(a, Bag(dir, driver));
   const bool isNew = a.FieldCount() == 4;
-  EXPECT_EQ(a.LastRec(), kRecords);
+  EXPECT_EQ(a.LastRec(), kRestructureRecords);
   const int amt = a.FieldPos("AMT"), note = a.FieldPos("NOTE");
   OrdSetFocus(a, 0);
   int i = 0;
@@ -73,7 +73,7 @@ Found Check(const std::string& dir, const std::string& driver) {
   }
   // The index: every record once, in key order.
   OrdSetFocus(a, 1);
-  EXPECT_EQ(OrdKeyCount(a), kRecords);
+  EXPECT_EQ(OrdKeyCount(a), kRestructureRecords);
   std::string prev;
   int keys = 0;
   for (a.GoTop(); !a.Eof(); a.Skip(1), ++keys) {
@@ -81,8 +81,8 @@ Found Check(const std::string& dir, const std::string& driver) {
     EXPECT_LE(prev, k);
     prev = k;
   }
-  EXPECT_EQ(keys, kRecords);
-  return isNew ? Found::New : Found::Old;
+  EXPECT_EQ(keys, kRestructureRecords);
+  return isNew ? RestructureFound::New : RestructureFound::Old;
 }
 
 class RestructureKill : public ::testing::TestWithParam<const char*> {};
@@ -94,14 +94,14 @@ TEST_P(RestructureKill, KilledAtRandomMomentsLeavesOldOrNewWithMemoAndIndexAgree
   o.kills = 20;
   int seen[2] = {0, 0};
   crash::RunCrashSuite(
-      o, [&](const std::string& dir) { MakeFiles(dir, driver); }, [&](const std::string& dir) { Op(dir, driver); },
+      o, [&](const std::string& dir) { MakeRestructureFiles(dir, driver); }, [&](const std::string& dir) { RestructureOp(dir, driver); },
       [&](const crash::TCrashRound& r) {
         SCOPED_TRACE("round " + std::to_string(r.index));
-        const Found f = Check(r.dir, driver);
+        const RestructureFound f = CheckRestructure(r.dir, driver);
         if (!r.killed) {
-          EXPECT_EQ(f, Found::New);
+          EXPECT_EQ(f, RestructureFound::New);
         }
-        ++seen[f == Found::New];
+        ++seen[f == RestructureFound::New];
         SweepDeadScratchFiles(r.dir);
         for (const auto& e : std::filesystem::directory_iterator(r.dir))
           EXPECT_EQ(e.path().filename().string().find("_kvtmp_"), std::string::npos) << e.path();

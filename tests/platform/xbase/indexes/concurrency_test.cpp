@@ -16,8 +16,8 @@ using namespace kv::xbase;
 
 namespace {
 
-std::string Driver(IndexFormat f) { return f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX"; }
-std::string BagOf(const std::string& dir, IndexFormat f) { return dir + (f == IndexFormat::Cdx ? "/T.CDX" : "/NAME.NTX"); }
+using kvidx::BagOf;
+using kvidx::Driver;
 
 // T.DBF: NAME C(12), CNT N(10); record 1 is the shared counter, then two records; NAME is indexed.
 void MakeTable(const std::string& dir, IndexFormat f) {
@@ -144,7 +144,9 @@ TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
       ASSERT_TRUE(wa.Seek(full(key))) << key;
       EXPECT_EQ(static_cast<uint32_t>(wa.RecNo()), rec) << key;
       auto old = latest.find(rec);
-      if (old != latest.end()) EXPECT_FALSE(wa.Seek(full(old->second))) << old->second << " still found";
+      if (old != latest.end()) {
+        EXPECT_FALSE(wa.Seek(full(old->second))) << old->second << " still found";
+      }
       latest[rec] = key;
       // While the writer waits, a walk sees every record of the table once.
       if (++checked % 25 == 0) {

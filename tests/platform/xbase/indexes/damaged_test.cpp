@@ -26,8 +26,8 @@ void Put32(std::string& b, size_t at, uint32_t v) {
   Put16(b, at, v & 0xFFFF);
   Put16(b, at + 2, v >> 16);
 }
-uint32_t U16(const std::string& b, size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; }
-uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+using kvidx::U16;
+using kvidx::U32;
 
 void ExpectCorruption(const std::function<void()>& fn, const std::string& file, const std::string& what) {
   try {

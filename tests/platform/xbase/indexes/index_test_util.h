@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/index_key.h"
 #include "tests/platform/xbase/tables/table_test_util.h"
 
 namespace kvidx {
@@ -22,6 +24,16 @@ using kvtest::ReadFile;
 using kvtest::TempDir;
 using kvtest::Unescape;
 using kvtest::WriteFile;
+
+// Little-endian fields of a file's bytes.
+inline uint32_t U16(const std::string& b, size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; }
+inline uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+
+// The driver of an index format, and the index file of the one-order tables the tests build in DIR.
+inline std::string Driver(kv::xbase::IndexFormat f) { return f == kv::xbase::IndexFormat::Cdx ? "DBFCDX" : "DBFNTX"; }
+inline std::string BagOf(const std::string& dir, kv::xbase::IndexFormat f) {
+  return dir + (f == kv::xbase::IndexFormat::Cdx ? "/T.CDX" : "/NAME.NTX");
+}
 
 inline std::string Fixtures() { return kvtest::SharedXbaseFixtures(); }
 

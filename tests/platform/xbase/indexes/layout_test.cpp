@@ -12,8 +12,8 @@ using namespace kv::xbase;
 
 namespace {
 
-uint32_t U16(const std::string& b, size_t at) { return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8; }
-uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
+using kvidx::U16;
+using kvidx::U32;
 std::string Hex(const std::string& b, size_t at, size_t n) {
   static const char* d = "0123456789abcdef";
   std::string s;

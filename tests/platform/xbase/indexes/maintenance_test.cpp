@@ -388,7 +388,9 @@ TEST_P(DeepTreeTest, RandomChangesLeaveTheOrdersAsTheTableSorted) {
   OrdSetFocus(*wa, 0);
   for (int i = 0; i < 1500; ++i) {
     wa->GoTo(1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(wa->LastRec())));
-    if (shared) ASSERT_TRUE(wa->RLock());
+    if (shared) {
+      ASSERT_TRUE(wa->RLock());
+    }
     if (rng() % 3) wa->FieldPutByName("NAME", Value::Char(rng() % 4 ? name() : std::string("ZZZ")));
     else wa->FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 300), 5, 0));
     wa->Commit();

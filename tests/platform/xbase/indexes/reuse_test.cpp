@@ -72,7 +72,9 @@ TEST_P(NtxReuseTest, ErasedKeysPagesServeTheNextKeys) {
   const std::string ntx = dir / "R.NTX";
   auto change = [&](uint32_t r, const char* field, const Value& v) {
     wa->GoTo(r);
-    if (shared) ASSERT_TRUE(wa->RLock());
+    if (shared) {
+      ASSERT_TRUE(wa->RLock());
+    }
     wa->FieldPutByName(field, v);
     if (r % 100 == 0 || !shared) wa->Commit();  // exclusive: a few keys at a time reach the pages
     if (shared) wa->Unlock();
@@ -92,7 +94,9 @@ TEST_P(NtxReuseTest, ErasedKeysPagesServeTheNextKeys) {
     TPages pages = PagesOf(bytes);
     EXPECT_EQ(pages.tree.size() + pages.free.size(), bytes.size() / ntx::kPageSize - 1) << "round " << k << ": pages lost";
     if (k == 2) steady = bytes.size();
-    if (k > 2) EXPECT_LE(bytes.size(), steady + steady / 4) << "round " << k;
+    if (k > 2) {
+      EXPECT_LE(bytes.size(), steady + steady / 4) << "round " << k;
+    }
     EXPECT_EQ(ReadNtx(bytes, ntx).entries.size(), n);
   }
   // The order walks and seeks as a fresh build of the same table.

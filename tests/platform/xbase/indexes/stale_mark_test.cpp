@@ -14,8 +14,8 @@ using namespace kv::xbase;
 
 namespace {
 
-std::string Driver(IndexFormat f) { return f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX"; }
-std::string BagOf(const std::string& dir, IndexFormat f) { return dir + (f == IndexFormat::Cdx ? "/T.CDX" : "/NAME.NTX"); }
+using kvidx::BagOf;
+using kvidx::Driver;
 
 void Use(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
   areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));

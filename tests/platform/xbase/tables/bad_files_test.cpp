@@ -211,7 +211,9 @@ TEST(DamagedMemo, NextFreeBlockPastTheEndRefusesEveryWrite) {
       areas.Use(dir / "M.DBF", "", true, false);  // exclusive
       TWorkArea* a = areas.Current();
       try {
-        if (append) ASSERT_TRUE(a->AppendBlank());
+        if (append) {
+          ASSERT_TRUE(a->AppendBlank());
+        }
         a->FieldPut(1, Value::Memo("new text"));
         a->Commit();
         ADD_FAILURE() << "wrote a memo past the memo file's end";

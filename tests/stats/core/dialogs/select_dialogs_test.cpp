@@ -177,7 +177,9 @@ TEST_F(SelectDialogs, RefusedChoiceKeepsTheDialogOpen) {
     const kv::xbase::Value v = KVXASK(c.key);
     EXPECT_EQ(Boxes(), c.boxes);
     EXPECT_EQ(Avar(), c.avar);
-    if (std::string(c.avar).empty()) EXPECT_TRUE(v.IsNil());
+    if (std::string(c.avar).empty()) {
+      EXPECT_TRUE(v.IsNil());
+    }
     EXPECT_EQ(reached_, steps_.size());
   }
 }
