@@ -69,13 +69,20 @@ class TNodeCache {
   explicit TNodeCache(TIndexFile& f) : file_(f), foreign_(f.Foreign()) {}
   TNodePtr Find(uint64_t page) {
     if (file_.Foreign() != foreign_) {
-      nodes_.clear();
+      Clear();
       foreign_ = file_.Foreign();
     }
+    // A seek looks at the page it landed on several times (its key, its record): the page found last
+    // is answered without a look-up.
+    if (page == lastPage_ && last_) return last_;
     auto it = nodes_.find(page);
-    return it == nodes_.end() ? nullptr : it->second;
+    if (it == nodes_.end()) return nullptr;
+    lastPage_ = page;
+    last_ = it->second;
+    return last_;
   }
   void Put(uint64_t page, TNodePtr n) {
+    last_.reset();
     if (nodes_.size() >= kMaxNodes) {
       // Full: every other page goes (the upper levels are read again at once and come back first).
       bool drop = false;
@@ -86,8 +93,14 @@ class TNodeCache {
     }
     nodes_[page] = std::move(n);
   }
-  void Drop(uint64_t page) { nodes_.erase(page); }
-  void Clear() { nodes_.clear(); }
+  void Drop(uint64_t page) {
+    last_.reset();
+    nodes_.erase(page);
+  }
+  void Clear() {
+    last_.reset();
+    nodes_.clear();
+  }
 
  private:
   // About 32 MB of decoded pages at most: the leaves of a million-key order stay in memory.
@@ -95,6 +108,8 @@ class TNodeCache {
   TIndexFile& file_;
   uint64_t foreign_;
   std::unordered_map<uint64_t, TNodePtr> nodes_;
+  uint64_t lastPage_ = 0;
+  TNodePtr last_;
 };
 
 }  // namespace kv::xbase

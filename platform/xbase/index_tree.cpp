@@ -52,10 +52,19 @@ int TTreeStore::Cmp(std::string_view key, std::string_view probe) const {
 }
 
 int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
+  // Cmp spelt out for the search's loop: the keys compared over the probe's length (a probe longer
+  // than the keys sorts after an equal key), in the stored direction.
+  const size_t kl = static_cast<size_t>(keyLen_);
+  const size_t len = std::min(kl, probe.size());
+  const int longer = probe.size() > kl ? -1 : 0;
+  const char* keys = n.keys.data();
+  const char* p = probe.data();
   int lo = 0, hi = n.N();
   while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    int c = Cmp(n.Key(mid, keyLen_), probe);
+    const int mid = (lo + hi) / 2;
+    int c = KeyCmp(keys + static_cast<size_t>(mid) * kl, p, len);
+    if (!c) c = longer;
+    if (desc_) c = -c;
     if (side < 0 ? c < 0 : c <= 0) lo = mid + 1;
     else hi = mid;
   }

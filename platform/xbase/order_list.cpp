@@ -445,6 +445,7 @@ class TIndexOrderList final : public TOrderList {
       if (KeyTypeOf(key) != o.type) return 0;
       const std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
       TIndexFile& f = File(o);
+      if (f.Private()) return SeekIn(o, s, soft, last, found);  // nobody else changes the file
       if (f.BeginTrusted()) {
         try {
           uint32_t r = SeekIn(o, s, soft, last, found);
@@ -471,7 +472,7 @@ class TIndexOrderList final : public TOrderList {
   // The search of a seek, inside a read section of the order's file.
   uint32_t SeekIn(TOrder& o, const std::string& s, bool soft, bool last, bool* found) {
     auto match = [&](TCursor& c) { return WalkCmp(o, o.S().Key(c), s) == 0; };
-    TCursor c;
+    TCursor& c = seekCursor_;  // kept, so that a seek does not allocate its path
     bool ok = WLowerBound(o, s, -1, c);
     if (last) {
       TCursor l;
@@ -957,16 +958,17 @@ class TIndexOrderList final : public TOrderList {
     return run;
   }
 
-  // Whether a seek may trust the controlling order's pages in memory without looking under the lock:
-  // a shared file, nothing of this list waiting to be placed, and the order caught up with every record
-  // this area knows (the count is not read again: a record another user appended is caught up once the
-  // order's counters move, or when a walk starts).
+  // Whether a seek may go straight to the controlling order's pages: nothing of this list waiting to be
+  // placed, and the order caught up with every record this area knows. A private file is then current;
+  // a shared one still needs its counters looked at (TIndexFile::BeginTrusted). The count is not read
+  // again: a record another user appended is caught up once the order's counters move, or when a walk
+  // starts.
   bool Trusted() {
     SyncAll();
     if (owed_ || focus_ == 0) return false;
     TOrder& o = *Current();
     const TIndexFile& f = File(o);
-    if (f.Private() || f.Writing() || !o.d->pending.Empty() || !wa_.Table()) return false;
+    if (f.Writing() || !o.d->pending.Empty() || !wa_.Table()) return false;
     for (auto& b : bags_)
       if (b->d->file.get() == o.d->file)
         return b->d->caughtUpVersion == b->d->version && b->d->caughtUpCount == wa_.Table()->RecCount() &&
@@ -1517,6 +1519,7 @@ class TIndexOrderList final : public TOrderList {
   std::vector<TBagData*> sorted_, sortedFrom_;  // the bags in lock order, for the list `sortedFrom_`
   int focus_ = 0;
   uint32_t owed_ = 0;  // the record appended in shared use whose keys the orders owe (see dbf_order.h)
+  TCursor seekCursor_;
 };
 
 namespace {
