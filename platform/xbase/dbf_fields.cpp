@@ -57,33 +57,46 @@ void SetBit(const TDbfHeader& h, int bit, uint8_t* rec, bool on) {
 double ParseNumberField(const uint8_t* p, size_t len) {
   const uint8_t* s = p;
   const uint8_t* e = p + len;
+  // Leading blanks eight at a time (the first byte is the lowest of the word).
+  while (e - s >= 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, s, 8);
+    w ^= 0x2020202020202020ULL;
+    if (w) {
+      s += __builtin_ctzll(w) >> 3;
+      break;
+    }
+    s += 8;
+  }
   while (s < e && *s == ' ') ++s;
-  // The usual stored form, [-]digits[.digits] with at most 15 digits and blanks around, in one pass by
-  // hand: the integer of the digits and the power of ten are both exact, so their one correctly rounded
-  // quotient is the double nearest the text, as from_chars gives it.
+  // The usual stored form, [-]digits[.digits] with at most 15 digits and blanks around, by hand: the
+  // integer of the digits and the power of ten are both exact, so their one correctly rounded quotient
+  // is the double nearest the text, as from_chars gives it.
   {
     static const double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const uint8_t* q = s;
     const bool neg = q < e && *q == '-';
-    if (neg) ++q;
+    q += neg;
     const uint8_t* digitsAt = q;
-    const uint8_t* dot = nullptr;
     uint64_t n = 0;  // wraps harmlessly past 19 digits: such text is not taken here
-    for (; q < e; ++q) {
-      const unsigned d = static_cast<unsigned>(*q) - '0';
-      if (d < 10) {
-        n = n * 10 + d;
-      } else if (*q == '.' && !dot) {
-        dot = q;
-      } else {
-        break;
-      }
+    unsigned d = 0;
+    while (q < e && (d = static_cast<unsigned>(*q) - '0') < 10) {
+      n = n * 10 + d;
+      ++q;
     }
-    const uint8_t* end = q;
+    size_t digits = static_cast<size_t>(q - digitsAt), frac = 0;
+    if (q < e && *q == '.') {
+      const uint8_t* fracAt = ++q;
+      while (q < e && (d = static_cast<unsigned>(*q) - '0') < 10) {
+        n = n * 10 + d;
+        ++q;
+      }
+      frac = static_cast<size_t>(q - fracAt);
+      digits += frac;
+    }
     while (q < e && *q == ' ') ++q;
-    const size_t digits = static_cast<size_t>(end - digitsAt) - (dot ? 1 : 0);
     if (q == e && digits > 0 && digits <= 15) {
-      const double v = static_cast<double>(n) / kTens[dot ? end - dot - 1 : 0];
+      const double v = static_cast<double>(n) / kTens[frac];
       return neg ? -v : v;
     }
   }

@@ -5,6 +5,7 @@
 
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/expr_scan.h"
 
 namespace kv::xbase {
 
@@ -46,12 +47,25 @@ int64_t DbEval(TWorkArea& area, const TScope& scope, const std::function<void(TW
     case TScope::Kind::All:
       area.GoTop();
       [[fallthrough]];
-    default:
-      while (!area.Eof()) {
-        if (!visit()) break;
-        area.Skip(1);
-      }
+    default: {
+      // FOR and WHILE bound to the table's records: tested on each record's bytes as the walk reads them.
+      std::optional<TRecordCondition> forTest, whileTest;
+      if (forExpr) forTest.emplace(*forExpr, area);
+      if (whileExpr) whileTest.emplace(*whileExpr, area);
+      area.WalkForward([&](const uint8_t* rec) {
+        if (scope.onRecord) {
+          if (!scope.onRecord(area)) return false;
+          rec = area.RecordBuffer().data();  // the callback may have read other records meanwhile
+        }
+        if (whileTest && !whileTest->Test(rec)) return false;
+        if (!forTest || forTest->Test(rec)) {
+          action(area);
+          ++done;
+        }
+        return true;
+      });
       return done;
+    }
   }
 }
 

@@ -218,6 +218,16 @@ void TDbfTable::FlushPending() {
   pending_.clear();
 }
 
+const uint8_t* TDbfTable::RecordView(uint32_t recno, uint8_t* scratch) {
+  if (recno - cacheFirst_ < cacheCount_ && recno >= cacheFirst_ && recno <= hdr_.recCount && !IsPending(recno) &&
+      !(opt_.shared && IsLocked(recno))) {
+    lastRead_ = recno;
+    return cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen;
+  }
+  ReadRecord(recno, scratch);
+  return scratch;
+}
+
 void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
   if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "read");
   const uint32_t prev = lastRead_;

@@ -71,6 +71,9 @@ class TDbfTable {
   // while the reads go one by one; in shared use a block is trusted only until the lock protocol shows
   // that someone may have written since (see the read-ahead state below).
   void ReadRecord(uint32_t recno, uint8_t* buf);
+  // The same bytes without a copy where the read-ahead block holds them (valid until the next read of
+  // another record); otherwise ReadRecord into `scratch`, which is answered.
+  const uint8_t* RecordView(uint32_t recno, uint8_t* scratch);
   // Shared use: forgets what was read ahead, so the next read goes to the file (a new position, SKIP 0).
   void DropReadAhead();
   // A reading pass over the whole table (a statistics procedure's snapshot of its values): records are

@@ -8,6 +8,7 @@
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/expr_scan.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 
@@ -199,7 +200,12 @@ Value TWorkArea::FieldGet(int pos) {
     FieldInfo fi = ExprFieldInfo(f);
     return EmptyFieldValue(fi.type, fi.len, fi.dec);
   }
-  Need();
+  if (unread_) {
+    // Decoded where the record lies in the read-ahead block; copied into the buffer only when it is not there.
+    const uint8_t* rec = table_->RecordView(static_cast<uint32_t>(recno_), buf_.data());
+    if (rec == buf_.data()) unread_ = false;
+    return DecodeField(table_->Header(), f, rec, table_->Memo(), table_->Path());
+  }
   return DecodeField(table_->Header(), f, buf_.data(), table_->Memo(), table_->Path());
 }
 
@@ -209,6 +215,16 @@ bool TWorkArea::FieldBytes(int pos, std::string_view& bytes, char& type) {
   if (f.nullBit >= 0) return false;  // a field that may hold NULL goes through FieldGet
   Need();
   bytes = std::string_view(reinterpret_cast<const char*>(buf_.data()) + f.offset, f.len);
+  type = f.type;
+  return true;
+}
+
+bool TWorkArea::FieldSlot(int pos, uint32_t& offset, uint32_t& len, char& type) const {
+  if (!table_ || pos < 1 || pos > FieldCount()) return false;
+  const auto& f = Desc(pos);
+  if (f.nullBit >= 0) return false;
+  offset = f.offset;
+  len = f.len;
   type = f.type;
   return true;
 }
@@ -513,6 +529,59 @@ void TWorkArea::Skip(int64_t n) {
       GoTop();
       bof_ = true;
       return;
+    }
+  }
+}
+
+void TWorkArea::WalkForward(const std::function<bool(const uint8_t* rec)>& visit) {
+  RequireOpen("DBSKIP");
+  if (eof_) return;
+  Need();
+  if (Ordered()) {
+    while (!eof_) {
+      Need();
+      if (!visit(buf_.data())) return;
+      Skip(1);
+    }
+    return;
+  }
+  // The filter is bound to this table's records once for the walk.
+  const TExpr* filterExpr = filter_ ? &*filter_ : nullptr;
+  std::optional<TRecordCondition> filter;
+  if (filterExpr) filter.emplace(*filterExpr, *this);
+  std::vector<uint8_t> scratch(buf_.size());
+  const bool& hideDeleted = Settings().deleted;
+  const uint8_t* rec = buf_.data();
+  for (;;) {
+    if (!visit(rec)) return;
+    // As SKIP 1 from wherever visit left the area.
+    if (!table_) RequireOpen("DBSKIP");
+    GoCold();
+    if (eof_) return;
+    bof_ = false;
+    if (filter_ && &*filter_ != filterExpr) {  // visit set another filter
+      filterExpr = &*filter_;
+      filter.emplace(*filterExpr, *this);
+    } else if (!filter_ && filterExpr) {
+      filterExpr = nullptr;
+      filter.reset();
+    }
+    uint32_t r = static_cast<uint32_t>(recno_);
+    for (;;) {
+      if (++r > table_->RecCount()) {
+        table_->RefreshCount();  // another user may have appended since the count was read
+        if (r > table_->RecCount()) {
+          SetPhantom();
+          return;
+        }
+      }
+      rec = table_->RecordView(r, scratch.data());
+      if (hideDeleted && rec[0] == dbfhdr::kDeletedFlag) continue;
+      recno_ = r;
+      unread_ = true;
+      eof_ = false;
+      if (filter && !filter->Test(rec)) continue;
+      break;
     }
   }
 }

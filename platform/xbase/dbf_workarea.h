@@ -68,6 +68,7 @@ class TWorkArea final : public TRecordSource {
   FieldInfo FieldInfoAt(int pos) const override;
   Value FieldGet(int pos) override;
   bool FieldBytes(int pos, std::string_view& bytes, char& type) override;
+  bool FieldSlot(int pos, uint32_t& offset, uint32_t& len, char& type) const override;
   uint64_t LayoutStamp() const override { return table_ ? layoutStamp_ : 0; }
   int64_t RecNo() const override { return recno_; }
   int64_t LastRec() const override;
@@ -87,6 +88,13 @@ class TWorkArea final : public TRecordSource {
   void Skip(int64_t n = 1);
   // SEEK through the controlling order (false and EOF when there is none or the key is absent).
   bool Seek(const Value& key, bool soft = false, bool last = false);
+  // The forward walk of the record commands: the current record, then every following one that SET
+  // DELETED and the filter let through, until visit answers false or the records end (the area then
+  // stands at EOF, as after a SKIP past the last). visit gets the record's stored bytes (deletion flag
+  // first; valid until the area reads another record) with the area on that record. In natural order
+  // the records come straight from the table's read-ahead block, a deleted one is passed over by its
+  // flag and the filter is tested on the bytes; under an order each step is a SKIP 1.
+  void WalkForward(const std::function<bool(const uint8_t* rec)>& visit);
   bool Found() const { return found_; }
 
   // --- record data --------------------------------------------------------------------------------

@@ -51,6 +51,7 @@ class TExpr {
 
  private:
   friend TExpr CompileExpr(std::string_view, TExprContext*, const CompileOptions&);
+  friend class TRecordCondition;
   TExpr() = default;
   std::string text_;
   char type_ = 'U';

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr_source.h"
 #include "platform/xbase/value.h"
@@ -96,5 +100,211 @@ inline constexpr std::size_t kMaxStringResult = 16u * 1024u * 1024u;
 // A run-time argument error of a function or operator.
 [[noreturn]] void ThrowArgError(const char* op, int subCode, const std::vector<Value>& args, std::size_t pos);
 [[noreturn]] void ThrowArgError(const char* op, int subCode, std::span<const Value> args, std::size_t pos);
+
+// --- the nodes of the tree ----------------------------------------------------------------------------
+
+// A stored date's eight bytes as year, month and day: 1 for a real day, 0 when a byte is no digit (the
+// stored form of the empty date), -1 for digits that name no day.
+inline int StoredYmd(const char* b, int& y, int& m, int& d) {
+  uint64_t x = 0;
+  std::memcpy(&x, b, 8);
+  // Every byte '0'..'9': high nibble 3, low nibble at most 9.
+  if ((x & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL || (((x & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0x1010101010101010ULL))
+    return 0;
+  // The digits' values, then each pair of them as one number in a 16-bit lane (the first digit is the
+  // lowest byte): YY YY MM DD.
+  const uint64_t v = x & 0x0F0F0F0F0F0F0F0FULL;
+  const uint64_t pairs = (v & 0x00FF00FF00FF00FFULL) * 10 + ((v >> 8) & 0x00FF00FF00FF00FFULL);
+  y = static_cast<int>(pairs & 0xFFFF) * 100 + static_cast<int>((pairs >> 16) & 0xFFFF);
+  m = static_cast<int>((pairs >> 32) & 0xFFFF);
+  d = static_cast<int>(pairs >> 48);
+  if (y < 1 || m < 1 || m > 12 || d < 1) return -1;
+  if (d <= 28) return 1;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return d <= kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) ? 1 : -1;
+}
+
+inline bool FieldNameIs(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+struct ConstNode : ExprNode {
+  ConstNode(Value v, std::size_t p) : ExprNode(v.TypeLetter(), p), value(std::move(v)) {}
+  Value Eval(EvalState&) const override { return value; }
+  bool EvalNum(EvalState&, double& num) const override {
+    num = value.Num();
+    return value.IsNum();
+  }
+  bool EvalLogical(EvalState&, bool& b) const override {
+    b = value.Bool();
+    return value.IsLogical();
+  }
+  Value value;
+};
+
+struct FieldNode : ExprNode {
+  FieldNode(std::string a, std::string n, char t, std::size_t p) : ExprNode(t, p), alias(std::move(a)), name(std::move(n)) {}
+  Value Eval(EvalState& st) const override {
+    TRecordSource* src = Source(st);
+    return src->FieldGet(cachedPos);
+  }
+  // A number or a date read from the stored bytes, as FieldGet would decode them.
+  bool EvalNum(EvalState& st, double& num) const override {
+    std::string_view b;
+    char stored = 0;
+    if (!Bytes(st, b, stored) || (stored != 'N' && stored != 'F')) return false;
+    num = ParseNumberField(reinterpret_cast<const uint8_t*>(b.data()), b.size());
+    return true;
+  }
+  // Eight digits naming a real day; anything else (the empty date) goes through FieldGet.
+  bool EvalYmd(EvalState& st, int& y, int& m, int& d) const override {
+    std::string_view b;
+    char stored = 0;
+    return Bytes(st, b, stored) && stored == 'D' && b.size() == 8 && StoredYmd(b.data(), y, m, d) > 0;
+  }
+  // The field's stored bytes in the current record (false: the source keeps none, EOF, NULL).
+  bool Bytes(EvalState& st, std::string_view& b, char& stored) const { return Source(st)->FieldBytes(cachedPos, b, stored); }
+  // The area, with the field's position looked up once per open table: an area object can be closed
+  // and reopened on another table, so without the area's layout stamp the position is trusted only
+  // while it still names this field.
+  TRecordSource* Source(EvalState& st) const {
+    TRecordSource* src = nullptr;
+    if (st.ctx) src = alias.empty() ? st.ctx->CurrentArea() : st.ctx->AreaByAlias(alias);
+    if (src && src == cachedSrc && cachedStamp != 0 && src->LayoutStamp() == cachedStamp) return src;
+    return Looked(src);
+  }
+  // The field looked up again in `src` (another area, another open, or a source without stamps).
+  [[gnu::noinline]] TRecordSource* Looked(TRecordSource* src) const {
+    if (!src) {
+      KvError e(alias.empty() ? EG_NOTABLE : EG_NOALIAS, alias.empty() ? 1003 : 1002,
+                alias.empty() ? "No table in use" : "Alias does not exist", alias.empty() ? name : alias);
+      e.position = pos;
+      throw e;
+    }
+    const uint64_t stamp = src->LayoutStamp();
+    if (src == cachedSrc && stamp != 0 && stamp == cachedStamp) return src;
+    if (src != cachedSrc || cachedPos > src->FieldCount() || !FieldNameIs(src->FieldInfoAt(cachedPos).name, name)) {
+      cachedPos = src->FieldPos(name);
+      cachedSrc = src;
+    }
+    if (cachedPos <= 0) {
+      cachedSrc = nullptr;
+      KvError e(EG_NOVAR, 1003, "Variable does not exist", name);
+      e.position = pos;
+      throw e;
+    }
+    cachedStamp = stamp;
+    return src;
+  }
+  std::string alias, name;
+  mutable TRecordSource* cachedSrc = nullptr;
+  mutable int cachedPos = 0;
+  mutable uint64_t cachedStamp = 0;
+};
+
+struct UnaryNode : ExprNode {
+  UnaryNode(UnOp o, NodePtr a, char t, std::size_t p) : ExprNode(t, p), op(o), arg(std::move(a)) {
+    depth = arg->depth + 1;
+  }
+  Value Eval(EvalState& st) const override {
+    Value v = arg->Eval(st);
+    try {
+      return ApplyUnary(op, v);
+    } catch (KvError& e) {
+      if (e.position == 0) e.position = pos;
+      throw;
+    }
+  }
+  bool EvalLogical(EvalState& st, bool& b) const override {
+    bool x = false;
+    if (op != UnOp::Not || !arg->EvalLogical(st, x)) return false;
+    b = !x;
+    return true;
+  }
+  UnOp op;
+  NodePtr arg;
+};
+
+struct BinaryNode : ExprNode {
+  BinaryNode(BinOp o, NodePtr a, NodePtr b, char t, std::size_t p)
+      : ExprNode(t, p), op(o), lhs(std::move(a)), rhs(std::move(b)) {
+    depth = std::max(lhs->depth, rhs->depth) + 1;
+  }
+  Value Eval(EvalState& st) const override {
+    if (op == BinOp::And || op == BinOp::Or) {
+      Value l = lhs->Eval(st);
+      if (!l.IsLogical()) ThrowArgError(BinOpText(op), op == BinOp::And ? 1078 : 1079, {l}, pos);
+      if (op == BinOp::And ? !l.Bool() : l.Bool()) return l;
+      Value r = rhs->Eval(st);
+      if (!r.IsLogical()) ThrowArgError(BinOpText(op), op == BinOp::And ? 1078 : 1079, {l, r}, pos);
+      return r;
+    }
+    Value l = lhs->Eval(st);
+    Value r = rhs->Eval(st);
+    try {
+      return ApplyBinary(op, l, r, st.exact);
+    } catch (KvError& e) {
+      if (e.position == 0) e.position = pos;
+      throw;
+    }
+  }
+  // Conditions: .AND./.OR. and comparisons of numbers without building values on the way.
+  bool EvalLogical(EvalState& st, bool& b) const override {
+    if (op == BinOp::And || op == BinOp::Or) {
+      bool l = false, r = false;
+      if (!lhs->EvalLogical(st, l)) {
+        Value lv = lhs->Eval(st);
+        if (!lv.IsLogical()) ThrowArgError(BinOpText(op), op == BinOp::And ? 1078 : 1079, {lv}, pos);
+        l = lv.Bool();
+      }
+      if (op == BinOp::And ? !l : l) {
+        b = l;
+        return true;
+      }
+      if (!rhs->EvalLogical(st, r)) {
+        Value rv = rhs->Eval(st);
+        if (!rv.IsLogical()) ThrowArgError(BinOpText(op), op == BinOp::And ? 1078 : 1079, {Value::Logical(l), rv}, pos);
+        r = rv.Bool();
+      }
+      b = r;
+      return true;
+    }
+    double x = 0, y = 0;
+    // A side that gives no plain number has done nothing with an effect: Eval takes the whole node.
+    if (!numCompare || !lhs->EvalNum(st, x) || !rhs->EvalNum(st, y)) return false;
+    switch (op) {
+      case BinOp::Ne: b = x < y || x > y; break;
+      case BinOp::Lt: b = x < y; break;
+      case BinOp::Gt: b = x > y; break;
+      case BinOp::Le: b = !(x > y); break;
+      case BinOp::Ge: b = !(x < y); break;
+      default: b = !(x < y || x > y); break;
+    }
+    return true;
+  }
+  BinOp op;
+  NodePtr lhs, rhs;
+  // Both sides numbers and the operator a comparison: the number fast path applies.
+  bool numCompare = lhs->type == 'N' && rhs->type == 'N' &&
+                    (op == BinOp::Eq || op == BinOp::ExactEq || op == BinOp::Ne || op == BinOp::Lt || op == BinOp::Gt ||
+                     op == BinOp::Le || op == BinOp::Ge);
+};
+
+// IIF(cond, a, b): only the chosen branch is evaluated.
+struct IifNode : ExprNode {
+  IifNode(NodePtr c, NodePtr a, NodePtr b, char t, std::size_t p)
+      : ExprNode(t, p), cond(std::move(c)), yes(std::move(a)), no(std::move(b)) {
+    depth = std::max({cond->depth, yes->depth, no->depth}) + 1;
+  }
+  Value Eval(EvalState& st) const override {
+    Value c = cond->Eval(st);
+    if (!c.IsLogical()) ThrowArgError("IIF", 1066, {c}, pos);
+    return c.Bool() ? yes->Eval(st) : no->Eval(st);
+  }
+  NodePtr cond, yes, no;
+};
 
 }  // namespace kv::xbase

@@ -42,6 +42,13 @@ class TRecordSource {
     (void)pos, (void)bytes, (void)type;
     return false;
   }
+  // Where field `pos` lies in each stored record (offset from the deletion flag, length, stored type
+  // letter), for an evaluator bound once to a table that reads records straight from a block of them.
+  // False for a field that may hold NULL and for a source that keeps no such records.
+  virtual bool FieldSlot(int pos, uint32_t& offset, uint32_t& len, char& type) const {
+    (void)pos, (void)offset, (void)len, (void)type;
+    return false;
+  }
   // Nonzero and the same for as long as the fields keep their positions (one open of one table): a
   // compiled expression trusts the positions it looked up while the stamp stays. 0: no such promise,
   // positions are checked by name on every evaluation.

@@ -7,9 +7,12 @@
 #include <filesystem>
 
 #include "platform/xbase/dbf_bulk.h"
+#include "platform/xbase/dbf_scope.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/expr_scan.h"
+#include "platform/xbase/settings.h"
 #include "platform/xbase/error.h"
 #include "table_test_util.h"
 
@@ -174,6 +177,133 @@ TEST(RealFiles, ConditionsReadStoredFieldsAsTheirValues) {
   areas.Use(dir / "E.DBF", "D", true, true, true, "DBFNTX");
   areas.Current()->GoTop();
   EXPECT_TRUE(e.EvalBool());  // 1980 + 11
+}
+
+// A condition bound to a table's records answers on the stored bytes what the interpreter answers on
+// the record, for every stored form: odd dates, numbers other writers store, lower-case logicals.
+TEST(RecordConditions, BoundConditionsAnswerAsTheInterpreter) {
+  TempDir dir;
+  DbCreate(dir / "S.DBF", {{"NAME", 'C', 6, 0}, {"AMT", 'N', 8, 2}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}, {"N2", 'N', 3, 0}},
+           "DBFNTX");
+  // NAME, AMT, BORN, OK, N2.
+  PutRecords(dir / "S.DBF", {"KIM   " "   12.50" "19700101" "T" "  3",
+                             "kim   " "   -0.00" "19691231" "t" "  0",
+                             "LEE   " "     1E3" "        " "?" "   ",
+                             "PARK  " " 1000.00" "20230230" "F" " 12",
+                             "CHOI  " "    0.50" "2024022x" "Y" "  7",
+                             "KI    " "   +2.50" "20000229" "N" " -4",
+                             "      " " -250.00" "19700228" " " "  1",
+                             "LEEX  " "    7.25" "19991231" "y" "999"});
+  struct Case {
+    const char* expr;
+    bool onBytes;  // some part is tested on the bytes
+  } cases[] = {
+      {"YEAR(BORN) >= 1970", true},
+      {"MONTH(BORN) = 2 .OR. DAY(BORN) = 31", true},
+      {"BORN >= STOD('19700101') .AND. BORN < STOD('2000' + '0101')", true},
+      {"BORN = STOD('')", true},
+      {"NAME = 'KI'", true},
+      {"NAME == 'KIM   ' .OR. NAME <> 'LEE'", true},
+      {"NAME > 'L' .AND. OK", true},
+      {"!OK .OR. AMT * 2 - N2 > 10", true},
+      {"-AMT < 0 .AND. AMT + N2 >= -247", true},
+      {"AMT = 1000 .OR. AMT = 0.5 .OR. AMT = 0", true},
+      {"OK = .T.", true},
+      {"UPPER(NAME) = 'KIM'", true},
+      {"RECNO() > 3 .AND. AMT > 0", true},
+      {"IIF(OK, AMT, N2) > 5", true},
+      {"DELETED() .OR. N2 % 2 = 1", true},
+      {"YEAR(BORN) + 1 = 1971", true},
+      {"SUBSTR(NAME, 1, 1) $ 'KL'", false},
+  };
+  TWorkAreas areas;
+  areas.Use(dir / "S.DBF", "", true, false, false, "DBFNTX");
+  TWorkArea* a = areas.Current();
+  ScopedSettings keep;
+  Settings().exact = false;
+  for (const Case& c : cases) {
+    TExpr e = a->Compile(c.expr);
+    TRecordCondition bound(e, *a);
+    EXPECT_EQ(bound.OnBytes(), c.onBytes) << c.expr;
+    std::vector<int64_t> want;
+    for (int64_t r = 1; r <= a->LastRec(); ++r) {
+      a->GoTo(r);
+      const bool plain = e.Eval().Bool();
+      EXPECT_EQ(bound.Test(a->RecordBuffer().data()), plain) << c.expr << " record " << r;
+      if (plain) want.push_back(r);
+    }
+    std::vector<int64_t> walked;
+    DbEval(*a, TScope::All().For(c.expr), [&](TWorkArea& w) { walked.push_back(w.RecNo()); });
+    EXPECT_EQ(walked, want) << c.expr;
+    EXPECT_TRUE(a->Eof()) << c.expr;
+  }
+}
+
+// The record commands' walk over more records than one read-ahead block: deleted records, the filter,
+// WHILE and a REPLACE that writes each record it passes, against the same walk made with SKIP and the
+// interpreter.
+TEST(RecordConditions, WalksMatchSkipAndTheInterpreter) {
+  TempDir dir;
+  const std::string path = dir / "W.DBF";
+  DbCreate(path, {{"AMT", 'N', 10, 2}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}}, "DBFNTX");
+  TWorkAreas areas;
+  areas.Use(path, "", true, false);
+  TWorkArea* a = areas.Current();
+  constexpr int kRecords = 20000;  // about two and a half blocks of 256 KB
+  for (int i = 0; i < kRecords; ++i) {
+    a->AppendBlank();
+    a->FieldPut(1, Value::Num((i * 37) % 1000 / 10.0 - 20.0, 2));
+    a->FieldPut(2, Value::Date(2440000 + (i * 13) % 20000));
+    a->FieldPut(3, Value::Logical(i % 3 == 0));
+    if (i % 7 == 0) a->Delete();
+  }
+  a->Commit();
+  ScopedSettings keep;
+  const char* const kFor = "YEAR(BORN) >= 1990 .AND. OK";
+  const char* const kFilter = "AMT > 0";
+  auto bySkip = [&](const char* cond) {
+    TExpr e = a->Compile(cond);
+    std::vector<int64_t> out;
+    for (a->GoTop(); !a->Eof(); a->Skip(1))
+      if (e.Eval().Bool()) out.push_back(a->RecNo());
+    return out;
+  };
+  auto byWalk = [&](const TScope& scope) {
+    std::vector<int64_t> out;
+    DbEval(*a, scope, [&](TWorkArea& w) { out.push_back(w.RecNo()); });
+    return out;
+  };
+  for (bool hideDeleted : {false, true}) {
+    Settings().deleted = hideDeleted;
+    for (const char* filter : {"", kFilter}) {
+      a->SetFilter(filter);
+      const std::vector<int64_t> want = bySkip(kFor);
+      ASSERT_FALSE(want.empty());
+      EXPECT_EQ(byWalk(TScope::All().For(kFor)), want) << hideDeleted << filter;
+      // WHILE stops at the first record that fails it and leaves the area there.
+      a->GoTop();
+      TExpr w = a->Compile("AMT < 75");
+      int64_t stop = 0, seen = 0;
+      for (; !a->Eof() && w.Eval().Bool(); a->Skip(1)) ++seen;
+      stop = a->RecNo();
+      a->GoTop();
+      EXPECT_EQ(DbCount(*a, TScope::Rest().While("AMT < 75")), seen);
+      EXPECT_EQ(a->RecNo(), stop);
+    }
+  }
+  a->SetFilter("");
+  // REPLACE through the walk: every record it passes is written before the next is read.
+  Settings().deleted = true;
+  const std::vector<int64_t> hit = bySkip(kFor);
+  std::vector<double> before;
+  for (a->GoTop(); !a->Eof(); a->Skip(1)) before.push_back(a->FieldGet(1).Num());
+  EXPECT_EQ(DbReplace(*a, {{"AMT", "AMT + 1000"}}, TScope::All().For(kFor)), static_cast<int64_t>(hit.size()));
+  size_t k = 0, h = 0;
+  for (a->GoTop(); !a->Eof(); a->Skip(1), ++k) {
+    const bool changed = h < hit.size() && hit[h] == a->RecNo();
+    if (changed) ++h;
+    EXPECT_DOUBLE_EQ(a->FieldGet(1).Num(), before[k] + (changed ? 1000 : 0)) << a->RecNo();
+  }
 }
 
 }  // namespace
