@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "platform/xbase/strings.h"
@@ -360,29 +361,40 @@ bool ONE_X2(const std::vector<std::string>& aGroupValues) {
   }
   double N = 0;
   for (double o : observed) N += o;
+  const std::optional<std::vector<double>> expected =
+      READPAGE(static_cast<int>(aGroupValues.size()), aGroupValues, observed, N);
+  return expected && AFTERREAD(*expected, observed, N, cField);
+}
+
+std::optional<std::vector<double>> READPAGE(int k, const std::vector<std::string>& aGroupValues,
+                                            const std::vector<double>& aObserved, double nTotal) {
   // The grid window: the user types the expected counts and presses Execute.
   AskFn ask = SetAskSeam(nullptr);
   SetAskSeam(ask);
-  if (!ask) return false;
+  if (!ask) return std::nullopt;
   const auto expectedOf = [&](const TAskReply& reply) {
-    std::vector<double> e(aGroupValues.size(), 0.0);
+    std::vector<double> e(static_cast<std::size_t>(k), 0.0);
     std::istringstream in(reply.cAnswer);
     std::string t;
     for (std::size_t g = 0; g < e.size() && in >> t; ++g) e[g] = xb::VAL(t).Num();
     return e;
   };
   TAskRequest req{"one x2 grid", "OneChiGrid", "", aGroupValues};
-  for (double o : observed) req.cShown += (req.cShown.empty() ? "" : " ") + INUM(static_cast<long long>(o));
+  for (double o : aObserved) req.cShown += (req.cShown.empty() ? "" : " ") + INUM(static_cast<long long>(o));
   // Execute in the window: a total of 0 does nothing, a total other than N says so; the window stays.
   req.bOk = [&](const TAskReply& reply) {
-    const TCheckSum c = CHECKSUM(expectedOf(reply), N);
+    const TCheckSum c = CHECKSUM(expectedOf(reply), nTotal);
     if (c == TCheckSum::Mismatch) MSGINFO(L("관찰빈도와 기대빈도의 합이 다릅니다.", "Observed/expected No. must be same!"), MSG(57));
     return c == TCheckSum::Ok;
   };
   const auto reply = ask(req);
-  if (!reply) return false;
-  const std::vector<double> expected = expectedOf(*reply);
-  switch (CHECKSUM(expected, N)) {
+  if (!reply) return std::nullopt;
+  return expectedOf(*reply);
+}
+
+bool AFTERREAD(const std::vector<double>& aExpected, const std::vector<double>& aObserved, double nTotal,
+               const std::string& cField) {
+  switch (CHECKSUM(aExpected, nTotal)) {
     case TCheckSum::Empty:
       return false;  // Execute does nothing; the window is closed without a run
     case TCheckSum::Mismatch:
@@ -391,7 +403,7 @@ bool ONE_X2(const std::vector<std::string>& aGroupValues) {
     case TCheckSum::Ok:
       break;
   }
-  const TFitResult r = FITCOMPUTE(observed, expected);
+  const TFitResult r = FITCOMPUTE(aObserved, aExpected);
   if (r.status == TFitStatus::ZeroExpected) {
     ALERTSTAT(42);
     return false;

@@ -3,6 +3,7 @@
 // median, and the runs test of a two-valued field in record order.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,14 @@ TLines RUNSWRITE(const std::string& cField, const TRunsResult& r);
 // ONE_X2(aGroupValues): the field in AVAR[1]; the expected counts come from the grid window through the
 // dialog seam (request "OneChiGrid": the reply's answer holds them, in the order of the group values).
 bool ONE_X2(const std::vector<std::string>& aGroupValues);
+// The grid window of ONE_X2 over the k group values and their observed counts: the expected counts typed
+// there when Execute closed it; nothing when it was closed otherwise (or no window can be shown).
+std::optional<std::vector<double>> READPAGE(int k, const std::vector<std::string>& aGroupValues,
+                                            const std::vector<double>& aObserved, double nTotal);
+// The test and its report on the expected counts from the window: nothing when they add up to 0, the
+// mismatch message when they do not add up to nTotal.
+bool AFTERREAD(const std::vector<double>& aExpected, const std::vector<double>& aObserved, double nTotal,
+               const std::string& cField);
 // "Fit" and "One Chi": ask the field and its group values, then ONE_X2.
 void ONE_CHI();
 bool SYMMETRY();
