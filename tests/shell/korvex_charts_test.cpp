@@ -23,8 +23,7 @@ using kvx::WaitFor;
 class KorvexCharts : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string tools = Shell("command -v Xvfb; command -v xdotool");
-    if (std::count(tools.begin(), tools.end(), '\n') != 2) GTEST_SKIP() << "needs Xvfb and xdotool";
+    if (const std::string m = kvx::Missing({"Xvfb", "xdotool"}); !m.empty()) GTEST_SKIP() << "needs " << m;
     xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
     ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
     display_ = std::getenv("DISPLAY");

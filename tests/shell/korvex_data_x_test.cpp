@@ -32,8 +32,7 @@ constexpr int kLong = 60000;  // ms: a loaded machine may take this long to show
 class KorvexDataX : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v xclip");
-    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and xclip";
+    if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "xclip"}); !m.empty()) GTEST_SKIP() << "needs " << m;
     xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
     ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
     display_ = std::getenv("DISPLAY");

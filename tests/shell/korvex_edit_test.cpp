@@ -33,8 +33,7 @@ constexpr int kThirdX = 150, kThirdY = 235, kFourthY = 266;  // the third record
 class KorvexEdit : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v import");
-    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and import";
+    if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
     home_ = fs::current_path() / "korvex-edit";
     fs::remove_all(home_);
     fs::create_directories(home_);

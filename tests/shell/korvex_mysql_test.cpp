@@ -32,14 +32,12 @@ class KorvexMySql : public ::testing::Test {
   void SetUp() override {
     auto l = kvmysqltest::ServerLogin();
     if (!l) GTEST_SKIP() << "KV_TEST_MYSQL is not set";
-    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v import");
-    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and import";
+    if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
     db_ = std::make_unique<kvmysqltest::TOwnDatabase>(*l);
     ASSERT_TRUE(db_->Ready()) << "cannot make a database on the test server";
     home_ = fs::current_path() / "korvex-mysql";
     fs::create_directories(home_);
-    shots_ = fs::current_path().parent_path() / "shots";
-    fs::create_directories(shots_);
+    shots_ = kvx::ShotsFolder();
     xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
     ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
   }

@@ -34,17 +34,14 @@ constexpr std::uint32_t kWhite = 0xFFFFFF, kDarkRed = 0x800000;
 class KorvexQuery : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v import");
-    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and import";
+    if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
     home_ = fs::current_path() / "korvex-query";
     fs::create_directories(home_);
     std::ofstream(home_ / "in.csv") << "NAME,AGE\n김철수,31\n이영희,25\n박민수,40\n이순신,52\n";
     Shell("cd '" + home_.string() + "' && '" + Bin("kvdbf") + "' create T.DBF NAME:C:10,AGE:N:3:0 && '" + Bin("kvdbf") +
           "' load T.DBF in.csv");
     ASSERT_TRUE(fs::exists(home_ / "T.DBF"));
-    // Kept after the run (which removes its own folder when it passes), beside the runs of this test.
-    shots_ = fs::current_path().parent_path() / "shots";
-    fs::create_directories(shots_);
+    shots_ = kvx::ShotsFolder();
     xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
     ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
   }

@@ -38,8 +38,7 @@ std::string Slurp(const fs::path& p) {
 class KorvexRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v iconv");
-    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and iconv";
+    if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "iconv"}); !m.empty()) GTEST_SKIP() << "needs " << m;
     xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
     ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
     display_ = std::getenv("DISPLAY");

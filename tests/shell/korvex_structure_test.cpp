@@ -34,8 +34,7 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 class KorvexStructure : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v import");
-    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and import";
+    if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
     home_ = fs::current_path() / ("korvex-structure." + std::to_string(::getpid()));
     fs::remove_all(home_);
     fs::create_directories(home_);

@@ -27,8 +27,7 @@ constexpr std::uint32_t kFirstSeries = 0x4472C4;  // the chart renderer's colour
 class KorvexSurvivalChart : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string tools = Shell("command -v Xvfb; command -v xdotool; command -v import");
-    if (std::count(tools.begin(), tools.end(), '\n') != 3) GTEST_SKIP() << "needs Xvfb, xdotool and import";
+    if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
     home_ = fs::current_path() / ("home-" + std::to_string(::getpid()));
     fs::remove_all(home_);
     fs::create_directories(home_);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -34,6 +35,22 @@ inline std::string Shell(const std::string& cmd) {
     pclose(p);
   }
   return out;
+}
+
+// The programs of `tools` that are not on the PATH, separated by spaces ("": all are there).
+inline std::string Missing(std::initializer_list<const char*> tools) {
+  std::string out;
+  for (const char* t : tools)
+    if (Shell(std::string("command -v '") + t + "'").empty()) out += (out.empty() ? "" : " ") + std::string(t);
+  return out;
+}
+
+// The folder the screenshots of a test are kept in after its run: beside the run's own folder (which a run that
+// passes removes), shared by the runs of the test (testwork/NAME/shots).
+inline std::filesystem::path ShotsFolder() {
+  const std::filesystem::path shots = std::filesystem::current_path().parent_path() / "shots";
+  std::filesystem::create_directories(shots);
+  return shots;
 }
 
 // Polls until the condition holds, at most ms milliseconds.
