@@ -2,6 +2,7 @@
 #include "results/graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -14,6 +15,7 @@
 #include "platform/xbase/strings.h"
 #include "results/chart_control.h"
 #include "results/res_dialog.h"
+#include "source/classes/btnbmp.h"
 #include "source/classes/folder.h"
 #include "source/classes/stock/statics.h"
 
@@ -77,7 +79,8 @@ struct TMean {
   double sum = 0;
   int64_t n = 0;
   void Add(double d) { sum += d, ++n; }
-  double Value() const { return n ? sum / static_cast<double>(n) : 0; }
+  // No value: no mean (the chart leaves the point out).
+  double Value() const { return n ? sum / static_cast<double>(n) : std::nan(""); }
 };
 
 }  // namespace
@@ -267,9 +270,10 @@ void GRAPHICS(xb::TWorkArea& oArea) {
     int type = 4;
     std::vector<std::string> titles;
     bool open = false;
+    std::shared_ptr<std::vector<std::shared_ptr<cls::TBtnBmp>>> typeButtons;
   };
   auto choice = std::make_shared<TChoice>();
-  d->bFill = [fold, fields, chars](TResDialog&) {
+  d->bFill = [fold, fields, chars, choice](TResDialog&) {
     for (int id : {101, 102}) {
       HWND h = PageItem(fold, 0, id);
       if (!h) continue;
@@ -290,7 +294,52 @@ void GRAPHICS(xb::TWorkArea& oArea) {
       };
       list->Initiate(page->hWnd);
     }
-    if (HWND h = PageItem(fold, 1, 106)) win::SendMessage(h, win::BM_SETCHECK, win::BST_CHECKED);  // 3D bars
+    // The type page: a picture of each kind over its name; the chosen one stays pressed (3D bars at first).
+    if (fold->aDialogs.size() > 1 && fold->aDialogs[1]->hWnd) {
+      auto page = fold->aDialogs[1];
+      static const struct {
+        const char *picture, *ko, *en;
+      } kinds[8] = {{"G_Pie2D", "원 2D(&P)", "&Pie 2D"},    {"G_Bar2D", "막대 2D(&B)", "&Bar 2D"},
+                    {"G_Line2D", "선 2D(&L)", "&Line 2D"},  {"G_Area2D", "영역 2D(&A)", "&Area 2D"},
+                    {"G_Pie3D", "원 3D", "Pie 3D"},         {"G_Bar3D", "막대 3D", "Bar 3D"},
+                    {"G_Line3D", "선 3D", "Line 3D"},       {"G_Area3D", "영역 3D", "Area 3D"}};
+      auto buttons = std::make_shared<std::vector<std::shared_ptr<cls::TBtnBmp>>>();
+      for (int i = 0; i < 8; ++i) {
+        const std::string caption = SETLANG(kinds[i].ko, kinds[i].en);
+        std::weak_ptr<std::vector<std::shared_ptr<cls::TBtnBmp>>> all = buttons;
+        // Each button takes the place (and the id) of its placeholder in the page.
+        HWND place = win::GetDlgItem(page->hWnd, 101 + i);
+        if (!place) continue;
+        win::RECT r;
+        win::GetWindowRect(place, r);
+        win::POINT tl{r.left, r.top};
+        win::ScreenToClient(page->hWnd, tl);
+        win::DestroyWindow(place);
+        cls::TBtnBmp::Args a;
+        a.nTop = tl.y, a.nLeft = tl.x, a.nWidth = r.right - r.left, a.nHeight = r.bottom - r.top;
+        a.cResName1 = kinds[i].picture;
+        a.oWnd = page;
+        a.cCaption = caption;
+        a.cLayout = "BOTTOM";  // the name below the picture
+        a.bAction = [choice, all, i](cls::TBtnBmp& self) {
+          choice->type = kGraphicsTypes[i];
+          if (auto v = all.lock())
+            for (const auto& other : *v)
+              if (other.get() != &self) other->GoUp();
+          self.GoDown();
+        };
+        auto b = cls::TBtnBmp::New(a);
+        b->nId = 101 + i;
+        if (b->hWnd) {
+          win::SetWindowLongPtr(b->hWnd, win::GWLP_ID, 101 + i);
+          win::SetWindowText(b->hWnd, caption);  // where the Alt keys are looked up
+        }
+        b->cToolTip = caption;
+        buttons->push_back(b);
+      }
+      if (buttons->size() == 8) (*buttons)[5]->GoDown();
+      choice->typeButtons = buttons;
+    }
   };
   xb::TWorkArea* area = &oArea;
   d->bCommand = [fold, choice, chars, area](TResDialog& dlg, int id, int code) {
@@ -317,9 +366,6 @@ void GRAPHICS(xb::TWorkArea& oArea) {
       if (HWND h = PageItem(fold, 0, 103)) win::SetFocus(h);
       return true;
     }
-    for (int i = 0; i < 8; ++i)
-      if (HWND h = PageItem(fold, 1, 101 + i); h && win::SendMessage(h, win::BM_GETCHECK) == win::BST_CHECKED)
-        choice->type = kGraphicsTypes[i];
     choice->titles = {text(2, 101), text(2, 102), text(2, 103)};
     HWND meter = dlg.Item(102);
     choice->data = GRAPHICSDATA(*area, first, second, group, choice->type, [meter](int64_t n, int64_t last) {
@@ -332,6 +378,7 @@ void GRAPHICS(xb::TWorkArea& oArea) {
     return true;
   };
   d->Run();
+  choice->typeButtons.reset();
   if (!choice->open) return;
   const TGraphicsData& g = choice->data;
   if (!g.cAlert.empty()) {

@@ -30,7 +30,7 @@ struct TGraphicsData {
 //   two character fields: the cross table of counts (a row per value of the first, the legend);
 //   a numeric and a character field: the mean of the numeric one per value of the character one;
 //   with a group field, the same per group value (a numeric and a character field without any group value:
-//     as without the group field).
+//     as without the group field); a mean over no value is NaN, a point the chart leaves out.
 // A grouping or cross-tabulated field with more than 200 values, or with no value, and two means of which
 // one has fewer than two values, stop with their message.
 TGraphicsData GRAPHICSDATA(kv::xbase::TWorkArea& oArea, const std::string& cFirst, const std::string& cSecond,

@@ -2,12 +2,18 @@
 // checks of the choice, the group entry filled from the list, and the chart window it opens.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/ole/activex.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
 #include "results/chart_control.h"
 #include "results/graph_control.h"
 #include "results/graphics.h"
 #include "results_fixture.h"
+#include "source/classes/activex.h"
+#include "source/classes/folder.h"
+#include "source/classes/window.h"
 
 namespace kv::results::testing {
 
@@ -17,12 +23,13 @@ namespace xb = kv::xbase;
 using xb::Value;
 
 constexpr double kMis = -99999;
+constexpr double kNA = -1e300;  // no number: R's NA
 
 // The numbers of a list, and the lists of a list of lists.
 std::vector<double> Nums(const Value& v) {
   std::vector<double> out;
   if (v.IsArray())
-    for (const Value& x : v.Items()) out.push_back(x.IsNum() ? x.Num() : -1e300);
+    for (const Value& x : v.Items()) out.push_back(x.IsNum() && !std::isnan(x.Num()) ? x.Num() : kNA);
   return out;
 }
 std::vector<std::vector<double>> Rows(const Value& v) {
@@ -101,8 +108,9 @@ TEST_F(GraphicsTest, EachChoiceOfFieldsGivesTheDataRGives) {
       {"S", "X", "", 3, {{2.25, 4.25}}, {"a", "b"}, {}, {}, false},
       // tapply(X, G, mean, na.rm = TRUE) and tapply(Y, G, ...): per group the two means
       {"X", "Y", "G", 4, {{2, 3}, {3.5, 3}}, {"X", "Y"}, {"g1", "g2"}, {}, true},
-      // tapply(X, list(G, S), mean, na.rm = TRUE); a group without any value of a category draws 0
-      {"X", "S", "G", 3, {{1.5, 2.5}, {3, 0}}, {"a", "b"}, {"g1", "g2"}, {}, true},
+      // tapply(X, list(G, S), mean, na.rm = TRUE) -> g1: 1.5 2.5, g2: 3.0 NA; a group without any value of a
+      // category has no mean there (NA), never 0
+      {"X", "S", "G", 3, {{1.5, 2.5}, {3, kNA}}, {"a", "b"}, {"g1", "g2"}, {}, true},
       // the group field without any value: as without it
       {"X", "S", "E", 3, {{2.25, 4.25}}, {"a", "b"}, {}, {}, false},
   };
@@ -189,6 +197,67 @@ TEST_F(GraphicsTest, TheWizardChecksTheChoiceAndOpensTheChartWindowOnIt) {
   EXPECT_EQ(windows[0]->aList, (std::vector<std::string>{"g1", "g2"}));
   EXPECT_EQ(windows[0]->nType, 4);
   EXPECT_EQ(area_->RecNo(), 4);
+}
+
+// The type page shows a picture of each kind; a click on Line 2D draws the means per category as lines,
+// where a category of a group without values is no point (not a drop to 0), in the settings as in the chart.
+TEST_F(GraphicsTest, TheTypePageShowsItsPicturesAndAClickChoosesTheKind) {
+  auto combo = [](int id, const std::string& name) {
+    return Look([id, name](HWND dlg) {
+      win::SendMessage(FindItem(dlg, id, "COMBOBOX"), win::CB_SELECTSTRING, static_cast<win::WPARAM>(-1),
+                       reinterpret_cast<win::LPARAM>(name.c_str()));
+    });
+  };
+  auto click = [](const std::function<std::pair<HWND, win::POINT>(HWND)>& where) {
+    auto done = std::make_shared<bool>(false);
+    return Step([=](HWND dlg) {
+      if (*done) return true;
+      *done = true;
+      const auto [h, at] = where(dlg);
+      win::headless::ClickWindow(h, at);
+      return false;
+    });
+  };
+  // The second of the folder's three tabs, then the Line 2D button of the page.
+  auto typeTab = [&] { return click([](HWND dlg) {
+    HWND fold = FindItem(dlg, 101, "TFOLDER");
+    auto f = std::dynamic_pointer_cast<kv::classes::TFolder>(kv::classes::OWNDFROMHWND(fold));
+    const auto tabs = f ? f->TabRects() : std::vector<std::pair<int, int>>{};
+    return std::make_pair(fold, win::POINT{tabs.size() > 1 ? (tabs[1].first + tabs[1].second) / 2 : 0, 8});
+  }); };
+  auto line2d = [&] { return click([](HWND dlg) {
+    HWND b = FindItem(dlg, 103, "TBTNBMP");
+    return std::make_pair(b, Center(b));
+  }); };
+  bool shown = false;
+  std::string caption;
+  for (int lang : {1, 2}) {
+    Lang(lang);
+    const std::string file = std::string("graphics-types-") + (lang == 1 ? "ko" : "en") + ".png";
+    Script({combo(101, "X"), combo(102, "S"), Look([](HWND dlg) { win::SetWindowText(FindItem(dlg, 103, "EDIT"), "G"); }), typeTab(), line2d(), Look([&](HWND dlg) {
+              HWND b = FindItem(dlg, 101, "TBTNBMP");
+              shown = b && win::IsWindowVisible(b);
+              caption = kv::sys::Cp949ToUtf8(win::GetWindowText(b));
+              win::headless::DumpPng(dlg, (fs::path(KV_BIN_DIR) / ".." / "testwork" / file).string());
+            }),
+            Press(1)});
+    GRAPHICS(*area_);
+    EXPECT_TRUE(shown) << "the type page with its pictures is in front";
+    EXPECT_EQ(caption, lang == 1 ? "원 2D(&P)" : "&Pie 2D");
+    const auto windows = GSCHARTWINDOWS();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->nType, 6);
+    ASSERT_TRUE(windows[0]->oGraph);
+    windows[0]->Draw(2);  // the group g2: "a" has a mean, "b" none
+    auto ctl = std::dynamic_pointer_cast<TGraphControl>(kv::ole::ActiveXControl(windows[0]->oGraph->hActiveX));
+    ASSERT_TRUE(ctl);
+    ASSERT_EQ(ctl->Chart().series.size(), 1u);
+    ASSERT_EQ(ctl->Chart().series[0].y.size(), 2u);
+    EXPECT_EQ(ctl->Chart().series[0].y[0], 3);
+    EXPECT_TRUE(std::isnan(ctl->Chart().series[0].y[1])) << "no point where the group has no value";
+    windows[0]->oWnd->End();
+    win::headless::RunUntilIdle();
+  }
 }
 
 TEST_F(GraphicsTest, ATableWithoutNumericOrCharacterFieldsHasNothingToChoose) {
