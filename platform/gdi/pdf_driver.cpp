@@ -239,8 +239,17 @@ class PdfPrinter final : public Driver {
     return Blit(dst, g.dst, *src, g.src, rop);
   }
   bool TextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, std::string_view text) override {
+    // The text's width (a layout of its own) is wanted only to align it right or centred, to move the
+    // current position, or to paint its background; a report's plain left-aligned texts skip it.
+    const bool needWidth = (dc.st.textAlign & (TA_RIGHT | TA_CENTER | TA_UPDATECP)) || dc.st.bkMode == OPAQUE;
     int width = 0;
-    POINT p = TextReference(dc, x, y, text, width);
+    POINT p;
+    if (needWidth) {
+      p = TextReference(dc, x, y, text, width);
+    } else {
+      const POINT d = ToDevice(dc, {x, y});
+      p = {d.x - dc.origin.x, d.y - dc.origin.y};
+    }
     Draw d(*this, dc);
     if (!d) return false;
     if (rect) {
