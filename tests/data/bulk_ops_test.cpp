@@ -13,6 +13,7 @@
 
 #include "common/globals.h"
 #include "data_test_util.h"
+#include "ops_fixture.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
@@ -27,17 +28,8 @@ using x::Value;
 
 namespace {
 
-class BulkOps : public ::testing::Test {
+class BulkOps : public kvdata::OpsFixture {
  protected:
-  void SetUp() override {
-    kv::win::headless::Install();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
-  }
-  void TearDown() override {
-    areas.CloseAll();
-    x::WorkAreas().CloseAll();
-    kv::shell::NOW_LANG = 1;
-  }
   // T: ID N(3), NAME C(8), AMT N(5,2), NOTE memo; ten records: ID i, NAME "n<i>", AMT i * 1.5, NOTE
   // "memo <i>"; the order on NAME (descending by the key's text: "n9" first) in control; exclusive.
   x::TWorkArea& Ten(const std::string& driver = "DBFCDX", const std::string& name = "T") {
@@ -88,8 +80,6 @@ class BulkOps : public ::testing::Test {
     }
     EXPECT_EQ(n, wa.LastRec());
   }
-  kvdata::TempDir dir;
-  x::TWorkAreas areas;
 };
 
 std::string Join(const std::vector<std::string>& v) {

@@ -10,6 +10,7 @@
 
 #include "common/globals.h"
 #include "data_test_util.h"
+#include "ops_fixture.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/order_list.h"
@@ -22,16 +23,8 @@ using x::Value;
 
 namespace {
 
-class StructureOps : public ::testing::Test {
+class StructureOps : public kvdata::OpsFixture {
  protected:
-  void SetUp() override {
-    kv::win::headless::Install();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
-  }
-  void TearDown() override {
-    areas.CloseAll();
-    kv::shell::NOW_LANG = 1;
-  }
   // G C(3) and X N(6,2) with the rows given, opened exclusively (CDX, memo NOTE).
   x::TWorkArea& Table(const std::vector<std::pair<std::string, double>>& rows) {
     const std::string path = dir / "S.DBF";
@@ -46,8 +39,6 @@ class StructureOps : public ::testing::Test {
     }
     return wa;
   }
-  kvdata::TempDir dir;
-  x::TWorkAreas areas;
 };
 
 TEST_F(StructureOps, FieldChecksGiveTheirMessages) {
