@@ -25,6 +25,7 @@
 #include "data/memo_editor.h"
 #include "data/window_fields.h"
 #include "data_test_util.h"
+#include "frame_fixture.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/headless.h"
@@ -101,61 +102,23 @@ std::vector<std::string> ReadBack(const std::string& path, const std::string& dr
   return out;
 }
 
-class DbWindow : public ::testing::Test {
+class DbWindow : public kvdata::FrameFixture {
  protected:
   void SetUp() override {
-    w::headless::Install();
-    w::script::ResetMessageBoxes();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
-    kv::shell::NOW_DRIVE = dir.Path() + "/";
     kv::shell::NBACKCOLOR = 16777215;  // the configuration's defaults: black on white
     kv::shell::NFORECOLOR = 0;
-    x::WorkAreas().CloseAll();
-    std::filesystem::create_directories(dir / "prog");
-    ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
-    kv::classes::TMdiFrame::Args fa;
-    fa.nRight = 900, fa.nBottom = 650;
-    frame = kv::classes::TMdiFrame::New(fa);
-    TDbfWindowHooks h;
-    static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
-    gFrame = frame;
-    h.frame = [] { return gFrame; };
-    SETDBFWINDOWHOOKS(h);
-    SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
-    DBWINDOWRESET();
+    FrameFixture::SetUp();
   }
   void TearDown() override {
-    SETMOMENTMSG(nullptr);
     SETCONDITIONASK(nullptr);
     SETFILTERSAVEASK(nullptr);
-    SETDBFWINDOWHOOKS({});
-    if (frame && frame->hWnd) w::DestroyWindow(frame->hWnd);
-    // The frame's end posts the quit message; the next test's dialogs must not take it for theirs.
-    w::MSG m;
-    while (w::PeekMessage(m, 0, 0, 0, w::PM_REMOVE)) {
-    }
-    x::WorkAreas().CloseAll();
-    ::unsetenv("KORVEX_HOME");
-    kv::shell::NOW_LANG = 1;
-  }
-  std::shared_ptr<TDBFOpen> Open(const std::string& path) {
-    auto o = DBFOPEN(path);
-    w::headless::RunUntilIdle();
-    return o;
+    FrameFixture::TearDown();
   }
   static void Close(const std::shared_ptr<TDBFOpen>& o) {
     ASSERT_TRUE(o->oDbfWnd);
     o->oDbfWnd->End();
     w::headless::RunUntilIdle();
   }
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (auto& b : w::script::TakeMessageBoxes()) out.push_back(b.text);
-    return out;
-  }
-  TempDir dir;
-  std::shared_ptr<kv::classes::TMdiFrame> frame;
-  std::vector<std::string> moments;
 };
 
 const std::vector<std::pair<std::string, int>> kFive = {{"Dan", 50}, {"bob", 20}, {"Eve", 40}, {"Al", 10}, {"Cy", 30}};

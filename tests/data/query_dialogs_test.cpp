@@ -19,6 +19,7 @@
 #include "data/tableops.h"
 #include "query_fixture.h"
 #include "data_test_util.h"
+#include "frame_fixture.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/headless.h"
@@ -53,16 +54,8 @@ class QueryDialogs : public kvdata::QueryFixture {
     kv::shell::NOW_DRIVE = dir.Path() + "/";
     std::filesystem::create_directories(dir / "prog");
     ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
-    kv::classes::TMdiFrame::Args fa;
-    fa.nRight = 900, fa.nBottom = 650;
-    frame = kv::classes::TMdiFrame::New(fa);
-    TDbfWindowHooks h;
-    static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
-    gFrame = frame;
-    h.frame = [] { return gFrame; };
-    SETDBFWINDOWHOOKS(h);
+    frame = kvdata::HookedFrame();
     SETFILTERSAVEASK([] { return std::string(); });
-    DBWINDOWRESET();
     w::headless::OnIdle([this] { return Play(); });
   }
   void TearDown() override {

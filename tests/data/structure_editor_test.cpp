@@ -21,6 +21,7 @@
 #include "data/dbwindow.h"
 #include "data/field_menu.h"
 #include "data_test_util.h"
+#include "frame_fixture.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/headless.h"
@@ -90,49 +91,24 @@ std::vector<std::string> Files(const std::string& dir) {
   return out;
 }
 
-class StructureEditor : public ::testing::Test {
+class StructureEditor : public kvdata::FrameFixture {
  protected:
   void SetUp() override {
-    w::headless::Install();
-    w::script::ResetMessageBoxes();
-    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
-    kv::shell::NOW_DRIVE = dir.Path() + "/";
-    x::WorkAreas().CloseAll();
-    std::filesystem::create_directories(dir / "prog");
-    ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
     res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
     ASSERT_NE(res, w::HINSTANCE{});
     w::SetCurrentResources(res);
-    kv::classes::TMdiFrame::Args fa;
-    fa.nRight = 900, fa.nBottom = 650;
-    frame = kv::classes::TMdiFrame::New(fa);
-    static std::shared_ptr<kv::classes::TMdiFrame> gFrame;
-    gFrame = frame;
+    FrameFixture::SetUp();
+  }
+  TDbfWindowHooks Hooks() override {
     TDbfWindowHooks h;
-    h.frame = [] { return gFrame; };
     h.bBrowse = [this](const std::string& f) { browsed.push_back(f); };
-    SETDBFWINDOWHOOKS(h);
-    SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
-    DBWINDOWRESET();
+    return h;
   }
   void TearDown() override {
     w::headless::ClearIdleScripts();
-    SETMOMENTMSG(nullptr);
-    SETDBFWINDOWHOOKS({});
-    if (frame && frame->hWnd) w::DestroyWindow(frame->hWnd);
-    w::MSG m;
-    while (w::PeekMessage(m, 0, 0, 0, w::PM_REMOVE)) {
-    }
-    x::WorkAreas().CloseAll();
+    FrameFixture::TearDown();
     w::SetCurrentResources(w::HINSTANCE{});
     w::FreeResourceModule(res);
-    ::unsetenv("KORVEX_HOME");
-    kv::shell::NOW_LANG = 1;
-  }
-  std::shared_ptr<TDBFOpen> Open(const std::string& path) {
-    auto o = DBFOPEN(path);
-    w::headless::RunUntilIdle();
-    return o;
   }
   // The dialogs that open are answered in turn: each step acts on the active dialog and answers whether
   // it is done with it (true presses nothing; the step itself pressed a button or a key).
@@ -153,17 +129,10 @@ class StructureEditor : public ::testing::Test {
   static std::shared_ptr<kv::controls::TCBrowse> Grid(w::HWND d) {
     return std::dynamic_pointer_cast<kv::controls::TCBrowse>(kv::classes::OWNDFROMHWND(w::GetDlgItem(d, 110)));
   }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const auto& b : w::script::TakeMessageBoxes()) out.push_back(b.text);
-    return out;
-  }
 
-  TempDir dir;
   w::HINSTANCE res{};
-  std::shared_ptr<kv::classes::TMdiFrame> frame;
   std::vector<std::shared_ptr<TDBFOpen>> windows;
-  std::vector<std::string> moments, browsed;
+  std::vector<std::string> browsed;
 
  private:
   std::vector<std::function<void(w::HWND)>> steps_;
