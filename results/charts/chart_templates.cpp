@@ -170,17 +170,25 @@ void Curves(xl::TSheet& s, int k, int nameRow, const std::string& title) {
   s.charts.push_back(c);
 }
 
-void ScatterBlock(xl::TSheet& s, bool regression) {
-  TChart c = Chart(TChartType::Scatter);
-  c.titleRef = Area(23, 2, 23, 2);
-  c.xTitleRef = Area(24, 2, 24, 2);
-  c.yTitleRef = Area(24, 3, 24, 3);
+// An X-Y block as circles, with or without a line between them, and no legend: the title at (row, col), the axes'
+// titles below it in columns col and col + 1, and the points in those two columns from two rows below the title
+// to lastRow, named by the second axis' title.
+TChart PointsChart(TChartType type, int row, int col, int lastRow, bool line) {
+  TChart c = Chart(type);
+  c.titleRef = Area(row, col, row, col);
+  c.xTitleRef = Area(row + 1, col, row + 1, col);
+  c.yTitleRef = Area(row + 1, col + 1, row + 1, col + 1);
   c.legend = false;
-  TChartSeries ser = Series(Area(25, 2, 34, 2), Area(25, 3, 34, 3), Area(24, 3, 24, 3));
-  ser.marker = TMarker::Circle;
-  ser.noLine = true;
-  ser.trend = regression;
-  c.series.push_back(ser);
+  TChartSeries pts = Series(Area(row + 2, col, lastRow, col), Area(row + 2, col + 1, lastRow, col + 1), c.yTitleRef);
+  pts.marker = TMarker::Circle;
+  pts.noLine = !line;
+  c.series.push_back(pts);
+  return c;
+}
+
+void ScatterBlock(xl::TSheet& s, bool regression) {
+  TChart c = PointsChart(TChartType::Scatter, 23, 2, 34, false);
+  c.series.front().trend = regression;
   s.charts.push_back(c);
 }
 
@@ -316,15 +324,7 @@ std::map<std::string, TMaker>& Makers() {
     Text(s, 39, 3, "Upper");
     Text(s, 39, 4, "Mean");
     Text(s, 39, 5, "SD");
-    TChart c = Chart(TChartType::ScatterLine);
-    c.titleRef = Area(23, 2, 23, 2);
-    c.xTitleRef = Area(24, 2, 24, 2);
-    c.yTitleRef = Area(24, 3, 24, 3);
-    c.legend = false;
-    TChartSeries pts = Series(Area(25, 2, 34, 2), Area(25, 3, 34, 3), Area(24, 3, 24, 3));
-    pts.marker = TMarker::Circle;
-    pts.noLine = true;
-    c.series.push_back(pts);
+    TChart c = PointsChart(TChartType::ScatterLine, 23, 2, 34, false);
     for (int col = 2; col <= 4; ++col) {
       TChartSeries lim = Series(Area(40, 1, 41, 1), Area(40, col, 41, col), Area(39, col, 39, col));
       lim.marker = TMarker::None;
@@ -334,15 +334,7 @@ std::map<std::string, TMaker>& Makers() {
   };
   for (const char* name : {"Scree.xlsx", "Trend.xlsx"}) {
     m[name] = [](xl::TSheet& s) {
-      TChart c = Chart(TChartType::ScatterLine);
-      c.titleRef = Area(28, 1, 28, 1);
-      c.xTitleRef = Area(29, 1, 29, 1);
-      c.yTitleRef = Area(29, 2, 29, 2);
-      c.legend = false;
-      TChartSeries ser = Series(Area(30, 1, 40, 1), Area(30, 2, 40, 2), Area(29, 2, 29, 2));
-      ser.marker = TMarker::Circle;
-      c.series.push_back(ser);
-      s.charts.push_back(c);
+      s.charts.push_back(PointsChart(TChartType::ScatterLine, 28, 1, 40, true));
     };
   }
   return m;
