@@ -4,6 +4,8 @@
 // read, after a change it did not see, sends the reader back (TIndexMoved) with the lock let go.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "index_test_util.h"
 #include "platform/xbase/index_file.h"
 #include "platform/xbase/ntx_file.h"
@@ -20,6 +22,13 @@ struct TCase {
 
 class TrustedReadTest : public ::testing::TestWithParam<TCase> {
  protected:
+  // The bag built, a reader that has looked at it under the lock, and a writer beside it.
+  void SetUp() override {
+    const std::string bag = MakeBag();
+    reader_ = std::make_unique<TIndexFile>(bag, GetParam().fmt, false, false);
+    writer_ = std::make_unique<TIndexFile>(bag, GetParam().fmt, false, false);
+    Look(*reader_);
+  }
   // T.DBF with NAME C(10) holding 40 keys and an order on NAME, built and closed; the bag's path.
   std::string MakeBag() {
     const IndexFormat f = GetParam().fmt;
@@ -55,15 +64,13 @@ class TrustedReadTest : public ::testing::TestWithParam<TCase> {
   }
 
   kvidx::TempDir dir_;
+  std::unique_ptr<TIndexFile> reader_, writer_;
 };
 
 TEST_P(TrustedReadTest, AnUnlockedReadIsTakenOnlyWhileNothingMoved) {
-  const std::string bag = MakeBag();
-  const IndexFormat f = GetParam().fmt;
-  TIndexFile reader(bag, f, false, false), writer(bag, f, false, false);
-  Look(reader);
+  TIndexFile &reader = *reader_, &writer = *writer_;
 
-  // Nothing changed: trusted, and a page already seen needs no lock; a nested section changes nothing.
+  // Nothing changed: trusted without a lock; a nested section changes nothing.
   ASSERT_TRUE(reader.BeginTrusted());
   reader.BeginRead();
   reader.EndRead();
@@ -86,10 +93,7 @@ TEST_P(TrustedReadTest, AnUnlockedReadIsTakenOnlyWhileNothingMoved) {
 }
 
 TEST_P(TrustedReadTest, AReadFromTheFileAfterAnUnseenChangeSendsTheReaderBack) {
-  const std::string bag = MakeBag();
-  const IndexFormat f = GetParam().fmt;
-  TIndexFile reader(bag, f, false, false), writer(bag, f, false, false);
-  Look(reader);
+  TIndexFile &reader = *reader_, &writer = *writer_;
 
   // Unchanged: the page comes from the file under the lock, which the section's end lets go.
   ASSERT_TRUE(reader.BeginTrusted());
