@@ -10,6 +10,7 @@
 #include "platform/gdi/emf.h"
 #include "platform/gdi/image.h"
 #include "platform/win/headless.h"
+#include "tests/results/cups_env.h"
 #include "tests/results/print_fixture.h"
 
 namespace kv::results::testing {
@@ -151,14 +152,9 @@ TEST_F(PrinterTest, AFullDiskForTheSpoolIsToldAndLeavesNothing) {
 // A real print server that goes away between the spooling and the printing: the Part's message with the
 // reason, no spool file, and the next job prints.
 TEST_F(PrinterTest, APrinterGoneInTheMiddleOfAJobIsToldAndLeavesNothing) {
-  const char* env = std::getenv("KV_TEST_CUPS");
-  if (!env || !*env) GTEST_SKIP() << "KV_TEST_CUPS is not set (.ci/services/cups start)";
-  std::string server, queue;
-  std::istringstream in(env);
-  for (std::string part; std::getline(in, part, ';');) {
-    if (part.rfind("server=", 0) == 0) server = part.substr(7);
-    if (part.rfind("queue=", 0) == 0) queue = part.substr(6);
-  }
+  const TCupsEnv cups = CupsEnv();
+  if (!cups.Set()) GTEST_SKIP() << "KV_TEST_CUPS is not set (.ci/services/cups start)";
+  const std::string &server = cups.server, &queue = cups.queue;
   kv::print::SetPrintServer(server);
   kv::print::PrintSetup().cPrinter = queue;
   PPrinter p = Job(2, "Gone");
@@ -468,14 +464,9 @@ TEST_F(PrinterTest, CentimetreRulesFramesAndBaseLineTextLandWhereTheRulerSays) {
 
 // A server queue's port is its address on the print server; a draft job goes through.
 TEST_F(PrinterTest, AServerQueuesPortIsItsAddressAndADraftJobPrints) {
-  const char* env = std::getenv("KV_TEST_CUPS");
-  if (!env || !*env) GTEST_SKIP() << "KV_TEST_CUPS is not set (.ci/services/cups start)";
-  std::string server, queue;
-  std::istringstream in(env);
-  for (std::string part; std::getline(in, part, ';');) {
-    if (part.rfind("server=", 0) == 0) server = part.substr(7);
-    if (part.rfind("queue=", 0) == 0) queue = part.substr(6);
-  }
+  const TCupsEnv cups = CupsEnv();
+  if (!cups.Set()) GTEST_SKIP() << "KV_TEST_CUPS is not set (.ci/services/cups start)";
+  const std::string &server = cups.server, &queue = cups.queue;
   kv::print::SetPrintServer(server);
   kv::print::PrintSetup().cPrinter = queue;
   PPrinter p = PRINTBEGIN("Draft job");

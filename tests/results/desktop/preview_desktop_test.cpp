@@ -24,6 +24,7 @@
 #include "results/report.h"
 #include "results/result_print.h"
 #include "tests/platform/win/desktop/x_session.h"
+#include "tests/results/cups_env.h"
 #include "tests/results/desktop/results_display.h"
 
 namespace kv::win::xsession {
@@ -175,15 +176,9 @@ void ClickOn(HWND h) {
 // The print server's queue on loopback: the preview's tool bar pages on and back and zooms when its
 // buttons are clicked with the mouse, and its Print sends both pages to the queue as one document.
 TEST_F(PreviewDesktop, ToolBarClicksMovePagesAndPrintToTheServerQueue) {
-  const char* env = std::getenv("KV_TEST_CUPS");
-  if (!env || !*env) GTEST_SKIP() << "KV_TEST_CUPS is not set (.ci/services/cups start)";
-  std::string server, queue, spool;
-  std::istringstream in(env);
-  for (std::string part; std::getline(in, part, ';');) {
-    if (part.rfind("server=", 0) == 0) server = part.substr(7);
-    if (part.rfind("queue=", 0) == 0) queue = part.substr(6);
-    if (part.rfind("spool=", 0) == 0) spool = part.substr(6);
-  }
+  const kv::results::testing::TCupsEnv cups = kv::results::testing::CupsEnv();
+  if (!cups.Set()) GTEST_SKIP() << "KV_TEST_CUPS is not set (.ci/services/cups start)";
+  const std::string &server = cups.server, &queue = cups.queue, &spool = cups.spool;
   kv::print::SetPrintServer(server);
   kv::print::PrintSetup().cPrinter = queue;
   std::set<fs::path> before;
