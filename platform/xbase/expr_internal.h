@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr_source.h"
@@ -102,27 +103,6 @@ inline constexpr std::size_t kMaxStringResult = 16u * 1024u * 1024u;
 [[noreturn]] void ThrowArgError(const char* op, int subCode, std::span<const Value> args, std::size_t pos);
 
 // --- the nodes of the tree ----------------------------------------------------------------------------
-
-// A stored date's eight bytes as year, month and day: 1 for a real day, 0 when a byte is no digit (the
-// stored form of the empty date), -1 for digits that name no day.
-inline int StoredYmd(const char* b, int& y, int& m, int& d) {
-  uint64_t x = 0;
-  std::memcpy(&x, b, 8);
-  // Every byte '0'..'9': high nibble 3, low nibble at most 9.
-  if ((x & 0xF0F0F0F0F0F0F0F0ULL) != 0x3030303030303030ULL || (((x & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0x1010101010101010ULL))
-    return 0;
-  // The digits' values, then each pair of them as one number in a 16-bit lane (the first digit is the
-  // lowest byte): YY YY MM DD.
-  const uint64_t v = x & 0x0F0F0F0F0F0F0F0FULL;
-  const uint64_t pairs = (v & 0x00FF00FF00FF00FFULL) * 10 + ((v >> 8) & 0x00FF00FF00FF00FFULL);
-  y = static_cast<int>(pairs & 0xFFFF) * 100 + static_cast<int>((pairs >> 16) & 0xFFFF);
-  m = static_cast<int>((pairs >> 32) & 0xFFFF);
-  d = static_cast<int>(pairs >> 48);
-  if (y < 1 || m < 1 || m > 12 || d < 1) return -1;
-  if (d <= 28) return 1;
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return d <= kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) ? 1 : -1;
-}
 
 inline bool FieldNameIs(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;

@@ -8,6 +8,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/expr_scan.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
@@ -166,9 +167,35 @@ int Load(const std::vector<std::string>& argv) {
   return 0;
 }
 
-// One cell as CSV (see CsvField), appended: plain ASCII text goes straight from the record's bytes, and
-// only text with a byte above 0x7F is converted from CP949.
-void AppendCsvCell(std::string& out, std::string_view cell) {
+// The dump's output: one buffer, written out when a cell would not fit; cells are copied in through a
+// write pointer, without a call per byte.
+class TDumpOut {
+ public:
+  TDumpOut() : buf_(kSize) {}
+  char* Begin() { return buf_.data(); }
+  // Room for n more bytes after o (the write pointer), flushing what is written when it would not fit.
+  char* Room(char* o, size_t n) {
+    if (static_cast<size_t>(o - buf_.data()) + n <= buf_.size()) return o;
+    Flush(o);
+    if (n > buf_.size()) buf_.resize(n);
+    return buf_.data();
+  }
+  char* Append(char* o, std::string_view s) {
+    o = Room(o, s.size());
+    std::memcpy(o, s.data(), s.size());
+    return o + s.size();
+  }
+  void Flush(char* o) { std::cout.write(buf_.data(), static_cast<std::streamsize>(o - buf_.data())); }
+
+ private:
+  static constexpr size_t kSize = 1u << 20;
+  std::vector<char> buf_;
+};
+
+// One cell as CSV (see CsvField) at o, which has room for 2 * cell.size() + 2 bytes: plain ASCII text goes
+// straight from the record's bytes. nullptr, with nothing written, for text with a byte above 0x7F, which
+// is converted from CP949 instead.
+char* PutAsciiCell(char* o, std::string_view cell) {
   // What each byte asks for: 1 conversion (above 0x7F), 2 quotes.
   static const std::array<unsigned char, 256> kNeeds = [] {
     std::array<unsigned char, 256> t{};
@@ -178,39 +205,51 @@ void AppendCsvCell(std::string& out, std::string_view cell) {
   }();
   unsigned needs = 0;
   for (char c : cell) needs |= kNeeds[static_cast<unsigned char>(c)];
-  const bool ascii = !(needs & 1);
-  const bool quote = (needs & 2) || (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '));
-  if (!ascii) {
-    out += CsvField(Cp949ToUtf8(cell));
-    return;
+  if (needs & 1) return nullptr;
+  if (!(needs & 2) && (cell.empty() || (cell.front() != ' ' && cell.back() != ' '))) {
+    std::memcpy(o, cell.data(), cell.size());
+    return o + cell.size();
   }
-  if (!quote) {
-    out.append(cell);
-    return;
-  }
-  out.push_back('"');
+  *o++ = '"';
   for (char c : cell) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
+    if (c == '"') *o++ = '"';
+    *o++ = c;
   }
-  out.push_back('"');
+  *o++ = '"';
+  return o;
 }
 
+// The text without its trailing blanks (and its leading ones with `leading`), eight bytes at a time (the
+// first byte is the lowest of a word).
 std::string_view Trimmed(std::string_view s, bool leading) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  while (leading && !s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return s;
+  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+  size_t end = s.size();
+  for (; end >= 8; end -= 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + end - 8, 8);
+    if (w ^= kBlanks) {
+      end -= static_cast<size_t>(__builtin_clzll(w) >> 3);
+      break;
+    }
+  }
+  if (end < 8)
+    while (end > 0 && s[end - 1] == ' ') --end;
+  size_t begin = 0;
+  if (leading) {
+    for (; begin + 8 <= end; begin += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, s.data() + begin, 8);
+      if (w ^= kBlanks) break;
+    }
+    while (begin < end && s[begin] == ' ') ++begin;
+  }
+  return s.substr(begin, end - begin);
 }
 
 // A stored date of eight digits that names a real day (what DTOS gives back for it).
 bool PlainDate(std::string_view b) {
-  if (b.size() != 8) return false;
-  for (char c : b)
-    if (c < '0' || c > '9') return false;
-  const int y = (b[0] - '0') * 1000 + (b[1] - '0') * 100 + (b[2] - '0') * 10 + (b[3] - '0');
-  const int m = (b[4] - '0') * 10 + (b[5] - '0'), d = (b[6] - '0') * 10 + (b[7] - '0');
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= kDays[m - 1] + (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
+  int y = 0, m = 0, d = 0;
+  return b.size() == 8 && StoredYmd(b.data(), y, m, d) > 0;
 }
 
 // kvdbf dump FILE.DBF [--for EXPR] [--deleted] [--order INDEXFILE[:TAG]]
@@ -228,49 +267,70 @@ int Dump(const std::vector<std::string>& argv) {
   std::optional<TExpr> cond;
   if (a.Has("--for")) cond.emplace(wa->Compile(Utf8ToCp949(a.Get("--for")), false));
   const int n = wa->FieldCount();
-  std::vector<const TFieldDesc*> desc;
-  std::vector<FieldInfo> info;
-  std::string out;
-  out.reserve(1u << 20);
-  if (withDeleted) out += "_DELETED,";
-  for (int i = 1; i <= n; ++i) {
-    desc.push_back(&wa->FieldDescAt(i));
-    info.push_back(wa->FieldInfoAt(i));
-    out += (i > 1 ? "," : "") + CsvField(Cp949ToUtf8(wa->FieldName(i)));
-  }
-  out += "\n";
-  auto flush = [&] {
-    std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
-    out.clear();
+  // How each field's cell is made: from its stored bytes (character, number, date, logical that cannot
+  // hold NULL) or from its value.
+  enum class TCell { Chars, Number, Date, Logical, Value };
+  struct TColumn {
+    TCell kind;
+    uint32_t offset, len;
+    FieldInfo info;
   };
-  for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) {
-    if (cond && !cond->EvalBool()) continue;
-    const char* rec = reinterpret_cast<const char*>(wa->RecordBuffer().data());
-    if (withDeleted) out += wa->Deleted() ? "T," : "F,";
+  std::vector<TColumn> cols;
+  TDumpOut out;
+  char* o = out.Begin();
+  if (withDeleted) o = out.Append(o, "_DELETED,");
+  for (int i = 1; i <= n; ++i) {
+    const TFieldDesc& d = wa->FieldDescAt(i);
+    TCell kind = TCell::Value;
+    if (d.nullBit < 0) {
+      if (d.type == 'C') kind = TCell::Chars;
+      else if (d.type == 'N' || d.type == 'F') kind = TCell::Number;  // as stored: a never-assigned (blank) number stays empty
+      else if (d.type == 'D') kind = TCell::Date;
+      else if (d.type == 'L') kind = TCell::Logical;
+    }
+    cols.push_back({kind, d.offset, d.len, wa->FieldInfoAt(i)});
+    o = out.Append(o, (i > 1 ? "," : "") + CsvField(Cp949ToUtf8(wa->FieldName(i))));
+  }
+  o = out.Append(o, "\n");
+  // A cell converted or made from its value.
+  auto valueCell = [&](char* at, const std::string& cell) { return out.Append(at, CsvField(Cp949ToUtf8(cell))); };
+  std::optional<TRecordCondition> test;
+  if (cond) test.emplace(*cond, *wa);
+  wa->GoTop();
+  wa->WalkForward([&](const uint8_t* stored) {
+    if (test && !test->Test(stored)) return true;
+    const char* rec = reinterpret_cast<const char*>(stored);
+    if (withDeleted) {
+      o = out.Room(o, 2);
+      *o++ = rec[0] == dbfhdr::kDeletedFlag ? 'T' : 'F';
+      *o++ = ',';
+    }
     for (int i = 0; i < n; ++i) {
-      if (i) out.push_back(',');
-      const TFieldDesc& d = *desc[static_cast<size_t>(i)];
-      const std::string_view bytes(rec + d.offset, d.len);
-      if (d.nullBit < 0) {
-        if (d.type == 'C') {
-          AppendCsvCell(out, Trimmed(bytes, false));
+      const TColumn& c = cols[static_cast<size_t>(i)];
+      o = out.Room(o, 2 * c.len + 4);
+      if (i) *o++ = ',';
+      const std::string_view bytes(rec + c.offset, c.len);
+      switch (c.kind) {
+        case TCell::Chars:
+        case TCell::Number: {
+          const std::string_view cell = Trimmed(bytes, c.kind == TCell::Number);
+          char* end = PutAsciiCell(o, cell);
+          o = end ? end : valueCell(o, std::string(cell));
           continue;
         }
-        if (d.type == 'N' || d.type == 'F') {  // as stored: a never-assigned (blank) number stays empty
-          AppendCsvCell(out, Trimmed(bytes, true));
+        case TCell::Date:
+          if (!PlainDate(bytes)) break;
+          std::memcpy(o, bytes.data(), 8);
+          o += 8;
           continue;
-        }
-        if (d.type == 'D' && PlainDate(bytes)) {
-          out.append(bytes);
+        case TCell::Logical:
+          *o++ = bytes[0] == 'T' || bytes[0] == 't' || bytes[0] == 'Y' || bytes[0] == 'y' ? 'T' : 'F';
           continue;
-        }
-        if (d.type == 'L') {
-          out.push_back(bytes[0] && std::strchr("TtYy", bytes[0]) ? 'T' : 'F');
-          continue;
-        }
+        case TCell::Value:
+          break;
       }
       const Value v = wa->FieldGet(i + 1);
-      const FieldInfo& fi = info[static_cast<size_t>(i)];
+      const FieldInfo& fi = c.info;
       std::string cell;
       switch (fi.type) {
         case 'C': cell = TRIM(v.Str()); break;
@@ -280,12 +340,13 @@ int Dump(const std::vector<std::string>& argv) {
         case 'L': cell = v.IsNil() ? "" : (v.Bool() ? "T" : "F"); break;
         default: break;
       }
-      out += CsvField(Cp949ToUtf8(cell));
+      o = valueCell(o, cell);
     }
-    out.push_back('\n');
-    if (out.size() > (1u << 20) - 4096) flush();
-  }
-  flush();
+    o = out.Room(o, 1);
+    *o++ = '\n';
+    return true;
+  });
+  out.Flush(o);
   return 0;
 }
 
