@@ -116,7 +116,14 @@ TGraphControl::TGraphControl() : TActiveXControl("Graph") {
     Member(k, [this, k](ole::TCall&) { return ole::TVariant::Str(ole::ToWide(Key(k))); },
            [this, k](ole::TCall&, const ole::TVariant& v) { SetKey(k, Text(v)); });
   // Numbers kept as keys of the settings.
-  for (const char* k : {"GraphType", "GraphStyle", "GridStyle", "PrintStyle", "Toolbar", "RandomData", "NumSets",
+  // The grid lines: without a setting, the ones the chart shows (so the options dialog keeps them).
+  Member("GridStyle",
+         [this](ole::TCall&) {
+           const std::string v = Key("GridStyle");
+           return ole::TVariant::R8(v.empty() ? oChart_.grid : std::atof(v.c_str()));
+         },
+         [this](ole::TCall&, const ole::TVariant& v) { SetKey("GridStyle", NumberText(Number(v))); });
+  for (const char* k : {"GraphType", "GraphStyle", "PrintStyle", "Toolbar", "RandomData", "NumSets",
                         "NumPoints", "TickStyle", "ThickLines"})
     Member(k, [this, k](ole::TCall&) { return ole::TVariant::R8(std::atof(Key(k).c_str())); },
            [this, k](ole::TCall&, const ole::TVariant& v) { SetKey(k, NumberText(Number(v))); });

@@ -361,7 +361,14 @@ void TResult::ViewChart() {
     b->Initiate(oChartPage->hWnd);
   };
   button(102, [](TResult& r) {
-    if (r.oChart) CHARTOPT(*r.oChart);
+    if (!r.oChart) return;
+    CHARTOPT(*r.oChart);
+    // The caption beside the buttons names the chart as it is titled now.
+    try {
+      const kv::ole::TOleValue t = r.oChart->GetProp("GraphTitle");
+      if (r.oChartPage && r.oChartPage->hWnd && t.v.IsChar()) win::SetDlgItemText(r.oChartPage->hWnd, 107, t.v.Str());
+    } catch (const kv::xbase::KvError&) {
+    }
   });
   button(103, [](TResult& r) {
     if (r.oChartLbx) r.oChartLbx->GoTop();

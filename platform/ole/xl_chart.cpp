@@ -261,6 +261,8 @@ void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* ws, const TSheet& s, in
       if (ch.yTitleRef.Valid()) chart_axis_set_name(chart->y_axis, hold("=" + AreaRef(s.name, ch.yTitleRef)));
       else if (!ch.yTitle.empty()) chart_axis_set_name(chart->y_axis, hold(ch.yTitle));
     }
+    if (ch.type == TChartType::Line && ch.upDownBars && ch.highLowLines && shown.size() == 5)
+      patches.push_back({chartNo, kBoxAsStock, {}, {}});
     if (ch.upDownBars) chart_set_up_down_bars(chart);
     if (ch.highLowLines) chart_set_high_low_lines(chart, nullptr);
     if (!ch.legend) chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
@@ -294,6 +296,46 @@ size_t NthTag(const std::string& xml, const std::string& tag, int n, size_t from
   return at;
 }
 
+// The box plot's line chart as a stock chart of the box and whisker series and a line chart of the median
+// (kBoxAsStock); the text unchanged when it is not such a chart.
+std::string BoxAsStock(const std::string& xml) {
+  const size_t b = xml.find("<c:lineChart>"), e = xml.find("</c:lineChart>");
+  if (b == std::string::npos || e == std::string::npos || e < b) return xml;
+  const std::string body = xml.substr(b, e - b);
+  std::vector<std::string> sers;
+  for (size_t at = body.find("<c:ser>"); at != std::string::npos; at = body.find("<c:ser>", at + 1)) {
+    const size_t end = body.find("</c:ser>", at);
+    if (end == std::string::npos) return xml;
+    sers.push_back(body.substr(at, end + 8 - at));
+  }
+  const size_t ax = body.find("<c:axId ");
+  if (sers.size() != 5 || ax == std::string::npos) return xml;
+  int median = -1;
+  for (size_t i = 0; i < sers.size(); ++i)
+    if (sers[i].find("<c:symbol val=\"dash\"/>") != std::string::npos) median = static_cast<int>(i);
+  if (median < 0) return xml;
+  std::vector<std::string> box;
+  for (size_t i = 0; i < sers.size(); ++i)
+    if (static_cast<int>(i) != median) box.push_back(sers[i]);
+  // Open, high, low and close: the box runs from the first to the last, the whisker over all four (which of
+  // the two others is the high one matters to no drawing, so they keep their order and a file read and
+  // written again stays the same).
+  const std::string axes = body.substr(ax);
+  std::string stock = "<c:stockChart>" + box[0] + box[1] + box[2] + box[3];
+  const size_t hl = body.find("<c:hiLowLines"), ud = body.find("<c:upDownBars>"), udEnd = body.find("</c:upDownBars>");
+  stock += hl != std::string::npos ? body.substr(hl, body.find("/>", hl) + 2 - hl) : "<c:hiLowLines/>";
+  stock += ud != std::string::npos && udEnd != std::string::npos ? body.substr(ud, udEnd + 15 - ud)
+                                                                 : "<c:upDownBars><c:gapWidth val=\"150\"/><c:upBars/><c:downBars/></c:upDownBars>";
+  // The axis ids, without the line chart's own marker flag.
+  std::string ids;
+  for (size_t at = axes.find("<c:axId "); at != std::string::npos; at = axes.find("<c:axId ", at + 1))
+    ids += axes.substr(at, axes.find("/>", at) + 2 - at);
+  stock += ids + "</c:stockChart>";
+  const std::string line = "<c:lineChart><c:grouping val=\"standard\"/><c:varyColors val=\"0\"/>" + sers[median] +
+                           "<c:marker val=\"1\"/>" + ids + "</c:lineChart>";
+  return xml.substr(0, b) + stock + line + xml.substr(e + 14);
+}
+
 }  // namespace
 
 bool PatchErrorBars(const std::string& path, const std::vector<TErrPatch>& patches, std::string& why) {
@@ -316,6 +358,7 @@ bool PatchErrorBars(const std::string& path, const std::vector<TErrPatch>& patch
     std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->series > b->series; });
     for (const char* bad : {"\"short_dash\"", "\"long_dash\""})
       for (size_t at = 0; (at = xml.find(bad, at)) != std::string::npos;) xml.replace(at, std::strlen(bad), "\"dash\"");
+    if (std::any_of(list.begin(), list.end(), [](const TErrPatch* p) { return p->series == kBoxAsStock; })) xml = BoxAsStock(xml);
     for (const TErrPatch* p : sorted) {
       if (p->series < 0) continue;
       const size_t ser = NthTag(xml, "<c:ser>", p->series);
@@ -445,6 +488,7 @@ bool ParseChart(const std::string& xml, TChart& ch, std::string& sheet) {
   std::string axis;  // "cat" / "val1" / "val2" while inside an axis
   bool scatter = false, barDirBar = false, stacked = false;
   std::string plotKind;
+  int stockClose = -1;  // the stock chart's last series (the box's other end)
   auto inside = [&](const char* n) { return std::find(path.begin(), path.end(), n) != path.end(); };
   h.start = [&](const std::string& n, const char** a) {
     path.push_back(n);
@@ -507,6 +551,7 @@ bool ParseChart(const std::string& xml, TChart& ch, std::string& sheet) {
       else ch.yTitle = richText;
     }
     if (n == "ser") ser = nullptr;
+    if (n == "stockChart" && !ch.series.empty()) stockClose = static_cast<int>(ch.series.size()) - 1;
     if (n == "catAx" || n == "valAx" || n == "dateAx") axis.clear();
     if (n == "delete" && path.size() >= 2 && path[path.size() - 2] == "legend") ch.legend = false;
     path.pop_back();
@@ -514,6 +559,9 @@ bool ParseChart(const std::string& xml, TChart& ch, std::string& sheet) {
   // Scatter charts are known from the plot kind before their axes are read.
   scatter = xml.find("<c:scatterChart>") != std::string::npos;
   const bool ok = detail::Parse(xml, h);
+  // Boxes run from the first series to the last: the stock chart's last one goes after the others' series.
+  if (stockClose >= 0 && stockClose + 1 < static_cast<int>(ch.series.size()))
+    std::rotate(ch.series.begin() + stockClose, ch.series.begin() + stockClose + 1, ch.series.end());
   if (plotKind == "barChart" || plotKind == "bar3DChart")
     ch.type = barDirBar ? TChartType::Bar : stacked ? TChartType::ColumnStacked : TChartType::Column;
   else if (plotKind == "lineChart" || plotKind == "line3DChart" || plotKind == "stockChart" || plotKind == "radarChart")

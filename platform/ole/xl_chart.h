@@ -95,9 +95,15 @@ namespace kv::ole::xl {
 // the file format does not know, so spreadsheet programs drew no marker; they become "dash").
 struct TErrPatch {
   int chart = 0;   // 1-based number of the chart part
-  int series = 0;  // 0-based series of that chart; -1: the chart's dash markers only
+  int series = 0;  // 0-based series of that chart; -1: the chart's dash markers only; kBoxAsStock: see below
   std::string plus, minus;  // the references
 };
+// A box plot (a line chart of five series with up-down bars and high-low lines, the median marked by dashes)
+// is written as a stock chart of the other four (open, high, low, close: the boxes from the first to the
+// last, the whiskers over all) with the median as a line chart of markers over the same axes: spreadsheet
+// programs that draw up-down bars and high-low lines only in stock charts then show the boxes and whiskers
+// too. Reading such a chart back gives the five series again, the box's last one last.
+inline constexpr int kBoxAsStock = -2;
 // keepEmpty: charts without any value are written too (templates); otherwise they are left out.
 void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* ws, const TSheet& s, int& chartNo,
                       std::vector<TErrPatch>& patches, bool keepEmpty = false);

@@ -1,6 +1,7 @@
 // Charts a person sees, on a virtual X server the test starts itself, with korvex.ini sending workbooks to
 // korvex's own chart window: Graphs > Bar Chart on a table shows the chart window with its bars; a
-// two-sample t test shows its page and then its error-bar chart. Pictures of each stay in the test's folder under the build (charts-*.png).
+// two-sample t test shows its page and then its error-bar chart, which the page's Graph tab shows too.
+// Pictures of each stay in the test's folder under the build (charts-*.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,6 +98,18 @@ TEST_F(KorvexCharts, BarChartAndTTestShowTheirCharts) {
   ASSERT_TRUE(WaitFor([] { return Shown("Korvex 그래프"); })) << "no error-bar chart after the page";
   EXPECT_TRUE(WaitFor([&] { return Shot("2-ttest") > 0; })) << "no error bars drawn";
   CloseChart();
+
+  // The page's Graph tab, the second tab of the result window's strip (below the frame's menu and tool
+  // bar): a click on it shows the same error bars drawn over the window.
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  const long before = Shot("3-page");
+  long graph = before;
+  for (int x = 70; x <= 160 && graph < before + 1000; x += 15) {
+    Shell("xdotool mousemove " + std::to_string(x) + " 84 click 1 2>/dev/null");
+    ASSERT_TRUE(kvx::WaitIdle(korvex_));
+    graph = Shot("4-graph-tab");
+  }
+  EXPECT_GT(graph, before + 1000) << "no error bars on the Graph tab (see charts-4-graph-tab.png)";
 }
 
 }  // namespace

@@ -130,8 +130,10 @@ std::vector<TCase> Cases() {
     xb::ValueArray rows;
     for (auto& r : st) rows.push_back(CHARTNUMS(r));
     const auto names = Names("V", n);
-    std::string exp = "chart LineChart updown hilo title=Box Plot\n";
-    for (int r : {1, 0, 2, 4, 3}) exp += Series("", names, Fs(st[r])) + "\n";
+    // A stock chart of the first quartile, minimum, maximum and third quartile (the box from the first to
+    // the last), then the median's line chart.
+    std::string exp = "chart StockChart updown hilo title=Box Plot\n";
+    for (int r : {1, 0, 4, 3, 2}) exp += Series("", names, Fs(st[r])) + "\n";
     cases.push_back({"box " + std::to_string(n), "XL_BOXPLOT", {CHARTLIST(rows), CHARTTEXTS(names), CHARTNUM(1)}, exp});
   }
   // Rows: fewer (5), as many (10) and more (13) than the template's ten.
@@ -313,7 +315,9 @@ TEST_F(BuildersTest, WithoutTheServerTheStopBoxShowsOnce) {
 }
 
 // The median's dash of a box plot is a marker the file format knows, in the template and in the filled copy
-// (a name the format does not know made every spreadsheet program, and our own reader, drop it).
+// (a name the format does not know made every spreadsheet program, and our own reader, drop it); the box
+// and whisker series are a stock chart (which spreadsheet programs draw with boxes and whiskers), the median
+// a line chart of markers after it.
 TEST_F(BuildersTest, BoxPlotMarkersAreOnesTheFileFormatKnows) {
   if (!fs::exists(kPython)) GTEST_SKIP() << "no python3";
   const std::string book = kv::charts::XLCHARTBUILD(
@@ -323,21 +327,26 @@ TEST_F(BuildersTest, BoxPlotMarkersAreOnesTheFileFormatKnows) {
   for (const std::string& file : {std::string(KV_BIN_DIR) + "/Chart/Box Plot.xlsx", book}) {
     SCOPED_TRACE(file);
     const std::string cmd = std::string(kPython) +
-                            " -c \"import re,sys,zipfile; print(' '.join(re.findall(r'<c:symbol val=\\\"([^\\\"]*)\\\"', "
-                            "zipfile.ZipFile(sys.argv[1]).read('xl/charts/chart1.xml').decode())))\" '" + file + "' 2>&1";
+                            " -c \"import re,sys,zipfile; x = zipfile.ZipFile(sys.argv[1]).read('xl/charts/chart1.xml').decode(); "
+                            "print(' '.join(a or b for a, b in re.findall(r'<c:(stockChart|lineChart)>|<c:symbol val=\\\"([^\\\"]*)\\\"', x)))\" '" +
+                            file + "' 2>&1";
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
     char buf[512];
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     ::pclose(p);
-    EXPECT_EQ(out, "none none dash none none\n");
+    EXPECT_EQ(out, "stockChart none none none none lineChart dash\n");
   }
   std::vector<kv::charts::TChartData> charts;
   std::string why;
   ASSERT_TRUE(kv::charts::WORKBOOKCHARTS(book, charts, why)) << why;
   ASSERT_EQ(charts.size(), 1u);
   ASSERT_EQ(charts[0].series.size(), 5u);
-  EXPECT_EQ(charts[0].series[2].marker, kv::charts::TMarker::ShortDash);
+  EXPECT_TRUE(charts[0].upDownBars && charts[0].highLowLines);
+  EXPECT_EQ(charts[0].series[3].marker, kv::charts::TMarker::ShortDash);
+  std::vector<double> firstOfEach;
+  for (const auto& s : charts[0].series) firstOfEach.push_back(s.y.empty() ? -1 : s.y[0]);
+  EXPECT_EQ(firstOfEach, (std::vector<double>{2, 1, 5, 3, 4})) << "Q1, minimum, maximum, median, Q3";
 }
 
 // Ranges follow whole-row and whole-column moves as a spreadsheet's references do.

@@ -1,8 +1,8 @@
 // Another spreadsheet program draws our workbooks' charts: one workbook of each chart kind (columns, stacked
 // columns, lines with error bars, box plot, pie, scatter, survival steps) converted to PDF by LibreOffice in
 // one call; every page it prints has ink, and each workbook's pages hold the chart's colours, not only
-// the black of the data cells. (Of a box plot LibreOffice draws the median's dashes: it draws up-down bars
-// and high-low lines in stock charts only.) Skipped only where LibreOffice is not installed.
+// the black of the data cells; the box plot shows its boxes and whiskers (upright dark lines taller than any
+// text). Skipped only where LibreOffice is not installed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -104,7 +104,7 @@ TEST(LibreOffice, DrawsEveryKindOfOurCharts) {
     const fs::path stem = dir / "pdf" / k.name;
     ASSERT_EQ(std::system(("pdftoppm -r 60 -png " + Q(pdf) + " " + Q(stem)).c_str()), 0);
     int pages = 0;
-    long coloured = 0;
+    long coloured = 0, upright = 0;
     for (const auto& e : fs::directory_iterator(dir / "pdf")) {
       const std::string f = e.path().filename().string();
       if (e.path().extension() != ".png" || f.rfind(std::string(k.name) + "-", 0) != 0) continue;
@@ -112,9 +112,20 @@ TEST(LibreOffice, DrawsEveryKindOfOurCharts) {
       const kv::gdi::Image img = kv::gdi::ReadPng(e.path().string());
       EXPECT_GT(std::count_if(img.px.begin(), img.px.end(), Ink), 0) << f << " is blank";
       coloured += std::count_if(img.px.begin(), img.px.end(), Coloured);
+      // Columns of the page holding an upright dark line of 12 pixels or more: box sides and whiskers.
+      for (int x = 0; x < img.width; ++x) {
+        int run = 0, longest = 0;
+        for (int y = 0; y < img.height; ++y) {
+          const std::uint32_t p = img.At(x, y);
+          run = std::max({(p >> 16) & 255, (p >> 8) & 255, p & 255}) < 100 ? run + 1 : 0;
+          longest = std::max(longest, run);
+        }
+        upright += longest >= 12;
+      }
     }
     EXPECT_GT(pages, 0);
     EXPECT_GT(coloured, 20) << "no chart drawn";
+    if (std::string(k.name) == "boxplot") EXPECT_GE(upright, 4) << "no boxes or whiskers";
   }
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }

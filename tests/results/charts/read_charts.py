@@ -61,7 +61,9 @@ def main(path):
             if getattr(ch, "hiLowLines", None) is not None:
                 extra += " hilo"
             print("chart %s%s title=%s" % (kind, extra, title_text(ws, ch.title)))
-            for s in ch.series:
+            # The series of every chart group of the plot (a stock chart and the line chart over it), in order.
+            groups = getattr(ch, "_charts", None) or [ch]
+            for s in [s for g in groups for s in g.series]:
                 name = ""
                 if s.tx is not None and s.tx.strRef is not None:
                     name = "".join(cells(ws, s.tx.strRef.f))
