@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/gdi/image.h"
+#include "tests/shell/korvex_fixture.h"
 #include "tests/shell/korvex_x.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr int kCellX = 205, kCellY = 205;
 constexpr int kBlankX = 400, kBlankY = 320;
 constexpr int kThirdX = 150, kThirdY = 235, kFourthY = 266;  // the third record's name; the row below it
 
-class KorvexEdit : public ::testing::Test {
+class KorvexEdit : public kvx::OnDisplay {
  protected:
   void SetUp() override {
     if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
@@ -44,14 +45,8 @@ class KorvexEdit : public ::testing::Test {
     ASSERT_EQ(Dump(), "NAME,SCORE\n김철수,12\n박영희,34\n이민호,56\n");
     shots_ = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
     fs::create_directories(shots_);
-    xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(StartDisplay());
   }
-  void TearDown() override {
-    kvx::KillKorvex(korvex_);
-    kvx::Stop(xvfb_);
-  }
-
   static std::string Bin(const std::string& name) { return kvx::Bin(name); }
   std::string Dump() { return Shell("'" + Bin("kvdbf") + "' dump '" + (home_ / "T.DBF").string() + "' 2>&1"); }
   static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
@@ -77,7 +72,6 @@ class KorvexEdit : public ::testing::Test {
   }
 
   fs::path home_, shots_;
-  pid_t xvfb_ = -1, korvex_ = -1;
 };
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;

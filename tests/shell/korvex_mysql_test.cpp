@@ -15,6 +15,7 @@
 
 #include "data/mysql/server_fixture.h"
 #include "platform/gdi/image.h"
+#include "tests/shell/korvex_fixture.h"
 #include "tests/shell/korvex_x.h"
 
 namespace {
@@ -27,7 +28,7 @@ using kvx::Shell;
 constexpr int kBlankX = 600, kRow3Y = 235, kRow4Y = 266;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
-class KorvexMySql : public ::testing::Test {
+class KorvexMySql : public kvx::OnDisplay {
  protected:
   void SetUp() override {
     auto l = kvmysqltest::ServerLogin();
@@ -38,12 +39,10 @@ class KorvexMySql : public ::testing::Test {
     home_ = fs::current_path() / "korvex-mysql";
     fs::create_directories(home_);
     shots_ = kvx::ShotsFolder();
-    xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(StartDisplay());
   }
   void TearDown() override {
-    kvx::KillKorvex(korvex_);
-    kvx::Stop(xvfb_);
+    OnDisplay::TearDown();
     db_.reset();
   }
 
@@ -68,7 +67,6 @@ class KorvexMySql : public ::testing::Test {
 
   std::unique_ptr<kvmysqltest::TOwnDatabase> db_;
   fs::path home_, shots_;
-  pid_t xvfb_ = -1, korvex_ = -1;
 };
 
 TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {

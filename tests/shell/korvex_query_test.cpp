@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/gdi/image.h"
+#include "tests/shell/korvex_fixture.h"
 #include "tests/shell/korvex_x.h"
 
 namespace {
@@ -31,7 +32,7 @@ constexpr int kFilteredX = 600, kFilteredY = 556;
 constexpr int kApplyDx = 52, kApplyDy = 240, kOkDx = 51, kOkDy = 360;
 constexpr std::uint32_t kWhite = 0xFFFFFF, kDarkRed = 0x800000;
 
-class KorvexQuery : public ::testing::Test {
+class KorvexQuery : public kvx::OnDisplay {
  protected:
   void SetUp() override {
     if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
@@ -42,14 +43,8 @@ class KorvexQuery : public ::testing::Test {
           "' load T.DBF in.csv");
     ASSERT_TRUE(fs::exists(home_ / "T.DBF"));
     shots_ = kvx::ShotsFolder();
-    xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(StartDisplay());
   }
-  void TearDown() override {
-    kvx::KillKorvex(korvex_);
-    kvx::Stop(xvfb_);
-  }
-
   static std::string Bin(const std::string& name) { return kvx::Bin(name); }
   static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
   void Start() { korvex_ = kvx::StartKorvex(home_.string(), "T.DBF"); }
@@ -70,7 +65,6 @@ class KorvexQuery : public ::testing::Test {
   static void Click(int x, int y) { X("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
 
   fs::path home_, shots_;
-  pid_t xvfb_ = -1, korvex_ = -1;
 };
 
 TEST_F(KorvexQuery, AQueryBuiltByClicksFiltersTheGrid) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "results/result_log.h"
+#include "tests/shell/korvex_fixture.h"
 #include "tests/shell/korvex_x.h"
 
 // The screen of the X server as a PNG (korvex_road_shot.cpp: kept apart, since the X headers' macros clash
@@ -35,12 +36,11 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
-class KorvexRoad : public ::testing::Test {
+class KorvexRoad : public kvx::OnDisplay {
  protected:
   void SetUp() override {
     if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "iconv"}); !m.empty()) GTEST_SKIP() << "needs " << m;
-    xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(StartDisplay());
     display_ = std::getenv("DISPLAY");
     home_ = fs::current_path() / "home";
     fs::remove_all(home_);
@@ -55,8 +55,7 @@ class KorvexRoad : public ::testing::Test {
     ASSERT_TRUE(fs::exists(home_ / "ANOVA.DBF"));
   }
   void TearDown() override {
-    kvx::KillKorvex(korvex_);
-    kvx::Stop(xvfb_);
+    OnDisplay::TearDown();
     unsetenv("KORVEX_HOME");
   }
 
@@ -66,7 +65,6 @@ class KorvexRoad : public ::testing::Test {
   // The screen as the X server shows it, into the test's folder.
   void Shot(const std::string& name) { ROADSHOT(display_, (fs::current_path() / ("road-" + name + ".png")).string()); }
 
-  pid_t xvfb_ = -1, korvex_ = -1;
   std::string display_;
   fs::path home_;
 };

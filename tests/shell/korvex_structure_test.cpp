@@ -15,6 +15,7 @@
 
 #include "platform/gdi/image.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "tests/shell/korvex_fixture.h"
 #include "tests/shell/korvex_x.h"
 
 bool XKEYREPEATOFF(const std::string& cDisplay);  // korvex_x_keys.cpp
@@ -31,7 +32,7 @@ constexpr int kCellX = 205, kCellY = 185;
 constexpr int kRowX = 440, kRowY = 210;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
-class KorvexStructure : public ::testing::Test {
+class KorvexStructure : public kvx::OnDisplay {
  protected:
   void SetUp() override {
     if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
@@ -46,13 +47,11 @@ class KorvexStructure : public ::testing::Test {
     ASSERT_EQ(Dump("T.DBF"), "NAME,SCORE\nPark,56\nKim,12\nLee,34\n");
     shots_ = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
     fs::create_directories(shots_);
-    xvfb_ = kvx::StartVirtualDisplay("1024x768x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    ASSERT_NO_FATAL_FAILURE(StartDisplay());
     ASSERT_TRUE(XKEYREPEATOFF(std::getenv("DISPLAY")));
   }
   void TearDown() override {
-    kvx::KillKorvex(korvex_);
-    kvx::Stop(xvfb_);
+    OnDisplay::TearDown();
     std::error_code ec;
     fs::remove_all(home_, ec);
   }
@@ -110,7 +109,6 @@ class KorvexStructure : public ::testing::Test {
   }
 
   fs::path home_, shots_;
-  pid_t xvfb_ = -1, korvex_ = -1;
 };
 
 TEST_F(KorvexStructure, NewFieldBuildIndexAndANewTableFromTheEditor) {
