@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +18,8 @@
 #include "platform/gdi/image.h"
 #include "tests/shell/korvex_fixture.h"
 #include "tests/shell/korvex_x.h"
+
+bool XKEYREPEATOFF(const std::string& cDisplay);  // korvex_x_keys.cpp
 
 namespace {
 
@@ -40,6 +43,8 @@ class KorvexMySql : public kvx::OnDisplay {
     fs::create_directories(home_);
     shots_ = kvx::ShotsFolder();
     ASSERT_NO_FATAL_FAILURE(StartDisplay());
+    // A loaded machine may hold a typed key down long enough for the server to repeat it into the name.
+    ASSERT_TRUE(XKEYREPEATOFF(std::getenv("DISPLAY")));
   }
   void TearDown() override {
     OnDisplay::TearDown();
