@@ -440,8 +440,8 @@ class TIndexOrderList final : public TOrderList {
     // Shared use, with nothing of ours waiting and the order's file unchanged since we last saw it (one
     // read of its counters): the pages in memory are current and the seek takes no lock. A seek that
     // must read a page, and finds the counters moved when it takes the lock, runs again below.
-    if (Trusted()) {
-      TOrder& o = *Current();
+    if (TOrder* t = Trusted()) {
+      TOrder& o = *t;
       if (KeyTypeOf(key) != o.type) return 0;
       const std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
       TIndexFile& f = File(o);
@@ -962,18 +962,20 @@ class TIndexOrderList final : public TOrderList {
   // placed, and the order caught up with every record this area knows. A private file is then current;
   // a shared one still needs its counters looked at (TIndexFile::BeginTrusted). The count is not read
   // again: a record another user appended is caught up once the order's counters move, or when a walk
-  // starts.
-  bool Trusted() {
-    SyncAll();
-    if (owed_ || focus_ == 0) return false;
-    TOrder& o = *Current();
-    const TIndexFile& f = File(o);
-    if (f.Writing() || !o.d->pending.Empty() || !wa_.Table()) return false;
+  // starts. Answers the controlling order when it may, else null.
+  TOrder* Trusted() {
+    if (owed_) return nullptr;
+    TOrder* o = At(0);
+    if (!o || !wa_.Table()) return nullptr;
+    const TIndexFile& f = File(*o);
+    if (f.Writing() || !o->d->pending.Empty()) return nullptr;
     for (auto& b : bags_)
-      if (b->d->file.get() == o.d->file)
+      if (b->d->file.get() == o->d->file)
         return b->d->caughtUpVersion == b->d->version && b->d->caughtUpCount == wa_.Table()->RecCount() &&
-               b->d->foreignSeen == f.Foreign();
-    return false;
+                       b->d->foreignSeen == f.Foreign()
+                   ? o
+                   : nullptr;
+    return nullptr;
   }
   static bool Deferred(const TBagData& b, const TOrder& o) { return b.file->Private() && !o.meta.unique; }
   // Whether the orders of a file owe an appended record's keys until its first write (shared use).
