@@ -1,7 +1,7 @@
 // Charts a person sees, on a virtual X server the test starts itself, with korvex.ini sending workbooks to
 // korvex's own chart window: Graphs > Bar Chart on a table shows the chart window with its bars; a
 // two-sample t test shows its page and then its error-bar chart, which the page's Graph tab shows too.
-// Pictures of each stay in the test's folder under the build (charts-*.png).
+// Pictures of each stay under the build (testwork/korvex_charts_test/shots/charts-*.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +61,11 @@ class KorvexCharts : public ::testing::Test {
   long Shot(const std::string& name) {
     const std::string file = (fs::current_path() / ("charts-" + name + ".png")).string();
     ROADSHOT(display_, file);
+    // Kept beside the runs of this test (a run's own folder goes when it passes).
+    const fs::path shots = fs::current_path().parent_path() / "shots";
+    std::error_code ec;
+    fs::create_directories(shots, ec);
+    fs::copy_file(file, shots / fs::path(file).filename(), fs::copy_options::overwrite_existing, ec);
     const kv::gdi::Image img = kv::gdi::ReadPng(file);
     return std::count(img.px.begin(), img.px.end(), 0x4472C4u);
   }
