@@ -14,6 +14,7 @@
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/order_list.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
 #include "platform/xbase/valuefuncs.h"
@@ -245,7 +246,21 @@ TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope) {
     x::TDbfTable& t = *wa.Table();
     const uint32_t n = t.RecCount();
     std::vector<char> hit(n + 1, 0);
-    x::DbEval(wa, scope, [&](x::TWorkArea& a) { hit[static_cast<std::size_t>(a.RecNo())] = 1; });
+    // Over the whole table only the set of records the condition picks counts, so it is tested in the
+    // file's order rather than the controlling order's (a read per record in the order's random order).
+    // A WHILE, a range, a scoped order or an accumulating condition keep the order.
+    const bool whole = (scope.kind == x::TScope::Kind::All || scope.kind == x::TScope::Kind::Default) &&
+                       x::ALLTRIM(scope.whileText).empty() && !x::OrdScoped(wa) &&
+                       x::UPPER(scope.forText).find("ACUM") == std::string::npos;
+    const int focus = x::OrdNumber(wa);
+    if (whole && focus) x::OrdSetFocus(wa, 0);
+    try {
+      x::DbEval(wa, scope, [&](x::TWorkArea& a) { hit[static_cast<std::size_t>(a.RecNo())] = 1; });
+    } catch (...) {
+      if (whole && focus) x::OrdSetFocus(wa, focus);
+      throw;
+    }
+    if (whole && focus) x::OrdSetFocus(wa, focus);
     std::vector<uint8_t> rec(t.RecordLen());
     std::vector<uint32_t> kept;
     kept.reserve(n);

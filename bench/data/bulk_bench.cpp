@@ -1,8 +1,10 @@
 // REPLACE ALL and DELETE FOR of the Data menu (one whole-table rewrite each) on the million-record table,
 // with two orders open (NTX on NAME and on AMT, rebuilt after the rewrite) against the same pass without
-// orders, timed in the same run; each side runs a few turns on a fresh copy and keeps the fastest.
+// orders, timed in the same run; each side runs a few turns on a fresh copy and keeps the fastest. The
+// ratio is of the process's CPU time, which a busy machine does not stretch as it does the wall time.
 //   goal: with two orders <= 3 x without.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +25,22 @@ namespace fs = std::filesystem;
 
 constexpr int kRounds = 3;
 
-// One pass of the command on a fresh copy of the table, with or without the two orders; seconds.
-double Pass(bool orders, const std::function<ops::TBulkResult(x::TWorkArea&)>& cmd) {
+double CpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct TTimes {
+  double cpu = 1e9, wall = 1e9;
+  void Keep(const TTimes& t) {
+    cpu = std::min(cpu, t.cpu);
+    wall = std::min(wall, t.wall);
+  }
+};
+
+// One pass of the command on a fresh copy of the table, with or without the two orders; CPU and wall seconds.
+TTimes Pass(bool orders, const std::function<ops::TBulkResult(x::TWorkArea&)>& cmd) {
   const std::string copy = kvbench::Scratch().dir + "/RUN.DBF";
   fs::copy_file(kvbench::TablePath(), copy, fs::copy_options::overwrite_existing);
   x::TWorkAreas areas;
@@ -39,24 +55,29 @@ double Pass(bool orders, const std::function<ops::TBulkResult(x::TWorkArea&)>& c
     }
   }
   const auto t0 = std::chrono::steady_clock::now();
+  const double c0 = CpuSeconds();
   const ops::TBulkResult r = cmd(wa);
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  TTimes t;
+  t.cpu = CpuSeconds() - c0;
+  t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (!r.Ok()) std::fprintf(stderr, "the command failed: %s\n", r.cMsg.c_str());
-  return s;
+  return t;
 }
 
 void Compare(benchmark::State& state, const char* name, const std::function<ops::TBulkResult(x::TWorkArea&)>& cmd) {
   kvbench::EnsureTable();
-  double with = 1e9, without = 1e9;
+  TTimes with, without;
   for (auto _ : state) {
     for (int i = 0; i < kRounds; ++i) {
-      without = std::min(without, Pass(false, cmd));
-      with = std::min(with, Pass(true, cmd));
+      without.Keep(Pass(false, cmd));
+      with.Keep(Pass(true, cmd));
     }
   }
-  state.counters["without_s"] = without;
-  state.counters["with_two_orders_s"] = with;
-  std::printf("ratio %s %.2f\n", name, with / without);
+  state.counters["without_cpu_s"] = without.cpu;
+  state.counters["with_two_orders_cpu_s"] = with.cpu;
+  state.counters["without_wall_s"] = without.wall;
+  state.counters["with_two_orders_wall_s"] = with.wall;
+  std::printf("ratio %s %.2f (CPU time; wall time %.2f)\n", name, with.cpu / without.cpu, with.wall / without.wall);
 }
 
 void BM_ReplaceAll(benchmark::State& state) {

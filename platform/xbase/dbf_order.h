@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/xbase/value.h"
 
@@ -65,6 +66,12 @@ class TOrderList {
   // The table is about to be replaced whole (a rewrite): every order's file is marked as not matching
   // it, durably, until AfterPack() has laid it out again.
   virtual void BeforeRewrite() {}
+  // Called before BeforeRewrite when the new table holds the records `kept` of the old one, in ascending
+  // order (the rest removed): an order whose entries stay right under the new record numbers may collect
+  // them now, and the next AfterPack lays it out from them instead of reading the table. DropCarried
+  // forgets them when the rewrite failed.
+  virtual void CarryOver(const std::vector<uint32_t>& /*kept*/) {}
+  virtual void DropCarried() {}
   virtual void AfterPack() = 0;
   virtual void AfterZap() = 0;
   virtual void Flush() = 0;

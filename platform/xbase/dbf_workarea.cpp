@@ -392,9 +392,19 @@ void TWorkArea::Rewrite(const std::vector<uint32_t>& order) {
   GoCold();
   // The orders are marked as not matching their table before it is replaced: a program stopped between
   // the swap and the rebuild leaves marked files, which the next open rebuilds instead of trusting.
-  if (orders_) orders_->BeforeRewrite();
-  table_->Rewrite(order);
-  if (orders_) orders_->AfterPack();
+  if (orders_) {
+    try {
+      orders_->CarryOver(order);
+      orders_->BeforeRewrite();
+      table_->Rewrite(order);
+    } catch (...) {
+      orders_->DropCarried();
+      throw;
+    }
+    orders_->AfterPack();
+  } else {
+    table_->Rewrite(order);
+  }
   GoTop();
 }
 

@@ -355,15 +355,20 @@ void TIndexFile::Replace(const std::string& bytes) {
     ::unlink(OsName(tmp).c_str());
     ThrowOs(EG_WRITE, "INDEX", path_, err);
   };
-  std::string all = hdr + bytes.substr(hdrLen);
-  for (size_t done = 0; done < all.size();) {
-    ssize_t n = ::pwrite(nfd, all.data() + done, all.size() - done, static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
+  // The new header, then the pages straight from the image (a copy of a large image costs more than
+  // the write).
+  auto put = [&](const char* data, size_t len, size_t at) {
+    for (size_t done = 0; done < len;) {
+      ssize_t n = ::pwrite(nfd, data + done, len - done, static_cast<off_t>(at + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      done += static_cast<size_t>(n);
     }
-    done += static_cast<size_t>(n);
-  }
+  };
+  put(hdr.data(), hdr.size(), 0);
+  if (bytes.size() > hdrLen) put(bytes.data() + hdrLen, bytes.size() - hdrLen, hdrLen);
   pending_.clear();
   pendingBytes_ = 0;
   std::string old = header_;
@@ -384,7 +389,7 @@ void TIndexFile::Replace(const std::string& bytes) {
   ::close(oldFd);
   header_ = hdr;
   headerDirty_ = true;
-  end_ = all.size();
+  end_ = std::max(bytes.size(), hdr.size());
   markedOnDisk_ = true;
   staleMark_ = false;  // the new file was laid out from the table
   token_.clear();      // read from the new file at the end of the section

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,14 @@ class TOrderStore {
   // 0-based position of the cursor's entry in stored order.
   virtual int64_t Rank(const TCursor& c) = 0;
   virtual int64_t Count() = 0;
+  // Every entry in stored order, for reading an order whole; fn answers false to stop. Answers false
+  // when stopped.
+  virtual bool Each(const std::function<bool(std::string_view key, uint32_t recno)>& fn) {
+    TCursor c;
+    for (bool ok = First(c); ok; ok = Next(c))
+      if (!fn(Key(c), Recno(c))) return false;
+    return true;
+  }
 
   // Inside a write section of the file: NTX places a key after every equal key, CDX by record number.
   virtual void Insert(std::string_view key, uint32_t recno) = 0;

@@ -152,6 +152,27 @@ bool TTreeStore::Up(TCursor& c, bool forward) {
   return false;
 }
 
+// The walk of ScanForward and DescendFirst over a whole tree, without a cursor.
+bool TTreeStore::EachBelow(uint64_t page, std::vector<std::pair<uint64_t, int>>& path,
+                           const std::function<bool(std::string_view, uint32_t)>& fn) {
+  CheckStep(path, page);
+  path.push_back({page, 0});
+  const TNodePtr n = Get(page);
+  const bool entries = HasEntries(*n);
+  for (int j = 0; j <= n->N(); ++j) {
+    if (uint64_t ch = ChildAt(*n, j))
+      if (!EachBelow(ch, path, fn)) return false;
+    if (entries && j < n->N() && !fn(n->Key(j, keyLen_), n->recnos[static_cast<size_t>(j)])) return false;
+  }
+  path.pop_back();
+  return true;
+}
+
+bool TTreeStore::Each(const std::function<bool(std::string_view key, uint32_t recno)>& fn) {
+  std::vector<std::pair<uint64_t, int>> path;
+  return EachBelow(Root(), path, fn);
+}
+
 bool TTreeStore::First(TCursor& c) {
   Start(c);
   return DescendFirst(c, Root()) || Fail(c);

@@ -41,6 +41,8 @@ class TTreeStore : public TOrderStore {
   uint32_t Recno(const TCursor& c) override;
   int64_t Rank(const TCursor& c) override;
   int64_t Count() override;
+  // Page by page, each page read once.
+  bool Each(const std::function<bool(std::string_view key, uint32_t recno)>& fn) override;
 
   TOrderFacts Facts() override { return facts_; }
   void SetRecords(uint32_t records) override {
@@ -135,6 +137,8 @@ class TTreeStore : public TOrderStore {
   bool ScanForward(TCursor& c, int from, bool withChild);
   bool ScanBackward(TCursor& c, int from, bool withChild);
   bool DescendFirst(TCursor& c, uint64_t page);
+  bool EachBelow(uint64_t page, std::vector<std::pair<uint64_t, int>>& path,
+                 const std::function<bool(std::string_view, uint32_t)>& fn);
   bool Up(TCursor& c, bool forward);
   // Down from the root by `place` (the position of a page to go on from), then to the first entry at
   // or after the place found.

@@ -644,10 +644,69 @@ class TIndexOrderList final : public TOrderList {
       SyncFile(b->d->path);
     }
   }
+  // A deletion keeps the other records in their order, so an order's entries for them stay in stored
+  // order under their new numbers: read from its pages (with its waiting keys merged in), they are laid
+  // out without evaluating or sorting a key. Orders whose entries would not stay right are left to the
+  // relayout from the table: UNIQUE ones (a removed holder's key passes to another record), keys or
+  // conditions that read record numbers or other tables, and orders that do not account for every record.
+  void CarryOver(const std::vector<uint32_t>& kept) override {
+    carried_.clear();
+    if (owed_) return;
+    SyncAll();
+    const uint32_t last = static_cast<uint32_t>(wa_.LastRec());
+    std::vector<uint32_t> renumber(static_cast<size_t>(last) + 1, 0);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (kept[i] == 0 || kept[i] > last || (i > 0 && kept[i] <= kept[i - 1])) return;
+      renumber[kept[i]] = static_cast<uint32_t>(i + 1);
+    }
+    size_t bytes = 0;
+    for (auto& b : bags_) {
+      TBagData& d = *b->d;
+      if (d.file->ReadOnly() || carried_.count(&d) || !Carriable(*b, last)) continue;
+      std::vector<std::unique_ptr<TEntryRun>> runs;
+      bool sound = true;
+      {
+        TReadSection rs(*d.file);
+        for (auto& o : d.orders) {
+          const size_t room = std::min(static_cast<size_t>(o->store->Count()) + o->pending.Size(), kept.size());
+          bytes += TKeySorter::BytesPerKey(o->meta.keySize) * room;
+          if (bytes > Settings().indexBuildMemory) return;
+          auto run = std::make_unique<TFlatRun>(o->meta.keySize);
+          run->Reserve(room);
+          // An entry beyond the table: the relayout reads the table instead.
+          auto take = [&](std::string_view key, uint32_t r) {
+            sound = r > 0 && r <= last;
+            if (sound && renumber[r]) run->Add(key, renumber[r]);
+            return sound;
+          };
+          if (o->pending.Empty()) {
+            o->store->Each(take);
+          } else {
+            std::unique_ptr<TFlatRun> all = Merged(*o);
+            for (size_t i = 0; i < all->Size() && sound; ++i) take(all->Key(i), all->Recno(i));
+          }
+          if (!sound) break;
+          runs.push_back(std::move(run));
+        }
+      }
+      if (sound) carried_[&d] = std::move(runs);
+    }
+  }
+  void DropCarried() override { carried_.clear(); }
   void AfterPack() override {
     owed_ = 0;
+    auto carried = std::move(carried_);
+    carried_.clear();
     SyncAll();
-    for (auto& b : bags_) Relayout(*b->d);
+    for (auto& b : bags_) {
+      auto it = carried.find(b->d.get());
+      if (it == carried.end() || it->second.size() != b->d->orders.size()) {
+        Relayout(*b->d);
+        continue;
+      }
+      for (auto& o : b->d->orders) o->pending.Clear();  // merged into the carried entries
+      Replace(*b->d, b->d->orders, &it->second);
+    }
   }
   void AfterZap() override { AfterPack(); }
   void Flush() override {
@@ -1516,7 +1575,22 @@ class TIndexOrderList final : public TOrderList {
     return WLowerBound(o, *o.scopeTop, -1, c) ? WRank(o, c) : o.S().Count();
   }
 
+  // Whether a bag's orders may carry their entries over a deletion (see CarryOver).
+  bool Carriable(const TBag& b, uint32_t last) {
+    for (const auto& v : b.orders)
+      if (v->before) return false;  // a record is between its change and its keys
+    for (const auto& o : b.d->orders) {
+      if (o->meta.unique || o->store->Records() != last) return false;
+      for (const std::string* e : {&o->meta.keyExpr, &o->meta.forExpr}) {
+        const std::string t = UPPER(*e);
+        if (t.find("REC") != std::string::npos || t.find("->") != std::string::npos) return false;
+      }
+    }
+    return true;
+  }
+
   TWorkArea& wa_;
+  std::map<const TBagData*, std::vector<std::unique_ptr<TEntryRun>>> carried_;  // from CarryOver to AfterPack
   std::vector<std::unique_ptr<TBag>> bags_;
   std::vector<TBagData*> sorted_, sortedFrom_;  // the bags in lock order, for the list `sortedFrom_`
   int focus_ = 0;
@@ -1690,6 +1764,13 @@ void OrdScope(TWorkArea& wa, const Value& top, const Value& bottom) {
   TIndexOrderList* l = ListOf(wa, false);
   if (!l || l->Focus() == 0) return;
   l->SetScope(*l->Current(), top, bottom);
+}
+
+bool OrdScoped(TWorkArea& wa) {
+  TIndexOrderList* l = ListOf(wa, false);
+  if (!l || l->Focus() == 0) return false;
+  const TOrder* o = l->Current();
+  return o && (o->scopeTop || o->scopeBottom);
 }
 
 int64_t CMXKEYNO() {

@@ -97,6 +97,8 @@ Value OrdKeyVal(TWorkArea& wa);
 // ordScope(): limits the controlling order to keys from `top` to `bottom` (prefix comparison as SEEK);
 // NIL clears that end.
 void OrdScope(TWorkArea& wa, const Value& top, const Value& bottom);
+// Whether the controlling order is limited by a scope.
+bool OrdScoped(TWorkArea& wa);
 
 // Called with the file's path before an index found not to match its table is rebuilt at open (the
 // system shows its wait message meanwhile); none by default.

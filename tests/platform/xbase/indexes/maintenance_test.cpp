@@ -226,6 +226,36 @@ TEST_P(MaintenanceTest, OrdersFollowAppendsEditsDeletesRecallsPackAndZap) {
     Track(static_cast<uint32_t>(wa_->RecNo()));
     if (step % 50 == 49) CheckAll("after step " + std::to_string(step));
   }
+  // A rewrite that keeps the records not deleted, in their order (as DELETE FOR does), while changes wait
+  // to be placed: the orders keep their entries under the new numbers (NTX: equal keys in the order they
+  // were set); UNIQUE orders are built again, each key with its first record.
+  {
+    std::vector<uint32_t> kept;
+    std::map<uint32_t, uint32_t> renumber;
+    for (int64_t r = 1; r <= wa_->LastRec(); ++r) {
+      wa_->GoTo(r);
+      if (!wa_->Deleted()) renumber[static_cast<uint32_t>(r)] = static_cast<uint32_t>(kept.size() + 1), kept.push_back(static_cast<uint32_t>(r));
+    }
+    ASSERT_LT(kept.size(), static_cast<size_t>(wa_->LastRec())) << "the steps deleted no record";
+    auto before = stamps_;
+    wa_->Rewrite(kept);
+    TrackAll();
+    for (const TOrderCase& c : kCases) {
+      if (c.unique) continue;
+      std::map<uint32_t, std::pair<Value, uint64_t>> moved;
+      for (const auto& [r, ks] : before[c.tag])
+        if (renumber.count(r)) moved[renumber[r]] = ks;
+      stamps_[c.tag] = moved;
+    }
+    CheckAll("after a rewrite without the deleted records");
+    for (int step = 0; step < 30; ++step) {  // and they go on taking changes
+      wa_->GoTo(1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(wa_->LastRec())));
+      RandomRecord(rng);
+      wa_->Commit();
+      Track(static_cast<uint32_t>(wa_->RecNo()));
+    }
+    CheckAll("after changes following the rewrite");
+  }
   // The changed orders are written when the table closes and read back the same.
   areas_.CloseAll();
   Open();
