@@ -26,7 +26,9 @@ namespace kv::win::xsession {
 constexpr int kTimeoutMs = 10000;
 
 // Starts Xvfb on a display number it picks itself, with one screen of the given size ("1280x1024x24"), and
-// points DISPLAY at it; its process id, or -1 when it did not start.
+// points DISPLAY at it; its process id, or -1 when it did not start. Keys never repeat there: on a loaded machine a
+// typed key's press and release can lie far enough apart for the server to repeat it, and a test would type a
+// letter twice.
 inline pid_t StartVirtualDisplay(const char* screen) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
@@ -36,6 +38,7 @@ inline pid_t StartVirtualDisplay(const char* screen) {
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+           "-ardelay", "600000", "-arinterval", "600000",
            static_cast<char*>(nullptr));
     _exit(127);
   }
