@@ -17,7 +17,7 @@ namespace {
 
 using kv::sys::NativeName;
 
-std::string Upper(std::string s) {
+std::string ConfigUpper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return s;
@@ -82,7 +82,7 @@ long TKorvexIni::Get(std::string_view section, std::string_view key, long defaul
 
 bool TKorvexIni::Get(std::string_view section, std::string_view key, bool defaultValue) {
   auto v = profile_.Get(section, key);
-  bool value = v ? Upper(*v) == ".T." : defaultValue;
+  bool value = v ? ConfigUpper(*v) == ".T." : defaultValue;
   if (!v) profile_.Set(section, key, defaultValue ? ".T." : ".F.");
   return value;
 }
@@ -241,7 +241,7 @@ bool SAVEGLOBALS() {
 
 void SETGLOBALS() {
   auto& rt = kv::xbase::Settings();
-  kv::xbase::SetDateFormat(Upper(CFORMATDATE));
+  kv::xbase::SetDateFormat(ConfigUpper(CFORMATDATE));
   if (!IsDriver(CRDDDRIVER)) CRDDDRIVER = "DBFCDX";
   rt.defaultDriver = CRDDDRIVER;
   if (auto& refresh = LIFECYCLEHOOKS().refreshWindows) refresh();

@@ -14,7 +14,7 @@
 namespace kv::shell {
 namespace {
 
-std::string Upper(std::string s) {
+std::string LifecycleUpper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return s;
@@ -57,7 +57,7 @@ std::string APP_INIT() {
   rt.defaultDriver = CRDDDRIVER;
   rt.deleted = true;  // step 11
   rt.century = LCENTURY;
-  kv::xbase::SetDateFormat(Upper(CFORMATDATE));
+  kv::xbase::SetDateFormat(LifecycleUpper(CFORMATDATE));
   rt.exact = true;
 
   // From here on this run works in its folders; a copy already running there keeps its work files.

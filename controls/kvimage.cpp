@@ -12,7 +12,7 @@
 namespace kv::controls {
 
 namespace {
-ImageLibLoader& Loader() {
+ImageLibLoader& ImageLoader() {
   static ImageLibLoader l;
   return l;
 }
@@ -22,10 +22,10 @@ bool Exists(std::string_view cp949) {
 }
 }  // namespace
 
-void SetImageLibLoader(ImageLibLoader loader) { Loader() = std::move(loader); }
+void SetImageLibLoader(ImageLibLoader loader) { ImageLoader() = std::move(loader); }
 
 HBITMAP NVIEWLIBLOAD(std::string_view cp949File, int) {
-  long code = Loader() ? Loader()(kImageLibrary) : 33;
+  long code = ImageLoader() ? ImageLoader()(kImageLibrary) : 33;
   if (code <= 32) {
     win::MessageBox(win::HWND{}, "Error code: " + std::to_string(code) + " loading " + kImageLibrary, "Alert",
                     win::MB_ICONEXCLAMATION);

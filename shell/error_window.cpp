@@ -28,7 +28,7 @@ namespace {
 
 namespace w = kv::win;
 
-TUrlOpener& Opener() {
+TUrlOpener& UrlOpener() {
   static TUrlOpener fn = [](const std::string& cUrlFile) { WEBPAGE(cUrlFile); };
   return fn;
 }
@@ -73,7 +73,7 @@ void EMAILDONE(w::HWND hDialog) {
   w::MessageBox(hDialog, "Email sent!", "Ok", w::MB_OK | w::MB_ICONINFORMATION);
 }
 
-TUrlOpener SETURLOPENER(TUrlOpener fn) { return std::exchange(Opener(), std::move(fn)); }
+TUrlOpener SETURLOPENER(TUrlOpener fn) { return std::exchange(UrlOpener(), std::move(fn)); }
 
 void ERRORWND(const std::string& cReportText) {
   kv::classes::TFont::Args ta;
@@ -118,7 +118,7 @@ void ERRORWND(const std::string& cReportText) {
   };
   run.command = [&](w::HWND h, int id, int code) {
     if (id == 501 && code == w::STN_CLICKED) {
-      if (!url.empty() && Opener()) Opener()(urlFile);
+      if (!url.empty() && UrlOpener()) UrlOpener()(urlFile);
       return true;
     }
     if (code != 0) return false;

@@ -79,7 +79,7 @@ std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
   return self && !self->cAlias.empty() ? self : nullptr;
 }
 
-TDbfOpener& Opener() {
+TDbfOpener& DbfOpener() {
   static TDbfOpener fn;
   return fn;
 }
@@ -126,7 +126,7 @@ w::LRESULT StartProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM) {
 
 }  // namespace
 
-TDbfOpener SETDBFOPENER(TDbfOpener fn) { return std::exchange(Opener(), std::move(fn)); }
+TDbfOpener SETDBFOPENER(TDbfOpener fn) { return std::exchange(DbfOpener(), std::move(fn)); }
 TDbfBuilder SETDBFBUILDER(TDbfBuilder fn) { return std::exchange(Builder(), std::move(fn)); }
 std::string HELPFILE() { return HelpFile(); }
 
@@ -145,7 +145,7 @@ std::shared_ptr<kv::classes::TFont> FRAMEFONT(const TFontInfo& f) {
 }
 
 std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile) {
-  return Opener() ? Opener()(cFile) : DatabaseWindow(cFile);
+  return DbfOpener() ? DbfOpener()(cFile) : DatabaseWindow(cFile);
 }
 
 std::optional<std::string> RESOLVECMDFILE(const std::string& cFile) {

@@ -123,7 +123,7 @@ HBITMAP KVBACK(HWND hWnd, HDC hDC, int nStyle, COLORREF from, COLORREF to, std::
 }
 
 namespace {
-void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
+void GradientLine(HDC dc, int x1, int y1, int x2, int y2, COLORREF c) {
   gdi::HPEN pen = gdi::CreatePen(gdi::PS_SOLID, 1, c);
   gdi::HGDIOBJ old = gdi::SelectObject(dc, pen);
   gdi::MoveToEx(dc, x1, y1);
@@ -143,16 +143,16 @@ HBITMAP KVBORDER(HWND hWnd, HDC hDC, HBITMAP hBitmap, COLORREF c1, COLORREF c2, 
   for (int i = 1; i <= nRings; ++i) {
     bool skipTopLeft = nRings > 1 && i == nRings;
     if (!skipTopLeft) {
-      Line(mem, left, top, right, top, tl);
-      Line(mem, left, bottom - 1, left, top, tl);
+      GradientLine(mem, left, top, right, top, tl);
+      GradientLine(mem, left, bottom - 1, left, top, tl);
     }
-    Line(mem, left, bottom - 1, right - 1, bottom - 1, br);
-    Line(mem, right - 1, bottom - 1, right - 1, top - 1, br);
+    GradientLine(mem, left, bottom - 1, right - 1, bottom - 1, br);
+    GradientLine(mem, right - 1, bottom - 1, right - 1, top - 1, br);
     ++left, ++top, --right, --bottom;
   }
   if (lRaised) {
-    Line(mem, left, top, right, top, c1);
-    Line(mem, left, bottom - 1, left, top, c1);
+    GradientLine(mem, left, top, right, top, c1);
+    GradientLine(mem, left, bottom - 1, left, top, c1);
   }
   gdi::SelectObject(mem, old);
   gdi::DeleteDC(mem);
@@ -166,14 +166,14 @@ HBITMAP KVBORDER2(HWND hWnd, HDC hDC, HBITMAP hBitmap) {
   gdi::HGDIOBJ old = gdi::SelectObject(mem, hBitmap);
   const COLORREF black = 0, white = gdi::RGB(255, 255, 255);
   int l = r.left, t = r.top, rt = r.right, b = r.bottom;
-  Line(mem, l, t, rt - 1, t, black);
-  Line(mem, l + 1, t + 1, rt - 2, t + 1, white);
-  Line(mem, l, t, l, b, black);
-  Line(mem, l + 1, t + 1, l + 1, b - 1, white);
-  Line(mem, l, b - 1, rt, b - 1, white);
-  Line(mem, l, b - 2, rt, b - 2, black);
-  Line(mem, rt - 1, t, rt - 1, b - 1, white);
-  Line(mem, rt - 2, t, rt - 2, b - 1, black);
+  GradientLine(mem, l, t, rt - 1, t, black);
+  GradientLine(mem, l + 1, t + 1, rt - 2, t + 1, white);
+  GradientLine(mem, l, t, l, b, black);
+  GradientLine(mem, l + 1, t + 1, l + 1, b - 1, white);
+  GradientLine(mem, l, b - 1, rt, b - 1, white);
+  GradientLine(mem, l, b - 2, rt, b - 2, black);
+  GradientLine(mem, rt - 1, t, rt - 1, b - 1, white);
+  GradientLine(mem, rt - 2, t, rt - 2, b - 1, black);
   gdi::SelectObject(mem, old);
   gdi::DeleteDC(mem);
   return hBitmap;

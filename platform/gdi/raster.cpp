@@ -112,7 +112,7 @@ void FillRegionWithBrush(DcObj& dc, const Region& area, const BrushObj* b, int r
 }  // namespace detail
 
 namespace {
-DcObj* Dc(HDC h) { return Get<DcObj>(h); }
+DcObj* RasterDc(HDC h) { return Get<DcObj>(h); }
 
 RECT NormalDeviceRect(const DcObj& dc, int l, int t, int r, int b) {
   POINT a = ToDevice(dc, {l, t}), c = ToDevice(dc, {r, b});
@@ -552,17 +552,17 @@ Driver& detail::ImageDriver() {
 // ---- the public functions: find the context, hand the call to its driver ----
 
 COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   return dc ? dc->driver->SetPixel(*dc, x, y, c) : CLR_INVALID;
 }
 
 COLORREF GetPixel(HDC h, int x, int y) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   return dc ? dc->driver->GetPixel(*dc, x, y) : CLR_INVALID;
 }
 
 bool MoveToEx(HDC h, int x, int y, POINT* old) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   if (!dc) return false;
   if (old) *old = dc->st.current;
   dc->st.current = {x, y};
@@ -571,7 +571,7 @@ bool MoveToEx(HDC h, int x, int y, POINT* old) {
 
 
 bool LineTo(HDC h, int x, int y) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   if (!dc) return false;
   dc->driver->Line(*dc, dc->st.current, {x, y});
   dc->st.current = {x, y};
@@ -579,27 +579,27 @@ bool LineTo(HDC h, int x, int y) {
 }
 
 bool Polyline(HDC h, const POINT* pts, int n) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   return dc && dc->driver->Polyline(*dc, pts, n);
 }
 
 bool Polygon(HDC h, const POINT* pts, int n) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   return dc && dc->driver->Polygon(*dc, pts, n);
 }
 
 bool Rectangle(HDC h, int l, int t, int r, int b) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   return dc && dc->driver->Rectangle(*dc, l, t, r, b);
 }
 
 bool Ellipse(HDC h, int l, int t, int r, int b) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   return dc && dc->driver->Ellipse(*dc, l, t, r, b);
 }
 
 int FillRect(HDC h, const RECT& r, HBRUSH brush) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   if (!dc) return 0;
   // As on Windows, a system colour index plus one stands for that colour's brush.
   if (brush && brush.Number() <= COLOR_COUNT) brush = SysBrush(static_cast<int>(brush.Number()) - 1);
@@ -608,13 +608,13 @@ int FillRect(HDC h, const RECT& r, HBRUSH brush) {
 }
 
 int FrameRect(HDC h, const RECT& r, HBRUSH brush) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   const BrushObj* b = Get<BrushObj>(brush);
   return dc && b && dc->driver->FrameRect(*dc, r, *b) ? 1 : 0;
 }
 
 bool FillRgn(HDC h, HRGN rgn, HBRUSH brush) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   const Region* r = RegionOf(rgn);
   const BrushObj* b = Get<BrushObj>(brush);
   if (!dc || !r || !b) return false;
@@ -625,29 +625,29 @@ bool FillRgn(HDC h, HRGN rgn, HBRUSH brush) {
 }
 
 bool PatBlt(HDC h, int x, int y, int w, int hgt, std::uint32_t rop) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   return dc && dc->driver->PatBlt(*dc, x, y, w, hgt, rop);
 }
 
 bool InvertRect(HDC h, const RECT& r) { return PatBlt(h, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT); }
 
 bool BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, std::uint32_t rop) {
-  DcObj* dst = Dc(hdst);
-  return dst && dst->driver->BitBlt(*dst, x, y, w, h, Dc(hsrc), sx, sy, rop);
+  DcObj* dst = RasterDc(hdst);
+  return dst && dst->driver->BitBlt(*dst, x, y, w, h, RasterDc(hsrc), sx, sy, rop);
 }
 
 bool StretchBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, int sw, int sh, std::uint32_t rop) {
-  DcObj* dst = Dc(hdst);
-  return dst && dst->driver->StretchBlt(*dst, x, y, w, h, Dc(hsrc), sx, sy, sw, sh, rop);
+  DcObj* dst = RasterDc(hdst);
+  return dst && dst->driver->StretchBlt(*dst, x, y, w, h, RasterDc(hsrc), sx, sy, sw, sh, rop);
 }
 
 bool DrawFocusRect(HDC h, const RECT& r) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   return dc && dc->driver->DrawFocusRect(*dc, r);
 }
 
 bool DrawEdge(HDC h, RECT& rc, unsigned edge, unsigned flags) {
-  if (!Dc(h)) return false;
+  if (!RasterDc(h)) return false;
   struct Ring {
     unsigned bit;
     int topLeft, bottomRight;
@@ -679,7 +679,7 @@ bool DrawEdge(HDC h, RECT& rc, unsigned edge, unsigned flags) {
 }
 
 bool ExtFloodFill(HDC h, int x, int y, COLORREF c, int type) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = RasterDc(h);
   return dc && dc->driver->FloodFill(*dc, x, y, c, type);
 }
 

@@ -346,7 +346,7 @@ void Composite(DcObj& dc, const Mask& k, int left, int top, const Region& clip) 
     }
 }
 
-DcObj* Dc(HDC h) { return Get<DcObj>(h); }
+DcObj* TextDc(HDC h) { return Get<DcObj>(h); }
 
 // The box a text of this size occupies when drawn at (x, y) with the context's alignment, in target
 // coordinates, before rotation: left, top of the unrotated text.
@@ -518,7 +518,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
 }
 
 bool GetTextMetrics(HDC h, TEXTMETRIC& tm) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = TextDc(h);
   if (!dc) return false;
   const LOGFONT& lf = FontOf(*dc).lf;
   Metrics m = MetricsOf(lf);
@@ -541,7 +541,7 @@ bool GetTextMetrics(HDC h, TEXTMETRIC& tm) {
 }
 
 bool GetTextExtentPoint32(HDC h, std::string_view text, SIZE& out) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = TextDc(h);
   if (!dc) return false;
   const LOGFONT& lf = FontOf(*dc).lf;
   Metrics m = MetricsOf(lf);
@@ -550,12 +550,12 @@ bool GetTextExtentPoint32(HDC h, std::string_view text, SIZE& out) {
 }
 
 bool TextOut(HDC h, int x, int y, std::string_view text) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = TextDc(h);
   return dc && dc->driver->TextRun(*dc, x, y, 0, nullptr, text);
 }
 
 bool ExtTextOut(HDC h, int x, int y, unsigned options, const RECT* rect, std::string_view text) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = TextDc(h);
   return dc && dc->driver->TextRun(*dc, x, y, options, rect, text);
 }
 
@@ -627,7 +627,7 @@ std::vector<Line> LayoutLines(DcObj& dc, std::string_view text, unsigned fmt, in
 }  // namespace
 
 int DrawText(HDC h, std::string_view text, RECT& r, unsigned fmt) {
-  DcObj* dc = Dc(h);
+  DcObj* dc = TextDc(h);
   if (!dc) return 0;
   const LOGFONT& lf = FontOf(*dc).lf;
   Metrics m = MetricsOf(lf);

@@ -20,10 +20,10 @@ using namespace idxbytes;
 namespace {
 
 constexpr uint64_t kNone = ~0ULL;
-constexpr int kLeafSpace = cdx::kPageSize - cdx::kLeafStart;
-constexpr int kInteriorSpace = cdx::kPageSize - cdx::kInteriorStart;
+constexpr int kStoreLeafSpace = cdx::kPageSize - cdx::kLeafStart;
+constexpr int kStoreInteriorSpace = cdx::kPageSize - cdx::kInteriorStart;
 
-int BitLength(int v) {
+int StoreBitLength(int v) {
   int b = 0;
   for (; v; v >>= 1) ++b;
   return b;
@@ -300,7 +300,7 @@ class TCdxStore final : public TTreeStore {
       DecodeLeaf(page, b, cnt, *n);
     } else {
       uint32_t entry = static_cast<uint32_t>(keyLen_) + 8;
-      if (cnt * entry > static_cast<uint32_t>(kInteriorSpace)) ThrowIndexCorrupt(f_.Path(), page + cdx::kOffCount, "more keys than a node holds");
+      if (cnt * entry > static_cast<uint32_t>(kStoreInteriorSpace)) ThrowIndexCorrupt(f_.Path(), page + cdx::kOffCount, "more keys than a node holds");
       for (uint32_t i = 0; i < cnt; ++i) {
         size_t at = cdx::kInteriorStart + i * entry;
         n->keys.append(b, at, static_cast<size_t>(keyLen_));
@@ -318,7 +318,7 @@ class TCdxStore final : public TTreeStore {
     int tBits = static_cast<uint8_t>(b[cdx::kOffTrailBits]);
     if (bytes < 1 || bytes > 8 || rBits > 32 || rBits + dBits + tBits > 8 * bytes)
       ThrowIndexCorrupt(f_.Path(), page + cdx::kOffRecBits, "bad leaf bit widths");
-    if (n * static_cast<uint32_t>(bytes) > static_cast<uint32_t>(kLeafSpace))
+    if (n * static_cast<uint32_t>(bytes) > static_cast<uint32_t>(kStoreLeafSpace))
       ThrowIndexCorrupt(f_.Path(), page + cdx::kOffCount, "more keys than a leaf holds");
     uint64_t recMask = U32(b, cdx::kOffRecMask);
     uint64_t dupMask = static_cast<uint8_t>(b[cdx::kOffDupMask]);
@@ -355,7 +355,7 @@ class TCdxStore final : public TTreeStore {
     Put32(b, cdx::kOffRight, Ptr(n.right));
     if (!n.leaf) {
       size_t entry = static_cast<size_t>(keyLen_) + 8;
-      if (static_cast<size_t>(n.N()) * entry > static_cast<size_t>(kInteriorSpace)) return false;
+      if (static_cast<size_t>(n.N()) * entry > static_cast<size_t>(kStoreInteriorSpace)) return false;
       for (int i = 0; i < n.N(); ++i) {
         size_t at = cdx::kInteriorStart + i * entry;
         b.replace(at, static_cast<size_t>(keyLen_), n.Key(i, keyLen_));
@@ -365,7 +365,7 @@ class TCdxStore final : public TTreeStore {
       *out = std::move(b);
       return true;
     }
-    int bits = BitLength(keyLen_);
+    int bits = StoreBitLength(keyLen_);
     int bytes = bits <= 8 ? 3 : (bits <= 12 ? 4 : 5);
     uint32_t maxRec = 0;
     for (uint32_t r : n.recnos) maxRec = std::max(maxRec, r);
@@ -375,7 +375,7 @@ class TCdxStore final : public TTreeStore {
       rBits = std::min(8 * bytes - 2 * bits, 32);
     }
     size_t pos = cdx::kPageSize;
-    int space = kLeafSpace;
+    int space = kStoreLeafSpace;
     for (int i = 0; i < n.N(); ++i) {
       std::string_view k = n.Key(i, keyLen_);
       size_t trail = 0;

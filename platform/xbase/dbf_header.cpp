@@ -16,12 +16,12 @@ using namespace dbfhdr;
 
 namespace {
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
+uint32_t HeaderLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
-void Put16(uint8_t* p, uint16_t v) { p[0] = v & 0xFF; p[1] = v >> 8; }
-void Put32(uint8_t* p, uint32_t v) {
+void HeaderPut16(uint8_t* p, uint16_t v) { p[0] = v & 0xFF; p[1] = v >> 8; }
+void HeaderPut32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -84,7 +84,7 @@ TDbfHeader ParseDbfHeader(const uint8_t* b, size_t n, uint64_t fileSize, const s
   h.year = b[kOffYear] + (h.IsVfp() && b[kOffYear] < 100 ? 2000 : 1900);
   h.month = b[kOffMonth];
   h.day = b[kOffDay];
-  h.recCount = Le32(b + kOffRecCount);
+  h.recCount = HeaderLe32(b + kOffRecCount);
   h.headerLen = Le16(b + kOffHeaderLen);
   h.recordLen = Le16(b + kOffRecordLen);
   h.tableFlags = b[kOffTableFlags];
@@ -160,7 +160,7 @@ void StampHeader(uint8_t* p, uint8_t version, uint32_t recCount) {
   p[kOffYear] = static_cast<uint8_t>(vfp ? tm.tm_year % 100 : tm.tm_year);
   p[kOffMonth] = static_cast<uint8_t>(tm.tm_mon + 1);
   p[kOffDay] = static_cast<uint8_t>(tm.tm_mday);
-  Put32(p + kOffRecCount, recCount);
+  HeaderPut32(p + kOffRecCount, recCount);
 }
 
 std::vector<uint8_t> BuildDbfHeader(TDbfHeader& h) {
@@ -186,8 +186,8 @@ std::vector<uint8_t> BuildDbfHeader(TDbfHeader& h) {
   h.headerLen = static_cast<uint16_t>(hl);
   h.recordLen = static_cast<uint16_t>(off);
   StampHeader(out.data(), h.version, h.recCount);
-  Put16(out.data() + kOffHeaderLen, h.headerLen);
-  Put16(out.data() + kOffRecordLen, h.recordLen);
+  HeaderPut16(out.data() + kOffHeaderLen, h.headerLen);
+  HeaderPut16(out.data() + kOffRecordLen, h.recordLen);
   out[kOffTableFlags] = h.tableFlags;
   out[kOffCodePage] = h.codePage;
   return out;

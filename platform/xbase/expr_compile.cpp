@@ -20,7 +20,7 @@ namespace kv::xbase {
 namespace {
 
 // Deeper nesting than this is refused (it would only exhaust the stack).
-constexpr int kMaxDepth = 256;
+constexpr int kExprMaxDepth = 256;
 constexpr int kMaxTreeDepth = 1000;
 
 [[noreturn]] void SyntaxError(const std::string& what, std::size_t pos, int gen = EG_SYNTAX, int sub = 1449) {
@@ -180,7 +180,7 @@ class Parser {
 
   struct DepthGuard {
     explicit DepthGuard(Parser& p) : p_(p) {
-      if (++p_.depth_ > kMaxDepth) SyntaxError("Expression too complex", p_.cur_.pos, EG_COMPLEXITY, 1450);
+      if (++p_.depth_ > kExprMaxDepth) SyntaxError("Expression too complex", p_.cur_.pos, EG_COMPLEXITY, 1450);
     }
     ~DepthGuard() { --p_.depth_; }
     Parser& p_;

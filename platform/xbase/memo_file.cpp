@@ -12,7 +12,7 @@ namespace kv::xbase {
 using namespace memohdr;
 
 namespace {
-uint32_t Le32(const uint8_t* p) {
+uint32_t MemoLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -20,7 +20,7 @@ uint32_t Be32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) |
          static_cast<uint32_t>(p[3]);
 }
-void PutLe32(uint8_t* p, uint32_t v) {
+void MemoPutLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 void PutBe32(uint8_t* p, uint32_t v) {
@@ -70,7 +70,7 @@ class TDbtFile final : public TMemoFile {
     uint8_t head[8];
     size_t got = file_.ReadSome(off, head, sizeof head);
     if (dbase4_ && got == 8 && head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
-      uint32_t len = Le32(head + 4);
+      uint32_t len = MemoLe32(head + 4);
       if (len < 8 || len - 8 > size - off - 8 || len - 8 > kMaxMemo)
         ThrowCorrupt(file_.Path(), off + 4, "memo length past the end of the memo file");
       std::string s(len - 8, '\0');
@@ -110,7 +110,7 @@ class TDbtFile final : public TMemoFile {
       data.resize(8);
       uint8_t* d = reinterpret_cast<uint8_t*>(data.data());
       d[0] = 0xFF; d[1] = 0xFF; d[2] = 0x08; d[3] = 0x00;
-      PutLe32(d + 4, static_cast<uint32_t>(text.size() + 8));
+      MemoPutLe32(d + 4, static_cast<uint32_t>(text.size() + 8));
       data.append(text);
     } else {
       data.assign(text);
@@ -120,9 +120,9 @@ class TDbtFile final : public TMemoFile {
     }
     uint32_t blocks = static_cast<uint32_t>((data.size() + blockSize_ - 1) / blockSize_);
     // Never over what is already there, never past the end.
-    uint32_t next = CheckedNextFree(file_.Path(), Le32(h), minNext, blocks);
+    uint32_t next = CheckedNextFree(file_.Path(), MemoLe32(h), minNext, blocks);
     file_.WriteAt(static_cast<uint64_t>(next) * blockSize_, data.data(), data.size());
-    PutLe32(h, next + blocks);
+    MemoPutLe32(h, next + blocks);
     file_.WriteAt(kOffNextFree, h, 4);
     return next;
   }
@@ -136,8 +136,8 @@ class TDbtFile final : public TMemoFile {
 
   static void WriteHeader(TRawFile& f, bool dbase4, uint32_t bs) {
     std::vector<uint8_t> h(bs, 0);
-    PutLe32(h.data() + kOffNextFree, 1);
-    PutLe32(h.data() + kDbtOffBlockSize, dbase4 ? 0 : bs);
+    MemoPutLe32(h.data() + kOffNextFree, 1);
+    MemoPutLe32(h.data() + kDbtOffBlockSize, dbase4 ? 0 : bs);
     if (dbase4) {
       h[kDbt4OffBlockSize] = static_cast<uint8_t>(bs & 0xFF);
       h[kDbt4OffBlockSize + 1] = static_cast<uint8_t>(bs >> 8);

@@ -26,7 +26,7 @@ bool SignatureOk(uint32_t sig) {
 }
 
 // The depth no balanced tree of a readable file reaches; deeper means a damaged chain of pages.
-constexpr int kMaxDepth = 64;
+constexpr int kNtxMaxDepth = 64;
 
 class TNtxReader {
  public:
@@ -52,7 +52,7 @@ class TNtxReader {
   }
 
   void Walk(uint64_t page, int depth) {
-    if (depth > kMaxDepth) ThrowIndexCorrupt(file_, page, "index tree too deep");
+    if (depth > kNtxMaxDepth) ThrowIndexCorrupt(file_, page, "index tree too deep");
     if (!seen_.insert(page).second) ThrowIndexCorrupt(file_, page, "page reached twice (a cycle)");
     int k = static_cast<int>(U16(b_, page));
     if (k > maxItems_) ThrowIndexCorrupt(file_, page, "more keys than a page holds");

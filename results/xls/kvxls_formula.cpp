@@ -21,17 +21,17 @@ struct TBadFormula : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string U16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-std::string U8(unsigned v) { return std::string(1, static_cast<char>(v & 0xFF)); }
-std::string F64(double d) {
+std::string FormulaU16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string FormulaU8(unsigned v) { return std::string(1, static_cast<char>(v & 0xFF)); }
+std::string FormulaF64(double d) {
   std::string s(8, '\0');
   std::memcpy(s.data(), &d, 8);
   return s;
 }
 
 std::string NumberToken(double d) {
-  if (d >= 0 && d <= 65535 && d == std::floor(d)) return U8(0x1E) + U16(static_cast<unsigned>(d));
-  return U8(0x1F) + F64(d);
+  if (d >= 0 && d <= 65535 && d == std::floor(d)) return FormulaU8(0x1E) + FormulaU16(static_cast<unsigned>(d));
+  return FormulaU8(0x1F) + FormulaF64(d);
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -82,7 +82,7 @@ class TCompiler {
       const auto op = std::find_if(ops.begin(), ops.end(), [&](const auto& o) { return o.first == Peek(); });
       if (op == ops.end()) return out;
       ++p_;
-      out += (this->*next)() + U8(op->second);
+      out += (this->*next)() + FormulaU8(op->second);
     }
   }
   std::string Expr() { return Level(&TCompiler::Term, {{'+', 0x03}, {'-', 0x04}}); }
@@ -97,7 +97,7 @@ class TCompiler {
         const double v = NameValue();
         return NumberToken(minus ? -v : v);
       }
-      return Signed() + U8(minus ? 0x13 : 0x12);
+      return Signed() + FormulaU8(minus ? 0x13 : 0x12);
     }
     return Operand();
   }
@@ -108,7 +108,7 @@ class TCompiler {
       ++p_;
       std::string out = Expr();
       Expect(')');
-      return out + U8(0x15);
+      return out + FormulaU8(0x15);
     }
     if (c == '_') return SheetFunction();
     if (IsLetter(c)) return NumberToken(NameValue());
@@ -163,7 +163,7 @@ class TCompiler {
       throw TBadFormula("_" + name + " takes " + std::to_string(f->args) + " argument(s)");
     std::string out;
     for (const auto& a : args) out += a;
-    return out + U8(0x41) + U8(f->number);
+    return out + FormulaU8(0x41) + FormulaU8(f->number);
   }
   // The arguments of _CELL, _SUM and _MULT: rows, columns and absolute flags, each a number, a name of the
   // program (a number or a logical value) or a logical literal.
@@ -194,23 +194,23 @@ class TCompiler {
   }
   static std::string RowWithFlags(double row, bool absRow, bool absCol) {
     if (row < 1 || row > 16384 || row != std::floor(row)) throw TBadFormula("row " + std::to_string(row) + " is outside the sheet");
-    return U16(static_cast<unsigned>(row - 1) | (absRow ? 0u : 0x8000u) | (absCol ? 0u : 0x4000u));
+    return FormulaU16(static_cast<unsigned>(row - 1) | (absRow ? 0u : 0x8000u) | (absCol ? 0u : 0x4000u));
   }
   static std::string Column(double col) {
     if (col < 1 || col > 256 || col != std::floor(col)) throw TBadFormula("column " + std::to_string(col) + " is outside the sheet");
-    return U8(static_cast<unsigned>(col - 1));
+    return FormulaU8(static_cast<unsigned>(col - 1));
   }
   std::string Reference(const std::string& name) {
     std::vector<double> a = Places();
     auto flag = [&](size_t i) { return i < a.size() && a[i] != 0; };
     if (name == "CELL") {
       if (a.size() < 2 || a.size() > 4) throw TBadFormula("_CELL takes a row, a column and two absolute flags");
-      return U8(0x44) + RowWithFlags(a[0], flag(2), flag(3)) + Column(a[1]);
+      return FormulaU8(0x44) + RowWithFlags(a[0], flag(2), flag(3)) + Column(a[1]);
     }
     if (a.size() < 4 || a.size() > 8) throw TBadFormula("_" + name + " takes two corners and four absolute flags");
-    std::string area = U8(0x25) + RowWithFlags(a[0], flag(4), flag(5)) + RowWithFlags(a[2], flag(6), flag(7)) +
+    std::string area = FormulaU8(0x25) + RowWithFlags(a[0], flag(4), flag(5)) + RowWithFlags(a[2], flag(6), flag(7)) +
                        Column(a[1]) + Column(a[3]);
-    return area + (name == "SUM" ? U8(0x19) + U8(0x10) + U8(0x00) : U8(0x42) + U8(0x01) + U8(0xB7));
+    return area + (name == "SUM" ? FormulaU8(0x19) + FormulaU8(0x10) + FormulaU8(0x00) : FormulaU8(0x42) + FormulaU8(0x01) + FormulaU8(0xB7));
   }
 
   std::string s_;
@@ -240,8 +240,8 @@ bool TKvXls::Formula(int nRow, int nCol, double nResult, bool lRecalc, const std
                      const TXlsAttr& a, std::string* why) {
   const std::optional<std::string> tokens = XLSFORMULATOKENS(cFormula, why);
   if (!tokens) return false;
-  Record(0x0006, PutCoors(nRow, nCol) + PutAttributes(a) + F64(nResult) + U8(lRecalc ? 2 : 0) +
-                     U8(static_cast<unsigned>(tokens->size())) + *tokens);
+  Record(0x0006, PutCoors(nRow, nCol) + PutAttributes(a) + FormulaF64(nResult) + FormulaU8(lRecalc ? 2 : 0) +
+                     FormulaU8(static_cast<unsigned>(tokens->size())) + *tokens);
   return true;
 }
 

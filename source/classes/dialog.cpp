@@ -26,7 +26,7 @@ DialogModule& D() {
   return *d;
 }
 
-std::string IdText(int n) {
+std::string DialogIdText(int n) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%6d", n);
   return std::string("No: ") + buf;
@@ -109,7 +109,7 @@ void TDialog::DefControl(const PControl& oCtrl) {
   if (!oCtrl) return;
   if (oCtrl->nId == 0) oCtrl->nId = TControl::GetNewId();
   for (const PWindow& c : aControls)
-    if (c->nId == oCtrl->nId) PlatformError(2, IdText(oCtrl->nId), "DefControl");
+    if (c->nId == oCtrl->nId) PlatformError(2, DialogIdText(oCtrl->nId), "DefControl");
   oCtrl->hWnd = HWND{};
   oCtrl->oWnd = shared_from_this();
   aControls.push_back(oCtrl);

@@ -28,7 +28,7 @@ void Uncache(const TFont* f) {
     }
 }
 
-std::string Upper(std::string_view s) {
+std::string FontUpper(std::string_view s) {
   std::string u(s);
   for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return u;
@@ -175,7 +175,7 @@ std::shared_ptr<TFont> TFont::ArrayFont(const FontDesc& aDesc) {
 std::shared_ptr<TFont> TFont::New(const Args& in) {
   Args a = in;
   auto f = std::make_shared<TFont>();
-  if (Upper(a.cFaceName) == "SYSTAHOMA") {
+  if (FontUpper(a.cFaceName) == "SYSTAHOMA") {
     a.cFaceName = "TAHOMA";
     if (a.nHeight >= -11 && a.nHeight <= -1) a.nHeight = -12;
   }
@@ -224,7 +224,7 @@ std::shared_ptr<TFont> TFont::New(const Args& in) {
                                        "DEVICE_DEFAULT_FONT", "SYSTEM_FIXED_FONT"};
   static const int kStockId[] = {gdi::OEM_FIXED_FONT, gdi::ANSI_FIXED_FONT, gdi::ANSI_VAR_FONT, gdi::SYSTEM_FONT,
                                  gdi::DEVICE_DEFAULT_FONT, gdi::SYSTEM_FIXED_FONT};
-  std::string up = Upper(f->cFaceName);
+  std::string up = FontUpper(f->cFaceName);
   for (int i = 0; i < 6; ++i) {
     if (up != kStock[i]) continue;
     f->hFont = static_cast<HFONT>(gdi::GetStockObject(kStockId[i]));
@@ -283,7 +283,7 @@ double TFont::nSize() const {
 }
 
 void TFont::ReBuild() {
-  if (Upper(cFaceName) == "SYSTEM") return;
+  if (FontUpper(cFaceName) == "SYSTEM") return;
   nCount = 0;
   if (lDestroy && hFont) gdi::DeleteObject(hFont);
   FontDesc d = Description();
@@ -309,9 +309,9 @@ std::shared_ptr<TFont> TFont::Choose(COLORREF* pClrText) {
 
 FontDesc _GETFONT_(std::string_view cFace) {
   std::string utf8 = sys::Cp949ToUtf8(cFace);
-  std::string up = Upper(utf8);
+  std::string up = FontUpper(utf8);
   for (const InstalledFace& f : kInstalled)
-    if (Upper(f.utf8Face) == up)
+    if (FontUpper(f.utf8Face) == up)
       return FontDesc{0LL, 0LL, 0LL, 0LL, 400LL, false, false, false, f.charSet, f.outPrecision, f.clipPrecision,
                       f.quality, f.pitchFamily, sys::Utf8ToCp949(f.utf8Face)};
   return {};
@@ -383,8 +383,8 @@ std::shared_ptr<TFont> KV_FONT(int nSize, std::string_view cFace, bool lBold, bo
     d[13] = face;
   };
   if (face == "OCR-B-1") special(0, 3, 2, 1, 49);
-  else if (Upper(face) == "3 OF 9 BARCODE") special(0, 0, 0, 0, 82);
-  else if (Upper(face) == "COMBINUMERALS") special(2, 0, 0, 0, 2);
+  else if (FontUpper(face) == "3 OF 9 BARCODE") special(0, 0, 0, 0, 82);
+  else if (FontUpper(face) == "COMBINUMERALS") special(2, 0, 0, 0, 2);
 
   auto f = TFont::New(d);
   TakeMeasures(*f, d);

@@ -42,15 +42,15 @@ Module& M() {
   return *m;
 }
 
-std::string Upper(std::string_view s) {
+std::string WindowUpper(std::string_view s) {
   std::string u(s);
   for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return u;
 }
 
-std::string ClassOf(HWND h) { return Upper(win::GetClassName(h)); }
+std::string ClassOf(HWND h) { return WindowUpper(win::GetClassName(h)); }
 
-bool KeyHeld(int vk) { return win::GetKeyState(vk) < 0; }
+bool WindowKeyHeld(int vk) { return win::GetKeyState(vk) < 0; }
 
 }  // namespace
 
@@ -265,8 +265,8 @@ void TWindow::Init(const Args& a) {
   DWORD style = a.nStyle;
   if (style == 0) {
     style = win::WS_CLIPCHILDREN;
-    if (Upper(a.cBorder) == "NONE") style |= win::WS_POPUP;
-    if (Upper(a.cBorder) == "SINGLE") style |= win::WS_THICKFRAME;
+    if (WindowUpper(a.cBorder) == "NONE") style |= win::WS_POPUP;
+    if (WindowUpper(a.cBorder) == "SINGLE") style |= win::WS_THICKFRAME;
     if (a.lCaption) style |= win::WS_CAPTION;
     if (a.lSysMenu && a.lCaption) style |= win::WS_SYSMENU;
     if (a.lMin && a.lCaption) style |= win::WS_MINIMIZEBOX;
@@ -359,7 +359,7 @@ void TWindow::Activate(const ActivateArgs& a) {
 }
 
 void TWindow::Activate(std::string_view cShow) {
-  std::string show = Upper(cShow.empty() ? "NORMAL" : cShow);
+  std::string show = WindowUpper(cShow.empty() ? "NORMAL" : cShow);
   lResultSet = false;
   lValidating = false;
   if (bDropFiles) win::DragAcceptFiles(hWnd, true);
@@ -480,7 +480,7 @@ void TWindow::SetColor(COLORREF nText, COLORREF nPane, const std::shared_ptr<TBr
 void TWindow::SetColor(std::string_view cColorPair) {
   // The runtime's colour notation: "text/background" with the sixteen colour letters.
   auto colour = [](std::string c) -> COLORREF {
-    c = Upper(c);
+    c = WindowUpper(c);
     bool bright = !c.empty() && (c.back() == '+' || c.back() == '*');
     if (bright) c.pop_back();
     static const std::map<std::string, COLORREF> dark = {
@@ -896,11 +896,11 @@ Reply TWindow::KeyDown(int nKey, int nFlags) {
   BHotKey hotKey = KV_SETKEY(nKey);
   PWindow parent = Parent();
   if (nKey == win::VK_TAB && parent) {
-    if (KeyHeld(win::VK_SHIFT)) parent->GoPrevCtrl(hWnd);
+    if (WindowKeyHeld(win::VK_SHIFT)) parent->GoPrevCtrl(hWnd);
     else parent->GoNextCtrl(hWnd);
     return Reply::Num(0);
   }
-  if ((nKey == win::VK_F4 || nKey == win::VK_F6) && KeyHeld(win::VK_CONTROL) && parent) {
+  if ((nKey == win::VK_F4 || nKey == win::VK_F6) && WindowKeyHeld(win::VK_CONTROL) && parent) {
     bool inMdiChild = false;
     for (HWND h = parent->hWnd; h; h = win::GetParent(h))
       if (ClassOf(h) == "TMDICHILD") inMdiChild = true;

@@ -137,11 +137,11 @@ TPairTests SURVPAIRSCOMPUTE(const std::vector<TSurvRecord>& aRecords, const std:
 
 namespace {
 
-bool Korean() { return kv::shell::NOW_LANG == 1; }
+bool ComparisonKorean() { return kv::shell::NOW_LANG == 1; }
 
 void TestLines(TLines& o, const TSurvTest& r, bool lYates) {
   o.Add(MSG(23) + U(" x²= ") + PADTO(NUM(r.chi, 3), 25) + MSG(24) + " df = " + NUM(r.df, 0));
-  o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.crit, 3), Korean() ? 12 : 15) + MSG(21) + " P = " + NUM(r.P, 4));
+  o.Add(MSG(25) + U(" x²= ") + PADTO(NUM(r.crit, 3), ComparisonKorean() ? 12 : 15) + MSG(21) + " P = " + NUM(r.P, 4));
   if (lYates) {
     o.Blank();
     o.Add(L("Yates 연속성수정: ", "After Continuity Correction: ") + "Chi-square = " + xb::NSTR(r.yates));

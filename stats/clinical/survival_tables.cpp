@@ -30,7 +30,7 @@ namespace xb = kv::xbase;
 
 namespace {
 
-bool Korean() { return kv::shell::NOW_LANG == 1; }
+bool TablesKorean() { return kv::shell::NOW_LANG == 1; }
 double Hazard(double S) { return S > 0 ? -std::log(S) : 0; }
 double R1(double x) { return ROUND(x, 1); }
 
@@ -419,15 +419,15 @@ bool KaplanMeier(TKmMode mode) {
     if (km) {
       o.Add(L("  추적시점    생존    사망    절단     사망률     생존률    누적생존률    표준오차     95% 신뢰구간",
               "  Time       Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI "));
-      if (!Korean()) o.Add("                                        Rate       Rate       Survival     Error");
+      if (!TablesKorean()) o.Add("                                        Rate       Rate       Survival     Error");
     } else if (mode == TKmMode::Hazard) {
       o.Add(L("  추적구간    생존    사망    절단     사망률     생존률    누적위험률    표준오차     95% 신뢰구간",
               "  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI "));
-      if (!Korean()) o.Add("                                        Rate       Rate     Hazard Rate     Error");
+      if (!TablesKorean()) o.Add("                                        Rate       Rate     Hazard Rate     Error");
     } else {
       o.Add(L("  추적구간    생존    사망    절단     사망률     생존률    누적위험률    Log-Log 생존률",
               "  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Log minus Log "));
-      if (!Korean()) o.Add("                                        Rate       Rate     Hazard Rate   Survival Rate");
+      if (!TablesKorean()) o.Add("                                        Rate       Rate     Hazard Rate   Survival Rate");
     }
     o.Add(RULE(100));
     o.Blank();
@@ -512,7 +512,7 @@ bool LIFETABLE() {
     o.Add(RULE(86));
     o.Add(L("  추적구간    생존    사망    절단     사망률     생존률    누적생존률    표준오차",
             "  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Standard"));
-    if (!Korean()) o.Add("                                        Rate       Rate       Survival     Error");
+    if (!TablesKorean()) o.Add("                                        Rate       Rate       Survival     Error");
     o.Add(RULE(86));
     o.Blank();
     for (const TLifeRow& r : groups[i].rows) {

@@ -61,7 +61,7 @@ void SignHead(TLines& o, const std::string& cFirst, const std::string& cSecond, 
   o.Blank(2);
 }
 
-std::string Decision(bool lSig) { return MSG(30) + MSG(33) + MSG(lSig ? 26 : 27); }
+std::string RankDecision(bool lSig) { return MSG(30) + MSG(33) + MSG(lSig ? 26 : 27); }
 
 // The sign test's blocks from its result.
 void SignBlocks(TLines& o, const TSignTest& t) {
@@ -72,7 +72,7 @@ void SignBlocks(TLines& o, const TSignTest& t) {
     o.Blank();
     o.Add(MSG(29) + " P = " + NUM(t.nP, 4));
     o.Blank();
-    o.Add(Decision(t.nP < 0.05));
+    o.Add(RankDecision(t.nP < 0.05));
     o.Blank();
   } else {
     o.Add(L("[대표본 근사검정]", "[Large Samples]"));
@@ -81,12 +81,12 @@ void SignBlocks(TLines& o, const TSignTest& t) {
     o.Blank();
     o.Add(MSG(25) + " Z = 1.96" + std::string(21, ' ') + MSG(29) + " P = " + NUM(t.nP, 4));
     o.Blank();
-    o.Add(Decision(t.nZ > 1.96));
+    o.Add(RankDecision(t.nZ > 1.96));
     o.Blank();
   }
 }
 
-void SetMedianPhrase() {
+void SetRankMedianPhrase() {
   kv::shell::AMSG_[33] =
       L(" 비교 집단 분포(중앙값) 간에 통계적으로 유의한 차이가 ", " The difference between group distribution(medians) is ");
 }
@@ -122,7 +122,7 @@ TWxsResult WXSCOMPUTE(const std::vector<std::pair<double, double>>& aPairs) {
 }
 
 TLines WXSWRITE(const std::string& cFirst, const std::string& cSecond, const TWxsResult& x, bool lOneSample) {
-  SetMedianPhrase();
+  SetRankMedianPhrase();
   TLines o;
   o.Add(CenterTitle("Wilcoxon Signed Rank test"));
   o.Blank();
@@ -137,7 +137,7 @@ TLines WXSWRITE(const std::string& cFirst, const std::string& cSecond, const TWx
     o.Add(MSG(25) + " Wilcoxon T = " + PADTO(TYPEDNUM(x.nCrit), Korean() ? 14 : 16) + MSG(21) + " P " +
           (x.nT <= x.nCrit ? " < " : " >= ") + "0.05");
     o.Blank();
-    o.Add(Decision(x.nT <= x.nCrit));
+    o.Add(RankDecision(x.nT <= x.nCrit));
     o.Blank(2);
   }
   o.Add(x.m <= 8 ? L("[근사검정]", "[Asymptotic]") : L("[대표본 근사검정]", "[Large Samples]"));
@@ -146,7 +146,7 @@ TLines WXSWRITE(const std::string& cFirst, const std::string& cSecond, const TWx
   o.Blank();
   o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 19 : 21, ' ') + MSG(21) + " P = " + NUM(x.nP, 4));
   o.Blank();
-  o.Add(Decision(x.nZ > 1.96));
+  o.Add(RankDecision(x.nZ > 1.96));
   o.Blank(2);
   if (x.m <= 8) {
     o.Add(L("[주의] 동순위 제외한 표본크기가 너무 작아 근사검정의 정확성이 낮습니다.",
@@ -169,7 +169,7 @@ TSignResult SIGNCOMPUTE(const std::vector<std::pair<double, double>>& aPairs) {
 }
 
 TLines SIGNWRITE(const std::string& cFirst, const std::string& cSecond, const TSignResult& x, bool lOneSample) {
-  SetMedianPhrase();
+  SetRankMedianPhrase();
   TLines o;
   o.Add(CenterTitle(L("부호검정", "SIGN TEST")));
   o.Blank();
@@ -277,7 +277,7 @@ TMwResult MWCOMPUTE(const std::vector<double>& a1, const std::vector<double>& a2
 }
 
 TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const TMwResult& x) {
-  SetMedianPhrase();
+  SetRankMedianPhrase();
   TLines o;
   o.Add(CenterTitle("Mann-Whitney U (Wilcoxon Rank Sum) Test"));
   o.Blank();
@@ -296,7 +296,7 @@ TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const TMw
     o.Add(MSG(25) + " Mann-Whitney U = " + PADTO(TYPEDNUM(*x.nCrit), 11) + MSG(21) + " P " +
           (x.nU <= *x.nCrit ? " < " : " >= ") + "0.05");
     o.Blank();
-    o.Add(Decision(x.nU <= *x.nCrit));
+    o.Add(RankDecision(x.nU <= *x.nCrit));
     o.Blank(2);
   }
   o.Add(L("[대표본 근사검정]", "[Large Samples]"));
@@ -307,7 +307,7 @@ TLines MWWRITE(const std::string& cLabel1, const std::string& cLabel2, const TMw
         NUM(x.nZc, 4));
   o.Add(MSG(25) + " Z = 1.96" + std::string(Korean() ? 14 : 16, ' ') + MSG(21) + " P = " + NUM(x.nP, 4));
   o.Blank();
-  o.Add(Decision(std::fabs(x.nZc) > 1.96));
+  o.Add(RankDecision(std::fabs(x.nZc) > 1.96));
   o.Blank(2);
   return o;
 }

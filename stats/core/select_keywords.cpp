@@ -201,7 +201,7 @@ bool HasDuplicate(std::vector<std::string> names) {
   return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
-void Refuse(const std::string& ko, const std::string& en) { MSGALERT(SETLANG(ko, en), SELECTTITLE()); }
+void RefuseKeyword(const std::string& ko, const std::string& en) { MSGALERT(SETLANG(ko, en), SELECTTITLE()); }
 void RefuseInfo(const std::string& ko, const std::string& en) { MSGINFO(SETLANG(ko, en), SELECTTITLE()); }
 
 int CountType(xb::TWorkArea& area, const std::vector<std::string>& f, char t) {
@@ -212,17 +212,17 @@ int CountType(xb::TWorkArea& area, const std::vector<std::string>& f, char t) {
 // refused with its own message.
 bool HasNumericAndGroup(xb::TWorkArea& area, const std::vector<std::string>& offered) {
   if (CountType(area, offered, 'N') == 0) {
-    Refuse("숫자 변수가 없습니다..", "No numeric variable to select");
+    RefuseKeyword("숫자 변수가 없습니다..", "No numeric variable to select");
     return false;
   }
   if (CountType(area, offered, 'C') == 0) {
-    Refuse("집단 변수가 없습니다.", "No group variable to select");
+    RefuseKeyword("집단 변수가 없습니다.", "No group variable to select");
     return false;
   }
   return true;
 }
 
-xb::Value Strings(const std::vector<std::string>& v) {
+xb::Value KeywordStrings(const std::vector<std::string>& v) {
   xb::ValueArray a;
   for (const std::string& s : v) a.push_back(xb::Value::Char(s));
   return xb::Value::Array(std::move(a));
@@ -245,7 +245,7 @@ struct TQuestion {
   // The dialog opens only when it can list at least n fields; otherwise the message, and false.
   bool Offers(std::size_t n, const std::string& ko, const std::string& en) const {
     if (offered.size() >= n) return true;
-    Refuse(ko, en);
+    RefuseKeyword(ko, en);
     return false;
   }
 };
@@ -255,7 +255,7 @@ const xb::Value kNil = xb::Value::Nil();
 // The design dialogs' lists need two numeric fields or more; otherwise the message, and false.
 bool TwoOrMoreNumeric(const TQuestion& q) {
   if (CountType(q.area, q.offered, 'N') >= 2) return true;
-  Refuse("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+  RefuseKeyword("둘 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
   return false;
 }
 
@@ -296,7 +296,7 @@ xb::Value AskFieldsByGroup(const TQuestion& q) {
   if (!reply || !ModeFields(q.area, *reply, q.offered, 3, names)) return kNil;
   const std::string group = Offered(groups, reply->cAnswer);
   if (names.empty() || group.empty()) {
-    Refuse("변수를 선택하십시오.", "Select fields first");
+    RefuseKeyword("변수를 선택하십시오.", "Select fields first");
     return kNil;
   }
   AVAR = names;
@@ -316,7 +316,7 @@ xb::Value AskOneField(const TQuestion& q) {
   if (!STATONE(names[0], q.key)) return kNil;
   AVAR = names;
   VAR_NUM = 1;
-  return q.key == "one x2" ? Strings(LASTGROUPS()) : kNil;
+  return q.key == "one x2" ? KeywordStrings(LASTGROUPS()) : kNil;
 }
 
 // The pair dialogs (sets D and E, "MH Trend"): two different fields and the keyword's two-variable check.
@@ -326,7 +326,7 @@ xb::Value AskTwoFields(const TQuestion& q) {
   if (!reply) return kNil;
   std::vector<std::string> names;
   if (reply->aVar.size() != 2 || !Resolve(q.offered, reply->aVar, names) || names[0] == names[1]) {
-    Refuse("두개의 변수를 선택하십시오.", "Select two variable field.");
+    RefuseKeyword("두개의 변수를 선택하십시오.", "Select two variable field.");
     return kNil;
   }
   if (!LSTATTWO(names[0], names[1], q.key, q.eIndex)) return kNil;
@@ -361,7 +361,7 @@ xb::Value AskTwoGroups(const TQuestion& q) {
   AVAR = {num, grp};
   VAR_NUM = 2;
   if (!grouped) return kNil;  // two numeric fields: two samples, no groups
-  return Strings(v1.empty() || v2.empty() ? groups : std::vector<std::string>{v1, v2});
+  return KeywordStrings(v1.empty() || v2.empty() ? groups : std::vector<std::string>{v1, v2});
 }
 
 // Set F and "Kappa": at least n fields typed into the list's entry.
@@ -370,7 +370,7 @@ xb::Value AskManyFields(const TQuestion& q) {
   if (static_cast<int>(q.offered.size()) < n) {
     const std::string num = std::to_string(n);
     const bool isNum = q.filter == "N";
-    Refuse(num + " 개 이상의 " + (isNum ? "숫자" : "집단") + " 변수가 요구됩니다.",
+    RefuseKeyword(num + " 개 이상의 " + (isNum ? "숫자" : "집단") + " 변수가 요구됩니다.",
            num + " or more " + (isNum ? "numeric" : "character") + " variables are needed.");
     return kNil;
   }
@@ -399,7 +399,7 @@ xb::Value AskGroupValues(const TQuestion& q) {
   const std::string num = reply->aVar.size() > 0 ? Offered(q.offered, reply->aVar[0]) : "";
   const std::string grp = reply->aVar.size() > 1 ? Offered(q.offered, reply->aVar[1]) : "";
   if (num.empty() || grp.empty() || FIELDTYPE(q.area, num) != 'N' || FIELDTYPE(q.area, grp) != 'C') {
-    Refuse("두개의 변수를 선택하십시오.", "Select two different variables.");
+    RefuseKeyword("두개의 변수를 선택하십시오.", "Select two different variables.");
     return kNil;
   }
   bool tooMany = false;
@@ -410,7 +410,7 @@ xb::Value AskGroupValues(const TQuestion& q) {
   std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
   AVAR = {num, grp};
   VAR_NUM = 2;
-  return xb::Value::Array({xb::Value::Char(num), xb::Value::Char(grp), Strings(values)});
+  return xb::Value::Array({xb::Value::Char(num), xb::Value::Char(grp), KeywordStrings(values)});
 }
 
 // "freq2" (two fields) and "freq3" (two fields and a layer): the table option 1-5.
@@ -426,8 +426,8 @@ xb::Value AskFreqTable(const TQuestion& q) {
   const bool ok = reply->aVar.size() == (three ? 3u : 2u) && Resolve(q.offered, reply->aVar, names) &&
                   names[0] != names[1] && (!three || (names[2] != names[0] && names[2] != names[1]));
   if (!ok) {
-    if (three) Refuse("세개의 변수를 선택하십시오.", "Select three variable fields.");
-    else Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more character variables are needed.");
+    if (three) RefuseKeyword("세개의 변수를 선택하십시오.", "Select three variable fields.");
+    else RefuseKeyword("둘 이상의 집단 변수가 요구됩니다.", "Two or more character variables are needed.");
     return kNil;
   }
   const int option = std::clamp(std::atoi(xb::ALLTRIM(reply->cAnswer).c_str()), 1, 5);
@@ -449,7 +449,7 @@ xb::Value AskCorrelation(const TQuestion& q) {
   AVAR = names;
   if (!ISVALIDVAR()) {
     AVAR.clear();
-    Refuse("숫자 변수 또는 두개의 집단 변수를 선택하십시오.", "Enter all numeric or two character variables.");
+    RefuseKeyword("숫자 변수 또는 두개의 집단 변수를 선택하십시오.", "Enter all numeric or two character variables.");
     return kNil;
   }
   VAR_NUM = static_cast<int>(names.size());
@@ -465,7 +465,7 @@ xb::Value AskThreeFields(const TQuestion& q) {
   std::vector<std::string> names;
   if (reply->aVar.size() != 3 || !Resolve(q.offered, reply->aVar, names) || names[0] == names[1] ||
       names[0] == names[2] || names[1] == names[2]) {
-    Refuse("3개의 다른 변수를 선택하십시오.", "Select three different variables.");
+    RefuseKeyword("3개의 다른 변수를 선택하십시오.", "Select three different variables.");
     return kNil;
   }
   AVAR = names;
@@ -478,12 +478,12 @@ xb::Value AskCochran(const TQuestion& q) {
   std::vector<std::string> names;
   if (!reply || !Typed(q.area, q.offered, reply->aVar, names)) return kNil;
   if (names.empty()) {
-    Refuse("변수를 선택하십시오.", "Select fields first.");
+    RefuseKeyword("변수를 선택하십시오.", "Select fields first.");
     return kNil;
   }
   const std::string success = xb::ALLTRIM(reply->cAnswer);
   if (success.empty()) {
-    Refuse("집단을 선택하십시오.", "Select group first.");
+    RefuseKeyword("집단을 선택하십시오.", "Select group first.");
     return kNil;
   }
   for (const std::string& f : names) {  // IS2GROUP
@@ -495,12 +495,12 @@ xb::Value AskCochran(const TQuestion& q) {
       return kNil;
     }
     if (xb::ALLTRIM(g[0]) != success && xb::ALLTRIM(g[1]) != success) {
-      Refuse("집단명이 틀립니다.", "Group name is incorrect.");
+      RefuseKeyword("집단명이 틀립니다.", "Group name is incorrect.");
       return kNil;
     }
   }
   if (names.size() < 3) {
-    Refuse("3개 이상의 집단 변수가 요구됩니다.", "This test requires  3 or more character variables");
+    RefuseKeyword("3개 이상의 집단 변수가 요구됩니다.", "This test requires  3 or more character variables");
     return kNil;
   }
   AVAR = names;
@@ -524,7 +524,7 @@ xb::Value AskRegressionDiagnostics(const TQuestion& q) {
   AVAR = names;
   AVAR.push_back(dep);
   VAR_NUM = static_cast<int>(AVAR.size());
-  return xb::Value::Array({xb::Value::Char(dep), Strings(names), xb::Value::Int(LASTCOUNT()),
+  return xb::Value::Array({xb::Value::Char(dep), KeywordStrings(names), xb::Value::Int(LASTCOUNT()),
                            xb::Value::Char(LASTINDEX())});
 }
 
@@ -534,7 +534,7 @@ xb::Value AskRegressionModel(const TQuestion& q) {
   if (!q.Offers(2, "둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.")) return kNil;
   const std::vector<std::string> numeric = Fields(q.area, "N");
   if (numeric.empty()) {
-    Refuse("종속 변수가 없습니다..", "No dependent variable to select");
+    RefuseKeyword("종속 변수가 없습니다..", "No dependent variable to select");
     return kNil;
   }
   auto reply = q.Ask();
@@ -548,7 +548,7 @@ xb::Value AskRegressionModel(const TQuestion& q) {
   // would put one column twice into the model, which then has no unique fit.
   if (dep.empty() || (nums.empty() && chars.empty()) || std::find(nums.begin(), nums.end(), dep) != nums.end() ||
       HasDuplicate(nums) || HasDuplicate(chars)) {
-    Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
+    RefuseKeyword("변수를 올바르게 선택하십시오.", "Select variable fields right.");
     return kNil;
   }
   AVAR = nums;
@@ -564,7 +564,7 @@ xb::Value AskLogisticModel(const TQuestion& q) {
   if (!q.Offers(2, "둘 이상의 변수가 요구됩니다.", "Two or more variables are needed.")) return kNil;
   const std::vector<std::string> chars = Fields(q.area, "C");
   if (chars.empty()) {
-    Refuse("종속 변수가 없습니다..", "No dependent variable to select");
+    RefuseKeyword("종속 변수가 없습니다..", "No dependent variable to select");
     return kNil;
   }
   auto reply = q.Ask();
@@ -574,7 +574,7 @@ xb::Value AskLogisticModel(const TQuestion& q) {
   const std::string outcome = Offered(chars, reply->cAnswer);
   if (outcome.empty() || (nums.empty() && cats.empty()) || std::find(cats.begin(), cats.end(), outcome) != cats.end() ||
       HasDuplicate(nums) || HasDuplicate(cats)) {
-    Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
+    RefuseKeyword("변수를 올바르게 선택하십시오.", "Select variable fields right.");
     return kNil;
   }
   AVAR = nums;
@@ -594,7 +594,7 @@ xb::Value AskTwoFactors(const TQuestion& q) {
   std::vector<std::string> names;
   if (reply->aVar.size() != 3 || !Resolve(q.offered, reply->aVar, names) || FIELDTYPE(q.area, names[0]) != 'N' ||
       FIELDTYPE(q.area, names[1]) != 'C' || FIELDTYPE(q.area, names[2]) != 'C' || names[1] == names[2]) {
-    Refuse("세개의 변수를 선택하십시오.", "Select three different variables.");
+    RefuseKeyword("세개의 변수를 선택하십시오.", "Select three different variables.");
     return kNil;
   }
   bool tooMany = false;
@@ -603,23 +603,23 @@ xb::Value AskTwoFactors(const TQuestion& q) {
   const std::vector<std::string> gb = ACHECKGROUP(names[2], &tooMany);
   if (tooMany) return kNil;
   if (ga.size() < 2 || gb.size() < 2) {
-    Refuse("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
+    RefuseKeyword("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
     return kNil;
   }
   AVAR = names;  // VAR_NUM stays as it was: the design dialogs leave it alone
   if (q.key == "Twoway2") {
     // B is the row factor and A the column factor of the analysis.
-    return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[2], names[1]}), Strings(ga), Strings(gb),
+    return xb::Value::Array({xb::Value::Char(names[0]), KeywordStrings({names[2], names[1]}), KeywordStrings(ga), KeywordStrings(gb),
                              xb::Value::Num(2, 0)});
   }
-  return xb::Value::Array({xb::Value::Char(names[0]), Strings({names[1], names[2]}), Strings(gb), Strings(ga)});
+  return xb::Value::Array({xb::Value::Char(names[0]), KeywordStrings({names[1], names[2]}), KeywordStrings(gb), KeywordStrings(ga)});
 }
 
 // Numeric fields and one group field with two groups or more ("Twoway1", "manova"; "ranova" also answers
 // its layout radio, 1 unless the reply names 2).
 xb::Value AskFieldsAndGroupField(const TQuestion& q) {
   if (CountType(q.area, q.offered, 'C') == 0) {
-    Refuse("집단 변수가 요구됩니다.", "One group variable is needed.");
+    RefuseKeyword("집단 변수가 요구됩니다.", "One group variable is needed.");
     return kNil;
   }
   if (!TwoOrMoreNumeric(q)) return kNil;
@@ -633,14 +633,14 @@ xb::Value AskFieldsAndGroupField(const TQuestion& q) {
     return kNil;
   }
   if (nums.size() < 2 || HasDuplicate(nums)) {
-    Refuse("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
+    RefuseKeyword("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
     return kNil;
   }
   std::vector<std::string> g;
   if (!TwoOrMoreGroups(groups[0], g)) return kNil;
   AVAR = nums;
   AVAR.push_back(groups[0]);
-  xb::ValueArray out = {Strings(nums), xb::Value::Char(groups[0]), Strings(g)};
+  xb::ValueArray out = {KeywordStrings(nums), xb::Value::Char(groups[0]), KeywordStrings(g)};
   if (q.key == "ranova") out.push_back(xb::Value::Num(xb::ALLTRIM(reply->cAnswer) == "2" ? 2 : 1, 0));
   return xb::Value::Array(std::move(out));
 }
@@ -649,7 +649,7 @@ xb::Value AskFieldsAndGroupField(const TQuestion& q) {
 // two or more numeric fields.
 xb::Value AskTwoFactorsAndFields(const TQuestion& q) {
   if (CountType(q.area, q.offered, 'C') < 2) {
-    Refuse("둘 이상의 집단 변수가 요구됩니다.", "Two or more group variables are needed.");
+    RefuseKeyword("둘 이상의 집단 변수가 요구됩니다.", "Two or more group variables are needed.");
     return kNil;
   }
   if (!TwoOrMoreNumeric(q)) return kNil;
@@ -659,11 +659,11 @@ xb::Value AskTwoFactorsAndFields(const TQuestion& q) {
   std::vector<std::string> nums, factors;
   for (const std::string& n : names) (FIELDTYPE(q.area, n) == 'C' ? factors : nums).push_back(n);
   if (factors.size() != 2 || factors[0] == factors[1]) {
-    Refuse("변수를 올바르게 선택하십시오.", "Select variable fields right.");
+    RefuseKeyword("변수를 올바르게 선택하십시오.", "Select variable fields right.");
     return kNil;
   }
   if (nums.size() < 2 || HasDuplicate(nums)) {
-    Refuse("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
+    RefuseKeyword("둘 이상의 변수를 선택하십시오.", "Select two or more variables.");
     return kNil;
   }
   std::vector<std::string> gb;
@@ -671,7 +671,7 @@ xb::Value AskTwoFactorsAndFields(const TQuestion& q) {
     if (!TwoOrMoreGroups(f, gb)) return kNil;
   }
   AVAR = factors;
-  return xb::Value::Array({Strings(nums), Strings(gb)});
+  return xb::Value::Array({KeywordStrings(nums), KeywordStrings(gb)});
 }
 
 // "ancova": covariate and response (numeric, different) and the group field with two groups or more.
@@ -682,19 +682,19 @@ xb::Value AskCovariance(const TQuestion& q) {
   std::vector<std::string> names;
   if (reply->aVar.size() != 3 || !Resolve(q.offered, reply->aVar, names) || FIELDTYPE(q.area, names[0]) != 'N' ||
       FIELDTYPE(q.area, names[1]) != 'N' || FIELDTYPE(q.area, names[2]) != 'C' || names[0] == names[1]) {
-    Refuse("세개의 변수를 선택하십시오.", "Select three different variables.");
+    RefuseKeyword("세개의 변수를 선택하십시오.", "Select three different variables.");
     return kNil;
   }
   bool tooMany = false;
   const std::vector<std::string> g = ACHECKGROUP(names[2], &tooMany);
   if (tooMany) return kNil;
   if (g.size() < 2) {
-    Refuse("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
+    RefuseKeyword("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
     return kNil;
   }
   AVAR = names;
   return xb::Value::Array({xb::Value::Char(names[0]), xb::Value::Char(names[1]), xb::Value::Char(names[2]),
-                           Strings(g)});
+                           KeywordStrings(g)});
 }
 
 // The data-reduction and clustering dialogs: numeric fields from the list and the dialog's options.
@@ -710,18 +710,18 @@ xb::Value AskReduction(const TQuestion& q) {
   const bool pca = q.key == "PCA", factor = q.key == "Factor", kclust = q.key == "KClust";
   const std::size_t need = factor ? 4 : pca ? 2 : 1;
   if (q.offered.size() < need) {
-    if (factor) Refuse("4개 이상의 숫자 변수가 요구됩니다.", "Four or more numeric variables needed");
-    else if (pca) Refuse("2개 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
-    else Refuse("하나 이상의 숫자 변수가 요구됩니다.", "One or more numeric variables needed");
+    if (factor) RefuseKeyword("4개 이상의 숫자 변수가 요구됩니다.", "Four or more numeric variables needed");
+    else if (pca) RefuseKeyword("2개 이상의 숫자 변수가 요구됩니다.", "Two or more numeric variables are needed.");
+    else RefuseKeyword("하나 이상의 숫자 변수가 요구됩니다.", "One or more numeric variables needed");
     return kNil;
   }
   auto reply = q.Ask();
   std::vector<std::string> names;
   if (!reply || !Typed(q.area, q.offered, reply->aVar, names)) return kNil;
   if (names.size() < need) {
-    if (factor) Refuse("4개 이상의 변수가 요구됩니다.", "Select four or more variables.");
+    if (factor) RefuseKeyword("4개 이상의 변수가 요구됩니다.", "Select four or more variables.");
     else if (pca) MSGALERT(SETLANG("변수를 둘이상 선택하십시오.", "Select two or more variables"), SETLANG("통계변수", "Variables"));
-    else Refuse("변수를 선택하십시오.", "Select variables first");
+    else RefuseKeyword("변수를 선택하십시오.", "Select variables first");
     return kNil;
   }
   const std::vector<std::string> opts = CHAR2ARRAY(reply->cAnswer);
@@ -750,7 +750,7 @@ xb::Value AskReduction(const TQuestion& q) {
       if (!opts[i].empty()) seeds.push_back(xb::Value::Char(opts[i]));
     }
     if (k < 2 || (!seeds.empty() && seeds.size() != static_cast<std::size_t>(k))) {
-      Refuse("군집수와 초기값의 수가 다릅니다.", "Number of clusters and starting records differ.");
+      RefuseKeyword("군집수와 초기값의 수가 다릅니다.", "Number of clusters and starting records differ.");
       return kNil;
     }
     answer = xb::Value::Array({xb::Value::Array(std::move(seeds)), xb::Value::Int(k)});

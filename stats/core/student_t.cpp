@@ -16,7 +16,7 @@ namespace kv::stats {
 namespace {
 // 2/pi to full precision; the 15-digit constant once used here (0.636619772284456) is 8e-11 off,
 // which moved the extreme one-df quantiles (p = 1e-5) by 0.8.
-constexpr double kTwoOverPi = 0.63661977236758134308;
+constexpr double kStudentTwoOverPi = 0.63661977236758134308;
 }
 
 double PRO_T(double t, double df) {
@@ -28,9 +28,9 @@ double PRO_T(double t, double df) {
   double P;
   if (n % 2 == 1) {
     const double theta = std::atan(d);
-    P = 1.0 - kTwoOverPi * theta;
+    P = 1.0 - kStudentTwoOverPi * theta;
     if (n >= 3) {
-      double term = kTwoOverPi * d * c;
+      double term = kStudentTwoOverPi * d * c;
       P -= term;
       for (long i = 1; i <= (n - 3) / 2; ++i) {
         term = term * c * (2.0 * i) / (2.0 * i + 1.0);

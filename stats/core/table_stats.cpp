@@ -14,7 +14,7 @@ namespace kv::stats {
 
 namespace {
 
-kv::xbase::TWorkArea& Area() {
+kv::xbase::TWorkArea& StatsArea() {
   kv::xbase::TWorkArea* area = kv::xbase::WorkAreas().Current();
   if (!area || !area->Used())
     kv::xbase::ThrowError(kv::xbase::KvError(kv::xbase::EG_NOTABLE, 1, "Workarea not in use", "STATISTICS", "DBCMD"));
@@ -53,7 +53,7 @@ TBasicStat Accumulate(kv::xbase::TWorkArea& area, const std::string& cExpr, int 
 }  // namespace
 
 double PERCENTILE(int nField, double nCount, double nPercent) {
-  kv::xbase::TWorkArea& area = Area();
+  kv::xbase::TWorkArea& area = StatsArea();
   const double p = nCount * nPercent / 100.0;
   if (p < 1.0) return 0.0;
   area.GoTop();
@@ -72,13 +72,13 @@ double PERCENTILE(int nField, double nCount, double nPercent) {
 }
 
 TBasicStat BASICSTAT(const std::string& cExpr, int nField, double xExcept, bool lMinMax) {
-  kv::xbase::TWorkArea& area = Area();
+  kv::xbase::TWorkArea& area = StatsArea();
   area.SetOrderList(nullptr);
   return Accumulate(area, cExpr, nField, xExcept, lMinMax);
 }
 
 TBasicStat DESCSTAT(const std::string& cExpr, int nField, double xExcept) {
-  return Accumulate(Area(), cExpr, nField, xExcept, false);
+  return Accumulate(StatsArea(), cExpr, nField, xExcept, false);
 }
 
 }  // namespace kv::stats

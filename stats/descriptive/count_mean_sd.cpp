@@ -1,5 +1,5 @@
 // DESC2: count, sum, extremes, mean, SD and SE of each chosen numeric field, with an error-bar chart.
-// The unit's sums are the kit's MOMENTS; WriteUnit writes them; the shared unit run is the entry.
+// The unit's sums are the kit's MOMENTS; WriteMomentsUnit writes them; the shared unit run is the entry.
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
@@ -16,7 +16,7 @@ using kv::shell::SETLANG;
 
 namespace {
 
-void WriteUnit(TLines& page, const descriptive::TUnit& unit, const TMoments& m) {
+void WriteMomentsUnit(TLines& page, const descriptive::TUnit& unit, const TMoments& m) {
   page.Add(AMSG_[2] + xb::PADR(unit.cLabel, 31) + ALIGN(AMSG_[3], 12, m.n, 0, 14));
   page.Add(RULE());
   page.Add(ALIGN(AMSG_[4], 8, m.sum, 4, 19, 10));
@@ -33,7 +33,7 @@ void DESC2() {
   head.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
   head.Blank(2);
   descriptive::RUNUNITS({"Number"}, head, [](TLines& o, const descriptive::TUnit& unit, const std::vector<double>& x) {
-    WriteUnit(o, unit, MOMENTS(x));
+    WriteMomentsUnit(o, unit, MOMENTS(x));
   });
   // The error-bar chart ({means, SDs}) is drawn only when ISEXCEL answers a spreadsheet server.
 }

@@ -1,6 +1,6 @@
 // DESC: moments, quartiles and the shape verdicts of each unit, with the box plot (Descriptive >
 // Statistics, and the chart-only box plot of the Graphs menu): compute a unit (Compute), write its block
-// (WriteUnit), and the shared unit run as the entry.
+// (WriteShapeUnit), and the shared unit run as the entry.
 #include <cmath>
 
 #include "platform/xbase/strings.h"
@@ -86,7 +86,7 @@ std::string Pair(const std::string& l1, double v1, const std::string& l2, double
   return ALIGN(l1, 8, v1, 4, 19, 10) + ALIGN(l2, 12, v2, 4, 19);
 }
 
-void WriteUnit(TLines& page, const TUnit& unit, const TDescUnit& u) {
+void WriteShapeUnit(TLines& page, const TUnit& unit, const TDescUnit& u) {
   const double n = u.m.n;
   page.Add(AMSG_[2] + xb::PADR(unit.cLabel, 31) + ALIGN(AMSG_[3], 12, n, 0, 14));
   page.Add(RULE());
@@ -139,7 +139,7 @@ void DESC(const std::string& cMode, bool lReport) {
   head.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
   head.Blank(2);
   descriptive::RUNUNITS({cMode, ", ", 3, false, lReport}, head,
-                        [](TLines& o, const TUnit& unit, const std::vector<double>& x) { WriteUnit(o, unit, Compute(x)); });
+                        [](TLines& o, const TUnit& unit, const std::vector<double>& x) { WriteShapeUnit(o, unit, Compute(x)); });
   // The box plot is drawn only when ISEXCEL answers a spreadsheet server; none is registered here.
 }
 

@@ -23,7 +23,7 @@ const int kPercents[] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
 // One percentile line of the page.
 std::string CHECKPCT(int p, double value) { return ALIGN(xb::PADL(std::to_string(p), 2) + "%", 8, value, 4, 19); }
 
-void WriteUnit(TLines& page, const descriptive::TUnit& unit, const std::vector<double>& x) {
+void WritePercentileUnit(TLines& page, const descriptive::TUnit& unit, const std::vector<double>& x) {
   const descriptive::TMoments m = descriptive::MOMENTS(x);
   const std::optional<double> q1 = descriptive::PCTRULE(x, 25);
   const double median = descriptive::PCTRULE(x, 50).value_or(0.0);
@@ -61,7 +61,7 @@ void DESC3(const std::string& cMode) {
   TLines head;
   head.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
   head.Blank(2);
-  descriptive::RUNUNITS({cMode, ", ", 2, true}, head, WriteUnit);
+  descriptive::RUNUNITS({cMode, ", ", 2, true}, head, WritePercentileUnit);
   // The box plot is drawn only when ISEXCEL answers a spreadsheet server.
 }
 

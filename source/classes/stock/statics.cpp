@@ -10,7 +10,7 @@
 namespace kv::classes {
 
 namespace {
-PWindow ParentOr(const PWindow& w) { return w ? w : GETWNDDEFAULT(); }
+PWindow StaticParentOr(const PWindow& w) { return w ? w : GETWNDDEFAULT(); }
 void TakeColours(TControl& c, int text, int back, const PWindow& parent) {
   c.nClrText = text >= 0 ? static_cast<COLORREF>(text) : (parent ? parent->nClrText : 0);
   c.nClrPane = back >= 0 ? static_cast<COLORREF>(back) : (parent ? parent->nClrPane : gdi::GetSysColor(gdi::COLOR_BTNFACE));
@@ -27,7 +27,7 @@ void FontOf(TControl& c) {
 
 std::shared_ptr<TSay> TSay::New(const Args& a) {
   auto s = std::make_shared<TSay>();
-  PWindow parent = ParentOr(a.oWnd);
+  PWindow parent = StaticParentOr(a.oWnd);
   s->oFont = a.oFont;
   int w = a.nWidth, h = a.nHeight;
   if (w < 0 || h < 0) {
@@ -74,7 +74,7 @@ void TSay::Default() { FontOf(*this); }
 
 std::shared_ptr<TGroup> TGroup::New(const Args& a) {
   auto g = std::make_shared<TGroup>();
-  PWindow parent = ParentOr(a.oWnd);
+  PWindow parent = StaticParentOr(a.oWnd);
   g->nTop = a.lPixel ? a.nTop : a.nTop * 16;
   g->nLeft = a.lPixel ? a.nLeft : a.nLeft * 8;
   g->nBottom = a.lPixel ? a.nBottom : a.nBottom * 16;
@@ -114,7 +114,7 @@ namespace {
 template <class T>
 std::shared_ptr<T> MakeList(const TListBox::Args& a, DWORD style, int rowUnit, int colUnit) {
   auto l = std::make_shared<T>();
-  PWindow parent = ParentOr(a.oWnd);
+  PWindow parent = StaticParentOr(a.oWnd);
   l->nTop = a.lPixel ? a.nRow : a.nRow * rowUnit;
   l->nLeft = a.lPixel ? a.nCol : a.nCol * colUnit;
   l->nBottom = l->nTop + a.nHeight - 1;
