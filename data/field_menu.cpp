@@ -55,7 +55,7 @@ int Num(w::HWND h, int id) { return std::atoi(x::ALLTRIM(w::GetDlgItemText(h, id
 w::LRESULT Send(w::HWND h, int id, w::UINT msg, w::WPARAM wp = 0, w::LPARAM lp = 0) {
   return w::SendMessage(w::GetDlgItem(h, id), msg, wp, lp);
 }
-int ComboPos(w::HWND h, int id) { return static_cast<int>(Send(h, id, w::CB_GETCURSEL)) + 1; }
+int MenuComboPos(w::HWND h, int id) { return static_cast<int>(Send(h, id, w::CB_GETCURSEL)) + 1; }
 
 void FillCombo(w::HWND h, int id, const std::vector<x::TFieldSpec>& fields, const std::string& preset) {
   int at = 0;
@@ -110,23 +110,23 @@ bool ReadAnswer(w::HWND h, TFieldAnswer& a) {
   switch (a.kind) {
     case TKind::New: return ReadNewField(h, a);
     case TKind::Ins:
-      a.nTarget = ComboPos(h, 150);
+      a.nTarget = MenuComboPos(h, 150);
       return ReadNewField(h, a);
     case TKind::Del:
-      a.nChosen = ComboPos(h, 110);
+      a.nChosen = MenuComboPos(h, 110);
       if (a.nChosen >= 1 && a.nChosen <= static_cast<int>(a.aStruct.size()))
         a.oNew = a.aStruct[static_cast<size_t>(a.nChosen - 1)];
       return true;
     case TKind::Copy: {
-      a.nChosen = ComboPos(h, 110);
+      a.nChosen = MenuComboPos(h, 110);
       const std::string name = x::UPPER(x::ALLTRIM(w::GetDlgItemText(h, 120)));
       if (Refused(ops::CheckName(name, a.aAll, 0))) return false;
       a.oNew.name = name;
       return true;
     }
     case TKind::Move:
-      a.nChosen = ComboPos(h, 110);
-      a.nTarget = ComboPos(h, 120);
+      a.nChosen = MenuComboPos(h, 110);
+      a.nTarget = MenuComboPos(h, 120);
       if (a.nChosen == a.nTarget) {
         w::MessageBox(h, SETLANG("필드명이 동일합니다.", "Field names are identical"), SETLANG("필드 이동", "Confirm"),
                       w::MB_OK | w::MB_ICONEXCLAMATION);
@@ -146,7 +146,7 @@ bool ReadAnswer(w::HWND h, TFieldAnswer& a) {
       return true;
     }
     case TKind::Len: {
-      a.nChosen = ComboPos(h, 110);
+      a.nChosen = MenuComboPos(h, 110);
       if (a.nChosen < 1 || a.nChosen > static_cast<int>(a.aStruct.size())) return false;
       x::TFieldSpec f = a.aStruct[static_cast<size_t>(a.nChosen - 1)];
       if (f.type != 'C' && f.type != 'N') {
@@ -183,7 +183,7 @@ w::LRESULT FieldProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
       case TKind::Del:
       case TKind::Len:
         FillCombo(h, 110, a->aStruct, a->cPreset);
-        ShowChosen(h, *a, ComboPos(h, 110));
+        ShowChosen(h, *a, MenuComboPos(h, 110));
         break;
       case TKind::Copy: FillCombo(h, 110, a->aStruct, a->cPreset); break;
       case TKind::Move:
@@ -201,13 +201,13 @@ w::LRESULT FieldProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   if ((a->kind == TKind::New || a->kind == TKind::Ins) && id == 120 && code == w::CBN_SELCHANGE) {
     // A type sets its default length: C and N 10, L 1, D 8, M 10; decimals only for N.
     static const int lengths[] = {10, 10, 1, 8, 10};
-    const int sel = ComboPos(h, 120) - 1;
+    const int sel = MenuComboPos(h, 120) - 1;
     if (sel >= 0 && sel < 5) w::SetDlgItemText(h, 130, std::to_string(lengths[sel]));
     w::SetDlgItemText(h, 140, "0");
     return 1;
   }
   if ((a->kind == TKind::Del || a->kind == TKind::Len) && id == 110 && code == w::CBN_SELCHANGE) {
-    ShowChosen(h, *a, ComboPos(h, 110));
+    ShowChosen(h, *a, MenuComboPos(h, 110));
     return 1;
   }
   if (a->kind == TKind::Select && (id == 102 || id == 103) && code == 0) {

@@ -24,7 +24,7 @@ constexpr char kSep = '\x03';
 const std::string kFirstLine = std::string("Korvex File ") + '\x1a';
 const std::string kLastLine = std::string(" ") + kSep + "1" + kSep + " " + kSep + " ";
 
-std::string UpperAscii(std::string s) {
+std::string HeadingUpper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
@@ -95,7 +95,7 @@ THeadingLoad LOADHD(const std::string& cTable, const std::vector<std::string>& a
     return drop();
   }
   std::set<std::string> fields;
-  for (auto& f : aFieldNames) fields.insert(UpperAscii(x::ALLTRIM(f)));
+  for (auto& f : aFieldNames) fields.insert(HeadingUpper(x::ALLTRIM(f)));
   for (size_t k = 1; k < lines.size(); ++k) {
     const std::vector<std::string> p = CHAR2ARRAY(lines[k]);
     if (p.size() != 4) return drop();
@@ -104,7 +104,7 @@ THeadingLoad LOADHD(const std::string& cTable, const std::vector<std::string>& a
     c.nWidth = std::atoi(p[1].c_str());
     c.cPicture = x::ALLTRIM(p[2]);
     c.cField = x::ALLTRIM(p[3]);
-    if (!c.cField.empty() && !fields.count(UpperAscii(c.cField))) return drop();
+    if (!c.cField.empty() && !fields.count(HeadingUpper(c.cField))) return drop();
     r.aColumns.push_back(c);
   }
   return r;
@@ -164,7 +164,7 @@ void HDR2DBF(const std::string& cFolder, const std::string& cAlias, const std::v
     if (f.len <= 99) wa.FieldPut(3, x::Value::Int(f.len));
     if (f.dec <= 9) wa.FieldPut(4, x::Value::Int(f.dec));
     for (const auto& c : aColumns)
-      if (UpperAscii(c.cField) == UpperAscii(f.name)) wa.FieldPut(5, x::Value::Char(c.cHeading.substr(0, 20)));
+      if (HeadingUpper(c.cField) == HeadingUpper(f.name)) wa.FieldPut(5, x::Value::Char(c.cHeading.substr(0, 20)));
   }
   areas.CloseAll();
 }

@@ -39,7 +39,7 @@ std::string Say(std::string_view cKorean, const std::string& cEnglish) {
 constexpr const char* kCaption = "File Access";
 const std::string kCrLf = "\r\n";
 
-std::string UpperAscii(std::string_view s) {
+std::string SharedUpper(std::string_view s) {
   std::string u(s);
   for (char& c : u)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -195,9 +195,9 @@ TNetUseCommand PARSENETUSE(std::string_view cCommand) {
   std::vector<std::string> name;
   // ALIAS and VIA with their words come out wherever they stand; READONLY cuts the name before it.
   for (size_t i = 0; i < words.size(); ++i) {
-    const std::string u = UpperAscii(words[i]);
+    const std::string u = SharedUpper(words[i]);
     if ((u == "ALIAS" || u == "VIA") && i + 1 < words.size()) {
-      (u == "ALIAS" ? c.cAlias : c.cDriver) = UpperAscii(words[++i]);
+      (u == "ALIAS" ? c.cAlias : c.cDriver) = SharedUpper(words[++i]);
     } else if (u == "READONLY") {
       c.lReadOnly = true;
     } else if (!c.lReadOnly) {
@@ -336,7 +336,7 @@ bool OPENDBF(const std::string& cFile, const std::string&, const std::string& cA
              TDbfOpenFlags* oDbfOpen) {
   auto& areas = x::WorkAreas();
   const std::string alias =
-      cAlias.empty() ? x::VALIDALIAS(areas, x::AliasFromPath(cFile)) : UpperAscii(cAlias);
+      cAlias.empty() ? x::VALIDALIAS(areas, x::AliasFromPath(cFile)) : SharedUpper(cAlias);
   const std::string driver = OPENDBFDRIVER(cFile);
   areas.SetNetErr(false);
   try {
@@ -353,7 +353,7 @@ bool OPENDBF(const std::string& cFile, const std::string&, const std::string& cA
   }
   if (lShared && oDbfOpen) oDbfOpen->lExclusive = false;
   if (areas.NetErr()) {
-    Box(UpperAscii(cFile) + SETLANG(" 단독으로 열 수 없습니다.", " can not open exclusively"),
+    Box(SharedUpper(cFile) + SETLANG(" 단독으로 열 수 없습니다.", " can not open exclusively"),
         SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
     if (oDbfOpen) oDbfOpen->lExclusive = false;
     return false;
@@ -367,7 +367,7 @@ bool OPENDBF(const std::string& cFile, const std::string&, const std::string& cA
 }
 
 bool ISVALIDFIELDNAME(std::string_view cName) {
-  const std::string u = UpperAscii(cName);
+  const std::string u = SharedUpper(cName);
   if (u.empty()) return false;
   for (size_t i = 0; i < u.size(); ++i) {
     const char ch = u[i];

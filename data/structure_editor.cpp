@@ -36,7 +36,7 @@ using detail::AreaOf;
 using kv::shell::SETLANG;
 using x::Value;
 
-TStruPrinter& Printer() {
+TStruPrinter& StruPrinter() {
   static TStruPrinter fn;
   return fn;
 }
@@ -73,7 +73,7 @@ void CloseFileWindows(const std::string& cFile) {
 
 }  // namespace
 
-TStruPrinter SETSTRUPRINTER(TStruPrinter fn) { return std::exchange(Printer(), std::move(fn)); }
+TStruPrinter SETSTRUPRINTER(TStruPrinter fn) { return std::exchange(StruPrinter(), std::move(fn)); }
 
 // The heading file is marked before the window closes, so that the close drops it.
 std::string REBUILT(TDBFOpen& o) {
@@ -498,7 +498,7 @@ class TStruDialog : public cls::TDialog {
                     w::GetWindowText(hWnd), w::MB_OK | w::MB_ICONEXCLAMATION);
       return;
     }
-    if (Printer()) Printer()(w::GetWindowText(hWnd), Specs());
+    if (StruPrinter()) StruPrinter()(w::GetWindowText(hWnd), Specs());
   }
 
   cls::Reply Command(w::WPARAM wp, w::LPARAM lp) override {

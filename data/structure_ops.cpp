@@ -20,7 +20,7 @@ using x::Value;
 
 namespace {
 
-TFieldCheck Refuse(std::string cText, int nSeconds = 1) { return {false, std::move(cText), nSeconds}; }
+TFieldCheck RefuseField(std::string cText, int nSeconds = 1) { return {false, std::move(cText), nSeconds}; }
 
 TOpResult Refused(TOpStatus s, std::string subject = {}) {
   TOpResult r;
@@ -68,42 +68,42 @@ TOpResult FillField(x::TWorkArea& wa, int nField, const std::function<std::optio
 TFieldCheck CheckName(const std::string& cNameIn, const std::vector<x::TFieldSpec>& aStruct, int nSelf,
                       const std::vector<std::string>& aKeys) {
   const std::string cName = x::UPPER(x::ALLTRIM(cNameIn));
-  if (cName.empty()) return Refuse(SETLANG("필드명을 입력하십시오", "Empty names not allowed"));
+  if (cName.empty()) return RefuseField(SETLANG("필드명을 입력하십시오", "Empty names not allowed"));
   if (std::isdigit(static_cast<unsigned char>(cName[0])))
-    return Refuse(SETLANG("첫 글자는 문자이어야 합니다.", "The first character can not be a number"));
+    return RefuseField(SETLANG("첫 글자는 문자이어야 합니다.", "The first character can not be a number"));
   for (char c : cName)
     if (!IsWordChar(c) || static_cast<unsigned char>(c) >= 128)
-      return Refuse(SETLANG("사용할 수 없는 문자: ", "Character not valid: ") +
+      return RefuseField(SETLANG("사용할 수 없는 문자: ", "Character not valid: ") +
                     (c == ' ' ? std::string("<space>") : std::string(1, c)));
-  if (cName.size() > 10) return Refuse(SETLANG("사용할 수 없는 문자: ", "Character not valid: ") + cName.substr(10, 1));
+  if (cName.size() > 10) return RefuseField(SETLANG("사용할 수 없는 문자: ", "Character not valid: ") + cName.substr(10, 1));
   for (size_t i = 0; i < aStruct.size(); ++i)
     if (static_cast<int>(i) + 1 != nSelf && x::UPPER(x::ALLTRIM(aStruct[i].name)) == cName)
-      return Refuse(SETLANG("필드명이 중복되었습니다.", "Field name duplicated"));
-  if (FieldInKey(cName, aKeys)) return Refuse(FieldInKeyText(cName), 2);
+      return RefuseField(SETLANG("필드명이 중복되었습니다.", "Field name duplicated"));
+  if (FieldInKey(cName, aKeys)) return RefuseField(FieldInKeyText(cName), 2);
   return {};
 }
 
 TFieldCheck CheckType(const std::string& cType) {
   const std::string t = x::UPPER(x::ALLTRIM(cType));
-  if (t.empty()) return Refuse(SETLANG("필드형태를 입력하십시오", "Empty type not allowed"));
+  if (t.empty()) return RefuseField(SETLANG("필드형태를 입력하십시오", "Empty type not allowed"));
   if (t.size() != 1 || std::string("CNLDM").find(t[0]) == std::string::npos)
-    return Refuse(SETLANG("사용 가능한 필드형태: C,N,L,D,M",
+    return RefuseField(SETLANG("사용 가능한 필드형태: C,N,L,D,M",
                           "Is not a valid type: Character, Numeric, Logical, Date or Memo"),
                   2);
   return {};
 }
 
 TFieldCheck CheckLength(char cType, int nLen) {
-  if (nLen < 1) return Refuse(SETLANG("필드 길이는 1 이상이어야 합니다.", "The length can not be less than 1"));
+  if (nLen < 1) return RefuseField(SETLANG("필드 길이는 1 이상이어야 합니다.", "The length can not be less than 1"));
   if (cType == 'C' && nLen > 65535)
-    return Refuse(SETLANG("최대 문자필드 길이: 65,536 이하", "The length can not be greater than 65,536"));
+    return RefuseField(SETLANG("최대 문자필드 길이: 65,536 이하", "The length can not be greater than 65,536"));
   if (cType == 'N' && nLen > 19)
-    return Refuse(SETLANG("최대 숫자필드 길이: 19 이하", "The length can not be greater than 19"));
+    return RefuseField(SETLANG("최대 숫자필드 길이: 19 이하", "The length can not be greater than 19"));
   return {};
 }
 
 TFieldCheck CheckDecimals(int nLen, int nDec) {
-  if (nDec < 0 || (nDec > 0 && nDec > nLen - 2)) return Refuse("Excessive length");
+  if (nDec < 0 || (nDec > 0 && nDec > nLen - 2)) return RefuseField("Excessive length");
   return {};
 }
 

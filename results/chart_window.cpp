@@ -102,7 +102,7 @@ void RaiseTimer(win::HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
 }
 
 // The windows now open, kept alive until they end.
-std::vector<std::shared_ptr<TResDialog>>& Open() {
+std::vector<std::shared_ptr<TResDialog>>& OpenCharts() {
   static std::vector<std::shared_ptr<TResDialog>> v;
   std::erase_if(v, [](const std::shared_ptr<TResDialog>& d) { return !d->hWnd || !win::IsWindow(d->hWnd); });
   return v;
@@ -198,23 +198,23 @@ void SHOWCHARTS(std::vector<ch::TChartData> aCharts, const std::string& cTitle) 
     win::InvalidateRect(self->hWnd, nullptr, true);
     return cls::kNil;
   };
-  Open().push_back(d);
+  OpenCharts().push_back(d);
   d->Open();
   if (d->hWnd) win::SetTimer(d->hWnd, 1, 600, RaiseTimer);
 }
 
 std::vector<win::HWND> CHARTWINDOWS() {
   std::vector<win::HWND> v;
-  for (const auto& d : Open()) v.push_back(d->hWnd);
+  for (const auto& d : OpenCharts()) v.push_back(d->hWnd);
   return v;
 }
 
 void CLOSECHARTWINDOWS() {
   // Ended from a copy: a window's end may run code that looks at the list.
-  const std::vector<std::shared_ptr<TResDialog>> open = Open();
+  const std::vector<std::shared_ptr<TResDialog>> open = OpenCharts();
   for (const auto& d : open)
     if (d->hWnd) d->End(2);
-  Open().clear();
+  OpenCharts().clear();
 }
 
 std::string SHOWWORKBOOKCHARTS(const std::string& cFile) {

@@ -240,7 +240,7 @@ TGraphicsData GRAPHICSDATA(xb::TWorkArea& oArea, const std::string& cFirst, cons
 
 namespace {
 
-HWND PageItem(const std::shared_ptr<cls::TFolder>& f, size_t page, int id) {
+HWND GraphicsPageItem(const std::shared_ptr<cls::TFolder>& f, size_t page, int id) {
   if (!f || page >= f->aDialogs.size() || !f->aDialogs[page]->hWnd) return {};
   return win::GetDlgItem(f->aDialogs[page]->hWnd, id);
 }
@@ -275,7 +275,7 @@ void GRAPHICS(xb::TWorkArea& oArea) {
   auto choice = std::make_shared<TChoice>();
   d->bFill = [fold, fields, chars, choice](TResDialog&) {
     for (int id : {101, 102}) {
-      HWND h = PageItem(fold, 0, id);
+      HWND h = GraphicsPageItem(fold, 0, id);
       if (!h) continue;
       if (id == 102) win::SendMessage(h, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(""));
       for (const std::string& f : fields) win::SendMessage(h, win::CB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(f.c_str()));
@@ -345,7 +345,7 @@ void GRAPHICS(xb::TWorkArea& oArea) {
   d->bCommand = [fold, choice, chars, area](TResDialog& dlg, int id, int code) {
     if (id != 1 || code != 0) return false;
     auto text = [&](size_t page, int cid) {
-      HWND h = PageItem(fold, page, cid);
+      HWND h = GraphicsPageItem(fold, page, cid);
       return h ? xb::ALLTRIM(win::GetWindowText(h)) : std::string();
     };
     const std::string first = text(0, 101), second = text(0, 102), group = xb::UPPER(text(0, 103));
@@ -363,7 +363,7 @@ void GRAPHICS(xb::TWorkArea& oArea) {
     // The group entry takes a character field or nothing.
     if (!group.empty() && std::find(chars.begin(), chars.end(), group) == chars.end()) {
       win::MessageBeep(0);
-      if (HWND h = PageItem(fold, 0, 103)) win::SetFocus(h);
+      if (HWND h = GraphicsPageItem(fold, 0, 103)) win::SetFocus(h);
       return true;
     }
     choice->titles = {text(2, 101), text(2, 102), text(2, 103)};

@@ -40,7 +40,7 @@ std::function<std::shared_ptr<cls::TMdiFrame>()>& FrameSource() {
   return fn;
 }
 
-std::vector<std::shared_ptr<TResult>>& Open() {
+std::vector<std::shared_ptr<TResult>>& OpenResults() {
   static std::vector<std::shared_ptr<TResult>> v;
   return v;
 }
@@ -220,7 +220,7 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) {
   };
   r->lOnlyFirstTab = true;
   r->nRecStat = SAVERESULTTEXT(text);
-  Open().push_back(r);
+  OpenResults().push_back(r);
 
   auto bValid = [weak](cls::TWindow&) {
     if (auto self = weak.lock()) self->CloseResult();
@@ -508,14 +508,14 @@ void TResult::CloseResult() {
   if (oFont) oFont->End();
   if (oFont2) oFont2->End();
   kv::shell::KV_ERASE(cTxtFile);
-  auto& v = Open();
+  auto& v = OpenResults();
   v.erase(std::remove_if(v.begin(), v.end(), [this](const std::shared_ptr<TResult>& p) { return p.get() == this; }),
           v.end());
 }
 
 void VIEWSTAT(const std::string& cFile) { TResult::New(cFile); }
 
-std::vector<std::shared_ptr<TResult>> RESULTWINDOWS() { return Open(); }
+std::vector<std::shared_ptr<TResult>> RESULTWINDOWS() { return OpenResults(); }
 
 // ---- find ---------------------------------------------------------------------------------------------------------
 

@@ -41,12 +41,12 @@ struct Combo {
   int fieldHeight = 0, listHeight = 0;
   gdi::HFONT font = 0;
 };
-StateTable<Combo> states;
+StateTable<Combo> comboStates;
 
 DWORD Kind(HWND h) { return StyleOf(h) & CBS_TYPEMASK; }
 
 LRESULT List(HWND h, UINT msg, WPARAM w = 0, LPARAM l = 0) {
-  Combo* c = states.Find(h);
+  Combo* c = comboStates.Find(h);
   return c && c->list ? SendMessage(c->list, msg, w, l) : CB_ERR;
 }
 
@@ -67,7 +67,7 @@ void ShowSelection(HWND h, Combo& c) {
     c.quietEdit = true;
     SetWindowText(c.edit, t);
     SendMessage(c.edit, EM_SETSEL, 0, -1);
-    if (Combo* still = states.Find(h)) still->quietEdit = false;
+    if (Combo* still = comboStates.Find(h)) still->quietEdit = false;
   }
   InvalidateRect(h, nullptr, true);
 }
@@ -80,11 +80,11 @@ RECT ArrowRect(HWND h) {
 }
 
 void Drop(HWND h, bool show, bool accept) {
-  Combo* c = states.Find(h);
+  Combo* c = comboStates.Find(h);
   if (!c || Kind(h) == CBS_SIMPLE || show == c->dropped) return;
   if (show) {
     NotifyParent(h, CBN_DROPDOWN);
-    if (!(c = states.Find(h))) return;
+    if (!(c = comboStates.Find(h))) return;
     RECT wr;
     GetWindowRect(h, wr);
     SetWindowPos(c->list, HWND_TOP, wr.left, wr.bottom, wr.Width(), std::max(c->listHeight, 20),
@@ -92,11 +92,11 @@ void Drop(HWND h, bool show, bool accept) {
     c->dropped = true;
     if (GetFocus() != h && GetFocus() != c->edit) SetFocus(c->edit ? c->edit : h);
     // The open list takes every press until it closes.
-    if ((c = states.Find(h)) && c->dropped) SetCapture(c->list);
+    if ((c = comboStates.Find(h)) && c->dropped) SetCapture(c->list);
   } else {
     c->dropped = false;
     NotifyParent(h, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
-    if (!(c = states.Find(h))) return;
+    if (!(c = comboStates.Find(h))) return;
     ShowWindow(c->list, SW_HIDE);
     if (GetCapture() == c->list) ReleaseCapture();
     NotifyParent(h, CBN_CLOSEUP);
@@ -117,7 +117,7 @@ void Step(HWND h, Combo& c, int delta, bool toEnd) {
 
 // Keys of the combo box and of its selection field; answers whether the key was taken.
 bool Key(HWND h, int vk) {
-  Combo* c = states.Find(h);
+  Combo* c = comboStates.Find(h);
   if (!c) return false;
   bool alt = GetKeyState(VK_MENU) < 0;
   switch (vk) {
@@ -163,7 +163,7 @@ LRESULT FieldProc(HWND e, UINT msg, WPARAM w, LPARAM l) {
       break;
     case WM_GETDLGCODE: {
       LRESULT code = CallWindowProc(editProc, e, msg, w, l);
-      Combo* c = states.Find(combo);
+      Combo* c = comboStates.Find(combo);
       if (c && c->dropped) code |= DLGC_WANTALLKEYS;
       return code;
     }
@@ -251,7 +251,7 @@ void Create(HWND h, Combo& c, const CREATESTRUCT& cs) {
 
 LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   Combo* p = nullptr;
-  if (auto done = states.Lifetime(h, msg, w, l, p)) return *done;
+  if (auto done = comboStates.Lifetime(h, msg, w, l, p)) return *done;
   switch (msg) {
     case WM_CREATE:
       if (l) Create(h, *p, *reinterpret_cast<const CREATESTRUCT*>(l));
@@ -374,7 +374,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
           if (now != h && now != c.edit && now != c.list) {
             c.focused = false;
             if (c.dropped) Drop(h, false, false);
-            if (states.Find(h)) NotifyParent(h, CBN_KILLFOCUS);
+            if (comboStates.Find(h)) NotifyParent(h, CBN_KILLFOCUS);
           }
         }
       }
@@ -427,7 +427,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (c.edit) return 0;
       c.focused = false;
       if (c.dropped && HandleFrom<HWND>(w) != c.list) Drop(h, false, false);
-      if (!(p = states.Find(h))) return 0;
+      if (!(p = comboStates.Find(h))) return 0;
       InvalidateRect(h, nullptr, true);
       NotifyParent(h, CBN_KILLFOCUS);
       return 0;

@@ -73,7 +73,7 @@ struct Edit {
   // What the window's own scroll bars were last given, so that they are set only when something changed.
   int vBarMax = -1, vBarPos = -1, hBarMax = -1, hBarPos = -1;
 };
-StateTable<Edit> states;
+StateTable<Edit> editStates;
 
 bool Multi(HWND h) { return StyleOf(h) & ES_MULTILINE; }
 
@@ -767,11 +767,11 @@ void Paint(HWND h, Edit& e) {
 }
 
 LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  Edit* ep = states.Find(h);
+  Edit* ep = editStates.Find(h);
   if (!ep && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
   switch (msg) {
     case WM_NCCREATE: {
-      Edit& e = states.Make(h);
+      Edit& e = editStates.Make(h);
       auto* cs = reinterpret_cast<const CREATESTRUCT*>(l);
       DWORD st = cs ? cs->style : 0;
       e.readOnly = st & ES_READONLY;
@@ -782,7 +782,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 1;
     }
     case WM_NCDESTROY:
-      states.Drop(h);
+      editStates.Drop(h);
       return 0;
     default: break;
   }
@@ -1014,7 +1014,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_PASTE:
       ImeComplete(h);
-      if ((ep = states.Find(h))) Paste(h, *ep);
+      if ((ep = editStates.Find(h))) Paste(h, *ep);
       return 0;
     case WM_CLEAR:
       Clear(h, e);
@@ -1023,12 +1023,12 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (ImeProcessKeyDown(h, static_cast<int>(w))) return 0;
       // Keys that move the caret or delete first complete the syllable in progress.
       if ((w >= VK_PRIOR && w <= VK_DOWN) || w == VK_INSERT || w == VK_DELETE) ImeComplete(h);
-      if ((ep = states.Find(h))) KeyDown(h, *ep, static_cast<int>(w));
+      if ((ep = editStates.Find(h))) KeyDown(h, *ep, static_cast<int>(w));
       return 0;
     case WM_CHAR:
       // The trail byte of a double-byte character is never a key for the input method, whatever it looks like.
       if (!e.pendingLead && ImeProcessChar(h, static_cast<unsigned>(w))) return 0;
-      if ((ep = states.Find(h))) Char(h, *ep, static_cast<unsigned>(w));
+      if ((ep = editStates.Find(h))) Char(h, *ep, static_cast<unsigned>(w));
       return 0;
     case WM_IME_CHAR:
       if (w > 0xFF) Type(h, e, std::string{static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)});
@@ -1059,7 +1059,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     case WM_KILLFOCUS:
       ImeComplete(h);
-      if (!(ep = states.Find(h))) return 0;
+      if (!(ep = editStates.Find(h))) return 0;
       ep->focused = false;
       DestroyCaret();
       InvalidateRect(h, nullptr, true);
@@ -1068,7 +1068,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONDOWN: {
       ImeComplete(h);
       if (GetFocus() != h) SetFocus(h);
-      if (!(ep = states.Find(h))) return 0;
+      if (!(ep = editStates.Find(h))) return 0;
       std::size_t at = OffsetAt(h, *ep, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
       MoveCaret(h, *ep, at, (w & MK_SHIFT) != 0);
       ep->tracking = true;

@@ -64,7 +64,7 @@ struct ListBox {
   int horzExtent = 0;      // LB_SETHORIZONTALEXTENT: how wide the items are, pixels
   int horzPos = 0;         // how far they are scrolled to the left
 };
-StateTable<ListBox> states;
+StateTable<ListBox> listStates;
 
 bool HasFlag(HWND h, DWORD f) { return (StyleOf(h) & f) != 0; }
 bool Multiple(HWND h) { return HasFlag(h, LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
@@ -181,7 +181,7 @@ bool IsSelected(const ListBox& lb, HWND h, int i) {
 void Changed(HWND h) { InvalidateRect(h, nullptr, true); }
 
 void MeasureItem(HWND h, int i) {
-  ListBox* p = states.Find(h);
+  ListBox* p = listStates.Find(h);
   if (!p || !OwnerDraw(h) || i < 0 || i >= Count(*p)) return;
   MEASUREITEMSTRUCT mi;
   mi.CtlType = ODT_LISTBOX;
@@ -190,7 +190,7 @@ void MeasureItem(HWND h, int i) {
   mi.itemHeight = static_cast<UINT>(ItemHeight(h, *p));
   mi.itemData = p->items[i].data;
   if (HWND owner = NotifyTarget(h)) SendMessage(owner, WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
-  if (!(p = states.Find(h)) || i >= Count(*p)) return;
+  if (!(p = listStates.Find(h)) || i >= Count(*p)) return;
   if (HasFlag(h, LBS_OWNERDRAWVARIABLE)) p->items[i].height = static_cast<int>(mi.itemHeight);
   else if (mi.itemHeight > 0) p->itemHeight = static_cast<int>(mi.itemHeight);
 }
@@ -199,7 +199,7 @@ void MeasureItem(HWND h, int i) {
 // compare (WM_COMPAREITEM, item 1 in the list, item 2 the one placed). With exact, the index of an item the
 // owner calls equal, else -1; otherwise the insertion point. -2: the list went away meanwhile.
 int ComparePlace(HWND h, UINT_PTR data, bool exact) {
-  ListBox* p = states.Find(h);
+  ListBox* p = listStates.Find(h);
   int lo = 0, hi = p ? Count(*p) : 0;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
@@ -214,7 +214,7 @@ int ComparePlace(HWND h, UINT_PTR data, bool exact) {
     HWND owner = NotifyTarget(h);
     LPARAM rec = reinterpret_cast<LPARAM>(&ci);
     int res = owner ? static_cast<int>(SendMessage(owner, WM_COMPAREITEM, ci.CtlID, rec)) : 0;
-    if (!(p = states.Find(h))) return -2;
+    if (!(p = listStates.Find(h))) return -2;
     hi = std::min(hi, Count(*p));
     if (res == 0) return std::min(mid, Count(*p));
     if (res > 0) hi = std::min(mid, hi);
@@ -225,7 +225,7 @@ int ComparePlace(HWND h, UINT_PTR data, bool exact) {
 
 // Adds an item at pos (-1: the end); answers its index.
 LRESULT InsertAt(HWND h, int pos, Item it) {
-  ListBox* p = states.Find(h);
+  ListBox* p = listStates.Find(h);
   if (!p) return LB_ERR;
   ListBox& lb = *p;
   if (pos < 0 || pos > Count(lb)) {
@@ -235,7 +235,7 @@ LRESULT InsertAt(HWND h, int pos, Item it) {
   lb.items.insert(lb.items.begin() + pos, std::move(it));
   if (lb.cur >= pos) ++lb.cur;
   MeasureItem(h, pos);
-  if (!(p = states.Find(h))) return LB_ERR;
+  if (!(p = listStates.Find(h))) return LB_ERR;
   UpdateScrollBars(h, *p);
   Changed(h);
   return pos;
@@ -243,7 +243,7 @@ LRESULT InsertAt(HWND h, int pos, Item it) {
 
 // LB_ADDSTRING and LB_INSERTSTRING: texts, or the owner's data in owner-drawn lists without strings.
 LRESULT Insert(HWND h, int pos, LPARAM l, bool sorted) {
-  ListBox* p = states.Find(h);
+  ListBox* p = listStates.Find(h);
   if (!p) return LB_ERR;
   Item it;
   if (Strings(h)) it.text = l ? reinterpret_cast<const char*>(l) : "";
@@ -259,7 +259,7 @@ LRESULT Insert(HWND h, int pos, LPARAM l, bool sorted) {
 }
 
 LRESULT Find(HWND h, int after, const char* text, bool exact) {
-  ListBox* p = states.Find(h);
+  ListBox* p = listStates.Find(h);
   if (!p || Count(*p) == 0) return LB_ERR;
   if (!Strings(h) && HasFlag(h, LBS_SORT)) {
     // Sorted lists without text find through the owner's comparison.
@@ -287,7 +287,7 @@ LRESULT Find(HWND h, int after, const char* text, bool exact) {
 // WM_DELETEITEM for an item about to go: owner-drawn items and items holding data. Answers false when the
 // list was destroyed by the owner meanwhile.
 bool TellDeleted(HWND h, int i) {
-  ListBox* p = states.Find(h);
+  ListBox* p = listStates.Find(h);
   if (!p || i < 0 || i >= Count(*p)) return p != nullptr;
   UINT_PTR data = p->items[i].data;
   if (!OwnerDraw(h) && !data) return true;
@@ -298,14 +298,14 @@ bool TellDeleted(HWND h, int i) {
   di.hwndItem = h;
   di.itemData = data;
   if (HWND owner = NotifyTarget(h)) SendMessage(owner, WM_DELETEITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
-  return states.Find(h) != nullptr;
+  return listStates.Find(h) != nullptr;
 }
 
 LRESULT DeleteString(HWND h, int i) {
-  ListBox* p = states.Find(h);
+  ListBox* p = listStates.Find(h);
   if (!p || i < 0 || i >= Count(*p)) return LB_ERR;
   if (!TellDeleted(h, i)) return LB_ERR;
-  p = states.Find(h);
+  p = listStates.Find(h);
   if (i >= Count(*p)) return LB_ERR;
   ListBox& lb = *p;
   lb.items.erase(lb.items.begin() + i);
@@ -319,13 +319,13 @@ LRESULT DeleteString(HWND h, int i) {
 
 // Empties the list, telling the owner of each item from the last to the first as Windows does.
 void Reset(HWND h, bool repaint) {
-  ListBox* p = states.Find(h);
+  ListBox* p = listStates.Find(h);
   for (int i = p ? Count(*p) - 1 : -1; i >= 0; --i) {
     if (!TellDeleted(h, i)) return;
-    if (!(p = states.Find(h))) return;
+    if (!(p = listStates.Find(h))) return;
     i = std::min(i, Count(*p));
   }
-  if (!(p = states.Find(h))) return;
+  if (!(p = listStates.Find(h))) return;
   ListBox& lb = *p;
   lb.items.clear();
   lb.cur = -1;
@@ -453,7 +453,7 @@ LRESULT ListFolder(HWND h, WPARAM attrs, const char* spec) {
   if (failed) return LB_ERR;
   LRESULT last = LB_ERR;
   for (std::string& name : names) {
-    ListBox* p = states.Find(h);
+    ListBox* p = listStates.Find(h);
     if (!p) return LB_ERR;
     Item it;
     it.text = std::move(name);
@@ -649,13 +649,13 @@ void KeyTo(HWND h, ListBox& lb, int to) {
   if (SelectByUser(h, lb, to, shift, ctrl && !shift, false)) Notify(h, LBN_SELCHANGE);
 }
 
-void Key(HWND h, int vk) {
-  ListBox* p = states.Find(h);
+void ListKey(HWND h, int vk) {
+  ListBox* p = listStates.Find(h);
   if (!p) return;
   if (HasFlag(h, LBS_WANTKEYBOARDINPUT)) {
     // The owner may take the key (-2), leave it to the list (-1) or name the item it leads to.
     LRESULT a = SendMessage(NotifyTarget(h), WM_VKEYTOITEM, MAKEWPARAM(vk, p->caret), ToLParam(h));
-    if (!(p = states.Find(h)) || a == -2) return;
+    if (!(p = listStates.Find(h)) || a == -2) return;
     if (a >= 0) {
       KeyTo(h, *p, static_cast<int>(a));
       return;
@@ -696,14 +696,14 @@ void Key(HWND h, int vk) {
 }
 
 void Char(HWND h, WPARAM ch) {
-  ListBox* p = states.Find(h);
+  ListBox* p = listStates.Find(h);
   if (!p) return;
   LRESULT at = LB_ERR;
   if (HasFlag(h, LBS_WANTKEYBOARDINPUT) && !Strings(h)) {
     // Without texts the list cannot look a letter up itself: the owner says where it leads.
     at = SendMessage(NotifyTarget(h), WM_CHARTOITEM, MAKEWPARAM(static_cast<int>(ch & 0xFFFF), p->caret),
                      ToLParam(h));
-    if (!(p = states.Find(h)) || at < 0) return;
+    if (!(p = listStates.Find(h)) || at < 0) return;
   } else {
     // A letter moves to the next item that starts with it.
     if (ch < 0x20 || ch > 0x7E || !Strings(h)) return;
@@ -718,7 +718,7 @@ void Char(HWND h, WPARAM ch) {
 
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   ListBox* p = nullptr;
-  if (auto done = states.Lifetime(h, msg, w, l, p)) return *done;
+  if (auto done = listStates.Lifetime(h, msg, w, l, p)) return *done;
   switch (msg) {
     case WM_DESTROY:
       Reset(h, false);
@@ -813,7 +813,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case LB_FINDSTRINGEXACT: return Find(h, i, reinterpret_cast<const char*>(l), true);
     case LB_SELECTSTRING: {
       LRESULT at = Find(h, i, reinterpret_cast<const char*>(l), false);
-      if (at == LB_ERR || !(p = states.Find(h)) || at >= Count(*p)) return LB_ERR;
+      if (at == LB_ERR || !(p = listStates.Find(h)) || at >= Count(*p)) return LB_ERR;
       if (Multiple(h)) p->items[at].selected = true;
       else p->cur = static_cast<int>(at);
       SetCaret(h, *p, static_cast<int>(at));
@@ -891,12 +891,12 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_LBUTTONDOWN: {
       // A combo box's drop-down list leaves the focus where it is.
       if (GetFocus() != h && !GetProp(h, kNotifyProp)) SetFocus(h);
-      if (!(p = states.Find(h))) return 0;
+      if (!(p = listStates.Find(h))) return 0;
       int at = ItemFromPoint(h, *p, GET_X_LPARAM(l), GET_Y_LPARAM(l));
       if (at < 0) return 0;
       bool toggle = HasFlag(h, LBS_MULTIPLESEL);
       if (SelectByUser(h, *p, at, (w & MK_SHIFT) != 0, (w & MK_CONTROL) != 0, toggle)) Notify(h, LBN_SELCHANGE);
-      if ((p = states.Find(h))) {
+      if ((p = listStates.Find(h))) {
         p->tracking = !Multiple(h);
         if (p->tracking) SetCapture(h);
       }
@@ -921,7 +921,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (ItemFromPoint(h, lb, GET_X_LPARAM(l), GET_Y_LPARAM(l)) >= 0) Notify(h, LBN_DBLCLK);
       return 0;
     case WM_KEYDOWN:
-      Key(h, static_cast<int>(w));
+      ListKey(h, static_cast<int>(w));
       return 0;
     case WM_CHAR:
       Char(h, w);

@@ -19,7 +19,7 @@ struct Progress {
   int low = 0, high = 100, pos = 0, step = 10;
   COLORREF bar = CLR_DEFAULT, back = CLR_DEFAULT;
 };
-StateTable<Progress> states;
+StateTable<Progress> progressStates;
 
 // Positions are worked out in 64 bits, so that a step or delta near the ends of a 32-bit range cannot
 // overflow before it is clamped.
@@ -66,7 +66,7 @@ void Paint(HWND h, const Progress& p) {
 
 LRESULT ProgressProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   Progress* pp = nullptr;
-  if (auto done = states.Lifetime(h, msg, w, l, pp)) return *done;
+  if (auto done = progressStates.Lifetime(h, msg, w, l, pp)) return *done;
   Progress& p = *pp;
   switch (msg) {
     case PBM_SETRANGE:

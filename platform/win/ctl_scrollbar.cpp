@@ -138,7 +138,7 @@ struct ScrollBar {
   int dragOffset = 0;         // pointer to thumb start, while dragging
   int trackPos = 0;
 };
-StateTable<ScrollBar> states;
+StateTable<ScrollBar> scrollStates;
 
 bool Vertical(HWND h) { return StyleOf(h) & SBS_VERT; }
 
@@ -176,7 +176,7 @@ void Pointer(HWND h, ScrollBar& s, LPARAM l) {
 // The repeat timer calls this directly, as Windows' system timers do, so that a program's procedure that
 // subclasses the bar and answers WM_TIMER itself cannot stop the repeat.
 void Repeat(HWND h, UINT, UINT_PTR, DWORD) {
-  ScrollBar* s = states.Find(h);
+  ScrollBar* s = scrollStates.Find(h);
   if (!s || s->pressed == None || s->pressed == Thumb || GetCapture() != h) {
     KillTimer(h, kRepeatTimer);
     return;
@@ -187,7 +187,7 @@ void Repeat(HWND h, UINT, UINT_PTR, DWORD) {
 
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   ScrollBar* p = nullptr;
-  if (auto done = states.Lifetime(h, msg, w, l, p)) return *done;
+  if (auto done = scrollStates.Lifetime(h, msg, w, l, p)) return *done;
   ScrollBar& s = *p;
   switch (msg) {
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
@@ -224,7 +224,7 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       Part part = PartAt(g, s.along);
       if (part == None || ArrowDisabled(s.r, part)) return 0;
       SetCapture(h);
-      if (!(p = states.Find(h))) return 0;
+      if (!(p = scrollStates.Find(h))) return 0;
       p->pressed = part;
       if (part == Thumb) {
         p->dragOffset = p->along - g.thumbStart;
@@ -232,7 +232,7 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
       }
       Tell(h, CodeOf(part));
-      if (states.Find(h) && GetCapture() == h) SetTimer(h, kRepeatTimer, kFirstDelay, Repeat);
+      if (scrollStates.Find(h) && GetCapture() == h) SetTimer(h, kRepeatTimer, kFirstDelay, Repeat);
       return 0;
     }
     case WM_MOUSEMOVE:

@@ -25,9 +25,9 @@ struct Static {
   HICON icon = 0;      // the icon drawn
   HBITMAP ownIcon = 0; // the icon loaded from the resource module by name, deleted with the control
 };
-StateTable<Static> states;
+StateTable<Static> staticStates;
 
-DWORD TypeOf(HWND h) { return StyleOf(h) & SS_TYPEMASK; }
+DWORD StaticTypeOf(HWND h) { return StyleOf(h) & SS_TYPEMASK; }
 
 void PaintText(HWND h, HDC dc, const Static& s, const RECT& rc) {
   DWORD st = StyleOf(h), type = st & SS_TYPEMASK;
@@ -94,7 +94,7 @@ void Paint(HWND h, Static& s) {
   }
   RECT rc;
   GetClientRect(h, rc);
-  DWORD type = TypeOf(h);
+  DWORD type = StaticTypeOf(h);
   auto sys = [](int index) { return gdi::GetSysColorBrush(index); };
   switch (type) {
     case SS_BLACKRECT: gdi::FillRect(dc, rc, sys(gdi::COLOR_WINDOWFRAME)); break;
@@ -157,18 +157,18 @@ void Paint(HWND h, Static& s) {
 }
 
 LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  Static* s = states.Find(h);
+  Static* s = staticStates.Find(h);
   if (!s && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
   switch (msg) {
     case WM_NCCREATE:
-      states.Make(h);
+      staticStates.Make(h);
       return DefWindowProc(h, msg, w, l);
     case WM_NCDESTROY:
       if (s->ownIcon) gdi::DeleteObject(s->ownIcon);
-      states.Drop(h);
+      staticStates.Drop(h);
       return 0;
     case WM_CREATE:
-      if (TypeOf(h) == SS_ICON) LoadNamedIcon(h, *s, GetWindowText(h));
+      if (StaticTypeOf(h) == SS_ICON) LoadNamedIcon(h, *s, GetWindowText(h));
       return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST:
@@ -189,14 +189,14 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case STM_SETICON: {
       LRESULT old = ToLParam(s->icon);
       s->icon = HandleFrom<HICON>(w);
-      if (TypeOf(h) == SS_ICON) FitToIcon(h, *s);
+      if (StaticTypeOf(h) == SS_ICON) FitToIcon(h, *s);
       InvalidateRect(h, nullptr, true);
       return old;
     }
     case STM_GETICON: return ToLParam(s->icon);
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(h, msg, w, l);
-      if (TypeOf(h) == SS_ICON && (s = states.Find(h))) LoadNamedIcon(h, *s, GetWindowText(h));
+      if (StaticTypeOf(h) == SS_ICON && (s = staticStates.Find(h))) LoadNamedIcon(h, *s, GetWindowText(h));
       InvalidateRect(h, nullptr, true);
       return r;
     }

@@ -51,7 +51,7 @@ struct Tip {
   UINT initial = kInitialDelay, autoPop = 10 * kInitialDelay, reshow = kInitialDelay / 5;
   int maxWidth = -1;  // -1: one line
 };
-StateTable<Tip> states;
+StateTable<Tip> tipStates;
 
 // Tool windows watched for the tips: the procedure they had before and the tips watching them.
 struct Watch {
@@ -96,7 +96,7 @@ LRESULT Notify(HWND tipWnd, const Tool& t, NMHDR& hdr, UINT code) {
 // The tool's text; a callback tool is asked each time, unless it answers with TTF_DI_SETITEM. The tool may
 // change or go while its window answers, so it is looked up again by its identity.
 std::string TextOf(HWND tipWnd, int index) {
-  Tip* tip = states.Find(tipWnd);
+  Tip* tip = tipStates.Find(tipWnd);
   if (!tip || index < 0 || index >= static_cast<int>(tip->tools.size())) return {};
   Tool t = tip->tools[static_cast<std::size_t>(index)];
   if (!t.callback) return t.text;
@@ -106,7 +106,7 @@ std::string TextOf(HWND tipWnd, int index) {
   Notify(tipWnd, t, di.hdr, TTN_GETDISPINFOA);
   di.szText[sizeof di.szText - 1] = '\0';
   std::string text = di.lpszText == LPSTR_TEXTCALLBACK ? "" : di.lpszText ? di.lpszText : di.szText;
-  if ((di.uFlags & TTF_DI_SETITEM) && (tip = states.Find(tipWnd))) {
+  if ((di.uFlags & TTF_DI_SETITEM) && (tip = tipStates.Find(tipWnd))) {
     TOOLINFO key;
     key.hwnd = t.hwnd;
     key.uId = t.id;
@@ -143,11 +143,11 @@ SIZE Measure(HWND tipWnd, const Tip& tip, const std::string& text) {
 }
 
 void Show(HWND tipWnd) {
-  Tip* tip = states.Find(tipWnd);
+  Tip* tip = tipStates.Find(tipWnd);
   if (!tip || tip->pending < 0 || tip->pending >= static_cast<int>(tip->tools.size())) return;
   int index = tip->pending;
   std::string text = TextOf(tipWnd, index);
-  if (!(tip = states.Find(tipWnd)) || tip->pending != index || text.empty()) return;
+  if (!(tip = tipStates.Find(tipWnd)) || tip->pending != index || text.empty()) return;
   SetWindowText(tipWnd, text);
   SIZE sz = Measure(tipWnd, *tip, text);
   int w = sz.cx + 2 * kMarginX, hgt = sz.cy + 2 * kMarginY;
@@ -157,7 +157,7 @@ void Show(HWND tipWnd) {
   Tool t = tip->tools[static_cast<std::size_t>(index)];
   NMHDR hdr;
   bool placed = Notify(tipWnd, t, hdr, TTN_SHOW) != 0;
-  if (!(tip = states.Find(tipWnd)) || tip->shown != index) return;
+  if (!(tip = tipStates.Find(tipWnd)) || tip->shown != index) return;
   if (!placed) {
     int x = std::max(0, std::min(tip->at.x + 2, GetSystemMetrics(SM_CXSCREEN) - w));
     int y = std::max(0, std::min(tip->at.y + 20, GetSystemMetrics(SM_CYSCREEN) - hgt));
@@ -169,7 +169,7 @@ void Show(HWND tipWnd) {
 
 // A mouse message of a tool window, as the tip hears it (relayed by the program or seen by the watcher).
 void Hear(HWND tipWnd, HWND toolWnd, UINT msg, LPARAM l) {
-  Tip* tip = states.Find(tipWnd);
+  Tip* tip = tipStates.Find(tipWnd);
   if (!tip) return;
   if (msg != WM_MOUSEMOVE) {
     switch (msg) {
@@ -194,7 +194,7 @@ void Hear(HWND tipWnd, HWND toolWnd, UINT msg, LPARAM l) {
   } else {
     bool fromShownTip = IsWindowVisible(tipWnd);
     Hide(tipWnd, *tip);
-    if (!(tip = states.Find(tipWnd))) return;
+    if (!(tip = tipStates.Find(tipWnd))) return;
     tip->pending = over;
     tip->at = screen;
     SetTimer(tipWnd, kShowTimer, fromShownTip ? tip->reshow : tip->initial, nullptr);
@@ -285,18 +285,18 @@ void Paint(HWND h, const Tip& tip) {
 }
 
 LRESULT TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-  Tip* p = states.Find(h);
+  Tip* p = tipStates.Find(h);
   if (!p && msg != WM_NCCREATE) return msg == WM_NCDESTROY ? 0 : DefWindowProc(h, msg, w, l);
   switch (msg) {
     case WM_NCCREATE:
-      states.Make(h);
+      tipStates.Make(h);
       return DefWindowProc(h, msg, w, l);
     case WM_DESTROY:
       for (const Tool& t : p->tools)
         if (t.flags & TTF_SUBCLASS) StopWatching(ToolWindow(t), h);
       return 0;
     case WM_NCDESTROY:
-      states.Drop(h);
+      tipStates.Drop(h);
       return 0;
     default: break;
   }
@@ -320,7 +320,7 @@ LRESULT TipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       int i = FindTool(tip, ti);
       if (i < 0) return 0;
       if (tip.pending == i || tip.shown == i) Hide(h, tip);
-      if (!(p = states.Find(h)) || (i = FindTool(*p, ti)) < 0) return 0;  // TTN_POP's answer may have changed it
+      if (!(p = tipStates.Find(h)) || (i = FindTool(*p, ti)) < 0) return 0;  // TTN_POP's answer may have changed it
       Tool t = p->tools[static_cast<std::size_t>(i)];
       p->tools.erase(p->tools.begin() + i);
       if (p->pending > i) --p->pending;

@@ -63,12 +63,12 @@ std::shared_ptr<DlgData> Data(HWND h) {
   return nullptr;
 }
 
-std::string Upper(std::string s) {
+std::string DlgUpper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
-bool IsClass(HWND h, const char* upperName) { return Upper(GetClassName(h)) == upperName; }
+bool IsClass(HWND h, const char* upperName) { return DlgUpper(GetClassName(h)) == upperName; }
 
 LRESULT DlgCode(HWND h, WPARAM key, MSG* m) {
   return SendMessage(h, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(m));

@@ -24,7 +24,7 @@ Drops& D() {
   return d;
 }
 
-const Drop* Find(HDROP h) {
+const Drop* FindDrop(HDROP h) {
   auto it = D().live.find(h);
   return it == D().live.end() ? nullptr : &it->second;
 }
@@ -38,7 +38,7 @@ void DragAcceptFiles(HWND h, bool accept) {
 }
 
 UINT DragQueryFile(HDROP drop, UINT index, char* buf, UINT size) {
-  const Drop* d = Find(drop);
+  const Drop* d = FindDrop(drop);
   if (!d) return 0;
   if (index == 0xFFFFFFFFu) return static_cast<UINT>(d->names.size());
   if (index >= d->names.size()) return 0;
@@ -52,7 +52,7 @@ UINT DragQueryFile(HDROP drop, UINT index, char* buf, UINT size) {
 }
 
 bool DragQueryPoint(HDROP drop, POINT* pt) {
-  const Drop* d = Find(drop);
+  const Drop* d = FindDrop(drop);
   if (!d) return false;
   if (pt) *pt = d->client;
   return d->inClient;

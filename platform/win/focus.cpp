@@ -145,7 +145,7 @@ CaretInfo GetCaretInfo() { return S().caret; }
 // ---- cursors ----
 
 namespace {
-std::string Upper(std::string_view v) {
+std::string FocusUpper(std::string_view v) {
   std::string u(v);
   for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return u;
@@ -156,7 +156,7 @@ constexpr UINT_PTR kStockCursorBase = 0x20000;
 HCURSOR LoadCursor(HINSTANCE, UINT_PTR id, std::string_view name) {
   if (!name.empty()) {
     auto& named = S().namedCursors;
-    auto it = named.find(Upper(name));
+    auto it = named.find(FocusUpper(name));
     return it == named.end() ? 0 : it->second;
   }
   switch (id) {
@@ -170,7 +170,7 @@ HCURSOR LoadCursor(HINSTANCE, UINT_PTR id, std::string_view name) {
 
 HCURSOR RegisterNamedCursor(std::string_view name, HBITMAP picture, POINT hotSpot) {
   State& s = S();
-  std::string key = Upper(name);
+  std::string key = FocusUpper(name);
   if (auto it = s.namedCursors.find(key); it != s.namedCursors.end()) {
     if (picture) gdi::DeleteObject(HGDIOBJ(picture));
     return it->second;

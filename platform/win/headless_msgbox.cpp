@@ -10,18 +10,18 @@ namespace kv::win {
 
 namespace {
 
-struct Scripted {
+struct ScriptedBoxes {
   std::deque<int> answers;
   std::vector<MessageBoxCall> shown;
   int beeps = 0;
 };
-Scripted& St() {
-  static auto* s = new Scripted;
+ScriptedBoxes& Boxes() {
+  static auto* s = new ScriptedBoxes;
   return *s;
 }
 
 int ScriptedAnswer(const MessageBoxCall& call) {
-  Scripted& s = St();
+  ScriptedBoxes& s = Boxes();
   if (s.answers.empty()) return MessageBoxDefaultAnswer(call.type);
   int a = s.answers.front();
   s.answers.pop_front();
@@ -35,22 +35,22 @@ int ScriptedAnswer(const MessageBoxCall& call) {
 int HeadlessBackend::ShowMessageBox(const MessageBoxCall& call) {
   MessageBoxCall shown = call;
   shown.answer = ScriptedAnswer(call);
-  St().shown.push_back(shown);
+  Boxes().shown.push_back(shown);
   return shown.answer;
 }
 
-void HeadlessBackend::Beep(UINT) { ++St().beeps; }
+void HeadlessBackend::Beep(UINT) { ++Boxes().beeps; }
 
 namespace script {
-void AnswerMessageBox(int answer) { St().answers.push_back(answer); }
+void AnswerMessageBox(int answer) { Boxes().answers.push_back(answer); }
 std::vector<MessageBoxCall> TakeMessageBoxes() {
   std::vector<MessageBoxCall> v;
-  v.swap(St().shown);
+  v.swap(Boxes().shown);
   return v;
 }
-int BeepCount() { return St().beeps; }
+int BeepCount() { return Boxes().beeps; }
 void ResetMessageBoxes() {
-  Scripted& s = St();
+  ScriptedBoxes& s = Boxes();
   s.answers.clear();
   s.shown.clear();
   s.beeps = 0;

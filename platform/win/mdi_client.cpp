@@ -41,7 +41,7 @@ std::map<HWND, ClientData>& Clients() {
   static auto* m = new std::map<HWND, ClientData>;
   return *m;
 }
-ClientData* Data(HWND client) {
+ClientData* ClientDataOf(HWND client) {
   auto it = Clients().find(client);
   return it == Clients().end() ? nullptr : &it->second;
 }
@@ -56,7 +56,7 @@ constexpr int kMoreWindowsList = 100;      // the list box of the "Select Window
 // The window list: a separator, then "&1 title" ... for up to nine children, the active one checked, and
 // "&More Windows..." (id idFirstChild + 9) when there are more.
 void RefreshWindowMenu(HWND client) {
-  ClientData* d = Data(client);
+  ClientData* d = ClientDataOf(client);
   if (!d || !IsMenu(d->windowMenu)) return;
   Prune(*d);
   HMENU m = d->windowMenu;
@@ -153,7 +153,7 @@ LRESULT MoreWindowsProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
     case WM_INITDIALOG: {
       HWND client = HandleFrom<HWND>(l);
-      ClientData* d = Data(client);
+      ClientData* d = ClientDataOf(client);
       if (!d) return 1;
       Prune(*d);
       for (HWND c : d->children) {
@@ -214,7 +214,7 @@ void Renumber(ClientData& d) {
 }
 
 void Activate(HWND client, HWND child) {
-  ClientData* d = Data(client);
+  ClientData* d = ClientDataOf(client);
   if (!d) return;
   Prune(*d);
   HWND old = d->active;
@@ -334,7 +334,7 @@ HWND CreateChild(HWND client, ClientData& d, const MDICREATESTRUCT& mcs) {
     ModifyMenu(sys, SC_CLOSE, MF_BYCOMMAND | MF_STRING, SC_CLOSE, "&Close\tCtrl+F4");
     AppendMenu(sys, MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
   }
-  ClientData* again = Data(client);
+  ClientData* again = ClientDataOf(client);
   if (!again) return c;
   again->children.push_back(c);
   ShowWindow(c, (mcs.style & WS_MAXIMIZE) || maxNow ? SW_SHOWMAXIMIZED : SW_SHOW);
@@ -343,7 +343,7 @@ HWND CreateChild(HWND client, ClientData& d, const MDICREATESTRUCT& mcs) {
 }
 
 void DestroyChild(HWND client, HWND child) {
-  ClientData* d = Data(client);
+  ClientData* d = ClientDataOf(client);
   if (!d || !IsWindow(child) || GetParent(child) != client) return;
   bool wasActive = d->active == child;
   bool wasMax = IsZoomed(child);
@@ -358,7 +358,7 @@ void DestroyChild(HWND client, HWND child) {
       }
     d->active = 0;
     DestroyWindow(child);
-    if ((d = Data(client))) {
+    if ((d = ClientDataOf(client))) {
       if (next && IsWindow(next)) {
         if (wasMax) ShowWindow(next, SW_SHOWMAXIMIZED);
         Activate(client, next);
@@ -367,7 +367,7 @@ void DestroyChild(HWND client, HWND child) {
   } else {
     DestroyWindow(child);
   }
-  if ((d = Data(client))) {
+  if ((d = ClientDataOf(client))) {
     Prune(*d);
     Renumber(*d);
     if (d->merged && !IsWindow(d->merged)) RestoreFrameMenu(*d);  // the last maximized child went
@@ -404,7 +404,7 @@ LRESULT ClientProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_NCDESTROY: Clients().erase(h); return DefWindowProc(h, msg, w, l);
     default: break;
   }
-  ClientData* d = Data(h);
+  ClientData* d = ClientDataOf(h);
   if (!d) return DefWindowProc(h, msg, w, l);
   switch (msg) {
     case WM_MDICREATE: {
@@ -487,7 +487,7 @@ HWND CreateMdiClient(HWND frame, const CLIENTCREATESTRUCT& ccs, DWORD extraStyle
 }
 
 LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM w, LPARAM l) {
-  ClientData* d = client ? Data(client) : nullptr;
+  ClientData* d = client ? ClientDataOf(client) : nullptr;
   switch (msg) {
     case WM_COMMAND: {
       if (!d) break;
@@ -497,7 +497,7 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM w, LPARAM l) {
       if (d->children.size() > kListedChildren && id == d->idFirst + kListedChildren) {
         // "More Windows...": the child chosen in the list, if any and still there.
         LRESULT r = DialogBoxIndirectParam(MoreWindowsTemplate(), frame, MoreWindowsProc, ToLParam(client));
-        if (!(d = Data(client)) || r == kDialogFailed) return 0;
+        if (!(d = ClientDataOf(client)) || r == kDialogFailed) return 0;
         Prune(*d);
         if (std::find(d->children.begin(), d->children.end(), HandleFrom<HWND>(r)) == d->children.end()) return 0;
         pick = HandleFrom<HWND>(r);
@@ -540,7 +540,7 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT msg, WPARAM w, LPARAM l) {
 
 LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
   HWND client = GetParent(child);
-  ClientData* d = Data(client);
+  ClientData* d = ClientDataOf(client);
   if (!d) return DefWindowProc(child, msg, w, l);
   switch (msg) {
     case WM_MOUSEACTIVATE: case WM_CHILDACTIVATE:
@@ -553,13 +553,13 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(child, msg, w, l);
       RefreshWindowMenu(client);
-      if ((d = Data(client)) && d->merged == child) UpdateFrameText(*d);
+      if ((d = ClientDataOf(client)) && d->merged == child) UpdateFrameText(*d);
       return r;
     }
     case WM_SIZE:
       if (w == SIZE_MAXIMIZED) {
         PlaceMaximized(client, child);
-        if ((d = Data(client)) && IsWindow(child) && IsZoomed(child)) AugmentFrameMenu(*d, child);
+        if ((d = ClientDataOf(client)) && IsWindow(child) && IsZoomed(child)) AugmentFrameMenu(*d, child);
       } else if (d->merged == child) {
         RestoreFrameMenu(*d);
       }
@@ -586,7 +586,7 @@ LRESULT DefMDIChildProc(HWND child, UINT msg, WPARAM w, LPARAM l) {
 }
 
 bool TranslateMDISysAccel(HWND client, const MSG& m) {
-  ClientData* d = Data(client);
+  ClientData* d = ClientDataOf(client);
   if (!d || (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN)) return false;
   if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
   Prune(*d);

@@ -89,7 +89,7 @@ constexpr StyleName kStyles[] = {
     {"SBS_HORZ", 0x0}, {"SBS_VERT", 0x1},
 };
 
-std::string Upper(std::string_view s) {
+std::string ResUpper(std::string_view s) {
   std::string u(s);
   for (char& c : u)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -105,7 +105,7 @@ std::string Key(std::string_view name) {
     while (i + 1 < n.size() && n[i] == '0') ++i;
     return "#" + std::string(n.substr(i));
   }
-  return Upper(name);
+  return ResUpper(name);
 }
 
 struct Token {
@@ -126,7 +126,7 @@ class Parser {
     mod->file = file_;
     while (tok_.kind != Token::End) {
       if (tok_.kind != Token::Word) Fail("a resource keyword expected, found '" + tok_.text + "'");
-      std::string kw = Upper(tok_.text);
+      std::string kw = ResUpper(tok_.text);
       int line = tok_.line;
       Next();
       if (kw == "DIALOG" || kw == "DIALOGEX") {
@@ -256,7 +256,7 @@ class Parser {
   }
 
   bool Is(const char* punctOrWord) const {
-    return tok_.kind != Token::End && tok_.kind != Token::String && Upper(tok_.text) == punctOrWord;
+    return tok_.kind != Token::End && tok_.kind != Token::String && ResUpper(tok_.text) == punctOrWord;
   }
   bool Accept(const char* p) {
     if (!Is(p)) return false;
@@ -312,7 +312,7 @@ class Parser {
 
   int Id() {
     if (tok_.kind == Token::Word) {
-      std::string u = Upper(tok_.text);
+      std::string u = ResUpper(tok_.text);
       static const std::map<std::string, int> named{{"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4},
                                                     {"IDIGNORE", 5}, {"IDYES", 6}, {"IDNO", 7},
                                                     {"IDC_STATIC", 65535}};
@@ -410,7 +410,7 @@ class Parser {
     DlgItemTemplate it;
     it.line = tok_.line;
     if (tok_.kind != Token::Word) Fail("a control expected, found '" + Shown() + "'");
-    std::string kw = Upper(tok_.text);
+    std::string kw = ResUpper(tok_.text);
     Next();
     if (kw == "CONTROL") {
       it.text = Text(); Expect(",");
@@ -485,7 +485,7 @@ class Parser {
     UINT f = 0;
     while (Accept(",")) {
       int line = tok_.line;
-      std::string w = Upper(Name());
+      std::string w = ResUpper(Name());
       if (w == "GRAYED") f |= kMF_GRAYED;
       else if (w == "INACTIVE" || w == "DISABLED") f |= kMF_DISABLED;
       else if (w == "CHECKED") f |= kMF_CHECKED;
@@ -540,7 +540,7 @@ const typename Map::mapped_type* FindIn(HINSTANCE module, Map ResourceModule::*m
 }  // namespace
 
 bool LookupStyleName(std::string_view name, DWORD& value) {
-  std::string u = Upper(name);
+  std::string u = ResUpper(name);
   for (const StyleName& s : kStyles)
     if (u == s.name) {
       value = s.value;
