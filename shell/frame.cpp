@@ -46,9 +46,10 @@ std::string UpperAscii(std::string s) {
   return s;
 }
 
-// The database window: it reaches the frame, the registry and the open of another table through its
-// hooks. Nothing is answered when no window was made (the open failed or was given up).
-std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
+// The database window reaches the frame, the registry and the open of another table through its hooks.
+// They are set once, before the first table opens or a typed-table wizard makes its window: a wizard
+// started from a frame with no table open would otherwise find no frame to show its window in.
+void HookDatabaseWindows() {
   static const bool hooked = [] {
     kv::data::TDbfWindowHooks h;
     h.frame = [] { return GETWNDMAIN(); };
@@ -75,6 +76,11 @@ std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
     return true;
   }();
   (void)hooked;
+}
+
+// Nothing is answered when no window was made (the open failed or was given up).
+std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
+  HookDatabaseWindows();
   auto self = kv::data::DBFOPEN(cFile);
   return self && !self->cAlias.empty() ? self : nullptr;
 }
@@ -356,6 +362,7 @@ void MAIN(const std::string& cFile, const std::string& cRecentFile) {
   auto frame = TMdiFrame::New(fa);
   fa.oMenu->oWnd = frame;
   SETWNDMAIN(frame);
+  HookDatabaseWindows();
   BUILDBAR(frame);
   frame->SetColor(0, 12632256);
   frame->oWndClient->SetWall("BACKLOGO");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/dbwindow_internal.h"
 #include "platform/gdi/image.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "common/config.h"
@@ -210,10 +211,14 @@ TEST_F(FrameDialogs, TheFrameShowsItsMessageBarBelowTheDocuments) {
   gdi_image_ = {};
   int barTop = -1, clientBottom = -2, frameHeight = 0;
   std::vector<std::string> items;
+  bool windowsReachTheFrame = false;
   Script({Key(w::VK_ESCAPE),  // the start dialog (the splash closes by itself)
           Look([&](w::HWND) {
             auto frame = GETWNDMAIN();
             ASSERT_TRUE(frame && frame->oMsgBar);
+            // With no table open yet, a typed-table wizard's window still finds the frame to stand in.
+            const auto& hooks = kv::data::detail::Hooks();
+            windowsReachTheFrame = hooks.frame && hooks.frame() == frame;
             w::RECT br, cr;
             w::GetWindowRect(frame->oMsgBar->hWnd, br);
             w::GetWindowRect(frame->oWndClient->hWnd, cr);
@@ -227,6 +232,7 @@ TEST_F(FrameDialogs, TheFrameShowsItsMessageBarBelowTheDocuments) {
           })});
   MAIN("", "");
   EXPECT_TRUE(Done());
+  EXPECT_TRUE(windowsReachTheFrame) << "database windows made before any table opened found no frame";
   EXPECT_EQ(clientBottom, barTop) << "the documents end where the message bar begins";
   EXPECT_EQ(frameHeight, 0) << "the bar sits on the frame's bottom edge";
   EXPECT_EQ(items.size(), 5u) << "keyboard state, date and clock";
