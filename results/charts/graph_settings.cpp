@@ -17,10 +17,11 @@ namespace {
 
 constexpr const char* kCrlf = "\r\n";
 
-// A text as a value of one setting: what would end the line or split a list becomes a blank.
+// A text as a value of one setting: what would end the line or split a list becomes a blank. An "=" stays
+// ("A = a1" names a group): a line's key ends at its first "=".
 std::string Clean(std::string s) {
   for (char& c : s)
-    if (c == '\r' || c == '\n' || c == '~' || c == '^' || c == '=') c = ' ';
+    if (c == '\r' || c == '\n' || c == '~' || c == '^') c = ' ';
   return s;
 }
 
@@ -140,12 +141,14 @@ std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vec
   }
 
   const size_t sets = matrix ? aData.size() : 1;
-  // The two error-bar keys: from the second data row, or from its two parts when it holds two lists.
+  // The two error-bar keys: from the second data row, or from its two parts when it holds two lists. Sets
+  // drawn side by side have a list of amounts each: the keys then hold them as a matrix, a row per set.
   auto errorBars = [&](const xb::Value& second) {
     const xb::ValueArray& e = second.IsArray() ? second.Items() : xb::ValueArray{};
     const bool parts = e.size() == 2 && e[0].IsArray();
-    o.Data("EBarGraphDataMinus", List(parts ? e[0].Items() : e));
-    o.Data("EBarGraphDataPlus", List(parts ? e[1].Items() : e));
+    auto amounts = [](const xb::ValueArray& a) { return IsMatrix(a) ? Matrix(a) : List(a); };
+    o.Data("EBarGraphDataMinus", amounts(parts ? e[0].Items() : e));
+    o.Data("EBarGraphDataPlus", amounts(parts ? e[1].Items() : e));
   };
   switch (nType) {
     case 9: {
@@ -302,7 +305,16 @@ std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vec
     case 109:
     case 104: {
       const xb::ValueArray& first = matrix ? Row(aData, 0) : aData;
-      o.Key("NumPoints", std::to_string(first.size()));
+      // Several sets, each with its own error amounts (means of every group over the same labels): the
+      // first data row holds a list per set.
+      const bool grouped = IsMatrix(first);
+      size_t points = first.size();
+      if (grouped) {
+        points = 0;
+        for (const xb::Value& r : first) points = std::max(points, r.Items().size());
+        o.Key("NumSets", std::to_string(first.size()));
+      }
+      o.Key("NumPoints", std::to_string(points));
       o.Key("GraphType", nType == 109 ? "9" : "3");
       if (nType == 109) {
         o.Key("GraphStyle", "2");
@@ -315,15 +327,19 @@ std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vec
       o.Key("OverlaySymbol", "0");
       o.Key("PatternData", "0");
       if (nType == 109) {
-        o.Key("XAxisMax", std::to_string(first.size() + 1));
-        o.Key("XAxisTicks", std::to_string(first.size() + 1));
+        o.Key("XAxisMax", std::to_string(points + 1));
+        o.Key("XAxisTicks", std::to_string(points + 1));
         o.Key("XAxisStyle", "2");
       }
       o.Key("EBarSource", "5");
       errorBars(aData.size() > 1 ? aData[1] : xb::Value::Array());
       o.Key("LabelText", (nType == 109 ? "~" : "") + Labels(aLabels));
-      o.Data("GraphData", List(first));
-      if (nType == 109) o.Data("XPosData", Counting(first.size()));
+      if (grouped && !aLegend.empty()) {
+        o.Key("LegendText", Labels(aLegend));
+        o.Key("LegendSize", "9");
+      }
+      o.Data("GraphData", grouped ? Matrix(first) : List(first));
+      if (nType == 109) o.Data("XPosData", Counting(points));
       break;
     }
     case 3:
@@ -417,7 +433,10 @@ bool READGRAPHSETTINGS(const std::string& cText, TChartData& out) {
   std::vector<std::vector<double>> rows;
   for (const std::string& r : Split(k["GraphData"], '^')) rows.push_back(Numbers(r));
   const std::vector<std::string> xrows = k.count("XPosData") ? Split(k["XPosData"], '^') : std::vector<std::string>{};
-  const std::vector<double> minus = Numbers(k["EBarGraphDataMinus"]), plus = Numbers(k["EBarGraphDataPlus"]);
+  // Error amounts: a list for the first set, or a row per set.
+  std::vector<std::vector<double>> minus, plus;
+  for (const std::string& r : Split(k["EBarGraphDataMinus"], '^')) minus.push_back(Numbers(r));
+  for (const std::string& r : Split(k["EBarGraphDataPlus"], '^')) plus.push_back(Numbers(r));
   // Means with error bars over their labels: points at the labels, not on an x scale.
   const bool meansWithBars = type == 9 && k.count("EBarSource") && !labels.empty();
   // Lines placed by x: the paired and repeated forms, and lines whose sets carry their own positions.
@@ -460,13 +479,14 @@ bool READGRAPHSETTINGS(const std::string& cText, TChartData& out) {
       if (s.x.empty())
         for (size_t j = 0; j < s.y.size(); ++j) s.x.push_back(static_cast<double>(j + 1));
     }
-    if (i == 0 && !plus.empty()) s.plus = plus, s.minus = minus;
+    if (i < plus.size() && !plus[i].empty()) s.plus = plus[i], s.minus = i < minus.size() ? minus[i] : plus[i];
     s.line = type == 6 || type == 13;
     if (meansWithBars) s.marker = TMarker::Square;
     if (type == 17) s.line = false, s.marker = TMarker::None;
     out.series.push_back(std::move(s));
   }
-  if (type == 109 || type == 9) out.legend = false;
+  // Means of one set need no legend; sets side by side are told apart by it.
+  if (type == 109 || type == 9) out.legend = rows.size() > 1 && !legend.empty();
   return true;
 }
 
@@ -489,12 +509,29 @@ TGraphArgs GRAPHARGS(const TChartData& c) {
   if (c.series.empty()) return g;
   const TSeriesData& first = c.series.front();
   const bool one = c.series.size() == 1;
-  const bool errors = !first.plus.empty() || !first.minus.empty();
-  auto errorRow = [&] {
-    const std::vector<double>& plus = first.plus.empty() ? first.minus : first.plus;
-    const std::vector<double>& minus = first.minus.empty() ? first.plus : first.minus;
-    return xb::Value::Array({Nums(minus), Nums(plus)});
-  };
+  auto hasErrors = [](const TSeriesData& s) { return !s.plus.empty() || !s.minus.empty(); };
+  const bool errors = hasErrors(first);
+  const bool groupErrors = !one && std::any_of(c.series.begin(), c.series.end(), hasErrors);
+  auto minusOf = [](const TSeriesData& s) { return Nums(s.minus.empty() ? s.plus : s.minus); };
+  auto plusOf = [](const TSeriesData& s) { return Nums(s.plus.empty() ? s.minus : s.plus); };
+  auto errorRow = [&] { return xb::Value::Array({minusOf(first), plusOf(first)}); };
+  // Several series, each with its error amounts: the means as a set per series and the amounts as a row
+  // per series, so every series keeps its bars.
+  if (groupErrors && !c.upDownBars && !c.highLowLines && c.type != TChartType::Pie && c.type != TChartType::Area) {
+    const bool bars = c.type == TChartType::Column || c.type == TChartType::ColumnStacked || c.type == TChartType::Bar;
+    g.nType = bars ? 104 : 109;
+    xb::ValueArray ys, minus, plus;
+    for (const TSeriesData& s : c.series) {
+      ys.push_back(Nums(s.y));
+      minus.push_back(minusOf(s));
+      plus.push_back(plusOf(s));
+      g.aLegend.push_back(s.name);
+    }
+    g.aData = {xb::Value::Array(std::move(ys)), xb::Value::Array({xb::Value::Array(std::move(minus)), xb::Value::Array(std::move(plus))})};
+    if (g.aLabels.empty())
+      for (size_t i = 0; i < first.y.size(); ++i) g.aLabels.push_back(std::to_string(i + 1));
+    return g;
+  }
   const bool xy = c.type == TChartType::Scatter || c.type == TChartType::ScatterLine;
   if (c.upDownBars || c.highLowLines) {
     g.nType = 17;

@@ -22,7 +22,8 @@ kv::gdi::COLORREF GRAPHCOLOR(int n, bool lBackground);
 
 // The settings text (CRLF line ends) for aData (a list of numbers, or a list of such lists), the labels,
 // the titles {chart, bottom, left}, the legend and the extra values of some titles. Texts are CP949; a
-// line break, "~", "^" or "=" inside a label or title is written as a blank, so no text can add a setting.
+// line break, "~" or "^" inside a label or title is written as a blank, so no text can add a setting or a
+// label.
 std::string GRAPHSETTINGS(const kv::xbase::ValueArray& aData, int nType, const std::vector<std::string>& aLabels,
                           const std::vector<std::string>& aTitles, const std::vector<std::string>& aLegend,
                           const std::vector<double>& aExtra);
@@ -40,7 +41,8 @@ struct TGraphArgs {
 };
 // A drawn chart (a workbook's, say) as the chart control's data: boxes and whiskers as a box plot (17);
 // one column series as bars (3, or 104 with error amounts), several as 3D bars (4); one series with error
-// amounts as means with error bars (109); one x-y series of points as a scatter (9); pies (1) and areas
+// amounts as means with error bars (109); several series with error amounts as 104 (bars) or 109 (points),
+// a set per series with a row of amounts each; one x-y series of points as a scatter (9); pies (1) and areas
 // (8) as themselves; any other lines as lines (6), in the two-row form when the points have x positions.
 // A point that is no number stays no point.
 TGraphArgs GRAPHARGS(const TChartData& c);

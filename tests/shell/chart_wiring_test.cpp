@@ -267,5 +267,85 @@ TEST_F(FieldChart, AProceduresChartsReachItsResultWindowAndTheLogKeepsThem) {
   ui.viewStat = keepView;
 }
 
+// Means of several groups with their error bars (a two-way design's cells): every group's bars reach the
+// Graph tab, drawn as bars or as points over the labels, and the log keeps them all.
+TEST_F(FieldChart, GroupedErrorBarsShowEveryGroupsBarsOnTheGraphTab) {
+  ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
+  kv::results::REGISTERGRAPHCONTROL();
+  auto& ui = kv::stats::STATSUI();
+  const auto keepView = ui.viewStat;
+  ui.viewStat = [](const std::string& cPage) { kv::results::VIEWSTAT(cPage); };
+  WIRECHARTS();
+  const std::string page = (dir_ / "_tmp_prn.OUT").string();
+  namespace cs = kv::stats;
+  // Rows a1 and a2 over the columns b1..b3: {mean, half-width} per cell.
+  const std::vector<std::vector<std::pair<double, double>>> cells = {{{10, 3}, {10.5, 4}, {11, 3.5}},
+                                                                     {{20, 4}, {21, 3}, {20.5, 5}}};
+  kv::xbase::ValueArray rows;
+  for (const auto& row : cells) {
+    kv::xbase::ValueArray r;
+    for (const auto& [m, h] : row) r.push_back(cs::CHARTNUMS({m, h}));
+    rows.push_back(cs::CHARTLIST(std::move(r)));
+  }
+  const fs::path work = fs::path(KV_BIN_DIR) / ".." / "testwork";
+  fs::create_directories(work);
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind == 1 ? "bars" : "points");
+    std::ofstream(page, std::ios::binary) << "   Two Way ANOVA\r\n\r\n";
+    ui.viewStat(page);
+    cs::XLCHART("XL_ERRBAR1", {cs::CHARTLIST(rows), cs::CHARTTEXTS({"A = a1", "A = a2"}), cs::CHARTTEXT("B"),
+                               cs::CHARTTEXTS({"b1", "b2", "b3"}), cs::CHARTNUM(kind)});
+    auto windows = kv::results::RESULTWINDOWS();
+    ASSERT_EQ(windows.size(), 1u);
+    auto r = windows[0];
+    kv::win::headless::RunUntilIdle();
+    ASSERT_TRUE(r->oChart && r->oChart->hWnd);
+    auto c = std::dynamic_pointer_cast<kv::results::TGraphControl>(kv::ole::ActiveXControl(r->oChart->hActiveX));
+    ASSERT_TRUE(c);
+    const ch::TChartData& drawn = c->Chart();
+    ASSERT_EQ(drawn.series.size(), 2u);
+    EXPECT_EQ(drawn.type, kind == 1 ? ch::TChartType::Column : ch::TChartType::Line);
+    EXPECT_EQ(drawn.categories, (std::vector<std::string>{"b1", "b2", "b3"}));
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(drawn.series[i].name, i ? "A = a2" : "A = a1");
+      std::vector<double> y, h;
+      for (const auto& [m, e] : cells[i]) y.push_back(m), h.push_back(e);
+      EXPECT_EQ(drawn.series[i].y, y) << "series " << i;
+      EXPECT_EQ(drawn.series[i].plus, h) << "series " << i;
+      EXPECT_EQ(drawn.series[i].minus, h) << "series " << i;
+    }
+    EXPECT_TRUE(drawn.legend);
+    r->oFold->SetOption(2);
+    kv::win::headless::RunUntilIdle();
+    const std::string png = (work / (kind == 1 ? "result-graph-grouped-bars.png" : "result-graph-grouped-points.png")).string();
+    ASSERT_TRUE(kv::win::headless::DumpPng(r->oWnd->hWnd, png));
+    if (kind == 2) {
+      // Points over the labels: each group's bars are upright strokes of its own colour, far taller than its
+      // square markers and nearly level lines.
+      const kv::gdi::Image img = kv::gdi::ReadPng(png);
+      for (std::uint32_t colour : {0x4472C4u, 0xED7D31u}) {
+        int tallest = 0;
+        for (int x = 0; x < img.width; ++x) {
+          int run = 0;
+          for (int y = 0; y < img.height; ++y) run += img.px[static_cast<size_t>(y * img.width + x)] == colour;
+          tallest = std::max(tallest, run);
+        }
+        EXPECT_GT(tallest, 40) << std::hex << colour << ": no error bars of this group in " << png;
+      }
+    }
+    std::vector<kv::results::TLogEntry> log = kv::results::READLOG();
+    ASSERT_FALSE(log.empty());
+    ch::TChartData back;
+    ASSERT_TRUE(ch::READGRAPHSETTINGS(log.back().cGraph, back)) << log.back().cGraph;
+    ASSERT_EQ(back.series.size(), 2u);
+    EXPECT_EQ(back.series[1].plus, drawn.series[1].plus) << "the log keeps the second group's bars";
+    r->Exit();
+    kv::win::headless::RunUntilIdle();
+  }
+  EXPECT_TRUE(kv::win::script::TakeMessageBoxes().empty());
+  kv::stats::SetChartSeam(nullptr);
+  ui.viewStat = keepView;
+}
+
 }  // namespace
 }  // namespace kv::shell

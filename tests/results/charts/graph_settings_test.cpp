@@ -56,6 +56,15 @@ TEST(GraphSettings, EachKindByteForByte) {
                "XAxisStyle=2\r\nEBarSource=5\r\nEBarGraphDataMinus=         0.5~         0.5\r\n\r\n"
                "EBarGraphDataPlus=         0.5~         0.5\r\n\r\nLabelText=~a~b\r\nGraphData=         1~         2\r\n\r\n"
                "XPosData=         1~         2\r\n\r\n"},
+      // Means of two groups over the same labels: a set per group, and the error amounts a row per group.
+      {"grouped means with error bars", {L({L({N(1), N(2)}), L({N(3), N(4)})}), L({L({L({N(0.5, 1), N(1)}), L({N(2), N(0.25, 2)})}),
+                                                                                   L({L({N(0.5, 1), N(1)}), L({N(2), N(0.25, 2)})})})},
+       109, {"a", "b"}, {"Means"}, {"g1", "g2"}, {},
+       kHead + "GraphTitle=Means\r\nNumSets=2\r\nNumPoints=2\r\nGraphType=9\r\nGraphStyle=2\r\nBottomTitle=\r\nLegendStyle=1\r\n"
+               "OverlayColor=0\r\nSymbolData=13\r\nOverlayPattern=3\r\nOverlaySymbol=0\r\nPatternData=0\r\nXAxisMax=3\r\n"
+               "XAxisTicks=3\r\nXAxisStyle=2\r\nEBarSource=5\r\nEBarGraphDataMinus=0.5~1^2~0.25\r\n\r\n"
+               "EBarGraphDataPlus=0.5~1^2~0.25\r\n\r\nLabelText=~a~b\r\nLegendText=g1~g2\r\nLegendSize=9\r\n"
+               "GraphData=1~2^3~4\r\n\r\nXPosData=         1~         2\r\n\r\n"},
       {"box plot", {L({N(1), N(2)}), L({N(3), N(4)})}, 17, {"x", "y"}, {}, {}, {},
        kHead + "NumSets=7\r\nNumPoints=2\r\nGraphType=17\r\nGraphStyle=38\r\nGridStyle=0\r\nBar2DGap=0\r\nOverlayColor=0\r\n"
                "OverlayPattern=3\r\nOverlaySymbol=0\r\nColorData=15\r\nLabelText=x~y\r\nThickLines=0\r\n"
@@ -72,9 +81,9 @@ TEST(GraphSettings, EachKindByteForByte) {
       {"a missing value", {N(1), N(std::nan(""), 2)}, 3, {"a", "b"}, {}, {}, {},
        kHead + "NumSets=1\r\nNumPoints=2\r\nGraphStyle=2\r\nTrue3D=0\r\nBar2DGap=0\r\nLabelText=a~b\r\n"
                "ThickLines=0\r\nFontSize=140~114~100~100\r\nGridStyle=1\r\nGraphData=         1~\r\n\r\n"},
-      // A label with a line break and a "~" cannot add a setting or a label.
+      // A label with a line break and a "~" cannot add a setting or a label (an "=" after the key is text).
       {"3D bars of a list", {N(7)}, 4, {"a\r\nImageFile=x~y"}, {}, {}, {},
-       kHead + "NumSets=1\r\nNumPoints=1\r\nGraphType=4\r\nTrue3D=0\r\nLabelText=a  ImageFile x y\r\nThickLines=0\r\n"
+       kHead + "NumSets=1\r\nNumPoints=1\r\nGraphType=4\r\nTrue3D=0\r\nLabelText=a  ImageFile=x y\r\nThickLines=0\r\n"
                "FontSize=140~114~100~100\r\nGridStyle=1\r\nGraphData=         7\r\n\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(GRAPHSETTINGS(c.data, c.type, c.labels, c.titles, c.legend, c.extra), c.want) << c.what;
@@ -147,6 +156,12 @@ TEST(GraphSettings, DrawnChartsTakeTheKindThatHoldsThem) {
        {3, 5}, {}, {}, 2},
       {"means with errors", chart(TChartType::Line, {series({10.5, 12}, {}, {1.5, 2}, false)}, {"a", "b"}), 109,
        TChartType::Line, {10.5, 12}, {}, {1.5, 2}, 1},
+      {"grouped bars with errors", chart(TChartType::Column, {series({3, 5}, {}, {1, 2}), series({4, 6}, {}, {0.5, 0.25})}, {"a", "b"}),
+       104, TChartType::Column, {3, 5}, {}, {1, 2}, 2},
+      {"grouped means with errors",
+       chart(TChartType::Line, {series({10.5, 12}, {}, {1.5, 2}, false), series({9, nan, 11}, {}, {1, 2, 3}, false),
+                                series({8, 9, 10}, {}, {0.5, 0.75, 1}, false)}, {"a", "b", "c"}),
+       109, TChartType::Line, {10.5, 12}, {}, {1.5, 2}, 3},
       {"scatter", chart(TChartType::Scatter, {series({2, 4, 5}, {1, 2, 3}, {}, false)}), 9, TChartType::Scatter, {2, 4, 5},
        {1, 2, 3}, {}, 1},
       // Steps of two groups with x of their own; a point without a number is left out.
@@ -165,6 +180,12 @@ TEST(GraphSettings, DrawnChartsTakeTheKindThatHoldsThem) {
     EXPECT_EQ(back.series[0].y, c.firstY) << c.what;
     if (!c.firstX.empty()) EXPECT_EQ(back.series[0].x, c.firstX) << c.what;
     EXPECT_EQ(back.series[0].plus, c.firstPlus) << c.what;
+    // Every series keeps its own error bars (grouped means: each group's).
+    for (size_t k = 1; k < c.series && c.c.series[k].plus.size(); ++k) {
+      EXPECT_EQ(back.series[k].plus, c.c.series[k].plus) << c.what << ", series " << k;
+      EXPECT_EQ(back.series[k].minus, c.c.series[k].minus) << c.what << ", series " << k;
+      EXPECT_TRUE(back.legend) << c.what << ": the groups are told apart";
+    }
     if (c.type == 6) EXPECT_EQ(back.series[1].x, (std::vector<double>{0, 9})) << "the point without a number is left out";
   }
   EXPECT_EQ(kv::charts::GRAPHARGS(chart(TChartType::Pie, {series({1, 2})}, {"a", "b"})).nType, 1);
