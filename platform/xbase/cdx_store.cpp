@@ -5,6 +5,8 @@
 // that no longer packs into its page splits in two; an emptied page leaves the tree for the free list
 // of the directory header.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 #include "platform/xbase/cdx_file.h"
@@ -301,11 +303,15 @@ class TCdxStore final : public TTreeStore {
     } else {
       uint32_t entry = static_cast<uint32_t>(keyLen_) + 8;
       if (cnt * entry > static_cast<uint32_t>(kStoreInteriorSpace)) ThrowIndexCorrupt(f_.Path(), page + cdx::kOffCount, "more keys than a node holds");
+      const size_t kl = static_cast<size_t>(keyLen_);
+      n->keys.resize(cnt * kl);
+      n->recnos.resize(cnt);
+      n->children.resize(cnt);
       for (uint32_t i = 0; i < cnt; ++i) {
         size_t at = cdx::kInteriorStart + i * entry;
-        n->keys.append(b, at, static_cast<size_t>(keyLen_));
-        n->recnos.push_back(U32BE(b, at + keyLen_));
-        n->children.push_back(Off(U32BE(b, at + keyLen_ + 4)));
+        std::memcpy(n->keys.data() + i * kl, b.data() + at, kl);
+        n->recnos[i] = U32BE(b, at + keyLen_);
+        n->children[i] = Off(U32BE(b, at + keyLen_ + 4));
       }
     }
     return n;
@@ -325,23 +331,36 @@ class TCdxStore final : public TTreeStore {
     uint64_t trailMask = static_cast<uint8_t>(b[cdx::kOffTrailMask]);
     size_t pos = cdx::kPageSize;
     size_t floor = cdx::kLeafStart + n * static_cast<size_t>(bytes);
-    out.keys.reserve(static_cast<size_t>(n) * keyLen_);
+    // The arrays are sized once and each key is put together in place (its shared head copied from
+    // the key before it, its own bytes, its trailing pad): every page a seek meets is decoded once.
+    const size_t kl = static_cast<size_t>(keyLen_);
+    out.keys.resize(static_cast<size_t>(n) * kl);
+    out.recnos.resize(n);
+    char* keys = out.keys.data();
+    const char* raw = b.data();
+    const uint64_t entryMask = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
     for (uint32_t i = 0; i < n; ++i) {
       size_t at = cdx::kLeafStart + i * static_cast<size_t>(bytes);
       uint64_t e = 0;
-      for (int j = bytes - 1; j >= 0; --j) e = (e << 8) | static_cast<uint8_t>(b[at + j]);
+      if (at + 8 <= b.size()) {
+        std::memcpy(&e, raw + at, 8);
+        if constexpr (std::endian::native == std::endian::big) e = __builtin_bswap64(e);
+        e &= entryMask;
+      } else {
+        for (int j = bytes - 1; j >= 0; --j) e = (e << 8) | static_cast<uint8_t>(b[at + j]);
+      }
       size_t dup = static_cast<size_t>((e >> rBits) & dupMask);
       size_t trail = static_cast<size_t>((e >> (rBits + dBits)) & trailMask);
-      if (dup + trail > static_cast<size_t>(keyLen_) || (i == 0 && dup > 0))
+      if (dup + trail > kl || (i == 0 && dup > 0))
         ThrowIndexCorrupt(f_.Path(), page + at, "key longer than the tag's key length");
-      size_t stored = static_cast<size_t>(keyLen_) - dup - trail;
+      size_t stored = kl - dup - trail;
       if (pos < floor + stored) ThrowIndexCorrupt(f_.Path(), page + at, "key bytes overlap the entry array");
       pos -= stored;
-      size_t start = out.keys.size();
-      if (dup) out.keys.append(out.keys, start - static_cast<size_t>(keyLen_), dup);
-      out.keys.append(b, pos, stored);
-      out.keys.append(trail, static_cast<char>(pad_));
-      out.recnos.push_back(static_cast<uint32_t>(e & recMask));
+      char* dst = keys + i * kl;
+      if (dup) std::memcpy(dst, dst - kl, dup);
+      std::memcpy(dst + dup, raw + pos, stored);
+      std::memset(dst + dup + stored, pad_, trail);
+      out.recnos[i] = static_cast<uint32_t>(e & recMask);
     }
   }
 

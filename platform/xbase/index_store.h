@@ -55,6 +55,8 @@ class TOrderStore {
   // The entry of this key and record.
   virtual bool Locate(std::string_view key, uint32_t recno, TCursor& c) = 0;
   virtual std::string Key(const TCursor& c) = 0;
+  // The same bytes without a copy, good until the next call into the store.
+  virtual std::string_view KeyView(const TCursor& c) = 0;
   virtual uint32_t Recno(const TCursor& c) = 0;
   // 0-based position of the cursor's entry in stored order.
   virtual int64_t Rank(const TCursor& c) = 0;

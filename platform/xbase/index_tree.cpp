@@ -2,6 +2,7 @@
 #include "platform/xbase/index_tree.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/xbase/error.h"
 
@@ -26,7 +27,7 @@ uint64_t TTreeStore::Root() {
   return root;
 }
 
-TNodePtr TTreeStore::Kid(const TNodePtr& n, int i) {
+const TNodePtr& TTreeStore::Kid(const TNodePtr& n, int i) {
   if (n->kidEpoch != kidEpoch_) {
     n->kids.assign(n->children.size(), nullptr);
     n->kidEpoch = kidEpoch_;
@@ -53,19 +54,38 @@ int TTreeStore::Cmp(std::string_view key, std::string_view probe) const {
 
 int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
   // Cmp spelt out for the search's loop: the keys compared over the probe's length (a probe longer
-  // than the keys sorts after an equal key), in the stored direction.
+  // than the keys sorts after an equal key), in the stored direction. The probe's first eight bytes
+  // are turned into one number once, so that most steps compare a single word and look no further.
   const size_t kl = static_cast<size_t>(keyLen_);
   const size_t len = std::min(kl, probe.size());
   const int longer = probe.size() > kl ? -1 : 0;
+  const int sign = desc_ ? -1 : 1;
+  const int right = side < 0 ? 0 : 1;  // a step goes right while the stored key compares below this
   const char* keys = n.keys.data();
   const char* p = probe.data();
   int lo = 0, hi = n.N();
+  if (len >= 8) {
+    uint64_t head;
+    std::memcpy(&head, p, 8);
+    head = __builtin_bswap64(head);
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      const char* k = keys + static_cast<size_t>(mid) * kl;
+      uint64_t w;
+      std::memcpy(&w, k, 8);
+      w = __builtin_bswap64(w);
+      int c = w < head ? -1 : (w > head ? 1 : KeyCmp(k + 8, p + 8, len - 8));
+      if (!c) c = longer;
+      if (c * sign < right) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
     int c = KeyCmp(keys + static_cast<size_t>(mid) * kl, p, len);
     if (!c) c = longer;
-    if (desc_) c = -c;
-    if (side < 0 ? c < 0 : c <= 0) lo = mid + 1;
+    if (c * sign < right) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -205,7 +225,9 @@ bool TTreeStore::Down(TCursor& c, TPlace place) {
     c.path.push_back({page, i});
     uint64_t ch = ChildAt(*n, i);
     if (!ch) break;
-    CheckStep(c.path, ch);
+    // A page naming itself is refused here; a longer loop runs into the depth limit (both are the
+    // corruption error), without a look along the whole path at every step of every seek.
+    if (ch == page || c.path.size() > static_cast<size_t>(kMaxDepth)) CheckStep(c.path, ch);
     n = Kid(n, i);
     page = ch;
   }
@@ -235,9 +257,12 @@ bool TTreeStore::Locate(std::string_view key, uint32_t recno, TCursor& c) {
   }
 }
 
-std::string TTreeStore::Key(const TCursor& c) {
+std::string TTreeStore::Key(const TCursor& c) { return std::string(KeyView(c)); }
+
+// The page stays in the cache (the last one found is held) until another page is looked up.
+std::string_view TTreeStore::KeyView(const TCursor& c) {
   auto [p, i] = c.path.back();
-  return std::string(Get(p)->Key(i, keyLen_));
+  return Get(p)->Key(i, keyLen_);
 }
 
 uint32_t TTreeStore::Recno(const TCursor& c) {

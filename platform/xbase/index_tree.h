@@ -38,6 +38,7 @@ class TTreeStore : public TOrderStore {
   bool LowerBound(std::string_view probe, int side, TCursor& c) override;
   bool Locate(std::string_view key, uint32_t recno, TCursor& c) override;
   std::string Key(const TCursor& c) override;
+  std::string_view KeyView(const TCursor& c) override;
   uint32_t Recno(const TCursor& c) override;
   int64_t Rank(const TCursor& c) override;
   int64_t Count() override;
@@ -80,7 +81,7 @@ class TTreeStore : public TOrderStore {
   TNodePtr Get(uint64_t page);
   uint64_t Root();
   // Child i of a decoded page, through the page's own link while the order has not changed.
-  TNodePtr Kid(const TNodePtr& n, int i);
+  const TNodePtr& Kid(const TNodePtr& n, int i);
   static uint64_t ChildAt(const TNode& n, int i) {
     return i >= 0 && i < static_cast<int>(n.children.size()) ? n.children[static_cast<size_t>(i)] : 0;
   }

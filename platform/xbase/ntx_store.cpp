@@ -3,6 +3,7 @@
 // page splits around its middle key, which moves up; a deleted interior key takes its predecessor's place.
 // A page emptied by erases leaves the tree for the free list (see Tidy), and splits take pages from it.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/xbase/error.h"
 #include "platform/xbase/index_key.h"
@@ -175,16 +176,22 @@ class TNtxStore final : public TTreeStore {
     auto n = std::make_shared<TNode>();
     int k = static_cast<int>(U16(b, 0));
     if (k > max_) ThrowIndexCorrupt(f_.Path(), page, "more keys than a page holds");
-    n->keys.reserve(static_cast<size_t>(k) * keyLen_);
+    // Sized once and filled in place: a seek over a large order decodes each page it meets once, and
+    // growing the arrays entry by entry cost more than the search itself.
+    const size_t kl = static_cast<size_t>(keyLen_);
+    n->keys.resize(static_cast<size_t>(k) * kl);
+    n->recnos.resize(static_cast<size_t>(k));
+    n->children.resize(static_cast<size_t>(k) + 1);
+    char* keys = n->keys.data();
     for (int i = 0; i <= k; ++i) {
       uint32_t off = U16(b, 2 + 2 * static_cast<size_t>(i));
       if (off < 2 || off + static_cast<uint32_t>(item_) > static_cast<uint32_t>(ntx::kPageSize))
         ThrowIndexCorrupt(f_.Path(), page + 2 + 2 * i, "item offset outside the page");
       uint32_t child = U32(b, off);
-      n->children.push_back(child ? Off(child) : 0);
+      n->children[static_cast<size_t>(i)] = child ? Off(child) : 0;
       if (i < k) {
-        n->recnos.push_back(U32(b, off + 4));
-        n->keys.append(b, off + 8, static_cast<size_t>(keyLen_));
+        n->recnos[static_cast<size_t>(i)] = U32(b, off + 4);
+        std::memcpy(keys + static_cast<size_t>(i) * kl, b.data() + off + 8, kl);
       }
     }
     n->leaf = n->children[0] == 0;

@@ -386,7 +386,7 @@ int64_t WRank(TOrder& o, const TCursor& c) {
 
 // -1, 0, 1: where a stored key lies against a seek key (compared over the seek key's length) in the
 // order's walk direction.
-int WalkCmp(const TOrder& o, const std::string& key, const std::string& prefix) {
+int WalkCmp(const TOrder& o, std::string_view key, std::string_view prefix) {
   int c = std::memcmp(key.data(), prefix.data(), std::min(key.size(), prefix.size()));
   if (!c && key.size() < prefix.size()) c = -1;
   c = c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -471,7 +471,7 @@ class TIndexOrderList final : public TOrderList {
   }
   // The search of a seek, inside a read section of the order's file.
   uint32_t SeekIn(TOrder& o, const std::string& s, bool soft, bool last, bool* found) {
-    auto match = [&](TCursor& c) { return WalkCmp(o, o.S().Key(c), s) == 0; };
+    auto match = [&](TCursor& c) { return WalkCmp(o, o.S().KeyView(c), s) == 0; };
     TCursor& c = seekCursor_;  // kept, so that a seek does not allocate its path
     bool ok = WLowerBound(o, s, -1, c);
     if (last) {
@@ -483,10 +483,11 @@ class TIndexOrderList final : public TOrderList {
       }
     }
     if (!ok || !InScope(o, c)) return 0;
-    o.cur = c;
-    o.curRec = o.S().Recno(c);
+    // The two paths trade places: the order's old one is the next seek's scratch, and neither allocates.
+    std::swap(o.cur, c);
+    o.curRec = o.S().Recno(o.cur);
     Known(o.curRec);
-    if (match(c)) {
+    if (match(o.cur)) {
       *found = true;
       return o.curRec;
     }
