@@ -222,11 +222,14 @@ void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* ws, const TSheet& s, in
         none.none = LXW_TRUE;
         chart_series_set_line(out, &none);
       }
+      // Error bars run along the values: across for bars lying across (the file format has no upright
+      // ones there), upright for the others.
+      lxw_series_error_bars* const bars = ch.type == TChartType::Bar ? out->x_error_bars : out->y_error_bars;
       switch (ser->errKind) {
         case TErrorKind::None: break;
         case TErrorKind::Custom:
           if (ser->plus.Valid()) {
-            chart_series_set_error_bars(out->y_error_bars, LXW_CHART_ERROR_BAR_TYPE_FIXED, 1);
+            chart_series_set_error_bars(bars, LXW_CHART_ERROR_BAR_TYPE_FIXED, 1);
             const TArea minus = ser->minus.Valid() ? ser->minus : ser->plus;
             // The error ranges keep the length of the values they belong to.
             TArea plus = ser->plus, min = minus;
@@ -237,16 +240,16 @@ void WriteSheetCharts(lxw_workbook* book, lxw_worksheet* ws, const TSheet& s, in
           }
           break;
         case TErrorKind::Fixed:
-          chart_series_set_error_bars(out->y_error_bars, LXW_CHART_ERROR_BAR_TYPE_FIXED, ser->errValue);
+          chart_series_set_error_bars(bars, LXW_CHART_ERROR_BAR_TYPE_FIXED, ser->errValue);
           break;
         case TErrorKind::Percent:
-          chart_series_set_error_bars(out->y_error_bars, LXW_CHART_ERROR_BAR_TYPE_PERCENTAGE, ser->errValue);
+          chart_series_set_error_bars(bars, LXW_CHART_ERROR_BAR_TYPE_PERCENTAGE, ser->errValue);
           break;
         case TErrorKind::StdDev:
-          chart_series_set_error_bars(out->y_error_bars, LXW_CHART_ERROR_BAR_TYPE_STD_DEV, ser->errValue);
+          chart_series_set_error_bars(bars, LXW_CHART_ERROR_BAR_TYPE_STD_DEV, ser->errValue);
           break;
         case TErrorKind::StdError:
-          chart_series_set_error_bars(out->y_error_bars, LXW_CHART_ERROR_BAR_TYPE_STD_ERROR, 0);
+          chart_series_set_error_bars(bars, LXW_CHART_ERROR_BAR_TYPE_STD_ERROR, 0);
           break;
       }
       if (ser->trend) chart_series_set_trendline(out, LXW_CHART_TRENDLINE_TYPE_LINEAR, 0);

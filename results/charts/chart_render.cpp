@@ -345,6 +345,99 @@ void DrawPie(TPainter& p, const TChartData& c, RECT area) {
   }
 }
 
+// Bars lying across (a bar chart, as against columns): the categories down the left side, the first at the
+// bottom as the spreadsheet draws them, the values along the bottom, the category title upright on the left
+// and the value title below, error bars across.
+void DrawBarsAcross(TPainter& p, const TChartData& c, RECT plot, const RECT& rc) {
+  HDC dc = p.dc();
+  size_t nCat = c.categories.size();
+  double lo = INFINITY, hi = -INFINITY;
+  for (const TSeriesData& s : c.series) {
+    nCat = std::max(nCat, s.y.size());
+    for (size_t i = 0; i < s.y.size(); ++i) {
+      if (!std::isfinite(s.y[i])) continue;
+      const double up = i < s.plus.size() && std::isfinite(s.plus[i]) ? s.plus[i] : 0;
+      const double dn = i < s.minus.size() && std::isfinite(s.minus[i]) ? s.minus[i] : 0;
+      lo = std::min(lo, s.y[i] - dn), hi = std::max(hi, s.y[i] + up);
+    }
+  }
+  if (std::isfinite(c.yMin)) lo = c.yMin;
+  if (std::isfinite(c.yMax)) hi = c.yMax;
+  p.Font(9);
+  const int textH = p.Measure("0").cy;
+  // The category texts' room: the widest of them (a long list is thinned below), at most a third.
+  int catW = 0;
+  for (size_t i = 0; i < std::min<size_t>(c.categories.size(), 200); ++i) catW = std::max<int>(catW, p.Measure(c.categories[i]).cx);
+  catW = std::min<int>(catW, (plot.right - plot.left) / 3);
+  if (!c.xTitle.empty()) plot.left += textH + p.U(6);
+  plot.left += catW + p.U(8);
+  plot.bottom -= textH + p.U(8);
+  if (!c.yTitle.empty()) plot.bottom -= textH + p.U(6);
+  if (plot.right - plot.left < 10 || plot.bottom - plot.top < 10) return;
+  const TAxis va = NiceAxis(lo, hi, std::max(2, (plot.right - plot.left) / p.U(70)), true);
+  const double pw = plot.right - plot.left, ph = plot.bottom - plot.top;
+  auto X = [&](double v) { return plot.left + static_cast<int>(std::lround((v - va.lo) / (va.hi - va.lo) * pw)); };
+  const double slot = nCat ? ph / static_cast<double>(nCat) : ph;
+  auto CY = [&](size_t i) { return plot.bottom - static_cast<int>(std::lround((static_cast<double>(i) + 0.5) * slot)); };
+
+  // Grid at the value ticks (upright here), the value texts below, the category texts at the left.
+  for (double v = va.lo; v <= va.hi + va.step / 2; v += va.step) {
+    p.Pen(RGB(217, 217, 217));
+    if (c.grid & 1) p.Line(X(v), plot.top, X(v), plot.bottom);
+    p.Text(X(v), plot.bottom + p.U(4), TickText(v, va.step), gdi::TA_CENTER | gdi::TA_TOP, RGB(89, 89, 89));
+  }
+  if (c.grid & 2) {
+    p.Pen(RGB(217, 217, 217));
+    for (size_t i = 1; i < nCat; ++i) {
+      const int y = plot.bottom - static_cast<int>(std::lround(static_cast<double>(i) * slot));
+      p.Line(plot.left, y, plot.right, y);
+    }
+  }
+  p.Pen(RGB(128, 128, 128));
+  const int base = X(std::clamp(0.0, va.lo, va.hi));
+  p.Line(base, plot.top, base, plot.bottom);
+  p.Line(plot.left, plot.bottom, plot.right, plot.bottom);
+  const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil((textH + p.U(2)) / std::max(1.0, slot))));
+  for (size_t i = 0; i < c.categories.size(); i += every)
+    p.Text(plot.left - p.U(5), CY(i) - textH / 2, c.categories[i], gdi::TA_RIGHT | gdi::TA_TOP, RGB(89, 89, 89));
+  if (!c.yTitle.empty()) {
+    p.Font(10, true);
+    p.Text((plot.left + plot.right) / 2, rc.bottom - p.U(10) - textH - p.U(2), c.yTitle, gdi::TA_CENTER | gdi::TA_TOP);
+  }
+  if (!c.xTitle.empty()) {
+    p.Font(10, true, 900);
+    p.Text(rc.left + p.U(12), (plot.top + plot.bottom) / 2 + p.Measure(c.xTitle).cx / 2, c.xTitle, gdi::TA_LEFT | gdi::TA_TOP);
+  }
+  gdi::IntersectClipRect(dc, plot.left - p.U(6), plot.top - p.U(6), plot.right + p.U(7), plot.bottom + p.U(7));
+
+  // The series side by side within a category, the first series lowest (nearest the axis), as the
+  // spreadsheet stacks them.
+  const size_t ns = c.series.size();
+  const double gap = (c.gap >= 0 ? c.gap : 150) / 100.0;
+  const double groupH = slot / (1 + gap);
+  const double barH = groupH / static_cast<double>(std::max<size_t>(1, ns));
+  for (size_t k = 0; k < ns; ++k) {
+    const TSeriesData& s = c.series[k];
+    for (size_t i = 0; i < s.y.size(); ++i) {
+      const double v = s.y[i];
+      if (!std::isfinite(v)) continue;
+      const double bottom = plot.bottom - (static_cast<double>(i) + 0.5) * slot + groupH / 2 - barH * static_cast<double>(k);
+      const int b = static_cast<int>(std::lround(bottom)), t = std::min(b - 1, static_cast<int>(std::lround(bottom - barH)));
+      p.NoPen();
+      p.Brush(Colour(k));
+      gdi::Rectangle(dc, std::min(base, X(v)), t, std::max(base, X(v)) + 1, b + 1);
+      const double up = i < s.plus.size() && std::isfinite(s.plus[i]) ? s.plus[i] : 0;
+      const double dn = i < s.minus.size() && std::isfinite(s.minus[i]) ? s.minus[i] : 0;
+      if (up == 0 && dn == 0) continue;
+      const int y = (t + b) / 2, cap = std::max(2, std::min(p.U(5), static_cast<int>(slot / 4)));
+      p.Pen(RGB(0, 0, 0), 1.2);
+      p.Line(X(v - dn), y, X(v + up), y);
+      p.Line(X(v + up), y - cap, X(v + up), y + cap + 1);
+      p.Line(X(v - dn), y - cap, X(v - dn), y + cap + 1);
+    }
+  }
+}
+
 }  // namespace
 
 void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
@@ -387,9 +480,13 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
     DrawPie(p, c, plot);
     return;
   }
+  if (c.type == TChartType::Bar) {
+    DrawBarsAcross(p, c, plot, rc);
+    return;
+  }
 
   const bool scatter = c.type == TChartType::Scatter || c.type == TChartType::ScatterLine;
-  const bool bars = c.type == TChartType::Column || c.type == TChartType::ColumnStacked || c.type == TChartType::Bar;
+  const bool bars = c.type == TChartType::Column || c.type == TChartType::ColumnStacked;
   const bool stacked = c.type == TChartType::ColumnStacked;
   // Value and x ranges.
   double ylo = INFINITY, yhi = -INFINITY, xlo = INFINITY, xhi = -INFINITY;

@@ -11,6 +11,7 @@
 
 #include "platform/ole/oleauto.h"
 #include "platform/ole/xl_book.h"
+#include "platform/ole/xl_chart.h"
 #include "platform/ole/xl_server.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/error.h"
@@ -126,6 +127,42 @@ TEST_F(XlServerTest, SavedWorkbooksReopenWithTheirValues) {
   // Saved as CSV (format 6): the system's code page, quotes doubled, dates as year-month-day.
   sheet.Invoke("SaveAs", {P("book.csv"), 6});
   EXPECT_EQ(Slurp(P("book.csv")), kv::sys::KO("이름") + ",\"x,y\"\"z\"\r\n3.25,2000-01-01\r\nFALSE,\r\n");
+}
+
+// A chart of bars lying across is written as a bar chart (not columns) and read back as one, its error
+// bars bound to their cells.
+TEST_F(XlServerTest, BarsAcrossStayBarsWithTheirErrorBars) {
+  TBook book;
+  TSheet& s = book.AddSheet("Data");
+  const char* names[] = {"p", "q", "r"};
+  for (int i = 0; i < 3; ++i) {
+    TCell& name = s.At(2 + i, 1);
+    name.kind = TCell::Text, name.text = names[i];
+    TCell& value = s.At(2 + i, 2);
+    value.kind = TCell::Number, value.num = 3 + i;
+    TCell& error = s.At(2 + i, 3);
+    error.kind = TCell::Number, error.num = 0.5;
+  }
+  for (TChartType type : {TChartType::Bar, TChartType::Column}) {
+    TChart c;
+    c.type = type;
+    TChartSeries ser;
+    ser.cat = Area(2, 1, 4, 1);
+    ser.val = Area(2, 2, 4, 2);
+    ser.errKind = TErrorKind::Custom;
+    ser.plus = ser.minus = Area(2, 3, 4, 3);
+    c.series.push_back(ser);
+    s.charts = {c};
+    const std::string file = P(type == TChartType::Bar ? "bar.xlsx" : "column.xlsx");
+    std::string why;
+    ASSERT_TRUE(WriteXlsx(book, file, why)) << why;
+    std::vector<TReadChart> back;
+    ASSERT_TRUE(ReadXlsxCharts(file, back, why)) << why;
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].chart.type, type);
+    ASSERT_EQ(back[0].chart.series.size(), 1u);
+    EXPECT_EQ(back[0].chart.series[0].plus, Area(2, 3, 4, 3));
+  }
 }
 
 TEST_F(XlServerTest, FilesThatAreNoWorkbookFailWithTheServersText) {

@@ -1,6 +1,6 @@
-// The chart renderer: a kept picture of every chart kind in both languages (bars, stacked bars, lines,
-// pie, scatter with a fitted line, survival steps, box plot, error bars, area), and bad input (no series,
-// one point, 10,000 categories, NaN, Korean labels) drawn without a crash, to PNG, EMF and PDF.
+// The chart renderer: a kept picture of every chart kind in both languages (columns, bars across, stacked
+// bars, lines, pie, scatter with a fitted line, survival steps, box plot, error bars, area), and bad input
+// (no series, one point, 10,000 categories, NaN, Korean labels) drawn without a crash, to PNG, EMF and PDF.
 // KV_UPDATE_GOLDEN=1 writes the kept pictures afresh (look at them before keeping them).
 #include <gtest/gtest.h>
 
@@ -68,6 +68,13 @@ std::vector<std::pair<std::string, ch::TChartData>> Kinds(bool korean) {
     c.series = {S(t.a, {12, 7, 9, 4}), S(t.b, {10, 11, 3, 6})};
     c.series[0].plus = c.series[0].minus = {1, 2, 1, 0.5};
     out.push_back({"column", c});
+  }
+  {
+    // Bars lying across, the second series with error bars.
+    ch::TChartData c = base(ch::TChartType::Bar);
+    c.series = {S(t.a, {12, 7, 9, 4}), S(t.b, {10, 11, 3, 6})};
+    c.series[1].plus = c.series[1].minus = {1, 2, 1, 0.5};
+    out.push_back({"bar", c});
   }
   {
     ch::TChartData c = base(ch::TChartType::ColumnStacked);
@@ -160,7 +167,8 @@ TEST(ChartRenderer, BadInputDrawsAChartAndNeverCrashes) {
     c.series = {S("empty", {})};
     cases.push_back({"empty series", c});
   }
-  for (ch::TChartType type : {ch::TChartType::Column, ch::TChartType::Line, ch::TChartType::Pie, ch::TChartType::Scatter}) {
+  for (ch::TChartType type : {ch::TChartType::Column, ch::TChartType::Bar, ch::TChartType::Line, ch::TChartType::Pie,
+                              ch::TChartType::Scatter}) {
     ch::TChartData c;
     c.type = type;
     c.series = {S("one", {5}, {2})};
