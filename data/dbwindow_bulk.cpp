@@ -38,8 +38,8 @@ struct TBulkDlg {
   TBulk kind = TBulk::Copy;
   TDBFOpen* o = nullptr;
   bool lBusy = false;
-  ops::TBulkResult result;
-  std::string cFile;  // append or copy: the file chosen
+  ops::TBulkResult result = {};
+  std::string cFile = {};  // append or copy: the file chosen
 };
 
 std::string Title(TBulk k, const TDBFOpen& o) {

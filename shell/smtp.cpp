@@ -336,9 +336,11 @@ std::string TKvSmtpServer::MakeInfo() const {
   std::tm t{};
   ::localtime_r(&now, &t);
   // The local time with its own zone: a fixed zone would date the mail wrongly outside Korea.
+  // A zone lies within a day of UTC; the bound also tells the formatter the field is two digits.
   const long off = t.tm_gmtoff / 60;
+  const int minutes = static_cast<int>(std::labs(off) % (24 * 60));
   char zone[8];
-  std::snprintf(zone, sizeof zone, "%c%02ld%02ld", off < 0 ? '-' : '+', std::labs(off) / 60, std::labs(off) % 60);
+  std::snprintf(zone, sizeof zone, "%c%02d%02d", off < 0 ? '-' : '+', minutes / 60, minutes % 60);
   char when[64];
   std::snprintf(when, sizeof when, "%s, %d %s %d %02d:%02d:%02d %s", kDays[t.tm_wday], t.tm_mday, kMonths[t.tm_mon],
                 t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, zone);

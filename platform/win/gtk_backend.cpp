@@ -147,8 +147,6 @@ bool IsPopupKind(HWND top) {
   return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION && (ex & WS_EX_TOOLWINDOW);
 }
 
-}  // namespace
-
 class GtkBackend : public Backend {
  public:
   explicit GtkBackend(GdkDisplay* display) : display_(display) {
@@ -919,9 +917,11 @@ class GtkBackend : public Backend {
   bool inFilter_ = false;
   bool asciiCommitted_ = false;
 
-  friend GtkWindow* NativeWindowOf(Backend&, HWND);
-  friend void WakeLoop(Backend&);
+  friend GtkWindow* desktop::NativeWindowOf(Backend&, HWND);
+  friend void desktop::WakeLoop(Backend&);
 };
+
+}  // namespace
 
 GtkWindow* NativeWindowOf(Backend& b, HWND h) { return static_cast<GtkBackend&>(b).NativeOf(h); }
 void WakeLoop(Backend& b) { static_cast<GtkBackend&>(b).Wake(); }

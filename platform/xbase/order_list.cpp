@@ -393,8 +393,6 @@ int WalkCmp(const TOrder& o, std::string_view key, std::string_view prefix) {
   return o.meta.descend ? -c : c;
 }
 
-}  // namespace
-
 // The list a work area holds. Positions: orders are numbered 1..n in the order their bags were added
 // and, inside a CDX bag, in the order of their tag headers.
 class TIndexOrderList final : public TOrderList {
@@ -1598,8 +1596,6 @@ class TIndexOrderList final : public TOrderList {
   uint32_t owed_ = 0;  // the record appended in shared use whose keys the orders owe (see dbf_order.h)
   TCursor seekCursor_;
 };
-
-namespace {
 
 TIndexOrderList* ListOf(TWorkArea& wa, bool create) {
   if (auto* l = dynamic_cast<TIndexOrderList*>(wa.Orders())) return l;

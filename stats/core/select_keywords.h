@@ -30,14 +30,14 @@ struct TAskRequest {
   // its messages, and answers whether the dialog may close. A dialog that stays open on a refusal calls it
   // and returns its reply only when it passed; a seam that never calls it (kvrun, the tests) has its reply
   // checked once after it returned, a refusal then counting as OK refused and Cancel.
-  std::function<bool(const TAskReply&)> bOk;
-  std::string cTitle;  // the caption the procedure gives its dialog (empty: the template's)
+  std::function<bool(const TAskReply&)> bOk = {};
+  std::string cTitle = {};  // the caption the procedure gives its dialog (empty: the template's)
   // "Class": the three entries as the dialog opens them ("classes width start") and the suggestion its
   // button 200 makes for a field, in the same shape (empty when the field's statistics failed and said so).
   // "OneChiGrid": the observed count of each group value (aOffered), blank-separated; its reply's cAnswer
   // holds the expected counts typed, in the same order.
-  std::string cShown;
-  std::function<std::string(const std::string&)> bSuggest;
+  std::string cShown = {};
+  std::function<std::string(const std::string&)> bSuggest = {};
 };
 
 // The reply of a dialog: what its controls hold when OK is pressed.

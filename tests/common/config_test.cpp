@@ -41,8 +41,6 @@ class Config : public kvtest::HomeTest {
   }
 };
 
-}  // namespace
-
 TEST_F(Config, FreshStartWritesEveryKeyWithItsDefault) {
   EXPECT_EQ(Load(), "");
   ExpectDefaults();
@@ -305,3 +303,5 @@ TEST_F(Config, OptionsDialogAnswers) {
   EXPECT_EQ(CYESLOGIC, ".T.");
   EXPECT_EQ(AMSG_[57], MESSAGE(1)[57]);  // built at start-up (Korean defaults here) and not rebuilt
 }
+
+}  // namespace

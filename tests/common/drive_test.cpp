@@ -11,7 +11,6 @@ using namespace kv::shell;
 
 namespace {
 class Drive : public kvtest::HomeTest {};
-}  // namespace
 
 TEST_F(Drive, UsableFolders) {
   std::filesystem::create_directories(Path("my data"));
@@ -55,3 +54,5 @@ TEST_F(Drive, ProposedFolderAndTheAnswer) {
   WORKDIRAPPLY("/work/sales");
   EXPECT_EQ(NOW_DRIVE, "/work/sales/");
 }
+
+}  // namespace

@@ -21,7 +21,6 @@ using namespace kv::shell;
 
 namespace {
 class Files : public kvtest::HomeTest {};
-}  // namespace
 
 TEST_F(Files, TempFileNames) {
   Write("_TMP_001.DBF", "taken");
@@ -197,3 +196,5 @@ TEST_F(Files, ExitSweepTakesOnlyThisRunsFilesAndTheFixedNames) {
     EXPECT_TRUE(Exists(kept)) << kept;
   EXPECT_TRUE(RUNTEMPFILES().empty());
 }
+
+}  // namespace

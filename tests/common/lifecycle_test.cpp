@@ -25,7 +25,6 @@ class Lifecycle : public kvtest::HomeTest {
     HomeTest::TearDown();
   }
 };
-}  // namespace
 
 TEST_F(Lifecycle, StartUpReadsSettingsAppliesThemAndClearsThePreviousRun) {
   Write("korvex.ini", "[Configuration]\nDate Format=DD.MM.AAAA\nDriver RDD=\n[Language]\nLang Type=2\n");
@@ -143,3 +142,5 @@ TEST_F(Lifecycle, SweepsLeaveARunningCopysWorkFilesAndTakeAKilledOnes) {
     EXPECT_FALSE(Exists(std::string(folder) + ".kvlive-" + std::to_string(firstPid))) << folder;
   kv::sys::ReleaseFolders();
 }
+
+}  // namespace

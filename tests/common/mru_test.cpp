@@ -10,7 +10,6 @@ using namespace kv::shell;
 
 namespace {
 class Mru : public kvtest::HomeTest {};
-}  // namespace
 
 TEST_F(Mru, DeleteTheSecondOfThree) {
   Write("korvex.ini", "[Path]\r\nDirectory=/d/\r\n\r\n[MRU-Databases]\r\n1=/d/a.dbf\r\n2=/d/b.dbf\r\n3=/d/c.dbf\r\n");
@@ -42,3 +41,5 @@ TEST_F(Mru, AddPutsNewestFirstAndKeepsTen) {
   EXPECT_EQ(again.Prompts(), mru.Prompts());
   EXPECT_EQ(NONUMBER("&3 /my docs/a.dbf"), "/my docs/a.dbf");
 }
+
+}  // namespace

@@ -107,7 +107,8 @@ class QueryDialogs : public kvdata::QueryFixture {
 
   // Steps: each names the dialog caption it expects to be up.
   static void Select(w::HWND d, int id, int index, w::UINT notify, bool combo = false) {
-    w::SendMessage(w::GetDlgItem(d, id), combo ? w::CB_SETCURSEL : w::LB_SETCURSEL, static_cast<w::WPARAM>(index));
+    const w::UINT select = combo ? w::UINT{w::CB_SETCURSEL} : w::UINT{w::LB_SETCURSEL};
+    w::SendMessage(w::GetDlgItem(d, id), select, static_cast<w::WPARAM>(index));
     w::SendMessage(d, w::WM_COMMAND, w::MAKEWPARAM(id, notify), w::ToLParam(w::GetDlgItem(d, id)));
   }
   // A button pressed now (its command runs before the step goes on).

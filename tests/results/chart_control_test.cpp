@@ -79,8 +79,6 @@ class ChartControlTest : public PrintFixture {
   kv::classes::PWindow owner_;
 };
 
-}  // namespace
-
 TEST_F(ChartControlTest, SettingsKindsGoThroughAFileTheControlLoadsAndSavesByteForByte) {
   struct Case {
     const char* what;
@@ -319,5 +317,7 @@ TEST_F(ChartControlTest, TheChartWindowDrawsItsFirstSetFollowsTheChooserAndFills
   win::headless::RunUntilIdle();
   EXPECT_TRUE(GSCHARTWINDOWS().empty());
 }
+
+}  // namespace
 
 }  // namespace kv::results::testing

@@ -82,8 +82,6 @@ class GraphicsTest : public ResultsFixture {
   xb::TWorkArea* area_ = nullptr;
 };
 
-}  // namespace
-
 TEST_F(GraphicsTest, EachChoiceOfFieldsGivesTheDataRGives) {
   struct Case {
     const char *first, *second, *group;
@@ -272,5 +270,7 @@ TEST_F(GraphicsTest, ATableWithoutNumericOrCharacterFieldsHasNothingToChoose) {
   EXPECT_EQ(boxes[0].caption, "Confirm");
   EXPECT_TRUE(GSCHARTWINDOWS().empty());
 }
+
+}  // namespace
 
 }  // namespace kv::results::testing

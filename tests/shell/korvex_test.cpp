@@ -40,8 +40,6 @@ class Korvex : public ::testing::Test {
   fs::path cwd_;
 };
 
-}  // namespace
-
 TEST_F(Korvex, ProgramWithoutAFrameStartsAndExitsCleanly) {
   Write("_tmp_prn.OUT", "previous run");
   Write("_TMP_500.DBF", "another instance's");
@@ -145,3 +143,5 @@ TEST_F(Korvex, WithoutAGraphicalDisplayItSaysSoAndWritesNothing) {
   if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
 }
+
+}  // namespace

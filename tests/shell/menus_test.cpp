@@ -303,9 +303,13 @@ TEST_F(Menus, ToolbarDocksAtTheChosenSideAndTheClientGivesWay) {
     Choose(GETMAINMENU(), {"&Options", "&Toolbar", cs.item});
     EXPECT_EQ(GETBAR()->nMode, cs.mode) << cs.item;
     const auto bar = edges(GETBAR()->hWnd), client = edges(frame->oWndClient->hWnd);
-    if (cs.mode == 1) EXPECT_GE(client[0], bar[2]) << cs.item;
-    if (cs.mode == 2) EXPECT_GE(client[1], bar[3]) << cs.item;
-    if (cs.mode == 3) EXPECT_LE(client[3], bar[1]) << cs.item;
+    if (cs.mode == 1) {
+      EXPECT_GE(client[0], bar[2]) << cs.item;
+    } else if (cs.mode == 2) {
+      EXPECT_GE(client[1], bar[3]) << cs.item;
+    } else if (cs.mode == 3) {
+      EXPECT_LE(client[3], bar[1]) << cs.item;
+    }
   }
 }
 
@@ -405,7 +409,9 @@ TEST_F(Menus, ToolBarButtonsInTheirGroupsAndTheirGuards) {
       EXPECT_EQ(rec.calls, table ? cs.withTable : cs.noTable) << cs.n << (table ? " with a table" : " without");
     }
     // A Copy without a table arms nothing.
-    if (!table) EXPECT_FALSE(BARCOPYFLAG());
+    if (!table) {
+      EXPECT_FALSE(BARCOPYFLAG());
+    }
   }
   // The tool bar's copy leaves the menu's Paste disabled.
   OpenAll(GETMAINMENU());

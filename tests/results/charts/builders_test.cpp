@@ -61,11 +61,6 @@ std::vector<std::string> Names(const std::string& stem, int n) {
   for (int i = 1; i <= n; ++i) s.push_back(stem + std::to_string(i));
   return s;
 }
-std::vector<std::string> Counting(int n) {
-  std::vector<std::string> s;
-  for (int i = 1; i <= n; ++i) s.push_back(std::to_string(i));
-  return s;
-}
 std::string Series(const std::string& name, const std::vector<std::string>& cat, const std::vector<std::string>& val,
                    const std::vector<std::string>& err = {}) {
   return "series name=" + name + " cat=" + Join(cat) + " val=" + Join(val) + " err=" + Join(err);

@@ -178,7 +178,9 @@ TEST(GraphSettings, DrawnChartsTakeTheKindThatHoldsThem) {
     EXPECT_EQ(back.type, c.drawn) << c.what;
     ASSERT_EQ(back.series.size(), c.series) << c.what;
     EXPECT_EQ(back.series[0].y, c.firstY) << c.what;
-    if (!c.firstX.empty()) EXPECT_EQ(back.series[0].x, c.firstX) << c.what;
+    if (!c.firstX.empty()) {
+      EXPECT_EQ(back.series[0].x, c.firstX) << c.what;
+    }
     EXPECT_EQ(back.series[0].plus, c.firstPlus) << c.what;
     // Every series keeps its own error bars (grouped means: each group's).
     for (size_t k = 1; k < c.series && c.c.series[k].plus.size(); ++k) {
@@ -186,7 +188,9 @@ TEST(GraphSettings, DrawnChartsTakeTheKindThatHoldsThem) {
       EXPECT_EQ(back.series[k].minus, c.c.series[k].minus) << c.what << ", series " << k;
       EXPECT_TRUE(back.legend) << c.what << ": the groups are told apart";
     }
-    if (c.type == 6) EXPECT_EQ(back.series[1].x, (std::vector<double>{0, 9})) << "the point without a number is left out";
+    if (c.type == 6) {
+      EXPECT_EQ(back.series[1].x, (std::vector<double>{0, 9})) << "the point without a number is left out";
+    }
   }
   EXPECT_EQ(kv::charts::GRAPHARGS(chart(TChartType::Pie, {series({1, 2})}, {"a", "b"})).nType, 1);
   EXPECT_TRUE(kv::charts::GRAPHARGS(chart(TChartType::Column, {})).aData.empty()) << "nothing to draw";

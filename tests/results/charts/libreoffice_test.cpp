@@ -125,7 +125,9 @@ TEST(LibreOffice, DrawsEveryKindOfOurCharts) {
     }
     EXPECT_GT(pages, 0);
     EXPECT_GT(coloured, 20) << "no chart drawn";
-    if (std::string(k.name) == "boxplot") EXPECT_GE(upright, 4) << "no boxes or whiskers";
+    if (std::string(k.name) == "boxplot") {
+      EXPECT_GE(upright, 4) << "no boxes or whiskers";
+    }
   }
   if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }

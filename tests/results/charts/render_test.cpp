@@ -149,7 +149,9 @@ TEST(ChartRenderer, EveryKindInBothLanguagesMatchesTheKeptPicture) {
       const std::string file = name + (korean ? "-ko" : "-en") + ".png";
       SCOPED_TRACE(file);
       auto img = Render(chart);
-      if (std::getenv("KV_UPDATE_GOLDEN")) ASSERT_TRUE(gdi::WritePng(*img, dir + file));
+      if (std::getenv("KV_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(gdi::WritePng(*img, dir + file));
+      }
       gdi::WritePng(*img, file);  // left in the scratch folder to be looked at
       const gdi::Image want = gdi::ReadPng(dir + file);
       ASSERT_GT(want.width, 0) << "missing " << dir + file;

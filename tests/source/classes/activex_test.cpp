@@ -58,8 +58,6 @@ class ActiveXTest : public ClassesTest {
   std::shared_ptr<TSwatch> made_;
 };
 
-}  // namespace
-
 TEST_F(ActiveXTest, AControlMadeInAWindowIsCalledByNameFillsItsHostAndPaints) {
   PWindow owner = Plain(nullptr, 0, 0, 299, 399);
   auto ax = TKvActiveX::New(owner, "Test.Swatch");
@@ -138,5 +136,7 @@ TEST_F(ActiveXTest, ANameThatIsNoControlSaysWhyOnFirstUse) {
   }
   ole::RegisterClass("Test.Server", "{6E1C4B2A-0000-4000-8000-000000000002}", nullptr);
 }
+
+}  // namespace
 
 }  // namespace kv::classes::testing

@@ -204,7 +204,7 @@ TEST_F(MenuTest, AHotKeyTypedInEitherCaseRunsTheItemOfATrackedPopup) {
   // A greyed item's letter runs nothing.
   headless::OnIdle([step = 0]() mutable {
     if (step == 2) return false;
-    headless::PressKey(step++ == 0 ? 'X' : VK_ESCAPE);
+    headless::PressKey(step++ == 0 ? int{'X'} : int{VK_ESCAPE});
     return true;
   });
   EXPECT_FALSE(pop->Activate(10, 10, w));
