@@ -2,6 +2,8 @@
 #include "results/log_viewer.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
@@ -11,6 +13,8 @@
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
 #include "platform/xbase/strings.h"
+#include "results/chart_control.h"
+#include "results/graph_control.h"
 #include "results/result_window.h"
 #include "results/txt2txt.h"
 #include "common/files.h"
@@ -43,10 +47,34 @@ std::string& RememberedFile() {
 
 }  // namespace
 
+namespace {
+
+// The chosen result's chart into the Graph tab's control, through a settings file of its own (the control
+// loads files); a result logged without a chart shows an empty one. A file that cannot be written leaves
+// the chart as it was, and says so.
+void ShowLoggedChart(TLogViewer& v, const std::string& cGraph) {
+  if (!v.oChart || !v.oChart->hWnd) return;
+  const std::string file = kv::shell::TEMPFILE("GSP");
+  std::ofstream out(kv::sys::NativeName(file), std::ios::binary | std::ios::trunc);
+  out << (cGraph.empty() ? std::string("[Graph]\r\n") : cGraph);
+  out.close();
+  if (file.empty() || !out) {
+    win::MessageBox(0, SETLANG("그래프를 보일 임시 파일을 만들 수 없습니다: ", "Cannot create the chart's work file: ") + file,
+                    SETLANG("확인", "Confirm"), win::MB_OK | win::MB_ICONSTOP);
+  } else {
+    GETGRAPH(*v.oChart, file);
+  }
+  std::error_code ec;
+  if (!file.empty()) std::filesystem::remove(kv::sys::NativeName(file), ec);
+}
+
+}  // namespace
+
 void OBRWCHANGE(TLogViewer& v) {
   const long long n = v.nSelected();
-  const std::string text =
-      n >= 1 && n <= static_cast<long long>(v.aEntries.size()) ? v.aEntries[static_cast<std::size_t>(n - 1)].cText : "";
+  const bool chosen = n >= 1 && n <= static_cast<long long>(v.aEntries.size());
+  ShowLoggedChart(v, chosen ? v.aEntries[static_cast<std::size_t>(n - 1)].cGraph : std::string());
+  const std::string text = chosen ? v.aEntries[static_cast<std::size_t>(n - 1)].cText : "";
   v.aLines = TEXTLINES(text);
   if (HWND h = v.hText()) {
     std::string shown;
@@ -203,9 +231,12 @@ void VIEWLOG(const std::string& cFile) {
   }
   std::shared_ptr<kv::controls::Kv95HTab> tabs;
   std::shared_ptr<cls::TPages> pages;
-  // The tab strip with its one tab, the tabs along the bottom.
+  // The tab strip, the tabs along the bottom: the results' texts, and their charts when any was logged.
+  const bool charts = std::any_of(v.aEntries.begin(), v.aEntries.end(), [](const TLogEntry& e) { return !e.cGraph.empty(); });
+  std::vector<std::string> prompts{SETLANG("결과", "Statistics")};
+  if (charts) prompts.push_back(SETLANG("그래프", "Graph"));
   tabs = kv::controls::Kv95HTab::Redefine(801, v.oDlg, {}, [&v](kv::controls::Kv95HTab& t) { CHANGEBUTTON(v, t.nOption); },
-                                          {SETLANG("결과", "Statistics")});
+                                          prompts);
   v.oDlg->bFill = [&](TResDialog& dlg) {
     auto self = std::static_pointer_cast<cls::TDialog>(dlg.Self());
     // The page with the text, in the pages control.
@@ -226,6 +257,18 @@ void VIEWLOG(const std::string& cFile) {
       text->Initiate(v.oPage->hWnd);
       text->SetColor(0, 0xFFFFFF);
       text->bKeyDown = [&v](int nKey, int) -> cls::Reply { return FINDTEXT(v, nKey, false) ? cls::Reply::Num(0) : cls::kNil; };
+    }
+    if (charts) {
+      // The Graph tab's page: the chart control over the whole page.
+      pa.cResName = "VIEWSTAT_2";
+      v.oChartPage = cls::TDialog::New(pa);
+      pages->AddPage(v.oChartPage);
+      if (v.oChartPage && v.oChartPage->hWnd) {
+        v.oChart = cls::TKvActiveX::New(v.oChartPage, kGraphProgId);
+        const win::RECT rc = v.oChartPage->GetCliRect();
+        if (v.oChart->hWnd) v.oChart->Move(0, 0, rc.right - rc.left, rc.bottom - rc.top, true);
+      }
+      pages->SetOption(1);  // the text first, as the strip shows
     }
     // The title list.
     REDBROWSE(v, self, dlg.TakePlace(301), oFont);

@@ -1,7 +1,9 @@
 // The Report viewer (F9, the View menu's report item): the results of the run from the result log, listed
 // by title beside the chosen one's text, with Find (also Ctrl+F in the text), Print, Save (every result
 // into one text file) and the four moves through the list. The viewer is modal, so nothing is logged
-// while it is open.
+// while it is open. When results of the run were logged with a chart, a second tab, Graph, shows the
+// chosen result's chart again, drawn by the chart control from the log's GRAPH (an empty chart for a
+// result that had none).
 #pragma once
 
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "controls/grid/browse.h"
 #include "results/res_dialog.h"
+#include "source/classes/activex.h"
 #include "source/classes/folder.h"
 #include "results/result_log.h"
 
@@ -21,6 +24,8 @@ struct TLogViewer {
   std::shared_ptr<kv::controls::TCBrowse> oBrw;        // the title list (control 301)
   std::shared_ptr<kv::classes::TDialog> oPage;         // "VIEWSTAT_1", holding the text (control 101)
   std::shared_ptr<kv::classes::TPages> oPages;         // the pages control 1000
+  std::shared_ptr<kv::classes::TDialog> oChartPage;    // "VIEWSTAT_2", the Graph tab's page (with charts logged)
+  std::shared_ptr<kv::classes::TKvActiveX> oChart;     // its chart control
   std::vector<TLogEntry> aEntries;
   std::vector<std::string> aLines;                     // the shown result's lines
   std::shared_ptr<TResDialog> oFind;                   // the search dialog while it is open
@@ -40,7 +45,7 @@ TLogViewer* ACTIVELOGVIEWER();
 int SEARCHLINE(const std::vector<std::string>& aLines, const std::string& cText, int nFrom);
 
 // The viewer's parts. OBRWCHANGE: the title list moved, the chosen result's text goes into the text
-// control from its first line. REDBROWSE: the title list (control 301 at rc, one column "Title") over the
+// control from its first line, and its chart into the Graph tab's control. REDBROWSE: the title list (control 301 at rc, one column "Title") over the
 // results. CHANGEBUTTON: the tab strip's tab nTab chosen, its page shown. FINDTEXT: the search dialog
 // opens for Ctrl+F in the text (nKey 'F' with Control down) or when forced (the Find button); false when
 // the key is another. SEARCHTEXT: the search of the dialog oFind from the first line (lFromTop) or the

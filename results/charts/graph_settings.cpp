@@ -431,7 +431,8 @@ bool READGRAPHSETTINGS(const std::string& cText, TChartData& out) {
   }
   const std::vector<std::string> legend = k.count("LegendText") ? Split(k["LegendText"], '~') : std::vector<std::string>{};
   std::vector<std::vector<double>> rows;
-  for (const std::string& r : Split(k["GraphData"], '^')) rows.push_back(Numbers(r));
+  if (k.count("GraphData"))  // none: an empty chart, no series
+    for (const std::string& r : Split(k["GraphData"], '^')) rows.push_back(Numbers(r));
   const std::vector<std::string> xrows = k.count("XPosData") ? Split(k["XPosData"], '^') : std::vector<std::string>{};
   // Error amounts: a list for the first set, or a row per set.
   std::vector<std::vector<double>> minus, plus;

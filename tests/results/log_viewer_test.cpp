@@ -1,5 +1,12 @@
 // The Report viewer: the run's results listed by title, moving through them, the case-sensitive search,
 // saving every result into one text file, and pictures in both languages.
+#include <algorithm>
+
+#include "platform/gdi/image.h"
+#include "platform/ole/activex.h"
+#include "controls/kv95htab.h"
+#include "results/charts/graph_settings.h"
+#include "results/graph_control.h"
 #include "results/log_viewer.h"
 #include "tests/results/results_fixture.h"
 
@@ -105,6 +112,64 @@ TEST_F(LogViewerTest, SaveWritesEveryResultFollowedByTwoLineBreaks) {
   const auto dialogs = win::script::TakeCommonDialogs();
   ASSERT_FALSE(dialogs.empty());
   EXPECT_EQ(dialogs[0].title, "Select text file");
+}
+
+// A result logged with a chart shows it again on the viewer's Graph tab, drawn from the log's GRAPH; one
+// logged without a chart shows an empty chart there; a run without any chart keeps the one tab.
+TEST_F(LogViewerTest, TheGraphTabShowsTheChosenResultsChartFromTheLog) {
+  REGISTERGRAPHCONTROL();
+  const std::string graph = kv::charts::GRAPHSETTINGS(
+      {kv::xbase::Value::Array({kv::xbase::Value::Num(10.26, 2), kv::xbase::Value::Num(10, 2)}),
+       kv::xbase::Value::Array({kv::xbase::Value::Num(1.52, 2), kv::xbase::Value::Num(1.4, 2)})},
+      109, {"a", "b"}, {"Student's t-test"}, {}, {});
+  SAVERESULTGRAPH(SAVERESULTTEXT("  Student's t-test\r\n  t = 0.38\r\n"), graph);
+  SAVERESULTTEXT("  Descriptive Statistics\r\n  mean 3.5\r\n");
+  auto chartOf = [](TLogViewer& v) -> kv::charts::TChartData {
+    auto c = std::dynamic_pointer_cast<TGraphControl>(kv::ole::ActiveXControl(v.oChart->hActiveX));
+    return c ? c->Chart() : kv::charts::TChartData{};
+  };
+  const fs::path shot = fs::path(KV_BIN_DIR) / ".." / "testwork" / "log-viewer-graph.png";
+  Script({Viewer([&](TLogViewer& v) {
+            ASSERT_TRUE(v.oChart && v.oChart->hWnd) << "no Graph tab";
+            ASSERT_EQ(v.oPages->aDialogs.size(), 2u);
+            const kv::charts::TChartData c = chartOf(v);
+            EXPECT_EQ(c.title, "Student's t-test");
+            ASSERT_EQ(c.series.size(), 1u);
+            EXPECT_EQ(c.series[0].y, (std::vector<double>{10.26, 10}));
+            EXPECT_EQ(c.series[0].plus, (std::vector<double>{1.52, 1.4}));
+          }),
+          Look([&](HWND d) {
+            // A click on the strip's second tab, as a person chooses it.
+            const HWND strip = win::GetDlgItem(d, 801);
+            auto tabs = std::dynamic_pointer_cast<kv::controls::Kv95HTab>(kv::classes::OWNDFROMHWND(strip));
+            ASSERT_TRUE(tabs);
+            tabs->Geometry();
+            ASSERT_EQ(tabs->aArea.size(), 2u);
+            const auto& a = tabs->aArea[1];
+            win::headless::ClickWindow(strip, {(a[1] + a[3]) / 2, (a[0] + a[2]) / 2});
+            win::headless::RunUntilIdle();
+            ASSERT_EQ(ACTIVELOGVIEWER()->oPages->nOption, 2);
+            EXPECT_TRUE(win::headless::DumpPng(d, shot.string()));
+            const kv::gdi::Image img = kv::gdi::ReadPng(shot.string());
+            EXPECT_GT(std::count(img.px.begin(), img.px.end(), 0x4472C4u), 100) << "no chart drawn in " << shot;
+          }),
+          Press(109), Viewer([&](TLogViewer& v) {
+            EXPECT_TRUE(chartOf(v).series.empty()) << "the result without a chart shows none";
+            EXPECT_TRUE(chartOf(v).title.empty());
+          }),
+          Press(107), Viewer([&](TLogViewer& v) { EXPECT_EQ(chartOf(v).series.size(), 1u); }), Press(106)});
+  VIEWLOG();
+  EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
+  // No chart logged: the one tab.
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().filename().string().rfind("_tmp_log", 0) == 0) fs::remove(e.path());
+  Log3();
+  Script({Viewer([](TLogViewer& v) {
+            EXPECT_FALSE(v.oChart);
+            EXPECT_EQ(v.oPages->aDialogs.size(), 1u);
+          }),
+          Press(106)});
+  VIEWLOG();
 }
 
 TEST_F(LogViewerTest, PicturesInBothLanguages) {
