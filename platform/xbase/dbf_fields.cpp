@@ -52,9 +52,80 @@ void SetBit(const TDbfHeader& h, int bit, uint8_t* rec, bool on) {
   e.fileName = file;
   throw e;
 }
+
+constexpr uint64_t kBlanks8 = 0x2020202020202020ULL;
+constexpr uint64_t kZeros8 = 0x3030303030303030ULL;
+constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The low `bytes` bytes of a word (0..7).
+uint64_t LowBytes(unsigned bytes) { return (uint64_t{1} << (8 * bytes)) - 1; }
+
+// The commonest stored number, as this table and most writers store it: a field of 8 to 16 bytes
+// holding blanks, then at most 8 characters [-]digits[.digits] up to its end. Read as one word with no
+// loop over the bytes: the characters are shifted down to the word's low bytes (the first character is
+// the lowest byte), the point is found and taken out, the digits are checked and their value made in
+// three multiplications. False for any other text (the caller reads it byte by byte).
+//   "   -250.00": blanks 3, sign, digits "25000" with 2 after the point: -25000 / 10^2.
+bool ParseShortNumber(const uint8_t* p, size_t len, double& out) {
+  if (len - 8 > 8) return false;  // len outside 8..16
+  // Everything before the last eight bytes must be blank (the shift keeps the first len - 8 bytes).
+  if (len > 8 && ((Load8(p) ^ kBlanks8) << (8 * (16 - len)))) return false;
+  uint64_t w = Load8(p + len - 8);
+  const uint64_t nonBlank = w ^ kBlanks8;
+  if (nonBlank == 0) {
+    out = 0.0;  // a blank field
+    return true;
+  }
+  const unsigned lead = static_cast<unsigned>(__builtin_ctzll(nonBlank)) >> 3;
+  w >>= 8 * lead;
+  unsigned chars = 8 - lead;
+  const bool neg = (w & 0xFF) == '-';
+  if (neg) {
+    w >>= 8;
+    --chars;
+  }
+  // The first character that is no digit (digits have bit 4 set, '.' has not; bytes past the
+  // characters are zero): the point, taken out, or text that is not read here.
+  unsigned frac = 0;
+  if (const uint64_t notDigit = ~w & 0x1010101010101010ULL) {
+    const unsigned at = static_cast<unsigned>(__builtin_ctzll(notDigit)) >> 3;
+    if (at < chars) {
+      if (((w >> (8 * at)) & 0xFF) != '.') return false;
+      const uint64_t below = LowBytes(at);
+      w = (w & below) | ((w >> 8) & ~below);
+      --chars;
+      frac = chars - at;
+    }
+  }
+  if (chars == 0) return false;
+  // The digits moved up to the word's top, '0's below them: eight digits with leading zeros.
+  const unsigned pad = 8 - chars;
+  w = (w << (8 * pad)) | (kZeros8 & LowBytes(pad));
+  // Every byte '0'..'9': high nibble 3, low nibble at most 9.
+  if ((w & 0xF0F0F0F0F0F0F0F0ULL) != kZeros8 || (((w & 0x0F0F0F0F0F0F0F0FULL) + 0x0606060606060606ULL) & 0x1010101010101010ULL))
+    return false;
+  // Pairs, then fours, then the eight digits' value (first digit in the lowest byte).
+  w -= kZeros8;
+  w = w * 10 + (w >> 8);
+  w = (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+  // At most eight digits: the integer and the power of ten are exact, so the quotient is the double
+  // nearest the text.
+  const double v = static_cast<double>(static_cast<uint32_t>(w)) / kTens[frac];
+  out = neg ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 double ParseNumberField(const uint8_t* p, size_t len) {
+  if (double v = 0; ParseShortNumber(p, len, v)) return v;
   const uint8_t* s = p;
   const uint8_t* e = p + len;
   // Leading blanks eight at a time (the first byte is the lowest of the word).
@@ -73,7 +144,6 @@ double ParseNumberField(const uint8_t* p, size_t len) {
   // integer of the digits and the power of ten are both exact, so their one correctly rounded quotient
   // is the double nearest the text, as from_chars gives it.
   {
-    static const double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const uint8_t* q = s;
     const bool neg = q < e && *q == '-';
     q += neg;
@@ -146,8 +216,8 @@ FieldInfo ExprFieldInfo(const TFieldDesc& f) {
   return fi;
 }
 
-Value DecodeField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
-                  const std::string& file) {
+Value DecodeStoredField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
+                        const std::string& file) {
   const uint8_t* p = rec + f.offset;
   if (NullBit(h, f.nullBit, rec)) return Value::Nil();
   switch (f.type) {

@@ -24,9 +24,19 @@
 
 namespace kv::xbase {
 
+// The numeric value of N field text, exact (blanks and bad text read as 0; text after a number is ignored).
+double ParseNumberField(const uint8_t* p, size_t len);
+// The value of field f in record rec, of any type (DecodeField).
+Value DecodeStoredField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
+                        const std::string& file);
 // The value of field f in record rec. Memo fields read through memo (a missing memo file reads "").
-Value DecodeField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
-                  const std::string& file);
+// Numbers, the fields read most often (sums, conditions, statistics), go straight to the parse.
+inline Value DecodeField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
+                         const std::string& file) {
+  if ((f.type == 'N' || f.type == 'F') && f.nullBit < 0)
+    return Value::FieldNum(ParseNumberField(rec + f.offset, f.len), static_cast<int>(f.len), f.dec);
+  return DecodeStoredField(h, f, rec, memo, file);
+}
 // Stores v into field f of rec. Raises EG_DATATYPE or EG_DATAWIDTH (rec unchanged) and writes memo text
 // to the memo file first.
 void EncodeField(const TDbfHeader& h, const TFieldDesc& f, uint8_t* rec, const Value& v, TMemoFile* memo,
@@ -37,7 +47,4 @@ uint32_t MemoBlockOf(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* re
 FieldInfo ExprFieldInfo(const TFieldDesc& f);
 // A number as the table stores it in an N(len, dec) field; "" when it does not fit.
 std::string NumberFieldText(double d, int len, int dec);
-// The numeric value of N field text, exact (blanks and bad text read as 0; text after a number is ignored).
-double ParseNumberField(const uint8_t* p, size_t len);
-
 }  // namespace kv::xbase

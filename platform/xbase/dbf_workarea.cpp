@@ -194,8 +194,8 @@ Value TWorkArea::StructArray() const {
 }
 
 Value TWorkArea::FieldGet(int pos) {
-  if (!table_ || pos < 1 || pos > FieldCount()) return Value::Nil();
-  const auto& f = Desc(pos);
+  if (!table_ || pos < 1 || pos > static_cast<int>(visible_.size())) return Value::Nil();
+  const auto& f = table_->Fields()[visible_[pos - 1]];
   if (eof_) {
     FieldInfo fi = ExprFieldInfo(f);
     return EmptyFieldValue(fi.type, fi.len, fi.dec);

@@ -1,6 +1,7 @@
 // Conditions bound to a table's records: the tree lowered once into nodes that read the stored bytes.
 #include "platform/xbase/expr_scan.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -107,15 +108,30 @@ struct ScanField final : ScanNode {
   char type;
 };
 
+// YEAR, MONTH or DAY (part 1, 2, 3) of a stored date: 0 for the empty date (bytes that are not all
+// digits, as the field reads), false for digits that name no day (the interpreter's reading decides).
+inline bool StoredDatePart(const uint8_t* at, int part, int& x) {
+  int y = 0, m = 0, d = 0;
+  const int got = StoredYmd(reinterpret_cast<const char*>(at), y, m, d);
+  if (got < 0) return false;
+  x = got == 0 ? 0 : part == 1 ? y : part == 2 ? m : d;
+  return true;
+}
+
 // YEAR, MONTH or DAY of a real day.
 struct ScanDatePart final : ScanNode {
   ScanDatePart(int p, ScanPtr a) : part(p), arg(std::move(a)) {
     if (auto* f = dynamic_cast<ScanField*>(arg.get()); f && f->type == 'D') fieldAt = static_cast<int64_t>(f->offset);
   }
   bool Num(ScanState& s, double& x) const override {
+    if (fieldAt >= 0) {
+      int v = 0;
+      if (!StoredDatePart(s.rec + fieldAt, part, v)) return false;
+      x = v;
+      return true;
+    }
     int y = 0, m = 0, d = 0;
-    if (fieldAt >= 0 ? StoredYmd(reinterpret_cast<const char*>(s.rec + fieldAt), y, m, d) <= 0 : !arg->Ymd(s, y, m, d))
-      return false;
+    if (!arg->Ymd(s, y, m, d)) return false;
     x = part == 1 ? y : part == 2 ? m : d;
     return true;
   }
@@ -123,6 +139,18 @@ struct ScanDatePart final : ScanNode {
   ScanPtr arg;
   int64_t fieldAt = -1;  // the date field's offset when the argument is one
 };
+
+// Whether a comparison holds, from the sign of the comparison.
+inline bool Holds(BinOp op, int cmp) {
+  switch (op) {
+    case BinOp::Ne: return cmp != 0;
+    case BinOp::Lt: return cmp < 0;
+    case BinOp::Gt: return cmp > 0;
+    case BinOp::Le: return cmp <= 0;
+    case BinOp::Ge: return cmp >= 0;
+    default: return cmp == 0;
+  }
+}
 
 // + - * of numbers and the sign (the value the interpreter computes; its display shape plays no part
 // in a condition).
@@ -183,14 +211,7 @@ struct ScanCompare final : ScanNode {
         break;
       }
     }
-    switch (op) {
-      case BinOp::Ne: b = cmp != 0; break;
-      case BinOp::Lt: b = cmp < 0; break;
-      case BinOp::Gt: b = cmp > 0; break;
-      case BinOp::Le: b = cmp <= 0; break;
-      case BinOp::Ge: b = cmp >= 0; break;
-      default: b = cmp == 0; break;
-    }
+    b = Holds(op, cmp);
     return true;
   }
   BinOp op;
@@ -199,6 +220,47 @@ struct ScanCompare final : ScanNode {
   bool numRight = false;  // the right side a constant number: `right`
   double right = 0;
 };
+
+}  // namespace
+
+// YEAR, MONTH or DAY of a date field against a constant number, the commonest condition of a filter:
+// the part taken from the stored digits and compared with no node below it. The part is a whole number
+// from 0 to 9999, so the comparison is made once, when bound, into the range of parts it holds for
+// (`lo` to `hi`, or outside it for <>). It needs nothing of the interpreter, so a condition made of it
+// alone is tested without its state (TRecordCondition::Test).
+struct ScanFieldPartCompare final : ScanNode {
+  ScanFieldPartCompare(BinOp op, int p, uint32_t at, double right) : part(p), offset(at) {
+    // Bounds held to -1 and 10000, just outside every part, so that any constant fits an int.
+    auto clamp = [](double x) { return static_cast<int>(x < -1 ? -1 : x > 10000 ? 10000 : x); };
+    const int below = clamp(std::floor(right)), above = clamp(std::ceil(right));
+    switch (op) {
+      case BinOp::Lt: hi = above - 1; break;
+      case BinOp::Le: hi = below; break;
+      case BinOp::Gt: lo = below + 1; break;
+      case BinOp::Ge: lo = above; break;
+      default:  // = == <>: the one whole number equal to the constant, if there is one
+        lo = above;
+        hi = below;
+        outside = op == BinOp::Ne;
+        break;
+    }
+  }
+  // Only a constant that is a number compares so (NaN equals everything in the general comparison).
+  static bool Takes(double right) { return !std::isnan(right); }
+  bool Logical(ScanState& s, bool& b) const override { return Test(s.rec, b); }
+  bool Test(const uint8_t* rec, bool& b) const {
+    int v = 0;
+    if (!StoredDatePart(rec + offset, part, v)) return false;
+    b = (v >= lo && v <= hi) != outside;
+    return true;
+  }
+  int part;
+  uint32_t offset;
+  int lo = -1, hi = 10000;
+  bool outside = false;
+};
+
+namespace {
 
 // .AND., .OR. (short-circuit, left first) and .NOT.
 struct ScanLogic final : ScanNode {
@@ -316,6 +378,13 @@ class Binder {
  private:
   ScanPtr Interpreted(const ExprNode* n) { return std::make_unique<ScanInterpreted>(n); }
 
+  // A comparison of a date field's part with a constant number, made one node.
+  static ScanPtr FieldPartCompare(std::unique_ptr<ScanCompare> c) {
+    auto* part = dynamic_cast<ScanDatePart*>(c->lhs.get());
+    if (!c->numRight || !part || part->fieldAt < 0 || !ScanFieldPartCompare::Takes(c->right)) return c;
+    return std::make_unique<ScanFieldPartCompare>(c->op, part->part, static_cast<uint32_t>(part->fieldAt), c->right);
+  }
+
   ScanPtr BindField(const FieldNode* f) {
     TRecordSource* src = nullptr;
     if (st_.ctx) src = f->alias.empty() ? st_.ctx->CurrentArea() : st_.ctx->AreaByAlias(f->alias);
@@ -351,7 +420,7 @@ class Binder {
       case BinOp::Ge:
         if (l != r || (l != 'N' && l != 'D' && l != 'L' && l != 'C')) break;
         if (l == 'C' && b->op != BinOp::ExactEq) readsExact = true;
-        return std::make_unique<ScanCompare>(b->op, l, Bind(b->lhs.get()), Bind(b->rhs.get()));
+        return FieldPartCompare(std::make_unique<ScanCompare>(b->op, l, Bind(b->lhs.get()), Bind(b->rhs.get())));
       default:
         break;
     }
@@ -373,6 +442,7 @@ TRecordCondition::TRecordCondition(const TExpr& expr, TRecordSource& area) : exp
   ScanPtr root = binder.Bind(expr.root_.get());
   // A condition the interpreter takes whole gains nothing from the bytes.
   if (dynamic_cast<ScanInterpreted*>(root.get())) return;
+  plainPart_ = dynamic_cast<ScanFieldPartCompare*>(root.get());
   root_ = std::move(root);
   readsExact_ = binder.readsExact && !expr.exact_;
 }
@@ -382,7 +452,10 @@ TRecordCondition::TRecordCondition(TRecordCondition&&) noexcept = default;
 TRecordCondition& TRecordCondition::operator=(TRecordCondition&&) noexcept = default;
 
 bool TRecordCondition::Test(const uint8_t* rec) const {
-  if (root_) {
+  if (plainPart_) {
+    bool b = false;
+    if (plainPart_->Test(rec, b)) return b;
+  } else if (root_) {
     EvalState st;
     st.ctx = expr_->ctx_;
     st.exact = expr_->exact_ ? *expr_->exact_ : readsExact_ && Settings().exact;

@@ -18,6 +18,7 @@
 namespace kv::xbase {
 
 struct ScanNode;
+struct ScanFieldPartCompare;
 
 class TRecordCondition {
  public:
@@ -37,6 +38,7 @@ class TRecordCondition {
  private:
   const TExpr* expr_;
   std::unique_ptr<ScanNode> root_;
+  const ScanFieldPartCompare* plainPart_ = nullptr;  // the root, when it is a date part against a constant
   bool readsExact_ = false;  // a text comparison takes SET EXACT at each test
 };
 

@@ -7,8 +7,6 @@
 
 namespace kv::xbase {
 
-int DefaultIntWidth(double d) { return (d >= 10000000000.0 || d <= -1000000000.0) ? 20 : 10; }
-
 int64_t NumToInt(double d) {
   if (std::isnan(d)) return 0;
   if (d > 1e15) return 1000000000000000LL;
@@ -30,52 +28,17 @@ Value Value::Memo(std::string s) {
   return v;
 }
 
-Value Value::FieldNum(double d, int len, int dec) {
-  if (dec < 0) dec = 0;
-  int iw = dec > 0 ? len - dec - 1 : len;
-  if (iw < 1) iw = 1;
-  return NumShaped(d, iw, dec);
-}
-
-Value Value::Num(double d, int dec) { return NumShaped(d, DefaultIntWidth(d), dec < 0 ? 0 : dec); }
-
-Value Value::NumShaped(double d, int intWidth, int dec) {
-  Value v;
-  v.type_ = VType::Num;
-  v.num_ = d;
-  // Shapes beyond any field or picture are clamped, so that no text grows without bound.
-  v.shape_.intWidth = intWidth < 1 ? 1 : intWidth > kMaxNumWidth ? kMaxNumWidth : intWidth;
-  v.shape_.dec = dec < 0 ? 0 : dec > kMaxNumDec ? kMaxNumDec : dec;
-  return v;
-}
-
-Value Value::Int(int64_t n) { return Num(static_cast<double>(n), 0); }
-
-Value Value::Date(int64_t julian) {
-  Value v;
-  v.type_ = VType::Date;
-  v.julian_ = (julian < kMinJulian || julian > kMaxJulian) ? 0 : julian;
-  return v;
-}
-
-Value Value::Logical(bool b) {
-  Value v;
-  v.type_ = VType::Logic;
-  v.b_ = b;
-  return v;
-}
-
 Value Value::Array(ValueArray items) {
   Value v;
   v.type_ = VType::Array;
-  v.arr_ = std::make_shared<ValueArray>(std::move(items));
+  v.held_ = std::make_shared<ValueArray>(std::move(items));
   return v;
 }
 
 Value Value::Block(BlockFn fn) {
   Value v;
   v.type_ = VType::Block;
-  v.block_ = std::make_shared<BlockFn>(std::move(fn));
+  v.held_ = std::make_shared<BlockFn>(std::move(fn));
   return v;
 }
 
@@ -83,7 +46,7 @@ Value Value::Obj(std::shared_ptr<Object> o) {
   Value v;
   if (!o) return v;
   v.type_ = VType::Object;
-  v.obj_ = std::move(o);
+  v.held_ = std::move(o);
   return v;
 }
 
@@ -93,26 +56,27 @@ const std::string& Value::Str() const {
 }
 
 ValueArray& Value::Items() {
-  if (!arr_) {
+  if (type_ != VType::Array) {
     KvError e(EG_ARG, 1068, "Argument error: not an array", "[]");
     e.args.push_back(*this);
     ThrowError(std::move(e));
   }
-  return *arr_;
+  return *static_cast<ValueArray*>(held_.get());
 }
 
 const ValueArray& Value::Items() const {
   static const ValueArray none;
-  return arr_ ? *arr_ : none;
+  return type_ == VType::Array ? *static_cast<const ValueArray*>(held_.get()) : none;
 }
 
 Value Value::Eval(const std::vector<Value>& args) const {
-  if (type_ != VType::Block || !block_ || !*block_) {
+  const auto* block = type_ == VType::Block ? static_cast<const BlockFn*>(held_.get()) : nullptr;
+  if (!block || !*block) {
     KvError e(EG_NOMETHOD, 1004, "No exported method", "EVAL");
     e.args.push_back(*this);
     ThrowError(std::move(e));
   }
-  return (*block_)(args);
+  return (*block)(args);
 }
 
 bool Value::Empty() const {
@@ -131,7 +95,7 @@ bool Value::Empty() const {
     case VType::Logic:
       return !b_;
     case VType::Array:
-      return !arr_ || arr_->empty();
+      return Items().empty();
     case VType::Block:
     case VType::Object:
       return false;
@@ -162,9 +126,9 @@ bool Value::SameAs(const Value& o) const {
       return true;
     }
     case VType::Block:
-      return block_ == o.block_;
+      return held_ == o.held_;
     case VType::Object:
-      return obj_ == o.obj_;
+      return held_ == o.held_;
   }
   return false;
 }

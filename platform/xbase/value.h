@@ -53,7 +53,7 @@ inline constexpr int kMaxNumWidth = 255;
 inline constexpr int kMaxNumDec = 99;
 
 // The integer-part width a computed number gets: 10, or 20 once it no longer fits 10 characters.
-int DefaultIntWidth(double d);
+inline int DefaultIntWidth(double d) { return (d >= 10000000000.0 || d <= -1000000000.0) ? 20 : 10; }
 
 // A number as a whole count (towards zero), safe for any double: NaN is 0, magnitudes beyond 1e15 are
 // clamped. Used where a value becomes a length, a position or a day count.
@@ -115,10 +115,12 @@ class Value {
   const ValueArray& Items() const;
   // The object held (null for a value of another type), and the same as the class asked for (null when the
   // object is of another class).
-  const std::shared_ptr<Object>& ObjectRef() const { return obj_; }
+  std::shared_ptr<Object> ObjectRef() const {
+    return type_ == VType::Object ? std::static_pointer_cast<Object>(held_) : nullptr;
+  }
   template <class T>
   std::shared_ptr<T> ObjectAs() const {
-    return std::dynamic_pointer_cast<T>(obj_);
+    return std::dynamic_pointer_cast<T>(ObjectRef());
   }
   // Evaluates a block with the arguments; a non-block raises the run-time error EVAL raises.
   Value Eval(const std::vector<Value>& args = {}) const;
@@ -131,16 +133,54 @@ class Value {
   bool SameAs(const Value& o) const;
 
  private:
+  // Numbers, dates and logicals are made and dropped on every field read and every operator, so a value
+  // keeps one word for the number or the day, and one shared pointer for whichever of an array, a block
+  // or an object it holds (by its type): the fewer members, the less to set and to check on the way out.
   VType type_ = VType::Nil;
   bool b_ = false;
-  double num_ = 0.0;
-  int64_t julian_ = 0;
   NumShape shape_{};
+  union {
+    double num_ = 0.0;  // a number
+    int64_t julian_;    // a date
+  };
   std::string str_;
-  std::shared_ptr<ValueArray> arr_;
-  std::shared_ptr<BlockFn> block_;
-  std::shared_ptr<Object> obj_;
+  std::shared_ptr<void> held_;
 };
+
+inline Value Value::NumShaped(double d, int intWidth, int dec) {
+  Value v;
+  v.type_ = VType::Num;
+  v.num_ = d;
+  // Shapes beyond any field or picture are clamped, so that no text grows without bound.
+  v.shape_.intWidth = intWidth < 1 ? 1 : intWidth > kMaxNumWidth ? kMaxNumWidth : intWidth;
+  v.shape_.dec = dec < 0 ? 0 : dec > kMaxNumDec ? kMaxNumDec : dec;
+  return v;
+}
+
+inline Value Value::FieldNum(double d, int len, int dec) {
+  if (dec < 0) dec = 0;
+  int iw = dec > 0 ? len - dec - 1 : len;
+  if (iw < 1) iw = 1;
+  return NumShaped(d, iw, dec);
+}
+
+inline Value Value::Num(double d, int dec) { return NumShaped(d, DefaultIntWidth(d), dec < 0 ? 0 : dec); }
+
+inline Value Value::Int(int64_t n) { return Num(static_cast<double>(n), 0); }
+
+inline Value Value::Date(int64_t julian) {
+  Value v;
+  v.type_ = VType::Date;
+  v.julian_ = (julian < kMinJulian || julian > kMaxJulian) ? 0 : julian;
+  return v;
+}
+
+inline Value Value::Logical(bool b) {
+  Value v;
+  v.type_ = VType::Logic;
+  v.b_ = b;
+  return v;
+}
 
 // The empty value of a field type letter ("C" of length n: n blanks, "N": 0 with the field's shape,
 // "D": the empty date, "L": false, "M": ""), as the phantom record at EOF gives.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 #include "platform/xbase/dbf_bulk.h"
 #include "platform/xbase/dbf_scope.h"
@@ -117,20 +118,49 @@ TEST(RealFiles, DuplicateFieldNamesReadByPosition) {
 }
 
 // The plain forms of a stored number are read by hand; every form reads as the nearest double to its
-// text, as from_chars reads it (16 digits and more, exponents and signs go to from_chars itself).
+// text, as from_chars reads it (16 digits and more, exponents and signs go to from_chars itself). Short
+// fields of 8 to 16 bytes, the commonest, are read as whole words: the texts are also tried in every
+// such width, and many drawn texts of every width are set against from_chars.
 TEST(RealFiles, StoredNumbersReadAsTheNearestDouble) {
   const char* texts[] = {"0.1",     "-0.00",        "12.50",          "  -250.00 ", "999999999999999", "9999999999999999",
                          "0.000001", "123456.789012", "-1234567890.12345", "1.",      "-.5",             "7",
-                         "+3.25",   "1E3",          "12.5.1",         "-",         "",                "   "};
-  for (const char* t : texts) {
-    std::string s(t);
+                         "+3.25",   "1E3",          "12.5.1",         "-",         "",                "   ",
+                         "12345678", "-1234567",    "1234.567",       "-.1234567", "99999999",        "123456789",
+                         ".",       "-.",           "1 2",            "12-3",      "1.2.",            "\xb0" "1.5",
+                         "00000.01"};
+  auto fromChars = [](const std::string& s) {
     std::string trimmed = s.substr(0, s.find_last_not_of(' ') + 1);
     trimmed = trimmed.substr(std::min(trimmed.size(), trimmed.find_first_not_of(' ')));
     double want = 0;
     const char* b = trimmed.data() + (!trimmed.empty() && trimmed[0] == '+');
     if (std::from_chars(b, trimmed.data() + trimmed.size(), want).ec != std::errc()) want = 0;
+    return want;
+  };
+  auto check = [&](const std::string& s) {
+    const double want = fromChars(s);
     const double got = ParseNumberField(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << t << "' " << got << " " << want;
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << s << "' " << got << " " << want;
+  };
+  for (const char* t : texts) {
+    check(t);
+    for (size_t width = 8; width <= 17; ++width)
+      if (std::strlen(t) <= width) check(std::string(width - std::strlen(t), ' ') + t);
+  }
+  // Drawn texts: blanks, a sign, digits and a point in their usual places, now and then a stray byte.
+  std::mt19937 gen(36);
+  const char stray[] = " -+.0123456789Ee\x80";
+  for (int i = 0; i < 200000; ++i) {
+    const size_t width = 1 + gen() % 20;
+    std::string t;
+    if (gen() % 3 == 0) t += '-';
+    for (int n = static_cast<int>(gen() % 10); n > 0; --n) t += static_cast<char>('0' + gen() % 10);
+    if (gen() % 2) {
+      t += '.';
+      for (int n = static_cast<int>(gen() % 6); n > 0; --n) t += static_cast<char>('0' + gen() % 10);
+    }
+    if (gen() % 8 == 0 && !t.empty()) t[gen() % t.size()] = stray[gen() % (sizeof stray - 1)];
+    if (t.size() > width) t.resize(width);
+    check(std::string(width - t.size(), ' ') + t);
   }
 }
 
@@ -200,6 +230,14 @@ TEST(RecordConditions, BoundConditionsAnswerAsTheInterpreter) {
   } cases[] = {
       {"YEAR(BORN) >= 1970", true},
       {"MONTH(BORN) = 2 .OR. DAY(BORN) = 31", true},
+      // A date part against a constant, each comparison, constants between and beyond the parts.
+      {"YEAR(BORN) < 1969.5", true},
+      {"YEAR(BORN) <= 1970", true},
+      {"YEAR(BORN) > 1999 .OR. YEAR(BORN) >= 1969.5 .AND. MONTH(BORN) = 12", true},
+      {"DAY(BORN) <> 31", true},
+      {"DAY(BORN) == 29", true},
+      {"MONTH(BORN) = 2.5 .OR. YEAR(BORN) = 0", true},
+      {"MONTH(BORN) < 10 ^ 20 .AND. DAY(BORN) > -(10 ^ 20)", true},
       {"BORN >= STOD('19700101') .AND. BORN < STOD('2000' + '0101')", true},
       {"BORN = STOD('')", true},
       {"NAME = 'KI'", true},
