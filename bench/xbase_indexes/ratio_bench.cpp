@@ -4,7 +4,8 @@
 //   goals: build <= 2.5 x loading the keys and sorting them (NTX and CDX), at most 64 bytes a key of
 //          memory beyond the table, per-key time / log2(n) flat from 100k to 4M; open with the index
 //          and first seek under 10 ms; a random seek (hits and misses, SET DELETED ON) <= 3 x a binary search over
-//          the sorted keys, and in shared use <= 3 x exclusive use;
+//          the sorted keys (user-mode instructions where the kernel counts them, else CPU time), and in
+//          shared use <= 3 x exclusive use (CPU time);
 //          record-at-a-time appends keeping an NTX and a CDX order <= 3 x loading then building, and in
 //          shared use <= 5 x exclusive use.
 #include <benchmark/benchmark.h>
@@ -49,6 +50,20 @@ std::vector<double> Fastest(const std::vector<std::function<void()>>& sides, int
   std::vector<double> best(sides.size(), 1e300);
   for (int i = 0; i < rounds; ++i)
     for (size_t k = 0; k < sides.size(); ++k) best[k] = std::min(best[k], Once(sides[k]));
+  return best;
+}
+// The best CPU time and user-mode instruction count of each side over `rounds` runs in turns (each
+// figure's best on its own; instructions -1 where the kernel does not count them).
+std::vector<kvbench::TMeasure> FastestMeasured(const std::vector<std::function<void()>>& sides, int rounds = kRounds) {
+  std::vector<kvbench::TMeasure> best(sides.size());
+  for (int i = 0; i < rounds; ++i)
+    for (size_t k = 0; k < sides.size(); ++k) {
+      const kvbench::TMeasure m = kvbench::MeasureHere(sides[k]);
+      best[k].cpu = std::min(best[k].cpu, m.cpu);
+      best[k].wall = std::min(best[k].wall, m.wall);
+      if (m.instructions >= 0 && (best[k].instructions < 0 || m.instructions < best[k].instructions))
+        best[k].instructions = m.instructions;
+    }
   return best;
 }
 void PrintRatio(const std::string& name, double ours, double floor) {
@@ -278,21 +293,31 @@ void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
         TWorkArea* wa = areas.Current();
         for (const Value& v : values) hits += wa->Seek(v) ? 1 : 0;
       };
-      std::vector<double> t = Fastest({[&] { seeks(false); }, [&] { seeks(true); },
-                                       [&] {
-                                         for (const std::string& p : probes) {
-                                           auto it = std::lower_bound(sorted.begin(), sorted.end(), p, [](const TCKey& a, const std::string& b) {
-                                             return std::memcmp(a.k, b.data(), 10) < 0;
-                                           });
-                                           hits += it != sorted.end() && std::memcmp(it->k, p.data(), 10) == 0 ? 1 : 0;
-                                         }
-                                       }});
+      std::vector<kvbench::TMeasure> m = FastestMeasured({[&] { seeks(false); }, [&] { seeks(true); },
+                                                          [&] {
+                                                            for (const std::string& p : probes) {
+                                                              auto it = std::lower_bound(sorted.begin(), sorted.end(), p, [](const TCKey& a, const std::string& b) {
+                                                                return std::memcmp(a.k, b.data(), 10) < 0;
+                                                              });
+                                                              hits += it != sorted.end() && std::memcmp(it->k, p.data(), 10) == 0 ? 1 : 0;
+                                                            }
+                                                          }});
       benchmark::DoNotOptimize(hits);
       const std::string fmt = f == IndexFormat::Cdx ? "cdx" : "ntx";
-      PrintRatio("index_random_seek_" + fmt, t[0], t[2]);
-      PrintRatio("index_random_seek_shared_vs_exclusive_" + fmt, t[1], t[0]);
-      std::printf("  (%.2f us a seek exclusive, %.2f us shared, %.2f us a binary search)\n", t[0] * 1e6 / kSeeks,
-                  t[1] * 1e6 / kSeeks, t[2] * 1e6 / kSeeks);
+      // Against the binary search, user-mode instructions where they are counted (they hold steady on a
+      // loaded machine); shared against exclusive, CPU time, since the system calls of the shared lock
+      // protocol are what it measures and no user-mode count sees them.
+      const bool counted = m[0].instructions > 0 && m[2].instructions > 0;
+      if (counted) {
+        std::printf("ratio index_random_seek_%s %.2f (instructions)\n", fmt.c_str(), m[0].instructions / m[2].instructions);
+        std::printf("  (%.0f instructions a seek exclusive, %.0f shared, %.0f a binary search; CPU time %.2fx)\n",
+                    m[0].instructions / kSeeks, m[1].instructions / kSeeks, m[2].instructions / kSeeks, m[0].cpu / m[2].cpu);
+      } else {
+        PrintRatio("index_random_seek_" + fmt, m[0].cpu, m[2].cpu);
+      }
+      PrintRatio("index_random_seek_shared_vs_exclusive_" + fmt, m[1].cpu, m[0].cpu);
+      std::printf("  (CPU time: %.2f us a seek exclusive, %.2f us shared, %.2f us a binary search)\n", m[0].cpu * 1e6 / kSeeks,
+                  m[1].cpu * 1e6 / kSeeks, m[2].cpu * 1e6 / kSeeks);
     }
   }
   Settings().deleted = false;

@@ -191,6 +191,7 @@ class TCdxStore final : public TTreeStore {
         if (!n.leaf) rn->children.assign(n.children.begin() + h, n.children.end());
         n.keys.resize(static_cast<size_t>(h) * keyLen_);
         n.recnos.resize(static_cast<size_t>(h));
+        ++n.mods;
         if (!n.leaf) n.children.resize(static_cast<size_t>(h));
         uint64_t rp = Alloc();
         unlinked_.push_back(rp);
@@ -333,11 +334,24 @@ class TCdxStore final : public TTreeStore {
     size_t floor = cdx::kLeafStart + n * static_cast<size_t>(bytes);
     // The arrays are sized once and each key is put together in place (its shared head copied from
     // the key before it, its own bytes, its trailing pad): every page a seek meets is decoded once.
+    // Keys of up to 16 bytes (most orders' keys) are put together with fixed 16-byte moves that may
+    // run past the key they build: the page is copied into a buffer with room after it, the keys' array
+    // has room after its last key, and what runs over is written again by the next key.
+    constexpr size_t kWide = 16;
     const size_t kl = static_cast<size_t>(keyLen_);
-    out.keys.resize(static_cast<size_t>(n) * kl);
+    const bool narrow = kl <= kWide;
+    out.keys.resize(static_cast<size_t>(n) * kl + (narrow ? kWide : 0));
     out.recnos.resize(n);
     char* keys = out.keys.data();
     const char* raw = b.data();
+    char roomy[cdx::kPageSize + kWide];
+    char pads[kWide];
+    if (narrow) {
+      std::memcpy(roomy, raw, cdx::kPageSize);
+      std::memset(roomy + cdx::kPageSize, 0, kWide);
+      std::memset(pads, pad_, kWide);
+      raw = roomy;
+    }
     const uint64_t entryMask = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
     for (uint32_t i = 0; i < n; ++i) {
       size_t at = cdx::kLeafStart + i * static_cast<size_t>(bytes);
@@ -357,11 +371,23 @@ class TCdxStore final : public TTreeStore {
       if (pos < floor + stored) ThrowIndexCorrupt(f_.Path(), page + at, "key bytes overlap the entry array");
       pos -= stored;
       char* dst = keys + i * kl;
-      if (dup) std::memcpy(dst, dst - kl, dup);
-      std::memcpy(dst + dup, raw + pos, stored);
-      std::memset(dst + dup + stored, pad_, trail);
+      if (narrow) {
+        char wide[kWide];
+        if (dup) {
+          std::memcpy(wide, dst - kl, kWide);
+          std::memcpy(dst, wide, kWide);
+        }
+        std::memcpy(wide, raw + pos, kWide);
+        std::memcpy(dst + dup, wide, kWide);
+        std::memcpy(dst + dup + stored, pads, kWide);
+      } else {
+        if (dup) std::memcpy(dst, dst - kl, dup);
+        std::memcpy(dst + dup, raw + pos, stored);
+        std::memset(dst + dup + stored, pad_, trail);
+      }
       out.recnos[i] = static_cast<uint32_t>(e & recMask);
     }
+    if (narrow) out.keys.resize(static_cast<size_t>(n) * kl);
   }
 
   // Lays a node out in its page; false when a leaf's entries do not pack into it (or an interior node

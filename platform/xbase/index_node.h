@@ -45,18 +45,28 @@ struct TNode {
   // a search then goes down the tree without looking pages up.
   std::vector<std::shared_ptr<TNode>> kids;
   uint64_t kidEpoch = 0;
+  // Keys of eight bytes or more: the first eight bytes of each as one big-endian number, built when a
+  // search first needs them and again after the entries changed (`mods`), so that most steps of a
+  // search compare one word and never touch the key bytes.
+  mutable std::unique_ptr<uint64_t[]> heads;
+  mutable size_t headsCount = 0;
+  mutable uint64_t headsMods = ~0ULL;
+  uint64_t mods = 0;  // goes up with every change of the entries
 
   int N() const { return static_cast<int>(recnos.size()); }
   std::string_view Key(int i, int kl) const { return {keys.data() + static_cast<size_t>(i) * kl, static_cast<size_t>(kl)}; }
   void InsertEntry(int i, std::string_view k, uint32_t r, int kl) {
+    ++mods;
     keys.insert(static_cast<size_t>(i) * kl, k.data(), static_cast<size_t>(kl));
     recnos.insert(recnos.begin() + i, r);
   }
   void EraseEntry(int i, int kl) {
+    ++mods;
     keys.erase(static_cast<size_t>(i) * kl, static_cast<size_t>(kl));
     recnos.erase(recnos.begin() + i);
   }
   void SetEntry(int i, std::string_view k, uint32_t r, int kl) {
+    ++mods;
     std::memcpy(keys.data() + static_cast<size_t>(i) * kl, k.data(), static_cast<size_t>(kl));
     recnos[i] = r;
   }
@@ -93,6 +103,16 @@ class TNodeCache {
     }
     nodes_[page] = std::move(n);
   }
+  // The page found or gone down to last, without a look-up or a new reference; null for another page
+  // (or after another process changed the file). Good until the cache changes.
+  const TNode* Peek(uint64_t page) const {
+    return page == lastPage_ && file_.Foreign() == foreign_ ? last_.get() : nullptr;
+  }
+  // The page a search just went down to, so that reading its entry looks nothing up.
+  void Remember(uint64_t page, const TNodePtr& n) {
+    lastPage_ = page;
+    last_ = n;
+  }
   void Drop(uint64_t page) {
     last_.reset();
     nodes_.erase(page);
@@ -103,7 +123,8 @@ class TNodeCache {
   }
 
  private:
-  // About 32 MB of decoded pages at most: the leaves of a million-key order stay in memory.
+  // About 40 MB of decoded pages at most (their keys, record numbers and key heads): the leaves of a
+  // million-key order stay in memory.
   static constexpr size_t kMaxNodes = 32768;
   TIndexFile& file_;
   uint64_t foreign_;

@@ -27,7 +27,7 @@ uint64_t TTreeStore::Root() {
   return root;
 }
 
-const TNodePtr& TTreeStore::Kid(const TNodePtr& n, int i) {
+const TNodePtr& TTreeStore::LinkKid(const TNodePtr& n, int i) {
   if (n->kidEpoch != kidEpoch_) {
     n->kids.assign(n->children.size(), nullptr);
     n->kidEpoch = kidEpoch_;
@@ -52,6 +52,21 @@ int TTreeStore::Cmp(std::string_view key, std::string_view probe) const {
   return desc_ ? -c : c;
 }
 
+const uint64_t* TTreeStore::BuildHeads(const TNode& n) const {
+  const size_t count = n.recnos.size(), kl = static_cast<size_t>(keyLen_);
+  if (!n.heads || n.headsCount < count) n.heads.reset(new uint64_t[std::max<size_t>(count, 1)]);
+  uint64_t* out = n.heads.get();
+  const char* key = n.keys.data();
+  for (size_t i = 0; i < count; ++i, key += kl) {
+    uint64_t w;
+    std::memcpy(&w, key, 8);
+    out[i] = __builtin_bswap64(w);
+  }
+  n.headsCount = count;
+  n.headsMods = n.mods;
+  return n.heads.get();
+}
+
 int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
   // Cmp spelt out for the search's loop: the keys compared over the probe's length (a probe longer
   // than the keys sorts after an equal key), in the stored direction. The probe's first eight bytes
@@ -68,13 +83,11 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
     uint64_t head;
     std::memcpy(&head, p, 8);
     head = __builtin_bswap64(head);
+    const uint64_t* heads = Heads(n);
     while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      const char* k = keys + static_cast<size_t>(mid) * kl;
-      uint64_t w;
-      std::memcpy(&w, k, 8);
-      w = __builtin_bswap64(w);
-      int c = w < head ? -1 : (w > head ? 1 : KeyCmp(k + 8, p + 8, len - 8));
+      const int mid = static_cast<int>(static_cast<unsigned>(lo + hi) >> 1);
+      const uint64_t w = heads[mid];
+      int c = w < head ? -1 : (w > head ? 1 : KeyCmp(keys + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8));
       if (!c) c = longer;
       if (c * sign < right) lo = mid + 1;
       else hi = mid;
@@ -218,19 +231,31 @@ bool TTreeStore::Prev(TCursor& c) {
 template <class TPlace>
 bool TTreeStore::Down(TCursor& c, TPlace place) {
   Start(c);
-  uint64_t page = Root();
-  TNodePtr n = Get(page);
+  // The root moves only with a change of the order (a split or a merge at the top) or of the file by
+  // another process: while neither happened, the root page and its decoded copy are those seen last.
+  if (!rootNode_ || rootEpoch_ != kidEpoch_ || rootForeign_ != f_.Foreign()) {
+    rootPage_ = Root();
+    rootNode_ = Get(rootPage_);
+    rootEpoch_ = kidEpoch_;
+    rootForeign_ = f_.Foreign();
+  }
+  uint64_t page = rootPage_;
+  // Each page on the way is held by the link from the page above it (the root by rootNode_).
+  const TNodePtr* n = &rootNode_;
   for (;;) {
-    int i = place(*n);
+    int i = place(**n);
     c.path.push_back({page, i});
-    uint64_t ch = ChildAt(*n, i);
+    uint64_t ch = ChildAt(**n, i);
     if (!ch) break;
     // A page naming itself is refused here; a longer loop runs into the depth limit (both are the
     // corruption error), without a look along the whole path at every step of every seek.
     if (ch == page || c.path.size() > static_cast<size_t>(kMaxDepth)) CheckStep(c.path, ch);
-    n = Kid(n, i);
+    n = &Kid(*n, i);
     page = ch;
   }
+  cache_.Remember(page, *n);
+  // Landed on an entry of the page: the common end of a search, with nothing more to walk.
+  if (const int i = c.path.back().second; HasEntries(**n) && i < (*n)->N()) return true;
   return ScanForward(c, c.path.back().second, false) || Up(c, true) || Fail(c);
 }
 
@@ -262,11 +287,13 @@ std::string TTreeStore::Key(const TCursor& c) { return std::string(KeyView(c)); 
 // The page stays in the cache (the last one found is held) until another page is looked up.
 std::string_view TTreeStore::KeyView(const TCursor& c) {
   auto [p, i] = c.path.back();
+  if (const TNode* n = cache_.Peek(p)) return n->Key(i, keyLen_);
   return Get(p)->Key(i, keyLen_);
 }
 
 uint32_t TTreeStore::Recno(const TCursor& c) {
   auto [p, i] = c.path.back();
+  if (const TNode* n = cache_.Peek(p)) return n->recnos[static_cast<size_t>(i)];
   return Get(p)->recnos[static_cast<size_t>(i)];
 }
 

@@ -81,12 +81,22 @@ class TTreeStore : public TOrderStore {
   TNodePtr Get(uint64_t page);
   uint64_t Root();
   // Child i of a decoded page, through the page's own link while the order has not changed.
-  const TNodePtr& Kid(const TNodePtr& n, int i);
+  const TNodePtr& Kid(const TNodePtr& n, int i) {
+    if (n->kidEpoch == kidEpoch_)
+      if (const TNodePtr& k = n->kids[static_cast<size_t>(i)]) return k;
+    return LinkKid(n, i);
+  }
+  const TNodePtr& LinkKid(const TNodePtr& n, int i);
   static uint64_t ChildAt(const TNode& n, int i) {
     return i >= 0 && i < static_cast<int>(n.children.size()) ? n.children[static_cast<size_t>(i)] : 0;
   }
   // The first entry of the page not below (side -1) or above (+1) the probe, compared over its length.
   int Bound(const TNode& n, std::string_view probe, int side) const;
+  // The key heads of a page (keys of eight bytes or more), built or brought up to date on the way.
+  const uint64_t* Heads(const TNode& n) const {
+    return n.heads && n.headsMods == n.mods && n.headsCount == n.recnos.size() ? n.heads.get() : BuildHeads(n);
+  }
+  const uint64_t* BuildHeads(const TNode& n) const;
   // The first entry of the page not below (key, recno).
   int Place(const TNode& n, std::string_view key, uint32_t recno) const;
   // The last entry below `page`, the path going on from c's.
@@ -133,6 +143,10 @@ class TTreeStore : public TOrderStore {
   uint32_t records_ = 0;
   bool changed_ = false;   // the header's facts are to be written at the end of the write section
   std::vector<uint64_t> unlinked_;  // pages split off in this change, not yet pointed at
+  // The root's decoded page, held while the order is unchanged (the same root page, no change or
+  // reload, no change by another process): a search starts there without a look-up.
+  TNodePtr rootNode_;
+  uint64_t rootPage_ = 0, rootEpoch_ = 0, rootForeign_ = 0;
 
  private:
   bool ScanForward(TCursor& c, int from, bool withChild);

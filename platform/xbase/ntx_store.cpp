@@ -72,6 +72,7 @@ class TNtxStore final : public TTreeStore {
       r = n->recnos[h];
       n->keys.resize(static_cast<size_t>(h) * keyLen_);
       n->recnos.resize(static_cast<size_t>(h));
+      ++n->mods;
       n->children.resize(static_cast<size_t>(h) + 1);
       right = rightPage;
       unlinked_.push_back(right);
