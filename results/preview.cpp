@@ -104,16 +104,17 @@ void Layout() {
   }
   const int top = kBarHeight + (p.lZoomed ? 10 : std::max(10, h / 2 - ph / 2));
   const bool two = p.lTwo && !p.lZoomed && Pages() > 1;
+  // Zoomed and larger than the window, the page moves with the scroll bars; a whole page (or two) has
+  // nothing to scroll, so both ranges are empty.
+  const int overX = std::max(0, pw - w + 20), overY = std::max(0, ph - h + 20);
+  p.lScroll = p.lZoomed && (overX > 0 || overY > 0);
+  const int range = 20 * p.nZoom;
+  win::SetScrollRange(p.hWnd, win::SB_HORZ, 0, p.lScroll && overX > 0 ? range : 0, true);
+  win::SetScrollRange(p.hWnd, win::SB_VERT, 0, p.lScroll && overY > 0 ? range : 0, true);
   if (two) {
     win::MoveWindow(p.hPage1, w / 4 - pw / 2, top, pw, ph, true);
     win::MoveWindow(p.hPage2, 3 * w / 4 - pw / 2, top, pw, ph, true);
   } else {
-    // Zoomed and larger than the window, the page moves with the scroll bars.
-    const int overX = std::max(0, pw - w + 20), overY = std::max(0, ph - h + 20);
-    p.lScroll = p.lZoomed && (overX > 0 || overY > 0);
-    const int range = 20 * p.nZoom;
-    win::SetScrollRange(p.hWnd, win::SB_HORZ, 0, p.lScroll && overX > 0 ? range : 0, true);
-    win::SetScrollRange(p.hWnd, win::SB_VERT, 0, p.lScroll && overY > 0 ? range : 0, true);
     const int left = p.lScroll && overX > 0 ? 10 - overX * p.nScrollX / range : w / 2 - pw / 2 - 3;
     const int y = p.lScroll && overY > 0 ? kBarHeight + 10 - overY * p.nScrollY / range : top;
     win::MoveWindow(p.hPage1, left, y, pw, ph, true);

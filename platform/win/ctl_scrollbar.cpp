@@ -20,6 +20,8 @@
 //   frame     windows' own bars are drawn in the frame; a press on one runs a tracking loop that repeats,
 //             drags the thumb (SB_THUMBTRACK, then SB_THUMBPOSITION) and ends with SB_ENDSCROLL, as the
 //             SCROLLBAR class does
+//   empty     a window's own bar with an empty range keeps its room in the frame but shows no thumb, has
+//             grey arrows and takes no presses (Windows would hide it)
 // Not yet:    SBS_SIZEBOX and SBS_SIZEGRIP, page-sized thumbs, bars hidden by an empty range.
 #include <algorithm>
 
@@ -39,6 +41,7 @@ constexpr UINT_PTR kFrameRepeatTimer = 0x7FFF5C01;
 struct Range {
   int min = 0, max = 100, pos = 0;
   UINT disabledArrows = ESB_ENABLE_BOTH;
+  bool Empty() const { return max <= min; }
 };
 
 enum Part { None, ArrowLow, ArrowHigh, PageLow, PageHigh, Thumb };
@@ -111,8 +114,9 @@ void PaintArrowGlyph(HDC dc, const RECT& box, bool vertical, bool low, bool enab
   }
 }
 
-// One bar drawn in rect: two arrow buttons and the thumb over the trough. Both kinds of bar use it.
-void PaintBar(HDC dc, const RECT& rect, bool vertical, const Range& range, bool enabled) {
+// One bar drawn in rect: two arrow buttons and, unless told not to, the thumb over the trough. Both kinds of
+// bar use it.
+void PaintBar(HDC dc, const RECT& rect, bool vertical, const Range& range, bool enabled, bool thumb = true) {
   if (rect.Empty()) return;
   gdi::FillRect(dc, rect, gdi::GetSysColorBrush(gdi::COLOR_SCROLLBAR));
   Geometry g = Measure(vertical ? rect.Height() : rect.Width(), vertical ? rect.Width() : rect.Height(), range);
@@ -121,10 +125,13 @@ void PaintBar(HDC dc, const RECT& rect, bool vertical, const Range& range, bool 
                     : RECT{rect.left + a, rect.top, rect.left + b, rect.bottom};
   };
   RECT low = part(0, g.arrow), high = part(g.length - g.arrow, g.length);
-  for (RECT r : {low, high, part(g.thumbStart, g.thumbStart + g.thumbSize)}) {
+  auto raised = [&](RECT r) {
     gdi::FillRect(dc, r, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
     gdi::DrawEdge(dc, r, gdi::EDGE_RAISED, gdi::BF_RECT);
-  }
+  };
+  raised(low);
+  raised(high);
+  if (thumb) raised(part(g.thumbStart, g.thumbStart + g.thumbSize));
   PaintArrowGlyph(dc, low, vertical, true, enabled && !ArrowDisabled(range, ArrowLow));
   PaintArrowGlyph(dc, high, vertical, false, enabled && !ArrowDisabled(range, ArrowHigh));
 }
@@ -300,11 +307,14 @@ Range WindowBarRange(HWND h, int bar) {
   return it == WindowBars().end() ? Range{} : it->second;
 }
 
-// The frame painter for windows' own bars, installed beside the menu bar's.
+// The frame painter for windows' own bars, installed beside the menu bar's. A bar whose range is empty has
+// nothing to scroll: the frame keeps its room, but it shows no thumb and grey arrows and takes no presses,
+// so a window that fits its contents does not look scrollable.
 void PaintWindowBars(HWND h, HDC windowDc, const RECT& vertical, const RECT& horizontal) {
   bool enabled = IsWindowEnabled(h);
-  PaintBar(windowDc, vertical, true, WindowBarRange(h, SB_VERT), enabled);
-  PaintBar(windowDc, horizontal, false, WindowBarRange(h, SB_HORZ), enabled);
+  const Range v = WindowBarRange(h, SB_VERT), hz = WindowBarRange(h, SB_HORZ);
+  PaintBar(windowDc, vertical, true, v, enabled && !v.Empty(), !v.Empty());
+  PaintBar(windowDc, horizontal, false, hz, enabled && !hz.Empty(), !hz.Empty());
 }
 
 // The screen rectangle of a window's own bar.
@@ -335,7 +345,7 @@ void PressWindowBar(HWND h, int hit, POINT screen) {
   };
   Geometry g = geometry();
   Part pressed = PartAt(g, along(screen));
-  if (pressed == None || ArrowDisabled(WindowBarRange(h, bar), pressed)) return;
+  if (pressed == None || WindowBarRange(h, bar).Empty() || ArrowDisabled(WindowBarRange(h, bar), pressed)) return;
   int dragOffset = along(screen) - g.thumbStart;
   int trackPos = WindowBarRange(h, bar).pos;
   POINT pointer = screen;

@@ -3,6 +3,7 @@
 // preview refused, and closing without printing. Pictures of the window are kept under the test's folder.
 #include <gtest/gtest.h>
 
+#include "platform/win/controls.h"
 #include "platform/win/headless.h"
 #include "results/preview.h"
 #include "tests/results/print_fixture.h"
@@ -120,6 +121,32 @@ TEST_F(PreviewTest, TwoPagesSideBySideZoomAndPrintFromThePreview) {
   EXPECT_FALSE(ISPREVIEW());
   EXPECT_TRUE(Pdfs().empty());
   EXPECT_TRUE(SpoolFiles().empty());
+}
+
+// The window's scroll bars have a range only while a zoomed page is larger than the window; a whole page,
+// or two side by side (also when the pages were zoomed before), leaves both ranges empty.
+TEST_F(PreviewTest, TheScrollBarsHaveARangeOnlyWhileAZoomedPageOverflows) {
+  KVPREVIEW(Job(2));
+  ASSERT_TRUE(ISPREVIEW());
+  struct Step {
+    int nCmd;  // 0: as the preview opens
+    bool lScrolls;
+  };
+  for (const Step& st : {Step{0, false}, Step{kPvZoom, true}, Step{kPvZoom, false}, Step{kPvZoom, true},
+                         Step{kPvTwo, false}, Step{kPvOne, false}}) {
+    if (st.nCmd) Do(st.nCmd);
+    int lo = -1, hi = -1;
+    ASSERT_TRUE(win::GetScrollRange(GETPRNWND(), win::SB_VERT, &lo, &hi));
+    const int vert = hi - lo;
+    ASSERT_TRUE(win::GetScrollRange(GETPRNWND(), win::SB_HORZ, &lo, &hi));
+    const int horz = hi - lo;
+    if (st.lScrolls) {
+      EXPECT_GT(vert, 0) << "after command " << st.nCmd << ": a zoomed page taller than the window";
+    } else {
+      EXPECT_EQ(vert, 0) << "after command " << st.nCmd;
+      EXPECT_EQ(horz, 0) << "after command " << st.nCmd;
+    }
+  }
 }
 
 TEST_F(PreviewTest, MovesBeepWhereThereIsNoPageAndARangeOutsideTheJobIsRefused) {

@@ -1,7 +1,7 @@
 // SCROLLBAR and windows' own bars: range and position through the functions and messages, clamping, what
 // the parent hears for each part of the bar and for keys (the bar never moves itself), auto-repeat on the
 // headless clock, thumb dragging on both kinds of bar, disabled arrows (input and their grey glyph), the
-// refused SetScrollInfo, and a destroyed bar. Not covered: the pixels of the thumb and the trough.
+// refused SetScrollInfo, a destroyed bar, and a window's own bar with an empty range (no thumb, no input).
 #include "ctl_fixture.h"
 
 namespace kv::win::testing {
@@ -320,6 +320,56 @@ TEST_F(ScrollBar, DisabledArrowsIgnorePressesAndAreDrawnGrey) {
   EXPECT_MESSAGES((std::vector<Rec>{{top, WM_VSCROLL, SB_LINEDOWN, 0, true}, {top, WM_VSCROLL, SB_ENDSCROLL, 0, true}}));
   DestroyWindow(sb);
   EXPECT_FALSE(EnableScrollBar(sb, SB_CTL, ESB_ENABLE_BOTH));
+}
+
+// A window's own bar with an empty range has nothing to scroll: no thumb over its trough, grey arrows, and
+// a press on it tells the window nothing; with a range the thumb, dark arrows and the presses come back.
+TEST_F(ScrollBar, AWindowsOwnBarWithAnEmptyRangeShowsNoThumbAndTakesNoPresses) {
+  HWND top = Top(10, 10, 300, 300, WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL);
+  RECT client, frame;
+  GetClientRect(top, client);
+  GetWindowRect(top, frame);
+  POINT origin{0, 0};
+  ClientToScreen(top, origin);
+  const int thick = GetSystemMetrics(SM_CXVSCROLL);
+  // The vertical bar in the window's picture, and on the screen.
+  const int barX = origin.x - frame.left + client.right, barTop = origin.y - frame.top;
+  const std::uint32_t trough = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_SCROLLBAR));
+  const std::uint32_t text = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_BTNTEXT));
+  const std::uint32_t grey = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_GRAYTEXT));
+  POINT lowerArrow{origin.x + client.right + thick / 2, origin.y + client.bottom - 2};
+  POINT troughMiddle{origin.x + client.right + thick / 2, origin.y + client.bottom / 2};
+  struct Case {
+    int min, max;
+    bool scrolls;
+  };
+  for (const Case& c : {Case{0, 100, true}, Case{0, 0, false}, Case{7, 7, false}, Case{0, 1, true}}) {
+    SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max));
+    SetScrollRange(top, SB_VERT, c.min, c.max, true);
+    SetScrollRange(top, SB_HORZ, c.min, c.max, true);
+    SetScrollPos(top, SB_VERT, c.min, true);
+    headless::RunUntilIdle();
+    const gdi::Image img = headless::WindowImage(top);
+    long marks = 0;  // pixels of the trough between the arrows that are not its plain colour
+    for (int y = barTop + thick; y < barTop + client.bottom - thick; ++y)
+      for (int x = barX; x < barX + thick; ++x) marks += (img.At(x, y) & 0xFFFFFF) != trough;
+    EXPECT_EQ(marks > 0, c.scrolls) << marks << " pixels over the trough";
+    EXPECT_EQ(img.At(barX + thick / 2, barTop + thick / 2) & 0xFFFFFF, c.scrolls ? text : grey) << "the upper arrow";
+
+    Watch({WM_VSCROLL});
+    headless::Click(lowerArrow);
+    headless::RunUntilIdle();
+    headless::AdvanceTime(1000);  // well apart: the next press is not a double click
+    headless::Click(troughMiddle);
+    headless::RunUntilIdle();
+    headless::AdvanceTime(1000);
+    if (c.scrolls) {
+      EXPECT_MESSAGES((std::vector<Rec>{{top, WM_VSCROLL, SB_LINEDOWN, 0, true}, {top, WM_VSCROLL, SB_ENDSCROLL, 0, true},
+                                        {top, WM_VSCROLL, SB_PAGEDOWN, 0, true}, {top, WM_VSCROLL, SB_ENDSCROLL, 0, true}}));
+    } else {
+      EXPECT_MESSAGES((std::vector<Rec>{}));
+    }
+  }
 }
 
 }  // namespace
