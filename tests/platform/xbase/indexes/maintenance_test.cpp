@@ -546,3 +546,66 @@ TEST_P(DeferredTest, ManyWaitingEditsWalkAsAFreshBuild) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DeferredTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
                          [](const auto& info) { return info.param == IndexFormat::Ntx ? "Ntx" : "Cdx"; });
+
+namespace {
+
+// A search keeps what it learnt of the pages on the way down (the root, links to children, the first
+// bytes of each key as numbers): every change of the order, splits and merges at the top included,
+// must be seen by the very next seek. Each append or edit of a tree several pages deep (40-byte keys)
+// is followed by a seek for the new key and, for an edit, for the key it replaced; every 60 changes
+// every key is sought. Keys are unique, so each seek has one right record.
+class SeekAfterEachChangeTest : public ::testing::TestWithParam<std::tuple<IndexFormat, bool>> {};
+
+TEST_P(SeekAfterEachChangeTest, TheNextSeekSeesEveryChange) {
+  auto [fmt, shared] = GetParam();
+  const std::string driver = fmt == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX";
+  kvidx::TempDir dir;
+  DbCreate(dir / "S.DBF", {{"NAME", 'C', 40, 0}}, driver);
+  TWorkAreas areas;
+  areas.Use(dir / "S.DBF", {}, false, shared, false, driver);
+  TWorkArea* wa = areas.Current();
+  TIndexCreate c;
+  c.bag = dir / (fmt == IndexFormat::Cdx ? "S.CDX" : "SN.NTX");
+  c.tag = "SN";
+  c.key = "NAME";
+  ASSERT_TRUE(OrdCreate(*wa, c));
+  std::mt19937 rng(77);
+  std::map<uint32_t, std::string> names;  // record -> its key as stored (40 bytes)
+  auto full = [](std::string s) { return s.append(40 - s.size(), ' '); };
+  auto seekLands = [&](const std::string& key, uint32_t rec, const std::string& when) {
+    ASSERT_TRUE(wa->Seek(Value::Char(key))) << when << ": " << key;
+    ASSERT_EQ(static_cast<uint32_t>(wa->RecNo()), rec) << when << ": " << key;
+  };
+  for (int n = 0; n < 700; ++n) {
+    const std::string key = full(std::string(1, static_cast<char>('A' + rng() % 26)) + std::to_string(n));
+    const std::string when = "change " + std::to_string(n);
+    std::optional<std::string> old;
+    uint32_t rec;
+    if (names.empty() || rng() % 3) {
+      ASSERT_TRUE(wa->AppendBlank());
+      rec = static_cast<uint32_t>(wa->RecNo());
+    } else {
+      auto it = std::next(names.begin(), static_cast<long>(rng() % names.size()));
+      rec = it->first;
+      old = it->second;
+      wa->GoTo(rec);
+      if (shared) {
+        ASSERT_TRUE(wa->RLock());
+      }
+    }
+    wa->FieldPutByName("NAME", Value::Char(key));
+    if (shared) wa->Unlock();
+    names[rec] = key;
+    seekLands(key, rec, when);
+    if (old) {
+      EXPECT_FALSE(wa->Seek(Value::Char(*old))) << when << ": replaced key " << *old << " still found";
+    }
+    if (n % 60 == 59)
+      for (const auto& [r, k] : names) seekLands(k, r, when + ", all keys");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SeekAfterEachChangeTest,
+                         ::testing::Combine(::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx), ::testing::Bool()));
+
+}  // namespace
