@@ -77,6 +77,17 @@ std::string PageFile(int n) {
   return P()->oPrinter->aMeta[static_cast<std::size_t>(n - 1)];
 }
 
+// Paints window h: draw gets the paint context and the client rectangle between BeginPaint and EndPaint.
+template <class Draw>
+void PaintClient(HWND h, Draw&& draw) {
+  win::PAINTSTRUCT ps;
+  gdi::HDC dc = win::BeginPaint(h, ps);
+  win::RECT rc;
+  win::GetClientRect(h, rc);
+  draw(dc, rc);
+  win::EndPaint(h, ps);
+}
+
 // The printer page in its pixels.
 win::SIZE PaperPixels() {
   if (!P() || !P()->oPrinter || !P()->oPrinter->hDC) return {2480, 3508};
@@ -208,24 +219,20 @@ LRESULT CALLBACK_Button(HWND h, UINT msg, WPARAM w, LPARAM l) {
   TPvButton* b = ButtonOf(h);
   if (!b) return win::DefWindowProc(h, msg, w, l);
   switch (msg) {
-    case win::WM_PAINT: {
-      win::PAINTSTRUCT ps;
-      gdi::HDC dc = win::BeginPaint(h, ps);
-      win::RECT rc;
-      win::GetClientRect(h, rc);
-      gdi::FillRect(dc, rc, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
-      const bool flat = P()->oIni.lNoBorderMenubar;
-      if (b->lDown) gdi::DrawEdge(dc, rc, gdi::EDGE_SUNKEN, gdi::BF_RECT);
-      else if (!flat) gdi::DrawEdge(dc, rc, gdi::EDGE_RAISED, gdi::BF_RECT);
-      else if (b->lHover) gdi::DrawEdge(dc, rc, gdi::BDR_RAISEDINNER, gdi::BF_RECT);
-      if (b->hBitmap) {
-        const win::SIZE sz = gdi::GetBitmapSize(b->hBitmap);
-        const int shift = b->lDown ? 1 : 0;
-        DrawBitmap(dc, b->hBitmap, (rc.right - sz.cx) / 2 + shift, (rc.bottom - sz.cy) / 2 + shift);
-      }
-      win::EndPaint(h, ps);
+    case win::WM_PAINT:
+      PaintClient(h, [&](gdi::HDC dc, win::RECT rc) {
+        gdi::FillRect(dc, rc, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
+        const bool flat = P()->oIni.lNoBorderMenubar;
+        if (b->lDown) gdi::DrawEdge(dc, rc, gdi::EDGE_SUNKEN, gdi::BF_RECT);
+        else if (!flat) gdi::DrawEdge(dc, rc, gdi::EDGE_RAISED, gdi::BF_RECT);
+        else if (b->lHover) gdi::DrawEdge(dc, rc, gdi::BDR_RAISEDINNER, gdi::BF_RECT);
+        if (b->hBitmap) {
+          const win::SIZE sz = gdi::GetBitmapSize(b->hBitmap);
+          const int shift = b->lDown ? 1 : 0;
+          DrawBitmap(dc, b->hBitmap, (rc.right - sz.cx) / 2 + shift, (rc.bottom - sz.cy) / 2 + shift);
+        }
+      });
       return 0;
-    }
     case win::WM_LBUTTONDOWN:
       b->lDown = true;
       win::SetCapture(h);
@@ -261,20 +268,17 @@ LRESULT CALLBACK_Button(HWND h, UINT msg, WPARAM w, LPARAM l) {
 // The message bar: one sunken field across the bottom with the message.
 LRESULT CALLBACK_MsgBar(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg != win::WM_PAINT || !P()) return win::DefWindowProc(h, msg, w, l);
-  win::PAINTSTRUCT ps;
-  gdi::HDC dc = win::BeginPaint(h, ps);
-  win::RECT rc;
-  win::GetClientRect(h, rc);
-  gdi::FillRect(dc, rc, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
-  win::RECT field{2, 2, rc.right - 2, rc.bottom - 1};
-  gdi::DrawEdge(dc, field, gdi::BDR_SUNKENOUTER, gdi::BF_RECT);
-  gdi::HGDIOBJ old = gdi::SelectObject(dc, gdi::HGDIOBJ(P()->hFont));
-  gdi::SetBkMode(dc, gdi::TRANSPARENT);
-  gdi::SetTextColor(dc, gdi::GetSysColor(gdi::COLOR_BTNTEXT));
-  win::RECT text{field.left + 6, field.top, field.right - 4, field.bottom};
-  gdi::DrawText(dc, P()->cMsg, text, gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
-  gdi::SelectObject(dc, old);
-  win::EndPaint(h, ps);
+  PaintClient(h, [](gdi::HDC dc, win::RECT rc) {
+    gdi::FillRect(dc, rc, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
+    win::RECT field{2, 2, rc.right - 2, rc.bottom - 1};
+    gdi::DrawEdge(dc, field, gdi::BDR_SUNKENOUTER, gdi::BF_RECT);
+    gdi::HGDIOBJ old = gdi::SelectObject(dc, gdi::HGDIOBJ(P()->hFont));
+    gdi::SetBkMode(dc, gdi::TRANSPARENT);
+    gdi::SetTextColor(dc, gdi::GetSysColor(gdi::COLOR_BTNTEXT));
+    win::RECT text{field.left + 6, field.top, field.right - 4, field.bottom};
+    gdi::DrawText(dc, P()->cMsg, text, gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
+    gdi::SelectObject(dc, old);
+  });
   return 0;
 }
 
@@ -511,41 +515,37 @@ LRESULT CALLBACK_Preview(HWND h, UINT msg, WPARAM w, LPARAM l) {
       Layout();
       return 0;
     }
-    case win::WM_PAINT: {
-      win::PAINTSTRUCT ps;
-      gdi::HDC dc = win::BeginPaint(h, ps);
-      win::RECT rc;
-      win::GetClientRect(h, rc);
-      const int bottom = rc.bottom - (p->hMsgBar ? kMsgHeight : 0);
-      if (p->hWall) {
-        // The background picture tiled from the corner under the tool bar.
-        const win::SIZE sz = gdi::GetBitmapSize(p->hWall);
-        const int saved = gdi::SaveDC(dc);
-        gdi::IntersectClipRect(dc, 0, kBarHeight, rc.right, bottom);
-        for (int y = kBarHeight; sz.cy > 0 && y < bottom; y += sz.cy)
-          for (int x = 0; sz.cx > 0 && x < rc.right; x += sz.cx) DrawBitmap(dc, p->hWall, x, y);
-        gdi::RestoreDC(dc, saved);
-      } else {
-        gdi::HBRUSH grey = gdi::CreateSolidBrush(gdi::RGB(128, 128, 128));
-        gdi::FillRect(dc, gdi::RECT{0, kBarHeight, rc.right, bottom}, grey);
-        gdi::DeleteObject(grey);
-      }
-      // A 5-pixel shadow along the bottom and the right of each page shown.
-      gdi::HBRUSH dark = gdi::CreateSolidBrush(gdi::RGB(40, 40, 40));
-      for (HWND page : {p->hPage1, p->hPage2}) {
-        if (!win::IsWindowVisible(page)) continue;
-        win::RECT r;
-        win::GetWindowRect(page, r);
-        win::POINT a{r.left, r.top}, b{r.right, r.bottom};
-        win::ScreenToClient(h, a);
-        win::ScreenToClient(h, b);
-        gdi::FillRect(dc, gdi::RECT{a.x + 5, b.y, b.x + 5, b.y + 5}, dark);
-        gdi::FillRect(dc, gdi::RECT{b.x, a.y + 5, b.x + 5, b.y + 5}, dark);
-      }
-      gdi::DeleteObject(dark);
-      win::EndPaint(h, ps);
+    case win::WM_PAINT:
+      PaintClient(h, [&](gdi::HDC dc, win::RECT rc) {
+        const int bottom = rc.bottom - (p->hMsgBar ? kMsgHeight : 0);
+        if (p->hWall) {
+          // The background picture tiled from the corner under the tool bar.
+          const win::SIZE sz = gdi::GetBitmapSize(p->hWall);
+          const int saved = gdi::SaveDC(dc);
+          gdi::IntersectClipRect(dc, 0, kBarHeight, rc.right, bottom);
+          for (int y = kBarHeight; sz.cy > 0 && y < bottom; y += sz.cy)
+            for (int x = 0; sz.cx > 0 && x < rc.right; x += sz.cx) DrawBitmap(dc, p->hWall, x, y);
+          gdi::RestoreDC(dc, saved);
+        } else {
+          gdi::HBRUSH grey = gdi::CreateSolidBrush(gdi::RGB(128, 128, 128));
+          gdi::FillRect(dc, gdi::RECT{0, kBarHeight, rc.right, bottom}, grey);
+          gdi::DeleteObject(grey);
+        }
+        // A 5-pixel shadow along the bottom and the right of each page shown.
+        gdi::HBRUSH dark = gdi::CreateSolidBrush(gdi::RGB(40, 40, 40));
+        for (HWND page : {p->hPage1, p->hPage2}) {
+          if (!win::IsWindowVisible(page)) continue;
+          win::RECT r;
+          win::GetWindowRect(page, r);
+          win::POINT a{r.left, r.top}, b{r.right, r.bottom};
+          win::ScreenToClient(h, a);
+          win::ScreenToClient(h, b);
+          gdi::FillRect(dc, gdi::RECT{a.x + 5, b.y, b.x + 5, b.y + 5}, dark);
+          gdi::FillRect(dc, gdi::RECT{b.x, a.y + 5, b.x + 5, b.y + 5}, dark);
+        }
+        gdi::DeleteObject(dark);
+      });
       return 0;
-    }
     case win::WM_MOUSEMOVE:
       SetMsg(DefaultMsg());
       for (TPvButton& b : p->aButtons)
@@ -563,30 +563,26 @@ LRESULT CALLBACK_Preview(HWND h, UINT msg, WPARAM w, LPARAM l) {
 // ratio and margins.
 LRESULT CALLBACK_Page(HWND h, UINT msg, WPARAM w, LPARAM l) {
   switch (msg) {
-    case win::WM_PAINT: {
-      win::PAINTSTRUCT ps;
-      gdi::HDC dc = win::BeginPaint(h, ps);
-      win::RECT rc;
-      win::GetClientRect(h, rc);
-      gdi::FillRect(dc, gdi::RECT{0, 0, rc.right, rc.bottom}, gdi::HBRUSH(gdi::GetStockObject(gdi::WHITE_BRUSH)));
-      const std::string file = win::GetWindowText(h);
-      if (!file.empty() && P()) {
-        if (gdi::HENHMETAFILE mf = gdi::GetEnhMetaFile(file)) {
-          gdi::ENHMETAHEADER hd;
-          gdi::GetEnhMetaFileHeader(mf, hd);
-          const win::SIZE paper = PaperPixels();
-          const double sx = static_cast<double>(rc.right) / paper.cx, sy = static_cast<double>(rc.bottom) / paper.cy;
-          const double r = P()->nRatio;
-          const int ml = P()->nLeftMargin, mt = P()->nTopMargin;
-          gdi::RECT t{static_cast<int>((hd.bounds.left * r + ml) * sx), static_cast<int>((hd.bounds.top * r + mt) * sy),
-                      static_cast<int>((hd.bounds.right * r + ml) * sx), static_cast<int>((hd.bounds.bottom * r + mt) * sy)};
-          if (hd.bounds.right >= hd.bounds.left) gdi::PlayEnhMetaFile(dc, mf, t);
-          gdi::DeleteEnhMetaFile(mf);
+    case win::WM_PAINT:
+      PaintClient(h, [&](gdi::HDC dc, win::RECT rc) {
+        gdi::FillRect(dc, gdi::RECT{0, 0, rc.right, rc.bottom}, gdi::HBRUSH(gdi::GetStockObject(gdi::WHITE_BRUSH)));
+        const std::string file = win::GetWindowText(h);
+        if (!file.empty() && P()) {
+          if (gdi::HENHMETAFILE mf = gdi::GetEnhMetaFile(file)) {
+            gdi::ENHMETAHEADER hd;
+            gdi::GetEnhMetaFileHeader(mf, hd);
+            const win::SIZE paper = PaperPixels();
+            const double sx = static_cast<double>(rc.right) / paper.cx, sy = static_cast<double>(rc.bottom) / paper.cy;
+            const double r = P()->nRatio;
+            const int ml = P()->nLeftMargin, mt = P()->nTopMargin;
+            gdi::RECT t{static_cast<int>((hd.bounds.left * r + ml) * sx), static_cast<int>((hd.bounds.top * r + mt) * sy),
+                        static_cast<int>((hd.bounds.right * r + ml) * sx), static_cast<int>((hd.bounds.bottom * r + mt) * sy)};
+            if (hd.bounds.right >= hd.bounds.left) gdi::PlayEnhMetaFile(dc, mf, t);
+            gdi::DeleteEnhMetaFile(mf);
+          }
         }
-      }
-      win::EndPaint(h, ps);
+      });
       return 0;
-    }
     case win::WM_SETTEXT: {
       const LRESULT r = win::DefWindowProc(h, msg, w, l);
       win::InvalidateRect(h, nullptr, true);
