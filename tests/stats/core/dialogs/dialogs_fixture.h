@@ -42,6 +42,20 @@ class DialogsFixture : public kv::stats::testing::RunFixture, public kvscript::U
 
   std::vector<std::string> seen_;  // the dialogs the steps acted on (resource caption order)
 
+  // The fields chosen (AVAR), blank-separated.
+  static std::string Avar() {
+    std::string s;
+    for (const std::string& a : kv::shell::AVAR) s += (s.empty() ? "" : " ") + kv::sys::Cp949ToUtf8(a);
+    return s;
+  }
+  // The message boxes shown since the last call, "text | title" each.
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> out;
+    for (const auto& b : boxes_) out.push_back(b.text + " | " + b.title);
+    boxes_.clear();
+    return out;
+  }
+
   // Keyboard: the combo gets the focus and the arrow keys move its choice until it shows the text.
   static Step Choose(int id, const std::string& utf8) {
     const std::string want = kv::sys::Utf8ToCp949(utf8);

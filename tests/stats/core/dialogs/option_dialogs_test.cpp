@@ -28,17 +28,6 @@ class OptionDialogs : public DialogsFixture {
     for (int i = 0; i < 20; ++i) r.push_back({std::to_string(i + 1.25), i == 3 ? "7" : "0", i % 2 ? "y" : "n"});
     Table("X:N:8:2,Y:N:8:0,S:C:2", r);
   }
-  std::string Avar() const {
-    std::string s;
-    for (const std::string& a : AVAR) s += (s.empty() ? "" : " ") + kv::sys::Cp949ToUtf8(a);
-    return s;
-  }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const auto& b : boxes_) out.push_back(b.text + " | " + b.title);
-    boxes_.clear();
-    return out;
-  }
   static Step Caption(const std::string& want) {
     return Look([want](HWND dlg) { EXPECT_EQ(win::GetWindowText(dlg), want); });
   }

@@ -26,17 +26,6 @@ class SelectDialogs : public DialogsFixture {
     }
     Table("X:N:8:2,Y:N:8:2,Z:N:8:2,W:N:8:2,S:C:2,T:C:2,U:C:2,H:C:8,G:C:2", r);
   }
-  std::string Avar() const {
-    std::string s;
-    for (const std::string& a : AVAR) s += (s.empty() ? "" : " ") + kv::sys::Cp949ToUtf8(a);
-    return s;
-  }
-  std::vector<std::string> Boxes() {
-    std::vector<std::string> out;
-    for (const auto& b : boxes_) out.push_back(b.text + " | " + b.title);
-    boxes_.clear();
-    return out;
-  }
 };
 
 // Every dialog, answered as a user would: the fields and options picked, then OK.
