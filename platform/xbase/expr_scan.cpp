@@ -108,16 +108,6 @@ struct ScanField final : ScanNode {
   char type;
 };
 
-// YEAR, MONTH or DAY (part 1, 2, 3) of a stored date: 0 for the empty date (bytes that are not all
-// digits, as the field reads), false for digits that name no day (the interpreter's reading decides).
-inline bool StoredDatePart(const uint8_t* at, int part, int& x) {
-  int y = 0, m = 0, d = 0;
-  const int got = StoredYmd(reinterpret_cast<const char*>(at), y, m, d);
-  if (got < 0) return false;
-  x = got == 0 ? 0 : part == 1 ? y : part == 2 ? m : d;
-  return true;
-}
-
 // YEAR, MONTH or DAY of a real day.
 struct ScanDatePart final : ScanNode {
   ScanDatePart(int p, ScanPtr a) : part(p), arg(std::move(a)) {
@@ -223,44 +213,33 @@ struct ScanCompare final : ScanNode {
 
 }  // namespace
 
-// YEAR, MONTH or DAY of a date field against a constant number, the commonest condition of a filter:
-// the part taken from the stored digits and compared with no node below it. The part is a whole number
-// from 0 to 9999, so the comparison is made once, when bound, into the range of parts it holds for
-// (`lo` to `hi`, or outside it for <>). It needs nothing of the interpreter, so a condition made of it
-// alone is tested without its state (TRecordCondition::Test).
-struct ScanFieldPartCompare final : ScanNode {
-  ScanFieldPartCompare(BinOp op, int p, uint32_t at, double right) : part(p), offset(at) {
-    // Bounds held to -1 and 10000, just outside every part, so that any constant fits an int.
-    auto clamp = [](double x) { return static_cast<int>(x < -1 ? -1 : x > 10000 ? 10000 : x); };
-    const int below = clamp(std::floor(right)), above = clamp(std::ceil(right));
-    switch (op) {
-      case BinOp::Lt: hi = above - 1; break;
-      case BinOp::Le: hi = below; break;
-      case BinOp::Gt: lo = below + 1; break;
-      case BinOp::Ge: lo = above; break;
-      default:  // = == <>: the one whole number equal to the constant, if there is one
-        lo = above;
-        hi = below;
-        outside = op == BinOp::Ne;
-        break;
-    }
+TDatePartRange::TDatePartRange(BinOp op, int p, uint32_t at, double right) : offset(at), part(p) {
+  // Bounds held to -1 and 10000, just outside every part, so that any constant fits an int.
+  auto clamp = [](double x) { return static_cast<int>(x < -1 ? -1 : x > 10000 ? 10000 : x); };
+  const int below = clamp(std::floor(right)), above = clamp(std::ceil(right));
+  switch (op) {
+    case BinOp::Lt: hi = above - 1; break;
+    case BinOp::Le: hi = below; break;
+    case BinOp::Gt: lo = below + 1; break;
+    case BinOp::Ge: lo = above; break;
+    default:  // = == <>: the one whole number equal to the constant, if there is one
+      lo = above;
+      hi = below;
+      outside = op == BinOp::Ne;
+      break;
   }
-  // Only a constant that is a number compares so (NaN equals everything in the general comparison).
-  static bool Takes(double right) { return !std::isnan(right); }
-  bool Logical(ScanState& s, bool& b) const override { return Test(s.rec, b); }
-  bool Test(const uint8_t* rec, bool& b) const {
-    int v = 0;
-    if (!StoredDatePart(rec + offset, part, v)) return false;
-    b = (v >= lo && v <= hi) != outside;
-    return true;
-  }
-  int part;
-  uint32_t offset;
-  int lo = -1, hi = 10000;
-  bool outside = false;
-};
+}
 
 namespace {
+
+// A date field's part against a constant as a node (inside .AND., .OR. and .NOT.).
+struct ScanFieldPartCompare final : ScanNode {
+  explicit ScanFieldPartCompare(const TDatePartRange& r) : range(r) {}
+  // Only a constant that is a number compares so (NaN equals everything in the general comparison).
+  static bool Takes(double right) { return !std::isnan(right); }
+  bool Logical(ScanState& s, bool& b) const override { return range.Test(s.rec, b); }
+  TDatePartRange range;
+};
 
 // .AND., .OR. (short-circuit, left first) and .NOT.
 struct ScanLogic final : ScanNode {
@@ -382,7 +361,8 @@ class Binder {
   static ScanPtr FieldPartCompare(std::unique_ptr<ScanCompare> c) {
     auto* part = dynamic_cast<ScanDatePart*>(c->lhs.get());
     if (!c->numRight || !part || part->fieldAt < 0 || !ScanFieldPartCompare::Takes(c->right)) return c;
-    return std::make_unique<ScanFieldPartCompare>(c->op, part->part, static_cast<uint32_t>(part->fieldAt), c->right);
+    return std::make_unique<ScanFieldPartCompare>(
+        TDatePartRange(c->op, part->part, static_cast<uint32_t>(part->fieldAt), c->right));
   }
 
   ScanPtr BindField(const FieldNode* f) {
@@ -442,7 +422,7 @@ TRecordCondition::TRecordCondition(const TExpr& expr, TRecordSource& area) : exp
   ScanPtr root = binder.Bind(expr.root_.get());
   // A condition the interpreter takes whole gains nothing from the bytes.
   if (dynamic_cast<ScanInterpreted*>(root.get())) return;
-  plainPart_ = dynamic_cast<ScanFieldPartCompare*>(root.get());
+  if (auto* plain = dynamic_cast<ScanFieldPartCompare*>(root.get())) datePart_ = plain->range;
   root_ = std::move(root);
   readsExact_ = binder.readsExact && !expr.exact_;
 }
@@ -451,11 +431,8 @@ TRecordCondition::~TRecordCondition() = default;
 TRecordCondition::TRecordCondition(TRecordCondition&&) noexcept = default;
 TRecordCondition& TRecordCondition::operator=(TRecordCondition&&) noexcept = default;
 
-bool TRecordCondition::Test(const uint8_t* rec) const {
-  if (plainPart_) {
-    bool b = false;
-    if (plainPart_->Test(rec, b)) return b;
-  } else if (root_) {
+bool TRecordCondition::TestBound(const uint8_t* rec) const {
+  if (root_) {
     EvalState st;
     st.ctx = expr_->ctx_;
     st.exact = expr_->exact_ ? *expr_->exact_ : readsExact_ && Settings().exact;
