@@ -2,8 +2,10 @@
 // the test starts itself: text set with xclip pastes into the grid and a range copied from korvex reads
 // back with xclip (Korean both ways); the column menu's Replace sets one group of a field; the wizard with
 // one numeric field, non-parametric, the sign test and the value 50 runs the sign test against 50 (P as R's
-// binom.test gives it). Every step waits for what the screen or the table must show, with korvex idle,
-// and focuses the window its keys are for. Pictures of each step stay beside the test's folder.
+// binom.test gives it); Cross Tabulation and Independent Correlation Coefficients take figures typed into
+// their work tables and show their tests' pages. Every step waits for what the screen or the table must
+// show, with korvex idle, and focuses the window its keys are for. Pictures of each step stay beside the
+// test's folder.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,7 @@ class KorvexDataX : public ::testing::Test {
     ASSERT_TRUE(fs::exists(home_ / "SIGN.DBF"));
   }
   void TearDown() override {
+    if (HasFailure() && xvfb_ > 0) Shot(std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     if (xclip_ > 0) {
       kill(xclip_, SIGTERM);
       waitpid(xclip_, nullptr, 0);
@@ -142,6 +146,73 @@ class KorvexDataX : public ::testing::Test {
     Settle("the context menu");
   }
 
+  // The result window's page saved through its Save button and the file chooser as `name`, read back
+  // (the page is written in CP949); "" when nothing was saved.
+  std::string SavedPage(const std::string& name) {
+    Shell("xdotool mousemove --sync 190 112 click 1");
+    Settle("Save");
+    if (!WaitFor([] { return Shown("Text File 저장"); }, kLong)) return "";
+    Settle("the chooser");
+    TypeTo("Text File 저장", name);
+    const fs::path saved = home_ / (name + ".TXT");
+    if (!kvx::EnterInChooser("Text File 저장", [&] { return fs::exists(saved) && fs::file_size(saved) > 0; }, kLong))
+      return "";
+    return Shell("iconv -f CP949 -t UTF-8 '" + saved.string() + "'");
+  }
+  // The typed-table work file korvex made last in its folder.
+  fs::path WorkTable() {
+    fs::path newest;
+    for (const auto& e : fs::directory_iterator(home_)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind("_TMP_", 0) == 0 && e.path().extension() == ".DBF" &&
+          (newest.empty() || fs::last_write_time(e.path()) > fs::last_write_time(newest)))
+        newest = e.path();
+    }
+    return newest;
+  }
+  // The figure in row `row`, column `col` (from 0) of a table's dump, NaN when there is none.
+  static double Cell(const std::string& dump, std::size_t row, std::size_t col) {
+    std::istringstream in(dump);
+    std::string line;
+    for (std::size_t i = 0; i <= row + 1 && std::getline(in, line);) ++i;
+    std::istringstream cells(line);
+    std::string cell;
+    for (std::size_t i = 0; i <= col && std::getline(cells, cell, ',');) ++i;
+    return cell.empty() ? std::nan("") : std::strtod(cell.c_str(), nullptr);
+  }
+  // Figures typed into the typed-table window named `name`, `columns` to a row, cell after cell (Enter
+  // moves on along the row, then to the next row's first cell), each key once korvex has taken the last
+  // one and each figure once its work file holds it; then its Execute button.
+  void TypeTableAndRun(const std::string& name, std::size_t columns, std::initializer_list<const char*> cells) {
+    const std::string id = WindowId(name);
+    ASSERT_FALSE(id.empty()) << "no window " << name;
+    Shell("xdotool windowfocus --sync " + id);
+    Settle("the focus");
+    const fs::path work = WorkTable();
+    ASSERT_FALSE(work.empty()) << "no work table";
+    std::size_t i = 0;
+    for (const char* c : cells) {
+      for (const char* p = c; *p; ++p) Keys(*p == '.' ? std::string("period") : std::string(1, *p));
+      // An Enter that comes while the cell's editor is still taking the focus is lost: it goes again
+      // every ten seconds until the figure is in the file.
+      const double want = std::strtod(c, nullptr);
+      int polls = 0;
+      ASSERT_TRUE(WaitFor([&] {
+        if (polls++ % 100 == 0) Keys("Return");
+        const std::string dump = Shell("'" + kvx::Bin("kvdbf") + "' dump '" + work.string() + "'");
+        return std::fabs(Cell(dump, i / columns, i % columns) - want) < 1e-9;
+      }, kLong)) << c << " did not reach cell " << i << " of " << work;
+      ++i;
+    }
+    Shot(name == "교차분할표" ? "8-cross-typed" : "11-corr-typed");
+    ClickIn(name, 147, 36);
+  }
+  void EndKorvex() {
+    kill(korvex_, SIGTERM);
+    waitpid(korvex_, nullptr, 0);
+    korvex_ = -1;
+  }
+
   pid_t xvfb_ = -1, korvex_ = -1, xclip_ = -1;
   std::string display_;
   fs::path home_;
@@ -208,25 +279,65 @@ TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFif
   WaitShown("통계 결과", "no result window");
   Shot("6-sign-test-page");
   // Save the page and read it: the sign test against 50. R: binom.test(5, 19)$p.value = 0.06356811523.
-  Shell("xdotool mousemove --sync 190 112 click 1");
-  Settle("Save");
-  WaitShown("Text File 저장", "Save opened no dialog");
-  TypeTo("Text File 저장", "sign_out");
-  const fs::path saved = home_ / "sign_out.TXT";
-  ASSERT_TRUE(kvx::EnterInChooser("Text File 저장", [&] { return fs::exists(saved) && fs::file_size(saved) > 0; }, kLong))
-      << "nothing saved";
-  const std::string page = Shell("iconv -f CP949 -t UTF-8 '" + saved.string() + "'");
+  const std::string page = SavedPage("sign_out");
   EXPECT_NE(page.find("부호검정"), std::string::npos) << page;
   EXPECT_NE(page.find("( X < 50 )"), std::string::npos) << page;
   EXPECT_NE(page.find("N = 19"), std::string::npos) << page;
   EXPECT_NE(page.find("P = 0.0636"), std::string::npos) << page;
   // The table is korvex's alone now (the replace took it exclusively): read once korvex has ended.
-  kill(korvex_, SIGTERM);
-  waitpid(korvex_, nullptr, 0);
-  korvex_ = -1;
+  EndKorvex();
   const std::string table = Table();
   for (const char* row : {"38.00,c,kim", "49.00,c,choi", "45.00,a,park", "42.00,b,lee", "63.00,한국,q2"})
     EXPECT_NE(table.find(row), std::string::npos) << row << "\n" << table;
+}
+
+// The typed-table wizards from the menus to their pages: Cross Tabulation from a frame with no table
+// open, a 2 x 2 table taken as independent samples; then, with a table open (the Correlation menu needs
+// one), Independent Correlation Coefficients with two coefficients.
+TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
+  korvex_ = kvx::StartKorvex(home_.string());
+  WaitShown("Korvex for Windows", "korvex did not show its frame");
+  // The start-up choice (a dialog of the frame's name) holds the focus: Escape leaves the frame alone.
+  const auto framesShown = [] { return Shell("xdotool search --onlyvisible --name '^Korvex for Windows$' | wc -l"); };
+  ASSERT_TRUE(WaitFor([&] { return framesShown() == "2\n"; }, kLong)) << "no start-up choice";
+  Keys("Escape");
+  ASSERT_TRUE(WaitFor([&] { return framesShown() == "1\n"; }, kLong)) << "the start-up choice stayed";
+  KeysTo("Korvex for Windows", "alt+s");
+  Keys("x");  // Statistics > Cross Tabulation
+  WaitShown("Cross Table", "no table size dialog");
+  Shot("7-cross-size");
+  // 2 rows and 2 columns, as it opens. A dialog may take its focus after it shows: Enter goes to it
+  // again until it has gone.
+  ASSERT_TRUE(kvx::EnterInChooser("Cross Table", [] { return Shown("교차분할표") && !Shown("Cross Table"); }, kLong))
+      << "no typed table";
+  Settle("the typed table");
+  ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("교차분할표", 2, {"12", "5", "7", "9"}));
+  WaitShown("2 x 2", "a 2 x 2 table asked nothing");
+  ASSERT_TRUE(kvx::EnterInChooser("2 x 2", [] { return !Shown("2 x 2"); }, kLong));  // independent samples
+  WaitShown("통계 결과", "no result window");
+  Shot("9-cross-page");
+  // R: chisq.test(matrix(c(12, 7, 5, 9), 2)) gives X-squared = 1.455996, p-value = 0.2275682.
+  std::string page = SavedPage("xtab_out");
+  EXPECT_NE(page.find("x²= 1.46"), std::string::npos) << page;
+  EXPECT_NE(page.find("P = 0.2276"), std::string::npos) << page;
+  EndKorvex();
+
+  korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
+  WaitShown("Korvex for Windows", "korvex did not show its frame");
+  KeysTo("Korvex for Windows", "alt+s");
+  Keys("o Up Right i");  // Correlation > Comparing Correlation Coefficients > Independent
+  WaitShown("Correlations", "no coefficient count dialog");
+  ASSERT_TRUE(kvx::EnterInChooser("Correlations", [] { return Shown("상관계수 비교") && !Shown("Correlations"); }, kLong))
+      << "no typed table";  // two coefficients, as it opens
+  Settle("the typed table");
+  ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("상관계수 비교", 2, {"50", "0.62", "60", "0.35"}));
+  WaitShown("통계 결과", "no result window");
+  Shot("12-corr-page");
+  // R: z <- (atanh(0.62) - atanh(0.35)) / sqrt(1 / 47 + 1 / 57); z = 1.82491512,
+  //    2 * pnorm(-abs(z)) = 0.0680138391.
+  page = SavedPage("corr_out");
+  EXPECT_NE(page.find("Z  = 1.82"), std::string::npos) << page;
+  EXPECT_NE(page.find("P = 0.0680"), std::string::npos) << page;
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ inline bool Keys(pid_t pid, const std::string& keys) {
 // Enter in the desktop's file chooser (the visible window whose name matches `title`), until `done` holds, at
 // most ms milliseconds. The chooser lets an Enter pass while it is still reading its folder (the name stays in
 // its entry), so Enter goes to it again once a second for as long as it is up. Each Enter goes to the chooser's
-// own window, never to the window behind it once the chooser has closed.
+// own window, never to the window behind it once the chooser has closed. A dialog that takes its focus only
+// after it shows is answered the same way.
 inline bool EnterInChooser(const std::string& title, const std::function<bool()>& done, int ms = 30000) {
   const std::string enter = "xdotool search --onlyvisible --name '" + title + "' windowfocus --sync key Return 2>/dev/null";
   Shell(enter);
