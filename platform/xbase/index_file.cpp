@@ -425,6 +425,33 @@ std::string TIndexFile::Read(uint64_t off, size_t len) {
   return ReadDisk(off, len);
 }
 
+void TIndexFile::ReadSpan(uint64_t off, size_t len, std::string& out) {
+  if (trusted_) Confirm();
+  out.resize(len);
+  size_t got = 0;  // bytes the file had; pending pages may reach beyond them
+  while (got < len) {
+    ssize_t n = ::pread(fd_, out.data() + got, len - got, static_cast<off_t>(off + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowOs(EG_READ, "INDEX", path_, errno);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  uint64_t covered = off + got;
+  auto it = pending_.lower_bound(off);
+  if (it != pending_.begin()) --it;  // a page that starts before the span may reach into it
+  for (; it != pending_.end() && it->first < off + len; ++it) {
+    const uint64_t from = std::max(it->first, off), to = std::min<uint64_t>(it->first + it->second.size(), off + len);
+    if (from >= to) continue;
+    std::memcpy(out.data() + (from - off), it->second.data() + (from - it->first), static_cast<size_t>(to - from));
+    if (from <= covered) covered = std::max(covered, to);
+  }
+  if (off == 0 && !header_.empty() && (priv_ || writing_))
+    std::memcpy(out.data(), header_.data(), std::min(header_.size(), len));
+  if (covered < off + len) ThrowIndexCorrupt(path_, covered, "page beyond the end of the file");
+}
+
 std::string TIndexFile::ReadDisk(uint64_t off, size_t len) {
   std::string out(len, '\0');
   size_t done = 0;

@@ -76,6 +76,9 @@ class TIndexFile {
   // Bytes [off, off + len) as they are now: a pending page or the file. Short reads raise the
   // corruption error naming `what`.
   std::string Read(uint64_t off, size_t len);
+  // The same for a long span into `out` (its room reused), in one read of the file with the pending
+  // pages laid over it: a walk through a whole order reads ahead instead of a page at a time.
+  void ReadSpan(uint64_t off, size_t len, std::string& out);
   // A page or header changed by an order (only inside a write section).
   void Write(uint64_t off, const std::string& bytes);
   // The end of the file, pages not yet written included.

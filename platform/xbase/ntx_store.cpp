@@ -3,6 +3,7 @@
 // page splits around its middle key, which moves up; a deleted interior key takes its predecessor's place.
 // A page emptied by erases leaves the tree for the free list (see Tidy), and splits take pages from it.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/xbase/error.h"
@@ -143,7 +144,63 @@ class TNtxStore final : public TTreeStore {
     ReadFacts();
   }
 
+  // A whole walk reads the file ahead in large spans and takes the entries straight from the pages'
+  // bytes: a read, a decoded copy and a cache entry per page cost more than the walk itself. A page
+  // already decoded is walked as decoded (it may hold a change the file has not yet had).
+  bool Each(const std::function<bool(std::string_view key, uint32_t recno)>& fn) override {
+    TWalk w;
+    w.levels.resize(kMaxDepth + 1);
+    std::vector<std::pair<uint64_t, int>> path;
+    return EachIn(Root(), path, w, fn);
+  }
+
  private:
+  // The span read ahead and each level's page, kept while the walk is below it.
+  struct TWalk {
+    static constexpr size_t kSpan = 256 * 1024;
+    std::string span;
+    uint64_t spanAt = 0;
+    std::vector<std::array<uint8_t, ntx::kPageSize>> levels;
+  };
+  bool EachIn(uint64_t page, std::vector<std::pair<uint64_t, int>>& path, TWalk& w,
+              const std::function<bool(std::string_view, uint32_t)>& fn) {
+    CheckStep(path, page);
+    path.push_back({page, 0});
+    if (TNodePtr n = cache_.Find(page)) {
+      for (int j = 0; j <= n->N(); ++j) {
+        if (uint64_t ch = ChildAt(*n, j))
+          if (!EachIn(ch, path, w, fn)) return false;
+        if (j < n->N() && !fn(n->Key(j, keyLen_), n->recnos[static_cast<size_t>(j)])) return false;
+      }
+    } else {
+      if (HeaderPage(page)) ThrowIndexCorrupt(f_.Path(), page, "page loop: a page pointer leads back to a header");
+      const uint64_t end = f_.End();
+      if (page % ntx::kPageSize != 0 || page + ntx::kPageSize > end)
+        ThrowIndexCorrupt(f_.Path(), page, "page pointer out of range");
+      if (page < w.spanAt || page + ntx::kPageSize > w.spanAt + w.span.size()) {
+        w.spanAt = page;
+        f_.ReadSpan(page, static_cast<size_t>(std::min<uint64_t>(TWalk::kSpan, end - page)), w.span);
+      }
+      uint8_t* b = w.levels[path.size() - 1].data();
+      std::memcpy(b, w.span.data() + (page - w.spanAt), ntx::kPageSize);
+      const auto u16 = [b](size_t at) { return static_cast<uint32_t>(b[at] | b[at + 1] << 8); };
+      const auto u32 = [&u16](size_t at) { return u16(at) | u16(at + 2) << 16; };
+      const int k = static_cast<int>(u16(0));
+      if (k > max_) ThrowIndexCorrupt(f_.Path(), page, "more keys than a page holds");
+      for (int i = 0; i <= k; ++i) {
+        const uint32_t off = u16(2 + 2 * static_cast<size_t>(i));
+        if (off < 2 || off + static_cast<uint32_t>(item_) > static_cast<uint32_t>(ntx::kPageSize))
+          ThrowIndexCorrupt(f_.Path(), page + 2 + 2 * i, "item offset outside the page");
+        if (const uint32_t child = u32(off))
+          if (!EachIn(Off(child), path, w, fn)) return false;
+        const auto key = std::string_view(reinterpret_cast<const char*>(b) + off + 8, static_cast<size_t>(keyLen_));
+        if (i < k && !fn(key, u32(off + 4))) return false;
+      }
+    }
+    path.pop_back();
+    return true;
+  }
+
   void ReadFacts() {
     const std::string& h = f_.Header();
     facts_ = {};
