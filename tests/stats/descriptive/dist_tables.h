@@ -14,6 +14,16 @@
 
 namespace kv::stats::testing {
 
+// A whole page of a procedure: the menu key, the language, the fields chosen and the dialog's answer, and
+// the page it must print.
+struct TPageCase {
+  const char* cKey;
+  int nLang;
+  std::vector<std::string> aVars;
+  const char* cAnswer;
+  const char* cPage;
+};
+
 class DistTables : public RunFixture {
  protected:
   void SetUp() override {
@@ -54,6 +64,21 @@ class DistTables : public RunFixture {
   void ExpectPage(const std::string& cExpected) {
     EXPECT_EQ(Page(), cExpected);
     if (Page() != cExpected || std::getenv("KV_PRINT_PAGES")) std::cerr << "=====\n" << Page() << "=====\n";
+  }
+  // Each case on a fresh table D: its page as expected, no message box and no index file left behind.
+  template <std::size_t N>
+  void ExpectPages(const TPageCase (&cases)[N]) {
+    for (const TPageCase& c : cases) {
+      SCOPED_TRACE(std::string(c.cKey) + " lang " + std::to_string(c.nLang) + " " + c.cAnswer);
+      OpenD();
+      Lang(c.nLang);
+      Reply(c.aVars, c.cAnswer);
+      pages_.clear();
+      ASSERT_TRUE(Dispatch(c.cKey));
+      ExpectPage(c.cPage);
+      EXPECT_TRUE(boxes_.empty());
+      EXPECT_TRUE(StrayIndexes().empty());
+    }
   }
   std::vector<TChartCall> charts_;
 };

@@ -9,14 +9,6 @@
 namespace kv::stats::testing {
 namespace {
 
-struct TFitPageCase {
-  const char* cKey;
-  int nLang;
-  std::vector<std::string> aVars;
-  const char* cAnswer;
-  const char* cPage;
-};
-
 // R:
 //   H: a 6, b 6 (N 12). Expected 7 5: sum(pmax(0, abs(c(6, 6) - c(7, 5)) - 0.5)^2 / c(7, 5)) -> 0.0857142857
 //     (chi-square 0.3428571), pchisq(0.0857142857, 1, lower.tail = FALSE) -> 0.7696979438.
@@ -34,7 +26,7 @@ struct TFitPageCase {
 //     cor.test(as.vector(scale(X) - scale(Y[-4])), Z[-4]) -> r 0.5704193861, t 2.196160701, p 0.05278291092;
 //     qt(0.975, 10) -> 2.228138852
 // clang-format off
-const TFitPageCase kFitPages[] = {
+const TPageCase kFitPages[] = {
     {"Fit", 2, {"H"}, "7 5", R"PAGE(                     CHI-SQUARE Goodness-of-Fit Test
 
 Field : H
@@ -561,17 +553,7 @@ Y                       12             0.1316
 class FitPages : public DistTables {};
 
 TEST_F(FitPages, WholePagesInBothLanguages) {
-  for (const TFitPageCase& c : kFitPages) {
-    SCOPED_TRACE(std::string(c.cKey) + " lang " + std::to_string(c.nLang) + " " + c.cAnswer);
-    OpenD();
-    Lang(c.nLang);
-    Reply(c.aVars, c.cAnswer);
-    pages_.clear();
-    ASSERT_TRUE(Dispatch(c.cKey));
-    ExpectPage(c.cPage);
-    EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(StrayIndexes().empty());
-  }
+  ExpectPages(kFitPages);
 }
 
 TEST_F(FitPages, ChiSquareWithMoreGroups) {

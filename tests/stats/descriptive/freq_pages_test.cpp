@@ -9,16 +9,8 @@
 namespace kv::stats::testing {
 namespace {
 
-struct TFreqPageCase {
-  const char* cKey;
-  int nLang;
-  std::vector<std::string> aVars;
-  const char* cAnswer;
-  const char* cPage;
-};
-
 // clang-format off
-const TFreqPageCase kFreqPages[] = {
+const TPageCase kFreqPages[] = {
     {"Freq", 2, {"G", "L"}, "", R"PAGE(                                 F R E Q U E N C Y
 
 Variable: G
@@ -272,17 +264,7 @@ Variable: X
 class FreqPages : public DistTables {};
 
 TEST_F(FreqPages, WholePagesInBothLanguages) {
-  for (const TFreqPageCase& c : kFreqPages) {
-    SCOPED_TRACE(std::string(c.cKey) + " lang " + std::to_string(c.nLang));
-    OpenD();
-    Lang(c.nLang);
-    Reply(c.aVars, c.cAnswer);
-    pages_.clear();
-    ASSERT_TRUE(Dispatch(c.cKey));
-    ExpectPage(c.cPage);
-    EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(StrayIndexes().empty());
-  }
+  ExpectPages(kFreqPages);
 }
 
 TEST_F(FreqPages, ChartsGetTheCountsThePageShows) {

@@ -9,14 +9,6 @@
 namespace kv::stats::testing {
 namespace {
 
-struct TNormalPageCase {
-  const char* cKey;
-  int nLang;
-  std::vector<std::string> aVars;
-  const char* cAnswer;
-  const char* cPage;
-};
-
 // R (nortest for lillie.test; Grubbs' P written out as outliers::grubbs.test computes it):
 //   X  <- c(1000001.5, 1000003.25, 1000001.5, 1000002.75, 1000004, 1000000.5, 1000002, 1000001.5, 1000005.5,
 //           1000003, 1000000.25, 1000002.5)
@@ -39,7 +31,7 @@ struct TNormalPageCase {
 //   sqrt(11 * var(X) / qchisq(c(.975, .025), 11)) -> 1.050335307 2.517438505
 //   qf(.975, 4, 4) -> 9.6045; qf(.95, 1, 8) -> 5.3177
 // clang-format off
-const TNormalPageCase kNormalPages[] = {
+const TPageCase kNormalPages[] = {
     {"Normal", 2, {"X"}, "", R"PAGE(                         Normal Distribution Test
 
 
@@ -705,17 +697,7 @@ Decision: The variances are not significantly different.
 class NormalPages : public DistTables {};
 
 TEST_F(NormalPages, WholePagesInBothLanguages) {
-  for (const TNormalPageCase& c : kNormalPages) {
-    SCOPED_TRACE(std::string(c.cKey) + " lang " + std::to_string(c.nLang));
-    OpenD();
-    Lang(c.nLang);
-    Reply(c.aVars, c.cAnswer);
-    pages_.clear();
-    ASSERT_TRUE(Dispatch(c.cKey));
-    ExpectPage(c.cPage);
-    EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(StrayIndexes().empty());
-  }
+  ExpectPages(kNormalPages);
 }
 
 TEST_F(NormalPages, ChartsGetWhatThePagesReport) {
