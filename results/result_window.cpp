@@ -354,9 +354,15 @@ void TResult::ViewChart() {
   oChartPage->SetSize(fr.right - fr.left - 6, fr.bottom - fr.top - oFold->nFdHeight - 5);
 
   std::weak_ptr<TResult> weak = weak_from_this();
+  // A button's dialog (options, print, save) gives the focus back to the button when it closes, so that
+  // the tab's keys work on.
   auto button = [&](int id, std::function<void(TResult&)> fn) {
     auto b = cls::TButton::ReDefine(id, [weak, fn] {
-      if (auto self = weak.lock()) fn(*self);
+      auto self = weak.lock();
+      if (!self) return;
+      const win::HWND had = win::GetFocus();
+      fn(*self);
+      if (had && win::IsWindow(had) && win::GetFocus() != had) win::SetFocus(had);
     }, oChartPage);
     b->Initiate(oChartPage->hWnd);
   };
@@ -382,10 +388,11 @@ void TResult::ViewChart() {
   });
   button(106, [](TResult& r) { r.Exit(); });
   if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
-    win::SetDlgItemText(oChartPage->hWnd, 102, "&Options");
-    win::SetDlgItemText(oChartPage->hWnd, 103, "&Default");
+    // Letters the frame's menu bar leaves free, as in Korean.
+    win::SetDlgItemText(oChartPage->hWnd, 102, "&Chart Options");
+    win::SetDlgItemText(oChartPage->hWnd, 103, "&Reset");
     win::SetDlgItemText(oChartPage->hWnd, 104, "&Print");
-    win::SetDlgItemText(oChartPage->hWnd, 105, "&Save");
+    win::SetDlgItemText(oChartPage->hWnd, 105, "Sa&ve");
     win::SetDlgItemText(oChartPage->hWnd, 106, "E&xit");
   }
 

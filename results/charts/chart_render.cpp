@@ -635,9 +635,15 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
     }
   }
 
+  // Several series with error bars over the same categories stand a little apart, so that no group's bar
+  // hides another's.
+  size_t withBars = 0;
+  for (const TSeriesData& s : c.series) withBars += !s.plus.empty() || !s.minus.empty();
+  const double dodge = !scatter && withBars > 1 ? std::min(slot * 0.3 / static_cast<double>(c.series.size()), p.U(10) * 1.0) : 0;
   for (size_t k = 0; k < c.series.size(); ++k) {
     const TSeriesData& s = c.series[k];
     const gdi::COLORREF col = Colour(k);
+    const int shift = static_cast<int>(std::lround(dodge * (static_cast<double>(k) - (static_cast<double>(c.series.size()) - 1) / 2)));
     std::vector<gdi::POINT> pts;
     auto flush = [&] {
       if (pts.size() > 1) {
@@ -652,7 +658,7 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
         flush();
         continue;
       }
-      pts.push_back({scatter ? X(s.x[i]) : CX(i), Y(s.y[i])});
+      pts.push_back({scatter ? X(s.x[i]) : CX(i) + shift, Y(s.y[i])});
     }
     if (s.line) flush();
     pts.clear();
@@ -677,7 +683,7 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
     std::vector<bool> marked(once ? static_cast<size_t>(across * down) : 0);
     for (size_t i = 0; i < s.y.size(); ++i) {
       if (!std::isfinite(s.y[i]) || (scatter && (i >= s.x.size() || !std::isfinite(s.x[i])))) continue;
-      const int x = scatter ? X(s.x[i]) : CX(i), y = Y(s.y[i]);
+      const int x = scatter ? X(s.x[i]) : CX(i) + shift, y = Y(s.y[i]);
       if (once && x >= plot.left && x <= plot.right && y >= plot.top && y <= plot.bottom) {
         const size_t at = static_cast<size_t>((y - plot.top) * across + (x - plot.left));
         if (marked[at]) continue;

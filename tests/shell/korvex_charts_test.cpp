@@ -1,7 +1,8 @@
 // Charts a person sees, on a virtual X server the test starts itself, with korvex.ini sending workbooks to
 // korvex's own chart window: Graphs > Bar Chart on a table shows the chart window with its bars; a
-// two-sample t test shows its page and then its error-bar chart, which the page's Graph tab shows too.
-// Pictures of each stay under the build (testwork/korvex_charts_test/shots/charts-*.png).
+// two-sample t test shows its page and then its error-bar chart, which the page's Graph tab shows too; a
+// two-way analysis's grouped error bars on the Graph tab, its buttons' Alt+letters, and the Report viewer's
+// Graph tab. Pictures of each stay under the build (testwork/korvex_charts_test/shots/charts-*.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,8 +70,9 @@ class KorvexCharts : public ::testing::Test {
     const kv::gdi::Image img = kv::gdi::ReadPng(file);
     return std::count(img.px.begin(), img.px.end(), 0x4472C4u);
   }
-  // The chart window has the focus: Enter presses its default button, Exit.
+  // The chart window has the focus once korvex has settled: Enter presses its default button, Exit.
   void CloseChart() {
+    ASSERT_TRUE(kvx::WaitIdle(korvex_));
     Key("Return");
     ASSERT_TRUE(WaitFor([] { return !Shown("Korvex 그래프"); })) << "the chart window did not close";
   }
@@ -115,6 +117,92 @@ TEST_F(KorvexCharts, BarChartAndTTestShowTheirCharts) {
     graph = Shot("4-graph-tab");
   }
   EXPECT_GT(graph, before + 1000) << "no error bars on the Graph tab (see charts-4-graph-tab.png)";
+}
+
+// A two-way analysis of two variables by group: its chart of each group's means with error bars, on the
+// result window's Graph tab with every group's bars; each button of the tab answers its own Alt+letter
+// (letters the frame's menu bar does not take); and the Report viewer shows the logged chart again on its
+// Graph tab.
+TEST_F(KorvexCharts, GroupedErrorBarsTheGraphTabsKeysAndTheLoggedChart) {
+  StartKorvex();
+  ASSERT_TRUE(WaitFor([] { return Shown("Korvex for Windows"); })) << "korvex did not show its frame";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex did not settle with its table open";
+
+  // Comparison > Many Samples > ANOVA (Two-Way) > Data and One Group: X and TIME by G.
+  Menu(5, {"c", "m", "t", "d"});
+  ASSERT_TRUE(WaitFor([] { return Shown("반복 측정 변수"); })) << "the two-way dialog did not open";
+  Key("Tab");
+  Shell("xdotool type --delay 50 'X TIME'");
+  Key("Return");
+  ASSERT_TRUE(WaitFor([] { return Shown("통계 결과"); })) << "no page";
+  ASSERT_TRUE(WaitFor([] { return Shown("Korvex 그래프"); })) << "no chart after the page";
+  // Enter sent to the chart window itself (the page may keep the focus here); the keys below go to the
+  // frame under the pointer once the chart window has gone.
+  ASSERT_TRUE(kvx::EnterInChooser("Korvex 그래프", [] { return !Shown("Korvex 그래프"); })) << "the chart window did not close";
+
+  // The Graph tab: both groups' colours, each drawn as points with their bars.
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  auto colours = [&](const std::string& name) {
+    const std::string file = kvx::Screen("charts-" + name + ".png", kvx::ShotsFolder());
+    const kv::gdi::Image img = kv::gdi::ReadPng(file);
+    return std::pair<long, long>{std::count(img.px.begin(), img.px.end(), 0x4472C4u), std::count(img.px.begin(), img.px.end(), 0xED7D31u)};
+  };
+  std::pair<long, long> both{0, 0};
+  for (int x = 70; x <= 160 && (both.first < 300 || both.second < 300); x += 15) {
+    Shell("xdotool mousemove " + std::to_string(x) + " 84 click 1 2>/dev/null");
+    ASSERT_TRUE(kvx::WaitIdle(korvex_));
+    both = colours("5-grouped-graph-tab");
+  }
+  EXPECT_GT(both.first, 300) << "the first group's bars are missing (see charts-5-grouped-graph-tab.png)";
+  EXPECT_GT(both.second, 300) << "the second group's bars are missing (see charts-5-grouped-graph-tab.png)";
+
+  // Each Alt+letter reaches its own button, never the menu bar (a menu would be one more window). A button
+  // does not answer its own letter while it has the focus (the tab gives it to Options first), so Reset
+  // comes before Options.
+  const std::string pid = std::to_string(korvex_);
+  auto windows = [&] {
+    const std::string ids = Shell("xdotool search --onlyvisible --pid " + pid);
+    return std::count(ids.begin(), ids.end(), '\n');
+  };
+  const auto shown = windows();
+  struct {
+    const char* keys;
+    const char* opens;  // the window the button opens ("" none)
+  } buttons[] = {{"alt+r", ""}, {"alt+c", "그래프 옵션"}, {"alt+p", "그래프 인쇄"}, {"alt+v", "Graph File"}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.keys);
+    Key(b.keys);
+    if (*b.opens) {
+      const std::string name = b.opens;
+      ASSERT_TRUE(WaitFor([&] { return Shown(name); })) << b.keys << " did not press its button";
+      // Esc to the dialog itself, again once a second while it stays (a key can reach it before it takes
+      // keys).
+      const std::string esc = "xdotool search --onlyvisible --name '" + name + "' windowfocus --sync key Escape 2>/dev/null";
+      int polls = 0;
+      ASSERT_TRUE(WaitFor([&] {
+        if (polls++ % 10 == 0) Shell(esc);
+        return !Shown(name);
+      })) << name << " did not close";
+      ASSERT_TRUE(kvx::WaitIdle(korvex_));
+    } else {
+      EXPECT_EQ(windows(), shown) << b.keys << " opened a menu instead of pressing its button";
+    }
+  }
+  Key("alt+x");
+  ASSERT_TRUE(WaitFor([] { return !Shown("통계 결과"); })) << "alt+x did not close the result window";
+
+  // The Report viewer (F9): its Graph tab, below the text, draws the logged chart again.
+  Key("F9");
+  ASSERT_TRUE(WaitFor([] { return Shown("결과 보기"); })) << "no Report viewer";
+  const std::string viewer = Shell("xdotool search --onlyvisible --name '결과 보기' | head -1");
+  both = {0, 0};
+  for (int x = 250; x <= 330 && (both.first < 100 || both.second < 100); x += 15) {
+    Shell("xdotool mousemove --window " + viewer.substr(0, viewer.find('\n')) + " " + std::to_string(x) + " 396 click 1 2>/dev/null");
+    ASSERT_TRUE(kvx::WaitIdle(korvex_));
+    both = colours("6-viewer-graph-tab");
+  }
+  EXPECT_GT(both.first, 100) << "the logged chart is not shown (see charts-6-viewer-graph-tab.png)";
+  EXPECT_GT(both.second, 100) << "the logged chart lost a group (see charts-6-viewer-graph-tab.png)";
 }
 
 }  // namespace
