@@ -95,6 +95,7 @@ class TNodeCache {
     last_.reset();
     if (nodes_.size() >= kMaxNodes) {
       // Full: every other page goes (the upper levels are read again at once and come back first).
+      ++generation_;
       bool drop = false;
       for (auto it = nodes_.begin(); it != nodes_.end();) {
         if ((drop = !drop)) it = nodes_.erase(it);
@@ -118,9 +119,13 @@ class TNodeCache {
     nodes_.erase(page);
   }
   void Clear() {
+    ++generation_;
     last_.reset();
     nodes_.clear();
   }
+  // Goes up whenever pages leave the cache: a page held outside it (a search's root) is let go then,
+  // so that the pages linked below it cannot outgrow the cache's bound.
+  uint64_t Generation() const { return generation_; }
 
  private:
   // About 40 MB of decoded pages at most (their keys, record numbers and key heads): the leaves of a
@@ -131,6 +136,7 @@ class TNodeCache {
   std::unordered_map<uint64_t, TNodePtr> nodes_;
   uint64_t lastPage_ = 0;
   TNodePtr last_;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace kv::xbase

@@ -233,11 +233,14 @@ bool TTreeStore::Down(TCursor& c, TPlace place) {
   Start(c);
   // The root moves only with a change of the order (a split or a merge at the top) or of the file by
   // another process: while neither happened, the root page and its decoded copy are those seen last.
-  if (!rootNode_ || rootEpoch_ != kidEpoch_ || rootForeign_ != f_.Foreign()) {
+  if (!rootNode_ || rootEpoch_ != kidEpoch_ || rootForeign_ != f_.Foreign() ||
+      rootGeneration_ != cache_.Generation()) {
+    rootNode_.reset();
     rootPage_ = Root();
     rootNode_ = Get(rootPage_);
     rootEpoch_ = kidEpoch_;
     rootForeign_ = f_.Foreign();
+    rootGeneration_ = cache_.Generation();
   }
   uint64_t page = rootPage_;
   // Each page on the way is held by the link from the page above it (the root by rootNode_).

@@ -143,10 +143,10 @@ class TTreeStore : public TOrderStore {
   uint32_t records_ = 0;
   bool changed_ = false;   // the header's facts are to be written at the end of the write section
   std::vector<uint64_t> unlinked_;  // pages split off in this change, not yet pointed at
-  // The root's decoded page, held while the order is unchanged (the same root page, no change or
-  // reload, no change by another process): a search starts there without a look-up.
+  // The root's decoded page, held while the order is unchanged (no change or reload, no change by
+  // another process) and the cache has let no page go: a search starts there without a look-up.
   TNodePtr rootNode_;
-  uint64_t rootPage_ = 0, rootEpoch_ = 0, rootForeign_ = 0;
+  uint64_t rootPage_ = 0, rootEpoch_ = 0, rootForeign_ = 0, rootGeneration_ = 0;
 
  private:
   bool ScanForward(TCursor& c, int from, bool withChild);
