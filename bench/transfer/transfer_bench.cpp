@@ -241,14 +241,17 @@ void CFloorDump(const std::string& out) {
   ::close(ofd);
 }
 
-void KvdbfDump(const std::string& out) {
-  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf", table = TablePath();
-  char* argv[] = {const_cast<char*>(kvdbf.c_str()), const_cast<char*>("dump"), const_cast<char*>(table.c_str()), nullptr};
+// Runs kvdbf with the arguments, its output to `out`.
+void RunKvdbf(std::vector<std::string> args, const std::string& out) {
+  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf";
+  std::vector<char*> argv = {const_cast<char*>(kvdbf.c_str())};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  if (posix_spawn(&pid, kvdbf.c_str(), &fa, nullptr, argv, environ) != 0) std::abort();
+  if (posix_spawn(&pid, kvdbf.c_str(), &fa, nullptr, argv.data(), environ) != 0) std::abort();
   posix_spawn_file_actions_destroy(&fa);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -257,15 +260,28 @@ void KvdbfDump(const std::string& out) {
 
 kvbench::TSide dumpSides[] = {
     {"dump_floor", [] { CFloorDump(Scratch().dir + "/floor_dump.csv"); }},
-    {"dump_kvdbf", [] { KvdbfDump(Scratch().dir + "/kvdbf_dump.csv"); }},
+    {"dump_kvdbf", [] { RunKvdbf({"dump", TablePath()}, Scratch().dir + "/kvdbf_dump.csv"); }},
+    {"start_kvdbf", [] { RunKvdbf({"--help"}, "/dev/null"); }},
 };
 
-// `kvdbf dump` of the table against its C floor, each in a fresh process (the tool's start counted).
+// `kvdbf dump` of the table against its C floor, each in a fresh process (the tool's start counted), and
+// the same past the tool's start: `kvdbf --help` is its start, nearly all of it the loading of the
+// shared libraries its print, MySQL and spreadsheet commands need.
 //   goal: <= 3 x the floor
 void BM_KvdbfDumpVsC(benchmark::State& state) {
   EnsureTable();
-  for (auto _ : state)
-    kvbench::PrintFreshRatio("kvdbf_dump_vs_c", kvbench::RunFresh("dump_kvdbf", Scratch().dir), kvbench::RunFresh("dump_floor", Scratch().dir));
+  for (auto _ : state) {
+    const kvbench::TMeasure dump = kvbench::RunFresh("dump_kvdbf", Scratch().dir),
+                            floor = kvbench::RunFresh("dump_floor", Scratch().dir),
+                            start = kvbench::RunFresh("start_kvdbf", Scratch().dir);
+    kvbench::PrintFreshRatio("kvdbf_dump_vs_c", dump, floor);
+    kvbench::TMeasure past = dump;
+    past.cpu -= start.cpu;
+    past.wall -= start.wall;
+    if (dump.instructions > 0 && start.instructions > 0) past.instructions -= start.instructions;
+    kvbench::PrintFreshRatio("kvdbf_dump_past_start_vs_c", past, floor);
+    std::printf("  (kvdbf's start: CPU %.1f ms, %.3g instructions)\n", start.cpu * 1e3, start.instructions);
+  }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_KvdbfDumpVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
