@@ -3,6 +3,7 @@
 
 #include "common/globals.h"
 #include "stats/compare/compare.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
@@ -103,7 +104,18 @@ bool OneComp(const std::string& cField, double nMu0, std::optional<double> nSigm
     ALERTSTAT(43);
     return false;
   }
-  SHOWLINES(ONE_COMP(cField, x, nMu0, nSigma));
+  const TOneResult r = ONECOMPUTE(x, nMu0, nSigma);
+  SHOWLINES(ONEWRITE(cField, r));
+  // The sample's mean beside the hypothesised one, each with the critical value times its standard error
+  // (the sample's, and for a z test the one the known SD gives) and that interval as its label.
+  const double mean = r.oMoments.mean;
+  const auto item = [&](double centre, double se) {
+    const double h = r.nCrit * se;
+    return CHARTLIST({CHARTNUM(centre), CHARTTEXT(NUM(mean - h, 2) + " to " + NUM(mean + h, 2)), CHARTNUM(ROUND(h, 2)),
+                      CHARTNUM(ROUND(h, 2))});
+  };
+  XLCHART("XL_EBAR", {CHARTLIST({item(mean, r.oMoments.se), item(nMu0, r.nSE2)}), CHARTTEXTS({cField, "CONTROL"}),
+                      CHARTNUM(1)});
   return true;
 }
 

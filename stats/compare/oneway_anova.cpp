@@ -7,6 +7,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "stats/compare/compare.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/distributions.h"
 #include "stats/core/numeric_rules.h"
@@ -304,9 +305,15 @@ bool ANOVA(const std::vector<std::string>& aVars, const std::string& cGroup, con
     ALERTSTAT(43);
     return false;
   }
-  const auto page = ANOVAPAGE(groups, names, cMode, sub);
-  if (!page) return false;
-  SHOWLINES(*page);
+  const TAnovaResult r = ANOVACOMPUTE(groups, cMode);
+  if (!ANOVAALERTS(r)) return false;
+  SHOWLINES(ANOVAWRITE(r, names, cMode, sub));
+  // Each group's mean with its 95 % half-width as error bars, after the page, in every design.
+  kv::xbase::ValueArray bars;
+  for (std::size_t i = 0; i < r.aGroups.size(); ++i) {
+    bars.push_back(CHARTNUMS({ROUND(r.aGroups[i].mean, 2), ROUND(r.aHalfCI[i], 2)}));
+  }
+  XLCHART("XL_EBAR", {CHARTLIST(std::move(bars)), CHARTTEXTS(names), CHARTNUM(0)});
   return true;
 }
 

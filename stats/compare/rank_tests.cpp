@@ -4,6 +4,8 @@
 
 #include "common/globals.h"
 #include "stats/compare/compare.h"
+#include "stats/compare/rank_many.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/numeric_rules.h"
 #include "stats/core/proc_run.h"
@@ -333,14 +335,44 @@ TStatus ReadPairs(kv::xbase::TWorkArea& area, const std::vector<std::string>& aV
   return TStatus::Ok;
 }
 
+// The chart of a paired signed rank test: up to 50 pairs as dot lines; more, each field's mean with
+// T_095(m - 1) x SD / sqrt(m) (m the non-zero differences) as the mean-with-interval line.
+void WxsChart(const std::vector<std::string>& aVars, const Pairs& aPairs) {
+  if (aPairs.size() <= 50) {
+    kv::xbase::ValueArray pairs;
+    for (const auto& [x, y] : aPairs) pairs.push_back(CHARTNUMS({x, y}));
+    XLCHART("XL_DOTLINE", {CHARTLIST(std::move(pairs)), CHARTTEXTS(aVars)});
+    return;
+  }
+  const double m = static_cast<double>(WXSCOMPUTE(aPairs).m);
+  std::vector<double> first, second;
+  for (const auto& [x, y] : aPairs) first.push_back(x), second.push_back(y);
+  const auto bar = [m](const std::vector<double>& v) {
+    const TMoments s = MOMENTS(v);
+    return CHARTNUMS({ROUND(s.mean, 2), ROUND(T_095(m - 1) * XDIV(s.sd, std::sqrt(m)), 2)});
+  };
+  XLCHART("XL_EBAR", {CHARTLIST({bar(first), bar(second)}), CHARTTEXTS(aVars), CHARTNUM(3)});
+}
+
+// The two samples' box plots: {minima, first quartiles, medians, third quartiles, maxima}.
+void MwChart(const std::vector<double>& a1, const std::vector<double>& a2, const std::vector<std::string>& aNames) {
+  const TBoxStats b1 = BOXSTATS(a1), b2 = BOXSTATS(a2);
+  XLCHART("XL_BOXPLOT", {CHARTLIST({CHARTNUMS({b1.nMin, b2.nMin}), CHARTNUMS({b1.nQ1, b2.nQ1}),
+                                    CHARTNUMS({b1.nMedian, b2.nMedian}), CHARTNUMS({b1.nQ3, b2.nQ3}),
+                                    CHARTNUMS({b1.nMax, b2.nMax})}),
+                         CHARTTEXTS(aNames), CHARTNUM(2)});
+}
+
 template <class Test>
-bool RunPaired(const std::vector<std::string>& aVars, std::optional<double> nMu0, Test test) {
+bool RunPaired(const std::vector<std::string>& aVars, std::optional<double> nMu0, Test test,
+               void (*chart)(const std::vector<std::string>&, const Pairs&) = nullptr) {
   kv::xbase::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aVars.empty() || (!nMu0 && aVars.size() != 2)) return false;
   TAreaState keep(*area);
   Pairs p;
   if (!ALERTSTATUS(ReadPairs(*area, aVars, nMu0, p))) return false;
   SHOWLINES(test(aVars[0], nMu0 ? TYPEDNUM(*nMu0) : aVars[1], p, nMu0.has_value()));
+  if (chart) chart(aVars, p);
   return true;
 }
 
@@ -348,7 +380,7 @@ bool RunPaired(const std::vector<std::string>& aVars, std::optional<double> nMu0
 
 bool ONE_WXS(const std::string& cField, double nMu0) { return RunPaired({cField}, nMu0, WXS); }
 bool ONE_SIGN(const std::string& cField, double nMu0) { return RunPaired({cField}, nMu0, SIGN); }
-bool TWO_WXS(const std::vector<std::string>& aVars) { return RunPaired(aVars, std::nullopt, WXS); }
+bool TWO_WXS(const std::vector<std::string>& aVars) { return RunPaired(aVars, std::nullopt, WXS, WxsChart); }
 bool TWO_SIGN(const std::vector<std::string>& aVars) { return RunPaired(aVars, std::nullopt, SIGN); }
 
 bool COX_STUART(const std::string& cField) {
@@ -363,6 +395,11 @@ bool COX_STUART(const std::string& cField) {
   const TStuartResult r = STUARTCOMPUTE(x);
   if (!ALERTSTATUS(r.status)) return false;
   SHOWLINES(STUARTWRITE(cField, r));
+  // The values in record order over their positions, as the trend line.
+  std::vector<double> pos;
+  for (std::size_t i = 1; i <= x.size(); ++i) pos.push_back(static_cast<double>(i));
+  XLCHART("XL_SCREE", {CHARTNUMS(pos), CHARTNUMS(x), CHARTTEXT("DATA"), CHARTTEXT(cField),
+                       CHARTTEXT("Cox-Stuart Trend Analysis"), CHARTNUM(2)});
   return true;
 }
 
@@ -372,16 +409,23 @@ bool TWO_MW(const std::vector<std::string>& aVars, const std::string& cGroup,
   if (area == nullptr || aVars.empty()) return false;
   TAreaState keep(*area);
   std::optional<TLines> page;
+  std::vector<double> a1, a2;
+  std::vector<std::string> names;
   if (!cGroup.empty()) {
     if (aGroupValues.size() != 2) return false;
-    const auto g = GROUPVALUES(*area, aVars[0], cGroup, aGroupValues);
-    page = MW(cGroup + " = " + aGroupValues[0], cGroup + " = " + aGroupValues[1], g[0], g[1]);
+    auto g = GROUPVALUES(*area, aVars[0], cGroup, aGroupValues);
+    a1 = std::move(g[0]), a2 = std::move(g[1]);
+    names = aGroupValues;
+    page = MW(cGroup + " = " + aGroupValues[0], cGroup + " = " + aGroupValues[1], a1, a2);
   } else {
     if (aVars.size() != 2) return false;
-    page = MW(aVars[0], aVars[1], FIELDVALUES(*area, aVars[0]), FIELDVALUES(*area, aVars[1]));
+    a1 = FIELDVALUES(*area, aVars[0]), a2 = FIELDVALUES(*area, aVars[1]);
+    names = aVars;
+    page = MW(aVars[0], aVars[1], a1, a2);
   }
   if (!page) return false;
   SHOWLINES(*page);
+  MwChart(a1, a2, names);
   return true;
 }
 

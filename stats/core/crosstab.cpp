@@ -9,6 +9,7 @@
 
 #include "common/globals.h"
 #include "common/lang.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/critical_values.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/numeric_rules.h"
@@ -538,6 +539,11 @@ bool CROS(const std::string& cRowField, const std::string& cColField, const std:
     lines = *page;
   }
   SHOWLINES(lines);
+  // The counts as bars, one list of column counts per row.
+  kv::xbase::ValueArray rows;
+  for (const auto& row : t.aTable) rows.push_back(CHARTNUMS(row));
+  XLCHART("XL_BAR2", {CHARTTEXT(area->FieldName(rp)), CHARTTEXT(area->FieldName(cp)), CHARTTEXTS(t.aRowValues),
+                      CHARTTEXTS(t.aColValues), CHARTLIST(std::move(rows)), CHARTTEXT("")});
   return true;
 }
 

@@ -32,10 +32,15 @@ void DESC2() {
   TLines head;
   head.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
   head.Blank(2);
-  descriptive::RUNUNITS({"Number"}, head, [](TLines& o, const descriptive::TUnit& unit, const std::vector<double>& x) {
-    WriteMomentsUnit(o, unit, MOMENTS(x));
-  });
-  // The error-bar chart ({means, SDs}) is drawn only when ISEXCEL answers a spreadsheet server.
+  descriptive::TUnitChart bars;
+  descriptive::RUNUNITS(
+      {"Number"}, head,
+      [&bars](TLines& o, const descriptive::TUnit& unit, const std::vector<double>& x) {
+        const TMoments m = MOMENTS(x);
+        WriteMomentsUnit(o, unit, m);
+        bars.Add(unit.cChartLabel, {m.mean, m.sd});
+      },
+      [&bars] { bars.Draw("XL_ERRORBAR", 1); });
 }
 
 }  // namespace kv::stats

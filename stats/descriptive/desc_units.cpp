@@ -7,6 +7,7 @@
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/page.h"
 #include "stats/core/report_lines.h"
@@ -75,6 +76,19 @@ std::optional<double> PCTRULE(const std::vector<double>& a, int nPercent) {
   return a[np / 100];  // position INT(k) + 1, counted from 1
 }
 
+void TUnitChart::Add(const std::string& cLabel, const std::vector<double>& aValues) {
+  aLabels.push_back(cLabel);
+  aSeries.resize(std::max(aSeries.size(), aValues.size()));
+  for (std::size_t i = 0; i < aValues.size(); ++i) aSeries[i].push_back(aValues[i]);
+}
+
+void TUnitChart::Draw(const std::string& cBuilder, int nStyle) const {
+  if (aLabels.empty()) return;
+  xb::ValueArray series;
+  for (const auto& s : aSeries) series.push_back(CHARTNUMS(s));
+  XLCHART(cBuilder, {CHARTLIST(std::move(series)), CHARTTEXTS(aLabels), CHARTNUM(nStyle)});
+}
+
 bool UNITOK(const TUnit& unit, std::size_t n, std::size_t nMin) {
   if (n == 0) {
     MSGINFO(kv::shell::SETLANG("통계처리할 자료가 없습니다.", "No record for statistics"), unit.cLabel);
@@ -96,7 +110,8 @@ bool UNITOK(const TUnit& unit, std::size_t n, std::size_t nMin) {
 namespace kv::stats::descriptive {
 
 bool RUNUNITS(const TUnitRun& run, const TLines& oHead,
-              const std::function<void(TLines&, const TUnit&, const std::vector<double>&)>& writeUnit) {
+              const std::function<void(TLines&, const TUnit&, const std::vector<double>&)>& writeUnit,
+              const std::function<void()>& chart) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (!area) return false;
   const std::vector<TUnit> units = ASKUNITS(run.cMode, run.cGroupSeparator);
@@ -113,9 +128,10 @@ bool RUNUNITS(const TUnitRun& run, const TLines& oHead,
     writeUnit(o, units[i], values[i]);
     ++reported;
   }
-  if (reported == 0 || !run.lShow) return false;
-  SHOWLINES(o, run.lCumulative);
-  return true;
+  if (reported == 0) return false;
+  if (run.lShow) SHOWLINES(o, run.lCumulative);
+  if (chart) chart();
+  return run.lShow;
 }
 
 }  // namespace kv::stats::descriptive

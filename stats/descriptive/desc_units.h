@@ -47,7 +47,18 @@ bool UNITOK(const TUnit& unit, std::size_t n, std::size_t nMin);
 // The run the unit-wise procedures (DESC, DESC2, DESC3, DESC4) share: ask the units, read them, refuse
 // the units UNITOK refuses (its alerts are this entry's), hand each other unit's sorted values to
 // writeUnit (which computes and writes its block under the page's head), and show the page when at
-// least one unit was written and lShow. Answers whether a page was shown.
+// least one unit was written and lShow; then, page or not, chart draws what writeUnit collected over the
+// reported units. Answers whether a page was shown.
+// A chart's series gathered over the reported units: per unit its chart label and one number per series
+// ({minimum, Q1, median, Q3, maximum} for a box plot, {mean, SD} for error bars); Draw hands the series,
+// the labels and the style to the builder.
+struct TUnitChart {
+  std::vector<std::string> aLabels;
+  std::vector<std::vector<double>> aSeries;
+  void Add(const std::string& cLabel, const std::vector<double>& aValues);
+  void Draw(const std::string& cBuilder, int nStyle) const;
+};
+
 struct TUnitRun {
   std::string cMode;                     // "Number" or a group mode
   std::string cGroupSeparator = ", ";    // between the variable and the group in a unit's label
@@ -56,6 +67,7 @@ struct TUnitRun {
   bool lShow = true;                     // false: the run ends before its page (the chart-only box plot)
 };
 bool RUNUNITS(const TUnitRun& run, const TLines& oHead,
-              const std::function<void(TLines&, const TUnit&, const std::vector<double>&)>& writeUnit);
+              const std::function<void(TLines&, const TUnit&, const std::vector<double>&)>& writeUnit,
+              const std::function<void()>& chart = {});
 
 }  // namespace kv::stats::descriptive

@@ -5,6 +5,7 @@
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
@@ -69,6 +70,8 @@ void GROUPDESC() {
   o.Add(CenterTitle(SETLANG("기   술    통    계", "Descriptive Statitstics")));
   o.Blank(2);
   int reported = 0;
+  std::vector<std::string> charted;                  // the reported variables
+  std::vector<std::vector<TMoments>> chartMoments;  // theirs per group
   for (const std::string& var : s.aVars) {
     // One pass per variable: its values in every group.
     std::vector<std::vector<double>> cells = GROUPVALUES(*area, var, s.cGroup, s.aGroups);
@@ -80,13 +83,37 @@ void GROUPDESC() {
     if (!descriptive::UNITOK({var, "", "", var, var}, n, 2)) continue;
     WriteVariable(o, s, var, cells);
     ++reported;
+    charted.push_back(var);
+    chartMoments.emplace_back();
+    for (const auto& c : cells) chartMoments.back().push_back(MOMENTS(c));
   }
   if (reported == 0) {
     ALERTSTAT(42);
     return;
   }
   SHOWLINES(o);
-  // The error-bar chart is drawn only when ISEXCEL answers a spreadsheet server.
+  // Each group's mean with its SD as error bars: one variable over its groups; several, one series per
+  // variable, the template by how many.
+  if (charted.size() == 1) {
+    std::vector<double> means, sds;
+    std::vector<std::string> labels;
+    for (std::size_t g = 0; g < s.aGroups.size(); ++g) {
+      means.push_back(chartMoments[0][g].mean);
+      sds.push_back(chartMoments[0][g].sd);
+      labels.push_back(s.cGroup + " = " + s.aGroups[g]);
+    }
+    XLCHART("XL_ERRORBAR", {CHARTLIST({CHARTNUMS(means), CHARTNUMS(sds)}), CHARTTEXTS(labels), CHARTNUM(1)});
+    return;
+  }
+  xb::ValueArray data;
+  for (const auto& perGroup : chartMoments) {
+    xb::ValueArray pairs;
+    for (const TMoments& m : perGroup) pairs.push_back(CHARTNUMS({m.mean, m.sd}));
+    data.push_back(CHARTLIST(std::move(pairs)));
+  }
+  const std::size_t k = charted.size();
+  XLCHART(k < 5 ? "XL_ERRBAR1" : k <= 10 ? "XL_ERRBAR2" : "XL_ERRBAR3",
+          {CHARTLIST(std::move(data)), CHARTTEXTS(charted), CHARTTEXT(s.cGroup), CHARTTEXTS(s.aGroups)});
 }
 
 }  // namespace kv::stats

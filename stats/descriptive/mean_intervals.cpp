@@ -57,10 +57,15 @@ void DESC4(const std::string& cMode) {
   TLines head;
   head.Add(CenterTitle(SETLANG("신 뢰 구 간", "Confidence Interval")));
   head.Blank();
-  descriptive::RUNUNITS({cMode, ",  ", 2, true}, head, [](TLines& o, const descriptive::TUnit& unit, const std::vector<double>& x) {
-    CI(o, unit, CICOMPUTE(MOMENTS(x)));
-  });
-  // The error-bar chart ({means, t(95 %) SE}) is drawn only when ISEXCEL answers a spreadsheet server.
+  descriptive::TUnitChart bars;
+  descriptive::RUNUNITS(
+      {cMode, ",  ", 2, true}, head,
+      [&bars](TLines& o, const descriptive::TUnit& unit, const std::vector<double>& x) {
+        const TIntervals r = CICOMPUTE(MOMENTS(x));
+        CI(o, unit, r);
+        bars.Add(unit.cChartLabel, {r.m.mean, ROUND(r.t95 * r.m.se, 2)});
+      },
+      [&bars] { bars.Draw("XL_ERRORBAR", 2); });
 }
 
 }  // namespace kv::stats

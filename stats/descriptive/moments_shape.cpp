@@ -138,9 +138,15 @@ void DESC(const std::string& cMode, bool lReport) {
   TLines head;
   head.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
   head.Blank(2);
-  descriptive::RUNUNITS({cMode, ", ", 3, false, lReport}, head,
-                        [](TLines& o, const TUnit& unit, const std::vector<double>& x) { WriteShapeUnit(o, unit, Compute(x)); });
-  // The box plot is drawn only when ISEXCEL answers a spreadsheet server; none is registered here.
+  descriptive::TUnitChart box;
+  descriptive::RUNUNITS(
+      {cMode, ", ", 3, false, lReport}, head,
+      [&box](TLines& o, const TUnit& unit, const std::vector<double>& x) {
+        const TDescUnit u = Compute(x);
+        WriteShapeUnit(o, unit, u);
+        box.Add(unit.cChartLabel, {u.m.min, u.q1, u.median, u.q3, u.m.max});
+      },
+      [&box] { box.Draw("XL_BOXPLOT", 1); });
 }
 
 }  // namespace kv::stats

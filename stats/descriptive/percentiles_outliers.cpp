@@ -61,8 +61,17 @@ void DESC3(const std::string& cMode) {
   TLines head;
   head.Add(CenterTitle(SETLANG("기 술 통 계", "Descriptive Statistics")));
   head.Blank(2);
-  descriptive::RUNUNITS({cMode, ", ", 2, true}, head, WritePercentileUnit);
-  // The box plot is drawn only when ISEXCEL answers a spreadsheet server.
+  descriptive::TUnitChart box;
+  descriptive::RUNUNITS(
+      {cMode, ", ", 2, true}, head,
+      [&box](TLines& o, const descriptive::TUnit& unit, const std::vector<double>& x) {
+        WritePercentileUnit(o, unit, x);
+        // A quartile without a value (too few values) sits at 0, as on the descriptive statistics' plot.
+        box.Add(unit.cChartLabel, {x.front(), descriptive::PCTRULE(x, 25).value_or(0.0),
+                                   descriptive::PCTRULE(x, 50).value_or(0.0), descriptive::PCTRULE(x, 75).value_or(0.0),
+                                   x.back()});
+      },
+      [&box] { box.Draw("XL_BOXPLOT", 1); });
 }
 
 }  // namespace kv::stats

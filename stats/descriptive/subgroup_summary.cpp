@@ -4,6 +4,7 @@
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
+#include "stats/core/chart_seam.h"
 #include "stats/core/data_pass.h"
 #include "stats/core/page.h"
 #include "stats/core/proc_run.h"
@@ -64,7 +65,19 @@ void GROUPDES2(const std::string& cNumVar, const std::vector<std::string>& aGrou
   }
   const std::string a = area.FieldName(area.FieldPos(aGroupFields[0])), b = area.FieldName(area.FieldPos(aGroupFields[1]));
   SHOWLINES(WriteCells(cNumVar.empty() ? "" : area.FieldName(area.FieldPos(cNumVar)), a, b, aSubValues, aGroupValues, sums));
-  // The error-bar chart is drawn only when ISEXCEL answers a spreadsheet server.
+  // Per group one series of {mean, SD} over the subgroups (also for a single group: the builders read every
+  // series that way), the template by the number of groups.
+  xb::ValueArray data;
+  std::vector<std::string> labels;
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    xb::ValueArray pairs;
+    for (const TMoments& m : sums[i]) pairs.push_back(CHARTNUMS({m.mean, m.sd}));
+    data.push_back(CHARTLIST(std::move(pairs)));
+    labels.push_back(a + " = " + xb::ALLTRIM(aGroupValues[i]));
+  }
+  const std::size_t k = sums.size();
+  XLCHART(k < 5 ? "XL_ERRBAR1" : k <= 10 ? "XL_ERRBAR2" : "XL_ERRBAR3",
+          {CHARTLIST(std::move(data)), CHARTTEXTS(labels), CHARTTEXT(b), CHARTTEXTS(aSubValues)});
 }
 
 }  // namespace kv::stats

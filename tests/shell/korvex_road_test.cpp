@@ -53,6 +53,8 @@ class KorvexRoad : public kvx::OnDisplay {
     Shell("cd '" + home_.string() + "' && '" + bin + "/kvdbf' create ANOVA.DBF X:N:8:2,G:C:4 && '" + bin +
         "/kvdbf' load ANOVA.DBF anova.csv");
     ASSERT_TRUE(fs::exists(home_ / "ANOVA.DBF"));
+    // The analysis's chart workbook opens in no program: the road is the page's.
+    std::ofstream(home_ / "korvex.ini") << "[Excel]\r\nViewer=none\r\n";
   }
   void TearDown() override {
     OnDisplay::TearDown();
@@ -92,8 +94,8 @@ TEST_F(KorvexRoad, AnovaFromTheMenuToTheResultWindowTheViewerFindAndSave) {
   Shot("4-report-viewer");
   Key("Escape");
   ASSERT_TRUE(WaitFor([] { return !Shown("결과 보기"); }));
-  // Find: the button before the grid, a word of the page, Enter.
-  Key("Tab");
+  // Find: the button that has the focus again (the page's chart took it to the first button), a word of
+  // the page, Enter.
   Key("Return");
   ASSERT_TRUE(WaitFor([] { return Shown("단어 검색"); })) << "Find opened no dialog";
   Shell("xdotool type --delay 60 Scheffe");

@@ -525,15 +525,14 @@ TEST_F(Menus, GraphsItemsDrawTheirChartsFromTheActiveTable) {
   });
   std::vector<std::string> charts;
   kv::stats::SetChartSeam([&](const kv::stats::TChartCall& c) { charts.push_back(c.cBuilder); });
-  // The box plot is drawn only through a spreadsheet server, which this system does not have: its item
-  // asks for the fields and ends without a page.
+  // The box plot asks for the fields and draws its chart without a page.
   const struct {
     const char* item;
     const char* keyword;
     const char* chart;
   } cases[] = {{"&Bar Chart", "freq", "XL_BAR1"}, {"&Pie Chart", "one x2", "XL_PIE"},
                {"&Line Chart", "one x2", "XL_LINE"}, {"&Scatter", "regr", "XL_SCATTER"},
-               {"Box-&Plot", "desc", ""},            {"&Error Bar", "desc", "XL_EBAR"}};
+               {"Box-&Plot", "desc", "XL_BOXPLOT"},  {"&Error Bar", "desc", "XL_EBAR"}};
   for (const auto& c : cases) {
     asked.clear();
     charts.clear();

@@ -1,0 +1,101 @@
+// The one-way analysis of variance's chart, on a virtual X server the test starts itself, with korvex.ini
+// sending workbooks to korvex's own chart window: Statistics > Comparison > Many Samples > ANOVA (One-Way)
+// > Data and Group, the groups chosen by double-clicking them in the dialog's list, shows the page and then
+// each group's mean with its 95 % interval in the chart window. Every step waits for what the screen shows.
+// Screenshots stay under the build's testwork folder (testwork/korvex_anova_chart/shots/anova-*.png).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/gdi/image.h"
+#include "tests/shell/korvex_x.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvx::Shell;
+using kvx::WaitFor;
+
+constexpr std::uint32_t kFirstSeries = 0x4472C4;  // the chart renderer's colour of the first series
+
+class KorvexAnovaChart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
+    home_ = fs::current_path() / ("home-" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    // X numeric, G three groups of eight.
+    std::ofstream(home_ / "anova.csv") << "X,G\n10.19,A\n12.50,A\n8.14,A\n11.98,A\n9.48,A\n9.48,A\n13.80,A\n10.32,A\n"
+                                          "11.91,B\n13.46,B\n14.25,B\n11.94,B\n13.18,B\n10.05,B\n11.27,B\n12.84,B\n"
+                                          "14.49,C\n12.61,C\n11.25,C\n13.98,C\n15.02,C\n12.22,C\n14.07,C\n13.42,C\n";
+    Shell("cd '" + home_.string() + "' && '" + kvx::Bin("kvdbf") + "' create ANOVA.DBF X:N:8:2,G:C:4 && '" +
+          kvx::Bin("kvdbf") + "' load ANOVA.DBF anova.csv");
+    ASSERT_TRUE(fs::exists(home_ / "ANOVA.DBF"));
+    std::ofstream(home_ / "korvex.ini") << "[Excel]\r\nViewer=korvex\r\n";
+    shots_ = kvx::ShotsFolder();
+    xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
+    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    kvx::KillKorvex(korvex_);
+    if (xvfb_ > 0) kvx::Stop(xvfb_);
+    if (!HasFailure()) fs::remove_all(home_);
+  }
+
+  static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
+  static std::string Window(const std::string& name) {
+    const std::string ids = X("xdotool search --onlyvisible --name '" + name + "'");
+    return ids.substr(0, ids.find('\n'));
+  }
+  void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
+  // Clicks (two: a double click) at (dx, dy) inside the window named, then korvex idle again.
+  void ClickIn(const std::string& name, int dx, int dy, int clicks = 1) {
+    const std::string id = Window(name);
+    ASSERT_FALSE(id.empty()) << "no window " << name;
+    std::istringstream geo(X("xdotool getwindowgeometry --shell " + id));
+    int x = 0, y = 0;
+    for (std::string l; std::getline(geo, l);) {
+      if (l.rfind("X=", 0) == 0) x = std::stoi(l.substr(2));
+      if (l.rfind("Y=", 0) == 0) y = std::stoi(l.substr(2));
+    }
+    X("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " click --repeat " +
+      std::to_string(clicks) + " --delay 80 1");
+    ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex stayed busy after a click in " << name;
+  }
+  // The screen (kept as shots/anova-NAME.png) and the count of the first series' pixels on it.
+  long Shot(const std::string& name) {
+    const kv::gdi::Image img = kv::gdi::ReadPng(kvx::Screen("anova-" + name + ".png", shots_));
+    return std::count(img.px.begin(), img.px.end(), kFirstSeries);
+  }
+
+  fs::path home_, shots_;
+  pid_t xvfb_ = -1, korvex_ = -1;
+};
+
+TEST_F(KorvexAnovaChart, GroupedAnovaShowsItsPageThenTheMeansWithTheirIntervals) {
+  korvex_ = kvx::StartKorvex(home_.string(), "ANOVA.DBF");
+  ASSERT_TRUE(WaitFor([] { return !Window("^Korvex for Windows").empty(); }, 30000)) << "no frame";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
+  // Statistics (the sixth menu) > Comparison > Many Samples > ANOVA (One-Way) > Data and Group.
+  Key("F10 Right Right Right Right Right");
+  for (const char* k : {"c", "m", "o", "g"}) Key(k);
+  ASSERT_TRUE(WaitFor([] { return !Window("집단 선택").empty(); })) << "the group dialog did not open";
+  // X and G stand chosen; a double click on each of A, B and C in the group list, then OK.
+  for (int dy : {116, 130, 145}) ClickIn("집단 선택", 136, dy, 2);
+  Shot("1-groups");
+  ClickIn("집단 선택", 137, 241);
+  ASSERT_TRUE(WaitFor([] { return !Window("통계 결과").empty(); }, 30000)) << "no page";
+  ASSERT_TRUE(WaitFor([] { return !Window("^Korvex 그래프").empty(); }, 30000)) << "no chart after the page";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  long bars = 0;
+  EXPECT_TRUE(WaitFor([&] { return (bars = Shot("2-chart")) > 300; }))
+      << "no error bars in the chart window (see shots/anova-2-chart.png): " << bars;
+}
+
+}  // namespace
