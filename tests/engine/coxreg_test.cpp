@@ -15,12 +15,7 @@ using kvtest::Fixture;
 TEST(CoxregExport, ReportsMatchR) {
   // tests/engine/data/README.md: Rscript coxreg_reference.R gehan|ovarian|strata. The gehan figures are also
   // the numerical library's published example (b = -1.5091, se = 0.4096, survivor 0.9640 ... 0.1908).
-  for (const char* set : {"gehan", "ovarian", "rx", "strata"}) {
-    ScratchDir dir;
-    const auto r = CallExport("COXREG", Fixture(std::string("coxreg_") + set + ".dat"), dir.File("out.txt"));
-    EXPECT_EQ(r.status, 0) << set;
-    EXPECT_EQ(ReportLf(dir.File("out.txt")), ReadText(Fixture(std::string("coxreg_") + set + ".ref"))) << set;
-  }
+  kvtest::ExpectReportsMatchReferences("COXREG", "coxreg", {"gehan", "ovarian", "rx", "strata"});
 }
 
 TEST(CoxregExport, RColumnFollowsTheWaldStatistic) {

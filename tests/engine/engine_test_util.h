@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +95,17 @@ inline ExportResult CallExport(const char* name, const std::string& in, const st
   }
   dlclose(handle);
   return result;
+}
+
+// Runs the export on each set's data file (tests/engine/data/<stem>_<set>.dat) and expects it to succeed
+// with the report of its reference (<stem>_<set>.ref, written by the set's R script).
+inline void ExpectReportsMatchReferences(const char* name, const std::string& stem, std::initializer_list<const char*> sets) {
+  for (const char* set : sets) {
+    ScratchDir dir;
+    const auto r = CallExport(name, Fixture(stem + "_" + set + ".dat"), dir.File("out.txt"));
+    EXPECT_EQ(r.status, 0) << set;
+    EXPECT_EQ(ReportLf(dir.File("out.txt")), ReadText(Fixture(stem + "_" + set + ".ref"))) << set;
+  }
 }
 
 // Whitespace-separated numbers of the report lines from `skip` lines below the first line containing `mark`,

@@ -17,12 +17,7 @@ TEST(FactorExport, ReportsMatchR) {
   // given as a covariance matrix "C"; mtcars' seven columns as data, factoring the correlation "D" or the
   // covariance "S", whose loadings and unique variances are in the variables' units). Six eigenvalues end
   // their line, seven wrap after the sixth.
-  for (const char* set : {"ability", "data", "datacov"}) {
-    ScratchDir dir;
-    const auto r = CallExport("FACTOR", Fixture(std::string("factor_") + set + ".dat"), dir.File("out.txt"));
-    EXPECT_EQ(r.status, 0) << set;
-    EXPECT_EQ(ReportLf(dir.File("out.txt")), ReadText(Fixture(std::string("factor_") + set + ".ref"))) << set;
-  }
+  kvtest::ExpectReportsMatchReferences("FACTOR", "factor", {"ability", "data", "datacov"});
 }
 
 TEST(FactorExport, FailuresWriteTheMessageAfterTheTitle) {

@@ -15,12 +15,7 @@ using kvtest::Fixture;
 TEST(LogisticExport, ReportsMatchR) {
   // tests/engine/data/README.md: Rscript logistic_reference.R <set>; the beetle inputs use the lower-case
   // link letters "g", "p", "c"; the weighted set the letters "P z W" (probit, no intercept, weights).
-  for (const char* set : {"beetle_logit", "beetle_probit", "beetle_cloglog", "weighted"}) {
-    ScratchDir dir;
-    const auto r = CallExport("LOGISTIC", Fixture(std::string("logistic_") + set + ".dat"), dir.File("out.txt"));
-    EXPECT_EQ(r.status, 0) << set;
-    EXPECT_EQ(ReportLf(dir.File("out.txt")), ReadText(Fixture(std::string("logistic_") + set + ".ref"))) << set;
-  }
+  kvtest::ExpectReportsMatchReferences("LOGISTIC", "logistic", {"beetle_logit", "beetle_probit", "beetle_cloglog", "weighted"});
 }
 
 TEST(LogisticExport, InvalidLettersAreReportedBeforeTheData) {
