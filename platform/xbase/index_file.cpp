@@ -340,24 +340,29 @@ void TIndexFile::Flush(const std::function<void()>& onFinish) {
 // the old file or the new one. The old file is marked "replaced" first (its counter raised), which
 // sends every other user holding it to the new one.
 void TIndexFile::Replace(const std::string& bytes) {
+  // The pages straight from the image (a copy of a large image costs more than the write).
+  ReplaceWith([&bytes, this](const TPut& put) {
+    const size_t hdrLen = std::min(header_.size(), bytes.size());
+    if (bytes.size() > hdrLen) put(bytes.data() + hdrLen, bytes.size() - hdrLen, hdrLen);
+    return std::make_pair(bytes.substr(0, hdrLen), static_cast<uint64_t>(bytes.size()));
+  });
+}
+
+void TIndexFile::ReplaceWith(const std::function<std::pair<std::string, uint64_t>(const TPut& put)>& fill) {
   size_t hdrLen = header_.size();
-  std::string hdr = bytes.substr(0, hdrLen);
-  if (fmt_ == IndexFormat::Ntx) Put16(hdr, 2, (U16(header_, 2) + 1) & 0xFFFF);
-  else Put32(hdr, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
-  PutMark(hdr, true);
   std::string tmp = ScratchPathBeside(path_, ".idx");  // a scratch name the start-up sweep knows
   int nfd = ::open(OsName(tmp).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (nfd < 0) ThrowOs(EG_CREATE, "INDEX", path_, errno);
   struct stat st {};
   if (::fstat(fd_, &st) == 0) ::fchmod(nfd, st.st_mode & 07777);
+  bool gone = false;
   auto fail = [&](int err) {
     ::close(nfd);
     ::unlink(OsName(tmp).c_str());
+    gone = true;
     ThrowOs(EG_WRITE, "INDEX", path_, err);
   };
-  // The new header, then the pages straight from the image (a copy of a large image costs more than
-  // the write).
-  auto put = [&](const char* data, size_t len, size_t at) {
+  const TPut put = [&](const char* data, size_t len, uint64_t at) {
     for (size_t done = 0; done < len;) {
       ssize_t n = ::pwrite(nfd, data + done, len - done, static_cast<off_t>(at + done));
       if (n < 0) {
@@ -367,8 +372,25 @@ void TIndexFile::Replace(const std::string& bytes) {
       done += static_cast<size_t>(n);
     }
   };
+  // The pages, then the new header (with its counter moved on and the change mark set) and the rest of
+  // its page.
+  std::pair<std::string, uint64_t> made;
+  try {
+    made = fill(put);
+  } catch (...) {
+    if (!gone) {  // the fill's own failure; a failed write has already closed and removed the file
+      ::close(nfd);
+      ::unlink(OsName(tmp).c_str());
+    }
+    throw;
+  }
+  std::string hdr = made.first.substr(0, hdrLen);
+  hdr.resize(hdrLen, '\0');
+  if (fmt_ == IndexFormat::Ntx) Put16(hdr, 2, (U16(header_, 2) + 1) & 0xFFFF);
+  else Put32(hdr, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
+  PutMark(hdr, true);
   put(hdr.data(), hdr.size(), 0);
-  if (bytes.size() > hdrLen) put(bytes.data() + hdrLen, bytes.size() - hdrLen, hdrLen);
+  if (made.first.size() > hdrLen) put(made.first.data() + hdrLen, made.first.size() - hdrLen, hdrLen);
   pending_.clear();
   pendingBytes_ = 0;
   std::string old = header_;
@@ -389,7 +411,7 @@ void TIndexFile::Replace(const std::string& bytes) {
   ::close(oldFd);
   header_ = hdr;
   headerDirty_ = true;
-  end_ = std::max(bytes.size(), hdr.size());
+  end_ = std::max<uint64_t>(made.second, hdr.size());
   markedOnDisk_ = true;
   staleMark_ = false;  // the new file was laid out from the table
   token_.clear();      // read from the new file at the end of the section

@@ -122,6 +122,10 @@ class TIndexFile {
   // Replaces the whole file (REINDEX, PACK): the new bytes take the file's name in one rename, and the
   // old file is marked replaced, so that other users holding it open the new one.
   void Replace(const std::string& bytes);
+  // The same with the new file written by `fill`: it hands its pages to `put(bytes, length, offset)` and
+  // answers the new header page and the file's length.
+  using TPut = std::function<void(const char*, size_t, uint64_t)>;
+  void ReplaceWith(const std::function<std::pair<std::string, uint64_t>(const TPut& put)>& fill);
 
   // Sets the change mark on disk now (private use: before the first pending page).
   void MarkOnDisk();

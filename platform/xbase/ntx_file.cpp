@@ -2,6 +2,7 @@
 #include "platform/xbase/ntx_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "platform/xbase/index_key.h"
@@ -86,8 +87,22 @@ class TNtxWriter {
     size_t n = run_.Size();
     out_.reserve(ntx::kPageSize * (1 + Pages(n, HeightFor(n))));  // the file whole, never grown by doubling
     uint32_t root = Build(0, n, HeightFor(n));
-    Header(root);
+    Header(out_, root);
     return std::move(out_);
+  }
+  // The pages through `put` a span at a time, after the header page; answers the header page.
+  std::string WriteTo(const std::function<void(const char*, size_t, uint64_t)>& put, uint64_t& size) {
+    put_ = &put;
+    base_ = ntx::kPageSize;
+    out_.clear();
+    out_.reserve(kSpan + ntx::kPageSize);
+    size_t n = run_.Size();
+    uint32_t root = Build(0, n, HeightFor(n));
+    Flush();
+    size = base_;
+    std::string header(ntx::kPageSize, '\0');
+    Header(header, root);
+    return header;
   }
 
  private:
@@ -136,7 +151,7 @@ class TNtxWriter {
         if (j + 1 < c) keys.push_back(at++);
       }
     }
-    size_t page = out_.size();
+    const size_t page = out_.size();  // in the buffer; base_ + page in the file
     out_.append(ntx::kPageSize, '\0');
     Put16(out_, page, static_cast<uint32_t>(keys.size()));
     for (size_t i = 0; i <= keys.size(); ++i) {
@@ -145,38 +160,49 @@ class TNtxWriter {
       Put32(out_, page + off, children[i]);
       if (i < keys.size()) {
         Put32(out_, page + off + 4, run_.Recno(keys[i]));
-        out_.replace(page + off + 8, static_cast<size_t>(o_.keySize), run_.Key(keys[i]));
+        std::memcpy(out_.data() + page + off + 8, run_.Key(keys[i]).data(), static_cast<size_t>(o_.keySize));
       }
     }
     // The unused slots of the offset table still point at their item positions, as readers expect.
     for (size_t i = keys.size() + 1; i <= static_cast<size_t>(m_); ++i)
       Put16(out_, page + 2 + 2 * i, static_cast<uint32_t>(slotBase_ + i * static_cast<size_t>(item_)));
-    return static_cast<uint32_t>(page);
+    const uint64_t at = base_ + page;
+    if (put_ && out_.size() >= kSpan) Flush();
+    return static_cast<uint32_t>(at);
+  }
+  // The buffered pages to the file (streaming only).
+  void Flush() {
+    if (!out_.empty()) (*put_)(out_.data(), out_.size(), base_);
+    base_ += out_.size();
+    out_.clear();
   }
 
-  void Header(uint32_t root) {
+  void Header(std::string& h, uint32_t root) const {
     uint32_t sig = ntx::kSignature | (o_.forExpr.empty() ? 0 : ntx::kFlagFor);
-    Put16(out_, ntx::kOffSignature, sig);
-    Put16(out_, ntx::kOffVersion, 1);
-    Put32(out_, ntx::kOffRoot, root);
-    Put32(out_, ntx::kOffFreePage, 0);
-    Put16(out_, ntx::kOffItemSize, static_cast<uint32_t>(item_));
-    Put16(out_, ntx::kOffKeySize, static_cast<uint32_t>(o_.keySize));
-    Put16(out_, ntx::kOffKeyDec, static_cast<uint32_t>(o_.keyDec));
-    Put16(out_, ntx::kOffMaxItems, static_cast<uint32_t>(m_));
-    Put16(out_, ntx::kOffHalfPage, static_cast<uint32_t>(m_ / 2));
-    out_.replace(ntx::kOffKeyExpr, std::min<size_t>(o_.keyExpr.size(), ntx::kExprMax - 1), o_.keyExpr.substr(0, ntx::kExprMax - 1));
-    out_[ntx::kOffUnique] = o_.unique ? 1 : 0;
-    out_[ntx::kOffDescend] = o_.descend ? 1 : 0;
-    out_.replace(ntx::kOffForExpr, std::min<size_t>(o_.forExpr.size(), ntx::kExprMax - 1), o_.forExpr.substr(0, ntx::kExprMax - 1));
+    Put16(h, ntx::kOffSignature, sig);
+    Put16(h, ntx::kOffVersion, 1);
+    Put32(h, ntx::kOffRoot, root);
+    Put32(h, ntx::kOffFreePage, 0);
+    Put16(h, ntx::kOffItemSize, static_cast<uint32_t>(item_));
+    Put16(h, ntx::kOffKeySize, static_cast<uint32_t>(o_.keySize));
+    Put16(h, ntx::kOffKeyDec, static_cast<uint32_t>(o_.keyDec));
+    Put16(h, ntx::kOffMaxItems, static_cast<uint32_t>(m_));
+    Put16(h, ntx::kOffHalfPage, static_cast<uint32_t>(m_ / 2));
+    h.replace(ntx::kOffKeyExpr, std::min<size_t>(o_.keyExpr.size(), ntx::kExprMax - 1), o_.keyExpr.substr(0, ntx::kExprMax - 1));
+    h[ntx::kOffUnique] = o_.unique ? 1 : 0;
+    h[ntx::kOffDescend] = o_.descend ? 1 : 0;
+    h.replace(ntx::kOffForExpr, std::min<size_t>(o_.forExpr.size(), ntx::kExprMax - 1), o_.forExpr.substr(0, ntx::kExprMax - 1));
     std::string tag = o_.tagName.substr(0, ntx::kTagNameSize - 1);
-    out_.replace(ntx::kOffTagName, tag.size(), tag);
+    h.replace(ntx::kOffTagName, tag.size(), tag);
   }
 
+  static constexpr size_t kSpan = 512 * 1024;
   const TOrderImage& o_;
   const TEntryRun& run_;
   int item_, m_, slotBase_;
   std::string out_;
+  const std::function<void(const char*, size_t, uint64_t)>* put_ = nullptr;  // streaming: where spans go
+  uint64_t base_ = 0;  // the file offset of out_'s first byte
 };
 
 }  // namespace
@@ -211,6 +237,11 @@ TOrderImage ReadNtx(const std::string& bytes, const std::string& fileName) {
 std::string WriteNtx(const TOrderImage& order) { return TNtxWriter(order, TVectorRun(order.entries)).Write(); }
 
 std::string WriteNtx(const TOrderImage& meta, const TEntryRun& run) { return TNtxWriter(meta, run).Write(); }
+
+std::string WriteNtxTo(const TOrderImage& meta, const TEntryRun& run,
+                       const std::function<void(const char*, size_t, uint64_t)>& put, uint64_t& size) {
+  return TNtxWriter(meta, run).WriteTo(put, size);
+}
 
 bool LooksLikeNtx(const std::string& b) {
   if (b.size() < static_cast<size_t>(ntx::kPageSize)) return false;

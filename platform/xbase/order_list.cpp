@@ -1266,8 +1266,9 @@ class TIndexOrderList final : public TOrderList {
     };
     std::string bytes;
     std::vector<uint32_t> headers;
+    std::unique_ptr<TEntryRun> ntxRun;  // laid out straight into the new file, a span at a time
     if (b.fmt == IndexFormat::Ntx) {
-      bytes = WriteNtx(orders[0]->meta, *runOf(0));
+      ntxRun = runOf(0);
     } else {
       std::vector<TOrderImage> metas;
       std::vector<uint8_t> pads;
@@ -1282,7 +1283,16 @@ class TIndexOrderList final : public TOrderList {
     bool began = !b.writing;
     if (began) f.BeginWrite();
     try {
-      f.Replace(bytes);
+      if (ntxRun) {
+        f.ReplaceWith([&](const TIndexFile::TPut& put) {
+          uint64_t size = 0;
+          std::string header = WriteNtxTo(orders[0]->meta, *ntxRun, put, size);
+          return std::make_pair(std::move(header), size);
+        });
+        ntxRun.reset();
+      } else {
+        f.Replace(bytes);
+      }
       b.orders = orders;
       b.foreignSeen = f.Foreign();
       std::vector<uint64_t> counters;

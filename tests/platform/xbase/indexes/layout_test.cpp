@@ -2,6 +2,8 @@
 // fixture files read, written again by our writers and read back unchanged.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "index_test_util.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/index_key.h"
@@ -223,6 +225,34 @@ TEST(WriterRoundTrip, LargeRecordNumbersWidenLeafEntries) {
   TCdxImage back = ReadCdx(bytes, "K.CDX", [](const TOrderImage&) { return uint8_t{' '}; });
   ASSERT_EQ(back.tags.at(0).entries.size(), 300u);
   for (size_t i = 0; i < 300; ++i) EXPECT_EQ(back.tags[0].entries[i].recno, t.entries[i].recno) << i;
+}
+
+// An NTX file laid out straight into its file, a span at a time, is the image the whole-file writer
+// makes, byte for byte, for trees of one page, of two levels and of several spans.
+TEST(WriterRoundTrip, NtxWrittenInSpansIsTheImage) {
+  for (uint32_t n : {0u, 1u, 40u, 41u, 2000u, 60000u}) {
+    SCOPED_TRACE(n);
+    TOrderImage t;
+    t.tagName = "K";
+    t.keyExpr = "K";
+    t.keySize = 6;
+    for (uint32_t i = 0; i < n; ++i) {
+      char k[7];
+      std::snprintf(k, sizeof k, "%06u", i * 7);
+      t.entries.push_back({k, n - i});
+    }
+    const std::string image = WriteNtx(t);
+    std::string file;
+    uint64_t size = 0;
+    const std::string header = WriteNtxTo(t, TVectorRun(t.entries), [&](const char* b, size_t len, uint64_t at) {
+      if (file.size() < at + len) file.resize(at + len, '\x7f');
+      file.replace(at, len, b, len);
+    }, size);
+    ASSERT_EQ(file.size() < header.size() ? header.size() : file.size(), size);
+    file.replace(0, header.size(), header);
+    EXPECT_EQ(file, image);
+    EXPECT_EQ(ReadNtx(file, "K.NTX").entries.size(), n);
+  }
 }
 
 }  // namespace
