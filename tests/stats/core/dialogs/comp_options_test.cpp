@@ -90,6 +90,7 @@ TEST_F(CompOptions, EachDialogOpensOnItsDefaultsAndRunsWhatWasPicked) {
        {"Cochran Q TEST", "C                  7          13"}},  // y is the success: C holds 7
       {{"X", "Y", "A"},
        {Radios({101, 103}, "101+ 103+"), Look([](HWND d) { EXPECT_FALSE(win::IsWindowEnabled(win::GetDlgItem(d, 110))); }),
+        Look([](HWND d) { EXPECT_EQ(ItemText(d, 110), "X"); }),  // the numeric fields, the first chosen
         P(102), P(1)},
        {"One-Way Multivariate Analysis of Variance (MANOVA)"}},
       {{"X", "Y", "A"}, {P(104), C(110, "Y"), P(1)}, {"Analysis of Covariance: ANCOVA(ANACOVA)"}},
