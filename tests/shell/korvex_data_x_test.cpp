@@ -2,8 +2,8 @@
 // the test starts itself: text set with xclip pastes into the grid and a range copied from korvex reads
 // back with xclip (Korean both ways); the column menu's Replace sets one group of a field; the wizard with
 // one numeric field, non-parametric, the sign test and the value 50 runs the sign test against 50 (P as R's
-// binom.test gives it); Cross Tabulation and Independent Correlation Coefficients take figures typed into
-// their work tables and show their tests' pages. Every step waits for what the screen or the table must
+// binom.test gives it); Cross Tabulation, Means and SD and Independent Correlation Coefficients take
+// figures typed into their work tables and show their tests' pages. Every step waits for what the screen or the table must
 // show, with korvex idle, and focuses the window its keys are for. Pictures of each step stay beside the
 // test's folder.
 #include <gtest/gtest.h>
@@ -183,7 +183,8 @@ class KorvexDataX : public ::testing::Test {
   // Figures typed into the typed-table window named `name`, `columns` to a row, cell after cell (Enter
   // moves on along the row, then to the next row's first cell), each key once korvex has taken the last
   // one and each figure once its work file holds it; then its Execute button.
-  void TypeTableAndRun(const std::string& name, std::size_t columns, std::initializer_list<const char*> cells) {
+  void TypeTableAndRun(const std::string& name, std::size_t columns, std::initializer_list<const char*> cells,
+                       const std::string& shot) {
     const std::string id = WindowId(name);
     ASSERT_FALSE(id.empty()) << "no window " << name;
     Shell("xdotool windowfocus --sync " + id);
@@ -204,7 +205,7 @@ class KorvexDataX : public ::testing::Test {
       }, kLong)) << c << " did not reach cell " << i << " of " << work;
       ++i;
     }
-    Shot(name == "교차분할표" ? "8-cross-typed" : "11-corr-typed");
+    Shot(shot);
     ClickIn(name, 147, 36);
   }
   void EndKorvex() {
@@ -292,8 +293,9 @@ TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFif
 }
 
 // The typed-table wizards from the menus to their pages: Cross Tabulation from a frame with no table
-// open, a 2 x 2 table taken as independent samples; then, with a table open (the Correlation menu needs
-// one), Independent Correlation Coefficients with two coefficients.
+// open, a 2 x 2 table taken as independent samples; then, with a table open (the Correlation and
+// Comparison menus need one), Independent Correlation Coefficients with two coefficients and Means and
+// SD with two groups.
 TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
   korvex_ = kvx::StartKorvex(home_.string());
   WaitShown("Korvex for Windows", "korvex did not show its frame");
@@ -311,7 +313,7 @@ TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
   ASSERT_TRUE(kvx::EnterInChooser("Cross Table", [] { return Shown("교차분할표") && !Shown("Cross Table"); }, kLong))
       << "no typed table";
   Settle("the typed table");
-  ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("교차분할표", 2, {"12", "5", "7", "9"}));
+  ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("교차분할표", 2, {"12", "5", "7", "9"}, "8-cross-typed"));
   WaitShown("2 x 2", "a 2 x 2 table asked nothing");
   ASSERT_TRUE(kvx::EnterInChooser("2 x 2", [] { return !Shown("2 x 2"); }, kLong));  // independent samples
   WaitShown("통계 결과", "no result window");
@@ -330,7 +332,7 @@ TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
   ASSERT_TRUE(kvx::EnterInChooser("Correlations", [] { return Shown("상관계수 비교") && !Shown("Correlations"); }, kLong))
       << "no typed table";  // two coefficients, as it opens
   Settle("the typed table");
-  ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("상관계수 비교", 2, {"50", "0.62", "60", "0.35"}));
+  ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("상관계수 비교", 2, {"50", "0.62", "60", "0.35"}, "11-corr-typed"));
   WaitShown("통계 결과", "no result window");
   Shot("12-corr-page");
   // R: z <- (atanh(0.62) - atanh(0.35)) / sqrt(1 / 47 + 1 / 57); z = 1.82491512,
@@ -338,6 +340,26 @@ TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
   page = SavedPage("corr_out");
   EXPECT_NE(page.find("Z  = 1.82"), std::string::npos) << page;
   EXPECT_NE(page.find("P = 0.0680"), std::string::npos) << page;
+  EndKorvex();
+
+  korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
+  WaitShown("Korvex for Windows", "korvex did not show its frame");
+  KeysTo("Korvex for Windows", "alt+s");
+  Keys("c s");  // Comparison > Means and SD
+  WaitShown("Means and SD", "no group count dialog");
+  ASSERT_TRUE(kvx::EnterInChooser("Means and SD", [] { return Shown("집단평균 비교") && !Shown("Means and SD"); }, kLong))
+      << "no typed table";  // two groups, as it opens
+  Settle("the typed table");
+  ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("집단평균 비교", 3, {"12", "24.5", "3.2", "15", "21.8", "2.9"}, "13-means-typed"));
+  WaitShown("통계 결과", "no result window");
+  Shot("14-means-page");
+  // R: F = (3.2 / 2.9)^2 = 1.217598 below qf(0.975, 11, 14) = 3.09459, so the pooled t:
+  //    sp <- sqrt((11 * 3.2^2 + 14 * 2.9^2) / 25); t <- (24.5 - 21.8) / (sp * sqrt(1 / 12 + 1 / 15))
+  //    t = 2.29649631, 2 * pt(-abs(t), 25) = 0.03030257345.
+  page = SavedPage("mean_out");
+  EXPECT_NE(page.find("F = 1.2176"), std::string::npos) << page;
+  EXPECT_NE(page.find("t = 2.2965"), std::string::npos) << page;
+  EXPECT_NE(page.find("P = 0.0303"), std::string::npos) << page;
 }
 
 }  // namespace
