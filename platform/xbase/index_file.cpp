@@ -125,6 +125,23 @@ std::string TIndexFile::Token() {
   return t;
 }
 
+bool TIndexFile::TokenUnchanged() {
+  const TSpan head = HeadSpan(fmt_);
+  if (token_.size() != head.len + 4 * tagCounters_.size()) return Token() == token_;
+  uint64_t hi = head.at + head.len;
+  for (uint64_t at : tagCounters_) {
+    if (at < head.at) return Token() == token_;
+    hi = std::max(hi, at + 4);
+  }
+  if (hi - head.at > kTokenWindow) return Token() == token_;
+  tokenRead_.resize(hi - head.at);
+  ReadDiskInto(head.at, tokenRead_.data(), tokenRead_.size());
+  if (std::memcmp(tokenRead_.data(), token_.data(), head.len) != 0) return false;
+  for (size_t i = 0; i < tagCounters_.size(); ++i)
+    if (std::memcmp(tokenRead_.data() + (tagCounters_[i] - head.at), token_.data() + head.len + 4 * i, 4) != 0) return false;
+  return true;
+}
+
 // Inside a write section nobody else writes: what we write to the token's bytes is what the next
 // section will read there, so the token follows our writes instead of being read again at the end.
 void TIndexFile::PatchToken(uint64_t off, const std::string& bytes) {
@@ -176,7 +193,7 @@ bool TIndexFile::BeginTrusted() {
   const size_t mark = static_cast<size_t>(MarkOffset(fmt_)) - HeadSpan(fmt_).at;
   // A mark seen under the lock (a writer stopped in between) is never trusted.
   if (token_.size() <= mark || token_[mark] != 0) return false;
-  if (Token() != token_) return false;
+  if (!TokenUnchanged()) return false;
   reading_ = 1;
   trusted_ = true;
   return true;
@@ -187,7 +204,7 @@ bool TIndexFile::BeginTrusted() {
 void TIndexFile::Confirm() {
   trusted_ = false;
   Lock(false);
-  if (Token() == token_) return;
+  if (TokenUnchanged()) return;
   Refresh();
   throw TIndexMoved{};
 }
@@ -476,9 +493,14 @@ void TIndexFile::ReadSpan(uint64_t off, size_t len, std::string& out) {
 
 std::string TIndexFile::ReadDisk(uint64_t off, size_t len) {
   std::string out(len, '\0');
+  ReadDiskInto(off, out.data(), len);
+  return out;
+}
+
+void TIndexFile::ReadDiskInto(uint64_t off, char* out, size_t len) {
   size_t done = 0;
   while (done < len) {
-    ssize_t n = ::pread(fd_, out.data() + done, len - done, static_cast<off_t>(off + done));
+    ssize_t n = ::pread(fd_, out + done, len - done, static_cast<off_t>(off + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       ThrowOs(EG_READ, "INDEX", path_, errno);
@@ -486,7 +508,6 @@ std::string TIndexFile::ReadDisk(uint64_t off, size_t len) {
     if (n == 0) ThrowIndexCorrupt(path_, off + done, "page beyond the end of the file");
     done += static_cast<size_t>(n);
   }
-  return out;
 }
 
 void TIndexFile::WriteRaw(uint64_t off, const std::string& bytes) {

@@ -140,8 +140,13 @@ class TIndexFile {
   void Lock(bool exclusive);
   void Reopen();
   std::string ReadDisk(uint64_t off, size_t len);
+  void ReadDiskInto(uint64_t off, char* out, size_t len);
   void Unlock();
   std::string Token();
+  // Whether the counters on disk are still `token_` (what Token() would answer), read into a buffer
+  // kept for it: a shared seek asks this once per seek, and a token built anew cost it an allocation
+  // and a copy of the whole window.
+  bool TokenUnchanged();
   void PatchToken(uint64_t off, const std::string& bytes);
   void Refresh();
   void Confirm();
@@ -161,6 +166,7 @@ class TIndexFile {
   uint64_t foreign_ = 0, version_ = 0;
   std::string token_;
   std::vector<uint64_t> tagCounters_;
+  std::vector<char> tokenRead_;  // TokenUnchanged's buffer
   int reading_ = 0, writing_ = 0;
   bool markedOnDisk_ = false;
   bool staleMark_ = false;
