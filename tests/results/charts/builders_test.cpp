@@ -130,7 +130,30 @@ std::vector<TCase> Cases() {
     std::string exp = "chart StockChart updown hilo title=Box Plot\n";
     for (int r : {1, 0, 4, 3, 2}) exp += Series("", names, Fs(st[r])) + "\n";
     cases.push_back({"box " + std::to_string(n), "XL_BOXPLOT", {CHARTLIST(rows), CHARTTEXTS(names), CHARTNUM(1)}, exp});
+    // With outliers and extremes: the rows hold the first quartile, the lower and upper fences, the median
+    // and the third quartile; the outliers' cells lie below the chart's.
+    std::string out = "chart StockChart updown hilo title=Box Plot\n";
+    for (int r : {0, 1, 3, 4, 2}) out += Series("", names, Fs(st[r])) + "\n";
+    xb::ValueArray outliers, extremes;
+    for (int i = 0; i < n; ++i) outliers.push_back(CHARTNUMS({V(i, 9), V(i, 10)})), extremes.push_back(CHARTNUMS({}));
+    cases.push_back({"box-out " + std::to_string(n), "XL_BOXOUT",
+                     {CHARTLIST(rows), CHARTTEXTS(names), CHARTLIST(outliers), CHARTLIST(extremes)}, out});
   }
+  // Paired observations: a line per pair from the first name to the second.
+  {
+    xb::ValueArray pairs;
+    std::string exp = "chart LineChart title=Paired Observations\n";
+    for (int j = 0; j < 3; ++j) {
+      pairs.push_back(CHARTNUMS({V(0, j), V(1, j)}));
+      exp += Series("", {"Before", "After"}, Fs({V(0, j), V(1, j)})) + "\n";
+    }
+    cases.push_back({"dotline 3", "XL_DOTLINE", {CHARTLIST(pairs), CHARTTEXTS({"Before", "After"})}, exp});
+  }
+  // The 2 x 2 table of exposure by outcome: a column series per outcome over the two exposure rows.
+  cases.push_back({"risk", "XL_RISK",
+                   {CHARTTEXTS({"Case", "Control"}), CHARTNUMS({1, 2}), CHARTLIST({CHARTNUMS({12, 5}), CHARTNUMS({8, 20})}), CHARTNUM(1)},
+                   "chart BarChart title=Odds Ratio\n" + Series("Case", {"Exposed", "Unexposed"}, {"12", "5"}) + "\n" +
+                       Series("Control", {"Exposed", "Unexposed"}, {"8", "20"}) + "\n"});
   // Rows: fewer (5), as many (10) and more (13) than the template's ten.
   for (int m : {5, 10, 13}) {
     const auto x = Col(0, m), y = Col(1, m);
@@ -140,6 +163,20 @@ std::vector<TCase> Cases() {
     cases.push_back({"scree " + std::to_string(m), "XL_SCREE",
                      {CHARTNUMS(x), CHARTNUMS(y), CHARTTEXT("Factor"), CHARTTEXT("Eigen"), CHARTTEXT("Scree Plot")},
                      "chart ScatterChart title=Scree Plot\n" + Series("Eigen", Fs(x), Fs(y)) + "\n"});
+    // Three columns: y and z over x.
+    const auto z = Col(2, m);
+    cases.push_back({"xyz " + std::to_string(m), "XL_XYZ",
+                     {CHARTNUMS(x), CHARTNUMS(y), CHARTNUMS(z), CHARTTEXT("Age"), CHARTTEXT("Height"), CHARTTEXT("Weight"),
+                      CHARTTEXT("Growth")},
+                     "chart ScatterChart title=Growth\n" + Series("Height", Fs(x), Fs(y)) + "\n" + Series("Weight", Fs(x), Fs(z)) +
+                         "\n"});
+    // Differences against means, with the lines of the limits (lower, upper) over the range of the means.
+    cases.push_back({"bland " + std::to_string(m), "XL_BLAND",
+                     {CHARTTEXT("Mean"), CHARTTEXT("Difference"), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}),
+                      CHARTNUMS({1, 40, -2.5, 3.5, 0.5, 1.5}), CHARTTEXT("Bland-Altman Plot")},
+                     "chart ScatterChart title=Bland-Altman Plot\n" + Series("Difference", Fs(x), Fs(y)) + "\n" +
+                         Series("Lower", {"1", "40"}, {"-2.5", "-2.5"}) + "\n" + Series("Upper", {"1", "40"}, {"3.5", "3.5"}) +
+                         "\n" + Series("Mean", {"1", "40"}, {"0.5", "0.5"}) + "\n"});
     cases.push_back({"histogram " + std::to_string(m + 20), "XL_HISTOGRAM",
                      {CHARTNUMS(Col(0, m + 20)), CHARTNUMS(Col(1, m + 20)), CHARTNUMS({1, 2, 3, 4, 5})},
                      "chart BarChart title=Histogram\n" + Series("Count", Fs(Col(0, m + 20)), Fs(Col(1, m + 20))) + "\n"});
@@ -189,14 +226,16 @@ std::vector<TCase> Cases() {
                        corr});
       // Frequency blocks: k variables of m categories each, one chart per variable.
       xb::ValueArray labels, cnts;
-      std::string pie, bar1;
+      std::string pie, bar1, line;
       for (int v = 0; v < k; ++v) {
         labels.push_back(CHARTTEXTS(Names("L", m)));
         cnts.push_back(CHARTNUMS(Col(v, m)));
         const std::string name = "F" + std::to_string(v + 1);
         pie += "chart PieChart title=" + name + "\n" + Series(name, Names("L", m), Fs(Col(v, m))) + "\n";
         bar1 += "chart BarChart title=" + name + "\n" + Series(name, Names("L", m), Fs(Col(v, m))) + "\n";
+        line += "chart LineChart title=" + name + "\n" + Series(name, Names("L", m), Fs(Col(v, m))) + "\n";
       }
+      cases.push_back({"line " + lab, "XL_LINE", {CHARTTEXTS(Names("F", k)), CHARTLIST(labels), CHARTLIST(cnts)}, line});
       cases.push_back({"pie " + lab, "XL_PIE", {CHARTTEXTS(Names("F", k)), CHARTLIST(labels), CHARTLIST(cnts)}, pie});
       cases.push_back({"bar1 " + lab, "XL_BAR1", {CHARTTEXTS(Names("F", k)), CHARTLIST(labels), CHARTLIST(cnts)}, bar1});
       // Means with error bars: k names over m groups (the three layouts by the number of names).
