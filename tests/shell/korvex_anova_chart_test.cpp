@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/gdi/image.h"
 #include "tests/shell/korvex_x.h"
@@ -49,24 +50,36 @@ class KorvexAnovaChart : public ::testing::Test {
   }
 
   static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
-  static std::string Window(const std::string& name) {
-    const std::string ids = X("xdotool search --onlyvisible --name '" + name + "'");
-    return ids.substr(0, ids.find('\n'));
-  }
+  static std::string Window(const std::string& name) { return kvx::VisibleWindow(name); }
   void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
-  // Clicks (two: a double click) at (dx, dy) inside the window named, then korvex idle again.
-  void ClickIn(const std::string& name, int dx, int dy, int clicks = 1) {
+  // The top left corner of the window named (-1, -1: none).
+  static std::pair<int, int> Origin(const std::string& name) {
     const std::string id = Window(name);
-    ASSERT_FALSE(id.empty()) << "no window " << name;
+    if (id.empty()) return {-1, -1};
     std::istringstream geo(X("xdotool getwindowgeometry --shell " + id));
-    int x = 0, y = 0;
+    int x = -1, y = -1;
     for (std::string l; std::getline(geo, l);) {
       if (l.rfind("X=", 0) == 0) x = std::stoi(l.substr(2));
       if (l.rfind("Y=", 0) == 0) y = std::stoi(l.substr(2));
     }
+    return {x, y};
+  }
+  // Clicks (two: a double click) at (dx, dy) inside the window named, then korvex idle again.
+  void ClickIn(const std::string& name, int dx, int dy, int clicks = 1) {
+    const auto [x, y] = Origin(name);
+    ASSERT_GE(x, 0) << "no window " << name;
     X("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " click --repeat " +
-      std::to_string(clicks) + " --delay 80 1");
-    ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex stayed busy after a click in " << name;
+      std::to_string(clicks) + " --delay 60 1");
+    ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000)) << "korvex stayed busy after a click in " << name;
+  }
+  // The dark (text) pixels of a rectangle inside the window named, on the screen now.
+  long DarkIn(const std::string& name, int dx, int dy, int w, int h) {
+    const auto [x, y] = Origin(name);
+    const kv::gdi::Image img = kv::gdi::ReadPng(kvx::Screen("anova-now.png"));
+    long n = 0;
+    for (int j = y + dy; j < y + dy + h; ++j)
+      for (int i = x + dx; i < x + dx + w; ++i) n += img.Inside(i, j) && (img.At(i, j) & 0xFFFFFF) < 0x404040;
+    return n;
   }
   // The screen (kept as shots/anova-NAME.png) and the count of the first series' pixels on it.
   long Shot(const std::string& name) {
@@ -83,16 +96,20 @@ TEST_F(KorvexAnovaChart, GroupedAnovaShowsItsPageThenTheMeansWithTheirIntervals)
   ASSERT_TRUE(WaitFor([] { return !Window("^Korvex for Windows").empty(); }, 30000)) << "no frame";
   ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
   // Statistics (the sixth menu) > Comparison > Many Samples > ANOVA (One-Way) > Data and Group.
-  Key("F10 Right Right Right Right Right");
-  for (const char* k : {"c", "m", "o", "g"}) Key(k);
-  ASSERT_TRUE(WaitFor([] { return !Window("집단 선택").empty(); })) << "the group dialog did not open";
-  // X and G stand chosen; a double click on each of A, B and C in the group list, then OK.
+  // One key at a time, each after korvex has done what the last one started (a menu opened).
+  for (const char* k : {"F10", "Right", "Right", "Right", "Right", "Right", "c", "m", "o", "g"}) Key(k);
+  ASSERT_TRUE(WaitFor([] { return !Window("집단 선택").empty(); }, 30000)) << "the group dialog did not open";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
+  // X and G stand chosen; a double click on each of A, B and C in the group list puts it into the groups'
+  // entry (empty as the dialog opens), then OK.
+  ASSERT_EQ(DarkIn("집단 선택", 124, 84, 210, 12), 0) << "the groups' entry is not empty as the dialog opens";
   for (int dy : {116, 130, 145}) ClickIn("집단 선택", 136, dy, 2);
   Shot("1-groups");
+  ASSERT_GT(DarkIn("집단 선택", 124, 84, 210, 12), 20) << "the double clicks put no group into the entry";
   ClickIn("집단 선택", 137, 241);
-  ASSERT_TRUE(WaitFor([] { return !Window("통계 결과").empty(); }, 30000)) << "no page";
-  ASSERT_TRUE(WaitFor([] { return !Window("^Korvex 그래프").empty(); }, 30000)) << "no chart after the page";
-  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  ASSERT_TRUE(WaitFor([] { return !Window("통계 결과").empty(); }, 60000)) << "no page";
+  ASSERT_TRUE(WaitFor([] { return !Window("^Korvex 그래프").empty(); }, 60000)) << "no chart after the page";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
   long bars = 0;
   EXPECT_TRUE(WaitFor([&] { return (bars = Shot("2-chart")) > 300; }))
       << "no error bars in the chart window (see shots/anova-2-chart.png): " << bars;

@@ -54,10 +54,7 @@ class KorvexSurvivalChart : public ::testing::Test {
 
   static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
   // The id of the visible window whose name matches, "" when none.
-  static std::string Window(const std::string& name) {
-    const std::string ids = X("xdotool search --onlyvisible --name '" + name + "'");
-    return ids.substr(0, ids.find('\n'));
-  }
+  static std::string Window(const std::string& name) { return kvx::VisibleWindow(name); }
   // Keys to the window named, given the focus first; korvex has done what they started before the next.
   void Keys(const std::string& window, const std::string& keys) {
     const std::string id = Window(window);

@@ -106,6 +106,12 @@ inline pid_t StartKorvex(const std::string& home, const std::string& table = {})
 // A window with this name (a pattern) is on the display.
 inline bool Shown(const std::string& name) { return !Shell("xdotool search --name '" + name + "'").empty(); }
 
+// The id of the first visible window whose name matches the pattern, "" when none.
+inline std::string VisibleWindow(const std::string& name) {
+  const std::string ids = Shell("xdotool search --onlyvisible --name '" + name + "' 2>/dev/null");
+  return ids.substr(0, ids.find('\n'));
+}
+
 // Keys (one or more, separated by spaces), then the program idle again: it has done what they asked before
 // the next ones come.
 inline bool Keys(pid_t pid, const std::string& keys) {
