@@ -265,8 +265,9 @@ kvbench::TSide dumpSides[] = {
 };
 
 // `kvdbf dump` of the table against its C floor, each in a fresh process (the tool's start counted), and
-// the same past the tool's start: `kvdbf --help` is its start, nearly all of it the loading of the
-// shared libraries its print, MySQL and spreadsheet commands need.
+// the tool's start alone (`kvdbf --help`), nearly all of it the loading of the shared libraries its
+// print, MySQL and spreadsheet commands need. Where instructions are counted, the dump's ratio past its
+// start follows (a difference of CPU times on a loaded machine says nothing).
 //   goal: <= 3 x the floor
 void BM_KvdbfDumpVsC(benchmark::State& state) {
   EnsureTable();
@@ -275,12 +276,9 @@ void BM_KvdbfDumpVsC(benchmark::State& state) {
                             floor = kvbench::RunFresh("dump_floor", Scratch().dir),
                             start = kvbench::RunFresh("start_kvdbf", Scratch().dir);
     kvbench::PrintFreshRatio("kvdbf_dump_vs_c", dump, floor);
-    kvbench::TMeasure past = dump;
-    past.cpu -= start.cpu;
-    past.wall -= start.wall;
-    if (dump.instructions > 0 && start.instructions > 0) past.instructions -= start.instructions;
-    kvbench::PrintFreshRatio("kvdbf_dump_past_start_vs_c", past, floor);
     std::printf("  (kvdbf's start: CPU %.1f ms, %.3g instructions)\n", start.cpu * 1e3, start.instructions);
+    if (dump.instructions > 0 && start.instructions > 0 && floor.instructions > 0)
+      std::printf("ratio kvdbf_dump_past_start_vs_c %.2f\n", (dump.instructions - start.instructions) / floor.instructions);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
