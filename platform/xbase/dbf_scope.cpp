@@ -52,6 +52,17 @@ int64_t DbEval(TWorkArea& area, const TScope& scope, const std::function<void(TW
       std::optional<TRecordCondition> forTest, whileTest;
       if (forExpr) forTest.emplace(*forExpr, area);
       if (whileExpr) whileTest.emplace(*whileExpr, area);
+      if (!scope.onRecord && !whileTest && forTest) {
+        // The commonest walk, a FOR condition alone, with nothing else to ask on each record.
+        area.WalkForward([&](const uint8_t* rec) {
+          if (forTest->Test(rec)) {
+            action(area);
+            ++done;
+          }
+          return true;
+        });
+        return done;
+      }
       area.WalkForward([&](const uint8_t* rec) {
         if (scope.onRecord) {
           if (!scope.onRecord(area)) return false;
