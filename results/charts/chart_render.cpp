@@ -345,6 +345,20 @@ void DrawPie(TPainter& p, const TChartData& c, RECT area) {
   }
 }
 
+// The axes' titles, one below the plot and one upright at the left, then drawing kept to the plot (with room
+// for markers on its edges).
+void AxisTitles(TPainter& p, const RECT& rc, const RECT& plot, int textH, const std::string& below, const std::string& beside) {
+  if (!below.empty()) {
+    p.Font(10, true);
+    p.Text((plot.left + plot.right) / 2, rc.bottom - p.U(10) - textH - p.U(2), below, gdi::TA_CENTER | gdi::TA_TOP);
+  }
+  if (!beside.empty()) {
+    p.Font(10, true, 900);
+    p.Text(rc.left + p.U(12), (plot.top + plot.bottom) / 2 + p.Measure(beside).cx / 2, beside, gdi::TA_LEFT | gdi::TA_TOP);
+  }
+  gdi::IntersectClipRect(p.dc(), plot.left - p.U(6), plot.top - p.U(6), plot.right + p.U(7), plot.bottom + p.U(7));
+}
+
 // Bars lying across (a bar chart, as against columns): the categories down the left side, the first at the
 // bottom as the spreadsheet draws them, the values along the bottom, the category title upright on the left
 // and the value title below, error bars across.
@@ -400,15 +414,7 @@ void DrawBarsAcross(TPainter& p, const TChartData& c, RECT plot, const RECT& rc)
   const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil((textH + p.U(2)) / std::max(1.0, slot))));
   for (size_t i = 0; i < c.categories.size(); i += every)
     p.Text(plot.left - p.U(5), CY(i) - textH / 2, c.categories[i], gdi::TA_RIGHT | gdi::TA_TOP, RGB(89, 89, 89));
-  if (!c.yTitle.empty()) {
-    p.Font(10, true);
-    p.Text((plot.left + plot.right) / 2, rc.bottom - p.U(10) - textH - p.U(2), c.yTitle, gdi::TA_CENTER | gdi::TA_TOP);
-  }
-  if (!c.xTitle.empty()) {
-    p.Font(10, true, 900);
-    p.Text(rc.left + p.U(12), (plot.top + plot.bottom) / 2 + p.Measure(c.xTitle).cx / 2, c.xTitle, gdi::TA_LEFT | gdi::TA_TOP);
-  }
-  gdi::IntersectClipRect(dc, plot.left - p.U(6), plot.top - p.U(6), plot.right + p.U(7), plot.bottom + p.U(7));
+  AxisTitles(p, rc, plot, textH, c.yTitle, c.xTitle);
 
   // The series side by side within a category, the first series lowest (nearest the axis), as the
   // spreadsheet stacks them.
@@ -563,15 +569,7 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
     for (size_t i = 0; i < c.categories.size(); i += every)
       p.Text(CX(i), plot.bottom + p.U(4), c.categories[i], gdi::TA_CENTER | gdi::TA_TOP, RGB(89, 89, 89));
   }
-  if (!c.xTitle.empty()) {
-    p.Font(10, true);
-    p.Text((plot.left + plot.right) / 2, rc.bottom - p.U(10) - textH - p.U(2), c.xTitle, gdi::TA_CENTER | gdi::TA_TOP);
-  }
-  if (!c.yTitle.empty()) {
-    p.Font(10, true, 900);
-    p.Text(rc.left + p.U(12), (plot.top + plot.bottom) / 2 + p.Measure(c.yTitle).cx / 2, c.yTitle, gdi::TA_LEFT | gdi::TA_TOP);
-  }
-  gdi::IntersectClipRect(dc, plot.left - p.U(6), plot.top - p.U(6), plot.right + p.U(7), plot.bottom + p.U(7));
+  AxisTitles(p, rc, plot, textH, c.xTitle, c.yTitle);
 
   const int r = std::max(2, p.U(3.5));
   auto ErrorBar = [&](const TSeriesData& s, size_t i, int x, double v, gdi::COLORREF col) {

@@ -98,7 +98,23 @@ class FieldChart : public ::testing::Test, public kvscript::UserScript {
     return all;
   }
 
+  // The result window's Graph tab as korvex wires it (the chart control, pages shown in result windows, the
+  // procedures' charts handed to them); answers the page file procedures write.
+  std::string WireGraphTab() {
+    ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
+    kv::results::REGISTERGRAPHCONTROL();
+    keepView_ = kv::stats::STATSUI().viewStat;
+    kv::stats::STATSUI().viewStat = [](const std::string& cPage) { kv::results::VIEWSTAT(cPage); };
+    WIRECHARTS();
+    return (dir_ / "_tmp_prn.OUT").string();
+  }
+  void UnwireGraphTab() {
+    kv::stats::SetChartSeam(nullptr);
+    kv::stats::STATSUI().viewStat = keepView_;
+  }
+
   fs::path dir_;
+  decltype(kv::stats::STATSUI().viewStat) keepView_;
   double keepMis_ = 0;
   std::vector<std::string> stops_, told_;
 };
@@ -161,13 +177,8 @@ TEST_F(FieldChart, KillGraphEndsTheChartWindowsStillOpen) {
 // a second chart brings the chooser, and the chart as changed by the Options is what the log keeps at
 // closing. A page without a chart keeps its one tab and an empty GRAPH.
 TEST_F(FieldChart, AProceduresChartsReachItsResultWindowAndTheLogKeepsThem) {
-  ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
-  kv::results::REGISTERGRAPHCONTROL();
   auto& ui = kv::stats::STATSUI();
-  const auto keepView = ui.viewStat;
-  ui.viewStat = [](const std::string& cPage) { kv::results::VIEWSTAT(cPage); };
-  WIRECHARTS();
-  const std::string page = (dir_ / "_tmp_prn.OUT").string();
+  const std::string page = WireGraphTab();
   auto writePage = [&](const std::string& title) {
     std::ofstream(page, std::ios::binary) << "   " << title << "\r\n\r\n  mean 10.26\r\n";
   };
@@ -263,20 +274,14 @@ TEST_F(FieldChart, AProceduresChartsReachItsResultWindowAndTheLogKeepsThem) {
   EXPECT_EQ(log[1].cGraph, "");
   EXPECT_TRUE(kv::win::script::TakeMessageBoxes().empty());
 
-  kv::stats::SetChartSeam(nullptr);
-  ui.viewStat = keepView;
+  UnwireGraphTab();
 }
 
 // Means of several groups with their error bars (a two-way design's cells): every group's bars reach the
 // Graph tab, drawn as bars or as points over the labels, and the log keeps them all.
 TEST_F(FieldChart, GroupedErrorBarsShowEveryGroupsBarsOnTheGraphTab) {
-  ::setenv(kv::sys::kHomeVariable, dir_.c_str(), 1);
-  kv::results::REGISTERGRAPHCONTROL();
   auto& ui = kv::stats::STATSUI();
-  const auto keepView = ui.viewStat;
-  ui.viewStat = [](const std::string& cPage) { kv::results::VIEWSTAT(cPage); };
-  WIRECHARTS();
-  const std::string page = (dir_ / "_tmp_prn.OUT").string();
+  const std::string page = WireGraphTab();
   namespace cs = kv::stats;
   // Rows a1 and a2 over the columns b1..b3: {mean, half-width} per cell.
   const std::vector<std::vector<std::pair<double, double>>> cells = {{{10, 3}, {10.5, 4}, {11, 3.5}},
@@ -343,8 +348,7 @@ TEST_F(FieldChart, GroupedErrorBarsShowEveryGroupsBarsOnTheGraphTab) {
     kv::win::headless::RunUntilIdle();
   }
   EXPECT_TRUE(kv::win::script::TakeMessageBoxes().empty());
-  kv::stats::SetChartSeam(nullptr);
-  ui.viewStat = keepView;
+  UnwireGraphTab();
 }
 
 }  // namespace
