@@ -208,6 +208,22 @@ class KorvexDataX : public ::testing::Test {
     Shot(shot);
     ClickIn(name, 147, 36);
   }
+  // korvex started on SIGN.DBF (the Correlation and Comparison menus need a table open), a wizard reached
+  // from the Statistics menu by `menuKeys`, its count dialog `dialog` taken as it opens (two), the
+  // figures typed into its work table `table` and run, and its page shown.
+  void TypedWizardOnTable(const std::string& menuKeys, const std::string& dialog, const std::string& table,
+                          std::size_t columns, std::initializer_list<const char*> cells, const std::string& shot) {
+    korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
+    WaitShown("Korvex for Windows", "korvex did not show its frame");
+    KeysTo("Korvex for Windows", "alt+s");
+    Keys(menuKeys);
+    WaitShown(dialog, "no count dialog");
+    ASSERT_TRUE(kvx::EnterInChooser(dialog, [&] { return Shown(table) && !Shown(dialog); }, kLong)) << "no typed table";
+    Settle("the typed table");
+    ASSERT_NO_FATAL_FAILURE(TypeTableAndRun(table, columns, cells, shot + "-typed"));
+    WaitShown("통계 결과", "no result window");
+    Shot(shot + "-page");
+  }
   void EndKorvex() {
     kill(korvex_, SIGTERM);
     waitpid(korvex_, nullptr, 0);
@@ -324,17 +340,9 @@ TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
   EXPECT_NE(page.find("P = 0.2276"), std::string::npos) << page;
   EndKorvex();
 
-  korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
-  WaitShown("Korvex for Windows", "korvex did not show its frame");
-  KeysTo("Korvex for Windows", "alt+s");
-  Keys("o Up Right i");  // Correlation > Comparing Correlation Coefficients > Independent
-  WaitShown("Correlations", "no coefficient count dialog");
-  ASSERT_TRUE(kvx::EnterInChooser("Correlations", [] { return Shown("상관계수 비교") && !Shown("Correlations"); }, kLong))
-      << "no typed table";  // two coefficients, as it opens
-  Settle("the typed table");
-  ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("상관계수 비교", 2, {"50", "0.62", "60", "0.35"}, "11-corr-typed"));
-  WaitShown("통계 결과", "no result window");
-  Shot("12-corr-page");
+  // Correlation > Comparing Correlation Coefficients > Independent, two coefficients.
+  ASSERT_NO_FATAL_FAILURE(TypedWizardOnTable("o Up Right i", "Correlations", "상관계수 비교", 2,
+                                             {"50", "0.62", "60", "0.35"}, "11-corr"));
   // R: z <- (atanh(0.62) - atanh(0.35)) / sqrt(1 / 47 + 1 / 57); z = 1.82491512,
   //    2 * pnorm(-abs(z)) = 0.0680138391.
   page = SavedPage("corr_out");
@@ -342,17 +350,9 @@ TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
   EXPECT_NE(page.find("P = 0.0680"), std::string::npos) << page;
   EndKorvex();
 
-  korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
-  WaitShown("Korvex for Windows", "korvex did not show its frame");
-  KeysTo("Korvex for Windows", "alt+s");
-  Keys("c s");  // Comparison > Means and SD
-  WaitShown("Means and SD", "no group count dialog");
-  ASSERT_TRUE(kvx::EnterInChooser("Means and SD", [] { return Shown("집단평균 비교") && !Shown("Means and SD"); }, kLong))
-      << "no typed table";  // two groups, as it opens
-  Settle("the typed table");
-  ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("집단평균 비교", 3, {"12", "24.5", "3.2", "15", "21.8", "2.9"}, "13-means-typed"));
-  WaitShown("통계 결과", "no result window");
-  Shot("14-means-page");
+  // Comparison > Means and SD, two groups.
+  ASSERT_NO_FATAL_FAILURE(TypedWizardOnTable("c s", "Means and SD", "집단평균 비교", 3,
+                                             {"12", "24.5", "3.2", "15", "21.8", "2.9"}, "13-means"));
   // R: F = (3.2 / 2.9)^2 = 1.217598 below qf(0.975, 11, 14) = 3.09459, so the pooled t:
   //    sp <- sqrt((11 * 3.2^2 + 14 * 2.9^2) / 25); t <- (24.5 - 21.8) / (sp * sqrt(1 / 12 + 1 / 15))
   //    t = 2.29649631, 2 * pt(-abs(t), 25) = 0.03030257345.
