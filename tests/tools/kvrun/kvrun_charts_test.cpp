@@ -42,14 +42,16 @@ class KvrunChartsTest : public ::testing::Test {
     fs::create_directories(dir_ / "home");
     // 60 records, i = 0..59 (none 0, the missing-value code): G the groups a, b, c in turn;
     // Y = (7 i mod 13) + 2 (i mod 3) + 1;
-    // Z = (5 i mod 11) + 3; W = (3 i mod 7) + 2; H p, q in turn.
+    // Z = (5 i mod 11) + 3; W = (3 i mod 7) + 2; H p, q in turn; V = (i mod 5) + 1 in the first 50
+    // records, missing after them.
     const std::string path = (dir_ / "T.DBF").string();
-    std::vector<xb::TFieldDesc> f(5);
+    std::vector<xb::TFieldDesc> f(6);
     f[0].name = "Y", f[0].type = 'N', f[0].len = 8, f[0].dec = 2;
     f[1].name = "Z", f[1].type = 'N', f[1].len = 8, f[1].dec = 2;
     f[2].name = "G", f[2].type = 'C', f[2].len = 4;
     f[3].name = "H", f[3].type = 'C', f[3].len = 4;
     f[4].name = "W", f[4].type = 'N', f[4].len = 8, f[4].dec = 2;
+    f[5].name = "V", f[5].type = 'N', f[5].len = 8, f[5].dec = 2;
     xb::TDbfTable::Create(path, f, xb::MemoKind::None);
     xb::TWorkAreas areas;
     areas.Use(path, "T", false, false);
@@ -62,6 +64,7 @@ class KvrunChartsTest : public ::testing::Test {
       a.FieldPut(3, xb::Value::Char(groups[i % 3]));
       a.FieldPut(4, xb::Value::Char(i % 2 == 0 ? "p" : "q"));
       a.FieldPut(5, xb::Value::Num((3 * i) % 7 + 2, 2));
+      a.FieldPut(6, xb::Value::Num(i < 50 ? i % 5 + 1 : 0, 2));
     }
     areas.CloseAll();
   }
@@ -137,8 +140,10 @@ TEST_F(KvrunChartsTest, EachProcedureLeavesItsChart) {
       {"One Way 1", "Y,Z,W", "", ChartOf("LineChart", 1)},
       {"Two Way 0", "Y,Z,W", "", ChartOf("LineChart", 1)},
       {"One t", "Y", "5", ChartOf("LineChart", 1)},
-      // more than 50 pairs: the means with their intervals; the trend of the values in record order
+      // more than 50 pairs: the means with their intervals; up to 50, a line per pair; the trend of the
+      // values in record order
       {"Two WXS", "Y,Z", "", ChartOf("LineChart", 1)},
+      {"Two WXS", "Y,V", "", ChartOf("LineChart", 50)},
       {"Cox Stuart", "Y", "", ChartOf("ScatterChart", 1)},
       // box plots of two samples and of each unit
       {"Two MW", "Y,H", "p q", ChartOf("StockChart", 5)},
