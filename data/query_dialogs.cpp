@@ -573,7 +573,7 @@ bool DBQUERY(TDBFOpen& o) {
           case 'N': value = d.Text(104); break;
           case 'D': value = d.Text(105); break;
           case 'L':
-            value = w::SendMessage(d.Item(106), w::BM_GETCHECK) == w::BST_CHECKED ? "T" : "F";
+            value = w::SendMessage(d.Item(106), w::BM_GETCHECK) == w::BST_CHECKED ? 'T' : 'F';
             break;
           default: value = d.Text(103);
         }

@@ -30,6 +30,7 @@
 // store (ntx_store.h) over the B-tree walk both index formats share (index_tree.h).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/xbase/index_image.h"
