@@ -3,11 +3,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 #include "platform/sys/cp949.h"
@@ -139,6 +145,95 @@ void TRawFile::LockWait(uint64_t start, uint64_t len, bool exclusive) {
 }
 
 void TRawFile::Unlock(uint64_t start, uint64_t len) { OfdLock(fd_, start, len, F_UNLCK, false); }
+
+// --- mapped views ------------------------------------------------------------------------------------
+//
+// A page of a mapping that lies wholly past the end of its file faults with SIGBUS when read. Our code
+// never shortens a file others have open, but another program may. A read through a view runs with a
+// jump point set for its thread; the handler jumps back there, and the read answers false. A fault
+// outside such a read goes on to whatever handled SIGBUS before (by default the process ends, as it
+// would have without us).
+namespace {
+thread_local sigjmp_buf* tViewJump = nullptr;
+struct sigaction gBusBefore;
+
+void OnViewFault(int sig, siginfo_t* info, void* ctx) {
+  if (sigjmp_buf* j = tViewJump) {
+    tViewJump = nullptr;
+    siglongjmp(*j, 1);
+  }
+  if (gBusBefore.sa_flags & SA_SIGINFO) {
+    if (gBusBefore.sa_sigaction) gBusBefore.sa_sigaction(sig, info, ctx);
+    return;
+  }
+  if (gBusBefore.sa_handler == SIG_IGN) return;
+  if (gBusBefore.sa_handler != SIG_DFL) {
+    gBusBefore.sa_handler(sig);
+    return;
+  }
+  // The default action: the faulting read runs again and ends the process.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigaction(SIGBUS, &dfl, nullptr);
+}
+
+void CatchViewFaults() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnViewFault;
+    // SA_NODEFER: the jump back leaves SIGBUS unblocked, so the next fault is caught as well.
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGBUS, &sa, &gBusBefore);
+  });
+}
+}  // namespace
+
+bool TFileView::Map(int fd, uint64_t len) {
+  Unmap();
+  struct stat st {};
+  if (len == 0 || ::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < len) return false;
+  void* p = ::mmap(nullptr, static_cast<size_t>(len), PROT_READ, MAP_SHARED, fd, 0);
+  if (p == MAP_FAILED) return false;
+  CatchViewFaults();
+  base_ = static_cast<const unsigned char*>(p);
+  len_ = len;
+  mapped_ = static_cast<size_t>(len);
+  return true;
+}
+
+void TFileView::Unmap() {
+  if (base_) ::munmap(const_cast<unsigned char*>(base_), mapped_);
+  base_ = nullptr;
+  len_ = 0;
+  mapped_ = 0;
+}
+
+bool TFileView::Read(uint64_t off, void* out, size_t n) const {
+  if (!base_ || off > len_ || n > len_ - off) return false;
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0)) return false;
+  tViewJump = &jump;
+  // The fences keep the reads of the mapping between the setting and the clearing of the jump point.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(out, base_ + off, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  tViewJump = nullptr;
+  return true;
+}
+
+int TFileView::Same(uint64_t off, const void* bytes, size_t n) const {
+  if (!base_ || off > len_ || n > len_ - off) return -1;
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0)) return -1;
+  tViewJump = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const bool same = std::memcmp(base_ + off, bytes, n) == 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  tViewJump = nullptr;
+  return same ? 1 : 0;
+}
 
 bool FileExists(const std::string& path) {
   struct stat st {};

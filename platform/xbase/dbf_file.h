@@ -54,6 +54,32 @@ class TRawFile {
   std::string path_;
 };
 
+// A read-only shared mapping of the first bytes of an open file: reads through it cost no system call and
+// see what other processes write, as a read of the file does (one page cache). Another program may cut
+// the file short under the mapping; a read that then finds its bytes gone answers false (the fault is
+// caught) and the caller reads the file instead.
+class TFileView {
+ public:
+  TFileView() = default;
+  ~TFileView() { Unmap(); }
+  TFileView(const TFileView&) = delete;
+  TFileView& operator=(const TFileView&) = delete;
+
+  // Maps bytes [0, len) of fd; false (nothing mapped) when the file is shorter or the system refuses.
+  bool Map(int fd, uint64_t len);
+  void Unmap();
+  uint64_t Length() const { return len_; }
+  // Copies n bytes at off into out; false when they lie past the view or the file no longer has them.
+  bool Read(uint64_t off, void* out, size_t n) const;
+  // Whether the n bytes at off equal `bytes`: 1 equal, 0 different, -1 unreadable (as Read).
+  int Same(uint64_t off, const void* bytes, size_t n) const;
+
+ private:
+  const unsigned char* base_ = nullptr;
+  uint64_t len_ = 0;
+  size_t mapped_ = 0;
+};
+
 // Finds an existing file whatever the case of its name (Linux names are case-sensitive, the tables' side
 // files come from systems where they were not). Returns the path as found, or "" when none exists.
 std::string FindFileAnyCase(const std::string& path);

@@ -267,7 +267,8 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
     count = recno - first + 1;
   }
   cache_.resize(static_cast<size_t>(count) * hdr_.recordLen);
-  size_t got = file_.ReadSome(RecordOffset(first), cache_.data(), cache_.size());
+  const size_t got = forward || backward ? file_.ReadSome(RecordOffset(first), cache_.data(), cache_.size())
+                                         : JumpBlock(RecordOffset(first), cache_.data(), cache_.size());
   cacheFirst_ = first;
   cacheCount_ = static_cast<uint32_t>(got / hdr_.recordLen);
   if (recno >= cacheFirst_ + cacheCount_) {
@@ -300,6 +301,20 @@ void TDbfTable::JumpRead(uint32_t recno, uint8_t* buf) {
     it = jumpBlocks_.insert_or_assign(block, std::move(bytes)).first;
   }
   std::memcpy(buf, it->second.data() + static_cast<size_t>(at) * hdr_.recordLen, hdr_.recordLen);
+}
+
+// Shared use: the small block around a record jumped to comes through the mapped view (no system call)
+// while the view reaches it; a file grown since the view was made is mapped again, and a view that
+// cannot be made or read leaves the read to the file.
+size_t TDbfTable::JumpBlock(uint64_t off, uint8_t* out, size_t n) {
+  if (view_.Length() < off + n) {
+    const uint64_t size = file_.Size();
+    if (size > view_.Length()) view_.Map(file_.Fd(), size);
+    n = static_cast<size_t>(std::min<uint64_t>(n, size > off ? size - off : 0));
+  }
+  if (n && view_.Read(off, out, n)) return n;
+  if (view_.Length() >= off + n) view_.Unmap();  // the file was cut short under the view
+  return file_.ReadSome(off, out, n);
 }
 
 void TDbfTable::DropJumpBlocks() {
@@ -564,6 +579,7 @@ void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_
     ReplaceByRename(tmp, path_);
     out.SetPath(path_);
     file_ = std::move(out);
+    view_.Unmap();
   } catch (...) {
     std::remove(OsName(tmp).c_str());
     throw;

@@ -164,6 +164,9 @@ class TDbfTable {
   std::unordered_map<uint32_t, std::vector<uint8_t>> jumpBlocks_;
   size_t jumpBytes_ = 0;
   void JumpRead(uint32_t recno, uint8_t* buf);
+  // Shared use: the table file mapped, for the small reads of records jumped to (JumpBlock).
+  TFileView view_;
+  size_t JumpBlock(uint64_t off, uint8_t* out, size_t n);
   void DropJumpBlocks();
 };
 

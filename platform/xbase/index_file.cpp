@@ -129,10 +129,20 @@ bool TIndexFile::TokenUnchanged() {
   const TSpan head = HeadSpan(fmt_);
   if (token_.size() != head.len + 4 * tagCounters_.size()) return Token() == token_;
   uint64_t hi = head.at + head.len;
-  for (uint64_t at : tagCounters_) {
-    if (at < head.at) return Token() == token_;
-    hi = std::max(hi, at + 4);
+  for (uint64_t at : tagCounters_) hi = std::max(hi, at + 4);
+  if (!priv_ && !viewTried_) {
+    viewTried_ = true;
+    view_.Map(fd_, hi);
   }
+  if (view_.Length() >= hi) {
+    int same = view_.Same(head.at, token_.data(), head.len);
+    for (size_t i = 0; i < tagCounters_.size() && same == 1; ++i)
+      same = view_.Same(tagCounters_[i], token_.data() + head.len + 4 * i, 4);
+    if (same >= 0) return same == 1;
+    view_.Unmap();  // the file was cut short under the view: read it from now on
+  }
+  for (uint64_t at : tagCounters_)
+    if (at < head.at) return Token() == token_;
   if (hi - head.at > kTokenWindow) return Token() == token_;
   tokenRead_.resize(hi - head.at);
   ReadDiskInto(head.at, tokenRead_.data(), tokenRead_.size());
@@ -432,6 +442,8 @@ void TIndexFile::ReplaceWith(const std::function<std::pair<std::string, uint64_t
   markedOnDisk_ = true;
   staleMark_ = false;  // the new file was laid out from the table
   token_.clear();      // read from the new file at the end of the section
+  view_.Unmap();       // the view showed the old file
+  viewTried_ = false;
   ++foreign_;
   ++version_;
 }
@@ -454,6 +466,8 @@ void TIndexFile::Reopen() {
   }
   ::close(oldFd);
   token_.clear();
+  view_.Unmap();
+  viewTried_ = false;
 }
 
 std::string TIndexFile::Read(uint64_t off, size_t len) {

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/index_key.h"
 
 namespace kv::xbase {
@@ -98,7 +99,10 @@ class TIndexFile {
   uint64_t Version() const { return version_; }
 
   // The extra counters the freshness check reads (CDX tag headers): offsets of 4-byte counters.
-  void SetTagCounters(std::vector<uint64_t> offsets) { tagCounters_ = std::move(offsets); }
+  void SetTagCounters(std::vector<uint64_t> offsets) {
+    tagCounters_ = std::move(offsets);
+    viewTried_ = false;
+  }
 
   void BeginRead();
   // A read section without a lock (shared use, outside every other section): taken when the counters
@@ -143,9 +147,10 @@ class TIndexFile {
   void ReadDiskInto(uint64_t off, char* out, size_t len);
   void Unlock();
   std::string Token();
-  // Whether the counters on disk are still `token_` (what Token() would answer), read into a buffer
-  // kept for it: a shared seek asks this once per seek, and a token built anew cost it an allocation
-  // and a copy of the whole window.
+  // Whether the counters on disk are still `token_` (what Token() would answer): through the mapped
+  // view where it holds them, else read into a buffer kept for it. A shared seek asks this once per
+  // seek; a token built anew cost it an allocation and a copy of the whole window, and a read of the
+  // file a system call.
   bool TokenUnchanged();
   void PatchToken(uint64_t off, const std::string& bytes);
   void Refresh();
@@ -167,6 +172,10 @@ class TIndexFile {
   std::string token_;
   std::vector<uint64_t> tagCounters_;
   std::vector<char> tokenRead_;  // TokenUnchanged's buffer
+  // Shared use: the file's first bytes up to the last counter, mapped, so that the check of a trusted
+  // section reads the counters without a system call (mapped once per open file and counter layout).
+  TFileView view_;
+  bool viewTried_ = false;
   int reading_ = 0, writing_ = 0;
   bool markedOnDisk_ = false;
   bool staleMark_ = false;

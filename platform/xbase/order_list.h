@@ -6,7 +6,7 @@
 // each record's keys change; every work area of the process that has the file open shares one open
 // file. Under shared use every step takes the classic lock bytes and re-reads pages another process
 // changed (index_file.h), except a seek on an order whose counters stood still since it was last read,
-// which reads them once and takes no lock; a private user (exclusive use, temporary files) keeps changed pages until
+// which reads them once (through a mapping of the file, without a system call) and takes no lock; a private user (exclusive use, temporary files) keeps changed pages until
 // commit or close. At open an index is checked against its table: a file left marked by a writer that
 // died, an unconditional order whose key count differs from the records, or keys past the end are
 // never used as they are: rebuilt (with the rebuild notice) when our writer made the file, else

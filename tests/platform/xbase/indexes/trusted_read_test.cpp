@@ -3,10 +3,12 @@
 // writer moved the counters or left its change mark, and that a page read from the file inside such a
 // read, after a change it did not see, sends the reader back (TIndexMoved) with the lock let go.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 
 #include "index_test_util.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/index_file.h"
 #include "platform/xbase/ntx_file.h"
 #include "platform/xbase/order_list.h"
@@ -113,6 +115,21 @@ TEST_P(TrustedReadTest, AReadFromTheFileAfterAnUnseenChangeSendsTheReaderBack) {
   EXPECT_TRUE(reader.BeginTrusted());
   reader.EndRead();
   RewritePage(writer);
+}
+
+// The counters of an unlocked read come through a mapping of the file; another program that empties
+// the file under it must cost the reader an error naming the file, never the process.
+TEST_P(TrustedReadTest, AFileEmptiedUnderTheReaderIsAnErrorNotACrash) {
+  TIndexFile& reader = *reader_;
+  ASSERT_TRUE(reader.BeginTrusted());
+  reader.EndRead();
+  ASSERT_EQ(::truncate(reader.Path().c_str(), 0), 0);
+  try {
+    EXPECT_FALSE(reader.BeginTrusted());
+  } catch (const KvError& e) {
+    EXPECT_NE(std::string(e.what()).find(reader.Path()), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(Look(reader), KvError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TrustedReadTest,

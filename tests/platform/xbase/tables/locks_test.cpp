@@ -32,6 +32,15 @@ class Shared : public ::testing::TestWithParam<const char*> {
       areas.Current()->FieldPut(1, Value::Int(i));
     }
   }
+  // Appends records 4..last (N = the record number), exclusively.
+  void GrowTo(int last) {
+    TWorkAreas areas;
+    areas.Use(dir_ / "S.DBF", "", true, false, false, GetParam());
+    for (int i = 4; i <= last; ++i) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPut(1, Value::Int(i));
+    }
+  }
   TempDir dir_;
 };
 
@@ -145,14 +154,7 @@ TEST_P(Shared, AppendsFromTwoProcessesLoseNothing) {
 // A shared scan reads records ahead in blocks; every point at which the lock protocol shows another
 // user's committed write reads the file again. B writes while A holds a block that covers the record.
 TEST_P(Shared, ReadAheadYieldsToLocksAndCommittedWrites) {
-  {
-    TWorkAreas areas;
-    areas.Use(dir_ / "S.DBF", "", true, false, false, GetParam());
-    for (int i = 4; i <= 40; ++i) {
-      areas.Current()->AppendBlank();
-      areas.Current()->FieldPut(1, Value::Int(i));
-    }
-  }
+  GrowTo(40);
   TWorkAreas areas;
   areas.Use(dir_ / "S.DBF", "A", true, true, false, GetParam());
   areas.Use(dir_ / "S.DBF", "B", true, true, false, GetParam());
@@ -195,6 +197,22 @@ TEST_P(Shared, ReadAheadYieldsToLocksAndCommittedWrites) {
   for (a->GoBottom(); !a->Bof(); a->Skip(-1)) seen.push_back(static_cast<int>(a->RecNo()));
   ASSERT_EQ(seen.size(), 41u);
   for (int i = 0; i < 41; ++i) EXPECT_EQ(seen[i], 41 - i);
+}
+
+// A shared reader takes the records it jumps to through a mapping of the table. Another program that
+// cuts the table short under it costs a read of a lost record an error, never the process, and the
+// records still in the file read as before.
+TEST_P(Shared, ATableCutShortUnderAReaderIsAnErrorNotACrash) {
+  GrowTo(3000);
+  TWorkAreas areas;
+  areas.Use(dir_ / "S.DBF", "", true, true, false, GetParam());
+  TWorkArea* a = areas.Current();
+  a->GoTo(2900);
+  ASSERT_EQ(a->FieldGet(1).Num(), 2900);
+  ASSERT_EQ(::truncate((dir_ / "S.DBF").c_str(), 4096), 0);  // the record's page is gone
+  EXPECT_THROW(a->Skip(0), KvError);
+  a->GoTo(3);
+  EXPECT_EQ(a->FieldGet(1).Num(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Shared, ::testing::Values("DBFNTX", "DBFCDX"));
