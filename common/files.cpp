@@ -144,10 +144,8 @@ std::string TEMPFILE(std::optional<std::string_view> cExt, std::string_view cFol
   std::string ext = cExt ? Upper(cExt->substr(0, 3)) : "$$$";
   std::string nativeFolder = NativeName(folder);
   std::set<std::string> taken = NamesUpper(nativeFolder);
-  char number[8];
   for (int n = 1; n <= 999; ++n) {
-    std::snprintf(number, sizeof number, "%03d", n);
-    std::string name = std::string(cPrefix) + number + (ext.empty() ? "" : "." + ext);
+    std::string name = kv::sys::NumberedName(cPrefix, n) + (ext.empty() ? "" : "." + ext);
     if (taken.count(Upper(NativeName(name)))) continue;
     std::string path = folder + name;
     switch (ReserveFile(NativeName(path))) {
@@ -195,10 +193,8 @@ std::string TEMP_NAME(std::optional<std::string_view> cExt, std::string_view cFo
 std::string CGETNEWFILENAME(std::string_view cPrefix, std::string_view cExt) {
   std::string folder = DIRPRG() + "/";
   std::set<std::string> taken = NamesUpper(NativeName(folder));
-  char number[8];
   for (int n = 1; n <= 99; ++n) {
-    std::snprintf(number, sizeof number, "%02d", n);
-    std::string name = std::string(cPrefix) + number + "." + std::string(cExt);
+    std::string name = kv::sys::NumberedName(cPrefix, n, 2) + "." + std::string(cExt);
     if (taken.count(Upper(NativeName(name)))) continue;
     switch (ReserveFile(NativeName(folder + name))) {
       case Reserve::Created:

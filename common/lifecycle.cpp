@@ -88,11 +88,10 @@ int CHARTCOPIES() {
   std::string chart = ChartFolder();
   if (!kv::sys::IsDirectory(chart)) return 0;
   int copies = 0;
-  char base[16];
   for (int n = 1; n <= 999; ++n) {
-    std::snprintf(base, sizeof base, "_tmp_%03d", n);
+    const std::string base = kv::sys::NumberedName("_tmp_", n);
     for (const char* ext : {".xlsx", ".XLSX", ".xls", ".XLS"}) {
-      if (kv::sys::FileExists(kv::sys::JoinPath(chart, std::string(base) + ext))) {
+      if (kv::sys::FileExists(kv::sys::JoinPath(chart, base + ext))) {
         ++copies;
         break;
       }

@@ -265,9 +265,10 @@ kvbench::TSide dumpSides[] = {
 };
 
 // `kvdbf dump` of the table against its C floor, each in a fresh process (the tool's start counted), and
-// the tool's start alone (`kvdbf --help`), nearly all of it the loading of the shared libraries its
-// print, MySQL and spreadsheet commands need. Where instructions are counted, the dump's ratio past its
-// start follows (a difference of CPU times on a loaded machine says nothing).
+// the tool's start alone (`kvdbf --help`): the program loads only the C and C++ runtimes; the libraries of
+// its print, MySQL and spreadsheet commands come with their module, when one of them runs. Where
+// instructions are counted, the dump's ratio past its start follows (a difference of CPU times on a loaded
+// machine says nothing).
 //   goal: <= 3 x the floor
 void BM_KvdbfDumpVsC(benchmark::State& state) {
   EnsureTable();

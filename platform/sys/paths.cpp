@@ -130,6 +130,14 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return out + std::string(name);
 }
 
+std::string NumberedName(std::string_view prefix, int n, int width) {
+  const std::string digits = std::to_string(n < 0 ? -static_cast<long long>(n) : n);
+  std::string out(prefix);
+  if (n < 0) out += '-';
+  if (static_cast<int>(digits.size()) < width) out.append(static_cast<std::size_t>(width) - digits.size(), '0');
+  return out + digits;
+}
+
 std::string FolderOf(std::string_view path) {
   size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return "";

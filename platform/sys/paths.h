@@ -42,6 +42,9 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // Folder part (up to, not including, the last "/"); "" for a bare name.
 std::string FolderOf(std::string_view path);
 std::string BaseName(std::string_view path);
+// The numbered name of a scratch file or copy: `prefix` and n in at least `width` digits ("_tmp_" and 7:
+// "_tmp_007"; 1234: "_tmp_1234"), never cut short.
+std::string NumberedName(std::string_view prefix, int n, int width = 3);
 
 // DOS wildcard match ("*" any run, "?" one character), ASCII case-insensitive: "_tmp_*.*" matches "_TMP_001.DBF".
 // As on DOS, "*.*" also matches a name without a dot.

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -28,25 +26,17 @@ class KorvexAnovaChart : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
-    home_ = fs::current_path() / ("home-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    fs::create_directories(home_);
     // X numeric, G three groups of eight.
-    std::ofstream(home_ / "anova.csv") << "X,G\n10.19,A\n12.50,A\n8.14,A\n11.98,A\n9.48,A\n9.48,A\n13.80,A\n10.32,A\n"
-                                          "11.91,B\n13.46,B\n14.25,B\n11.94,B\n13.18,B\n10.05,B\n11.27,B\n12.84,B\n"
-                                          "14.49,C\n12.61,C\n11.25,C\n13.98,C\n15.02,C\n12.22,C\n14.07,C\n13.42,C\n";
-    Shell("cd '" + home_.string() + "' && '" + kvx::Bin("kvdbf") + "' create ANOVA.DBF X:N:8:2,G:C:4 && '" +
-          kvx::Bin("kvdbf") + "' load ANOVA.DBF anova.csv");
-    ASSERT_TRUE(fs::exists(home_ / "ANOVA.DBF"));
-    std::ofstream(home_ / "korvex.ini") << "[Excel]\r\nViewer=korvex\r\n";
+    desk_ = kvx::StartChartDesk("ANOVA.DBF", "X:N:8:2,G:C:4",
+                                "X,G\n10.19,A\n12.50,A\n8.14,A\n11.98,A\n9.48,A\n9.48,A\n13.80,A\n10.32,A\n"
+                                "11.91,B\n13.46,B\n14.25,B\n11.94,B\n13.18,B\n10.05,B\n11.27,B\n12.84,B\n"
+                                "14.49,C\n12.61,C\n11.25,C\n13.98,C\n15.02,C\n12.22,C\n14.07,C\n13.42,C\n");
+    ASSERT_EQ(desk_.error, "");
     shots_ = kvx::ShotsFolder();
-    xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
   }
   void TearDown() override {
     kvx::KillKorvex(korvex_);
-    if (xvfb_ > 0) kvx::Stop(xvfb_);
-    if (!HasFailure()) fs::remove_all(home_);
+    kvx::StopChartDesk(desk_, HasFailure());
   }
 
   static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
@@ -54,15 +44,8 @@ class KorvexAnovaChart : public ::testing::Test {
   void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
   // The top left corner of the window named (-1, -1: none).
   static std::pair<int, int> Origin(const std::string& name) {
-    const std::string id = Window(name);
-    if (id.empty()) return {-1, -1};
-    std::istringstream geo(X("xdotool getwindowgeometry --shell " + id));
-    int x = -1, y = -1;
-    for (std::string l; std::getline(geo, l);) {
-      if (l.rfind("X=", 0) == 0) x = std::stoi(l.substr(2));
-      if (l.rfind("Y=", 0) == 0) y = std::stoi(l.substr(2));
-    }
-    return {x, y};
+    const kvx::TGeometry g = kvx::Geometry(Window(name));
+    return {g.x, g.y};
   }
   // Clicks (two: a double click) at (dx, dy) inside the window named, then korvex idle again.
   void ClickIn(const std::string& name, int dx, int dy, int clicks = 1) {
@@ -87,12 +70,13 @@ class KorvexAnovaChart : public ::testing::Test {
     return std::count(img.px.begin(), img.px.end(), kFirstSeries);
   }
 
-  fs::path home_, shots_;
-  pid_t xvfb_ = -1, korvex_ = -1;
+  kvx::TChartDesk desk_;
+  fs::path shots_;
+  pid_t korvex_ = -1;
 };
 
 TEST_F(KorvexAnovaChart, GroupedAnovaShowsItsPageThenTheMeansWithTheirIntervals) {
-  korvex_ = kvx::StartKorvex(home_.string(), "ANOVA.DBF");
+  korvex_ = kvx::StartKorvex(desk_.home.string(), "ANOVA.DBF");
   ASSERT_TRUE(WaitFor([] { return !Window("^Korvex for Windows").empty(); }, 30000)) << "no frame";
   ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
   // Statistics (the sixth menu) > Comparison > Many Samples > ANOVA (One-Way) > Data and Group.

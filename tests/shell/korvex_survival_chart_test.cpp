@@ -8,9 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -28,28 +26,16 @@ class KorvexSurvivalChart : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "import"}); !m.empty()) GTEST_SKIP() << "needs " << m;
-    home_ = fs::current_path() / ("home-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    fs::create_directories(home_);
     // Sixteen patients: TIME in months, DIED "D" (died) or "C" (censored).
-    std::ofstream csv(home_ / "t.csv");
-    csv << "TIME,DIED\n";
-    for (int i = 0; i < 16; ++i) csv << 3 + 2 * i << "," << (i % 3 ? "D" : "C") << "\n";
-    csv.close();
-    Shell("cd '" + home_.string() + "' && '" + kvx::Bin("kvdbf") + "' create T.DBF TIME:N:6:0,DIED:C:1 && '" +
-          kvx::Bin("kvdbf") + "' load T.DBF t.csv");
-    ASSERT_TRUE(fs::exists(home_ / "T.DBF"));
-    std::ofstream(home_ / "korvex.ini") << "[Excel]\r\nViewer=korvex\r\n";
-    // Kept after the run (whose own folder goes when it passes), beside the runs of this test.
-    shots_ = fs::current_path().parent_path() / "shots";
-    fs::create_directories(shots_);
-    xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    std::string csv = "TIME,DIED\n";
+    for (int i = 0; i < 16; ++i) csv += std::to_string(3 + 2 * i) + "," + (i % 3 ? "D" : "C") + "\n";
+    desk_ = kvx::StartChartDesk("T.DBF", "TIME:N:6:0,DIED:C:1", csv);
+    ASSERT_EQ(desk_.error, "");
+    shots_ = kvx::ShotsFolder();
   }
   void TearDown() override {
     kvx::KillKorvex(korvex_);
-    if (xvfb_ > 0) kvx::Stop(xvfb_);
-    if (!HasFailure()) fs::remove_all(home_);
+    kvx::StopChartDesk(desk_, HasFailure());
   }
 
   static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
@@ -66,26 +52,21 @@ class KorvexSurvivalChart : public ::testing::Test {
   // The screen (kept as shots/km-NAME.png) and the count of the first series' pixels inside a window.
   long Shot(const std::string& name, const std::string& window) {
     const kv::gdi::Image img = kv::gdi::ReadPng(kvx::Screen("km-" + name + ".png", shots_));
-    int x = 0, y = 0, w = 0, h = 0;
-    const std::string id = Window(window);
-    const std::string g = X("xdotool getwindowgeometry " + id);
-    const size_t at = g.find("Position: "), size = g.find("Geometry: ");
-    if (id.empty() || at == std::string::npos || size == std::string::npos ||
-        std::sscanf(g.c_str() + at, "Position: %d,%d", &x, &y) != 2 ||
-        std::sscanf(g.c_str() + size, "Geometry: %dx%d", &w, &h) != 2)
-      return -1;
+    const kvx::TGeometry g = kvx::Geometry(Window(window));
+    if (g.x < 0) return -1;
     long n = 0;
-    for (int j = std::max(0, y); j < std::min(img.height, y + h); ++j)
-      for (int i = std::max(0, x); i < std::min(img.width, x + w); ++i) n += (img.At(i, j) & 0xFFFFFF) == kFirstSeries;
+    for (int j = std::max(0, g.y); j < std::min(img.height, g.y + g.h); ++j)
+      for (int i = std::max(0, g.x); i < std::min(img.width, g.x + g.w); ++i) n += (img.At(i, j) & 0xFFFFFF) == kFirstSeries;
     return n;
   }
 
-  fs::path home_, shots_;
-  pid_t xvfb_ = -1, korvex_ = -1;
+  kvx::TChartDesk desk_;
+  fs::path shots_;
+  pid_t korvex_ = -1;
 };
 
 TEST_F(KorvexSurvivalChart, KaplanMeierShowsItsPageThenItsStepsAtAnySize) {
-  korvex_ = kvx::StartKorvex(home_.string(), "T.DBF");
+  korvex_ = kvx::StartKorvex(desk_.home.string(), "T.DBF");
   ASSERT_TRUE(kvx::WaitFor([] { return !Window("^Korvex for Windows").empty(); }, 30000)) << "no frame";
   ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
   // Statistics (the sixth menu) > Survival Analysis > Kaplan-Meier.

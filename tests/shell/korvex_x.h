@@ -146,6 +146,55 @@ inline std::string Screen(const std::string& file, const std::filesystem::path& 
   return png.string();
 }
 
+// The position and size of a window on the screen (x -1 when there is no such window).
+struct TGeometry {
+  int x = -1, y = -1, w = 0, h = 0;
+};
+inline TGeometry Geometry(const std::string& id) {
+  TGeometry g;
+  if (id.empty()) return g;
+  const std::string out = Shell("xdotool getwindowgeometry " + id + " 2>/dev/null");
+  const std::size_t at = out.find("Position: "), size = out.find("Geometry: ");
+  if (at == std::string::npos || size == std::string::npos ||
+      std::sscanf(out.c_str() + at, "Position: %d,%d", &g.x, &g.y) != 2 ||
+      std::sscanf(out.c_str() + size, "Geometry: %dx%d", &g.w, &g.h) != 2)
+    return TGeometry{};
+  return g;
+}
+
+// Where a test of korvex's chart window starts: a home folder of the run's own (home-PID, emptied) holding
+// `table`, made by kvdbf from the CSV text with `fields` as kvdbf create takes them ("X:N:8:2,G:C:4"), and a
+// korvex.ini that sends workbooks to korvex's own chart window; then the virtual display. `error` says what did
+// not come up ("" when all did).
+struct TChartDesk {
+  std::filesystem::path home;
+  pid_t xvfb = -1;
+  std::string error;
+};
+inline TChartDesk StartChartDesk(const std::string& table, const std::string& fields, const std::string& csv) {
+  TChartDesk d;
+  d.home = std::filesystem::current_path() / ("home-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(d.home);
+  std::filesystem::create_directories(d.home);
+  std::ofstream(d.home / "table.csv") << csv;
+  Shell("cd '" + d.home.string() + "' && '" + Bin("kvdbf") + "' create " + table + " " + fields + " && '" + Bin("kvdbf") +
+        "' load " + table + " table.csv");
+  if (!std::filesystem::exists(d.home / table)) {
+    d.error = "kvdbf did not make " + table;
+    return d;
+  }
+  std::ofstream(d.home / "korvex.ini") << "[Excel]\r\nViewer=korvex\r\n";
+  d.xvfb = StartVirtualDisplay("1280x800x24");
+  if (d.xvfb <= 0) d.error = "Xvfb did not start";
+  return d;
+}
+// Ends the display; the home goes too unless it is kept (a test that failed keeps it to be looked at).
+inline void StopChartDesk(TChartDesk& d, bool keepHome) {
+  if (d.xvfb > 0) Stop(d.xvfb);
+  d.xvfb = -1;
+  if (!keepHome && !d.home.empty()) std::filesystem::remove_all(d.home);
+}
+
 // Ends a korvex still running (pid -1: none) and waits for it.
 inline void KillKorvex(pid_t& pid) {
   if (pid <= 0) return;

@@ -107,3 +107,14 @@ TEST(Paths, Joins) {
   EXPECT_EQ(FolderOf("b.dbf"), "");
   EXPECT_EQ(BaseName("/a/b.dbf"), "b.dbf");
 }
+
+TEST(Paths, NumberedNamesKeepEveryDigit) {
+  const struct {
+    const char* prefix;
+    int n, width;
+    const char* name;
+  } cases[] = {{"_tmp_", 1, 3, "_tmp_001"}, {"_tmp_", 42, 3, "_tmp_042"}, {"_tmp_", 999, 3, "_tmp_999"},
+               {"_tmp_", 1000, 3, "_tmp_1000"}, {"", 7, 3, "007"}, {"x", -5, 3, "x-005"},
+               {"KV", 9, 2, "KV09"}, {"KV", 100, 2, "KV100"}};
+  for (const auto& c : cases) EXPECT_EQ(NumberedName(c.prefix, c.n, c.width), c.name) << c.n;
+}

@@ -43,8 +43,9 @@ class KvdbfCli : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  TRun Run(const std::vector<std::string>& args) {
-    std::string cmd = Q(std::string(KV_BIN_DIR) + "/kvdbf");
+  // Runs the built tool (or the copy of it at `program`).
+  TRun Run(const std::vector<std::string>& args, const std::string& program = std::string(KV_BIN_DIR) + "/kvdbf") {
+    std::string cmd = Q(program);
     for (const auto& a : args) cmd += " " + Q(a);
     cmd += " >" + Q(P("out.txt")) + " 2>" + Q(P("err.txt"));
     int st = std::system(cmd.c_str());

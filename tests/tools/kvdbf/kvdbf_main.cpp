@@ -1,123 +1,40 @@
 // kvdbf: a command-line tool over the xBase tables for tests and for checking tables by hand.
 // Texts on the command line and in CSV files are UTF-8; tables hold CP949.
 #include <cstdio>
-#include <iostream>
-#include <map>
+#include <string>
+#include <vector>
 
-#include "platform/xbase/error.h"
-#include "platform/xbase/order_list.h"
+#include "platform/sys/dynlib.h"
+#include "platform/sys/paths.h"
 #include "tests/tools/kvdbf/kvdbf.h"
 
-namespace kvdbf {
-
 namespace {
-struct TEntry {
-  std::string usage;
-  CommandFn fn;
-};
-std::map<std::string, TEntry>& Registry() {
-  static std::map<std::string, TEntry> r;
-  return r;
+
+// Runs a command of the module, loaded now from beside the program. It stays loaded until the process
+// ends: what its commands leave behind (printers, server connections) goes with the process, not mid-exit.
+int RunMoreCommand(int argc, char** argv) {
+  static auto* more = new kv::sys::DynamicLibrary;
+  const std::string path = kv::sys::JoinPath(kv::sys::ExecutableFolder(), kvdbf::kMoreModule);
+  using Entry = int (*)(int, char**);
+  Entry run = more->Open(path) ? more->Function<Entry>(kvdbf::kMoreEntry) : nullptr;
+  if (!run) {
+    std::fprintf(stderr, "kvdbf: the %s command cannot run: its module %s did not load (%s)\n", argv[0], path.c_str(),
+                 more->Error().c_str());
+    return 1;
+  }
+  return run(argc, argv);
 }
+
 }  // namespace
-
-TKvdbfCommand::TKvdbfCommand(std::string name, std::string usage, CommandFn fn) {
-  Registry()[std::move(name)] = {std::move(usage), std::move(fn)};
-}
-
-bool TArgs::Has(const std::string& opt) const {
-  for (const auto& o : options)
-    if (o.first == opt) return true;
-  return false;
-}
-
-std::string TArgs::Get(const std::string& opt) const {
-  for (const auto& o : options)
-    if (o.first == opt) return o.second;
-  return {};
-}
-
-TArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& valueOptions) {
-  TArgs out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      bool takesValue = false;
-      for (const auto& v : valueOptions) takesValue |= v == a;
-      if (takesValue) {
-        if (i + 1 >= args.size()) throw TFail("option " + a + " needs a value");
-        out.options.emplace_back(a, args[++i]);
-      } else {
-        out.options.emplace_back(a, "");
-      }
-    } else {
-      out.positional.push_back(a);
-    }
-  }
-  return out;
-}
-
-bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields) {
-  fields.clear();
-  int c = in.get();
-  if (c == EOF) return false;
-  std::string cur;
-  bool quoted = false, any = false;
-  for (;; c = in.get()) {
-    if (c == EOF) {
-      if (quoted) throw TFail("CSV ends inside a quoted field");
-      break;
-    }
-    any = true;
-    char ch = static_cast<char>(c);
-    if (quoted) {
-      if (ch == '"') {
-        if (in.peek() == '"') {
-          in.get();
-          cur.push_back('"');
-        } else {
-          quoted = false;
-        }
-      } else {
-        cur.push_back(ch);
-      }
-    } else if (ch == '"') {
-      quoted = true;
-    } else if (ch == ',') {
-      fields.push_back(std::move(cur));
-      cur.clear();
-    } else if (ch == '\n') {
-      break;
-    } else if (ch == '\r') {
-      if (in.peek() == '\n') in.get();
-      break;
-    } else {
-      cur.push_back(ch);
-    }
-  }
-  if (any) fields.push_back(std::move(cur));
-  return true;
-}
-
-std::string CsvField(const std::string& s) {
-  bool quote = s.find_first_of(",\"\r\n") != std::string::npos || (!s.empty() && (s.front() == ' ' || s.back() == ' '));
-  if (!quote) return s;
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-  return out;
-}
-
-}  // namespace kvdbf
 
 int main(int argc, char** argv) {
   using namespace kvdbf;
   auto usage = [](FILE* to) {
+    std::map<std::string, std::string> lines;
+    for (const auto& [name, e] : Commands()) lines[name] = e.usage;
+    for (const TMoreCommand& c : kMoreCommands) lines[c.name] = c.usage;
     std::fprintf(to, "usage: kvdbf COMMAND ...   (kvdbf COMMAND --help: that command's usage)\n");
-    for (const auto& [name, e] : Registry()) std::fprintf(to, "  kvdbf %s\n", e.usage.c_str());
+    for (const auto& [name, line] : lines) std::fprintf(to, "  kvdbf %s\n", line.c_str());
   };
   auto isHelp = [](const std::string& a) { return a == "--help" || a == "-h" || a == "help"; };
   if (argc < 2) {
@@ -128,8 +45,10 @@ int main(int argc, char** argv) {
     usage(stdout);
     return 0;
   }
-  auto it = Registry().find(argv[1]);
-  if (it == Registry().end()) {
+  const std::string name = argv[1];
+  const auto it = Commands().find(name);
+  const std::string commandUsage = it != Commands().end() ? it->second.usage : MoreUsage(name);
+  if (commandUsage.empty()) {
     std::fprintf(stderr, "kvdbf: unknown command %s\n", argv[1]);
     usage(stderr);
     return 2;
@@ -138,23 +57,10 @@ int main(int argc, char** argv) {
   // Asked for help, a command shows its usage instead of running (some would read standard input).
   for (const std::string& a : args) {
     if (a == "--help" || a == "-h") {
-      std::printf("usage: kvdbf %s\n", it->second.usage.c_str());
+      std::printf("usage: kvdbf %s\n", commandUsage.c_str());
       return 0;
     }
   }
-  // A table read without a structural index it has outgrown (the tool opens read-only) says so here.
-  kv::xbase::SetIndexLeftOutNotice([](const std::string& file, const std::string& why) {
-    std::fprintf(stderr, "kvdbf: %s: %s; the table is read without this index (open it for writing to rebuild it)\n",
-                 file.c_str(), why.c_str());
-  });
-  try {
-    return it->second.fn(args);
-  } catch (const kv::xbase::KvError& e) {
-    std::string msg = e.description;
-    if (!e.fileName.empty()) msg += " (" + e.fileName + ")";
-    std::fprintf(stderr, "kvdbf: %s\n", msg.c_str());
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kvdbf: %s\n", e.what());
-  }
-  return 1;
+  if (it == Commands().end()) return RunMoreCommand(argc - 1, argv + 1);
+  return RunCommand(it->second.fn, args);
 }

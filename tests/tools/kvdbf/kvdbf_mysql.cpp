@@ -66,8 +66,8 @@ int Import(const std::vector<std::string>& argv) {
   return Report(o, "imported");
 }
 
-const TKvdbfCommand kExport("mysql-export", "mysql-export FILE.DBF TABLE [--replace]   (server: KV_TEST_MYSQL)", Export);
-const TKvdbfCommand kImport("mysql-import", "mysql-import TABLE FILE.DBF [--replace]   (server: KV_TEST_MYSQL)", Import);
+const TKvdbfCommand kExport("mysql-export", MoreUsage("mysql-export"), Export);
+const TKvdbfCommand kImport("mysql-import", MoreUsage("mysql-import"), Import);
 
 }  // namespace
 }  // namespace kvdbf

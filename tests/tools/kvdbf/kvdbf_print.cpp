@@ -47,7 +47,7 @@ int Print(const std::vector<std::string>& argv) {
   return 0;
 }
 
-TKvdbfCommand printCmd("print", "print FILE.DBF OUT.pdf [--list] [--landscape] [--recno] [--lang 1|2]", Print);
+TKvdbfCommand printCmd("print", MoreUsage("print"), Print);
 
 }  // namespace
 }  // namespace kvdbf

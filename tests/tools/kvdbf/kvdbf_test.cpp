@@ -199,6 +199,11 @@ TEST_F(Kvdbf, HelpShowsUsageOnStandardOutput) {
       {{"help"}, "usage: kvdbf COMMAND"},
       {{"dump", "--help"}, "usage: kvdbf dump"},
       {{"create", P("H.DBF"), "--help"}, "usage: kvdbf create"},
+      // The module's commands are listed, and tell their usage, like the program's own.
+      {{"--help"}, "  kvdbf print FILE.DBF OUT.pdf"},
+      {{"--help"}, "  kvdbf mysql-import TABLE FILE.DBF"},
+      {{"print", P("H.DBF"), "--help"}, "usage: kvdbf print FILE.DBF OUT.pdf"},
+      {{"export", "--help"}, "usage: kvdbf export FILE.DBF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args.back() : c.args[0]);
@@ -208,6 +213,28 @@ TEST_F(Kvdbf, HelpShowsUsageOnStandardOutput) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_FALSE(std::filesystem::exists(P("H.DBF")));  // a command asked for help does not run
+}
+
+// The table commands need nothing beside the program; a command of the module that cannot be loaded says
+// which file is missing, writes nothing and fails.
+TEST_F(Kvdbf, WithoutItsModuleTheTableCommandsRunAndTheOthersSaySoAndFail) {
+  const std::string alone = P("kvdbf");
+  std::filesystem::copy_file(std::string(KV_BIN_DIR) + "/kvdbf", alone);
+  ASSERT_EQ(Run({"create", P("A.DBF"), "N:N:3:0"}, alone).code, 0);
+  std::ofstream(P("a.csv")) << "N\n7\n";
+  ASSERT_EQ(Run({"load", P("A.DBF"), P("a.csv")}, alone).code, 0);
+  const TRun dump = Run({"dump", P("A.DBF")}, alone);
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_EQ(dump.out, "N\n7\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"print", P("A.DBF"), P("a.pdf")},
+                                               std::vector<std::string>{"export", P("A.DBF"), P("a.csv2")}}) {
+    SCOPED_TRACE(args[0]);
+    const TRun r = Run(args, alone);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("kvdbf: the " + args[0] + " command cannot run: its module ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("/libkvdbfmore.so did not load"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(args[2]));
+  }
 }
 
 }  // namespace

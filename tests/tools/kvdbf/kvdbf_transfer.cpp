@@ -70,8 +70,8 @@ int Import(const std::vector<std::string>& argv) {
   return Report(r.ok, r.cMessage, r.cDetail);
 }
 
-TKvdbfCommand exportCmd("export", "export FILE.DBF OUT.(dbf|xls|xlsx|csv|txt|prn|sdf|html)", Export);
-TKvdbfCommand importCmd("import", "import IN.(csv|txt|prn|xls|xlsx) FILE.DBF [--data] [--no-excel]", Import);
+TKvdbfCommand exportCmd("export", MoreUsage("export"), Export);
+TKvdbfCommand importCmd("import", MoreUsage("import"), Import);
 
 }  // namespace
 }  // namespace kvdbf
