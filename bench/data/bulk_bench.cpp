@@ -1,6 +1,6 @@
 // REPLACE ALL and DELETE FOR of the Data menu (one whole-table rewrite each) on the million-record table,
-// with two orders open (NTX on NAME and on AMT, rebuilt after the rewrite) against the same pass without
-// orders, timed in the same run; each side runs a few turns on a fresh copy and keeps the fastest. The
+// with two orders open (NTX files on NAME and on AMT, or two tags of one CDX file for DELETE FOR, laid
+// out again after the rewrite) against the same pass without orders, timed in the same run; each side runs a few turns on a fresh copy and keeps the fastest. The
 // ratio is of the process's CPU time, which a busy machine does not stretch as it does the wall time.
 //   goal: with two orders <= 3 x without.
 #include <benchmark/benchmark.h>
@@ -39,17 +39,22 @@ struct TTimes {
   }
 };
 
+enum class TOrders { None, Ntx, Cdx };
+
 // One pass of the command on a fresh copy of the table, with or without the two orders; CPU and wall seconds.
-TTimes Pass(bool orders, const std::function<ops::TBulkResult(x::TWorkArea&)>& cmd) {
+TTimes Pass(TOrders orders, const std::function<ops::TBulkResult(x::TWorkArea&)>& cmd) {
   const std::string copy = kvbench::Scratch().dir + "/RUN.DBF";
   fs::copy_file(kvbench::TablePath(), copy, fs::copy_options::overwrite_existing);
   x::TWorkAreas areas;
   areas.Use(copy, "RUN", true, false);
   x::TWorkArea& wa = *areas.Current();
-  if (orders) {
+  const std::string cdxBag = kvbench::Scratch().dir + "/RUN_TAGS.CDX";  // not the table's own (structural) bag
+  fs::remove(cdxBag);
+  if (orders != TOrders::None) {
     for (const char* key : {"NAME", "AMT"}) {
       x::TIndexCreate spec;
-      spec.bag = kvbench::Scratch().dir + "/RUN_" + key + ".NTX";
+      spec.bag = orders == TOrders::Ntx ? kvbench::Scratch().dir + "/RUN_" + key + ".NTX" : cdxBag;
+      spec.tag = key;
       spec.key = key;
       x::OrdCreate(wa, spec);
     }
@@ -64,13 +69,14 @@ TTimes Pass(bool orders, const std::function<ops::TBulkResult(x::TWorkArea&)>& c
   return t;
 }
 
-void Compare(benchmark::State& state, const char* name, const std::function<ops::TBulkResult(x::TWorkArea&)>& cmd) {
+void Compare(benchmark::State& state, const char* name, const std::function<ops::TBulkResult(x::TWorkArea&)>& cmd,
+             TOrders orders = TOrders::Ntx) {
   kvbench::EnsureTable();
   TTimes with, without;
   for (auto _ : state) {
     for (int i = 0; i < kRounds; ++i) {
-      without.Keep(Pass(false, cmd));
-      with.Keep(Pass(true, cmd));
+      without.Keep(Pass(TOrders::None, cmd));
+      with.Keep(Pass(orders, cmd));
     }
   }
   state.counters["without_cpu_s"] = without.cpu;
@@ -91,7 +97,14 @@ void BM_DeleteFor(benchmark::State& state) {
   });
 }
 
+void BM_DeleteForCdx(benchmark::State& state) {
+  Compare(state, "delete_for_two_cdx_tags", [](x::TWorkArea& wa) {
+    return ops::DeleteFor(wa, ops::BulkScope(1, 0, "OK"));
+  }, TOrders::Cdx);
+}
+
 BENCHMARK(BM_ReplaceAll)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_DeleteFor)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DeleteForCdx)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/xbase/cdx_file.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "platform/xbase/error.h"
@@ -151,51 +152,114 @@ int BitLength(int v) {
   return b;
 }
 
-// Lays out tags (and the directory) bottom-up from entries already in stored order. `base_` is where
-// the bytes will sit in the file: every pointer written is base_ plus the offset in `out_`.
+// A few entries of a source held for the leaf being planned: how many fit a leaf, and at what entry
+// width, depends on the entries after the last one that fits.
+class TWindow {
+ public:
+  TWindow(TEntrySource& src, int keyLen) : src_(src), kl_(static_cast<size_t>(keyLen)) {}
+  // Whether entry i (counted from the source's first) exists; pulls up to it.
+  bool Has(size_t i) {
+    while (i >= first_ + recnos_.size()) {
+      std::string_view key;
+      uint32_t recno = 0;
+      if (!src_.Next(key, recno)) return false;
+      if (key.size() < kl_) throw std::logic_error("CDX writer: a key shorter than the tag's");
+      keys_.append(key.data(), kl_);
+      recnos_.push_back(recno);
+      ++seen_;
+    }
+    return true;
+  }
+  std::string_view Key(size_t i) const { return {keys_.data() + (i - first_) * kl_, kl_}; }
+  uint32_t Recno(size_t i) const { return recnos_[i - first_]; }
+  // Lets go of the entries before i.
+  void DropBefore(size_t i) {
+    const size_t n = i - first_;
+    keys_.erase(0, n * kl_);
+    recnos_.erase(recnos_.begin(), recnos_.begin() + static_cast<std::ptrdiff_t>(n));
+    first_ = i;
+  }
+  size_t Seen() const { return seen_; }
+
+ private:
+  TEntrySource& src_;
+  size_t kl_;
+  size_t first_ = 0, seen_ = 0;
+  std::string keys_;
+  std::vector<uint32_t> recnos_;
+};
+
+// Lays out tags (and the directory) bottom-up from entries read front to back in stored order. `base_`
+// is where out_'s first byte sits in the file: every pointer written is base_ plus the offset in `out_`.
+// Laid out into a file (`put` given), the pages go out in spans as they are done and each header is
+// written once its tree is; the file's first header is answered, not written.
 class TCdxWriter {
  public:
-  explicit TCdxWriter(uint64_t base = 0) : base_(base) {}
+  using TPut = std::function<void(const char*, size_t, uint64_t)>;
+  // Called with each tag's header before it is placed, and the number of entries the tag holds.
+  using TFinish = std::function<void(size_t tag, std::string& header, uint32_t keys)>;
+
+  explicit TCdxWriter(uint64_t base = 0, const TPut* put = nullptr) : base_(base), put_(put) {
+    if (put_) out_.reserve(kSpan + cdx::kPageSize);
+  }
 
   std::string File(bool structural, const std::vector<TOrderImage>& metas, const std::vector<uint8_t>& pads,
-                   const std::function<std::unique_ptr<TEntryRun>(size_t)>& runOf, std::vector<uint32_t>* headers) {
+                   const std::function<TEntrySource&(size_t)>& sourceOf, std::vector<uint32_t>* headers,
+                   const TFinish& finish = nullptr) {
     out_.clear();
     Alloc(cdx::kHeaderSize);
     std::vector<TIndexEntry> dir;
     for (size_t i = 0; i < metas.size(); ++i) {
-      std::unique_ptr<TEntryRun> run = runOf(i);
-      uint32_t hdr = Tag(metas[i], *run, i < pads.size() ? pads[i] : ' ');
+      uint32_t hdr = Tag(metas[i], sourceOf(i), i < pads.size() ? pads[i] : ' ', [&](std::string& h, uint32_t keys) {
+        if (finish) finish(i, h, keys);
+      });
       if (headers) headers->push_back(hdr);
       std::string name = metas[i].tagName.substr(0, cdx::kDirKeyLen);
       name.resize(cdx::kDirKeyLen, ' ');
       dir.push_back({name, hdr});
     }
     std::sort(dir.begin(), dir.end(), [](const TIndexEntry& a, const TIndexEntry& b) { return a.key < b.key; });
-    uint32_t root = Tree(TVectorRun(dir), cdx::kDirKeyLen, ' ');
+    TVectorRun dirRun(dir);
+    TRunSource dirSource(dirRun);
+    uint32_t keys = 0;
+    uint32_t root = Tree(dirSource, cdx::kDirKeyLen, ' ', keys);
     int opt = cdx::kOptCompact | cdx::kOptCompound | (structural ? cdx::kOptStructural : 0);
-    Header(0, root, cdx::kDirKeyLen, opt, false, "", "", true);
-    return std::move(out_);
+    std::string h = Header(root, cdx::kDirKeyLen, opt, false, "", "", true);
+    if (!put_) {
+      Place(0, h);
+      return std::move(out_);
+    }
+    Flush();
+    size_ = base_;
+    return h;
   }
 
   // One tag: its header, then its pages; answers the header's file offset.
-  uint32_t Tag(const TOrderImage& t, const TEntryRun& run, uint8_t pad) {
+  uint32_t Tag(const TOrderImage& t, TEntrySource& src, uint8_t pad,
+               const std::function<void(std::string&, uint32_t)>& finish = nullptr) {
     uint32_t hdr = Alloc(cdx::kHeaderSize);
-    uint32_t root = Tree(run, t.keySize, pad);
+    uint32_t keys = 0;
+    uint32_t root = Tree(src, t.keySize, pad, keys);
     int opt = cdx::kOptCompact | cdx::kOptCompound | (t.unique ? cdx::kOptUnique : 0) | (t.forExpr.empty() ? 0 : cdx::kOptFor);
-    Header(hdr, root, t.keySize, opt, t.descend, t.keyExpr, t.forExpr, false);
+    std::string h = Header(root, t.keySize, opt, t.descend, t.keyExpr, t.forExpr, false);
+    if (finish) finish(h, keys);
+    Place(hdr, h);
     return hdr;
   }
   std::string Take() { return std::move(out_); }
+  uint64_t Size() const { return size_; }
 
  private:
-  static constexpr size_t kNoEntry = ~size_t{0};
+  static constexpr size_t kSpan = 512 * 1024;
   struct TLeafPlan {
     size_t start = 0, count = 0;
     int bytes = 3, rBits = 16;
   };
   struct TNodeRef {
-    uint32_t offset;  // in the file
-    size_t last;      // highest entry of the subtree (kNoEntry for an empty tree)
+    uint32_t offset;   // in the file
+    bool any = false;  // false for an empty tree
+    std::string key;   // the highest entry of the subtree
+    uint32_t recno = 0;
   };
 
   uint32_t Alloc(size_t n) {
@@ -204,6 +268,20 @@ class TCdxWriter {
     return static_cast<uint32_t>(base_ + at);
   }
   size_t Local(uint32_t fileOffset) const { return static_cast<size_t>(fileOffset - base_); }
+  // Bytes for file offset `at`: into the buffer, or straight to the file when their span has gone out.
+  void Place(uint64_t at, const std::string& bytes) {
+    if (at >= base_) out_.replace(Local(static_cast<uint32_t>(at)), bytes.size(), bytes);
+    else (*put_)(bytes.data(), bytes.size(), at);
+  }
+  // The buffered pages to the file once a span's worth is done (streaming only).
+  void MaybeFlush() {
+    if (put_ && out_.size() >= kSpan) Flush();
+  }
+  void Flush() {
+    if (!out_.empty()) (*put_)(out_.data(), out_.size(), base_);
+    base_ += out_.size();
+    out_.clear();
+  }
 
   static size_t Trail(std::string_view k, uint8_t pad) {
     size_t t = 0;
@@ -217,11 +295,11 @@ class TCdxWriter {
   }
 
   // How many entries from `start` fit one leaf at the given entry width.
-  static size_t Fit(const TEntryRun& e, size_t start, int keyLen, uint8_t pad, int bytes, uint32_t* maxRec) {
+  static size_t Fit(TWindow& e, size_t start, int keyLen, uint8_t pad, int bytes, uint32_t* maxRec) {
     int space = kLeafSpace;
     size_t i = start;
     *maxRec = 0;
-    for (; i < e.Size(); ++i) {
+    for (; e.Has(i); ++i) {
       std::string_view k = e.Key(i);
       size_t trail = Trail(k, pad);
       size_t dup = i == start ? 0 : Dup(e.Key(i - 1), k, static_cast<size_t>(keyLen) - trail);
@@ -233,13 +311,24 @@ class TCdxWriter {
     return i - start;
   }
 
-  // Lays out a compact tree of the ascending entries and answers its root node.
-  uint32_t Tree(const TEntryRun& e, int keyLen, uint8_t pad) {
+  // Lays out a compact tree of the ascending entries and answers its root node; `keys` is set to the
+  // number of entries. Leaves are written one after another as their entries come, each pointing at
+  // its neighbours, then every interior level from the leaves' highest entries.
+  uint32_t Tree(TEntrySource& src, int keyLen, uint8_t pad, uint32_t& keys) {
     int b = BitLength(keyLen);
     int baseBytes = b <= 8 ? 3 : (b <= 12 ? 4 : 5);
-    std::vector<TLeafPlan> plan;
+    size_t cap = static_cast<size_t>(kInteriorSpace / (keyLen + 8));
+    if (!put_) {
+      // Room for the pages at once (at most one entry of full width per key): not grown by doubling.
+      size_t perLeaf = std::max<size_t>(1, static_cast<size_t>(kLeafSpace / (baseBytes + 1 + keyLen)));
+      size_t leaves = src.SizeHint() / perLeaf + 1;
+      out_.reserve(out_.size() + (leaves + leaves / (cap > 1 ? cap - 1 : 1) + 2) * cdx::kPageSize);
+    }
+    TWindow e(src, keyLen);
+    std::vector<TNodeRef> level;
     size_t i = 0;
-    do {
+    bool last = false;
+    for (size_t j = 0; !last; ++j) {
       TLeafPlan p;
       p.start = i;
       p.bytes = baseBytes;
@@ -251,25 +340,14 @@ class TCdxWriter {
         if (maxRec < limit) break;
         ++p.bytes;  // a record number too large for this page: widen its entries by a byte
       }
-      plan.push_back(p);
       i += p.count;
-    } while (i < e.Size());
-
-    // Room for the leaves and every interior level at once: the file is not grown by doubling.
-    size_t cap = static_cast<size_t>(kInteriorSpace / (keyLen + 8));
-    size_t pages = 0;
-    for (size_t w = plan.size(); w > 1; w = (w + cap - 1) / cap) pages += w;
-    out_.reserve(out_.size() + (pages + 1) * cdx::kPageSize);
-    std::vector<TNodeRef> level;
-    level.reserve(plan.size());
-    for (size_t j = 0; j < plan.size(); ++j) level.push_back({Alloc(cdx::kPageSize), kNoEntry});
-    for (size_t j = 0; j < plan.size(); ++j) {
-      const TLeafPlan& p = plan[j];
-      size_t node = Local(level[j].offset);
-      Put16(out_, node + cdx::kOffAttr, cdx::kAttrLeaf | (plan.size() == 1 ? cdx::kAttrRoot : 0));
+      last = !e.Has(i);
+      const uint32_t offset = Alloc(cdx::kPageSize);
+      size_t node = Local(offset);
+      Put16(out_, node + cdx::kOffAttr, cdx::kAttrLeaf | (j == 0 && last ? cdx::kAttrRoot : 0));
       Put16(out_, node + cdx::kOffCount, static_cast<uint32_t>(p.count));
-      Put32(out_, node + cdx::kOffLeft, j == 0 ? 0xFFFFFFFFu : level[j - 1].offset);
-      Put32(out_, node + cdx::kOffRight, j + 1 == plan.size() ? 0xFFFFFFFFu : level[j + 1].offset);
+      Put32(out_, node + cdx::kOffLeft, j == 0 ? 0xFFFFFFFFu : level.back().offset);
+      Put32(out_, node + cdx::kOffRight, last ? 0xFFFFFFFFu : offset + cdx::kPageSize);
       Put32(out_, node + cdx::kOffRecMask, p.rBits >= 32 ? 0xFFFFFFFFu : ((1u << p.rBits) - 1));
       out_[node + cdx::kOffDupMask] = static_cast<char>((1 << b) - 1);
       out_[node + cdx::kOffTrailMask] = static_cast<char>((1 << b) - 1);
@@ -292,13 +370,22 @@ class TCdxWriter {
       }
       size_t used = pos - (node + cdx::kLeafStart + p.count * static_cast<size_t>(p.bytes));
       Put16(out_, node + cdx::kOffFree, static_cast<uint32_t>(used));
-      if (p.count) level[j].last = p.start + p.count - 1;
+      TNodeRef ref{offset, false, {}, 0};
+      if (p.count) {
+        ref.any = true;
+        ref.key = e.Key(i - 1);
+        ref.recno = e.Recno(i - 1);
+      }
+      level.push_back(std::move(ref));
+      e.DropBefore(i);
+      MaybeFlush();
     }
+    keys = static_cast<uint32_t>(e.Seen());
 
     while (level.size() > 1) {
       size_t c = (level.size() + cap - 1) / cap, base = level.size() / c, extra = level.size() % c, at = 0;
       std::vector<TNodeRef> up;
-      for (size_t j = 0; j < c; ++j) up.push_back({Alloc(cdx::kPageSize), kNoEntry});
+      for (size_t j = 0; j < c; ++j) up.push_back({Alloc(cdx::kPageSize), false, {}, 0});
       for (size_t j = 0; j < c; ++j) {
         size_t len = base + (j < extra ? 1 : 0);
         size_t node = Local(up[j].offset);
@@ -309,40 +396,47 @@ class TCdxWriter {
         for (size_t k = 0; k < len; ++k) {
           const TNodeRef& child = level[at + k];
           size_t ent = node + cdx::kInteriorStart + k * static_cast<size_t>(keyLen + 8);
-          if (child.last != kNoEntry) {
-            out_.replace(ent, static_cast<size_t>(keyLen), e.Key(child.last));
-            Put32BE(out_, ent + keyLen, e.Recno(child.last));
+          if (child.any) {
+            out_.replace(ent, static_cast<size_t>(keyLen), child.key);
+            Put32BE(out_, ent + keyLen, child.recno);
           }
           Put32BE(out_, ent + keyLen + 4, child.offset);
         }
-        up[j].last = level[at + len - 1].last;
+        const TNodeRef& high = level[at + len - 1];
+        up[j].any = high.any;
+        up[j].key = high.key;
+        up[j].recno = high.recno;
         at += len;
       }
       level = std::move(up);
+      MaybeFlush();
     }
     return level[0].offset;
   }
 
-  void Header(uint32_t fileAt, uint32_t root, int keyLen, int opt, bool desc, const std::string& key,
-              const std::string& forText, bool directory) {
-    size_t at = Local(fileAt);
-    Put32(out_, at + cdx::kOffRoot, root);
-    Put16(out_, at + cdx::kOffKeyLen, static_cast<uint32_t>(keyLen));
-    out_[at + cdx::kOffOptions] = static_cast<char>(opt);
-    out_[at + cdx::kOffSignature] = cdx::kSigNormal;
-    Put16(out_, at + cdx::kOffHeaderLen, cdx::kHeaderSize);
-    Put16(out_, at + cdx::kOffPageLen, cdx::kPageSize);
-    if (directory) out_.replace(at + cdx::kOffRchb, 4, "RCHB");
-    Put16(out_, at + cdx::kOffDescend, desc ? 1 : 0);
-    Put16(out_, at + cdx::kOffKeyStart, 0);
-    Put16(out_, at + cdx::kOffKeyExprLen, static_cast<uint32_t>(key.size() + 1));
-    Put16(out_, at + cdx::kOffForStart, static_cast<uint32_t>(key.size() + 1));
-    Put16(out_, at + cdx::kOffForLen, static_cast<uint32_t>(forText.size() + 1));
-    out_.replace(at + cdx::kOffPool, key.size(), key);
-    out_.replace(at + cdx::kOffPool + key.size() + 1, forText.size(), forText);
+  static std::string Header(uint32_t root, int keyLen, int opt, bool desc, const std::string& key,
+                            const std::string& forText, bool directory) {
+    std::string h(cdx::kHeaderSize, '\0');
+    Put32(h, cdx::kOffRoot, root);
+    Put16(h, cdx::kOffKeyLen, static_cast<uint32_t>(keyLen));
+    h[cdx::kOffOptions] = static_cast<char>(opt);
+    h[cdx::kOffSignature] = cdx::kSigNormal;
+    Put16(h, cdx::kOffHeaderLen, cdx::kHeaderSize);
+    Put16(h, cdx::kOffPageLen, cdx::kPageSize);
+    if (directory) h.replace(cdx::kOffRchb, 4, "RCHB");
+    Put16(h, cdx::kOffDescend, desc ? 1 : 0);
+    Put16(h, cdx::kOffKeyStart, 0);
+    Put16(h, cdx::kOffKeyExprLen, static_cast<uint32_t>(key.size() + 1));
+    Put16(h, cdx::kOffForStart, static_cast<uint32_t>(key.size() + 1));
+    Put16(h, cdx::kOffForLen, static_cast<uint32_t>(forText.size() + 1));
+    h.replace(cdx::kOffPool, key.size(), key);
+    h.replace(cdx::kOffPool + key.size() + 1, forText.size(), forText);
+    return h;
   }
 
   uint64_t base_;
+  const TPut* put_;
+  uint64_t size_ = 0;
   std::string out_;
 };
 
@@ -358,8 +452,7 @@ static void CheckPool(const TOrderImage& t) {
 }
 
 std::string WriteCdx(const TCdxImage& image, const std::vector<uint8_t>& pads) {
-  for (const TOrderImage& t : image.tags) CheckPool(t);
-  return TCdxWriter().File(image.structural, image.tags, pads, [&](size_t i) -> std::unique_ptr<TEntryRun> {
+  return WriteCdxFile(image.structural, image.tags, pads, [&](size_t i) -> std::unique_ptr<TEntryRun> {
     return std::make_unique<TVectorRun>(image.tags[i].entries);
   }, nullptr);
 }
@@ -367,7 +460,27 @@ std::string WriteCdx(const TCdxImage& image, const std::vector<uint8_t>& pads) {
 std::string WriteCdxFile(bool structural, const std::vector<TOrderImage>& metas, const std::vector<uint8_t>& pads,
                          const std::function<std::unique_ptr<TEntryRun>(size_t)>& runOf, std::vector<uint32_t>* headers) {
   for (const TOrderImage& t : metas) CheckPool(t);
-  return TCdxWriter().File(structural, metas, pads, runOf, headers);
+  std::unique_ptr<TEntryRun> run;  // one tag's keys in memory at a time
+  std::unique_ptr<TRunSource> source;
+  TCdxWriter w;
+  return w.File(structural, metas, pads, [&](size_t i) -> TEntrySource& {
+    source.reset();
+    run = runOf(i);
+    source = std::make_unique<TRunSource>(*run);
+    return *source;
+  }, headers);
+}
+
+std::string WriteCdxFileTo(bool structural, const std::vector<TOrderImage>& metas, const std::vector<uint8_t>& pads,
+                           const std::function<TEntrySource&(size_t)>& sourceOf,
+                           const std::function<void(size_t, std::string&, uint32_t)>& finishTag,
+                           const std::function<void(const char*, size_t, uint64_t)>& put, uint64_t& size,
+                           std::vector<uint32_t>* headers) {
+  for (const TOrderImage& t : metas) CheckPool(t);
+  TCdxWriter w(0, &put);
+  std::string header = w.File(structural, metas, pads, sourceOf, headers, finishTag);
+  size = w.Size();
+  return header;
 }
 
 TOrderImage ReadCdxTagHeader(const std::string& h, uint64_t at, const std::string& file) {
@@ -392,7 +505,8 @@ TOrderImage ReadCdxTagHeader(const std::string& h, uint64_t at, const std::strin
 std::string WriteCdxTag(uint64_t base, const TOrderImage& meta, const TEntryRun& run, uint8_t pad) {
   CheckPool(meta);
   TCdxWriter w(base);
-  w.Tag(meta, run, pad);
+  TRunSource src(run);
+  w.Tag(meta, src, pad);
   return w.Take();
 }
 

@@ -110,6 +110,17 @@ std::string WriteCdx(const TCdxImage& image, const std::vector<uint8_t>& pads);
 std::string WriteCdxFile(bool structural, const std::vector<TOrderImage>& metas, const std::vector<uint8_t>& pads,
                          const std::function<std::unique_ptr<TEntryRun>(size_t)>& runOf,
                          std::vector<uint32_t>* headers = nullptr);
+// The same laid out straight into a file, each tag's entries read front to back from `sourceOf(i)`:
+// `put(bytes, length, offset)` takes the pages in spans of a few hundred kilobytes and each tag's header
+// once its tree is done (after `finishTag(i, header, entries)` has had it); neither the file nor a tag's
+// entries are ever held whole. Answers the file's first header, which the caller writes, and sets
+// `size` to the file's length; `headers` gets the tags' header offsets. The bytes are those
+// WriteCdxFile lays out.
+std::string WriteCdxFileTo(bool structural, const std::vector<TOrderImage>& metas, const std::vector<uint8_t>& pads,
+                           const std::function<TEntrySource&(size_t)>& sourceOf,
+                           const std::function<void(size_t, std::string&, uint32_t)>& finishTag,
+                           const std::function<void(const char*, size_t, uint64_t)>& put, uint64_t& size,
+                           std::vector<uint32_t>* headers = nullptr);
 // A tag's description from its 1024-byte header (read at file offset `at`); the name is the directory's.
 TOrderImage ReadCdxTagHeader(const std::string& header, uint64_t at, const std::string& fileName);
 // One tag laid out at file offset `base` (its header first), to be added to an existing file.

@@ -75,6 +75,33 @@ class TVectorRun final : public TEntryRun {
   const std::vector<TIndexEntry>& e_;
 };
 
+// Entries handed one at a time in stored order: the bulk writers read them front to back, so that an
+// order laid out again from another order's pages never holds its entries whole in memory.
+struct TEntrySource {
+  virtual ~TEntrySource() = default;
+  // The next entry; the key stays good until the next call. False at the end.
+  virtual bool Next(std::string_view& key, uint32_t& recno) = 0;
+  // About how many entries it holds, 0 when unknown (room a writer keeping its pages whole makes at once).
+  virtual size_t SizeHint() const { return 0; }
+};
+
+// A run handed front to back.
+class TRunSource final : public TEntrySource {
+ public:
+  explicit TRunSource(const TEntryRun& run) : run_(run) {}
+  bool Next(std::string_view& key, uint32_t& recno) override {
+    if (at_ >= run_.Size()) return false;
+    key = run_.Key(at_);
+    recno = run_.Recno(at_++);
+    return true;
+  }
+  size_t SizeHint() const override { return run_.Size(); }
+
+ private:
+  const TEntryRun& run_;
+  size_t at_ = 0;
+};
+
 // Little- and big-endian integers inside page buffers (callers check the bounds first).
 namespace idxbytes {
 inline uint32_t U16(const std::string& b, size_t at) {

@@ -69,6 +69,26 @@ class TOrderStore {
       if (!fn(Key(c), Recno(c))) return false;
     return true;
   }
+  // The same one entry at a time (an order laid out again from this one's entries reads them so).
+  virtual std::unique_ptr<TEntrySource> Walk() {
+    class TCursorWalk final : public TEntrySource {
+     public:
+      explicit TCursorWalk(TOrderStore& s) : s_(s) {}
+      bool Next(std::string_view& key, uint32_t& recno) override {
+        if (!(started_ ? s_.Next(c_) : s_.First(c_))) return false;
+        started_ = true;
+        key = s_.KeyView(c_);
+        recno = s_.Recno(c_);
+        return true;
+      }
+
+     private:
+      TOrderStore& s_;
+      TCursor c_;
+      bool started_ = false;
+    };
+    return std::make_unique<TCursorWalk>(*this);
+  }
 
   // Inside a write section of the file: NTX places a key after every equal key, CDX by record number.
   virtual void Insert(std::string_view key, uint32_t recno) = 0;

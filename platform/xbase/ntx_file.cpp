@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "platform/xbase/index_key.h"
@@ -77,16 +78,19 @@ class TNtxReader {
   std::unordered_set<uint64_t> seen_;
 };
 
+// Lays out a balanced tree of `n` entries read front to back from a source: each page is written once
+// its children are, so a leaf takes its keys straight from the source and an interior page keeps only
+// its own few keys until its last child is done.
 class TNtxWriter {
  public:
-  TNtxWriter(const TOrderImage& o, const TEntryRun& run)
-      : o_(o), run_(run), item_(o.keySize + 8), m_(ntx::MaxItems(o.keySize)), slotBase_(2 + 2 * (m_ + 1)) {}
+  TNtxWriter(const TOrderImage& o, TEntrySource& src, size_t n)
+      : o_(o), src_(src), n_(n), item_(o.keySize + 8), m_(ntx::MaxItems(o.keySize)), slotBase_(2 + 2 * (m_ + 1)) {}
 
   std::string Write() {
     out_.assign(ntx::kPageSize, '\0');
-    size_t n = run_.Size();
-    out_.reserve(ntx::kPageSize * (1 + Pages(n, HeightFor(n))));  // the file whole, never grown by doubling
-    uint32_t root = Build(0, n, HeightFor(n));
+    out_.reserve(ntx::kPageSize * (1 + Pages(n_, HeightFor(n_))));  // the file whole, never grown by doubling
+    uint32_t root = Build(n_, HeightFor(n_));
+    End();
     Header(out_, root);
     return std::move(out_);
   }
@@ -96,8 +100,8 @@ class TNtxWriter {
     base_ = ntx::kPageSize;
     out_.clear();
     out_.reserve(kSpan + ntx::kPageSize);
-    size_t n = run_.Size();
-    uint32_t root = Build(0, n, HeightFor(n));
+    uint32_t root = Build(n_, HeightFor(n_));
+    End();
     Flush();
     size = base_;
     std::string header(ntx::kPageSize, '\0');
@@ -132,43 +136,76 @@ class TNtxWriter {
     return pages;
   }
 
-  // Builds the subtree of entries [lo, hi) and answers its page offset (children are written first).
-  uint32_t Build(size_t lo, size_t hi, int h) {
-    size_t cnt = hi - lo;
-    std::vector<uint32_t> children;
-    std::vector<size_t> keys;  // indexes of the entries this page holds
-    if (h <= 1) {
-      for (size_t i = lo; i < hi; ++i) keys.push_back(i);
-      children.assign(keys.size() + 1, 0);
-    } else {
-      uint64_t c1 = Cap(h - 1) + 1;
-      size_t c = static_cast<size_t>((cnt + 1 + c1 - 1) / c1);
-      size_t total = cnt - (c - 1), base = total / c, extra = total % c, at = lo;
-      for (size_t j = 0; j < c; ++j) {
-        size_t len = base + (j < extra ? 1 : 0);
-        children.push_back(Build(at, at + len, HeightFor(len)));
-        at += len;
-        if (j + 1 < c) keys.push_back(at++);
-      }
-    }
-    const size_t page = out_.size();  // in the buffer; base_ + page in the file
+  // The next entry of the source, which must hold the entries it announced.
+  void Take(std::string_view& key, uint32_t& recno) {
+    if (!src_.Next(key, recno)) throw std::logic_error("NTX writer: fewer entries than announced");
+    if (key.size() < static_cast<size_t>(o_.keySize)) throw std::logic_error("NTX writer: a key shorter than the order's");
+  }
+  void End() {
+    std::string_view key;
+    uint32_t recno = 0;
+    if (src_.Next(key, recno)) throw std::logic_error("NTX writer: more entries than announced");
+  }
+  // Starts a page at the end of the buffer: its key count and its offset table, every slot pointing at
+  // its item position (unused slots too, as readers expect).
+  size_t NewPage(size_t keys) {
+    const size_t page = out_.size();
     out_.append(ntx::kPageSize, '\0');
-    Put16(out_, page, static_cast<uint32_t>(keys.size()));
-    for (size_t i = 0; i <= keys.size(); ++i) {
-      size_t off = static_cast<size_t>(slotBase_) + i * static_cast<size_t>(item_);
-      Put16(out_, page + 2 + 2 * i, static_cast<uint32_t>(off));
-      Put32(out_, page + off, children[i]);
-      if (i < keys.size()) {
-        Put32(out_, page + off + 4, run_.Recno(keys[i]));
-        std::memcpy(out_.data() + page + off + 8, run_.Key(keys[i]).data(), static_cast<size_t>(o_.keySize));
-      }
-    }
-    // The unused slots of the offset table still point at their item positions, as readers expect.
-    for (size_t i = keys.size() + 1; i <= static_cast<size_t>(m_); ++i)
+    Put16(out_, page, static_cast<uint32_t>(keys));
+    for (size_t i = 0; i <= static_cast<size_t>(m_); ++i)
       Put16(out_, page + 2 + 2 * i, static_cast<uint32_t>(slotBase_ + i * static_cast<size_t>(item_)));
+    return page;
+  }
+  static void PutLe32(char* at, uint32_t v) {
+    for (int b = 0; b < 4; ++b) at[b] = static_cast<char>((v >> (8 * b)) & 0xFF);
+  }
+  char* Item(size_t page, size_t i) { return out_.data() + page + static_cast<size_t>(slotBase_) + i * static_cast<size_t>(item_); }
+  // The page's offset in the file, the span written out once it is full.
+  uint32_t Done(size_t page) {
     const uint64_t at = base_ + page;
     if (put_ && out_.size() >= kSpan) Flush();
     return static_cast<uint32_t>(at);
+  }
+
+  // Builds the subtree of the next cnt entries and answers its page offset (children are written first).
+  uint32_t Build(size_t cnt, int h) {
+    const size_t kl = static_cast<size_t>(o_.keySize);
+    std::string_view key;
+    uint32_t recno = 0;
+    if (h <= 1) {
+      const size_t page = NewPage(cnt);
+      for (size_t i = 0; i < cnt; ++i) {
+        Take(key, recno);
+        char* it = Item(page, i);
+        PutLe32(it + 4, recno);
+        std::memcpy(it + 8, key.data(), kl);
+      }
+      return Done(page);
+    }
+    uint64_t c1 = Cap(h - 1) + 1;
+    size_t c = static_cast<size_t>((cnt + 1 + c1 - 1) / c1);
+    size_t total = cnt - (c - 1), base = total / c, extra = total % c;
+    std::vector<uint32_t> children;
+    children.reserve(c);
+    std::string keys;  // this page's entries: record number, then key
+    keys.reserve((c - 1) * (4 + kl));
+    for (size_t j = 0; j < c; ++j) {
+      size_t len = base + (j < extra ? 1 : 0);
+      children.push_back(Build(len, HeightFor(len)));
+      if (j + 1 < c) {
+        Take(key, recno);
+        keys.append(4, '\0');
+        PutLe32(keys.data() + keys.size() - 4, recno);
+        keys.append(key.data(), kl);
+      }
+    }
+    const size_t page = NewPage(c - 1);
+    for (size_t i = 0; i < c; ++i) {
+      char* it = Item(page, i);
+      PutLe32(it, children[i]);
+      if (i + 1 < c) std::memcpy(it + 4, keys.data() + i * (4 + kl), 4 + kl);
+    }
+    return Done(page);
   }
   // The buffered pages to the file (streaming only).
   void Flush() {
@@ -198,7 +235,8 @@ class TNtxWriter {
 
   static constexpr size_t kSpan = 512 * 1024;
   const TOrderImage& o_;
-  const TEntryRun& run_;
+  TEntrySource& src_;
+  size_t n_;
   int item_, m_, slotBase_;
   std::string out_;
   const std::function<void(const char*, size_t, uint64_t)>* put_ = nullptr;  // streaming: where spans go
@@ -234,13 +272,16 @@ TOrderImage ReadNtx(const std::string& bytes, const std::string& fileName) {
   return TNtxReader(bytes, fileName).Read();
 }
 
-std::string WriteNtx(const TOrderImage& order) { return TNtxWriter(order, TVectorRun(order.entries)).Write(); }
+std::string WriteNtx(const TOrderImage& order) { return WriteNtx(order, TVectorRun(order.entries)); }
 
-std::string WriteNtx(const TOrderImage& meta, const TEntryRun& run) { return TNtxWriter(meta, run).Write(); }
+std::string WriteNtx(const TOrderImage& meta, const TEntryRun& run) {
+  TRunSource src(run);
+  return TNtxWriter(meta, src, run.Size()).Write();
+}
 
-std::string WriteNtxTo(const TOrderImage& meta, const TEntryRun& run,
+std::string WriteNtxTo(const TOrderImage& meta, TEntrySource& src, size_t n,
                        const std::function<void(const char*, size_t, uint64_t)>& put, uint64_t& size) {
-  return TNtxWriter(meta, run).WriteTo(put, size);
+  return TNtxWriter(meta, src, n).WriteTo(put, size);
 }
 
 bool LooksLikeNtx(const std::string& b) {

@@ -75,10 +75,12 @@ TOrderImage ReadNtxHeader(const std::string& header, const std::string& fileName
 std::string WriteNtx(const TOrderImage& order);
 // The same from a run of entries in walk order (the bulk build).
 std::string WriteNtx(const TOrderImage& meta, const TEntryRun& run);
-// The same laid out straight into a file: `put(bytes, length, offset)` takes the pages after the header
-// page in spans of a few hundred kilobytes, one buffer reused (a large file is never held whole); answers
-// the header page, which the caller writes, and sets `size` to the file's length.
-std::string WriteNtxTo(const TOrderImage& meta, const TEntryRun& run,
+// The same laid out straight into a file from `n` entries read front to back: `put(bytes, length,
+// offset)` takes the pages after the header page in spans of a few hundred kilobytes, one buffer reused
+// (neither the file nor the entries are ever held whole); answers the header page, which the caller
+// writes, and sets `size` to the file's length. A source holding more or fewer than `n` entries is a
+// logic_error.
+std::string WriteNtxTo(const TOrderImage& meta, TEntrySource& src, size_t n,
                        const std::function<void(const char*, size_t, uint64_t)>& put, uint64_t& size);
 
 // Whether the bytes start like an NTX header (format detection by content).

@@ -148,58 +148,107 @@ class TNtxStore final : public TTreeStore {
   // bytes: a read, a decoded copy and a cache entry per page cost more than the walk itself. A page
   // already decoded is walked as decoded (it may hold a change the file has not yet had).
   bool Each(const std::function<bool(std::string_view key, uint32_t recno)>& fn) override {
-    TWalk w;
-    w.levels.resize(kMaxDepth + 1);
-    std::vector<std::pair<uint64_t, int>> path;
-    return EachIn(Root(), path, w, fn);
-  }
-
- private:
-  // The span read ahead and each level's page, kept while the walk is below it.
-  struct TWalk {
-    static constexpr size_t kSpan = 256 * 1024;
-    std::string span;
-    uint64_t spanAt = 0;
-    std::vector<std::array<uint8_t, ntx::kPageSize>> levels;
-  };
-  bool EachIn(uint64_t page, std::vector<std::pair<uint64_t, int>>& path, TWalk& w,
-              const std::function<bool(std::string_view, uint32_t)>& fn) {
-    CheckStep(path, page);
-    path.push_back({page, 0});
-    if (TNodePtr n = cache_.Find(page)) {
-      for (int j = 0; j <= n->N(); ++j) {
-        if (uint64_t ch = ChildAt(*n, j))
-          if (!EachIn(ch, path, w, fn)) return false;
-        if (j < n->N() && !fn(n->Key(j, keyLen_), n->recnos[static_cast<size_t>(j)])) return false;
-      }
-    } else {
-      if (HeaderPage(page)) ThrowIndexCorrupt(f_.Path(), page, "page loop: a page pointer leads back to a header");
-      const uint64_t end = f_.End();
-      if (page % ntx::kPageSize != 0 || page + ntx::kPageSize > end)
-        ThrowIndexCorrupt(f_.Path(), page, "page pointer out of range");
-      if (page < w.spanAt || page + ntx::kPageSize > w.spanAt + w.span.size()) {
-        w.spanAt = page;
-        f_.ReadSpan(page, static_cast<size_t>(std::min<uint64_t>(TWalk::kSpan, end - page)), w.span);
-      }
-      uint8_t* b = w.levels[path.size() - 1].data();
-      std::memcpy(b, w.span.data() + (page - w.spanAt), ntx::kPageSize);
-      const auto u16 = [b](size_t at) { return static_cast<uint32_t>(b[at] | b[at + 1] << 8); };
-      const auto u32 = [&u16](size_t at) { return u16(at) | u16(at + 2) << 16; };
-      const int k = static_cast<int>(u16(0));
-      if (k > max_) ThrowIndexCorrupt(f_.Path(), page, "more keys than a page holds");
-      for (int i = 0; i <= k; ++i) {
-        const uint32_t off = u16(2 + 2 * static_cast<size_t>(i));
-        if (off < 2 || off + static_cast<uint32_t>(item_) > static_cast<uint32_t>(ntx::kPageSize))
-          ThrowIndexCorrupt(f_.Path(), page + 2 + 2 * i, "item offset outside the page");
-        if (const uint32_t child = u32(off))
-          if (!EachIn(Off(child), path, w, fn)) return false;
-        const auto key = std::string_view(reinterpret_cast<const char*>(b) + off + 8, static_cast<size_t>(keyLen_));
-        if (i < k && !fn(key, u32(off + 4))) return false;
-      }
-    }
-    path.pop_back();
+    TWalk w(*this);
+    std::string_view key;
+    uint32_t recno = 0;
+    while (w.Next(key, recno))
+      if (!fn(key, recno)) return false;
     return true;
   }
+  std::unique_ptr<TEntrySource> Walk() override { return std::make_unique<TWalk>(*this); }
+
+ private:
+  // The walk in stored order, one entry per call: each level's page (its bytes, or its decoded copy)
+  // and the slot the walk is at, the span read ahead kept while the walk is below it.
+  class TWalk final : public TEntrySource {
+   public:
+    explicit TWalk(TNtxStore& s) : s_(s) {
+      levels_.resize(kMaxDepth + 1);
+      Enter(s_.Root());
+    }
+    bool Next(std::string_view& key, uint32_t& recno) override {
+      while (!path_.empty()) {
+        TLevel& l = levels_[path_.size() - 1];
+        if (l.slot > l.keys) {
+          path_.pop_back();
+          continue;
+        }
+        if (!l.down) {
+          l.down = true;
+          if (uint64_t child = Child(l)) {
+            Enter(child);
+            continue;
+          }
+        }
+        const int i = l.slot++;
+        l.down = false;
+        if (i == l.keys) continue;  // past the right-most child
+        if (l.node) {
+          key = l.node->Key(i, s_.keyLen_);
+          recno = l.node->recnos[static_cast<size_t>(i)];
+        } else {
+          const uint32_t off = Slot(l, i);
+          key = std::string_view(reinterpret_cast<const char*>(l.bytes.data()) + off + 8, static_cast<size_t>(s_.keyLen_));
+          recno = U32At(l, off + 4);
+        }
+        return true;
+      }
+      return false;
+    }
+
+   private:
+    static constexpr size_t kSpan = 256 * 1024;
+    struct TLevel {
+      TNodePtr node;  // the decoded copy, when the cache holds one
+      std::array<uint8_t, ntx::kPageSize> bytes{};
+      uint64_t page = 0;
+      int keys = 0, slot = 0;
+      bool down = false;  // the slot's child has been walked
+    };
+    static uint32_t U16At(const TLevel& l, size_t at) { return static_cast<uint32_t>(l.bytes[at] | l.bytes[at + 1] << 8); }
+    static uint32_t U32At(const TLevel& l, size_t at) { return U16At(l, at) | U16At(l, at + 2) << 16; }
+    uint32_t Slot(const TLevel& l, int i) const {
+      const uint32_t off = U16At(l, 2 + 2 * static_cast<size_t>(i));
+      if (off < 2 || off + static_cast<uint32_t>(s_.item_) > static_cast<uint32_t>(ntx::kPageSize))
+        ThrowIndexCorrupt(s_.f_.Path(), l.page + 2 + 2 * i, "item offset outside the page");
+      return off;
+    }
+    uint64_t Child(const TLevel& l) const {
+      if (l.node) return ChildAt(*l.node, l.slot);
+      const uint32_t child = U32At(l, Slot(l, l.slot));
+      return child ? s_.Off(child) : 0;
+    }
+    void Enter(uint64_t page) {
+      s_.CheckStep(path_, page);
+      path_.push_back({page, 0});
+      TLevel& l = levels_[path_.size() - 1];
+      l.page = page;
+      l.slot = 0;
+      l.down = false;
+      l.node = s_.cache_.Find(page);
+      if (l.node) {
+        l.keys = l.node->N();
+        return;
+      }
+      if (s_.HeaderPage(page)) ThrowIndexCorrupt(s_.f_.Path(), page, "page loop: a page pointer leads back to a header");
+      const uint64_t end = s_.f_.End();
+      if (page % ntx::kPageSize != 0 || page + ntx::kPageSize > end)
+        ThrowIndexCorrupt(s_.f_.Path(), page, "page pointer out of range");
+      if (page < spanAt_ || page + ntx::kPageSize > spanAt_ + span_.size()) {
+        spanAt_ = page;
+        s_.f_.ReadSpan(page, static_cast<size_t>(std::min<uint64_t>(kSpan, end - page)), span_);
+      }
+      std::memcpy(l.bytes.data(), span_.data() + (page - spanAt_), ntx::kPageSize);
+      l.keys = static_cast<int>(U16At(l, 0));
+      if (l.keys > s_.max_) ThrowIndexCorrupt(s_.f_.Path(), page, "more keys than a page holds");
+    }
+
+    TNtxStore& s_;
+    std::vector<TLevel> levels_;
+    std::vector<std::pair<uint64_t, int>> path_;
+    std::string span_;
+    uint64_t spanAt_ = 0;
+  };
 
   void ReadFacts() {
     const std::string& h = f_.Header();

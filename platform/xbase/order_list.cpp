@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/xbase/cdx_file.h"
@@ -339,6 +341,8 @@ void PatchNtxFacts(std::string& b, uint32_t keys, uint32_t records) {
   Put32(b, kvhdr::kNtxOffFacts + 4, keys);
   Put32(b, kvhdr::kNtxOffFacts + 8, records);
 }
+// A tag's facts in its header at tagAt; the file's first header carries our signature too (a tag header
+// alone, tagAt 0, is marked the same way).
 void PatchCdxFacts(std::string& b, size_t tagAt, uint32_t keys, uint32_t records) {
   b.replace(kvhdr::kCdxOffSig, 4, kvhdr::kSig);
   b.replace(tagAt + kvhdr::kCdxTagOffSig, 4, kvhdr::kSig);
@@ -346,6 +350,92 @@ void PatchCdxFacts(std::string& b, size_t tagAt, uint32_t keys, uint32_t records
   Put32(b, tagAt + kvhdr::kCdxTagOffFacts + 4, keys);
   Put32(b, tagAt + kvhdr::kCdxTagOffFacts + 8, records);
 }
+
+// Old record numbers to new ones over a deletion that keeps some records in their order: one bit per
+// old record and the count kept before each 64 of them. An order's entries come in key order and ask
+// for records all over the table, and this stays in the processor's cache where a table-long array
+// would not.
+class TRenumber {
+ public:
+  // False when `kept` is not ascending within [1, last].
+  bool Build(const std::vector<uint32_t>& kept, uint32_t last) {
+    const size_t words = last / 64 + 1;
+    bits_.assign(words, 0);
+    before_.assign(words, 0);
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const uint32_t r = kept[i];
+      if (r == 0 || r > last || (i > 0 && r <= kept[i - 1])) return false;
+      bits_[r >> 6] |= uint64_t{1} << (r & 63);
+    }
+    uint32_t n = 0;
+    for (size_t w = 0; w < words; ++w) {
+      before_[w] = n;
+      n += static_cast<uint32_t>(std::popcount(bits_[w]));
+    }
+    last_ = last;
+    return true;
+  }
+  uint32_t Last() const { return last_; }
+  // Record r's new number (r within [1, Last()]), 0 when it goes.
+  uint32_t operator()(uint32_t r) const {
+    const uint64_t w = bits_[r >> 6], bit = uint64_t{1} << (r & 63);
+    if (!(w & bit)) return 0;
+    return before_[r >> 6] + static_cast<uint32_t>(std::popcount(w & (bit - 1))) + 1;
+  }
+
+ private:
+  std::vector<uint64_t> bits_;
+  std::vector<uint32_t> before_;
+  uint32_t last_ = 0;
+};
+
+// An order's entries that outlive a deletion could not be carried over after all (an entry names no
+// record of the table, or the entries disagree with their count): the order is laid out from the table.
+struct TCarryFailed {};
+
+// The entries an order is laid out from when they are not collected from the table: `run` as it is
+// (no `renumber`), or carried over a deletion, read from the order's old pages (or from `run`, its
+// entries with the keys still waiting merged in) while its new file is written, renumbered, those of
+// deleted records left out.
+struct TCarried {
+  std::shared_ptr<const TRenumber> renumber;
+  size_t count = 0;  // the entries it lays out
+  std::unique_ptr<TEntryRun> run;
+};
+
+std::vector<TCarried> Given(std::vector<std::unique_ptr<TEntryRun>>& runs) {
+  std::vector<TCarried> out(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    out[i].count = runs[i]->Size();
+    out[i].run = std::move(runs[i]);
+  }
+  return out;
+}
+
+class TCarriedSource final : public TEntrySource {
+ public:
+  TCarriedSource(const TCarried& c, TOrderStore& store)
+      : c_(c), in_(c.run ? std::unique_ptr<TEntrySource>(std::make_unique<TRunSource>(*c.run)) : store.Walk()) {}
+  bool Next(std::string_view& key, uint32_t& recno) override {
+    const TRenumber& renumber = *c_.renumber;
+    while (in_->Next(key, recno)) {
+      if (recno == 0 || recno > renumber.Last()) throw TCarryFailed{};
+      if (const uint32_t now = renumber(recno)) {
+        if (++given_ > c_.count) throw TCarryFailed{};
+        recno = now;
+        return true;
+      }
+    }
+    if (given_ != c_.count) throw TCarryFailed{};
+    return false;
+  }
+  size_t SizeHint() const override { return c_.count; }
+
+ private:
+  const TCarried& c_;
+  std::unique_ptr<TEntrySource> in_;
+  size_t given_ = 0;
+};
 
 // Whether the first header carries our writer's signature (the system built or kept this file).
 bool Ours(const TIndexFile& f, const std::string& h) {
@@ -653,42 +743,42 @@ class TIndexOrderList final : public TOrderList {
     if (owed_) return;
     SyncAll();
     const uint32_t last = static_cast<uint32_t>(wa_.LastRec());
-    std::vector<uint32_t> renumber(static_cast<size_t>(last) + 1, 0);
-    for (size_t i = 0; i < kept.size(); ++i) {
-      if (kept[i] == 0 || kept[i] > last || (i > 0 && kept[i] <= kept[i - 1])) return;
-      renumber[kept[i]] = static_cast<uint32_t>(i + 1);
-    }
+    auto renumber = std::make_shared<TRenumber>();
+    if (!renumber->Build(kept, last)) return;
     size_t bytes = 0;
     for (auto& b : bags_) {
       TBagData& d = *b->d;
       if (d.file->ReadOnly() || carried_.count(&d) || !Carriable(*b, last)) continue;
-      std::vector<std::unique_ptr<TEntryRun>> runs;
+      std::vector<TCarried> orders;
       bool sound = true;
       {
         TReadSection rs(*d.file);
         for (auto& o : d.orders) {
-          const size_t room = std::min(static_cast<size_t>(o->store->Count()) + o->pending.Size(), kept.size());
-          bytes += TKeySorter::BytesPerKey(o->meta.keySize) * room;
-          if (bytes > Settings().indexBuildMemory) return;
-          auto run = std::make_unique<TFlatRun>(o->meta.keySize);
-          run->Reserve(room);
-          // An entry beyond the table: the relayout reads the table instead.
-          auto take = [&](std::string_view key, uint32_t r) {
-            sound = r > 0 && r <= last;
-            if (sound && renumber[r]) run->Add(key, renumber[r]);
-            return sound;
-          };
-          if (o->pending.Empty()) {
-            o->store->Each(take);
+          TCarried c;
+          c.renumber = renumber;
+          if (!o->pending.Empty()) {  // held whole with its waiting keys merged in
+            bytes += TKeySorter::BytesPerKey(o->meta.keySize) * (static_cast<size_t>(o->store->Count()) + o->pending.Size());
+            if (bytes > Settings().indexBuildMemory) return;
+            c.run = Merged(*o);
+          }
+          if (!c.run && o->meta.forExpr.empty() && o->store->Count() == static_cast<int64_t>(last)) {
+            c.count = kept.size();  // one entry a record
           } else {
-            std::unique_ptr<TFlatRun> all = Merged(*o);
-            for (size_t i = 0; i < all->Size() && sound; ++i) take(all->Key(i), all->Recno(i));
+            // Counted from the entries; one that names no record of the table leaves the order to the
+            // relayout from the table.
+            std::unique_ptr<TEntrySource> in = c.run ? std::make_unique<TRunSource>(*c.run) : o->store->Walk();
+            std::string_view key;
+            uint32_t r = 0;
+            while (sound && in->Next(key, r)) {
+              sound = r > 0 && r <= last;
+              if (sound && (*renumber)(r)) ++c.count;
+            }
           }
           if (!sound) break;
-          runs.push_back(std::move(run));
+          orders.push_back(std::move(c));
         }
       }
-      if (sound) carried_[&d] = std::move(runs);
+      if (sound) carried_[&d] = std::move(orders);
     }
   }
   void DropCarried() override { carried_.clear(); }
@@ -704,7 +794,11 @@ class TIndexOrderList final : public TOrderList {
         continue;
       }
       for (auto& o : b->d->orders) o->pending.Clear();  // merged into the carried entries
-      Replace(*b->d, b->d->orders, &it->second);
+      try {
+        Replace(*b->d, b->d->orders, &it->second);
+      } catch (const TCarryFailed&) {
+        Relayout(*b->d);
+      }
     }
   }
   void AfterZap() override { AfterPack(); }
@@ -815,7 +909,8 @@ class TIndexOrderList final : public TOrderList {
       std::vector<std::unique_ptr<TEntryRun>> runs;
       runs.push_back(std::move(run));
       data->fmt = fmt;
-      Replace(*data, one, &runs);
+      std::vector<TCarried> given = Given(runs);
+      Replace(*data, one, &given);
     } else {
       std::string bytes;
       if (fmt == IndexFormat::Ntx) {
@@ -975,7 +1070,8 @@ class TIndexOrderList final : public TOrderList {
       kept.push_back(o->Held());
       o->pending.Clear();
     }
-    Replace(b, b.orders, &runs);
+    std::vector<TCarried> given = Given(runs);
+    Replace(b, b.orders, &given);
     for (size_t i = 0; i < b.orders.size(); ++i) b.orders[i]->Hold(kept[i]);
   }
 
@@ -1247,52 +1343,61 @@ class TIndexOrderList final : public TOrderList {
     Replace(b, b.orders, nullptr);
   }
 
-  // Replaces the bag's content by `orders` (their runs collected here unless given).
-  void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<std::unique_ptr<TEntryRun>>* given) {
+  // Replaces the bag's content by `orders`, laid out straight into the new file: from the entries
+  // carried over a deletion when given, else from keys collected from the table, one order at a time.
+  void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried) {
     uint32_t records = static_cast<uint32_t>(wa_.LastRec());
     std::vector<uint32_t> counts(orders.size());
-    auto runOf = [&](size_t i) -> std::unique_ptr<TEntryRun> {
-      std::unique_ptr<TEntryRun> run;
-      if (given) {
-        run = std::move((*given)[i]);
+    std::unique_ptr<TEntryRun> run;  // the order's keys from the table
+    std::unique_ptr<TEntrySource> source;
+    auto sourceOf = [&](size_t i) -> TEntrySource& {
+      source.reset();
+      run.reset();
+      if (carried && !(*carried)[i].renumber) {
+        source = std::make_unique<TRunSource>(*(*carried)[i].run);
+        counts[i] = static_cast<uint32_t>((*carried)[i].count);
+      } else if (carried) {
+        source = std::make_unique<TCarriedSource>((*carried)[i], *orders[i]->store);
+        counts[i] = static_cast<uint32_t>((*carried)[i].count);
       } else {
         TOrder view(orders[i]);
         view.key.emplace(wa_.Compile(view.meta.keyExpr, std::nullopt));
         if (!view.meta.forExpr.empty()) view.cond.emplace(wa_.Compile(view.meta.forExpr, false));
         run = Collect(view, {}, 0);
+        source = std::make_unique<TRunSource>(*run);
+        counts[i] = static_cast<uint32_t>(run->Size());
       }
-      counts[i] = static_cast<uint32_t>(run->Size());
-      return run;
+      return *source;
     };
-    std::string bytes;
     std::vector<uint32_t> headers;
-    std::unique_ptr<TEntryRun> ntxRun;  // laid out straight into the new file, a span at a time
-    if (b.fmt == IndexFormat::Ntx) {
-      ntxRun = runOf(0);
-    } else {
-      std::vector<TOrderImage> metas;
-      std::vector<uint8_t> pads;
-      for (auto& o : orders) {
-        metas.push_back(o->meta);
-        pads.push_back(CdxPadByte(o->type));
-      }
-      bytes = WriteCdxFile(b.structural, metas, pads, [&](size_t i) -> std::unique_ptr<TEntryRun> { return runOf(i); }, &headers);
-      for (size_t i = 0; i < orders.size(); ++i) PatchCdxFacts(bytes, headers[i], counts[i], records);
-    }
+    // A single order's keys are collected from the table before the file is touched.
+    if (!carried && b.fmt == IndexFormat::Ntx) sourceOf(0);
     TIndexFile& f = *b.file;
     bool began = !b.writing;
     if (began) f.BeginWrite();
     try {
-      if (ntxRun) {
-        f.ReplaceWith([&](const TIndexFile::TPut& put) {
-          uint64_t size = 0;
-          std::string header = WriteNtxTo(orders[0]->meta, *ntxRun, put, size);
-          return std::make_pair(std::move(header), size);
-        });
-        ntxRun.reset();
-      } else {
-        f.Replace(bytes);
-      }
+      f.ReplaceWith([&](const TIndexFile::TPut& put) {
+        uint64_t size = 0;
+        std::string header;
+        if (b.fmt == IndexFormat::Ntx) {
+          TEntrySource& src = source ? *source : sourceOf(0);
+          header = WriteNtxTo(orders[0]->meta, src, counts[0], put, size);
+        } else {
+          std::vector<TOrderImage> metas;
+          std::vector<uint8_t> pads;
+          for (auto& o : orders) {
+            metas.push_back(o->meta);
+            pads.push_back(CdxPadByte(o->type));
+          }
+          header = WriteCdxFileTo(b.structural, metas, pads, sourceOf, [&](size_t i, std::string& h, uint32_t keys) {
+            PatchCdxFacts(h, 0, keys, records);
+          }, put, size, &headers);
+          header.replace(kvhdr::kCdxOffSig, 4, kvhdr::kSig);
+        }
+        source.reset();
+        run.reset();
+        return std::make_pair(std::move(header), size);
+      });
       b.orders = orders;
       b.foreignSeen = f.Foreign();
       std::vector<uint64_t> counters;
@@ -1599,7 +1704,7 @@ class TIndexOrderList final : public TOrderList {
   }
 
   TWorkArea& wa_;
-  std::map<const TBagData*, std::vector<std::unique_ptr<TEntryRun>>> carried_;  // from CarryOver to AfterPack
+  std::map<const TBagData*, std::vector<TCarried>> carried_;  // from CarryOver to AfterPack
   std::vector<std::unique_ptr<TBag>> bags_;
   std::vector<TBagData*> sorted_, sortedFrom_;  // the bags in lock order, for the list `sortedFrom_`
   int focus_ = 0;

@@ -2,7 +2,10 @@
 // fixture files read, written again by our writers and read back unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <stdexcept>
 
 #include "index_test_util.h"
 #include "platform/xbase/cdx_file.h"
@@ -227,31 +230,119 @@ TEST(WriterRoundTrip, LargeRecordNumbersWidenLeafEntries) {
   for (size_t i = 0; i < 300; ++i) EXPECT_EQ(back.tags[0].entries[i].recno, t.entries[i].recno) << i;
 }
 
-// An NTX file laid out straight into its file, a span at a time, is the image the whole-file writer
-// makes, byte for byte, for trees of one page, of two levels and of several spans.
-TEST(WriterRoundTrip, NtxWrittenInSpansIsTheImage) {
-  for (uint32_t n : {0u, 1u, 40u, 41u, 2000u, 60000u}) {
-    SCOPED_TRACE(n);
+// n entries for the layouts below: keys of shared leading digits and of 0 to 3 trailing blanks, record
+// numbers beyond 16 bits in the second half (wider CDX leaf entries there).
+std::vector<TIndexEntry> LayoutEntries(uint32_t n, int keySize) {
+  std::vector<TIndexEntry> e;
+  for (uint32_t i = 0; i < n; ++i) {
+    char k[32];
+    std::snprintf(k, sizeof k, "%0*u", keySize, i * 13);
+    std::string key(k, static_cast<size_t>(keySize));
+    for (uint32_t b = 0; b < i % 4; ++b) key[key.size() - 1 - b] = ' ';
+    e.push_back({key, i < n / 2 ? i + 1 : 70000 + i * 613});
+  }
+  return e;
+}
+
+uint64_t Fnv1a(const std::string& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+// A file put together from the spans a streaming writer hands out, with the header it answers.
+struct TSpanFile {
+  std::string bytes;
+  std::function<void(const char*, size_t, uint64_t)> Put() {
+    return [this](const char* b, size_t len, uint64_t at) {
+      if (bytes.size() < at + len) bytes.resize(at + len, '\x7f');
+      bytes.replace(at, len, b, len);
+    };
+  }
+  std::string With(const std::string& header, uint64_t size) {
+    EXPECT_EQ(std::max<uint64_t>(bytes.size(), header.size()), size);
+    if (bytes.size() < header.size()) bytes.resize(header.size());
+    bytes.replace(0, header.size(), header);
+    return bytes;
+  }
+};
+
+// An order laid out straight into its file, a span at a time, from entries read one at a time, is the
+// image the whole-file writer makes, byte for byte, for trees of one page, of two levels and of several
+// spans; and the images are those our writers have always laid out (the hashes of the layouts made when
+// the whole order was held in memory).
+TEST(WriterRoundTrip, OrdersWrittenInSpansAreTheImage) {
+  struct TCase {
+    uint32_t n;
+    uint64_t ntx, cdx;  // FNV-1a of the images
+  };
+  const TCase cases[] = {
+      {0u, 0x0176a31dcebfeb4aull, 0x6204ae816a998c6dull},     {1u, 0x3a2ed771dc4eb4f1ull, 0xed2bcccbf6131649ull},
+      {40u, 0x754486af1091537eull, 0x7cedc3590f2a066dull},    {41u, 0xb6a14f5926d3e9ecull, 0xaed2b57be2dbbf57ull},
+      {2000u, 0x42018dcd81c110e5ull, 0xdf2808d31d9a8762ull},  {60000u, 0x0357860f93fd910cull, 0x90e786ee098a1c67ull},
+      {240000u, 0, 0},  // several spans of both formats
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.n);
     TOrderImage t;
     t.tagName = "K";
     t.keyExpr = "K";
     t.keySize = 6;
-    for (uint32_t i = 0; i < n; ++i) {
-      char k[7];
-      std::snprintf(k, sizeof k, "%06u", i * 7);
-      t.entries.push_back({k, n - i});
+    t.entries = LayoutEntries(c.n, 6);
+    TOrderImage u;
+    u.tagName = "AMT";
+    u.keyExpr = "AMT";
+    u.forExpr = "AMT > 0";
+    u.keySize = 8;
+    u.entries = LayoutEntries(c.n / 3, 8);
+
+    const std::string ntxImage = WriteNtx(t);
+    if (c.ntx) {
+      EXPECT_EQ(Fnv1a(ntxImage), c.ntx);
     }
-    const std::string image = WriteNtx(t);
-    std::string file;
+    TSpanFile ntx;
     uint64_t size = 0;
-    const std::string header = WriteNtxTo(t, TVectorRun(t.entries), [&](const char* b, size_t len, uint64_t at) {
-      if (file.size() < at + len) file.resize(at + len, '\x7f');
-      file.replace(at, len, b, len);
-    }, size);
-    ASSERT_EQ(file.size() < header.size() ? header.size() : file.size(), size);
-    file.replace(0, header.size(), header);
-    EXPECT_EQ(file, image);
-    EXPECT_EQ(ReadNtx(file, "K.NTX").entries.size(), n);
+    TVectorRun run(t.entries);
+    TRunSource src(run);
+    const std::string ntxHeader = WriteNtxTo(t, src, t.entries.size(), ntx.Put(), size);
+    EXPECT_EQ(ntx.With(ntxHeader, size), ntxImage);
+    EXPECT_EQ(ReadNtx(ntxImage, "K.NTX").entries.size(), c.n);
+
+    TCdxImage img;
+    img.tags = {t, u};
+    const std::vector<uint8_t> pads{' ', 0};
+    const std::string cdxImage = WriteCdx(img, pads);
+    if (c.cdx) {
+      EXPECT_EQ(Fnv1a(cdxImage), c.cdx);
+    }
+    TSpanFile cdx;
+    std::vector<TVectorRun> runs{TVectorRun(t.entries), TVectorRun(u.entries)};
+    std::vector<TRunSource> sources{TRunSource(runs[0]), TRunSource(runs[1])};
+    std::vector<uint32_t> counts, headers;
+    const std::string cdxHeader = WriteCdxFileTo(
+        false, {t, u}, pads, [&](size_t i) -> TEntrySource& { return sources[i]; },
+        [&](size_t, std::string&, uint32_t keys) { counts.push_back(keys); }, cdx.Put(), size, &headers);
+    EXPECT_EQ(cdx.With(cdxHeader, size), cdxImage);
+    EXPECT_EQ(counts, (std::vector<uint32_t>{c.n, c.n / 3}));
+    EXPECT_EQ(headers.size(), 2u);
+    const TCdxImage back = ReadCdx(cdxImage, "K.CDX", [](const TOrderImage& o) { return static_cast<uint8_t>(o.tagName == "K" ? ' ' : 0); });
+    ASSERT_EQ(back.tags.size(), 2u);
+    EXPECT_EQ(back.tags[0].entries.size() + back.tags[1].entries.size(), c.n + c.n / 3);
+  }
+}
+
+// A source holding other than the entries announced is refused, not laid out short or long.
+TEST(WriterRoundTrip, NtxRefusesASourceOfAnotherCount) {
+  TOrderImage t;
+  t.tagName = "K";
+  t.keyExpr = "K";
+  t.keySize = 6;
+  t.entries = LayoutEntries(100, 6);
+  for (size_t announced : {size_t{99}, size_t{101}}) {
+    TVectorRun run(t.entries);
+    TRunSource src(run);
+    uint64_t size = 0;
+    EXPECT_THROW(WriteNtxTo(t, src, announced, [](const char*, size_t, uint64_t) {}, size), std::logic_error) << announced;
   }
 }
 

@@ -609,3 +609,47 @@ INSTANTIATE_TEST_SUITE_P(Formats, SeekAfterEachChangeTest,
                          ::testing::Combine(::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx), ::testing::Bool()));
 
 }  // namespace
+
+// A rewrite that keeps some records carries an order's entries over only while they name records of
+// the table: an entry naming a record beyond it (a damaged page the order's counts do not show) makes
+// the order be laid out from the table instead, whether it has a condition or not.
+TEST(CarriedEntries, AnEntryBeyondTheTableLaysTheOrderOutFromTheTable) {
+  struct TCase {
+    const char* forText;
+  };
+  for (const TCase c : {TCase{""}, TCase{"NAME > 'K02'"}}) {
+    SCOPED_TRACE(c.forText);
+    kvidx::TempDir dir;
+    DbCreate(dir / "C.DBF", {{"NAME", 'C', 4, 0}}, "DBFNTX");
+    const std::string bag = dir / "C.NTX";
+    {
+      TWorkAreas areas;
+      areas.Use(dir / "C.DBF", {}, false, false, false, "DBFNTX");
+      TWorkArea& wa = *areas.Current();
+      for (int i = 9; i >= 0; --i) {  // keys in the reverse of the records' order
+        ASSERT_TRUE(wa.AppendBlank());
+        wa.FieldPutByName("NAME", Value::Char("K0" + std::to_string(i)));
+      }
+      TIndexCreate spec;
+      spec.bag = bag;
+      spec.key = "NAME";
+      spec.forText = c.forText;
+      ASSERT_TRUE(OrdCreate(wa, spec));
+    }
+    // The one leaf's first entry names record 99.
+    std::string bytes = kvidx::ReadFile(bag);
+    const size_t root = kvidx::U32(bytes, ntx::kOffRoot);
+    const size_t item = root + kvidx::U16(bytes, root + 2);
+    bytes[item + 4] = 99;
+    kvidx::WriteFile(bag, bytes);
+
+    TWorkAreas areas;
+    areas.Use(dir / "C.DBF", {}, false, false, false, "DBFNTX");
+    TWorkArea& wa = *areas.Current();
+    OrdListAdd(wa, bag);
+    wa.Rewrite({2, 4, 6, 8, 10});  // K08, K06, K04, K02, K00
+    const std::vector<uint32_t> want = *c.forText ? std::vector<uint32_t>{3, 2, 1} : std::vector<uint32_t>{5, 4, 3, 2, 1};
+    EXPECT_EQ(kvidx::Walk(wa), want);
+    EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(want.size()));
+  }
+}
