@@ -280,7 +280,11 @@ bool IsActiveChild(const TDBFOpen& o) {
   const w::HWND client = w::GetParent(o.oDbfWnd->hWnd);
   if (!client) return true;
   const w::HWND active = w::HandleFrom<w::HWND>(w::SendMessage(client, kv::win::WM_MDIGETACTIVE, 0, 0));
-  return !active || active == o.oDbfWnd->hWnd;
+  if (active && active != o.oDbfWnd->hWnd) return false;
+  // A top-level window of the program's own that came up over the frame (a print preview, a chart window)
+  // keeps the focus: giving it to the grid would raise the frame over the window just opened.
+  const w::HWND top = w::GetActiveWindow();
+  return !top || top == w::GetAncestorTopLevel(o.oDbfWnd->hWnd);
 }
 }  // namespace
 
@@ -290,8 +294,9 @@ void REFRESH(TDBFOpen& o) {
   b->nExcept = kv::shell::SYS_MIS;
   b->UpStable();
   b->Refresh();
-  // The grid takes the focus back only while its window is the frame's active one: a procedure that has just
-  // opened its result window keeps that window's focus, so the person's next key goes to the page they see.
+  // The grid takes the focus back only while its window is the frame's active one and the frame is the active
+  // window: a procedure that has just opened its result window, or a print preview, keeps the focus, so the
+  // person's next key goes to what they see.
   if (b->hWnd && IsActiveChild(o)) b->SetFocus();
   if (o.oRecBrw) {
     o.oRecBrw->lHitTop = o.oRecBrw->lHitBottom = false;
