@@ -2,6 +2,8 @@
 # references point at resolved: per workbook a line "== PATH", one "chart" line, then one "series" line per series.
 #   chart KIND title=TEXT
 #   series name=TEXT cat=A|B|C val=1|2|3 err=0.5|0.5|0.5
+# With --refs first, each series line ends with the ranges it is bound to: " refs=A30:A64 B30:B64" (categories
+# or x values, then values; "-" for none).
 # Numbers print in Python's shortest form; an empty cell prints as nothing.
 import sys
 
@@ -47,7 +49,11 @@ def title_text(ws, t):
     return ""
 
 
-def main(path):
+def bare(ref):
+    return ref.split("!")[-1].replace("$", "") if ref else "-"
+
+
+def main(path, refs):
     print("== %s" % path)
     wb = openpyxl.load_workbook(path)
     for ws in wb.worksheets:
@@ -75,9 +81,15 @@ def main(path):
                 for eb in ([s.errBars] if s.errBars is not None else []):
                     if eb.plus is not None:
                         err = cells(ws, ref_of(eb.plus))
-                print("series name=%s cat=%s val=%s err=%s" % (name, "|".join(cat), "|".join(val), "|".join(err)))
+                line = "series name=%s cat=%s val=%s err=%s" % (name, "|".join(cat), "|".join(val), "|".join(err))
+                if refs:
+                    line += " refs=%s %s" % (bare(ref_of(s.cat if s.cat is not None else s.xVal)),
+                                             bare(ref_of(s.val if s.val is not None else s.yVal)))
+                print(line)
 
 
 if __name__ == "__main__":
-    for p in sys.argv[1:]:
-        main(p)
+    args = sys.argv[1:]
+    refs = bool(args) and args[0] == "--refs"
+    for p in args[1:] if refs else args:
+        main(p, refs)
