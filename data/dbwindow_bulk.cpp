@@ -140,7 +140,7 @@ bool Run(w::HWND h, TBulkDlg& st) {
     r = st.kind == TBulk::Append ? ops::CheckAppendSource(*wa, folder, name, Kind(h))
                                  : ops::CheckCopyTarget(*wa, folder, name, &exists);
     if (!r.Ok()) {
-      Refusal(h, r, SETLANG("자료병합", "Merge"));
+      Refusal(h, r, st.kind == TBulk::Append ? SETLANG("자료병합", "Merge") : SETLANG("자료 복사", "Copy To"));
       return false;
     }
     st.cFile = ops::JoinPath(x::ALLTRIM(folder), x::ALLTRIM(name));

@@ -28,6 +28,7 @@
 #include "platform/xbase/record_write.h"
 #include "platform/xbase/valuefuncs.h"
 #include "platform/xbase/strings.h"
+#include "source/classes/font.h"
 
 namespace kv::data {
 
@@ -305,10 +306,14 @@ void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle
     if (dest == 2) toFile(owner);
     else if (FreqPrinter()) FreqPrinter()(aLines, cTitle, cField, today, clock);
   };
+  // The lines are laid out in columns of characters: the list shows them in a font of one width.
+  const auto font = kv::shell::NOW_LANG == kv::shell::kLangEnglish ? kv::classes::KV_FONT(12, "Courier New")
+                                                                   : kv::classes::KV_FONT(12);
   TDialogRun run;
   run.init = [&](w::HWND h) {
     w::SetWindowText(h, SETLANG("빈도분석", "Frequency Analysis"));
     w::HWND l = w::GetDlgItem(h, 101);
+    w::SendMessage(l, w::WM_SETFONT, static_cast<w::WPARAM>(font->hFont.Number()), 0);
     for (const std::string& s : aLines) w::SendMessage(l, w::LB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(s.c_str()));
   };
   run.command = [&](w::HWND h, int id, int) {
@@ -317,6 +322,7 @@ void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle
     return true;
   };
   RUNDIALOG("Stat2List", run);
+  font->End();
 }
 
 void STATFLD(TDBFOpen& o, int nColumn) {

@@ -1,7 +1,7 @@
 // REPLACE ALL and DELETE FOR of the Data menu (one whole-table rewrite each) on the million-record table,
-// with two orders open (NTX files on NAME and on AMT, or two tags of one CDX file for DELETE FOR, laid
-// out again after the rewrite) against the same pass without orders, timed in the same run; each side runs a few turns on a fresh copy and keeps the fastest. The
-// ratio is of the process's CPU time, which a busy machine does not stretch as it does the wall time.
+// with two orders open (NTX files on NAME and on AMT, or two tags of one CDX file) against the same pass
+// without orders, timed in the same run; each side runs a few turns on a fresh copy and keeps the fastest.
+// The ratio is of the process's CPU time, which a busy machine does not stretch as it does the wall time.
 //   goal: with two orders <= 3 x without.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -97,6 +97,12 @@ void BM_DeleteFor(benchmark::State& state) {
   });
 }
 
+void BM_ReplaceAllCdx(benchmark::State& state) {
+  Compare(state, "replace_all_two_cdx_tags", [](x::TWorkArea& wa) {
+    return ops::ReplaceFor(wa, "AMT", "AMT + 1", ops::BulkScope(1, 0, ""));
+  }, TOrders::Cdx);
+}
+
 void BM_DeleteForCdx(benchmark::State& state) {
   Compare(state, "delete_for_two_cdx_tags", [](x::TWorkArea& wa) {
     return ops::DeleteFor(wa, ops::BulkScope(1, 0, "OK"));
@@ -105,6 +111,7 @@ void BM_DeleteForCdx(benchmark::State& state) {
 
 BENCHMARK(BM_ReplaceAll)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_DeleteFor)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReplaceAllCdx)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_DeleteForCdx)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

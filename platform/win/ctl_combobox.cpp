@@ -251,6 +251,8 @@ void Create(HWND h, Combo& c, const CREATESTRUCT& cs) {
 
 LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   Combo* p = nullptr;
+  // A template's scroll-bar styles are for the list: the combo box itself never shows a bar of its own.
+  if (msg == WM_NCCREATE) SetWindowLongPtr(h, GWL_STYLE, StyleOf(h) & ~(WS_HSCROLL | WS_VSCROLL));
   if (auto done = comboStates.Lifetime(h, msg, w, l, p)) return *done;
   switch (msg) {
     case WM_CREATE:

@@ -36,6 +36,7 @@
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
+#include "source/classes/natives.h"
 #include "common/globals.h"
 #include "common/lang.h"
 #include "source/classes/stock/clipboard.h"
@@ -287,7 +288,8 @@ TEST_F(DbWindow, KeysEditACellAndEnterWritesIt) {
   EXPECT_EQ(rows[1], "Zed|20|memo bob");
 }
 
-// The data grid's context menu: its items by state (records or none, a record copied, filtered).
+// The data grid's context menu: its items by state (records or none, a record copied, filtered) and
+// their pictures.
 TEST_F(DbWindow, ContextMenuItemsFollowTheTablesState) {
   auto summary = [](const std::vector<TPopupItem>& items) {
     std::string out;
@@ -314,6 +316,18 @@ TEST_F(DbWindow, ContextMenuItemsFollowTheTablesState) {
   }
   auto o = Open(empty);
   ASSERT_TRUE(o && o->oDbfWnd);
+  // Every item that names a picture finds it among the program's pictures.
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  for (const auto& i : BRWMENUITEMS(*o, 1)) {
+    if (i.cResName.empty()) continue;
+    kv::classes::BmpPal pic = kv::classes::PALBMPLOAD(i.cResName);
+    EXPECT_TRUE(pic.hBitmap) << "no picture " << i.cResName << " for " << i.cPrompt;
+    kv::classes::PALBMPFREE(pic);
+  }
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
   EXPECT_EQ(summary(BRWMENUITEMS(*o, 1)),
             "&Info &Go To[&Row,&Column,&Find,] &Edit(off) Edit &by(off)[C&ell,&Rows(on),&Columns,] "
             "&Insert(off)[&Row,&Column,] &Delete(off)[&Row,&Column,] &Copy(off) &Paste(off) &Replace &Optimize "

@@ -1,4 +1,4 @@
-// The frequency list's Print on a database window: "DLG_PRSTRUC" opens with the printer checked and
+// The frequency list on a database window, in a font of one width; its Print: "DLG_PRSTRUC" opens with the printer checked and
 // hands the list to the printer; to a file, the open table itself is refused, an existing file is kept
 // when the user will not overwrite it, and the file written holds the list under its headings.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "data/field_stats.h"
 #include "data/window_fields.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win/controls.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "tests/data/dbwindow_script.h"
@@ -73,7 +74,17 @@ TEST_F(FreqOutput, PrinterByDefaultAndAFileThatIsNeverTheOpenTable) {
   auto checked = [](w::HWND d, int id) {
     return w::SendMessage(w::GetDlgItem(d, id), w::BM_GETCHECK) == static_cast<w::LRESULT>(w::BST_CHECKED);
   };
-  Script({Look([](w::HWND d) { EXPECT_EQ(w::SendMessage(w::GetDlgItem(d, 101), w::LB_GETCOUNT), 3); }), Press(102),
+  // The lines are columns of characters: the list shows them in a font of one width.
+  const auto listFont = [](w::HWND d) {
+    kv::gdi::LOGFONT lf;
+    const auto f = w::HandleFrom<kv::gdi::HFONT>(w::SendMessage(w::GetDlgItem(d, 101), w::WM_GETFONT));
+    return kv::gdi::GetObject(f, lf) ? lf.lfFaceName : std::string("(none)");
+  };
+  Script({Look([&](w::HWND d) {
+            EXPECT_EQ(w::SendMessage(w::GetDlgItem(d, 101), w::LB_GETCOUNT), 3);
+            EXPECT_EQ(listFont(d), "Courier New");
+          }),
+          Press(102),
           Look([&](w::HWND d) {
             EXPECT_TRUE(checked(d, 101)) << "the printer is checked when the choice opens";
             EXPECT_FALSE(checked(d, 102));

@@ -1,5 +1,5 @@
-// The field statistics dialog: its rows, Print with and without entries, and a picture; the fixed names
-// and control ids of every dialog of the result windows.
+// The field statistics dialog: its rows, every column in sight, Print with and without entries, and a
+// picture; the fixed names and control ids of every dialog of the result windows.
 #include "results/statbrow.h"
 #include "tests/results/print_fixture.h"
 
@@ -28,6 +28,13 @@ TEST_F(StatBrowTest, PrintNeedsEntries) {
   const std::vector<TFieldStat> stats = {{"AGE", 10, 21, 64, 420, 42, 12.5}, {"WEIGHT", 9, 50, 90, 630, 70, 11}};
   Script({Look([&](HWND d) {
             EXPECT_EQ(kv::sys::Cp949ToUtf8(win::GetWindowText(d)), "Field statistics");
+            // The list has no horizontal bar: every column (55, 80, 80 and five of 100 pixels) is in sight.
+            int widest = 0;
+            for (win::HWND c = win::GetWindow(d, win::GW_CHILD); c; c = win::GetWindow(c, win::GW_HWNDNEXT)) {
+              win::RECT r;
+              if (win::GetClientRect(c, r)) widest = std::max(widest, r.Width());
+            }
+            EXPECT_GE(widest, 55 + 80 + 80 + 5 * 100) << "the S.D. column is out of sight";
             win::headless::RunUntilIdle();
             EXPECT_TRUE(win::headless::DumpPng(d, (fs::path(KV_BIN_DIR) / ".." / "testwork" / "statbrow-en.png").string()));
           }),

@@ -2,7 +2,8 @@
 // notices in order for keys, drops and close-ups (the close-up code 8 the window classes turn into 2066),
 // the edit's own notices, the text of a drop-down list, a destroyed combo box, the extended UI, the open
 // list holding the mouse and closing on a press outside, and the list's owner questions reaching the
-// parent as the combo box's. Not covered: pixels, CB_DIR (ctl_list_dir_test.cpp).
+// parent as the combo box's; the scroll bar is the list's alone. Not covered: pixels, CB_DIR
+// (ctl_list_dir_test.cpp).
 #include "ctl_fixture.h"
 #include "platform/sys/cp949.h"
 
@@ -253,10 +254,17 @@ TEST_F(Combo, APressOutsideTheOpenListClosesItAsCancelled) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
-TEST_F(Combo, APressOnTheOpenListsScrollBarScrollsIt) {
+// A template's WS_VSCROLL (every combo box of the dialogs has it) is for the list: the closed combo box
+// keeps its whole width for the field and its arrow.
+TEST_F(Combo, TheScrollBarIsTheOpenListsAndAPressOnItScrollsIt) {
   HWND top = Top(10, 10, 300, 300);
-  HWND cb = Make("COMBOBOX", top, 30, CBS_DROPDOWNLIST, "", 10, 10, 150, 100);
+  HWND cb = Make("COMBOBOX", top, 30, CBS_DROPDOWNLIST | WS_VSCROLL, "", 10, 10, 150, 100);
   for (int i = 0; i < 30; ++i) Add(cb, std::to_string(i));
+  RECT client, frame;
+  GetClientRect(cb, client);
+  GetWindowRect(cb, frame);
+  EXPECT_EQ(client.Width(), frame.Width()) << "a bar beside the closed combo box";
+  EXPECT_EQ(GetWindowLongPtr(cb, GWL_STYLE) & WS_VSCROLL, 0);
   SendMessage(cb, CB_SHOWDROPDOWN, 1);
   HWND list = DropList();
   ASSERT_NE(list, nullptr);
