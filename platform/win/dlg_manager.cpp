@@ -313,6 +313,18 @@ LRESULT DefaultProcessing(HWND dlg, DlgData* d, UINT msg, WPARAM w, LPARAM l) {
         ContextHelpMode(dlg);
         return 0;
       }
+      // Alt+letter (or the letter alone over a button) no control took: the button with that hot key is
+      // pressed, as a click would press it.
+      if ((w & 0xFFF0) == SC_KEYMENU && l > 0 && l < 0x80) {
+        HWND b = DlgMnemonicItem(dlg, static_cast<char>(l));
+        const bool button =
+            b && IsClass(b, "BUTTON") && (GetWindowLongPtr(b, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX;
+        if (button && Usable(b)) {
+          FocusItem(dlg, b);
+          SendMessage(b, BM_CLICK);
+          return 0;
+        }
+      }
       return DefWindowProc(dlg, msg, w, l);
     case WM_NCDESTROY: {
       std::shared_ptr<DlgData> keep = Data(dlg);
@@ -445,6 +457,12 @@ bool IsDialogMessage(HWND dlg, MSG& m) {
       if (code & (DLGC_WANTCHARS | DLGC_WANTMESSAGE)) break;
       // The key-down already did what Tab, Enter and Esc mean here.
       if (m.wParam == '\t' || m.wParam == '\r' || m.wParam == 0x1B) return true;
+      // Over a control that takes no characters (a button), a letter is the hot key of the item that shows it,
+      // as Alt with the letter is.
+      if (m.wParam > ' ' && m.wParam < 0x80 && DlgMnemonicItem(dlg, static_cast<char>(m.wParam))) {
+        SendMessage(m.hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(m.wParam));
+        return true;
+      }
       break;
     }
     case WM_SYSCHAR:

@@ -1,6 +1,8 @@
 // Message boxes and common dialogs on the headless backend: scripted answers, defaults when nothing is
 // queued, answers that are not among the box's buttons, the owner disabled only while a box is up, and the
 // record of what the program asked. Not covered: a real display's choosers.
+#include <cctype>
+
 #include "platform/win/commdlg.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
@@ -195,6 +197,12 @@ TEST_F(MsgBoxTest, OwnDialogBoxAnswersEnterEscAndClicks) {
       {MB_YESNOCANCEL, "esc", IDCANCEL},
       {MB_OKCANCEL, "Cancel", IDCANCEL},
       {MB_ABORTRETRYIGNORE, "&Retry", IDRETRY},
+      // A button's hot key, with Alt or alone (the focus is on a button, which takes no characters).
+      {MB_YESNO, "alt+n", IDNO},
+      {MB_YESNO | MB_DEFBUTTON2, "y", IDYES},
+      {MB_YESNOCANCEL, "n", IDNO},
+      {MB_ABORTRETRYIGNORE, "alt+i", IDIGNORE},
+      {MB_YESNO, "x", IDYES},  // no button's letter: nothing, then Enter takes the default
   };
   for (const Case& c : cases) {
     std::string caption, text;
@@ -209,6 +217,11 @@ TEST_F(MsgBoxTest, OwnDialogBoxAnswersEnterEscAndClicks) {
         if (GetClassName(b) == "BUTTON") buttons.push_back(GetWindowText(b));
       if (c.input == "enter") headless::PressKey(VK_RETURN);
       else if (c.input == "esc") headless::PressKey(VK_ESCAPE);
+      else if (c.input.rfind("alt+", 0) == 0) headless::PressKeyWith(VK_MENU, std::toupper(c.input.back()));
+      else if (c.input == "x") {
+        headless::TypeText(c.input);
+        headless::PressKey(VK_RETURN);
+      } else if (c.input.size() == 1) headless::TypeText(c.input);
       else
         for (HWND b = GetWindow(box, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT))
           if (GetWindowText(b) == c.input) headless::ClickWindow(b, POINT{5, 5});
