@@ -2,7 +2,8 @@
 // 1280 x 800 top-level window, from our painting through to the X server, which must stay under one frame at
 // 60 Hz (16.7 ms), for a data-entry window's worth of controls and for a stress case of 600 (where the
 // texts' layouts, kept between paints, once took most of the time); and the time from a key GTK hands to the
-// window to the edit's character on the screen.
+// window to the edit's character on the screen; and a chart window's repaint (a box plot of eight variables
+// filling a window of the chart window's size), also under one frame.
 #include <benchmark/benchmark.h>
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
@@ -19,6 +20,10 @@
 #include "platform/win/controls.h"
 #include "platform/win/gtk_backend.h"
 #include "platform/win/window.h"
+
+// X11's None macro would stand for the chart markers' None.
+#undef None
+#include "results/charts/chart_render.h"
 
 namespace {
 
@@ -67,9 +72,10 @@ VirtualDisplay& Display() {
   return d;
 }
 
-// A 1280 x 800 main window with rows of labels and edits: 10 x 6 pairs (120 controls) as a data-entry
-// window has, or 30 x 10 pairs (600 controls) as a stress case.
-HWND BusyWindow(int rows = 10, int cols = 6) {
+// A visible main window of the given size on the virtual display, with its children made by fill, shown
+// on the X server before it is answered.
+template <typename Fill>
+HWND MainWindow(const char* title, int width, int height, Fill fill) {
   Display();
   RegisterControlClasses();
   WNDCLASS wc;
@@ -77,23 +83,31 @@ HWND BusyWindow(int rows = 10, int cols = 6) {
   wc.lpszClassName = "KvBenchMain";
   wc.hbrBackground = HandleFrom<HBRUSH>(kv::gdi::COLOR_BTNFACE + 1);
   RegisterClass(wc);
-  HWND top = CreateWindowEx(0, "KvBenchMain", "Korvex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1280, 800, 0, 0, 0,
+  HWND top = CreateWindowEx(0, "KvBenchMain", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width, height, 0, 0, 0,
                             nullptr);
-  for (int row = 0; row < rows; ++row)
-    for (int col = 0; col < cols; ++col) {
-      int x = 8 + col * 126, y = 8 + row * 24;
-      CreateWindowEx(0, "STATIC", "Field " + std::to_string(row * 10 + col), WS_CHILD | WS_VISIBLE, x, y, 50, 20,
-                     top, 0, 0, nullptr);
-      CreateWindowEx(0, "EDIT", "value " + std::to_string(col), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                     x + 52, y, 68, 20, top, HandleFrom<HMENU>(1000 + row * 10 + col), 0, nullptr);
-    }
   if (!top) {
     std::fprintf(stderr, "desktop_bench: the window could not be made\n");
     std::exit(1);
   }
+  fill(top);
   desktop::PumpUntil([&] { return desktop::NativeWindowId(top) != 0; }, 5000);
   desktop::Pump();
   return top;
+}
+
+// A 1280 x 800 main window with rows of labels and edits: 10 x 6 pairs (120 controls) as a data-entry
+// window has, or 30 x 10 pairs (600 controls) as a stress case.
+HWND BusyWindow(int rows = 10, int cols = 6) {
+  return MainWindow("Korvex", 1280, 800, [&](HWND top) {
+    for (int row = 0; row < rows; ++row)
+      for (int col = 0; col < cols; ++col) {
+        int x = 8 + col * 126, y = 8 + row * 24;
+        CreateWindowEx(0, "STATIC", "Field " + std::to_string(row * 10 + col), WS_CHILD | WS_VISIBLE, x, y, 50, 20,
+                       top, 0, 0, nullptr);
+        CreateWindowEx(0, "EDIT", "value " + std::to_string(col), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
+                       x + 52, y, 68, 20, top, HandleFrom<HMENU>(1000 + row * 10 + col), 0, nullptr);
+      }
+  });
 }
 
 void BM_FullRepaint1280x800(benchmark::State& state) {
@@ -123,6 +137,55 @@ void BM_ImageToTheScreen(benchmark::State& state) {
   desktop::Pump();
 }
 BENCHMARK(BM_ImageToTheScreen)->Unit(benchmark::kMillisecond);
+
+// A chart window: a top-level window of the chart window's size whose chart control, a child filling it
+// but for the buttons' strip at the bottom, paints a box plot of eight variables with the chart renderer.
+const kv::charts::TChartData& BoxPlot() {
+  static const kv::charts::TChartData c = [] {
+    kv::charts::TChartData d;
+    d.type = kv::charts::TChartType::Line;
+    d.title = "Box Plot";
+    d.upDownBars = d.highLowLines = true;
+    for (int r = 0; r < 5; ++r) {
+      kv::charts::TSeriesData s;
+      for (int i = 0; i < 8; ++i) s.y.push_back(i + r * 2.5);
+      s.line = false;
+      s.marker = r == 2 ? kv::charts::TMarker::ShortDash : kv::charts::TMarker::None;
+      d.series.push_back(std::move(s));
+    }
+    for (int i = 0; i < 8; ++i) d.categories.push_back("Var" + std::to_string(i + 1));
+    return d;
+  }();
+  return c;
+}
+
+LRESULT ChartProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg != WM_PAINT) return DefWindowProc(h, msg, w, l);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, ps);
+  RECT r{};
+  GetClientRect(h, r);
+  kv::charts::DRAWCHART(dc, kv::gdi::RECT{r.left, r.top, r.right, r.bottom}, BoxPlot());
+  EndPaint(h, ps);
+  return 0;
+}
+
+void BM_ChartWindowRepaint(benchmark::State& state) {
+  HWND top = MainWindow("Korvex Chart", 840, 560, [](HWND frame) {
+    WNDCLASS cc;
+    cc.lpfnWndProc = ChartProc;
+    cc.lpszClassName = "KvBenchChart";
+    RegisterClass(cc);
+    CreateWindowEx(0, "KvBenchChart", "", WS_CHILD | WS_VISIBLE, 3, 1, 832, 504, frame, 0, 0, nullptr);
+  });
+  for (auto _ : state) {
+    RedrawWindow(top);
+    desktop::PaintNow(top);
+  }
+  DestroyWindow(top);
+  desktop::Pump();
+}
+BENCHMARK(BM_ChartWindowRepaint)->Unit(benchmark::kMillisecond);
 
 // The key 'a' as GTK hands it to the window (the X server's share of the trip is left out: it is the same
 // for every program).

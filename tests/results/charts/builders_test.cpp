@@ -1,8 +1,8 @@
 // The chart builders on the in-process spreadsheet server: every builder fills its template for 1, 3 and 7
-// series and for fewer, as many and more rows than the template holds; the saved workbook is read back by
-// openpyxl (an independent reader), and each chart's kind, title and the cells its series point at must be
-// what the builder was given. Also: chart ranges follow row and column moves, a missing template does
-// nothing, no server shows the message once.
+// series and for fewer, as many and more rows (or columns) than the template holds; the saved workbook is
+// read back by openpyxl (an independent reader), and each chart's kind, title and the cells its series point
+// at must be what the builder was given. Also: bad input gives a chart or nothing, never a crash; chart
+// ranges follow row and column moves, a missing template does nothing, no server shows the message once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,8 +117,10 @@ class BuildersTest : public ::testing::Test {
 std::vector<TCase> Cases() {
   std::vector<TCase> cases;
   const int kSeries[] = {1, 3, 7};
+  // Series over the template's five columns: fewer, as many and more.
+  const int kColumns[] = {1, 3, 5, 7};
   // Box plots: five statistics rows over the names.
-  for (int n : kSeries) {
+  for (int n : kColumns) {
     std::vector<std::vector<double>> st(5);
     for (int r = 0; r < 5; ++r)
       for (int i = 0; i < n; ++i) st[r].push_back(V(i, r));
@@ -139,23 +141,24 @@ std::vector<TCase> Cases() {
     cases.push_back({"box-out " + std::to_string(n), "XL_BOXOUT",
                      {CHARTLIST(rows), CHARTTEXTS(names), CHARTLIST(outliers), CHARTLIST(extremes)}, out});
   }
-  // Paired observations: a line per pair from the first name to the second.
-  {
+  // Paired observations: a line per pair from the first name to the second (the template holds 50).
+  for (int m : {3, 50}) {
     xb::ValueArray pairs;
     std::string exp = "chart LineChart title=Paired Observations\n";
-    for (int j = 0; j < 3; ++j) {
+    for (int j = 0; j < m; ++j) {
       pairs.push_back(CHARTNUMS({V(0, j), V(1, j)}));
       exp += Series("", {"Before", "After"}, Fs({V(0, j), V(1, j)})) + "\n";
     }
-    cases.push_back({"dotline 3", "XL_DOTLINE", {CHARTLIST(pairs), CHARTTEXTS({"Before", "After"})}, exp});
+    cases.push_back({"dotline " + std::to_string(m), "XL_DOTLINE", {CHARTLIST(pairs), CHARTTEXTS({"Before", "After"})}, exp});
   }
   // The 2 x 2 table of exposure by outcome: a column series per outcome over the two exposure rows.
   cases.push_back({"risk", "XL_RISK",
                    {CHARTTEXTS({"Case", "Control"}), CHARTNUMS({1, 2}), CHARTLIST({CHARTNUMS({12, 5}), CHARTNUMS({8, 20})}), CHARTNUM(1)},
                    "chart BarChart title=Odds Ratio\n" + Series("Case", {"Exposed", "Unexposed"}, {"12", "5"}) + "\n" +
                        Series("Control", {"Exposed", "Unexposed"}, {"8", "20"}) + "\n"});
-  // Rows: fewer (5), as many (10) and more (13) than the template's ten.
-  for (int m : {5, 10, 13}) {
+  // Rows: fewer (5), as many (10, 11) and more (13) than the templates' ten, or eleven for the curves and the
+  // scree plot.
+  for (int m : {5, 10, 11, 13}) {
     const auto x = Col(0, m), y = Col(1, m);
     cases.push_back({"scatter " + std::to_string(m), "XL_SCATTER",
                      {CHARTTEXT("Height"), CHARTTEXT("Weight"), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}), CHARTTEXT("Correlation")},
@@ -177,9 +180,11 @@ std::vector<TCase> Cases() {
                      "chart ScatterChart title=Bland-Altman Plot\n" + Series("Difference", Fs(x), Fs(y)) + "\n" +
                          Series("Lower", {"1", "40"}, {"-2.5", "-2.5"}) + "\n" + Series("Upper", {"1", "40"}, {"3.5", "3.5"}) +
                          "\n" + Series("Mean", {"1", "40"}, {"0.5", "0.5"}) + "\n"});
-    cases.push_back({"histogram " + std::to_string(m + 20), "XL_HISTOGRAM",
-                     {CHARTNUMS(Col(0, m + 20)), CHARTNUMS(Col(1, m + 20)), CHARTNUMS({1, 2, 3, 4, 5})},
-                     "chart BarChart title=Histogram\n" + Series("Count", Fs(Col(0, m + 20)), Fs(Col(1, m + 20))) + "\n"});
+    // The histogram's template holds 25 classes: 20, 25, 26 and 28.
+    const int nClass = m + 15;
+    cases.push_back({"histogram " + std::to_string(nClass), "XL_HISTOGRAM",
+                     {CHARTNUMS(Col(0, nClass)), CHARTNUMS(Col(1, nClass)), CHARTNUMS({1, 2, 3, 4, 5})},
+                     "chart BarChart title=Histogram\n" + Series("Count", Fs(Col(0, nClass)), Fs(Col(1, nClass))) + "\n"});
     for (int k : kSeries) {
       const std::string lab = std::to_string(k) + "x" + std::to_string(m);
       // Cross-tabulated bars: k column groups over m rows.
@@ -257,7 +262,7 @@ std::vector<TCase> Cases() {
     }
   }
   // Means and error amounts over the names (XL_EBAR, XL_ERRORBAR) and the stacked bars of XL_BAR3.
-  for (int n : kSeries) {
+  for (int n : kColumns) {
     xb::ValueArray items;
     std::vector<double> val, plus;
     for (int i = 0; i < n; ++i) {
@@ -381,6 +386,85 @@ TEST_F(BuildersTest, BoxPlotMarkersAreOnesTheFileFormatKnows) {
   std::vector<double> firstOfEach;
   for (const auto& s : charts[0].series) firstOfEach.push_back(s.y.empty() ? -1 : s.y[0]);
   EXPECT_EQ(firstOfEach, (std::vector<double>{2, 1, 5, 3, 4})) << "Q1, minimum, maximum, median, Q3";
+}
+
+// Bad input to the builders: empty series, a single point, 10,000 categories, NaN beside the missing-value
+// code and Korean labels. Each gives a workbook the reader reads (a value that is no number as an empty
+// cell, the code as the number it is, Korean texts as themselves) and the renderer draws; empty series
+// give no chart (no workbook, or one without a chart); never a crash.
+TEST_F(BuildersTest, BadInputGivesAChartOrNothingNeverACrash) {
+  if (!fs::exists(kPython)) GTEST_SKIP() << "no python3";
+  const double nan = std::nan("");
+  std::vector<double> many, manyCounts;
+  std::vector<std::string> manyLabels;
+  for (int i = 0; i < 10000; ++i) {
+    many.push_back(i * 0.25);
+    manyCounts.push_back(i % 17);
+    manyLabels.push_back("c" + std::to_string(i));
+  }
+  const std::string ko = kv::sys::Utf8ToCp949("남자"), ko2 = kv::sys::Utf8ToCp949("여자"), title = kv::sys::Utf8ToCp949("성별 빈도");
+  struct TBad {
+    std::string label, builder;
+    xb::ValueArray args;
+    std::string expected;  // a text the reader's lines hold ("": no chart)
+  };
+  const std::vector<TBad> cases = {
+      {"empty scatter", "XL_SCATTER", {CHARTTEXT("x"), CHARTTEXT("y"), CHARTLIST({CHARTNUMS({}), CHARTNUMS({})}), CHARTTEXT("Empty")}, ""},
+      {"empty frequencies", "XL_BAR1", {CHARTTEXTS({"F"}), CHARTLIST({CHARTTEXTS({})}), CHARTLIST({CHARTNUMS({})})}, ""},
+      {"empty box plot", "XL_BOXPLOT",
+       {CHARTLIST({CHARTNUMS({}), CHARTNUMS({}), CHARTNUMS({}), CHARTNUMS({}), CHARTNUMS({})}), CHARTTEXTS({}), CHARTNUM(1)}, ""},
+      {"empty curves", "XL_SURVIVAL",
+       {CHARTLIST({CHARTNUMS({})}), CHARTLIST({CHARTNUMS({})}), CHARTTEXT("T"), CHARTTEXT("S"), CHARTTEXTS({}), CHARTTEXT("Kaplan-Meier Method")}, ""},
+      {"no error bars", "XL_EBAR", {CHARTLIST({}), CHARTTEXTS({}), CHARTNUM(0)}, ""},
+      {"single point", "XL_SCATTER", {CHARTTEXT("x"), CHARTTEXT("y"), CHARTLIST({CHARTNUMS({2}), CHARTNUMS({3})}), CHARTTEXT("One")},
+       "series name=y cat=2 val=3 err=\n"},
+      {"single cell", "XL_BAR2",
+       {CHARTTEXT("Col"), CHARTTEXT("Row"), CHARTTEXTS({"c"}), CHARTTEXTS({"r"}), CHARTLIST({CHARTNUMS({4})}), CHARTTEXT("One")},
+       "series name=c cat=r val=4 err=\n"},
+      {"single step", "XL_SURVIVAL",
+       {CHARTLIST({CHARTNUMS({0})}), CHARTLIST({CHARTNUMS({100})}), CHARTTEXT("T"), CHARTTEXT("S"), CHARTTEXTS({}), CHARTTEXT("Kaplan-Meier Method")},
+       "cat=0 val=100 err=\n"},
+      {"10,000 categories", "XL_BAR1", {CHARTTEXTS({"F"}), CHARTLIST({CHARTTEXTS(manyLabels)}), CHARTLIST({CHARTNUMS(manyCounts)})},
+       "cat=c0|c1|c2|"},
+      {"10,000 points", "XL_SCATTER", {CHARTTEXT("x"), CHARTTEXT("y"), CHARTLIST({CHARTNUMS(many), CHARTNUMS(manyCounts)}), CHARTTEXT("Many")},
+       "|2499.75 val=0|1|2|"},
+      {"10,000 classes", "XL_HISTOGRAM", {CHARTNUMS(many), CHARTNUMS(manyCounts), CHARTNUMS({1, 2, 3, 4, 5})}, "|2499.75 val=0|1|2|"},
+      {"NaN and the missing-value code", "XL_SCATTER",
+       {CHARTTEXT("x"), CHARTTEXT("y"), CHARTLIST({CHARTNUMS({1, 2, 3, 4}), CHARTNUMS({nan, -99.99, 5, nan})}), CHARTTEXT("Gaps")},
+       "series name=y cat=1|2|3|4 val=|-99.99|5| err=\n"},
+      {"NaN in error bars", "XL_EBAR", {CHARTLIST({CHARTNUMS({nan, 0.5}), CHARTNUMS({2, nan})}), CHARTTEXTS({"a", "b"}), CHARTNUM(0)},
+       "cat=a|b val=|2 err=0.5|\n"},
+      {"Korean labels", "XL_BAR2",
+       {CHARTTEXT(kv::sys::Utf8ToCp949("성별")), CHARTTEXT(kv::sys::Utf8ToCp949("지역")), CHARTTEXTS({ko, ko2}),
+        CHARTTEXTS({kv::sys::Utf8ToCp949("서울"), kv::sys::Utf8ToCp949("부산")}), CHARTLIST({CHARTNUMS({12, 7}), CHARTNUMS({9, 11})}),
+        CHARTTEXT(title)},
+       "chart BarChart title=성별 빈도\nseries name=남자 cat=서울|부산 val=12|7 err=\nseries name=여자 cat=서울|부산 val=9|11 err=\n"},
+  };
+  std::vector<std::string> books;
+  for (const TBad& c : cases) books.push_back(kv::charts::XLCHARTBUILD(excel_, c.builder, c.args));
+  std::vector<std::string> made;
+  for (const std::string& b : books)
+    if (!b.empty()) made.push_back(b);
+  const auto read = Read(made);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TBad& c = cases[i];
+    SCOPED_TRACE(c.label);
+    if (books[i].empty()) {
+      EXPECT_EQ(c.expected, "") << "no workbook";
+      continue;
+    }
+    const std::string lines = read.count(books[i]) ? read.at(books[i]) : read.at("");
+    if (c.expected.empty()) {
+      EXPECT_EQ(lines, "");
+    } else {
+      EXPECT_NE(lines.find(c.expected), std::string::npos) << lines.substr(0, 2000);
+    }
+    std::vector<kv::charts::TChartData> charts;
+    std::string why;
+    ASSERT_TRUE(kv::charts::WORKBOOKCHARTS(books[i], charts, why)) << why;
+    for (size_t k = 0; k < charts.size(); ++k)
+      EXPECT_TRUE(kv::charts::CHARTPNG(charts[k], "bad" + std::to_string(i) + "-" + std::to_string(k) + ".png", 400, 250, why)) << why;
+  }
 }
 
 // Ranges follow whole-row and whole-column moves as a spreadsheet's references do.

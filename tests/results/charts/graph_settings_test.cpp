@@ -81,6 +81,53 @@ TEST(GraphSettings, EachKindByteForByte) {
       {"a missing value", {N(1), N(std::nan(""), 2)}, 3, {"a", "b"}, {}, {}, {},
        kHead + "NumSets=1\r\nNumPoints=2\r\nGraphStyle=2\r\nTrue3D=0\r\nBar2DGap=0\r\nLabelText=a~b\r\n"
                "ThickLines=0\r\nFontSize=140~114~100~100\r\nGridStyle=1\r\nGraphData=         1~\r\n\r\n"},
+      {"bars with error bars", {L({N(1), N(2)}), L({N(0.5, 1), N(0.5, 1)})}, 104, {"a", "b"}, {"Means"}, {}, {},
+       kHead + "GraphTitle=Means\r\nNumPoints=2\r\nGraphType=3\r\nLegendStyle=1\r\nOverlayColor=0\r\nSymbolData=13\r\n"
+               "OverlayPattern=3\r\nOverlaySymbol=0\r\nPatternData=0\r\nEBarSource=5\r\nEBarGraphDataMinus=         0.5~         0.5\r\n\r\n"
+               "EBarGraphDataPlus=         0.5~         0.5\r\n\r\nLabelText=a~b\r\nGraphData=         1~         2\r\n\r\n"},
+      {"3D bars of a matrix", {L({N(1), N(2)}), L({N(3), N(4)})}, 4, {"x", "y"}, {}, {"p", "q"}, {},
+       kHead + "NumSets=2\r\nNumPoints=2\r\nGraphType=4\r\nGraphStyle=6\r\nZLabelText=p~q\r\nLegendText=p~q\r\nLegendSize=9\r\n"
+               "LegendStyle=1\r\nOverlayColor=0\r\nOverlayPattern=3\r\nOverlaySymbol=0\r\nPerspective=0\r\nRotation=37\r\n"
+               "Elevation=23\r\nLabelText=x~y\r\nThickLines=0\r\nFontSize=140~114~100~100\r\nGridStyle=1\r\nGraphData=1~2^3~4\r\n\r\n"},
+      {"Spearman scatter", {L({N(1)}), L({N(2)})}, 9, {}, {"Spearman Correlation"}, {}, {},
+       kHead + "GraphTitle=Spearman Correlation\r\nNumPoints=1\r\nGraphType=9\r\nGraphStyle=2\r\nLegendStyle=1\r\nOverlayColor=0\r\n"
+               "SymbolData=7\r\nGraphData=         2\r\n\r\nXPosData=         1\r\n\r\n"},
+      {"normal probability plot", {L({N(1)}), L({N(2)})}, 9, {}, {"Normal Probability Plot"}, {}, {},
+       kHead + "GraphTitle=Normal Probability Plot\r\nNumPoints=1\r\nGraphType=9\r\nGraphStyle=2\r\nLegendStyle=1\r\n"
+               "OverlayColor=0\r\nSymbolData=13\r\nXAxisPos=2\r\nYAxisMax=3~0\r\nYAxisMin=-3~0\r\nYAxisStyle=2~0\r\nYAxisTicks=3~1\r\n"
+               "GraphData=         2\r\n\r\nXPosData=         1\r\n\r\n"},
+      // Lines by their titles: the axis titles of the survival charts, the stairs' points of the paired
+      // observations, the trend's grid, the life table's axis from its labels, the analysis of variance's
+      // labels and legend changed round, the related observations' symbol.
+      {"paired observations", {L({N(1), N(2)}), L({N(3), N(4)})}, 6, {"Before", "After"}, {"Paired Observations", "x", "y"}, {}, {},
+       kHead + "GraphTitle=Paired Observations\r\nLeftTitle=y\r\nLeftTitleStyle=1\r\nNumSets=2\r\nNumPoints=2\r\nGraphType=6\r\n"
+               "GraphStyle=5\r\nSymbolData=13~13\r\nColorData=9~9\r\nXPosData=0.5~1.5^0.5~1.5\r\n\r\nXAxisMax=2\r\nXAxisTicks=4\r\n"
+               "XAxisStyle=2\r\nTicks=3\r\nLabelText=~Before~~After\r\nOverlayColor=0\r\nThickLines=0\r\nGraphData=1~2^3~4\r\n\r\n"},
+      {"trend", {L({N(1), N(2), N(3)})}, 6, {"1", "2", "3"}, {"Trend"}, {}, {},
+       kHead + "GraphTitle=Trend\r\nNumSets=1\r\nNumPoints=3\r\nGraphType=6\r\nGraphStyle=5\r\nGridStyle=1\r\nSymbolData=13\r\n"
+               "LabelText=~1~2~3\r\nOverlayColor=0\r\nThickLines=0\r\nGraphData=1~2~3\r\n\r\n"},
+      {"life table", {L({N(100), N(88.03, 2), N(67.86, 2)})}, 6, {"20", "4"}, {"Life Table Method"}, {"Total"}, {},
+       kHead + "GraphTitle=Life Table Method\r\nBottomTitle=Time\r\nLeftTitle=% Survival\r\nLeftTitleStyle=1\r\nNumSets=1\r\n"
+               "NumPoints=3\r\nGraphType=6\r\nGraphStyle=4\r\nXAxisMax=20\r\nXAxisTicks=4\r\nLegendText=Total\r\nLegendSize=9\r\n"
+               "LegendStyle=1\r\nOverlayColor=0\r\nThickLines=0\r\nGraphData=100~88.03~67.86\r\n\r\n"},
+      {"hazard", {L({N(0), N(0.1, 1)})}, 6, {}, {"Hazard Function"}, {}, {},
+       kHead + "GraphTitle=Hazard Function\r\nBottomTitle=Time\r\nLeftTitle=Hazard Rate\r\nLeftTitleStyle=1\r\nNumSets=1\r\n"
+               "NumPoints=2\r\nGraphType=6\r\nGraphStyle=4\r\nOverlayColor=0\r\nThickLines=0\r\nGraphData=0~0.1\r\n\r\n"},
+      {"log-log survival", {L({N(-3), N(-2.2, 1)})}, 6, {}, {"Log-Log Survival Function"}, {}, {},
+       kHead + "GraphTitle=Log-Log Survival Function\r\nBottomTitle=Log Time\r\nLeftTitle=Log Hazard\r\nLeftTitleStyle=1\r\n"
+               "NumSets=1\r\nNumPoints=2\r\nGraphType=6\r\nGraphStyle=4\r\nOverlayColor=0\r\nThickLines=0\r\nGraphData=-3~-2.2\r\n\r\n"},
+      {"survival at the covariates' means", {L({N(100), N(95.1, 1)})}, 6, {}, {"Survival Function at Mean of Covariates"}, {}, {},
+       kHead + "GraphTitle=Survival Function at Mean of Covariates\r\nLeftTitle=Proportion Survival\r\nLeftTitleStyle=1\r\n"
+               "NumSets=1\r\nNumPoints=2\r\nGraphType=6\r\nGraphStyle=4\r\nOverlayColor=0\r\nThickLines=0\r\n"
+               "GraphData=100~95.1\r\n\r\n"},
+      {"analysis of variance", {L({N(6.8, 2), N(8.65, 2)})}, 6, {"a", "b"}, {"Analysis of Variance"}, {"Y"}, {},
+       kHead + "GraphTitle=Analysis of Variance\r\nNumSets=1\r\nNumPoints=2\r\nGraphType=6\r\nGraphStyle=5\r\nSymbolData=13\r\n"
+               "XAxisMax=3\r\nXAxisTicks=3\r\nXAxisStyle=2\r\nXPosData=         1~         2\r\n\r\nLabelText=~Y\r\n"
+               "LegendText=a~b\r\nLegendSize=9\r\nLegendStyle=1\r\nOverlayColor=0\r\nThickLines=0\r\nGraphData=6.80~8.65\r\n\r\n"},
+      {"related observations", {L({N(1), N(2)}), L({N(3), N(4)})}, 6, {"Y", "Z"}, {"Related Observations"}, {}, {},
+       kHead + "GraphTitle=Related Observations\r\nNumSets=2\r\nNumPoints=2\r\nGraphType=6\r\nGraphStyle=5\r\nSymbolData=7~7\r\n"
+               "XAxisMax=3\r\nXAxisTicks=3\r\nXAxisStyle=2\r\nXPosData=         1~         2\r\n\r\nLabelText=~Y~Z\r\n"
+               "OverlayColor=0\r\nThickLines=0\r\nGraphData=1~2^3~4\r\n\r\n"},
       // A label with a line break and a "~" cannot add a setting or a label (an "=" after the key is text).
       {"3D bars of a list", {N(7)}, 4, {"a\r\nImageFile=x~y"}, {}, {}, {},
        kHead + "NumSets=1\r\nNumPoints=1\r\nGraphType=4\r\nTrue3D=0\r\nLabelText=a  ImageFile=x y\r\nThickLines=0\r\n"
@@ -150,6 +197,12 @@ TEST(GraphSettings, DrawnChartsTakeTheKindThatHoldsThem) {
     size_t series;
   } cases[] = {
       {"bars", chart(TChartType::Column, {series({3, 5})}, {"a", "b"}), 3, TChartType::Column, {3, 5}, {}, {}, 1},
+      // The settings file has no kind for bars lying across: they are written, and drawn, as upright bars.
+      {"bars lying across", chart(TChartType::Bar, {series({3, 5})}, {"a", "b"}), 3, TChartType::Column, {3, 5}, {}, {}, 1},
+      {"bars lying across with errors", chart(TChartType::Bar, {series({3, 5}, {}, {1, 2})}, {"a", "b"}), 104, TChartType::Column,
+       {3, 5}, {}, {1, 2}, 1},
+      {"grouped bars lying across", chart(TChartType::Bar, {series({3, 5}), series({4, 6})}, {"a", "b"}), 4, TChartType::Column,
+       {3, 5}, {}, {}, 2},
       {"bars with errors", chart(TChartType::Column, {series({3, 5}, {}, {1, 2})}, {"a", "b"}), 104, TChartType::Column,
        {3, 5}, {}, {1, 2}, 1},
       {"grouped bars", chart(TChartType::Column, {series({3, 5}), series({4, 6})}, {"a", "b"}), 4, TChartType::Column,
@@ -192,6 +245,12 @@ TEST(GraphSettings, DrawnChartsTakeTheKindThatHoldsThem) {
       EXPECT_EQ(back.series[1].x, (std::vector<double>{0, 9})) << "the point without a number is left out";
     }
   }
+  // Byte for byte: bars lying across write the 2D bars' lines of the table.
+  TChartData across = chart(TChartType::Bar, {series({3, 5})}, {"a", "b"});
+  const kv::charts::TGraphArgs g = kv::charts::GRAPHARGS(across);
+  EXPECT_EQ(GRAPHSETTINGS(g.aData, g.nType, g.aLabels, g.aTitles, g.aLegend, g.aExtra),
+            kHead + "GraphTitle=T\r\nNumSets=1\r\nNumPoints=2\r\nGraphStyle=2\r\nTrue3D=0\r\nBar2DGap=0\r\nLabelText=a~b\r\n"
+                    "ThickLines=0\r\nFontSize=140~114~100~100\r\nGridStyle=1\r\nGraphData=         3.0000~         5.0000\r\n\r\n");
   EXPECT_EQ(kv::charts::GRAPHARGS(chart(TChartType::Pie, {series({1, 2})}, {"a", "b"})).nType, 1);
   EXPECT_TRUE(kv::charts::GRAPHARGS(chart(TChartType::Column, {})).aData.empty()) << "nothing to draw";
 }

@@ -150,12 +150,32 @@ class KvrunChartsTest : public ::testing::Test {
     return out;
   }
 
-  // Runs one key and reads what it left.
-  std::string RunAndRead(const std::string& key, const std::string& vars, const std::string& answer,
-                         const std::string& folder, std::string* pErr, std::string* pPictures) {
-    const TRun r = Run(key, vars, answer, folder);
-    *pErr = r.err;
-    return Lines(r, Read(r.books), pPictures);
+  // Runs each key into a folder of its own (stem and its place), then reads all their workbooks in one
+  // run of the reader: per key the reader's lines, the faults of its pictures and its messages.
+  struct TKey {
+    const char* key;
+    const char* vars;
+    const char* answer;
+  };
+  struct TRead {
+    std::string lines, pictures, err;
+  };
+  std::vector<TRead> RunAll(const std::vector<TKey>& keys, const std::string& stem) {
+    std::vector<TRun> runs;
+    std::vector<std::string> books;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      runs.push_back(Run(keys[i].key, keys[i].vars, keys[i].answer, stem + std::to_string(i)));
+      books.insert(books.end(), runs.back().books.begin(), runs.back().books.end());
+    }
+    const auto read = Read(books);
+    std::vector<TRead> out;
+    for (const TRun& r : runs) {
+      TRead t;
+      t.lines = Lines(r, read, &t.pictures);
+      t.err = r.err;
+      out.push_back(std::move(t));
+    }
+    return out;
   }
 
   fs::path dir_;
@@ -217,19 +237,13 @@ TEST_F(KvrunChartsTest, EachProcedureLeavesItsChart) {
       {"Two t", "Y,H", "p q", ChartOf("LineChart", 1)},
       {"KW 2", "Y,G", "a b c", ChartOf("StockChart", 5)},
   };
-  std::vector<TRun> runs;
-  std::vector<std::string> books;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    runs.push_back(Run(cases[i].key, cases[i].vars, cases[i].answer, "charts" + std::to_string(i)));
-    books.insert(books.end(), runs.back().books.begin(), runs.back().books.end());
-  }
-  const auto read = Read(books);
+  std::vector<TKey> keys;
+  for (const Case& c : cases) keys.push_back({c.key, c.vars, c.answer});
+  const std::vector<TRead> read = RunAll(keys, "charts");
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
-    std::string pictures;
-    const std::string lines = Lines(runs[i], read, &pictures);
-    EXPECT_EQ(Shape(lines), c.shape) << c.key << " " << c.vars << "\n" << lines << runs[i].err;
-    EXPECT_EQ(pictures, "") << c.key << " " << c.vars;
+    EXPECT_EQ(Shape(read[i].lines), c.shape) << c.key << " " << c.vars << "\n" << read[i].lines << read[i].err;
+    EXPECT_EQ(read[i].pictures, "") << c.key << " " << c.vars;
   }
 }
 
@@ -444,21 +458,15 @@ TEST_F(KvrunChartsTest, EveryChartingProcedureLeavesItsWorkbookAndPictures) {
        {"chart ScatterChart title=Analysis of Covariance", "series name=a n=20 err=0 refs=B25:B44 C25:C44",
         "series name=b n=20 err=0 refs=D25:D44 E25:E44", "series name=c n=20 err=0 refs=F25:F44 G25:G44"}, {}},
   };
-  std::vector<TRun> runs;
-  std::vector<std::string> books;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    runs.push_back(Run(cases[i].key, cases[i].vars, cases[i].answer, "every" + std::to_string(i)));
-    books.insert(books.end(), runs.back().books.begin(), runs.back().books.end());
-  }
-  const auto read = Read(books);
+  std::vector<TKey> keys;
+  for (const Case& c : cases) keys.push_back({c.key, c.vars, c.answer});
+  const std::vector<TRead> read = RunAll(keys, "every");
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(std::string(c.key) + " " + c.vars);
-    std::string pictures;
-    const std::string lines = Lines(runs[i], read, &pictures);
-    EXPECT_EQ(Brief(lines), c.brief) << lines << runs[i].err;
-    for (const std::string& v : c.values) EXPECT_NE(lines.find(v), std::string::npos) << v << "\n" << lines;
-    EXPECT_EQ(pictures, "");
+    EXPECT_EQ(Brief(read[i].lines), c.brief) << read[i].lines << read[i].err;
+    for (const std::string& v : c.values) EXPECT_NE(read[i].lines.find(v), std::string::npos) << v << "\n" << read[i].lines;
+    EXPECT_EQ(read[i].pictures, "");
   }
 }
 
@@ -468,10 +476,9 @@ TEST_F(KvrunChartsTest, EveryChartingProcedureLeavesItsWorkbookAndPictures) {
 //    round(qt(0.975, n - 1) * tapply(y, g, sd) / sqrt(n), 2)       -> 1.83 1.74 1.82
 TEST_F(KvrunChartsTest, OneWayAnovaChartsMeansWithTheirHalfWidths) {
   if (!fs::exists(kPython)) GTEST_SKIP() << "no python3";
-  std::string err, pictures;
-  const std::string read = RunAndRead("One Way 2", "Y,G", "a b c", "charts", &err, &pictures);
-  EXPECT_EQ(pictures, "");
-  EXPECT_NE(read.find("cat=a|b|c val=6.8|8.65|11.15 err=1.83|1.74|1.82"), std::string::npos) << read << err;
+  const TRead r = RunAll({{"One Way 2", "Y,G", "a b c"}}, "charts").front();
+  EXPECT_EQ(r.pictures, "");
+  EXPECT_NE(r.lines.find("cat=a|b|c val=6.8|8.65|11.15 err=1.83|1.74|1.82"), std::string::npos) << r.lines << r.err;
 }
 
 }  // namespace
