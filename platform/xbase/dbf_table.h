@@ -64,8 +64,10 @@ class TDbfTable {
   LockScheme Scheme() const { return scheme_; }
 
   uint32_t RecCount() const { return hdr_.recCount; }
-  // Re-reads the record count another user may have raised (shared opens only).
-  void RefreshCount();
+  // Re-reads the record count another user may have raised (shared opens only). While another user's
+  // append holds the header lock (a batch of appends, append_batch.h), it knocks and waits for the
+  // appends to be written out, unless `waitForAppends` is false (a reader inside an index section).
+  void RefreshCount(bool waitForAppends = true);
 
   // Record bytes (deletion flag first). recno must be 1..RecCount(). Records are read ahead in blocks
   // while the reads go one by one; in shared use a block is trusted only until the lock protocol shows
@@ -83,10 +85,23 @@ class TDbfTable {
   void WriteRecord(uint32_t recno, const uint8_t* buf);
   // Appends the record under the header lock; returns its number. lockIt (shared use) takes the new
   // record's lock first; when another user's lock covers it nothing is added and the answer is 0.
+  // Inside an append of a work area (TAppendScope) a shared table gathers its appends into a batch
+  // (append_batch.h): the record stays in memory, covered by the batch's locks, until the write-out.
   uint32_t AppendRecord(const uint8_t* buf, bool lockIt);
   // Stores the header's count and date of last update (an append in shared use stores its count at
   // once; everything else at Flush, commit and close).
   void Flush();
+
+  // The append batch (append_batch.h): the descriptor its knocks are looked for on; the write-out of
+  // the batch's records and count (kept in memory when the write fails); the header lock and the
+  // batch's range of record locks let go (the records still locked keep their own); the records
+  // dropped with every lock of the batch (the table closing after a failed write-out).
+  int Fd() const { return file_.Fd(); }
+  // Whether the record waits in this table's batch.
+  bool Batched(uint32_t recno) const { return batch_ && IsPending(recno); }
+  void BatchWriteRecords();
+  void BatchRelease();
+  void BatchDrop();
 
   bool RLock(uint32_t recno);
   void Unlock(uint32_t recno);
@@ -140,10 +155,21 @@ class TDbfTable {
   bool flocked_ = false;
   bool countDirty_ = false;
   void FlushPending();
+  // The header lock, waited for with a knock when someone holds it.
+  void LockHeader();
+  uint32_t AppendBatched(const uint8_t* buf, bool lockIt);
+  // The lock bytes of records first..last as one range.
+  void BatchRange(uint32_t first, uint32_t last, uint64_t& start, uint64_t& len) const;
+  bool InBatch(uint32_t recno) const { return batch_ && recno >= batchFirst_ && recno <= batchLast_; }
+  // Shared use, a batch of appends open: the header lock and one lock over the record numbers
+  // batchFirst_..batchLast_ are held, and the batch's records wait in pending_.
+  bool batch_ = false;
+  uint32_t batchFirst_ = 0, batchLast_ = 0;
   bool IsPending(uint32_t recno) const { return pendingCount_ && recno >= pendingFirst_ && recno - pendingFirst_ < pendingCount_; }
   // Exclusive use: records appended last, kept in memory as one run (up to about 256 KB) and written
   // with one call when the run is full, at Flush and close, and before pack; a bulk load then costs a
-  // write per run instead of two per record. Nobody else can read the table meanwhile.
+  // write per run instead of two per record. Nobody else can read the table meanwhile. Shared use:
+  // the records of an append batch.
   std::vector<uint8_t> pending_;
   uint32_t pendingFirst_ = 0, pendingCount_ = 0;
   // Read-ahead of whole records. Exclusive use keeps it until we change the records ourselves (our writes

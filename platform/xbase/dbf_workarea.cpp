@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/xbase/append_batch.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_funcs.h"
@@ -287,6 +288,12 @@ void TWorkArea::GoCold() {
   if (orders_) orders_->AfterChange(static_cast<uint32_t>(recno_));
 }
 
+void TWorkArea::SettleForAppend() {
+  // A change of a record outside the batch reaches the table at once, so the batch is written out
+  // first: its keys must not wait in the batch's pages while the record is already in the file.
+  if (hot_ && batch::HeldBy(table_.get()) && !table_->Batched(static_cast<uint32_t>(recno_))) batch::WriteOut();
+}
+
 void TWorkArea::MakeHot(const char* op) {
   if (table_->ReadOnly()) ThrowTable(EG_READONLY, "Table is read-only", table_->Path(), op);
   if (table_->Shared() && !table_->IsLocked(static_cast<uint32_t>(recno_))) {
@@ -345,6 +352,10 @@ void TWorkArea::Recall() {
 
 bool TWorkArea::AppendBlank() {
   RequireOpen("APPEND");
+  // In shared use consecutive appends gather into a batch (append_batch.h).
+  std::optional<TAppendScope> scope;
+  if (table_->Shared()) scope.emplace(table_.get());
+  SettleForAppend();
   GoCold();
   if (table_->ReadOnly()) ThrowTable(EG_READONLY, "Table is read-only", table_->Path(), "APPEND");
   bool shared = table_->Shared();
@@ -661,13 +672,21 @@ bool TWorkArea::FLock() {
 
 void TWorkArea::Unlock() {
   if (!table_) return;
+  std::optional<TAppendScope> scope;  // an append's record let go keeps the batch going
+  if (table_->Shared()) scope.emplace(table_.get());
+  SettleForAppend();
   GoCold();
   table_->UnlockAll();
 }
 
 void TWorkArea::Unlock(uint32_t recno) {
   if (!table_) return;
-  if (recno == static_cast<uint32_t>(recno_)) GoCold();
+  std::optional<TAppendScope> scope;
+  if (table_->Shared()) scope.emplace(table_.get());
+  if (recno == static_cast<uint32_t>(recno_)) {
+    SettleForAppend();
+    GoCold();
+  }
   table_->Unlock(recno);
 }
 

@@ -1642,7 +1642,7 @@ class TIndexOrderList final : public TOrderList {
   // A record another user appended is in the index only once it is in the table: the count is read
   // again when the index is ahead of what this area knew.
   uint32_t Known(uint32_t r) {
-    if (wa_.Table() && r > wa_.Table()->RecCount()) wa_.Table()->RefreshCount();
+    if (wa_.Table() && r > wa_.Table()->RecCount()) wa_.Table()->RefreshCount(false);  // inside a read section
     return r;
   }
 

@@ -1,10 +1,11 @@
-// Kill suites of the indexes: a child appending (shared and exclusive), loading a text file, changing
+// Kill suites of the indexes: a child appending (shared, in batches, and exclusive), loading a text file, changing
 // keys, packing or reindexing (also with the keys sorted in runs on scratch files) a table with a memo
 // and two orders (NTX files; CDX tags of the structural bag) is killed at seeded moments. Afterwards the
 // records that were there before are unchanged, and the table opens with its orders either as they were
 // left or rebuilt with the notice; each order then walks as the table sorted by its key and seeks every
 // key to the first record of its run. An order refused at open must be refused with the corruption
-// error, and after the start-up sweep no scratch file is left in the folder.
+// error, and after the start-up sweep no scratch file is left in the folder. A shared append leaves
+// whole records only, the first ones it appended in their order (the last perhaps still blank).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,13 +130,32 @@ void ExpectOrderMatchesTable(TWorkArea& wa, const TOrderSpec& spec, IndexFormat 
   EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(want.size()));
 }
 
+// The records a shared append suite adds, as NAME, AGE and NOTE read back.
+struct TAppended {
+  std::string name;
+  int age;
+  std::string note;
+};
+std::vector<TAppended> SharedAppends(int count) {
+  std::mt19937 rng(5);
+  std::vector<TAppended> out;
+  for (int i = 0; i < count; ++i) {
+    TAppended a;
+    a.name = NameOf(rng);
+    a.age = static_cast<int>(rng() % 90);
+    a.note = "appended " + std::to_string(i);
+    out.push_back(a);
+  }
+  return out;
+}
 struct TCounts {
   int rounds = 0, killed = 0, rebuilt = 0, refused = 0;
 };
 
 // What every round must leave: the records before unchanged (when the operation keeps them), and the
 // orders true to the table, rebuilt with the notice or refused with the corruption error.
-void CheckRound(const crash::TCrashRound& r, IndexFormat f, const std::vector<std::string>& before, TCounts* counts) {
+void CheckRound(const crash::TCrashRound& r, IndexFormat f, const std::vector<std::string>& before, int sharedAppends,
+                TCounts* counts) {
   ++counts->rounds;
   counts->killed += r.killed ? 1 : 0;
   if (!before.empty()) {
@@ -161,9 +181,39 @@ void CheckRound(const crash::TCrashRound& r, IndexFormat f, const std::vector<st
   TWorkArea& wa = *areas.Current();
   ASSERT_EQ(OrdCount(wa), 2);
   for (const TOrderSpec& o : kOrders) ExpectOrderMatchesTable(wa, o, f);
+  if (sharedAppends > 0) {
+    const std::vector<TAppended> want = SharedAppends(sharedAppends);
+    ASSERT_LE(wa.LastRec(), kRecords + sharedAppends);
+    for (int64_t r = kRecords + 1; r <= wa.LastRec(); ++r) {
+      wa.GoTo(r);
+      const TAppended& a = want[static_cast<size_t>(r - kRecords - 1)];
+      if (r == wa.LastRec() && wa.FieldGetByName("NAME").Str() == std::string(10, ' ')) break;  // appended, not yet written
+      ASSERT_EQ(wa.FieldGetByName("NAME").Str(), a.name + std::string(10 - a.name.size(), ' ')) << "record " << r;
+      ASSERT_EQ(static_cast<int>(wa.FieldGetByName("AGE").Num()), a.age) << "record " << r;
+      ASSERT_EQ(wa.FieldGetByName("NOTE").Str(), a.note) << "record " << r;
+    }
+  }
 }
 
 using TOperation = std::function<void(const std::string& dir, IndexFormat f)>;
+
+// Appends `count` records in shared use, each let go at once (the appends gather into batches), with
+// a COMMIT after every `commitEvery` (0: none) that writes the batch out.
+void AppendShared(const std::string& dir, IndexFormat f, int count, int commitEvery) {
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
+  TWorkArea& wa = *areas.Current();
+  OpenOrders(wa, dir, f);
+  int i = 0;
+  for (const TAppended& a : SharedAppends(count)) {
+    wa.AppendBlank();
+    wa.FieldPutByName("NAME", Value::Char(a.name));
+    wa.FieldPutByName("AGE", Value::FieldNum(a.age, 5, 0));
+    wa.FieldPutByName("NOTE", Value::Char(a.note));
+    wa.Unlock();
+    if (commitEvery && ++i % commitEvery == 0) wa.Commit();
+  }
+}
 
 struct TSuite {
   const char* name;
@@ -171,24 +221,13 @@ struct TSuite {
   bool keepsRecords;  // the records before stay byte for byte
   TOperation op;
   int kills = kKills;
+  int sharedAppends = 0;  // the records after the first kRecords are the first of SharedAppends(n)
 };
 
 const TSuite kSuites[] = {
-    {"AppendShared", 11, true,
-     [](const std::string& dir, IndexFormat f) {
-       TWorkAreas areas;
-       areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
-       TWorkArea& wa = *areas.Current();
-       OpenOrders(wa, dir, f);
-       std::mt19937 rng(5);
-       for (int i = 0; i < 300; ++i) {
-         wa.AppendBlank();
-         wa.FieldPutByName("NAME", Value::Char(NameOf(rng)));
-         wa.FieldPutByName("AGE", Value::FieldNum(static_cast<double>(rng() % 90), 5, 0));
-         wa.FieldPutByName("NOTE", Value::Char("appended " + std::to_string(i)));
-         wa.Unlock();
-       }
-     }},
+    {"AppendShared", 11, true, [](const std::string& dir, IndexFormat f) { AppendShared(dir, f, 300, 0); }, kKills, 300},
+    {"AppendSharedCommitted", 18, true, [](const std::string& dir, IndexFormat f) { AppendShared(dir, f, 600, 100); }, kKills,
+     600},
     {"AppendExclusive", 12, true,
      [](const std::string& dir, IndexFormat f) {
        TWorkAreas areas;
@@ -279,7 +318,7 @@ TEST_P(IndexCrashTest, KilledWritersLeaveOrdersTrueToTheTableOrRefused) {
       },
       [&](const std::string& dir) { suite.op(dir, f); },
       [&](const crash::TCrashRound& r) {
-        CheckRound(r, f, before, &counts);
+        CheckRound(r, f, before, suite.sharedAppends, &counts);
         CheckNoScratch(r.dir);
       });
   EXPECT_EQ(counts.rounds, suite.kills);

@@ -1,7 +1,12 @@
 // Several processes on one shared table and its index (forked children, as other users would be): a
 // writer's committed keys are found by a reader before the writer closes, and four writers appending
 // and changing keys under record locks lose no update and leave the index equal to a fresh build.
+// Appends gathered into batches: two writers appending at once both get every record and key in, in
+// the order each appended them; a reader sees what a writer appended and still holds in memory as soon
+// as it looks; a write-out that fails is reported and the batch is written by a later call.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +14,7 @@
 #include <random>
 
 #include "index_test_util.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 
@@ -311,6 +317,156 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
   EXPECT_EQ(rest, "");
   ::close(toWriter[0]);
   EXPECT_EQ(Wait(other), 0);
+}
+
+// The keys each writer of the batch tests appends: its letter and a running number, so that a writer's
+// keys sort in the order it appended them.
+std::string AppendKey(int writer, int n) {
+  char k[13];
+  std::snprintf(k, sizeof k, "P%d_%05d", writer, n);
+  return k;
+}
+auto Full = [](std::string k) { return Value::Char(k.append(12 - k.size(), ' ')); };
+
+// Every appended key is found at its record, each writer's records follow each other in the order it
+// appended them, and the order walks as the table sorted by NAME.
+void ExpectAppendsInOrder(TWorkArea& wa, int writers, int perWriter) {
+  ASSERT_EQ(wa.LastRec(), 3 + writers * perWriter);
+  for (int w = 0; w < writers; ++w) {
+    int64_t prev = 0;
+    for (int n = 0; n < perWriter; ++n) {
+      ASSERT_TRUE(wa.Seek(Full(AppendKey(w, n)))) << AppendKey(w, n);
+      ASSERT_GT(wa.RecNo(), prev) << AppendKey(w, n);
+      prev = wa.RecNo();
+      ASSERT_EQ(wa.FieldGetByName("NAME").Str(), Full(AppendKey(w, n)).Str());
+    }
+  }
+  std::vector<std::pair<std::string, uint32_t>> want;
+  for (uint32_t r = 1; r <= wa.LastRec(); ++r) {
+    wa.GoTo(r);
+    want.push_back({wa.FieldGetByName("NAME").Str(), r});
+  }
+  std::sort(want.begin(), want.end());
+  std::vector<uint32_t> wantRecs;
+  for (auto& p : want) wantRecs.push_back(p.second);
+  EXPECT_EQ(kvidx::Walk(wa), wantRecs);
+  EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(wantRecs.size()));
+}
+
+TEST_P(ConcurrencyTest, TwoWritersAppendingAtOnceGetEveryRecordAndKeyInInOrder) {
+  IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  constexpr int kWriters = 2, kAppends = 3000;
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> kids;
+  for (int w = 0; w < kWriters; ++w) {
+    kids.push_back(Child([&, w] {
+      ::close(gate[1]);
+      TWorkAreas areas;
+      UseShared(areas, dir, f);
+      TWorkArea& wa = *areas.Current();
+      char go;
+      (void)!::read(gate[0], &go, 1);  // both start when the gate closes
+      for (int n = 0; n < kAppends; ++n) {
+        if (!wa.AppendBlank()) throw std::runtime_error("append refused");
+        wa.FieldPutByName("NAME", Value::Char(AppendKey(w, n)));
+        wa.Unlock();
+      }
+    }));
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  for (pid_t k : kids) EXPECT_EQ(Wait(k), 0);
+  TWorkAreas areas;
+  UseShared(areas, dir, f);
+  ExpectAppendsInOrder(*areas.Current(), kWriters, kAppends);
+}
+
+// The writer appends and then waits, holding its batch in memory; the reader opens the table and finds
+// every record and key at once (its look at the count knocks, and the writer's batch is written out).
+TEST_P(ConcurrencyTest, AReaderSeesWhatAnIdleWriterAppendedAsSoonAsItLooks) {
+  IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  constexpr int kAppends = 400;
+  int toReader[2], toWriter[2];
+  ASSERT_EQ(::pipe(toReader), 0);
+  ASSERT_EQ(::pipe(toWriter), 0);
+  pid_t writer = Child([&] {
+    ::close(toWriter[1]);
+    ::close(toReader[0]);
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    for (int n = 0; n < kAppends; ++n) {
+      if (!wa.AppendBlank()) throw std::runtime_error("append refused");
+      wa.FieldPutByName("NAME", Value::Char(AppendKey(0, n)));
+      wa.Unlock();
+    }
+    if (::write(toReader[1], "r", 1) != 1) throw std::runtime_error("pipe");
+    char done;
+    (void)!::read(toWriter[0], &done, 1);
+  });
+  ::close(toReader[1]);
+  ::close(toWriter[0]);
+  TRelease release{toWriter[1], writer};
+  char ready;
+  ASSERT_EQ(::read(toReader[0], &ready, 1), 1);
+  {
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+    ExpectAppendsInOrder(*areas.Current(), 1, kAppends);
+  }
+  ::close(toWriter[1]);
+  EXPECT_EQ(Wait(writer), 0);
+  release.pid = 0;
+}
+
+// No file may grow past its size while the batch is written out: the call that writes it (COMMIT)
+// reports the write error naming the table, and the records stay in memory; once the files may grow,
+// the next COMMIT writes them with their keys.
+TEST_P(ConcurrencyTest, AFailedWriteOutIsReportedAndTheBatchWrittenByALaterCall) {
+  IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  constexpr int kAppends = 300;
+  TWorkAreas areas;
+  UseShared(areas, dir, f);
+  TWorkArea& wa = *areas.Current();
+  struct rlimit saved {};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  // Room for the index files as they are, not for the table's new records.
+  struct rlimit small = saved;
+  small.rlim_cur = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) small.rlim_cur = std::max<rlim_t>(small.rlim_cur, e.file_size() + 512);
+  ASSERT_LT(small.rlim_cur, std::filesystem::file_size(dir + "/T.DBF") + kAppends * 23u);
+  auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  bool reported = false;
+  int appended = 0;  // an append may be the call that writes the batch out (its time bound passed)
+  try {
+    for (int n = 0; n < kAppends; ++n) {
+      ASSERT_TRUE(wa.AppendBlank());
+      wa.FieldPutByName("NAME", Value::Char(AppendKey(0, n)));
+      wa.Unlock();
+      ++appended;
+    }
+    wa.Commit();
+  } catch (const KvError& e) {
+    reported = true;
+    EXPECT_EQ(e.genCode, EG_WRITE);
+    EXPECT_EQ(e.fileName, dir + "/T.DBF");
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldSignal);
+  EXPECT_TRUE(reported);
+  wa.Commit();
+  ExpectAppendsInOrder(wa, 1, appended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConcurrencyTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
