@@ -550,22 +550,26 @@ TEST_F(Menus, ReadMeShowsTheVersionInBlueArialAndItsButtonClosesIt) {
   ASSERT_NE(res, w::HINSTANCE{});
   w::SetCurrentResources(res);
   MakeFrame();
-  std::string text;
-  bool closed = false;
-  w::headless::OnIdle([&] {
-    if (closed) return false;
-    w::HWND dlg = w::GetActiveWindow();
-    if (!dlg) return false;
-    text = w::GetDlgItemText(dlg, 100);
-    w::headless::DumpPng(dlg, (fs::path(KV_BIN_DIR).parent_path() / "readme.png").string());
-    w::headless::ClickWindow(w::GetDlgItem(dlg, 1), {5, 5});
-    closed = true;
-    return true;
-  });
-  README();
-  w::headless::ClearIdleScripts();
-  EXPECT_EQ(text, "Korvex for Windows Version 5.0");
-  EXPECT_TRUE(closed);
+  // Its button closes it, and so does Enter (the button has the focus and takes Esc itself).
+  for (const char* how : {"click", "enter"}) {
+    std::string text;
+    bool closed = false;
+    w::headless::OnIdle([&] {
+      if (closed) return false;
+      w::HWND dlg = w::GetActiveWindow();
+      if (!dlg) return false;
+      text = w::GetDlgItemText(dlg, 100);
+      w::headless::DumpPng(dlg, (fs::path(KV_BIN_DIR).parent_path() / "readme.png").string());
+      if (how == std::string("click")) w::headless::ClickWindow(w::GetDlgItem(dlg, 1), {5, 5});
+      else w::headless::PressKey(w::VK_RETURN);
+      closed = true;
+      return true;
+    });
+    README();
+    w::headless::ClearIdleScripts();
+    EXPECT_EQ(text, "Korvex for Windows Version 5.0") << how;
+    EXPECT_TRUE(closed) << how;
+  }
   w::SetCurrentResources(w::HINSTANCE{});
   w::FreeResourceModule(res);
 }
