@@ -156,7 +156,9 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
       g.x.insert(g.x.end(), {tMax, tMax});
       g.y.insert(g.y.end(), {yOf(S), yOf(S)});
     }
-  } else if (nLimit <= 0 && reached) {
+  } else if ((nLimit <= 0 || nLimit >= tMax) && reached) {
+    // The last time's step, also under a time limit that reaches it: its events are within the limit and
+    // counted among the events, so they are a step of the table and the chart too.
     double d = 0, c = 0, N = 0;
     for (const TSurvRecord& r : rec) {
       if (r.t >= tMax) N += 1;

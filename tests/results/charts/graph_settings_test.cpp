@@ -1,12 +1,15 @@
 // The chart control's settings files byte for byte: the common lines, then each kind's keys in order, data
 // values followed by an empty line, CR LF line ends; texts that would add a setting are defused; a file
-// read back draws the same series.
+// read back draws the same series, bad input included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/sys/cp949.h"
 #include "results/charts/graph_settings.h"
 
 namespace {
@@ -253,6 +256,69 @@ TEST(GraphSettings, DrawnChartsTakeTheKindThatHoldsThem) {
                     "ThickLines=0\r\nFontSize=140~114~100~100\r\nGridStyle=1\r\nGraphData=         3.0000~         5.0000\r\n\r\n");
   EXPECT_EQ(kv::charts::GRAPHARGS(chart(TChartType::Pie, {series({1, 2})}, {"a", "b"})).nType, 1);
   EXPECT_TRUE(kv::charts::GRAPHARGS(chart(TChartType::Column, {})).aData.empty()) << "nothing to draw";
+}
+
+// Bad input in every kind: no values, a single point, 10,000 categories with Korean labels, and a value
+// that is no number beside the missing-value code. Each file reads back into the chart it holds (at most
+// 200 points for 3D bars of a list), the number that is none as no point and the code as itself, and the
+// renderer draws it; never a crash.
+TEST(GraphSettings, BadInputWritesAFileThatReadsBackAndDraws) {
+  const double nan = std::nan("");
+  std::vector<double> many;
+  std::vector<std::string> labels;
+  for (int i = 0; i < 10000; ++i) {
+    many.push_back(i % 17);
+    labels.push_back(kv::sys::Utf8ToCp949("범주") + std::to_string(i));
+  }
+  struct {
+    const char* what;
+    std::vector<double> y;
+    std::vector<std::string> labels;
+  } inputs[] = {
+      {"no values", {}, {}},
+      {"a single point", {5}, {kv::sys::Utf8ToCp949("하나")}},
+      {"10,000 categories", many, labels},
+      {"NaN and the missing-value code", {nan, -99.99, 3, nan}, {"a", "b", "c", "d"}},
+  };
+  auto list = [](const std::vector<double>& v) {
+    xb::ValueArray a;
+    for (double d : v) a.push_back(N(d, 2));
+    return L(a);
+  };
+  for (const auto& in : inputs) {
+    const xb::Value y = list(in.y);
+    std::vector<double> x, half(in.y.size(), 0.5);
+    for (size_t i = 0; i < in.y.size(); ++i) x.push_back(static_cast<double>(i + 1));
+    const std::pair<int, xb::ValueArray> kinds[] = {
+        {9, {list(x), y}},  {6, {y}}, {4, y.Items()}, {109, {y, list(half)}}, {104, {y, list(half)}}, {3, y.Items()},
+        {17, {y, y, y, y, y}},
+    };
+    for (const auto& [type, data] : kinds) {
+      SCOPED_TRACE(std::string(in.what) + ", kind " + std::to_string(type));
+      const std::string text = GRAPHSETTINGS(data, type, in.labels, {kv::sys::Utf8ToCp949("제목")}, {}, {});
+      kv::charts::TChartData back;
+      ASSERT_TRUE(kv::charts::READGRAPHSETTINGS(text, back));
+      EXPECT_EQ(back.title, kv::sys::Utf8ToCp949("제목"));
+      const size_t want = type == 4 ? std::min<size_t>(in.y.size(), 200) : in.y.size();
+      if (want > 0) {
+        ASSERT_FALSE(back.series.empty());
+        ASSERT_EQ(back.series[0].y.size(), want);
+        for (size_t i = 0; i < want; ++i) {
+          if (std::isnan(in.y[i])) {
+            EXPECT_TRUE(std::isnan(back.series[0].y[i])) << i;
+          } else {
+            EXPECT_EQ(back.series[0].y[i], in.y[i]) << i;
+          }
+        }
+      }
+      if (type != 9 && !in.labels.empty() && type != 4) {
+        ASSERT_FALSE(back.categories.empty());
+        EXPECT_EQ(back.categories[0], in.labels[0]);
+      }
+      std::string why;
+      EXPECT_TRUE(kv::charts::CHARTPNG(back, "bad.png", 320, 200, why)) << why;
+    }
+  }
 }
 
 }  // namespace

@@ -214,6 +214,20 @@ TEST_F(SurvivalTest, ScaleAndTimeLimit) {
   EXPECT_EQ(lim.rows.back().t, 10);
   EXPECT_EQ(lim.x.back(), 10);
   EXPECT_EQ(lim.y.back(), 45.5);  // S = 0.4545 from 10
+  // A time limit at or beyond the last time keeps the last time's step (its event is within the limit):
+  // the rows of the walk without a limit, S = 0 at 20 as R's survfit, and the chart ends at (limit, 0).
+  for (const double limit : {20.0, 25.0}) {
+    const TKmGroup at = KMCOMPUTE(Records(), limit, TKmMode::KaplanMeier);
+    EXPECT_EQ(at.events, g.events) << limit;
+    ASSERT_EQ(at.rows.size(), g.rows.size()) << limit;
+    EXPECT_EQ(at.rows.back().t, 20) << limit;
+    EXPECT_EQ(at.rows.back().S, 0) << limit;
+    std::vector<double> x = g.x, y = g.y;
+    x.push_back(limit);
+    y.push_back(0);
+    EXPECT_EQ(at.x, x) << limit;
+    EXPECT_EQ(at.y, y) << limit;
+  }
 }
 
 const std::string kKmEn = R"(                 Survival Analysis by Kaplan-Meier Method

@@ -382,6 +382,9 @@ TEST_F(KvrunChartsTest, EveryChartingProcedureLeavesItsWorkbookAndPictures) {
        {"cat=0|1|1|2|2|3|3|4|4|5|5|6|6|7|7|8|8|9|9|10|10|11|11|12|12|13|13|14|14|15|15|16|16|17|17| "
         "val=100|100|95|95|91.6|91.6|88.2|88.2|82.9|82.9|77.5|77.5|71.9|71.9|68.1|68.1|62.3|62.3|58.4|58.4|52.4|52.4|46.1|46.1|"
         "39.5|39.5|34.9|34.9|29.9|29.9|21.7|21.7|13.6|13.6|3.4|3.4 "}},
+      // a time limit beyond the last time keeps its step, then ends at the limit
+      {"KM", "T,S", "20 1", {"chart ScatterChart title=Kaplan-Meier Method", "series name=Total n=37 err=0 refs=A30:A66 B30:B66"},
+       {"|15|15|16|16|17|17|20| val=", "|21.7|21.7|13.6|13.6|3.4|3.4|3.4 "}},
       {"KM", "T,S,G", "0 1", Plus({"chart ScatterChart title=Kaplan-Meier Method"}, curves), {}},
       {"Hazard", "T,S,G", "0 1", Plus({"chart ScatterChart title=Hazard Function"}, curves), {}},
       {"CoxDx", "T,S,G", "0 1",
