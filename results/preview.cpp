@@ -64,6 +64,10 @@ struct TPreview {
   double nRatio = 1;                    // size ratio of the pages
   int nScrollX = 0, nScrollY = 0;       // scroll positions (0 .. 20 x step)
   bool lScroll = false;
+  // Each page as drawn, in the window's client pixels. A zoomed page can be larger than the window: its
+  // control then covers only the part in view, and the page is drawn offset inside it.
+  win::RECT aSheet[2]{};
+  bool lInLayout = false, lLayoutAgain = false;
 };
 TPreview*& P() {
   static TPreview* p = nullptr;
@@ -94,14 +98,34 @@ win::SIZE PaperPixels() {
   return {std::max(1, P()->oPrinter->nHorzRes()), std::max(1, P()->oPrinter->nVertRes())};
 }
 
+// The control's rectangle in its parent's client pixels.
+win::RECT RectInParent(HWND h) {
+  win::RECT r;
+  win::GetWindowRect(h, r);
+  win::POINT a{r.left, r.top}, b{r.right, r.bottom};
+  win::ScreenToClient(win::GetParent(h), a);
+  win::ScreenToClient(win::GetParent(h), b);
+  return {a.x, a.y, b.x, b.y};
+}
+
+// Places page control n (0 or 1) over the part of the page rectangle `sheet` inside `view`.
+void PlaceSheet(int n, const win::RECT& sheet, const win::RECT& view) {
+  TPreview& p = *P();
+  p.aSheet[n] = sheet;
+  win::RECT shown = gdi::Intersect(sheet, view);
+  if (shown.Empty()) shown = {view.left, view.top, view.left + 1, view.top + 1};
+  win::MoveWindow(n == 0 ? p.hPage1 : p.hPage2, shown.left, shown.top, shown.Width(), shown.Height(), true);
+}
+
 // The page rectangles of the layout for the window's client size.
-void Layout() {
+void LayoutOnce() {
   TPreview& p = *P();
   win::RECT rc;
   win::GetClientRect(p.hWnd, rc);
   const int msg = p.hMsgBar ? kMsgHeight : 0;
   if (p.hMsgBar) win::MoveWindow(p.hMsgBar, 0, rc.bottom - kMsgHeight, rc.right, kMsgHeight, true);
-  const int w = rc.right - (p.lZoomed ? 20 : 0), h = rc.bottom - kBarHeight - msg - (p.lZoomed ? 20 : 0);
+  const int bottom = rc.bottom - msg;  // the pages' room lies between the tool bar and the message bar
+  const int w = rc.right, h = bottom - kBarHeight;
   const win::SIZE paper = PaperPixels();
   const double r = static_cast<double>(paper.cy) / paper.cx;
   int pw = static_cast<int>(0.4 * w), ph = static_cast<int>(pw * r);
@@ -115,23 +139,45 @@ void Layout() {
   }
   const int top = kBarHeight + (p.lZoomed ? 10 : std::max(10, h / 2 - ph / 2));
   const bool two = p.lTwo && !p.lZoomed && Pages() > 1;
-  // Zoomed and larger than the window, the page moves with the scroll bars; a whole page (or two) has
-  // nothing to scroll, so both ranges are empty.
-  const int overX = std::max(0, pw - w + 20), overY = std::max(0, ph - h + 20);
+  // A zoomed page is seen with a margin of 10 pixels around it. Larger than that, it scrolls: the scroll
+  // bars move where it is drawn inside its control, which stays in the room between the bars. A whole page
+  // (or two) has nothing to scroll, so both ranges are empty and the bars give their room to the pages.
+  const win::RECT view = p.lZoomed ? win::RECT{10, kBarHeight + 10, w - 10, bottom - 10} : win::RECT{0, kBarHeight, w, bottom};
+  const int overX = std::max(0, pw - view.Width()), overY = std::max(0, ph - view.Height());
   p.lScroll = p.lZoomed && (overX > 0 || overY > 0);
   const int range = 20 * p.nZoom;
-  win::SetScrollRange(p.hWnd, win::SB_HORZ, 0, p.lScroll && overX > 0 ? range : 0, true);
-  win::SetScrollRange(p.hWnd, win::SB_VERT, 0, p.lScroll && overY > 0 ? range : 0, true);
+  win::SetScrollRange(p.hWnd, win::SB_HORZ, 0, p.lScroll && overX > 0 ? range : 0, false);
+  win::SetScrollRange(p.hWnd, win::SB_VERT, 0, p.lScroll && overY > 0 ? range : 0, false);
+  // The thumbs show where the page is, however it got there (keys, a click on the page, a new step).
+  win::SetScrollPos(p.hWnd, win::SB_HORZ, p.nScrollX, true);
+  win::SetScrollPos(p.hWnd, win::SB_VERT, p.nScrollY, true);
   if (two) {
-    win::MoveWindow(p.hPage1, w / 4 - pw / 2, top, pw, ph, true);
-    win::MoveWindow(p.hPage2, 3 * w / 4 - pw / 2, top, pw, ph, true);
+    PlaceSheet(0, {w / 4 - pw / 2, top, w / 4 - pw / 2 + pw, top + ph}, view);
+    PlaceSheet(1, {3 * w / 4 - pw / 2, top, 3 * w / 4 - pw / 2 + pw, top + ph}, view);
   } else {
-    const int left = p.lScroll && overX > 0 ? 10 - overX * p.nScrollX / range : w / 2 - pw / 2 - 3;
-    const int y = p.lScroll && overY > 0 ? kBarHeight + 10 - overY * p.nScrollY / range : top;
-    win::MoveWindow(p.hPage1, left, y, pw, ph, true);
+    const int left = overX > 0 ? view.left - overX * p.nScrollX / range : w / 2 - pw / 2 - 3;
+    const int y = overY > 0 ? view.top - overY * p.nScrollY / range : top;
+    PlaceSheet(0, {left, y, left + pw, y + ph}, view);
   }
   win::ShowWindow(p.hPage2, two ? win::SW_SHOW : win::SW_HIDE);
   win::InvalidateRect(p.hWnd, nullptr, true);
+}
+
+// Showing or hiding a scroll bar resizes the client area, which lays out again (WM_SIZE): the outer call
+// repeats until the bars stand still.
+void Layout() {
+  TPreview& p = *P();
+  if (p.lInLayout) {
+    p.lLayoutAgain = true;
+    return;
+  }
+  p.lInLayout = true;
+  for (int pass = 0; pass < 3; ++pass) {
+    p.lLayoutAgain = false;
+    LayoutOnce();
+    if (!p.lLayoutAgain) break;
+  }
+  p.lInLayout = false;
 }
 
 // ---- the tool bar, the message bar and the wallpaper ----
@@ -446,8 +492,6 @@ void Key(int vk) {
   if (vk == win::VK_RIGHT) p.nScrollX = std::min(range, p.nScrollX + 1);
   if (vk == win::VK_HOME) p.nScrollX = p.nScrollY = 0;
   if (vk == win::VK_END) p.nScrollX = p.nScrollY = static_cast<int>(0.8 * range);
-  win::SetScrollPos(p.hWnd, win::SB_HORZ, p.nScrollX, true);
-  win::SetScrollPos(p.hWnd, win::SB_VERT, p.nScrollY, true);
   Layout();
 }
 
@@ -511,7 +555,6 @@ LRESULT CALLBACK_Preview(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (code == win::SB_PAGEUP) pos = std::max(0, pos - 5);
       if (code == win::SB_PAGEDOWN) pos = std::min(range, pos + 5);
       if (code == win::SB_THUMBPOSITION || code == win::SB_THUMBTRACK) pos = static_cast<int>((w >> 16) & 0xFFFF);
-      win::SetScrollPos(h, msg == win::WM_HSCROLL ? win::SB_HORZ : win::SB_VERT, pos, true);
       Layout();
       return 0;
     }
@@ -531,17 +574,16 @@ LRESULT CALLBACK_Preview(HWND h, UINT msg, WPARAM w, LPARAM l) {
           gdi::FillRect(dc, gdi::RECT{0, kBarHeight, rc.right, bottom}, grey);
           gdi::DeleteObject(grey);
         }
-        // A 5-pixel shadow along the bottom and the right of each page shown.
+        // A 5-pixel shadow along the bottom and the right of each page shown, where those edges are in view.
         gdi::HBRUSH dark = gdi::CreateSolidBrush(gdi::RGB(40, 40, 40));
-        for (HWND page : {p->hPage1, p->hPage2}) {
+        for (int n = 0; n < 2; ++n) {
+          const HWND page = n == 0 ? p->hPage1 : p->hPage2;
           if (!win::IsWindowVisible(page)) continue;
-          win::RECT r;
-          win::GetWindowRect(page, r);
-          win::POINT a{r.left, r.top}, b{r.right, r.bottom};
-          win::ScreenToClient(h, a);
-          win::ScreenToClient(h, b);
-          gdi::FillRect(dc, gdi::RECT{a.x + 5, b.y, b.x + 5, b.y + 5}, dark);
-          gdi::FillRect(dc, gdi::RECT{b.x, a.y + 5, b.x + 5, b.y + 5}, dark);
+          const win::RECT shown = RectInParent(page), sheet = p->aSheet[n];
+          const bool right = sheet.right <= shown.right, low = sheet.bottom <= shown.bottom;
+          const int from = std::max(shown.left, sheet.left + 5), upFrom = std::max(shown.top, sheet.top + 5);
+          if (low) gdi::FillRect(dc, gdi::RECT{from, shown.bottom, shown.right + (right ? 5 : 0), shown.bottom + 5}, dark);
+          if (right) gdi::FillRect(dc, gdi::RECT{shown.right, upFrom, shown.right + 5, shown.bottom + (low ? 5 : 0)}, dark);
         }
         gdi::DeleteObject(dark);
       });
@@ -571,12 +613,17 @@ LRESULT CALLBACK_Page(HWND h, UINT msg, WPARAM w, LPARAM l) {
           if (gdi::HENHMETAFILE mf = gdi::GetEnhMetaFile(file)) {
             gdi::ENHMETAHEADER hd;
             gdi::GetEnhMetaFileHeader(mf, hd);
+            // The whole page's paper in this control's client pixels (inside the border): the control shows
+            // the part of it in view, so a scrolled page starts above or left of the control.
+            const win::RECT shown = RectInParent(h), sheet = P()->aSheet[h == P()->hPage2 ? 1 : 0];
+            const int ox = sheet.left - shown.left, oy = sheet.top - shown.top;
+            const int cx = std::max(1, sheet.Width() - 2), cy = std::max(1, sheet.Height() - 2);
             const win::SIZE paper = PaperPixels();
-            const double sx = static_cast<double>(rc.right) / paper.cx, sy = static_cast<double>(rc.bottom) / paper.cy;
+            const double sx = static_cast<double>(cx) / paper.cx, sy = static_cast<double>(cy) / paper.cy;
             const double r = P()->nRatio;
             const int ml = P()->nLeftMargin, mt = P()->nTopMargin;
-            gdi::RECT t{static_cast<int>((hd.bounds.left * r + ml) * sx), static_cast<int>((hd.bounds.top * r + mt) * sy),
-                        static_cast<int>((hd.bounds.right * r + ml) * sx), static_cast<int>((hd.bounds.bottom * r + mt) * sy)};
+            gdi::RECT t{ox + static_cast<int>((hd.bounds.left * r + ml) * sx), oy + static_cast<int>((hd.bounds.top * r + mt) * sy),
+                        ox + static_cast<int>((hd.bounds.right * r + ml) * sx), oy + static_cast<int>((hd.bounds.bottom * r + mt) * sy)};
             if (hd.bounds.right >= hd.bounds.left) gdi::PlayEnhMetaFile(dc, mf, t);
             gdi::DeleteEnhMetaFile(mf);
           }

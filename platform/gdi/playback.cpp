@@ -268,6 +268,10 @@ void Playback::Text(POINT p, unsigned options, const RECT* rect, const std::stri
 }
 void Playback::PatBlt(const RECT& r, std::uint32_t rop) {
   RECT d = MapRect(r);
+  // A fill shrunk below one pixel (a table's rule on a page shown small) keeps one, as a pen keeps its
+  // pixel: otherwise the rules of a page come and go with the rounding of each one's place.
+  if (r.right != r.left && d.right == d.left) ++d.right;
+  if (r.bottom != r.top && d.bottom == d.top) ++d.bottom;
   kv::gdi::PatBlt(dst_, d.left, d.top, d.right - d.left, d.bottom - d.top, rop);
 }
 void Playback::Picture(const RECT& r, const Image& img, std::uint32_t rop) {

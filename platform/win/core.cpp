@@ -666,11 +666,15 @@ bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
       else sib->insert(std::find(sib->begin(), sib->end(), after) + 1, h);
     }
   }
+  const RECT oldClient = w->client;
   if (sized || (flags & SWP_FRAMECHANGED)) {
     ComputeClientRect(*w);
     if (!Find(h)) return false;
     ResizeSurface(*w);
   }
+  // A new frame (a menu bar, a scroll bar shown or hidden) can change the client area of a window whose
+  // size stays: it hears WM_SIZE all the same.
+  const bool clientSized = w->client.Width() != oldClient.Width() || w->client.Height() != oldClient.Height();
   if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
   if (!(flags & SWP_NOREDRAW)) {
@@ -682,7 +686,7 @@ bool SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
     }
   }
   if (moved || sized || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED))) {
-    wp.flags = flags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE);
+    wp.flags = flags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE) | (clientSized ? 0 : SWP_NOCLIENTSIZE);
     SendMessage(h, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   }
   TopChanged(h);

@@ -294,7 +294,7 @@ void UpdateScrollBars(HWND h, Edit& e) {
     if (top != e.vBarMax || e.firstLine != e.vBarPos) {
       e.vBarMax = top;
       e.vBarPos = e.firstLine;
-      SetScrollRange(h, SB_VERT, 0, top, false);
+      SetWindowBarRange(h, SB_VERT, 0, top, false, true);
       SetScrollPos(h, SB_VERT, e.firstLine, true);
     }
   }
@@ -303,7 +303,7 @@ void UpdateScrollBars(HWND h, Edit& e) {
     if (right != e.hBarMax || e.xOffset != e.hBarPos) {
       e.hBarMax = right;
       e.hBarPos = e.xOffset;
-      SetScrollRange(h, SB_HORZ, 0, right, false);
+      SetWindowBarRange(h, SB_HORZ, 0, right, false, true);
       SetScrollPos(h, SB_HORZ, e.xOffset, true);
     }
   }

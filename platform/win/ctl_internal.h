@@ -92,6 +92,11 @@ inline void RegisterOne(const char* name, WNDPROC proc, UINT style, gdi::HBRUSH 
   RegisterClass(wc);
 }
 
+// The range of a window's own bar (SB_HORZ or SB_VERT). An empty range hides the bar and gives its room to
+// the client area, as SetScrollRange does; with keepWhenEmpty it stays, without thumb and with grey arrows
+// (Windows' "disable no scroll", which edit controls use).
+bool SetWindowBarRange(HWND h, int bar, int minPos, int maxPos, bool redraw, bool keepWhenEmpty);
+
 void RegisterButton();
 void RegisterEdit();
 void RegisterStatic();

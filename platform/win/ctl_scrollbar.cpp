@@ -20,9 +20,12 @@
 //   frame     windows' own bars are drawn in the frame; a press on one runs a tracking loop that repeats,
 //             drags the thumb (SB_THUMBTRACK, then SB_THUMBPOSITION) and ends with SB_ENDSCROLL, as the
 //             SCROLLBAR class does
-//   empty     a window's own bar with an empty range keeps its room in the frame but shows no thumb, has
-//             grey arrows and takes no presses (Windows would hide it)
-// Not yet:    SBS_SIZEBOX and SBS_SIZEGRIP, page-sized thumbs, bars hidden by an empty range.
+//   empty     a window's own bar whose range is made empty hides and gives its room to the client area
+//             (the window hears WM_SIZE); a range that is not empty shows it again. The style keeps
+//             WS_VSCROLL / WS_HSCROLL, which the controls read as "this window has a bar of its own". A bar
+//             kept when empty (the edit control's, SetWindowBarRange with keepWhenEmpty) stays in the frame
+//             with no thumb and grey arrows and takes no presses.
+// Not yet:    SBS_SIZEBOX and SBS_SIZEGRIP, page-sized thumbs.
 #include <algorithm>
 
 #include "platform/win/ctl_internal.h"
@@ -307,9 +310,9 @@ Range WindowBarRange(HWND h, int bar) {
   return it == WindowBars().end() ? Range{} : it->second;
 }
 
-// The frame painter for windows' own bars, installed beside the menu bar's. A bar whose range is empty has
-// nothing to scroll: the frame keeps its room, but it shows no thumb and grey arrows and takes no presses,
-// so a window that fits its contents does not look scrollable.
+// The frame painter for windows' own bars, installed beside the menu bar's. A bar kept with an empty range
+// has nothing to scroll: it shows no thumb and grey arrows and takes no presses, so a window that fits its
+// contents does not look scrollable.
 void PaintWindowBars(HWND h, HDC windowDc, const RECT& vertical, const RECT& horizontal) {
   bool enabled = IsWindowEnabled(h);
   const Range v = WindowBarRange(h, SB_VERT), hz = WindowBarRange(h, SB_HORZ);
@@ -434,19 +437,34 @@ int GetScrollPos(HWND h, int bar) {
   return r ? r->pos : 0;
 }
 
+namespace ctl {
+
+bool SetWindowBarRange(HWND h, int bar, int minPos, int maxPos, bool redraw, bool keepWhenEmpty) {
+  ctl::Range* r = WindowBar(h, bar);
+  detail::Window* w = detail::Find(h);
+  if (!r || !w) return false;
+  r->min = minPos;
+  r->max = std::max(maxPos, minPos);
+  r->pos = std::clamp(r->pos, r->min, r->max);
+  // Hiding or showing the bar moves the client area's edge, whatever redraw says.
+  const bool hide = r->Empty() && !keepWhenEmpty;
+  if (w->barHidden[bar] != hide) {
+    w->barHidden[bar] = hide;
+    if (StyleOf(h) & (bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL)) redraw = true;
+  }
+  if (redraw) RedrawFrame(h);
+  return true;
+}
+
+}  // namespace ctl
+
 bool SetScrollRange(HWND h, int bar, int minPos, int maxPos, bool redraw) {
   if (bar == SB_CTL) {
     if (!IsWindow(h)) return false;
     SendMessage(h, redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(minPos), maxPos);
     return true;
   }
-  ctl::Range* r = WindowBar(h, bar);
-  if (!r) return false;
-  r->min = minPos;
-  r->max = std::max(maxPos, minPos);
-  r->pos = std::clamp(r->pos, r->min, r->max);
-  if (redraw) RedrawFrame(h);
-  return true;
+  return ctl::SetWindowBarRange(h, bar, minPos, maxPos, redraw, false);
 }
 
 bool GetScrollRange(HWND h, int bar, int* minPos, int* maxPos) {

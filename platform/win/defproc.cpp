@@ -176,7 +176,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!pos) return 0;
       if (!(pos->flags & SWP_NOMOVE))
         SendMessage(h, WM_MOVE, 0, MAKELPARAM(w->rect.left + w->client.left, w->rect.top + w->client.top));
-      if (!(pos->flags & SWP_NOSIZE) && (w = Find(h))) {
+      if ((!(pos->flags & SWP_NOSIZE) || !(pos->flags & SWP_NOCLIENTSIZE)) && (w = Find(h))) {
         WPARAM type = w->iconic ? SIZE_MINIMIZED : w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED;
         SendMessage(h, WM_SIZE, type, MAKELPARAM(w->client.Width(), w->client.Height()));
       }

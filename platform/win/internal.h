@@ -45,6 +45,9 @@ struct Window {
   bool erase = false;
   bool frameDirty = false;
   bool ncActive = false;  // the caption's look as WM_NCACTIVATE last set it (children: MDI children)
+  // A bar of its own (WS_HSCROLL, WS_VSCROLL) hidden because its range is empty; the style keeps the bit,
+  // which the controls read as "this window has a bar". Indexed by SB_HORZ and SB_VERT.
+  bool barHidden[2] = {false, false};
   std::shared_ptr<gdi::Image> surface;  // top-level windows only
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/sys/cp949.h"
+#include "platform/win/controls.h"
 #include "platform/win/internal.h"
 
 namespace kv::win {
@@ -23,8 +24,8 @@ FrameParts FrameOf(const Window& w) {
     f.menuBar = S().ncHooks.menuBarHeight(w.hwnd, w.rect.Width() - 2 * f.border);
   if (ex & WS_EX_CLIENTEDGE) f.clientEdge = GetSystemMetrics(SM_CXEDGE);
   else if (ex & WS_EX_STATICEDGE) f.clientEdge = 1;
-  if (st & WS_VSCROLL) f.vscroll = GetSystemMetrics(SM_CXVSCROLL);
-  if (st & WS_HSCROLL) f.hscroll = GetSystemMetrics(SM_CYHSCROLL);
+  if ((st & WS_VSCROLL) && !w.barHidden[SB_VERT]) f.vscroll = GetSystemMetrics(SM_CXVSCROLL);
+  if ((st & WS_HSCROLL) && !w.barHidden[SB_HORZ]) f.hscroll = GetSystemMetrics(SM_CYHSCROLL);
   return f;
 }
 

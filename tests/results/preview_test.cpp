@@ -149,6 +149,68 @@ TEST_F(PreviewTest, TheScrollBarsHaveARangeOnlyWhileAZoomedPageOverflows) {
   }
 }
 
+// A zoomed page larger than the window scrolls inside its control, which stays between the tool bar (34
+// pixels) and the message bar (22 pixels): at each scroll position both bars keep their own pixels, and the
+// part of the page in view changes with the position.
+TEST_F(PreviewTest, AZoomedPageScrollsInsideTheRoomBetweenTheToolBarAndTheMessageBar) {
+  constexpr int kToolBar = 34, kMsgBar = 22;
+  // A page written full, so that any part of it in view shows ink.
+  PPrinter job = PRINTBEGIN("Full page", false, true);
+  gdi::HFONT font = gdi::CreateFont(-60, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Arial");
+  job->StartPage();
+  for (int y = 200, k = 1; y < job->nVertRes() - 200; y += 70, ++k)
+    job->Say(y, 150 + (k % 7) * 40, "line " + std::to_string(k) + " 0123456789 abcdefghij 0123456789 klmnopqrst uvwxyz", font);
+  job->EndPage();
+  gdi::DeleteObject(font);
+  KVPREVIEW(job);
+  ASSERT_TRUE(ISPREVIEW());
+  const win::HWND h = GETPRNWND();
+  const gdi::Image before = Shot("unzoomed");
+  // The client area's place in the window's picture.
+  win::RECT frame, client;
+  win::GetWindowRect(h, frame);
+  win::POINT at{0, 0};
+  win::ClientToScreen(h, at);
+  const int ox = at.x - frame.left, oy = at.y - frame.top;
+  // The pixels of the message bar's field right of its text, and of the tool bar right of its controls.
+  auto bars = [&](const gdi::Image& img) {
+    win::GetClientRect(h, client);
+    std::vector<std::uint32_t> px;
+    for (int y = client.bottom - kMsgBar + 5; y < client.bottom - 5; ++y)
+      for (int x = 400; x < client.right - 300; ++x) px.push_back(img.At(ox + x, oy + y));
+    for (int y = 0; y < kToolBar; ++y)
+      for (int x = 760; x < client.right - 300; ++x) px.push_back(img.At(ox + x, oy + y));
+    return px;
+  };
+  const std::vector<std::uint32_t> barsBefore = bars(before);
+  ASSERT_FALSE(barsBefore.empty());
+
+  Do(kPvFactor1 + 4);  // 250 %
+  ASSERT_TRUE(PREVIEWSTATE().lZoomed);
+  std::vector<std::uint32_t> seen;  // the middle row of the page control at each position
+  for (int pos : {0, 50, 100}) {
+    SCOPED_TRACE("scrolled to " + std::to_string(pos));
+    win::SendMessage(h, win::WM_VSCROLL, win::MAKEWPARAM(win::SB_THUMBPOSITION, pos));
+    win::SendMessage(h, win::WM_HSCROLL, win::MAKEWPARAM(win::SB_THUMBPOSITION, pos / 2));
+    const gdi::Image img = Shot("zoomed-" + std::to_string(pos));
+    const TPreviewState s = PREVIEWSTATE();
+    EXPECT_GE(s.rcPage1.top, kToolBar);
+    EXPECT_LE(s.rcPage1.bottom, client.bottom - kMsgBar);
+    EXPECT_GE(s.rcPage1.left, 0);
+    EXPECT_LE(s.rcPage1.right, client.right);
+    const std::vector<std::uint32_t> now = bars(img);
+    long changed = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) changed += (now[i] & 0xFFFFFF) != (barsBefore[i] & 0xFFFFFF);
+    EXPECT_EQ(changed, 0) << "the page drew over the tool bar or the message bar";
+    std::vector<std::uint32_t> row;
+    const int y = (s.rcPage1.top + s.rcPage1.bottom) / 2;
+    for (int x = s.rcPage1.left; x < s.rcPage1.right; ++x) row.push_back(img.At(ox + x, oy + y) & 0xFFFFFF);
+    EXPECT_TRUE(row != seen) << "the page did not move inside its control";
+    EXPECT_GT(Ink(img, {ox + s.rcPage1.left, oy + s.rcPage1.top, ox + s.rcPage1.right, oy + s.rcPage1.bottom}), 0.001);
+    seen = row;
+  }
+}
+
 TEST_F(PreviewTest, MovesBeepWhereThereIsNoPageAndARangeOutsideTheJobIsRefused) {
   KVPREVIEW(Job(1, true));
   EXPECT_EQ(PREVIEWSTATE().nZoom, 2) << "a landscape job opens at 100 %";

@@ -171,6 +171,26 @@ TEST(Metafile, HeaderBoundsAndFrameComeFromTheDrawing) {
   DeleteEnhMetaFile(empty);
 }
 
+// A page shown small (a print preview at 50 %): rules filled two units thick, ten rows apart, played at a
+// third or a fifth of their size each keep a dark row of their own, as lines drawn with a pen do.
+TEST(Metafile, ThinFillsShrunkBelowAPixelKeepOne) {
+  HDC rec = CreateEnhMetaFile(0, "");
+  for (int k = 0; k < 20; ++k) FillRect(rec, RECT{0, 10 * k + 3, 500, 10 * k + 5}, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  // The picture spans 500 x 200 units from 0, 0.
+  FillRect(rec, RECT{0, 0, 1, 1}, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  FillRect(rec, RECT{499, 199, 500, 200}, HBRUSH(GetStockObject(WHITE_BRUSH)));
+  HENHMETAFILE mf = CloseEnhMetaFile(rec);
+  for (int shrink : {3, 5}) {
+    SCOPED_TRACE("shrunk " + std::to_string(shrink) + " times");
+    WhitePage page(200, 80);
+    ASSERT_TRUE(PlayEnhMetaFile(page.dc, mf, RECT{0, 0, 500 / shrink - 1, 200 / shrink - 1}));
+    int dark = 0;
+    for (int y = 0; y < 200 / shrink; ++y) dark += GetPixel(page.dc, 50 / shrink, y) == RGB(0, 0, 0);
+    EXPECT_EQ(dark, 20) << "rows with a rule";
+  }
+  DeleteEnhMetaFile(mf);
+}
+
 TEST(Metafile, PlaybackLeavesTheContextAsItWas) {
   WhitePage page(50, 50);
   HPEN pen = CreatePen(PS_SOLID, 3, RGB(1, 2, 3));

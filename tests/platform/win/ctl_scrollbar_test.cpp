@@ -1,7 +1,7 @@
 // SCROLLBAR and windows' own bars: range and position through the functions and messages, clamping, what
 // the parent hears for each part of the bar and for keys (the bar never moves itself), auto-repeat on the
 // headless clock, thumb dragging on both kinds of bar, disabled arrows (input and their grey glyph), the
-// refused SetScrollInfo, a destroyed bar, and a window's own bar with an empty range (no thumb, no input).
+// refused SetScrollInfo, a destroyed bar, a window's own bar hidden by an empty range, and the edit's bar kept.
 #include "ctl_fixture.h"
 
 namespace kv::win::testing {
@@ -322,53 +322,89 @@ TEST_F(ScrollBar, DisabledArrowsIgnorePressesAndAreDrawnGrey) {
   EXPECT_FALSE(EnableScrollBar(sb, SB_CTL, ESB_ENABLE_BOTH));
 }
 
-// A window's own bar with an empty range has nothing to scroll: no thumb over its trough, grey arrows, and
-// a press on it tells the window nothing; with a range the thumb, dark arrows and the presses come back.
-TEST_F(ScrollBar, AWindowsOwnBarWithAnEmptyRangeShowsNoThumbAndTakesNoPresses) {
+// A window's own bar with an empty range has nothing to scroll: it hides and its room goes to the client
+// area (the window hears WM_SIZE), a press where it was lands in the client; a range brings it back with its
+// thumb and its presses. The style keeps the bar's bit either way.
+TEST_F(ScrollBar, AWindowsOwnBarWithAnEmptyRangeHidesAndGivesItsRoomToTheClient) {
   HWND top = Top(10, 10, 300, 300, WS_OVERLAPPED | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL);
-  RECT client, frame;
-  GetClientRect(top, client);
-  GetWindowRect(top, frame);
+  const int thick = GetSystemMetrics(SM_CXVSCROLL), high = GetSystemMetrics(SM_CYHSCROLL);
+  RECT withBars;
+  GetClientRect(top, withBars);
   POINT origin{0, 0};
   ClientToScreen(top, origin);
-  const int thick = GetSystemMetrics(SM_CXVSCROLL);
-  // The vertical bar in the window's picture, and on the screen.
-  const int barX = origin.x - frame.left + client.right, barTop = origin.y - frame.top;
-  const std::uint32_t trough = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_SCROLLBAR));
-  const std::uint32_t text = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_BTNTEXT));
-  const std::uint32_t grey = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_GRAYTEXT));
-  POINT lowerArrow{origin.x + client.right + thick / 2, origin.y + client.bottom - 2};
-  POINT troughMiddle{origin.x + client.right + thick / 2, origin.y + client.bottom / 2};
+  // Where the vertical bar's lower arrow and trough are while it shows.
+  POINT lowerArrow{origin.x + withBars.right + thick / 2, origin.y + withBars.bottom - 2};
+  POINT troughMiddle{origin.x + withBars.right + thick / 2, origin.y + withBars.bottom / 2};
   struct Case {
     int min, max;
-    bool scrolls;
+    bool shows;
   };
-  for (const Case& c : {Case{0, 100, true}, Case{0, 0, false}, Case{7, 7, false}, Case{0, 1, true}}) {
+  bool shown = true;
+  for (const Case& c : {Case{0, 100, true}, Case{0, 0, false}, Case{7, 7, false}, Case{0, 1, true}, Case{3, 2, false}}) {
     SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max));
-    SetScrollRange(top, SB_VERT, c.min, c.max, true);
-    SetScrollRange(top, SB_HORZ, c.min, c.max, true);
-    SetScrollPos(top, SB_VERT, c.min, true);
+    Watch({WM_SIZE});
+    SetScrollRange(top, SB_VERT, c.min, c.max, false);
+    SetScrollRange(top, SB_HORZ, c.min, c.max, false);
+    SetScrollPos(top, SB_VERT, c.min, false);
     headless::RunUntilIdle();
-    const gdi::Image img = headless::WindowImage(top);
-    long marks = 0;  // pixels of the trough between the arrows that are not its plain colour
-    for (int y = barTop + thick; y < barTop + client.bottom - thick; ++y)
-      for (int x = barX; x < barX + thick; ++x) marks += (img.At(x, y) & 0xFFFFFF) != trough;
-    EXPECT_EQ(marks > 0, c.scrolls) << marks << " pixels over the trough";
-    EXPECT_EQ(img.At(barX + thick / 2, barTop + thick / 2) & 0xFFFFFF, c.scrolls ? text : grey) << "the upper arrow";
+    RECT client;
+    GetClientRect(top, client);
+    EXPECT_EQ(client.right, withBars.right + (c.shows ? 0 : thick));
+    EXPECT_EQ(client.bottom, withBars.bottom + (c.shows ? 0 : high));
+    EXPECT_EQ(GetWindowLongPtr(top, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL), LONG_PTR(WS_VSCROLL | WS_HSCROLL));
+    std::vector<Rec> sized;
+    if (c.shows != shown) {  // one WM_SIZE per bar that came or went, the last with the final client size
+      sized.push_back({top, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom + (c.shows ? high : -high)), true});
+      sized.push_back({top, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom), true});
+    }
+    EXPECT_MESSAGES(sized);
+    shown = c.shows;
 
-    Watch({WM_VSCROLL});
+    Watch({WM_VSCROLL, WM_LBUTTONDOWN});
     headless::Click(lowerArrow);
     headless::RunUntilIdle();
     headless::AdvanceTime(1000);  // well apart: the next press is not a double click
     headless::Click(troughMiddle);
     headless::RunUntilIdle();
     headless::AdvanceTime(1000);
-    if (c.scrolls) {
+    if (c.shows) {
       EXPECT_MESSAGES((std::vector<Rec>{{top, WM_VSCROLL, SB_LINEDOWN, 0, true}, {top, WM_VSCROLL, SB_ENDSCROLL, 0, true},
                                         {top, WM_VSCROLL, SB_PAGEDOWN, 0, true}, {top, WM_VSCROLL, SB_ENDSCROLL, 0, true}}));
     } else {
-      EXPECT_MESSAGES((std::vector<Rec>{}));
+      ASSERT_EQ(R().log.size(), 2u) << "both presses land in the client area";
+      for (const Rec& r : R().log) EXPECT_EQ(r.msg, UINT(WM_LBUTTONDOWN));
     }
+  }
+}
+
+// An edit control keeps its bar when its text fits (Windows' "disable no scroll"): the bar keeps its room
+// and shows no thumb over its trough and grey arrows; with more lines than the view the thumb and the
+// dark arrows come back.
+TEST_F(ScrollBar, AnEditKeepsItsEmptyBarWithoutThumbAndWithGreyArrows) {
+  HWND top = Top(10, 10, 300, 300);
+  HWND e = Make("EDIT", top, 1, ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER, "one line", 10, 10, 120, 100);
+  const int thick = GetSystemMetrics(SM_CXVSCROLL);
+  const std::uint32_t trough = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_SCROLLBAR));
+  const std::uint32_t text = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_BTNTEXT));
+  const std::uint32_t grey = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_GRAYTEXT));
+  for (const auto& [lines, scrolls] : {std::pair{std::string("one line"), false},
+                                       std::pair{std::string("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10"), true}}) {
+    SCOPED_TRACE(lines);
+    SetWindowText(e, lines);
+    headless::RunUntilIdle();
+    RECT client, frame, topFrame;
+    GetClientRect(e, client);
+    EXPECT_EQ(client.right, 120 - 2 - thick) << "the bar keeps its room";
+    GetWindowRect(e, frame);
+    GetWindowRect(top, topFrame);
+    const gdi::Image img = headless::WindowImage(top);
+    const int barX = frame.left - topFrame.left + 1 + client.right, barTop = frame.top - topFrame.top + 1;
+    long marks = 0;  // pixels of the trough between the arrows that are not its plain colour
+    for (int y = barTop + thick; y < barTop + client.bottom - thick; ++y)
+      for (int x = barX; x < barX + thick; ++x) marks += (img.At(x, y) & 0xFFFFFF) != trough;
+    EXPECT_EQ(marks > 0, scrolls) << marks << " pixels over the trough";
+    EXPECT_EQ(img.At(barX + thick / 2, barTop + client.bottom - thick / 2) & 0xFFFFFF, scrolls ? text : grey)
+        << "the lower arrow";
   }
 }
 
