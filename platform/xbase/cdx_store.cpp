@@ -1,12 +1,13 @@
 // A CDX tag on its pages (the layout is described in cdx_file.h): decoding and encoding a page and
-// in-place change of the compact B+tree; the walk is index_tree.cpp's. Entries live in the leaves,
-// chained left to right; an interior entry holds the
-// highest (key, record) of its child, so every change of a leaf's last entry is carried up. A leaf
-// that no longer packs into its page splits in two; an emptied page leaves the tree for the free list
-// of the directory header.
+// in-place change of the compact B+tree; the walk is index_tree.cpp's, a walk over the whole tag this
+// file's. Entries live in the leaves, chained left to right; an interior entry holds the highest
+// (key, record) of its child, so every change of a leaf's last entry is carried up. A leaf that no
+// longer packs into its page splits in two; an emptied page leaves the tree for the free list of the
+// directory header.
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/xbase/cdx_file.h"
@@ -113,7 +114,73 @@ class TCdxStore final : public TTreeStore {
     ReadFacts();
   }
 
+  // A walk over the whole tag (an order laid out again from its entries) goes down to the first leaf and
+  // along the chain of leaves, reading the file ahead in large spans and decoding each leaf into one copy
+  // it reuses: a read, a decoded copy and a cache entry per leaf cost more than the walk itself. A leaf
+  // already decoded is walked as decoded (it may hold a change the file has not yet had).
+  std::unique_ptr<TEntrySource> Walk() override { return std::make_unique<TWalk>(*this); }
+
  private:
+  class TWalk final : public TEntrySource {
+   public:
+    explicit TWalk(TCdxStore& s) : s_(s) {
+      std::vector<std::pair<uint64_t, int>> path;
+      uint64_t page = s_.Root();
+      for (TNodePtr n = s_.Get(page); !n->leaf; n = s_.Get(page)) {
+        if (n->N() == 0) ThrowIndexCorrupt(s_.f_.Path(), page, "empty interior node");
+        path.push_back({page, 0});
+        page = n->children[0];
+        s_.CheckStep(path, page);
+      }
+      next_ = page;
+    }
+    bool Next(std::string_view& key, uint32_t& recno) override {
+      while (!leaf_ || slot_ >= leaf_->N()) {
+        if (next_ == kNone) return false;
+        Enter(next_);
+      }
+      key = leaf_->Key(slot_, s_.keyLen_);
+      recno = leaf_->recnos[static_cast<size_t>(slot_++)];
+      return true;
+    }
+
+   private:
+    static constexpr size_t kSpan = 256 * 1024;
+    void Enter(uint64_t page) {
+      const uint64_t end = s_.f_.End();
+      if (++leaves_ > end / cdx::kPageSize) ThrowIndexCorrupt(s_.f_.Path(), page, "the chain of leaves runs in a loop");
+      slot_ = 0;
+      if ((cached_ = s_.cache_.Find(page))) {
+        if (!cached_->leaf) ThrowIndexCorrupt(s_.f_.Path(), page, "the chain of leaves reaches an interior node");
+        leaf_ = cached_.get();
+        next_ = cached_->right;
+        return;
+      }
+      if (s_.HeaderPage(page)) ThrowIndexCorrupt(s_.f_.Path(), page, "page loop: a page pointer leads back to a header");
+      if (page % cdx::kPageSize != 0 || page + cdx::kPageSize > end)
+        ThrowIndexCorrupt(s_.f_.Path(), page, "node pointer out of range");
+      if (page < spanAt_ || page + cdx::kPageSize > spanAt_ + span_.size()) {
+        spanAt_ = page;
+        s_.f_.ReadSpan(page, static_cast<size_t>(std::min<uint64_t>(kSpan, end - page)), span_);
+      }
+      bytes_.assign(span_, static_cast<size_t>(page - spanAt_), cdx::kPageSize);
+      if (!(U16(bytes_, cdx::kOffAttr) & cdx::kAttrLeaf))
+        ThrowIndexCorrupt(s_.f_.Path(), page, "the chain of leaves reaches an interior node");
+      const uint32_t right = U32(bytes_, cdx::kOffRight);
+      next_ = right == 0xFFFFFFFFu ? kNone : s_.Off(right);
+      s_.DecodeLeaf(page, bytes_, U16(bytes_, cdx::kOffCount), own_);
+      leaf_ = &own_;
+    }
+
+    TCdxStore& s_;
+    TNodePtr cached_;
+    TNode own_;
+    const TNode* leaf_ = nullptr;
+    int slot_ = 0;
+    uint64_t next_ = kNone, spanAt_ = 0, leaves_ = 0;
+    std::string span_, bytes_;
+  };
+
   std::string& H() { return at_ == 0 ? f_.Header() : hdr_; }
   void LoadHeader() {
     if (at_ != 0) hdr_ = f_.Read(at_, cdx::kHeaderSize);

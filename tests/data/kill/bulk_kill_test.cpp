@@ -2,11 +2,12 @@
 // at 15 random moments each (fixed seeds), on an NTX and a CDX table with a memo file and an order on
 // NAME, each with a FOR and a WHILE condition. Whatever the moment, the table opens afterwards as it was
 // before the command or as it is after it (memos included), never a mixture, and its order holds every
-// record in key order; a copy's target is absent or whole.
+// record once, in key order, under the key its value gives; a copy's target is absent or whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,13 +80,15 @@ std::vector<std::string> Rows(x::TWorkArea& wa, bool ordered) {
     x::OrdSetFocus(wa, 1);
     EXPECT_EQ(x::OrdKeyCount(wa), wa.LastRec()) << "the order holds every record";
     std::string prev;
-    int64_t walked = 0;
-    for (wa.GoTop(); !wa.Eof(); wa.Skip(), ++walked) {
+    std::set<int64_t> reached;
+    for (wa.GoTop(); !wa.Eof(); wa.Skip()) {
       const std::string name = wa.FieldGetByName("NAME").Str();
       EXPECT_LE(prev, name) << "the order is in key order";
+      EXPECT_EQ(x::OrdKeyVal(wa).Str(), name) << "record " << wa.RecNo() << "'s key is not its value";
+      EXPECT_TRUE(reached.insert(wa.RecNo()).second) << "record " << wa.RecNo() << " twice in the order";
       prev = name;
     }
-    EXPECT_EQ(walked, wa.LastRec());
+    EXPECT_EQ(static_cast<int64_t>(reached.size()), wa.LastRec());
   }
   return out;
 }

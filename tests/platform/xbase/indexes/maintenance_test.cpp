@@ -334,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, UniqueTest,
 // Trees several pages deep (a 40-byte key leaves room for 18 NTX keys a page and few CDX keys a leaf)
 // changed record by record, shared (pages written through) and exclusive (pages kept until commit):
 // each order walks as the table sorted by its key (CDX: equal keys by record; NTX: equal keys in any
-// order), every key seeks to the first record of its run, and the same holds after reopening.
+// order), every key seeks to the first record of its run, and the same holds after a rewrite that
+// leaves records out (exclusive use) and after reopening.
 class DeepTreeTest : public ::testing::TestWithParam<std::tuple<IndexFormat, bool>> {};
 
 TEST_P(DeepTreeTest, RandomChangesLeaveTheOrdersAsTheTableSorted) {
@@ -427,6 +428,21 @@ TEST_P(DeepTreeTest, RandomChangesLeaveTheOrdersAsTheTableSorted) {
     if (shared) wa->Unlock();
   }
   check("after edits");
+  if (!shared) {
+    // A rewrite keeping two records of three (as DELETE FOR does) reads each order along its pages,
+    // some of them decoded and changed since they were last written: the entries carried over under
+    // the new numbers walk as the table sorted.
+    std::vector<uint32_t> kept;
+    for (uint32_t r = 1; r <= wa->LastRec(); ++r)
+      if (r % 3) kept.push_back(r);
+    for (int i = 0; i < 40; ++i) {
+      wa->GoTo(1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(wa->LastRec())));
+      wa->FieldPutByName("NAME", Value::Char(name()));
+    }
+    wa->Commit();
+    wa->Rewrite(kept);
+    check("after a rewrite keeping two records of three");
+  }
   areas.CloseAll();
   areas.Use(dir / "D.DBF", {}, false, shared, false, driver);
   wa = areas.Current();
