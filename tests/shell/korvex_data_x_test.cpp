@@ -1,6 +1,7 @@
 // The database window's data work and the comparison wizard's choices seen through on a virtual X server
 // the test starts itself: text set with xclip pastes into the grid and a range copied from korvex reads
-// back with xclip (Korean both ways); the column menu's Replace sets one group of a field; the wizard with
+// back with xclip (Korean both ways); the column menu's Replace sets one group of a field; the Data menu's
+// Copy To, Delete, Append From and Replace change the table as their conditions say; the wizard with
 // one numeric field, non-parametric, the sign test and the value 50 runs the sign test against 50 (P as R's
 // binom.test gives it); Cross Tabulation, Means and SD and Independent Correlation Coefficients take
 // figures typed into their work tables and show their tests' pages. Every step waits for what the screen or the table must
@@ -306,6 +307,56 @@ TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFif
   const std::string table = Table();
   for (const char* row : {"38.00,c,kim", "49.00,c,choi", "45.00,a,park", "42.00,b,lee", "63.00,한국,q2"})
     EXPECT_NE(table.find(row), std::string::npos) << row << "\n" << table;
+}
+
+// The Data menu's bulk commands from the frame's menu bar: Copy To writes the records a condition picks
+// into a new table, Delete For takes them out, Append From brings them back at the end and Replace sets a
+// field where its condition holds.
+TEST_F(KorvexDataX, DataMenuCopiesDeletesAppendsAndReplaces) {
+  korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
+  WaitShown("Korvex for Windows", "korvex did not show its frame");
+  const auto menu = [&](const char* key, const std::string& dialog) {
+    KeysTo("Korvex for Windows", "alt+d");
+    Keys(key);
+    WaitShown(dialog, "no dialog " + dialog);
+  };
+  // Entries typed after a click on each, then the OK button at (dx, dy) until the dialog has gone.
+  struct TEntry {
+    int dx, dy;
+    const char* text;
+  };
+  const auto fill = [&](const std::string& dialog, std::initializer_list<TEntry> entries, int dx, int dy,
+                        const std::string& shot) {
+    for (const TEntry& e : entries) {
+      ClickIn(dialog, e.dx, e.dy);
+      TypeTo(dialog, e.text);
+    }
+    Shot(shot);
+    ClickIn(dialog, dx, dy);
+    ASSERT_TRUE(WaitFor([&] { return !Shown(dialog); }, kLong)) << dialog << " stayed";
+    Settle(dialog);
+  };
+  // Copy To OUT.DBF, FOR X > 70: 71 and 75.
+  menu("c", "자료복사");
+  fill("자료복사", {{188, 115, "OUT.DBF"}, {243, 144, "X > 70"}}, 291, 275, "20-copy-to");
+  EXPECT_EQ(Shell("'" + kvx::Bin("kvdbf") + "' dump '" + (home_ / "OUT.DBF").string() + "'"),
+            "X,G,NAME\n71.00,a,d\n75.00,b,f\n");
+  // Delete For X > 70, then Append From OUT.DBF: the two records come back at the end.
+  menu("d", "자료삭제");
+  fill("자료삭제", {{221, 47, "X > 70"}}, 261, 188, "21-delete-for");
+  menu("a", "자료추가");
+  fill("자료추가", {{188, 115, "OUT.DBF"}}, 291, 275, "22-append-from");
+  // Replace G with "zz" FOR X > 70 (the field chosen by its letter in the list).
+  menu("r", "자료변환");
+  KeysTo("자료변환", "g");
+  fill("자료변환", {{226, 76, "\"zz\""}, {226, 105, "X > 70"}}, 276, 236, "23-replace");
+  Shot("24-after");
+  // The table is korvex's alone (the commands took it exclusively): read once korvex has ended.
+  EndKorvex();
+  const std::string table = Table();
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 21) << table;
+  const std::string tail = "70.00,b,s\n71.00,zz,d\n75.00,zz,f\n";
+  EXPECT_EQ(table.substr(table.size() - std::min(table.size(), tail.size())), tail) << table;
 }
 
 // The typed-table wizards from the menus to their pages: Cross Tabulation from a frame with no table
