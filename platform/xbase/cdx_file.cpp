@@ -2,6 +2,7 @@
 #include "platform/xbase/cdx_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -294,11 +295,14 @@ class TCdxWriter {
     return d;
   }
 
-  // How many entries from `start` fit one leaf at the given entry width.
-  static size_t Fit(TWindow& e, size_t start, int keyLen, uint8_t pad, int bytes, uint32_t* maxRec) {
+  // How many entries from `start` fit one leaf at the given entry width; `shared` gets each one's head
+  // shared with the entry before it and its trailing pad, which the leaf is then written with.
+  static size_t Fit(TWindow& e, size_t start, int keyLen, uint8_t pad, int bytes, uint32_t* maxRec,
+                    std::vector<std::pair<size_t, size_t>>& shared) {
     int space = kLeafSpace;
     size_t i = start;
     *maxRec = 0;
+    shared.clear();
     for (; e.Has(i); ++i) {
       std::string_view k = e.Key(i);
       size_t trail = Trail(k, pad);
@@ -306,6 +310,7 @@ class TCdxWriter {
       int need = bytes + keyLen - static_cast<int>(dup + trail);
       if (need > space) break;
       space -= need;
+      shared.emplace_back(dup, trail);
       *maxRec = std::max(*maxRec, e.Recno(i));
     }
     return i - start;
@@ -326,6 +331,7 @@ class TCdxWriter {
     }
     TWindow e(src, keyLen);
     std::vector<TNodeRef> level;
+    std::vector<std::pair<size_t, size_t>> shared;
     size_t i = 0;
     bool last = false;
     for (size_t j = 0; !last; ++j) {
@@ -335,7 +341,7 @@ class TCdxWriter {
       for (;;) {
         p.rBits = std::min(8 * p.bytes - 2 * b, 32);
         uint32_t maxRec = 0;
-        p.count = Fit(e, i, keyLen, pad, p.bytes, &maxRec);
+        p.count = Fit(e, i, keyLen, pad, p.bytes, &maxRec, shared);
         uint64_t limit = (p.rBits >= 32) ? 0x100000000ULL : (1ULL << p.rBits);
         if (maxRec < limit) break;
         ++p.bytes;  // a record number too large for this page: widen its entries by a byte
@@ -357,16 +363,14 @@ class TCdxWriter {
       out_[node + cdx::kOffEntryBytes] = static_cast<char>(p.bytes);
       size_t pos = node + cdx::kPageSize;
       for (size_t k = 0; k < p.count; ++k) {
-        std::string_view key = e.Key(p.start + k);
-        size_t trail = Trail(key, pad);
-        size_t dup = k == 0 ? 0 : Dup(e.Key(p.start + k - 1), key, static_cast<size_t>(keyLen) - trail);
-        size_t stored = static_cast<size_t>(keyLen) - dup - trail;
+        const auto [dup, trail] = shared[k];
+        const size_t stored = static_cast<size_t>(keyLen) - dup - trail;
         uint64_t v = e.Recno(p.start + k) | (static_cast<uint64_t>(dup) << p.rBits) |
                      (static_cast<uint64_t>(trail) << (p.rBits + b));
-        size_t at = node + cdx::kLeafStart + k * static_cast<size_t>(p.bytes);
-        for (int j2 = 0; j2 < p.bytes; ++j2) out_[at + j2] = static_cast<char>((v >> (8 * j2)) & 0xFF);
+        char* entry = out_.data() + node + cdx::kLeafStart + k * static_cast<size_t>(p.bytes);
+        for (int j2 = 0; j2 < p.bytes; ++j2) entry[j2] = static_cast<char>((v >> (8 * j2)) & 0xFF);
         pos -= stored;
-        out_.replace(pos, stored, key.substr(dup, stored));
+        std::memcpy(out_.data() + pos, e.Key(p.start + k).data() + dup, stored);
       }
       size_t used = pos - (node + cdx::kLeafStart + p.count * static_cast<size_t>(p.bytes));
       Put16(out_, node + cdx::kOffFree, static_cast<uint32_t>(used));
