@@ -28,7 +28,7 @@ namespace {
 using TClock = std::chrono::steady_clock;
 // How often the helper looks for knocks, how long a batch lives, how many index page bytes it keeps.
 constexpr auto kPoll = std::chrono::milliseconds(2);
-constexpr auto kTimeBound = std::chrono::milliseconds(250);
+constexpr auto kTimeBound = std::chrono::milliseconds(500);
 constexpr auto kKnockLook = std::chrono::milliseconds(1);
 constexpr size_t kPageBound = 32u << 20;
 // After a write-out for a knock: how long the holder waits at most for the knockers to get through.
@@ -38,7 +38,10 @@ constexpr auto kLetThrough = std::chrono::seconds(1);
 // ends); a forked child starts from a fresh one with no helper and no batch.
 struct TState {
   std::recursive_mutex m;
-  std::condition_variable_any cv;
+  // The helper sleeps on its own lock while no batch is open, and never waits for `m`: an append
+  // then never has to wake it.
+  std::mutex idleM;
+  std::condition_variable idle;
   TDbfTable* table = nullptr;
   std::vector<TIndexFile*> files;
   TClock::time_point started, looked;
@@ -76,11 +79,19 @@ bool KnockedAny(TState& s) {
 // knocks on its files any more, so the users that asked get their turn before a new batch.
 void WriteOutLocked(TState& s, bool knocked) {
   if (!s.table) return;
+  // What the write-out calls is part of the batch, not a reason to write it out.
+  struct TInside {
+    TInside() { ++detail::depth; }
+    ~TInside() { --detail::depth; }
+  } inside;
   std::vector<int> fds;
   if (knocked) {
     fds.push_back(s.table->Fd());
     for (TIndexFile* f : s.files) fds.push_back(f->Fd());
   }
+  // The keys the orders kept waiting go into the pages first (a file whose placing fails leaves the
+  // batch marked on disk, so it is checked against the table).
+  for (TIndexFile* f : std::vector<TIndexFile*>(s.files)) f->BatchPlace();
   for (TIndexFile* f : s.files) f->BatchMark();
   s.table->BatchWriteRecords();
   while (!s.files.empty()) {
@@ -99,23 +110,27 @@ void WriteOutLocked(TState& s, bool knocked) {
   }
 }
 
-void Helper() {
-  TState& s = S();
-  std::unique_lock<std::recursive_mutex> lk(s.m);
+// Looks at the open batch every kPoll. While the program is inside an append it holds the lock and
+// its appends look for knocks themselves; the helper only tries the lock, so they never wait for it.
+void Helper(TState* s) {
   for (;;) {
-    if (!s.table || s.failed) {
-      s.cv.wait(lk);
-      continue;
+    {
+      std::unique_lock<std::mutex> idle(s->idleM);
+      if (!Open()) s->idle.wait(idle, [] { return Open(); });  // until a batch begins
+      else s->idle.wait_for(idle, kPoll);
     }
-    s.cv.wait_for(lk, kPoll);
-    if (!s.table || s.failed) continue;
-    const bool knocked = KnockedAny(s);
-    if (!knocked && TClock::now() - s.started < kTimeBound) continue;
-    try {
-      WriteOutLocked(s, knocked);
-    } catch (...) {
-      s.failed = true;  // the program's next call writes it out again and reports what fails
+    if (!s->m.try_lock()) continue;
+    if (s->table && !s->failed) {
+      const bool knocked = KnockedAny(*s);
+      if (knocked || TClock::now() - s->started >= kTimeBound) {
+        try {
+          WriteOutLocked(*s, knocked);
+        } catch (...) {
+          s->failed = true;  // the program's next call writes it out again and reports what fails
+        }
+      }
     }
+    s->m.unlock();
   }
 }
 
@@ -142,9 +157,10 @@ void Begin(TDbfTable* t) {
   detail::open.store(true, std::memory_order_release);
   if (!s.helper) {
     s.helper = true;
-    std::thread(Helper).detach();
+    std::thread(Helper, &s).detach();
   }
-  s.cv.notify_all();
+  std::lock_guard<std::mutex> idle(s.idleM);
+  s.idle.notify_all();
 }
 
 void Join(TIndexFile* f) {

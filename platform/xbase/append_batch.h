@@ -1,8 +1,12 @@
 // Appends in shared use gathered into one batch. Consecutive APPEND BLANKs of one work area keep the
 // table's header lock, a lock over the record numbers the batch may take and the exclusive locks of the
-// index files their keys went into; the new records and the changed pages stay in memory and reach the
-// files together. Nobody else can append or write an order meanwhile, and a reader's view of the files
-// stays the one before the batch: a process killed before the write-out leaves the files as they were.
+// index files their keys went into; the new records stay in memory, their keys wait as a private user's
+// do (placed in key order at the write-out), and records, pages and headers reach the files together.
+// Nobody else can append or write an order meanwhile, and a reader's view of the files stays the one
+// before the batch: a process killed before the write-out leaves the files as they were. While a batch
+// is open, the program's calls that may look at it (APPEND BLANK, field changes, UNLOCK) hold its lock,
+// and every other entry of a table, an index file or an order list writes the batch out first, so the
+// helper thread never meets the program in the same state.
 //
 // The batch is written out (and every lock it holds let go, the locks of records still held excepted):
 //   - when anything but an append touches a table or an index file of the process (a read, a seek, a
@@ -13,9 +17,9 @@
 //     lock on the knock byte of that file (outside every lock range the xBase programs use), and a
 //     helper thread of the holder looks at the knock bytes every few milliseconds (as does each append).
 //     After a write-out for a knock the holder lets the knockers through before it starts a new batch.
-// Order of the write-out: the index files' change marks go on, then the records and the count reach
-// the table, then the pages and the headers with their counters moved on and the marks off. A write
-// that fails is reported by the call that wrote the batch out; the helper's failure is left for the
+// Order of the write-out: the waiting keys are placed, the index files' change marks go on, then the
+// records and the count reach the table, then the pages and the headers with their counters moved on
+// and the marks off. A write that fails is reported by the call that wrote the batch out; the helper's failure is left for the
 // next call of the program, which writes the batch out again and reports it.
 #pragma once
 
@@ -74,8 +78,8 @@ void Unknock(int fd);
 
 }  // namespace batch
 
-// Held by APPEND BLANK and UNLOCK of a work area (the calls of an append): the batch may grow and the
-// helper thread waits. A batch of another table is written out first.
+// Held by APPEND BLANK, field changes and UNLOCK of a work area in shared use (the calls of an append):
+// the batch may grow and the helper thread keeps off. A batch of another table is written out first.
 class TAppendScope {
  public:
   explicit TAppendScope(TDbfTable* t);

@@ -410,7 +410,7 @@ void TDbfTable::BatchRange(uint32_t first, uint32_t last, uint64_t& start, uint6
 }
 
 uint32_t TDbfTable::AppendBatched(const uint8_t* buf, bool lockIt) {
-  if (batch_ && (hdr_.recCount >= batchLast_ || batch::Due())) batch::WriteOut();
+  if (BatchFull()) batch::WriteOut();
   if (!batch_) {
     LockHeader();
     hdr_.recCount = std::max(hdr_.recCount, RecordsInFile(hdr_, file_.Size()));

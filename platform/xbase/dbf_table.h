@@ -99,6 +99,8 @@ class TDbfTable {
   int Fd() const { return file_.Fd(); }
   // Whether the record waits in this table's batch.
   bool Batched(uint32_t recno) const { return batch_ && IsPending(recno); }
+  // Whether the batch has used every record number its range lock holds.
+  bool BatchFull() const { return batch_ && hdr_.recCount >= batchLast_; }
   void BatchWriteRecords();
   void BatchRelease();
   void BatchDrop();

@@ -295,6 +295,10 @@ void TWorkArea::SettleForAppend() {
 }
 
 void TWorkArea::MakeHot(const char* op) {
+  // A change in shared use is part of an append: the record just appended takes its values while the
+  // batch goes on (the order list looks at keys the batch keeps waiting).
+  std::optional<TAppendScope> scope;
+  if (table_->Shared()) scope.emplace(table_.get());
   if (table_->ReadOnly()) ThrowTable(EG_READONLY, "Table is read-only", table_->Path(), op);
   if (table_->Shared() && !table_->IsLocked(static_cast<uint32_t>(recno_))) {
     KvError e(EG_UNLOCKED, 1022, "Lock required", op, kDbfSubsystem);
@@ -354,9 +358,14 @@ bool TWorkArea::AppendBlank() {
   RequireOpen("APPEND");
   // In shared use consecutive appends gather into a batch (append_batch.h).
   std::optional<TAppendScope> scope;
-  if (table_->Shared()) scope.emplace(table_.get());
-  SettleForAppend();
+  if (table_->Shared()) {
+    scope.emplace(table_.get());
+    SettleForAppend();
+  }
   GoCold();
+  // A batch past its bounds, or one someone knocks on, is written out before the append begins (no
+  // index section is open yet).
+  if (batch::HeldBy(table_.get()) && (table_->BatchFull() || batch::Due())) batch::WriteOut();
   if (table_->ReadOnly()) ThrowTable(EG_READONLY, "Table is read-only", table_->Path(), "APPEND");
   bool shared = table_->Shared();
   if (shared && !table_->FLocked()) {

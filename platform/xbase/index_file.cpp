@@ -395,7 +395,19 @@ void TIndexFile::AbandonWrite(bool clean) {
 }
 
 void TIndexFile::WritePending() {
-  for (auto& [off, bytes] : pending_) WriteRaw(off, bytes);
+  // Pages next to each other go out in one write: the pages a batch or a private user changed are
+  // often most of the tree.
+  std::string run;
+  uint64_t runAt = 0;
+  for (auto& [off, bytes] : pending_) {
+    if (!run.empty() && (runAt + run.size() != off || run.size() >= (1u << 20))) {
+      WriteRaw(runAt, run);
+      run.clear();
+    }
+    if (run.empty()) runAt = off;
+    run += bytes;
+  }
+  if (!run.empty()) WriteRaw(runAt, run);
   pending_.clear();
   pendingBytes_ = 0;
 }

@@ -131,6 +131,13 @@ class TIndexFile {
   // after a failed write-out; a mark already on disk stays).
   int Fd() const { return fd_; }
   size_t PendingBytes() const { return pendingBytes_; }
+  bool Batched() const { return batched_; }
+  // What the orders of the file keep waiting while it is in a batch (their keys, placed in key order)
+  // is placed by `placer`, run first at the write-out.
+  void SetBatchPlacer(std::function<void()> placer) { placer_ = std::move(placer); }
+  void BatchPlace() {
+    if (batched_ && placer_) placer_();
+  }
   void BatchMark();
   void BatchFinish();
   void BatchDrop();
@@ -197,6 +204,7 @@ class TIndexFile {
   bool ownLock_ = false;  // shared use: we hold the exclusive lock, so our writes are the token's bytes
   bool trusted_ = false;  // inside a read section begun by BeginTrusted, no lock held yet
   bool batched_ = false;  // joined to the append batch: the exclusive lock is held, pages wait in pending_
+  std::function<void()> placer_;
   // Shared use, at the end of a write section: the orders' header writes, gathered so that those next to
   // the first header reach the file in one write with it.
   bool gathering_ = false;

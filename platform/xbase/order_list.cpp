@@ -18,6 +18,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/xbase/append_batch.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/cdx_store.h"
 #include "platform/xbase/dbf_error.h"
@@ -213,6 +214,17 @@ struct TBagData {
   // the count stays the orders need no look under the lock to know they are not behind.
   uint32_t caughtUpCount = 0;
   uint64_t caughtUpVersion = ~0ull;
+
+  ~TBagData() {
+    if (!file) return;
+    // A batch holding the file is written out while the orders it places into still exist.
+    try {
+      if (file->Batched()) batch::WriteOut();
+    } catch (...) {
+      // the file's own close gives the batch up; its mark, if written, has it checked
+    }
+    file->SetBatchPlacer({});
+  }
 
   // Places every order's deferred keys.
   void PlacePending() {
@@ -501,6 +513,7 @@ class TIndexOrderList final : public TOrderList {
   int Focus() const override { return focus_; }
 
   uint32_t First() override {
+    batch::Touch();
     CatchUp();
     TOrder& o = *Current();
     Placed(o);
@@ -511,6 +524,7 @@ class TIndexOrderList final : public TOrderList {
     return Land(o, c, ok);
   }
   uint32_t Last() override {
+    batch::Touch();
     CatchUp();
     TOrder& o = *Current();
     Placed(o);
@@ -524,6 +538,7 @@ class TIndexOrderList final : public TOrderList {
   uint32_t Prev(uint32_t from) override { return Step(from, -1); }
 
   uint32_t Seek(const Value& key, bool soft, bool last, bool* found) override {
+    batch::Touch();
     *found = false;
     // Shared use, with nothing of ours waiting and the order's file unchanged since we last saw it (one
     // read of its counters): the pages in memory are current and the seek takes no lock. A seek that
@@ -583,6 +598,7 @@ class TIndexOrderList final : public TOrderList {
   }
 
   bool KeyMatches(const Value& key) override {
+    batch::Touch();
     TOrder& o = *Current();
     if (KeyTypeOf(key) != o.type) return false;
     std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
@@ -590,6 +606,7 @@ class TIndexOrderList final : public TOrderList {
   }
 
   int64_t KeyNo(uint32_t recno) override {
+    batch::Touch();
     TOrder& o = *Current();
     Placed(o);
     TReadSection rs(File(o));
@@ -599,6 +616,7 @@ class TIndexOrderList final : public TOrderList {
     return WRank(o, c) - ScopeStart(o) + 1;
   }
   int64_t KeyCount() override {
+    batch::Touch();
     CatchUp();
     TOrder& o = *Current();
     Placed(o);
@@ -615,7 +633,18 @@ class TIndexOrderList final : public TOrderList {
   // The record's key and FOR result before the change: when both come out the same, the order is
   // left alone (a UNIQUE order keeps a record out that was out before, as the classic drivers do).
   void BeforeChange(uint32_t recno) override {
+    batch::Touch();
     SyncAll();
+    // A record whose keys wait in a batch of appends is changed again: the batch is written out first,
+    // so that the keys the change starts from are in the pages (the batch's write-out may come from
+    // the helper thread before the change ends).
+    for (auto& b : bags_)
+      if (b->d->file->Batched())
+        for (auto& o : b->d->orders)
+          if (o->pending.Has(recno)) {
+            batch::WriteOut();
+            break;
+          }
     for (auto& b : bags_)
       for (auto& o : b->orders) {
         // A record whose keys wait to be placed keeps the key it had in the order: nothing to remember.
@@ -624,6 +653,7 @@ class TIndexOrderList final : public TOrderList {
       }
   }
   void BeforeWrite() override {
+    batch::Touch();
     SyncAll();
     for (TBagData* b : Sorted()) {
       if (b->writing || b->file->ReadOnly()) continue;
@@ -640,6 +670,7 @@ class TIndexOrderList final : public TOrderList {
       }
   }
   void AfterChange(uint32_t recno) override {
+    batch::Touch();
     BeforeWrite();
     const bool owed = owed_ == recno;
     if (owed) owed_ = 0;
@@ -660,6 +691,11 @@ class TIndexOrderList final : public TOrderList {
             // the record up meanwhile.
             if (o->S().Records() < recno) was.reset();
             else if (known && was == now) continue;
+            if (Deferred(*b->d, *o)) {
+              o->d->Defer(recno, true, was, now);
+              if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
+              continue;
+            }
             if (was) o->S().Erase(*was, recno);
             if (now) Put(*o, *now, recno);
             if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
@@ -679,6 +715,7 @@ class TIndexOrderList final : public TOrderList {
   // The owed keys of the record appended last, as the table holds the record now (the key evaluated
   // before a change that is still in the buffer), each placed unless someone caught the record up.
   void PlaceOwed() override {
+    batch::Touch();
     const uint32_t r = owed_;
     owed_ = 0;  // also when this fails: the record is then caught up like another user's
     if (!r || !wa_.Used() || wa_.Eof() || wa_.RecNo() != r) return;
@@ -699,6 +736,7 @@ class TIndexOrderList final : public TOrderList {
   // A private user's files, and a shared file our writer has not signed yet (whose readers could not
   // tell a record owed from a stale order), take the new record's keys at once; the others owe them.
   void BeforeAppend() override {
+    batch::Touch();
     SyncAll();
     for (TBagData* b : Sorted()) {
       if (b->writing || b->file->ReadOnly() || Owes(*b)) continue;
@@ -709,6 +747,7 @@ class TIndexOrderList final : public TOrderList {
   }
   bool KeysOwed() const override { return owed_ != 0; }
   void AfterAppend(uint32_t recno) override {
+    batch::Touch();
     for (auto& b : bags_)
       if (!b->d->writing && Owes(*b->d)) owed_ = recno;
     Written([&] {
@@ -726,6 +765,7 @@ class TIndexOrderList final : public TOrderList {
     });
   }
   void BeforeRewrite() override {
+    batch::Touch();
     SyncAll();
     for (auto& b : bags_) {
       if (b->d->file->ReadOnly()) continue;
@@ -739,6 +779,7 @@ class TIndexOrderList final : public TOrderList {
   // relayout from the table: UNIQUE ones (a removed holder's key passes to another record), keys or
   // conditions that read record numbers or other tables, and orders that do not account for every record.
   void CarryOver(const std::vector<uint32_t>& kept) override {
+    batch::Touch();
     carried_.clear();
     if (owed_) return;
     SyncAll();
@@ -783,6 +824,7 @@ class TIndexOrderList final : public TOrderList {
   }
   void DropCarried() override { carried_.clear(); }
   void AfterPack() override {
+    batch::Touch();
     owed_ = 0;
     auto carried = std::move(carried_);
     carried_.clear();
@@ -803,9 +845,11 @@ class TIndexOrderList final : public TOrderList {
   }
   void AfterZap() override { AfterPack(); }
   void Flush() override {
+    batch::Touch();
     for (auto& b : bags_) FlushBag(*b->d);
   }
   void Close() override {
+    batch::Touch();
     focus_ = 0;
     CloseBags([](const TBagData&) { return true; });
   }
@@ -1131,7 +1175,8 @@ class TIndexOrderList final : public TOrderList {
                    : nullptr;
     return nullptr;
   }
-  static bool Deferred(const TBagData& b, const TOrder& o) { return b.file->Private() && !o.meta.unique; }
+  // Private use and a file in a batch of appends (append_batch.h) keep keys waiting.
+  static bool Deferred(const TBagData& b, const TOrder& o) { return (b.file->Private() || b.file->Batched()) && !o.meta.unique; }
   // Whether the orders of a file owe an appended record's keys until its first write (shared use).
   static bool Owes(const TBagData& b) { return !b.file->Private() && !b.file->ReadOnly() && Ours(*b.file, b.file->Header()); }
   // Before an order is read: its deferred keys, and the keys this list owes, are placed.
@@ -1223,6 +1268,12 @@ class TIndexOrderList final : public TOrderList {
     else if (LooksLikeNtx(ReadHead(path, ntx::kPageSize, "ORDLISTADD"))) data->fmt = IndexFormat::Ntx;
     else ThrowIndexCorrupt(path, 0, "neither an NTX nor a CDX index");
     data->file = std::make_unique<TIndexFile>(path, data->fmt, temporary || !wa_.Shared(), wa_.ReadOnly());
+    // In a batch of appends the keys wait as a private user's do, and go in when the batch is written out.
+    data->file->SetBatchPlacer([b = data.get()] {
+      for (auto& o : b->orders) o->keep = 0;
+      b->PlacePending();
+      for (auto& o : b->orders) o->store->Finish();
+    });
     TIndexFile& f = *data->file;
     {
       TReadSection rs(f);
@@ -1611,6 +1662,7 @@ class TIndexOrderList final : public TOrderList {
   // A step from the current record: from where the last step ended when nothing changed since, else
   // from the record's entry, or (a record the order does not hold) from where its key would go.
   uint32_t Step(uint32_t from, int dir) {
+    batch::Touch();
     TOrder& o = *Current();
     Placed(o);
     TReadSection rs(File(o));
@@ -1713,6 +1765,7 @@ class TIndexOrderList final : public TOrderList {
 };
 
 TIndexOrderList* ListOf(TWorkArea& wa, bool create) {
+  batch::Touch();  // the orders' waiting keys and pages are the batch's until it is written out
   if (auto* l = dynamic_cast<TIndexOrderList*>(wa.Orders())) return l;
   if (!create) return nullptr;
   if (!wa.Used()) ThrowIndexError(EG_NOTABLE, "No table in use", {}, "ORDER");
