@@ -92,15 +92,6 @@ void SAVECHARTFILE(const ch::TChartData& c, win::HWND hOwner) {
 
 namespace {
 
-// A result window shown just before gives its grid the focus a moment later, which brings the frame to the
-// front: the chart window comes to the front again after that, so a procedure's chart is seen after its page.
-void RaiseTimer(win::HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
-  win::KillTimer(h, id);
-  if (!win::IsWindow(h)) return;
-  win::BringWindowToTop(h);
-  win::SetActiveWindow(h);
-}
-
 // The windows now open, kept alive until they end.
 std::vector<std::shared_ptr<TResDialog>>& OpenCharts() {
   static std::vector<std::shared_ptr<TResDialog>> v;
@@ -137,7 +128,7 @@ void SHOWCHARTS(std::vector<ch::TChartData> aCharts, const std::string& cTitle) 
     d->aTexts.insert(d->aTexts.end(), {{103, "&First"}, {104, "&Print"}, {105, "&Save"}, {106, "E&xit"}});
   auto layout = std::make_shared<TLayout>();
   d->bFill = [charts, graph, several, layout](TResDialog& dlg) {
-    if (const win::HWND options = dlg.Item(102)) win::ShowWindow(options, win::SW_HIDE);  // the chart control's
+    dlg.TakePlace(102);  // the chart control's options: not a button of this window
     // A border to resize it by (the template serves the chart control's window too, which does not take one).
     win::SetWindowLongPtr(dlg.hWnd, win::GWL_STYLE,
                           win::GetWindowLongPtr(dlg.hWnd, win::GWL_STYLE) | win::WS_THICKFRAME | win::WS_MAXIMIZEBOX);
@@ -200,7 +191,6 @@ void SHOWCHARTS(std::vector<ch::TChartData> aCharts, const std::string& cTitle) 
   };
   OpenCharts().push_back(d);
   d->Open();
-  if (d->hWnd) win::SetTimer(d->hWnd, 1, 600, RaiseTimer);
 }
 
 std::vector<win::HWND> CHARTWINDOWS() {

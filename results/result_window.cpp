@@ -13,6 +13,7 @@
 #include "platform/sys/paths.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
+#include "platform/win/mdi.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
 #include "platform/xbase/strings.h"
@@ -204,11 +205,7 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) {
   r->oFold = cls::TFolder::ReDefine(101, {SETLANG("통계결과", "Statistics")}, {"D_ReStat"}, r->oDlg);
   std::weak_ptr<TResult> weak = r;
   r->oFold->bFolderChange = [weak](int nNew, int) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (nNew == 2 && self->oChartLbx && self->oChartLbx->hWnd) self->oChartLbx->SetFocus();
-    else if (nNew == 2 && self->oChart && self->oChart->hWnd) self->oChart->SetFocus();
-    else if (self->oBrwStat && self->oBrwStat->hWnd) self->oBrwStat->SetFocus();
+    if (auto self = weak.lock()) self->FocusTab(nNew);
   };
   r->oDlg->Open();
   r->oPage = r->oFold->aDialogs.empty() ? nullptr : r->oFold->aDialogs[0];
@@ -240,10 +237,49 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) {
   r->Adjust(rc.right - rc.left, rc.bottom - rc.top);
   win::ShowWindow(r->oDlg->hWnd, win::SW_SHOW);
   win::SetCursor(win::LoadCursor(0, win::IDC_ARROW));
-  if (r->oBrwStat && r->oBrwStat->hWnd) {
-    r->oBrwStat->SetFocus();
-  }
+  // The window takes the focus on to its tab's control whenever it gets it (its chart window or a dialog
+  // closed, another window of the frame left), never keeping it itself or on the page's first button.
+  r->oWnd->bGotFocus = [weak](win::HWND) {
+    if (auto self = weak.lock()) self->FocusTab(self->oFold ? self->oFold->nOption : 1);
+    return cls::kNil;
+  };
+  r->FocusGridWhenUp();
   return r;
+}
+
+void TResult::FocusTab(int nTab) {
+  if (nTab == 2 && oChartLbx && oChartLbx->hWnd) oChartLbx->SetFocus();
+  else if (nTab == 2 && oChart && oChart->hWnd) oChart->SetFocus();
+  else if (oBrwStat && oBrwStat->hWnd) oBrwStat->SetFocus();
+}
+
+bool TResult::lFocusable() const {
+  if (!oWnd || !oWnd->hWnd || !win::IsWindow(oWnd->hWnd) || !oBrwStat || !oBrwStat->hWnd) return false;
+  if (win::ModalDialogDepth() > 0) return false;
+  std::shared_ptr<cls::TMdiFrame> frame = FrameSource() ? FrameSource()() : nullptr;
+  if (!frame) return win::GetActiveWindow() == oWnd->hWnd;
+  if (!frame->hWnd || win::GetActiveWindow() != frame->hWnd || !frame->oWndClient) return false;
+  const win::HWND active =
+      win::HandleFrom<win::HWND>(win::SendMessage(frame->oWndClient->hWnd, win::WM_MDIGETACTIVE, 0, 0));
+  return active == oWnd->hWnd;
+}
+
+void TResult::FocusGridWhenUp() {
+  if (lFocusable()) oBrwStat->SetFocus();
+  // Again once the opening has settled: the procedure goes on after its page (it refreshes its table's
+  // window, it may show a chart), and a timer runs only when no other message waits. A chart window shown
+  // meanwhile keeps the focus; the grid gets it when the chart window goes (the window's GotFocus).
+  std::weak_ptr<TResult> weak = weak_from_this();
+  oFocusTimer = cls::TTimer::New(300, nullptr, oWnd);
+  oFocusTimer->bAction = [weak] {
+    auto self = weak.lock();
+    if (!self || !self->oFocusTimer) return;
+    const auto keep = self->oFocusTimer;  // the timer outlives its own action
+    keep->DeActivate();
+    self->oFocusTimer.reset();
+    if (self->lFocusable()) self->FocusTab(self->oFold ? self->oFold->nOption : 1);
+  };
+  oFocusTimer->Activate();
 }
 
 void TResult::ViewStat() {
@@ -320,7 +356,12 @@ void TResult::Adjust(int nWidth, int nHeight) {
 void TResult::AddChart(const kv::charts::TGraphArgs& oChartArgs) {
   if (lClosed_ || !oFold || !oFold->hWnd || oChartArgs.aData.empty()) return;
   aCharts.push_back(oChartArgs);
+  // Building the tab moves the focus within this window, which would bring the frame in front of the chart
+  // window a procedure shows after its page: the window that was active stays so.
+  const win::HWND active = win::GetActiveWindow();
   ViewChart();
+  if (active && win::IsWindow(active) && win::GetActiveWindow() != active) win::SetActiveWindow(active);
+  else if (lFocusable()) FocusTab(oFold->nOption);
 }
 
 void TResult::ViewChart() {

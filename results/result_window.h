@@ -31,6 +31,7 @@
 #include "source/classes/activex.h"
 #include "source/classes/folder.h"
 #include "source/classes/stock/mdi.h"
+#include "source/classes/stock/meter.h"
 
 namespace kv::results {
 
@@ -101,6 +102,8 @@ class TResult : public std::enable_shared_from_this<TResult> {
   void DrawChart(size_t n);
   // The chart shown, as the control's settings text ("" without a Graph tab).
   std::string ChartText();
+  // Gives the focus to the control of tab n: the grid, or the Graph tab's chooser (else its chart).
+  void FocusTab(int nTab);
 
  private:
   void ViewStat();
@@ -108,6 +111,12 @@ class TResult : public std::enable_shared_from_this<TResult> {
   void ChartAdjust();
   void KeepChart();
   void Adjust(int nWidth, int nHeight);
+  // The grid may take the focus: the frame is the active window with this result its active child, and no
+  // modal dialog is up.
+  bool lFocusable() const;
+  // Gives the grid the focus now and once the opening has settled, while it may take it.
+  void FocusGridWhenUp();
+  std::shared_ptr<kv::classes::TTimer> oFocusTimer;
   bool lClosed_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The result window: the page in its grid, the log entry made as it opens, Find and Find next, Save as
 // CP949 text, Print reaching its seam, and pictures in both languages.
 #include "golden_png.h"
+#include "results/chart_window.h"
 #include "results/result_log.h"
 #include "results/txt2txt.h"
 #include "tests/results/results_fixture.h"
@@ -18,6 +19,8 @@ const std::vector<std::string> kPage = {
     "  mean square    3.10   (Mean of B higher)",
     "",
 };
+
+namespace cls = kv::classes;
 
 class ResultWindowTest : public ResultsFixture {};
 
@@ -47,6 +50,48 @@ TEST_F(ResultWindowTest, ShowsThePageFromItsOwnCopyAndLogsItOnce) {
   EXPECT_FALSE(fs::exists(copy));
   EXPECT_TRUE(RESULTWINDOWS().empty());
   EXPECT_EQ(READLOG().size(), 1u);
+}
+
+// In the frame: the report grid has the focus once the window is up, also when the opening left it on the
+// page's first button; a chart window shown after the page keeps the focus (the settling passes it by) and
+// the report has it again when the chart window goes.
+TEST_F(ResultWindowTest, TheGridHasTheFocusOnceUpButTakesItFromNoChartWindowShownAfter) {
+  cls::TMdiFrame::Args fa;
+  fa.nRight = 799, fa.nBottom = 599, fa.cTitle = "Korvex";
+  auto frame = cls::TMdiFrame::New(fa);
+  win::ShowWindow(frame->hWnd, win::SW_SHOWNORMAL);
+  SETRESULTFRAME([frame] { return frame; });
+  auto settle = [] {
+    win::headless::RunUntilIdle();
+    win::headless::AdvanceTime(300);
+    win::headless::RunUntilIdle();
+  };
+
+  auto r = TResult::New(Page(kPage));
+  ASSERT_TRUE(r && r->oBrwStat);
+  win::SetFocus(FindItem(r->oWnd->hWnd, 103));
+  settle();
+  EXPECT_EQ(win::GetFocus(), r->oBrwStat->hWnd) << "the grid has not the focus once the window is up";
+
+  auto again = TResult::New(Page(kPage, "again.OUT"));
+  ASSERT_TRUE(again && again->oBrwStat);
+  kv::charts::TChartData c;
+  c.categories = {"a", "b"};
+  c.series = {kv::charts::TSeriesData{}};
+  c.series[0].y = {1, 2};
+  SHOWCHARTS({c}, "t");
+  settle();
+  ASSERT_EQ(CHARTWINDOWS().size(), 1u);
+  EXPECT_EQ(win::GetActiveWindow(), CHARTWINDOWS().front()) << "the page took the focus from its chart window";
+  CLOSECHARTWINDOWS();
+  win::SetActiveWindow(frame->hWnd);  // the desktop's part when the window in front goes
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(win::GetFocus(), again->oBrwStat->hWnd) << "the report has not the focus after its chart window";
+
+  for (auto& w : RESULTWINDOWS())
+    if (w->oWnd && w->oWnd->hWnd) w->oWnd->End();
+  frame->End();
+  SETRESULTFRAME({});
 }
 
 TEST_F(ResultWindowTest, AMissingPageOpensNothingAndSaysSo) {

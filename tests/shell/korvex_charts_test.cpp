@@ -70,6 +70,16 @@ class KorvexCharts : public ::testing::Test {
     const kv::gdi::Image img = kv::gdi::ReadPng(file);
     return std::count(img.px.begin(), img.px.end(), 0x4472C4u);
   }
+  // korvex settled with its table, Graphs > Bar Chart of all variables up to the chart window.
+  void BarChartOfAllVariables() {
+    ASSERT_TRUE(WaitFor([] { return Shown("Korvex for Windows"); })) << "korvex did not show its frame";
+    ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex did not settle with its table open";
+    Menu(7, {"b"});
+    ASSERT_TRUE(WaitFor([] { return Shown("변수 선택"); })) << "the variable dialog did not open";
+    Key("Right");  // all variables
+    Key("Return");
+    ASSERT_TRUE(WaitFor([] { return Shown("Korvex 그래프"); })) << "no chart window";
+  }
   // The chart window has the focus once korvex has settled: Enter presses its default button, Exit.
   void CloseChart() {
     ASSERT_TRUE(kvx::WaitIdle(korvex_));
@@ -84,15 +94,8 @@ class KorvexCharts : public ::testing::Test {
 
 TEST_F(KorvexCharts, BarChartAndTTestShowTheirCharts) {
   StartKorvex();
-  ASSERT_TRUE(WaitFor([] { return Shown("Korvex for Windows"); })) << "korvex did not show its frame";
-  ASSERT_TRUE(kvx::WaitIdle(korvex_)) << "korvex did not settle with its table open";
-
   // Graphs > Bar Chart, all variables: the frequencies of G as bars.
-  Menu(7, {"b"});
-  ASSERT_TRUE(WaitFor([] { return Shown("변수 선택"); })) << "the variable dialog did not open";
-  Key("Right");  // all variables
-  Key("Return");
-  ASSERT_TRUE(WaitFor([] { return Shown("Korvex 그래프"); })) << "no chart window";
+  ASSERT_NO_FATAL_FAILURE(BarChartOfAllVariables());
   EXPECT_TRUE(WaitFor([&] { return Shot("1-bar") > 2000; })) << "no bars drawn";
   CloseChart();
 
@@ -105,6 +108,10 @@ TEST_F(KorvexCharts, BarChartAndTTestShowTheirCharts) {
   ASSERT_TRUE(WaitFor([] { return Shown("Korvex 그래프"); })) << "no error-bar chart after the page";
   EXPECT_TRUE(WaitFor([&] { return Shot("2-ttest") > 0; })) << "no error bars drawn";
   CloseChart();
+  // The chart window gone, the report has the keys: Alt+F presses its Find.
+  Key("alt+f");
+  ASSERT_TRUE(WaitFor([] { return Shown("단어 검색"); })) << "Alt+F on the report did not reach Find";
+  ASSERT_TRUE(kvx::EnterInChooser("단어 검색", [] { return !Shown("단어 검색"); })) << "Find did not close";
 
   // The page's Graph tab, the second tab of the result window's strip (below the frame's menu and tool
   // bar): a click on it shows the same error bars drawn over the window.
@@ -203,6 +210,58 @@ TEST_F(KorvexCharts, GroupedErrorBarsTheGraphTabsKeysAndTheLoggedChart) {
   }
   EXPECT_GT(both.first, 100) << "the logged chart is not shown (see charts-6-viewer-graph-tab.png)";
   EXPECT_GT(both.second, 100) << "the logged chart lost a group (see charts-6-viewer-graph-tab.png)";
+}
+
+// korvex's chart window from the keyboard: each button answers its Alt+letter, also while it has the focus
+// itself (the window opens with the focus on First): First shows the first chart again, Save writes the chart
+// as a PNG, Print prints it (no print server: the PDF printer, into the home folder) and Exit closes the window.
+TEST_F(KorvexCharts, TheChartWindowsButtonsAnswerTheirAltLetters) {
+  // Two fields of categories: Graphs > Bar Chart draws one chart of each, with the chooser.
+  std::ofstream(home_ / "c.csv") << "G,H\na,x\nb,y\na,z\na,x\nb,x\n";
+  const std::string bin = KV_BIN_DIR;
+  Shell("cd '" + home_.string() + "' && '" + bin + "/kvdbf' create C.DBF G:C:4,H:C:4 && '" + bin + "/kvdbf' load C.DBF c.csv");
+  ASSERT_TRUE(fs::exists(home_ / "C.DBF"));
+  // The print lands in korvex's home folder: no print server answers on this port, so the PDF printer prints.
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* cups = std::getenv("CUPS_SERVER");
+  const std::string cupsWas = cups ? cups : "";
+  setenv("HOME", home_.c_str(), 1);
+  setenv("CUPS_SERVER", "127.0.0.1:9", 1);
+  korvex_ = kvx::StartKorvex(home_.string(), "C.DBF");
+  setenv("HOME", home.c_str(), 1);
+  if (cups) setenv("CUPS_SERVER", cupsWas.c_str(), 1);
+  else unsetenv("CUPS_SERVER");
+  ASSERT_NO_FATAL_FAILURE(BarChartOfAllVariables());
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  long first = 0;
+  ASSERT_TRUE(WaitFor([&] { return (first = Shot("7-keys-first")) > 2000; })) << "no bars drawn";
+  // The second chart, picked in the chooser (H: three bars, less blue than G's two).
+  const std::string chart = kvx::VisibleWindow("Korvex 그래프");
+  Shell("xdotool mousemove --window " + chart + " 40 46 click 1 2>/dev/null");
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  long second = 0;
+  ASSERT_TRUE(WaitFor([&] { return (second = Shot("8-keys-second")) != first && second > 1000; }))
+      << "the chooser did not show the second chart";
+  Key("alt+f");
+  EXPECT_TRUE(WaitFor([&] { return Shot("9-keys-alt-f") == first; })) << "Alt+F did not show the first chart again";
+
+  Key("alt+s");
+  ASSERT_TRUE(WaitFor([] { return Shown("그래프 파일 저장"); })) << "Alt+S did not press Save";
+  Shell("xdotool type --delay 60 keyed");
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  const fs::path png = home_ / "keyed.png";
+  ASSERT_TRUE(kvx::EnterInChooser("그래프 파일 저장", [&] { return fs::exists(png) && fs::file_size(png) > 0; }))
+      << "Save wrote no chart";
+  // The desktop may keep the chooser's window, unmapped, after it closed.
+  ASSERT_TRUE(WaitFor([] { return kvx::VisibleWindow("그래프 파일 저장").empty(); })) << "the chooser stayed up";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+
+  Key("alt+p");
+  const fs::path pdf = home_ / "Korvex Chart.pdf";
+  EXPECT_TRUE(WaitFor([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; })) << "Alt+P printed nothing";
+
+  Key("alt+x");
+  EXPECT_TRUE(WaitFor([] { return !Shown("Korvex 그래프"); })) << "Alt+X did not close the chart window";
 }
 
 }  // namespace

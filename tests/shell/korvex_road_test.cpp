@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/image.h"
 #include "results/result_log.h"
 #include "tests/shell/korvex_fixture.h"
 #include "tests/shell/korvex_x.h"
@@ -66,6 +67,17 @@ class KorvexRoad : public kvx::OnDisplay {
   static bool Shown(const std::string& name) { return kvx::Shown(name); }
   // The screen as the X server shows it, into the test's folder.
   void Shot(const std::string& name) { ROADSHOT(display_, (fs::current_path() / ("road-" + name + ".png")).string()); }
+  // The screen's row of the report grid's focused line (white on black), from its right-hand part where no
+  // text reaches; 0 when no line shows as focused.
+  int Highlight() {
+    const std::string file = (fs::current_path() / "road-now.png").string();
+    ROADSHOT(display_, file);
+    const kv::gdi::Image img = kv::gdi::ReadPng(file);
+    const int x1 = img.width * 3 / 4, x2 = img.width * 4 / 5;
+    for (int y = 150; y < img.height - 40; ++y)
+      if ((img.At(x1, y) & 0xFFFFFF) == 0 && (img.At(x2, y) & 0xFFFFFF) == 0) return y;
+    return 0;
+  }
 
   std::string display_;
   fs::path home_;
@@ -94,9 +106,13 @@ TEST_F(KorvexRoad, AnovaFromTheMenuToTheResultWindowTheViewerFindAndSave) {
   Shot("4-report-viewer");
   Key("Escape");
   ASSERT_TRUE(WaitFor([] { return !Shown("결과 보기"); }));
-  // Find: the button that has the focus again (the page's chart took it to the first button), a word of
-  // the page, Enter.
-  Key("Return");
+  // The report has the focus again: its keys move the grid's line, Alt+F presses Find; a word of the page,
+  // Enter.
+  const int top = Highlight();
+  ASSERT_GT(top, 0) << "the report grid has no focused line (see road-3-result-window.png)";
+  Key("Down Down");
+  EXPECT_GT(Highlight(), top) << "Down did not reach the report";
+  Key("alt+f");
   ASSERT_TRUE(WaitFor([] { return Shown("단어 검색"); })) << "Find opened no dialog";
   Shell("xdotool type --delay 60 Scheffe");
   ASSERT_TRUE(kvx::WaitIdle(korvex_));

@@ -74,6 +74,16 @@ std::shared_ptr<TMdiFrame> TMdiFrame::New(const Args& a) {
   return f;
 }
 
+Reply TMdiFrame::GotFocus(HWND hPrev) {
+  const PWindow active = GetActive();
+  if (!active || !active->hWnd || win::IsIconic(active->hWnd) || !win::IsWindowEnabled(active->hWnd))
+    return TWindow::GotFocus(hPrev);
+  lFocused = true;
+  if (bGotFocus) bGotFocus(HWND{});
+  if (win::GetFocus() == hWnd) win::SetFocus(active->hWnd);
+  return Reply::Num(0);
+}
+
 PWindow TMdiFrame::GetActive() const {
   if (!oWndClient || !oWndClient->hWnd) return nullptr;
   return OWNDFROMHWND(gdi::HandleFrom<HWND>(win::SendMessage(oWndClient->hWnd, win::WM_MDIGETACTIVE)));

@@ -38,6 +38,9 @@ class TMdiFrame : public TWindow {
   // whichever side it is docked, the message bar at the bottom), so none covers the documents.
   Reply ReSize(int nSizeType = 0, int nWidth = 0, int nHeight = 0) override;
   void AdjClient();
+  // The frame hands the focus on to its active child, as the window system's frame does: a window that
+  // closes over the frame (a dialog, a chart window) leaves the keys with the document in front.
+  Reply GotFocus(HWND hPrev) override;
 };
 
 class TMdiChild : public TWindow {
