@@ -119,6 +119,31 @@ TEST_F(MdiClassesTest, AMinimizedChildPaintsItsIconInItsCaptionBar) {
   EXPECT_GT(painted, 0u);
 }
 
+// The frame given the focus (a window that was in front of it went) hands it on to its active child, which
+// has the keys; with no child, or the child minimized, the frame keeps it.
+TEST_F(MdiClassesTest, TheFrameHandsTheFocusOnToItsActiveChild) {
+  TMdiFrame::Args fa;
+  fa.nRight = 399, fa.nBottom = 299, fa.cTitle = "Korvex";
+  auto frame = TMdiFrame::New(fa);
+  ShowWindow(frame->hWnd, SW_SHOWNORMAL);
+  headless::RunUntilIdle();
+  auto focusOnFrame = [&] {
+    SetFocus(HWND{});
+    SetFocus(frame->hWnd);
+    headless::RunUntilIdle();
+    return GetFocus();
+  };
+  EXPECT_EQ(focusOnFrame(), frame->hWnd) << "no child";
+  TMdiChild::Args ca;
+  ca.oWnd = frame, ca.nRight = 199, ca.nBottom = 149, ca.cTitle = "One";
+  auto one = TMdiChild::New(ca);
+  headless::RunUntilIdle();
+  EXPECT_EQ(focusOnFrame(), one->hWnd) << "an active child";
+  one->Minimize();
+  headless::RunUntilIdle();
+  EXPECT_EQ(focusOnFrame(), frame->hWnd) << "a minimized child";
+}
+
 TEST_F(MdiClassesTest, TheLoopOfAFrameTakesTheMdiKeys) {
   TMdiFrame::Args fa;
   fa.nRight = 399, fa.nBottom = 299, fa.cTitle = "Korvex";
