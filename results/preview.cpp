@@ -465,6 +465,7 @@ void Close() {
 }
 
 LRESULT CALLBACK_Preview(HWND h, UINT msg, WPARAM w, LPARAM l);
+void Command(int id, int code);
 
 void Key(int vk) {
   TPreview& p = *P();
@@ -474,6 +475,12 @@ void Key(int vk) {
   }
   if (vk == win::VK_RETURN) {
     PrintDialog();
+    return;
+  }
+  // The keys the Page menu's "Move to" items show beside them.
+  const int moves[] = {kPvLeft, kPvRight, kPvUp, kPvDown};
+  if (vk >= win::VK_F5 && vk <= win::VK_F8) {
+    Command(moves[vk - win::VK_F5], 0);
     return;
   }
   if (!p.lScroll) {
@@ -596,8 +603,12 @@ LRESULT CALLBACK_Preview(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case win::WM_DESTROY:
       Close();
       return 0;
-    default:
+    default: {
+      // The menu bar: a click on it, Alt, F10 and Alt+letter open its menus.
+      LRESULT r = 0;
+      if (win::DefMenuMessage(h, msg, w, l, r)) return r;
       return win::DefWindowProc(h, msg, w, l);
+    }
   }
 }
 
@@ -854,6 +865,8 @@ TPreviewState PREVIEWSTATE() {
   s.nPage = p->nPage;
   s.nPages = Pages();
   s.nZoom = p->nZoom;
+  s.nLeftMargin = p->nLeftMargin;
+  s.nTopMargin = p->nTopMargin;
   s.lZoomed = p->lZoomed;
   s.lTwoPages = p->lTwo;
   for (auto [page, out] : {std::pair{p->hPage1, &s.rcPage1}, std::pair{p->hPage2, &s.rcPage2}}) {

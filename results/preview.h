@@ -41,6 +41,7 @@ kv::win::HWND GETPRNWND();
 struct TPreviewState {
   int nPage = 0, nPages = 0;
   int nZoom = 0;          // 1..9: 50 % .. 450 %
+  int nLeftMargin = 0, nTopMargin = 0;  // page pixels, from the page setup and the Move to items
   bool lZoomed = false, lTwoPages = false;
   kv::win::RECT rcPage1{}, rcPage2{};  // the page controls in the window's client pixels
   bool lPage2Shown = false;

@@ -211,6 +211,30 @@ TEST_F(PreviewTest, AZoomedPageScrollsInsideTheRoomBetweenTheToolBarAndTheMessag
   }
 }
 
+// The preview's menu bar answers the mouse (File, then E for Exit, closes the preview), and the keys its Move
+// to items show, F5 to F8, move the page's drawing one pixel left, right, up and down.
+TEST_F(PreviewTest, TheMenuBarOpensAndTheMoveKeysMoveThePage) {
+  KVPREVIEW(Job(2));
+  ASSERT_TRUE(ISPREVIEW());
+  const win::HWND h = GETPRNWND();
+  const struct {
+    int vk, left, top;
+  } keys[] = {{win::VK_F6, 1, 0}, {win::VK_F6, 2, 0}, {win::VK_F5, 1, 0}, {win::VK_F8, 1, 1}, {win::VK_F7, 1, 0}};
+  for (const auto& k : keys) {
+    win::SendMessage(h, win::WM_KEYDOWN, static_cast<win::WPARAM>(k.vk));
+    const TPreviewState s = PREVIEWSTATE();
+    EXPECT_EQ(s.nLeftMargin, k.left) << "after key " << k.vk;
+    EXPECT_EQ(s.nTopMargin, k.top) << "after key " << k.vk;
+  }
+  win::POINT file{10, -win::GetSystemMetrics(win::SM_CYMENU) / 2};
+  win::ClientToScreen(h, file);
+  Script({Key('E')});
+  win::headless::Click(file);
+  win::headless::RunUntilIdle();
+  EXPECT_FALSE(ISPREVIEW()) << "File > Exit from the menu bar did not close the preview";
+  EXPECT_TRUE(SpoolFiles().empty());
+}
+
 TEST_F(PreviewTest, MovesBeepWhereThereIsNoPageAndARangeOutsideTheJobIsRefused) {
   KVPREVIEW(Job(1, true));
   EXPECT_EQ(PREVIEWSTATE().nZoom, 2) << "a landscape job opens at 100 %";
