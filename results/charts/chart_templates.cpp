@@ -155,13 +155,16 @@ void XYGroups(xl::TSheet& s, TChart c, int k, int first, int last, int nameRow) 
   s.charts.push_back(c);
 }
 
-// Survival-like curves: group i in columns 2i - 1 (x) and 2i (y) of rows 30..40.
+// Survival-like curves: group i in columns 2i - 1 (x) and 2i (y) of rows 30..40, named by row nameRow (28 or
+// 29). Curves named in row 28 (the tests of a ROC chart) have the vertical axis' name below, in row 29; survival
+// and hazard curves are named in row 29 and have none (row 28 holds the group field's name): their axis is left
+// without a title rather than titled with the first series' name.
 void Curves(xl::TSheet& s, int k, int nameRow, const std::string& title) {
   TChart c = Chart(TChartType::ScatterLine);
   c.titleRef = Area(1, 1, 1, 1);
   c.title = title;
   c.xTitleRef = Area(29, 1, 29, 1);
-  c.yTitleRef = Area(nameRow == 28 ? 28 : 29, 2, nameRow == 28 ? 28 : 29, 2);
+  if (nameRow == 28) c.yTitleRef = Area(29, 2, 29, 2);
   for (int i = 1; i <= k; ++i) {
     TChartSeries ser = Series(Area(30, 2 * i - 1, 40, 2 * i - 1), Area(30, 2 * i, 40, 2 * i), Area(nameRow, 2 * i, nameRow, 2 * i));
     ser.marker = TMarker::None;
