@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "platform/ole/xl_book.h"
@@ -82,6 +83,21 @@ void ShowOwn(const std::string& file) {
   Shower()(file);
 }
 
+// A LibreOffice program can open a window only with one of its window-system plug-ins beside it: the
+// headless build ("-nogui" packages) has none, and started on a workbook it shows nothing and ends.
+bool CanShowWindows(const char* program) {
+  const std::string name = std::filesystem::path(program).filename().string();
+  if (name != "localc" && name != "libreoffice" && name != "soffice") return true;
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(program, ec);
+  if (ec) return false;
+  for (const auto& e : std::filesystem::directory_iterator(real.parent_path(), ec)) {
+    const std::string f = e.path().filename().string();
+    if (f.rfind("libvclplug_", 0) == 0 && f.find("lo.so") != std::string::npos) return true;
+  }
+  return false;
+}
+
 void LaunchViewer(const std::string& file) {
   std::string program = ViewerSetting();
   std::vector<std::string> argv;
@@ -101,7 +117,7 @@ void LaunchViewer(const std::string& file) {
                                            {"/usr/local/bin/localc", nullptr},
                                            {"/usr/bin/gnumeric", nullptr}};
     for (const auto& p : kPrograms) {
-      if (::access(p.path, X_OK) == 0) {
+      if (::access(p.path, X_OK) == 0 && CanShowWindows(p.path)) {
         program = p.path;
         if (p.flag) argv.push_back(p.flag);
         break;

@@ -37,7 +37,8 @@ void RegisterSpreadsheetServer(bool on);
 bool SpreadsheetServerRegistered();
 
 // The program that shows a workbook made visible: an absolute path; "" searches the usual spreadsheet
-// programs (localc, libreoffice --calc, soffice --calc, gnumeric) and, finding none, shows it in the
+// programs (localc, libreoffice --calc, soffice --calc, gnumeric; a LibreOffice only with a window-system
+// plug-in, since its headless build opens no window) and, finding none, shows it in the
 // program's own window (SetWorkbookShower); "korvex" always the own window; "none" shows nothing.
 void SetSpreadsheetViewer(const std::string& path);
 // Hands a finished workbook file to that program, started directly and left to run (nothing with "none"

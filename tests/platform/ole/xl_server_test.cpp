@@ -216,6 +216,27 @@ TEST_F(XlServerTest, VisibleHandsSavedWorkbooksToTheViewer) {
   EXPECT_EQ(seen, P("shown.xlsx") + "\n");
 }
 
+// A LibreOffice without a window-system plug-in (the headless build the tests install) opens no window: with no
+// viewer set, a workbook made visible goes to the program's own window instead of vanishing into it.
+TEST_F(XlServerTest, HeadlessLibreOfficeIsNoViewer) {
+  std::error_code ec;
+  const fs::path office = fs::canonical("/usr/bin/soffice", ec);
+  if (ec) GTEST_SKIP() << "no LibreOffice here";
+  for (const auto& e : fs::directory_iterator(office.parent_path()))
+    if (e.path().filename().string().rfind("libvclplug_", 0) == 0) GTEST_SKIP() << "this LibreOffice opens windows";
+  std::string shown;
+  SetWorkbookShower([&](const std::string& file) { shown = file; });
+  SetSpreadsheetViewer("");
+  TOleAuto xl = CREATEOBJECT("Excel.Application");
+  TOleAuto book = xl.O("Workbooks").O("Add");
+  book.Invoke("SaveAs", {P("own.xlsx")});
+  xl.Put("Visible", Value::Logical(true));
+  SetWorkbookShower({});
+  EXPECT_EQ(shown, P("own.xlsx"));
+  ASSERT_FALSE(ViewerLaunches().empty());
+  EXPECT_EQ(ViewerLaunches().back().first, "korvex");
+}
+
 TEST_F(XlServerTest, SwitchedOffOrQuitTheServerIsNotThere) {
   {
     TOleAuto xl = CREATEOBJECT("Excel.Application");
