@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/index_file.h"
 
@@ -201,29 +202,11 @@ void Abandon(TDbfTable* t) {
   detail::open.store(false, std::memory_order_release);
 }
 
-bool Knocked(int fd) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(kKnockOffset);
-  fl.l_len = 1;
-  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-  return fl.l_type != F_UNLCK;
-}
+bool Knocked(int fd) { return OfdLockedElsewhere(fd, kKnockOffset, F_WRLCK); }
 
-namespace {
-void KnockLock(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(kKnockOffset);
-  fl.l_len = 1;
-  ::fcntl(fd, F_OFD_SETLK, &fl);  // a knock that cannot be taken only makes the wait longer
-}
-}  // namespace
-
-void Knock(int fd) { KnockLock(fd, F_RDLCK); }
-void Unknock(int fd) { KnockLock(fd, F_UNLCK); }
+// A knock that cannot be taken only makes the wait longer.
+void Knock(int fd) { OfdLock(fd, kKnockOffset, 1, F_RDLCK, false); }
+void Unknock(int fd) { OfdLock(fd, kKnockOffset, 1, F_UNLCK, false); }
 
 }  // namespace kv::xbase::batch
 

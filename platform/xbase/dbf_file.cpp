@@ -117,7 +117,6 @@ void TRawFile::Truncate(uint64_t size) {
 
 void TRawFile::Sync() { ::fdatasync(fd_); }
 
-namespace {
 bool OfdLock(int fd, uint64_t start, uint64_t len, short type, bool wait) {
   struct flock fl {};
   fl.l_type = type;
@@ -131,7 +130,15 @@ bool OfdLock(int fd, uint64_t start, uint64_t len, short type, bool wait) {
     return false;
   }
 }
-}  // namespace
+
+bool OfdLockedElsewhere(int fd, uint64_t at, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(at);
+  fl.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
 
 bool TRawFile::TryLock(uint64_t start, uint64_t len, bool exclusive) {
   // A read-only descriptor cannot hold a write lock; it takes the shared lock, which still stops writers.

@@ -80,6 +80,12 @@ class TFileView {
   size_t mapped_ = 0;
 };
 
+// An open-file-description lock of type F_RDLCK, F_WRLCK or F_UNLCK on len bytes at start of fd, waited
+// for or not; false when refused.
+bool OfdLock(int fd, uint64_t start, uint64_t len, short type, bool wait);
+// Whether another open file description holds a lock on byte `at` of fd that a lock of `type` would meet.
+bool OfdLockedElsewhere(int fd, uint64_t at, short type);
+
 // Finds an existing file whatever the case of its name (Linux names are case-sensitive, the tables' side
 // files come from systems where they were not). Returns the path as found, or "" when none exists.
 std::string FindFileAnyCase(const std::string& path);

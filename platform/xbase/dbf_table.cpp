@@ -28,16 +28,6 @@ constexpr size_t kCacheBytes = 256 * 1024;
 constexpr uint32_t kBatchRecords = 1u << 16;
 constexpr size_t kBatchBytes = 8u << 20;
 
-// Whether another open file description holds a lock that conflicts with a shared one on the byte.
-bool HeldByOther(int fd, uint64_t at) {
-  struct flock fl {};
-  fl.l_type = F_RDLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = static_cast<off_t>(at);
-  fl.l_len = 1;
-  return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-}
-
 bool IsCdxDriver(const std::string& d) {
   std::string u;
   for (char c : d) u.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
@@ -226,7 +216,7 @@ void TDbfTable::RefreshCount(bool waitForAppends) {
   batch::Touch();
   // Another user's batch of appends holds the header lock: a knock has it written out, and the wait
   // for the lock ends when it is.
-  if (waitForAppends && !batch_ && HeldByOther(file_.Fd(), HeaderLockOffset())) {
+  if (waitForAppends && !batch_ && OfdLockedElsewhere(file_.Fd(), HeaderLockOffset(), F_RDLCK)) {
     batch::Knock(file_.Fd());
     try {
       file_.LockWait(HeaderLockOffset(), 1, false);

@@ -86,6 +86,20 @@ struct TRelease {
   }
 };
 
+// The order walks as the table sorted by NAME (equal names by record) and counts every record.
+void ExpectWalkSortsTheTable(TWorkArea& wa) {
+  std::vector<std::pair<std::string, uint32_t>> want;
+  for (uint32_t r = 1; r <= wa.LastRec(); ++r) {
+    wa.GoTo(r);
+    want.push_back({wa.FieldGetByName("NAME").Str(), r});
+  }
+  std::sort(want.begin(), want.end());
+  std::vector<uint32_t> wantRecs;
+  for (auto& p : want) wantRecs.push_back(p.second);
+  EXPECT_EQ(kvidx::Walk(wa), wantRecs);
+  EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(wantRecs.size()));
+}
+
 class ConcurrencyTest : public ::testing::TestWithParam<IndexFormat> {};
 
 TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
@@ -223,16 +237,7 @@ TEST_P(ConcurrencyTest, FourWritersLoseNoUpdateAndLeaveTheIndexAsAFreshBuild) {
   wa.GoTo(1);
   EXPECT_EQ(static_cast<int>(wa.FieldGetByName("CNT").Num()), raises);
   EXPECT_EQ(wa.LastRec(), 3 + appends);
-  std::vector<std::pair<std::string, uint32_t>> want;
-  for (uint32_t r = 1; r <= wa.LastRec(); ++r) {
-    wa.GoTo(r);
-    want.push_back({wa.FieldGetByName("NAME").Str(), r});
-  }
-  std::sort(want.begin(), want.end());
-  std::vector<uint32_t> wantRecs;
-  for (auto& p : want) wantRecs.push_back(p.second);
-  EXPECT_EQ(kvidx::Walk(wa), wantRecs);
-  EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(wantRecs.size()));
+  ExpectWalkSortsTheTable(wa);
 }
 
 // A record appended in shared use is in the orders once, with the key it was written with, however its
@@ -341,16 +346,7 @@ void ExpectAppendsInOrder(TWorkArea& wa, int writers, int perWriter) {
       ASSERT_EQ(wa.FieldGetByName("NAME").Str(), Full(AppendKey(w, n)).Str());
     }
   }
-  std::vector<std::pair<std::string, uint32_t>> want;
-  for (uint32_t r = 1; r <= wa.LastRec(); ++r) {
-    wa.GoTo(r);
-    want.push_back({wa.FieldGetByName("NAME").Str(), r});
-  }
-  std::sort(want.begin(), want.end());
-  std::vector<uint32_t> wantRecs;
-  for (auto& p : want) wantRecs.push_back(p.second);
-  EXPECT_EQ(kvidx::Walk(wa), wantRecs);
-  EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(wantRecs.size()));
+  ExpectWalkSortsTheTable(wa);
 }
 
 TEST_P(ConcurrencyTest, TwoWritersAppendingAtOnceGetEveryRecordAndKeyInInOrder) {
