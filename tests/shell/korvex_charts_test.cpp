@@ -246,12 +246,7 @@ TEST_F(KorvexCharts, TheChartWindowsButtonsAnswerTheirAltLetters) {
   EXPECT_TRUE(WaitFor([&] { return Shot("9-keys-alt-f") == first; })) << "Alt+F did not show the first chart again";
 
   Key("alt+s");
-  ASSERT_TRUE(WaitFor([] { return Shown("그래프 파일 저장"); })) << "Alt+S did not press Save";
-  Shell("xdotool type --delay 60 keyed");
-  ASSERT_TRUE(kvx::WaitIdle(korvex_));
-  const fs::path png = home_ / "keyed.png";
-  ASSERT_TRUE(kvx::EnterInChooser("그래프 파일 저장", [&] { return fs::exists(png) && fs::file_size(png) > 0; }))
-      << "Save wrote no chart";
+  ASSERT_EQ(kvx::SaveInChooser(korvex_, "그래프 파일 저장", "keyed", home_ / "keyed.png"), "") << "Alt+S, Save";
   // The desktop may keep the chooser's window, unmapped, after it closed.
   ASSERT_TRUE(WaitFor([] { return kvx::VisibleWindow("그래프 파일 저장").empty(); })) << "the chooser stayed up";
   ASSERT_TRUE(kvx::WaitIdle(korvex_));

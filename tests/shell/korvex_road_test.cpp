@@ -121,12 +121,8 @@ TEST_F(KorvexRoad, AnovaFromTheMenuToTheResultWindowTheViewerFindAndSave) {
   Shot("5-find");
   // Save: two buttons further on, a file name, Enter.
   Key("Tab Tab Tab Return");
-  ASSERT_TRUE(WaitFor([] { return Shown("Text File 저장"); })) << "Save opened no dialog";
-  Shell("xdotool type --delay 60 anova_out");
-  ASSERT_TRUE(kvx::WaitIdle(korvex_));
   const fs::path saved = home_ / "anova_out.TXT";
-  ASSERT_TRUE(kvx::EnterInChooser("Text File 저장", [&] { return fs::exists(saved) && fs::file_size(saved) > 0; }))
-      << "nothing saved";
+  ASSERT_EQ(kvx::SaveInChooser(korvex_, "Text File 저장", "anova_out", saved), "") << "Save";
 
   // The saved page is the one kvrun prints for the same run (kvrun ends its output with one more line).
   const std::string page = Slurp(saved);

@@ -135,6 +135,20 @@ inline bool EnterInChooser(const std::string& title, const std::function<bool()>
   }, ms);
 }
 
+// Saving through the desktop's file chooser named `title`: once it is up, the name typed, then Enter until
+// `file` is written (EnterInChooser). Answers what went wrong, "" when the file was written.
+inline std::string SaveInChooser(pid_t pid, const std::string& title, const std::string& name,
+                                 const std::filesystem::path& file) {
+  if (!WaitFor([&] { return Shown(title); })) return "no file chooser \"" + title + "\" came up";
+  Shell("xdotool type --delay 60 '" + name + "'");
+  if (!WaitIdle(pid)) return "korvex stayed busy after the name was typed";
+  const bool written = EnterInChooser(title, [&] {
+    std::error_code ec;
+    return std::filesystem::file_size(file, ec) > 0 && !ec;
+  });
+  return written ? "" : "nothing was written to " + file.string();
+}
+
 // The screen as the X server shows it, taken into the run's own folder (another run may be taking its own)
 // and copied to `shots` (kept after the run) when one is given; answers the file.
 inline std::string Screen(const std::string& file, const std::filesystem::path& shots = {}) {
