@@ -2,6 +2,7 @@
 #include "platform/xbase/cdx_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_set>
@@ -284,35 +285,87 @@ class TCdxWriter {
     out_.clear();
   }
 
-  static size_t Trail(std::string_view k, uint8_t pad) {
+  // The pad bytes ending a key, and the head two keys share up to `limit`: compared eight bytes at a time,
+  // as every entry of every leaf is measured with them.
+  static uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+  // Of the bytes two words differ in (x is their xor): how many are the same at the lowest address, and at
+  // the highest; 8 when none differ.
+  static size_t SameBytesAtStart(uint64_t x) {
+    return static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x)) / 8;
+  }
+  static size_t PadBytesAtEnd(uint64_t x) {
+    return static_cast<size_t>(std::endian::native == std::endian::little ? std::countl_zero(x) : std::countr_zero(x)) / 8;
+  }
+  static size_t Trail(const char* k, size_t n, uint8_t pad) {
+    const uint64_t pads = 0x0101010101010101ULL * pad;
     size_t t = 0;
-    while (t < k.size() && static_cast<uint8_t>(k[k.size() - 1 - t]) == pad) ++t;
+    for (; t + 8 <= n; t += 8) {
+      const uint64_t x = Word(k + n - t - 8) ^ pads;
+      if (x) return t + PadBytesAtEnd(x);
+    }
+    if (t == n) return t;
+    // the head shorter than a word: the first word, whose bytes from n - t on are pad already
+    if (n >= 8) return n - 8 + PadBytesAtEnd(Word(k) ^ pads);
+    while (t < n && static_cast<uint8_t>(k[n - 1 - t]) == pad) ++t;
     return t;
   }
-  static size_t Dup(std::string_view prev, std::string_view k, size_t limit) {
+  static size_t Dup(const char* prev, const char* k, size_t limit, size_t keyLen) {
     size_t d = 0;
-    while (d < limit && d < prev.size() && prev[d] == k[d]) ++d;
-    return d;
+    if (keyLen < 8) {
+      while (d < limit && prev[d] == k[d]) ++d;
+      return d;
+    }
+    for (; d + 8 <= limit; d += 8) {
+      const uint64_t x = Word(prev + d) ^ Word(k + d);
+      if (x) return d + SameBytesAtStart(x);
+    }
+    if (d == limit) return d;
+    // the rest shorter than a word: the word ending at `limit`, whose bytes before d are the same already,
+    // or (a limit under a word) the key's first word, counted up to `limit`
+    if (limit >= 8) return limit - 8 + SameBytesAtStart(Word(prev + limit - 8) ^ Word(k + limit - 8));
+    return std::min(limit, SameBytesAtStart(Word(prev) ^ Word(k)));
   }
 
-  // How many entries from `start` fit one leaf at the given entry width; `shared` gets each one's head
-  // shared with the entry before it and its trailing pad, which the leaf is then written with.
-  static size_t Fit(TWindow& e, size_t start, int keyLen, uint8_t pad, int bytes, uint32_t* maxRec,
-                    std::vector<std::pair<size_t, size_t>>& shared) {
-    int space = kLeafSpace;
+  // Packs the entries from `start` that fit into the (zeroed) leaf at `leaf`, at the plan's entry width: each
+  // entry's record number, head shared with the entry before and trailing pad, its key's rest stored from the
+  // page's end down. Answers how many went in; `maxRec` gets their highest record number (when too large for
+  // the width the leaf is packed again wider) and `free` the bytes left between entries and key rests.
+  static size_t Pack(TWindow& e, size_t start, int keyLen, uint8_t pad, const TLeafPlan& p, int b, char* leaf,
+                     uint32_t* maxRec, size_t* free) {
+    const size_t kl = static_cast<size_t>(keyLen);
+    const size_t bytes = static_cast<size_t>(p.bytes);
+    char* entry = leaf + cdx::kLeafStart;
+    char* pos = leaf + cdx::kPageSize;
+    size_t space = kLeafSpace;
     size_t i = start;
     *maxRec = 0;
-    shared.clear();
     for (; e.Has(i); ++i) {
-      std::string_view k = e.Key(i);
-      size_t trail = Trail(k, pad);
-      size_t dup = i == start ? 0 : Dup(e.Key(i - 1), k, static_cast<size_t>(keyLen) - trail);
-      int need = bytes + keyLen - static_cast<int>(dup + trail);
-      if (need > space) break;
-      space -= need;
-      shared.emplace_back(dup, trail);
-      *maxRec = std::max(*maxRec, e.Recno(i));
+      const char* k = e.Key(i).data();
+      const size_t trail = Trail(k, kl, pad);
+      const size_t dup = i == start ? 0 : Dup(e.Key(i - 1).data(), k, kl - trail, kl);
+      const size_t stored = kl - dup - trail;
+      if (bytes + stored > space) break;
+      space -= bytes + stored;
+      const uint32_t recno = e.Recno(i);
+      *maxRec = std::max(*maxRec, recno);
+      const uint64_t v =
+          recno | (static_cast<uint64_t>(dup) << p.rBits) | (static_cast<uint64_t>(trail) << (p.rBits + b));
+      if (std::endian::native == std::endian::little && bytes + stored + space >= 8) {
+        // one store of the whole word: the bytes past the entry are zero (a record number that fits leaves
+        // them so) or go under the next entry or this key's rest, written next
+        std::memcpy(entry, &v, 8);
+      } else {
+        for (size_t j = 0; j < bytes; ++j) entry[j] = static_cast<char>((v >> (8 * j)) & 0xFF);
+      }
+      entry += bytes;
+      pos -= stored;
+      std::memcpy(pos, k + dup, stored);
     }
+    *free = space;
     return i - start;
   }
 
@@ -331,25 +384,27 @@ class TCdxWriter {
     }
     TWindow e(src, keyLen);
     std::vector<TNodeRef> level;
-    std::vector<std::pair<size_t, size_t>> shared;
     size_t i = 0;
     bool last = false;
     for (size_t j = 0; !last; ++j) {
+      const uint32_t offset = Alloc(cdx::kPageSize);
+      const size_t node = Local(offset);
       TLeafPlan p;
       p.start = i;
       p.bytes = baseBytes;
+      size_t free = 0;
       for (;;) {
         p.rBits = std::min(8 * p.bytes - 2 * b, 32);
         uint32_t maxRec = 0;
-        p.count = Fit(e, i, keyLen, pad, p.bytes, &maxRec, shared);
+        p.count = Pack(e, i, keyLen, pad, p, b, out_.data() + node, &maxRec, &free);
         uint64_t limit = (p.rBits >= 32) ? 0x100000000ULL : (1ULL << p.rBits);
         if (maxRec < limit) break;
-        ++p.bytes;  // a record number too large for this page: widen its entries by a byte
+        // a record number too large for this page: widen its entries by a byte and pack it again
+        std::memset(out_.data() + node + cdx::kLeafStart, 0, kLeafSpace);
+        ++p.bytes;
       }
       i += p.count;
       last = !e.Has(i);
-      const uint32_t offset = Alloc(cdx::kPageSize);
-      size_t node = Local(offset);
       Put16(out_, node + cdx::kOffAttr, cdx::kAttrLeaf | (j == 0 && last ? cdx::kAttrRoot : 0));
       Put16(out_, node + cdx::kOffCount, static_cast<uint32_t>(p.count));
       Put32(out_, node + cdx::kOffLeft, j == 0 ? 0xFFFFFFFFu : level.back().offset);
@@ -361,19 +416,7 @@ class TCdxWriter {
       out_[node + cdx::kOffDupBits] = static_cast<char>(b);
       out_[node + cdx::kOffTrailBits] = static_cast<char>(b);
       out_[node + cdx::kOffEntryBytes] = static_cast<char>(p.bytes);
-      size_t pos = node + cdx::kPageSize;
-      for (size_t k = 0; k < p.count; ++k) {
-        const auto [dup, trail] = shared[k];
-        const size_t stored = static_cast<size_t>(keyLen) - dup - trail;
-        uint64_t v = e.Recno(p.start + k) | (static_cast<uint64_t>(dup) << p.rBits) |
-                     (static_cast<uint64_t>(trail) << (p.rBits + b));
-        char* entry = out_.data() + node + cdx::kLeafStart + k * static_cast<size_t>(p.bytes);
-        for (int j2 = 0; j2 < p.bytes; ++j2) entry[j2] = static_cast<char>((v >> (8 * j2)) & 0xFF);
-        pos -= stored;
-        std::memcpy(out_.data() + pos, e.Key(p.start + k).data() + dup, stored);
-      }
-      size_t used = pos - (node + cdx::kLeafStart + p.count * static_cast<size_t>(p.bytes));
-      Put16(out_, node + cdx::kOffFree, static_cast<uint32_t>(used));
+      Put16(out_, node + cdx::kOffFree, static_cast<uint32_t>(free));
       TNodeRef ref{offset, false, {}, 0};
       if (p.count) {
         ref.any = true;

@@ -250,6 +250,51 @@ uint64_t Fnv1a(const std::string& s) {
   return h;
 }
 
+// Keys of every width around the eight bytes the writer measures at a time, with heads shared over any length
+// and trailing blanks of any length (a key all blanks too), read back as they went in; the images are those
+// the writer has always laid out (their hashes taken when it measured keys a byte at a time).
+TEST(WriterRoundTrip, SharedHeadsAndTrailingBlanksOfAnyLengthReadBackAsEverLaidOut) {
+  struct TCase {
+    int size;
+    uint64_t cdx;  // FNV-1a of the image
+  };
+  const TCase cases[] = {
+      {1, 0xbb0365c936e92e45ull}, {5, 0xa7e2c3be735c62f6ull}, {7, 0x6eb375cd40c9caeaull},
+      {8, 0x61c744e4ebedc00eull}, {9, 0x7788e7cbae1e4413ull}, {12, 0x4d0fdbc176756657ull},
+      {15, 0x2117001838b4df01ull}, {16, 0xe904f5014c34ff40ull}, {17, 0xc500bb45fbb5f892ull},
+      {23, 0x80406d29bde5249aull}, {24, 0xbde22486803e1a4full}, {25, 0x37605bdaceb3639full},
+  };
+  for (const auto [size, hash] : cases) {
+    SCOPED_TRACE(size);
+    TOrderImage t;
+    t.tagName = "K";
+    t.keyExpr = "K";
+    t.keySize = size;
+    const size_t k = static_cast<size_t>(size);
+    for (uint32_t i = 0; i < 700; ++i) {
+      std::string key(k, 'A');
+      // every pair of a head's length (then a differing byte) and a number of trailing blanks
+      const size_t same = i % (k + 1), blanks = i / (k + 1) % (k + 1);
+      if (same < k) key[same] = static_cast<char>('B' + i % 20);
+      for (size_t b = 0; b < blanks; ++b) key[k - 1 - b] = ' ';
+      t.entries.push_back({key, i + 1});
+    }
+    std::sort(t.entries.begin(), t.entries.end(), [](const TIndexEntry& a, const TIndexEntry& b) {
+      return a.key < b.key || (a.key == b.key && a.recno < b.recno);
+    });
+    TCdxImage img;
+    img.tags.push_back(t);
+    const std::string bytes = WriteCdx(img, {' '});
+    EXPECT_EQ(Fnv1a(bytes), hash);
+    const TCdxImage back = ReadCdx(bytes, "K.CDX", [](const TOrderImage&) { return uint8_t{' '}; });
+    ASSERT_EQ(back.tags.at(0).entries.size(), t.entries.size());
+    for (size_t i = 0; i < t.entries.size(); ++i) {
+      ASSERT_EQ(back.tags[0].entries[i].key, t.entries[i].key) << i;
+      ASSERT_EQ(back.tags[0].entries[i].recno, t.entries[i].recno) << i;
+    }
+  }
+}
+
 // A file put together from the spans a streaming writer hands out, with the header it answers.
 struct TSpanFile {
   std::string bytes;
