@@ -39,7 +39,6 @@ class KorvexAnovaChart : public ::testing::Test {
     kvx::StopChartDesk(desk_, HasFailure());
   }
 
-  static std::string X(const std::string& args) { return Shell(args + " 2>/dev/null"); }
   static std::string Window(const std::string& name) { return kvx::VisibleWindow(name); }
   void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
   // The top left corner of the window named (-1, -1: none).
@@ -47,13 +46,8 @@ class KorvexAnovaChart : public ::testing::Test {
     const kvx::TGeometry g = kvx::Geometry(Window(name));
     return {g.x, g.y};
   }
-  // Clicks (two: a double click) at (dx, dy) inside the window named, then korvex idle again.
   void ClickIn(const std::string& name, int dx, int dy, int clicks = 1) {
-    const auto [x, y] = Origin(name);
-    ASSERT_GE(x, 0) << "no window " << name;
-    X("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " click --repeat " +
-      std::to_string(clicks) + " --delay 60 1");
-    ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000)) << "korvex stayed busy after a click in " << name;
+    ASSERT_EQ(kvx::ClickIn(korvex_, name, dx, dy, clicks), "");
   }
   // The dark (text) pixels of a rectangle inside the window named, on the screen now.
   long DarkIn(const std::string& name, int dx, int dy, int w, int h) {

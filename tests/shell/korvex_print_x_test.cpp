@@ -45,13 +45,7 @@ class KorvexPrintX : public ::testing::Test {
     kvx::StopChartDesk(desk_, HasFailure());
   }
   static std::string Window(const std::string& name) { return kvx::VisibleWindow(name); }
-  void ClickIn(const std::string& name, int dx, int dy) {
-    const kvx::TGeometry g = kvx::Geometry(Window(name));
-    ASSERT_GE(g.x, 0) << "no window " << name;
-    Shell("xdotool mousemove --sync " + std::to_string(g.x + dx) + " " + std::to_string(g.y + dy) +
-          " click 1 2>/dev/null");
-    ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000)) << "korvex stayed busy after a click in " << name;
-  }
+  void ClickIn(const std::string& name, int dx, int dy) { ASSERT_EQ(kvx::ClickIn(korvex_, name, dx, dy), ""); }
 
   kvx::TChartDesk desk_;
   fs::path shots_;

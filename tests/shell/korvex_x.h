@@ -176,6 +176,16 @@ inline TGeometry Geometry(const std::string& id) {
   return g;
 }
 
+// Clicks (two: a double click) at (dx, dy) inside the visible window named, then waits for the program to be
+// idle again; "" when done, else what went wrong.
+inline std::string ClickIn(pid_t pid, const std::string& name, int dx, int dy, int clicks = 1) {
+  const TGeometry g = Geometry(VisibleWindow(name));
+  if (g.x < 0) return "no window " + name;
+  Shell("xdotool mousemove --sync " + std::to_string(g.x + dx) + " " + std::to_string(g.y + dy) + " click --repeat " +
+        std::to_string(clicks) + " --delay 60 1 2>/dev/null");
+  return WaitIdle(pid, 30000) ? "" : "korvex stayed busy after a click in " + name;
+}
+
 // Where a test of korvex's chart window starts: a home folder of the run's own (home-PID, emptied) holding
 // `table`, made by kvdbf from the CSV text with `fields` as kvdbf create takes them ("X:N:8:2,G:C:4"), and a
 // korvex.ini that sends workbooks to korvex's own chart window; then the virtual display. `error` says what did
