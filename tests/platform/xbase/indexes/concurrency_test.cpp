@@ -74,15 +74,38 @@ int Wait(pid_t pid) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-// However a test's checks end, its child is let go (the child's pipe closed) and waited for; pid 0:
-// the test waited for it itself.
-struct TRelease {
-  int fd;
-  pid_t pid;
-  ~TRelease() {
-    if (pid <= 0) return;
-    ::close(fd);
-    Wait(pid);
+// Another user in a child process, joined to the test by two pipes. The child's body gets the end it reads
+// what the test says from and the end it answers on; the test says things on `say` and hears on `hear`.
+// `Hush` closes the test's end, which lets a child waiting for words end; `End` hushes and waits for the
+// child's exit status. However a test's checks end, the child is let go and waited for.
+struct TPeer {
+  int say = -1, hear = -1;
+  pid_t pid = -1;
+  explicit TPeer(const std::function<void(int in, int out)>& body) {
+    int down[2], up[2];
+    if (::pipe(down) != 0 || ::pipe(up) != 0) throw std::runtime_error("pipe");
+    pid = Child([&] {
+      ::close(down[1]);
+      ::close(up[0]);
+      body(down[0], up[1]);
+    });
+    ::close(down[0]);
+    ::close(up[1]);
+    say = down[1], hear = up[0];
+  }
+  void Hush() {
+    if (say >= 0) ::close(say);
+    say = -1;
+  }
+  int End() {
+    Hush();
+    const int status = pid > 0 ? Wait(pid) : -1;
+    pid = -1;
+    return status;
+  }
+  ~TPeer() {
+    End();
+    if (hear >= 0) ::close(hear);
   }
 };
 
@@ -107,14 +130,9 @@ TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
   kvidx::TempDir tmp;
   const std::string dir = tmp.Path();
   MakeTable(dir, f);
-  int toReader[2], toWriter[2];
-  ASSERT_EQ(::pipe(toReader), 0);
-  ASSERT_EQ(::pipe(toWriter), 0);
   // The writer appends K<n> and renames an earlier record to E<n> in turns; after each commit it tells
   // the reader the key and its record and waits until the reader has looked for it, still open.
-  pid_t writer = Child([&] {
-    ::close(toWriter[1]);
-    ::close(toReader[0]);
+  TPeer writer([&](int in, int out) {
     TWorkAreas areas;
     UseShared(areas, dir, f);
     TWorkArea& wa = *areas.Current();
@@ -136,17 +154,14 @@ TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
       wa.Commit();
       wa.Unlock();
       std::string line = key + " " + std::to_string(rec) + "\n";
-      if (::write(toReader[1], line.data(), line.size()) < 0) throw std::runtime_error("pipe");
+      if (::write(out, line.data(), line.size()) < 0) throw std::runtime_error("pipe");
       char ack;
-      if (::read(toWriter[0], &ack, 1) != 1) throw std::runtime_error("the reader stopped");
+      if (::read(in, &ack, 1) != 1) throw std::runtime_error("the reader stopped");
     }
-    ::close(toReader[1]);
+    ::close(out);
     char done;
-    (void)!::read(toWriter[0], &done, 1);  // the reader closing its end lets the writer close
+    (void)!::read(in, &done, 1);  // the reader closing its end lets the writer close
   });
-  ::close(toReader[1]);
-  ::close(toWriter[0]);
-  TRelease release{toWriter[1], writer};
   TWorkAreas areas;
   UseShared(areas, dir, f);
   TWorkArea& wa = *areas.Current();
@@ -154,7 +169,7 @@ TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
   char chunk[4096];
   std::map<uint32_t, std::string> latest;  // record -> its last committed key
   int checked = 0;
-  for (ssize_t n; (n = ::read(toReader[0], chunk, sizeof chunk)) > 0;) {
+  for (ssize_t n; (n = ::read(writer.hear, chunk, sizeof chunk)) > 0;) {
     buf.append(chunk, static_cast<size_t>(n));
     for (size_t nl; (nl = buf.find('\n')) != std::string::npos; buf.erase(0, nl + 1)) {
       std::string line = buf.substr(0, nl);
@@ -175,13 +190,11 @@ TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
         std::sort(walk.begin(), walk.end());
         EXPECT_EQ(std::adjacent_find(walk.begin(), walk.end()), walk.end());
       }
-      ASSERT_EQ(::write(toWriter[1], "a", 1), 1);
+      ASSERT_EQ(::write(writer.say, "a", 1), 1);
     }
   }
   EXPECT_EQ(checked, 300);
-  ::close(toWriter[1]);
-  EXPECT_EQ(Wait(writer), 0);
-  release.pid = 0;
+  EXPECT_EQ(writer.End(), 0);
 }
 
 TEST_P(ConcurrencyTest, FourWritersLoseNoUpdateAndLeaveTheIndexAsAFreshBuild) {
@@ -248,19 +261,14 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
   kvidx::TempDir tmp;
   const std::string dir = tmp.Path();
   MakeTable(dir, f);
-  int toOther[2], toWriter[2];
-  ASSERT_EQ(::pipe(toOther), 0);
-  ASSERT_EQ(::pipe(toWriter), 0);
   // The other user, started before the writer opens anything: at the first request it opens the table
   // (and keeps it open, so that no check at open mends what a writer left); on each request it walks
   // the table in key order and answers the walk's length and the keys' count ("n k"), or "-" when the
   // walk did not see every record once.
-  pid_t other = Child([&] {
-    ::close(toOther[1]);
-    ::close(toWriter[0]);
+  TPeer other([&](int in, int out) {
     char req;
     std::unique_ptr<TWorkAreas> areas;
-    while (::read(toOther[0], &req, 1) == 1) {
+    while (::read(in, &req, 1) == 1) {
       if (!areas) {
         areas = std::make_unique<TWorkAreas>();
         UseShared(*areas, dir, f);
@@ -270,17 +278,14 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
       std::sort(walk.begin(), walk.end());
       bool once = walk.size() == static_cast<size_t>(wa.LastRec()) && std::adjacent_find(walk.begin(), walk.end()) == walk.end();
       std::string line = once ? std::to_string(walk.size()) + " " + std::to_string(OrdKeyCount(wa)) + "\n" : "-\n";
-      if (::write(toWriter[1], line.data(), line.size()) < 0) throw std::runtime_error("pipe");
+      if (::write(out, line.data(), line.size()) < 0) throw std::runtime_error("pipe");
     }
   });
-  ::close(toOther[0]);
-  ::close(toWriter[1]);
-  TRelease release{toOther[1], other};
   auto ask = [&] {
-    if (::write(toOther[1], "w", 1) != 1) return std::string("no other user");
+    if (::write(other.say, "w", 1) != 1) return std::string("no other user");
     std::string line;
     char c;
-    while (::read(toWriter[0], &c, 1) == 1 && c != '\n') line += c;
+    while (::read(other.hear, &c, 1) == 1 && c != '\n') line += c;
     return line;
   };
   auto full = [](std::string k) { return Value::Char(k.append(12 - k.size(), ' ')); };
@@ -314,14 +319,12 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
     EXPECT_EQ(OrdKeyCount(wa), 6);
     EXPECT_EQ(kvidx::Walk(wa).size(), 6u);
   }
-  ::close(toOther[1]);
-  release.pid = 0;
+  other.Hush();
   std::string rest;
   char c;
-  while (::read(toWriter[0], &c, 1) == 1) rest += c;
+  while (::read(other.hear, &c, 1) == 1) rest += c;
   EXPECT_EQ(rest, "");
-  ::close(toWriter[0]);
-  EXPECT_EQ(Wait(other), 0);
+  EXPECT_EQ(other.End(), 0);
 }
 
 // The keys each writer of the batch tests appends: its letter and a running number, so that a writer's
@@ -389,12 +392,7 @@ TEST_P(ConcurrencyTest, AReaderSeesWhatAnIdleWriterAppendedAsSoonAsItLooks) {
   const std::string dir = tmp.Path();
   MakeTable(dir, f);
   constexpr int kAppends = 400;
-  int toReader[2], toWriter[2];
-  ASSERT_EQ(::pipe(toReader), 0);
-  ASSERT_EQ(::pipe(toWriter), 0);
-  pid_t writer = Child([&] {
-    ::close(toWriter[1]);
-    ::close(toReader[0]);
+  TPeer writer([&](int in, int out) {
     TWorkAreas areas;
     UseShared(areas, dir, f);
     TWorkArea& wa = *areas.Current();
@@ -403,23 +401,18 @@ TEST_P(ConcurrencyTest, AReaderSeesWhatAnIdleWriterAppendedAsSoonAsItLooks) {
       wa.FieldPutByName("NAME", Value::Char(AppendKey(0, n)));
       wa.Unlock();
     }
-    if (::write(toReader[1], "r", 1) != 1) throw std::runtime_error("pipe");
+    if (::write(out, "r", 1) != 1) throw std::runtime_error("pipe");
     char done;
-    (void)!::read(toWriter[0], &done, 1);
+    (void)!::read(in, &done, 1);
   });
-  ::close(toReader[1]);
-  ::close(toWriter[0]);
-  TRelease release{toWriter[1], writer};
   char ready;
-  ASSERT_EQ(::read(toReader[0], &ready, 1), 1);
+  ASSERT_EQ(::read(writer.hear, &ready, 1), 1);
   {
     TWorkAreas areas;
     UseShared(areas, dir, f);
     ExpectAppendsInOrder(*areas.Current(), 1, kAppends);
   }
-  ::close(toWriter[1]);
-  EXPECT_EQ(Wait(writer), 0);
-  release.pid = 0;
+  EXPECT_EQ(writer.End(), 0);
 }
 
 // No file may grow past its size while the batch is written out: the call that writes it (COMMIT)
