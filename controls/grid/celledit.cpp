@@ -228,7 +228,8 @@ void TCBrowse::EditLost() {
   int key = nLastKey;
   Value v;
   if (oGet) {
-    if (oGet->oGet.HasFocus && key != win::VK_ESCAPE) oGet->oGet.Assign();
+    // A date that is no date is never assigned: the cell keeps the value it had.
+    if (oGet->oGet.HasFocus && key != win::VK_ESCAPE && !oGet->oGet.BadDate) oGet->oGet.Assign();
     v = uEditVar;
     if (oGet->hWnd) win::ShowWindow(oGet->hWnd, win::SW_HIDE);
   } else if (oCombo) {

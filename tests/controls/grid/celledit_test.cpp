@@ -90,7 +90,10 @@ class CellEditTest : public GridFixture {
   };
   std::function<void(const Value&, int)> Recorder() {
     return [this](const Value& v, int key) {
-      std::string t = v.IsNil() ? "NIL" : v.IsNum() ? std::to_string(static_cast<long long>(v.Num())) : v.Str();
+      std::string t = v.IsNil()    ? "NIL"
+                      : v.IsNum()  ? std::to_string(static_cast<long long>(v.Num()))
+                      : v.IsDate() ? std::to_string(v.Julian())
+                                   : v.Str();
       ends_.push_back({t, key});
     };
   }
@@ -132,6 +135,8 @@ TEST_F(CellEditTest, TheFieldOverTheCellEndsOnItsKeysWithTheValueOrNil) {
          headless::PressKey(win::VK_RETURN);
        },
        {"kb", 13}},
+      {"a date that is no date keeps the old one", Value::Date(2450000), "",
+       [] { headless::TypeText("99999999"); headless::PressKey(win::VK_RETURN); }, {"2450000", 13}},
       {"a number under its picture", Value::Int(2), "999",
        [] { headless::TypeText("42"); headless::PressKey(win::VK_RETURN); }, {"42", 13}},
       {"the wheel commits and does not move", Value::Char("ab"), "",
