@@ -571,7 +571,7 @@ void DOSEARCH(TResult& oResult) {
   auto d = TResDialog::Make("FindText");
   d->aTexts = {{0, SETLANG("단어 검색", "Find Text")}};
   if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
-    d->aTexts.insert(d->aTexts.end(), {{1, "OK"}, {2, "Cancel"}, {102, "Find &Next"}});
+    d->aTexts.insert(d->aTexts.end(), {{100, "&Word"}, {1, "OK"}, {2, "Cancel"}, {102, "Find &Next"}});
   }
   bool again = false;
   std::string typed;

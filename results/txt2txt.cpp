@@ -122,6 +122,7 @@ std::string TXT2TXT(const std::string& cTextFile) {
   auto d = TResDialog::Make("Txt2Txt");
   d->aTexts = {{0, SETLANG("Text File 저장", "Save as Text")}};
   if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+    d->aTexts.push_back({119, "File &name"});
     d->aTexts.push_back({1, "OK"});
     d->aTexts.push_back({2, "Cancel"});
   }

@@ -136,6 +136,38 @@ TEST_F(ResultWindowTest, FindIsCaseBlindRemembersItsTextAndFindNextGoesOn) {
   }
 }
 
+// In English the Find and Save dialogs show no Korean text: the caption, the labels and the buttons.
+TEST_F(ResultWindowTest, FindAndSaveDialogsSpeakEnglishInEnglish) {
+  auto r = TResult::New(Page(kPage));
+  ASSERT_TRUE(r);
+  win::headless::RunUntilIdle();
+  const auto korean = [](HWND d) {
+    std::vector<std::string> found;
+    const auto check = [&](HWND h) {
+      const std::string t = win::GetWindowText(h);
+      if (std::any_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        found.push_back(kv::sys::Cp949ToUtf8(t));
+    };
+    check(d);
+    for (HWND c = win::GetWindow(d, win::GW_CHILD); c; c = win::GetWindow(c, win::GW_HWNDNEXT)) check(c);
+    return found;
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> dialogs = {
+      {"Find", [&] { r->Find(); }}, {"Save", [&] { r->Save(); }}};
+  for (const auto& [name, open] : dialogs) {
+    SCOPED_TRACE(name);
+    bool looked = false;
+    Script({Look([&](HWND d) {
+              looked = true;
+              EXPECT_EQ(korean(d), std::vector<std::string>{});
+            }),
+            Key(win::VK_ESCAPE)});
+    open();
+    win::headless::RunUntilIdle();
+    EXPECT_TRUE(looked);
+  }
+}
+
 TEST_F(ResultWindowTest, CaseBlindSearchNeverMatchesInsideADoubleByteCharacter) {
   // "갱" is 0xB0 0xBB and "걁" 0x81 0x61: a trail byte in the range of the Latin letters must not match "A".
   const std::vector<std::string> lines = {kv::sys::Cp949ToUtf8("\x81\x61"), "xa"};

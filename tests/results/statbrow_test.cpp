@@ -76,14 +76,14 @@ TEST_F(StatBrowTest, EveryDialogHasItsFixedIds) {
   const std::vector<std::string> missing = win::CheckFixedIds(
       *m, {{"D_Result", {101}},
            {"D_ReStat", {103, 104, 105, 106}},
-           {"FindText", {101, 102, 1, 2}},
+           {"FindText", {100, 101, 102, 1, 2}},
            {"DLG_PRINTOUT", {101, 102, 103, 1, 2}},
            {"DLG_PRINTOUT_2", {101, 102, 103, 104, 1, 2}},
            {"ViewStat", {103, 104, 105, 106, 107, 108, 109, 110, 301, 801, 1000}},
            {"VIEWSTAT_1", {101}},
            {"D_FIND", {101, 1, 201, 2}},
            {"STATRESULT", {108, 210, 240}},
-           {"Txt2Txt", {120, 121, 10, 1, 2}}});
+           {"Txt2Txt", {119, 120, 121, 10, 1, 2}}});
   EXPECT_TRUE(missing.empty()) << missing.front();
 }
 
