@@ -358,7 +358,10 @@ class TCdxStore final : public TTreeStore {
   TNodePtr Decode(uint64_t page) override {
     if (page < static_cast<uint64_t>(cdx::kHeaderSize) || page % cdx::kPageSize != 0 || page + cdx::kPageSize > f_.End())
       ThrowIndexCorrupt(f_.Path(), page, "node pointer out of range");
-    std::string b = f_.Read(page, cdx::kPageSize);
+    // One buffer for every page read: a search meeting many new pages allocates none for them.
+    page_.resize(cdx::kPageSize);
+    f_.ReadInto(page, page_.data(), cdx::kPageSize);
+    const std::string& b = page_;
     auto n = std::make_shared<TNode>();
     n->attr = U16(b, cdx::kOffAttr);
     uint32_t cnt = U16(b, cdx::kOffCount);
@@ -529,6 +532,7 @@ class TCdxStore final : public TTreeStore {
   std::string hdr_;
   uint64_t foreign_ = 0;
   bool large_ = false;
+  std::string page_;  // Decode's buffer
 };
 
 }  // namespace

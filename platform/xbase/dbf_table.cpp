@@ -136,7 +136,7 @@ void TDbfTable::OpenFiles() {
     }
   }
   cacheCount_ = 0;
-  DropJumpBlocks();
+  view_.Unmap();
 }
 
 void CheckNewStructure(std::vector<TFieldDesc>& fields, const std::string& path, const char* op) {
@@ -307,48 +307,26 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
   std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - first) * hdr_.recordLen, hdr_.recordLen);
 }
 
-// Exclusive use: the jumps of index walks and seeks read whole 4 KB blocks that stay in memory (up to
-// kJumpBytes in all; nobody else writes the file, and our writes go into them too), so that a second visit
-// to a block costs no read.
+// Exclusive use: nobody else writes the file, so a record jumped to is read straight from the view,
+// which our own writes reach too; a second visit to its part of the file costs no read.
 void TDbfTable::JumpRead(uint32_t recno, uint8_t* buf) {
-  const uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(4096 / hdr_.recordLen));
-  const uint32_t block = (recno - 1) / per;
-  auto it = jumpBlocks_.find(block);
-  const uint32_t at = recno - 1 - block * per;
-  if (it == jumpBlocks_.end() || at * hdr_.recordLen >= it->second.size()) {
-    if (jumpBytes_ >= kJumpBytes) {
-      jumpBlocks_.clear();
-      jumpBytes_ = 0;
-    }
-    const uint32_t first = block * per + 1, count = std::min(per, hdr_.recCount - first + 1);
-    std::vector<uint8_t> bytes(static_cast<size_t>(count) * hdr_.recordLen);
-    size_t got = file_.ReadSome(RecordOffset(first), bytes.data(), bytes.size());
-    bytes.resize(got / hdr_.recordLen * hdr_.recordLen);
-    if (at * hdr_.recordLen >= bytes.size()) ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");
-    if (it != jumpBlocks_.end()) jumpBytes_ -= it->second.size();
-    jumpBytes_ += bytes.size();
-    it = jumpBlocks_.insert_or_assign(block, std::move(bytes)).first;
-  }
-  std::memcpy(buf, it->second.data() + static_cast<size_t>(at) * hdr_.recordLen, hdr_.recordLen);
+  if (JumpBlock(RecordOffset(recno), buf, hdr_.recordLen) != hdr_.recordLen)
+    ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");
 }
 
-// Shared use: the small block around a record jumped to comes through the mapped view (no system call)
+// The small block around a record jumped to comes through the mapped view (no system call)
 // while the view reaches it; a file grown since the view was made is mapped again, and a view that
 // cannot be made or read leaves the read to the file.
 size_t TDbfTable::JumpBlock(uint64_t off, uint8_t* out, size_t n) {
   if (view_.Length() < off + n) {
     const uint64_t size = file_.Size();
-    if (size > view_.Length()) view_.Map(file_.Fd(), size);
+    // A file the system will not map is read from then on, without asking again at every read.
+    if (size > view_.Length() && !viewRefused_) viewRefused_ = !view_.Map(file_.Fd(), size);
     n = static_cast<size_t>(std::min<uint64_t>(n, size > off ? size - off : 0));
   }
   if (n && view_.Read(off, out, n)) return n;
   if (view_.Length() >= off + n) view_.Unmap();  // the file was cut short under the view
   return file_.ReadSome(off, out, n);
-}
-
-void TDbfTable::DropJumpBlocks() {
-  jumpBlocks_.clear();
-  jumpBytes_ = 0;
 }
 
 void TDbfTable::DropReadAhead() {
@@ -371,12 +349,6 @@ void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
   }
   if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
     std::memcpy(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, buf, hdr_.recordLen);
-  if (!jumpBlocks_.empty()) {
-    const uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(4096 / hdr_.recordLen));
-    auto it = jumpBlocks_.find((recno - 1) / per);
-    const size_t at = static_cast<size_t>((recno - 1) % per) * hdr_.recordLen;
-    if (it != jumpBlocks_.end() && at < it->second.size()) std::memcpy(it->second.data() + at, buf, hdr_.recordLen);
-  }
   countDirty_ = true;  // the date of last update changes with any write; stored at Flush
 }
 
@@ -733,7 +705,6 @@ void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_
   hdr_.recCount = kept;
   countDirty_ = false;
   cacheCount_ = 0;
-  DropJumpBlocks();
   locked_.clear();
   flocked_ = false;
 }
@@ -748,7 +719,7 @@ void TDbfTable::Zap() {
   hdr_.recCount = 0;
   WriteCount();
   cacheCount_ = 0;
-  DropJumpBlocks();
+  view_.Unmap();  // the file was cut short under it
   if (memo_) memo_->Reset();
 }
 

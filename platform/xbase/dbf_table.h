@@ -22,7 +22,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/xbase/dbf_file.h"
@@ -186,16 +185,14 @@ class TDbfTable {
   std::vector<uint8_t> cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
   uint32_t lastRead_ = 0;  // the record read last (exclusive use: a read next to it starts a read-ahead run)
-  // Exclusive use: 4 KB blocks of the records that index walks and seeks jumped to, by block number
-  // (records 1 + n * per .. (n + 1) * per); all dropped once they hold kJumpBytes, and at pack and zap.
-  static constexpr size_t kJumpBytes = 32u << 20;
-  std::unordered_map<uint32_t, std::vector<uint8_t>> jumpBlocks_;
-  size_t jumpBytes_ = 0;
+  // Exclusive use: a record that an index walk, a seek or GOTO jumped to, read through the mapped view.
   void JumpRead(uint32_t recno, uint8_t* buf);
-  // Shared use: the table file mapped, for the small reads of records jumped to (JumpBlock).
+  // The table file mapped, for the small reads of records jumped to (JumpBlock): without a system call,
+  // and without a copy of its own to keep in step with our writes (they reach the view through the
+  // system's cache).
   TFileView view_;
+  bool viewRefused_ = false;
   size_t JumpBlock(uint64_t off, uint8_t* out, size_t n);
-  void DropJumpBlocks();
 };
 
 // The checks of a new table's structure (names, types, lengths, decimals, record length), which also

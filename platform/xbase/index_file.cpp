@@ -508,8 +508,9 @@ void TIndexFile::ReplaceWith(const std::function<std::pair<std::string, uint64_t
   markedOnDisk_ = true;
   staleMark_ = false;  // the new file was laid out from the table
   token_.clear();      // read from the new file at the end of the section
-  view_.Unmap();       // the view showed the old file
+  view_.Unmap();       // the views showed the old file
   viewTried_ = false;
+  DropPageView();
   ++foreign_;
   ++version_;
 }
@@ -534,15 +535,28 @@ void TIndexFile::Reopen() {
   token_.clear();
   view_.Unmap();
   viewTried_ = false;
+  DropPageView();
 }
 
 std::string TIndexFile::Read(uint64_t off, size_t len) {
+  std::string out(len, '\0');
+  ReadInto(off, out.data(), len);
+  return out;
+}
+
+void TIndexFile::ReadInto(uint64_t off, char* out, size_t len) {
   batch::Touch();
   auto p = pending_.find(off);
-  if (p != pending_.end() && p->second.size() >= len) return p->second.substr(0, len);
-  if (off == 0 && !header_.empty() && len <= header_.size() && (priv_ || writing_ || batched_)) return header_.substr(0, len);
+  if (p != pending_.end() && p->second.size() >= len) {
+    std::memcpy(out, p->second.data(), len);
+    return;
+  }
+  if (off == 0 && !header_.empty() && len <= header_.size() && (priv_ || writing_ || batched_)) {
+    std::memcpy(out, header_.data(), len);
+    return;
+  }
   if (trusted_) Confirm();
-  return ReadDisk(off, len);
+  ReadDiskInto(off, out, len);
 }
 
 void TIndexFile::ReadSpan(uint64_t off, size_t len, std::string& out) {
@@ -580,6 +594,17 @@ std::string TIndexFile::ReadDisk(uint64_t off, size_t len) {
 }
 
 void TIndexFile::ReadDiskInto(uint64_t off, char* out, size_t len) {
+  // The mapping and the file share the system's cache, so the view shows every write already made,
+  // ours (written with pwrite) or, under the lock, another user's.
+  if (pages_.Read(off, out, len)) return;
+  if (off + len > pages_.Length() && end_ >= pagesRemapAt_) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && st.st_size > 0) {
+      const uint64_t size = static_cast<uint64_t>(st.st_size);
+      pagesRemapAt_ = 2 * size;
+      if (pages_.Map(fd_, size) && pages_.Read(off, out, len)) return;
+    }
+  }
   size_t done = 0;
   while (done < len) {
     ssize_t n = ::pread(fd_, out + done, len - done, static_cast<off_t>(off + done));

@@ -81,6 +81,8 @@ class TIndexFile {
   // Bytes [off, off + len) as they are now: a pending page or the file. Short reads raise the
   // corruption error naming `what`.
   std::string Read(uint64_t off, size_t len);
+  // The same into `out` (len bytes), for reading pages without a buffer of their own.
+  void ReadInto(uint64_t off, char* out, size_t len);
   // The same for a long span into `out` (its room reused), in one read of the file with the pending
   // pages laid over it: a walk through a whole order reads ahead instead of a page at a time.
   void ReadSpan(uint64_t off, size_t len, std::string& out);
@@ -197,6 +199,15 @@ class TIndexFile {
   // section reads the counters without a system call (mapped once per open file and counter layout).
   TFileView view_;
   bool viewTried_ = false;
+  // The whole file mapped for its page reads: a search that meets pages not yet in memory copies each
+  // from the mapping instead of a system call per page. Mapped at the first page read and again when
+  // the file has grown to twice the mapped length; pages beyond it are read from the file.
+  TFileView pages_;
+  uint64_t pagesRemapAt_ = 0;
+  void DropPageView() {
+    pages_.Unmap();
+    pagesRemapAt_ = 0;
+  }
   int reading_ = 0, writing_ = 0;
   bool markedOnDisk_ = false;
   bool staleMark_ = false;

@@ -84,6 +84,36 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
     std::memcpy(&head, p, 8);
     head = __builtin_bswap64(head);
     const uint64_t* heads = Heads(n);
+    if (!desc_) {
+      // Ascending: the entries whose heads lie below the probe's come first, found without a branch
+      // per step; only entries with the probe's very head need their remaining bytes compared.
+      const uint64_t* base = heads;
+      size_t count = static_cast<size_t>(hi);
+      while (count > 1) {
+        const size_t half = count / 2;
+        base = base[half - 1] < head ? base + half : base;
+        count -= half;
+      }
+      lo = static_cast<int>(base - heads) + (count == 1 && *base < head ? 1 : 0);
+      if (lo == hi || heads[lo] != head) return lo;
+      // The run of equal heads is searched on the rest of the key (its end found the same way).
+      base = heads + lo;
+      count = static_cast<size_t>(hi - lo);
+      while (count > 1) {
+        const size_t half = count / 2;
+        base = base[half - 1] <= head ? base + half : base;
+        count -= half;
+      }
+      hi = static_cast<int>(base - heads) + (count == 1 && *base <= head ? 1 : 0);
+      while (lo < hi) {
+        const int mid = static_cast<int>(static_cast<unsigned>(lo + hi) >> 1);
+        int c = KeyCmp(keys + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8);
+        if (!c) c = longer;
+        if (c < right) lo = mid + 1;
+        else hi = mid;
+      }
+      return lo;
+    }
     while (lo < hi) {
       const int mid = static_cast<int>(static_cast<unsigned>(lo + hi) >> 1);
       const uint64_t w = heads[mid];

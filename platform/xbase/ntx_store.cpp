@@ -279,7 +279,10 @@ class TNtxStore final : public TTreeStore {
   TNodePtr Decode(uint64_t page) override {
     if (page < static_cast<uint64_t>(ntx::kPageSize) || page % ntx::kPageSize != 0 || page + ntx::kPageSize > f_.End())
       ThrowIndexCorrupt(f_.Path(), page, "page pointer out of range");
-    std::string b = f_.Read(page, ntx::kPageSize);
+    // One buffer for every page read: a search meeting many new pages allocates none for them.
+    page_.resize(ntx::kPageSize);
+    f_.ReadInto(page, page_.data(), ntx::kPageSize);
+    const std::string& b = page_;
     auto n = std::make_shared<TNode>();
     int k = static_cast<int>(U16(b, 0));
     if (k > max_) ThrowIndexCorrupt(f_.Path(), page, "more keys than a page holds");
@@ -439,6 +442,7 @@ class TNtxStore final : public TTreeStore {
   int item_ = 0, max_ = 0, slotBase_ = 0;
   bool large_ = false;
   uint64_t foreign_ = 0;
+  std::string page_;  // Decode's buffer
 };
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
+
 #include "index_test_util.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
@@ -288,6 +291,60 @@ TEST_P(OrdersTest, ASeekShowsChangesAndHidesTheRecordItLands) {
   EXPECT_TRUE(wa_->Seek(Value::Char("AL")));
   EXPECT_EQ(wa_->RecNo(), 5);
   Settings().deleted = false;
+}
+
+// Keys that share their first eight bytes (a search compares those as one word and only then the
+// rest): plain, soft and SEEK LAST seeks of probes shorter than a word, of a word and of more, hits
+// and misses, land where a search of the sorted keys says, in ascending and descending orders.
+TEST_P(OrdersTest, SeeksAmongKeysSharingTheirFirstBytesLandAsTheSortedKeys) {
+  for (bool descend : {false, true}) {
+    SCOPED_TRACE(descend ? "descending" : "ascending");
+    kvidx::TempDir dir;
+    const std::string driver = Cdx() ? "DBFCDX" : "DBFNTX";
+    DbCreate(dir / "H.DBF", {{"K", 'C', 12, 0}}, driver);
+    TWorkAreas areas;
+    areas.Use(dir / "H.DBF", {}, false, false, false, driver);
+    TWorkArea* wa = areas.Current();
+    const char* heads[] = {"ABCDEFGH", "ABCDEFGI", "ABCDEFHA", "ZZZZZZZZ"};
+    std::mt19937 rng(7);
+    auto tail = [&](size_t n) {
+      std::string t;
+      for (size_t i = 0; i < n; ++i) t += "AB C"[rng() % 4];
+      return t;
+    };
+    std::vector<std::pair<std::string, uint32_t>> keys;  // sorted into walk order below
+    for (uint32_t r = 1; r <= 3000; ++r) {
+      std::string k = heads[rng() % 3] + tail(4);
+      ASSERT_TRUE(wa->AppendBlank());
+      wa->FieldPutByName("K", Value::Char(k));
+      keys.push_back({k, r});
+    }
+    wa->Commit();
+    TIndexCreate c = Spec("", "K");
+    c.bag = dir / ("H" + Ext());
+    c.descend = descend;
+    ASSERT_TRUE(OrdCreate(*wa, c));
+    // Equal keys may walk in either record order: a landing is checked by its key.
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+      return descend ? a.first > b.first : a.first < b.first;
+    });
+    for (int i = 0; i < 600; ++i) {
+      std::string probe = std::string(heads[rng() % 4]).substr(0, 4 + rng() % 5);
+      if (probe.size() == 8) probe += tail(rng() % 5);
+      const bool soft = rng() % 2, last = rng() % 3 == 0;
+      SCOPED_TRACE("SEEK \"" + probe + "\"" + (soft ? " soft" : "") + (last ? " last" : ""));
+      auto prefix = [&](const std::string& k) { return k.substr(0, probe.size()); };
+      // The first key in walk order not before the probe, and the last one it prefixes.
+      auto at = std::find_if(keys.begin(), keys.end(),
+                             [&](const auto& k) { return descend ? prefix(k.first) <= probe : prefix(k.first) >= probe; });
+      const bool hit = at != keys.end() && prefix(at->first) == probe;
+      if (hit && last)
+        while (at + 1 != keys.end() && prefix((at + 1)->first) == probe) ++at;
+      EXPECT_EQ(wa->Seek(Value::Char(probe), soft, last), hit);
+      if (hit || (soft && at != keys.end())) EXPECT_EQ(wa->FieldGetByName("K").Str(), at->first);
+      else EXPECT_TRUE(wa->Eof());
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OrdersTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
