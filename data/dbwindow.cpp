@@ -466,7 +466,7 @@ const std::vector<TToolButton>& ToolBar() {
        [](TDBFOpen& o) { o.oFriend->OptColSize(); }},
       {"B16_Option", "자료구조 보기", "Show database structure", "자료구조", "Show structure",
        [](TDBFOpen& o) { DBFBUILD(o.shared_from_this(), false); }},
-      {"STAT_Table", nullptr, nullptr, "통계", "&Statistics", nullptr, true},
+      {"STAT_Table", nullptr, nullptr, "통계", "&Statistics", [](TDBFOpen& o) { STATFLD(o, 0); }, true},
       {"M_CHART", nullptr, nullptr, "그래프", "&Graphics", [](TDBFOpen& o) { DBF2CHART(o, 0); }},
       {"B16_TextColor", "글꼴 선택", "Select a new font", "글꼴", "New font", ChooseFont, true},
       {"B16_BackClr", "배경색 선택", "Select a new backcolor", "배경색", "Backcolor", ChooseBackColor},
