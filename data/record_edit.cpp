@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -27,6 +28,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
+#include "platform/win/res.h"
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_bulk.h"
 #include "platform/xbase/dbf_error.h"
@@ -77,15 +79,22 @@ std::string RecValueText(const Value& v, char type) {
   return kv::classes::CVALTOCHAR(v);
 }
 
-const char* TypeIcon(char type) {
+// The picture of a field's type for the record window's first column, as the number of its bitmap handle.
+// The five pictures are loaded once and kept for the rest of the run, like the frame's own type pictures.
+Value TypeIcon(char type) {
+  const char* name = "Chain";
   switch (type) {
-    case 'D': return "Date";
-    case 'L': return "Logic";
+    case 'D': name = "Date"; break;
+    case 'L': name = "Logic"; break;
     case 'N':
-    case 'F': return "Number";
-    case 'M': return "Memo";
-    default: return "Chain";
+    case 'F': name = "Number"; break;
+    case 'M': name = "Memo"; break;
+    default: break;
   }
+  static std::map<std::string, w::HBITMAP> loaded;
+  w::HBITMAP& h = loaded[name];
+  if (!h) h = w::LoadResBitmap(w::HINSTANCE{}, name);
+  return Value::Int(static_cast<int64_t>(h.Number()));
 }
 
 }  // namespace
@@ -202,7 +211,7 @@ bool EditRec(TDBFOpen& o) {
     const char type = wa->FieldInfoAt(pos).type;
     r->aFields.push_back(pos);
     r->aValues.push_back(wa->FieldGet(pos));
-    rows.push_back({Value::Char(TypeIcon(type)), Value::Char(b->aColumns[c - 1]->cHeading),
+    rows.push_back({TypeIcon(type), Value::Char(b->aColumns[c - 1]->cHeading),
                     Value::Char(RecValueText(r->aValues.back(), type))});
   }
   if (r->aFields.empty()) {
@@ -269,6 +278,7 @@ bool EditRec(TDBFOpen& o) {
       if (!l || l->nAt < 1 || l->nAt > static_cast<long long>(l->aArray.size())) return Value::Char("");
       return l->aArray[l->nAt - 1][k];
     };
+    c.lBitmap = k == 0;
     if (k == 1) {
       c.bClrFore = [](int, int) -> kv::classes::COLORREF { return 0; };
       c.bClrBack = [](int, int) -> kv::classes::COLORREF { return 12632256; };

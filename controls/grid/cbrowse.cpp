@@ -405,6 +405,7 @@ void TCBrowse::PaintCell(int nRow, int nCol, int x, bool lLast, bool lSelectRow)
   int bmpMode = 0;
   if (c->lBitMap) {
     bmpMode = c->lNoLite ? 1 : 2;
+    if (v.IsNum()) content.hBitmap = gdi::HandleFrom<HBITMAP>(static_cast<std::uintptr_t>(v.Num()));
   } else {
     content.cText = CellText(nCol, v);
   }

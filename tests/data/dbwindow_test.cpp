@@ -24,6 +24,7 @@
 #include "data/index_builder.h"
 #include "data/memo_editor.h"
 #include "data/window_fields.h"
+#include "source/classes/btnbmp.h"
 #include "data_test_util.h"
 #include "frame_fixture.h"
 #include "platform/win/controls.h"
@@ -638,6 +639,9 @@ TEST_F(DbWindow, TheWizardsScratchTableIsSavedOrDeletedAtClosing) {
 }
 
 TEST_F(DbWindow, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
   const std::string path = dir / "R.DBF";
   MakeTable(path, "DBFCDX", kFive);
   auto o = Open(path);
@@ -659,8 +663,10 @@ TEST_F(DbWindow, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
     for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
     r.oList->EditKey(13);
   };
-  // Discard: nothing is written.
+  // Discard: nothing is written. The first column shows each field's type as a picture.
   steps.push_back([&](TRecordEdit& r) {
+    EXPECT_TRUE(r.oList->aColumns[0]->lBitMap);
+    for (const auto& row : r.oList->aArray) EXPECT_TRUE(row[0].IsNum() && row[0].Num() != 0) << row[1].Str();
     typeName(r, "Gone");
     r.Discard();
     return true;
@@ -690,6 +696,8 @@ TEST_F(DbWindow, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
   const auto rows = ReadBack(path, "DBFCDX");
   EXPECT_EQ(rows[1], "Kim|20|memo bob");
   EXPECT_EQ(rows[0], Row("Dan", 50));
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
 }
 
 // The record window's Print hands the rows as shown (an edit not yet saved included) to the installed record
@@ -1298,6 +1306,45 @@ TEST_F(DbWindow, TheChartOfAColumnGoesByTheFieldsType) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"No data available."}));
   EXPECT_TRUE(drawn.empty());
   Close(o);
+  SETFIELDCHARTER(nullptr);
+}
+
+// The tool bar's Statistics and Graphics buttons act on the field of the grid's current column.
+TEST_F(DbWindow, TheBarsStatisticsAndGraphicsButtonsTakeTheCurrentColumn) {
+  const std::string path = dir / "SB.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  std::vector<TFieldSummary> shown;
+  std::vector<std::string> charted;
+  SETSUMMARYSHOW([&](const TFieldSummary& f, const std::string&) { shown.push_back(f); });
+  SETFIELDCHARTER([&](const TFieldChart& c) { charted.push_back(c.cField); });
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  auto bar = std::dynamic_pointer_cast<kv::classes::TBar>(o->oDbfWnd->oBar);
+  ASSERT_TRUE(bar);
+  auto press = [&](const std::string& res) {
+    for (const auto& b : bar->aButtons)
+      if (b->cResName1 == res) {
+        b->Click();
+        w::headless::RunUntilIdle();
+        return true;
+      }
+    return false;
+  };
+  o->Brw()->nColAct = 2;  // AGE
+  ASSERT_TRUE(press("STAT_Table"));
+  ASSERT_TRUE(press("M_CHART"));
+  ASSERT_EQ(shown.size(), 1u);
+  // R: x <- c(50, 20, 40, 10, 30); length(x); min(x); max(x); sum(x); mean(x); sd(x)  (sd 15.81139)
+  EXPECT_EQ(shown[0].cName, "AGE");
+  EXPECT_EQ(shown[0].n, 5);
+  EXPECT_EQ(shown[0].nMin, 10);
+  EXPECT_EQ(shown[0].nMax, 50);
+  EXPECT_EQ(shown[0].nSum, 150);
+  EXPECT_NEAR(shown[0].nMean, 30, 1e-9);
+  EXPECT_NEAR(shown[0].nSD, 15.81139, 1e-5);
+  EXPECT_EQ(charted, (std::vector<std::string>{"AGE"}));
+  Close(o);
+  SETSUMMARYSHOW(nullptr);
   SETFIELDCHARTER(nullptr);
 }
 

@@ -279,6 +279,23 @@ TEST_F(ColumnBrowseTest, AColumnSavesWhatDiffersFromAFreshOneAndLoadsItBack) {
   EXPECT_FALSE(fresh->Load("junk"));
 }
 
+TEST_F(ColumnBrowseTest, ABitmapColumnPaintsTheBitmapItsValueNames) {
+  auto b = PeopleGrid(People(), {});
+  gdi::Image red(16, 16, false, 0xFF0000);
+  for (int i = 0; i < 16; ++i) red.At(i, 0) = 0xFFFFFF;  // the key colour: the top-left pixel's
+  gdi::HBITMAP icon = gdi::CreateBitmapFromImage(red);
+  TCColumn::Args c;
+  c.cHeading = "T";
+  c.lBitmap = true;
+  c.bData = [icon](const Value*) { return Value::Int(static_cast<int64_t>(icon.Number())); };
+  b->aColumns[2] = TCColumn::New(c);
+  b->Refresh();
+  win::headless::RunUntilIdle();
+  const int rowH = BrwRowHeight(b->hWnd, {}, hFont());
+  EXPECT_EQ(B(b->ColX(3) + 5, 2 * rowH + 8), RGB(255, 0, 0)) << "the second row's bitmap";
+  gdi::DeleteObject(gdi::HGDIOBJ(icon));
+}
+
 TEST_F(ColumnBrowseTest, TheIconViewShowsTheRecordsAsIconsAndHighlightsTheOneUnderThePointer) {
   auto b = PeopleGrid(People(), {});
   gdi::Image red(16, 16, false, 0xFF0000);
