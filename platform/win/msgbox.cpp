@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/win/backend.h"
+#include "platform/win/ctl_internal.h"
 #include "platform/win/dlg.h"
 #include "platform/win/window.h"
 
@@ -67,10 +68,38 @@ struct BoxRun {
   int defId = IDOK;
 };
 
+// The box's size comes from an estimate of the text; a line of wide letters can wrap where the estimate
+// did not expect it. The text is measured in its own font, and when its lines need more room the text, the
+// buttons below it and the box grow by that much, so no line is cut off.
+void FitText(HWND dlg) {
+  HWND text = GetWindow(dlg, GW_CHILD);
+  RECT rc;
+  if (!text || !GetClientRect(text, rc)) return;
+  HDC dc = GetDC(text);
+  gdi::HGDIOBJ old = gdi::SelectObject(dc, ctl::FontOr(HandleFrom<gdi::HFONT>(SendMessage(text, WM_GETFONT, 0, 0))));
+  RECT need{0, 0, rc.right, 0};
+  gdi::DrawText(dc, GetWindowText(text), need, gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+  gdi::SelectObject(dc, old);
+  ReleaseDC(text, dc);
+  const int grow = need.bottom - rc.bottom;
+  if (grow <= 0) return;
+  auto moveBy = [dlg](HWND h, int dy, int dh) {
+    RECT r;
+    GetWindowRect(h, r);
+    POINT p{r.left, r.top};
+    if (GetParent(h) == dlg) ScreenToClient(dlg, p);
+    MoveWindow(h, p.x, p.y + dy, r.right - r.left, r.bottom - r.top + dh, true);
+  };
+  moveBy(text, 0, grow);
+  for (HWND c = GetWindow(text, GW_HWNDNEXT); c; c = GetWindow(c, GW_HWNDNEXT)) moveBy(c, grow, 0);
+  moveBy(dlg, -grow / 2, grow);
+}
+
 LRESULT BoxProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
   auto* run = reinterpret_cast<BoxRun*>(GetDialogParam(dlg));
   switch (msg) {
     case WM_INITDIALOG:
+      FitText(dlg);
       // The default button takes the focus, so Enter and Space both choose it.
       if (HWND b = GetDlgItem(dlg, run->defId)) SetFocus(b);
       SendMessage(dlg, DM_SETDEFID, static_cast<WPARAM>(run->defId), 0);

@@ -237,5 +237,40 @@ TEST_F(MsgBoxTest, OwnDialogBoxAnswersEnterEscAndClicks) {
   }
 }
 
+// Every line of the text shows whole: a line of capitals the size estimate takes for one line wraps, and the
+// box grows to hold it with the button below it.
+TEST_F(MsgBoxTest, OwnDialogBoxShowsEveryLineOfItsText) {
+  for (const std::string text : {std::string("DATABASE: /TMP/TRYB/HOME/T.DBF can not open exclusively"),
+                                 std::string("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW WWWWWWWWWWWWWWWWWWWWWWWWWWWW\r\nOK")}) {
+    int need = 0, room = 0, textBottom = 0, buttonTop = 0;
+    headless::OnIdle([&] {
+      HWND box = GetActiveWindow();
+      if (!box || !IsDialogWindow(box)) return false;
+      HWND label = GetWindow(box, GW_CHILD);
+      RECT rc, r;
+      GetClientRect(label, rc);
+      room = rc.bottom;
+      HDC dc = GetDC(label);
+      gdi::HGDIOBJ old = gdi::SelectObject(dc, HandleFrom<gdi::HFONT>(SendMessage(label, WM_GETFONT, 0, 0)));
+      RECT calc{0, 0, rc.right, 0};
+      gdi::DrawText(dc, GetWindowText(label), calc, gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+      gdi::SelectObject(dc, old);
+      ReleaseDC(label, dc);
+      need = calc.bottom;
+      GetWindowRect(label, r);
+      textBottom = r.bottom;
+      GetWindowRect(GetDlgItem(box, IDOK), r);
+      buttonTop = r.top;
+      headless::PressKey(VK_RETURN);
+      return true;
+    });
+    EXPECT_EQ(RunMessageBoxDialog(MessageBoxCall{0, text, "File open error", MB_OK, 0}), IDOK);
+    headless::ClearIdleScripts();
+    EXPECT_GT(need, 0) << text;
+    EXPECT_LE(need, room) << text;
+    EXPECT_LE(textBottom, buttonTop) << text;
+  }
+}
+
 }  // namespace
 }  // namespace kv::win
