@@ -612,7 +612,8 @@ class TSelectDialog : public TFormDialog {
     return r;
   }
 
-  // The typed 2 x 2 tables: Add (and OK) appends the four cells and starts the next table at zeros.
+  // The typed 2 x 2 tables: Add (and OK) appends the four cells and starts the next table at zeros, its
+  // first zero marked so that the next count typed replaces it.
   Names aTables;
   void AddTable() {
     for (int id : {100, 110, 120, 130}) {
@@ -620,7 +621,10 @@ class TSelectDialog : public TFormDialog {
       aTables.push_back(cell.empty() ? "0" : cell);
       SetText(id, "0");
     }
-    if (HWND h = win::GetDlgItem(hWnd, 100)) win::SetFocus(h);
+    if (HWND h = win::GetDlgItem(hWnd, 100)) {
+      win::SetFocus(h);
+      win::SendMessage(h, win::EM_SETSEL, 0, -1);
+    }
   }
 
   void Ok() {

@@ -334,6 +334,24 @@ TEST_F(SelectDialogs, MantelHaenszelDialogs) {
   EXPECT_EQ(r->cAnswer, "10 5 3 12 8 4 6 9 0 0 0 0");
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Multiple 2 x 2 tables are required. | Statistical Variables"});
   EXPECT_EQ(reached_, steps_.size());
+
+  // From the keyboard alone: after Add the next table's first count is typed over the zero, not beside it.
+  const auto keys = [](const std::string& s) {
+    auto done = std::make_shared<bool>(false);
+    return Step([=](HWND) {
+      if (*done) return true;
+      *done = true;
+      win::headless::TypeChars(s);
+      return false;
+    });
+  };
+  const auto K = &DialogsFixture::Key;
+  Script({keys("7"), K(win::VK_TAB), keys("3"), K(win::VK_TAB), keys("4"), K(win::VK_TAB), keys("4"), P(3),
+          keys("7"), K(win::VK_TAB), keys("3"), K(win::VK_TAB), keys("4"), K(win::VK_TAB), keys("10"), P(1)});
+  r = ASKWINDOW({"MHT", "ASKMH2", "", {}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->cAnswer, "7 3 4 4 7 3 4 10");
+  EXPECT_EQ(reached_, steps_.size());
 }
 
 }  // namespace
