@@ -183,7 +183,9 @@ void Paint(HWND h, Combo& c) {
   GetClientRect(h, rc);
   if (Kind(h) != CBS_SIMPLE) {
     RECT field{rc.left, rc.top, rc.right, std::min(rc.bottom, rc.top + c.fieldHeight)};
-    gdi::HBRUSH bg = ControlColors(h, dc, WM_CTLCOLOREDIT);
+    // A disabled box must look unusable: the dialog's face behind gray text and a gray arrow, as an edit does.
+    const bool enabled = IsWindowEnabled(h);
+    gdi::HBRUSH bg = ControlColors(h, dc, enabled ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC);
     if (bg) gdi::FillRect(dc, field, bg);
     RECT edge = field;
     gdi::DrawEdge(dc, edge, gdi::EDGE_SUNKEN, gdi::BF_RECT);
@@ -193,9 +195,15 @@ void Paint(HWND h, Combo& c) {
     gdi::FillRect(dc, arrow, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
     gdi::DrawEdge(dc, arrow, c.dropped ? gdi::EDGE_SUNKEN : gdi::EDGE_RAISED, gdi::BF_RECT);
     int cx = (arrow.left + arrow.right) / 2, cy = (arrow.top + arrow.bottom) / 2;
+    gdi::HPEN gray = enabled ? gdi::HPEN{} : gdi::CreatePen(gdi::PS_SOLID, 1, gdi::GetSysColor(gdi::COLOR_GRAYTEXT));
+    gdi::HGDIOBJ oldPen = gray ? gdi::SelectObject(dc, gray) : gdi::HGDIOBJ{};
     for (int k = 0; k < 4; ++k) {
       gdi::MoveToEx(dc, cx - 3 + k, cy - 1 + k);
       gdi::LineTo(dc, cx + 4 - k, cy - 1 + k);
+    }
+    if (gray) {
+      gdi::SelectObject(dc, oldPen);
+      gdi::DeleteObject(gray);
     }
     if (!c.edit) {
       LRESULT cur = List(h, LB_GETCURSEL);
@@ -205,6 +213,7 @@ void Paint(HWND h, Combo& c) {
       gdi::HGDIOBJ old = gdi::SelectObject(dc, FontOr(c.font));
       gdi::SetBkMode(dc, gdi::TRANSPARENT);
       if (hot) gdi::SetTextColor(dc, gdi::GetSysColor(gdi::COLOR_HIGHLIGHTTEXT));
+      if (!enabled) gdi::SetTextColor(dc, gdi::GetSysColor(gdi::COLOR_GRAYTEXT));
       if (cur >= 0) gdi::DrawText(dc, ItemText(h, static_cast<int>(cur)), t, gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
       gdi::SelectObject(dc, old);
       if (hot) gdi::DrawFocusRect(dc, t);

@@ -2,9 +2,10 @@
 // notices in order for keys, drops and close-ups (the close-up code 8 the window classes turn into 2066),
 // the edit's own notices, the text of a drop-down list, a destroyed combo box, the extended UI, the open
 // list holding the mouse and closing on a press outside, and the list's owner questions reaching the
-// parent as the combo box's; the scroll bar is the list's alone. Not covered: pixels, CB_DIR
-// (ctl_list_dir_test.cpp).
+// parent as the combo box's; the scroll bar is the list's alone; the colours of an enabled and a disabled
+// drop-down list. Not covered: other pixels, CB_DIR (ctl_list_dir_test.cpp).
 #include "ctl_fixture.h"
+#include "platform/win/headless.h"
 #include "platform/sys/cp949.h"
 
 namespace kv::win::testing {
@@ -121,6 +122,54 @@ TEST_F(Combo, SimpleKindShowsItsListAlways) {
   std::vector<Rec> tail(R().log.end() - 2, R().log.end());
   EXPECT_EQ(tail, (std::vector<Rec>{Command(top, cb, CBN_SELCHANGE), Command(top, cb, CBN_DBLCLK)}));
   EXPECT_EQ(GetWindowText(cb), "y");
+}
+
+TEST_F(Combo, ADisabledDropDownListIsDrawnGrayed) {
+  HWND top = Top(10, 10, 300, 300);
+  HWND cb = Make("COMBOBOX", top, 25, CBS_DROPDOWNLIST, "", 10, 10, 150, 120);
+  Add(cb, "WWWWWW");
+  SendMessage(cb, CB_SETCURSEL, 0);
+  RECT r;
+  GetClientRect(cb, r);
+  const int arrowLeft = r.right - GetSystemMetrics(SM_CXVSCROLL);
+  const std::uint32_t black = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_WINDOWTEXT));
+  const std::uint32_t gray = gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_GRAYTEXT));
+  // The box's background, the darkest channel of the item's text (smoothed, so never one exact colour) and
+  // the arrow glyph's pixels of the text and gray colours.
+  struct TLook {
+    std::uint32_t back = 0, textDarkest = 0xFF;
+    int arrowBlack = 0, arrowGray = 0;
+  };
+  const auto look = [&] {
+    UpdateWindow(top);
+    gdi::Image img = headless::WindowImage(cb);
+    TLook n;
+    n.back = img.At(4, 4) & 0xFFFFFF;
+    for (int y = 4; y < r.Height() - 4; ++y) {
+      for (int x = 4; x < r.right - 4; ++x) {
+        const std::uint32_t p = img.At(x, y) & 0xFFFFFF;
+        if (x >= arrowLeft + 2 && x < r.right - 6) {
+          n.arrowBlack += p == black;
+          n.arrowGray += p == gray;
+        } else if (x < arrowLeft - 2) {
+          for (int shift : {0, 8, 16}) n.textDarkest = std::min(n.textDarkest, (p >> shift) & 0xFF);
+        }
+      }
+    }
+    return n;
+  };
+  const TLook on = look();
+  EXPECT_EQ(on.back, gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_WINDOW)));
+  EXPECT_LT(on.textDarkest, 0x40u);
+  EXPECT_GT(on.arrowBlack, 0);
+  // Disabled, nothing in the box looks live: the dialog's face behind gray text and a gray arrow.
+  EnableWindow(cb, false);
+  const TLook off = look();
+  EXPECT_EQ(off.back, gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_BTNFACE)));
+  EXPECT_GE(off.textDarkest, 0x70u);
+  EXPECT_LT(off.textDarkest, 0xA0u);
+  EXPECT_EQ(off.arrowBlack, 0);
+  EXPECT_GT(off.arrowGray, 0);
 }
 
 TEST_F(Combo, DestroyedComboAnswersZero) {
