@@ -52,7 +52,7 @@ class TOption {
   static TOption Of(const TAskReply& r) {
     TOption o;
     o.cWhole_ = xb::ALLTRIM(r.cAnswer);
-    for (const std::string& t : CHAR2ARRAY(r.cAnswer)) {
+    for (const std::string& t : ANSWERTOKENS(r.cAnswer)) {
       if (!t.empty()) o.aTokens_.push_back(t);
     }
     return o;

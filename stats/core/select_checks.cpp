@@ -127,6 +127,44 @@ std::vector<std::string> CHAR2ARRAY(const std::string& cText) {
   return out;
 }
 
+std::vector<std::string> ANSWERTOKENS(const std::string& cText) {
+  std::vector<std::string> out;
+  const std::size_t n = cText.size();
+  const auto separator = [&](std::size_t i) { return cText[i] == ' ' || cText[i] == ','; };
+  std::size_t i = 0;
+  while (i < n) {
+    if (separator(i)) {
+      ++i;
+      continue;
+    }
+    std::string cur;
+    if (cText[i] == '"') {  // a quoted entry; "" inside it is one quote
+      for (++i; i < n; ++i) {
+        if (cText[i] != '"') {
+          cur += cText[i];
+        } else if (i + 1 < n && cText[i + 1] == '"') {
+          cur += '"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+    }
+    for (; i < n && !separator(i); ++i) cur += cText[i];
+    out.push_back(cur);
+  }
+  if (out.empty()) out.push_back("");
+  return out;
+}
+
+std::string ANSWERQUOTE(const std::string& cValue) {
+  if (cValue.find_first_of(" ,") == std::string::npos && (cValue.empty() || cValue[0] != '"')) return cValue;
+  std::string q = "\"";
+  for (char c : cValue) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
 std::string ARRAY2CHAR(const std::vector<std::string>& aNames) {
   std::string out;
   for (const std::string& n : aNames) out += xb::ALLTRIM(n) + " ";

@@ -14,6 +14,12 @@ namespace kv::stats {
 
 // Blank- or comma-separated names (or values) as an array; an empty text gives {""}.
 std::vector<std::string> CHAR2ARRAY(const std::string& cText);
+// The entries of a dialog's reply (TAskReply::cAnswer) as CHAR2ARRAY reads them, except that a text in
+// double quotes is one entry without its quotes ("" inside it stands for one quote): a value picked from a
+// value combo ("alive now", "A, B") keeps its blanks and commas. ANSWERQUOTE gives a value that needs them
+// (a blank, a comma, a leading quote) its quotes, any other text as it is.
+std::vector<std::string> ANSWERTOKENS(const std::string& cText);
+std::string ANSWERQUOTE(const std::string& cValue);
 // Each name trimmed and followed by one blank, padded to 254.
 std::string ARRAY2CHAR(const std::vector<std::string>& aNames);
 // Modes 1 and 2: the names; mode 3: the offered list minus the names (compared without case).

@@ -107,7 +107,7 @@ xb::Value AskDx(const std::string& key, xb::TWorkArea& area, const std::vector<s
   const char* dialog = key == "DX" ? "AskDx" : key == "PD" ? "AskPD" : numeric ? "AskDxN" : "AskDxComp";
   const auto reply = AskDialog(key, dialog, numeric ? "NC" : "C", offered);
   if (!reply) return xb::Value::Nil();
-  const std::vector<std::string> t = CHAR2ARRAY(reply->cAnswer);
+  const std::vector<std::string> t = ANSWERTOKENS(reply->cAnswer);
   const std::size_t nFields = three ? 3 : 2;
   std::vector<std::string> f;
   for (std::size_t i = 0; i < nFields; ++i) f.push_back(Field(offered, reply->aVar, i));
@@ -151,7 +151,7 @@ xb::Value AskDx(const std::string& key, xb::TWorkArea& area, const std::vector<s
 xb::Value AskTyped(const std::string& key, const std::vector<std::string>& offered) {
   const auto reply = AskDialog(key, key == "PDT" ? "ASKPD2" : "ASKDX2", "", offered);
   if (!reply) return xb::Value::Nil();
-  const std::vector<std::string> t = CHAR2ARRAY(reply->cAnswer);
+  const std::vector<std::string> t = ANSWERTOKENS(reply->cAnswer);
   xb::ValueArray a;
   for (std::size_t i = 0; i < (key == "PDT" ? 5u : 4u); ++i) a.push_back(Typed(t, i, 0));
   return xb::Value::Array(std::move(a));
@@ -170,7 +170,7 @@ xb::Value AskRoc(const std::string& key, xb::TWorkArea& area, const std::vector<
   }
   const auto reply = AskDialog(key, key == "ROC" ? "AskROC" : key == "ROC2" ? "AskROC2" : "AskROC3", "NC", offered);
   if (!reply) return xb::Value::Nil();
-  const std::vector<std::string> t = CHAR2ARRAY(reply->cAnswer);
+  const std::vector<std::string> t = ANSWERTOKENS(reply->cAnswer);
   std::vector<std::string> f;
   for (std::size_t i = 0; i < reply->aVar.size(); ++i) f.push_back(Field(offered, reply->aVar, i));
   const std::size_t nGroups = key == "ROC3" ? 2 : 1;
@@ -271,7 +271,7 @@ xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::ve
                                                         : "AskCox2";
   const auto reply = AskDialog(key, dialog, "NC", offered);
   if (!reply) return xb::Value::Nil();
-  const std::vector<std::string> t = CHAR2ARRAY(reply->cAnswer);
+  const std::vector<std::string> t = ANSWERTOKENS(reply->cAnswer);
   std::vector<std::string> f;
   for (std::size_t i = 0; i < reply->aVar.size(); ++i) f.push_back(Field(offered, reply->aVar, i));
   for (const std::string& v : reply->aVar2) f.push_back(Field(offered, {v}, 0));

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <sstream>
 
 #include "platform/xbase/strings.h"
 #include "platform/xbase/valuefuncs.h"
@@ -291,9 +290,8 @@ bool AskStrata(xb::TWorkArea& area, TMHNames& n, std::vector<TStratum>& strata) 
   if (!reply) return false;
   std::vector<std::string> f;
   for (const std::string& v : reply->aVar) f.push_back(Offered(offered, v));
-  std::istringstream in(reply->cAnswer);
-  std::string expPos, outPos;
-  in >> expPos >> outPos;
+  const std::vector<std::string> values = ANSWERTOKENS(reply->cAnswer);
+  const std::string expPos = values[0], outPos = values.size() > 1 ? values[1] : std::string();
   if (f.size() != 3 || f[0].empty() || f[1].empty() || f[2].empty() || expPos.empty() || outPos.empty()) {
     Refuse("변수를 모두 선택하십시오.", "Select three different variables.");
     return false;
@@ -341,9 +339,9 @@ bool AskStrata(xb::TWorkArea& area, TMHNames& n, std::vector<TStratum>& strata) 
 bool AskTyped(TMHNames& n, std::vector<TStratum>& strata) {
   const auto reply = AskSeam(TAskRequest{"MHT", "ASKMH2", "", {}});
   if (!reply) return false;
-  std::istringstream in(reply->cAnswer);
   std::vector<double> cells;
-  for (std::string t; in >> t;) cells.push_back(xb::VAL(t).Num());
+  for (const std::string& t : ANSWERTOKENS(reply->cAnswer))
+    if (!t.empty()) cells.push_back(xb::VAL(t).Num());
   for (std::size_t i = 0; i + 3 < cells.size(); i += 4) strata.push_back({cells[i], cells[i + 1], cells[i + 2], cells[i + 3]});
   if (strata.size() < 2) {
     Refuse("2 x 2 교차분할표가 2개 이상 필요합니다.", "Multiple 2 x 2 tables are required.");

@@ -488,7 +488,12 @@ class TSelectDialog : public TFormDialog {
       if (!s.empty()) out.push_back(s);
     return out;
   }
-  static std::string Tokens(std::initializer_list<std::string> v) { return Join(Names(v)); }
+  // The entries in the reply's order; each keeps its blanks (ANSWERQUOTE).
+  static std::string Tokens(std::initializer_list<std::string> v) {
+    Names quoted;
+    for (const std::string& s : v) quoted.push_back(ANSWERQUOTE(s));
+    return Join(quoted);
+  }
 
   // What the controls hold, in the shape the keyword's check reads (select_keywords.h).
   TAskReply MakeReply() {
@@ -555,18 +560,18 @@ class TSelectDialog : public TFormDialog {
                                  : Tokens({xb::ALLTRIM(Text(111)), Combo(121)});
     } else if (d == "AskSV") {
       r.aVar = {Combo(110), Combo(120), Combo(130)};
-      r.cAnswer = Combo(121);
+      r.cAnswer = ANSWERQUOTE(Combo(121));
     } else if (d == "AskSVZ") {
       r.aVar = {Combo(110), Combo(120), Combo(130)};
       r.cAnswer = Tokens({xb::ALLTRIM(Text(111)), xb::ALLTRIM(Text(112)), Combo(121)});
     } else if (d == "AskSV2") {
       r.aVar = {Combo(110), Combo(120), Combo(130), Combo(131)};
-      r.cAnswer = Combo(121);
+      r.cAnswer = ANSWERQUOTE(Combo(121));
     } else if (d == "AskCox2") {
       r.aVar = {Combo(110), Combo(120)};
       for (const std::string& s : Entry(130)) r.aVar.push_back(s);
       r.aVar2 = Entry(150);
-      r.cAnswer = Combo(121);
+      r.cAnswer = ANSWERQUOTE(Combo(121));
     } else if (d == "AskPCA") {
       r.aVar = Entry(110);
       r.cAnswer = pos(Radio({101, 102}));
@@ -618,7 +623,7 @@ class TSelectDialog : public TFormDialog {
   void AddTable() {
     for (int id : {100, 110, 120, 130}) {
       const std::string cell = xb::ALLTRIM(Text(id));
-      aTables.push_back(cell.empty() ? "0" : cell);
+      aTables.push_back(cell.empty() ? "0" : ANSWERQUOTE(cell));
       SetText(id, "0");
     }
     if (HWND h = win::GetDlgItem(hWnd, 100)) {

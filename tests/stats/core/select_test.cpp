@@ -797,6 +797,14 @@ TEST_F(SelectTest, CharacterFieldsOfTheSelection) {
 TEST_F(SelectTest, TextHelpers) {
   EXPECT_EQ(CHAR2ARRAY("A, B  C"), (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(CHAR2ARRAY(""), (std::vector<std::string>{""}));
+  // A dialog's reply: a picked value keeps its blanks, commas and quotes through the quoting and back.
+  const std::vector<std::string> values = {"alive now", "A, B", "o'k\"", "\"q\" x", "12", "가 나"};
+  std::string reply;
+  for (const std::string& v : values) reply += ANSWERQUOTE(v) + " ";
+  EXPECT_EQ(ANSWERTOKENS(reply), values);
+  EXPECT_EQ(ANSWERQUOTE("12"), "12");
+  EXPECT_EQ(ANSWERTOKENS("60  12,n"), (std::vector<std::string>{"60", "12", "n"}));
+  EXPECT_EQ(ANSWERTOKENS(""), (std::vector<std::string>{""}));
   EXPECT_EQ(ARRAY2CHAR({" A", "B "}).substr(0, 5), "A B  ");
   EXPECT_EQ(ARRAY2CHAR({"A"}).size(), 254u);
   EXPECT_EQ(SELECT2VAR(3, {"b"}, {"A", "B", "C"}), (std::vector<std::string>{"A", "C"}));

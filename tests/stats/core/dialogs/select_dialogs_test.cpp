@@ -113,6 +113,38 @@ TEST_F(SelectDialogs, EachDialogHandsItsChoiceToTheProcedure) {
   }
 }
 
+// Values that hold blanks or commas, picked in the value combos, reach the procedure whole.
+TEST_F(SelectDialogs, PickedValuesKeepTheirBlanks) {
+  std::vector<std::vector<std::string>> r;
+  for (int i = 0; i < 12; ++i)
+    r.push_back({std::to_string(i + 1), std::to_string(i % 5), i % 3 ? "alive now" : "died", i % 2 ? "arm A" : "arm B",
+                 i % 4 ? "ill, mild" : "well"});
+  Table("T:N:4,X:N:4,S:C:10,G:C:6,D:C:10", r);
+  const auto C = &DialogsFixture::Choose;
+  const auto M = &DialogsFixture::Mark;
+  const auto P = &DialogsFixture::Press;
+  struct Case {
+    const char* key;
+    std::vector<DialogsFixture::Step> steps;
+    const char* answer;
+  } const cases[] = {
+      {"KM", {C(110, "T"), C(120, "S"), C(121, "alive now"), P(1)}, "{0, alive now}"},
+      {"Life", {C(110, "T"), C(120, "S"), C(121, "alive now"), P(132), C(130, "G"), P(1)},
+       "{60, 12, alive now, {arm A, arm B}}"},
+      {"LogRank", {C(110, "T"), C(120, "S"), C(121, "alive now"), C(130, "G"), P(1)}, "{alive now, {arm A, arm B}}"},
+      {"COX", {C(110, "T"), C(120, "S"), C(121, "alive now"), M(140, "X"), M(160, "G"), P(1)}, "alive now"},
+      {"DX", {C(120, "S"), C(121, "alive now"), C(130, "D"), C(131, "ill, mild"), P(1)},
+       "{{alive now, died}, {ill, mild, well}, alive now, ill, mild}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Script(c.steps);
+    EXPECT_EQ(Show(KVXASK(c.key)), c.answer);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
+    EXPECT_EQ(reached_, steps_.size());
+  }
+}
+
 // OK refused: the message word for word, the dialog still up; the user mends the choice and OK passes, or
 // gives up with Escape and the procedure gets nothing.
 TEST_F(SelectDialogs, RefusedChoiceKeepsTheDialogOpen) {
