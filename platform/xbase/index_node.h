@@ -33,25 +33,30 @@ inline int KeyCmp(const char* a, const char* b, size_t n) {
 }
 
 struct TNode {
-  bool leaf = true;
-  std::string keys;
-  std::vector<uint32_t> recnos;
-  std::vector<uint64_t> children;
-  uint64_t left = 0, right = 0;  // CDX siblings (kNoPage = none)
-  uint32_t attr = 0;             // CDX attributes
-  int64_t subtree = -1;          // entries below and in this page (Rank), for `epoch`
-  uint64_t epoch = 0;
-  // The decoded children a search went through, kept while the order has not changed (`kidEpoch`):
-  // a search then goes down the tree without looking pages up.
-  std::vector<std::shared_ptr<TNode>> kids;
-  uint64_t kidEpoch = 0;
+  // The members a search reads on every page come first, so that they share as few cache lines as
+  // the page's others allow: the key heads and their state, the record numbers' bounds, the links
+  // to the decoded children and the children's pages.
+  //
   // Keys of eight bytes or more: the first eight bytes of each as one big-endian number, built when a
   // search first needs them and again after the entries changed (`mods`), so that most steps of a
   // search compare one word and never touch the key bytes.
   mutable std::unique_ptr<uint64_t[]> heads;
-  mutable size_t headsCount = 0;
+  mutable uint32_t headsCount = 0;  // entries the heads were built for
   mutable uint64_t headsMods = ~0ULL;
   uint64_t mods = 0;  // goes up with every change of the entries
+  std::vector<uint32_t> recnos;
+  // The decoded children a search went through, kept while the order has not changed (`kidEpoch`):
+  // a search then goes down the tree without looking pages up.
+  uint64_t kidEpoch = 0;
+  std::vector<std::shared_ptr<TNode>> kids;
+  std::vector<uint64_t> children;
+  std::string keys;
+  mutable size_t headsRoom = 0;  // words allocated for the heads
+  bool leaf = true;
+  uint64_t left = 0, right = 0;  // CDX siblings (kNoPage = none)
+  uint32_t attr = 0;             // CDX attributes
+  int64_t subtree = -1;          // entries below and in this page (Rank), for `epoch`
+  uint64_t epoch = 0;
 
   int N() const { return static_cast<int>(recnos.size()); }
   std::string_view Key(int i, int kl) const { return {keys.data() + static_cast<size_t>(i) * kl, static_cast<size_t>(kl)}; }

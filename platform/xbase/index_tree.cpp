@@ -54,7 +54,10 @@ int TTreeStore::Cmp(std::string_view key, std::string_view probe) const {
 
 const uint64_t* TTreeStore::BuildHeads(const TNode& n) const {
   const size_t count = n.recnos.size(), kl = static_cast<size_t>(keyLen_);
-  if (!n.heads || n.headsCount < count) n.heads.reset(new uint64_t[std::max<size_t>(count, 1)]);
+  if (!n.heads || n.headsRoom < count) {
+    n.heads.reset(new uint64_t[std::max<size_t>(count, 1)]);
+    n.headsRoom = count;
+  }
   uint64_t* out = n.heads.get();
   const char* key = n.keys.data();
   for (size_t i = 0; i < count; ++i, key += kl) {
@@ -62,9 +65,9 @@ const uint64_t* TTreeStore::BuildHeads(const TNode& n) const {
     std::memcpy(&w, key, 8);
     out[i] = __builtin_bswap64(w);
   }
-  n.headsCount = count;
+  n.headsCount = static_cast<uint32_t>(count);
   n.headsMods = n.mods;
-  return n.heads.get();
+  return out;
 }
 
 int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
@@ -76,8 +79,7 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
   const int longer = probe.size() > kl ? -1 : 0;
   const int sign = desc_ ? -1 : 1;
   const int right = side < 0 ? 0 : 1;  // a step goes right while the stored key compares below this
-  const char* keys = n.keys.data();
-  const char* p = probe.data();
+  const char* p = probe.data();  // the keys' own bytes are read only where heads are equal
   int lo = 0, hi = n.N();
   if (len >= 8) {
     uint64_t head;
@@ -107,7 +109,7 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
       hi = static_cast<int>(base - heads) + (count == 1 && *base <= head ? 1 : 0);
       while (lo < hi) {
         const int mid = static_cast<int>(static_cast<unsigned>(lo + hi) >> 1);
-        int c = KeyCmp(keys + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8);
+        int c = KeyCmp(n.keys.data() + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8);
         if (!c) c = longer;
         if (c < right) lo = mid + 1;
         else hi = mid;
@@ -117,7 +119,7 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
     while (lo < hi) {
       const int mid = static_cast<int>(static_cast<unsigned>(lo + hi) >> 1);
       const uint64_t w = heads[mid];
-      int c = w < head ? -1 : (w > head ? 1 : KeyCmp(keys + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8));
+      int c = w < head ? -1 : (w > head ? 1 : KeyCmp(n.keys.data() + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8));
       if (!c) c = longer;
       if (c * sign < right) lo = mid + 1;
       else hi = mid;
@@ -126,7 +128,7 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
   }
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    int c = KeyCmp(keys + static_cast<size_t>(mid) * kl, p, len);
+    int c = KeyCmp(n.keys.data() + static_cast<size_t>(mid) * kl, p, len);
     if (!c) c = longer;
     if (c * sign < right) lo = mid + 1;
     else hi = mid;
