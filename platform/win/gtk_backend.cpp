@@ -210,9 +210,12 @@ class GtkBackend : public Backend {
       if (it != natives_.end()) {
         gtk_widget_destroy(it->second->widget);
         natives_.erase(it);
-        // The keyboard it may have had goes back to the active window, not to the desktop.
+        // The keyboard it may have had goes back to the active window, not to the desktop; but while a menu
+        // is still up (a submenu closed and its menu stays) the window stays under that menu.
+        const bool menuUp = std::any_of(natives_.begin(), natives_.end(),
+                                        [](const auto& e) { return e.second->popup && e.second->visible; });
         auto active = natives_.find(GetActiveWindow());
-        if (active != natives_.end() && active->second->visible && !active->second->popup) {
+        if (!menuUp && active != natives_.end() && active->second->visible && !active->second->popup) {
           Raise(active->second->widget);
           activeShown_ = active->first;
         }

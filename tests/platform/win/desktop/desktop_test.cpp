@@ -586,6 +586,87 @@ TEST_F(Desktop, DialogFromATimerDuringMenuTrackingAndABoxInsideEndInOrder) {
   EXPECT_TRUE(IsWindowEnabled(main));
 }
 
+// Where each native window lies among the screen's top-level windows, counted from the bottom (-1: not there).
+int StackPlace(HWND top) {
+  Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  int place = -1;
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n; ++i)
+      if (children[i] == desktop::NativeWindowId(top)) place = static_cast<int>(i);
+    XFree(children);
+  }
+  return place;
+}
+
+// A person opens a submenu by its letter and closes it again with the arrow key: the menu it came from stays above the
+// window, where it can still be seen and clicked, until the whole menu closes.
+TEST_F(Desktop, ClosingASubmenuLeavesItsMenuOnTop) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = MainProc;
+  wc.lpszClassName = "KvDesktopMain";
+  wc.hbrBackground = HandleFrom<HBRUSH>(gdi::COLOR_WINDOW + 1);
+  RegisterClass(wc);
+  HMENU bar = CreateMenu(), file = CreatePopupMenu(), sub = CreatePopupMenu();
+  AppendMenu(sub, MF_STRING, 20, "&Inner");
+  AppendMenu(file, MF_POPUP, sub.Number(), "&Sub");
+  AppendMenu(file, MF_STRING, 11, "E&xit");
+  AppendMenu(bar, MF_POPUP, file.Number(), "&File");
+  HWND main = CreateWindowEx(0, "KvDesktopMain", "Korvex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, 0,
+                             bar, 0, nullptr);
+  made_.push_back(main);
+  Focus(main);
+  RECT mr;
+  GetWindowRect(main, mr);
+  Tool("xdotool mousemove " + std::to_string(mr.left + 300) + " " + std::to_string(mr.top + 200));
+
+  const auto levels = [] { return ActivePopupMenuWindows().size(); };
+  // The menu's place against the window's once the submenu has gone, taken before the menu closes.
+  int menuPlace = -1, mainPlace = -1;
+  struct Step {
+    std::function<bool()> when;
+    std::function<void()> act;
+  };
+  const std::vector<Step> steps = {
+      {[&] { return HasKeyboard(main); }, [] { Keys("key alt+f"); }},
+      {[&] { return levels() == 1 && desktop::PointerGrabbed(); }, [] { Keys("key s"); }},
+      {[&] { return levels() == 2; }, [] { Keys("key Left"); }},
+      {[&] { return levels() == 1 && (desktop::Pump(), true); },
+       [&] {
+         menuPlace = StackPlace(ActivePopupMenuWindow());
+         mainPlace = StackPlace(main);
+         Keys("key Escape");
+       }},
+      // Out of the menu bar too, if the first Esc left it selected.
+      {[&] { return levels() == 0; },
+       [] {
+         if (H().events.empty() || H().events.back() != "menu ends") Keys("key Escape");
+       }},
+  };
+  std::size_t next = 0;
+  const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
+  desktop::OnIdle([&] {
+    if (next < steps.size() && HandFree() && steps[next].when()) {
+      steps[next++].act();
+      return true;
+    }
+    if (static_cast<std::int32_t>(GetTickCount() - giveUp) > 0 && next < steps.size()) {
+      ADD_FAILURE() << "step " << next << " never came; menu levels " << levels();
+      next = steps.size();
+      InjectKey(VK_ESCAPE, true);
+      InjectKey(VK_ESCAPE, false);
+      return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(Until([&] { return next == steps.size() && HandFree() && !H().events.empty() && H().events.back() == "menu ends"; }));
+  desktop::ClearIdleScripts();
+  ASSERT_GE(mainPlace, 0);
+  EXPECT_GT(menuPlace, mainPlace) << "the menu went under the window when its submenu closed";
+  EXPECT_TRUE(Until([] { return !desktop::PointerGrabbed() && !desktop::KeyboardGrabbed(); }));
+}
+
 // GTK's file chooser, where a person types the name: one CP949 cannot hold is refused with our box and the
 // chooser stays up for another; the name taken gets the default extension and comes back as CP949.
 GtkWindow* ActiveChooser() {
