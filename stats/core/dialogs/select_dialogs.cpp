@@ -291,7 +291,7 @@ class TSelectDialog : public TFormDialog {
     } else if (d == "ASKDX2" || d == "ASKPD2") {
       for (int id : {100, 110, 120, 130}) SetText(id, "0");
       if (d == "ASKPD2") SetText(140, "0");
-      if (d == "ASKDX2") SetText(200, K() == "Odd" ? "위험" : "");
+      if (d == "ASKDX2") SetText(200, K() == "Odd" ? kv::shell::CP949TEXT("위험") : std::string());
     } else if (d == "AskROC" || d == "AskROC2" || d == "AskROC3") {
       Follow(110, 111, true, chr, 0);
       if (d == "AskROC") {
