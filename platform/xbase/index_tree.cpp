@@ -86,6 +86,10 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
     std::memcpy(&head, p, 8);
     head = __builtin_bswap64(head);
     const uint64_t* heads = Heads(n);
+    // The page's heads are asked for from memory all at once: each step of the search below would
+    // otherwise wait for its own line in turn.
+    for (size_t at = 0; at < static_cast<size_t>(hi) * sizeof(uint64_t); at += 64)
+      __builtin_prefetch(reinterpret_cast<const char*>(heads) + at);
     if (!desc_) {
       // Ascending: the entries whose heads lie below the probe's come first, found without a branch
       // per step; only entries with the probe's very head need their remaining bytes compared.
@@ -93,7 +97,7 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
       size_t count = static_cast<size_t>(hi);
       while (count > 1) {
         const size_t half = count / 2;
-        base = base[half - 1] < head ? base + half : base;
+        base += static_cast<size_t>(base[half - 1] < head) * half;
         count -= half;
       }
       lo = static_cast<int>(base - heads) + (count == 1 && *base < head ? 1 : 0);
@@ -103,7 +107,7 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
       count = static_cast<size_t>(hi - lo);
       while (count > 1) {
         const size_t half = count / 2;
-        base = base[half - 1] <= head ? base + half : base;
+        base += static_cast<size_t>(base[half - 1] <= head) * half;
         count -= half;
       }
       hi = static_cast<int>(base - heads) + (count == 1 && *base <= head ? 1 : 0);
@@ -289,8 +293,13 @@ bool TTreeStore::Down(TCursor& c, TPlace place) {
     page = ch;
   }
   cache_.Remember(page, *n);
-  // Landed on an entry of the page: the common end of a search, with nothing more to walk.
-  if (const int i = c.path.back().second; HasEntries(**n) && i < (*n)->N()) return true;
+  // Landed on an entry of the page: the common end of a search, with nothing more to walk. The
+  // caller reads its record number and key next: both are asked for from memory at once.
+  if (const int i = c.path.back().second; HasEntries(**n) && i < (*n)->N()) {
+    __builtin_prefetch((*n)->recnos.data() + i);
+    __builtin_prefetch((*n)->keys.data() + static_cast<size_t>(i) * static_cast<size_t>(keyLen_));
+    return true;
+  }
   return ScanForward(c, c.path.back().second, false) || Up(c, true) || Fail(c);
 }
 
