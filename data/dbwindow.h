@@ -219,9 +219,9 @@ bool FILTERMODE(TDBFOpen& o, const std::string& cTitle = {});
 // How a condition is asked (the expression builder's place): title, answers the text ("" gives up).
 using TConditionAsk = std::function<std::string(const std::string& cTitle)>;
 TConditionAsk SETCONDITIONASK(TConditionAsk fn);
-// How the Save-as question after a filter is asked: answers the file to save the filtered records to, or
-// "" to keep the window filtered.
-using TFilterSaveAsk = std::function<std::string()>;
+// How the filtered records are offered to be saved as a table of their own after a filter (korvex: the
+// Save as DBF dialog, which copies them): answers the saved table's file, or "" to keep the window filtered.
+using TFilterSaveAsk = std::function<std::string(TDBFOpen&)>;
 TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn);
 
 

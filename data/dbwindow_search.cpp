@@ -136,20 +136,11 @@ bool FILTER(TDBFOpen& o, const std::string& cCondition) {
   cond = x::ALLTRIM(cond);
   if (cond.empty()) return false;
   if (!ApplyFilter(o, cond, SETLANG("선택자료", "Filtered"))) return false;
-  // The filtered records may be kept as a table of their own.
-  const std::string target = FilterSaveAsk() ? FilterSaveAsk()() : std::string();
-  if (!target.empty()) {
-    std::string file = target;
-    if (file.find('/') == std::string::npos) file = kv::shell::NOW_DRIVE + file;
-    if (file.find('.', file.find_last_of('/') + 1) == std::string::npos) file += ".dbf";
-    try {
-      x::DbCopyTo(*wa, file, {}, x::TScope{});
-    } catch (const x::KvError& e) {
-      ShowError(e);
-      return true;
-    }
+  // The filtered records may be kept as a table of their own, which then opens in its own window.
+  const std::string saved = FilterSaveAsk() ? FilterSaveAsk()(o) : std::string();
+  if (!saved.empty()) {
     FILTEROFF(o);
-    if (Hooks().bBrowse) Hooks().bBrowse(file);
+    if (Hooks().bBrowse) Hooks().bBrowse(saved);
   }
   return true;
 }

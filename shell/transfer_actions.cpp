@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "data/dbwindow.h"
 #include "data/transfer/dialogs/transfer_dialogs.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
@@ -25,6 +26,8 @@ void WIRETRANSFERACTIONS() {
     if (!copy.empty() && kv::sys::FileExists(kv::sys::NativeName(copy))) FBROWSE(copy);
     return std::string();
   });
+  // After a filter the same dialog offers to keep the filtered records as a table of their own.
+  SETFILTERSAVEASK([](TDBFOpen& o) { return DBF2DBF(o); });
   SETMENUACTION("DBF2TXT", onTable(DBF2TXT));
   SETMENUACTION("DBF2HTML", onTable(DBF2HTML));
   SETMENUACTION("DBF2XLS", onTable(DBF2XLS));

@@ -55,7 +55,7 @@ class QueryDialogs : public kvdata::QueryFixture {
     std::filesystem::create_directories(dir / "prog");
     ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
     frame = kvdata::HookedFrame();
-    SETFILTERSAVEASK([] { return std::string(); });
+    SETFILTERSAVEASK([](TDBFOpen&) { return std::string(); });
     w::headless::OnIdle([this] { return Play(); });
   }
   void TearDown() override {

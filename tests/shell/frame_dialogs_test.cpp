@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/dbwindow.h"
 #include "data/dbwindow_internal.h"
 #include "platform/gdi/image.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -17,6 +18,7 @@
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
+#include "shell/transfer_actions.h"
 #include "source/classes/stock/mdi.h"
 #include "source/classes/stock/meter.h"
 #include "tests/data/dialog_script.h"
@@ -92,6 +94,48 @@ TEST_F(FrameDialogs, ClosingWithATableOpenAsksInTheExitDialog) {
   EXPECT_TRUE(SHUTDOWN());
   w::headless::RunUntilIdle();
   EXPECT_EQ(COUNTAREAS(), 0);
+  w::DestroyWindow(frame->hWnd);
+  SETWNDMAIN(nullptr);
+}
+
+// A filter offers to keep its records as a table of their own: the Save as DBF dialog writes them, the
+// window's filter goes off and the new table opens in a window of its own.
+TEST_F(FrameDialogs, AFilterOffersToSaveItsRecordsAsATable) {
+  kv::classes::TMdiFrame::Args fa;
+  auto frame = kv::classes::TMdiFrame::New(fa);
+  SETWNDMAIN(frame);
+  SETDBFOPENER(nullptr);
+  WIRETRANSFERACTIONS();
+  const std::string t = (home / "f.dbf").string(), saved = (home / "data" / "big.dbf").string();
+  kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
+  {
+    auto& areas = kv::xbase::WorkAreas();
+    areas.Use(t, "F_FILL", true);
+    for (int i = 1; i <= 4; ++i) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("A", kv::xbase::Value::Int(i));
+    }
+    areas.CloseArea();
+  }
+  auto o = DBFOPEN(t);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  std::string title;
+  Script({Look([&](w::HWND d) { title = w::GetWindowText(d); }), Type(120, saved), Press(1)});
+  EXPECT_TRUE(kv::data::FILTER(*o, "A > 2"));
+  w::headless::RunUntilIdle();
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(title, "Save as DBF");
+  EXPECT_FALSE(o->lFiltered) << "the filter is off";
+  EXPECT_EQ(COUNTAREAS(), 2) << "the saved table opened beside it";
+  kv::xbase::TWorkAreas areas;
+  areas.Use(saved, "BIG", false, true, true);
+  std::vector<double> values;
+  for (areas.Current()->GoTop(); !areas.Current()->Eof(); areas.Current()->Skip(1))
+    values.push_back(areas.Current()->FieldGetByName("A").Num());
+  areas.CloseAll();
+  EXPECT_EQ(values, (std::vector<double>{3, 4}));
+  kv::data::SETFILTERSAVEASK(nullptr);
+  kv::xbase::WorkAreas().CloseAll();
   w::DestroyWindow(frame->hWnd);
   SETWNDMAIN(nullptr);
 }
