@@ -274,8 +274,6 @@ std::string EXPBUILDER(TDBFOpen* o, const std::string& cTitle, const std::string
   };
   dlg->bStart = [&](TQueryDialog& d) {
     w::SetWindowText(d.hWnd, cTitle);
-    d.SetText(124, "\"");
-    d.SetText(126, " ");
     d.SetText(101, Trimmed(cExpr));
     if (wa)
       for (int i = 1; i <= wa->FieldCount(); ++i)

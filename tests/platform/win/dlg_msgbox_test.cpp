@@ -240,8 +240,8 @@ TEST_F(MsgBoxTest, OwnDialogBoxAnswersEnterEscAndClicks) {
 // Every line of the text shows whole: a line of capitals the size estimate takes for one line wraps, and the
 // box grows to hold it with the button below it.
 TEST_F(MsgBoxTest, OwnDialogBoxShowsEveryLineOfItsText) {
-  for (const std::string text : {std::string("DATABASE: /TMP/TRYB/HOME/T.DBF can not open exclusively"),
-                                 std::string("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW WWWWWWWWWWWWWWWWWWWWWWWWWWWW\r\nOK")}) {
+  for (const char* text : {"DATABASE: /TMP/TRYB/HOME/T.DBF can not open exclusively",
+                           "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW WWWWWWWWWWWWWWWWWWWWWWWWWWWW\r\nOK"}) {
     int need = 0, room = 0, textBottom = 0, buttonTop = 0;
     headless::OnIdle([&] {
       HWND box = GetActiveWindow();

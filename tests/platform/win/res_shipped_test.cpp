@@ -3,22 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/gdi/gdi.h"
+#include "platform/win/controls.h"
+#include "platform/win/ctl_internal.h"
+#include "platform/win/dlg.h"
 #include "platform/win/res.h"
 
 namespace kv::win {
 namespace {
 
-TEST(ResShipped, SourcesLoadAndValidate) {
+// The sources joined as the build joins them, parsed.
+std::shared_ptr<ResourceModule> Shipped() {
   std::filesystem::path dir = std::filesystem::path(KV_SOURCE_DIR) / "resources";
   std::vector<std::filesystem::path> sources;
   for (const auto& e : std::filesystem::directory_iterator(dir))
     if (e.path().extension() == ".krc") sources.push_back(e.path());
   std::sort(sources.begin(), sources.end());
-  ASSERT_FALSE(sources.empty());
+  EXPECT_FALSE(sources.empty());
   std::string joined;
   for (const auto& p : sources) {
     std::ifstream in(p, std::ios::binary);
@@ -26,14 +32,57 @@ TEST(ResShipped, SourcesLoadAndValidate) {
     text << in.rdbuf();
     joined += "#line 1 \"resources/" + p.filename().string() + "\"\n" + text.str() + "\n";
   }
-  std::shared_ptr<ResourceModule> mod;
   try {
-    mod = ParseResources(joined, "korvex.res", dir.string());
+    return ParseResources(joined, "korvex.res", dir.string());
   } catch (const ResourceError& e) {
-    FAIL() << e.what();
+    ADD_FAILURE() << e.what();
   }
+  return nullptr;
+}
+
+TEST(ResShipped, SourcesLoadAndValidate) {
+  std::shared_ptr<ResourceModule> mod = Shipped();
+  ASSERT_TRUE(mod);
   std::vector<std::string> problems = ValidateResources(*mod);
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+// Every push button, check box and radio button of the shipped dialogs shows its whole caption: the text,
+// measured in the dialog's font as the button draws it, fits the room the button gives it.
+TEST(ResShipped, ButtonCaptionsFitTheirButtons) {
+  std::shared_ptr<ResourceModule> mod = Shipped();
+  ASSERT_TRUE(mod);
+  gdi::HDC dc = gdi::CreateCompatibleDC(gdi::HDC{});
+  std::vector<std::string> cut;
+  for (const auto& [key, t] : mod->dialogs) {
+    const int pts = (t.style & DS_SETFONT) ? t.fontSize : 0;
+    gdi::HFONT font = pts ? gdi::CreateFont(-(pts * 96 + 36) / 72, 0, 0, 0, 400, false, false, false, 129, 0, 0, 0, 0,
+                                           t.fontFace)
+                          : gdi::HFONT{};
+    gdi::HGDIOBJ old = gdi::SelectObject(dc, ctl::FontOr(font));
+    const SIZE base = DialogBaseUnits(pts);
+    for (const DlgItemTemplate& i : t.items) {
+      std::string cls = i.className;
+      for (char& c : cls) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (cls != "BUTTON" || i.text.empty()) continue;
+      const DWORD type = i.style & BS_TYPEMASK;
+      const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+      const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+                         type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE;
+      if (!push && !check) continue;
+      RECT r{0, 0, 0, 0};
+      gdi::DrawText(dc, i.text, r, gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_CALCRECT);
+      // A push button's raised edge takes two pixels on each side; a box or circle and its gap take 17.
+      const int room = i.cx * base.cx / 4 - (push ? 4 : 17);
+      if (r.right > room)
+        cut.push_back(t.name + " " + std::to_string(i.id) + " \"" + i.text + "\": " + std::to_string(r.right) + " > " +
+                      std::to_string(room));
+    }
+    gdi::SelectObject(dc, old);
+    if (font) gdi::DeleteObject(gdi::HGDIOBJ(font));
+  }
+  gdi::DeleteDC(dc);
+  EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
 }
 
 TEST(ResShipped, LineDirectivesNameTheSourceInErrors) {
