@@ -68,6 +68,10 @@ TConditionAsk& ConditionAsk() {
   static TConditionAsk fn;
   return fn;
 }
+TWorkbookOpen& WorkbookOpen() {
+  static TWorkbookOpen fn;
+  return fn;
+}
 TFilterSaveAsk& FilterSaveAsk() {
   static TFilterSaveAsk fn;
   return fn;
@@ -249,6 +253,7 @@ std::function<void(TDBFOpen&)>& Reporter() {
 void SETDBREPORTER(std::function<void(TDBFOpen&)> fn) { Reporter() = std::move(fn); }
 TConditionAsk SETCONDITIONASK(TConditionAsk fn) { return std::exchange(ConditionAsk(), std::move(fn)); }
 TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn) { return std::exchange(FilterSaveAsk(), std::move(fn)); }
+TWorkbookOpen SETWORKBOOKOPEN(TWorkbookOpen fn) { return std::exchange(WorkbookOpen(), std::move(fn)); }
 
 void DBWINDOWRESET() {
   CopiedRecord().clear();
@@ -517,10 +522,19 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   std::string cFile = cFileIn;
   if (cFile.empty()) {
     w::OpenFileName ofn;
-    ofn.filters = {{"DBASE File (*.dbf) ", "*.dbf"}};
+    ofn.filters = {{"DBASE File (*.dbf) ", "*.dbf"}, {"Excel File (*.xls) ", "*.xl*"}};
     ofn.title = SETLANG("파일 선택", "Select a File to use");
     ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
     if (!w::GetOpenFileName(ofn)) return o;
+    if (ofn.filterIndex == 2) {
+      // A workbook becomes the table of its own name with ".DBF", made and shown by the conversion.
+      const std::size_t slash = ofn.file.find_last_of('/'), dot = ofn.file.rfind('.');
+      const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+      const std::string target = (hasDot ? ofn.file.substr(0, dot) : ofn.file) + ".DBF";
+      if (WorkbookOpen()) WorkbookOpen()(ofn.file, target);
+      return o;
+    }
+    if (ofn.filterIndex != 1) return nullptr;
     cFile = ofn.file;
   }
   (void)cDriverIn;

@@ -223,6 +223,10 @@ TConditionAsk SETCONDITIONASK(TConditionAsk fn);
 // Save as DBF dialog, which copies them): answers the saved table's file, or "" to keep the window filtered.
 using TFilterSaveAsk = std::function<std::string(TDBFOpen&)>;
 TFilterSaveAsk SETFILTERSAVEASK(TFilterSaveAsk fn);
+// How a workbook chosen in the open dialog becomes a table (korvex: the name checks of the export dialogs,
+// the Excel conversion, and a window on the new table), given the workbook and the table's proposed name.
+using TWorkbookOpen = std::function<void(const std::string& cWorkbook, const std::string& cTarget)>;
+TWorkbookOpen SETWORKBOOKOPEN(TWorkbookOpen fn);
 
 
 // Forgets the module's state: the record kept by the record copy and the last locate condition.

@@ -34,6 +34,7 @@ TConditionAsk& ConditionAsk();
 std::string AskExpression(TDBFOpen& o, const std::string& cTitle, const std::string& cExpr = {},
                           const std::string& cType = {});
 TFilterSaveAsk& FilterSaveAsk();
+TWorkbookOpen& WorkbookOpen();
 // The record kept by the record copy, and the last locate condition.
 std::vector<Value>& CopiedRecord();
 std::string& LastLocate();

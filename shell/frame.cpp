@@ -79,9 +79,9 @@ void HookDatabaseWindows() {
 }
 
 // Nothing is answered when no window was made (the open failed or was given up).
-std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile) {
+std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile, bool lFromList) {
   HookDatabaseWindows();
-  auto self = kv::data::DBFOPEN(cFile);
+  auto self = kv::data::DBFOPEN(cFile, {}, lFromList);
   return self && !self->cAlias.empty() ? self : nullptr;
 }
 
@@ -150,8 +150,8 @@ std::shared_ptr<kv::classes::TFont> FRAMEFONT(const TFontInfo& f) {
   }
 }
 
-std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile) {
-  return DbfOpener() ? DbfOpener()(cFile) : DatabaseWindow(cFile);
+std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile, bool lFromList) {
+  return DbfOpener() ? DbfOpener()(cFile) : DatabaseWindow(cFile, lFromList);
 }
 
 std::optional<std::string> RESOLVECMDFILE(const std::string& cFile) {

@@ -20,10 +20,12 @@
 
 namespace kv::shell {
 
-// Opens a table in a database window; answers the window object or nothing.
+// Opens a table in a database window; answers the window object or nothing. Without a file the window's
+// own open dialog asks for one; lFromList: the file comes from the recent-tables list, which drops it when
+// it is gone and the user agrees.
 using TDbfOpener = std::function<std::shared_ptr<kv::data::TDBFOpen>(const std::string& cFile)>;
 TDbfOpener SETDBFOPENER(TDbfOpener fn);
-std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile);
+std::shared_ptr<kv::data::TDBFOpen> DBFOPEN(const std::string& cFile, bool lFromList = false);
 
 // The command-line table as start-up resolves it: trimmed; a name without a folder is taken from the
 // data directory (NOW_DRIVE). Nothing when the file does not exist (then nothing at all opens).

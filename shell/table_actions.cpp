@@ -49,6 +49,12 @@ void OnWindowShow(const char* cName, std::function<std::string(kv::data::TDBFOpe
 
 void WIRETABLEACTIONS() {
   using namespace kv::data;
+  // File > Open (tables and workbooks) and an entry of the recent-tables list (a table that is gone is
+  // offered for removal from the list) open as the database window opens a table.
+  SETMENUACTION("DBFOPEN", [](const TMenuCall& c) {
+    if (auto self = kv::shell::DBFOPEN(c.cArg, !c.cArg.empty()); self && self->oBrw) self->oBrw->SetFocus();
+    return std::string();
+  });
   // A numeric field's summary (Statistics of the grid's menu) in the statistics grid.
   SETSUMMARYSHOW([](const TFieldSummary& s, const std::string& cTitle) {
     kv::results::STATBROW({{s.cName, static_cast<double>(s.n), s.nMin, s.nMax, s.nSum, s.nMean, s.nSD}}, cTitle);

@@ -26,6 +26,11 @@ void WIRETRANSFERACTIONS() {
     if (!copy.empty() && kv::sys::FileExists(kv::sys::NativeName(copy))) FBROWSE(copy);
     return std::string();
   });
+  // A workbook chosen in File > Open: the checks of the export dialogs, the conversion, then its window.
+  SETWORKBOOKOPEN([](const std::string& cWorkbook, const std::string& cTarget) {
+    const std::string table = OPENWORKBOOK(cWorkbook, cTarget);
+    if (!table.empty() && kv::sys::FileExists(kv::sys::NativeName(table))) FBROWSE(table);
+  });
   // After a filter the same dialog offers to keep the filtered records as a table of their own.
   SETFILTERSAVEASK([](TDBFOpen& o) { return DBF2DBF(o); });
   SETMENUACTION("DBF2TXT", onTable(DBF2TXT));

@@ -244,11 +244,6 @@ bool WIREKORVEX(std::ostream& err) {
   kv::controls::TCBrowse::SetMemoEditor(
       [](std::string& cText, const std::string& cTitle) { return kv::data::MEMOEDITOR(cText, cTitle); });
   SetStatTable(ActiveStatTable);
-  // The menu's calls that the shell answers itself until their parts register their own.
-  SETMENUACTION("DBFOPEN", [](const TMenuCall& c) {
-    FBROWSE(c.cArg);
-    return std::string();
-  });
   WIRETABLEACTIONS();
   WIRECHARTACTIONS();
   WIRECHARTS();

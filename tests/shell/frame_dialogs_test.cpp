@@ -9,7 +9,9 @@
 #include "data/dbwindow.h"
 #include "data/dbwindow_internal.h"
 #include "platform/gdi/image.h"
+#include "platform/ole/xl_server.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "results/xls/kvxls.h"
 #include "common/config.h"
 #include "common/globals.h"
 #include "common/lifecycle.h"
@@ -18,6 +20,7 @@
 #include "shell/frame.h"
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
+#include "shell/table_actions.h"
 #include "shell/transfer_actions.h"
 #include "source/classes/stock/mdi.h"
 #include "source/classes/stock/meter.h"
@@ -134,6 +137,63 @@ TEST_F(FrameDialogs, AFilterOffersToSaveItsRecordsAsATable) {
     values.push_back(areas.Current()->FieldGetByName("A").Num());
   areas.CloseAll();
   EXPECT_EQ(values, (std::vector<double>{3, 4}));
+  kv::data::SETFILTERSAVEASK(nullptr);
+  kv::xbase::WorkAreas().CloseAll();
+  w::DestroyWindow(frame->hWnd);
+  SETWNDMAIN(nullptr);
+}
+
+// File > Open and the recent-tables list open as the database window opens a table: a recent table that is
+// gone asks whether to drop it from the list, and a workbook chosen under the open dialog's Excel filter
+// becomes the table of its name, which opens in its own window.
+TEST_F(FrameDialogs, OpenAndTheRecentListOpenAsTheDatabaseWindowDoes) {
+  kv::classes::TMdiFrame::Args fa;
+  auto frame = kv::classes::TMdiFrame::New(fa);
+  SETWNDMAIN(frame);
+  SETDBFOPENER(nullptr);
+  WIRETABLEACTIONS();
+  WIRETRANSFERACTIONS();
+  const std::string gone = (home / "gone.dbf").string();
+  w::script::AnswerMessageBox(w::IDNO);
+  RUNMENUACTION("DBFOPEN", gone);
+  std::vector<w::MessageBoxCall> boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Delete this file in the menu?");
+  EXPECT_EQ(boxes[0].caption, "File Name: " + gone);
+  EXPECT_EQ(COUNTAREAS(), 0);
+
+  const std::string t = (home / "src.dbf").string(), book = (home / "book.xls").string();
+  kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
+  {
+    kv::xbase::TWorkAreas areas;
+    areas.Use(t, "SRC", true);
+    for (int i = 1; i <= 3; ++i) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("A", kv::xbase::Value::Int(i * 10));
+    }
+    areas.Current()->GoTop();
+    ASSERT_TRUE(kv::results::KV_DBF2XLS(book, areas.Current()));
+    areas.CloseAll();
+  }
+  const bool server = kv::ole::xl::SpreadsheetServerRegistered();
+  kv::ole::xl::RegisterSpreadsheetServer(true);
+  kv::ole::xl::SetSpreadsheetViewer("none");
+  w::script::AnswerFileDialog(book, 2);
+  RUNMENUACTION("DBFOPEN", "");
+  w::headless::RunUntilIdle();
+  EXPECT_TRUE(w::script::TakeMessageBoxes().empty());
+  const std::string made = (home / "book.DBF").string();
+  ASSERT_TRUE(fs::exists(made));
+  EXPECT_EQ(COUNTAREAS(), 1) << "the new table opened";
+  kv::xbase::TWorkAreas areas;
+  areas.Use(made, "MADE", false, true, true);
+  std::vector<double> values;
+  for (areas.Current()->GoTop(); !areas.Current()->Eof(); areas.Current()->Skip(1))
+    values.push_back(areas.Current()->FieldGetByName("A").Num());
+  areas.CloseAll();
+  EXPECT_EQ(values, (std::vector<double>{10, 20, 30}));
+  kv::ole::xl::RegisterSpreadsheetServer(server);
+  kv::data::SETWORKBOOKOPEN(nullptr);
   kv::data::SETFILTERSAVEASK(nullptr);
   kv::xbase::WorkAreas().CloseAll();
   w::DestroyWindow(frame->hWnd);

@@ -353,6 +353,17 @@ std::string TEXT2DBF(const std::string& cStartFolder) {
   return opened;
 }
 
+std::string OPENWORKBOOK(const std::string& cWorkbook, const std::string& cTarget) {
+  std::string target = cTarget;
+  if (!CHECKALL(target, "DBF")) return {};
+  const TImportResult r = EXCEL2DBF(cWorkbook, target);
+  if (!r.ok) {
+    Alert(r.cMessage, r.cCaption);
+    return {};
+  }
+  return target;
+}
+
 std::string XLS2DBF() {
   std::string opened;
   auto d = TResDialog::Make("Xls2Dbf");

@@ -25,6 +25,9 @@ void DBF2XLS(TDBFOpen& oSelf);
 std::string TEXT2DBF(const std::string& cStartFolder = {});
 std::string IMPORTTXT(const std::string& cFile, int nFirstLine);
 std::string XLS2DBF();
+// A workbook chosen in the database window's open dialog becomes the table cTarget (the overwrite and name
+// checks of CHECKALL first; a failed conversion is reported): answers the table, "" when none was made.
+std::string OPENWORKBOOK(const std::string& cWorkbook, const std::string& cTarget);
 
 // The shared checks. CHECKALL: an empty name is refused; a name without a dot gets "." + the extension
 // in upper case; a name without a folder goes to the data folder; a table open in a work area is refused
