@@ -174,7 +174,8 @@ int Help(const std::string& cKey) {
     std::cout << "kvrun: runs one statistics key on a table without a window, as the Statistics menu does.\n"
               << kUsage
               << "  --vars    the selection dialog's fields, in the order the dialog shows them (\"\" for none)\n"
-                 "  --answer  the dialog's other entries, blank-separated, in their order (none: as the dialog opens)\n"
+                 "  --answer  the dialog's other entries, blank-separated, in their order (none: as the dialog opens);\n"
+                 "            a value that holds a blank or a comma goes in double quotes: --answer '\"alive now\"'\n"
                  "  --lang    1 Korean, 2 English (default)\n"
                  "  --mis     the missing-value code (default 0)\n"
                  "  --print   also prints the page to the PDF printer into this file, as the result window's Print\n"
