@@ -17,6 +17,8 @@
 #include "platform/win/msgbox.h"
 #include "common/lang.h"
 #include "source/classes/font.h"
+#include "source/classes/stock/menu.h"
+#include "source/classes/window.h"
 
 namespace kv::data {
 namespace {
@@ -148,14 +150,24 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
 bool EDITMEMO(std::string& cMemo, std::string_view cFieldName, w::HWND hOwner, w::POINT ptMenu) {
   std::string copy = cMemo;
   if (copy.empty()) {
-    w::HMENU m = w::CreatePopupMenu();
-    w::AppendMenu(m, w::MF_STRING, 1, SETLANG("메모 생성", "&Create Memo"));
-    w::AppendMenu(m, w::MF_SEPARATOR, 0, "");
-    w::AppendMenu(m, w::MF_STRING, 2, SETLANG("텍스트 열기", "&Import Text File"));
-    w::POINT p = ptMenu;
-    if (hOwner) w::ClientToScreen(hOwner, p);
-    const int choice = w::TrackPopupMenu(m, w::TPM_RETURNCMD, p.x, p.y, hOwner);
-    w::DestroyMenu(m);
+    // The menu with its pictures, drawn by the grid's window object it drops from.
+    const kv::classes::PWindow owner = kv::classes::OWNDFROMHWND(hOwner);
+    if (!owner) return false;
+    int choice = 0;
+    const auto item = [&choice](const std::string& cPrompt, const char* cPicture, int nChoice) {
+      kv::classes::TMenuItem::Args a;
+      a.cPrompt = cPrompt;
+      a.cResName = cPicture;
+      a.bAction = [&choice, nChoice](kv::classes::TMenuItem&) { choice = nChoice; };
+      kv::classes::MENUADDITEM(a);
+    };
+    auto pop = kv::classes::MENUBEGIN(true, false, owner);
+    item(SETLANG("메모 생성", "&Create Memo"), "M_MEMO", 1);
+    kv::classes::MENUSEPARATOR();
+    item(SETLANG("텍스트 열기", "&Import Text File"), "M_IMPORT", 2);
+    kv::classes::MENUEND();
+    pop->Activate(ptMenu.y, ptMenu.x, owner);
+    pop->End();
     if (choice == 0) return false;
     copy.clear();
     if (choice == 2) IMPORTTXT(copy);

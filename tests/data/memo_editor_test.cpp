@@ -6,12 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/sys/cp949.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/menu.h"
 #include "platform/win/res.h"
 #include "common/globals.h"
+#include "source/classes/stock/menu.h"
+#include "source/classes/window.h"
 #include "tests/data/data_test_util.h"
 #include "tests/data/dialog_script.h"
 
@@ -68,6 +71,7 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
       {"discarded", "old", {}, {Edit("changed"), Bar("M_Exit")}, std::nullopt, false, "old", "old"},
       {"closed with Esc", "old", {}, {Edit("changed"), Key(w::VK_ESCAPE)}, std::nullopt, false, "old", "old"},
   };
+  std::set<std::string> menuSeen;
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string shown = "<none>", title = "<none>";
@@ -84,14 +88,20 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
       }));
       steps.insert(steps.end(), c.editor.begin(), c.editor.end());
     }
+    // The grid window the menu drops from; the items the keys pass over, with or without their pictures.
+    kv::classes::TWindow::Args ga;
+    ga.nTop = 100, ga.nLeft = 100, ga.nBottom = 300, ga.nRight = 400, ga.lPixel = true;
+    ga.cBorder = "NONE", ga.lCaption = false;
+    const kv::classes::PWindow grid = kv::classes::TWindow::New(ga);
+    w::ShowWindow(grid->hWnd, w::SW_SHOW);
+    grid->bMenuSelect = [&](const std::shared_ptr<kv::classes::TMenuItem>& o, int, w::HMENU) {
+      if (o) menuSeen.insert(o->cPrompt + (o->hBitmap ? " (picture)" : " (no picture)"));
+    };
     w::script::AnswerFileDialog(c.fileAnswer);
     Script(steps);
     std::string memo = c.memo;
-    // The grid the menu drops from.
-    w::HWND grid = w::CreateWindowEx(0, "STATIC", "grid", w::WS_POPUP | w::WS_VISIBLE, 100, 100, 300, 200, w::HWND{},
-                                     w::HMENU{}, w::HINSTANCE{}, nullptr);
-    EXPECT_EQ(EDITMEMO(memo, "NOTES", grid, {10, 10}), c.saved);
-    w::DestroyWindow(grid);
+    EXPECT_EQ(EDITMEMO(memo, "NOTES", grid->hWnd, {10, 10}), c.saved);
+    grid->End();
     EXPECT_TRUE(Done());
     EXPECT_EQ(memo, c.after);
     EXPECT_EQ(shown, c.shownAtStart);
@@ -100,6 +110,7 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
     }
     w::script::ResetCommonDialogs();
   }
+  EXPECT_EQ(menuSeen, (std::set<std::string>{"&Create Memo (picture)", "&Import Text File (picture)"}));
 }
 
 TEST_F(MemoEditor, TheBarHasEveryPictureAndTooltip) {
