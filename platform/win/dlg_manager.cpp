@@ -440,6 +440,11 @@ bool IsDialogMessage(HWND dlg, MSG& m) {
           return true;
         }
         case VK_RETURN: {
+          // A push button with the focus is the one Enter presses, as the focus makes it the default.
+          if ((code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) && m.hwnd != dlg && IsWindowEnabled(m.hwnd)) {
+            SendMessage(dlg, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(m.hwnd), BN_CLICKED), ToLParam(m.hwnd));
+            return true;
+          }
           HWND def = DefaultButton(dlg);
           if (def && IsWindowEnabled(def))
             SendMessage(dlg, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(def), BN_CLICKED), ToLParam(def));

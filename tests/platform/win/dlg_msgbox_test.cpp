@@ -203,6 +203,9 @@ TEST_F(MsgBoxTest, OwnDialogBoxAnswersEnterEscAndClicks) {
       {MB_YESNOCANCEL, "n", IDNO},
       {MB_ABORTRETRYIGNORE, "alt+i", IDIGNORE},
       {MB_YESNO, "x", IDYES},  // no button's letter: nothing, then Enter takes the default
+      // Tab moves the focus to the next button, and Enter presses the button that has it.
+      {MB_YESNO, "tab enter", IDNO},
+      {MB_YESNOCANCEL | MB_DEFBUTTON2, "tab enter", IDCANCEL},
   };
   for (const Case& c : cases) {
     std::string caption, text;
@@ -216,6 +219,10 @@ TEST_F(MsgBoxTest, OwnDialogBoxAnswersEnterEscAndClicks) {
       for (HWND b = GetWindow(box, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT))
         if (GetClassName(b) == "BUTTON") buttons.push_back(GetWindowText(b));
       if (c.input == "enter") headless::PressKey(VK_RETURN);
+      else if (c.input == "tab enter") {
+        headless::PressKey(VK_TAB);
+        headless::PressKey(VK_RETURN);
+      }
       else if (c.input == "esc") headless::PressKey(VK_ESCAPE);
       else if (c.input.rfind("alt+", 0) == 0) headless::PressKeyWith(VK_MENU, std::toupper(c.input.back()));
       else if (c.input == "x") {
