@@ -34,6 +34,27 @@ bool IsPushType(DWORD t) { return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON ||
 
 void Redraw(HWND h) { InvalidateRect(h, nullptr, true); }
 
+bool IsTextPush(HWND h) {
+  const DWORD t = TypeOf(h);
+  return GetClassName(h) == "BUTTON" && (t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON);
+}
+
+// The default button's frame goes where Enter goes: to a push button while it has the focus, else to the
+// dialog's default push button.
+bool LooksDefault(HWND h) {
+  HWND f = GetFocus();
+  if (f == h) return IsTextPush(h);
+  if (TypeOf(h) != BS_DEFPUSHBUTTON) return false;
+  return !(f && GetParent(f) == GetParent(h) && IsTextPush(f));
+}
+
+// A push button taking or losing the focus moves that frame: its siblings that are default buttons redraw.
+void RedrawDefaultSiblings(HWND h) {
+  if (!IsTextPush(h)) return;
+  for (HWND c = GetWindow(GetParent(h), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (c != h && IsTextPush(c) && TypeOf(c) == BS_DEFPUSHBUTTON) Redraw(c);
+}
+
 // An auto radio button clears the other auto radio buttons of its group: the siblings from the last
 // WS_GROUP item at or before it up to the next WS_GROUP item.
 void ClearRadioGroup(HWND h) {
@@ -131,7 +152,7 @@ void Paint(HWND h) {
   if (IsPushType(type)) {
     gdi::FillRect(dc, rc, gdi::GetSysColorBrush(gdi::COLOR_BTNFACE));
     RECT edge = rc;
-    if (type == BS_DEFPUSHBUTTON) {
+    if (type != BS_OWNERDRAW && LooksDefault(h)) {
       gdi::FrameRect(dc, edge, gdi::GetSysColorBrush(gdi::COLOR_WINDOWTEXT));
       edge = RECT{rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
     }
@@ -230,6 +251,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     case WM_SETFOCUS:
       b->focused = true;
       Redraw(h);
+      RedrawDefaultSiblings(h);
       if (StyleOf(h) & BS_NOTIFY) NotifyParent(h, BN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
@@ -237,6 +259,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (b->pushed) b->pushed = false;
       if (GetCapture() == h) ReleaseCapture();
       Redraw(h);
+      RedrawDefaultSiblings(h);
       if (StyleOf(h) & BS_NOTIFY) NotifyParent(h, BN_KILLFOCUS);
       return 0;
     case WM_LBUTTONDBLCLK:

@@ -112,6 +112,28 @@ TEST_F(Button, SetStyleSwitchesBetweenDefaultAndPlain) {
   EXPECT_EQ(SendMessage(b, WM_GETDLGCODE), 0x2020);
 }
 
+// The default button's black frame goes where Enter goes: to a push button while it has the focus, and back
+// to the default button when the focus leaves the push buttons.
+TEST_F(Button, TheDefaultFrameFollowsTheFocusAmongPushButtons) {
+  HWND top = Top();
+  HWND ok = Make("BUTTON", top, 1, BS_DEFPUSHBUTTON, "OK", 10, 10);
+  HWND no = Make("BUTTON", top, 2, BS_PUSHBUTTON, "No", 10, 50);
+  HWND edit = Make("EDIT", top, 3, 0, "", 10, 90);
+  const auto framed = [](HWND b) {
+    headless::RunUntilIdle();
+    return headless::WindowImage(b).At(0, 0) == 0x000000u;
+  };
+  struct Step {
+    HWND focus;
+    bool okFramed, noFramed;
+  } steps[] = {{ok, true, false}, {no, false, true}, {edit, true, false}, {no, false, true}};
+  for (const Step& s : steps) {
+    SetFocus(s.focus);
+    EXPECT_EQ(framed(ok), s.okFramed) << GetWindowText(s.focus);
+    EXPECT_EQ(framed(no), s.noFramed) << GetWindowText(s.focus);
+  }
+}
+
 TEST_F(Button, NotifyStyleReportsFocus) {
   HWND top = Top();
   HWND b = Make("BUTTON", top, 5, BS_PUSHBUTTON | BS_NOTIFY, "b");
