@@ -151,6 +151,9 @@ void SHOWCHARTS(std::vector<ch::TChartData> aCharts, const std::string& cTitle) 
         win::SendMessage(list, win::LB_ADDSTRING, 0, reinterpret_cast<win::LPARAM>(name.c_str()));
       }
       win::SendMessage(list, win::LB_SETCURSEL, 0, 0);
+    } else if (const win::HWND exit = dlg.Item(106)) {
+      // One chart: the focus starts on Exit, the default button, so that Enter closes the window.
+      win::SetFocus(exit);
     }
   };
   d->bCommand = [charts, graph](TResDialog& dlg, int id, int code) {
