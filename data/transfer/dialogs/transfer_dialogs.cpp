@@ -17,6 +17,7 @@
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
+#include "platform/xbase/dbf_file.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/strings.h"
@@ -116,6 +117,10 @@ bool CHECKALL(std::string& cFile, const std::string& cExt, bool lNoAsk) {
   if (kv::sys::BaseName(name).find('.') == std::string::npos) name += "." + xb::UPPER(cExt);
   // The name keeps the case the user gave it: file names differ by case here.
   if (name.find('/') == std::string::npos) name = kv::shell::NOW_DRIVE + name;
+  // A table's name means the table of that name in any case, as the runtime opens and writes tables: one
+  // that differs only by case is the file that would be replaced.
+  if (xb::UPPER(cExt) == "DBF")
+    if (const std::string found = xb::FindFileAnyCase(name); !found.empty()) name = found;
   cFile = name;
   if (!kv::sys::FileExists(kv::sys::NativeName(name))) return true;
   const std::string real = RealPath(name);
@@ -297,6 +302,8 @@ void DBF2XLS(TDBFOpen& oSelf) {
 
 std::string IMPORTTXT(const std::string& cFile, int nFirstLine) {
   std::string target = ReplaceExt(cFile, ".DBF");
+  // As for CHECKALL: the table of that name in any case is the one the import would replace.
+  if (const std::string found = xb::FindFileAnyCase(target); !found.empty()) target = found;
   if (kv::sys::FileExists(kv::sys::NativeName(target))) {
     const std::string real = RealPath(target);
     auto& areas = xb::WorkAreas();

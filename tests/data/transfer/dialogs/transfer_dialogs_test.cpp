@@ -1,7 +1,7 @@
 // File > Save As and File > Import as a user answers their dialogs on the headless screen: the file each
 // answer writes, with the kind chosen; the names completed into the data folder; the refusals (the table
-// itself as target, a file in use, a missing file to import, an existing file kept) with their messages;
-// Cancel writing nothing.
+// itself as target, a file in use, a missing file to import, an existing file kept, a table named in another
+// case) with their messages; Cancel writing nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -104,6 +104,9 @@ TEST_F(TransferDialogs, ExportsWriteTheFileTheAnswersName) {
 // Refusals keep the dialog open with their message, and what was there stays; Cancel writes nothing.
 TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
   std::ofstream(D("keep.csv")) << "kept";
+  x::DbCreate(D("KEEP.DBF"), std::vector<x::TFieldSpec>{{"K", 'C', 4, 0}});
+  x::DbCreate(D("IN.DBF"), std::vector<x::TFieldSpec>{{"K", 'C', 4, 0}});
+  const std::string kept = Slurp(D("KEEP.DBF")), keptIn = Slurp(D("IN.DBF"));
   std::ofstream(D("in.csv")) << "A,B\n1,2\n";
   struct TCase {
     const char* what;
@@ -121,6 +124,12 @@ TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
        {"Please enter a File Name!"}},
       {"an existing file, not overwritten", [&] { kv::data::DBF2TXT(self_); }, {w::IDNO},
        {Type(110, D("keep.csv")), Press(1), Press(2)}, {D("keep.csv") + " already exists!\r\nOverwrite?"}},
+      {"a table of the same name in another case, not overwritten",
+       [&] { EXPECT_EQ(kv::data::DBF2DBF(self_), ""); }, {w::IDNO},
+       {Type(120, "keep.dbf"), Press(1), Press(2)}, {D("KEEP.DBF") + " already exists!\r\nOverwrite?"}},
+      {"an import over a table of the same name in another case, not overwritten",
+       [&] { EXPECT_EQ(kv::data::TEXT2DBF(), ""); }, {w::IDNO},
+       {Type(110, D("in.csv")), Press(1)}, {"That File already exists - Overwrite it?"}},
       {"a table in use as the target", [&] { kv::data::DBF2TXT(self_); }, {},
        {Press(104), Type(110, table_), Press(1), Press(2)}, {table_ + " already in use!"}},
       {"a missing file to import", [&] { EXPECT_EQ(kv::data::TEXT2DBF(), ""); }, {},
@@ -137,6 +146,8 @@ TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
     EXPECT_EQ(BoxTexts(), c.boxes);
   }
   EXPECT_EQ(Slurp(D("keep.csv")), "kept");
+  EXPECT_EQ(Slurp(D("KEEP.DBF")), kept);
+  EXPECT_EQ(Slurp(D("IN.DBF")), keptIn);
   EXPECT_FALSE(fs::exists(D("t.csv"))) << "cancelled: nothing written";
   EXPECT_FALSE(fs::exists(D("none.DBF")));
 }
