@@ -46,6 +46,40 @@ class FrameDialogs : public kvdlg::DialogScript, public kvshell::TestHome {
     DialogScript::TearDown();
   }
   kv::gdi::Image gdi_image_;
+  // The frame as the main window, tables opened by the database window itself; and its end.
+  static std::shared_ptr<kv::classes::TMdiFrame> OpenFrame() {
+    kv::classes::TMdiFrame::Args fa;
+    auto frame = kv::classes::TMdiFrame::New(fa);
+    SETWNDMAIN(frame);
+    SETDBFOPENER(nullptr);
+    return frame;
+  }
+  static void CloseFrame(const std::shared_ptr<kv::classes::TMdiFrame>& frame) {
+    kv::xbase::WorkAreas().CloseAll();
+    w::DestroyWindow(frame->hWnd);
+    SETWNDMAIN(nullptr);
+  }
+  // A table of one numeric field A holding the values, in a work-area set of its own.
+  static void NumberTable(const std::string& path, const std::vector<int>& values) {
+    kv::xbase::DbCreate(path, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
+    kv::xbase::TWorkAreas areas;
+    areas.Use(path, "FILL", true);
+    for (int v : values) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("A", kv::xbase::Value::Int(v));
+    }
+    areas.CloseAll();
+  }
+  // The values of field A, read shared in a work-area set of its own.
+  static std::vector<double> NumbersOf(const std::string& path) {
+    kv::xbase::TWorkAreas areas;
+    areas.Use(path, "READ", false, true, true);
+    std::vector<double> values;
+    for (areas.Current()->GoTop(); !areas.Current()->Eof(); areas.Current()->Skip(1))
+      values.push_back(areas.Current()->FieldGetByName("A").Num());
+    areas.CloseAll();
+    return values;
+  }
 };
 
 TEST_F(FrameDialogs, TheExitQuestionAnswersYesOnlyForYes) {
@@ -104,22 +138,10 @@ TEST_F(FrameDialogs, ClosingWithATableOpenAsksInTheExitDialog) {
 // A filter offers to keep its records as a table of their own: the Save as DBF dialog writes them, the
 // window's filter goes off and the new table opens in a window of its own.
 TEST_F(FrameDialogs, AFilterOffersToSaveItsRecordsAsATable) {
-  kv::classes::TMdiFrame::Args fa;
-  auto frame = kv::classes::TMdiFrame::New(fa);
-  SETWNDMAIN(frame);
-  SETDBFOPENER(nullptr);
+  auto frame = OpenFrame();
   WIRETRANSFERACTIONS();
   const std::string t = (home / "f.dbf").string(), saved = (home / "data" / "big.dbf").string();
-  kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
-  {
-    auto& areas = kv::xbase::WorkAreas();
-    areas.Use(t, "F_FILL", true);
-    for (int i = 1; i <= 4; ++i) {
-      areas.Current()->AppendBlank();
-      areas.Current()->FieldPutByName("A", kv::xbase::Value::Int(i));
-    }
-    areas.CloseArea();
-  }
+  NumberTable(t, {1, 2, 3, 4});
   auto o = DBFOPEN(t);
   ASSERT_TRUE(o && o->oDbfWnd);
   std::string title;
@@ -130,27 +152,16 @@ TEST_F(FrameDialogs, AFilterOffersToSaveItsRecordsAsATable) {
   EXPECT_EQ(title, "Save as DBF");
   EXPECT_FALSE(o->lFiltered) << "the filter is off";
   EXPECT_EQ(COUNTAREAS(), 2) << "the saved table opened beside it";
-  kv::xbase::TWorkAreas areas;
-  areas.Use(saved, "BIG", false, true, true);
-  std::vector<double> values;
-  for (areas.Current()->GoTop(); !areas.Current()->Eof(); areas.Current()->Skip(1))
-    values.push_back(areas.Current()->FieldGetByName("A").Num());
-  areas.CloseAll();
-  EXPECT_EQ(values, (std::vector<double>{3, 4}));
+  EXPECT_EQ(NumbersOf(saved), (std::vector<double>{3, 4}));
   kv::data::SETFILTERSAVEASK(nullptr);
-  kv::xbase::WorkAreas().CloseAll();
-  w::DestroyWindow(frame->hWnd);
-  SETWNDMAIN(nullptr);
+  CloseFrame(frame);
 }
 
 // File > Open and the recent-tables list open as the database window opens a table: a recent table that is
 // gone asks whether to drop it from the list, and a workbook chosen under the open dialog's Excel filter
 // becomes the table of its name, which opens in its own window.
 TEST_F(FrameDialogs, OpenAndTheRecentListOpenAsTheDatabaseWindowDoes) {
-  kv::classes::TMdiFrame::Args fa;
-  auto frame = kv::classes::TMdiFrame::New(fa);
-  SETWNDMAIN(frame);
-  SETDBFOPENER(nullptr);
+  auto frame = OpenFrame();
   WIRETABLEACTIONS();
   WIRETRANSFERACTIONS();
   const std::string gone = (home / "gone.dbf").string();
@@ -163,15 +174,10 @@ TEST_F(FrameDialogs, OpenAndTheRecentListOpenAsTheDatabaseWindowDoes) {
   EXPECT_EQ(COUNTAREAS(), 0);
 
   const std::string t = (home / "src.dbf").string(), book = (home / "book.xls").string();
-  kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
+  NumberTable(t, {10, 20, 30});
   {
     kv::xbase::TWorkAreas areas;
-    areas.Use(t, "SRC", true);
-    for (int i = 1; i <= 3; ++i) {
-      areas.Current()->AppendBlank();
-      areas.Current()->FieldPutByName("A", kv::xbase::Value::Int(i * 10));
-    }
-    areas.Current()->GoTop();
+    areas.Use(t, "SRC", false, true, true);
     ASSERT_TRUE(kv::results::KV_DBF2XLS(book, areas.Current()));
     areas.CloseAll();
   }
@@ -185,19 +191,11 @@ TEST_F(FrameDialogs, OpenAndTheRecentListOpenAsTheDatabaseWindowDoes) {
   const std::string made = (home / "book.DBF").string();
   ASSERT_TRUE(fs::exists(made));
   EXPECT_EQ(COUNTAREAS(), 1) << "the new table opened";
-  kv::xbase::TWorkAreas areas;
-  areas.Use(made, "MADE", false, true, true);
-  std::vector<double> values;
-  for (areas.Current()->GoTop(); !areas.Current()->Eof(); areas.Current()->Skip(1))
-    values.push_back(areas.Current()->FieldGetByName("A").Num());
-  areas.CloseAll();
-  EXPECT_EQ(values, (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(NumbersOf(made), (std::vector<double>{10, 20, 30}));
   kv::ole::xl::RegisterSpreadsheetServer(server);
   kv::data::SETWORKBOOKOPEN(nullptr);
   kv::data::SETFILTERSAVEASK(nullptr);
-  kv::xbase::WorkAreas().CloseAll();
-  w::DestroyWindow(frame->hWnd);
-  SETWNDMAIN(nullptr);
+  CloseFrame(frame);
 }
 
 // Options applies its settings to the windows already open: a database window's grid shows its dates in
