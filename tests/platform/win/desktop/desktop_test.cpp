@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/gdi/image.h"
@@ -509,27 +510,59 @@ LRESULT MainProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   return DefWindowProc(h, msg, w, l);
 }
 
-TEST_F(Desktop, DialogFromATimerDuringMenuTrackingAndABoxInsideEndInOrder) {
+// A main window of ours with the menu bar given, up with the keyboard, the pointer resting on it as a
+// person's hand would.
+HWND MenuWindow(HMENU bar, std::vector<HWND>& made) {
   WNDCLASS wc;
   wc.lpfnWndProc = MainProc;
   wc.lpszClassName = "KvDesktopMain";
   wc.hbrBackground = HandleFrom<HBRUSH>(gdi::COLOR_WINDOW + 1);
   RegisterClass(wc);
+  HWND main = CreateWindowEx(0, "KvDesktopMain", "Korvex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, 0,
+                             bar, 0, nullptr);
+  made.push_back(main);
+  Focus(main);
+  RECT mr;
+  GetWindowRect(main, mr);
+  Tool("xdotool mousemove " + std::to_string(mr.left + 300) + " " + std::to_string(mr.top + 200));
+  return main;
+}
+
+// A person's steps, each taken when its moment has come, from inside whatever nested loop runs then. Stuck
+// past the time limit, the test fails with what `stuck` tells and Esc from inside unwinds the loops, so that
+// it does not hang. The index of the next step is in `next`.
+struct Step {
+  std::function<bool()> when;
+  std::function<void()> act;
+};
+void PlaySteps(const std::vector<Step>& steps, std::size_t& next, std::function<std::string()> stuck) {
+  next = 0;
+  const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
+  desktop::OnIdle([&steps, &next, giveUp, stuck] {
+    if (next < steps.size() && HandFree() && steps[next].when()) {
+      steps[next++].act();
+      return true;
+    }
+    if (static_cast<std::int32_t>(GetTickCount() - giveUp) > 0) {
+      ADD_FAILURE() << "step " << next << " never came; " << stuck();
+      next = steps.size();
+      InjectKey(VK_ESCAPE, true);
+      InjectKey(VK_ESCAPE, false);
+      return true;
+    }
+    return false;
+  });
+}
+
+TEST_F(Desktop, DialogFromATimerDuringMenuTrackingAndABoxInsideEndInOrder) {
   HMENU bar = CreateMenu(), file = CreatePopupMenu();
   AppendMenu(file, MF_STRING, 10, "&Open");
   AppendMenu(file, MF_STRING, 11, "E&xit");
   AppendMenu(bar, MF_POPUP, file.Number(), "&File");
-  HWND main = CreateWindowEx(0, "KvDesktopMain", "Korvex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, 0,
-                             bar, 0, nullptr);
-  made_.push_back(main);
-  Focus(main);
+  HWND main = MenuWindow(bar, made_);
 
   // A person opens the File menu with Alt+F; the timer fires while it is tracked; the box is answered with
   // Enter and the dialog with Esc, each when it is up. The steps run from inside the nested loops.
-  struct Step {
-    std::function<bool()> when;
-    std::function<void()> act;
-  };
   auto key = [](const char* keys) { return [=] { Keys(std::string("key ") + keys); }; };
   // A key is sent once the window it is meant for has the keyboard.
   auto last = [](const char* e) {
@@ -543,38 +576,19 @@ TEST_F(Desktop, DialogFromATimerDuringMenuTrackingAndABoxInsideEndInOrder) {
       {last("box answered 1"), key("Escape")},
       {last("dialog answered 2"), key("Escape")},
   };
-  // The pointer rests on the window, as a person's hand would.
-  RECT mr;
-  GetWindowRect(main, mr);
-  Tool("xdotool mousemove " + std::to_string(mr.left + 300) + " " + std::to_string(mr.top + 200));
   std::size_t next = 0;
-  const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
-  desktop::OnIdle([&] {
-    if (next < steps.size() && HandFree() && steps[next].when()) {
-      steps[next++].act();
-      return true;
+  PlaySteps(steps, next, [main] {
+    std::ostringstream why;
+    why << "heard: ";
+    for (const std::string& e : H().events) why << e << "; ";
+    why << " popup " << ActivePopupMenuWindow() << " capture " << GetCapture() << " active " << GetActiveWindow()
+        << " main " << main << " xmain " << Xid(main) << " xfocus ";
+    if (FILE* p = popen("xdotool getwindowfocus -f; xdotool getmouselocation", "r")) {
+      char b[256];
+      while (fgets(b, sizeof b, p)) why << b;
+      pclose(p);
     }
-    if (static_cast<std::int32_t>(GetTickCount() - giveUp) > 0) {
-      // Stuck inside the nested loops: Esc from inside unwinds them, so the test fails instead of hanging.
-      std::string seen;
-      for (const std::string& e : H().events) seen += e + "; ";
-      ADD_FAILURE() << "step " << next << " never came; heard: " << seen << " popup " << ActivePopupMenuWindow()
-                    << " capture " << GetCapture() << " active " << GetActiveWindow() << " main " << main
-                    << " xmain " << Xid(main) << " xfocus " << [] {
-                         std::string o;
-                         if (FILE* p = popen("xdotool getwindowfocus -f; xdotool getmouselocation", "r")) {
-                           char b[256];
-                           while (fgets(b, sizeof b, p)) o += b;
-                           pclose(p);
-                         }
-                         return o;
-                       }();
-      next = steps.size();
-      InjectKey(VK_ESCAPE, true);
-      InjectKey(VK_ESCAPE, false);
-      return true;
-    }
-    return false;
+    return why.str();
   });
   EXPECT_TRUE(Until([&] { return next == steps.size() && ActivePopupMenuWindow() == 0 && !H().events.empty() &&
                                  H().events.back() == "menu ends"; }));
@@ -600,34 +614,19 @@ int StackPlace(HWND top) {
   return place;
 }
 
-// A person opens a submenu by its letter and closes it again with the arrow key: the menu it came from stays above the
-// window, where it can still be seen and clicked, until the whole menu closes.
+// A person opens a submenu by its letter and closes it again with the arrow key: the menu it came from stays
+// above the window, where it can still be seen and clicked, until the whole menu closes.
 TEST_F(Desktop, ClosingASubmenuLeavesItsMenuOnTop) {
-  WNDCLASS wc;
-  wc.lpfnWndProc = MainProc;
-  wc.lpszClassName = "KvDesktopMain";
-  wc.hbrBackground = HandleFrom<HBRUSH>(gdi::COLOR_WINDOW + 1);
-  RegisterClass(wc);
   HMENU bar = CreateMenu(), file = CreatePopupMenu(), sub = CreatePopupMenu();
   AppendMenu(sub, MF_STRING, 20, "&Inner");
   AppendMenu(file, MF_POPUP, sub.Number(), "&Sub");
   AppendMenu(file, MF_STRING, 11, "E&xit");
   AppendMenu(bar, MF_POPUP, file.Number(), "&File");
-  HWND main = CreateWindowEx(0, "KvDesktopMain", "Korvex", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 500, 300, 0,
-                             bar, 0, nullptr);
-  made_.push_back(main);
-  Focus(main);
-  RECT mr;
-  GetWindowRect(main, mr);
-  Tool("xdotool mousemove " + std::to_string(mr.left + 300) + " " + std::to_string(mr.top + 200));
+  HWND main = MenuWindow(bar, made_);
 
   const auto levels = [] { return ActivePopupMenuWindows().size(); };
   // The menu's place against the window's once the submenu has gone, taken before the menu closes.
   int menuPlace = -1, mainPlace = -1;
-  struct Step {
-    std::function<bool()> when;
-    std::function<void()> act;
-  };
   const std::vector<Step> steps = {
       {[&] { return HasKeyboard(main); }, [] { Keys("key alt+f"); }},
       {[&] { return levels() == 1 && desktop::PointerGrabbed(); }, [] { Keys("key s"); }},
@@ -645,22 +644,10 @@ TEST_F(Desktop, ClosingASubmenuLeavesItsMenuOnTop) {
        }},
   };
   std::size_t next = 0;
-  const std::uint32_t giveUp = GetTickCount() + kTimeoutMs;
-  desktop::OnIdle([&] {
-    if (next < steps.size() && HandFree() && steps[next].when()) {
-      steps[next++].act();
-      return true;
-    }
-    if (static_cast<std::int32_t>(GetTickCount() - giveUp) > 0 && next < steps.size()) {
-      ADD_FAILURE() << "step " << next << " never came; menu levels " << levels();
-      next = steps.size();
-      InjectKey(VK_ESCAPE, true);
-      InjectKey(VK_ESCAPE, false);
-      return true;
-    }
-    return false;
-  });
-  EXPECT_TRUE(Until([&] { return next == steps.size() && HandFree() && !H().events.empty() && H().events.back() == "menu ends"; }));
+  PlaySteps(steps, next, [levels] { return "menu levels " + std::to_string(levels()); });
+  EXPECT_TRUE(Until([&] {
+    return next == steps.size() && HandFree() && !H().events.empty() && H().events.back() == "menu ends";
+  }));
   desktop::ClearIdleScripts();
   ASSERT_GE(mainPlace, 0);
   EXPECT_GT(menuPlace, mainPlace) << "the menu went under the window when its submenu closed";
