@@ -49,6 +49,8 @@ void Wizard(TTyped kind) {
   run.init = [&](w::HWND h) {
     w::SetDlgItemText(h, 101, "2");
     if (kind == TTyped::Cross) w::SetDlgItemText(h, 102, "2");
+    w::SetDlgItemText(h, 1, SETLANG("확인", "OK"));
+    w::SetDlgItemText(h, 2, SETLANG("취소", "Cancel"));
   };
   run.command = [&](w::HWND h, int id, int) {
     if (id != 1) return false;

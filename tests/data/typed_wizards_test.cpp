@@ -49,8 +49,13 @@ TEST_F(TypedWizards, EachAsksItsSizeAndOpensItsTypedTable) {
     SCOPED_TRACE(c.title);
     opened.reset();
     const bool cross = c.fields.size() == 4;
-    // A size of 1 refused with the wizard's message; then 3 (by 4 columns for the cross table).
-    std::vector<Step> steps = {Type(101, "1"), Press(1), Type(101, "3")};
+    // The buttons in the user's language; a size of 1 refused with the wizard's message; then 3 (by 4
+    // columns for the cross table).
+    std::vector<Step> steps = {Look([](w::HWND d) {
+                                 EXPECT_EQ(w::GetDlgItemText(d, 1), "OK");
+                                 EXPECT_EQ(w::GetDlgItemText(d, 2), "Cancel");
+                               }),
+                               Type(101, "1"), Press(1), Type(101, "3")};
     if (cross) steps.push_back(Type(102, "4"));
     steps.push_back(Press(1));
     Script(steps);
