@@ -47,9 +47,10 @@ TEST(ResShipped, SourcesLoadAndValidate) {
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 
-// Every push button, check box and radio button of the shipped dialogs shows its whole caption: the text,
-// measured in the dialog's font as the button draws it, fits the room the button gives it.
-TEST(ResShipped, ButtonCaptionsFitTheirButtons) {
+// Every push button, check box, radio button and text label of the shipped dialogs shows its whole caption:
+// the text, measured in the dialog's font as the control draws it, fits the room the control gives it (a
+// label's words wrap onto the lines its height holds).
+TEST(ResShipped, CaptionsFitTheirControls) {
   std::shared_ptr<ResourceModule> mod = Shipped();
   ASSERT_TRUE(mod);
   gdi::HDC dc = gdi::CreateCompatibleDC(gdi::HDC{});
@@ -64,7 +65,23 @@ TEST(ResShipped, ButtonCaptionsFitTheirButtons) {
     for (const DlgItemTemplate& i : t.items) {
       std::string cls = i.className;
       for (char& c : cls) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (cls != "BUTTON" || i.text.empty()) continue;
+      if (i.text.empty()) continue;
+      const int width = i.cx * base.cx / 4, height = i.cy * base.cy / 8;
+      if (cls == "STATIC") {
+        const DWORD type = i.style & SS_TYPEMASK;
+        if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT) continue;
+        RECT r{0, 0, width, 0};
+        gdi::DrawText(dc, i.text, r, gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+        if (r.bottom > height || r.right > width) {
+          RECT line{0, 0, 0, 0};
+          gdi::DrawText(dc, i.text, line, gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_CALCRECT);
+          cut.push_back(t.name + " \"" + i.text + "\": " + std::to_string(line.right) + " wide in " +
+                        std::to_string(r.bottom / std::max(1, static_cast<int>(line.bottom))) + " lines > " +
+                        std::to_string(width) + "x" + std::to_string(height));
+        }
+        continue;
+      }
+      if (cls != "BUTTON") continue;
       const DWORD type = i.style & BS_TYPEMASK;
       const bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
       const bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
@@ -73,7 +90,7 @@ TEST(ResShipped, ButtonCaptionsFitTheirButtons) {
       RECT r{0, 0, 0, 0};
       gdi::DrawText(dc, i.text, r, gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_CALCRECT);
       // A push button's raised edge takes two pixels on each side; a box or circle and its gap take 17.
-      const int room = i.cx * base.cx / 4 - (push ? 4 : 17);
+      const int room = width - (push ? 4 : 17);
       if (r.right > room)
         cut.push_back(t.name + " " + std::to_string(i.id) + " \"" + i.text + "\": " + std::to_string(r.right) + " > " +
                       std::to_string(room));
