@@ -410,16 +410,21 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
     b->UpStable();
     return true;
   };
+  // The column the edit goes on in becomes the current one, its heading marked as the current column's.
+  auto toColumn = [&](int c) {
+    b->nColAct = c;
+    HeadClrSet();
+  };
   if ((dir == 1 || dir == 2) && shift) {
-    b->nColAct = 1;
+    toColumn(1);
     if (nextRecord(true)) EditFld(1);
   } else if (dir == 2) {
     int next = nColumn + 1;
     if (next <= b->ColCount() && !FieldOf(next).empty()) {
-      b->nColAct = next;
+      toColumn(next);
       EditFld(next);
     } else {
-      b->nColAct = 1;
+      toColumn(1);
       // nextRecord has put the grid's row on the next record already.
       if (nextRecord(true)) EditFld(1);
     }

@@ -372,8 +372,17 @@ TEST_F(DbWindow, EnterByColumnsAppendsAndContinuesPastTheLastCell) {
   };
   w::headless::PressKey(w::VK_RETURN);
   w::headless::RunUntilIdle();
+  auto marked = [&] {  // the columns whose heading is white on dark grey, the current column's colours
+    std::vector<int> cols;
+    for (std::size_t c = 0; c < o->Brw()->aHeadClr.size(); ++c)
+      if (o->Brw()->aHeadClr[c].first == 16777215 && o->Brw()->aHeadClr[c].second == 8421504)
+        cols.push_back(static_cast<int>(c) + 1);
+    return cols;
+  };
+  EXPECT_EQ(marked(), std::vector<int>{1});
   enterText("Bo");
   EXPECT_EQ(o->Brw()->nColAct, 2) << "on to the next column";
+  EXPECT_EQ(marked(), std::vector<int>{2}) << "its heading is the marked one";
   enterText("7");
   EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 2) << "a new record past the last cell";
   EXPECT_EQ(o->Brw()->nColAct, 1);
