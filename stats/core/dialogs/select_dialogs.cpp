@@ -5,10 +5,13 @@
 
 #include <algorithm>
 
+#include "controls/kvget.h"
+#include "platform/gdi/gdi.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
@@ -64,6 +67,22 @@ class TSelectDialog : public TFormDialog {
   TAskRequest req;
   std::optional<TAskReply> answer;
 
+  // The number entries edit through their pictures: only digits (and the point where the picture has one)
+  // can be typed, and "@Z" shows a zero as blank. Made before the dialog starts, over the template's edits.
+  void Pictures() {
+    const std::string& d = D();
+    if (d == "AskLife" || d == "AskKM" || d == "AskSVZ") {
+      Picture(111, "@Z 99999", d == "AskKM" ? 0 : 60);
+      if (d != "AskKM") Picture(112, "@Z 999.99", 12);
+    } else if (d == "AskHClust") {
+      Picture(13, "@Z 99", 0);
+    } else if (d == "AskKClust") {
+      Picture(130, "@Z 99", 2);
+    } else if (d == "AskFactor") {
+      Picture(153, "@Z 99", 0);
+    }
+  }
+
   bool OnCommand(int id, int code) override {
     if (id == 1 && code == 0) {
       Ok();
@@ -112,6 +131,38 @@ class TSelectDialog : public TFormDialog {
   };
   std::vector<TFollow> aFollow;
   std::vector<int> aRadios;
+  std::vector<std::pair<int, std::shared_ptr<kv::controls::TGet>>> aPictures;
+
+  void Picture(int nId, const std::string& cPict, double nStart) {
+    auto value = std::make_shared<xb::Value>(xb::Value::Num(nStart, 0));
+    const auto block = [value](const xb::Value* p) { return p ? (*value = *p) : *value; };
+    auto get = kv::controls::TGet::ReDefine(nId, block, std::static_pointer_cast<kv::classes::TDialog>(shared_from_this()),
+                                            cPict);
+    // Drawn in the colours of the template's other edits: a field made over a template's edit has none of
+    // its own and would paint black.
+    get->SetColor(kv::gdi::GetSysColor(kv::gdi::COLOR_WINDOWTEXT), kv::gdi::GetSysColor(kv::gdi::COLOR_WINDOW));
+    get->lColorsGiven = true;
+    aPictures.emplace_back(nId, std::move(get));
+  }
+  kv::controls::TGet* Pictured(int nId) {
+    for (auto& [id, get] : aPictures)
+      if (id == nId) return get.get();
+    return nullptr;
+  }
+  // A pictured entry's number as the procedure reads it: no trailing zeros after the point ("12", "6.5").
+  std::string NumberText(int nId) {
+    kv::controls::TGet* get = Pictured(nId);
+    if (!get) return xb::ALLTRIM(Text(nId));
+    get->Assign();
+    // The pictures hold at most two decimals.
+    std::string s = xb::ALLTRIM(xb::STR(get->Value(), 12, 2));
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+  }
+  void SetNumber(int nId, double n) {
+    if (kv::controls::TGet* get = Pictured(nId)) get->cText(xb::Value::Num(n, 0));
+  }
 
   const std::string& D() const { return req.cDialog; }
   const std::string& K() const { return req.cKeyword; }
@@ -229,17 +280,11 @@ class TSelectDialog : public TFormDialog {
       Items(110, num, -1);
       Follow(120, 121, false, chr, -1);
       if (d == "AskLife" || d == "AskKM") {
-        SetText(111, d == "AskLife" ? "60" : "0");
-        if (d == "AskLife") SetText(112, "12");
         Radios({131, 132}, 131);
         Items(130, chr, -1);
         Enable(130, false);
       } else if (d == "AskSV" || d == "AskSVZ" || d == "AskSV2") {
         Items(130, chr, -1);
-        if (d == "AskSVZ") {
-          SetText(111, "60");
-          SetText(112, "12");
-        }
         if (d == "AskSV2") Items(131, chr, -1);
       } else {
         List(130, 140, num);
@@ -252,9 +297,6 @@ class TSelectDialog : public TFormDialog {
                     SETLANG("평균연결법", "Group Average"), SETLANG("중심연결법", "Centroid"),
                     SETLANG("중앙값연결법", "Median")},
               2);
-        SetText(13, "0");
-      } else {
-        SetText(130, "2");
       }
       Radios({11, 12}, 11);
       Enable(13, false);
@@ -472,7 +514,7 @@ class TSelectDialog : public TFormDialog {
     } else if ((d == "AskLife" || d == "AskKM") && (id == 131 || id == 132)) {
       Enable(130, id == 132);
     } else if (d == "AskHClust" && (id == 11 || id == 12)) {
-      SetText(13, "0");
+      SetNumber(13, 0);
       Enable(13, id == 12);
     } else if (d == "AskKClust" && (id == 11 || id == 12)) {
       SetText(13, "");
@@ -556,14 +598,14 @@ class TSelectDialog : public TFormDialog {
     } else if (d == "AskLife" || d == "AskKM") {
       r.aVar = {Combo(110), Combo(120)};
       if (Radio({131, 132}) == 2) r.aVar.push_back(Combo(130));
-      r.cAnswer = d == "AskLife" ? Tokens({xb::ALLTRIM(Text(111)), xb::ALLTRIM(Text(112)), Combo(121)})
-                                 : Tokens({xb::ALLTRIM(Text(111)), Combo(121)});
+      r.cAnswer = d == "AskLife" ? Tokens({NumberText(111), NumberText(112), Combo(121)})
+                                 : Tokens({NumberText(111), Combo(121)});
     } else if (d == "AskSV") {
       r.aVar = {Combo(110), Combo(120), Combo(130)};
       r.cAnswer = ANSWERQUOTE(Combo(121));
     } else if (d == "AskSVZ") {
       r.aVar = {Combo(110), Combo(120), Combo(130)};
-      r.cAnswer = Tokens({xb::ALLTRIM(Text(111)), xb::ALLTRIM(Text(112)), Combo(121)});
+      r.cAnswer = Tokens({NumberText(111), NumberText(112), Combo(121)});
     } else if (d == "AskSV2") {
       r.aVar = {Combo(110), Combo(120), Combo(130), Combo(131)};
       r.cAnswer = ANSWERQUOTE(Combo(121));
@@ -577,14 +619,14 @@ class TSelectDialog : public TFormDialog {
       r.cAnswer = pos(Radio({101, 102}));
     } else if (d == "AskHClust") {
       r.aVar = Entry(110);
-      r.cAnswer = Tokens({pos(ComboPos(130)), xb::ALLTRIM(Text(13))});
+      r.cAnswer = Tokens({pos(ComboPos(130)), NumberText(13)});
     } else if (d == "AskKClust") {
       r.aVar = Entry(110);
-      r.cAnswer = Tokens({xb::ALLTRIM(Text(130)), Radio({11, 12}) == 2 ? xb::ALLTRIM(Text(13)) : std::string()});
+      r.cAnswer = Tokens({NumberText(130), Radio({11, 12}) == 2 ? xb::ALLTRIM(Text(13)) : std::string()});
     } else if (d == "AskFactor") {
       r.aVar = Entry(110);
       r.cAnswer = Tokens({pos(ComboPos(130)), pos(ComboPos(140)),
-                          Radio({151, 152}) == 2 ? xb::ALLTRIM(Text(153)) : std::string("0")});
+                          Radio({151, 152}) == 2 ? NumberText(153) : std::string("0")});
     } else if (d == "AskMH") {
       r.aVar = {Combo(110), Combo(120), Combo(130)};
       r.cAnswer = Tokens({Combo(121), Combo(131)});
@@ -670,6 +712,7 @@ std::optional<TAskReply> ASKWINDOW(const TAskRequest& req) {
   if (req.cDialog == "OneChiGrid") return ONECHIGRID(req);
   auto dlg = TFormDialog::Make<TSelectDialog>(req.cDialog);
   dlg->req = req;
+  dlg->Pictures();
   if (dlg->Run() != 1) return std::nullopt;
   return dlg->answer;
 }

@@ -5,6 +5,7 @@
 #include "tests/stats/core/dialogs/dialogs_fixture.h"
 
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
 #include "stats/core/ui_hooks.h"
 
 namespace kv::stats::dialogs::testing {
@@ -301,6 +302,40 @@ TEST_F(SelectDialogs, FactorNumberIsCappedByTheMethod) {
     const bool capped = std::string(c.answer) != "{6, 1, 2}";
     EXPECT_EQ(Boxes(), capped ? std::vector<std::string>{"Select less factors. | Statistical Variables"}
                               : std::vector<std::string>{});
+  }
+}
+
+// The number entries edit through their pictures: letters typed among the digits are refused (the field
+// shows the digits alone) and the procedure gets the number typed, not the part before the first letter; a
+// zero shows blank ("@Z").
+TEST_F(SelectDialogs, NumberEntriesTakeOnlyWhatTheirPictureAllows) {
+  const auto C = &DialogsFixture::Choose;
+  const auto M = &DialogsFixture::Mark;
+  const auto T = &DialogsFixture::Type;
+  const auto P = &DialogsFixture::Press;
+  const auto Shows = [](int id, const char* text) {
+    return Look([=](HWND dlg) { EXPECT_EQ(kv::xbase::ALLTRIM(ItemText(dlg, id)), text) << "entry " << id; });
+  };
+  struct Case {
+    const char* key;
+    std::vector<DialogsFixture::Step> steps;
+    const char* answer;
+  };
+  const std::vector<Case> cases = {
+      {"Life", {C(110, "X"), C(120, "S"), T(111, "60x5"), T(112, "6a.5"), Shows(111, "605"), P(1)}, "{605, 6.5, n}"},
+      {"KM", {Shows(111, ""), C(110, "X"), C(120, "S"), T(111, "1o2"), Shows(111, "12"), P(1)}, "{12, n}"},
+      {"SVZ", {C(110, "X"), C(120, "S"), C(130, "G"), T(111, "3b6"), T(112, "x6"), P(1)}, "{n, {a, b, c}, 36, 6}"},
+      {"HClust", {M(120, "X"), M(120, "Y"), Shows(13, ""), P(12), T(13, "3k"), Shows(13, "3"), P(1)}, "{3, 3}"},
+      {"KClust", {M(120, "X"), M(120, "Y"), T(130, "x3"), Shows(130, "3"), P(1)}, "{{}, 3}"},
+      {"Factor", {M(120, "X"), M(120, "Y"), M(120, "Z"), M(120, "W"), P(152), T(153, "2f"), P(1)}, "{1, 1, 2}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Fixture();
+    Script(c.steps);
+    EXPECT_EQ(Show(KVXASK(c.key)), c.answer);
+    EXPECT_EQ(reached_, steps_.size());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{});
   }
 }
 
