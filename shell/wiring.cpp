@@ -23,6 +23,7 @@
 #include "platform/win/gtk_backend.h"
 #include "platform/win/headless.h"
 #include "platform/win/res.h"
+#include "platform/win/window.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "results/graph_control.h"
@@ -55,10 +56,19 @@ namespace {
 
 using kv::stats::TMsgKind;
 
-// korvex shows the wait message on the message bar of the default window (when one is open); the bar's
-// next message replaces it.
+// korvex shows the wait message on the message bar of the default window (when one is open) while the work
+// runs; the bar's own message comes back once the program waits for the user again, which is when the timer
+// set with the message can fire.
+constexpr kv::win::UINT_PTR kWaitTimer = 0x5741;
+void EndWait(kv::win::HWND h, kv::win::UINT, kv::win::UINT_PTR id, kv::win::DWORD) {
+  kv::win::KillTimer(h, id);
+  if (const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT(); w && w->hWnd == h) w->SetMsg();
+}
 void DesktopWait(const std::string& cText) {
-  if (const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT()) w->SetMsg(cText);
+  const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT();
+  if (!w) return;
+  w->SetMsg(cText);
+  if (w->hWnd) kv::win::SetTimer(w->hWnd, kWaitTimer, 1, EndWait);
 }
 
 // korvex's boxes: the window system's message box, OK only, with the icon of the alert's kind.

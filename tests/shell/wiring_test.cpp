@@ -34,6 +34,8 @@
 #include "platform/sys/instances.h"
 #include "platform/win/res.h"
 #include "source/classes/window.h"
+#include "source/classes/stock/meter.h"
+#include "source/classes/stock/mdi.h"
 #include "stats/core/ui_hooks.h"
 #include "stats/core/matrix.h"
 
@@ -68,6 +70,30 @@ class Wiring : public ::testing::Test {
     screen.wait = [this](const std::string& text) { waits_.push_back(kv::sys::Cp949ToUtf8(text)); };
     screen.chart = [this](const kv::stats::TChartCall& c) { charts_.push_back(c.cBuilder); };
     kv::shell::WIREHEADLESS(std::move(screen));
+  }
+  // A table T of three names with an index made by our writer, then packed while the index was not open:
+  // at the next open the index's keys point past the table's end and it is laid out again.
+  static void MismatchedIndex(const std::string& table, const std::string& bag, const std::string& driver) {
+    namespace x = kv::xbase;
+    fs::remove(table);
+    fs::remove(bag);
+    x::DbCreate(table, {{"NAME", 'C', 10, 0}}, driver);
+    x::TWorkAreas areas;
+    areas.Use(table, "T", true, false, false, driver);
+    for (const char* n : {"B", "A", "C"}) {
+      ASSERT_TRUE(areas.Current()->AppendBlank());
+      areas.Current()->FieldPutByName("NAME", x::Value::Char(n));
+    }
+    x::TIndexCreate spec;
+    spec.bag = bag;
+    spec.key = "NAME";
+    ASSERT_TRUE(x::OrdCreate(*areas.Current(), spec));
+    areas.CloseAll();
+    areas.Use(table, "T", true, false, false, driver);
+    areas.Current()->GoTo(3);
+    areas.Current()->Delete();
+    areas.Current()->Pack();
+    areas.CloseAll();
   }
   std::string notDbf_;
   std::vector<TBox> boxes_;
@@ -340,26 +366,9 @@ TEST_F(Wiring, IndexRebuiltAtOpenShowsTheWaitMessage) {
   Headless();
   for (const TCase& c : cases) {
     const std::string bag = (dir / ("N" + c.ext)).string();
-    fs::remove(table);
-    fs::remove(bag);
     kv::shell::NOW_LANG = c.nLang;
-    x::DbCreate(table, {{"NAME", 'C', 10, 0}}, c.driver);
+    ASSERT_NO_FATAL_FAILURE(MismatchedIndex(table, bag, c.driver));
     x::TWorkAreas areas;
-    areas.Use(table, "T", true, false, false, c.driver);
-    for (const char* n : {"B", "A", "C"}) {
-      ASSERT_TRUE(areas.Current()->AppendBlank());
-      areas.Current()->FieldPutByName("NAME", x::Value::Char(n));
-    }
-    x::TIndexCreate spec;
-    spec.bag = bag;
-    spec.key = "NAME";
-    ASSERT_TRUE(x::OrdCreate(*areas.Current(), spec));
-    areas.CloseAll();
-    areas.Use(table, "T", true, false, false, c.driver);
-    areas.Current()->GoTo(3);
-    areas.Current()->Delete();
-    areas.Current()->Pack();
-    areas.CloseAll();
     // A clean open shows nothing; the mismatched one shows the wait message once, in the language set.
     waits_.clear();
     areas.Use(table, "T", true, false, false, c.driver);
@@ -374,6 +383,33 @@ TEST_F(Wiring, IndexRebuiltAtOpenShowsTheWaitMessage) {
     areas.CloseAll();
   }
   kv::shell::UNWIRE();
+  fs::remove_all(dir);
+}
+
+// In korvex the wait message stands on the default window's message bar while the index is laid out again,
+// and the bar's own message is back once the program waits for the user again.
+TEST_F(Wiring, KorvexPutsTheBarsOwnMessageBackAfterTheWait) {
+  namespace x = kv::xbase;
+  ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));  // KORVEX_BACKEND=headless in the tests
+  const fs::path dir = fs::temp_directory_path() / ("kv_wiring_wait_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string table = (dir / "T.DBF").string(), bag = (dir / "N.NTX").string();
+  ASSERT_NO_FATAL_FAILURE(MismatchedIndex(table, bag, "DBFNTX"));
+  kv::classes::TMdiFrame::Args fa;
+  auto frame = kv::classes::TMdiFrame::New(fa);
+  auto bar = kv::classes::TMsgBar::New(frame, "Ready");
+  kv::classes::SETWNDDEFAULT(frame);
+  kv::win::headless::RunUntilIdle();
+  x::TWorkAreas areas;
+  areas.Use(table, "T", true, false, false, "DBFNTX");
+  x::OrdListAdd(*areas.Current(), bag);
+  EXPECT_EQ(bar->cMsg, "Wait please...");
+  kv::win::headless::AdvanceTime(10);
+  kv::win::headless::RunUntilIdle();
+  EXPECT_EQ(bar->cMsg, "Ready");
+  areas.CloseAll();
+  kv::classes::SETWNDDEFAULT(nullptr);
+  kv::win::DestroyWindow(frame->hWnd);
   fs::remove_all(dir);
 }
 
