@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "controls/kvget.h"
-#include "platform/gdi/gdi.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/window.h"
@@ -83,6 +82,13 @@ class TSelectDialog : public TFormDialog {
     }
   }
 
+  // The pictured entries are drawn as the template's other edits are, grey while disabled (a field made over
+  // a template's edit has no colours of its own: answering them itself it would paint black).
+  kv::classes::Reply CtlColor(HWND hCtl, kv::win::HDC hDC) override {
+    if (Pictured(win::GetDlgCtrlID(hCtl))) return kv::classes::kNil;
+    return TFormDialog::CtlColor(hCtl, hDC);
+  }
+
   bool OnCommand(int id, int code) override {
     if (id == 1 && code == 0) {
       Ok();
@@ -138,10 +144,6 @@ class TSelectDialog : public TFormDialog {
     const auto block = [value](const xb::Value* p) { return p ? (*value = *p) : *value; };
     auto get = kv::controls::TGet::ReDefine(nId, block, std::static_pointer_cast<kv::classes::TDialog>(shared_from_this()),
                                             cPict);
-    // Drawn in the colours of the template's other edits: a field made over a template's edit has none of
-    // its own and would paint black.
-    get->SetColor(kv::gdi::GetSysColor(kv::gdi::COLOR_WINDOWTEXT), kv::gdi::GetSysColor(kv::gdi::COLOR_WINDOW));
-    get->lColorsGiven = true;
     aPictures.emplace_back(nId, std::move(get));
   }
   kv::controls::TGet* Pictured(int nId) {

@@ -4,6 +4,7 @@
 // open; Escape then leaves AVAR empty. Bad input leaves the table, its indexes and the record as they were.
 #include "tests/stats/core/dialogs/dialogs_fixture.h"
 
+#include "platform/gdi/gdi.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
 #include "stats/core/ui_hooks.h"
@@ -316,16 +317,26 @@ TEST_F(SelectDialogs, NumberEntriesTakeOnlyWhatTheirPictureAllows) {
   const auto Shows = [](int id, const char* text) {
     return Look([=](HWND dlg) { EXPECT_EQ(kv::xbase::ALLTRIM(ItemText(dlg, id)), text) << "entry " << id; });
   };
+  // The entry's background right of its text: the window colour, or the button face while disabled, as a
+  // plain edit of the template paints it.
+  const auto Pane = [](int id, int nSysColor) {
+    return Look([=](HWND dlg) {
+      const gdi::Image img = win::headless::WindowImage(win::GetDlgItem(dlg, id));
+      ASSERT_GT(img.width, 0);
+      EXPECT_EQ(img.At(img.width * 3 / 4, img.height / 2), gdi::ToPixel(gdi::GetSysColor(nSysColor))) << "entry " << id;
+    });
+  };
   struct Case {
     const char* key;
     std::vector<DialogsFixture::Step> steps;
     const char* answer;
   };
   const std::vector<Case> cases = {
-      {"Life", {C(110, "X"), C(120, "S"), T(111, "60x5"), T(112, "6a.5"), Shows(111, "605"), P(1)}, "{605, 6.5, n}"},
+      {"Life", {Pane(111, gdi::COLOR_WINDOW), C(110, "X"), C(120, "S"), T(111, "60x5"), T(112, "6a.5"), Shows(111, "605"), P(1)}, "{605, 6.5, n}"},
       {"KM", {Shows(111, ""), C(110, "X"), C(120, "S"), T(111, "1o2"), Shows(111, "12"), P(1)}, "{12, n}"},
       {"SVZ", {C(110, "X"), C(120, "S"), C(130, "G"), T(111, "3b6"), T(112, "x6"), P(1)}, "{n, {a, b, c}, 36, 6}"},
-      {"HClust", {M(120, "X"), M(120, "Y"), Shows(13, ""), P(12), T(13, "3k"), Shows(13, "3"), P(1)}, "{3, 3}"},
+      {"HClust", {M(120, "X"), M(120, "Y"), Shows(13, ""), Pane(13, gdi::COLOR_BTNFACE), P(12), Pane(13, gdi::COLOR_WINDOW),
+                  T(13, "3k"), Shows(13, "3"), P(1)}, "{3, 3}"},
       {"KClust", {M(120, "X"), M(120, "Y"), T(130, "x3"), Shows(130, "3"), P(1)}, "{{}, 3}"},
       {"Factor", {M(120, "X"), M(120, "Y"), M(120, "Z"), M(120, "W"), P(152), T(153, "2f"), P(1)}, "{1, 1, 2}"},
   };
