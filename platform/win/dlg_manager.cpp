@@ -324,6 +324,15 @@ LRESULT DefaultProcessing(HWND dlg, DlgData* d, UINT msg, WPARAM w, LPARAM l) {
           SendMessage(b, BM_CLICK);
           return 0;
         }
+        // A label's (or a group box's) hot key names the control after it: the focus goes there.
+        const bool label = b && (IsClass(b, "STATIC") || (IsClass(b, "BUTTON") && !button));
+        if (label) {
+          HWND next = GetNextDlgTabItem(dlg, b, false);
+          if (next && next != b && Usable(next)) {
+            FocusItem(dlg, next);
+            return 0;
+          }
+        }
       }
       return DefWindowProc(dlg, msg, w, l);
     case WM_NCDESTROY: {

@@ -298,6 +298,25 @@ TEST_F(DlgTest, AltLetterGoesToTheFocusedControlAsKeyMenu) {
   EXPECT_EQ(focusTrail_, (std::vector<int>{101, 101}));  // the focus did not jump to the label's partner
 }
 
+// With the focus on a control that does not take Alt+letter itself (a button), a label's hot key moves
+// the focus to the field after the label, and presses nothing.
+TEST_F(DlgTest, ALabelsHotKeyFocusesTheFieldAfterIt) {
+  HWND dlg = 0;
+  int focused = 0;
+  Script({[&] {
+            dlg = GetActiveWindow();
+            SetFocus(GetDlgItem(dlg, IDCANCEL));
+            headless::PressKeyWith(VK_MENU, 'N');
+          },
+          [&] {
+            focused = GetDlgCtrlID(GetFocus());
+            EndDialog(dlg, 5);
+          }});
+  EXPECT_EQ(DialogBoxParam(0, "Session", 0, SessionProc, 0), 5);
+  EXPECT_EQ(focused, 101);
+  EXPECT_TRUE(Only("command").empty());
+}
+
 TEST_F(DlgTest, ModalDialogsNestAndEndingInInitDialogReturnsAtOnce) {
   static int depthInside;
   depthInside = 0;
