@@ -33,7 +33,9 @@ Reply TWindow::MenuSelect(int nId, int nFlags, HMENU hMenu) {
   DestroyToolTip();
   SYSREFRESH();
   if (nFlags == 0xFFFF && !hMenu) {
+    // The menu closed: an item's text belongs on the bar only while the item is highlighted.
     oMItemSelect.reset();
+    SetMsg();
   } else {
     PMenu m = oPopup ? oPopup : oMenu;
     oMItemSelect = m ? m->GetMenuItem(static_cast<UINT_PTR>(nId)) : nullptr;

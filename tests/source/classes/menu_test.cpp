@@ -1,6 +1,6 @@
 // Menus and menu items: ids skipping live menu handles, prompt changes and their flags, disabling a
 // submenu item, the hot keys of owner-drawn items (MenuChar, directly and in a tracked popup), item
-// widths, the selection hook, the builders, accelerators, the recent-files list, and the owner-drawn item
+// widths, the selection hook and the message bar, the builders, accelerators, the recent-files list, and the owner-drawn item
 // painter as a PNG golden with the fake face. Bad input: long texts, destroyed menus.
 #include <filesystem>
 #include <fstream>
@@ -12,6 +12,7 @@
 #include "common/mru.h"
 #include "source/classes/menuitem.h"
 #include "source/classes/stock/menu.h"
+#include "source/classes/stock/meter.h"
 #include "source/classes/stock/mru.h"
 
 namespace kv::classes {
@@ -176,9 +177,15 @@ TEST_F(MenuTest, AHotKeyTypedInEitherCaseRunsTheItemOfATrackedPopup) {
   w->bMenuSelect = [&](const std::shared_ptr<TMenuItem>& o, int, HMENU) {
     selected.push_back(o ? o->cPrompt : "(closed)");
   };
+  auto msgbar = TMsgBar::New(w, "Ready");
+  std::vector<std::string> shown;
   PMenu pop = Keep(MENUBEGIN(true, false, w));
   Item("&Open", &ran);
-  Item("Sa&ve\tCtrl+S", &ran);
+  PMenuItem save = Item("Sa&ve\tCtrl+S");
+  save->bAction = [&](TMenuItem& o) {
+    ran.push_back(o.cPrompt);
+    shown.push_back(msgbar->cMsg);
+  };
   TMenuItem::Args x;
   x.cPrompt = "E&xit";
   x.bAction = [&](TMenuItem&) { ran.push_back("exit"); };
@@ -199,6 +206,8 @@ TEST_F(MenuTest, AHotKeyTypedInEitherCaseRunsTheItemOfATrackedPopup) {
   EXPECT_EQ(ran, (std::vector<std::string>{"Sa&ve\tCtrl+S", "Sa&ve\tCtrl+S"}));
   EXPECT_FALSE(pop->aItems[2]->lActive);
   EXPECT_EQ(selected.back(), "(closed)");
+  // The highlighted item's text stays on the message bar only while the menu is open.
+  EXPECT_EQ(shown, (std::vector<std::string>{"Ready", "Ready"}));
   EXPECT_TRUE(w->oMItemSelect == nullptr);
   EXPECT_TRUE(w->oPopup == nullptr);
   // A greyed item's letter runs nothing.
