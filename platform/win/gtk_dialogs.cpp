@@ -41,6 +41,28 @@ gboolean FocusOnMap(GtkWidget* w, GdkEvent*, gpointer) {
   return FALSE;
 }
 
+// Keeps a dialog inside the work area of its screen. The file chooser sizes itself from its content (and
+// from what it last saw), which on a small screen is taller than the screen: its buttons lay beyond the
+// bottom edge. It is made to fit, and moved back where it stood partly off the screen.
+void FitOnMap(GtkWidget* w, gpointer) {
+  GdkWindow* gw = gtk_widget_get_window(w);
+  GdkDisplay* display = gtk_widget_get_display(w);
+  GdkMonitor* monitor = gw ? gdk_display_get_monitor_at_window(display, gw) : nullptr;
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  GtkWindow* win = GTK_WINDOW(w);
+  int width = 0, height = 0, x = 0, y = 0;
+  gtk_window_get_size(win, &width, &height);
+  gtk_window_get_position(win, &x, &y);
+  const int fitW = std::min(width, area.width), fitH = std::min(height, area.height);
+  if (fitW != width || fitH != height) gtk_window_resize(win, fitW, fitH);
+  const int fitX = std::clamp(x, area.x, area.x + area.width - fitW);
+  const int fitY = std::clamp(y, area.y, area.y + area.height - fitH);
+  if (fitX != x || fitY != y) gtk_window_move(win, fitX, fitY);
+}
+
 void FocusChooser(GtkWidget* dlg) {
   gtk_window_present(GTK_WINDOW(dlg));
   GdkWindow* gw = gtk_widget_get_window(dlg);
@@ -73,6 +95,7 @@ int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
   if (GtkWindow* o = NativeWindowOf(b, owner)) gtk_window_set_transient_for(GTK_WINDOW(dlg), o);
   gulong id = g_signal_connect(dlg, "response", G_CALLBACK(OnResponse), &a);
   gulong mapped = g_signal_connect(dlg, "map-event", G_CALLBACK(FocusOnMap), nullptr);
+  gulong fitted = g_signal_connect_after(dlg, "map", G_CALLBACK(FitOnMap), nullptr);
   // Esc and the window manager's close answer the dialog (its own handler sends the response first) but
   // must not destroy it: the choice is read from it afterwards, and it is destroyed by its caller.
   gulong kept = g_signal_connect(dlg, "delete-event", G_CALLBACK(gtk_true), nullptr);
@@ -89,6 +112,7 @@ int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
   }
   g_signal_handler_disconnect(dlg, id);
   g_signal_handler_disconnect(dlg, mapped);
+  g_signal_handler_disconnect(dlg, fitted);
   g_signal_handler_disconnect(dlg, kept);
   return a.code;
 }

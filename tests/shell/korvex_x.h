@@ -11,11 +11,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -135,11 +138,26 @@ inline bool EnterInChooser(const std::string& title, const std::function<bool()>
   }, ms);
 }
 
-// Saving through the desktop's file chooser named `title`: once it is up, the name typed, then Enter until
-// `file` is written (EnterInChooser). Answers what went wrong, "" when the file was written.
+// Whether the visible window named `title` lies wholly on the screen (its buttons within reach), as
+// xdotool measures both.
+inline bool OnScreen(const std::string& title) {
+  std::istringstream screen(Shell("xdotool getdisplaygeometry"));
+  int sw = 0, sh = 0;
+  screen >> sw >> sh;
+  std::istringstream shell(Shell("xdotool search --onlyvisible --name '" + title + "' getwindowgeometry --shell 2>/dev/null"));
+  std::map<std::string, int> g;
+  for (std::string line; std::getline(shell, line);)
+    if (const std::size_t eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+  return sw > 0 && g.count("WIDTH") && g["X"] >= 0 && g["Y"] >= 0 && g["X"] + g["WIDTH"] <= sw && g["Y"] + g["HEIGHT"] <= sh;
+}
+
+// Saving through the desktop's file chooser named `title`: once it is up (and wholly on the screen), the
+// name typed, then Enter until `file` is written (EnterInChooser). Answers what went wrong, "" when the
+// file was written.
 inline std::string SaveInChooser(pid_t pid, const std::string& title, const std::string& name,
                                  const std::filesystem::path& file) {
   if (!WaitFor([&] { return Shown(title); })) return "no file chooser \"" + title + "\" came up";
+  if (!WaitFor([&] { return OnScreen(title); }, 5000)) return "the file chooser \"" + title + "\" runs off the screen";
   Shell("xdotool type --delay 60 '" + name + "'");
   if (!WaitIdle(pid)) return "korvex stayed busy after the name was typed";
   const bool written = EnterInChooser(title, [&] {
