@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
@@ -72,7 +73,8 @@ int TABLECOLUMNWIDTH(const xb::TWorkArea& oArea, int nField) {
 int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
             const std::function<bool(long long, long long)>& bStep) {
   const std::string title = xb::ALLTRIM(o.cTitle);
-  PPrinter p = oDevice ? oDevice : PRINTBEGIN(title, false, o.nDest == 1);
+  // The spooler and the PDF printer name the job after the table's file, not its whole path.
+  PPrinter p = oDevice ? oDevice : PRINTBEGIN(kv::sys::BaseName(title), false, o.nDest == 1);
   p->lMeta = o.nDest == 1;
   if (o.nOrient == 2 && p->GetOrientation() != 2) p->SetLandscape();
   const bool landscape = o.nOrient == 2;

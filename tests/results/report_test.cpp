@@ -10,6 +10,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
 #include "results/report.h"
+#include "results/table_print.h"
 #include "tests/results/print_fixture.h"
 
 namespace kv::results::testing {
@@ -260,6 +261,22 @@ TEST_F(ReportTest, CancelInTheProgressDialogStopsAtTheNextRecordAndSaysSo) {
                  win::GetDlgItem(win::GetActiveWindow(), 101) && win::GetDlgItem(win::GetActiveWindow(), 2))
         << "the progress dialog is gone";
   }
+}
+
+// File > Print to the printer: the job, and so the PDF printer's file, is named after the table's file while
+// every sheet is headed with the whole title; 1,234 records at 50 a sheet (55 lines less a heading of 5) fill
+// 25 sheets.
+TEST_F(ReportTest, TablePrintNamesItsJobAfterTheTableFile) {
+  TTablePrint o;
+  o.aFields = {1, 2};
+  o.nDest = 2;
+  o.cTitle = (dir_ / "R.DBF").string();
+  EXPECT_EQ(WBPRINT(*xb::WorkAreas().Current(), o), 25);
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(Pdfs()[0].filename().string(), "R.DBF.pdf");
+  const std::vector<std::string> pages = PdfPages(Pdfs()[0]);
+  ASSERT_EQ(pages.size(), 25u);
+  EXPECT_EQ(NonEmptyLines(pages[0]).at(0), o.cTitle);
 }
 
 }  // namespace
