@@ -1,6 +1,8 @@
 // The probability tables, the sample-size calculators, the no-method help and the missing-value dialog.
 #include "stats/core/dialogs/calc_dialogs.h"
 
+#include <vector>
+
 #include "platform/win/controls.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/number_format.h"
@@ -49,30 +51,30 @@ void ProbabilityTable(int n) {
 void SampleDialog(const std::string& dlg) {
   auto d = TFormDialog::Make<TFormDialog>(dlg);
   d->aTextColors = {{200, 255}, {170, 255}, {180, 255}, {190, 255}, {300, 255}, {310, 255}, {320, 255}};  // red
+  // The numbers are typed through their pictures, starting at their defaults.
+  struct TEntry {
+    int nId;
+    const char* cPict;
+    double nStart;
+  };
+  std::vector<TEntry> entries = {{110, "9.99", 0.05}, {120, "9.99", 0.2}};
+  if (dlg != "Sample_Dx") entries.push_back({160, "9.9", 0});
+  if (dlg == "Sample_Mean" || dlg == "Sample_Pair") {
+    entries.insert(entries.end(), {{130, "99999.999", 0}, {140, "99999.999", 0}, {210, "999.9999", 0}});
+    if (dlg == "Sample_Mean") entries.push_back({150, "9.9", 1});
+  } else if (dlg == "Sample_Pct") {
+    entries.insert(entries.end(), {{130, "999.9999", 0}, {140, "999.9999", 0}, {150, "9.9", 1}, {210, "999.9999", 0}});
+  } else if (dlg == "Sample_Corr") {
+    entries.push_back({130, "999.9999", 0});
+  } else if (dlg == "Sample_LogRank") {
+    entries.insert(entries.end(), {{130, "999.99", 0}, {140, "999.99", 0}, {150, "9.9", 1}});
+  } else {
+    entries.insert(entries.end(), {{130, "9.99", 0}, {140, "9.99", 0}, {150, "9.999999", 0}});
+  }
+  for (const TEntry& e : entries) d->Picture(e.nId, e.cPict, e.nStart);
   d->bFill = [dlg](TFormDialog& f) {
     f.Check({101, 102}, 102);
-    f.SetText(110, "0.05");
-    f.SetText(120, "0.20");
-    if (dlg != "Sample_Dx") f.SetText(160, "0.0");
-    if (dlg == "Sample_Mean" || dlg == "Sample_Pair") {
-      f.SetText(130, "0.000");
-      f.SetText(140, "0.000");
-    } else if (dlg == "Sample_Pct") {
-      f.SetText(130, "0.0000");
-      f.SetText(140, "0.0000");
-    } else if (dlg == "Sample_Corr") {
-      f.SetText(130, "0.0000");
-    } else if (dlg == "Sample_LogRank") {
-      f.SetText(130, "0.00");
-      f.SetText(140, "0.00");
-    } else {
-      f.SetText(130, "0.00");
-      f.SetText(140, "0.00");
-      f.SetText(150, "0.000000");
-    }
-    if (dlg == "Sample_Mean" || dlg == "Sample_Pct" || dlg == "Sample_LogRank") f.SetText(150, "1.0");
     if (dlg == "Sample_Mean" || dlg == "Sample_Pair" || dlg == "Sample_Pct" || dlg == "Sample_Dx") f.Check({201, 202, 203}, 201);
-    if (dlg == "Sample_Mean" || dlg == "Sample_Pair" || dlg == "Sample_Pct") f.SetText(210, dlg == "Sample_Pct" ? "0.0000" : "0.0000");
     for (int id : {200, 170, 180, 190, 300, 310, 320}) f.SetText(id, std::string(20, ' '));
   };
   d->bCommand = [dlg](TFormDialog& f, int id, int code) {

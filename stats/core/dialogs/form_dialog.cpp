@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "controls/kvget.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/controls.h"
@@ -290,6 +291,9 @@ Reply TFormDialog::Command(WPARAM w, LPARAM l) {
 
 Reply TFormDialog::CtlColor(HWND hCtl, kv::win::HDC hDC) {
   const int id = win::GetDlgCtrlID(hCtl);
+  // A pictured entry has no colours of its own: answering it here would paint it black, and grey while
+  // disabled is the template's way.
+  if (Pictured(id)) return kv::classes::kNil;
   for (const auto& [nId, nColor] : aTextColors) {
     if (nId != id) continue;
     gdi::SetTextColor(hDC, nColor);
@@ -301,7 +305,26 @@ Reply TFormDialog::CtlColor(HWND hCtl, kv::win::HDC hDC) {
 
 LRESULT TFormDialog::Send(int nId, UINT nMsg, WPARAM w, LPARAM l) { return win::SendDlgItemMessage(hWnd, nId, nMsg, w, l); }
 std::string TFormDialog::Text(int nId) { return win::GetDlgItemText(hWnd, nId); }
-double TFormDialog::Number(int nId) { return kv::xbase::VAL(kv::xbase::ALLTRIM(Text(nId))).Num(); }
+double TFormDialog::Number(int nId) {
+  if (kv::controls::TGet* get = Pictured(nId)) {
+    get->Assign();
+    return get->Value().Num();
+  }
+  return kv::xbase::VAL(kv::xbase::ALLTRIM(Text(nId))).Num();
+}
+
+void TFormDialog::Picture(int nId, const std::string& cPict, double nStart) {
+  auto value = std::make_shared<kv::xbase::Value>(kv::xbase::Value::Num(nStart, 0));
+  const auto block = [value](const kv::xbase::Value* p) { return p ? (*value = *p) : *value; };
+  aPictures.emplace_back(
+      nId, kv::controls::TGet::ReDefine(nId, block, std::static_pointer_cast<kv::classes::TDialog>(shared_from_this()), cPict));
+}
+
+kv::controls::TGet* TFormDialog::Pictured(int nId) {
+  for (auto& [id, get] : aPictures)
+    if (id == nId) return get.get();
+  return nullptr;
+}
 void TFormDialog::SetText(int nId, const std::string& cText) { win::SetDlgItemText(hWnd, nId, cText); }
 void TFormDialog::Enable(int nId, bool lOn) {
   if (HWND h = win::GetDlgItem(hWnd, nId)) win::EnableWindow(h, lOn);

@@ -11,6 +11,10 @@
 
 #include "source/classes/dialog.h"
 
+namespace kv::controls {
+class TGet;
+}
+
 namespace kv::stats::dialogs {
 
 using kv::win::HWND;
@@ -63,7 +67,14 @@ class TFormDialog : public kv::classes::TDialog {
   void Check(std::initializer_list<int> aIds, int nChecked);
   int Radio(std::initializer_list<int> aIds);  // position of the checked one, 1 when none
 
+  // A number entry that edits through its picture, made over the template's edit before the dialog starts:
+  // only what the picture allows can be typed, and the first digit typed replaces the number shown (a 5
+  // typed before "0.000" is 5, not 50). Number reads its value; it is drawn as the template's other edits.
+  void Picture(int nId, const std::string& cPict, double nStart);
+  kv::controls::TGet* Pictured(int nId);
+
  private:
+  std::vector<std::pair<int, std::shared_ptr<kv::controls::TGet>>> aPictures;
   void Setup(const std::string& cResName);
 };
 

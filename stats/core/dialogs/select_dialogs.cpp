@@ -82,13 +82,6 @@ class TSelectDialog : public TFormDialog {
     }
   }
 
-  // The pictured entries are drawn as the template's other edits are, grey while disabled (a field made over
-  // a template's edit has no colours of its own: answering them itself it would paint black).
-  kv::classes::Reply CtlColor(HWND hCtl, kv::win::HDC hDC) override {
-    if (Pictured(win::GetDlgCtrlID(hCtl))) return kv::classes::kNil;
-    return TFormDialog::CtlColor(hCtl, hDC);
-  }
-
   bool OnCommand(int id, int code) override {
     if (id == 1 && code == 0) {
       Ok();
@@ -137,20 +130,6 @@ class TSelectDialog : public TFormDialog {
   };
   std::vector<TFollow> aFollow;
   std::vector<int> aRadios;
-  std::vector<std::pair<int, std::shared_ptr<kv::controls::TGet>>> aPictures;
-
-  void Picture(int nId, const std::string& cPict, double nStart) {
-    auto value = std::make_shared<xb::Value>(xb::Value::Num(nStart, 0));
-    const auto block = [value](const xb::Value* p) { return p ? (*value = *p) : *value; };
-    auto get = kv::controls::TGet::ReDefine(nId, block, std::static_pointer_cast<kv::classes::TDialog>(shared_from_this()),
-                                            cPict);
-    aPictures.emplace_back(nId, std::move(get));
-  }
-  kv::controls::TGet* Pictured(int nId) {
-    for (auto& [id, get] : aPictures)
-      if (id == nId) return get.get();
-    return nullptr;
-  }
   // A pictured entry's number as the procedure reads it: no trailing zeros after the point ("12", "6.5").
   std::string NumberText(int nId) {
     kv::controls::TGet* get = Pictured(nId);

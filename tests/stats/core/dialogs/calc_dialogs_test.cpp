@@ -101,15 +101,43 @@ TEST_F(CalcDialogs, SampleSizesInTheDialogEqualTheFormulas) {
   EXPECT_EQ(boxes_[0].title, "Statistical Error");
 }
 
-// The comparison calculators close after writing their page.
+// The comparison calculators close after writing their page. The numbers come out the same whether the
+// user selects the entry's text and types over it, or clicks before the "0.000" it shows and types: the
+// first digit replaces the number (a 5 typed there is 5, not 50).
 TEST_F(CalcDialogs, TwoMeansDialogShowsItsPage) {
-  Script({Type(130, "5"), Type(140, "10"), Press(1)});
-  SAMPLE("Sample Mean Two");
-  EXPECT_EQ(reached_, steps_.size());
-  ASSERT_EQ(pages_.size(), 1u);
-  EXPECT_NE(Page().find("A total of 126 patients (63 in the treatment group, 63 in the control group) are needed"),
-            std::string::npos)
-      << Page();
+  const auto ClickType = [](int id, const std::string& text) {
+    auto state = std::make_shared<int>(0);
+    return Step([=](HWND dlg) {
+      switch ((*state)++) {
+        case 0:
+          win::headless::ClickWindow(win::GetDlgItem(dlg, id), {2, 2});
+          return false;
+        case 1:
+          win::headless::TypeChars(text);
+          return false;
+        default:
+          return true;
+      }
+    });
+  };
+  const std::vector<std::vector<Step>> ways = {
+      {Type(130, "5"), Type(140, "10")},
+      {ClickType(130, "5"), Type(140, "10")},
+      {Type(130, "5"), ClickType(140, "10")},
+  };
+  for (std::size_t i = 0; i < ways.size(); ++i) {
+    SCOPED_TRACE(i);
+    pages_.clear();
+    std::vector<Step> steps = ways[i];
+    steps.push_back(Press(1));
+    Script(steps);
+    SAMPLE("Sample Mean Two");
+    EXPECT_EQ(reached_, steps_.size());
+    ASSERT_EQ(pages_.size(), 1u);
+    EXPECT_NE(Page().find("A total of 126 patients (63 in the treatment group, 63 in the control group) are needed"),
+              std::string::npos)
+        << Page();
+  }
 }
 
 TEST_F(CalcDialogs, MissingValueCodeAndHelp) {
