@@ -111,11 +111,13 @@ bool InputToMessage(const InputEvent& e, MSG& m) {
       }
       UINT msg = e.kind == InputEvent::Move ? WM_MOUSEMOVE : ButtonMessage(e.button, e.down);
       if (e.kind == InputEvent::Button && e.down) {
-        // Activation of the top-level window clicked.
+        // Activation of the window clicked: every window but the active one hears WM_MOUSEACTIVATE, so that a
+        // child passes it up to its parents (an MDI child under the click activates itself) and a top-level
+        // window that is not active becomes so.
         HWND top = TopLevelOf(target);
-        if (top && top != s.active) {
+        if (top && target != s.active) {
           LRESULT ma = SendMessage(target, WM_MOUSEACTIVATE, ToWParam(top), MAKELPARAM(hit, static_cast<int>(msg)));
-          if (ma != MA_NOACTIVATE && ma != MA_NOACTIVATEANDEAT && Find(top)) SetActiveWindow(top);
+          if (top != s.active && ma != MA_NOACTIVATE && ma != MA_NOACTIVATEANDEAT && Find(top)) SetActiveWindow(top);
           if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
           if (!Find(target)) return false;
         }

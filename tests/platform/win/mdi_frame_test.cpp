@@ -141,6 +141,40 @@ TEST_F(MdiTest, ChildrenActivateAndFillTheWindowList) {
   EXPECT_EQ(WindowList(), (std::vector<std::string>{"&Cascade"}));
 }
 
+// A click on an inactive child, in its client area or on its caption, activates it and brings it to the top,
+// as the active child's grid keeps the focus no longer.
+TEST_F(MdiTest, AClickActivatesTheChildUnderIt) {
+  const struct {
+    const char* where;
+    bool caption;
+  } cases[] = {{"client", false}, {"caption", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    HWND one = Child("One"), two = Child("Two");
+    MoveWindow(one, 0, 0, 200, 150, true);
+    MoveWindow(two, 100, 60, 200, 150, true);  // over the lower right of One
+    ASSERT_EQ(Active(), two);
+    RECT r;
+    GetWindowRect(one, r);
+    RECT inner;
+    GetClientRect(one, inner);
+    POINT at{20, 20};
+    ClientToScreen(one, at);
+    if (c.caption) {
+      POINT origin{0, 0};
+      ClientToScreen(one, origin);
+      at = POINT{r.left + 40, (r.top + origin.y) / 2};  // between the window's top edge and its client area
+    }
+    headless::Click(at);
+    headless::RunUntilIdle();
+    EXPECT_EQ(Active(), one);
+    EXPECT_EQ(GetFocus(), one);
+    EXPECT_EQ(GetWindow(g_client, GW_CHILD), one) << "One is on top";
+    SendMessage(g_client, WM_MDIDESTROY, ToWParam(two));
+    SendMessage(g_client, WM_MDIDESTROY, ToWParam(one));
+  }
+}
+
 TEST_F(MdiTest, MaximizePassesFromChildToChild) {
   HWND one = Child("One");
   HWND two = Child("Two");
