@@ -484,6 +484,8 @@ class TCBrowse : public TWBrowse {
   int nEditCol_ = 0;
   bool lComboChosen_ = false;
   void EndEditors();
+  // Paints the empty rows from below row nRow to the bottom in the background behind the grid.
+  void ClearBelow(int nRow);
   HDC hPaintDC_{};
 };
 

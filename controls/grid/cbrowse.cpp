@@ -15,6 +15,7 @@
 #include "platform/xbase/strings.h"
 #include "source/classes/natives.h"
 #include "source/classes/objsave.h"
+#include "source/classes/stock/gdiobjects.h"
 
 namespace kv::controls {
 
@@ -448,6 +449,21 @@ void TCBrowse::DrawSelect() {
   for (int c : VisibleCols()) PaintCell(nRowPos, c, ColX(c), c == ColCount(), true);
 }
 
+void TCBrowse::ClearBelow(int nRow) {
+  HDC dc = hPaintDC_ ? hPaintDC_ : win::GetDC(hWnd);
+  if (!dc) return;
+  RECT r{};
+  win::GetClientRect(hWnd, r);
+  r.top = (nRow + 1) * BrwRowHeight(hWnd, dc, Font());
+  // The colour of the window behind, as it shows where a short table leaves the grid without rows.
+  const classes::PWindow parent = Parent();
+  const gdi::HBRUSH brush = parent && parent->oBrush && parent->oBrush->hBrush
+                                ? parent->oBrush->hBrush
+                                : gdi::GetSysColorBrush(gdi::COLOR_BTNFACE);
+  if (r.bottom > r.top) gdi::FillRect(dc, r, brush);
+  if (!hPaintDC_) win::ReleaseDC(hWnd, dc);
+}
+
 Reply TCBrowse::Paint() {
   if (lIconView) return TWBrowse::Paint();
   hPaintDC_ = hDC;
@@ -468,6 +484,9 @@ Reply TCBrowse::Paint() {
       ++drawn;
       DrawLine(drawn);
     }
+    // Rows the records ran out before: nothing else clears them (the grid erases no background), so a
+    // row drawn there before a move to the end would stay on screen.
+    if (drawn < rows) ClearBelow(drawn);
     Skip(nRowPos - drawn);
     nRowPos = static_cast<int>(std::min<long long>(nRowPos, len));
     DrawSelect();

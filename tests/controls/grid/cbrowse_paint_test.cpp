@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "controls/grid/browse.h"
 #include "golden_png.h"
@@ -37,7 +38,8 @@ class ColumnBrowseTest : public GridFixture {
     fs::remove_all(dir_);
   }
   // A table of people with a CDX tag on NAME and one on AGE; a column browse of it with the given headings.
-  std::shared_ptr<TCBrowse> PeopleGrid(const std::vector<Person>& people, const std::vector<std::string>& heads) {
+  std::shared_ptr<TCBrowse> PeopleGrid(const std::vector<Person>& people, const std::vector<std::string>& heads,
+                                       bool lNoHScroll = false) {
     std::string path = (dir_ / "P.DBF").string();
     xbase::DbCreate(path, {{"NAME", 'C', 12, 0}, {"AGE", 'N', 3, 0}, {"CITY", 'C', 10, 0}, {"SCORE", 'N', 6, 1}},
                     "DBFCDX");
@@ -70,6 +72,7 @@ class ColumnBrowseTest : public GridFixture {
     brw_->aColumns[0]->cOrder = "NAME";
     brw_->aColumns[1]->cOrder = "AGE";
     brw_->nExcept = -9;
+    brw_->lNoHScroll = lNoHScroll;
     brw_->Create();
     win::headless::RunUntilIdle();
     return brw_;
@@ -213,6 +216,35 @@ TEST_F(ColumnBrowseTest, DraggingASelectionBelowTheRowsScrollsItOn) {
   long long held = b->CurrentRec();
   win::SendMessage(b->hWnd, win::WM_NCMOUSEMOVE, 0, above);
   EXPECT_EQ(b->CurrentRec(), held) << "above the grid nothing scrolls down";
+}
+
+TEST_F(ColumnBrowseTest, RowsBelowTheLastRecordAreClearedWhenTheRecordsEndAbove) {
+  // The record-number grid follows its data grid's row: at the end of the table the last record may sit
+  // above the grid's last row, and what that row showed before must go (the grid erases no background).
+  std::vector<Person> many(40, Person{"Kim", 31, "Seoul"});
+  auto b = PeopleGrid(many, {}, true);
+  const int rows = b->nRowCount();
+  ASSERT_GT(rows, 2);
+  const int h = BrwRowHeight(b->hWnd, HDC{}, font_->hFont);
+  RECT c{};
+  win::GetClientRect(b->hWnd, c);
+  // The grid's last row against the part row below it, which no record ever reaches: alike only when blank.
+  // (Window pixels: a few lines and columns of the edge stay out.)
+  const int lines = std::min(h - 2, static_cast<int>(c.bottom) - (rows + 1) * h - 4);
+  ASSERT_GT(lines, 4);
+  auto blank = [&] {
+    for (int y = 0; y < lines; ++y)
+      for (int x = 4; x < c.right - 4; ++x)
+        if (B(x, rows * h + 1 + y) != B(x, (rows + 1) * h + 1 + y)) return false;
+    return true;
+  };
+  b->GoBottom();
+  win::headless::RunUntilIdle();
+  ASSERT_FALSE(blank()) << "the last record shows in the last row";
+  b->nRowPos = rows - 1;
+  b->Refresh();
+  win::headless::RunUntilIdle();
+  EXPECT_TRUE(blank()) << "with the last record one row up, the row below it is blank";
 }
 
 TEST_F(ColumnBrowseTest, GoldenGridsInBothLanguages) {
