@@ -9,8 +9,10 @@
 #include "common/lang.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
+#include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
+#include "platform/win/window.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/expr.h"
@@ -58,6 +60,8 @@ std::string MemoLine(const std::string& text) {
   if (i > n) n = i - 2;
   return text.substr(0, n) + " (...)";
 }
+
+constexpr int kRunPrint = 0x7F02;  // posted by the meter to itself once it is up
 
 }  // namespace
 
@@ -220,7 +224,40 @@ void WBREPORT(xb::TWorkArea& oArea, const std::string& cWindowTitle) {
   };
   d->Run();
   if (!ok) return;
-  WBPRINT(oArea, o);
+  // The meter runs the printing and its Cancel stops it after the record being printed; the preview is
+  // shown once the meter has closed, so that it comes up over the frame.
+  PPrinter p = PRINTBEGIN(kv::sys::BaseName(xb::ALLTRIM(o.cTitle)), false, o.nDest == 1);
+  bool cancelled = false, printed = false;
+  auto m = TResDialog::Make("PRINT_METER");
+  m->aTexts = {{0, SETLANG("자료인쇄", "Printing")}, {101, SETLANG("자료 인쇄 중...", "Please wait...")},
+               {2, SETLANG("취소", "Cancel")}};
+  auto print = [&](win::HWND bar) {
+    printed = true;
+    WBPRINT(oArea, o, p, [&](long long done, long long total) {
+      if (bar) {
+        win::SendMessage(bar, win::PBM_SETRANGE32, 0, static_cast<win::LPARAM>(total));
+        win::SendMessage(bar, win::PBM_SETPOS, static_cast<win::WPARAM>(done));
+        win::PumpPending();
+      }
+      return !cancelled;
+    });
+  };
+  m->bFill = [](TResDialog& dlg) { win::PostMessage(dlg.hWnd, win::WM_COMMAND, kRunPrint, 0); };
+  m->bCommand = [&](TResDialog& dlg, int id, int code) {
+    if (id == kRunPrint) {
+      if (!printed) print(dlg.Item(111));
+      dlg.End(1);
+      return true;
+    }
+    if (id == 2 && code == 0) {
+      cancelled = true;
+      return true;
+    }
+    return false;
+  };
+  m->Run();
+  if (!printed) print({});
+  PRINTEND();
   oArea.GoTo(recno);
 }
 

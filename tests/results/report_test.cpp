@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include "platform/sys/cp949.h"
+#include "platform/win/controls.h"
 #include "platform/win/headless.h"
+#include "platform/win/window.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
@@ -277,6 +280,56 @@ TEST_F(ReportTest, TablePrintNamesItsJobAfterTheTableFile) {
   const std::vector<std::string> pages = PdfPages(Pdfs()[0]);
   ASSERT_EQ(pages.size(), 25u);
   EXPECT_EQ(NonEmptyLines(pages[0]).at(0), o.cTitle);
+}
+
+// File > Print through its dialog: every field marked, the printer chosen. The printing runs under the meter
+// "Printing", whose Cancel ends it after the record being printed, so the pages made so far still print; the
+// work area returns to the record it was on.
+struct TMeterSeen {
+  bool cancel = false;
+  std::string caption;
+};
+TMeterSeen& MeterSeen() {
+  static TMeterSeen s;
+  return s;
+}
+void OnMeter(win::HWND, win::UINT, win::UINT_PTR id, win::DWORD) {
+  const win::HWND dlg = win::GetActiveWindow();
+  if (!win::GetDlgItem(dlg, 111)) return;  // the print dialog is still closing
+  win::KillTimer({}, id);
+  MeterSeen().caption = win::GetWindowText(dlg);
+  if (MeterSeen().cancel) win::SendMessage(dlg, win::WM_COMMAND, 2, 0);
+}
+
+TEST_F(ReportTest, TablePrintRunsUnderAMeterWhoseCancelStopsAfterTheRecordBeingPrinted) {
+  const struct {
+    bool cancel;
+    std::size_t pages;
+  } cases[] = {{false, 25}, {true, 1}};
+  xb::TWorkArea& area = *xb::WorkAreas().Current();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cancel ? "cancelled" : "to the end");
+    for (const fs::path& f : Pdfs()) fs::remove(f);
+    MeterSeen() = {c.cancel, ""};
+    area.GoTo(5);
+    win::headless::OnIdle([] {
+      const win::HWND dlg = win::GetActiveWindow();
+      if (!win::GetDlgItem(dlg, 112)) return false;
+      win::SendMessage(win::GetDlgItem(dlg, 104), win::BM_SETCHECK, 0);
+      win::SendMessage(win::GetDlgItem(dlg, 105), win::BM_SETCHECK, 1);
+      win::PostMessage(dlg, win::WM_COMMAND, 102, 0);
+      win::PostMessage(dlg, win::WM_COMMAND, 1, 0);
+      win::SetTimer({}, 0, 0, OnMeter);
+      return true;
+    });
+    WBREPORT(area, "Database: " + (dir_ / "R.DBF").string());
+    win::headless::ClearIdleScripts();
+    EXPECT_TRUE(MeterSeen().caption == "Printing" || MeterSeen().caption == kv::sys::KO("자료인쇄"))
+        << "no meter: \"" << MeterSeen().caption << "\"";
+    EXPECT_EQ(area.RecNo(), 5);
+    ASSERT_EQ(Pdfs().size(), 1u);
+    EXPECT_EQ(PdfPages(Pdfs()[0]).size(), c.pages);
+  }
 }
 
 }  // namespace
