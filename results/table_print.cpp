@@ -179,6 +179,13 @@ void WBREPORT(xb::TWorkArea& oArea, const std::string& cWindowTitle) {
   const long long recno = oArea.RecNo();
   auto d = TResDialog::Make("DLG_PRINT");
   d->aTexts = {{0, SETLANG("자료인쇄", "Print")}};
+  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+    d->aTexts.insert(d->aTexts.end(),
+                     {{113, "Fields"}, {102, "Select &All"}, {103, "&Unselect All"}, {114, "Output"}, {104, "Preview"},
+                      {105, "Printer"}, {115, "Orientation"}, {106, "Portrait"}, {107, "Landscape"}, {116, "Form"},
+                      {108, "List"}, {109, "Columns"}, {110, "Record numbers"}, {117, "Pitch"}, {1, "OK"},
+                      {2, "Cancel"}});
+  }
   TTablePrint o;
   o.cTitle = cWindowTitle.size() > 9 ? cWindowTitle.substr(9) : cWindowTitle;
   bool ok = false;
@@ -304,7 +311,7 @@ void DBREPORT(xb::TWorkArea& oArea, const std::vector<TGridColumn>& aColumns, co
   auto d = TResDialog::Make("REPORT");
   d->aTexts = {{0, title}};
   if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
-    d->aTexts.insert(d->aTexts.end(), {{103, "New page per group"}, {108, "Summary only"}, {104, "Preview"},
+    d->aTexts.insert(d->aTexts.end(), {{110, "Title"}, {111, "Sub-total expression"}, {103, "New page per group"}, {108, "Summary only"}, {104, "Preview"},
                                        {105, "Printer"}, {106, "Text file"}, {109, "Cell lines"}, {107, "&Font..."},
                                        {1, "OK"}, {2, "Cancel"}});
   }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "common/globals.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/controls.h"
 #include "platform/win/headless.h"
@@ -330,6 +332,42 @@ TEST_F(ReportTest, TablePrintRunsUnderAMeterWhoseCancelStopsAfterTheRecordBeingP
     ASSERT_EQ(Pdfs().size(), 1u);
     EXPECT_EQ(PdfPages(Pdfs()[0]).size(), c.pages);
   }
+}
+
+// In English, File > Print's dialog and Data > Report's dialog show no Korean text on any control.
+TEST_F(ReportTest, PrintAndReportDialogsSpeakEnglishInEnglish) {
+  const int saved = kv::shell::NOW_LANG;
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  xb::TWorkArea& area = *xb::WorkAreas().Current();
+  const struct {
+    const char* dialog;
+    std::function<void()> open;
+  } cases[] = {{"File > Print", [&] { WBREPORT(area, "Database: " + (dir_ / "R.DBF").string()); }},
+               {"Data > Report", [&] { DBREPORT(area, {}, "R.DBF"); }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    std::vector<std::string> korean;
+    int labels = 0;
+    win::headless::OnIdle([&] {
+      const win::HWND dlg = win::GetActiveWindow();
+      if (!win::GetDlgItem(dlg, 101)) return false;
+      for (int id = 1; id < 200; ++id) {
+        const win::HWND item = win::GetDlgItem(dlg, id);
+        if (!item) continue;
+        const std::string text = win::GetWindowText(item);
+        labels += !text.empty();
+        if (std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; }))
+          korean.push_back(std::to_string(id) + " \"" + kv::sys::Cp949ToUtf8(text) + "\"");
+      }
+      win::PostMessage(dlg, win::WM_COMMAND, 2, 0);
+      return true;
+    });
+    c.open();
+    win::headless::ClearIdleScripts();
+    EXPECT_GT(labels, 8);
+    EXPECT_TRUE(korean.empty()) << ::testing::PrintToString(korean);
+  }
+  kv::shell::NOW_LANG = saved;
 }
 
 }  // namespace
