@@ -320,18 +320,22 @@ void DBREPORT(xb::TWorkArea& oArea, const std::vector<TGridColumn>& aColumns, co
     dlg.Enable(103, false);
     dlg.Enable(108, false);
   };
+  // An invalid sub-total expression is reported and keeps the focus; false when it was.
+  auto checkGroup = [](TResDialog& dlg) {
+    const std::string expr = xb::ALLTRIM(dlg.Text(102));
+    if (expr.empty() || !xb::CheckExpr(expr, &xb::WorkAreas())) return true;
+    win::MessageBox(dlg.hWnd, SETLANG("표현식 오류", "Incorrect expression"), SETLANG("보고서", "Report"),
+                    win::MB_OK | win::MB_ICONEXCLAMATION);
+    win::SetFocus(dlg.Item(102));
+    return false;
+  };
   d->bCommand = [&](TResDialog& dlg, int id, int code) {
     if (id == 102 && code == win::EN_KILLFOCUS) {
-      const std::string expr = xb::ALLTRIM(dlg.Text(102));
-      dlg.Enable(103, !expr.empty());
-      dlg.Enable(108, !expr.empty());
-      if (!expr.empty()) {
-        if (xb::CheckExpr(expr, &xb::WorkAreas())) {
-          win::MessageBox(dlg.hWnd, SETLANG("표현식 오류", "Incorrect expression"), SETLANG("보고서", "Report"),
-                          win::MB_OK | win::MB_ICONEXCLAMATION);
-          win::SetFocus(dlg.Item(102));
-        }
-      }
+      const bool empty = xb::ALLTRIM(dlg.Text(102)).empty();
+      dlg.Enable(103, !empty);
+      dlg.Enable(108, !empty);
+      // OK checks the expression itself; one message is enough.
+      if (win::GetFocus() != dlg.Item(1)) checkGroup(dlg);
       return true;
     }
     if (code != 0) return false;
@@ -345,6 +349,8 @@ void DBREPORT(xb::TWorkArea& oArea, const std::vector<TGridColumn>& aColumns, co
       return true;
     }
     if (id != 1) return false;
+    // Enter in the expression presses OK without the field losing the focus first.
+    if (!checkGroup(dlg)) return true;
     title = xb::ALLTRIM(dlg.Text(101));
     group = xb::ALLTRIM(dlg.Text(102));
     eject = dlg.Checked(103);

@@ -370,5 +370,35 @@ TEST_F(ReportTest, PrintAndReportDialogsSpeakEnglishInEnglish) {
   kv::shell::NOW_LANG = saved;
 }
 
+// Data > Report confirmed with an invalid sub-total expression (Enter in the field presses OK without the field
+// losing the focus first) says "Incorrect expression" and stays open instead of running the report on it.
+TEST_F(ReportTest, ReportRefusesAnInvalidSubtotalExpressionOnOk) {
+  xb::TWorkArea& area = *xb::WorkAreas().Current();
+  int oks = 0;
+  win::headless::OnIdle([&] {
+    const win::HWND dlg = win::GetActiveWindow();
+    if (!win::GetDlgItem(dlg, 102) || !win::GetDlgItem(dlg, 109)) return false;
+    if (oks++ == 0) {
+      win::SetWindowText(win::GetDlgItem(dlg, 102), "NAME+");
+      win::SendMessage(win::GetDlgItem(dlg, 104), win::BM_SETCHECK, 1);
+      win::PostMessage(dlg, win::WM_COMMAND, 1, 0);
+    } else {
+      win::SetWindowText(win::GetDlgItem(dlg, 102), "");
+      win::PostMessage(dlg, win::WM_COMMAND, 2, 0);
+    }
+    return true;
+  });
+  PPrinter shown;
+  SETPREVIEWER([&](const PPrinter& p) { shown = p; });
+  EXPECT_NO_THROW(DBREPORT(area, {}, "R.DBF"));
+  SETPREVIEWER(nullptr);
+  win::headless::ClearIdleScripts();
+  EXPECT_EQ(oks, 2) << "the dialog closed on OK";
+  EXPECT_FALSE(shown);
+  const auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text == "Incorrect expression" || boxes[0].text == kv::sys::KO("표현식 오류")) << boxes[0].text;
+}
+
 }  // namespace
 }  // namespace kv::results::testing
