@@ -28,6 +28,18 @@ using kv::shell::SETLANG;
 
 constexpr int kFirstButton = 301;
 
+// The edit breaks lines only at CR LF; a text from a file of this system may end its lines in a line feed
+// alone, which the edit would draw as one line over and over itself. Such lines get their CR.
+std::string CrLfLines(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) out += '\r';
+    out += s[i];
+  }
+  return out;
+}
+
 TMemoPrinter& Printer() {
   static TMemoPrinter fn;
   return fn;
@@ -78,7 +90,7 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
     w::HWND edit = w::GetDlgItem(h, 101);
     const w::HFONT f = SMALLDIALOGFONT() ? SMALLDIALOGFONT() : font->hFont;
     w::SendMessage(edit, w::WM_SETFONT, static_cast<w::WPARAM>(f.Number()), 1);
-    w::SetWindowText(edit, copy);
+    w::SetWindowText(edit, CrLfLines(copy));
     // The bar: buttons of 28 x 28 pixels from the left, 8 pixels more before each group.
     int x = 2;
     for (size_t i = 0; i < buttons.size(); ++i) {

@@ -54,6 +54,8 @@ class MemoEditor : public DialogScript {
 TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
   const std::string file = dir / "note.txt";
   kvdata::WriteAll(file, "from a file");
+  const std::string lf = dir / "lines.txt";  // lines ended by a line feed alone, as files here often are
+  kvdata::WriteAll(lf, "one\ntwo\r\nthree\n");
   struct Case {
     const char* what;
     std::string memo;
@@ -68,6 +70,8 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
       {"import cancelled", "", {Key(w::VK_DOWN), Key(w::VK_DOWN), Key(w::VK_RETURN)}, {Bar("B16_Save")}, std::nullopt, true, "", ""},
       {"import read", "", {Key(w::VK_DOWN), Key(w::VK_DOWN), Key(w::VK_RETURN)}, {Bar("B16_Save")}, file, true, "from a file",
        "from a file"},
+      {"import of lines ended by LF", "", {Key(w::VK_DOWN), Key(w::VK_DOWN), Key(w::VK_RETURN)}, {Bar("B16_Save")}, lf, true,
+       "one\r\ntwo\r\nthree\r\n", "one\r\ntwo\r\nthree\r\n"},
       {"discarded", "old", {}, {Edit("changed"), Bar("M_Exit")}, std::nullopt, false, "old", "old"},
       {"closed with Esc", "old", {}, {Edit("changed"), Key(w::VK_ESCAPE)}, std::nullopt, false, "old", "old"},
   };
