@@ -948,8 +948,8 @@ Reply TWindow::Command(WPARAM nWParam, LPARAM nLParam) {
     return Reply::Num(0);
   }
   if (!hCtl && oMenu) {
-    oMenu->Command(id);
-    return Reply::Num(0);
+    // An id no item of the menu claims (an MDI frame's window list) is the default procedure's.
+    return oMenu->Command(id) ? Reply::Num(0) : kNil;
   }
   if (hCtl && ClassOf(hCtl) == "TOOLBARWINDOW32") {
     if (PWindow o = OWNDFROMHWND(hCtl)) return o->Command(nWParam, nLParam);

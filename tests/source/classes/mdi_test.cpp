@@ -7,6 +7,7 @@
 #include "source/classes/bitmap.h"
 #include "source/classes/stock/gdiobjects.h"
 #include "source/classes/stock/mdi.h"
+#include "source/classes/stock/menu.h"
 #include "source/classes/stock/meter.h"
 #include "platform/xbase/dates.h"
 
@@ -174,6 +175,40 @@ TEST_F(MdiClassesTest, TheLoopOfAFrameTakesTheMdiKeys) {
   EXPECT_EQ(activeAfterF6, one) << "Ctrl+F6 moves to the next child";
   EXPECT_EQ(activeAfterF4, two) << "Ctrl+F4 closed the active one";
   EXPECT_EQ(one->hWnd, HWND{});
+}
+
+TEST_F(MdiClassesTest, TheWindowListOfTheMenuActivatesTheChildChosen) {
+  ResetMenuBuilder();
+  int cascaded = 0;
+  PMenu bar = MENUBEGIN();
+  TMenuItem::Args a;
+  a.cPrompt = "&Windows";
+  PMenuItem windows = MENUADDITEM(a);
+  MENUBEGIN();
+  a.cPrompt = "&Cascade";
+  a.bAction = [&](TMenuItem&) { ++cascaded; };
+  PMenuItem cascade = MENUADDITEM(a);
+  MENUEND();
+  MENUEND();
+  TMdiFrame::Args fa;
+  fa.nRight = 399, fa.nBottom = 299, fa.cTitle = "Korvex", fa.oMenu = bar;
+  fa.hWindowMenu = windows->oSubMenu->hMenu;
+  auto frame = TMdiFrame::New(fa);
+  TMdiChild::Args ca;
+  ca.oWnd = frame, ca.nRight = 199, ca.nBottom = 149, ca.cTitle = "One";
+  auto one = TMdiChild::New(ca);
+  ca.cTitle = "Two";
+  auto two = TMdiChild::New(ca);
+  headless::RunUntilIdle();
+  ASSERT_EQ(frame->GetActive().get(), two.get());
+  // The list's first entry, as the menu sends it when the user picks "1 One".
+  SendMessage(frame->hWnd, WM_COMMAND, 1000, 0);
+  EXPECT_EQ(frame->GetActive().get(), one.get()) << "the child picked in the window list";
+  SendMessage(frame->hWnd, WM_COMMAND, static_cast<WPARAM>(cascade->nId), 0);
+  EXPECT_EQ(cascaded, 1) << "the menu's own items still run";
+  EXPECT_EQ(frame->GetActive().get(), one.get());
+  frame->End();
+  bar->End();
 }
 
 // Where a bar's edge lies in the frame's client area.
