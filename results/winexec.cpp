@@ -158,8 +158,9 @@ std::vector<std::string> ExecArgs(const std::string& exec) {
 
 std::optional<TDesktopApp> AppOf(const fs::path& file) {
   const auto keys = ReadEntry(file);
+  // A program that runs in a terminal would start without one from here and end unseen.
   if (!keys || Key(*keys, "Type") != "Application" || Key(*keys, "NoDisplay") == "true" ||
-      Key(*keys, "Hidden") == "true")
+      Key(*keys, "Hidden") == "true" || Key(*keys, "Terminal") == "true")
     return std::nullopt;
   TDesktopApp app{file.string(), Key(*keys, "Name"), ExecArgs(Key(*keys, "Exec"))};
   if (app.aExec.empty()) return std::nullopt;

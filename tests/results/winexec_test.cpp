@@ -1,6 +1,6 @@
 // Outside programs: KV_WINEXEC starts a real program from an argument vector (no shell: a name with blanks
 // and quotes stays one argument), and the Tools menu finds the desktop's programs through their desktop
-// entries, or says which one is missing.
+// entries (not those that need a terminal), or says which one is missing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,6 +56,9 @@ TEST_F(WinExecTest, ToolsFindTheDesktopsProgramsOrSayWhichIsMissing) {
   Entry("hidden-calc.desktop", "Name=Hidden\nExec=touch never\nCategories=Calculator;\nNoDisplay=true\n");
   Entry("kv-calc.desktop", "Name=Calc\nExec=touch \"" + (dir_ / "calc ran").string() + "\" %U\nCategories=Utility;Calculator;\n");
   Entry("kv-files.desktop", "Name=Files\nExec=touch %F\nMimeType=inode/directory;\nCategories=System;FileManager;\n");
+  // A terminal editor shows nothing when started from a window without a terminal: it does not count.
+  Entry("kv-vim.desktop", "Name=Vim\nExec=touch \"" + (dir_ / "vim ran").string() +
+                              "\" %F\nTerminal=true\nMimeType=text/plain;\nCategories=Utility;TextEditor;\n");
   const auto calc = DESKTOPAPP("", "Calculator");
   ASSERT_TRUE(calc);
   EXPECT_EQ(calc->aExec, (std::vector<std::string>{"touch", (dir_ / "calc ran").string()}));
@@ -70,6 +73,7 @@ TEST_F(WinExecTest, ToolsFindTheDesktopsProgramsOrSayWhichIsMissing) {
   const auto boxes = win::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "No text editor is installed on this desktop.");
+  EXPECT_FALSE(fs::exists(dir_ / "vim ran"));
 }
 
 }  // namespace
