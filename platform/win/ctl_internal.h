@@ -71,11 +71,11 @@ inline gdi::HFONT FontOr(gdi::HFONT f) {
 }
 
 // Asks the parent for the colours and brush of a control (WM_CTLCOLOR*); the default procedure answers
-// the system's.
+// the system's, also when the parent answers no brush (a combo box's dropped list would stay unpainted).
 inline gdi::HBRUSH ControlColors(HWND h, HDC dc, UINT ctlColorMsg) {
   HWND parent = GetParent(h);
-  LRESULT b = parent ? SendMessage(parent, ctlColorMsg, ToWParam(dc), ToLParam(h))
-                     : DefWindowProc(h, ctlColorMsg, ToWParam(dc), ToLParam(h));
+  LRESULT b = parent ? SendMessage(parent, ctlColorMsg, ToWParam(dc), ToLParam(h)) : 0;
+  if (!b) b = DefWindowProc(parent ? parent : h, ctlColorMsg, ToWParam(dc), ToLParam(h));
   return HandleFrom<gdi::HBRUSH>(b);
 }
 

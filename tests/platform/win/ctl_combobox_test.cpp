@@ -172,6 +172,30 @@ TEST_F(Combo, ADisabledDropDownListIsDrawnGrayed) {
   EXPECT_GT(off.arrowGray, 0);
 }
 
+// A parent that answers no brush for the dropped list (as a window that colours only its own controls does)
+// leaves the list to the system's colours: white behind the items, not unpainted.
+TEST_F(Combo, ADroppedListTheParentGivesNoBrushIsWhite) {
+  R().any = [](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_CTLCOLORLISTBOX) return 0;
+    return std::nullopt;
+  };
+  HWND top = Top(10, 10, 300, 300);
+  HWND cb = Make("COMBOBOX", top, 25, CBS_DROPDOWNLIST, "", 10, 10, 150, 120);
+  Add(cb, "A");
+  SendMessage(cb, CB_SHOWDROPDOWN, 1);
+  HWND list = 0;
+  for (HWND t = GetTopWindow(0); t; t = GetWindow(t, GW_HWNDNEXT))
+    if (GetClassName(t) == "ComboLBox" && IsWindowVisible(t)) list = t;
+  ASSERT_NE(list, nullptr);
+  UpdateWindow(list);
+  RECT r;
+  GetClientRect(list, r);
+  const gdi::Image img = headless::WindowImage(list);
+  ASSERT_GT(img.width, 0);
+  EXPECT_EQ(img.At(r.Width() / 2, r.Height() - 3) & 0xFFFFFF, gdi::ToPixel(gdi::GetSysColor(gdi::COLOR_WINDOW)));
+  SendMessage(cb, CB_SHOWDROPDOWN, 0);
+}
+
 TEST_F(Combo, DestroyedComboAnswersZero) {
   HWND top = Top();
   HWND cb = Make("COMBOBOX", top, 24, CBS_DROPDOWN, "", 10, 10, 150, 120);
