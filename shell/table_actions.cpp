@@ -75,6 +75,8 @@ void WIRETABLEACTIONS() {
   OnWindow("BUILDINDEX", [](TDBFOpen& o, const std::string&) { BUILDINDEX(o); });
   OnWindow("CLOSEINDEX", [](TDBFOpen& o, const std::string&) { CLOSEINDEX(o); });
   OnWindow("SUMMARY", [](TDBFOpen& o, const std::string&) { SUMMARY(o); });
+  // Field > Field Head: the current column.
+  OnWindow("COLINFO", [](TDBFOpen& o, const std::string&) { COLINFO(o, 0); });
   // A query saved again asks with the three-button question.
   SETQUERYPICK3([](const std::string& t, const std::string& x, const std::string& b1, const std::string& b2,
                    const std::string& b3) { return kv::results::MSG_PICK3(t, x, b1, b2, b3); });

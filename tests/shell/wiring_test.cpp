@@ -175,6 +175,12 @@ TEST_F(Wiring, NetworkDriveItemsSayTheSystemMountsThem) {
   }
 }
 
+// Every menu and tool-bar item reaches a handler: none of them does nothing without a word.
+TEST_F(Wiring, KorvexAnswersEveryMenuAction) {
+  ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
+  EXPECT_EQ(kv::shell::MENUACTIONSMISSING(), std::vector<std::string>{});
+}
+
 // The box's buttons follow the program's language (not the desktop's locale), read when the box opens.
 TEST_F(Wiring, MessageBoxButtonsSpeakTheProgramsLanguage) {
   ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
