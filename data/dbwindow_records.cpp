@@ -271,7 +271,12 @@ w::LRESULT JumpProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
     w::SetWindowText(h, SETLANG("이동", "Jump to..."));
     w::SendMessage(w::GetDlgItem(h, 103), w::BM_SETCHECK, w::BST_CHECKED);
     w::SetDlgItemText(h, 104, std::to_string(ans->nRec));
-    return 1;
+    // The record number is the preselected choice: its entry takes the typing, the number shown selected
+    // so that a new one replaces it.
+    const w::HWND entry = w::GetDlgItem(h, 104);
+    w::SetFocus(entry);
+    w::SendMessage(entry, w::EM_SETSEL, 0, -1);
+    return 0;
   }
   if (msg == w::WM_COMMAND) {
     const int id = static_cast<int>(wp & 0xFFFF);

@@ -778,6 +778,7 @@ TEST_F(DbWindow, SortAndJumpDialogs) {
       [](w::HWND d) {
         EXPECT_EQ(w::GetWindowText(d), "Jump to...");
         EXPECT_EQ(w::GetDlgItemText(d, 104), "1") << "the current record is preset";
+        EXPECT_EQ(w::GetFocus(), w::GetDlgItem(d, 104)) << "the record number takes the typing";
         w::SetDlgItemText(d, 104, "4");
       }};
   size_t next = 0;
