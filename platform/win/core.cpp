@@ -739,7 +739,30 @@ bool ShowWindow(HWND h, int cmd) {
       if (w->parent) GetClientRect(w->parent, area);
       else area = RECT{0, 0, CurrentBackend().ScreenSize().cx, CurrentBackend().ScreenSize().cy};
       int mw = GetSystemMetrics(SM_CXMINIMIZED), mh = GetSystemMetrics(SM_CYMINIMIZED);
-      target = RECT{area.left, area.bottom - mh, area.left + mw, area.bottom};
+      // The first icon slot, left to right from the bottom row up, that no minimized sibling holds, so
+      // that minimizing one child after another leaves every icon in sight.
+      auto held = [&](int x, int y) {
+        const Window* p = w->parent ? Find(w->parent) : nullptr;
+        if (!p) return false;
+        for (HWND s : p->children) {
+          const Window* o = s == h ? nullptr : Find(s);
+          if (o && o->iconic && o->rect.left == x && o->rect.top == y) return true;
+        }
+        return false;
+      };
+      int x = area.left, y = area.bottom - mh;
+      while (held(x, y)) {
+        x += mw;
+        if (x + mw > area.right) {
+          x = area.left;
+          y -= mh;
+          if (y < area.top) {
+            y = area.bottom - mh;
+            break;
+          }
+        }
+      }
+      target = RECT{x, y, x + mw, y + mh};
       w->iconic = true;
       w->zoomed = false;
       stateChange = true;

@@ -305,6 +305,22 @@ TEST_F(MdiTest, AMinimizedChildKeepsASquareClientAreaForItsIcon) {
   EXPECT_GT(cr.bottom, side) << "restored, the whole client area";
 }
 
+TEST_F(MdiTest, MinimizedChildrenTakeTheFirstFreeIconSlot) {
+  HWND one = Child("One"), two = Child("Two"), three = Child("Three");
+  headless::RunUntilIdle();
+  const int w = GetSystemMetrics(SM_CXMINIMIZED);
+  ShowWindow(one, SW_MINIMIZE);
+  ShowWindow(two, SW_MINIMIZE);
+  headless::RunUntilIdle();
+  EXPECT_EQ(InClient(one).left, 0);
+  EXPECT_EQ(InClient(two).left, w) << "beside the first icon, not over it";
+  EXPECT_EQ(InClient(two).top, InClient(one).top);
+  ShowWindow(one, SW_RESTORE);
+  ShowWindow(three, SW_MINIMIZE);
+  headless::RunUntilIdle();
+  EXPECT_EQ(InClient(three).left, 0) << "the slot the restored child left";
+}
+
 TEST_F(MdiTest, CtrlF4AndCtrlF6) {
   HWND one = Child("One");
   HWND two = Child("Two");

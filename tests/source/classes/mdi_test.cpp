@@ -29,6 +29,12 @@ class MdiClassesTest : public testing::ClassesTest {
     FreeResourceModule(res_);
     ClassesTest::TearDown();
   }
+  // A child of the frame, as the database windows open.
+  static std::shared_ptr<TMdiChild> Child(const std::shared_ptr<TMdiFrame>& frame, const char* title) {
+    TMdiChild::Args ca;
+    ca.oWnd = frame, ca.nRight = 199, ca.nBottom = 149, ca.cTitle = title;
+    return TMdiChild::New(ca);
+  }
   HINSTANCE res_{};
 };
 
@@ -149,11 +155,8 @@ TEST_F(MdiClassesTest, TheLoopOfAFrameTakesTheMdiKeys) {
   TMdiFrame::Args fa;
   fa.nRight = 399, fa.nBottom = 299, fa.cTitle = "Korvex";
   auto frame = TMdiFrame::New(fa);
-  TMdiChild::Args ca;
-  ca.oWnd = frame, ca.nRight = 199, ca.nBottom = 149, ca.cTitle = "One";
-  auto one = TMdiChild::New(ca);
-  ca.cTitle = "Two";
-  auto two = TMdiChild::New(ca);
+  auto one = Child(frame, "One");
+  auto two = Child(frame, "Two");
   PWindow activeAfterF6, activeAfterF4;
   int step = 0;
   headless::OnIdle([&] {
@@ -194,11 +197,8 @@ TEST_F(MdiClassesTest, TheWindowListOfTheMenuActivatesTheChildChosen) {
   fa.nRight = 399, fa.nBottom = 299, fa.cTitle = "Korvex", fa.oMenu = bar;
   fa.hWindowMenu = windows->oSubMenu->hMenu;
   auto frame = TMdiFrame::New(fa);
-  TMdiChild::Args ca;
-  ca.oWnd = frame, ca.nRight = 199, ca.nBottom = 149, ca.cTitle = "One";
-  auto one = TMdiChild::New(ca);
-  ca.cTitle = "Two";
-  auto two = TMdiChild::New(ca);
+  auto one = Child(frame, "One");
+  auto two = Child(frame, "Two");
   headless::RunUntilIdle();
   ASSERT_EQ(frame->GetActive().get(), two.get());
   // The list's first entry, as the menu sends it when the user picks "1 One".
