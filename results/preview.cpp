@@ -377,6 +377,10 @@ void PageSetup() {
   TPreview& p = *P();
   auto d = TResDialog::Make("PRINT_SET");
   d->aTexts = {{0, kv::shell::SETLANG("출력 설정", "Page Setup")}};
+  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+    d->aTexts.insert(d->aTexts.end(), {{201, "Top margin:"}, {202, "Pixel"}, {203, "Left margin:"}, {204, "Pixel"},
+                                       {205, "Proportion:"}, {1, "&OK"}, {2, "&Cancel"}});
+  }
   d->bFill = [&p](TResDialog& dlg) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(p.nTopMargin));
@@ -407,6 +411,10 @@ void PrintDialog() {
   TPreview& p = *P();
   auto d = TResDialog::Make("PRINT");
   d->aTexts = {{0, kv::shell::SETLANG("출력중", "Printing")}};
+  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+    d->aTexts.insert(d->aTexts.end(), {{601, "Print range"}, {301, "All pages"}, {302, "Current page"},
+                                       {303, "Pages"}, {602, "to"}, {603, "Copies"}, {1, "&Print"}, {2, "&Cancel"}});
+  }
   int mode = 1, from = 1, to = Pages(), copies = p.nCopies;
   d->bFill = [&](TResDialog& dlg) {
     dlg.Check(301, true);

@@ -181,7 +181,7 @@ void WBREPORT(xb::TWorkArea& oArea, const std::string& cWindowTitle) {
   d->aTexts = {{0, SETLANG("자료인쇄", "Print")}};
   if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
     d->aTexts.insert(d->aTexts.end(),
-                     {{113, "Fields"}, {102, "Select &All"}, {103, "&Unselect All"}, {114, "Output"}, {104, "Preview"},
+                     {{113, "Fields"}, {102, "Select &All"}, {103, "&Clear All"}, {114, "Output"}, {104, "Preview"},
                       {105, "Printer"}, {115, "Orientation"}, {106, "Portrait"}, {107, "Landscape"}, {116, "Form"},
                       {108, "List"}, {109, "Columns"}, {110, "Record numbers"}, {117, "Pitch"}, {1, "OK"},
                       {2, "Cancel"}});

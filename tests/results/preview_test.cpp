@@ -3,6 +3,9 @@
 // preview refused, and closing without printing. Pictures of the window are kept under the test's folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/globals.h"
 #include "platform/win/controls.h"
 #include "platform/win/headless.h"
 #include "results/preview.h"
@@ -341,6 +344,40 @@ TEST_F(PreviewTest, TheSettingsFileShapesTheToolBarMessageBarAndFont) {
   EXPECT_FALSE(PREVIEWSTATE().lWall);
   Do(kPvExit);
   EXPECT_TRUE(SpoolFiles().empty());
+}
+
+// In English the preview's print and page-setup dialogs, captioned in English, label every control in English
+// too.
+TEST_F(PreviewTest, ThePrintAndPageSetupDialogsSpeakEnglishInEnglish) {
+  const int saved = kv::shell::NOW_LANG;
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  KVPREVIEW(Job(1));
+  const struct {
+    int cmd;
+    const char* caption;
+  } dialogs[] = {{kPvPrint, "Printing"}, {kPvSetup, "Page Setup"}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.caption);
+    std::string caption;
+    std::vector<std::string> korean;
+    int labels = 0;
+    Script({Look([&](win::HWND dlg) {
+              caption = win::GetWindowText(dlg);
+              for (int id = 1; id < 700; ++id) {
+                const std::string text = win::GetWindowText(win::GetDlgItem(dlg, id));
+                labels += !text.empty();
+                if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+                  korean.push_back(std::to_string(id) + " " + ItemText(dlg, id));
+              }
+            }),
+            Press(2)});
+    Do(d.cmd);
+    EXPECT_EQ(caption, d.caption);
+    EXPECT_GE(labels, 7);
+    EXPECT_TRUE(korean.empty()) << ::testing::PrintToString(korean);
+  }
+  Do(kPvExit);
+  kv::shell::NOW_LANG = saved;
 }
 
 }  // namespace
