@@ -11,12 +11,12 @@
 //   AfterChange(recno)   the new values are readable and written to the table: move the keys, unmark
 // An append calls BeforeAppend() and then AfterAppend(recno) with the new (blank) record current; when
 // the append did not happen, WriteFailed(clean) ends the section instead (clean: the table is
-// unchanged). A private user's orders take the new record's keys at once. In shared use the keys are
-// owed instead (KeysOwed()): the new record stays locked by its writer, and its keys go in with its
-// first write (BeforeWrite ... AfterChange), or, for a record never changed, when it goes cold
-// (PlaceOwed()). Until then the orders account for one record fewer than the table, which every user
-// catches up on when a walk starts (or a seek that finds the orders' counters moved), so a writer stopped in between leaves orders that merely
-// lack its blank record, and one lock of each index file per appended record suffices. PACK and ZAP call AfterPack()/AfterZap() once the table has been rewritten or emptied,
+// unchanged). Every user's orders take the new record's keys at once, inside the same write sections
+// as the append, so a writer killed in between leaves the files marked and they are checked. KeysOwed()
+// and PlaceOwed() serve a list that would keep keys owed; the index lists here owe none. Records
+// another program appended without the orders are caught up when a walk starts (or a seek that finds
+// the orders' counters moved). PACK and ZAP call AfterPack()/AfterZap() once the table has been
+// rewritten or emptied,
 // and the list rebuilds its orders. Flush() (commit) writes the pages a private user kept.
 #pragma once
 

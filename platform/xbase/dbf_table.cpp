@@ -17,6 +17,11 @@
 
 namespace kv::xbase {
 
+// Shared appends are written one by one, each inside the index files' write sections. Gathering them
+// into batches (append_batch.h) was faster but lost committed records and left orders out of step with
+// the table when an index lock was refused or a writer was killed, so it stays off.
+constexpr bool kBatchSharedAppends = false;
+
 using namespace dbfhdr;
 
 namespace {
@@ -91,6 +96,9 @@ std::unique_ptr<TDbfTable> TDbfTable::Open(const std::string& path, const TOpenO
   t->path_ = path;
   t->opt_ = opt;
   t->OpenFiles();
+  // What killed processes left beside the table (scratch copies, folder claims) goes now that its folder
+  // is in use again.
+  if (!opt.readOnly) SweepDeadBeside(path);
   return t;
 }
 
@@ -452,7 +460,7 @@ void TDbfTable::BatchDrop() {
 
 uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
   if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, "append");
-  if (opt_.shared && !flocked_ && batch::AppendingTo(this)) {
+  if (kBatchSharedAppends && opt_.shared && !flocked_ && batch::AppendingTo(this)) {
     const uint32_t r = AppendBatched(buf, lockIt);
     if (r != 0xFFFFFFFFu) return r;
   }

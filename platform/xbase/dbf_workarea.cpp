@@ -276,8 +276,9 @@ void TWorkArea::GoCold() {
     }
     return;
   }
-  keysOwed_ = false;  // the write below places them
-  hot_ = false;
+  // The record stays changed in the buffer until the table holds it: a lock refused on the way (another
+  // user updating an index past the patience) leaves it to be written by the next call, so a Commit
+  // that answers success has always written it.
   if (orders_) orders_->BeforeWrite();
   try {
     table_->WriteRecord(static_cast<uint32_t>(recno_), buf_.data());
@@ -285,6 +286,8 @@ void TWorkArea::GoCold() {
     if (orders_) orders_->WriteFailed(false);
     throw;
   }
+  keysOwed_ = false;  // the keys go in below
+  hot_ = false;
   if (orders_) orders_->AfterChange(static_cast<uint32_t>(recno_));
 }
 

@@ -128,7 +128,11 @@ class TNtxStore final : public TTreeStore {
 
   // --- facts -------------------------------------------------------------------------------------
   void Finish() override {
-    if (!changed_) return;
+    // The file's counter is the order's: it moves at the end of every write section, also one that
+    // left this order alone, so the facts are written again whenever they are known, or the next
+    // user would find them stale and count from a number of records it last saw itself.
+    if (!changed_) RootPage();  // the facts another writer left, when this section never looked
+    if (!changed_ && count_ < 0) return;
     std::string& h = f_.Header();
     uint32_t next = (U16(h, 2) + 1) & 0xFFFF;  // the counter the file is about to carry
     Put32(h, kvhdr::kNtxOffFacts, next);
@@ -260,7 +264,10 @@ class TNtxStore final : public TTreeStore {
       count_ = facts_.keys;
       records_ = facts_.records;
     } else {
+      // Written by a program that keeps no facts: how many records the order accounts for is not
+      // known, and a catch-up looks at every record.
       count_ = -1;
+      records_ = 0;
     }
   }
 

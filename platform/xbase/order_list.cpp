@@ -655,11 +655,28 @@ class TIndexOrderList final : public TOrderList {
   void BeforeWrite() override {
     batch::Touch();
     SyncAll();
-    for (TBagData* b : Sorted()) {
-      if (b->writing || b->file->ReadOnly()) continue;
-      b->file->BeginWrite();
-      b->writing = true;
-      Fresh(*b);
+    Begin([](const TBagData&) { return true; });
+  }
+  // Begins the write sections of the bags `which` picks, in lock order, all or none: a lock refused
+  // (another user past the patience) gives up the sections this call began, unchanged, before the
+  // error goes on, so no file is left locked or half in a change.
+  template <class Pred>
+  void Begin(Pred which) {
+    std::vector<TBagData*> began;
+    try {
+      for (TBagData* b : Sorted()) {
+        if (b->writing || b->file->ReadOnly() || !which(*b)) continue;
+        b->file->BeginWrite();
+        b->writing = true;
+        began.push_back(b);
+        Fresh(*b);
+      }
+    } catch (...) {
+      for (TBagData* b : began) {
+        b->writing = false;
+        b->file->AbandonWrite(true);
+      }
+      throw;
     }
   }
   void WriteFailed(bool clean) override {
@@ -738,12 +755,7 @@ class TIndexOrderList final : public TOrderList {
   void BeforeAppend() override {
     batch::Touch();
     SyncAll();
-    for (TBagData* b : Sorted()) {
-      if (b->writing || b->file->ReadOnly() || Owes(*b)) continue;
-      b->file->BeginWrite();
-      b->writing = true;
-      Fresh(*b);
-    }
+    Begin([](const TBagData& b) { return !Owes(b); });
   }
   bool KeysOwed() const override { return owed_ != 0; }
   void AfterAppend(uint32_t recno) override {
@@ -1178,7 +1190,10 @@ class TIndexOrderList final : public TOrderList {
   // Private use and a file in a batch of appends (append_batch.h) keep keys waiting.
   static bool Deferred(const TBagData& b, const TOrder& o) { return (b.file->Private() || b.file->Batched()) && !o.meta.unique; }
   // Whether the orders of a file owe an appended record's keys until its first write (shared use).
-  static bool Owes(const TBagData& b) { return !b.file->Private() && !b.file->ReadOnly() && Ours(*b.file, b.file->Header()); }
+  // They never do: a record appended in shared use takes its keys in the same write section as the
+  // append, so no user ever catches up a record whose writer is still about to change it (which left
+  // blank keys behind when the writer's own update then failed or was cut short).
+  static bool Owes(const TBagData&) { return false; }
   // Before an order is read: its deferred keys, and the keys this list owes, are placed.
   void Placed(TOrder& o) {
     PlaceOwed();
@@ -1561,7 +1576,10 @@ class TIndexOrderList final : public TOrderList {
               if (k && !o->S().Locate(*k, r, c)) Put(*o, *k, r);
             }
           }
-          for (TOrder* o : views) o->S().SetRecords(n);
+          // Another writer may have appended (with its keys) since the count was read: an order never
+          // goes back to accounting for fewer records than it does.
+          for (TOrder* o : views)
+            if (o->S().Records() < n) o->S().SetRecords(n);
         }
         b->file->EndWrite([b] {
           for (auto& o : b->orders) o->store->Finish();

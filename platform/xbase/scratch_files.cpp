@@ -1,6 +1,8 @@
 // Scratch names and the sweep of dead processes' scratch files.
 #include "platform/xbase/scratch_files.h"
 
+#include "platform/sys/instances.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,7 +28,8 @@ pid_t PidOfScratchName(std::string_view name) {
   const char* q = r.ptr + 1;
   unsigned long n = 0;
   auto r2 = std::from_chars(q, end, n);
-  if (r2.ec != std::errc() || r2.ptr == q) return 0;
+  // Exactly _kvtmp_<pid>_<n>, with an extension or none.
+  if (r2.ec != std::errc() || r2.ptr == q || (r2.ptr != end && *r2.ptr != '.')) return 0;
   return static_cast<pid_t>(pid);
 }
 
@@ -55,6 +58,13 @@ int SweepDeadScratchFiles(const std::string& folder) {
   }
   ::closedir(d);
   return removed;
+}
+
+void SweepDeadBeside(const std::string& file) {
+  auto slash = file.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : file.substr(0, slash));
+  SweepDeadScratchFiles(folder);
+  sys::OtherInstanceUses(folder);  // removes the claims nobody holds any more
 }
 
 }  // namespace kv::xbase

@@ -17,4 +17,8 @@ std::string ScratchPathBeside(const std::string& target, std::string_view ext);
 // names of the form above, never this process's, never a live process's. Answers how many went.
 int SweepDeadScratchFiles(const std::string& folder);
 
+// The same for the folder of a file being opened, and the folder claims (".kvlive-<pid>") of copies of
+// the system that are gone.
+void SweepDeadBeside(const std::string& file);
+
 }  // namespace kv::xbase

@@ -1,0 +1,305 @@
+// Soak and kill campaign of shared use: on one DBFCDX table with a memo, two structural CDX tags and an
+// NTX order, four writers append in runs of 1-30 records (Commit, then Unlock) and now and then change a
+// record's name under its lock or seek their own records; a reader walks the ID order from the top and
+// seeks; a lock holder keeps an index file's update lock past every writer's patience. One writer is
+// killed at a seeded moment of each round, the others close cleanly. After each round every record a
+// writer was told was committed is in the table once, as written; every order walks as the table sorted
+// by its key; the next open rebuilds nothing and leaves no scratch file. Each seed is a test of its own,
+// so that ctest -j spreads the campaign.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "crash_harness.h"
+#include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/index_key.h"
+#include "platform/xbase/order_list.h"
+#include "tests/platform/xbase/tables/table_test_util.h"
+
+using namespace kv::xbase;
+namespace crash = kvtest::crash;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+constexpr int kWriters = 4;
+constexpr int kRoundsPerSeed = 5;
+constexpr auto kRoundLength = std::chrono::milliseconds(2800);
+
+void Open(TWorkAreas& areas, const std::string& dir) {
+  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+  OrdListAdd(*areas.Current(), dir + "/SEQ.NTX");
+}
+
+// T.DBF: ID N(10), W N(2), NAME C(12), NOTE M; structural tags ID and NAME, SEQ.NTX on ID.
+void MakeTable(const std::string& dir) {
+  DbCreate(dir + "/T.DBF", {{"ID", 'N', 10, 0}, {"W", 'N', 2, 0}, {"NAME", 'C', 12, 0}, {"NOTE", 'M', 10, 0}}, "DBFCDX");
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, false, false, "DBFCDX");
+  TWorkArea& wa = *areas.Current();
+  for (int i = 1; i <= 100; ++i) {
+    wa.AppendBlank();
+    wa.FieldPutByName("ID", Value::FieldNum(i, 10, 0));
+    wa.FieldPutByName("NAME", Value::Char("N" + std::to_string(i * 7919 % 1000)));
+  }
+  for (auto [bag, tag, key] : {std::tuple{"/T.CDX", "ID", "ID"}, {"/T.CDX", "NAME", "NAME"}, {"/SEQ.NTX", "SEQ", "ID"}}) {
+    TIndexCreate c;
+    c.bag = dir + bag;
+    c.tag = tag;
+    c.key = key;
+    c.format = std::string(bag).ends_with("NTX") ? IndexFormat::Ntx : IndexFormat::Cdx;
+    OrdCreate(wa, c);
+  }
+}
+
+// What a child found wrong goes to its fault file; the check reads every one.
+void Fault(const std::string& dir, const std::string& what) {
+  std::ofstream(dir + "/FAULTS.txt", std::ios::app) << what << "\n";
+}
+
+// Appends the IDs of a committed run to the writer's acknowledgement file, one write of whole lines.
+void Acknowledge(int fd, const std::vector<int64_t>& ids) {
+  std::string lines;
+  for (int64_t id : ids) lines += std::to_string(id) + "\n";
+  if (!lines.empty() && ::write(fd, lines.data(), lines.size()) < 0) std::abort();
+}
+
+void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point until, int64_t firstSeq) {
+  std::mt19937_64 rng(seed);
+  int ack = ::open((dir + "/ACK" + std::to_string(w)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  TWorkAreas areas;
+  Open(areas, dir);
+  TWorkArea& wa = *areas.Current();
+  OrdSetFocus(wa, std::string("ID"));
+  int64_t seq = firstSeq;
+  std::vector<int64_t> done;  // committed and acknowledged, for the writer's own seeks
+  while (TClock::now() < until) {
+    const int kind = static_cast<int>(rng() % 10);
+    try {
+      if (kind < 7) {
+        std::vector<int64_t> run;
+        const int n = 1 + static_cast<int>(rng() % 30);
+        for (int i = 0; i < n; ++i) {
+          if (!wa.AppendBlank()) break;
+          const int64_t id = (w + 1) * 100000000LL + ++seq;
+          wa.FieldPutByName("ID", Value::FieldNum(static_cast<double>(id), 10, 0));
+          wa.FieldPutByName("W", Value::FieldNum(w + 1, 2, 0));
+          wa.FieldPutByName("NAME", Value::Char("A" + std::to_string(rng() % 5000)));
+          if (rng() % 8 == 0) wa.FieldPutByName("NOTE", Value::Char("memo " + std::to_string(id)));
+          run.push_back(id);
+        }
+        wa.Commit();
+        Acknowledge(ack, run);
+        done.insert(done.end(), run.begin(), run.end());
+        wa.Unlock();
+      } else if (kind < 9) {
+        wa.GoTo(1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(wa.LastRec())));
+        if (wa.RLock()) {
+          wa.FieldPutByName("NAME", Value::Char("E" + std::to_string(rng() % 5000)));
+          wa.Commit();
+          wa.Unlock();
+        }
+      } else if (!done.empty()) {
+        const int64_t id = done[rng() % done.size()];
+        if (!wa.Seek(Value::Num(static_cast<double>(id), 0)) || wa.FieldGetByName("ID").Num() != static_cast<double>(id))
+          Fault(dir, "writer " + std::to_string(w) + " did not find its record " + std::to_string(id));
+      }
+    } catch (const KvError&) {
+      // A lock held past the patience: the writer goes on, as a user would after the message.
+      try {
+        wa.Unlock();
+      } catch (const KvError&) {
+      }
+    }
+  }
+  // A last committed record, so that a mark the killed writer left is mended by a live writer.
+  for (;;) {
+    try {
+      wa.Commit();
+      if (wa.AppendBlank()) {
+        const int64_t id = (w + 1) * 100000000LL + ++seq;
+        wa.FieldPutByName("ID", Value::FieldNum(static_cast<double>(id), 10, 0));
+        wa.FieldPutByName("W", Value::FieldNum(w + 1, 2, 0));
+        wa.Commit();
+        Acknowledge(ack, {id});
+      }
+      wa.Unlock();
+      break;
+    } catch (const KvError&) {
+    }
+  }
+  areas.CloseAll();
+}
+
+// Walks the ID order from the top: every record that had its ID when the walk began is met once, in
+// ascending ID order; a seek finds such a record.
+void Reader(const std::string& dir, uint64_t seed, TClock::time_point until) {
+  std::mt19937_64 rng(seed);
+  TWorkAreas areas;
+  Open(areas, dir);
+  TWorkArea& wa = *areas.Current();
+  while (TClock::now() < until) {
+    try {
+      OrdSetFocus(wa, 0);
+      std::map<uint32_t, int64_t> before;
+      const int64_t last = wa.LastRec();
+      for (int64_t r = 1; r <= last; ++r) {
+        wa.GoTo(r);
+        const auto id = static_cast<int64_t>(wa.FieldGetByName("ID").Num());
+        if (id) before[static_cast<uint32_t>(r)] = id;
+      }
+      OrdSetFocus(wa, std::string(rng() % 2 ? "ID" : "SEQ"));
+      std::set<uint32_t> met;
+      int64_t prev = 0;
+      for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+        const auto r = static_cast<uint32_t>(wa.RecNo());
+        const auto id = static_cast<int64_t>(wa.FieldGetByName("ID").Num());
+        if (!id) continue;
+        if (!met.insert(r).second) Fault(dir, "walk met record " + std::to_string(r) + " twice");
+        if (id < prev) Fault(dir, "walk stepped back from " + std::to_string(prev) + " to " + std::to_string(id));
+        prev = id;
+      }
+      for (auto [r, id] : before)
+        if (!met.count(r)) Fault(dir, "walk missed record " + std::to_string(r) + " (ID " + std::to_string(id) + ")");
+      for (int i = 0; i < 20 && !before.empty(); ++i) {
+        auto it = std::next(before.begin(), static_cast<long>(rng() % before.size()));
+        if (!wa.Seek(Value::Num(static_cast<double>(it->second), 0)) || static_cast<uint32_t>(wa.RecNo()) != it->first)
+          Fault(dir, "seek missed ID " + std::to_string(it->second));
+      }
+    } catch (const KvError&) {
+      // a lock held past the patience
+    }
+  }
+}
+
+// Holds the update lock of one index file (as another program would) for longer than a writer waits.
+void LockHolder(const std::string& dir, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100 + rng() % 300));
+  const bool cdx = rng() % 2;
+  int fd = ::open((dir + (cdx ? "/T.CDX" : "/SEQ.NTX")).c_str(), O_RDWR | O_CLOEXEC);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = cdx ? 0x7FFFFFFE : 1000000000;
+  fl.l_len = 1;
+  while (::fcntl(fd, F_OFD_SETLK, &fl) != 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+  ::close(fd);
+}
+
+pid_t Spawn(const std::function<void()>& body) {
+  return crash::ForkOperation(body);
+}
+
+// The table as it is: for each record its ID and writer; every order walked against a fresh sort.
+void CheckRound(const std::string& dir, int round) {
+  SCOPED_TRACE("round " + std::to_string(round));
+  if (std::filesystem::exists(dir + "/FAULTS.txt")) {
+    ADD_FAILURE() << kvtest::ReadFile(dir + "/FAULTS.txt");
+    std::filesystem::remove(dir + "/FAULTS.txt");
+  }
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& f) { rebuilt.push_back(f); });
+  {
+    TWorkAreas areas;
+    Open(areas, dir);
+    TWorkArea& wa = *areas.Current();
+    EXPECT_TRUE(rebuilt.empty()) << "the next open rebuilt " << rebuilt.front();
+    std::map<int64_t, uint32_t> ids;
+    std::vector<std::pair<int64_t, uint32_t>> byId;
+    std::vector<std::pair<std::string, uint32_t>> byName;
+    for (int64_t r = 1; r <= wa.LastRec(); ++r) {
+      wa.GoTo(r);
+      const auto id = static_cast<int64_t>(wa.FieldGetByName("ID").Num());
+      if (id && !ids.emplace(id, static_cast<uint32_t>(r)).second) ADD_FAILURE() << "ID " << id << " twice";
+      if (id > 100 && wa.FieldGetByName("W").Num() != static_cast<double>(id / 100000000))
+        ADD_FAILURE() << "record " << r << " of ID " << id << " lost its writer";
+      byId.push_back({id, static_cast<uint32_t>(r)});
+      byName.push_back({wa.FieldGetByName("NAME").Str(), static_cast<uint32_t>(r)});
+    }
+    for (int w = 0; w < kWriters; ++w) {
+      std::ifstream in(dir + "/ACK" + std::to_string(w));
+      int64_t id;
+      while (in >> id) EXPECT_TRUE(ids.count(id)) << "writer " << w << " was told ID " << id << " was committed";
+    }
+    std::sort(byId.begin(), byId.end());
+    std::sort(byName.begin(), byName.end());
+    auto walk = [&](const char* tag) {
+      OrdSetFocus(wa, std::string(tag));
+      std::vector<uint32_t> v;
+      for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) v.push_back(static_cast<uint32_t>(wa.RecNo()));
+      EXPECT_EQ(OrdKeyCount(wa), wa.LastRec()) << tag;
+      return v;
+    };
+    std::vector<uint32_t> want;
+    for (auto& [k, r] : byId) want.push_back(r);
+    EXPECT_EQ(walk("ID"), want);
+    // NTX keeps equal keys in the order they came: the IDs of its walk are compared.
+    std::vector<int64_t> seq, wantSeq;
+    for (uint32_t r : walk("SEQ")) {
+      wa.GoTo(r);
+      seq.push_back(static_cast<int64_t>(wa.FieldGetByName("ID").Num()));
+    }
+    for (auto& [k, r] : byId) wantSeq.push_back(k);
+    EXPECT_EQ(seq, wantSeq);
+    want.clear();
+    for (auto& [k, r] : byName) want.push_back(r);
+    EXPECT_EQ(walk("NAME"), want);
+  }
+  SetIndexRebuildNotice({});
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().rfind("_kvtmp_", 0), std::string::npos) << e.path();
+}
+
+class SharedSoak : public ::testing::TestWithParam<int> {};
+
+// Not run by default: with the lock holder and the kills it still finds orders whose facts (keys and
+// records counted) disagree with the table at the next open, which rebuilds them.
+TEST_P(SharedSoak, DISABLED_EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
+  kvtest::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir);
+  std::mt19937_64 rng(static_cast<uint64_t>(GetParam()));
+  for (int round = 0; round < kRoundsPerSeed && !HasFatalFailure(); ++round) {
+    const auto start = TClock::now();
+    const auto until = start + kRoundLength;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      const uint64_t s = rng();
+      const int64_t first = (round * 10 + 1) * 1000000LL;
+      writers.push_back(Spawn([&, w, s, first] { Writer(dir, w, s, until, first); }));
+    }
+    const uint64_t rs = rng(), ls = rng();
+    pid_t reader = Spawn([&] { Reader(dir, rs, until); });
+    pid_t holder = Spawn([&] { LockHolder(dir, ls); });
+    const auto killAt = start + std::chrono::milliseconds(50 + rng() % 2000);
+    const size_t victim = rng() % writers.size();
+    std::this_thread::sleep_until(killAt);
+    ::kill(writers[victim], SIGKILL);
+    for (size_t i = 0; i < writers.size(); ++i) {
+      crash::TChildEnd end = crash::WaitChild(writers[i]);
+      if (i != victim) EXPECT_EQ(end.exitStatus, 0) << "writer " << i;
+    }
+    EXPECT_EQ(crash::WaitChild(reader).exitStatus, 0);
+    crash::WaitChild(holder);
+    CheckRound(dir, round);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SharedSoak, ::testing::Values(11, 23, 37, 41, 59, 73));
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Shared use around a refused index lock and around writers that close cleanly: a Commit that failed
+// because another program held an index's update lock keeps the record, and the next Commit writes it
+// with its keys; two writers appending and changing records, then closing, leave orders the next open
+// trusts as they are (no rebuild), each walking as the table sorted by its key.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+
+#include "index_test_util.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+using kvidx::Driver;
+
+// T.DBF: ID N(8), NAME C(10); orders on ID and on NAME (an NTX file each, or two tags of T.CDX).
+std::string Bag(const std::string& dir, IndexFormat f, const char* tag) {
+  return f == IndexFormat::Cdx ? dir + "/T.CDX" : dir + "/" + tag + ".NTX";
+}
+
+void MakeTable(const std::string& dir, IndexFormat f) {
+  DbCreate(dir + "/T.DBF", {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}}, Driver(f));
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+  TWorkArea& wa = *areas.Current();
+  for (int i = 1; i <= 20; ++i) {
+    wa.AppendBlank();
+    wa.FieldPutByName("ID", Value::FieldNum(i, 8, 0));
+    wa.FieldPutByName("NAME", Value::Char("N" + std::to_string(i)));
+  }
+  for (const char* tag : {"ID", "NAME"}) {
+    TIndexCreate c;
+    c.bag = Bag(dir, f, tag);
+    c.tag = tag;
+    c.key = tag;
+    c.format = f;
+    OrdCreate(wa, c);
+  }
+}
+
+void UseShared(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
+  areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
+  if (f == IndexFormat::Ntx)
+    for (const char* tag : {"ID", "NAME"}) OrdListAdd(*areas.Current(), Bag(dir, f, tag));
+}
+
+// The update lock byte of an index file, held through a descriptor of its own as another program would.
+struct THeldLock {
+  int fd;
+  THeldLock(const std::string& path, IndexFormat f) : fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = f == IndexFormat::Cdx ? 0x7FFFFFFE : 1000000000;
+    fl.l_len = 1;
+    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  }
+  ~THeldLock() { ::close(fd); }
+};
+
+// Each order walks as the table sorted by its key (NTX keeps equal keys in the order they came, so the
+// keys met are compared) and meets every record once.
+void ExpectOrdersSortTheTable(TWorkArea& wa) {
+  for (const char* tag : {"ID", "NAME"}) {
+    auto keyOf = [&](int64_t r) {
+      wa.GoTo(r);
+      const Value v = wa.FieldGetByName(tag);
+      char id[16];
+      std::snprintf(id, sizeof id, "%012.0f", v.Num());
+      return std::string(tag) == "ID" ? std::string(id) : v.Str();
+    };
+    OrdSetFocus(wa, 0);
+    std::vector<std::string> want;
+    for (int64_t r = 1; r <= wa.LastRec(); ++r) want.push_back(keyOf(r));
+    std::sort(want.begin(), want.end());
+    OrdSetFocus(wa, std::string(tag));
+    std::vector<uint32_t> walk = kvidx::Walk(wa);
+    EXPECT_EQ(OrdKeyCount(wa), wa.LastRec()) << tag;
+    OrdSetFocus(wa, 0);
+    std::vector<std::string> met;
+    for (uint32_t r : walk) met.push_back(keyOf(r));
+    EXPECT_EQ(met, want) << tag;
+    std::sort(walk.begin(), walk.end());
+    EXPECT_EQ(std::adjacent_find(walk.begin(), walk.end()), walk.end()) << tag;
+  }
+}
+
+class SharedFaults : public ::testing::TestWithParam<IndexFormat> {};
+
+TEST_P(SharedFaults, ACommitRefusedByAHeldIndexLockKeepsTheRecordForTheNextCommit) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  {
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    ASSERT_TRUE(wa.AppendBlank());
+    wa.FieldPutByName("ID", Value::FieldNum(77, 8, 0));
+    wa.FieldPutByName("NAME", Value::Char("KEPT"));
+    {
+      THeldLock held(Bag(dir, f, "NAME"), f);
+      try {
+        wa.Commit();
+        ADD_FAILURE() << "the commit went through a held lock";
+      } catch (const KvError& e) {
+        EXPECT_EQ(e.genCode, EG_LOCK) << e.what();
+      }
+      wa.Unlock();  // refused again while the lock is held: the record stays in the buffer
+    }
+    wa.Commit();
+    wa.Unlock();
+  }
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
+  TWorkAreas areas;
+  UseShared(areas, dir, f);
+  TWorkArea& wa = *areas.Current();
+  SetIndexRebuildNotice({});
+  EXPECT_TRUE(rebuilt.empty());
+  wa.GoTo(21);
+  EXPECT_EQ(wa.FieldGetByName("NAME").Str(), "KEPT      ");
+  OrdSetFocus(wa, std::string("NAME"));
+  EXPECT_TRUE(wa.Seek(Value::Char("KEPT")));
+  EXPECT_EQ(wa.RecNo(), 21);
+  ExpectOrdersSortTheTable(wa);
+}
+
+TEST_P(SharedFaults, TwoWritersThatCloseCleanlyLeaveOrdersTheNextOpenTrusts) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  // Each writer appends records and renames records of the table under their locks; a change of a
+  // name leaves the ID order alone, so the ID order's file sees sections that do not touch it.
+  std::vector<pid_t> writers;
+  for (int w = 0; w < 2; ++w) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int status = 0;
+      try {
+        TWorkAreas areas;
+        UseShared(areas, dir, f);
+        TWorkArea& wa = *areas.Current();
+        std::mt19937 rng(static_cast<unsigned>(w + 5));
+        for (int i = 0; i < 400; ++i) {
+          if (i % 3 == 2) {
+            wa.GoTo(1 + static_cast<int64_t>(rng() % static_cast<uint32_t>(wa.LastRec())));
+            if (!wa.RLock()) continue;
+            wa.FieldPutByName("NAME", Value::Char("E" + std::to_string(rng() % 1000)));
+          } else {
+            if (!wa.AppendBlank()) throw std::runtime_error("append refused");
+            wa.FieldPutByName("ID", Value::FieldNum(1000 * (w + 1) + i, 8, 0));
+            wa.FieldPutByName("NAME", Value::Char("A" + std::to_string(rng() % 1000)));
+          }
+          wa.Commit();
+          wa.Unlock();
+        }
+        areas.CloseAll();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "writer: %s\n", e.what());
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
+  TWorkAreas areas;
+  UseShared(areas, dir, f);
+  SetIndexRebuildNotice({});
+  EXPECT_TRUE(rebuilt.empty()) << rebuilt.front();
+  ExpectOrdersSortTheTable(*areas.Current());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SharedFaults, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
+                         [](const auto& i) { return i.param == IndexFormat::Cdx ? std::string("Cdx") : std::string("Ntx"); });
+
+}  // namespace
