@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gdi/image.h"
+#include "platform/win/window.h"
 
 namespace kv::testing {
 
@@ -33,6 +34,15 @@ inline void ExpectMatchesGolden(const gdi::Image& img, const std::string& name, 
     ADD_FAILURE() << name << ": " << diff << " pixels differ (at most " << maxPixels << " allowed); actual picture in "
                   << actual;
   }
+}
+
+// The caption is drawn by the window system with an installed face: blanked, so that the fake-face goldens
+// hold on any machine.
+inline gdi::Image WithoutCaption(gdi::Image img) {
+  const int rows = win::GetSystemMetrics(win::SM_CYCAPTION) + win::GetSystemMetrics(win::SM_CYFRAME) + 2;
+  for (int y = 0; y < rows && y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) img.At(x, y) = 0;
+  return img;
 }
 
 }  // namespace kv::testing

@@ -1,7 +1,7 @@
 // Export of a table to other files: a DBF copy, delimited and fixed text, an HTML table, a spreadsheet
 // (.xls through the BIFF2 writer, .xlsx through the streaming workbook writer). No window is involved;
-// the dialogs are in data/export_dialogs.h. Every export walks the work area from its first record in
-// its order, the filter respected, and puts the record pointer back.
+// the dialogs are in data/transfer/dialogs/transfer_dialogs.h. Every export walks the work area from its
+// first record in its order, the filter respected, and puts the record pointer back.
 //
 // Delimited text (COPYTXT kinds 1 CSV ",", 2 TXT Tab, 3 PRN blank): the first line holds the field names
 // trimmed and quoted; then one line per record, CR LF. Numbers as NSTR gives them, unquoted (in CSV a

@@ -1,6 +1,7 @@
 // Import of text files and workbooks into a new table: the lines are split into cells, field names come
 // from the first line or number the columns, every column gets a type and a width from its cells, and
-// the table is created and filled. No window is involved (the dialogs are in data/import_dialogs.h).
+// the table is created and filled. No window is involved (the dialogs are in
+// data/transfer/dialogs/transfer_dialogs.h).
 //
 // Two passes over the text (inference, then filling), so memory stays flat in the line count. The new
 // table is written under a scratch name beside the target and renamed over it when complete: a failed

@@ -1,7 +1,8 @@
-// The charts a procedure draws after its page. The spreadsheet's chart builders (XL_BAR1, XL_BOXPLOT,
-// XL_EBAR, ...) are not part of this build: a procedure hands each chart, by the builder's name and the
-// data it passes, to XLCHART, which gives it to whoever records charts (a test, kvrun) and otherwise
-// draws nothing, as a run without the spreadsheet does.
+// The charts a procedure draws after its page. A procedure hands each chart, by the builder's name
+// (XL_BAR1, XL_BOXPLOT, XL_EBAR, ...) and the data it passes, to XLCHART, which gives it to whoever has
+// installed the chart seam: korvex's chart wiring (shell/chart_wiring.cpp) builds and shows it through the
+// spreadsheet's chart builders (results/charts/xl_builders.h), kvrun and the tests record it, and with no
+// seam installed nothing is drawn.
 #pragma once
 
 #include <functional>

@@ -33,6 +33,7 @@
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
 #include "source/classes/stock/mdi.h"
+#include "unprivileged.h"
 
 namespace x = kv::xbase;
 namespace w = kv::win;
@@ -505,13 +506,17 @@ TEST_F(StructureEditor, ReadOnlyFolderIsLeftAsItWas) {
   ::chmod(dir.Path().c_str(), 0755);
   ::chmod(folder.c_str(), 0555);
   const std::vector<std::string> before = Files(folder);
+  if (!kv::test::ReachableUnprivileged(dir.Path())) {
+    ::chmod(folder.c_str(), 0755);
+    GTEST_SKIP() << "an ordinary user cannot reach the scratch folder " << dir.Path();
+  }
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::close(out[0]);
-    if (::getuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
+    if (!kv::test::DropRoot()) ::_exit(3);
     std::string said;
     bool ok = false;
     try {

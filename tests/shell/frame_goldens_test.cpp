@@ -30,14 +30,6 @@ namespace fs = std::filesystem;
 namespace w = kv::win;
 using namespace kv::shell;
 
-// The caption is drawn by the window system with an installed face: blanked.
-kv::gdi::Image WithoutCaption(kv::gdi::Image img) {
-  const int rows = w::GetSystemMetrics(w::SM_CYCAPTION) + w::GetSystemMetrics(w::SM_CYFRAME) + 2;
-  for (int y = 0; y < rows && y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) img.At(x, y) = 0;
-  return img;
-}
-
 class FrameGoldens : public kvdlg::DialogScript, public kvshell::TestHome {
  protected:
   void SetUp() override {
@@ -85,7 +77,7 @@ TEST_F(FrameGoldens, ExitQuestionOneLineQuestionAndOptionsInBothLanguages) {
     CFORMATDATE = "yyyy-mm-dd", CYESLOGIC = ".T.", CNOLOGIC = ".F.", NEDITDIR = 2;
     kv::gdi::Image shot;
     std::vector<Step> steps = c.before;
-    steps.push_back(Look([&](w::HWND d) { shot = WithoutCaption(w::headless::WindowImage(d)); }));
+    steps.push_back(Look([&](w::HWND d) { shot = kv::testing::WithoutCaption(w::headless::WindowImage(d)); }));
     steps.push_back(Key(w::VK_ESCAPE));
     Script(steps);
     c.open();

@@ -31,15 +31,6 @@ Texts Korean() {
           sys::KO("피어슨")};
 }
 
-// The caption is drawn by the window system with an installed face: blanked, so that the fake-face goldens
-// hold on any machine.
-gdi::Image WithoutCaption(gdi::Image img) {
-  int rows = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) + 2;
-  for (int y = 0; y < rows && y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) img.At(x, y) = 0;
-  return img;
-}
-
 class DialogPngTest : public testing::ClassesTest {
  protected:
   // The dialog, modeless and shown; the values bound to its controls live in the test.
@@ -137,7 +128,7 @@ TEST_F(DialogPngTest, EveryControlInBothLanguagesWithTheFakeFace) {
     ASSERT_NE(d->hWnd, HWND{});
     EXPECT_TRUE(radios[1]->lIsChecked()) << "the group's variable holds 2";
     EXPECT_FALSE(radios[0]->lIsChecked());
-    kv::testing::ExpectMatchesGolden(WithoutCaption(headless::WindowImage(d->hWnd)), c.golden);
+    kv::testing::ExpectMatchesGolden(kv::testing::WithoutCaption(headless::WindowImage(d->hWnd)), c.golden);
     d->End(2);
     headless::RunUntilIdle();
     font->End();

@@ -2,6 +2,8 @@
 // grid (Enter goes on to the next row), Execute refused while the totals differ, Exit answering nothing.
 #include "golden_png.h"
 #include "controls/grid/browse.h"
+#include "platform/gdi/gdi.h"
+#include "source/classes/font.h"
 #include "stats/descriptive/fit.h"
 #include "tests/stats/core/dialogs/dialogs_fixture.h"
 
@@ -82,18 +84,31 @@ TEST_F(ChiGrid, ExitRunsNothing) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// The grid window as the user sees it after typing 7 into the first expected count, in both languages,
+// drawn with the fake-metrics face so that the pictures hold on any machine: the group labels (가 among
+// them), the observed counts and the typed figure in their columns, the buttons in the language chosen.
 TEST_F(ChiGrid, PicturesInBothLanguages) {
+  kv::classes::TFont::Args fa;
+  fa.cFaceName = gdi::kFakeFace;
+  fa.nHeight = -12;
+  SETDIALOGFONT(kv::classes::TFont::New(fa));
   for (int lang : {1, 2}) {
     Lang(lang);
     Fixture();
-    const std::string name = std::string("chi-grid-") + (lang == 1 ? "ko" : "en") + ".png";
+    const std::string golden = std::string("stats-chigrid-") + (lang == 1 ? "ko" : "en") + ".png";
+    SCOPED_TRACE(golden);
+    gdi::Image shot;
     Script({Key(win::VK_RETURN), Cell("7"), Look([&](HWND d) {
               win::headless::RunUntilIdle();
-              win::headless::DumpPng(d, (std::filesystem::path(KV_BIN_DIR) / ".." / "testwork" / name).string());
+              shot = kv::testing::WithoutCaption(win::headless::WindowImage(d));
             }),
             Press(2)});
     kv::stats::descriptive::ONE_X2(ACHECKGROUP("G"));
+    ASSERT_GT(shot.width, 0);
+    // The grid's English text is drawn with an installed face, which may differ slightly between machines.
+    kv::testing::ExpectMatchesGolden(shot, golden, 48, 300);
   }
+  SETDIALOGFONT(nullptr);
 }
 
 }  // namespace

@@ -12,14 +12,6 @@ namespace {
 
 class DialogPictures : public DialogsFixture {};
 
-// The caption is drawn by the window system with an installed face: blanked.
-gdi::Image WithoutCaption(gdi::Image img) {
-  const int rows = win::GetSystemMetrics(win::SM_CYCAPTION) + win::GetSystemMetrics(win::SM_CYFRAME) + 2;
-  for (int y = 0; y < rows && y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) img.At(x, y) = 0;
-  return img;
-}
-
 TEST_F(DialogPictures, ListPairAndCalculatorDialogsInBothLanguages) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 6; ++i) rows.push_back({std::to_string(i), std::to_string(i * 2), i % 2 ? "y" : "n", "abc" + std::to_string(i % 3)});
@@ -48,7 +40,7 @@ TEST_F(DialogPictures, ListPairAndCalculatorDialogsInBothLanguages) {
     std::vector<Step> steps = c.before;
     gdi::Image shot;
     steps.push_back(Look([&](HWND dlg) {
-      shot = WithoutCaption(win::headless::WindowImage(dlg));
+      shot = kv::testing::WithoutCaption(win::headless::WindowImage(dlg));
     }));
     steps.push_back(Key(win::VK_ESCAPE));
     Script(steps);
