@@ -40,8 +40,7 @@ class TOption {
   static std::optional<TOption> Ask(const std::string& cDialog, const std::vector<std::string>& aOffered = {},
                                     const std::string& cKeyword = {},
                                     std::function<bool(const TOption&)> bOk = nullptr) {
-    AskFn ask = SetAskSeam(nullptr);
-    SetAskSeam(ask);
+    AskFn ask = CurrentAskSeam();
     if (!ask) return std::nullopt;
     TAskRequest req{cKeyword.empty() ? cDialog : cKeyword, cDialog, "", aOffered};
     if (bOk) req.bOk = [bOk](const TAskReply& r) { return bOk(Of(r)); };

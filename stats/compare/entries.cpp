@@ -52,9 +52,8 @@ std::optional<std::pair<std::string, std::string>> AskOneField(const std::string
     MSGALERT(L("선택할 변수가 없습니다.", "No fields to select"), SELECTTITLE());
     return std::nullopt;
   }
-  // The seam is read by swapping it out and back: whoever answers dialogs answers this one too.
-  AskFn ask = SetAskSeam(nullptr);
-  SetAskSeam(ask);
+  // Whoever answers the selection dialogs answers this one too.
+  AskFn ask = CurrentAskSeam();
   if (!ask) return std::nullopt;
   const auto fieldOf = [&](const TAskReply& r) {
     std::string field;

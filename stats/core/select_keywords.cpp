@@ -807,6 +807,8 @@ AskFn SetAskSeam(AskFn fn) {
   return old;
 }
 
+AskFn CurrentAskSeam() { return AskSlot(); }
+
 TKeywordInfo KEYWORDINFO(const std::string& cKeyword) {
   const TRow* row = FindRow(cKeyword);
   TKeywordInfo info;

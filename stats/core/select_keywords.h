@@ -68,6 +68,8 @@ struct TAskReply {
 using AskFn = std::function<std::optional<TAskReply>(const TAskRequest&)>;
 // Installs the dialog seam and answers the previous one. Without one every question is cancelled.
 AskFn SetAskSeam(AskFn fn);
+// The installed answerer (empty when none), for a procedure that asks a dialog of its own.
+AskFn CurrentAskSeam();
 // Shows a dialog of the keyword being asked through the seam, with its OK check (bOk) when KVXASK is
 // asking; nothing without a seam.
 std::optional<TAskReply> ASKDIALOG(TAskRequest req);

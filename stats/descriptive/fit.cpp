@@ -369,8 +369,7 @@ bool ONE_X2(const std::vector<std::string>& aGroupValues) {
 std::optional<std::vector<double>> READPAGE(int k, const std::vector<std::string>& aGroupValues,
                                             const std::vector<double>& aObserved, double nTotal) {
   // The grid window: the user types the expected counts and presses Execute.
-  AskFn ask = SetAskSeam(nullptr);
-  SetAskSeam(ask);
+  AskFn ask = CurrentAskSeam();
   if (!ask) return std::nullopt;
   const auto expectedOf = [&](const TAskReply& reply) {
     std::vector<double> e(static_cast<std::size_t>(k), 0.0);

@@ -499,8 +499,7 @@ bool FREQCLASS() {
     MSGALERT(L("선택할 변수가 없습니다.", "No fields to select"), L("통계 변수", "Statistical Variables"));
     return false;
   }
-  AskFn ask = SetAskSeam(nullptr);
-  SetAskSeam(ask);
+  AskFn ask = CurrentAskSeam();
   if (!ask) return false;
   TClassState& st = ClassState();
   const auto text = [](double x) {

@@ -259,8 +259,7 @@ namespace {
 namespace xb = kv::xbase;
 
 std::optional<TAskReply> AskSeam(const TAskRequest& r) {
-  AskFn ask = SetAskSeam(nullptr);
-  SetAskSeam(ask);
+  AskFn ask = CurrentAskSeam();
   if (!ask) return std::nullopt;
   return ask(r);
 }

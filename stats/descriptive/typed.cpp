@@ -395,8 +395,7 @@ bool XTAB(xb::TWorkArea& area) {
   const int r = static_cast<int>(area.LastRec()), c = area.FieldCount();
   bool lPaired = false, lAgreement = false;
   if (r == 2 && c == 2) {
-    AskFn ask = SetAskSeam(nullptr);
-    SetAskSeam(ask);
+    AskFn ask = CurrentAskSeam();
     if (!ask) return false;
     const auto reply = ask(TAskRequest{"ASK_XTAB", "ASK_XTAB", "", {}});
     if (!reply) return false;
