@@ -30,7 +30,6 @@
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
 #include "source/classes/stock/meter.h"
-#include "stats/descriptive/typed.h"
 
 namespace kv::shell {
 namespace {
@@ -46,41 +45,8 @@ std::string UpperAscii(std::string s) {
   return s;
 }
 
-// The database window reaches the frame, the registry and the open of another table through its hooks.
-// They are set once, before the first table opens or a typed-table wizard makes its window: a wizard
-// started from a frame with no table open would otherwise find no frame to show its window in.
-void HookDatabaseWindows() {
-  static const bool hooked = [] {
-    kv::data::TDbfWindowHooks h;
-    h.frame = [] { return GETWNDMAIN(); };
-    h.bRegister = [](const std::shared_ptr<kv::data::TDBFOpen>& o) {
-      if (o && o->oDbfWnd) DBFREGISTER(o->oDbfWnd, o);
-    };
-    h.bBrowse = [](const std::string& f) { FBROWSE(f, true); };
-    h.bRecent = [](const std::string& f) {
-      if (auto mru = GETMRU()) mru->Save(std::string_view(f));
-    };
-    h.bTypedExecute = [](kv::data::TDBFOpen& o) {
-      auto* wa = x::WorkAreas().ByAlias(o.cAlias);
-      if (!wa) return;
-      if (o.lMeans) kv::stats::descriptive::XMEAN(*wa);
-      else if (o.lCorr) kv::stats::descriptive::XCORR(*wa);
-      else kv::stats::descriptive::XTAB(*wa);
-    };
-    h.bStartMenu = [] { STARTMENU(); };
-    h.bInvalidNames = [](const std::shared_ptr<kv::data::TDBFOpen>& o) { FBROWSE(kv::data::DBFBUILD(o, true, true), true); };
-    h.bRecentMissing = [](const std::string& f) {
-      if (auto mru = GETMRU()) DELMRUITEM(*mru, f);
-    };
-    kv::data::SETDBFWINDOWHOOKS(std::move(h));
-    return true;
-  }();
-  (void)hooked;
-}
-
 // Nothing is answered when no window was made (the open failed or was given up).
 std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile, bool lFromList) {
-  HookDatabaseWindows();
   auto self = kv::data::DBFOPEN(cFile, {}, lFromList);
   return self && !self->cAlias.empty() ? self : nullptr;
 }
@@ -362,7 +328,6 @@ void MAIN(const std::string& cFile, const std::string& cRecentFile) {
   auto frame = TMdiFrame::New(fa);
   fa.oMenu->oWnd = frame;
   SETWNDMAIN(frame);
-  HookDatabaseWindows();
   BUILDBAR(frame);
   frame->SetColor(0, 12632256);
   frame->oWndClient->SetWall("BACKLOGO");

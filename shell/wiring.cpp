@@ -13,6 +13,8 @@
 #include "controls/kvimage.h"
 #include "controls/grid/browse.h"
 #include "controls/grid/cellpaint.h"
+#include "common/mru.h"
+#include "data/dbwindow.h"
 #include "data/memo_editor.h"
 #include "data/query_dialogs.h"
 #include "data/small_dialogs.h"
@@ -39,6 +41,7 @@
 #include "shell/frame.h"
 #include "shell/frame_seam.h"
 #include "shell/menu_actions.h"
+#include "shell/menus.h"
 #include "shell/print_actions.h"
 #include "shell/registry.h"
 #include "shell/chart_actions.h"
@@ -50,6 +53,7 @@
 #include "stats/core/dialogs/calc_dialogs.h"
 #include "stats/core/dialogs/select_dialogs.h"
 #include "stats/core/ui_hooks.h"
+#include "stats/descriptive/typed.h"
 
 namespace kv::shell {
 namespace {
@@ -142,6 +146,33 @@ kv::stats::TProgressSeam DesktopMeter() {
 }
 
 }  // namespace
+
+void WIREDATABASEWINDOWS() {
+  kv::data::TDbfWindowHooks h;
+  h.frame = [] { return GETWNDMAIN(); };
+  h.bRegister = [](const std::shared_ptr<kv::data::TDBFOpen>& o) {
+    if (o && o->oDbfWnd) DBFREGISTER(o->oDbfWnd, o);
+  };
+  h.bBrowse = [](const std::string& f) { FBROWSE(f, true); };
+  h.bRecent = [](const std::string& f) {
+    if (auto mru = GETMRU()) mru->Save(std::string_view(f));
+  };
+  h.bTypedExecute = [](kv::data::TDBFOpen& o) {
+    auto* wa = kv::xbase::WorkAreas().ByAlias(o.cAlias);
+    if (!wa) return;
+    if (o.lMeans) kv::stats::descriptive::XMEAN(*wa);
+    else if (o.lCorr) kv::stats::descriptive::XCORR(*wa);
+    else kv::stats::descriptive::XTAB(*wa);
+  };
+  h.bStartMenu = [] { STARTMENU(); };
+  h.bInvalidNames = [](const std::shared_ptr<kv::data::TDBFOpen>& o) {
+    FBROWSE(kv::data::DBFBUILD(o, true, true), true);
+  };
+  h.bRecentMissing = [](const std::string& f) {
+    if (auto mru = GETMRU()) DELMRUITEM(*mru, f);
+  };
+  kv::data::SETDBFWINDOWHOOKS(std::move(h));
+}
 
 void WIRESETTINGSMENU() {
   auto run = [](void (*fn)()) {
@@ -254,6 +285,7 @@ bool WIREKORVEX(std::ostream& err) {
   kv::controls::TCBrowse::SetMemoEditor(
       [](std::string& cText, const std::string& cTitle) { return kv::data::MEMOEDITOR(cText, cTitle); });
   SetStatTable(ActiveStatTable);
+  WIREDATABASEWINDOWS();
   WIRETABLEACTIONS();
   WIRECHARTACTIONS();
   WIRECHARTS();
@@ -297,6 +329,7 @@ void UNWIRE() {
   LIFECYCLEHOOKS().refreshWindows = nullptr;
   kv::results::SETRESULTFRAME(nullptr);
   UNWIREPRINTACTIONS();
+  kv::data::SETDBFWINDOWHOOKS({});
   SETMENUACTION("VIEWLOG", nullptr);
   kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);
   UNWIREHEADLESS();

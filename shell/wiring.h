@@ -40,6 +40,12 @@
 //                                                               closed, windows refreshed (WIRELIFECYCLE);
 //                                                               chart workbooks closed (WIRESPREADSHEET)
 //   fatal error report        common ERRORHOOKS                 korvex: the error window (ERRORWND)
+//   database windows' hooks  data SETDBFWINDOWHOOKS           korvex: the frame, the registry, FBROWSE, the
+//                                                               recent-tables list, the typed tables' procedures
+//                                                               (WIREDATABASEWINDOWS)
+//   result window printer     results SETPRINTSEAM            korvex: PRINTOUT (WIREPRINTACTIONS)
+//   grid's report             controls SetReportSeam          korvex: the report dialog (GRIDREPORT,
+//                                                               WIREPRINTACTIONS)
 //   saved query's duplicate   data SETQUERYPICK3                korvex: the three-button question (MSG_PICK3);
 //                                                               else a Yes/No/Cancel box
 // The window system's own boxes and common dialogs are shown by its backend (scripted answers when
@@ -59,6 +65,9 @@ bool WIREKORVEX(std::ostream& err);
 // korvex's start-up and exit steps above the resources (part of WIREKORVEX): grid rows their start-up
 // height, every table closed at exit, new settings shown in every open window.
 void WIRELIFECYCLE();
+// The database windows' ways up (part of WIREKORVEX): the frame they open in, the active-window registry,
+// another table's window, the recent-tables list, the typed tables' procedures and the start menu.
+void WIREDATABASEWINDOWS();
 // The menu calls of the settings dialogs, the About picture and the help items (part of WIREKORVEX).
 void WIRESETTINGSMENU();
 // Takes every seam out again, the window seams with the headless ones (between tests): alerts, dialogs

@@ -22,6 +22,7 @@
 #include "shell/registry.h"
 #include "shell/table_actions.h"
 #include "shell/transfer_actions.h"
+#include "shell/wiring.h"
 #include "source/classes/stock/mdi.h"
 #include "source/classes/stock/meter.h"
 #include "tests/data/dialog_script.h"
@@ -42,6 +43,7 @@ class FrameDialogs : public kvdlg::DialogScript, public kvshell::TestHome {
   }
   void TearDown() override {
     SETDBFBUILDER(nullptr);
+    kv::data::SETDBFWINDOWHOOKS({});
     RemoveHome();
     DialogScript::TearDown();
   }
@@ -51,6 +53,7 @@ class FrameDialogs : public kvdlg::DialogScript, public kvshell::TestHome {
     kv::classes::TMdiFrame::Args fa;
     auto frame = kv::classes::TMdiFrame::New(fa);
     SETWNDMAIN(frame);
+    WIREDATABASEWINDOWS();
     SETDBFOPENER(nullptr);
     return frame;
   }
@@ -115,10 +118,7 @@ TEST_F(FrameDialogs, TheExitQuestionAnswersYesOnlyForYes) {
 }
 
 TEST_F(FrameDialogs, ClosingWithATableOpenAsksInTheExitDialog) {
-  kv::classes::TMdiFrame::Args fa;
-  auto frame = kv::classes::TMdiFrame::New(fa);
-  SETWNDMAIN(frame);
-  SETDBFOPENER(nullptr);
+  auto frame = OpenFrame();
   const std::string t = (home / "t.dbf").string();
   kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"A", 'N', 8, 0}});
   ASSERT_NE(DBFOPEN(t), nullptr);
@@ -201,10 +201,7 @@ TEST_F(FrameDialogs, OpenAndTheRecentListOpenAsTheDatabaseWindowDoes) {
 // Options applies its settings to the windows already open: a database window's grid shows its dates in
 // the new format at once. Without the refresh the grid keeps the old picture until something else draws it.
 TEST_F(FrameDialogs, OptionsRedrawTheOpenDatabaseWindowsWithTheNewSettings) {
-  kv::classes::TMdiFrame::Args fa;
-  auto frame = kv::classes::TMdiFrame::New(fa);
-  SETWNDMAIN(frame);
-  SETDBFOPENER(nullptr);
+  auto frame = OpenFrame();
   const std::string t = (home / "d.dbf").string();
   kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"D", 'D', 8, 0}, {"L", 'L', 1, 0}});
   {
@@ -332,6 +329,7 @@ TEST_F(FrameDialogs, TheFrameShowsItsMessageBarBelowTheDocuments) {
             gdi_image_ = w::headless::WindowImage(frame->hWnd);
             frame->End();
           })});
+  WIREDATABASEWINDOWS();  // as korvex wires them before its frame
   MAIN("", "");
   EXPECT_TRUE(Done());
   EXPECT_TRUE(windowsReachTheFrame) << "database windows made before any table opened found no frame";

@@ -113,6 +113,7 @@ TEST_F(FrameGoldens, GridRowsHaveTheirStartUpHeight) {
   fa.nRight = 499, fa.nBottom = 299;
   auto frame = kv::classes::TMdiFrame::New(fa);
   SETWNDMAIN(frame);
+  WIREDATABASEWINDOWS();
   SETDBFOPENER(nullptr);
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
   ASSERT_NE(DBFOPEN(t), nullptr);

@@ -1,5 +1,6 @@
 // The main frame's decisions: what start-up opens from the command line or the recent list, which
 // dropped files open, the ready-made table's bytes, and the close question only while tables are open.
+#include "shell/wiring.h"
 #include "shell/frame.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,7 @@ TEST_F(Frame, ClosingAsksOnlyWhileTablesAreOpen) {
   kv::classes::TMdiFrame::Args fa;
   auto frame = kv::classes::TMdiFrame::New(fa);
   SETWNDMAIN(frame);
+  WIREDATABASEWINDOWS();
   EXPECT_TRUE(SHUTDOWN());
   EXPECT_TRUE(w::script::TakeMessageBoxes().empty());
 

@@ -2,6 +2,7 @@
 // golden text pictures, the statistics keys against the dispatcher's table, which items the rules enable
 // with and without a table and with each copy flag, the registered keys (and that a key never runs an item
 // the menu would show disabled), the tool bar's buttons and guards, and the recent-tables items.
+#include "shell/wiring.h"
 #include "shell/menus.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,7 @@ class Menus : public ::testing::Test {
     frame = c::TMdiFrame::New(fa);
     fa.oMenu->oWnd = frame;
     SETWNDMAIN(frame);
+    WIREDATABASEWINDOWS();
     BUILDBAR(frame);
   }
   // A database window on a fresh table, registered as the active one.

@@ -41,6 +41,7 @@ class Registry : public ::testing::Test {
     fa.nRight = 799, fa.nBottom = 599, fa.cTitle = "Korvex for Windows";
     frame = c::TMdiFrame::New(fa);
     SETWNDMAIN(frame);
+    WIREDATABASEWINDOWS();
     dir = fs::temp_directory_path() / ("kvreg_" + std::to_string(::getpid()));
     fs::create_directories(dir);
   }
@@ -127,6 +128,7 @@ TEST_F(Registry, DispatcherRunsOnTheActiveTableAndRedrawsItsWindow) {
   fa.nRight = 799, fa.nBottom = 599;
   frame = c::TMdiFrame::New(fa);
   SETWNDMAIN(frame);
+  WIREDATABASEWINDOWS();
   auto [child, self] = DbfWindow("data.dbf");
   const std::string key = STATKEYS().front().cKey;
   STAT(key);

@@ -150,6 +150,7 @@ TEST_F(Settings, TheFrameFontAndScreenColourAreKept) {
   kv::classes::TMdiFrame::Args fa;
   auto frame = kv::classes::TMdiFrame::New(fa);
   SETWNDMAIN(frame);
+  WIREDATABASEWINDOWS();
   frame->SetFont(kv::classes::KV_FONT(10, "Arial"));
   w::ChooseFontData choice;
   choice.font.lfHeight = -19;
