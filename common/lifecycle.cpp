@@ -85,7 +85,7 @@ std::string APP_INIT() {
 }
 
 int CHARTCOPIES() {
-  std::string chart = ChartFolder();
+  const std::string chart = kv::sys::WorkFolder();  // where this run's filled chart workbooks are
   if (!kv::sys::IsDirectory(chart)) return 0;
   int copies = 0;
   for (int n = 1; n <= 999; ++n) {
@@ -117,6 +117,7 @@ void KORVEXEXITPROC() {
     }
   }
   SWEEPTEMPFILES();  // 6
+  kv::sys::RemoveWorkFolder();  // with the run's chart copies and import text
 }
 
 }  // namespace kv::shell

@@ -28,12 +28,13 @@ TLifecycleHooks& LIFECYCLEHOOKS();
 // Returns the recent file found in the recent-tables list ("" when none).
 std::string APP_INIT();
 
-// The number of chart copies: n = 1..999 for which Chart/_tmp_nnn with the extension .xlsx or .xls
-// (either case) exists in the program folder.
+// The number of chart copies: n = 1..999 for which _tmp_nnn with the extension .xlsx or .xls (either case)
+// exists in the process's work folder (kv::sys::WorkFolder).
 int CHARTCOPIES();
 
 // The exit procedure (KORVEXEXIT$): bitmaps freed, settings written back, tables closed, chart
-// workbooks closed, and the run's temporary files swept (this run's and the system's fixed-name ones).
+// workbooks closed, and the run's temporary files swept (this run's and the system's fixed-name ones) with
+// the process's work folder.
 void KORVEXEXITPROC();
 
 }  // namespace kv::shell

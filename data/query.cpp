@@ -11,6 +11,8 @@
 #include "common/lang.h"
 #include "data/shared_use.h"
 #include "data/tableops.h"
+#include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_funcs.h"
@@ -416,8 +418,16 @@ void WRITEFUNCTIONLIST(const std::string& cFile, int nLang) {
   std::filesystem::rename(scratch, cFile);
 }
 
+std::string FUNCTIONLISTPATH() {
+  const std::string name = FUNCTIONLISTFILE(kv::shell::NOW_LANG);
+  const std::string own = kv::shell::DIRPRG() + "/" + name;
+  if (std::filesystem::exists(own)) return own;
+  const std::string shipped = kv::sys::SystemName(kv::sys::JoinPath(kv::sys::ExecutableFolder(), name));
+  return std::filesystem::exists(shipped) ? shipped : own;
+}
+
 std::optional<std::vector<TFuncEntry>> FUNCTIONLIST() {
-  const std::string file = kv::shell::DIRPRG() + "/" + FUNCTIONLISTFILE(kv::shell::NOW_LANG);
+  const std::string file = FUNCTIONLISTPATH();
   if (!std::filesystem::exists(file)) return std::nullopt;
   std::vector<TFuncEntry> out;
   try {

@@ -123,9 +123,11 @@ void EXPRHISTORYRESET();
 struct TFuncEntry {
   std::string cName, cDescrip, cParams;  // cName as "NAME()"
 };
-// The function list file of the language in force ("Func.DAT" or "FuncE.DAT" in the program folder); nothing
-// when it is missing or unreadable.
+// The function list file of the language in force ("Func.DAT" or "FuncE.DAT" in the program folder, else the
+// one the build put beside the executable); nothing when it is missing or unreadable.
 std::optional<std::vector<TFuncEntry>> FUNCTIONLIST();
+// Where FUNCTIONLIST reads (the program folder's name when neither file exists, for the message).
+std::string FUNCTIONLISTPATH();
 // The file's name for a language (1 Korean, 2 English).
 std::string FUNCTIONLISTFILE(int nLang);
 // Writes a function list file with the functions of the expression language.

@@ -154,7 +154,7 @@ x::TWorkArea* AreaFor(TDBFOpen* o) {
 std::optional<TFuncEntry> PickFunction(w::HWND owner) {
   const auto list = FUNCTIONLIST();
   if (!list) {
-    w::MessageBox(owner, SETLANG("함수 파일이 없습니다.", "Can't find Function DBF"), SETLANG("확인", "Confirm"),
+    w::MessageBox(owner, SETLANG("함수 파일이 없습니다.", "Can't find Function DBF") + "\n" + FUNCTIONLISTPATH(), SETLANG("확인", "Confirm"),
                   w::MB_OK | w::MB_ICONEXCLAMATION);
     return std::nullopt;
   }

@@ -525,7 +525,10 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
     r.cDetail = "no spreadsheet server";
     return r;
   }
-  const std::string csv = kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_.txt");
+  // The sheet's text is this process's own work file: never in the program folder, which may be read-only
+  // or shared by other users and copies.
+  const std::string work = kv::sys::WorkFolder();
+  const std::string csv = kv::sys::JoinPath(work.empty() ? kv::shell::DIRPRG() : kv::sys::SystemName(work), "_tmp_.txt");
   try {
     xl.O("Workbooks").Invoke("Open", {cWorkbook});
     xl.O("ActiveSheet").O("Range", {"A1"}).Invoke("Select");

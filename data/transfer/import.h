@@ -63,7 +63,7 @@ TImportResult CSV2DBF(const std::string& cSource, const std::string& cTarget, in
 // TXT2DBF: the text a spreadsheet saved (comma or blank separated, quoted pieces).
 TImportResult TXT2DBF(const std::string& cSource, const std::string& cTarget, int nFirstLine);
 // EXCEL2DBF: a workbook (.xls, .xlsx) through the spreadsheet server: its active sheet saved as CSV in
-// the program folder's "_tmp_.txt", then TXT2DBF. Messages as the import gives them.
+// "_tmp_.txt" in the process's work folder (kv::sys::WorkFolder), then TXT2DBF. Messages as the import gives them.
 TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget, int nFirstLine = 1);
 
 // The messages of a failed conversion.

@@ -8,7 +8,9 @@
 #include <dirent.h>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +85,100 @@ std::string ProgramFolderFor(const std::string& executableFolder) {
   if (canWrite) return executableFolder;
   std::string user = PerUserFolder();
   return user.empty() ? executableFolder : user;
+}
+
+namespace {
+
+// A parent folder for work folders: made when missing; taken only when it is the user's own and no one
+// else may write in it (a shared temporary folder could hold a folder of that name planted by another).
+bool OwnPrivateFolder(const std::string& folder) {
+  if (!IsDirectory(folder)) {
+    MakeFolders(FolderOf(folder), 0700);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st{};
+  return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0;
+}
+
+void RemoveTree(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    if (DIR* d = opendir(path.c_str())) {
+      std::vector<std::string> names;
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      closedir(d);
+      for (const std::string& n : names) RemoveTree(JoinPath(path, n));
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+// Work folders of processes that no longer run.
+void SweepDeadWorkFolders(const std::string& parent) {
+  DIR* d = opendir(parent.c_str());
+  if (!d) return;
+  std::vector<std::string> dead;
+  while (dirent* e = readdir(d)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) dead.push_back(e->d_name);
+  }
+  closedir(d);
+  for (const std::string& n : dead) RemoveTree(JoinPath(parent, n));
+}
+
+std::mutex& WorkLock() {
+  static std::mutex m;
+  return m;
+}
+// The folder made, for the process that made it (a forked child makes its own).
+struct TWorkMade {
+  std::string folder;
+  pid_t pid = 0;
+};
+TWorkMade& WorkMade() {
+  static TWorkMade w;
+  return w;
+}
+
+}  // namespace
+
+std::string WorkFolder() {
+  std::lock_guard<std::mutex> g(WorkLock());
+  TWorkMade& w = WorkMade();
+  if (w.pid != getpid()) w = TWorkMade{{}, getpid()};
+  std::string& made = w.folder;
+  if (!made.empty() && IsDirectory(made)) return made;
+  const std::string uid = std::to_string(getuid()), pid = std::to_string(getpid());
+  std::vector<std::string> parents;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') parents.push_back(JoinPath(run, "korvex"));
+  if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/') parents.push_back(JoinPath(tmp, "korvex-" + uid));
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') parents.push_back(JoinPath(cache, "korvex"));
+  else if (const char* home = std::getenv("HOME"); home && *home == '/') parents.push_back(JoinPath(home, ".cache/korvex"));
+  parents.push_back("/tmp/korvex-" + uid);
+  for (const std::string& parent : parents) {
+    if (!OwnPrivateFolder(parent)) continue;
+    SweepDeadWorkFolders(parent);
+    const std::string folder = JoinPath(parent, pid);
+    if (made != folder) RemoveTree(folder);  // a dead process of the same id left it
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) continue;
+    if (!IsWritableFolder(folder)) continue;
+    made = folder;
+    return made;
+  }
+  return "";
+}
+
+void RemoveWorkFolder() {
+  std::lock_guard<std::mutex> g(WorkLock());
+  if (WorkMade().pid == getpid() && !WorkMade().folder.empty()) RemoveTree(WorkMade().folder);
 }
 
 std::string CurrentFolder() {

@@ -28,6 +28,18 @@ std::string ProgramFolderFor(const std::string& executableFolder);
 // The per-user folder of rule 3, created when missing; "" when it cannot be made.
 std::string PerUserFolder();
 
+// The work folder of this process, private to the user (mode 0700), for work files no one else may share
+// (the spreadsheet import's text, the filled chart workbooks): a folder named by the process id in
+//   1. $XDG_RUNTIME_DIR/korvex,
+//   2. else $TMPDIR/korvex-UID (a folder of that name that is not the user's own and private is passed over),
+//   3. else $XDG_CACHE_HOME/korvex (default ~/.cache/korvex),
+//   4. else /tmp/korvex-UID.
+// Made on first use (emptied when a dead process of the same id left it) and again after RemoveWorkFolder;
+// folders that processes no longer running left beside it are removed. "" when none can be made.
+std::string WorkFolder();
+// Removes this process's work folder with what it holds (at exit).
+void RemoveWorkFolder();
+
 std::string CurrentFolder();  // no trailing slash
 bool ChangeFolder(const std::string& folder);
 

@@ -708,8 +708,8 @@ const std::map<std::string, TSpec>& Specs() {
   return specs;
 }
 
-// The user's program folder's Chart holds the filled copies (and templates of the user's own, which win);
-// the templates that come with korvex lie in the Chart folder beside the executable.
+// The user's program folder's Chart may hold templates of the user's own, which win; the templates that come
+// with korvex lie in the Chart folder beside the executable. The filled copies are work files of the process.
 std::string UserChartFolder() { return kv::sys::JoinPath(kv::sys::ProgramFolder(), "Chart"); }
 std::string ShippedChartFolder() { return kv::sys::JoinPath(kv::sys::ExecutableFolder(), "Chart"); }
 
@@ -740,7 +740,7 @@ std::string CHARTTEMPLATEFOLDER() {
   return kv::sys::FileExists(kv::sys::JoinPath(UserChartFolder(), "Pie.xlsx")) ? UserChartFolder() : ShippedChartFolder();
 }
 std::string CHARTCOPYFOLDER() {
-  const std::string f = Folders().copies.empty() ? UserChartFolder() : Folders().copies;
+  const std::string f = Folders().copies.empty() ? kv::sys::WorkFolder() : Folders().copies;
   kv::sys::MakeFolders(f);
   return f;
 }
@@ -771,7 +771,12 @@ std::string XLCHARTBUILD(TOleAuto& oExcel, const std::string& cBuilder, const xb
   const std::string tmpl = it->second.tmpl(aArgs);
   std::string file = kv::sys::JoinPath(CHARTTEMPLATEFOLDER(), tmpl);
   if (Folders().templates.empty() && !kv::sys::FileExists(file)) file = kv::sys::JoinPath(ShippedChartFolder(), tmpl);
-  if (tmpl.empty() || !kv::sys::FileExists(file)) return {};
+  if (tmpl.empty()) return {};
+  if (!kv::sys::FileExists(file)) {
+    CHARTSTOP(kv::shell::SETLANG("차트 서식 파일이 없습니다:\n", "The chart template is missing:\n") + kv::sys::SystemName(file),
+              "Excel Chart");
+    return {};
+  }
   TOleAuto book = oExcel.O("Workbooks").O("Open", {file});
   TFit fit(oExcel, oExcel.O("ActiveSheet"));
   if (!it->second.fill(fit, aArgs)) {

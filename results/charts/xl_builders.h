@@ -1,8 +1,9 @@
 // The spreadsheet chart builders: each opens its chart template on the spreadsheet server ("Excel.Application")
 // through automation, fits the template's data block to its series and points by copying, inserting and
 // deleting whole rows and columns, writes names and values into the fixed cells, saves the filled copy as
-// _tmp_NNN.xlsx beside the templates and makes the server visible, which shows the workbook. The template's
-// own chart, bound to those cells, shows the data. A missing template makes a builder do nothing.
+// _tmp_NNN.xlsx in the process's work folder and makes the server visible, which shows the workbook. The template's
+// own chart, bound to those cells, shows the data. A missing template makes a builder write nothing and show
+// the stop box naming the file.
 #pragma once
 
 #include <functional>
@@ -15,8 +16,8 @@
 namespace kv::charts {
 
 // Where the templates are read from (default: the program folder's Chart, else the Chart folder beside the
-// executable, where the build puts them) and where the filled copies go (default: the program folder's
-// Chart, made when missing). "" keeps the default.
+// executable, where the build puts them) and where the filled copies go (default: the process's work folder,
+// kv::sys::WorkFolder, never the program folder). "" keeps the default.
 void SETCHARTFOLDERS(const std::string& cTemplates, const std::string& cCopies);
 std::string CHARTTEMPLATEFOLDER();
 std::string CHARTCOPYFOLDER();
@@ -31,7 +32,7 @@ kv::ole::TOleAuto ISEXCEL();
 
 // Runs the builder cBuilder ("XL_BOXPLOT", ...) with the arguments after the server object, as the
 // procedures hand them over. Answers the filled copy's file ("" when the builder is unknown, its template
-// is missing or its arguments are not what it takes: then nothing was written). Errors the server raises
+// is missing (told in the stop box) or its arguments are not what it takes: then nothing was written). Errors the server raises
 // are thrown as KvError.
 std::string XLCHARTBUILD(kv::ole::TOleAuto& oExcel, const std::string& cBuilder, const kv::xbase::ValueArray& aArgs);
 // Every builder's name.

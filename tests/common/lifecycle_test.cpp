@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "home.h"
 #include "platform/sys/ini.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/instances.h"
 #include "platform/xbase/settings.h"
 #include "common/files.h"
@@ -75,9 +78,11 @@ TEST_F(Lifecycle, ExitSavesClosesAndSweeps) {
   APP_INIT();
   SYS_MIS = -99.99;
   NOW_LANG = 2;
+  // This run's chart copies lie in its work folder; a program folder's old ones are no copies of the run.
+  const std::string work = kv::sys::WorkFolder();
+  ASSERT_FALSE(work.empty());
+  for (const char* f : {"_tmp_001.xls", "_tmp_002.XLSX", "_tmp_005.xls"}) std::ofstream(work + "/" + f) << "";
   Write("Chart/_tmp_001.xls", "");
-  Write("Chart/_tmp_002.XLSX", "");
-  Write("Chart/_tmp_005.xls", "");
   std::string temp = TEMPFILE("NTX");
   std::vector<std::string> order;
   int closes = 0;
@@ -94,7 +99,8 @@ TEST_F(Lifecycle, ExitSavesClosesAndSweeps) {
   EXPECT_EQ(order, (std::vector<std::string>{"bitmaps", "tables"}));
   EXPECT_EQ(closes, 2);  // stopped at the first failure
   EXPECT_FALSE(std::filesystem::exists(temp));
-  EXPECT_TRUE(Exists("Chart/_tmp_001.xls"));  // chart copies go at the next start
+  EXPECT_FALSE(std::filesystem::exists(work)) << "the work folder goes with the run";
+  EXPECT_TRUE(Exists("Chart/_tmp_001.xls"));  // a program folder's old copies go at the next start
   kv::sys::Profile p = kv::sys::Profile::Load(Path("korvex.ini"));
   EXPECT_EQ(p.Get("Language", "Lang Type"), "2");
 }

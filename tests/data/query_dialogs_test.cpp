@@ -396,12 +396,13 @@ TEST_F(QueryDialogs, TheExpressionBuilder) {
   EXPECT_EQ(EXPBUILDER(o.get(), "Establish filter", "AGE > 1", "L"), ".t.");
   EXPECT_EQ(EXPRHISTORY(), (std::vector<std::string>{".t.", "AGE>30"}));
 
-  // Without the function file the list says so and the builder stays.
+  // Without the function file the list says so, naming the file, and the builder stays.
   std::filesystem::remove(kv::shell::DIRPRG() + "/" + FUNCTIONLISTFILE(kv::shell::kLangEnglish));
   Script({{"Index", [&](w::HWND d) { Press(d, 123); }}, {"Index", [&](w::HWND d) { Press(d, 2); }}});
   EXPECT_EQ(EXPBUILDER(o.get(), "Index expression"), "");
   EXPECT_TRUE(Done());
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Confirm: Can't find Function DBF"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Confirm: Can't find Function DBF\n" + kv::shell::DIRPRG() + "/" +
+                                              FUNCTIONLISTFILE(kv::shell::kLangEnglish)});
 
   // The filter's builder in Korean has no "all records".
   kv::shell::NOW_LANG = kv::shell::kLangKorean;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "scratch.h"
 
@@ -61,6 +63,61 @@ TEST(Paths, UnwritableBinaryFolderFallsBackToThePerUserFolder) {
   EXPECT_EQ(ProgramFolderFor("/proc"), dir / "xdg/korvex");      // not writable, even for root
   EnvGuard h(kHomeVariable, (dir / "home").c_str());
   EXPECT_EQ(ProgramFolderFor("/proc"), dir / "home");            // the home variable wins
+}
+
+// Work files are the process's own: a private folder per process under the runtime folder, else TMPDIR,
+// else the cache folder; never a shared parent someone else could have planted; a child makes its own; a dead
+// process's folder is swept; the folder goes at RemoveWorkFolder and comes back on the next use.
+TEST(Paths, WorkFolderIsPrivateAndPerProcess) {
+  kvtest::Scratch dir;
+  const std::string uid = std::to_string(getuid()), pid = std::to_string(getpid());
+  auto mode = [](const std::string& p) {
+    struct stat st{};
+    return stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  {
+    EnvGuard run("XDG_RUNTIME_DIR", (dir / "run").c_str());
+    mkdir((dir / "run").c_str(), 0700);
+    EXPECT_EQ(WorkFolder(), dir / "run/korvex/" + pid);
+    EXPECT_EQ(mode(WorkFolder()), 0700u);
+    RemoveWorkFolder();
+    EXPECT_FALSE(IsDirectory(dir / "run/korvex/" + pid));
+  }
+  EnvGuard run("XDG_RUNTIME_DIR", nullptr);
+  EnvGuard tmp("TMPDIR", (dir / "tmp").c_str());
+  EnvGuard cache("XDG_CACHE_HOME", (dir / "cache").c_str());
+  mkdir((dir / "tmp").c_str(), 0777);
+  // A dead process's folder beside ours goes; a live one (this process's parent) stays.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  MakeFolders(dir / "tmp/korvex-" + uid + "/" + std::to_string(gone), 0700);
+  MakeFolders(dir / "tmp/korvex-" + uid + "/" + std::to_string(getppid()), 0700);
+  chmod((dir / "tmp/korvex-" + uid).c_str(), 0700);
+  const std::string mine = WorkFolder();
+  EXPECT_EQ(mine, dir / "tmp/korvex-" + uid + "/" + pid);
+  EXPECT_FALSE(IsDirectory(dir / "tmp/korvex-" + uid + "/" + std::to_string(gone)));
+  EXPECT_TRUE(IsDirectory(dir / "tmp/korvex-" + uid + "/" + std::to_string(getppid())));
+  // A forked child works in a folder of its own.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    const std::string f = WorkFolder();
+    (void)!write(fds[1], f.data(), f.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  char buf[512];
+  const ssize_t n = read(fds[0], buf, sizeof buf);
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), dir / "tmp/korvex-" + uid + "/" + std::to_string(child));
+  RemoveWorkFolder();
+  // A parent folder others may write in is passed over for the cache folder.
+  chmod((dir / "tmp/korvex-" + uid).c_str(), 0777);
+  EXPECT_EQ(WorkFolder(), dir / "cache/korvex/" + pid);
+  RemoveWorkFolder();
 }
 
 TEST(Paths, WritableFolderProbe) {

@@ -331,15 +331,23 @@ TEST_F(BuildersTest, WorkbooksReadBackAsTheBuildersFilledThem) {
   }
 }
 
-TEST_F(BuildersTest, MissingTemplateAndUnknownBuilderDoNothing) {
+// A missing template writes nothing and says which file is missing (it used to fail in silence, so a build
+// without its templates drew no chart and told nobody); an unknown builder does nothing.
+TEST_F(BuildersTest, MissingTemplateIsToldByNameAndUnknownBuilderDoesNothing) {
   const fs::path empty = dir_ / "empty";
   fs::create_directories(empty);
+  std::vector<std::string> shown;
+  kv::charts::SetChartStopBox([&](const std::string& t, const std::string&) { shown.push_back(kv::sys::Cp949ToUtf8(t)); });
   kv::charts::SETCHARTFOLDERS(empty.string(), empty.string());  // a folder without templates
   EXPECT_EQ(kv::charts::XLCHARTBUILD(excel_, "XL_SCATTER",
                                      {CHARTTEXT("x"), CHARTTEXT("y"), CHARTLIST({CHARTNUMS({1}), CHARTNUMS({2})}), CHARTTEXT("t")}),
             "");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find((empty / "Scatter.xlsx").string()), std::string::npos) << shown[0];
   EXPECT_EQ(kv::charts::XLCHARTBUILD(excel_, "XL_NOSUCH", {}), "");
+  EXPECT_EQ(shown.size(), 1u);
   EXPECT_TRUE(fs::is_empty(empty));
+  kv::charts::SetChartStopBox(nullptr);
 }
 
 TEST_F(BuildersTest, WithoutTheServerTheStopBoxShowsOnce) {
