@@ -335,7 +335,8 @@ bool TReport::Stabilize() {
     oFile->nWidth = nRptWidth + 10 * nSeparator;
     nWidth = oFile->nWidth;
   }
-  if (nRptWidth > nWidth - nLeftMargin - nRightMargin && !oFile) {
+  const int avail = nWidth - nLeftMargin - nRightMargin;
+  if (nRptWidth > avail && !oFile) {
     if (lAutoLand && !lIsNarrow && oDevice->GetOrientation() == 1) {
       lIsNarrow = true;
       return false;
@@ -348,8 +349,19 @@ bool TReport::Stabilize() {
       cError = SETLANG("보고서가 용지보다 넓어 인쇄하지 않았습니다.", "The report is wider than the page: not printed.");
       return false;
     }
+    // Cut at a column boundary: the columns that fit whole stay, the first that does not and those after it
+    // are left out (never drawn half across the page's edge).
+    int used = 0;
+    std::size_t keep = 0;
+    for (; keep < aColumns.size(); ++keep) {
+      const int w = used + (keep > 0 ? nSeparator : 0) + aColumns[keep]->nWidth;
+      if (w > avail && keep > 0) break;
+      used = w;
+    }
+    aColumns.resize(keep);
+    nRptWidth = std::max(used, std::max({oTitle.nWidth, oHeader.nWidth, oFooter.nWidth}));
   }
-  nRptWidth = std::min(nRptWidth, nWidth);
+  nRptWidth = std::min(nRptWidth, oFile ? nWidth : avail);
   nMargin = std::max(0, (nWidth - nLeftMargin - nRightMargin - nRptWidth) / 2) + nLeftMargin;
   int pos = nMargin;
   for (auto& c : aColumns) {

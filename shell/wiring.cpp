@@ -19,7 +19,9 @@
 #include "data/query_dialogs.h"
 #include "data/small_dialogs.h"
 #include "engine/engine.h"
+#include "platform/print/printers.h"
 #include "platform/print/setup.h"
+#include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/win/dlg.h"
 #include "platform/win/gtk_backend.h"
@@ -73,6 +75,13 @@ void DesktopWait(const std::string& cText) {
   if (!w) return;
   w->SetMsg(cText);
   if (w->hWnd) kv::win::SetTimer(w->hWnd, kWaitTimer, 1, EndWait);
+}
+
+// A job of the PDF printer lands in a file the user did not name: the message bar says which, and stays so
+// until the next message.
+void DesktopPdfWritten(const std::string& cFile) {
+  const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT();
+  if (w) w->SetMsg(SETLANG("PDF 파일로 인쇄했습니다: ", "Printed to the PDF file ") + kv::sys::SystemName(cFile));
 }
 
 // korvex's boxes: the window system's message box, OK only, with the icon of the alert's kind.
@@ -251,6 +260,14 @@ bool WIREKORVEX(std::ostream& err) {
   }
   ERRORSYS();
   WIREALERTS(DesktopBox, DesktopWait);
+  kv::print::SetPdfWrittenNotice(DesktopPdfWritten);
+  kv::print::SetPrintSetupTexts([] {
+    return std::vector<std::string>{SETLANG("인쇄 기종", "Print Setup"), SETLANG("프린터(&P)", "&Printer"),
+                                    SETLANG("PDF 파일 또는 폴더(&F)", "PDF &file or folder"), SETLANG("찾아보기...", "Browse..."),
+                                    SETLANG("용지(&S)", "Paper &size"), SETLANG("용지 방향", "Orientation"),
+                                    SETLANG("세로", "Portrait"), SETLANG("가로", "Landscape"), SETLANG("매수(&C)", "&Copies"),
+                                    SETLANG("확인", "OK"), SETLANG("취소", "Cancel")};
+  });
   WIRESPREADSHEET();
   // The headless backend, or the desktop one in its place.
   kv::win::headless::Install();

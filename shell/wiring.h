@@ -29,6 +29,8 @@
 //   wait dialog and meter     stats/core STATSUI().progress     korvex: the kit's meter dialog (TKvMeta);
 //                                                               headless: the screen's, else a recorder
 //   active table              shell SetStatTable                korvex: the active-window registry (GETOSELF)
+//   PDF written               platform/print SetPdfWrittenNotice  korvex: the default window's message bar
+//                                                               names the file
 //   frame                     shell SETFRAMEMAIN                korvex: MAIN with the desktop backend; none
 //                                                               headless (KORVEXMAIN says so)
 //   display backend           platform/win SetBackend           korvex: the desktop (GTK) backend, or headless

@@ -323,10 +323,10 @@ int GetDeviceCaps(HDC h, int index) {
     case LOGPIXELSX: return dc->dpiX;
     case LOGPIXELSY: return dc->dpiY;
     case SIZEPALETTE: return 0;
-    case PHYSICALWIDTH: return w;
-    case PHYSICALHEIGHT: return hh;
-    case PHYSICALOFFSETX:
-    case PHYSICALOFFSETY: return 0;
+    case PHYSICALWIDTH: return dc->physicalSize.cx > 0 ? dc->physicalSize.cx : w;
+    case PHYSICALHEIGHT: return dc->physicalSize.cy > 0 ? dc->physicalSize.cy : hh;
+    case PHYSICALOFFSETX: return dc->physicalOffset.x;
+    case PHYSICALOFFSETY: return dc->physicalOffset.y;
     default: return 0;
   }
 }

@@ -72,6 +72,9 @@ struct DcObj {
   // What draws: the image driver for contexts with a target, a recorder or a printer page otherwise.
   std::shared_ptr<Driver> driver;
   SIZE deviceSize;  // contexts without a target image: the device's size in pixels
+  // Printers: the paper and the unprintable border in device pixels (0: the device area is the paper).
+  SIZE physicalSize;
+  POINT physicalOffset;
   int bitsPixel = 0;  // the depth the device reports, when told (a palette device in tests)
 };
 

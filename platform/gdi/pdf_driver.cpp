@@ -72,6 +72,8 @@ class PdfPrinter final : public Driver {
     surface_ = s;
     cr_ = cairo_create(s);
     cairo_scale(cr_, 72.0 / page_.dpi, 72.0 / page_.dpi);
+    const double border = 1.0 * page_.marginTenthMm * page_.dpi / 254;
+    cairo_translate(cr_, std::floor(border), std::floor(border));
     path_ = path;
     doc_ = docName;
     pages_ = 0;
@@ -457,17 +459,23 @@ class PdfPrinter final : public Driver {
 
 }  // namespace
 
-HDC CreatePrinterDC(const PrinterPage& page, PrintJobSink sink) {
+HDC CreatePrinterDC(PrinterPage page, PrintJobSink sink) {
   if (page.widthTenthMm <= 0 || page.heightTenthMm <= 0 || page.dpi < 72 || page.dpi > 2400) return 0;
-  int w = static_cast<int>(1LL * page.widthTenthMm * page.dpi / 254);
-  int h = static_cast<int>(1LL * page.heightTenthMm * page.dpi / 254);
+  const int margin = std::clamp(page.marginTenthMm, 0, std::min(page.widthTenthMm, page.heightTenthMm) / 4);
+  const int paperW = static_cast<int>(1LL * page.widthTenthMm * page.dpi / 254);
+  const int paperH = static_cast<int>(1LL * page.heightTenthMm * page.dpi / 254);
+  const int border = static_cast<int>(1LL * margin * page.dpi / 254);
+  const int w = paperW - 2 * border, h = paperH - 2 * border;
+  page.marginTenthMm = margin;
   DcObj dc;
   dc.driver = std::make_shared<PdfPrinter>(page, std::move(sink));
   dc.visible = Region(RECT{0, 0, w, h});
   dc.deviceSize = SIZE{w, h};
+  dc.physicalSize = SIZE{paperW, paperH};
+  dc.physicalOffset = POINT{border, border};
   dc.dpiX = dc.dpiY = page.dpi;
-  dc.widthMm = page.widthTenthMm / 10;
-  dc.heightMm = page.heightTenthMm / 10;
+  dc.widthMm = (page.widthTenthMm - 2 * margin) / 10;
+  dc.heightMm = (page.heightTenthMm - 2 * margin) / 10;
   SelectDefaults(dc.st);
   return HandleFrom<HDC>(Add(OBJ_DC, std::move(dc)));
 }

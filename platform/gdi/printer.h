@@ -11,11 +11,15 @@
 
 namespace kv::gdi {
 
-// The page of a printer context: paper as oriented, in tenths of a millimetre, and the device resolution
-// (pixels per inch) in which callers draw.
+// The page of a printer context: paper as oriented, in tenths of a millimetre, the device resolution
+// (pixels per inch) in which callers draw, and the unprintable border on each side. As on any printer the
+// context's device area is the printable area: (0, 0) lies at the border's inner corner, HORZRES and VERTRES
+// are the printable size, PHYSICALOFFSETX/Y the border and PHYSICALWIDTH/HEIGHT the paper; nothing drawn
+// reaches the border.
 struct PrinterPage {
   int widthTenthMm = 2100, heightTenthMm = 2970;  // A4 portrait
   int dpi = 600;
+  int marginTenthMm = 0;
 };
 
 struct PrintJobSink {
@@ -27,7 +31,7 @@ struct PrintJobSink {
   std::function<void(const std::string& pdfPath)> abort;
 };
 
-HDC CreatePrinterDC(const PrinterPage& page, PrintJobSink sink);
+HDC CreatePrinterDC(PrinterPage page, PrintJobSink sink);
 
 // Jobs and pages, for any context; on a context that is not a printer they answer SP_ERROR (-1).
 // StartDoc answers the job's number (above 0); the others above 0 on success.

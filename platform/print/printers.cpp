@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -38,6 +40,7 @@ const PaperSize kPapers[] = {
 struct State {
   std::string spoolOverride;
   std::string lastFile, lastError;
+  std::function<void(const std::string&)> written;
 };
 State& St() {
   static State s;
@@ -131,7 +134,19 @@ gdi::PrintJobSink SinkFor(std::shared_ptr<Job> job) {
     State& s = St();
     s.lastError.clear();
     if (job->pdf) {
-      std::string folder = PdfFolder();
+      // A file the user named in the print setup is where the pages go; a folder named there takes the
+      // place of the printer's own.
+      const std::string chosen = sys::Cp949ToUtf8(job->settings.cPdfFile);
+      if (!chosen.empty() && !sys::IsDirectory(chosen)) {
+        const int fd = ::open(chosen.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+          s.lastError = "the file " + chosen + " cannot be written";
+          return "";
+        }
+        ::close(fd);
+        return chosen;
+      }
+      std::string folder = chosen.empty() ? PdfFolder() : chosen;
       if (folder.empty()) {
         s.lastError = "the PDF printer's folder cannot be made";
         return "";
@@ -162,6 +177,7 @@ gdi::PrintJobSink SinkFor(std::shared_ptr<Job> job) {
     State& s = St();
     if (job->pdf) {
       s.lastFile = path;
+      if (s.written) s.written(path);
       return 1;
     }
     std::string error;
@@ -226,6 +242,7 @@ HDC CreatePrinterDC(const std::string& cPrinter, const PrinterSettings* pSetting
   bool landscape = job->settings.nOrientation == DMORIENT_LANDSCAPE;
   page.widthTenthMm = landscape ? paper.nHeight : paper.nWidth;
   page.heightTenthMm = landscape ? paper.nWidth : paper.nHeight;
+  page.marginTenthMm = PrintMarginTenthMm();
   HDC dc = gdi::CreatePrinterDC(page, SinkFor(job));
   if (!dc) return 0;
   auto& jobs = Jobs();
@@ -246,6 +263,7 @@ int StartDocToFile(HDC hDC, const std::string& cDocName, const std::string& cFil
 }
 
 std::string LastPrintedFile() { return St().lastFile; }
+void SetPdfWrittenNotice(std::function<void(const std::string& cFile)> fn) { St().written = std::move(fn); }
 std::string LastPrintError() { return St().lastError; }
 
 std::string PdfFolder() {
@@ -258,6 +276,18 @@ std::string PdfFolder() {
   if (folder.empty()) folder = DocumentsFolder();
   if (!sys::IsDirectory(folder) && !sys::MakeFolders(folder, 0755)) return "";
   return folder;
+}
+
+int PrintMarginTenthMm() {
+  constexpr int kDefault = 100;  // 10 mm, inside what any printer can print
+  std::string ini = sys::FindFileNoCase(sys::ProgramFolder(), "korvex.ini");
+  if (ini.empty()) return kDefault;
+  auto v = sys::Profile::Load(ini).Get("Printer", "Margin");
+  if (!v || v->empty()) return kDefault;
+  char* end = nullptr;
+  const double mm = std::strtod(v->c_str(), &end);
+  if (end == v->c_str() || !(mm >= 0)) return kDefault;
+  return static_cast<int>(std::lround(std::min(mm, 50.0) * 10));
 }
 
 std::string SpoolFolder() {

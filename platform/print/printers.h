@@ -3,11 +3,13 @@
 // page with cairo (platform/gdi/printer.h); its job becomes one PDF file, which the PDF printer keeps in its
 // folder and a CUPS printer sends to the server as the job, deleting its spooled copy either way.
 //
+// Every printer's pages keep a border of korvex.ini's [Printer] Margin= (default 10 mm) that nothing reaches.
 // The PDF printer's folder is korvex.ini's [Printer] Folder= (default: the user's documents folder); each
 // job is written there named after the job ("Report.pdf", then "Report (2).pdf" ...), or under the file name
 // the job was given, which likewise lands in that folder.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ struct PrinterSettings {
   int nDefaultSource = 7;   // paper bin code (7 automatic, 1 upper, 2 lower, 4 manual ...)
   bool bCollate = false;
   bool bDraft = false;      // draft print quality
+  // The PDF printer: the file (a name ending in .pdf, written over) or folder (new files named after the
+  // job) the user chose for its pages; "" the folder of korvex.ini's [Printer] Folder=.
+  std::string cPdfFile;     // CP949
 };
 constexpr int DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
 
@@ -62,9 +67,15 @@ int StartDocToFile(HDC hDC, const std::string& cDocName, const std::string& cFil
 // The PDF file a PDF-printer job wrote last ("" none), and why the last job of any printer failed.
 std::string LastPrintedFile();
 std::string LastPrintError();
+// Who tells the user where a PDF-printer job went: called with the file (UTF-8) when such a job is written.
+void SetPdfWrittenNotice(std::function<void(const std::string& cFile)> fn);
 
 // The address of a server queue as the print server gives it ("ipp://SERVER/printers/NAME").
 std::string PrinterUri(const std::string& cPrinter);
+
+// The unprintable border every printer's pages keep on each side, in tenths of a millimetre: korvex.ini's
+// [Printer] Margin= in millimetres (0 to 50), by default 10 mm.
+int PrintMarginTenthMm();
 
 // Where the PDF printer writes (created when missing), and where jobs for the server wait meanwhile.
 std::string PdfFolder();

@@ -5,7 +5,9 @@
 // settings from it.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/print/printers.h"
 #include "platform/win/types.h"
@@ -21,6 +23,8 @@ PrintSetupRecord& PrintSetup();
 // Shows the print-setup dialog owned by hOwner on the record; true when confirmed (the record then holds
 // the choice), false when cancelled (the record unchanged).
 bool ShowPrintSetup(win::HWND hOwner);
+// The labels of the setup dialog in the program's language (see win::PrintDlgData::texts); English without.
+void SetPrintSetupTexts(std::function<std::vector<std::string>()> fn);
 // A device context of the record's printer with its settings (0 when that printer is gone).
 HDC CreateSetupPrinterDC();
 // Forgets the record, so that the next use loads the default printer again (tests).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/types.h"
@@ -59,6 +60,14 @@ struct PrintDlgData {
   bool landscape = false;
   std::string paper;    // the paper's PWG media name ("iso_a4_210x297mm"); "" leaves the dialog's own
   DWORD flags = 0;      // out: PD_SELECTION / PD_PAGENUMS as chosen
+  // Print setup with the program's own printers: when `printers` is not empty the setup dialog offers them
+  // (not the desktop's list), with `papers` (PWG name, label) and, for the printer named `filePrinter`, the
+  // file or folder it writes to (`file`, in and out). `texts`: caption, "Printer", "File or folder",
+  // "Browse...", "Paper", "Orientation", "Portrait", "Landscape", "Copies", "OK", "Cancel" (CP949).
+  std::vector<std::string> printers;
+  std::vector<std::pair<std::string, std::string>> papers;
+  std::string filePrinter, file;
+  std::vector<std::string> texts;
 };
 bool PrintDlg(PrintDlgData& pd);
 

@@ -278,8 +278,118 @@ bool RunColorDialog(Backend& b, ChooseColorData& cc) {
   return ok;
 }
 
+// Print setup on the program's own printers: a printer list (the PDF printer among them, with the file or
+// folder it writes to and a chooser for it), paper, orientation and copies; OK is always there to press.
+static bool RunOwnSetupDialog(Backend& b, PrintDlgData& pd) {
+  auto text = [&](size_t i, const char* def) { return i < pd.texts.size() && !pd.texts[i].empty() ? U(pd.texts[i]) : std::string(def); };
+  GtkWidget* dlg = gtk_dialog_new_with_buttons(text(0, "Print Setup").c_str(), nullptr, GTK_DIALOG_MODAL,
+                                               text(10, "Cancel").c_str(), GTK_RESPONSE_CANCEL,
+                                               text(9, "OK").c_str(), GTK_RESPONSE_OK, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
+  GtkWidget* grid = gtk_grid_new();
+  gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
+  gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
+  gtk_container_set_border_width(GTK_CONTAINER(grid), 10);
+  gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dlg))), grid);
+  auto label = [&](const std::string& t, int row) {
+    GtkWidget* l = gtk_label_new_with_mnemonic(t.c_str());
+    gtk_label_set_xalign(GTK_LABEL(l), 0);
+    gtk_grid_attach(GTK_GRID(grid), l, 0, row, 1, 1);
+    return l;
+  };
+  label(text(1, "Printer"), 0);
+  GtkWidget* printers = gtk_combo_box_text_new();
+  int current = 0;
+  for (size_t i = 0; i < pd.printers.size(); ++i) {
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(printers), U(pd.printers[i]).c_str());
+    if (pd.printers[i] == pd.printer) current = static_cast<int>(i);
+  }
+  gtk_combo_box_set_active(GTK_COMBO_BOX(printers), current);
+  gtk_grid_attach(GTK_GRID(grid), printers, 1, 0, 2, 1);
+  label(text(2, "File or folder"), 1);
+  GtkWidget* file = gtk_entry_new();
+  gtk_entry_set_text(GTK_ENTRY(file), U(pd.file).c_str());
+  gtk_entry_set_width_chars(GTK_ENTRY(file), 40);
+  gtk_grid_attach(GTK_GRID(grid), file, 1, 1, 1, 1);
+  GtkWidget* browse = gtk_button_new_with_label(text(3, "Browse...").c_str());
+  gtk_grid_attach(GTK_GRID(grid), browse, 2, 1, 1, 1);
+  label(text(4, "Paper"), 2);
+  GtkWidget* papers = gtk_combo_box_text_new();
+  int paper = 0;
+  for (size_t i = 0; i < pd.papers.size(); ++i) {
+    gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(papers), pd.papers[i].first.c_str(), U(pd.papers[i].second).c_str());
+    if (pd.papers[i].first == pd.paper) paper = static_cast<int>(i);
+  }
+  gtk_combo_box_set_active(GTK_COMBO_BOX(papers), paper);
+  gtk_grid_attach(GTK_GRID(grid), papers, 1, 2, 2, 1);
+  label(text(5, "Orientation"), 3);
+  GtkWidget* portrait = gtk_radio_button_new_with_label(nullptr, text(6, "Portrait").c_str());
+  GtkWidget* landscape = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(portrait), text(7, "Landscape").c_str());
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(pd.landscape ? landscape : portrait), TRUE);
+  GtkWidget* turns = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_box_pack_start(GTK_BOX(turns), portrait, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(turns), landscape, FALSE, FALSE, 0);
+  gtk_grid_attach(GTK_GRID(grid), turns, 1, 3, 2, 1);
+  label(text(8, "Copies"), 4);
+  GtkWidget* copies = gtk_spin_button_new_with_range(1, 999, 1);
+  gtk_spin_button_set_value(GTK_SPIN_BUTTON(copies), std::max(pd.copies, 1));
+  gtk_widget_set_halign(copies, GTK_ALIGN_START);
+  gtk_grid_attach(GTK_GRID(grid), copies, 1, 4, 1, 1);
+
+  // The file belongs to the PDF printer: shown and chosen only while it is the printer.
+  struct Parts {
+    GtkWidget *printers, *file, *browse;
+    std::string filePrinter;
+  } parts{printers, file, browse, U(pd.filePrinter)};
+  auto sync = +[](GtkComboBox*, gpointer p) {
+    auto* q = static_cast<Parts*>(p);
+    gchar* name = gtk_combo_box_text_get_active_text(GTK_COMBO_BOX_TEXT(q->printers));
+    const bool pdf = name && q->filePrinter == name;
+    g_free(name);
+    gtk_widget_set_sensitive(q->file, pdf);
+    gtk_widget_set_sensitive(q->browse, pdf);
+  };
+  g_signal_connect(printers, "changed", G_CALLBACK(sync), &parts);
+  sync(nullptr, &parts);
+  struct Pick {
+    GtkWidget* file;
+    std::string title;
+  } pick{file, text(2, "File or folder")};
+  g_signal_connect(browse, "clicked", G_CALLBACK(+[](GtkButton* btn, gpointer p) {
+                     auto* q = static_cast<Pick*>(p);
+                     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(btn));
+                     GtkWidget* ch = gtk_file_chooser_dialog_new(q->title.c_str(), GTK_WINDOW(top), GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                                 "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT, nullptr);
+                     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(ch), TRUE);
+                     const std::string now = gtk_entry_get_text(GTK_ENTRY(q->file));
+                     if (g_file_test(now.c_str(), G_FILE_TEST_IS_DIR)) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(ch), now.c_str());
+                     else if (!now.empty()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(ch), now.c_str());
+                     if (gtk_dialog_run(GTK_DIALOG(ch)) == GTK_RESPONSE_ACCEPT) {
+                       if (gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(ch))) {
+                         gtk_entry_set_text(GTK_ENTRY(q->file), f);
+                         g_free(f);
+                       }
+                     }
+                     gtk_widget_destroy(ch);
+                   }),
+                   &pick);
+  gtk_widget_show_all(dlg);
+  const bool ok = RunModal(b, dlg, pd.owner) == GTK_RESPONSE_OK;
+  if (ok) {
+    const int at = gtk_combo_box_get_active(GTK_COMBO_BOX(printers));
+    if (at >= 0 && at < static_cast<int>(pd.printers.size())) pd.printer = pd.printers[static_cast<size_t>(at)];
+    if (std::optional<std::string> f = SystemText(gtk_entry_get_text(GTK_ENTRY(file)))) pd.file = *f;
+    if (const gchar* id = gtk_combo_box_get_active_id(GTK_COMBO_BOX(papers))) pd.paper = id;
+    pd.landscape = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(landscape));
+    pd.copies = std::max(1, gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(copies)));
+  }
+  gtk_widget_destroy(dlg);
+  return ok;
+}
+
 bool RunPrintDialog(Backend& b, PrintDlgData& pd) {
   bool setup = pd.flags & PD_PRINTSETUP;
+  if (setup && !pd.printers.empty()) return RunOwnSetupDialog(b, pd);
   GtkWidget* dlg = gtk_print_unix_dialog_new(setup ? "Print Setup" : "Print", nullptr);
   GtkPrintUnixDialog* pu = GTK_PRINT_UNIX_DIALOG(dlg);
   GtkPrintSettings* s = gtk_print_settings_new();

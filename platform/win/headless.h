@@ -68,6 +68,7 @@ struct CommonDialogCall {
   std::string title;   // the file dialogs' title
   std::string proposed;  // the file name, face, colour as hex or printer the program proposed
   bool ok = false;
+  std::vector<std::string> offered;  // print setup with the program's printers: them, then the file proposed
 };
 std::vector<CommonDialogCall> TakeCommonDialogs();
 void ResetCommonDialogs();

@@ -85,10 +85,14 @@ bool HeadlessBackend::ShowColorDialog(ChooseColorData& cc) {
 bool HeadlessBackend::ShowPrintDialog(PrintDlgData& pd) {
   Scripted& s = St();
   std::string proposed = pd.printer;
+  std::vector<std::string> offered = pd.printers;
+  if (!offered.empty()) offered.push_back(pd.file);
   std::optional<PrintDlgData> a = Take(s.prints);
   bool ok = a.has_value();
   if (ok) {
     HWND owner = pd.owner;
+    // An answer that names no file keeps the one proposed, as the dialog would.
+    if (a->file.empty()) a->file = pd.file;
     int minPage = pd.minPage, maxPage = pd.maxPage;
     pd = *a;
     pd.owner = owner;
@@ -99,7 +103,7 @@ bool HeadlessBackend::ShowPrintDialog(PrintDlgData& pd) {
     if (pd.toPage > maxPage) pd.toPage = maxPage;
     if (pd.copies < 1) pd.copies = 1;
   }
-  s.shown.push_back({"print", "", proposed, ok});
+  s.shown.push_back({"print", "", proposed, ok, offered});
   return ok;
 }
 

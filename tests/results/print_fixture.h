@@ -7,12 +7,14 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/print/printers.h"
 #include "platform/print/setup.h"
 #include "results/printer.h"
+#include "tests/pdf_border.h"
 #include "tests/results/results_fixture.h"
 
 namespace kv::results::testing {
@@ -23,7 +25,9 @@ class PrintFixture : public ResultsFixture {
     ResultsFixture::SetUp();
     fs::create_directories(dir_ / "pdf");
     fs::create_directories(dir_ / "spool");
-    std::ofstream(dir_ / "korvex.ini") << "[Printer]\r\nFolder=" << (dir_ / "pdf").string() << "\r\n";
+    // Without the printers' border, so that the pages' geometry is checked in device pixels from the paper's
+    // corner; UsePrinterBorder puts the default 10 mm back.
+    std::ofstream(dir_ / "korvex.ini") << "[Printer]\r\nFolder=" << (dir_ / "pdf").string() << "\r\nMargin=0\r\n";
     kv::print::ResetPrintSetup();
     kv::print::PrintSetup().cPrinter = kv::print::kPdfPrinter;
     KV_SETPRINTDIR((dir_ / "spool").string());
@@ -34,6 +38,9 @@ class PrintFixture : public ResultsFixture {
     ResultsFixture::TearDown();
   }
 
+  void UsePrinterBorder() {
+    std::ofstream(dir_ / "korvex.ini") << "[Printer]\r\nFolder=" << (dir_ / "pdf").string() << "\r\n";
+  }
   // Every file under the spool folder (the jobs' folders are made inside it).
   std::vector<std::string> SpoolFiles() const {
     std::vector<std::string> v;
@@ -104,7 +111,7 @@ class PrintFixture : public ResultsFixture {
   // The words of a PDF page with their left and top edges in points (pdftotext -bbox).
   struct TWord {
     std::string text;
-    double x = 0, y = 0;
+    double x = 0, y = 0, x1 = 0, y1 = 0;  // left, top, right, bottom
   };
   std::vector<TWord> PdfWords(const fs::path& pdf, int nPage = 1) {
     const fs::path html = dir_ / "words.html";
@@ -118,10 +125,16 @@ class PrintFixture : public ResultsFixture {
       const std::size_t xm = s.find("xMin=\"", at), ym = s.find("yMin=\"", at), gt = s.find('>', at);
       w.x = std::atof(s.c_str() + xm + 6);
       w.y = std::atof(s.c_str() + ym + 6);
+      w.x1 = std::atof(s.c_str() + s.find("xMax=\"", at) + 6);
+      w.y1 = std::atof(s.c_str() + s.find("yMax=\"", at) + 6);
       w.text = s.substr(gt + 1, s.find("</word>", gt) - gt - 1);
       v.push_back(w);
     }
     return v;
+  }
+  // The words of every page of a PDF that reach into the paper's unprintable border of nMm millimetres.
+  std::vector<std::string> WordsInBorder(const fs::path& pdf, double nMm = 10) {
+    return kvtest::WordsInBorder(pdf.string(), (dir_ / "border.html").string(), nMm);
   }
   static std::vector<std::string> NonEmptyLines(const std::string& s) {
     std::vector<std::string> v;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "common/globals.h"
 #include "platform/sys/cp949.h"
@@ -188,6 +189,50 @@ TEST_F(ReportTest, AReportWiderThanThePageTurnsToLandscapeThenAsks) {
     win::script::ResetMessageBoxes();
   }
   EXPECT_TRUE(SpoolFiles().empty());
+}
+
+// Cut to the page width (Yes): the page shows the columns that fit whole, every word (the right-aligned date
+// and time too) inside the printable area; a column that does not fit is left out, never cut in the middle.
+TEST_F(ReportTest, ACutReportEndsAtTheLastWholeColumnInsideThePrintableArea) {
+  UsePrinterBorder();
+  TReportArgs a;
+  a.lPrinter = true;
+  PReport r = Make(a);
+  for (int i = 1; i <= 12; ++i) {
+    auto c = std::make_shared<TRColumn>();
+    const std::string title = "W" + std::to_string(i);
+    c->aTitle = {GENHEAD(title)};
+    c->aData = {[title] { return xb::Value::Char(title + "val"); }};
+    c->nSize = 12;
+    r->AddColumn(c);
+  }
+  int n = 0;
+  r->bWhile = [&n] { return n < 3; };
+  r->bSkip = [&n](int) { return ++n, true; };
+  win::script::AnswerMessageBox(win::IDYES);
+  r->Activate();
+  ASSERT_EQ(win::script::TakeMessageBoxes().size(), 1u);
+  win::script::ResetMessageBoxes();
+  ASSERT_EQ(Pdfs().size(), 1u);
+  EXPECT_EQ(r->oDevice->GetOrientation(), 2);
+  EXPECT_EQ(WordsInBorder(Pdfs()[0]), std::vector<std::string>{});
+  // The columns shown are W1 ... Wk, each with its values; the rest not at all.
+  int shown = 0;
+  std::map<std::string, int> count;
+  for (const TWord& w : PdfWords(Pdfs()[0])) ++count[w.text];
+  for (int i = 1; i <= 12; ++i) {
+    const std::string t = "W" + std::to_string(i);
+    if (count[t] == 0) {
+      EXPECT_EQ(count[t + "val"], 0) << t;
+      continue;
+    }
+    EXPECT_EQ(shown, i - 1) << t << " after a column left out";
+    EXPECT_EQ(count[t + "val"], 3) << t;
+    shown = i;
+  }
+  EXPECT_GT(shown, 0);
+  EXPECT_LT(shown, 12);
+  EXPECT_GE(count["Date:"], 1);
 }
 
 }  // namespace

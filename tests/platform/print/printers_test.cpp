@@ -20,6 +20,8 @@
 #include "platform/print/setup.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
+#include "platform/win/commdlg.h"
+#include "platform/win/headless.h"
 
 namespace kv::print {
 namespace {
@@ -104,7 +106,11 @@ TEST_F(Printers, ThreePageJobOnThePdfPrinter) {
   HDC dc = CreatePrinterDC(kPdfPrinter, &s);
   ASSERT_TRUE(dc);
   EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
-  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2100 * 600 / 254);  // landscape: the long side across
+  // Landscape: the long side across; the printable area keeps 10 mm off every edge.
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 2100 * 600 / 254);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 100 * 600 / 254);
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETY), 100 * 600 / 254);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 2100 * 600 / 254 - 2 * (100 * 600 / 254));
   ASSERT_GT(StartDoc(dc, "Quarterly report"), 0);
   PrintThreePages(dc);
   ASSERT_GT(EndDoc(dc), 0);
@@ -123,17 +129,81 @@ TEST_F(Printers, ThreePageJobOnThePdfPrinter) {
   for (const char* want : {"Korvex page 1 of 3", "Korvex page 2 of 3", "Korvex page 3 of 3", "한글 보고서"})
     EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
 
-  // Page 2 at 100 dots per inch: the line runs from (100, 100) to (300, 100), 5 dots thick.
+  // Page 2 at 100 dots per inch: the line runs from (100, 100) to (300, 100) of the printable area, whose
+  // corner lies 10 mm (39 dots) into the paper; 5 dots thick.
   std::string png = (dir_ / "page2").string();
   Shell("pdftoppm -r 100 -f 2 -l 2 -png -singlefile '" + pdf.string() + "' '" + png + "'");
   Image page = ReadPng(png + ".png");
   ASSERT_EQ(page.width, 827);
-  auto dark = [&](int x, int y) { return (page.At(x, y) & 0xFF) < 100; };
+  auto dark = [&](int x, int y) { return (page.At(x + 39, y + 39) & 0xFF) < 100; };
   EXPECT_TRUE(dark(110, 100));
   EXPECT_TRUE(dark(290, 101));
   EXPECT_FALSE(dark(110, 90));
   EXPECT_FALSE(dark(320, 100));
   EXPECT_FALSE(dark(110, 112));
+}
+
+// Every page keeps the printer's border (10 mm, or korvex.ini's [Printer] Margin=): words drawn at the
+// device's (0, 0) and at its far corner lie inside the border (pdftotext -bbox, in points; 10 mm = 28.35 pt),
+// and a black box drawn far past the device's edges leaves the border white. Before, the first word sat at
+// x = 0.
+TEST_F(Printers, EveryWordKeepsThePrintersBorder) {
+  if (!Have("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
+  const struct {
+    const char* ini;
+    double mm;
+  } cases[] = {{"", 10}, {"Margin=5\n", 5}, {"Margin=0\n", 0}, {"Margin=junk\n", 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    std::ofstream(dir_ / "korvex.ini") << "[Printer]\nFolder=" << (dir_ / "out").string() << "\n" << c.ini;
+    fs::remove_all(dir_ / "out");
+    HDC dc = CreatePrinterDC(kPdfPrinter);
+    ASSERT_TRUE(dc);
+    const int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+    HFONT font = CreateFont(-100, 0, 0, 0, FW_NORMAL, false, false, false, 0, 0, 0, 0, 0, "Arial");
+    ASSERT_GT(StartDoc(dc, "Border"), 0);
+    StartPage(dc);
+    SelectObject(dc, font);
+    TextOut(dc, 0, 0, "Topleft");
+    SetTextAlign(dc, TA_RIGHT | TA_BOTTOM);
+    TextOut(dc, w, h, "Bottomright");
+    EndPage(dc);
+    StartPage(dc);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    Rectangle(dc, -w, -h, 2 * w, 2 * h);
+    EndPage(dc);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    DeleteObject(font);
+    const std::string box = Shell("pdftotext -bbox '" + LastPrintedFile() + "' -");
+    const double border = c.mm / 25.4 * 72 - 0.5, pageW = 595.276, pageH = 841.89;
+    std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    int words = 0;
+    for (std::sregex_iterator it(box.begin(), box.end(), word), end; it != end; ++it, ++words) {
+      const double x0 = std::stod((*it)[1]), y0 = std::stod((*it)[2]), x1 = std::stod((*it)[3]), y1 = std::stod((*it)[4]);
+      EXPECT_GE(x0, border) << (*it)[5];
+      EXPECT_GE(y0, border) << (*it)[5];
+      EXPECT_LE(x1, pageW - border) << (*it)[5];
+      EXPECT_LE(y1, pageH - border) << (*it)[5];
+    }
+    EXPECT_EQ(words, 2) << box;
+    EXPECT_NE(box.find(">Topleft<"), std::string::npos) << box;
+    // Page 2 at 72 dots per inch (a dot a point): black inside the printable area, white in the border.
+    const std::string png = (dir_ / "box").string();
+    Shell("pdftoppm -r 72 -f 2 -l 2 -png -singlefile '" + LastPrintedFile() + "' '" + png + "'");
+    Image page = ReadPng(png + ".png");
+    ASSERT_NEAR(page.width, 595, 1);
+    const int in = static_cast<int>(c.mm / 25.4 * 72);
+    auto dark = [&](int x, int y) { return (page.At(x, y) & 0xFF) < 128; };
+    EXPECT_TRUE(dark(in + 2, in + 2));
+    EXPECT_TRUE(dark(page.width - in - 3, page.height - in - 3));
+    if (in > 2) {
+      EXPECT_FALSE(dark(in - 2, page.height / 2));
+      EXPECT_FALSE(dark(page.width - in + 1, page.height / 2));
+      EXPECT_FALSE(dark(page.width / 2, in - 2));
+      EXPECT_FALSE(dark(page.width / 2, page.height - in + 1));
+    }
+  }
 }
 
 TEST_F(Printers, JobFilesStayInTheFolderAndNeverOverwrite) {
@@ -162,6 +232,67 @@ TEST_F(Printers, JobFilesStayInTheFolderAndNeverOverwrite) {
   std::size_t n = 0;
   for (auto& e : fs::recursive_directory_iterator(dir_)) n += e.is_regular_file();
   EXPECT_EQ(n, std::size(cases) + 1);  // the jobs and korvex.ini
+}
+
+// Print setup offers our printers, the PDF printer among them with the folder it writes to; a file the user
+// names there is where the next job's pages go (before, the dialog offered only the desktop's printers and
+// the pages went to the printer's folder whatever was chosen), a folder takes new files named after the job.
+TEST_F(Printers, PrintSetupOffersThePdfPrinterAndTheFileChosenTakesThePages) {
+  win::script::ResetCommonDialogs();
+  EXPECT_FALSE(ShowPrintSetup(win::HWND{}));  // cancelled: shows what it offers
+  auto shown = win::script::TakeCommonDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].offered, (std::vector<std::string>{kPdfPrinter, (dir_ / "out").string()}));
+  fs::create_directories(dir_ / "mine");
+  auto job = [](const std::string& doc) {
+    HDC dc = CreateSetupPrinterDC();
+    EXPECT_TRUE(dc);
+    EXPECT_GT(StartDoc(dc, doc), 0);
+    StartPage(dc);
+    Rectangle(dc, 100, 100, 200, 200);
+    EndPage(dc);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    return LastPrintedFile();
+  };
+  const struct {
+    std::string file, expected;
+  } cases[] = {
+      {(dir_ / "mine" / "chosen.pdf").string(), (dir_ / "mine" / "chosen.pdf").string()},
+      {(dir_ / "mine" / "chosen.pdf").string(), (dir_ / "mine" / "chosen.pdf").string()},  // written over
+      {(dir_ / "mine").string(), (dir_ / "mine" / "Report.pdf").string()},
+      {(dir_ / "out").string(), (dir_ / "out" / "Report.pdf").string()},  // the printer's own folder again
+  };
+  for (const auto& c : cases) {
+    win::PrintDlgData answer;
+    answer.printer = kPdfPrinter;
+    answer.file = c.file;
+    win::script::AnswerPrintDialog(answer);
+    ASSERT_TRUE(ShowPrintSetup(win::HWND{}));
+    EXPECT_EQ(job("Report"), c.expected) << c.file;
+    EXPECT_TRUE(fs::exists(c.expected));
+  }
+  EXPECT_EQ(PrintSetup().settings.cPdfFile, "");
+  win::script::ResetCommonDialogs();
+}
+
+// The user is told where a PDF-printer job went (korvex: its message bar), once per written job and never
+// for an abandoned one.
+TEST_F(Printers, AWrittenPdfIsToldByItsFile) {
+  std::vector<std::string> told;
+  SetPdfWrittenNotice([&](const std::string& f) { told.push_back(f); });
+  for (bool finish : {true, false}) {
+    HDC dc = CreatePrinterDC(kPdfPrinter);
+    ASSERT_GT(StartDoc(dc, "Told"), 0);
+    StartPage(dc);
+    Rectangle(dc, 1, 1, 50, 50);
+    EndPage(dc);
+    if (finish) EXPECT_GT(EndDoc(dc), 0);
+    else AbortDoc(dc);
+    DeleteDC(dc);
+  }
+  SetPdfWrittenNotice(nullptr);
+  EXPECT_EQ(told, std::vector<std::string>{(dir_ / "out" / "Told.pdf").string()});
 }
 
 TEST_F(Printers, AnAbandonedJobLeavesNoFile) {

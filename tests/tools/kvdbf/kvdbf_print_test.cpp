@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/pdf_border.h"
 #include "tests/tools/kvdbf/kvdbf_cli.h"
 
 namespace {
@@ -78,6 +79,8 @@ TEST_F(KvdbfPrint, ColumnsWithRecordNumbersPrintEveryRecordOnceUnderEachSheetsHe
     EXPECT_EQ(l.back().find_first_not_of('-'), std::string::npos) << "a sheet ends with its rule";
   }
   EXPECT_EQ(next, 1235);
+  // Every word inside the PDF printer's 10 mm border (the header and the record numbers sat at x = 0).
+  EXPECT_EQ(kvtest::WordsInBorder(P("t.pdf"), P("t.html")), std::vector<std::string>{});
   // Nothing is left in the spool or in the printer's own folder.
   EXPECT_TRUE(std::filesystem::is_empty(P("spool")));
   EXPECT_TRUE(std::filesystem::is_empty(P("user")));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/pdf_border.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/instances.h"
 #include "platform/xbase/dbf_table.h"
@@ -131,6 +132,8 @@ TEST_F(KvrunTest, PrintPutsEveryLineOfThePageOnTheSheetsInOrder) {
     if (!Words(sheet).empty()) sheets.push_back(sheet);
   }
   ASSERT_GT(sheets.size(), 1u) << "the page fits one sheet: no page break was tried";
+  // Every word inside the PDF printer's 10 mm border.
+  EXPECT_EQ(kvtest::WordsInBorder(pdf.string(), (dir_ / "page.html").string()), std::vector<std::string>{});
 
   std::vector<std::string> lines;
   {
