@@ -335,9 +335,11 @@ void ShowPages() {
   char label[64];
   std::snprintf(label, sizeof label, "%d / %d", p.nPage, Pages());
   win::SetWindowText(p.hLabel, kv::shell::SETLANG("쪽 번호", "Page number: ") + " " + label);
-  win::SendMessage(p.hCombo, win::CB_SETCURSEL, static_cast<WPARAM>(p.nZoom - 1));
+  // The box and the menu say the zoom the page is drawn at: the whole page is the 50 % step.
+  const int drawn = p.lZoomed ? p.nZoom : 1;
+  win::SendMessage(p.hCombo, win::CB_SETCURSEL, static_cast<WPARAM>(drawn - 1));
   for (int k = 1; k <= 9; ++k)
-    win::CheckMenuItem(p.hMenu, static_cast<UINT>(kPvFactor1 + k - 1), k == p.nZoom ? win::MF_CHECKED : win::MF_UNCHECKED);
+    win::CheckMenuItem(p.hMenu, static_cast<UINT>(kPvFactor1 + k - 1), k == drawn ? win::MF_CHECKED : win::MF_UNCHECKED);
   win::EnableMenuItem(p.hMenu, kPvZoom, p.lZoomed ? win::MF_GRAYED : win::MF_ENABLED);
   win::EnableMenuItem(p.hMenu, kPvNormal, p.lZoomed ? win::MF_ENABLED : win::MF_GRAYED);
   SetZoomButton();
@@ -400,6 +402,30 @@ void PageSetup() {
     return true;
   };
   if (d->Run() != 1) return;
+  // A proportion that carries the pages past the paper says how much would be cut, and offers to fit.
+  const win::SIZE paper = PaperPixels();
+  int wide = 0, high = 0;  // the pages' extent at 100 %, their offsets included
+  for (int n = 1; n <= Pages(); ++n) {
+    const gdi::RECT r = METASIZE(PageFile(n), 1);
+    wide = std::max(wide, r.right), high = std::max(high, r.bottom);
+  }
+  const double w = wide * ratio / 100 + left, h = high * ratio / 100 + top;
+  if (wide > 0 && high > 0 && (w > paper.cx || h > paper.cy)) {
+    const int cutX = static_cast<int>(std::ceil(std::max(0.0, w - paper.cx) * 100 / (wide * ratio / 100)));
+    const int cutY = static_cast<int>(std::ceil(std::max(0.0, h - paper.cy) * 100 / (high * ratio / 100)));
+    const double fit = std::floor(std::min((paper.cx - left) * 100.0 / wide, (paper.cy - top) * 100.0 / high) * 10) / 10;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  kv::shell::SETLANG("비율 %.1f%%에서는 쪽이 용지를 넘어 오른쪽 %d%%와 아래쪽 %d%%가 잘립니다.\n"
+                                     "용지에 맞게 %.1f%%로 줄이시겠습니까?",
+                                     "At %.1f %% the pages run past the paper: the right %d %% and the bottom %d %% of "
+                                     "them would be cut.\nFit them to the paper at %.1f %%?").c_str(),
+                  ratio, cutX, cutY, fit);
+    const int a = win::MessageBox(p.hWnd, text, kv::shell::SETLANG("출력 설정", "Page Setup"),
+                                  win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (a == win::IDCANCEL) return;
+    if (a == win::IDYES && fit > 0) ratio = fit;
+  }
   p.nTopMargin = static_cast<int>(top);
   p.nLeftMargin = static_cast<int>(left);
   p.nRatio = ratio / 100;
@@ -857,6 +883,7 @@ void KVPREVIEW(const PPrinter& oPrinter) {
     win::SendMessage(c, win::WM_SETFONT, static_cast<WPARAM>(p->hFont.Number()), 1);
   p->hWall = LoadWall(oPrinter->cWall);
   if (oPrinter->nStartFacter > 0) p->nZoom = std::clamp(oPrinter->nStartFacter, 1, 9);
+  p->lZoomed = p->nZoom > 1;  // a job that opens above 50 % is drawn so
   ShowPages();
   win::ShowWindow(p->hWnd, win::SW_SHOWMAXIMIZED);
   win::SetFocus(p->hWnd);

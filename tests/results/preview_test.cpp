@@ -7,6 +7,7 @@
 
 #include "common/globals.h"
 #include "platform/win/controls.h"
+#include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
 #include "results/preview.h"
 #include "tests/results/print_fixture.h"
@@ -344,6 +345,68 @@ TEST_F(PreviewTest, TheSettingsFileShapesTheToolBarMessageBarAndFont) {
   EXPECT_FALSE(PREVIEWSTATE().lWall);
   Do(kPvExit);
   EXPECT_TRUE(SpoolFiles().empty());
+}
+
+// The zoom box and the Factor menu say the zoom the page is drawn at: a portrait job opens on the whole page
+// (50 %); a landscape job opens at 100 % and is drawn so (it used to be drawn whole under a box saying
+// 100 %); back to the whole page, the box says 50 % again.
+TEST_F(PreviewTest, TheZoomBoxSaysTheZoomThePageIsDrawnAt) {
+  const struct {
+    bool landscape;
+    int cmd;  // 0: as opened
+    int shown;
+    bool zoomed;
+  } steps[] = {{false, 0, 0, false}, {false, kPvZoom, 1, true}, {false, kPvNormal, 0, false},
+               {true, 0, 1, true},   {true, kPvNormal, 0, false}, {true, kPvZoom, 1, true}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(std::string(st.landscape ? "landscape" : "portrait") + " after " + std::to_string(st.cmd));
+    if (st.cmd == 0) {
+      if (ISPREVIEW()) Do(kPvExit);
+      KVPREVIEW(Job(1, st.landscape));
+      win::headless::RunUntilIdle();
+    } else {
+      Do(st.cmd);
+    }
+    const win::HWND h = GETPRNWND();
+    const int sel = static_cast<int>(win::SendMessage(win::GetDlgItem(h, kPvCombo), win::CB_GETCURSEL));
+    EXPECT_EQ(sel, st.shown);
+    EXPECT_EQ(PREVIEWSTATE().lZoomed, st.zoomed);
+    win::RECT client;
+    win::GetClientRect(h, client);
+    const win::RECT& page = PREVIEWSTATE().rcPage1;
+    // The whole page (50 %) is at most 40 % of the window wide; 100 % is twice that.
+    const double share = static_cast<double>(page.right - page.left) / (client.right - client.left);
+    if (st.shown == 0) EXPECT_LE(share, 0.41);
+    else EXPECT_NEAR(share, 0.8, 0.02);
+  }
+  Do(kPvExit);
+}
+
+// A proportion that carries the pages past the paper says how much of them would be cut and offers to fit
+// them: Yes prints every word on the paper (before, 150 % printed a third of the page off the paper unsaid).
+TEST_F(PreviewTest, AProportionPastThePaperSaysWhatIsCutAndFits) {
+  KVPREVIEW(Job(1));
+  Script({Type(105, "150"), Press(1)});
+  win::script::AnswerMessageBox(win::IDYES);
+  Do(kPvSetup);
+  const auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string text = kv::sys::Cp949ToUtf8(boxes[0].text);
+  EXPECT_NE(text.find("150.0"), std::string::npos) << text;
+  Script({Press(1)});
+  Do(kPvPrint);
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const auto words = PdfWords(Pdfs()[0]);
+  ASSERT_FALSE(words.empty());
+  for (const TWord& w : words) {
+    EXPECT_LE(w.x1, 595.3) << w.text;
+    EXPECT_LE(w.y1, 841.9) << w.text;
+  }
+  // A proportion that fits asks nothing.
+  Script({Type(105, "90"), Press(1)});
+  Do(kPvSetup);
+  EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
+  Do(kPvExit);
 }
 
 // In English the preview's print and page-setup dialogs, captioned in English, label every control in English
