@@ -80,8 +80,8 @@ void DesktopWait(const std::string& cText) {
 // A job of the PDF printer lands in a file the user did not name: the message bar says which, and stays so
 // until the next message.
 void DesktopPdfWritten(const std::string& cFile) {
-  const kv::classes::PWindow w = kv::classes::GETWNDDEFAULT();
-  if (w) w->SetMsg(SETLANG("PDF 파일로 인쇄했습니다: ", "Printed to the PDF file ") + kv::sys::SystemName(cFile));
+  const auto frame = GETWNDMAIN();
+  if (frame && frame->hWnd) frame->SetMsg(SETLANG("PDF 파일로 인쇄했습니다: ", "Printed to the PDF file ") + kv::sys::SystemName(cFile));
 }
 
 // korvex's boxes: the window system's message box, OK only, with the icon of the alert's kind.

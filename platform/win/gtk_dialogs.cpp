@@ -281,8 +281,21 @@ bool RunColorDialog(Backend& b, ChooseColorData& cc) {
 // Print setup on the program's own printers: a printer list (the PDF printer among them, with the file or
 // folder it writes to and a chooser for it), paper, orientation and copies; OK is always there to press.
 static bool RunOwnSetupDialog(Backend& b, PrintDlgData& pd) {
-  auto text = [&](size_t i, const char* def) { return i < pd.texts.size() && !pd.texts[i].empty() ? U(pd.texts[i]) : std::string(def); };
-  GtkWidget* dlg = gtk_dialog_new_with_buttons(text(0, "Print Setup").c_str(), nullptr, GTK_DIALOG_MODAL,
+  // Our labels mark their hot key with "&" ("&&" a plain one), GTK's with "_".
+  auto text = [&](size_t i, const char* def) {
+    const std::string t = i < pd.texts.size() && !pd.texts[i].empty() ? U(pd.texts[i]) : std::string(def);
+    std::string out;
+    for (size_t k = 0; k < t.size(); ++k) {
+      if (t[k] == '_') out += "__";
+      else if (t[k] != '&') out += t[k];
+      else if (k + 1 < t.size() && t[k + 1] == '&') out += '&', ++k;
+      else out += '_';
+    }
+    return out;
+  };
+  std::string caption = text(0, "Print Setup");
+  caption.erase(std::remove(caption.begin(), caption.end(), '_'), caption.end());
+  GtkWidget* dlg = gtk_dialog_new_with_buttons(caption.c_str(), nullptr, GTK_DIALOG_MODAL,
                                                text(10, "Cancel").c_str(), GTK_RESPONSE_CANCEL,
                                                text(9, "OK").c_str(), GTK_RESPONSE_OK, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dlg), GTK_RESPONSE_OK);
@@ -297,7 +310,7 @@ static bool RunOwnSetupDialog(Backend& b, PrintDlgData& pd) {
     gtk_grid_attach(GTK_GRID(grid), l, 0, row, 1, 1);
     return l;
   };
-  label(text(1, "Printer"), 0);
+  GtkWidget* printerLabel = label(text(1, "Printer"), 0);
   GtkWidget* printers = gtk_combo_box_text_new();
   int current = 0;
   for (size_t i = 0; i < pd.printers.size(); ++i) {
@@ -306,14 +319,14 @@ static bool RunOwnSetupDialog(Backend& b, PrintDlgData& pd) {
   }
   gtk_combo_box_set_active(GTK_COMBO_BOX(printers), current);
   gtk_grid_attach(GTK_GRID(grid), printers, 1, 0, 2, 1);
-  label(text(2, "File or folder"), 1);
+  GtkWidget* fileLabel = label(text(2, "File or folder"), 1);
   GtkWidget* file = gtk_entry_new();
   gtk_entry_set_text(GTK_ENTRY(file), U(pd.file).c_str());
   gtk_entry_set_width_chars(GTK_ENTRY(file), 40);
   gtk_grid_attach(GTK_GRID(grid), file, 1, 1, 1, 1);
-  GtkWidget* browse = gtk_button_new_with_label(text(3, "Browse...").c_str());
+  GtkWidget* browse = gtk_button_new_with_mnemonic(text(3, "Browse...").c_str());
   gtk_grid_attach(GTK_GRID(grid), browse, 2, 1, 1, 1);
-  label(text(4, "Paper"), 2);
+  GtkWidget* paperLabel = label(text(4, "Paper"), 2);
   GtkWidget* papers = gtk_combo_box_text_new();
   int paper = 0;
   for (size_t i = 0; i < pd.papers.size(); ++i) {
@@ -323,18 +336,23 @@ static bool RunOwnSetupDialog(Backend& b, PrintDlgData& pd) {
   gtk_combo_box_set_active(GTK_COMBO_BOX(papers), paper);
   gtk_grid_attach(GTK_GRID(grid), papers, 1, 2, 2, 1);
   label(text(5, "Orientation"), 3);
-  GtkWidget* portrait = gtk_radio_button_new_with_label(nullptr, text(6, "Portrait").c_str());
-  GtkWidget* landscape = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(portrait), text(7, "Landscape").c_str());
+  GtkWidget* portrait = gtk_radio_button_new_with_mnemonic(nullptr, text(6, "Portrait").c_str());
+  GtkWidget* landscape = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(portrait), text(7, "Landscape").c_str());
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(pd.landscape ? landscape : portrait), TRUE);
   GtkWidget* turns = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   gtk_box_pack_start(GTK_BOX(turns), portrait, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(turns), landscape, FALSE, FALSE, 0);
   gtk_grid_attach(GTK_GRID(grid), turns, 1, 3, 2, 1);
-  label(text(8, "Copies"), 4);
+  GtkWidget* copiesLabel = label(text(8, "Copies"), 4);
   GtkWidget* copies = gtk_spin_button_new_with_range(1, 999, 1);
   gtk_spin_button_set_value(GTK_SPIN_BUTTON(copies), std::max(pd.copies, 1));
   gtk_widget_set_halign(copies, GTK_ALIGN_START);
   gtk_grid_attach(GTK_GRID(grid), copies, 1, 4, 1, 1);
+
+  gtk_label_set_mnemonic_widget(GTK_LABEL(printerLabel), printers);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(fileLabel), file);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(paperLabel), papers);
+  gtk_label_set_mnemonic_widget(GTK_LABEL(copiesLabel), copies);
 
   // The file belongs to the PDF printer: shown and chosen only while it is the printer.
   struct Parts {
