@@ -353,6 +353,8 @@ void UNWIRE() {
   kv::controls::SetDefaultWindowSource(nullptr);
   kv::win::SetMessageBoxButtonLabels(nullptr);
   kv::data::SETQUERYPICK3(nullptr);
+  kv::print::SetPdfWrittenNotice(nullptr);
+  kv::print::SetPrintSetupTexts(nullptr);
 }
 
 }  // namespace kv::shell

@@ -30,6 +30,10 @@
 #include "shell/menu_actions.h"
 #include "shell/desktop_links.h"
 #include "shell/frame.h"
+#include "shell/registry.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/printer.h"
+#include "platform/print/printers.h"
 #include "controls/grid/cellpaint.h"
 #include "platform/sys/instances.h"
 #include "platform/win/res.h"
@@ -416,6 +420,36 @@ TEST_F(Wiring, KorvexPutsTheBarsOwnMessageBackAfterTheWait) {
   areas.CloseAll();
   kv::classes::SETWNDDEFAULT(nullptr);
   kv::win::DestroyWindow(frame->hWnd);
+  fs::remove_all(dir);
+}
+
+// After a job of the PDF printer the main frame's message bar names the file it wrote (the user was never
+// told where printouts went).
+TEST_F(Wiring, KorvexNamesTheWrittenPdfOnTheMessageBar) {
+  ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));  // KORVEX_BACKEND=headless in the tests
+  const fs::path dir = fs::temp_directory_path() / ("kv_wiring_pdf_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "home" / "out");
+  std::ofstream(dir / "home" / "korvex.ini") << "[Printer]\r\nFolder=" << (dir / "home" / "out").string() << "\r\n";
+  const char* keep = std::getenv(kv::sys::kHomeVariable);
+  const std::string kept = keep ? keep : "";
+  ::setenv(kv::sys::kHomeVariable, (dir / "home").c_str(), 1);
+  kv::classes::TMdiFrame::Args fa;
+  auto frame = kv::classes::TMdiFrame::New(fa);
+  auto bar = kv::classes::TMsgBar::New(frame, "Ready");
+  kv::shell::SETWNDMAIN(frame);
+  kv::gdi::HDC dc = kv::print::CreatePrinterDC(kv::print::kPdfPrinter);
+  ASSERT_TRUE(dc);
+  ASSERT_GT(kv::gdi::StartDoc(dc, "LUNG.DBF"), 0);
+  kv::gdi::StartPage(dc);
+  kv::gdi::Rectangle(dc, 10, 10, 100, 100);
+  kv::gdi::EndPage(dc);
+  ASSERT_GT(kv::gdi::EndDoc(dc), 0);
+  kv::gdi::DeleteDC(dc);
+  EXPECT_EQ(bar->cMsg, "Printed to the PDF file " + (dir / "home" / "out" / "LUNG.DBF.pdf").string());
+  kv::shell::SETWNDMAIN(nullptr);
+  kv::win::DestroyWindow(frame->hWnd);
+  if (keep) ::setenv(kv::sys::kHomeVariable, kept.c_str(), 1);
+  else ::unsetenv(kv::sys::kHomeVariable);
   fs::remove_all(dir);
 }
 
