@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/sys/durable_rename.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "common/error_report.h"
 #include "common/lifecycle.h"
@@ -62,7 +63,7 @@ bool WRITEERRORREPORT(const std::string& cText) {
     done += static_cast<std::size_t>(n);
   }
   ok = (::close(fd) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), kErrorReportFile) == 0;
+  if (ok) ok = !kv::sys::DurableRename(tmp, kErrorReportFile);
   if (!ok) std::remove(tmp.c_str());
   return ok;
 }

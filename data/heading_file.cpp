@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 #include "platform/sys/paths.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/strings.h"
@@ -124,10 +125,9 @@ bool WRITEDBH(const std::string& cTable, const std::vector<THeadingColumn>& aCol
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) return false;
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   ::chmod(tmp.c_str(), 0644);
-  if (ok) ok = std::rename(tmp.c_str(), target.c_str()) == 0;
+  if (ok) ok = !kv::sys::DurableRename(tmp, target);
   if (!ok) std::remove(tmp.c_str());
   return ok;
 }

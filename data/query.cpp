@@ -18,6 +18,7 @@
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/file_replace.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 
@@ -415,7 +416,7 @@ void WRITEFUNCTIONLIST(const std::string& cFile, int nLang) {
     }
     areas.CloseAll();
   }
-  std::filesystem::rename(scratch, cFile);
+  kv::xbase::ReplaceByRename(scratch, cFile);
 }
 
 std::string FUNCTIONLISTPATH() {

@@ -7,6 +7,7 @@
 
 #include "data/shared_use.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 #include "platform/sys/paths.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
@@ -108,7 +109,7 @@ bool COPY2TXT(const std::string& cSource, const std::string& cTarget, const std:
       ok = static_cast<bool>(out);
     }
     out.close();
-    ok = ok && static_cast<bool>(out) && std::rename(part.c_str(), target.c_str()) == 0;
+    ok = ok && static_cast<bool>(out) && !kv::sys::DurableRename(part, target);
   }
   if (!ok) {
     std::remove(part.c_str());

@@ -26,6 +26,7 @@
 #include <iterator>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 
 namespace kv::gdi {
 
@@ -243,7 +244,7 @@ bool WriteBmpFile(const Image& img, std::string_view cp949Path, std::string* err
     if (!out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
       return Fail(error, "cannot write the bitmap file");
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (sys::DurableRename(tmp, path)) {
     std::remove(tmp.c_str());
     return Fail(error, "cannot write the bitmap file");
   }

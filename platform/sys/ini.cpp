@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sys/durable_rename.h"
+
 namespace kv::sys {
 namespace {
 
@@ -201,9 +203,9 @@ bool Profile::Save(const std::string& path) const {
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  bool ok = done == text.size() && fsync(fd) == 0;
+  bool ok = done == text.size();
   ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
+  if (ok) ok = !DurableRename(tmp, path);
   if (!ok) unlink(tmp.c_str());
   return ok;
 }

@@ -1,7 +1,6 @@
-// Whole-file replacement: a new table, memo, index or text file is written complete under a scratch name
-// beside its target (scratch_files.h) and then takes the target's name in one rename. Every writer that
-// replaces a whole file goes through ReplaceByRename, which makes the replacement durable as well as
-// atomic:
+// Whole-file replacement of the data runtime's files: a new table, memo, index or text file is written
+// complete under a scratch name beside its target (scratch_files.h) and then takes the target's name in one
+// rename (platform/sys/durable_rename.h, here with the runtime's errors), durable as well as atomic:
 //
 //   step                          what a power loss or a kill at this point leaves
 //   1 fsync the new file          the old file; a scratch file the start-up sweep removes

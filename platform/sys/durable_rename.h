@@ -1,0 +1,35 @@
+// Whole-file replacement: a new file is written complete under a scratch name beside its target and then
+// takes the target's name in one rename, made durable as well as atomic:
+//
+//   step                          what a power loss or a kill at this point leaves
+//   1 fsync the new file          the old file; a scratch file
+//   2 fsync the folder            the old file; the scratch file's name is on disk
+//   3 rename new -> target        old or new, never a renamed file whose bytes never reached the disk
+//   4 fsync the folder            the new file, for good
+//
+// Without steps 1 and 2 a file system may order the rename before the data, and a power loss leaves a
+// renamed empty file under the target's name. Every writer that replaces a whole file goes through here;
+// the data runtime's tables, memos and indexes through platform/xbase/file_replace.h, which adds its errors.
+#pragma once
+
+#include <string>
+
+namespace kv::sys {
+
+// The step of DurableRename that failed, and the system's error number.
+struct TRenameFailure {
+  const char* step = nullptr;  // "sync" (the new file) or "rename"; nullptr when all went well
+  int err = 0;
+  explicit operator bool() const { return step != nullptr; }
+};
+
+// Flushes a file's bytes to disk (by its name on the system). Answers 0 or the errno.
+int SyncFileNamed(const std::string& osPath);
+// Flushes the folder holding osPath (its entries: creations and renames). Folders that refuse an fsync
+// (some network file systems) are taken as synced.
+void SyncFolderOf(const std::string& osPath);
+// Steps 1 to 4 with names as the system spells them. On failure the target is as it was and the scratch
+// file is left for the caller to remove.
+TRenameFailure DurableRename(const std::string& osScratch, const std::string& osTarget);
+
+}  // namespace kv::sys
