@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ole/activex.h"
+#include "platform/activex/activex.h"
 #include "results/charts/chart_render.h"
 
 namespace kv::results {

@@ -1,7 +1,7 @@
 // The host of a control class named by ProgID (see activex.h).
 #include "source/classes/activex.h"
 
-#include "platform/ole/activex.h"
+#include "platform/activex/activex.h"
 #include "platform/xbase/error.h"
 #include "source/classes/buttons.h"
 #include "source/classes/dialog.h"

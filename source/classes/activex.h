@@ -1,5 +1,5 @@
 // TKvActiveX: a control that hosts a control class named by its ProgID (a control of the platform's
-// automation layer, see platform/ole/activex.h) and gives the interface code its automation object: its
+// automation layer, see platform/activex/activex.h) and gives the interface code its automation object: its
 // methods and properties called by name through oActiveX, or the short forms Do, GetProp and SetProp.
 #pragma once
 

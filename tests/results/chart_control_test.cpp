@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "platform/ole/activex.h"
+#include "platform/activex/activex.h"
 #include "platform/xbase/error.h"
 #include "print_fixture.h"
 #include "results/chart_control.h"

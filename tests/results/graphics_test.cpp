@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/ole/activex.h"
+#include "platform/activex/activex.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
 #include "results/chart_control.h"

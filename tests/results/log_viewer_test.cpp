@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/image.h"
-#include "platform/ole/activex.h"
+#include "platform/activex/activex.h"
 #include "controls/kv95htab.h"
 #include "results/charts/graph_settings.h"
 #include "results/graph_control.h"

@@ -16,7 +16,7 @@
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/gdi/image.h"
-#include "platform/ole/activex.h"
+#include "platform/activex/activex.h"
 #include "platform/sys/paths.h"
 #include "results/chart_window.h"
 #include "results/charts/chart_render.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "classes_fixture.h"
-#include "platform/ole/activex.h"
+#include "platform/activex/activex.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
 #include "platform/xbase/error.h"

@@ -1,5 +1,5 @@
 // Hosting controls in windows (see activex.h).
-#include "platform/ole/activex.h"
+#include "platform/activex/activex.h"
 
 #include <map>
 
