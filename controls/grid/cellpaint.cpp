@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls/draw/gradient.h"
+#include "platform/gdi/drawhelpers.h"
 #include "platform/gdi/image.h"
 
 namespace kv::controls {
@@ -51,14 +52,19 @@ void Line(HDC dc, gdi::HPEN pen, int x0, int y0, int x1, int y1, int x2, int y2)
   gdi::SelectObject(dc, old);
 }
 
-// A bitmap drawn with every pixel of its top-left pixel's colour left out.
+// A bitmap drawn with every pixel of its top-left pixel's colour left out, through the mask-and-paint pair
+// of the drawing layer: a metafile or PDF page gets two bitmap records, not one record per pixel.
 void DrawKeyed(HDC dc, HBITMAP hBmp, int x, int y) {
-  gdi::Image img = gdi::GetBitmapImage(hBmp);
+  const gdi::Image img = gdi::GetBitmapImage(hBmp);
   if (img.width <= 0 || img.height <= 0) return;
-  std::uint32_t key = img.At(0, 0);
-  for (int j = 0; j < img.height; ++j)
-    for (int i = 0; i < img.width; ++i)
-      if (img.At(i, j) != key) gdi::SetPixel(dc, x + i, y + j, gdi::ToColor(img.At(i, j)));
+  // TRANBITMAP blackens the see-through colour in the bitmap it is given: a copy, the cell's own stays.
+  HBITMAP copy = gdi::CreateBitmapFromImage(img);
+  if (!copy) return;
+  if (HBITMAP mask = gdi::TRANBITMAP(copy, gdi::ToColor(img.At(0, 0)))) {
+    gdi::DRAWTRBMP(dc, copy, mask, x, y, img.width, img.height, 0, 0);
+    gdi::DeleteObject(gdi::HGDIOBJ(mask));
+  }
+  gdi::DeleteObject(gdi::HGDIOBJ(copy));
 }
 
 // Copies a bitmap (or the part of it that fits) onto the DC at (x, y), no wider or higher than w x h.

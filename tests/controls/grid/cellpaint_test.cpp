@@ -3,6 +3,7 @@
 #include <array>
 
 #include "grid_fixture.h"
+#include "platform/gdi/emf.h"
 
 namespace kv::controls {
 namespace {
@@ -68,6 +69,34 @@ TEST_F(CellPaintTest, TextKeepsItsAmpersandAndABitmapCellOfNothingShowsItsBackgr
   EXPECT_NE(At(h, 2 + 8 + 3, y), kWhite) << "the A";
   EXPECT_EQ(At(h, 2 + 16 + 3, y), kWhite) << "nothing after them";
   EXPECT_EQ(At(h, 50, 44 + 11), kBlue);
+}
+
+// A bitmap cell leaves out its top-left pixel's colour, on the screen and on a recorded page, where it is
+// drawn as a mask and a picture instead of one record per pixel; the cell's own bitmap is left as it was.
+TEST_F(CellPaintTest, AKeyedBitmapShowsTheBackgroundThroughItsKeyColourOnScreenAndOnAPage) {
+  HWND h = wnd_->hWnd;
+  gdi::Image pic(16, 16, false, 0x000000FF);  // blue, with a red column and a magenta corner: the key
+  for (int i = 0; i < 16; ++i) pic.At(12, i) = 0x00FF0000;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) pic.At(i, j) = 0x00FF00FF;
+  gdi::HBITMAP bmp = gdi::CreateBitmapFromImage(pic);
+  Cell(2, 0, 100, "", kWhite, kLineNone, 1, bmp);
+  win::headless::RunUntilIdle();
+  const int x0 = 2, y0 = 44;
+  EXPECT_EQ(At(h, x0 + 1, y0 + 1), kWhite) << "the key colour shows the cell's background";
+  EXPECT_EQ(At(h, x0 + 3, y0 + 8), kBlue);
+  EXPECT_EQ(At(h, x0 + 12, y0 + 3), kRed);
+  EXPECT_EQ(gdi::GetBitmapImage(bmp).At(0, 0), 0x00FF00FFu) << "the cell's bitmap keeps its key colour";
+
+  gdi::HDC emf = gdi::CreateEnhMetaFile({}, "");
+  TCDRAWCELL(h, emf, 2, 0, 100, TCellContent{"", bmp}, 0, 0, kWhite, hFont(), 1, kLineNone);
+  gdi::HENHMETAFILE page = gdi::CloseEnhMetaFile(emf);
+  ASSERT_TRUE(page);
+  const auto parsed = gdi::EnhMetaFileOf(page);
+  ASSERT_TRUE(parsed);
+  EXPECT_LT(parsed->records.size(), 40u) << "one record per pixel would be hundreds";
+  gdi::DeleteEnhMetaFile(page);
+  gdi::DeleteObject(gdi::HGDIOBJ(bmp));
 }
 
 TEST_F(CellPaintTest, GridLinesAreSharedBetweenNeighboursAndHeadersAreRaised) {
