@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -207,8 +208,13 @@ TBulkResult AppendFrom(x::TWorkArea& wa, const std::string& cSource, int nKind, 
         }
         tmp.GoTo(i - nOld);
         t.BlankRecord(rec);
+        // The scratch table has the table's structure: every field but a memo takes its stored bytes (a
+        // number that holds no value stays blank); a memo is written into the table's memo file.
+        const std::vector<uint8_t>& from = tmp.RecordBuffer();
         for (int pos = 1; pos <= nFields; ++pos) {
-          x::EncodeField(t.Header(), wa.FieldDescAt(pos), rec, tmp.FieldGet(pos), t.Memo(), t.Path());
+          const x::TFieldDesc& d = wa.FieldDescAt(pos);
+          if (x::StoredAlike(d, tmp.FieldDescAt(pos))) std::memcpy(rec + d.offset, from.data() + tmp.FieldDescAt(pos).offset, d.len);
+          else x::EncodeField(t.Header(), d, rec, tmp.FieldGet(pos), t.Memo(), t.Path());
         }
         if (tmp.Deleted()) rec[0] = '*';
         return true;

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
-#include <optional>
 
 #include "common/lang.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
@@ -37,8 +37,8 @@ std::vector<std::string> Names(x::TWorkArea& wa) {
   return out;
 }
 
-// Fills a field of every record (exclusive use) with value(record); a value that does not fit is counted.
-TOpResult FillField(x::TWorkArea& wa, int nField, const std::function<std::optional<Value>()>& value,
+// Runs put() on every record (exclusive use) to fill a field; a value that does not fit is counted.
+TOpResult FillField(x::TWorkArea& wa, const std::function<void()>& put,
                     const std::function<void(uint32_t)>& bStep = {}) {
   TOpResult r;
   try {
@@ -46,10 +46,8 @@ TOpResult FillField(x::TWorkArea& wa, int nField, const std::function<std::optio
     uint32_t done = 0;
     for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
       if (bStep) bStep(++done);
-      std::optional<Value> v = value();
-      if (!v) continue;
       try {
-        wa.FieldPut(nField, *v);
+        put();
       } catch (const x::KvError&) {
         ++r.count;
       }
@@ -210,11 +208,13 @@ TOpResult AddDummies(x::TWorkArea& wa, const std::string& cField, std::vector<st
   TOpResult r = Restructure(wa, fields);
   if (!r.Ok()) return r;
   const int first = wa.FieldPos(names.front());
-  // Each record's value compared whole: "ab" is not the group "a".
+  // Each record's value compared whole: "ab" is not the group "a". A record without a group has no
+  // dummy values: they stay blank (missing), not 0, which would put it in the reference group.
   for (size_t k = 0; k < names.size(); ++k) {
     const std::string group = groups[k + 1];
-    TOpResult f = FillField(wa, first + static_cast<int>(k), [&]() -> std::optional<Value> {
-      return Value::Int(x::TRIM(wa.FieldGet(pos).Str()) == group ? 1 : 0);
+    TOpResult f = FillField(wa, [&] {
+      const std::string v = x::TRIM(wa.FieldGet(pos).Str());
+      if (!x::ALLTRIM(v).empty()) wa.FieldPut(first + static_cast<int>(k), Value::Int(v == group ? 1 : 0));
     });
     if (!f.Ok()) return f;
   }
@@ -231,7 +231,7 @@ TOpResult AddZScore(x::TWorkArea& wa, const std::string& cField, double nSysMis,
   x::OrdSetFocus(wa, 0);
   for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
     const double v = wa.FieldGet(pos).Num();
-    if (v == nSysMis) continue;
+    if (v == nSysMis || wa.FieldBlank(pos)) continue;
     ++n;
     sum += v;
   }
@@ -240,7 +240,7 @@ TOpResult AddZScore(x::TWorkArea& wa, const std::string& cField, double nSysMis,
   double ss = 0;
   for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
     const double v = wa.FieldGet(pos).Num();
-    if (v != nSysMis) ss += (v - mean) * (v - mean);
+    if (v != nSysMis && !wa.FieldBlank(pos)) ss += (v - mean) * (v - mean);
   }
   const double sd = std::sqrt(ss / (n - 1));
   if (!(sd > 0)) return Refused(TOpStatus::BadField, cField);
@@ -250,11 +250,12 @@ TOpResult AddZScore(x::TWorkArea& wa, const std::string& cField, double nSysMis,
   TOpResult r = Restructure(wa, fields);
   if (!r.Ok()) return r;
   const int z = wa.FieldPos(name);
-  TOpResult f = FillField(wa, z, [&]() -> std::optional<Value> {
+  TOpResult f = FillField(wa, [&] {
+    // A missing value stays missing: a blank stays blank, the code stays the code (not the z score 0 of
+    // the mean).
+    if (wa.FieldBlank(pos)) return;
     const double v = wa.FieldGet(pos).Num();
-    // A missing value stays missing: the code, not the z score 0 of the mean.
-    if (v == nSysMis) return Value::Num(nSysMis, 5);
-    return Value::Num((v - mean) / sd, 5);
+    wa.FieldPut(z, v == nSysMis ? Value::Num(nSysMis, 5) : Value::Num((v - mean) / sd, 5));
   });
   if (!f.Ok()) return f;
   if (pName) *pName = name;
@@ -374,7 +375,20 @@ TOpResult CopyFieldValues(x::TWorkArea& wa, int nSource, int nTarget, const std:
   if (!wa.FLock()) return Refused(TOpStatus::NotExclusive, wa.Alias());
   const int64_t rec = wa.RecNo();
   const int order = x::OrdNumber(wa);
-  TOpResult r = FillField(wa, nTarget, [&]() -> std::optional<Value> { return wa.FieldGet(nSource); }, bStep);
+  // The same layout copies the stored bytes; a number that holds no value stays blank.
+  const x::TFieldDesc& target = wa.FieldDescAt(nTarget);
+  const bool alike = x::StoredAlike(wa.FieldDescAt(nSource), target);
+  const bool blankable = !target.IsMemo() && target.nullBit < 0;
+  TOpResult r = FillField(
+      wa,
+      [&] {
+        std::string_view bytes;
+        char type = 0;
+        if (alike && wa.FieldBytes(nSource, bytes, type)) wa.FieldPutStored(nTarget, std::string(bytes));
+        else if (blankable && wa.FieldBlank(nSource)) wa.FieldPutStored(nTarget, {});
+        else wa.FieldPut(nTarget, wa.FieldGet(nSource));
+      },
+      bStep);
   wa.Unlock();
   x::OrdSetFocus(wa, order);
   wa.GoTo(rec);

@@ -84,19 +84,22 @@ TStruMode CheckStru(kv::xbase::TWorkArea& wa, std::vector<TNewField>& aNew, cons
 
 // Writes the value of field nSource into field nTarget of every record (1-based positions), the file
 // locked: NotExclusive (subject the alias) when the lock is refused. count: values that did not fit.
+// Fields of the same layout take the stored bytes; a number that holds no value leaves the target blank.
 // bStep, when given, hears the records written so far after each one.
 TOpResult CopyFieldValues(kv::xbase::TWorkArea& wa, int nSource, int nTarget,
                           const std::function<void(uint32_t)>& bStep = {});
 
 // Dummy variables of a character field: one numeric N(1) field per group but the first (the groups are
-// the field's distinct non-empty values in byte order), 1 where the record's value is that group. With
-// two groups the field is the first 8 characters of the name + "_D", else (and when that name is taken)
-// the first 6 + "_D" + the first free number from 1. Refusals: fewer than 2 groups (NotFound), 10 or
+// the field's distinct non-empty values in byte order), 1 where the record's value is that group, 0 in
+// the other groups, blank (missing) where the record has no group. With two groups the field is the
+// first 8 characters of the name + "_D", else (and when that name is taken) the first 6 + "_D" + the
+// first free number from 1. Refusals: fewer than 2 groups (NotFound), 10 or
 // more (BadField, subject "too many"). The new names go to *pNames.
 TOpResult AddDummies(kv::xbase::TWorkArea& wa, const std::string& cField, std::vector<std::string>* pNames = nullptr);
-// The z score of a numeric field over the records whose value is not the missing-value code: a new
-// N(8,5) field named the first 8 characters + "_Z" (or the first 6 + "_Z" + the first free number);
-// records with the missing code get the code. Refusals: fewer than 2 values (NotFound), SD 0 (BadField).
+// The z score of a numeric field over the records whose value is neither blank nor the missing-value
+// code: a new N(8,5) field named the first 8 characters + "_Z" (or the first 6 + "_Z" + the first free
+// number); records with the missing code get the code, a blank value leaves the z score blank.
+// Refusals: fewer than 2 values (NotFound), SD 0 (BadField).
 TOpResult AddZScore(kv::xbase::TWorkArea& wa, const std::string& cField, double nSysMis, std::string* pName = nullptr);
 // The name of a new field made from cField: the first nKeep characters + cSuffix, or when that is taken
 // (and always with lNumbered) the first nKeep - 2 characters + cSuffix + the first free number.

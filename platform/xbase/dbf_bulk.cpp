@@ -157,6 +157,20 @@ Value NonNil(const Value& v, const TFieldSpec& f) {
   return EmptyFieldValue(f.type == 'F' ? 'N' : f.type, f.len, f.dec);
 }
 
+// Copies field sp of the current record of s into field t of the current record of o (of spec f): the
+// stored bytes where both fields store alike, nothing for a number that holds no value (the new record
+// is blank), else the value.
+void CopyField(TWorkArea& s, int sp, TWorkArea& o, int t, const TFieldSpec& f) {
+  std::string_view bytes;
+  char type = 0;
+  if (StoredAlike(s.FieldDescAt(sp), o.FieldDescAt(t)) && s.FieldBytes(sp, bytes, type)) {
+    o.FieldPutStored(t, bytes);
+    return;
+  }
+  if (s.FieldBlank(sp)) return;
+  o.FieldPut(t, NonNil(s.FieldGet(sp), f));
+}
+
 void AppendTextField(std::string& out, const Value& v, const FieldInfo& fi, const TTextOptions& opt) {
   bool sdf = opt.format == TFileFormat::Sdf;
   switch (fi.type) {
@@ -421,6 +435,7 @@ int64_t AppendFromText(TWorkArea& area, const std::string& source, const std::ve
   if (!scope.forText.empty()) forExpr.emplace(CompileExpr(scope.forText, &ctx, CompileOptions{false}));
   if (!scope.whileText.empty()) whileExpr.emplace(CompileExpr(scope.whileText, &ctx, CompileOptions{false}));
 
+  std::vector<char> blank(infos.size(), 0);  // a number whose text is empty: left blank, not 0
   int64_t done = 0, seen = 0;
   std::string text;
   while (std::getline(in, text)) {
@@ -442,17 +457,22 @@ int64_t AppendFromText(TWorkArea& area, const std::string& source, const std::ve
         if (at < text.size()) part = std::string_view(text).substr(at, static_cast<size_t>(infos[i].len));
         at += static_cast<size_t>(infos[i].len);
         line.values_[i] = ParseTextValue(part, infos[i]);
+        blank[i] = infos[i].type == 'N' && ALLTRIM(part).empty();
       }
     } else {
       auto parts = SplitDelimited(text, opt);
-      for (size_t i = 0; i < infos.size(); ++i)
-        line.values_[i] = ParseTextValue(i < parts.size() ? std::string_view(parts[i]) : std::string_view(), infos[i]);
+      for (size_t i = 0; i < infos.size(); ++i) {
+        const std::string_view part = i < parts.size() ? std::string_view(parts[i]) : std::string_view();
+        line.values_[i] = ParseTextValue(part, infos[i]);
+        blank[i] = infos[i].type == 'N' && ALLTRIM(part).empty();
+      }
     }
     if (scope.onRecord && !scope.onRecord(area)) break;
     if (whileExpr && !whileExpr->EvalBool()) break;
     if (!forExpr || forExpr->EvalBool()) {
       if (!area.AppendBlank()) ThrowTable(EG_APPENDLOCK, "Append lock failed", area.FileName(), "APPEND FROM");
-      for (size_t i = 0; i < infos.size(); ++i) area.FieldPut(textFields[i], line.values_[i]);
+      for (size_t i = 0; i < infos.size(); ++i)
+        if (!blank[i]) area.FieldPut(textFields[i], line.values_[i]);
       ++done;
     }
     if (last || (scope.kind == TScope::Kind::Next && seen >= scope.count) || scope.kind == TScope::Kind::Record) break;
@@ -476,7 +496,7 @@ int64_t DbCopyTo(TWorkArea& area, const std::string& target, const std::vector<s
     TWorkArea& o = out.Area();
     int64_t n = DbEval(area, scope, [&](TWorkArea& a) {
       o.AppendBlank();
-      for (size_t i = 0; i < positions.size(); ++i) o.FieldPut(static_cast<int>(i + 1), NonNil(a.FieldGet(positions[i]), specs[i]));
+      for (size_t i = 0; i < positions.size(); ++i) CopyField(a, positions[i], o, static_cast<int>(i + 1), specs[i]);
       if (a.Deleted()) o.Delete();
     });
     out.Commit();
@@ -516,7 +536,12 @@ int64_t DbCopyTo(TWorkArea& area, const std::string& target, const std::vector<s
         }
       }
       side.clear();
-      AppendTextField(side, a.FieldGet(positions[i]), infos[i], opt);
+      // A number that holds no value is written blank (SDF) or empty, not as 0.
+      if (infos[i].type == 'N' && a.FieldBlank(positions[i])) {
+        if (opt.format == TFileFormat::Sdf) side.assign(static_cast<size_t>(infos[i].len), ' ');
+      } else {
+        AppendTextField(side, a.FieldGet(positions[i]), infos[i], opt);
+      }
       size_t used = static_cast<size_t>(w - chunk.data());
       if (used + side.size() + room > chunk.size()) {
         chunk.resize(used + side.size() + room);
@@ -565,8 +590,12 @@ int64_t DbAppendFrom(TWorkArea& area, const std::string& source, const std::vect
   int64_t n = DbEval(src, scope, [&](TWorkArea& s) {
     if (!area.AppendBlank()) ThrowTable(EG_APPENDLOCK, "Append lock failed", area.FileName(), "APPEND FROM");
     for (const auto& [t, sp] : pairs) {
-      Value v = s.FieldGet(sp);
       const TFieldSpec& f = targetStruct[t - 1];
+      if (f.type != 'C' && f.type != 'M') {
+        CopyField(s, sp, area, t, f);
+        continue;
+      }
+      Value v = s.FieldGet(sp);
       if (v.IsMemo() && f.type == 'C') v = Value::Char(v.Str());
       else if (v.IsChar() && f.type == 'M') v = Value::Memo(v.Str());
       area.FieldPut(t, NonNil(v, f));
@@ -637,7 +666,7 @@ int64_t DbSort(TWorkArea& area, const std::string& target, const std::vector<TSo
   for (const auto& r : rows) {
     area.GoTo(r.recno);
     o.AppendBlank();
-    for (size_t i = 0; i < all.size(); ++i) o.FieldPut(static_cast<int>(i + 1), NonNil(area.FieldGet(all[i]), specs[i]));
+    for (size_t i = 0; i < all.size(); ++i) CopyField(area, all[i], o, static_cast<int>(i + 1), specs[i]);
     if (area.Deleted()) o.Delete();
   }
   out.Commit();

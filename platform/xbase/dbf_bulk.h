@@ -7,8 +7,13 @@
 //   DELIMITED  non-memo fields separated by ","; C right-trimmed and enclosed in the delimiter (default
 //              '"'); N trimmed; D YYYYMMDD; L T or F. WITH BLANK: one blank between fields, nothing
 //              enclosed.
-// Reading them back is the reverse (L is true for T t Y y); a line shorter than the record leaves the
-// remaining fields blank, and reading stops at a Ctrl-Z.
+// A number that holds no value (stored blank or as asterisks: a missing value) is written as blanks (SDF)
+// or nothing (DELIMITED), never as 0.
+// Reading them back is the reverse (L is true for T t Y y; an empty number leaves its field blank); a
+// line shorter than the record leaves the remaining fields blank, and reading stops at a Ctrl-Z.
+//
+// Between tables (COPY TO, APPEND FROM, SORT TO) a field of the same type, length and decimals is copied
+// byte for byte, and a number that holds no value stays blank in any numeric field it goes to.
 //
 // A file written here never replaces an existing one half-done: the new table or text is written under
 // a scratch name in the target's folder and renamed over the target when complete.

@@ -184,6 +184,16 @@ double ParseNumberField(const uint8_t* p, size_t len) {
   return d;
 }
 
+bool IsBlankNumberField(const uint8_t* p, size_t len) {
+  for (size_t i = 0; i < len; ++i)
+    if (p[i] != ' ' && p[i] != '*') return false;
+  return true;
+}
+
+bool StoredAlike(const TFieldDesc& a, const TFieldDesc& b) {
+  return a.type == b.type && a.len == b.len && a.dec == b.dec && !a.IsMemo() && a.nullBit < 0 && b.nullBit < 0;
+}
+
 std::string NumberFieldText(double d, int len, int dec) {
   if (!std::isfinite(d)) return {};
   std::string s = FormatNum(d, len, dec);

@@ -2,7 +2,8 @@
 //
 //   type  bytes      stored as
 //   C     1..65535   raw CP949 bytes, blank padded on the right
-//   N F   1..255     ASCII number right-aligned, "." before the decimals; all blanks = never assigned (0);
+//   N F   1..255     ASCII number right-aligned, "." before the decimals; all blanks (or asterisks) = no
+//                    value, a missing value that reads as 0 (IsBlankNumberField);
 //                    a value too wide is refused (the classic writers store asterisks and lose it). Read
 //                    back are also the forms other writers store: a leading "+", an exponent ("1.5E+03"),
 //                    blanks on either side.
@@ -26,6 +27,13 @@ namespace kv::xbase {
 
 // The numeric value of N field text, exact (blanks and bad text read as 0; text after a number is ignored).
 double ParseNumberField(const uint8_t* p, size_t len);
+// Whether N field text holds no number at all: blanks only, or the asterisks other writers store for a
+// missing value (and classic ones for a value too wide). Such a field reads as 0 but is a missing value:
+// every copy, export and print keeps it blank.
+bool IsBlankNumberField(const uint8_t* p, size_t len);
+// Whether two fields store their values alike (type, length and decimals; no memo, no NULL flag), so that
+// a copy from one to the other takes the stored bytes as they are.
+bool StoredAlike(const TFieldDesc& a, const TFieldDesc& b);
 // The value of field f in record rec, of any type (DecodeField).
 Value DecodeStoredField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
                         const std::string& file);

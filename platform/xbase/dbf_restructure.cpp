@@ -216,6 +216,13 @@ TRestructured DbRestructure(TWorkArea& wa, const std::vector<TFieldSpec>& fields
           PutMemoBlock(nf, rec.data(), MemoBlockOf(oh, of, raw.data()));
           continue;
         }
+        // A field kept as it was is copied byte for byte; a number that holds no value stays blank in
+        // whatever field it goes to (a missing value is not 0).
+        if (StoredAlike(nf, of)) {
+          std::memcpy(rec.data() + nf.offset, raw.data() + of.offset, nf.len);
+          continue;
+        }
+        if (wa.FieldBlank(i)) continue;
         const Value v = wa.FieldGet(i);
         if (IsEmptyValue(v)) continue;
         Value conv;

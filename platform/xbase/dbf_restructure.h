@@ -37,7 +37,8 @@ struct TRestructured {
 };
 
 // Restructures the table of wa (exclusive use) to fields; from[j] is the old field position (1-based)
-// whose values fill new field j, 0 for a new empty field. progress(records done) is called every 1,000
+// whose values fill new field j, 0 for a new empty field (blank). A field of the same type, length and
+// decimals as its source keeps the stored bytes; a number that holds no value (FieldBlank) stays blank. progress(records done) is called every 1,000
 // records. Deleted records stay deleted. The area stays open exclusively on the new table, with the index
 // files it had (rebuilt), the controlling order and the record number. Throws KvError when the structure
 // is refused or a file can not be written; the table is then as it was.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "platform/xbase/append_batch.h"
 #include "platform/xbase/dbf_error.h"
@@ -332,6 +333,35 @@ void TWorkArea::FieldPut(int pos, const Value& v) {
   if (eof_) return;
   MakeHot("FIELDPUT");
   EncodeField(table_->Header(), Desc(pos), buf_.data(), v, table_->Memo(), table_->Path());
+}
+
+bool TWorkArea::FieldBlank(int pos) {
+  if (!table_ || pos < 1 || pos > FieldCount()) return false;
+  const auto& f = Desc(pos);
+  const FieldInfo fi = ExprFieldInfo(f);
+  if (fi.type != 'N') return false;
+  if (f.nullBit >= 0 || (f.type != 'N' && f.type != 'F')) return !eof_ && FieldGet(pos).IsNil();
+  if (eof_) return true;
+  Need();
+  return IsBlankNumberField(buf_.data() + f.offset, f.len);
+}
+
+void TWorkArea::FieldPutStored(int pos, std::string_view bytes) {
+  RequireOpen("FIELDPUT");
+  if (pos < 1 || pos > FieldCount()) {
+    KvError e(EG_BOUND, 1132, "Bound error: field position", "FIELDPUT", kDbfSubsystem);
+    throw e;
+  }
+  const auto& f = Desc(pos);
+  if (f.IsMemo() || f.nullBit >= 0 || (!bytes.empty() && bytes.size() != f.len)) {
+    KvError e(EG_DATATYPE, 1020, "Stored bytes of another field", "FIELDPUT", kDbfSubsystem);
+    e.fileName = table_->Path();
+    throw e;
+  }
+  if (eof_) return;
+  MakeHot("FIELDPUT");
+  if (bytes.empty()) std::memset(buf_.data() + f.offset, ' ', f.len);
+  else std::memcpy(buf_.data() + f.offset, bytes.data(), f.len);
 }
 
 void TWorkArea::FieldPutByName(std::string_view name, const Value& v) {

@@ -103,6 +103,14 @@ class TWorkArea final : public TRecordSource {
   // wide: the field keeps its value), EG_UNLOCKED (shared and not locked), EG_READONLY.
   void FieldPut(int pos, const Value& v);
   void FieldPutByName(std::string_view name, const Value& v);
+  // Whether field pos of the current record is a number that holds no value: stored blank or as
+  // asterisks (IsBlankNumberField), or NULL. It reads as 0, but is a missing value that copies, exports
+  // and prints keep blank.
+  bool FieldBlank(int pos);
+  // Writes the stored bytes of a field (its length; from a field StoredAlike) into the current record,
+  // or blanks when bytes is empty: what a copy does with a value it must keep byte for byte or blank.
+  // Raises as FieldPut does; a memo field or one that may be NULL raises EG_DATATYPE.
+  void FieldPutStored(int pos, std::string_view bytes);
   void Delete();
   void Recall();
   // APPEND BLANK: a new blank record, current and (shared) locked; false, with NetErr(), when another

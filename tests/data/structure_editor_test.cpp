@@ -626,3 +626,33 @@ TEST_F(StructureEditor, NewTableIsMadeInTheEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Field > New Field (OK, then Yes) on the table R wrote (foreign::write.dbf of survival::lung, its NA
+// numbers stored as asterisks; tests/fixtures/lung): every old field keeps its bytes, so no missing
+// value turns into 0, and the new field is blank.
+TEST_F(StructureEditor, NewFieldKeepsEveryStoredByteOfATableRWrote) {
+  const std::string path = dir / "LUNGNA.DBF";
+  std::filesystem::copy_file(std::string(KV_FIXTURES_DIR) + "/lung/LUNGNA.dbf", path);
+  const std::string before = ReadAll(path);
+  auto o = Open(path);
+  windows = {o};
+  Script({[](w::HWND d) {
+    w::SetDlgItemText(d, 110, "NEWF");
+    Press(d, 1);
+  }});
+  EXPECT_EQ(FIELDNEW(*o), path);
+  w::headless::ClearIdleScripts();
+  x::WorkAreas().CloseAll();
+  const std::string after = ReadAll(path);
+  auto u16 = [](const std::string& b, size_t at) { return static_cast<size_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8); };
+  const size_t oldHead = u16(before, 8), oldRec = u16(before, 10), newHead = u16(after, 8), newRec = u16(after, 10);
+  ASSERT_EQ(newRec, oldRec + 10);
+  for (size_t r = 0; r < 14; ++r) {
+    EXPECT_EQ(after.substr(newHead + r * newRec, oldRec), before.substr(oldHead + r * oldRec, oldRec)) << "record " << r + 1;
+    EXPECT_EQ(after.substr(newHead + r * newRec + oldRec, 10), std::string(10, ' ')) << "record " << r + 1;
+  }
+}
+
+}  // namespace
