@@ -138,7 +138,8 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
       if (o.lRecNo) say(SETLANG("번호 #", "Record #") + std::to_string(oArea.RecNo()));
       for (int f : o.aFields) {
         const xb::Value v = oArea.FieldGet(f);
-        std::string text = v.IsMemo() ? MemoLine(v.Str()) : Display(v);
+        // A number that holds no value prints blank, as the grid shows it, not as 0.
+        std::string text = v.IsMemo() ? MemoLine(v.Str()) : oArea.FieldBlank(f) ? std::string() : Display(v);
         say(Pad(xb::TRIM(oArea.FieldName(f)), 12, '.') + text);
         if (line > capacity) {
           p->EndPage();
@@ -151,7 +152,7 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
       if (o.lRecNo) row = LeftPad(std::to_string(oArea.RecNo()), static_cast<std::size_t>(numWidth)) + " ";
       for (int f : o.aFields) {
         const xb::Value v = oArea.FieldGet(f);
-        row += Pad(v.IsMemo() ? SETLANG("(메모)", "(memo)") : Display(v),
+        row += Pad(v.IsMemo() ? SETLANG("(메모)", "(memo)") : oArea.FieldBlank(f) ? std::string() : Display(v),
                    static_cast<std::size_t>(TABLECOLUMNWIDTH(oArea, f))) + " ";
       }
       say(row);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/globals.h"
 #include "common/lang.h"
 #include "data/transfer/html.h"
 #include "platform/ole/xl_xlsx.h"
@@ -90,7 +89,7 @@ bool PrintsAsStored(std::string_view t, int dec) {
 // A cell of the text export written from the record's stored bytes where they already are its text:
 // character fields, numbers stored as they print, logicals. False: the caller formats the field's value
 // (memos, dates, NULL-able fields and the rest).
-bool StoredCell(std::string& buf, const xb::TFieldDesc& d, const char* rec, bool csv) {
+bool StoredCell(std::string& buf, const xb::TFieldDesc& d, const char* rec) {
   if (d.nullBit >= 0) return false;
   std::string_view t(rec + d.offset, d.len);
   switch (d.type) {
@@ -111,9 +110,11 @@ bool StoredCell(std::string& buf, const xb::TFieldDesc& d, const char* rec, bool
     }
     case 'N':
     case 'F': {
+      // A number that holds no value is an empty cell; every stored value, 0 included, is written
+      // whatever the missing-value code (an analysis setting: it changes no stored value).
+      if (xb::IsBlankNumberField(reinterpret_cast<const uint8_t*>(t.data()), t.size())) return true;
       while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
       if (!PrintsAsStored(t, d.dec)) return false;
-      if (csv && xb::ParseNumberField(reinterpret_cast<const uint8_t*>(t.data()), t.size()) == kv::shell::SYS_MIS) return true;
       buf.append(t);
       return true;
     }
@@ -174,11 +175,11 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
       const char* rec = reinterpret_cast<const char*>(area.RecordBuffer().data());
       for (int i = 1; i <= n; ++i) {
         if (i > 1) buf.push_back(sep);
-        if (StoredCell(buf, area.FieldDescAt(i), rec, nKind == kTextCsv)) continue;
+        if (StoredCell(buf, area.FieldDescAt(i), rec)) continue;
         const xb::Value v = area.FieldGet(i);
         switch (info[static_cast<size_t>(i - 1)].type) {
           case 'N': case 'F': case 'I': case 'Y': case 'B':
-            if (!(nKind == kTextCsv && v.Num() == kv::shell::SYS_MIS)) buf += xb::NSTR(v);
+            if (!area.FieldBlank(i)) buf += xb::NSTR(v);
             break;
           case 'D': {
             std::string d = v.Julian() ? xb::DTOC(v) : " ";
@@ -223,7 +224,8 @@ TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const s
   int64_t count = 0;
   for (area.GoTop(); !area.Eof(); area.Skip(1)) {
     h->Tr();
-    for (int i = 1; i <= n; ++i) h->Td(area.FieldInfoAt(i).len * 6, 20, xb::KV_ALLTRIM(area.FieldGet(i)), "CENTER");
+    for (int i = 1; i <= n; ++i)
+      h->Td(area.FieldInfoAt(i).len * 6, 20, area.FieldBlank(i) ? std::string() : xb::KV_ALLTRIM(area.FieldGet(i)), "CENTER");
     h->EndTr();
     ++count;
   }
@@ -274,7 +276,9 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
     for (int i = 1; i <= n; ++i) {
       const xb::Value v = area.FieldGet(i);
       switch (info[static_cast<size_t>(i - 1)].type) {
-        case 'N': case 'F': case 'I': case 'Y': case 'B': out.Number(row, i, v.Num()); break;
+        case 'N': case 'F': case 'I': case 'Y': case 'B':
+          if (!area.FieldBlank(i)) out.Number(row, i, v.Num());
+          break;
         case 'D': out.Date(row, i, v.Julian()); break;
         case 'L': out.Logical(row, i, v.Bool()); break;
         case 'M': out.Text(row, i, kv::sys::Cp949ToUtf8(v.Str())); break;

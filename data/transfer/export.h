@@ -4,8 +4,9 @@
 // first record in its order, the filter respected, and puts the record pointer back.
 //
 // Delimited text (COPYTXT kinds 1 CSV ",", 2 TXT Tab, 3 PRN blank): the first line holds the field names
-// trimmed and quoted; then one line per record, CR LF. Numbers as NSTR gives them, unquoted (in CSV a
-// number equal to the missing-value code is an empty value); dates as the date text with "/" made "-",
+// trimmed and quoted; then one line per record, CR LF. Numbers as NSTR gives them, unquoted, whatever
+// the missing-value code; a number that holds no value (stored blank) is an empty value, in every
+// format below too (an empty cell), and a stored 0 is 0. Dates as the date text with "/" made "-",
 // an empty date a quoted blank; logicals "Y" / "N"; memo fields a quoted blank; other values trimmed and
 // quoted, a quote inside doubled (so the file reads back whole). Kind 4: the fixed-width SDF copy.
 //

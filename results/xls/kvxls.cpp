@@ -287,7 +287,8 @@ bool KV_DBF2XLS(const std::string& cFile, kv::xbase::TWorkArea* area, bool lHead
   }
   for (; !area->Eof(); area->Skip(1)) {
     ++row;
-    for (int i = 1; i <= n; ++i) x->Say(row, i, area->FieldGet(i));
+    // A number that holds no value (a missing value) is an empty cell, not 0.
+    for (int i = 1; i <= n; ++i) x->Say(row, i, area->FieldBlank(i) ? kv::xbase::Value::Nil() : area->FieldGet(i));
   }
   if (!x->END()) {
     std::remove(kv::sys::NativeName(cFile).c_str());

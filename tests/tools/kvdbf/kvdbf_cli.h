@@ -51,6 +51,27 @@ class KvdbfCli : public ::testing::Test {
     int st = std::system(cmd.c_str());
     return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, Slurp(P("out.txt")), Slurp(P("err.txt"))};
   }
+  // The numeric columns of a table that hold blanks (missing values: empty, or the asterisks other writers
+  // store) or zeros, as "NAME blanks/zeros " for each, from kvdbf dump (which shows stored numbers as
+  // they are stored).
+  std::string BlanksAndZeros(const std::string& table) {
+    std::istringstream in(Run({"dump", table}).out);
+    std::string line, out;
+    std::getline(in, line);
+    std::vector<std::string> names;
+    for (std::istringstream h(line); std::getline(h, line, ',');) names.push_back(line);
+    std::vector<int> blank(names.size()), zero(names.size());
+    while (std::getline(in, line)) {
+      size_t i = 0;
+      for (std::istringstream r(line + ","); std::getline(r, line, ',') && i < names.size(); ++i) {
+        if (line.empty() || line.find('*') != std::string::npos) ++blank[i];
+        else if (line.find_first_not_of("0.-") == std::string::npos) ++zero[i];
+      }
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+      if (blank[i] || zero[i]) out += names[i] + " " + std::to_string(blank[i]) + "/" + std::to_string(zero[i]) + " ";
+    return out;
+  }
   std::string dir_;
 };
 

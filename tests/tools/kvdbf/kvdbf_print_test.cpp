@@ -117,3 +117,29 @@ TEST_F(KvdbfPrint, MemosAndLogicalsInBothForms) {
 }
 
 }  // namespace
+
+// A number that holds no value prints blank, as the grid shows it; a 0 prints as 0. On a table korvex wrote
+// and, in the list form, on one R wrote (foreign::write.dbf of survival::lung, NA stored as asterisks;
+// tests/fixtures/lung; R: colSums(is.na(d)) MEAL_CAL 4, colSums(d == 0) PH_ECOG 4).
+TEST_F(KvdbfPrint, BlankNumbersPrintBlankAndZerosAsZero) {
+  ASSERT_EQ(Run({"create", P("B.DBF"), "ID:N:2,A:N:3,B:N:6:2"}).code, 0);
+  std::ofstream(P("b.csv")) << "ID,A,B\n1,0,\n2,,0\n3,7,1.5\n";
+  ASSERT_EQ(Run({"load", P("B.DBF"), P("b.csv")}).code, 0);
+  const TRun r = Run({"print", P("B.DBF"), P("b.pdf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto sheets = Sheets(P("b.pdf"));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(sheets[0].begin() + 2, sheets[0].end()),
+            (std::vector<std::string>{"ID A B", std::string(2 + 1 + 3 + 1 + 6, '-'), "1 0", "2 0.00", "3 7 1.50",
+                                      std::string(13, '-')}));
+  std::filesystem::copy_file(std::string(KV_FIXTURES_DIR) + "/lung/LUNGNA.dbf", P("LUNG.DBF"));
+  ASSERT_EQ(Run({"print", P("LUNG.DBF"), P("l.pdf"), "--list"}).code, 0);
+  int blankMeal = 0, zeroEcog = 0;
+  for (const auto& sheet : Sheets(P("l.pdf")))
+    for (const std::string& l : sheet) {
+      blankMeal += l == "MEAL_CAL....";
+      zeroEcog += l == "PH_ECOG..... 0.000000000000000";
+    }
+  EXPECT_EQ(blankMeal, 4);
+  EXPECT_EQ(zeroEcog, 4);
+}

@@ -2,6 +2,7 @@
 // R's foreign::read.dbf), text exports byte for byte, imports of files other programs wrote, and bad
 // input (the message, and no table left behind).
 #include <filesystem>
+#include <sstream>
 
 #include "platform/sys/cp949.h"
 #include "tests/tools/kvdbf/kvdbf_cli.h"
@@ -52,9 +53,9 @@ TEST_F(KvdbfTransfer, DelimitedTextExportsAreByteExact) {
     const char* file;
     std::string expected;
   } cases[] = {
-      // CSV: a number equal to the missing-value code (0) is empty; a quote inside a value is doubled.
+      // CSV: a stored 0 is 0, whatever the missing-value code; a quote inside a value is doubled.
       {"o.csv", "\"NAME\",\"AGE\",\"SCORE\",\"BORN\",\"OK\",\"NOTE\"\r\n\"" + name +
-                    "\",30,12.50,\"01-01-00\",\"Y\",\" \"\r\n\"Lee, \"\"J\"\"\",,-3.25,\" \",\"N\",\" \"\r\n"
+                    "\",30,12.50,\"01-01-00\",\"Y\",\" \"\r\n\"Lee, \"\"J\"\"\",0,-3.25,\" \",\"N\",\" \"\r\n"
                     "\"A B\",7,100.00,\"12-31-99\",\"Y\",\" \"\r\n"},
       {"o.txt", "\"NAME\"\t\"AGE\"\t\"SCORE\"\t\"BORN\"\t\"OK\"\t\"NOTE\"\r\n\"" + name +
                     "\"\t30\t12.50\t\"01-01-00\"\t\"Y\"\t\" \"\r\n\"Lee, \"\"J\"\"\"\t0\t-3.25\t\" \"\t\"N\"\t\" \"\r\n"
@@ -81,7 +82,7 @@ TEST_F(KvdbfTransfer, CsvExportPrintsStoredNumbersAsValues) {
   std::ofstream(P("t.dbf"), std::ios::binary) << bytes;
   ASSERT_EQ(Run({"export", P("t.dbf"), P("o.csv")}).code, 0);
   EXPECT_EQ(Slurp(P("o.csv")), "\"NAME\",\"AGE\",\"SCORE\",\"BORN\",\"OK\",\"NOTE\"\r\n\"" + kv::sys::KO("김철수") +
-                                   "\",30,12.50,\"01-01-00\",\"Y\",\" \"\r\n\"Lee, \"\"J\"\"\",,12.50,\" \",\"N\",\" \"\r\n"
+                                   "\",30,12.50,\"01-01-00\",\"Y\",\" \"\r\n\"Lee, \"\"J\"\"\",0,12.50,\" \",\"N\",\" \"\r\n"
                                    "\"A B\",7,100.00,\"12-31-99\",\"Y\",\" \"\r\n");
 }
 
@@ -151,6 +152,71 @@ TEST_F(KvdbfTransfer, HtmlAndDbfExportsReadBackInIndependentReaders) {
   EXPECT_NE(out.find("|30|12.50|2000-01-01|TRUE"), std::string::npos) << out;
   EXPECT_NE(out.find("Lee, \"J\"|0|-3.25|NA|FALSE"), std::string::npos) << out;
   EXPECT_NE(out.find("A B|7|100.00|1999-12-31|TRUE"), std::string::npos) << out;
+}
+
+// Blank numbers (missing values) and zeros in every numeric column, through every export format and back:
+// a blank is an empty cell and comes back blank, a 0 is 0 and comes back 0, whatever the missing-value
+// code. On a table korvex wrote and on one R wrote (foreign::write.dbf of survival::lung, NA stored as
+// asterisks; tests/fixtures/lung/make_lungna.R).
+TEST_F(KvdbfTransfer, BlanksAndZerosSurviveEveryExportAndComeBack) {
+  ASSERT_EQ(Run({"create", P("b.dbf"), "ID:N:2,A:N:3,B:N:6:2"}).code, 0);
+  std::ofstream(P("b.csv")) << "ID,A,B\n1,0,\n2,,0\n3,7,1.5\n";
+  ASSERT_EQ(Run({"load", P("b.dbf"), P("b.csv")}).code, 0);
+  ASSERT_EQ(Run({"dump", P("b.dbf")}).out, "ID,A,B\n1,0,\n2,,0.00\n3,7,1.50\n");
+  fs::copy_file(std::string(KV_FIXTURES_DIR) + "/lung/LUNGNA.dbf", P("lung.dbf"));
+  // The text exports, byte for byte: an empty cell between the separators.
+  ASSERT_EQ(Run({"export", P("b.dbf"), P("b.csv")}).code, 0);
+  EXPECT_EQ(Slurp(P("b.csv")), "\"ID\",\"A\",\"B\"\r\n1,0,\r\n2,,0.00\r\n3,7,1.50\r\n");
+  for (const auto& [ext, sep] : {std::pair{"txt", "\t"}, std::pair{"prn", " "}}) {
+    ASSERT_EQ(Run({"export", P("b.dbf"), P(std::string("b.") + ext)}).code, 0);
+    const std::string s = sep;
+    EXPECT_EQ(Slurp(P(std::string("b.") + ext)),
+              "\"ID\"" + s + "\"A\"" + s + "\"B\"\r\n1" + s + "0" + s + "\r\n2" + s + s + "0.00\r\n3" + s + "7" + s + "1.50\r\n");
+  }
+  ASSERT_EQ(Run({"export", P("b.dbf"), P("b.sdf")}).code, 0);
+  EXPECT_EQ(Slurp(P("b.sdf")), " 1  0      \r\n 2     0.00\r\n 3  7  1.50\r\n\x1a");
+  // Each table out and back: the blanks and zeros of every column, counted.
+  // R (make_lungna.R): NA INST 1, PH_ECOG 1, PH_KARNO 1, PAT_KARNO 3, MEAL_CAL 4, WT_LOSS 2; zeros
+  // PH_ECOG 4, WT_LOSS 2.
+  const std::string kTable = "A 1/1 B 1/1 ";
+  const std::string kLung = "INST 1/0 PH_ECOG 1/4 PH_KARNO 1/0 PAT_KARNO 3/0 MEAL_CAL 4/0 WT_LOSS 2/2 ";
+  ASSERT_EQ(BlanksAndZeros(P("b.dbf")), kTable);
+  ASSERT_EQ(BlanksAndZeros(P("lung.dbf")), kLung);
+  std::string out;
+  const bool openpyxl = Python("openpyxl", "", out);
+  for (const auto& [table, expected] : {std::pair{"b", kTable}, std::pair{"lung", kLung}})
+    for (const char* ext : {"csv", "xls", "xlsx", "dbf"}) {
+      SCOPED_TRACE(std::string(table) + " as " + ext);
+      if (std::string(ext) == "xlsx" && !openpyxl) continue;
+      const std::string file = P(std::string("out_") + table + "." + ext), back = P(std::string("back_") + table + "_" + ext + ".dbf");
+      TRun r = Run({"export", P(std::string(table) + ".dbf"), file});
+      ASSERT_EQ(r.code, 0) << r.err;
+      if (std::string(ext) != "dbf") {
+        r = Run({"import", file, back});
+        ASSERT_EQ(r.code, 0) << r.err;
+      }
+      EXPECT_EQ(BlanksAndZeros(std::string(ext) == "dbf" ? file : back), expected);
+    }
+  // The workbooks hold no cell where a number is blank (openpyxl reads None), and 0 where it is 0.
+  if (openpyxl) {
+    ASSERT_TRUE(Python("openpyxl",
+                       "for row in openpyxl.load_workbook('" + P("out_b.xlsx") + "').active.iter_rows(values_only=True):\n"
+                       "    print(repr(row))\n",
+                       out));
+    EXPECT_EQ(out, "('ID', 'A', 'B')\n(1, 0, None)\n(2, None, 0)\n(3, 7, 1.5)\n");
+  }
+  if (Python("xlrd",
+             "s = xlrd.open_workbook('" + P("out_b.xls") + "', encoding_override='cp949').sheet_by_index(0)\n"
+             "for r in range(s.nrows): print([s.cell_type(r, c) for c in range(s.ncols)])\n",
+             out))
+    EXPECT_EQ(out, "[1, 1, 1]\n[2, 2, 0]\n[2, 0, 2]\n[2, 2, 2]\n") << "xlrd: 2 a number, 0 an empty cell";
+  // HTML: an empty cell (a blank, as every empty text is written) and 0.
+  ASSERT_EQ(Run({"export", P("b.dbf"), P("b.html")}).code, 0);
+  const std::string html = Slurp(P("b.html"));
+  std::vector<std::string> cells;
+  for (size_t at = html.find("\" >"); at != std::string::npos; at = html.find("\" >", at + 1))
+    cells.push_back(html.substr(at + 3, html.find("</font>", at) - at - 3));
+  EXPECT_EQ(cells, (std::vector<std::string>{"ID", "A", "B", "1", "0", "&nbsp;", "2", "&nbsp;", "0.00", "3", "7", "1.50"}));
 }
 
 TEST_F(KvdbfTransfer, AnExportFileThatCannotBeCreatedIsReported) {
