@@ -342,6 +342,7 @@ void TKvMySQL::GetRow(int64_t nRow) {
     return;
   }
   aDatas.assign(static_cast<size_t>(nFieldCount), x::Value());
+  aNull.assign(static_cast<size_t>(nFieldCount), false);
   for (int i = 0; i < nFieldCount; ++i) {
     const TMySqlColumn& c = aStruct[static_cast<size_t>(i)];
     std::string s = hRow ? B().KV_GRDATA(hRow, static_cast<unsigned>(i)) : std::string();
@@ -354,6 +355,8 @@ void TKvMySQL::GetRow(int64_t nRow) {
         break;
       }
       case 'N': {
+        // A number column gives no text only for NULL.
+        aNull[static_cast<size_t>(i)] = hRow && s.empty();
         double d = TextToNum(s);
         if (c.nDec == 0) d = std::trunc(d);
         const auto& f = aDBFStruct[static_cast<size_t>(i)];
@@ -547,13 +550,14 @@ void TKvMySQL::Memory2Data() {
 // --- statements --------------------------------------------------------------------------------------------
 
 std::string TKvMySQL::Literal(const x::Value& v) const {
-  if (v.IsDate() && v.Julian() == 0) return "NULL";
+  if (v.IsNil() || (v.IsDate() && v.Julian() == 0)) return "NULL";
   const KVHANDLE h = hKvMySql;
   return x::CLIP2SQL(v, [h](const std::string& s) { return B().KV_MYSQL_ESCAPE(h, s); });
 }
 
 void TKvMySQL::Blank() {
   aDatas.assign(static_cast<size_t>(nFieldCount), x::Value());
+  aNull.assign(static_cast<size_t>(nFieldCount), false);
   for (int i = 0; i < nFieldCount; ++i) {
     const TMySqlColumn& c = aStruct[static_cast<size_t>(i)];
     x::Value& v = aDatas[static_cast<size_t>(i)];
@@ -794,6 +798,7 @@ bool TKvMySQL::SaveAsDBF(const std::string& cFile, const std::string& cDriver,
       for (int n = 1; n <= nFieldCount && n <= wa.FieldCount(); ++n) {
         if (lTrace) std::fprintf(stderr, "%d %s\n", n, aSt[static_cast<size_t>(n - 1)].name.c_str());
         if (!aSkip.empty() && std::find(aSkip.begin(), aSkip.end(), FieldName(n)) != aSkip.end()) continue;
+        if (FieldNull(n)) continue;  // a NULL number stays a blank field, not 0
         wa.FieldPut(n, FieldGet(n));
       }
       ++nDone;

@@ -8,7 +8,9 @@
 // Every value enters a statement as a literal escaped by the connection's own rules (CLIP2SQL with the
 // binding's escaping); every table, column and index name is quoted as an identifier, and a name that
 // cannot be quoted (empty, longer than 64 bytes, holding NUL, ending in a blank) makes the statement fail
-// unsent. An empty date is sent as NULL, which reads back as the empty date.
+// unsent. An empty date is sent as NULL, which reads back as the empty date; NIL (a number that holds no
+// value) is sent as NULL, and a number column holding NULL reads as 0 with FieldNull true, which SaveAsDBF
+// writes as a blank field.
 //
 // Row buffer: after a fetch or Blank every flag is false and aOriDatas equals aDatas; FieldPut sets flags;
 // a successful Update makes the current values the fetched ones; Append and Delete leave the buffer alone.
@@ -82,6 +84,7 @@ class TKvMySQL : public std::enable_shared_from_this<TKvMySQL> {
   std::vector<kv::xbase::TFieldSpec> aDBFStruct;
   std::vector<kv::xbase::Value> aDatas, aOriDatas;
   std::vector<bool> aUpdated;
+  std::vector<bool> aNull;  // number columns of the fetched row that hold SQL NULL
   bool lError = false;
   std::string cSaveError;  // why the last SaveAsDBF failed
   std::string cQuery;
@@ -156,6 +159,8 @@ class TKvMySQL : public std::enable_shared_from_this<TKvMySQL> {
   // --- columns -----------------------------------------------------------------------------------------
   int FieldPos(const std::string& cName) const;
   kv::xbase::Value FieldGet(int n) const;
+  // Whether number column n of the fetched row holds SQL NULL (no value; FieldGet gives 0).
+  bool FieldNull(int n) const { return n >= 1 && n <= static_cast<int>(aNull.size()) && aNull[static_cast<size_t>(n - 1)]; }
   void FieldPut(int n, const kv::xbase::Value& x);
   std::string FieldName(int n) const;
   kv::xbase::Value FieldLen(int n) const;

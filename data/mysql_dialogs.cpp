@@ -33,6 +33,8 @@ std::string ServerFailed() {
 
 // Statements of a batch grow to about this size before they are sent (far below the server's packet limit).
 constexpr size_t BATCH_BYTES = 1 << 20;
+// The mended values an export names one by one; the rest are counted.
+constexpr int64_t MENDED_TOLD = 20;
 
 TMySqlOutcome Failed(const std::string& cText, const std::string& cTitle, const std::string& cServerSays) {
   TMySqlOutcome o;
@@ -116,10 +118,30 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
     cBatch.clear();
     return ok;
   };
+  // Bytes of a text that start no CP949 character go as '?' (the server refuses the whole row otherwise);
+  // the records and fields so mended are told.
+  std::string cMended;
+  int64_t nMended = 0;
   wa.GoTop();
   while (!wa.Eof()) {
     c.Blank();
-    for (int n = 1; n <= wa.FieldCount() && n <= c.FCount(); ++n) c.FieldPut(n, wa.FieldGet(n));
+    for (int n = 1; n <= wa.FieldCount() && n <= c.FCount(); ++n) {
+      if (wa.FieldBlank(n)) {
+        c.FieldPut(n, x::Value::Nil());  // a number that holds no value goes as NULL, not 0
+        continue;
+      }
+      x::Value v = wa.FieldGet(n);
+      if (v.IsText()) {
+        size_t nBad = 0;
+        std::string t = kv::sys::Cp949Mended(v.Str(), &nBad);
+        if (nBad) {
+          v = v.IsMemo() ? x::Value::Memo(std::move(t)) : x::Value::Char(std::move(t));
+          if (++nMended <= MENDED_TOLD)
+            cMended += SETLANG("\n레코드 ", "\nrecord ") + std::to_string(wa.RecNo()) + ", " + wa.FieldName(n);
+        }
+      }
+      c.FieldPut(n, v);
+    }
     const std::string s = c.GenInsert();
     if (s.empty()) return fail(ServerFailed());
     const size_t v = s.find(") VALUES (");
@@ -149,6 +171,12 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
   TMySqlOutcome o;
   o.nStatus = TMySqlOutcome::kDone;
   o.nRows = nRows;
+  if (nMended) {
+    if (nMended > MENDED_TOLD) cMended += "\n... (" + std::to_string(nMended) + ")";
+    o.cText = SETLANG("한글 코드(CP949)가 아닌 바이트를 '?'로 바꾸어 보냈습니다:",
+                      "Bytes that are no CP949 character were sent as '?':") + cMended;
+    o.cTitle = "MySQL";
+  }
   return o;
 }
 
@@ -309,6 +337,7 @@ bool TMySQLExport::Connect(w::HWND hDlg) {
     ShowOutcome(out);
     return false;
   }
+  if (!out.cText.empty()) w::MessageBox(0, out.cText, out.cTitle, w::MB_OK | w::MB_ICONINFORMATION);
   return true;
 }
 

@@ -34,7 +34,9 @@ struct TMySqlLogin {
 std::shared_ptr<TKvMySQL> KV_MYSQLCONNECT(const TMySqlLogin& oLogin, TMySqlOutcome* pOutcome);
 
 // Copies the records of the work area into the server table cTable (made lower case). When the table exists
-// bAskThree answers 1 to replace it, anything else to keep it. The work area goes back to its record.
+// bAskThree answers 1 to replace it, anything else to keep it. The work area goes back to its record. A
+// number that holds no value goes as NULL; bytes of a text that start no CP949 character go as '?', and
+// the outcome's text (with kDone) names the records and fields so mended.
 TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& oCursor, kv::xbase::TWorkArea& oArea, const std::string& cTable,
                              const std::function<int()>& bAskThree);
 

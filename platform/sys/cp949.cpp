@@ -112,6 +112,27 @@ std::string Cp949ToUtf8(std::string_view cp949) {
   return out;
 }
 
+std::string Cp949Mended(std::string_view cp949, size_t* pReplaced) {
+  size_t replaced = 0;
+  std::string out(cp949);
+  if (!AllAscii(cp949)) {
+    const Cp949Table& table = Table();
+    for (size_t i = 0; i < out.size();) {
+      const unsigned char c = static_cast<unsigned char>(out[i]);
+      if (c < 0x80) {
+        ++i;
+      } else if (IsCp949LeadByte(c) && i + 1 < out.size() && table.At(c, static_cast<unsigned char>(out[i + 1])).len) {
+        i += 2;
+      } else {
+        out[i++] = '?';
+        ++replaced;
+      }
+    }
+  }
+  if (pReplaced) *pReplaced = replaced;
+  return out;
+}
+
 std::string Utf8ToCp949(std::string_view utf8) {
   if (AllAscii(utf8)) return std::string(utf8);
   thread_local Converter conv("CP949", "UTF-8");

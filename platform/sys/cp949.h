@@ -12,6 +12,10 @@ namespace kv::sys {
 // damaged table never stops a conversion.
 std::string Cp949ToUtf8(std::string_view cp949);
 
+// The CP949 text with every byte that starts no character (a lead byte cut off at the end, a pair that
+// is no character, 0x80, 0xFF) made '?', as Cp949ToUtf8 shows it; *pReplaced (when given) counts them.
+std::string Cp949Mended(std::string_view cp949, size_t* pReplaced = nullptr);
+
 // UTF-8 to CP949 bytes. A character CP949 cannot hold, or a bad UTF-8 sequence, becomes '?'.
 std::string Utf8ToCp949(std::string_view utf8);
 

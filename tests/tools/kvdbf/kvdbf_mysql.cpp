@@ -21,6 +21,7 @@ kv::data::TMySqlLogin LoginFromEnvironment() {
 
 int Report(const kv::data::TMySqlOutcome& o, const std::string& cDone) {
   if (o.nStatus == kv::data::TMySqlOutcome::kDone) {
+    if (!o.cText.empty()) std::fprintf(stderr, "kvdbf: %s\n", kv::sys::Cp949ToUtf8(o.cText).c_str());
     std::printf("%s: %lld records\n", cDone.c_str(), static_cast<long long>(o.nRows));
     return 0;
   }

@@ -87,6 +87,56 @@ TEST_F(KvdbfMySql, TableGoesToTheServerAndBackWithEveryValue) {
   EXPECT_NE(back.find("O'Brien \\"), std::string::npos) << back;
 }
 
+// Blank numbers go to the server as NULL and come back blank; zeros stay 0. On a table korvex wrote and on
+// one R wrote (foreign::write.dbf of survival::lung, NA stored as asterisks; tests/fixtures/lung).
+TEST_F(KvdbfMySql, BlanksGoAsNullAndComeBackBlank) {
+  ASSERT_EQ(Run({"create", P("b.dbf"), "ID:N:2,A:N:3,B:N:6:2,C:N:12"}).code, 0);
+  std::ofstream(P("b.csv")) << "ID,A,B,C\n1,0,,5\n2,,0,\n3,7,1.5,0\n";
+  ASSERT_EQ(Run({"load", P("b.dbf"), P("b.csv")}).code, 0);
+  fs::copy_file(std::string(KV_FIXTURES_DIR) + "/lung/LUNGNA.dbf", P("lung.dbf"));
+  // R (make_lungna.R): NA INST 1, PH_ECOG 1, PH_KARNO 1, PAT_KARNO 3, MEAL_CAL 4, WT_LOSS 2; zeros
+  // PH_ECOG 4, WT_LOSS 2.
+  const std::pair<const char*, std::string> tables[] = {
+      {"b", "A 1/1 B 1/1 C 1/1 "},
+      {"lung", "INST 1/0 PH_ECOG 1/4 PH_KARNO 1/0 PAT_KARNO 3/0 MEAL_CAL 4/0 WT_LOSS 2/2 "}};
+  for (const auto& [table, expected] : tables) {
+    SCOPED_TRACE(table);
+    ASSERT_EQ(BlanksAndZeros(P(std::string(table) + ".dbf")), expected);
+    TRun r = Run({"mysql-export", P(std::string(table) + ".dbf"), table});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto c = kv::data::KV_MYSQLCONNECT(db_->login, nullptr);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->Query(std::string("select count(*) from ") + table + " where " +
+                         (std::string(table) == "b" ? "A is null or B is null or C is null" : "MEAL_CAL is null")));
+    EXPECT_EQ(c->FieldGet(1).Num(), std::string(table) == "b" ? 2 : 4) << "sent as NULL";
+    c->Close();
+    r = Run({"mysql-import", table, P(std::string("back_") + table + ".dbf")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(BlanksAndZeros(P(std::string("back_") + table + ".dbf")), expected);
+  }
+}
+
+// Bytes that start no CP949 character (here a lead byte cut off at the end of a value) go as '?', the
+// export goes through, and what was mended is named: record and field, not the connection.
+TEST_F(KvdbfMySql, BadCp949BytesGoAsQuestionMarksAndAreNamed) {
+  ASSERT_EQ(Run({"create", P("t.dbf"), "ID:N:2,NAME:C:8"}).code, 0);
+  std::ofstream(P("t.csv")) << "ID,NAME\n1,ok\n2,x\n";
+  ASSERT_EQ(Run({"load", P("t.dbf"), P("t.csv")}).code, 0);
+  std::string bytes = Slurp(P("t.dbf"));
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const size_t record = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  bytes.replace(header + record + 3, 8, "\xB0\xA1\xB3\xAA" "ab\xBE ");  // record 2: Korean, then a lone lead byte
+  std::ofstream(P("t.dbf"), std::ios::binary) << bytes;
+  TRun r = Run({"mysql-export", P("t.dbf"), table_});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("exported: 2 records"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("'?'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" 2, NAME"), std::string::npos) << "record and field named: " << r.err;
+  EXPECT_EQ(r.err.find("Server"), std::string::npos) << "not about the connection: " << r.err;
+  ASSERT_EQ(Run({"mysql-import", table_, P("back.dbf")}).code, 0);
+  EXPECT_NE(Records(P("back.dbf")).find("2,가나ab?"), std::string::npos) << Records(P("back.dbf"));
+}
+
 TEST_F(KvdbfMySql, ServerNotThereIsReportedAndNothingIsWritten) {
   ASSERT_EQ(Run({"create", P("t.dbf"), "NAME:C:10"}).code, 0);
   // Port 1 on loopback, where no server listens: the connection is refused at once.
