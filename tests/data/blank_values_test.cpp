@@ -85,12 +85,13 @@ class BlankValues : public kvdata::OpsFixture {
  protected:
   // K.DBF: ID N(3), A N(5), B N(8,2), G C(2), NOTE memo. Blanks stored as blanks and (A of record 4) as
   // the asterisks other writers store; zeros in A and B.
-  x::TWorkArea& Korvex() {
+  // Fields of `more` come after them, left blank.
+  x::TWorkArea& Korvex(const std::vector<x::TFieldSpec>& more = {}) {
     const std::string path = dir / "K.DBF";
-    x::DbCreate(path,
-                std::vector<x::TFieldSpec>{{"ID", 'N', 3, 0}, {"A", 'N', 5, 0}, {"B", 'N', 8, 2}, {"G", 'C', 2, 0},
-                                           {"NOTE", 'M', 10, 0}},
-                "DBFCDX");
+    std::vector<x::TFieldSpec> fields = {{"ID", 'N', 3, 0}, {"A", 'N', 5, 0}, {"B", 'N', 8, 2}, {"G", 'C', 2, 0},
+                                         {"NOTE", 'M', 10, 0}};
+    fields.insert(fields.end(), more.begin(), more.end());
+    x::DbCreate(path, fields, "DBFCDX");
     areas.Use(path, "K", false, false);
     x::TWorkArea& wa = *areas.Current();
     const struct {
@@ -233,11 +234,7 @@ TEST_F(BlankValues, ReplaceThatWidensKeepsBlanksAndZeros) {
 
 // Field > Copy Field: the copy takes the stored bytes, blanks and asterisks included.
 TEST_F(BlankValues, FieldCopyKeepsTheStoredBytes) {
-  x::TWorkArea& wa = Korvex();
-  std::vector<ops::TNewField> f = Fields(wa);
-  f.push_back({{"A2", 'N', 5, 0}, 0});
-  f.push_back({{"B2", 'N', 9, 3}, 0});
-  ASSERT_TRUE(ops::Restructure(wa, f).Ok());
+  x::TWorkArea& wa = Korvex({{"A2", 'N', 5, 0}, {"B2", 'N', 9, 3}});
   ASSERT_TRUE(ops::CopyFieldValues(wa, 2, 6).Ok());
   ASSERT_TRUE(ops::CopyFieldValues(wa, 3, 7).Ok());
   const TSnapshot s = Snap(wa);
