@@ -97,6 +97,9 @@ struct TSurvRecord {
 // order; the event is the status equal to cEvent.
 std::vector<TSurvRecord> SURVRECORDS(const std::string& cTime, const std::string& cStatus, const std::string& cGroup,
                                      const std::string& cEvent);
+// The size limit of an analysis: more complete records in the listed groups ("" when there is no group
+// field) than a procedure takes shows "Sample number is too large!" and answers true.
+bool SURVTOOLARGE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups);
 
 // ---- survival comparison --------------------------------------------------------------------------------
 // The weights of the tests: 1 log-rank (Mantel-Cox), 2 Breslow (generalized Wilcoxon, w = N), 3
@@ -141,6 +144,9 @@ struct TKmRow {
   int kind = 0;
   double t = 0, N = 0, d = 0, c = 0, q = 0, p = 0, S = 1;
   double G = 0;  // Greenwood's sum: SE(S) = S sqrt(G), SE(H) = sqrt(G)
+  // What the row shows after p, by the mode: the cumulative column (S, or H = -ln S), its standard error
+  // and 95 % limits (log-minus-log limits of S, or those of H), and ln H for the log-minus-log table.
+  double cum = 1, se = 0, lo = 0, hi = 0, lnH = 0;
 };
 struct TKmGroup {
   double n = 0, events = 0;

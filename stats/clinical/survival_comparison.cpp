@@ -47,6 +47,14 @@ std::vector<TSurvRecord> SURVRECORDS(const std::string& cTime, const std::string
   return out;
 }
 
+bool SURVTOOLARGE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups) {
+  const std::set<std::string> listed(aGroups.begin(), aGroups.end());
+  const auto n = std::count_if(aRecords.begin(), aRecords.end(), [&](const TSurvRecord& r) { return listed.count(r.group) > 0; });
+  if (n <= kMaxSample) return false;
+  ALERTSTAT(43);
+  return true;
+}
+
 namespace {
 
 double Weight(int nTest, double N) { return nTest == 2 ? N : nTest == 3 ? std::sqrt(N) : 1.0; }
@@ -283,6 +291,7 @@ bool MHLR() {
     ALERTSTAT(42);
     return false;
   }
+  if (SURVTOOLARGE(rec, groups)) return false;
   std::vector<TSurvTest> tests;
   std::vector<TPairTests> pairs;
   for (int t = 1; t <= 3; ++t) {

@@ -34,6 +34,30 @@ bool TablesKorean() { return kv::shell::NOW_LANG == 1; }
 double Hazard(double S) { return S > 0 ? -std::log(S) : 0; }
 double R1(double x) { return ROUND(x, 1); }
 
+// The columns a row shows after p: the cumulative survival or hazard with its standard error and limits.
+void RowSpread(TKmRow& r, TKmMode mode) {
+  if (mode == TKmMode::KaplanMeier) {
+    r.cum = r.S;
+    r.se = r.S * std::sqrt(r.G);
+    if (r.S > 0 && r.S < 1) {
+      const double L = std::log(-std::log(r.S)), s = r.se / (r.S * std::log(r.S));
+      r.lo = std::exp(-std::exp(L - 1.96 * s));
+      r.hi = std::exp(-std::exp(L + 1.96 * s));
+    }
+    return;
+  }
+  const double H = Hazard(r.S);
+  r.cum = H;
+  if (mode == TKmMode::Hazard) {
+    r.se = std::sqrt(r.G);
+    const double e1 = std::exp(-1.96 * DIV0(r.se, H)), e2 = std::exp(1.96 * DIV0(r.se, H));
+    r.lo = H * std::min(e1, e2);
+    r.hi = H * std::max(e1, e2);
+  } else {
+    r.lnH = H > 0 ? std::log(H) : 0;
+  }
+}
+
 }  // namespace
 
 TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
@@ -48,7 +72,8 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
   }
   if (n == 0) return g;
 
-  // The mean's standard error from the record walk.
+  // The mean's standard error from the record walk. A_k, the area under the curve from the k-th event on,
+  // is a running sum taken from the last event backwards.
   {
     std::vector<double> t, S, pos;
     double s = 1;
@@ -61,21 +86,27 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
     }
     const std::size_t m = t.size();
     const bool lastCensored = !rec.back().event;
-    double V = 0;
-    for (std::size_t k = 0; k < m; ++k) {
-      double A = 0;
-      for (std::size_t j = k; j + 1 < m; ++j) A += S[j] * (t[j + 1] - t[j]);
-      if (lastCensored) A += S[m - 1] * (rec.back().t - t[m - 1]);
-      const double N = g.n;
+    const double N = g.n;
+    double V = 0, A = lastCensored && m > 0 ? S[m - 1] * (rec.back().t - t[m - 1]) : 0;
+    for (std::size_t k = m; k-- > 0;) {
+      if (k + 1 < m) A += S[k] * (t[k + 1] - t[k]);
       if (pos[k] != N) V += A * A / ((N - pos[k]) * (N - pos[k] + 1));
     }
     if (!lastCensored) V = DIV0(V * static_cast<double>(m), static_cast<double>(m) - 1);
     g.meanSE = ROUND(std::sqrt(V), 4);
   }
 
-  // The time walk over the boundaries 0, t_1, ..., t_n.
-  std::vector<double> b{0};
-  for (const TSurvRecord& r : rec) b.push_back(r.t);
+  // The time walk over the boundaries 0, t_1, ..., t_n. The records are in time order, so the records at
+  // risk from a time on and those within a step are ranges found by search, with the events of a range
+  // from a running count.
+  std::vector<double> b{0}, eventsBefore{0};
+  for (const TSurvRecord& r : rec) {
+    b.push_back(r.t);
+    eventsBefore.push_back(eventsBefore.back() + (r.event ? 1 : 0));
+  }
+  const auto FirstAtOrAfter = [&](double t) {
+    return static_cast<std::size_t>(std::lower_bound(b.begin() + 1, b.end(), t) - (b.begin() + 1));
+  };
   const double tMax = b.back();
   struct TStep {
     double t, N, d, S;
@@ -108,11 +139,9 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
       reached = false;
       break;
     }
-    double d = 0, c = 0, N = 0;
-    for (const TSurvRecord& r : rec) {
-      if (r.t >= start) N += 1;
-      if (r.t >= start && r.t < end) (r.event ? d : c) += 1;
-    }
+    const std::size_t from = FirstAtOrAfter(start), to = end > start ? FirstAtOrAfter(end) : from;
+    const double N = static_cast<double>(n - from), d = eventsBefore[to] - eventsBefore[from];
+    const double c = static_cast<double>(to - from) - d;
     if (N == 0) {
       reached = false;
       break;
@@ -159,11 +188,8 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
   } else if ((nLimit <= 0 || nLimit >= tMax) && reached) {
     // The last time's step, also under a time limit that reaches it: its events are within the limit and
     // counted among the events, so they are a step of the table and the chart too.
-    double d = 0, c = 0, N = 0;
-    for (const TSurvRecord& r : rec) {
-      if (r.t >= tMax) N += 1;
-      if (r.t == tMax) (r.event ? d : c) += 1;
-    }
+    const std::size_t from = FirstAtOrAfter(tMax);
+    const double N = static_cast<double>(n - from), d = eventsBefore[n] - eventsBefore[from], c = N - d;
     double q = 0, p = 0;
     if (N == 0) {
       S = 0;
@@ -192,6 +218,7 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
     }
   }
   g.mean = area;
+  for (TKmRow& r : g.rows) RowSpread(r, mode);
 
   // The median and the spread of the steps around it.
   if (!(S > 0.5)) g.median = ROUND(medS, 4) == 0.5 ? medStart : medEnd;
@@ -224,10 +251,9 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
 void KMROWLINES(TLines& o, const TKmGroup& g, TKmMode mode, int nDec) {
   for (const TKmRow& r : g.rows) {
     const std::string time = r.kind == 0 ? PADLEFT("0", 8) : PADLEFT(NUM(r.t, nDec), 8);
-    const double col7 = mode == TKmMode::KaplanMeier ? r.S : Hazard(r.S);
     if (r.kind == 5) {
       o.Add(time + "  " + std::string(7, ' ') + " " + CELL(0, 0, 5) + " " + std::string(7, ' ') + "    " +
-            std::string(8, ' ') + "   " + CELL(1, 4, 6) + "    " + CELL(col7, 4, 6));
+            std::string(8, ' ') + "   " + CELL(1, 4, 6) + "    " + CELL(r.cum, 4, 6));
       continue;
     }
     std::string line = time + "  " + CELL(r.N, 0, 5) + " " + CELL(r.d, 0, 5) + " " + CELL(r.c, 0, 5);
@@ -240,24 +266,10 @@ void KMROWLINES(TLines& o, const TKmGroup& g, TKmMode mode, int nDec) {
       o.Add(line);
       continue;
     }
-    line += "    " + CELL(col7, 4, 6);
+    line += "    " + CELL(r.cum, 4, 6);
     if (r.kind == 2 || r.kind == 3) {
-      if (mode == TKmMode::KaplanMeier) {
-        const double se = r.S * std::sqrt(r.G);
-        double lo = 0, hi = 0;
-        if (r.S > 0 && r.S < 1) {
-          const double L = std::log(-std::log(r.S)), s = se / (r.S * std::log(r.S));
-          lo = std::exp(-std::exp(L - 1.96 * s));
-          hi = std::exp(-std::exp(L + 1.96 * s));
-        }
-        line += "     " + CELL(se, 4, 6) + "   " + PADLEFT(NUM(lo, 3), 8) + ", " + NUM(hi, 3);
-      } else if (mode == TKmMode::Hazard) {
-        const double H = col7, se = std::sqrt(r.G);
-        const double e1 = std::exp(-1.96 * DIV0(se, H)), e2 = std::exp(1.96 * DIV0(se, H));
-        line += "     " + CELL(se, 4, 6) + "   " + PADLEFT(NUM(H * std::min(e1, e2), 3), 8) + ", " + NUM(H * std::max(e1, e2), 3);
-      } else {
-        line += std::string(8, ' ') + CELL(col7 > 0 ? std::log(col7) : 0, 4, 6);
-      }
+      if (mode == TKmMode::LogLog) line += std::string(8, ' ') + CELL(r.lnH, 4, 6);
+      else line += "     " + CELL(r.se, 4, 6) + "   " + PADLEFT(NUM(r.lo, 3), 8) + ", " + NUM(r.hi, 3);
     }
     o.Add(line);
   }
@@ -397,6 +409,7 @@ bool KaplanMeier(TKmMode mode) {
   const auto s = Ask("KM");
   if (!s) return false;
   const std::vector<TSurvRecord> all = SURVRECORDS(s->cTime, s->cStatus, s->cGroup, s->cEvent);
+  if (SURVTOOLARGE(all, s->aGroups)) return false;
   std::vector<TKmGroup> groups;
   bool small = false;
   for (const std::string& gv : s->aGroups) {
@@ -492,6 +505,7 @@ bool LIFETABLE() {
   const auto s = Ask("Life");
   if (!s) return false;
   const std::vector<TSurvRecord> all = SURVRECORDS(s->cTime, s->cStatus, s->cGroup, s->cEvent);
+  if (SURVTOOLARGE(all, s->aGroups)) return false;
   const double width = xb::VAL(s->cWidth).Num();
   const int nDec = LIFEDECIMALS(s->cWidth);
   std::vector<TLifeGroup> groups;

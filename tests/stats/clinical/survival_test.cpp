@@ -91,6 +91,40 @@ TEST_F(SurvivalTest, KaplanMeierAgainstR) {
   }
 }
 
+// The largest table a procedure takes, 4,096 records with about four ties at each time: t = (i 7919 mod 1000)
+// / 10 + 1, ev = (i mod 3 != 0), i = 0..4095. R: f <- survfit(Surv(t, ev) ~ 1, conf.type = "log-log");
+// summary(f) at the times below (n.risk, n.event, surv, std.err; lower and upper with conf.int = 2 pnorm(1.96)
+// - 1, the page's 1.96); summary(f, rmean =
+// "individual")$table: rmean 60.9516425730, se(rmean) 0.5009785446 (the last record is censored; the walk's
+// sum written out in R gives the same), median 65.6.
+TEST_F(SurvivalTest, KaplanMeierOnTheLargestTableAgainstR) {
+  std::vector<TSurvRecord> rec;
+  for (int i = 0; i < kMaxSample; ++i) rec.push_back({(i * 7919 % 1000) / 10.0 + 1, i % 3 != 0, ""});
+  const TKmGroup g = KMCOMPUTE(rec, 0, TKmMode::KaplanMeier);
+  struct TRow {
+    double t, N, d, S, se, lo, hi;
+  };
+  const TRow want[] = {{5, 3930, 3, 0.9722247840, 0.0025764402, 0.9666951781, 0.9768473246},
+                       {25.3, 3102, 3, 0.8302517713, 0.0060086782, 0.8181038666, 0.8416687555},
+                       {50, 2089, 3, 0.6371551150, 0.0079898351, 0.6212617959, 0.6525796322},
+                       {75.1, 1060, 3, 0.4050139536, 0.0087675722, 0.3877964550, 0.4221540470},
+                       {90, 450, 3, 0.2281748294, 0.0083241858, 0.2120558883, 0.2446707932}};
+  for (const TRow& w : want) {
+    const auto it = std::find_if(g.rows.begin(), g.rows.end(),
+                                 [&](const TKmRow& r) { return std::abs(r.t - w.t) < 1e-9 && r.d > 0; });
+    ASSERT_NE(it, g.rows.end()) << w.t;
+    EXPECT_EQ(it->N, w.N) << w.t;
+    EXPECT_EQ(it->d, w.d) << w.t;
+    EXPECT_NEAR(it->S, w.S, 1e-9) << w.t;
+    EXPECT_NEAR(it->se, w.se, 1e-9) << w.t;
+    EXPECT_NEAR(it->lo, w.lo, 1e-9) << w.t;
+    EXPECT_NEAR(it->hi, w.hi, 1e-9) << w.t;
+  }
+  EXPECT_NEAR(g.mean, 60.9516425730, 1e-8);
+  EXPECT_NEAR(g.meanSE, 0.5010, 1e-9);  // rounded to 4 as printed
+  EXPECT_EQ(g.median, 65.6);
+}
+
 // R: survdiff(Surv(t, ev) ~ g, d)$chisq = 1.075057; the pairs (survdiff on each two-group subset) 0.5225123,
 // 0.1037345, 0.7807838. Breslow (weight N) and Tarone-Ware (weight sqrt N) by the same sums written out in R
 // (O - E, V over the first k - 1 groups, t(x) %*% solve(V) %*% x): 0.430014 (pairs 0.4604905, 0.02808989,
@@ -1007,6 +1041,32 @@ TEST_F(SurvivalTest, HazardPagesInKorean) {
   Lang(1);
   EXPECT_EQ(Run("Hazard", {"T", "S"}, "0 사망"), kHazardKo);
   EXPECT_EQ(Run("CoxDx", {"T", "S", "G"}, "0 사망"), kLogLogKo);
+}
+
+// An analysis takes at most 4,096 complete records: the 4,097th refuses every survival procedure, and a
+// record without a time does not count.
+TEST_F(SurvivalTest, MoreRecordsThanAnAnalysisTakesAreRefused) {
+  kv::shell::SYS_MIS = -9;
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i <= kMaxSample; ++i) rows.push_back({std::to_string(1 + i % 97), i % 3 ? "D" : "C", i % 2 ? "a" : "b"});
+  const char* keys[][3] = {{"KM", "0 D", "G"}, {"Hazard", "0 D", ""}, {"CoxDx", "0 D", "G"},
+                           {"Life", "60 12 D", "G"}, {"LogRank", "D", "G"}};
+  for (const bool full : {true, false}) {
+    if (!full) rows[7][0] = "-9";
+    for (const auto& k : keys) {
+      SCOPED_TRACE(std::string(k[0]) + (full ? " 4097" : " 4096"));
+      kv::xbase::TWorkArea& area = Table("T:N:4:0,S:C:1,G:C:1", rows);
+      area.GoTo(3);
+      std::vector<std::string> vars{"T", "S"};
+      if (*k[2]) vars.push_back(k[2]);
+      const std::string page = Run(k[0], vars, k[1]);
+      if (full) {
+        ExpectRefused(area, "Sample number is too large!", 3);
+      } else {
+        EXPECT_NE(page, "");
+      }
+    }
+  }
 }
 
 TEST_F(SurvivalTest, RefusalsLeaveTheTableAsItWas) {
