@@ -19,7 +19,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "common/files.h"
 #include "common/lang.h"
@@ -46,12 +48,13 @@ std::string EXCELIMPORTERROR() {
 
 namespace {
 
-std::string Trim(std::string_view s) {
+std::string_view TrimView(std::string_view s) {
   size_t a = 0, b = s.size();
   while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
 }
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 bool IsNumberCell(const std::string& c) {
   if (c.empty() || c == "-") return false;
@@ -101,14 +104,13 @@ std::string DateForm(std::string s) {
   return out;
 }
 
-// A date from a shaped text: year first (y-m-d), or year last with day and month in the date format's
-// order; the empty date when it is no real date.
-xb::Value DateOf(const std::string& cell) {
+// The day a shaped text names: year first (y-m-d), or year last with day and month in the date format's
+// order; false when it names no real day.
+bool DayOf(const std::string& cell, int& y, int& mo, int& d) {
   const std::string s = DateForm(cell);
   const size_t f = s.find('-'), l = s.rfind('-');
-  if (f == std::string::npos || f == l) return xb::Value::Date(0);
+  if (f == std::string::npos || f == l) return false;
   std::string a = s.substr(0, f), m = s.substr(f + 1, l - f - 1), b = s.substr(l + 1);
-  int y, mo, d;
   if (a.size() == 4) {
     y = std::atoi(a.c_str()), mo = std::atoi(m.c_str()), d = std::atoi(b.c_str());
   } else {
@@ -120,12 +122,8 @@ xb::Value DateOf(const std::string& cell) {
     mo = std::atoi((dayFirst ? m : a).c_str());
     d = std::atoi((dayFirst ? a : m).c_str());
   }
-  if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31) return xb::Value::Date(0);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, mo, d);
-  xb::Value v = xb::STOD(buf);
-  // STOD rolls nothing over: a day past the month's end is no date.
-  return xb::DTOS(v) == buf ? v : xb::Value::Date(0);
+  // A day past the month's end is no date (nothing rolls over).
+  return y >= 1 && y <= 9999 && xb::NamesDay(y, mo, d);
 }
 
 bool ValidName(const std::string& n) {
@@ -222,42 +220,86 @@ bool Finish(std::vector<TCol>& cols, const std::vector<std::string>& names, std:
 }
 
 // Reads a text file line by line, as CP949: a file that is UTF-8 throughout (with a byte-order mark, or
-// with non-ASCII text that is all valid UTF-8) is converted.
+// with non-ASCII text that is all valid UTF-8) is converted. A line is read whole only up to the longest
+// a table's record can come from: a longer one, or one holding a NUL byte, ends the reading with the
+// line's number.
 class TLineReader {
  public:
-  bool Open(const std::string& path) {
-    in_.open(kv::sys::NativeName(path), std::ios::binary);
-    if (!in_) return false;
-    utf8_ = DetectUtf8();
-    in_.clear();
-    in_.seekg(0);
-    first_ = true;
+  enum class TLine { Read, End, TooLong, Nul, Bad };
+
+  ~TLineReader() {
+    if (f_) std::fclose(f_);
+  }
+  // utf8: what an earlier reading of the same file found (not looked for again).
+  bool Open(const std::string& path, std::optional<bool> utf8 = std::nullopt) {
+    f_ = std::fopen(kv::sys::NativeName(path).c_str(), "rb");
+    if (!f_) return false;
+    buf_.resize(kBlock);
+    utf8_ = utf8 ? *utf8 : DetectUtf8();
+    std::rewind(f_);
+    pos_ = end_ = 0;
+    lineNo_ = 0;
     return true;
   }
-  bool Next(std::string& line) {
-    if (!std::getline(in_, line)) return false;
+  bool Utf8() const { return utf8_; }
+  int64_t LineNo() const { return lineNo_; }
+
+  TLine Next(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ == end_ && !Fill()) {
+        if (std::ferror(f_)) return TLine::Bad;
+        if (!any) return TLine::End;
+        break;
+      }
+      any = true;
+      const char* from = buf_.data() + pos_;
+      const auto* nl = static_cast<const char*>(std::memchr(from, '\n', end_ - pos_));
+      const size_t take = nl ? static_cast<size_t>(nl - from) : end_ - pos_;
+      if (line.size() + take > kMaxImportLineBytes) {
+        ++lineNo_;
+        return TLine::TooLong;
+      }
+      line.append(from, take);
+      pos_ += take + (nl ? 1 : 0);
+      if (nl) break;
+    }
+    ++lineNo_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (first_ && line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    first_ = false;
+    if (lineNo_ == 1 && line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (std::memchr(line.data(), 0, line.size())) return TLine::Nul;
     if (utf8_) line = kv::sys::Utf8ToCp949(line);
-    return true;
+    return TLine::Read;
   }
-  bool Bad() const { return in_.bad(); }
 
  private:
+  static constexpr size_t kBlock = 1 << 20;
+  bool Fill() {
+    pos_ = 0;
+    end_ = std::fread(buf_.data(), 1, buf_.size(), f_);
+    return end_ > 0;
+  }
   bool DetectUtf8() {
-    char bom[3] = {};
-    in_.read(bom, 3);
-    if (in_.gcount() == 3 && bom[0] == '\xEF' && bom[1] == '\xBB' && bom[2] == '\xBF') return true;
-    in_.clear();
-    in_.seekg(0);
+    unsigned char bom[3] = {};
+    if (std::fread(bom, 1, 3, f_) == 3 && bom[0] == 0xEF && bom[1] == 0xBB && bom[2] == 0xBF) return true;
+    std::rewind(f_);
     bool nonAscii = false;
-    char buf[65536];
     int pending = 0;  // continuation bytes still due
-    while (in_.read(buf, sizeof buf) || in_.gcount() > 0) {
-      const auto n = in_.gcount();
-      for (std::streamsize i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(buf[i]);
+    while (Fill()) {
+      const auto* p = reinterpret_cast<const unsigned char*>(buf_.data());
+      for (size_t i = 0; i < end_; ++i) {
+        // Runs of ASCII, the most of most files, eight bytes at a time.
+        if (!pending) {
+          while (i + 8 <= end_) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ULL) break;
+            i += 8;
+          }
+          if (i >= end_) break;
+        }
+        const unsigned char c = p[i];
         if (pending) {
           if ((c & 0xC0) != 0x80) return false;
           --pending;
@@ -272,9 +314,63 @@ class TLineReader {
     }
     return nonAscii && pending == 0;
   }
-  std::ifstream in_;
-  bool utf8_ = false, first_ = true;
+  std::FILE* f_ = nullptr;
+  std::vector<char> buf_;
+  size_t pos_ = 0, end_ = 0;
+  int64_t lineNo_ = 0;
+  bool utf8_ = false;
 };
+
+// Why a reading stopped, for the import's detail; "" when the file was read to its end.
+std::string ReadFault(TLineReader::TLine got, int64_t nLine) {
+  switch (got) {
+    case TLineReader::TLine::TooLong:
+      return "line " + std::to_string(nLine) + " is longer than any record a table can hold (" +
+             std::to_string(kMaxImportLineBytes) + " bytes)";
+    case TLineReader::TLine::Nul:
+      return "line " + std::to_string(nLine) + " holds a NUL byte (a text file has none)";
+    case TLineReader::TLine::Bad:
+      return "the file could not be read to its end";
+    default:
+      return {};
+  }
+}
+
+// A number cell of a numeric column stored as the table stores VAL of it (NumberFieldText), straight
+// from its digits: with at most 15 digits (the digits a number keeps) and no more decimals than the
+// column has, the stored text is the cell's own digits laid out in the field. False for any other cell.
+bool PutNumberDigits(std::string_view c, uint8_t* field, int len, int dec) {
+  size_t i = 0;
+  const bool neg = !c.empty() && c[0] == '-';
+  if (neg) ++i;
+  const size_t intFrom = i;
+  while (i < c.size() && c[i] >= '0' && c[i] <= '9') ++i;
+  std::string_view whole = c.substr(intFrom, i - intFrom), frac;
+  if (i < c.size()) {
+    if (c[i] != '.') return false;
+    const size_t fracFrom = ++i;
+    while (i < c.size() && c[i] >= '0' && c[i] <= '9') ++i;
+    if (i != c.size()) return false;
+    frac = c.substr(fracFrom);
+  }
+  if (whole.size() + frac.size() > 15 || static_cast<int>(frac.size()) > dec) return false;
+  while (whole.size() > 1 && whole[0] == '0') whole.remove_prefix(1);
+  if (whole.empty()) whole = "0";
+  const bool zero = whole == "0" && frac.find_first_not_of('0') == std::string_view::npos;
+  const size_t n = (neg && !zero ? 1 : 0) + whole.size() + (dec > 0 ? static_cast<size_t>(dec) + 1 : 0);
+  if (n > static_cast<size_t>(len)) return false;
+  uint8_t* p = field + (len - n);
+  std::memset(field, ' ', len - n);
+  if (neg && !zero) *p++ = '-';
+  std::memcpy(p, whole.data(), whole.size());
+  p += whole.size();
+  if (dec > 0) {
+    *p++ = '.';
+    std::memcpy(p, frac.data(), frac.size());
+    std::memset(p + frac.size(), '0', static_cast<size_t>(dec) - frac.size());
+  }
+  return true;
+}
 
 // Removes the side files a replaced table leaves beside its name (its structural index and memo file),
 // which would otherwise be taken as the new table's.
@@ -283,6 +379,61 @@ void RemoveSideFiles(const std::string& target) {
     const std::string side = kv::sys::FindSideFile(target, ext);
     if (!side.empty()) std::remove(kv::sys::NativeName(side).c_str());
   }
+}
+
+// SPLITLINE into `out`, whose strings are reused from line to line.
+void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>& out) {
+  const std::string_view line = TrimView(cLine);
+  char sep = ' ';
+  if (line.find(',') != std::string_view::npos) sep = ',';
+  else if (rule == TSplitRule::Text && line.find('\t') != std::string_view::npos) sep = '\t';
+  size_t count = 0;
+  const auto next = [&]() -> std::string& {
+    if (count == out.size()) out.emplace_back();
+    std::string& c = out[count++];
+    c.clear();
+    return c;
+  };
+  size_t i = 0;
+  for (;;) {
+    // Leading blanks of a piece are not part of it (a blank separator has none to skip).
+    size_t j = i;
+    if (sep != ' ')
+      while (j < line.size() && (line[j] == ' ' || (sep != '\t' && line[j] == '\t'))) ++j;
+    if (j < line.size() && line[j] == '"') {
+      std::string& cell = next();
+      size_t p = j + 1;
+      bool closed = false;
+      for (; p < line.size(); ++p) {
+        if (line[p] == '"') {
+          if (p + 1 < line.size() && line[p + 1] == '"') {
+            cell.push_back('"');
+            ++p;
+          } else {
+            closed = true;
+            ++p;
+            break;
+          }
+        } else {
+          cell.push_back(line[p]);
+        }
+      }
+      if (closed) {
+        const size_t e = line.find(sep, p);
+        // Text after the closing quote and before the separator belongs to the cell.
+        cell += TrimView(line.substr(p, e == std::string_view::npos ? std::string_view::npos : e - p));
+        if (e == std::string_view::npos) break;
+        i = e + 1;
+        continue;
+      }
+      --count;  // an unclosed quote: the rest of the line as it stands
+    }
+    const size_t e = line.find(sep, i);
+    next() = TrimView(line.substr(i, e == std::string_view::npos ? std::string_view::npos : e - i));
+    if (e == std::string_view::npos) break;
+    i = e + 1;
+  }
+  out.resize(count);
 }
 
 TImportResult Convert(const std::string& cSource, const std::string& cTarget, int nFirstLine, TSplitRule rule) {
@@ -298,7 +449,9 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
   TLineReader in;
   if (!in.Open(cSource)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
   std::string line;
-  if (!in.Next(line)) return fail("the file is empty");
+  TLineReader::TLine got = in.Next(line);
+  if (got == TLineReader::TLine::End) return fail("the file is empty");
+  if (got != TLineReader::TLine::Read) return fail(ReadFault(got, in.LineNo()));
   std::vector<std::string> first = SPLITLINE(rule == TSplitRule::Text && nFirstLine == 1 ? [&] {
     std::string s;
     for (char c : line)
@@ -320,16 +473,18 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
   std::vector<TCol> cols(fieldNames.size());
   int64_t k = 0;
   if (!names) Infer(cols, first, ++k, rule);
-  while (in.Next(line)) {
-    std::vector<std::string> cells = SPLITLINE(line, rule);
+  std::vector<std::string> cells;
+  while ((got = in.Next(line)) == TLineReader::TLine::Read) {
+    SplitInto(line, rule, cells);
     if (cells.size() == 1 && cells[0].empty()) continue;  // a blank line is no record
     Infer(cols, cells, ++k, rule);
   }
-  if (in.Bad()) return fail("the file could not be read to its end");
+  if (got != TLineReader::TLine::End) return fail(ReadFault(got, in.LineNo()));
   std::string why;
   if (!Finish(cols, fieldNames, r.aStruct, why)) return fail(why);
 
-  // Pass 2: the table, under a scratch name.
+  // Pass 2: the table, under a scratch name. Each record is laid out in its stored bytes from the cells
+  // (character cells as they are, numbers from their digits, dates as YYYYMMDD) and appended whole.
   const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
   const std::string scratch = xb::ScratchPathBeside(target, ".dbf");
   try {
@@ -340,29 +495,48 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
       xb::TWorkAreas areas;
       areas.Use(scratch, rule == TSplitRule::Text ? "TXT_TMP" : "XLS_TMP", true, false);
       xb::TWorkArea* wa = areas.Current();
+      xb::TDbfTable& t = *wa->Table();
+      std::vector<const xb::TFieldDesc*> desc;
+      for (size_t i = 0; i < r.aStruct.size(); ++i) desc.push_back(&wa->FieldDescAt(static_cast<int>(i + 1)));
+      std::vector<uint8_t> blank(t.RecordLen()), rec(t.RecordLen());
+      t.BlankRecord(blank.data());
       TLineReader in2;
-      if (!in2.Open(cSource)) throw xb::KvError(xb::EG_OPEN, 0, "cannot open the file again");
+      if (!in2.Open(cSource, in.Utf8())) throw xb::KvError(xb::EG_OPEN, 0, "cannot open the file again");
       in2.Next(line);
       auto store = [&](const std::vector<std::string>& cells) {
-        wa->AppendBlank();
+        std::memcpy(rec.data(), blank.data(), rec.size());
         const size_t n = std::min(cells.size(), r.aStruct.size());
         for (size_t i = 0; i < n; ++i) {
           const std::string& c = cells[i];
-          if (c.empty()) continue;
+          if (c.empty()) continue;  // a blank cell leaves the field blank
           const TImportColumn& col = r.aStruct[i];
-          if (col.type == 'N') wa->FieldPut(static_cast<int>(i + 1), xb::Value::FieldNum(xb::VAL(c).Num(), col.len, col.dec));
-          else if (col.type == 'D') wa->FieldPut(static_cast<int>(i + 1), DateOf(c));
-          else wa->FieldPut(static_cast<int>(i + 1), xb::Value::Char(c));
+          const xb::TFieldDesc& f = *desc[i];
+          uint8_t* at = rec.data() + f.offset;
+          if (col.type == 'N') {
+            if (PutNumberDigits(c, at, static_cast<int>(f.len), f.dec)) continue;
+            const std::string text = xb::NumberFieldText(xb::VAL(c).Num(), static_cast<int>(f.len), f.dec);
+            if (text.empty()) throw xb::KvError(xb::EG_DATAWIDTH, 0, "Data width error: " + f.name, "IMPORT");
+            std::memcpy(at, text.data(), f.len);
+          } else if (col.type == 'D') {
+            int y = 0, m = 0, d = 0;
+            if (!DayOf(c, y, m, d)) continue;  // no real day: the empty date
+            char ymd[9];
+            std::snprintf(ymd, sizeof ymd, "%04d%02d%02d", y, m, d);
+            std::memcpy(at, ymd, 8);
+          } else {
+            std::memcpy(at, c.data(), std::min<size_t>(c.size(), f.len));
+          }
         }
+        t.AppendRecord(rec.data(), false);
         ++r.nRecords;
       };
       if (!names) store(first);
-      while (in2.Next(line)) {
-        std::vector<std::string> cells = SPLITLINE(line, rule);
+      while ((got = in2.Next(line)) == TLineReader::TLine::Read) {
+        SplitInto(line, rule, cells);
         if (cells.size() == 1 && cells[0].empty()) continue;
         store(cells);
       }
-      wa->Commit();
+      if (got != TLineReader::TLine::End) throw xb::KvError(xb::EG_READ, 0, ReadFault(got, in2.LineNo()));
       areas.CloseAll();
     }
     RemoveSideFiles(target);
@@ -384,51 +558,8 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
 }  // namespace
 
 std::vector<std::string> SPLITLINE(const std::string& cLine, TSplitRule rule) {
-  const std::string line = Trim(cLine);
-  char sep = ' ';
-  if (line.find(',') != std::string::npos) sep = ',';
-  else if (rule == TSplitRule::Text && line.find('\t') != std::string::npos) sep = '\t';
   std::vector<std::string> out;
-  size_t i = 0;
-  for (;;) {
-    // Leading blanks of a piece are not part of it (a blank separator has none to skip).
-    size_t j = i;
-    if (sep != ' ')
-      while (j < line.size() && (line[j] == ' ' || (sep != '\t' && line[j] == '\t'))) ++j;
-    if (j < line.size() && line[j] == '"') {
-      std::string cell;
-      size_t p = j + 1;
-      bool closed = false;
-      for (; p < line.size(); ++p) {
-        if (line[p] == '"') {
-          if (p + 1 < line.size() && line[p + 1] == '"') {
-            cell.push_back('"');
-            ++p;
-          } else {
-            closed = true;
-            ++p;
-            break;
-          }
-        } else {
-          cell.push_back(line[p]);
-        }
-      }
-      if (closed) {
-        size_t e = line.find(sep, p);
-        // Text after the closing quote and before the separator belongs to the cell.
-        cell += Trim(line.substr(p, e == std::string::npos ? std::string::npos : e - p));
-        out.push_back(Trim(cell) == cell ? cell : cell);
-        if (e == std::string::npos) break;
-        i = e + 1;
-        continue;
-      }
-      // An unclosed quote: the rest of the line as it stands.
-    }
-    size_t e = line.find(sep, i);
-    out.push_back(Trim(line.substr(i, e == std::string::npos ? std::string::npos : e - i)));
-    if (e == std::string::npos) break;
-    i = e + 1;
-  }
+  SplitInto(cLine, rule, out);
   return out;
 }
 

@@ -18,6 +18,7 @@
 //   - dates are read by their shape (year first, or year last in the date format's day/month order).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -30,6 +31,11 @@ namespace kv::data {
 
 inline constexpr int kMaxImportFields = 255;   // fields of a DBF table
 inline constexpr int kMaxImportCharLen = 254;  // a character field, as every xBase reader takes it
+// The longest line a record of the widest table can come from: every cell of every field quoted with
+// each character a doubled quote, and UTF-8 taking three bytes where CP949 takes two. A longer line is
+// refused before it is read whole.
+inline constexpr std::size_t kMaxImportLineBytes =
+    static_cast<std::size_t>(kMaxImportFields) * (2 * kMaxImportCharLen + 3) * 3 / 2;
 
 // How a line is split: the text import's rule, or the rule for the text a spreadsheet saved.
 enum class TSplitRule { Text, Excel };

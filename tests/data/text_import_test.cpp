@@ -1,0 +1,91 @@
+// The text import's table, byte by byte: numbers stored as the value they read as, blank cells left blank,
+// dates only where they name a day, and the lines no table could come from refused by their number.
+#include <gtest/gtest.h>
+
+#include "data/transfer/import.h"
+#include "platform/xbase/dbf_fields.h"
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/number_format.h"
+#include "platform/xbase/valuefuncs.h"
+#include "tests/data/data_test_util.h"
+
+namespace {
+
+namespace x = kv::xbase;
+using kvdata::TempDir;
+
+// The stored bytes of every record's field `pos` (1-based) of the table at `path`.
+std::vector<std::string> Stored(const std::string& path, int pos) {
+  x::TWorkAreas areas;
+  areas.Use(path, "T", true, true);
+  x::TWorkArea& wa = *areas.Current();
+  const x::TFieldDesc& f = wa.FieldDescAt(pos);
+  std::vector<std::string> out;
+  for (wa.GoTop(); !wa.Eof(); wa.Skip(1))
+    out.emplace_back(reinterpret_cast<const char*>(wa.RecordBuffer().data()) + f.offset, f.len);
+  return out;
+}
+
+// Each number cell is stored as the table stores VAL of it in the column's field, whatever its form;
+// an empty cell stays blank and a zero stays a zero.
+TEST(TextImport, NumbersAreStoredAsTheValuesTheyReadAs) {
+  TempDir dir;
+  // Each column is a file of its own (the widest cell and the most decimals shape the field).
+  const std::vector<std::vector<std::string>> columns = {
+      {"12", "007", "-0.0", "0", "", ".5", "-.25", "1.", "-3.1", "1.2.3", "-0", "99999999.999"},
+      {"1234567890123456", "-1", "0.5", "", "123456789012345"},  // 16 digits: more than a number keeps
+  };
+  for (const std::vector<std::string>& cells : columns) {
+    std::string text = "N\n";
+    for (const std::string& c : cells) text += (c.empty() ? "," : c) + "\n";  // a lone comma: an empty cell
+    kvdata::WriteAll(dir / "n.csv", text);
+    const kv::data::TImportResult r = kv::data::CSV2DBF(dir / "n.csv", dir / "n.dbf", 1);
+    ASSERT_TRUE(r.ok) << r.cDetail;
+    ASSERT_EQ(r.aStruct[0].type, 'N');
+    const int len = r.aStruct[0].len, dec = r.aStruct[0].dec;
+    const std::vector<std::string> stored = Stored(dir / "n.dbf", 1);
+    ASSERT_EQ(stored.size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const std::string want =
+          cells[i].empty() ? std::string(len, ' ') : x::NumberFieldText(x::VAL(cells[i]).Num(), len, dec);
+      EXPECT_EQ(stored[i], want) << "cell \"" << cells[i] << "\"";
+    }
+  }
+}
+
+TEST(TextImport, DatesAreStoredOnlyWhereTheyNameADay) {
+  TempDir dir;
+  kvdata::WriteAll(dir / "d.csv", "D\n2004-02-29\n2003-02-29\n2004/12/31\n\n0001-01-01\n");
+  const kv::data::TImportResult r = kv::data::CSV2DBF(dir / "d.csv", dir / "d.dbf", 1);
+  ASSERT_TRUE(r.ok) << r.cDetail;
+  ASSERT_EQ(r.aStruct[0].type, 'D');
+  EXPECT_EQ(Stored(dir / "d.dbf", 1), (std::vector<std::string>{"20040229", "        ", "20041231", "00010101"}));
+}
+
+// A line longer than any record a table can hold is refused as soon as that much of it is read, and a NUL
+// byte (never in a text file) is refused: both by the line's number, with the import's message and no table.
+TEST(TextImport, LinesNoTableCanHoldAreRefusedByTheirNumber) {
+  TempDir dir;
+  struct TCase {
+    std::string text, detail;
+  } cases[] = {
+      {"A,B\n1,2\n" + std::string(kv::data::kMaxImportLineBytes + 1, 'x') + "\n3,4\n", "line 3 is longer than"},
+      {"A,B\n1,2\n" + std::string(kv::data::kMaxImportLineBytes * 3, 'x'), "line 3 is longer than"},  // no line end
+      {"A,B\n1,x" + std::string(1, '\0') + "y\n", "line 2 holds a NUL byte"},
+      {std::string("A\0B\n1\n", 6), "line 1 holds a NUL byte"},
+  };
+  for (const TCase& c : cases) {
+    kvdata::WriteAll(dir / "bad.csv", c.text);
+    const kv::data::TImportResult r = kv::data::CSV2DBF(dir / "bad.csv", dir / "bad.dbf", 1);
+    EXPECT_FALSE(r.ok) << c.detail;
+    EXPECT_EQ(r.cMessage, kv::data::TEXTIMPORTERROR()) << c.detail;
+    EXPECT_EQ(r.cDetail.rfind(c.detail, 0), 0u) << r.cDetail;
+    EXPECT_FALSE(std::filesystem::exists(dir / "bad.dbf")) << c.detail;
+  }
+  // A line just within the bound is read (and refused later for its cell, which no field holds).
+  kvdata::WriteAll(dir / "edge.csv", "A\n" + std::string(kv::data::kMaxImportLineBytes, 'x') + "\n");
+  const kv::data::TImportResult r = kv::data::CSV2DBF(dir / "edge.csv", dir / "edge.dbf", 1);
+  EXPECT_EQ(r.cDetail.find("line"), std::string::npos) << r.cDetail;
+}
+
+}  // namespace
