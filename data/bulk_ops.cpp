@@ -3,6 +3,8 @@
 #include "data/bulk_ops.h"
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/expr.h"
+#include "platform/xbase/expr_scan.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
@@ -104,6 +107,19 @@ void NumberShape(const x::Value& v, int& nInt, int& nDec) {
   nInt = static_cast<int>(dot == std::string::npos ? t.size() : dot);
   nDec = dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
 }
+
+// Whether a command over the scope may visit the records in the file's order rather than the controlling
+// order's: over the whole table only the set of records the condition picks counts (and, for a value,
+// the record it is computed on). A WHILE, a range, a scoped order or an accumulating condition or value
+// keep the order.
+bool InFileOrder(x::TWorkArea& wa, const x::TScope& scope, const std::string& cExpr = {}) {
+  return (scope.kind == x::TScope::Kind::All || scope.kind == x::TScope::Kind::Default) &&
+         x::ALLTRIM(scope.whileText).empty() && !x::OrdScoped(wa) &&
+         x::UPPER(scope.forText).find("ACUM") == std::string::npos && x::UPPER(cExpr).find("ACUM") == std::string::npos;
+}
+
+// Thrown out of a rewrite when a number needs a wider field than the table has.
+struct TNeedsWider {};
 
 void RemoveScratchTable(const std::string& cDbf) {
   for (const char* ext : {".dbf", ".dbt", ".fpt", ".DBT", ".FPT"}) {
@@ -252,12 +268,9 @@ TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope) {
     x::TDbfTable& t = *wa.Table();
     const uint32_t n = t.RecCount();
     std::vector<char> hit(n + 1, 0);
-    // Over the whole table only the set of records the condition picks counts, so it is tested in the
-    // file's order rather than the controlling order's (a read per record in the order's random order).
-    // A WHILE, a range, a scoped order or an accumulating condition keep the order.
-    const bool whole = (scope.kind == x::TScope::Kind::All || scope.kind == x::TScope::Kind::Default) &&
-                       x::ALLTRIM(scope.whileText).empty() && !x::OrdScoped(wa) &&
-                       x::UPPER(scope.forText).find("ACUM") == std::string::npos;
+    // Tested in the file's order where that picks the same records (a read per record in the order's
+    // random order otherwise).
+    const bool whole = InFileOrder(wa, scope);
     const int focus = x::OrdNumber(wa);
     if (whole && focus) x::OrdSetFocus(wa, 0);
     try {
@@ -310,19 +323,66 @@ TBulkResult ReplaceFor(x::TWorkArea& wa, const std::string& cField, const std::s
   try {
     x::ResetAcum();
     const x::TExpr expr = wa.Compile(cExpr, false);
-    std::vector<std::pair<uint32_t, x::Value>> values;
-    x::DbEval(wa, scope, [&](x::TWorkArea& a) {
-      x::Value v = expr.Eval();
-      // A value of another type (an IIF of mixed branches) is refused before anything is written.
+    // A value of another type (an IIF of mixed branches) is refused before anything is written.
+    const auto typed = [&](x::Value v) {
       const char t = v.IsText() ? 'C' : v.TypeLetter();
       if (t != want) x::ThrowError(x::KvError(x::EG_DATATYPE, 0, mismatch, "REPLACE"));
-      values.emplace_back(static_cast<uint32_t>(a.RecNo()), std::move(v));
+      return v;
+    };
+    if (InFileOrder(wa, scope, cExpr)) {
+      // Each value is computed on its record as the table is written anew and goes straight into the
+      // new record: nothing is kept per record. A number wider than the field stops the rewrite (the
+      // table stays as it was), and the values are then taken as below, to widen the field first.
+      x::TDbfTable& t = *wa.Table();
+      const x::TFieldDesc& desc = wa.FieldDescAt(pos);
+      std::optional<x::TExpr> forExpr;
+      std::optional<x::TRecordCondition> forTest;
+      if (!x::ALLTRIM(scope.forText).empty()) {
+        forExpr.emplace(wa.Compile(scope.forText, false));
+        forTest.emplace(*forExpr, wa);
+      }
+      const uint32_t n = t.RecCount();
+      const std::size_t len = t.RecordLen();
+      uint32_t i = 0;
+      bool stopped = false;
+      try {
+        wa.RewriteFrom([&](uint8_t* rec) {
+          if (i >= n) return false;
+          wa.GoTo(++i);
+          const std::vector<uint8_t>& buf = wa.RecordBuffer();
+          std::memcpy(rec, buf.data(), len);
+          if (!stopped && scope.onRecord && !scope.onRecord(wa)) stopped = true;  // the rest as they are
+          if (stopped || !wa.Visible() || (forTest && !forTest->Test(buf.data()))) return true;
+          const x::Value v = typed(expr.Eval());
+          // More decimals than the field keeps widen it, as a wider number does.
+          if (fi.type == 'N' && v.IsNum() && v.Dec() > fi.dec) throw TNeedsWider{};
+          try {
+            x::EncodeField(t.Header(), desc, rec, v, t.Memo(), t.Path());
+          } catch (const x::KvError& e) {
+            if (e.genCode == x::EG_DATAWIDTH && fi.type == 'N') throw TNeedsWider{};
+            throw;
+          }
+          ++r.count;
+          return true;
+        });
+        return r;
+      } catch (const TNeedsWider&) {
+        r.count = 0;
+      }
+    }
+
+    // Under a WHILE, a range of the controlling order or an accumulating expression the records are
+    // visited in the order's order, and a field to widen is widened before anything is written: the
+    // values are taken first and written in record order after.
+    std::vector<std::pair<uint32_t, x::Value>> values;
+    x::DbEval(wa, scope, [&](x::TWorkArea& a) {
+      values.emplace_back(static_cast<uint32_t>(a.RecNo()), typed(expr.Eval()));
     });
     r.count = static_cast<int64_t>(values.size());
     if (values.empty()) return r;
-    std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     if (fi.type == 'N') {
-      // The widest value of those replaced decides: its digits before the point and after it.
+      // The widest value replaced decides: its digits before the point and after it.
       int nInt = fi.len - (fi.dec > 0 ? fi.dec + 1 : 0), nDec = fi.dec;
       for (const auto& [rec, v] : values) {
         int i = 0, d = 0;
@@ -354,9 +414,8 @@ TBulkResult ReplaceFor(x::TWorkArea& wa, const std::string& cField, const std::s
     wa.RewriteFrom([&](uint8_t* rec) {
       if (i >= n) return false;
       t.ReadRecord(++i, rec);
-      if (k < values.size() && values[k].first == i) {
+      for (; k < values.size() && values[k].first == i; ++k) {
         x::EncodeField(t.Header(), desc, rec, values[k].second, t.Memo(), t.Path());
-        ++k;
       }
       return true;
     });

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/settings.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/strings.h"
 
@@ -222,6 +225,50 @@ TEST_F(BulkOps, AppendSourceAndCopyTargetChecksSayWhatIsWrong) {
   areas.Use(dir / "OTHER.DBF", "OTHER", true, true);
   x::WorkAreas().Use(dir / "OTHER.DBF", "OTHER", true, true);
   EXPECT_EQ(kv::sys::Cp949ToUtf8(ops::CheckCopyTarget(wa, d, "OTHER.DBF").cMsg), "You can not specify the current database");
+}
+
+// REPLACE over the whole table reaches the records the filter, SET DELETED and FOR let through, and no
+// other record's bytes change: a blank number stays blank, and a zero stays a zero.
+TEST_F(BulkOps, ReplaceLeavesEveryRecordItDoesNotReachByteForByte) {
+  const bool hid = x::Settings().deleted;
+  for (const char* expr : {"AMT * 2", "AMT * 2000"}) {  // the second widens the field to N(8,2)
+    SCOPED_TRACE(expr);
+    x::TWorkArea& wa = Ten();
+    x::TDbfTable& t = *wa.Table();
+    std::vector<uint8_t> rec(t.RecordLen());
+    const x::TFieldDesc amt = wa.FieldDescAt(3);
+    t.ReadRecord(2, rec.data());
+    std::memset(rec.data() + amt.offset, ' ', amt.len);  // record 2: AMT never assigned
+    t.WriteRecord(2, rec.data());
+    wa.GoTo(3);
+    wa.FieldPut(3, Value::Num(0, 2));
+    wa.GoTo(8);
+    wa.Delete();
+    x::Settings().deleted = true;
+    wa.SetFilter("ID <> 7");
+    const auto r = ops::ReplaceFor(wa, "AMT", expr, ops::BulkScope(1, 0, "ID <> 2 .AND. ID <> 4"));
+    x::Settings().deleted = hid;
+    ASSERT_TRUE(r.Ok()) << r.cMsg;
+    EXPECT_EQ(r.count, 6);  // 1, 3, 5, 6, 9, 10
+    wa.SetFilter("");
+    const x::TFieldDesc now = wa.FieldDescAt(3);
+    std::vector<std::string> amts;
+    for (uint32_t i = 1; i <= 10; ++i) {
+      wa.Table()->ReadRecord(i, rec.data());
+      amts.emplace_back(reinterpret_cast<const char*>(rec.data()) + now.offset, now.len);
+    }
+    const bool wide = std::string(expr) == "AMT * 2000";
+    const auto num = [&](double v) { return x::FormatNum(v, static_cast<int>(now.len), 2); };
+    // (A widened field is rewritten by the restructure, which decides for itself how a blank travels.)
+    if (!wide) EXPECT_EQ(amts[1], std::string(now.len, ' ')) << "record 2: FOR leaves it blank";
+    EXPECT_EQ(amts[2], num(0)) << "record 3: 0 * 2";
+    EXPECT_EQ(amts[3], num(6)) << "record 4: FOR leaves it";
+    EXPECT_EQ(amts[6], num(10.5)) << "record 7: the filter hides it";
+    EXPECT_EQ(amts[7], num(12)) << "record 8: deleted and hidden";
+    EXPECT_EQ(amts[9], num(wide ? 30000 : 30));
+    EXPECT_EQ(x::OrdCount(wa), 1);
+    areas.CloseAll();
+  }
 }
 
 TEST_F(BulkOps, ReplaceChecksTheExpressionAndWidensANumberThatWouldNotFit) {
