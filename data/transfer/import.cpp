@@ -64,63 +64,83 @@ bool IsNumberCell(const std::string& c) {
   return true;
 }
 
-bool AllDigits(const std::string& s) {
+bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
     if (c < '0' || c > '9') return false;
   return true;
 }
 
+// The value of at most a few digits (AllDigits checked).
+int DigitsValue(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+// The three parts of a date text around its first and its last "-"; false without two of them.
+bool DateParts(std::string_view s, std::string_view& a, std::string_view& m, std::string_view& b) {
+  const size_t f = s.find('-'), l = s.rfind('-');
+  if (f == std::string_view::npos || f == l) return false;
+  a = s.substr(0, f), m = s.substr(f + 1, l - f - 1), b = s.substr(l + 1);
+  return true;
+}
+
 // The text import's date shape: 10 characters, parts around the first and the last "-" of at most 4,
 // 2 and 4 digits, the outer ones above 0 and the middle 1..31.
-bool TextDateShape(const std::string& s) {
-  if (s.size() != 10) return false;
-  const size_t f = s.find('-'), l = s.rfind('-');
-  if (f == std::string::npos || f == l) return false;
-  const std::string a = s.substr(0, f), m = s.substr(f + 1, l - f - 1), b = s.substr(l + 1);
+bool TextDateShape(std::string_view s) {
+  std::string_view a, m, b;
+  if (s.size() != 10 || !DateParts(s, a, m, b)) return false;
   if (!AllDigits(a) || !AllDigits(m) || !AllDigits(b) || a.size() > 4 || m.size() > 2 || b.size() > 4) return false;
-  const int mi = std::atoi(m.c_str());
-  return std::atoi(a.c_str()) > 0 && std::atoi(b.c_str()) > 0 && mi >= 1 && mi <= 31;
+  const int mi = DigitsValue(m);
+  return DigitsValue(a) > 0 && DigitsValue(b) > 0 && mi >= 1 && mi <= 31;
 }
 
 // A spreadsheet's date: year (exactly 4) - month 1..12 - day 1..31, at most 10 characters, at most 8 digits.
-bool ExcelDateShape(const std::string& s) {
-  if (s.size() > 10) return false;
-  const size_t f = s.find('-'), l = s.rfind('-');
-  if (f == std::string::npos || f == l) return false;
-  const std::string y = s.substr(0, f), m = s.substr(f + 1, l - f - 1), d = s.substr(l + 1);
+bool ExcelDateShape(std::string_view s) {
+  std::string_view y, m, d;
+  if (s.size() > 10 || !DateParts(s, y, m, d)) return false;
   if (y.size() != 4 || m.empty() || m.size() > 2 || d.empty() || d.size() > 2) return false;
   if (!AllDigits(y) || !AllDigits(m) || !AllDigits(d) || y.size() + m.size() + d.size() > 8) return false;
-  const int mi = std::atoi(m.c_str()), di = std::atoi(d.c_str());
+  const int mi = DigitsValue(m), di = DigitsValue(d);
   return mi >= 1 && mi <= 12 && di >= 1 && di <= 31;
 }
 
-std::string DateForm(std::string s) {
-  std::string out;
-  for (char c : s) {
+// The form a date is judged in: "/" read as "-" and quotes dropped; the cell itself when it has neither,
+// else the form made in `tmp`.
+std::string_view DateForm(const std::string& cell, std::string& tmp) {
+  if (cell.find_first_of("/\"") == std::string::npos) return cell;
+  tmp.clear();
+  for (char c : cell) {
     if (c == '"') continue;
-    out.push_back(c == '/' ? '-' : c);
+    tmp.push_back(c == '/' ? '-' : c);
   }
-  return out;
+  return tmp;
+}
+
+// The leading number of a part, as atoi reads it (digits up to the first other character; 0 for none).
+int PartValue(std::string_view s) {
+  size_t n = 0;
+  while (n < s.size() && n < 9 && s[n] >= '0' && s[n] <= '9') ++n;
+  return DigitsValue(s.substr(0, n));
 }
 
 // The day a shaped text names: year first (y-m-d), or year last with day and month in the date format's
 // order; false when it names no real day.
 bool DayOf(const std::string& cell, int& y, int& mo, int& d) {
-  const std::string s = DateForm(cell);
-  const size_t f = s.find('-'), l = s.rfind('-');
-  if (f == std::string::npos || f == l) return false;
-  std::string a = s.substr(0, f), m = s.substr(f + 1, l - f - 1), b = s.substr(l + 1);
+  std::string tmp;
+  std::string_view a, m, b;
+  if (!DateParts(DateForm(cell, tmp), a, m, b)) return false;
   if (a.size() == 4) {
-    y = std::atoi(a.c_str()), mo = std::atoi(m.c_str()), d = std::atoi(b.c_str());
+    y = PartValue(a), mo = PartValue(m), d = PartValue(b);
   } else {
     const std::string& fmt = xb::Settings().dateFormat;
     const size_t dp = fmt.find_first_of("dD"), mp = fmt.find_first_of("mM");
     const bool dayFirst = dp != std::string::npos && mp != std::string::npos && dp < mp;
-    y = std::atoi(b.c_str());
+    y = PartValue(b);
     if (b.size() <= 2) y += y < 50 ? 2000 : 1900;
-    mo = std::atoi((dayFirst ? m : a).c_str());
-    d = std::atoi((dayFirst ? a : m).c_str());
+    mo = PartValue(dayFirst ? m : a);
+    d = PartValue(dayFirst ? a : m);
   }
   // A day past the month's end is no date (nothing rolls over).
   return y >= 1 && y <= 9999 && xb::NamesDay(y, mo, d);
@@ -172,9 +192,10 @@ void Infer(std::vector<TCol>& cols, const std::vector<std::string>& cells, int64
       if (dot != std::string::npos) col.len = std::max(col.len, clen + 4);
       continue;
     }
-    const std::string s = DateForm(c);
+    std::string tmp;
+    const std::string_view s = DateForm(c, tmp);
     if (rule == TSplitRule::Text) {
-      const bool date = s.find('-') != std::string::npos && TextDateShape(s);
+      const bool date = TextDateShape(s);
       (date ? col.sawDate : col.sawText) = true;
       if (col.type != 'C') continue;
       if (date) col.type = 'D', col.len = 8;
@@ -520,9 +541,8 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
           } else if (col.type == 'D') {
             int y = 0, m = 0, d = 0;
             if (!DayOf(c, y, m, d)) continue;  // no real day: the empty date
-            char ymd[9];
-            std::snprintf(ymd, sizeof ymd, "%04d%02d%02d", y, m, d);
-            std::memcpy(at, ymd, 8);
+            const int parts[] = {y / 100, y % 100, m, d};
+            for (int k = 0; k < 4; ++k) at[2 * k] = static_cast<uint8_t>('0' + parts[k] / 10), at[2 * k + 1] = static_cast<uint8_t>('0' + parts[k] % 10);
           } else {
             std::memcpy(at, c.data(), std::min<size_t>(c.size(), f.len));
           }
