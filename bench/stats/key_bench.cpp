@@ -13,6 +13,7 @@
 #include "stats/core/companion.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/value.h"
+#include "common/files.h"
 #include "common/globals.h"
 #include "common/lang.h"
 #include "shell/headless/dispatcher.h"
@@ -90,20 +91,31 @@ TBenchTable& Table() {
 void RunKey(benchmark::State& state, const std::string& cKey, const std::vector<std::string>& aVars,
             const std::string& cAnswer, bool lPage) {
   Table();
+  // Each key is a session of its own: what the ones before left for the exit sweep is swept. The
+  // companion's exchange files of a Shapiro-Wilk run stay until the sweep, and the program folder has
+  // 99 names for them: after a few thousand runs of the keys before it, a key that writes an exchange
+  // file (Kendall's tau, principal components, factors, k-means, logistic models) found none free and
+  // ended without a page.
+  kv::shell::SWEEPTEMPFILES();
   kv::stats::TAskReply reply;
   reply.aVar = aVars;
   reply.cAnswer = cAnswer;
   bool shown = false;
+  std::string box;  // the last message box of the run, said when no page came
   // The headless wiring with the dialog answering from the benchmark; message boxes are dropped.
   kv::shell::THeadlessScreen screen;
   screen.ask = [&](const kv::stats::TAskRequest&) { return std::optional<kv::stats::TAskReply>(reply); };
   screen.viewStat = [&](const std::string&) { shown = true; };
+  screen.msgBox = [&](kv::stats::TMsgKind, const std::string& cText, const std::string& cTitle) {
+    box = cTitle + ": " + kv::sys::Cp949ToUtf8(cText);
+  };
   kv::shell::WIREHEADLESS(std::move(screen));
   for (auto _ : state) {
     shown = false;
+    box.clear();
     kv::shell::STATON(cKey, {"BENCH", false, "", nullptr});
     if (lPage && !shown) {
-      state.SkipWithError(("no page for " + cKey).c_str());
+      state.SkipWithError(("no page for " + cKey + (box.empty() ? "" : " (" + box + ")")).c_str());
       break;
     }
   }
