@@ -4,8 +4,9 @@
 //     with libxlsxwriter in constant-memory mode            goal <= 1.5 x
 //   CSV export (COPYTXT) against a C loop writing the same text   goal <= 2 x
 //   `kvdbf dump` against the C loop that dumps the same CSV, each in a fresh process   goal <= 3 x
-//   CSV import (CSV2DBF) of a million lines against `kvdbf load` of the same lines into a table of the
-//     same structure                                               goal <= 2 x
+//   CSV import (CSV2DBF) of a million lines against a C loop that splits the same lines and writes the
+//     same table (the structure the import chose, read from its header), each in a fresh process, the
+//     fastest of a few runs                                        goal <= 3 x
 // Peak memory (maxrss) is printed after the 100,000-record and the 1,000,000-record exports and imports:
 // flat in the row count means the two agree.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -285,7 +288,7 @@ void BM_KvdbfDumpVsC(benchmark::State& state) {
 }
 BENCHMARK(BM_KvdbfDumpVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A CSV of `lines` records the way a user's file looks: NAME,AMT,BORN,OK.
+// A CSV of `lines` records the way a user's file looks: NAME,AMT,BORN,OK, the dates as YYYY-MM-DD.
 std::string MakeCsv(int64_t lines) {
   const std::string path = Scratch().dir + "/in" + std::to_string(lines) + ".csv";
   if (std::filesystem::exists(path)) return path;
@@ -293,30 +296,104 @@ std::string MakeCsv(int64_t lines) {
   std::fputs("NAME,AMT,BORN,OK\n", f);
   const char* names[] = {"KIM", "LEE", "PARK", "CHOI"};
   for (int64_t i = 0; i < lines; ++i)
-    std::fprintf(f, "%s,%.2f,%04d%02d%02d,%c\n", names[i % 4], static_cast<double>(i % 100000) / 100.0 - 250.0,
+    std::fprintf(f, "%s,%.2f,%04d-%02d-%02d,%c\n", names[i % 4], static_cast<double>(i % 100000) / 100.0 - 250.0,
                  1970 + static_cast<int>(i % 50), 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28),
                  i % 3 == 0 ? 'T' : 'F');
   std::fclose(f);
   return path;
 }
 
-void BM_CsvImportVsKvdbfLoad(benchmark::State& state) {
-  const std::string csv = MakeCsv(kRecords);
-  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf";
-  const std::string loaded = Scratch().dir + "/loaded.dbf", imported = Scratch().dir + "/imported.dbf";
+std::string ImportedPath() { return Scratch().dir + "/imported.dbf"; }
+std::string FloorPath() { return Scratch().dir + "/floor.dbf"; }
+
+// The C floor of the import: the header of the table the import wrote (its structure) copied, then each
+// line split at its commas and laid into a record: NAME blank-padded, AMT's digits right-aligned with the
+// field's decimals, BORN's YYYY-MM-DD as YYYYMMDD, OK as it is; records written through one buffer and
+// the count stored at the end.
+void CFloorImport(const std::string& csv) {
+  int in = ::open(ImportedPath().c_str(), O_RDONLY);
+  uint8_t h[32];
+  if (::pread(in, h, sizeof h, 0) != 32) std::abort();
+  const uint16_t headerLen = static_cast<uint16_t>(h[8] | (h[9] << 8)), recordLen = static_cast<uint16_t>(h[10] | (h[11] << 8));
+  std::vector<uint8_t> head(headerLen);
+  if (::pread(in, head.data(), headerLen, 0) != headerLen) std::abort();
+  ::close(in);
+  struct TField {
+    int offset, len, dec;
+  } fields[4];
+  for (int i = 0, off = 1; i < 4; ++i) {
+    const uint8_t* d = head.data() + 32 + 32 * i;
+    fields[i] = {off, d[16], d[17]};
+    off += d[16];
+  }
+  std::FILE* out = std::fopen(FloorPath().c_str(), "wb");
+  std::fwrite(head.data(), 1, head.size(), out);
+  std::FILE* f = std::fopen(csv.c_str(), "rb");
+  std::vector<char> line(1 << 16);
+  std::vector<char> rec(recordLen);
+  uint32_t count = 0;
+  std::fgets(line.data(), static_cast<int>(line.size()), f);  // the names
+  while (std::fgets(line.data(), static_cast<int>(line.size()), f)) {
+    std::memset(rec.data(), ' ', recordLen);
+    char* p = line.data();
+    for (int i = 0; i < 4; ++i) {
+      char* e = p + std::strcspn(p, ",\r\n");
+      const int n = static_cast<int>(e - p);
+      char* at = rec.data() + fields[i].offset;
+      if (i == 1) {
+        const char* dot = static_cast<const char*>(std::memchr(p, '.', n));
+        const int whole = dot ? static_cast<int>(dot - p) : n, frac = dot ? n - whole - 1 : 0;
+        const int width = whole + (fields[i].dec ? fields[i].dec + 1 : 0);
+        char* q = at + fields[i].len - width;
+        std::memcpy(q, p, whole);
+        if (fields[i].dec) {
+          q[whole] = '.';
+          std::memcpy(q + whole + 1, p + whole + 1, frac);
+          std::memset(q + whole + 1 + frac, '0', fields[i].dec - frac);
+        }
+      } else if (i == 2) {
+        std::memcpy(at, p, 4);
+        std::memcpy(at + 4, p + 5, 2);
+        std::memcpy(at + 6, p + 8, 2);
+      } else {
+        std::memcpy(at, p, std::min(n, fields[i].len));
+      }
+      p = *e == ',' ? e + 1 : e;
+    }
+    std::fwrite(rec.data(), 1, recordLen, out);
+    ++count;
+  }
+  std::fputc(0x1A, out);
+  std::fclose(f);
+  uint8_t n4[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count >> 16),
+                   static_cast<uint8_t>(count >> 24)};
+  std::fseek(out, 4, SEEK_SET);
+  std::fwrite(n4, 1, 4, out);
+  std::fclose(out);
+}
+
+kvbench::TSide importSides[] = {
+    {"import_ours", [] { kv::data::CSV2DBF(MakeCsv(kRecords), ImportedPath(), 1); }},
+    {"import_floor", [] { CFloorImport(MakeCsv(kRecords)); }},
+};
+
+// Whether two tables hold the same records byte for byte (the headers differ in their dates).
+bool SameRecords(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::string da((std::istreambuf_iterator<char>(fa)), {}), db((std::istreambuf_iterator<char>(fb)), {});
+  return da.size() == db.size() && da.size() > 32 && da.compare(4, std::string::npos, db, 4, std::string::npos) == 0;
+}
+
+void BM_CsvImportVsC(benchmark::State& state) {
+  MakeCsv(kRecords);
   for (auto _ : state) {
-    auto t = Fastest({[&] {
-                        std::filesystem::remove(loaded);
-                        const std::string cmd = kvdbf + " create " + loaded + " NAME:C:4,AMT:N:10:2,BORN:C:8,OK:C:1 && " +
-                                                kvdbf + " load " + loaded + " " + csv;
-                        if (std::system(cmd.c_str()) != 0) std::abort();
-                      },
-                      [&] { kv::data::CSV2DBF(csv, imported, 1); }});
-    PrintRatio("csv_import_vs_kvdbf_load", t[1], t[0]);
-    std::printf("  maxrss after the import: %ld KB\n", MaxRssKb());
+    const kvbench::TMeasure ours = kvbench::RunFresh("import_ours", Scratch().dir),
+                            floor = kvbench::RunFresh("import_floor", Scratch().dir);
+    if (!SameRecords(ImportedPath(), FloorPath())) std::printf("  (the C loop's table differs from the import's)\n");
+    kvbench::PrintFreshRatio("csv_import_vs_c", ours, floor);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_CsvImportVsKvdbfLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CsvImportVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
