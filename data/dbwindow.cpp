@@ -26,6 +26,7 @@
 #include "data/query_dialogs.h"
 #include "data/shared_use.h"
 #include "data/tableops.h"
+#include "data/window_helpers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
@@ -550,6 +551,7 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     return o;
   }
   if (!x::IS_DBF(cFile)) return o;
+  TWaitCursor wait;  // opening a large table and laying out its window can take a while
   o->cDBFName = cFile;
   auto& areas = x::WorkAreas();
   const std::string alias = x::VALIDALIAS(areas, x::AliasFromPath(cFile));

@@ -21,6 +21,7 @@
 #include "data/query_dialogs.h"
 #include "data/shared_use.h"
 #include "data/tableops.h"
+#include "data/window_helpers.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
 #include "platform/win/clipboard.h"
@@ -92,7 +93,10 @@ bool ApplyFilter(TDBFOpen& o, const std::string& cond, const std::string& cItemT
   x::TWorkArea* wa = AreaOf(o);
   auto b = o.Brw();
   if (!wa) return false;
-  const ops::TOpResult filtered = ops::Filter(*wa, cond);
+  const ops::TOpResult filtered = [&] {
+    TWaitCursor wait;  // the matching records are counted
+    return ops::Filter(*wa, cond);
+  }();
   if (o.oMsgBar && filtered.status != ops::TOpStatus::BadExpression) o.oMsgBar->DelItem("FILTER");
   if (!filtered.Ok()) {
     ops::Alert(filtered);

@@ -20,6 +20,14 @@ void KV_SETFOCUS(const kv::classes::PWindow& oControl);
 // The nested wait cursor: the first "on" shows the wait cursor, the matching last "off" the arrow again.
 // Answers the depth after the call.
 int WAITMSG(bool lOn);
+// The wait cursor while the object lives, for work that can outlast a second (open, filter, import).
+class TWaitCursor {
+ public:
+  TWaitCursor() { WAITMSG(true); }
+  ~TWaitCursor() { WAITMSG(false); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
 // This computer's address on the network ("" when it has none but the loopback, or it cannot be found).
 std::string KV_GETIP();
 // Places the grid's highlighted row: when the current record's position in the active order lies beyond

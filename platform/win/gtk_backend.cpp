@@ -280,6 +280,8 @@ class GtkBackend : public Backend {
     GdkCursor* gc = CursorFor(c);
     for (auto& [h, n] : natives_)
       if (GdkWindow* gw = gtk_widget_get_window(n->widget)) gdk_window_set_cursor(gw, gc);
+    // Sent now: a wait cursor is shown before work that keeps the message loop from running.
+    gdk_display_flush(display_);
   }
 
   int ShowMessageBox(const MessageBoxCall& call) override { return RunMessageBoxDialog(call); }

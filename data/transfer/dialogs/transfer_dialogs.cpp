@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "data/shared_use.h"
+#include "data/window_helpers.h"
 #include "data/transfer/export.h"
 #include "data/transfer/import.h"
 #include "platform/ole/oleauto.h"
@@ -318,7 +319,10 @@ std::string IMPORTTXT(const std::string& cFile, int nFirstLine) {
                         SETLANG("확인", "Confirm"), win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
       return {};
   }
-  const TImportResult r = CSV2DBF(cFile, target, nFirstLine);
+  const TImportResult r = [&] {
+    TWaitCursor wait;
+    return CSV2DBF(cFile, target, nFirstLine);
+  }();
   if (!r.ok) {
     Alert(r.cMessage, r.cCaption);
     Alert("File Open error occurred!", "File Import");
@@ -401,7 +405,10 @@ std::string XLS2DBF() {
     if (id != 1) return false;
     std::string target = Trim(dlg.Text(120));
     if (!ISVALIDNAME(target, false) || !CHECKALL(target, "dbf", true)) return true;
-    const TImportResult r = EXCEL2DBF(Trim(dlg.Text(110)), target, dlg.Checked(123) ? 2 : 1);
+    const TImportResult r = [&] {
+      TWaitCursor wait;
+      return EXCEL2DBF(Trim(dlg.Text(110)), target, dlg.Checked(123) ? 2 : 1);
+    }();
     if (!r.ok) Alert(r.cMessage, r.cCaption);
     else opened = target;
     dlg.End(1);
