@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,15 +69,15 @@ class TInstructionCounter {
   int fd_ = -1;
 };
 
-// CPU seconds of this process and of the programs it started and waited for.
+// CPU seconds of this process (its scheduler clock, not the tick-sampled rusage: a side of a few tens of
+// milliseconds is measured to the microsecond) and of the programs it started and waited for.
 inline double CpuSeconds() {
-  double total = 0;
-  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    rusage u{};
-    getrusage(who, &u);
-    total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  }
-  return total;
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9 +
+         static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Runs f once in this process and measures it.
@@ -167,6 +168,18 @@ inline TMeasure RunFresh(const std::string& name, const std::string& scratchDir,
     best.instructions = best.instructions < 0 ? m.instructions : std::min(best.instructions, m.instructions);
   }
   return best;
+}
+
+// The verdict on a ratio's goal, one line: "goal NAME <= G met", or "goal NAME <= G MISSED". The ratio
+// is the fastest of several runs of each side, measured alike, so a miss is a gap in the code.
+inline void PrintGoal(const std::string& name, double ratio, double goal) {
+  std::printf("goal %s <= %.1f %s (%.2f)\n", name.c_str(), goal, ratio <= goal ? "met" : "MISSED", ratio);
+}
+
+// The ratio PrintFreshRatio prints.
+inline double FreshRatio(const TMeasure& ours, const TMeasure& floor) {
+  const bool byInstr = ours.instructions > 0 && floor.instructions > 0;
+  return byInstr ? ours.instructions / floor.instructions : ours.cpu / floor.cpu;
 }
 
 // Prints `ratio NAME X.XX` for ours against the floor: by instructions when both sides counted them, by

@@ -123,24 +123,20 @@ void BM_DeleteForCdx(benchmark::State& state) {
   }, TOrders::Cdx);
 }
 
-// The process's resident peak (VmHWM) restarted from what it holds now, and read back, in KB.
+// The process's resident peak (VmHWM) restarted from what it holds now, and a figure of its status in KB
+// ("VmHWM:", "VmRSS:").
 void ResetPeak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
-long PeakKb() {
+long StatusKb(const char* name) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + std::strlen(name));
   return -1;
 }
-long RssKb() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
+long PeakKb() { return StatusKb("VmHWM:"); }
+long RssKb() { return StatusKb("VmRSS:"); }
 
 // A fresh copy of `table` at RUN.DBF with the two NTX orders on NAME and AMT, or none (untimed).
 std::string FreshWithOrders(const std::string& table, x::TWorkAreas& areas, bool orders = true) {

@@ -188,15 +188,33 @@ double BytesPerKey(int64_t n, IndexFormat f) {
   return b;
 }
 
+// The C floor of a build as a program would make it: the keys loaded and sorted, then written out whole
+// beside the table.
+void CLoadSortAndWrite(const std::string& table, const std::string& out) {
+  const std::vector<TCKey> keys = CLoadAndSort(table);
+  std::FILE* f = std::fopen(out.c_str(), "wb");
+  std::fwrite(keys.data(), sizeof(TCKey), keys.size(), f);
+  std::fclose(f);
+}
+
+// Both sides of a build in a fresh process of their own (neither inherits the heap or the freed pages
+// of the other), the fastest of five runs: our build writes its index file, the floor its sorted keys.
+kvbench::TSide buildSides[] = {
+    {"build_ntx", [] { Build(Table(1000000), IndexFormat::Ntx, BagOf(1000000, IndexFormat::Ntx)); }},
+    {"build_cdx", [] { Build(Table(1000000), IndexFormat::Cdx, BagOf(1000000, IndexFormat::Cdx)); }},
+    {"build_floor", [] { CLoadSortAndWrite(Table(1000000), Dir() + "/SORTED.KEYS"); }},
+};
+
 void BM_BuildAgainstLoadAndSort(benchmark::State& state) {
   const int64_t n = 1000000;
   EnsureKeys(n);
   for (auto _ : state) {
+    const kvbench::TMeasure floor = kvbench::RunFresh("build_floor", Dir(), 5);
     for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
-      std::vector<double> t = Fastest({[&] { Build(Table(n), f, BagOf(n, f)); },
-                                       [&] { benchmark::DoNotOptimize(CLoadAndSort(Table(n)).size()); }});
       std::string fmt = f == IndexFormat::Cdx ? "cdx" : "ntx";
-      PrintRatio("index_build_" + fmt, t[0], t[1]);
+      const kvbench::TMeasure ours = kvbench::RunFresh("build_" + fmt, Dir(), 5);
+      kvbench::PrintFreshRatio("index_build_" + fmt, ours, floor);
+      kvbench::PrintGoal("index_build_" + fmt, kvbench::FreshRatio(ours, floor), 2.5);
       std::printf("bytes_per_key_%s %.1f\n", fmt.c_str(), BytesPerKey(n, f));
     }
   }
@@ -371,13 +389,21 @@ void BM_AppendsKeepingOrders(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendsKeepingOrders)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Both sides in a fresh process of their own, the fastest of three runs (an exclusive side run after a
+// shared one in the same process found its heap and the files warm).
+kvbench::TSide appendSides[] = {
+    {"append_shared", [] { AppendKeeping(200000, true, true); }},
+    {"append_exclusive", [] { AppendKeeping(200000, false, true); }},
+};
+
 // goal: shared <= 5 x exclusive
 void BM_AppendsKeepingOrdersShared(benchmark::State& state) {
-  const int64_t n = 200000;
   for (auto _ : state) {
-    std::vector<double> t = Fastest({[&] { AppendKeeping(n, true, true); }, [&] { AppendKeeping(n, false, true); }}, 2);
-    std::printf("append_200k_ntx_cdx_shared_ms %.0f\n", t[0] * 1e3);
-    PrintRatio("append_shared_vs_exclusive", t[0], t[1]);
+    const kvbench::TMeasure shared = kvbench::RunFresh("append_shared", Dir()),
+                            exclusive = kvbench::RunFresh("append_exclusive", Dir());
+    std::printf("append_200k_ntx_cdx_shared_ms %.0f\n", shared.cpu * 1e3);
+    kvbench::PrintFreshRatio("append_shared_vs_exclusive", shared, exclusive);
+    kvbench::PrintGoal("append_shared_vs_exclusive", kvbench::FreshRatio(shared, exclusive), 5);
   }
 }
 BENCHMARK(BM_AppendsKeepingOrdersShared)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // Our table engine against the C floor on the million-record table, timed in the same run: a scan of two
 // fields in shared and in exclusive use and a scan filtered through the expression interpreter against C
-// loops that read the file in blocks and decode the same fields (each side in a fresh process, see
-// bench/fresh_side.h), and COPY TO ... DELIMITED against a C loop that writes the same text. Each prints
-// `ratio NAME X.XX` (ours / floor).
+// loops that read the file in blocks and decode the same fields (each side in a fresh process making
+// five passes, the fastest of four runs, see bench/fresh_side.h), and COPY TO ... DELIMITED against a C
+// loop that writes the same text. Each prints `ratio NAME X.XX` (ours / floor) and the goal's verdict.
 //   goals: shared scan <= 1.5 x exclusive and <= 2 x the floor; filtered scan <= 3 x the floor;
 //          COPY TO DELIMITED <= 3 x the floor.
 #include <benchmark/benchmark.h>
@@ -164,12 +164,18 @@ void OurFilteredScan() {
   benchmark::DoNotOptimize(sum);
 }
 
+// Each side makes kPasses passes, so that a side is long enough for its CPU time to hold steady.
+constexpr int kPasses = 5;
+void Passes(const std::function<void()>& f) {
+  for (int i = 0; i < kPasses; ++i) f();
+}
+
 kvbench::TSide sides[] = {
-    {"scan_floor", [] { CFloorScan(false); }},
-    {"scan_exclusive", [] { OurScan(false); }},
-    {"scan_shared", [] { OurScan(true); }},
-    {"filter_floor", [] { CFloorScan(true); }},
-    {"filter_ours", [] { OurFilteredScan(); }},
+    {"scan_floor", [] { Passes([] { CFloorScan(false); }); }},
+    {"scan_exclusive", [] { Passes([] { OurScan(false); }); }},
+    {"scan_shared", [] { Passes([] { OurScan(true); }); }},
+    {"filter_floor", [] { Passes([] { CFloorScan(true); }); }},
+    {"filter_ours", [] { Passes([] { OurFilteredScan(); }); }},
 };
 
 kvbench::TMeasure Fresh(const char* side) { return kvbench::RunFresh(side, Scratch().dir, kRounds / 2 + 1); }
@@ -182,6 +188,9 @@ void BM_ScanSharedVsExclusiveVsC(benchmark::State& state) {
     kvbench::PrintFreshRatio("shared_scan_vs_exclusive", shared, exclusive);
     kvbench::PrintFreshRatio("shared_scan_vs_c", shared, floor);
     kvbench::PrintFreshRatio("exclusive_scan_vs_c", exclusive, floor);
+    kvbench::PrintGoal("shared_scan_vs_exclusive", kvbench::FreshRatio(shared, exclusive), 1.5);
+    kvbench::PrintGoal("shared_scan_vs_c", kvbench::FreshRatio(shared, floor), 2);
+    kvbench::PrintGoal("exclusive_scan_vs_c", kvbench::FreshRatio(exclusive, floor), 2);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -191,7 +200,11 @@ BENCHMARK(BM_ScanSharedVsExclusiveVsC)->Unit(benchmark::kMillisecond)->Iteration
 //   goal: <= 3 x the floor in instructions
 void BM_FilteredScanVsC(benchmark::State& state) {
   EnsureTable();
-  for (auto _ : state) kvbench::PrintFreshRatio("filtered_scan_vs_c", Fresh("filter_ours"), Fresh("filter_floor"));
+  for (auto _ : state) {
+    const kvbench::TMeasure ours = Fresh("filter_ours"), floor = Fresh("filter_floor");
+    kvbench::PrintFreshRatio("filtered_scan_vs_c", ours, floor);
+    kvbench::PrintGoal("filtered_scan_vs_c", kvbench::FreshRatio(ours, floor), 3);
+  }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_FilteredScanVsC)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -241,6 +254,7 @@ void BM_CopyToDelimitedVsC(benchmark::State& state) {
                       }});
     double floor = t[0], ours = t[1];
     PrintRatio("copy_to_delimited_vs_c", ours, floor);
+    kvbench::PrintGoal("copy_to_delimited_vs_c", ours / floor, 3);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
