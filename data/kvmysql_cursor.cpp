@@ -147,14 +147,17 @@ bool TKvMySQL::Connect() {
   if (OwnConnection()) {
     if (hKvMySql) B().KV_MYSQL_CLOSE(hKvMySql);
     hKvMySql = B().KV_MYSQL_REAL_CONNECT(cAddress, cUser, cPassword, nPort);
-    ok = hKvMySql != 0 && B().KV_MYSQL_SELECT_DB(hKvMySql, cDb) == 0;
+    // A refused connection's reason, before a further call on it replaces it.
+    ok = hKvMySql != 0 && B().KV_MYSQL_ERRNO(hKvMySql) == 0 && B().KV_MYSQL_SELECT_DB(hKvMySql, cDb) == 0;
   } else {
     PCursor o = oAddress.lock();
     hKvMySql = o && o->lConnected ? o->hKvMySql : 0;
     ok = hKvMySql != 0;
   }
   l__history = false;
+  cConnectError.clear();
   if (!ok) {
+    if (hKvMySql) cConnectError = LastError();
     Close();
     return false;
   }

@@ -87,6 +87,7 @@ class TKvMySQL : public std::enable_shared_from_this<TKvMySQL> {
   std::vector<bool> aNull;  // number columns of the fetched row that hold SQL NULL
   bool lError = false;
   std::string cSaveError;  // why the last SaveAsDBF failed
+  std::string cConnectError;  // the server's or client's reason when the last Connect failed
   std::string cQuery;
   std::vector<std::string> aTables;
   bool bBoF = false, bEoF = false;

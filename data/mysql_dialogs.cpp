@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "common/globals.h"
 #include "common/lang.h"
 #include "data/dbwindow.h"
 #include "data/small_dialogs.h"
@@ -50,15 +51,23 @@ void ShowOutcome(const TMySqlOutcome& o) {
 
 std::string Trim(const std::string& s) { return x::ALLTRIM(s); }
 
-// The connect step both dialogs share: the four texts read into l; a beep when the server or the database
-// is missing; the message when the connect fails. Answers the connected cursor or nothing.
+// The connect step both dialogs share: the four texts read into l (the server as host or host:port); a
+// beep when the server or the database is missing; the message when the port or the connect fails.
+// Answers the connected cursor or nothing. What was typed, but the password, is kept for the next dialog.
 std::shared_ptr<TKvMySQL> ConnectFromDialog(w::HWND h, TMySqlLogin& l) {
-  l.cServer = w::GetDlgItemText(h, 101);
+  const std::string cTyped = w::GetDlgItemText(h, 101);
   l.cDatabase = w::GetDlgItemText(h, 102);
   l.cUser = w::GetDlgItemText(h, 103);
   l.cPassword = w::GetDlgItemText(h, 104);
-  if (Trim(l.cServer).empty() || Trim(l.cDatabase).empty()) {
+  TMySqlLogin& last = KV_MYSQLLASTLOGIN();
+  last.cServer = Trim(cTyped), last.cDatabase = Trim(l.cDatabase), last.cUser = Trim(l.cUser);
+  if (Trim(cTyped).empty() || Trim(l.cDatabase).empty()) {
     w::MessageBeep(0);
+    return nullptr;
+  }
+  if (!KV_MYSQLSERVER(cTyped, &l.cServer, &l.nPort)) {
+    w::MessageBox(h, SETLANG("포트는 1에서 65535 사이의 숫자여야 합니다: ", "The port must be a number from 1 to 65535: ") + Trim(cTyped),
+                  CONNECT_TITLE, w::MB_OK | w::MB_ICONSTOP);
     return nullptr;
   }
   TMySqlOutcome out;
@@ -67,13 +76,69 @@ std::shared_ptr<TKvMySQL> ConnectFromDialog(w::HWND h, TMySqlLogin& l) {
   return c;
 }
 
+// The fields the dialog starts with: what was typed last into either dialog.
+void FillFromLast(w::HWND h) {
+  const TMySqlLogin& last = KV_MYSQLLASTLOGIN();
+  w::SetDlgItemText(h, 101, last.cServer);
+  w::SetDlgItemText(h, 102, last.cDatabase);
+  w::SetDlgItemText(h, 103, last.cUser);
+}
+
+void Told(const std::string& cText) { w::MessageBox(0, cText, "MySQL", w::MB_OK | w::MB_ICONINFORMATION); }
+
 }  // namespace
 
 std::shared_ptr<TKvMySQL> KV_MYSQLCONNECT(const TMySqlLogin& l, TMySqlOutcome* pOutcome) {
   auto c = TKvMySQL::New(Trim(l.cServer), Trim(l.cUser), Trim(l.cPassword), Trim(l.cDatabase), l.nPort);
   if (c->Connect()) return c;
-  if (pOutcome) *pOutcome = Failed(CONNECT_FAILED, CONNECT_TITLE, {});
+  if (pOutcome) *pOutcome = Failed(CONNECT_FAILED, CONNECT_TITLE, c->cConnectError);
   return nullptr;
+}
+
+bool KV_MYSQLSERVER(const std::string& cTyped, std::string* pHost, unsigned* pPort) {
+  std::string host = Trim(cTyped), port;
+  bool hasPort = false;
+  if (!host.empty() && host.front() == '[') {  // [v6 address] or [v6 address]:port
+    const size_t close = host.find(']');
+    if (close == std::string::npos) return false;
+    const std::string rest = host.substr(close + 1);
+    host = host.substr(1, close - 1);
+    if (!rest.empty()) {
+      if (rest[0] != ':') return false;
+      port = rest.substr(1), hasPort = true;
+    }
+  } else if (const size_t colon = host.find(':'); colon != std::string::npos && host.rfind(':') == colon) {
+    port = Trim(host.substr(colon + 1)), hasPort = true;  // one colon: host:port (more: a bare v6 address)
+    host = Trim(host.substr(0, colon));
+  }
+  unsigned n = 0;
+  if (hasPort) {
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    n = static_cast<unsigned>(std::stoul(port));
+    if (n < 1 || n > 65535) return false;
+  }
+  if (pHost) *pHost = host;
+  if (pPort) *pPort = n;
+  return true;
+}
+
+TMySqlLogin& KV_MYSQLLASTLOGIN() {
+  static TMySqlLogin last;
+  return last;
+}
+
+std::string KV_MYSQLEXPORTED(int64_t nRows, const std::string& cTable, const std::string& cServer) {
+  const std::string n = std::to_string(nRows);
+  return SETLANG(n + "개 레코드를 서버 ", n + (nRows == 1 ? " record" : " records") + " written to the table ") +
+         (kv::shell::NOW_LANG == kv::shell::kLangEnglish ? cTable + " on " + cServer
+                                                         : cServer + SETLANG("의 테이블 ", "") + cTable) +
+         SETLANG("에 저장했습니다.", "");
+}
+
+std::string KV_MYSQLIMPORTED(int64_t nRows, const std::string& cTable, const std::string& cFile) {
+  const std::string n = std::to_string(nRows);
+  return SETLANG(n + "개 레코드를 테이블 ", n + (nRows == 1 ? " record" : " records") + " of the table ") + cTable +
+         SETLANG("에서 ", " written to ") + cFile + SETLANG(" 파일에 저장했습니다.", "");
 }
 
 TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& cTyped,
@@ -204,7 +269,10 @@ TMySqlOutcome KV_MYSQLIMPORT(TKvMySQL& c, const std::string& cTable, const std::
 std::unique_ptr<TMySQLImport> TMySQLImport::New(const TOpenTable& bOpen) {
   auto o = std::make_unique<TMySQLImport>();
   TDialogRun run;
-  run.init = [&](w::HWND h) { APPLYDIALOGFONT(h); };
+  run.init = [&](w::HWND h) {
+    APPLYDIALOGFONT(h);
+    FillFromLast(h);
+  };
   run.command = [&](w::HWND h, int id, int code) {
     if (code != 0) return false;
     if (id == 201) {
@@ -291,6 +359,7 @@ bool TMySQLImport::Import(w::HWND hDlg, const std::string& cTable) {
     ShowOutcome(o);
     return false;
   }
+  Told(KV_MYSQLIMPORTED(o.nRows, cTable, cFile));
   cImported = cFile;
   return true;
 }
@@ -301,11 +370,18 @@ std::unique_ptr<TMySQLExport> TMySQLExport::New(const std::shared_ptr<TDBFOpen>&
   auto o = std::make_unique<TMySQLExport>();
   o->oBrw = oWindow;
   TDialogRun run;
-  run.init = [&](w::HWND h) { APPLYDIALOGFONT(h); };
+  run.init = [&](w::HWND h) {
+    APPLYDIALOGFONT(h);
+    FillFromLast(h);
+  };
   run.command = [&](w::HWND h, int id, int code) {
     if (code != 0) return false;
     if (id == 201) {
-      if (o->Connect(h)) w::EndDialog(h, 1);
+      if (o->Connect(h)) {
+        // The end is told: how many records went to which table on which server.
+        Told(KV_MYSQLEXPORTED(o->nExported, x::LOWER(Trim(o->cTable)), Trim(w::GetDlgItemText(h, 101))));
+        w::EndDialog(h, 1);
+      }
       return true;
     }
     if (id == 202 || id == 2) {
@@ -332,6 +408,7 @@ bool TMySQLExport::Connect(w::HWND hDlg) {
   out = KV_MYSQLEXPORT(*oKvMySql, *wa, cTable, [this] { return AskThree(); });
   w::SetCursor(hOld);
   oKvMySql->Close();
+  nExported = out.nRows;
   if (out.nStatus == TMySqlOutcome::kKept) return false;
   if (out.nStatus == TMySqlOutcome::kFailed) {
     ShowOutcome(out);

@@ -30,8 +30,21 @@ struct TMySqlLogin {
   unsigned nPort = 0;
 };
 
-// Connects a new cursor; nothing (and the "Connection failed" box's texts in *pOutcome) when it cannot.
+// Connects a new cursor; nothing (and the "Connection failed" box's texts, with the server's or client's
+// reason, in *pOutcome) when it cannot.
 std::shared_ptr<TKvMySQL> KV_MYSQLCONNECT(const TMySqlLogin& oLogin, TMySqlOutcome* pOutcome);
+
+// The server field as typed: "host" or "host:port" ("[v6 address]:port" too). False when a port is given
+// that is not a number from 1 to 65535; no port leaves *pPort 0 (the client's default).
+bool KV_MYSQLSERVER(const std::string& cTyped, std::string* pHost, unsigned* pPort);
+
+// The server, database and user last typed into either dialog, which the next one starts with; for the
+// program's run only. The password is never kept.
+TMySqlLogin& KV_MYSQLLASTLOGIN();
+
+// What a finished transfer tells the user: how many rows went to which table or file.
+std::string KV_MYSQLEXPORTED(int64_t nRows, const std::string& cTable, const std::string& cServer);
+std::string KV_MYSQLIMPORTED(int64_t nRows, const std::string& cTable, const std::string& cFile);
 
 // Copies the records of the work area into the server table cTable (made lower case). When the table exists
 // bAskThree answers 1 to replace it, anything else to keep it. The work area goes back to its record. A
@@ -69,6 +82,7 @@ class TMySQLExport {
   std::string cServer, cUser, cPassword, cDatabase, cTable;
   std::shared_ptr<TKvMySQL> oKvMySql;
   std::shared_ptr<TDBFOpen> oBrw;  // the database window whose table is exported
+  int64_t nExported = 0;           // the records the last export wrote
 
   static std::unique_ptr<TMySQLExport> New(const std::shared_ptr<TDBFOpen>& oBrw);
   bool Connect(kv::win::HWND hDlg);

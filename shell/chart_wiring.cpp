@@ -103,7 +103,8 @@ void CHARTWIZ(const std::string& cAlias) {
   for (const xb::TFieldSpec& f : a->Struct())
     if (f.type == 'N') names.push_back(f.name);
   if (names.empty()) {
-    kv::win::MessageBox(0, SETLANG("숫자 변수(필드)가 없습니다.", "No numeric field for plot"), "Chart Wizard", kv::win::MB_ICONINFORMATION);
+    kv::win::MessageBox(0, SETLANG("숫자 변수(필드)가 없습니다.", "No numeric field for plot"), SETLANG("차트 마법사", "Chart Wizard"),
+                        kv::win::MB_ICONINFORMATION);
   } else {
     const auto st = kv::stats::descriptive::BOXPLOT(names);
     a->GoTo(keepRec);

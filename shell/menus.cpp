@@ -254,7 +254,7 @@ std::vector<TNode> FileMenu() {
                   .M("Export Internet HTML File", "데이터베이스 파일을 HTML 파일로 변환"),
               Sep(),
               I("&MySQL", "MySql(&M)").Do(Call("TMySQLExport")).T().B("B16_MySQL")
-                  .M("Export Free, Delimited Text", "데이터베이스 파일을 텍스트 파일로 변환"),
+                  .M("Export to a table on a MySQL server", "MySQL 서버의 테이블로 저장"),
           }),
       I("&Import", "파일 전환(&I)").K("Ctrl+I").B("M_IMPORT")
           .Sub({

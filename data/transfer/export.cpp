@@ -143,6 +143,13 @@ TExportResult EXPORTFAILED(const std::string& cFile, const std::string& cWhy) {
   return r;
 }
 
+std::string EXPORTWRITTEN(int64_t nRecords, const std::string& cFile) {
+  // The name is system text (CP949), so it is joined to the texts after they are converted.
+  const std::string n = std::to_string(nRecords);
+  return kv::shell::SETLANG(n + "개 레코드를 ", n + (nRecords == 1 ? " record" : " records") + " written to ") + cFile +
+         kv::shell::SETLANG(" 파일에 저장했습니다.", "");
+}
+
 TExportResult COPY2DBF(xb::TWorkArea& area, const std::string& cFile, const TMeterFn& meter) {
   TKeepRecord keep(area);
   return CopyTo(area, cFile, meter, {});
@@ -246,6 +253,9 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
   for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   area.GoTop();
   if (ext != ".xlsx") {
+    int64_t rows = 0;  // the records the sheet gets: the filter's, not the table's count
+    for (; !area.Eof(); area.Skip(1)) ++rows;
+    area.GoTop();
     const std::string scratch = xb::ScratchPathBeside(cFile, ".xls");
     std::string why;
     if (!kv::results::KV_DBF2XLS(scratch, &area, true, {}, &why)) {
@@ -256,7 +266,7 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
       std::remove(kv::sys::NativeName(scratch).c_str());
       return EXPORTFAILED(cFile, "cannot create the file");
     }
-    return Done(area.LastRec());
+    return Done(rows);
   }
   kv::ole::xl::TXlsxStream out;
   std::string why;

@@ -41,5 +41,7 @@ TExportResult DBF2SHEET(kv::xbase::TWorkArea& area, const std::string& cFile);
 
 // The message of an export file that could not be created or written (caption "Export Output File").
 TExportResult EXPORTFAILED(const std::string& cFile, const std::string& cWhy);
+// What a finished export tells the user: how many records went to which file.
+std::string EXPORTWRITTEN(int64_t nRecords, const std::string& cFile);
 
 }  // namespace kv::data

@@ -177,6 +177,7 @@ bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& wh
   };
   auto u16 = [](unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; };
   rec(0x0009, u16(0x0005) + u16(0x0010));
+  rec(0x0042, u16(949));  // the texts' code page (CP949), so that readers decode them
   for (const auto& [k, c] : sheet.cells) {
     if (k.row > 65536 || k.col > 256) continue;  // beyond what a BIFF 2 sheet can address
     const std::string head = u16(static_cast<unsigned>(k.row - 1)) + u16(static_cast<unsigned>(k.col - 1)) + std::string(3, '\0');

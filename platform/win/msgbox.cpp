@@ -69,30 +69,38 @@ struct BoxRun {
 };
 
 // The box's size comes from an estimate of the text; a line of wide letters can wrap where the estimate
-// did not expect it. The text is measured in its own font, and when its lines need more room the text, the
-// buttons below it and the box grow by that much, so no line is cut off.
+// did not expect it, and a word longer than a line (a file's path) cannot wrap at all. The text is measured
+// in its own font: when a word is wider than the text's room the box widens to hold it (up to 1000 pixels),
+// and when its lines need more room the text, the buttons below it and the box grow by that much, so no
+// line is cut off.
 void FitText(HWND dlg) {
   HWND text = GetWindow(dlg, GW_CHILD);
   RECT rc;
   if (!text || !GetClientRect(text, rc)) return;
   HDC dc = GetDC(text);
   gdi::HGDIOBJ old = gdi::SelectObject(dc, ctl::FontOr(HandleFrom<gdi::HFONT>(SendMessage(text, WM_GETFONT, 0, 0))));
+  const std::string all = GetWindowText(text);
   RECT need{0, 0, rc.right, 0};
-  gdi::DrawText(dc, GetWindowText(text), need, gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+  gdi::DrawText(dc, all, need, gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+  const int wider = std::clamp(need.right - rc.right, 0, std::max(0, 1000 - rc.right));
+  if (wider > 0) {
+    need = RECT{0, 0, rc.right + wider, 0};
+    gdi::DrawText(dc, all, need, gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+  }
   gdi::SelectObject(dc, old);
   ReleaseDC(text, dc);
-  const int grow = need.bottom - rc.bottom;
-  if (grow <= 0) return;
-  auto moveBy = [dlg](HWND h, int dy, int dh) {
+  const int grow = std::max(0, need.bottom - rc.bottom);
+  if (grow <= 0 && wider <= 0) return;
+  auto moveBy = [dlg](HWND h, int dx, int dy, int dw, int dh) {
     RECT r;
     GetWindowRect(h, r);
     POINT p{r.left, r.top};
     if (GetParent(h) == dlg) ScreenToClient(dlg, p);
-    MoveWindow(h, p.x, p.y + dy, r.right - r.left, r.bottom - r.top + dh, true);
+    MoveWindow(h, p.x + dx, p.y + dy, r.right - r.left + dw, r.bottom - r.top + dh, true);
   };
-  moveBy(text, 0, grow);
-  for (HWND c = GetWindow(text, GW_HWNDNEXT); c; c = GetWindow(c, GW_HWNDNEXT)) moveBy(c, grow, 0);
-  moveBy(dlg, -grow / 2, grow);
+  moveBy(text, 0, 0, wider, grow);
+  for (HWND c = GetWindow(text, GW_HWNDNEXT); c; c = GetWindow(c, GW_HWNDNEXT)) moveBy(c, wider / 2, grow, 0, 0);
+  moveBy(dlg, -wider / 2, -grow / 2, wider, grow);
 }
 
 LRESULT BoxProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "platform/gdi/emf.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/printer.h"
+#include "common/lang.h"
 #include "platform/sys/cp949.h"
 
 namespace kv::charts {
@@ -58,13 +60,25 @@ std::vector<double> Numbers(const xl::TSheet& s, const xl::TArea& a) {
   return out;
 }
 
+// The fixed title a chart template carries, in the interface's language.
+std::string TemplateTitle(const std::string& cTitle) {
+  static const std::map<std::string, std::string> kKorean = {
+      {"Box Plot", "상자 그림"},          {"Means and Error Bars", "평균과 오차 막대"}, {"Error Bar", "오차 막대"},
+      {"Mean Line", "평균 선"},           {"Forest Plot", "숲 그림"},                   {"Diagnostic Test", "진단 검사"},
+      {"Cumulative Bar", "누적 막대"},    {"Survival Function", "생존 함수"},           {"Hazard Function", "위험 함수"},
+      {"Paired Observations", "짝지은 관측값"}, {"Odds Ratio", "오즈비"},             {"Relative Risk", "상대 위험도"},
+      {"Histogram", "히스토그램"}};
+  const auto it = kKorean.find(cTitle);
+  return it == kKorean.end() ? kv::sys::Utf8ToCp949(cTitle) : kv::shell::SETLANG(it->second, cTitle);
+}
+
 }  // namespace
 
 TChartData RESOLVECHART(const xl::TChart& ch, const xl::TSheet& s) {
   TChartData d;
   d.type = ch.type;
-  d.title = ch.titleRef.Valid() ? CellText(s, ch.titleRef) : kv::sys::Utf8ToCp949(ch.title);
-  if (d.title.empty() && !ch.titleRef.Valid()) d.title = kv::sys::Utf8ToCp949(ch.title);
+  d.title = ch.titleRef.Valid() ? CellText(s, ch.titleRef) : TemplateTitle(ch.title);
+  if (d.title.empty() && !ch.titleRef.Valid()) d.title = TemplateTitle(ch.title);
   d.xTitle = ch.xTitleRef.Valid() ? CellText(s, ch.xTitleRef) : kv::sys::Utf8ToCp949(ch.xTitle);
   d.yTitle = ch.yTitleRef.Valid() ? CellText(s, ch.yTitleRef) : kv::sys::Utf8ToCp949(ch.yTitle);
   d.upDownBars = ch.upDownBars;
@@ -187,9 +201,12 @@ class TPainter {
     gdi::SelectObject(dc_, gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH)));
     brush_.reset();
   }
+  // A text of `size` points on a 640 x 400 chart, scaled with the chart, but never below that size on a
+  // 96-dpi screen: a small chart keeps texts a person can read and gives the plot less room instead.
   void Font(double size, bool bold = false, int escapement = 0) {
     static const std::string face = kv::sys::Utf8ToCp949("굴림");
-    gdi::HFONT f = gdi::CreateFont(-std::max(6, U(size)), 0, escapement, escapement, bold ? gdi::FW_BOLD : gdi::FW_NORMAL,
+    const int px = std::max(U(size), static_cast<int>(std::lround(size * 4 / 3)));
+    gdi::HFONT f = gdi::CreateFont(-px, 0, escapement, escapement, bold ? gdi::FW_BOLD : gdi::FW_NORMAL,
                                    false, false, false, 129, 0, 0, 0, 0, face);
     made_.push_back(gdi::HGDIOBJ(f));
     gdi::SelectObject(dc_, f);
@@ -252,6 +269,59 @@ std::string TickText(double v, double step) {
   const int dec = step >= 1 ? 0 : std::min(10, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
   std::snprintf(buf, sizeof buf, "%.*f", dec, std::fabs(v) < step * 1e-9 ? 0.0 : v);
   return buf;
+}
+
+// A text cut at a character boundary, with "..." at its end, to at most `width` pixels.
+std::string FitText(TPainter& p, const std::string& t, int width) {
+  if (p.Measure(t).cx <= width) return t;
+  std::string cut;
+  for (size_t i = 0; i < t.size();) {
+    const size_t n = kv::sys::IsCp949LeadByte(static_cast<unsigned char>(t[i])) && i + 1 < t.size() ? 2 : 1;
+    if (p.Measure(cut + t.substr(i, n) + "...").cx > width) break;
+    cut += t.substr(i, n);
+    i += n;
+  }
+  return cut + "...";
+}
+
+// How the category texts under a plot are laid: level while the widest fits its slot, else turned upright
+// (reading upwards, ending at the axis) to at most maxDepth pixels; when even upright texts are taller than
+// a slot, every k-th category from the first gets its text and the chart says so (ThinningNote).
+struct TCategoryLabels {
+  bool rotated = false;
+  int depth = 0;     // the room the upright texts take below the axis
+  size_t every = 1;
+};
+
+TCategoryLabels CategoryLabels(TPainter& p, const std::vector<std::string>& cats, double slot, int textH, int maxDepth) {
+  TCategoryLabels l;
+  int wmax = 0;
+  for (const std::string& t : cats) wmax = std::max<int>(wmax, p.Measure(t).cx);
+  if (cats.empty() || wmax + p.U(6) <= slot) return l;
+  l.rotated = true;
+  l.depth = std::min(wmax, std::max(textH, maxDepth));
+  l.every = std::max<size_t>(1, static_cast<size_t>(std::ceil((textH + p.U(2)) / std::max(1.0, slot))));
+  return l;
+}
+
+template <class TCx>
+void DrawCategoryLabels(TPainter& p, const std::vector<std::string>& cats, const TCategoryLabels& l, const TCx& cx, int top,
+                        int textH) {
+  if (!l.rotated) {
+    for (size_t i = 0; i < cats.size(); ++i) p.Text(cx(i), top, cats[i], gdi::TA_CENTER | gdi::TA_TOP, RGB(89, 89, 89));
+    return;
+  }
+  p.Font(9, false, 900);
+  for (size_t i = 0; i < cats.size(); i += l.every)
+    p.Text(cx(i) - textH / 2, top + std::max(2, p.U(3)), FitText(p, cats[i], l.depth), gdi::TA_RIGHT | gdi::TA_TOP,
+           RGB(89, 89, 89));
+  p.Font(9);
+}
+
+// The chart's word that only every k-th category is labelled.
+std::string ThinningNote(size_t every) {
+  const std::string k = std::to_string(every);
+  return kv::shell::SETLANG("(범주 " + k + "개마다 하나씩 이름 표시)", "(one category in " + k + " labelled)");
 }
 
 void Marker(TPainter& p, TMarker m, int x, int y, int r, gdi::COLORREF c) {
@@ -411,9 +481,11 @@ void DrawBarsAcross(TPainter& p, const TChartData& c, RECT plot, const RECT& rc)
   const int base = X(std::clamp(0.0, va.lo, va.hi));
   p.Line(base, plot.top, base, plot.bottom);
   p.Line(plot.left, plot.bottom, plot.right, plot.bottom);
+  // Too many categories for a text each: every k-th, from the first, and the chart says so.
   const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil((textH + p.U(2)) / std::max(1.0, slot))));
   for (size_t i = 0; i < c.categories.size(); i += every)
-    p.Text(plot.left - p.U(5), CY(i) - textH / 2, c.categories[i], gdi::TA_RIGHT | gdi::TA_TOP, RGB(89, 89, 89));
+    p.Text(plot.left - p.U(5), CY(i) - textH / 2, FitText(p, c.categories[i], catW), gdi::TA_RIGHT | gdi::TA_TOP, RGB(89, 89, 89));
+  if (every > 1) p.Text(rc.right - p.U(4), rc.bottom - textH - p.U(2), ThinningNote(every), gdi::TA_RIGHT | gdi::TA_TOP, RGB(89, 89, 89));
   AxisTitles(p, rc, plot, textH, c.yTitle, c.xTitle);
 
   // The series side by side within a category, the first series lowest (nearest the axis), as the
@@ -526,7 +598,11 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
   const int textH = p.Measure("0").cy;
   if (!c.yTitle.empty()) plot.left += textH + p.U(6);
   plot.left += tickW + p.U(8);
-  plot.bottom -= textH + p.U(8);
+  const TCategoryLabels cats =
+      scatter ? TCategoryLabels{} : CategoryLabels(p, c.categories, nCat ? (plot.right - plot.left) / static_cast<double>(nCat) : 0,
+                                                   textH, (rc.bottom - rc.top) / 3);
+  plot.bottom -= (cats.rotated ? cats.depth : textH) + p.U(8);
+  if (cats.every > 1) plot.bottom -= textH + p.U(2);
   if (!c.xTitle.empty()) plot.bottom -= textH + p.U(6);
   if (plot.right - plot.left < 10 || plot.bottom - plot.top < 10) return;
   const double pw = plot.right - plot.left, ph = plot.bottom - plot.top;
@@ -561,13 +637,10 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
     for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step)
       p.Text(X(v), plot.bottom + p.U(4), TickText(v, xa.step), gdi::TA_CENTER | gdi::TA_TOP, RGB(89, 89, 89));
   } else {
-    // Category texts, thinned so that they never run into each other.
-    int wmax = 1;
-    const size_t probe = std::min<size_t>(c.categories.size(), 200);
-    for (size_t i = 0; i < probe; ++i) wmax = std::max<int>(wmax, p.Measure(c.categories[i]).cx);
-    const size_t every = std::max<size_t>(1, static_cast<size_t>(std::ceil((wmax + p.U(6)) / std::max(1.0, slot))));
-    for (size_t i = 0; i < c.categories.size(); i += every)
-      p.Text(CX(i), plot.bottom + p.U(4), c.categories[i], gdi::TA_CENTER | gdi::TA_TOP, RGB(89, 89, 89));
+    DrawCategoryLabels(p, c.categories, cats, CX, plot.bottom + p.U(4), textH);
+    if (cats.every > 1)
+      p.Text(plot.right, plot.bottom + p.U(8) + (cats.rotated ? cats.depth : textH), ThinningNote(cats.every),
+             gdi::TA_RIGHT | gdi::TA_TOP, RGB(89, 89, 89));
   }
   AxisTitles(p, rc, plot, textH, c.xTitle, c.yTitle);
 

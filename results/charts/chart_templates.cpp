@@ -207,14 +207,19 @@ std::map<std::string, TMaker>& Makers() {
   m["Error Bar.xlsx"] = [](xl::TSheet& s) {
     Text(s, 27, 1, "No.");
     Text(s, 28, 1, "Mean");
-    s.charts.push_back(ErrorChart(TChartType::Line, 26, 28, 29, 29, {}, "Error Bar"));
+    // Titled by the builder, which knows what the bars are (a standard deviation or a 95 % interval).
+    s.charts.push_back(ErrorChart(TChartType::Line, 26, 28, 29, 29, Area(25, 1, 25, 1), "Error Bar"));
   };
   // XL_EBAR: items of two values (value, error) or four (value, interval text, plus, minus).
-  m["ErrorBar.xlsx"] = [](xl::TSheet& s) { s.charts.push_back(ErrorChart(TChartType::Line, 26, 28, 29, 29, {}, "Error Bar")); };
-  m["ErrorLine.xlsx"] = [](xl::TSheet& s) {
-    s.charts.push_back(ErrorChart(TChartType::Line, 26, 28, 29, 29, {}, "Mean Line"));
+  m["ErrorBar.xlsx"] = [](xl::TSheet& s) {
+    s.charts.push_back(ErrorChart(TChartType::Line, 26, 28, 29, 29, Area(25, 1, 25, 1), "Error Bar"));
   };
-  m["Error-Bar.xlsx"] = [](xl::TSheet& s) { s.charts.push_back(ErrorChart(TChartType::Line, 26, 28, 30, 31, {}, "Error Bar")); };
+  m["ErrorLine.xlsx"] = [](xl::TSheet& s) {
+    s.charts.push_back(ErrorChart(TChartType::Line, 26, 28, 29, 29, Area(25, 1, 25, 1), "Mean Line"));
+  };
+  m["Error-Bar.xlsx"] = [](xl::TSheet& s) {
+    s.charts.push_back(ErrorChart(TChartType::Line, 26, 28, 30, 31, Area(25, 1, 25, 1), "Error Bar"));
+  };
   m["Forest-Plot.xlsx"] = [](xl::TSheet& s) {
     s.charts.push_back(ErrorChart(TChartType::Line, 26, 28, 30, 31, {}, "Forest Plot"));
   };

@@ -259,11 +259,20 @@ void NumberedNames(TFit& f, const std::vector<std::string>& names) {
   }
 }
 
+// The title of a chart of means with error bars, saying what the bars are, in the interface's language
+// (cell A25, which the error-bar templates take their title from).
+void BarsTitle(TFit& f, bool lInterval) {
+  f.Txt(25, 1, lInterval ? kv::shell::SETLANG("평균과 95% 신뢰구간", "Mean with 95% CI")
+                         : kv::shell::SETLANG("평균과 표준편차", "Mean with SD"));
+}
+
 bool FillErrorBar(TFit& f, const xb::ValueArray& a) {
   const auto names = FitNames(f, a);
   if (names.empty()) return false;
   NumberedNames(f, names);
-  f.Txt(29, 1, Kind(ArgAt(a, 2), 1) == 2 ? "95% CI" : "SD");
+  const bool ci = Kind(ArgAt(a, 2), 1) == 2;
+  f.Txt(29, 1, ci ? "95% CI" : "SD");
+  BarsTitle(f, ci);
   StatRows(f, a, static_cast<int>(names.size()), 28, Items(ArgAt(a, 0)).size());
   return true;
 }
@@ -362,6 +371,8 @@ bool FillEbar(TFit& f, const xb::ValueArray& a) {
   if (n == 0) return false;
   NumberedNames(f, names);
   f.Txt(28, 1, EbarKind(kind).label);
+  // Means with their 95 % half-widths, or (kind 2) with their standard deviations.
+  if (kind < 4 || kind > 7) BarsTitle(f, kind != 2);
   for (int i = 0; i < n && i < static_cast<int>(data.size()); ++i) {
     const xb::Value& item = data[static_cast<size_t>(i)];
     if (!item.IsArray()) {
@@ -693,8 +704,11 @@ const std::map<std::string, TSpec>& Specs() {
                                                       : Numbered("CORR", Items(ArgAt(a, 0)).size());
                    }, FillCorr}},
       {"XL_ANCOVA", {[](const xb::ValueArray& a) {
-                       return Text(ArgAt(a, 6)) == "Discriminant Analysis" ? std::string("Class.xlsx")
-                                                                           : Numbered("XY", Items(ArgAt(a, 0)).size());
+                       // The discriminant analysis's chart, titled in either language.
+                       const std::string t = Text(ArgAt(a, 6));
+                       return t == "Discriminant Analysis" || t == kv::shell::CP949TEXT("판별 분석")
+                                  ? std::string("Class.xlsx")
+                                  : Numbered("XY", Items(ArgAt(a, 0)).size());
                      }, FillAncova}},
       {"XL_XYZ", {[](const xb::ValueArray&) { return std::string("XYZ.xlsx"); }, FillXYZ}},
       {"XL_BLAND", {[](const xb::ValueArray&) { return std::string("Bland-Altman.xlsx"); }, FillBland}},

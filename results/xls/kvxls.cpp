@@ -94,6 +94,8 @@ std::unique_ptr<TKvXls> TKvXls::New(const std::string& cName, bool lAutoCalc, in
   x->hFile = std::fopen(kv::sys::NativeName(x->cName).c_str(), "wb");
   if (!x->hFile) return nullptr;
   x->Record(0x0009, U16(0x0005) + U16(0x0010));
+  // Texts are CP949: readers decode them by this record, not by guessing.
+  x->Record(0x0042, U16(949));
   x->Record(0x000D, U16(lAutoCalc ? 1 : 0));
   x->Record(0x000C, U16(nIterations == 0 ? 1 : static_cast<unsigned>(nIterations)));
   x->Record(0x000F, U16(1));

@@ -8,22 +8,23 @@
 // Opening records (New), in order:
 //   #  record                 number  length  data
 //   1  beginning of file      0x0009  4       0x0005, 0x0010 (worksheet)
-//   2  calculation mode       0x000D  2       1 automatic, 0 manual
-//   3  iteration count        0x000C  2       nIterations, 1 when 0
-//   4  reference mode         0x000F  2       1 (A1 references)
-//   5  iteration on           0x0011  2       1 when nIterations != 0
-//   6  iteration delta        0x0010  8       0.001
-//   7  precision              0x000E  2       1
-//   8  date system            0x0022  2       0 (1900)
-//   9  default row height     0x0025  2       0x80FF
-//   10 font                   0x0031  5 + n   200 twips (2), attributes 0 (2), n (1), cDefaultFont
-//   11-13 font                0x0031  5 + n   font-table entries 1-3: twips (2), bold 1 | italic 2 |
+//   2  code page              0x0042  2       949 (CP949, the texts' code page)
+//   3  calculation mode       0x000D  2       1 automatic, 0 manual
+//   4  iteration count        0x000C  2       nIterations, 1 when 0
+//   5  reference mode         0x000F  2       1 (A1 references)
+//   6  iteration on           0x0011  2       1 when nIterations != 0
+//   7  iteration delta        0x0010  8       0.001
+//   8  precision              0x000E  2       1
+//   9  date system            0x0022  2       0 (1900)
+//   10 default row height     0x0025  2       0x80FF
+//   11 font                   0x0031  5 + n   200 twips (2), attributes 0 (2), n (1), cDefaultFont
+//   12-14 font                0x0031  5 + n   font-table entries 1-3: twips (2), bold 1 | italic 2 |
 //                                             underline 4 | strike-out 8 (1), 0 (1), n (1), face; a
-//                                             missing entry repeats record 10
-//   14 backup                 0x0040  2       0
-//   15 built-in format count  0x001F  2       1
-//   16 format                 0x001E  8       7, "General"
-//   17... format              0x001E  1 + n   one per format-table entry: n, text
+//                                             missing entry repeats record 11
+//   15 backup                 0x0040  2       0
+//   16 built-in format count  0x001F  2       1
+//   17 format                 0x001E  8       7, "General"
+//   18... format              0x001E  1 + n   one per format-table entry: n, text
 // Cells: row (2), column (2), attributes (3), then
 //   0x0001 blank; 0x0002 integer (value 2, for whole numbers 0..65535); 0x0003 number (double);
 //   0x0004 label (n 1, text); 0x0005 boolean (1/0, then 0); 0x001C note (row, column, n 2, text)

@@ -289,8 +289,8 @@ bool COX() {
     return false;
   }
   SHOWLINES(COXWRITE(r, names, codings));
-  XLCHART("XL_SURVIVAL", {CHARTLIST({CHARTNUMS(r.x)}), CHARTLIST({CHARTNUMS(r.y)}), CHARTTEXT(time), CHARTTEXT("Covariates"),
-                          CHARTTEXTS({}), CHARTTEXT("Survival Function at Mean of Covariates")});
+  XLCHART("XL_SURVIVAL", {CHARTLIST({CHARTNUMS(r.x)}), CHARTLIST({CHARTNUMS(r.y)}), CHARTTEXT(time), CHARTTEXT(L("공변량", "Covariates")),
+                          CHARTTEXTS({}), CHARTTEXT(L("공변량 평균에서의 생존 함수", "Survival Function at Mean of Covariates"))});
   return true;
 }
 

@@ -422,8 +422,8 @@ bool ROC(int nMode) {
     fs.push_back(CHARTNUMS(r.fx));
     ss.push_back(CHARTNUMS(r.sy));
   }
-  XLCHART("XL_ROC", {CHARTLIST(fs), CHARTLIST(ss), CHARTTEXT("1-spec"), CHARTTEXT("sens"), CHARTTEXTS(tests),
-                     CHARTTEXT("Receiver Operating Characteristics")});
+  XLCHART("XL_ROC", {CHARTLIST(fs), CHARTLIST(ss), CHARTTEXT(L("1-특이도", "1-spec")), CHARTTEXT(L("민감도", "sens")), CHARTTEXTS(tests),
+                     CHARTTEXT(L("ROC 곡선", "Receiver Operating Characteristics"))});
   return true;
 }
 

@@ -551,7 +551,7 @@ bool LIFETABLE() {
     ys.push_back(CHARTNUMS(g.y));
   }
   XLCHART("XL_SURVIVAL", {CHARTLIST(xs), CHARTLIST(ys), CHARTTEXT(s->cTime), CHARTTEXT(s->cGroup.empty() ? "Total" : s->cGroup),
-                          CHARTTEXTS(s->cGroup.empty() ? std::vector<std::string>{} : s->aGroups), CHARTTEXT("Life Table Method")});
+                          CHARTTEXTS(s->cGroup.empty() ? std::vector<std::string>{} : s->aGroups), CHARTTEXT(L("생명표 방법", "Life Table Method"))});
   return true;
 }
 

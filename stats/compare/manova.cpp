@@ -620,7 +620,7 @@ bool ANCOVA(const std::string& cCovariate, const std::string& cResponse, const s
     ys.push_back(CHARTNUMS(y));
   }
   XLCHART("XL_ANCOVA", {CHARTLIST(std::move(xs)), CHARTLIST(std::move(ys)), CHARTTEXT(cCovariate), CHARTTEXT(cResponse),
-                        CHARTTEXT(cGroup), CHARTTEXTS(aValues), CHARTTEXT("Analysis of Covariance")});
+                        CHARTTEXT(cGroup), CHARTTEXTS(aValues), CHARTTEXT(L("공분산 분석", "Analysis of Covariance"))});
   return true;
 }
 

@@ -398,8 +398,8 @@ bool COX_STUART(const std::string& cField) {
   // The values in record order over their positions, as the trend line.
   std::vector<double> pos;
   for (std::size_t i = 1; i <= x.size(); ++i) pos.push_back(static_cast<double>(i));
-  XLCHART("XL_SCREE", {CHARTNUMS(pos), CHARTNUMS(x), CHARTTEXT("DATA"), CHARTTEXT(cField),
-                       CHARTTEXT("Cox-Stuart Trend Analysis"), CHARTNUM(2)});
+  XLCHART("XL_SCREE", {CHARTNUMS(pos), CHARTNUMS(x), CHARTTEXT(L("자료", "DATA")), CHARTTEXT(cField),
+                       CHARTTEXT(L("Cox-Stuart 추세 분석", "Cox-Stuart Trend Analysis")), CHARTNUM(2)});
   return true;
 }
 

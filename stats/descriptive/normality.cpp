@@ -286,8 +286,8 @@ namespace xb = kv::xbase;
 
 void ProbabilityPlot(const std::string& cName, const std::vector<double>& aSorted) {
   const TQQPlot q = QQ_PLOT(aSorted);
-  XLCHART("XL_SCATTER", {CHARTTEXT(cName), CHARTTEXT("Normal Score"),
-                         CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT("Normal Probability Plot")});
+  XLCHART("XL_SCATTER", {CHARTTEXT(cName), CHARTTEXT(L("정규 점수", "Normal Score")),
+                         CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT(L("정규 확률 그림", "Normal Probability Plot"))});
 }
 
 }  // namespace

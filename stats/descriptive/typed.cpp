@@ -449,8 +449,8 @@ bool XTAB(xb::TWorkArea& area) {
     for (int i = 0; i < r; ++i) col.push_back(t.aTable[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
     cols.push_back(CHARTNUMS(col));
   }
-  XLCHART("XL_BAR2", {CHARTTEXT("Column"), CHARTTEXT("Row"), CHARTTEXTS(t.aColValues), CHARTTEXTS(rows),
-                      CHARTLIST(cols), CHARTTEXT("Cross Table")});
+  XLCHART("XL_BAR2", {CHARTTEXT(L("열", "Column")), CHARTTEXT(L("행", "Row")), CHARTTEXTS(t.aColValues), CHARTTEXTS(rows),
+                      CHARTLIST(cols), CHARTTEXT(L("교차표", "Cross Table"))});
   return true;
 }
 

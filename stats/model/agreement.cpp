@@ -214,7 +214,7 @@ bool CONCORRPROC(const std::vector<std::string>& aFields) {
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(CONCORDOUT(s, aFields[0], aFields[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}),
-                         CHARTTEXT("Correlation")});
+                         CHARTTEXT(L("상관 분석", "Correlation"))});
   return true;
 }
 
@@ -325,7 +325,7 @@ bool INTRACORRPROC(const std::vector<std::string>& aFields) {
   SHOWLINES(INTRACLASSOUT(s, aFields));
   if (aFields.size() == 2) {
     XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]),
-                           CHARTLIST({CHARTNUMS(COLUMNOF(rows, 0)), CHARTNUMS(COLUMNOF(rows, 1))}), CHARTTEXT("Correlation")});
+                           CHARTLIST({CHARTNUMS(COLUMNOF(rows, 0)), CHARTNUMS(COLUMNOF(rows, 1))}), CHARTTEXT(L("상관 분석", "Correlation"))});
   } else {
     xb::ValueArray bars;
     for (std::size_t j = 0; j < aFields.size(); ++j) bars.push_back(CHARTNUMS({ROUND(s.aMeans[j], 2), ROUND(s.aHalf[j], 2)}));
@@ -421,8 +421,8 @@ bool BAPROC(const std::vector<std::string>& aFields) {
   SHOWLINES(BLANDOUT(s, aFields, x1, x2, dec1, dec2));
   const double lo = std::min(0.0, *std::min_element(s.aAverage.begin(), s.aAverage.end()));
   const double hi = *std::max_element(s.aAverage.begin(), s.aAverage.end());
-  XLCHART("XL_BLAND", {CHARTTEXT("Average"), CHARTTEXT("Difference"), CHARTLIST({CHARTNUMS(s.aAverage), CHARTNUMS(s.aDiff)}),
-                       CHARTNUMS({lo, hi, s.lower, s.upper, s.d.mean, s.d.sd}), CHARTTEXT("Bland-Altman Plot")});
+  XLCHART("XL_BLAND", {CHARTTEXT(L("평균", "Average")), CHARTTEXT(L("차이", "Difference")), CHARTLIST({CHARTNUMS(s.aAverage), CHARTNUMS(s.aDiff)}),
+                       CHARTNUMS({lo, hi, s.lower, s.upper, s.d.mean, s.d.sd}), CHARTTEXT(L("Bland-Altman 그림", "Bland-Altman Plot"))});
   return true;
 }
 

@@ -106,8 +106,8 @@ bool HCLUSTPROC(const std::vector<std::string>& aFields, int nMethod, int k) {
   kv::shell::KV_ERASE(x.cOut);
   std::vector<double> nums, rev(dist.rbegin(), dist.rend());
   for (std::size_t i = 0; i < rev.size(); ++i) nums.push_back(static_cast<double>(i + 1));
-  XLCHART("XL_SCREE", {CHARTNUMS(nums), CHARTNUMS(rev), CHARTTEXT("Cluster"), CHARTTEXT("Distance"),
-                       CHARTTEXT("Cluster Analysis")});
+  XLCHART("XL_SCREE", {CHARTNUMS(nums), CHARTNUMS(rev), CHARTTEXT(L("군집", "Cluster")), CHARTTEXT(L("거리", "Distance")),
+                       CHARTTEXT(L("군집 분석", "Cluster Analysis"))});
   return true;
 }
 
@@ -507,7 +507,7 @@ bool DSCRPROC(const std::vector<std::string>& aFields, const std::string& cGroup
       return CHARTLIST(std::move(out));
     };
     XLCHART("XL_ANCOVA", {lists(0), lists(1), CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), CHARTTEXT(cGroup),
-                          CHARTTEXTS(values), CHARTTEXT("Discriminant Analysis")});
+                          CHARTTEXTS(values), CHARTTEXT(L("판별 분석", "Discriminant Analysis"))});
   }
   return true;
 }

@@ -184,7 +184,7 @@ bool TWO_CORR(const std::vector<std::string>& aVars, bool lReport) {
   const TPearson s = PEARSONCOMPUTE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   if (lReport) SHOWLINES(PEARSONOUT(s, aVars[0], aVars[1]));
-  XLCHART("XL_SCATTER", {CHARTTEXT(aVars[1]), CHARTTEXT(aVars[0]), Scatter(x, y), CHARTTEXT("Correlation")});
+  XLCHART("XL_SCATTER", {CHARTTEXT(aVars[1]), CHARTTEXT(aVars[0]), Scatter(x, y), CHARTTEXT(L("상관 분석", "Correlation"))});
   return lReport;
 }
 
@@ -284,7 +284,7 @@ bool CORR_K(const std::vector<std::string>& aFields) {
     const std::size_t to = std::min(k, from + 10);
     const auto cut = [&](const auto& a) { return std::vector(a.begin() + static_cast<long>(from), a.begin() + static_cast<long>(to)); };
     XLCHART("XL_CORR", {CHARTLIST(cut(xs)), CHARTLIST(cut(ys)), CHARTTEXTS(cut(xn)), CHARTTEXTS(cut(yn)),
-                        CHARTNUMS(cut(nums)), CHARTTEXT("Correlation Matrix"), CHARTNUM(static_cast<double>(m)),
+                        CHARTNUMS(cut(nums)), CHARTTEXT(L("상관 행렬", "Correlation Matrix")), CHARTNUM(static_cast<double>(m)),
                         CHARTNUM(kind)});
   }
   return true;
@@ -355,7 +355,7 @@ bool SPEARMAN(const std::vector<std::string>& aFields) {
   }
   SHOWLINES(SPEARMANOUT(s, aFields[0], aFields[1]));
   XLCHART("XL_SCATTER",
-          {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), Scatter(x, y), CHARTTEXT("Spearman Correlation")});
+          {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), Scatter(x, y), CHARTTEXT(L("스피어만 순위상관", "Spearman Correlation"))});
   return true;
 }
 
@@ -394,7 +394,7 @@ bool KENDALLPROC(const std::vector<std::string>& aFields) {
   if (!tau) return false;
   SHOWLINES(KENDALLOUT(KENDALLCOMPUTE(*tau, static_cast<double>(rows.size())), aFields[0], aFields[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), Scatter(COLUMNOF(rows, 0), COLUMNOF(rows, 1)),
-                         CHARTTEXT("Kendall Correlation")});
+                         CHARTTEXT(L("켄달 순위상관", "Kendall Correlation"))});
   return true;
 }
 
@@ -444,7 +444,7 @@ bool CORRPARTIAL(const std::vector<std::string>& aFields) {
   if (CORRREFUSED(s.status, false)) return false;
   SHOWLINES(PARTIALOUT(s, aFields));
   XLCHART("XL_XYZ", {CHARTNUMS(COLUMNOF(rows, 0)), CHARTNUMS(COLUMNOF(rows, 1)), CHARTNUMS(COLUMNOF(rows, 2)),
-                     CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), CHARTTEXT(aFields[2]), CHARTTEXT("Correlation")});
+                     CHARTTEXT(aFields[0]), CHARTTEXT(aFields[1]), CHARTTEXT(aFields[2]), CHARTTEXT(L("상관 분석", "Correlation"))});
   return true;
 }
 

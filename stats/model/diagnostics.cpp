@@ -353,8 +353,8 @@ bool REGDXPROC(const std::vector<std::string>& aVars) {
   SHOWLINES(RESIDUALDXOUT(s, aVars[0], {aVars[1]}));
   std::vector<double> e;
   for (const auto& r : s.aRows) e.push_back(r.e);
-  XLCHART("XL_SCATTER", {CHARTTEXT(aVars[1]), CHARTTEXT("Residual"), CHARTLIST({CHARTNUMS(x), CHARTNUMS(e)}),
-                         CHARTTEXT("Residual Plot")});
+  XLCHART("XL_SCATTER", {CHARTTEXT(aVars[1]), CHARTTEXT(L("잔차", "Residual")), CHARTLIST({CHARTNUMS(x), CHARTNUMS(e)}),
+                         CHARTTEXT(L("잔차 그림", "Residual Plot"))});
   return true;
 }
 
@@ -387,8 +387,8 @@ bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX) {
   for (const auto& r : s.aRows) sr.push_back(r.s);
   std::sort(sr.begin(), sr.end());
   const auto q = QQ_PLOT(sr);
-  XLCHART("XL_SCATTER", {CHARTTEXT("Std. Residual"), CHARTTEXT("Normal Score"),
-                         CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT("Normal Probability Plot")});
+  XLCHART("XL_SCATTER", {CHARTTEXT(L("표준화 잔차", "Std. Residual")), CHARTTEXT(L("정규 점수", "Normal Score")),
+                         CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT(L("정규 확률 그림", "Normal Probability Plot"))});
   return true;
 }
 

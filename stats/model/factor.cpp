@@ -193,8 +193,8 @@ bool PCOAPROC(const std::vector<std::string>& aFields, bool lCovariance) {
     nums.push_back(static_cast<double>(i + 1));
     eig.push_back(s->aEigen[i][0]);
   }
-  XLCHART("XL_SCREE", {CHARTNUMS(nums), CHARTNUMS(eig), CHARTTEXT("Component"), CHARTTEXT("Eigenvalue"),
-                       CHARTTEXT("Principal Component Analysis")});
+  XLCHART("XL_SCREE", {CHARTNUMS(nums), CHARTNUMS(eig), CHARTTEXT(L("성분", "Component")), CHARTTEXT(L("고유값", "Eigenvalue")),
+                       CHARTTEXT(L("주성분 분석", "Principal Component Analysis"))});
   return true;
 }
 
@@ -391,8 +391,8 @@ bool FACTORPROC(const std::vector<std::string>& aFields, int nMethod, int nRotat
     nums.push_back(static_cast<double>(i + 1));
     eig.push_back(s->aEigen[i][0]);
   }
-  XLCHART("XL_SCREE", {CHARTNUMS(nums), CHARTNUMS(eig), CHARTTEXT("Factor"), CHARTTEXT("Eigenvalue"),
-                       CHARTTEXT("Factor Analysis")});
+  XLCHART("XL_SCREE", {CHARTNUMS(nums), CHARTNUMS(eig), CHARTTEXT(L("요인", "Factor")), CHARTTEXT(L("고유값", "Eigenvalue")),
+                       CHARTTEXT(L("요인 분석", "Factor Analysis"))});
   return true;
 }
 

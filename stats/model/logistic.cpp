@@ -519,8 +519,8 @@ bool LOGISTICPROC(const std::string& cOutcome, const std::vector<std::string>& a
     for (const auto& r : s->aRows) sr.push_back(r.std);
     std::sort(sr.begin(), sr.end());
     const auto q = QQ_PLOT(sr);
-    XLCHART("XL_SCATTER", {CHARTTEXT("Std. Residual"), CHARTTEXT("Normal Score"),
-                           CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT("Normal Probability Plot")});
+    XLCHART("XL_SCATTER", {CHARTTEXT(L("표준화 잔차", "Std. Residual")), CHARTTEXT(L("정규 점수", "Normal Score")),
+                           CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT(L("정규 확률 그림", "Normal Probability Plot"))});
   }
   return true;
 }

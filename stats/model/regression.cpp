@@ -137,7 +137,7 @@ bool REGRPROC(const std::vector<std::string>& aVars) {
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(SIMPLEREGROUT(s, aVars[0], aVars[1]));
   XLCHART("XL_SCATTER", {CHARTTEXT(aVars[1]), CHARTTEXT(aVars[0]), CHARTLIST({CHARTNUMS(x), CHARTNUMS(y)}),
-                         CHARTTEXT("Regression"), CHARTNUM(2)});
+                         CHARTTEXT(L("회귀 분석", "Regression")), CHARTNUM(2)});
   return true;
 }
 
@@ -352,8 +352,8 @@ bool MREGRPROC(const std::string& cY, const std::vector<std::string>& aNumeric, 
     return false;
   }
   SHOWLINES(MULTIREGROUT(s, cY, aNumeric, cats));
-  XLCHART("XL_SCATTER", {CHARTTEXT("Fitted value"), CHARTTEXT("Std. residual"),
-                         CHARTLIST({CHARTNUMS(s.aFitted), CHARTNUMS(s.aStdResid)}), CHARTTEXT("Residual Plot")});
+  XLCHART("XL_SCATTER", {CHARTTEXT(L("적합값", "Fitted value")), CHARTTEXT(L("표준화 잔차", "Std. residual")),
+                         CHARTLIST({CHARTNUMS(s.aFitted), CHARTNUMS(s.aStdResid)}), CHARTTEXT(L("잔차 그림", "Residual Plot"))});
   return true;
 }
 

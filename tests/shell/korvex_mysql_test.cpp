@@ -1,8 +1,10 @@
-// File > Import > MySql in korvex on a virtual X server the test starts itself, against the private server
-// named by KV_TEST_MYSQL (skipped without it): the menu by the keyboard, the connection typed into its
-// dialog, the server's table chosen from the list, a file name typed into the save dialog without its
-// extension, and a new database window on the table that came in. Screenshots stay under the build's
-// testwork folder (testwork/korvex_mysql/shots/mysql-*.png).
+// File > Import > MySql and File > Save as > MySQL in korvex on a virtual X server the test starts itself,
+// against the private server named by KV_TEST_MYSQL on its own port (skipped without it): the menu by the
+// keyboard, the connection typed into its dialog as host:port, the server's table chosen from the list, a
+// file name typed into the save dialog without its extension, the count told, a new database window on the
+// table that came in, and that window's table exported back through the export dialog, which starts with
+// the import's fields. Screenshots stay under the build's testwork folder
+// (testwork/korvex_mysql/shots/mysql-*.png).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,12 +53,7 @@ class KorvexMySql : public kvx::OnDisplay {
     db_.reset();
   }
 
-  // korvex connects on the client's default port, which the client library takes from MYSQL_TCP_PORT.
-  void Start() {
-    ::setenv("MYSQL_TCP_PORT", std::to_string(db_->login.nPort).c_str(), 1);
-    korvex_ = kvx::StartKorvex(home_.string());
-    ::unsetenv("MYSQL_TCP_PORT");
-  }
+  void Start() { korvex_ = kvx::StartKorvex(home_.string()); }
   void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
   // Text typed into the focused field; given on standard input, so no command line shows it.
   // Text typed once korvex has settled the window that just came up (its entry holding the focus).
@@ -93,7 +90,8 @@ TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {
   Key("m");
   ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("MySQL Import"); })) << "File > Import > MySql opened no dialog";
   const auto& l = db_->login;
-  Type(l.cServer);
+  const std::string server = l.cServer + ":" + std::to_string(l.nPort);  // the server on its own port
+  Type(server);
   Key("Tab");
   Type(l.cDatabase);
   Key("Tab");
@@ -112,6 +110,10 @@ TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {
   const bool written = kvx::EnterInChooser("Select File", [&] { return fs::exists(file); });
   if (!written) Screen("9-nofile");
   ASSERT_TRUE(written) << "no file written (see mysql-9-nofile.png)";
+  // The end is told: how many records went to which file.
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("^MySQL$"); })) << "no word on what was imported";
+  Screen("2b-imported");
+  Key("Return");
   // A database window on it (inside the frame, so seen by its pixels): the third row white across, the
   // fourth, where no record is, not.
   const bool lWindow = kvx::WaitFor([&] {
@@ -125,6 +127,29 @@ TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {
   const std::string dump = Shell("'" + kvx::Bin("kvdbf") + "' dump '" + file.string() + "'");
   for (const char* want : {"Kim,41,19840307", "Lee,9,", "Park,27,19981130"})
     EXPECT_NE(dump.find(want), std::string::npos) << want << " in\n" << dump;
+
+  // File > Save as > MySQL of that window back to the server: the dialog starts with the server, database
+  // and user the import was given; the password and the table are typed.
+  Key("F10");
+  Key("s");
+  Key("m");
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("Save as MySQL"); })) << "File > Save as > MySQL opened no dialog";
+  Key("Tab");
+  Key("Tab");
+  Key("Tab");
+  Type(l.cPassword);
+  Key("Tab");
+  Type("roundtrip");
+  Screen("4-export");
+  Key("Return");
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("^MySQL$"); })) << "no word on what was exported";
+  Screen("5-exported");
+  Key("Return");
+  auto c = kv::data::KV_MYSQLCONNECT(l, nullptr);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->USE("roundtrip"));
+  EXPECT_EQ(c->RecCount(), 3);
+  c->Close();
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Save As and Import dialogs (see transfer_dialogs.h).
 #include "data/transfer/dialogs/transfer_dialogs.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/files.h"
 #include "common/globals.h"
@@ -77,9 +80,15 @@ std::string ReplaceExt(const std::string& cFile, const std::string& cExt) {
   return (dot == std::string::npos ? cFile : cFile.substr(0, cFile.size() - (base.size() - dot))) + cExt;
 }
 
-bool Report(const TExportResult& r) {
-  if (!r.ok) Alert(r.cMessage, r.cCaption);
-  return r.ok;
+// A failed export says why; a finished one says how many records went to which file.
+bool Report(const TExportResult& r, const std::string& cFile) {
+  if (!r.ok) {
+    Alert(r.cMessage, r.cCaption);
+    return false;
+  }
+  win::MessageBox(0, EXPORTWRITTEN(r.nRecords, cFile), SETLANG("파일 변환", "Export Output File"),
+                  win::MB_OK | win::MB_ICONINFORMATION);
+  return true;
 }
 
 // Runs bWork on a new spreadsheet server; without one, "Excel was not properly installed."; a failure
@@ -105,6 +114,30 @@ void ShowInSpreadsheet(const std::string& cFile) {
     xl.O("Workbooks").Invoke("Open", {cFile});
     xl.Put("Visible", xb::Value::Logical(true));
   });
+}
+
+// Why a new table cannot be written under cTarget (its folder missing or closed to writing), in the
+// interface's language; empty when it can.
+std::string TargetProblem(const std::string& cTarget) {
+  const std::string folder = kv::sys::FolderOf(cTarget);
+  if (folder.empty()) return {};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(kv::sys::NativeName(folder), ec))
+    return SETLANG("폴더가 없습니다: ", "The folder does not exist: ") + folder;
+  if (::access(kv::sys::NativeName(folder).c_str(), W_OK) != 0)
+    return SETLANG("이 폴더에는 파일을 만들 수 없습니다: ", "No file can be written in the folder ") + folder;
+  return {};
+}
+
+// A failed import's message with what went wrong: a failed conversion's own text in English, in Korean its
+// Korean headline, followed by the reason the conversion gave; the other failures' texts say it already.
+std::string ImportFailure(const TImportResult& r) {
+  if (r.cMessage != EXCELIMPORTERROR()) return r.cMessage;
+  std::string text = kv::shell::NOW_LANG == kv::shell::kLangEnglish
+                         ? r.cMessage
+                         : SETLANG("Excel 파일을 변환하는 중에 오류가 생겼습니다.\r\n원래의 Excel 파일과 만들어진 데이터베이스 파일을 확인하십시오.", "");
+  if (!r.cDetail.empty()) text += "\r\n\r\n" + SETLANG("원인: ", "Reason: ") + r.cDetail;
+  return text;
 }
 
 }  // namespace
@@ -213,7 +246,7 @@ std::string DBF2DBF(TDBFOpen& oSelf) {
   SaveAsDialog(*area, SETLANG("DBF File 저장", "Save as DBF"), {}, "dbf", [&](TResDialog& dlg, std::string& target) {
     if (!NOTSAMEDBF(target, area->FileName()) || !ISVALIDNAME(Trim(target), false)) return false;
     if (!CHECKALL(target, "DBF") || !NOTSAMEDBF(target, area->FileName())) return false;
-    if (Report(COPY2DBF(*area, target, Meter(dlg, 10, area->LastRec())))) done = target;
+    if (Report(COPY2DBF(*area, target, Meter(dlg, 10, area->LastRec())), target)) done = target;
     return true;
   });
   return done;
@@ -251,7 +284,7 @@ void DBF2TXT(TDBFOpen& oSelf) {
     std::string target = dlg.Text(110);
     const int k = kind(dlg);
     if (!CHECKALL(target, kExt[k - 1]) || !ISVALIDNAME(target, false)) return true;
-    if (Report(COPYTXT(*area, target, k, Meter(dlg, 111, area->LastRec())))) win::MessageBeep(0);
+    if (Report(COPYTXT(*area, target, k, Meter(dlg, 111, area->LastRec())), target)) win::MessageBeep(0);
     dlg.End(1);
     return true;
   };
@@ -264,7 +297,7 @@ void DBF2HTML(TDBFOpen& oSelf) {
   SaveAsDialog(*area, SETLANG("HTML 파일로 저장", "Save as HTML"), ReplaceExt(area->FileName(), ".HTM"), "html",
                [&](TResDialog&, std::string& target) {
                  if (!ISVALIDNAME(Trim(target), false) || !CHECKALL(target, "htm")) return false;
-                 Report(KV_DBF2HTML(*area, target, "Database Table"));
+                 Report(KV_DBF2HTML(*area, target, "Database Table"), target);
                  return true;
                });
   oSelf.Refresh();
@@ -292,7 +325,7 @@ void DBF2XLS(TDBFOpen& oSelf) {
     std::string target = Trim(dlg.Text(120));
     if (target.empty()) return true;
     if (!ISVALIDNAME(target, false) || !CHECKALL(target, "xls")) return true;
-    if (Report(DBF2SHEET(*area, target))) written = target;
+    if (Report(DBF2SHEET(*area, target), target)) written = target;
     dlg.End(1);
     return true;
   };
@@ -369,7 +402,7 @@ std::string OPENWORKBOOK(const std::string& cWorkbook, const std::string& cTarge
   if (!CHECKALL(target, "DBF")) return {};
   const TImportResult r = EXCEL2DBF(cWorkbook, target);
   if (!r.ok) {
-    Alert(r.cMessage, r.cCaption);
+    Alert(ImportFailure(r), r.cCaption);
     return {};
   }
   return target;
@@ -405,12 +438,20 @@ std::string XLS2DBF() {
     if (id != 1) return false;
     std::string target = Trim(dlg.Text(120));
     if (!ISVALIDNAME(target, false) || !CHECKALL(target, "dbf", true)) return true;
+    // A failure says what went wrong and leaves the dialog open for another try.
+    if (const std::string why = TargetProblem(target); !why.empty()) {
+      Alert(why, SETLANG("Excel 가져오기", "Excel Import Problem"));
+      return true;
+    }
     const TImportResult r = [&] {
       TWaitCursor wait;
       return EXCEL2DBF(Trim(dlg.Text(110)), target, dlg.Checked(123) ? 2 : 1);
     }();
-    if (!r.ok) Alert(r.cMessage, r.cCaption);
-    else opened = target;
+    if (!r.ok) {
+      Alert(ImportFailure(r), r.cCaption);
+      return true;
+    }
+    opened = target;
     dlg.End(1);
     return true;
   };

@@ -1,6 +1,8 @@
-// File > Import > MySql as a user meets it on the headless screen: the connection dialog, the list of the
-// server's tables, the save dialog, and the table opened in a new database window. Pictures of each step are
-// kept in the test's working folder (mysql_*.png).
+// File > Import > MySql and File > Save As > MySQL as a user meets them on the headless screen: the connection
+// dialog (the server on its own port), the list of the server's tables, the save dialog, the table opened in a
+// new database window, the counts told at the end, the fields kept from one dialog to the next and the
+// server's reason for a failed connection. Pictures of each step are kept in the test's working folder
+// (mysql_*.png).
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,15 +21,8 @@ namespace {
 namespace x = kv::xbase;
 namespace w = kv::win;
 
-// The dialogs connect on the client's default port, which the client library takes from MYSQL_TCP_PORT when
-// it starts: point it at the test server before any client object is made.
-class TDefaultPort : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (auto l = ServerLogin(); l && l->nPort) setenv("MYSQL_TCP_PORT", std::to_string(l->nPort).c_str(), 1);
-  }
-};
-[[maybe_unused]] auto* const pDefaultPort = ::testing::AddGlobalTestEnvironment(new TDefaultPort);
+// The server field as a user types it: host, or host:port for a server on its own port.
+std::string Typed(const kv::data::TMySqlLogin& l) { return l.cServer + ":" + std::to_string(l.nPort); }
 
 class MySqlImportDialog : public kvdlg::DialogScript {
  protected:
@@ -51,6 +46,7 @@ class MySqlImportDialog : public kvdlg::DialogScript {
     h.frame = [] { return gFrame; };
     kv::data::SETDBFWINDOWHOOKS(h);
     kv::data::DBWINDOWRESET();
+    kv::data::KV_MYSQLLASTLOGIN() = {};
   }
   void TearDown() override {
     if (!db) return;
@@ -83,7 +79,7 @@ TEST_F(MySqlImportDialog, BringsAServerTableIntoADatabaseWindow) {
   std::filesystem::remove(cFile + ".dbf");
   w::script::AnswerFileDialog(cFile);  // typed without extension: ".dbf" is added
   const auto& l = db->login;
-  Script({Type(101, l.cServer), Type(102, l.cDatabase), Type(103, l.cUser), Type(104, l.cPassword),
+  Script({Type(101, Typed(l)), Type(102, l.cDatabase), Type(103, l.cUser), Type(104, l.cPassword),
           Picture("mysql_connect.png"), Press(201),
           Look([](w::HWND dlg) {
             EXPECT_EQ(w::SendMessage(w::GetDlgItem(dlg, 301), w::LB_GETCOUNT, 0, 0), 1);
@@ -92,7 +88,9 @@ TEST_F(MySqlImportDialog, BringsAServerTableIntoADatabaseWindow) {
   auto o = kv::data::TMySQLImport::New();
   w::headless::RunUntilIdle();
   EXPECT_TRUE(Done());
-  EXPECT_TRUE(w::script::TakeMessageBoxes().empty());
+  const auto told = w::script::TakeMessageBoxes();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, "2 records of the table people written to " + cFile + ".dbf");
   ASSERT_EQ(o->cImported, cFile + ".dbf");
   // The new window holds the table.
   x::TWorkArea* wa = nullptr;
@@ -109,17 +107,69 @@ TEST_F(MySqlImportDialog, BringsAServerTableIntoADatabaseWindow) {
   w::headless::DumpPng(frame->hWnd, "mysql_window.png");
 }
 
-TEST_F(MySqlImportDialog, WrongPasswordKeepsTheDialogOpen) {
+// A failed connection gives the server's own reason and keeps the dialog open; a port that is no port is
+// refused before any connection is tried.
+TEST_F(MySqlImportDialog, AFailedConnectionSaysWhyAndKeepsTheDialogOpen) {
   const auto& l = db->login;
-  Script({Type(101, l.cServer), Type(102, l.cDatabase), Type(103, l.cUser), Type(104, l.cPassword + "x"), Press(201),
-          Look([](w::HWND dlg) { EXPECT_TRUE(w::IsWindow(dlg)); }), Press(202)});
-  auto o = kv::data::TMySQLImport::New();
+  struct TCase {
+    std::string server, password, reason;
+  } cases[] = {
+      {Typed(l), l.cPassword + "x", "Access denied for user"},
+      {l.cServer + ":99999", l.cPassword, "The port must be a number from 1 to 65535: " + l.cServer + ":99999"},
+      {l.cServer, l.cPassword, "Can't connect"},  // no port: the client's default, where no server is
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.server);
+    Script({Type(101, c.server), Type(102, l.cDatabase), Type(103, l.cUser), Type(104, c.password), Press(201),
+            Look([](w::HWND dlg) { EXPECT_TRUE(w::IsWindow(dlg)); }), Press(202)});
+    auto o = kv::data::TMySQLImport::New();
+    EXPECT_TRUE(Done());
+    const auto boxes = w::script::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(boxes[0].caption, "Connection failed");
+    EXPECT_TRUE(o->cImported.empty());
+  }
+}
+
+// Save As > MySQL with the fields the import dialog was given: the export dialog starts with the server,
+// database and user (never the password), writes every record and says how many went where.
+TEST_F(MySqlImportDialog, ExportStartsWithTheImportsFieldsAndTellsTheCount) {
+  const auto& l = db->login;
+  const std::string table = (std::filesystem::current_path() / ("export_" + std::to_string(::getpid()) + ".dbf")).string();
+  x::DbCreate(table, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}});
+  x::WorkAreas().Use(table, "EXPT", true);
+  for (int i = 1; i <= 3; ++i) {
+    x::WorkAreas().Current()->AppendBlank();
+    x::WorkAreas().Current()->FieldPutByName("AGE", x::Value::Int(i));
+  }
+  // The import dialog given up after its connection: what was typed stays for the next dialog.
+  Script({Type(101, Typed(l)), Type(102, l.cDatabase), Type(103, l.cUser), Type(104, l.cPassword), Press(201),
+          Press(202)});
+  kv::data::TMySQLImport::New();
+  EXPECT_TRUE(Done());
+  w::script::TakeMessageBoxes();
+  auto win = std::make_shared<kv::data::TDBFOpen>();
+  win->cAlias = "EXPT";
+  Script({Look([&](w::HWND dlg) {
+            EXPECT_EQ(w::GetDlgItemText(dlg, 101), Typed(l));
+            EXPECT_EQ(w::GetDlgItemText(dlg, 102), l.cDatabase);
+            EXPECT_EQ(w::GetDlgItemText(dlg, 103), l.cUser);
+            EXPECT_EQ(w::GetDlgItemText(dlg, 104), "");
+          }),
+          Type(104, l.cPassword), Type(105, "Ages"), Picture("mysql_export.png"), Press(201)});
+  kv::data::TMySQLExport::New(win);
   EXPECT_TRUE(Done());
   const auto boxes = w::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Please check your internet line or user information for MySQL Access");
-  EXPECT_EQ(boxes[0].caption, "Connection failed");
-  EXPECT_TRUE(o->cImported.empty());
+  EXPECT_EQ(boxes[0].text, "3 records written to the table ages on " + Typed(l));
+  auto c = kv::data::KV_MYSQLCONNECT(l, nullptr);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->USE("ages"));
+  EXPECT_EQ(c->RecCount(), 3);
+  c->Close();
+  x::WorkAreas().CloseAll();
+  std::filesystem::remove(table);
 }
 
 }  // namespace

@@ -491,7 +491,9 @@ TEST_F(MySqlServer, WrongPasswordDoesNotConnect) {
   l.cPassword += "x";
   TMySqlOutcome o;
   EXPECT_FALSE(kv::data::KV_MYSQLCONNECT(l, &o));
-  EXPECT_EQ(o.cText, "Please check your internet line or user information for MySQL Access");
+  // The box's text, then the server's own reason.
+  EXPECT_EQ(o.cText.rfind("Please check your internet line or user information for MySQL Access\n\nAccess denied for user", 0), 0u)
+      << o.cText;
   EXPECT_EQ(o.cTitle, "Connection failed");
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "data/kvmysql_cursor.h"
+#include "data/mysql_dialogs.h"
 #include "data/mysql/recording_binding.h"
 #include "platform/xbase/dates.h"
 
@@ -222,6 +223,43 @@ TEST_F(CursorSql, EmptyTableReadsBlankValues) {
   EXPECT_FALSE(c->FieldGet(5).Bool());
   EXPECT_EQ(c->FieldGet(0).Str(), "");
   EXPECT_EQ(c->FieldName(99), "");
+}
+
+}  // namespace
+}  // namespace kvmysqltest
+
+namespace kvmysqltest {
+namespace {
+
+// The server field as typed: a host, host:port, or a bracketed v6 address with or without a port; a port that
+// is not a number from 1 to 65535 is refused.
+TEST(MySqlServerField, HostAndPortAsTyped) {
+  struct TCase {
+    const char* typed;
+    bool ok;
+    const char* host;
+    unsigned port;
+  } cases[] = {
+      {" db.example.org ", true, "db.example.org", 0},
+      {"127.0.0.1:35236", true, "127.0.0.1", 35236},
+      {"[::1]:3307", true, "::1", 3307},
+      {"[::1]", true, "::1", 0},
+      {"::1", true, "::1", 0},  // several colons: a bare v6 address
+      {"localhost:", false, "", 0},
+      {"localhost:0", false, "", 0},
+      {"localhost:65536", false, "", 0},
+      {"localhost:33o6", false, "", 0},
+      {"[::1]3307", false, "", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string host = "unchanged";
+    unsigned port = 99;
+    EXPECT_EQ(kv::data::KV_MYSQLSERVER(c.typed, &host, &port), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(host, c.host);
+    EXPECT_EQ(port, c.port);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/win/commdlg.h"
+#include "platform/win/ctl_internal.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "win_fixture.h"
@@ -245,11 +246,12 @@ TEST_F(MsgBoxTest, OwnDialogBoxAnswersEnterEscAndClicks) {
 }
 
 // Every line of the text shows whole: a line of capitals the size estimate takes for one line wraps, and the
-// box grows to hold it with the button below it.
+// box grows to hold it with the button below it; a path longer than a line, which cannot wrap, widens the box.
 TEST_F(MsgBoxTest, OwnDialogBoxShowsEveryLineOfItsText) {
   for (const char* text : {"DATABASE: /TMP/TRYB/HOME/T.DBF can not open exclusively",
-                           "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW WWWWWWWWWWWWWWWWWWWWWWWWWWWW\r\nOK"}) {
-    int need = 0, room = 0, textBottom = 0, buttonTop = 0;
+                           "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW WWWWWWWWWWWWWWWWWWWWWWWWWWWW\r\nOK",
+                           "3 records written to /work/h51b/build/testwork/korvex_mysql/run-11850/korvex-mysql/fromserver.dbf"}) {
+    int need = 0, room = 0, textBottom = 0, buttonTop = 0, needWide = 0, roomWide = 0;
     headless::OnIdle([&] {
       HWND box = GetActiveWindow();
       if (!box || !IsDialogWindow(box)) return false;
@@ -258,12 +260,15 @@ TEST_F(MsgBoxTest, OwnDialogBoxShowsEveryLineOfItsText) {
       GetClientRect(label, rc);
       room = rc.bottom;
       HDC dc = GetDC(label);
-      gdi::HGDIOBJ old = gdi::SelectObject(dc, HandleFrom<gdi::HFONT>(SendMessage(label, WM_GETFONT, 0, 0)));
+      // The font the label draws in: its own, else the stock one.
+      gdi::HGDIOBJ old = gdi::SelectObject(dc, ctl::FontOr(HandleFrom<gdi::HFONT>(SendMessage(label, WM_GETFONT, 0, 0))));
       RECT calc{0, 0, rc.right, 0};
       gdi::DrawText(dc, GetWindowText(label), calc, gdi::DT_LEFT | gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
       gdi::SelectObject(dc, old);
       ReleaseDC(label, dc);
       need = calc.bottom;
+      needWide = calc.right;
+      roomWide = rc.right;
       GetWindowRect(label, r);
       textBottom = r.bottom;
       GetWindowRect(GetDlgItem(box, IDOK), r);
@@ -275,6 +280,7 @@ TEST_F(MsgBoxTest, OwnDialogBoxShowsEveryLineOfItsText) {
     headless::ClearIdleScripts();
     EXPECT_GT(need, 0) << text;
     EXPECT_LE(need, room) << text;
+    EXPECT_LE(needWide, roomWide) << text;
     EXPECT_LE(textBottom, buttonTop) << text;
   }
 }

@@ -272,9 +272,11 @@ std::vector<TCase> Cases() {
     }
     cases.push_back({"forest " + std::to_string(n), "XL_EBAR", {CHARTLIST(items), CHARTTEXTS(Names("V", n)), CHARTNUM(4)},
                      "chart LineChart title=Forest Plot\n" + Series("Odds Ratio", Names("V", n), Fs(val), Fs(plus)) + "\n"});
+    // Titled by what the bars are (kind 1 a standard deviation, 2 a 95 % interval), in the interface's language.
     cases.push_back({"errorbar " + std::to_string(n), "XL_ERRORBAR",
-                     {CHARTLIST({CHARTNUMS(val), CHARTNUMS(plus)}), CHARTTEXTS(Names("V", n)), CHARTNUM(1)},
-                     "chart LineChart title=Error Bar\n" + Series("Mean", Names("V", n), Fs(val), Fs(plus)) + "\n"});
+                     {CHARTLIST({CHARTNUMS(val), CHARTNUMS(plus)}), CHARTTEXTS(Names("V", n)), CHARTNUM(n == 3 ? 2 : 1)},
+                     std::string("chart LineChart title=") + (n == 3 ? "평균과 95% 신뢰구간" : "평균과 표준편차") + "\n" +
+                         Series("Mean", Names("V", n), Fs(val), Fs(plus)) + "\n"});
     xb::ValueArray data;
     std::vector<std::vector<double>> byGroup(2);
     for (int i = 0; i < n; ++i) {
@@ -442,6 +444,11 @@ TEST_F(BuildersTest, BadInputGivesAChartOrNothingNeverACrash) {
        "series name=y cat=1|2|3|4 val=|-99.99|5| err=\n"},
       {"NaN in error bars", "XL_EBAR", {CHARTLIST({CHARTNUMS({nan, 0.5}), CHARTNUMS({2, nan})}), CHARTTEXTS({"a", "b"}), CHARTNUM(0)},
        "cat=a|b val=|2 err=0.5|\n"},
+      // Means with 95 % half-widths (a t test's) and with standard deviations say which they are.
+      {"95 % intervals", "XL_EBAR", {CHARTLIST({CHARTNUMS({10, 1.5}), CHARTNUMS({12, 2})}), CHARTTEXTS({"a", "b"}), CHARTNUM(0)},
+       "chart LineChart title=평균과 95% 신뢰구간\n"},
+      {"standard deviations", "XL_EBAR", {CHARTLIST({CHARTNUMS({10, 1.5}), CHARTNUMS({12, 2})}), CHARTTEXTS({"a", "b"}), CHARTNUM(2)},
+       "chart LineChart title=평균과 표준편차\n"},
       {"Korean labels", "XL_BAR2",
        {CHARTTEXT(kv::sys::Utf8ToCp949("성별")), CHARTTEXT(kv::sys::Utf8ToCp949("지역")), CHARTTEXTS({ko, ko2}),
         CHARTTEXTS({kv::sys::Utf8ToCp949("서울"), kv::sys::Utf8ToCp949("부산")}), CHARTLIST({CHARTNUMS({12, 7}), CHARTNUMS({9, 11})}),

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <map>
+
+#include "common/globals.h"
+#include "platform/gdi/emf.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
 #include "platform/sys/cp949.h"
@@ -158,6 +163,93 @@ TEST(ChartRenderer, EveryKindInBothLanguagesMatchesTheKeptPicture) {
       EXPECT_LT(gdi::CountDifferentPixels(*img, want, 85), 300);
     }
   }
+}
+
+// What a chart writes as a metafile: every text with its font's height and escapement.
+struct TDrawnText {
+  std::string text;  // UTF-8
+  int height, escapement;
+};
+std::vector<TDrawnText> DrawnTexts(const ch::TChartData& c, int w, int h) {
+  const std::string file = "texts.emf";
+  std::string why;
+  EXPECT_TRUE(ch::CHARTEMF(c, file, w, h, why)) << why;
+  std::vector<std::uint8_t> b;
+  gdi::ReadWholeFile(file, b);
+  gdi::EnhMetaFile f;
+  EXPECT_TRUE(gdi::ParseEnhMetaFile(b, f));
+  auto i32 = [&](size_t at) { return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24); };
+  std::map<int, std::pair<int, int>> fonts;  // object index: height, escapement
+  std::pair<int, int> font{0, 0};
+  std::vector<TDrawnText> out;
+  for (const auto& r : f.records) {
+    if (r.type == 82) fonts[i32(r.at + 8)] = {std::abs(i32(r.at + 12)), i32(r.at + 20)};
+    if (r.type == 37 && fonts.count(i32(r.at + 8))) font = fonts[i32(r.at + 8)];  // EMR_SELECTOBJECT
+    if (r.type == 84) {
+      const size_t n = static_cast<size_t>(i32(r.at + 44)), off = r.at + static_cast<size_t>(i32(r.at + 48));
+      std::u16string u;
+      for (size_t k = 0; k < n; ++k) u.push_back(static_cast<char16_t>(b[off + 2 * k] | b[off + 2 * k + 1] << 8));
+      std::string utf8;
+      for (char16_t ch : u) {
+        if (ch < 0x80) utf8.push_back(static_cast<char>(ch));
+        else if (ch < 0x800) utf8 += {static_cast<char>(0xC0 | ch >> 6), static_cast<char>(0x80 | (ch & 0x3F))};
+        else utf8 += {static_cast<char>(0xE0 | ch >> 12), static_cast<char>(0x80 | (ch >> 6 & 0x3F)), static_cast<char>(0x80 | (ch & 0x3F))};
+      }
+      out.push_back({utf8, font.first, font.second});
+    }
+  }
+  return out;
+}
+
+// Labels a person can read on a small chart, and every category labelled: level while they fit, upright
+// when they do not, and when even upright texts crowd, one in k with the chart saying so, in the interface's
+// language.
+TEST(ChartRenderer, EveryCategoryIsLabelledInLegibleTexts) {
+  struct TCase {
+    int categories;
+    bool korean;
+    std::string note;  // how the chart's word on thinning begins ("" none: every category labelled)
+  } cases[] = {
+      {4, false, ""},
+      {14, false, ""},  // too wide level: upright, each one labelled
+      {150, false, "(one category in "},
+      {150, true, "(범주 "},
+  };
+  const int lang = kv::shell::NOW_LANG;
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(std::to_string(t.categories) + (t.korean ? " ko" : " en"));
+    kv::shell::NOW_LANG = t.korean ? kv::shell::kLangKorean : kv::shell::kLangEnglish;
+    for (ch::TChartType type : {ch::TChartType::Column, ch::TChartType::Line}) {
+      ch::TChartData c;
+      c.type = type;
+      c.title = "Scores";
+      ch::TSeriesData s;
+      for (int i = 0; i < t.categories; ++i) {
+        c.categories.push_back("Group " + std::to_string(i + 1));
+        s.y.push_back(i % 7 + 1);
+      }
+      c.series = {s};
+      const std::vector<TDrawnText> texts = DrawnTexts(c, 480, 300);
+      gdi::WritePng(*Render(c, 480, 300), "labels-" + std::to_string(t.categories) + (t.korean ? "-ko" : "-en") + ".png");  // to look at
+      for (const TDrawnText& d : texts) EXPECT_GE(d.height, 12) << d.text << ": a text too small to read";
+      int every = 1;
+      const auto note = std::find_if(texts.begin(), texts.end(), [](const TDrawnText& d) { return d.text[0] == '('; });
+      if (t.note.empty()) {
+        EXPECT_TRUE(note == texts.end()) << note->text;
+      } else {
+        ASSERT_TRUE(note != texts.end()) << "no word that categories were left unlabelled";
+        EXPECT_EQ(note->text.substr(0, t.note.size()), t.note);
+        every = std::atoi(note->text.c_str() + t.note.size());
+        EXPECT_GT(every, 1) << note->text;
+      }
+      for (int i = 0; i < t.categories; ++i) {
+        const std::string want = "Group " + std::to_string(i + 1);
+        const bool drawn = std::any_of(texts.begin(), texts.end(), [&](const TDrawnText& d) { return d.text == want; });
+        EXPECT_EQ(drawn, i % every == 0) << want;
+      }
+    }
+  }
+  kv::shell::NOW_LANG = lang;
 }
 
 TEST(ChartRenderer, BadInputDrawsAChartAndNeverCrashes) {

@@ -31,8 +31,8 @@ const std::string kPlain(3, '\0');
 
 // The opening records of New() with default arguments, given the font records 2-4 and the formats.
 std::string Opening(const std::string& fonts, const std::vector<std::string>& formats) {
-  std::string s = Rec(0x0009, U16(5) + U16(0x10)) + Rec(0x000D, U16(1)) + Rec(0x000C, U16(1)) + Rec(0x000F, U16(1)) +
-                  Rec(0x0011, U16(0)) + Rec(0x0010, F64(0.001)) + Rec(0x000E, U16(1)) + Rec(0x0022, U16(0)) +
+  std::string s = Rec(0x0009, U16(5) + U16(0x10)) + Rec(0x0042, U16(949)) + Rec(0x000D, U16(1)) + Rec(0x000C, U16(1)) +
+                  Rec(0x000F, U16(1)) + Rec(0x0011, U16(0)) + Rec(0x0010, F64(0.001)) + Rec(0x000E, U16(1)) + Rec(0x0022, U16(0)) +
                   Rec(0x0025, U16(0x80FF));
   const std::string face = KO("굴림체");
   s += Rec(0x0031, U16(200) + U16(0) + std::string(1, static_cast<char>(face.size())) + face);

@@ -130,7 +130,8 @@ TEST_F(CoxTest, WholePagesAgainstR) {
     EXPECT_EQ(x[i].Num(), wantX[i]) << i;
     EXPECT_EQ(y[i].Num(), wantY[i]) << i;
   }
-  EXPECT_EQ(charts_[0].aArgs[5].Str(), "Survival Function at Mean of Covariates");
+  // Titled in the language of the run that drew it (the Korean one, the last).
+  EXPECT_EQ(kv::sys::Cp949ToUtf8(charts_[0].aArgs[5].Str()), "공변량 평균에서의 생존 함수");
   for (const auto& e : std::filesystem::directory_iterator(dir_)) {
     const std::string n = e.path().filename().string();
     EXPECT_EQ(n.find("_TMP_"), std::string::npos) << n;  // the exchange files of a successful run are erased

@@ -375,6 +375,14 @@ TEST_F(CorrelationTest, ChartsHandedToTheSeam) {
   EXPECT_DOUBLE_EQ(a[2].Items()[0].Items()[0].Num(), 0.00000123);
   EXPECT_DOUBLE_EQ(a[2].Items()[1].Items()[0].Num(), 1000001.25);
   EXPECT_EQ(a[3].Str(), "Correlation");
+  // In the Korean interface the chart is titled in Korean.
+  charts_.clear();
+  Lang(kv::shell::kLangKorean);
+  Reply({"A", "B"});
+  ASSERT_TRUE(RunKey("Pearson"));
+  ASSERT_EQ(charts_.size(), 1u);
+  EXPECT_EQ(kv::sys::Cp949ToUtf8(charts_[0].aArgs[3].Str()), "상관 분석");
+  Lang(kv::shell::kLangEnglish);
 
   charts_.clear();
   Reply({"A", "B", "C"});

@@ -91,9 +91,9 @@ TEST_F(KvdbfTransfer, SpreadsheetExportsReadBackInIndependentReaders) {
   ASSERT_EQ(Run({"export", P("t.dbf"), P("o.xls")}).code, 0);
   ASSERT_EQ(Run({"export", P("t.dbf"), P("o.xlsx")}).code, 0);
   std::string out;
-  // BIFF2 holds text in the system's code page, without a code-page record.
+  // The text's code page is in the file: no reader is told it.
   if (!Python("xlrd",
-              "b = xlrd.open_workbook(sys.argv[1] if len(sys.argv) > 1 else '" + P("o.xls") + "', encoding_override='cp949')\n"
+              "b = xlrd.open_workbook(sys.argv[1] if len(sys.argv) > 1 else '" + P("o.xls") + "')\n"
               "s = b.sheet_by_index(0)\n"
               "for r in range(s.nrows):\n"
               "    print('|'.join(repr(s.cell_value(r, c)) for c in range(s.ncols)))\n",
@@ -105,6 +105,15 @@ TEST_F(KvdbfTransfer, SpreadsheetExportsReadBackInIndependentReaders) {
             "'김철수    '|30.0|12.5|'01/01/00'|1|'first memo'\n"
             "'Lee, \"J\"  '|0.0|-3.25|'  /  /  '|0|''\n"
             "'A B       '|7.0|100.0|'12/31/99'|1|'x'\n");
+  // LibreOffice shows the Korean text as it is (its CSV written in UTF-8).
+  if (fs::exists("/usr/bin/soffice")) {
+    fs::create_directories(P("lo"));
+    const std::string conv = "HOME=" + Q(dir_) + " /usr/bin/soffice --headless --norestore --convert-to " +
+                             "'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " + Q(P("lo")) + " " + Q(P("o.xls"));
+    ASSERT_TRUE(Script(conv, out));
+    const std::string csv = Slurp(P("lo/o.csv"));
+    EXPECT_EQ(csv.substr(0, csv.find("\n", csv.find("\n") + 1) + 1), "NAME,AGE,SCORE,BORN,OK,NOTE\n김철수    ,30,12.5,01/01/00,1,first memo\n");
+  }
   if (!Python("openpyxl",
               "b = openpyxl.load_workbook('" + P("o.xlsx") + "')\n"
               "for row in b.active.iter_rows(values_only=True):\n"

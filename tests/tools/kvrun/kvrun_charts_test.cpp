@@ -359,10 +359,10 @@ TEST_F(KvrunChartsTest, EveryChartingProcedureLeavesItsWorkbookAndPictures) {
       {"IntCorr", "Y,Z", "", scatter("Correlation", "Z", 60), {}},
       // means and t(0.975, n - 1) x SE: round(sapply(list(y, z, w), mean), 2);
       // round(sapply(list(y, z, w), function(x) qt(0.975, 59) * sd(x) / sqrt(60)), 2)
-      {"IntCorr", "Y,Z,W", "", ebar("Mean Line", "Mean", 3), {"cat=Y|Z|W val=8.87|8.05|4.98 err=1.08|0.84|0.52"}},
-      {"RANOVA1", "Y,Z,W", "", ebar("Mean Line", "Mean", 3), {"cat=Y|Z|W val=8.87|8.05|4.98 err=1.08|0.84|0.52"}},
-      {"Two Pair", "Y,Z", "", ebar("Mean Line", "Mean", 2), {"cat=Y|Z val=8.87|8.05 err=1.08|0.84"}},
-      {"Two Ind", "Y,Z", "", ebar("Error Bar", "Mean", 2), {"cat=Y|Z val=8.87|8.05 err=1.08|0.84"}},
+      {"IntCorr", "Y,Z,W", "", ebar("Mean with 95% CI", "Mean", 3), {"cat=Y|Z|W val=8.87|8.05|4.98 err=1.08|0.84|0.52"}},
+      {"RANOVA1", "Y,Z,W", "", ebar("Mean with 95% CI", "Mean", 3), {"cat=Y|Z|W val=8.87|8.05|4.98 err=1.08|0.84|0.52"}},
+      {"Two Pair", "Y,Z", "", ebar("Mean with 95% CI", "Mean", 2), {"cat=Y|Z val=8.87|8.05 err=1.08|0.84"}},
+      {"Two Ind", "Y,Z", "", ebar("Mean with 95% CI", "Mean", 2), {"cat=Y|Z val=8.87|8.05 err=1.08|0.84"}},
       {"Two Pair", "Y,V", "", pairs, {}},
       {"Corr_K", "Y,Z,W", "",
        {"chart ScatterChart title=Correlation Matrix", "series name=1 n=60 err=0 refs=B66:B125 C66:C125",
@@ -443,8 +443,8 @@ TEST_F(KvrunChartsTest, EveryChartingProcedureLeavesItsWorkbookAndPictures) {
       {"KDW", "Y,Z,W", "", Boxes("B24:D24", 3, kBoxRows), {}},
       {"Normal", "Y", "", scatter("Normal Probability Plot", "Normal Score", 17), {}},
       // standard deviations: round(c(sd(y), sd(z)), 2); round(tapply(y, g, sd), 2)
-      {"Variance", "Y,Z", "", ebar("Error Bar", "SD", 2), {"cat=Y|Z val=4.18|3.23 "}},
-      {"Variance2", "Y,G", "a b c", ebar("Error Bar", "SD", 3), {"val=3.9|3.72|3.9 "}},
+      {"Variance", "Y,Z", "", ebar("Mean with SD", "SD", 2), {"cat=Y|Z val=4.18|3.23 "}},
+      {"Variance2", "Y,G", "a b c", ebar("Mean with SD", "SD", 3), {"val=3.9|3.72|3.9 "}},
       // cell means and t(0.975, n - 1) x SE: hw <- function(x) qt(0.975, length(x) - 1) * sd(x) / sqrt(length(x));
       // round(tapply(y, list(g, h), mean), 2); round(tapply(y, list(g, h), hw), 2); and so for y and z by g
       {"Two Way 2", "Y,G,H", "", GroupMeans({"H = p", "H = q"}, 3),

@@ -12,6 +12,8 @@
 #include "common/globals.h"
 #include "data/dbfopen.h"
 #include "data/transfer/dialogs/transfer_dialogs.h"
+#include "platform/ole/xl_server.h"
+#include "platform/sys/cp949.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
 #include "tests/data/dialog_script.h"
@@ -95,6 +97,25 @@ TEST_F(TransferDialogs, ExportsWriteTheFileTheAnswersName) {
     const std::string bytes = Slurp(D(c.file));
     ASSERT_FALSE(bytes.empty()) << D(c.file) << " not written";
     EXPECT_EQ(bytes.substr(0, c.begins.size()), c.begins);
+    // The end is told: how many records went to which file.
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], "2 records written to " + D(c.file));
+  }
+  // Under a filter the count is of the records written, in the interface's language.
+  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  x::WorkAreas().Select("T");
+  x::WorkAreas().Current()->SetFilter("AGE > 30");
+  for (auto export_ : {kv::data::DBF2XLS, kv::data::DBF2TXT}) {
+    w::script::ResetMessageBoxes();
+    w::script::AnswerMessageBox(w::IDYES);  // the file of the first round is replaced
+    Script({Press(1)});
+    export_(self_);
+    EXPECT_TRUE(Done());
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_GE(boxes.size(), 2u);
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes[1]), "1개 레코드를 " + D(export_ == kv::data::DBF2XLS ? "t.xls" : "t.csv") +
+                                                  " 파일에 저장했습니다.");
   }
   // The DBF copy holds the records.
   x::WorkAreas().Use(D("copy.DBF"), "C", true);
@@ -150,6 +171,36 @@ TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
   EXPECT_EQ(Slurp(D("IN.DBF")), keptIn);
   EXPECT_FALSE(fs::exists(D("t.csv"))) << "cancelled: nothing written";
   EXPECT_FALSE(fs::exists(D("none.DBF")));
+}
+
+// Import Excel File with a mistyped target (a folder that is not there): the box says so in the
+// interface's language, and the dialog stays for the name put right.
+TEST_F(TransferDialogs, ExcelImportToAMistypedTargetSaysWhyAndStaysOpen) {
+  std::ofstream(D("book.csv")) << "NAME,AGE\nann,30\n";
+  std::ofstream(D("book.xls")) << "not a workbook";
+  struct TCase {
+    int lang;
+    std::string book, target, box;  // the box in UTF-8
+  } cases[] = {
+      {kv::shell::kLangKorean, D("book.csv"), D("nodir/out.dbf"), "폴더가 없습니다: " + D("nodir")},
+      {kv::shell::kLangEnglish, D("book.csv"), D("nodir/out.dbf"), "The folder does not exist: " + D("nodir")},
+      {kv::shell::kLangKorean, D("book.xls"), D("out.dbf"), "Excel 파일을 변환하는 중에 오류가 생겼습니다."},
+  };
+  kv::ole::xl::RegisterSpreadsheetServer(true);  // the conversion that fails is the spreadsheet's
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    kv::shell::NOW_LANG = c.lang;
+    w::script::ResetMessageBoxes();
+    // Press(2) reaches the dialog only when the box left it open.
+    Script({Type(110, c.book), Type(120, c.target), Press(1), Press(2)});
+    EXPECT_EQ(kv::data::XLS2DBF(), "");
+    EXPECT_TRUE(Done());
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes[0]).substr(0, c.box.size()), c.box);
+    EXPECT_FALSE(fs::exists(c.target));
+  }
+  kv::ole::xl::RegisterSpreadsheetServer(false);
 }
 
 // Import Text File: the file typed in, the first line as field names or as data.
