@@ -8,6 +8,7 @@
 // selected the submenu opens. Selecting another item of a level closes the levels below it.
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "platform/win/controls.h"
 #include "platform/win/menu.h"
@@ -369,12 +370,22 @@ void OnChar(Tracking& t, const MSG& msg) {
   std::size_t d = t.levels.size() - 1;
   Menu* menu = FindMenu(t.levels[d].menu);
   char c = static_cast<char>(std::toupper(static_cast<int>(msg.wParam & 0xFF)));
+  // A letter that one item has runs it; a letter that several items share only moves the highlight to the
+  // next of them (round the menu) and Enter runs the highlighted one, so that no item runs by surprise.
+  std::vector<int> hits;
   for (std::size_t i = 0; i < menu->items.size(); ++i)
-    if (Selectable(menu->items[i]) && Mnemonic(menu->items[i].text) == c) {
-      Select(t, d, static_cast<int>(i));
-      Choose(t, d, static_cast<int>(i));
-      return;
-    }
+    if (Selectable(menu->items[i]) && Mnemonic(menu->items[i].text) == c) hits.push_back(static_cast<int>(i));
+  if (hits.size() == 1) {
+    Select(t, d, hits[0]);
+    Choose(t, d, hits[0]);
+    return;
+  }
+  if (hits.size() > 1) {
+    const int cur = t.levels[d].selected;
+    const auto next = std::find_if(hits.begin(), hits.end(), [cur](int i) { return i > cur; });
+    Select(t, d, next == hits.end() ? hits.front() : *next);
+    return;
+  }
   if (!t.notify) return;
   // Owner-drawn items have no visible text: the owner may know the letter.
   HMENU m = t.levels[d].menu;

@@ -1,6 +1,7 @@
 // How a window answers the menu messages: popup initialisation, selection, hot keys of owner-drawn items,
 // and the measuring and painting of owner-drawn items (menus and controls).
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/win/window.h"
@@ -51,14 +52,28 @@ Reply TWindow::MenuChar(int nChar, int, HMENU hMenu) {
   PMenu in = m->GetPopup(hMenu);
   if (!in) return Reply::Num(0);
   int key = std::tolower(nChar & 0xFF);
+  std::vector<size_t> hits;
   for (size_t i = 0; i < in->aItems.size(); ++i) {
     const std::string& p = in->aItems[i]->cPrompt;
     size_t amp = p.find('&');
     if (amp != std::string::npos && amp + 1 < p.size() &&
         std::tolower(static_cast<unsigned char>(p[amp + 1])) == key)
-      return Reply::Num(static_cast<LRESULT>(i) + 2 * 65536);
+      hits.push_back(i);
   }
-  return Reply::Num(0);
+  if (hits.empty()) return Reply::Num(0);
+  if (hits.size() == 1) return Reply::Num(static_cast<LRESULT>(hits[0]) + 2 * 65536);  // MNC_EXECUTE
+  // Items sharing the letter: the highlight moves to the next of them after the highlighted item (round the
+  // menu) and Enter runs it (MNC_SELECT), as the platform does with its own menus.
+  size_t cur = in->aItems.size();
+  for (size_t i = 0; i < in->aItems.size(); ++i)
+    if (oMItemSelect && in->aItems[i] == oMItemSelect) cur = i;
+  size_t next = hits.front();
+  for (size_t h : hits)
+    if (cur < in->aItems.size() && h > cur) {
+      next = h;
+      break;
+    }
+  return Reply::Num(static_cast<LRESULT>(next) + 3 * 65536);
 }
 
 Reply TWindow::MeasureItem(int nIdCtl, win::MEASUREITEMSTRUCT* p) {

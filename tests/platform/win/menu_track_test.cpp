@@ -188,6 +188,32 @@ TEST_F(MenuTest, LettersMnemonicsMenuCharAndPostedCommands) {
   EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, owner), 0);
 }
 
+// Items sharing a letter (Zap and Z score): the letter moves the highlight from one to the next, round the
+// menu, and runs nothing; Enter runs the highlighted one. A letter only one item has still runs it at once.
+TEST_F(MenuTest, ALetterSharedByTwoItemsMovesTheHighlightAndEnterRunsIt) {
+  HWND owner = Top();
+  HMENU m = Popup();
+  AppendMenu(m, MF_STRING, 21, "&Zap");
+  AppendMenu(m, MF_STRING, 22, "&Sort");
+  AppendMenu(m, MF_STRING, 23, "&Z score");
+  struct Case {
+    const char* keys;  // letters typed, then Enter
+    UINT chosen;
+  } cases[] = {{"z", 21}, {"zz", 23}, {"zzz", 21}, {"s", 22}};
+  for (const Case& c : cases) {
+    std::vector<std::function<void()>> steps;
+    for (const char* k = c.keys; *k; ++k) steps.push_back([ch = *k] { headless::TypeText(std::string(1, ch)); });
+    // Only the one letter of Sort runs at once; after the shared letters Enter runs the highlighted item.
+    if (c.chosen != 22) steps.push_back([] { headless::PressKey(VK_RETURN); });
+    Script(steps);
+    EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, owner), static_cast<int>(c.chosen)) << c.keys;
+    headless::ClearIdleScripts();
+  }
+  // Typed z alone, then Esc: nothing runs.
+  Script({[] { headless::TypeText("z"); }, [] { headless::PressKey(VK_ESCAPE); }});
+  EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, owner), 0);
+}
+
 TEST_F(MenuTest, ResourceMenuBarTakesRoomAndOpensWithAltLetter) {
   auto mod = ParseResources(R"(MENU Main BEGIN
   POPUP "&File" BEGIN MENUITEM "&Open", 100 MENUITEM "E&xit", 101 END

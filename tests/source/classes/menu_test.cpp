@@ -170,6 +170,35 @@ TEST_F(MenuTest, MenuCharAnswersThePositionOfTheItemWhoseHotKeyWasTyped) {
   EXPECT_TRUE(w->MenuChar('o', MF_POPUP, file).IsNil()) << "no menu at all";
 }
 
+// Two owner-drawn items sharing a letter (Pie and Box-Plot on P): the answer selects, never runs, the next
+// of them after the highlighted item, round the menu; a letter of one item alone still runs it.
+TEST_F(MenuTest, MenuCharSelectsTheNextItemSharingTheLetter) {
+  PWindow w = Plain();
+  PMenu bar = Keep(MENUBEGIN(false, false, w));
+  Item("&Graphs");
+  MENUBEGIN();
+  Item("&Pie");
+  Item("&Bar");
+  Item("Box-&Plot");
+  MENUEND();
+  MENUEND();
+  w->oMenu = bar;
+  PMenu graphs = bar->aItems[0]->oSubMenu;
+  const HMENU h = graphs->hMenu;
+  constexpr LRESULT kSelect = 3 * 65536, kExecute = 2 * 65536;
+  struct Case {
+    int highlighted;  // -1: none
+    LRESULT answer;
+  } cases[] = {{-1, 0 + kSelect}, {0, 2 + kSelect}, {1, 2 + kSelect}, {2, 0 + kSelect}};
+  for (const Case& c : cases) {
+    w->oMItemSelect = c.highlighted < 0 ? nullptr : graphs->aItems[static_cast<size_t>(c.highlighted)];
+    EXPECT_EQ(w->MenuChar('p', MF_POPUP, h), Reply::Num(c.answer)) << "highlighted " << c.highlighted;
+  }
+  EXPECT_EQ(w->MenuChar('b', MF_POPUP, h), Reply::Num(1 + kExecute));
+  w->oMItemSelect.reset();
+  w->oMenu.reset();
+}
+
 TEST_F(MenuTest, AHotKeyTypedInEitherCaseRunsTheItemOfATrackedPopup) {
   PWindow w = Plain();
   std::vector<std::string> ran;
