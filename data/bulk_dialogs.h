@@ -4,6 +4,7 @@
 // redraws the window afterwards.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "data/dbfopen.h"
@@ -13,8 +14,11 @@ namespace kv::data {
 // Needs the table exclusively (asked for first); true when records were appended.
 bool APPENDFROM(TDBFOpen& o);
 bool COPYTO(TDBFOpen& o);
-// Needs the table exclusively: the records go in one pass with the pack.
+// Needs the table exclusively: the records go in one pass with the pack, once the user has said Yes to
+// their count (No is the default), and the count deleted is told after.
 bool DELETEFOR(TDBFOpen& o);
+// The question before (lDone false) and the report after (true) for nCount records.
+std::string DELETECOUNTTEXT(int64_t nCount, bool lDone);
 // Needs the table exclusively. Answers the table's file when a numeric field had to be widened (the
 // window was closed: the caller opens the table again), else "".
 std::string REPLACEFOR(TDBFOpen& o);

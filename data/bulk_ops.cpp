@@ -259,7 +259,7 @@ TBulkResult CopyTo(x::TWorkArea& wa, const std::string& cTarget, int nKind, cons
   return r;
 }
 
-TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope) {
+TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope, const std::function<bool(int64_t)>& bAsk) {
   if (!GoodCondition(wa, scope.forText)) return Refuse(BadExpression(scope.forText), 101);
   if (wa.Shared()) return Refuse(NotLocked(wa));
   TKeepRecord keep(wa);
@@ -291,6 +291,10 @@ TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope) {
     }
     if (r.count == 0) {
       r.status = TBulkStatus::NotFound;
+      return r;
+    }
+    if (bAsk && !bAsk(r.count)) {
+      r.status = TBulkStatus::Cancelled;
       return r;
     }
     wa.Rewrite(kept);

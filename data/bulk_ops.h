@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,7 @@ enum class TBulkStatus {
   Refused,   // a check refused: cMsg says why, nothing changed
   NotFound,  // no record met the condition: nothing changed
   Failed,    // the runtime raised `error`: the table is as it was
+  Cancelled, // the user answered No when asked: nothing changed
 };
 
 struct TBulkResult {
@@ -66,8 +68,10 @@ TBulkResult AppendFrom(kv::xbase::TWorkArea& wa, const std::string& cSource, int
 TBulkResult CopyTo(kv::xbase::TWorkArea& wa, const std::string& cTarget, int nKind, const std::string& cDelim,
                    const kv::xbase::TScope& scope);
 // DELETE FOR and PACK in one: the records of the scope that meet FOR go, as do records deleted before.
-// count: the records the condition removed that were not deleted already. Exclusive use.
-TBulkResult DeleteFor(kv::xbase::TWorkArea& wa, const kv::xbase::TScope& scope);
+// count: the records the condition removed that were not deleted already. Exclusive use. bAsk, when given,
+// is asked with that count once the records are known and before anything is written; false cancels.
+TBulkResult DeleteFor(kv::xbase::TWorkArea& wa, const kv::xbase::TScope& scope,
+                      const std::function<bool(int64_t)>& bAsk = {});
 // REPLACE field WITH expr [scope] FOR: checks the expression (not empty, compiles, of the field's type;
 // a memo field takes text), evaluates it on every record of the scope that meets FOR, widens a numeric
 // field whose values would not fit (the widest value's text over the records replaced, negative ones

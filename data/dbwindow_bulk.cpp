@@ -145,7 +145,7 @@ bool Run(w::HWND h, TBulkDlg& st) {
     }
     st.cFile = ops::JoinPath(x::ALLTRIM(folder), x::ALLTRIM(name));
     if (exists && w::MessageBox(h, SETLANG("동일 파일이 있습니다. 계속할까요?", st.cFile + " exists, Do you want to continue?"),
-                                SETLANG("확인", "Attention"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES) {
+                                SETLANG("확인", "Attention"), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES) {
       return false;
     }
   }
@@ -155,7 +155,13 @@ bool Run(w::HWND h, TBulkDlg& st) {
   switch (st.kind) {
     case TBulk::Append: r = ops::AppendFrom(*wa, st.cFile, Kind(h), delim, scope); break;
     case TBulk::Copy: r = ops::CopyTo(*wa, st.cFile, Kind(h), delim, scope); break;
-    case TBulk::Delete: r = ops::DeleteFor(*wa, scope); break;
+    case TBulk::Delete:
+      // The count is said and the user asked before a record goes; No (the default) changes nothing.
+      r = ops::DeleteFor(*wa, scope, [h](int64_t n) {
+        return w::MessageBox(h, DELETECOUNTTEXT(n, false), SETLANG("자료 삭제", "Delete Records"),
+                             w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) == w::IDYES;
+      });
+      break;
     case TBulk::Replace: r = ops::ReplaceFor(*wa, Text(h, 101), Text(h, 102), scope); break;
   }
   st.lBusy = false;
@@ -181,6 +187,9 @@ bool Run(w::HWND h, TBulkDlg& st) {
     Moment(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition"));
     return st.kind != TBulk::Append;
   }
+  if (r.status == ops::TBulkStatus::Cancelled) return false;
+  if (st.kind == TBulk::Delete && r.Ok())
+    w::MessageBox(h, DELETECOUNTTEXT(r.count, true), SETLANG("자료 삭제", "Delete Records"), w::MB_OK | w::MB_ICONINFORMATION);
   Refusal(h, r, st.kind == TBulk::Replace ? SETLANG("표현식 오류", "Attention") : caption);
   return r.Ok();
 }
@@ -259,6 +268,13 @@ void AfterChange(TDBFOpen& o, long long nBefore) {
 }
 
 }  // namespace
+
+std::string DELETECOUNTTEXT(int64_t nCount, bool lDone) {
+  const std::string n = x::ALLTRIM(x::TRANSFORM(x::Value::Int(nCount), "@E 999,999,999"));
+  const std::string records = n + (nCount == 1 ? " record" : " records");
+  return lDone ? SETLANG("자료 " + n + "개를 삭제했습니다.", records + " deleted.")
+               : SETLANG("자료 " + n + "개가 삭제됩니다.\r\n계속하시겠습니까?", records + " will be deleted.\r\nDo you want to continue?");
+}
 
 std::function<bool(x::TWorkArea&)> detail::METERSTEP(w::HWND hMeter, int64_t nTotal) {
   w::SendMessage(hMeter, w::PBM_SETRANGE32, 0, 100);

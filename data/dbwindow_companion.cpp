@@ -447,7 +447,7 @@ bool TDb2::DelRec(bool lNoAsk, bool lPack) {
   x::TWorkArea* wa = AreaOf(*o);
   if (!b || !wa || wa->Eof() || wa->LastRec() == 0) return false;
   if (!lNoAsk && Box(SETLANG("자료를 삭제하시겠습니까?", "Delete this record ?"), SETLANG("자료삭제", "Please, confirm"),
-                     w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
+                     w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES)
     return false;
   const long long before = wa->LastRec();
   const long long rec = wa->RecNo();

@@ -279,7 +279,7 @@ void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle
         std::fclose(f);
         if (Box(SETLANG("동일한 파일명이 존재합니다.", file + " already exists.") + "\r\n" +
                     SETLANG("겹쳐 쓰시겠습니까?", "Overwrite existing file?"),
-                SETLANG("파일 출력", "Output File Exists"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES) {
+                SETLANG("파일 출력", "Output File Exists"), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES) {
           continue;
         }
       }
@@ -697,7 +697,7 @@ void DELBLOCK(TDBFOpen& o) {
   } else {
     std::sort(recs.begin(), recs.end());
     if (Box(SETLANG("선택된 자료들을 삭제하시겠습니까?", "Delete the selected records?"), SETLANG("자료 삭제", "Please, Confirm"),
-            w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES) {
+            w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES) {
       return;
     }
     const long long before = wa->LastRec();

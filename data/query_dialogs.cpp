@@ -455,7 +455,7 @@ std::optional<TQueryRecord> LOADQUERY(TDBFOpen& o) {
     if (id == 3) {
       const TQueryRecord* q = current();
       if (!q || w::MessageBox(d.hWnd, SETLANG("자료를 삭제하시겠습니까?", "Are you sure to delete this record?"),
-                              SETLANG("삭제", "Delete"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
+                              SETLANG("삭제", "Delete"), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES)
         return true;
       const TQueryFileResult after = QUERYDELETE(file, q->nRec);
       reselect();

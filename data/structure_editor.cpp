@@ -138,7 +138,7 @@ std::string DBFCREATE(const std::vector<x::TFieldSpec>& aStruct, std::string cFi
   if (base.find('.') == std::string::npos) cFile += ".dbf";
   if (kv::sys::FileExists(cFile)) {
     if (w::MessageBox(0, SETLANG("동일한 파일명이 존재합니다. 겹쳐쓰시겠습니까?", "That File already exists - Overwrite it?"),
-                      SETLANG("확인", "Confirm"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
+                      SETLANG("확인", "Confirm"), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES)
       return {};
     CloseFileWindows(cFile);
   }

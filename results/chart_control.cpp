@@ -301,7 +301,7 @@ void SAVECHART(TKvActiveX& oGraph) {
   if (base.find('.') == std::string::npos) file += kExt[std::clamp(ofn.filterIndex, 1, 4) - 1];
   if (fs::exists(kv::sys::NativeName(file)) &&
       win::MessageBox(ofn.owner, file + SETLANG(" 이미 존재합니다.", " already exists!") + "\r\n" + SETLANG("겹쳐 쓰시겠습니까?", "Overwrite?"),
-                      SETLANG("파일 저장", "Output File Exists"), win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+                      SETLANG("파일 저장", "Output File Exists"), win::MB_YESNO | win::MB_DEFBUTTON2 | win::MB_ICONQUESTION) != win::IDYES)
     return;
   std::string ext = fs::path(kv::sys::NativeName(file)).extension().string();
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -80,7 +80,7 @@ void SAVECHARTFILE(const ch::TChartData& c, win::HWND hOwner) {
   if (std::filesystem::path(kv::sys::NativeName(file)).extension().empty()) file += kExt[kind];
   if (std::filesystem::exists(kv::sys::NativeName(file)) &&
       win::MessageBox(hOwner, file + SETLANG(" 이미 존재합니다.", " already exists!") + "\n" + SETLANG("겹쳐 쓰시겠습니까?", "Overwrite?"),
-                      SETLANG("파일 저장", "Output File Exists"), win::MB_YESNO) != win::IDYES)
+                      SETLANG("파일 저장", "Output File Exists"), win::MB_YESNO | win::MB_DEFBUTTON2) != win::IDYES)
     return;
   std::string why;
   const std::string ext = std::filesystem::path(kv::sys::NativeName(file)).extension().string();

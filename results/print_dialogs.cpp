@@ -37,7 +37,7 @@ std::string AskTextFile(const std::string& cFolder) {
     const int a = win::MessageBox(win::HWND{},
                                   file + SETLANG(" 이미 존재합니다.", " already exists!") + "\r\n" +
                                       SETLANG("겹쳐 쓰시겠습니까?", "Overwrite?"),
-                                  SETLANG("파일 저장", "Output File Exists"), win::MB_YESNO | win::MB_ICONQUESTION);
+                                  SETLANG("파일 저장", "Output File Exists"), win::MB_YESNO | win::MB_DEFBUTTON2 | win::MB_ICONQUESTION);
     if (a != win::IDYES) return "";
   }
   return file;

@@ -79,7 +79,7 @@ bool CHECKTARGET(std::string& cFile, const std::string& cExt) {
     const int a = win::MessageBox(0,
                                   name + SETLANG(" 이미 존재합니다.", " already exists!") + "\r\n" +
                                       SETLANG("겹쳐 쓰시겠습니까?", "Overwrite?"),
-                                  SETLANG("파일 변환", "Export Output File"), win::MB_YESNO | win::MB_ICONQUESTION);
+                                  SETLANG("파일 변환", "Export Output File"), win::MB_YESNO | win::MB_DEFBUTTON2 | win::MB_ICONQUESTION);
     return a == win::IDYES;
   }
   return true;

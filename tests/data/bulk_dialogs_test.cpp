@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/headless.h"
+#include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
@@ -63,10 +65,24 @@ TEST_F(BulkDialogs, EachExpressionButtonOpensTheBuilderAndItsAnswerFillsTheEntry
     c.run(*o);
     EXPECT_TRUE(Done());
   }
-  // Built in the builder, the condition deletes its records.
-  Script({Press(102), Type(101, "AGE > 20 .AND. NAME <> 'n5'"), Press(1), Press(1)});
+  // Built in the builder, the condition names two records: the question says how many, and its default
+  // (Enter: No) deletes nothing and keeps the dialog; Yes deletes them and the count is told after.
+  w::script::TakeMessageBoxes();
+  Script({Press(102), Type(101, "AGE > 20 .AND. NAME <> 'n5'"), Press(1), Press(1), Press(2)});
+  EXPECT_FALSE(kv::data::DELETEFOR(*o));
+  EXPECT_TRUE(Done());
+  auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "2 records will be deleted.\r\nDo you want to continue?");
+  EXPECT_EQ(w::MessageBoxDefaultAnswer(boxes[0].type), w::IDNO);
+  EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 5) << "No deletes nothing";
+  w::script::AnswerMessageBox(w::IDYES);
+  Script({Type(101, "AGE > 20 .AND. NAME <> 'n5'"), Press(1)});
   EXPECT_TRUE(kv::data::DELETEFOR(*o));
   EXPECT_TRUE(Done());
+  boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].text, "2 records deleted.");
   Close(o);
   x::TWorkAreas areas;
   areas.Use(path, "RB", true, true, false, "DBFCDX");

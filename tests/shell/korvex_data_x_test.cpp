@@ -342,8 +342,25 @@ TEST_F(KorvexDataX, DataMenuCopiesDeletesAppendsAndReplaces) {
   EXPECT_EQ(Shell("'" + kvx::Bin("kvdbf") + "' dump '" + (home_ / "OUT.DBF").string() + "'"),
             "X,G,NAME\n71.00,a,d\n75.00,b,f\n");
   // Delete For X > 70, then Append From OUT.DBF: the two records come back at the end.
+  // Delete asks with the count first: Enter takes its default, No, and the dialog stays; OK again and Yes
+  // delete the two records and a message tells the count.
   menu("d", "자료삭제");
-  fill("자료삭제", {{221, 47, "X > 70"}}, 261, 188, "21-delete-for");
+  ClickIn("자료삭제", 221, 47);
+  TypeTo("자료삭제", "X > 70");
+  ClickIn("자료삭제", 261, 188);
+  WaitShown("자료 삭제", "no question with the count before the delete");
+  Shot("21-delete-question");
+  KeysTo("자료 삭제", "Return");
+  ASSERT_TRUE(WaitFor([] { return !Shown("자료 삭제"); }, kLong)) << "the question stayed after No";
+  ASSERT_TRUE(Shown("자료삭제")) << "No closed the dialog";
+  ClickIn("자료삭제", 261, 188);
+  WaitShown("자료 삭제", "no question the second time");
+  KeysTo("자료 삭제", "y");
+  WaitShown("자료 삭제", "no message with the count deleted");
+  Shot("21-delete-told");
+  KeysTo("자료 삭제", "Return");
+  ASSERT_TRUE(WaitFor([] { return !Shown("자료삭제") && !Shown("자료 삭제"); }, kLong)) << "the delete did not end";
+  Settle("the delete");
   menu("a", "자료추가");
   fill("자료추가", {{188, 115, "OUT.DBF"}}, 291, 275, "22-append-from");
   // Replace G with "zz" FOR X > 70 (the field chosen by its letter in the list).

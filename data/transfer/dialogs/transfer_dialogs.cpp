@@ -168,7 +168,7 @@ bool CHECKALL(std::string& cFile, const std::string& cExt, bool lNoAsk) {
   }
   if (lNoAsk) return true;
   return win::MessageBox(0, name + SETLANG(" 이미 존재합니다.", " already exists!") + "\r\n" + SETLANG("겹쳐 쓰시겠습니까?", "Overwrite?"),
-                         SETLANG("파일 변환", "Export Output File"), win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+                         SETLANG("파일 변환", "Export Output File"), win::MB_YESNO | win::MB_DEFBUTTON2 | win::MB_ICONQUESTION) == win::IDYES;
 }
 
 bool NOTSAMEDBF(const std::string& cTarget, const std::string& cSource) {
@@ -349,7 +349,7 @@ std::string IMPORTTXT(const std::string& cFile, int nFirstLine) {
       }
     }
     if (win::MessageBox(0, SETLANG("동일한 파일명이 존재합니다. 겹쳐쓰시겠습니까?", "That File already exists - Overwrite it?"),
-                        SETLANG("확인", "Confirm"), win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+                        SETLANG("확인", "Confirm"), win::MB_YESNO | win::MB_DEFBUTTON2 | win::MB_ICONQUESTION) != win::IDYES)
       return {};
   }
   const TImportResult r = [&] {
