@@ -111,12 +111,18 @@ class TRecordEdit {
   std::vector<kv::xbase::Value> aValues;        // the values as edited
   long long nRec = 0;
   bool lContinue = false;
+  bool lChanged = false;  // a value was edited since the window opened
+  bool lLeaving = false;  // Save or Discard is closing the window: closing asks nothing more
   // The in-place editor on the value of row nRow (1-based); Enter goes on to the next row.
   void EditRow(int nRow);
   // Writes the record and closes (lContinue: the caller goes on to the next record). False when the
   // record could not be written (the window then stays).
   bool Save(bool lContinue = false);
+  // The Discard button: closes without writing and without asking.
   void Discard();
+  // What closing otherwise (Esc, the close box) does: with edited values it asks (MEMOCLOSEASK) whether
+  // to save them (Yes), discard them (No) or go on editing (Cancel). True when the window may close.
+  bool CloseAsk();
   // The Print button: the record's rows through the installed record printer.
   void Print();
 };

@@ -72,6 +72,11 @@ bool IMPORTTXT(std::string& cText) {
   return true;
 }
 
+int MEMOCLOSEASK(w::HWND hOwner) {
+  return w::MessageBox(hOwner, SETLANG("바뀐 내용이 있습니다.\r\n저장하시겠습니까?", "The text has been changed.\r\nSave the changes?"),
+                       SETLANG("저장 확인", "Save Changes"), w::MB_YESNOCANCEL | w::MB_ICONQUESTION);
+}
+
 bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
   std::string copy = cText;
   bool saved = false;
@@ -133,9 +138,22 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
     }
     return 1;
   };
+  const std::string opened = CrLfLines(copy);
   run.command = [&](w::HWND h, int id, int code) {
-    if (code != 0 || id < kFirstButton || id >= kFirstButton + static_cast<int>(buttons.size())) return false;
     w::HWND edit = w::GetDlgItem(h, 101);
+    // Closing (Esc, the close box) with typed changes asks: Yes saves, No discards, Cancel goes on editing.
+    if (id == w::IDCANCEL && w::GetWindowText(edit) != opened) {
+      switch (MEMOCLOSEASK(h)) {
+        case w::IDYES:
+          copy = w::GetWindowText(edit);
+          saved = true;
+          w::EndDialog(h, 1);
+          return true;
+        case w::IDNO: return false;
+        default: w::SetFocus(edit); return true;
+      }
+    }
+    if (code != 0 || id < kFirstButton || id >= kFirstButton + static_cast<int>(buttons.size())) return false;
     switch (id - kFirstButton) {
       case 0: w::SetFocus(edit), w::SendMessage(edit, w::WM_CUT); break;
       case 1: w::SetFocus(edit), w::SendMessage(edit, w::WM_COPY); break;

@@ -19,8 +19,13 @@ namespace kv::data {
 bool EDITMEMO(std::string& cMemo, std::string_view cFieldName, kv::win::HWND hOwner, kv::win::POINT ptMenu);
 
 // The editor dialog on a copy of cText, in KV_FONT(9, "굴림체"), not centred; the text opens at its start.
-// Saving (the bar's Save) writes the copy back and answers true; any other way out discards the changes.
+// Saving (the bar's Save) writes the copy back and answers true; the bar's Discard leaves without it.
+// Closing otherwise (Esc, the close box) with the text changed asks MEMOCLOSEASK first: Yes saves, No
+// discards, Cancel keeps the editor open.
 bool MEMOEDITOR(std::string& cText, std::string_view cTitle);
+// The question before changes are lost on closing an editor (the memo editor, the record window):
+// Yes / No / Cancel, Yes (saving) the default.
+int MEMOCLOSEASK(kv::win::HWND hOwner);
 
 // The bar's buttons in order: bitmap names, tooltips in the current language, and whether a group starts.
 struct TMemoButton {

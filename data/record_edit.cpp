@@ -115,6 +115,7 @@ void TRecordEdit::EditRow(int nRow) {
     // A memo in the memo editor, titled with its heading; kept in the list until Save.
     std::string memo = aValues[nRow - 1].Str();
     if (MEMOEDITOR(memo, oList->aArray[nRow - 1][1].Str())) {
+      if (memo != aValues[nRow - 1].Str()) lChanged = true;
       aValues[nRow - 1] = Value::Char(memo);
       oList->aArray[nRow - 1][2] = Value::Char(RecValueText(aValues[nRow - 1], type));
       oList->Refresh();
@@ -133,7 +134,9 @@ void TRecordEdit::EditRow(int nRow) {
   oList->EditCol(3, v, type == 'L' ? std::string() : picture, [weak, nRow, type](const Value& uNew, int nKey) {
     auto self = weak.lock();
     if (!self || uNew.IsNil() || nKey == 27) return;
+    const std::string before = RecValueText(self->aValues[nRow - 1], type);
     self->aValues[nRow - 1] = type == 'L' && uNew.IsChar() ? Value::Logical(uNew.Str() == kv::shell::CYESLOGIC) : uNew;
+    if (RecValueText(self->aValues[nRow - 1], type) != before) self->lChanged = true;
     if (self->oList) {
       self->oList->aArray[nRow - 1][2] = Value::Char(RecValueText(self->aValues[nRow - 1], type));
       self->oList->Refresh();
@@ -167,8 +170,20 @@ bool TRecordEdit::Save(bool lCont) {
   }
   lContinue = lCont;
   if (auto b = o->Brw()) b->Refresh();
+  lLeaving = true;
   if (oWnd) oWnd->End();
   return true;
+}
+
+bool TRecordEdit::CloseAsk() {
+  if (lLeaving) return true;
+  if (oList && oList->lEditNow) oList->EditKey(13);  // a value still in its editor counts as typed
+  if (!lChanged) return true;
+  switch (MEMOCLOSEASK(oWnd ? oWnd->hWnd : w::HWND{})) {
+    case w::IDYES: Save(false); return false;  // Save closed the window itself, or it stays when it could not write
+    case w::IDNO: lLeaving = true; return true;
+    default: return false;
+  }
 }
 
 TRecordPrinter SETRECORDPRINTER(TRecordPrinter fn) { return std::exchange(RecordPrinter(), std::move(fn)); }
@@ -194,6 +209,7 @@ void TRecordEdit::Print() {
 
 void TRecordEdit::Discard() {
   if (oList && oList->lEditNow) oList->EditKey(27);
+  lLeaving = true;
   if (oWnd) oWnd->End();
 }
 
@@ -233,6 +249,10 @@ bool EditRec(TDBFOpen& o) {
   child->SetColor(0, 12632256);
   r->oWnd = child;
   std::weak_ptr<TRecordEdit> weak = r;
+  child->bValid = [weak](kv::classes::TWindow&) {
+    auto self = weak.lock();
+    return !self || self->CloseAsk();
+  };
   auto bar = kv::classes::TBar::New(child, 28, 28, true);
   auto button = [&](const char* res, const std::string& tip, std::function<void(TRecordEdit&)> act, bool group = false) {
     kv::classes::TBtnBmp::BarArgs ba;
@@ -299,7 +319,7 @@ bool EditRec(TDBFOpen& o) {
       return Reply::Num(0);
     }
     if (nKey == w::VK_ESCAPE) {
-      self->Discard();
+      if (self->oWnd) self->oWnd->End();
       return Reply::Num(0);
     }
     return kNil;

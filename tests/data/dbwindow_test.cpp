@@ -709,6 +709,62 @@ TEST_F(DbWindow, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
   w::FreeResourceModule(res);
 }
 
+// Closing the record window (Esc, the close box) with a value typed asks whether to save it: Cancel keeps
+// the window and the typing, No discards, Yes (the default) writes the record; unchanged, it just closes.
+TEST_F(DbWindow, ClosingAChangedRecordWindowAsksWhetherToSave) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  const std::string path = dir / "Q.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
+  std::function<void(TRecordEdit&)> step;
+  w::headless::OnIdle([&] {
+    auto r = ACTIVERECEDIT();
+    if (!r || !step) return false;
+    auto s = std::exchange(step, nullptr);
+    s(*r);
+    return true;
+  });
+  auto typeName = [](TRecordEdit& r, const char* text) {
+    r.EditRow(1);
+    r.oList->oEditGet->DeleteAll();
+    for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
+    r.oList->EditKey(13);
+  };
+  auto closeBox = [](TRecordEdit& r) { w::SendMessage(r.oWnd->hWnd, w::WM_SYSCOMMAND, w::SC_CLOSE, 0); };
+  auto esc = [](TRecordEdit& r) { r.oList->bKeyDown(w::VK_ESCAPE, 0); };
+  w::script::ResetMessageBoxes();
+  step = closeBox;
+  EXPECT_FALSE(EditRec(*o));
+  EXPECT_TRUE(w::script::TakeMessageBoxes().empty()) << "nothing typed, nothing asked";
+  step = [&](TRecordEdit& r) {
+    typeName(r, "Kim");
+    w::script::AnswerMessageBox(w::IDCANCEL);
+    esc(r);
+    EXPECT_TRUE(w::IsWindow(r.oWnd->hWnd)) << "Cancel keeps the window";
+    w::script::AnswerMessageBox(w::IDNO);
+    closeBox(r);
+  };
+  EXPECT_FALSE(EditRec(*o));
+  step = [&](TRecordEdit& r) {
+    typeName(r, "Lee");
+    closeBox(r);  // answered by its default
+  };
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  const auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const auto& b : boxes) EXPECT_EQ(b.text, "The text has been changed.\r\nSave the changes?");
+  EXPECT_EQ(w::MessageBoxDefaultAnswer(boxes[2].type), w::IDYES);
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFCDX")[1], "Lee|20|memo bob");
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
+}
+
 // The record window's Print hands the rows as shown (an edit not yet saved included) to the installed record
 // printer; without one it says that printing is not available.
 TEST_F(DbWindow, RecordWindowPrintsItsRowsOrSaysWhyNot) {

@@ -11,6 +11,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/menu.h"
+#include "platform/win/msgbox.h"
 #include "platform/win/res.h"
 #include "common/globals.h"
 #include "source/classes/stock/menu.h"
@@ -63,6 +64,8 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
     std::optional<std::string> fileAnswer;
     bool saved;
     std::string after, shownAtStart;
+    std::vector<int> answers = {};  // the closing question's answers (none: its default, Yes)
+    std::size_t asked = 0;          // how many times closing asked
   } cases[] = {
       {"menu dismissed", "", {Key(w::VK_ESCAPE)}, {}, std::nullopt, false, "", "<none>"},
       {"create and save", "", {Key(w::VK_DOWN), Key(w::VK_RETURN)}, {Edit("new text"), Bar("B16_Save")}, std::nullopt, true,
@@ -73,7 +76,13 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
       {"import of lines ended by LF", "", {Key(w::VK_DOWN), Key(w::VK_DOWN), Key(w::VK_RETURN)}, {Bar("B16_Save")}, lf, true,
        "one\r\ntwo\r\nthree\r\n", "one\r\ntwo\r\nthree\r\n"},
       {"discarded", "old", {}, {Edit("changed"), Bar("M_Exit")}, std::nullopt, false, "old", "old"},
-      {"closed with Esc", "old", {}, {Edit("changed"), Key(w::VK_ESCAPE)}, std::nullopt, false, "old", "old"},
+      {"closed unchanged with Esc", "old", {}, {Key(w::VK_ESCAPE)}, std::nullopt, false, "old", "old"},
+      {"closed changed, Yes saves", "old", {}, {Edit("changed"), Key(w::VK_ESCAPE)}, std::nullopt, true, "changed", "old",
+       {}, 1},
+      {"closed changed, No discards", "old", {}, {Edit("changed"), Key(w::VK_ESCAPE)}, std::nullopt, false, "old", "old",
+       {w::IDNO}, 1},
+      {"closed changed, Cancel keeps editing", "old", {}, {Edit("changed"), Key(w::VK_ESCAPE), Bar("B16_Save")},
+       std::nullopt, true, "changed", "old", {w::IDCANCEL}, 1},
   };
   std::set<std::string> menuSeen;
   for (auto& c : cases) {
@@ -102,6 +111,8 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
       if (o) menuSeen.insert(o->cPrompt + (o->hBitmap ? " (picture)" : " (no picture)"));
     };
     w::script::AnswerFileDialog(c.fileAnswer);
+    w::script::ResetMessageBoxes();
+    for (int a : c.answers) w::script::AnswerMessageBox(a);
     Script(steps);
     std::string memo = c.memo;
     EXPECT_EQ(EDITMEMO(memo, "NOTES", grid->hWnd, {10, 10}), c.saved);
@@ -111,6 +122,12 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
     EXPECT_EQ(shown, c.shownAtStart);
     if (!c.editor.empty()) {
       EXPECT_EQ(title, "Memo Field : NOTES");
+    }
+    const auto boxes = w::script::TakeMessageBoxes();
+    EXPECT_EQ(boxes.size(), c.asked);
+    for (const auto& b : boxes) {
+      EXPECT_EQ(b.text, "The text has been changed.\r\nSave the changes?");
+      EXPECT_EQ(w::MessageBoxButtons(b.type), (std::vector<int>{w::IDYES, w::IDNO, w::IDCANCEL}));
     }
     w::script::ResetCommonDialogs();
   }
@@ -126,6 +143,14 @@ TEST_F(MemoEditor, TheBarHasEveryPictureAndTooltip) {
     if (bmp) kv::gdi::DeleteObject(bmp);
   }
   EXPECT_EQ(buttons[5].cTooltip, "Save Memo and Exit");
+  // Save shows the picture of saving (the diskette of the menus' Save), not a folder being opened.
+  {
+    w::HBITMAP save = w::LoadResBitmap(w::HINSTANCE{}, "B16_Save"), disk = w::LoadResBitmap(w::HINSTANCE{}, "Floppy");
+    ASSERT_TRUE(save && disk);
+    EXPECT_EQ(kv::gdi::GetBitmapImage(save).px, kv::gdi::GetBitmapImage(disk).px);
+    kv::gdi::DeleteObject(save);
+    kv::gdi::DeleteObject(disk);
+  }
   EXPECT_EQ(buttons[6].cTooltip, "Discard changes and Exit");
   EXPECT_TRUE(buttons[4].lGroup && buttons[6].lGroup);
   // The editor as the user sees it, kept under the build folder.
