@@ -69,10 +69,14 @@ TFieldCheck CheckName(const std::string& cNameIn, const std::vector<x::TFieldSpe
   if (cName.empty()) return RefuseField(SETLANG("필드명을 입력하십시오", "Empty names not allowed"));
   if (std::isdigit(static_cast<unsigned char>(cName[0])))
     return RefuseField(SETLANG("첫 글자는 문자이어야 합니다.", "The first character can not be a number"));
-  for (char c : cName)
-    if (!IsWordChar(c) || static_cast<unsigned char>(c) >= 128)
-      return RefuseField(SETLANG("사용할 수 없는 문자: ", "Character not valid: ") +
-                    (c == ' ' ? std::string("<space>") : std::string(1, c)));
+  for (size_t i = 0; i < cName.size(); ++i) {
+    const char c = cName[i];
+    if (IsWordChar(c) && static_cast<unsigned char>(c) < 128) continue;
+    // A Hangul syllable (or any double-byte character) is shown whole: its lead byte alone shows as "?".
+    const size_t n = static_cast<unsigned char>(c) >= 0x81 && i + 1 < cName.size() ? 2 : 1;
+    return RefuseField(SETLANG("사용할 수 없는 문자: ", "Character not valid: ") +
+                       (c == ' ' ? std::string("<space>") : cName.substr(i, n)));
+  }
   if (cName.size() > 10) return RefuseField(SETLANG("사용할 수 없는 문자: ", "Character not valid: ") + cName.substr(10, 1));
   for (size_t i = 0; i < aStruct.size(); ++i)
     if (static_cast<int>(i) + 1 != nSelf && x::UPPER(x::ALLTRIM(aStruct[i].name)) == cName)

@@ -11,6 +11,7 @@
 #include "common/globals.h"
 #include "data_test_util.h"
 #include "ops_fixture.h"
+#include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/order_list.h"
@@ -65,6 +66,8 @@ TEST_F(StructureOps, FieldChecksGiveTheirMessages) {
     EXPECT_EQ(r.ok, std::string(c.message).empty());
     EXPECT_EQ(r.cText, c.message);
   }
+  // A Korean name: the message shows the refused syllable whole, not its lead byte alone.
+  EXPECT_EQ(ops::CheckName(kv::sys::KO("A나이"), st, 0, {}).cText, "Character not valid: " + kv::sys::KO("나"));
   const struct {
     char type;
     int len, dec;
