@@ -173,7 +173,16 @@ void ResizeIfDigits(TDBFOpen& o, long long nBefore) {
   if (wa && Digits(wa->LastRec()) != Digits(nBefore) && o.oFriend) o.oFriend->Optimize();
 }
 
+bool ReadOnlyRefused(TDBFOpen& o) {
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || !wa->ReadOnly()) return false;
+  Box(SETLANG("읽기 전용 테이블이므로 바꿀 수 없습니다.", "The table is read-only: it can not be changed."),
+      SETLANG("읽기 전용", "Read-only table"), w::MB_OK | w::MB_ICONEXCLAMATION);
+  return true;
+}
+
 bool EditRefused(TDBFOpen& o) {
+  if (ReadOnlyRefused(o)) return true;
   if (!o.lError) return false;
   Box(SETLANG("한글/특수문자 필드는 편집이 불가능합니다.", "Special character in field is invalid!"),
       SETLANG("자료편집", "Edit records"), w::MB_OK | w::MB_ICONEXCLAMATION);
@@ -358,7 +367,7 @@ std::optional<std::string> AskWizardSave() {
     name += ".dbf";
   if (kv::sys::FileExists(kv::sys::NativeName(name)) &&
       Box(name + SETLANG(" 이미 존재합니다.", " already exists!") + "\r\n" + SETLANG("겹쳐 쓰시겠습니까?", "Overwrite?"),
-          SETLANG("파일 저장", "Output File Exists"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
+          SETLANG("파일 저장", "Output File Exists"), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES)
     return std::nullopt;
   return name;
 }

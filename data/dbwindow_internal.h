@@ -62,6 +62,9 @@ void RedrawBoth(TDBFOpen& o);
 // The window's resize action when the record count gained or lost a digit.
 void ResizeIfDigits(TDBFOpen& o, long long nBefore);
 // Invalid field names: editing is refused with its message.
+// A table opened read-only (the user may not write its file or folder): says so and answers true. Every
+// command that would write the table asks it first (EditRefused and EXCLUSIVE do).
+bool ReadOnlyRefused(TDBFOpen& o);
 bool EditRefused(TDBFOpen& o);
 bool FilteredOrIndexed(TDBFOpen& o);
 // A condition as the table's filter, with the message-bar item of that text (a filter or a query); one that

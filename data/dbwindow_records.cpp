@@ -66,7 +66,7 @@ void BRWBOTTOM(TDBFOpen& o) {
 void AppRec(TDBFOpen& o) {
   auto b = o.Brw();
   x::TWorkArea* wa = AreaOf(o);
-  if (!b || !wa) return;
+  if (!b || !wa || ReadOnlyRefused(o)) return;
   if (FilteredOrIndexed(o)) {
     Box(SETLANG("선택 상태에서는 추가 할수 없습니다.", "선택 상태에서는 추가 할수 없습니다."), "",
         w::MB_OK | w::MB_ICONINFORMATION);
@@ -95,6 +95,7 @@ void AppRec(TDBFOpen& o) {
 }
 
 bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver) {
+  if (ReadOnlyRefused(o)) return false;
   if (o.lExclusive) return true;
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;
@@ -177,7 +178,7 @@ void COPYREC(TDBFOpen& o) {
 
 bool PASTEREC(TDBFOpen& o) {
   const auto& kept = CopiedRecord();
-  if (kept.empty() || !AreaOf(o)) return false;
+  if (kept.empty() || !AreaOf(o) || ReadOnlyRefused(o)) return false;
   EXCLUSIVE(o);
   x::TWorkArea* wa = AreaOf(o);
   if (!wa || wa->Eof()) return o.lExclusive;
@@ -192,7 +193,7 @@ bool ZAP(TDBFOpen& o, bool lAsk) {
   if (!AreaOf(o) || !EXCLUSIVE(o)) return false;
   if (lAsk && Box(SETLANG("모든 자료가 삭제됩니다.\r\n계속하시겠습니까?",
                           "This process implies the full deletion of \r\nall the database file\r\nDo you want to continue?"),
-                  SETLANG("자료 말소", "Zap"), w::MB_YESNO | w::MB_ICONQUESTION) != w::IDYES)
+                  SETLANG("자료 말소", "Zap"), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES)
     return false;
   // The memo file keeps its blocks: no record points at them any more.
   if (const ops::TOpResult z = ops::Zap(*AreaOf(o)); !z.Ok()) {

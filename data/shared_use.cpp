@@ -1,6 +1,8 @@
 // Shared use: patient opens and locks, the database window's open, the name checks.
 #include "data/shared_use.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "data/small_dialogs.h"
+#include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
@@ -340,7 +343,15 @@ bool OPENDBF(const std::string& cFile, const std::string&, const std::string& cA
   const std::string driver = OPENDBFDRIVER(cFile);
   areas.SetNetErr(false);
   try {
-    areas.Use(cFile, alias, true, lShared, false, driver);
+    try {
+      areas.Use(cFile, alias, true, lShared, false, driver);
+    } catch (const x::KvError& e) {
+      // A table the user may read but not write (the file, or the folder it lies in) opens read-only:
+      // it can be browsed, searched, analysed and exported, and each command that would write says why not.
+      if (e.osCode != 5 || e.genCode != x::EG_OPEN || ::access(kv::sys::NativeName(cFile).c_str(), R_OK) != 0) throw;
+      if (int n = areas.AreaOf(alias)) areas.CloseArea(n);
+      areas.Use(cFile, alias, true, lShared, true, driver);
+    }
   } catch (const x::KvError& e) {
     if (e.osCode == x::kOsSharingViolation) {
       areas.SetNetErr(true);

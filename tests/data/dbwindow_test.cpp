@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sys/cp949.h"
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 
 #include "controls/grid/browse.h"
 #include "data/bulk_dialogs.h"
+#include "data/bulk_ops.h"
 #include "data/field_menu.h"
 #include "data/heading_file.h"
 #include "data/index_builder.h"
@@ -421,6 +423,49 @@ TEST_F(DbWindow, KoreanTypedOnACellIsWrittenWhole) {
   w::headless::RunUntilIdle();
   Close(o);
   EXPECT_EQ(ReadBack(path, "DBFCDX")[0], K("김하나") + "|50|memo Dan");
+}
+
+// A table the user may only read (files of mode 444 in a folder of mode 555, opened by an ordinary user)
+// opens in its window read-only: its records show, a filter and a copy into another folder work, and a cell
+// edit, an appended record, Delete For and Zap each say that the table is read-only and change nothing.
+TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
+  const std::string folder = dir / "ro", out = dir / "out";
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(out);
+  const std::string path = folder + "/RO.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  std::vector<std::pair<std::string, std::string>> before;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    ::chmod(e.path().c_str(), 0444);
+    before.push_back({e.path().string(), ReadAll(e.path())});
+  }
+  ::chmod(folder.c_str(), 0555);
+  ::chmod(out.c_str(), 0777);
+  ::chmod(dir.Path().c_str(), 0755);
+  const std::optional<std::string> said = kvdata::AsOrdinaryUser([&] {
+    std::string r;
+    auto o = Open(path);
+    if (!o || !o->oDbfWnd) return std::string("no window");
+    x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+    r += std::string(wa->ReadOnly() ? "read-only " : "writable ") + std::to_string(wa->LastRec()) + " records|";
+    w::script::TakeMessageBoxes();
+    o->oFriend->EditFld(1);
+    AppRec(*o);
+    DELETEFOR(*o);
+    ZAP(*o);
+    for (const auto& b : w::script::TakeMessageBoxes()) r += b.text + "|";
+    r += FILTER(*o, "AGE > 25") ? "filtered|" : "not filtered|";
+    x::TScope all;
+    const ops::TBulkResult copied = ops::CopyTo(*wa, out + "/COPY.DBF", 1, "", all);
+    r += "copied " + std::to_string(copied.count) + "|";
+    return r;
+  });
+  ::chmod(folder.c_str(), 0755);
+  if (!said) GTEST_SKIP() << "could not become an ordinary user";
+  const std::string refused = "The table is read-only: it can not be changed.|";
+  EXPECT_EQ(*said, "read-only 5 records|" + refused + refused + refused + refused + "filtered|copied 3|");
+  for (const auto& [file, bytes] : before) EXPECT_EQ(ReadAll(file), bytes) << file << " changed";
+  EXPECT_EQ(ReadBack(out + "/COPY.DBF", "DBFCDX").size(), 3u);
 }
 
 TEST_F(DbWindow, ExclusiveReopenKeepsTheIndexTheFilterAndTheRecord) {

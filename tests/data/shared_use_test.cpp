@@ -323,37 +323,29 @@ TEST_F(SharedUse, DamagedFilesOpenWithTheRuntimesErrorAndStayAsTheyWere) {
   }
 }
 
-// A table that may not be written (read-only file in a read-only folder, opened by an ordinary user)
-// does not open for writing, and the box says why in the system's own words.
-TEST_F(SharedUse, ReadOnlyFolderSaysWhyTheTableCannotBeOpened) {
-  std::string t = Table("ro.dbf");
+// A table the user may read but not write (a file of mode 444 in a folder of mode 555, opened by an
+// ordinary user) opens read-only, with no box; a file the user may not even read still says why in the
+// system's own words.
+TEST_F(SharedUse, ATableTheUserMayOnlyReadOpensReadOnly) {
+  const std::string t = Table("ro.dbf"), hidden = Table("hidden.dbf");
   ::chmod(t.c_str(), 0444);
+  ::chmod(hidden.c_str(), 0);
   ::chmod(dir.Path().c_str(), 0555);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // An ordinary user: root would write anyway.
-    if (::getuid() == 0 && ::setuid(65534) != 0) ::_exit(3);
-    bool ok = OPENDBF(t);
-    auto boxes = w::script::TakeMessageBoxes();
-    std::string text = boxes.empty() ? "" : boxes[0].text;
-    (void)!::write(out[1], text.data(), text.size());
-    ::_exit(ok ? 1 : 0);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
-  ::close(out[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
+  const std::optional<std::string> said = kvdata::AsOrdinaryUser([&] {
+    std::string out;
+    const bool ok = OPENDBF(t);
+    x::TWorkArea* wa = x::WorkAreas().Current();
+    out += std::string(ok ? "open" : "refused") + (wa && wa->Used() && wa->ReadOnly() ? " read-only" : "") + "|";
+    for (const auto& b : w::script::TakeMessageBoxes()) out += b.text + "|";
+    out += OPENDBF(hidden) ? "hidden open|" : "hidden refused|";
+    for (const auto& b : w::script::TakeMessageBoxes()) out += b.text + "|";
+    return out;
+  });
   ::chmod(dir.Path().c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(st));
-  ASSERT_NE(WEXITSTATUS(st), 3) << "could not become an ordinary user";
-  EXPECT_EQ(WEXITSTATUS(st), 0) << "opened for writing";
-  EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
-  EXPECT_NE(text.find("ro.dbf"), std::string::npos) << text;
+  if (!said) GTEST_SKIP() << "could not become an ordinary user";
+  EXPECT_EQ(said->substr(0, said->find("hidden")), "open read-only|") << *said;
+  EXPECT_NE(said->find("hidden refused|"), std::string::npos) << *said;
+  EXPECT_NE(said->find("Permission denied"), std::string::npos) << *said;
 }
 
 TEST_F(SharedUse, FileNameMayBeEmptyOnlyWhenAllowed) {

@@ -1,5 +1,7 @@
 // What the program kvdbf and its module of heavier commands share: the command registry, the command line,
 // CSV records and the way a command runs and fails.
+#include <unistd.h>
+
 #include <cstdio>
 #include <istream>
 #include <map>
@@ -126,6 +128,11 @@ int RunCommand(const CommandFn& fn, const std::vector<std::string>& args) {
   } catch (const kv::xbase::KvError& e) {
     std::string msg = e.description;
     if (!e.fileName.empty()) msg += " (" + e.fileName + ")";
+    // A command that would write a table the user may only read (the file, or its folder, not writable)
+    // says so: reading it (dump, export, print, statistics) needs no more than read access.
+    if (e.genCode == kv::xbase::EG_READONLY ||
+        (e.osCode == 5 && e.genCode == kv::xbase::EG_OPEN && ::access(e.fileName.c_str(), R_OK) == 0))
+      msg = "the table is read-only: " + msg;
     std::fprintf(stderr, "kvdbf: %s\n", msg.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kvdbf: %s\n", e.what());

@@ -1,5 +1,10 @@
 // kvdbf from the command line: create, load and dump round trips with Korean text and memos, --for and
-// --deleted, and one-line errors with a non-zero exit for every bad input.
+// --deleted, one-line errors with a non-zero exit for every bad input, and a table the user may only read.
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +240,58 @@ TEST_F(Kvdbf, WithoutItsModuleTheTableCommandsRunAndTheOthersSaySoAndFail) {
     EXPECT_NE(r.err.find("/libkvdbfmore.so did not load"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(args[2]));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A table the user may only read (mode 444 in a folder of mode 555): kvdbf run as an ordinary user (root
+// reads and writes anyway, so the run gives up its groups, group and user first) dumps and exports it, and a
+// command that would write it says that the table is read-only.
+TEST_F(Kvdbf, AReadOnlyTableIsReadAndACommandThatWouldWriteItSaysItIsReadOnly) {
+  const std::string ro = P("ro"), out = P("out");
+  std::filesystem::create_directories(ro);
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(Run({"create", ro + "/T.DBF", "NAME:C:5,AGE:N:3"}).code, 0);
+  Write("in.csv", "NAME,AGE\nann,7\nbob,9\n");
+  ASSERT_EQ(Run({"load", ro + "/T.DBF", P("in.csv")}).code, 0);
+  ::chmod((ro + "/T.DBF").c_str(), 0444);
+  ::chmod(ro.c_str(), 0555);
+  ::chmod(out.c_str(), 0777);
+  ::chmod(dir_.c_str(), 0755);
+  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* said;  // on stderr
+  } cases[] = {
+      {{"dump", ro + "/T.DBF"}, 0, ""},
+      {{"export", ro + "/T.DBF", out + "/T.csv"}, 0, ""},
+      {{"load", ro + "/T.DBF", P("in.csv")}, 1, "kvdbf: the table is read-only: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    std::string cmd = "'" + kvdbf + "'";
+    for (const auto& a : c.args) cmd += " '" + a + "'";
+    cmd += " >'" + out + "/o.txt' 2>'" + out + "/e.txt'";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+      const int st = std::system(cmd.c_str());
+      ::_exit(WIFEXITED(st) ? WEXITSTATUS(st) : 98);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    if (WIFEXITED(st) && WEXITSTATUS(st) == 99) GTEST_SKIP() << "could not become an ordinary user";
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.code) << c.args[0];
+    std::ifstream e(out + "/e.txt");
+    const std::string err((std::istreambuf_iterator<char>(e)), {});
+    EXPECT_EQ(err.substr(0, std::string(c.said).size()), c.said) << c.args[0] << ": " << err;
+  }
+  std::ifstream in(out + "/T.csv");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "\"NAME\",\"AGE\"\r\n\"ann\",7\r\n\"bob\",9\r\n");
+  ::chmod(ro.c_str(), 0755);
 }
 
 }  // namespace
