@@ -82,6 +82,8 @@ class TDb2 {
   // answers whether an editor opened.
   bool EditFld(int nColumn = 0, int nKey = 0);
   void UpdBrwFld(const kv::xbase::Value& uValue, int nKey, int nColumn);
+  // Removes the current record when it is the last one and wholly blank (the record Enter appended).
+  void DropBlankRecord();
   bool DelRec(bool lNoAsk = false, bool lPack = true);
   kv::classes::Reply AccBrw(int nKey, int nFlags);
   kv::classes::Reply RecBrwKeyDown(int nKey);
@@ -89,6 +91,8 @@ class TDb2 {
   void HanCheck();
   // The record the current cell edit holds locked (0 when none).
   long long nLockedRec = 0;
+  // The blank record Enter appended past the last cell (0: none): left at once, with nothing typed, it goes.
+  long long nFreshRec = 0;
   // An edit's value is being written: an editor to open next is asked for by an Enter posted to the grid,
   // once the closing editor is gone.
   bool lInEditEnd = false;

@@ -362,8 +362,13 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
     nLockedRec = 0;
   };
   if (!b || !wa) return;
-  if (nKey == 27 || uValue.IsNil()) {
+  const bool fresh = nFreshRec != 0 && nFreshRec == wa->RecNo();
+  nFreshRec = 0;
+  // A record Enter appended and the user left at once (Esc, or the editor left empty for another cell),
+  // nothing typed in it, is not kept.
+  if (nKey == 27 || uValue.IsNil() || (fresh && nKey != 13 && uValue.Empty())) {
     release();
+    if (fresh) DropBlankRecord();
     if (o->lTempRowEdit) {
       o->lTempRowEdit = false;
       b->lCellStyle = true;
@@ -404,7 +409,9 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
         wa->GoBottom();
         return false;
       }
+      const long long before = wa->LastRec();
       AppRec(*o);
+      if (x::TWorkArea* a = AreaOf(*o); a && a->LastRec() > before) nFreshRec = a->LastRec();
       return false;  // AppRec opened the editor of the new record
     }
     b->UpStable();
@@ -434,12 +441,25 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
       wa->GoBottom();
       if (o->lCross) return;
       w::MessageBeep(0);
+      const long long before = wa->LastRec();
       AppRec(*o);
+      if (x::TWorkArea* a = AreaOf(*o); a && a->LastRec() > before) nFreshRec = a->LastRec();
       return;
     }
     b->UpStable();
     EditFld(nColumn);
   }
+}
+
+void TDb2::DropBlankRecord() {
+  x::TWorkArea* wa = AreaOf(*o);
+  if (!wa || wa->Eof() || wa->RecNo() != wa->LastRec()) return;
+  // Only a record whose every byte is still blank: a value typed (a 0 too) keeps it.
+  std::vector<uint8_t> rec(wa->Table()->RecordLen());
+  wa->Commit();
+  wa->Table()->ReadRecord(static_cast<uint32_t>(wa->RecNo()), rec.data());
+  if (std::any_of(rec.begin() + 1, rec.end(), [](uint8_t c) { return c != ' '; })) return;
+  DelRec(true, true);
 }
 
 bool TDb2::DelRec(bool lNoAsk, bool lPack) {

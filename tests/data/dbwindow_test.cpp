@@ -404,6 +404,43 @@ TEST_F(DbWindow, EnterByColumnsAppendsAndContinuesPastTheLastCell) {
   EXPECT_EQ(x::ALLTRIM(wa->FieldGetByName("NAME").Str()), "Cy");
 }
 
+// Enter past the last cell appends a blank record (by columns: on to its first column; by rows: the beep and
+// the same column); left at once with Esc, nothing typed in it, the blank record is not kept.
+TEST_F(DbWindow, ABlankRecordEnterAppendedAndLeftAtOnceIsNotKept) {
+  const std::string path = dir / "B.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("NAME", Value::Char("Ann"));
+    areas.CloseAll();
+  }
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  for (int dir : {2, 3}) {
+    SCOPED_TRACE(dir == 2 ? "by columns" : "by rows");
+    auto o = Open(path);
+    ASSERT_TRUE(o && o->oDbfWnd);
+    kv::shell::NEDITDIR = dir;
+    o->Brw()->nColAct = 2;
+    w::SetFocus(o->Brw()->hWnd);
+    w::headless::PressKey(w::VK_RETURN);  // the editor of the last cell
+    w::headless::RunUntilIdle();
+    ASSERT_TRUE(o->Brw()->lEditNow);
+    w::headless::PressKey(w::VK_RETURN);  // past it: a new record, its editor open
+    w::headless::RunUntilIdle();
+    ASSERT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 2) << "a record appended past the last cell";
+    ASSERT_TRUE(o->Brw()->lEditNow);
+    w::headless::PressKey(w::VK_ESCAPE);
+    w::headless::RunUntilIdle();
+    EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 1) << "left at once, it went";
+    Close(o);
+  }
+  x::TWorkAreas areas;
+  areas.Use(path, "RB", false, true, true, "DBFCDX");
+  EXPECT_EQ(areas.Current()->LastRec(), 1);
+}
+
 // Reopening the table exclusively keeps what was in force: the index the index builder opened, the filter
 // and the record.
 // Korean text typed on a cell (double-byte characters as the input method delivers them) opens the editor
