@@ -31,16 +31,32 @@ std::string CellText(const Value& v) {
 
 std::string TrimBlanks(const std::string& s) { return x::ALLTRIM(s); }
 
-// The value a cell takes in a field; nothing when it does not fit.
+// The decimals a number's text carries, trailing zeros left out ("1.250" has 2).
+int TextDecimals(const std::string& cell) {
+  const std::string t = x::ALLTRIM(cell);
+  const std::size_t point = t.find('.');
+  if (point == std::string::npos) return 0;
+  std::size_t end = point + 1;
+  while (end < t.size() && std::isdigit(static_cast<unsigned char>(t[end]))) ++end;
+  while (end > point + 1 && t[end - 1] == '0') --end;
+  return static_cast<int>(end - point - 1);
+}
+
+// The value a cell takes in a field; nothing when it does not fit: a number too wide or with more decimals
+// than the field keeps, an impossible date, a text longer than the field. Nothing is cut or rounded unseen.
 std::optional<Value> CellValue(const x::FieldInfo& f, const std::string& cell) {
   switch (f.type) {
     case 'N': {
-      double d = x::VAL(cell).Num();
-      if (f.dec == 0) d = std::trunc(d);
-      if (x::NumberFieldText(d, f.len, f.dec).empty()) return std::nullopt;
-      return f.dec == 0 ? Value::FieldNum(d, f.len, 0) : Value::FieldNum(d, f.len, f.dec);
+      const double d = x::VAL(cell).Num();
+      if (TextDecimals(cell) > f.dec || x::NumberFieldText(d, f.len, f.dec).empty()) return std::nullopt;
+      return Value::FieldNum(d, f.len, f.dec);
     }
-    case 'D': return x::CTOD(cell);
+    case 'D': {
+      if (x::ALLTRIM(cell).empty()) return x::CTOD("");
+      const Value d = x::CTOD(cell);
+      if (d.Empty()) return std::nullopt;
+      return d;
+    }
     case 'L': {
       std::string t;
       for (char c : cell)
@@ -52,7 +68,7 @@ std::optional<Value> CellValue(const x::FieldInfo& f, const std::string& cell) {
       std::string t;
       for (char c : cell)
         if (c != '\t') t += c;
-      if (static_cast<int>(t.size()) > f.len) t.resize(static_cast<std::size_t>(f.len));
+      if (static_cast<int>(t.size()) > f.len) return std::nullopt;
       return Value::Char(t);
     }
   }

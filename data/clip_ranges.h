@@ -40,6 +40,8 @@ struct TPasteResult {
 
 // The lines from the current record down (the area's order), the cells from field nField on; past the end
 // of the table (or into an empty one) blank records are appended. Cells beyond the last field are dropped.
+// A cell that does not fit its field (a number too wide or with more decimals than the field, an impossible
+// date, a text longer than the field) is not stored and is listed in aLost; the field keeps its value.
 // Every record is written under its lock (record_write.h).
 TPasteResult PasteCells(kv::xbase::TWorkArea& wa, int nField, const std::vector<std::vector<std::string>>& aLines);
 

@@ -86,26 +86,34 @@ TEST_F(ClipRanges, PastedLinesAreSplitOnTabsOrBlanks) {
 TEST_F(ClipRanges, APasteFillsFromTheCurrentCellAndAppendsPastTheEnd) {
   x::TWorkArea& wa = Table(3);
   // From the last record, field N on: the first line there, two records appended; cells past the last
-  // field dropped; a number too wide for its field refused and listed, the field keeping its value.
+  // field dropped. What does not fit its field is refused and listed, the field keeping its value: a number
+  // too wide, one with more decimals than the field (12.9 for N(3), -1.239 for N(6,2); 7.50 fits), an
+  // impossible date.
   wa.GoTo(3);
   const auto r = ops::PasteCells(
-      wa, 2, ops::ParseClipText(kv::sys::Utf8ToCp949("7.5\t12.9\t01/02/2020\t.t.\t메모\textra\r\n1234.567\t-5\r\n-1.239\t1000\t\t.F.")));
-  EXPECT_EQ(r.nWritten, 3);
-  EXPECT_EQ(r.nAppended, 2);
-  EXPECT_EQ(Row(wa, 3), "r3    \t7.50\t12\t01/02/20\t.T.\t메모");
+      wa, 2,
+      ops::ParseClipText(kv::sys::Utf8ToCp949(
+          "7.50\t12.9\t01/02/2020\t.t.\t메모\textra\r\n1234.567\t-5\t13/01/2021\r\n-1.239\t1000\t\t.F.\r\n2.5\t7\t02/30/2021")));
+  EXPECT_EQ(r.nWritten, 4);
+  EXPECT_EQ(r.nAppended, 3);
+  EXPECT_EQ(Row(wa, 3), "r3    \t7.50\t3\t01/02/20\t.T.\t메모");
   EXPECT_EQ(Row(wa, 4), "      \t0.00\t-5\t  /  /  \t.F.\t");
-  EXPECT_EQ(Row(wa, 5), "      \t-1.24\t0\t  /  /  \t.F.\t");
-  ASSERT_EQ(r.aLost.size(), 2u);
-  EXPECT_EQ(r.aLost[0].cField + " " + std::to_string(r.aLost[0].nRec) + " " + r.aLost[0].cText, "N 4 1234.567");
-  EXPECT_EQ(r.aLost[1].cField + " " + std::to_string(r.aLost[1].nRec) + " " + r.aLost[1].cText, "K 5 1000");
-  EXPECT_EQ(ops::PasteProblems(r), "N, record 4: 1234.567 (does not fit the field)\r\nK, record 5: 1000 (does not fit the field)\r\n");
-  // Characters are cut to the field; an empty table takes one record per line; Korean stays whole.
+  EXPECT_EQ(Row(wa, 5), "      \t0.00\t0\t  /  /  \t.F.\t");
+  EXPECT_EQ(Row(wa, 6), "      \t2.50\t7\t  /  /  \t.F.\t");
+  std::string lost;
+  for (const auto& l : r.aLost) lost += l.cField + " " + std::to_string(l.nRec) + " " + l.cText + "|";
+  EXPECT_EQ(lost, "K 3 12.9|N 4 1234.567|D 4 13/01/2021|N 5 -1.239|K 5 1000|D 6 02/30/2021|");
+  EXPECT_EQ(ops::PasteProblems(r).substr(0, 44), "K, record 3: 12.9 (does not fit the field)\r\n");
+  // Text longer than the field is refused too, not cut; an empty table takes one record per line; Korean
+  // stays whole.
   areas.CloseAll();
   x::TWorkArea& empty = Table(0);
   const auto e = ops::PasteCells(empty, 1, ops::ParseClipText(kv::sys::Utf8ToCp949("abcdefgh\t1\r\n한글\t2")));
   EXPECT_EQ(e.nAppended, 2);
-  EXPECT_EQ(Row(empty, 1).substr(0, 9), "abcdef\t1.");
+  EXPECT_EQ(Row(empty, 1).substr(0, 9), "      \t1.");
   EXPECT_EQ(Row(empty, 2).substr(0, 11), "한글  \t2.");
+  ASSERT_EQ(e.aLost.size(), 1u);
+  EXPECT_EQ(e.aLost[0].cField + " " + e.aLost[0].cText, "NAME abcdefgh");
 }
 
 }  // namespace
