@@ -181,6 +181,21 @@ bool ReadOnlyRefused(TDBFOpen& o) {
   return true;
 }
 
+void TYPEDREFUSAL(const std::string& cField, bool lBadDate) {
+  if (lBadDate) {
+    Box(SETLANG("날짜가 올바르지 않습니다: ", "Not a valid date: ") + cField, SETLANG("자료편집", "Edit records"),
+        w::MB_OK | w::MB_ICONEXCLAMATION);
+    return;
+  }
+  x::KvError e(x::EG_DATAWIDTH, 1021, "Data width error: " + cField, "FIELDPUT", x::kDbfSubsystem);
+  ShowError(e);
+}
+
+Value WIDEEDITNUMBER(const Value& v, int nDec) {
+  if (!v.IsNum()) return v;
+  return Value::NumShaped(v.Num(), std::max(v.IntWidth(), 18 - nDec), nDec);
+}
+
 bool EditRefused(TDBFOpen& o) {
   if (ReadOnlyRefused(o)) return true;
   if (!o.lError) return false;

@@ -335,6 +335,7 @@ bool TDb2::EditFld(int nColumn, int nKey) {
     return false;
   }
   Value v = wa->FieldGet(pos);
+  if (info.type == 'N' || info.type == 'F') v = WIDEEDITNUMBER(v, info.dec);
   std::string picture = b->aColumns[col - 1]->cPicture;
   std::vector<std::string> items;
   if (info.type == 'L') {
@@ -383,6 +384,11 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
   const int pos = NCOL2NFLD(nColumn);
   if (!pos) {
     release();
+    return;
+  }
+  if (b->lEditTooWide || b->lEditBadDate) {
+    release();
+    TYPEDREFUSAL(wa->FieldName(pos), b->lEditBadDate);
     return;
   }
   Value v = uValue;

@@ -66,6 +66,14 @@ void ResizeIfDigits(TDBFOpen& o, long long nBefore);
 // command that would write the table asks it first (EditRefused and EXCLUSIVE do).
 bool ReadOnlyRefused(TDBFOpen& o);
 bool EditRefused(TDBFOpen& o);
+// An edit of field cField that could not be taken (grid or record window): a value typed past the end of
+// the field gets the data-width message the record write gives, an impossible date its own message
+// naming the field. The field keeps its value.
+void TYPEDREFUSAL(const std::string& cField, bool lBadDate);
+// The value a numeric field's editor starts from: its value with room for more integer digits than the
+// field has, so that a number typed too wide reaches the write whole and is refused there, never with a
+// digit dropped or moved into the decimals.
+kv::xbase::Value WIDEEDITNUMBER(const kv::xbase::Value& v, int nDec);
 bool FilteredOrIndexed(TDBFOpen& o);
 // A condition as the table's filter, with the message-bar item of that text (a filter or a query); one that
 // matches nothing leaves the table unfiltered with the no-records message. True when filtered.

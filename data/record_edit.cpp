@@ -32,6 +32,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_bulk.h"
 #include "platform/xbase/dbf_error.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
@@ -124,6 +125,7 @@ void TRecordEdit::EditRow(int nRow) {
   }
   oList->nAt = nRow;
   Value v = aValues[nRow - 1];
+  if (type == 'N' || type == 'F') v = WIDEEDITNUMBER(v, wa->FieldInfoAt(aFields[nRow - 1]).dec);
   std::string picture = "@K";
   std::vector<std::string> items;
   if (type == 'L') {
@@ -134,6 +136,18 @@ void TRecordEdit::EditRow(int nRow) {
   oList->EditCol(3, v, type == 'L' ? std::string() : picture, [weak, nRow, type](const Value& uNew, int nKey) {
     auto self = weak.lock();
     if (!self || uNew.IsNil() || nKey == 27) return;
+    if (self->oList && (self->oList->lEditTooWide || self->oList->lEditBadDate)) {
+      x::TWorkArea* a = AreaOf(*self->o);
+      TYPEDREFUSAL(a ? a->FieldName(self->aFields[nRow - 1]) : std::string(), self->oList->lEditBadDate);
+      return;
+    }
+    if (x::TWorkArea* a = AreaOf(*self->o); a && uNew.IsNum()) {
+      const x::FieldInfo f = a->FieldInfoAt(self->aFields[nRow - 1]);
+      if (x::NumberFieldText(uNew.Num(), f.len, f.dec).empty()) {
+        TYPEDREFUSAL(f.name, false);
+        return;
+      }
+    }
     const std::string before = RecValueText(self->aValues[nRow - 1], type);
     self->aValues[nRow - 1] = type == 'L' && uNew.IsChar() ? Value::Logical(uNew.Str() == kv::shell::CYESLOGIC) : uNew;
     if (RecValueText(self->aValues[nRow - 1], type) != before) self->lChanged = true;

@@ -427,6 +427,9 @@ class TCBrowse : public TWBrowse {
   TEditBuffer oEditGet{*this};
   std::shared_ptr<classes::TComboBox> oCombo;  // the open drop list
   Value uEditVar;  // the variable the open editor edits
+  // How the last edit ended when its text could not be taken: a key typed past the end of a full field
+  // (the value does not fit), or a date that is no date. The owner refuses the edit and keeps the value.
+  bool lEditTooWide = false, lEditBadDate = false;
   int nEditItem = 0;
   // The modal cell editor over column nCol: an entry field with the picture and validation (a Yes/No drop
   // list for a logical value with lLogicDrop); true, with uVar changed, when it was accepted.

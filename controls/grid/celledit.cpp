@@ -56,6 +56,10 @@ Reply TCellGet::KeyDown(int nKey, int nFlags) {
     oBrw->EditKey(nKey);
     return Reply::Num(0);
   }
+  // A move or a deletion makes room again: the field is no longer full.
+  if (nKey == win::VK_LEFT || nKey == win::VK_RIGHT || nKey == win::VK_HOME || nKey == win::VK_END ||
+      nKey == win::VK_BACK || nKey == win::VK_DELETE)
+    lFull_ = false;
   Reply r = TGet::KeyDown(nKey, nFlags);
   if (oBrw) oBrw->nLastKey = 0;
   return r;
@@ -66,7 +70,17 @@ Reply TCellGet::KeyChar(int nKey, int nFlags) {
   // another control nor reaches the grid's owner.
   if (!oBrw) return TGet::KeyChar(nKey, nFlags);
   if (nKey == win::VK_RETURN || nKey == win::VK_ESCAPE || !oBrw->lEditNow) return Reply::Num(0);
+  // A character typed on a full field would take the last place's character: it is kept out and the edit
+  // marked as not fitting, so that Enter refuses it instead of storing something the user did not type.
+  const bool printable = nKey >= 32 && nKey < 127;
+  if (printable && lFull_) {
+    oBrw->lEditTooWide = true;
+    win::MessageBeep(0);
+    return Reply::Num(0);
+  }
+  const int before = oGet.Pos;
   Reply r = TGet::KeyChar(nKey, nFlags);
+  if (printable && before == oGet.nMaxEdit && oGet.Pos == oGet.nMaxEdit && !oGet.Rejected) lFull_ = true;
   oBrw->nLastKey = 0;  // the last key is the one that ended the edit, never a typed one
   return r;
 }
@@ -115,6 +129,7 @@ bool TCBrowse::EditCol(int nCol, const Value& uVar, const std::string& cPicture,
   uEditVar = uVar;
   nEditItem = 0;
   lComboChosen_ = false;
+  lEditTooWide = lEditBadDate = false;
   bEditEnd_ = bEnd ? std::move(bEnd) : [](const Value&, int) {};
   nLastKey = 0;
   lEditNow = true;
@@ -230,6 +245,7 @@ void TCBrowse::EditLost() {
   if (oGet) {
     // A date that is no date is never assigned: the cell keeps the value it had.
     if (oGet->oGet.HasFocus && key != win::VK_ESCAPE && !oGet->oGet.BadDate) oGet->oGet.Assign();
+    if (key != win::VK_ESCAPE && oGet->oGet.BadDate) lEditBadDate = true;
     v = uEditVar;
     if (oGet->hWnd) win::ShowWindow(oGet->hWnd, win::SW_HIDE);
   } else if (oCombo) {

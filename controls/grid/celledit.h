@@ -28,6 +28,9 @@ class TCellGet : public TGet {
   classes::Reply LostFocus(classes::HWND hNext) override;
 
   TCBrowse* oBrw = nullptr;  // the browse that opened the field (it outlives the field)
+
+ private:
+  bool lFull_ = false;  // the last key filled the field's last place
 };
 
 }  // namespace kv::controls

@@ -35,6 +35,7 @@
 #include "platform/win/res.h"
 #include "platform/win/window.h"
 #include "platform/win/msgbox.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
@@ -503,6 +504,80 @@ TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
   EXPECT_EQ(*said, "read-only 5 records|" + refused + refused + refused + refused + "filtered|copied 3|");
   for (const auto& [file, bytes] : before) EXPECT_EQ(ReadAll(file), bytes) << file << " changed";
   EXPECT_EQ(ReadBack(out + "/COPY.DBF", "DBFCDX").size(), 3u);
+}
+
+// Values typed into a cell, per field type: what fits is stored; what does not fit (too wide, too many
+// decimals, an impossible date, a text longer than the field) is refused with a message naming the field
+// and the old value stays.
+TEST_F(DbWindow, TypedValuesThatDoNotFitAreRefusedAndTheOldValueKept) {
+  const std::string path = dir / "TV.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 5, 0}, {"AMT", 'N', 8, 2}, {"CNT", 'N', 8, 0}, {"DAY", 'D', 8, 0}},
+              "DBFCDX");
+  struct Case {
+    const char* field;
+    const char* typed;  // keys typed on the cell ("" : the cell emptied), then Enter
+    const char* stored;  // the field's text afterwards
+    const char* said;    // what the message says ("": none)
+  } cases[] = {
+      {"AMT", "12345.67", "12345.67", ""},
+      {"AMT", "123456.78", "    1.50", "Data width error: AMT"},  // too wide: refused, never 12345.78
+      {"AMT", "1.234", "    1.50", "Data width error: AMT"},      // too many decimals: refused, never 1.24
+      {"CNT", "123456789", "       7", "Data width error: CNT"},
+      {"CNT", "99999999", "99999999", ""},
+      {"DAY", "02302026", "20240131", "Not a valid date: DAY"},   // February 30th (MM/DD/YY typed)
+      {"DAY", "122524", "19241225", ""},
+      {"NAME", "abcdefg", "Ann  ", "Data width error: NAME"},     // longer than the field: refused, not cut
+      {"NAME", "abcde", "abcde", ""},
+      {"AMT", "", "    0.00", ""},                                // emptied: the number 0
+  };
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  kv::shell::NEDITDIR = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " typed " + c.typed);
+    {
+      x::TWorkAreas areas;
+      areas.Use(path, "MK", false, false, false, "DBFCDX");
+      x::TWorkArea* wa = areas.Current();
+      if (wa->LastRec() == 0) wa->AppendBlank();
+      wa->GoTo(1);
+      wa->FieldPutByName("NAME", Value::Char("Ann"));
+      wa->FieldPutByName("AMT", x::VAL("1.50"));
+      wa->FieldPutByName("CNT", Value::Int(7));
+      wa->FieldPutByName("DAY", x::STOD("20240131"));
+      areas.CloseAll();
+    }
+    auto o = Open(path);
+    ASSERT_TRUE(o && o->oDbfWnd);
+    x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+    o->Brw()->nColAct = wa->FieldPos(c.field);
+    w::SetFocus(o->Brw()->hWnd);
+    w::script::ResetMessageBoxes();
+    if (*c.typed) {
+      w::headless::TypeChars(c.typed);
+    } else {
+      w::headless::PressKey(w::VK_RETURN);
+      w::headless::RunUntilIdle();
+      ASSERT_TRUE(o->Brw()->lEditNow);
+      o->Brw()->oEditGet->DeleteAll();
+    }
+    w::headless::RunUntilIdle();
+    ASSERT_TRUE(o->Brw()->lEditNow);
+    w::headless::PressKey(w::VK_RETURN);
+    w::headless::RunUntilIdle();
+    std::string said;
+    for (const auto& b : w::script::TakeMessageBoxes()) said += b.text + "|";
+    for (const auto& m : moments) said += m + "|";
+    moments.clear();
+    Close(o);
+    x::TWorkAreas areas;
+    areas.Use(path, "RB", false, true, true, "DBFCDX");
+    const x::Value v = areas.Current()->FieldGetByName(c.field);
+    const std::string stored = v.IsDate() ? x::DTOS(v) : v.IsChar() ? v.Str() : x::STR(v, 8, std::string(c.field) == "AMT" ? 2 : 0);
+    areas.CloseAll();
+    EXPECT_EQ(stored, c.stored);
+    if (*c.said) EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    else EXPECT_EQ(said, "");
+  }
 }
 
 TEST_F(DbWindow, ExclusiveReopenKeepsTheIndexTheFilterAndTheRecord) {
