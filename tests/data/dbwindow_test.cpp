@@ -922,6 +922,54 @@ TEST_F(DbWindow, ClosingAChangedRecordWindowAsksWhetherToSave) {
   w::FreeResourceModule(res);
 }
 
+// In the record window too a value that does not fit its field is refused at once, naming the field (an
+// impossible date, a number too wide), and Save writes the record with the old values.
+TEST_F(DbWindow, TheRecordWindowRefusesValuesThatDoNotFit) {
+  const std::string path = dir / "RV.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"AMT", 'N', 8, 2}, {"DAY", 'D', 8, 0}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("AMT", x::VAL("1.50"));
+    areas.Current()->FieldPutByName("DAY", x::STOD("20240131"));
+    areas.CloseAll();
+  }
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  std::function<void(TRecordEdit&)> step;
+  w::headless::OnIdle([&] {
+    auto r = ACTIVERECEDIT();
+    if (!r || !step) return false;
+    std::exchange(step, nullptr)(*r);
+    return true;
+  });
+  auto type = [](TRecordEdit& r, int row, const char* text) {
+    r.EditRow(row);
+    r.oList->oEditGet->DeleteAll();
+    for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
+    r.oList->EditKey(13);
+  };
+  w::script::ResetMessageBoxes();
+  step = [&](TRecordEdit& r) {
+    type(r, 1, "123456.78");
+    type(r, 2, "023024");
+    r.Save(false);
+  };
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  std::string said;
+  for (const auto& b : w::script::TakeMessageBoxes()) said += b.text + "|";
+  EXPECT_NE(said.find("Data width error: AMT"), std::string::npos) << said;
+  EXPECT_NE(said.find("Not a valid date: DAY"), std::string::npos) << said;
+  Close(o);
+  x::TWorkAreas areas;
+  areas.Use(path, "RB", false, true, true, "DBFCDX");
+  EXPECT_EQ(x::STR(areas.Current()->FieldGetByName("AMT"), 8, 2), "    1.50");
+  EXPECT_EQ(x::DTOS(areas.Current()->FieldGetByName("DAY")), "20240131");
+  areas.CloseAll();
+}
+
 // The record window's Print hands the rows as shown (an edit not yet saved included) to the installed record
 // printer; without one it says that printing is not available.
 TEST_F(DbWindow, RecordWindowPrintsItsRowsOrSaysWhyNot) {
