@@ -51,6 +51,9 @@ ops::TStruAsk BoxAsk() {
   a.bYesNo = [](const std::string& t) {
     return w::MessageBox(0, t, StruCaption(), w::MB_YESNO | w::MB_ICONQUESTION) == w::IDYES;
   };
+  a.bNoYes = [](const std::string& t) {
+    return w::MessageBox(0, t, StruCaption(), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) == w::IDYES;
+  };
   return a;
 }
 

@@ -320,6 +320,11 @@ TStruMode CheckStru(x::TWorkArea& wa, std::vector<TNewField>& aNew, const TStruA
     if (ask.bMoment) ask.bMoment(t);
   };
   auto yes = [&](const std::string& t) { return ask.bYesNo ? ask.bYesNo(t) : true; };
+  auto losingYes = [&](const std::string& t) { return ask.bNoYes ? ask.bNoYes(t) : yes(t); };
+  // An old field no new field comes from: its values go with the rebuild.
+  bool dropped = false;
+  for (size_t k = 1; k <= old.size(); ++k)
+    dropped = dropped || std::none_of(aNew.begin(), aNew.end(), [k](const TNewField& f) { return f.nFrom == static_cast<int>(k); });
   bool renamed = false, retyped = false, resized = aNew.size() != old.size();
   for (size_t i = 0; i < aNew.size(); ++i) {
     TNewField& nf = aNew[i];
@@ -347,7 +352,7 @@ TStruMode CheckStru(x::TWorkArea& wa, std::vector<TNewField>& aNew, const TStruA
         // Every value is looked at, not only the first record's: a later value with more decimals would
         // otherwise be rounded, and a later text that is no number lost without a word.
         const TFieldScan scan = ScanField(wa, nf.nFrom, o);
-        if (scan.lNotNumber && !yes(SETLANG("자료형태가 일치하지 않습니다.\r작업을 계속 진행하시겠습니까?",
+        if (scan.lNotNumber && !losingYes(SETLANG("자료형태가 일치하지 않습니다.\r작업을 계속 진행하시겠습니까?",
                                             "Data types are not matched......\rDo you want to continue the job?")))
           return TStruMode::Cancel;
         if (scan.nDecimals > 0) n.dec = std::min(scan.nDecimals, std::max(0, n.len - 2));
@@ -368,8 +373,8 @@ TStruMode CheckStru(x::TWorkArea& wa, std::vector<TNewField>& aNew, const TStruA
     return yes(SETLANG("필드명만 바꾸시고자 하십니까?", "It is just a change on field names?")) ? TStruMode::RenameOnly
                                                                                           : TStruMode::Cancel;
   }
-  return yes(SETLANG("자료 구조를 변경하시겠습니까?", "Continue with the modification?")) ? TStruMode::Append
-                                                                                     : TStruMode::Cancel;
+  const std::string cont = SETLANG("자료 구조를 변경하시겠습니까?", "Continue with the modification?");
+  return (dropped ? losingYes(cont) : yes(cont)) ? TStruMode::Append : TStruMode::Cancel;
 }
 
 TOpResult CopyFieldValues(x::TWorkArea& wa, int nSource, int nTarget, const std::function<void(uint32_t)>& bStep) {

@@ -65,6 +65,9 @@ struct TStruAsk {
   std::function<void(const std::string& cText)> bMoment;  // a message shown for a moment
   std::function<void(const std::string& cText)> bAlert;   // a message the user closes
   std::function<bool(const std::string& cText)> bYesNo;   // a question; true for Yes
+  // A question whose Yes loses data (a field dropped, values that are no numbers): No is its default.
+  // Without it bYesNo asks.
+  std::function<bool(const std::string& cText)> bNoYes;
 };
 // How a restructure carries the records over, as the comparison decides it.
 enum class TStruMode { Append = 1, Cancel = 2, RenameOnly = 3, Retype = 4 };

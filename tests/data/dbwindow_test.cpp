@@ -1108,7 +1108,9 @@ TEST_F(DbWindow, FieldDialogsRebuildTheTableAndShowItAgain) {
   wa->GoTo(1);
   // R: round(as.vector(scale(c(50, 20, 40, 10, 30))), 5)[1] = 1.26491
   EXPECT_NEAR(wa->FieldGet(wa->FieldPos("AGE_Z")).Num(), 1.26491, 0.6e-5);
-  // The context menu's Delete > Column on CITY.
+  // The context menu's Delete > Column on CITY (its values go: Yes answered to the question, whose default
+  // is No).
+  w::script::AnswerMessageBox(w::IDYES);
   const int cityColumn = 4;
   answers = {[](w::HWND d) { EXPECT_EQ(w::GetDlgItemText(d, 120), "C"); }};
   next = 0;

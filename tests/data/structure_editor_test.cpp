@@ -166,17 +166,18 @@ TEST_F(StructureEditor, ComparisonDecidesAndAsks) {
       {"a numeric field made character", [](auto& f) { f[2].spec.type = 'C'; }, {}, M::Retype, {}},
       // "abc" is no number: asked; the decimals are the most any value shows (7.125), not the first's.
       {"text with a word made numeric", [](auto& f) { f[3].spec.type = 'N'; }, {true}, M::Retype,
-       {"ask: Data types are not matched......\rDo you want to continue the job?"}, 3},
+       {"ask, No first: Data types are not matched......\rDo you want to continue the job?"}, 3},
       {"text with a word made numeric, declined", [](auto& f) { f[3].spec.type = 'N'; }, {false}, M::Cancel,
-       {"ask: Data types are not matched......\rDo you want to continue the job?"}},
+       {"ask, No first: Data types are not matched......\rDo you want to continue the job?"}},
       {"a field renamed while another is added", [](auto& f) {
          f[1].spec.name = "FULLNAME";
          f.push_back({{"CITY", 'C', 8, 0}, 0});
        }, {true}, M::Append, {"ask: Continue with the modification?"}},
       {"a field moved", [](auto& f) { std::swap(f[0], f[1]); }, {false}, M::Cancel,
        {"ask: Continue with the modification?"}},
+      // Its values go: the question's default is No.
       {"a field dropped", [](auto& f) { f.erase(f.begin() + 4); }, {true}, M::Append,
-       {"ask: Continue with the modification?"}},
+       {"ask, No first: Continue with the modification?"}},
   };
   const std::string path = dir / "CMP.DBF";
   MakeTable(path, "DBFCDX");
@@ -192,6 +193,10 @@ TEST_F(StructureEditor, ComparisonDecidesAndAsks) {
     ask.bAlert = [&](const std::string& t) { said.push_back("alert: " + t); };
     ask.bYesNo = [&](const std::string& t) {
       said.push_back("ask: " + t);
+      return answer < c.answers.size() && c.answers[answer++];
+    };
+    ask.bNoYes = [&](const std::string& t) {
+      said.push_back("ask, No first: " + t);
       return answer < c.answers.size() && c.answers[answer++];
     };
     std::vector<ops::TNewField> fields = ops::CurrentFields(wa);
@@ -231,6 +236,9 @@ TEST_P(StructureRebuild, KeepsEveryValueThatFitsAndListsTheOthers) {
       {{"NOTE", 'M', 10, 0}, 6},     {{"ID", 'C', 3, 0}, 1},   {{"FULLNAME", 'C', 12, 0}, 2},
       {{"CITY", 'C', 8, 0}, 0},      {{"AGE", 'N', 2, 0}, 3},  {{"PRICE", 'N', 6, 0}, 4},
   };
+  // CODE is left out and PRICE holds a word: both questions lose data, so Yes is answered to each.
+  w::script::AnswerMessageBox(w::IDYES);
+  w::script::AnswerMessageBox(w::IDYES);
   const std::optional<std::string> file = DBFMODIF(*o, fields);
   ASSERT_TRUE(file);
   EXPECT_EQ(*file, path);
@@ -438,11 +446,17 @@ TEST_F(StructureEditor, FieldOperationsRebuildAndKeepTheValues) {
   EXPECT_TRUE(FIELDREP(*o, source));
   w::headless::ClearIdleScripts();
   x::WorkAreas().CloseAll();
+  // Leaving CODE out drops its values: the question's default is No, so Yes is answered.
+  w::script::TakeMessageBoxes();
+  w::script::AnswerMessageBox(w::IDYES);
   run([](TDBFOpen& o) { return FIELDSET(o); }, [](w::HWND d) {
     w::SendMessage(w::GetDlgItem(d, 101), w::LB_SETSEL, 1, -1);
     w::SendMessage(w::GetDlgItem(d, 101), w::LB_SETSEL, 0, 6);  // CODE out
   });
   EXPECT_EQ(names(), "NOTE ID CITY NAME AGE PRICE AGE2 ");
+  const auto asked = w::script::TakeMessageBoxes();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(w::MessageBoxDefaultAnswer(asked.back().type), w::IDNO);
   x::TWorkAreas areas;
   areas.Use(path, "V", false, true, true);
   x::TWorkArea* wa = areas.Current();
