@@ -692,12 +692,15 @@ void DELBLOCK(TDBFOpen& o) {
   if (!wa || wa->LastRec() == 0 || EditRefused(o)) return;
   std::vector<long long> recs = o.aBlockInfo;
   if (recs.size() <= 1) {
+    // One record too is deleted only when the user says so.
     if (!recs.empty()) wa->GoTo(recs[0]);
-    if (o.oFriend) o.oFriend->DelRec(true);
+    if (o.oFriend) o.oFriend->DelRec(false);
   } else {
     std::sort(recs.begin(), recs.end());
-    if (Box(SETLANG("선택된 자료들을 삭제하시겠습니까?", "Delete the selected records?"), SETLANG("자료 삭제", "Please, Confirm"),
-            w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES) {
+    const std::string count = std::to_string(recs.size());
+    if (Box(SETLANG("선택된 자료들을 삭제하시겠습니까?", "Delete the selected records?") + "\r\n" +
+                SETLANG("(자료 " + count + "개)", "(" + count + " records)"),
+            SETLANG("자료 삭제", "Please, Confirm"), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES) {
       return;
     }
     const long long before = wa->LastRec();

@@ -580,6 +580,31 @@ TEST_F(DbWindow, TypedValuesThatDoNotFitAreRefusedAndTheOldValueKept) {
   }
 }
 
+// The record grid's Delete asks before records go, one record too, saying how many when there are several;
+// Enter (the default, No) deletes nothing.
+TEST_F(DbWindow, DeletingSelectedRecordsAsksWithTheCountAndNoAsItsDefault) {
+  const std::string path = dir / "DB.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  w::script::ResetMessageBoxes();
+  o->aBlockInfo = {4, 2};
+  DELBLOCK(*o);
+  o->aBlockInfo = {1};
+  DELBLOCK(*o);
+  auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Delete the selected records?\r\n(2 records)");
+  EXPECT_EQ(boxes[1].text, "Delete this record ?");
+  for (const auto& b : boxes) EXPECT_EQ(w::MessageBoxDefaultAnswer(b.type), w::IDNO) << b.text;
+  EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 5) << "No deletes nothing";
+  w::script::AnswerMessageBox(w::IDYES);
+  o->aBlockInfo = {4, 2};
+  DELBLOCK(*o);
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFCDX"), (std::vector<std::string>{Row("Dan", 50), Row("Eve", 40), Row("Cy", 30)}));
+}
+
 TEST_F(DbWindow, ExclusiveReopenKeepsTheIndexTheFilterAndTheRecord) {
   const std::string path = dir / "XI.DBF";
   MakeTable(path, "DBFNTX", kFive);
