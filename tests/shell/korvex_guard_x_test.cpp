@@ -58,11 +58,7 @@ class KorvexGuardX : public ::testing::Test {
     fs::remove(folder / "in.csv");
   }
   std::string Dump(const fs::path& table) { return Shell("'" + kvx::Bin("kvdbf") + "' dump '" + table.string() + "' 2>&1"); }
-  static std::string WindowId(const std::string& name) {
-    std::string id = Shell("xdotool search --onlyvisible --name '" + name + "' | tail -1");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    return id;
-  }
+  static std::string WindowId(const std::string& name) { return kvx::LastWindow(name); }
   static bool Shown(const std::string& name) { return !WindowId(name).empty(); }
   void Settle(const std::string& what) { ASSERT_TRUE(kvx::WaitIdle(korvex_, kLong)) << "korvex stayed busy after " << what; }
   void WaitShown(const std::string& name, const std::string& what) {
@@ -71,16 +67,10 @@ class KorvexGuardX : public ::testing::Test {
   }
   // Keys for the window named `name`: it gets the focus first.
   void KeysTo(const std::string& name, const std::string& keys) {
-    const std::string id = WindowId(name);
-    ASSERT_FALSE(id.empty()) << "no window " << name;
-    Shell("xdotool windowfocus --sync " + id + " key --delay 80 " + keys);
-    Settle(keys);
+    ASSERT_EQ(kvx::KeysToWindow(korvex_, name, keys, kLong), "");
   }
   void TypeTo(const std::string& name, const std::string& text) {
-    const std::string id = WindowId(name);
-    ASSERT_FALSE(id.empty()) << "no window " << name;
-    Shell("xdotool windowfocus --sync " + id + " type --delay 80 '" + text + "'");
-    Settle(text);
+    ASSERT_EQ(kvx::TypeToWindow(korvex_, name, text, kLong), "");
   }
   // Keys for whatever has the keyboard grab (a menu), one at a time.
   void Keys(const std::string& keys) {

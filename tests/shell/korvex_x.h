@@ -115,6 +115,28 @@ inline std::string VisibleWindow(const std::string& name) {
   return ids.substr(0, ids.find('\n'));
 }
 
+// The last visible window whose name matches the pattern, "" when none.
+inline std::string LastWindow(const std::string& name) {
+  std::string id = Shell("xdotool search --onlyvisible --name '" + name + "' | tail -1");
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+  return id;
+}
+
+// Keys (xdotool key names) or text typed for the window named `name`, which gets the focus first, then the
+// program idle again (at most ms milliseconds); "" when done, else what went wrong.
+inline std::string KeysToWindow(pid_t pid, const std::string& name, const std::string& keys, int ms = 60000) {
+  const std::string id = LastWindow(name);
+  if (id.empty()) return "no window " + name;
+  Shell("xdotool windowfocus --sync " + id + " key --delay 80 " + keys);
+  return WaitIdle(pid, ms) ? "" : "korvex stayed busy after " + keys;
+}
+inline std::string TypeToWindow(pid_t pid, const std::string& name, const std::string& text, int ms = 60000) {
+  const std::string id = LastWindow(name);
+  if (id.empty()) return "no window " + name;
+  Shell("xdotool windowfocus --sync " + id + " type --delay 80 '" + text + "'");
+  return WaitIdle(pid, ms) ? "" : "korvex stayed busy after " + text;
+}
+
 // Keys (one or more, separated by spaces), then the program idle again: it has done what they asked before
 // the next ones come.
 inline bool Keys(pid_t pid, const std::string& keys) {
