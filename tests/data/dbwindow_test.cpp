@@ -28,6 +28,7 @@
 #include "data/window_fields.h"
 #include "source/classes/btnbmp.h"
 #include "data_test_util.h"
+#include "tests/ordinary_user.h"
 #include "frame_fixture.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -105,6 +106,34 @@ std::vector<std::string> ReadBack(const std::string& path, const std::string& dr
   }
   areas.CloseAll();
   return out;
+}
+
+// A table NAME C(6), AGE N(3) with one record, its name Ann.
+void MakeAnnTable(const std::string& path) {
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}}, "DBFCDX");
+  x::TWorkAreas areas;
+  areas.Use(path, "MK", false, false, false, "DBFCDX");
+  areas.Current()->AppendBlank();
+  areas.Current()->FieldPutByName("NAME", Value::Char("Ann"));
+  areas.CloseAll();
+}
+
+// Text typed into row nRow of the record window, then Enter.
+void TypeInRow(TRecordEdit& r, int nRow, const char* text) {
+  r.EditRow(nRow);
+  r.oList->oEditGet->DeleteAll();
+  for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
+  r.oList->EditKey(13);
+}
+
+// The record window's next step: run by the loop EditRec waits in, once the window is up.
+void OnRecordWindow(std::function<void(TRecordEdit&)>& step) {
+  w::headless::OnIdle([&step] {
+    auto r = ACTIVERECEDIT();
+    if (!r || !step) return false;
+    std::exchange(step, nullptr)(*r);
+    return true;
+  });
 }
 
 class DbWindow : public kvdata::FrameFixture {
@@ -353,14 +382,7 @@ TEST_F(DbWindow, ContextMenuItemsFollowTheTablesState) {
 // column of a new record.
 TEST_F(DbWindow, EnterByColumnsAppendsAndContinuesPastTheLastCell) {
   const std::string path = dir / "C.DBF";
-  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}}, "DBFCDX");
-  {
-    x::TWorkAreas areas;
-    areas.Use(path, "MK", false, false, false, "DBFCDX");
-    areas.Current()->AppendBlank();
-    areas.Current()->FieldPutByName("NAME", Value::Char("Ann"));
-    areas.CloseAll();
-  }
+  MakeAnnTable(path);
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
   auto o = Open(path);
   ASSERT_TRUE(o && o->oDbfWnd);
@@ -409,14 +431,7 @@ TEST_F(DbWindow, EnterByColumnsAppendsAndContinuesPastTheLastCell) {
 // the same column); left at once with Esc, nothing typed in it, the blank record is not kept.
 TEST_F(DbWindow, ABlankRecordEnterAppendedAndLeftAtOnceIsNotKept) {
   const std::string path = dir / "B.DBF";
-  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}}, "DBFCDX");
-  {
-    x::TWorkAreas areas;
-    areas.Use(path, "MK", false, false, false, "DBFCDX");
-    areas.Current()->AppendBlank();
-    areas.Current()->FieldPutByName("NAME", Value::Char("Ann"));
-    areas.CloseAll();
-  }
+  MakeAnnTable(path);
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
   for (int dir : {2, 3}) {
     SCOPED_TRACE(dir == 2 ? "by columns" : "by rows");
@@ -480,7 +495,7 @@ TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
   ::chmod(folder.c_str(), 0555);
   ::chmod(out.c_str(), 0777);
   ::chmod(dir.Path().c_str(), 0755);
-  const std::optional<std::string> said = kvdata::AsOrdinaryUser([&] {
+  const std::optional<std::string> said = kv::test::AsOrdinaryUser([&] {
     std::string r;
     auto o = Open(path);
     if (!o || !o->oDbfWnd) return std::string("no window");
@@ -848,12 +863,7 @@ TEST_F(DbWindow, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
     titles.push_back(r->oWnd->GetText());
     return steps[next++](*r);
   });
-  auto typeName = [](TRecordEdit& r, const char* text) {
-    r.EditRow(1);
-    r.oList->oEditGet->DeleteAll();
-    for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
-    r.oList->EditKey(13);
-  };
+  auto typeName = [](TRecordEdit& r, const char* text) { TypeInRow(r, 1, text); };
   // Discard: nothing is written. The first column shows each field's type as a picture.
   steps.push_back([&](TRecordEdit& r) {
     EXPECT_TRUE(r.oList->aColumns[0]->lBitMap);
@@ -903,19 +913,8 @@ TEST_F(DbWindow, ClosingAChangedRecordWindowAsksWhetherToSave) {
   ASSERT_TRUE(o && o->oDbfWnd);
   x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
   std::function<void(TRecordEdit&)> step;
-  w::headless::OnIdle([&] {
-    auto r = ACTIVERECEDIT();
-    if (!r || !step) return false;
-    auto s = std::exchange(step, nullptr);
-    s(*r);
-    return true;
-  });
-  auto typeName = [](TRecordEdit& r, const char* text) {
-    r.EditRow(1);
-    r.oList->oEditGet->DeleteAll();
-    for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
-    r.oList->EditKey(13);
-  };
+  OnRecordWindow(step);
+  auto typeName = [](TRecordEdit& r, const char* text) { TypeInRow(r, 1, text); };
   auto closeBox = [](TRecordEdit& r) { w::SendMessage(r.oWnd->hWnd, w::WM_SYSCOMMAND, w::SC_CLOSE, 0); };
   auto esc = [](TRecordEdit& r) { r.oList->bKeyDown(w::VK_ESCAPE, 0); };
   w::script::ResetMessageBoxes();
@@ -963,18 +962,8 @@ TEST_F(DbWindow, TheRecordWindowRefusesValuesThatDoNotFit) {
   auto o = Open(path);
   ASSERT_TRUE(o && o->oDbfWnd);
   std::function<void(TRecordEdit&)> step;
-  w::headless::OnIdle([&] {
-    auto r = ACTIVERECEDIT();
-    if (!r || !step) return false;
-    std::exchange(step, nullptr)(*r);
-    return true;
-  });
-  auto type = [](TRecordEdit& r, int row, const char* text) {
-    r.EditRow(row);
-    r.oList->oEditGet->DeleteAll();
-    for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
-    r.oList->EditKey(13);
-  };
+  OnRecordWindow(step);
+  const auto type = TypeInRow;
   w::script::ResetMessageBoxes();
   step = [&](TRecordEdit& r) {
     type(r, 1, "123456.78");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "data_test_util.h"
+#include "tests/ordinary_user.h"
 #include "platform/win/dlg.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
@@ -331,7 +332,7 @@ TEST_F(SharedUse, ATableTheUserMayOnlyReadOpensReadOnly) {
   ::chmod(t.c_str(), 0444);
   ::chmod(hidden.c_str(), 0);
   ::chmod(dir.Path().c_str(), 0555);
-  const std::optional<std::string> said = kvdata::AsOrdinaryUser([&] {
+  const std::optional<std::string> said = kv::test::AsOrdinaryUser([&] {
     std::string out;
     const bool ok = OPENDBF(t);
     x::TWorkArea* wa = x::WorkAreas().Current();

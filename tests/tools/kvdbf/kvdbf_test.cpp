@@ -1,6 +1,5 @@
 // kvdbf from the command line: create, load and dump round trips with Korean text and memos, --for and
 // --deleted, one-line errors with a non-zero exit for every bad input, and a table the user may only read.
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/ordinary_user.h"
 #include "tests/tools/kvdbf/kvdbf_cli.h"
 
 namespace {
@@ -274,19 +274,14 @@ TEST_F(Kvdbf, AReadOnlyTableIsReadAndACommandThatWouldWriteItSaysItIsReadOnly) {
     std::string cmd = "'" + kvdbf + "'";
     for (const auto& a : c.args) cmd += " '" + a + "'";
     cmd += " >'" + out + "/o.txt' 2>'" + out + "/e.txt'";
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    const std::optional<std::string> said = kv::test::AsOrdinaryUser([&] {
       const int st = std::system(cmd.c_str());
-      ::_exit(WIFEXITED(st) ? WEXITSTATUS(st) : 98);
-    }
-    int st = 0;
-    ::waitpid(pid, &st, 0);
-    if (WIFEXITED(st) && WEXITSTATUS(st) == 99) GTEST_SKIP() << "could not become an ordinary user";
-    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.code) << c.args[0];
-    std::ifstream e(out + "/e.txt");
-    const std::string err((std::istreambuf_iterator<char>(e)), {});
+      std::ifstream e(out + "/e.txt");
+      return std::to_string(WIFEXITED(st) ? WEXITSTATUS(st) : -1) + "|" + std::string((std::istreambuf_iterator<char>(e)), {});
+    });
+    if (!said) GTEST_SKIP() << "could not become an ordinary user";
+    EXPECT_EQ(said->substr(0, said->find('|')), std::to_string(c.code)) << c.args[0] << ": " << *said;
+    const std::string err = said->substr(said->find('|') + 1);
     EXPECT_EQ(err.substr(0, std::string(c.said).size()), c.said) << c.args[0] << ": " << err;
   }
   std::ifstream in(out + "/T.csv");

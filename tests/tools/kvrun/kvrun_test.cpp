@@ -1,7 +1,6 @@
 // kvrun's command line: the page on standard output, the message boxes on standard error, and the exit
 // codes (0 a page, 3 no page, 2 bad arguments). Each case runs the program on a table built here.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/value.h"
+#include "tests/ordinary_user.h"
 #include "tests/running_copy.h"
 
 namespace {
@@ -203,29 +203,14 @@ TEST_F(KvrunTest, ATableTheUserMayOnlyReadIsAnalysed) {
   ::chmod((dir_ / "ro").c_str(), 0555);
   ::chmod(dir_.c_str(), 0777);
   ::chmod((dir_ / "home").c_str(), 0777);
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(out[0]);
-    if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+  const std::optional<std::string> said = kv::test::AsOrdinaryUser([&] {
     const TResult r = Run({"--table", (dir_ / "ro" / "T.DBF").string(), "--key", "Desc2", "--vars", "X"});
-    const std::string said = std::to_string(r.code) + "|" + r.err + "|" + r.out;
-    (void)!::write(out[1], said.data(), said.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string said;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  int st = 0;
-  ::waitpid(pid, &st, 0);
+    return std::to_string(r.code) + "|" + r.err + "|" + r.out;
+  });
   ::chmod((dir_ / "ro").c_str(), 0755);
-  if (WIFEXITED(st) && WEXITSTATUS(st) == 3) GTEST_SKIP() << "could not become an ordinary user";
-  EXPECT_EQ(said.substr(0, 3), "0||") << said;
-  EXPECT_NE(said.find("Field : X                              Number                     4\n"), std::string::npos) << said;
+  if (!said) GTEST_SKIP() << "could not become an ordinary user";
+  EXPECT_EQ(said->substr(0, 3), "0||") << *said;
+  EXPECT_NE(said->find("Field : X                              Number                     4\n"), std::string::npos) << *said;
 }
 
 // A test that asks the companion program for normality leaves none of its exchange files behind.
