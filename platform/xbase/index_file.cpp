@@ -383,7 +383,8 @@ void TIndexFile::AbandonWrite(bool clean) {
     batch::Leave(this);
     return;
   }
-  if (clean) {
+  // A mark a stopped writer left stays, clean or not: this section never checked the orders.
+  if (clean && !staleMark_) {
     PutMark(header_, false);
     try {
       WriteRaw(0, header_);

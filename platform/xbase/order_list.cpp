@@ -274,6 +274,9 @@ struct TOrder {
   bool beforePending = false;  // `before` was not evaluated: the record's keys were waiting already
   TCursor cur;  // where the last step ended, on record curRec
   uint32_t curRec = 0;
+  // The key of the entry the last step ended on: the next step starts from that entry, also after
+  // another user changed the order or the record (whose key as this area read it may differ).
+  std::string curKey;
   TOrderStore& S() { return *d->store; }
 };
 
@@ -589,6 +592,7 @@ class TIndexOrderList final : public TOrderList {
     // The two paths trade places: the order's old one is the next seek's scratch, and neither allocates.
     std::swap(o.cur, c);
     o.curRec = o.S().Recno(o.cur);
+    o.curKey = o.S().Key(o.cur);
     Known(o.curRec);
     if (match(o.cur)) {
       *found = true;
@@ -766,6 +770,9 @@ class TIndexOrderList final : public TOrderList {
       for (auto& b : bags_) {
         if (!b->d->writing) continue;
         if (RebuildStale(*b->d)) continue;
+        // Records before this one that an order lacks (their writer stopped, or wrote without our
+        // orders) get their keys now, so that the order accounts for every record again.
+        if (!b->d->file->Private() && FillGap(ViewsOf(b->d.get()), recno - 1)) wa_.GoTo(recno);
         for (auto& o : b->orders) {
           std::optional<std::string> now = Evaluate(*o);
           if (Deferred(*b->d, *o)) o->d->Defer(recno, true, std::nullopt, now);
@@ -1412,6 +1419,9 @@ class TIndexOrderList final : public TOrderList {
   // Replaces the bag's content by `orders`, laid out straight into the new file: from the entries
   // carried over a deletion when given, else from keys collected from the table, one order at a time.
   void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried) {
+    // In shared use the records to lay out are those in the file now (others append only inside a
+    // write section of the index files, so the count stands while this one holds the file).
+    if (!carried) FreshCount();
     uint32_t records = static_cast<uint32_t>(wa_.LastRec());
     std::vector<uint32_t> counts(orders.size());
     std::unique_ptr<TEntryRun> run;  // the order's keys from the table
@@ -1550,14 +1560,13 @@ class TIndexOrderList final : public TOrderList {
         continue;
       }
       if (b->file->ReadOnly()) continue;
-      std::vector<TOrder*> views;
-      for (auto& bag : bags_)
-        if (bag->d.get() == b)
-          for (auto& o : bag->orders) views.push_back(o.get());
+      std::vector<TOrder*> views = ViewsOf(b);
       int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
       b->file->BeginWrite();
       try {
         Fresh(*b);
+        FreshCount();
+        n = std::max(n, static_cast<uint32_t>(wa_.LastRec()));
         if (b->file->FoundStaleMark()) {
           // Whoever appended stopped before its keys (and perhaps inside a change of the tree): the orders
           // are laid out again from the table, never caught up on a tree that cannot be trusted.
@@ -1565,21 +1574,7 @@ class TIndexOrderList final : public TOrderList {
           RebuildStale(*b);
           b->writing = false;
         } else {
-          uint32_t from = n;
-          for (TOrder* o : views) from = std::min(from, o->S().Records());
-          for (uint32_t r = from + 1; r <= n; ++r) {
-            wa_.GoTo(r);
-            for (TOrder* o : views) {
-              if (o->S().Records() >= r) continue;
-              std::optional<std::string> k = Evaluate(*o);
-              TCursor c;
-              if (k && !o->S().Locate(*k, r, c)) Put(*o, *k, r);
-            }
-          }
-          // Another writer may have appended (with its keys) since the count was read: an order never
-          // goes back to accounting for fewer records than it does.
-          for (TOrder* o : views)
-            if (o->S().Records() < n) o->S().SetRecords(n);
+          FillGap(views, n);
         }
         b->file->EndWrite([b] {
           for (auto& o : b->orders) o->store->Finish();
@@ -1594,6 +1589,36 @@ class TIndexOrderList final : public TOrderList {
       }
       wa_.GoTo(saved);
     }
+  }
+
+  // Inside a write section of the views' file: the records up to `n` that an order does not account for
+  // yet (appended by a program without our orders, or by a writer that stopped) get their keys, read
+  // from the file. An order never goes back to accounting for fewer records than it does (another
+  // writer may have appended, with its keys, since `n` was read).
+  bool FillGap(const std::vector<TOrder*>& views, uint32_t n) {
+    uint32_t from = n;
+    for (TOrder* o : views) from = std::min(from, o->S().Records());
+    if (from >= n) return false;
+    FreshRecords();
+    for (uint32_t r = from + 1; r <= n; ++r) {
+      wa_.GoTo(r);
+      for (TOrder* o : views) {
+        if (o->S().Records() >= r) continue;
+        std::optional<std::string> k = Evaluate(*o);
+        TCursor c;
+        if (k && !o->S().Locate(*k, r, c)) Put(*o, *k, r);
+      }
+    }
+    for (TOrder* o : views)
+      if (o->S().Records() < n) o->S().SetRecords(n);
+    return true;
+  }
+  std::vector<TOrder*> ViewsOf(const TBagData* b) {
+    std::vector<TOrder*> views;
+    for (auto& bag : bags_)
+      if (bag->d.get() == b)
+        for (auto& o : bag->orders) views.push_back(o.get());
+    return views;
   }
 
   // Matches each bag's views to its shared data: an order another area added or replaced gets a view
@@ -1687,15 +1712,17 @@ class TIndexOrderList final : public TOrderList {
     Fresh(o);
     TCursor c;
     bool ok;
-    if (o.curRec == from && o.cur.version == File(o).Version() && !o.cur.path.empty()) {
+    const bool landed = o.curRec == from && from != 0;
+    if (landed && o.cur.version == File(o).Version() && !o.cur.path.empty()) {
       c = o.cur;
       ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
-    } else if (LocateRecord(o, from, c)) {
+    } else if (landed ? o.S().Locate(o.curKey, from, c) : LocateRecord(o, from, c)) {
       ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
-    } else if (dir > 0) {
-      ok = WLowerBound(o, EncodeCurrent(o), +1, c);
     } else {
-      ok = WLowerBound(o, EncodeCurrent(o), -1, c) ? WPrev(o, c) : WLast(o, c);
+      // The entry is gone (its record took another key): the walk goes on from where that key stood.
+      const std::string k = landed ? o.curKey : EncodeCurrent(o);
+      if (dir > 0) ok = WLowerBound(o, k, +1, c);
+      else ok = WLowerBound(o, k, -1, c) ? WPrev(o, c) : WLast(o, c);
     }
     return Land(o, c, ok);
   }
@@ -1707,6 +1734,7 @@ class TIndexOrderList final : public TOrderList {
     c.version = File(o).Version();
     o.cur = c;
     o.curRec = o.S().Recno(c);
+    o.curKey = o.S().Key(c);
     return Known(o.curRec);
   }
   // A record another user appended is in the index only once it is in the table: the count is read
@@ -1723,6 +1751,7 @@ class TIndexOrderList final : public TOrderList {
     int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
     uint32_t last = static_cast<uint32_t>(wa_.LastRec());
     bool ok = true;
+    FreshRecords();
     TKeySorter sorter(o.meta.keySize, o.fmt == IndexFormat::Ntx && o.meta.descend, o.meta.unique,
                       Settings().indexBuildMemory, wa_.FileName());
     sorter.Reserve(last);
@@ -1743,6 +1772,18 @@ class TIndexOrderList final : public TOrderList {
     wa_.GoTo(saved);
     if (!ok) return nullptr;
     return sorter.Finish();
+  }
+
+  // Keys taken from records of the table (a build, a catch-up) come from the file, never from what this
+  // area read ahead before: in shared use another writer may have changed a record since, and a key
+  // evaluated from the old copy would stay in the order as a key the record no longer has.
+  void FreshRecords() {
+    if (wa_.Table() && wa_.Table()->Shared()) wa_.Table()->DropReadAhead();
+  }
+  void FreshCount() {
+    if (!wa_.Table() || !wa_.Table()->Shared()) return;
+    wa_.Table()->RefreshCount(false);
+    FreshRecords();
   }
 
   bool InScope(TOrder& o, const TCursor& c) {

@@ -3,6 +3,8 @@
 // Kills at random moments (fixed seeds), and at each rename exactly (strace's fault injection, when
 // strace is installed).
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,6 +325,7 @@ TEST(ScratchSweep, OnlyDeadProcessesScratchFilesGo) {
       {"_kvtmp_" + l + "_1.dbf", false},    // its process still runs
       {"_kvtmp_" + self + "_1.dbf", false},  // ours
       {"_kvtmp_" + d + ".dbf", false},      {"_kvtmp_x_1.dbf", false},
+      {"_kvtmp_" + d + "_3x.dbf", false},  // not a scratch name of ours
       {"_KVTMP_" + d + "_1.dbf", false},    {"kvtmp_" + d + "_1.dbf", false},
       {"T.DBF", false},
   };
@@ -333,6 +336,45 @@ TEST(ScratchSweep, OnlyDeadProcessesScratchFilesGo) {
   EXPECT_TRUE(std::filesystem::exists(dir + "/_kvtmp_" + d + "_9"));
   ::kill(live, SIGKILL);
   ::waitpid(live, nullptr, 0);
+  std::filesystem::remove_all(dir);
+}
+
+// Opening a table for writing removes what gone processes left in its folder: their scratch files and
+// their claims on the folder (".kvlive-<pid>" nobody holds); a claim still held stays.
+TEST(ScratchSweep, OpeningATableSweepsItsFolder) {
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kvsweep.XXXXXX").string();
+  const std::string dir = ::mkdtemp(tmpl.data());
+  DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}}, "DBFNTX");
+  const std::string d = std::to_string(dead);
+  int pipeFd[2];
+  ASSERT_EQ(::pipe(pipeFd), 0);
+  pid_t live = ::fork();
+  if (live == 0) {
+    int fd = ::open((dir + "/.kvlive-" + std::to_string(::getpid())).c_str(), O_RDWR | O_CREAT, 0644);
+    ::flock(fd, LOCK_EX);
+    (void)!::write(pipeFd[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char ready;
+  ASSERT_EQ(::read(pipeFd[0], &ready, 1), 1);
+  const std::string liveClaim = ".kvlive-" + std::to_string(live);
+  for (const std::string& n : {"_kvtmp_" + d + "_4.idx", "_kvtmp_" + d + "_5.dbf", ".kvlive-" + d})
+    std::fclose(std::fopen((dir + "/" + n).c_str(), "w"));
+  {
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFNTX");
+  }
+  for (const std::string& n : {"_kvtmp_" + d + "_4.idx", "_kvtmp_" + d + "_5.dbf", ".kvlive-" + d})
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + n)) << n;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/" + liveClaim));
+  ::kill(live, SIGKILL);
+  ::waitpid(live, nullptr, 0);
+  ::close(pipeFd[0]);
+  ::close(pipeFd[1]);
   std::filesystem::remove_all(dir);
 }
 

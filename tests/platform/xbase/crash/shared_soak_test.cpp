@@ -43,6 +43,18 @@ void Open(TWorkAreas& areas, const std::string& dir) {
   areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
   OrdListAdd(*areas.Current(), dir + "/SEQ.NTX");
 }
+// The same for a user beside the lock holder, who tries again after a lock held past the patience.
+void OpenBesideOthers(TWorkAreas& areas, const std::string& dir) {
+  for (int tries = 0;; ++tries) {
+    try {
+      Open(areas, dir);
+      return;
+    } catch (const KvError& e) {
+      areas.CloseAll();
+      if (e.genCode != EG_LOCK || tries == 5) throw;
+    }
+  }
+}
 
 // T.DBF: ID N(10), W N(2), NAME C(12), NOTE M; structural tags ID and NAME, SEQ.NTX on ID.
 void MakeTable(const std::string& dir) {
@@ -81,7 +93,7 @@ void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point unt
   std::mt19937_64 rng(seed);
   int ack = ::open((dir + "/ACK" + std::to_string(w)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   TWorkAreas areas;
-  Open(areas, dir);
+  OpenBesideOthers(areas, dir);
   TWorkArea& wa = *areas.Current();
   OrdSetFocus(wa, std::string("ID"));
   int64_t seq = firstSeq;
@@ -149,7 +161,7 @@ void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point unt
 void Reader(const std::string& dir, uint64_t seed, TClock::time_point until) {
   std::mt19937_64 rng(seed);
   TWorkAreas areas;
-  Open(areas, dir);
+  OpenBesideOthers(areas, dir);
   TWorkArea& wa = *areas.Current();
   while (TClock::now() < until) {
     try {
@@ -267,8 +279,9 @@ void CheckRound(const std::string& dir, int round) {
 
 class SharedSoak : public ::testing::TestWithParam<int> {};
 
-// Not run by default: with the lock holder and the kills it still finds orders whose facts (keys and
-// records counted) disagree with the table at the next open, which rebuilds them.
+// Not run by default: with the lock holder it still finds a writer that, after its own refused lock,
+// reads an index page past the file's end as it knew it, gives its section up and leaves the file to
+// be rebuilt, and an NTX order that lacks keys of committed records.
 TEST_P(SharedSoak, DISABLED_EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
   kvtest::TempDir tmp;
   const std::string dir = tmp.Path();
@@ -292,7 +305,9 @@ TEST_P(SharedSoak, DISABLED_EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
     ::kill(writers[victim], SIGKILL);
     for (size_t i = 0; i < writers.size(); ++i) {
       crash::TChildEnd end = crash::WaitChild(writers[i]);
-      if (i != victim) EXPECT_EQ(end.exitStatus, 0) << "writer " << i;
+      if (i != victim) {
+        EXPECT_EQ(end.exitStatus, 0) << "writer " << i;
+      }
     }
     EXPECT_EQ(crash::WaitChild(reader).exitStatus, 0);
     crash::WaitChild(holder);
