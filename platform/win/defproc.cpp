@@ -141,6 +141,16 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_SETICON: {
+      // The caption's icon is kept with the window (the answer is the one it replaces).
+      const LRESULT old = static_cast<LRESULT>(w->props["KvIcon"]);
+      w->props["KvIcon"] = static_cast<UINT_PTR>(lp);
+      return old;
+    }
+    case WM_GETICON: {
+      auto it = w->props.find("KvIcon");
+      return it == w->props.end() ? 0 : static_cast<LRESULT>(it->second);
+    }
     case WM_CLOSE: DestroyWindow(h); return 0;
     case WM_QUERYENDSESSION: return 1;
     case WM_SETCURSOR: {

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
+#include "platform/win/res.h"
 #include "source/classes/stock/gdiobjects.h"
 #include "source/classes/stock/menu.h"
 
@@ -72,7 +74,7 @@ std::shared_ptr<TDialog> TDialog::New(const Args& in) {
   d->aControls.clear();
   d->cResName = a.cResName;
   d->cCaption = a.cTitle;
-  d->hResources = a.hResources;
+  d->hResources = a.hResources ? a.hResources : GETRESOURCES();
   d->lModify = true;
   d->lVisible = false;
   d->nResult = 0;
@@ -104,6 +106,43 @@ std::shared_ptr<TDialog> TDialog::New(const Args& in) {
   SETWNDDEFAULT(d);
   return d;
 }
+
+TDialog& TDialog::Define(int top, int left, int bottom, int right, std::string_view cTitle, DWORD style, bool lVbxUse,
+                         COLORREF nClrFore, int nClrBack, const std::shared_ptr<TBrush>& oNewBrush) {
+  hWnd = HWND{};
+  nTop = top, nLeft = left, nBottom = bottom, nRight = right;
+  cCaption = std::string(cTitle);
+  nStyle = style ? style : (win::DS_MODALFRAME | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU);
+  lVbx = lVbxUse;
+  nLastKey = 0;
+  SetColor(nClrFore, nClrBack < 0 ? gdi::GetSysColor(gdi::COLOR_BTNFACE) : static_cast<COLORREF>(nClrBack), oNewBrush);
+  return *this;
+}
+
+void TDialog::SetControl(const PWindow& oCtrl) {
+  oClient = oCtrl;
+  ReSize();
+}
+
+void TDialog::Help95() {
+  if (!GETHELPFILE().empty()) lHelpIcon = true;
+  if (!lHelpIcon || !hWnd) return;
+  win::SetWindowLongPtr(hWnd, win::GWL_EXSTYLE, win::GetWindowLongPtr(hWnd, win::GWL_EXSTYLE) | win::WS_EX_CONTEXTHELP);
+}
+
+bool TDialog::VbxFireEvent(HWND, int, const std::vector<std::string>&) { return false; }
+
+HINSTANCE GETRESOURCES() { return win::GetCurrentResources(); }
+
+namespace {
+std::string& HelpFileName() {
+  static std::string s;
+  return s;
+}
+}  // namespace
+
+void SETHELPFILE(const std::string& cFile) { HelpFileName() = cFile; }
+const std::string& GETHELPFILE() { return HelpFileName(); }
 
 void TDialog::DefControl(const PControl& oCtrl) {
   if (!oCtrl) return;
@@ -235,6 +274,7 @@ bool TDialog::Initiate(HWND, HWND hDlg) {
   bool focus = true;
   if (bInit) bInit(*this);
   if (bInitFocus_ && !bInitFocus_(*this)) focus = false;
+  Help95();
   if (oIcon && oIcon->hIcon) win::SendMessage(hWnd, win::WM_SETICON, 0, win::ToLParam(oIcon->hIcon));
   return focus;
 }
@@ -391,6 +431,8 @@ Reply TDialog::Command(WPARAM nWParam, LPARAM nLParam) {
     if (hCtl) win::SendMessage(hCtl, FM_CHANGE);
     return Reply::Log(true);
   }
+  if (id == 15001) return Zip(static_cast<WPARAM>(nLParam));
+  if (id == 15000) return UnZip(nLParam ? *reinterpret_cast<const std::uint16_t*>(nLParam) : 0);
   return kNil;
 }
 

@@ -52,6 +52,11 @@ class TDialog : public TWindow {
     bool lVbx = false;  // VBX controls (none can be loaded here: the alerts of a missing library)
   };
   static std::shared_ptr<TDialog> New(const Args& a);
+  // A dialog laid out in code on an object made without New: its pixel rectangle, caption, style (0: as
+  // New's), VBX flag and colours (-1 back: the button face). Nothing is registered or created; no window yet.
+  TDialog& Define(int nTop, int nLeft, int nBottom, int nRight, std::string_view cTitle = {}, DWORD nStyle = 0,
+                  bool lVbxUse = false, COLORREF nClrFore = 0, int nClrBack = -1,
+                  const std::shared_ptr<TBrush>& oNewBrush = nullptr);
 
   // Runs the dialog: modal returns when it closes (result in nResult), modeless returns once it is shown.
   struct ActivateArgs {
@@ -79,6 +84,12 @@ class TDialog : public TWindow {
   win::DlgTemplate cToChar(HWND hParent);
   HWND GetHotPos(int nChar, HWND hExclude = HWND{});
   HWND GetItem(int nIdItem) const;
+  // The control fills the dialog's client area from now on (and at once).
+  void SetControl(const PWindow& oCtrl);
+  // The caption's "?" button: shown while a help file is set (SETHELPFILE) or lHelpIcon is on.
+  void Help95();
+  // A VBX control's event: none can exist here (no VBX library loads), so it is never handled (false).
+  bool VbxFireEvent(HWND hCtl, int nEvent, const std::vector<std::string>& aParams = {});
   void AddRect(int nTop, int nLeft, int nBottom, int nRight, std::function<void()> bAction = nullptr);
   bool ThinkRect(int nRow, int nCol);
   void InitAutoResize();
@@ -123,5 +134,10 @@ int DialogsActivating();
 inline constexpr const char* kModelessLimitText = "Not possible to create more non-modal Dialogs";
 inline constexpr const char* kVbxMissingText = "VBX support not available";
 inline constexpr const char* kVbxDialogText = "Error on VBX's initialization";
+// The resource module dialogs come from when none is named: the current one.
+HINSTANCE GETRESOURCES();
+// The program's help file ("" none); dialogs show the caption's "?" while one is set.
+void SETHELPFILE(const std::string& cFile);
+const std::string& GETHELPFILE();
 
 }  // namespace kv::classes

@@ -67,6 +67,7 @@ PWindow OWNDFROMHWND(HWND hWnd) {
 }
 
 void SETWNDDEFAULT(const PWindow& oWnd) { M().defaultWnd = oWnd; }
+void _SETWNDDEFAUL(const PWindow& oWnd) { SETWNDDEFAULT(oWnd); }
 PWindow GETWNDDEFAULT() { return M().defaultWnd.lock(); }
 HWND GETWNDAPP() { return M().appWnd; }
 void SETWNDAPP(HWND hWnd) { M().appWnd = hWnd; }
@@ -582,6 +583,29 @@ std::vector<int> TWindow::GetCoors() const {
   return {r.top, r.left, r.bottom, r.right};
 }
 
+RECT TWindow::GetRect() const {
+  const std::vector<int> c = GetCoors();
+  return RECT{c[1], c[0], c[3], c[2]};
+}
+
+void TWindow::SetBounds(int top, int left, int bottom, int right) {
+  if (!hWnd) {
+    nTop = top, nLeft = left, nBottom = bottom, nRight = right;
+    return;
+  }
+  win::MoveWindow(hWnd, left, top, right - left + 1, bottom - top + 1, true);
+  CoorsUpdate();
+}
+
+void TWindow::SetCoors(const RECT& r) {
+  if (!hWnd) {
+    nTop = r.top, nLeft = r.left, nBottom = r.bottom, nRight = r.right;
+    return;
+  }
+  win::MoveWindow(hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
+  CoorsUpdate();
+}
+
 std::vector<int> TWindow::GetRect2() const {
   RECT r;
   if (hWnd) win::GetWindowRect(hWnd, r);
@@ -823,6 +847,23 @@ Reply TWindow::AsyncSelect(WPARAM nWParam, LPARAM nLParam) {
 }
 
 Reply TWindow::DdeInitiate(HWND, int, int) { return kNil; }
+
+Reply TWindow::CommNotify(WPARAM w, LPARAM l) { return bCommNotify ? bCommNotify(w, l) : kNil; }
+
+Reply TWindow::DropOver(WPARAM a, LPARAM b, LPARAM c) {
+  std::shared_ptr<void> info = GETDROPINFO();
+  return bDropOver ? bDropOver(info, a, b, c) : kNil;
+}
+
+Reply TWindow::Zip(WPARAM w) { return bZip ? bZip(w) : kNil; }
+Reply TWindow::UnZip(WPARAM w) { return bUnZip ? bUnZip(w) : kNil; }
+Reply TWindow::TaskBar(WPARAM w, LPARAM l) { return bTaskBar ? bTaskBar(w, l) : kNil; }
+
+void TWindow::SetIcon(const std::shared_ptr<TIcon>& oNewIcon) {
+  if (oIcon && oIcon != oNewIcon) oIcon->End();
+  oIcon = oNewIcon;
+  if (hWnd) win::SendMessage(hWnd, win::WM_SETICON, 0, oIcon && oIcon->hIcon ? win::ToLParam(oIcon->hIcon) : 0);
+}
 
 bool VBXINIT(HINSTANCE, const std::string&) {
   win::MessageBox(HWND{}, "Error code: 0 loading BIVBX10.DLL", "Alert", win::MB_ICONEXCLAMATION);
@@ -1090,6 +1131,9 @@ Reply TWindow::HandleEvent(UINT nMsg, WPARAM w, LPARAM l) {
     case WM_CHAR: return KeyChar(static_cast<int>(w), static_cast<int>(l));
     case WM_COMMAND: return Command(w, l);
     case WM_ASYNCSELECT: return AsyncSelect(w, l);
+    case WM_COMMNOTIFY: return CommNotify(w, l);
+    case WM_TASKBAR: return TaskBar(w, l);
+    case WM_DROPOVER: return DropOver(w, l, 0);
     case WM_DDE_INITIATE: return DdeInitiate(WndFromW(w), LOWORD(static_cast<std::uintptr_t>(l)),
                                              HIWORD(static_cast<std::uintptr_t>(l)));
     case WM_SYSCOMMAND: return SysCommand(w, LOWORD(static_cast<std::uintptr_t>(l)),

@@ -97,6 +97,12 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   BDropFiles bDropFiles;
   std::function<Reply(HDC hDC)> bEraseBkGnd;
   std::function<void(WPARAM nSocket, LPARAM nEventError)> bSocket;
+  // Communication-port notices, the task bar's notices (an icon of the window clicked), the packing pair
+  // (Zip/UnZip, the dialog's commands 15001 and 15000) and a drag held over the window (with the drop
+  // information SETDROPINFO handed over).
+  std::function<Reply(WPARAM nWParam, LPARAM nLParam)> bCommNotify, bTaskBar;
+  std::function<Reply(WPARAM nWParam)> bZip, bUnZip;
+  std::function<Reply(const std::shared_ptr<void>& oInfo, WPARAM a, LPARAM b, LPARAM c)> bDropOver;
   std::function<void(TWindow& self)> bCopy, bCut, bDelete, bFind, bFindNext, bPaste, bReDo, bUnDo, bReplace,
       bSelectAll, bProperties, bPrint;
   // After a move in an open menu: the item under the mouse (nothing when the menu closed).
@@ -180,6 +186,8 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   void SetBrush(const std::shared_ptr<TBrush>& oNewBrush);
   void SetMsg(std::string_view cText = {}, bool lDefault = false);
   void SetText(std::string_view cText);
+  // The window's icon: the old one is let go, the new one shown in the caption.
+  void SetIcon(const std::shared_ptr<TIcon>& oNewIcon);
   std::string GetText() const;
   std::string cTitle() const { return GetText(); }
   void cTitle(std::string_view cText) { SetText(cText); }
@@ -191,6 +199,11 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   int nWidth() const;
   int nHeight() const;
   RECT GetCliRect() const;
+  // The window's rectangle in its parent's client pixels (the screen's for a top-level window).
+  RECT GetRect() const;
+  // Moves the window to a rectangle: edges given (bottom and right included in the window) or a rectangle.
+  void SetBounds(int nTop, int nLeft, int nBottom, int nRight);
+  void SetCoors(const RECT& oRect);
   std::vector<int> GetRect2() const;  // window rectangle in screen coordinates {top, left, bottom, right}
   virtual Reply ReSize(int nSizeType = 0, int nWidth = 0, int nHeight = 0);
 
@@ -249,6 +262,13 @@ class TWindow : public std::enable_shared_from_this<TWindow> {
   virtual Reply AsyncSelect(WPARAM nWParam, LPARAM nLParam);
   // A DDE conversation asked for: this desktop has no DDE, so no conversation is ever acknowledged (NIL).
   virtual Reply DdeInitiate(HWND hClient, int nAppAtom, int nTopicAtom);
+  // bCommNotify's answer (no serial-port driver posts these here; a program may post WM_COMMNOTIFY itself).
+  virtual Reply CommNotify(WPARAM nWParam, LPARAM nLParam);
+  // bDropOver(GETDROPINFO(), a, b, c): the drop information is read once and cleared.
+  virtual Reply DropOver(WPARAM a, LPARAM b, LPARAM c);
+  Reply Zip(WPARAM nWParam);
+  Reply UnZip(WPARAM nWParam);
+  Reply TaskBar(WPARAM nWParam, LPARAM nLParam);
   virtual Reply QueryEndSession();
   virtual Reply Moved(int nRow, int nCol);
   virtual Reply EraseBkGnd(HDC hDC);
@@ -376,6 +396,8 @@ const std::vector<PWindow>& GETALLWIN();
 std::size_t NWINDOWS();
 PWindow OWNDFROMHWND(HWND hWnd);
 void SETWNDDEFAULT(const PWindow& oWnd);
+// The same, under its second name.
+void _SETWNDDEFAUL(const PWindow& oWnd);
 PWindow GETWNDDEFAULT();
 PWindow WNDMAIN();
 HWND GETWNDAPP();
@@ -435,6 +457,11 @@ std::unique_ptr<TWindowPrinter> NewRecordingWindowPrinter(const std::string& cJo
 // The message a socket's events arrive with (wParam the socket, lParam the event and error), and its
 // events (low word of lParam) and error (high word).
 constexpr UINT WM_ASYNCSELECT = win::WM_USER + 0x100;
+// The notices the window table turns into CommNotify, TaskBar and DropOver (wParam and lParam passed on;
+// DropOver's third value is 0 when posted).
+constexpr UINT WM_COMMNOTIFY = 0x0044;
+constexpr UINT WM_TASKBAR = win::WM_USER + 0x101;
+constexpr UINT WM_DROPOVER = win::WM_USER + 0x102;
 using win::FD_CLOSE;
 using win::FD_CONNECT;
 using win::FD_READ;

@@ -470,5 +470,81 @@ TEST_F(DialogTest, VbxControlsCannotBeLoadedAndSayWhy) {
   headless::RunUntilIdle();
 }
 
+TEST_F(DialogTest, ADialogDefinedInCodeOpensWhereDefinedWithItsControlFillingIt) {
+  // Define sets what New would, on an object New never made; nothing exists before Activate.
+  auto d = std::make_shared<TDialog>();
+  d->Define(20, 30, 140, 230, "Defined");
+  EXPECT_FALSE(d->hWnd);
+  EXPECT_EQ(d->nStyle, static_cast<DWORD>(DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU));
+  EXPECT_EQ(d->nClrPane, gdi::GetSysColor(gdi::COLOR_BTNFACE));
+  TButton::Args b;
+  b.oWnd = d;
+  b.lPixel = true;
+  b.nRow = 4, b.nCol = 4, b.nWidth = 40, b.nHeight = 20;
+  b.cCaption = "Fill";
+  auto client = TButton::New(b);
+  std::vector<int> rect;
+  std::string caption;
+  RECT cli{}, filled{};
+  headless::OnIdle([&] {
+    rect = d->GetRect2();
+    caption = GetWindowText(d->hWnd);
+    d->SetControl(client);
+    cli = d->GetCliRect();
+    filled = client->GetRect();
+    d->End(1);
+    return true;
+  });
+  d->Activate();
+  EXPECT_EQ(rect, (std::vector<int>{20, 30, 140, 230}));
+  EXPECT_EQ(caption, "Defined");
+  // The control covers the client area (reaching a pixel over its edges, as a client-filling control does).
+  EXPECT_LE(filled.left, 0);
+  EXPECT_LE(filled.top, 0);
+  EXPECT_GE(filled.right, cli.right);
+  EXPECT_GE(filled.bottom, cli.bottom);
+  EXPECT_LE(filled.Width(), cli.Width() + 4);
+  EXPECT_EQ(d->nResult, 1);
+}
+
+TEST_F(DialogTest, ResourcesHelpIconZipAndVbxEvents) {
+  // The current resource module is the default of a new dialog.
+  EXPECT_EQ(GETRESOURCES(), module_);
+  EXPECT_EQ(Res("T_ASK")->hResources, module_);
+
+  // With a help file set, the caption offers the "?" button.
+  for (const std::string file : {"", "/tmp/Korvex.HLP"}) {
+    SETHELPFILE(file);
+    auto d = Res("T_ASK");
+    TDialog::ActivateArgs act;
+    act.lModal = false;
+    d->Activate(act);
+    headless::RunUntilIdle();
+    const bool help = (GetWindowLongPtr(d->hWnd, GWL_EXSTYLE) & WS_EX_CONTEXTHELP) != 0;
+    EXPECT_EQ(help, !file.empty()) << file;
+    EXPECT_EQ(d->lHelpIcon, !file.empty());
+
+    // Commands 15001 and 15000 reach Zip and UnZip (UnZip with the word its pointer names).
+    std::vector<WPARAM> zips, unzips;
+    d->bZip = [&](WPARAM w) {
+      zips.push_back(w);
+      return Reply::Log(true);
+    };
+    d->bUnZip = [&](WPARAM w) {
+      unzips.push_back(w);
+      return Reply::Log(true);
+    };
+    std::uint16_t word = 0x1234;
+    SendMessage(d->hWnd, WM_COMMAND, MAKEWPARAM(15001, 5), 77);
+    SendMessage(d->hWnd, WM_COMMAND, MAKEWPARAM(15000, 5), reinterpret_cast<LPARAM>(&word));
+    EXPECT_EQ(zips, std::vector<WPARAM>{77});
+    EXPECT_EQ(unzips, std::vector<WPARAM>{0x1234});
+    EXPECT_FALSE(d->VbxFireEvent(GetDlgItem(d->hWnd, 101), 1)) << "no VBX control exists to answer";
+    d->End(2);
+    headless::RunUntilIdle();
+  }
+  SETHELPFILE("");
+}
+
 }  // namespace
 }  // namespace kv::classes

@@ -526,5 +526,85 @@ TEST_F(ClassesTest, SocketNotificationsReachBSocketAndDdeIsNeverAcknowledged) {
   EXPECT_FALSE(PeekMessage(m, client->hWnd, WM_DDE_ACK, WM_DDE_ACK, PM_NOREMOVE)) << "no conversation starts";
 }
 
+TEST_F(ClassesTest, NoticeHooksCallTheirClosuresWithTheMessagesValues) {
+  PWindow w = Plain();
+  // Without closures the window's own procedure answers.
+  EXPECT_TRUE(w->CommNotify(1, 2).IsNil());
+  EXPECT_TRUE(w->TaskBar(1, 2).IsNil());
+  EXPECT_TRUE(w->Zip(1).IsNil());
+  std::vector<std::string> got;
+  w->bCommNotify = [&](WPARAM a, LPARAM b) {
+    got.push_back("comm " + std::to_string(a) + " " + std::to_string(b));
+    return Reply::Num(7);
+  };
+  w->bTaskBar = [&](WPARAM a, LPARAM b) {
+    got.push_back("bar " + std::to_string(a) + " " + std::to_string(b));
+    return Reply::Num(0);
+  };
+  w->bZip = [&](WPARAM a) {
+    got.push_back("zip " + std::to_string(a));
+    return Reply::Num(0);
+  };
+  w->bUnZip = [&](WPARAM a) {
+    got.push_back("unzip " + std::to_string(a));
+    return Reply::Num(0);
+  };
+  std::vector<std::shared_ptr<void>> infos;
+  w->bDropOver = [&](const std::shared_ptr<void>& info, WPARAM a, LPARAM b, LPARAM c) {
+    infos.push_back(info);
+    got.push_back("over " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    return Reply::Num(0);
+  };
+  EXPECT_EQ(SendMessage(w->hWnd, WM_COMMNOTIFY, 3, 4), 7) << "bCommNotify's answer is the window's";
+  SendMessage(w->hWnd, WM_TASKBAR, 5, 513);
+  w->Zip(9);
+  w->UnZip(10);
+  auto dropped = std::make_shared<int>(42);
+  SETDROPINFO(dropped);
+  SendMessage(w->hWnd, WM_DROPOVER, 11, 12);
+  SendMessage(w->hWnd, WM_DROPOVER, 13, 14);
+  EXPECT_EQ(got, (std::vector<std::string>{"comm 3 4", "bar 5 513", "zip 9", "unzip 10", "over 11 12 0", "over 13 14 0"}));
+  ASSERT_EQ(infos.size(), 2u);
+  EXPECT_EQ(infos[0], dropped) << "the drop information handed over";
+  EXPECT_FALSE(infos[1]) << "reading it cleared it";
+}
+
+TEST_F(ClassesTest, BoundsCoorsAndRectMoveAndReadTheSameRectangle) {
+  PWindow parent = Plain(nullptr, 0, 0, 299, 399);
+  PWindow child = Plain(parent, 10, 20, 59, 119);
+  RECT r = child->GetRect();
+  EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}), (std::vector<int>{10, 20, 60, 120}));
+  child->SetBounds(30, 40, 79, 139);  // bottom and right inside the window
+  r = child->GetRect();
+  EXPECT_EQ((std::vector<int>{r.top, r.left, r.bottom, r.right}), (std::vector<int>{30, 40, 80, 140}));
+  EXPECT_EQ((std::vector<int>{child->nTop, child->nLeft, child->nBottom, child->nRight}),
+            (std::vector<int>{30, 40, 80, 140}));
+  child->SetCoors(RECT{5, 6, 105, 56});  // a rectangle read back is the one given
+  r = child->GetRect();
+  EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{5, 6, 105, 56}));
+  child->SetCoors(child->GetRect());
+  EXPECT_EQ(child->GetRect().Width(), 100) << "moving to its own rectangle keeps the size";
+
+  // The default window under its second name.
+  _SETWNDDEFAUL(child);
+  EXPECT_EQ(GETWNDDEFAULT(), child);
+}
+
+TEST_F(ClassesTest, SetIconShowsTheNewIconAndLetsTheOldOneGo) {
+  PWindow w = Plain();
+  auto a = std::make_shared<TIcon>();
+  a->hIcon = gdi::CreateBitmap(16, 16, 1, 32);
+  auto b = std::make_shared<TIcon>();
+  b->hIcon = gdi::CreateBitmap(16, 16, 1, 32);
+  w->SetIcon(a);
+  EXPECT_EQ(SendMessage(w->hWnd, WM_GETICON, 0, 0), ToLParam(a->hIcon));
+  w->SetIcon(b);
+  EXPECT_EQ(SendMessage(w->hWnd, WM_GETICON, 0, 0), ToLParam(b->hIcon));
+  EXPECT_FALSE(a->hIcon) << "the icon replaced was ended";
+  w->SetIcon(nullptr);
+  EXPECT_EQ(SendMessage(w->hWnd, WM_GETICON, 0, 0), 0);
+  EXPECT_FALSE(b->hIcon);
+}
+
 }  // namespace
 }  // namespace kv::classes
