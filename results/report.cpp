@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "common/globals.h"
 #include "common/lang.h"
+#include "platform/gdi/dib.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
@@ -182,6 +184,7 @@ PReport TReport::New(const TReportArgs& a) {
     r->nLogPixX = r->nLogPixY = 1;
     r->aPen.assign(pens.size(), 1);
     r->aFont.assign(r->aFontSpec.size(), HFONT{});
+    r->aClrText.assign(r->aFontSpec.size(), 0);
     return r;
   }
   if (!r->oDevice || !r->oDevice->hDC) return r;  // not created: Activate ends it without output
@@ -191,6 +194,8 @@ PReport TReport::New(const TReportArgs& a) {
   r->nLogPixX = r->oDevice->nLogPixelX();
   r->nLogPixY = r->oDevice->nLogPixelY();
   for (double w : pens) r->aPen.push_back(std::max(1, static_cast<int>(w * r->nLogPixY / 72)));
+  r->nPenHorz = r->aPen[0];
+  r->aClrText.assign(r->aFontSpec.size(), 0);
   r->MakeFonts();
   for (int which : {1, 2, 4, 5}) r->Margin(0.2, which);
   return r;
@@ -227,6 +232,107 @@ void TReport::Margin(double nValue, int nWhich, int nUnit) {
   lStable = false;
 }
 
+void TReport::DelColumn(int n) {
+  if (n < 1 || n > static_cast<int>(aColumns.size())) return;
+  aColumns.erase(aColumns.begin() + (n - 1));
+  lStable = false;
+}
+
+void TReport::InsColumn(std::shared_ptr<TRColumn> c, int n) {
+  if (!c) return;
+  const int at = std::clamp(n, 1, static_cast<int>(aColumns.size()) + 1);
+  aColumns.insert(aColumns.begin() + (at - 1), std::move(c));
+  lStable = false;
+}
+
+void TReport::DelGroup(int n) {
+  if (n < 1 || n > static_cast<int>(aGroups.size())) return;
+  aGroups.erase(aGroups.begin() + (n - 1));
+  lStable = false;
+}
+
+void TReport::SetTxtColor(COLORREF nColor, int nFont) {
+  if (nFont < 1 || nFont > static_cast<int>(aClrText.size())) return;
+  aClrText[static_cast<std::size_t>(nFont - 1)] = nColor;
+}
+
+void TReport::SetShdColor(COLORREF nColor) {
+  if (!hShdBrush_) nClrShadow = nColor;
+}
+
+void TReport::SetPenColor(COLORREF nColor) {
+  nClrPenHorz = nColor;
+  nPenHorz = std::max(1, nLogPixY / 72);
+}
+
+double TReport::PhyWidth(int nUnit) const {
+  if (oFile || !oDevice) return 0;
+  const double mm = oDevice->GetPhySize().first;
+  return nUnit == 1 ? mm / 25.4 : mm / 10;
+}
+
+double TReport::PhyHeight(int nUnit) const {
+  if (oFile || !oDevice) return 0;
+  const double mm = oDevice->GetPhySize().second;
+  return nUnit == 1 ? mm / 25.4 : mm / 10;
+}
+
+std::pair<int, int> TReport::ToPixels(double nRowIn, double nColIn, int nUnit) const {
+  double row = nRowIn, col = nColIn;
+  if (nUnit == 2) oDevice->Cmtr2Pix(row, col);
+  else oDevice->Inch2Pix(row, col);
+  return {static_cast<int>(row), static_cast<int>(col)};
+}
+
+void TReport::SayBitmap(double nRowIn, double nColIn, const std::string& cBitmap, double nWidthIn, double nHeightIn,
+                        int nUnit) {
+  if (oFile || !oDevice || !oDevice->hDCOut || cBitmap.empty()) return;
+  HBITMAP h{};
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(kv::sys::Cp949ToUtf8(cBitmap), ec)) {
+    gdi::Dib dib;
+    if (gdi::ReadBmpFile(cBitmap, dib)) h = gdi::CreateBitmapFromImage(dib.image);
+  } else if (HBITMAP res = win::LoadResBitmap(win::GetCurrentResources(), cBitmap)) {
+    h = gdi::CreateBitmapFromImage(gdi::GetBitmapImage(res));
+  }
+  if (!h) return;
+  const auto [row, col] = ToPixels(nRowIn, nColIn, nUnit);
+  const double inches = nUnit == 2 ? 1 / 2.54 : 1;
+  oDevice->SayBitmap(row, col, h, static_cast<int>(nWidthIn * inches * nLogPixX),
+                     static_cast<int>(nHeightIn * inches * nLogPixY));
+  gdi::DeleteObject(h);
+}
+
+void TReport::DrawShape(bool lBox, double nTopIn, double nLeftIn, double nBottomIn, double nRightIn, int nPen, int nUnit) {
+  if (oFile || !oDevice || !oDevice->hDCOut || aPen.empty()) return;
+  const auto [top, left] = ToPixels(nTopIn, nLeftIn, nUnit);
+  const auto [bottom, right] = ToPixels(nBottomIn, nRightIn, nUnit);
+  const int w = aPen[static_cast<std::size_t>(std::clamp(nPen, 1, static_cast<int>(aPen.size())) - 1)];
+  HPEN pen = gdi::CreatePen(gdi::PS_SOLID, w, 0);
+  if (lBox) oDevice->Box(top, left, bottom, right, pen);
+  else oDevice->Line(top, left, bottom, right, pen);
+  gdi::DeleteObject(pen);
+}
+
+void TReport::Box(double nTopIn, double nLeftIn, double nBottomIn, double nRightIn, int nPen, int nUnit) {
+  DrawShape(true, nTopIn, nLeftIn, nBottomIn, nRightIn, nPen, nUnit);
+}
+
+void TReport::Line(double nTopIn, double nLeftIn, double nBottomIn, double nRightIn, int nPen, int nUnit) {
+  DrawShape(false, nTopIn, nLeftIn, nBottomIn, nRightIn, nPen, nUnit);
+}
+
+void TReport::Shadow(int nLineHeight) {
+  if (!lShadow || nLineHeight <= 0) return;
+  if (!hShdBrush_) hShdBrush_ = gdi::CreateSolidBrush(nClrShadow);
+  if (oFile || !oDevice->hDCOut) return;
+  for (auto& c : aColumns) {
+    if (!c->lShadow) continue;
+    const int widen = c->lGrid ? 2 * aPen[static_cast<std::size_t>(std::clamp(c->nPen, 1, static_cast<int>(aPen.size())) - 1)] : 0;
+    oDevice->FillRect(nRow, c->nCalCol - widen, nRow + nLineHeight, c->nCalCol + c->nWidth + widen, hShdBrush_);
+  }
+}
+
 void TReport::CellView() {
   lJoin = lSeparator = lBoxOnTotal = true;
   for (auto& c : aColumns) c->lGrid = true;
@@ -252,13 +358,15 @@ void TReport::SayText(int nAtRow, int nCol, const std::string& cText, int nFont,
     return;
   }
   const std::size_t i = static_cast<std::size_t>(std::clamp(nFont, 1, static_cast<int>(aFont.size())) - 1);
-  oDevice->Say(nAtRow, nCol, cText, aFont[i], 0, std::nullopt, lOpaque ? gdi::OPAQUE : gdi::TRANSPARENT, 0);
+  const COLORREF clr = i < aClrText.size() ? aClrText[i] : 0;
+  oDevice->Say(nAtRow, nCol, cText, aFont[i], 0, clr, lOpaque ? gdi::OPAQUE : gdi::TRANSPARENT, 0);
 }
 
-void TReport::HRule(int nAtRow, int nLeft, int nRight, int nPen) {
+void TReport::HRule(int nAtRow, int nLeft, int nRight) {
   if (oFile || !oDevice->hDCOut) return;
-  const int w = aPen[static_cast<std::size_t>(std::clamp(nPen, 1, static_cast<int>(aPen.size())) - 1)];
-  oDevice->FillRect(nAtRow, nLeft, nAtRow + std::max(1, w / 2), nRight, HBRUSH(gdi::GetStockObject(gdi::BLACK_BRUSH)));
+  HBRUSH b = gdi::CreateSolidBrush(nClrPenHorz);
+  oDevice->FillRect(nAtRow, nLeft, nAtRow + std::max(1, nPenHorz / 2), nRight, b);
+  gdi::DeleteObject(b);
 }
 
 void TReport::VRule(int nCol, int nTop, int nBottom, int nPen) {
@@ -370,7 +478,7 @@ bool TReport::Stabilize() {
   }
   oHeader.nCol = oTitle.nCol = oFooter.nCol = nMargin;
   nTitleRow = oHeader.nHeight + oTitle.nHeight + nTopMargin;
-  const int penH = aPen.empty() ? 1 : aPen[0];
+  const int penH = nPenHorz;
   nBottomRow = nHeight - oFooter.nHeight - nDnMargin - (lTotal ? nStdLineHeight + maxDataH : 0) -
                (!lTotal && lSeparator ? 10 * penH : 0) - (lBoxOnTotal ? nStdLineHeight : 0);
   nTitleHeight = nMaxTitle * maxTitleH;
@@ -567,12 +675,7 @@ void TReport::StartLine(int nLineHeight, bool lSep) {
   } else if (lSep) {
     Separator();
   }
-  if (lShadow) {
-    if (!hShdBrush_) hShdBrush_ = gdi::CreateSolidBrush(nClrShadow);
-    if (!oFile)
-      for (auto& c : aColumns)
-        if (c->lShadow) oDevice->FillRect(nRow, c->nCalCol, nRow + h, c->nCalCol + c->nWidth, hShdBrush_);
-  }
+  Shadow(h);
   Grid(h, nRow);
   if (bStartLine) Guarded(G().startLine, [&] { bStartLine(*this); });
 }
@@ -687,8 +790,7 @@ void TReport::TotalLine(int nLines, int nPos) {
     nRow += 1;
     return;
   }
-  const int pen = aPen.empty() ? 1 : aPen[0];
-  const int h = 10 * pen;
+  const int h = 10 * nPenHorz;
   if (lGrid) {
     const int top = nPos == 1 ? nRow + h / 2 : nRow;
     const int len = nPos == 2 ? h : h / 2;
@@ -701,10 +803,10 @@ void TReport::TotalLine(int nLines, int nPos) {
   for (auto& c : aColumns) {
     const int left = c->nCalCol - join, right = c->nCalCol + c->nWidth + join;
     if (nLines == 2) {
-      HRule(nRow + static_cast<int>(0.4 * h), left, right, 1);
-      HRule(nRow + static_cast<int>(0.6 * h), left, right, 1);
+      HRule(nRow + static_cast<int>(0.4 * h), left, right);
+      HRule(nRow + static_cast<int>(0.6 * h), left, right);
     } else {
-      HRule(nRow + h / 2, left, right, 1);
+      HRule(nRow + h / 2, left, right);
     }
   }
   nRow += h;
@@ -736,9 +838,8 @@ void TReport::Separator() {
     nRow += 1;
     return;
   }
-  const int pen = aPen.empty() ? 1 : aPen[0];
-  for (auto& c : aColumns) HRule(nRow + 2 * pen, c->nCalCol, c->nCalCol + c->nWidth, 1);
-  nRow += 4 * pen;
+  for (auto& c : aColumns) HRule(nRow + 2 * nPenHorz, c->nCalCol, c->nCalCol + c->nWidth);
+  nRow += 4 * nPenHorz;
 }
 
 void TReport::End() {

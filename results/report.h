@@ -125,6 +125,9 @@ class TReport {
   std::vector<TRFont> aFontSpec;
   std::vector<HFONT> aFont;
   std::vector<int> aPen;                 // pen widths in device units
+  std::vector<COLORREF> aClrText;        // text colour of each font (0 at creation)
+  int nPenHorz = 1;                      // the horizontal rules' pen: width in device units and colour
+  COLORREF nClrPenHorz = 0;
   std::function<bool()> bFor, bWhile;
   std::function<void(TReport&)> bInit, bEnd, bStartLine, bEndLine, bStartPage, bEndPage, bChange, bPostEnd,
       bPostPage, bStartRecord;
@@ -151,7 +154,12 @@ class TReport {
   ~TReport();
 
   void AddColumn(std::shared_ptr<TRColumn> c) { aColumns.push_back(std::move(c)); }
+  // Removes column n (from 1); another n changes nothing.
+  void DelColumn(int n);
+  // Puts a column in place n (from 1), moving the ones from there right; past the end it is appended.
+  void InsColumn(std::shared_ptr<TRColumn> c, int n);
   void AddGroup(std::shared_ptr<TRGroup> g) { aGroups.push_back(std::move(g)); }
+  void DelGroup(int n);
   // Sets one margin (1 left, 2 right, 4 top, 5 bottom) in inches, or centimetres with unit 2.
   void Margin(double nValue = 0.2, int nWhich = 1, int nUnit = 1);
   // A fully ruled table.
@@ -169,6 +177,24 @@ class TReport {
   void BackLine(int nLines = 1);
   bool NeedNewPage() const { return nRow + nStdLineHeight >= nBottomRow; }
   void Say(int nCol, const std::string& cText, int nFont = 1, int nPad = 1, int nAtRow = -1);
+  // Free drawing on the page now open, at positions in inches (unit 1) or centimetres (unit 2) from the
+  // paper's corner: a picture (a .bmp file, else a resource of that name) nWidth by nHeight; a rectangle
+  // and a line with pen nPen of the report. Nothing on a text file.
+  void SayBitmap(double nRow = 0.2, double nCol = 0.2, const std::string& cBitmap = {}, double nWidth = 1,
+                 double nHeight = 1, int nUnit = 1);
+  void Box(double nTop = 0.2, double nLeft = 0.2, double nBottom = 5, double nRight = 5, int nPen = 1, int nUnit = 1);
+  void Line(double nTop = 0.2, double nLeft = 0.2, double nBottom = 5, double nRight = 5, int nPen = 1, int nUnit = 1);
+  // The shading of the shaded columns over nHeight from the current row.
+  void Shadow(int nLineHeight);
+  // The paper's width and height: inches (unit 1), else centimetres; 0 on a text file.
+  double PhyWidth(int nUnit = 1) const;
+  double PhyHeight(int nUnit = 1) const;
+  // Text colour of font nFont (from 1); an index out of range changes nothing.
+  void SetTxtColor(COLORREF nColor, int nFont = 1);
+  // The shading colour; once shading has been drawn the colour stays for the report.
+  void SetShdColor(COLORREF nColor);
+  // Horizontal rules in this colour, 1/72 inch wide.
+  void SetPenColor(COLORREF nColor);
   void End();
 
  private:
@@ -185,7 +211,10 @@ class TReport {
   void Separator();
   void SayLine(TRLine& l, int nAtRow);
   void SayText(int nAtRow, int nCol, const std::string& cText, int nFont, bool lOpaque = false);
-  void HRule(int nAtRow, int nLeft, int nRight, int nPen);
+  void HRule(int nAtRow, int nLeft, int nRight);
+  // A position in inches or centimetres to device pixels (rows, columns).
+  std::pair<int, int> ToPixels(double nRowIn, double nColIn, int nUnit) const;
+  void DrawShape(bool lBox, double nTop, double nLeft, double nBottom, double nRight, int nPen, int nUnit);
   void VRule(int nCol, int nTop, int nBottom, int nPen);
   int TextWidth(const std::string& cText, int nFont) const;
   int FontHeight(int nFont) const;

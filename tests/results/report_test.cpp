@@ -8,6 +8,9 @@
 #include <map>
 
 #include "common/globals.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/emf.h"
+#include "platform/gdi/image.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/controls.h"
 #include "platform/win/headless.h"
@@ -16,6 +19,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
 #include "results/report.h"
+#include "results/word_export.h"
 #include "results/table_print.h"
 #include "tests/results/print_fixture.h"
 
@@ -146,6 +150,122 @@ TEST_F(ReportTest, SummaryOnlyPrintsTitlesSubtotalsAndTotalsIntoATextFile) {
   want.push_back("Grand total " + kTotalX + " " + kTotalY);
   want.push_back("1");
   EXPECT_EQ(NonEmptyLines(Slurp(a.cFile)), want);
+}
+
+// Columns and groups taken out or put in before the run change what prints: the text file shows the new
+// column first, no NAME column and, without the group, no subtotal lines.
+TEST_F(ReportTest, ColumnsAndGroupsRemovedOrInsertedChangeThePrintedReport) {
+  TReportArgs a;
+  a.cFile = (dir_ / "cols.txt").string();
+  PReport r = Make(a);
+  int n = 0;
+  r->bWhile = [&n] { return n < 3; };
+  r->bSkip = [&n](int) { return ++n, xb::WorkAreas().Current()->Skip(1), true; };
+  r->DelColumn(2);  // NAME
+  r->DelColumn(9);  // no such column: nothing
+  r->DelColumn(0);
+  auto k = std::make_shared<TRColumn>();
+  k->aTitle = {GENHEAD("K")};
+  k->aData = {[&n] { return xb::Value::Char("k" + std::to_string(n + 1)); }};
+  k->nSize = 3;
+  r->InsColumn(k, 1);
+  auto last = std::make_shared<TRColumn>();
+  last->aTitle = {GENHEAD("END")};
+  last->aData = {[] { return xb::Value::Char("e"); }};
+  last->nSize = 3;
+  r->InsColumn(last, 99);  // past the end: appended
+  ASSERT_EQ(r->aColumns.size(), 5u);
+  r->DelGroup(2);  // no such group
+  ASSERT_EQ(r->aGroups.size(), 1u);
+  r->DelGroup(1);
+  EXPECT_TRUE(r->aGroups.empty());
+  r->Activate();
+  EXPECT_EQ(r->cError, "");
+  const std::vector<std::string> lines = NonEmptyLines(Slurp(a.cFile));
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[4], "K G X Y END");
+  // R: x <- ((1:3*37) %% 1000)/100; y <- ((1:3*53) %% 97) - 40; x; y; sum(x); sum(y)
+  EXPECT_EQ(lines[6], "k1 A 0.37 13 e");
+  EXPECT_EQ(lines[7], "k2 A 0.74 -31 e");
+  EXPECT_EQ(lines[8], "k3 A 1.11 22 e");
+  for (const std::string& l : lines) EXPECT_EQ(l.find("Total "), std::string::npos) << l;
+  EXPECT_EQ(lines[lines.size() - 2], "Grand total 2.22 4");
+}
+
+// Free drawing on a page of the report (box, line and picture placed in inches and centimetres), the text,
+// shading and rule colours, and the paper's size, read back from the page file the preview would show.
+TEST_F(ReportTest, DrawingColoursAndPaperSizeLandOnThePage) {
+  // A 10 x 10 red picture file.
+  gdi::Image red(10, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) red.At(x, y) = 0xFF0000;
+  const std::string bmp = (dir_ / "red.bmp").string();
+  ASSERT_TRUE(gdi::WriteBmpFile(red, bmp));
+
+  TReportArgs a;
+  a.lScreen = true;
+  a.cName = "Drawing";
+  PReport r = TReport::New(a);
+  auto c = std::make_shared<TRColumn>();
+  c->aTitle = {GENHEAD("Name")};
+  c->aData = {[] { return xb::Value::Char("WWWWWWWW"); }};
+  c->nSize = 12;
+  c->lShadow = true;
+  r->AddColumn(c);
+  int n = 0;
+  r->bWhile = [&n] { return n < 2; };
+  r->bSkip = [&n](int) { return ++n, true; };
+  r->SetTxtColor(gdi::RGB(255, 0, 0), 1);
+  r->SetTxtColor(gdi::RGB(0, 255, 0), 7);  // no such font: nothing
+  r->SetShdColor(gdi::RGB(0, 255, 0));
+  r->SetPenColor(gdi::RGB(0, 0, 255));
+  r->bStartPage = [bmp](TReport& rep) {
+    rep.Box(5, 1, 6, 2);           // inches
+    rep.Line(6.5, 1, 6.5, 3);
+    rep.SayBitmap(7, 1, bmp, 1, 0.5);
+    rep.Box(20, 5, 22, 10, 1, 2);  // centimetres
+  };
+  PPrinter shown;
+  SETPREVIEWER([&](const PPrinter& p) { shown = p; });
+  r->Activate();
+  SETPREVIEWER(nullptr);
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->aMeta.size(), 1u);
+
+  const auto [mmW, mmH] = shown->GetPhySize();
+  EXPECT_NEAR(r->PhyWidth(), mmW / 25.4, 1e-9);
+  EXPECT_NEAR(r->PhyHeight(2), mmH / 10, 1e-9);
+  EXPECT_GT(r->PhyWidth(), 8) << "a letter or A4 sheet";
+
+  // The page played at a quarter of its pixels.
+  const int ppi = shown->nLogPixelX();
+  const gdi::Image page = PAGEPICTURE(*shown, shown->aMeta[0], ppi / 4);
+  ASSERT_GT(page.width, 0);
+  shown->End(true);
+  // Inches are counted from the paper's corner, the page's pixels from the unprintable edge.
+  const double offX = shown->nXOffset, offY = shown->nYOffset;
+  auto at = [&](double inX, double inY) {
+    return page.At(static_cast<int>((inX * ppi - offX) / 4), static_cast<int>((inY * ppi - offY) / 4));
+  };
+  auto count = [&](std::uint32_t rgb) {
+    long k = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x) k += (page.At(x, y) & 0xFFFFFF) == rgb;
+    return k;
+  };
+  EXPECT_EQ(at(1.5, 7.25) & 0xFFFFFF, 0xFF0000u) << "the picture, 1 by 0.5 inch at 7, 1";
+  EXPECT_EQ(at(1.5, 7.6) & 0xFFFFFF, 0xFFFFFFu) << "below the picture";
+  EXPECT_EQ(at(1.5, 5.5) & 0xFFFFFF, 0xFFFFFFu) << "inside the box";
+  EXPECT_GT(count(0xFF0000), 50 * 25) << "red text besides the picture";
+  EXPECT_GT(count(0x00FF00), 100) << "the shading";
+  EXPECT_GT(count(0x0000FF), 100) << "the rules";
+  long dark = 0;
+  for (double x = 1.1; x < 1.9; x += 0.1) {
+    bool ink = false;
+    for (double y : {4.99, 5.0, 5.01}) ink = ink || (at(x, y) & 0xFFFFFF) != 0xFFFFFF;  // the pen is a few pixels wide
+    dark += ink;
+  }
+  EXPECT_GE(dark, 7) << "the box's top edge";
 }
 
 // Too wide for a portrait page: the report turns to landscape once; still too wide, it asks, and No prints
