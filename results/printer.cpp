@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <thread>
 
 #include "common/lang.h"
@@ -30,11 +32,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::size_t kMaskSize = 48;
+
 struct Module {
   PPrinter current;
   std::string printDir;  // KV_SETPRINTDIR
   std::string ext = "emf";
   std::function<void(const PPrinter&)> previewer;
+  // Page-header masking: the switch, the header written over a page's first bytes, and each masked page's
+  // own first bytes (every page has a header of its own: its size, bounds and record count).
+  bool lMask = false;
+  std::string cMask = std::string("KVSPOOL-PAGE") + std::string(kMaskSize - 12, '\0');
+  std::map<std::string, std::string> aSaved;
 };
 Module& M() {
   static Module m;
@@ -133,8 +142,10 @@ void TPrinter::End(bool lNoPrintNow) {
   if (hDC && !lNoPrintNow && !lNoPrint && !aMeta.empty()) PrintPass(1);
   ClearMeta();
   // Pages copied in from elsewhere carry a name of their own.
-  for (const std::string& f : aMeta)
+  for (const std::string& f : aMeta) {
+    M().aSaved.erase(f);
     if (!cDir.empty() && f.rfind(cDir + "/", 0) == 0) std::remove(f.c_str());
+  }
   aMeta.clear();
   if (!cDir.empty()) {
     ::rmdir(cDir.c_str());
@@ -229,6 +240,7 @@ void TPrinter::EndPage() {
     return;
   }
   if (bAfterEndPage) bAfterEndPage(file);
+  ENCRYPTEMF(file);
 }
 
 void TPrinter::ClearMeta() {
@@ -247,9 +259,80 @@ void TPrinter::ClearMeta() {
   }
 }
 
+namespace {
+
+std::string FirstBytes(const std::string& cFile) {
+  std::ifstream in(kv::sys::NativeName(cFile), std::ios::binary);
+  std::string b(kMaskSize, '\0');
+  if (!in.read(b.data(), static_cast<std::streamsize>(kMaskSize))) return {};
+  return b;
+}
+
+bool WriteFirstBytes(const std::string& cFile, const std::string& cBytes) {
+  std::fstream io(kv::sys::NativeName(cFile), std::ios::binary | std::ios::in | std::ios::out);
+  if (!io) return false;
+  io.seekp(0);
+  io.write(cBytes.data(), static_cast<std::streamsize>(cBytes.size()));
+  return static_cast<bool>(io.flush());
+}
+
+}  // namespace
+
+bool KV_SETENCRYPTEMF(std::optional<bool> lOn) {
+  const bool was = M().lMask;
+  if (lOn) M().lMask = *lOn;
+  return was;
+}
+
+std::string KV_SETEMFMASK(const std::string& cHeader) {
+  const std::string was = M().cMask;
+  if (!cHeader.empty()) {
+    std::string h = cHeader.substr(0, kMaskSize);
+    h.resize(kMaskSize, '\0');
+    M().cMask = h;
+  }
+  return was;
+}
+
+namespace {
+
+// Writes the mask over a page's first bytes, keeping them; a page masked already is left as it is.
+void MaskPage(const std::string& cFile) {
+  const std::string now = FirstBytes(cFile);
+  if (now.empty() || now == M().cMask) return;  // too short to be a page, or masked already
+  M().aSaved[cFile] = now;
+  if (!WriteFirstBytes(cFile, M().cMask)) M().aSaved.erase(cFile);
+}
+
+// Puts a masked page's own first bytes back; false when the page was not masked.
+bool UnmaskPage(const std::string& cFile) {
+  auto it = M().aSaved.find(cFile);
+  if (it == M().aSaved.end()) return false;
+  const bool masked = FirstBytes(cFile) == M().cMask;
+  if (masked) WriteFirstBytes(cFile, it->second);
+  M().aSaved.erase(it);
+  return masked;
+}
+
+}  // namespace
+
+void ENCRYPTEMF(const std::string& cFile) {
+  if (M().lMask) MaskPage(cFile);
+}
+
+void DECRYPTEMF(const std::string& cFile) { UnmaskPage(cFile); }
+
+// A masked page stays masked whatever the switch says now: it is restored only for the read.
+gdi::HENHMETAFILE OPENPAGE(const std::string& cFile) {
+  const bool masked = UnmaskPage(cFile);
+  gdi::HENHMETAFILE h = gdi::GetEnhMetaFile(cFile);
+  if (masked) MaskPage(cFile);
+  return h;
+}
+
 gdi::RECT METASIZE(const std::string& cFile, double nRatio) {
   gdi::RECT r{0, 0, 0, 0};
-  gdi::HENHMETAFILE h = gdi::GetEnhMetaFile(cFile);
+  gdi::HENHMETAFILE h = OPENPAGE(cFile);
   if (!h) return r;
   gdi::ENHMETAHEADER hd;
   gdi::GetEnhMetaFileHeader(h, hd);
@@ -277,7 +360,7 @@ bool TPrinter::PrintPass(int nMode, int nFrom, int nTo, int nCopies,
     for (int copy = 1; ok && copy <= std::max(1, nCopies); ++copy) {
       ok = gdi::StartPage(hDC) > 0;
       if (!ok) break;
-      if (gdi::HENHMETAFILE h = gdi::GetEnhMetaFile(file)) {
+      if (gdi::HENHMETAFILE h = OPENPAGE(file)) {
         gdi::RECT target;
         if (placement) {
           target = placement(file);

@@ -186,6 +186,19 @@ class TPrinter : public std::enable_shared_from_this<TPrinter> {
 };
 using PPrinter = std::shared_ptr<TPrinter>;
 
+// Page-header masking (off unless switched on): a page closed while it is on has its first 48 bytes kept
+// in memory and replaced by the mask, so the spooled file is no metafile other programs can read; the
+// printer and the preview restore it only while they read it (OPENPAGE). KV_SETENCRYPTEMF switches (no
+// argument: only answers) and answers the switch as it was; KV_SETEMFMASK sets the 48 bytes written over
+// the header (padded with zero bytes; "" only answers) and answers the previous ones. Failures to read or
+// write a file leave it as it is.
+bool KV_SETENCRYPTEMF(std::optional<bool> lOn = std::nullopt);
+std::string KV_SETEMFMASK(const std::string& cHeader = {});
+void ENCRYPTEMF(const std::string& cFile);
+void DECRYPTEMF(const std::string& cFile);
+// A page file of a job loaded for reading (its header restored for the read when masked); 0 when none.
+gdi::HENHMETAFILE OPENPAGE(const std::string& cFile);
+
 // The playback rectangle of a page file for the ratio: {left x r, top x r, width x r + left, height x r + top}.
 gdi::RECT METASIZE(const std::string& cFile, double nRatio = 1);
 

@@ -92,6 +92,58 @@ TEST_F(PrinterTest, PrintPassPrintsTheModesPagesAsManyTimesAsTheCopiesSay) {
   EXPECT_TRUE(SpoolFiles().empty());
 }
 
+// With masking switched on, every spooled page is no metafile for other programs, while the job itself
+// still measures and prints each page by its own header (pages of different sizes keep their own).
+TEST_F(PrinterTest, MaskedPagesAreUnreadableOutsideTheJobAndPrintWhole) {
+  const std::string mask = KV_SETEMFMASK();
+  ASSERT_EQ(mask.size(), 48u);
+  EXPECT_FALSE(KV_SETENCRYPTEMF()) << "off unless switched on";
+  KV_SETENCRYPTEMF(true);
+  PPrinter p = PRINTBEGIN("Masked");
+  p->StartPage();
+  p->Say(300, 300, "page 1");
+  p->EndPage();
+  p->StartPage();
+  p->Say(900, 1200, "page 2 lower");
+  p->Box(1500, 1500, 1900, 2000);
+  p->EndPage();
+  KV_SETENCRYPTEMF(false);  // the pages masked stay masked
+  ASSERT_EQ(p->aMeta.size(), 2u);
+  std::vector<gdi::RECT> sizes;
+  for (const std::string& f : p->aMeta) {
+    EXPECT_FALSE(gdi::GetEnhMetaFile(f)) << f << " reads as a metafile";
+    EXPECT_EQ(Slurp(f).substr(0, 48), mask);
+    sizes.push_back(METASIZE(f));
+    EXPECT_EQ(Slurp(f).substr(0, 48), mask) << "measured, and masked again";
+  }
+  EXPECT_GT(sizes[1].bottom, sizes[0].bottom) << "each page measured by its own header";
+  EXPECT_GT(sizes[1].right, sizes[0].right);
+  ASSERT_TRUE(p->PrintPass(1));
+  ASSERT_EQ(Pdfs().size(), 1u);
+  std::vector<std::string> got;
+  for (const std::string& page : PdfPages(Pdfs()[0])) got.push_back(Words(page));
+  EXPECT_EQ(got, (std::vector<std::string>{"page 1", "page 2 lower"}));
+  p->End(true);
+  EXPECT_TRUE(SpoolFiles().empty());
+
+  // Switched off, pages are plain metafiles; a mask of its own choosing is padded to 48 bytes.
+  EXPECT_EQ(KV_SETEMFMASK("site mask"), mask);
+  KV_SETENCRYPTEMF(true);
+  PPrinter q = PRINTBEGIN("Own mask");
+  q->StartPage();
+  q->Say(300, 300, "x");
+  q->EndPage();
+  EXPECT_EQ(Slurp(q->aMeta[0]).substr(0, 48), "site mask" + std::string(39, '\0'));
+  q->End(true);
+  KV_SETENCRYPTEMF(false);
+  KV_SETEMFMASK(mask);
+  PPrinter r = Job(1);
+  gdi::HENHMETAFILE h = gdi::GetEnhMetaFile(r->aMeta[0]);
+  EXPECT_TRUE(h);
+  if (h) gdi::DeleteEnhMetaFile(h);
+  r->End(true);
+}
+
 TEST_F(PrinterTest, PrintEndPrintsAJobWithoutPreviewOnceAndForgetsIt) {
   PRINTBEGIN("Current");
   ASSERT_TRUE(CURRENTPRINTER());
