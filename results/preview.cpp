@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/files.h"
 #include "common/globals.h"
 #include "common/lang.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/emf.h"
+#include "platform/print/printers.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/ini.h"
 #include "platform/win/controls.h"
@@ -19,6 +21,9 @@
 #include "platform/win/res.h"
 #include "platform/win/window.h"
 #include "results/res_dialog.h"
+#include "results/txt2txt.h"
+#include "results/winexec.h"
+#include "results/word_export.h"
 #include "source/classes/font.h"
 
 namespace kv::results {
@@ -31,6 +36,30 @@ using win::UINT;
 using win::WPARAM;
 
 namespace {
+
+// The switches of every preview (preview.h).
+struct TSwitches {
+  bool lMsgBar = true, lShowTop = false, lMenu = true, lWall = true, lWord = false, lFax = false, lKorean = true;
+  std::string cTitle;
+  TFaxInfo oFax;
+  TPreviewAction bEmail;
+  int nStartFactor = 0;
+  std::function<void()> bAfterClose;
+};
+TSwitches& Sw() {
+  static TSwitches s;
+  return s;
+}
+
+template <class T>
+T Swap(T& slot, T value) {
+  T old = std::move(slot);
+  slot = std::move(value);
+  return old;
+}
+
+bool PvKorean() { return Sw().lKorean && kv::shell::NOW_LANG != kv::shell::kLangEnglish; }
+std::string PvLang(const std::string& cKorean, const std::string& cEnglish) { return KV_GL(cEnglish, cKorean); }
 
 constexpr int kBarHeight = 34;  // the tool bar across the top
 constexpr int kBtnSize = 26;    // its buttons
@@ -196,7 +225,7 @@ void SetMsg(const std::string& cText) {
   win::InvalidateRect(p->hMsgBar, nullptr, true);
 }
 
-std::string DefaultMsg() { return kv::shell::SETLANG("미리보기", "Preview"); }
+std::string DefaultMsg() { return PvLang("미리보기", "Preview"); }
 
 // A tool-bar picture from the resources, its background (the top-left pixel's colour) in the button face.
 gdi::HBITMAP LoadButtonPicture(const std::string& cName) {
@@ -245,7 +274,7 @@ void SetZoomButton() {
     b.cPicture = pic;
     if (b.hBitmap) gdi::DeleteObject(b.hBitmap);
     b.hBitmap = LoadButtonPicture(pic);
-    b.cTip = p.lZoomed ? kv::shell::SETLANG("줄여보기", "Page unzoom") : kv::shell::SETLANG("확대보기", "Page zoom");
+    b.cTip = p.lZoomed ? PvLang("줄여보기", "Page unzoom") : PvLang("확대보기", "Page zoom");
     b.cMsg = b.cTip;
     if (b.hTip) {
       win::TOOLINFO ti;
@@ -378,8 +407,8 @@ void SetZoom(bool lOn, int nStep = 0) {
 void PageSetup() {
   TPreview& p = *P();
   auto d = TResDialog::Make("PRINT_SET");
-  d->aTexts = {{0, kv::shell::SETLANG("출력 설정", "Page Setup")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  d->aTexts = {{0, PvLang("출력 설정", "Page Setup")}};
+  if (!PvKorean()) {
     d->aTexts.insert(d->aTexts.end(), {{201, "Top margin:"}, {202, "Pixel"}, {203, "Left margin:"}, {204, "Pixel"},
                                        {205, "Proportion:"}, {1, "&OK"}, {2, "&Cancel"}});
   }
@@ -436,8 +465,8 @@ void PageSetup() {
 void PrintDialog() {
   TPreview& p = *P();
   auto d = TResDialog::Make("PRINT");
-  d->aTexts = {{0, kv::shell::SETLANG("출력중", "Printing")}};
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+  d->aTexts = {{0, PvLang("출력중", "Printing")}};
+  if (!PvKorean()) {
     d->aTexts.insert(d->aTexts.end(), {{601, "Print range"}, {301, "All pages"}, {302, "Current page"},
                                        {303, "Pages"}, {602, "to"}, {603, "Copies"}, {1, "&Print"}, {2, "&Cancel"}});
   }
@@ -496,6 +525,40 @@ void Close() {
   if (p->hWall) gdi::DeleteObject(p->hWall);
   if (p->lOwnFont && p->hFont) gdi::DeleteObject(p->hFont);
   delete p;
+  if (Sw().bAfterClose) {
+    const std::function<void()> after = Sw().bAfterClose;
+    after();
+  }
+}
+
+// The Word export: the pages as a .docx where the user chooses, named after the job to start with.
+void WordExport() {
+  TPreview& p = *P();
+  std::string name = p.oPrinter->cDocument;
+  for (char& c : name)
+    if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?') c = '_';
+  std::string file = CGETFILE("Word (*.docx) |*.docx|" + PvLang("모든 파일", "All files") + " (*.*) |*.*",
+                              PvLang("워드문서로 내보내기", "Export to Microsoft Word"), kv::shell::NOW_DRIVE, true,
+                              name + ".docx");
+  if (file.empty()) return;
+  if (std::filesystem::path(kv::sys::Cp949ToUtf8(file)).extension().empty()) file += ".docx";
+  std::string why;
+  const bool ok = WORDEXPORT(*p.oPrinter, file, why);
+  win::MessageBox(p.hWnd, ok ? PvLang("워드 문서로 저장했습니다: ", "The pages were saved as a Word document: ") + file : why,
+                  PvLang("워드문서로 내보내기", "Export to Microsoft Word"),
+                  win::MB_OK | (ok ? win::MB_ICONINFORMATION : win::MB_ICONEXCLAMATION));
+}
+
+// No fax service exists here: the user is told so, with the recipient, and nothing is sent.
+void SendFax() {
+  const TFaxInfo& f = Sw().oFax;
+  std::string to = f.cName;
+  if (!f.cNumber.empty()) to += (to.empty() ? "" : " ") + std::string("(") + f.cNumber + ")";
+  std::string text = PvLang("팩스를 보낼 수 없습니다: 이 시스템에는 팩스 서비스(팩스 모뎀과 그 프로그램)가 설치되어 있지 않습니다.",
+                            "The fax cannot be sent: no fax service (a fax modem and its program) is installed on this system.");
+  if (!to.empty()) text += "\r\n" + PvLang("받는 곳: ", "Recipient: ") + to;
+  text += "\r\n" + PvLang("쪽을 PDF로 인쇄하거나 Email로 보내십시오.", "Print the pages to PDF or send them by e-mail instead.");
+  win::MessageBox(P()->hWnd, text, PvLang("팩스보내기", "Send to Fax"), win::MB_OK | win::MB_ICONINFORMATION);
 }
 
 LRESULT CALLBACK_Preview(HWND h, UINT msg, WPARAM w, LPARAM l);
@@ -560,6 +623,14 @@ void Command(int id, int code) {
     case kPvUp: --p.nTopMargin; ShowPages(); break;
     case kPvDown: ++p.nTopMargin; ShowPages(); break;
     case kPvPrint: PrintDialog(); break;
+    case kPvWord: WordExport(); break;
+    case kPvFax: SendFax(); break;
+    case kPvEmail:
+      if (Sw().bEmail) {
+        const TPreviewAction mail = Sw().bEmail;
+        mail(p.oPrinter);
+      }
+      break;
     case kPvExit: win::DestroyWindow(p.hWnd); break;
     case kPvCombo:
       if (code == win::CBN_SELCHANGE) {
@@ -655,7 +726,7 @@ LRESULT CALLBACK_Page(HWND h, UINT msg, WPARAM w, LPARAM l) {
         gdi::FillRect(dc, gdi::RECT{0, 0, rc.right, rc.bottom}, gdi::HBRUSH(gdi::GetStockObject(gdi::WHITE_BRUSH)));
         const std::string file = win::GetWindowText(h);
         if (!file.empty() && P()) {
-          if (gdi::HENHMETAFILE mf = gdi::GetEnhMetaFile(file)) {
+          if (gdi::HENHMETAFILE mf = OPENPAGE(file)) {
             gdi::ENHMETAHEADER hd;
             gdi::GetEnhMetaFileHeader(mf, hd);
             // The whole page's paper in this control's client pixels (inside the border): the control shows
@@ -736,7 +807,7 @@ void KVPREVIEW(const PPrinter& oPrinter) {
   const TPreviewSettings ini = READPREVIEWINI();
   if (!oPrinter || oPrinter->lNoPreview) return;
   if (P()) {
-    win::MessageBox(win::HWND{}, kv::shell::SETLANG("미리보기가 이미 동작중입니다.", "A window preview is already running."),
+    win::MessageBox(win::HWND{}, PvLang("미리보기가 이미 동작중입니다.", "A window preview is already running."),
                     "", win::MB_OK | win::MB_ICONSTOP);
     oPrinter->End(true);
     return;
@@ -760,54 +831,56 @@ void KVPREVIEW(const PPrinter& oPrinter) {
   p->nRatio = oPrinter->nPageRatio > 0 ? oPrinter->nPageRatio / 100.0 : oPrinter->nPrnRatio;
   const win::SIZE paper = PaperPixels();
   p->nZoom = paper.cx > paper.cy ? 2 : 1;
-  using kv::shell::SETLANG;
   // The menu.
   p->hMenu = win::CreateMenu();
   win::HMENU file = win::CreatePopupMenu(), page = win::CreatePopupMenu(), factor = win::CreatePopupMenu(),
              move = win::CreatePopupMenu();
-  win::AppendMenu(file, win::MF_STRING, kPvPrint, SETLANG("출력", "&Print"));
-  win::AppendMenu(file, win::MF_STRING, kPvExit, SETLANG("종료", "&Exit"));
-  win::AppendMenu(page, win::MF_STRING, kPvFirst, SETLANG("처음", "&First"));
-  win::AppendMenu(page, win::MF_STRING, kPvPrev, SETLANG("이전", "&Previous"));
-  win::AppendMenu(page, win::MF_STRING, kPvNext, SETLANG("다음", "&Next"));
-  win::AppendMenu(page, win::MF_STRING, kPvLast, SETLANG("마지막", "&Last"));
+  win::AppendMenu(file, win::MF_STRING, kPvPrint, PvLang("출력", "&Print"));
+  win::AppendMenu(file, win::MF_STRING, kPvExit, PvLang("종료", "&Exit"));
+  win::AppendMenu(page, win::MF_STRING, kPvFirst, PvLang("처음", "&First"));
+  win::AppendMenu(page, win::MF_STRING, kPvPrev, PvLang("이전", "&Previous"));
+  win::AppendMenu(page, win::MF_STRING, kPvNext, PvLang("다음", "&Next"));
+  win::AppendMenu(page, win::MF_STRING, kPvLast, PvLang("마지막", "&Last"));
   win::AppendMenu(page, win::MF_SEPARATOR, 0, "");
-  win::AppendMenu(page, win::MF_STRING, kPvZoom, SETLANG("확대보기", "&Zoom"));
-  win::AppendMenu(page, win::MF_STRING | win::MF_GRAYED, kPvNormal, SETLANG("원상태로", "Nor&mal"));
+  win::AppendMenu(page, win::MF_STRING, kPvZoom, PvLang("확대보기", "&Zoom"));
+  win::AppendMenu(page, win::MF_STRING | win::MF_GRAYED, kPvNormal, PvLang("원상태로", "Nor&mal"));
   for (int k = 1; k <= 9; ++k) {
     char t[16];
     std::snprintf(t, sizeof t, "%s%d%%", k == 1 ? " &" : "&", k * 50);
     win::AppendMenu(factor, win::MF_STRING, static_cast<win::UINT_PTR>(kPvFactor1 + k - 1), t);
   }
-  win::AppendMenu(page, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(factor.Number()), SETLANG("확대배율", "Zoom &Factor"));
+  win::AppendMenu(page, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(factor.Number()), PvLang("확대배율", "Zoom &Factor"));
   win::AppendMenu(page, win::MF_SEPARATOR, 0, "");
-  win::AppendMenu(move, win::MF_STRING, kPvLeft, SETLANG("왼쪽으로 이동", "left") + "\tF5");
-  win::AppendMenu(move, win::MF_STRING, kPvRight, SETLANG("오른쪽으로 이동 ", "right") + "\tF6");
-  win::AppendMenu(move, win::MF_STRING, kPvUp, SETLANG("위로이동", "top") + "\tF7");
-  win::AppendMenu(move, win::MF_STRING, kPvDown, SETLANG("아래로 이동", "bottom") + "\tF8");
-  win::AppendMenu(page, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(move.Number()), SETLANG("이동", "Move to"));
+  win::AppendMenu(move, win::MF_STRING, kPvLeft, PvLang("왼쪽으로 이동", "left") + "\tF5");
+  win::AppendMenu(move, win::MF_STRING, kPvRight, PvLang("오른쪽으로 이동 ", "right") + "\tF6");
+  win::AppendMenu(move, win::MF_STRING, kPvUp, PvLang("위로이동", "top") + "\tF7");
+  win::AppendMenu(move, win::MF_STRING, kPvDown, PvLang("아래로 이동", "bottom") + "\tF8");
+  win::AppendMenu(page, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(move.Number()), PvLang("이동", "Move to"));
   win::AppendMenu(page, win::MF_SEPARATOR, 0, "");
-  win::AppendMenu(page, win::MF_STRING, kPvReduce, SETLANG("줄이기", "Reduce proportion"));
-  win::AppendMenu(page, win::MF_STRING, kPvEnlarge, SETLANG("늘리기", "Enlarge proportion"));
+  win::AppendMenu(page, win::MF_STRING, kPvReduce, PvLang("줄이기", "Reduce proportion"));
+  win::AppendMenu(page, win::MF_STRING, kPvEnlarge, PvLang("늘리기", "Enlarge proportion"));
   win::AppendMenu(page, win::MF_SEPARATOR, 0, "");
-  win::AppendMenu(page, win::MF_STRING, kPvTwo, SETLANG("맞쪽보기", "&Two Pages"));
-  win::AppendMenu(page, win::MF_STRING, kPvOne, SETLANG("한쪽보기", "&One Page"));
+  win::AppendMenu(page, win::MF_STRING, kPvTwo, PvLang("맞쪽보기", "&Two Pages"));
+  win::AppendMenu(page, win::MF_STRING, kPvOne, PvLang("한쪽보기", "&One Page"));
   win::AppendMenu(page, win::MF_SEPARATOR, 0, "");
-  win::AppendMenu(page, win::MF_STRING, kPvSetup, SETLANG("쪽 설정", "Page Setup"));
-  win::AppendMenu(p->hMenu, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(file.Number()), SETLANG("파일", "&File"));
-  win::AppendMenu(p->hMenu, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(page.Number()), SETLANG("쪽", "&Page"));
+  win::AppendMenu(page, win::MF_STRING, kPvSetup, PvLang("쪽 설정", "Page Setup"));
+  win::AppendMenu(p->hMenu, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(file.Number()), PvLang("파일", "&File"));
+  win::AppendMenu(p->hMenu, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(page.Number()), PvLang("쪽", "&Page"));
 
   const win::SIZE screen{win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
-  const std::string title = SETLANG("미리보기", "Preview") + " - " + oPrinter->cDocument;
-  p->hWnd = win::CreateWindowEx(0, "KvPreview", title,
+  const std::string title =
+      Sw().cTitle.empty() ? PvLang("미리보기", "Preview") + " - " + oPrinter->cDocument : Sw().cTitle;
+  const bool menu = !oPrinter->lNoMenu && Sw().lMenu;
+  p->hWnd = win::CreateWindowEx(Sw().lShowTop ? win::WS_EX_TOPMOST : 0, "KvPreview", title,
                                 win::WS_OVERLAPPEDWINDOW | win::WS_HSCROLL | win::WS_VSCROLL | win::WS_CLIPCHILDREN, 0,
-                                0, screen.cx, screen.cy, HWND{}, oPrinter->lNoMenu ? win::HMENU{} : p->hMenu,
+                                0, screen.cx, screen.cy, HWND{}, menu ? p->hMenu : win::HMENU{},
                                 win::HINSTANCE{}, nullptr);
   if (!p->hWnd) {
     Close();
     return;
   }
-  if (!oPrinter->lNoMenu) win::SetMenu(p->hWnd, p->hMenu);
+  if (menu) win::SetMenu(p->hWnd, p->hMenu);
+  else win::DestroyMenu(p->hMenu), p->hMenu = {};
   // The tool bar: picture buttons in groups, then the zoom factor and the page number.
   for (const char* cls : {"KvPrvButton", "KvPrvMsgBar"}) {
     win::WNDCLASS bc;
@@ -832,14 +905,18 @@ void KVPREVIEW(const PPrinter& oPrinter) {
                  {kPvReduce, "B_REDUCE", "줄이기", "Reduce", false},
                  {kPvEnlarge, "B_ENLARGE", "늘이기", "Enlarge", false},
                  {kPvPrint, "Printer", "현재면 인쇄", "Print current page", true},
+                 {kPvWord, "WORD", "워드문서로 내보내기", "Export to Microsoft Word", false},
+                 {kPvFax, "B_FAX", "팩스보내기", "Send to Fax", false},
+                 {kPvEmail, "EMAIL", "Email보내기", "Send via email", false},
                  {kPvExit, "Exit", "미리보기를 종료", "Exit from preview", true}};
   int x = 2;
   for (const auto& b : buttons) {
+    if ((b.id == kPvWord && !Sw().lWord) || (b.id == kPvFax && !Sw().lFax) || (b.id == kPvEmail && !Sw().bEmail)) continue;
     if (b.group) x += 8;
     TPvButton& t = p->aButtons.emplace_back();
     t.id = b.id;
     t.cPicture = b.picture;
-    t.cTip = t.cMsg = SETLANG(b.tipKo, b.tipEn);
+    t.cTip = t.cMsg = PvLang(b.tipKo, b.tipEn);
     t.hBitmap = LoadButtonPicture(b.picture);
     t.h = win::CreateWindowEx(0, "KvPrvButton", "", win::WS_CHILD | win::WS_VISIBLE, x, (kBarHeight - kBtnSize) / 2,
                               kBtnSize, kBtnSize, p->hWnd, win::HMENU::FromNumber(static_cast<win::UINT_PTR>(b.id)),
@@ -848,7 +925,7 @@ void KVPREVIEW(const PPrinter& oPrinter) {
     x += kBtnSize;
   }
   x = std::max(x, 412);
-  p->hFactor = win::CreateWindowEx(0, "STATIC", SETLANG("비율", "Factor") + ":", win::WS_CHILD | win::WS_VISIBLE, x + 8, 9,
+  p->hFactor = win::CreateWindowEx(0, "STATIC", PvLang("비율", "Factor") + ":", win::WS_CHILD | win::WS_VISIBLE, x + 8, 9,
                                    44, 18, p->hWnd, win::HMENU{}, win::HINSTANCE{}, nullptr);
   p->hCombo = win::CreateWindowEx(0, "COMBOBOX", "", win::WS_CHILD | win::WS_VISIBLE | win::CBS_DROPDOWNLIST,
                                   x + 53, 5, 70, 200, p->hWnd, win::HMENU::FromNumber(static_cast<win::UINT_PTR>(kPvCombo)),
@@ -865,20 +942,24 @@ void KVPREVIEW(const PPrinter& oPrinter) {
   p->hPage2 = win::CreateWindowEx(0, "KvMetaFile", "", win::WS_CHILD | win::WS_BORDER, 0, 0, 100, 100, p->hWnd,
                                   win::HMENU::FromNumber(static_cast<win::UINT_PTR>(2)), win::HINSTANCE{}, nullptr);
   // The message bar, the font of the bar's texts and the background picture.
-  if (p->oIni.lShowMsgBar) {
+  if (p->oIni.lShowMsgBar && Sw().lMsgBar) {
     p->hMsgBar = win::CreateWindowEx(0, "KvPrvMsgBar", "", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 100, kMsgHeight,
                                      p->hWnd, win::HMENU{}, win::HINSTANCE{}, nullptr);
     p->cMsg = DefaultMsg();
   }
   if (!p->oIni.cFont.empty()) {
     p->oFont = kv::classes::KV_FONT(p->oIni.nFontSize, p->oIni.cFont);
-  } else if (kv::shell::NOW_LANG != 2) {
+  } else if (PvKorean()) {
     p->oFont = kv::classes::KV_FONT(10, kv::shell::CP949TEXT("굴림체"));
   } else {
     p->hFont = gdi::CreateFont(-12, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Ms Sans Serif");
     p->lOwnFont = p->hFont != gdi::HFONT{};
   }
   if (p->oFont) p->hFont = p->oFont->hFont;
+  // The switches: no background picture; the start step when the job names none.
+  if (!Sw().lWall) oPrinter->cWall.clear();
+  if (oPrinter->nStartFacter <= 0) oPrinter->nStartFacter = Sw().nStartFactor;
+
   for (HWND c : {p->hFactor, p->hCombo, p->hLabel})
     win::SendMessage(c, win::WM_SETFONT, static_cast<WPARAM>(p->hFont.Number()), 1);
   p->hWall = LoadWall(oPrinter->cWall);
@@ -887,6 +968,59 @@ void KVPREVIEW(const PPrinter& oPrinter) {
   ShowPages();
   win::ShowWindow(p->hWnd, win::SW_SHOWMAXIMIZED);
   win::SetFocus(p->hWnd);
+}
+
+bool RSETMSGBAR(bool lOn) { return Swap(Sw().lMsgBar, lOn); }
+bool RSETSHOWTOP(bool lOn) { return Swap(Sw().lShowTop, lOn); }
+bool SETPREVIEWMENUSHOW(bool lOn) { return Swap(Sw().lMenu, lOn); }
+bool SETDRAWWALL(bool lOn) { return Swap(Sw().lWall, lOn); }
+std::string SETPREVIEWTITLE(const std::string& cTitle) { return Swap(Sw().cTitle, cTitle); }
+bool KV_SETWORDEXPORT(bool lOn) { return Swap(Sw().lWord, lOn); }
+bool SETSENDFAX(bool lOn) { return Swap(Sw().lFax, lOn); }
+TFaxInfo SETFAXINFO(const TFaxInfo& oInfo) { return Swap(Sw().oFax, oInfo); }
+TPreviewAction SETEMAILBLOCK(TPreviewAction bAction) { return Swap(Sw().bEmail, std::move(bAction)); }
+int SETSTARTFACTOR(int nStep) { return Swap(Sw().nStartFactor, std::clamp(nStep, 0, 9)); }
+std::function<void()> SETPRVVALID(std::function<void()> bAction) { return Swap(Sw().bAfterClose, std::move(bAction)); }
+bool SETKVPRN32(bool lOn) { return Swap(Sw().lKorean, lOn); }
+
+// The Korean member is source text (UTF-8) or CP949 already; the answer is CP949, as SETLANG gives.
+std::string KV_GL(const std::string& cEnglish, const std::string& cKorean) {
+  return kv::shell::SETLANG(cKorean, cEnglish, PvKorean() ? kv::shell::kLangKorean : kv::shell::kLangEnglish);
+}
+
+void PREVIEWMAIL(const PPrinter& oPrinter) {
+  if (!oPrinter || oPrinter->aMeta.empty()) return;
+  const win::HWND owner = GETPRNWND();
+  const std::string title = PvLang("Email보내기", "Send via email");
+  const std::string pdfName = kv::shell::TEMPFILE("PDF");
+  bool made = false;
+  if (!pdfName.empty()) {
+    PPrinter pdf = TPrinter::New(oPrinter->cDocument, false, false, print::kPdfPrinter);
+    if (pdf->hDC) {
+      if (pdf->oSettings.nOrientation != oPrinter->oSettings.nOrientation ||
+          pdf->oSettings.nPaperSize != oPrinter->oSettings.nPaperSize) {
+        pdf->oSettings = oPrinter->oSettings;
+        pdf->Rebuild();
+      }
+      pdf->cOutFile = pdfName;
+      pdf->aMeta = oPrinter->aMeta;  // played from where they are; this job owns none of them
+      made = pdf->PrintPass(1);
+      pdf->aMeta.clear();
+    }
+    pdf->End(true);
+  }
+  if (!made) {
+    win::MessageBox(owner, PvLang("쪽을 PDF로 만들 수 없어 Email을 보내지 못했습니다.", "The pages could not be made into a PDF, so no e-mail was started."),
+                    title, win::MB_OK | win::MB_ICONEXCLAMATION);
+    return;
+  }
+  std::string why;
+  if (!KV_WINEXEC({"xdg-email", "--subject", kv::sys::Cp949ToUtf8(oPrinter->cDocument), "--attach", kv::sys::Cp949ToUtf8(pdfName)}, &why))
+    win::MessageBox(owner,
+                    PvLang("Email을 쓸 데스크톱 프로그램(xdg-email, xdg-utils 꾸러미)을 시작할 수 없습니다: ",
+                           "The desktop's program for writing e-mail (xdg-email, of the package xdg-utils) cannot be started: ") +
+                        why + "\r\n" + PvLang("PDF는 여기 있습니다: ", "The PDF is here: ") + pdfName,
+                    title, win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
 bool ISPREVIEW() { return P() != nullptr; }

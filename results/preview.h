@@ -6,6 +6,7 @@
 // The pages are drawn by page view controls (class "KvMetaFile"), each showing one page file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace kv::results {
 // Command ids of the preview's tool bar and menu.
 enum : int {
   kPvFirst = 201, kPvPrev, kPvNext, kPvLast, kPvZoom, kPvTwo, kPvSetup, kPvReduce, kPvEnlarge, kPvPrint, kPvExit,
-  kPvNormal, kPvOne, kPvLeft, kPvRight, kPvUp, kPvDown, kPvCombo, kPvFactor1 = 301  // .. kPvFactor1 + 8
+  kPvNormal, kPvOne, kPvLeft, kPvRight, kPvUp, kPvDown, kPvCombo, kPvWord, kPvFax, kPvEmail,
+  kPvFactor1 = 301  // .. kPvFactor1 + 8
 };
 
 // The preview's settings, [General] of KVPRINT.INI in the current folder, read each time a preview opens
@@ -31,6 +33,41 @@ struct TPreviewSettings {
   std::string cDefaultFormat = "1";
 };
 TPreviewSettings READPREVIEWINI(const std::string& cFile = "KVPRINT.INI");
+
+// The preview's switches, for every preview opened after the call; each setter answers the value it
+// replaced. As the program starts: message bar shown, not kept on top, menu shown, background picture
+// drawn, the window titled after the job, no Word, fax or mail button, no start zoom step, nothing run
+// after closing, texts in the program's language.
+bool RSETMSGBAR(bool lOn);
+bool RSETSHOWTOP(bool lOn);
+bool SETPREVIEWMENUSHOW(bool lOn);
+bool SETDRAWWALL(bool lOn);
+std::string SETPREVIEWTITLE(const std::string& cTitle);  // "": the job's name
+// The tool bar's "Export to Microsoft Word" button: the pages as a .docx document (word_export.h) where
+// the user chooses.
+bool KV_SETWORDEXPORT(bool lOn);
+// The "Send to Fax" button and the fax's recipient (number, name). No fax service exists on this system:
+// the button tells the user so, naming the recipient, and sends nothing.
+bool SETSENDFAX(bool lOn);
+struct TFaxInfo {
+  std::string cNumber, cName;
+};
+TFaxInfo SETFAXINFO(const TFaxInfo& oInfo);
+// The e-mail action behind the "Send via email" button (none: no button). PREVIEWMAIL is the one this
+// system offers: the pages as a PDF handed to the desktop's mail composer.
+using TPreviewAction = std::function<void(const PPrinter&)>;
+TPreviewAction SETEMAILBLOCK(TPreviewAction bAction);
+// The zoom step a preview opens at (1..9; 0 none) when the job names none.
+int SETSTARTFACTOR(int nStep);
+// Run when a preview has closed.
+std::function<void()> SETPRVVALID(std::function<void()> bAction);
+// Texts: in the program's language (on) or English (off).
+bool SETKVPRN32(bool lOn);
+// The text of a pair as the switch above and the program's language choose.
+std::string KV_GL(const std::string& cEnglish, const std::string& cKorean);
+// Hands the job's pages to the desktop's mail composer (xdg-email) as a PDF named after the job, in a
+// folder of the program's own that outlives the preview; tells the user what went wrong when it cannot.
+void PREVIEWMAIL(const PPrinter& oPrinter);
 
 // Opens the preview of a finished job (nothing when the job asks for none); answers when the window is up.
 void KVPREVIEW(const PPrinter& oPrinter);

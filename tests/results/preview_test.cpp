@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 
 #include "common/globals.h"
 #include "platform/win/controls.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
+#include "platform/win/menu.h"
 #include "results/preview.h"
+#include "results/word_export.h"
 #include "tests/results/print_fixture.h"
 
 namespace kv::results::testing {
@@ -441,6 +447,168 @@ TEST_F(PreviewTest, ThePrintAndPageSetupDialogsSpeakEnglishInEnglish) {
   }
   Do(kPvExit);
   kv::shell::NOW_LANG = saved;
+}
+
+// The switches shape every preview opened after them: no message bar, menu or background picture, a caption
+// of their own, kept on top, a start step, the Word, fax and mail buttons, texts in English while korvex
+// speaks Korean, and an action after closing. The fax says why nothing can be sent.
+TEST_F(PreviewTest, SwitchesShapeTheNextPreviewAndItsExtraButtonsWork) {
+  Lang(1);
+  int mailed = 0, closed = 0;
+  PPrinter mailedJob;
+  RSETMSGBAR(false);
+  SETPREVIEWMENUSHOW(false);
+  SETDRAWWALL(false);
+  SETPREVIEWTITLE("Pages to check");
+  RSETSHOWTOP(true);
+  SETSTARTFACTOR(3);
+  KV_SETWORDEXPORT(true);
+  SETSENDFAX(true);
+  SETFAXINFO({"02-555-0101", "Clinic"});
+  SETEMAILBLOCK([&](const PPrinter& p) { ++mailed, mailedJob = p; });
+  SETPRVVALID([&] { ++closed; });
+  SETKVPRN32(false);
+  PPrinter job = Job(2);
+  KVPREVIEW(job);
+  win::headless::RunUntilIdle();
+  ASSERT_TRUE(ISPREVIEW());
+  const TPreviewState st = PREVIEWSTATE();
+  EXPECT_FALSE(st.lMsgBar);
+  EXPECT_FALSE(st.lWall);
+  EXPECT_EQ(st.nZoom, 3);
+  EXPECT_FALSE(win::GetMenu(GETPRNWND()));
+  EXPECT_EQ(win::GetWindowText(GETPRNWND()), "Pages to check");
+  EXPECT_TRUE(win::GetWindowLongPtr(GETPRNWND(), win::GWL_EXSTYLE) & win::WS_EX_TOPMOST);
+  const std::vector<std::string> want = {"Top", "Previous", "Next", "Bottom", "Zoom", "Two_Pages", "B_SETUP",
+                                         "B_REDUCE", "B_ENLARGE", "Printer", "WORD", "B_FAX", "EMAIL", "Exit"};
+  EXPECT_EQ(st.aPictures, want) << "each button with its picture";
+  ASSERT_EQ(st.aTips.size(), want.size());
+  EXPECT_EQ(st.aTips[10], "Export to Microsoft Word") << "English texts while korvex speaks Korean";
+  EXPECT_EQ(st.aTips[12], "Send via email");
+  Shot("switches");
+
+  win::script::ResetMessageBoxes();
+  Do(kPvFax);
+  auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("no fax service"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("Clinic (02-555-0101)"), std::string::npos) << boxes[0].text;
+  Do(kPvEmail);
+  EXPECT_EQ(mailed, 1);
+  EXPECT_EQ(mailedJob, job);
+
+  // Word: the file chosen gets the extension and the pages.
+  win::script::AnswerFileDialog((dir_ / "pages").string());
+  Do(kPvWord);
+  boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("pages.docx"), std::string::npos) << boxes[0].text;
+  EXPECT_TRUE(fs::exists(dir_ / "pages.docx"));
+
+  Do(kPvExit);
+  EXPECT_FALSE(ISPREVIEW());
+  EXPECT_EQ(closed, 1) << "the action after closing ran";
+  // Back to how korvex starts.
+  RSETMSGBAR(true);
+  SETPREVIEWMENUSHOW(true);
+  SETDRAWWALL(true);
+  SETPREVIEWTITLE("");
+  RSETSHOWTOP(false);
+  SETSTARTFACTOR(0);
+  KV_SETWORDEXPORT(false);
+  SETSENDFAX(false);
+  SETFAXINFO({});
+  SETEMAILBLOCK(nullptr);
+  SETPRVVALID(nullptr);
+  SETKVPRN32(true);
+  PPrinter plain = Job(1);
+  KVPREVIEW(plain);
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(PREVIEWSTATE().aPictures.size(), 11u) << "no extra buttons by default";
+  EXPECT_TRUE(PREVIEWSTATE().lMsgBar);
+  EXPECT_TRUE(win::GetMenu(GETPRNWND()));
+  EXPECT_EQ(KV_GL("Preview", "미리보기"), kv::sys::KO("미리보기")) << "Korean as korvex speaks it";
+}
+
+// The Word document: a page of the paper's size per page of the job, each one picture of the page, readable
+// by a word processor (the package's parts, its relations and the pictures, checked with unzip).
+TEST_F(PreviewTest, TheWordExportHoldsOnePicturePerPageOnPagesOfThePapersSize) {
+  PPrinter job = Job(2, true);
+  const std::string doc = (dir_ / "job.docx").string();
+  std::string why;
+  ASSERT_TRUE(WORDEXPORT(*job, doc, why)) << why;
+  job->End(true);
+  const fs::path keep = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
+  fs::create_directories(keep);
+  std::error_code ec;
+  fs::copy_file(doc, keep / "preview-word-export.docx", fs::copy_options::overwrite_existing, ec);
+  const fs::path out = dir_ / "unzipped";
+  ASSERT_EQ(std::system(("unzip -q -o '" + doc + "' -d '" + out.string() + "'").c_str()), 0);
+  for (const char* part : {"[Content_Types].xml", "_rels/.rels", "word/document.xml", "word/_rels/document.xml.rels",
+                           "word/media/page1.png", "word/media/page2.png"})
+    EXPECT_TRUE(fs::exists(out / part)) << part;
+  const std::string xml = Slurp((out / "word/document.xml").string());
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = xml.find(what); at != std::string::npos; at = xml.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<w:drawing>"), 2u);
+  EXPECT_EQ(count("w:type=\"page\""), 1u) << "a page break before the second page";
+  EXPECT_EQ(count("w:orient=\"landscape\""), 1u) << "the job is landscape";
+  const gdi::Image page = gdi::ReadPng((out / "word/media/page2.png").string());
+  ASSERT_GT(page.width, page.height);
+  long dark = 0;
+  for (std::uint32_t px : page.px) dark += (px & 0xFFFFFF) < 0x404040;
+  EXPECT_GT(dark, 1000) << "the page's text and frame are in the picture";
+  // Nothing to export says why.
+  PPrinter empty = Job(0);
+  EXPECT_FALSE(WORDEXPORT(*empty, (dir_ / "none.docx").string(), why));
+  empty->End(true);
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "none.docx"));
+}
+
+// The mail action this system offers: the pages as a PDF handed to the desktop's mail composer (here a
+// stand-in xdg-email on PATH that notes its arguments); without the composer the user is told why and where
+// the PDF is.
+TEST_F(PreviewTest, MailHandsThePagesAsAPdfToTheMailComposer) {
+  const fs::path bin = dir_ / "bin";
+  fs::create_directories(bin);
+  const fs::path noted = dir_ / "xdg-email.args";
+  {
+    std::ofstream sh(bin / "xdg-email");
+    sh << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << noted.string() << ".part'\nmv '" << noted.string()
+       << ".part' '" << noted.string() << "'\n";
+  }
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  PPrinter job = Job(3);
+  PREVIEWMAIL(job);
+  for (int i = 0; i < 500 && !fs::exists(noted); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(noted)) << "the mail composer was not started";
+  std::vector<std::string> args;
+  std::ifstream in(noted);
+  for (std::string l; std::getline(in, l);) args.push_back(l);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0], "--subject");
+  EXPECT_EQ(args[1], "Preview test");
+  EXPECT_EQ(args[2], "--attach");
+  ASSERT_TRUE(fs::exists(args[3])) << args[3];
+  EXPECT_EQ(Pages(args[3]), 3) << "every page of the job";
+  fs::remove(args[3]);
+  EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
+
+  ::setenv("PATH", bin.string().c_str(), 1);
+  fs::remove(bin / "xdg-email");
+  PREVIEWMAIL(job);
+  ::setenv("PATH", path.c_str(), 1);
+  const auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("xdg-email"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find(".PDF"), std::string::npos) << "where the PDF is: " << boxes[0].text;
+  job->End(true);
 }
 
 }  // namespace
