@@ -2,6 +2,8 @@
 #include "results/result_window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "platform/xbase/strings.h"
 #include "results/chart_control.h"
 #include "results/graph_control.h"
+#include "results/report.h"
 #include "results/result_log.h"
 #include "results/txt2txt.h"
 #include "common/files.h"
@@ -160,7 +163,9 @@ long long FINDLINE(const std::vector<std::string>& aLines, const std::string& cT
 
 // ---- the window ------------------------------------------------------------------------------------------------
 
-std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) {
+std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) { return New(cFileIn, {}, 1); }
+
+std::shared_ptr<TResult> TResult::New(const std::string& cFileIn, std::vector<TSummTable> aSummTables, int nStatKind) {
   const std::string cFile = cFileIn.empty() ? kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_prn.OUT") : cFileIn;
   bool readable = false;
   const std::string text = ReadFile(cFile, &readable);
@@ -170,6 +175,9 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) {
     return nullptr;
   }
   auto r = std::make_shared<TResult>();
+  r->aSumm = std::move(aSummTables);
+  r->nStat = nStatKind;
+  r->lZdata = r->aSumm.size() > 1;
   r->cTxtFile = kv::shell::TEMPFILE();
   if (!r->cTxtFile.empty()) {
     std::ofstream copy(kv::sys::NativeName(r->cTxtFile), std::ios::binary | std::ios::trunc);
@@ -210,12 +218,13 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) {
   r->oDlg->Open();
   r->oPage = r->oFold->aDialogs.empty() ? nullptr : r->oFold->aDialogs[0];
   r->ViewStat();
+  if (!r->aSumm.empty()) r->ViewSumm();
 
   r->oWnd->bResized = [weak](int, int w, int h) {
     if (auto self = weak.lock()) self->Adjust(w, h);
     return cls::kNil;
   };
-  r->lOnlyFirstTab = true;
+  r->lOnlyFirstTab = r->aSumm.empty();
   r->nRecStat = SAVERESULTTEXT(text);
   OpenResults().push_back(r);
 
@@ -248,8 +257,13 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn) {
 }
 
 void TResult::FocusTab(int nTab) {
-  if (nTab == 2 && oChartLbx && oChartLbx->hWnd) oChartLbx->SetFocus();
-  else if (nTab == 2 && oChart && oChart->hWnd) oChart->SetFocus();
+  const auto page = oFold && nTab >= 1 && nTab <= static_cast<int>(oFold->aDialogs.size())
+                        ? oFold->aDialogs[static_cast<std::size_t>(nTab - 1)]
+                        : nullptr;
+  const bool chart = page && page == oChartPage, summ = page && page == oSummPage;
+  if (chart && oChartLbx && oChartLbx->hWnd) oChartLbx->SetFocus();
+  else if (chart && oChart && oChart->hWnd) oChart->SetFocus();
+  else if (summ && oSumm && oSumm->hWnd) oSumm->SetFocus();
   else if (oBrwStat && oBrwStat->hWnd) oBrwStat->SetFocus();
 }
 
@@ -348,7 +362,298 @@ void TResult::Adjust(int nWidth, int nHeight) {
     const win::RECT rc = oPage->GetCliRect();
     oBrwStat->Move(40, 0, std::max(rc.right - rc.left, 10), std::max(rc.bottom - rc.top - 42, 10), true);
   }
+  SummAdjust();
   ChartAdjust();
+}
+
+// ---- the pages of the Summary and Graph tabs ---------------------------------------------------------------
+
+namespace {
+
+// A button of a tab's page that runs fn on the window; a dialog it opens gives the focus back to the button
+// when it closes, so that the tab's keys work on.
+void PageButton(const std::shared_ptr<cls::TDialog>& page, int id, std::weak_ptr<TResult> weak,
+                std::function<void(TResult&)> fn) {
+  auto b = cls::TButton::ReDefine(id, [weak, fn] {
+    auto self = weak.lock();
+    if (!self) return;
+    const win::HWND had = win::GetFocus();
+    fn(*self);
+    if (had && win::IsWindow(had) && win::GetFocus() != had) win::SetFocus(had);
+  }, page);
+  b->Initiate(page->hWnd);
+}
+
+// The chooser list at the left of a tab's page: a line per entry (its text from bText, or the heading and
+// the number when that is empty); a move to line n calls bPick(n).
+std::shared_ptr<kv::controls::TCBrowse> PageChooser(const std::shared_ptr<cls::TDialog>& page,
+                                                     const std::shared_ptr<cls::TFont>& font, int nWidth,
+                                                     const std::string& cHeading, const std::string& cEach,
+                                                     size_t nCount, std::function<std::string(size_t)> bText,
+                                                     std::function<void(size_t)> bPick) {
+  kv::controls::TCBrowse::Args a;
+  a.oWnd = page;
+  a.lPixel = true;
+  a.nRow = 40, a.nCol = 0, a.nWidth = nWidth, a.nHeight = 100;
+  a.oFont = font;
+  a.cAlias = "ARRAY";
+  a.bChange = [bPick](kv::controls::TWBrowse& b) { bPick(static_cast<size_t>(std::max<long long>(1, b.nAt))); };
+  auto list = kv::controls::TCBrowse::New(a);
+  list->nId = 100;
+  kv::controls::TCColumn::Args col;
+  col.cHeading = cHeading;
+  col.nWidth = nWidth - 20;
+  auto column = kv::controls::TCColumn::New(col);
+  std::weak_ptr<kv::controls::TCBrowse> weakList = list;
+  column->bData = [weakList, bText, cEach](const Value*) -> Value {
+    auto l = weakList.lock();
+    if (!l || l->nAt < 1) return Value::Char("");
+    const std::string t = bText(static_cast<size_t>(l->nAt));
+    return Value::Char(t.empty() ? cEach + std::to_string(l->nAt) : t);
+  };
+  list->AddColumn(column);
+  list->SetArray(std::vector<std::vector<Value>>(nCount));
+  list->Create();
+  return list;
+}
+
+// A tab's content under its buttons (the top 40 pixels), at the right of its chooser when there is one.
+void PlaceUnderButtons(const std::shared_ptr<cls::TDialog>& page, const cls::PWindow& content,
+                       const cls::PWindow& chooser, int nChooserWidth) {
+  if (!page || !page->hWnd) return;
+  const win::RECT rc = page->GetCliRect();
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  const int left = chooser ? nChooserWidth + 4 : 0;
+  if (content && content->hWnd) content->Move(40, left, std::max(w - left, 10), std::max(h - 42, 10), true);
+  if (chooser && chooser->hWnd) chooser->Move(40, 0, nChooserWidth, std::max(h - 42, 10), true);
+}
+
+}  // namespace
+
+// ---- the Summary tab -------------------------------------------------------------------------------------------
+
+namespace {
+
+std::function<void(const TSummMatrix&)>& SummSaver() {
+  static std::function<void(const TSummMatrix&)> fn;
+  return fn;
+}
+
+std::vector<TSummMatrix>& SummSaves() {
+  static std::vector<TSummMatrix> v;
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> SUMMHEADINGS(int nStat) {
+  const std::string n = SETLANG("자료수", "Number"), mn = SETLANG("최소값", "Minimum"), mx = SETLANG("최대값", "Maximum"),
+                    med = SETLANG("중앙값", "Median"), avg = SETLANG("평균", "Average"), sd = SETLANG("표준편차", "S.D."),
+                    lo = SETLANG("95% 하한", "95% CI lower"), hi = SETLANG("95% 상한", "95% CI upper");
+  switch (nStat) {
+    case 0: case 1: return {n, mn, mx, med, avg, sd};
+    case 12: return {n, mn, mx, SETLANG("합계", "Sum"), avg, sd};
+    case 11: return {n, mn, mx, med};
+    case 2: return {SETLANG("빈도", "Frequency"), SETLANG("상대빈도", "Relative freq."), SETLANG("누적빈도", "Cumulative freq.")};
+    case 3: return {SETLANG("집단", "Group"), SETLANG("빈도", "Frequency"), SETLANG("상대빈도", "Relative freq.")};
+    case 4: case 5: case 9: return {n, avg, sd};
+    case 6: return {SETLANG("계수", "Coefficient"), lo, hi};
+    case 7: return {SETLANG("평균생존시간", "Mean survival"), lo, hi};
+    case 71: return {SETLANG("중앙생존시간", "Median survival"), SETLANG("평균생존시간", "Mean survival"), SETLANG("생존율", "Survival rate")};
+    case 8: return {SETLANG("위험비", "Hazard ratio"), lo, hi};
+    case 81: return {SETLANG("교차비", "Odds ratio"), lo, hi};
+    default: return {n, mn, mx, med, avg, sd};
+  }
+}
+
+void SETSUMMSAVER(std::function<void(const TSummMatrix&)> fn) { SummSaver() = std::move(fn); }
+
+std::vector<TSummMatrix> TAKESUMMSAVES() {
+  std::vector<TSummMatrix> v = std::move(SummSaves());
+  SummSaves().clear();
+  return v;
+}
+
+std::string SUMMTEXT(const Value& v) {
+  if (v.IsNum()) {
+    const double x = v.Num();
+    if (std::isnan(x)) return "";
+    char buf[64];
+    if (x == std::floor(x) && std::fabs(x) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", x);
+    else std::snprintf(buf, sizeof buf, "%.4f", x);
+    return buf;
+  }
+  if (v.IsChar()) return kv::xbase::TRIM(v.Str());
+  return "";
+}
+
+void TResult::ViewSumm() {
+  oFold->aDialogNames.resize(1);
+  oFold->aDialogNames.push_back(lZdata ? "D_ReSumm2" : "D_ReSumm");
+  oFold->AddItem(SETLANG("통계치", "Summary"));
+  oSummPage = oFold->aDialogs.back();
+  if (!oSummPage || !oSummPage->hWnd) return;
+  const win::RECT fr = oFold->GetCliRect();
+  oSummPage->SetSize(fr.right - fr.left - 6, fr.bottom - fr.top - oFold->nFdHeight - 5);
+  std::weak_ptr<TResult> weak = weak_from_this();
+  auto button = [&](int id, std::function<void(TResult&)> fn) { PageButton(oSummPage, id, weak, std::move(fn)); };
+  button(104, [](TResult& r) { r.Report(); });
+  if (lZdata) button(103, [](TResult& r) { r.Report2(); });
+  button(105, [](TResult& r) {
+    const TSummMatrix m = r.aData2Mtx(r.nSumm);
+    if (SummSaver()) SummSaver()(m);
+    else SummSaves().push_back(m);
+  });
+  button(106, [](TResult& r) { r.Exit(); });
+  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) {
+    win::SetDlgItemText(oSummPage->hWnd, 104, "&Print");
+    win::SetDlgItemText(oSummPage->hWnd, 103, "Print &All");
+    win::SetDlgItemText(oSummPage->hWnd, 105, "Sa&ve");
+    win::SetDlgItemText(oSummPage->hWnd, 106, "E&xit");
+  }
+  // The grid: number, name and the figures of the kind, right-aligned.
+  kv::controls::TCBrowse::Args a;
+  a.oWnd = oSummPage;
+  a.lPixel = true;
+  a.nRow = 40, a.nCol = 0, a.nWidth = 200, a.nHeight = 100;
+  a.oFont = oFont;
+  a.nClrFore = 0, a.nClrBack = 0xFFFFFF;
+  a.cAlias = "ARRAY";
+  oSumm = kv::controls::TCBrowse::New(a);
+  oSumm->nId = 101;
+  oSumm->nClrForeHead = 0xFFFFFF;
+  oSumm->nClrBackHead = kv::gdi::RGB(0, 128, 128);
+  std::vector<std::string> heads = {SETLANG("번호", "No."), SETLANG("변수", "Name")};
+  for (const std::string& h : SUMMHEADINGS(nStat)) heads.push_back(h);
+  for (std::size_t c = 0; c < heads.size(); ++c) {
+    kv::controls::TCColumn::Args col;
+    col.cHeading = heads[c];
+    col.nWidth = c == 0 ? 44 : c == 1 ? 110 : 100;
+    col.uAlign = Value::Char(c == 1 ? "LEFT" : "RIGHT");
+    auto column = kv::controls::TCColumn::New(col);
+    column->bData = [weak, c](const Value*) -> Value {
+      auto self = weak.lock();
+      if (!self || !self->oSumm || self->nSumm < 1 || self->nSumm > self->aSumm.size()) return Value::Char("");
+      const TSummTable& t = self->aSumm[self->nSumm - 1];
+      const long long at = self->oSumm->nAt;
+      if (at < 1 || at > static_cast<long long>(t.aNames.size())) return Value::Char("");
+      const std::size_t row = static_cast<std::size_t>(at - 1);
+      if (c == 0) return Value::Char(std::to_string(at));
+      if (c == 1) return Value::Char(t.aNames[row]);
+      const std::size_t k = c - 2;
+      return Value::Char(row < t.aValues.size() && k < t.aValues[row].size() ? SUMMTEXT(t.aValues[row][k]) : "");
+    };
+    oSumm->AddColumn(column);
+  }
+  oSumm->SetArray(std::vector<std::vector<Value>>{});
+  oSumm->Create();
+  if (lZdata) {
+    oSummLbx = PageChooser(
+        oSummPage, oFont, 136, SETLANG("통계표", "Tables"), SETLANG("통계표 ", "Table "), aSumm.size(),
+        [weak](size_t n) {
+          auto self = weak.lock();
+          return self && n <= self->aSumm.size() ? kv::xbase::ALLTRIM(self->aSumm[n - 1].cTitle) : std::string();
+        },
+        [weak](size_t n) {
+          if (auto self = weak.lock()) self->oSummChange(n);
+        });
+  }
+  SummAdjust();
+  oSummChange(1);
+}
+
+void TResult::SummAdjust() {
+  if (!lClosed_) PlaceUnderButtons(oSummPage, oSumm, oSummLbx, 136);
+}
+
+void TResult::oSummChange(size_t n) {
+  if (lClosed_ || !oSumm || n < 1 || n > aSumm.size()) return;
+  nSumm = n;
+  const TSummTable& t = aSumm[n - 1];
+  oSumm->SetArray(std::vector<std::vector<Value>>(t.aNames.size()));
+  oSumm->GoTop();
+  oSumm->Refresh();
+  if (oSummPage && oSummPage->hWnd) win::SetDlgItemText(oSummPage->hWnd, 107, kv::xbase::ALLTRIM(t.cTitle));
+}
+
+TSummMatrix TResult::aData2Mtx(size_t n) const {
+  TSummMatrix m;
+  if (n < 1 || n > aSumm.size()) return m;
+  const TSummTable& t = aSumm[n - 1];
+  m.cTitle = t.cTitle;
+  m.aCols = SUMMHEADINGS(nStat);
+  m.aRows = t.aNames;
+  m.aValues.assign(m.aCols.size(), std::vector<Value>(t.aNames.size()));
+  for (std::size_t r = 0; r < t.aNames.size() && r < t.aValues.size(); ++r)
+    for (std::size_t c = 0; c < m.aCols.size() && c < t.aValues[r].size(); ++c) m.aValues[c][r] = t.aValues[r][c];
+  return m;
+}
+
+void TResult::Report() {
+  if (nSumm >= 1) ReportOf({nSumm});
+}
+
+void TResult::Report2() {
+  std::vector<size_t> all;
+  for (size_t i = 1; i <= aSumm.size(); ++i) all.push_back(i);
+  ReportOf(all);
+}
+
+// A column report of the tables given, previewed: number, name and the figures; with several tables each
+// is a group headed by its title.
+void TResult::ReportOf(const std::vector<size_t>& aTables) {
+  struct TRow {
+    size_t table, row;
+  };
+  auto rows = std::make_shared<std::vector<TRow>>();
+  for (size_t t : aTables)
+    for (size_t r = 0; r < aSumm[t - 1].aNames.size(); ++r) rows->push_back({t, r});
+  if (rows->empty()) return;
+  TReportArgs a;
+  a.lScreen = true;
+  a.cName = SETLANG("통계치", "Summary");
+  const std::string title = aTables.size() == 1 ? kv::xbase::ALLTRIM(aSumm[aTables[0] - 1].cTitle) : a.cName;
+  a.aTitle = {[title] { return title; }};
+  a.aFont = {TRFont{"Arial", -10}};
+  PReport rep = TReport::New(a);
+  auto at = std::make_shared<std::size_t>(0);
+  rep->bWhile = [rows, at] { return *at < rows->size(); };
+  rep->bSkip = [rows, at](int n) {
+    *at += static_cast<std::size_t>(std::max(0, n));
+    return *at < rows->size();
+  };
+  const std::vector<TSummTable>& tables = aSumm;
+  auto column = [&](const std::string& head, int size, int pad, std::function<Value()> data) {
+    auto c = std::make_shared<TRColumn>();
+    c->aTitle = {[head] { return head; }};
+    c->aData = {std::move(data)};
+    c->nSize = size;
+    c->nPad = pad;
+    rep->AddColumn(c);
+  };
+  size_t nameWidth = 6;
+  for (size_t t : aTables)
+    for (const std::string& n : aSumm[t - 1].aNames) nameWidth = std::max(nameWidth, n.size());
+  column(SETLANG("번호", "No."), 4, 2, [rows, at] { return Value::Char(std::to_string((*rows)[*at].row + 1)); });
+  column(SETLANG("변수", "Name"), static_cast<int>(std::min<size_t>(nameWidth, 30)), 1,
+         [rows, at, &tables] { return Value::Char(tables[(*rows)[*at].table - 1].aNames[(*rows)[*at].row]); });
+  const std::vector<std::string> heads = SUMMHEADINGS(nStat);
+  for (std::size_t k = 0; k < heads.size(); ++k)
+    column(heads[k], 10, 2, [rows, at, &tables, k]() -> Value {
+      const TSummTable& t = tables[(*rows)[*at].table - 1];
+      const std::size_t r = (*rows)[*at].row;
+      return Value::Char(r < t.aValues.size() && k < t.aValues[r].size() ? SUMMTEXT(t.aValues[r][k]) : "");
+    });
+  if (aTables.size() > 1) {
+    auto g = std::make_shared<TRGroup>();
+    g->bGroup = [rows, at] { return Value::Int(static_cast<int64_t>((*rows)[std::min(*at, rows->size() - 1)].table)); };
+    g->bHeader = [&tables](const TRGroup& grp) {
+      return kv::xbase::ALLTRIM(tables[static_cast<size_t>(grp.oValue.Num()) - 1].cTitle);
+    };
+    rep->AddGroup(g);
+  }
+  rep->CellView();
+  rep->Activate();
 }
 
 // ---- the Graph tab ---------------------------------------------------------------------------------------------
@@ -374,18 +679,19 @@ void TResult::ViewChart() {
     return;
   }
   // The second chart brings the page with the chooser in place of the page of one chart.
+  const int before = oSummPage ? 2 : 1;  // the tabs before the Graph tab
   if (oChartPage) {
     const int shown = oFold->nOption;
-    oFold->SetOption(2);
+    oFold->SetOption(before + 1);
     oFold->DelItem();
-    oFold->SetOption(std::min(shown, 1));
+    oFold->SetOption(std::min(shown, before));
     oChart.reset();
     oChartLbx.reset();
     oChartPage.reset();
   }
   lZChart = several;
   lOnlyFirstTab = false;
-  oFold->aDialogNames.resize(1);
+  oFold->aDialogNames.resize(static_cast<std::size_t>(before));
   oFold->aDialogNames.push_back(several ? "D_ReChart2" : "D_ReChart");
   oFold->AddItem(SETLANG("그래프", "Graph"));
   oChartPage = oFold->aDialogs.back();
@@ -395,18 +701,7 @@ void TResult::ViewChart() {
   oChartPage->SetSize(fr.right - fr.left - 6, fr.bottom - fr.top - oFold->nFdHeight - 5);
 
   std::weak_ptr<TResult> weak = weak_from_this();
-  // A button's dialog (options, print, save) gives the focus back to the button when it closes, so that
-  // the tab's keys work on.
-  auto button = [&](int id, std::function<void(TResult&)> fn) {
-    auto b = cls::TButton::ReDefine(id, [weak, fn] {
-      auto self = weak.lock();
-      if (!self) return;
-      const win::HWND had = win::GetFocus();
-      fn(*self);
-      if (had && win::IsWindow(had) && win::GetFocus() != had) win::SetFocus(had);
-    }, oChartPage);
-    b->Initiate(oChartPage->hWnd);
-  };
+  auto button = [&](int id, std::function<void(TResult&)> fn) { PageButton(oChartPage, id, weak, std::move(fn)); };
   button(102, [](TResult& r) {
     if (!r.oChart) return;
     CHARTOPT(*r.oChart);
@@ -443,33 +738,17 @@ void TResult::ViewChart() {
     oChart->nId = 101;
   }
   if (several) {
-    kv::controls::TCBrowse::Args a;
-    a.oWnd = oChartPage;
-    a.lPixel = true;
-    a.nRow = 40, a.nCol = 0, a.nWidth = 116, a.nHeight = 100;
-    a.oFont = oFont;
-    a.cAlias = "ARRAY";
-    a.bChange = [weak](kv::controls::TWBrowse& b) {
-      if (auto self = weak.lock()) self->DrawChart(static_cast<size_t>(std::max<long long>(1, b.nAt)));
-    };
-    oChartLbx = kv::controls::TCBrowse::New(a);
-    oChartLbx->nId = 100;
-    kv::controls::TCColumn::Args col;
-    col.cHeading = SETLANG("그래프", "Charts");
-    col.nWidth = 96;
-    auto column = kv::controls::TCColumn::New(col);
-    column->bData = [weak](const Value*) -> Value {
-      auto self = weak.lock();
-      if (!self || !self->oChartLbx) return Value::Char("");
-      const long long at = self->oChartLbx->nAt;
-      if (at < 1 || at > static_cast<long long>(self->aCharts.size())) return Value::Char("");
-      const std::vector<std::string>& t = self->aCharts[static_cast<size_t>(at - 1)].aTitles;
-      const std::string title = t.empty() ? std::string() : kv::xbase::ALLTRIM(t[0]);
-      return Value::Char(title.empty() ? SETLANG("그래프 ", "Chart ") + std::to_string(at) : title);
-    };
-    oChartLbx->AddColumn(column);
-    oChartLbx->SetArray(std::vector<std::vector<Value>>(aCharts.size()));
-    oChartLbx->Create();
+    oChartLbx = PageChooser(
+        oChartPage, oFont, 116, SETLANG("그래프", "Charts"), SETLANG("그래프 ", "Chart "), aCharts.size(),
+        [weak](size_t n) {
+          auto self = weak.lock();
+          if (!self || n > self->aCharts.size()) return std::string();
+          const std::vector<std::string>& t = self->aCharts[n - 1].aTitles;
+          return t.empty() ? std::string() : kv::xbase::ALLTRIM(t[0]);
+        },
+        [weak](size_t n) {
+          if (auto self = weak.lock()) self->DrawChart(n);
+        });
   }
   ChartAdjust();
   // The tab opens on the default chart.
@@ -477,12 +756,7 @@ void TResult::ViewChart() {
 }
 
 void TResult::ChartAdjust() {
-  if (lClosed_ || !oChartPage || !oChartPage->hWnd) return;
-  const win::RECT rc = oChartPage->GetCliRect();
-  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  const int left = oChartLbx ? 120 : 0;
-  if (oChart && oChart->hWnd) oChart->Move(40, left, std::max(w - left, 10), std::max(h - 42, 10), true);
-  if (oChartLbx && oChartLbx->hWnd) oChartLbx->Move(40, 0, 116, std::max(h - 42, 10), true);
+  if (!lClosed_) PlaceUnderButtons(oChartPage, oChart, oChartLbx, 116);
 }
 
 void TResult::DrawChart(size_t n) {

@@ -61,6 +61,33 @@ std::vector<TPrintJob> TAKEPRINTJOBS();
 void NOTICE(const std::string& cText);
 std::vector<std::string> TAKENOTICES();
 
+// ---- the Summary tab ------------------------------------------------------------------------------------------
+// One summary table: a row per variable (its name) and its figures, whose headings follow the kind of the
+// summary (SUMMHEADINGS); a figure with nothing in it is blank and stays blank wherever it goes.
+struct TSummTable {
+  std::string cTitle;                                  // CP949
+  std::vector<std::string> aNames;
+  std::vector<std::vector<kv::xbase::Value>> aValues;  // per row, its figures
+};
+// The headings of the figures of a kind of summary (in the program's language): 0, 1 number, minimum,
+// maximum, median, average, S.D.; 12 the same with the sum for the median; 11 number, minimum, maximum,
+// median; 2 frequency, relative and cumulative frequency; 3 group, frequency, relative frequency; 4, 5, 9
+// number, average, S.D.; 6 coefficient with its 95 % interval; 7 mean survival time with it; 71 median and
+// mean survival time and survival rate; 8 hazard ratio and 81 odds ratio with their 95 % intervals.
+std::vector<std::string> SUMMHEADINGS(int nStat);
+// A table as a workbook receives it: column headings, row names, figures by column then row.
+struct TSummMatrix {
+  std::string cTitle;
+  std::vector<std::string> aCols, aRows;
+  std::vector<std::vector<kv::xbase::Value>> aValues;
+};
+// What the tab's Save does with the table shown (the wiring: a new workbook, SUMM2WKS); none: recorded for
+// TAKESUMMSAVES.
+void SETSUMMSAVER(std::function<void(const TSummMatrix&)> fn);
+std::vector<TSummMatrix> TAKESUMMSAVES();
+// A figure as the tab and its print show it ("" for a blank one).
+std::string SUMMTEXT(const kv::xbase::Value& v);
+
 // ---- the window ---------------------------------------------------------------------------------------------
 class TResult : public std::enable_shared_from_this<TResult> {
  public:
@@ -86,6 +113,9 @@ class TResult : public std::enable_shared_from_this<TResult> {
   // Opens the window on a page file (default _tmp_prn.OUT of the program folder); nothing when it does not
   // exist (after the information box).
   static std::shared_ptr<TResult> New(const std::string& cFile = {});
+  // With summary tables: a second tab, Summary ("D_ReSumm", or "D_ReSumm2" with a chooser list beside the
+  // grid when there are several), of the kind nStat (SUMMHEADINGS).
+  static std::shared_ptr<TResult> New(const std::string& cFile, std::vector<TSummTable> aSummTables, int nStatKind = 1);
   // The Exit button and the close box: fonts, the copy; the log keeps this result.
   void CloseResult();
   // The grid's current line (1-based) and moving to a line.
@@ -96,6 +126,21 @@ class TResult : public std::enable_shared_from_this<TResult> {
   void Print();
   void Save();
   void Exit();
+  // The Summary tab.
+  std::shared_ptr<kv::classes::TDialog> oSummPage;
+  std::shared_ptr<kv::controls::TCBrowse> oSumm, oSummLbx;  // the table's grid; the chooser of the tables
+  std::vector<TSummTable> aSumm;
+  int nStat = 1;
+  bool lZdata = false;
+  size_t nSumm = 0;  // the table shown (1-based; 0: none)
+  // Shows table n of the tab (the chooser calls it).
+  void oSummChange(size_t n);
+  // Table n as a workbook receives it.
+  TSummMatrix aData2Mtx(size_t n) const;
+  // The tab's Print: the table shown as a column report, previewed; Print All: every table in one report,
+  // each headed by its title.
+  void Report();
+  void Report2();
   // A chart for the Graph tab (made with the first; a second chart brings the chooser).
   void AddChart(const kv::charts::TGraphArgs& oChartArgs);
   // Draws chart n of the tab (the default-chart button draws the first) and keeps it in the log.
@@ -108,6 +153,9 @@ class TResult : public std::enable_shared_from_this<TResult> {
  private:
   void ViewStat();
   void ViewChart();
+  void ViewSumm();
+  void SummAdjust();
+  void ReportOf(const std::vector<size_t>& aTables);
   void ChartAdjust();
   void KeepChart();
   void Adjust(int nWidth, int nHeight);

@@ -33,6 +33,7 @@
 #include "results/graph_control.h"
 #include "results/log_viewer.h"
 #include "results/result_window.h"
+#include "data/transfer/dialogs/transfer_dialogs.h"
 #include "common/error_handler.h"
 #include "common/lang.h"
 #include "common/lifecycle.h"
@@ -289,6 +290,15 @@ bool WIREKORVEX(std::ostream& err) {
   // item (and its accelerator F9) opens the Report viewer.
   kv::stats::STATSUI().viewStat = [](const std::string& cPageFile) { kv::results::VIEWSTAT(cPageFile); };
   kv::results::SETRESULTFRAME(GETWNDMAIN);
+  // The Summary tab's Save: the table shown in a new workbook.
+  kv::results::SETSUMMSAVER([](const kv::results::TSummMatrix& m) {
+    kv::data::TSummary s;
+    if (!m.cTitle.empty()) s.cTitle = m.cTitle;
+    s.aCols = m.aCols;
+    s.aRows = m.aRows;
+    s.aValues = m.aValues;
+    kv::data::SUMM2WKS(s);
+  });
   // The chart control the chart windows host.
   kv::results::REGISTERGRAPHCONTROL();
   SETMENUACTION("VIEWLOG", [](const TMenuCall&) {
@@ -345,6 +355,7 @@ void UNWIRE() {
   LIFECYCLEHOOKS().closeAllTables = nullptr;
   LIFECYCLEHOOKS().refreshWindows = nullptr;
   kv::results::SETRESULTFRAME(nullptr);
+  kv::results::SETSUMMSAVER(nullptr);
   UNWIREPRINTACTIONS();
   kv::data::SETDBFWINDOWHOOKS({});
   SETMENUACTION("VIEWLOG", nullptr);

@@ -25,6 +25,7 @@
 //                                                               headless: CALCHEADLESS (entries asked)
 //   no-method help            stats/core STATSUI().msgDlg       korvex: the help dialog; else a message box
 //   finished page             stats/core STATSUI().viewStat     korvex: a result window (results VIEWSTAT)
+//   summary table saved       results SETSUMMSAVER              korvex: a new workbook (data SUMM2WKS)
 //   grid's missing-value code stats/core STATSUI().setGridMissing  korvex: not wired (the grid keeps its code)
 //   wait dialog and meter     stats/core STATSUI().progress     korvex: the kit's meter dialog (TKvMeta);
 //                                                               headless: the screen's, else a recorder

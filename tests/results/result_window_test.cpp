@@ -237,3 +237,109 @@ TEST_F(ResultWindowTest, PicturesInBothLanguages) {
 
 }  // namespace
 }  // namespace kv::results::testing
+
+#include "tests/results/print_fixture.h"
+
+namespace kv::results::testing {
+namespace {
+
+// Two summary tables of the kind 1 (number, minimum, maximum, median, average, S.D.); one figure blank.
+std::vector<TSummTable> SummTables() {
+  using V = kv::xbase::Value;
+  TSummTable a;
+  a.cTitle = "Table A";
+  a.aNames = {"AGE", "WEIGHT"};
+  a.aValues = {{V::Num(10, 4), V::Num(21, 4), V::Num(64, 4), V::Num(40.5, 4), V::Num(41.25, 4), V::Num(12.3456, 4)},
+               {V::Num(9, 4), V::Num(50.5, 4), V::Num(92, 4), V::Num(70, 4), V(), V::Num(11, 4)}};
+  TSummTable b;
+  b.cTitle = "Table B";
+  b.aNames = {"HEIGHT"};
+  b.aValues = {{V::Num(10, 4), V::Num(150, 4), V::Num(190, 4), V::Num(171, 4), V::Num(170.5, 4), V::Num(9.75, 4)}};
+  return {a, b};
+}
+
+class SummaryTest : public PrintFixture {};
+
+TEST_F(SummaryTest, TheSummaryTabShowsChoosesSavesAndPrintsItsTablesKeepingBlanks) {
+  auto r = TResult::New(Page(kPage), SummTables(), 1);
+  ASSERT_TRUE(r);
+  win::headless::RunUntilIdle();
+  ASSERT_TRUE(r->oFold);
+  ASSERT_EQ(r->oFold->aDialogs.size(), 2u);
+  EXPECT_EQ(r->oFold->aDialogNames[1], "D_ReSumm2") << "several tables: the page with the chooser";
+  EXPECT_FALSE(r->lOnlyFirstTab);
+  ASSERT_TRUE(r->oSumm && r->oSummLbx);
+  std::vector<std::string> heads;
+  for (const auto& c : r->oSumm->aColumns) heads.push_back(c->cHeading);
+  EXPECT_EQ(heads, (std::vector<std::string>{"No.", "Name", "Number", "Minimum", "Maximum", "Median", "Average", "S.D."}));
+  EXPECT_EQ(r->nSumm, 1u);
+  EXPECT_EQ(r->oSumm->LogicLen(), 2);
+  r->oSumm->GoDown();
+  EXPECT_EQ(r->oSumm->CellTextOf(2), "WEIGHT");
+  EXPECT_EQ(r->oSumm->CellTextOf(4), "50.5000");
+  EXPECT_EQ(r->oSumm->CellTextOf(7), "") << "a blank figure shows blank";
+  EXPECT_EQ(win::GetDlgItemText(r->oSummPage->hWnd, 107), "Table A");
+
+  // The chooser's second line shows the second table.
+  r->oSummLbx->GoDown();
+  win::headless::RunUntilIdle();
+  EXPECT_EQ(r->nSumm, 2u);
+  EXPECT_EQ(r->oSumm->LogicLen(), 1);
+  EXPECT_EQ(r->oSumm->CellTextOf(2), "HEIGHT");
+  EXPECT_EQ(win::GetDlgItemText(r->oSummPage->hWnd, 107), "Table B");
+
+  // Save hands the table shown over, by column, the blank kept blank.
+  const TSummMatrix m = r->aData2Mtx(1);
+  EXPECT_EQ(m.aRows, (std::vector<std::string>{"AGE", "WEIGHT"}));
+  ASSERT_EQ(m.aValues.size(), 6u);
+  EXPECT_EQ(m.aValues[1][1].Num(), 50.5);
+  EXPECT_TRUE(m.aValues[4][1].IsNil() || SUMMTEXT(m.aValues[4][1]).empty());
+  win::SendMessage(r->oSummPage->hWnd, win::WM_COMMAND, 105, win::ToLParam(win::GetDlgItem(r->oSummPage->hWnd, 105)));
+  win::headless::RunUntilIdle();
+  const auto saves = TAKESUMMSAVES();
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].cTitle, "Table B");
+
+  // Print All: both tables in one previewed report, each headed by its title.
+  PPrinter shown;
+  SETPREVIEWER([&](const PPrinter& p) { shown = p; });
+  r->Report2();
+  SETPREVIEWER(nullptr);
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(shown->PrintPass(1));
+  shown->End(true);
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const std::vector<std::string> pages = PdfPages(Pdfs()[0]);
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> lines = NonEmptyLines(pages[0]);
+  auto has = [&](const std::string& want) { return std::find(lines.begin(), lines.end(), want) != lines.end(); };
+  EXPECT_TRUE(has("Table A")) << pages[0];
+  EXPECT_TRUE(has("1 AGE 10 21 64 40.5000 41.2500 12.3456")) << pages[0];
+  EXPECT_TRUE(has("2 WEIGHT 9 50.5000 92 70 11")) << "the blank average prints blank\n" << pages[0];
+  EXPECT_TRUE(has("Table B")) << pages[0];
+  EXPECT_TRUE(has("1 HEIGHT 10 150 190 171 170.5000 9.7500")) << pages[0];
+  r->Exit();
+  win::headless::RunUntilIdle();
+}
+
+TEST_F(SummaryTest, OneTableHasNoChooserAndTheTabSpeaksBothLanguages) {
+  for (int lang : {1, 2}) {
+    Lang(lang);
+    std::vector<TSummTable> one = {SummTables()[0]};
+    auto r = TResult::New(Page(kPage), one, 12);
+    ASSERT_TRUE(r);
+    win::headless::RunUntilIdle();
+    EXPECT_EQ(r->oFold->aDialogNames[1], "D_ReSumm");
+    EXPECT_FALSE(r->oSummLbx);
+    EXPECT_EQ(r->oSumm->aColumns[5]->cHeading, lang == 1 ? kv::sys::KO("합계") : "Sum");
+    r->oFold->SetOption(2);
+    win::headless::RunUntilIdle();
+    const std::string name = std::string("result-summary-") + (lang == 1 ? "ko" : "en") + ".png";
+    EXPECT_TRUE(win::headless::DumpPng(r->oWnd->hWnd, (fs::path(KV_BIN_DIR) / ".." / "testwork" / name).string()));
+    r->Exit();
+    win::headless::RunUntilIdle();
+  }
+}
+
+}  // namespace
+}  // namespace kv::results::testing

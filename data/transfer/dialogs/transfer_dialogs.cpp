@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -465,14 +466,21 @@ void SUMM2WKS(const TSummary& s) {
     kv::ole::TOleAuto sheet = xl.O("ActiveSheet");
     sheet.O("Cells").O("Font").Put("Name", "Arial");
     sheet.O("Cells").O("Font").Put("Size", 12);
-    sheet.O("Range", {"A1"}).Put("Value", "Descriptive Statistics");
+    sheet.O("Range", {"A1"}).Put("Value", s.cTitle);
     sheet.O("Range", {"A1"}).O("Font").Put("Size", 16);
     for (size_t i = 0; i < s.aCols.size(); ++i) sheet.O("Cells", {3, static_cast<int>(i) + 2}).Put("Value", s.aCols[i]);
     for (size_t j = 0; j < s.aRows.size(); ++j) sheet.O("Cells", {static_cast<int>(j) + 4, 1}).Put("Value", s.aRows[j]);
     for (size_t i = 0; i < s.aValues.size(); ++i) {
       for (size_t j = 0; j < s.aValues[i].size(); ++j) {
+        const xb::Value& v = s.aValues[i][j];
+        const bool number = v.IsNum() && !std::isnan(v.Num());
+        if (!number && !v.IsChar()) continue;  // blank stays blank
         kv::ole::TOleAuto cell = sheet.O("Cells", {static_cast<int>(j) + 4, static_cast<int>(i) + 2});
-        cell.Put("Value", s.aValues[i][j]);
+        if (!number) {
+          cell.Put("Value", v.Str());
+          continue;
+        }
+        cell.Put("Value", v.Num());
         // Thousands grouped, two decimals.
         cell.Put("NumberFormat", "#,##0.00");
       }

@@ -41,11 +41,13 @@ bool NOTSAMEDBF(const std::string& cTarget, const std::string& cSource);
 // "" when cancelled or when the choice holds "*" or "?".
 std::string GETDIRFILE(const std::string& cFolder, const std::string& cExt);
 
-// Summary to a new workbook: {column names, row names, values by column then row}.
+// Summary to a new workbook: {column names, row names, values by column then row}. Numbers are written
+// as numbers, texts as texts; a blank value leaves its cell empty.
 struct TSummary {
+  std::string cTitle = "Descriptive Statistics";  // in A1
   std::vector<std::string> aCols = {"N", "Mean", "SD"};
   std::vector<std::string> aRows = {"A", "B"};
-  std::vector<std::vector<double>> aValues = {{0, 0}, {0, 0}, {0.0, 0.0}};
+  std::vector<std::vector<xbase::Value>> aValues;
 };
 void SUMM2WKS(const TSummary& aSummary = {});
 

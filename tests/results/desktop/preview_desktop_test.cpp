@@ -23,6 +23,9 @@
 #include "results/printer.h"
 #include "results/report.h"
 #include "results/result_print.h"
+#include "results/result_window.h"
+#include "common/globals.h"
+#include "platform/sys/cp949.h"
 #include "tests/platform/win/desktop/x_session.h"
 #include "tests/results/cups_env.h"
 #include "tests/results/desktop/results_display.h"
@@ -289,6 +292,54 @@ TEST_F(PreviewDesktop, TheReportsProgressDialogCountsPagesAndCancelStopsIt) {
   ASSERT_EQ(pdfs.size(), 1u);
   EXPECT_NE(Tool("pdfinfo '" + pdfs[0].string() + "'").find("Pages:           3"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
+}
+
+// The Word, fax and mail buttons the switches bring, and the result window's Summary tab, on the screen in
+// both languages (screenshots under test-artefacts).
+TEST_F(PreviewDesktop, TheSwitchedButtonsAndTheSummaryTabInBothLanguages) {
+  res::KV_SETWORDEXPORT(true);
+  res::SETSENDFAX(true);
+  res::SETEMAILBLOCK([](const res::PPrinter&) {});
+  for (int lang : {1, 2}) {
+    kv::shell::NOW_LANG = lang;
+    kv::shell::AMSG_ = kv::shell::MESSAGE(lang);
+    const std::string tag = lang == 1 ? "ko" : "en";
+    std::vector<std::string> page = {"   Buttons"};
+    for (int i = 1; i <= 20; ++i) page.push_back("line " + std::to_string(i));
+    EXPECT_EQ(res::PR_REPORT(page, res::kToPreview), "");
+    ASSERT_TRUE(res::ISPREVIEW());
+    const HWND top = res::GETPRNWND();
+    ASSERT_TRUE(Until([&] { return desktop::NativeWindowId(top) != 0; }));
+    const res::TPreviewState s = res::PREVIEWSTATE();
+    ASSERT_EQ(s.aPictures.size(), 14u);
+    EXPECT_EQ(s.aPictures[10], "WORD");
+    EXPECT_EQ(s.aTips[10], lang == 1 ? kv::sys::KO("워드문서로 내보내기") : "Export to Microsoft Word");
+    Shot("preview-x-buttons-" + tag + ".png");
+    DestroyWindow(top);
+    desktop::Pump();
+
+    res::TSummTable t;
+    t.cTitle = "Descriptive statistics";
+    t.aNames = {"AGE", "WEIGHT"};
+    t.aValues = {{kv::xbase::Value::Num(10, 0), kv::xbase::Value::Num(21, 0), kv::xbase::Value::Num(64, 0),
+                  kv::xbase::Value::Num(40.5, 1), kv::xbase::Value::Num(41.25, 2), kv::xbase::Value::Num(12.3456, 4)},
+                 {kv::xbase::Value::Num(9, 0), kv::xbase::Value::Num(50.5, 1), kv::xbase::Value::Num(92, 0),
+                  kv::xbase::Value::Num(70, 0), kv::xbase::Value(), kv::xbase::Value::Num(11, 0)}};
+    const fs::path file = dir_ / ("page-" + tag + ".out");
+    std::ofstream(file) << "   Descriptive statistics\r\n\r\n  AGE     10\r\n";
+    auto r = res::TResult::New(file.string(), {t, t}, 1);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(Until([&] { return desktop::NativeWindowId(r->oWnd->hWnd) != 0; }));
+    r->oFold->SetOption(2);
+    Shot("result-x-summary-" + tag + ".png");
+    r->Exit();
+    desktop::Pump();
+  }
+  kv::shell::NOW_LANG = 1;
+  kv::shell::AMSG_ = kv::shell::MESSAGE(1);
+  res::KV_SETWORDEXPORT(false);
+  res::SETSENDFAX(false);
+  res::SETEMAILBLOCK(nullptr);
 }
 
 }  // namespace

@@ -233,3 +233,48 @@ TEST_F(TransferDialogs, TextImportTakesTheFirstLineAsTheAnswerSays) {
 }
 
 }  // namespace
+
+#include "common/files.h"
+#include "platform/ole/xl_book.h"
+#include "platform/ole/xl_server.h"
+#include "platform/sys/paths.h"
+
+namespace {
+
+// A summary table saved to a new workbook: headings in row 3, names in column A, numbers as numbers with
+// their format, a text as text, and a blank figure an empty cell (never 0).
+TEST_F(TransferDialogs, ASummaryGoesToANewWorkbookBlanksStayingEmpty) {
+  kv::ole::xl::SetSpreadsheetViewer("none");
+  const bool registered = kv::ole::xl::SpreadsheetServerRegistered();
+  kv::ole::xl::RegisterSpreadsheetServer(true);
+  kv::data::TSummary s;
+  s.cTitle = "Table A";
+  s.aCols = {"Group", "Mean"};
+  s.aRows = {"AGE", "WEIGHT"};
+  s.aValues = {{x::Value::Char("g1"), x::Value::Char("g2")}, {x::Value::Num(41.25, 2), x::Value()}};
+  kv::data::SUMM2WKS(s);
+  EXPECT_TRUE(BoxTexts().empty());
+  const std::string file = kv::sys::JoinPath(kv::shell::DIRPRG(), "_tmp_summary.xlsx");
+  kv::ole::xl::TBook book;
+  std::string why;
+  ASSERT_TRUE(kv::ole::xl::ReadBook(file, book, why)) << why;
+  const kv::ole::xl::TSheet& sh = book.ActiveSheet();
+  auto text = [&](int r, int c) {
+    const kv::ole::xl::TCell* cell = sh.Find(r, c);
+    return cell ? kv::ole::xl::CellText(*cell) : std::string("<none>");
+  };
+  EXPECT_EQ(text(1, 1), "Table A");
+  EXPECT_EQ(text(3, 2), "Group");
+  EXPECT_EQ(text(3, 3), "Mean");
+  EXPECT_EQ(text(4, 1), "AGE");
+  EXPECT_EQ(text(5, 2), "g2");
+  EXPECT_EQ(text(4, 3), "41.25");
+  const kv::ole::xl::TCell* blank = sh.Find(5, 3);
+  EXPECT_TRUE(!blank || blank->kind == kv::ole::xl::TCell::Empty) << "a blank figure stays blank";
+  kv::ole::xl::EndSpreadsheetServers();
+  kv::ole::xl::RegisterSpreadsheetServer(registered);
+  kv::ole::xl::SetSpreadsheetViewer("");
+  fs::remove(file);
+}
+
+}  // namespace
