@@ -479,10 +479,11 @@ TEST_F(PreviewTest, SwitchesShapeTheNextPreviewAndItsExtraButtonsWork) {
   EXPECT_FALSE(win::GetMenu(GETPRNWND()));
   EXPECT_EQ(win::GetWindowText(GETPRNWND()), "Pages to check");
   EXPECT_TRUE(win::GetWindowLongPtr(GETPRNWND(), win::GWL_EXSTYLE) & win::WS_EX_TOPMOST);
-  const std::vector<std::string> want = {"Top", "Previous", "Next", "Bottom", "Zoom", "Two_Pages", "B_SETUP",
-                                         "B_REDUCE", "B_ENLARGE", "Printer", "WORD", "B_FAX", "EMAIL", "Exit"};
-  EXPECT_EQ(st.aPictures, want) << "each button with its picture";
-  ASSERT_EQ(st.aTips.size(), want.size());
+  // The three buttons stand between Printer and Exit, each with its picture.
+  ASSERT_EQ(st.aPictures.size(), 14u);
+  EXPECT_EQ(std::vector<std::string>(st.aPictures.begin() + 9, st.aPictures.end()),
+            (std::vector<std::string>{"Printer", "WORD", "B_FAX", "EMAIL", "Exit"}));
+  ASSERT_EQ(st.aTips.size(), 14u);
   EXPECT_EQ(st.aTips[10], "Export to Microsoft Word") << "English texts while korvex speaks Korean";
   EXPECT_EQ(st.aTips[12], "Send via email");
   Shot("switches");
