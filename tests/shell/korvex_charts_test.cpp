@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/pdf_border.h"
 #include "platform/gdi/image.h"
 #include "tests/shell/korvex_x.h"
 
@@ -254,6 +255,8 @@ TEST_F(KorvexCharts, TheChartWindowsButtonsAnswerTheirAltLetters) {
   Key("alt+p");
   const fs::path pdf = home_ / "Korvex Chart.pdf";
   EXPECT_TRUE(WaitFor([&] { return fs::exists(pdf) && fs::file_size(pdf) > 0; })) << "Alt+P printed nothing";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_));
+  EXPECT_EQ(kvtest::WordsInBorder(pdf.string(), (home_ / "chart.html").string()), std::vector<std::string>{});
 
   Key("alt+x");
   EXPECT_TRUE(WaitFor([] { return !Shown("Korvex 그래프"); })) << "Alt+X did not close the chart window";
