@@ -21,6 +21,7 @@
 #include "platform/gdi/printer.h"
 #include "platform/print/setup.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 #include "platform/sys/ini.h"
 #include "platform/win/msgbox.h"
 #include "results/barcode.h"
@@ -390,8 +391,7 @@ bool TPrinter::PrintPass(int nMode, int nFrom, int nTo, int nCopies,
     std::error_code ec;
     if (!made.empty() && fs::path(made) != fs::path(kv::sys::Cp949ToUtf8(cOutFile))) {
       const fs::path to = kv::sys::Cp949ToUtf8(cOutFile);
-      fs::rename(made, to, ec);
-      if (ec) {
+      if (kv::sys::DurableRename(made, to.string())) {  // on another file system: copied instead
         fs::copy_file(made, to, fs::copy_options::overwrite_existing, ec);
         if (!ec) fs::remove(made, ec);
       }

@@ -14,6 +14,7 @@
 #include "common/lang.h"
 #include "platform/gdi/dib.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/res.h"
@@ -136,7 +137,7 @@ bool TRFile::End() {
       return false;
     }
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (kv::sys::DurableRename(tmp, path)) {
     std::remove(tmp.c_str());
     cError = SETLANG("파일을 쓸 수 없습니다: ", "The file cannot be written: ") + cFile;
     return false;

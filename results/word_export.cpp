@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 
 namespace kv::results {
 
@@ -201,10 +202,7 @@ bool WORDEXPORT(const TPrinter& oPrinter, const std::string& cFile, std::string&
     ok = zip_close(z.get()) == 0;
     if (ok) z.release();
   }
-  if (ok) {
-    fs::rename(scratch, target, ec);
-    ok = !ec;
-  }
+  if (ok) ok = !kv::sys::DurableRename(scratch.string(), target.string());
   if (!ok) {
     z.reset();
     fs::remove(scratch, ec);

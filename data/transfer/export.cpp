@@ -10,6 +10,7 @@
 #include "data/transfer/html.h"
 #include "platform/ole/xl_xlsx.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 #include "platform/sys/paths.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_bulk.h"
@@ -211,7 +212,7 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
   }
   flush();
   if (std::fclose(f) != 0) ok = false;
-  if (!ok || std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(cFile).c_str()) != 0) {
+  if (!ok || kv::sys::DurableRename(kv::sys::NativeName(scratch), kv::sys::NativeName(cFile))) {
     std::remove(kv::sys::NativeName(scratch).c_str());
     return EXPORTFAILED(cFile, "cannot write the file");
   }
@@ -239,7 +240,7 @@ TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const s
   h->EndTable();
   h->EndHtml();
   const bool ok = h->Gen();
-  if (!ok || std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(cFile).c_str()) != 0) {
+  if (!ok || kv::sys::DurableRename(kv::sys::NativeName(scratch), kv::sys::NativeName(cFile))) {
     std::remove(kv::sys::NativeName(scratch).c_str());
     return EXPORTFAILED(cFile, "cannot write the file");
   }
@@ -262,7 +263,7 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
       std::remove(kv::sys::NativeName(scratch).c_str());
       return EXPORTFAILED(cFile, why);
     }
-    if (std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(cFile).c_str()) != 0) {
+    if (kv::sys::DurableRename(kv::sys::NativeName(scratch), kv::sys::NativeName(cFile))) {
       std::remove(kv::sys::NativeName(scratch).c_str());
       return EXPORTFAILED(cFile, "cannot create the file");
     }

@@ -27,6 +27,7 @@
 #include "common/lang.h"
 #include "platform/ole/oleauto.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 #include "platform/sys/paths.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_file.h"
@@ -560,7 +561,7 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
       areas.CloseAll();
     }
     RemoveSideFiles(target);
-    if (std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(target).c_str()) != 0)
+    if (kv::sys::DurableRename(kv::sys::NativeName(scratch), kv::sys::NativeName(target)))
       throw xb::KvError(xb::EG_CREATE, 0, "cannot create " + target);
   } catch (const xb::KvError& e) {
     std::remove(kv::sys::NativeName(scratch).c_str());

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/value.h"
@@ -240,7 +241,7 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
       return false;
     }
   }
-  if (std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(path).c_str()) != 0) {
+  if (kv::sys::DurableRename(kv::sys::NativeName(scratch), kv::sys::NativeName(path))) {
     std::remove(kv::sys::NativeName(scratch).c_str());
     why = "cannot create the file";
     return false;

@@ -18,6 +18,7 @@
 #include "platform/ole/xl_book.h"
 #include "platform/ole/xl_chart.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
 #include "platform/xbase/scratch_files.h"
 
 namespace kv::ole::xl {
@@ -152,7 +153,7 @@ bool TXlsxStream::Close(std::string& why) {
     why = e != LXW_NO_ERROR ? lxw_strerror(e) : "a cell could not be written";
     return false;
   }
-  if (std::rename(kv::sys::NativeName(scratch_).c_str(), kv::sys::NativeName(path_).c_str()) != 0) {
+  if (kv::sys::DurableRename(kv::sys::NativeName(scratch_), kv::sys::NativeName(path_))) {
     std::remove(kv::sys::NativeName(scratch_).c_str());
     why = "cannot create the file";
     return false;
