@@ -1,9 +1,16 @@
 // A page of 2,000 primitives (lines, boxes, fills, ellipses, texts in the test face, small bitmaps) drawn
 // directly on an 800 x 1100 picture, recorded into a metafile, and played back from the recording.
 // The goal: recording and playing back each under twice the direct drawing (compare the three times).
+// Besides, a hostile picture of the fuzz corpus (4.6 KB: 20 polygons reaching the 16-bit limits, outlined by
+// a pen some 250 pixels wide at the page's scale) played on a 64 x 48 page: it costs what those 3,072 pixels
+// cost, milliseconds (it took tens of seconds when every step of every outline was walked and stamped).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/emf.h"
 #include "platform/gdi/gdi.h"
@@ -93,5 +100,24 @@ void BM_PlayBack(benchmark::State& state) {
   DeleteEnhMetaFile(mf);
 }
 BENCHMARK(BM_PlayBack)->Unit(benchmark::kMillisecond);
+
+void BM_PlayWideOutlinesFarOutside(benchmark::State& state) {
+  std::ifstream in(KV_CORPUS_DIR "/fuzz_emf/wide-outlines-far-outside.emf", std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  HENHMETAFILE mf = SetEnhMetaFileBits(bytes);
+  if (!mf) {
+    state.SkipWithError("the corpus picture is missing");
+    return;
+  }
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP bmp = CreateBitmap(64, 48, 1, 32);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  for (auto _ : state) PlayEnhMetaFile(dc, mf, RECT{0, 0, 63, 47});
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  DeleteEnhMetaFile(mf);
+}
+BENCHMARK(BM_PlayWideOutlinesFarOutside)->Unit(benchmark::kMillisecond);
 
 }  // namespace

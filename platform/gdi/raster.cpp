@@ -149,10 +149,32 @@ std::vector<int> DashPattern(int style) {
   }
 }
 
+// The steps i of [lo, hi) whose coordinate `start + step * f(i)` lies in [boxLo, boxHi], where f(i) is
+// i * num / den rounded half up (0 <= num <= den, den > 0): f grows with i, so the steps form one run.
+void ClipSteps(long long start, int step, long long num, long long den, long long boxLo, long long boxHi,
+               long long& lo, long long& hi) {
+  // Offsets the coordinate may take: [offLo, offHi].
+  long long offLo = step > 0 ? boxLo - start : start - boxHi, offHi = step > 0 ? boxHi - start : start - boxLo;
+  if (num == 0) {
+    if (offLo > 0 || offHi < 0) hi = lo;
+    return;
+  }
+  // f(i) >= k  <=>  2 i num + den >= 2 den k  <=>  i >= ceil((2 den k - den) / (2 num)).
+  auto firstAtLeast = [&](long long k) -> long long {
+    __int128 t = static_cast<__int128>(2) * den * k - den, d = static_cast<__int128>(2) * num;
+    __int128 q = t / d;
+    if (q * d < t) ++q;  // towards plus infinity
+    return static_cast<long long>(std::clamp<__int128>(q, -(static_cast<__int128>(1) << 62), static_cast<__int128>(1) << 62));
+  };
+  lo = std::max(lo, firstAtLeast(offLo));
+  hi = std::min(hi, firstAtLeast(offHi + 1));
+}
+
 // A line from a to b in target coordinates with the context's pen; the end point is left out.
 // Point i of the line (0 <= i < the longer side) lies i steps along the major axis and, along the minor one,
-// at i * minor / major rounded half up: Bresenham's choice, written so that only the part of the line that
-// can reach the clip is walked (a line to a wild coordinate costs no more than a short one).
+// at i * minor / major rounded half up: Bresenham's choice. Only the steps whose point (with the pen around
+// it) can reach the clip are walked, along both axes, so a line to a wild coordinate costs no more than the
+// part of it that shows.
 void PenLine(DcObj& dc, POINT a, POINT b) {
   const LOGPEN& pen = PenOf(dc).lp;
   if (pen.lopnStyle == PS_NULL || !dc.target) return;
@@ -169,41 +191,77 @@ void PenLine(DcObj& dc, POINT a, POINT b) {
   bool xMajor = dx >= dy;
   long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
   if (major == 0) return;
-  // The steps whose major coordinate falls within the clip box, widened by the pen.
   int r = width / 2;
   long long lo = 0, hi = major;  // [lo, hi)
   {
-    long long start = xMajor ? a.x : a.y, step = xMajor ? sx : sy;
-    long long boxLo = (xMajor ? plot.box.left : plot.box.top) - width, boxHi = (xMajor ? plot.box.right : plot.box.bottom) + width;
-    long long i0 = step > 0 ? boxLo - start : start - boxHi, i1 = step > 0 ? boxHi - start : start - boxLo;
-    lo = std::max(lo, i0);
-    hi = std::min(hi, i1 + 1);
+    const RECT& box = plot.box;
+    long long majorLo = (xMajor ? box.left : box.top) - width, majorHi = (xMajor ? box.right : box.bottom) + width;
+    long long minorLo = (xMajor ? box.top : box.left) - width, minorHi = (xMajor ? box.bottom : box.right) + width;
+    ClipSteps(xMajor ? a.x : a.y, xMajor ? sx : sy, major, major, majorLo, majorHi, lo, hi);
+    if (lo < hi) ClipSteps(xMajor ? a.y : a.x, xMajor ? sy : sx, minor, major, minorLo, minorHi, lo, hi);
   }
-  for (long long i = lo; i < hi; ++i) {
+  if (lo >= hi) return;
+  auto pointAt = [&](long long i) {
     long long off = (2 * i * minor + major) / (2 * major);
     long long x = xMajor ? a.x + sx * i : a.x + sx * off;
     long long y = xMajor ? a.y + sy * off : a.y + sy * i;
-    bool on = true;
-    if (!dashes.empty()) {
-      long long phase = i % dashTotal;
-      std::size_t k = 0;
-      while (phase >= dashes[k]) phase -= dashes[k++];
-      on = k % 2 == 0;
-    }
-    int px = static_cast<int>(std::clamp<long long>(x, -(1LL << 30), 1LL << 30));
-    int py = static_cast<int>(std::clamp<long long>(y, -(1LL << 30), 1LL << 30));
-    if (width == 1) {
-      if (on) plot.Put(px, py);
-      else if (dc.st.bkMode == OPAQUE) plot.Put(px, py, gap);
-      continue;
-    }
-    // Wide pens: a round stamp of the pen's width at every point of the centre line.
-    for (int oy = -r; oy < width - r; ++oy)
-      for (int ox = -r; ox < width - r; ++ox) {
-        double fx = ox + 0.5 - width / 2.0 + r, fy = oy + 0.5 - width / 2.0 + r;
-        if (fx * fx + fy * fy <= width * width / 4.0) plot.Put(px + ox, py + oy);
+    return POINT{static_cast<int>(std::clamp<long long>(x, -(1LL << 30), 1LL << 30)),
+                 static_cast<int>(std::clamp<long long>(y, -(1LL << 30), 1LL << 30))};
+  };
+  if (width == 1) {
+    for (long long i = lo; i < hi; ++i) {
+      bool on = true;
+      if (!dashes.empty()) {
+        long long phase = i % dashTotal;
+        std::size_t k = 0;
+        while (phase >= dashes[k]) phase -= dashes[k++];
+        on = k % 2 == 0;
       }
+      POINT p = pointAt(i);
+      if (on) plot.Put(p.x, p.y);
+      else if (dc.st.bkMode == OPAQUE) plot.Put(p.x, p.y, gap);
+    }
+    return;
   }
+  // Wide pens: a round stamp of the pen's width at every point of the centre line. The stamps are gathered in
+  // a mask over the part of the clip box they can reach and each pixel is drawn once, so the cost follows the
+  // pixels touched and a raster operation such as XOR sees every pixel a single time.
+  struct Span {
+    int from, to;  // [from, to) offsets along x of one stamp row
+  };
+  std::vector<Span> stamp(static_cast<std::size_t>(width), Span{0, 0});
+  for (int oy = -r; oy < width - r; ++oy) {
+    Span& sp = stamp[static_cast<std::size_t>(oy + r)];
+    sp = Span{0, 0};
+    bool any = false;
+    for (int ox = -r; ox < width - r; ++ox) {
+      double fx = ox + 0.5 - width / 2.0 + r, fy = oy + 0.5 - width / 2.0 + r;
+      if (fx * fx + fy * fy > width * width / 4.0) continue;
+      if (!any) sp.from = ox;
+      sp.to = ox + 1;
+      any = true;
+    }
+  }
+  POINT p0 = pointAt(lo), p1 = pointAt(hi - 1);
+  RECT reach{std::min(p0.x, p1.x) - r, std::min(p0.y, p1.y) - r, std::max(p0.x, p1.x) + width - r,
+             std::max(p0.y, p1.y) + width - r};
+  RECT m = Intersect(reach, plot.box);
+  if (m.Empty()) return;
+  const int mw = m.Width();
+  std::vector<std::uint8_t> mask(static_cast<std::size_t>(mw) * m.Height(), 0);
+  for (long long i = lo; i < hi; ++i) {
+    POINT p = pointAt(i);
+    int oyFrom = std::max(-r, m.top - p.y), oyTo = std::min(width - r, m.bottom - p.y);
+    for (int oy = oyFrom; oy < oyTo; ++oy) {
+      const Span& sp = stamp[static_cast<std::size_t>(oy + r)];
+      int x0 = std::max(p.x + sp.from, m.left), x1 = std::min(p.x + sp.to, m.right);
+      if (x0 < x1)
+        std::fill_n(&mask[static_cast<std::size_t>(p.y + oy - m.top) * mw + (x0 - m.left)], x1 - x0, std::uint8_t{1});
+    }
+  }
+  for (int y = m.top; y < m.bottom; ++y)
+    for (int x = m.left; x < m.right; ++x)
+      if (mask[static_cast<std::size_t>(y - m.top) * mw + (x - m.left)]) plot.Put(x, y);
 }
 }  // namespace
 

@@ -256,6 +256,54 @@ void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+// A hostile picture: a 2 x 2 unit picture whose polygons reach the 16-bit limits, outlined by a wide pen, so
+// that every outline crosses the page at a scale of about thirty pixels a unit.
+std::vector<std::uint8_t> WideOutlinesFarOutside(int polygons) {
+  std::vector<std::uint8_t> b;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto i16 = [&](int v) {
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  };
+  b.resize(emf::kHeaderSize);
+  // The pen: index 1, solid, 8 units wide, dark red; then selected.
+  u32(emf::EMR_CREATEPEN), u32(28), u32(1), u32(PS_SOLID), u32(8), u32(0), u32(RGB(128, 0, 0));
+  u32(emf::EMR_SELECTOBJECT), u32(12), u32(1);
+  const int far[][2] = {{-32768, -32768}, {32767, 32767}, {-32768, 32767}, {32767, -32768}};
+  for (int k = 0; k < polygons; ++k) {
+    u32(emf::EMR_POLYGON16), u32(28 + 4 * 4), u32(0), u32(0), u32(0), u32(0), u32(4);
+    for (const auto& p : far) i16(p[0]), i16(p[1]);
+  }
+  u32(emf::EMR_EOF), u32(20), u32(0), u32(16), u32(20);
+  Put32(b, 0, emf::EMR_HEADER);
+  Put32(b, 4, emf::kHeaderSize);
+  for (std::size_t at : {emf::H_BOUNDS, emf::H_FRAME}) Put32(b, at, 0), Put32(b, at + 4, 0), Put32(b, at + 8, 2), Put32(b, at + 12, 2);
+  Put32(b, emf::H_SIGNATURE, emf::kSignature);
+  Put32(b, emf::H_VERSION, 0x10000);
+  Put32(b, emf::H_BYTES, static_cast<std::uint32_t>(b.size()));
+  Put32(b, emf::H_RECORDS, static_cast<std::uint32_t>(polygons + 4));
+  b[emf::H_HANDLES] = 2;
+  Put32(b, emf::H_DEVICE, 1280), Put32(b, emf::H_DEVICE + 4, 1024);
+  Put32(b, emf::H_MILLIMETERS, 339), Put32(b, emf::H_MILLIMETERS + 4, 271);
+  return b;
+}
+
+// Played, the outlines cost what the page's pixels cost, however far outside they run (the benchmark
+// metafile_bench times it).
+TEST(Metafile, WideOutlinesFarOutsideThePagePlay) {
+  std::vector<std::uint8_t> bytes = WideOutlinesFarOutside(20);
+  HENHMETAFILE mf = SetEnhMetaFileBits(bytes);
+  ASSERT_TRUE(mf);
+  WhitePage page(64, 48);
+  EXPECT_TRUE(PlayEnhMetaFile(page.dc, mf, RECT{0, 0, 63, 47}));
+  // The outlines cross the page through its centre, a pen some 250 pixels wide: it covers every pixel.
+  for (POINT p : {POINT{32, 24}, POINT{0, 0}, POINT{63, 47}, POINT{0, 47}})
+    EXPECT_EQ(GetPixel(page.dc, p.x, p.y), RGB(128, 0, 0)) << p.x << "," << p.y;
+  DeleteEnhMetaFile(mf);
+}
+
 TEST(Metafile, DamagedFilesAreRefusedOrSkipped) {
   std::vector<std::uint8_t> good = SmallFile();
   ASSERT_TRUE(SetEnhMetaFileBits(good));

@@ -172,6 +172,25 @@ TEST_F(Primitives, WildCoordinatesStayCheapAndClipped) {
   DeleteObject(huge);
 }
 
+// A wide line touches each pixel once: inverting with it covers the same pixels as painting with it.
+TEST_F(Primitives, WidePenTouchesEachPixelOnce) {
+  HPEN wide = CreatePen(PS_SOLID, 5, kRed);
+  HGDIOBJ old = SelectObject(dc_, wide);
+  auto draw = [&](int rop) {
+    FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    SetROP2(dc_, rop);
+    MoveToEx(dc_, 3, 4, nullptr);
+    LineTo(dc_, 25, 17);
+    return Picture(kW, kH);
+  };
+  const std::string painted = draw(R2_COPYPEN), inverted = draw(R2_NOT);
+  EXPECT_NE(painted.find('#'), std::string::npos);
+  EXPECT_EQ(inverted, painted);
+  SetROP2(dc_, R2_COPYPEN);
+  SelectObject(dc_, old);
+  DeleteObject(wide);
+}
+
 TEST_F(Primitives, DashedPenPattern) {
   HPEN dot = CreatePen(PS_DOT, 1, kRed);
   HGDIOBJ old = SelectObject(dc_, dot);
