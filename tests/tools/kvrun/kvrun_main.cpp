@@ -348,6 +348,8 @@ int Run(const TOptions& o) {
   const fs::path table = fs::absolute(o.cTable, ec);
   if (ec || !fs::is_regular_file(table)) return Usage("no table " + o.cTable);
   const std::string chartsDir = o.cCharts.empty() ? std::string() : fs::absolute(o.cCharts, ec).string();
+  // Every name the caller gives is taken from the caller's folder, before the run moves to its own.
+  const std::string printFile = o.cPrint.empty() ? std::string() : fs::absolute(o.cPrint, ec).string();
   if (!KnownKey(o.cKey)) return Usage("unknown key " + o.cKey);
 
   TRunFolder folder;
@@ -371,7 +373,7 @@ int Run(const TOptions& o) {
     const std::string cTable = kv::sys::SystemName(table.string());
     areas.Use(cTable, "", true, true, true, xb::GETFILETYPE(cTable));
   } catch (const xb::KvError& e) {
-    return Usage("cannot open " + o.cTable + ": " + e.description);
+    return Usage("cannot open " + o.cTable + ": " + kv::sys::Cp949ToUtf8(e.description));
   }
   xb::TWorkArea* area = areas.Current();
 
@@ -413,13 +415,15 @@ int Run(const TOptions& o) {
     const std::vector<std::string> lines = kv::stats::TTxtFile(cPageFile).ReadLines();
     for (const std::string& line : lines) std::cout << kv::sys::Cp949ToUtf8(line) << "\n";
     shown = true;
-    if (o.cPrint.empty()) return;
+    if (printFile.empty()) return;
     kv::results::PPrinter device =
         kv::results::PRINTBEGIN(kv::shell::SETLANG("통계 결과", "Statistical Result"), false, false,
                                 std::string(kv::print::kPdfPrinter));
-    device->cOutFile = kv::sys::Utf8ToCp949(fs::absolute(o.cPrint).string());
+    device->cOutFile = kv::sys::Utf8ToCp949(printFile);
     const std::string why = kv::results::PR_REPORT(lines, kv::results::kToPrinter, "", device);
-    printed = why.empty() && !device->lFailed;
+    // Printed means the file is there: a print that wrote nothing is a failure, whatever it answered.
+    printed = why.empty() && !device->lFailed && fs::is_regular_file(printFile, ec);
+    if (!printed) std::cerr << "kvrun: the page was not printed into " << printFile << (why.empty() ? "" : ": " + why) << "\n";
     for (const kv::win::MessageBoxCall& box : kv::win::script::TakeMessageBoxes())
       std::cerr << kv::sys::Cp949ToUtf8(box.caption) << ": " << kv::sys::Cp949ToUtf8(box.text) << "\n";
   };
@@ -456,7 +460,9 @@ int Run(const TOptions& o) {
   try {
     kv::shell::STATON(o.cKey, {area->Alias(), false, "", nullptr});
   } catch (const xb::KvError& e) {
-    std::cerr << "kvrun: error " << e.genCode << "/" << e.subCode << " " << e.description << " " << e.operation << "\n";
+    // The engine's texts are the system's (CP949); the terminal speaks UTF-8.
+    std::cerr << "kvrun: error " << e.genCode << "/" << e.subCode << " " << kv::sys::Cp949ToUtf8(e.description) << " "
+              << kv::sys::Cp949ToUtf8(e.operation) << "\n";
   }
   areas.CloseAll();
   // As at the program's exit: the run's own temporary files (the companion's exchange files among

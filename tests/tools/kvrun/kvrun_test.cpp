@@ -183,6 +183,17 @@ TEST_F(KvrunTest, PrintIntoAFolderThatCannotBeWrittenSaysSo) {
   EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
 }
 
+// A relative name is taken from the caller's folder, as the table's is.
+TEST_F(KvrunTest, PrintIntoARelativeNameWritesInTheCallersFolder) {
+  fs::create_directories(dir_ / "user");
+  fs::create_directories(dir_ / "spool");
+  fs::create_directories(dir_ / "out");
+  env_ = "HOME='" + (dir_ / "user").string() + "' TEMP='" + (dir_ / "spool").string() + "'";
+  const TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--print", "out/p.pdf"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "out" / "p.pdf")) << r.err;
+}
+
 TEST_F(KvrunTest, PageOnStandardOutput) {
   const TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X"});
   EXPECT_EQ(r.code, 0) << r.err;
