@@ -6,6 +6,7 @@
 #include <istream>
 #include <map>
 
+#include "platform/sys/cp949.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "tests/tools/kvdbf/kvdbf.h"
@@ -121,13 +122,14 @@ int RunCommand(const CommandFn& fn, const std::vector<std::string>& args) {
   // A table read without a structural index it has outgrown (the tool opens read-only) says so here.
   kv::xbase::SetIndexLeftOutNotice([](const std::string& file, const std::string& why) {
     std::fprintf(stderr, "kvdbf: %s: %s; the table is read without this index (open it for writing to rebuild it)\n",
-                 file.c_str(), why.c_str());
+                 kv::sys::Cp949ToUtf8(file).c_str(), kv::sys::Cp949ToUtf8(why).c_str());
   });
   try {
     return fn(args);
   } catch (const kv::xbase::KvError& e) {
-    std::string msg = e.description;
-    if (!e.fileName.empty()) msg += " (" + e.fileName + ")";
+    // The engine's texts and file names are the system's (CP949); the terminal speaks UTF-8.
+    std::string msg = kv::sys::Cp949ToUtf8(e.description);
+    if (!e.fileName.empty()) msg += " (" + kv::sys::Cp949ToUtf8(e.fileName) + ")";
     // A command that would write a table the user may only read (the file, or its folder, not writable)
     // says so: reading it (dump, export, print, statistics) needs no more than read access.
     if (e.genCode == kv::xbase::EG_READONLY ||

@@ -90,6 +90,41 @@ std::string TableText(const std::string& utf8, const std::string& where) {
   return t;
 }
 
+// A date in the forms the import takes: YYYYMMDD; year first (2026-12-16, 2026/1/5); year last in the
+// date format's order of day and month (12-16-2026, 16/12/26; a two-digit year below 50 is 20xx). The
+// empty date when the text names no day.
+Value DateOfText(const std::string& s) {
+  auto digits = [](std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos; };
+  auto number = [](std::string_view t) {
+    int v = 0;
+    for (char c : t) v = v * 10 + (c - '0');
+    return v;
+  };
+  int y = 0, m = 0, d = 0;
+  if (s.size() == 8 && digits(s)) {
+    y = number(std::string_view(s).substr(0, 4)), m = number(std::string_view(s).substr(4, 2)), d = number(std::string_view(s).substr(6, 2));
+  } else {
+    const size_t f = s.find_first_of("-/"), l = s.find_last_of("-/");
+    if (f == std::string::npos || f == l) return Value::Date(0);
+    const std::string_view a = std::string_view(s).substr(0, f), mid = std::string_view(s).substr(f + 1, l - f - 1),
+                           b = std::string_view(s).substr(l + 1);
+    if (!digits(a) || !digits(mid) || !digits(b) || mid.size() > 2) return Value::Date(0);
+    if (a.size() == 4) {
+      if (b.size() > 2) return Value::Date(0);
+      y = number(a), m = number(mid), d = number(b);
+    } else {
+      if (a.size() > 2 || (b.size() != 4 && b.size() > 2)) return Value::Date(0);
+      const std::string& fmt = Settings().dateFormat;
+      const size_t dp = fmt.find_first_of("dD"), mp = fmt.find_first_of("mM");
+      const bool dayFirst = dp != std::string::npos && mp != std::string::npos && dp < mp;
+      y = number(b);
+      if (b.size() <= 2) y += y < 50 ? 2000 : 1900;
+      m = number(dayFirst ? mid : a), d = number(dayFirst ? a : mid);
+    }
+  }
+  return NamesDay(y, m, d) && y <= 9999 ? Value::Date(JulianFromYmd(y, m, d)) : Value::Date(0);
+}
+
 Value ParseCell(const std::string& utf8, const FieldInfo& fi, const std::string& where) {
   std::string t = TableText(utf8, where);
   switch (fi.type) {
@@ -107,8 +142,8 @@ Value ParseCell(const std::string& utf8, const FieldInfo& fi, const std::string&
     case 'D': {
       std::string s = ALLTRIM(t);
       if (s.empty()) return Value::Date(0);
-      Value d = STOD(s);
-      if (s.size() != 8 || d.Julian() == 0) throw TFail("not a date (YYYYMMDD) " + where);
+      Value d = DateOfText(s);
+      if (d.Julian() == 0) throw TFail("not a date (YYYYMMDD, YYYY-MM-DD or in the date format's order) " + where);
       return d;
     }
     case 'L': {

@@ -173,6 +173,36 @@ TEST_F(Kvdbf, LoadReportsTextItCannotStoreWithItsLine) {
   EXPECT_EQ(Run({"dump", P("T.DBF")}).out, "NAME,AGE\n");
 }
 
+// load takes the date forms the import takes (YYYYMMDD, year first, year last in the date format's order);
+// a text that names no day is refused with its line and the table stays as it was.
+TEST_F(Kvdbf, LoadTakesTheImportsDateForms) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "N:N:2,D:D"}).code, 0);
+  Write("in.csv", "N,D\n1,20261216\n2,2026-12-16\n3,2026/1/5\n4,12/16/2026\n5,12-16-26\n6,\n");
+  TRun r = Run({"load", P("T.DBF"), P("in.csv")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string loaded = "N,D\n1,20261216\n2,20261216\n3,20260105\n4,20261216\n5,20261216\n6,\n";
+  EXPECT_EQ(Run({"dump", P("T.DBF")}).out, loaded);
+  for (const char* bad : {"2026-02-30", "2026-13-01", "16.12.2026", "2026-1-5-7x"}) {
+    Write("in.csv", std::string("N,D\n7,2026-01-01\n8,") + bad + "\n");
+    r = Run({"load", P("T.DBF"), P("in.csv")});
+    EXPECT_EQ(r.code, 1) << bad;
+    EXPECT_NE(r.err.find("not a date"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("at line 3, field D"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Run({"dump", P("T.DBF")}).out, loaded);
+}
+
+// The engine's messages name Korean files in UTF-8, as the terminal shows them.
+TEST_F(Kvdbf, MessagesNameKoreanFilesInUtf8) {
+  Write("자료.DBF", "not a table at all, long enough to be a header though");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"dump", P("없는표.DBF")}, {"dump", P("자료.DBF")}}) {
+    TRun r = Run(args);
+    EXPECT_EQ(r.code, 1);
+    const std::string name = args[1].substr(args[1].rfind('/') + 1);
+    EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+  }
+}
+
 // A table whose name is no alias (Korean letters, a hyphen) is created, loaded and dumped; two fields of
 // one name each show their own values.
 TEST_F(Kvdbf, TablesOfAnyNameAndDuplicateFieldNames) {
