@@ -1,6 +1,7 @@
 // The error window.
 #include "shell/error_window.h"
 
+#include <algorithm>
 #include <fstream>
 #include <utility>
 
@@ -61,6 +62,8 @@ std::shared_ptr<TKvSmtpServer> SMTP(const kv::classes::PWindow& oWnd, w::HWND hD
                               GETINI("Error Mail", "Account", ""), MailPassword());
   m->nPort = static_cast<int>(GETINI("Error Mail", "Port", 25L));
   m->cCaFile = GETINI("Error Mail", "CA File", "");
+  m->lAllowPlainText = GETINI("Error Mail", "Allow Plain Text", 0L) != 0;
+  m->nTimeoutMs = static_cast<int>(std::clamp(GETINI("Error Mail", "Timeout", 30L), 1L, 600L) * 1000);
   m->nBodyType = 1;
   m->bError = [hDialog](const std::string& cMsg, const std::string& cReply) {
     w::MessageBox(hDialog, cMsg, cReply, w::MB_OK | w::MB_ICONSTOP);

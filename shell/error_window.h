@@ -15,7 +15,9 @@ namespace kv::shell {
 // from its first line), the link to the program's web page (501, when korvex.url lies in the program
 // folder), Close (201) and Mail (202): Mail sends Error.txt of the current folder by the error mail's
 // settings ([Error Mail] From, To, Server, Port, Account, CA File; the password from KORVEX_MAIL_PASSWORD or the
-// owner-only file named by Password File) and says "Email sent!" or what went wrong; the window stays.
+// owner-only file named by Password File; Timeout, the seconds each step may wait, 30; Allow Plain Text=1 lets
+// the login go over a server that offers no encryption, off unless set) and says "Email sent!" or what went
+// wrong; the window stays.
 void ERRORWND(const std::string& cReportText);
 
 class TKvSmtpServer;

@@ -99,8 +99,8 @@ std::string BASE64(std::string_view cData, int nLine) {
   return out;
 }
 
-std::string KV_MXQUERY(const std::string& cDns, const std::string& cDomain) {
-  std::string name = kv::sys::MXQUERY(cDns, cDomain);
+std::string KV_MXQUERY(const std::string& cDns, const std::string& cDomain, int nTimeoutMs, std::string* cWhy) {
+  std::string name = kv::sys::MXQUERY(cDns, cDomain, nTimeoutMs, cWhy);
   return name.find('@') != std::string::npos ? std::string() : name;
 }
 
@@ -124,6 +124,7 @@ std::shared_ptr<TKvSmtpServer> TKvSmtpServer::New(kv::classes::PWindow oWnd, std
 }
 
 TKvSmtpServer::~TKvSmtpServer() {
+  if (oTimer) oTimer->End();
   if (oSocket) oSocket->End();
 }
 
@@ -137,7 +138,7 @@ std::string TKvSmtpServer::GetDomain() const {
 }
 
 std::string TKvSmtpServer::GetMx() {
-  const std::string host = KV_MXQUERY(cDns, cDomain);
+  const std::string host = KV_MXQUERY(cDns, cDomain, std::min(nTimeoutMs, 30000), &cLookupWhy);
   cHost = host;
   return host.empty() ? std::string() : AddressOf(aIps, host);
 }
@@ -154,12 +155,56 @@ void TKvSmtpServer::Send() {
     return;
   }
   cHost = cDomain;
+  cLookupWhy.clear();
   cIp = lAuthServer ? AddressOf(aIps, cDomain) : GetMx();
   if (cIp.empty() || cIp == "0.0.0.0") {
-    OnError("0001 Domain Server not found");
+    OnError("0001 Domain Server not found", cLookupWhy);
     return;
   }
   Connect();
+}
+
+void TKvSmtpServer::Await() {
+  tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(nTimeoutMs, 1));
+  if (!oTimer) {
+    std::weak_ptr<TKvSmtpServer> self = weak_from_this();
+    kv::classes::PWindow owner = oSocket ? oSocket->oWnd.lock() : nullptr;
+    oTimer = kv::classes::TTimer::New(std::clamp(nTimeoutMs / 4, 1, 250), [self] {
+      if (auto s = self.lock()) s->Tick();
+    }, owner ? owner : oWnd);
+  }
+  oTimer->Activate();
+}
+
+void TKvSmtpServer::Tick() {
+  if (lSending) return;  // the body is on its way: its reply is awaited once it has gone
+  if (nStatus == ST_IDLE && !lConnecting) {
+    oTimer->DeActivate();
+    return;
+  }
+  if (std::chrono::steady_clock::now() < tDeadline) return;
+  oTimer->DeActivate();
+  const std::string why = "no answer from the server within " + std::to_string((nTimeoutMs + 999) / 1000) + " seconds";
+  if (std::exchange(lConnecting, false)) {
+    if (oSocket) oSocket->End();
+    return OnError("0002 Connect Error", why);
+  }
+  Refuse(StepMessage(), why);
+}
+
+std::string TKvSmtpServer::StepMessage() const {
+  switch (nStatus) {
+    case ST_AUTH1:
+    case ST_AUTH2: return "0001 This Server is not Auth Server";
+    case ST_AUTH3: return "0001 User not found";
+    case ST_AUTH4: return "0001 incorrect password";
+    case ST_HELO: return "0003 helo error";
+    case ST_FROM: return "0004 mail from  Error";
+    case ST_RCPT: return "0005 RCPT TO Error";
+    case ST_DATA: return "0006 DATA Error";
+    case ST_BODY: return "0007 BODY Error";
+    default: return "0002 Connect Error";
+  }
 }
 
 void TKvSmtpServer::Connect() {
@@ -178,17 +223,21 @@ void TKvSmtpServer::Connect() {
   if (!oSocket->Connect(cIp, nPort)) {
     lConnecting = false;
     OnError("0002 Connect Error");
+    return;
   }
+  Await();
 }
 
 void TKvSmtpServer::OnConnect() {
   lConnecting = false;
   nStatus = ST_CONNECTED;
+  Await();  // for the greeting
 }
 
 void TKvSmtpServer::OnClose() {
   // A connection that fails or ends before the dialogue does is a failure the person must hear of.
   const int was = nStatus;
+  if (oTimer) oTimer->DeActivate();
   if (oSocket) oSocket->End();
   if (std::exchange(lConnecting, false)) return OnError("0002 Connect Error", std::strerror(oSocket ? oSocket->nLastError : 0));
   if (was == ST_IDLE) return;
@@ -203,6 +252,7 @@ void TKvSmtpServer::OnError(const std::string& cMsg, const std::string& cReply) 
 bool TKvSmtpServer::SendLine(const std::string& cLine) { return oSocket && oSocket->SendData(cLine + "\r\n") >= 0; }
 
 void TKvSmtpServer::Refuse(const std::string& cMsg, const std::string& cReply) {
+  if (oTimer) oTimer->DeActivate();
   SendLine("QUIT");
   const int keep = nStatus;
   nStatus = ST_IDLE;  // the close that follows is ours, not the server's
@@ -213,13 +263,20 @@ void TKvSmtpServer::Refuse(const std::string& cMsg, const std::string& cReply) {
 
 void TKvSmtpServer::OnRead() {
   if (!oSocket) return;
-  cPending += oSocket->GetData();
+  cPending += oSocket->GetData(kMaxReplyLine + 2);
+  auto tooLong = [this] {
+    Refuse(StepMessage(), "the server's reply has a line longer than " + std::to_string(kMaxReplyLine) + " bytes");
+  };
   // Take each complete reply in turn; a reply of several lines ends at its line "ddd text".
   for (;;) {
     std::size_t from = 0, end = std::string::npos;
     for (;;) {
       const std::size_t nl = cPending.find("\r\n", from);
-      if (nl == std::string::npos) break;
+      if (nl == std::string::npos) {
+        if (cPending.size() - from > kMaxReplyLine) return tooLong();
+        break;
+      }
+      if (nl - from > kMaxReplyLine) return tooLong();
       if (ReplyEnds(cPending.substr(from, nl - from))) {
         end = nl + 2;
         break;
@@ -231,10 +288,15 @@ void TKvSmtpServer::OnRead() {
     cPending.erase(0, end);
     Reply(reply);
     if (!oSocket || oSocket->nSocket < 0) return;
+    if (nStatus != ST_IDLE) Await();  // the next step's reply
   }
 }
 
 void TKvSmtpServer::HeloOrLogin() {
+  if (lAuthServer && !lTls && !lAllowPlainText)
+    return Refuse("0001 The mail was not sent: the server offers no encryption (STARTTLS)",
+                  "the password is not sent over a connection that is not encrypted; [Error Mail] Allow Plain "
+                  "Text=1 in korvex.ini allows it");
   // AUTH is an extension: a server offers it only after the extended hello, so a login starts with "ehlo".
   SendLine((lAuthServer ? "ehlo " : "helo ") + cDomain);
   if (!lAuthServer) {
@@ -313,12 +375,15 @@ void TKvSmtpServer::Reply(const std::string& cReply) {
     case ST_DATA:
       if (code != "354") return Refuse("0006 DATA Error", cReply);
       nStatus = ST_BODY;
+      lSending = true;
       SendEMail();
+      lSending = false;
       return;
     case ST_BODY:
       if (code != "250") return Refuse("0007 BODY Error", cReply);
       SendLine("QUIT");
       nStatus = ST_IDLE;
+      if (oTimer) oTimer->DeActivate();
       oSocket->End();
       kv::classes::SYSREFRESH();
       if (bDone) bDone();

@@ -3,12 +3,15 @@
 // message with base64 attachments, and the recipient's mail exchanger found by our own MX query.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "source/classes/stock/meter.h"
 #include "source/classes/stock/socket.h"
 #include "source/classes/window.h"
 
@@ -43,6 +46,13 @@ class TKvSmtpServer : public std::enable_shared_from_this<TKvSmtpServer> {
   bool lStartTls = true;    // upgrade to TLS when the server offers STARTTLS
   std::string cCaFile;      // trusted certificates for the server's ("" = the system's)
   std::string cHost;        // the host the connection goes to (its certificate must name it)
+  // A login over a connection that is not encrypted would show the password to anyone on the way: it is
+  // refused unless the person has allowed it ([Error Mail] Allow Plain Text).
+  bool lAllowPlainText = false;
+  // How long each step may wait: the mail exchanger's look-up, the connect and every reply of the server.
+  int nTimeoutMs = 30000;
+  // The longest reply line taken (the protocol's own limit is 512 bytes); a longer one ends the dialogue.
+  static constexpr std::size_t kMaxReplyLine = 4096;
 
   static std::shared_ptr<TKvSmtpServer> New(kv::classes::PWindow oWnd, std::string cDns, std::string cFrom,
                                             std::string cTo, std::string cSubject, std::string cBody,
@@ -72,9 +82,18 @@ class TKvSmtpServer : public std::enable_shared_from_this<TKvSmtpServer> {
   bool SendLine(const std::string& cLine);
   void Refuse(const std::string& cMsg, const std::string& cReply);
   void HeloOrLogin();
+  // Each step waits until its deadline; a tick of the timer ends a step that has waited too long.
+  void Await();
+  void Tick();
+  // The message of a failure at the step now under way.
+  std::string StepMessage() const;
+  std::shared_ptr<kv::classes::TTimer> oTimer;
+  std::chrono::steady_clock::time_point tDeadline{};
   std::string cPending;  // received text that does not yet end a reply
   bool lTls = false;
   bool lConnecting = false;
+  bool lSending = false;
+  std::string cLookupWhy;  // why the mail exchanger's look-up found nothing
 };
 
 // Base64 (RFC 2045), lines of 76 characters ending in CR LF when nLine is not 0.
@@ -82,6 +101,7 @@ std::string BASE64(std::string_view cData, int nLine = 0);
 
 // KV_MXQUERY(cDns, cDomain): the mail exchanger's host name, "" when none (a start-of-authority mailbox,
 // which holds "@", means the domain has no MX record).
-std::string KV_MXQUERY(const std::string& cDns, const std::string& cDomain);
+std::string KV_MXQUERY(const std::string& cDns, const std::string& cDomain, int nTimeoutMs = 3000,
+                       std::string* cWhy = nullptr);
 
 }  // namespace kv::shell

@@ -186,10 +186,19 @@ std::string DnsLastName(std::string_view cAnswer) {
   return last;
 }
 
-std::string MXQUERY(std::string_view cDns, std::string_view cDomain, int nTimeoutMs) {
-  if (cDns.size() > 20 || cDomain.size() > 254 || cDns.empty()) return {};
+std::string MXQUERY(std::string_view cDns, std::string_view cDomain, int nTimeoutMs, std::string* cWhy) {
+  std::string ignored;
+  std::string& why = cWhy ? *cWhy : ignored;
+  why.clear();
+  if (cDns.size() > 20 || cDomain.size() > 254 || cDns.empty()) {
+    why = "no usable DNS server or domain";
+    return {};
+  }
   const std::string query = DnsMxQuery(cDomain);
-  if (query.empty()) return {};
+  if (query.empty()) {
+    why = "the domain cannot be asked for";
+    return {};
+  }
   std::string host(cDns), port = "53";
   if (const std::size_t colon = host.rfind(':'); colon != std::string::npos) {
     port = host.substr(colon + 1);
@@ -199,7 +208,10 @@ std::string MXQUERY(std::string_view cDns, std::string_view cDomain, int nTimeou
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return {};
+  if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) {
+    why = "the DNS server " + std::string(cDns) + " is unknown";
+    return {};
+  }
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   std::string answer;
   if (fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) == 0 &&
@@ -223,6 +235,8 @@ std::string MXQUERY(std::string_view cDns, std::string_view cDomain, int nTimeou
   }
   if (fd >= 0) ::close(fd);
   ::freeaddrinfo(found);
+  if (answer.empty())
+    why = "the DNS server " + std::string(cDns) + " gave no answer within " + std::to_string(nTimeoutMs) + " ms";
   return answer.empty() ? std::string() : DnsLastName(answer);
 }
 

@@ -21,6 +21,7 @@ std::string DnsLastName(std::string_view cAnswer);
 // Sends the query to cDns ("a.b.c.d" or a host name, optionally ":port"; port 53 by default) and returns
 // DnsLastName of the answer, "" on any failure or after nTimeoutMs without one. cDns of more than 20
 // characters or a domain of more than 254 gives "".
-std::string MXQUERY(std::string_view cDns, std::string_view cDomain, int nTimeoutMs = 3000);
+// cWhy, when given, says why nothing came back from the server ("" when it answered).
+std::string MXQUERY(std::string_view cDns, std::string_view cDomain, int nTimeoutMs = 3000, std::string* cWhy = nullptr);
 
 }  // namespace kv::sys

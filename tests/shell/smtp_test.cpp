@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/sys/dns.h"
+#include "platform/win/headless.h"
 #include "tests/source/classes/classes_fixture.h"
 
 namespace {
@@ -71,6 +72,7 @@ class Smtp : public kv::classes::testing::ClassesTest {
     while (!done && error.empty() && std::chrono::steady_clock::now() < until) {
       kv::classes::SYSREFRESH();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      kv::win::headless::AdvanceTime(2);  // the windows' clock (their timers) follows the real one
     }
   }
   // The newest message the server kept, waiting for it to be written.
@@ -180,10 +182,16 @@ class ScriptedServer {
     port = ntohs(a.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
-  ~ScriptedServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
+  ~ScriptedServer() { Finish(); }
+  // Ends the server (once the client has closed or said QUIT, or at once when nobody came) and answers what
+  // it heard.
+  const std::string& Finish() {
+    if (thread_.joinable()) {
+      ::shutdown(fd_, SHUT_RDWR);
+      thread_.join();
+      ::close(fd_);
+    }
+    return heard;
   }
   int port = 0;
   std::string heard;
@@ -238,6 +246,7 @@ TEST_F(Smtp, EachRefusalEndsTheDialogueWithItsStepsMessage) {
     ScriptedServer server(c.replies);
     auto m = TKvSmtpServer::New(wnd, "", "a@b", "c@d", "s", "body", {}, true, "127.0.0.1", "id", "pw");
     m->nPort = server.port;
+    m->lAllowPlainText = true;  // the steps of the login are what these cases follow
     Run(m);
     EXPECT_FALSE(done);
     EXPECT_EQ(error, c.message);
@@ -263,6 +272,77 @@ TEST_F(Smtp, EachRefusalEndsTheDialogueWithItsStepsMessage) {
   m->nPort = ntohs(a.sin_port);
   Run(m);
   EXPECT_EQ(error, "0002 Connect Error");
+}
+
+// A server that offers no STARTTLS never hears the login, unless plain text is allowed; the person is told why.
+TEST_F(Smtp, NoLoginOverAConnectionThatIsNotEncrypted) {
+  const std::string hi = "220 hi\r\n", offers = "250-mail\r\n250 AUTH LOGIN PLAIN\r\n";
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "plain text allowed" : "plain text not allowed");
+    ScriptedServer server({hi, offers, offers, "334 VXNlcm5hbWU6\r\n", "535 no\r\n"});
+    auto m = TKvSmtpServer::New(wnd, "", "a@b", "c@d", "s", "body", {}, true, "127.0.0.1", "id", "pw");
+    m->nPort = server.port;
+    m->lAllowPlainText = allowed;
+    Run(m);
+    const std::string heard = server.Finish();
+    EXPECT_FALSE(done);
+    if (allowed) {
+      EXPECT_NE(heard.find("AUTH LOGIN"), std::string::npos) << heard;
+      EXPECT_EQ(error, "0001 User not found");
+    } else {
+      EXPECT_EQ(heard.find("AUTH"), std::string::npos) << heard;
+      EXPECT_EQ(heard.find(kv::shell::BASE64("id")), std::string::npos) << heard;
+      EXPECT_EQ(error, "0001 The mail was not sent: the server offers no encryption (STARTTLS)");
+      EXPECT_NE(errorReply.find("Allow Plain Text"), std::string::npos) << errorReply;
+    }
+  }
+}
+
+// A server that stays silent at any step, or sends a line without end, ends the dialogue within the bound
+// with that step's message; a DNS server that never answers likewise.
+TEST_F(Smtp, SilentOrEndlessServersEndTheDialogueWithinTheBound) {
+  const std::string hi = "220 hi\r\n", ok = "250 ok\r\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> replies;
+    const char* message;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"never greets", {}, "0002 Connect Error", "no answer"},
+      {"silent after the ehlo", {hi}, "0002 Connect Error", "no answer"},
+      {"silent after AUTH LOGIN", {hi, ok, ok}, "0001 This Server is not Auth Server", "no answer"},
+      {"silent after the sender", {hi, ok, ok, "334 a\r\n", "334 b\r\n", "235 in\r\n"}, "0004 mail from  Error",
+       "no answer"},
+      {"a greeting of 10 MB without a line end", {"220 " + std::string(10 << 20, 'x')}, "0002 Connect Error",
+       "longer than 4096"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedServer server(c.replies);
+    auto m = TKvSmtpServer::New(wnd, "", "a@b", "c@d", "s", "body", {}, true, "127.0.0.1", "id", "pw");
+    m->nPort = server.port;
+    m->lAllowPlainText = true;
+    m->nTimeoutMs = 300;
+    Run(m);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(error, c.message);
+    EXPECT_NE(errorReply.find(c.reply), std::string::npos) << errorReply;
+  }
+  // A DNS server that takes the question and never answers.
+  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(udp, reinterpret_cast<sockaddr*>(&a), &len);
+  auto m = TKvSmtpServer::New(wnd, "127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "a@b", "c@korvex.test", "s", "body");
+  m->nTimeoutMs = 300;
+  Run(m);
+  ::close(udp);
+  EXPECT_EQ(error, "0001 Domain Server not found");
+  EXPECT_NE(errorReply.find("gave no answer within 300 ms"), std::string::npos) << errorReply;
 }
 
 TEST_F(Smtp, AddressesWithoutADomainOrAMailExchangerAreRefusedBeforeAnyConnection) {

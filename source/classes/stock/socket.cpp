@@ -103,11 +103,12 @@ int TSocket::SendData(std::string_view cData) {
   return static_cast<int>(sent);
 }
 
-std::string TSocket::GetData() {
+std::string TSocket::GetData(std::size_t nMax) {
   std::string got;
   if (nSocket < 0) return got;
   char buf[4096];
-  for (;;) {
+  // A TLS session may hold decrypted bytes the socket no longer signals, so it is read to its end.
+  while (pTls || got.size() < nMax) {
     ssize_t n = pTls ? SSL_read(static_cast<SSL*>(pTls), buf, sizeof buf) : ::recv(nSocket, buf, sizeof buf, MSG_DONTWAIT);
     if (n <= 0) break;
     got.append(buf, static_cast<size_t>(n));

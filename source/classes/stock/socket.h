@@ -29,8 +29,8 @@ class TSocket : public std::enable_shared_from_this<TSocket> {
   bool Connect(const std::string& cAddr, int nPort);
   // Sends all of cData (waiting up to 5 seconds for room); the bytes sent, -1 on a failure.
   int SendData(std::string_view cData);
-  // What has arrived so far.
-  std::string GetData();
+  // What has arrived so far; on a plain connection at most about nMax bytes a call (the rest is told again).
+  std::string GetData(std::size_t nMax = std::string::npos);
   void Close();
   void End() { Close(); }
   // Upgrades the connection to TLS (a mail server's STARTTLS): the handshake runs here, waiting up to 10
