@@ -20,12 +20,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string_view>
 
 #include "common/files.h"
 #include "common/lang.h"
 #include "platform/ole/oleauto.h"
+#include "platform/ole/xl_book.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/durable_rename.h"
 #include "platform/sys/paths.h"
@@ -681,6 +684,13 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
   // or shared by other users and copies.
   const std::string work = kv::sys::WorkFolder();
   const std::string csv = kv::sys::JoinPath(work.empty() ? kv::shell::DIRPRG() : kv::sys::SystemName(work), "_tmp_.txt");
+  // The sheet's text must fit a table: no more columns than fields, no row wider than a record. The server
+  // refuses beyond that while it streams the sheet, before it writes gigabytes of text.
+  kv::ole::xl::SetTextSaveLimits({kMaxImportFields, kMaxImportRecordBytes});
+  kv::ole::xl::TakeFormulasWithoutValue();
+  struct TLimitsBack {
+    ~TLimitsBack() { kv::ole::xl::SetTextSaveLimits({}); }
+  } limitsBack;
   try {
     xl.O("Workbooks").Invoke("Open", {cWorkbook});
     xl.O("ActiveSheet").O("Range", {"A1"}).Invoke("Select");
@@ -700,8 +710,30 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
     r.cDetail = e.description;
     return r;
   }
+  const std::map<int, int> noValue = kv::ole::xl::TakeFormulasWithoutValue();
   r = TXT2DBF(csv, cTarget, nFirstLine);
+  if (r.ok) r.cNotice = FormulaNotice(noValue, r.aStruct);
   return r;
+}
+
+std::string FormulaNotice(const std::map<int, int>& noValue, const std::vector<TImportColumn>& fields) {
+  std::string out;
+  for (const auto& [col, n] : noValue) {
+    std::string letters;
+    for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    const std::string field = col >= 1 && col <= static_cast<int>(fields.size()) ? " (field " + fields[col - 1].name + ")" : "";
+    const std::string fieldKo = col >= 1 && col <= static_cast<int>(fields.size()) ? " (필드 " + fields[col - 1].name + ")" : "";
+    out += kv::shell::SETLANG("열 " + letters + fieldKo + ": 수식 " + std::to_string(n) +
+                                  "개는 계산된 값이 파일에 없어 빈 칸으로 들어왔습니다.",
+                              "Column " + letters + field + ": " + std::to_string(n) + " formula cell" +
+                                  (n == 1 ? "" : "s") + " came in empty: the file holds no calculated value for " +
+                                  (n == 1 ? "it" : "them") + ".");
+    out += "\r\n";
+  }
+  if (!out.empty())
+    out += kv::shell::SETLANG("계산하는 프로그램(스프레드시트)에서 열어 저장하면 값이 함께 저장됩니다.",
+                              "Open and save the workbook in a spreadsheet program to store the values.");
+  return out;
 }
 
 }  // namespace kv::data

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ inline constexpr int kMaxImportCharLen = 254;  // a character field, as every xB
 // refused before it is read whole.
 inline constexpr std::size_t kMaxImportLineBytes =
     static_cast<std::size_t>(kMaxImportFields) * (2 * kMaxImportCharLen + 3) * 3 / 2;
+inline constexpr size_t kMaxImportRecordBytes = 65535;  // a record (its length is a 16-bit number)
 
 // How a line is split: the text import's rule, or the rule for the text a spreadsheet saved.
 enum class TSplitRule { Text, Excel };
@@ -59,6 +61,7 @@ struct TImportResult {
   bool ok = false;
   std::string cMessage, cCaption;  // the box to show on failure (the system's texts)
   std::string cDetail;             // why, for a log or a test tool
+  std::string cNotice;             // on success, what came in otherwise than the file shows (to tell the user)
   std::vector<TImportColumn> aStruct;
   int64_t nRecords = 0;
 };
@@ -71,6 +74,10 @@ TImportResult TXT2DBF(const std::string& cSource, const std::string& cTarget, in
 // EXCEL2DBF: a workbook (.xls, .xlsx) through the spreadsheet server: its active sheet saved as CSV in
 // "_tmp_.txt" in the process's work folder (kv::sys::WorkFolder), then TXT2DBF. Messages as the import gives them.
 TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget, int nFirstLine = 1);
+
+// What an imported workbook's formula cells without a saved value did, by column (1 = A) and count: a
+// line per column naming it and the field it became, then how to keep the values; "" when none.
+std::string FormulaNotice(const std::map<int, int>& noValue, const std::vector<TImportColumn>& fields);
 
 // The messages of a failed conversion.
 std::string TEXTIMPORTERROR();   // "Some error occurred in process of Conversion.\r\nCheck ..."

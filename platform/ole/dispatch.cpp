@@ -41,6 +41,7 @@ HRESULT TDispatchObject::Invoke(DISPID id, LCID, uint16_t kind, std::vector<TVar
   call.kind = kind;
   call.args.assign(args.rbegin(), args.rend());
   try {
+    BeforeMember(m.name);
     if (kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
       if (!m.put) return DISP_E_MEMBERNOTFOUND;
       if (call.args.empty()) return DISP_E_BADPARAMCOUNT;

@@ -99,6 +99,8 @@ class TDispatchObject : public TDispatch {
   void Member(const std::string& name, Getter get, Putter put = nullptr, bool isDefault = false);
   // The enumeration of the object (FOR EACH), answered for DISPID_NEWENUM.
   void Enumerate(std::function<std::vector<TVariant>()> fn) { enumerate_ = std::move(fn); }
+  // Runs before every member (by its name); what it throws fails the call as the member would.
+  virtual void BeforeMember(const std::string& /*name*/) {}
 
  private:
   struct TMember {

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <charconv>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/sys/cp949.h"
 #include "platform/sys/durable_rename.h"
@@ -118,6 +120,27 @@ TSheet& TBook::AddSheet(const std::string& cName) {
   return *sheets.back();
 }
 
+std::string NumberText(double v) {
+  char buf[64];
+  // Whole numbers up to 15 digits are written without an exponent, as a spreadsheet shows them.
+  if (v == std::floor(v) && std::fabs(v) < 1e15)
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0).ptr);
+  if (!std::isfinite(v)) {
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+  }
+  // The fewest significant digits that read back as the same number, laid out as "%g" lays out that many:
+  // an exponent below -4 or at least the digits' count takes the scientific form, else the plain one.
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+  const std::string_view sci(buf, static_cast<size_t>(end - buf));
+  const size_t e = sci.find('e');
+  const int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
+  int digits = 0;
+  for (char ch : sci.substr(0, e)) digits += ch >= '0' && ch <= '9';
+  if (exponent < -4 || exponent >= digits) return std::string(sci);
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
+}
+
 std::string CellText(const TCell& c) {
   switch (c.kind) {
     case TCell::Empty: return {};
@@ -128,16 +151,7 @@ std::string CellText(const TCell& c) {
       if (s.size() != 8 || s == "        ") return {};
       return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2);
     }
-    case TCell::Number: {
-      char buf[40];
-      for (int prec = 1; prec <= 17; ++prec) {
-        std::snprintf(buf, sizeof buf, "%.*g", prec, c.num);
-        if (std::strtod(buf, nullptr) == c.num) break;
-      }
-      // Whole numbers up to 15 digits are written without an exponent, as a spreadsheet shows them.
-      if (c.num == std::floor(c.num) && std::fabs(c.num) < 1e15) std::snprintf(buf, sizeof buf, "%.0f", c.num);
-      return buf;
-    }
+    case TCell::Number: return NumberText(c.num);
   }
   return {};
 }
@@ -262,6 +276,17 @@ std::string LowerExt(const std::string& path) {
 
 }  // namespace
 
+std::string CsvCellText(const TCell& cell, char sep) {
+  std::string t = kv::sys::Utf8ToCp949(CellText(cell));
+  if (t.find_first_of(std::string(1, sep) + "\"\r\n") == std::string::npos) return t;
+  std::string q = "\"";
+  for (char c : t) {
+    if (c == '"') q.push_back('"');
+    q.push_back(c);
+  }
+  return q + "\"";
+}
+
 bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why) {
   // As a spreadsheet saves a sheet as text: the used rows from row 1, every row as wide as the used
   // columns; a cell holding the separator, a quote or a line break is quoted with quotes doubled; the
@@ -274,16 +299,7 @@ bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::strin
   for (; row <= lastRow; ++row) {
     std::vector<std::string> cells(static_cast<size_t>(lastCol));
     for (; it != sheet.cells.end() && it->first.row == row; ++it) {
-      std::string t = kv::sys::Utf8ToCp949(CellText(it->second));
-      if (t.find_first_of(std::string(1, sep) + "\"\r\n") != std::string::npos) {
-        std::string q = "\"";
-        for (char c : t) {
-          if (c == '"') q.push_back('"');
-          q.push_back(c);
-        }
-        t = q + "\"";
-      }
-      cells[static_cast<size_t>(it->first.col - 1)] = std::move(t);
+      cells[static_cast<size_t>(it->first.col - 1)] = CsvCellText(it->second, sep);
     }
     for (int c = 0; c < lastCol; ++c) {
       if (c) out.push_back(sep);
@@ -294,22 +310,43 @@ bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::strin
   return WriteWhole(path, out, why);
 }
 
-bool SaveBook(const TBook& book, const std::string& path, int format, std::string& why) {
+namespace {
+TTextLimits& TextLimits() {
+  static TTextLimits limits;
+  return limits;
+}
+std::map<int, int>& FormulaNotes() {
+  static std::map<int, int> notes;
+  return notes;
+}
+}  // namespace
+
+void SetTextSaveLimits(const TTextLimits& limits) { TextLimits() = limits; }
+
+std::map<int, int> TakeFormulasWithoutValue() { return std::exchange(FormulaNotes(), {}); }
+
+bool SaveBook(TBook& book, const std::string& path, int format, std::string& why) {
   if (book.sheets.empty()) {
     why = "the workbook has no sheet";
     return false;
   }
-  const TSheet& active = *book.sheets.at(static_cast<size_t>(book.active));
+  TSheet& active = *book.sheets.at(static_cast<size_t>(book.active));
   const std::string ext = LowerExt(path);
-  if (format == xlCSV || (format == 0 && ext == "csv")) return WriteCsv(active, path, ',', why);
-  if (format == xlText || format == xlTextWindows || format == xlTextMSDOS || (format == 0 && ext == "txt"))
-    return WriteCsv(active, path, '\t', why);
+  const bool csv = format == xlCSV || (format == 0 && ext == "csv");
+  if (csv || format == xlText || format == xlTextWindows || format == xlTextMSDOS || (format == 0 && ext == "txt")) {
+    const char sep = csv ? ',' : '\t';
+    // A sheet still in its file goes to the text a row at a time, never whole in memory.
+    if (active.pending) return StreamCsv(*active.pending, path, sep, TextLimits(), FormulaNotes(), why);
+    return WriteCsv(active, path, sep, why);
+  }
+  for (auto& s : book.sheets)
+    if (!LoadSheet(*s, why)) return false;
   if (format == xlExcel2 || ((format == 0 || format == xlNormal || format == xlExcel8) && ext == "xls"))
     return WriteXlsBiff2(active, path, why);
   return WriteXlsx(book, path, why);
 }
 
-bool ReadBook(const std::string& path, TBook& book, std::string& why) {
+bool ReadBook(const std::string& path, TBook& book, std::string& why, bool lazy) {
   std::ifstream in(kv::sys::NativeName(path), std::ios::binary);
   if (!in) {
     why = "cannot open the file";
@@ -323,7 +360,7 @@ bool ReadBook(const std::string& path, TBook& book, std::string& why) {
     why = "the file is empty";
     return false;
   }
-  if (n >= 4 && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4) return ReadXlsx(path, book, why);
+  if (n >= 4 && sig[0] == 'P' && sig[1] == 'K' && sig[2] == 3 && sig[3] == 4) return ReadXlsx(path, book, why, lazy);
   const unsigned char ole[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if ((n == 8 && std::equal(ole, ole + 8, reinterpret_cast<unsigned char*>(sig))) ||
       (n >= 2 && static_cast<unsigned char>(sig[0]) == 0x09 && (sig[1] == 0x00 || sig[1] == 0x02 || sig[1] == 0x04 || sig[1] == 0x08)))

@@ -6,6 +6,7 @@
 // client to CP949. Rows and columns count from 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +36,10 @@ struct TCellKey {
   bool operator<(const TCellKey& o) const { return row != o.row ? row < o.row : col < o.col; }
 };
 
+// A sheet whose cells are still in its workbook file: they are read when first needed, and a text save
+// streams them from the file row by row (xl_xlsx.cpp).
+struct TSheetSource;
+
 class TSheet {
  public:
   std::string name;
@@ -43,6 +48,7 @@ class TSheet {
   std::map<TCellKey, TCell> cells;     // row-major order
   std::map<int, double> colWidths;     // characters
   std::vector<TChart> charts;          // bound to this sheet's cells; they move with its rows and columns
+  std::shared_ptr<const TSheetSource> pending;  // set while the cells are still in the file
 
   const TCell* Find(int row, int col) const;
   TCell& At(int row, int col);  // created empty when missing
@@ -89,17 +95,42 @@ inline constexpr int xlNormal = -4143;
 
 // Reads a workbook (.xlsx by its zip signature, .xls by its BIFF/compound signature, else CSV text).
 // False with a reason when the file is not a workbook or is damaged.
-bool ReadBook(const std::string& path, TBook& book, std::string& why);
-bool ReadXlsx(const std::string& path, TBook& book, std::string& why);
+bool ReadBook(const std::string& path, TBook& book, std::string& why, bool lazy = false);
+// lazy: the sheets' cells stay in the file until first needed (LoadSheet), so that a sheet saved as text
+// goes from the file to the text a row at a time.
+bool ReadXlsx(const std::string& path, TBook& book, std::string& why, bool lazy = false);
+// Reads the cells of a sheet still in its file; true at once when it has none pending. False with the
+// reason when the file is damaged or holds more than a workbook can (then the sheet stays pending).
+bool LoadSheet(TSheet& sheet, std::string& why);
+// What a workbook read may hold, beyond which it is refused as damaged or too large: a cell's text, the
+// elements of one row, and the inflated size of each part (against its size in the file, as a zip bomb
+// inflates thousands of times).
+inline constexpr size_t kMaxCellBytes = 32767 * 4;     // a cell holds 32,767 characters, UTF-8 at most 4 bytes each
+inline constexpr size_t kMaxRowElements = 1u << 20;   // the XML elements of one row
+inline constexpr uint64_t kMinPartCap = 32ull << 20;   // a part may always inflate to this
+inline constexpr uint64_t kMaxPartRatio = 200;         // and beyond it to this many times its compressed size
+// A sheet saved as text for a table: its values must fit a table's fields and records.
+struct TTextLimits {
+  int maxCols = kMaxCols;                    // a value beyond this column is refused
+  size_t maxLineBytes = SIZE_MAX;            // the text of one row (the cells without separators)
+};
+// The limits a text save of a sheet keeps to (the import of a workbook sets a table's).
+void SetTextSaveLimits(const TTextLimits& limits);
+// Formula cells without a saved value that the last text save met, by column: their cells came out empty
+// (a workbook written by a program that does not calculate). Taken once.
+std::map<int, int> TakeFormulasWithoutValue();
 bool ReadXls(const std::string& path, TBook& book, std::string& why);
 // Text in the system's code page (CP949) separated by commas (quotes as CSV writers use them).
 bool ReadCsvBook(const std::string& path, TBook& book, std::string& why);
 
 // Writes: the format number picks the writer; 0 picks it from the extension (.csv, .txt, .xls, else
 // .xlsx). Every file is written under a scratch name and renamed over the target.
-bool SaveBook(const TBook& book, const std::string& path, int format, std::string& why);
+bool SaveBook(TBook& book, const std::string& path, int format, std::string& why);
 bool WriteXlsx(const TBook& book, const std::string& path, std::string& why);
 bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why);
+// The same for a sheet still in its file, streamed from it; false with the reason (no file is left).
+bool StreamCsv(const TSheetSource& source, const std::string& path, char sep, const TTextLimits& limits,
+               std::map<int, int>& formulasWithoutValue, std::string& why);
 bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& why);
 
 // Writes `text` to path through a scratch file beside it renamed over it; false with a reason.
@@ -107,6 +138,11 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
 // A cell as the CSV writer shows it: numbers in their shortest exact form, dates yyyy-mm-dd, logicals
 // TRUE/FALSE, text unchanged (UTF-8).
 std::string CellText(const TCell& c);
+// A cell as a text save writes it: CellText in the system's code page (CP949), quoted with its quotes doubled
+// when it holds the separator, a quote or a line break.
+std::string CsvCellText(const TCell& cell, char sep);
+// A number as CellText shows it.
+std::string NumberText(double v);
 // Serial day (1899-12-30 = 0) <-> Julian day.
 inline int64_t SerialToJulian(double serial) { return static_cast<int64_t>(serial) + 2415019; }
 // Whether a number format shows dates (day, month or year codes outside quotes and brackets).

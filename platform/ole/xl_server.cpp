@@ -210,6 +210,12 @@ void ForRangeCells(const TRangeRef& r, const std::function<void(TCell&)>& fn) {
     for (int col = r.c1; col <= r.c2; ++col) fn(r.sheet->At(row, col));
 }
 
+// A sheet opened from a file keeps its cells there until something needs them.
+void Loaded(TSheet* sheet) {
+  std::string why;
+  if (sheet && !LoadSheet(*sheet, why)) Fail("The sheet '" + sheet->name + "' could not be read: " + why);
+}
+
 PDispatch MakeRange(const TRangeRef& r);
 PDispatch MakeSheet(std::shared_ptr<TApp> app, std::shared_ptr<TBook> book, TSheet* sheet);
 PDispatch MakeBook(std::shared_ptr<TApp> app, std::shared_ptr<TBook> book);
@@ -363,6 +369,7 @@ class TXlRange : public TDispatchObject {
     if (c.Has(0)) {
       auto* dest = c.Arg(0).IsDispatch() ? dynamic_cast<TXlRange*>(c.Arg(0).disp.get()) : nullptr;
       if (!dest) Fail("Copy method of Range class failed");
+      Loaded(dest->r_.sheet);
       for (const auto& [k, cell] : clip.block) dest->r_.sheet->cells[{dest->r_.r1 + k.row, dest->r_.c1 + k.col}] = cell;
       return TVariant::Bool(true);
     }
@@ -407,6 +414,9 @@ class TXlRange : public TDispatchObject {
       else ++it;
     }
     return TVariant::Bool(true);
+  }
+  void BeforeMember(const std::string& name) override {
+    if (name != "Select" && name != "Activate" && name != "Row" && name != "Column") Loaded(r_.sheet);
   }
   TRangeRef r_;
 };
@@ -506,6 +516,9 @@ class TXlSheet : public TDispatchObject {
   }
 
  private:
+  void BeforeMember(const std::string& name) override {
+    if (name == "UsedRange") Loaded(sheet_);
+  }
   TRangeRef Base() const {
     TRangeRef r;
     r.app = app_, r.book = book_, r.sheet = sheet_;
@@ -682,7 +695,7 @@ class TXlBooks : public TDispatchObject {
       const std::string file = kv::sys::Utf8ToCp949(TextArg(c, 0));
       auto b = std::make_shared<TBook>();
       std::string why;
-      if (file.empty() || !ReadBook(file, *b, why))
+      if (file.empty() || !ReadBook(file, *b, why, true))
         Fail("'" + TextArg(c, 0) + "' could not be opened: " + (why.empty() ? "no file name" : why));
       if (b->sheets.empty()) b->AddSheet("Sheet1");
       b->fullName = file;

@@ -6,11 +6,13 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <map>
 #include <set>
 #include <vector>
@@ -198,17 +200,66 @@ bool WriteXlsx(const TBook& book, const std::string& path, std::string& why) {
 
 namespace detail {
 
+namespace {
+// The most a part may inflate to: at least kMinPartCap, else kMaxPartRatio times its compressed size.
+uint64_t PartCap(const zip_stat_t& st) {
+  const uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+  return std::max<uint64_t>(kMinPartCap, packed > UINT64_MAX / kMaxPartRatio ? UINT64_MAX : packed * kMaxPartRatio);
+}
+std::string TooLarge(const std::string& name) {
+  return "the workbook's part " + name + " inflates beyond what its size in the file allows (a damaged or hostile file)";
+}
+}  // namespace
+
 bool ReadEntry(zip_t* z, const std::string& name, std::string& out) {
-  zip_stat_t st;
-  if (zip_stat(z, name.c_str(), 0, &st) != 0) return false;
-  zip_file_t* f = zip_fopen(z, name.c_str(), 0);
-  if (!f) return false;
+  std::string why;
+  return ReadEntryCapped(z, name, out, why);
+}
+
+bool ReadEntryCapped(zip_t* z, const std::string& name, std::string& out, std::string& why) {
   out.clear();
-  char buf[65536];
+  return StreamEntry(z, name, [&](const char* data, size_t n) {
+    out.append(data, n);
+    return true;
+  }, why);
+}
+
+bool StreamEntry(zip_t* z, const std::string& name, const std::function<bool(const char*, size_t)>& take,
+                 std::string& why) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(z, name.c_str(), 0, &st) != 0) {
+    why = "the workbook has no part " + name;
+    return false;
+  }
+  zip_file_t* f = zip_fopen(z, name.c_str(), 0);
+  if (!f) {
+    why = "the workbook's part " + name + " cannot be read";
+    return false;
+  }
+  const uint64_t cap = PartCap(st);
+  uint64_t total = 0;
+  std::vector<char> buf(1 << 16);
   zip_int64_t n;
-  while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  bool ok = true;
+  while ((n = zip_fread(f, buf.data(), buf.size())) > 0) {
+    total += static_cast<uint64_t>(n);
+    if (total > cap) {
+      why = TooLarge(name);
+      ok = false;
+      break;
+    }
+    if (!take(buf.data(), static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
   zip_fclose(f);
-  return n == 0;
+  if (ok && n < 0) {
+    why = "the workbook's part " + name + " is damaged";
+    ok = false;
+  }
+  return ok;
 }
 
 // The local part of a possibly prefixed element name.
@@ -217,8 +268,8 @@ std::string Local(const char* n) {
   return c ? c + 1 : n;
 }
 
-bool Parse(const std::string& doc, TXml& h) {
-  XML_Parser p = XML_ParserCreate("UTF-8");
+namespace {
+void InstallHandlers(XML_Parser p, TXml& h) {
   XML_SetUserData(p, &h);
   XML_SetElementHandler(
       p,
@@ -234,14 +285,38 @@ bool Parse(const std::string& doc, TXml& h) {
     auto* x = static_cast<TXml*>(u);
     if (x->text) x->text(s, len);
   });
+}
+}  // namespace
+
+bool Parse(const std::string& doc, TXml& h) {
+  XML_Parser p = XML_ParserCreate("UTF-8");
+  InstallHandlers(p, h);
   const bool ok = XML_Parse(p, doc.data(), static_cast<int>(doc.size()), 1) == XML_STATUS_OK;
   XML_ParserFree(p);
   return ok;
 }
 
+bool ParseEntry(zip_t* z, const std::string& name, TXml& h, std::string& why, const std::function<bool()>& stop) {
+  XML_Parser p = XML_ParserCreate("UTF-8");
+  InstallHandlers(p, h);
+  bool parsed = true;
+  std::string readWhy;
+  const bool read = StreamEntry(z, name, [&](const char* data, size_t n) {
+    if (XML_Parse(p, data, static_cast<int>(n), 0) != XML_STATUS_OK) parsed = false;
+    return parsed && !(stop && stop());
+  }, readWhy);
+  if (read && parsed) parsed = XML_Parse(p, nullptr, 0, 1) == XML_STATUS_OK;
+  XML_ParserFree(p);
+  if (!read && !readWhy.empty()) why = readWhy;
+  else if (!parsed) why = "the workbook is damaged";
+  return read && parsed;
+}
+
 const char* Attr(const char** a, const char* name) {
   for (; a && *a; a += 2) {
-    if (std::strcmp(a[0], name) == 0 || Local(a[0]) == name) return a[1];
+    if (std::strcmp(a[0], name) == 0) return a[1];
+    const char* colon = std::strrchr(a[0], ':');
+    if (colon && std::strcmp(colon + 1, name) == 0) return a[1];
   }
   return nullptr;
 }
@@ -256,9 +331,298 @@ bool BuiltinDateFormat(int id) {
   return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
+// The column's letters ("A", "AB").
+std::string ColumnName(int col) {
+  std::string s;
+  for (; col > 0; col = (col - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (col - 1) % 26));
+  return s;
+}
+
 }  // namespace
 
-bool ReadXlsx(const std::string& path, TBook& book, std::string& why) {
+// What a sheet's cells need besides its own part: the shared strings and the cell formats.
+struct TSheetSource {
+  std::string path, part;
+  std::shared_ptr<const std::vector<std::string>> strings;
+  std::shared_ptr<const std::vector<bool>> xfIsDate;
+  std::shared_ptr<const std::vector<std::string>> xfFormat;
+};
+
+namespace {
+
+// Reads a sheet's part a cell at a time: each cell with a value goes to `cell` (row, column, the cell) in the
+// file's order; a formula cell without a saved value goes to `noValue`. Limits: the cell positions a
+// workbook has, kMaxCellBytes a cell, kMaxRowElements a row, `maxCols` and `maxRowText` (the text of a row).
+class TSheetWalk {
+ public:
+  std::function<bool(int row, int col, TCell& cell)> cell;  // false stops the walk (why set)
+  std::function<void(int col)> noValue;
+  int maxCols = kMaxCols;
+  size_t maxRowText = SIZE_MAX;
+  std::string why;
+
+  bool Run(const TSheetSource& src) {
+    int err = 0;
+    zip_t* z = zip_open(kv::sys::NativeName(src.path).c_str(), ZIP_RDONLY, &err);
+    if (!z) {
+      why = "the workbook file can no longer be read";
+      return false;
+    }
+    src_ = &src;
+    TXml h;
+    h.start = [this](const std::string& n, const char** a) { Start(n, a); };
+    h.end = [this](const std::string& n) { End(n); };
+    h.text = [this](const char* t, int len) {
+      if (!inV_ && !inT_) return;
+      value_.append(t, static_cast<size_t>(len));
+      if (value_.size() > kMaxCellBytes) Stop("a cell at " + ColumnName(key_.col) + std::to_string(key_.row) +
+                                                 " holds more text than a cell can (" +
+                                                 std::to_string(kMaxCellBytes / 4) + " characters)");
+    };
+    std::string readWhy;
+    const bool ok = ParseEntry(z, src.part, h, readWhy, [this] { return !why.empty(); });
+    zip_discard(z);
+    if (!why.empty()) return false;
+    if (!ok) why = readWhy.empty() ? "the workbook is damaged" : readWhy;
+    return ok;
+  }
+
+ private:
+  void Stop(const std::string& w) {
+    if (why.empty()) why = w;
+  }
+  void Start(const std::string& n, const char** a) {
+    if (!why.empty()) return;
+    // The markup of one row is bounded, however it is made (empty cells, elements of no meaning).
+    if (++rowElements_ > kMaxRowElements) return Stop("row " + std::to_string(row_) + " holds more than a row can");
+    if (n == "row") {
+      const char* r = Attr(a, "r");
+      row_ = r ? std::atoi(r) : row_ + 1;
+      nextCol_ = 1;
+      rowText_ = 0;
+      rowElements_ = 0;
+    } else if (n == "c") {
+      haveCell_ = true;
+      formula_ = false;
+      const char* ref = Attr(a, "r");
+      int rr = row_, cc = nextCol_;
+      if (ref && !ParseA1(ref, rr, cc)) return Stop("the workbook is damaged");
+      key_ = {rr, cc};
+      nextCol_ = cc + 1;
+      const char* t = Attr(a, "t");
+      const char* st = Attr(a, "s");
+      type_ = t ? t : "n";
+      style_ = st ? static_cast<size_t>(std::atol(st)) : 0;
+      value_.clear();
+    } else if (n == "v") {
+      inV_ = true;
+    } else if (n == "f") {
+      formula_ = true;
+    } else if (n == "is") {
+      inIs_ = true;
+    } else if (n == "t" && inIs_) {
+      inT_ = true;
+    }
+  }
+  void End(const std::string& n) {
+    if (!why.empty()) return;
+    if (n == "v") inV_ = false;
+    else if (n == "t") inT_ = false;
+    else if (n == "is") inIs_ = false;
+    else if (n == "c" && haveCell_) {
+      haveCell_ = false;
+      if (key_.row < 1 || key_.col < 1 || key_.row > kMaxRows || key_.col > kMaxCols) return Stop("the workbook is damaged");
+      if (value_.empty() && type_ != "inlineStr") {
+        if (formula_ && noValue) noValue(key_.col);
+        return;
+      }
+      TCell c;
+      if (type_ == "s") {
+        char* end = nullptr;
+        const unsigned long i = std::strtoul(value_.c_str(), &end, 10);
+        if (value_[0] == '-' || i >= src_->strings->size())
+          return Stop("the cell at " + ColumnName(key_.col) + std::to_string(key_.row) +
+                      " names a shared text the workbook does not hold (the workbook is damaged)");
+        c.kind = TCell::Text;
+        c.text = (*src_->strings)[i];
+      } else if (type_ == "inlineStr" || type_ == "str" || type_ == "e") {
+        c.kind = TCell::Text;
+        c.text = std::move(value_);
+      } else if (type_ == "b") {
+        c.kind = TCell::Logical;
+        c.num = value_ == "1" ? 1 : 0;
+      } else if (type_ == "d") {
+        c.kind = TCell::Text;  // an ISO date text
+        c.text = value_.substr(0, 10);
+      } else {
+        c.kind = TCell::Number;
+        c.num = std::strtod(value_.c_str(), nullptr);
+        const std::vector<bool>& isDate = *src_->xfIsDate;
+        const std::vector<std::string>& format = *src_->xfFormat;
+        if (style_ < isDate.size() && isDate[style_] && c.num >= 1) c.kind = TCell::Date;
+        if (style_ < format.size()) c.numberFormat = format[style_];
+      }
+      if (c.kind == TCell::Text && c.text.empty()) return;
+      if (key_.col > maxCols)
+        return Stop("the sheet has a value in column " + ColumnName(key_.col) + " (row " + std::to_string(key_.row) +
+                    "), more columns than a table has fields (" + std::to_string(maxCols) + ")");
+      rowText_ += c.kind == TCell::Text ? c.text.size() : 24;
+      if (rowText_ > maxRowText)
+        return Stop("row " + std::to_string(key_.row) + " holds more text than a record can (" +
+                    std::to_string(maxRowText) + " bytes)");
+      if (cell && !cell(key_.row, key_.col, c)) Stop("the sheet could not be written");
+    }
+  }
+
+  const TSheetSource* src_ = nullptr;
+  TCellKey key_{0, 0};
+  std::string type_, value_;
+  size_t style_ = 0, rowText_ = 0, rowElements_ = 0;
+  bool inV_ = false, inIs_ = false, inT_ = false, haveCell_ = false, formula_ = false;
+  int nextCol_ = 1, row_ = 0;
+};
+
+}  // namespace
+
+bool LoadSheet(TSheet& sheet, std::string& why) {
+  if (!sheet.pending) return true;
+  std::map<TCellKey, TCell> cells;
+  TSheetWalk walk;
+  walk.cell = [&](int row, int col, TCell& c) {
+    cells[{row, col}] = std::move(c);
+    return true;
+  };
+  if (!walk.Run(*sheet.pending)) {
+    why = walk.why;
+    return false;
+  }
+  sheet.cells.swap(cells);
+  sheet.pending.reset();
+  return true;
+}
+
+namespace {
+
+enum class TPass { Done, Failed, Wider, Unordered };
+
+// One pass of a sheet into the text file `out`, each row as wide as `fixedCols` when given, else as the
+// widest row so far. Wider: a row came wider than rows already written (known now: lastCol); Unordered: a
+// cell came before one already taken.
+TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, const TTextLimits& limits,
+                     int fixedCols, int& lastCol, std::map<int, int>& noValue, std::string& why) {
+  std::FILE* f = std::fopen(kv::sys::NativeName(out).c_str(), "wb");
+  if (!f) {
+    why = "cannot create the file";
+    return TPass::Failed;
+  }
+  int width = fixedCols, narrowest = kMaxCols + 1, at = 1, gathering = 0;
+  lastCol = 0;
+  std::vector<std::string> row(static_cast<size_t>(fixedCols));
+  std::string line;
+  bool written = true, unordered = false;
+  TCellKey prev{0, 0};
+  auto flush = [&](int upTo) {
+    // The rows before upTo: the one gathered, then empty ones.
+    for (; at < upTo; ++at) {
+      line.clear();
+      for (int c = 0; c < width; ++c) {
+        if (c) line.push_back(sep);
+        std::string& cell = row[static_cast<size_t>(c)];
+        line += cell;
+        cell.clear();
+      }
+      line += "\r\n";
+      written = written && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+      narrowest = std::min(narrowest, width);
+    }
+  };
+  TSheetWalk walk;
+  walk.maxCols = limits.maxCols;
+  walk.maxRowText = limits.maxLineBytes;
+  walk.noValue = [&](int col) { ++noValue[col]; };
+  walk.cell = [&](int r, int col, TCell& c) {
+    const TCellKey k{r, col};
+    if (!(prev < k)) {
+      unordered = true;
+      return false;
+    }
+    prev = k;
+    if (r != gathering) {
+      flush(r);
+      gathering = r;
+    }
+    if (col > width) {
+      width = col;
+      row.resize(static_cast<size_t>(width));
+    }
+    lastCol = std::max(lastCol, col);
+    row[static_cast<size_t>(col - 1)] = CsvCellText(c, sep);
+    return written;
+  };
+  const bool ok = walk.Run(src);
+  if (ok) flush(gathering + 1);
+  const bool closed = std::fclose(f) == 0;
+  if (unordered) return TPass::Unordered;
+  if (!ok || !written || !closed) {
+    why = !ok ? walk.why : "cannot write the file";
+    return TPass::Failed;
+  }
+  return at > 1 && narrowest < lastCol ? TPass::Wider : TPass::Done;
+}
+
+}  // namespace
+
+bool StreamCsv(const TSheetSource& src, const std::string& path, char sep, const TTextLimits& limits,
+               std::map<int, int>& formulasWithoutValue, std::string& why) {
+  // Every row is as wide as the used columns. Once through the file, rows as wide as the widest so far:
+  // that is the whole width whenever the first row is (a row of names). Else once more with the width known.
+  const std::string scratch = kv::xbase::ScratchPathBeside(path, ".tmp");
+  int lastCol = 0;
+  std::map<int, int> noValue;
+  TPass pass = WriteSheetText(src, scratch, sep, limits, 0, lastCol, noValue, why);
+  if (pass == TPass::Wider) {
+    noValue.clear();
+    pass = WriteSheetText(src, scratch, sep, limits, lastCol, lastCol, noValue, why);
+    if (pass == TPass::Wider) {
+      why = "the workbook changed while it was read";
+      pass = TPass::Failed;
+    }
+  }
+  if (pass == TPass::Unordered) {
+    // Rows or cells out of order (no writer we know does it): the sheet is read whole and written as any other.
+    std::remove(kv::sys::NativeName(scratch).c_str());
+    TSheet sheet;
+    noValue.clear();
+    TSheetWalk walk;
+    walk.maxCols = limits.maxCols;
+    walk.maxRowText = limits.maxLineBytes;
+    walk.noValue = [&](int col) { ++noValue[col]; };
+    walk.cell = [&](int r, int col, TCell& c) {
+      sheet.cells[{r, col}] = std::move(c);
+      return true;
+    };
+    if (!walk.Run(src)) {
+      why = walk.why;
+      return false;
+    }
+    if (!WriteCsv(sheet, path, sep, why)) return false;
+    for (auto [c, n] : noValue) formulasWithoutValue[c] += n;
+    return true;
+  }
+  if (pass == TPass::Failed) {
+    std::remove(kv::sys::NativeName(scratch).c_str());
+    return false;
+  }
+  if (std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(path).c_str()) != 0) {
+    std::remove(kv::sys::NativeName(scratch).c_str());
+    why = "cannot create the file";
+    return false;
+  }
+  for (auto [c, n] : noValue) formulasWithoutValue[c] += n;
+  return true;
+}
+
+bool ReadXlsx(const std::string& path, TBook& book, std::string& why, bool lazy) {
   int err = 0;
   zip_t* z = zip_open(kv::sys::NativeName(path).c_str(), ZIP_RDONLY, &err);
   if (!z) {
@@ -271,8 +635,8 @@ bool ReadXlsx(const std::string& path, TBook& book, std::string& why) {
   } closer{z};
 
   std::string doc;
-  if (!ReadEntry(z, "xl/workbook.xml", doc)) {
-    why = "the file is not a workbook";
+  if (!ReadEntryCapped(z, "xl/workbook.xml", doc, why)) {
+    if (zip_name_locate(z, "xl/workbook.xml", 0) < 0) why = "the file is not a workbook";
     return false;
   }
   struct TSheetRef {
@@ -296,7 +660,8 @@ bool ReadXlsx(const std::string& path, TBook& book, std::string& why) {
     return false;
   }
   std::map<std::string, std::string> targets;
-  if (ReadEntry(z, "xl/_rels/workbook.xml.rels", doc)) {
+  if (zip_name_locate(z, "xl/_rels/workbook.xml.rels", 0) >= 0) {
+    if (!ReadEntryCapped(z, "xl/_rels/workbook.xml.rels", doc, why)) return false;
     TXml rel;
     rel.start = [&](const std::string& n, const char** a) {
       if (n == "Relationship") {
@@ -307,13 +672,14 @@ bool ReadXlsx(const std::string& path, TBook& book, std::string& why) {
     };
     Parse(doc, rel);
   }
-  std::vector<std::string> strings;
-  if (ReadEntry(z, "xl/sharedStrings.xml", doc)) {
+  auto strings = std::make_shared<std::vector<std::string>>();
+  if (zip_name_locate(z, "xl/sharedStrings.xml", 0) >= 0) {
     TXml ss;
     bool inT = false;
     int phonetic = 0;
+    std::string tooLong;
     ss.start = [&](const std::string& n, const char**) {
-      if (n == "si") strings.emplace_back();
+      if (n == "si") strings->emplace_back();
       else if (n == "rPh") ++phonetic;
       else if (n == "t" && !phonetic) inT = true;
     };
@@ -322,16 +688,20 @@ bool ReadXlsx(const std::string& path, TBook& book, std::string& why) {
       else if (n == "rPh") --phonetic;
     };
     ss.text = [&](const char* s, int len) {
-      if (inT && !strings.empty()) strings.back().append(s, static_cast<size_t>(len));
+      if (!inT || strings->empty()) return;
+      strings->back().append(s, static_cast<size_t>(len));
+      if (strings->back().size() > kMaxCellBytes)
+        tooLong = "shared text " + std::to_string(strings->size()) + " is longer than a cell can hold";
     };
-    if (!Parse(doc, ss)) {
-      why = "the workbook is damaged";
+    if (!ParseEntry(z, "xl/sharedStrings.xml", ss, why, [&] { return !tooLong.empty(); }) || !tooLong.empty()) {
+      if (!tooLong.empty()) why = tooLong;
       return false;
     }
   }
-  std::vector<bool> xfIsDate;
-  std::vector<std::string> xfFormat;
-  if (ReadEntry(z, "xl/styles.xml", doc)) {
+  auto xfIsDate = std::make_shared<std::vector<bool>>();
+  auto xfFormat = std::make_shared<std::vector<std::string>>();
+  if (zip_name_locate(z, "xl/styles.xml", 0) >= 0) {
+    if (!ReadEntryCapped(z, "xl/styles.xml", doc, why)) return false;
     std::map<int, std::string> fmts;
     bool inXfs = false;
     TXml st;
@@ -346,8 +716,8 @@ bool ReadXlsx(const std::string& path, TBook& book, std::string& why) {
         const char* id = Attr(a, "numFmtId");
         const int f = id ? std::atoi(id) : 0;
         auto it = fmts.find(f);
-        xfIsDate.push_back(it != fmts.end() ? IsDateFormat(it->second) : BuiltinDateFormat(f));
-        xfFormat.push_back(it != fmts.end() ? it->second : std::string());
+        xfIsDate->push_back(it != fmts.end() ? IsDateFormat(it->second) : BuiltinDateFormat(f));
+        xfFormat->push_back(it != fmts.end() ? it->second : std::string());
       }
     };
     st.end = [&](const std::string& n) {
@@ -366,91 +736,18 @@ bool ReadXlsx(const std::string& path, TBook& book, std::string& why) {
     if (target.empty()) continue;
     if (target[0] == '/') target = target.substr(1);
     else target = "xl/" + target;
-    if (!ReadEntry(z, target, doc)) {
+    if (zip_name_locate(z, target.c_str(), 0) < 0) {
       why = "the workbook is damaged";
       return false;
     }
-    TCellKey key{0, 0};
-    std::string type, value, style;
-    bool inV = false, inIs = false, inT = false, haveCell = false;
-    int nextCol = 0, row = 0;
-    bool bad = false;
-    TXml sh;
-    sh.start = [&](const std::string& n, const char** a) {
-      if (n == "row") {
-        const char* r = Attr(a, "r");
-        row = r ? std::atoi(r) : row + 1;
-        nextCol = 1;
-      } else if (n == "c") {
-        haveCell = true;
-        const char* ref = Attr(a, "r");
-        int rr = row, cc = nextCol;
-        if (ref && !ParseA1(ref, rr, cc)) bad = true;
-        key = {rr, cc};
-        nextCol = cc + 1;
-        const char* t = Attr(a, "t");
-        const char* s = Attr(a, "s");
-        type = t ? t : "n";
-        style = s ? s : "";
-        value.clear();
-      } else if (n == "v") {
-        inV = true;
-      } else if (n == "is") {
-        inIs = true;
-      } else if (n == "t" && inIs) {
-        inT = true;
-      }
-    };
-    sh.text = [&](const char* s, int len) {
-      if (inV || inT) value.append(s, static_cast<size_t>(len));
-    };
-    sh.end = [&](const std::string& n) {
-      if (n == "v") inV = false;
-      else if (n == "t") inT = false;
-      else if (n == "is") inIs = false;
-      else if (n == "c" && haveCell) {
-        haveCell = false;
-        if (key.row < 1 || key.col < 1 || key.row > kMaxRows || key.col > kMaxCols) {
-          bad = true;
-          return;
-        }
-        if (value.empty() && type != "inlineStr") return;
-        TCell c;
-        if (type == "s") {
-          const long i = std::atol(value.c_str());
-          if (i < 0 || static_cast<size_t>(i) >= strings.size()) {
-            bad = true;
-            return;
-          }
-          c.kind = TCell::Text;
-          c.text = strings[static_cast<size_t>(i)];
-        } else if (type == "inlineStr" || type == "str") {
-          c.kind = TCell::Text;
-          c.text = value;
-        } else if (type == "b") {
-          c.kind = TCell::Logical;
-          c.num = value == "1" ? 1 : 0;
-        } else if (type == "e") {
-          c.kind = TCell::Text;
-          c.text = value;
-        } else if (type == "d") {
-          c.kind = TCell::Text;  // an ISO date text
-          c.text = value.substr(0, 10);
-        } else {
-          c.kind = TCell::Number;
-          c.num = std::strtod(value.c_str(), nullptr);
-          const size_t s = style.empty() ? 0 : static_cast<size_t>(std::atol(style.c_str()));
-          if (s < xfIsDate.size() && xfIsDate[s] && c.num >= 1) c.kind = TCell::Date;
-          if (s < xfFormat.size()) c.numberFormat = xfFormat[s];
-        }
-        if (c.kind == TCell::Text && c.text.empty()) return;
-        sheet.cells[key] = std::move(c);
-      }
-    };
-    if (!Parse(doc, sh) || bad) {
-      why = "the workbook is damaged";
-      return false;
-    }
+    auto src = std::make_shared<TSheetSource>();
+    src->path = path;
+    src->part = target;
+    src->strings = strings;
+    src->xfIsDate = xfIsDate;
+    src->xfFormat = xfFormat;
+    sheet.pending = std::move(src);
+    if (!lazy && !LoadSheet(sheet, why)) return false;
   }
   book.active = activeTab >= 0 && activeTab < static_cast<int>(book.sheets.size()) ? activeTab : 0;
   // The charts, each on the sheet its series name (a workbook whose chart parts are damaged still opens

@@ -55,8 +55,13 @@ class TXlsxStream {
 
 // The reader's pieces, shared by the workbook and chart readers.
 namespace detail {
-// One entry of an open zip, whole; false when missing or unreadable.
+// One entry of an open zip, whole; false when missing, unreadable or inflating beyond the cap on a part
+// (kMinPartCap, kMaxPartRatio of xl_book.h); ReadEntryCapped says why.
 bool ReadEntry(zip_t* z, const std::string& name, std::string& out);
+bool ReadEntryCapped(zip_t* z, const std::string& name, std::string& out, std::string& why);
+// The entry's inflated bytes in pieces to `take` (false stops), under the same cap.
+bool StreamEntry(zip_t* z, const std::string& name, const std::function<bool(const char*, size_t)>& take,
+                 std::string& why);
 // A small callback-driven parse: start(name, attrs), end(name), text(chars); names without their prefix.
 struct TXml {
   std::function<void(const std::string&, const char**)> start;
@@ -65,6 +70,8 @@ struct TXml {
 };
 std::string Local(const char* n);
 bool Parse(const std::string& doc, TXml& h);
+// An entry parsed as it inflates, never whole in memory; `stop` (checked after each piece) ends it early.
+bool ParseEntry(zip_t* z, const std::string& name, TXml& h, std::string& why, const std::function<bool()>& stop = {});
 const char* Attr(const char** a, const char* name);
 }  // namespace detail
 

@@ -406,6 +406,7 @@ std::string OPENWORKBOOK(const std::string& cWorkbook, const std::string& cTarge
     Alert(ImportFailure(r), r.cCaption);
     return {};
   }
+  if (!r.cNotice.empty()) Alert(r.cNotice, "Excel");
   return target;
 }
 
@@ -453,6 +454,7 @@ std::string XLS2DBF() {
       return true;
     }
     opened = target;
+    if (!r.cNotice.empty()) Alert(r.cNotice, "Excel");
     dlg.End(1);
     return true;
   };

@@ -64,6 +64,11 @@ int Import(const std::vector<std::string>& argv) {
     kv::ole::xl::RegisterSpreadsheetServer(!a.Has("--no-excel"));
     kv::ole::xl::SetSpreadsheetViewer("none");
     r = kv::data::EXCEL2DBF(in, target, firstLine);
+    if (r.ok && !r.cNotice.empty()) {
+      std::string text = kv::sys::Cp949ToUtf8(r.cNotice);
+      for (size_t at; (at = text.find('\r')) != std::string::npos;) text.erase(at, 1);
+      std::fprintf(stderr, "kvdbf: %s\n", text.c_str());
+    }
   } else {
     r = kv::data::CSV2DBF(in, target, firstLine);
   }

@@ -2,6 +2,7 @@
 // R's foreign::read.dbf), text exports byte for byte, imports of files other programs wrote, and bad
 // input (the message, and no table left behind).
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "platform/sys/cp949.h"
@@ -304,6 +305,71 @@ TEST_F(KvdbfTransfer, WorkbooksOtherProgramsWroteImport) {
   r = Run({"import", P("lo.xls"), P("lo.dbf")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Run({"dump", P("lo.dbf")}).out, "NAME,AGE\nKim,30\nLee,41\n");
+}
+
+// A workbook made by hand (Python's zipfile): one sheet of the given rows (the XML inside <sheetData>), with
+// shared texts when given.
+void MakeWorkbook(const std::string& path, const std::string& rowsPy, const std::string& sharedPy = "") {
+  const std::string script = path + ".py";
+  std::ofstream(script)
+      << "import zipfile\n"
+         "rows = " << rowsPy << "\n"
+         "shared = " << (sharedPy.empty() ? "None" : sharedPy) << "\n"
+         "ns = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'\n"
+         "rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'\n"
+         "z = zipfile.ZipFile('" << path << "', 'w', zipfile.ZIP_DEFLATED, compresslevel=9)\n"
+         "z.writestr('[Content_Types].xml', '<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>')\n"
+         "z.writestr('xl/workbook.xml', '<workbook xmlns=\"%s\" xmlns:r=\"%s\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>' % (ns, rel))\n"
+         "z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"%s/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>' % rel)\n"
+         "if shared is not None:\n"
+         "    z.writestr('xl/sharedStrings.xml', '<sst xmlns=\"%s\">%s</sst>' % (ns, ''.join('<si><t>%s</t></si>' % t for t in shared)))\n"
+         "z.writestr('xl/worksheets/sheet1.xml', '<worksheet xmlns=\"%s\"><sheetData>' % ns + rows + '</sheetData></worksheet>')\n"
+         "z.close()\n";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0) << rowsPy.substr(0, 200);
+}
+
+// Formula cells: the value the file saved with them comes in; without one the cell comes in empty and the
+// import says which column and why.
+TEST_F(KvdbfTransfer, WorkbookFormulasBringTheirSavedValueOrSaySoByColumn) {
+  MakeWorkbook(P("f.xlsx"),
+               "'<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>DOUBLE</t></is></c>"
+               "<c r=\"C1\" t=\"inlineStr\"><is><t>TRIPLE</t></is></c></row>'"
+               " + ''.join('<row r=\"%d\"><c r=\"A%d\"><v>%d</v></c><c r=\"B%d\"><f>A%d*2</f></c>"
+               "<c r=\"C%d\"><f>A%d*3</f><v>%d</v></c></row>' % (r, r, r, r, r, r, r, 3 * r) for r in range(2, 5))");
+  TRun r = Run({"import", P("f.xlsx"), P("f.dbf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Run({"dump", P("f.dbf")}).out, "A,DOUBLE,TRIPLE\n2,,6\n3,,9\n4,,12\n");
+  EXPECT_NE(r.err.find("열 B (필드 DOUBLE): 수식 3개는 계산된 값이 파일에 없어 빈 칸으로 들어왔습니다."), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("Column C"), std::string::npos) << r.err;
+}
+
+// Hostile workbooks are refused with the import's message, at once and without a table: a zip bomb (a sheet
+// that inflates a thousandfold), a value far beyond a table's fields, a row wider than a record, a cell of
+// megabytes, a shared text the file does not hold.
+TEST_F(KvdbfTransfer, HostileWorkbooksAreRefusedBeforeTheyCostMemoryOrTime) {
+  const std::string head = "'<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c></row>'";
+  struct TCase {
+    const char* name;
+    std::string rows, shared, why;
+  } cases[] = {
+      {"bomb.xlsx", head + " + '<row/>' * ((48 << 20) // 6)", "", "inflates beyond"},
+      {"far.xlsx", head + " + '<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>'", "", "column XFD"},
+      {"widerow.xlsx", head + " + '<row r=\"2\">' + ''.join('<c r=\"%s2\" t=\"inlineStr\"><is><t>%s</t></is></c>' % (c, 'x' * 20000) for c in 'ABCD') + '</row>'",
+       "", "more text than a record can"},
+      {"bigcell.xlsx", head + " + '<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>' + 'x' * (8 << 20) + '</t></is></c></row>'", "",
+       "more text than a cell can"},
+      {"shared.xlsx", head + " + '<row r=\"2\"><c r=\"A2\" t=\"s\"><v>7</v></c></row>'", "['only one']", "shared text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeWorkbook(P(c.name), c.rows, c.shared);
+    TRun r = Run({"import", P(c.name), P("bad.dbf")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Some error occurred in process of Excel conversion."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(P("bad.dbf")));
+  }
 }
 
 TEST_F(KvdbfTransfer, BadInputGivesTheMessageAndLeavesNoTable) {
