@@ -294,9 +294,10 @@ void TKvSmtpServer::OnRead() {
 
 void TKvSmtpServer::HeloOrLogin() {
   if (lAuthServer && !lTls && !lAllowPlainText)
-    return Refuse("0001 The mail was not sent: the server offers no encryption (STARTTLS)",
-                  "the password is not sent over a connection that is not encrypted; [Error Mail] Allow Plain "
-                  "Text=1 in korvex.ini allows it");
+    return Refuse("0001 The mail was not sent: the server offers no encryption (STARTTLS), and the password is "
+                  "not sent over a connection that is not encrypted.\r\n[Error Mail] Allow Plain Text=1 in korvex.ini "
+                  "allows it.",
+                  "no STARTTLS");
   // AUTH is an extension: a server offers it only after the extended hello, so a login starts with "ehlo".
   SendLine((lAuthServer ? "ehlo " : "helo ") + cDomain);
   if (!lAuthServer) {

@@ -292,8 +292,8 @@ TEST_F(Smtp, NoLoginOverAConnectionThatIsNotEncrypted) {
     } else {
       EXPECT_EQ(heard.find("AUTH"), std::string::npos) << heard;
       EXPECT_EQ(heard.find(kv::shell::BASE64("id")), std::string::npos) << heard;
-      EXPECT_EQ(error, "0001 The mail was not sent: the server offers no encryption (STARTTLS)");
-      EXPECT_NE(errorReply.find("Allow Plain Text"), std::string::npos) << errorReply;
+      EXPECT_EQ(error.rfind("0001 The mail was not sent: the server offers no encryption (STARTTLS)", 0), 0u) << error;
+      EXPECT_NE(error.find("[Error Mail] Allow Plain Text=1"), std::string::npos) << error;
     }
   }
 }
