@@ -332,7 +332,7 @@ bool BuiltinDateFormat(int id) {
 }
 
 // The column's letters ("A", "AB").
-std::string ColumnName(int col) {
+std::string SheetColumnLetters(int col) {
   std::string s;
   for (; col > 0; col = (col - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (col - 1) % 26));
   return s;
@@ -375,7 +375,7 @@ class TSheetWalk {
     h.text = [this](const char* t, int len) {
       if (!inV_ && !inT_) return;
       value_.append(t, static_cast<size_t>(len));
-      if (value_.size() > kMaxCellBytes) Stop("a cell at " + ColumnName(key_.col) + std::to_string(key_.row) +
+      if (value_.size() > kMaxCellBytes) Stop("a cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
                                                  " holds more text than a cell can (" +
                                                  std::to_string(kMaxCellBytes / 4) + " characters)");
     };
@@ -441,7 +441,7 @@ class TSheetWalk {
         char* end = nullptr;
         const unsigned long i = std::strtoul(value_.c_str(), &end, 10);
         if (value_[0] == '-' || i >= src_->strings->size())
-          return Stop("the cell at " + ColumnName(key_.col) + std::to_string(key_.row) +
+          return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
                       " names a shared text the workbook does not hold (the workbook is damaged)");
         c.kind = TCell::Text;
         c.text = (*src_->strings)[i];
@@ -464,7 +464,7 @@ class TSheetWalk {
       }
       if (c.kind == TCell::Text && c.text.empty()) return;
       if (key_.col > maxCols)
-        return Stop("the sheet has a value in column " + ColumnName(key_.col) + " (row " + std::to_string(key_.row) +
+        return Stop("the sheet has a value in column " + SheetColumnLetters(key_.col) + " (row " + std::to_string(key_.row) +
                     "), more columns than a table has fields (" + std::to_string(maxCols) + ")");
       rowText_ += c.kind == TCell::Text ? c.text.size() : 24;
       if (rowText_ > maxRowText)
