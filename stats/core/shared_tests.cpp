@@ -240,16 +240,16 @@ std::optional<TNormal> CompanionNormal(const std::vector<double>& aValues, const
   const std::string &cInPath = x.cIn, &cOutPath = x.cOut;
   KVMULTI("normal", kv::sys::Cp949ToUtf8(cInPath), kv::sys::Cp949ToUtf8(cOutPath));
 
-  // An empty or missing output is the companion's failure; a successful run's files stay for the exit sweep.
+  // An empty or missing output is the companion's failure. The files go once read, whatever the answer:
+  // the exchange names are few (99 pairs), and a long session of normality tests that left its pairs for
+  // the exit sweep used them all, after which every companion procedure ended with no page and no word.
   const auto p = TXT2STAT(cOutPath, "p-value");
   const auto w = p ? TXT2STAT(cOutPath, cStatKey) : std::nullopt;
   const auto nP = p ? StatAt(*p, 0, 2) : std::nullopt;
   const auto nW = w ? StatAt(*w, 0, 2) : std::nullopt;
-  if (!nP || !nW) {
-    kv::shell::KV_ERASE(cInPath);
-    kv::shell::KV_ERASE(cOutPath);
-    return std::nullopt;
-  }
+  kv::shell::KV_ERASE(cInPath);
+  kv::shell::KV_ERASE(cOutPath);
+  if (!nP || !nW) return std::nullopt;
   return TNormal{*nW, *nP};
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "stats/core/companion.h"
 #include "stats/core/shared_tests.h"
 
 namespace kv::stats::compare::testing {
@@ -37,7 +38,8 @@ class NormalityTest : public CompareFixture {
 
 const std::vector<double> kX{3.141, 2.718, 1.414, 1.732, 2.236, 0.577, 1.618, 4.669, 2.502, 0.915, 1.202, 3.359};
 
-TEST_F(NormalityTest, CompanionAnswersAsRAndLeavesItsFilesForTheExitSweep) {
+// The exchange files go once read: more tests than there are exchange names (99 pairs) all answer.
+TEST_F(NormalityTest, CompanionAnswersAsRAndErasesItsFilesOnceRead) {
   const auto r = SHAPIRO(kX);
   ASSERT_TRUE(r.has_value());
   // R: shapiro.test(c(3.141, 2.718, 1.414, 1.732, 2.236, 0.577, 1.618, 4.669, 2.502, 0.915, 1.202, 3.359)):
@@ -45,14 +47,13 @@ TEST_F(NormalityTest, CompanionAnswersAsRAndLeavesItsFilesForTheExitSweep) {
   EXPECT_DOUBLE_EQ(r->nW, 0.9601);
   EXPECT_DOUBLE_EQ(r->nP, 0.7852);
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_EQ(ExchangeFiles(), (std::vector<std::string>{"_TMP_01.DAT", "_TMP_01.OUT"}));
-  // n with the letter S, then the values in record order with every digit they hold.
-  const std::string input = Slurp(dir_ / "_TMP_01.DAT");
-  EXPECT_EQ(input.substr(0, 30), "12 S\r\n3.141 \r\n2.718 \r\n1.414 \r\n");
-  // A second test in the same run takes the next free pair.
-  ASSERT_TRUE(SHAPIRO(kX).has_value());
-  EXPECT_EQ(ExchangeFiles(),
-            (std::vector<std::string>{"_TMP_01.DAT", "_TMP_01.OUT", "_TMP_02.DAT", "_TMP_02.OUT"}));
+  EXPECT_TRUE(ExchangeFiles().empty());
+  for (int i = 0; i < 120; ++i) ASSERT_TRUE(SHAPIRO(kX).has_value()) << "test " << i + 2;
+  EXPECT_TRUE(ExchangeFiles().empty());
+  // What the companion reads: a line each, ended by CR LF, a value with every digit it holds and a blank.
+  const kv::stats::TExchange x = kv::stats::WRITEEXCHANGE({"12 S", kv::stats::EXCHANGEDIGITS(3.141),
+                                                            kv::stats::EXCHANGEDIGITS(1.0 / 3)});
+  EXPECT_EQ(Slurp(x.cIn), "12 S\r\n3.141 \r\n0.333333333333333 \r\n");
 }
 
 TEST_F(NormalityTest, NoAnswerIsNothingWithoutABoxAndErasesBothFiles) {
