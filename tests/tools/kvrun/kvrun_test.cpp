@@ -60,9 +60,9 @@ class KvrunTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  TResult Run(const std::vector<std::string>& args) {
+  TResult Run(const std::vector<std::string>& args, const std::string& program = std::string(KV_BIN_DIR) + "/kvrun") {
     std::string cmd = "cd '" + dir_.string() + "' && " + env_ + " KORVEX_HOME='" + (dir_ / "home").string() + "' '" +
-                      std::string(KV_BIN_DIR) + "/kvrun'";
+                      program + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " 2>'" + (dir_ / "err.txt").string() + "'";
     TResult r;
@@ -440,6 +440,58 @@ TEST_F(KvrunTest, BadArgumentsEndWithTwo) {
     EXPECT_EQ(r.code, 2) << args[1];
     EXPECT_NE(r.err.find("usage: kvrun"), std::string::npos);
   }
+}
+
+// The program runs a key without the window system and the drawing libraries; the chart wizard, --print and
+// --charts come from its module, and without the module they say so, write nothing and end with 5.
+TEST_F(KvrunTest, WithoutItsModuleAKeyRunsAndWhatDrawsSaysSoAndFails) {
+  fs::create_directories(dir_ / "alone");
+  const std::string alone = (dir_ / "alone" / "kvrun").string();
+  fs::copy_file(std::string(KV_BIN_DIR) + "/kvrun", alone);
+  const std::vector<std::string> desc = {"--table", "T.DBF", "--key", "Desc2", "--vars", "X"};
+  const TResult page = Run(desc, alone);
+  EXPECT_EQ(page.code, 0) << page.err;
+  EXPECT_EQ(page.out, Run(desc).out);
+  const std::vector<std::string> drawing[] = {
+      {"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--print", "p.pdf"},
+      {"--table", "T.DBF", "--key", "Two t", "--vars", "X,G", "--answer", "a b", "--charts", "charts"},
+      {"--table", "T.DBF", "--key", "GRAPHICS", "--vars", "X,G"},
+  };
+  for (const std::vector<std::string>& args : drawing) {
+    SCOPED_TRACE(args[3]);
+    const TResult r = Run(args, alone);
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("kvrun: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("cannot run: its module " + (dir_ / "alone").string() + "/libkvrunmore.so did not load"),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "p.pdf"));
+  EXPECT_FALSE(fs::exists(dir_ / "charts"));
+}
+
+// What keeps the program free of the window stack: none of its symbols are window, drawing or printing
+// code, and it loads none of the drawing libraries.
+TEST_F(KvrunTest, TheProgramLinksNoWindowCodeNorDrawingLibraries) {
+  const std::string kvrun = std::string(KV_BIN_DIR) + "/kvrun";
+  auto shell = [](const std::string& cmd, std::string& out) {
+    out.clear();
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    return ::pclose(p) == 0;
+  };
+  std::string symbols, libraries;
+  if (!shell("nm -C '" + kvrun + "' 2>/dev/null", symbols) || symbols.empty()) GTEST_SKIP() << "no nm";
+  if (!shell("ldd '" + kvrun + "' 2>/dev/null", libraries)) GTEST_SKIP() << "no ldd";
+  ASSERT_NE(symbols.find("kv::shell::STATON"), std::string::npos);  // nm did read the program
+  for (const char* ns : {"kv::win::", "kv::gdi::", "kv::print::", "kv::classes::", "kv::controls::", "kv::results::"})
+    EXPECT_EQ(symbols.find(ns), std::string::npos) << ns;
+  ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  for (const char* lib : {"pango", "cairo", "hangul", "gtk", "libX11", "cups"})
+    EXPECT_EQ(libraries.find(lib), std::string::npos) << lib << "\n" << libraries;
 }
 
 TEST_F(KvrunTest, HelpExplainsTheOptionsAndEachKey) {
