@@ -18,6 +18,7 @@
 #include "data/memo_editor.h"
 #include "data/query_dialogs.h"
 #include "data/small_dialogs.h"
+#include "data/structure_editor.h"
 #include "engine/engine.h"
 #include "platform/print/printers.h"
 #include "platform/print/setup.h"
@@ -45,6 +46,7 @@
 #include "shell/frame_seam.h"
 #include "shell/menu_actions.h"
 #include "shell/menus.h"
+#include "shell/network_drives.h"
 #include "shell/print_actions.h"
 #include "shell/registry.h"
 #include "shell/chart_actions.h"
@@ -202,18 +204,15 @@ void WIRESETTINGSMENU() {
     kv::print::ShowPrintSetup(kv::win::GetActiveWindow());
     return std::string();
   });
-  // Network drives are mounted by the system on Linux (a desktop's file manager, fstab, gio mount), not by
-  // a program: both items say so instead of doing nothing.
-  auto noNetworkDrives = [](const TMenuCall&) {
-    kv::win::MessageBox(kv::win::GetActiveWindow(),
-                        SETLANG("리눅스에서는 네트워크 드라이브를 시스템(파일 관리자 등)에서 연결하고 해제합니다.",
-                                "On Linux, network drives are connected and disconnected by the system (the file "
-                                "manager, for example), not by korvex."),
-                        SETLANG("네트워크", "Network"), kv::win::MB_OK | kv::win::MB_ICONINFORMATION);
+  // Network drives through the session's mount service (GVfs).
+  SETMENUACTION("WNETCONNECT", [](const TMenuCall&) {
+    WNETCONNECT();
     return std::string();
-  };
-  SETMENUACTION("WNETCONNECT", noNetworkDrives);
-  SETMENUACTION("WNETDISCONNECTDIALOG", noNetworkDrives);
+  });
+  SETMENUACTION("WNETDISCONNECTDIALOG", [](const TMenuCall&) {
+    WNETDISCONNECTDIALOG();
+    return std::string();
+  });
   // About: the splash picture until a click, or three seconds.
   SETMENUACTION("MSGLOGO", [](const TMenuCall& c) {
     kv::data::MSGLOGO(c.cArg.empty() ? "Start_QX" : c.cArg, 3);

@@ -167,18 +167,6 @@ TEST_F(Wiring, KorvexShowsAlertsInTheWindowSystemsMessageBox) {
   EXPECT_EQ(shown[3].type, MB_OK);
 }
 
-TEST_F(Wiring, NetworkDriveItemsSayTheSystemMountsThem) {
-  ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
-  for (const char* item : {"WNETCONNECT", "WNETDISCONNECTDIALOG"}) {
-    SCOPED_TRACE(item);
-    kv::win::script::ResetMessageBoxes();
-    ASSERT_TRUE(kv::shell::RUNMENUACTION(item, ""));
-    const std::vector<kv::win::MessageBoxCall> shown = kv::win::script::TakeMessageBoxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find("network drives are connected and disconnected by the system"), std::string::npos);
-  }
-}
-
 // Every menu and tool-bar item reaches a handler: none of them does nothing without a word.
 TEST_F(Wiring, KorvexAnswersEveryMenuAction) {
   ASSERT_TRUE(kv::shell::WIREKORVEX(std::cerr));
