@@ -208,8 +208,10 @@ void TIndexFile::Refresh() {
 void TIndexFile::BeginRead() {
   batch::Touch();
   if (priv_ || writing_ || batched_ || reading_++) return;
-  Lock(false);
+  // A lock refused leaves no section open: one counted without its lock would let every later read
+  // skip the lock and the look at the counters, and read pages another writer is moving.
   try {
+    Lock(false);
     Refresh();
   } catch (...) {
     reading_ = 0;
@@ -278,8 +280,12 @@ void TIndexFile::BeginWrite() {
   }
   if (batched_) return;  // the lock is ours since the batch's first section: nobody else wrote
   const bool join = batch::Joining();
-  Lock(true);
+  // A lock refused (another user past the patience) leaves no section open, as below: a section
+  // counted without its lock would let the next ones write without it.
+  bool locked = false;
   try {
+    Lock(true);
+    locked = true;
     // The token read here holds the file's change mark; when it moved, Refresh read the header and
     // the file's length again.
     Refresh();
@@ -304,7 +310,7 @@ void TIndexFile::BeginWrite() {
     markedOnDisk_ = true;
   } catch (...) {
     writing_ = 0;
-    Unlock();
+    if (locked) Unlock();
     throw;
   }
 }

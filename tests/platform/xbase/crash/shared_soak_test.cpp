@@ -174,18 +174,23 @@ void Reader(const std::string& dir, uint64_t seed, TClock::time_point until) {
         if (id) before[static_cast<uint32_t>(r)] = id;
       }
       OrdSetFocus(wa, std::string(rng() % 2 ? "ID" : "SEQ"));
+      // A record appended blank and given its ID during the walk changes its key meanwhile, and may be
+      // met at either key: only the records that had their IDs when the walk began are checked.
       std::set<uint32_t> met;
       int64_t prev = 0;
       for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
         const auto r = static_cast<uint32_t>(wa.RecNo());
-        const auto id = static_cast<int64_t>(wa.FieldGetByName("ID").Num());
-        if (!id) continue;
-        if (!met.insert(r).second) Fault(dir, "walk met record " + std::to_string(r) + " twice");
-        if (id < prev) Fault(dir, "walk stepped back from " + std::to_string(prev) + " to " + std::to_string(id));
+        auto was = before.find(r);
+        if (was == before.end()) continue;
+        const int64_t id = was->second;
+        if (!met.insert(r).second) Fault(dir, "walk of " + OrdName(wa) + " met record " + std::to_string(r) + " twice");
+        if (id < prev)
+          Fault(dir, "walk of " + OrdName(wa) + " stepped back from " + std::to_string(prev) + " to " + std::to_string(id));
         prev = id;
       }
       for (auto [r, id] : before)
-        if (!met.count(r)) Fault(dir, "walk missed record " + std::to_string(r) + " (ID " + std::to_string(id) + ")");
+        if (!met.count(r))
+          Fault(dir, "walk of " + OrdName(wa) + " missed record " + std::to_string(r) + " (ID " + std::to_string(id) + ")");
       for (int i = 0; i < 20 && !before.empty(); ++i) {
         auto it = std::next(before.begin(), static_cast<long>(rng() % before.size()));
         if (!wa.Seek(Value::Num(static_cast<double>(it->second), 0)) || static_cast<uint32_t>(wa.RecNo()) != it->first)
@@ -279,10 +284,7 @@ void CheckRound(const std::string& dir, int round) {
 
 class SharedSoak : public ::testing::TestWithParam<int> {};
 
-// Not run by default: with the lock holder it still finds a writer that, after its own refused lock,
-// reads an index page past the file's end as it knew it, gives its section up and leaves the file to
-// be rebuilt, and an NTX order that lacks keys of committed records.
-TEST_P(SharedSoak, DISABLED_EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
+TEST_P(SharedSoak, EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
   kvtest::TempDir tmp;
   const std::string dir = tmp.Path();
   MakeTable(dir);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "index_test_util.h"
@@ -114,7 +115,8 @@ TEST_P(SharedFaults, ACommitRefusedByAHeldIndexLockKeepsTheRecordForTheNextCommi
       } catch (const KvError& e) {
         EXPECT_EQ(e.genCode, EG_LOCK) << e.what();
       }
-      wa.Unlock();  // refused again while the lock is held: the record stays in the buffer
+      // Refused again while the lock is held: the record stays in the buffer.
+      EXPECT_THROW(wa.Unlock(), KvError);
     }
     wa.Commit();
     wa.Unlock();
@@ -131,6 +133,91 @@ TEST_P(SharedFaults, ACommitRefusedByAHeldIndexLockKeepsTheRecordForTheNextCommi
   OrdSetFocus(wa, std::string("NAME"));
   EXPECT_TRUE(wa.Seek(Value::Char("KEPT")));
   EXPECT_EQ(wa.RecNo(), 21);
+  ExpectOrdersSortTheTable(wa);
+}
+
+// Runs body in a forked child and answers its exit status (1 when it threw).
+int InChild(const std::function<void()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int status = 0;
+    try {
+      body();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "child: %s\n", e.what());
+      status = 1;
+    }
+    ::_exit(status);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// A read and an append refused by another program's update lock leave no section of the file open:
+// once the lock is gone and another writer has renamed every record and appended more, the user who
+// was refused walks the orders as the table now sorts and appends with the lock, so the next open
+// finds nothing to rebuild. A section counted open without its lock let every later one skip the
+// lock and the look at the counters: the walk read the pages as they were, and the append wrote
+// into them past what it knew of the file.
+TEST_P(SharedFaults, AReadAndAnAppendRefusedByAHeldLockLeaveNoSectionOpen) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  {
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    OrdSetFocus(wa, std::string("NAME"));
+    wa.GoTop();
+    {
+      THeldLock held(Bag(dir, f, "NAME"), f);
+      for (const auto& refused : std::vector<std::function<void()>>{[&] { wa.GoTop(); }, [&] { wa.AppendBlank(); }}) {
+        try {
+          refused();
+          ADD_FAILURE() << "went through a held lock";
+        } catch (const KvError& e) {
+          EXPECT_EQ(e.genCode, EG_LOCK) << e.what();
+        }
+      }
+    }
+    ASSERT_EQ(InChild([&] {
+                TWorkAreas other;
+                UseShared(other, dir, f);
+                TWorkArea& w = *other.Current();
+                for (int64_t r = w.LastRec(); r >= 1; --r) {
+                  w.GoTo(r);
+                  if (!w.RLock()) throw std::runtime_error("lock refused");
+                  w.FieldPutByName("NAME", Value::Char("R" + std::to_string(1000 - r)));
+                  w.Commit();
+                  w.Unlock();
+                }
+                for (int i = 0; i < 300; ++i) {
+                  if (!w.AppendBlank()) throw std::runtime_error("append refused");
+                  w.FieldPutByName("ID", Value::FieldNum(500 + i, 8, 0));
+                  w.FieldPutByName("NAME", Value::Char("B" + std::to_string(i * 7 % 300)));
+                }
+                w.Commit();
+                other.CloseAll();
+              }),
+              0);
+    ExpectOrdersSortTheTable(wa);
+    ASSERT_TRUE(wa.AppendBlank());
+    wa.FieldPutByName("ID", Value::FieldNum(900, 8, 0));
+    wa.FieldPutByName("NAME", Value::Char("AFTER"));
+    wa.Commit();
+    wa.Unlock();
+  }
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
+  TWorkAreas areas;
+  UseShared(areas, dir, f);
+  SetIndexRebuildNotice({});
+  EXPECT_TRUE(rebuilt.empty()) << rebuilt.front();
+  TWorkArea& wa = *areas.Current();
+  EXPECT_EQ(wa.LastRec(), 321);
   ExpectOrdersSortTheTable(wa);
 }
 
