@@ -131,6 +131,26 @@ class GioWait {
   bool timedOut_ = false;
 };
 
+// Starts an asynchronous call (start(callback, data)) on the wait's context and waits for its end;
+// finish(source, result, &error) collects it. The error it ended with, or none.
+template <typename Start, typename Finish>
+GErrorPtr GioAwait(GioWait& wait, Start start, Finish finish) {
+  struct Done {
+    GioWait* w;
+    Finish finish;
+    GError* e = nullptr;
+  } done{&wait, finish};
+  start(
+      [](GObject* src, GAsyncResult* res, gpointer p) {
+        auto* d = static_cast<Done*>(p);
+        d->finish(src, res, &d->e);
+        d->w->Finish();
+      },
+      &done);
+  wait.Run();
+  return GErrorPtr(done.e);
+}
+
 // The mount operation: answers the password once from what the user typed, puts the service's questions
 // to the user, and never lets the service save the password.
 struct GioAsking {
@@ -311,26 +331,14 @@ TNetOutcome NETMOUNT(const std::string& cUri, const std::string& cUser, const st
     }
   }
   GioWait wait(nWaitSeconds);
-  GioAsking a;
-  a.wait = &wait;
-  a.ask = &ask;
-  a.cUser = cUser;
-  a.cPassword = cPassword;
+  GioAsking a{&wait, &ask, cUser, cPassword};
   GRef<GMountOperation> op = GioMountOperation(a);
-  struct Done {
-    GioWait* w;
-    GError* e = nullptr;
-  } done{&wait};
-  g_file_mount_enclosing_volume(
-      file.get(), G_MOUNT_MOUNT_NONE, op.get(), wait.Cancellable(),
-      [](GObject* src, GAsyncResult* res, gpointer p) {
-        auto* d = static_cast<Done*>(p);
-        g_file_mount_enclosing_volume_finish(G_FILE(src), res, &d->e);
-        d->w->Finish();
+  GErrorPtr error = GioAwait(
+      wait,
+      [&](GAsyncReadyCallback cb, gpointer p) {
+        g_file_mount_enclosing_volume(file.get(), G_MOUNT_MOUNT_NONE, op.get(), wait.Cancellable(), cb, p);
       },
-      &done);
-  wait.Run();
-  GErrorPtr error(done.e);
+      [](GObject* src, GAsyncResult* res, GError** e) { g_file_mount_enclosing_volume_finish(G_FILE(src), res, e); });
   WIPESECRET(a.cPassword);
   o = GioOutcome(error.get(), a, wait);
   if (o.nResult == TNetResult::Done || o.nResult == TNetResult::AlreadyMounted) o.cFolder = GioFolderOf(file.get());
@@ -369,24 +377,14 @@ TNetOutcome NETUNMOUNT(const std::string& cUri, const TNetAsk& ask, int nWaitSec
     return o;
   }
   GioWait wait(nWaitSeconds);
-  GioAsking a;
-  a.wait = &wait;
-  a.ask = &ask;
+  GioAsking a{&wait, &ask, {}, {}};
   GRef<GMountOperation> op = GioMountOperation(a);
-  struct Done {
-    GioWait* w;
-    GError* e = nullptr;
-  } done{&wait};
-  g_mount_unmount_with_operation(
-      mount.get(), G_MOUNT_UNMOUNT_NONE, op.get(), wait.Cancellable(),
-      [](GObject* src, GAsyncResult* res, gpointer p) {
-        auto* d = static_cast<Done*>(p);
-        g_mount_unmount_with_operation_finish(G_MOUNT(src), res, &d->e);
-        d->w->Finish();
+  GErrorPtr error = GioAwait(
+      wait,
+      [&](GAsyncReadyCallback cb, gpointer p) {
+        g_mount_unmount_with_operation(mount.get(), G_MOUNT_UNMOUNT_NONE, op.get(), wait.Cancellable(), cb, p);
       },
-      &done);
-  wait.Run();
-  GErrorPtr error(done.e);
+      [](GObject* src, GAsyncResult* res, GError** e) { g_mount_unmount_with_operation_finish(G_MOUNT(src), res, e); });
   return GioOutcome(error.get(), a, wait);
 }
 

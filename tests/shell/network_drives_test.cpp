@@ -7,12 +7,14 @@
 // that uses GIO in this process, and the sessions without a service run in children started afresh.
 #include "shell/network_drives.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,6 +347,21 @@ TEST_F(NetworkDrives, ConnectMountsAShareAndDisconnectUnmountsIt) {
           Press(2)});
   EXPECT_FALSE(WNETDISCONNECTDIALOG());
   EXPECT_TRUE(Done());
+
+  // A server that takes the connection and never answers: the wait ends at its deadline, not never.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof at;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&at), len), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&at), &len), 0);
+  const TNetAsk noQuestions = [](const std::string&, const std::vector<std::string>&) { return -1; };
+  const TNetOutcome hung = NETMOUNT("sftp://" + share.user + "@127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/",
+                                    share.user, share.password, noQuestions, 2);
+  ::close(silent);
+  EXPECT_EQ(hung.nResult, TNetResult::TimedOut) << hung.cDetail;
 
   bus.Stop();
   EXPECT_TRUE(NoMountUnder(runtime)) << "the mount service's folder view outlived its session";
