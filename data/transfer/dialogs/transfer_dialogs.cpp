@@ -15,6 +15,7 @@
 #include "data/window_helpers.h"
 #include "data/transfer/export.h"
 #include "data/transfer/import.h"
+#include "data/transfer/import_reason.h"
 #include "platform/ole/oleauto.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
@@ -131,14 +132,16 @@ std::string TargetProblem(const std::string& cTarget) {
 }
 
 // A failed import's message with what went wrong: a failed conversion's own text in English, in Korean its
-// Korean headline, followed by the reason the conversion gave; the other failures' texts say it already.
+// Korean headline, followed by the reason the conversion gave (the line, cell or part it names) in the
+// interface's language; the other failures' texts say it already.
 std::string ImportFailure(const TImportResult& r) {
-  if (r.cMessage != EXCELIMPORTERROR()) return r.cMessage;
-  std::string text = kv::shell::NOW_LANG == kv::shell::kLangEnglish
-                         ? r.cMessage
-                         : SETLANG("Excel 파일을 변환하는 중에 오류가 생겼습니다.\r\n원래의 Excel 파일과 만들어진 데이터베이스 파일을 확인하십시오.", "");
-  if (!r.cDetail.empty()) text += "\r\n\r\n" + SETLANG("원인: ", "Reason: ") + r.cDetail;
-  return text;
+  const bool text = r.cMessage == TEXTIMPORTERROR();
+  if (!text && r.cMessage != EXCELIMPORTERROR()) return r.cMessage;
+  std::string out = kv::shell::NOW_LANG == kv::shell::kLangEnglish ? r.cMessage
+                    : text ? SETLANG("파일을 변환하는 중에 오류가 생겼습니다.\r\n원래의 가져올 파일을 확인하십시오.", "")
+                           : SETLANG("Excel 파일을 변환하는 중에 오류가 생겼습니다.\r\n원래의 Excel 파일과 만들어진 데이터베이스 파일을 확인하십시오.", "");
+  if (!r.cDetail.empty()) out += "\r\n\r\n" + SETLANG("원인: ", "Reason: ") + IMPORTREASON(r.cDetail);
+  return out;
 }
 
 }  // namespace
@@ -358,7 +361,7 @@ std::string IMPORTTXT(const std::string& cFile, int nFirstLine) {
     return CSV2DBF(cFile, target, nFirstLine);
   }();
   if (!r.ok) {
-    Alert(r.cMessage, r.cCaption);
+    Alert(ImportFailure(r), r.cCaption);
     Alert("File Open error occurred!", "File Import");
     return {};
   }

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "common/globals.h"
 #include "data/dbfopen.h"
 #include "data/transfer/dialogs/transfer_dialogs.h"
+#include "data/transfer/import_reason.h"
 #include "platform/ole/xl_server.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -201,6 +203,87 @@ TEST_F(TransferDialogs, ExcelImportToAMistypedTargetSaysWhyAndStaysOpen) {
     EXPECT_FALSE(fs::exists(c.target));
   }
   kv::ole::xl::RegisterSpreadsheetServer(false);
+}
+
+// A failed import says why after its headline, in the interface's language: the text import names the
+// line it stopped at, and a refused workbook (a zip bomb, a shared text the file lacks, a sheet wider than a
+// table) its reason, in Korean where the interface speaks Korean.
+TEST_F(TransferDialogs, AFailedImportSaysWhyInTheInterfacesLanguage) {
+  std::ofstream(D("nul.csv"), std::ios::binary) << std::string("NAME,AGE\nann,30\nbob,4\0\n", 23);
+  const std::string corpus = std::string(KV_SOURCE_DIR) + "/tests/fuzz/corpus/fuzz_xlsx/";
+  struct TCase {
+    int lang;
+    std::string file, box;  // the first box's text in UTF-8 from its start (a workbook's: a piece of its reason)
+    bool text;              // Import Text File, else Import Excel File
+  } cases[] = {
+      {kv::shell::kLangEnglish, D("nul.csv"),
+       "Some error occurred in process of Conversion.\r\nCheck the original Import File\r\n\r\n"
+       "Reason: line 3 holds a NUL byte (a text file has none)", true},
+      {kv::shell::kLangKorean, D("nul.csv"),
+       "파일을 변환하는 중에 오류가 생겼습니다.\r\n원래의 가져올 파일을 확인하십시오.\r\n\r\n"
+       "원인: 3번째 줄에 NUL 문자가 있습니다 (텍스트 파일에는 없는 문자입니다)", true},
+      // "원인: " and then the reason in Korean
+      {kv::shell::kLangKorean, corpus + "zip-bomb.xlsx", "압축을 풀면", false},
+      {kv::shell::kLangKorean, corpus + "shared-text-out-of-range.xlsx", "공유 텍스트", false},
+      {kv::shell::kLangKorean, corpus + "huge-dimensions.xlsx", "원인: ", false},
+  };
+  kv::ole::xl::RegisterSpreadsheetServer(true);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    kv::shell::NOW_LANG = c.lang;
+    w::script::ResetMessageBoxes();
+    if (c.text) {
+      Script({Type(110, c.file), Press(1)});
+      EXPECT_EQ(kv::data::TEXT2DBF(), "");
+    } else {
+      Script({Type(110, c.file), Type(120, D("out.dbf")), Press(1), Press(2)});
+      EXPECT_EQ(kv::data::XLS2DBF(), "");
+    }
+    EXPECT_TRUE(Done());
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_FALSE(boxes.empty());
+    const std::string box = kv::sys::Cp949ToUtf8(boxes[0]);
+    if (!c.text) {
+      // The reason in Korean: after its word, no English sentence (a run of three English words).
+      const size_t at = box.find("원인: ");
+      ASSERT_NE(at, std::string::npos) << box;
+      EXPECT_NE(box.find(c.box, at), std::string::npos) << box;
+      EXPECT_FALSE(std::regex_search(box.substr(at), std::regex("[a-z]+ [a-z]+ [a-z]+"))) << box;
+    } else {
+      EXPECT_EQ(box.substr(0, c.box.size()), c.box) << box;
+    }
+  }
+  kv::ole::xl::RegisterSpreadsheetServer(false);
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+}
+
+// Every reason the readers give, in Korean: a table of each form with the pieces it names, and a reason
+// wrapped in another; English stays as it is.
+TEST_F(TransferDialogs, ImportReasonsInKorean) {
+  struct TCase {
+    std::string english, korean;
+  } cases[] = {
+      {"line 12 is longer than any record a table can hold (190000 bytes)",
+       "12번째 줄이 테이블의 레코드가 담을 수 있는 길이(190000 바이트)보다 깁니다"},
+      {"the first line has 300 cells, more fields than a table holds (255)",
+       "첫째 줄의 칸이 300개로, 테이블이 가질 수 있는 필드 수(255)보다 많습니다"},
+      {"column 4 holds a cell of 300 characters, longer than a character field (254)",
+       "4번째 열에 300자인 값이 있어 문자 필드의 길이(254)를 넘습니다"},
+      {"'/d/표.xlsx' could not be opened: the sheet has a value in column IW (row 2), more columns than a table has fields (255)",
+       "'/d/표.xlsx' 파일을 열 수 없습니다: 시트의 IW열(2행)에 값이 있어, 열이 테이블이 가질 수 있는 필드 수(255)보다 많습니다"},
+      {"'b.xlsx' could not be opened: the cell at B7 names a shared text the workbook does not hold (the workbook is damaged)",
+       "'b.xlsx' 파일을 열 수 없습니다: B7 셀이 Excel 파일에 없는 공유 텍스트를 가리킵니다 (Excel 파일이 손상되었습니다)"},
+      {"Cannot access '/w/_tmp_.txt': row 3 holds more text than a record can (65535 bytes)",
+       "'/w/_tmp_.txt' 파일에 쓸 수 없습니다: 3행의 텍스트가 레코드에 담을 수 있는 길이(65535 바이트)보다 깁니다"},
+      {"the workbook is damaged (no end-of-file record)", "Excel 파일이 손상되었습니다 (파일 끝 레코드가 없습니다)"},
+      {"something no reader says", "something no reader says"},
+  };
+  for (const TCase& c : cases) {
+    kv::shell::NOW_LANG = kv::shell::kLangKorean;
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::data::IMPORTREASON(c.english)), c.korean);
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    EXPECT_EQ(kv::data::IMPORTREASON(c.english), c.english);
+  }
 }
 
 // Import Text File: the file typed in, the first line as field names or as data.
