@@ -101,6 +101,7 @@ TChart ErrorChart(TChartType type, int nameRow, int valueRow, int plusRow, int m
 void GroupErrorBars(xl::TSheet& s, int n, bool line) {
   TChart c = Chart(line ? TChartType::Line : TChartType::Column);
   c.title = "Means and Error Bars";
+  c.titleRef = Area(25, 1, 25, 1);  // the builder's title, which says what the bars are
   const bool split = n < 5;  // side by side blocks; otherwise the error block lies below (heading 41)
   for (int i = 1; i <= n; ++i) {
     TChartSeries ser = Series(Area(28, 1, 38, 1), Area(28, 1 + i, 38, 1 + i), Area(27, 1 + i, 27, 1 + i));
@@ -117,6 +118,7 @@ void GroupErrorBars(xl::TSheet& s, int n, bool line) {
 void ManyNameErrorBars(xl::TSheet& s, int k, bool line) {
   TChart c = Chart(line ? TChartType::Line : TChartType::Column);
   c.title = "Means and Error Bars";
+  c.titleRef = Area(25, 1, 25, 1);
   for (int j = 1; j <= k; ++j) {
     TChartSeries ser = Series(RowOverSeries(26), RowOverSeries(25 + 2 * j), Area(25 + 2 * j, 8, 25 + 2 * j, 8));
     ser.errKind = TErrorKind::Custom;

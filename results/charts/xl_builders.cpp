@@ -298,6 +298,14 @@ void MeanBlock(TFit& f, int h, int firstCol, int n, const std::string& title, co
   }
 }
 
+// The grouped error bars' title from their sixth argument: 1 the bars are standard deviations, 2 95 %
+// intervals; a caller that does not say gets the title that claims neither.
+void GroupBarsTitle(TFit& f, const xb::ValueArray& a) {
+  const int bars = Kind(ArgAt(a, 5), 0);
+  if (bars == 1 || bars == 2) BarsTitle(f, bars == 2);
+  else f.Txt(25, 1, kv::shell::SETLANG("평균과 오차막대", "Means and Error Bars"));
+}
+
 bool FillErrBar1(TFit& f, const xb::ValueArray& a) {
   const auto names = Texts(ArgAt(a, 1));
   const auto groups = Texts(ArgAt(a, 3));
@@ -307,6 +315,7 @@ bool FillErrBar1(TFit& f, const xb::ValueArray& a) {
   const std::string title = Text(ArgAt(a, 2));
   MeanBlock(f, 27, 1, n, title, names, groups, ArgAt(a, 0), 0);
   MeanBlock(f, 27, n + 2, n, title, names, groups, ArgAt(a, 0), 1);
+  GroupBarsTitle(f, a);
   return true;
 }
 
@@ -320,6 +329,7 @@ bool FillErrBar2(TFit& f, const xb::ValueArray& a) {
   const std::string title = Text(ArgAt(a, 2));
   MeanBlock(f, 27, 1, n, title, names, groups, ArgAt(a, 0), 0);
   MeanBlock(f, 31 + m, 1, n, title, names, groups, ArgAt(a, 0), 1);
+  GroupBarsTitle(f, a);
   return true;
 }
 
@@ -333,6 +343,7 @@ bool FillErrBar3(TFit& f, const xb::ValueArray& a) {
     f.RowCopyInsert(28, 47);
     f.RowCopyInsert(27, 47);
   }
+  GroupBarsTitle(f, a);
   f.Select(1, 1);
   for (int i = 0; i < n; ++i) f.Txt(26, 2 + i, names[static_cast<size_t>(i)]);
   f.Txt(26, n + 3, Text(ArgAt(a, 2)));

@@ -660,7 +660,7 @@ void ErrorBars(const std::vector<std::vector<TCellStats>>& cells, const TDesignN
   const std::size_t rows = cells.size();
   const char* builder = rows < 5 ? "XL_ERRBAR1" : rows <= 10 ? "XL_ERRBAR2" : "XL_ERRBAR3";
   XLCHART(builder, {CHARTLIST(std::move(data)), CHARTTEXTS(labels), CHARTTEXT(n.lVariables ? Columns(n) : n.cCol),
-                    CHARTTEXTS(n.aColValues), CHARTNUM(2)});
+                    CHARTTEXTS(n.aColValues), CHARTNUM(2), CHARTNUM(2)});
 }
 
 // The records of the listed groups, each with its group's position and its numeric values.

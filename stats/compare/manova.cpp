@@ -502,6 +502,7 @@ namespace kv::stats::compare {
 
 namespace {
 
+// The means' error bars are their 95 % intervals (the sixth argument 2 says so in the chart's title).
 const char* ErrBar(std::size_t n) { return n < 5 ? "XL_ERRBAR1" : n <= 10 ? "XL_ERRBAR2" : "XL_ERRBAR3"; }
 
 kv::xbase::Value MeanAndHalf(const TCellStats& c) { return CHARTNUMS({c.mean, c.h}); }
@@ -554,7 +555,7 @@ bool MANOVA(const std::vector<std::string>& aFields, const std::string& cGroup, 
     data.push_back(CHARTLIST(std::move(one)));
   }
   XLCHART(ErrBar(aFields.size()),
-          {CHARTLIST(std::move(data)), CHARTTEXTS(aFields), CHARTTEXT(cGroup), CHARTTEXTS(aValues), CHARTNUM(2)});
+          {CHARTLIST(std::move(data)), CHARTTEXTS(aFields), CHARTTEXT(cGroup), CHARTTEXTS(aValues), CHARTNUM(2), CHARTNUM(2)});
   return true;
 }
 
@@ -582,7 +583,7 @@ bool MANOVA2(const std::vector<std::string>& aFields, const std::vector<std::str
       data.push_back(CHARTLIST(std::move(row)));
     }
     XLCHART(ErrBar(v1.size()), {CHARTLIST(std::move(data)), CHARTTEXTS(Labels(aFactors[0], v1)), CHARTTEXT(aFields[f]),
-                                CHARTTEXTS(Labels(aFactors[1], v2)), CHARTNUM(2)});
+                                CHARTTEXTS(Labels(aFactors[1], v2)), CHARTNUM(2), CHARTNUM(2)});
   }
   return true;
 }

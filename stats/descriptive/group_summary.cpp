@@ -113,7 +113,7 @@ void GROUPDESC() {
   }
   const std::size_t k = charted.size();
   XLCHART(k < 5 ? "XL_ERRBAR1" : k <= 10 ? "XL_ERRBAR2" : "XL_ERRBAR3",
-          {CHARTLIST(std::move(data)), CHARTTEXTS(charted), CHARTTEXT(s.cGroup), CHARTTEXTS(s.aGroups)});
+          {CHARTLIST(std::move(data)), CHARTTEXTS(charted), CHARTTEXT(s.cGroup), CHARTTEXTS(s.aGroups), CHARTNUM(1), CHARTNUM(1)});
 }
 
 }  // namespace kv::stats

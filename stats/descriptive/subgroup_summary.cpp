@@ -77,7 +77,7 @@ void GROUPDES2(const std::string& cNumVar, const std::vector<std::string>& aGrou
   }
   const std::size_t k = sums.size();
   XLCHART(k < 5 ? "XL_ERRBAR1" : k <= 10 ? "XL_ERRBAR2" : "XL_ERRBAR3",
-          {CHARTLIST(std::move(data)), CHARTTEXTS(labels), CHARTTEXT(b), CHARTTEXTS(aSubValues)});
+          {CHARTLIST(std::move(data)), CHARTTEXTS(labels), CHARTTEXT(b), CHARTTEXTS(aSubValues), CHARTNUM(1), CHARTNUM(1)});
 }
 
 }  // namespace kv::stats

@@ -255,10 +255,11 @@ std::vector<TCase> Cases() {
         }
         data.push_back(CHARTLIST(cells));
       }
-      std::string eb = "chart BarChart title=Means and Error Bars\n";
+      // Titled by what the bars are (the sixth argument: 2 a 95 % interval).
+      std::string eb = "chart BarChart title=평균과 95% 신뢰구간\n";
       for (int i = 0; i < k; ++i) eb += Series("N" + std::to_string(i + 1), Names("G", m), Fs(means[i]), Fs(errs[i])) + "\n";
       cases.push_back({"errbar " + lab, k < 5 ? "XL_ERRBAR1" : "XL_ERRBAR2",
-                       {CHARTLIST(data), CHARTTEXTS(Names("N", k)), CHARTTEXT("Group"), CHARTTEXTS(Names("G", m)), CHARTNUM(1)}, eb});
+                       {CHARTLIST(data), CHARTTEXTS(Names("N", k)), CHARTTEXT("Group"), CHARTTEXTS(Names("G", m)), CHARTNUM(1), CHARTNUM(2)}, eb});
     }
   }
   // Means and error amounts over the names (XL_EBAR, XL_ERRORBAR) and the stacked bars of XL_BAR3.
@@ -297,14 +298,14 @@ std::vector<TCase> Cases() {
       for (int j = 0; j < k; ++j) cells.push_back(CHARTNUMS({V(j, i), 0.25}));
       data.push_back(CHARTLIST(cells));
     }
-    std::string exp = "chart BarChart title=Means and Error Bars\n";
+    std::string exp = "chart BarChart title=평균과 표준편차\n";  // the sixth argument 1: standard deviations
     for (int j = 0; j < k; ++j) {
       std::vector<double> v;
       for (int i = 0; i < n; ++i) v.push_back(V(j, i));
       exp += Series("G" + std::to_string(j + 1), Names("N", n), Fs(v), std::vector<std::string>(n, "0.25")) + "\n";
     }
     cases.push_back({"errbar3 " + std::to_string(k), "XL_ERRBAR3",
-                     {CHARTLIST(data), CHARTTEXTS(Names("N", n)), CHARTTEXT("Group"), CHARTTEXTS(Names("G", k)), CHARTNUM(1)}, exp});
+                     {CHARTLIST(data), CHARTTEXTS(Names("N", n)), CHARTTEXT("Group"), CHARTTEXTS(Names("G", k)), CHARTNUM(1), CHARTNUM(1)}, exp});
   }
   return cases;
 }

@@ -277,9 +277,11 @@ std::vector<std::string> Boxes(const std::string& cats, int n, const std::vector
 }
 const std::vector<int> kBoxRows{26, 25, 29, 28, 27}, kBoxOutRows{27, 28, 30, 31, 29};
 
-// Means with error bars, a series per group over two variables (rows 28 and 29).
-std::vector<std::string> GroupMeans(const std::vector<std::string>& groups, int rows) {
-  std::vector<std::string> v{"chart LineChart title=Means and Error Bars"};
+// Means with error bars, a series per group over two variables (rows 28 and 29); the title says what the
+// bars are.
+std::vector<std::string> GroupMeans(const std::vector<std::string>& groups, int rows,
+                                    const std::string& head = "chart LineChart title=Mean with 95% CI") {
+  std::vector<std::string> v{head};
   for (size_t i = 0; i < groups.size(); ++i) {
     const std::string col(1, static_cast<char>('B' + i)), end = std::to_string(27 + rows);
     v.push_back("series name=" + groups[i] + " n=" + std::to_string(rows) + " err=" + std::to_string(rows) + " refs=A28:A" +
@@ -455,6 +457,12 @@ TEST_F(KvrunChartsTest, EveryChartingProcedureLeavesItsWorkbookAndPictures) {
       {"NANOVA2", "Y,G,H", "", byG, {"name=G = a cat=p|q val=6.7|6.9 err=3.02|2.71 "}},
       {"MANOVA", "Y,Z,G", "", GroupMeans({"Y", "Z"}, 3),
        {"name=Y cat=a|b|c val=6.8|8.65|11.15 err=1.83|1.74|1.82 ", "name=Z cat=a|b|c val=8|8.05|8.1 err=1.56|1.5|1.56 "}},
+      // the group descriptions' bars are standard deviations: round(tapply(y, g, mean), 2);
+      // round(tapply(y, g, sd), 2); the same for z; round(tapply(y, list(g, h), sd), 2)
+      {"GroupDesc", "Y,Z", "G", GroupMeans({"Y", "Z"}, 3, "chart BarChart title=Mean with SD"),
+       {"name=Y cat=a|b|c val=6.8|8.65|11.15 err=3.9|3.72|3.9 ", "name=Z cat=a|b|c val=8|8.05|8.1 err=3.34|3.2|3.32 "}},
+      {"GroupDes2", "Y,G,H", "", GroupMeans({"G = a", "G = b", "G = c"}, 2, "chart BarChart title=Mean with SD"),
+       {"name=G = a cat=p|q val=6.7|6.9 err=4.22|3.78 ", "name=G = c cat=p|q val=10.4|11.9 err=4.06|3.78 "}},
       // a chart per numeric field
       {"MANOVA2", "G,H,Y,Z", "", Plus(byG, byG), {"name=G = c cat=H = p|H = q val=10.4|11.9 err=2.9|2.71 "}},
       {"ANCOVA", "Z,Y,G", "",
