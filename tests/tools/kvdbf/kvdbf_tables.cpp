@@ -1,14 +1,21 @@
 // kvdbf's table commands: create, load (CSV in) and dump (CSV out).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
 #include "platform/sys/cp949.h"
+#include "platform/sys/paths.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/expr_scan.h"
+#include "platform/xbase/order_list.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
@@ -156,6 +163,77 @@ Value ParseCell(const std::string& utf8, const FieldInfo& fi, const std::string&
   }
 }
 
+// The files of an open table as they stand before a change that only appends: the table's header and what
+// follows its last record, and its memo file and every open index file whole, each with its length.
+class TTableSnapshot {
+ public:
+  void Keep(TWorkArea& wa) {
+    const std::string table = wa.Table()->Path();
+    std::ifstream in(kv::sys::NativeName(table), std::ios::binary);
+    unsigned char h[12] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const size_t size = static_cast<size_t>(in.tellg());
+    const size_t headLen = std::min<size_t>(size, h[8] | (h[9] << 8)), recLen = h[10] | (h[11] << 8),
+                 count = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<size_t>(h[7]) << 24);
+    TFile t{table, size, std::min(size, headLen + count * recLen), std::string(headLen, '\0'), {}};
+    t.tail.resize(size - t.tailAt);
+    in.seekg(0);
+    in.read(t.head.data(), static_cast<std::streamsize>(t.head.size()));
+    in.seekg(static_cast<std::streamoff>(t.tailAt));
+    in.read(t.tail.data(), static_cast<std::streamsize>(t.tail.size()));
+    files_.push_back(std::move(t));
+    for (const char* ext : {"fpt", "dbt"})
+      if (const std::string memo = kv::sys::FindSideFile(table, ext); !memo.empty()) Whole(memo);
+    std::vector<std::string> bags;
+    for (int i = 1; i <= OrdCount(wa); ++i) {
+      const std::string bag = OrdBagName(wa, i);
+      if (std::find(bags.begin(), bags.end(), bag) == bags.end()) bags.push_back(bag), Whole(bag);
+    }
+  }
+  // Puts every file back; false with the reason when one could not be.
+  bool Restore(std::string& why) const {
+    for (const TFile& f : files_) {
+      const int fd = ::open(kv::sys::NativeName(f.path).c_str(), O_WRONLY);
+      bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(f.size)) == 0 && Put(fd, f.head, 0) &&
+                Put(fd, f.tail, f.tailAt) && ::fsync(fd) == 0;
+      const int err = errno;
+      if (fd >= 0) ok = ::close(fd) == 0 && ok;
+      if (!ok) {
+        why = Cp949ToUtf8(f.path) + ": " + std::strerror(err);
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct TFile {
+    std::string path;
+    size_t size, tailAt;
+    std::string head, tail;  // the bytes at 0 and at tailAt
+  };
+  static std::string Read(const std::string& path) {
+    std::ifstream in(kv::sys::NativeName(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Whole(const std::string& path) {
+    std::string all = Read(path);
+    const size_t n = all.size();
+    files_.push_back({path, n, 0, std::move(all), {}});
+  }
+  static bool Put(int fd, const std::string& bytes, size_t at) {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  std::vector<TFile> files_;
+};
+
 // kvdbf load FILE.DBF DATA.csv
 int Load(const std::vector<std::string>& argv) {
   TArgs a = ParseArgs(argv, {});
@@ -190,15 +268,39 @@ int Load(const std::vector<std::string>& argv) {
     rows.push_back(std::move(vals));
     blanks.push_back(std::move(blank));
   }
-  for (size_t r = 0; r < rows.size(); ++r) {
-    wa->AppendBlank();
-    for (size_t i = 0; i < rows[r].size(); ++i) {
-      // An empty number, date or logical is left never-assigned (blank), as dump shows such fields.
-      if (blanks[r][i]) continue;
-      wa->FieldPut(pos[i], rows[r][i]);
+  // What the appends may change, kept as it stands: a failure to write (a full disk, a file grown past its
+  // limit) puts it all back, so that no record is appended, the header's count and the orders are as before.
+  TTableSnapshot before;
+  before.Keep(*wa);
+  size_t r = 0;
+  try {
+    for (; r < rows.size(); ++r) {
+      wa->AppendBlank();
+      for (size_t i = 0; i < rows[r].size(); ++i) {
+        // An empty number, date or logical is left never-assigned (blank), as dump shows such fields.
+        if (blanks[r][i]) continue;
+        wa->FieldPut(pos[i], rows[r][i]);
+      }
     }
+    wa->Commit();
+    areas.CloseAll();
+  } catch (const std::exception& e) {
+    std::string why = e.what();
+    if (const auto* k = dynamic_cast<const KvError*>(&e)) {
+      why = Cp949ToUtf8(k->description);
+      const std::string os = k->osCode != 0 ? std::strerror(k->osCode) : "";
+      if (!os.empty() && why.find(os) == std::string::npos) why += " (" + os + ")";
+    }
+    try {
+      areas.CloseAll();
+    } catch (const std::exception&) {
+      // the files are put back below whatever the close could not write
+    }
+    std::string back;
+    const bool restored = before.Restore(back);
+    throw TFail("the load stopped at record " + std::to_string(r + 1) + " of " + std::to_string(rows.size()) + ": " + why +
+                (restored ? "; nothing was appended, the table is as it was" : "; the table could not be put back: " + back));
   }
-  wa->Commit();
   return 0;
 }
 

@@ -1,9 +1,13 @@
 // kvdbf from the command line: create, load and dump round trips with Korean text and memos, --for and
 // --deleted, one-line errors with a non-zero exit for every bad input, and a table the user may only read.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +121,50 @@ TEST_F(Kvdbf, ErrorsAreOneLineAndNonZero) {
   }
   // A load that failed part-way left nothing behind: the rows are checked before any is appended.
   EXPECT_EQ(Run({"dump", P("T.DBF")}).out, "NAME,AGE\n");
+}
+
+// A load that cannot write (a file grown past the process's size limit, as a full disk does) part-way leaves
+// the table, its memo file and its index byte for byte as they were, and says why and that nothing came in.
+// The load runs in a child under a small RLIMIT_FSIZE with SIGXFSZ ignored, so a write past it fails.
+TEST_F(Kvdbf, ALoadThatCannotWriteLeavesTheTableAsItWas) {
+  ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:20,AGE:N:5,NOTE:M"}).code, 0);
+  Write("in.csv", "NAME,AGE,NOTE\nann,30,first\nbob,40,second\n");
+  ASSERT_EQ(Run({"load", P("T.DBF"), P("in.csv")}).code, 0);
+  ASSERT_EQ(Run({"index", P("T.DBF"), P("T.CDX") + ":NAME", "NAME"}).code, 0);
+  std::string many = "NAME,AGE,NOTE\n";
+  for (int i = 0; i < 4000; ++i) many += "name" + std::to_string(i) + "," + std::to_string(i % 1000) + ",note " + std::to_string(i) + "\n";
+  Write("many.csv", many);
+  const std::vector<std::string> files = {"T.DBF", "T.FPT", "T.CDX"};
+  std::vector<std::string> before;
+  std::uintmax_t largest = 0;
+  for (const auto& f : files) {
+    before.push_back(Bytes(f));
+    largest = std::max<std::uintmax_t>(largest, before.back().size());
+  }
+  // Room for part of the 4000 records (about 110 KB of them and their memos), not for all.
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit lim{static_cast<rlim_t>(largest + 20000), static_cast<rlim_t>(largest + 20000)};
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(120);
+    const int err = ::open(P("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || dup2(err, 2) < 0) _exit(121);
+    const std::string exe = std::string(KV_BIN_DIR) + "/kvdbf";
+    execl(exe.c_str(), exe.c_str(), "load", P("T.DBF").c_str(), P("many.csv").c_str(), static_cast<char*>(nullptr));
+    _exit(122);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "kvdbf ended by signal " << WTERMSIG(status);
+  const std::string err = Bytes("err.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find("the load stopped at record "), std::string::npos) << err;
+  EXPECT_NE(err.find("nothing was appended, the table is as it was"), std::string::npos) << err;
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(Bytes(files[i]) == before[i]) << files[i] << " changed";
+  // The table is whole: the order finds its records, and a load with room appends them all.
+  EXPECT_EQ(Run({"seek", P("T.DBF"), P("T.CDX") + ":NAME", "bob"}).out, "2\n");
+  ASSERT_EQ(Run({"load", P("T.DBF"), P("many.csv")}).code, 0);
+  EXPECT_EQ(Run({"seek", P("T.DBF"), P("T.CDX") + ":NAME", "name3999"}).out, "4002\n");
 }
 
 // A table written elsewhere may hold bytes that are no CP949 character (a field ending in A2 E8): dump
