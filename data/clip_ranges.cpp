@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/lang.h"
+#include "data/tableops.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/number_format.h"
@@ -47,6 +48,7 @@ int TextDecimals(const std::string& cell) {
 std::optional<Value> CellValue(const x::FieldInfo& f, const std::string& cell) {
   switch (f.type) {
     case 'N': {
+      if (x::ALLTRIM(cell).empty()) return Value::Nil();  // an empty cell: no value, never 0
       const double d = x::VAL(cell).Num();
       if (TextDecimals(cell) > f.dec || x::NumberFieldText(d, f.len, f.dec).empty()) return std::nullopt;
       return Value::FieldNum(d, f.len, f.dec);
@@ -84,7 +86,7 @@ std::string RangeText(x::TWorkArea& wa, int nField1, int nField2, int64_t nRec1,
     if (r > nRec1) out += "\r\n";
     for (int f = nField1; f <= nField2; ++f) {
       if (f > nField1) out += '\t';
-      out += CellText(wa.FieldGet(f));
+      if (!wa.FieldBlank(f)) out += CellText(wa.FieldGet(f));  // a number without a value is an empty cell
     }
   }
   wa.GoTo(keep);
@@ -143,7 +145,7 @@ TPasteResult PasteCells(x::TWorkArea& wa, int nField, const std::vector<std::vec
             const int pos = nField + static_cast<int>(c);
             if (pos > wa.FieldCount()) break;
             const x::FieldInfo f = wa.FieldInfoAt(pos);
-            if (const auto v = CellValue(f, cells[c])) wa.FieldPut(pos, *v);
+            if (const auto v = CellValue(f, cells[c])) v->IsNil() ? PutBlankNumber(wa, pos) : wa.FieldPut(pos, *v);
             else r.aLost.push_back({rec, f.name, cells[c]});
           }
         },

@@ -113,12 +113,15 @@ class TRecordEdit {
   std::shared_ptr<kv::controls::TCBrowse> oList;
   std::vector<int> aFields;                     // field number of each row
   std::vector<kv::xbase::Value> aValues;        // the values as edited
+  std::vector<bool> aBlank;                     // a number of that row holds no value (written blank)
   long long nRec = 0;
   bool lContinue = false;
   bool lChanged = false;  // a value was edited since the window opened
   bool lLeaving = false;  // Save or Discard is closing the window: closing asks nothing more
   // The in-place editor on the value of row nRow (1-based); Enter goes on to the next row.
   void EditRow(int nRow);
+  // The text row i (0-based) shows for its value: "" for a number that holds no value.
+  std::string RowText(size_t i, char type) const;
   // Writes the record and closes (lContinue: the caller goes on to the next record). False when the
   // record could not be written (the window then stays).
   bool Save(bool lContinue = false);

@@ -392,8 +392,13 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
     return;
   }
   Value v = uValue;
-  if (wa->FieldInfoAt(pos).type == 'L' && v.IsChar()) v = Value::Logical(x::ALLTRIM(v.Str()) == x::ALLTRIM(SHOWLOGIC(true)));
-  const ops::TOpResult written = ops::WriteField(*wa, pos, v, nLockedRec != 0);
+  const char type = wa->FieldInfoAt(pos).type;
+  if (type == 'L' && v.IsChar()) v = Value::Logical(x::ALLTRIM(v.Str()) == x::ALLTRIM(SHOWLOGIC(true)));
+  // A number emptied in its editor, or a blank one left as it was, stays without a value: its editor
+  // hands over 0 either way, which would turn a missing value into a stored 0.
+  const bool blank = type == 'N' && (b->lEditEmptied || (!b->lEditChanged && wa->FieldBlank(pos)));
+  const ops::TOpResult written = blank ? ops::WriteRecord(*wa, [&] { ops::PutBlankNumber(*wa, pos); }, nLockedRec != 0)
+                                       : ops::WriteField(*wa, pos, v, nLockedRec != 0);
   nLockedRec = 0;
   if (!written.Ok()) {
     ops::Alert(written);

@@ -102,6 +102,10 @@ Value TypeIcon(char type) {
 
 std::shared_ptr<TRecordEdit> ACTIVERECEDIT() { return ActiveRecEdit().lock(); }
 
+std::string TRecordEdit::RowText(size_t i, char type) const {
+  return i < aBlank.size() && aBlank[i] ? std::string() : RecValueText(aValues[i], type);
+}
+
 void TRecordEdit::EditRow(int nRow) {
   if (!oList || nRow < 1 || nRow > static_cast<int>(aValues.size())) return;
   x::TWorkArea* wa = AreaOf(*o);
@@ -133,7 +137,7 @@ void TRecordEdit::EditRow(int nRow) {
     v = Value::Char(v.Bool() ? kv::shell::CYESLOGIC : kv::shell::CNOLOGIC);
   }
   std::weak_ptr<TRecordEdit> weak = ActiveRecEdit();
-  oList->EditCol(3, v, type == 'L' ? std::string() : picture, [weak, nRow, type](const Value& uNew, int nKey) {
+  oList->EditCol(3, v, type == 'L' ? std::string() : picture, [weak, nRow, type](Value uNew, int nKey) {
     auto self = weak.lock();
     if (!self || uNew.IsNil() || nKey == 27) return;
     if (self->oList && (self->oList->lEditTooWide || self->oList->lEditBadDate)) {
@@ -148,11 +152,18 @@ void TRecordEdit::EditRow(int nRow) {
         return;
       }
     }
-    const std::string before = RecValueText(self->aValues[nRow - 1], type);
-    self->aValues[nRow - 1] = type == 'L' && uNew.IsChar() ? Value::Logical(uNew.Str() == kv::shell::CYESLOGIC) : uNew;
-    if (RecValueText(self->aValues[nRow - 1], type) != before) self->lChanged = true;
+    const size_t i = static_cast<size_t>(nRow - 1);
+    const std::string before = self->RowText(i, type);
+    if (type == 'N' || type == 'F') {
+      // Emptied: no value (never 0); left as it was: a blank number stays blank.
+      if (self->oList && self->oList->lEditEmptied) self->aBlank[i] = true;
+      else if (self->oList && self->oList->lEditChanged) self->aBlank[i] = false;
+      if (self->aBlank[i]) uNew = Value::Int(0);
+    }
+    self->aValues[i] = type == 'L' && uNew.IsChar() ? Value::Logical(uNew.Str() == kv::shell::CYESLOGIC) : uNew;
+    if (self->RowText(i, type) != before) self->lChanged = true;
     if (self->oList) {
-      self->oList->aArray[nRow - 1][2] = Value::Char(RecValueText(self->aValues[nRow - 1], type));
+      self->oList->aArray[nRow - 1][2] = Value::Char(self->RowText(i, type));
       self->oList->Refresh();
     }
     if (nKey == 13 && nRow < static_cast<int>(self->aValues.size())) {
@@ -176,7 +187,10 @@ bool TRecordEdit::Save(bool lCont) {
   wa->GoTo(nRec);
   // A refused lock writes nothing and says so: the window stays, with the values as edited.
   const ops::TOpResult written = ops::WriteRecord(*wa, [&] {
-    for (size_t i = 0; i < aFields.size(); ++i) wa->FieldPut(aFields[i], aValues[i]);
+    for (size_t i = 0; i < aFields.size(); ++i) {
+      if (aBlank[i]) ops::PutBlankNumber(*wa, aFields[i]);
+      else wa->FieldPut(aFields[i], aValues[i]);
+    }
   });
   if (!written.Ok()) {
     ops::Alert(written);
@@ -241,8 +255,9 @@ bool EditRec(TDBFOpen& o) {
     const char type = wa->FieldInfoAt(pos).type;
     r->aFields.push_back(pos);
     r->aValues.push_back(wa->FieldGet(pos));
+    r->aBlank.push_back(wa->FieldBlank(pos));
     rows.push_back({TypeIcon(type), Value::Char(b->aColumns[c - 1]->cHeading),
-                    Value::Char(RecValueText(r->aValues.back(), type))});
+                    Value::Char(r->RowText(r->aValues.size() - 1, type))});
   }
   if (r->aFields.empty()) {
     Box(SETLANG("편집할 필드가 없습니다.", "No fields to edit"), SETLANG("자료편집", "Edit Record"),

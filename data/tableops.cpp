@@ -199,6 +199,13 @@ TOpResult WriteField(x::TWorkArea& wa, int nField, const Value& uValue, bool loc
   return WriteRecord(wa, [&] { wa.FieldPut(nField, uValue); }, lockHeld);
 }
 
+void PutBlankNumber(x::TWorkArea& wa, int nField) {
+  const x::TFieldDesc& d = wa.FieldDescAt(nField);
+  if (d.nullBit >= 0) wa.FieldPut(nField, Value::Nil());
+  else if (d.type == 'N' || d.type == 'F') wa.FieldPutStored(nField, {});
+  else wa.FieldPut(nField, Value::Int(0));  // a binary number has no blank form
+}
+
 bool IsCondition(x::TWorkArea& wa, const std::string& cCond) {
   try {
     x::TExpr e = wa.Compile(cCond);

@@ -60,6 +60,10 @@ TOpResult Append(kv::xbase::TWorkArea& wa);
 TOpResult WriteRecord(kv::xbase::TWorkArea& wa, const std::function<void()>& put, bool lockHeld = false);
 // A field of the current record (by position) under the record lock.
 TOpResult WriteField(kv::xbase::TWorkArea& wa, int nField, const kv::xbase::Value& uValue, bool lockHeld = false);
+// Makes a number field of the current record hold no value (blanks, or NULL where the field may be
+// NULL): what an emptied number cell stores, never 0 (a binary number without NULL, which has no blank
+// form, gets 0). Raises as FieldPut does.
+void PutBlankNumber(kv::xbase::TWorkArea& wa, int nField);
 
 // --- conditions ----------------------------------------------------------------------------------------
 

@@ -430,6 +430,10 @@ class TCBrowse : public TWBrowse {
   // How the last edit ended when its text could not be taken: a key typed past the end of a full field
   // (the value does not fit), or a date that is no date. The owner refuses the edit and keeps the value.
   bool lEditTooWide = false, lEditBadDate = false;
+  // How the last edit of a number ended: lEditChanged when the user typed or deleted anything in it;
+  // lEditEmptied when, so changed, it holds no digit. An emptied number is no value (a blank field), which
+  // the value handed to the owner (0) can not tell from a typed 0.
+  bool lEditChanged = false, lEditEmptied = false;
   int nEditItem = 0;
   // The modal cell editor over column nCol: an entry field with the picture and validation (a Yes/No drop
   // list for a logical value with lLogicDrop); true, with uVar changed, when it was accepted.

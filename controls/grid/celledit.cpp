@@ -86,9 +86,16 @@ Reply TCellGet::KeyChar(int nKey, int nFlags) {
 }
 
 Reply TCellGet::LostFocus(classes::HWND hNext) {
+  if (oBrw && oBrw->lEditNow) NoteEnd();
   Reply r = TGet::LostFocus(hNext);
   if (oBrw) oBrw->EditLost();
   return r;
+}
+
+void TCellGet::NoteEnd() {
+  if (!oGet.HasFocus || oGet.Type != 'N') return;
+  oBrw->lEditChanged = oGet.Changed;
+  oBrw->lEditEmptied = oGet.Changed && oGet.Buffer.find_first_of("0123456789") == std::string::npos;
 }
 
 // ---- the modeless editor --------------------------------------------------------------------------------
@@ -129,7 +136,7 @@ bool TCBrowse::EditCol(int nCol, const Value& uVar, const std::string& cPicture,
   uEditVar = uVar;
   nEditItem = 0;
   lComboChosen_ = false;
-  lEditTooWide = lEditBadDate = false;
+  lEditTooWide = lEditBadDate = lEditChanged = lEditEmptied = false;
   bEditEnd_ = bEnd ? std::move(bEnd) : [](const Value&, int) {};
   nLastKey = 0;
   lEditNow = true;
@@ -243,6 +250,7 @@ void TCBrowse::EditLost() {
   int key = nLastKey;
   Value v;
   if (oGet) {
+    if (auto* cg = dynamic_cast<TCellGet*>(oGet.get()); cg && key != win::VK_ESCAPE) cg->NoteEnd();
     // A date that is no date is never assigned: the cell keeps the value it had.
     if (oGet->oGet.HasFocus && key != win::VK_ESCAPE && !oGet->oGet.BadDate) oGet->oGet.Assign();
     if (key != win::VK_ESCAPE && oGet->oGet.BadDate) lEditBadDate = true;

@@ -28,6 +28,8 @@ class TCellGet : public TGet {
   classes::Reply LostFocus(classes::HWND hNext) override;
 
   TCBrowse* oBrw = nullptr;  // the browse that opened the field (it outlives the field)
+  // Tells the browse how a number's edit ends (lEditChanged, lEditEmptied) while its text is still there.
+  void NoteEnd();
 
  private:
   bool lFull_ = false;  // the last key filled the field's last place

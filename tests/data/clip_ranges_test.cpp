@@ -97,8 +97,8 @@ TEST_F(ClipRanges, APasteFillsFromTheCurrentCellAndAppendsPastTheEnd) {
   EXPECT_EQ(r.nWritten, 4);
   EXPECT_EQ(r.nAppended, 3);
   EXPECT_EQ(Row(wa, 3), "r3    \t7.50\t3\t01/02/20\t.T.\t메모");
-  EXPECT_EQ(Row(wa, 4), "      \t0.00\t-5\t  /  /  \t.F.\t");
-  EXPECT_EQ(Row(wa, 5), "      \t0.00\t0\t  /  /  \t.F.\t");
+  EXPECT_EQ(Row(wa, 4), "      \t\t-5\t  /  /  \t.F.\t");  // refused numbers of a new record: no value
+  EXPECT_EQ(Row(wa, 5), "      \t\t\t  /  /  \t.F.\t");
   EXPECT_EQ(Row(wa, 6), "      \t2.50\t7\t  /  /  \t.F.\t");
   std::string lost;
   for (const auto& l : r.aLost) lost += l.cField + " " + std::to_string(l.nRec) + " " + l.cText + "|";
@@ -114,6 +114,28 @@ TEST_F(ClipRanges, APasteFillsFromTheCurrentCellAndAppendsPastTheEnd) {
   EXPECT_EQ(Row(empty, 2).substr(0, 11), "한글  \t2.");
   ASSERT_EQ(e.aLost.size(), 1u);
   EXPECT_EQ(e.aLost[0].cField + " " + e.aLost[0].cText, "NAME abcdefgh");
+}
+
+// An empty cell pasted into a number leaves it without a value, never 0, while a pasted 0 is 0; a number
+// without a value copies as an empty cell, so a range copied and pasted back is what it was.
+TEST_F(ClipRanges, AnEmptyCellPastesNoValueAndNoValueCopiesEmpty) {
+  x::TWorkArea& wa = Table(2);
+  wa.GoTo(1);
+  const auto r = ops::PasteCells(wa, 2, ops::ParseClipText("\t0\r\n0\t"));
+  EXPECT_EQ(r.nWritten, 2);
+  EXPECT_TRUE(r.aLost.empty());
+  wa.GoTo(1);
+  EXPECT_TRUE(wa.FieldBlank(2));
+  EXPECT_FALSE(wa.FieldBlank(3));
+  const std::string copied = ops::RangeText(wa, 2, 3, 1, 2);
+  EXPECT_EQ(copied, "\t0\r\n0.00\t2");
+  wa.GoTo(2);
+  ASSERT_TRUE(wa.RLock());
+  wa.FieldPut(2, Value::Num(9, 2));
+  wa.Unlock();
+  ops::PasteCells(wa, 2, ops::ParseClipText(copied.substr(0, copied.find('\r'))));
+  EXPECT_TRUE(wa.FieldBlank(2)) << "pasted back over a value, the empty cell is no value again";
+  EXPECT_EQ(x::STR(wa.FieldGet(3)), "  0");
 }
 
 }  // namespace

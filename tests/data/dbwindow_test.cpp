@@ -543,7 +543,8 @@ TEST_F(DbWindow, TypedValuesThatDoNotFitAreRefusedAndTheOldValueKept) {
       {"DAY", "122524", "19241225", ""},
       {"NAME", "abcdefg", "Ann  ", "Data width error: NAME"},     // longer than the field: refused, not cut
       {"NAME", "abcde", "abcde", ""},
-      {"AMT", "", "    0.00", ""},                                // emptied: the number 0
+      {"AMT", "", "(no value)", ""},                              // emptied: no value, never 0
+      {"AMT", "0", "    0.00", ""},                                // a typed 0 is the number 0
   };
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
   kv::shell::NEDITDIR = 1;
@@ -587,7 +588,8 @@ TEST_F(DbWindow, TypedValuesThatDoNotFitAreRefusedAndTheOldValueKept) {
     x::TWorkAreas areas;
     areas.Use(path, "RB", false, true, true, "DBFCDX");
     const x::Value v = areas.Current()->FieldGetByName(c.field);
-    const std::string stored = v.IsDate() ? x::DTOS(v) : v.IsChar() ? v.Str() : x::STR(v, 8, std::string(c.field) == "AMT" ? 2 : 0);
+    std::string stored = v.IsDate() ? x::DTOS(v) : v.IsChar() ? v.Str() : x::STR(v, 8, std::string(c.field) == "AMT" ? 2 : 0);
+    if (areas.Current()->FieldBlank(areas.Current()->FieldPos(c.field))) stored = "(no value)";
     areas.CloseAll();
     EXPECT_EQ(stored, c.stored);
     if (*c.said) EXPECT_NE(said.find(c.said), std::string::npos) << said;
@@ -982,6 +984,86 @@ TEST_F(DbWindow, TheRecordWindowRefusesValuesThatDoNotFit) {
   EXPECT_EQ(x::STR(areas.Current()->FieldGetByName("AMT"), 8, 2), "    1.50");
   EXPECT_EQ(x::DTOS(areas.Current()->FieldGetByName("DAY")), "20240131");
   areas.CloseAll();
+}
+
+// A number left without a value stays blank and a typed 0 is 0, in the grid and in the record window: a
+// cell emptied in its editor, and a blank cell confirmed as it was, store no value (the editor hands over 0
+// for both); a field the record window saves untouched keeps its blank.
+TEST_F(DbWindow, AnEmptiedNumberStaysBlankAndATypedZeroIsZero) {
+  const std::string path = dir / "BZ.DBF";
+  auto make = [&] {
+    x::DbCreate(path, std::vector<x::TFieldSpec>{{"A", 'N', 5, 0}, {"B", 'N', 6, 2}, {"C", 'N', 4, 0}}, "DBFCDX");
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("A", Value::Int(7));
+    areas.Current()->FieldPutByName("B", x::VAL("1.50"));  // C stays blank
+    areas.CloseAll();
+  };
+  auto stored = [&] {  // each field as stored: its text, or "_" for no value
+    x::TWorkAreas areas;
+    areas.Use(path, "RB", false, true, true, "DBFCDX");
+    x::TWorkArea* wa = areas.Current();
+    std::string out;
+    for (int i = 1; i <= 3; ++i) {
+      std::string_view b;
+      char t;
+      out += (i > 1 ? "|" : "") + (wa->FieldBlank(i) ? std::string("_") : (wa->FieldBytes(i, b, t), x::ALLTRIM(b)));
+    }
+    areas.CloseAll();
+    return out;
+  };
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  kv::shell::NEDITDIR = 1;
+  struct Case {
+    const char* field;
+    const char* typed;  // nullptr: Enter on the cell, nothing typed; "": the cell emptied
+    const char* stored;
+  } cases[] = {
+      {"A", "", "_|1.50|_"},
+      {"B", "", "7|_|_"},
+      {"A", "0", "0|1.50|_"},
+      {"C", "0", "7|1.50|0"},
+      {"C", nullptr, "7|1.50|_"},
+      {"A", nullptr, "7|1.50|_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " typed " + (c.typed ? c.typed : "nothing"));
+    make();
+    auto o = Open(path);
+    ASSERT_TRUE(o && o->oDbfWnd);
+    o->Brw()->nColAct = x::WorkAreas().ByAlias(o->cAlias)->FieldPos(c.field);
+    w::SetFocus(o->Brw()->hWnd);
+    w::headless::PressKey(w::VK_RETURN);
+    w::headless::RunUntilIdle();
+    ASSERT_TRUE(o->Brw()->lEditNow);
+    if (c.typed) {
+      o->Brw()->oEditGet->DeleteAll();
+      for (const char* k = c.typed; *k; ++k) o->Brw()->oEditGet->Insert(std::string(1, *k));
+    }
+    w::headless::PressKey(w::VK_RETURN);
+    w::headless::RunUntilIdle();
+    Close(o);
+    EXPECT_EQ(stored(), c.stored);
+  }
+  // The record window: A emptied, B given 0, C left alone; Save.
+  make();
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  std::function<void(TRecordEdit&)> step;
+  OnRecordWindow(step);
+  std::string shown;
+  step = [&](TRecordEdit& r) {
+    TypeInRow(r, 1, "");
+    TypeInRow(r, 2, "0");
+    for (const auto& row : r.oList->aArray) shown += x::ALLTRIM(row[2].Str()) + "|";
+    r.Save(false);
+  };
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(shown, "|0.00||") << "a value-less number shows blank";
+  Close(o);
+  EXPECT_EQ(stored(), "_|0.00|_");
 }
 
 // The record window's Print hands the rows as shown (an edit not yet saved included) to the installed record
