@@ -1,9 +1,11 @@
 // Import of text files and workbooks (see import.h).
 //
-// Splitting, the text import: the line is trimmed; the separator is "," when the line holds one, else a
-// Tab when it holds one, else a blank; the line is cut at every separator and each piece trimmed (a
-// separator at the start of what is left gives an empty cell). A piece that opens with a double quote
-// runs to its closing quote (a doubled quote inside stands for one) and is taken without its quotes.
+// Splitting, the text import: the line is trimmed of blanks; the separator is "," when the line holds one
+// outside quoted text, else a Tab when it so holds one, else a blank; the line is cut at every separator
+// and each piece trimmed (a separator at the start of what is left gives an empty cell, so a line that
+// opens with a Tab starts with an empty cell). A piece that opens with a double quote runs to its closing
+// quote (a doubled quote inside stands for one) and is taken without its quotes. A blank-separated line
+// whose blanks at its ends make it as many cells as the first line has keeps them as empty cells.
 // Splitting, a spreadsheet's text: "," when the line holds one, else a blank; quoted pieces likewise.
 //
 // A cell is a number when it is not empty, its first character is "-", a digit or ".", the others are
@@ -406,13 +408,52 @@ void RemoveSideFiles(const std::string& target) {
   }
 }
 
-// SPLITLINE into `out`, whose strings are reused from line to line.
-void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>& out) {
-  const std::string_view line = TrimView(cLine);
-  char sep = ' ';
-  if (line.find(',') != std::string_view::npos) sep = ',';
-  else if (rule == TSplitRule::Text && line.find('\t') != std::string_view::npos) sep = '\t';
-  size_t count = 0;
+// A line without the blanks and line ends around it. A Tab is a separator, never trimmed: a line that
+// opens with one starts with an empty cell.
+std::string_view TrimLine(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\r' || s[a] == '\n')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
+  return s.substr(a, b - a);
+}
+
+// The separator of a line: "," when one stands outside quoted text, else (text import) a Tab so placed,
+// else a blank. A double quote opens quoted text where a cell may begin (the line's start or after a
+// comma, Tab or blank, blanks skipped) and runs to its closing quote (a doubled quote stands inside it),
+// so a comma or Tab within a quoted text separates nothing.
+char LineSeparator(std::string_view line, TSplitRule rule) {
+  const bool tabs = rule == TSplitRule::Text;
+  if (line.find('"') == std::string_view::npos) {
+    if (line.find(',') != std::string_view::npos) return ',';
+    return tabs && line.find('\t') != std::string_view::npos ? '\t' : ' ';
+  }
+  bool tab = false, cellStart = true;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (cellStart && c == ' ') continue;
+    if (cellStart && c == '"') {
+      size_t p = i + 1;
+      for (; p < line.size(); ++p) {
+        if (line[p] != '"') continue;
+        if (p + 1 < line.size() && line[p + 1] == '"') ++p;
+        else break;
+      }
+      cellStart = false;
+      if (p < line.size()) {
+        i = p;
+        continue;
+      }
+      // never closed: the quote is text like any other
+    }
+    if (c == ',') return ',';
+    if (c == '\t') tab = true;
+    cellStart = c == '\t' || c == ' ';
+  }
+  return tabs && tab ? '\t' : ' ';
+}
+
+// Cuts line at sep into `out` from out[count] on; answers the new count.
+size_t CutLine(std::string_view line, char sep, std::vector<std::string>& out, size_t count) {
   const auto next = [&]() -> std::string& {
     if (count == out.size()) out.emplace_back();
     std::string& c = out[count++];
@@ -458,6 +499,27 @@ void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>
     if (e == std::string_view::npos) break;
     i = e + 1;
   }
+  return count;
+}
+
+// SPLITLINE into `out`, whose strings are reused from line to line. nLayout, when not 0, is the number of
+// cells of the file's first line: a blank-separated line whose blanks at its ends are cells of that layout
+// (an empty first or last cell, as the export writes a number without a value) keeps them.
+void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>& out, size_t nLayout = 0) {
+  const std::string_view line = TrimLine(cLine);
+  const char sep = LineSeparator(line, rule);
+  size_t count = CutLine(line, sep, out, 0);
+  if (sep == ' ' && nLayout != 0 && count != nLayout) {
+    std::string_view whole = cLine;
+    while (!whole.empty() && (whole.back() == '\r' || whole.back() == '\n')) whole.remove_suffix(1);
+    if (whole.size() != line.size()) {
+      std::vector<std::string> again;
+      if (CutLine(whole, ' ', again, 0) == nLayout) {
+        out.swap(again);
+        count = nLayout;
+      }
+    }
+  }
   out.resize(count);
 }
 
@@ -500,7 +562,7 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
   if (!names) Infer(cols, first, ++k, rule);
   std::vector<std::string> cells;
   while ((got = in.Next(line)) == TLineReader::TLine::Read) {
-    SplitInto(line, rule, cells);
+    SplitInto(line, rule, cells, fieldNames.size());
     if (cells.size() == 1 && cells[0].empty()) continue;  // a blank line is no record
     Infer(cols, cells, ++k, rule);
   }
@@ -556,7 +618,7 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
       };
       if (!names) store(first);
       while ((got = in2.Next(line)) == TLineReader::TLine::Read) {
-        SplitInto(line, rule, cells);
+        SplitInto(line, rule, cells, r.aStruct.size());
         if (cells.size() == 1 && cells[0].empty()) continue;
         store(cells);
       }

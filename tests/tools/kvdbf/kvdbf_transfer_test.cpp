@@ -195,7 +195,7 @@ TEST_F(KvdbfTransfer, BlanksAndZerosSurviveEveryExportAndComeBack) {
   std::string out;
   const bool openpyxl = Python("openpyxl", "", out);
   for (const auto& [table, expected] : {std::pair{"b", kTable}, std::pair{"lung", kLung}})
-    for (const char* ext : {"csv", "xls", "xlsx", "dbf"}) {
+    for (const char* ext : {"csv", "txt", "prn", "xls", "xlsx", "dbf"}) {
       SCOPED_TRACE(std::string(table) + " as " + ext);
       if (std::string(ext) == "xlsx" && !openpyxl) continue;
       const std::string file = P(std::string("out_") + table + "." + ext), back = P(std::string("back_") + table + "_" + ext + ".dbf");
@@ -227,6 +227,57 @@ TEST_F(KvdbfTransfer, BlanksAndZerosSurviveEveryExportAndComeBack) {
   for (size_t at = html.find("\" >"); at != std::string::npos; at = html.find("\" >", at + 1))
     cells.push_back(html.substr(at + 3, html.find("</font>", at) - at - 3));
   EXPECT_EQ(cells, (std::vector<std::string>{"ID", "A", "B", "1", "0", "&nbsp;", "2", "&nbsp;", "0.00", "3", "7", "1.50"}));
+}
+
+// The cells of kvdbf dump, by record then field: a number that holds no value (empty, or the asterisks
+// other writers store) as "", another number by its value (an import may give a column other decimals: 1.50
+// and 1.5 are one value), a text as it stands.
+std::vector<std::vector<std::string>> DumpCells(const std::string& dump) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') cells.back() += line[++i];
+      else if (c == '"') quoted = !quoted;
+      else if (c == ',' && !quoted) cells.emplace_back();
+      else cells.back() += c;
+    }
+    for (std::string& c : cells) {
+      char* end = nullptr;
+      const double v = std::strtod(c.c_str(), &end);
+      if (c.find('*') != std::string::npos && c.find_first_not_of("* ") == std::string::npos) c.clear();
+      else if (!c.empty() && end && *end == 0) c = "=" + std::to_string(v);
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// The tab-separated (TXT) and blank-separated (PRN) exports come back field for field: an empty cell keeps
+// its place wherever it stands (first, last, every cell of a record), a 0 stays 0, and a separator inside
+// a quoted text separates nothing. On R's table (NA as asterisks) and on one made here.
+TEST_F(KvdbfTransfer, TabAndBlankSeparatedExportsComeBackFieldForField) {
+  fs::copy_file(std::string(KV_FIXTURES_DIR) + "/lung/LUNGNA.dbf", P("lung.dbf"));
+  ASSERT_EQ(Run({"create", P("e.dbf"), "ID:N:2,NAME:C:8,X:N:5:2"}).code, 0);
+  std::ofstream(P("e.csv")) << "ID,NAME,X\n,\"Lee, J\",0\n2,A B,\n0,,1.5\n,,\n3,\"x\ty\",-2\n";
+  ASSERT_EQ(Run({"load", P("e.dbf"), P("e.csv")}).code, 0);
+  ASSERT_EQ(Run({"dump", P("e.dbf")}).out, "ID,NAME,X\n,\"Lee, J\",0.00\n2,A B,\n0,,1.50\n,,\n3,x\ty,-2.00\n");
+  for (const char* table : {"lung", "e"})
+    for (const char* ext : {"txt", "prn"}) {
+      SCOPED_TRACE(std::string(table) + " as " + ext);
+      const std::string file = P(std::string("rt_") + table + "." + ext), back = P(std::string("rt_") + table + "_" + ext + ".dbf");
+      TRun r = Run({"export", P(std::string(table) + ".dbf"), file});
+      ASSERT_EQ(r.code, 0) << r.err;
+      r = Run({"import", file, back});
+      ASSERT_EQ(r.code, 0) << r.err;
+      const auto before = DumpCells(Run({"dump", P(std::string(table) + ".dbf")}).out);
+      const auto after = DumpCells(Run({"dump", back}).out);
+      ASSERT_EQ(after.size(), before.size()) << "every record, and no more";
+      for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "line " << i + 1 << " of the dump";
+    }
 }
 
 TEST_F(KvdbfTransfer, AnExportFileThatCannotBeCreatedIsReported) {
