@@ -39,6 +39,9 @@ struct Level {
 struct Tracking {
   bool fromBar = false;
   int barMove = 0;  // -1 / +1: Left or Right asked for the neighbouring menu of the bar
+  int barPos = 0;   // the bar item whose popup this is (fromBar)
+  int barTo = -1;   // Alt+letter asked for this menu of the bar
+  bool altAlone = false;  // Alt went down and no other key since: its release ends the menu
   bool notify = true;
   bool system = false;  // the owner's own system menu: choices come as WM_SYSCOMMAND
   HWND owner = 0;
@@ -54,6 +57,7 @@ Tracking*& Active() {
 bool g_fromBar = false;
 int g_barPos = 0;
 int g_barMove = 0;
+int g_barTo = -1;
 
 bool Selectable(const Item& it) { return !(it.flags & MF_SEPARATOR); }
 bool Enabled(const Item& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)); }
@@ -361,15 +365,43 @@ void OnKey(Tracking& t, const MSG& msg) {
       if (d > 0) CloseFrom(t, d);
       else t.done = true;
       break;
-    case VK_MENU: case VK_F10: t.done = true; break;
+    // Alt ends the menu when it is released alone; held, it makes a letter one of the bar's (OnChar).
+    case VK_MENU: t.altAlone = true; return;
+    case VK_F10: t.done = true; break;
     default: TranslateMessage(msg); break;
   }
+  t.altAlone = false;
+}
+
+// The next menu of the bar after the open one whose letter is c (round the bar): Alt+letter where several
+// menus of the bar share the letter reaches each in turn, as a letter does with items of a menu. -1 when
+// no menu of the bar has it.
+int NextBarMenu(const Tracking& t, char c) {
+  const Menu* bar = FindMenu(GetMenu(t.owner));
+  if (!bar) return -1;
+  const int n = static_cast<int>(bar->items.size());
+  for (int k = 1; k <= n; ++k) {
+    const int i = (t.barPos + k) % n;
+    if (Opens(bar->items[static_cast<std::size_t>(i)]) && Mnemonic(bar->items[static_cast<std::size_t>(i)].text) == c)
+      return i;
+  }
+  return -1;
 }
 
 void OnChar(Tracking& t, const MSG& msg) {
   std::size_t d = t.levels.size() - 1;
   Menu* menu = FindMenu(t.levels[d].menu);
   char c = static_cast<char>(std::toupper(static_cast<int>(msg.wParam & 0xFF)));
+  // Alt+letter in a menu the bar opened goes to the bar: the next of its menus with that letter.
+  if (msg.message == WM_SYSCHAR && t.fromBar) {
+    if (const int to = NextBarMenu(t, c); to >= 0) {
+      if (to != t.barPos) {
+        t.barTo = to;
+        t.done = true;
+      }
+      return;
+    }
+  }
   // A letter that one item has runs it; a letter that several items share only moves the highlight to the
   // next of them (round the menu) and Enter runs the highlighted one, so that no item runs by surprise.
   std::vector<int> hits;
@@ -521,6 +553,7 @@ int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner) {
   g_fromBar = false;
   g_barPos = 0;
   g_barMove = 0;
+  g_barTo = -1;
   if (notify) {
     SendMessage(owner, WM_ENTERMENULOOP, 1, 0);
     SendMessage(owner, WM_INITMENUPOPUP, ToWParam(m),
@@ -532,6 +565,7 @@ int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner) {
   t.owner = owner;
   t.notify = notify;
   t.fromBar = fromBar;
+  t.barPos = barPos;
   // Only the owner's own system menu speaks WM_SYSCOMMAND; another window's (a maximized MDI child's in the
   // frame's bar) gives WM_COMMAND, which the frame passes on to that window.
   auto sys = Menus().system.find(owner);
@@ -560,6 +594,9 @@ int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner) {
     if (std::any_of(t.levels.begin(), t.levels.end(), [](const Level& lv) { return !FindMenu(lv.menu); })) break;
     switch (msg.message) {
       case WM_KEYDOWN: case WM_SYSKEYDOWN: OnKey(t, msg); break;
+      case WM_KEYUP: case WM_SYSKEYUP:
+        if (msg.wParam == VK_MENU && t.altAlone) t.done = true;
+        break;
       case WM_CHAR: case WM_SYSCHAR: OnChar(t, msg); break;
       case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
         OnMouse(t, msg, flags);
@@ -578,6 +615,7 @@ int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner) {
   }
   finish();  // before the owner hears the end (again at scope exit: nothing left then)
   g_barMove = t.barMove;
+  g_barTo = t.barTo;
   if (IsWindow(owner) && notify) {
     SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     SendMessage(owner, WM_EXITMENULOOP, 1, 0);
@@ -615,10 +653,15 @@ int TrackMenuBar(HWND h, int pos) {
     g_barPos = pos;
     answer = TrackPopupMenu(menu->items[static_cast<std::size_t>(pos)].popup, TPM_LEFTALIGN, r.left, r.bottom, h);
     g_fromBar = false;
-    int move = g_barMove;
+    int move = g_barMove, to = g_barTo;
     g_barMove = 0;
+    g_barTo = -1;
     if (!(menu = FindMenu(bar)) || !IsWindow(h)) return answer;
     menu->hot = -1;
+    if (to >= 0 && to < static_cast<int>(menu->items.size()) && BarItemRect(h, to, r)) {
+      pos = to;
+      continue;
+    }
     if (!move) break;
     // The next bar item that opens a popup (a disabled one is passed over).
     int n = static_cast<int>(menu->items.size());

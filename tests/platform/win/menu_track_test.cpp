@@ -214,6 +214,50 @@ TEST_F(MenuTest, ALetterSharedByTwoItemsMovesTheHighlightAndEnterRunsIt) {
   EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, owner), 0);
 }
 
+// Two menus of the bar share a letter (Statistics and Sample Size): Alt+letter opens the first, and each
+// further Alt+letter while a menu is open moves on to the next with that letter, round the bar, so neither
+// is out of reach; Alt+letter of another menu goes there; Alt pressed and released alone ends the menu.
+TEST_F(MenuTest, AltLetterThatMenusOfTheBarShareReachesEachInTurn) {
+  HMENU bar = CreateMenu();
+  const char* titles[] = {"&File", "&Statistics", "&Sample Size", "&Help"};
+  std::vector<HMENU> subs;
+  for (int i = 0; i < 4; ++i) {
+    subs.push_back(CreatePopupMenu());  // destroyed with the bar
+    AppendMenu(subs.back(), MF_STRING, 100 + 10 * i, "&Run");
+    AppendMenu(bar, MF_POPUP, ToWParam(subs.back()), titles[i]);
+  }
+  HWND frame = Top(0, 0, 400, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_TRUE(SetMenu(frame, bar));
+  const auto alt = [](int vk) { return [vk] { headless::PressKeyWith(VK_MENU, vk); }; };
+  struct Case {
+    std::vector<std::function<void()>> keys;  // pressed while the menu Alt+S opened is shown, then r
+    std::vector<int> opened;                  // the bar's menus opened, in order
+    UINT chosen;
+  } cases[] = {
+      {{}, {1}, 110},
+      {{alt('S')}, {1, 2}, 120},
+      {{alt('S'), alt('S')}, {1, 2, 1}, 110},  // round the bar
+      {{alt('H')}, {1, 3}, 130},
+      {{alt('S'), [] { headless::PressKey(VK_MENU); }}, {1, 2}, 0},  // Alt alone: no menu, nothing run
+  };
+  for (const Case& c : cases) {
+    auto steps = c.keys;
+    if (c.chosen) steps.push_back([] { headless::TypeText("r"); });
+    Script(steps);
+    Watch({WM_COMMAND, WM_INITMENUPOPUP});
+    LRESULT res;
+    EXPECT_TRUE(DefMenuMessage(frame, WM_SYSCOMMAND, SC_KEYMENU, 's', res));
+    headless::ClearIdleScripts();
+    headless::RunUntilIdle();
+    std::vector<Rec> expected;
+    for (int i : c.opened) expected.push_back({frame, WM_INITMENUPOPUP, ToWParam(subs[static_cast<size_t>(i)]), static_cast<LPARAM>(i), true});
+    if (c.chosen) expected.push_back({frame, WM_COMMAND, MAKEWPARAM(static_cast<int>(c.chosen), 0), 0, false});
+    EXPECT_MESSAGES(expected);
+  }
+  SetMenu(frame, 0);
+  DestroyMenu(bar);
+}
+
 TEST_F(MenuTest, ResourceMenuBarTakesRoomAndOpensWithAltLetter) {
   auto mod = ParseResources(R"(MENU Main BEGIN
   POPUP "&File" BEGIN MENUITEM "&Open", 100 MENUITEM "E&xit", 101 END
