@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "common/globals.h"
 #include "common/lang.h"
@@ -15,6 +17,7 @@
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 
 namespace kv::data {
@@ -86,7 +89,59 @@ void FillFromLast(w::HWND h) {
 
 void Told(const std::string& cText) { w::MessageBox(0, cText, "MySQL", w::MB_OK | w::MB_ICONINFORMATION); }
 
+// The value of a one-cell result, as its text ("" for NULL or no row).
+std::string ScalarQuery(TKvMySQL& c, const std::string& cSql) {
+  if (!c.Query(cSql) || c.RecCount() == 0 || c.FCount() < 1 || c.FieldNull(1)) return {};
+  const x::Value v = c.FieldGet(1);
+  if (v.IsNil()) return {};
+  return v.IsNum() ? x::ALLTRIM(x::STR(v, 20, 0)) : Trim(v.Str());
+}
+
+// GET_LOCK(name, seconds): true when this connection now holds the lock.
+bool TakeLock(TKvMySQL& c, const std::string& cLock, int nSeconds) {
+  return ScalarQuery(c, "SELECT GET_LOCK(" + c.Literal(x::Value::Char(cLock)) + ", " + std::to_string(nSeconds) + ")") == "1";
+}
+void ReleaseLock(TKvMySQL& c, const std::string& cLock) {
+  c.CommandQuery("DO RELEASE_LOCK(" + c.Literal(x::Value::Char(cLock)) + ")");
+}
+
+// A scratch table's name: kvtmp_, digits, "_", a name.
+bool IsScratchName(const std::string& t) {
+  constexpr std::string_view kPrefix = "kvtmp_";
+  if (t.compare(0, kPrefix.size(), kPrefix) != 0) return false;
+  size_t i = kPrefix.size();
+  const size_t digits = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  return i > digits && i + 1 < t.size() && t[i] == '_';
+}
+
 }  // namespace
+
+std::string KV_MYSQLSCRATCHLOCK(const std::string& cDatabase, const std::string& cScratch) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a over database, a zero byte, table
+  for (char c : cDatabase + std::string(1, '\0') + cScratch) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return std::string("kvexport_") + hex;
+}
+
+int KV_MYSQLSWEEPSCRATCH(TKvMySQL& c) {
+  int dropped = 0;
+  for (const std::string& t : c.GetTables()) {
+    if (!IsScratchName(t)) continue;
+    const auto q = KV_SQLNAME(t);
+    if (!q) continue;
+    const std::string lock = KV_MYSQLSCRATCHLOCK(Trim(c.cDb), t);
+    // Free (IS_USED_LOCK would say NULL) and now ours: its export is gone.
+    if (!TakeLock(c, lock, 0)) continue;
+    if (c.CommandQuery("DROP TABLE IF EXISTS " + *q)) ++dropped;
+    ReleaseLock(c, lock);
+  }
+  return dropped;
+}
 
 std::shared_ptr<TKvMySQL> KV_MYSQLCONNECT(const TMySqlLogin& l, TMySqlOutcome* pOutcome) {
   auto c = TKvMySQL::New(Trim(l.cServer), Trim(l.cUser), Trim(l.cPassword), Trim(l.cDatabase), l.nPort);
@@ -154,6 +209,7 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
     ~TBack() { n ? wa.GoTo(n) : wa.GoTo(0); }
   } oBack{wa, nKeep};
 
+  KV_MYSQLSWEEPSCRATCH(c);
   const bool lExists = c.File(cName);
   if (lExists && (!bAskThree || bAskThree() != 1)) {
     TMySqlOutcome o;
@@ -165,6 +221,18 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
   if (cScratch.size() > 64) cScratch.resize(64);
   while (!cScratch.empty() && cScratch.back() == ' ') cScratch.pop_back();
   const std::string qScratch = *KV_SQLNAME(cScratch);
+  // The lock tells a later export's sweep that this scratch table is in use, whatever machine it looks
+  // from; the server lets it go with the connection, so a killed export leaves it free. Another export of
+  // the same name (the same process number on another machine) holds it meanwhile: this one waits a little.
+  const std::string cLock = KV_MYSQLSCRATCHLOCK(Trim(c.cDb), cScratch);
+  if (!TakeLock(c, cLock, 10))
+    return Failed(SETLANG("같은 이름의 내보내기가 진행 중입니다: ", "Another export of this name is running: ") + cName,
+                  "MySQL", c.LastError());
+  struct TLockHeld {
+    TKvMySQL& c;
+    const std::string& cLock;
+    ~TLockHeld() { ReleaseLock(c, cLock); }
+  } oHeld{c, cLock};
   auto fail = [&](const std::string& cText) {
     const std::string cWhy = c.LastError();
     c.CommandQuery("DROP TABLE IF EXISTS " + qScratch);

@@ -50,8 +50,20 @@ std::string KV_MYSQLIMPORTED(int64_t nRows, const std::string& cTable, const std
 // bAskThree answers 1 to replace it, anything else to keep it. The work area goes back to its record. A
 // number that holds no value goes as NULL; bytes of a text that start no CP949 character go as '?', and
 // the outcome's text (with kDone) names the records and fields so mended.
+//
+// The records go first into a scratch table kvtmp_<pid>_<table>, renamed to cTable when whole. While it
+// lives the export's connection holds the server lock KV_MYSQLSCRATCHLOCK names; an export starts by
+// sweeping the scratch tables of exports that are gone (KV_MYSQLSWEEPSCRATCH).
 TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& oCursor, kv::xbase::TWorkArea& oArea, const std::string& cTable,
                              const std::function<int()>& bAskThree);
+
+// The name of the server lock that an export holds for its scratch table cScratch in database cDatabase
+// (a lock is the server's, so the database is part of it): ASCII, within the server's 64 characters.
+std::string KV_MYSQLSCRATCHLOCK(const std::string& cDatabase, const std::string& cScratch);
+// Drops the scratch tables (kvtmp_<digits>_<name>) of the cursor's database whose lock no connection holds:
+// their exports were killed or lost their connection, on whatever machine they ran. Each is dropped
+// holding its lock, so an export that starts meanwhile waits for it. Answers how many were dropped.
+int KV_MYSQLSWEEPSCRATCH(TKvMySQL& oCursor);
 
 // Reads the server table cTable into a new DBF file cFile (DBFNTX driver, DBT memos).
 TMySqlOutcome KV_MYSQLIMPORT(TKvMySQL& oCursor, const std::string& cTable, const std::string& cFile);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,50 @@ TEST_F(MySqlServer, EveryKindOfValueGoesThereAndBack) {
     for (size_t f = 0; f < st.size(); ++f)
       EXPECT_TRUE(t.recs[r][f].SameAs(s.recs[r][f]))
           << "record " << r + 1 << " field " << st[f].name << ": " << Show(t.recs[r][f]) << " != " << Show(s.recs[r][f]);
+}
+
+// The scratch table of an export that is gone (killed: the server let its lock go with its connection) is
+// dropped by the next export; one whose export still runs (its lock held, on this machine or another) is
+// kept, as is a table that only looks alike. The export itself leaves no scratch table and no lock.
+TEST_F(MySqlServer, AnExportSweepsTheScratchTablesOfExportsThatAreGone) {
+  const std::string d = Scratch("sweep");
+  const auto one = [](const x::Value& v) { return v.IsNum() ? v.Num() == 1 : x::ALLTRIM(v.Str()) == "1"; };
+  MakeTable(d + "/t.dbf", {{"N", 'N', 3, 0}}, {{x::Value::Int(1)}, {x::Value::Int(2)}});
+  auto scratch = [&](const std::string& table, bool lHeld) {
+    auto c = Connect();
+    EXPECT_TRUE(c && c->CommandQuery("CREATE TABLE `" + table + "` (x INT)"));
+    if (lHeld) {
+      EXPECT_TRUE(c->Query("SELECT GET_LOCK('" + kv::data::KV_MYSQLSCRATCHLOCK(login.cDatabase, table) + "', 0)"));
+      EXPECT_TRUE(one(c->FieldGet(1)));
+    }
+    return c;
+  };
+  // A killed export: it took its lock and made its table, then its connection ended.
+  scratch("kvtmp_4000001_gone", true)->Close();
+  auto live = scratch("kvtmp_4000002_live", true);   // an export still running
+  scratch("kvtmp_4000003_never", false)->Close();     // an export that never held a lock: gone as well
+  scratch("kvtmp_x_notours", false)->Close();         // not a scratch name
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  x::TWorkArea wa(nullptr, 0);
+  wa.Open(d + "/t.dbf", "S", {});
+  const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, "swept", {});
+  ASSERT_EQ(e.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(e.cText);
+  std::vector<std::string> tables = Tables();
+  std::sort(tables.begin(), tables.end());
+  EXPECT_EQ(tables, (std::vector<std::string>{"kvtmp_4000002_live", "kvtmp_x_notours", "swept"}));
+  // The export let its own lock go: its scratch name is free again.
+  const std::string own = kv::data::KV_MYSQLSCRATCHLOCK(login.cDatabase, "kvtmp_" + std::to_string(::getpid()) + "_swept");
+  ASSERT_TRUE(live->Query("SELECT IS_USED_LOCK('" + own + "') IS NULL"));
+  EXPECT_TRUE(one(live->FieldGet(1)));
+  // Once the running export is gone too, the next export sweeps its table.
+  live->Close();
+  const TMySqlOutcome again = kv::data::KV_MYSQLEXPORT(*c, wa, "swept2", {});
+  ASSERT_EQ(again.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(again.cText);
+  tables = Tables();
+  std::sort(tables.begin(), tables.end());
+  EXPECT_EQ(tables, (std::vector<std::string>{"kvtmp_x_notours", "swept", "swept2"}));
+  c->Close();
 }
 
 TEST_F(MySqlServer, HostileValuesStayValuesInBothEscapingModes) {

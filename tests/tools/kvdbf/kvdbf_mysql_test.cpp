@@ -1,9 +1,12 @@
 // kvdbf mysql-export / mysql-import through the private MariaDB named by KV_TEST_MYSQL (skipped without it):
 // a table goes to the server and comes back with every value, an existing table or file is kept unless
 // --replace says otherwise, and a server that is not there is reported with nothing left behind.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "data/mysql_dialogs.h"
 #include "tests/data/mysql/server_fixture.h"
@@ -135,6 +138,67 @@ TEST_F(KvdbfMySql, BadCp949BytesGoAsQuestionMarksAndAreNamed) {
   EXPECT_EQ(r.err.find("Server"), std::string::npos) << "not about the connection: " << r.err;
   ASSERT_EQ(Run({"mysql-import", table_, P("back.dbf")}).code, 0);
   EXPECT_NE(Records(P("back.dbf")).find("2,가나ab?"), std::string::npos) << Records(P("back.dbf"));
+}
+
+// An export killed while it fills its scratch table leaves the table on the server; the server lets the
+// export's lock go with its connection, and the next export (from any process) drops the table.
+TEST_F(KvdbfMySql, AKilledExportsScratchTableIsSweptByTheNextExport) {
+  ASSERT_EQ(Run({"create", P("small.dbf"), "N:N:3"}).code, 0);
+  auto server = kv::data::KV_MYSQLCONNECT(db_->login, nullptr);
+  ASSERT_TRUE(server);
+  const auto scratchOf = [&](pid_t pid) {
+    const std::string prefix = "kvtmp_" + std::to_string(pid) + "_";
+    for (const std::string& t : server->GetTables())
+      if (t.rfind(prefix, 0) == 0) return t;
+    return std::string();
+  };
+  // A table that takes the export a while (its records go in batches); killed once its scratch table shows.
+  // Should a loaded machine let the export end first, a larger table is tried.
+  std::string left;
+  for (int records = 100000; left.empty() && records <= 800000; records *= 2) {
+    ASSERT_EQ(Run({"create", P("big.dbf"), "N:N:8,T:C:20"}).code, 0);
+    {
+      std::ofstream csv(P("big.csv"));
+      csv << "N,T\n";
+      for (int i = 0; i < records; ++i) csv << i << ",text of record " << i << "\n";
+    }
+    ASSERT_EQ(Run({"load", P("big.dbf"), P("big.csv")}).code, 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string exe = std::string(KV_BIN_DIR) + "/kvdbf", in = P("big.dbf");
+      ::freopen("/dev/null", "w", stdout);
+      execl(exe.c_str(), exe.c_str(), "mysql-export", in.c_str(), "bigtable", "--replace", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    for (;;) {
+      if (waitpid(pid, &status, WNOHANG) == pid) break;  // ended by itself: too quick
+      if (const std::string t = scratchOf(pid); !t.empty()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        left = scratchOf(pid);
+        break;
+      }
+      usleep(5000);
+    }
+  }
+  ASSERT_FALSE(left.empty()) << "no export could be killed while it filled its scratch table";
+  // The server ends the killed connection's session (and its lock) once it sees the connection gone.
+  const std::string lock = kv::data::KV_MYSQLSCRATCHLOCK(db_->login.cDatabase, left);
+  bool freed = false;
+  for (int i = 0; i < 3000 && !freed; ++i) {
+    if (server->Query("SELECT IS_USED_LOCK('" + lock + "') IS NULL") && server->RecCount() == 1) {
+      const kv::xbase::Value v = server->FieldGet(1);
+      freed = v.IsNum() ? v.Num() == 1 : v.Str().find('1') != std::string::npos;
+    }
+    if (!freed) usleep(10000);
+  }
+  ASSERT_TRUE(freed) << "the killed export's lock stayed held";
+  TRun r = Run({"mysql-export", P("small.dbf"), "small"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const std::string& t : server->GetTables()) EXPECT_NE(t.rfind("kvtmp_", 0), 0u) << t << " was left";
+  server->Close();
 }
 
 TEST_F(KvdbfMySql, ServerNotThereIsReportedAndNothingIsWritten) {
