@@ -173,11 +173,15 @@ void ResizeIfDigits(TDBFOpen& o, long long nBefore) {
   if (wa && Digits(wa->LastRec()) != Digits(nBefore) && o.oFriend) o.oFriend->Optimize();
 }
 
+void READONLYSAID() {
+  Box(SETLANG("읽기 전용 테이블이므로 바꿀 수 없습니다.", "The table is read-only: it can not be changed."),
+      SETLANG("읽기 전용", "Read-only table"), w::MB_OK | w::MB_ICONEXCLAMATION);
+}
+
 bool ReadOnlyRefused(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa || !wa->ReadOnly()) return false;
-  Box(SETLANG("읽기 전용 테이블이므로 바꿀 수 없습니다.", "The table is read-only: it can not be changed."),
-      SETLANG("읽기 전용", "Read-only table"), w::MB_OK | w::MB_ICONEXCLAMATION);
+  READONLYSAID();
   return true;
 }
 
@@ -402,8 +406,13 @@ bool dBrowseValid(TDBFOpen& o) {
   if (o.oDbfWnd && o.oDbfWnd->hWnd) w::ShowWindow(o.oDbfWnd->hWnd, w::SW_HIDE);
   if (saved && Hooks().bRecent) Hooks().bRecent(newName.empty() ? o.cDBFName : newName);
   auto& areas = x::WorkAreas();
+  const x::TWorkArea* wa = AreaOf(o);
+  const bool readOnly = wa && wa->ReadOnly();
   if (int n = areas.AreaOf(o.cAlias)) areas.CloseArea(n);
-  if (saved && o.oFriend) o.oFriend->SaveHeader();
+  // Nothing is written beside a table the user may only read: a column layout the user changed is said
+  // to be lost, an unchanged one is not mentioned.
+  if (saved && o.oFriend && readOnly && o.oFriend->HeaderChanged()) READONLYSAID();
+  else if (saved && o.oFriend && !readOnly) o.oFriend->SaveHeader();
   if (x::UPPER(newName) == x::UPPER(o.cDBFName)) newName.clear();
   // The memo file of the table (when it has one) goes with it.
   std::string memo, memoExt;

@@ -70,6 +70,8 @@ class TDb2 {
   void BrwJustify(kv::controls::TCBrowse& oBrw);
   void LoadHd();
   bool SaveHeader();
+  // Whether the columns' headings or widths differ from what the window opened with (SaveHeader would write).
+  bool HeaderChanged();
   std::string cGetHDRName() const;
   void Optimize();
   void Harmony(int nMode = 1);

@@ -183,14 +183,25 @@ void TDb2::LoadHd() {
   }
 }
 
-bool TDb2::SaveHeader() {
-  auto b = o->Brw();
-  if (!b) return false;
+namespace {
+std::vector<THeadingColumn> HeadingColumns(TDb2& d, const std::shared_ptr<TCBrowse>& b) {
   std::vector<THeadingColumn> cols;
   for (size_t k = 0; k < b->aColumns.size(); ++k)
     cols.push_back({b->aColumns[k]->cHeading, k < b->aColSizes.size() ? b->aColSizes[k] : b->aColumns[k]->nWidth,
-                    b->aColumns[k]->cPicture, FieldOf(static_cast<int>(k) + 1)});
-  return SAVEHEADER(o->cDBFName, cols, o->aHeader);
+                    b->aColumns[k]->cPicture, d.FieldOf(static_cast<int>(k) + 1)});
+  return cols;
+}
+}  // namespace
+
+bool TDb2::SaveHeader() {
+  auto b = o->Brw();
+  if (!b) return false;
+  return SAVEHEADER(o->cDBFName, HeadingColumns(*this, b), o->aHeader);
+}
+
+bool TDb2::HeaderChanged() {
+  auto b = o->Brw();
+  return b && HEADERCHANGED(HeadingColumns(*this, b), o->aHeader);
 }
 
 void TDb2::Optimize() {

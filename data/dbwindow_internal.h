@@ -65,6 +65,7 @@ void ResizeIfDigits(TDBFOpen& o, long long nBefore);
 // A table opened read-only (the user may not write its file or folder): says so and answers true. Every
 // command that would write the table asks it first (EditRefused and EXCLUSIVE do).
 bool ReadOnlyRefused(TDBFOpen& o);
+void READONLYSAID();  // the message ReadOnlyRefused gives
 bool EditRefused(TDBFOpen& o);
 // An edit of field cField that could not be taken (grid or record window): a value typed past the end of
 // the field gets the data-width message the record write gives, an impossible date its own message

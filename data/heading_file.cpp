@@ -140,11 +140,15 @@ bool SAVEHEADER(const std::string& cTable, const std::vector<THeadingColumn>& aC
     std::remove(CGETHDRNAME(cTable).c_str());
     return false;
   }
+  if (!HEADERCHANGED(aColumns, aHeader)) return false;
+  return WRITEDBH(cTable, aColumns);
+}
+
+bool HEADERCHANGED(const std::vector<THeadingColumn>& aColumns, const std::vector<std::pair<std::string, int>>& aHeader) {
   bool same = aColumns.size() == aHeader.size();
   for (size_t i = 0; same && i < aColumns.size(); ++i)
     same = aColumns[i].cHeading == aHeader[i].first && aColumns[i].nWidth == aHeader[i].second;
-  if (same) return false;
-  return WRITEDBH(cTable, aColumns);
+  return !same;
 }
 
 void HDR2DBF(const std::string& cFolder, const std::string& cAlias, const std::vector<x::TFieldSpec>& aStruct,

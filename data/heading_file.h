@@ -58,6 +58,9 @@ bool WRITEDBH(const std::string& cTable, const std::vector<THeadingColumn>& aCol
 bool SAVEHEADER(const std::string& cTable, const std::vector<THeadingColumn>& aColumns,
                 const std::vector<std::pair<std::string, int>>& aHeader);
 
+// Whether any column's heading or width differs from aHeader (what SAVEHEADER compares).
+bool HEADERCHANGED(const std::vector<THeadingColumn>& aColumns, const std::vector<std::pair<std::string, int>>& aHeader);
+
 // The field dictionary of a table's structure and its column headings (by field name), written as
 // cFolder + "/" + cAlias + ".HDF". A width or decimals too large for its field is left empty.
 void HDR2DBF(const std::string& cFolder, const std::string& cAlias, const std::vector<kv::xbase::TFieldSpec>& aStruct,

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -519,6 +520,72 @@ TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
   EXPECT_EQ(*said, "read-only 5 records|" + refused + refused + refused + refused + "filtered|copied 3|");
   for (const auto& [file, bytes] : before) EXPECT_EQ(ReadAll(file), bytes) << file << " changed";
   EXPECT_EQ(ReadBack(out + "/COPY.DBF", "DBFCDX").size(), 3u);
+}
+
+// On a table the user may only read (files of mode 444, in a folder the user may not write and in one the
+// user may), Index > Build says that the table is read-only and a window closed after its column widths
+// changed says so too; nothing is written beside the table (no index, no heading file), and a window closed
+// as it opened says nothing.
+TEST_F(DbWindow, AReadOnlyTableGetsNoIndexAndNoHeadingFileAndSaysWhy) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  for (const int mode : {0555, 0777}) {
+    SCOPED_TRACE(mode == 0555 ? "folder not writable" : "folder writable");
+    const std::string folder = dir / ("ro" + std::to_string(mode));
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/RO.DBF";
+    MakeTable(path, "DBFCDX", kFive);
+    std::map<std::string, std::string> before;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+      ::chmod(e.path().c_str(), 0444);
+      before[e.path().string()] = ReadAll(e.path());
+    }
+    ::chmod(folder.c_str(), mode);
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::optional<std::string> said = kv::test::AsOrdinaryUser([&] {
+      std::string r;
+      auto heard = [&r](const char* step) {
+        r += std::string(step) + ":";
+        for (const auto& b : w::script::TakeMessageBoxes()) r += " " + b.text;
+        r += "|";
+      };
+      auto o = Open(path);
+      if (!o || !o->oDbfWnd) return std::string("no window");
+      w::script::TakeMessageBoxes();
+      // Should the index dialog show, it is answered with a key and OK.
+      w::headless::OnIdle([&] {
+        w::HWND d = w::GetActiveWindow();
+        if (!d || d == frame->hWnd || d == o->oDbfWnd->hWnd) return false;
+        w::SetDlgItemText(d, 106, "AGE");
+        w::SendMessage(d, w::WM_COMMAND, 1);
+        return true;
+      });
+      r += BUILDINDEX(*o) ? "built|" : "not built|";
+      w::headless::ClearIdleScripts();
+      heard("index");
+      Close(o);
+      heard("closed as opened");
+      o = Open(path);
+      if (!o || !o->oDbfWnd) return r + "no window";
+      o->Brw()->aColSizes[0] += 30;
+      Close(o);
+      heard("closed with a wider column");
+      return r;
+    });
+    ::chmod(folder.c_str(), 0755);
+    if (!said) GTEST_SKIP() << "could not become an ordinary user";
+    const std::string refused = " The table is read-only: it can not be changed.";
+    EXPECT_EQ(*said, "not built|index:" + refused + "|closed as opened:|closed with a wider column:" + refused + "|");
+    std::vector<std::string> held, holds;
+    for (const auto& [file, bytes] : before) held.push_back(std::filesystem::path(file).filename());
+    for (const auto& e : std::filesystem::directory_iterator(folder)) holds.push_back(e.path().filename());
+    std::sort(holds.begin(), holds.end());
+    EXPECT_EQ(holds, held) << "nothing written beside the table";
+    for (const auto& [file, bytes] : before) EXPECT_TRUE(ReadAll(file) == bytes) << file << " changed";
+  }
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
 }
 
 // Values typed into a cell, per field type: what fits is stored; what does not fit (too wide, too many
