@@ -122,7 +122,53 @@ bool ParseShortNumber(const uint8_t* p, size_t len, double& out) {
   return true;
 }
 
+// The layout a field of `dec` decimals has when this table's writers (and most others) store it: blanks,
+// an optional sign and digits, then the point and exactly `dec` digits at the end, all within the last
+// eight bytes (before them only blanks). Read with no branch on the text: the point is taken out at its
+// place, every byte is classed as digit or not at once, and the bytes before the first digit must be
+// blanks with at most a '-' next to it. False for any other text (the caller reads it in full).
+//   "   -250.00" (N(10,2)): last eight " -250.00", point out -> "  -25000", sign, value 25000 / 10^2.
+bool ParseLaidOutNumber(const uint8_t* p, size_t len, int dec, double& out) {
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  if (len - 8 > 8 || static_cast<unsigned>(dec) > 7) return false;  // len outside 8..16, dec outside 0..7
+  if (len > 8 && ((Load8(p) ^ kBlanks8) << (8 * (16 - len)))) return false;
+  uint64_t w = Load8(p + len - 8);
+  if (dec > 0) {
+    const unsigned at = 7 - static_cast<unsigned>(dec);  // the point's byte
+    if (((w >> (8 * at)) & 0xFF) != '.') return false;
+    const uint64_t below = LowBytes(at);
+    // The bytes below the point move up into its place; a blank comes in at the bottom.
+    w = ((w & below) << 8) | (w & ~LowBytes(at + 1)) | ' ';
+  }
+  // Per byte: a = byte ^ '0' is below 10 exactly for a digit (no borrow crosses a byte).
+  const uint64_t a = w ^ kZeros8;
+  const uint64_t digit = ~(((a | kHigh) - 0x0A0A0A0A0A0A0A0AULL) | a) & kHigh;
+  const uint64_t other = ((~digit & kHigh) >> 7) * 0xFF;  // 0xFF on every byte that is no digit
+  // The bytes that are no digits come first, and the decimals (or the last byte) are digits, ...
+  if (((other + 1) & other) || (other & ~LowBytes(dec > 0 ? 8 - static_cast<unsigned>(dec) : 7))) return false;
+  // ... blanks, the last of them possibly a '-' ('-' ^ ' ' == 0x0D).
+  const uint64_t marks = (w ^ kBlanks8) & other;
+  const uint64_t last = other & ~(other >> 8);  // the byte before the digits
+  if (marks && marks != (last & 0x0D0D0D0D0D0D0D0DULL)) return false;
+  // Eight digits with leading zeros, the first in the lowest byte: pairs, fours, then the value.
+  uint64_t v = a & ~other;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+  const double d = static_cast<double>(static_cast<uint32_t>(v)) / kTens[dec];
+  uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  bits |= static_cast<uint64_t>(marks != 0) << 63;
+  std::memcpy(&out, &bits, 8);
+  return true;
+}
+
 }  // namespace
+
+double ParseNumberField(const uint8_t* p, size_t len, int dec) {
+  if (double v = 0; ParseLaidOutNumber(p, len, dec, v)) return v;
+  return ParseNumberField(p, len);
+}
 
 double ParseNumberField(const uint8_t* p, size_t len) {
   if (double v = 0; ParseShortNumber(p, len, v)) return v;
@@ -232,9 +278,9 @@ Value DecodeStoredField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t*
   if (NullBit(h, f.nullBit, rec)) return Value::Nil();
   switch (f.type) {
     case 'C':
-      return Value::Char(std::string(reinterpret_cast<const char*>(p), f.len));
+      return Value::Char(reinterpret_cast<const char*>(p), f.len);
     case 'N': case 'F':
-      return Value::FieldNum(ParseNumberField(p, f.len), static_cast<int>(f.len), f.dec);
+      return Value::FieldNum(ParseNumberField(p, f.len, f.dec), static_cast<int>(f.len), f.dec);
     case 'D': {
       int y = 0, m = 0, d = 0;
       for (int i = 0; i < 8; ++i) {

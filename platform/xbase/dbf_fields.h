@@ -27,6 +27,9 @@ namespace kv::xbase {
 
 // The numeric value of N field text, exact (blanks and bad text read as 0; text after a number is ignored).
 double ParseNumberField(const uint8_t* p, size_t len);
+// The same for a field of `dec` decimals, whose usual layout (the point `dec` digits from the end) is
+// read in one step; any other text reads as above.
+double ParseNumberField(const uint8_t* p, size_t len, int dec);
 // Whether N field text holds no number at all: blanks only, or the asterisks other writers store for a
 // missing value (and classic ones for a value too wide). Such a field reads as 0 but is a missing value:
 // every copy, export and print keeps it blank.
@@ -38,11 +41,15 @@ bool StoredAlike(const TFieldDesc& a, const TFieldDesc& b);
 Value DecodeStoredField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
                         const std::string& file);
 // The value of field f in record rec. Memo fields read through memo (a missing memo file reads "").
-// Numbers, the fields read most often (sums, conditions, statistics), go straight to the parse.
+// Numbers and texts, the fields read most often (sums, conditions, statistics), go straight to the parse
+// or the copy.
 inline Value DecodeField(const TDbfHeader& h, const TFieldDesc& f, const uint8_t* rec, TMemoFile* memo,
                          const std::string& file) {
-  if ((f.type == 'N' || f.type == 'F') && f.nullBit < 0)
-    return Value::FieldNum(ParseNumberField(rec + f.offset, f.len), static_cast<int>(f.len), f.dec);
+  if (f.nullBit < 0) {
+    if (f.type == 'N' || f.type == 'F')
+      return Value::FieldNum(ParseNumberField(rec + f.offset, f.len, f.dec), static_cast<int>(f.len), f.dec);
+    if (f.type == 'C') return Value::Char(reinterpret_cast<const char*>(rec + f.offset), f.len);
+  }
   return DecodeStoredField(h, f, rec, memo, file);
 }
 // Stores v into field f of rec. Raises EG_DATATYPE or EG_DATAWIDTH (rec unchanged) and writes memo text

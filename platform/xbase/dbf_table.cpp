@@ -144,6 +144,7 @@ void TDbfTable::OpenFiles() {
     }
   }
   cacheCount_ = 0;
+  BlockChanged();
   view_.Unmap();
 }
 
@@ -253,9 +254,9 @@ void TDbfTable::FlushPending() {
   pending_.clear();
 }
 
-const uint8_t* TDbfTable::RecordView(uint32_t recno, uint8_t* scratch) {
+const uint8_t* TDbfTable::RecordViewRead(uint32_t recno, uint8_t* scratch) {
   batch::Touch();
-  if (recno - cacheFirst_ < cacheCount_ && recno >= cacheFirst_ && recno <= hdr_.recCount && !IsPending(recno) &&
+  if (recno - cacheFirst_ < cacheCount_ && recno <= hdr_.recCount && !IsPending(recno) &&
       !(opt_.shared && IsLocked(recno))) {
     lastRead_ = recno;
     return cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen;
@@ -277,8 +278,10 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
   // let go of it first. Its copy in the read-ahead block is brought up to date on the way.
   if (opt_.shared && IsLocked(recno)) {
     file_.ReadExact(RecordOffset(recno), buf, hdr_.recordLen);
-    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
       std::memcpy(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, buf, hdr_.recordLen);
+      BlockChanged();
+    }
     return;
   }
   if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
@@ -303,6 +306,7 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
     first = recno > per ? recno - per + 1 : 1;
     count = recno - first + 1;
   }
+  BlockChanged();
   cache_.resize(static_cast<size_t>(count) * hdr_.recordLen);
   const size_t got = forward || backward ? file_.ReadSome(RecordOffset(first), cache_.data(), cache_.size())
                                          : JumpBlock(RecordOffset(first), cache_.data(), cache_.size());
@@ -339,7 +343,10 @@ size_t TDbfTable::JumpBlock(uint64_t off, uint8_t* out, size_t n) {
 
 void TDbfTable::DropReadAhead() {
   batch::Touch();
-  if (opt_.shared) cacheCount_ = 0;
+  if (opt_.shared && cacheCount_) {
+    cacheCount_ = 0;
+    BlockChanged();
+  }
 }
 
 void TDbfTable::SetPassReadAhead(bool on) {
@@ -355,8 +362,10 @@ void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
   } else {
     file_.WriteAt(RecordOffset(recno), buf, hdr_.recordLen);
   }
-  if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+  if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
     std::memcpy(cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen, buf, hdr_.recordLen);
+    BlockChanged();
+  }
   countDirty_ = true;  // the date of last update changes with any write; stored at Flush
 }
 
@@ -713,6 +722,7 @@ void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_
   hdr_.recCount = kept;
   countDirty_ = false;
   cacheCount_ = 0;
+  BlockChanged();
   locked_.clear();
   flocked_ = false;
 }
@@ -727,6 +737,7 @@ void TDbfTable::Zap() {
   hdr_.recCount = 0;
   WriteCount();
   cacheCount_ = 0;
+  BlockChanged();
   view_.Unmap();  // the file was cut short under it
   if (memo_) memo_->Reset();
 }

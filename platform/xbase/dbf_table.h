@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/xbase/append_batch.h"
 #include "platform/xbase/dbf_file.h"
 #include "platform/xbase/dbf_header.h"
 #include "platform/xbase/memo_file.h"
@@ -74,7 +75,20 @@ class TDbfTable {
   void ReadRecord(uint32_t recno, uint8_t* buf);
   // The same bytes without a copy where the read-ahead block holds them (valid until the next read of
   // another record); otherwise ReadRecord into `scratch`, which is answered.
-  const uint8_t* RecordView(uint32_t recno, uint8_t* scratch);
+  const uint8_t* RecordView(uint32_t recno, uint8_t* scratch) {
+    // The common case inline (a scan reads each record's fields from the block): no batch open, the
+    // record in the block and not one we hold locked in shared use.
+    if (!batch::Open() && recno - cacheFirst_ < cacheCount_ && recno <= hdr_.recCount && !IsPending(recno) &&
+        !(opt_.shared && IsLocked(recno))) {
+      lastRead_ = recno;
+      return cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen;
+    }
+    return RecordViewRead(recno, scratch);
+  }
+  // A number that changes whenever the read-ahead block does (filled, dropped, a record in it written),
+  // never the same for two blocks of any table: a pointer RecordView answered into the block stays good,
+  // its bytes unchanged, while the number stays.
+  uint64_t BlockGeneration() const { return blockGen_; }
   // Shared use: forgets what was read ahead, so the next read goes to the file (a new position, SKIP 0).
   void DropReadAhead();
   // A reading pass over the whole table (a statistics procedure's snapshot of its values): records are
@@ -135,6 +149,7 @@ class TDbfTable {
 
  private:
   TDbfTable() = default;
+  const uint8_t* RecordViewRead(uint32_t recno, uint8_t* scratch);
   void OpenFiles();
   void WriteCount(bool takeHeaderLock = true);
   uint64_t RecordOffset(uint32_t recno) const { return hdr_.headerLen + static_cast<uint64_t>(recno - 1) * hdr_.recordLen; }
@@ -184,6 +199,11 @@ class TDbfTable {
   //            committed writes.
   std::vector<uint8_t> cache_;
   uint32_t cacheFirst_ = 0, cacheCount_ = 0;
+  uint64_t blockGen_ = 0;
+  void BlockChanged() {
+    static uint64_t generations = 0;
+    blockGen_ = ++generations;
+  }
   uint32_t lastRead_ = 0;  // the record read last (exclusive use: a read next to it starts a read-ahead run)
   // Exclusive use: a record that an index walk, a seek or GOTO jumped to, read through the mapped view.
   void JumpRead(uint32_t recno, uint8_t* buf);

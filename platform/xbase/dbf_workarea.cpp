@@ -28,6 +28,8 @@ bool SameName(std::string_view a, std::string_view b) {
     if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
+// The process's settings, read at every step of a scan (their place never changes).
+const RuntimeSettings& kSettings = Settings();
 [[noreturn]] void NoTable(const char* op) {
   KvError e(EG_NOTABLE, 2001, "Work area not in use", op, kDbfSubsystem);
   throw e;
@@ -195,20 +197,14 @@ Value TWorkArea::StructArray() const {
   return Value::Array(std::move(rows));
 }
 
-Value TWorkArea::FieldGet(int pos) {
-  if (!table_ || pos < 1 || pos > static_cast<int>(visible_.size())) return Value::Nil();
+Value TWorkArea::FieldGetOff(int pos) {
+  if (!table_ || static_cast<size_t>(pos) - 1 >= visible_.size()) return Value::Nil();
   const auto& f = table_->Fields()[visible_[pos - 1]];
   if (eof_) {
     FieldInfo fi = ExprFieldInfo(f);
     return EmptyFieldValue(fi.type, fi.len, fi.dec);
   }
-  if (unread_) {
-    // Decoded where the record lies in the read-ahead block; copied into the buffer only when it is not there.
-    const uint8_t* rec = table_->RecordView(static_cast<uint32_t>(recno_), buf_.data());
-    if (rec == buf_.data()) unread_ = false;
-    return DecodeField(table_->Header(), f, rec, table_->Memo(), table_->Path());
-  }
-  return DecodeField(table_->Header(), f, buf_.data(), table_->Memo(), table_->Path());
+  return DecodeField(table_->Header(), f, Bytes(), table_->Memo(), table_->Path());
 }
 
 bool TWorkArea::FieldBytes(int pos, std::string_view& bytes, char& type) {
@@ -256,6 +252,7 @@ bool TWorkArea::Deleted() const {
 // --- record buffer ------------------------------------------------------------------------------------
 
 void TWorkArea::ReadCurrent() {
+  blockRec_ = nullptr;
   table_->ReadRecord(static_cast<uint32_t>(recno_), buf_.data());
   unread_ = false;
   eof_ = false;
@@ -264,6 +261,7 @@ void TWorkArea::ReadCurrent() {
 void TWorkArea::SetPhantom() {
   recno_ = static_cast<int64_t>(table_->RecCount()) + 1;
   table_->BlankRecord(buf_.data());
+  blockRec_ = nullptr;
   unread_ = false;
   eof_ = true;
 }
@@ -562,8 +560,12 @@ void TWorkArea::GoTo(int64_t recno) {
   }
 }
 
-void TWorkArea::Skip(int64_t n) {
+void TWorkArea::SkipBy(int64_t n) {
   RequireOpen("DBSKIP");
+  if (n == 1 && !hot_ && !keysOwed_ && !eof_ && !Ordered()) {
+    StepForward();
+    return;
+  }
   GoCold();
   if (n == 0) {
     // SKIP 0 is how a program asks for the record as stored now.
@@ -593,6 +595,43 @@ void TWorkArea::Skip(int64_t n) {
       bof_ = true;
       return;
     }
+  }
+}
+
+// SKIP 1 in natural order with nothing to write first: the step of every scan. The next record is taken
+// where the table's read-ahead block holds it; a deleted one is passed over by its flag before anything
+// else looks at it. In exclusive use the record is read from the block when a field is read (unread_),
+// since nobody else writes the file and our own writes reach the block; in shared use it is copied into
+// the buffer now, so that the area keeps the record as it was read at the step, as a full read does.
+// Either way its fields are decoded in the block while the block stays as it was (Bytes()).
+void TWorkArea::StepForward() {
+  bof_ = false;
+  const bool hideDeleted = kSettings.deleted;
+  const bool shared = table_->Shared();
+  uint8_t* buf = buf_.data();
+  for (;;) {
+    const uint32_t r = static_cast<uint32_t>(recno_) + 1;
+    if (r > table_->RecCount()) {
+      table_->RefreshCount();  // another user may have appended since the count was read
+      if (r > table_->RecCount()) {
+        SetPhantom();
+        return;
+      }
+    }
+    const uint8_t* rec = table_->RecordView(r, buf);
+    recno_ = r;
+    eof_ = false;
+    blockRec_ = nullptr;
+    if (rec != buf) {
+      if (shared) std::memcpy(buf, rec, buf_.size());
+      blockRec_ = rec;
+      blockRecno_ = r;
+      blockGen_ = table_->BlockGeneration();
+    }
+    unread_ = !shared && rec != buf;
+    if (hideDeleted && rec[0] == dbfhdr::kDeletedFlag) continue;
+    if (filter_ && !filter_->EvalBool()) continue;
+    return;
   }
 }
 

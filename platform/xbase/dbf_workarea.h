@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_order.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/expr.h"
@@ -66,7 +67,12 @@ class TWorkArea final : public TRecordSource {
   int FieldCount() const override;
   int FieldPos(std::string_view name) const override;
   FieldInfo FieldInfoAt(int pos) const override;
-  Value FieldGet(int pos) override;
+  Value FieldGet(int pos) override {
+    // A field of a record is decoded where the record lies (Bytes()); numbers and texts, the fields a
+    // scan reads, inline. No table, a position out of range and the phantom record: FieldGetOff.
+    if (!table_ || eof_ || static_cast<size_t>(pos) - 1 >= visible_.size()) return FieldGetOff(pos);
+    return DecodeField(table_->Header(), table_->Fields()[visible_[pos - 1]], Bytes(), table_->Memo(), table_->Path());
+  }
   bool FieldBytes(int pos, std::string_view& bytes, char& type) override;
   bool FieldSlot(int pos, uint32_t& offset, uint32_t& len, char& type) const override;
   uint64_t LayoutStamp() const override { return table_ ? layoutStamp_ : 0; }
@@ -85,7 +91,12 @@ class TWorkArea final : public TRecordSource {
   void GoTop();
   void GoBottom();
   void GoTo(int64_t recno);  // 0 or past the end: the phantom record at EOF
-  void Skip(int64_t n = 1);
+  void Skip(int64_t n = 1) {
+    // The step of a scan in natural order goes straight to the next record; everything else (an order,
+    // a record to write first, a count other than 1) takes the full path.
+    if (n == 1 && table_ && !orders_ && !hot_ && !keysOwed_ && !eof_) StepForward();
+    else SkipBy(n);
+  }
   // SEEK through the controlling order (false and EOF when there is none or the key is absent).
   bool Seek(const Value& key, bool soft = false, bool last = false);
   // The forward walk of the record commands: the current record, then every following one that SET
@@ -179,6 +190,9 @@ class TWorkArea final : public TRecordSource {
   bool Ordered() const { return orders_ && orders_->Focus() != 0; }
   uint32_t StepFrom(uint32_t rec, int dir);  // next/previous record in the active order, 0 at the end
   bool SkipToVisible(int dir);                // from recno_ (already read), 0 = none found
+  Value FieldGetOff(int pos);                 // FieldGet with no record to read
+  void StepForward();                         // SKIP 1 in natural order, the buffer cold
+  void SkipBy(int64_t n);
   void FieldPutRaw(const TFieldDesc& f, const Value& v);
 
   TWorkAreas* areas_;
@@ -194,6 +208,23 @@ class TWorkArea final : public TRecordSource {
   bool unread_ = false;
   void Need() const {
     if (unread_) const_cast<TWorkArea*>(this)->ReadCurrent();
+  }
+  // Where the table's read-ahead block holds the current record, as a step of a scan found it: fields
+  // are decoded there while the block, the record and the buffer stay as they were (in shared use the
+  // buffer holds the same bytes, copied at the step; decoding them from the block spares reading bytes
+  // just written).
+  const uint8_t* blockRec_ = nullptr;
+  uint64_t blockGen_ = 0;
+  int64_t blockRecno_ = 0;
+  // The current record's bytes for reading its fields.
+  const uint8_t* Bytes() {
+    if (blockRec_ && blockRecno_ == recno_ && !hot_ && blockGen_ == table_->BlockGeneration()) return blockRec_;
+    if (unread_) {
+      const uint8_t* rec = table_->RecordView(static_cast<uint32_t>(recno_), buf_.data());
+      if (rec == buf_.data()) unread_ = false;
+      return rec;
+    }
+    return buf_.data();
   }
   int64_t recno_ = 0;
   bool eof_ = true, bof_ = true, found_ = false, hot_ = false;

@@ -14,13 +14,6 @@ int64_t NumToInt(double d) {
   return static_cast<int64_t>(d);
 }
 
-Value Value::Char(std::string s) {
-  Value v;
-  v.type_ = VType::Char;
-  v.str_ = std::move(s);
-  return v;
-}
-
 Value Value::Memo(std::string s) {
   Value v;
   v.type_ = VType::Memo;
@@ -50,9 +43,9 @@ Value Value::Obj(std::shared_ptr<Object> o) {
   return v;
 }
 
-const std::string& Value::Str() const {
+const std::string& Value::EmptyStr() {
   static const std::string kEmpty;
-  return IsText() ? str_ : kEmpty;
+  return kEmpty;
 }
 
 ValueArray& Value::Items() {

@@ -70,6 +70,8 @@ class Value {
   // --- construction -------------------------------------------------------------------------------
   static Value Nil() { return Value(); }
   static Value Char(std::string s);
+  // The same from n bytes at p (a field's stored text), without a string of its own on the way.
+  static Value Char(const char* p, size_t n);
   static Value Memo(std::string s);
   // A number shaped like a numeric field of `len` characters and `dec` decimals (N(len,dec)).
   static Value FieldNum(double d, int len, int dec);
@@ -102,7 +104,7 @@ class Value {
   bool IsObject() const { return type_ == VType::Object; }
 
   // Accessors answer the type's neutral value when the type differs ("" , 0, empty date, false).
-  const std::string& Str() const;
+  const std::string& Str() const { return IsText() ? str_ : EmptyStr(); }
   double Num() const { return type_ == VType::Num ? num_ : 0.0; }
   NumShape Shape() const { return shape_; }
   int Dec() const { return shape_.dec; }
@@ -133,6 +135,8 @@ class Value {
   bool SameAs(const Value& o) const;
 
  private:
+  Value(VType t, const char* p, size_t n) : type_(t), str_(p, n) {}
+  static const std::string& EmptyStr();
   // Numbers, dates and logicals are made and dropped on every field read and every operator, so a value
   // keeps one word for the number or the day, and one shared pointer for whichever of an array, a block
   // or an object it holds (by its type): the fewer members, the less to set and to check on the way out.
@@ -146,6 +150,15 @@ class Value {
   std::string str_;
   std::shared_ptr<void> held_;
 };
+
+inline Value Value::Char(std::string s) {
+  Value v;
+  v.type_ = VType::Char;
+  v.str_ = std::move(s);
+  return v;
+}
+
+inline Value Value::Char(const char* p, size_t n) { return Value(VType::Char, p, n); }
 
 inline Value Value::NumShaped(double d, int intWidth, int dec) {
   Value v;

@@ -172,6 +172,7 @@ TEST_P(Shared, ReadAheadYieldsToLocksAndCommittedWrites) {
     std::function<void()> reread;  // A's step after B's write to record 5; A is then on record 5
   } cases[] = {
       {"RLOCK", [&] { a->GoTo(5); ASSERT_TRUE(a->RLock()); a->Unlock(); }},
+      {"SKIP onto it, then RLOCK", [&] { a->Skip(2); ASSERT_TRUE(a->RLock()); a->Unlock(); }},
       {"SKIP 0", [&] { a->GoTo(5); a->Skip(0); }},
       {"GO TOP then SKIP", [&] { a->GoTop(); a->Skip(4); }},
       {"FLOCK", [&] { a->GoTo(5); ASSERT_TRUE(a->FLock()); a->Unlock(); }},

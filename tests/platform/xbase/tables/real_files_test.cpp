@@ -136,10 +136,17 @@ TEST(RealFiles, StoredNumbersReadAsTheNearestDouble) {
     if (std::from_chars(b, trimmed.data() + trimmed.size(), want).ec != std::errc()) want = 0;
     return want;
   };
+  // The field's decimals only say where the point usually stands: whatever they are, the text reads
+  // the same.
   auto check = [&](const std::string& s) {
     const double want = fromChars(s);
-    const double got = ParseNumberField(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    const double got = ParseNumberField(p, s.size());
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << s << "' " << got << " " << want;
+    for (int dec = 0; dec <= 9; ++dec) {
+      const double laidOut = ParseNumberField(p, s.size(), dec);
+      EXPECT_EQ(std::memcmp(&laidOut, &want, sizeof got), 0) << "'" << s << "' dec " << dec << " " << laidOut << " " << want;
+    }
   };
   for (const char* t : texts) {
     check(t);
@@ -161,6 +168,20 @@ TEST(RealFiles, StoredNumbersReadAsTheNearestDouble) {
     if (gen() % 8 == 0 && !t.empty()) t[gen() % t.size()] = stray[gen() % (sizeof stray - 1)];
     if (t.size() > width) t.resize(width);
     check(std::string(width - t.size(), ' ') + t);
+    // A number as a writer lays it out in a field of 8 to 16 bytes, now and then with one byte changed.
+    const int dec = static_cast<int>(gen() % 8);
+    std::string laid = std::to_string(static_cast<long long>(gen() % 100000000) - 20000000);
+    if (dec > 0) {
+      const bool neg = laid[0] == '-';
+      std::string digits = laid.substr(neg);
+      if (digits.size() <= static_cast<size_t>(dec)) digits.insert(0, dec + 1 - digits.size(), '0');
+      digits.insert(digits.size() - dec, ".");
+      if (gen() % 4 == 0 && digits[0] == '0') digits.erase(0, 1);  // "-.50"
+      laid = (neg ? "-" : "") + digits;
+    }
+    if (gen() % 6 == 0) laid[gen() % laid.size()] = stray[gen() % (sizeof stray - 1)];
+    const size_t field = std::max<size_t>(laid.size(), 8 + gen() % 9);
+    check(std::string(field - laid.size(), ' ') + laid);
   }
 }
 
