@@ -543,45 +543,35 @@ std::unique_ptr<TOrderStore> OpenCdxStore(TIndexFile& file, uint64_t header, uin
 
 void TFlatRun::Sort(bool descend, bool unique, bool tieByAdd) {
   // Sorted by the first eight key bytes as one number, then the rest of the key and the record: most
-  // comparisons never leave the array.
-  struct TItem {
-    uint64_t head;
-    uint32_t at;
-  };
+  // comparisons never leave the entries, and the keys themselves never move.
   const char* k = keys_.data();
-  size_t kl = keyLen_;
-  std::vector<TItem> items(recnos_.size());
-  for (size_t i = 0; i < items.size(); ++i) {
+  const size_t kl = keyLen_;
+  for (TItem& e : items_) {
+    const char* key = k + static_cast<size_t>(e.at) * kl;
     uint64_t h = 0;
-    for (size_t j = 0; j < 8; ++j) h = (h << 8) | (j < kl ? static_cast<uint8_t>(k[i * kl + j]) : 0);
-    items[i] = {h, static_cast<uint32_t>(i)};
+    if (kl >= 8) {
+      std::memcpy(&h, key, 8);
+      h = __builtin_bswap64(h);
+    } else {
+      for (size_t j = 0; j < 8; ++j) h = (h << 8) | (j < kl ? static_cast<uint8_t>(key[j]) : 0);
+    }
+    e.head = h;
   }
-  std::sort(items.begin(), items.end(), [&](const TItem& a, const TItem& b) {
+  auto before = [&](const TItem& a, const TItem& b) {
     if (a.head != b.head) return descend ? a.head > b.head : a.head < b.head;
-    int c = kl > 8 ? std::memcmp(k + a.at * kl + 8, k + b.at * kl + 8, kl - 8) : 0;
+    int c = kl > 8 ? std::memcmp(k + static_cast<size_t>(a.at) * kl + 8, k + static_cast<size_t>(b.at) * kl + 8, kl - 8) : 0;
     if (c) return descend ? c > 0 : c < 0;
-    return tieByAdd ? a.at < b.at : recnos_[a.at] < recnos_[b.at];
-  });
-  std::vector<uint32_t> order(items.size());
-  for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].at;
-  std::vector<TItem>().swap(items);
-  if (unique && !order.empty()) {
+    return tieByAdd ? a.at < b.at : a.recno < b.recno;
+  };
+  std::sort(items_.begin(), items_.end(), before);
+  if (unique && !items_.empty()) {
     size_t w = 1;
-    for (size_t i = 1; i < order.size(); ++i)
-      if (std::memcmp(k + order[i] * kl, k + order[w - 1] * kl, kl) != 0) order[w++] = order[i];
-    order.resize(w);
+    for (size_t i = 1; i < items_.size(); ++i)
+      if (items_[i].head != items_[w - 1].head ||
+          std::memcmp(k + static_cast<size_t>(items_[i].at) * kl, k + static_cast<size_t>(items_[w - 1].at) * kl, kl) != 0)
+        items_[w++] = items_[i];
+    items_.resize(w);
   }
-  // The entries moved into stored order once, so that every later pass reads them in sequence.
-  std::string keys;
-  keys.reserve(order.size() * kl);
-  std::vector<uint32_t> recnos;
-  recnos.reserve(order.size());
-  for (uint32_t at : order) {
-    keys.append(k + static_cast<size_t>(at) * kl, kl);
-    recnos.push_back(recnos_[at]);
-  }
-  keys_.swap(keys);
-  recnos_.swap(recnos);
 }
 
 }  // namespace kv::xbase

@@ -12,7 +12,10 @@
 // renamed empty file under the table's name.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace kv::xbase {
 
@@ -26,6 +29,15 @@ void SyncFolderOf(const std::string& path);
 // Steps 1 to 4 above: scratch replaces target. Throws KvError (EG_WRITE, naming target) when a step fails;
 // the scratch file is then left for the caller to remove, and the target is as it was.
 void ReplaceByRename(const std::string& scratch, const std::string& target);
+
+// Writes a new file under a scratch name beside target (`ext`: a scratch kind the start-up sweep knows)
+// with what `fill` hands to the writer it is given (bytes and their offset in the file, in any order),
+// and puts it in place as ReplaceByRename does; the file gets the permissions of a new file. A file laid
+// out piece by piece is so never whole in memory. Throws KvError (EG_CREATE, EG_WRITE naming target and
+// op) or what fill throws; the scratch file is removed on every failure.
+using TSpanWriter = std::function<void(const char* data, size_t n, uint64_t at)>;
+void WriteReplacing(const std::string& target, std::string_view ext, const char* op,
+                    const std::function<void(const TSpanWriter&)>& fill);
 
 // A scratch file that is removed unless it was committed: the writers' guard for every exit path.
 class TScratchGuard {

@@ -36,31 +36,41 @@ struct TEntryRun {
   virtual uint32_t Recno(size_t i) const = 0;
 };
 
-// A flat run: every key of one length in one buffer, the record numbers in another, in the order they
-// were added until Sort puts both in stored order (so that the writers read them front to back).
+// A flat run: every key of one length in one buffer, and beside each an entry with its place there and its
+// record number, in the order they were added until Sort puts the entries in stored order. The keys stay
+// where they were added; the writers read them through the entries.
 class TFlatRun final : public TEntryRun {
  public:
   explicit TFlatRun(int keyLen) : keyLen_(static_cast<size_t>(keyLen)) {}
   void Reserve(size_t n) {
     keys_.reserve(n * keyLen_);
-    recnos_.reserve(n);
+    items_.reserve(n);
   }
   void Add(std::string_view key, uint32_t recno) {
+    items_.push_back({0, static_cast<uint32_t>(items_.size()), recno});
     keys_.append(key.data(), keyLen_);
-    recnos_.push_back(recno);
   }
   // Sorts by key (descending with `descend`), equal keys by record number (or, with `tieByAdd`, in
   // the order they were added); `unique` keeps the first record of each key.
   void Sort(bool descend, bool unique, bool tieByAdd = false);
-  size_t Size() const override { return recnos_.size(); }
-  size_t Added() const { return recnos_.size(); }
-  std::string_view Key(size_t i) const override { return {keys_.data() + i * keyLen_, keyLen_}; }
-  uint32_t Recno(size_t i) const override { return recnos_[i]; }
+  size_t Size() const override { return items_.size(); }
+  size_t Added() const { return items_.size(); }
+  std::string_view Key(size_t i) const override { return {keys_.data() + static_cast<size_t>(items_[i].at) * keyLen_, keyLen_}; }
+  uint32_t Recno(size_t i) const override { return items_[i].recno; }
+  // Bytes a key of this length takes in a run.
+  static size_t BytesPerKey(size_t keyLen) { return keyLen + sizeof(TItem); }
 
  private:
+  // An entry: the key's first eight bytes as one number (set by Sort, so that most comparisons never
+  // leave the entries), its place among the keys added and its record number.
+  struct TItem {
+    uint64_t head;
+    uint32_t at;
+    uint32_t recno;
+  };
   size_t keyLen_;
   std::string keys_;
-  std::vector<uint32_t> recnos_;
+  std::vector<TItem> items_;
 };
 
 // A run over decoded entries (tests, the image writers).

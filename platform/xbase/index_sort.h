@@ -34,7 +34,7 @@ class TKeySorter {
   size_t Spilled() const { return spilled_; }
 
   // Bytes a key of this length takes while it is sorted in memory.
-  static size_t BytesPerKey(int keyLen) { return static_cast<size_t>(keyLen) + 24; }
+  static size_t BytesPerKey(int keyLen) { return TFlatRun::BytesPerKey(static_cast<size_t>(keyLen)); }
 
  private:
   struct TRunFile {

@@ -975,17 +975,22 @@ class TIndexOrderList final : public TOrderList {
       std::vector<TCarried> given = Given(runs);
       Replace(*data, one, &given);
     } else {
-      std::string bytes;
       if (fmt == IndexFormat::Ntx) {
-        bytes = WriteNtx(added->meta, *run);
-        PatchNtxFacts(bytes, keys, records);
+        // The pages go to the file as they are laid out, the header last.
+        WriteReplacing(path, ".idx", "INDEX", [&](const TSpanWriter& put) {
+          TRunSource src(*run);
+          uint64_t size = 0;
+          std::string header = WriteNtxTo(added->meta, src, run->Size(), put, size);
+          PatchNtxFacts(header, keys, records);
+          put(header.data(), header.size(), 0);
+        });
       } else {
         std::vector<uint32_t> headers;
-        bytes = WriteCdxFile(IsStructuralPath(path), {added->meta}, {CdxPadByte(added->type)},
-                             [&](size_t) -> std::unique_ptr<TEntryRun> { return std::move(run); }, &headers);
+        std::string bytes = WriteCdxFile(IsStructuralPath(path), {added->meta}, {CdxPadByte(added->type)},
+                                         [&](size_t) -> std::unique_ptr<TEntryRun> { return std::move(run); }, &headers);
         PatchCdxFacts(bytes, headers[0], keys, records);
+        WriteAtomic(path, bytes);
       }
-      WriteAtomic(path, bytes);
       try {
         data = OpenData(path, path, fmt == IndexFormat::Cdx && IsStructuralPath(path), spec.temporary);
       } catch (const TCannotRebuild& e) {

@@ -2,12 +2,15 @@
 // same file, byte for byte, as the build sorted in memory, and no scratch file is left in the folder,
 // not even while the build runs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/index_sort.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
@@ -93,6 +96,50 @@ INSTANTIATE_TEST_SUITE_P(
                       TBuildCase{"CdxAgeDescending", IndexFormat::Cdx, "AGE", "", false, true},
                       TBuildCase{"CdxUniqueUpper", IndexFormat::Cdx, "UPPER(NAME) + STR(AGE, 4)", "", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An NTX build goes to its file page by page: a build whose file cannot be written (here the process's
+// file size limit) stops with the write error naming the index, the file it was to replace keeps its
+// bytes, and no scratch file stays behind.
+TEST(NtxBuild, AFileThatCannotBeWrittenLeavesTheOldOneAndNoScratch) {
+  kvidx::TempDir dir;
+  DbCreate(dir / "T.DBF", {{"NAME", 'C', 12, 0}}, "DBFNTX");
+  TWorkAreas areas;
+  areas.Use(dir / "T.DBF", {}, false, false, false, "DBFNTX");
+  TWorkArea& wa = *areas.Current();
+  for (int i = 0; i < 3000; ++i) {
+    wa.AppendBlank();
+    wa.FieldPutByName("NAME", Value::Char("N" + std::to_string((i * 7919) % 3000)));
+  }
+  wa.Commit();
+  TIndexCreate spec;
+  spec.bag = dir / "K.NTX";
+  spec.key = "NAME";
+  spec.format = IndexFormat::Ntx;
+  ASSERT_TRUE(OrdCreate(wa, spec));
+  OrdListClear(wa);
+  const std::string before = kvidx::ReadFile(dir / "K.NTX");
+  ASSERT_GT(before.size(), 16384u);
+  struct rlimit saved {};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = 8192;  // the header and a few pages
+  auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  spec.key = "UPPER(NAME)";
+  bool refused = false;
+  try {
+    OrdCreate(wa, spec);
+  } catch (const KvError& e) {
+    refused = true;
+    EXPECT_EQ(e.genCode, EG_WRITE);
+    EXPECT_EQ(e.fileName, dir / "K.NTX");
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, oldSignal);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(kvidx::ReadFile(dir / "K.NTX"), before);
+  EXPECT_EQ(ScratchFilesIn(dir.Path()), 0);
+}
 
 // The sorter itself: with the smallest budget it writes more runs than it merges at once, and the merges
 // keep equal keys in record order and (UNIQUE) only the first record of each key.
