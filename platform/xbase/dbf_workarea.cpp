@@ -29,7 +29,10 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 // The process's settings, read at every step of a scan (their place never changes).
-const RuntimeSettings& kSettings = Settings();
+const RuntimeSettings& StepSettings() {
+  static const RuntimeSettings& s = Settings();
+  return s;
+}
 [[noreturn]] void NoTable(const char* op) {
   KvError e(EG_NOTABLE, 2001, "Work area not in use", op, kDbfSubsystem);
   throw e;
@@ -606,7 +609,7 @@ void TWorkArea::SkipBy(int64_t n) {
 // Either way its fields are decoded in the block while the block stays as it was (Bytes()).
 void TWorkArea::StepForward() {
   bof_ = false;
-  const bool hideDeleted = kSettings.deleted;
+  const bool hideDeleted = StepSettings().deleted;
   const bool shared = table_->Shared();
   uint8_t* buf = buf_.data();
   for (;;) {
