@@ -107,6 +107,7 @@ void CHARTWIZ(const std::string& cAlias) {
                         kv::win::MB_ICONINFORMATION);
   } else {
     const auto st = kv::stats::descriptive::BOXPLOT(names);
+    kv::stats::descriptive::BOXALERTS(st);
     a->GoTo(keepRec);
     if (!st.aNames.empty()) BuildNow("XL_BOXPLOT", {BoxRows(st), cs::CHARTTEXTS(st.aNames), cs::CHARTNUM(1)});
   }
@@ -116,8 +117,9 @@ void CHARTWIZ(const std::string& cAlias) {
 
 void FIELDCHART(const kv::data::TFieldChart& c) {
   if (c.cType == 'N') {
-    // A field with fewer than three values has no box (BOXPLOT has told why).
+    // A field with fewer than three values has no box, and a box says why.
     const auto st = kv::stats::descriptive::BOXPLOT({c.cField});
+    kv::stats::descriptive::BOXALERTS(st);
     if (!st.aNames.empty()) BuildNow("XL_BOXPLOT", {BoxRows(st), cs::CHARTTEXTS({c.cField}), cs::CHARTNUM(2)});
   } else {
     BuildNow("XL_BAR1", {cs::CHARTTEXTS({c.cField}), cs::CHARTLIST({cs::CHARTTEXTS(c.aValues)}),

@@ -13,6 +13,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "stats/core/report_lines.h"
 #include "stats/core/dummy_coding.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats::clinical {
 
@@ -97,9 +98,9 @@ struct TSurvRecord {
 // order; the event is the status equal to cEvent.
 std::vector<TSurvRecord> SURVRECORDS(const std::string& cTime, const std::string& cStatus, const std::string& cGroup,
                                      const std::string& cEvent);
-// The size limit of an analysis: more complete records in the listed groups ("" when there is no group
-// field) than a procedure takes shows "Sample number is too large!" and answers true.
-bool SURVTOOLARGE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups);
+// The size limit of an analysis: TooLarge when the listed groups ("" when there is no group field) hold more
+// complete records than a procedure takes, else Ok. It shows nothing; the entry alerts (ALERTSTATUS).
+TStatus SURVSIZE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups);
 
 // ---- survival comparison --------------------------------------------------------------------------------
 // The weights of the tests: 1 log-rank (Mantel-Cox), 2 Breslow (generalized Wilcoxon, w = N), 3

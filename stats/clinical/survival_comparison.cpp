@@ -47,12 +47,10 @@ std::vector<TSurvRecord> SURVRECORDS(const std::string& cTime, const std::string
   return out;
 }
 
-bool SURVTOOLARGE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups) {
+TStatus SURVSIZE(const std::vector<TSurvRecord>& aRecords, const std::vector<std::string>& aGroups) {
   const std::set<std::string> listed(aGroups.begin(), aGroups.end());
   const auto n = std::count_if(aRecords.begin(), aRecords.end(), [&](const TSurvRecord& r) { return listed.count(r.group) > 0; });
-  if (n <= kMaxSample) return false;
-  ALERTSTAT(43);
-  return true;
+  return n <= kMaxSample ? TStatus::Ok : TStatus::TooLarge;
 }
 
 namespace {
@@ -291,7 +289,7 @@ bool MHLR() {
     ALERTSTAT(42);
     return false;
   }
-  if (SURVTOOLARGE(rec, groups)) return false;
+  if (!ALERTSTATUS(SURVSIZE(rec, groups))) return false;
   std::vector<TSurvTest> tests;
   std::vector<TPairTests> pairs;
   for (int t = 1; t <= 3; ++t) {

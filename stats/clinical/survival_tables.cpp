@@ -409,7 +409,7 @@ bool KaplanMeier(TKmMode mode) {
   const auto s = Ask("KM");
   if (!s) return false;
   const std::vector<TSurvRecord> all = SURVRECORDS(s->cTime, s->cStatus, s->cGroup, s->cEvent);
-  if (SURVTOOLARGE(all, s->aGroups)) return false;
+  if (!ALERTSTATUS(SURVSIZE(all, s->aGroups))) return false;
   std::vector<TKmGroup> groups;
   bool small = false;
   for (const std::string& gv : s->aGroups) {
@@ -505,7 +505,7 @@ bool LIFETABLE() {
   const auto s = Ask("Life");
   if (!s) return false;
   const std::vector<TSurvRecord> all = SURVRECORDS(s->cTime, s->cStatus, s->cGroup, s->cEvent);
-  if (SURVTOOLARGE(all, s->aGroups)) return false;
+  if (!ALERTSTATUS(SURVSIZE(all, s->aGroups))) return false;
   const double width = xb::VAL(s->cWidth).Num();
   const int nDec = LIFEDECIMALS(s->cWidth);
   std::vector<TLifeGroup> groups;

@@ -419,15 +419,20 @@ TBoxStats BOXPLOT(const std::vector<std::string>& aFields) {
     TAreaState keep(*area);
     for (const std::string& f : aFields) values.push_back(FIELDVALUES(*area, f));
   }
+  std::vector<std::pair<std::string, TStatus>> refused;
   for (std::size_t i = 0; i < aFields.size(); ++i) {
     SORTVALUES(values[i]);
-    if (values[i].empty()) {
-      MSGINFO(L("통계처리할 자료가 없습니다.", "No record for statistics"), aFields[i]);
-    } else if (values[i].size() < 3) {
-      MSGINFO(MSG(42), aFields[i]);
-    }
+    if (values[i].size() < 3) refused.emplace_back(aFields[i], values[i].empty() ? TStatus::NoRecord : TStatus::TooSmall);
   }
-  return BOXSTATS(aFields, values);
+  TBoxStats stats = BOXSTATS(aFields, values);
+  stats.aRefused = std::move(refused);
+  return stats;
+}
+
+void BOXALERTS(const TBoxStats& aStats) {
+  for (const auto& [field, status] : aStats.aRefused) {
+    MSGINFO(status == TStatus::NoRecord ? L("통계처리할 자료가 없습니다.", "No record for statistics") : MSG(42), field);
+  }
 }
 
 }  // namespace kv::stats::descriptive

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stats/core/report_lines.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats::descriptive {
 
@@ -48,15 +49,20 @@ TYCorrResult YCORRCOMPUTE(const std::vector<std::vector<double>>& aRows);
 struct TBoxStats {
   std::vector<std::string> aNames;  // the fields that have an entry (at least 3 values)
   std::vector<double> aMin, aQ1, aMedian, aQ3, aMax;
+  // BOXPLOT's fields without an entry, in the order given, each with why: NoRecord (no value) or TooSmall
+  // (one or two values).
+  std::vector<std::pair<std::string, TStatus>> aRefused;
 };
 // Per field its ascending values; a field with fewer than 3 values gets no entry, and the names stay paired
 // with the statistics.
 TBoxStats BOXSTATS(const std::vector<std::string>& aFields, const std::vector<std::vector<double>>& aSorted);
 // BOXPLOT: the box-plot statistics of numeric fields of the selected table (the charts of the database
-// window and the chart wizard ask for them). A field without a value ("No record for statistics") or
-// with one or two ("Sample number is too small!") gets an information box titled with its name and no
-// entry. AVAR becomes the list of fields and VAR_NUM its length.
+// window and the chart wizard ask for them). A field without a value or with one or two gets no entry and
+// is listed in aRefused; it shows nothing. AVAR becomes the list of fields and VAR_NUM its length.
 TBoxStats BOXPLOT(const std::vector<std::string>& aFields);
+// The boxes of BOXPLOT's refused fields, one after the other, each an information box titled with the
+// field's name: "No record for statistics" or "Sample number is too small!".
+void BOXALERTS(const TBoxStats& aStats);
 
 // ---- pages ---------------------------------------------------------------------------------------------------
 // The names a Mantel-Haenszel page prints: the three fields, the value pairs and the strata's values.

@@ -208,8 +208,9 @@ TLines CONCORDOUT(const TConcord& s, const std::string& cField1, const std::stri
 
 bool CONCORRPROC(const std::vector<std::string>& aFields) {
   const auto pair = SAMPLEPAIR(aFields);
-  if (!pair) return false;
-  const auto& [x, y] = *pair;
+  if (!pair || CORRREFUSED(pair->status, false)) return false;
+  const std::vector<double>& x = pair->a;
+  const std::vector<double>& y = pair->b;
   const TConcord s = CONCORDCOMPUTE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(CONCORDOUT(s, aFields[0], aFields[1]));
@@ -317,9 +318,8 @@ bool INTRACORRPROC(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto read = SAMPLEROWS(*area, aFields);
-  if (!read) return false;
-  const auto& rows = *read;
+  std::vector<std::vector<double>> rows;
+  if (CORRREFUSED(SAMPLEROWS(*area, aFields, 0, rows), false)) return false;
   const TIntraclass s = INTRACLASSCOMPUTE(rows, aFields.size());
   if (CORRREFUSED(s.status, aFields.size() == 2)) return false;
   SHOWLINES(INTRACLASSOUT(s, aFields));
@@ -407,8 +407,9 @@ TLines BLANDOUT(const TBland& s, const std::vector<std::string>& aFields, const 
 
 bool BAPROC(const std::vector<std::string>& aFields) {
   const auto pair = SAMPLEPAIR(aFields);
-  if (!pair) return false;
-  const auto& [x1, x2] = *pair;
+  if (!pair || CORRREFUSED(pair->status, false)) return false;
+  const std::vector<double>& x1 = pair->a;
+  const std::vector<double>& x2 = pair->b;
   const TBland s = BLANDCOMPUTE(x1, x2);
   if (s.status != TCorrStatus::Ok) {
     ALERTSTAT(42);

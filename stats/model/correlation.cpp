@@ -104,21 +104,21 @@ bool CORRREFUSED(TCorrStatus s, bool lTooFewBox) {
   return true;
 }
 
-std::optional<std::vector<std::vector<double>>> SAMPLEROWS(xb::TWorkArea& area, const std::vector<std::string>& aFields,
-                                                           std::size_t nMin) {
-  auto rows = COMPLETEROWS(area, aFields);
-  if (CORRREFUSED(SIZESTATUS(rows.size(), nMin), false)) return std::nullopt;
-  return rows;
+TCorrStatus SAMPLEROWS(xb::TWorkArea& area, const std::vector<std::string>& aFields, std::size_t nMin,
+                       std::vector<std::vector<double>>& aRows) {
+  aRows = COMPLETEROWS(area, aFields);
+  return SIZESTATUS(aRows.size(), nMin);
 }
 
-std::optional<std::pair<std::vector<double>, std::vector<double>>> SAMPLEPAIR(const std::vector<std::string>& aFields,
-                                                                               std::size_t nMin) {
+std::optional<TSamplePair> SAMPLEPAIR(const std::vector<std::string>& aFields, std::size_t nMin) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return std::nullopt;
   TAreaState keep(*area);
-  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]}, nMin);
-  if (!read) return std::nullopt;
-  return std::make_pair(COLUMNOF(*read, 0), COLUMNOF(*read, 1));
+  std::vector<std::vector<double>> rows;
+  TSamplePair pair;
+  pair.status = SAMPLEROWS(*area, {aFields[0], aFields[1]}, nMin, rows);
+  if (pair.status == TCorrStatus::Ok) pair.a = COLUMNOF(rows, 0), pair.b = COLUMNOF(rows, 1);
+  return pair;
 }
 
 TPairSums PAIRSUMS(const std::vector<double>& x, const std::vector<double>& y) {
@@ -179,8 +179,9 @@ TLines PEARSONOUT(const TPearson& s, const std::string& cField1, const std::stri
 
 bool TWO_CORR(const std::vector<std::string>& aVars, bool lReport) {
   const auto pair = SAMPLEPAIR(aVars);
-  if (!pair) return false;
-  const auto& [y, x] = *pair;
+  if (!pair || CORRREFUSED(pair->status, false)) return false;
+  const std::vector<double>& y = pair->a;
+  const std::vector<double>& x = pair->b;
   const TPearson s = PEARSONCOMPUTE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   if (lReport) SHOWLINES(PEARSONOUT(s, aVars[0], aVars[1]));
@@ -346,8 +347,9 @@ TLines SPEARMANOUT(const TSpearman& s, const std::string& cField1, const std::st
 
 bool SPEARMAN(const std::vector<std::string>& aFields) {
   const auto pair = SAMPLEPAIR(aFields, 5);
-  if (!pair) return false;
-  const auto& [x, y] = *pair;
+  if (!pair || CORRREFUSED(pair->status, false)) return false;
+  const std::vector<double>& x = pair->a;
+  const std::vector<double>& y = pair->b;
   const TSpearman s = SPEARMANCOMPUTE(x, y);
   if (s.status != TCorrStatus::Ok) {
     MSGINFO(MSG(42), MSG(57));
@@ -387,9 +389,8 @@ bool KENDALLPROC(const std::vector<std::string>& aFields) {
   xb::TWorkArea* area = ACTIVEAREA();
   if (area == nullptr || aFields.size() < 2) return false;
   TAreaState keep(*area);
-  const auto read = SAMPLEROWS(*area, {aFields[0], aFields[1]}, 4);
-  if (!read) return false;
-  const auto& rows = *read;
+  std::vector<std::vector<double>> rows;
+  if (CORRREFUSED(SAMPLEROWS(*area, {aFields[0], aFields[1]}, 4, rows), false)) return false;
   const auto tau = KENDALL_T(rows, 2, static_cast<int>(rows.size()));
   if (!tau) return false;
   SHOWLINES(KENDALLOUT(KENDALLCOMPUTE(*tau, static_cast<double>(rows.size())), aFields[0], aFields[1]));

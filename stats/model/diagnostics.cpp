@@ -346,8 +346,9 @@ TLines RESIDUALDXOUT(const TResidualDx& s, const std::string& cY, const std::vec
 
 bool REGDXPROC(const std::vector<std::string>& aVars) {
   const auto pair = SAMPLEPAIR(aVars);
-  if (!pair) return false;
-  const auto& [y, x] = *pair;
+  if (!pair || CORRREFUSED(pair->status, false)) return false;
+  const std::vector<double>& y = pair->a;
+  const std::vector<double>& x = pair->b;
   const TResidualDx s = REGDXCOMPUTE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(RESIDUALDXOUT(s, aVars[0], {aVars[1]}));
@@ -364,9 +365,8 @@ bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX) {
   TAreaState keep(*area);
   std::vector<std::string> fields = aX;
   fields.push_back(cY);
-  const auto read = SAMPLEROWS(*area, fields, 3);
-  if (!read) return false;
-  const auto& rows = *read;
+  std::vector<std::vector<double>> rows;
+  if (CORRREFUSED(SAMPLEROWS(*area, fields, 3, rows), false)) return false;
   std::vector<std::vector<double>> x;
   std::vector<double> y;
   for (const auto& r : rows) {

@@ -33,14 +33,19 @@ TCorrStatus SIZESTATUS(std::size_t n, std::size_t nMin);
 // box of message 42 titled message 57 when lTooFewBox, else the alert of message 42; too many the alert
 // of message 43; a constant sample the alert of message 42.
 bool CORRREFUSED(TCorrStatus s, bool lTooFewBox);
-// The complete records of the fields (COMPLETEROWS), or nothing after the refusal: fewer than nMin the
-// alert of message 42, more than the sample limit the alert of message 43.
-std::optional<std::vector<std::vector<double>>> SAMPLEROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields,
-                                                           std::size_t nMin = 0);
+// The complete records of the fields (COMPLETEROWS) into aRows, and their count's status (SIZESTATUS): fewer
+// than nMin too few, more than the sample limit too many. It shows nothing: the entry refuses
+// (CORRREFUSED(status, false), the alert of message 42 or 43).
+TCorrStatus SAMPLEROWS(kv::xbase::TWorkArea& area, const std::vector<std::string>& aFields, std::size_t nMin,
+                       std::vector<std::vector<double>>& aRows);
 // The first two fields as two columns of their complete records, read from the active table with its
-// position kept, or nothing (no table, fewer than two fields, or after SAMPLEROWS' refusal).
-std::optional<std::pair<std::vector<double>, std::vector<double>>> SAMPLEPAIR(const std::vector<std::string>& aFields,
-                                                                               std::size_t nMin = 0);
+// position kept, with SAMPLEROWS' status (the columns empty unless Ok); nothing when there is nothing to
+// read (no table, fewer than two fields).
+struct TSamplePair {
+  TCorrStatus status = TCorrStatus::Ok;
+  std::vector<double> a, b;  // the first field's values, the second's
+};
+std::optional<TSamplePair> SAMPLEPAIR(const std::vector<std::string>& aFields, std::size_t nMin = 0);
 
 // The corrected sums of squares and products of two samples, and whether they can carry a correlation:
 // TooFew under three pairs, Constant when either sample does not vary.

@@ -131,8 +131,9 @@ TLines SIMPLEREGROUT(const TSimpleRegr& s, const std::string& cY, const std::str
 
 bool REGRPROC(const std::vector<std::string>& aVars) {
   const auto pair = SAMPLEPAIR(aVars);
-  if (!pair) return false;
-  const auto& [y, x] = *pair;
+  if (!pair || CORRREFUSED(pair->status, false)) return false;
+  const std::vector<double>& y = pair->a;
+  const std::vector<double>& x = pair->b;
   const TSimpleRegr s = SIMPLEREGRCOMPUTE(x, y);
   if (CORRREFUSED(s.status, true)) return false;
   SHOWLINES(SIMPLEREGROUT(s, aVars[0], aVars[1]));

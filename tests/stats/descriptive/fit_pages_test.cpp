@@ -666,6 +666,9 @@ TEST_F(FitPages, BoxPlotStatisticsSkipFieldsWithTooFewValues) {
   EXPECT_EQ(b.aQ1, (std::vector<double>{2, 6}));
   EXPECT_EQ(b.aMedian, (std::vector<double>{3, 7}));
   EXPECT_EQ(b.aMax, (std::vector<double>{10, 9}));
+  // The reader shows nothing; its caller shows why each refused field has no box.
+  EXPECT_TRUE(boxes_.empty());
+  kv::stats::descriptive::BOXALERTS(b);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[0].text, "Sample number is too small!");
   EXPECT_EQ(boxes_[0].title, "B");
