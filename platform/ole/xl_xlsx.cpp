@@ -613,7 +613,7 @@ bool StreamCsv(const TSheetSource& src, const std::string& path, char sep, const
     std::remove(kv::sys::NativeName(scratch).c_str());
     return false;
   }
-  if (std::rename(kv::sys::NativeName(scratch).c_str(), kv::sys::NativeName(path).c_str()) != 0) {
+  if (kv::sys::DurableRename(kv::sys::NativeName(scratch), kv::sys::NativeName(path))) {
     std::remove(kv::sys::NativeName(scratch).c_str());
     why = "cannot create the file";
     return false;
