@@ -4,10 +4,28 @@
 # batch (a unity build): the headers are read and the shared templates instantiated once per batch instead of
 # once per file. The files of a batch share one translation unit, so names private to a file (anonymous
 # namespace, static) must not clash with another file's of the same target: give them names of their own.
+# The files of KV_UNITY_ALONE (paths from the top of the tree, or folders ending in /) leave the batches and
+# compile alone: the edit loop's fast path.
 function(kv_unity target)
-  if(KV_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH})
+  if(NOT KV_UNITY)
+    return()
   endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KV_UNITY_BATCH})
+  if(NOT KV_UNITY_ALONE)
+    return()
+  endif()
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  foreach(src IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE abs)
+    cmake_path(RELATIVE_PATH abs BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
+    foreach(alone IN LISTS KV_UNITY_ALONE)
+      string(FIND "${rel}" "${alone}" at)
+      if(rel STREQUAL alone OR (alone MATCHES "/$" AND at EQUAL 0))
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # kv_library(NAME [SHARED] SOURCES ... [LIBS ...] [NOUNITY])
