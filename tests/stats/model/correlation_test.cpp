@@ -504,6 +504,32 @@ TEST_F(CorrelationTest, RefusalsLeaveTheTableAsItWas) {
   }
 }
 
+// The sample readers show nothing: they answer the sample's status, and the entries refuse with it.
+TEST_F(CorrelationTest, SampleReadersAnswerAStatusAndShowNothing) {
+  kv::shell::SYS_MIS = -9;
+  kv::xbase::TWorkArea& area = Table("X:N:4:0,Y:N:4:0", {{"1", "2"}, {"-9", "4"}, {"3", "1"}, {"4", "4"}});
+  const struct {
+    std::size_t nMin;
+    TCorrStatus status;
+  } cases[] = {{0, TCorrStatus::Ok}, {3, TCorrStatus::Ok}, {4, TCorrStatus::TooFew}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nMin);
+    boxes_.clear();
+    std::vector<std::vector<double>> rows;
+    EXPECT_EQ(SAMPLEROWS(area, {"X", "Y"}, c.nMin, rows), c.status);
+    EXPECT_EQ(rows, (std::vector<std::vector<double>>{{1, 2}, {3, 1}, {4, 4}}));  // the complete records
+    const auto pair = SAMPLEPAIR({"Y", "X"}, c.nMin);
+    ASSERT_TRUE(pair.has_value());
+    EXPECT_EQ(pair->status, c.status);
+    if (c.status == TCorrStatus::Ok) {
+      EXPECT_EQ(pair->a, (std::vector<double>{2, 1, 4}));
+      EXPECT_EQ(pair->b, (std::vector<double>{1, 3, 4}));
+    }
+    EXPECT_TRUE(boxes_.empty());
+  }
+  EXPECT_FALSE(SAMPLEPAIR({"X"}).has_value());  // nothing to read
+}
+
 TEST_F(CorrelationTest, KendallWithoutTheEngine) {
   // kvcalc is looked for in the program folder only: a folder without it gives the loader's alert, then
   // the data alert, and no page.
