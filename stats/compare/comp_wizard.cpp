@@ -103,7 +103,7 @@ void OneCharacter(const std::string& cField, const TOneCharTests& oOneChar) {
   const auto o = TOption::Ask("AskComp1C");
   if (!o) return;
   const bool runs = o->Radio(0) == 2;
-  const std::vector<std::string> groups = ACHECKGROUP(cField);
+  const std::vector<std::string> groups = SHOWNGROUPS(cField);
   if (groups.size() < 2) {
     return GroupOnlyOne("집단이 하나이므로 비교할 수 없습니다.", "Group numbers should be more than one.");
   }
@@ -137,7 +137,7 @@ void TwoFields(xb::TWorkArea& area, const std::vector<std::string>& aFields, boo
     return;
   }
   const std::string num = lNum0 ? aFields[0] : aFields[1], grp = lNum0 ? aFields[1] : aFields[0];
-  const std::vector<std::string> groups = ACHECKGROUP(grp);
+  const std::vector<std::string> groups = SHOWNGROUPS(grp);
   if (groups.size() <= 1) return GroupOnlyOne("집단이 하나이므로 비교할 수 없습니다.", "Error: The group number is only one!");
   const auto o = TOption::Ask("AskComp2N", {}, "Comp2M");
   if (!o) return;
@@ -154,13 +154,13 @@ void TwoFields(xb::TWorkArea& area, const std::vector<std::string>& aFields, boo
 
 // Three or more character fields: Cochran's Q of the success value chosen among the first field's two.
 void ManyCharacters(const std::vector<std::string>& aFields) {
-  const std::vector<std::string> first = ACHECKGROUP(aFields[0]);
+  const std::vector<std::string> first = SHOWNGROUPS(aFields[0]);
   if (first.size() != 2) return GroupOnlyOne("집단의 수가 둘이어야 합니다.", "Group numbers should be two.");
   const auto o = TOption::Ask("AskComp3C", first);
   if (!o) return;
   const std::string success = o->Whole().empty() ? first[0] : o->Whole();
   for (std::size_t i = 1; i < aFields.size(); ++i) {
-    if (ACHECKGROUP(aFields[i]).size() != 2) return SYSHELP();
+    if (SHOWNGROUPS(aFields[i]).size() != 2) return SYSHELP();
   }
   COCHRAN(aFields, success);
 }
@@ -187,7 +187,7 @@ void COMP(const TOneCharTests& oOneChar) {
     return OneCharacter(fields[0], oOneChar);
   }
   if (n == 2 && chars.size() == 2) {
-    const auto g0 = ACHECKGROUP(chars[0]), g1 = ACHECKGROUP(chars[1]);
+    const auto g0 = SHOWNGROUPS(chars[0]), g1 = SHOWNGROUPS(chars[1]);
     bool paired = false;
     if (g0.size() == 2 && g1.size() == 2) {
       const auto o = TOption::Ask("AskComp2C");
@@ -210,7 +210,7 @@ void COMP(const TOneCharTests& oOneChar) {
     return;
   }
   if (chars.size() == 2 && nums.size() == 1) {
-    const auto g0 = ACHECKGROUP(chars[0]), g1 = ACHECKGROUP(chars[1]);
+    const auto g0 = SHOWNGROUPS(chars[0]), g1 = SHOWNGROUPS(chars[1]);
     if (g0.size() <= 1 || g1.size() <= 1) {
       return GroupOnlyOne("집단이 하나이므로 비교할 수 없습니다.", "The group number is only one.");
     }
@@ -221,7 +221,7 @@ void COMP(const TOneCharTests& oOneChar) {
     return;
   }
   if (chars.size() == 1) {
-    const auto groups = ACHECKGROUP(chars[0]);
+    const auto groups = SHOWNGROUPS(chars[0]);
     if (groups.size() <= 1) return GroupOnlyOne("집단이 하나이므로 비교할 수 없습니다.", "The group number is only one.");
     const auto o = TOption::Ask("AskCmp3CN", nums);
     if (!o) return;
@@ -238,7 +238,7 @@ void COMP(const TOneCharTests& oOneChar) {
     return;
   }
   if (chars.size() == 2) {
-    const auto g0 = ACHECKGROUP(chars[0]), g1 = ACHECKGROUP(chars[1]);
+    const auto g0 = SHOWNGROUPS(chars[0]), g1 = SHOWNGROUPS(chars[1]);
     if (g0.size() <= 1 || g1.size() <= 1) {
       return GroupOnlyOne("집단이 하나이므로 비교할 수 없습니다.", "The group number is only one.");
     }

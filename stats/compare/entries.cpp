@@ -249,7 +249,7 @@ void MANOVA2_ENTRY() {
   const xb::Value v = KVXASK("manova2");
   if (!v.IsArray() || v.Items().size() < 2 || AVAR.size() != 2) return;
   const std::vector<std::string> factors = AVAR;
-  const std::vector<std::string> values1 = ACHECKGROUP(factors[0]);
+  const std::vector<std::string> values1 = SHOWNGROUPS(factors[0]);
   if (values1.empty()) return;
   MANOVA2(ANSWERTEXTS(v.Items()[0]), factors, {values1, ANSWERTEXTS(v.Items()[1])});
 }

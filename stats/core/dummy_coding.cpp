@@ -44,9 +44,9 @@ TDummyCoding DUMMYCODING(const std::string& cField, const std::vector<std::strin
 }
 
 std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField) {
-  bool tooMany = false;
-  const std::vector<std::string> values = ACHECKGROUP(cField, &tooMany);
-  if (tooMany) return std::nullopt;
+  TStatus groupsRead = TStatus::Ok;
+  const std::vector<std::string> values = ACHECKGROUP(cField, groupsRead);
+  if (!ALERTSTATUS(groupsRead)) return std::nullopt;
   return CodingOf(cField, values);
 }
 

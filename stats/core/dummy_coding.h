@@ -22,7 +22,8 @@ struct TDummyCoding {
 };
 // The field's distinct non-empty values of the selected area (ACHECKGROUP) and the dummy names; nothing
 // after the information box when it has fewer than 2 values ("Too small groups to make dummy variables")
-// or 10 or more ("Too many groups to make dummy variables"), or more than 4096 (ACHECKGROUP's alert).
+// or 10 or more ("Too many groups to make dummy variables"), or after the alert of more than 4096 values
+// ("Sample number is too large!").
 std::optional<TDummyCoding> MAKEDUMVAR(const std::string& cField);
 // The same coding over the values the procedure's complete records hold (empty ones skipped), with the
 // same two messages: a category met only in a record that takes no part never becomes a column of zeros.

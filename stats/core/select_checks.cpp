@@ -85,11 +85,12 @@ bool CountCompleteCases(xb::TWorkArea& area, const std::vector<std::string>& aFi
   return true;
 }
 
-// The group values of a field; false when ACHECKGROUP refused more than 4096 (its alert is the only one).
+// The group values of a field; false when ACHECKGROUP refused more than 4096 (its alert, shown here, is the
+// only one).
 bool GroupsOf(const std::string& cField, std::vector<std::string>& aOut) {
-  bool tooMany = false;
-  aOut = ACHECKGROUP(cField, &tooMany);
-  return !tooMany;
+  TStatus status = TStatus::Ok;
+  aOut = ACHECKGROUP(cField, status);
+  return ALERTSTATUS(status);
 }
 
 }  // namespace
@@ -183,8 +184,8 @@ std::vector<std::string> SELECT2VAR(int nMode, const std::vector<std::string>& a
   return out;
 }
 
-std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany) {
-  if (pTooMany) *pTooMany = false;
+std::vector<std::string> ACHECKGROUP(const std::string& cField, TStatus& status) {
+  status = TStatus::Ok;
   xb::TWorkArea& area = Area();
   const int pos = area.FieldPos(cField);
   if (pos <= 0 || !ISSAFEFIELDNAME(area.FieldName(pos))) return {};
@@ -193,8 +194,7 @@ std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany) 
     // The unique index's values and count, read in one pass (data_pass.h).
     TDistinctValues d = DISTINCTVALUES(area, area.FieldName(pos));
     if (d.nDistinct > static_cast<std::size_t>(kMaxSample)) {
-      ALERTSTAT(43);
-      if (pTooMany) *pTooMany = true;
+      status = TStatus::TooLarge;
       return {};
     }
     return std::move(d.aValues);
@@ -204,8 +204,7 @@ std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany) 
   TAreaState keep(area);
   TTempIndex index(area, area.FieldName(pos), "", true);
   if (index.KeyCount() > kMaxSample) {
-    ALERTSTAT(43);
-    if (pTooMany) *pTooMany = true;
+    status = TStatus::TooLarge;
     return {};
   }
   std::vector<std::string> values;
@@ -213,6 +212,13 @@ std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany) 
     std::string v = FIELDTEXT(area, pos);
     if (!xb::ALLTRIM(v).empty()) values.push_back(std::move(v));
   });
+  return values;
+}
+
+std::vector<std::string> SHOWNGROUPS(const std::string& cField) {
+  TStatus status = TStatus::Ok;
+  std::vector<std::string> values = ACHECKGROUP(cField, status);
+  ALERTSTATUS(status);
   return values;
 }
 
@@ -241,9 +247,9 @@ bool ISVALIDVAR() {
 
 bool STATONE(const std::string& cField, const std::string& cKeyword) {
   if (cKeyword != "runs" && cKeyword != "one x2") return true;
-  bool tooMany = false;
-  State().aGroups = ACHECKGROUP(cField, &tooMany);
-  if (tooMany) return false;  // ACHECKGROUP said "Sample number is too large!"; nothing to add
+  TStatus status = TStatus::Ok;
+  State().aGroups = ACHECKGROUP(cField, status);
+  if (!ALERTSTATUS(status)) return false;  // "Sample number is too large!", and nothing to add
   const std::size_t n = State().aGroups.size();
   if (n < 2) {
     MSGALERT(SETLANG("둘 이상의 집단이 필요합니다.", "Group numbers should be more than one."), SELECTTITLE());

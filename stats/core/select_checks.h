@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/xbase/value.h"
+#include "stats/core/run_status.h"
 
 namespace kv::stats {
 
@@ -26,10 +27,13 @@ std::string ARRAY2CHAR(const std::vector<std::string>& aNames);
 std::vector<std::string> SELECT2VAR(int nMode, const std::vector<std::string>& aNames,
                                     const std::vector<std::string>& aList);
 
-// The distinct non-empty values of a field in ascending index order, right-trimmed. More than 4096:
-// AMSG_[43] titled AMSG_[57] and an empty array (*pTooMany tells that case apart when given). A character
-// field's values are read in one pass (DISTINCTVALUES), without the unique index they come from.
-std::vector<std::string> ACHECKGROUP(const std::string& cField, bool* pTooMany = nullptr);
+// The distinct non-empty values of a field in ascending index order, right-trimmed, and status Ok. More
+// than 4096: an empty array and status TooLarge. It shows nothing: the caller refuses (ALERTSTATUS:
+// AMSG_[43] titled AMSG_[57]). A character field's values are read in one pass (DISTINCTVALUES), without
+// the unique index they come from.
+std::vector<std::string> ACHECKGROUP(const std::string& cField, TStatus& status);
+// ACHECKGROUP's values with its refusal shown, for the wizards and dialog lists that go on without values.
+std::vector<std::string> SHOWNGROUPS(const std::string& cField);
 // Every token of cText is one of aValues exactly; the first that is not: "Group doesn't exist!" titled
 // with its first 10 characters (never half a double-byte character), and false. An empty text is true.
 bool ISGROUP(const std::string& cText, const std::vector<std::string>& aValues);

@@ -68,9 +68,9 @@ int Count(xb::TWorkArea& area, const std::vector<std::string>& f, char type) {
 // A two-value pair: the field's group values, refused with the dialog's alert unless there are exactly two.
 // The chosen value ("" for the first) must be one of them; nothing when refused.
 std::optional<std::pair<std::vector<std::string>, std::string>> TwoValues(const std::string& field, const std::string& value) {
-  bool tooMany = false;
-  std::vector<std::string> g = ACHECKGROUP(field, &tooMany);
-  if (tooMany) return std::nullopt;
+  TStatus groupsRead = TStatus::Ok;
+  std::vector<std::string> g = ACHECKGROUP(field, groupsRead);
+  if (!ALERTSTATUS(groupsRead)) return std::nullopt;
   if (g.size() != 2) {
     MSGALERT(SETLANG("집단 수가 둘이어야 합니다.", "This test requires two groups."), kv::shell::AMSG_[57]);
     return std::nullopt;
@@ -83,9 +83,9 @@ std::optional<std::pair<std::vector<std::string>, std::string>> TwoValues(const 
 // A status-and-event pair: the status field's group values, the chosen one or the first; "" when the field
 // has none.
 std::optional<std::string> EventValue(const std::string& status, const std::string& value) {
-  bool tooMany = false;
-  const std::vector<std::string> g = ACHECKGROUP(status, &tooMany);
-  if (tooMany) return std::nullopt;
+  TStatus groupsRead = TStatus::Ok;
+  const std::vector<std::string> g = ACHECKGROUP(status, groupsRead);
+  if (!ALERTSTATUS(groupsRead)) return std::nullopt;
   if (value.empty()) return g.empty() ? std::string() : g[0];
   return std::find(g.begin(), g.end(), value) != g.end() ? value : std::string();
 }
@@ -311,9 +311,9 @@ xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::ve
   }
   std::vector<std::string> groups;
   if (!group.empty()) {
-    bool tooMany = false;
-    groups = ACHECKGROUP(group, &tooMany);
-    if (tooMany) return xb::Value::Nil();
+    TStatus groupsRead = TStatus::Ok;
+    groups = ACHECKGROUP(group, groupsRead);
+    if (!ALERTSTATUS(groupsRead)) return xb::Value::Nil();
   }
   xb::ValueArray a;
   if (key == "Life") {
@@ -347,9 +347,9 @@ xb::Value AskSurvival(const std::string& key, xb::TWorkArea& area, const std::ve
     a.push_back(xb::Value::Char(xb::ALLTRIM(Token(t, 1).empty() ? "12" : Token(t, 1))));
   }
   if (stratified) {
-    bool tooMany = false;
-    const std::vector<std::string> strata = ACHECKGROUP(stratum, &tooMany);
-    if (tooMany) return xb::Value::Nil();
+    TStatus groupsRead = TStatus::Ok;
+    const std::vector<std::string> strata = ACHECKGROUP(stratum, groupsRead);
+    if (!ALERTSTATUS(groupsRead)) return xb::Value::Nil();
     a.push_back(Strings(strata));
   }
   AVAR = {time, status};

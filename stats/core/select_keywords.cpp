@@ -260,11 +260,11 @@ bool TwoOrMoreNumeric(const TQuestion& q) {
 }
 
 // The group values of a design's group field, which needs two groups or more; otherwise the alert (or
-// ACHECKGROUP's "too large" alone), and false.
+// "too large" alone, for more groups than a procedure takes), and false.
 bool TwoOrMoreGroups(const std::string& cField, std::vector<std::string>& aGroups) {
-  bool tooMany = false;
-  aGroups = ACHECKGROUP(cField, &tooMany);
-  if (tooMany) return false;
+  TStatus groupsRead = TStatus::Ok;
+  aGroups = ACHECKGROUP(cField, groupsRead);
+  if (!ALERTSTATUS(groupsRead)) return false;
   if (aGroups.size() >= 2) return true;
   MSGALERT(SETLANG("비교 집단 수가 둘 이상이어야 합니다.", "This test requires 2 or more groups."), kv::shell::AMSG_[57]);
   return false;
@@ -352,9 +352,9 @@ xb::Value AskTwoGroups(const TQuestion& q) {
   if (FIELDTYPE(q.area, num) == 'C' && FIELDTYPE(q.area, grp) == 'N') std::swap(num, grp);
   const bool grouped = FIELDTYPE(q.area, grp) == 'C' && FIELDTYPE(q.area, num) != 'C';
   std::vector<std::string> groups;
-  bool tooMany = false;
-  if (grouped) groups = ACHECKGROUP(grp, &tooMany);
-  if (tooMany) return kNil;  // "Sample number is too large!" already said
+  TStatus groupsRead = TStatus::Ok;
+  if (grouped) groups = ACHECKGROUP(grp, groupsRead);
+  if (!ALERTSTATUS(groupsRead)) return kNil;  // "Sample number is too large!"
   const std::string v1 = values.size() > 0 ? values[0] : "", v2 = values.size() > 1 ? values[1] : "";
   if (!LCHECKOPTION(num, grp, v1, v2, groups)) return kNil;
   if (grouped && !ISGROUP(reply->cAnswer, groups)) return kNil;
@@ -402,9 +402,9 @@ xb::Value AskGroupValues(const TQuestion& q) {
     RefuseKeyword("두개의 변수를 선택하십시오.", "Select two different variables.");
     return kNil;
   }
-  bool tooMany = false;
-  const std::vector<std::string> groups = ACHECKGROUP(grp, &tooMany);
-  if (tooMany) return kNil;
+  TStatus groupsRead = TStatus::Ok;
+  const std::vector<std::string> groups = ACHECKGROUP(grp, groupsRead);
+  if (!ALERTSTATUS(groupsRead)) return kNil;
   if (!ISGROUP(reply->cAnswer, groups)) return kNil;
   if (!LCHECKMANY(reply->cAnswer, n, 2)) return kNil;
   std::vector<std::string> values = CHAR2ARRAY(reply->cAnswer);
@@ -487,9 +487,9 @@ xb::Value AskCochran(const TQuestion& q) {
     return kNil;
   }
   for (const std::string& f : names) {  // IS2GROUP
-    bool tooMany = false;
-    const std::vector<std::string> g = ACHECKGROUP(f, &tooMany);
-    if (tooMany) return kNil;
+    TStatus groupsRead = TStatus::Ok;
+    const std::vector<std::string> g = ACHECKGROUP(f, groupsRead);
+    if (!ALERTSTATUS(groupsRead)) return kNil;
     if (g.size() != 2) {
       MSGALERT(SETLANG("집단의 수가 둘이 아닙니다.", "This test requires only two groups!"), kv::shell::AMSG_[57]);
       return kNil;
@@ -597,11 +597,11 @@ xb::Value AskTwoFactors(const TQuestion& q) {
     RefuseKeyword("세개의 변수를 선택하십시오.", "Select three different variables.");
     return kNil;
   }
-  bool tooMany = false;
-  const std::vector<std::string> ga = ACHECKGROUP(names[1], &tooMany);
-  if (tooMany) return kNil;  // "Sample number is too large!" already said
-  const std::vector<std::string> gb = ACHECKGROUP(names[2], &tooMany);
-  if (tooMany) return kNil;
+  TStatus groupsRead = TStatus::Ok;
+  const std::vector<std::string> ga = ACHECKGROUP(names[1], groupsRead);
+  if (!ALERTSTATUS(groupsRead)) return kNil;  // "Sample number is too large!"
+  const std::vector<std::string> gb = ACHECKGROUP(names[2], groupsRead);
+  if (!ALERTSTATUS(groupsRead)) return kNil;
   if (ga.size() < 2 || gb.size() < 2) {
     RefuseKeyword("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
     return kNil;
@@ -685,9 +685,9 @@ xb::Value AskCovariance(const TQuestion& q) {
     RefuseKeyword("세개의 변수를 선택하십시오.", "Select three different variables.");
     return kNil;
   }
-  bool tooMany = false;
-  const std::vector<std::string> g = ACHECKGROUP(names[2], &tooMany);
-  if (tooMany) return kNil;
+  TStatus groupsRead = TStatus::Ok;
+  const std::vector<std::string> g = ACHECKGROUP(names[2], groupsRead);
+  if (!ALERTSTATUS(groupsRead)) return kNil;
   if (g.size() < 2) {
     RefuseKeyword("둘 이상의 집단이 요구됩니다.", "Two or more groups are required.");
     return kNil;

@@ -60,10 +60,10 @@ void GROUPDESC() {
   s.cGroup = answer.Str();
   s.aVars = kv::shell::AVAR;
   TAreaState keep(*area);
-  bool tooMany = false;
-  s.aGroups = ACHECKGROUP(s.cGroup, &tooMany);
+  TStatus groupsRead = TStatus::Ok;
+  s.aGroups = ACHECKGROUP(s.cGroup, groupsRead);
   if (s.aGroups.empty()) {
-    if (!tooMany) ALERTSTAT(42);
+    if (ALERTSTATUS(groupsRead)) ALERTSTAT(42);  // too many groups said, else no group
     return;
   }
   TLines o;

@@ -171,7 +171,7 @@ class TSelectDialog : public TFormDialog {
   }
   void FillValues(const TFollow& f) {
     const std::string field = Combo(f.nField);
-    Names values = field.empty() ? Names{} : ACHECKGROUP(field);
+    Names values = field.empty() ? Names{} : SHOWNGROUPS(field);
     if (f.lTwo && !field.empty() && values.size() != 2) {
       MSGALERT(SETLANG("집단 수가 둘이어야 합니다.", "This test requires two groups."), kv::shell::AMSG_[57]);
       Items(f.nValue, {}, -1);
@@ -240,7 +240,7 @@ class TSelectDialog : public TFormDialog {
     } else if (d == "AskMany2") {
       Items(110, num, 0);
       Items(120, chr, 0);
-      List(130, 140, chr.empty() ? Names{} : ACHECKGROUP(chr[0]));
+      List(130, 140, chr.empty() ? Names{} : SHOWNGROUPS(chr[0]));
     } else if (d == "Ask2WayN" || d == "Ask2WayR") {
       Items(110, chr, 0);
       List(120, 130, num);
@@ -450,7 +450,7 @@ class TSelectDialog : public TFormDialog {
     const std::string& d = D();
     const std::string field = Combo(id);
     if (d == "AskTwo2" && id == 120) {
-      const Names values = field.empty() ? Names{} : ACHECKGROUP(field);
+      const Names values = field.empty() ? Names{} : SHOWNGROUPS(field);
       Items(140, values, 0);
       Enable(130, values.size() > 2);
     } else if (d == "AskLogit" && id == 110) {
@@ -459,7 +459,7 @@ class TSelectDialog : public TFormDialog {
     } else if (d == "AskMR" && id == 110) {
       List(120, 130, Without(req.aOffered, field));
     } else if (d == "AskMany2" && id == 120) {
-      List(130, 140, field.empty() ? Names{} : ACHECKGROUP(field));
+      List(130, 140, field.empty() ? Names{} : SHOWNGROUPS(field));
       SetText(130, "");
     } else if ((d == "AskLife" || d == "AskKM" || d == "AskSV" || d == "AskSVZ" || d == "AskSV2") && id == 120) {
       Items(130, Without(TableFields('C'), field), -1);

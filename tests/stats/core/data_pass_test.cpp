@@ -111,7 +111,9 @@ TEST_F(DataPassTest, DistinctValuesAreTheUniqueIndexsWithoutBuildingIt) {
     const TDistinctValues ref = ByUniqueIndex(area, "G");
     EXPECT_EQ(d.aValues, ref.aValues) << c.what;
     EXPECT_EQ(d.nDistinct, ref.nDistinct) << c.what;
-    EXPECT_EQ(ACHECKGROUP("G"), ref.aValues) << c.what;
+    TStatus status = TStatus::TooLarge;
+    EXPECT_EQ(ACHECKGROUP("G", status), ref.aValues) << c.what;
+    EXPECT_EQ(status, TStatus::Ok) << c.what;
   }
 }
 
@@ -123,9 +125,11 @@ TEST_F(DataPassTest, GroupLimitCountsTheEmptyValue) {
     if (blank) rows.push_back({"", "1"});
     Table("G:C:6,X:N:4:0", rows);
     boxes_.clear();
-    bool tooMany = false;
-    EXPECT_EQ(ACHECKGROUP("G", &tooMany).size(), blank ? 0u : 4096u);
-    EXPECT_EQ(tooMany, blank);
+    TStatus status = TStatus::Ok;
+    EXPECT_EQ(ACHECKGROUP("G", status).size(), blank ? 0u : 4096u);
+    EXPECT_EQ(status, blank ? TStatus::TooLarge : TStatus::Ok);
+    EXPECT_TRUE(boxes_.empty());  // the reader says nothing; its caller refuses
+    EXPECT_EQ(SHOWNGROUPS("G").size(), blank ? 0u : 4096u);
     EXPECT_EQ(boxes_.size(), blank ? 1u : 0u);
   }
 }

@@ -105,7 +105,7 @@ TEST_F(SelectTest, ReplyIsCheckedAgainstTheOfferedFields) {
 
 TEST_F(SelectTest, GroupValuesInIndexOrderWithoutEmpties) {
   Table("G:C:6:0,X:N:8:2", {{"b", "1"}, {"", "2"}, {"a", "3"}, {"한", "4"}, {"b", "5"}, {"O'K", "6"}});
-  EXPECT_EQ(ACHECKGROUP("G"), (std::vector<std::string>{"O'K", "a", "b", kv::sys::Utf8ToCp949("한")}));
+  EXPECT_EQ(SHOWNGROUPS("G"), (std::vector<std::string>{"O'K", "a", "b", kv::sys::Utf8ToCp949("한")}));
   EXPECT_TRUE(StrayIndexes().empty());
 }
 
@@ -113,7 +113,7 @@ TEST_F(SelectTest, MoreThan4096GroupsAreRefused) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 4097; ++i) rows.push_back({std::to_string(i), "1", i % 2 ? "p" : "q"});
   Table("G:C:6:0,X:N:8:2,H:C:4:0", rows);
-  EXPECT_TRUE(ACHECKGROUP("G").empty());
+  EXPECT_TRUE(SHOWNGROUPS("G").empty());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "Sample number is too large!");
   EXPECT_EQ(boxes_[0].title, "Statistical Error");

@@ -66,7 +66,7 @@ TEST_F(ChiGrid, ExpectedCountsTypedIntoTheGridRunTheTest) {
           // The last row by the bar, back in the grid (a click on it), Enter edits the row.
           Press(103), Press(104), Look([&](HWND) { win::SetFocus(grid); }), Key(win::VK_RETURN), Cell("10"),
           Press(1)});
-  EXPECT_TRUE(kv::stats::descriptive::ONE_X2(ACHECKGROUP("G")));
+  EXPECT_TRUE(kv::stats::descriptive::ONE_X2(SHOWNGROUPS("G")));
   EXPECT_EQ(before, (std::vector<std::string>{"1|a|10|", "2|b|10|", "3|가|10|"}));
   EXPECT_EQ(after, (std::vector<std::string>{"1|a|10|10", "2|b|10|10", "3|가|10|11"}));
   ASSERT_EQ(boxes_.size(), 1u);
@@ -79,7 +79,7 @@ TEST_F(ChiGrid, ExpectedCountsTypedIntoTheGridRunTheTest) {
 TEST_F(ChiGrid, ExitRunsNothing) {
   Fixture();
   Script({Key(win::VK_RETURN), Cell("10"), Press(2)});
-  EXPECT_FALSE(kv::stats::descriptive::ONE_X2(ACHECKGROUP("G")));
+  EXPECT_FALSE(kv::stats::descriptive::ONE_X2(SHOWNGROUPS("G")));
   EXPECT_TRUE(pages_.empty());
   EXPECT_TRUE(boxes_.empty());
 }
@@ -103,7 +103,7 @@ TEST_F(ChiGrid, PicturesInBothLanguages) {
               shot = kv::testing::WithoutCaption(win::headless::WindowImage(d));
             }),
             Press(2)});
-    kv::stats::descriptive::ONE_X2(ACHECKGROUP("G"));
+    kv::stats::descriptive::ONE_X2(SHOWNGROUPS("G"));
     ASSERT_GT(shot.width, 0);
     // The grid's English text is drawn with an installed face, which may differ slightly between machines.
     kv::testing::ExpectMatchesGolden(shot, golden, 48, 300);
