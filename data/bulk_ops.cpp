@@ -151,6 +151,12 @@ std::string JoinPath(const std::string& cFolder, const std::string& cName) {
   return cFolder.back() == '/' ? cFolder + cName : cFolder + "/" + cName;
 }
 
+std::string CopyTargetName(const std::string& cName, int nKind) {
+  const std::string name = x::ALLTRIM(cName);
+  if (name.empty() || fs::path(name).has_extension()) return name;
+  return name + (nKind == 2 ? ".sdf" : nKind == 3 ? ".txt" : ".dbf");
+}
+
 TBulkResult CheckAppendSource(x::TWorkArea& wa, const std::string& cFolder, const std::string& cName, int nKind) {
   const std::string folder = x::ALLTRIM(cFolder), name = x::ALLTRIM(cName);
   if (folder.empty()) return Refuse(SETLANG("경로가 없습니다.", "Path not found"), 106);

@@ -59,6 +59,9 @@ TBulkResult CheckAppendSource(kv::xbase::TWorkArea& wa, const std::string& cFold
 TBulkResult CheckCopyTarget(kv::xbase::TWorkArea& wa, const std::string& cFolder, const std::string& cName,
                             bool* pExists = nullptr);
 std::string JoinPath(const std::string& cFolder, const std::string& cName);
+// A copy target's name as typed, with the extension of the file kind (".dbf", ".sdf", ".txt") when it has
+// none; a name with an extension of its own keeps it.
+std::string CopyTargetName(const std::string& cName, int nKind);
 
 // APPEND FROM: the records of the source that meet FOR within the scope (evaluated in the source for a
 // DBF; on the appended record for text), fields matched by name. Exclusive use.

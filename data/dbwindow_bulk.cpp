@@ -88,8 +88,18 @@ void SetControls(w::HWND h, bool on) {
   for (w::HWND c = w::GetWindow(h, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT)) w::EnableWindow(c, on);
 }
 
-// The open dialog of the file kind; the folder and name entries get the choice.
-void Browse(w::HWND h, bool lSave) {
+// The folder of the window's own table, where the file dialogs start.
+std::string TableFolder(TDBFOpen& o) {
+  const x::TWorkArea* wa = AreaOf(o);
+  std::error_code ec;
+  const fs::path file = fs::absolute(wa ? wa->FileName() : o.cDBFName, ec);
+  const std::string folder = ec ? std::string() : file.parent_path().string();
+  return folder.empty() ? kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE) : folder;
+}
+
+// The open dialog of the file kind, starting in the folder entry's folder; the folder and name entries get
+// the choice.
+void Browse(w::HWND h, TDBFOpen& o, bool lSave) {
   const int kind = Kind(h);
   w::OpenFileName ofn;
   const char* ext = kind == 1 ? ".DBF" : kind == 2 ? ".SDF" : ".TXT";
@@ -98,7 +108,8 @@ void Browse(w::HWND h, bool lSave) {
   if (kind == 3) ofn.filters.push_back({"Text File (*.txt) ", "*.txt"});
   ofn.filters.push_back({SETLANG("모든 파일", "Any file") + " (*.*) ", "*.*"});
   ofn.title = SETLANG("파일 선택", "Select the file");
-  ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+  const std::string typed = x::ALLTRIM(Text(h, 106));
+  ofn.initialDir = typed.empty() ? TableFolder(o) : typed;
   if (!(lSave ? w::GetSaveFileName(ofn) : w::GetOpenFileName(ofn))) return;
   std::string file = ofn.file;
   if (file.empty() || file.find_first_of("*?") != std::string::npos) return;
@@ -135,7 +146,13 @@ bool Run(w::HWND h, TBulkDlg& st) {
   std::string caption = Title(st.kind, *st.o);
   ops::TBulkResult r;
   if (st.kind == TBulk::Append || st.kind == TBulk::Copy) {
-    const std::string folder = Text(h, 106), name = Text(h, 107);
+    const std::string folder = Text(h, 106);
+    std::string name = Text(h, 107);
+    if (st.kind == TBulk::Copy && !x::ALLTRIM(name).empty() && name != ops::CopyTargetName(name, Kind(h))) {
+      // The name typed without an extension gets its kind's, shown in its entry.
+      name = ops::CopyTargetName(name, Kind(h));
+      w::SetDlgItemText(h, 107, name);
+    }
     bool exists = false;
     r = st.kind == TBulk::Append ? ops::CheckAppendSource(*wa, folder, name, Kind(h))
                                  : ops::CheckCopyTarget(*wa, folder, name, &exists);
@@ -207,7 +224,7 @@ w::LRESULT BulkProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
     if (st->kind == TBulk::Append || st->kind == TBulk::Copy) {
       w::SendMessage(w::GetDlgItem(h, 101), w::BM_SETCHECK, w::BST_CHECKED);
       w::SetDlgItemText(h, 117, "\"");
-      w::SetDlgItemText(h, 106, kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE));
+      w::SetDlgItemText(h, 106, TableFolder(*st->o));
       ThinkKind(h);
     }
     if (st->kind == TBulk::Replace) {
@@ -232,7 +249,7 @@ w::LRESULT BulkProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   }
   if (id == ids.nScope && code == w::CBN_SELCHANGE) ThinkScope(h, ids);
   if ((id == 101 || id == 102 || id == 103) && (st->kind == TBulk::Append || st->kind == TBulk::Copy)) ThinkKind(h);
-  if (id == 108 && (st->kind == TBulk::Append || st->kind == TBulk::Copy)) Browse(h, st->kind == TBulk::Copy);
+  if (id == 108 && (st->kind == TBulk::Append || st->kind == TBulk::Copy)) Browse(h, *st->o, st->kind == TBulk::Copy);
   // The expression builder's place: the condition (or the replacement) asked and put in its entry.
   const int helpFor = id == ids.nForHelp ? ids.nFor : (st->kind == TBulk::Replace && id == 112 ? 102 : 0);
   // Only a click opens it (a button may tell of its focus too).

@@ -69,6 +69,7 @@ struct CommonDialogCall {
   std::string proposed;  // the file name, face, colour as hex or printer the program proposed
   bool ok = false;
   std::vector<std::string> offered;  // print setup with the program's printers: them, then the file proposed
+  std::string folder;  // the folder a file dialog starts in
 };
 std::vector<CommonDialogCall> TakeCommonDialogs();
 void ResetCommonDialogs();

@@ -49,7 +49,7 @@ bool HeadlessBackend::ShowFileDialog(OpenFileName& ofn, bool save) {
     ofn.file = *a.path;
     if (a.filterIndex > 0 && a.filterIndex <= static_cast<int>(ofn.filters.size())) ofn.filterIndex = a.filterIndex;
   }
-  s.shown.push_back({save ? "save" : "open", ofn.title, ofn.file, ok});
+  s.shown.push_back({save ? "save" : "open", ofn.title, ofn.file, ok, {}, ofn.initialDir});
   return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,6 +90,49 @@ TEST_F(BulkDialogs, EachExpressionButtonOpensTheBuilderAndItsAnswerFillsTheEntry
   std::string names;
   for (x::TWorkArea& wa = *areas.Current(); !wa.Eof(); wa.Skip()) names += x::ALLTRIM(wa.FieldGetByName("NAME").Str()) + " ";
   EXPECT_EQ(names, "n1 n2 n5 ");
+}
+
+// Copy To and Append From start in the folder of the window's own table (not the data folder another table
+// was opened from), in their folder entry and in their file dialog; Copy To gives a name typed without an
+// extension the extension of its kind and keeps one typed.
+TEST_F(BulkDialogs, CopyAndAppendStartBesideTheTableAndCopyAddsTheExtension) {
+  const std::filesystem::path tables = dir / "tables";
+  std::filesystem::create_directories(tables);
+  std::filesystem::copy_file(path, tables / "T.DBF");
+  auto o = Window((tables / "T.DBF").string());
+  ASSERT_TRUE(o && o->oDbfWnd);
+  ASSERT_NE(kv::shell::NOW_DRIVE, tables.string() + "/") << "the data folder is elsewhere";
+  w::script::TakeCommonDialogs();
+  Script({Look([&](w::HWND d) { EXPECT_EQ(Text(d, 106), tables.string()); }), Press(108), Press(2)});
+  kv::data::APPENDFROM(*o);
+  EXPECT_TRUE(Done());
+  auto shown = w::script::TakeCommonDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].folder, tables.string()) << "the file dialog starts beside the table";
+
+  struct Case {
+    int kindButton;
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {101, "OUT", "OUT.dbf"},
+      {102, "FIXED", "FIXED.sdf"},
+      {103, "LIST", "LIST.txt"},
+      {103, "NAMES.csv", "NAMES.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Script({Look([&](w::HWND d) { EXPECT_EQ(Text(d, 106), tables.string()); }), Press(c.kindButton), Type(107, c.typed),
+            Press(1)});
+    EXPECT_TRUE(kv::data::COPYTO(*o));
+    EXPECT_TRUE(Done());
+    EXPECT_TRUE(std::filesystem::exists(tables / c.written));
+    EXPECT_TRUE(Boxes().empty());
+  }
+  Close(o);
+  x::TWorkAreas areas;
+  areas.Use((tables / "OUT.dbf").string(), "RB", true, true, false, "DBFCDX");
+  EXPECT_EQ(areas.Current()->LastRec(), 5) << "every record copied";
 }
 
 }  // namespace
