@@ -77,8 +77,27 @@ bool LOCATE(TDBFOpen& o, bool lContinue, const std::string& cCondition) {
     cond = cCondition.empty() ? AskCondition(o, SETLANG("검색...", "Locate...")) : cCondition;
     if (x::ALLTRIM(cond).empty()) return false;
   }
+  // The search runs from the current record (the next one when the current one meets the condition) to the
+  // end and does not come round to the top: when that left records unsearched, the message says so.
+  const bool wholeTable = [&] {
+    if (wa->Eof()) return true;
+    const int64_t rec = wa->RecNo();
+    wa->GoTop();
+    const bool atTop = wa->RecNo() == rec;
+    wa->GoTo(rec);
+    try {
+      return atTop && !wa->Compile(cond).EvalBool();
+    } catch (const x::KvError&) {
+      return true;  // not a condition: the check below says so
+    }
+  }();
   const ops::TOpResult found = ops::Locate(*wa, cond);
-  ops::Alert(found);
+  if (found.status == ops::TOpStatus::NotFound && !wholeTable) {
+    MOMENT(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition") + "\r\n" +
+           SETLANG("(현재 레코드부터 끝까지 찾음)", "(searched from the current record to the end)"));
+  } else {
+    ops::Alert(found);
+  }
   if (found.status == ops::TOpStatus::BadExpression) return false;
   // Continue goes on from a record found; after a search that found nothing there is nothing to continue.
   LastLocate() = found.Ok() ? cond : std::string();
