@@ -184,8 +184,11 @@ int RECNOWIDTH(const std::shared_ptr<kv::classes::TFont>& oFont, long long nLast
 void REFRESH(TDBFOpen& o);
 
 // The table of the window open exclusively: true when it is (now); a refusal shows the message and
-// leaves the table shared.
+// leaves the table shared. An open cell editor of the window is committed first (COMMITCELLEDIT).
 bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver = {});
+// The window's open cell editor, if any, closed as a click elsewhere closes it: its value written to its
+// record, the record lock released.
+void COMMITCELLEDIT(TDBFOpen& o);
 bool ISEXCLUSIVE(const TDBFOpen& o);
 
 // Record operations of the window.

@@ -148,6 +148,8 @@ void BrwMenu(TDBFOpen& o, int nRow, int nCol) {
     if (col > o.nAddedCol) COLINFO(o, col);
     return;
   }
+  // The menu is a click elsewhere for an open cell editor: it ends, its value written, before any item runs.
+  COMMITCELLEDIT(o);
   auto pop = kv::classes::MENUBEGIN(true, false, b);
   AddPopupItems(BRWMENUITEMS(o, col));
   kv::classes::MENUEND();

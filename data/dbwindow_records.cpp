@@ -94,8 +94,15 @@ void AppRec(TDBFOpen& o) {
   if (o.oFriend) o.oFriend->EditFld(b->nColAct);
 }
 
+void COMMITCELLEDIT(TDBFOpen& o) {
+  if (auto b = o.Brw(); b && b->lEditNow) b->EditKey(0);
+}
+
 bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver) {
   if (ReadOnlyRefused(o)) return false;
+  // The window's own open cell editor is no other user: what it holds is written (and its record lock
+  // released) before the table is reopened or rewritten under it.
+  COMMITCELLEDIT(o);
   if (o.lExclusive) return true;
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;

@@ -285,6 +285,33 @@ TEST_F(DbWindow, ACellEditUnderAnotherProcesssLockWritesNothing) {
   EXPECT_EQ(rows[1], Row("bob", 20));
 }
 
+// A record inserted while the window's own cell editor is still open (the grid's menu leaves it open): the
+// editor is no other user, so the insert goes through, what was typed goes to the record it was typed on
+// and the new record stays blank; the same after the table is already the window's alone.
+TEST_F(DbWindow, InsertWithTheWindowsOwnCellEditorOpenWritesTheEditFirst) {
+  const std::string path = dir / "IE.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  ASSERT_FALSE(o->lExclusive) << "opened shared";
+  for (int rec : {2, 4}) {
+    SCOPED_TRACE(rec);
+    x::WorkAreas().ByAlias(o->cAlias)->GoTo(rec);
+    o->Brw()->nColAct = 1;
+    ASSERT_TRUE(o->oFriend->EditFld(0));
+    o->Brw()->oEditGet->DeleteAll();
+    for (const char* c : {"Z", "e", "d"}) o->Brw()->oEditGet->Insert(c);
+    EXPECT_TRUE(InsRec(*o));
+    w::headless::RunUntilIdle();
+    EXPECT_FALSE(o->Brw()->lEditNow);
+    EXPECT_TRUE(Boxes().empty());
+  }
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFCDX"),
+            (std::vector<std::string>{Row("Dan", 50), "Zed|20|memo bob", "|0|", "Zed|40|memo Eve", "|0|", Row("Al", 10),
+                                      Row("Cy", 30)}));
+}
+
 TEST_F(DbWindow, TypingALetterOpensTheEditorWithItAndEnterWritesIt) {
   const std::string path = dir / "K.DBF";
   MakeTable(path, "DBFNTX", kFive);
