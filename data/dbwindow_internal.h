@@ -30,9 +30,10 @@ using x::Value;
 TDbfWindowHooks& Hooks();
 TConditionAsk& ConditionAsk();
 // An expression from the expression builder titled cTitle, preset with cExpr, of type cType ("" any);
-// the installed condition question answers instead when there is one. "" when given up.
+// the installed condition question answers instead when there is one. "" when given up. lAllRecords: it is
+// tried on every record before it is accepted (EXPBUILDER).
 std::string AskExpression(TDBFOpen& o, const std::string& cTitle, const std::string& cExpr = {},
-                          const std::string& cType = {});
+                          const std::string& cType = {}, bool lAllRecords = false);
 TFilterSaveAsk& FilterSaveAsk();
 TWorkbookOpen& WorkbookOpen();
 // The record kept by the record copy, and the last locate condition.

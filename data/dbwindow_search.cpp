@@ -54,15 +54,17 @@ namespace kv::data {
 using namespace detail;
 
 std::string detail::AskExpression(TDBFOpen& o, const std::string& cTitle, const std::string& cExpr,
-                                  const std::string& cType) {
+                                  const std::string& cType, bool lAllRecords) {
   if (ConditionAsk()) return ConditionAsk()(cTitle);
-  return EXPBUILDER(&o, cTitle, cExpr, cType);
+  return EXPBUILDER(&o, cTitle, cExpr, cType, lAllRecords);
 }
 
 namespace {
 
 // A condition from the expression builder, of logical type.
-std::string AskCondition(TDBFOpen& o, const std::string& cTitle) { return AskExpression(o, cTitle, {}, "L"); }
+std::string AskCondition(TDBFOpen& o, const std::string& cTitle, bool lAllRecords = false) {
+  return AskExpression(o, cTitle, {}, "L", lAllRecords);
+}
 
 }  // namespace
 
@@ -118,7 +120,11 @@ bool ApplyFilter(TDBFOpen& o, const std::string& cond, const std::string& cItemT
   }();
   if (o.oMsgBar && filtered.status != ops::TOpStatus::BadExpression) o.oMsgBar->DelItem("FILTER");
   if (!filtered.Ok()) {
-    ops::Alert(filtered);
+    // A condition failing on some record says which record and why.
+    const std::optional<TExprFailure> f =
+        filtered.status == ops::TOpStatus::Failed ? EXPRFAILURE(*wa, cond, "L") : std::nullopt;
+    if (f) EXPRFAILUREBOX(cond, *f);
+    else ops::Alert(filtered);
     if (filtered.status == ops::TOpStatus::NotFound) {
       if (b) b->GoTop();
       RedrawBoth(o);
@@ -155,7 +161,7 @@ bool ApplyFilter(TDBFOpen& o, const std::string& cond, const std::string& cItemT
 bool FILTER(TDBFOpen& o, const std::string& cCondition) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;
-  std::string cond = cCondition.empty() ? AskCondition(o, SETLANG("자료선택", "Establish filter")) : cCondition;
+  std::string cond = cCondition.empty() ? AskCondition(o, SETLANG("자료선택", "Establish filter"), true) : cCondition;
   cond = x::ALLTRIM(cond);
   if (cond.empty()) return false;
   if (!ApplyFilter(o, cond, SETLANG("선택자료", "Filtered"))) return false;

@@ -9,6 +9,7 @@
 #include "data/dbwindow.h"
 #include "data/dbwindow_internal.h"
 #include "data/meters.h"
+#include "data/query.h"
 #include "data/shared_use.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
@@ -135,9 +136,16 @@ w::LRESULT IndexProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   const std::function<bool(uint32_t)> meter = IndexMeter(h, *st->o, &every);
   st->lBusy = true;
   EnableAll(h, false);
-  st->lBuilt = BUILDIDX(*st->o, a, meter, every);
+  bool refused = false;
+  st->lBuilt = BUILDIDX(*st->o, a, meter, every, &refused);
   EnableAll(h, true);
   st->lBusy = false;
+  if (refused) {
+    // Told already; the dialog stays with what was typed, to be mended.
+    w::SendDlgItemMessage(h, 116, w::PBM_SETPOS, 0);
+    w::SetFocus(w::GetDlgItem(h, 106));
+    return 1;
+  }
   w::EndDialog(h, 1);
   return 1;
 }
@@ -169,7 +177,8 @@ std::string INDEXANSWERCHECK(const TIndexAnswer& a) {
   return {};
 }
 
-bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a, const std::function<bool(uint32_t)>& bMeter, int nEvery) {
+bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a, const std::function<bool(uint32_t)>& bMeter, int nEvery,
+              bool* pRefused) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;
   const int64_t rec = wa->RecNo();
@@ -186,7 +195,14 @@ bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a, const std::function<bool(uint3
   try {
     x::OrdCreate(*wa, spec);
   } catch (const x::KvError& e) {
-    DBFALERT(e);
+    wa->GoTo(rec);
+    if (pRefused) *pRefused = true;
+    // A key or condition that fails says on which record and why; other refusals by the common box.
+    std::optional<TExprFailure> f = EXPRFAILURE(*wa, a.cKey);
+    const std::string failing = f ? a.cKey : a.cFor;
+    if (!f) f = EXPRFAILURE(*wa, a.cFor, "L");
+    if (f) EXPRFAILUREBOX(failing, *f);
+    else DBFALERT(e);
     return false;
   }
   o.lIsIndexed = true;

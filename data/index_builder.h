@@ -28,8 +28,10 @@ std::string INDEXANSWERCHECK(const TIndexAnswer& a);
 // Builds the index of the answer on the window's table and makes it the controlling order (the window is
 // marked indexed); a FOR condition that selects nothing closes it again with the message. True when the
 // window is indexed afterwards.
-// bMeter, when given, hears the records read every nEvery records.
-bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a, const std::function<bool(uint32_t)>& bMeter = {}, int nEvery = 1);
+// bMeter, when given, hears the records read every nEvery records. An index the runtime refuses to build
+// (a key or condition that fails, a file that can not be written) is reported, and *pRefused set when given.
+bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a, const std::function<bool(uint32_t)>& bMeter = {}, int nEvery = 1,
+              bool* pRefused = nullptr);
 // The dialog "INDEXBUILD", then BUILDIDX.
 bool BUILDINDEX(TDBFOpen& o);
 // Natural order again: only while the window is marked indexed.

@@ -185,6 +185,50 @@ bool CHKEXPR(const std::string& cText, bool lShow, const std::string& cType, x::
   return c == TExprCheck::Valid;
 }
 
+std::optional<TExprFailure> EXPRFAILURE(x::TWorkArea& wa, const std::string& cText, const std::string& cType) {
+  if (!wa.Used() || x::ALLTRIM(cText).empty()) return std::nullopt;
+  const std::string filter = wa.FilterText();
+  const int64_t rec = wa.RecNo();
+  std::optional<TExprFailure> failed;
+  try {
+    const x::TExpr e = wa.Compile(cText);
+    const bool logical = x::UPPER(cType) == "L";
+    wa.SetFilter("");
+    for (wa.GoTop(); !wa.Eof() && !failed; wa.Skip(1)) {
+      try {
+        if (logical) e.EvalBool();
+        else e.Eval();
+      } catch (const x::KvError& err) {
+        failed = TExprFailure{wa.RecNo(), err};
+      }
+    }
+  } catch (const x::KvError& err) {
+    failed = TExprFailure{0, err};  // it does not compile: on no record
+  }
+  try {
+    wa.SetFilter(filter);
+  } catch (const x::KvError&) {
+    // The filter was set from this text before: it compiles again.
+  }
+  wa.GoTo(rec);
+  return failed;
+}
+
+std::string EXPRFAILURETEXT(const std::string& cText, const TExprFailure& f) {
+  std::string reason = f.error.description;
+  if (!f.error.operation.empty() && f.error.operation != cText && reason.find(f.error.operation) == std::string::npos)
+    reason += " (" + f.error.operation + ")";
+  if (f.nRecord == 0) return x::ALLTRIM(cText) + "\r\n" + SETLANG("잘못된 표현식입니다.", "Not a valid expression") + ": " + reason;
+  const std::string n = std::to_string(f.nRecord);
+  return x::ALLTRIM(cText) + "\r\n" + (kv::shell::NOW_LANG == kv::shell::kLangEnglish ? "Fails on record " + n + ": "
+                                                                                       : n + SETLANG("번 레코드에서 오류: ", "")) +
+         reason;
+}
+
+void EXPRFAILUREBOX(const std::string& cText, const TExprFailure& f) {
+  w::MessageBox(0, EXPRFAILURETEXT(cText, f), SETLANG("표현식 오류", "Expression Error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+}
+
 // --- clauses ---------------------------------------------------------------------------------------------
 
 std::vector<TComparison> QUERYCOMPARISONS() {

@@ -32,6 +32,21 @@ TExprCheck CHECKEXPRESSION(const std::string& cText, const std::string& cType = 
 bool CHKEXPR(const std::string& cText, bool lShow = true, const std::string& cType = {},
              kv::xbase::TWorkArea* wa = nullptr);
 
+// An expression that checks on the current record may still fail on another one (a type mismatch on a
+// later record). The first record, in the table's order, on which cText fails at run time (with cType
+// "L": or gives no logical value), with the runtime's error; record 0 when it does not compile; nothing
+// when it evaluates on every record. The table's filter is set aside for the walk; the filter and the
+// record pointer are kept.
+struct TExprFailure {
+  int64_t nRecord = 0;
+  kv::xbase::KvError error;
+};
+std::optional<TExprFailure> EXPRFAILURE(kv::xbase::TWorkArea& wa, const std::string& cText, const std::string& cType = {});
+// What the user is told of it: the expression, the record and the runtime's reason.
+std::string EXPRFAILURETEXT(const std::string& cText, const TExprFailure& f);
+// The box that tells it ("Expression Error").
+void EXPRFAILUREBOX(const std::string& cText, const TExprFailure& f);
+
 // --- clauses of the query dialog -------------------------------------------------------------------------
 
 // The comparisons of the query dialog: their codes and their list texts in the language in force.

@@ -243,7 +243,8 @@ bool CHKEXPR(w::HWND hEdit, bool lShow, const std::string& cType, x::TWorkArea* 
 
 // --- the expression builder ------------------------------------------------------------------------------
 
-std::string EXPBUILDER(TDBFOpen* o, const std::string& cTitle, const std::string& cExpr, const std::string& cType) {
+std::string EXPBUILDER(TDBFOpen* o, const std::string& cTitle, const std::string& cExpr, const std::string& cType,
+                       bool lAllRecords) {
   x::TWorkArea* wa = AreaFor(o);
   std::vector<std::string> undo;
   std::string result;
@@ -259,12 +260,25 @@ std::string EXPBUILDER(TDBFOpen* o, const std::string& cTitle, const std::string
     w::SetFocus(e);
     ReplaceSelection(e, t);
   };
+  // A failure on some record of the table (or one that does not compile), told with the runtime's reason;
+  // false when there is none, or it is not asked.
+  auto failsOnARecord = [&](const std::string& text) {
+    if (!lAllRecords || !wa) return false;
+    const std::optional<TExprFailure> f = EXPRFAILURE(*wa, text, cType);
+    if (f) EXPRFAILUREBOX(text, *f);
+    return f.has_value();
+  };
+  // True when the text may be used; otherwise what is wrong has been said (with lShow also that it is right).
+  auto checked = [&](const std::string& text, bool lShow) {
+    const TExprCheck c = CHECKEXPRESSION(text, cType, wa);
+    if (c != TExprCheck::WrongType && failsOnARecord(text)) return false;
+    return CHKEXPR(text, lShow || c == TExprCheck::Invalid, cType, wa);
+  };
+  auto check = [&](TQueryDialog& d) { checked(d.Text(101), true); };
   auto accept = [&](TQueryDialog& d) {
     const std::string text = d.Text(101);
-    const TExprCheck c = CHECKEXPRESSION(text, cType, wa);
-    if (c != TExprCheck::Valid) {
+    if (!checked(text, false)) {
       // The text stays in the entry to be mended.
-      CHKEXPR(text, true, cType, wa);
       w::SetFocus(d.Item(101));
       return;
     }
@@ -308,7 +322,7 @@ std::string EXPBUILDER(TDBFOpen* o, const std::string& cTitle, const std::string
         return true;
       }
     switch (id) {
-      case 121: CHKEXPR(d.Text(101), true, cType, wa); return true;
+      case 121: check(d); return true;
       case 122:
         if (undo.empty()) {
           Beep();

@@ -34,7 +34,10 @@ std::optional<TQueryRecord> LOADQUERY(TDBFOpen& o);
 
 // The expression builder titled cTitle on the table of `o` (nullptr: the selected work area), preset with
 // cExpr; cType the type the expression must have. Answers the accepted expression trimmed, or "".
-std::string EXPBUILDER(TDBFOpen* o, const std::string& cTitle, const std::string& cExpr = {}, const std::string& cType = {});
+// lAllRecords: the expression is about to run over the whole table (a filter), so Check and OK also try it
+// on every record; one that fails on some record is told (EXPRFAILUREBOX) and the text stays to be mended.
+std::string EXPBUILDER(TDBFOpen* o, const std::string& cTitle, const std::string& cExpr = {}, const std::string& cType = {},
+                       bool lAllRecords = false);
 
 // The expression check on an entry field: its text is checked (CHKEXPR); an invalid text or one of another
 // type is replaced by blanks of its length.

@@ -1504,6 +1504,61 @@ TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
   w::FreeResourceModule(res);
 }
 
+// A key or FOR condition the runtime can not build an index from keeps the Index dialog up with what was
+// typed, and a box says what is wrong: the expression, the record it fails on and the runtime's reason.
+TEST_F(DbWindow, AnInvalidIndexKeyKeepsTheDialogAndItsText) {
+  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+  ASSERT_NE(res, w::HINSTANCE{});
+  w::SetCurrentResources(res);
+  const std::string path = dir / "IK.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  kv::shell::CRDDDRIVER = "DBFCDX";
+  struct Case {
+    const char *key, *cond, *said;
+  } cases[] = {
+      {"AGE +", "", "AGE +\r\nNot a valid expression: "},
+      {"NAME + AGE", "", "NAME + AGE\r\nNot a valid expression: "},
+      {"NAME", "IIF(RECNO()>1, NAME + 1 > 0, .T.)", "IIF(RECNO()>1, NAME + 1 > 0, .T.)\r\nNot a valid expression: "},
+      {"NAME", "IIF(RECNO()>2, AGE, .T.)", "IIF(RECNO()>2, AGE, .T.)\r\nFails on record 3: "},
+  };
+  w::script::TakeMessageBoxes();
+  size_t next = 0;
+  w::headless::OnIdle([&] {
+    w::HWND d = w::GetActiveWindow();
+    if (!d || d == frame->hWnd || d == o->oDbfWnd->hWnd) return false;
+    if (next > 0) {
+      const Case& c = cases[next - 1];
+      EXPECT_EQ(w::GetDlgItemText(d, 106), c.key) << "the dialog stays with the key typed";
+      EXPECT_EQ(w::GetDlgItemText(d, 108), c.cond);
+      const auto boxes = w::script::TakeMessageBoxes();
+      EXPECT_EQ(boxes.size(), 1u) << c.key;
+      for (const auto& b : boxes) {
+        EXPECT_EQ(b.text.rfind(c.said, 0), 0u) << b.text;
+        EXPECT_GT(b.text.size(), std::string(c.said).size()) << "the runtime's reason follows";
+      }
+    }
+    if (next == std::size(cases)) {
+      w::SendMessage(d, w::WM_COMMAND, 2);
+      return true;
+    }
+    w::SetDlgItemText(d, 106, cases[next].key);
+    w::SetDlgItemText(d, 108, cases[next].cond);
+    ++next;
+    w::SendMessage(d, w::WM_COMMAND, 1);
+    return true;
+  });
+  EXPECT_FALSE(BUILDINDEX(*o));
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(next, std::size(cases));
+  EXPECT_FALSE(o->lIsIndexed);
+  EXPECT_EQ(x::OrdNumber(*x::WorkAreas().ByAlias(o->cAlias)), 0);
+  Close(o);
+  w::SetCurrentResources(w::HINSTANCE{});
+  w::FreeResourceModule(res);
+}
+
 TEST_F(DbWindow, AHeadingFileOfAnotherStructureIsIgnoredAndDeleted) {
   const std::string path = dir / "HS.DBF";
   MakeTable(path, "DBFCDX", kFive);

@@ -20,6 +20,7 @@
 #include "query_fixture.h"
 #include "data_test_util.h"
 #include "frame_fixture.h"
+#include "platform/sys/cp949.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/headless.h"
@@ -412,6 +413,54 @@ TEST_F(QueryDialogs, TheExpressionBuilder) {
            }}});
   EXPECT_FALSE(FILTER(*o));
   EXPECT_TRUE(Done());
+}
+
+// A filter the runtime refuses, at once (a type clash) or only on a later record (no logical value from
+// record 2 on): Check and OK say what is wrong, the expression, the record it fails on and the runtime's
+// reason, and the builder keeps its text; the same condition run as a query is told the same way and leaves
+// the table unfiltered.
+TEST_F(QueryDialogs, AFilterTheRuntimeRefusesIsToldAndTheBuilderStays) {
+  Open();
+  struct Case {
+    std::string cond, said, reason;
+  } cases[] = {
+      {"IIF(RECNO()>1, NAME + 1 > 0, .T.)", "\r\nNot a valid expression: ", "incompatible types C + N"},
+      {"IIF(RECNO()>1, AGE, .T.)", "\r\nFails on record 2: ", "not a logical expression"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cond);
+    Script({{"Establish filter",
+             [&](w::HWND d) {
+               Set(d, 101, c.cond);
+               Press(d, 121);
+               Press(d, 1);
+               EXPECT_EQ(Text(d, 101), c.cond) << "the text stays to be mended";
+               Press(d, 2);
+             }}});
+    EXPECT_FALSE(FILTER(*o));
+    EXPECT_TRUE(Done());
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u) << "Check and OK each tell it";
+    EXPECT_EQ(boxes[0], boxes[1]);
+    EXPECT_EQ(boxes[0].rfind("Expression Error: " + c.cond + c.said, 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << "the runtime's reason: " << boxes[0];
+    EXPECT_TRUE(moments.empty()) << "no \"Correct expression\" for it";
+    EXPECT_EQ(Area().FilterText(), "");
+  }
+  EXPECT_FALSE(RUNQUERY(*o, cases[1].cond));
+  const auto run = Boxes();
+  ASSERT_EQ(run.size(), 1u);
+  EXPECT_EQ(run[0].rfind("Expression Error: " + cases[1].cond + cases[1].said, 0), 0u) << run[0];
+  EXPECT_EQ(Area().FilterText(), "");
+  EXPECT_EQ(Visible().size(), 5u);
+
+  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  Area().GoTop();
+  EXPECT_FALSE(RUNQUERY(*o, cases[1].cond));
+  const auto korean = Boxes();
+  ASSERT_EQ(korean.size(), 1u);
+  EXPECT_NE(korean[0].find(kv::shell::CP949TEXT("2번 레코드에서 오류: ")), std::string::npos)
+      << kv::sys::Cp949ToUtf8(korean[0]);
 }
 
 TEST_F(QueryDialogs, TheFieldSummaryShowsItsFigures) {
