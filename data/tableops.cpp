@@ -38,10 +38,15 @@ void MOMENT(const std::string& cText) {
   w::DlgTemplate t;
   t.name = "MOMENT";
   t.style = w::WS_POPUP | w::WS_BORDER | w::DS_MODALFRAME | w::DS_CENTER;
-  // One line of text, or as many as it holds (lines end in CR LF).
-  int lines = 1;
-  for (size_t at = cText.find('\n'); at != std::string::npos; at = cText.find('\n', at + 1)) ++lines;
-  t.cx = 170, t.cy = 22 + 12 * lines;
+  // One line of text, or as many as it holds (lines end in CR LF), each as wide as the box.
+  int lines = 0;
+  size_t longest = 0;
+  for (size_t from = 0; from <= cText.size(); ++lines) {
+    const size_t end = std::min(cText.find('\n', from), cText.size());
+    longest = std::max(longest, end - from);
+    from = end + 1;
+  }
+  t.cx = static_cast<int>(std::clamp<size_t>(longest * 4 + 16, 170, 320)), t.cy = 22 + 12 * lines;
   t.fontSize = 9;
   t.fontFace = kv::shell::CP949TEXT("굴림");
   w::DlgItemTemplate text;
@@ -49,7 +54,7 @@ void MOMENT(const std::string& cText) {
   text.text = cText;
   text.id = 101;
   text.style = w::WS_CHILD | w::WS_VISIBLE | w::SS_CENTER;
-  text.x = 4, text.y = 12, text.cx = 162, text.cy = 12 * lines;
+  text.x = 4, text.y = 12, text.cx = t.cx - 8, text.cy = 12 * lines;
   t.items.push_back(text);
   auto proc = [](w::HWND h, w::UINT msg, w::WPARAM, w::LPARAM) -> w::LRESULT {
     switch (msg) {
