@@ -172,10 +172,14 @@ TEST_F(KorvexGuardX, AReadOnlyTableOpensBrowsesCopiesAndRefusesACellEdit) {
   Start((ro / "RO.DBF").string(), true);
   WaitShown("Korvex for Windows", "korvex did not show its frame");
   Shot("4-read-only-grid");
-  // Copy To OUT.DBF in the data directory (korvex's folder), every record.
+  // Copy To OUT.DBF in the data directory (korvex's folder), every record: the dialog starts beside the table,
+  // in the folder it may not write to, so the folder is typed.
   KeysTo("Korvex for Windows", "alt+d");
   Keys("c");
   WaitShown("자료복사", "no Copy To dialog");
+  ClickIn("자료복사", 243, 89);
+  KeysTo("자료복사", "End shift+Home BackSpace");
+  TypeTo("자료복사", home_.string());
   ClickIn("자료복사", 188, 115);
   TypeTo("자료복사", "OUT.DBF");
   ClickIn("자료복사", 291, 275);
