@@ -403,16 +403,16 @@ bool dBrowseValid(TDBFOpen& o) {
     saved = answer.has_value();
     if (saved) newName = *answer;
   }
+  // Nothing is written beside a table the user may only read: a column layout the user changed is said
+  // to be lost (while the window still shows it), an unchanged one is not mentioned.
+  const x::TWorkArea* wa = AreaOf(o);
+  const bool readOnly = wa && wa->ReadOnly();
+  if (saved && o.oFriend && readOnly && o.oFriend->HeaderChanged()) READONLYSAID();
   if (o.oDbfWnd && o.oDbfWnd->hWnd) w::ShowWindow(o.oDbfWnd->hWnd, w::SW_HIDE);
   if (saved && Hooks().bRecent) Hooks().bRecent(newName.empty() ? o.cDBFName : newName);
   auto& areas = x::WorkAreas();
-  const x::TWorkArea* wa = AreaOf(o);
-  const bool readOnly = wa && wa->ReadOnly();
   if (int n = areas.AreaOf(o.cAlias)) areas.CloseArea(n);
-  // Nothing is written beside a table the user may only read: a column layout the user changed is said
-  // to be lost, an unchanged one is not mentioned.
-  if (saved && o.oFriend && readOnly && o.oFriend->HeaderChanged()) READONLYSAID();
-  else if (saved && o.oFriend && !readOnly) o.oFriend->SaveHeader();
+  if (saved && o.oFriend && !readOnly) o.oFriend->SaveHeader();
   if (x::UPPER(newName) == x::UPPER(o.cDBFName)) newName.clear();
   // The memo file of the table (when it has one) goes with it.
   std::string memo, memoExt;
