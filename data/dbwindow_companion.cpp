@@ -86,6 +86,8 @@ std::function<Value(const Value*)> FieldBlock(const std::string& alias, const st
       if (type == 'L' && p->IsChar()) wa->FieldPut(pos, Value::Logical(p->Str() == SHOWLOGIC(true)));
       else wa->FieldPut(pos, *p);
     }
+    // A number that holds no value shows empty, whatever the missing-value code (0 would read as a value).
+    if ((type == 'N' || type == 'F') && wa->FieldBlank(pos)) return Value::Char("");
     Value v = wa->FieldGet(pos);
     if (type == 'L') return Value::Char(SHOWLOGIC(v.Bool()));
     if (type == 'M') {

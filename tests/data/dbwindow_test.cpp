@@ -1150,6 +1150,19 @@ TEST_F(DbWindow, AnEmptiedNumberStaysBlankAndATypedZeroIsZero) {
   };
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
   kv::shell::NEDITDIR = 1;
+  {
+    // The grid shows the blank C empty and the values as they are, with a missing-value code other than 0.
+    const double code = kv::shell::SYS_MIS;
+    kv::shell::SYS_MIS = -99;
+    make();
+    auto o = Open(path);
+    ASSERT_TRUE(o && o->oDbfWnd);
+    std::string shown;
+    for (int c = 1; c <= 3; ++c) shown += x::ALLTRIM(o->Brw()->CellTextOf(c)) + "|";
+    EXPECT_EQ(shown, "7|1.50||");
+    Close(o);
+    kv::shell::SYS_MIS = code;
+  }
   struct Case {
     const char* field;
     const char* typed;  // nullptr: Enter on the cell, nothing typed; "": the cell emptied
