@@ -629,7 +629,7 @@ void COPYBLOCK(TDBFOpen& o) {
   for (long long r : recs) {
     wa->GoTo(r);
     std::vector<Value> row;
-    for (int f = 1; f <= wa->FieldCount(); ++f) row.push_back(wa->FieldGet(f));
+    for (int f = 1; f <= wa->FieldCount(); ++f) row.push_back(ops::KeptValue(*wa, f));
     o.aCopyBlock.push_back(std::move(row));
   }
   wa->GoTo(keep);
@@ -663,7 +663,8 @@ void WriteBlock(TDBFOpen& o, bool lInsert) {
     }
     const auto& row = o.aCopyBlock[i];
     const x::TLockedWrite w = x::WriteLocked(*wa, [&] {
-      for (int f = 1; f <= wa->FieldCount() && f <= static_cast<int>(row.size()); ++f) wa->FieldPut(f, row[static_cast<std::size_t>(f - 1)]);
+      for (int f = 1; f <= wa->FieldCount() && f <= static_cast<int>(row.size()); ++f)
+        ops::PutKeptValue(*wa, f, row[static_cast<std::size_t>(f - 1)]);
     }, wa->Shared() && wa->IsLocked(static_cast<uint32_t>(wa->RecNo())));
     if (w.outcome == x::TWriteOutcome::Locked) ++locked;
     else if (w.error) {

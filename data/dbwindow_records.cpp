@@ -160,7 +160,7 @@ void COPYREC(TDBFOpen& o) {
     const long long rec = wa->RecNo();
     for (long long r : b->aSelected) {
       wa->GoTo(r);
-      for (int i = 1; i <= wa->FieldCount(); ++i) text += kv::classes::CVALTOCHAR(wa->FieldGet(i)) + "\t";
+      for (int i = 1; i <= wa->FieldCount(); ++i) text += (wa->FieldBlank(i) ? std::string() : kv::classes::CVALTOCHAR(wa->FieldGet(i))) + "\t";
       text += "\r\n";
     }
     wa->GoTo(rec);
@@ -170,9 +170,9 @@ void COPYREC(TDBFOpen& o) {
     auto& kept = CopiedRecord();
     kept.clear();
     for (int i = 1; i <= wa->FieldCount(); ++i) {
-      kept.push_back(wa->FieldGet(i));
+      kept.push_back(ops::KeptValue(*wa, i));  // a number without a value is pasted without one
       if (i > 1) text += "\t";
-      text += kv::classes::CVALTOCHAR(kept.back());
+      if (!kept.back().IsNil()) text += kv::classes::CVALTOCHAR(kept.back());
     }
   }
   kv::classes::TClipBoard clip(o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{});
@@ -190,7 +190,7 @@ bool PASTEREC(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa || wa->Eof()) return o.lExclusive;
   ops::Alert(ops::WriteRecord(*wa, [&] {
-    for (int i = 1; i <= wa->FieldCount() && i <= static_cast<int>(kept.size()); ++i) wa->FieldPut(i, kept[i - 1]);
+    for (int i = 1; i <= wa->FieldCount() && i <= static_cast<int>(kept.size()); ++i) ops::PutKeptValue(*wa, i, kept[i - 1]);
   }));
   if (auto b = o.Brw()) b->DrawSelect();
   return o.lExclusive;

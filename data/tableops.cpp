@@ -214,6 +214,13 @@ void PutBlankNumber(x::TWorkArea& wa, int nField) {
   else wa.FieldPut(nField, Value::Int(0));  // a binary number has no blank form
 }
 
+Value KeptValue(x::TWorkArea& wa, int nField) { return wa.FieldBlank(nField) ? Value::Nil() : wa.FieldGet(nField); }
+
+void PutKeptValue(x::TWorkArea& wa, int nField, const Value& uValue) {
+  if (uValue.IsNil() && wa.FieldInfoAt(nField).type == 'N') PutBlankNumber(wa, nField);
+  else wa.FieldPut(nField, uValue);
+}
+
 bool IsCondition(x::TWorkArea& wa, const std::string& cCond) {
   try {
     x::TExpr e = wa.Compile(cCond);

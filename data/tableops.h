@@ -64,6 +64,10 @@ TOpResult WriteField(kv::xbase::TWorkArea& wa, int nField, const kv::xbase::Valu
 // NULL): what an emptied number cell stores, never 0 (a binary number without NULL, which has no blank
 // form, gets 0). Raises as FieldPut does.
 void PutBlankNumber(kv::xbase::TWorkArea& wa, int nField);
+// A field's value as a copy of the record keeps it: NIL for a number that holds no value (FieldGet would
+// give 0). PutKeptValue writes such a value back, a NIL number as no value.
+kv::xbase::Value KeptValue(kv::xbase::TWorkArea& wa, int nField);
+void PutKeptValue(kv::xbase::TWorkArea& wa, int nField, const kv::xbase::Value& uValue);
 
 // --- conditions ----------------------------------------------------------------------------------------
 

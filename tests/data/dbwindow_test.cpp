@@ -1214,6 +1214,53 @@ TEST_F(DbWindow, AnEmptiedNumberStaysBlankAndATypedZeroIsZero) {
   EXPECT_EQ(stored(), "_|0.00|_");
 }
 
+// A record copied (Edit > Copy, or the grid's selected rows) and pasted over another brings its numbers
+// without a value as no value, never 0, and its zeros as 0; the clipboard text has an empty cell for them.
+TEST_F(DbWindow, CopiedRecordsPasteTheirBlankNumbersBlank) {
+  const std::string path = dir / "CP.DBF";
+  auto stored = [&](int64_t rec) {  // the fields of a record: "_" for no value
+    x::TWorkAreas areas;
+    areas.Use(path, "RB", false, true, true, "DBFCDX");
+    x::TWorkArea* wa = areas.Current();
+    wa->GoTo(rec);
+    std::string out;
+    for (int i = 1; i <= 3; ++i)
+      out += (i > 1 ? "|" : "") + (wa->FieldBlank(i) ? std::string("_") : x::ALLTRIM(x::STR(wa->FieldGet(i))));
+    areas.CloseAll();
+    return out;
+  };
+  for (const bool block : {false, true}) {
+    SCOPED_TRACE(block ? "selected rows" : "Edit > Copy");
+    x::DbCreate(path, std::vector<x::TFieldSpec>{{"A", 'N', 5, 0}, {"B", 'N', 6, 2}, {"C", 'N', 4, 0}}, "DBFCDX");
+    {
+      x::TWorkAreas areas;
+      areas.Use(path, "MK", false, false, false, "DBFCDX");
+      x::TWorkArea* wa = areas.Current();
+      wa->AppendBlank();
+      wa->FieldPut(1, Value::Int(7));
+      wa->FieldPut(2, x::VAL("1.50"));
+      wa->FieldPut(3, Value::Int(5));
+      wa->AppendBlank();  // A and C without a value
+      wa->FieldPut(2, Value::Int(0));
+      areas.CloseAll();
+    }
+    auto o = Open(path);
+    ASSERT_TRUE(o && o->oDbfWnd);
+    x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
+    block ? COPYBLOCK(*o) : COPYREC(*o);
+    x::WorkAreas().ByAlias(o->cAlias)->GoTo(1);
+    block ? PASTEBLOCK(*o) : (void)PASTEREC(*o);
+    if (!block) {
+      kv::classes::TClipBoard clip(o->oDbfWnd->hWnd);
+      ASSERT_TRUE(clip.Open());
+      EXPECT_EQ(clip.GetText().value_or("(no text)"), "\t0.00\t");
+      clip.Close();
+    }
+    Close(o);
+    EXPECT_EQ(stored(1), "_|0.00|_");
+  }
+}
+
 // The record window's Print hands the rows as shown (an edit not yet saved included) to the installed record
 // printer; without one it says that printing is not available.
 TEST_F(DbWindow, RecordWindowPrintsItsRowsOrSaysWhyNot) {
