@@ -41,7 +41,7 @@ const std::vector<TReason>& Reasons() {
         // The spreadsheet server around the workbook reader.
         {R"('(.+)' could not be opened: (.+))", "'{1}' 파일을 열 수 없습니다: {R2}"},
         {R"(no file name)", "파일 이름이 없습니다"},
-        {R"(Cannot access '(.+)': (.+))", "'{1}' 파일에 쓸 수 없습니다: {R2}"},
+        {R"(Cannot access '(.+)': (.+))", "'{1}' 파일을 만드는 중에 문제가 생겼습니다: {R2}"},
         {R"(The sheet '(.+)' could not be read: (.+))", "'{1}' 시트를 읽을 수 없습니다: {R2}"},
         // The workbook reader.
         {R"(cannot open the file)", "파일을 열 수 없습니다"},

@@ -143,6 +143,12 @@ std::string ImportFailure(const TImportResult& r) {
   if (!r.cDetail.empty()) out += "\r\n\r\n" + SETLANG("원인: ", "Reason: ") + IMPORTREASON(r.cDetail);
   return out;
 }
+// Its title, in the interface's language too.
+std::string ImportCaption(const TImportResult& r) {
+  if (r.cCaption == "Excel Import Problem") return SETLANG("Excel 가져오기 문제", "Excel Import Problem");
+  if (r.cCaption == "File Import Problem") return SETLANG("파일 가져오기 문제", "File Import Problem");
+  return r.cCaption;
+}
 
 }  // namespace
 
@@ -361,7 +367,7 @@ std::string IMPORTTXT(const std::string& cFile, int nFirstLine) {
     return CSV2DBF(cFile, target, nFirstLine);
   }();
   if (!r.ok) {
-    Alert(ImportFailure(r), r.cCaption);
+    Alert(ImportFailure(r), ImportCaption(r));
     Alert("File Open error occurred!", "File Import");
     return {};
   }
@@ -406,7 +412,7 @@ std::string OPENWORKBOOK(const std::string& cWorkbook, const std::string& cTarge
   if (!CHECKALL(target, "DBF")) return {};
   const TImportResult r = EXCEL2DBF(cWorkbook, target);
   if (!r.ok) {
-    Alert(ImportFailure(r), r.cCaption);
+    Alert(ImportFailure(r), ImportCaption(r));
     return {};
   }
   if (!r.cNotice.empty()) Alert(r.cNotice, "Excel");
@@ -453,7 +459,7 @@ std::string XLS2DBF() {
       return EXCEL2DBF(Trim(dlg.Text(110)), target, dlg.Checked(123) ? 2 : 1);
     }();
     if (!r.ok) {
-      Alert(ImportFailure(r), r.cCaption);
+      Alert(ImportFailure(r), ImportCaption(r));
       return true;
     }
     opened = target;

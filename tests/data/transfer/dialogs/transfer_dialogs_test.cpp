@@ -215,17 +215,18 @@ TEST_F(TransferDialogs, AFailedImportSaysWhyInTheInterfacesLanguage) {
     int lang;
     std::string file, box;  // the first box's text in UTF-8 from its start (a workbook's: a piece of its reason)
     bool text;              // Import Text File, else Import Excel File
+    std::string caption;    // its title
   } cases[] = {
       {kv::shell::kLangEnglish, D("nul.csv"),
        "Some error occurred in process of Conversion.\r\nCheck the original Import File\r\n\r\n"
-       "Reason: line 3 holds a NUL byte (a text file has none)", true},
+       "Reason: line 3 holds a NUL byte (a text file has none)", true, "File Import Problem"},
       {kv::shell::kLangKorean, D("nul.csv"),
        "파일을 변환하는 중에 오류가 생겼습니다.\r\n원래의 가져올 파일을 확인하십시오.\r\n\r\n"
-       "원인: 3번째 줄에 NUL 문자가 있습니다 (텍스트 파일에는 없는 문자입니다)", true},
+       "원인: 3번째 줄에 NUL 문자가 있습니다 (텍스트 파일에는 없는 문자입니다)", true, "파일 가져오기 문제"},
       // "원인: " and then the reason in Korean
-      {kv::shell::kLangKorean, corpus + "zip-bomb.xlsx", "압축을 풀면", false},
-      {kv::shell::kLangKorean, corpus + "shared-text-out-of-range.xlsx", "공유 텍스트", false},
-      {kv::shell::kLangKorean, corpus + "huge-dimensions.xlsx", "원인: ", false},
+      {kv::shell::kLangKorean, corpus + "zip-bomb.xlsx", "압축을 풀면", false, "Excel 가져오기 문제"},
+      {kv::shell::kLangKorean, corpus + "shared-text-out-of-range.xlsx", "공유 텍스트", false, "Excel 가져오기 문제"},
+      {kv::shell::kLangKorean, corpus + "huge-dimensions.xlsx", "원인: ", false, "Excel 가져오기 문제"},
   };
   kv::ole::xl::RegisterSpreadsheetServer(true);
   for (const TCase& c : cases) {
@@ -240,9 +241,10 @@ TEST_F(TransferDialogs, AFailedImportSaysWhyInTheInterfacesLanguage) {
       EXPECT_EQ(kv::data::XLS2DBF(), "");
     }
     EXPECT_TRUE(Done());
-    const std::vector<std::string> boxes = BoxTexts();
+    const std::vector<w::MessageBoxCall> boxes = w::script::TakeMessageBoxes();
     ASSERT_FALSE(boxes.empty());
-    const std::string box = kv::sys::Cp949ToUtf8(boxes[0]);
+    const std::string box = kv::sys::Cp949ToUtf8(boxes[0].text);
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes[0].caption), c.caption);
     if (!c.text) {
       // The reason in Korean: after its word, no English sentence (a run of three English words).
       const size_t at = box.find("원인: ");
@@ -274,7 +276,7 @@ TEST_F(TransferDialogs, ImportReasonsInKorean) {
       {"'b.xlsx' could not be opened: the cell at B7 names a shared text the workbook does not hold (the workbook is damaged)",
        "'b.xlsx' 파일을 열 수 없습니다: B7 셀이 Excel 파일에 없는 공유 텍스트를 가리킵니다 (Excel 파일이 손상되었습니다)"},
       {"Cannot access '/w/_tmp_.txt': row 3 holds more text than a record can (65535 bytes)",
-       "'/w/_tmp_.txt' 파일에 쓸 수 없습니다: 3행의 텍스트가 레코드에 담을 수 있는 길이(65535 바이트)보다 깁니다"},
+       "'/w/_tmp_.txt' 파일을 만드는 중에 문제가 생겼습니다: 3행의 텍스트가 레코드에 담을 수 있는 길이(65535 바이트)보다 깁니다"},
       {"the workbook is damaged (no end-of-file record)", "Excel 파일이 손상되었습니다 (파일 끝 레코드가 없습니다)"},
       {"something no reader says", "something no reader says"},
   };
