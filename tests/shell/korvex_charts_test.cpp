@@ -2,20 +2,19 @@
 // korvex's own chart window: Graphs > Bar Chart on a table shows the chart window with its bars; a
 // two-sample t test shows its page and then its error-bar chart, which the page's Graph tab shows too; a
 // two-way analysis's grouped error bars on the Graph tab, its buttons' Alt+letters, and the Report viewer's
-// Graph tab. Pictures of each stay under the build (testwork/korvex_charts_test/shots/charts-*.png).
+// Graph tab. Pictures of each stay under the build (testwork/korvex_charts_test/charts-*.png and shots/).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/pdf_border.h"
 #include "platform/gdi/image.h"
 #include "tests/shell/korvex_x.h"
-
-bool ROADSHOT(const std::string& cDisplay, const std::string& cPngFile);
 
 namespace {
 
@@ -23,34 +22,26 @@ namespace fs = std::filesystem;
 using kvx::Shell;
 using kvx::WaitFor;
 
-class KorvexCharts : public ::testing::Test {
+class KorvexCharts : public kvx::KorvexDesk {
  protected:
+  KorvexCharts() : KorvexDesk("charts-") {}
   void SetUp() override {
-    if (const std::string m = kvx::Missing({"Xvfb", "xdotool"}); !m.empty()) GTEST_SKIP() << "needs " << m;
-    xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
-    display_ = std::getenv("DISPLAY");
-    home_ = fs::current_path() / "home";
-    fs::remove_all(home_);
-    fs::create_directories(home_);
+    KorvexDesk::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // X numeric, G two groups (TIME and DIED for survival).
-    std::ofstream csv(home_ / "t.csv");
-    csv << "X,G,TIME,DIED\n";
+    std::string csv = "X,G,TIME,DIED\n";
     const double x[] = {12.6, 10.1, 7.8, 8.0, 10.4, 11.1, 10.0, 7.0, 10.6, 10.4, 12.5, 11.8, 10.4, 11.4, 7.8, 10.2};
-    for (int i = 0; i < 16; ++i) csv << x[i] << "," << (i % 2 ? "b" : "a") << "," << 3 + i * 2 << "," << (i % 3 ? 1 : 0) << "\n";
-    csv.close();
-    const std::string bin = KV_BIN_DIR;
-    Shell("cd '" + home_.string() + "' && '" + bin + "/kvdbf' create T.DBF X:N:8:2,G:C:4,TIME:N:6:0,DIED:N:2:0 && '" + bin +
-          "/kvdbf' load T.DBF t.csv");
+    for (int i = 0; i < 16; ++i) {
+      std::ostringstream line;
+      line << x[i] << "," << (i % 2 ? "b" : "a") << "," << 3 + i * 2 << "," << (i % 3 ? 1 : 0) << "\n";
+      csv += line.str();
+    }
+    kvx::MakeTable(home_, "T.DBF", "X:N:8:2,G:C:4,TIME:N:6:0,DIED:N:2:0", csv);
     std::ofstream(home_ / "korvex.ini") << "[Excel]\r\nViewer=korvex\r\n";
     ASSERT_TRUE(fs::exists(home_ / "T.DBF"));
   }
-  void TearDown() override {
-    kvx::KillKorvex(korvex_);
-    kvx::Stop(xvfb_);
-  }
 
-  void StartKorvex() { korvex_ = kvx::StartKorvex(home_.string(), "T.DBF"); }
+  void StartKorvex() { Start("T.DBF"); }
   void Key(const std::string& k) { ASSERT_TRUE(kvx::Keys(korvex_, k)) << "korvex stayed busy after " << k; }
   static bool Shown(const std::string& name) { return kvx::Shown(name); }
   // The Statistics (5) or Graphs (7) menu, then the items' letters.
@@ -61,14 +52,7 @@ class KorvexCharts : public ::testing::Test {
   }
   // The screen into the test's folder; the picture's pixels of the chart's first series colour.
   long Shot(const std::string& name) {
-    const std::string file = (fs::current_path() / ("charts-" + name + ".png")).string();
-    ROADSHOT(display_, file);
-    // Kept beside the runs of this test (a run's own folder goes when it passes).
-    const fs::path shots = fs::current_path().parent_path() / "shots";
-    std::error_code ec;
-    fs::create_directories(shots, ec);
-    fs::copy_file(file, shots / fs::path(file).filename(), fs::copy_options::overwrite_existing, ec);
-    const kv::gdi::Image img = kv::gdi::ReadPng(file);
+    const kv::gdi::Image img = kv::gdi::ReadPng(KorvexDesk::Shot(name));
     return std::count(img.px.begin(), img.px.end(), 0x4472C4u);
   }
   // korvex settled with its table, Graphs > Bar Chart of all variables up to the chart window.
@@ -87,10 +71,6 @@ class KorvexCharts : public ::testing::Test {
     Key("Return");
     ASSERT_TRUE(WaitFor([] { return !Shown("Korvex 그래프"); })) << "the chart window did not close";
   }
-
-  pid_t xvfb_ = -1, korvex_ = -1;
-  std::string display_;
-  fs::path home_;
 };
 
 TEST_F(KorvexCharts, BarChartAndTTestShowTheirCharts) {
@@ -218,9 +198,7 @@ TEST_F(KorvexCharts, GroupedErrorBarsTheGraphTabsKeysAndTheLoggedChart) {
 // as a PNG, Print prints it (no print server: the PDF printer, into the home folder) and Exit closes the window.
 TEST_F(KorvexCharts, TheChartWindowsButtonsAnswerTheirAltLetters) {
   // Two fields of categories: Graphs > Bar Chart draws one chart of each, with the chooser.
-  std::ofstream(home_ / "c.csv") << "G,H\na,x\nb,y\na,z\na,x\nb,x\n";
-  const std::string bin = KV_BIN_DIR;
-  Shell("cd '" + home_.string() + "' && '" + bin + "/kvdbf' create C.DBF G:C:4,H:C:4 && '" + bin + "/kvdbf' load C.DBF c.csv");
+  kvx::MakeTable(home_, "C.DBF", "G:C:4,H:C:4", "G,H\na,x\nb,y\na,z\na,x\nb,x\n");
   ASSERT_TRUE(fs::exists(home_ / "C.DBF"));
   // The print lands in korvex's home folder: no print server answers on this port, so the PDF printer prints.
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -228,7 +206,7 @@ TEST_F(KorvexCharts, TheChartWindowsButtonsAnswerTheirAltLetters) {
   const std::string cupsWas = cups ? cups : "";
   setenv("HOME", home_.c_str(), 1);
   setenv("CUPS_SERVER", "127.0.0.1:9", 1);
-  korvex_ = kvx::StartKorvex(home_.string(), "C.DBF");
+  Start("C.DBF");
   setenv("HOME", home.c_str(), 1);
   if (cups) setenv("CUPS_SERVER", cupsWas.c_str(), 1);
   else unsetenv("CUPS_SERVER");

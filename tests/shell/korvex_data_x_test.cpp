@@ -23,89 +23,38 @@
 
 #include "tests/shell/korvex_x.h"
 
-bool ROADSHOT(const std::string& cDisplay, const std::string& cPngFile);
-
 namespace {
 
 namespace fs = std::filesystem;
 using kvx::Shell;
 using kvx::WaitFor;
 
-constexpr int kLong = 60000;  // ms: a loaded machine may take this long to show a window
-
-class KorvexDataX : public ::testing::Test {
+class KorvexDataX : public kvx::KorvexDesk {
  protected:
+  KorvexDataX() : KorvexDesk("data-x-", {"xclip"}) {}
   void SetUp() override {
-    if (const std::string m = kvx::Missing({"Xvfb", "xdotool", "xclip"}); !m.empty()) GTEST_SKIP() << "needs " << m;
-    xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
-    display_ = std::getenv("DISPLAY");
-    home_ = fs::current_path() / ("home" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    fs::create_directories(home_);
+    KorvexDesk::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // X: 5 values below 50, one at 50, 14 above; G two groups; NAME with Korean text.
-    std::ofstream(home_ / "sign.csv") << "X,G,NAME\n38,a,kim\n42,b,lee\n45,a,park\n47,b,한글\n49,a,choi\n50,b,x\n"
-                                         "52,a,y\n53,b,z\n55,a,q\n56,b,w\n57,a,e\n58,b,r\n60,a,t\n61,b,u\n63,a,i\n"
-                                         "64,b,o\n66,a,p\n70,b,s\n71,a,d\n75,b,f\n";
-    Shell("cd '" + home_.string() + "' && '" + kvx::Bin("kvdbf") + "' create SIGN.DBF X:N:8:2,G:C:4,NAME:C:10 && '" +
-          kvx::Bin("kvdbf") + "' load SIGN.DBF sign.csv");
+    kvx::MakeTable(home_, "SIGN.DBF", "X:N:8:2,G:C:4,NAME:C:10",
+                   "X,G,NAME\n38,a,kim\n42,b,lee\n45,a,park\n47,b,한글\n49,a,choi\n50,b,x\n"
+                   "52,a,y\n53,b,z\n55,a,q\n56,b,w\n57,a,e\n58,b,r\n60,a,t\n61,b,u\n63,a,i\n"
+                   "64,b,o\n66,a,p\n70,b,s\n71,a,d\n75,b,f\n");
     ASSERT_TRUE(fs::exists(home_ / "SIGN.DBF"));
   }
   void TearDown() override {
-    if (HasFailure() && xvfb_ > 0) Shot(std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     if (xclip_ > 0) {
       kill(xclip_, SIGTERM);
       waitpid(xclip_, nullptr, 0);
     }
-    if (korvex_ > 0) {
-      kill(korvex_, SIGTERM);
-      waitpid(korvex_, nullptr, 0);
-    }
-    if (xvfb_ > 0) kvx::Stop(xvfb_);
-    unsetenv("KORVEX_HOME");
-    std::error_code ec;
-    fs::remove_all(home_, ec);
+    KorvexDesk::TearDown();
   }
 
-  // The last visible window whose name holds `name`, or "".
-  static std::string WindowId(const std::string& name) { return kvx::LastWindow(name); }
-  static bool Shown(const std::string& name) { return !WindowId(name).empty(); }
-  // korvex has done what the last key or click asked.
-  void Settle(const std::string& what) { ASSERT_TRUE(kvx::WaitIdle(korvex_, kLong)) << "korvex stayed busy after " << what; }
-  // Keys for the window named `name`: it gets the focus first.
-  void KeysTo(const std::string& name, const std::string& keys) {
-    ASSERT_EQ(kvx::KeysToWindow(korvex_, name, keys, kLong), "");
-  }
-  void TypeTo(const std::string& name, const std::string& text) {
-    ASSERT_EQ(kvx::TypeToWindow(korvex_, name, text, kLong), "");
-  }
-  // A click at (dx, dy) inside the window named `name`.
-  void ClickIn(const std::string& name, int dx, int dy, int button = 1) {
-    const std::string id = WindowId(name);
-    ASSERT_FALSE(id.empty()) << "no window " << name;
-    std::istringstream geo(Shell("xdotool getwindowgeometry --shell " + id));
-    int x = 0, y = 0;
-    for (std::string l; std::getline(geo, l);) {
-      if (l.rfind("X=", 0) == 0) x = std::stoi(l.substr(2));
-      if (l.rfind("Y=", 0) == 0) y = std::stoi(l.substr(2));
-    }
-    Shell("xdotool mousemove --sync " + std::to_string(x + dx) + " " + std::to_string(y + dy) + " click " +
-          std::to_string(button));
-    Settle("a click in " + name);
-  }
   // An entry's text replaced by typing.
   void Retype(const std::string& name, int dx, int dy, const std::string& text) {
     ClickIn(name, dx, dy);
     KeysTo(name, "End BackSpace BackSpace BackSpace BackSpace BackSpace");
     TypeTo(name, text);
-  }
-  void WaitShown(const std::string& name, const std::string& what) {
-    ASSERT_TRUE(WaitFor([&] { return Shown(name); }, kLong)) << what;
-    Settle(name);
-  }
-  // Beside the run's own folder (which goes when the test passes): testwork/korvex_data_x/data-x-*.png.
-  void Shot(const std::string& name) {
-    ROADSHOT(display_, (fs::current_path().parent_path() / ("data-x-" + name + ".png")).string());
   }
   static std::string Clipboard() { return Shell("xclip -o -selection clipboard 2>/dev/null"); }
   std::string Table() { return Shell("'" + kvx::Bin("kvdbf") + "' dump '" + (home_ / "SIGN.DBF").string() + "'"); }
@@ -121,14 +70,6 @@ class KorvexDataX : public ::testing::Test {
       _exit(127);
     }
     ASSERT_TRUE(WaitFor([&] { return Clipboard() == text; }, kLong)) << "xclip does not hold the clipboard";
-  }
-  // Keys for whatever has the keyboard grab (a menu).
-  void Keys(const std::string& keys) {
-    std::istringstream in(keys);
-    for (std::string k; in >> k;) {
-      Shell("xdotool key " + k);
-      Settle(k);
-    }
   }
   // The database window's context menu on the grid's column at the screen point (x, y); the current
   // record stays.
@@ -204,7 +145,7 @@ class KorvexDataX : public ::testing::Test {
   // figures typed into its work table `table` and run, and its page shown.
   void TypedWizardOnTable(const std::string& menuKeys, const std::string& dialog, const std::string& table,
                           std::size_t columns, std::initializer_list<const char*> cells, const std::string& shot) {
-    korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
+    Start("SIGN.DBF");
     WaitShown("Korvex for Windows", "korvex did not show its frame");
     KeysTo("Korvex for Windows", "alt+s");
     Keys(menuKeys);
@@ -215,19 +156,11 @@ class KorvexDataX : public ::testing::Test {
     WaitShown("통계 결과", "no result window");
     Shot(shot + "-page");
   }
-  void EndKorvex() {
-    kill(korvex_, SIGTERM);
-    waitpid(korvex_, nullptr, 0);
-    korvex_ = -1;
-  }
-
-  pid_t xvfb_ = -1, korvex_ = -1, xclip_ = -1;
-  std::string display_;
-  fs::path home_;
+  pid_t xclip_ = -1;
 };
 
 TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFifty) {
-  korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
+  Start("SIGN.DBF");
   WaitShown("Korvex for Windows", "korvex did not show its frame");
 
   // Text set with xclip pasted from record 14's G on: the cells fill G and NAME, Korean whole.
@@ -303,7 +236,7 @@ TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFif
 // into a new table, Delete For takes them out, Append From brings them back at the end and Replace sets a
 // field where its condition holds.
 TEST_F(KorvexDataX, DataMenuCopiesDeletesAppendsAndReplaces) {
-  korvex_ = kvx::StartKorvex(home_.string(), "SIGN.DBF");
+  Start("SIGN.DBF");
   WaitShown("Korvex for Windows", "korvex did not show its frame");
   const auto menu = [&](const char* key, const std::string& dialog) {
     KeysTo("Korvex for Windows", "alt+d");
@@ -371,7 +304,7 @@ TEST_F(KorvexDataX, DataMenuCopiesDeletesAppendsAndReplaces) {
 // Comparison menus need one), Independent Correlation Coefficients with two coefficients and Means and
 // SD with two groups.
 TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
-  korvex_ = kvx::StartKorvex(home_.string());
+  Start();
   WaitShown("Korvex for Windows", "korvex did not show its frame");
   // The start-up choice (a dialog of the frame's name) holds the focus: Escape leaves the frame alone.
   const auto framesShown = [] { return Shell("xdotool search --onlyvisible --name '^Korvex for Windows$' | wc -l"); };

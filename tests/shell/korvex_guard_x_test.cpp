@@ -5,7 +5,6 @@
 // read-only. Every step waits for what the screen must show with korvex idle; pictures of each step stay
 // beside the test's folder (testwork/korvex_guard_x/guard-*.png).
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,104 +17,17 @@
 
 #include "tests/shell/korvex_x.h"
 
-bool ROADSHOT(const std::string& cDisplay, const std::string& cPngFile);
-
 namespace {
 
 namespace fs = std::filesystem;
+using kvx::MakeTable;
 using kvx::Shell;
 using kvx::WaitFor;
 
-constexpr int kLong = 60000;  // ms: a loaded machine may take this long to show a window
-
-class KorvexGuardX : public ::testing::Test {
+class KorvexGuardX : public kvx::KorvexDesk {
  protected:
-  void SetUp() override {
-    if (const std::string m = kvx::Missing({"Xvfb", "xdotool"}); !m.empty()) GTEST_SKIP() << "needs " << m;
-    xvfb_ = kvx::StartVirtualDisplay("1280x800x24");
-    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
-    display_ = std::getenv("DISPLAY");
-    home_ = fs::current_path() / ("home" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-  }
-  void TearDown() override {
-    if (HasFailure() && xvfb_ > 0) Shot(std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    if (korvex_ > 0) {
-      kill(korvex_, SIGTERM);
-      waitpid(korvex_, nullptr, 0);
-    }
-    if (xvfb_ > 0) kvx::Stop(xvfb_);
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(home_, ec)) fs::permissions(e.path(), fs::perms::owner_all, ec);
-    fs::remove_all(home_, ec);
-  }
-  // A table made by kvdbf in `folder` from CSV text.
-  static void MakeTable(const fs::path& folder, const std::string& name, const std::string& fields, const std::string& csv) {
-    std::ofstream(folder / "in.csv") << csv;
-    Shell("cd '" + folder.string() + "' && '" + kvx::Bin("kvdbf") + "' create " + name + " " + fields + " && '" +
-          kvx::Bin("kvdbf") + "' load " + name + " in.csv");
-    fs::remove(folder / "in.csv");
-  }
+  KorvexGuardX() : KorvexDesk("guard-") {}
   std::string Dump(const fs::path& table) { return Shell("'" + kvx::Bin("kvdbf") + "' dump '" + table.string() + "' 2>&1"); }
-  static std::string WindowId(const std::string& name) { return kvx::LastWindow(name); }
-  static bool Shown(const std::string& name) { return !WindowId(name).empty(); }
-  void Settle(const std::string& what) { ASSERT_TRUE(kvx::WaitIdle(korvex_, kLong)) << "korvex stayed busy after " << what; }
-  void WaitShown(const std::string& name, const std::string& what) {
-    ASSERT_TRUE(WaitFor([&] { return Shown(name); }, kLong)) << what;
-    Settle(name);
-  }
-  // Keys for the window named `name`: it gets the focus first.
-  void KeysTo(const std::string& name, const std::string& keys) {
-    ASSERT_EQ(kvx::KeysToWindow(korvex_, name, keys, kLong), "");
-  }
-  void TypeTo(const std::string& name, const std::string& text) {
-    ASSERT_EQ(kvx::TypeToWindow(korvex_, name, text, kLong), "");
-  }
-  // Keys for whatever has the keyboard grab (a menu), one at a time.
-  void Keys(const std::string& keys) {
-    std::istringstream in(keys);
-    for (std::string k; in >> k;) {
-      Shell("xdotool key " + k);
-      Settle(k);
-    }
-  }
-  void ClickIn(const std::string& name, int dx, int dy) {
-    const kvx::TGeometry g = kvx::Geometry(WindowId(name));
-    ASSERT_GE(g.x, 0) << "no window " << name;
-    Shell("xdotool mousemove --sync " + std::to_string(g.x + dx) + " " + std::to_string(g.y + dy) + " click 1");
-    Settle("a click in " + name);
-  }
-  void Shot(const std::string& name) {
-    ROADSHOT(display_, (fs::current_path().parent_path() / ("guard-" + name + ".png")).string());
-  }
-  // korvex on the table, run in `home_` (its program folder and data directory); with lOrdinary as an
-  // ordinary user (groups, group and user given up), for whom files of mode 444 are read-only indeed.
-  void Start(const std::string& table, bool lOrdinary = false) {
-    korvex_ = fork();
-    if (korvex_ == 0) {
-      if (chdir(home_.c_str()) != 0) _exit(126);
-      setenv("KORVEX_HOME", home_.c_str(), 1);
-      unsetenv("KORVEX_BACKEND");
-      if (lOrdinary && getuid() == 0) {
-        setenv("HOME", home_.c_str(), 1);
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
-      }
-      const std::string exe = kvx::Bin("korvex");
-      execl(exe.c_str(), exe.c_str(), table.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-
-  void EndKorvex() {
-    kill(korvex_, SIGTERM);
-    waitpid(korvex_, nullptr, 0);
-    korvex_ = -1;
-  }
-
-  pid_t xvfb_ = -1, korvex_ = -1;
-  std::string display_;
-  fs::path home_;
 };
 
 // z in the Data menu: Zap and Z score share the letter, so it only highlights Zap; Enter then runs it, and

@@ -3,6 +3,8 @@
 // commands, and waiting for what the program shows.
 #pragma once
 
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <signal.h>
@@ -21,8 +23,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/platform/win/desktop/x_session.h"
+
+bool ROADSHOT(const std::string& cDisplay, const std::string& cPngFile);
 
 namespace kvx {
 
@@ -266,5 +271,122 @@ inline void KillKorvex(pid_t& pid) {
   waitpid(pid, nullptr, 0);
   pid = -1;
 }
+
+// A table made by kvdbf in `folder` from CSV text, fields as kvdbf create takes them ("X:N:8:2,G:C:4").
+inline void MakeTable(const std::filesystem::path& folder, const std::string& name, const std::string& fields,
+                      const std::string& csv) {
+  std::ofstream(folder / "in.csv") << csv;
+  Shell("cd '" + folder.string() + "' && '" + Bin("kvdbf") + "' create " + name + " " + fields + " && '" + Bin("kvdbf") +
+        "' load " + name + " in.csv");
+  std::filesystem::remove(folder / "in.csv");
+}
+
+// How the tests of korvex on a virtual X server start: the tools they need on the PATH (else the test is
+// skipped), a display of their own, a home folder of the run's own (home-PID beside the run's folder, also
+// korvex's program folder and data directory), korvex started in it, and on every end korvex stopped, the
+// display ended and the home removed, with a picture of the screen kept when the test failed. Its steps each
+// wait for what the screen must show with korvex idle, and focus the window their keys are for.
+class KorvexDesk : public ::testing::Test {
+ protected:
+  // shots: the first part of the pictures' names (kept beside the test's folder); tools: beyond Xvfb and xdotool.
+  explicit KorvexDesk(std::string shots, std::initializer_list<const char*> tools = {})
+      : shots_(std::move(shots)), tools_(tools) {}
+  static constexpr int kLong = 60000;  // ms: a loaded machine may take this long to show a window
+
+  void SetUp() override {
+    std::initializer_list<const char*> base = {"Xvfb", "xdotool"};
+    std::string missing = Missing(base);
+    for (const char* t : tools_)
+      if (Shell(std::string("command -v '") + t + "'").empty()) missing += (missing.empty() ? "" : " ") + std::string(t);
+    if (!missing.empty()) GTEST_SKIP() << "needs " << missing;
+    xvfb_ = StartVirtualDisplay("1280x800x24");
+    ASSERT_GT(xvfb_, 0) << "Xvfb did not start";
+    display_ = std::getenv("DISPLAY");
+    home_ = std::filesystem::current_path() / ("home-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_);
+  }
+  void TearDown() override {
+    if (HasFailure() && xvfb_ > 0) Shot(std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    EndKorvex();
+    if (xvfb_ > 0) Stop(xvfb_);
+    xvfb_ = -1;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home_, ec))
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(home_, ec);
+  }
+
+  // korvex (or the program at `exe`) run in the home folder on `table` ("" none); with lOrdinary as an ordinary
+  // user (groups, group and user given up), for whom files of mode 444 are read-only indeed.
+  void Start(const std::string& table = {}, bool lOrdinary = false, const std::string& exe = Bin("korvex")) {
+    korvex_ = fork();
+    if (korvex_ == 0) {
+      if (chdir(home_.c_str()) != 0) _exit(126);
+      setenv("KORVEX_HOME", home_.c_str(), 1);
+      unsetenv("KORVEX_BACKEND");
+      if (lOrdinary && getuid() == 0) {
+        setenv("HOME", home_.c_str(), 1);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+      }
+      if (table.empty()) execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+      else execl(exe.c_str(), exe.c_str(), table.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  // Ends korvex: asked to end, then made to if it has not within five seconds.
+  void EndKorvex() {
+    if (korvex_ <= 0) return;
+    kill(korvex_, SIGTERM);
+    if (!WaitFor([&] { return waitpid(korvex_, nullptr, WNOHANG) == korvex_; }, 5000)) {
+      kill(korvex_, SIGKILL);
+      waitpid(korvex_, nullptr, 0);
+    }
+    korvex_ = -1;
+  }
+
+  static std::string WindowId(const std::string& name) { return LastWindow(name); }
+  static bool Shown(const std::string& name) { return !WindowId(name).empty(); }
+  // korvex has done what the last key or click asked.
+  void Settle(const std::string& what) { ASSERT_TRUE(WaitIdle(korvex_, kLong)) << "korvex stayed busy after " << what; }
+  void WaitShown(const std::string& name, const std::string& what) {
+    ASSERT_TRUE(WaitFor([&] { return Shown(name); }, kLong)) << what;
+    Settle(name);
+  }
+  // Keys for the window named `name`: it gets the focus first.
+  void KeysTo(const std::string& name, const std::string& keys) { ASSERT_EQ(KeysToWindow(korvex_, name, keys, kLong), ""); }
+  void TypeTo(const std::string& name, const std::string& text) { ASSERT_EQ(TypeToWindow(korvex_, name, text, kLong), ""); }
+  // Keys for whatever has the keyboard grab (a menu), one at a time.
+  void Keys(const std::string& keys) {
+    std::istringstream in(keys);
+    for (std::string k; in >> k;) {
+      Shell("xdotool key " + k);
+      Settle(k);
+    }
+  }
+  // A click (button 3: the context menu) at (dx, dy) inside the window named `name`.
+  void ClickIn(const std::string& name, int dx, int dy, int button = 1) {
+    const TGeometry g = Geometry(WindowId(name));
+    ASSERT_GE(g.x, 0) << "no window " << name;
+    Shell("xdotool mousemove --sync " + std::to_string(g.x + dx) + " " + std::to_string(g.y + dy) + " click " +
+          std::to_string(button));
+    Settle("a click in " + name);
+  }
+  // The screen, kept beside the run's own folder (which goes when the test passes) as SHOTS + name + ".png";
+  // answers the file.
+  std::string Shot(const std::string& name) {
+    const std::string file = (std::filesystem::current_path().parent_path() / (shots_ + name + ".png")).string();
+    ROADSHOT(display_, file);
+    return file;
+  }
+
+  pid_t xvfb_ = -1, korvex_ = -1;
+  std::string display_;
+  std::filesystem::path home_;
+
+ private:
+  std::string shots_;
+  std::vector<const char*> tools_;
+};
 
 }  // namespace kvx
