@@ -4,9 +4,11 @@
 #include <optional>
 
 #include "common/lang.h"
+#include "data/transfer/import_reason.h"
 #include "data/window_fields.h"
 #include "platform/ole/oleauto.h"
 #include "platform/ole/xl_server.h"
+#include "platform/sys/paths.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -155,7 +157,17 @@ void WIRECHARTS() {
   kv::charts::SetChartStopBox([](const std::string& cText, const std::string& cTitle) {
     kv::win::MessageBox(0, cText, cTitle, kv::win::MB_ICONSTOP);
   });
-  kv::ole::xl::SetWorkbookShower([](const std::string& cFile) { kv::results::SHOWWORKBOOKCHARTS(cFile); });
+  // A workbook with no chart to draw (or none that can be read) says so instead of showing nothing.
+  kv::ole::xl::SetWorkbookShower([](const std::string& cFile) {
+    const std::string why = kv::results::SHOWWORKBOOKCHARTS(cFile);
+    if (why.empty()) return;
+    const std::string name = kv::sys::BaseName(cFile);
+    kv::win::MessageBox(0,
+                        why == "no chart" ? SETLANG("이 파일에는 그릴 그래프가 없습니다: ", "The file holds no chart to draw: ") + name
+                                          : SETLANG("그래프를 읽을 수 없습니다: ", "The charts cannot be read: ") + name +
+                                                "\r\n" + kv::data::IMPORTREASON(why),
+                        SETLANG("그래프", "Chart"), kv::win::MB_ICONINFORMATION);
+  });
   kv::stats::SetChartSeam([](const kv::stats::TChartCall& c) { Build(c.cBuilder, c.aArgs); });
   // A new page is a new run: its server problem is told again.
   auto view = kv::stats::STATSUI().viewStat;

@@ -802,6 +802,9 @@ std::string XLCHARTBUILD(TOleAuto& oExcel, const std::string& cBuilder, const xb
               "Excel Chart");
     return {};
   }
+  // A server left visible by an earlier chart would show the template as it opens, before it is filled (an
+  // empty chart): it is shown again once the filled copy is saved.
+  oExcel.Put("Visible", false);
   TOleAuto book = oExcel.O("Workbooks").O("Open", {file});
   TFit fit(oExcel, oExcel.O("ActiveSheet"));
   if (!it->second.fill(fit, aArgs)) {
