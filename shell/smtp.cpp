@@ -25,6 +25,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include "common/lang.h"
 #include "platform/sys/dns.h"
 #include "platform/win/window.h"
 
@@ -294,10 +295,12 @@ void TKvSmtpServer::OnRead() {
 
 void TKvSmtpServer::HeloOrLogin() {
   if (lAuthServer && !lTls && !lAllowPlainText)
-    return Refuse("0001 The mail was not sent: the server offers no encryption (STARTTLS), and the password is "
-                  "not sent over a connection that is not encrypted.\r\n[Error Mail] Allow Plain Text=1 in korvex.ini "
-                  "allows it.",
-                  "no STARTTLS");
+    return Refuse(SETLANG("0001 메일을 보내지 않았습니다: 서버가 암호화(STARTTLS)를 제공하지 않으며, 암호는 암호화되지 않은 "
+                          "연결로 보내지 않습니다.\r\nkorvex.ini의 [Error Mail] Allow Plain Text=1 로 허용할 수 있습니다.",
+                          "0001 The mail was not sent: the server offers no encryption (STARTTLS), and the password is "
+                          "not sent over a connection that is not encrypted.\r\n[Error Mail] Allow Plain Text=1 in korvex.ini "
+                          "allows it."),
+                  SETLANG("암호화 없음 (STARTTLS)", "no STARTTLS"));
   // AUTH is an extension: a server offers it only after the extended hello, so a login starts with "ehlo".
   SendLine((lAuthServer ? "ehlo " : "helo ") + cDomain);
   if (!lAuthServer) {

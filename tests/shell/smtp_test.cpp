@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "common/globals.h"
+#include "platform/sys/cp949.h"
 #include "platform/sys/dns.h"
 #include "platform/win/headless.h"
 #include "tests/source/classes/classes_fixture.h"
@@ -277,7 +279,20 @@ TEST_F(Smtp, EachRefusalEndsTheDialogueWithItsStepsMessage) {
 // A server that offers no STARTTLS never hears the login, unless plain text is allowed; the person is told why.
 TEST_F(Smtp, NoLoginOverAConnectionThatIsNotEncrypted) {
   const std::string hi = "220 hi\r\n", offers = "250-mail\r\n250 AUTH LOGIN PLAIN\r\n";
-  for (bool allowed : {false, true}) {
+  struct TCase {
+    bool allowed;
+    int lang;
+    const char *says, *setting, *title;  // the refusal's text (its start), the setting it names and its title
+  } cases[] = {
+      {false, kv::shell::kLangEnglish, "0001 The mail was not sent: the server offers no encryption (STARTTLS)",
+       "[Error Mail] Allow Plain Text=1", "no STARTTLS"},
+      {false, kv::shell::kLangKorean, "0001 메일을 보내지 않았습니다: 서버가 암호화(STARTTLS)를 제공하지 않으며",
+       "[Error Mail] Allow Plain Text=1", "암호화 없음 (STARTTLS)"},
+      {true, kv::shell::kLangEnglish, "", "", ""},
+  };
+  for (const TCase& c : cases) {
+    const bool allowed = c.allowed;
+    kv::shell::NOW_LANG = c.lang;
     SCOPED_TRACE(allowed ? "plain text allowed" : "plain text not allowed");
     ScriptedServer server({hi, offers, offers, "334 VXNlcm5hbWU6\r\n", "535 no\r\n"});
     auto m = TKvSmtpServer::New(wnd, "", "a@b", "c@d", "s", "body", {}, true, "127.0.0.1", "id", "pw");
@@ -292,10 +307,13 @@ TEST_F(Smtp, NoLoginOverAConnectionThatIsNotEncrypted) {
     } else {
       EXPECT_EQ(heard.find("AUTH"), std::string::npos) << heard;
       EXPECT_EQ(heard.find(kv::shell::BASE64("id")), std::string::npos) << heard;
-      EXPECT_EQ(error.rfind("0001 The mail was not sent: the server offers no encryption (STARTTLS)", 0), 0u) << error;
-      EXPECT_NE(error.find("[Error Mail] Allow Plain Text=1"), std::string::npos) << error;
+      const std::string text = kv::sys::Cp949ToUtf8(error);
+      EXPECT_EQ(text.rfind(c.says, 0), 0u) << text;
+      EXPECT_NE(text.find(c.setting), std::string::npos) << text;
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(errorReply), c.title);
     }
   }
+  kv::shell::NOW_LANG = kv::shell::kLangKorean;
 }
 
 // A server that stays silent at any step, or sends a line without end, ends the dialogue within the bound
