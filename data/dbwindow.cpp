@@ -652,7 +652,7 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
 
   // The message bar and its record item (a typed table has none).
   if (!lCross) {
-  o->oMsgBar = TDbMsgBar::New(child, SETLANG("Database Table", "Browsing Database"), kv::classes::KV_FONT(9));
+  o->oMsgBar = TDbMsgBar::New(child, SETLANG("데이터베이스 테이블", "Browsing Database"), kv::classes::KV_FONT(9));
     TMsgItem rec;
     rec.cId = "REC";
     rec.cText = "1/" + std::to_string(wa->LastRec());

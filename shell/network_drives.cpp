@@ -133,7 +133,7 @@ bool WNETCONNECT() {
   run.init = [](w::HWND h) {
     w::SetWindowText(h, NetConnectTitle());
     w::SetDlgItemText(h, 201, SETLANG("위치 (예: smb://서버/공유, sftp://사용자@서버/폴더)",
-                                      "Location (for example smb://server/share, sftp://user@server/folder)"));
+                                      "Location (e.g. smb://server/share, sftp://user@server/folder)"));
     w::SetDlgItemText(h, 202, SETLANG("사용자", "User"));
     w::SetDlgItemText(h, 203, SETLANG("암호", "Password"));
     w::SetDlgItemText(h, 204, SETLANG("암호는 마운트 서비스에만 전달되고 저장되지 않습니다.",

@@ -61,8 +61,8 @@ void APPCONFIG() {
     w::SetWindowText(h, SETLANG("환경 설정", "Configuration"));
     w::SetDlgItemText(h, 201, SETLANG("언어", "Language"));
     w::SetDlgItemText(h, 202, SETLANG("날짜 형식", "Date format"));
-    w::SetDlgItemText(h, 203, SETLANG("참(True) 표시", "Text for true"));
-    w::SetDlgItemText(h, 204, SETLANG("거짓(False) 표시", "Text for false"));
+    w::SetDlgItemText(h, 203, SETLANG("참 표시", "Text for true"));
+    w::SetDlgItemText(h, 204, SETLANG("거짓 표시", "Text for false"));
     w::SetDlgItemText(h, 205, SETLANG("셀 편집 후 이동", "After a cell is entered, move by"));
     w::SetDlgItemText(h, 105, SETLANG("셀", "Cell"));
     w::SetDlgItemText(h, 119, SETLANG("열", "Columns"));

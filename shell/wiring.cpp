@@ -36,6 +36,7 @@
 #include "results/result_window.h"
 #include "data/transfer/dialogs/transfer_dialogs.h"
 #include "common/error_handler.h"
+#include "common/globals.h"
 #include "common/lang.h"
 #include "common/lifecycle.h"
 #include "shell/headless/dispatcher.h"
@@ -268,6 +269,8 @@ bool WIREKORVEX(std::ostream& err) {
                                     SETLANG("세로", "Portrait"), SETLANG("가로", "Landscape"), SETLANG("매수(&C)", "&Copies"),
                                     SETLANG("확인", "OK"), SETLANG("취소", "Cancel")};
   });
+  // Dialog templates show the members of their text pairs in the language current when each is built.
+  kv::win::SetTemplateLanguage([] { return NOW_LANG == kLangEnglish; });
   WIRESPREADSHEET();
   // The headless backend, or the desktop one in its place.
   kv::win::headless::Install();
@@ -365,6 +368,7 @@ void UNWIRE() {
   kv::data::SETQUERYPICK3(nullptr);
   kv::print::SetPdfWrittenNotice(nullptr);
   kv::print::SetPrintSetupTexts(nullptr);
+  kv::win::SetTemplateLanguage(nullptr);
 }
 
 }  // namespace kv::shell

@@ -34,6 +34,7 @@
 //                                                               names the file
 //   frame                     shell SETFRAMEMAIN                korvex: MAIN with the desktop backend; none
 //                                                               headless (KORVEXMAIN says so)
+//   dialog texts' language    platform/win SetTemplateLanguage  korvex: NOW_LANG (each dialog as it is built)
 //   display backend           platform/win SetBackend           korvex: the desktop (GTK) backend, or headless
 //                                                               with KORVEX_BACKEND=headless; else headless
 //   clock                     platform/xbase SetClock           the system clock

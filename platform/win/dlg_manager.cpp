@@ -135,9 +135,10 @@ HWND Build(const DlgTemplate& t, HWND owner, DLGPROC proc, LPARAM param, bool mo
   bool child = (t.style & WS_CHILD) != 0;
   DWORD style = t.style & ~WS_VISIBLE;
   std::string cls = t.className.empty() ? kDialogClass : t.className;
+  const bool english = TemplatesInEnglish();
   Creating() = data;
-  HWND dlg = CreateWindowEx(t.exStyle, cls, t.caption, style, 0, 0, du(t.cx, true), du(t.cy, false), owner, 0,
-                            0, nullptr);
+  HWND dlg = CreateWindowEx(t.exStyle, cls, TemplateText(t.caption, t.captionEnglish, english), style, 0, 0,
+                            du(t.cx, true), du(t.cy, false), owner, 0, 0, nullptr);
   Creating().reset();
   if (!dlg) {
     if (data->ownsFont) gdi::DeleteObject(data->font);
@@ -162,7 +163,8 @@ HWND Build(const DlgTemplate& t, HWND owner, DLGPROC proc, LPARAM param, bool mo
 
   if (data->font) SendMessage(dlg, WM_SETFONT, ToWParam(data->font), 0);
   for (const DlgItemTemplate& it : t.items) {
-    HWND c = CreateWindowEx(it.exStyle | WS_EX_NOPARENTNOTIFY, it.className, it.text, it.style | WS_CHILD,
+    HWND c = CreateWindowEx(it.exStyle | WS_EX_NOPARENTNOTIFY, it.className,
+                            TemplateText(it.text, it.english, english), it.style | WS_CHILD,
                             du(it.x, true), du(it.y, false), du(it.cx, true), du(it.cy, false), dlg,
                             HandleFrom<HMENU>(it.id), 0, nullptr);
     if (!c) {

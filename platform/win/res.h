@@ -4,6 +4,7 @@
 // lookup with module 0 goes to the current one. Names compare without regard to case.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -30,12 +31,14 @@ struct DlgItemTemplate {
   DWORD style = 0, exStyle = 0;
   int x = 0, y = 0, cx = 0, cy = 0;
   int line = 0;           // where it stands in the source, for the validator's messages
+  std::string english;    // CP949: the English member of a text pair; empty: `text` in both languages
 };
 
 // A dialog template. Coordinates are dialog units of the template's font.
 struct DlgTemplate {
   std::string name;
   std::string caption;    // CP949
+  std::string captionEnglish;  // CP949: the English member of a caption pair; empty: `caption` in both
   DWORD style = 0, exStyle = 0;
   int x = 0, y = 0, cx = 0, cy = 0;
   int fontSize = 0;       // points; 0: the system's dialog font
@@ -86,6 +89,13 @@ HINSTANCE GetCurrentResources();
 HINSTANCE SetCurrentResources(HINSTANCE module);
 const ResourceModule* FindResourceModule(HINSTANCE module);  // 0: the current one
 void FreeAllResources();
+
+// The language of the templates' text pairs: `english` answers, each time a dialog is built, whether it
+// shows the English members; without it (or when it answers false) dialogs show the first (Korean) ones.
+void SetTemplateLanguage(std::function<bool()> english);
+bool TemplatesInEnglish();
+// The member of a pair a dialog shows: `english` when asked for English and the pair has one, else `text`.
+const std::string& TemplateText(const std::string& text, const std::string& english, bool inEnglish);
 
 // Lookups: module 0 means the current module; nullptr when missing. A name "#123" or "123" also finds
 // a resource written with the number 123.

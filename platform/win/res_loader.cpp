@@ -7,6 +7,8 @@
 //     STYLE expr   EXSTYLE expr   CAPTION "text"   FONT points, "face"   CLASS "class"   MENU name
 //   BEGIN
 //     CONTROL "text", id, "class", style-expr, x, y, cx, cy [, exstyle-expr]
+//     A caption or a control's text may be a pair "Korean" | "English": the dialog shows the member of the
+//     interface language (SetTemplateLanguage); a single text is shown in both.
 //     LTEXT|CTEXT|RTEXT|PUSHBUTTON|DEFPUSHBUTTON|GROUPBOX|AUTOCHECKBOX|AUTORADIOBUTTON
 //                    "text", id, x, y, cx, cy [, style-expr]
 //     EDITTEXT|LISTBOX|COMBOBOX  id, x, y, cx, cy [, style-expr]
@@ -289,6 +291,15 @@ class Parser {
     return s;
   }
   std::string Text() { return sys::Utf8ToCp949(Str("a text")); }
+  // A text or a pair "Korean" | "English"; `english` gets the second member (empty for a single text).
+  std::string TextPair(std::string& english) {
+    std::string korean = Text();
+    if (Accept("|")) {
+      english = sys::Utf8ToCp949(Str("the English text of the pair"));
+      if (english.empty()) Fail("an empty English text in a pair");
+    }
+    return korean;
+  }
   std::string Path(const std::string& p) {
     std::filesystem::path fp(p);
     if (fp.is_relative() && !base_.empty()) fp = std::filesystem::path(base_) / fp;
@@ -366,7 +377,7 @@ class Parser {
     for (;;) {
       if (Accept("STYLE")) { style = Style(0); styled = true; }
       else if (Accept("EXSTYLE")) d.exStyle = Style(0);
-      else if (Accept("CAPTION")) d.caption = Text();
+      else if (Accept("CAPTION")) d.caption = TextPair(d.captionEnglish);
       else if (Accept("FONT")) {
         int fl = tok_.line;
         long pts = Number();
@@ -413,7 +424,7 @@ class Parser {
     std::string kw = ResUpper(tok_.text);
     Next();
     if (kw == "CONTROL") {
-      it.text = Text(); Expect(",");
+      it.text = TextPair(it.english); Expect(",");
       it.id = Id(); Expect(",");
       it.className = Str("a class name"); Expect(",");
       it.style = Style(0) | WS_CHILD | WS_VISIBLE; Expect(",");
@@ -425,7 +436,7 @@ class Parser {
       if (kw != s.kw) continue;
       it.className = s.cls;
       if (s.hasText) {
-        it.text = Text();
+        it.text = TextPair(it.english);
         Expect(",");
       }
       it.id = Id(); Expect(",");
@@ -607,6 +618,20 @@ const ResourceModule* FindResourceModule(HINSTANCE module) {
   Modules& m = M();
   auto it = m.loaded.find(module ? module : m.current);
   return it == m.loaded.end() ? nullptr : it->second.get();
+}
+
+namespace {
+std::function<bool()>& EnglishSource() {
+  static std::function<bool()> english;
+  return english;
+}
+}  // namespace
+
+void SetTemplateLanguage(std::function<bool()> english) { EnglishSource() = std::move(english); }
+bool TemplatesInEnglish() { return EnglishSource() && EnglishSource()(); }
+
+const std::string& TemplateText(const std::string& text, const std::string& english, bool inEnglish) {
+  return inEnglish && !english.empty() ? english : text;
 }
 
 const DlgTemplate* FindDialogTemplate(HINSTANCE module, std::string_view name) {

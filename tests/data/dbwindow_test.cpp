@@ -883,6 +883,25 @@ TEST_F(DbWindow, LocateAndFilterWithKoreanValues) {
   Close(o);
 }
 
+// The message bar's idle text is in the interface language: no English words in Korean, no Hangul in English.
+TEST_F(DbWindow, TheMessageBarSpeaksTheInterfaceLanguage) {
+  const std::string path = dir / "M.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  for (int lang : {kv::shell::kLangKorean, kv::shell::kLangEnglish}) {
+    kv::shell::NOW_LANG = lang;
+    auto o = Open(path);
+    ASSERT_TRUE(o && o->oMsgBar);
+    const std::string idle = kv::sys::Cp949ToUtf8(o->oMsgBar->cMsgDef);
+    Close(o);
+    const auto has = [&](auto pred) { return std::any_of(idle.begin(), idle.end(), pred); };
+    const bool latin = has([](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+    const bool other = has([](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (lang == kv::shell::kLangKorean) EXPECT_FALSE(latin) << idle;
+    else EXPECT_FALSE(other) << idle;
+  }
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+}
+
 TEST_F(DbWindow, JumpRefusesNumbersOutOfRangeAndWhileFiltered) {
   const std::string path = dir / "J.DBF";
   MakeTable(path, "DBFNTX", kFive);

@@ -179,30 +179,30 @@ TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFif
   // Records 14 and 15, all fields, copied: xclip reads them as UTF-8, Tab-separated, no final line end.
   CellMenu(205, 173);
   Keys("Up Up Up Up Return");  // Clipboard Copy
-  WaitShown("Clipboard Copy", "no copy dialog");
-  Retype("Clipboard Copy", 144, 77, "14");
-  Retype("Clipboard Copy", 264, 77, "15");
+  WaitShown("클립보드 복사", "no copy dialog");
+  Retype("클립보드 복사", 144, 77, "14");
+  Retype("클립보드 복사", 264, 77, "15");
   Shot("1-copy-range");
-  ClickIn("Clipboard Copy", 197, 137);
+  ClickIn("클립보드 복사", 197, 137);
   EXPECT_TRUE(WaitFor([&] { return Clipboard() == "61.00\tz1  \tw1        \r\n63.00\t한국\tq2        "; }, kLong))
       << Clipboard();
 
   // The column menu's Replace on G: group "a" becomes "c" where NAME contains "i" (kim, choi).
   CellMenu(205, 173);
   Keys("r");
-  WaitShown("Replace", "no group replace dialog");
-  ClickIn("Replace", 261, 99);  // the new value
-  TypeTo("Replace", "c");
-  ClickIn("Replace", 219, 129);  // group and condition
-  ClickIn("Replace", 63, 163);   // the condition's field: NAME
-  ClickIn("Replace", 36, 213);
-  ClickIn("Replace", 163, 163);  // the comparison: "()", contains
-  ClickIn("Replace", 148, 288);
-  ClickIn("Replace", 308, 161);  // the value
-  TypeTo("Replace", "i");
+  WaitShown("필드 변환", "no group replace dialog");
+  ClickIn("필드 변환", 261, 99);  // the new value
+  TypeTo("필드 변환", "c");
+  ClickIn("필드 변환", 219, 129);  // group and condition
+  ClickIn("필드 변환", 63, 163);   // the condition's field: NAME
+  ClickIn("필드 변환", 36, 213);
+  ClickIn("필드 변환", 163, 163);  // the comparison: "()", contains
+  ClickIn("필드 변환", 148, 288);
+  ClickIn("필드 변환", 308, 161);  // the value
+  TypeTo("필드 변환", "i");
   Shot("2-group-replace");
-  ClickIn("Replace", 282, 253);  // Replace
-  ASSERT_TRUE(WaitFor([] { return !Shown("Replace"); }, kLong)) << "the dialog stayed";
+  ClickIn("필드 변환", 282, 253);  // Replace
+  ASSERT_TRUE(WaitFor([] { return !Shown("필드 변환"); }, kLong)) << "the dialog stayed";
   Shot("3-replaced");
   // Statistics > Comparison > Wizard: X chosen, then non-parametric, sign test, value 50.
   KeysTo("Korvex for Windows", "F10");
@@ -313,11 +313,11 @@ TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
   ASSERT_TRUE(WaitFor([&] { return framesShown() == "1\n"; }, kLong)) << "the start-up choice stayed";
   KeysTo("Korvex for Windows", "alt+s");
   Keys("x");  // Statistics > Cross Tabulation
-  WaitShown("Cross Table", "no table size dialog");
+  WaitShown("행과 열의 수", "no table size dialog");
   Shot("7-cross-size");
   // 2 rows and 2 columns, as it opens. A dialog may take its focus after it shows: Enter goes to it
   // again until it has gone.
-  ASSERT_TRUE(kvx::EnterInChooser("Cross Table", [] { return Shown("교차분할표") && !Shown("Cross Table"); }, kLong))
+  ASSERT_TRUE(kvx::EnterInChooser("행과 열의 수", [] { return Shown("교차분할표") && !Shown("행과 열의 수"); }, kLong))
       << "no typed table";
   Settle("the typed table");
   ASSERT_NO_FATAL_FAILURE(TypeTableAndRun("교차분할표", 2, {"12", "5", "7", "9"}, "8-cross-typed"));
@@ -332,7 +332,7 @@ TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
   EndKorvex();
 
   // Correlation > Comparing Correlation Coefficients > Independent, two coefficients.
-  ASSERT_NO_FATAL_FAILURE(TypedWizardOnTable("o Up Right i", "Correlations", "상관계수 비교", 2,
+  ASSERT_NO_FATAL_FAILURE(TypedWizardOnTable("o Up Right i", "상관계수의 수", "상관계수 비교", 2,
                                              {"50", "0.62", "60", "0.35"}, "11-corr"));
   // R: z <- (atanh(0.62) - atanh(0.35)) / sqrt(1 / 47 + 1 / 57); z = 1.82491512,
   //    2 * pnorm(-abs(z)) = 0.0680138391.
@@ -342,7 +342,7 @@ TEST_F(KorvexDataX, TypedTableWizardsRunTheirTests) {
   EndKorvex();
 
   // Comparison > Means and SD, two groups.
-  ASSERT_NO_FATAL_FAILURE(TypedWizardOnTable("c s", "Means and SD", "집단평균 비교", 3,
+  ASSERT_NO_FATAL_FAILURE(TypedWizardOnTable("c s", "평균 검정", "집단평균 비교", 3,
                                              {"12", "24.5", "3.2", "15", "21.8", "2.9"}, "13-means"));
   // R: F = (3.2 / 2.9)^2 = 1.217598 below qf(0.975, 11, 14) = 3.09459, so the pooled t:
   //    sp <- sqrt((11 * 3.2^2 + 14 * 2.9^2) / 25); t <- (24.5 - 21.8) / (sp * sqrt(1 / 12 + 1 / 15))

@@ -88,7 +88,7 @@ TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {
   Key("F10");
   Key("i");
   Key("m");
-  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("MySQL Import"); })) << "File > Import > MySql opened no dialog";
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("MySQL 가져오기"); })) << "File > Import > MySql opened no dialog";
   const auto& l = db_->login;
   const std::string server = l.cServer + ":" + std::to_string(l.nPort);  // the server on its own port
   Type(server);
@@ -100,7 +100,7 @@ TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {
   Type(l.cPassword);
   Screen("1-connect");
   Key("Return");
-  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("MySQL Tables"); })) << "no list of the server's tables";
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("MySQL 테이블"); })) << "no list of the server's tables";
   Key("Home");
   Screen("2-tables");
   Key("Return");
@@ -133,7 +133,7 @@ TEST_F(KorvexMySql, ImportBringsAServerTableIntoADatabaseWindow) {
   Key("F10");
   Key("s");
   Key("m");
-  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("Save as MySQL"); })) << "File > Save as > MySQL opened no dialog";
+  ASSERT_TRUE(kvx::WaitFor([] { return kvx::Shown("MySQL로 저장"); })) << "File > Save as > MySQL opened no dialog";
   Key("Tab");
   Key("Tab");
   Key("Tab");
