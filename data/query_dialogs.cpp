@@ -680,6 +680,7 @@ void SUMMARY(TDBFOpen& o) {
                    SETLANG("표준편차", "S.D."), ""},
                   {55, 80, 80, 100, 100, 100, 100, 100, 20}, {true, false, true, true, true, true, true, true, false}, &rows,
                   korean ? cls::KV_FONT(12, kv::shell::CP949TEXT("굴림")) : nullptr);
+    grid->WidenToFit(rows);
     w::SendMessage(d.Item(109), w::PBM_SETRANGE32, 0, 100);
   };
   auto condOk = [&](TQueryDialog& d) { return CHKEXPR(d.Item(101), false, "L", wa); };
@@ -721,6 +722,7 @@ void SUMMARY(TDBFOpen& o) {
         }
         busy = false;
         fill();
+        grid->WidenToFit(rows);
         grid->Refresh();
         Beep();
         if (met == 0) MOMENT(SETLANG("조건에 맞는 자료가 없습니다.", "No record meet the condition"));

@@ -707,6 +707,19 @@ bool TWBrowse::lCloseArea() {
   return true;
 }
 
+void TWBrowse::WidenToFit(const std::vector<std::vector<std::string>>& aRows) {
+  // The text starts 2 pixels in, a cell keeps 6 of its width for its edges and gaps, and 4 more keep the
+  // figure off the lines.
+  constexpr int kMargins = 12;
+  for (std::size_t c = 0; c < aColSizes.size(); ++c) {
+    int need = c < aHeaders.size() ? BrwTextWidth(hWnd, Font(), aHeaders[c]) : 0;
+    for (const auto& row : aRows)
+      if (c < row.size()) need = std::max(need, BrwTextWidth(hWnd, Font(), row[c]));
+    if (need > 0) aColSizes[c] = std::max(aColSizes[c], need + kMargins);
+  }
+  if (hWnd) win::InvalidateRect(hWnd, nullptr, true);
+}
+
 void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aValues, const std::vector<int>& aSizes,
               int nColPos, COLORREF nClrFore, COLORREF nClrBack, HFONT hFont, int nColAct, bool lCellStyle,
               bool lTree) {
@@ -735,6 +748,21 @@ void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aVal
     RECT cell{left, top, right + 1, bottom + 1};
     if (lTree) {
       gdi::ExtTextOut(hDC, left + 4, top, gdi::ETO_OPAQUE | gdi::ETO_CLIPPED, &cell, aValues[i]);
+    } else if (std::string shown = aValues[i]; nRow > 0 && !shown.empty() && shown.front() == ' ') {
+      // A figure padded on the left by its picture stands right-aligned; where the cell (or the part of it in
+      // the window) is too narrow it keeps all its digits at the right edge, or shows marks, never its
+      // leading digits alone.
+      const int room = right - left - 3;
+      gdi::SIZE size{0, 0};
+      gdi::GetTextExtentPoint32(hDC, shown, size);
+      int x = left + 2;
+      if (size.cx > room) {
+        shown = RightAlignedShown(hDC, shown, room);
+        shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
+        gdi::GetTextExtentPoint32(hDC, shown, size);
+        x = right - 1 - static_cast<int>(size.cx);
+      }
+      gdi::ExtTextOut(hDC, x, top, gdi::ETO_OPAQUE | gdi::ETO_CLIPPED, &cell, shown);
     } else {
       gdi::ExtTextOut(hDC, left + 2, top, gdi::ETO_OPAQUE | gdi::ETO_CLIPPED, &cell, aValues[i]);
     }

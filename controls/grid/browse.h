@@ -86,6 +86,10 @@ class TWBrowse : public classes::TControl {
   int nLineStyle = 3;
   std::shared_ptr<TGet> oGet;  // the in-place entry field while one is open (hidden once it closed)
 
+  // Widens each column too narrow for its heading or its widest text in aRows (in the browse's font, with the
+  // cell's margins), so that no figure is cut; narrower texts leave a column as it is.
+  void WidenToFit(const std::vector<std::vector<std::string>>& aRows);
+
   // The work area the browse shows (nullptr when none, or when it is closed).
   xbase::TWorkArea* Area() const;
   bool IsArray() const { return cAlias == "ARRAY"; }

@@ -108,6 +108,28 @@ bool Decorate(HDC dc, const TCellDecor& d, int nRow, const RECT& area) {
 
 }  // namespace
 
+int BrwTextWidth(HWND hWnd, HFONT hFont, const std::string& cText) {
+  TCellDC c(hWnd, HDC{}, hFont);
+  gdi::SIZE size{0, 0};
+  if (!c.dc() || !gdi::GetTextExtentPoint32(c.dc(), cText, size)) return 0;
+  return size.cx;
+}
+
+std::string RightAlignedShown(HDC dc, const std::string& cText, int nRoom) {
+  gdi::SIZE size{0, 0};
+  std::size_t end = cText.find_last_not_of(' ');
+  if (end == std::string::npos) return cText;
+  // Blanks on the left only pad the figure out; it fits when what follows them does.
+  const std::size_t begin = cText.find_first_not_of(' ');
+  const std::string figure = cText.substr(begin, end + 1 - begin);
+  if (!gdi::GetTextExtentPoint32(dc, figure, size) || size.cx <= nRoom) return cText;
+  // Right-aligned in too little room it would lose its leading digits and read as another number: the cell
+  // shows marks that the figure is cut instead, as many as fit.
+  gdi::SIZE mark{0, 0};
+  if (!gdi::GetTextExtentPoint32(dc, "#", mark) || mark.cx <= 0) return std::string();
+  return std::string(static_cast<std::size_t>(std::max(0, nRoom / static_cast<int>(mark.cx))), '#');
+}
+
 int nBrwRowPlus() { return gRowPlus; }
 void SETHPLUS(int nPlus) { gRowPlus = nPlus; }
 
@@ -162,18 +184,20 @@ void TCDRAWCELL(HWND hWnd, HDC hDC, int nRow, int nX, int nWidth, const TCellCon
           RECT area{left, textTop, right, bottom};
           unsigned align = nAlign == 1 ? gdi::DT_CENTER : nAlign == 2 ? gdi::DT_RIGHT : gdi::DT_LEFT;
           unsigned flags = align | gdi::DT_VCENTER | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX;
+          const std::string shown = nAlign == 2 ? RightAlignedShown(dc, content.cText, area.right - area.left)
+                                                : content.cText;
           if (pDecor && Decorate(dc, *pDecor, nRow, area)) {
             // Over a tile or a gradient: the text twice on a transparent background, with its shadow.
             int oldMode = gdi::SetBkMode(dc, gdi::TRANSPARENT);
             RECT shadow{area.left + 1, area.top + 1, area.right + 1, area.bottom + 1};
             gdi::SetTextColor(dc, pDecor->nClrShadow);
-            gdi::DrawText(dc, content.cText, shadow, flags);
+            gdi::DrawText(dc, shown, shadow, flags);
             gdi::SetTextColor(dc, nClrText);
-            gdi::DrawText(dc, content.cText, area, flags);
+            gdi::DrawText(dc, shown, area, flags);
             gdi::SetBkMode(dc, oldMode);
           } else {
             int oldMode = gdi::SetBkMode(dc, gdi::OPAQUE);
-            gdi::DrawText(dc, content.cText, area, flags);
+            gdi::DrawText(dc, shown, area, flags);
             gdi::SetBkMode(dc, oldMode);
           }
         }

@@ -46,6 +46,13 @@ struct TCellDecor {
   bool lGradient = false;
 };
 
+// The width in pixels of cText in hFont on hWnd's screen (0 without a DC).
+int BrwTextWidth(HWND hWnd, HFONT hFont, const std::string& cText);
+
+// What a right-aligned cell shows of cText in nRoom pixels (the font of dc): the text when its figure (the
+// text without its padding blanks) fits; else a row of "#" marks, as many as fit, never part of the digits.
+std::string RightAlignedShown(HDC dc, const std::string& cText, int nRoom);
+
 // Paints one cell: row nRow (0 the header), left edge nX, nWidth pixels (-1: to the client's right edge).
 // hDC 0 takes and releases the window's DC. nAlign 0 left, 1 centred, 2 right; nBmpMode 0 text, else bitmap.
 void TCDRAWCELL(HWND hWnd, HDC hDC, int nRow, int nX, int nWidth, const TCellContent& content, int nAlign = 0,

@@ -1,6 +1,9 @@
 // The field statistics dialog: its rows, every column in sight, Print with and without entries, and a
 // picture; the fixed names and control ids of every dialog of the result windows.
 #include "results/statbrow.h"
+
+#include "controls/grid/browse.h"
+#include "source/classes/window.h"
 #include "tests/results/print_fixture.h"
 
 namespace kv::results::testing {
@@ -68,6 +71,30 @@ TEST_F(StatBrowTest, PrintNeedsEntries) {
   for (int x = 1; x < row.w; ++x) rules += row.At(x, 0) < 128 && row.At(x - 1, 0) >= 128;
   EXPECT_EQ(rules, 9) << "vertical rules across a data line";
   EXPECT_TRUE(SpoolFiles().empty());
+}
+
+// A figure too wide for its column widens the column, in either language's font: a sum of 11,000,012.50
+// shows all its digits.
+TEST_F(StatBrowTest, LargeFiguresWidenTheirColumns) {
+  const std::vector<TFieldStat> stats = {{"BIG", 2, 1000001, 10000011.5, 11000012.5, 5500006.25, 6363961.03}};
+  for (int lang : {1, 2}) {
+    Lang(lang);
+    int checked = 0;
+    Script({Look([&](HWND d) {
+              for (win::HWND c = win::GetWindow(d, win::GW_CHILD); c; c = win::GetWindow(c, win::GW_HWNDNEXT)) {
+                auto list = std::dynamic_pointer_cast<kv::controls::TWBrowse>(kv::classes::OWNDFROMHWND(c));
+                if (!list) continue;
+                const std::vector<std::string> row = STATROW(1, stats[0]);
+                const win::HFONT font = list->oFont ? list->oFont->hFont : win::HFONT{};
+                for (std::size_t i = 0; i + 1 < row.size(); ++i, ++checked)
+                  EXPECT_LE(kv::controls::BrwTextWidth(list->hWnd, font, row[i]) + 8, list->aColSizes[i])
+                      << "column " << i << " \"" << row[i] << "\" in language " << lang;
+              }
+            }),
+            Press(240)});
+    STATBROW(stats, "Field statistics");
+    EXPECT_EQ(checked, 8);
+  }
 }
 
 TEST_F(StatBrowTest, EveryDialogHasItsFixedIds) {

@@ -1,9 +1,12 @@
 // The cell painter and the row arithmetic on one metric: a 16-pixel fake-metrics font, rows 22 high with
 // the start-up extra height of 6; SETHPLUS changes every function at once.
 #include <array>
+#include <functional>
 
+#include "controls/grid/browse.h"
 #include "grid_fixture.h"
 #include "platform/gdi/emf.h"
+#include "platform/gdi/emf_format.h"
 
 namespace kv::controls {
 namespace {
@@ -97,6 +100,69 @@ TEST_F(CellPaintTest, AKeyedBitmapShowsTheBackgroundThroughItsKeyColourOnScreenA
   EXPECT_LT(parsed->records.size(), 40u) << "one record per pixel would be hundreds";
   gdi::DeleteEnhMetaFile(page);
   gdi::DeleteObject(gdi::HGDIOBJ(bmp));
+}
+
+// The texts a painter draws, read back from a recorded page.
+std::vector<std::string> DrawnTexts(const std::function<void(gdi::HDC)>& paint) {
+  gdi::HDC emf = gdi::CreateEnhMetaFile({}, "");
+  paint(emf);
+  gdi::HENHMETAFILE page = gdi::CloseEnhMetaFile(emf);
+  std::vector<std::string> out;
+  const auto parsed = gdi::EnhMetaFileOf(page);
+  if (!parsed) return out;
+  const auto& bytes = parsed->bytes;
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+  };
+  for (const auto& rec : parsed->records) {
+    if (rec.type != gdi::emf::EMR_EXTTEXTOUTW) continue;
+    const std::uint32_t n = u32(rec.at + 44), off = u32(rec.at + 48);
+    std::string t;
+    for (std::uint32_t i = 0; i < n; ++i) t += static_cast<char>(bytes[rec.at + off + 2 * i]);
+    if (!t.empty()) out.push_back(t);
+  }
+  gdi::DeleteEnhMetaFile(page);
+  return out;
+}
+
+// A right-aligned figure wider than the room it has (its column too narrow, or the column only partly inside
+// the window) shows "#" marks, never its right-hand digits as if they were the number.
+TEST_F(CellPaintTest, ARightAlignedFigureThatDoesNotFitShowsMarksNotFewerDigits) {
+  HWND h = wnd_->hWnd;  // 400 pixels wide; the fake face is 8 pixels a character
+  struct Case {
+    int x, width;
+    std::string text, shown;
+  } cases[] = {
+      {10, 100, "1175", "1175"},                     // room enough
+      {10, 100, "     1175", "     1175"},           // padding blanks do not count
+      {370, 100, "1175", "###"},                     // 24 pixels of the column inside the window
+      {10, 60, "11,000,012.50", "#######"},          // a column too narrow for the sum
+      {396, 100, "1175", ""},                        // no room even for a mark
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> drawn = DrawnTexts([&](gdi::HDC dc) {
+      TCDRAWCELL(h, dc, 1, c.x, c.width, TCellContent{c.text}, 2, 0, kWhite, hFont(), 0, kLineNone);
+    });
+    EXPECT_EQ(drawn, c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown})
+        << c.text << " at " << c.x << " in " << c.width;
+  }
+  // The list browse's figures, padded on the left by their picture: a last column partly in the window keeps
+  // the figure's digits at its right edge when they fit there, else marks; a text is cut as it always was.
+  struct ListCase {
+    int first;  // the width of the column before
+    std::string text, shown;
+  } lines[] = {
+      {100, "    7,778,166.01", "    7,778,166.01"},  // in sight
+      {300, "    7,778,166.01", "7,778,166.01"},      // 97 pixels of room: the figure at the right edge
+      {350, "    7,778,166.01", "#####"},             // 47 pixels of room: marks
+      {350, "A long name of a field", "A long name of a field"},
+  };
+  for (const ListCase& c : lines) {
+    const std::vector<std::string> drawn = DrawnTexts([&](gdi::HDC dc) {
+      WBRWLINE(h, dc, 1, {"x", c.text}, {c.first, 200}, 1, 0, kWhite, hFont(), 1, false, false);
+    });
+    EXPECT_EQ(drawn, (std::vector<std::string>{"x", c.shown})) << c.text << " after " << c.first;
+  }
 }
 
 TEST_F(CellPaintTest, GridLinesAreSharedBetweenNeighboursAndHeadersAreRaised) {
