@@ -144,6 +144,10 @@ int WINRUN(HWND hWnd) {
       continue;
     win::TranslateMessage(m);
     win::DispatchMessage(m);
+    // Whatever the message did (a tool-bar button, a dropped file, a closed window), the bar shows what works.
+    if (PWindow main = WNDMAIN(); main && main->hWnd && main->oMenu && main->oMenu->hMenu &&
+                                  win::GetMenu(main->hWnd) == main->oMenu->hMenu)
+      main->oMenu->RefreshBar(main->hWnd);
   }
   code = static_cast<int>(m.wParam);
   --M().loopDepth;

@@ -369,6 +369,40 @@ TEST_F(Menus, RegisteredKeysRunTheirItemsOnlyWhereTheMenuWouldEnableThem) {
   EXPECT_EQ(rec.calls, (std::vector<std::string>{"PASTEREC"}));
 }
 
+// A key that opens a table leaves the bar's items that now work drawn as working (not grey until the bar is
+// clicked), and a key that closes the last table greys them again.
+TEST_F(Menus, TheBarFollowsATableOpenedOrClosedByAKey) {
+  MakeFrame();
+  w::SetFocus(frame->hWnd);
+  const c::PMenu bar = GETMAINMENU();
+  ASSERT_EQ(w::GetMenu(frame->hWnd), bar->hMenu);
+  auto grey = [&](const std::string& prompt) {
+    for (std::size_t i = 0; i < bar->aItems.size(); ++i)
+      if (bar->aItems[i]->cPrompt == prompt)
+        return (w::GetMenuState(bar->hMenu, static_cast<w::UINT>(i), w::MF_BYPOSITION) & w::MF_GRAYED) != 0;
+    ADD_FAILURE() << "no " << prompt;
+    return false;
+  };
+  const std::vector<std::string> ruled = {"&Edit", "F&ield", "&Navigation", "&Sample Size"};
+  bar->RefreshBar(frame->hWnd);  // what korvex's loop does after each message
+  for (const auto& p : ruled) EXPECT_TRUE(grey(p)) << p << " without a table";
+  SETMENUACTION("DBFOPEN", [&](const TMenuCall&) {
+    OpenTable("A.DBF");
+    return std::string();
+  });
+  w::headless::PressKeyWith(w::VK_CONTROL, 'O');
+  Pump();
+  for (const auto& p : ruled) EXPECT_FALSE(grey(p)) << p << " after Ctrl+O opened a table";
+  EXPECT_FALSE(grey("&File"));
+  SETMENUACTION("DBF2DBF", [&](const TMenuCall&) {
+    kv::xbase::WorkAreas().CloseAll();
+    return std::string();
+  });
+  w::headless::PressKeyWith(w::VK_CONTROL, 'S');
+  Pump();
+  for (const auto& p : ruled) EXPECT_TRUE(grey(p)) << p << " once the table closed";
+}
+
 TEST_F(Menus, ToolBarButtonsInTheirGroupsAndTheirGuards) {
   NOW_LANG = kLangKorean;
   MakeFrame();

@@ -115,6 +115,19 @@ void TMenu::Initiate() {
     if (!o->lSeparator && o->bWhen) o->bWhen() ? o->Enable() : o->Disable();
 }
 
+bool TMenu::RefreshBar(HWND hWnd) {
+  bool changed = false;
+  for (const PMenuItem& o : aItems) {
+    if (o->lSeparator || !o->bWhen) continue;
+    const bool on = o->bWhen();
+    if (on == o->lActive) continue;
+    on ? o->Enable() : o->Disable();
+    changed = true;
+  }
+  if (changed && hWnd) win::DrawMenuBar(hWnd);
+  return changed;
+}
+
 bool TMenu::Activate(int nRow, int nCol, const PWindow& w) {
   if (!w || !w->hWnd || !hMenu) return false;
   win::POINT p{nCol, nRow};
@@ -232,7 +245,10 @@ bool MenuAccelerator(const win::MSG& m) {
   HWND top = win::GetAncestorTopLevel(m.hwnd);
   PWindow w = OWNDFROMHWND(top);
   if (!w || !w->oMenu || !w->oMenu->hAccel) return false;
-  return win::TranslateAccelerator(top, w->oMenu->hAccel, m);
+  if (!win::TranslateAccelerator(top, w->oMenu->hAccel, m)) return false;
+  // The key's command may have opened or closed a table: the bar shows what now works.
+  if (w->oMenu && w->oMenu->hMenu && win::GetMenu(top) == w->oMenu->hMenu) w->oMenu->RefreshBar(top);
+  return true;
 }
 
 }  // namespace kv::classes

@@ -60,6 +60,9 @@ class TMenu : public std::enable_shared_from_this<TMenu> {
 
   virtual bool Command(int nId);
   virtual void Initiate();
+  // A menu bar's own items (not their popups) after their enabling rules: the bar of hWnd is drawn again when
+  // one of them changed, so a grey item never stays grey once it works (and the other way round); true then.
+  bool RefreshBar(HWND hWnd);
   // Shows a popup at the client point (nRow, nCol) of oWnd and runs the chosen item; the window tracks
   // it as its popup meanwhile. Answers whether an item was chosen.
   bool Activate(int nRow, int nCol, const std::shared_ptr<TWindow>& oWnd);
