@@ -12,6 +12,7 @@
 #include "source/classes/dialog.h"
 #include "source/classes/menuitem.h"
 #include "source/classes/stock/menu.h"
+#include "source/classes/stock/meter.h"
 
 namespace kv::classes {
 
@@ -142,8 +143,12 @@ Reply TBtnBmp::Click() {
   }
   if (lProcessing) return kNil;  // a click while the previous one's action runs is ignored
   lProcessing = true;
+  const std::shared_ptr<TMsgBar> bar = MSGBAROF(weak_from_this().lock());
+  const std::string shown = bar ? bar->cMsg : std::string();
   if (bAction) bAction(*this);
   lProcessing = false;
+  // The button's text on the bar described the command about to run; once it ran, the bar is idle again.
+  RESTOREMSG(bar, shown);
   return TControl::Click();
 }
 

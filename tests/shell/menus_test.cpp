@@ -29,6 +29,7 @@
 #include "shell/menu_actions.h"
 #include "shell/registry.h"
 #include "source/classes/stock/mdi.h"
+#include "source/classes/stock/meter.h"
 #include "stats/core/chart_seam.h"
 #include "stats/core/select_keywords.h"
 
@@ -401,6 +402,47 @@ TEST_F(Menus, TheBarFollowsATableOpenedOrClosedByAKey) {
   w::headless::PressKeyWith(w::VK_CONTROL, 'S');
   Pump();
   for (const auto& p : ruled) EXPECT_TRUE(grey(p)) << p << " once the table closed";
+}
+
+// A button's or an item's text on the message bar describes the command about to run: once the command
+// (from the button or a key) has ended, the bar shows its idle text again, unless the command wrote its own.
+TEST_F(Menus, TheMessageBarIsIdleAgainOnceAButtonOrAKeyRanItsCommand) {
+  MakeFrame();
+  auto bar = c::TMsgBar::New(frame, "Idle");
+  w::SetFocus(frame->hWnd);
+  OpenTable("A.DBF");
+  auto hover = [&](const std::string& resName) {
+    for (const auto& b : GETBAR()->aButtons)
+      if (b->cResName1 == resName) {
+        w::SendMessage(b->hWnd, w::WM_MOUSEMOVE, 0, w::MAKELPARAM(3, 3));
+        return b;
+      }
+    ADD_FAILURE() << "no button " << resName;
+    return GETBAR()->aButtons[0];
+  };
+  auto printer = hover("Printer2");
+  hover("M_Paste");
+  EXPECT_EQ(bar->cMsg, "Paste record from the Clipboard") << "hovering shows the button's text";
+  printer->Click();
+  EXPECT_EQ(rec.calls.back(), "PRINTERSETUP");
+  EXPECT_EQ(bar->cMsg, "Idle") << "after the tool-bar command";
+
+  hover("Printer2");
+  EXPECT_EQ(bar->cMsg, "Setup printer");
+  w::headless::PressKeyWith(w::VK_CONTROL, 'P');
+  Pump();
+  EXPECT_EQ(rec.calls.back(), "WBREPORT");
+  EXPECT_EQ(bar->cMsg, "Idle") << "after the key's command";
+
+  // A command that writes the bar keeps its text.
+  SETMENUACTION("WBREPORT", [&](const TMenuCall&) {
+    frame->SetMsg("Printed to a.pdf");
+    return std::string();
+  });
+  hover("Printer2");
+  w::headless::PressKeyWith(w::VK_CONTROL, 'P');
+  Pump();
+  EXPECT_EQ(bar->cMsg, "Printed to a.pdf");
 }
 
 TEST_F(Menus, ToolBarButtonsInTheirGroupsAndTheirGuards) {

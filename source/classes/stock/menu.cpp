@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/win/window.h"
+#include "source/classes/stock/meter.h"
 #include "source/classes/window.h"
 
 namespace kv::classes {
@@ -245,7 +246,11 @@ bool MenuAccelerator(const win::MSG& m) {
   HWND top = win::GetAncestorTopLevel(m.hwnd);
   PWindow w = OWNDFROMHWND(top);
   if (!w || !w->oMenu || !w->oMenu->hAccel) return false;
+  const std::shared_ptr<TMsgBar> bar = MSGBAROF(w);
+  const std::string shown = bar ? bar->cMsg : std::string();
   if (!win::TranslateAccelerator(top, w->oMenu->hAccel, m)) return false;
+  // Whatever an item's or a button's text the bar showed when the key came, the command has ended.
+  RESTOREMSG(bar, shown);
   // The key's command may have opened or closed a table: the bar shows what now works.
   if (w->oMenu && w->oMenu->hMenu && win::GetMenu(top) == w->oMenu->hMenu) w->oMenu->RefreshBar(top);
   return true;

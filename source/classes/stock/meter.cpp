@@ -218,6 +218,20 @@ void TMsgBar::Destroy() {
   TWindow::Destroy();
 }
 
+std::shared_ptr<TMsgBar> MSGBAROF(const PWindow& oWnd) {
+  for (PWindow w = oWnd; w; w = w->Parent()) {
+    PWindow bar = w->oMsgBar;
+    if (!bar && w->oBottom && std::string("TMSGBAR,TSTATUSBAR").find(w->oBottom->ClassName()) != std::string::npos)
+      bar = w->oBottom;
+    if (bar) return std::dynamic_pointer_cast<TMsgBar>(bar);
+  }
+  return nullptr;
+}
+
+void RESTOREMSG(const std::shared_ptr<TMsgBar>& oBar, const std::string& cBefore) {
+  if (oBar && oBar->hWnd && oBar->cMsg == cBefore && cBefore != oBar->cMsgDef) oBar->SetMsgText({}, false);
+}
+
 void TMsgBar::SetMsgText(std::string_view cText, bool lDefault) {
   if (lDefault) cMsgDef = std::string(cText);
   std::string now = cText.empty() ? cMsgDef : std::string(cText);

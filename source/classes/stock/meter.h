@@ -50,6 +50,14 @@ class TTimer : public std::enable_shared_from_this<TTimer> {
   ~TTimer();
 };
 
+class TMsgBar;
+// The message bar oWnd's messages reach (its own, a bar at its bottom, else its parent's), or nothing.
+std::shared_ptr<TMsgBar> MSGBAROF(const PWindow& oWnd);
+// After a command: the bar's idle text comes back when the bar still shows cBefore, the text it showed when
+// the command started (an item's or a button's description outlives what it described), never over a text
+// the command itself put there.
+void RESTOREMSG(const std::shared_ptr<TMsgBar>& oBar, const std::string& cBefore);
+
 class TMsgBar : public TWindow {
  public:
   std::string ClassName() const override { return "TMSGBAR"; }
