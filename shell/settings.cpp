@@ -95,7 +95,18 @@ void APPCONFIG() {
   const w::LRESULT end = kv::data::RUNDIALOG("OPTION", run);
   if (picture) kv::gdi::DeleteObject(picture);
   if (end == w::kDialogFailed) return;
+  const int langBefore = NOW_LANG;
   APPCONFIGAPPLY(answer);
+  if (NOW_LANG != langBefore) {
+    // Dialogs follow the new language at once; the menus, the tool bar and the report labels were built at
+    // start-up and follow it only at the next start: the user hears so in the language just chosen.
+    auto frame = GETWNDMAIN();
+    w::MessageBox(frame ? frame->hWnd : w::HWND{},
+                  SETLANG("메뉴와 도구 모음, 통계 결과의 문구는 Korvex를 다음에 시작할 때 한국어로 바뀝니다.",
+                          "The menus, the tool bar and the labels of the statistical reports change to English "
+                          "the next time Korvex starts."),
+                  SETLANG("언어", "Language"), w::MB_OK | w::MB_ICONINFORMATION);
+  }
   // Every database window shows the new texts and date format.
   if (auto frame = GETWNDMAIN(); frame && frame->oWndClient) {
     for (w::HWND c = w::GetWindow(frame->oWndClient->hWnd, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT))

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/sys/cp949.h"
 #include "platform/sys/ini.h"
+#include "platform/win/headless.h"
 #include "common/config.h"
 #include "common/globals.h"
 #include "common/lang.h"
@@ -110,7 +112,24 @@ TEST_F(Settings, TheOptionsDialogAppliesWhatItShowsHoweverItCloses) {
     EXPECT_EQ(IniKey("Configuration", "False"), c.no);
     EXPECT_EQ(IniKey("Configuration", "Edit by"), c.editBy);
     EXPECT_EQ(IniKey("Language", "Lang Type"), "<none>") << "the language is written at exit";
+    // A switched language is said to reach the menus at the next start, in the language chosen.
+    const std::vector<w::MessageBoxCall> boxes = w::script::TakeMessageBoxes();
+    if (c.lang == before) {
+      EXPECT_TRUE(boxes.empty()) << "no word when the language stays";
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string text = kv::sys::Cp949ToUtf8(boxes[0].text);
+    EXPECT_NE(text.find(c.lang == kLangKorean ? "다음에 시작할 때" : "the next time Korvex starts"), std::string::npos)
+        << text;
   }
+  // Back to English, the word is English.
+  Script({Choose(104, "English"), Press(1)});
+  APPCONFIG();
+  const std::vector<w::MessageBoxCall> boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Language");
+  EXPECT_NE(boxes[0].text.find("the next time Korvex starts"), std::string::npos) << boxes[0].text;
 }
 
 TEST_F(Settings, TheDataFolderIsCheckedAndCancelChangesNothing) {
