@@ -123,13 +123,24 @@ class KorvexGraphsX : public kvx::KorvexDesk {
     Shot(shot);
     chart = shown[0].rfind("Korvex 그래프", 0) == 0;
     box = chart ? "" : shown[0];
-    // A click on the chart window's Exit, the last of its buttons at its lower right (the window need not
-    // have the focus: a key would go to the table's grid); Enter to a message.
+    // The chart window closes by a click on its Exit, the last of its buttons at its lower right, clicked
+    // again every two seconds while the window stays (never a key: the window need not have the focus, and
+    // Enter in the table's grid would append a record); a message by Enter.
     if (chart) {
-      const kvx::TGeometry g = kvx::Geometry(kvx::VisibleWindow(shown[0]));
-      ClickIn(shown[0], g.w - 55, g.h - 25);
+      int polls = 0;
+      ASSERT_TRUE(WaitFor([&] {
+        if (Outcome(answering_).empty()) return true;
+        if (polls++ % 20 == 0) {
+          const kvx::TGeometry g = kvx::Geometry(kvx::VisibleWindow(shown[0]));
+          if (g.x >= 0)
+            Shell("xdotool mousemove --sync " + std::to_string(g.x + g.w - 55) + " " + std::to_string(g.y + g.h - 25) +
+                  " click 1 2>/dev/null");
+        }
+        return false;
+      }, kLong)) << shown[0] << " stayed";
+    } else {
+      ASSERT_TRUE(kvx::EnterInChooser(shown[0], [&] { return Outcome(answering_).empty(); }, kLong)) << shown[0] << " stayed";
     }
-    ASSERT_TRUE(kvx::EnterInChooser(shown[0], [&] { return Outcome(answering_).empty(); }, kLong)) << shown[0] << " stayed";
     Settle("closing " + shown[0]);
   }
   // The variable dialog of the bar chart, the box plot and the error bars: all variables (its second choice);
