@@ -282,7 +282,11 @@ TEST_F(NetworkDrives, ConnectMountsAShareAndDisconnectUnmountsIt) {
   EXPECT_TRUE(WNETCONNECT());
   EXPECT_TRUE(Done());
   std::vector<w::MessageBoxCall> boxes = w::script::TakeMessageBoxes();
-  ASSERT_EQ(boxes.size(), 4u) << Boxes();
+  ASSERT_EQ(boxes.size(), 4u) << [&] {
+    std::string all;
+    for (const w::MessageBoxCall& b : boxes) all += b.text + "\n";
+    return all;
+  }();
   EXPECT_EQ(boxes[0].text, "Type a network location such as smb://server/share or sftp://user@server/folder.");
   EXPECT_EQ(boxes[1].text, "The mount service cannot mount locations of the kind gopher:// here (the Debian package "
                            "gvfs-backends adds smb and sftp).");
