@@ -200,7 +200,7 @@ void ThinkMsg(TDBFOpen& o) {
   it.nClrFore = 16777215;
   it.nClrBack = 255;
   TDBFOpen* owner = &o;
-  it.bAction = [owner] { FILTERMODE(*owner, "Index Mode"); };
+  it.bAction = [owner] { FILTERMODE(*owner, SETLANG("인덱스 상태", "Index Mode")); };
   o.oMsgBar->AddItem(std::move(it));
 }
 

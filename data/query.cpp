@@ -9,6 +9,7 @@
 #include "common/files.h"
 #include "common/globals.h"
 #include "common/lang.h"
+#include "common/reason_text.h"
 #include "data/shared_use.h"
 #include "data/tableops.h"
 #include "platform/sys/cp949.h"
@@ -214,9 +215,62 @@ std::optional<TExprFailure> EXPRFAILURE(x::TWorkArea& wa, const std::string& cTe
   return failed;
 }
 
+namespace {
+
+// The reasons the expression runtime gives (the whole text), and their Korean.
+const kv::shell::TReasonBook& ExprReasons() {
+  static const kv::shell::TReasonBook book = {
+      {R"(The condition is not a logical expression)", "조건이 논리식이 아닙니다"},
+      {R"(Filter is not a logical expression)", "필터가 논리식이 아닙니다"},
+      {R"(Argument error: the condition of IIF must be logical)", "인수 오류: IIF의 조건은 논리값이어야 합니다"},
+      {R"(Argument error: incompatible types (\S+) (.+) (\S+))", "인수 오류: {1} {2} {3}은(는) 형이 맞지 않습니다"},
+      {R"(Argument error: \.NOT\. of type (\S+))", "인수 오류: {1}형에는 .NOT.을 쓸 수 없습니다"},
+      {R"(Argument error: sign of type (\S+))", "인수 오류: {1}형에는 부호를 붙일 수 없습니다"},
+      {R"(Argument error: argument (\d+) of (.+) must be of type (\S+), not (\S+))",
+       "인수 오류: {2}의 {1}번째 인수는 {4}형이 아니라 {3}형이어야 합니다"},
+      {R"(Argument error: width or decimals out of range)", "인수 오류: 길이나 소수 자릿수가 범위를 벗어났습니다"},
+      {R"(Argument error: not an array)", "인수 오류: 배열이 아닙니다"},
+      {R"(Argument error)", "인수 오류"},
+      {R"(Wrong number of arguments to (.+))", "{1}의 인수 개수가 맞지 않습니다"},
+      {R"(Undefined function: (.+))", "정의되지 않은 함수: {1}"},
+      {R"(Variable does not exist: (.+))", "없는 변수: {1}"},
+      {R"(Alias does not exist: (.+))", "없는 별칭: {1}"},
+      {R"(Zero divisor)", "0으로 나누었습니다"},
+      {R"(String overflow)", "문자열이 너무 깁니다"},
+      {R"(Data type error: (.+))", "데이터 형 오류: {1}"},
+      {R"(Data width error: (.+))", "데이터 폭 오류: {1}"},
+      {R"(Work area not in use)", "사용 중인 작업 영역이 아닙니다"},
+      {R"(Expression too complex)", "표현식이 너무 복잡합니다"},
+      {R"(Empty expression)", "표현식이 비어 있습니다"},
+      {R"(Syntax error: unexpected '(.+)' after the end of the expression)", "구문 오류: 표현식이 끝난 뒤에 '{1}'이(가) 있습니다"},
+      {R"(Syntax error: unexpected '(.+)' in the arguments of (.+))", "구문 오류: {2}의 인수에 뜻밖의 '{1}'이(가) 있습니다"},
+      {R"(Syntax error: unexpected character '(.+)')", "구문 오류: 쓸 수 없는 문자 '{1}'"},
+      {R"(Syntax error: unexpected '(.+)')", "구문 오류: 뜻밖의 '{1}'"},
+      {R"(Syntax error: unterminated string)", "구문 오류: 문자열이 닫히지 않았습니다"},
+      {R"(Syntax error: malformed number)", "구문 오류: 잘못된 숫자입니다"},
+      {R"(Syntax error: the expression ends too early)", "구문 오류: 표현식이 너무 일찍 끝납니다"},
+      {R"(Syntax error: ',' inside parentheses)", "구문 오류: 괄호 안에 ','가 있습니다"},
+      {R"(Syntax error: a field name must follow '->')", "구문 오류: '->' 뒤에는 필드 이름이 와야 합니다"},
+      {R"(Syntax error: only a field may follow '->')", "구문 오류: '->' 뒤에는 필드만 올 수 있습니다"},
+      {R"(Syntax error: missing argument of (.+))", "구문 오류: {1}의 인수가 빠졌습니다"},
+      {R"(Unbalanced parentheses: '\(' of (.+) is not closed)", "괄호 짝이 맞지 않습니다: {1}의 '('가 닫히지 않았습니다"},
+      {R"(Unbalanced parentheses: '\(' is not closed)", "괄호 짝이 맞지 않습니다: '('가 닫히지 않았습니다"},
+      {R"(Unbalanced parentheses: '\)' without '\(')", "괄호 짝이 맞지 않습니다: '(' 없이 ')'가 있습니다"},
+      {R"(Assignment '(.+)' is not allowed in an expression)", "표현식에는 대입 '{1}'을(를) 쓸 수 없습니다"},
+      {R"(Macro operator '&' is not allowed in an expression)", "표현식에는 매크로 연산자 '&'를 쓸 수 없습니다"},
+      {R"(Object send ':' is not allowed in an expression)", "표현식에는 객체 메시지 ':'를 쓸 수 없습니다"},
+      {R"(Memory variables are not allowed in an expression)", "표현식에는 메모리 변수를 쓸 수 없습니다"},
+      {R"(Code blocks and array literals are not allowed in an expression)", "표현식에는 코드 블록과 배열을 쓸 수 없습니다"},
+  };
+  return book;
+}
+
+}  // namespace
+
 std::string EXPRFAILURETEXT(const std::string& cText, const TExprFailure& f) {
-  std::string reason = f.error.description;
-  if (!f.error.operation.empty() && f.error.operation != cText && reason.find(f.error.operation) == std::string::npos)
+  std::string reason = ExprReasons().Say(f.error.description);
+  if (!f.error.operation.empty() && f.error.operation != cText &&
+      f.error.description.find(f.error.operation) == std::string::npos)
     reason += " (" + f.error.operation + ")";
   if (f.nRecord == 0) return x::ALLTRIM(cText) + "\r\n" + SETLANG("잘못된 표현식입니다.", "Not a valid expression") + ": " + reason;
   const std::string n = std::to_string(f.nRecord);

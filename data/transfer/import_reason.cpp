@@ -1,128 +1,71 @@
 // Import reasons in the interface's language (see import_reason.h).
 #include "data/transfer/import_reason.h"
 
-#include <regex>
-#include <vector>
-
-#include "common/globals.h"
-#include "common/lang.h"
-#include "platform/sys/cp949.h"
+#include "common/reason_text.h"
 
 namespace kv::data {
 
 namespace {
 
-// A reason as the readers word it (the whole text), and its Korean: {1}, {2}... the pieces the pattern takes
-// (a number, a name), {R1}... a piece that is itself a reason (put in Korean in its turn).
-struct TReason {
-  std::regex english;
-  const char* korean;
-};
-
-const std::vector<TReason>& Reasons() {
-  static const std::vector<TReason> reasons = [] {
-    const std::pair<const char*, const char*> table[] = {
-        // The text import.
-        {R"(cannot open (.+))", "{1} 파일을 열 수 없습니다"},
-        {R"(the file is empty)", "파일이 비어 있습니다"},
-        {R"(line (\d+) is longer than any record a table can hold \((\d+) bytes\))",
-         "{1}번째 줄이 테이블의 레코드가 담을 수 있는 길이({2} 바이트)보다 깁니다"},
-        {R"(line (\d+) holds a NUL byte \(a text file has none\))",
-         "{1}번째 줄에 NUL 문자가 있습니다 (텍스트 파일에는 없는 문자입니다)"},
-        {R"(the file could not be read to its end)", "파일을 끝까지 읽을 수 없습니다"},
-        {R"(the first line is empty)", "첫째 줄이 비어 있습니다"},
-        {R"(the first line has (\d+) cells, more fields than a table holds \((\d+)\))",
-         "첫째 줄의 칸이 {1}개로, 테이블이 가질 수 있는 필드 수({2})보다 많습니다"},
-        {R"(column (\d+) holds a cell of (\d+) characters, longer than a character field \((\d+)\))",
-         "{1}번째 열에 {2}자인 값이 있어 문자 필드의 길이({3})를 넘습니다"},
-        {R"(cannot open the file again)", "파일을 다시 열 수 없습니다"},
-        {R"(Data width error: (.+))", "데이터 폭 오류: {1}"},
-        {R"(cannot create (.+))", "{1} 파일을 만들 수 없습니다"},
-        // The spreadsheet server around the workbook reader.
-        {R"('(.+)' could not be opened: (.+))", "'{1}' 파일을 열 수 없습니다: {R2}"},
-        {R"(no file name)", "파일 이름이 없습니다"},
-        {R"(Cannot access '(.+)': (.+))", "'{1}' 파일을 만드는 중에 문제가 생겼습니다: {R2}"},
-        {R"(The sheet '(.+)' could not be read: (.+))", "'{1}' 시트를 읽을 수 없습니다: {R2}"},
-        // The workbook reader.
-        {R"(cannot open the file)", "파일을 열 수 없습니다"},
-        {R"(cannot create the file)", "파일을 만들 수 없습니다"},
-        {R"(cannot write the file)", "파일을 쓸 수 없습니다"},
-        {R"(the file is not a workbook)", "Excel 파일이 아닙니다"},
-        {R"(the workbook has no sheet)", "Excel 파일에 시트가 없습니다"},
-        {R"(the workbook has no part (.+))", "Excel 파일에 {1} 부분이 없습니다"},
-        {R"(the workbook's part (.+) cannot be read)", "Excel 파일의 {1} 부분을 읽을 수 없습니다"},
-        {R"(the workbook's part (.+) inflates beyond what its size in the file allows \(a damaged or hostile file\))",
-         "Excel 파일의 {1} 부분이 압축을 풀면 파일 속 크기로 보아 있을 수 없을 만큼 커집니다 (손상되었거나 악의적인 파일입니다)"},
-        {R"(the workbook's part (.+) is damaged)", "Excel 파일의 {1} 부분이 손상되었습니다"},
-        {R"(the workbook is damaged)", "Excel 파일이 손상되었습니다"},
-        {R"(the workbook is damaged \(a record runs past the end of the file\))",
-         "Excel 파일이 손상되었습니다 (레코드가 파일 끝을 넘습니다)"},
-        {R"(the workbook is damaged \(a cell record is too short\))", "Excel 파일이 손상되었습니다 (셀 레코드가 너무 짧습니다)"},
-        {R"(the workbook is damaged \(no end-of-file record\))", "Excel 파일이 손상되었습니다 (파일 끝 레코드가 없습니다)"},
-        {R"(the workbook file can no longer be read)", "Excel 파일을 더 이상 읽을 수 없습니다"},
-        {R"(the workbook changed while it was read)", "읽는 동안 Excel 파일이 바뀌었습니다"},
-        {R"(a cell at ([A-Z]+\d+) holds more text than a cell can \((\d+) characters\))",
-         "{1} 셀의 텍스트가 한 셀에 담을 수 있는 길이({2}자)보다 깁니다"},
-        {R"(row (\d+) holds more than a row can)", "{1}행에 한 행이 담을 수 있는 것보다 많은 내용이 있습니다"},
-        {R"(the cell at ([A-Z]+\d+) names a shared text the workbook does not hold \(the workbook is damaged\))",
-         "{1} 셀이 Excel 파일에 없는 공유 텍스트를 가리킵니다 (Excel 파일이 손상되었습니다)"},
-        {R"(the sheet has a value in column ([A-Z]+) \(row (\d+)\), more columns than a table has fields \((\d+)\))",
-         "시트의 {1}열({2}행)에 값이 있어, 열이 테이블이 가질 수 있는 필드 수({3})보다 많습니다"},
-        {R"(row (\d+) holds more text than a record can \((\d+) bytes\))",
-         "{1}행의 텍스트가 레코드에 담을 수 있는 길이({2} 바이트)보다 깁니다"},
-        {R"(the sheet could not be written)", "시트를 쓸 수 없습니다"},
-        {R"(shared text (\d+) is longer than a cell can hold)", "공유 텍스트 {1}번이 한 셀에 담을 수 있는 길이보다 깁니다"},
-    };
-    std::vector<TReason> out;
-    for (const auto& [en, ko] : table) out.push_back({std::regex(en), ko});
-    return out;
-  }();
-  return reasons;
-}
-
-// A valid UTF-8 text holding more than ASCII (a name the server took in UTF-8).
-bool Utf8Beyond(const std::string& s) {
-  bool beyond = false;
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const int more = c < 0x80 ? 0 : (c >> 5) == 0x6 && c >= 0xC2 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E && c <= 0xF4 ? 3 : -1;
-    if (more < 0 || i + static_cast<size_t>(more) >= s.size()) return false;
-    for (int k = 1; k <= more; ++k)
-      if ((static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
-    beyond |= more > 0;
-    i += static_cast<size_t>(more) + 1;
-  }
-  return beyond;
-}
-
-std::string Korean(const std::string& reason) {
-  std::smatch m;
-  for (const TReason& r : Reasons()) {
-    if (!std::regex_match(reason, m, r.english)) continue;
-    const std::string ko = kv::shell::CP949TEXT(r.korean);
-    std::string out;
-    for (size_t i = 0; i < ko.size(); ++i) {
-      const size_t close = ko[i] == '{' ? ko.find('}', i) : std::string::npos;
-      if (close == std::string::npos) {
-        out.push_back(ko[i]);
-        continue;
-      }
-      const bool nested = ko[i + 1] == 'R';
-      const size_t n = static_cast<size_t>(std::stoi(ko.substr(i + (nested ? 2 : 1), close - i - (nested ? 2 : 1))));
-      const std::string piece = m[n].str();
-      out += nested ? Korean(piece) : Utf8Beyond(piece) ? kv::sys::Utf8ToCp949(piece) : piece;
-      i = close;
-    }
-    return out;
-  }
-  return reason;
+// The reasons as the readers word them (the whole text), and their Korean.
+const kv::shell::TReasonBook& Reasons() {
+  static const kv::shell::TReasonBook book = {
+      // The text import.
+      {R"(cannot open (.+))", "{1} 파일을 열 수 없습니다"},
+      {R"(the file is empty)", "파일이 비어 있습니다"},
+      {R"(line (\d+) is longer than any record a table can hold \((\d+) bytes\))",
+       "{1}번째 줄이 테이블의 레코드가 담을 수 있는 길이({2} 바이트)보다 깁니다"},
+      {R"(line (\d+) holds a NUL byte \(a text file has none\))",
+       "{1}번째 줄에 NUL 문자가 있습니다 (텍스트 파일에는 없는 문자입니다)"},
+      {R"(the file could not be read to its end)", "파일을 끝까지 읽을 수 없습니다"},
+      {R"(the first line is empty)", "첫째 줄이 비어 있습니다"},
+      {R"(the first line has (\d+) cells, more fields than a table holds \((\d+)\))",
+       "첫째 줄의 칸이 {1}개로, 테이블이 가질 수 있는 필드 수({2})보다 많습니다"},
+      {R"(column (\d+) holds a cell of (\d+) characters, longer than a character field \((\d+)\))",
+       "{1}번째 열에 {2}자인 값이 있어 문자 필드의 길이({3})를 넘습니다"},
+      {R"(cannot open the file again)", "파일을 다시 열 수 없습니다"},
+      {R"(Data width error: (.+))", "데이터 폭 오류: {1}"},
+      {R"(cannot create (.+))", "{1} 파일을 만들 수 없습니다"},
+      // The spreadsheet server around the workbook reader.
+      {R"('(.+)' could not be opened: (.+))", "'{1}' 파일을 열 수 없습니다: {R2}"},
+      {R"(no file name)", "파일 이름이 없습니다"},
+      {R"(Cannot access '(.+)': (.+))", "'{1}' 파일을 만드는 중에 문제가 생겼습니다: {R2}"},
+      {R"(The sheet '(.+)' could not be read: (.+))", "'{1}' 시트를 읽을 수 없습니다: {R2}"},
+      // The workbook reader.
+      {R"(cannot open the file)", "파일을 열 수 없습니다"},
+      {R"(cannot create the file)", "파일을 만들 수 없습니다"},
+      {R"(cannot write the file)", "파일을 쓸 수 없습니다"},
+      {R"(the file is not a workbook)", "Excel 파일이 아닙니다"},
+      {R"(the workbook has no sheet)", "Excel 파일에 시트가 없습니다"},
+      {R"(the workbook has no part (.+))", "Excel 파일에 {1} 부분이 없습니다"},
+      {R"(the workbook's part (.+) cannot be read)", "Excel 파일의 {1} 부분을 읽을 수 없습니다"},
+      {R"(the workbook's part (.+) inflates beyond what its size in the file allows \(a damaged or hostile file\))",
+       "Excel 파일의 {1} 부분이 압축을 풀면 파일 속 크기로 보아 있을 수 없을 만큼 커집니다 (손상되었거나 악의적인 파일입니다)"},
+      {R"(the workbook's part (.+) is damaged)", "Excel 파일의 {1} 부분이 손상되었습니다"},
+      {R"(the workbook is damaged)", "Excel 파일이 손상되었습니다"},
+      {R"(the workbook is damaged \(a record runs past the end of the file\))",
+       "Excel 파일이 손상되었습니다 (레코드가 파일 끝을 넘습니다)"},
+      {R"(the workbook is damaged \(a cell record is too short\))", "Excel 파일이 손상되었습니다 (셀 레코드가 너무 짧습니다)"},
+      {R"(the workbook is damaged \(no end-of-file record\))", "Excel 파일이 손상되었습니다 (파일 끝 레코드가 없습니다)"},
+      {R"(the workbook file can no longer be read)", "Excel 파일을 더 이상 읽을 수 없습니다"},
+      {R"(the workbook changed while it was read)", "읽는 동안 Excel 파일이 바뀌었습니다"},
+      {R"(a cell at ([A-Z]+\d+) holds more text than a cell can \((\d+) characters\))",
+       "{1} 셀의 텍스트가 한 셀에 담을 수 있는 길이({2}자)보다 깁니다"},
+      {R"(row (\d+) holds more than a row can)", "{1}행에 한 행이 담을 수 있는 것보다 많은 내용이 있습니다"},
+      {R"(the cell at ([A-Z]+\d+) names a shared text the workbook does not hold \(the workbook is damaged\))",
+       "{1} 셀이 Excel 파일에 없는 공유 텍스트를 가리킵니다 (Excel 파일이 손상되었습니다)"},
+      {R"(the sheet has a value in column ([A-Z]+) \(row (\d+)\), more columns than a table has fields \((\d+)\))",
+       "시트의 {1}열({2}행)에 값이 있어, 열이 테이블이 가질 수 있는 필드 수({3})보다 많습니다"},
+      {R"(row (\d+) holds more text than a record can \((\d+) bytes\))",
+       "{1}행의 텍스트가 레코드에 담을 수 있는 길이({2} 바이트)보다 깁니다"},
+      {R"(the sheet could not be written)", "시트를 쓸 수 없습니다"},
+      {R"(shared text (\d+) is longer than a cell can hold)", "공유 텍스트 {1}번이 한 셀에 담을 수 있는 길이보다 깁니다"},
+  };
+  return book;
 }
 
 }  // namespace
 
-std::string IMPORTREASON(const std::string& cDetail) {
-  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish) return cDetail;
-  return Korean(cDetail);
-}
+std::string IMPORTREASON(const std::string& cDetail) { return Reasons().Say(cDetail); }
 
 }  // namespace kv::data

@@ -1559,6 +1559,21 @@ TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
   std::string order;
   for (wa->GoTop(); !wa->Eof(); wa->Skip(1)) order += x::TRIM(wa->FieldGet(1).Str()) + " ";
   EXPECT_EQ(order, "Dan Eve Cy bob Al ") << "the grid goes by AGE, descending";
+  // The "Indexed" item's dialog on a Korean screen has a Korean title; Keep keeps the index.
+  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  std::string modeTitle;
+  w::headless::OnIdle([&] {
+    w::HWND d = w::GetActiveWindow();
+    if (!d || d == frame->hWnd || d == o->oDbfWnd->hWnd) return false;
+    modeTitle = kv::sys::Cp949ToUtf8(w::GetWindowText(d));
+    w::SendMessage(d, w::WM_COMMAND, 1);
+    return true;
+  });
+  o->oMsgBar->Item("INDEX")->bAction();
+  w::headless::ClearIdleScripts();
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  EXPECT_EQ(modeTitle, "인덱스 상태");
+  EXPECT_TRUE(o->lIsIndexed);
   CLOSEINDEX(*o);
   EXPECT_FALSE(o->lIsIndexed);
   EXPECT_EQ(x::OrdNumber(*wa), 0);

@@ -463,6 +463,30 @@ TEST_F(QueryDialogs, AFilterTheRuntimeRefusesIsToldAndTheBuilderStays) {
       << kv::sys::Cp949ToUtf8(korean[0]);
 }
 
+// On a Korean screen the box gives the runtime's reason in Korean too, with the names and types it cites;
+// a reason the runtime words some other way is shown as it is.
+TEST_F(QueryDialogs, TheRuntimesReasonIsToldInKorean) {
+  Open();
+  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  struct Case {
+    std::string cond, said;  // UTF-8
+  } cases[] = {
+      {"IIF(RECNO()>1, AGE, .T.)", "\r\n2번 레코드에서 오류: 조건이 논리식이 아닙니다"},
+      {"NAME + 1 > 0", "\r\n잘못된 표현식입니다.: 인수 오류: C + N은(는) 형이 맞지 않습니다"},
+      {"NOSUCH(1)", "\r\n잘못된 표현식입니다.: 정의되지 않은 함수: NOSUCH"},
+      {"(AGE > 1", "\r\n잘못된 표현식입니다.: 괄호 짝이 맞지 않습니다: '('가 닫히지 않았습니다"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cond);
+    const std::optional<TExprFailure> f = EXPRFAILURE(Area(), c.cond, "L");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(EXPRFAILURETEXT(c.cond, *f)), c.cond + c.said);
+  }
+  const TExprFailure other{3, kv::xbase::KvError(0, 0, "a reason nobody words", "", "")};
+  EXPECT_EQ(kv::sys::Cp949ToUtf8(EXPRFAILURETEXT("X", other)), "X\r\n3번 레코드에서 오류: a reason nobody words");
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+}
+
 TEST_F(QueryDialogs, TheFieldSummaryShowsItsFigures) {
   Open();
   std::vector<std::vector<std::string>> shown;

@@ -422,7 +422,7 @@ std::string OPENWORKBOOK(const std::string& cWorkbook, const std::string& cTarge
 std::string XLS2DBF() {
   std::string opened;
   auto d = TResDialog::Make("Xls2Dbf");
-  Texts(*d, "Import Excel File");
+  Texts(*d, SETLANG("Excel 파일 가져오기", "Import Excel File"));
   d->bFill = [&](TResDialog& dlg) { dlg.Check(122, true); };
   d->bCommand = [&](TResDialog& dlg, int id, int code) {
     if (id == 110 && code == win::EN_KILLFOCUS) {

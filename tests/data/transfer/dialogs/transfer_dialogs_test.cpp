@@ -288,6 +288,34 @@ TEST_F(TransferDialogs, ImportReasonsInKorean) {
   }
 }
 
+// The import dialogs are titled in the interface's language; Import Text File keeps its one title in both.
+TEST_F(TransferDialogs, ImportDialogsAreTitledInTheInterfacesLanguage) {
+  struct TCase {
+    int lang;
+    bool text;
+    std::string caption;  // UTF-8
+  } cases[] = {
+      {kv::shell::kLangKorean, false, "Excel 파일 가져오기"},
+      {kv::shell::kLangEnglish, false, "Import Excel File"},
+      {kv::shell::kLangKorean, true, "Import Text File"},
+      {kv::shell::kLangEnglish, true, "Import Text File"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.caption);
+    kv::shell::NOW_LANG = c.lang;
+    std::string shown;
+    Script({[&](w::HWND d) {
+              shown = kv::sys::Cp949ToUtf8(w::GetWindowText(d));
+              return true;
+            },
+            Press(2)});
+    EXPECT_EQ(c.text ? kv::data::TEXT2DBF() : kv::data::XLS2DBF(), "");
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(shown, c.caption);
+  }
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+}
+
 // Import Text File: the file typed in, the first line as field names or as data.
 TEST_F(TransferDialogs, TextImportTakesTheFirstLineAsTheAnswerSays) {
   std::ofstream(D("in.csv")) << "NAME,AGE\nann,30\nbob,40\n";
