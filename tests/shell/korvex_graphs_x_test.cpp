@@ -88,7 +88,9 @@ class KorvexGraphsX : public kvx::KorvexDesk {
     for (std::string id; std::getline(ids, id);) {
       std::string name = Shell("xdotool getwindowname " + id + " 2>/dev/null");
       while (!name.empty() && name.back() == '\n') name.pop_back();
-      if (!name.empty() && name != "Korvex for Windows" && name != asking) names.push_back(name);
+      // A window still carrying the program's own name has not been titled (or is being taken down): it
+      // is no outcome yet.
+      if (!name.empty() && name != "Korvex for Windows" && name != asking && name != "korvex") names.push_back(name);
     }
     return names;
   }
