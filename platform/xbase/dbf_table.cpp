@@ -474,10 +474,13 @@ uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
     if (r != 0xFFFFFFFFu) return r;
   }
   batch::Touch();
+  appendUndone_ = true;
   uint64_t hdrLock = HeaderLockOffset();
+  uint64_t sizeBefore = 0;  // shared use: the file's length under the header lock
   if (opt_.shared) {
     LockHeader();
-    hdr_.recCount = std::max(hdr_.recCount, RecordsInFile(hdr_, file_.Size()));
+    sizeBefore = file_.Size();
+    hdr_.recCount = std::max(hdr_.recCount, RecordsInFile(hdr_, sizeBefore));
     DropReadAhead();
   }
   if (!opt_.shared) {
@@ -490,6 +493,7 @@ uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
     return ++hdr_.recCount;
   }
   uint32_t recno = 0;
+  bool locked = false, wrote = false;
   try {
     if (hdr_.recCount == 0xFFFFFFFFu) ThrowTable(EG_WRITE, "Table is full", path_, "append");
     recno = hdr_.recCount + 1;
@@ -501,15 +505,33 @@ uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
         return 0;
       }
       locked_.insert(recno);
+      locked = true;
     }
     std::vector<uint8_t> out(buf, buf + hdr_.recordLen);
     out.push_back(kEofMarker);
+    wrote = true;
     file_.WriteAt(RecordOffset(recno), out.data(), out.size());
     hdr_.recCount = recno;
     countDirty_ = true;
     if (opt_.shared) WriteCount(false);
   } catch (...) {
-    if (opt_.shared) file_.Unlock(hdrLock, 1);
+    // A record written in part (or whole, without its end mark or its count) would be counted by the
+    // next user's append from the file's length: the file goes back to its length before, under the
+    // header lock nobody else appends through, and the count with it.
+    if (wrote) {
+      try {
+        file_.Truncate(sizeBefore);
+        hdr_.recCount = recno - 1;
+        countDirty_ = false;
+      } catch (...) {
+        appendUndone_ = false;
+      }
+    }
+    if (locked) {
+      file_.Unlock(RecordLockOffset(recno), 1);
+      locked_.erase(recno);
+    }
+    file_.Unlock(hdrLock, 1);
     throw;
   }
   if (opt_.shared) file_.Unlock(hdrLock, 1);

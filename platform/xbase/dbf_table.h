@@ -101,6 +101,9 @@ class TDbfTable {
   // Inside an append of a work area (TAppendScope) a shared table gathers its appends into a batch
   // (append_batch.h): the record stays in memory, covered by the batch's locks, until the write-out.
   uint32_t AppendRecord(const uint8_t* buf, bool lockIt);
+  // After AppendRecord threw in shared use: whether the file is as it was before it (what it had
+  // written cut off again), so that the orders' sections may end clean.
+  bool AppendUndone() const { return appendUndone_; }
   // Stores the header's count and date of last update (an append in shared use stores its count at
   // once; everything else at Flush, commit and close).
   void Flush();
@@ -170,6 +173,7 @@ class TDbfTable {
   std::set<uint32_t> locked_;
   bool flocked_ = false;
   bool countDirty_ = false;
+  bool appendUndone_ = true;  // see AppendUndone
   void FlushPending();
   // The header lock, waited for with a knock when someone holds it.
   void LockHeader();

@@ -414,7 +414,8 @@ bool TWorkArea::AppendBlank() {
   try {
     r = table_->AppendRecord(blank.data(), shared);
   } catch (...) {
-    if (orders_) orders_->WriteFailed(false);
+    // A table left as it was needs no look at its orders; one the append changed has them checked.
+    if (orders_) orders_->WriteFailed(shared && table_->AppendUndone());
     throw;
   }
   if (areas_) areas_->SetNetErr(r == 0);

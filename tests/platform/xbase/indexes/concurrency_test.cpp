@@ -1,12 +1,10 @@
 // Several processes on one shared table and its index (forked children, as other users would be): a
 // writer's committed keys are found by a reader before the writer closes, and four writers appending
 // and changing keys under record locks lose no update and leave the index equal to a fresh build.
-// Appends gathered into batches: two writers appending at once both get every record and key in, in
-// the order each appended them; a reader sees what a writer appended and still holds in memory as soon
-// as it looks; a write-out that fails is reported and the batch is written by a later call.
+// Two writers appending at once both get every record and key in, in the order each appended them; a
+// reader sees what a writer appended as soon as it looks. (An append the file cannot hold is in
+// shared_faults_test.cpp.)
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -413,50 +411,6 @@ TEST_P(ConcurrencyTest, AReaderSeesWhatAnIdleWriterAppendedAsSoonAsItLooks) {
     ExpectAppendsInOrder(*areas.Current(), 1, kAppends);
   }
   EXPECT_EQ(writer.End(), 0);
-}
-
-// No file may grow past its size while the batch is written out: the call that writes it (COMMIT)
-// reports the write error naming the table, and the records stay in memory; once the files may grow,
-// the next COMMIT writes them with their keys.
-// Not run while shared appends are written one by one (no batch to write out later).
-TEST_P(ConcurrencyTest, DISABLED_AFailedWriteOutIsReportedAndTheBatchWrittenByALaterCall) {
-  IndexFormat f = GetParam();
-  kvidx::TempDir tmp;
-  const std::string dir = tmp.Path();
-  MakeTable(dir, f);
-  constexpr int kAppends = 300;
-  TWorkAreas areas;
-  UseShared(areas, dir, f);
-  TWorkArea& wa = *areas.Current();
-  struct rlimit saved {};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  // Room for the index files as they are, not for the table's new records.
-  struct rlimit small = saved;
-  small.rlim_cur = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) small.rlim_cur = std::max<rlim_t>(small.rlim_cur, e.file_size() + 512);
-  ASSERT_LT(small.rlim_cur, std::filesystem::file_size(dir + "/T.DBF") + kAppends * 23u);
-  auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  bool reported = false;
-  int appended = 0;  // an append may be the call that writes the batch out (its time bound passed)
-  try {
-    for (int n = 0; n < kAppends; ++n) {
-      ASSERT_TRUE(wa.AppendBlank());
-      wa.FieldPutByName("NAME", Value::Char(AppendKey(0, n)));
-      wa.Unlock();
-      ++appended;
-    }
-    wa.Commit();
-  } catch (const KvError& e) {
-    reported = true;
-    EXPECT_EQ(e.genCode, EG_WRITE);
-    EXPECT_EQ(e.fileName, dir + "/T.DBF");
-  }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  ::signal(SIGXFSZ, oldSignal);
-  EXPECT_TRUE(reported);
-  wa.Commit();
-  ExpectAppendsInOrder(wa, 1, appended);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ConcurrencyTest, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),

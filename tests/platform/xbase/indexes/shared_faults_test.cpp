@@ -4,10 +4,13 @@
 // trusts as they are (no rebuild), each walking as the table sorted by its key.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -26,8 +29,11 @@ std::string Bag(const std::string& dir, IndexFormat f, const char* tag) {
   return f == IndexFormat::Cdx ? dir + "/T.CDX" : dir + "/" + tag + ".NTX";
 }
 
-void MakeTable(const std::string& dir, IndexFormat f) {
-  DbCreate(dir + "/T.DBF", {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}}, Driver(f));
+// wide: a PAD C(250) field too, so that the table is longer than its index files.
+void MakeTable(const std::string& dir, IndexFormat f, bool wide = false) {
+  std::vector<TFieldSpec> fields = {{"ID", 'N', 8, 0}, {"NAME", 'C', 10, 0}};
+  if (wide) fields.push_back({"PAD", 'C', 250, 0});
+  DbCreate(dir + "/T.DBF", fields, Driver(f));
   TWorkAreas areas;
   areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
   TWorkArea& wa = *areas.Current();
@@ -219,6 +225,71 @@ TEST_P(SharedFaults, AReadAndAnAppendRefusedByAHeldLockLeaveNoSectionOpen) {
   TWorkArea& wa = *areas.Current();
   EXPECT_EQ(wa.LastRec(), 321);
   ExpectOrdersSortTheTable(wa);
+}
+
+// The files may not grow past a size that holds one more record but not the table's end mark: the
+// append is refused with the write error naming the table and leaves the table as it was (its length
+// and count) and the orders unmarked; once the files may grow, the next append takes the next record
+// number. A record written without its end mark was counted by the next append, which then added a
+// second record after a blank one nobody had appended, and the orders were left to be rebuilt.
+TEST_P(SharedFaults, AnAppendTheFileCannotHoldLeavesTheTableAsItWas) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f, true);
+  const std::string table = dir + "/T.DBF";
+  const uintmax_t size = std::filesystem::file_size(table);
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path() != table) ASSERT_LT(e.file_size(), size) << e.path();
+  {
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    const int64_t recordLen = 1 + 8 + 10 + 250;
+    struct TFileLimit {
+      rlimit saved{};
+      void (*oldSignal)(int);
+      explicit TFileLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+      }
+      ~TFileLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, oldSignal);
+      }
+    };
+    {
+      TFileLimit limit(static_cast<rlim_t>(size - 1 + recordLen));  // one record, not its end mark
+      try {
+        wa.AppendBlank();
+        ADD_FAILURE() << "the append went past the file's limit";
+      } catch (const KvError& e) {
+        EXPECT_EQ(e.genCode, EG_WRITE) << e.what();
+        EXPECT_EQ(e.fileName, table);
+      }
+    }
+    EXPECT_EQ(std::filesystem::file_size(table), size);
+    EXPECT_EQ(wa.LastRec(), 20);
+    {
+      std::vector<std::string> rebuilt;
+      SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
+      TWorkAreas other;
+      UseShared(other, dir, f);
+      SetIndexRebuildNotice({});
+      EXPECT_TRUE(rebuilt.empty()) << rebuilt.front();
+      EXPECT_EQ(other.Current()->LastRec(), 20);
+    }
+    ASSERT_TRUE(wa.AppendBlank());
+    EXPECT_EQ(wa.RecNo(), 21);
+    wa.FieldPutByName("ID", Value::FieldNum(21, 8, 0));
+    wa.FieldPutByName("NAME", Value::Char("N21"));
+    wa.Commit();
+    wa.Unlock();
+    ExpectOrdersSortTheTable(wa);
+  }
 }
 
 TEST_P(SharedFaults, TwoWritersThatCloseCleanlyLeaveOrdersTheNextOpenTrusts) {
