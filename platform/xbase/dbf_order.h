@@ -79,4 +79,9 @@ class TOrderList {
   virtual void Close() = 0;
 };
 
+// The structural CDX (the table's own base name with ".CDX") is opened with its table by the CDX
+// family of drivers; natural order stays in control. Called when a table is opened; the order list
+// (order_list.cpp) makes it, so that the work area needs none of the order list's own headers.
+void OpenStructuralIndex(TWorkArea& wa);
+
 }  // namespace kv::xbase

@@ -11,7 +11,6 @@
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/expr_scan.h"
-#include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 
 namespace kv::xbase {

@@ -66,9 +66,8 @@ void OrdListAdd(TWorkArea& wa, const std::string& path);
 void OrdListClear(TWorkArea& wa);
 // REINDEX: rebuilds every open order from the table and writes the files.
 void OrdListRebuild(TWorkArea& wa);
-// The structural CDX (the table's own base name with ".CDX") is opened with its table by the CDX
-// family of drivers; natural order stays in control. Called when a table is opened.
-void OpenStructuralIndex(TWorkArea& wa);
+// OpenStructuralIndex (the structural CDX opened with its table) is declared with the work area's seam,
+// dbf_order.h.
 
 // ordSetFocus(): by position (0 = natural order) or tag name; answers the previous controlling tag's
 // name ("" for natural order). An unknown name or position leaves natural order in control.

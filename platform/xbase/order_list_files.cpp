@@ -1,0 +1,627 @@
+// Index files of a work area's list: opened (shared with every area of the process that has them open),
+// checked against the table, laid out again in place, and closed.
+//
+//   closed --Open--> checked: a file left marked by a writer that stopped, or whose counts disagree with
+//                    the table, is rebuilt (ours) or refused (another program's) --> open
+//   open --REINDEX, PACK, ZAP, a stale mark found in a write section--> laid out again: a new file under
+//          the same name, the old copy marked replaced so that every other user follows --> open
+//   open --the last area closes it--> its pages written (private use) or the file erased (temporary)
+#include "platform/xbase/order_list_internal.h"
+
+namespace kv::xbase::orderlist {
+
+// The open index files of the process by canonical path.
+std::map<std::string, std::weak_ptr<TBagData>>& OpenBags() {
+  static std::map<std::string, std::weak_ptr<TBagData>> bags;
+  return bags;
+}
+
+std::shared_ptr<TBagData> SharedBag(const std::string& canonical) {
+  auto it = OpenBags().find(canonical);
+  if (it == OpenBags().end()) return nullptr;
+  auto d = it->second.lock();
+  if (!d) OpenBags().erase(it);
+  return d;
+}
+
+// The first bytes of a file (format detection by content).
+std::string ReadHead(const std::string& path, size_t n, const char* op) {
+  int fd = ::open(OsName(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowOs(EG_OPEN, op, path, errno);
+  std::string out(n, '\0');
+  ssize_t got = ::pread(fd, out.data(), n, 0);
+  ::close(fd);
+  out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return out;
+}
+
+// Replaces a file through a temporary name in its folder, so that a failure leaves the old file whole.
+void WriteAtomic(const std::string& path, const std::string& bytes) {
+  std::string tmp = ScratchPathBeside(path, ".idx");  // a scratch name the start-up sweep knows
+  int fd = ::open(OsName(tmp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) ThrowOs(EG_CREATE, "INDEX", path, errno);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      ::unlink(OsName(tmp).c_str());
+      ThrowOs(EG_WRITE, "INDEX", path, err);
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(OsName(tmp).c_str());
+    ThrowOs(EG_WRITE, "INDEX", path, err);
+  }
+  TScratchGuard guard(tmp);
+  guard.Commit(path);
+}
+
+std::string TagFromPath(const std::string& path) {
+  std::string base = fs::path(path).stem().string();
+  return UPPER(base.substr(0, cdx::kDirKeyLen));
+}
+
+bool HasExtension(const std::string& path, const char* ext) {
+  return UPPER(fs::path(path).extension().string()) == ext;
+}
+
+std::string DirKey(const std::string& tag) {
+  std::string name = tag.substr(0, cdx::kDirKeyLen);
+  name.resize(cdx::kDirKeyLen, ' ');
+  return name;
+}
+
+// The facts of a freshly laid-out order, valid with the counter its header has.
+void PatchNtxFacts(std::string& b, uint32_t keys, uint32_t records) {
+  b.replace(kvhdr::kNtxOffSig, 4, kvhdr::kSig);
+  Put32(b, kvhdr::kNtxOffFacts, U16(b, 2));
+  Put32(b, kvhdr::kNtxOffFacts + 4, keys);
+  Put32(b, kvhdr::kNtxOffFacts + 8, records);
+}
+
+// A tag's facts in its header at tagAt; the file's first header carries our signature too (a tag header
+// alone, tagAt 0, is marked the same way).
+void PatchCdxFacts(std::string& b, size_t tagAt, uint32_t keys, uint32_t records) {
+  b.replace(kvhdr::kCdxOffSig, 4, kvhdr::kSig);
+  b.replace(tagAt + kvhdr::kCdxTagOffSig, 4, kvhdr::kSig);
+  Put32(b, tagAt + kvhdr::kCdxTagOffFacts, U32(b, tagAt + cdx::kOffCounter));
+  Put32(b, tagAt + kvhdr::kCdxTagOffFacts + 4, keys);
+  Put32(b, tagAt + kvhdr::kCdxTagOffFacts + 8, records);
+}
+
+// Whether the first header carries our writer's signature (the system built or kept this file).
+bool Ours(const TIndexFile& f, const std::string& h) {
+  return f.Format() == IndexFormat::Ntx ? h.compare(kvhdr::kNtxOffSig, 4, kvhdr::kSig) == 0
+                                        : h.compare(kvhdr::kCdxOffSig, 4, kvhdr::kSig) == 0;
+}
+
+bool Marked(const TIndexFile& f, const std::string& h) {
+  return f.Format() == IndexFormat::Ntx ? h[kvhdr::kNtxOffMark] != 0 : h[kvhdr::kCdxOffMark] != 0;
+}
+
+class TCarriedSource final : public TEntrySource {
+ public:
+  TCarriedSource(const TCarried& c, TOrderStore& store)
+      : c_(c), in_(c.run ? std::unique_ptr<TEntrySource>(std::make_unique<TRunSource>(*c.run)) : store.Walk()) {}
+  bool Next(std::string_view& key, uint32_t& recno) override {
+    const TRenumber& renumber = *c_.renumber;
+    while (in_->Next(key, recno)) {
+      if (recno == 0 || recno > renumber.Last()) throw TCarryFailed{};
+      if (const uint32_t now = renumber(recno)) {
+        if (++given_ > c_.count) throw TCarryFailed{};
+        recno = now;
+        return true;
+      }
+    }
+    if (given_ != c_.count) throw TCarryFailed{};
+    return false;
+  }
+  size_t SizeHint() const override { return c_.count; }
+
+ private:
+  const TCarried& c_;
+  std::unique_ptr<TEntrySource> in_;
+  size_t given_ = 0;
+};
+
+TIndexOrderList::~TIndexOrderList() {
+  try {
+    WriteFailed(false);
+    CloseBags([](const TBagData&) { return true; });
+  } catch (...) {
+    // a destructor cannot report; Close() called by the work area does
+  }
+}
+
+void TIndexOrderList::BeforeRewrite() {
+  batch::Touch();
+  SyncAll();
+  for (auto& b : bags_) {
+    if (b->d->file->ReadOnly()) continue;
+    b->d->file->MarkOnDisk();
+    SyncFile(b->d->path);
+  }
+}
+
+void TIndexOrderList::AfterPack() {
+  batch::Touch();
+  owed_ = 0;
+  auto carried = std::move(carried_);
+  carried_.clear();
+  SyncAll();
+  for (auto& b : bags_) {
+    auto it = carried.find(b->d.get());
+    if (it == carried.end() || it->second.size() != b->d->orders.size()) {
+      Relayout(*b->d);
+      continue;
+    }
+    for (auto& o : b->d->orders) o->pending.Clear();  // merged into the carried entries
+    try {
+      Replace(*b->d, b->d->orders, &it->second);
+    } catch (const TCarryFailed&) {
+      Relayout(*b->d);
+    }
+  }
+}
+
+void TIndexOrderList::Close() {
+  batch::Touch();
+  focus_ = 0;
+  CloseBags([](const TBagData&) { return true; });
+}
+
+// Opens an index file into the list (nothing when it is already open here); a file another area of
+// the process has open is shared, not read again.
+// mayLeaveOut: an index that a read-only user cannot rebuild is left out (TCannotRebuild reaches the
+// caller); otherwise it is the corruption error.
+TBag* TIndexOrderList::Open(const std::string& path, bool structural, bool mayLeaveOut) {
+  if (TBag* b = FindBag(path)) return b;
+  std::string canonical = Canonical(path);
+  if (auto shared = SharedBag(canonical)) return Attach(shared);
+  std::shared_ptr<TBagData> data;
+  try {
+    data = OpenData(path, canonical, structural, false);
+  } catch (const TCannotRebuild& e) {
+    if (mayLeaveOut) throw;
+    ThrowIndexCorrupt(e.path, 0, e.why);
+  }
+  OpenBags()[canonical] = data;
+  bags_.push_back(std::make_unique<TBag>(data));
+  SyncAll();
+  return bags_.back().get();
+}
+
+TBag* TIndexOrderList::Attach(const std::shared_ptr<TBagData>& data) {
+  bags_.push_back(std::make_unique<TBag>(data));
+  SyncAll();
+  return bags_.back().get();
+}
+
+bool TIndexOrderList::Create(const TIndexCreate& spec) {
+  IndexFormat fmt = spec.format ? *spec.format : (HasExtension(spec.bag, ".CDX") ? IndexFormat::Cdx : IndexFormat::Ntx);
+  wa_.Commit();
+  CatchUp();
+  TOrderImage meta;
+  meta.tagName = UPPER((spec.tag.empty() ? TagFromPath(spec.bag) : spec.tag).substr(0, cdx::kDirKeyLen));
+  meta.keyExpr = spec.key;
+  meta.forExpr = spec.forText;
+  meta.unique = spec.unique;
+  meta.descend = spec.descend;
+  if (meta.keyExpr.empty() || meta.keyExpr.size() >= static_cast<size_t>(ntx::kExprMax) ||
+      meta.forExpr.size() >= static_cast<size_t>(ntx::kExprMax))
+    ThrowIndexError(EG_ARG, "Invalid index expression length", spec.bag, "INDEX");
+  auto o = std::make_unique<TOrder>(std::make_shared<TOrderData>(fmt, meta));
+  Bind(*o, spec.bag);
+  // The key size comes from the key's value on the current record (blank on the phantom record).
+  Value v = o->key->Eval();
+  o->meta.keySize = KeySizeOf(v, fmt);
+  o->meta.keyDec = o->type == 'N' ? v.Dec() : 0;
+  int maxKey = fmt == IndexFormat::Cdx ? cdx::kMaxKeyLen : ntx::kMaxKeySize;
+  if (o->type != KeyTypeOf(v)) o->meta.keySize = o->type == 'N' ? (fmt == IndexFormat::Cdx ? 8 : 10) : o->meta.keySize;
+  if (o->meta.keySize < 1 || o->meta.keySize > maxKey)
+    ThrowIndexError(EG_DATAWIDTH, "Invalid key length " + std::to_string(o->meta.keySize), spec.bag, "INDEX");
+  std::unique_ptr<TEntryRun> run = Collect(*o, spec.progress, spec.every);
+  if (!run) return false;
+  uint32_t records = static_cast<uint32_t>(wa_.LastRec());
+  uint32_t keys = static_cast<uint32_t>(run->Size());
+
+  std::string path = Canonical(spec.bag);
+  std::shared_ptr<TBagData> data = SharedBag(path);
+  if (!data && fmt == IndexFormat::Cdx && fs::exists(OsName(path)) && LooksLikeCdx(ReadHead(path, cdx::kHeaderSize, "INDEX")))
+    data = Open(path, IsStructuralPath(path))->d;
+  if (data && data->fmt != fmt) ThrowIndexError(EG_CREATE, "Index file is open in the other format", spec.bag, "INDEX");
+  o->bag = path;
+  std::shared_ptr<TOrderData> added = o->d;
+  if (data && data->fmt == IndexFormat::Cdx && fmt == IndexFormat::Cdx) {
+    AddTag(*data, added, *run, keys, records);
+  } else if (data) {
+    // An open file laid out again in place, as an NTX order or a CDX holding only this tag.
+    std::vector<std::shared_ptr<TOrderData>> one{added};
+    std::vector<std::unique_ptr<TEntryRun>> runs;
+    runs.push_back(std::move(run));
+    data->fmt = fmt;
+    std::vector<TCarried> given = Given(runs);
+    Replace(*data, one, &given);
+  } else {
+    if (fmt == IndexFormat::Ntx) {
+      // The pages go to the file as they are laid out, the header last.
+      WriteReplacing(path, ".idx", "INDEX", [&](const TSpanWriter& put) {
+        TRunSource src(*run);
+        uint64_t size = 0;
+        std::string header = WriteNtxTo(added->meta, src, run->Size(), put, size);
+        PatchNtxFacts(header, keys, records);
+        put(header.data(), header.size(), 0);
+      });
+    } else {
+      std::vector<uint32_t> headers;
+      std::string bytes = WriteCdxFile(IsStructuralPath(path), {added->meta}, {CdxPadByte(added->type)},
+                                       [&](size_t) -> std::unique_ptr<TEntryRun> { return std::move(run); }, &headers);
+      PatchCdxFacts(bytes, headers[0], keys, records);
+      WriteAtomic(path, bytes);
+    }
+    try {
+      data = OpenData(path, path, fmt == IndexFormat::Cdx && IsStructuralPath(path), spec.temporary);
+    } catch (const TCannotRebuild& e) {
+      ThrowIndexCorrupt(e.path, 0, e.why);
+    }
+    OpenBags()[path] = data;
+  }
+  data->temporary = data->temporary || spec.temporary;
+  FlushBag(*data);  // a new order is on disk whole, whoever uses it
+  ++data->version;
+  if (!FindBag(path)) bags_.push_back(std::make_unique<TBag>(data));
+  SyncAll();
+  focus_ = 0;
+  int n = 0;
+  for (TOrder* x : All()) {
+    ++n;
+    if (x->meta.tagName == added->meta.tagName && x->bag == path) focus_ = n;
+  }
+  return true;
+}
+
+void TIndexOrderList::Rebuild() {
+  wa_.Commit();
+  SyncAll();
+  for (auto& b : bags_) Relayout(*b->d);
+}
+
+// A CDX bag named after the table, beside it, is its structural index.
+bool TIndexOrderList::IsStructuralPath(const std::string& path) const {
+  fs::path t(Canonical(wa_.FileName())), p(Canonical(path));
+  return HasExtension(path, ".CDX") && t.parent_path() == p.parent_path() &&
+         UPPER(t.stem().string()) == UPPER(p.stem().string());
+}
+
+// After another process changed a CDX bag, its tags may sit elsewhere: they are found again by name.
+void TIndexOrderList::Fresh(TBagData& b) {
+  if (b.foreignSeen == b.file->Foreign()) return;
+  b.foreignSeen = b.file->Foreign();
+  if (b.fmt != IndexFormat::Cdx) return;
+  std::map<std::string, uint64_t> tags = Directory(b);
+  std::vector<uint64_t> counters;
+  for (auto& o : b.orders) {
+    auto it = tags.find(DirKey(o->meta.tagName));
+    if (it == tags.end() || it->second == o->header) continue;
+    o->header = it->second;
+    o->store = OpenCdxStore(*b.file, o->header, CdxPadByte(o->type));
+  }
+  for (auto& [name, at] : tags) counters.push_back(at + cdx::kOffCounter);
+  b.file->SetTagCounters(counters);
+}
+
+void TIndexOrderList::Fresh(TOrder& o) {
+  for (auto& b : bags_)
+    if (b->d.get() && b->d->file.get() == o.d->file) Fresh(*b->d);
+}
+
+std::map<std::string, uint64_t> TIndexOrderList::Directory(TBagData& b) {
+  std::map<std::string, uint64_t> tags;
+  TCursor c;
+  int guard = 0;
+  for (bool ok = b.directory->First(c); ok; ok = b.directory->Next(c)) {
+    if (++guard > 4096) ThrowIndexCorrupt(b.path, 0, "tag directory too long");
+    tags[b.directory->Key(c)] = b.directory->Recno(c);
+  }
+  return tags;
+}
+
+// Reads an index file's orders (NTX: one; CDX: every tag of the directory) and checks them against
+// the table. An order that cannot match it is rebuilt when our writer made the file, or refused.
+std::shared_ptr<TBagData> TIndexOrderList::OpenData(const std::string& path, const std::string& canonical, bool structural, bool temporary) {
+  std::string head = ReadHead(path, cdx::kHeaderSize, "ORDLISTADD");
+  auto data = std::make_shared<TBagData>();
+  data->path = canonical;
+  data->structural = structural;
+  data->temporary = temporary;
+  if (LooksLikeCdx(head)) data->fmt = IndexFormat::Cdx;
+  else if (LooksLikeNtx(ReadHead(path, ntx::kPageSize, "ORDLISTADD"))) data->fmt = IndexFormat::Ntx;
+  else ThrowIndexCorrupt(path, 0, "neither an NTX nor a CDX index");
+  data->file = std::make_unique<TIndexFile>(path, data->fmt, temporary || !wa_.Shared(), wa_.ReadOnly());
+  // In a batch of appends the keys wait as a private user's do, and go in when the batch is written out.
+  data->file->SetBatchPlacer([b = data.get()] {
+    for (auto& o : b->orders) o->keep = 0;
+    b->PlacePending();
+    for (auto& o : b->orders) o->store->Finish();
+  });
+  TIndexFile& f = *data->file;
+  {
+    TReadSection rs(f);
+    if (data->fmt == IndexFormat::Ntx) {
+      auto od = std::make_shared<TOrderData>(IndexFormat::Ntx, ReadNtxHeader(f.Header(), path));
+      od->file = &f;
+      od->store = OpenNtxStore(f);
+      data->orders.push_back(od);
+    } else {
+      if (static_cast<uint8_t>(f.Header()[cdx::kOffSignature]) != cdx::kSigLarge &&
+          f.Header().compare(cdx::kOffRchb, 4, "RCHB") == 0 &&
+          (U16(f.Header(), cdx::kOffHeaderLen) != cdx::kHeaderSize || U16(f.Header(), cdx::kOffPageLen) != cdx::kPageSize))
+        ThrowIndexCorrupt(path, cdx::kOffPageLen, "unsupported page length");
+      data->directory = OpenCdxStore(f, 0, ' ');
+      std::vector<std::pair<uint64_t, std::string>> tags;
+      for (auto& [name, at] : Directory(*data)) tags.push_back({at, name});
+      std::sort(tags.begin(), tags.end());
+      std::vector<uint64_t> counters;
+      for (auto& [at, name] : tags) {
+        if (at < static_cast<uint64_t>(cdx::kHeaderSize) || at % cdx::kPageSize != 0 || at + cdx::kHeaderSize > f.End())
+          ThrowIndexCorrupt(path, 0, "tag header pointer out of range");
+        TOrderImage t = ReadCdxTagHeader(f.Read(at, cdx::kHeaderSize), at, path);
+        std::string n = name;
+        while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
+        t.tagName = n;
+        auto od = std::make_shared<TOrderData>(IndexFormat::Cdx, t);
+        od->file = &f;
+        od->header = at;
+        data->orders.push_back(od);
+        counters.push_back(at + cdx::kOffCounter);
+      }
+      f.SetTagCounters(counters);
+    }
+    data->foreignSeen = f.Foreign();
+  }
+  for (auto& od : data->orders) {
+    od->bag = canonical;
+    TOrder view(od);
+    Bind(view, path);
+    if (od->fmt == IndexFormat::Cdx) {
+      if ((od->type == 'N' || od->type == 'D') && od->meta.keySize != 8)
+        ThrowIndexCorrupt(path, 0, "key length does not fit the key type of tag " + od->meta.tagName);
+      od->store = OpenCdxStore(f, od->header, CdxPadByte(od->type));
+    }
+  }
+  std::string why = Mismatch(*data, path);
+  if (!why.empty()) {
+    if (!Ours(f, f.Header())) ThrowIndexCorrupt(path, 0, why);
+    if (f.ReadOnly()) throw TCannotRebuild{path, why};
+    if (RebuildNotice()) RebuildNotice()(path);
+    Relayout(*data);
+  }
+  return data;
+}
+
+// "" when every order of the bag can stand for the table; else what is wrong. Damage found on the
+// way raises the corruption error.
+std::string TIndexOrderList::Mismatch(TBagData& b, const std::string& path) {
+  TIndexFile& f = *b.file;
+  uint32_t last = static_cast<uint32_t>(wa_.LastRec());
+  TReadSection rs(f);
+  if (Marked(f, f.Header())) return "the index was being changed when its writer stopped";
+  bool walk = false;
+  for (auto& o : b.orders) {
+    TOrderFacts facts = o->store->Facts();
+    if (!facts.valid) {
+      walk = true;
+      continue;
+    }
+    if (facts.records > last) return "keys of records beyond the end of the table";
+    if (o->meta.forExpr.empty() && !o->meta.unique && facts.keys != facts.records) return "key count differs from the table's records";
+  }
+  if (!walk) return {};
+  // Facts we did not write: the file is read whole, its structure checked and its keys counted.
+  std::string bytes = f.Read(0, f.End());
+  std::vector<std::vector<TIndexEntry>> entries;
+  if (b.fmt == IndexFormat::Ntx) {
+    entries.push_back(ReadNtx(bytes, path).entries);
+  } else {
+    std::map<std::string, uint8_t> pads;
+    for (auto& o : b.orders) pads[o->meta.tagName] = CdxPadByte(o->type);
+    TCdxImage img = ReadCdx(bytes, path, [&](const TOrderImage& t) {
+      auto it = pads.find(t.tagName);
+      return it == pads.end() ? uint8_t{' '} : it->second;
+    });
+    for (auto& o : b.orders) {
+      auto it = std::find_if(img.tags.begin(), img.tags.end(), [&](const TOrderImage& t) { return t.tagName == o->meta.tagName; });
+      entries.push_back(it == img.tags.end() ? std::vector<TIndexEntry>{} : std::move(it->entries));
+    }
+  }
+  for (size_t i = 0; i < b.orders.size(); ++i) {
+    TOrderData& o = *b.orders[i];
+    if (o.store->Facts().valid) continue;
+    for (const TIndexEntry& e : entries[i])
+      if (e.recno == 0 || e.recno > last) {
+        if (!Ours(f, f.Header())) ThrowIndexCorrupt(path, 0, "record number " + std::to_string(e.recno) + " beyond the table");
+        return "keys of records beyond the end of the table";
+      }
+    if (o.meta.forExpr.empty() && !o.meta.unique && entries[i].size() != last) return "key count differs from the table's records";
+    o.store->Assume(static_cast<int64_t>(entries[i].size()), last);
+  }
+  return {};
+}
+
+// A write section that found a change mark nobody will clear (a writer stopped between its record
+// and its keys) cannot trust the orders of that file: they are laid out again from the table, which
+// by now holds this section's own record. True when the bag was rebuilt.
+bool TIndexOrderList::RebuildStale(TBagData& b) {
+  if (!b.writing || !b.file->FoundStaleMark()) return false;
+  if (RebuildNotice()) RebuildNotice()(b.path);
+  Relayout(b);
+  return true;
+}
+
+// Lays a whole bag out again from the table, in place (REINDEX, PACK, ZAP, a stale file).
+void TIndexOrderList::Relayout(TBagData& b) {
+  for (auto& o : b.orders) o->pending.Clear();  // the table is read whole again
+  Replace(b, b.orders, nullptr);
+}
+
+// Replaces the bag's content by `orders`, laid out straight into the new file: from the entries
+// carried over a deletion when given, else from keys collected from the table, one order at a time.
+void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried) {
+  // In shared use the records to lay out are those in the file now (others append only inside a
+  // write section of the index files, so the count stands while this one holds the file).
+  if (!carried) FreshCount();
+  uint32_t records = static_cast<uint32_t>(wa_.LastRec());
+  std::vector<uint32_t> counts(orders.size());
+  std::unique_ptr<TEntryRun> run;  // the order's keys from the table
+  std::unique_ptr<TEntrySource> source;
+  auto sourceOf = [&](size_t i) -> TEntrySource& {
+    source.reset();
+    run.reset();
+    if (carried && !(*carried)[i].renumber) {
+      source = std::make_unique<TRunSource>(*(*carried)[i].run);
+      counts[i] = static_cast<uint32_t>((*carried)[i].count);
+    } else if (carried) {
+      source = std::make_unique<TCarriedSource>((*carried)[i], *orders[i]->store);
+      counts[i] = static_cast<uint32_t>((*carried)[i].count);
+    } else {
+      TOrder view(orders[i]);
+      view.key.emplace(wa_.Compile(view.meta.keyExpr, std::nullopt));
+      if (!view.meta.forExpr.empty()) view.cond.emplace(wa_.Compile(view.meta.forExpr, false));
+      run = Collect(view, {}, 0);
+      source = std::make_unique<TRunSource>(*run);
+      counts[i] = static_cast<uint32_t>(run->Size());
+    }
+    return *source;
+  };
+  std::vector<uint32_t> headers;
+  // A single order's keys are collected from the table before the file is touched.
+  if (!carried && b.fmt == IndexFormat::Ntx) sourceOf(0);
+  TIndexFile& f = *b.file;
+  bool began = !b.writing;
+  if (began) f.BeginWrite();
+  try {
+    f.ReplaceWith([&](const TIndexFile::TPut& put) {
+      uint64_t size = 0;
+      std::string header;
+      if (b.fmt == IndexFormat::Ntx) {
+        TEntrySource& src = source ? *source : sourceOf(0);
+        header = WriteNtxTo(orders[0]->meta, src, counts[0], put, size);
+      } else {
+        std::vector<TOrderImage> metas;
+        std::vector<uint8_t> pads;
+        for (auto& o : orders) {
+          metas.push_back(o->meta);
+          pads.push_back(CdxPadByte(o->type));
+        }
+        header = WriteCdxFileTo(b.structural, metas, pads, sourceOf, [&](size_t i, std::string& h, uint32_t keys) {
+          PatchCdxFacts(h, 0, keys, records);
+        }, put, size, &headers);
+        header.replace(kvhdr::kCdxOffSig, 4, kvhdr::kSig);
+      }
+      source.reset();
+      run.reset();
+      return std::make_pair(std::move(header), size);
+    });
+    b.orders = orders;
+    b.foreignSeen = f.Foreign();
+    std::vector<uint64_t> counters;
+    if (b.fmt == IndexFormat::Ntx) {
+      b.orders[0]->file = &f;
+      b.orders[0]->store = OpenNtxStore(f);
+      b.orders[0]->store->Assume(counts[0], records);
+    } else {
+      b.directory = OpenCdxStore(f, 0, ' ');
+      for (size_t i = 0; i < orders.size(); ++i) {
+        orders[i]->file = &f;
+        orders[i]->header = headers[i];
+        orders[i]->store = OpenCdxStore(f, headers[i], CdxPadByte(orders[i]->type));
+        counters.push_back(headers[i] + cdx::kOffCounter);
+      }
+    }
+    f.SetTagCounters(counters);
+    ++b.version;
+    if (began)
+      f.EndWrite([&b] {
+        for (auto& o : b.orders) o->store->Finish();
+      });
+  } catch (...) {
+    if (began) f.AbandonWrite(false);
+    throw;
+  }
+}
+
+// Adds (or replaces) a tag of an open CDX bag in place: its header and pages at the end of the file,
+// its name in the directory.
+void TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, TEntryRun& run, uint32_t keys, uint32_t records) {
+  TIndexFile& f = *b.file;
+  f.BeginWrite();
+  try {
+    Fresh(b);
+    uint64_t base = (f.End() + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
+    std::string bytes = WriteCdxTag(base, od->meta, run, CdxPadByte(od->type));
+    PatchCdxFacts(bytes, 0, keys, records);
+    b.file->Write(base, bytes);
+    std::string name = DirKey(od->meta.tagName);
+    TCursor c;
+    if (b.directory->LowerBound(name, -1, c) && b.directory->Key(c) == name) b.directory->Erase(name, b.directory->Recno(c));
+    b.directory->Insert(name, static_cast<uint32_t>(base));
+    od->file = &f;
+    od->header = base;
+    od->store = OpenCdxStore(f, base, CdxPadByte(od->type));
+    auto same = std::find_if(b.orders.begin(), b.orders.end(),
+                             [&](const std::shared_ptr<TOrderData>& x) { return x->meta.tagName == od->meta.tagName; });
+    if (same != b.orders.end()) *same = od;
+    else b.orders.push_back(od);
+    std::vector<uint64_t> counters;
+    for (auto& o : b.orders) counters.push_back(o->header + cdx::kOffCounter);
+    f.SetTagCounters(counters);
+    f.EndWrite([&b] {
+      for (auto& o : b.orders) o->store->Finish();
+      b.directory->Finish();
+    });
+    b.foreignSeen = f.Foreign();
+  } catch (...) {
+    f.AbandonWrite(false);
+    throw;
+  }
+}
+
+// Collects the keys of every record and sorts them in stored order (in runs on scratch files beside
+// the table beyond the build's memory budget); the record pointer is kept. Null when the progress
+// callback cancelled.
+std::unique_ptr<TEntryRun> TIndexOrderList::Collect(TOrder& o, const std::function<bool(uint32_t)>& progress, int every) {
+  int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
+  uint32_t last = static_cast<uint32_t>(wa_.LastRec());
+  bool ok = true;
+  FreshRecords();
+  TKeySorter sorter(o.meta.keySize, o.fmt == IndexFormat::Ntx && o.meta.descend, o.meta.unique,
+                    Settings().indexBuildMemory, wa_.FileName());
+  sorter.Reserve(last);
+  try {
+    for (uint32_t r = 1; r <= last; ++r) {
+      wa_.GoTo(r);
+      if (!o.cond || o.cond->EvalBool()) sorter.Add(EncodeCurrent(o), r);
+      if (progress && every > 0 && r % static_cast<uint32_t>(every) == 0 && !progress(r)) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok && progress && !progress(last)) ok = false;
+  } catch (...) {
+    wa_.GoTo(saved);
+    throw;
+  }
+  wa_.GoTo(saved);
+  if (!ok) return nullptr;
+  return sorter.Finish();
+}
+
+}  // namespace kv::xbase::orderlist

@@ -1,0 +1,267 @@
+// Write sections beside other writers. Every change of a record and every append reaches the orders
+// inside write sections of their files, begun in path order, all or none; records others appended
+// without our orders are caught up.
+//
+//   idle --BeforeChange--> old keys remembered --BeforeWrite / BeforeAppend--> sections begun (locks
+//        taken, marks on disk) --AfterChange / AfterAppend--> keys moved, sections ended (counters
+//        moved on, marks off) --> idle
+//   a section that fails --> given up clean (nothing changed: marks off) or marked (the next user
+//        checks the orders against the table)
+//   a walk or seek finding an order behind the table --CatchUp--> a section in which the keys of the
+//        missing records are read from the file, or the file laid out again when a stopped writer
+//        left its mark
+#include "platform/xbase/order_list_internal.h"
+
+namespace kv::xbase::orderlist {
+
+// The record's key and FOR result before the change: when both come out the same, the order is
+// left alone (a UNIQUE order keeps a record out that was out before, as the classic drivers do).
+void TIndexOrderList::BeforeChange(uint32_t recno) {
+  batch::Touch();
+  SyncAll();
+  // A record whose keys wait in a batch of appends is changed again: the batch is written out first,
+  // so that the keys the change starts from are in the pages (the batch's write-out may come from
+  // the helper thread before the change ends).
+  for (auto& b : bags_)
+    if (b->d->file->Batched())
+      for (auto& o : b->d->orders)
+        if (o->pending.Has(recno)) {
+          batch::WriteOut();
+          break;
+        }
+  for (auto& b : bags_)
+    for (auto& o : b->orders) {
+      // A record whose keys wait to be placed keeps the key it had in the order: nothing to remember.
+      o->beforePending = Deferred(*b->d, *o) && o->d->pending.Has(recno);
+      o->before = {recno, o->beforePending ? std::nullopt : Evaluate(*o)};
+    }
+}
+
+void TIndexOrderList::BeforeWrite() {
+  batch::Touch();
+  SyncAll();
+  Begin([](const TBagData&) { return true; });
+}
+
+void TIndexOrderList::WriteFailed(bool clean) {
+  for (auto& b : bags_)
+    if (b->d->writing) {
+      b->d->writing = false;
+      b->d->file->AbandonWrite(clean);
+    }
+}
+
+void TIndexOrderList::AfterChange(uint32_t recno) {
+  batch::Touch();
+  BeforeWrite();
+  const bool owed = owed_ == recno;
+  if (owed) owed_ = 0;
+  Written([&] {
+    for (auto& b : bags_) {
+      if (RebuildStale(*b->d)) {
+        for (auto& o : b->orders) o->before.reset();
+        continue;
+      }
+      for (auto& o : b->orders) {
+        std::optional<std::string> now = Evaluate(*o);
+        bool known = o->before && o->before->first == recno;
+        std::optional<std::string> was = known ? o->before->second : std::nullopt;
+        bool pendingBefore = known && o->beforePending;
+        o->before.reset();
+        if (owed && Owes(*b->d)) {
+          // The record appended in shared use: its blank key is in the order only if someone caught
+          // the record up meanwhile.
+          if (o->S().Records() < recno) was.reset();
+          else if (known && was == now) continue;
+          if (Deferred(*b->d, *o)) {
+            o->d->Defer(recno, true, was, now);
+            if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
+            continue;
+          }
+          if (was) o->S().Erase(*was, recno);
+          if (now) Put(*o, *now, recno);
+          if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
+          continue;
+        }
+        if (known && !pendingBefore && was == now) continue;
+        if (Deferred(*b->d, *o)) {
+          o->d->Defer(recno, known, was, now);
+          continue;
+        }
+        if (was) o->S().Erase(*was, recno);
+        if (now) Put(*o, *now, recno);
+      }
+    }
+  });
+}
+
+// The owed keys of the record appended last, as the table holds the record now (the key evaluated
+// before a change that is still in the buffer), each placed unless someone caught the record up.
+void TIndexOrderList::PlaceOwed() {
+  batch::Touch();
+  const uint32_t r = owed_;
+  owed_ = 0;  // also when this fails: the record is then caught up like another user's
+  if (!r || !wa_.Used() || wa_.Eof() || wa_.RecNo() != r) return;
+  BeforeWrite();
+  Written([&] {
+    for (auto& b : bags_) {
+      if (!b->d->writing || !Owes(*b->d) || RebuildStale(*b->d)) continue;
+      for (auto& o : b->orders) {
+        if (o->S().Records() >= r) continue;
+        bool held = o->before && o->before->first == r && !o->beforePending;
+        std::optional<std::string> k = held ? o->before->second : Evaluate(*o);
+        if (k) Put(*o, *k, r);
+        if (o->S().Records() + 1 == r) o->S().SetRecords(r);
+      }
+    }
+  });
+}
+
+// A private user's files, and a shared file our writer has not signed yet (whose readers could not
+// tell a record owed from a stale order), take the new record's keys at once; the others owe them.
+void TIndexOrderList::BeforeAppend() {
+  batch::Touch();
+  SyncAll();
+  Begin([](const TBagData& b) { return !Owes(b); });
+}
+
+void TIndexOrderList::AfterAppend(uint32_t recno) {
+  batch::Touch();
+  for (auto& b : bags_)
+    if (!b->d->writing && Owes(*b->d)) owed_ = recno;
+  Written([&] {
+    for (auto& b : bags_) {
+      if (!b->d->writing) continue;
+      if (RebuildStale(*b->d)) continue;
+      // Records before this one that an order lacks (their writer stopped, or wrote without our
+      // orders) get their keys now, so that the order accounts for every record again.
+      if (!b->d->file->Private() && FillGap(ViewsOf(b->d.get()), recno - 1)) wa_.GoTo(recno);
+      for (auto& o : b->orders) {
+        std::optional<std::string> now = Evaluate(*o);
+        if (Deferred(*b->d, *o)) o->d->Defer(recno, true, std::nullopt, now);
+        else if (now) Put(*o, *now, recno);
+        // Records another user appended without our orders are indexed by the next catch-up.
+        if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
+      }
+    }
+  });
+}
+
+void TIndexOrderList::EndWrites() {
+  std::optional<KvError> first;
+  for (TBagData* b : Sorted()) {
+    if (!b->writing) continue;
+    b->writing = false;
+    try {
+      b->file->EndWrite([b] {
+        for (auto& o : b->orders) o->store->Finish();
+      });
+    } catch (const KvError& e) {
+      if (!first) first = e;
+    }
+  }
+  if (first) throw *first;
+}
+
+// Indexes the records another user appended without our orders since they last saw the table; the
+// record pointer is kept.
+void TIndexOrderList::CatchUp() {
+  SyncAll();
+  if (bags_.empty() || !wa_.Used()) return;
+  PlaceOwed();
+  uint32_t n = static_cast<uint32_t>(wa_.LastRec());
+  for (TBagData* b : Sorted()) {
+    PlaceAll(*b);
+    if (b->caughtUpCount == n && b->caughtUpVersion == b->version) continue;
+    bool behind = false;
+    {
+      TReadSection rs(*b->file);
+      Fresh(*b);
+      for (auto& o : b->orders) behind |= o->store->Records() < n;
+    }
+    if (!behind) {
+      b->caughtUpCount = n;
+      b->caughtUpVersion = b->version;
+      continue;
+    }
+    if (b->file->ReadOnly()) continue;
+    std::vector<TOrder*> views = ViewsOf(b);
+    int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
+    b->file->BeginWrite();
+    try {
+      Fresh(*b);
+      FreshCount();
+      n = std::max(n, static_cast<uint32_t>(wa_.LastRec()));
+      if (b->file->FoundStaleMark()) {
+        // Whoever appended stopped before its keys (and perhaps inside a change of the tree): the orders
+        // are laid out again from the table, never caught up on a tree that cannot be trusted.
+        b->writing = true;
+        RebuildStale(*b);
+        b->writing = false;
+      } else {
+        FillGap(views, n);
+      }
+      b->file->EndWrite([b] {
+        for (auto& o : b->orders) o->store->Finish();
+      });
+      b->caughtUpCount = n;
+      b->caughtUpVersion = b->version;
+    } catch (...) {
+      b->writing = false;
+      b->file->AbandonWrite(false);
+      wa_.GoTo(saved);
+      throw;
+    }
+    wa_.GoTo(saved);
+  }
+}
+
+// Inside a write section of the views' file: the records up to `n` that an order does not account for
+// yet (appended by a program without our orders, or by a writer that stopped) get their keys, read
+// from the file. An order never goes back to accounting for fewer records than it does (another
+// writer may have appended, with its keys, since `n` was read).
+bool TIndexOrderList::FillGap(const std::vector<TOrder*>& views, uint32_t n) {
+  uint32_t from = n;
+  for (TOrder* o : views) from = std::min(from, o->S().Records());
+  if (from >= n) return false;
+  FreshRecords();
+  for (uint32_t r = from + 1; r <= n; ++r) {
+    wa_.GoTo(r);
+    for (TOrder* o : views) {
+      if (o->S().Records() >= r) continue;
+      std::optional<std::string> k = Evaluate(*o);
+      TCursor c;
+      if (k && !o->S().Locate(*k, r, c)) Put(*o, *k, r);
+    }
+  }
+  for (TOrder* o : views)
+    if (o->S().Records() < n) o->S().SetRecords(n);
+  return true;
+}
+
+std::vector<TOrder*> TIndexOrderList::ViewsOf(const TBagData* b) {
+  std::vector<TOrder*> views;
+  for (auto& bag : bags_)
+    if (bag->d.get() == b)
+      for (auto& o : bag->orders) views.push_back(o.get());
+  return views;
+}
+
+bool TIndexOrderList::HasKey(TOrder& o, const std::string& key) {
+  TCursor c;
+  return o.S().LowerBound(key, -1, c) && o.S().Key(c) == key;
+}
+
+// Places a record's key (a UNIQUE order keeps the record out when another holds the key).
+void TIndexOrderList::Put(TOrder& o, const std::string& key, uint32_t recno) {
+  if (o.meta.unique && HasKey(o, key)) return;
+  o.S().Insert(key, recno);
+}
+
+void TIndexOrderList::FreshCount() {
+  if (!wa_.Table() || !wa_.Table()->Shared()) return;
+  wa_.Table()->RefreshCount(false);
+  FreshRecords();
+}
+
+}  // namespace kv::xbase::orderlist
