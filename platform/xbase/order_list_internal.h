@@ -386,6 +386,7 @@ class TIndexOrderList final : public TOrderList {
 
   uint32_t First() override;
   uint32_t Last() override;
+  uint32_t Edge(bool top);
   uint32_t Next(uint32_t from) override { return Step(from, +1); }
   uint32_t Prev(uint32_t from) override { return Step(from, -1); }
 

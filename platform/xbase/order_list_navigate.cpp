@@ -40,19 +40,11 @@ int WalkCmp(const TOrder& o, std::string_view key, std::string_view prefix) {
   return o.meta.descend ? -c : c;
 }
 
-uint32_t TIndexOrderList::First() {
-  batch::Touch();
-  CatchUp();
-  TOrder& o = *Current();
-  Placed(o);
-  TReadSection rs(File(o));
-  Fresh(o);
-  TCursor c;
-  bool ok = o.scopeTop ? WLowerBound(o, *o.scopeTop, -1, c) : WFirst(o, c);
-  return Land(o, c, ok);
-}
+uint32_t TIndexOrderList::First() { return Edge(true); }
+uint32_t TIndexOrderList::Last() { return Edge(false); }
 
-uint32_t TIndexOrderList::Last() {
+// The first (top) or the last entry of the controlling order within its scope.
+uint32_t TIndexOrderList::Edge(bool top) {
   batch::Touch();
   CatchUp();
   TOrder& o = *Current();
@@ -60,7 +52,9 @@ uint32_t TIndexOrderList::Last() {
   TReadSection rs(File(o));
   Fresh(o);
   TCursor c;
-  bool ok = o.scopeBottom ? (WLowerBound(o, *o.scopeBottom, +1, c) ? WPrev(o, c) : WLast(o, c)) : WLast(o, c);
+  bool ok;
+  if (top) ok = o.scopeTop ? WLowerBound(o, *o.scopeTop, -1, c) : WFirst(o, c);
+  else ok = o.scopeBottom ? (WLowerBound(o, *o.scopeBottom, +1, c) ? WPrev(o, c) : WLast(o, c)) : WLast(o, c);
   return Land(o, c, ok);
 }
 

@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <random>
 
 #include "index_test_util.h"
+#include "tests/platform/xbase/crash/crash_harness.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 
@@ -56,6 +56,15 @@ void UseShared(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
   areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
   if (f == IndexFormat::Ntx)
     for (const char* tag : {"ID", "NAME"}) OrdListAdd(*areas.Current(), Bag(dir, f, tag));
+}
+
+// Opens the table shared as the next user would, expecting nothing to be rebuilt at open.
+void UseSharedRebuildingNothing(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
+  UseShared(areas, dir, f);
+  SetIndexRebuildNotice({});
+  EXPECT_TRUE(rebuilt.empty()) << rebuilt.front();
 }
 
 // The update lock byte of an index file, held through a descriptor of its own as another program would.
@@ -127,38 +136,15 @@ TEST_P(SharedFaults, ACommitRefusedByAHeldIndexLockKeepsTheRecordForTheNextCommi
     wa.Commit();
     wa.Unlock();
   }
-  std::vector<std::string> rebuilt;
-  SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
   TWorkAreas areas;
-  UseShared(areas, dir, f);
+  UseSharedRebuildingNothing(areas, dir, f);
   TWorkArea& wa = *areas.Current();
-  SetIndexRebuildNotice({});
-  EXPECT_TRUE(rebuilt.empty());
   wa.GoTo(21);
   EXPECT_EQ(wa.FieldGetByName("NAME").Str(), "KEPT      ");
   OrdSetFocus(wa, std::string("NAME"));
   EXPECT_TRUE(wa.Seek(Value::Char("KEPT")));
   EXPECT_EQ(wa.RecNo(), 21);
   ExpectOrdersSortTheTable(wa);
-}
-
-// Runs body in a forked child and answers its exit status (1 when it threw).
-int InChild(const std::function<void()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int status = 0;
-    try {
-      body();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "child: %s\n", e.what());
-      status = 1;
-    }
-    ::_exit(status);
-  }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 // A read and an append refused by another program's update lock leave no section of the file open:
@@ -189,26 +175,26 @@ TEST_P(SharedFaults, AReadAndAnAppendRefusedByAHeldLockLeaveNoSectionOpen) {
         }
       }
     }
-    ASSERT_EQ(InChild([&] {
-                TWorkAreas other;
-                UseShared(other, dir, f);
-                TWorkArea& w = *other.Current();
-                for (int64_t r = w.LastRec(); r >= 1; --r) {
-                  w.GoTo(r);
-                  if (!w.RLock()) throw std::runtime_error("lock refused");
-                  w.FieldPutByName("NAME", Value::Char("R" + std::to_string(1000 - r)));
-                  w.Commit();
-                  w.Unlock();
-                }
-                for (int i = 0; i < 300; ++i) {
-                  if (!w.AppendBlank()) throw std::runtime_error("append refused");
-                  w.FieldPutByName("ID", Value::FieldNum(500 + i, 8, 0));
-                  w.FieldPutByName("NAME", Value::Char("B" + std::to_string(i * 7 % 300)));
-                }
-                w.Commit();
-                other.CloseAll();
-              }),
-              0);
+    auto renameAndAppend = [&] {
+      TWorkAreas areas2;
+      UseShared(areas2, dir, f);
+      TWorkArea& w = *areas2.Current();
+      for (int64_t r = w.LastRec(); r >= 1; --r) {
+        w.GoTo(r);
+        if (!w.RLock()) throw std::runtime_error("lock refused");
+        w.FieldPutByName("NAME", Value::Char("R" + std::to_string(1000 - r)));
+        w.Commit();
+        w.Unlock();
+      }
+      for (int i = 0; i < 300; ++i) {
+        if (!w.AppendBlank()) throw std::runtime_error("append refused");
+        w.FieldPutByName("ID", Value::FieldNum(500 + i, 8, 0));
+        w.FieldPutByName("NAME", Value::Char("B" + std::to_string(i * 7 % 300)));
+      }
+      w.Commit();
+      areas2.CloseAll();
+    };
+    ASSERT_EQ(kvtest::crash::WaitChild(kvtest::crash::ForkOperation(renameAndAppend)).exitStatus, 0);
     ExpectOrdersSortTheTable(wa);
     ASSERT_TRUE(wa.AppendBlank());
     wa.FieldPutByName("ID", Value::FieldNum(900, 8, 0));
@@ -216,12 +202,8 @@ TEST_P(SharedFaults, AReadAndAnAppendRefusedByAHeldLockLeaveNoSectionOpen) {
     wa.Commit();
     wa.Unlock();
   }
-  std::vector<std::string> rebuilt;
-  SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
   TWorkAreas areas;
-  UseShared(areas, dir, f);
-  SetIndexRebuildNotice({});
-  EXPECT_TRUE(rebuilt.empty()) << rebuilt.front();
+  UseSharedRebuildingNothing(areas, dir, f);
   TWorkArea& wa = *areas.Current();
   EXPECT_EQ(wa.LastRec(), 321);
   ExpectOrdersSortTheTable(wa);
@@ -274,12 +256,8 @@ TEST_P(SharedFaults, AnAppendTheFileCannotHoldLeavesTheTableAsItWas) {
     EXPECT_EQ(std::filesystem::file_size(table), size);
     EXPECT_EQ(wa.LastRec(), 20);
     {
-      std::vector<std::string> rebuilt;
-      SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
       TWorkAreas other;
-      UseShared(other, dir, f);
-      SetIndexRebuildNotice({});
-      EXPECT_TRUE(rebuilt.empty()) << rebuilt.front();
+      UseSharedRebuildingNothing(other, dir, f);
       EXPECT_EQ(other.Current()->LastRec(), 20);
     }
     ASSERT_TRUE(wa.AppendBlank());
@@ -337,12 +315,8 @@ TEST_P(SharedFaults, TwoWritersThatCloseCleanlyLeaveOrdersTheNextOpenTrusts) {
     ::waitpid(pid, &st, 0);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   }
-  std::vector<std::string> rebuilt;
-  SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
   TWorkAreas areas;
-  UseShared(areas, dir, f);
-  SetIndexRebuildNotice({});
-  EXPECT_TRUE(rebuilt.empty()) << rebuilt.front();
+  UseSharedRebuildingNothing(areas, dir, f);
   ExpectOrdersSortTheTable(*areas.Current());
 }
 
