@@ -81,6 +81,9 @@ TIndexFile::~TIndexFile() {
   if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases its locks
 }
 
+int TIndexFile::MarkAt() const { return MarkOffset(fmt_); }
+uint64_t TIndexFile::TokenAt() const { return HeadSpan(fmt_).at; }
+
 void TIndexFile::Lock(bool exclusive) {
   struct flock fl {};
   fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);

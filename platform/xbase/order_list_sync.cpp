@@ -172,12 +172,15 @@ void TIndexOrderList::CatchUp() {
   uint32_t n = static_cast<uint32_t>(wa_.LastRec());
   for (TBagData* b : Sorted()) {
     PlaceAll(*b);
-    if (b->caughtUpCount == n && b->caughtUpVersion == b->version) continue;
+    if (b->caughtUpCount == n && b->caughtUpVersion == b->version && !b->file->MayHaveMoved()) continue;
     bool behind = false;
     {
       TReadSection rs(*b->file);
       Fresh(*b);
       for (auto& o : b->orders) behind |= o->store->Records() < n;
+      // A writer that stopped in the middle of a change left its mark (and perhaps a record whose keys
+      // never moved): the orders are laid out again below before anything reads them.
+      behind |= b->file->MarkSeenReading();
     }
     if (!behind) {
       b->caughtUpCount = n;

@@ -209,6 +209,39 @@ TEST_P(SharedFaults, AReadAndAnAppendRefusedByAHeldLockLeaveNoSectionOpen) {
   ExpectOrdersSortTheTable(wa);
 }
 
+// A writer that stopped between its record and its keys leaves the record changed in the table, its
+// mark on the index file and the keys where they were. A reader that had the table open before finds
+// the mark when its next walk starts and walks the orders laid out again, as the table now sorts; it
+// walked the stale keys as they stood while no writer came to mend them.
+TEST_P(SharedFaults, AReaderMeetingTheMarkOfAStoppedWriterWalksTheOrdersLaidOutAgain) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  TWorkAreas areas;
+  UseShared(areas, dir, f);
+  TWorkArea& wa = *areas.Current();
+  ExpectOrdersSortTheTable(wa);
+  // What the stopped writer left: record 5 renamed in the table, the mark on the NAME order's file.
+  {
+    const int fd = ::open((dir + "/T.DBF").c_str(), O_RDWR | O_CLOEXEC);
+    unsigned char h[12] = {};
+    ASSERT_EQ(::pread(fd, h, sizeof h, 0), 12);
+    const off_t headerLen = h[8] | h[9] << 8, recordLen = h[10] | h[11] << 8;
+    ASSERT_EQ(::pwrite(fd, "ZZZ       ", 10, headerLen + 4 * recordLen + 1 + 8), 10);  // NAME of record 5
+    ::close(fd);
+    const int ix = ::open(Bag(dir, f, "NAME").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::pwrite(ix, "\1", 1, f == IndexFormat::Ntx ? 1016 : 24), 1);  // the change mark
+    ::close(ix);
+  }
+  OrdSetFocus(wa, 0);
+  wa.GoTop();  // what was read ahead of the table goes
+  ExpectOrdersSortTheTable(wa);
+  OrdSetFocus(wa, std::string("NAME"));
+  wa.GoBottom();
+  EXPECT_EQ(wa.RecNo(), 5);
+}
+
 // The files may not grow past a size that holds one more record but not the table's end mark: the
 // append is refused with the write error naming the table and leaves the table as it was (its length
 // and count) and the orders unmarked; once the files may grow, the next append takes the next record
