@@ -2,9 +2,10 @@
 // NTX order, four writers append in runs of 1-30 records (Commit, then Unlock) and now and then change a
 // record's name under its lock or seek their own records; a reader walks the ID order from the top and
 // seeks; a lock holder keeps an index file's update lock past every writer's patience. One writer is
-// killed at a seeded moment of each round, the others close cleanly. After each round every record a
-// writer was told was committed is in the table once, as written; every order walks as the table sorted
-// by its key; the next open rebuilds nothing and leaves no scratch file. Each seed is a test of its own,
+// killed at a seeded moment of each round, the others write a last record once it is killed and close
+// cleanly. After each round every record a writer was told was committed is in the table once, as
+// written; every order walks as the table sorted by its key; the next open rebuilds nothing and leaves
+// no scratch file. Each seed is a test of its own,
 // so that ctest -j spreads the campaign.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -89,7 +90,8 @@ void Acknowledge(int fd, const std::vector<int64_t>& ids) {
   if (!lines.empty() && ::write(fd, lines.data(), lines.size()) < 0) std::abort();
 }
 
-void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point until, int64_t firstSeq) {
+// gate: read once the round's victim is killed, before the writer's last record.
+void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point until, int64_t firstSeq, int gate) {
   std::mt19937_64 rng(seed);
   int ack = ::open((dir + "/ACK" + std::to_string(w)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   TWorkAreas areas;
@@ -137,7 +139,10 @@ void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point unt
       }
     }
   }
-  // A last committed record, so that a mark the killed writer left is mended by a live writer.
+  // A last committed record, so that a mark the killed writer left is mended by a live writer: it waits
+  // for the kill, however late a loaded machine sends it.
+  char killed;
+  if (::read(gate, &killed, 1) != 1) std::abort();
   for (;;) {
     try {
       wa.Commit();
@@ -292,11 +297,13 @@ TEST_P(SharedSoak, EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
   for (int round = 0; round < kRoundsPerSeed && !HasFatalFailure(); ++round) {
     const auto start = TClock::now();
     const auto until = start + kRoundLength;
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
     std::vector<pid_t> writers;
     for (int w = 0; w < kWriters; ++w) {
       const uint64_t s = rng();
       const int64_t first = (round * 10 + 1) * 1000000LL;
-      writers.push_back(Spawn([&, w, s, first] { Writer(dir, w, s, until, first); }));
+      writers.push_back(Spawn([&, w, s, first] { Writer(dir, w, s, until, first, gate[0]); }));
     }
     const uint64_t rs = rng(), ls = rng();
     pid_t reader = Spawn([&] { Reader(dir, rs, until); });
@@ -305,6 +312,7 @@ TEST_P(SharedSoak, EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
     const size_t victim = rng() % writers.size();
     std::this_thread::sleep_until(killAt);
     ::kill(writers[victim], SIGKILL);
+    if (::write(gate[1], "gggg", kWriters) != kWriters) ADD_FAILURE() << "gate";
     for (size_t i = 0; i < writers.size(); ++i) {
       crash::TChildEnd end = crash::WaitChild(writers[i]);
       if (i != victim) {
@@ -313,6 +321,8 @@ TEST_P(SharedSoak, EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
     }
     EXPECT_EQ(crash::WaitChild(reader).exitStatus, 0);
     crash::WaitChild(holder);
+    ::close(gate[0]);
+    ::close(gate[1]);
     CheckRound(dir, round);
   }
 }
