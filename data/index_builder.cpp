@@ -192,6 +192,12 @@ bool BUILDIDX(TDBFOpen& o, const TIndexAnswer& a, const std::function<bool(uint3
   spec.format = x::IndexFormatOfDriver(wa->Driver());
   spec.progress = bMeter;
   spec.every = bMeter ? std::max(1, nEvery) : 0;
+  // A key that would take different types on different records is refused before anything is written.
+  if (const std::optional<TExprFailure> f = KEYTYPEFAILURE(*wa, a.cKey, a.cFor)) {
+    if (pRefused) *pRefused = true;
+    EXPRFAILUREBOX(a.cKey, *f);
+    return false;
+  }
   try {
     x::OrdCreate(*wa, spec);
   } catch (const x::KvError& e) {

@@ -265,7 +265,49 @@ const kv::shell::TReasonBook& ExprReasons() {
   return book;
 }
 
+// The name of a key type in the reasons the user reads.
+std::string KeyTypeName(x::VType t) {
+  switch (t) {
+    case x::VType::Char: return SETLANG("문자", "character");
+    case x::VType::Num: return SETLANG("숫자", "numeric");
+    case x::VType::Date: return SETLANG("날짜", "date");
+    case x::VType::Logic: return SETLANG("논리", "logical");
+    default: return SETLANG("정의되지 않음", "undefined");
+  }
+}
+
 }  // namespace
+
+std::optional<TExprFailure> KEYTYPEFAILURE(x::TWorkArea& wa, const std::string& cKey, const std::string& cFor) {
+  if (!wa.Used() || x::ALLTRIM(cKey).empty()) return std::nullopt;
+  const int64_t rec = wa.RecNo();
+  std::optional<TExprFailure> failed;
+  try {
+    // Keys are compiled as the index compiles them; only one whose type is open can change it.
+    const x::TExpr key = wa.Compile(cKey, std::nullopt);
+    if (key.Type() != 'U') return std::nullopt;
+    std::optional<x::TExpr> cond;
+    if (!x::ALLTRIM(cFor).empty()) cond.emplace(wa.Compile(cFor, false));
+    const x::VType first = key.Eval().Type();
+    // Every record in its place in the file, as the build reads them: filter, order and deleted marks aside.
+    for (int64_t r = 1, last = wa.LastRec(); r <= last && !failed; ++r) {
+      wa.GoTo(r);
+      if (cond && !cond->EvalBool()) continue;
+      const x::VType t = key.Eval().Type();
+      if (t != first) {
+        // One sentence per language, the two type names put in after it is picked.
+        std::string why = SETLANG("색인 키의 형식이 %1에서 %2(으)로 바뀜", "the index key changes type from %1 to %2");
+        why.replace(why.find("%1"), 2, KeyTypeName(first));
+        why.replace(why.find("%2"), 2, KeyTypeName(t));
+        failed = TExprFailure{r, x::KvError(x::EG_DATATYPE, 0, why, {}, "INDEX")};
+      }
+    }
+  } catch (const x::KvError&) {
+    failed.reset();  // a key or condition that fails is the build's to tell
+  }
+  wa.GoTo(rec);
+  return failed;
+}
 
 std::string EXPRFAILURETEXT(const std::string& cText, const TExprFailure& f) {
   std::string reason = ExprReasons().Say(f.error.description);

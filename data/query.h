@@ -42,6 +42,11 @@ struct TExprFailure {
   kv::xbase::KvError error;
 };
 std::optional<TExprFailure> EXPRFAILURE(kv::xbase::TWorkArea& wa, const std::string& cText, const std::string& cType = {});
+// An index key whose type is known only when it runs (IIF(RECNO()>2, AGE, NAME)) takes the type it has on the
+// current record for the whole index; the first record, from the top, whose key (among those passing cFor)
+// has another type, with the reason; nothing when every key has that type or the key or condition fails
+// otherwise (the build tells that). The record pointer is kept.
+std::optional<TExprFailure> KEYTYPEFAILURE(kv::xbase::TWorkArea& wa, const std::string& cKey, const std::string& cFor = {});
 // What the user is told of it: the expression, the record and the runtime's reason.
 std::string EXPRFAILURETEXT(const std::string& cText, const TExprFailure& f);
 // The box that tells it ("Expression Error").

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ using x::Value;
 namespace {
 
 std::string K(const char* utf8) { return kv::shell::CP949TEXT(utf8); }
+
+// The names of the files in a folder.
+std::set<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
 
 // A table of NAME C(10), AGE N(3), NOTE memo with the given names and ages; the memo of each record is
 // "memo " + its name. The driver decides the memo file (DBT for DBFNTX, FPT for DBFCDX); with
@@ -1599,56 +1607,68 @@ TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
 }
 
 // A key or FOR condition the runtime can not build an index from keeps the Index dialog up with what was
-// typed, and a box says what is wrong: the expression, the record it fails on and the runtime's reason.
+// typed, and a box says what is wrong: the expression, the record it fails on and the runtime's reason. A key
+// whose type changes from record to record is told the same way, naming the first record of another type,
+// for either index format, and leaves no index file behind.
 TEST_F(DbWindow, AnInvalidIndexKeyKeepsTheDialogAndItsText) {
   w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
   ASSERT_NE(res, w::HINSTANCE{});
   w::SetCurrentResources(res);
-  const std::string path = dir / "IK.DBF";
-  MakeTable(path, "DBFCDX", kFive);
-  auto o = Open(path);
-  ASSERT_TRUE(o && o->oDbfWnd);
-  kv::shell::CRDDDRIVER = "DBFCDX";
-  struct Case {
-    const char *key, *cond, *said;
-  } cases[] = {
-      {"AGE +", "", "AGE +\r\nNot a valid expression: "},
-      {"NAME + AGE", "", "NAME + AGE\r\nNot a valid expression: "},
-      {"NAME", "IIF(RECNO()>1, NAME + 1 > 0, .T.)", "IIF(RECNO()>1, NAME + 1 > 0, .T.)\r\nNot a valid expression: "},
-      {"NAME", "IIF(RECNO()>2, AGE, .T.)", "IIF(RECNO()>2, AGE, .T.)\r\nFails on record 3: "},
-  };
-  w::script::TakeMessageBoxes();
-  size_t next = 0;
-  w::headless::OnIdle([&] {
-    w::HWND d = w::GetActiveWindow();
-    if (!d || d == frame->hWnd || d == o->oDbfWnd->hWnd) return false;
-    if (next > 0) {
-      const Case& c = cases[next - 1];
-      EXPECT_EQ(w::GetDlgItemText(d, 106), c.key) << "the dialog stays with the key typed";
-      EXPECT_EQ(w::GetDlgItemText(d, 108), c.cond);
-      const auto boxes = w::script::TakeMessageBoxes();
-      EXPECT_EQ(boxes.size(), 1u) << c.key;
-      for (const auto& b : boxes) {
-        EXPECT_EQ(b.text.rfind(c.said, 0), 0u) << b.text;
-        EXPECT_GT(b.text.size(), std::string(c.said).size()) << "the runtime's reason follows";
+  for (const char* driver : {"DBFCDX", "DBFNTX"}) {
+    SCOPED_TRACE(driver);
+    const std::string path = dir / (std::string("IK") + driver[3] + ".DBF");
+    MakeTable(path, driver, kFive);
+    auto o = Open(path);
+    ASSERT_TRUE(o && o->oDbfWnd);
+    kv::shell::CRDDDRIVER = driver;
+    const auto before = FilesIn(dir.Path());
+    struct Case {
+      const char *key, *cond, *said, *why;
+    } cases[] = {
+        {"AGE +", "", "AGE +\r\nNot a valid expression: ", ""},
+        {"NAME + AGE", "", "NAME + AGE\r\nNot a valid expression: ", ""},
+        {"NAME", "IIF(RECNO()>1, NAME + 1 > 0, .T.)", "IIF(RECNO()>1, NAME + 1 > 0, .T.)\r\nNot a valid expression: ", ""},
+        {"NAME", "IIF(RECNO()>2, AGE, .T.)", "IIF(RECNO()>2, AGE, .T.)\r\nFails on record 3: ", ""},
+        {"IIF(RECNO()>2, AGE, NAME)", "", "IIF(RECNO()>2, AGE, NAME)\r\nFails on record 3: ", "numeric"},
+        {"IIF(RECNO()>3, DATE(), NAME)", "", "IIF(RECNO()>3, DATE(), NAME)\r\nFails on record 4: ", "date"},
+        {"IIF(RECNO()=5, .T., AGE)", "", "IIF(RECNO()=5, .T., AGE)\r\nFails on record 5: ", "logical"},
+    };
+    w::script::TakeMessageBoxes();
+    size_t next = 0;
+    w::headless::OnIdle([&] {
+      w::HWND d = w::GetActiveWindow();
+      if (!d || d == frame->hWnd || d == o->oDbfWnd->hWnd) return false;
+      if (next > 0) {
+        const Case& c = cases[next - 1];
+        EXPECT_EQ(w::GetDlgItemText(d, 106), c.key) << "the dialog stays with the key typed";
+        EXPECT_EQ(w::GetDlgItemText(d, 108), c.cond);
+        const auto boxes = w::script::TakeMessageBoxes();
+        EXPECT_EQ(boxes.size(), 1u) << c.key;
+        for (const auto& b : boxes) {
+          EXPECT_EQ(b.text.rfind(c.said, 0), 0u) << b.text;
+          EXPECT_GT(b.text.size(), std::string(c.said).size()) << "the runtime's reason follows";
+          EXPECT_NE(b.text.find(c.why, std::string(c.said).size()), std::string::npos) << b.text;
+          EXPECT_EQ(b.caption, "Expression Error");
+        }
+        EXPECT_EQ(FilesIn(dir.Path()), before) << "no index file is left";
       }
-    }
-    if (next == std::size(cases)) {
-      w::SendMessage(d, w::WM_COMMAND, 2);
+      if (next == std::size(cases)) {
+        w::SendMessage(d, w::WM_COMMAND, 2);
+        return true;
+      }
+      w::SetDlgItemText(d, 106, cases[next].key);
+      w::SetDlgItemText(d, 108, cases[next].cond);
+      ++next;
+      w::SendMessage(d, w::WM_COMMAND, 1);
       return true;
-    }
-    w::SetDlgItemText(d, 106, cases[next].key);
-    w::SetDlgItemText(d, 108, cases[next].cond);
-    ++next;
-    w::SendMessage(d, w::WM_COMMAND, 1);
-    return true;
-  });
-  EXPECT_FALSE(BUILDINDEX(*o));
-  w::headless::ClearIdleScripts();
-  EXPECT_EQ(next, std::size(cases));
-  EXPECT_FALSE(o->lIsIndexed);
-  EXPECT_EQ(x::OrdNumber(*x::WorkAreas().ByAlias(o->cAlias)), 0);
-  Close(o);
+    });
+    EXPECT_FALSE(BUILDINDEX(*o));
+    w::headless::ClearIdleScripts();
+    EXPECT_EQ(next, std::size(cases));
+    EXPECT_FALSE(o->lIsIndexed);
+    EXPECT_EQ(x::OrdNumber(*x::WorkAreas().ByAlias(o->cAlias)), 0);
+    Close(o);
+  }
   w::SetCurrentResources(w::HINSTANCE{});
   w::FreeResourceModule(res);
 }
