@@ -10,17 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/xbase/append_batch.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/file_replace.h"
 #include "platform/xbase/scratch_files.h"
 
 namespace kv::xbase {
-
-// Shared appends are written one by one, each inside the index files' write sections. Gathering them
-// into batches (append_batch.h) was faster but lost committed records and left orders out of step with
-// the table when an index lock was refused or a writer was killed, so it stays off.
-constexpr bool kBatchSharedAppends = false;
 
 using namespace dbfhdr;
 
@@ -29,9 +23,6 @@ constexpr uint64_t kClipperBase = 1000000000ull;
 constexpr uint64_t kVfpStructBase = 0x7FFFFFFEull;
 constexpr uint64_t kVfpBase = 0x40000000ull;
 constexpr size_t kCacheBytes = 256 * 1024;
-// The most records, and record bytes, one append batch gathers.
-constexpr uint32_t kBatchRecords = 1u << 16;
-constexpr size_t kBatchBytes = 8u << 20;
 
 bool IsCdxDriver(const std::string& d) {
   std::string u;
@@ -77,13 +68,6 @@ void MarkUnmarkedPair(const std::string& tablePath, const std::string& memoPath)
 }
 
 TDbfTable::~TDbfTable() {
-  if (batch_) {
-    try {
-      batch::WriteOut();
-    } catch (...) {
-      batch::Abandon(this);  // the files keep the state before the batch, or marks that have them checked
-    }
-  }
   try {
     if (file_.IsOpen() && !opt_.readOnly) Flush();
   } catch (...) {
@@ -222,19 +206,10 @@ void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, 
 
 void TDbfTable::RefreshCount(bool waitForAppends) {
   if (!opt_.shared) return;
-  batch::Touch();
-  // Another user's batch of appends holds the header lock: a knock has it written out, and the wait
-  // for the lock ends when it is.
-  if (waitForAppends && !batch_ && OfdLockedElsewhere(file_.Fd(), HeaderLockOffset(), F_RDLCK)) {
-    batch::Knock(file_.Fd());
-    try {
-      file_.LockWait(HeaderLockOffset(), 1, false);
-    } catch (...) {
-      batch::Unknock(file_.Fd());
-      throw;
-    }
+  // Another user's append holds the header lock: the count is read once it has ended.
+  if (waitForAppends && OfdLockedElsewhere(file_.Fd(), HeaderLockOffset(), F_RDLCK)) {
+    file_.LockWait(HeaderLockOffset(), 1, false);
     file_.Unlock(HeaderLockOffset(), 1);
-    batch::Unknock(file_.Fd());
   }
   // Another user's append may be between writing its record and its header: the records whole in the
   // file count, as they do at open.
@@ -255,7 +230,6 @@ void TDbfTable::FlushPending() {
 }
 
 const uint8_t* TDbfTable::RecordViewRead(uint32_t recno, uint8_t* scratch) {
-  batch::Touch();
   if (recno - cacheFirst_ < cacheCount_ && recno <= hdr_.recCount && !IsPending(recno) &&
       !(opt_.shared && IsLocked(recno))) {
     lastRead_ = recno;
@@ -266,7 +240,6 @@ const uint8_t* TDbfTable::RecordViewRead(uint32_t recno, uint8_t* scratch) {
 }
 
 void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
-  batch::Touch();
   if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "read");
   const uint32_t prev = lastRead_;
   lastRead_ = recno;
@@ -342,7 +315,6 @@ size_t TDbfTable::JumpBlock(uint64_t off, uint8_t* out, size_t n) {
 }
 
 void TDbfTable::DropReadAhead() {
-  batch::Touch();
   if (opt_.shared && cacheCount_) {
     cacheCount_ = 0;
     BlockChanged();
@@ -354,7 +326,6 @@ void TDbfTable::SetPassReadAhead(bool on) {
 }
 
 void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
-  batch::Touch();
   if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, "write");
   if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "write");
   if (IsPending(recno)) {
@@ -369,111 +340,10 @@ void TDbfTable::WriteRecord(uint32_t recno, const uint8_t* buf) {
   countDirty_ = true;  // the date of last update changes with any write; stored at Flush
 }
 
-void TDbfTable::LockHeader() {
-  const uint64_t at = HeaderLockOffset();
-  if (file_.TryLock(at, 1, true)) return;
-  batch::Knock(file_.Fd());
-  try {
-    file_.LockWait(at, 1, true);
-  } catch (...) {
-    batch::Unknock(file_.Fd());
-    throw;
-  }
-  batch::Unknock(file_.Fd());
-}
-
-void TDbfTable::BatchRange(uint32_t first, uint32_t last, uint64_t& start, uint64_t& len) const {
-  const uint64_t a = RecordLockOffset(first), b = RecordLockOffset(last);
-  start = std::min(a, b);
-  len = std::max(a, b) - start + 1;
-}
-
-uint32_t TDbfTable::AppendBatched(const uint8_t* buf, bool lockIt) {
-  if (BatchFull()) batch::WriteOut();
-  if (!batch_) {
-    LockHeader();
-    hdr_.recCount = std::max(hdr_.recCount, RecordsInFile(hdr_, file_.Size()));
-    DropReadAhead();
-    const uint32_t room = std::max<uint32_t>(1, std::min<uint32_t>(kBatchRecords, static_cast<uint32_t>(kBatchBytes / hdr_.recordLen)));
-    if (hdr_.recCount > 0xFFFFFFFFu - room) {
-      file_.Unlock(HeaderLockOffset(), 1);
-      return 0xFFFFFFFFu;  // near the last record number: one record at a time
-    }
-    const uint32_t first = hdr_.recCount + 1, last = hdr_.recCount + room;
-    uint64_t start, len;
-    BatchRange(first, last, start, len);
-    // Someone's lock covers the new numbers (another user's file lock): the one-record append decides.
-    if (!file_.TryLock(start, len, true)) {
-      file_.Unlock(HeaderLockOffset(), 1);
-      return 0xFFFFFFFFu;
-    }
-    batch_ = true;
-    batchFirst_ = first;
-    batchLast_ = last;
-    batch::Begin(this);
-  }
-  if (!pendingCount_) pendingFirst_ = hdr_.recCount + 1;
-  pending_.insert(pending_.end(), buf, buf + hdr_.recordLen);
-  ++pendingCount_;
-  countDirty_ = true;
-  const uint32_t recno = ++hdr_.recCount;
-  if (lockIt) locked_.insert(recno);  // the batch's range lock holds its byte
-  return recno;
-}
-
-void TDbfTable::BatchWriteRecords() {
-  if (pendingCount_) {
-    pending_.push_back(kEofMarker);
-    try {
-      file_.WriteAt(RecordOffset(pendingFirst_), pending_.data(), pending_.size());
-    } catch (...) {
-      pending_.pop_back();
-      throw;
-    }
-    pending_.clear();
-    pendingCount_ = 0;
-    pendingFirst_ = 0;
-  }
-  WriteCount(false);
-}
-
-void TDbfTable::BatchRelease() {
-  if (!batch_) return;
-  batch_ = false;
-  uint64_t start, len;
-  BatchRange(batchFirst_, batchLast_, start, len);
-  // The bytes of records still locked stay ours; the rest of the range goes.
-  std::vector<uint64_t> kept;
-  for (uint32_t r : locked_)
-    if (r >= batchFirst_ && r <= batchLast_) kept.push_back(RecordLockOffset(r));
-  std::sort(kept.begin(), kept.end());
-  uint64_t at = start;
-  for (uint64_t k : kept) {
-    if (k > at) file_.Unlock(at, k - at);
-    at = k + 1;
-  }
-  if (at < start + len) file_.Unlock(at, start + len - at);
-  file_.Unlock(HeaderLockOffset(), 1);
-}
-
-void TDbfTable::BatchDrop() {
-  if (!batch_) return;
-  pending_.clear();
-  pendingCount_ = 0;
-  pendingFirst_ = 0;
-  for (uint32_t r = batchFirst_; r <= batchLast_ && r <= hdr_.recCount; ++r) locked_.erase(r);
-  hdr_.recCount = batchFirst_ - 1;
-  countDirty_ = false;
-  BatchRelease();
-}
+void TDbfTable::LockHeader() { file_.LockWait(HeaderLockOffset(), 1, true); }
 
 uint32_t TDbfTable::AppendRecord(const uint8_t* buf, bool lockIt) {
   if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, "append");
-  if (kBatchSharedAppends && opt_.shared && !flocked_ && batch::AppendingTo(this)) {
-    const uint32_t r = AppendBatched(buf, lockIt);
-    if (r != 0xFFFFFFFFu) return r;
-  }
-  batch::Touch();
   appendUndone_ = true;
   uint64_t hdrLock = HeaderLockOffset();
   uint64_t sizeBefore = 0;  // shared use: the file's length under the header lock
@@ -559,7 +429,6 @@ void TDbfTable::WriteCount(bool takeHeaderLock) {
 }
 
 void TDbfTable::Flush() {
-  batch::Touch();
   FlushPending();
   if (countDirty_ && !opt_.readOnly) WriteCount();
 }
@@ -591,13 +460,8 @@ uint64_t TDbfTable::HeaderLockOffset() const {
 }
 
 bool TDbfTable::RLock(uint32_t recno) {
-  batch::Touch();
   if (!opt_.shared || flocked_) return true;
   if (locked_.count(recno)) return true;
-  if (InBatch(recno) && recno <= hdr_.recCount) {  // the batch's range lock holds its byte
-    locked_.insert(recno);
-    return true;
-  }
   if (recno < 1 || recno > hdr_.recCount) return false;
   if (!file_.TryLock(RecordLockOffset(recno), 1, true)) return false;
   locked_.insert(recno);
@@ -606,12 +470,10 @@ bool TDbfTable::RLock(uint32_t recno) {
 }
 
 void TDbfTable::Unlock(uint32_t recno) {
-  batch::Touch();
-  if (locked_.erase(recno) && !InBatch(recno)) file_.Unlock(RecordLockOffset(recno), 1);
+  if (locked_.erase(recno)) file_.Unlock(RecordLockOffset(recno), 1);
 }
 
 bool TDbfTable::FLock() {
-  batch::Touch();
   if (!opt_.shared || flocked_) return true;
   uint64_t s, l;
   FileLockRange(s, l);
@@ -624,7 +486,6 @@ bool TDbfTable::FLock() {
 }
 
 void TDbfTable::UnlockAll() {
-  batch::Touch();
   if (!opt_.shared) return;
   if (flocked_) {
     uint64_t s, l;
@@ -632,13 +493,11 @@ void TDbfTable::UnlockAll() {
     file_.Unlock(s, l);
     flocked_ = false;
   }
-  for (uint32_t r : locked_)
-    if (!InBatch(r)) file_.Unlock(RecordLockOffset(r), 1);
+  for (uint32_t r : locked_) file_.Unlock(RecordLockOffset(r), 1);
   locked_.clear();
 }
 
 void TDbfTable::SetStructuralFlag(bool on) {
-  batch::Touch();
   if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, "write");
   uint8_t flags = on ? (hdr_.tableFlags | kFlagStructuralCdx) : (hdr_.tableFlags & ~kFlagStructuralCdx);
   if (flags == hdr_.tableFlags) return;
@@ -647,7 +506,6 @@ void TDbfTable::SetStructuralFlag(bool on) {
 }
 
 void TDbfTable::RequireExclusive(const char* op) const {
-  batch::Touch();
   if (opt_.readOnly) ThrowTable(EG_READONLY, "Table is read-only", path_, op);
   if (opt_.shared) ThrowTable(EG_SHARED, "Exclusive use of the table is required", path_, op);
 }

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/xbase/append_batch.h"
 #include "platform/xbase/dbf_file.h"
 #include "platform/xbase/dbf_header.h"
 #include "platform/xbase/memo_file.h"
@@ -65,8 +64,8 @@ class TDbfTable {
 
   uint32_t RecCount() const { return hdr_.recCount; }
   // Re-reads the record count another user may have raised (shared opens only). While another user's
-  // append holds the header lock (a batch of appends, append_batch.h), it knocks and waits for the
-  // appends to be written out, unless `waitForAppends` is false (a reader inside an index section).
+  // append holds the header lock, it waits for the append to end, unless `waitForAppends` is false (a
+  // reader inside an index section).
   void RefreshCount(bool waitForAppends = true);
 
   // Record bytes (deletion flag first). recno must be 1..RecCount(). Records are read ahead in blocks
@@ -76,9 +75,9 @@ class TDbfTable {
   // The same bytes without a copy where the read-ahead block holds them (valid until the next read of
   // another record); otherwise ReadRecord into `scratch`, which is answered.
   const uint8_t* RecordView(uint32_t recno, uint8_t* scratch) {
-    // The common case inline (a scan reads each record's fields from the block): no batch open, the
-    // record in the block and not one we hold locked in shared use.
-    if (!batch::Open() && recno - cacheFirst_ < cacheCount_ && recno <= hdr_.recCount && !IsPending(recno) &&
+    // The common case inline (a scan reads each record's fields from the block): the record in the
+    // block and not one we hold locked in shared use.
+    if (recno - cacheFirst_ < cacheCount_ && recno <= hdr_.recCount && !IsPending(recno) &&
         !(opt_.shared && IsLocked(recno))) {
       lastRead_ = recno;
       return cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen;
@@ -98,8 +97,6 @@ class TDbfTable {
   void WriteRecord(uint32_t recno, const uint8_t* buf);
   // Appends the record under the header lock; returns its number. lockIt (shared use) takes the new
   // record's lock first; when another user's lock covers it nothing is added and the answer is 0.
-  // Inside an append of a work area (TAppendScope) a shared table gathers its appends into a batch
-  // (append_batch.h): the record stays in memory, covered by the batch's locks, until the write-out.
   uint32_t AppendRecord(const uint8_t* buf, bool lockIt);
   // After AppendRecord threw in shared use: whether the file is as it was before it (what it had
   // written cut off again), so that the orders' sections may end clean.
@@ -107,19 +104,6 @@ class TDbfTable {
   // Stores the header's count and date of last update (an append in shared use stores its count at
   // once; everything else at Flush, commit and close).
   void Flush();
-
-  // The append batch (append_batch.h): the descriptor its knocks are looked for on; the write-out of
-  // the batch's records and count (kept in memory when the write fails); the header lock and the
-  // batch's range of record locks let go (the records still locked keep their own); the records
-  // dropped with every lock of the batch (the table closing after a failed write-out).
-  int Fd() const { return file_.Fd(); }
-  // Whether the record waits in this table's batch.
-  bool Batched(uint32_t recno) const { return batch_ && IsPending(recno); }
-  // Whether the batch has used every record number its range lock holds.
-  bool BatchFull() const { return batch_ && hdr_.recCount >= batchLast_; }
-  void BatchWriteRecords();
-  void BatchRelease();
-  void BatchDrop();
 
   bool RLock(uint32_t recno);
   void Unlock(uint32_t recno);
@@ -175,21 +159,12 @@ class TDbfTable {
   bool countDirty_ = false;
   bool appendUndone_ = true;  // see AppendUndone
   void FlushPending();
-  // The header lock, waited for with a knock when someone holds it.
+  // The header lock, waited for while someone holds it.
   void LockHeader();
-  uint32_t AppendBatched(const uint8_t* buf, bool lockIt);
-  // The lock bytes of records first..last as one range.
-  void BatchRange(uint32_t first, uint32_t last, uint64_t& start, uint64_t& len) const;
-  bool InBatch(uint32_t recno) const { return batch_ && recno >= batchFirst_ && recno <= batchLast_; }
-  // Shared use, a batch of appends open: the header lock and one lock over the record numbers
-  // batchFirst_..batchLast_ are held, and the batch's records wait in pending_.
-  bool batch_ = false;
-  uint32_t batchFirst_ = 0, batchLast_ = 0;
   bool IsPending(uint32_t recno) const { return pendingCount_ && recno >= pendingFirst_ && recno - pendingFirst_ < pendingCount_; }
   // Exclusive use: records appended last, kept in memory as one run (up to about 256 KB) and written
   // with one call when the run is full, at Flush and close, and before pack; a bulk load then costs a
-  // write per run instead of two per record. Nobody else can read the table meanwhile. Shared use:
-  // the records of an append batch.
+  // write per run instead of two per record. Nobody else can read the table meanwhile.
   std::vector<uint8_t> pending_;
   uint32_t pendingFirst_ = 0, pendingCount_ = 0;
   // Read-ahead of whole records. Exclusive use keeps it until we change the records ourselves (our writes

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/xbase/append_batch.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_funcs.h"
@@ -292,17 +291,7 @@ void TWorkArea::GoCold() {
   if (orders_) orders_->AfterChange(static_cast<uint32_t>(recno_));
 }
 
-void TWorkArea::SettleForAppend() {
-  // A change of a record outside the batch reaches the table at once, so the batch is written out
-  // first: its keys must not wait in the batch's pages while the record is already in the file.
-  if (hot_ && batch::HeldBy(table_.get()) && !table_->Batched(static_cast<uint32_t>(recno_))) batch::WriteOut();
-}
-
 void TWorkArea::MakeHot(const char* op) {
-  // A change in shared use is part of an append: the record just appended takes its values while the
-  // batch goes on (the order list looks at keys the batch keeps waiting).
-  std::optional<TAppendScope> scope;
-  if (table_->Shared()) scope.emplace(table_.get());
   if (table_->ReadOnly()) ThrowTable(EG_READONLY, "Table is read-only", table_->Path(), op);
   if (table_->Shared() && !table_->IsLocked(static_cast<uint32_t>(recno_))) {
     KvError e(EG_UNLOCKED, 1022, "Lock required", op, kDbfSubsystem);
@@ -389,16 +378,7 @@ void TWorkArea::Recall() {
 
 bool TWorkArea::AppendBlank() {
   RequireOpen("APPEND");
-  // In shared use consecutive appends gather into a batch (append_batch.h).
-  std::optional<TAppendScope> scope;
-  if (table_->Shared()) {
-    scope.emplace(table_.get());
-    SettleForAppend();
-  }
   GoCold();
-  // A batch past its bounds, or one someone knocks on, is written out before the append begins (no
-  // index section is open yet).
-  if (batch::HeldBy(table_.get()) && (table_->BatchFull() || batch::Due())) batch::WriteOut();
   if (table_->ReadOnly()) ThrowTable(EG_READONLY, "Table is read-only", table_->Path(), "APPEND");
   bool shared = table_->Shared();
   if (shared && !table_->FLocked()) {
@@ -756,21 +736,13 @@ bool TWorkArea::FLock() {
 
 void TWorkArea::Unlock() {
   if (!table_) return;
-  std::optional<TAppendScope> scope;  // an append's record let go keeps the batch going
-  if (table_->Shared()) scope.emplace(table_.get());
-  SettleForAppend();
   GoCold();
   table_->UnlockAll();
 }
 
 void TWorkArea::Unlock(uint32_t recno) {
   if (!table_) return;
-  std::optional<TAppendScope> scope;
-  if (table_->Shared()) scope.emplace(table_.get());
-  if (recno == static_cast<uint32_t>(recno_)) {
-    SettleForAppend();
-    GoCold();
-  }
+  if (recno == static_cast<uint32_t>(recno_)) GoCold();
   table_->Unlock(recno);
 }
 

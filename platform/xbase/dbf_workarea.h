@@ -186,7 +186,6 @@ class TWorkArea final : public TRecordSource {
   void SetPhantom();
   void GoCold();
   void MakeHot(const char* op);
-  void SettleForAppend();  // inside an append (append_batch.h), before the buffer is written
   bool Ordered() const { return orders_ && orders_->Focus() != 0; }
   uint32_t StepFrom(uint32_t rec, int dir);  // next/previous record in the active order, 0 at the end
   bool SkipToVisible(int dir);                // from recno_ (already read), 0 = none found

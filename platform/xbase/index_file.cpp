@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/xbase/append_batch.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_file.h"
@@ -70,14 +69,6 @@ TIndexFile::TIndexFile(const std::string& path, IndexFormat fmt, bool priv, bool
 }
 
 TIndexFile::~TIndexFile() {
-  if (batched_) {
-    try {
-      batch::WriteOut();
-    } catch (...) {
-      BatchDrop();  // its mark, when the write-out put it on disk, has the file checked
-      batch::Leave(this);
-    }
-  }
   if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases its locks
 }
 
@@ -91,24 +82,14 @@ void TIndexFile::Lock(bool exclusive) {
   fl.l_start = fmt_ == IndexFormat::Ntx ? kNtxLockOffset : kCdxLockOffset;
   fl.l_len = 1;
   // Short waits first (another user's step takes microseconds), then up to two seconds in all.
-  // The first miss knocks, so that a batch of appends holding the lock is written out (append_batch.h).
   useconds_t wait = 50, waited = 0;
-  bool knocked = false;
   while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
     if (errno != EAGAIN && errno != EACCES) break;  // no locks on this file system: go on without
-    if (!knocked) {
-      knocked = true;
-      batch::Knock(fd_);
-    }
-    if (waited >= kLockPatience) {
-      batch::Unknock(fd_);
-      ThrowIndexError(EG_LOCK, "Index file is being updated by another user", path_, "INDEX");
-    }
+    if (waited >= kLockPatience) ThrowIndexError(EG_LOCK, "Index file is being updated by another user", path_, "INDEX");
     ::usleep(wait);
     waited += wait;
     wait = std::min<useconds_t>(wait * 2, 10000);
   }
-  if (knocked) batch::Unknock(fd_);
   ownLock_ = exclusive;
 }
 
@@ -209,8 +190,7 @@ void TIndexFile::Refresh() {
 }
 
 void TIndexFile::BeginRead() {
-  batch::Touch();
-  if (priv_ || writing_ || batched_ || reading_++) return;
+  if (priv_ || writing_ || reading_++) return;
   // A lock refused leaves no section open: one counted without its lock would let every later read
   // skip the lock and the look at the counters, and read pages another writer is moving.
   try {
@@ -224,8 +204,7 @@ void TIndexFile::BeginRead() {
 }
 
 bool TIndexFile::BeginTrusted() {
-  batch::Touch();
-  if (priv_ || writing_ || batched_ || reading_ || token_.empty()) return false;
+  if (priv_ || writing_ || reading_ || token_.empty()) return false;
   const size_t mark = static_cast<size_t>(MarkOffset(fmt_)) - HeadSpan(fmt_).at;
   // A mark seen under the lock (a writer stopped in between) is never trusted.
   if (token_.size() <= mark || token_[mark] != 0) return false;
@@ -246,7 +225,7 @@ void TIndexFile::Confirm() {
 }
 
 void TIndexFile::EndRead() {
-  if (priv_ || writing_ || batched_) return;
+  if (priv_ || writing_) return;
   if (reading_ > 0 && --reading_ == 0) {
     if (trusted_) trusted_ = false;
     else Unlock();
@@ -264,7 +243,6 @@ void TIndexFile::PutMark(std::string& hdr, bool on) const {
 }
 
 void TIndexFile::MarkOnDisk() {
-  batch::Touch();
   if (markedOnDisk_ || readOnly_) return;
   PutMark(header_, true);
   WriteRaw(0, header_);
@@ -272,7 +250,6 @@ void TIndexFile::MarkOnDisk() {
 }
 
 void TIndexFile::BeginWrite() {
-  batch::Touch();
   if (readOnly_) ThrowIndexError(EG_READONLY, "Index file is read-only", path_, "INDEX");
   if (writing_++) return;
   ++version_;
@@ -281,8 +258,6 @@ void TIndexFile::BeginWrite() {
     MarkOnDisk();
     return;
   }
-  if (batched_) return;  // the lock is ours since the batch's first section: nobody else wrote
-  const bool join = batch::Joining();
   // A lock refused (another user past the patience) leaves no section open, as below: a section
   // counted without its lock would let the next ones write without it.
   bool locked = false;
@@ -301,13 +276,6 @@ void TIndexFile::BeginWrite() {
       if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
       ++foreign_;  // pages the stopped writer wrote are read again
     }
-    // Inside a batch of appends the section joins it (a file a stopped writer left marked is checked
-    // and mended in a section of its own first).
-    if (join && !staleMark_) {
-      batched_ = true;
-      batch::Join(this);
-      return;
-    }
     PutMark(header_, true);
     WriteRaw(0, header_);
     markedOnDisk_ = true;
@@ -325,11 +293,6 @@ void TIndexFile::EndWrite(const std::function<void()>& onFinish) {
     // Nobody else looks: the orders' headers and the counter wait for the flush with the pages.
     privateChanges_ = true;
     if (pendingBytes_ > kPendingBudget) WritePending();
-    return;
-  }
-  if (batched_) {
-    // The orders' headers wait with the pages; the counter moves on at the batch's write-out.
-    if (onFinish) onFinish();
     return;
   }
   gathered_.clear();
@@ -377,21 +340,6 @@ void TIndexFile::AbandonWrite(bool clean) {
   ++version_;
   ++foreign_;  // what is cached may hold changes that never reached the disk
   if (priv_) return;
-  if (batched_) {
-    if (clean) return;  // the section changed nothing: the batch goes on
-    // What the section changed cannot be told from what the batch changed before it: the file leaves
-    // the batch marked on disk, so that the next section or open checks it against the table.
-    try {
-      std::string h = ReadDisk(0, header_.size());
-      PutMark(h, true);
-      WriteRaw(0, h);
-      markedOnDisk_ = true;
-    } catch (...) {
-    }
-    BatchDrop();
-    batch::Leave(this);
-    return;
-  }
   // A mark a stopped writer left stays, clean or not: this section never checked the orders.
   if (clean && !staleMark_) {
     PutMark(header_, false);
@@ -405,8 +353,8 @@ void TIndexFile::AbandonWrite(bool clean) {
 }
 
 void TIndexFile::WritePending() {
-  // Pages next to each other go out in one write: the pages a batch or a private user changed are
-  // often most of the tree.
+  // Pages next to each other go out in one write: the pages a private user changed are often most of
+  // the tree.
   std::string run;
   uint64_t runAt = 0;
   for (auto& [off, bytes] : pending_) {
@@ -423,7 +371,6 @@ void TIndexFile::WritePending() {
 }
 
 void TIndexFile::Flush(const std::function<void()>& onFinish) {
-  batch::Touch();
   if (!priv_ || readOnly_) return;
   if (privateChanges_) {
     if (onFinish) onFinish();
@@ -451,7 +398,6 @@ void TIndexFile::Replace(const std::string& bytes) {
 }
 
 void TIndexFile::ReplaceWith(const std::function<std::pair<std::string, uint64_t>(const TPut& put)>& fill) {
-  batch::Touch();
   size_t hdrLen = header_.size();
   std::string tmp = ScratchPathBeside(path_, ".idx");  // a scratch name the start-up sweep knows
   int nfd = ::open(OsName(tmp).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -555,13 +501,12 @@ std::string TIndexFile::Read(uint64_t off, size_t len) {
 }
 
 void TIndexFile::ReadInto(uint64_t off, char* out, size_t len) {
-  batch::Touch();
   auto p = pending_.find(off);
   if (p != pending_.end() && p->second.size() >= len) {
     std::memcpy(out, p->second.data(), len);
     return;
   }
-  if (off == 0 && !header_.empty() && len <= header_.size() && (priv_ || writing_ || batched_)) {
+  if (off == 0 && !header_.empty() && len <= header_.size() && (priv_ || writing_)) {
     std::memcpy(out, header_.data(), len);
     return;
   }
@@ -570,7 +515,6 @@ void TIndexFile::ReadInto(uint64_t off, char* out, size_t len) {
 }
 
 void TIndexFile::ReadSpan(uint64_t off, size_t len, std::string& out) {
-  batch::Touch();
   if (trusted_) Confirm();
   out.resize(len);
   size_t got = 0;  // bytes the file had; pending pages may reach beyond them
@@ -592,7 +536,7 @@ void TIndexFile::ReadSpan(uint64_t off, size_t len, std::string& out) {
     std::memcpy(out.data() + (from - off), it->second.data() + (from - it->first), static_cast<size_t>(to - from));
     if (from <= covered) covered = std::max(covered, to);
   }
-  if (off == 0 && !header_.empty() && (priv_ || writing_ || batched_))
+  if (off == 0 && !header_.empty() && (priv_ || writing_))
     std::memcpy(out.data(), header_.data(), std::min(header_.size(), len));
   if (covered < off + len) ThrowIndexCorrupt(path_, covered, "page beyond the end of the file");
 }
@@ -642,7 +586,6 @@ void TIndexFile::WriteRaw(uint64_t off, const std::string& bytes) {
 }
 
 void TIndexFile::Write(uint64_t off, const std::string& bytes) {
-  batch::Touch();
   if (off == 0) {
     header_ = bytes.substr(0, header_.size());
     headerDirty_ = true;
@@ -653,7 +596,7 @@ void TIndexFile::Write(uint64_t off, const std::string& bytes) {
     end_ = std::max<uint64_t>(end_, off + bytes.size());
     return;
   }
-  if ((priv_ && bytes.size() <= static_cast<size_t>(ntx::kPageSize)) || batched_) {
+  if (priv_ && bytes.size() <= static_cast<size_t>(ntx::kPageSize)) {
     auto& slot = pending_[off];
     pendingBytes_ += bytes.size() - std::min(slot.size(), bytes.size());
     slot = bytes;
@@ -670,48 +613,6 @@ uint64_t TIndexFile::Extend(size_t len) {
   if (fmt_ == IndexFormat::Cdx) at = (end_ + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
   end_ = at + len;
   return at;
-}
-
-}  // namespace kv::xbase
-
-namespace kv::xbase {
-
-void TIndexFile::BatchMark() {
-  if (!batched_ || markedOnDisk_) return;
-  std::string h = header_;
-  PutMark(h, true);
-  WriteRaw(0, h);
-  markedOnDisk_ = true;
-}
-
-void TIndexFile::BatchFinish() {
-  if (!batched_) return;
-  WritePending();
-  if (fmt_ == IndexFormat::Ntx) Put16(header_, 2, (U16(header_, 2) + 1) & 0xFFFF);
-  else Put32(header_, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
-  headerDirty_ = false;
-  PutMark(header_, false);
-  WriteRaw(0, header_);
-  markedOnDisk_ = false;
-  if (token_.size() != HeadSpan(fmt_).len + 4 * tagCounters_.size()) token_ = Token();
-  batched_ = false;
-  Unlock();
-}
-
-void TIndexFile::BatchDrop() {
-  if (!batched_) return;
-  pending_.clear();
-  pendingBytes_ = 0;
-  try {
-    header_ = ReadDisk(0, header_.size());
-  } catch (...) {
-  }
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0) end_ = static_cast<uint64_t>(st.st_size);
-  ++foreign_;
-  ++version_;
-  batched_ = false;
-  Unlock();
 }
 
 }  // namespace kv::xbase

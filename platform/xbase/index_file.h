@@ -22,10 +22,6 @@
 //            counters moved meanwhile, ends the read with TIndexMoved
 //   writing  exclusive lock, mark on disk; pages are written through as they change; at the end the
 //            counters go up, the mark is cleared and the lock released
-//   batched  a write section begun inside a batch of appends (append_batch.h) joins it: the exclusive
-//            lock is held from then until the batch's write-out, the changed pages and headers wait in
-//            `pending_` as a private user's do, and the mark goes on disk only at the write-out, so a
-//            writer killed before it leaves the file as it was
 // A private user takes no locks; its changed pages wait in `pending_` until Flush (commit, close), with
 // the mark on disk from the first change to the flush.
 #pragma once
@@ -127,22 +123,6 @@ class TIndexFile {
   void AbandonWrite(bool clean);
   bool Writing() const { return writing_ > 0; }
 
-  // The append batch (append_batch.h): the descriptor its knocks are looked for on, the bytes of the
-  // pages waiting, the write-out in two steps (the mark on disk, then the pages and the header with the
-  // counter moved on and the mark off, and the lock let go), and the pages dropped (the table closing
-  // after a failed write-out; a mark already on disk stays).
-  int Fd() const { return fd_; }
-  size_t PendingBytes() const { return pendingBytes_; }
-  bool Batched() const { return batched_; }
-  // What the orders of the file keep waiting while it is in a batch (their keys, placed in key order)
-  // is placed by `placer`, run first at the write-out.
-  void SetBatchPlacer(std::function<void()> placer) { placer_ = std::move(placer); }
-  void BatchPlace() {
-    if (batched_ && placer_) placer_();
-  }
-  void BatchMark();
-  void BatchFinish();
-  void BatchDrop();
   // Private use: `onFinish` stores the orders' headers (as at the end of a shared write section), then
   // every pending page is written and the mark cleared.
   void Flush(const std::function<void()>& onFinish = {});
@@ -164,13 +144,13 @@ class TIndexFile {
   bool FoundStaleMark() const { return staleMark_; }
   // Shared use, outside every section: whether the counters or the mark on disk may differ from those
   // this object last saw (read through the mapping, without a system call where it can).
-  bool MayHaveMoved() { return !priv_ && !writing_ && !batched_ && (token_.empty() || !TokenUnchanged()); }
+  bool MayHaveMoved() { return !priv_ && !writing_ && (token_.empty() || !TokenUnchanged()); }
   // Inside a read section of shared use: whether the file carries a change mark. No writer is inside a
   // section while we hold the read lock, so it is one a writer left when it stopped between its record
   // and its keys (or gave up a change): the orders may not match the table.
   bool MarkSeenReading() const {
     const size_t at = static_cast<size_t>(MarkAt()) - TokenAt();
-    return !priv_ && reading_ > 0 && !writing_ && !batched_ && token_.size() > at && token_[at] != 0;
+    return !priv_ && reading_ > 0 && !writing_ && token_.size() > at && token_[at] != 0;
   }
 
  private:
@@ -226,8 +206,6 @@ class TIndexFile {
   bool privateChanges_ = false;  // private use: changes whose headers wait for the flush
   bool ownLock_ = false;  // shared use: we hold the exclusive lock, so our writes are the token's bytes
   bool trusted_ = false;  // inside a read section begun by BeginTrusted, no lock held yet
-  bool batched_ = false;  // joined to the append batch: the exclusive lock is held, pages wait in pending_
-  std::function<void()> placer_;
   // Shared use, at the end of a write section: the orders' header writes, gathered so that those next to
   // the first header reach the file in one write with it.
   bool gathering_ = false;

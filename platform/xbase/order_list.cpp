@@ -140,7 +140,6 @@ std::optional<std::string> TIndexOrderList::Evaluate(TOrder& o) {
 }
 
 TIndexOrderList* ListOf(TWorkArea& wa, bool create) {
-  batch::Touch();  // the orders' waiting keys and pages are the batch's until it is written out
   if (auto* l = dynamic_cast<TIndexOrderList*>(wa.Orders())) return l;
   if (!create) return nullptr;
   if (!wa.Used()) ThrowIndexError(EG_NOTABLE, "No table in use", {}, "ORDER");

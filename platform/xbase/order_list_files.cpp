@@ -142,7 +142,6 @@ TIndexOrderList::~TIndexOrderList() {
 }
 
 void TIndexOrderList::BeforeRewrite() {
-  batch::Touch();
   SyncAll();
   for (auto& b : bags_) {
     if (b->d->file->ReadOnly()) continue;
@@ -152,7 +151,6 @@ void TIndexOrderList::BeforeRewrite() {
 }
 
 void TIndexOrderList::AfterPack() {
-  batch::Touch();
   owed_ = 0;
   auto carried = std::move(carried_);
   carried_.clear();
@@ -173,7 +171,6 @@ void TIndexOrderList::AfterPack() {
 }
 
 void TIndexOrderList::Close() {
-  batch::Touch();
   focus_ = 0;
   CloseBags([](const TBagData&) { return true; });
 }
@@ -346,12 +343,6 @@ std::shared_ptr<TBagData> TIndexOrderList::OpenData(const std::string& path, con
   else if (LooksLikeNtx(ReadHead(path, ntx::kPageSize, "ORDLISTADD"))) data->fmt = IndexFormat::Ntx;
   else ThrowIndexCorrupt(path, 0, "neither an NTX nor a CDX index");
   data->file = std::make_unique<TIndexFile>(path, data->fmt, temporary || !wa_.Shared(), wa_.ReadOnly());
-  // In a batch of appends the keys wait as a private user's do, and go in when the batch is written out.
-  data->file->SetBatchPlacer([b = data.get()] {
-    for (auto& o : b->orders) o->keep = 0;
-    b->PlacePending();
-    for (auto& o : b->orders) o->store->Finish();
-  });
   TIndexFile& f = *data->file;
   {
     TReadSection rs(f);

@@ -30,7 +30,6 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/xbase/append_batch.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/cdx_store.h"
 #include "platform/xbase/dbf_error.h"
@@ -219,17 +218,6 @@ struct TBagData {
   // the count stays the orders need no look under the lock to know they are not behind.
   uint32_t caughtUpCount = 0;
   uint64_t caughtUpVersion = ~0ull;
-
-  ~TBagData() {
-    if (!file) return;
-    // A batch holding the file is written out while the orders it places into still exist.
-    try {
-      if (file->Batched()) batch::WriteOut();
-    } catch (...) {
-      // the file's own close gives the batch up; its mark, if written, has it checked
-    }
-    file->SetBatchPlacer({});
-  }
 
   // Places every order's deferred keys.
   void PlacePending() {
@@ -508,8 +496,8 @@ class TIndexOrderList final : public TOrderList {
   static std::unique_ptr<TFlatRun> Merged(TOrderData& o);
 
   TOrder* Trusted();
-  // Private use and a file in a batch of appends (append_batch.h) keep keys waiting.
-  static bool Deferred(const TBagData& b, const TOrder& o) { return (b.file->Private() || b.file->Batched()) && !o.meta.unique; }
+  // Private use keeps keys waiting.
+  static bool Deferred(const TBagData& b, const TOrder& o) { return b.file->Private() && !o.meta.unique; }
   // Whether the orders of a file owe an appended record's keys until its first write (shared use).
   // They never do: a record appended in shared use takes its keys in the same write section as the
   // append, so no user ever catches up a record whose writer is still about to change it (which left

@@ -45,7 +45,6 @@ uint32_t TIndexOrderList::Last() { return Edge(false); }
 
 // The first (top) or the last entry of the controlling order within its scope.
 uint32_t TIndexOrderList::Edge(bool top) {
-  batch::Touch();
   CatchUp();
   TOrder& o = *Current();
   Placed(o);
@@ -59,7 +58,6 @@ uint32_t TIndexOrderList::Edge(bool top) {
 }
 
 uint32_t TIndexOrderList::Seek(const Value& key, bool soft, bool last, bool* found) {
-  batch::Touch();
   *found = false;
   // Shared use, with nothing of ours waiting and the order's file unchanged since we last saw it (one
   // read of its counters): the pages in memory are current and the seek takes no lock. A seek that
@@ -121,7 +119,6 @@ uint32_t TIndexOrderList::SeekIn(TOrder& o, const std::string& s, bool soft, boo
 }
 
 bool TIndexOrderList::KeyMatches(const Value& key) {
-  batch::Touch();
   TOrder& o = *Current();
   if (KeyTypeOf(key) != o.type) return false;
   std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
@@ -129,7 +126,6 @@ bool TIndexOrderList::KeyMatches(const Value& key) {
 }
 
 int64_t TIndexOrderList::KeyNo(uint32_t recno) {
-  batch::Touch();
   TOrder& o = *Current();
   Placed(o);
   TReadSection rs(File(o));
@@ -140,7 +136,6 @@ int64_t TIndexOrderList::KeyNo(uint32_t recno) {
 }
 
 int64_t TIndexOrderList::KeyCount() {
-  batch::Touch();
   CatchUp();
   TOrder& o = *Current();
   Placed(o);
@@ -203,7 +198,6 @@ bool TIndexOrderList::LocateRecord(TOrder& o, uint32_t recno, TCursor& c) {
 // A step from the current record: from where the last step ended when nothing changed since, else
 // from the record's entry, or (a record the order does not hold) from where its key would go.
 uint32_t TIndexOrderList::Step(uint32_t from, int dir) {
-  batch::Touch();
   TOrder& o = *Current();
   Placed(o);
   TReadSection rs(File(o));

@@ -26,7 +26,6 @@ std::vector<TCarried> Given(std::vector<std::unique_ptr<TEntryRun>>& runs) {
 // relayout from the table: UNIQUE ones (a removed holder's key passes to another record), keys or
 // conditions that read record numbers or other tables, and orders that do not account for every record.
 void TIndexOrderList::CarryOver(const std::vector<uint32_t>& kept) {
-  batch::Touch();
   carried_.clear();
   if (owed_) return;
   SyncAll();
@@ -71,7 +70,6 @@ void TIndexOrderList::CarryOver(const std::vector<uint32_t>& kept) {
 }
 
 void TIndexOrderList::Flush() {
-  batch::Touch();
   for (auto& b : bags_) FlushBag(*b->d);
 }
 

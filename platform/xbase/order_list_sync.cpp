@@ -17,18 +17,7 @@ namespace kv::xbase::orderlist {
 // The record's key and FOR result before the change: when both come out the same, the order is
 // left alone (a UNIQUE order keeps a record out that was out before, as the classic drivers do).
 void TIndexOrderList::BeforeChange(uint32_t recno) {
-  batch::Touch();
   SyncAll();
-  // A record whose keys wait in a batch of appends is changed again: the batch is written out first,
-  // so that the keys the change starts from are in the pages (the batch's write-out may come from
-  // the helper thread before the change ends).
-  for (auto& b : bags_)
-    if (b->d->file->Batched())
-      for (auto& o : b->d->orders)
-        if (o->pending.Has(recno)) {
-          batch::WriteOut();
-          break;
-        }
   for (auto& b : bags_)
     for (auto& o : b->orders) {
       // A record whose keys wait to be placed keeps the key it had in the order: nothing to remember.
@@ -38,7 +27,6 @@ void TIndexOrderList::BeforeChange(uint32_t recno) {
 }
 
 void TIndexOrderList::BeforeWrite() {
-  batch::Touch();
   SyncAll();
   Begin([](const TBagData&) { return true; });
 }
@@ -52,7 +40,6 @@ void TIndexOrderList::WriteFailed(bool clean) {
 }
 
 void TIndexOrderList::AfterChange(uint32_t recno) {
-  batch::Touch();
   BeforeWrite();
   const bool owed = owed_ == recno;
   if (owed) owed_ = 0;
@@ -98,7 +85,6 @@ void TIndexOrderList::AfterChange(uint32_t recno) {
 // The owed keys of the record appended last, as the table holds the record now (the key evaluated
 // before a change that is still in the buffer), each placed unless someone caught the record up.
 void TIndexOrderList::PlaceOwed() {
-  batch::Touch();
   const uint32_t r = owed_;
   owed_ = 0;  // also when this fails: the record is then caught up like another user's
   if (!r || !wa_.Used() || wa_.Eof() || wa_.RecNo() != r) return;
@@ -120,13 +106,11 @@ void TIndexOrderList::PlaceOwed() {
 // A private user's files, and a shared file our writer has not signed yet (whose readers could not
 // tell a record owed from a stale order), take the new record's keys at once; the others owe them.
 void TIndexOrderList::BeforeAppend() {
-  batch::Touch();
   SyncAll();
   Begin([](const TBagData& b) { return !Owes(b); });
 }
 
 void TIndexOrderList::AfterAppend(uint32_t recno) {
-  batch::Touch();
   for (auto& b : bags_)
     if (!b->d->writing && Owes(*b->d)) owed_ = recno;
   Written([&] {
