@@ -325,7 +325,7 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
   EXPECT_EQ(other.End(), 0);
 }
 
-// The keys each writer of the batch tests appends: its letter and a running number, so that a writer's
+// The keys each writer of the append tests appends: its letter and a running number, so that a writer's
 // keys sort in the order it appended them.
 std::string AppendKey(int writer, int n) {
   char k[13];
@@ -382,8 +382,8 @@ TEST_P(ConcurrencyTest, TwoWritersAppendingAtOnceGetEveryRecordAndKeyInInOrder) 
   ExpectAppendsInOrder(*areas.Current(), kWriters, kAppends);
 }
 
-// The writer appends and then waits, holding its batch in memory; the reader opens the table and finds
-// every record and key at once (its look at the count knocks, and the writer's batch is written out).
+// The writer appends and then waits with the table open; the reader opens the table and finds every
+// record and key at once.
 TEST_P(ConcurrencyTest, AReaderSeesWhatAnIdleWriterAppendedAsSoonAsItLooks) {
   IndexFormat f = GetParam();
   kvidx::TempDir tmp;
