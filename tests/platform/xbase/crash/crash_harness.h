@@ -9,7 +9,12 @@
 // operation to its end in a calibration child; a round whose child finished before its kill is still
 // checked (round.killed says which). The same seed gives the same sequence of delays; where in the
 // operation a delay lands depends on the machine, which is why every round's check must hold for any
-// moment.
+// moment. A kill can land inside a write: a write that crosses a page of the file may be left with its
+// first part on disk and the rest as it was, so only what the operation finished is certain.
+//
+// The operation tells what it finished with Acknowledge(n) once the call that promises its work has
+// returned (n counts what is promised so far); the check finds the last count the child reached in
+// round.acknowledged, and holds the operation to it.
 //
 //   kvtest::crash::TCrashOptions o;
 //   o.seed = 17; o.kills = 30;
@@ -21,9 +26,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -31,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,6 +53,7 @@ struct TCrashRound {
   std::chrono::microseconds delay{0};  // when the kill was sent, after the fork
   bool killed = false;            // false: the child finished (status in exitStatus) before the kill
   int exitStatus = 0;             // the child's exit status when it was not killed (2 = it threw)
+  int64_t acknowledged = 0;       // the last count the child gave Acknowledge before it ended
 };
 
 struct TCrashOptions {
@@ -55,6 +64,18 @@ struct TCrashOptions {
   // Folder under which the rounds' folders are made (a fresh temporary folder when empty).
   std::string root;
 };
+
+// Where a suite's child leaves its count: memory shared with the parent, so the count survives the kill.
+inline std::atomic<int64_t>*& AcknowledgedSlot() {
+  static std::atomic<int64_t>* slot = nullptr;
+  return slot;
+}
+
+// Called by the operation (in the child) once the call that promises the first n units of its work
+// has returned: a record committed, a file replaced. Outside a suite it does nothing.
+inline void Acknowledge(int64_t n) {
+  if (std::atomic<int64_t>* slot = AcknowledgedSlot()) slot->store(n);
+}
 
 // What a child did: killed (signal), or its exit status.
 struct TChildEnd {
@@ -135,6 +156,18 @@ inline void RunCrashSuite(const TCrashOptions& opt, const std::function<void(con
                           const std::function<void(const std::string&)>& op,
                           const std::function<void(const TCrashRound&)>& check) {
   namespace fs = std::filesystem;
+  static_assert(std::atomic<int64_t>::is_always_lock_free, "the count is shared between processes");
+  void* page = ::mmap(nullptr, sizeof(std::atomic<int64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) FAIL() << "mmap failed";
+  std::atomic<int64_t>* acknowledged = new (page) std::atomic<int64_t>(0);
+  AcknowledgedSlot() = acknowledged;
+  struct TUnmap {
+    void* page;
+    ~TUnmap() {
+      AcknowledgedSlot() = nullptr;
+      ::munmap(page, sizeof(std::atomic<int64_t>));
+    }
+  } unmap{page};
   std::string root = opt.root;
   bool ownRoot = root.empty();
   if (ownRoot) {
@@ -165,9 +198,11 @@ inline void RunCrashSuite(const TCrashOptions& opt, const std::function<void(con
     round.dir = fresh("round" + std::to_string(i));
     round.delay = std::chrono::microseconds(pick(rng));
     std::string d = round.dir;
+    acknowledged->store(0);
     TChildEnd end = RunAndKill([&] { op(d); }, round.delay);
     round.killed = end.killed;
     round.exitStatus = end.exitStatus;
+    round.acknowledged = acknowledged->load();
     {
       SCOPED_TRACE("crash round " + std::to_string(i) + " (seed " + std::to_string(opt.seed) + ", kill after " +
                    std::to_string(round.delay.count()) + " us" + (round.killed ? "" : ", finished first") + ")");

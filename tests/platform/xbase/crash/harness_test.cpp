@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 #include "platform/xbase/dbf_workarea.h"
@@ -39,6 +40,25 @@ TEST(CrashHarness, SameSeedSameDelays) {
   };
   EXPECT_EQ(delays(5), delays(5));
   EXPECT_NE(delays(5), delays(6));
+}
+
+// What a child acknowledged before it was killed reaches the check of its round, and that round's only:
+// without it a check of acknowledged work would hold the operation to nothing.
+TEST(CrashHarness, AKilledChildsAcknowledgementReachesTheCheck) {
+  std::vector<std::pair<bool, int64_t>> seen;
+  crash::TCrashOptions o;
+  o.seed = 3;
+  o.kills = 3;
+  o.maxDelay = 60s;  // the child ends itself long before
+  crash::RunCrashSuite(
+      o, [](const std::string&) {},
+      [](const std::string& dir) {
+        if (!dir.ends_with("round1")) crash::Acknowledge(4);
+        ::raise(SIGKILL);
+      },
+      [&](const crash::TCrashRound& r) { seen.push_back({r.killed, r.acknowledged}); });
+  const std::vector<std::pair<bool, int64_t>> want = {{true, 4}, {true, 0}, {true, 4}};
+  EXPECT_EQ(seen, want);
 }
 
 // T.DBF: N C(10), V N(8,2); 200 records before the child appends 3,000 more.

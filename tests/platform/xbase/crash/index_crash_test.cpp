@@ -5,10 +5,13 @@
 // left or rebuilt with the notice; each order then walks as the table sorted by its key and seeks every
 // key to the first record of its run. An order refused at open must be refused with the corruption
 // error, and after the start-up sweep no scratch file is left in the folder. A shared append leaves
-// whole records only, the first ones it appended in their order (the last perhaps still blank).
+// the records it appended in their order: every one it acknowledged as written, the others whole but
+// the last, which the kill may have caught before or inside its write.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <set>
@@ -152,6 +155,55 @@ struct TCounts {
   int rounds = 0, killed = 0, rebuilt = 0, refused = 0;
 };
 
+// The bytes an appended record is written with, up to its memo field (whose block number the memo file
+// chooses): the deletion flag, NAME and AGE.
+std::string AppendedBytes(const TAppended& a) {
+  char b[17];
+  std::snprintf(b, sizeof b, " %-10s%5d", a.name.c_str(), a.age);
+  return b;
+}
+
+// A record whose write never reached its end: its bytes as written up to some point (the memo block
+// number, unknown here, in digits) and blank from there on. A record appended but not yet written is
+// the case of a write cut before its first byte.
+bool CutShort(const std::string& stored, const std::string& start) {
+  const size_t end = stored.find_last_not_of(' ') + 1;  // npos + 1 == 0: all blank
+  if (end == stored.size()) return false;  // the memo block number ends the record: written to its end
+  for (size_t i = 0; i < end; ++i)
+    if (i < start.size() ? stored[i] != start[i] : stored[i] != ' ' && !std::isdigit(static_cast<unsigned char>(stored[i])))
+      return false;
+  return true;
+}
+
+// The records after the first kRecords that a shared append left: each the next of SharedAppends, as
+// written; those it acknowledged all there. Only the last may differ, and only when it was not
+// acknowledged and its write was cut short by the kill (a write that crosses a page of the file can
+// be stopped between the pages).
+void CheckSharedAppends(TWorkArea& wa, const crash::TCrashRound& round, int count) {
+  const std::vector<TAppended> want = SharedAppends(count);
+  const int64_t last = wa.LastRec();
+  ASSERT_LE(last, kRecords + count);
+  ASSERT_GE(last - kRecords, round.acknowledged)
+      << "the table ends at record " << last << ", but " << round.acknowledged << " appended records were acknowledged";
+  std::vector<uint8_t> raw(wa.Table()->RecordLen());
+  for (int64_t r = kRecords + 1; r <= last; ++r) {
+    const int64_t n = r - kRecords;  // the nth record appended
+    const TAppended& a = want[static_cast<size_t>(n - 1)];
+    wa.Table()->ReadRecord(static_cast<uint32_t>(r), raw.data());
+    const std::string stored(raw.begin(), raw.end()), start = AppendedBytes(a);
+    wa.GoTo(r);
+    if (stored.compare(0, start.size(), start) == 0 && !CutShort(stored, start) && wa.FieldGetByName("NOTE").Str() == a.note)
+      continue;
+    const bool acknowledged = n <= round.acknowledged;
+    if (!acknowledged && r == last && CutShort(stored, start)) continue;
+    FAIL() << "record " << r << " (append " << n << "), written as \"" << start << "\" with the note \"" << a.note
+           << "\", holds \"" << stored << "\": "
+           << (acknowledged ? "it was acknowledged (" + std::to_string(round.acknowledged) + " records were), so it must be as written"
+               : r != last ? std::string("a record appended after it is in the table, so its write had ended")
+                           : std::string("not a write cut short, which is all the kill may leave of it"));
+  }
+}
+
 // What every round must leave: the records before unchanged (when the operation keeps them), and the
 // orders true to the table, rebuilt with the notice or refused with the corruption error.
 void CheckRound(const crash::TCrashRound& r, IndexFormat f, const std::vector<std::string>& before, int sharedAppends,
@@ -181,24 +233,15 @@ void CheckRound(const crash::TCrashRound& r, IndexFormat f, const std::vector<st
   TWorkArea& wa = *areas.Current();
   ASSERT_EQ(OrdCount(wa), 2);
   for (const TOrderSpec& o : kOrders) ExpectOrderMatchesTable(wa, o, f);
-  if (sharedAppends > 0) {
-    const std::vector<TAppended> want = SharedAppends(sharedAppends);
-    ASSERT_LE(wa.LastRec(), kRecords + sharedAppends);
-    for (int64_t r = kRecords + 1; r <= wa.LastRec(); ++r) {
-      wa.GoTo(r);
-      const TAppended& a = want[static_cast<size_t>(r - kRecords - 1)];
-      if (r == wa.LastRec() && wa.FieldGetByName("NAME").Str() == std::string(10, ' ')) break;  // appended, not yet written
-      ASSERT_EQ(wa.FieldGetByName("NAME").Str(), a.name + std::string(10 - a.name.size(), ' ')) << "record " << r;
-      ASSERT_EQ(static_cast<int>(wa.FieldGetByName("AGE").Num()), a.age) << "record " << r;
-      ASSERT_EQ(wa.FieldGetByName("NOTE").Str(), a.note) << "record " << r;
-    }
-  }
+  if (sharedAppends > 0) CheckSharedAppends(wa, r, sharedAppends);
 }
 
 using TOperation = std::function<void(const std::string& dir, IndexFormat f)>;
 
-// Appends `count` records in shared use, each let go at once (the appends gather into batches), with
-// a COMMIT after every `commitEvery` (0: none) that writes the batch out.
+// Appends `count` records in shared use, each let go at once, with a COMMIT after every `commitEvery`
+// (0: none). A record is acknowledged once the call that promises it has returned: without COMMITs the
+// UNLOCK that lets it go (in shared use a record let go is in the table for every other user), with
+// them the COMMIT after it.
 void AppendShared(const std::string& dir, IndexFormat f, int count, int commitEvery) {
   TWorkAreas areas;
   areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
@@ -211,7 +254,13 @@ void AppendShared(const std::string& dir, IndexFormat f, int count, int commitEv
     wa.FieldPutByName("AGE", Value::FieldNum(a.age, 5, 0));
     wa.FieldPutByName("NOTE", Value::Char(a.note));
     wa.Unlock();
-    if (commitEvery && ++i % commitEvery == 0) wa.Commit();
+    ++i;
+    if (!commitEvery) {
+      crash::Acknowledge(i);
+    } else if (i % commitEvery == 0) {
+      wa.Commit();
+      crash::Acknowledge(i);
+    }
   }
 }
 
