@@ -244,12 +244,21 @@ void CheckRound(const std::string& dir, int round) {
     std::map<int64_t, uint32_t> ids;
     std::vector<std::pair<int64_t, uint32_t>> byId;
     std::vector<std::pair<std::string, uint32_t>> byName;
+    int cutShort = 0;
     for (int64_t r = 1; r <= wa.LastRec(); ++r) {
       wa.GoTo(r);
       const auto id = static_cast<int64_t>(wa.FieldGetByName("ID").Num());
-      if (id && !ids.emplace(id, static_cast<uint32_t>(r)).second) ADD_FAILURE() << "ID " << id << " twice";
-      if (id > 100 && wa.FieldGetByName("W").Num() != static_cast<double>(id / 100000000))
-        ADD_FAILURE() << "record " << r << " of ID " << id << " lost its writer";
+      // An appended record with an ID but no writer is the one the killed writer was writing: a write
+      // that crosses a page of the file can be stopped between the pages, leaving the start of the
+      // record (the ID, perhaps only its first digits) and the rest blank. It is nobody's record, and
+      // there is at most one; an acknowledged ID it held is then missing below.
+      if (r > 100 && id && wa.FieldBlank(wa.FieldPos("W"))) {
+        EXPECT_EQ(++cutShort, 1) << "record " << r << " of ID " << id << " has no writer, as only the killed writer's last write may leave a record";
+      } else {
+        if (id && !ids.emplace(id, static_cast<uint32_t>(r)).second) ADD_FAILURE() << "ID " << id << " twice";
+        if (id > 100 && wa.FieldGetByName("W").Num() != static_cast<double>(id / 100000000))
+          ADD_FAILURE() << "record " << r << " of ID " << id << " lost its writer";
+      }
       byId.push_back({id, static_cast<uint32_t>(r)});
       byName.push_back({wa.FieldGetByName("NAME").Str(), static_cast<uint32_t>(r)});
     }
