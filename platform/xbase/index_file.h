@@ -143,19 +143,22 @@ class TIndexFile {
   // within this section.
   bool FoundStaleMark() const { return staleMark_; }
   // Shared use, outside every section: whether the counters or the mark on disk may differ from those
-  // this object last saw (read through the mapping, without a system call where it can).
-  bool MayHaveMoved() { return !priv_ && !writing_ && (token_.empty() || !TokenUnchanged()); }
+  // this object last saw (read through the mapping, without a system call where it can), or a mark was
+  // seen there: a stopped writer's mark stays until someone lays the orders out again.
+  bool MayHaveMoved() { return !priv_ && !writing_ && (token_.empty() || TokenMarked() || !TokenUnchanged()); }
   // Inside a read section of shared use: whether the file carries a change mark. No writer is inside a
   // section while we hold the read lock, so it is one a writer left when it stopped between its record
   // and its keys (or gave up a change): the orders may not match the table.
-  bool MarkSeenReading() const {
-    const size_t at = static_cast<size_t>(MarkAt()) - TokenAt();
-    return !priv_ && reading_ > 0 && !writing_ && token_.size() > at && token_[at] != 0;
-  }
+  bool MarkSeenReading() const { return !priv_ && reading_ > 0 && !writing_ && TokenMarked(); }
 
  private:
   int MarkAt() const;
   uint64_t TokenAt() const;
+  // Whether the counters last read carried a change mark.
+  bool TokenMarked() const {
+    const size_t at = static_cast<size_t>(MarkAt()) - TokenAt();
+    return token_.size() > at && token_[at] != 0;
+  }
   void Lock(bool exclusive);
   void Reopen();
   std::string ReadDisk(uint64_t off, size_t len);

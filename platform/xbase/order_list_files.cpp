@@ -404,7 +404,7 @@ std::string TIndexOrderList::Mismatch(TBagData& b, const std::string& path) {
   TIndexFile& f = *b.file;
   uint32_t last = static_cast<uint32_t>(wa_.LastRec());
   TReadSection rs(f);
-  if (Marked(f, f.Header())) return "the index was being changed when its writer stopped";
+  if (Marked(f, f.Header())) return kStoppedWriter;
   bool walk = false;
   for (auto& o : b.orders) {
     TOrderFacts facts = o->store->Facts();

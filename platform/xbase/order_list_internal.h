@@ -55,6 +55,9 @@ std::function<void(const std::string&)>& RebuildNotice();
 
 std::function<void(const std::string&, const std::string&)>& LeftOutNotice();
 
+// Why an order a stopped writer left marked is not read as it stands.
+inline constexpr const char* kStoppedWriter = "the index was being changed when its writer stopped";
+
 // An index of ours that would have to be rebuilt to match its table, found by a user that may not
 // write it (the table or the file open read-only).
 struct TCannotRebuild {
@@ -559,6 +562,7 @@ class TIndexOrderList final : public TOrderList {
   bool LocateRecord(TOrder& o, uint32_t recno, TCursor& c);
 
   uint32_t Step(uint32_t from, int dir);
+  void ReadOrder(TOrder& o, std::optional<TReadSection>& rs);
   uint32_t Land(TOrder& o, TCursor& c, bool ok);
   uint32_t Known(uint32_t r);
 

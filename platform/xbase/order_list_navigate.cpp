@@ -5,6 +5,9 @@
 //   entry gone (its record took another key) --> from where that key stood
 // A seek in shared use reads from memory without a lock while the file's counters stand still
 // (trusted), else under the read lock after a catch-up.
+// Every read section here begins through ReadOrder: a change mark met there (a writer stopped between
+// its record and its keys since the walk began) has the orders laid out again first, and the step goes
+// on from its kept entry in the new layout, as it does when another user laid the order out again.
 #include "platform/xbase/order_list_internal.h"
 
 namespace kv::xbase::orderlist {
@@ -47,9 +50,8 @@ uint32_t TIndexOrderList::Last() { return Edge(false); }
 uint32_t TIndexOrderList::Edge(bool top) {
   CatchUp();
   TOrder& o = *Current();
-  Placed(o);
-  TReadSection rs(File(o));
-  Fresh(o);
+  std::optional<TReadSection> rs;
+  ReadOrder(o, rs);
   TCursor c;
   bool ok;
   if (top) ok = o.scopeTop ? WLowerBound(o, *o.scopeTop, -1, c) : WFirst(o, c);
@@ -85,10 +87,9 @@ uint32_t TIndexOrderList::Seek(const Value& key, bool soft, bool last, bool* fou
   CatchUp();
   TOrder& o = *Current();
   if (KeyTypeOf(key) != o.type) return 0;
-  Placed(o);
   std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
-  TReadSection rs(File(o));
-  Fresh(o);
+  std::optional<TReadSection> rs;
+  ReadOrder(o, rs);
   return SeekIn(o, s, soft, last, found);
 }
 
@@ -127,9 +128,8 @@ bool TIndexOrderList::KeyMatches(const Value& key) {
 
 int64_t TIndexOrderList::KeyNo(uint32_t recno) {
   TOrder& o = *Current();
-  Placed(o);
-  TReadSection rs(File(o));
-  Fresh(o);
+  std::optional<TReadSection> rs;
+  ReadOrder(o, rs);
   TCursor c;
   if (!LocateRecord(o, recno, c) || !InScope(o, c)) return 0;
   return WRank(o, c) - ScopeStart(o) + 1;
@@ -138,9 +138,8 @@ int64_t TIndexOrderList::KeyNo(uint32_t recno) {
 int64_t TIndexOrderList::KeyCount() {
   CatchUp();
   TOrder& o = *Current();
-  Placed(o);
-  TReadSection rs(File(o));
-  Fresh(o);
+  std::optional<TReadSection> rs;
+  ReadOrder(o, rs);
   int64_t end = o.S().Count();
   if (o.scopeBottom) {
     TCursor c;
@@ -160,9 +159,8 @@ void TIndexOrderList::SetScope(TOrder& o, const Value& top, const Value& bottom)
 
 // The current record's stored key in an order (ordKeyVal), nullopt when it has none there.
 std::optional<std::string> TIndexOrderList::StoredKey(TOrder& o) {
-  Placed(o);
-  TReadSection rs(File(o));
-  Fresh(o);
+  std::optional<TReadSection> rs;
+  ReadOrder(o, rs);
   TCursor c;
   if (!LocateRecord(o, static_cast<uint32_t>(wa_.RecNo()), c)) return std::nullopt;
   return o.S().Key(c);
@@ -195,17 +193,39 @@ bool TIndexOrderList::LocateRecord(TOrder& o, uint32_t recno, TCursor& c) {
   return k && o.S().Locate(*k, recno, c);
 }
 
+// Begins the read section of the order's file (its keys placed, its pages current). A change mark
+// seen there, which costs a step nothing the section did not read anyway, is one a writer left when it
+// stopped in the middle of a change: the orders are laid out again (CatchUp; a user that may not
+// write them is refused) before anything reads them, so that no walk under way goes on over the keys
+// it left.
+void TIndexOrderList::ReadOrder(TOrder& o, std::optional<TReadSection>& rs) {
+  Placed(o);
+  rs.emplace(File(o));
+  for (int mended = 0; File(o).MarkSeenReading(); ++mended) {
+    rs.reset();
+    // Laid out again, and another writer stopped at once: not walked on blindly either.
+    if (mended == 2) ThrowIndexCorrupt(o.d->bag, 0, kStoppedWriter);
+    CatchUp();
+    Placed(o);
+    rs.emplace(File(o));
+  }
+  Fresh(o);
+}
+
 // A step from the current record: from where the last step ended when nothing changed since, else
 // from the record's entry, or (a record the order does not hold) from where its key would go.
 uint32_t TIndexOrderList::Step(uint32_t from, int dir) {
   TOrder& o = *Current();
-  Placed(o);
-  TReadSection rs(File(o));
-  Fresh(o);
+  std::optional<TReadSection> rs;
+  ReadOrder(o, rs);
   TCursor c;
   bool ok;
   const bool landed = o.curRec == from && from != 0;
-  if (landed && o.cur.version == File(o).Version() && !o.cur.path.empty()) {
+  const bool current = landed && o.cur.version == File(o).Version() && !o.cur.path.empty();
+  // The order changed since the last step (or the walk starts anew here): whoever changed it wrote its
+  // records first, so what was read ahead of the table may be older than the entries met from now on.
+  if (!current) FreshRecords();
+  if (current) {
     c = o.cur;
     ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
   } else if (landed ? o.S().Locate(o.curKey, from, c) : LocateRecord(o, from, c)) {

@@ -157,21 +157,25 @@ void TIndexOrderList::CatchUp() {
   for (TBagData* b : Sorted()) {
     PlaceAll(*b);
     if (b->caughtUpCount == n && b->caughtUpVersion == b->version && !b->file->MayHaveMoved()) continue;
-    bool behind = false;
+    bool behind = false, marked = false;
     {
       TReadSection rs(*b->file);
       Fresh(*b);
       for (auto& o : b->orders) behind |= o->store->Records() < n;
       // A writer that stopped in the middle of a change left its mark (and perhaps a record whose keys
       // never moved): the orders are laid out again below before anything reads them.
-      behind |= b->file->MarkSeenReading();
+      marked = b->file->MarkSeenReading();
     }
-    if (!behind) {
+    if (!behind && !marked) {
       b->caughtUpCount = n;
       b->caughtUpVersion = b->version;
       continue;
     }
-    if (b->file->ReadOnly()) continue;
+    if (b->file->ReadOnly()) {
+      // A user that may not lay them out again reads none of those orders, as at open.
+      if (marked) ThrowIndexCorrupt(b->path, 0, kStoppedWriter);
+      continue;
+    }
     std::vector<TOrder*> views = ViewsOf(b);
     int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
     b->file->BeginWrite();

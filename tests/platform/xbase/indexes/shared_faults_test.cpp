@@ -1,11 +1,16 @@
-// Shared use around a refused index lock and around writers that close cleanly: a Commit that failed
-// because another program held an index's update lock keeps the record, and the next Commit writes it
-// with its keys; two writers appending and changing records, then closing, leave orders the next open
-// trusts as they are (no rebuild), each walking as the table sorted by its key.
+// Shared use around a refused index lock, around writers that close cleanly and around a writer killed
+// in the middle of its write: a Commit that failed because another program held an index's update lock
+// keeps the record, and the next Commit writes it with its keys; two writers appending and changing
+// records, then closing, leave orders the next open trusts as they are (no rebuild), each walking as the
+// table sorted by its key; and whatever moment of its write a writer is killed at, the reader (opening
+// after the kill, seeking, or in the middle of a walk) and the second writer answer the table as it
+// stands (KillOrders, at the end).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +21,59 @@
 #include "index_test_util.h"
 #include "tests/platform/xbase/crash/crash_harness.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/index_file.h"
 #include "platform/xbase/order_list.h"
 
 using namespace kv::xbase;
+
+// Every write of a table or an index file goes through pwrite. This program's own pwrite, found before
+// the C library's, sorts each write as it comes and, in a writer process armed for it, stops that
+// process (SIGSTOP) just before a chosen one, for the test to kill it there:
+//   M  an index file's first header written with the change mark on     P  other bytes of an index file
+//   m  the same with the mark off                                       T  bytes of the table
+// Disarmed, as in every other process and test of this program, it only passes the write on.
+namespace {
+namespace writestop {
+struct TState {
+  bool armed = false;
+  int stopAt = -1;  // the number of the write (counting only those sorted) to stop before
+  char want = 0;    // what that write must be
+  int seen = 0;
+  std::string trace;
+};
+TState& State() {
+  static TState s;
+  return s;
+}
+char Kind(int fd, const char* buf, size_t n, off_t off) {
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t len = ::readlink(link, path, sizeof path - 1);
+  if (len < 4) return 0;
+  std::string ext(path + len - 4, 4);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (ext == ".DBF") return 'T';
+  const int mark = ext == ".NTX" ? kvhdr::kNtxOffMark : ext == ".CDX" ? kvhdr::kCdxOffMark : -1;
+  if (mark < 0) return 0;
+  if (off == 0 && n > static_cast<size_t>(mark)) return buf[mark] ? 'M' : 'm';
+  return 'P';
+}
+}  // namespace writestop
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
+  writestop::TState& s = writestop::State();
+  if (s.armed)
+    if (const char k = writestop::Kind(fd, static_cast<const char*>(buf), n, off)) {
+      if (s.seen == s.stopAt) {
+        if (k != s.want) ::_exit(4);  // the writer took another path than the one traced
+        ::raise(SIGSTOP);
+      }
+      ++s.seen;
+      s.trace += k;
+    }
+  return ::syscall(SYS_pwrite64, fd, buf, n, off);
+}
 
 namespace {
 
@@ -355,5 +410,351 @@ TEST_P(SharedFaults, TwoWritersThatCloseCleanlyLeaveOrdersTheNextOpenTrusts) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, SharedFaults, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
                          [](const auto& i) { return i.param == IndexFormat::Cdx ? std::string("Cdx") : std::string("Ntx"); });
+
+// ---- A writer killed at each moment of its write, beside a second writer and a reader ---------------
+//
+// Two writers have the table open. The one killed appends a record or renames one; the kill comes
+//   MarksOn       with the marks on, before the table is written
+//   TableWritten  after the table, before any index page
+//   SomePages     in the middle of the index pages (half of them written, at least one)
+//   PagesWritten  after the pages, before the first mark comes off
+// of the write section that writes the table last. The reader
+//   OpensAfter        opens the table after the kill, then walks and seeks
+//   SeeksAfter        had it open (walked, sought) and seeks first after the kill, then walks
+//   WalksOn           is half way through a walk of the NAME order and goes on after the kill
+//   WalksOnAfterMend  the same, going on only once the second writer has appended and renamed
+//   ReadOnlyWalksOn   half way through a walk with the table open read-only: it cannot lay the orders out
+//                     again, so its next step and seek are refused with the corruption error until the
+//                     second writer has mended them
+// Then the second writer appends and renames (meeting the mark, or orders another user laid out again),
+// the reader walks every order, and the next open finds nothing to rebuild. Every change lands after
+// the first half of the walk, so a walk that goes on meets each record once, in key order, under the
+// key the table holds.
+enum class TVictim { Append, Rename };
+enum class TKillAt { MarksOn, TableWritten, SomePages, PagesWritten };
+enum class TReader { OpensAfter, SeeksAfter, WalksOn, WalksOnAfterMend, ReadOnlyWalksOn };
+
+// Another user: a process forked before this one opens the table (so that it shares none of its open
+// files), which dies with this process. Its body runs up to each `next()`, says so, and waits there for
+// the test's Go.
+class TActor {
+ public:
+  explicit TActor(const std::function<void(const std::function<void()>& next)>& body) {
+    int go[2], ready[2];
+    if (::pipe(go) != 0 || ::pipe(ready) != 0) throw std::runtime_error("pipe");
+    pid_ = kvtest::crash::ForkOperation([&] {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::close(go[1]);
+      ::close(ready[0]);
+      body([&] {
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
+      });
+    });
+    ::close(go[0]);
+    ::close(ready[1]);
+    go_ = go[1];
+    ready_ = ready[0];
+  }
+  ~TActor() {
+    ::close(go_);
+    ::close(ready_);
+    if (pid_ > 0) Kill();
+  }
+  // Waits until the body reached its next `next()`.
+  void Ready() {
+    char c;
+    if (!waiting_) waiting_ = ::read(ready_, &c, 1) == 1;
+    ASSERT_TRUE(waiting_) << "the other user ended early";
+  }
+  void Go() {
+    Ready();
+    waiting_ = false;
+    ASSERT_EQ(::write(go_, "g", 1), 1);
+  }
+  // Waits until the process stops itself (true) or ends.
+  bool Stopped() {
+    int st = 0;
+    while (::waitpid(pid_, &st, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(st)) return true;
+    pid_ = 0;
+    return false;
+  }
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    kvtest::crash::WaitChild(pid_);
+    pid_ = 0;
+  }
+  int Finish() {
+    const int status = kvtest::crash::WaitChild(pid_).exitStatus;
+    pid_ = 0;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int go_ = -1, ready_ = -1;
+  bool waiting_ = false;
+};
+
+// The killed writer's change: record 21 appended as N55, or record 6 renamed from N6 to N7X. Armed
+// with a stop (writestop) just before the change; without one, it writes the trace of the change to
+// `traceFd`.
+void VictimWrites(const std::string& dir, IndexFormat f, TVictim v, int stopAt, char want, int traceFd,
+                  const std::function<void()>& opened = {}) {
+  TWorkAreas areas;
+  UseShared(areas, dir, f);
+  TWorkArea& wa = *areas.Current();
+  if (opened) opened();
+  if (v == TVictim::Rename) {
+    wa.GoTo(6);
+    if (!wa.RLock()) throw std::runtime_error("lock refused");
+  }
+  writestop::TState& s = writestop::State();
+  s.stopAt = stopAt;
+  s.want = want;
+  s.armed = true;
+  if (v == TVictim::Append) {
+    if (!wa.AppendBlank()) throw std::runtime_error("append refused");
+    wa.FieldPutByName("ID", Value::FieldNum(901, 8, 0));
+    wa.FieldPutByName("NAME", Value::Char("N55"));
+  } else {
+    wa.FieldPutByName("NAME", Value::Char("N7X"));
+  }
+  wa.Commit();
+  wa.Unlock();
+  s.armed = false;
+  if (traceFd >= 0 && ::write(traceFd, s.trace.data(), s.trace.size()) != static_cast<ssize_t>(s.trace.size()))
+    throw std::runtime_error("trace");
+}
+
+// The writes of the change, made in a copy of the folder by a process of its own.
+std::string TraceOf(const std::string& dir, IndexFormat f, TVictim v) {
+  const std::string copy = dir + "/trace";
+  std::filesystem::create_directory(copy);
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file()) std::filesystem::copy_file(e.path(), copy + "/" + e.path().filename().string());
+  int p[2];
+  if (::pipe(p) != 0) return {};
+  const pid_t pid = kvtest::crash::ForkOperation([&] {
+    ::close(p[0]);
+    VictimWrites(copy, f, v, -1, 0, p[1]);
+  });
+  ::close(p[1]);
+  std::string trace;
+  char buf[256];
+  for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) trace.append(buf, static_cast<size_t>(n));
+  ::close(p[0]);
+  EXPECT_EQ(kvtest::crash::WaitChild(pid).exitStatus, 0);
+  std::filesystem::remove_all(copy);
+  return trace;
+}
+
+// The number of the write to stop before, and what it is, in the write section (marks on ... marks off)
+// that writes the table last; -1 when the trace has no such moment.
+std::pair<int, char> StopPoint(const std::string& trace, TKillAt at) {
+  int open = 0, from = -1, to = -1, start = -1;
+  for (int i = 0; i < static_cast<int>(trace.size()); ++i) {
+    const char k = trace[static_cast<size_t>(i)];
+    if (k == 'M' && open++ == 0) start = i;
+    if (k == 'm' && --open == 0 && start >= 0) {
+      if (trace.find('T', static_cast<size_t>(start)) < static_cast<size_t>(i)) from = start, to = i;
+      start = -1;
+    }
+  }
+  if (from < 0) return {-1, 0};
+  const std::string section = trace.substr(static_cast<size_t>(from), static_cast<size_t>(to - from + 1));
+  const size_t firstT = section.find('T'), lastT = section.rfind('T');
+  const size_t pagesFrom = section.find('P', lastT);
+  const size_t pages = pagesFrom == std::string::npos ? 0 : section.find('m', pagesFrom) - pagesFrom;
+  switch (at) {
+    case TKillAt::MarksOn:
+      return {from + static_cast<int>(firstT), 'T'};
+    case TKillAt::TableWritten:
+      return {pages ? from + static_cast<int>(pagesFrom) : -1, 'P'};
+    case TKillAt::SomePages:
+      return {pages >= 2 ? from + static_cast<int>(pagesFrom + std::max<size_t>(1, pages / 2)) : -1, 'P'};
+    case TKillAt::PagesWritten:
+      return {from + static_cast<int>(section.find('m', lastT)), 'm'};
+  }
+  return {-1, 0};
+}
+
+// The table's records as its file holds them (read past the code under test), sorted by NAME.
+std::vector<std::pair<std::string, uint32_t>> SortedOnDisk(const std::string& dir) {
+  const std::string t = kvidx::ReadFile(dir + "/T.DBF");
+  const uint32_t count = kvidx::U32(t, 4), headerLen = kvidx::U16(t, 8), recordLen = kvidx::U16(t, 10);
+  std::vector<std::pair<std::string, uint32_t>> v;
+  for (uint32_t r = 1; r <= count; ++r) v.emplace_back(t.substr(headerLen + (r - 1) * recordLen + 1 + 8, 10), r);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Seeks every key in NAME: found exactly where the table holds it.
+void ExpectSeeksAgreeWithTable(TWorkArea& wa, const std::string& dir, const std::vector<std::string>& keys) {
+  const auto disk = SortedOnDisk(dir);
+  OrdSetFocus(wa, std::string("NAME"));
+  for (const std::string& k : keys) {
+    std::string padded = k;
+    padded.resize(10, ' ');
+    auto it = std::find_if(disk.begin(), disk.end(), [&](const auto& e) { return e.first == padded; });
+    EXPECT_EQ(wa.Seek(Value::Char(k)), it != disk.end()) << k;
+    if (it != disk.end()) {
+      EXPECT_EQ(wa.RecNo(), it->second) << k;
+    }
+  }
+}
+
+struct TKillCase {
+  IndexFormat f;
+  TVictim victim;
+  TKillAt at;
+  TReader reader;
+};
+
+class KillOrders : public ::testing::TestWithParam<TKillCase> {};
+
+TEST_P(KillOrders, EveryUserAfterTheKillAnswersTheTableAsItStands) {
+  const TKillCase c = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, c.f);
+  const auto [stopAt, stopKind] = StopPoint(TraceOf(dir, c.f, c.victim), c.at);
+  ASSERT_GE(stopAt, 0) << "the change has no such moment";
+  const std::vector<std::string> probes = {"N55", "N7X", "N6", "N45", "N3Z"};
+
+  // Both writers have the table open before the reader comes; the second one writes after the kill.
+  TActor victim([&](const auto& next) { VictimWrites(dir, c.f, c.victim, stopAt, stopKind, -1, next); });
+  TActor second([&](const auto& next) {
+    TWorkAreas areas;
+    UseShared(areas, dir, c.f);
+    TWorkArea& wa = *areas.Current();
+    next();
+    for (const auto& [id, name] : {std::pair{902, "N45"}, std::pair{903, "N95"}}) {
+      if (!wa.AppendBlank()) throw std::runtime_error("append refused");
+      wa.FieldPutByName("ID", Value::FieldNum(id, 8, 0));
+      wa.FieldPutByName("NAME", Value::Char(name));
+      wa.Commit();
+      wa.Unlock();
+    }
+    wa.GoTo(8);
+    if (!wa.RLock()) throw std::runtime_error("lock refused");
+    wa.FieldPutByName("NAME", Value::Char("N3Z"));
+    wa.Commit();
+    wa.Unlock();
+    areas.CloseAll();
+  });
+  victim.Ready();
+  second.Ready();
+  bool secondDone = false;
+  auto secondWrites = [&] {
+    second.Go();
+    EXPECT_EQ(second.Finish(), 0) << "the second writer failed";
+    secondDone = true;
+  };
+
+  TWorkAreas areas;
+  TWorkArea* wa = nullptr;
+  auto open = [&] {
+    areas.Use(dir + "/T.DBF", "T", true, true, c.reader == TReader::ReadOnlyWalksOn, Driver(c.f));
+    wa = areas.Current();
+    if (c.f == IndexFormat::Ntx)
+      for (const char* tag : {"ID", "NAME"}) OrdListAdd(*wa, Bag(dir, c.f, tag));
+    OrdSetFocus(*wa, std::string("NAME"));
+  };
+  // The walk of NAME as the reader meets it: (NAME as the table holds it, record).
+  std::vector<std::pair<std::string, uint32_t>> walk;
+  uint32_t countAtStart = 0;
+  auto step = [&] { walk.emplace_back(wa->FieldGetByName("NAME").Str(), static_cast<uint32_t>(wa->RecNo())); };
+  const bool walksOn = c.reader == TReader::WalksOn || c.reader == TReader::WalksOnAfterMend || c.reader == TReader::ReadOnlyWalksOn;
+  if (c.reader != TReader::OpensAfter) {
+    open();
+    if (c.reader == TReader::SeeksAfter) {
+      ExpectOrdersSortTheTable(*wa);
+      ExpectSeeksAgreeWithTable(*wa, dir, probes);
+    } else {
+      countAtStart = static_cast<uint32_t>(wa->LastRec());
+      for (wa->GoTop(); walk.size() < 10; wa->Skip(1)) step();
+    }
+  }
+
+  victim.Go();
+  ASSERT_TRUE(victim.Stopped()) << "the writer ended before the moment of its kill";
+  victim.Kill();
+
+  switch (c.reader) {
+    case TReader::OpensAfter:
+      open();
+      break;
+    case TReader::SeeksAfter:
+      ExpectSeeksAgreeWithTable(*wa, dir, probes);
+      break;
+    case TReader::WalksOnAfterMend:
+      secondWrites();
+      break;
+    case TReader::ReadOnlyWalksOn:
+      // Refused while the orders stand as the killed writer left them, with the file named.
+      for (const auto& refused : std::vector<std::function<void()>>{[&] { wa->Skip(1); }, [&] { wa->Seek(Value::Char("N55")); }}) {
+        try {
+          refused();
+          ADD_FAILURE() << "read a damaged order";
+        } catch (const KvError& e) {
+          EXPECT_EQ(e.genCode, EG_CORRUPTION) << e.what();
+          const std::string file = std::filesystem::path(e.fileName).filename().string();
+          EXPECT_TRUE(file == (c.f == IndexFormat::Cdx ? "T.CDX" : "ID.NTX") || file == "NAME.NTX") << e.fileName;
+        }
+      }
+      secondWrites();
+      walk.clear();
+      countAtStart = 0;
+      wa->GoTop();
+      break;
+    case TReader::WalksOn:
+      break;
+  }
+  if (!walksOn) {
+    countAtStart = static_cast<uint32_t>(wa->LastRec());
+    wa->GoTop();
+  }
+  for (; !wa->Eof(); wa->Skip(1)) step();
+  // A record appended after the walk began with a key the walk had passed may be left out; every
+  // other record is met once, in key order, under the key the table holds.
+  const std::string passed = walksOn && countAtStart ? walk[9].first : std::string();
+  std::vector<std::pair<std::string, uint32_t>> want;
+  for (const auto& e : SortedOnDisk(dir))
+    if (e.second <= countAtStart || e.first > passed || !countAtStart) want.push_back(e);
+  EXPECT_EQ(walk, want);
+  ExpectSeeksAgreeWithTable(*wa, dir, probes);
+
+  if (!secondDone) secondWrites();
+  ExpectOrdersSortTheTable(*wa);
+  ExpectSeeksAgreeWithTable(*wa, dir, probes);
+  areas.CloseAll();
+
+  TWorkAreas next;
+  UseSharedRebuildingNothing(next, dir, c.f);
+  ExpectOrdersSortTheTable(*next.Current());
+}
+
+std::vector<TKillCase> AllKillCases() {
+  std::vector<TKillCase> v;
+  for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx})
+    for (TVictim victim : {TVictim::Append, TVictim::Rename})
+      for (TKillAt at : {TKillAt::MarksOn, TKillAt::TableWritten, TKillAt::SomePages, TKillAt::PagesWritten})
+        for (TReader r : {TReader::OpensAfter, TReader::SeeksAfter, TReader::WalksOn, TReader::WalksOnAfterMend, TReader::ReadOnlyWalksOn})
+          v.push_back({f, victim, at, r});
+  return v;
+}
+
+std::string KillCaseName(const ::testing::TestParamInfo<TKillCase>& i) {
+  static const char* const kAt[] = {"MarksOn", "TableWritten", "SomePages", "PagesWritten"};
+  static const char* const kReader[] = {"OpensAfter", "SeeksAfter", "WalksOn", "WalksOnAfterMend", "ReadOnlyWalksOn"};
+  const TKillCase& c = i.param;
+  return std::string(c.f == IndexFormat::Cdx ? "Cdx" : "Ntx") + (c.victim == TVictim::Append ? "Append" : "Rename") + "KilledWith" +
+         kAt[static_cast<int>(c.at)] + "_Reader" + kReader[static_cast<int>(c.reader)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KillOrders, ::testing::ValuesIn(AllKillCases()), KillCaseName);
 
 }  // namespace
