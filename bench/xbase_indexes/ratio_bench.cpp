@@ -7,11 +7,17 @@
 //          the sorted keys (user-mode instructions where the kernel counts them, else CPU time), and in
 //          shared use <= 3 x exclusive use (CPU time);
 //          record-at-a-time appends keeping an NTX and a CDX order <= 3 x loading then building, and in
-//          shared use <= 5 x exclusive use.
+//          shared use <= 5 x exclusive use. Beside the shared append's ratio it prints the system calls
+//          one shared append makes (counted by tracing a run of them) and the floor that the fewest calls
+//          of a correctly locked append set at the measured cost of a call: one-by-one shared appends
+//          cannot come nearer to exclusive use than that floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -343,8 +350,9 @@ void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
 BENCHMARK(BM_RandomSeekAgainstBinarySearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Appends n records one at a time to a table with one NTX and one CDX order (exclusive or shared),
-// against appending them to a bare table and building both orders afterwards.
-void AppendKeeping(int64_t n, bool shared, bool indexed) {
+// against appending them to a bare table and building both orders afterwards. `around` (when given) is
+// called with true just before the first append and with false after the last.
+void AppendKeeping(int64_t n, bool shared, bool indexed, const std::function<void(bool)>& around = {}) {
   std::string t = Dir() + "/APP.DBF";
   for (const char* f : {"/APP.DBF", "/APP.CDX", "/APPK.NTX"}) std::filesystem::remove(Dir() + f);
   DbCreate(t, {{"K", 'C', 10, 0}}, "DBFCDX");
@@ -366,12 +374,14 @@ void AppendKeeping(int64_t n, bool shared, bool indexed) {
   }
   TWorkArea* a = areas.Current();
   char k[10];
+  if (around) around(true);
   for (int64_t i = 0; i < n; ++i) {
     a->AppendBlank();
     KeyOf(static_cast<uint64_t>(i), k);
     a->FieldPut(1, Value::Char(std::string(k, 10)));
     if (shared) a->Unlock();
   }
+  if (around) around(false);
   a->Commit();
   if (!indexed) {
     order(IndexFormat::Ntx);
@@ -396,14 +406,122 @@ kvbench::TSide appendSides[] = {
     {"append_exclusive", [] { AppendKeeping(200000, false, true); }},
 };
 
+// The system calls a stretch of work makes, by name: `work` runs in a child traced by this process and
+// calls its argument with true where the stretch begins and with false where it ends (each a signal the
+// child sends itself, which the tracer sees and keeps from it). Empty when the system refuses the trace.
+std::map<std::string, double> CountCalls(const std::function<void(const std::function<void(bool)>&)>& work) {
+  std::map<std::string, double> calls;
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return calls;
+  if (pid == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(1);
+    ::raise(SIGSTOP);
+    work([](bool begin) { ::raise(begin ? SIGUSR1 : SIGUSR2); });
+    ::_exit(0);
+  }
+  int st = 0;
+  if (::waitpid(pid, &st, 0) != pid || !WIFSTOPPED(st)) return calls;
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  static const std::map<long, const char*> names = {
+      {SYS_pwrite64, "pwrite64"}, {SYS_pread64, "pread64"}, {SYS_fcntl, "fcntl"},   {SYS_newfstatat, "newfstatat"},
+      {SYS_fstat, "fstat"},       {SYS_lseek, "lseek"},     {SYS_mmap, "mmap"},     {SYS_munmap, "munmap"},
+      {SYS_read, "read"},         {SYS_write, "write"},     {SYS_ftruncate, "ftruncate"}};
+  bool counting = false;
+  int deliver = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver))) != 0) break;
+    deliver = 0;
+    if (::waitpid(pid, &st, 0) != pid || WIFEXITED(st) || WIFSIGNALED(st)) break;
+    if (!WIFSTOPPED(st)) continue;
+    const int sig = WSTOPSIG(st);
+    if (sig == (SIGTRAP | 0x80)) {
+      if (!counting) continue;
+      __ptrace_syscall_info info{};
+      if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0) continue;
+      if (info.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+      auto it = names.find(static_cast<long>(info.entry.nr));
+      calls[it == names.end() ? "other" : it->second] += 1;
+    } else if (sig == SIGUSR1 || sig == SIGUSR2) {
+      counting = sig == SIGUSR1;
+    } else {
+      deliver = sig;
+    }
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &st, 0);
+  return calls;
+}
+
+// The CPU time of one system call here: the mean of the calls a shared append is made of (a lock taken
+// and let go, a page written), each run many times on a scratch file.
+double CallCost() {
+  const std::string path = Dir() + "/CALLS.TMP";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  constexpr int kCalls = 100000;
+  char page[512] = {};
+  const double t = Once([&] {
+    for (int i = 0; i < kCalls / 3; ++i) {
+      struct flock fl {};
+      fl.l_type = F_WRLCK;
+      fl.l_whence = SEEK_SET;
+      fl.l_start = 1000000000;
+      fl.l_len = 1;
+      if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) std::abort();
+      if (::pwrite(fd, page, sizeof page, (i % 64) * 512) != static_cast<ssize_t>(sizeof page)) std::abort();
+      fl.l_type = F_UNLCK;
+      ::fcntl(fd, F_OFD_SETLK, &fl);
+    }
+  });
+  ::close(fd);
+  std::filesystem::remove(path);
+  return t / (kCalls / 3 * 3);
+}
+
+// The fewest system calls one append in shared use can make, correctly locked, on the benchmark's table
+// with two index files (an APPEND BLANK, its field written, then UNLOCK):
+//   table       header lock, the file's length, the new record's lock, the blank record with its end
+//               mark, the count, header unlock; at the commit the record written, its lock let go     8
+//   each index  update lock, change mark on, the leaf page, header with counter moved and mark off,
+//               unlock                                                                                 5
+constexpr int kFloorTableCalls = 8, kFloorIndexCalls = 5, kBenchIndexFiles = 2;
+
 // goal: shared <= 5 x exclusive
 void BM_AppendsKeepingOrdersShared(benchmark::State& state) {
+  constexpr int64_t kAppends = 200000, kCounted = 1000;
   for (auto _ : state) {
     const kvbench::TMeasure shared = kvbench::RunFresh("append_shared", Dir()),
                             exclusive = kvbench::RunFresh("append_exclusive", Dir());
     std::printf("append_200k_ntx_cdx_shared_ms %.0f\n", shared.cpu * 1e3);
     kvbench::PrintFreshRatio("append_shared_vs_exclusive", shared, exclusive);
     kvbench::PrintGoal("append_shared_vs_exclusive", kvbench::FreshRatio(shared, exclusive), 5);
+    // Why the ratio stands where it does: the calls a shared append makes, and what the fewest calls
+    // cost against an exclusive append.
+    const std::map<std::string, double> calls =
+        CountCalls([&](const std::function<void(bool)>& around) { AppendKeeping(kCounted, true, true, around); });
+    if (calls.empty()) {
+      std::printf("append_shared_syscalls_per_record unavailable (the system refused the trace)\n");
+      continue;
+    }
+    double total = 0;
+    std::string parts;
+    for (const auto& [name, n] : calls) {
+      total += n;
+      char part[64];
+      std::snprintf(part, sizeof part, "%s%s %.2f", parts.empty() ? "" : ", ", name.c_str(), n / kCounted);
+      parts += part;
+    }
+    std::printf("append_shared_syscalls_per_record %.2f (%s)\n", total / kCounted, parts.c_str());
+    const int fewest = kFloorTableCalls + kFloorIndexCalls * kBenchIndexFiles;
+    const double cost = CallCost(), perExclusive = exclusive.cpu / kAppends, perShared = shared.cpu / kAppends;
+    std::printf("  (a system call costs %.2f us here; a shared append takes %.1f us CPU, an exclusive one %.2f us)\n",
+                cost * 1e6, perShared * 1e6, perExclusive * 1e6);
+    std::printf("append_shared_floor_us %.1f (%d calls at least: %d for the table, %d for each of %d index files)\n",
+                fewest * cost * 1e6, fewest, kFloorTableCalls, kFloorIndexCalls, kBenchIndexFiles);
+    const double floorRatio = fewest * cost / perExclusive;
+    std::printf("ratio append_shared_floor_vs_exclusive %.2f%s\n", floorRatio,
+                floorRatio > 5 ? " (above 5: one-by-one shared appends cannot reach 5 x exclusive on this machine)" : "");
   }
 }
 BENCHMARK(BM_AppendsKeepingOrdersShared)->Iterations(1)->Unit(benchmark::kMillisecond);
