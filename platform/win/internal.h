@@ -95,6 +95,7 @@ struct State {
   POINT cursorPos;
   DWORD lastMessageTime = 0;
   int sendDepth = 0;
+  int inputHeld = 0;  // InputHold scopes open
   std::uintptr_t nextHandle = 0x10000;
   // Double clicks: the last button press.
   HWND lastDownWnd = 0;
@@ -105,6 +106,16 @@ struct State {
 };
 
 State& S();
+// Keys and clicks that come while a menu is up belong to the menu's loop, also those typed ahead of the
+// program: while a hold is open, a pump that runs only what is pending (PeekMessage, the window kit's
+// refresh in a handler of the menu's notices) leaves them queued. A loop that waits (GetMessage: the menu's
+// own, a message box a handler shows) lifts the hold while it takes them.
+struct InputHold {
+  InputHold() { ++S().inputHeld; }
+  ~InputHold() { --S().inputHeld; }
+  InputHold(const InputHold&) = delete;
+  InputHold& operator=(const InputHold&) = delete;
+};
 Window* Find(HWND h);
 std::shared_ptr<Window> Hold(HWND h);
 HWND TopLevelOf(HWND h);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win/controls.h"
+#include "platform/win/internal.h"
 #include "platform/win/menu.h"
 #include "platform/win/menu_internal.h"
 
@@ -546,6 +547,8 @@ bool GetActivePopupItemRect(int pos, RECT& out) {
 int TrackPopupMenu(HMENU m, UINT flags, int x, int y, HWND owner) {
   Menu* menu = FindMenu(m);
   if (!menu || !IsWindow(owner) || Active()) return 0;
+  // What is typed while the menu is up is the menu's, however its owner answers the notices below.
+  detail::InputHold hold;
   RegisterPopupClass();
   bool notify = !(flags & TPM_NONOTIFY);
   bool fromBar = g_fromBar;
@@ -634,6 +637,7 @@ int TrackMenuBar(HWND h, int pos) {
   Menu* menu = FindMenu(bar);
   RECT r;
   if (!menu || !BarItemRect(h, pos, r)) return 0;
+  detail::InputHold hold;
   // The owner brings the bar's items up to date before any of them is looked at.
   SendMessage(h, WM_INITMENU, ToWParam(bar), 0);
   if (!(menu = FindMenu(bar)) || !IsWindow(h) || pos >= static_cast<int>(menu->items.size())) return 0;

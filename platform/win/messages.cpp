@@ -1,6 +1,7 @@
 // The message queue and loop: send (re-entrant), post (FIFO), quit, input turned into messages, paint and
 // timer messages generated when nothing else waits, translation of keys into characters.
 #include <algorithm>
+#include <utility>
 
 #include "platform/win/internal.h"
 #include "platform/win/sockets.h"
@@ -175,7 +176,7 @@ HWND NextPaint(HWND filter) {
   return 0;
 }
 
-bool TakeMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
+bool TakeMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove, bool input) {
   State& s = S();
   DWORD now = GetTickCount();
   for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
@@ -190,7 +191,7 @@ bool TakeMessage(MSG& out, HWND filter, UINT first, UINT last, bool remove) {
     if (remove) s.quit = false;
     return true;
   }
-  while (!s.input.empty()) {
+  while (input && !s.input.empty()) {
     InputEvent e = s.input.front();
     MSG m;
     s.input.pop_front();
@@ -267,13 +268,18 @@ constexpr std::uint32_t kSocketPollMs = 20;
 
 bool PeekMessage(MSG& out, HWND filter, UINT first, UINT last, UINT remove) {
   PollSockets();
-  return TakeMessage(out, filter, first, last, remove & PM_REMOVE);
+  return TakeMessage(out, filter, first, last, remove & PM_REMOVE, S().inputHeld == 0);
 }
 
 int GetMessage(MSG& out, HWND filter, UINT first, UINT last) {
+  // This loop waits for the user, so it takes the input a hold keeps from the pumps inside it.
+  struct Lift {
+    int held = std::exchange(S().inputHeld, 0);
+    ~Lift() { S().inputHeld = held; }
+  } lift;
   for (;;) {
     bool sockets = PollSockets();
-    if (TakeMessage(out, filter, first, last, true)) return out.message == WM_QUIT ? 0 : 1;
+    if (TakeMessage(out, filter, first, last, true, true)) return out.message == WM_QUIT ? 0 : 1;
     std::optional<std::uint32_t> due = NextTimerDue();
     if (sockets) {
       // Sockets are looked at again soon: their events do not wake the wait.

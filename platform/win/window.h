@@ -86,6 +86,8 @@ int GetSystemMetrics(int index);
 LRESULT SendMessage(HWND h, UINT msg, WPARAM w = 0, LPARAM l = 0);
 bool PostMessage(HWND h, UINT msg, WPARAM w = 0, LPARAM l = 0);  // h 0: a message for the loop itself
 void PostQuitMessage(int exitCode);
+// While a menu is up (its owner answering the menu's notices included) keys and clicks are the menu's:
+// PeekMessage leaves them queued, and only a loop that waits (GetMessage) takes them.
 bool PeekMessage(MSG& out, HWND filter, UINT first, UINT last, UINT remove);
 // Waits until a message arrives; answers 0 for WM_QUIT, 1 otherwise.
 int GetMessage(MSG& out, HWND filter, UINT first, UINT last);
@@ -94,7 +96,8 @@ LRESULT DispatchMessage(const MSG& msg);
 bool InSendMessage();  // inside a handler reached by SendMessage (not by the loop)
 DWORD GetMessageTime();
 DWORD GetTickCount();
-// Runs every pending message (posted, input, paint, due timers) and returns: SYSREFRESH's behaviour.
+// Runs every pending message (posted, input, paint, due timers) and returns: SYSREFRESH's behaviour. Input
+// waits while a menu is up (PeekMessage).
 // Answers false when a WM_QUIT was met, which stays posted for the loop that owns it.
 bool PumpPending();
 

@@ -258,6 +258,79 @@ TEST_F(MenuTest, AltLetterThatMenusOfTheBarShareReachesEachInTurn) {
   DestroyMenu(bar);
 }
 
+// Keys typed faster than the program runs wait in the queue. The ones that choose from a menu belong to the
+// menu and the ones after the choice to the window its command opens, even though the owner refreshes the
+// screen (runs what is pending) each time the menu tells it something, as the window kit does: nothing
+// typed reaches the window that had the focus before the menu, and the text arrives whole and in order.
+TEST_F(MenuTest, KeysTypedAheadGoToTheMenuThenToTheWindowItsCommandOpens) {
+  HMENU bar = CreateMenu();
+  HMENU file = CreatePopupMenu(), data = CreatePopupMenu(), filters = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 100, "&Open");
+  AppendMenu(file, MF_STRING, 101, "&Close");
+  AppendMenu(filters, MF_STRING, 200, "&On");
+  AppendMenu(filters, MF_STRING, 201, "O&ff");
+  AppendMenu(data, MF_STRING, 210, "Direc&tory");
+  AppendMenu(data, MF_POPUP, ToWParam(filters), "&Filters");
+  AppendMenu(bar, MF_POPUP, ToWParam(file), "&File");
+  AppendMenu(bar, MF_POPUP, ToWParam(data), "&Data");
+  HWND frame = Top(0, 0, 400, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_TRUE(SetMenu(frame, bar));
+  HWND grid = Child(frame, 1, 0, 0, 200, 100);
+  HWND field = 0;
+  UINT ran = 0;
+  R().handlers[frame] = [&](HWND h, UINT msg, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
+    switch (msg) {
+      case WM_SYSCOMMAND: {
+        LRESULT res;
+        if (DefMenuMessage(h, msg, w, l, res)) return res;
+        return std::nullopt;
+      }
+      case WM_INITMENU: case WM_INITMENUPOPUP: case WM_MENUSELECT: case WM_EXITMENULOOP:
+        PumpPending();
+        return 0;
+      case WM_COMMAND:
+        ran = LOWORD(w);
+        field = Child(frame, 2, 0, 120, 200, 24);
+        SetFocus(field);
+        return 0;
+      default: return std::nullopt;
+    }
+  };
+  const std::string text = "Ab9/x.Y_z-Q:k\\w\"M~ nOPq";
+  struct Case {
+    int menuLetter;
+    const char* choice;  // the letters typed in the menu
+    UINT command;
+  } cases[] = {{'F', "o", 100}, {'D', "fo", 200}, {'D', "ff", 201}};
+  for (const Case& c : cases) {
+    SetFocus(grid);
+    field = 0;
+    ran = 0;
+    Watch({WM_CHAR, WM_SYSCHAR});
+    headless::PressKeyWith(VK_MENU, c.menuLetter);
+    headless::TypeText(c.choice);
+    headless::TypeText(text);
+    // A menu left waiting because its keys went elsewhere is closed, so that the test tells where they went.
+    headless::OnIdle([] {
+      headless::PressKey(VK_ESCAPE);
+      return true;
+    });
+    headless::RunUntilIdle();
+    headless::ClearIdleScripts();
+    EXPECT_EQ(ran, c.command) << c.choice;
+    std::string toGrid, toField;
+    for (const Rec& r : R().log) {
+      if (r.hwnd == grid && r.msg == WM_CHAR) toGrid += static_cast<char>(r.w);
+      if (r.hwnd == field && r.msg == WM_CHAR) toField += static_cast<char>(r.w);
+    }
+    EXPECT_EQ(toGrid, "") << c.choice;
+    EXPECT_EQ(toField, text) << c.choice;
+    if (field) DestroyWindow(field);
+  }
+  SetMenu(frame, 0);
+  DestroyMenu(bar);
+}
+
 TEST_F(MenuTest, ResourceMenuBarTakesRoomAndOpensWithAltLetter) {
   auto mod = ParseResources(R"(MENU Main BEGIN
   POPUP "&File" BEGIN MENUITEM "&Open", 100 MENUITEM "E&xit", 101 END
