@@ -95,6 +95,25 @@ int VirtualKey(const GdkEventKey* e) {
   }
 }
 
+// Brings our keyboard state to the modifiers the display had when an event happened, before the event is
+// taken. A press or release we never saw becomes one: made while another window had the keyboard, or as the
+// keyboard moved from one of our windows to another (the window it left lets go of what was held there, and
+// Shift held across the move still makes a capital). The modifier's own event (vk) says itself what it does.
+// Alt is only ever let go here: the state does not tell the left Alt from the right one, our Hangul key.
+void SyncModifiers(guint state, int vk) {
+  const struct {
+    int vk;
+    guint mask;
+    bool press;
+  } mods[] = {{VK_SHIFT, GDK_SHIFT_MASK, true}, {VK_CONTROL, GDK_CONTROL_MASK, true}, {VK_MENU, GDK_MOD1_MASK, false}};
+  for (const auto& m : mods) {
+    if (m.vk == vk) continue;
+    const bool held = state & m.mask;
+    const bool ours = GetAsyncKeyState(m.vk) & 0x8000;
+    if (held != ours && (!held || m.press)) InjectKey(m.vk, held);
+  }
+}
+
 const char* CursorName(HCURSOR c) {
   constexpr UINT_PTR kStockCursorBase = 0x20000;  // LoadCursor's handles for the stock cursors
   switch (c.Number() >= kStockCursorBase ? c.Number() - kStockCursorBase : 0) {
@@ -763,6 +782,7 @@ class GtkBackend : public Backend {
       default: return TRUE;
     }
     POINT pt = ScreenPoint(e->x_root, e->y_root);
+    SyncModifiers(e->state, 0);
     InjectMouseMove(pt);
     InjectMouseButton(mb, e->type == GDK_BUTTON_PRESS, pt);
     From(p)->woke_ = true;
@@ -805,6 +825,7 @@ class GtkBackend : public Backend {
     GtkBackend* b = From(p);
     bool down = e->type == GDK_KEY_PRESS;
     int vk = VirtualKey(e);
+    SyncModifiers(e->state, vk);
     // Outside Hangul mode the desktop's input method sees the key first; what it commits that is not a
     // plain character of the key itself arrives as characters. In Hangul mode keys go raw to our composer.
     bool hangul = b->hangul_;

@@ -290,6 +290,83 @@ TEST_F(Desktop, ResourceDialogTakesKeysAndClicksInARealWindow) {
   EXPECT_TRUE(Until([] { return H().events == std::vector<std::string>{"command 2"}; }));
 }
 
+// A key event as the display sends it (the keyval the layout gives with that state), or the keyboard
+// moving away from or to a window, handed to the native window of `top` as GTK hands on what it reads.
+void Feed(HWND top, GdkEventType type, guint keyval = 0, guint state = 0) {
+  GtkWidget* native = NativeOf(top);
+  ASSERT_TRUE(native);
+  GdkDisplay* display = gtk_widget_get_display(native);
+  GdkEvent* e = gdk_event_new(type);
+  if (type == GDK_FOCUS_CHANGE) {
+    e->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(native)));
+    e->focus_change.in = false;
+  } else {
+    e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(native)));
+    e->key.keyval = keyval;
+    e->key.state = state;
+    e->key.time = GDK_CURRENT_TIME;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n));
+    e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    e->key.group = static_cast<guint8>(keys[0].group);
+    g_free(keys);
+  }
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gtk_main_do_event(e);
+  gdk_event_free(e);
+}
+
+// Shift held while the keyboard moves from one of our windows to the dialog typed into (a dialog that comes
+// up as the user types), or pressed and let go while another window had the keyboard: the letter is the one
+// the display says was typed, a capital while Shift is held and a small letter once it is not, and in Hangul
+// mode the double consonant Shift makes.
+TEST_F(Desktop, ShiftHeldAcrossAKeyboardMoveStillMakesACapital) {
+  HWND behind = SampleDialog(), dlg = SampleDialog();
+  HWND name = GetDlgItem(dlg, 101);
+  Focus(dlg);
+  desktop::Pump();
+  ASSERT_EQ(GetFocus(), name);
+  constexpr guint kShift = GDK_SHIFT_MASK;
+  struct Step {
+    bool inBehind;  // sent to the window the keyboard leaves
+    GdkEventType type;
+    guint keyval;
+    guint state;
+  };
+  const std::vector<Step> moved = {{true, GDK_KEY_PRESS, GDK_KEY_Shift_L, 0},
+                                   {true, GDK_FOCUS_CHANGE, 0, 0},
+                                   {false, GDK_KEY_PRESS, GDK_KEY_Z, kShift},
+                                   {false, GDK_KEY_RELEASE, GDK_KEY_Shift_L, kShift},
+                                   {false, GDK_KEY_RELEASE, GDK_KEY_z, 0}};
+  const std::vector<Step> unseen = {{false, GDK_KEY_PRESS, GDK_KEY_Z, kShift},
+                                    {false, GDK_KEY_RELEASE, GDK_KEY_Z, kShift},
+                                    {false, GDK_KEY_PRESS, GDK_KEY_z, 0},
+                                    {false, GDK_KEY_RELEASE, GDK_KEY_z, 0}};
+  std::vector<Step> movedHangul = moved;
+  movedHangul[2].keyval = GDK_KEY_R;
+  movedHangul[4].keyval = GDK_KEY_r;
+  struct Case {
+    const char* what;
+    bool hangul;
+    std::vector<Step> steps;
+    std::string typed;
+  } cases[] = {{"Shift held as the keyboard moves", false, moved, "Z"},
+               {"Shift pressed and let go elsewhere", false, unseen, "Zz"},
+               {"Shift held as the keyboard moves, in Hangul mode", true, movedHangul, KO("ㄲ")}};
+  for (const Case& c : cases) {
+    SetWindowText(name, "");
+    HIMC imc = ImmGetContext(name);
+    ImmSetConversionStatus(imc, c.hangul ? IME_CMODE_HANGUL : IME_CMODE_ALPHANUMERIC, IME_SMODE_NONE);
+    for (const Step& s : c.steps) Feed(s.inBehind ? behind : dlg, s.type, s.keyval, s.state);
+    desktop::Pump();
+    ImmSetConversionStatus(imc, IME_CMODE_ALPHANUMERIC, IME_SMODE_NONE);  // completes a composition
+    ImmReleaseContext(name, imc);
+    desktop::Pump();
+    EXPECT_EQ(GetWindowText(name), c.typed) << c.what;
+  }
+}
+
 TEST_F(Desktop, KoreanTextGoesThroughTheDesktopClipboardBothWays) {
   HWND dlg = SampleDialog();
   HWND name = GetDlgItem(dlg, 101);
