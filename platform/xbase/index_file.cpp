@@ -45,6 +45,15 @@ TSpan HeadSpan(IndexFormat f) {
                                : TSpan{cdx::kOffCounter, static_cast<size_t>(kvhdr::kCdxOffMark + 1 - cdx::kOffCounter)};
 }
 int MarkOffset(IndexFormat f) { return f == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark; }
+// The lock byte of a file, for fcntl with `type`.
+struct flock LockByte(IndexFormat f, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = f == IndexFormat::Ntx ? kNtxLockOffset : kCdxLockOffset;
+  fl.l_len = 1;
+  return fl;
+}
 }  // namespace
 
 TIndexFile::TIndexFile(const std::string& path, IndexFormat fmt, bool priv, bool readOnly)
@@ -76,11 +85,7 @@ int TIndexFile::MarkAt() const { return MarkOffset(fmt_); }
 uint64_t TIndexFile::TokenAt() const { return HeadSpan(fmt_).at; }
 
 void TIndexFile::Lock(bool exclusive) {
-  struct flock fl {};
-  fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
-  fl.l_whence = SEEK_SET;
-  fl.l_start = fmt_ == IndexFormat::Ntx ? kNtxLockOffset : kCdxLockOffset;
-  fl.l_len = 1;
+  struct flock fl = LockByte(fmt_, exclusive ? F_WRLCK : F_RDLCK);
   // Short waits first (another user's step takes microseconds), then up to two seconds in all.
   useconds_t wait = 50, waited = 0;
   while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) {
@@ -94,11 +99,7 @@ void TIndexFile::Lock(bool exclusive) {
 }
 
 void TIndexFile::Unlock() {
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = fmt_ == IndexFormat::Ntx ? kNtxLockOffset : kCdxLockOffset;
-  fl.l_len = 1;
+  struct flock fl = LockByte(fmt_, F_UNLCK);
   ::fcntl(fd_, F_OFD_SETLK, &fl);
   ownLock_ = false;
 }
@@ -448,15 +449,21 @@ void TIndexFile::ReplaceWith(const std::function<std::pair<std::string, uint64_t
   if (fmt_ == IndexFormat::Ntx) Put16(old, 2, (U16(old, 2) + 1) & 0xFFFF);
   else Put32(old, cdx::kOffCounter, U32(old, cdx::kOffCounter) + 1);
   WriteRaw(0, old);
+  // Our lock moves to the new file before it takes the name (nobody else knows it yet, so it is ours
+  // at once): a user opening the name meanwhile would find the new file marked and lay it out again
+  // under us, and this section would go on in a file nobody else reads any more.
+  if (!priv_) {
+    struct flock fl = LockByte(fmt_, F_WRLCK);
+    ::fcntl(nfd, F_OFD_SETLK, &fl);
+  }
   try {
     ReplaceByRename(tmp, path_);
   } catch (const KvError& e) {
     fail(e.osCode);
   }
-  // Our lock moves to the new file with us (nobody else knows it yet).
   int oldFd = fd_;
   fd_ = nfd;
-  if (!priv_) Lock(true);
+  ownLock_ = !priv_;
   ::close(oldFd);
   header_ = hdr;
   headerDirty_ = true;

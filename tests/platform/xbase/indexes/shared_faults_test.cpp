@@ -31,7 +31,8 @@ using namespace kv::xbase;
 // process (SIGSTOP) just before a chosen one, for the test to kill it there:
 //   M  an index file's first header written with the change mark on     P  other bytes of an index file
 //   m  the same with the mark off                                       T  bytes of the table
-// Disarmed, as in every other process and test of this program, it only passes the write on.
+// Its rename likewise stops the process just after a new index file took its name, when armed for it.
+// Disarmed, as in every other process and test of this program, they only pass the call on.
 namespace {
 namespace writestop {
 struct TState {
@@ -40,6 +41,7 @@ struct TState {
   char want = 0;    // what that write must be
   int seen = 0;
   std::string trace;
+  bool stopAfterRename = false;
 };
 TState& State() {
   static TState s;
@@ -73,6 +75,13 @@ extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
       s.trace += k;
     }
   return ::syscall(SYS_pwrite64, fd, buf, n, off);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  const int rc = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+  const std::string_view name(to);
+  if (rc == 0 && writestop::State().stopAfterRename && (name.ends_with(".NTX") || name.ends_with(".CDX"))) ::raise(SIGSTOP);
+  return rc;
 }
 
 namespace {
@@ -490,6 +499,7 @@ class TActor {
     pid_ = 0;
     return false;
   }
+  void Continue() { ::kill(pid_, SIGCONT); }
   void Kill() {
     ::kill(pid_, SIGKILL);
     kvtest::crash::WaitChild(pid_);
@@ -765,5 +775,62 @@ std::string KillCaseName(const ::testing::TestParamInfo<TKillCase>& i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KillOrders, ::testing::ValuesIn(AllKillCases()), KillCaseName);
+
+
+// A user who lays an order out again (here a writer meeting a stopped writer's mark) holds the new file's
+// lock from before it takes the name. It took the lock only after the rename: a user opening the name
+// in that moment found the new file still marked, laid it out again under the first, and the first went
+// on writing into a file nobody else read any more, so that its later keys were lost to the others and
+// the next open trusted an order that still held a record's blank key.
+class Relayout : public ::testing::TestWithParam<IndexFormat> {};
+
+TEST_P(Relayout, TheNewFileIsLockedBeforeItTakesTheName) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  TActor writer([&](const auto& next) {
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    next();
+    writestop::State().stopAfterRename = true;
+    if (!wa.AppendBlank()) throw std::runtime_error("append refused");
+    wa.FieldPutByName("ID", Value::FieldNum(77, 8, 0));
+    wa.FieldPutByName("NAME", Value::Char("LATE"));
+    wa.Commit();
+    writestop::State().stopAfterRename = false;
+    wa.Unlock();
+    areas.CloseAll();
+  });
+  writer.Ready();
+  // What a stopped writer left: the change mark on the NAME order's file.
+  {
+    const int ix = ::open(Bag(dir, f, "NAME").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::pwrite(ix, "\1", 1, f == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark), 1);
+    ::close(ix);
+  }
+  writer.Go();
+  ASSERT_TRUE(writer.Stopped()) << "the writer laid nothing out again";
+  {
+    const int fd = ::open(Bag(dir, f, "NAME").c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = f == IndexFormat::Cdx ? 0x7FFFFFFE : 1000000000;
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_GETLK, &fl), 0);
+    ::close(fd);
+    EXPECT_EQ(fl.l_type, F_WRLCK) << "the new file took the name with nobody holding its lock";
+  }
+  writer.Continue();
+  ASSERT_EQ(writer.Finish(), 0);
+  TWorkAreas areas;
+  UseSharedRebuildingNothing(areas, dir, f);
+  ExpectOrdersSortTheTable(*areas.Current());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Relayout, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
+                         [](const auto& i) { return i.param == IndexFormat::Cdx ? std::string("Cdx") : std::string("Ntx"); });
 
 }  // namespace
