@@ -440,6 +440,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SharedFaults, ::testing::Values(IndexFormat::N
 //   OpensAfter        opens the table after the kill, then walks and seeks
 //   SeeksAfter        had it open (walked, sought) and seeks first after the kill, then walks
 //   WalksOn           is half way through a walk of the NAME order and goes on after the kill
+//   WalksBackOn       the same walking back from the bottom, two records into it
 //   WalksOnAfterMend  the same, going on only once the second writer has appended and renamed
 //   ReadOnlyWalksOn   half way through a walk with the table open read-only: it cannot lay the orders out
 //                     again, so its next step and seek are refused with the corruption error until the
@@ -450,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SharedFaults, ::testing::Values(IndexFormat::N
 // key the table holds.
 enum class TVictim { Append, Rename };
 enum class TKillAt { MarksOn, TableWritten, SomePages, PagesWritten };
-enum class TReader { OpensAfter, SeeksAfter, WalksOn, WalksOnAfterMend, ReadOnlyWalksOn };
+enum class TReader { OpensAfter, SeeksAfter, WalksOn, WalksBackOn, WalksOnAfterMend, ReadOnlyWalksOn };
 
 // Another user: a process forked before this one opens the table (so that it shares none of its open
 // files), which dies with this process. Its body runs up to each `next()`, says so, and waits there for
@@ -686,7 +687,7 @@ TEST_P(KillOrders, EveryUserAfterTheKillAnswersTheTableAsItStands) {
   std::vector<std::pair<std::string, uint32_t>> walk;
   uint32_t countAtStart = 0;
   auto step = [&] { walk.emplace_back(wa->FieldGetByName("NAME").Str(), static_cast<uint32_t>(wa->RecNo())); };
-  const bool walksOn = c.reader == TReader::WalksOn || c.reader == TReader::WalksOnAfterMend || c.reader == TReader::ReadOnlyWalksOn;
+  const bool back = c.reader == TReader::WalksBackOn;
   if (c.reader != TReader::OpensAfter) {
     open();
     if (c.reader == TReader::SeeksAfter) {
@@ -694,7 +695,10 @@ TEST_P(KillOrders, EveryUserAfterTheKillAnswersTheTableAsItStands) {
       ExpectSeeksAgreeWithTable(*wa, dir, probes);
     } else {
       countAtStart = static_cast<uint32_t>(wa->LastRec());
-      for (wa->GoTop(); walk.size() < 10; wa->Skip(1)) step();
+      // The walk stands on the last record it met when the kill comes.
+      if (back) wa->GoBottom();
+      else wa->GoTop();
+      for (step(); walk.size() < (back ? 2u : 10u); step()) wa->Skip(back ? -1 : 1);
     }
   }
 
@@ -727,22 +731,28 @@ TEST_P(KillOrders, EveryUserAfterTheKillAnswersTheTableAsItStands) {
       secondWrites();
       walk.clear();
       countAtStart = 0;
-      wa->GoTop();
       break;
     case TReader::WalksOn:
+    case TReader::WalksBackOn:
       break;
   }
-  if (!walksOn) {
-    countAtStart = static_cast<uint32_t>(wa->LastRec());
-    wa->GoTop();
-  }
-  for (; !wa->Eof(); wa->Skip(1)) step();
   // A record appended after the walk began with a key the walk had passed may be left out; every
   // other record is met once, in key order, under the key the table holds.
-  const std::string passed = walksOn && countAtStart ? walk[9].first : std::string();
+  const std::string passed = walk.empty() ? std::string() : walk.back().first;
+  if (walk.empty()) {
+    countAtStart = static_cast<uint32_t>(wa->LastRec());
+    wa->GoTop();
+  } else {
+    wa->Skip(back ? -1 : 1);
+  }
+  if (back)
+    for (; !wa->Bof(); wa->Skip(-1)) step();
+  else
+    for (; !wa->Eof(); wa->Skip(1)) step();
   std::vector<std::pair<std::string, uint32_t>> want;
   for (const auto& e : SortedOnDisk(dir))
-    if (e.second <= countAtStart || e.first > passed || !countAtStart) want.push_back(e);
+    if (e.second <= countAtStart || (back ? e.first < passed : e.first > passed)) want.push_back(e);
+  if (back) std::reverse(want.begin(), want.end());
   EXPECT_EQ(walk, want);
   ExpectSeeksAgreeWithTable(*wa, dir, probes);
 
@@ -761,14 +771,15 @@ std::vector<TKillCase> AllKillCases() {
   for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx})
     for (TVictim victim : {TVictim::Append, TVictim::Rename})
       for (TKillAt at : {TKillAt::MarksOn, TKillAt::TableWritten, TKillAt::SomePages, TKillAt::PagesWritten})
-        for (TReader r : {TReader::OpensAfter, TReader::SeeksAfter, TReader::WalksOn, TReader::WalksOnAfterMend, TReader::ReadOnlyWalksOn})
+        for (TReader r : {TReader::OpensAfter, TReader::SeeksAfter, TReader::WalksOn, TReader::WalksBackOn, TReader::WalksOnAfterMend,
+                          TReader::ReadOnlyWalksOn})
           v.push_back({f, victim, at, r});
   return v;
 }
 
 std::string KillCaseName(const ::testing::TestParamInfo<TKillCase>& i) {
   static const char* const kAt[] = {"MarksOn", "TableWritten", "SomePages", "PagesWritten"};
-  static const char* const kReader[] = {"OpensAfter", "SeeksAfter", "WalksOn", "WalksOnAfterMend", "ReadOnlyWalksOn"};
+  static const char* const kReader[] = {"OpensAfter", "SeeksAfter", "WalksOn", "WalksBackOn", "WalksOnAfterMend", "ReadOnlyWalksOn"};
   const TKillCase& c = i.param;
   return std::string(c.f == IndexFormat::Cdx ? "Cdx" : "Ntx") + (c.victim == TVictim::Append ? "Append" : "Rename") + "KilledWith" +
          kAt[static_cast<int>(c.at)] + "_Reader" + kReader[static_cast<int>(c.reader)];
