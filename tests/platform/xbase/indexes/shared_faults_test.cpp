@@ -131,15 +131,21 @@ void UseSharedRebuildingNothing(TWorkAreas& areas, const std::string& dir, Index
   EXPECT_TRUE(rebuilt.empty()) << rebuilt.front();
 }
 
+// The update lock byte of an index file, for fcntl with a write lock.
+struct flock UpdateLockByte(IndexFormat f) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = f == IndexFormat::Cdx ? 0x7FFFFFFE : 1000000000;
+  fl.l_len = 1;
+  return fl;
+}
+
 // The update lock byte of an index file, held through a descriptor of its own as another program would.
 struct THeldLock {
   int fd;
   THeldLock(const std::string& path, IndexFormat f) : fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = f == IndexFormat::Cdx ? 0x7FFFFFFE : 1000000000;
-    fl.l_len = 1;
+    struct flock fl = UpdateLockByte(f);
     EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
   }
   ~THeldLock() { ::close(fd); }
@@ -793,9 +799,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KillOrders, ::testing::ValuesIn(AllKillCases()),
 // in that moment found the new file still marked, laid it out again under the first, and the first went
 // on writing into a file nobody else read any more, so that its later keys were lost to the others and
 // the next open trusted an order that still held a record's blank key.
-class Relayout : public ::testing::TestWithParam<IndexFormat> {};
-
-TEST_P(Relayout, TheNewFileIsLockedBeforeItTakesTheName) {
+TEST_P(SharedFaults, AnOrderLaidOutAgainIsLockedBeforeItTakesTheFileName) {
   const IndexFormat f = GetParam();
   kvidx::TempDir tmp;
   const std::string dir = tmp.Path();
@@ -825,11 +829,7 @@ TEST_P(Relayout, TheNewFileIsLockedBeforeItTakesTheName) {
   ASSERT_TRUE(writer.Stopped()) << "the writer laid nothing out again";
   {
     const int fd = ::open(Bag(dir, f, "NAME").c_str(), O_RDONLY | O_CLOEXEC);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = f == IndexFormat::Cdx ? 0x7FFFFFFE : 1000000000;
-    fl.l_len = 1;
+    struct flock fl = UpdateLockByte(f);
     ASSERT_EQ(::fcntl(fd, F_OFD_GETLK, &fl), 0);
     ::close(fd);
     EXPECT_EQ(fl.l_type, F_WRLCK) << "the new file took the name with nobody holding its lock";
@@ -840,8 +840,5 @@ TEST_P(Relayout, TheNewFileIsLockedBeforeItTakesTheName) {
   UseSharedRebuildingNothing(areas, dir, f);
   ExpectOrdersSortTheTable(*areas.Current());
 }
-
-INSTANTIATE_TEST_SUITE_P(Formats, Relayout, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
-                         [](const auto& i) { return i.param == IndexFormat::Cdx ? std::string("Cdx") : std::string("Ntx"); });
 
 }  // namespace
