@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/small_dialogs.h"
+#include "data/window_helpers.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -120,6 +121,16 @@ TNetAsk NetAskUser(w::HWND owner, const std::string& cTitle) {
   };
 }
 
+// While the mount service waits for the server (up to kNetWaitSeconds): the windows are drawn again when
+// uncovered or resized, under the wait cursor; what is typed or clicked meanwhile is dropped, so that it
+// neither reaches the menus or a grid half-way through the mount nor answers the box that tells the outcome.
+TNetWaiting NetWaiting() {
+  return [] {
+    w::SetCursor(w::LoadCursor(w::HINSTANCE{}, w::IDC_WAIT));  // again after a question's box
+    w::PumpBusy();
+  };
+}
+
 }  // namespace
 
 bool WNETCONNECT() {
@@ -153,7 +164,11 @@ bool WNETCONNECT() {
     std::string typed = w::GetDlgItemText(h, 103);
     std::string password = Cp949ToUtf8(typed);
     WIPESECRET(typed);
-    const TNetOutcome o = NETMOUNT(where.cUri, user, password, NetAskUser(h, NetConnectTitle()));
+    TNetOutcome o;
+    {
+      const kv::data::TWaitCursor busy;
+      o = NETMOUNT(where.cUri, user, password, NetAskUser(h, NetConnectTitle()), kNetWaitSeconds, NetWaiting());
+    }
     WIPESECRET(password);
     if (const std::string why = NetRefusal(o, where.cScheme, true); !why.empty()) {
       NetAlert(h, why, NetConnectTitle());
@@ -225,7 +240,11 @@ bool WNETDISCONNECTDIALOG() {
       return true;
     }
     const TNetMount& m = mounts[static_cast<size_t>(i)];
-    const TNetOutcome o = NETUNMOUNT(m.cUri, NetAskUser(h, NetDisconnectTitle()));
+    TNetOutcome o;
+    {
+      const kv::data::TWaitCursor busy;
+      o = NETUNMOUNT(m.cUri, NetAskUser(h, NetDisconnectTitle()), kNetWaitSeconds, NetWaiting());
+    }
     if (const std::string why = NetRefusal(o, "", false); !why.empty()) {
       NetAlert(h, Utf8ToCp949(m.cUri) + ": " + why, NetDisconnectTitle());
       return true;

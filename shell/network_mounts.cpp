@@ -1,8 +1,10 @@
 // Network locations mounted by the session's GVfs through GIO.
 //
-// Every wait runs the operation on a main context of its own (pushed as the thread's default while it
-// runs), so the windows are not re-entered half-way through a mount; a question of the service is the one
-// thing that reaches the user during the wait, through the caller's TNetAsk.
+// Every wait runs the operation on the program's main loop (the global default main context, where the
+// display's events arrive too) and iterates that loop itself: what the display sends meanwhile is queued
+// and only the caller's TNetWaiting acts on it (the windows' paint work), so the windows are not re-entered
+// half-way through a mount; a question of the service is the one thing that reaches the user during the
+// wait, through the caller's TNetAsk.
 #include "shell/network_mounts.h"
 
 #include <gio/gio.h>
@@ -72,10 +74,11 @@ bool GioBusAnswers(GDBusConnection* bus, const char* method, const char* name, b
   return true;
 }
 
-// One asynchronous operation waited for on a private main context, with a deadline.
+// One asynchronous operation waited for on the main loop, with a deadline.
 class GioWait {
  public:
-  explicit GioWait(int nSeconds) : ctx_(g_main_context_new()), seconds_(nSeconds) {
+  GioWait(int nSeconds, const TNetWaiting& waiting)
+      : ctx_(g_main_context_ref(g_main_context_default())), seconds_(nSeconds), waiting_(waiting) {
     g_main_context_push_thread_default(ctx_);
     cancel_ = g_cancellable_new();
     Arm();
@@ -90,14 +93,19 @@ class GioWait {
   GioWait& operator=(const GioWait&) = delete;
 
   GCancellable* Cancellable() const { return cancel_; }
-  // Iterates the private context until Finish is called.
+  // Iterates the main loop until Finish is called, the caller's waiting work after each round.
   void Run() {
-    while (!done_) g_main_context_iteration(ctx_, TRUE);
+    while (!done_) {
+      if (waiting_) waiting_();
+      if (!done_) g_main_context_iteration(ctx_, TRUE);
+    }
   }
   void Finish() { done_ = true; }
   bool TimedOut() const { return timedOut_; }
-  // A question to the user stops the clock: the wait starts afresh after the answer.
-  void Rearm() {
+  // A question to the user stops the clock (its box runs the same main loop): the wait starts afresh
+  // after the answer.
+  void StopClock() { Disarm(); }
+  void RestartClock() {
     Disarm();
     Arm();
   }
@@ -127,6 +135,7 @@ class GioWait {
   GCancellable* cancel_ = nullptr;
   GSource* timer_ = nullptr;
   int seconds_;
+  const TNetWaiting& waiting_;
   bool done_ = false;
   bool timedOut_ = false;
 };
@@ -193,8 +202,9 @@ void OnAskPassword(GMountOperation* op, const char* /*message*/, const char* def
 void GioQuestion(GMountOperation* op, GioAsking* a, const char* message, const char* const* choices) {
   std::vector<std::string> list;
   for (const char* const* c = choices; c && *c; ++c) list.emplace_back(*c);
+  a->wait->StopClock();
   const int n = a->ask && *a->ask ? (*a->ask)(message ? message : "", list) : -1;
-  a->wait->Rearm();
+  a->wait->RestartClock();
   if (n < 0 || n >= static_cast<int>(list.size())) {
     a->lUserGaveUp = true;
     g_mount_operation_reply(op, G_MOUNT_OPERATION_ABORTED);
@@ -315,7 +325,7 @@ TNetLocationCheck NETLOCATION(const std::string& cLocation, const std::string& c
 }
 
 TNetOutcome NETMOUNT(const std::string& cUri, const std::string& cUser, const std::string& cPassword,
-                     const TNetAsk& ask, int nWaitSeconds) {
+                     const TNetAsk& ask, int nWaitSeconds, const TNetWaiting& waiting) {
   TNetOutcome o;
   GRef<GFile> file(g_file_new_for_uri(cUri.c_str()));
   {
@@ -330,7 +340,7 @@ TNetOutcome NETMOUNT(const std::string& cUri, const std::string& cUser, const st
       return o;
     }
   }
-  GioWait wait(nWaitSeconds);
+  GioWait wait(nWaitSeconds, waiting);
   GioAsking a{&wait, &ask, cUser, cPassword};
   GRef<GMountOperation> op = GioMountOperation(a);
   GErrorPtr error = GioAwait(
@@ -365,7 +375,7 @@ std::vector<TNetMount> NETMOUNTS() {
   return out;
 }
 
-TNetOutcome NETUNMOUNT(const std::string& cUri, const TNetAsk& ask, int nWaitSeconds) {
+TNetOutcome NETUNMOUNT(const std::string& cUri, const TNetAsk& ask, int nWaitSeconds, const TNetWaiting& waiting) {
   TNetOutcome o;
   GRef<GFile> file(g_file_new_for_uri(cUri.c_str()));
   GError* e = nullptr;
@@ -376,7 +386,7 @@ TNetOutcome NETUNMOUNT(const std::string& cUri, const TNetAsk& ask, int nWaitSec
     if (e) g_error_free(e);
     return o;
   }
-  GioWait wait(nWaitSeconds);
+  GioWait wait(nWaitSeconds, waiting);
   GioAsking a{&wait, &ask, {}, {}};
   GRef<GMountOperation> op = GioMountOperation(a);
   GErrorPtr error = GioAwait(

@@ -56,13 +56,18 @@ struct TNetOutcome {
   std::string cFolder;  // where the files are reachable as a folder (the service's FUSE view), "" without one
 };
 
+// What the caller does while a mount or an unmount waits, before each round of the program's main loop
+// (the global default main context, where the display's events arrive too): the windows' paint work. The
+// wait is not the caller's message loop, so it must take no input.
+using TNetWaiting = std::function<void()>;
+
 // How long a mount or an unmount may take before it is given up.
 inline constexpr int kNetWaitSeconds = 60;
 
 // Mounts the checked location (NETLOCATION's cUri). The password is answered only once: when the server asks
 // again, the first was refused.
 TNetOutcome NETMOUNT(const std::string& cUri, const std::string& cUser, const std::string& cPassword,
-                     const TNetAsk& ask, int nWaitSeconds = kNetWaitSeconds);
+                     const TNetAsk& ask, int nWaitSeconds = kNetWaitSeconds, const TNetWaiting& waiting = {});
 
 // What the service has mounted for this session (local disks are not listed).
 struct TNetMount {
@@ -73,7 +78,8 @@ struct TNetMount {
 std::vector<TNetMount> NETMOUNTS();
 
 // Unmounts the mount whose root is cUri (Failed with a reason when none is).
-TNetOutcome NETUNMOUNT(const std::string& cUri, const TNetAsk& ask, int nWaitSeconds = kNetWaitSeconds);
+TNetOutcome NETUNMOUNT(const std::string& cUri, const TNetAsk& ask, int nWaitSeconds = kNetWaitSeconds,
+                       const TNetWaiting& waiting = {});
 
 // Overwrites a copy of a password before its memory is let go.
 void WIPESECRET(std::string& s);

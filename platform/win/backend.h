@@ -33,6 +33,10 @@ class Backend {
   // Blocks until outside events arrive (fed in through the Inject functions below) or the tick `deadline`
   // passes. A backend that knows nothing can ever arrive may throw.
   virtual void Wait(std::optional<std::uint32_t> deadline) = 0;
+  // Takes, without waiting, what the display has sent about the look of the windows: a new size or state
+  // (minimized, maximized, restored) is applied to the window. Input, activation and close requests stay
+  // queued for the next Wait. For the pump of a busy program (PumpBusy).
+  virtual void TakeDisplayChanges() {}
 
   // ---- the screen, top-level surfaces and the cursor ----
   virtual SIZE ScreenSize() = 0;

@@ -556,6 +556,20 @@ class GtkBackend : public Backend {
     }
   }
 
+  // The new sizes and states only: a close or an activation waits for the loop.
+  void TakeDisplayChanges() override {
+    auto look = [](const Pending& p) {
+      const bool state = p.command == SC_MINIMIZE || p.command == SC_MAXIMIZE || p.command == SC_RESTORE;
+      return p.kind == Pending::Geometry || (p.kind == Pending::Command && state);
+    };
+    std::vector<Pending> taken, held;
+    for (const Pending& p : pending_) (look(p) ? taken : held).push_back(p);
+    if (taken.empty()) return;
+    pending_ = std::move(taken);
+    ApplyPending();
+    pending_.insert(pending_.begin(), held.begin(), held.end());
+  }
+
   void ApplyPending() {
     std::vector<Pending> todo;
     todo.swap(pending_);

@@ -374,6 +374,24 @@ bool PumpPending() {
   return true;
 }
 
+void PumpBusy() {
+  CurrentBackend().TakeDisplayChanges();
+  // The person's keys and clicks: dropped, as the wait cursor says, with the keyboard's and the buttons'
+  // state and the pointer's place still following them.
+  State& s = S();
+  for (const InputEvent& e : s.input) {
+    if (e.kind == InputEvent::Key) SetKey(s.keys, e.value, e.down);
+    if (e.kind == InputEvent::Button) SetKey(s.keys, ButtonVk(e.button), e.down);
+    if (e.kind == InputEvent::Move || e.kind == InputEvent::Button) s.cursorPos = e.pt;
+  }
+  s.input.clear();
+  std::size_t guard = 0;
+  while (HWND p = NextPaint(0)) {
+    DispatchMessage(MSG{p, WM_PAINT, 0, 0, GetTickCount(), s.cursorPos});
+    if (++guard > 100000) break;  // a window that invalidates itself as it paints
+  }
+}
+
 // ---- timers ----
 
 UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT elapse, TIMERPROC proc) {

@@ -100,6 +100,11 @@ DWORD GetTickCount();
 // waits while a menu is up (PeekMessage).
 // Answers false when a WM_QUIT was met, which stays posted for the loop that owns it.
 bool PumpPending();
+// The pump of a busy program, for work that waits outside it (a server's answer) under the wait cursor:
+// applies the display's new sizes and states and paints every window that needs it; keyboard and mouse
+// input that arrived meanwhile is dropped (the keyboard's state still follows it), while posted messages
+// and timers stay queued for the loop that runs after the work.
+void PumpBusy();
 
 // ---- focus, activation, capture, keyboard ----
 HWND SetFocus(HWND h);  // the previous focus; nothing happens for a bad handle

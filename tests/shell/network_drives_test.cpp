@@ -243,6 +243,122 @@ TEST_F(NetworkDrives, WithoutAMountServiceBothItemsSayWhy) {
   }
 }
 
+// A server that takes the connection and says nothing: while Connect waits for it, the program stays drawn
+// under the wait cursor, and the person's keys are dropped while the program's own posted messages wait for
+// the answer. What the display would send during the wait comes here from the main loop the wait runs (an
+// uncovered window to paint, a posted message, the person's Esc); the paint is what makes the server hang
+// up, so a wait that paints ends at once with the service's refusal, and one that does not at its deadline.
+// In a child of its own: GIO keeps the first session it meets.
+TEST_F(NetworkDrives, TheWindowsArePaintedAndKeysDroppedWhileAConnectionWaits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!Executable("/usr/bin/dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed (Debian package dbus-daemon)";
+  if (!Executable("/usr/libexec/gvfsd")) GTEST_SKIP() << "gvfsd is not installed (Debian package gvfs-daemons)";
+  if (!Executable("/usr/libexec/gvfsd-sftp"))
+    GTEST_SKIP() << "gvfsd-sftp is not installed (Debian package gvfs-backends)";
+  auto child = [this] {
+    const fs::path dir = ShortScratch("kvnet");
+    ::chmod(dir.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    PrivateBus bus;
+    std::string why;
+    if (!bus.Start("", &why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      std::_Exit(3);
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+
+    // The silent server: it listens and never accepts.
+    struct Seen {
+      int server = -1;
+      bool exposed = false;
+      std::string log;
+    };
+    static Seen seen;
+    auto listen = [] {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in at{};
+      at.sin_family = AF_INET;
+      at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof at;
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&at), len) != 0 || ::listen(fd, 4) != 0 ||
+          ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0)
+        std::_Exit(4);
+      return std::pair{fd, std::to_string(ntohs(at.sin_port))};
+    };
+    const auto [server, port] = listen();
+    seen.server = server;
+
+    // A window of the program beside the dialog: it says when it is painted and when a key reaches it.
+    w::WNDCLASS wc;
+    wc.lpfnWndProc = [](w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) -> w::LRESULT {
+      const std::string when = w::GetCursor() == w::LoadCursor(w::HINSTANCE{}, w::IDC_WAIT) ? "during" : "after";
+      if (msg == w::WM_PAINT) {
+        w::PAINTSTRUCT ps;
+        w::BeginPaint(h, ps);
+        w::EndPaint(h, ps);
+        if (seen.exposed && seen.server >= 0) {
+          seen.log += "painted " + when + " the wait\n";
+          ::close(seen.server);  // the server hangs up
+          seen.server = -1;
+        }
+        return 0;
+      }
+      if (msg == w::WM_KEYDOWN) seen.log += "posted key " + when + " the wait\n";
+      return w::DefWindowProc(h, msg, wp, lp);
+    };
+    wc.lpszClassName = "KvNetWitness";
+    w::RegisterClass(wc);
+    const w::HWND witness = w::CreateWindow("KvNetWitness", "", w::WS_OVERLAPPEDWINDOW | w::WS_VISIBLE, 0, 0, 200,
+                                            100, 0, 0, 0, nullptr);
+    w::headless::RunUntilIdle();
+
+    // What the display sends once the wait runs.
+    static w::HWND target;
+    target = witness;
+    g_idle_add(
+        [](gpointer) -> gboolean {
+          seen.exposed = true;
+          w::InvalidateRect(target, nullptr, true);
+          w::PostMessage(target, w::WM_KEYDOWN, 'K');
+          // The person gives up on the dialog, by Esc and by a click on Close: dropped, it stays.
+          w::InjectKey(w::VK_ESCAPE, true);
+          w::InjectKey(w::VK_ESCAPE, false);
+          w::headless::ClickWindow(w::GetDlgItem(w::GetActiveWindow(), 2), {3, 3});
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+
+    const std::string location = "sftp://127.0.0.1:" + port + "/";
+    Script({Type(101, location), Type(102, "ann"), Type(103, "not-asked"), Press(1),
+            Look([&](w::HWND d) { seen.log += "the dialog keeps " + Text(d, 101) + "\n"; }), Press(2)});
+    const bool connected = WNETCONNECT();
+    if (connected || !Done()) seen.log += "the dialog ended early\n";
+    for (const w::MessageBoxCall& b : w::script::TakeMessageBoxes()) seen.log += b.text + "\n";
+    if (w::GetKeyState(w::VK_ESCAPE) < 0) seen.log += "Esc is still down\n";
+
+    // The deadline still ends a wait on a server that never answers.
+    const auto [silent, port2] = listen();
+    int rounds = 0;
+    const TNetOutcome hung = NETMOUNT("sftp://bob@127.0.0.1:" + port2 + "/", "bob", "x",
+                                      [](const std::string&, const std::vector<std::string>&) { return -1; }, 1,
+                                      [&] { ++rounds; });
+    ::close(silent);
+    seen.log += std::string(hung.nResult == TNetResult::TimedOut ? "timed out" : "not timed out: " + hung.cDetail) +
+                (rounds > 0 ? " with the caller's waiting work\n" : " without the caller's waiting work\n");
+
+    bus.Stop();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    std::fprintf(stderr, "%s", seen.log.c_str());
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+              "painted during the wait\nposted key after the wait\nthe dialog keeps sftp://127\\.0\\.0\\.1:[0-9]+/\n"
+              "Cannot connect \\([^\n]+\\)\\.\ntimed out with the caller's waiting work\n");
+}
+
 // The whole road on a real server: a private session with the system's mount service, the loopback SFTP
 // server's share, the dialogs played as a user would.
 TEST_F(NetworkDrives, ConnectMountsAShareAndDisconnectUnmountsIt) {

@@ -254,6 +254,29 @@ TEST_F(Messages, IdleScriptsAnswerAWaitingLoop) {
   headless::ClearIdleScripts();
 }
 
+// A busy program waiting outside (a server's answer) still paints, while the person's keys and clicks are
+// dropped, the keyboard's state following them, and its own posted messages and timers wait for the loop.
+TEST_F(Messages, ABusyPumpPaintsAndDropsThePersonsInput) {
+  HWND h = Top();
+  headless::RunUntilIdle();
+  SetFocus(h);
+  SetTimer(h, 3, 10, nullptr);
+  headless::AdvanceTime(20);
+  InvalidateRect(h, nullptr, true);
+  PostMessage(h, WM_USER + 5);
+  InjectKey(VK_SHIFT, true);
+  headless::PressKey('A');
+  headless::ClickWindow(h, {5, 5});
+  Watch({WM_PAINT, WM_TIMER, WM_USER + 5, WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_LBUTTONDOWN, WM_LBUTTONUP});
+  PumpBusy();
+  EXPECT_MESSAGES((std::vector<Rec>{{h, WM_PAINT, 0, 0, false}}));
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0) << "Shift went down while busy";
+  EXPECT_GE(GetKeyState('A'), 0);
+  R().log.clear();
+  headless::RunUntilIdle();
+  EXPECT_MESSAGES((std::vector<Rec>{{h, WM_USER + 5, 0, 0, false}, {h, WM_TIMER, 3, 0, false}}));
+}
+
 TEST_F(Messages, TextAndWindowLongs) {
   HWND h = Top();
   EXPECT_EQ(GetWindowText(h), "top");
