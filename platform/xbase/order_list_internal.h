@@ -501,12 +501,11 @@ class TIndexOrderList final : public TOrderList {
   TOrder* Trusted();
   // Private use keeps keys waiting.
   static bool Deferred(const TBagData& b, const TOrder& o) { return b.file->Private() && !o.meta.unique; }
-  // Whether the orders of a file owe an appended record's keys until its first commit (shared use, a
-  // file our writer signed; see BeforeAppend).
-  static bool Owes(const TBagData& b) { return !b.file->Private() && !b.file->ReadOnly() && Ours(*b.file, b.file->Header()); }
-  // Whether a change of the record waits in the buffer (BeforeChange seen, AfterChange not yet).
-  bool Changing(uint32_t recno) const;
-  void FillBefore(TBagData& b, uint32_t recno);
+  // Whether the orders of a file owe an appended record's keys until its first write (shared use).
+  // They never do: a record appended in shared use takes its keys in the same write section as the
+  // append, so no user ever catches up a record whose writer is still about to change it (which left
+  // blank keys behind when the writer's own update then failed or was cut short).
+  static bool Owes(const TBagData&) { return false; }
   void Placed(TOrder& o);
 
   void FlushBag(TBagData& b);
