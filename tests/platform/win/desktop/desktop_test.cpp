@@ -549,6 +549,60 @@ TEST_F(Desktop, FilesDroppedFromTheDesktopArriveAsDropFiles) {
   EXPECT_EQ(LiveDropCount(), 0u);
 }
 
+// A program busy waiting outside itself (a server's answer) runs the busy pump between rounds of the main
+// loop, as the network drive dialogs do: its window takes the size the display gives it and shows its new
+// image, while the keys typed at it meanwhile are dropped, neither taken during the wait nor after it.
+LRESULT BusyProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+  if (msg == WM_SIZE) H().events.push_back("size " + std::to_string(LOWORD(l)) + "x" + std::to_string(HIWORD(l)));
+  if (msg == WM_KEYDOWN || msg == WM_CHAR) H().events.push_back("key " + std::to_string(w));
+  return DefWindowProc(h, msg, w, l);
+}
+
+TEST_F(Desktop, ABusyWindowTakesItsNewSizeAndShowsItWhileKeysAreDropped) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = BusyProc;
+  wc.hbrBackground = HandleFrom<HBRUSH>(gdi::COLOR_WINDOW + 1);
+  wc.lpszClassName = "KvBusy";
+  RegisterClass(wc);
+  const HWND top = CreateWindowEx(0, "KvBusy", "busy", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, 0, 0, 0,
+                                  nullptr);
+  made_.push_back(top);
+  Focus(top);
+  desktop::Pump();
+  H() = Heard{};
+
+  // The wait: the main loop and the busy pump only, as long as the display's work takes.
+  bool typed = false, timedOut = false;
+  Keys("key --window " + Xid(top) + " a b Escape && xdotool windowsize --sync " + Xid(top) + " 420 260");
+  const guint deadline = g_timeout_add(kTimeoutMs, [](gpointer t) -> gboolean {
+    *static_cast<bool*>(t) = true;
+    return G_SOURCE_REMOVE;
+  }, &timedOut);
+  auto resizedAndShown = [&] {
+    RECT r;
+    GetWindowRect(top, r);
+    typed = typed || HandFree();
+    return typed && r.Width() == 420 && r.Height() == 260 && ScreenShowsDump(top, Png("busy.png"));
+  };
+  while (!timedOut && !resizedAndShown()) {
+    PumpBusy();
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  if (!timedOut) g_source_remove(deadline);
+  EXPECT_FALSE(timedOut) << "the window did not show its new size while busy";
+  RECT c;
+  GetClientRect(top, c);
+  const std::string size = "size " + std::to_string(c.Width()) + "x" + std::to_string(c.Height());
+  EXPECT_EQ(H().events, std::vector<std::string>{size});
+
+  // After the wait the loop runs as ever, and the keys typed during it are gone.
+  H() = Heard{};
+  desktop::Pump();
+  Tool("xdotool key --window " + Xid(top) + " c");
+  EXPECT_TRUE(Until([] { return !H().events.empty(); }));
+  EXPECT_EQ(H().events, (std::vector<std::string>{"key 67", "key 99"}));
+}
+
 // The main window of the menu test: a menu bar reached by Alt+letter, and a timer that opens a modal dialog
 // while the menu is tracked; the dialog shows a message box as soon as it is up.
 LRESULT MenuDialogProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
