@@ -44,11 +44,6 @@ void MakeTable(const std::string& dir, IndexFormat f) {
   OrdCreate(wa, c);
 }
 
-void UseShared(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
-  areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
-  if (f == IndexFormat::Ntx) OrdListAdd(*areas.Current(), BagOf(dir, f));
-  OrdSetFocus(*areas.Current(), std::string("NAME"));
-}
 
 // Runs fn in a child; the child's exit status tells whether it threw (1) or ended well (0).
 pid_t Child(const std::function<void()>& fn) {
@@ -132,7 +127,7 @@ TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
   // the reader the key and its record and waits until the reader has looked for it, still open.
   TPeer writer([&](int in, int out) {
     TWorkAreas areas;
-    UseShared(areas, dir, f);
+    kvidx::UseNameShared(areas, dir, f);
     TWorkArea& wa = *areas.Current();
     std::mt19937 rng(3);
     for (int n = 0; n < 300; ++n) {
@@ -161,7 +156,7 @@ TEST_P(ConcurrencyTest, AReaderFindsEveryCommittedKeyBeforeTheWriterCloses) {
     (void)!::read(in, &done, 1);  // the reader closing its end lets the writer close
   });
   TWorkAreas areas;
-  UseShared(areas, dir, f);
+  kvidx::UseNameShared(areas, dir, f);
   TWorkArea& wa = *areas.Current();
   std::string buf;
   char chunk[4096];
@@ -205,7 +200,7 @@ TEST_P(ConcurrencyTest, FourWritersLoseNoUpdateAndLeaveTheIndexAsAFreshBuild) {
   for (int w = 0; w < kWriters; ++w) {
     kids.push_back(Child([&, w] {
       TWorkAreas areas;
-      UseShared(areas, dir, f);
+      kvidx::UseNameShared(areas, dir, f);
       TWorkArea& wa = *areas.Current();
       std::mt19937 rng(100 + w);
       for (int n = 0; n < kOps; ++n) {
@@ -243,7 +238,7 @@ TEST_P(ConcurrencyTest, FourWritersLoseNoUpdateAndLeaveTheIndexAsAFreshBuild) {
     }
   }
   TWorkAreas areas;
-  UseShared(areas, dir, f);
+  kvidx::UseNameShared(areas, dir, f);
   TWorkArea& wa = *areas.Current();
   wa.GoTo(1);
   EXPECT_EQ(static_cast<int>(wa.FieldGetByName("CNT").Num()), raises);
@@ -269,7 +264,7 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
     while (::read(in, &req, 1) == 1) {
       if (!areas) {
         areas = std::make_unique<TWorkAreas>();
-        UseShared(*areas, dir, f);
+        kvidx::UseNameShared(*areas, dir, f);
       }
       TWorkArea& wa = *areas->Current();
       std::vector<uint32_t> walk = kvidx::Walk(wa);
@@ -289,7 +284,7 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
   auto full = [](std::string k) { return Value::Char(k.append(12 - k.size(), ' ')); };
   {
     TWorkAreas areas;
-    UseShared(areas, dir, f);
+    kvidx::UseNameShared(areas, dir, f);
     TWorkArea& wa = *areas.Current();
     // Caught up blank by the other user, then written.
     ASSERT_TRUE(wa.AppendBlank());
@@ -363,7 +358,7 @@ TEST_P(ConcurrencyTest, TwoWritersAppendingAtOnceGetEveryRecordAndKeyInInOrder) 
     kids.push_back(Child([&, w] {
       ::close(gate[1]);
       TWorkAreas areas;
-      UseShared(areas, dir, f);
+      kvidx::UseNameShared(areas, dir, f);
       TWorkArea& wa = *areas.Current();
       char go;
       (void)!::read(gate[0], &go, 1);  // both start when the gate closes
@@ -378,7 +373,7 @@ TEST_P(ConcurrencyTest, TwoWritersAppendingAtOnceGetEveryRecordAndKeyInInOrder) 
   ::close(gate[1]);
   for (pid_t k : kids) EXPECT_EQ(Wait(k), 0);
   TWorkAreas areas;
-  UseShared(areas, dir, f);
+  kvidx::UseNameShared(areas, dir, f);
   ExpectAppendsInOrder(*areas.Current(), kWriters, kAppends);
 }
 
@@ -392,7 +387,7 @@ TEST_P(ConcurrencyTest, AReaderSeesWhatAnIdleWriterAppendedAsSoonAsItLooks) {
   constexpr int kAppends = 400;
   TPeer writer([&](int in, int out) {
     TWorkAreas areas;
-    UseShared(areas, dir, f);
+    kvidx::UseNameShared(areas, dir, f);
     TWorkArea& wa = *areas.Current();
     for (int n = 0; n < kAppends; ++n) {
       if (!wa.AppendBlank()) throw std::runtime_error("append refused");
@@ -407,7 +402,7 @@ TEST_P(ConcurrencyTest, AReaderSeesWhatAnIdleWriterAppendedAsSoonAsItLooks) {
   ASSERT_EQ(::read(writer.hear, &ready, 1), 1);
   {
     TWorkAreas areas;
-    UseShared(areas, dir, f);
+    kvidx::UseNameShared(areas, dir, f);
     ExpectAppendsInOrder(*areas.Current(), 1, kAppends);
   }
   EXPECT_EQ(writer.End(), 0);

@@ -15,6 +15,7 @@
 
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/order_list.h"
 #include "tests/platform/xbase/tables/table_test_util.h"
 
 namespace kvidx {
@@ -68,6 +69,32 @@ inline std::vector<std::string> Split(const std::string& s, char sep) {
 
 // A value written as C:"..." N:n.nn D:YYYYMMDD L:T/F.
 kv::xbase::Value ParseValue(const std::string& s);
+
+// T.DBF with NAME C(10) holding K101 .. K140 and an order on NAME (BagOf), written and closed.
+inline void MakeNameTable(const std::string& dir, kv::xbase::IndexFormat f) {
+  using namespace kv::xbase;
+  DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}}, Driver(f));
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+  TWorkArea& wa = *areas.Current();
+  for (int r = 1; r <= 40; ++r) {
+    wa.AppendBlank();
+    wa.FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
+  }
+  TIndexCreate c;
+  c.bag = BagOf(dir, f);
+  c.tag = "NAME";
+  c.key = "NAME";
+  c.format = f;
+  OrdCreate(wa, c);
+}
+
+// Opens T.DBF shared with its order on NAME (BagOf) in control.
+inline void UseNameShared(kv::xbase::TWorkAreas& areas, const std::string& dir, kv::xbase::IndexFormat f) {
+  areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
+  if (f == kv::xbase::IndexFormat::Ntx) kv::xbase::OrdListAdd(*areas.Current(), BagOf(dir, f));
+  kv::xbase::OrdSetFocus(*areas.Current(), std::string("NAME"));
+}
 
 // Record numbers visited from GO TOP by SKIP until EOF.
 inline std::vector<uint32_t> Walk(kv::xbase::TWorkArea& wa) {

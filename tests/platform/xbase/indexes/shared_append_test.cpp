@@ -18,32 +18,10 @@ namespace crash = kvtest::crash;
 
 namespace {
 
-using kvidx::BagOf;
 using kvidx::Driver;
 
-// T.DBF: NAME C(10) holding N101 .. N140, and an order on NAME (NAME.NTX or tag NAME of T.CDX).
-void MakeNamed(const std::string& dir, IndexFormat f) {
-  DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}}, Driver(f));
-  TWorkAreas areas;
-  areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
-  TWorkArea& wa = *areas.Current();
-  for (int r = 1; r <= 40; ++r) {
-    wa.AppendBlank();
-    wa.FieldPutByName("NAME", Value::Char("N" + std::to_string(100 + r)));
-  }
-  TIndexCreate c;
-  c.bag = BagOf(dir, f);
-  c.tag = "NAME";
-  c.key = "NAME";
-  c.format = f;
-  OrdCreate(wa, c);
-}
-
-void UseNamed(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
-  areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
-  if (f == IndexFormat::Ntx) OrdListAdd(*areas.Current(), BagOf(dir, f));
-  OrdSetFocus(*areas.Current(), std::string("NAME"));
-}
+using kvidx::MakeNameTable;
+using kvidx::UseNameShared;
 
 // Appends a record named `name` and commits it (as a user does: APPEND BLANK, REPLACE, COMMIT, UNLOCK).
 void AppendNamed(TWorkArea& wa, const std::string& name) {
@@ -59,7 +37,7 @@ void ExpectNextOpenTrustsTheOrder(const std::string& dir, IndexFormat f, const s
   std::vector<std::string> rebuilt;
   SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
   TWorkAreas areas;
-  UseNamed(areas, dir, f);
+  UseNameShared(areas, dir, f);
   SetIndexRebuildNotice({});
   EXPECT_TRUE(rebuilt.empty()) << rebuilt.front();
   TWorkArea& wa = *areas.Current();
@@ -101,22 +79,22 @@ struct TEvents {
 
 void OtherAppendsAndCommits(const std::string& dir, IndexFormat f) {
   TWorkAreas areas;
-  UseNamed(areas, dir, f);
+  UseNameShared(areas, dir, f);
   AppendNamed(*areas.Current(), "B");
 }
 
 // Another writer appends and is killed before its commit: its record stays blank, without keys.
 void OtherAppendsAndIsKilled(const std::string& dir, IndexFormat f) {
   TWorkAreas areas;
-  UseNamed(areas, dir, f);
+  UseNameShared(areas, dir, f);
   if (!areas.Current()->AppendBlank()) throw std::runtime_error("append refused");
   ::kill(::getpid(), SIGKILL);
 }
 
-// A reader walks the order (catching up what it lacks) and finds the 40 committed records once.
+// A reader walks the order (catching up what it lacks) and finds the 40 records made first once.
 void OtherWalks(const std::string& dir, IndexFormat f) {
   TWorkAreas areas;
-  UseNamed(areas, dir, f);
+  UseNameShared(areas, dir, f);
   std::vector<uint32_t> walk = kvidx::Walk(*areas.Current());
   std::vector<uint32_t> named;
   for (uint32_t r : walk)
@@ -146,7 +124,7 @@ TEST_P(SharedAppendEvents, TheNextOpenTrustsTheOrders) {
   const IndexFormat f = std::get<1>(GetParam());
   kvidx::TempDir tmp;
   const std::string dir = tmp.Path();
-  MakeNamed(dir, f);
+  MakeNameTable(dir, f);
   auto other = [&](const std::function<void(const std::string&, IndexFormat)>& op) {
     if (!op) return;
     const crash::TChildEnd end = crash::WaitChild(crash::ForkOperation([&] { op(dir, f); }));
@@ -156,7 +134,7 @@ TEST_P(SharedAppendEvents, TheNextOpenTrustsTheOrders) {
   {
     other(e.before);
     TWorkAreas areas;
-    UseNamed(areas, dir, f);
+    UseNameShared(areas, dir, f);
     TWorkArea& wa = *areas.Current();
     ASSERT_TRUE(wa.AppendBlank());
     mine = wa.RecNo();

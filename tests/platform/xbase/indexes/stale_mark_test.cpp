@@ -17,37 +17,11 @@ namespace {
 using kvidx::BagOf;
 using kvidx::Driver;
 
-void Use(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
-  areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
-  if (f == IndexFormat::Ntx) OrdListAdd(*areas.Current(), BagOf(dir, f));
-  OrdSetFocus(*areas.Current(), std::string("NAME"));
-}
-
 // Overwrites bytes of a file in place.
 void Patch(const std::string& path, uint64_t at, const std::string& bytes) {
   std::fstream io(path, std::ios::in | std::ios::out | std::ios::binary);
   io.seekp(static_cast<std::streamoff>(at));
   io.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// T.DBF with NAME C(10) holding K101 .. K140 and an order on NAME, written and closed.
-void MakeIndexedTable(const std::string& dir, IndexFormat f) {
-  DbCreate(dir + "/T.DBF", {{"NAME", 'C', 10, 0}}, Driver(f));
-  {
-    TWorkAreas areas;
-    areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
-    TWorkArea& wa = *areas.Current();
-    for (int r = 1; r <= 40; ++r) {
-      wa.AppendBlank();
-      wa.FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
-    }
-    TIndexCreate c;
-    c.bag = BagOf(dir, f);
-    c.tag = "NAME";
-    c.key = "NAME";
-    c.format = f;
-    OrdCreate(wa, c);
-  }
 }
 
 // Where record `recno`'s first field starts in the table file (after its deletion flag).
@@ -63,9 +37,9 @@ TEST(StaleChangeMark, AWriterThatFindsAStoppedWritersMarkRebuildsTheOrders) {
     SCOPED_TRACE(Driver(f));
     kvidx::TempDir tmp;
     const std::string dir = tmp.Path();
-    MakeIndexedTable(dir, f);
+    kvidx::MakeNameTable(dir, f);
     TWorkAreas second;  // the other writer, open before the first one stops
-    Use(second, dir, f);
+    kvidx::UseNameShared(second, dir, f);
     TWorkArea& wa = *second.Current();
     wa.GoTop();
 
@@ -84,7 +58,7 @@ TEST(StaleChangeMark, AWriterThatFindsAStoppedWritersMarkRebuildsTheOrders) {
     second.CloseAll();
 
     TWorkAreas again;
-    Use(again, dir, f);
+    kvidx::UseNameShared(again, dir, f);
     TWorkArea& check = *again.Current();
     ASSERT_TRUE(check.Seek(Value::Char("ZZZ")));
     EXPECT_EQ(check.RecNo(), 7);
@@ -106,9 +80,9 @@ TEST(StaleChangeMark, AReaderCatchingUpAfterAStoppedWriterRebuildsTheOrders) {
     SCOPED_TRACE(Driver(f));
     kvidx::TempDir tmp;
     const std::string dir = tmp.Path();
-    MakeIndexedTable(dir, f);
+    kvidx::MakeNameTable(dir, f);
     TWorkAreas reader;  // open before the other one stops
-    Use(reader, dir, f);
+    kvidx::UseNameShared(reader, dir, f);
     TWorkArea& wa = *reader.Current();
     ASSERT_TRUE(wa.Seek(Value::Char("K107")));
 
