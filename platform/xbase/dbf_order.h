@@ -11,13 +11,14 @@
 //   AfterChange(recno)   the new values are readable and written to the table: move the keys, unmark
 // An append calls BeforeAppend() and then AfterAppend(recno) with the new (blank) record current; when
 // the append did not happen, WriteFailed(clean) ends the section instead (clean: the table is
-// unchanged). Every user's orders take the new record's keys at once, inside the same write sections
-// as the append, so a writer killed in between leaves the files marked and they are checked. KeysOwed()
-// and PlaceOwed() serve a list that would keep keys owed; the index lists here owe none. Records
-// another program appended without the orders are caught up when a walk starts (or a seek that finds
-// the orders' counters moved). PACK and ZAP call AfterPack()/AfterZap() once the table has been
-// rewritten or emptied,
-// and the list rebuilds its orders. Flush() (commit) writes the pages a private user kept.
+// unchanged). In shared use the orders may owe the new record's keys (KeysOwed()): the append then
+// writes the table alone, and the keys go in with the record's first commit (BeforeWrite ...
+// AfterChange), or through PlaceOwed() when the area leaves the record unchanged; a writer killed in
+// between leaves orders that account for fewer records than the table, and the next catch-up indexes
+// the rest. Records another program appended without the orders are caught up when a walk starts (or
+// a seek that finds the orders' counters moved). PACK and ZAP call AfterPack()/AfterZap() once the
+// table has been rewritten or emptied, and the list rebuilds its orders. Flush() (commit) writes the
+// pages a private user kept.
 #pragma once
 
 #include <cstdint>

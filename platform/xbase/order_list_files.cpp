@@ -466,10 +466,17 @@ void TIndexOrderList::Relayout(TBagData& b) {
 // Replaces the bag's content by `orders`, laid out straight into the new file: from the entries
 // carried over a deletion when given, else from keys collected from the table, one order at a time.
 void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried) {
-  // In shared use the records to lay out are those in the file now (others append only inside a
-  // write section of the index files, so the count stands while this one holds the file).
-  if (!carried) FreshCount();
-  uint32_t records = static_cast<uint32_t>(wa_.LastRec());
+  // The records to lay out are those in the file now. In shared use they are read under the file's
+  // write lock: a record another user commits meanwhile waits for it, where one committed between
+  // the records read and the lock taken would be laid out as it was before (its new key lost when the
+  // new file replaces the old). Each order takes exactly these records.
+  TIndexFile& f = *b.file;
+  bool began = !b.writing;
+  uint32_t records = 0;
+  auto count = [&] {
+    if (!carried) FreshCount();
+    records = static_cast<uint32_t>(wa_.LastRec());
+  };
   std::vector<uint32_t> counts(orders.size());
   std::unique_ptr<TEntryRun> run;  // the order's keys from the table
   std::unique_ptr<TEntrySource> source;
@@ -486,19 +493,20 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
       TOrder view(orders[i]);
       view.key.emplace(wa_.Compile(view.meta.keyExpr, std::nullopt));
       if (!view.meta.forExpr.empty()) view.cond.emplace(wa_.Compile(view.meta.forExpr, false));
-      run = Collect(view, {}, 0);
+      run = Collect(view, {}, 0, records);
       source = std::make_unique<TRunSource>(*run);
       counts[i] = static_cast<uint32_t>(run->Size());
     }
     return *source;
   };
   std::vector<uint32_t> headers;
-  // A single order's keys are collected from the table before the file is touched.
-  if (!carried && b.fmt == IndexFormat::Ntx) sourceOf(0);
-  TIndexFile& f = *b.file;
-  bool began = !b.writing;
+  // A private file's single order is collected from the table before the file is touched (nobody
+  // else writes the table meanwhile).
+  if (f.Private() || !began) count();
+  if (!carried && b.fmt == IndexFormat::Ntx && f.Private()) sourceOf(0);
   if (began) f.BeginWrite();
   try {
+    if (!f.Private() && began) count();
     f.ReplaceWith([&](const TIndexFile::TPut& put) {
       uint64_t size = 0;
       std::string header;
@@ -588,9 +596,10 @@ void TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od,
 // Collects the keys of every record and sorts them in stored order (in runs on scratch files beside
 // the table beyond the build's memory budget); the record pointer is kept. Null when the progress
 // callback cancelled.
-std::unique_ptr<TEntryRun> TIndexOrderList::Collect(TOrder& o, const std::function<bool(uint32_t)>& progress, int every) {
+std::unique_ptr<TEntryRun> TIndexOrderList::Collect(TOrder& o, const std::function<bool(uint32_t)>& progress, int every,
+                                                    std::optional<uint32_t> upTo) {
   int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
-  uint32_t last = static_cast<uint32_t>(wa_.LastRec());
+  uint32_t last = upTo ? *upTo : static_cast<uint32_t>(wa_.LastRec());
   bool ok = true;
   FreshRecords();
   TKeySorter sorter(o.meta.keySize, o.fmt == IndexFormat::Ntx && o.meta.descend, o.meta.unique,

@@ -501,11 +501,12 @@ class TIndexOrderList final : public TOrderList {
   TOrder* Trusted();
   // Private use keeps keys waiting.
   static bool Deferred(const TBagData& b, const TOrder& o) { return b.file->Private() && !o.meta.unique; }
-  // Whether the orders of a file owe an appended record's keys until its first write (shared use).
-  // They never do: a record appended in shared use takes its keys in the same write section as the
-  // append, so no user ever catches up a record whose writer is still about to change it (which left
-  // blank keys behind when the writer's own update then failed or was cut short).
-  static bool Owes(const TBagData&) { return false; }
+  // Whether the orders of a file owe an appended record's keys until its first commit (shared use, a
+  // file our writer signed; see BeforeAppend).
+  static bool Owes(const TBagData& b) { return !b.file->Private() && !b.file->ReadOnly() && Ours(*b.file, b.file->Header()); }
+  // Whether a change of the record waits in the buffer (BeforeChange seen, AfterChange not yet).
+  bool Changing(uint32_t recno) const;
+  void FillBefore(TBagData& b, uint32_t recno);
   void Placed(TOrder& o);
 
   void FlushBag(TBagData& b);
@@ -566,7 +567,9 @@ class TIndexOrderList final : public TOrderList {
   uint32_t Land(TOrder& o, TCursor& c, bool ok);
   uint32_t Known(uint32_t r);
 
-  std::unique_ptr<TEntryRun> Collect(TOrder& o, const std::function<bool(uint32_t)>& progress, int every);
+  // The keys of records 1..upTo (unset: every record of the table).
+  std::unique_ptr<TEntryRun> Collect(TOrder& o, const std::function<bool(uint32_t)>& progress, int every,
+                                     std::optional<uint32_t> upTo = std::nullopt);
 
   // Keys taken from records of the table (a build, a catch-up) come from the file, never from what this
   // area read ahead before: in shared use another writer may have changed a record since, and a key

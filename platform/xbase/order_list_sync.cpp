@@ -1,10 +1,13 @@
-// Write sections beside other writers. Every change of a record and every append reaches the orders
-// inside write sections of their files, begun in path order, all or none; records others appended
-// without our orders are caught up.
+// Write sections beside other writers. Every change of a record reaches the orders inside write
+// sections of their files, begun in path order, all or none; a record appended in shared use owes its
+// keys until its first commit, which places them in its own sections; records others appended without
+// our orders (or whose writer stopped before its commit) are caught up.
 //
 //   idle --BeforeChange--> old keys remembered --BeforeWrite / BeforeAppend--> sections begun (locks
 //        taken, marks on disk) --AfterChange / AfterAppend--> keys moved, sections ended (counters
 //        moved on, marks off) --> idle
+//   shared append --> table written, no section, keys owed --commit (BeforeWrite ... AfterChange) or
+//        PlaceOwed--> keys placed after the records before it that the orders lack --> idle
 //   a section that fails --> given up clean (nothing changed: marks off) or marked (the next user
 //        checks the orders against the table)
 //   a walk or seek finding an order behind the table --CatchUp--> a section in which the keys of the
@@ -49,22 +52,19 @@ void TIndexOrderList::AfterChange(uint32_t recno) {
         for (auto& o : b->orders) o->before.reset();
         continue;
       }
+      const bool placing = owed && Owes(*b->d);
+      if (placing) FillBefore(*b->d, recno);
       for (auto& o : b->orders) {
         std::optional<std::string> now = Evaluate(*o);
         bool known = o->before && o->before->first == recno;
         std::optional<std::string> was = known ? o->before->second : std::nullopt;
         bool pendingBefore = known && o->beforePending;
         o->before.reset();
-        if (owed && Owes(*b->d)) {
+        if (placing) {
           // The record appended in shared use: its blank key is in the order only if someone caught
-          // the record up meanwhile.
+          // the record up meanwhile (the order then accounts for it).
           if (o->S().Records() < recno) was.reset();
           else if (known && was == now) continue;
-          if (Deferred(*b->d, *o)) {
-            o->d->Defer(recno, true, was, now);
-            if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
-            continue;
-          }
           if (was) o->S().Erase(*was, recno);
           if (now) Put(*o, *now, recno);
           if (o->S().Records() + 1 == recno) o->S().SetRecords(recno);
@@ -82,29 +82,49 @@ void TIndexOrderList::AfterChange(uint32_t recno) {
   });
 }
 
-// The owed keys of the record appended last, as the table holds the record now (the key evaluated
-// before a change that is still in the buffer), each placed unless someone caught the record up.
+// The owed keys of the record appended last, as the table holds it (blank, or as a commit wrote it),
+// each placed unless someone caught the record up. A change of the record still in the buffer keeps
+// them owed: they go in with the change, in its commit's section.
 void TIndexOrderList::PlaceOwed() {
   const uint32_t r = owed_;
+  if (!r || Changing(r)) return;
   owed_ = 0;  // also when this fails: the record is then caught up like another user's
-  if (!r || !wa_.Used() || wa_.Eof() || wa_.RecNo() != r) return;
+  if (!wa_.Used() || wa_.Eof() || wa_.RecNo() != r) return;
   BeforeWrite();
   Written([&] {
     for (auto& b : bags_) {
       if (!b->d->writing || !Owes(*b->d) || RebuildStale(*b->d)) continue;
+      FillBefore(*b->d, r);
       for (auto& o : b->orders) {
         if (o->S().Records() >= r) continue;
-        bool held = o->before && o->before->first == r && !o->beforePending;
-        std::optional<std::string> k = held ? o->before->second : Evaluate(*o);
-        if (k) Put(*o, *k, r);
+        if (std::optional<std::string> k = Evaluate(*o)) Put(*o, *k, r);
         if (o->S().Records() + 1 == r) o->S().SetRecords(r);
       }
     }
   });
 }
 
+bool TIndexOrderList::Changing(uint32_t recno) const {
+  for (const auto& b : bags_)
+    for (const auto& o : b->orders)
+      if (o->before && o->before->first == recno) return true;
+  return false;
+}
+
+// Inside a write section of b, before the keys of `recno` go in: the records before it that b's orders
+// do not account for yet (another writer's records whose keys are still owed, records appended without
+// our orders) get theirs first, so that no order holds a key past the records it accounts for. The
+// area is back on `recno` afterwards.
+void TIndexOrderList::FillBefore(TBagData& b, uint32_t recno) {
+  if (FillGap(ViewsOf(&b), recno - 1)) wa_.GoTo(recno);
+}
+
 // A private user's files, and a shared file our writer has not signed yet (whose readers could not
-// tell a record owed from a stale order), take the new record's keys at once; the others owe them.
+// tell a record owed from a stale order), take the new record's keys at once. The others owe them until
+// the record's first commit, which places them in the section that writes its values: the append itself
+// writes the record and the count without opening the index files, and the record's keys go in once,
+// where they would otherwise go in blank and move at the commit. A writer stopped before its commit
+// leaves the orders accounting for fewer records than the table, which the next catch-up mends.
 void TIndexOrderList::BeforeAppend() {
   SyncAll();
   Begin([](const TBagData& b) { return !Owes(b); });
@@ -119,7 +139,7 @@ void TIndexOrderList::AfterAppend(uint32_t recno) {
       if (RebuildStale(*b->d)) continue;
       // Records before this one that an order lacks (their writer stopped, or wrote without our
       // orders) get their keys now, so that the order accounts for every record again.
-      if (!b->d->file->Private() && FillGap(ViewsOf(b->d.get()), recno - 1)) wa_.GoTo(recno);
+      if (!b->d->file->Private()) FillBefore(*b->d, recno);
       for (auto& o : b->orders) {
         std::optional<std::string> now = Evaluate(*o);
         if (Deferred(*b->d, *o)) o->d->Defer(recno, true, std::nullopt, now);
@@ -153,7 +173,11 @@ void TIndexOrderList::CatchUp() {
   SyncAll();
   if (bags_.empty() || !wa_.Used()) return;
   PlaceOwed();
-  uint32_t n = static_cast<uint32_t>(wa_.LastRec());
+  // A record of ours still owing its keys while its change waits in the buffer is not caught up (its
+  // commit places them; reading it here would write the change from inside the catch-up), nor are the
+  // records after it.
+  const auto upTo = [this](uint32_t n) { return owed_ ? std::min(n, owed_ - 1) : n; };
+  uint32_t n = upTo(static_cast<uint32_t>(wa_.LastRec()));
   for (TBagData* b : Sorted()) {
     PlaceAll(*b);
     if (b->caughtUpCount == n && b->caughtUpVersion == b->version && !b->file->MayHaveMoved()) continue;
@@ -182,7 +206,7 @@ void TIndexOrderList::CatchUp() {
     try {
       Fresh(*b);
       FreshCount();
-      n = std::max(n, static_cast<uint32_t>(wa_.LastRec()));
+      n = std::max(n, upTo(static_cast<uint32_t>(wa_.LastRec())));
       if (b->file->FoundStaleMark()) {
         // Whoever appended stopped before its keys (and perhaps inside a change of the tree): the orders
         // are laid out again from the table, never caught up on a tree that cannot be trusted.

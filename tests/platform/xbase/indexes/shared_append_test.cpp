@@ -1,6 +1,8 @@
-// Appends in shared use beside other users: another writer appending, committing or being killed, a
-// reader walking, the keys counted while the change of the appended record waits in the buffer.
-// Whatever the order of events, the next open rebuilds nothing and the order walks as the table sorts.
+// Appends in shared use owe their keys until their first commit: the append writes the table alone, and
+// the commit places the record's keys in the same write section as its values, after the keys of any
+// record before it that the orders still lack. Around that, another writer appending, committing or
+// being killed, a reader walking, a lock held past the patience: whatever the order of events, the
+// next open rebuilds nothing and every order walks as the table sorts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 
 #include "index_test_util.h"
+#include "platform/xbase/cdx_file.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 #include "tests/platform/xbase/crash/crash_harness.h"
@@ -29,6 +32,12 @@ void AppendNamed(TWorkArea& wa, const std::string& name) {
   wa.FieldPutByName("NAME", Value::Char(name));
   wa.Commit();
   wa.Unlock();
+}
+
+// The index file's update counter (it moves once per write section).
+uint32_t Counter(const std::string& dir, IndexFormat f) {
+  const std::string b = kvidx::ReadFile(kvidx::BagOf(dir, f));
+  return f == IndexFormat::Ntx ? kvidx::U16(b, 2) : kvidx::U32(b, cdx::kOffCounter);
 }
 
 // The next user opens the table without a rebuild; the order walks as the table sorted by NAME (blank
@@ -62,6 +71,29 @@ void ExpectNextOpenTrustsTheOrder(const std::string& dir, IndexFormat f, const s
   if (seek.empty()) return;
   EXPECT_TRUE(wa.Seek(Value::Char(seek))) << seek;
   EXPECT_EQ(wa.RecNo(), at);
+}
+
+class SharedAppend : public ::testing::TestWithParam<IndexFormat> {};
+
+// The append writes the table only; the commit writes the index once, with the record's key.
+TEST_P(SharedAppend, AnAppendAndItsCommitWriteTheIndexInOneSection) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeNameTable(dir, f);
+  {
+    TWorkAreas areas;
+    UseNameShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    const uint32_t before = Counter(dir, f);
+    ASSERT_TRUE(wa.AppendBlank());
+    EXPECT_EQ(wa.RecNo(), 41);
+    EXPECT_EQ(Counter(dir, f), before);
+    wa.FieldPutByName("NAME", Value::Char("A41"));
+    wa.Unlock();
+    EXPECT_EQ(Counter(dir, f), before + 1);
+  }
+  ExpectNextOpenTrustsTheOrder(dir, f, "A41", 41);
 }
 
 // Orders of events around one append of this process (record 41 unless another writer came first):
@@ -159,6 +191,8 @@ TEST_P(SharedAppendEvents, TheNextOpenTrustsTheOrders) {
   ExpectNextOpenTrustsTheOrder(dir, f, e.unchanged ? std::string() : "A" + std::to_string(mine), mine);
 }
 
+INSTANTIATE_TEST_SUITE_P(Formats, SharedAppend, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
+                         [](const auto& i) { return i.param == IndexFormat::Cdx ? std::string("Cdx") : std::string("Ntx"); });
 INSTANTIATE_TEST_SUITE_P(Orders, SharedAppendEvents,
                          ::testing::Combine(::testing::Range<size_t>(0, std::size(kEvents)),
                                             ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx)),

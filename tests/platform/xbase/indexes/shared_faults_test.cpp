@@ -217,10 +217,11 @@ TEST_P(SharedFaults, ACommitRefusedByAHeldIndexLockKeepsTheRecordForTheNextCommi
   ExpectOrdersSortTheTable(wa);
 }
 
-// A read and an append refused by another program's update lock leave no section of the file open:
-// once the lock is gone and another writer has renamed every record and appended more, the user who
-// was refused walks the orders as the table now sorts and appends with the lock, so the next open
-// finds nothing to rebuild. A section counted open without its lock let every later one skip the
+// A read and the commit of an appended record refused by another program's update lock leave no
+// section of the file open (the append itself writes the table alone and goes through): once the lock
+// is gone, the record committed and another writer has renamed every record and appended more, the
+// user who was refused walks the orders as the table now sorts and appends with the lock, so the next
+// open finds nothing to rebuild. A section counted open without its lock let every later one skip the
 // lock and the look at the counters: the walk read the pages as they were, and the append wrote
 // into them past what it knew of the file.
 TEST_P(SharedFaults, AReadAndAnAppendRefusedByAHeldLockLeaveNoSectionOpen) {
@@ -236,7 +237,13 @@ TEST_P(SharedFaults, AReadAndAnAppendRefusedByAHeldLockLeaveNoSectionOpen) {
     wa.GoTop();
     {
       THeldLock held(Bag(dir, f, "NAME"), f);
-      for (const auto& refused : std::vector<std::function<void()>>{[&] { wa.GoTop(); }, [&] { wa.AppendBlank(); }}) {
+      auto appended = [&] {
+        ASSERT_TRUE(wa.AppendBlank());
+        wa.FieldPutByName("ID", Value::FieldNum(899, 8, 0));
+        wa.FieldPutByName("NAME", Value::Char("BESIDE"));
+        wa.Commit();
+      };
+      for (const auto& refused : std::vector<std::function<void()>>{[&] { wa.GoTop(); }, appended}) {
         try {
           refused();
           ADD_FAILURE() << "went through a held lock";
@@ -245,6 +252,8 @@ TEST_P(SharedFaults, AReadAndAnAppendRefusedByAHeldLockLeaveNoSectionOpen) {
         }
       }
     }
+    wa.Commit();
+    wa.Unlock();
     auto renameAndAppend = [&] {
       TWorkAreas areas2;
       UseShared(areas2, dir, f);
@@ -275,7 +284,7 @@ TEST_P(SharedFaults, AReadAndAnAppendRefusedByAHeldLockLeaveNoSectionOpen) {
   TWorkAreas areas;
   UseSharedRebuildingNothing(areas, dir, f);
   TWorkArea& wa = *areas.Current();
-  EXPECT_EQ(wa.LastRec(), 321);
+  EXPECT_EQ(wa.LastRec(), 322);
   ExpectOrdersSortTheTable(wa);
 }
 
