@@ -346,6 +346,18 @@ class GtkBackend : public Backend {
     return img;
   }
 
+  // The keys follow the mode of the window they go to: a window left in Hangul mode (closed, or another
+  // one taking the keyboard) does not keep the desktop's input method away from the next one.
+  void FollowInputMode() {
+    HWND target = GetFocus() ? GetFocus() : GetActiveWindow();
+    DWORD conversion = IME_CMODE_ALPHANUMERIC;
+    if (HIMC imc = target ? ImmGetContext(target) : 0) {
+      ImmGetConversionStatus(imc, &conversion, nullptr);
+      ImmReleaseContext(target, imc);
+    }
+    if (((conversion & IME_CMODE_HANGUL) != 0) != hangul_) InputModeChanged(target, conversion);
+  }
+
   void InputModeChanged(HWND top, DWORD conversion) override {
     // In Hangul mode keys go raw to our composition; the desktop's input method stays out of the way.
     hangul_ = (conversion & IME_CMODE_HANGUL) != 0;
@@ -842,6 +854,7 @@ class GtkBackend : public Backend {
     SyncModifiers(e->state, vk);
     // Outside Hangul mode the desktop's input method sees the key first; what it commits that is not a
     // plain character of the key itself arrives as characters. In Hangul mode keys go raw to our composer.
+    b->FollowInputMode();
     bool hangul = b->hangul_;
     if (!hangul && !(e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) && vk != VK_HANGUL) {
       b->inFilter_ = true;

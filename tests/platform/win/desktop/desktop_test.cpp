@@ -290,8 +290,9 @@ TEST_F(Desktop, ResourceDialogTakesKeysAndClicksInARealWindow) {
   EXPECT_TRUE(Until([] { return H().events == std::vector<std::string>{"command 2"}; }));
 }
 
-// A key event as the display sends it (the keyval the layout gives with that state), or the keyboard
-// moving away from or to a window, handed to the native window of `top` as GTK hands on what it reads.
+// A key event as the display sends it (the keyval the layout gives with that state; a character the
+// layout lacks comes from a spare key, as a desktop's input method or a tool that types sends it), or the
+// keyboard moving away from a window, handed to the native window of `top` as GTK hands on what it reads.
 void Feed(HWND top, GdkEventType type, guint keyval = 0, guint state = 0) {
   GtkWidget* native = NativeOf(top);
   ASSERT_TRUE(native);
@@ -307,9 +308,11 @@ void Feed(HWND top, GdkEventType type, guint keyval = 0, guint state = 0) {
     e->key.time = GDK_CURRENT_TIME;
     GdkKeymapKey* keys = nullptr;
     gint n = 0;
-    ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n));
-    e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    e->key.group = static_cast<guint8>(keys[0].group);
+    e->key.hardware_keycode = 8;  // the lowest key code, which no key of the layout has
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n)) {
+      e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      e->key.group = static_cast<guint8>(keys[0].group);
+    }
     g_free(keys);
   }
   gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
@@ -365,6 +368,31 @@ TEST_F(Desktop, ShiftHeldAcrossAKeyboardMoveStillMakesACapital) {
     desktop::Pump();
     EXPECT_EQ(GetWindowText(name), c.typed) << c.what;
   }
+}
+
+// A dialog left in Hangul mode and closed: in the next one, in English mode, a character that arrives from the
+// desktop's input method (not from a key of the layout) is typed, as it was before any Hangul mode, and keys
+// still give their letters.
+TEST_F(Desktop, AWindowClosedInHangulModeLeavesTheNextOneToTheDesktopInputMethod) {
+  HWND first = SampleDialog();
+  Focus(first);
+  HWND firstName = GetDlgItem(first, 101);
+  HIMC imc = ImmGetContext(firstName);
+  ImmSetConversionStatus(imc, IME_CMODE_HANGUL, IME_SMODE_NONE);
+  ImmReleaseContext(firstName, imc);
+  DestroyWindow(first);
+  HWND dlg = SampleDialog();
+  HWND name = GetDlgItem(dlg, 101);
+  Focus(dlg);
+  desktop::Pump();
+  ASSERT_EQ(GetFocus(), name);
+  const guint ga = 0x100AC00;  // the keysym of the syllable 가 (U+AC00)
+  for (guint keyval : {ga, guint{GDK_KEY_a}}) {
+    Feed(dlg, GDK_KEY_PRESS, keyval);
+    Feed(dlg, GDK_KEY_RELEASE, keyval);
+  }
+  desktop::Pump();
+  EXPECT_EQ(GetWindowText(name), KO("가") + "a");
 }
 
 TEST_F(Desktop, KoreanTextGoesThroughTheDesktopClipboardBothWays) {
