@@ -36,12 +36,7 @@ void MakeTable(const std::string& dir, IndexFormat f) {
     wa.AppendBlank();
     wa.FieldPutByName("NAME", Value::Char(n));
   }
-  TIndexCreate c;
-  c.bag = BagOf(dir, f);
-  c.tag = "NAME";
-  c.key = "NAME";
-  c.format = f;
-  OrdCreate(wa, c);
+  kvidx::CreateNameOrder(wa, dir, f);
 }
 
 

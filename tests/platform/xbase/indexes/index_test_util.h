@@ -70,6 +70,16 @@ inline std::vector<std::string> Split(const std::string& s, char sep) {
 // A value written as C:"..." N:n.nn D:YYYYMMDD L:T/F.
 kv::xbase::Value ParseValue(const std::string& s);
 
+// INDEX ON NAME into BagOf(dir, f), tag NAME.
+inline void CreateNameOrder(kv::xbase::TWorkArea& wa, const std::string& dir, kv::xbase::IndexFormat f) {
+  kv::xbase::TIndexCreate c;
+  c.bag = BagOf(dir, f);
+  c.tag = "NAME";
+  c.key = "NAME";
+  c.format = f;
+  kv::xbase::OrdCreate(wa, c);
+}
+
 // T.DBF with NAME C(10) holding K101 .. K140 and an order on NAME (BagOf), written and closed.
 inline void MakeNameTable(const std::string& dir, kv::xbase::IndexFormat f) {
   using namespace kv::xbase;
@@ -81,12 +91,7 @@ inline void MakeNameTable(const std::string& dir, kv::xbase::IndexFormat f) {
     wa.AppendBlank();
     wa.FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
   }
-  TIndexCreate c;
-  c.bag = BagOf(dir, f);
-  c.tag = "NAME";
-  c.key = "NAME";
-  c.format = f;
-  OrdCreate(wa, c);
+  CreateNameOrder(wa, dir, f);
 }
 
 // Opens T.DBF shared with its order on NAME (BagOf) in control.
