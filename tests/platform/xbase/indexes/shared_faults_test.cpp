@@ -22,23 +22,25 @@
 #include "tests/platform/xbase/crash/crash_harness.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/index_file.h"
+#include "platform/xbase/settings.h"
 #include "platform/xbase/order_list.h"
 
 using namespace kv::xbase;
 
 // Every write of a table or an index file goes through pwrite. This program's own pwrite, found before
 // the C library's, sorts each write as it comes and, in a writer process armed for it, stops that
-// process (SIGSTOP) just before a chosen one, for the test to kill it there:
+// process (SIGSTOP) just before a chosen one (or the first of a kind), for the test to kill it there:
 //   M  an index file's first header written with the change mark on     P  other bytes of an index file
 //   m  the same with the mark off                                       T  bytes of the table
+//   S  a run of keys a sort spilled to a scratch file (collecting an order's keys from the table)
 // Its rename likewise stops the process just after a new index file took its name, when armed for it.
 // Disarmed, as in every other process and test of this program, they only pass the call on.
 namespace {
 namespace writestop {
 struct TState {
   bool armed = false;
-  int stopAt = -1;  // the number of the write (counting only those sorted) to stop before
-  char want = 0;    // what that write must be
+  int stopAt = -2;  // the number of the write (counting only those sorted) to stop before; -1: the first
+  char want = 0;    // what that write must be (with -1, of this kind)
   int seen = 0;
   std::string trace;
   bool stopAfterRename = false;
@@ -50,11 +52,15 @@ TState& State() {
 char Kind(int fd, const char* buf, size_t n, off_t off) {
   char link[64], path[4096];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t len = ::readlink(link, path, sizeof path - 1);
+  ssize_t len = ::readlink(link, path, sizeof path - 1);
+  // A scratch file is unlinked as soon as it is open.
+  constexpr std::string_view kGone = " (deleted)";
+  if (len > static_cast<ssize_t>(kGone.size()) && std::string_view(path, len).ends_with(kGone)) len -= kGone.size();
   if (len < 4) return 0;
   std::string ext(path + len - 4, 4);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (ext == ".DBF") return 'T';
+  if (ext == ".SRT") return 'S';
   const int mark = ext == ".NTX" ? kvhdr::kNtxOffMark : ext == ".CDX" ? kvhdr::kCdxOffMark : -1;
   if (mark < 0) return 0;
   if (off == 0 && n > static_cast<size_t>(mark)) return buf[mark] ? 'M' : 'm';
@@ -67,9 +73,10 @@ extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
   writestop::TState& s = writestop::State();
   if (s.armed)
     if (const char k = writestop::Kind(fd, static_cast<const char*>(buf), n, off)) {
-      if (s.seen == s.stopAt) {
+      if (s.stopAt == -1 ? k == s.want : s.seen == s.stopAt) {
         if (k != s.want) ::_exit(4);  // the writer took another path than the one traced
         ::raise(SIGSTOP);
+        if (s.stopAt == -1) s.stopAt = -2;  // stopped at the first of its kind: once
       }
       ++s.seen;
       s.trace += k;
@@ -842,3 +849,75 @@ TEST_P(SharedFaults, AnOrderLaidOutAgainIsLockedBeforeItTakesTheFileName) {
 }
 
 }  // namespace
+
+// A user who opens the table and finds an order a stopped writer left marked lays it out again; the keys
+// are read from the table under that file's update lock. Read before it (as they were for an NTX file),
+// a record another user changed meanwhile kept its old key in the new layout, which the next open
+// trusted: the ID order walked record 5 under ID 5 while the table held 950. Now the other user's
+// commit waits for the layout (and, past its patience, is refused and kept for the next commit).
+TEST_P(SharedFaults, AnOrderLaidOutAgainAtOpenMissesNoChangeMadeWhileItsKeysAreRead) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, f);
+  {
+    // Records enough for the layout's key sort to spill a run to a scratch file, where the opener stops.
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, false, false, Driver(f));
+    TWorkArea& wa = *areas.Current();
+    if (f == IndexFormat::Ntx)
+      for (const char* tag : {"ID", "NAME"}) OrdListAdd(wa, Bag(dir, f, tag));
+    for (int i = 21; i <= 100; ++i) {
+      wa.AppendBlank();
+      wa.FieldPutByName("ID", Value::FieldNum(i, 8, 0));
+      wa.FieldPutByName("NAME", Value::Char("N" + std::to_string(i)));
+    }
+  }
+  TActor writer([&](const auto& next) {
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    next();
+    wa.GoTo(5);
+    if (!wa.RLock()) throw std::runtime_error("lock refused");
+    wa.FieldPutByName("ID", Value::FieldNum(950, 8, 0));
+    bool written = true;
+    try {
+      wa.Commit();
+    } catch (const KvError&) {
+      written = false;  // the opener held the lock past the patience: the change waits in the buffer
+    }
+    next();
+    if (!written) wa.Commit();
+    wa.Unlock();
+    areas.CloseAll();
+  });
+  writer.Ready();
+  // What a writer stopped in the middle of a change leaves: the mark on the ID order's file.
+  const int ix = ::open(Bag(dir, f, "ID").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(::pwrite(ix, "\1", 1, f == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark), 1);
+  ::close(ix);
+  TActor opener([&](const auto&) {
+    Settings().indexBuildMemory = 1;
+    writestop::TState& s = writestop::State();
+    s.stopAt = -1;
+    s.want = 'S';
+    s.armed = true;
+    TWorkAreas areas;
+    UseShared(areas, dir, f);
+  });
+  ASSERT_TRUE(opener.Stopped()) << "the opener laid the order out without a key sort run";
+  writer.Go();     // the change while the opener reads the keys
+  writer.Ready();  // committed, or refused by the opener's lock
+  opener.Continue();
+  EXPECT_EQ(opener.Finish(), 0);
+  writer.Go();
+  EXPECT_EQ(writer.Finish(), 0);
+
+  TWorkAreas areas;
+  UseSharedRebuildingNothing(areas, dir, f);
+  TWorkArea& wa = *areas.Current();
+  wa.GoTo(5);
+  EXPECT_EQ(wa.FieldGetByName("ID").Num(), 950);
+  ExpectOrdersSortTheTable(wa);
+}
