@@ -129,6 +129,13 @@ void UseShared(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
     for (const char* tag : {"ID", "NAME"}) OrdListAdd(*areas.Current(), Bag(dir, f, tag));
 }
 
+// What a writer stopped in the middle of a change leaves on an order's file: its change mark.
+void PutStoppedWritersMark(const std::string& dir, IndexFormat f, const char* tag) {
+  const int ix = ::open(Bag(dir, f, tag).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(::pwrite(ix, "\1", 1, f == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark), 1);
+  ::close(ix);
+}
+
 // Opens the table shared as the next user would, expecting nothing to be rebuilt at open.
 void UseSharedRebuildingNothing(TWorkAreas& areas, const std::string& dir, IndexFormat f) {
   std::vector<std::string> rebuilt;
@@ -316,10 +323,8 @@ TEST_P(SharedFaults, AReaderMeetingTheMarkOfAStoppedWriterWalksTheOrdersLaidOutA
     const off_t headerLen = h[8] | h[9] << 8, recordLen = h[10] | h[11] << 8;
     ASSERT_EQ(::pwrite(fd, "ZZZ       ", 10, headerLen + 4 * recordLen + 1 + 8), 10);  // NAME of record 5
     ::close(fd);
-    const int ix = ::open(Bag(dir, f, "NAME").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_EQ(::pwrite(ix, "\1", 1, f == IndexFormat::Ntx ? 1016 : 24), 1);  // the change mark
-    ::close(ix);
   }
+  PutStoppedWritersMark(dir, f, "NAME");
   OrdSetFocus(wa, 0);
   wa.GoTop();  // what was read ahead of the table goes
   ExpectOrdersSortTheTable(wa);
@@ -826,12 +831,7 @@ TEST_P(SharedFaults, AnOrderLaidOutAgainIsLockedBeforeItTakesTheFileName) {
     areas.CloseAll();
   });
   writer.Ready();
-  // What a stopped writer left: the change mark on the NAME order's file.
-  {
-    const int ix = ::open(Bag(dir, f, "NAME").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_EQ(::pwrite(ix, "\1", 1, f == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark), 1);
-    ::close(ix);
-  }
+  PutStoppedWritersMark(dir, f, "NAME");
   writer.Go();
   ASSERT_TRUE(writer.Stopped()) << "the writer laid nothing out again";
   {
@@ -893,10 +893,7 @@ TEST_P(SharedFaults, AnOrderLaidOutAgainAtOpenMissesNoChangeMadeWhileItsKeysAreR
     areas.CloseAll();
   });
   writer.Ready();
-  // What a writer stopped in the middle of a change leaves: the mark on the ID order's file.
-  const int ix = ::open(Bag(dir, f, "ID").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_EQ(::pwrite(ix, "\1", 1, f == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark), 1);
-  ::close(ix);
+  PutStoppedWritersMark(dir, f, "ID");
   TActor opener([&](const auto&) {
     Settings().indexBuildMemory = 1;
     writestop::TState& s = writestop::State();
