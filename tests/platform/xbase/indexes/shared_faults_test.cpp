@@ -848,8 +848,6 @@ TEST_P(SharedFaults, AnOrderLaidOutAgainIsLockedBeforeItTakesTheFileName) {
   ExpectOrdersSortTheTable(*areas.Current());
 }
 
-}  // namespace
-
 // A user who opens the table and finds an order a stopped writer left marked lays it out again; the keys
 // are read from the table under that file's update lock. Read before it (as they were for an NTX file),
 // a record another user changed meanwhile kept its old key in the new layout, which the next open
@@ -918,3 +916,5 @@ TEST_P(SharedFaults, AnOrderLaidOutAgainAtOpenMissesNoChangeMadeWhileItsKeysAreR
   EXPECT_EQ(wa.FieldGetByName("ID").Num(), 950);
   ExpectOrdersSortTheTable(wa);
 }
+
+}  // namespace
