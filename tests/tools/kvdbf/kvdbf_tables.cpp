@@ -163,78 +163,50 @@ Value ParseCell(const std::string& utf8, const FieldInfo& fi, const std::string&
   }
 }
 
-// The files of an open table as they stand before a change that only appends: the table's header and what
-// follows its last record, and its memo file and every open index file whole, each with its length.
-class TTableSnapshot {
+// The memo file of a table as it stands before a load adds text to it: its length and its first block
+// (the header with the next free block). A load only appends memo text, so cutting the file back to its
+// length and putting the header back leaves it as it was.
+class TMemoSnapshot {
  public:
-  void Keep(TWorkArea& wa) {
-    const std::string table = wa.Table()->Path();
-    std::ifstream in(kv::sys::NativeName(table), std::ios::binary);
-    unsigned char h[12] = {};
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    in.clear();
-    in.seekg(0, std::ios::end);
-    const size_t size = static_cast<size_t>(in.tellg());
-    const size_t headLen = std::min<size_t>(size, h[8] | (h[9] << 8)), recLen = h[10] | (h[11] << 8),
-                 count = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<size_t>(h[7]) << 24);
-    TFile t{table, size, std::min(size, headLen + count * recLen), std::string(headLen, '\0'), {}};
-    t.tail.resize(size - t.tailAt);
-    in.seekg(0);
-    in.read(t.head.data(), static_cast<std::streamsize>(t.head.size()));
-    in.seekg(static_cast<std::streamoff>(t.tailAt));
-    in.read(t.tail.data(), static_cast<std::streamsize>(t.tail.size()));
-    files_.push_back(std::move(t));
+  explicit TMemoSnapshot(const std::string& table) {
     for (const char* ext : {"fpt", "dbt"})
-      if (const std::string memo = kv::sys::FindSideFile(table, ext); !memo.empty()) Whole(memo);
-    std::vector<std::string> bags;
-    for (int i = 1; i <= OrdCount(wa); ++i) {
-      const std::string bag = OrdBagName(wa, i);
-      if (std::find(bags.begin(), bags.end(), bag) == bags.end()) bags.push_back(bag), Whole(bag);
-    }
+      if (const std::string memo = kv::sys::FindSideFile(table, ext); !memo.empty()) path_ = memo;
+    if (path_.empty()) return;
+    std::ifstream in(kv::sys::NativeName(path_), std::ios::binary);
+    in.seekg(0, std::ios::end);
+    size_ = static_cast<size_t>(in.tellg());
+    head_.resize(std::min<size_t>(size_, 512));
+    in.seekg(0);
+    in.read(head_.data(), static_cast<std::streamsize>(head_.size()));
   }
-  // Puts every file back; false with the reason when one could not be.
+  // Puts the file back; false with the reason when it could not be.
   bool Restore(std::string& why) const {
-    for (const TFile& f : files_) {
-      const int fd = ::open(kv::sys::NativeName(f.path).c_str(), O_WRONLY);
-      bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(f.size)) == 0 && Put(fd, f.head, 0) &&
-                Put(fd, f.tail, f.tailAt) && ::fsync(fd) == 0;
-      const int err = errno;
-      if (fd >= 0) ok = ::close(fd) == 0 && ok;
-      if (!ok) {
-        why = Cp949ToUtf8(f.path) + ": " + std::strerror(err);
-        return false;
-      }
-    }
-    return true;
+    if (path_.empty()) return true;
+    const int fd = ::open(kv::sys::NativeName(path_).c_str(), O_WRONLY);
+    bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size_)) == 0 &&
+              ::pwrite(fd, head_.data(), head_.size(), 0) == static_cast<ssize_t>(head_.size()) && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (!ok) why = Cp949ToUtf8(path_) + ": " + std::strerror(err);
+    return ok;
   }
 
  private:
-  struct TFile {
-    std::string path;
-    size_t size, tailAt;
-    std::string head, tail;  // the bytes at 0 and at tailAt
-  };
-  static std::string Read(const std::string& path) {
-    std::ifstream in(kv::sys::NativeName(path), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  void Whole(const std::string& path) {
-    std::string all = Read(path);
-    const size_t n = all.size();
-    files_.push_back({path, n, 0, std::move(all), {}});
-  }
-  static bool Put(int fd, const std::string& bytes, size_t at) {
-    for (size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-  std::vector<TFile> files_;
+  std::string path_, head_;
+  size_t size_ = 0;
 };
 
 // kvdbf load FILE.DBF DATA.csv
+//
+// The table is written anew beside itself (its records, then the rows of the CSV read one at a time) and
+// takes its name in one rename, so that the load is whole or nothing however it ends and holds no more
+// than a row of the input at a time:
+//   before the rename  a bad row, a failed write or a kill leaves the old table; its orders only carry
+//                      the mark that makes an open rebuild them, cleared again at a clean close, and its
+//                      memo file at most text past its end no record points at (cut off again after an
+//                      error); the scratch table is removed, or swept by the next writer of the folder
+//   after the rename   the new table; the orders, marked, are laid out again from it (by this run, or by
+//                      the next open after a kill)
 int Load(const std::vector<std::string>& argv) {
   TArgs a = ParseArgs(argv, {});
   if (a.positional.size() != 2) throw TFail("usage: load FILE.DBF DATA.csv");
@@ -252,39 +224,39 @@ int Load(const std::vector<std::string>& argv) {
     if (!p) throw TFail("no field " + h + " in " + a.positional[0]);
     pos.push_back(p);
   }
-  // The rows are checked first, so that a bad row leaves the table as it was.
-  std::vector<std::vector<Value>> rows;
-  std::vector<std::vector<bool>> blanks;
-  for (int line = 2; ReadCsvRecord(in, row); ++line) {
-    if (row.size() == 1 && row[0].empty()) continue;
-    if (row.size() != header.size()) throw TFail("line " + std::to_string(line) + ": expected " + std::to_string(header.size()) + " fields");
-    std::vector<Value> vals;
-    std::vector<bool> blank;
-    for (size_t i = 0; i < row.size(); ++i) {
-      FieldInfo fi = wa->FieldInfoAt(pos[i]);
-      vals.push_back(ParseCell(row[i], fi, "at line " + std::to_string(line) + ", field " + header[i]));
-      blank.push_back(ALLTRIM(row[i]).empty() && (fi.type == 'N' || fi.type == 'D' || fi.type == 'L'));
-    }
-    rows.push_back(std::move(vals));
-    blanks.push_back(std::move(blank));
-  }
-  // What the appends may change, kept as it stands: a failure to write (a full disk, a file grown past its
-  // limit) puts it all back, so that no record is appended, the header's count and the orders are as before.
-  TTableSnapshot before;
-  before.Keep(*wa);
-  size_t r = 0;
+  TDbfTable& t = *wa->Table();
+  std::vector<FieldInfo> infos;
+  for (int p : pos) infos.push_back(wa->FieldInfoAt(p));
+  const TMemoSnapshot memo(t.Path());
+  const uint32_t old = t.RecCount();
+  uint32_t r = 0;
+  int64_t loaded = 0;
+  int line = 1;
   try {
-    for (; r < rows.size(); ++r) {
-      wa->AppendBlank();
-      for (size_t i = 0; i < rows[r].size(); ++i) {
-        // An empty number, date or logical is left never-assigned (blank), as dump shows such fields.
-        if (blanks[r][i]) continue;
-        wa->FieldPut(pos[i], rows[r][i]);
+    wa->RewriteFrom([&](uint8_t* rec) {
+      if (r < old) {
+        t.ReadRecord(++r, rec);
+        return true;
       }
-    }
-    wa->Commit();
+      for (++line; ReadCsvRecord(in, row); ++line) {
+        if (row.size() == 1 && row[0].empty()) continue;
+        if (row.size() != header.size()) throw TFail("line " + std::to_string(line) + ": expected " + std::to_string(header.size()) + " fields");
+        t.BlankRecord(rec);
+        for (size_t i = 0; i < row.size(); ++i) {
+          const Value v = ParseCell(row[i], infos[i], "at line " + std::to_string(line) + ", field " + header[i]);
+          // An empty number, date or logical is left never-assigned (blank), as dump shows such fields.
+          const char type = infos[i].type;
+          if ((type == 'N' || type == 'D' || type == 'L') && ALLTRIM(row[i]).empty()) continue;
+          EncodeField(t.Header(), wa->FieldDescAt(pos[i]), rec, v, t.Memo(), t.Path());
+        }
+        ++loaded;
+        return true;
+      }
+      return false;
+    });
     areas.CloseAll();
   } catch (const std::exception& e) {
+    const auto* fail = dynamic_cast<const TFail*>(&e);
     std::string why = e.what();
     if (const auto* k = dynamic_cast<const KvError*>(&e)) {
       why = Cp949ToUtf8(k->description);
@@ -294,12 +266,13 @@ int Load(const std::vector<std::string>& argv) {
     try {
       areas.CloseAll();
     } catch (const std::exception&) {
-      // the files are put back below whatever the close could not write
+      // the memo file is put back below whatever the close could not write; marked orders are rebuilt
     }
     std::string back;
-    const bool restored = before.Restore(back);
-    throw TFail("the load stopped at record " + std::to_string(r + 1) + " of " + std::to_string(rows.size()) + ": " + why +
-                (restored ? "; nothing was appended, the table is as it was" : "; the table could not be put back: " + back));
+    const bool restored = memo.Restore(back);
+    if (fail && restored) throw;
+    throw TFail((fail ? why : "the load stopped at record " + std::to_string(old + loaded + 1) + " (line " + std::to_string(line) + "): " + why) +
+                (restored ? "; nothing was appended, the table is as it was" : "; the memo file could not be put back: " + back));
   }
   return 0;
 }
