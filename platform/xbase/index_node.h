@@ -3,6 +3,7 @@
 // one child per key, the key being the highest of that child).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -57,6 +58,10 @@ struct TNode {
   uint32_t attr = 0;             // CDX attributes
   int64_t subtree = -1;          // entries below and in this page (Rank), for `epoch`
   uint64_t epoch = 0;
+  // The cache's clock when the page was last used (found, gone through, put), and the memory it was
+  // counted for when it was put.
+  mutable uint64_t used = 0;
+  size_t bytes = 0;
 
   int N() const { return static_cast<int>(recnos.size()); }
   std::string_view Key(int i, int kl) const { return {keys.data() + static_cast<size_t>(i) * kl, static_cast<size_t>(kl)}; }
@@ -78,7 +83,12 @@ struct TNode {
 };
 using TNodePtr = std::shared_ptr<TNode>;
 
-// The decoded pages of one order, dropped when the file says another process changed it.
+// The decoded pages of one order, dropped when the file says another process changed it, and held to a
+// fixed budget of memory whatever the order's size: when the pages put exceed it, the pages used least
+// recently go until a quarter of the budget is free again, and every link between decoded pages (a
+// page's `kids`, the root a search starts from) is let go with them, so that no page the cache gave up
+// stays alive through a link. A page's cost is counted when it is put, with the key heads and the links
+// a search adds to it later.
 class TNodeCache {
  public:
   explicit TNodeCache(TIndexFile& f) : file_(f), foreign_(f.Foreign()) {}
@@ -92,22 +102,22 @@ class TNodeCache {
     if (page == lastPage_ && last_) return last_;
     auto it = nodes_.find(page);
     if (it == nodes_.end()) return nullptr;
+    it->second->used = Tick();
     lastPage_ = page;
     last_ = it->second;
     return last_;
   }
   void Put(uint64_t page, TNodePtr n) {
     last_.reset();
-    if (nodes_.size() >= kMaxNodes) {
-      // Full: every other page goes (the upper levels are read again at once and come back first).
-      ++generation_;
-      bool drop = false;
-      for (auto it = nodes_.begin(); it != nodes_.end();) {
-        if ((drop = !drop)) it = nodes_.erase(it);
-        else ++it;
-      }
+    n->used = Tick();
+    n->bytes = Cost(*n);
+    bytes_ += n->bytes;
+    auto [it, added] = nodes_.try_emplace(page, n);
+    if (!added) {
+      bytes_ -= it->second->bytes;
+      it->second = std::move(n);
     }
-    nodes_[page] = std::move(n);
+    if (bytes_ > Budget()) Trim();
   }
   // The page found or gone down to last, without a look-up or a new reference; null for another page
   // (or after another process changed the file). Good until the cache changes.
@@ -121,27 +131,74 @@ class TNodeCache {
   }
   void Drop(uint64_t page) {
     last_.reset();
-    nodes_.erase(page);
+    if (auto it = nodes_.find(page); it != nodes_.end()) {
+      bytes_ -= it->second->bytes;
+      nodes_.erase(it);
+    }
   }
   void Clear() {
     ++generation_;
     last_.reset();
     nodes_.clear();
+    bytes_ = 0;
   }
+  // The clock a page's use is stamped with (a search going through a page's link stamps it too).
+  uint64_t Tick() { return ++clock_; }
   // Goes up whenever pages leave the cache: a page held outside it (a search's root) is let go then,
   // so that the pages linked below it cannot outgrow the cache's bound.
   uint64_t Generation() const { return generation_; }
+  // The memory the pages held are counted for.
+  size_t Bytes() const { return bytes_; }
+
+  // The budget of one order's decoded pages: the leaves of a million-key order of ten-byte keys fit,
+  // and a larger order costs no more. One figure for the process (tests lower it to make small orders
+  // outgrow it).
+  static constexpr size_t kDefaultBudget = size_t{40} << 20;
+  static size_t& Budget() {
+    static size_t budget = kDefaultBudget;
+    return budget;
+  }
 
  private:
-  // About 40 MB of decoded pages at most (their keys, record numbers and key heads): the leaves of a
-  // million-key order stay in memory.
-  static constexpr size_t kMaxNodes = 32768;
+  // What a decoded page costs: the page and its control block, the map's entry, its arrays, and the
+  // key heads (eight bytes an entry) and, above the leaves, the links (a shared pointer a child) a
+  // search gives it.
+  static size_t Cost(const TNode& n) {
+    return sizeof(TNode) + 96 + n.keys.capacity() + n.recnos.capacity() * (sizeof(uint32_t) + sizeof(uint64_t)) +
+           n.children.capacity() * (sizeof(uint64_t) + (n.leaf ? 0 : sizeof(TNodePtr)));
+  }
+  // The least recently used pages go until three quarters of the budget are held; the links between
+  // the pages left are let go, since they may lead to pages gone.
+  void Trim() {
+    ++generation_;
+    last_.reset();
+    std::vector<std::pair<uint64_t, uint64_t>> byUse;  // (used, page)
+    byUse.reserve(nodes_.size());
+    for (const auto& [page, n] : nodes_) byUse.emplace_back(n->used, page);
+    std::sort(byUse.begin(), byUse.end());
+    const size_t keep = Budget() / 4 * 3;
+    for (const auto& [used, page] : byUse) {
+      if (bytes_ <= keep) break;
+      auto it = nodes_.find(page);
+      bytes_ -= it->second->bytes;
+      Unlink(*it->second);
+      nodes_.erase(it);
+    }
+    for (auto& [page, n] : nodes_) Unlink(*n);
+  }
+  static void Unlink(TNode& n) {
+    std::vector<TNodePtr>().swap(n.kids);
+    n.kidEpoch = 0;  // never an order's epoch: the links are made again on the next way down
+  }
+
   TIndexFile& file_;
   uint64_t foreign_;
   std::unordered_map<uint64_t, TNodePtr> nodes_;
   uint64_t lastPage_ = 0;
   TNodePtr last_;
   uint64_t generation_ = 0;
+  uint64_t clock_ = 0;
+  size_t bytes_ = 0;
 };
 
 }  // namespace kv::xbase

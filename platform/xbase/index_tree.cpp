@@ -28,13 +28,16 @@ uint64_t TTreeStore::Root() {
 }
 
 const TNodePtr& TTreeStore::LinkKid(const TNodePtr& n, int i) {
-  if (n->kidEpoch != kidEpoch_) {
-    n->kids.assign(n->children.size(), nullptr);
-    n->kidEpoch = kidEpoch_;
+  // n may be a link that the page put below trims away (with the page it leads to): held here.
+  const TNodePtr parent = n;
+  TNodePtr kid = Get(parent->children[static_cast<size_t>(i)]);
+  if (parent->kidEpoch != kidEpoch_) {
+    parent->kids.assign(parent->children.size(), nullptr);
+    parent->kidEpoch = kidEpoch_;
   }
-  TNodePtr& k = n->kids[static_cast<size_t>(i)];
-  if (!k) k = Get(n->children[static_cast<size_t>(i)]);
-  return k;
+  parent->kids[static_cast<size_t>(i)] = kid;
+  linked_ = std::move(kid);
+  return linked_;
 }
 
 void TTreeStore::CheckStep(const std::vector<std::pair<uint64_t, int>>& path, uint64_t page) const {

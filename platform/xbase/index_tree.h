@@ -83,7 +83,10 @@ class TTreeStore : public TOrderStore {
   // Child i of a decoded page, through the page's own link while the order has not changed.
   const TNodePtr& Kid(const TNodePtr& n, int i) {
     if (n->kidEpoch == kidEpoch_)
-      if (const TNodePtr& k = n->kids[static_cast<size_t>(i)]) return k;
+      if (const TNodePtr& k = n->kids[static_cast<size_t>(i)]) {
+        k->used = cache_.Tick();
+        return k;
+      }
     return LinkKid(n, i);
   }
   const TNodePtr& LinkKid(const TNodePtr& n, int i);
@@ -147,6 +150,9 @@ class TTreeStore : public TOrderStore {
   // another process) and the cache has let no page go: a search starts there without a look-up.
   TNodePtr rootNode_;
   uint64_t rootPage_ = 0, rootEpoch_ = 0, rootForeign_ = 0, rootGeneration_ = 0;
+  // The page a link was made to last: it holds that page while a search goes on from it, since making
+  // the link may have trimmed the cache and let go of every link, the one above it too.
+  TNodePtr linked_;
 
  private:
   bool ScanForward(TCursor& c, int from, bool withChild);
