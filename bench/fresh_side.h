@@ -1,7 +1,8 @@
 // One side of a ratio benchmark (our code or its floor) run in a fresh copy of the benchmark program, so
 // that no side inherits the heap, the freed pages or the warm allocator of another: the parent starts
-// /proc/self/exe with KVBENCH_SIDE=name and reads back the side's wall time, CPU time and user-mode
-// instruction count (perf events; -1 where the kernel refuses them). Instruction counts hold steady on a
+// /proc/self/exe with KVBENCH_SIDE=name and reads back the side's wall time, CPU time, user-mode
+// instruction count (perf events; -1 where the kernel refuses them) and resident peak above what the
+// child held when the measured part began (its set-up, when it has one, runs before and is not counted). Instruction counts hold steady on a
 // loaded machine where times do not, so ratios are printed from them when both sides have one.
 //   KVBENCH_SIDE  the side to run (the child registers one benchmark, KvSide, that runs it)
 //   KVBENCH_OUT   the file the child writes "wall cpu instructions" to
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -34,7 +36,29 @@ namespace kvbench {
 
 struct TMeasure {
   double wall = 1e300, cpu = 1e300, instructions = -1;
+  long peakKb = -1;  // VmHWM above VmRSS at the start of the measured part; -1 where unread
 };
+
+// A figure of this process's status in KB ("VmHWM:", "VmRSS:"); -1 when absent.
+inline long StatusKb(const char* name) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  const size_t n = std::strlen(name);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, name, n) == 0) kb = std::atol(line + n);
+  std::fclose(f);
+  return kb;
+}
+
+// Restarts the resident peak (VmHWM) from what the process holds now.
+inline void ResetPeak() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
 
 // This process's user-mode instructions between Start and Stop.
 class TInstructionCounter {
@@ -94,8 +118,11 @@ inline TMeasure MeasureHere(const std::function<void()>& f) {
   return m;
 }
 
-inline std::map<std::string, std::function<void()>>& Sides() {
-  static std::map<std::string, std::function<void()>> sides;
+struct TSideWork {
+  std::function<void()> setup, measured;
+};
+inline std::map<std::string, TSideWork>& Sides() {
+  static std::map<std::string, TSideWork> sides;
   return sides;
 }
 
@@ -113,19 +140,26 @@ inline void RegisterSideRunner() {
         state.SkipWithError("no such side");
         return;
       }
-      TMeasure m = MeasureHere(it->second);
+      if (it->second.setup) it->second.setup();
+      ResetPeak();
+      const long before = StatusKb("VmRSS:");
+      TMeasure m = MeasureHere(it->second.measured);
+      const long peak = StatusKb("VmHWM:");
+      m.peakKb = peak >= 0 && before >= 0 ? std::max(0L, peak - before) : -1;
       if (std::FILE* f = std::fopen(std::getenv("KVBENCH_OUT"), "w")) {
-        std::fprintf(f, "%.9f %.9f %.0f\n", m.wall, m.cpu, m.instructions);
+        std::fprintf(f, "%.9f %.9f %.0f %ld\n", m.wall, m.cpu, m.instructions, m.peakKb);
         std::fclose(f);
       }
     }
   })->Iterations(1);
 }
 
-// Registers a side under a name (at namespace scope: `kvbench::TSide s("name", [] { ... });`).
+// Registers a side under a name (at namespace scope: `kvbench::TSide s("name", [] { ... });`); with two
+// functions the first sets up (a fresh copy of a table, its orders) outside the measure.
 struct TSide {
-  TSide(const char* name, std::function<void()> f) {
-    Sides()[name] = std::move(f);
+  TSide(const char* name, std::function<void()> f) : TSide(name, {}, std::move(f)) {}
+  TSide(const char* name, std::function<void()> setup, std::function<void()> f) {
+    Sides()[name] = {std::move(setup), std::move(f)};
     RegisterSideRunner();
   }
 };
@@ -157,7 +191,7 @@ inline TMeasure RunFresh(const std::string& name, const std::string& scratchDir,
     ::waitpid(pid, &status, 0);
     TMeasure m;
     std::FILE* f = std::fopen(out.c_str(), "r");
-    if (!f || std::fscanf(f, "%lf %lf %lf", &m.wall, &m.cpu, &m.instructions) != 3) {
+    if (!f || std::fscanf(f, "%lf %lf %lf %ld", &m.wall, &m.cpu, &m.instructions, &m.peakKb) != 4) {
       std::fprintf(stderr, "side %s gave no figures (exit status %d)\n", name.c_str(), status);
       std::abort();
     }
@@ -166,14 +200,15 @@ inline TMeasure RunFresh(const std::string& name, const std::string& scratchDir,
     best.wall = std::min(best.wall, m.wall);
     best.cpu = std::min(best.cpu, m.cpu);
     best.instructions = best.instructions < 0 ? m.instructions : std::min(best.instructions, m.instructions);
+    best.peakKb = std::max(best.peakKb, m.peakKb);  // memory: the highest of the runs
   }
   return best;
 }
 
-// The verdict on a ratio's goal, one line: "goal NAME <= G met", or "goal NAME <= G MISSED". The ratio
+// The verdict on a ratio's goal, one line: "goal NAME <= G MET (X.XX)", or "... MISSED (X.XX)". The ratio
 // is the fastest of several runs of each side, measured alike, so a miss is a gap in the code.
 inline void PrintGoal(const std::string& name, double ratio, double goal) {
-  std::printf("goal %s <= %.1f %s (%.2f)\n", name.c_str(), goal, ratio <= goal ? "met" : "MISSED", ratio);
+  std::printf("goal %s <= %.2f %s (%.2f)\n", name.c_str(), goal, ratio <= goal ? "MET" : "MISSED", ratio);
 }
 
 // The ratio PrintFreshRatio prints.

@@ -9,6 +9,8 @@
 //     fastest of a few runs                                        goal <= 3 x
 // Peak memory (maxrss) is printed after the 100,000-record and the 1,000,000-record exports and imports:
 // flat in the row count means the two agree.
+//   `kvdbf load` of 100,000 and of 1,000,000 CSV lines into an empty table, each in a fresh process: the
+//     load reads a row at a time     goal: peak at 1,000,000 <= 1.25 x the peak at 100,000
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -18,6 +20,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +178,7 @@ void BM_XlsxExportVsC(benchmark::State& state) {
   for (auto _ : state) {
     auto t = Fastest({[&] { CFloorXlsx(floor); }, [&] { Export(ours, 0); }});
     PrintRatio("xlsx_export_vs_c", t[1], t[0]);
+    kvbench::PrintGoal("xlsx_export_vs_c", t[1] / t[0], 1.5);
     std::printf("  maxrss after the xlsx export: %ld KB\n", MaxRssKb());
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
@@ -188,6 +192,7 @@ void BM_CsvExportVsC(benchmark::State& state) {
   for (auto _ : state) {
     auto t = Fastest({[&] { CFloorCsv(floor); }, [&] { Export(ours, 1); }});
     PrintRatio("csv_export_vs_c", t[1], t[0]);
+    kvbench::PrintGoal("csv_export_vs_c", t[1] / t[0], 2);
     std::printf("  maxrss after the CSV export: %ld KB\n", MaxRssKb());
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
@@ -280,6 +285,7 @@ void BM_KvdbfDumpVsC(benchmark::State& state) {
                             floor = kvbench::RunFresh("dump_floor", Scratch().dir),
                             start = kvbench::RunFresh("start_kvdbf", Scratch().dir);
     kvbench::PrintFreshRatio("kvdbf_dump_vs_c", dump, floor);
+    kvbench::PrintGoal("kvdbf_dump_vs_c", kvbench::FreshRatio(dump, floor), 3);
     std::printf("  (kvdbf's start: CPU %.1f ms, %.3g instructions)\n", start.cpu * 1e3, start.instructions);
     if (dump.instructions > 0 && start.instructions > 0 && floor.instructions > 0)
       std::printf("ratio kvdbf_dump_past_start_vs_c %.2f\n", (dump.instructions - start.instructions) / floor.instructions);
@@ -372,6 +378,43 @@ void CFloorImport(const std::string& csv) {
   std::fclose(out);
 }
 
+// kvdbf load of `lines` CSV lines into a new empty table in a fresh process: its CPU seconds and peak KB.
+std::pair<double, long> KvdbfLoad(int64_t lines) {
+  const std::string table = Scratch().dir + "/LOAD" + std::to_string(lines) + ".DBF";
+  std::filesystem::remove(table);
+  RunKvdbf({"create", table, "NAME:C:10,AMT:N:10:2,BORN:D,OK:L"}, "/dev/null");
+  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf", csv = MakeCsv(lines);
+  std::vector<char*> argv = {const_cast<char*>(kvdbf.c_str()), const_cast<char*>("load"), const_cast<char*>(table.c_str()),
+                             const_cast<char*>(csv.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, kvdbf.c_str(), nullptr, nullptr, argv.data(), environ) != 0) std::abort();
+  int status = 0;
+  rusage u{};
+  ::wait4(pid, &status, 0, &u);
+  if (status != 0) std::abort();
+  std::filesystem::remove(table);
+  return {static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6, u.ru_maxrss};
+}
+
+// goal: the load's peak at a million lines <= 1.25 x at a tenth of them (the fewest KB of three runs)
+void BM_KvdbfLoadMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    long peak[2] = {LONG_MAX, LONG_MAX};
+    double cpu[2] = {1e300, 1e300};
+    const int64_t lines[2] = {kRecords / 10, kRecords};
+    for (int i = 0; i < kRounds; ++i)
+      for (int k = 0; k < 2; ++k) {
+        const auto [c, kb] = KvdbfLoad(lines[k]);
+        cpu[k] = std::min(cpu[k], c);
+        peak[k] = std::min(peak[k], kb);
+      }
+    for (int k = 0; k < 2; ++k)
+      std::printf("  kvdbf load %lld lines: %.0f ms CPU, peak %ld KB\n", static_cast<long long>(lines[k]), cpu[k] * 1e3, peak[k]);
+    kvbench::PrintGoal("kvdbf_load_peak_1m_vs_100k", static_cast<double>(peak[1]) / static_cast<double>(peak[0]), 1.25);
+  }
+}
+BENCHMARK(BM_KvdbfLoadMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 kvbench::TSide importSides[] = {
     {"import_ours", [] { kv::data::CSV2DBF(MakeCsv(kRecords), ImportedPath(), 1); }},
     {"import_floor", [] { CFloorImport(MakeCsv(kRecords)); }},
@@ -391,6 +434,7 @@ void BM_CsvImportVsC(benchmark::State& state) {
                             floor = kvbench::RunFresh("import_floor", Scratch().dir);
     if (!SameRecords(ImportedPath(), FloorPath())) std::printf("  (the C loop's table differs from the import's)\n");
     kvbench::PrintFreshRatio("csv_import_vs_c", ours, floor);
+    kvbench::PrintGoal("csv_import_vs_c", kvbench::FreshRatio(ours, floor), 3);
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }

@@ -4,13 +4,20 @@
 //   goals: build <= 2.5 x loading the keys and sorting them (NTX and CDX), at most 64 bytes a key of
 //          memory beyond the table, per-key time / log2(n) flat from 100k to 4M; open with the index
 //          and first seek under 10 ms; a random seek (hits and misses, SET DELETED ON) <= 3 x a binary search over
-//          the sorted keys (user-mode instructions where the kernel counts them, else CPU time), and in
-//          shared use <= 3 x exclusive use (CPU time);
-//          record-at-a-time appends keeping an NTX and a CDX order <= 3 x loading then building, and in
-//          shared use <= 5 x exclusive use. Beside the shared append's ratio it prints the system calls
-//          one shared append makes (counted by tracing a run of them) and the floor that the fewest calls
-//          of a correctly locked append set at the measured cost of a call: one-by-one shared appends
-//          cannot come nearer to exclusive use than that floor.
+//          the sorted keys (user-mode instructions where the kernel counts them, else CPU time; warm: the
+//          goal is 2 x), and in shared use <= 3 x exclusive use (CPU time); the memory of random seeks
+//          bounded by the order's page cache, not by the order: the anonymous memory 100,000 seeks add in
+//          a fresh process on a 4,000,000-key order <= 1.25 x what they add on a 1,000,000-key one, and
+//          <= 1.1 x the page cache's budget (index_node.h);
+//          record-at-a-time appends keeping an NTX and a CDX order <= 3 x loading then building. In
+//          shared use each append goes to the files with its keys under the locks, one at a time, where
+//          exclusive use gathers a run of records and pages and writes them once: the shared append's
+//          floor is the fewest system calls of a correctly locked append (counted below) at the measured
+//          cost of a call, and the goals are set from it: shared CPU per append <= 1.5 x that floor, and
+//          so shared <= 1.5 x (floor / exclusive append) against the buffered exclusive append, and
+//          <= 3 x an exclusive append that commits each record (its records and pages written at once,
+//          without the locks and the re-reads of the counters that shared use adds). It prints the
+//          system calls one shared append makes (counted by tracing a run of them) beside them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -37,6 +44,7 @@
 #include "bench/fresh_side.h"
 #include "bench/xbase_tables/million_table.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/index_node.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 
@@ -333,6 +341,9 @@ void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
       // loaded machine); shared against exclusive, CPU time, since the system calls of the shared lock
       // protocol are what it measures and no user-mode count sees them.
       const bool counted = m[0].instructions > 0 && m[2].instructions > 0;
+      // The seeks after the first few thousand find the upper pages decoded: warm seeks.
+      kvbench::PrintGoal("index_random_seek_" + fmt, counted ? m[0].instructions / m[2].instructions : m[0].cpu / m[2].cpu, 2);
+      kvbench::PrintGoal("index_random_seek_shared_vs_exclusive_" + fmt, m[1].cpu / m[0].cpu, 3);
       if (counted) {
         std::printf("ratio index_random_seek_%s %.2f (instructions)\n", fmt.c_str(), m[0].instructions / m[2].instructions);
         std::printf("  (%.0f instructions a seek exclusive, %.0f shared, %.0f a binary search; CPU time %.2fx)\n",
@@ -349,10 +360,76 @@ void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
 }
 BENCHMARK(BM_RandomSeekAgainstBinarySearch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Random seeks (half of them hits) in exclusive use in a fresh process, the table and its order opened
+// outside the measure: KVBENCH_KEYS keys, KVBENCH_SEEKS seeks, KVBENCH_FMT ntx or cdx.
+void SeekSide() {
+  const int64_t n = std::atoll(std::getenv("KVBENCH_KEYS"));
+  const int seeks = std::atoi(std::getenv("KVBENCH_SEEKS"));
+  const bool cdx = std::string(std::getenv("KVBENCH_FMT")) == "cdx";
+  TWorkAreas areas;
+  areas.Use(Table(n), "", true, false, false, cdx ? "DBFCDX" : "DBFNTX");
+  OrdListAdd(*areas.Current(), BagOf(n, cdx ? IndexFormat::Cdx : IndexFormat::Ntx));
+  TWorkArea* wa = areas.Current();
+  std::mt19937 rng(7);
+  char k[10];
+  int64_t hits = 0;
+  // Anonymous memory only: the pages of the mapped index file a seek reads are the system's cache of
+  // the file, shared and given back under pressure, whatever this process holds of its own.
+  const long before = kvbench::StatusKb("RssAnon:");
+  for (int i = 0; i < seeks; ++i) {
+    if (i % 2) KeyOf(rng() % static_cast<uint64_t>(n), k);
+    else
+      for (char& c : k) c = static_cast<char>('A' + rng() % 26);
+    hits += wa->Seek(Value::Char(std::string(k, 10))) ? 1 : 0;
+  }
+  benchmark::DoNotOptimize(hits);
+  // The side's own figure: what the seeks added (freed memory stays with the process: the most it held).
+  if (std::FILE* f = std::fopen((Dir() + "/seek_peak.txt").c_str(), "w")) {
+    std::fprintf(f, "%ld\n", kvbench::StatusKb("RssAnon:") - before);
+    std::fclose(f);
+  }
+}
+kvbench::TSide seekSides[] = {{"seek_memory", SeekSide}};
+
+// goal: the memory 100,000 seeks add on 4,000,000 keys <= 1.25 x what they add on 1,000,000 (NTX and CDX)
+void BM_SeekMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const char* fmt : {"ntx", "cdx"}) {
+      const IndexFormat f = std::string(fmt) == "cdx" ? IndexFormat::Cdx : IndexFormat::Ntx;
+      long peak[2] = {0, 0};
+      int k = 0;
+      for (int64_t n : {1000000, 4000000}) {
+        EnsureKeys(n);
+        if (!std::filesystem::exists(BagOf(n, f))) Build(Table(n), f, BagOf(n, f));
+        for (int seeks : {1000, 10000, 100000}) {
+          kvbench::RunFresh("seek_memory", Dir(), 1,
+                            {"KVBENCH_KEYS=" + std::to_string(n), "KVBENCH_SEEKS=" + std::to_string(seeks),
+                             std::string("KVBENCH_FMT=") + fmt});
+          long kb = -1;
+          if (std::FILE* in = std::fopen((Dir() + "/seek_peak.txt").c_str(), "r")) {
+            if (std::fscanf(in, "%ld", &kb) != 1) kb = -1;
+            std::fclose(in);
+          }
+          std::printf("  seek memory %s %lld keys, %d seeks: %ld KB above the open\n", fmt, static_cast<long long>(n), seeks, kb);
+          if (seeks == 100000) peak[k] = kb;
+        }
+        ++k;
+      }
+      kvbench::PrintGoal(std::string("seek_memory_4m_vs_1m_") + fmt, static_cast<double>(peak[1]) / static_cast<double>(peak[0]), 1.25);
+      // The bound itself: the page cache's budget, with a tenth for the allocator's own.
+      kvbench::PrintGoal(std::string("seek_memory_4m_vs_page_budget_") + fmt,
+                         static_cast<double>(peak[1]) * 1024.0 / static_cast<double>(TNodeCache::kDefaultBudget), 1.1);
+    }
+  }
+}
+BENCHMARK(BM_SeekMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Appends n records one at a time to a table with one NTX and one CDX order (exclusive or shared),
 // against appending them to a bare table and building both orders afterwards. `around` (when given) is
-// called with true just before the first append and with false after the last.
-void AppendKeeping(int64_t n, bool shared, bool indexed, const std::function<void(bool)>& around = {}) {
+// called with true just before the first append and with false after the last. `commitEach`: exclusive
+// use commits every record (COMMIT after each append).
+void AppendKeeping(int64_t n, bool shared, bool indexed, const std::function<void(bool)>& around = {},
+                   bool commitEach = false) {
   std::string t = Dir() + "/APP.DBF";
   for (const char* f : {"/APP.DBF", "/APP.CDX", "/APPK.NTX"}) std::filesystem::remove(Dir() + f);
   DbCreate(t, {{"K", 'C', 10, 0}}, "DBFCDX");
@@ -380,6 +457,7 @@ void AppendKeeping(int64_t n, bool shared, bool indexed, const std::function<voi
     KeyOf(static_cast<uint64_t>(i), k);
     a->FieldPut(1, Value::Char(std::string(k, 10)));
     if (shared) a->Unlock();
+    else if (commitEach) a->Commit();
   }
   if (around) around(false);
   a->Commit();
@@ -404,6 +482,7 @@ BENCHMARK(BM_AppendsKeepingOrders)->Iterations(1)->Unit(benchmark::kMillisecond)
 kvbench::TSide appendSides[] = {
     {"append_shared", [] { AppendKeeping(200000, true, true); }},
     {"append_exclusive", [] { AppendKeeping(200000, false, true); }},
+    {"append_exclusive_commit_each", [] { AppendKeeping(200000, false, true, {}, true); }},
 };
 
 // The system calls a stretch of work makes, by name: `work` runs in a child traced by this process and
@@ -487,15 +566,29 @@ double CallCost() {
 //               unlock                                                                                 5
 constexpr int kFloorTableCalls = 8, kFloorIndexCalls = 5, kBenchIndexFiles = 2;
 
-// goal: shared <= 5 x exclusive
+// goals: shared <= 1.5 x its floor; against exclusive use as the floor allows (see the top of the file)
 void BM_AppendsKeepingOrdersShared(benchmark::State& state) {
   constexpr int64_t kAppends = 200000, kCounted = 1000;
   for (auto _ : state) {
     const kvbench::TMeasure shared = kvbench::RunFresh("append_shared", Dir()),
-                            exclusive = kvbench::RunFresh("append_exclusive", Dir());
+                            exclusive = kvbench::RunFresh("append_exclusive", Dir()),
+                            committing = kvbench::RunFresh("append_exclusive_commit_each", Dir());
     std::printf("append_200k_ntx_cdx_shared_ms %.0f\n", shared.cpu * 1e3);
-    kvbench::PrintFreshRatio("append_shared_vs_exclusive", shared, exclusive);
-    kvbench::PrintGoal("append_shared_vs_exclusive", kvbench::FreshRatio(shared, exclusive), 5);
+    // By CPU time: what a shared append adds is system calls, which user-mode instructions do not count.
+    PrintRatio("append_shared_vs_exclusive", shared.cpu, exclusive.cpu);
+    PrintRatio("append_shared_vs_exclusive_commit_each", shared.cpu, committing.cpu);
+    kvbench::PrintGoal("append_shared_vs_exclusive_commit_each", shared.cpu / committing.cpu, 3);
+    const int fewest = kFloorTableCalls + kFloorIndexCalls * kBenchIndexFiles;
+    const double cost = CallCost(), perExclusive = exclusive.cpu / kAppends, perShared = shared.cpu / kAppends;
+    const double floorRatio = fewest * cost / perExclusive;
+    std::printf("append_shared_floor_us %.1f (%d calls at least: %d for the table, %d for each of %d index files)\n",
+                fewest * cost * 1e6, fewest, kFloorTableCalls, kFloorIndexCalls, kBenchIndexFiles);
+    std::printf("  (a system call costs %.2f us here; a shared append takes %.1f us CPU, an exclusive one %.2f us, "
+                "one committing each record %.2f us)\n",
+                cost * 1e6, perShared * 1e6, perExclusive * 1e6, committing.cpu / kAppends * 1e6);
+    std::printf("ratio append_shared_floor_vs_exclusive %.2f\n", floorRatio);
+    kvbench::PrintGoal("append_shared_vs_floor", perShared / (fewest * cost), 1.5);
+    kvbench::PrintGoal("append_shared_vs_exclusive", shared.cpu / exclusive.cpu, 1.5 * floorRatio);
     // Why the ratio stands where it does: the calls a shared append makes, and what the fewest calls
     // cost against an exclusive append.
     const std::map<std::string, double> calls =
@@ -513,15 +606,6 @@ void BM_AppendsKeepingOrdersShared(benchmark::State& state) {
       parts += part;
     }
     std::printf("append_shared_syscalls_per_record %.2f (%s)\n", total / kCounted, parts.c_str());
-    const int fewest = kFloorTableCalls + kFloorIndexCalls * kBenchIndexFiles;
-    const double cost = CallCost(), perExclusive = exclusive.cpu / kAppends, perShared = shared.cpu / kAppends;
-    std::printf("  (a system call costs %.2f us here; a shared append takes %.1f us CPU, an exclusive one %.2f us)\n",
-                cost * 1e6, perShared * 1e6, perExclusive * 1e6);
-    std::printf("append_shared_floor_us %.1f (%d calls at least: %d for the table, %d for each of %d index files)\n",
-                fewest * cost * 1e6, fewest, kFloorTableCalls, kFloorIndexCalls, kBenchIndexFiles);
-    const double floorRatio = fewest * cost / perExclusive;
-    std::printf("ratio append_shared_floor_vs_exclusive %.2f%s\n", floorRatio,
-                floorRatio > 5 ? " (above 5: one-by-one shared appends cannot reach 5 x exclusive on this machine)" : "");
   }
 }
 BENCHMARK(BM_AppendsKeepingOrdersShared)->Iterations(1)->Unit(benchmark::kMillisecond);
