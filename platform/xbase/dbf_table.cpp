@@ -306,7 +306,10 @@ size_t TDbfTable::JumpBlock(uint64_t off, uint8_t* out, size_t n) {
   if (view_.Length() < off + n) {
     const uint64_t size = file_.Size();
     // A file the system will not map is read from then on, without asking again at every read.
-    if (size > view_.Length() && !viewRefused_) viewRefused_ = !view_.Map(file_.Fd(), size);
+    if (size > view_.Length() && size >= viewRemapAt_ && !viewRefused_) {
+      viewRefused_ = !view_.Map(file_.Fd(), size);
+      viewRemapAt_ = 2 * size;
+    }
     n = static_cast<size_t>(std::min<uint64_t>(n, size > off ? size - off : 0));
   }
   if (n && view_.Read(off, out, n)) return n;
@@ -467,6 +470,10 @@ bool TDbfTable::RLock(uint32_t recno) {
   locked_.insert(recno);
   DropReadAhead();
   return true;
+}
+
+bool TDbfTable::LockedElsewhere(uint32_t recno) const {
+  return opt_.shared && OfdLockedElsewhere(file_.Fd(), RecordLockOffset(recno), F_WRLCK);
 }
 
 void TDbfTable::Unlock(uint32_t recno) {

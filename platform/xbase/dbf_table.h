@@ -112,6 +112,10 @@ class TDbfTable {
   bool IsLocked(uint32_t recno) const { return flocked_ || locked_.count(recno) > 0; }
   bool FLocked() const { return flocked_; }
   const std::set<uint32_t>& LockedRecords() const { return locked_; }
+  // Shared use: whether another user (another open of the table) holds the record's lock or a file lock
+  // over it. A record appended in shared use stays locked until its writer commits it and lets it go, or
+  // dies: until then its values, and so its keys, may still change.
+  bool LockedElsewhere(uint32_t recno) const;
 
   // Sets or clears the "structural CDX exists" flag (byte 28), as the index code does when it creates
   // or drops a table's structural index. The lock scheme chosen at open stays until the next open.
@@ -191,6 +195,10 @@ class TDbfTable {
   // system's cache).
   TFileView view_;
   bool viewRefused_ = false;
+  // The file is mapped again once it has grown to this length (twice the length mapped last): a table
+  // that other users append to grows at every append, and mapping it anew for each read past the view
+  // (unmapping the old view costs every processor a flush) cost more than the reads themselves.
+  uint64_t viewRemapAt_ = 0;
   size_t JumpBlock(uint64_t off, uint8_t* out, size_t n);
 };
 

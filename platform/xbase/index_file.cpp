@@ -476,6 +476,7 @@ void TIndexFile::ReplaceWith(const std::function<std::pair<std::string, uint64_t
   DropPageView();
   ++foreign_;
   ++version_;
+  ++replacements_;
 }
 
 // The file was replaced under its name (its old copy says so): the name is opened again, under the
@@ -499,6 +500,7 @@ void TIndexFile::Reopen() {
   view_.Unmap();
   viewTried_ = false;
   DropPageView();
+  ++replacements_;
 }
 
 std::string TIndexFile::Read(uint64_t off, size_t len) {

@@ -99,6 +99,8 @@ class TIndexFile {
   uint64_t Foreign() const { return foreign_; }
   // Goes up with every change (cursors into the pages are stale then).
   uint64_t Version() const { return version_; }
+  // Goes up whenever a new file took the name (laid out again here or by another user).
+  uint64_t Replacements() const { return replacements_; }
 
   // The extra counters the freshness check reads (CDX tag headers): offsets of 4-byte counters.
   void SetTagCounters(std::vector<uint64_t> offsets) {
@@ -186,7 +188,7 @@ class TIndexFile {
   std::map<uint64_t, std::string> pending_;
   size_t pendingBytes_ = 0;
   uint64_t end_ = 0;
-  uint64_t foreign_ = 0, version_ = 0;
+  uint64_t foreign_ = 0, version_ = 0, replacements_ = 0;
   std::string token_;
   std::vector<uint64_t> tagCounters_;
   std::vector<char> tokenRead_;  // TokenUnchanged's buffer

@@ -413,7 +413,10 @@ std::string TIndexOrderList::Mismatch(TBagData& b, const std::string& path) {
       continue;
     }
     if (facts.records > last) return "keys of records beyond the end of the table";
-    if (o->meta.forExpr.empty() && !o->meta.unique && facts.keys != facts.records) return "key count differs from the table's records";
+    // Keys past the records an order accounts for are those of records appended after one whose writer
+    // was still at work when the order was last caught up (FillGap): the next catch-up accounts for them.
+    if (o->meta.forExpr.empty() && !o->meta.unique && (facts.keys < facts.records || facts.keys > last))
+      return "key count differs from the table's records";
   }
   if (!walk) return {};
   // Facts we did not write: the file is read whole, its structure checked and its keys counted.
@@ -473,9 +476,15 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
   TIndexFile& f = *b.file;
   bool began = !b.writing;
   uint32_t records = 0;
+  // Shared use: records another user holds are left to their writers' commits, as a catch-up leaves
+  // them (FillGap): the orders account for the records before the first of them.
+  std::vector<uint32_t> held;
+  uint32_t accounted = 0;
   auto count = [&] {
     if (!carried) FreshCount();
     records = static_cast<uint32_t>(wa_.LastRec());
+    if (!carried && !f.Private()) held = HeldElsewhere(records);
+    accounted = held.empty() ? records : held.front() - 1;
   };
   std::vector<uint32_t> counts(orders.size());
   std::unique_ptr<TEntryRun> run;  // the order's keys from the table
@@ -493,7 +502,7 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
       TOrder view(orders[i]);
       view.key.emplace(wa_.Compile(view.meta.keyExpr, std::nullopt));
       if (!view.meta.forExpr.empty()) view.cond.emplace(wa_.Compile(view.meta.forExpr, false));
-      run = Collect(view, {}, 0, records);
+      run = Collect(view, {}, 0, records, held);
       source = std::make_unique<TRunSource>(*run);
       counts[i] = static_cast<uint32_t>(run->Size());
     }
@@ -521,7 +530,7 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
           pads.push_back(CdxPadByte(o->type));
         }
         header = WriteCdxFileTo(b.structural, metas, pads, sourceOf, [&](size_t i, std::string& h, uint32_t keys) {
-          PatchCdxFacts(h, 0, keys, records);
+          PatchCdxFacts(h, 0, keys, accounted);
         }, put, size, &headers);
         header.replace(kvhdr::kCdxOffSig, 4, kvhdr::kSig);
       }
@@ -535,7 +544,7 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
     if (b.fmt == IndexFormat::Ntx) {
       b.orders[0]->file = &f;
       b.orders[0]->store = OpenNtxStore(f);
-      b.orders[0]->store->Assume(counts[0], records);
+      b.orders[0]->store->Assume(counts[0], accounted);
     } else {
       b.directory = OpenCdxStore(f, 0, ' ');
       for (size_t i = 0; i < orders.size(); ++i) {
@@ -596,8 +605,16 @@ void TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od,
 // Collects the keys of every record and sorts them in stored order (in runs on scratch files beside
 // the table beyond the build's memory budget); the record pointer is kept. Null when the progress
 // callback cancelled.
+std::vector<uint32_t> TIndexOrderList::HeldElsewhere(uint32_t last) {
+  std::vector<uint32_t> held;
+  if (TDbfTable* t = wa_.Table(); t && t->Shared())
+    for (uint32_t r = 1; r <= last; ++r)
+      if (t->LockedElsewhere(r)) held.push_back(r);
+  return held;
+}
+
 std::unique_ptr<TEntryRun> TIndexOrderList::Collect(TOrder& o, const std::function<bool(uint32_t)>& progress, int every,
-                                                    std::optional<uint32_t> upTo) {
+                                                    std::optional<uint32_t> upTo, const std::vector<uint32_t>& leaveOut) {
   int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
   uint32_t last = upTo ? *upTo : static_cast<uint32_t>(wa_.LastRec());
   bool ok = true;
@@ -606,7 +623,12 @@ std::unique_ptr<TEntryRun> TIndexOrderList::Collect(TOrder& o, const std::functi
                     Settings().indexBuildMemory, wa_.FileName());
   sorter.Reserve(last);
   try {
+    auto out = leaveOut.begin();
     for (uint32_t r = 1; r <= last; ++r) {
+      if (out != leaveOut.end() && *out == r) {
+        ++out;
+        continue;
+      }
       wa_.GoTo(r);
       if (!o.cond || o.cond->EvalBool()) sorter.Add(EncodeCurrent(o), r);
       if (progress && every > 0 && r % static_cast<uint32_t>(every) == 0 && !progress(r)) {

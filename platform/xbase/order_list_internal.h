@@ -221,6 +221,13 @@ struct TBagData {
   // the count stays the orders need no look under the lock to know they are not behind.
   uint32_t caughtUpCount = 0;
   uint64_t caughtUpVersion = ~0ull;
+  // Records past what the orders account for that a catch-up of this process has looked at (FillGap),
+  // for the order set `gapVersion` in the file `gapFile` (its Replacements()): every one up to gapSeen
+  // is in every order, but for those of gapHeld (ascending), whose appenders were still at work. A later
+  // catch-up looks at those and at newer records only.
+  uint32_t gapSeen = 0;
+  std::vector<uint32_t> gapHeld;
+  uint64_t gapVersion = ~0ull, gapFile = ~0ull;
 
   // Places every order's deferred keys.
   void PlacePending() {
@@ -544,7 +551,7 @@ class TIndexOrderList final : public TOrderList {
 
   void CatchUp();
 
-  bool FillGap(const std::vector<TOrder*>& views, uint32_t n);
+  bool FillGap(TBagData& b, uint32_t n);
   std::vector<TOrder*> ViewsOf(const TBagData* b);
 
   void SyncAll();
@@ -569,7 +576,10 @@ class TIndexOrderList final : public TOrderList {
 
   // The keys of records 1..upTo (unset: every record of the table).
   std::unique_ptr<TEntryRun> Collect(TOrder& o, const std::function<bool(uint32_t)>& progress, int every,
-                                     std::optional<uint32_t> upTo = std::nullopt);
+                                     std::optional<uint32_t> upTo = std::nullopt, const std::vector<uint32_t>& leaveOut = {});
+  // Shared use: the records up to `last` another user holds locked (ascending), whose keys their own
+  // commits place (see FillGap).
+  std::vector<uint32_t> HeldElsewhere(uint32_t last);
 
   // Keys taken from records of the table (a build, a catch-up) come from the file, never from what this
   // area read ahead before: in shared use another writer may have changed a record since, and a key

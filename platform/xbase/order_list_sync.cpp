@@ -11,8 +11,8 @@
 //   a section that fails --> given up clean (nothing changed: marks off) or marked (the next user
 //        checks the orders against the table)
 //   a walk or seek finding an order behind the table --CatchUp--> a section in which the keys of the
-//        missing records are read from the file, or the file laid out again when a stopped writer
-//        left its mark
+//        missing records are read from the file (but for records another user's append still holds,
+//        whose commit places them), or the file laid out again when a stopped writer left its mark
 #include "platform/xbase/order_list_internal.h"
 
 namespace kv::xbase::orderlist {
@@ -116,7 +116,7 @@ bool TIndexOrderList::Changing(uint32_t recno) const {
 // our orders) get theirs first, so that no order holds a key past the records it accounts for. The
 // area is back on `recno` afterwards.
 void TIndexOrderList::FillBefore(TBagData& b, uint32_t recno) {
-  if (FillGap(ViewsOf(&b), recno - 1)) wa_.GoTo(recno);
+  if (FillGap(b, recno - 1)) wa_.GoTo(recno);
 }
 
 // A private user's files, and a shared file our writer has not signed yet (whose readers could not
@@ -200,7 +200,6 @@ void TIndexOrderList::CatchUp() {
       if (marked) ThrowIndexCorrupt(b->path, 0, kStoppedWriter);
       continue;
     }
-    std::vector<TOrder*> views = ViewsOf(b);
     int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
     b->file->BeginWrite();
     try {
@@ -214,7 +213,7 @@ void TIndexOrderList::CatchUp() {
         RebuildStale(*b);
         b->writing = false;
       } else {
-        FillGap(views, n);
+        FillGap(*b, n);
       }
       b->file->EndWrite([b] {
         for (auto& o : b->orders) o->store->Finish();
@@ -231,17 +230,41 @@ void TIndexOrderList::CatchUp() {
   }
 }
 
-// Inside a write section of the views' file: the records up to `n` that an order does not account for
-// yet (appended by a program without our orders, or by a writer that stopped) get their keys, read
-// from the file. An order never goes back to accounting for fewer records than it does (another
-// writer may have appended, with its keys, since `n` was read).
-bool TIndexOrderList::FillGap(const std::vector<TOrder*>& views, uint32_t n) {
+// Inside a write section of b's file: the records up to `n` that an order does not account for yet
+// (appended by a program without our orders, or by a writer that stopped before its commit) get their
+// keys, read from the file. A record another user holds locked is left out: one appended and not yet
+// committed holds its lock until its commit has placed its keys, and the keys it has now are a blank
+// record's, which that commit would move to their own place under the walks of other users, who then met
+// the record twice, the first time at the top of the order. Such a record keeps the orders accounting for
+// the records before it only, so that every catch-up looks at it again until its writer has placed its
+// keys or has died and let the lock go. An order never goes back to accounting for fewer records than it
+// does (another writer may have appended, with its keys, since `n` was read). Whether the area moved.
+bool TIndexOrderList::FillGap(TBagData& b, uint32_t n) {
+  std::vector<TOrder*> views = ViewsOf(&b);
   uint32_t from = n;
   for (TOrder* o : views) from = std::min(from, o->S().Records());
   if (from >= n) return false;
+  if (b.gapVersion != b.version || b.gapFile != b.file->Replacements()) {
+    b.gapSeen = 0;
+    b.gapHeld.clear();
+    b.gapVersion = b.version;
+    b.gapFile = b.file->Replacements();
+  }
   FreshRecords();
+  TDbfTable* table = wa_.Table();
+  std::vector<uint32_t> held;
+  bool moved = false;
   for (uint32_t r = from + 1; r <= n; ++r) {
+    // A record this process found in the orders before is there still: in shared use a key leaves an
+    // order only for the record's next key, in the same write section (a file laid out again since,
+    // which may have left out records then held, is looked at afresh).
+    if (r <= b.gapSeen && !std::binary_search(b.gapHeld.begin(), b.gapHeld.end(), r)) continue;
+    if (table && table->LockedElsewhere(r)) {
+      held.push_back(r);
+      continue;
+    }
     wa_.GoTo(r);
+    moved = true;
     for (TOrder* o : views) {
       if (o->S().Records() >= r) continue;
       std::optional<std::string> k = Evaluate(*o);
@@ -249,9 +272,14 @@ bool TIndexOrderList::FillGap(const std::vector<TOrder*>& views, uint32_t n) {
       if (k && !o->S().Locate(*k, r, c)) Put(*o, *k, r);
     }
   }
+  for (uint32_t r : b.gapHeld)
+    if (r > n) held.push_back(r);
+  b.gapHeld = std::move(held);
+  b.gapSeen = std::max(b.gapSeen, n);
+  const uint32_t upTo = b.gapHeld.empty() || b.gapHeld.front() > n ? n : b.gapHeld.front() - 1;
   for (TOrder* o : views)
-    if (o->S().Records() < n) o->S().SetRecords(n);
-  return true;
+    if (o->S().Records() < upTo) o->S().SetRecords(upTo);
+  return moved;
 }
 
 std::vector<TOrder*> TIndexOrderList::ViewsOf(const TBagData* b) {

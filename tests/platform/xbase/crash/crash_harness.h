@@ -22,10 +22,13 @@
 //       [](const std::string& dir) { /* create dir/T.DBF with 50 records */ },
 //       [](const std::string& dir) { /* open it, COPY TO over dir/OUT.DBF */ },
 //       [](const kvtest::crash::TCrashRound& r) { /* r.dir: old pair, new pair or the error at open */ });
+//
+// TActor is another user in a process of its own that the test stops between two of its steps.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +43,7 @@
 #include <map>
 #include <new>
 #include <random>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -213,5 +217,70 @@ inline void RunCrashSuite(const TCrashOptions& opt, const std::function<void(con
   }
   if (ownRoot) fs::remove_all(root);
 }
+
+// Another user: a process forked before this one opens the table (so that it shares none of its open
+// files), which dies with this process. Its body runs up to each `next()`, says so, and waits there for
+// the test's Go.
+class TActor {
+ public:
+  explicit TActor(const std::function<void(const std::function<void()>& next)>& body) {
+    int go[2], ready[2];
+    if (::pipe(go) != 0 || ::pipe(ready) != 0) throw std::runtime_error("pipe");
+    pid_ = ForkOperation([&] {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::close(go[1]);
+      ::close(ready[0]);
+      body([&] {
+        char c = 'r';
+        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
+      });
+    });
+    ::close(go[0]);
+    ::close(ready[1]);
+    go_ = go[1];
+    ready_ = ready[0];
+  }
+  ~TActor() {
+    ::close(go_);
+    ::close(ready_);
+    if (pid_ > 0) Kill();
+  }
+  // Waits until the body reached its next `next()`.
+  void Ready() {
+    char c;
+    if (!waiting_) waiting_ = ::read(ready_, &c, 1) == 1;
+    ASSERT_TRUE(waiting_) << "the other user ended early";
+  }
+  void Go() {
+    Ready();
+    waiting_ = false;
+    ASSERT_EQ(::write(go_, "g", 1), 1);
+  }
+  // Waits until the process stops itself (true) or ends.
+  bool Stopped() {
+    int st = 0;
+    while (::waitpid(pid_, &st, WUNTRACED) < 0 && errno == EINTR) {
+    }
+    if (WIFSTOPPED(st)) return true;
+    pid_ = 0;
+    return false;
+  }
+  void Continue() { ::kill(pid_, SIGCONT); }
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    WaitChild(pid_);
+    pid_ = 0;
+  }
+  int Finish() {
+    const int status = WaitChild(pid_).exitStatus;
+    pid_ = 0;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int go_ = -1, ready_ = -1;
+  bool waiting_ = false;
+};
 
 }  // namespace kvtest::crash

@@ -242,8 +242,9 @@ TEST_P(ConcurrencyTest, FourWritersLoseNoUpdateAndLeaveTheIndexAsAFreshBuild) {
 }
 
 // A record appended in shared use is in the orders once, with the key it was written with, however its
-// keys got there: placed with its first write, caught up by another user while its writer still held
-// it blank, or placed when it went cold unchanged; and a writer asking for its position at once finds it.
+// keys got there: placed with its first write (another user's catch-up while its writer still holds it
+// blank leaves it to the writer, so that nobody's walk meets it at its blank key), or placed when it went
+// cold unchanged; and a writer asking for its position at once finds it.
 TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
   IndexFormat f = GetParam();
   kvidx::TempDir tmp;
@@ -252,7 +253,7 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
   // The other user, started before the writer opens anything: at the first request it opens the table
   // (and keeps it open, so that no check at open mends what a writer left); on each request it walks
   // the table in key order and answers the walk's length and the keys' count ("n k"), or "-" when the
-  // walk did not see every record once.
+  // walk met a record twice.
   TPeer other([&](int in, int out) {
     char req;
     std::unique_ptr<TWorkAreas> areas;
@@ -264,7 +265,7 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
       TWorkArea& wa = *areas->Current();
       std::vector<uint32_t> walk = kvidx::Walk(wa);
       std::sort(walk.begin(), walk.end());
-      bool once = walk.size() == static_cast<size_t>(wa.LastRec()) && std::adjacent_find(walk.begin(), walk.end()) == walk.end();
+      bool once = std::adjacent_find(walk.begin(), walk.end()) == walk.end();
       std::string line = once ? std::to_string(walk.size()) + " " + std::to_string(OrdKeyCount(wa)) + "\n" : "-\n";
       if (::write(out, line.data(), line.size()) < 0) throw std::runtime_error("pipe");
     }
@@ -281,10 +282,10 @@ TEST_P(ConcurrencyTest, AnAppendedRecordHasOneKeyHoweverItsKeysArrive) {
     TWorkAreas areas;
     kvidx::UseNameShared(areas, dir, f);
     TWorkArea& wa = *areas.Current();
-    // Caught up blank by the other user, then written.
+    // Left out by the other user's catch-up while held blank, then written.
     ASSERT_TRUE(wa.AppendBlank());
     const int64_t first = wa.RecNo();
-    EXPECT_EQ(ask(), "4 4");
+    EXPECT_EQ(ask(), "3 3");
     wa.FieldPutByName("NAME", Value::Char("WRITTEN"));
     wa.Unlock();
     EXPECT_EQ(ask(), "4 4");

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -94,6 +93,7 @@ extern "C" int rename(const char* from, const char* to) {
 namespace {
 
 using kvidx::Driver;
+using kvtest::crash::TActor;
 
 // T.DBF: ID N(8), NAME C(10); orders on ID and on NAME (an NTX file each, or two tags of T.CDX).
 std::string Bag(const std::string& dir, IndexFormat f, const char* tag) {
@@ -471,71 +471,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, SharedFaults, ::testing::Values(IndexFormat::N
 enum class TVictim { Append, Rename };
 enum class TKillAt { MarksOn, TableWritten, SomePages, PagesWritten };
 enum class TReader { OpensAfter, SeeksAfter, WalksOn, WalksBackOn, WalksOnAfterMend, ReadOnlyWalksOn };
-
-// Another user: a process forked before this one opens the table (so that it shares none of its open
-// files), which dies with this process. Its body runs up to each `next()`, says so, and waits there for
-// the test's Go.
-class TActor {
- public:
-  explicit TActor(const std::function<void(const std::function<void()>& next)>& body) {
-    int go[2], ready[2];
-    if (::pipe(go) != 0 || ::pipe(ready) != 0) throw std::runtime_error("pipe");
-    pid_ = kvtest::crash::ForkOperation([&] {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::close(go[1]);
-      ::close(ready[0]);
-      body([&] {
-        char c = 'r';
-        if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
-      });
-    });
-    ::close(go[0]);
-    ::close(ready[1]);
-    go_ = go[1];
-    ready_ = ready[0];
-  }
-  ~TActor() {
-    ::close(go_);
-    ::close(ready_);
-    if (pid_ > 0) Kill();
-  }
-  // Waits until the body reached its next `next()`.
-  void Ready() {
-    char c;
-    if (!waiting_) waiting_ = ::read(ready_, &c, 1) == 1;
-    ASSERT_TRUE(waiting_) << "the other user ended early";
-  }
-  void Go() {
-    Ready();
-    waiting_ = false;
-    ASSERT_EQ(::write(go_, "g", 1), 1);
-  }
-  // Waits until the process stops itself (true) or ends.
-  bool Stopped() {
-    int st = 0;
-    while (::waitpid(pid_, &st, WUNTRACED) < 0 && errno == EINTR) {
-    }
-    if (WIFSTOPPED(st)) return true;
-    pid_ = 0;
-    return false;
-  }
-  void Continue() { ::kill(pid_, SIGCONT); }
-  void Kill() {
-    ::kill(pid_, SIGKILL);
-    kvtest::crash::WaitChild(pid_);
-    pid_ = 0;
-  }
-  int Finish() {
-    const int status = kvtest::crash::WaitChild(pid_).exitStatus;
-    pid_ = 0;
-    return status;
-  }
-
- private:
-  pid_t pid_ = 0;
-  int go_ = -1, ready_ = -1;
-  bool waiting_ = false;
-};
 
 // The killed writer's change: record 21 appended as N55, or record 6 renamed from N6 to N7X. Armed
 // with a stop (writestop) just before the change; without one, it writes the trace of the change to
