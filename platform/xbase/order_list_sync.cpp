@@ -227,6 +227,10 @@ void TIndexOrderList::CatchUp() {
       throw;
     }
     wa_.GoTo(saved);
+    // What the catch-up read ahead of the table under its sections is older than the records others
+    // commit once they end: the walk or seek that follows reads the records it lands on afresh. A walk
+    // back from the bottom met the last record as it read ahead before its writer's commit (blank).
+    FreshRecords();
   }
 }
 

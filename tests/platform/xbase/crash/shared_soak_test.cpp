@@ -1,12 +1,13 @@
 // Soak and kill campaign of shared use: on one DBFCDX table with a memo, two structural CDX tags and an
 // NTX order, four writers append in runs of 1-30 records (Commit, then Unlock) and now and then change a
-// record's name under its lock or seek their own records; a reader walks the ID order from the top and
-// seeks; a lock holder keeps an index file's update lock past every writer's patience. One writer is
-// killed at a seeded moment of each round, the others write a last record once it is killed and close
-// cleanly. After each round every record a writer was told was committed is in the table once, as
-// written; every order walks as the table sorted by its key; the next open rebuilds nothing and leaves
-// no scratch file. Each seed is a test of its own,
-// so that ctest -j spreads the campaign.
+// record's name under its lock or seek their own records; a reader walks the ID or SEQ order from the top
+// or back from the bottom, checking each walk as it goes (no record twice, no ID back from the one
+// before, none missed that was committed when it began), and seeks; a lock holder keeps an index file's
+// update lock past every writer's patience. One writer is killed at a seeded moment of each round, the
+// others write a last record once it is killed and close cleanly. After each round every record a writer
+// was told was committed is in the table once, as written; every order walks as the table sorted by its
+// key; the next open rebuilds nothing and leaves no scratch file. Each seed is a test of its own, so that
+// ctest -j spreads the campaign.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -161,8 +163,11 @@ void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point unt
   areas.CloseAll();
 }
 
-// Walks the ID order from the top: every record that had its ID when the walk began is met once, in
-// ascending ID order; a seek finds such a record.
+// Walks the ID (or SEQ) order from the top, or back from the bottom: every record is met once at most,
+// its ID as the table holds it never back from the one met before in the walk's direction, and every
+// record that had its ID when the walk began is met; a seek finds such a record. A record a writer
+// appends is in the orders only once its commit placed its keys: it is met once, at its ID, or not at
+// all.
 void Reader(const std::string& dir, uint64_t seed, TClock::time_point until) {
   std::mt19937_64 rng(seed);
   TWorkAreas areas;
@@ -179,23 +184,24 @@ void Reader(const std::string& dir, uint64_t seed, TClock::time_point until) {
         if (id) before[static_cast<uint32_t>(r)] = id;
       }
       OrdSetFocus(wa, std::string(rng() % 2 ? "ID" : "SEQ"));
-      // A record appended blank and given its ID during the walk changes its key meanwhile, and may be
-      // met at either key: only the records that had their IDs when the walk began are checked.
+      const bool back = rng() % 3 == 0;
+      const std::string walk = "walk of " + OrdName(wa) + (back ? " backward" : "");
       std::set<uint32_t> met;
-      int64_t prev = 0;
-      for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+      int64_t prev = back ? INT64_MAX : INT64_MIN;
+      auto visit = [&] {
         const auto r = static_cast<uint32_t>(wa.RecNo());
-        auto was = before.find(r);
-        if (was == before.end()) continue;
-        const int64_t id = was->second;
-        if (!met.insert(r).second) Fault(dir, "walk of " + OrdName(wa) + " met record " + std::to_string(r) + " twice");
-        if (id < prev)
-          Fault(dir, "walk of " + OrdName(wa) + " stepped back from " + std::to_string(prev) + " to " + std::to_string(id));
+        const auto id = static_cast<int64_t>(wa.FieldGetByName("ID").Num());
+        if (!met.insert(r).second) Fault(dir, walk + " met record " + std::to_string(r) + " twice");
+        if (back ? id > prev : id < prev)
+          Fault(dir, walk + " stepped back from " + std::to_string(prev) + " to " + std::to_string(id) + " (record " + std::to_string(r) + ")");
         prev = id;
-      }
+      };
+      if (back)
+        for (wa.GoBottom(); !wa.Bof(); wa.Skip(-1)) visit();
+      else
+        for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) visit();
       for (auto [r, id] : before)
-        if (!met.count(r))
-          Fault(dir, "walk of " + OrdName(wa) + " missed record " + std::to_string(r) + " (ID " + std::to_string(id) + ")");
+        if (!met.count(r)) Fault(dir, walk + " missed record " + std::to_string(r) + " (ID " + std::to_string(id) + ")");
       for (int i = 0; i < 20 && !before.empty(); ++i) {
         auto it = std::next(before.begin(), static_cast<long>(rng() % before.size()));
         if (!wa.Seek(Value::Num(static_cast<double>(it->second), 0)) || static_cast<uint32_t>(wa.RecNo()) != it->first)
