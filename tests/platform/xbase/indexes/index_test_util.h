@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ inline uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b
 inline std::string Driver(kv::xbase::IndexFormat f) { return f == kv::xbase::IndexFormat::Cdx ? "DBFCDX" : "DBFNTX"; }
 inline std::string BagOf(const std::string& dir, kv::xbase::IndexFormat f) {
   return dir + (f == kv::xbase::IndexFormat::Cdx ? "/T.CDX" : "/NAME.NTX");
+}
+
+// Appends a record named `name` and commits it (as a user does: APPEND BLANK, REPLACE, COMMIT, UNLOCK).
+inline void AppendNamed(kv::xbase::TWorkArea& wa, const std::string& name) {
+  if (!wa.AppendBlank()) throw std::runtime_error("append refused");
+  wa.FieldPutByName("NAME", kv::xbase::Value::Char(name));
+  wa.Commit();
+  wa.Unlock();
 }
 
 inline std::string Fixtures() { return kvtest::SharedXbaseFixtures(); }

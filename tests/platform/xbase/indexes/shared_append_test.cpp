@@ -25,14 +25,7 @@ using kvidx::Driver;
 
 using kvidx::MakeNameTable;
 using kvidx::UseNameShared;
-
-// Appends a record named `name` and commits it (as a user does: APPEND BLANK, REPLACE, COMMIT, UNLOCK).
-void AppendNamed(TWorkArea& wa, const std::string& name) {
-  if (!wa.AppendBlank()) throw std::runtime_error("append refused");
-  wa.FieldPutByName("NAME", Value::Char(name));
-  wa.Commit();
-  wa.Unlock();
-}
+using kvidx::AppendNamed;
 
 // The index file's update counter (it moves once per write section).
 uint32_t Counter(const std::string& dir, IndexFormat f) {

@@ -33,6 +33,7 @@ namespace crash = kvtest::crash;
 
 namespace {
 
+using kvidx::AppendNamed;
 using kvidx::Driver;
 using TClock = std::chrono::steady_clock;
 
@@ -357,14 +358,6 @@ bool ChangeDone(const TStopCase& c, const std::vector<TPlaced>& before, size_t w
       return Height(now) > Height(before);
   }
   return true;
-}
-
-// Appends one named record and commits it.
-void AppendNamed(TWorkArea& wa, const std::string& name) {
-  if (!wa.AppendBlank()) throw std::runtime_error("append refused");
-  wa.FieldPutByName("NAME", Value::Char(name));
-  wa.Commit();
-  wa.Unlock();
 }
 
 // Walks on from where the area stands to the end (or back to the top), checking every record met, and
