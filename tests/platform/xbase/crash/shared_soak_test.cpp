@@ -30,6 +30,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/order_list.h"
+#include "tests/platform/xbase/indexes/index_test_util.h"
 #include "tests/platform/xbase/tables/table_test_util.h"
 
 using namespace kv::xbase;
@@ -42,10 +43,7 @@ constexpr int kWriters = 4;
 constexpr int kRoundsPerSeed = 5;
 constexpr auto kRoundLength = std::chrono::milliseconds(2800);
 
-void Open(TWorkAreas& areas, const std::string& dir) {
-  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
-  OrdListAdd(*areas.Current(), dir + "/SEQ.NTX");
-}
+void Open(TWorkAreas& areas, const std::string& dir) { kvidx::UseCampaignShared(areas, dir); }
 // The same for a user beside the lock holder, who tries again after a lock held past the patience.
 void OpenBesideOthers(TWorkAreas& areas, const std::string& dir) {
   for (int tries = 0;; ++tries) {
@@ -70,14 +68,7 @@ void MakeTable(const std::string& dir) {
     wa.FieldPutByName("ID", Value::FieldNum(i, 10, 0));
     wa.FieldPutByName("NAME", Value::Char("N" + std::to_string(i * 7919 % 1000)));
   }
-  for (auto [bag, tag, key] : {std::tuple{"/T.CDX", "ID", "ID"}, {"/T.CDX", "NAME", "NAME"}, {"/SEQ.NTX", "SEQ", "ID"}}) {
-    TIndexCreate c;
-    c.bag = dir + bag;
-    c.tag = tag;
-    c.key = key;
-    c.format = std::string(bag).ends_with("NTX") ? IndexFormat::Ntx : IndexFormat::Cdx;
-    OrdCreate(wa, c);
-  }
+  kvidx::CreateCampaignOrders(wa, dir);
 }
 
 // What a child found wrong goes to its fault file; the check reads every one.

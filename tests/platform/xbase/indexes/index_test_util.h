@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
@@ -108,6 +109,26 @@ inline void UseNameShared(kv::xbase::TWorkAreas& areas, const std::string& dir, 
   areas.Use(dir + "/T.DBF", "T", true, true, false, Driver(f));
   if (f == kv::xbase::IndexFormat::Ntx) kv::xbase::OrdListAdd(*areas.Current(), BagOf(dir, f));
   kv::xbase::OrdSetFocus(*areas.Current(), std::string("NAME"));
+}
+
+// The orders of the shared-use campaigns on DIR/T.DBF (fields ID and NAME): tags ID and NAME of the
+// structural T.CDX and SEQ.NTX on ID, created in the area `wa` has the table open in.
+inline void CreateCampaignOrders(kv::xbase::TWorkArea& wa, const std::string& dir) {
+  using kv::xbase::IndexFormat;
+  for (auto [bag, tag, key] : {std::tuple{"/T.CDX", "ID", "ID"}, {"/T.CDX", "NAME", "NAME"}, {"/SEQ.NTX", "SEQ", "ID"}}) {
+    kv::xbase::TIndexCreate c;
+    c.bag = dir + bag;
+    c.tag = tag;
+    c.key = key;
+    c.format = std::string(bag).ends_with("NTX") ? IndexFormat::Ntx : IndexFormat::Cdx;
+    kv::xbase::OrdCreate(wa, c);
+  }
+}
+
+// Opens DIR/T.DBF shared (DBFCDX) with those orders.
+inline void UseCampaignShared(kv::xbase::TWorkAreas& areas, const std::string& dir) {
+  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+  kv::xbase::OrdListAdd(*areas.Current(), dir + "/SEQ.NTX");
 }
 
 // Record numbers visited from GO TOP by SKIP until EOF.

@@ -110,19 +110,7 @@ void MakeBusyTable(const std::string& dir) {
     wa.FieldPutByName("ID", Value::FieldNum(1 + rng() % 99999999, 10, 0));
     wa.FieldPutByName("NAME", Value::Char(std::string(1, static_cast<char>('A' + rng() % 26)) + std::to_string(rng() % 100000)));
   }
-  for (auto [bag, tag, key] : {std::tuple{"/T.CDX", "ID", "ID"}, {"/T.CDX", "NAME", "NAME"}, {"/SEQ.NTX", "SEQ", "ID"}}) {
-    TIndexCreate c;
-    c.bag = dir + bag;
-    c.tag = tag;
-    c.key = key;
-    c.format = std::string(bag).ends_with("NTX") ? IndexFormat::Ntx : IndexFormat::Cdx;
-    OrdCreate(wa, c);
-  }
-}
-
-void OpenBusy(TWorkAreas& areas, const std::string& dir) {
-  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
-  OrdListAdd(*areas.Current(), dir + "/SEQ.NTX");
+  kvidx::CreateCampaignOrders(wa, dir);
 }
 
 // Appends a record with a random ID and NAME (now and then a memo) and commits it, until `until`; every
@@ -130,7 +118,7 @@ void OpenBusy(TWorkAreas& areas, const std::string& dir) {
 void Appender(const std::string& dir, int w, TClock::time_point until) {
   std::mt19937_64 rng(static_cast<uint64_t>(w) * 7919 + 3);
   TWorkAreas areas;
-  OpenBusy(areas, dir);
+  kvidx::UseCampaignShared(areas, dir);
   TWorkArea& wa = *areas.Current();
   for (int n = 1; TClock::now() < until; ++n) {
     try {
@@ -168,7 +156,7 @@ void Appender(const std::string& dir, int w, TClock::time_point until) {
 // `until` and at least once each; the number of whole walks goes to WALKS.txt.
 void Reader(const std::string& dir, TClock::time_point until) {
   TWorkAreas areas;
-  OpenBusy(areas, dir);
+  kvidx::UseCampaignShared(areas, dir);
   TWorkArea& wa = *areas.Current();
   int walks = 0;
   for (int round = 0; TClock::now() < until || round < 6; ++round) {
