@@ -13,6 +13,7 @@
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/record_write.h"
 #include "platform/xbase/strings.h"
+#include "platform/xbase/text_out.h"
 
 namespace kv::data::ops {
 
@@ -26,8 +27,15 @@ std::string CellText(const Value& v) {
   if (v.IsNum()) return x::ALLTRIM(x::STR(v));
   if (v.IsDate()) return x::DTOC(v);
   if (v.IsLogical()) return v.Bool() ? ".T." : ".F.";
-  if (v.IsText()) return v.Str();
+  if (v.IsText()) return x::NulsAsBlanks(v.Str());  // NUL padding (R's NA) reads as blanks
   return {};
+}
+
+// An empty cell stores no value: a blank number or logical (NULL where the field can hold it).
+void PutNoValue(x::TWorkArea& wa, int pos) {
+  const x::TFieldDesc& d = wa.FieldDescAt(pos);
+  if (d.type == 'L') d.nullBit >= 0 ? wa.FieldPut(pos, Value::Nil()) : wa.FieldPutStored(pos, {});
+  else PutBlankNumber(wa, pos);
 }
 
 std::string TrimBlanks(const std::string& s) { return x::ALLTRIM(s); }
@@ -60,6 +68,7 @@ std::optional<Value> CellValue(const x::FieldInfo& f, const std::string& cell) {
       return d;
     }
     case 'L': {
+      if (x::ALLTRIM(cell).empty()) return Value::Nil();  // an empty cell: no value, never .F.
       std::string t;
       for (char c : cell)
         if (c != ' ') t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -86,7 +95,7 @@ std::string RangeText(x::TWorkArea& wa, int nField1, int nField2, int64_t nRec1,
     if (r > nRec1) out += "\r\n";
     for (int f = nField1; f <= nField2; ++f) {
       if (f > nField1) out += '\t';
-      if (!wa.FieldBlank(f)) out += CellText(wa.FieldGet(f));  // a number without a value is an empty cell
+      if (!x::FieldNoValue(wa, f)) out += CellText(wa.FieldGet(f));  // no value (a blank number or logical): an empty cell
     }
   }
   wa.GoTo(keep);
@@ -145,7 +154,7 @@ TPasteResult PasteCells(x::TWorkArea& wa, int nField, const std::vector<std::vec
             const int pos = nField + static_cast<int>(c);
             if (pos > wa.FieldCount()) break;
             const x::FieldInfo f = wa.FieldInfoAt(pos);
-            if (const auto v = CellValue(f, cells[c])) v->IsNil() ? PutBlankNumber(wa, pos) : wa.FieldPut(pos, *v);
+            if (const auto v = CellValue(f, cells[c])) v->IsNil() ? PutNoValue(wa, pos) : wa.FieldPut(pos, *v);
             else r.aLost.push_back({rec, f.name, cells[c]});
           }
         },

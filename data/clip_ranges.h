@@ -2,10 +2,11 @@
 // line per record, values joined by a Tab, lines by CR LF, no line end after the last), made and read here
 // in the table's CP949 (the clipboard turns it into UTF-8 at the desktop's edge).
 //
-// Values as text: characters as stored (not trimmed), numbers trimmed, dates as DTOC, logicals ".T." or
-// ".F.", memos their text. Pasted cells go back by the field's type: numbers through VAL (a whole-number
-// field takes the integer part), dates through CTOD, characters cut to the field's length without Tabs,
-// logicals true for ".T." (any case, blanks ignored), memos as they are. A number that does not fit its
+// Values as text: characters as stored (not trimmed; NUL padding as blanks), numbers trimmed, dates as
+// DTOC, logicals ".T." or ".F.", memos their text; a number or logical without a value an empty cell.
+// Pasted cells go back by the field's type: numbers through VAL (a whole-number field takes the integer
+// part), dates through CTOD, characters cut to the field's length without Tabs, logicals true for ".T."
+// (any case, blanks ignored), memos as they are; an empty cell leaves a number or logical without value. A number that does not fit its
 // field is not stored: the field keeps its value and the cell is listed, never cut to a wrong number.
 #pragma once
 

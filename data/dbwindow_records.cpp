@@ -37,6 +37,7 @@
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
+#include "platform/xbase/text_out.h"
 #include "common/config.h"
 #include "common/files.h"
 #include "common/globals.h"
@@ -160,7 +161,8 @@ void COPYREC(TDBFOpen& o) {
     const long long rec = wa->RecNo();
     for (long long r : b->aSelected) {
       wa->GoTo(r);
-      for (int i = 1; i <= wa->FieldCount(); ++i) text += (wa->FieldBlank(i) ? std::string() : kv::classes::CVALTOCHAR(wa->FieldGet(i))) + "\t";
+      for (int i = 1; i <= wa->FieldCount(); ++i)
+        text += (x::FieldNoValue(*wa, i) ? std::string() : x::NulsAsBlanks(kv::classes::CVALTOCHAR(wa->FieldGet(i)))) + "\t";
       text += "\r\n";
     }
     wa->GoTo(rec);

@@ -352,7 +352,8 @@ void TKvMySQL::GetRow(int64_t nRow) {
     x::Value v;
     switch (c.cType) {
       case 'L': {
-        // An SQL NULL (empty text) is false like 0.
+        // An SQL NULL holds no value: the field stays blank (a blank logical), neither true nor false.
+        aNull[static_cast<size_t>(i)] = hRow && s.empty();
         const std::string t = x::ALLTRIM(s);
         v = x::Value::Logical(!(t.empty() || t == "0"));
         break;
@@ -801,7 +802,7 @@ bool TKvMySQL::SaveAsDBF(const std::string& cFile, const std::string& cDriver,
       for (int n = 1; n <= nFieldCount && n <= wa.FieldCount(); ++n) {
         if (lTrace) std::fprintf(stderr, "%d %s\n", n, aSt[static_cast<size_t>(n - 1)].name.c_str());
         if (!aSkip.empty() && std::find(aSkip.begin(), aSkip.end(), FieldName(n)) != aSkip.end()) continue;
-        if (FieldNull(n)) continue;  // a NULL number stays a blank field, not 0
+        if (FieldNull(n)) continue;  // a NULL number or logical stays a blank field, not 0 or F
         wa.FieldPut(n, FieldGet(n));
       }
       ++nDone;

@@ -18,7 +18,9 @@
 #include "platform/win/msgbox.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/number_format.h"
+#include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
+#include "platform/xbase/text_out.h"
 
 namespace kv::data {
 
@@ -255,23 +257,34 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
   // the records and fields so mended are told.
   std::string cMended;
   int64_t nMended = 0;
+  // A server table cannot mark a deleted record: they are left out, whatever SET DELETED says, and counted.
+  int64_t nDeleted = 0;
+  struct TDeletedShown {
+    bool was = x::Settings().deleted;
+    TDeletedShown() { x::Settings().deleted = false; }
+    ~TDeletedShown() { x::Settings().deleted = was; }
+  } oShown;
   wa.GoTop();
   while (!wa.Eof()) {
+    if (wa.Deleted()) {
+      ++nDeleted;
+      wa.Skip(1);
+      continue;
+    }
     c.Blank();
     for (int n = 1; n <= wa.FieldCount() && n <= c.FCount(); ++n) {
-      if (wa.FieldBlank(n)) {
-        c.FieldPut(n, x::Value::Nil());  // a number that holds no value goes as NULL, not 0
+      if (x::FieldNoValue(wa, n)) {
+        c.FieldPut(n, x::Value::Nil());  // a number or logical that holds no value goes as NULL, not 0
         continue;
       }
       x::Value v = wa.FieldGet(n);
       if (v.IsText()) {
         size_t nBad = 0;
-        std::string t = kv::sys::Cp949Mended(v.Str(), &nBad);
-        if (nBad) {
-          v = v.IsMemo() ? x::Value::Memo(std::move(t)) : x::Value::Char(std::move(t));
-          if (++nMended <= MENDED_TOLD)
-            cMended += SETLANG("\n레코드 ", "\nrecord ") + std::to_string(wa.RecNo()) + ", " + wa.FieldName(n);
-        }
+        // NUL padding (R's NA) goes as blanks.
+        std::string t = kv::sys::Cp949Mended(x::NulsAsBlanks(v.Str()), &nBad);
+        if (nBad && ++nMended <= MENDED_TOLD)
+          cMended += SETLANG("\n레코드 ", "\nrecord ") + std::to_string(wa.RecNo()) + ", " + wa.FieldName(n);
+        if (t != v.Str()) v = v.IsMemo() ? x::Value::Memo(std::move(t)) : x::Value::Char(std::move(t));
       }
       c.FieldPut(n, v);
     }
@@ -304,10 +317,18 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
   TMySqlOutcome o;
   o.nStatus = TMySqlOutcome::kDone;
   o.nRows = nRows;
+  if (nDeleted) {
+    const std::string n = std::to_string(nDeleted);
+    o.cText = SETLANG("삭제 표시된 레코드 " + n + "개는 서버 테이블에 표시할 수 없어 보내지 않았습니다.",
+                      n + (nDeleted == 1 ? " deleted record was" : " deleted records were") +
+                          " left out: a server table cannot mark them.");
+    o.cTitle = "MySQL";
+  }
   if (nMended) {
     if (nMended > MENDED_TOLD) cMended += "\n... (" + std::to_string(nMended) + ")";
-    o.cText = SETLANG("한글 코드(CP949)가 아닌 바이트를 '?'로 바꾸어 보냈습니다:",
-                      "Bytes that are no CP949 character were sent as '?':") + cMended;
+    if (!o.cText.empty()) o.cText += "\n";
+    o.cText += SETLANG("한글 코드(CP949)가 아닌 바이트를 '?'로 바꾸어 보냈습니다:",
+                       "Bytes that are no CP949 character were sent as '?':") + cMended;
     o.cTitle = "MySQL";
   }
   return o;

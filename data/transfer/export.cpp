@@ -18,7 +18,9 @@
 #include "platform/xbase/dbf_file.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/scratch_files.h"
+#include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
+#include "platform/xbase/text_out.h"
 #include "platform/xbase/valuefuncs.h"
 #include "results/xls/kvxls.h"
 
@@ -41,6 +43,21 @@ struct TKeepRecord {
   }
 };
 
+// Sets what SET DELETED says for the length of a walk, and puts it back.
+struct TDeletedHidden {
+  bool was = xb::Settings().deleted;
+  explicit TDeletedHidden(bool hide) { xb::Settings().deleted = hide; }
+  ~TDeletedHidden() { xb::Settings().deleted = was; }
+};
+
+// The deleted records a walk of the area (its order and filter) meets.
+int64_t DeletedInWalk(xb::TWorkArea& area) {
+  TDeletedHidden shown(false);
+  int64_t n = 0;
+  for (area.GoTop(); !area.Eof(); area.Skip(1)) n += area.Deleted() ? 1 : 0;
+  return n;
+}
+
 std::string Quote(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
@@ -50,8 +67,12 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
-// COPY TO over every record in the area's order, the meter told per record.
+// COPY TO over every record in the area's order, the meter told per record. A DBF keeps deleted records
+// with their mark unless SET DELETED hides them; a text file cannot mark them and never gets them.
 TExportResult CopyTo(xb::TWorkArea& area, const std::string& cFile, const TMeterFn& meter, const xb::TTextOptions& opt) {
+  const bool hide = opt.format != xb::TFileFormat::Dbf || xb::Settings().deleted;
+  const int64_t left = hide ? DeletedInWalk(area) : 0;
+  TDeletedHidden hidden(hide);
   xb::TScope scope = xb::TScope::All();
   int64_t done = 0;
   scope.onRecord = [&](xb::TWorkArea&) {
@@ -62,6 +83,7 @@ TExportResult CopyTo(xb::TWorkArea& area, const std::string& cFile, const TMeter
     TExportResult r;
     r.ok = true;
     r.nRecords = xb::DbCopyTo(area, cFile, {}, scope, opt);
+    r.nDeleted = left;
     return r;
   } catch (const xb::KvError& e) {
     return EXPORTFAILED(cFile, e.description);
@@ -95,15 +117,15 @@ bool StoredCell(std::string& buf, const xb::TFieldDesc& d, const char* rec) {
   std::string_view t(rec + d.offset, d.len);
   switch (d.type) {
     case 'C': {
-      while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      // Trailing blanks (or the NUL padding R writes) are the field's padding; leading blanks are text.
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
       buf.push_back('"');
-      if (t.find('"') == std::string_view::npos) {
+      if (t.find_first_of(std::string_view("\"\0", 2)) == std::string_view::npos) {
         buf.append(t);
       } else {
         for (char c : t) {
           if (c == '"') buf.push_back('"');
-          buf.push_back(c);
+          buf.push_back(c ? c : ' ');
         }
       }
       buf.push_back('"');
@@ -120,18 +142,35 @@ bool StoredCell(std::string& buf, const xb::TFieldDesc& d, const char* rec) {
       return true;
     }
     case 'L':
-      buf += t[0] && std::strchr("TtYy", t[0]) ? "\"Y\"" : "\"N\"";
+      if (!xb::IsBlankLogicalByte(static_cast<uint8_t>(t[0]))) buf += t[0] && std::strchr("TtYy", t[0]) ? "\"Y\"" : "\"N\"";
       return true;
     default:
       return false;
   }
 }
 
-TExportResult Done(int64_t n) {
+TExportResult Done(int64_t n, int64_t nDeleted) {
   TExportResult r;
   r.ok = true;
   r.nRecords = n;
+  r.nDeleted = nDeleted;
   return r;
+}
+
+// A date as the text exports write it: the date format's text with a four-digit year, "-" between the
+// parts (a form the import and spreadsheets read back as the day).
+std::string ExportDate(const xb::Value& v) {
+  std::string d = xb::DateTextWithCentury(v);
+  std::replace(d.begin(), d.end(), '/', '-');
+  std::replace(d.begin(), d.end(), '.', '-');
+  return d;
+}
+
+// The characters of a UTF-8 text (bytes that start one).
+size_t Utf8Chars(const std::string& s) {
+  size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
 }
 
 }  // namespace
@@ -142,6 +181,27 @@ TExportResult EXPORTFAILED(const std::string& cFile, const std::string& cWhy) {
   r.cCaption = kv::shell::SETLANG("파일 변환", "Export Output File");
   r.cDetail = cWhy;
   return r;
+}
+
+std::string EXPORTNOTICE(const TExportResult& r) {
+  std::string out;
+  if (r.nDeleted > 0) {
+    const std::string n = std::to_string(r.nDeleted);
+    out += kv::shell::SETLANG("삭제 표시된 레코드 " + n + "개는 이 파일에 표시할 수 없어 저장하지 않았습니다.",
+                              n + (r.nDeleted == 1 ? " deleted record was" : " deleted records were") +
+                                  " left out: this file cannot mark them.");
+  }
+  for (const auto& [field, count] : r.aCut) {
+    if (!out.empty()) out += "\r\n";
+    const std::string n = std::to_string(count);
+    // The field's name is system text (CP949): joined to the texts after they are converted.
+    out += kv::shell::SETLANG("필드 ", "Field ") + field +
+           kv::shell::SETLANG(": 셀에 다 들어가지 않는 내용 " + n +
+                                  "개를 잘라 저장했습니다. 모두 저장하려면 .xlsx 파일로 저장하십시오.",
+                              ": " + n + (count == 1 ? " text was" : " texts were") +
+                                  " cut to what a cell of this file holds; save as .xlsx to keep them whole.");
+  }
+  return out;
 }
 
 std::string EXPORTWRITTEN(int64_t nRecords, const std::string& cFile) {
@@ -177,10 +237,15 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
     buf += Quote(xb::ALLTRIM(area.FieldName(i)));
   }
   buf += "\r\n";
-  int64_t count = 0;
+  int64_t count = 0, left = 0;
   try {
+    TDeletedHidden shown(false);  // deleted records are passed over here and counted
     for (area.GoTop(); !area.Eof() && ok; area.Skip(1)) {
       const char* rec = reinterpret_cast<const char*>(area.RecordBuffer().data());
+      if (rec[0] == '*') {
+        ++left;
+        continue;
+      }
       for (int i = 1; i <= n; ++i) {
         if (i > 1) buf.push_back(sep);
         if (StoredCell(buf, area.FieldDescAt(i), rec)) continue;
@@ -189,15 +254,16 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
           case 'N': case 'F': case 'I': case 'Y': case 'B':
             if (!area.FieldBlank(i)) buf += xb::NSTR(v);
             break;
-          case 'D': {
-            std::string d = v.Julian() ? xb::DTOC(v) : " ";
-            std::replace(d.begin(), d.end(), '/', '-');
-            buf += Quote(d);
+          case 'D': buf += Quote(v.Julian() ? ExportDate(v) : " "); break;
+          case 'L':
+            if (!xb::FieldNoValue(area, i)) buf += v.Bool() ? "\"Y\"" : "\"N\"";
+            break;
+          case 'M': {
+            const std::string t = xb::NulsAsBlanks(v.Str());
+            buf += Quote(xb::ALLTRIM(t).empty() ? " " : t);
             break;
           }
-          case 'L': buf += v.Bool() ? "\"Y\"" : "\"N\""; break;
-          case 'M': buf += "\" \""; break;
-          default: buf += Quote(xb::ALLTRIM(v.Str())); break;
+          default: buf += Quote(xb::TRIM(xb::NulsAsBlanks(v.Str()))); break;
         }
       }
       buf += "\r\n";
@@ -216,7 +282,7 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
     std::remove(kv::sys::NativeName(scratch).c_str());
     return EXPORTFAILED(cFile, "cannot write the file");
   }
-  return Done(count);
+  return Done(count, left);
 }
 
 TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const std::string& cTitle) {
@@ -229,13 +295,30 @@ TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const s
   h->Tr();
   for (int i = 1; i <= n; ++i) h->Td(area.FieldInfoAt(i).len * 6, 20, area.FieldName(i), "CENTER");
   h->EndTr();
-  int64_t count = 0;
-  for (area.GoTop(); !area.Eof(); area.Skip(1)) {
-    h->Tr();
-    for (int i = 1; i <= n; ++i)
-      h->Td(area.FieldInfoAt(i).len * 6, 20, area.FieldBlank(i) ? std::string() : xb::KV_ALLTRIM(area.FieldGet(i)), "CENTER");
-    h->EndTr();
-    ++count;
+  int64_t count = 0, left = 0;
+  {
+    TDeletedHidden shown(false);  // deleted records are passed over here and counted
+    for (area.GoTop(); !area.Eof(); area.Skip(1)) {
+      if (area.Deleted()) {
+        ++left;
+        continue;
+      }
+      h->Tr();
+      for (int i = 1; i <= n; ++i) {
+        const xb::FieldInfo fi = area.FieldInfoAt(i);
+        std::string text;
+        if (!xb::FieldNoValue(area, i)) {
+          // Values as their trimmed text, but a text keeps its leading blanks and a date its century.
+          const xb::Value v = area.FieldGet(i);
+          if (fi.type == 'C' || fi.type == 'M') text = xb::TRIM(xb::NulsAsBlanks(v.Str()));
+          else if (fi.type == 'D') text = xb::ALLTRIM(xb::DateTextWithCentury(v));
+          else text = xb::KV_ALLTRIM(v);
+        }
+        h->Td(fi.len * 6, 20, text, "CENTER");
+      }
+      h->EndTr();
+      ++count;
+    }
   }
   h->EndTable();
   h->EndHtml();
@@ -244,7 +327,7 @@ TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const s
     std::remove(kv::sys::NativeName(scratch).c_str());
     return EXPORTFAILED(cFile, "cannot write the file");
   }
-  return Done(count);
+  return Done(count, left);
 }
 
 TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
@@ -252,14 +335,13 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
   std::string ext = kv::sys::Cp949ToUtf8(cFile);
   ext = ext.size() >= 5 ? ext.substr(ext.size() - 5) : ext;
   for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  TDeletedHidden shown(false);  // deleted records are passed over here and counted
   area.GoTop();
   if (ext != ".xlsx") {
-    int64_t rows = 0;  // the records the sheet gets: the filter's, not the table's count
-    for (; !area.Eof(); area.Skip(1)) ++rows;
-    area.GoTop();
     const std::string scratch = xb::ScratchPathBeside(cFile, ".xls");
     std::string why;
-    if (!kv::results::KV_DBF2XLS(scratch, &area, true, {}, &why)) {
+    kv::results::TXlsSaveNotes notes;
+    if (!kv::results::KV_DBF2XLS(scratch, &area, true, {}, &why, &notes)) {
       std::remove(kv::sys::NativeName(scratch).c_str());
       return EXPORTFAILED(cFile, why);
     }
@@ -267,7 +349,9 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
       std::remove(kv::sys::NativeName(scratch).c_str());
       return EXPORTFAILED(cFile, "cannot create the file");
     }
-    return Done(rows);
+    TExportResult r = Done(notes.nRows, notes.nDeleted);
+    r.aCut = notes.aCut;
+    return r;
   }
   kv::ole::xl::TXlsxStream out;
   std::string why;
@@ -281,24 +365,38 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
     out.SetColumnWidth(i, std::max(12.0, fi.type == 'D' || fi.type == 'L' ? 8.0 : static_cast<double>(std::min(fi.len, 255))));
     out.Text(1, i, kv::sys::Cp949ToUtf8(area.FieldName(i)));
   }
+  constexpr size_t kCellChars = 32767;  // what a cell of a workbook holds
+  std::vector<int64_t> cut(static_cast<size_t>(n), 0);
   int row = 1;
+  int64_t left = 0;
   for (; !area.Eof(); area.Skip(1)) {
+    if (area.Deleted()) {
+      ++left;
+      continue;
+    }
     ++row;
     for (int i = 1; i <= n; ++i) {
+      if (xb::FieldNoValue(area, i)) continue;  // no value: an empty cell
       const xb::Value v = area.FieldGet(i);
       switch (info[static_cast<size_t>(i - 1)].type) {
-        case 'N': case 'F': case 'I': case 'Y': case 'B':
-          if (!area.FieldBlank(i)) out.Number(row, i, v.Num());
-          break;
+        case 'N': case 'F': case 'I': case 'Y': case 'B': out.Number(row, i, v.Num()); break;
         case 'D': out.Date(row, i, v.Julian()); break;
         case 'L': out.Logical(row, i, v.Bool()); break;
-        case 'M': out.Text(row, i, kv::sys::Cp949ToUtf8(v.Str())); break;
-        default: out.Text(row, i, kv::sys::Cp949ToUtf8(xb::TRIM(v.Str()))); break;
+        case 'M': {
+          const std::string t = kv::sys::Cp949ToUtf8(xb::NulsAsBlanks(v.Str()));
+          if (Utf8Chars(t) > kCellChars) ++cut[static_cast<size_t>(i - 1)];
+          out.Text(row, i, t);
+          break;
+        }
+        default: out.Text(row, i, kv::sys::Cp949ToUtf8(xb::TRIM(xb::NulsAsBlanks(v.Str())))); break;
       }
     }
   }
   if (!out.Close(why)) return EXPORTFAILED(cFile, why);
-  return Done(row - 1);
+  TExportResult r = Done(row - 1, left);
+  for (int i = 1; i <= n; ++i)
+    if (cut[static_cast<size_t>(i - 1)]) r.aCut.emplace_back(area.FieldName(i), cut[static_cast<size_t>(i - 1)]);
+  return r;
 }
 
 }  // namespace kv::data

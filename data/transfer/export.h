@@ -6,9 +6,15 @@
 // Delimited text (COPYTXT kinds 1 CSV ",", 2 TXT Tab, 3 PRN blank): the first line holds the field names
 // trimmed and quoted; then one line per record, CR LF. Numbers as NSTR gives them, unquoted, whatever
 // the missing-value code; a number that holds no value (stored blank) is an empty value, in every
-// format below too (an empty cell), and a stored 0 is 0. Dates as the date text with "/" made "-",
-// an empty date a quoted blank; logicals "Y" / "N"; memo fields a quoted blank; other values trimmed and
-// quoted, a quote inside doubled (so the file reads back whole). Kind 4: the fixed-width SDF copy.
+// format below too (an empty cell), and a stored 0 is 0. Dates as the date text with a four-digit year
+// and "/" (or ".") made "-", an empty date a quoted blank; logicals "Y" / "N", a blank logical an empty
+// value; memo fields their text (a quoted blank when empty); other values without their trailing blanks
+// (leading blanks are part of the text) and quoted, a quote inside doubled, so the file reads back whole.
+// Kind 4: the fixed-width SDF copy. Text leaves as text_out.h says (NUL padding as blanks).
+//
+// Deleted records: no file but a DBF can mark them, so every other export leaves them out whatever SET
+// DELETED says, and the DBF copy keeps them with their mark unless SET DELETED hides them; either way the
+// result counts those left out (EXPORTNOTICE says so).
 //
 // A file that cannot be created is reported (the result's message), and an existing file is replaced
 // only by a complete new one.
@@ -17,6 +23,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
 
@@ -29,6 +37,8 @@ struct TExportResult {
   std::string cMessage, cCaption;  // the box to show on failure
   std::string cDetail;
   int64_t nRecords = 0;
+  int64_t nDeleted = 0;                               // deleted records left out
+  std::vector<std::pair<std::string, int64_t>> aCut;  // by field: texts cut to what the format's cell holds
 };
 
 enum : int { kTextCsv = 1, kTextTxt = 2, kTextPrn = 3, kTextSdf = 4 };
@@ -43,5 +53,7 @@ TExportResult DBF2SHEET(kv::xbase::TWorkArea& area, const std::string& cFile);
 TExportResult EXPORTFAILED(const std::string& cFile, const std::string& cWhy);
 // What a finished export tells the user: how many records went to which file.
 std::string EXPORTWRITTEN(int64_t nRecords, const std::string& cFile);
+// The lines a finished export adds to that: deleted records left out, texts cut by field ("" for none).
+std::string EXPORTNOTICE(const TExportResult& r);
 
 }  // namespace kv::data

@@ -11,14 +11,17 @@
 // A cell is a number when it is not empty, its first character is "-", a digit or ".", the others are
 // digits or ".", and it is not "-" alone.
 //
-// Types, per data line (k = 1 the first one): a number makes a character column numeric on k = 1 (later
-// a character column stays character); decimals become the digits after the dot + 1 when they exceed
-// the column's; the width grows to the cell's, and with a dot to at least the cell's + 4. A non-number
+// Types, per data line: a number makes a character column numeric when it is the column's first value
+// (the first line, or the first cell after empty ones, missing values); after a text the column stays
+// character; decimals become the digits after the dot when they exceed the
+// column's; the width grows to the cell's, and with a dot to at least the cell's + 4 (where a numeric
+// field can be that wide). A non-number
 // in a character column grows it; a 10-character "d-m-y" / "y-m-d" shaped cell (after "/" becomes "-")
-// makes it a date (text import); a year-first cell makes it a date whatever it was (a spreadsheet's
-// text). The mends of import.h apply at the end of the inference.
+// makes it a date (text import); a year-first cell, or such a 10-character one (the date text of a
+// sheet the export wrote), makes it a date whatever it was (a spreadsheet's text). The mends of import.h apply at the end of the inference.
 #include "data/transfer/import.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -60,7 +63,6 @@ std::string_view TrimView(std::string_view s) {
   while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
   return s.substr(a, b - a);
 }
-std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 bool IsNumberCell(const std::string& c) {
   if (c.empty() || c == "-") return false;
@@ -113,9 +115,11 @@ bool ExcelDateShape(std::string_view s) {
 }
 
 // The form a date is judged in: "/" read as "-" and quotes dropped; the cell itself when it has neither,
-// else the form made in `tmp`.
+// else the form made in `tmp`. One pass over the cell (this runs for every text cell of a file).
 std::string_view DateForm(const std::string& cell, std::string& tmp) {
-  if (cell.find_first_of("/\"") == std::string::npos) return cell;
+  bool plain = true;
+  for (char c : cell) plain &= c != '/' && c != '"';
+  if (plain) return cell;
   tmp.clear();
   for (char c : cell) {
     if (c == '"') continue;
@@ -166,18 +170,47 @@ bool Contains(const std::vector<std::string>& v, const std::string& s) {
   return false;
 }
 
+// A cell of blanks only holds nothing, as an empty one (the exports write an empty date so).
+bool BlankCell(const std::string& c) { return c.find_first_not_of(' ') == std::string::npos; }
+
+// The logical a cell spells, by family: T/F, Y/N, TRUE/FALSE (a spreadsheet's) and .T./.F.; a column is
+// logical when all its cells spell one family (a column of "F" and "N" stays text: two words, two values).
+enum : int { kLogicTF = 1, kLogicYN = 2, kLogicWord = 4, kLogicDots = 8 };
+int LogicalFamily(std::string_view c, bool* value = nullptr) {
+  std::string u;
+  if (c.size() > 5) return 0;
+  for (char ch : c) u.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+  struct TWord {
+    const char* text;
+    int family;
+    bool value;
+  };
+  static const TWord kWords[] = {{"T", kLogicTF, true},       {"F", kLogicTF, false},     {"Y", kLogicYN, true},
+                                 {"N", kLogicYN, false},      {"TRUE", kLogicWord, true}, {"FALSE", kLogicWord, false},
+                                 {".T.", kLogicDots, true},   {".F.", kLogicDots, false}};
+  for (const TWord& w : kWords)
+    if (u == w.text) {
+      if (value) *value = w.value;
+      return w.family;
+    }
+  return 0;
+}
+
 struct TCol {
   char type = 'C';
   int len = 1, dec = 0;
   int maxInt = 0, maxCell = 0;
   bool sawNum = false, sawText = false, sawDate = false;
+  bool sawFirst = false;     // a cell with a value (the first decides a number column)
+  int logic = 0;            // the logical families its cells spelled
+  bool sawOtherText = false;  // a text that spells no logical
 };
 
-void Infer(std::vector<TCol>& cols, const std::vector<std::string>& cells, int64_t k, TSplitRule rule) {
+void Infer(std::vector<TCol>& cols, const std::vector<std::string>& cells, TSplitRule rule) {
   const size_t n = std::min(cols.size(), cells.size());
   for (size_t i = 0; i < n; ++i) {
     const std::string& c = cells[i];
-    if (c.empty()) continue;
+    if (BlankCell(c)) continue;
     TCol& col = cols[i];
     const int clen = static_cast<int>(c.size());
     col.maxCell = std::max(col.maxCell, clen);
@@ -185,19 +218,23 @@ void Infer(std::vector<TCol>& cols, const std::vector<std::string>& cells, int64
       col.sawNum = true;
       const size_t dot = c.find('.');
       col.maxInt = std::max(col.maxInt, static_cast<int>(dot == std::string::npos ? c.size() : dot));
-      if (k >= 2 && col.type == 'C') {
+      // The first value decides: after a text, a number leaves the column character. A column whose
+      // first lines are empty (missing values) is decided by its first value, not by the empty cells.
+      if (col.type == 'C' && col.sawFirst) {
         col.len = std::max(col.len, clen);
         continue;
       }
+      col.sawFirst = true;
       col.type = 'N';
-      if (dot != std::string::npos) {
-        const int digits = static_cast<int>(c.size() - dot - 1);
-        if (digits > col.dec) col.dec = digits + 1;
-      }
+      // The decimals the values are written with (an export writes the field's own).
+      if (dot != std::string::npos) col.dec = std::max(col.dec, static_cast<int>(c.size() - dot - 1));
       col.len = std::max(col.len, clen);
       if (dot != std::string::npos) col.len = std::max(col.len, clen + 4);
       continue;
     }
+    col.sawFirst = true;
+    if (const int family = LogicalFamily(c)) col.logic |= family;
+    else col.sawOtherText = true;
     std::string tmp;
     const std::string_view s = DateForm(c, tmp);
     if (rule == TSplitRule::Text) {
@@ -207,7 +244,8 @@ void Infer(std::vector<TCol>& cols, const std::vector<std::string>& cells, int64
       if (date) col.type = 'D', col.len = 8;
       else col.len = std::max(col.len, clen);
     } else {
-      const bool date = ExcelDateShape(s);
+      // Year first as spreadsheets write a date, or a date cell's text as the sheet export writes it.
+      const bool date = ExcelDateShape(s) || TextDateShape(s);
       (date ? col.sawDate : col.sawText) = true;
       if (col.type == 'C') col.len = std::max(col.len, clen);
       if (date) col.type = 'D', col.len = 8, col.dec = 0;
@@ -216,8 +254,8 @@ void Infer(std::vector<TCol>& cols, const std::vector<std::string>& cells, int64
 }
 
 // The final structure, with the mends of import.h.
-bool Finish(std::vector<TCol>& cols, const std::vector<std::string>& names, std::vector<TImportColumn>& out,
-            std::string& why) {
+void Finish(std::vector<TCol>& cols, const std::vector<std::string>& names, std::vector<TImportColumn>& out) {
+  constexpr int kMaxNumberLen = 20;  // the widest numeric field
   out.clear();
   for (size_t i = 0; i < cols.size(); ++i) {
     TCol& c = cols[i];
@@ -225,25 +263,29 @@ bool Finish(std::vector<TCol>& cols, const std::vector<std::string>& names, std:
       if (c.sawText || c.sawDate) {
         c.type = 'C';
       } else {
-        c.len = std::max(c.len, c.maxInt + (c.dec > 0 ? c.dec + 1 : 0));
-        if (c.len > 20) c.type = 'C';  // wider than a numeric field: kept as the digits written
+        // As wide as the cells' rule makes it where a numeric field can be, else as wide as the values need.
+        const int fit = c.maxInt + (c.dec > 0 ? c.dec + 1 : 0);
+        c.len = std::max(c.len, fit);
+        if (c.len > kMaxNumberLen) c.len = fit;
+        if (c.len > kMaxNumberLen) c.type = 'C';  // wider than a numeric field: kept as the digits written
       }
     } else if (c.type == 'D' && (c.sawText || c.sawNum)) {
       c.type = 'C';
     }
+    if (c.type == 'C' && c.logic && !c.sawOtherText && !c.sawNum && !c.sawDate && (c.logic & (c.logic - 1)) == 0) {
+      c.type = 'L';
+      c.len = 1;
+      c.dec = 0;
+    }
     if (c.type == 'C') {
       c.dec = 0;
       c.len = std::max({1, c.len, c.maxCell});
-      if (c.len > kMaxImportCharLen) {
-        why = "column " + std::to_string(i + 1) + " holds a cell of " + std::to_string(c.len) +
-              " characters, longer than a character field (" + std::to_string(kMaxImportCharLen) + ")";
-        return false;
-      }
+      // A text longer than a character field holds (a memo exported) comes back as a memo.
+      if (c.len > kMaxImportCharLen) c.type = 'M', c.len = 10;
     }
     if (c.type == 'D') c.len = 8, c.dec = 0;
     out.push_back({names[i], c.type, c.len, c.dec});
   }
-  return true;
 }
 
 // Reads a text file line by line, as CP949: a file that is UTF-8 throughout (with a byte-order mark, or
@@ -252,7 +294,7 @@ bool Finish(std::vector<TCol>& cols, const std::vector<std::string>& names, std:
 // line's number.
 class TLineReader {
  public:
-  enum class TLine { Read, End, TooLong, Nul, Bad };
+  enum class TLine { Read, End, TooLong, Nul, Bad, Unclosed };
 
   ~TLineReader() {
     if (f_) std::fclose(f_);
@@ -270,6 +312,28 @@ class TLineReader {
   }
   bool Utf8() const { return utf8_; }
   int64_t LineNo() const { return lineNo_; }
+
+  // The next record: a line, joined with the lines after it (by the line end the file has) while a quoted
+  // text that opens a cell is not closed, as spreadsheets write a line break inside a cell. A file that
+  // ends, or a record that grows past the longest line, before the quote closes is Unclosed.
+  TLine NextRecord(std::string& record) {
+    const TLine got = Next(record);
+    if (got != TLine::Read || !EndsInQuote(record)) return got;
+    const int64_t first = lineNo_;
+    std::string more;
+    do {
+      const std::string end = cr_ ? "\r\n" : "\n";
+      const TLine next = Next(more);
+      if (next == TLine::End || next == TLine::TooLong || record.size() + more.size() + 2 > kMaxImportLineBytes) {
+        lineNo_ = first;
+        return TLine::Unclosed;
+      }
+      if (next != TLine::Read) return next;
+      record += end;
+      record += more;
+    } while (EndsInQuote(record));
+    return TLine::Read;
+  }
 
   TLine Next(std::string& line) {
     line.clear();
@@ -293,7 +357,8 @@ class TLineReader {
       if (nl) break;
     }
     ++lineNo_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    cr_ = !line.empty() && line.back() == '\r';
+    if (cr_) line.pop_back();
     if (lineNo_ == 1 && line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (std::memchr(line.data(), 0, line.size())) return TLine::Nul;
     if (utf8_) line = kv::sys::Utf8ToCp949(line);
@@ -342,10 +407,35 @@ class TLineReader {
     return nonAscii && pending == 0;
   }
   std::FILE* f_ = nullptr;
+  // Whether a line ends inside a quoted text that opens a cell (at the line's start or after a comma, Tab
+  // or blank, blanks skipped); a doubled quote stands inside it. CP949 trail bytes are never a quote.
+  static bool EndsInQuote(std::string_view line) {
+    bool cellStart = true;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      if (cellStart && c == ' ') continue;
+      if (cellStart && c == '"') {
+        size_t p = i + 1;
+        for (; p < line.size(); ++p) {
+          if (line[p] != '"') continue;
+          if (p + 1 < line.size() && line[p + 1] == '"') ++p;
+          else break;
+        }
+        if (p >= line.size()) return true;
+        i = p;
+        cellStart = false;
+        continue;
+      }
+      cellStart = c == ',' || c == '\t' || c == ' ';
+    }
+    return false;
+  }
+
   std::vector<char> buf_;
   size_t pos_ = 0, end_ = 0;
   int64_t lineNo_ = 0;
   bool utf8_ = false;
+  bool cr_ = false;  // the last line read ended in CR LF
 };
 
 // Why a reading stopped, for the import's detail; "" when the file was read to its end.
@@ -358,6 +448,8 @@ std::string ReadFault(TLineReader::TLine got, int64_t nLine) {
       return "line " + std::to_string(nLine) + " holds a NUL byte (a text file has none)";
     case TLineReader::TLine::Bad:
       return "the file could not be read to its end";
+    case TLineReader::TLine::Unclosed:
+      return "line " + std::to_string(nLine) + " opens a quoted text that the file never closes";
     default:
       return {};
   }
@@ -536,7 +628,7 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
   TLineReader in;
   if (!in.Open(cSource)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
   std::string line;
-  TLineReader::TLine got = in.Next(line);
+  TLineReader::TLine got = in.NextRecord(line);
   if (got == TLineReader::TLine::End) return fail("the file is empty");
   if (got != TLineReader::TLine::Read) return fail(ReadFault(got, in.LineNo()));
   std::vector<std::string> first = SPLITLINE(rule == TSplitRule::Text && nFirstLine == 1 ? [&] {
@@ -558,20 +650,19 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
     first = SPLITLINE(line, rule);  // the first line is data: kept as it stands
   }
   std::vector<TCol> cols(fieldNames.size());
-  int64_t k = 0;
-  if (!names) Infer(cols, first, ++k, rule);
+  if (!names) Infer(cols, first, rule);
   std::vector<std::string> cells;
-  while ((got = in.Next(line)) == TLineReader::TLine::Read) {
+  while ((got = in.NextRecord(line)) == TLineReader::TLine::Read) {
     SplitInto(line, rule, cells, fieldNames.size());
     if (cells.size() == 1 && cells[0].empty()) continue;  // a blank line is no record
-    Infer(cols, cells, ++k, rule);
+    Infer(cols, cells, rule);
   }
   if (got != TLineReader::TLine::End) return fail(ReadFault(got, in.LineNo()));
-  std::string why;
-  if (!Finish(cols, fieldNames, r.aStruct, why)) return fail(why);
+  Finish(cols, fieldNames, r.aStruct);
 
   // Pass 2: the table, under a scratch name. Each record is laid out in its stored bytes from the cells
-  // (character cells as they are, numbers from their digits, dates as YYYYMMDD) and appended whole.
+  // (character cells as they are, numbers from their digits, dates as YYYYMMDD, logicals T or F) and
+  // appended whole; its memos are then written through the work area.
   const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
   const std::string scratch = xb::ScratchPathBeside(target, ".dbf");
   try {
@@ -589,13 +680,15 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
       t.BlankRecord(blank.data());
       TLineReader in2;
       if (!in2.Open(cSource, in.Utf8())) throw xb::KvError(xb::EG_OPEN, 0, "cannot open the file again");
-      in2.Next(line);
+      in2.NextRecord(line);
+      std::vector<size_t> memoCells;
       auto store = [&](const std::vector<std::string>& cells) {
         std::memcpy(rec.data(), blank.data(), rec.size());
+        memoCells.clear();
         const size_t n = std::min(cells.size(), r.aStruct.size());
         for (size_t i = 0; i < n; ++i) {
           const std::string& c = cells[i];
-          if (c.empty()) continue;  // a blank cell leaves the field blank
+          if (BlankCell(c)) continue;  // a blank cell leaves the field blank
           const TImportColumn& col = r.aStruct[i];
           const xb::TFieldDesc& f = *desc[i];
           uint8_t* at = rec.data() + f.offset;
@@ -609,15 +702,25 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
             if (!DayOf(c, y, m, d)) continue;  // no real day: the empty date
             const int parts[] = {y / 100, y % 100, m, d};
             for (int k = 0; k < 4; ++k) at[2 * k] = static_cast<uint8_t>('0' + parts[k] / 10), at[2 * k + 1] = static_cast<uint8_t>('0' + parts[k] % 10);
+          } else if (col.type == 'L') {
+            bool value = false;
+            LogicalFamily(c, &value);
+            at[0] = value ? 'T' : 'F';
+          } else if (col.type == 'M') {
+            memoCells.push_back(i);
           } else {
             std::memcpy(at, c.data(), std::min<size_t>(c.size(), f.len));
           }
         }
-        t.AppendRecord(rec.data(), false);
+        const uint32_t recno = t.AppendRecord(rec.data(), false);
+        if (!memoCells.empty()) {
+          wa->GoTo(recno);
+          for (size_t i : memoCells) wa->FieldPut(static_cast<int>(i + 1), xb::Value::Memo(cells[i]));
+        }
         ++r.nRecords;
       };
       if (!names) store(first);
-      while ((got = in2.Next(line)) == TLineReader::TLine::Read) {
+      while ((got = in2.NextRecord(line)) == TLineReader::TLine::Read) {
         SplitInto(line, rule, cells, r.aStruct.size());
         if (cells.size() == 1 && cells[0].empty()) continue;
         store(cells);
@@ -626,12 +729,25 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
       areas.CloseAll();
     }
     RemoveSideFiles(target);
+    // The memo file first: cut short between the renames, the target's name has no table to misread it.
+    for (const char* ext : {"dbt", "fpt"}) {
+      const std::string memo = kv::sys::FindSideFile(scratch, ext);
+      if (memo.empty()) continue;
+      const size_t dot = target.find_last_of('.'), slash = target.find_last_of('/');
+      const bool upper = dot != std::string::npos && (slash == std::string::npos || dot > slash) && target[dot + 1] == 'D';
+      const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? target.substr(0, dot) : target;
+      const std::string memoTarget = stem + (upper ? "." + xb::UPPER(ext) : std::string(".") + ext);
+      if (kv::sys::DurableRename(kv::sys::NativeName(memo), kv::sys::NativeName(memoTarget)))
+        throw xb::KvError(xb::EG_CREATE, 0, "cannot create " + memoTarget);
+    }
     if (kv::sys::DurableRename(kv::sys::NativeName(scratch), kv::sys::NativeName(target)))
       throw xb::KvError(xb::EG_CREATE, 0, "cannot create " + target);
   } catch (const xb::KvError& e) {
+    RemoveSideFiles(scratch);
     std::remove(kv::sys::NativeName(scratch).c_str());
     return fail(e.description);
   } catch (const std::exception& e) {
+    RemoveSideFiles(scratch);
     std::remove(kv::sys::NativeName(scratch).c_str());
     return fail(e.what());
   }

@@ -15,7 +15,14 @@
 //     character column as wide as its longest cell, instead of storing 0 or an empty date;
 //   - a quoted cell keeps its commas and doubled quotes (as spreadsheets and our own export write them);
 //   - a name longer than ten characters is cut and numbered like any other invalid name;
-//   - dates are read by their shape (year first, or year last in the date format's day/month order).
+//   - dates are read by their shape (year first, or year last in the date format's day/month order);
+//   - a numeric column keeps the decimals its values are written with (an export writes the field's),
+//     not one more, and is no wider than its values need when the rule's slack would pass 20;
+//   - a column whose cells all spell logicals of one kind (T/F, Y/N, TRUE/FALSE as spreadsheets write
+//     them, .T./.F.) becomes a logical field;
+//   - a column holding a text longer than a character field (an exported memo) becomes a memo field;
+//   - a quoted text may run over line ends (a memo's line breaks, as spreadsheets write them), and a
+//     cell of blanks is empty (the exports write an empty date so).
 #pragma once
 
 #include <cstddef>
@@ -31,7 +38,7 @@
 namespace kv::data {
 
 inline constexpr int kMaxImportFields = 255;   // fields of a DBF table
-inline constexpr int kMaxImportCharLen = 254;  // a character field, as every xBase reader takes it
+inline constexpr int kMaxImportCharLen = 254;  // a character field, as every xBase reader takes it (longer: a memo)
 // The longest line a record of the widest table can come from: every cell of every field quoted with
 // each character a doubled quote, and UTF-8 taking three bytes where CP949 takes two. A longer line is
 // refused before it is read whole.

@@ -278,7 +278,9 @@ std::string LowerExt(const std::string& path) {
 
 std::string CsvCellText(const TCell& cell, char sep) {
   std::string t = kv::sys::Utf8ToCp949(CellText(cell));
-  if (t.find_first_of(std::string(1, sep) + "\"\r\n") == std::string::npos) return t;
+  // Blanks at a text's ends are part of it: quoted, so that a reader that trims cells keeps them.
+  const bool edgeBlanks = cell.kind == TCell::Text && !t.empty() && (t.front() == ' ' || t.back() == ' ');
+  if (!edgeBlanks && t.find_first_of(std::string(1, sep) + "\"\r\n") == std::string::npos) return t;
   std::string q = "\"";
   for (char c : t) {
     if (c == '"') q.push_back('"');

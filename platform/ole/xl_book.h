@@ -145,6 +145,7 @@ std::string CsvCellText(const TCell& cell, char sep);
 std::string NumberText(double v);
 // Serial day (1899-12-30 = 0) <-> Julian day.
 inline int64_t SerialToJulian(double serial) { return static_cast<int64_t>(serial) + 2415019; }
+// The serials of workbook files and the model's differ before 1900-03-01: kv::xbase::SheetSerialOf.
 // Whether a number format shows dates (day, month or year codes outside quotes and brackets).
 bool IsDateFormat(const std::string& fmt);
 // "B3" -> (3, 2); false when not a cell reference. "$A$1" is accepted.

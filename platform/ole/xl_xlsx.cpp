@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -21,6 +22,9 @@
 #include "platform/ole/xl_chart.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/durable_rename.h"
+#include "platform/xbase/dates.h"
+#include "platform/xbase/text_out.h"
+#include "platform/xbase/value.h"
 #include "platform/xbase/scratch_files.h"
 
 namespace kv::ole::xl {
@@ -109,11 +113,12 @@ void TXlsxStream::Number(int row, int col, double v, const std::string& numberFo
 
 void TXlsxStream::Text(int row, int col, const std::string& utf8) {
   if (!sheet_ || utf8.empty()) return;
-  // A cell holds at most 32767 characters; longer texts are cut at a character boundary.
+  // A cell holds at most 32767 characters; longer texts are cut at the character after them.
   std::string t = utf8;
   if (t.size() > 32767) {
-    size_t cut = 32767;
-    while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+    size_t chars = 0, cut = 0;
+    for (; cut < t.size(); ++cut)
+      if ((static_cast<unsigned char>(t[cut]) & 0xC0) != 0x80 && ++chars > 32767) break;
     t.resize(cut);
   }
   if (worksheet_write_string(sheet_, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1), t.c_str(), plain_))
@@ -127,8 +132,15 @@ void TXlsxStream::Logical(int row, int col, bool b) {
 
 void TXlsxStream::Date(int row, int col, int64_t julian) {
   if (!sheet_ || julian <= 0) return;
-  if (worksheet_write_number(sheet_, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1),
-                             static_cast<double>(julian - 2415019), dateFormat_))
+  const double serial = kv::xbase::SheetSerialOf(static_cast<double>(julian - 2415019));
+  if (serial == 0) {
+    // Before 1900-01-01 no serial shows the day: its text, which a spreadsheet and the import read as it.
+    std::string s = kv::xbase::DTOS(kv::xbase::Value::Date(julian));
+    Text(row, col, s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2));
+    return;
+  }
+  if (worksheet_write_number(sheet_, static_cast<lxw_row_t>(row - 1), static_cast<lxw_col_t>(col - 1), serial,
+                             dateFormat_))
     failed_ = true;
 }
 
@@ -185,7 +197,12 @@ bool WriteXlsx(const TBook& book, const std::string& path, std::string& why) {
           break;
         case TCell::Logical: out.Logical(k.row, k.col, c.num != 0); break;
         case TCell::Date:
-          out.Styled(k.row, k.col, c.num, {}, false, c.numberFormat.empty() ? "yyyy-mm-dd" : c.numberFormat, c.fontName,
+          if (kv::xbase::SheetSerialOf(c.num) == 0) {
+            out.Date(k.row, k.col, SerialToJulian(c.num));  // before 1900: its text
+            break;
+          }
+          out.Styled(k.row, k.col, kv::xbase::SheetSerialOf(c.num), {}, false,
+                     c.numberFormat.empty() ? "yyyy-mm-dd" : c.numberFormat, c.fontName,
                      c.fontSize, c.bold);
           break;
       }
@@ -197,6 +214,39 @@ bool WriteXlsx(const TBook& book, const std::string& path, std::string& why) {
 }
 
 // ---- reading ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A workbook's texts write the characters XML cannot hold (a CR of a line break among them) as _xHHHH_,
+// the hex of the character; "_x005F_" stands for "_". Decoded in place to UTF-8.
+void DecodeXmlCharEscapes(std::string& t) {
+  if (t.find("_x") == std::string::npos) return;
+  std::string out;
+  out.reserve(t.size());
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '_' && i + 6 < t.size() && t[i + 1] == 'x' && hex(t[i + 2]) && hex(t[i + 3]) && hex(t[i + 4]) &&
+        hex(t[i + 5]) && t[i + 6] == '_') {
+      const unsigned cp = static_cast<unsigned>(std::stoul(t.substr(i + 2, 4), nullptr, 16));
+      if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+      } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+      }
+      i += 6;
+      continue;
+    }
+    out.push_back(t[i]);
+  }
+  t.swap(out);
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -448,6 +498,7 @@ class TSheetWalk {
       } else if (type_ == "inlineStr" || type_ == "str" || type_ == "e") {
         c.kind = TCell::Text;
         c.text = std::move(value_);
+        DecodeXmlCharEscapes(c.text);
       } else if (type_ == "b") {
         c.kind = TCell::Logical;
         c.num = value_ == "1" ? 1 : 0;
@@ -459,7 +510,10 @@ class TSheetWalk {
         c.num = std::strtod(value_.c_str(), nullptr);
         const std::vector<bool>& isDate = *src_->xfIsDate;
         const std::vector<std::string>& format = *src_->xfFormat;
-        if (style_ < isDate.size() && isDate[style_] && c.num >= 1) c.kind = TCell::Date;
+        if (style_ < isDate.size() && isDate[style_] && kv::xbase::ModelSerialOf(c.num) != 0) {
+          c.kind = TCell::Date;
+          c.num = kv::xbase::ModelSerialOf(c.num);
+        }
         if (style_ < format.size()) c.numberFormat = format[style_];
       }
       if (c.kind == TCell::Text && c.text.empty()) return;
@@ -686,6 +740,7 @@ bool ReadXlsx(const std::string& path, TBook& book, std::string& why, bool lazy)
     ss.end = [&](const std::string& n) {
       if (n == "t") inT = false;
       else if (n == "rPh") --phonetic;
+      else if (n == "si" && !strings->empty()) DecodeXmlCharEscapes(strings->back());
     };
     ss.text = [&](const char* s, int len) {
       if (!inT || strings->empty()) return;

@@ -20,6 +20,7 @@
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
+#include "platform/xbase/text_out.h"
 
 namespace kv::xbase {
 
@@ -175,7 +176,9 @@ void AppendTextField(std::string& out, const Value& v, const FieldInfo& fi, cons
   bool sdf = opt.format == TFileFormat::Sdf;
   switch (fi.type) {
     case 'C': {
-      std::string_view text = v.IsNil() ? std::string_view() : std::string_view(v.Str());
+      // NUL padding (R's NA) leaves as blanks.
+      const std::string blanked = v.IsNil() ? std::string() : NulsAsBlanks(v.Str());
+      std::string_view text = blanked;
       if (sdf) {
         size_t n = std::min(text.size(), static_cast<size_t>(fi.len));
         out.append(text.data(), n);
@@ -311,6 +314,7 @@ char* WriteDelimitedFromBytes(char* w, const TFieldDesc& f, const uint8_t* rec, 
   switch (f.type) {
     case 'C':
       b = TrimmedEnd(p, b);
+      if (std::memchr(p, 0, b)) return nullptr;  // NUL padding: the value's path writes it as blanks
       if (opt.delimiter) *w++ = opt.delimiter;
       CopyShort(w, p, b);
       w += b;
@@ -327,6 +331,7 @@ char* WriteDelimitedFromBytes(char* w, const TFieldDesc& f, const uint8_t* rec, 
       CopyShort(w, p, 8);
       return w + 8;
     case 'L':
+      if (IsBlankLogicalByte(static_cast<uint8_t>(p[0]))) return w;  // no value: an empty field
       *w++ = p[0] == 'T' || p[0] == 't' || p[0] == 'Y' || p[0] == 'y' ? 'T' : 'F';
       return w;
     default:
@@ -435,7 +440,7 @@ int64_t AppendFromText(TWorkArea& area, const std::string& source, const std::ve
   if (!scope.forText.empty()) forExpr.emplace(CompileExpr(scope.forText, &ctx, CompileOptions{false}));
   if (!scope.whileText.empty()) whileExpr.emplace(CompileExpr(scope.whileText, &ctx, CompileOptions{false}));
 
-  std::vector<char> blank(infos.size(), 0);  // a number whose text is empty: left blank, not 0
+  std::vector<char> blank(infos.size(), 0);  // a number or logical whose text is empty: left blank, not 0 or F
   int64_t done = 0, seen = 0;
   std::string text;
   while (std::getline(in, text)) {
@@ -457,14 +462,14 @@ int64_t AppendFromText(TWorkArea& area, const std::string& source, const std::ve
         if (at < text.size()) part = std::string_view(text).substr(at, static_cast<size_t>(infos[i].len));
         at += static_cast<size_t>(infos[i].len);
         line.values_[i] = ParseTextValue(part, infos[i]);
-        blank[i] = infos[i].type == 'N' && ALLTRIM(part).empty();
+        blank[i] = (infos[i].type == 'N' || infos[i].type == 'L') && ALLTRIM(part).empty();
       }
     } else {
       auto parts = SplitDelimited(text, opt);
       for (size_t i = 0; i < infos.size(); ++i) {
         const std::string_view part = i < parts.size() ? std::string_view(parts[i]) : std::string_view();
         line.values_[i] = ParseTextValue(part, infos[i]);
-        blank[i] = infos[i].type == 'N' && ALLTRIM(part).empty();
+        blank[i] = (infos[i].type == 'N' || infos[i].type == 'L') && ALLTRIM(part).empty();
       }
     }
     if (scope.onRecord && !scope.onRecord(area)) break;
@@ -536,8 +541,8 @@ int64_t DbCopyTo(TWorkArea& area, const std::string& target, const std::vector<s
         }
       }
       side.clear();
-      // A number that holds no value is written blank (SDF) or empty, not as 0.
-      if (infos[i].type == 'N' && a.FieldBlank(positions[i])) {
+      // A number or logical that holds no value is written blank (SDF) or empty, not as 0 or F.
+      if ((infos[i].type == 'N' || infos[i].type == 'L') && FieldNoValue(a, positions[i])) {
         if (opt.format == TFileFormat::Sdf) side.assign(static_cast<size_t>(infos[i].len), ' ');
       } else {
         AppendTextField(side, a.FieldGet(positions[i]), infos[i], opt);

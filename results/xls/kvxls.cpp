@@ -8,6 +8,8 @@
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/text_out.h"
 
 namespace kv::results {
 namespace {
@@ -255,7 +257,8 @@ void TKvXls::AddBreak(const std::string& cKind, const std::vector<int>& aPositio
 }
 
 bool KV_DBF2XLS(const std::string& cFile, kv::xbase::TWorkArea* area, bool lHeader,
-                const std::vector<std::string>& aNames, std::string* why) {
+                const std::vector<std::string>& aNames, std::string* why, TXlsSaveNotes* notes) {
+  namespace xb = kv::xbase;
   auto fail = [&](const std::string& w) {
     if (why) *why = w;
     return false;
@@ -263,11 +266,17 @@ bool KV_DBF2XLS(const std::string& cFile, kv::xbase::TWorkArea* area, bool lHead
   if (!area || !area->Used()) return fail("no table");
   const int n = area->FieldCount();
   if (n > 256) return fail("A sheet holds at most 256 columns");
+  // Deleted records are passed over here, whatever SET DELETED says, and counted.
+  struct TDeletedShown {
+    bool was = xb::Settings().deleted;
+    TDeletedShown() { xb::Settings().deleted = false; }
+    ~TDeletedShown() { xb::Settings().deleted = was; }
+  } shown;
   // Count first, so that a table too long for a sheet writes nothing.
   {
     const int64_t here = area->RecNo();
     int64_t rows = lHeader ? 1 : 0;
-    for (; !area->Eof() && rows <= 65536; area->Skip(1)) ++rows;
+    for (; !area->Eof() && rows <= 65536; area->Skip(1)) rows += area->Deleted() ? 0 : 1;
     area->GoTo(here);
     if (rows > 65536) return fail("A sheet holds at most 65536 rows");
   }
@@ -276,8 +285,10 @@ bool KV_DBF2XLS(const std::string& cFile, kv::xbase::TWorkArea* area, bool lHead
   std::vector<std::string> names = aNames;
   if (names.empty() && lHeader)
     for (int i = 1; i <= n; ++i) names.push_back(area->FieldName(i));
+  std::vector<char> types;
   for (int i = 1; i <= n; ++i) {
     const auto fi = area->FieldInfoAt(i);
+    types.push_back(fi.type);
     double w = fi.type == 'D' || fi.type == 'L' ? 8 : fi.len;
     if (lHeader) w = std::max(w, 12.0);
     x->_Col(i, i, w);
@@ -287,15 +298,45 @@ bool KV_DBF2XLS(const std::string& cFile, kv::xbase::TWorkArea* area, bool lHead
     ++row;
     for (int i = 1; i <= n && i <= static_cast<int>(names.size()); ++i) x->_String(row, i, names[static_cast<size_t>(i - 1)]);
   }
+  TXlsSaveNotes got;
+  std::vector<int64_t> cut(static_cast<size_t>(n), 0);
   for (; !area->Eof(); area->Skip(1)) {
+    if (area->Deleted()) {
+      ++got.nDeleted;
+      continue;
+    }
     ++row;
-    // A number that holds no value (a missing value) is an empty cell, not 0.
-    for (int i = 1; i <= n; ++i) x->Say(row, i, area->FieldBlank(i) ? kv::xbase::Value::Nil() : area->FieldGet(i));
+    ++got.nRows;
+    for (int i = 1; i <= n; ++i) {
+      // A value that holds none (a missing number, a blank logical) is an empty cell, not 0 or FALSE.
+      if (xb::FieldNoValue(*area, i)) {
+        x->Blank(row, i);
+        continue;
+      }
+      const xb::Value v = area->FieldGet(i);
+      switch (types[static_cast<size_t>(i - 1)]) {
+        case 'D':
+          // The date's text with its century (the import reads it back as the day); no date: an empty cell.
+          if (v.Julian() == 0) x->Blank(row, i);
+          else x->_String(row, i, xb::DateTextWithCentury(v));
+          break;
+        case 'C': case 'M': {
+          const std::string t = xb::NulsAsBlanks(v.Str());
+          if (t.size() > 255) ++cut[static_cast<size_t>(i - 1)];
+          x->_String(row, i, t);
+          break;
+        }
+        default: x->Say(row, i, v);
+      }
+    }
   }
   if (!x->END()) {
     std::remove(kv::sys::NativeName(cFile).c_str());
     return fail("cannot write the file");
   }
+  for (int i = 1; i <= n; ++i)
+    if (cut[static_cast<size_t>(i - 1)]) got.aCut.emplace_back(area->FieldName(i), cut[static_cast<size_t>(i - 1)]);
+  if (notes) *notes = got;
   return true;
 }
 

@@ -40,11 +40,13 @@
 // writing anything). A file that cannot be created is a failure the caller reports (New answers nothing).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/value.h"
@@ -139,10 +141,20 @@ int KV_XLSFORMAT(const std::string& cFormat = "0");
 // Empties both tables (tests).
 void XLSRESETTABLES();
 
+// What a sheet saved from a table could not hold, for the message that ends the save.
+struct TXlsSaveNotes {
+  int64_t nRows = 0;     // records written
+  int64_t nDeleted = 0;  // deleted records left out: a sheet cannot mark them
+  std::vector<std::pair<std::string, int64_t>> aCut;  // by field: memos cut to the 255 bytes a cell holds
+};
+
 // Saves the records of a work area from the current one to the end as a sheet (row 1 the field names
 // with lHeader); false when there is no table, the file cannot be created or the table does not fit a
-// BIFF 2 sheet (why says which).
+// BIFF 2 sheet (why says which). Deleted records are left out whatever SET DELETED says. A value that
+// holds none (a blank number or logical, an empty date) is an empty cell; a date is its text in the date
+// format with a four-digit year; NUL bytes of a text are blanks.
 bool KV_DBF2XLS(const std::string& cFile, kv::xbase::TWorkArea* area, bool lHeader = true,
-                const std::vector<std::string>& aNames = {}, std::string* why = nullptr);
+                const std::vector<std::string>& aNames = {}, std::string* why = nullptr,
+                TXlsSaveNotes* notes = nullptr);
 
 }  // namespace kv::results

@@ -88,8 +88,10 @@ bool Report(const TExportResult& r, const std::string& cFile) {
     Alert(r.cMessage, r.cCaption);
     return false;
   }
-  win::MessageBox(0, EXPORTWRITTEN(r.nRecords, cFile), SETLANG("파일 변환", "Export Output File"),
-                  win::MB_OK | win::MB_ICONINFORMATION);
+  const std::string notice = EXPORTNOTICE(r);
+  win::MessageBox(0, EXPORTWRITTEN(r.nRecords, cFile) + (notice.empty() ? "" : "\r\n" + notice),
+                  SETLANG("파일 변환", "Export Output File"),
+                  win::MB_OK | (notice.empty() ? win::MB_ICONINFORMATION : win::MB_ICONEXCLAMATION));
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
+#include "platform/xbase/text_out.h"
 #include "tests/tools/kvdbf/kvdbf.h"
 #include "tests/tools/kvdbf/kvdbf_indexes.h"
 
@@ -423,6 +424,12 @@ int Dump(const std::vector<std::string>& argv) {
       switch (c.kind) {
         case TCell::Chars:
         case TCell::Number: {
+          if (c.kind == TCell::Chars && std::memchr(bytes.data(), 0, bytes.size())) {
+            // NUL padding (R's NA) reads as blanks, as everywhere text leaves korvex.
+            const std::string blanked = NulsAsBlanks(std::string(bytes));
+            o = valueCell(o, std::string(Trimmed(blanked, false)));
+            continue;
+          }
           const std::string_view cell = Trimmed(bytes, c.kind == TCell::Number);
           char* end = PutAsciiCell(o, cell);
           o = end ? end : valueCell(o, std::string(cell));
@@ -434,6 +441,7 @@ int Dump(const std::vector<std::string>& argv) {
           o += 8;
           continue;
         case TCell::Logical:
+          if (IsBlankLogicalByte(static_cast<uint8_t>(bytes[0]))) continue;  // no value: an empty cell
           *o++ = bytes[0] == 'T' || bytes[0] == 't' || bytes[0] == 'Y' || bytes[0] == 'y' ? 'T' : 'F';
           continue;
         case TCell::Value:

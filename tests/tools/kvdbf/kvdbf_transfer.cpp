@@ -49,6 +49,12 @@ int Export(const std::vector<std::string>& argv) {
   else if (ext == "sdf") r = kv::data::COPYTXT(wa, out, kv::data::kTextSdf);
   else if (ext == "htm" || ext == "html") r = kv::data::KV_DBF2HTML(wa, out, "Database Table");
   else throw TFail("unknown export kind: " + a.positional[1]);
+  // What the file could not take (deleted records, cut texts) is said as the dialog says it.
+  if (const std::string notice = r.ok ? kv::data::EXPORTNOTICE(r) : std::string(); !notice.empty()) {
+    std::string text = kv::sys::Cp949ToUtf8(notice);
+    for (size_t at; (at = text.find('\r')) != std::string::npos;) text.erase(at, 1);
+    std::fprintf(stderr, "kvdbf: %s\n", text.c_str());
+  }
   return Report(r.ok, r.cMessage, r.cDetail);
 }
 

@@ -56,14 +56,14 @@ TEST_F(KvdbfTransfer, DelimitedTextExportsAreByteExact) {
   } cases[] = {
       // CSV: a stored 0 is 0, whatever the missing-value code; a quote inside a value is doubled.
       {"o.csv", "\"NAME\",\"AGE\",\"SCORE\",\"BORN\",\"OK\",\"NOTE\"\r\n\"" + name +
-                    "\",30,12.50,\"01-01-00\",\"Y\",\" \"\r\n\"Lee, \"\"J\"\"\",0,-3.25,\" \",\"N\",\" \"\r\n"
-                    "\"A B\",7,100.00,\"12-31-99\",\"Y\",\" \"\r\n"},
+                    "\",30,12.50,\"01-01-2000\",\"Y\",\"first memo\"\r\n\"Lee, \"\"J\"\"\",0,-3.25,\" \",\"N\",\" \"\r\n"
+                    "\"A B\",7,100.00,\"12-31-1999\",\"Y\",\"x\"\r\n"},
       {"o.txt", "\"NAME\"\t\"AGE\"\t\"SCORE\"\t\"BORN\"\t\"OK\"\t\"NOTE\"\r\n\"" + name +
-                    "\"\t30\t12.50\t\"01-01-00\"\t\"Y\"\t\" \"\r\n\"Lee, \"\"J\"\"\"\t0\t-3.25\t\" \"\t\"N\"\t\" \"\r\n"
-                    "\"A B\"\t7\t100.00\t\"12-31-99\"\t\"Y\"\t\" \"\r\n"},
+                    "\"\t30\t12.50\t\"01-01-2000\"\t\"Y\"\t\"first memo\"\r\n\"Lee, \"\"J\"\"\"\t0\t-3.25\t\" \"\t\"N\"\t\" \"\r\n"
+                    "\"A B\"\t7\t100.00\t\"12-31-1999\"\t\"Y\"\t\"x\"\r\n"},
       {"o.prn", "\"NAME\" \"AGE\" \"SCORE\" \"BORN\" \"OK\" \"NOTE\"\r\n\"" + name +
-                    "\" 30 12.50 \"01-01-00\" \"Y\" \" \"\r\n\"Lee, \"\"J\"\"\" 0 -3.25 \" \" \"N\" \" \"\r\n"
-                    "\"A B\" 7 100.00 \"12-31-99\" \"Y\" \" \"\r\n"},
+                    "\" 30 12.50 \"01-01-2000\" \"Y\" \"first memo\"\r\n\"Lee, \"\"J\"\"\" 0 -3.25 \" \" \"N\" \" \"\r\n"
+                    "\"A B\" 7 100.00 \"12-31-1999\" \"Y\" \"x\"\r\n"},
   };
   for (const auto& c : cases) {
     TRun r = Run({"export", P("t.dbf"), P(c.file)});
@@ -83,8 +83,8 @@ TEST_F(KvdbfTransfer, CsvExportPrintsStoredNumbersAsValues) {
   std::ofstream(P("t.dbf"), std::ios::binary) << bytes;
   ASSERT_EQ(Run({"export", P("t.dbf"), P("o.csv")}).code, 0);
   EXPECT_EQ(Slurp(P("o.csv")), "\"NAME\",\"AGE\",\"SCORE\",\"BORN\",\"OK\",\"NOTE\"\r\n\"" + kv::sys::KO("김철수") +
-                                   "\",30,12.50,\"01-01-00\",\"Y\",\" \"\r\n\"Lee, \"\"J\"\"\",0,12.50,\" \",\"N\",\" \"\r\n"
-                                   "\"A B\",7,100.00,\"12-31-99\",\"Y\",\" \"\r\n");
+                                   "\",30,12.50,\"01-01-2000\",\"Y\",\"first memo\"\r\n\"Lee, \"\"J\"\"\",0,12.50,\" \",\"N\",\" \"\r\n"
+                                   "\"A B\",7,100.00,\"12-31-1999\",\"Y\",\"x\"\r\n");
 }
 
 TEST_F(KvdbfTransfer, SpreadsheetExportsReadBackInIndependentReaders) {
@@ -100,12 +100,13 @@ TEST_F(KvdbfTransfer, SpreadsheetExportsReadBackInIndependentReaders) {
               "    print('|'.join(repr(s.cell_value(r, c)) for c in range(s.ncols)))\n",
               out))
     GTEST_SKIP() << "python3-xlrd is not installed";
-  // Character fields keep their width (the field's value), dates are their text in the date format.
+  // Character fields keep their width (the field's value), dates are their text in the date format with
+  // the century; an empty date is an empty cell.
   EXPECT_EQ(out,
             "'NAME'|'AGE'|'SCORE'|'BORN'|'OK'|'NOTE'\n"
-            "'김철수    '|30.0|12.5|'01/01/00'|1|'first memo'\n"
-            "'Lee, \"J\"  '|0.0|-3.25|'  /  /  '|0|''\n"
-            "'A B       '|7.0|100.0|'12/31/99'|1|'x'\n");
+            "'김철수    '|30.0|12.5|'01/01/2000'|1|'first memo'\n"
+            "'Lee, \"J\"  '|0.0|-3.25|''|0|''\n"
+            "'A B       '|7.0|100.0|'12/31/1999'|1|'x'\n");
   // LibreOffice shows the Korean text as it is (its CSV written in UTF-8).
   if (fs::exists("/usr/bin/soffice")) {
     fs::create_directories(P("lo"));
@@ -113,7 +114,7 @@ TEST_F(KvdbfTransfer, SpreadsheetExportsReadBackInIndependentReaders) {
                              "'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " + Q(P("lo")) + " " + Q(P("o.xls"));
     ASSERT_TRUE(Script(conv, out));
     const std::string csv = Slurp(P("lo/o.csv"));
-    EXPECT_EQ(csv.substr(0, csv.find("\n", csv.find("\n") + 1) + 1), "NAME,AGE,SCORE,BORN,OK,NOTE\n김철수    ,30,12.5,01/01/00,1,first memo\n");
+    EXPECT_EQ(csv.substr(0, csv.find("\n", csv.find("\n") + 1) + 1), "NAME,AGE,SCORE,BORN,OK,NOTE\n김철수    ,30,12.5,01/01/2000,1,first memo\n");
   }
   if (!Python("openpyxl",
               "b = openpyxl.load_workbook('" + P("o.xlsx") + "')\n"
@@ -149,8 +150,8 @@ TEST_F(KvdbfTransfer, HtmlAndDbfExportsReadBackInIndependentReaders) {
                      "for r in rows: print('|'.join(c.replace('\\xa0', ' ').strip() for c in r))\n",
                      out));
   EXPECT_EQ(out,
-            "6\nNAME|AGE|SCORE|BORN|OK|NOTE\n김철수|30|12.50|01/01/00|.T.|first memo\n"
-            "Lee, \"J\"|0|-3.25|/  /|.F.|\nA B|7|100.00|12/31/99|.T.|x\n");  // KV_ALLTRIM of an empty date
+            "6\nNAME|AGE|SCORE|BORN|OK|NOTE\n김철수|30|12.50|01/01/2000|.T.|first memo\n"
+            "Lee, \"J\"|0|-3.25|/  /|.F.|\nA B|7|100.00|12/31/1999|.T.|x\n");  // KV_ALLTRIM of an empty date
   ASSERT_EQ(Run({"export", P("t.dbf"), P("copy.dbf")}).code, 0);
   std::ofstream(P("check.R")) << "if (!requireNamespace('foreign', quietly = TRUE)) quit(status = 77)\n"
                                  "d <- foreign::read.dbf('" << P("copy.dbf") << "', as.is = TRUE)\n"
@@ -218,8 +219,9 @@ TEST_F(KvdbfTransfer, BlanksAndZerosSurviveEveryExportAndComeBack) {
   if (Python("xlrd",
              "s = xlrd.open_workbook('" + P("out_b.xls") + "', encoding_override='cp949').sheet_by_index(0)\n"
              "for r in range(s.nrows): print([s.cell_type(r, c) for c in range(s.ncols)])\n",
-             out))
+             out)) {
     EXPECT_EQ(out, "[1, 1, 1]\n[2, 2, 0]\n[2, 0, 2]\n[2, 2, 2]\n") << "xlrd: 2 a number, 0 an empty cell";
+  }
   // HTML: an empty cell (a blank, as every empty text is written) and 0.
   ASSERT_EQ(Run({"export", P("b.dbf"), P("b.html")}).code, 0);
   const std::string html = Slurp(P("b.html"));
@@ -233,27 +235,158 @@ TEST_F(KvdbfTransfer, BlanksAndZerosSurviveEveryExportAndComeBack) {
 // other writers store) as "", another number by its value (an import may give a column other decimals: 1.50
 // and 1.5 are one value), a text as it stands.
 std::vector<std::vector<std::string>> DumpCells(const std::string& dump) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(dump);
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') cells.back() += line[++i];
-      else if (c == '"') quoted = !quoted;
-      else if (c == ',' && !quoted) cells.emplace_back();
-      else cells.back() += c;
-    }
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (size_t i = 0; i < dump.size(); ++i) {
+    const char c = dump[i];
+    if (c == '"' && quoted && i + 1 < dump.size() && dump[i + 1] == '"') rows.back().back() += dump[++i];
+    else if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) rows.back().emplace_back();
+    else if (c == '\n' && !quoted) rows.emplace_back(1);  // a line end inside quotes is a memo's
+    else rows.back().back() += c;
+  }
+  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+  for (auto& cells : rows)
     for (std::string& c : cells) {
       char* end = nullptr;
       const double v = std::strtod(c.c_str(), &end);
       if (c.find('*') != std::string::npos && c.find_first_not_of("* ") == std::string::npos) c.clear();
       else if (!c.empty() && end && *end == 0) c = "=" + std::to_string(v);
     }
-    rows.push_back(cells);
-  }
   return rows;
+}
+
+// A table R wrote with the values kept at the edges of every export (tests/fixtures/lung/make_lungedge.R):
+// NA numbers (asterisks) and real zeros, NA strings (NUL bytes), leading blanks, Hangul, dates of 1899,
+// 1900 (around the day spreadsheets count that never was) and 2000-02-29, blank logicals ("?"), and memos
+// of 1,005 characters (ASCII and Hangul) with quotes, commas and line breaks. Out through every export and
+// back through the import: every cell as it was. The .xls holds 255 bytes a cell and says which memos it cut.
+TEST_F(KvdbfTransfer, RWrittenEdgesComeBackFromEveryExport) {
+  for (const char* ext : {"dbf", "dbt"})
+    fs::copy_file(std::string(KV_FIXTURES_DIR) + "/lung/LUNGEDGE." + ext, P(std::string("edge.") + ext));
+  const auto before = DumpCells(Run({"dump", P("edge.dbf")}).out);
+  ASSERT_EQ(before.size(), 15u);
+  const size_t kName = 10, kBorn = 11, kAlive = 12, kNote = 13;
+  // What R wrote, as the dump reads it: NA text blank, "?" no logical, NA date empty.
+  EXPECT_EQ(before[2][kName], "");
+  EXPECT_EQ(before[3][kName], "  lead");
+  EXPECT_EQ(before[3][kAlive], "");
+  EXPECT_EQ(before[3][kBorn], "");
+  EXPECT_EQ(before[1][kNote].size(), 1005u);
+  for (const char* ext : {"csv", "txt", "prn", "xls", "xlsx"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = P(std::string("edge_out.") + ext), back = P(std::string("edge_back_") + ext + ".dbf");
+    TRun r = Run({"export", P("edge.dbf"), file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    if (std::string(ext).find("xls") == std::string::npos)
+      EXPECT_EQ(Slurp(file).find('\0'), std::string::npos) << "no NUL byte leaves";
+    r = Run({"import", file, back});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto after = DumpCells(Run({"dump", back}).out);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+      for (size_t c = 0; c < before[i].size(); ++c) {
+        if (std::string(ext) == "xls" && c == kNote && before[i][c].size() > 255) {
+          // Cut at a character boundary to the 255 bytes a cell of the format holds.
+          EXPECT_EQ(before[i][c].rfind(after[i][c], 0), 0u) << "record " << i;
+          EXPECT_GE(kv::sys::Utf8ToCp949(after[i][c]).size(), 254u) << "record " << i;
+          continue;
+        }
+        EXPECT_EQ(after[i][c], before[i][c]) << "record " << i << ", " << before[0][c];
+      }
+  }
+  TRun r = Run({"export", P("edge.dbf"), P("edge_said.xls")});
+  EXPECT_NE(r.err.find("필드 NOTE: 셀에 다 들어가지 않는 내용 2개를"), std::string::npos) << r.err;
+  // The fields whose type the values show come back with it: numbers numeric, the date a date, the
+  // logical a logical, the memo a memo.
+  const std::string head = Slurp(P("edge_back_csv.dbf")).substr(32, 14 * 32);
+  std::string types;
+  for (size_t f = 0; f < 14; ++f) types += head[f * 32 + 11];
+  EXPECT_EQ(types, "NNNNNNNNNNCDLM");
+  // The workbook read by another reader: dates of 1900 on the day a spreadsheet shows, 1899 as its text,
+  // a blank logical an empty cell, the leading blanks kept.
+  std::string out;
+  if (Python("openpyxl",
+             "ws = openpyxl.load_workbook('" + P("edge_out.xlsx") + "').active\n"
+             "for r in ws.iter_rows(min_row=2, max_row=7, min_col=11, max_col=13, values_only=True): print(repr(r))\n",
+             out)) {
+    EXPECT_EQ(out,
+              "('Kim', datetime.datetime(1900, 1, 1, 0, 0), True)\n"
+              "(None, datetime.datetime(2000, 2, 29, 0, 0), False)\n"
+              "('  lead', None, None)\n"
+              "('김철수', '1899-12-31', True)\n"
+              "('Lee, J', datetime.datetime(1900, 2, 28, 0, 0), False)\n"
+              "('O\"Brien \"Q\"', datetime.datetime(1900, 3, 1, 0, 0), None)\n");
+  }
+  // HTML: the text with its leading blanks, the date with its century, no logical an empty cell, the memo
+  // (values trimmed at their end, as the table writes them).
+  r = Run({"export", P("edge.dbf"), P("edge.html")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_TRUE(Python("html.parser",
+                     "rows, cur = [], None\n"
+                     "class P(html.parser.HTMLParser):\n"
+                     "    def handle_starttag(self, tag, attrs):\n"
+                     "        global cur\n"
+                     "        if tag == 'tr': cur = []; rows.append(cur)\n"
+                     "        if tag == 'td': cur.append('')\n"
+                     "    def handle_data(self, d):\n"
+                     "        if cur is not None and cur: cur[-1] += d\n"
+                     "p = P(convert_charrefs=True)\n"
+                     "p.feed(open('" + P("edge.html") + "', encoding='cp949', newline='').read())\n"
+                     "for r in rows[1:7]: print(repr([c.replace('\\xa0', ' ').rstrip(' \\r\\n') for c in r[10:14]]))\n",
+                     out));
+  EXPECT_EQ(out,
+            "['Kim', '01/01/1900', '.T.', '" + before[1][kNote] + "']\n"
+            "['', '02/29/2000', '.F.', '']\n"
+            "['  lead', '/  /', '', '" + before[3][kNote].substr(0, before[3][kNote].find_last_not_of(' ') + 1) + "']\n"
+            "['김철수', '12/31/1899', '.T.', '  leading blanks of a memo']\n"
+            "['Lee, J', '02/28/1900', '.F.', 'line one\\r\\nline two\\r\\n\"three\", four']\n"
+            "['O\"Brien \"Q\"', '03/01/1900', '', 'short']\n");
+  // SDF: fixed width, NUL padding as blanks and no logical a blank.
+  r = Run({"export", P("edge.dbf"), P("edge.sdf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string sdf = Slurp(P("edge.sdf"));
+  EXPECT_EQ(sdf.find('\0'), std::string::npos);
+  const size_t line = sdf.find("\r\n") + 2;
+  EXPECT_EQ(sdf.substr(line + 190, 20), "           20000229F") << "record 2: NA name, the date, false";
+  EXPECT_EQ(sdf.substr(2 * line + 190, 20), "  lead" + std::string(14, ' ')) << "record 3: no date, no logical";
+}
+
+// Deleted records: no export but a DBF can mark them, so they are left out, in kvdbf as in korvex
+// (whatever SET DELETED says), and the export says how many; the DBF copy keeps them with their mark.
+TEST_F(KvdbfTransfer, DeletedRecordsAreLeftOutOfEveryExportThatCannotMarkThem) {
+  ASSERT_EQ(Run({"create", P("d.dbf"), "ID:N:2,NAME:C:4"}).code, 0);
+  std::ofstream(P("d.csv")) << "ID,NAME\n1,a\n2,b\n3,c\n4,d\n5,e\n";
+  ASSERT_EQ(Run({"load", P("d.dbf"), P("d.csv")}).code, 0);
+  std::string bytes = Slurp(P("d.dbf"));
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const size_t record = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  bytes[header + 1 * record] = '*';  // records 2 and 4 deleted
+  bytes[header + 3 * record] = '*';
+  std::ofstream(P("d.dbf"), std::ios::binary) << bytes;
+  for (const char* ext : {"csv", "txt", "prn", "sdf", "html", "xls", "xlsx"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = P(std::string("d_out.") + ext);
+    TRun r = Run({"export", P("d.dbf"), file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("삭제 표시된 레코드 2개는"), std::string::npos) << r.err;
+    const std::string ex = ext, text = Slurp(file);
+    if (ex == "sdf") {
+      EXPECT_EQ(text, " 1a   \r\n 3c   \r\n 5e   \r\n\x1a");
+    } else if (ex == "html") {
+      size_t rows = 0;
+      for (size_t at = text.find("<TR>"); at != std::string::npos; at = text.find("<TR>", at + 1)) ++rows;
+      EXPECT_EQ(rows, 4u) << "the names and three records";
+    } else {
+      r = Run({"import", file, P("d_back_" + ex + ".dbf")});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(Run({"dump", P("d_back_" + ex + ".dbf")}).out, "ID,NAME\n1,a\n3,c\n5,e\n");
+    }
+  }
+  TRun r = Run({"export", P("d.dbf"), P("d_copy.dbf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Run({"dump", P("d_copy.dbf"), "--deleted"}).out, "_DELETED,ID,NAME\nF,1,a\nT,2,b\nF,3,c\nT,4,d\nF,5,e\n");
 }
 
 // The tab-separated (TXT) and blank-separated (PRN) exports come back field for field: an empty cell keeps
@@ -299,7 +432,7 @@ TEST_F(KvdbfTransfer, TextImportsInferTypesAndNamesFromTheCells) {
     std::string dump;  // kvdbf dump of the new table
   } cases[] = {
       {"names", "name, age, score\nKim, 30, 1.5\nLee, 41, 12345678\n", {},
-       "NAME,AGE,SCORE\nKim,30,1.50\nLee,41,12345678.00\n"},
+       "NAME,AGE,SCORE\nKim,30,1.5\nLee,41,12345678.0\n"},
       {"last cell a number: data", "name,age,2004\nKim,30,1\n", {}, "V1,V2,V3\nname,age,2004\nKim,30,1\n"},
       {"first line data by choice", "Kim Lee,30\nPark,41\n", {"--data"}, "V1,V2\nKim Lee,30\nPark,41\n"},
       {"duplicate and long names", "AGE,AGE,TEMPERATURE1,TEMPERATURE2\n1,2,3,4\n", {},
@@ -309,6 +442,12 @@ TEST_F(KvdbfTransfer, TextImportsInferTypesAndNamesFromTheCells) {
       {"dates", "when\n2004-01-15\n2004/12/31\n", {}, "WHEN\n20040115\n20041231\n"},
       {"tab and blank separated", "a\tb\n1\t2\n", {}, "A,B\n1,2\n"},
       {"quoted commas", "name,n\n\"Lee, J\",3\n", {}, "NAME,N\n\"Lee, J\",3\n"},
+      // The decimals the values are written with; a column whose first lines are missing values is decided
+      // by its first value; logicals of one kind (a column of F and N stays text); a text longer than a
+      // character field comes in as a memo; a cell of blanks is empty.
+      {"decimals as written", "x,y\n1.25,\n3.10,7\n", {}, "X,Y\n1.25,\n3.10,7\n"},
+      {"logicals", "ok,yn,word,mix\nT,Y,TRUE,F\nf,n,false,N\n,\" \",,\n", {}, "OK,YN,WORD,MIX\nT,T,T,F\nF,F,F,N\n,,,\n"},
+      {"a long text is a memo", "a,b\n" + std::string(300, 'x') + ",1\n", {}, "A,B\n" + std::string(300, 'x') + ",1\n"},
   };
   for (const auto& c : cases) {
     std::ofstream(P("in.csv"), std::ios::binary) << c.text;
@@ -345,7 +484,7 @@ TEST_F(KvdbfTransfer, WorkbooksOtherProgramsWroteImport) {
     GTEST_SKIP() << "python3-openpyxl is not installed";
   TRun r = Run({"import", P("o.xlsx"), P("x.dbf")});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Run({"dump", P("x.dbf")}).out, "NAME,AGE,BORN,SCORE\n김철수,30,20000102,1.250\nLee,41,19991231,3.000\n");
+  EXPECT_EQ(Run({"dump", P("x.dbf")}).out, "NAME,AGE,BORN,SCORE\n김철수,30,20000102,1.25\nLee,41,19991231,3.00\n");
   // An .xls another program wrote (LibreOffice, a test package), when it is installed.
   if (!fs::exists("/usr/bin/soffice")) return;
   std::ofstream(P("lo.csv")) << "Name,Age\nKim,30\nLee,41\n";
@@ -433,7 +572,7 @@ TEST_F(KvdbfTransfer, BadInputGivesTheMessageAndLeavesNoTable) {
                          out);
   std::ofstream(P("notbook.xlsx")) << "just text";
   std::ofstream(P("zero.xls")).close();
-  std::ofstream(P("long.csv")) << "a\n" << std::string(300, 'x') << "\n";
+  std::ofstream(P("open.csv")) << "a,b\n\"never closed,1\n2,3\n";  // a quoted text the file never closes
   struct TCase {
     std::string in;
     std::vector<std::string> extra;
@@ -442,7 +581,7 @@ TEST_F(KvdbfTransfer, BadInputGivesTheMessageAndLeavesNoTable) {
       {"notbook.xlsx", {}, "Some error occurred in process of Excel conversion."},
       {"zero.xls", {}, "Excel File 사용에 문제가 있습니다."},
       {"missing.xls", {}, "Excel File 사용에 문제가 있습니다."},
-      {"long.csv", {}, "Some error occurred in process of Conversion."},
+      {"open.csv", {}, "Some error occurred in process of Conversion."},
       {"notbook.xlsx", {"--no-excel"}, "Excel 설치가 올바르지 않습니다."},
       {"empty.xlsx", {}, "Some error occurred in process of Excel conversion."},
       {"wide.xlsx", {}, "Some error occurred in process of Excel conversion."},

@@ -1,0 +1,50 @@
+// How a stored value leaves korvex as text (see text_out.h).
+#include "platform/xbase/text_out.h"
+
+#include <algorithm>
+
+#include "platform/xbase/dates.h"
+#include "platform/xbase/settings.h"
+
+namespace kv::xbase {
+
+std::string NulsAsBlanks(std::string s) {
+  std::replace(s.begin(), s.end(), '\0', ' ');
+  return s;
+}
+
+bool IsBlankLogicalByte(uint8_t b) {
+  switch (b) {
+    case 'T': case 't': case 'Y': case 'y': case 'F': case 'f': case 'N': case 'n': return false;
+    default: return true;
+  }
+}
+
+bool FieldNoValue(TWorkArea& wa, int pos) {
+  if (pos < 1 || pos > wa.FieldCount() || wa.Eof()) return false;
+  const TFieldDesc& f = wa.FieldDescAt(pos);
+  if (f.type != 'L') return wa.FieldBlank(pos);
+  if (f.nullBit >= 0) return wa.FieldGet(pos).IsNil();
+  return IsBlankLogicalByte(wa.RecordBuffer()[f.offset]);
+}
+
+std::string DateTextWithCentury(const Value& d) {
+  RuntimeSettings& s = Settings();
+  const bool century = s.century;
+  s.century = true;
+  std::string out = DTOC(d);
+  s.century = century;
+  return out;
+}
+
+double SheetSerialOf(double days) {
+  if (days < 2) return 0;
+  return days < 61 ? days - 1 : days;
+}
+
+double ModelSerialOf(double sheetSerial) {
+  if (sheetSerial < 1 || (sheetSerial >= 60 && sheetSerial < 61)) return 0;
+  return sheetSerial < 60 ? sheetSerial + 1 : sheetSerial;
+}
+
+}  // namespace kv::xbase
