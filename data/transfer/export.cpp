@@ -120,12 +120,12 @@ bool StoredCell(std::string& buf, const xb::TFieldDesc& d, const char* rec) {
       // Trailing blanks (or the NUL padding R writes) are the field's padding; leading blanks are text.
       while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
       buf.push_back('"');
-      if (t.find_first_of(std::string_view("\"\0", 2)) == std::string_view::npos) {
+      if (t.find('"') == std::string_view::npos) {
         buf.append(t);
       } else {
         for (char c : t) {
           if (c == '"') buf.push_back('"');
-          buf.push_back(c ? c : ' ');
+          buf.push_back(c);
         }
       }
       buf.push_back('"');

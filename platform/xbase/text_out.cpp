@@ -1,15 +1,14 @@
 // How a stored value leaves korvex as text (see text_out.h).
 #include "platform/xbase/text_out.h"
 
-#include <algorithm>
-
 #include "platform/xbase/dates.h"
 #include "platform/xbase/settings.h"
 
 namespace kv::xbase {
 
 std::string NulsAsBlanks(std::string s) {
-  std::replace(s.begin(), s.end(), '\0', ' ');
+  // Only the padding: a NUL inside the text is the text's own.
+  for (size_t i = s.size(); i > 0 && (s[i - 1] == '\0' || s[i - 1] == ' '); --i) s[i - 1] = ' ';
   return s;
 }
 

@@ -1,6 +1,6 @@
 // How a stored value leaves korvex as text (exports, the clipboard, a server): what holds no value stays
 // empty, and what other writers leave in a field reads as the grid shows it, while the table keeps its bytes.
-//   - a character field padded with NUL bytes (R's foreign::write.dbf stores NA so) reads as blanks;
+//   - the NUL bytes a character field is padded with (R's foreign::write.dbf stores NA so) read as blanks;
 //   - a logical stored neither true nor false (a blank, "?", a NUL, or NULL) holds no value, as does a
 //     number stored blank (TWorkArea::FieldBlank): an empty cell, NULL on a server, never F or 0;
 //   - a date is written with its four-digit year whatever SET CENTURY says, so the century survives.
@@ -13,7 +13,7 @@
 
 namespace kv::xbase {
 
-// The text with every NUL byte read as a blank.
+// The text with the NUL bytes of its padding (the run of NULs and blanks at its end) read as blanks.
 std::string NulsAsBlanks(std::string s);
 // Whether a logical field's stored byte holds neither true nor false.
 bool IsBlankLogicalByte(uint8_t b);

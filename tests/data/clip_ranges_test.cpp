@@ -97,9 +97,10 @@ TEST_F(ClipRanges, APasteFillsFromTheCurrentCellAndAppendsPastTheEnd) {
   EXPECT_EQ(r.nWritten, 4);
   EXPECT_EQ(r.nAppended, 3);
   EXPECT_EQ(Row(wa, 3), "r3    \t7.50\t3\t01/02/20\t.T.\t메모");
-  EXPECT_EQ(Row(wa, 4), "      \t\t-5\t  /  /  \t.F.\t");  // refused numbers of a new record: no value
+  // Refused numbers of a new record: no value; a logical no cell reached: no value either.
+  EXPECT_EQ(Row(wa, 4), "      \t\t-5\t  /  /  \t\t");
   EXPECT_EQ(Row(wa, 5), "      \t\t\t  /  /  \t.F.\t");
-  EXPECT_EQ(Row(wa, 6), "      \t2.50\t7\t  /  /  \t.F.\t");
+  EXPECT_EQ(Row(wa, 6), "      \t2.50\t7\t  /  /  \t\t");
   std::string lost;
   for (const auto& l : r.aLost) lost += l.cField + " " + std::to_string(l.nRec) + " " + l.cText + "|";
   EXPECT_EQ(lost, "K 3 12.9|N 4 1234.567|D 4 13/01/2021|N 5 -1.239|K 5 1000|D 6 02/30/2021|");
@@ -136,6 +137,25 @@ TEST_F(ClipRanges, AnEmptyCellPastesNoValueAndNoValueCopiesEmpty) {
   ops::PasteCells(wa, 2, ops::ParseClipText(copied.substr(0, copied.find('\r'))));
   EXPECT_TRUE(wa.FieldBlank(2)) << "pasted back over a value, the empty cell is no value again";
   EXPECT_EQ(x::STR(wa.FieldGet(3)), "  0");
+}
+
+// A text R wrote for NA (NUL bytes) copies as blanks, its stored bytes untouched; a logical stored neither
+// true nor false copies as an empty cell, and an empty cell pasted into a logical leaves it so (never .F.).
+TEST_F(ClipRanges, NulPaddingCopiesAsBlanksAndABlankLogicalStaysEmpty) {
+  x::TWorkArea& wa = Table(2);
+  wa.GoTo(1);
+  ASSERT_TRUE(wa.RLock());
+  wa.FieldPutStored(1, std::string(6, '\0'));
+  wa.FieldPutStored(5, "?");
+  wa.Unlock();
+  EXPECT_EQ(ops::RangeText(wa, 1, 5, 1, 1), "      \t1.25\t1\t03/01/24\t");
+  std::string_view stored;
+  char type = 0;
+  ASSERT_TRUE(wa.FieldBytes(1, stored, type));
+  EXPECT_EQ(stored, std::string(6, '\0')) << "stored unchanged";
+  wa.GoTo(2);
+  ops::PasteCells(wa, 4, ops::ParseClipText(ops::RangeText(wa, 4, 6, 1, 1)));
+  EXPECT_EQ(ops::RangeText(wa, 4, 6, 2, 2), "03/01/24\t\tmemo 1") << "the empty logical pasted is no value";
 }
 
 }  // namespace

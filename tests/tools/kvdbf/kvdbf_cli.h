@@ -75,4 +75,29 @@ class KvdbfCli : public ::testing::Test {
   std::string dir_;
 };
 
+// The cells of kvdbf dump, by record then field: a number that holds no value (empty, or the asterisks
+// other writers store) as "", another number by its value (an import may give a column other decimals: 1.50
+// and 1.5 are one value), a text as it stands.
+inline std::vector<std::vector<std::string>> DumpCells(const std::string& dump) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (size_t i = 0; i < dump.size(); ++i) {
+    const char c = dump[i];
+    if (c == '"' && quoted && i + 1 < dump.size() && dump[i + 1] == '"') rows.back().back() += dump[++i];
+    else if (c == '"') quoted = !quoted;
+    else if (c == ',' && !quoted) rows.back().emplace_back();
+    else if (c == '\n' && !quoted) rows.emplace_back(1);  // a line end inside quotes is a memo's
+    else rows.back().back() += c;
+  }
+  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+  for (auto& cells : rows)
+    for (std::string& c : cells) {
+      char* end = nullptr;
+      const double v = std::strtod(c.c_str(), &end);
+      if (c.find('*') != std::string::npos && c.find_first_not_of("* ") == std::string::npos) c.clear();
+      else if (!c.empty() && end && *end == 0) c = "=" + std::to_string(v);
+    }
+  return rows;
+}
+
 }  // namespace kvdbftest

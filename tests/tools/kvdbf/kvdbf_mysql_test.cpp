@@ -220,5 +220,48 @@ TEST_F(KvdbfMySql, ServerNotThereIsReportedAndNothingIsWritten) {
   EXPECT_FALSE(fs::exists(P("back.dbf")));
 }
 
+// R's table with the values kept at the edges (tests/fixtures/lung/make_lungedge.R: NA numbers and zeros,
+// NA strings as NUL bytes, leading blanks, Hangul, dates of 1899, 1900 and 2000-02-29, blank logicals,
+// memos of 1,005 characters with line breaks) to the server and back: every cell as it was. A blank logical
+// goes as NULL, NUL padding as blanks; deleted records are left out and counted.
+TEST_F(KvdbfMySql, RWrittenEdgesGoToTheServerAndComeBackAsTheyWere) {
+  for (const char* ext : {"dbf", "dbt"})
+    fs::copy_file(std::string(KV_FIXTURES_DIR) + "/lung/LUNGEDGE." + ext, P(std::string("edge.") + ext));
+  TRun r = Run({"mysql-export", P("edge.dbf"), "edge"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("exported: 14 records"), std::string::npos) << r.out;
+  auto c = kv::data::KV_MYSQLCONNECT(db_->login, nullptr);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->Query("select count(*) from edge where ALIVE is null"));
+  EXPECT_EQ(c->FieldGet(1).Num(), 4) << "a blank logical goes as NULL";
+  ASSERT_TRUE(c->Query("select count(*) from edge where instr(NAME, char(0)) > 0"));
+  EXPECT_EQ(c->FieldGet(1).Num(), 0) << "no NUL byte goes to the server";
+  c->Close();
+  r = Run({"mysql-import", "edge", P("back.dbf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto before = DumpCells(Run({"dump", P("edge.dbf")}).out);
+  const auto after = DumpCells(Run({"dump", P("back.dbf")}).out);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "record " << i;
+
+  // Records 2 and 5 deleted: left out, whatever SET DELETED says, and the export says how many.
+  std::string bytes = Slurp(P("edge.dbf"));
+  const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+  const size_t record = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+  bytes[header + 1 * record] = '*';
+  bytes[header + 4 * record] = '*';
+  std::ofstream(P("edge.dbf"), std::ios::binary) << bytes;
+  r = Run({"mysql-export", P("edge.dbf"), "edge", "--replace"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("exported: 12 records"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("삭제 표시된 레코드 2개는"), std::string::npos) << r.err;
+  r = Run({"mysql-import", "edge", P("back2.dbf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto live = before;
+  live.erase(live.begin() + 5);
+  live.erase(live.begin() + 2);
+  EXPECT_EQ(DumpCells(Run({"dump", P("back2.dbf")}).out), live);
+}
+
 }  // namespace
 }  // namespace kvdbftest

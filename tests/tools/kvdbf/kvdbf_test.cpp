@@ -55,7 +55,7 @@ TEST_F(Kvdbf, CreateLoadDumpRoundTrip) {
               "김철수,46,-0.01,19811018,T,\"첫 줄\r\n둘째 줄, \"\"따옴표\"\"\"\n"
               "davis,5,9999.99,,F,\n"
               "박지훈,120,0.00,20000229,T,memo\n"
-              "blank,,,,F,\n");  // never-assigned fields stay blank (a blank logical reads false)
+              "blank,,,,,\n");  // never-assigned fields stay blank (a blank logical shows no value)
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(Kvdbf, DumpShowsBytesThatAreNoCharacterAsQuestionMarks) {
 }
 
 // Stored forms other writers leave: a number with a plus sign or an exponent shows as stored, an
-// impossible or broken date as empty, a logical '?' as F and 'y' as T; text with a comma, a quote or a
+// impossible or broken date as empty, a logical '?' as no value (empty) and 'y' as T; text with a comma, a quote or a
 // leading blank is quoted.
 TEST_F(Kvdbf, DumpShowsStoredFormsAsTheirValues) {
   ASSERT_EQ(Run({"create", P("T.DBF"), "NAME:C:6,AMT:N:6:1,BORN:D,OK:L"}).code, 0);
@@ -195,7 +195,7 @@ TEST_F(Kvdbf, DumpShowsStoredFormsAsTheirValues) {
   Write("T.DBF", bytes);
   TRun r = Run({"dump", P("T.DBF")});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "NAME,AMT,BORN,OK\n\" a,b\",+12.5,,F\n\"x\"\"y\",1E3,,T\nplain,,20000229,T\n");
+  EXPECT_EQ(r.out, "NAME,AMT,BORN,OK\n\" a,b\",+12.5,,\n\"x\"\"y\",1E3,,T\nplain,,20000229,T\n");
 }
 
 // Text that is not UTF-8 (or that CP949 cannot hold) is refused with its line, and nothing is stored.

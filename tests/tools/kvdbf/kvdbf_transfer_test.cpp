@@ -231,31 +231,6 @@ TEST_F(KvdbfTransfer, BlanksAndZerosSurviveEveryExportAndComeBack) {
   EXPECT_EQ(cells, (std::vector<std::string>{"ID", "A", "B", "1", "0", "&nbsp;", "2", "&nbsp;", "0.00", "3", "7", "1.50"}));
 }
 
-// The cells of kvdbf dump, by record then field: a number that holds no value (empty, or the asterisks
-// other writers store) as "", another number by its value (an import may give a column other decimals: 1.50
-// and 1.5 are one value), a text as it stands.
-std::vector<std::vector<std::string>> DumpCells(const std::string& dump) {
-  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
-  bool quoted = false;
-  for (size_t i = 0; i < dump.size(); ++i) {
-    const char c = dump[i];
-    if (c == '"' && quoted && i + 1 < dump.size() && dump[i + 1] == '"') rows.back().back() += dump[++i];
-    else if (c == '"') quoted = !quoted;
-    else if (c == ',' && !quoted) rows.back().emplace_back();
-    else if (c == '\n' && !quoted) rows.emplace_back(1);  // a line end inside quotes is a memo's
-    else rows.back().back() += c;
-  }
-  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
-  for (auto& cells : rows)
-    for (std::string& c : cells) {
-      char* end = nullptr;
-      const double v = std::strtod(c.c_str(), &end);
-      if (c.find('*') != std::string::npos && c.find_first_not_of("* ") == std::string::npos) c.clear();
-      else if (!c.empty() && end && *end == 0) c = "=" + std::to_string(v);
-    }
-  return rows;
-}
-
 // A table R wrote with the values kept at the edges of every export (tests/fixtures/lung/make_lungedge.R):
 // NA numbers (asterisks) and real zeros, NA strings (NUL bytes), leading blanks, Hangul, dates of 1899,
 // 1900 (around the day spreadsheets count that never was) and 2000-02-29, blank logicals ("?"), and memos
@@ -278,8 +253,9 @@ TEST_F(KvdbfTransfer, RWrittenEdgesComeBackFromEveryExport) {
     const std::string file = P(std::string("edge_out.") + ext), back = P(std::string("edge_back_") + ext + ".dbf");
     TRun r = Run({"export", P("edge.dbf"), file});
     ASSERT_EQ(r.code, 0) << r.err;
-    if (std::string(ext).find("xls") == std::string::npos)
+    if (std::string(ext).find("xls") == std::string::npos) {
       EXPECT_EQ(Slurp(file).find('\0'), std::string::npos) << "no NUL byte leaves";
+    }
     r = Run({"import", file, back});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto after = DumpCells(Run({"dump", back}).out);
@@ -299,9 +275,9 @@ TEST_F(KvdbfTransfer, RWrittenEdgesComeBackFromEveryExport) {
   EXPECT_NE(r.err.find("필드 NOTE: 셀에 다 들어가지 않는 내용 2개를"), std::string::npos) << r.err;
   // The fields whose type the values show come back with it: numbers numeric, the date a date, the
   // logical a logical, the memo a memo.
-  const std::string head = Slurp(P("edge_back_csv.dbf")).substr(32, 14 * 32);
+  const std::string table = Slurp(P("edge_back_csv.dbf"));
   std::string types;
-  for (size_t f = 0; f < 14; ++f) types += head[f * 32 + 11];
+  for (size_t f = 0; f < 14 && 32 * (f + 2) <= table.size(); ++f) types.push_back(table[32 * (f + 1) + 11]);
   EXPECT_EQ(types, "NNNNNNNNNNCDLM");
   // The workbook read by another reader: dates of 1900 on the day a spreadsheet shows, 1899 as its text,
   // a blank logical an empty cell, the leading blanks kept.

@@ -261,7 +261,7 @@ TEST(CopyToDelimited, StoredFormsGiveTheValuesText) {
   } cases[] = {
       {"ab   -1234.5020240229T", "\"ab\",-1234.50,20240229,T"},
       {"     " "   -0.00" "20010229" "y", "\"\",0.00,,T"},           // minus zero; no Feb 29 in 2001
-      {" x y " "     .50" "2024 101" "?", "\" x y\",0.50,,F"},      // no leading zero; a blank in the date
+      {" x y " "     .50" "2024 101" "?", "\" x y\",0.50,,"},       // no leading zero; a blank in the date; "?" no logical
       {"abcde" "+0012.00" "        " "t", "\"abcde\",12.00,,T"},
       {"a    " "  3.1   " "19991231" "N", "\"a\",3.10,19991231,F"},  // blanks after, one decimal short
       {"a    " "99999.99" "00000000" "F", "\"a\",99999.99,,F"},
