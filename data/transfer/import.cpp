@@ -288,6 +288,18 @@ void Finish(std::vector<TCol>& cols, const std::vector<std::string>& names, std:
   }
 }
 
+// Where the quoted text opened by the quote at `open` closes: its closing quote (a doubled quote stands
+// inside it), or the line's length when it does not close on the line.
+size_t QuoteEnd(std::string_view line, size_t open) {
+  size_t p = open + 1;
+  for (; p < line.size(); ++p) {
+    if (line[p] != '"') continue;
+    if (p + 1 < line.size() && line[p + 1] == '"') ++p;
+    else break;
+  }
+  return p;
+}
+
 // Reads a text file line by line, as CP949: a file that is UTF-8 throughout (with a byte-order mark, or
 // with non-ASCII text that is all valid UTF-8) is converted. A line is read whole only up to the longest
 // a table's record can come from: a longer one, or one holding a NUL byte, ends the reading with the
@@ -415,12 +427,7 @@ class TLineReader {
       const char c = line[i];
       if (cellStart && c == ' ') continue;
       if (cellStart && c == '"') {
-        size_t p = i + 1;
-        for (; p < line.size(); ++p) {
-          if (line[p] != '"') continue;
-          if (p + 1 < line.size() && line[p + 1] == '"') ++p;
-          else break;
-        }
+        const size_t p = QuoteEnd(line, i);
         if (p >= line.size()) return true;
         i = p;
         cellStart = false;
@@ -524,12 +531,7 @@ char LineSeparator(std::string_view line, TSplitRule rule) {
     const char c = line[i];
     if (cellStart && c == ' ') continue;
     if (cellStart && c == '"') {
-      size_t p = i + 1;
-      for (; p < line.size(); ++p) {
-        if (line[p] != '"') continue;
-        if (p + 1 < line.size() && line[p + 1] == '"') ++p;
-        else break;
-      }
+      const size_t p = QuoteEnd(line, i);
       cellStart = false;
       if (p < line.size()) {
         i = p;
