@@ -17,6 +17,7 @@
 #include "platform/ole/xl_server.h"
 #include "platform/sys/cp949.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 #include "tests/data/dialog_script.h"
 
@@ -125,6 +126,36 @@ TEST_F(TransferDialogs, ExportsWriteTheFileTheAnswersName) {
 }
 
 // Refusals keep the dialog open with their message, and what was there stays; Cancel writes nothing.
+// korvex hides deleted records (SET DELETED ON): an export that cannot mark them leaves them out and its
+// closing message says how many, in the interface's language.
+TEST_F(TransferDialogs, TheClosingMessageSaysHowManyDeletedRecordsWereLeftOut) {
+  x::TWorkArea& wa = *x::WorkAreas().Current();
+  wa.GoTo(1);
+  ASSERT_TRUE(wa.RLock());
+  wa.Delete();
+  wa.Unlock();
+  wa.GoTop();
+  const bool was = x::Settings().deleted;
+  x::Settings().deleted = true;
+  for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
+    kv::shell::NOW_LANG = lang;
+    w::script::ResetMessageBoxes();
+    w::script::AnswerMessageBox(w::IDYES);  // the second round replaces the file
+    Script({Press(1)});
+    kv::data::DBF2TXT(self_);
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(Slurp(D("t.csv")), "\"NAME\",\"AGE\"\r\n\"n2\",40\r\n");
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes.back()),
+              lang == kv::shell::kLangEnglish
+                  ? "1 record written to " + D("t.csv") + "\r\n1 deleted record was left out: this file cannot mark them."
+                  : "1개 레코드를 " + D("t.csv") +
+                        " 파일에 저장했습니다.\r\n삭제 표시된 레코드 1개는 이 파일에 표시할 수 없어 저장하지 않았습니다.");
+  }
+  x::Settings().deleted = was;
+}
+
 TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
   std::ofstream(D("keep.csv")) << "kept";
   x::DbCreate(D("KEEP.DBF"), std::vector<x::TFieldSpec>{{"K", 'C', 4, 0}});
