@@ -376,9 +376,11 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
     }
     ++row;
     for (int i = 1; i <= n; ++i) {
-      if (xb::FieldNoValue(area, i)) continue;  // no value: an empty cell
+      const char type = info[static_cast<size_t>(i - 1)].type;
+      // A number or logical without a value: an empty cell (texts and dates need no look).
+      if (type != 'C' && type != 'M' && type != 'D' && xb::FieldNoValue(area, i)) continue;
       const xb::Value v = area.FieldGet(i);
-      switch (info[static_cast<size_t>(i - 1)].type) {
+      switch (type) {
         case 'N': case 'F': case 'I': case 'Y': case 'B': out.Number(row, i, v.Num()); break;
         case 'D': out.Date(row, i, v.Julian()); break;
         case 'L': out.Logical(row, i, v.Bool()); break;
@@ -388,7 +390,12 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
           out.Text(row, i, t);
           break;
         }
-        default: out.Text(row, i, kv::sys::Cp949ToUtf8(xb::TRIM(xb::NulsAsBlanks(v.Str())))); break;
+        default: {
+          std::string t = xb::NulsAsBlanks(v.Str());
+          while (!t.empty() && t.back() == ' ') t.pop_back();
+          out.Text(row, i, kv::sys::Cp949ToUtf8(t));
+          break;
+        }
       }
     }
   }
