@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <charconv>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -238,7 +239,7 @@ bool ReadCsvBook(const std::string& path, TBook& book, std::string& why) {
   return true;
 }
 
-bool WriteWhole(const std::string& path, const std::string& text, std::string& why) {
+bool WriteWhole(const std::string& path, const std::function<bool(std::ostream&, std::string&)>& fill, std::string& why) {
   const std::string scratch = kv::xbase::ScratchPathBeside(path, ".tmp");
   {
     std::ofstream out(kv::sys::NativeName(scratch), std::ios::binary | std::ios::trunc);
@@ -246,12 +247,13 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
       why = "cannot create the file";
       return false;
     }
-    out << text;
+    why.clear();
+    const bool filled = fill(out, why);
     out.flush();
-    if (!out) {
+    if (!filled || !out) {
       out.close();
       std::remove(kv::sys::NativeName(scratch).c_str());
-      why = "cannot write the file";
+      if (filled || why.empty()) why = "cannot write the file";
       return false;
     }
   }
@@ -261,6 +263,10 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
     return false;
   }
   return true;
+}
+
+bool WriteWhole(const std::string& path, const std::string& text, std::string& why) {
+  return WriteWhole(path, [&](std::ostream& out, std::string&) { return static_cast<bool>(out << text); }, why);
 }
 
 namespace {
@@ -289,27 +295,49 @@ std::string CsvCellText(const TCell& cell, char sep) {
   return q + "\"";
 }
 
-bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why) {
+bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why, const TTextLimits& limits,
+              bool* unfit) {
   // As a spreadsheet saves a sheet as text: the used rows from row 1, every row as wide as the used
   // columns; a cell holding the separator, a quote or a line break is quoted with quotes doubled; the
-  // text in the system's code page.
-  std::string out;
-  const int lastCol = sheet.LastCol();
-  int row = 1;
-  auto it = sheet.cells.begin();
-  const int lastRow = sheet.LastRow();
-  for (; row <= lastRow; ++row) {
-    std::vector<std::string> cells(static_cast<size_t>(lastCol));
-    for (; it != sheet.cells.end() && it->first.row == row; ++it) {
-      cells[static_cast<size_t>(it->first.col - 1)] = CsvCellText(it->second, sep);
-    }
-    for (int c = 0; c < lastCol; ++c) {
-      if (c) out.push_back(sep);
-      out += cells[static_cast<size_t>(c)];
-    }
-    out += "\r\n";
+  // text in the system's code page. A value past the columns the text may hold is refused before a row
+  // is laid out (a damaged file can name a cell far out), and the text goes to the file a row at a time.
+  int lastCol = 0;
+  TCellKey farthest{0, 0};
+  for (const auto& [k, v] : sheet.cells)
+    if (k.col > lastCol) lastCol = k.col, farthest = k;
+  if (lastCol > limits.maxCols) {
+    why = ColumnsPastFields(farthest.col, farthest.row, limits.maxCols);
+    if (unfit) *unfit = true;
+    return false;
   }
-  return WriteWhole(path, out, why);
+  const int lastRow = sheet.LastRow();
+  return WriteWhole(path, [&](std::ostream& out, std::string& fault) {
+    std::vector<std::string> cells(static_cast<size_t>(lastCol));
+    std::string line;
+    auto it = sheet.cells.begin();
+    for (int row = 1; row <= lastRow; ++row) {
+      size_t text = 0;
+      for (; it != sheet.cells.end() && it->first.row == row; ++it) {
+        std::string& cell = cells[static_cast<size_t>(it->first.col - 1)];
+        cell = CsvCellText(it->second, sep);
+        text += cell.size();
+      }
+      if (text > limits.maxLineBytes) {
+        fault = RowPastRecord(row, limits.maxLineBytes);
+        if (unfit) *unfit = true;
+        return false;
+      }
+      line.clear();
+      for (int c = 0; c < lastCol; ++c) {
+        if (c) line.push_back(sep);
+        line += cells[static_cast<size_t>(c)];
+        cells[static_cast<size_t>(c)].clear();
+      }
+      line += "\r\n";
+      if (!out.write(line.data(), static_cast<std::streamsize>(line.size()))) return false;
+    }
+    return true;
+  }, why);
 }
 
 namespace {
@@ -327,7 +355,8 @@ void SetTextSaveLimits(const TTextLimits& limits) { TextLimits() = limits; }
 
 std::map<int, int> TakeFormulasWithoutValue() { return std::exchange(FormulaNotes(), {}); }
 
-bool SaveBook(TBook& book, const std::string& path, int format, std::string& why) {
+bool SaveBook(TBook& book, const std::string& path, int format, std::string& why, bool* unreadable) {
+  if (unreadable) *unreadable = false;
   if (book.sheets.empty()) {
     why = "the workbook has no sheet";
     return false;
@@ -338,11 +367,14 @@ bool SaveBook(TBook& book, const std::string& path, int format, std::string& why
   if (csv || format == xlText || format == xlTextWindows || format == xlTextMSDOS || (format == 0 && ext == "txt")) {
     const char sep = csv ? ',' : '\t';
     // A sheet still in its file goes to the text a row at a time, never whole in memory.
-    if (active.pending) return StreamCsv(*active.pending, path, sep, TextLimits(), FormulaNotes(), why);
-    return WriteCsv(active, path, sep, why);
+    if (active.pending) return StreamCsv(*active.pending, path, sep, TextLimits(), FormulaNotes(), why, unreadable);
+    return WriteCsv(active, path, sep, why, TextLimits(), unreadable);
   }
   for (auto& s : book.sheets)
-    if (!LoadSheet(*s, why)) return false;
+    if (!LoadSheet(*s, why)) {
+      if (unreadable) *unreadable = true;
+      return false;
+    }
   if (format == xlExcel2 || ((format == 0 || format == xlNormal || format == xlExcel8) && ext == "xls"))
     return WriteXlsBiff2(active, path, why);
   return WriteXlsx(book, path, why);

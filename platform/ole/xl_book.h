@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -125,16 +127,26 @@ bool ReadCsvBook(const std::string& path, TBook& book, std::string& why);
 
 // Writes: the format number picks the writer; 0 picks it from the extension (.csv, .txt, .xls, else
 // .xlsx). Every file is written under a scratch name and renamed over the target.
-bool SaveBook(TBook& book, const std::string& path, int format, std::string& why);
+// unreadable (when given): set when the fault lay in the workbook, not in writing `path`: its file could not
+// be read (a sheet still in it), or a sheet holds more than the text save's limits let a text hold.
+bool SaveBook(TBook& book, const std::string& path, int format, std::string& why, bool* unreadable = nullptr);
 bool WriteXlsx(const TBook& book, const std::string& path, std::string& why);
-bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why);
+// unfit (when given): set when the sheet holds more than `limits` let the text hold.
+bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why, const TTextLimits& limits = {},
+              bool* unfit = nullptr);
 // The same for a sheet still in its file, streamed from it; false with the reason (no file is left).
 bool StreamCsv(const TSheetSource& source, const std::string& path, char sep, const TTextLimits& limits,
-               std::map<int, int>& formulasWithoutValue, std::string& why);
+               std::map<int, int>& formulasWithoutValue, std::string& why, bool* unreadable = nullptr);
 bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& why);
 
 // Writes `text` to path through a scratch file beside it renamed over it; false with a reason.
 bool WriteWhole(const std::string& path, const std::string& text, std::string& why);
+// The same with the text written by `fill` as it goes; false from it (with its reason, if it set one)
+// leaves no file.
+bool WriteWhole(const std::string& path, const std::function<bool(std::ostream&, std::string&)>& fill, std::string& why);
+// Why a text save refuses a sheet: a value in a column past `maxCols`; a row's text past `maxBytes`.
+std::string ColumnsPastFields(int col, int row, int maxCols);
+std::string RowPastRecord(int row, size_t maxBytes);
 // A cell as the CSV writer shows it: numbers in their shortest exact form, dates yyyy-mm-dd, logicals
 // TRUE/FALSE, text unchanged (UTF-8).
 std::string CellText(const TCell& c);

@@ -456,6 +456,18 @@ TRangeRef RangeOf(const TRangeRef& base, const std::string& a, const std::string
   Fail("Method 'Range' of object '_Worksheet' failed");
 }
 
+// Saves the book or fails with what went wrong: the workbook's own file when its cells could not be read
+// from it (a damaged or hostile workbook), else the file being written, named as the caller gave it.
+void SaveOrFail(TBook& book, const std::string& file, int format, const std::string& shownName) {
+  std::string why;
+  bool unreadable = false;
+  if (SaveBook(book, file, format, why, &unreadable)) return;
+  if (unreadable)
+    Fail("The workbook '" + (book.fullName.empty() ? book.name : kv::sys::Cp949ToUtf8(book.fullName)) +
+         "' could not be read: " + why);
+  Fail("Cannot access '" + shownName + "': " + why);
+}
+
 class TXlSheet : public TDispatchObject {
  public:
   TXlSheet(std::shared_ptr<TApp> app, std::shared_ptr<TBook> book, TSheet* sheet)
@@ -499,8 +511,7 @@ class TXlSheet : public TDispatchObject {
       // A sheet saved alone: its workbook's active sheet is this one for the text formats.
       for (size_t i = 0; i < book_->sheets.size(); ++i)
         if (book_->sheets[i].get() == sheet_) book_->active = static_cast<int>(i);
-      std::string why;
-      if (!SaveBook(*book_, file, IntArg(c, 1, 0), why)) Fail("Cannot access '" + TextArg(c, 0) + "': " + why);
+      SaveOrFail(*book_, file, IntArg(c, 1, 0), TextArg(c, 0));
       book_->fullName = file;
       book_->saved = true;
       return TVariant::Bool(true);
@@ -616,16 +627,14 @@ class TXlBook : public TDispatchObject {
     Member("Sheets", sheets);
     Member("Save", [this](TCall&) {
       if (book_->fullName.empty()) Fail("The workbook has not been saved under a name yet");
-      std::string why;
-      if (!SaveBook(*book_, book_->fullName, 0, why)) Fail("Cannot access '" + book_->name + "': " + why);
+      SaveOrFail(*book_, book_->fullName, 0, book_->name);
       book_->saved = true;
       return TVariant::Bool(true);
     });
     Member("SaveAs", [this](TCall& c) {
       const std::string file = kv::sys::Utf8ToCp949(TextArg(c, 0));
       if (file.empty()) Fail("SaveAs method of Workbook class failed");
-      std::string why;
-      if (!SaveBook(*book_, file, IntArg(c, 1, 0), why)) Fail("Cannot access '" + TextArg(c, 0) + "': " + why);
+      SaveOrFail(*book_, file, IntArg(c, 1, 0), TextArg(c, 0));
       book_->fullName = file;
       size_t slash = file.find_last_of('/');
       book_->name = kv::sys::Cp949ToUtf8(slash == std::string::npos ? file : file.substr(slash + 1));
@@ -635,8 +644,7 @@ class TXlBook : public TDispatchObject {
     Member("Close", [this](TCall& c) {
       bool save = false;
       if (c.Has(0) && c.Arg(0).ToBool(save) && save && !book_->fullName.empty()) {
-        std::string why;
-        if (!SaveBook(*book_, book_->fullName, 0, why)) Fail("Cannot access '" + book_->name + "': " + why);
+        SaveOrFail(*book_, book_->fullName, 0, book_->name);
       }
       CloseBook(*app_, book_);
       return TVariant::Bool(true);

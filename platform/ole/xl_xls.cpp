@@ -25,6 +25,8 @@
 namespace kv::ole::xl {
 namespace {
 
+constexpr int kBiff2Cols = 256;
+
 uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
@@ -45,9 +47,12 @@ bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
       sawEof = true;
       break;
     }
+    bool pastLastColumn = false;
     auto place = [&](TCell c) -> bool {
       if (len < 7) return false;
       const int row = U16(r) + 1, col = U16(r + 2) + 1;
+      // A BIFF 2 sheet has 256 columns: a cell past them is damage, refused before anything is sized by it.
+      if (col > kBiff2Cols) return !(pastLastColumn = true);
       const unsigned fmt = r[5] & 0x3F;
       if (c.kind == TCell::Number && fmt >= 1 && fmt <= formats.size() && IsDateFormat(formats[fmt - 1]))
         c.kind = TCell::Date;
@@ -86,6 +91,10 @@ bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
         if (len >= 1 && 1u + r[0] <= len) formats.emplace_back(reinterpret_cast<const char*>(r + 1), r[0]);
         break;
       default: break;
+    }
+    if (pastLastColumn) {
+      why = "the workbook is damaged (a cell lies past the last column of its sheet)";
+      return false;
     }
     if (!ok) {
       why = "the workbook is damaged (a cell record is too short)";
@@ -179,7 +188,7 @@ bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& wh
   rec(0x0009, u16(0x0005) + u16(0x0010));
   rec(0x0042, u16(949));  // the texts' code page (CP949), so that readers decode them
   for (const auto& [k, c] : sheet.cells) {
-    if (k.row > 65536 || k.col > 256) continue;  // beyond what a BIFF 2 sheet can address
+    if (k.row > 65536 || k.col > kBiff2Cols) continue;  // beyond what a BIFF 2 sheet can address
     const std::string head = u16(static_cast<unsigned>(k.row - 1)) + u16(static_cast<unsigned>(k.col - 1)) + std::string(3, '\0');
     switch (c.kind) {
       case TCell::Empty: break;

@@ -390,6 +390,15 @@ std::string SheetColumnLetters(int col) {
 
 }  // namespace
 
+std::string ColumnsPastFields(int col, int row, int maxCols) {
+  return "the sheet has a value in column " + SheetColumnLetters(col) + " (row " + std::to_string(row) +
+         "), more columns than a table has fields (" + std::to_string(maxCols) + ")";
+}
+
+std::string RowPastRecord(int row, size_t maxBytes) {
+  return "row " + std::to_string(row) + " holds more text than a record can (" + std::to_string(maxBytes) + " bytes)";
+}
+
 // What a sheet's cells need besides its own part: the shared strings and the cell formats.
 struct TSheetSource {
   std::string path, part;
@@ -488,9 +497,12 @@ class TSheetWalk {
       }
       TCell c;
       if (type_ == "s") {
-        char* end = nullptr;
-        const unsigned long i = std::strtoul(value_.c_str(), &end, 10);
-        if (value_[0] == '-' || i >= src_->strings->size())
+        // The index is a number and nothing else: "abc" names no shared text (strtoul would read it as 0).
+        const unsigned long i = std::strtoul(value_.c_str(), nullptr, 10);
+        if (value_.find_first_not_of("0123456789") != std::string::npos)
+          return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) + " names a shared text by '" +
+                      value_.substr(0, 32) + "', which is no number (the workbook is damaged)");
+        if (i >= src_->strings->size())
           return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
                       " names a shared text the workbook does not hold (the workbook is damaged)");
         c.kind = TCell::Text;
@@ -518,12 +530,10 @@ class TSheetWalk {
       }
       if (c.kind == TCell::Text && c.text.empty()) return;
       if (key_.col > maxCols)
-        return Stop("the sheet has a value in column " + SheetColumnLetters(key_.col) + " (row " + std::to_string(key_.row) +
-                    "), more columns than a table has fields (" + std::to_string(maxCols) + ")");
+        return Stop(ColumnsPastFields(key_.col, key_.row, maxCols));
       rowText_ += c.kind == TCell::Text ? c.text.size() : 24;
       if (rowText_ > maxRowText)
-        return Stop("row " + std::to_string(key_.row) + " holds more text than a record can (" +
-                    std::to_string(maxRowText) + " bytes)");
+        return Stop(RowPastRecord(key_.row, maxRowText));
       if (cell && !cell(key_.row, key_.col, c)) Stop("the sheet could not be written");
     }
   }
@@ -557,11 +567,12 @@ bool LoadSheet(TSheet& sheet, std::string& why) {
 
 namespace {
 
-enum class TPass { Done, Failed, Wider, Unordered };
+enum class TPass { Done, Failed, Unreadable, Wider, Unordered };
 
 // One pass of a sheet into the text file `out`, each row as wide as `fixedCols` when given, else as the
 // widest row so far. Wider: a row came wider than rows already written (known now: lastCol); Unordered: a
-// cell came before one already taken.
+// cell came before one already taken; Unreadable: the workbook's cells could not be read (Failed: the text
+// could not be written).
 TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, const TTextLimits& limits,
                      int fixedCols, int& lastCol, std::map<int, int>& noValue, std::string& why) {
   std::FILE* f = std::fopen(kv::sys::NativeName(out).c_str(), "wb");
@@ -617,8 +628,12 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
   if (ok) flush(gathering + 1);
   const bool closed = std::fclose(f) == 0;
   if (unordered) return TPass::Unordered;
-  if (!ok || !written || !closed) {
-    why = !ok ? walk.why : "cannot write the file";
+  if (!ok) {
+    why = walk.why;
+    return TPass::Unreadable;
+  }
+  if (!written || !closed) {
+    why = "cannot write the file";
     return TPass::Failed;
   }
   return at > 1 && narrowest < lastCol ? TPass::Wider : TPass::Done;
@@ -627,7 +642,7 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
 }  // namespace
 
 bool StreamCsv(const TSheetSource& src, const std::string& path, char sep, const TTextLimits& limits,
-               std::map<int, int>& formulasWithoutValue, std::string& why) {
+               std::map<int, int>& formulasWithoutValue, std::string& why, bool* unreadable) {
   // Every row is as wide as the used columns. Once through the file, rows as wide as the widest so far:
   // that is the whole width whenever the first row is (a row of names). Else once more with the width known.
   const std::string scratch = kv::xbase::ScratchPathBeside(path, ".tmp");
@@ -657,14 +672,16 @@ bool StreamCsv(const TSheetSource& src, const std::string& path, char sep, const
     };
     if (!walk.Run(src)) {
       why = walk.why;
+      if (unreadable) *unreadable = true;
       return false;
     }
-    if (!WriteCsv(sheet, path, sep, why)) return false;
+    if (!WriteCsv(sheet, path, sep, why, limits, unreadable)) return false;
     for (auto [c, n] : noValue) formulasWithoutValue[c] += n;
     return true;
   }
-  if (pass == TPass::Failed) {
+  if (pass == TPass::Failed || pass == TPass::Unreadable) {
     std::remove(kv::sys::NativeName(scratch).c_str());
+    if (unreadable) *unreadable = pass == TPass::Unreadable;
     return false;
   }
   if (kv::sys::DurableRename(kv::sys::NativeName(scratch), kv::sys::NativeName(path))) {

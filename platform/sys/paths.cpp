@@ -171,6 +171,10 @@ std::string WorkFolder() {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) continue;
     if (!IsWritableFolder(folder)) continue;
     made = folder;
+    // Whatever program made it (korvex, kvmulti, a tool), the folder goes when the program exits normally;
+    // a killed one's is swept by the next process that makes its own.
+    static const bool removedAtExit = std::atexit(RemoveWorkFolder) == 0;
+    (void)removedAtExit;
     return made;
   }
   return "";

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,4 +23,14 @@ inline std::string FuzzScratchFolder(const char* what) {
     });
   }
   return made;
+}
+
+// Writes the fuzz input as the file `name` in the run's scratch folder for `what`; its path, "" when it
+// cannot be written.
+inline std::string FuzzInputFile(const char* what, const char* name, const std::uint8_t* data, std::size_t size) {
+  const std::string path = FuzzScratchFolder(what) + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return {};
+  const bool written = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && written ? path : std::string();
 }

@@ -12,12 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kv::ole::xl;
-  const std::string folder = FuzzScratchFolder("xlsx");
-  const std::string path = folder + "/in.xlsx", csv = folder + "/out.csv";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = FuzzInputFile("xlsx", "in.xlsx", data, size);
+  if (path.empty()) return 0;
+  const std::string csv = FuzzScratchFolder("xlsx") + "/out.csv";
   std::string why;
   {
     TBook book;

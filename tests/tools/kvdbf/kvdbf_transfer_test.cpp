@@ -526,6 +526,8 @@ TEST_F(KvdbfTransfer, HostileWorkbooksAreRefusedBeforeTheyCostMemoryOrTime) {
       {"bigcell.xlsx", head + " + '<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>' + 'x' * (8 << 20) + '</t></is></c></row>'", "",
        "more text than a cell can"},
       {"shared.xlsx", head + " + '<row r=\"2\"><c r=\"A2\" t=\"s\"><v>7</v></c></row>'", "['only one']", "shared text"},
+      {"abc.xlsx", head + " + '<row r=\"2\"><c r=\"B2\" t=\"s\"><v>abc</v></c></row>'", "['only one']",
+       "the cell at B2 names a shared text by 'abc', which is no number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -534,6 +536,42 @@ TEST_F(KvdbfTransfer, HostileWorkbooksAreRefusedBeforeTheyCostMemoryOrTime) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Some error occurred in process of Excel conversion."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    // The refusal names the workbook, not the import's work file.
+    EXPECT_NE(r.err.find("'" + P(c.name) + "'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("_tmp_"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(P("bad.dbf")));
+  }
+}
+
+// A BIFF 2 sheet of one number, 1.5, at the 0-based row and column given.
+std::string Biff2OneNumber(int row, int col) {
+  std::string b = {9, 0, 4, 0, 2, 0, 16, 0};  // BOF
+  b += std::string{3, 0, 15, 0} + char(row & 0xFF) + char(row >> 8) + char(col & 0xFF) + char(col >> 8);
+  b += std::string(3, '\0') + std::string("\0\0\0\0\0\0\xF8\x3F", 8);  // attributes, 1.5
+  return b + std::string{10, 0, 0, 0};  // EOF
+}
+
+// Hostile .xls sheets cost what the file holds: a 44-byte BIFF 2 sheet whose one value lies at row 65,536,
+// column 65,536 (past the 256 columns such a sheet has) is refused as damaged, and one at the last column a
+// sheet has (IV, past a table's 255 fields) before a row is laid out; neither leaves a table. Their cost,
+// before and after, is measured by bench/transfer/transfer_bench and bounded in the .xls fuzz corpus.
+TEST_F(KvdbfTransfer, HostileXlsSheetsAreRefusedBeforeTheyCostMemoryOrTime) {
+  auto biff2 = Biff2OneNumber;
+  struct TCase {
+    const char* name;
+    std::string bytes, why;
+  } cases[] = {
+      {"far.xls", biff2(65535, 65535), "the workbook is damaged (a cell lies past the last column of its sheet)"},
+      {"iv.xls", biff2(65535, 255), "the sheet has a value in column IV (row 65536), more columns than a table has fields (255)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(P(c.name), std::ios::binary) << c.bytes;
+    TRun r = Run({"import", P(c.name), P("bad.dbf")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("'" + P(c.name) + "'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("_tmp_"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(P("bad.dbf")));
   }
 }
@@ -573,6 +611,22 @@ TEST_F(KvdbfTransfer, BadInputGivesTheMessageAndLeavesNoTable) {
     for (const auto& e : fs::directory_iterator(dir_))
       EXPECT_EQ(e.path().filename().string().rfind("_kvtmp_", 0), std::string::npos) << c.in << " left " << e.path();
   }
+}
+
+// kvdbf, like korvex, removes its work folder (where a workbook's text goes on its way to a table) at exit.
+TEST_F(KvdbfTransfer, AnImportLeavesNoWorkFolderBehind) {
+  const std::string run = P("run");
+  const char* was = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = was ? was : "";
+  ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  std::ofstream(P("one.xls"), std::ios::binary) << Biff2OneNumber(0, 0);
+  TRun r = Run({"import", P("one.xls"), P("one.dbf")});
+  if (was) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(P("one.dbf")));
+  ASSERT_TRUE(fs::is_directory(run + "/korvex")) << "the workbook's text goes through the work folder";
+  EXPECT_TRUE(fs::is_empty(run + "/korvex")) << "a work folder was left behind";
 }
 
 }  // namespace

@@ -309,6 +309,12 @@ TEST_F(TransferDialogs, ImportReasonsInKorean) {
       {"Cannot access '/w/_tmp_.txt': row 3 holds more text than a record can (65535 bytes)",
        "'/w/_tmp_.txt' 파일을 만드는 중에 문제가 생겼습니다: 3행의 텍스트가 레코드에 담을 수 있는 길이(65535 바이트)보다 깁니다"},
       {"the workbook is damaged (no end-of-file record)", "Excel 파일이 손상되었습니다 (파일 끝 레코드가 없습니다)"},
+      {"The workbook '/d/b.xlsx' could not be read: the cell at B2 names a shared text by 'abc', which is no number "
+       "(the workbook is damaged)",
+       "'/d/b.xlsx' Excel 파일을 읽을 수 없습니다: B2 셀이 숫자가 아닌 'abc'(으)로 공유 텍스트를 가리킵니다 (Excel 파일이 "
+       "손상되었습니다)"},
+      {"the workbook is damaged (a cell lies past the last column of its sheet)",
+       "Excel 파일이 손상되었습니다 (셀이 시트의 마지막 열 너머에 있습니다)"},
       {"something no reader says", "something no reader says"},
   };
   for (const TCase& c : cases) {
