@@ -40,7 +40,8 @@ double Playback::MapX(double x) const {
   const Mapping& m = map_;
   double dev = m.mode == MM_TEXT ? x - m.wOrg.x + m.vOrg.x
                                  : (x - m.wOrg.x) * double(m.vExt.cx) / m.wExt.cx + m.vOrg.x;
-  double bw = bounds_.right - bounds_.left, tw = target_.right - target_.left;
+  // In double: a damaged header's bounds may lie 2^32 apart, beyond what an int difference holds.
+  double bw = double(bounds_.right) - bounds_.left, tw = double(target_.right) - target_.left;
   double s = bw > 0 ? tw / bw : 1.0;
   return target_.left + (dev - bounds_.left) * s;
 }
@@ -49,7 +50,7 @@ double Playback::MapY(double y) const {
   const Mapping& m = map_;
   double dev = m.mode == MM_TEXT ? y - m.wOrg.y + m.vOrg.y
                                  : (y - m.wOrg.y) * double(m.vExt.cy) / m.wExt.cy + m.vOrg.y;
-  double bh = bounds_.bottom - bounds_.top, th = target_.bottom - target_.top;
+  double bh = double(bounds_.bottom) - bounds_.top, th = double(target_.bottom) - target_.top;
   double s = bh > 0 ? th / bh : 1.0;
   return target_.top + (dev - bounds_.top) * s;
 }

@@ -136,6 +136,18 @@ struct Plotter {
     d = rop2 == R2_COPYPEN ? c : Rop2(rop2, c, d);
   }
   void Put(int x, int y) { Put(x, y, color); }
+  // The pixels [x0, x1) of row y, each once (the clip's rectangles do not overlap).
+  void PutRun(int y, int x0, int x1) {
+    if (y < box.top || y >= box.bottom) return;
+    for (const RECT& r : clip.Rects()) {
+      if (y < r.top || y >= r.bottom) continue;
+      const int from = std::max(x0, r.left), to = std::min(x1, r.right);
+      for (int x = from; x < to; ++x) {
+        std::uint32_t& d = dc.target->At(x, y);
+        d = rop2 == R2_COPYPEN ? color : Rop2(rop2, color, d);
+      }
+    }
+  }
 };
 
 // Dash patterns of the styled 1-pixel pens, as runs of on and off pixels.
@@ -168,6 +180,39 @@ void ClipSteps(long long start, int step, long long num, long long den, long lon
   };
   lo = std::max(lo, firstAtLeast(offLo));
   hi = std::min(hi, firstAtLeast(offHi + 1));
+}
+
+// Pens up to this wide are drawn stamp by stamp; wider ones by their outline.
+constexpr int kStampedPenWidth = 64;
+
+// One row of a wide pen's round stamp: the pixels [from, to) along x, as offsets from the point drawn.
+struct Span {
+  int from, to;
+};
+
+// The rows of the round stamp of a pen `width` pixels wide, from offset -width/2 down: the pixels whose
+// centres lie within the pen's circle. Kept for the width last asked for (a picture draws with few pens).
+const std::vector<Span>& PenStamp(int width) {
+  thread_local int keptWidth = 0;
+  thread_local std::vector<Span> kept;
+  if (keptWidth == width) return kept;
+  const int r = width / 2;
+  const double c = 0.5 - width / 2.0 + r, rr = width * double(width) / 4.0;
+  auto inside = [&](int ox, double fy) { return (ox + c) * (ox + c) + fy * fy <= rr; };
+  kept.assign(static_cast<std::size_t>(width), Span{0, 0});
+  for (int oy = -r; oy < width - r; ++oy) {
+    const double fy = oy + c;
+    // The row's pixels are those around the centre column -c: found from the circle, then settled on the
+    // exact test at the ends (the square root may round either way).
+    const double half = std::sqrt(std::max(0.0, rr - fy * fy));
+    int from = std::max(-r, static_cast<int>(std::floor(-c - half)) - 1);
+    int to = std::min(width - r, static_cast<int>(std::ceil(-c + half)) + 2);
+    while (from < to && !inside(from, fy)) ++from;
+    while (to > from && !inside(to - 1, fy)) --to;
+    kept[static_cast<std::size_t>(oy + r)] = from < to ? Span{from, to} : Span{0, 0};
+  }
+  keptWidth = width;
+  return kept;
 }
 
 // A line from a to b in target coordinates with the context's pen; the end point is left out.
@@ -223,45 +268,92 @@ void PenLine(DcObj& dc, POINT a, POINT b) {
     }
     return;
   }
-  // Wide pens: a round stamp of the pen's width at every point of the centre line. The stamps are gathered in
-  // a mask over the part of the clip box they can reach and each pixel is drawn once, so the cost follows the
-  // pixels touched and a raster operation such as XOR sees every pixel a single time.
-  struct Span {
-    int from, to;  // [from, to) offsets along x of one stamp row
-  };
-  std::vector<Span> stamp(static_cast<std::size_t>(width), Span{0, 0});
-  for (int oy = -r; oy < width - r; ++oy) {
-    Span& sp = stamp[static_cast<std::size_t>(oy + r)];
-    sp = Span{0, 0};
-    bool any = false;
-    for (int ox = -r; ox < width - r; ++ox) {
-      double fx = ox + 0.5 - width / 2.0 + r, fy = oy + 0.5 - width / 2.0 + r;
-      if (fx * fx + fy * fy > width * width / 4.0) continue;
-      if (!any) sp.from = ox;
-      sp.to = ox + 1;
-      any = true;
-    }
-  }
+  // Wide pens: a round stamp of the pen's width at every point of the centre line. Each row of the stamp is
+  // one run of pixels, and so is each row of the stamps' union along a line (consecutive stamps lie one pixel
+  // apart and every row of a stamp holds its centre column), so the union is kept as one run per row of the
+  // clip box's reach: each point costs a step per row it reaches, not per pixel, and each pixel is drawn once
+  // (a raster operation such as XOR sees it a single time). Only the stamp's rows that reach the clip box are
+  // laid out, and once one stamp covers the whole reach the rest adds nothing.
   POINT p0 = pointAt(lo), p1 = pointAt(hi - 1);
   RECT reach{std::min(p0.x, p1.x) - r, std::min(p0.y, p1.y) - r, std::max(p0.x, p1.x) + width - r,
              std::max(p0.y, p1.y) + width - r};
   RECT m = Intersect(reach, plot.box);
   if (m.Empty()) return;
-  const int mw = m.Width();
-  std::vector<std::uint8_t> mask(static_cast<std::size_t>(mw) * m.Height(), 0);
+  std::vector<Span> runs(static_cast<std::size_t>(m.Height()), Span{m.right, m.left});  // empty: from > to
+  auto draw = [&] {
+    for (int y = m.top; y < m.bottom; ++y) {
+      const Span& run = runs[static_cast<std::size_t>(y - m.top)];
+      if (run.from < run.to) plot.PutRun(y, run.from, run.to);
+    }
+  };
+  if (width > kStampedPenWidth) {
+    // A pen this wide (a damaged picture's, mostly) is drawn as its outline, the stamps' circle swept along
+    // the clipped line, cut row by row to the clip box: a few steps per row of the page, however long the
+    // line and however wide the pen. Its edge may differ from the stamps' by a pixel.
+    const double c = 0.5 - width / 2.0 + r, R = width / 2.0;
+    const double px = pointAt(lo).x - c, py = pointAt(lo).y - c, qx = pointAt(hi - 1).x - c, qy = pointAt(hi - 1).y - c;
+    const double ex = qx - px, ey = qy - py, len2 = ex * ex + ey * ey, len = std::sqrt(len2);
+    for (int y = m.top; y < m.bottom; ++y) {
+      double left = HUGE_VAL, right = -HUGE_VAL;
+      auto disc = [&](double cx, double cy) {
+        const double h2 = R * R - (y - cy) * (y - cy);
+        if (h2 < 0) return;
+        left = std::min(left, cx - std::sqrt(h2));
+        right = std::max(right, cx + std::sqrt(h2));
+      };
+      disc(px, py);
+      disc(qx, qy);
+      if (len2 > 0) {
+        // The band along the line: within R of it across, between its ends along it; each a range of x.
+        double bandLeft = -HUGE_VAL, bandRight = HUGE_VAL;
+        auto slab = [&](double a, double b, double lo2, double hi2) {  // lo2 <= a x + b <= hi2
+          if (a == 0) {
+            if (b < lo2 || b > hi2) bandLeft = HUGE_VAL, bandRight = -HUGE_VAL;
+            return;
+          }
+          double x1 = (lo2 - b) / a, x2 = (hi2 - b) / a;
+          if (x1 > x2) std::swap(x1, x2);
+          bandLeft = std::max(bandLeft, x1);
+          bandRight = std::min(bandRight, x2);
+        };
+        slab(-ey, ey * px + ex * (y - py), -R * len, R * len);
+        slab(ex, -ex * px + ey * (y - py), 0, len2);
+        if (bandLeft <= bandRight) left = std::min(left, bandLeft), right = std::max(right, bandRight);
+      }
+      if (left > right) continue;
+      const double from = std::max<double>(std::ceil(left), m.left), to = std::min<double>(std::floor(right) + 1, m.right);
+      if (from < to) runs[static_cast<std::size_t>(y - m.top)] = Span{static_cast<int>(from), static_cast<int>(to)};
+    }
+    return draw();
+  }
+  const std::vector<Span>& stamp = PenStamp(width);
+  auto covers = [&](POINT p) {
+    // Whether the stamp at p holds every pixel of m: its four corners (the stamp is convex).
+    for (int y : {m.top, m.bottom - 1}) {
+      const int oy = y - p.y;
+      if (oy < -r || oy >= width - r) return false;
+      const Span& sp = stamp[static_cast<std::size_t>(oy + r)];
+      if (p.x + sp.from > m.left || p.x + sp.to < m.right) return false;
+    }
+    return true;
+  };
   for (long long i = lo; i < hi; ++i) {
     POINT p = pointAt(i);
+    if (covers(p)) {
+      for (Span& run : runs) run = Span{m.left, m.right};
+      break;
+    }
     int oyFrom = std::max(-r, m.top - p.y), oyTo = std::min(width - r, m.bottom - p.y);
     for (int oy = oyFrom; oy < oyTo; ++oy) {
       const Span& sp = stamp[static_cast<std::size_t>(oy + r)];
       int x0 = std::max(p.x + sp.from, m.left), x1 = std::min(p.x + sp.to, m.right);
-      if (x0 < x1)
-        std::fill_n(&mask[static_cast<std::size_t>(p.y + oy - m.top) * mw + (x0 - m.left)], x1 - x0, std::uint8_t{1});
+      if (x0 >= x1) continue;
+      Span& run = runs[static_cast<std::size_t>(p.y + oy - m.top)];
+      run.from = std::min(run.from, x0);
+      run.to = std::max(run.to, x1);
     }
   }
-  for (int y = m.top; y < m.bottom; ++y)
-    for (int x = m.left; x < m.right; ++x)
-      if (mask[static_cast<std::size_t>(y - m.top) * mw + (x - m.left)]) plot.Put(x, y);
+  draw();
 }
 }  // namespace
 

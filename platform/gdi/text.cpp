@@ -127,24 +127,30 @@ struct Mask {
   std::vector<std::uint8_t> alpha;
 };
 
-Mask FakeMask(const LOGFONT& lf, const Metrics& m, std::string_view text) {
+// The test face's picture: a box per character cell, or the part `area` of it (in the picture's own
+// coordinates) when given, so that a text far larger than what shows costs no more than what shows.
+Mask FakeMask(const LOGFONT& lf, const Metrics& m, std::string_view text, const RECT* area = nullptr) {
   Mask k;
-  k.height = m.ascent + m.descent;
-  k.width = static_cast<int>(text.size()) * m.aveWidth;
+  const RECT whole{0, 0, static_cast<int>(text.size()) * m.aveWidth, m.ascent + m.descent};
+  const RECT part = area ? Intersect(*area, whole) : whole;
+  if (part.Empty()) return k;
+  k.width = part.Width();
+  k.height = part.Height();
   k.alpha.assign(static_cast<std::size_t>(k.width) * k.height, 0);
   auto box = [&](int x0, int x1, int y0, int y1) {
-    for (int y = std::max(0, y0); y < std::min(k.height, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(k.width, x1); ++x) k.alpha[y * k.width + x] = 255;
+    for (int y = std::max(part.top, y0); y < std::min(part.bottom, y1); ++y)
+      for (int x = std::max(part.left, x0); x < std::min(part.right, x1); ++x)
+        k.alpha[static_cast<std::size_t>(y - part.top) * k.width + (x - part.left)] = 255;
   };
   for (std::size_t i = 0; i < text.size();) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     int cells = (sys::IsCp949LeadByte(c) && i + 1 < text.size()) ? 2 : 1;
     int x = static_cast<int>(i) * m.aveWidth;
-    if (c > ' ') box(x, x + cells * m.aveWidth - 1, 1, m.ascent);
+    if (c > ' ' && x < part.right && x + cells * m.aveWidth > part.left) box(x, x + cells * m.aveWidth - 1, 1, m.ascent);
     i += cells;
   }
-  if (lf.lfUnderline) box(0, k.width, m.ascent, m.ascent + 1);
-  if (lf.lfStrikeOut) box(0, k.width, m.ascent / 2, m.ascent / 2 + 1);
+  if (lf.lfUnderline) box(0, whole.right, m.ascent, m.ascent + 1);
+  if (lf.lfStrikeOut) box(0, whole.right, m.ascent / 2, m.ascent / 2 + 1);
   return k;
 }
 
@@ -253,15 +259,19 @@ int RealWidth(const LOGFONT& lf, const Metrics& m, std::string_view text) {
   return width;
 }
 
-Mask RealMask(const LOGFONT& lf, const Metrics& m, std::string_view text) {
+// A text's picture, or the part `area` of it (in the picture's own coordinates) when given.
+Mask RealMask(const LOGFONT& lf, const Metrics& m, std::string_view text, const RECT* area = nullptr) {
   Mask k;
-  k.height = m.ascent + m.descent;
-  k.width = RealWidth(lf, m, text);
-  if (k.width <= 0 || k.height <= 0) return k;
+  const RECT whole{0, 0, RealWidth(lf, m, text), m.ascent + m.descent};
+  const RECT part = area ? Intersect(*area, whole) : whole;
+  if (part.Empty()) return k;
+  k.width = part.Width();
+  k.height = part.Height();
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, k.width, k.height);
   cairo_t* cr = cairo_create(s);
   PangoLayout* layout = MakeLayout(lf, m, sys::Cp949ToUtf8(text));
   double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+  cairo_translate(cr, -part.left, -part.top);
   cairo_scale(cr, m.xScale, 1.0);
   cairo_move_to(cr, 0, m.ascent - baseline);
   pango_cairo_show_layout(cr, layout);
@@ -315,6 +325,20 @@ Mask Rotate(const Mask& in, int turns) {
     out = std::move(r);
   }
   return out;
+}
+
+// Texts whose whole picture is at most this many pixels are laid out whole (and kept for the next paint);
+// larger ones only as far as they show.
+constexpr long long kWholeTextPixels = 1LL << 20;
+
+// Where pixel p of a picture w x h lies once the picture is turned a quarter counter-clockwise `turns`
+// times, as Rotate turns it.
+POINT TurnPoint(POINT p, int w, int h, int turns) {
+  for (int t = 0; t < turns; ++t) {
+    p = POINT{p.y, w - 1 - p.x};
+    std::swap(w, h);
+  }
+  return p;
 }
 
 // Draws a mask at (left, top) in target coordinates in the text colour, within clip.
@@ -384,31 +408,52 @@ bool detail::RasterTextRun(DcObj& dc, int x, int y, unsigned options, const RECT
   if (text.empty()) return true;
   // A text whose picture would be absurdly large (a wild font size) draws nothing rather than exhaust memory.
   if (static_cast<long long>(width) * (m.ascent + m.descent) > kMaxBitmapPixels) return true;
-  std::shared_ptr<const Mask> picture = MakeMask(lf, m, text);
-  const Mask* shown = picture.get();
-  Mask turned;
-  POINT origin = AlignedOrigin(dc, ToDevice(dc, logical), shown->width, m);
-  int turns = QuarterTurns(lf.lfEscapement);
+  const int w = width, h = m.ascent + m.descent;
   POINT dev = ToDevice(dc, logical);
-  int left = origin.x, top = origin.y;
+  POINT origin = AlignedOrigin(dc, dev, w, m);
+  int turns = QuarterTurns(lf.lfEscapement);
+  long long left = origin.x, top = origin.y;
   if (turns) {
     // Rotation about the reference point.
-    int dx = origin.x - dev.x, dy = origin.y - dev.y, w = shown->width, h = shown->height;
-    turned = Rotate(*shown, turns);
-    shown = &turned;
+    long long dx = origin.x - dev.x, dy = origin.y - dev.y;
     switch (turns) {
       case 1: left = dev.x + dy; top = dev.y - dx - w; break;
       case 2: left = dev.x - dx - w; top = dev.y - dy - h; break;
       default: left = dev.x - dy - h; top = dev.y + dx; break;
     }
   }
+  const int shownW = turns % 2 ? h : w, shownH = turns % 2 ? w : h;
+  auto inRange = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30)); };
+  const RECT whole{inRange(left), inRange(top), inRange(left + shownW), inRange(top + shownH)};
   if (dc.st.bkMode == OPAQUE) {
     BrushObj bk{BS_SOLID, dc.st.bkColor, 0, nullptr};
-    Region area(RECT{left, top, left + shown->width, top + shown->height});
+    Region area(whole);
     area.Intersect(clip);
     FillRegionWithBrush(dc, area, &bk, R2_COPYPEN);
   }
-  Composite(dc, *shown, left, top, clip);
+  // Only the part of the text that can show is laid out: a text of a wild size or far off the page costs
+  // what the page shows of it, not what it would cover.
+  const RECT seen = Intersect(whole, clip.Box());
+  if (seen.Empty()) return true;
+  if (static_cast<long long>(w) * h <= kWholeTextPixels) {
+    std::shared_ptr<const Mask> picture = MakeMask(lf, m, text);
+    const Mask* shown = picture.get();
+    Mask turned;
+    if (turns) {
+      turned = Rotate(*shown, turns);
+      shown = &turned;
+    }
+    Composite(dc, *shown, whole.left, whole.top, clip);
+    return true;
+  }
+  // The part seen, in the unturned picture's coordinates: its corners turned back.
+  const int partTurns = (4 - turns) % 4;
+  const POINT c0 = TurnPoint({seen.left - whole.left, seen.top - whole.top}, shownW, shownH, partTurns);
+  const POINT c1 = TurnPoint({seen.right - 1 - whole.left, seen.bottom - 1 - whole.top}, shownW, shownH, partTurns);
+  const RECT part{std::min(c0.x, c1.x), std::min(c0.y, c1.y), std::max(c0.x, c1.x) + 1, std::max(c0.y, c1.y) + 1};
+  Mask k = IsFake(lf) ? FakeMask(lf, m, text, &part) : RealMask(lf, m, text, &part);
+  if (turns) k = Rotate(k, turns);
+  Composite(dc, k, seen.left, seen.top, clip);
   return true;
 }
 
@@ -441,10 +486,16 @@ void detail::VectorTextRun(cairo_t* cr, const DcObj& dc, POINT reference, POINT 
   COLORREF c = dc.st.textColor;
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
   if (IsFake(lf)) {
-    Mask k = FakeMask(lf, m, text);
+    // Only the part inside the page's clip: a text of a wild size costs what shows of it.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    auto at = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+    const RECT seen{at(std::floor(x1)), at(std::floor(y1)), at(std::ceil(x2)), at(std::ceil(y2))};
+    Mask k = FakeMask(lf, m, text, &seen);
+    const RECT part = Intersect(seen, RECT{0, 0, static_cast<int>(text.size()) * m.aveWidth, m.ascent + m.descent});
     for (int y = 0; y < k.height; ++y)
       for (int x = 0; x < k.width; ++x)
-        if (k.alpha[y * k.width + x]) cairo_rectangle(cr, x, y, 1, 1);
+        if (k.alpha[y * k.width + x]) cairo_rectangle(cr, part.left + x, part.top + y, 1, 1);
     cairo_fill(cr);
   } else {
     PangoLayout* layout = MakeLayout(lf, m, sys::Cp949ToUtf8(text));
