@@ -149,6 +149,7 @@ void TKvSmtpServer::Send() {
   nStatus = ST_IDLE;
   lTls = false;
   cPending.clear();
+  nScanned = 0;
   oSocket = kv::classes::TSocket::New(oWnd);
   cDomain = GetDomain();
   if (cDomain.empty()) {
@@ -185,12 +186,16 @@ void TKvSmtpServer::Tick() {
   }
   if (std::chrono::steady_clock::now() < tDeadline) return;
   oTimer->DeActivate();
-  const std::string why = "no answer from the server within " + std::to_string((nTimeoutMs + 999) / 1000) + " seconds";
+  const std::string why = NoAnswerWithin();
   if (std::exchange(lConnecting, false)) {
     if (oSocket) oSocket->End();
     return OnError("0002 Connect Error", why);
   }
   Refuse(StepMessage(), why);
+}
+
+std::string TKvSmtpServer::NoAnswerWithin() const {
+  return "no answer from the server within " + std::to_string((nTimeoutMs + 999) / 1000) + " seconds";
 }
 
 std::string TKvSmtpServer::StepMessage() const {
@@ -265,12 +270,18 @@ void TKvSmtpServer::Refuse(const std::string& cMsg, const std::string& cReply) {
 void TKvSmtpServer::OnRead() {
   if (!oSocket) return;
   cPending += oSocket->GetData(kMaxReplyLine + 2);
+  // A step is bounded as a whole, however the server deals its reply out: lines that keep coming (each
+  // "220-" a continuation) neither stretch the step's time nor grow the reply past kMaxReply. The clock
+  // is read here too, as a window busy with arriving data may see its timer late.
+  if (nStatus != ST_IDLE && !lSending && std::chrono::steady_clock::now() >= tDeadline)
+    return Refuse(StepMessage(), NoAnswerWithin());
   auto tooLong = [this] {
     Refuse(StepMessage(), "the server's reply has a line longer than " + std::to_string(kMaxReplyLine) + " bytes");
   };
-  // Take each complete reply in turn; a reply of several lines ends at its line "ddd text".
+  // Take each complete reply in turn; a reply of several lines ends at its line "ddd text". nScanned: the
+  // start of the first line not yet looked at (the lines before it continue the reply).
   for (;;) {
-    std::size_t from = 0, end = std::string::npos;
+    std::size_t from = nScanned, end = std::string::npos;
     for (;;) {
       const std::size_t nl = cPending.find("\r\n", from);
       if (nl == std::string::npos) {
@@ -284,9 +295,17 @@ void TKvSmtpServer::OnRead() {
       }
       from = nl + 2;
     }
-    if (end == std::string::npos) return;
+    nScanned = from;
+    if (end == std::string::npos) {
+      if (cPending.size() > kMaxReply)
+        return Refuse(StepMessage(), "the server's reply is longer than " + std::to_string(kMaxReply) + " bytes");
+      return;
+    }
     const std::string reply = cPending.substr(0, end);
     cPending.erase(0, end);
+    nScanned = 0;
+    if (reply.size() > kMaxReply)
+      return Refuse(StepMessage(), "the server's reply is longer than " + std::to_string(kMaxReply) + " bytes");
     Reply(reply);
     if (!oSocket || oSocket->nSocket < 0) return;
     if (nStatus != ST_IDLE) Await();  // the next step's reply

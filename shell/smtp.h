@@ -49,10 +49,13 @@ class TKvSmtpServer : public std::enable_shared_from_this<TKvSmtpServer> {
   // A login over a connection that is not encrypted would show the password to anyone on the way: it is
   // refused unless the person has allowed it ([Error Mail] Allow Plain Text).
   bool lAllowPlainText = false;
-  // How long each step may wait: the mail exchanger's look-up, the connect and every reply of the server.
+  // How long each step may take as a whole: the mail exchanger's look-up, the connect and every reply of
+  // the server, from the command to the reply's last line.
   int nTimeoutMs = 30000;
   // The longest reply line taken (the protocol's own limit is 512 bytes); a longer one ends the dialogue.
   static constexpr std::size_t kMaxReplyLine = 4096;
+  // The longest reply of all its lines (an extended hello lists a few dozen); a longer one ends it too.
+  static constexpr std::size_t kMaxReply = 64 * 1024;
 
   static std::shared_ptr<TKvSmtpServer> New(kv::classes::PWindow oWnd, std::string cDns, std::string cFrom,
                                             std::string cTo, std::string cSubject, std::string cBody,
@@ -87,9 +90,12 @@ class TKvSmtpServer : public std::enable_shared_from_this<TKvSmtpServer> {
   void Tick();
   // The message of a failure at the step now under way.
   std::string StepMessage() const;
+  // Why a step that took too long ended.
+  std::string NoAnswerWithin() const;
   std::shared_ptr<kv::classes::TTimer> oTimer;
   std::chrono::steady_clock::time_point tDeadline{};
   std::string cPending;  // received text that does not yet end a reply
+  std::size_t nScanned = 0;  // where in cPending the first line not yet looked at starts
   bool lTls = false;
   bool lConnecting = false;
   bool lSending = false;

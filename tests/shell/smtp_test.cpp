@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -168,20 +169,26 @@ TEST_F(Smtp, TheReportArrivesByteForByteThroughTheServerAndByItsMailExchanger) {
   }
 }
 
+// A socket of the kind given bound to a free port on loopback (listening, for a stream); `port` takes the port.
+int LoopbackSocket(int type, int& port) {
+  const int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+  if (type == SOCK_STREAM) ::listen(fd, 1);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
 // A scripted server of the test: answers each command with the next reply; a refusal at every step gives
 // that step's message, and the client says QUIT and closes.
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
+    fd_ = LoopbackSocket(SOCK_STREAM, port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~ScriptedServer() { Finish(); }
@@ -348,16 +355,95 @@ TEST_F(Smtp, SilentOrEndlessServersEndTheDialogueWithinTheBound) {
     EXPECT_NE(errorReply.find(c.reply), std::string::npos) << errorReply;
   }
   // A DNS server that takes the question and never answers.
-  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  socklen_t len = sizeof a;
-  ::getsockname(udp, reinterpret_cast<sockaddr*>(&a), &len);
-  auto m = TKvSmtpServer::New(wnd, "127.0.0.1:" + std::to_string(ntohs(a.sin_port)), "a@b", "c@korvex.test", "s", "body");
+  int dnsPort = 0;
+  const int udp = LoopbackSocket(SOCK_DGRAM, dnsPort);
+  ASSERT_GE(udp, 0);
+  auto m = TKvSmtpServer::New(wnd, "127.0.0.1:" + std::to_string(dnsPort), "a@b", "c@korvex.test", "s", "body");
   m->nTimeoutMs = 300;
   Run(m);
+  ::close(udp);
+  EXPECT_EQ(error, "0001 Domain Server not found");
+  EXPECT_NE(errorReply.find("gave no answer within 300 ms"), std::string::npos) << errorReply;
+}
+
+// A hostile server that greets with "220-" continuation lines and never ends the reply: fast (a flood) or
+// slowly (each line well within the step's time). The step ends as a whole either way: at the reply's size
+// bound or at the step's time, never held line by line. The server stops by itself after a bounded count.
+class EndlessGreeting {
+ public:
+  explicit EndlessGreeting(std::chrono::milliseconds pause) : pause_(pause) {
+    fd_ = LoopbackSocket(SOCK_STREAM, port);
+    thread_ = std::thread([this] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      const std::string line = "220-still greeting you " + std::string(40, '.') + "\r\n";
+      for (int i = 0; i < 4'000'000 && !stop_; ++i) {
+        if (::send(c, line.data(), line.size(), MSG_NOSIGNAL) < 0) break;
+        if (pause_.count()) std::this_thread::sleep_for(pause_);
+      }
+      ::close(c);
+    });
+  }
+  ~EndlessGreeting() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  int port = 0;
+
+ private:
+  std::chrono::milliseconds pause_;
+  std::atomic<bool> stop_{false};
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+TEST_F(Smtp, AGreetingThatNeverEndsEndsTheStepAtItsSizeOrTime) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds pause;
+    int timeoutMs;
+    const char* reply;
+  } cases[] = {
+      {"a flood of continuation lines", std::chrono::milliseconds(0), 30000, "the server's reply is longer than 65536 bytes"},
+      {"a continuation line every 20 ms", std::chrono::milliseconds(20), 300, "no answer from the server within 1 seconds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EndlessGreeting server(c.pause);
+    auto m = TKvSmtpServer::New(wnd, "", "a@b", "c@d", "s", "body", {}, true, "127.0.0.1", "id", "pw");
+    m->nPort = server.port;
+    m->nTimeoutMs = c.timeoutMs;
+    Run(m);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(error, "0002 Connect Error");
+    EXPECT_EQ(errorReply, c.reply);
+  }
+}
+
+// A DNS server that answers every question with a stream of datagrams that are not its answer (another
+// question's id): the look-up still ends at its bound as a whole.
+TEST_F(Smtp, ADnsServerThatFloodsWithStrayAnswersEndsAtTheLookUpsBound) {
+  int dnsPort = 0;
+  const int udp = LoopbackSocket(SOCK_DGRAM, dnsPort);
+  ASSERT_GE(udp, 0);
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    char q[512];
+    sockaddr_in from{};
+    socklen_t fl = sizeof from;
+    if (::recvfrom(udp, q, sizeof q, 0, reinterpret_cast<sockaddr*>(&from), &fl) <= 0) return;
+    const std::string stray = std::string("\x00\x01\x81\x80", 4) + std::string(508, 'x');
+    for (int i = 0; i < 2'000'000 && !stop; ++i)
+      ::sendto(udp, stray.data(), stray.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
+  });
+  auto m = TKvSmtpServer::New(wnd, "127.0.0.1:" + std::to_string(dnsPort), "a@b", "c@korvex.test", "s", "body");
+  m->nTimeoutMs = 300;
+  Run(m);
+  stop = true;
+  ::shutdown(udp, SHUT_RDWR);
+  flood.join();
   ::close(udp);
   EXPECT_EQ(error, "0001 Domain Server not found");
   EXPECT_NE(errorReply.find("gave no answer within 300 ms"), std::string::npos) << errorReply;
