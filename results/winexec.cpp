@@ -20,8 +20,6 @@
 #include "platform/sys/process.h"
 #include "platform/win/msgbox.h"
 
-extern char** environ;
-
 namespace kv::results {
 
 namespace fs = std::filesystem;
@@ -36,6 +34,8 @@ bool KV_WINEXEC(const std::vector<std::string>& aArgv, std::string* pError) {
   std::vector<char*> argv;
   for (const std::string& a : aArgv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const std::vector<std::string> env = kv::sys::ChildEnvironment();
+  const std::vector<char*> envp = kv::sys::EnvironmentPointers(env);
   // Started through a child that ends at once, so the program is nobody's child here and leaves no zombie.
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -56,7 +56,7 @@ bool KV_WINEXEC(const std::vector<std::string>& aArgv, std::string* pError) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    const int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     const int report = rc;
     (void)!::write(fds[1], &report, sizeof report);

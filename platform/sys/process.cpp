@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,6 +25,25 @@ void Finish(ProcessResult& r, int status) {
 }
 
 }  // namespace
+
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> out;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    bool secret = false;
+    for (const char* s : kSecretVariables) secret = secret || name == s;
+    if (!secret) out.emplace_back(entry);
+  }
+  return out;
+}
+
+std::vector<char*> EnvironmentPointers(const std::vector<std::string>& keep) {
+  std::vector<char*> out;
+  for (const std::string& e : keep) out.push_back(const_cast<char*>(e.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options) {
@@ -70,8 +90,10 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  const std::vector<std::string> env = ChildEnvironment();
+  const std::vector<char*> envp = EnvironmentPointers(env);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(in);
   close(out);
@@ -120,6 +142,9 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // Made before the fork: the child only execs.
+  const std::vector<std::string> env = ChildEnvironment();
+  const std::vector<char*> envp = EnvironmentPointers(env);
   // The grandchild reports a failed exec through the pipe; a successful one closes it (close-on-exec) unread.
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
@@ -139,7 +164,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
         dup2(null, 1);
         dup2(null, 2);
       }
-      execv(program.c_str(), argv.data());
+      execve(program.c_str(), argv.data(), envp.data());
       const int e = errno;
       (void)!write(pipefd[1], &e, sizeof e);
       _exit(127);

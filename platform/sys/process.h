@@ -37,6 +37,13 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 // never stays behind as a zombie. False, with why in `error`, when it could not be started.
 bool StartDetached(const std::string& program, const std::vector<std::string>& args, std::string* error = nullptr);
 
+// The environment every program started from here gets: ours without the variables that hold this
+// program's own secrets (kSecretVariables), which no child needs and none should be able to show.
+inline constexpr const char* kSecretVariables[] = {"KORVEX_MAIL_PASSWORD"};
+std::vector<std::string> ChildEnvironment();
+// ChildEnvironment as the null-ended list that exec and spawn take; it points into `keep`.
+std::vector<char*> EnvironmentPointers(const std::vector<std::string>& keep);
+
 // Ends a process this process started and still owns (a child of ours, SIGKILL); any other process id, ours
 // included, is refused with false and nothing is sent.
 bool EndChildProcess(long pid);

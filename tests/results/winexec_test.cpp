@@ -52,6 +52,21 @@ TEST_F(WinExecTest, StartsAProgramFromItsArgumentVector) {
   EXPECT_FALSE(why.empty());
 }
 
+// The program started gets our environment without the program's own secrets.
+TEST_F(WinExecTest, TheProgramGetsNoneOfOurSecrets) {
+  ::setenv("KORVEX_MAIL_PASSWORD", "hunter2-secret", 1);
+  const fs::path out = dir_ / "env.txt";
+  std::string why;
+  const bool started = KV_WINEXEC({"/bin/sh", "-c", "env > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"", out.string()}, &why);
+  ::unsetenv("KORVEX_MAIL_PASSWORD");
+  ASSERT_TRUE(started) << why;
+  ASSERT_TRUE(Eventually([&] { return fs::exists(out); }));
+  std::ifstream in(out);
+  const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(env.find("XDG_DATA_DIRS="), std::string::npos) << env;
+  EXPECT_EQ(env.find("hunter2-secret"), std::string::npos);
+}
+
 TEST_F(WinExecTest, ToolsFindTheDesktopsProgramsOrSayWhichIsMissing) {
   Entry("hidden-calc.desktop", "Name=Hidden\nExec=touch never\nCategories=Calculator;\nNoDisplay=true\n");
   Entry("kv-calc.desktop", "Name=Calc\nExec=touch \"" + (dir_ / "calc ran").string() + "\" %U\nCategories=Utility;Calculator;\n");

@@ -101,6 +101,35 @@ TEST(Process, DetachedStartRunsOnItsOwnAndReportsAFailedStart) {
   EXPECT_FALSE(StartDetached(dir / "noexec.sh", {}, &why)) << "an exec that fails in the new process is reported";
 }
 
+// A program started from here gets our environment without the program's own secrets (the error mail's
+// password), through both ways of starting one.
+TEST(Process, ChildrenGetTheEnvironmentWithoutOurSecrets) {
+  kvtest::Scratch dir;
+  ::setenv("KORVEX_MAIL_PASSWORD", "hunter2-secret", 1);
+  ::setenv("KV_TEST_PLAIN_SETTING", "kept", 1);
+  ProcessOptions o;
+  o.stdoutFile = dir / "spawned.txt";
+  o.timeLimit = 30s;
+  auto r = RunProcess("/usr/bin/env", {}, o);
+  ASSERT_TRUE(r.Succeeded()) << r.error;
+  const std::string out = dir / "detached.txt";
+  dir.Write("env.sh", "#!/bin/sh\nenv > \"$0.tmp\" && mv \"$0.tmp\" " + out + "\n");
+  ASSERT_EQ(::chmod((dir / "env.sh").c_str(), 0700), 0);
+  std::string why;
+  ASSERT_TRUE(StartDetached(dir / "env.sh", {}, &why)) << why;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  ::unsetenv("KORVEX_MAIL_PASSWORD");
+  ::unsetenv("KV_TEST_PLAIN_SETTING");
+  for (const char* file : {"spawned.txt", "detached.txt"}) {
+    const std::string env = dir.Read(file);
+    EXPECT_NE(env.find("KV_TEST_PLAIN_SETTING=kept\n"), std::string::npos) << file << ":\n" << env;
+    EXPECT_EQ(env.find("KORVEX_MAIL_PASSWORD"), std::string::npos) << file;
+    EXPECT_EQ(env.find("hunter2-secret"), std::string::npos) << file;
+  }
+}
+
 // Only a process we started and still own may be ended.
 TEST(Process, OnlyOurOwnChildrenAreEnded) {
   const pid_t child = ::fork();
