@@ -262,7 +262,9 @@ bool KV_ERASE(std::string_view cFile) {
 }
 
 void CLAIMWORKFOLDERS() {
-  for (const std::string& f : {kv::sys::ProgramFolder(), NativeName(CPATHNOSLASH(NOW_DRIVE)), kv::sys::CurrentFolder()})
+  // The folders whose fixed-name work files a copy keeps: the program folder and the tables' folder. The
+  // folder it was started from (a user's home, a read-only folder's parent) gets no marker of ours.
+  for (const std::string& f : {kv::sys::ProgramFolder(), NativeName(CPATHNOSLASH(NOW_DRIVE))})
     if (!f.empty()) kv::sys::ClaimFolder(f);
 }
 

@@ -65,8 +65,9 @@ int KV_FCREATE(std::string_view cFile);
 void REGISTERTEMPFILE(std::string_view cFile);
 std::vector<std::string> RUNTEMPFILES();
 
-// Marks the program folder, the data folder and the current folder as worked in by this run until it
-// ends, so that no other copy's sweep takes the fixed-name work files from under it.
+// Marks the program folder and the data folder as worked in by this run until it ends, so that no other
+// copy's sweep takes the fixed-name work files from under it. The folder the run was started from is not
+// marked (a marker there would be litter in a user's folder).
 void CLAIMWORKFOLDERS();
 // Whether another running copy works in the folder: its fixed-name work files are not to be swept.
 bool FOLDERINUSE(std::string_view cFolder);

@@ -114,6 +114,23 @@ TEST_F(Lifecycle, ExitGoesOnWhenTheChartStepThrows) {
   EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
+// A copy started from a folder of the user's (neither its program folder nor its data folder) leaves no
+// claim marker there: its markers lie beside the folders it works in, and go at exit.
+TEST_F(Lifecycle, NoMarkerInTheFolderStartedFrom) {
+  std::filesystem::create_directories(Path("data"));
+  std::filesystem::create_directories(Path("elsewhere"));
+  Write("korvex.ini", "[Path]\nDirectory=" + home_ + "/data/\n");
+  std::filesystem::current_path(Path("elsewhere"));
+  APP_INIT();
+  const std::string marker = ".kvlive-" + std::to_string(::getpid());
+  EXPECT_FALSE(Exists("elsewhere/" + marker));
+  EXPECT_TRUE(Exists(marker)) << "the program folder";
+  EXPECT_TRUE(Exists("data/" + marker)) << "the data folder";
+  KORVEXEXITPROC();
+  kv::sys::ReleaseFolders();
+  for (const char* folder : {"", "data/", "elsewhere/"}) EXPECT_FALSE(Exists(folder + marker)) << folder;
+}
+
 // Two copies in one program folder: the second one's start-up and exit leave the running first one's
 // work files as they are; once the first is killed, the next copy's sweeps take them.
 TEST_F(Lifecycle, SweepsLeaveARunningCopysWorkFilesAndTakeAKilledOnes) {
