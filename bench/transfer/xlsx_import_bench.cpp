@@ -1,9 +1,12 @@
 // `kvdbf import` of a workbook against `kvdbf import` of the same data as CSV, each in a fresh process:
-// 100,000 rows of NAME (text), AMT (a number with decimals), BORN (a date) and N (a whole number), written
-// as .xlsx by libxlsxwriter and as the CSV text a spreadsheet saves of that sheet. Both sides are timed
-// alike: CPU time (user + system) of the child process, the fastest of three runs; and its peak memory.
-// The workbook side is also run at four times the rows: memory bounded by a row stays where it was.
-//   goal: the workbook import within 3 x the CSV import
+// 100,000 and 400,000 rows of NAME (text), AMT (a number with decimals), BORN (a date) and N (a whole
+// number), written as .xlsx by libxlsxwriter and as the CSV text a spreadsheet saves of that sheet. Both
+// sides are measured alike, each run a fresh `kvdbf import`: its instructions where the kernel counts them,
+// else its CPU time (user + system), the fastest of three runs; and its peak memory (the highest).
+//   goal: the workbook import within 3 x the CSV import at 400,000 rows (at 100,000 the start of the
+//         program weighs more; printed for comparison)
+//   goal: the workbook import's peak memory at 400,000 rows within 1.25 x its peak at 100,000 (a row's
+//         worth is held, not the sheet)
 // KVBENCH_KVDBF names another kvdbf to measure (an older build), the same way.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,7 +23,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/fresh_side.h"
 
 namespace {
 
@@ -41,12 +44,12 @@ std::string Kvdbf() {
 }
 
 struct TRun {
-  double cpu = 1e300;
+  kvbench::TMeasure m;
   long maxRssKb = 0;
 };
 
-// One fresh `kvdbf import IN OUT`: its CPU seconds and peak memory (from wait4).
-TRun ImportOnce(const std::string& in, const std::string& out) {
+// A `kvdbf import IN OUT` in a fresh process; its peak memory (from wait4).
+long SpawnImport(const std::string& in, const std::string& out) {
   fs::remove(out);
   const std::string kvdbf = Kvdbf();
   std::vector<std::string> args = {kvdbf, "import", in, out};
@@ -68,15 +71,24 @@ TRun ImportOnce(const std::string& in, const std::string& out) {
     std::fprintf(stderr, "kvdbf import %s failed\n", in.c_str());
     std::abort();
   }
-  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return {sec(u.ru_utime) + sec(u.ru_stime), u.ru_maxrss};
+  return u.ru_maxrss;
+}
+
+// One fresh `kvdbf import IN OUT`: its instructions and CPU seconds (counted from this process, the child
+// inheriting the counter) and its peak memory (from wait4).
+TRun ImportOnce(const std::string& in, const std::string& out) {
+  TRun run;
+  run.m = kvbench::MeasureHere([&] { run.maxRssKb = SpawnImport(in, out); });
+  return run;
 }
 
 TRun Fastest(const std::string& in, const std::string& out) {
   TRun best;
   for (int i = 0; i < 3; ++i) {
     const TRun r = ImportOnce(in, out);
-    best.cpu = std::min(best.cpu, r.cpu);
+    best.m.cpu = std::min(best.m.cpu, r.m.cpu);
+    best.m.wall = std::min(best.m.wall, r.m.wall);
+    best.m.instructions = best.m.instructions < 0 ? r.m.instructions : std::min(best.m.instructions, r.m.instructions);
     best.maxRssKb = std::max(best.maxRssKb, r.maxRssKb);
   }
   return best;
@@ -126,13 +138,16 @@ void BM_XlsxImportVsCsvImport(benchmark::State& state) {
     MakeData(400000, dir + "/rows4.xlsx", dir + "/rows4.csv");
     const TRun csv = Fastest(dir + "/rows.csv", dir + "/c.dbf");
     const TRun xlsx = Fastest(dir + "/rows.xlsx", dir + "/x.dbf");
+    const TRun csv4 = Fastest(dir + "/rows4.csv", dir + "/c4.dbf");
     const TRun xlsx4 = Fastest(dir + "/rows4.xlsx", dir + "/x4.dbf");
-    std::printf("ratio xlsx_import_vs_csv_import %.2f\n", xlsx.cpu / csv.cpu);
-    std::printf("  (100,000 rows: workbook %.0f ms, CSV %.0f ms of CPU; %s)\n", xlsx.cpu * 1e3, csv.cpu * 1e3,
-                Kvdbf().c_str());
-    std::printf("  peak memory: workbook %ld KB at 100,000 rows, %ld KB at 400,000; CSV %ld KB\n", xlsx.maxRssKb,
-                xlsx4.maxRssKb, csv.maxRssKb);
-    if (xlsx.cpu > 3 * csv.cpu) std::printf("  FAILED goal: within 3 x the CSV import\n");
+    std::printf("  (%s)\n", Kvdbf().c_str());
+    kvbench::PrintFreshRatio("xlsx_import_vs_csv_import_100k", xlsx.m, csv.m);
+    kvbench::PrintFreshRatio("xlsx_import_vs_csv_import_400k", xlsx4.m, csv4.m);
+    kvbench::PrintGoal("xlsx_import_vs_csv_import_400k", kvbench::FreshRatio(xlsx4.m, csv4.m), 3);
+    std::printf("  peak memory: workbook %ld KB at 100,000 rows, %ld KB at 400,000; CSV %ld KB, %ld KB\n",
+                xlsx.maxRssKb, xlsx4.maxRssKb, csv.maxRssKb, csv4.maxRssKb);
+    kvbench::PrintGoal("xlsx_import_peak_400k_vs_100k",
+                       static_cast<double>(xlsx4.maxRssKb) / static_cast<double>(xlsx.maxRssKb), 1.25);
   }
   fs::remove_all(Folder());
 }

@@ -1,6 +1,8 @@
 // The workbook model's cells and their moves, CSV text in and out, and the choice of writer.
 #include "platform/ole/xl_book.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -172,17 +174,23 @@ bool IsDateFormat(const std::string& fmt) {
   return false;
 }
 
-bool ParseA1(const std::string& refIn, int& row, int& col) {
-  std::string ref;
-  for (char c : refIn)
-    if (c != '$') ref.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+bool ParseA1(std::string_view refIn, int& row, int& col) {
+  // Without its '$' and upper-cased; a reference is at most 3 letters and 7 digits, so a longer one is
+  // refused before it is looked at (a cell's reference is read here for every cell of a sheet: no allocation).
+  char ref[10];
+  size_t n = 0;
+  for (char c : refIn) {
+    if (c == '$') continue;
+    if (n == sizeof ref) return false;
+    ref[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
   size_t i = 0;
   long c = 0, r = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 3) c = c * 26 + (ref[i++] - 'A' + 1);
-  if (i == 0 || i == ref.size()) return false;
+  while (i < n && ref[i] >= 'A' && ref[i] <= 'Z' && i < 3) c = c * 26 + (ref[i++] - 'A' + 1);
+  if (i == 0 || i == n) return false;
   size_t j = i;
-  while (j < ref.size() && std::isdigit(static_cast<unsigned char>(ref[j])) && j - i < 7) r = r * 10 + (ref[j++] - '0');
-  if (j != ref.size() || r < 1 || r > kMaxRows || c > kMaxCols) return false;
+  while (j < n && std::isdigit(static_cast<unsigned char>(ref[j])) && j - i < 7) r = r * 10 + (ref[j++] - '0');
+  if (j != n || r < 1 || r > kMaxRows || c > kMaxCols) return false;
   row = static_cast<int>(r);
   col = static_cast<int>(c);
   return true;
@@ -283,10 +291,12 @@ std::string LowerExt(const std::string& path) {
 }  // namespace
 
 std::string CsvCellText(const TCell& cell, char sep) {
-  std::string t = kv::sys::Utf8ToCp949(CellText(cell));
+  std::string t = cell.kind == TCell::Text ? kv::sys::Utf8ToCp949(cell.text) : kv::sys::Utf8ToCp949(CellText(cell));
   // Blanks at a text's ends are part of it: quoted, so that a reader that trims cells keeps them.
   const bool edgeBlanks = cell.kind == TCell::Text && !t.empty() && (t.front() == ' ' || t.back() == ' ');
-  if (!edgeBlanks && t.find_first_of(std::string(1, sep) + "\"\r\n") == std::string::npos) return t;
+  if (!edgeBlanks &&
+      std::none_of(t.begin(), t.end(), [sep](char c) { return c == sep || c == '"' || c == '\r' || c == '\n'; }))
+    return t;
   std::string q = "\"";
   for (char c : t) {
     if (c == '"') q.push_back('"');

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ole/xl_chart.h"
@@ -161,6 +162,6 @@ inline int64_t SerialToJulian(double serial) { return static_cast<int64_t>(seria
 // Whether a number format shows dates (day, month or year codes outside quotes and brackets).
 bool IsDateFormat(const std::string& fmt);
 // "B3" -> (3, 2); false when not a cell reference. "$A$1" is accepted.
-bool ParseA1(const std::string& ref, int& row, int& col);
+bool ParseA1(std::string_view ref, int& row, int& col);
 
 }  // namespace kv::ole::xl

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/ole/xl_book.h"
@@ -346,9 +348,10 @@ bool Parse(const std::string& doc, TXml& h) {
   return ok;
 }
 
-bool ParseEntry(zip_t* z, const std::string& name, TXml& h, std::string& why, const std::function<bool()>& stop) {
+bool ParseEntryWith(zip_t* z, const std::string& name, const std::function<void(XML_Parser)>& install, std::string& why,
+                    const std::function<bool()>& stop) {
   XML_Parser p = XML_ParserCreate("UTF-8");
-  InstallHandlers(p, h);
+  install(p);
   bool parsed = true;
   std::string readWhy;
   const bool read = StreamEntry(z, name, [&](const char* data, size_t n) {
@@ -360,6 +363,10 @@ bool ParseEntry(zip_t* z, const std::string& name, TXml& h, std::string& why, co
   if (!read && !readWhy.empty()) why = readWhy;
   else if (!parsed) why = "the workbook is damaged";
   return read && parsed;
+}
+
+bool ParseEntry(zip_t* z, const std::string& name, TXml& h, std::string& why, const std::function<bool()>& stop) {
+  return ParseEntryWith(z, name, [&](XML_Parser p) { InstallHandlers(p, h); }, why, stop);
 }
 
 const char* Attr(const char** a, const char* name) {
@@ -409,6 +416,38 @@ struct TSheetSource {
 
 namespace {
 
+// A cell's number as strtod reads it; the plain decimals of a sheet go the quicker way of from_chars, which
+// rounds them alike.
+double NumberOf(const std::string& t) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec == std::errc() && end == t.data() + t.size()) return v;
+  return std::strtod(t.c_str(), nullptr);
+}
+
+// Whether NumberText writes the number text t reads as with exactly t's characters: a whole number of at
+// most 15 digits, or a decimal of at most 15 significant digits (which reads back to them alone) with no
+// zero leading its whole part or ending its fraction and, below 1, at most three zeros after the point
+// (from 0.00001 down the scientific form is written).
+bool WrittenAsNumberText(std::string_view t) {
+  size_t i = 0;
+  if (i < t.size() && t[i] == '-') ++i;
+  const size_t whole = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  const size_t wholeLen = i - whole;
+  if (wholeLen == 0 || wholeLen > 15 || (wholeLen > 1 && t[whole] == '0')) return false;
+  if (i == t.size()) return !(whole == 1 && t[whole] == '0');  // "-0" is written as the sign's own choice
+  if (t[i] != '.') return false;
+  const size_t frac = ++i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  const size_t fracLen = i - frac;
+  if (i != t.size() || fracLen == 0 || t[i - 1] == '0') return false;
+  if (t[whole] != '0') return wholeLen + fracLen <= 15;
+  size_t zeros = 0;
+  while (t[frac + zeros] == '0') ++zeros;
+  return zeros <= 3 && fracLen - zeros <= 15;
+}
+
 // Reads a sheet's part a cell at a time: each cell with a value goes to `cell` (row, column, the cell) in the
 // file's order; a formula cell without a saved value goes to `noValue`. Limits: the cell positions a
 // workbook has, kMaxCellBytes a cell, kMaxRowElements a row, `maxCols` and `maxRowText` (the text of a row).
@@ -419,6 +458,9 @@ class TSheetWalk {
   int maxCols = kMaxCols;
   size_t maxRowText = SIZE_MAX;
   std::string why;
+  // While `cell` runs on a number: its text as the sheet holds it when NumberText writes the number with
+  // exactly those characters (else empty), which spares the number's round trip to text.
+  std::string_view numberText;
 
   bool Run(const TSheetSource& src) {
     int err = 0;
@@ -428,18 +470,17 @@ class TSheetWalk {
       return false;
     }
     src_ = &src;
-    TXml h;
-    h.start = [this](const std::string& n, const char** a) { Start(n, a); };
-    h.end = [this](const std::string& n) { End(n); };
-    h.text = [this](const char* t, int len) {
-      if (!inV_ && !inT_) return;
-      value_.append(t, static_cast<size_t>(len));
-      if (value_.size() > kMaxCellBytes) Stop("a cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
-                                                 " holds more text than a cell can (" +
-                                                 std::to_string(kMaxCellBytes / 4) + " characters)");
+    // The handlers are expat's own, without the names built as strings the other parts' readers get: a
+    // sheet's elements are most of a workbook.
+    auto install = [this](XML_Parser p) {
+      XML_SetUserData(p, this);
+      XML_SetElementHandler(
+          p, [](void* u, const XML_Char* n, const XML_Char** a) { static_cast<TSheetWalk*>(u)->Start(ElementOf(n), a); },
+          [](void* u, const XML_Char* n) { static_cast<TSheetWalk*>(u)->End(ElementOf(n)); });
+      XML_SetCharacterDataHandler(p, [](void* u, const XML_Char* t, int len) { static_cast<TSheetWalk*>(u)->Text(t, len); });
     };
     std::string readWhy;
-    const bool ok = ParseEntry(z, src.part, h, readWhy, [this] { return !why.empty(); });
+    const bool ok = ParseEntryWith(z, src.part, install, readWhy, [this] { return !why.empty(); });
     zip_discard(z);
     if (!why.empty()) return false;
     if (!ok) why = readWhy.empty() ? "the workbook is damaged" : readWhy;
@@ -450,53 +491,100 @@ class TSheetWalk {
   void Stop(const std::string& w) {
     if (why.empty()) why = w;
   }
-  void Start(const std::string& n, const char** a) {
+  // The elements of a sheet the walk reads, by their local name.
+  enum class TEl { Other, Row, C, V, F, Is, T };
+  // A cell's type (its t attribute); any other type reads as a number, as no type does.
+  enum class TType { Number, Shared, Inline, Str, Error, Bool, Date };
+
+  static const char* LocalName(const char* n) {
+    const char* local = n;
+    for (const char* p = n; *p; ++p)
+      if (*p == ':') local = p + 1;
+    return local;
+  }
+  static TEl ElementOf(const char* n) {
+    const char* l = LocalName(n);
+    switch (l[0]) {
+      case 'c': return l[1] == 0 ? TEl::C : TEl::Other;
+      case 'v': return l[1] == 0 ? TEl::V : TEl::Other;
+      case 'f': return l[1] == 0 ? TEl::F : TEl::Other;
+      case 't': return l[1] == 0 ? TEl::T : TEl::Other;
+      case 'i': return l[1] == 's' && l[2] == 0 ? TEl::Is : TEl::Other;
+      case 'r': return l[1] == 'o' && l[2] == 'w' && l[3] == 0 ? TEl::Row : TEl::Other;
+      default: return TEl::Other;
+    }
+  }
+  static TType TypeOf(const char* t) {
+    if (!t) return TType::Number;
+    if (std::strcmp(t, "s") == 0) return TType::Shared;
+    if (std::strcmp(t, "inlineStr") == 0) return TType::Inline;
+    if (std::strcmp(t, "str") == 0) return TType::Str;
+    if (std::strcmp(t, "e") == 0) return TType::Error;
+    if (std::strcmp(t, "b") == 0) return TType::Bool;
+    if (std::strcmp(t, "d") == 0) return TType::Date;
+    return TType::Number;
+  }
+
+  void Text(const char* t, int len) {
+    if (!inV_ && !inT_) return;
+    value_.append(t, static_cast<size_t>(len));
+    if (value_.size() > kMaxCellBytes) Stop("a cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
+                                               " holds more text than a cell can (" +
+                                               std::to_string(kMaxCellBytes / 4) + " characters)");
+  }
+  void Start(TEl n, const char** a) {
     if (!why.empty()) return;
     // The markup of one row is bounded, however it is made (empty cells, elements of no meaning).
     if (++rowElements_ > kMaxRowElements) return Stop("row " + std::to_string(row_) + " holds more than a row can");
-    if (n == "row") {
+    if (n == TEl::Row) {
       const char* r = Attr(a, "r");
       row_ = r ? std::atoi(r) : row_ + 1;
       nextCol_ = 1;
       rowText_ = 0;
       rowElements_ = 0;
-    } else if (n == "c") {
+    } else if (n == TEl::C) {
       haveCell_ = true;
       formula_ = false;
-      const char* ref = Attr(a, "r");
+      // Its attributes in one pass: the first of each local name counts.
+      const char *ref = nullptr, *t = nullptr, *st = nullptr;
+      for (const char** at = a; at && *at; at += 2) {
+        const char* l = LocalName(at[0]);
+        if (l[0] == 0 || l[1] != 0) continue;
+        if (l[0] == 'r' && !ref) ref = at[1];
+        else if (l[0] == 't' && !t) t = at[1];
+        else if (l[0] == 's' && !st) st = at[1];
+      }
       int rr = row_, cc = nextCol_;
       if (ref && !ParseA1(ref, rr, cc)) return Stop("the workbook is damaged");
       key_ = {rr, cc};
       nextCol_ = cc + 1;
-      const char* t = Attr(a, "t");
-      const char* st = Attr(a, "s");
-      type_ = t ? t : "n";
+      type_ = TypeOf(t);
       style_ = st ? static_cast<size_t>(std::atol(st)) : 0;
       value_.clear();
-    } else if (n == "v") {
+    } else if (n == TEl::V) {
       inV_ = true;
-    } else if (n == "f") {
+    } else if (n == TEl::F) {
       formula_ = true;
-    } else if (n == "is") {
+    } else if (n == TEl::Is) {
       inIs_ = true;
-    } else if (n == "t" && inIs_) {
+    } else if (n == TEl::T && inIs_) {
       inT_ = true;
     }
   }
-  void End(const std::string& n) {
+  void End(TEl n) {
     if (!why.empty()) return;
-    if (n == "v") inV_ = false;
-    else if (n == "t") inT_ = false;
-    else if (n == "is") inIs_ = false;
-    else if (n == "c" && haveCell_) {
+    if (n == TEl::V) inV_ = false;
+    else if (n == TEl::T) inT_ = false;
+    else if (n == TEl::Is) inIs_ = false;
+    else if (n == TEl::C && haveCell_) {
       haveCell_ = false;
       if (key_.row < 1 || key_.col < 1 || key_.row > kMaxRows || key_.col > kMaxCols) return Stop("the workbook is damaged");
-      if (value_.empty() && type_ != "inlineStr") {
+      if (value_.empty() && type_ != TType::Inline) {
         if (formula_ && noValue) noValue(key_.col);
         return;
       }
       TCell c;
-      if (type_ == "s") {
+      if (type_ == TType::Shared) {
         // The index is a number and nothing else: "abc" names no shared text (strtoul would read it as 0).
         const unsigned long i = std::strtoul(value_.c_str(), nullptr, 10);
         if (value_.find_first_not_of("0123456789") != std::string::npos)
@@ -507,19 +595,19 @@ class TSheetWalk {
                       " names a shared text the workbook does not hold (the workbook is damaged)");
         c.kind = TCell::Text;
         c.text = (*src_->strings)[i];
-      } else if (type_ == "inlineStr" || type_ == "str" || type_ == "e") {
+      } else if (type_ == TType::Inline || type_ == TType::Str || type_ == TType::Error) {
         c.kind = TCell::Text;
         c.text = std::move(value_);
         DecodeXmlCharEscapes(c.text);
-      } else if (type_ == "b") {
+      } else if (type_ == TType::Bool) {
         c.kind = TCell::Logical;
         c.num = value_ == "1" ? 1 : 0;
-      } else if (type_ == "d") {
+      } else if (type_ == TType::Date) {
         c.kind = TCell::Text;  // an ISO date text
         c.text = value_.substr(0, 10);
       } else {
         c.kind = TCell::Number;
-        c.num = std::strtod(value_.c_str(), nullptr);
+        c.num = NumberOf(value_);
         const std::vector<bool>& isDate = *src_->xfIsDate;
         const std::vector<std::string>& format = *src_->xfFormat;
         if (style_ < isDate.size() && isDate[style_] && kv::xbase::ModelSerialOf(c.num) != 0) {
@@ -534,13 +622,15 @@ class TSheetWalk {
       rowText_ += c.kind == TCell::Text ? c.text.size() : 24;
       if (rowText_ > maxRowText)
         return Stop(RowPastRecord(key_.row, maxRowText));
+      numberText = c.kind == TCell::Number && WrittenAsNumberText(value_) ? std::string_view(value_) : std::string_view();
       if (cell && !cell(key_.row, key_.col, c)) Stop("the sheet could not be written");
     }
   }
 
   const TSheetSource* src_ = nullptr;
   TCellKey key_{0, 0};
-  std::string type_, value_;
+  TType type_ = TType::Number;
+  std::string value_;
   size_t style_ = 0, rowText_ = 0, rowElements_ = 0;
   bool inV_ = false, inIs_ = false, inT_ = false, haveCell_ = false, formula_ = false;
   int nextCol_ = 1, row_ = 0;
@@ -621,7 +711,9 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
       row.resize(static_cast<size_t>(width));
     }
     lastCol = std::max(lastCol, col);
-    row[static_cast<size_t>(col - 1)] = CsvCellText(c, sep);
+    std::string& text = row[static_cast<size_t>(col - 1)];
+    if (!walk.numberText.empty() && walk.numberText.find(sep) == std::string_view::npos) text = walk.numberText;
+    else text = CsvCellText(c, sep);
     return written;
   };
   const bool ok = walk.Run(src);

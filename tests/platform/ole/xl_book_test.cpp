@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <zip.h>
 
 #include "platform/ole/xl_book.h"
 #include "platform/ole/xl_xlsx.h"
@@ -122,6 +123,70 @@ TEST(WorkbookRead, StreamedTextEqualsTheWholeSheetsText) {
   ASSERT_TRUE(StreamCsv(*lazy.sheets[0]->pending, streamed, ',', TTextLimits{}, noValue, why)) << why;
   EXPECT_EQ(Slurp(streamed), Slurp(whole));
   EXPECT_EQ(Slurp(streamed).substr(0, 16), "NAME,,,\r\n\"Kim, \"");
+}
+
+}  // namespace
+
+namespace {
+
+// A workbook of one sheet whose part is the markup given, zipped as a spreadsheet saves it.
+void WriteOneSheetBook(const std::string& path, const std::string& sheetXml) {
+  std::remove(path.c_str());
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  const std::pair<const char*, std::string> parts[] = {
+      {"xl/workbook.xml",
+       "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+       "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+      {"xl/worksheets/sheet1.xml", sheetXml},
+  };
+  for (const auto& [name, text] : parts) {
+    zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
+    ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+// The numbers of a sheet as its markup writes them, in every form (plain, padded, with trailing zeros, an
+// exponent, more digits than a double holds, signs) and under prefixed element and attribute names: the
+// sheet streamed to text writes each as the sheet read whole does.
+TEST(WorkbookRead, StreamedNumbersAreWrittenAsTheWholeSheetWritesThem) {
+  using namespace kv::ole::xl;
+  const char* numbers[] = {"0", "-0", "7", "007", "-12", "+5", " 5", "1.50", "-249.63", "0.5", "-0.5", "0.0001",
+                           "0.00001", "0.000123", "1e5", "1E-05", "123456789012345", "1234567890123456",
+                           "999999999999999.5", "12345678901234.5", "0.333333333333333", "0.3333333333333333",
+                           "1.", ".5", "0x10", "inf", "1,5", "100.25"};
+  std::string xml = "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>";
+  int row = 0;
+  for (const char* n : numbers) {
+    ++row;
+    const std::string r = std::to_string(row);
+    xml += "<x:row x:r=\"" + r + "\"><x:c x:r=\"A" + r + "\"><x:v>" + n + "</x:v></x:c><c r=\"B" + r + "\" t=\"n\"><v>" +
+           n + "</v></c></x:row>";
+  }
+  xml += "</x:sheetData></x:worksheet>";
+  const std::string dir = ::testing::TempDir();
+  const std::string book = dir + "/kv_numbers.xlsx", whole = dir + "/kv_numbers_whole.csv",
+                    streamed = dir + "/kv_numbers_streamed.csv";
+  WriteOneSheetBook(book, xml);
+  std::string why;
+  TBook read;
+  ASSERT_TRUE(ReadXlsx(book, read, why)) << why;
+  ASSERT_TRUE(WriteCsv(*read.sheets[0], whole, ',', why)) << why;
+  TBook lazy;
+  ASSERT_TRUE(ReadXlsx(book, lazy, why, true)) << why;
+  std::map<int, int> noValue;
+  ASSERT_TRUE(StreamCsv(*lazy.sheets[0]->pending, streamed, ',', TTextLimits{}, noValue, why)) << why;
+  EXPECT_EQ(Slurp(streamed), Slurp(whole));
+  EXPECT_EQ(Slurp(streamed).substr(0, 31), "0,0\r\n-0,-0\r\n7,7\r\n7,7\r\n-12,-12\r\n");
+  // A separator the number holds quotes it.
+  ASSERT_TRUE(StreamCsv(*lazy.sheets[0]->pending, streamed, '.', TTextLimits{}, noValue, why)) << why;
+  ASSERT_TRUE(WriteCsv(*read.sheets[0], whole, '.', why)) << why;
+  EXPECT_EQ(Slurp(streamed), Slurp(whole));
+  EXPECT_NE(Slurp(streamed).find("\"-249.63\".\"-249.63\""), std::string::npos);
 }
 
 }  // namespace
