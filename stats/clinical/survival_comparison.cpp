@@ -120,7 +120,8 @@ TSurvTest SURVCOMPUTE(const std::vector<TSurvRecord>& aRecords, const std::vecto
   r.crit = CHI005(r.df);
   r.P = CHI_P(chi, r.df);
   if (k == 2 && nTest == 1) {
-    const double y = std::max(0.0, std::fabs(diff[0]) - 0.5);
+    // The continuity correction of every one-degree test (YATESDEV): a deviation under one half gives 0.
+    const double y = YATESDEV(diff[0]);
     r.yates = DIV0(y * y, V[0][0]);
   }
   return r;

@@ -548,10 +548,16 @@ bool MANOVA(const std::vector<std::string>& aFields, const std::string& cGroup, 
     desc.push_back(std::move(byGroup));
   }
   SHOWLINES(MANOVAOUT(r, aFields, cGroup, aValues, desc));
+  // The chart shows what was tested: each field's means and intervals over the complete records, not the
+  // page's per-field counts.
   kv::xbase::ValueArray data;
-  for (const auto& byGroup : desc) {
+  for (std::size_t f = 0; f < aFields.size(); ++f) {
     kv::xbase::ValueArray one;
-    for (const TCellStats& c : byGroup) one.push_back(MeanAndHalf(c));
+    for (const TRows& grp : groups) {
+      std::vector<double> v;
+      for (const auto& row : grp) v.push_back(row[f]);
+      one.push_back(MeanAndHalf(CELLSTATS(v)));
+    }
     data.push_back(CHARTLIST(std::move(one)));
   }
   XLCHART(ErrBar(aFields.size()),

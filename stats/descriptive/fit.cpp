@@ -1,8 +1,5 @@
 // Goodness of fit, the triples test of symmetry and the runs test.
 //
-// Yates' correction subtracts at most the deviation itself: (|O - E| - 0.5)^2 for a count within half of
-// its expectation would make the corrected statistic larger than the uncorrected one.
-//
 // The exact binomial probability doubles the tail on the side of the observation. Taking the lower tail
 // at the smaller count whatever the expected count would report P = 1 for a count far above its
 // expectation (8 of 20 against an expected 3: lower tail 0.99, while the deviation has P = 0.006).
@@ -71,8 +68,8 @@ TFitResult FITCOMPUTE(const std::vector<double>& aObserved, const std::vector<do
     if (aExpected[i] < 5) ++r.nSmall;
     const double d = aObserved[i] - aExpected[i];
     r.chi += d * d / aExpected[i];
-    // The correction never exceeds the deviation itself: a count within half of its expectation adds 0.
-    const double y = std::max(0.0, std::fabs(d) - 0.5);
+    // A count within half of its expectation adds 0 (YATESDEV).
+    const double y = YATESDEV(d);
     r.yates += y * y / aExpected[i];
   }
   if (r.df != 1) r.yates = 0;
@@ -89,7 +86,7 @@ TFitResult FITCOMPUTE(const std::vector<double>& aObserved, const std::vector<do
         return r;
       }
       const double mu = r.N * r.p;
-      const double z = std::max(0.0, std::fabs(r.x - mu) - 0.5) / std::sqrt(mu * (1 - r.p));
+      const double z = YATESDEV(r.x - mu) / std::sqrt(mu * (1 - r.p));
       r.P = Z_2P(z);
     }
     r.lSignificant = r.P < 0.05;
@@ -218,7 +215,7 @@ TRunsResult RUNSCOMPUTE(const std::vector<std::string>& seq) {
   r.nSD = std::sqrt(2 * n1 * n2 * (2 * n1 * n2 - n1 - n2) / (s * s * (s - 1)));
   r.z = (r.R - r.nMean) / r.nSD;
   // The correction takes at most the deviation itself (a count of runs within half of its mean gives 0).
-  r.zc = std::max(0.0, std::fabs(r.R - r.nMean) - 0.5) / r.nSD;
+  r.zc = YATESDEV(r.R - r.nMean) / r.nSD;
   r.P = Z_2P(std::fabs(r.zc));
   if (n2 <= 20) {
     r.nLow = RUNLOW(static_cast<int>(n1), static_cast<int>(n2));

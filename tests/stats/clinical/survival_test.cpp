@@ -152,6 +152,20 @@ TEST_F(SurvivalTest, ComparisonsAgainstR) {
   EXPECT_NEAR(two.chi, 0.5225123, 1e-6);
   EXPECT_NEAR(two.yates, 0.1852812, 1e-6);
   EXPECT_EQ(SURVCOMPUTE(Records(), {"a", "b"}, 2).yates, 0);  // the correction is the log-rank's only
+  // A deviation under one half: the correction takes it to 0, not to (0.5 - |O1 - E1|)^2 / V = 0.0296.
+  // R: t <- c(2, 4, 5, 7, 9, 3, 4, 6, 8); ev <- c(1, 1, 0, 1, 0, 1, 0, 1, 1); g <- rep(c("a", "b"), c(5, 4))
+  //    s <- survdiff(Surv(t, ev) ~ g) -> chisq 0.0588994536, obs - exp -0.2936507937, var[1, 1] 1.4640337617;
+  //    max(0, abs(s$obs[1] - s$exp[1]) - 0.5)^2 / s$var[1, 1] -> 0
+  {
+    const double t[] = {2, 4, 5, 7, 9, 3, 4, 6, 8};
+    const bool ev[] = {true, true, false, true, false, true, false, true, true};
+    std::vector<TSurvRecord> nine;
+    for (int i = 0; i < 9; ++i) nine.push_back({t[i], ev[i], i < 5 ? "a" : "b"});
+    const TSurvTest small = SURVCOMPUTE(nine, {"a", "b"}, 1);
+    ASSERT_TRUE(small.possible);
+    EXPECT_NEAR(small.chi, 0.0588994536, 1e-9);
+    EXPECT_EQ(small.yates, 0.0);
+  }
   EXPECT_NEAR(SURVCOMPUTE(Records(), {"a", "b"}, 1, 10).chi, 0.147241, 1e-6);
   // A group with only censored records: the test cannot be made, nor its pairs; the other pair can.
   std::vector<TSurvRecord> r = Records();

@@ -483,9 +483,24 @@ TEST_F(ManovaKeysTest, ChartsOfEachProcedure) {
   Run("MANOVA", {"U", "V", "W", "G"});
   ASSERT_EQ(charts_.size(), 1u);
   EXPECT_EQ(charts_[0].cBuilder, "XL_ERRBAR1");  // three fields
-  // Field V, group 남: mean 6.125 over its own four values.
-  EXPECT_EQ(charts_[0].aArgs[0].Items()[1].Items()[0].Items()[0].Num(), 6.125);
   EXPECT_EQ(charts_[0].aArgs[2].Str(), "G");
+  // Each field's mean and 95 % half-width per group over the 13 complete records the test used, not over
+  // the field's own values (U of 남 has 5 values, 4 of them in complete records). R:
+  //   d <- data.frame(U, V, W, G)[complete.cases(U, V, W) & G != "", ]
+  //   x <- d[d$G == g, f]; mean(x); qt(0.975, length(x) - 1) * sd(x) / sqrt(length(x))
+  const double want[3][3][2] = {{{5.0, 1.2992282636}, {7.9, 2.6846946455}, {7.125, 1.0011226127}},
+                                {{6.125, 1.7641539295}, {8.1, 1.6658670631}, {7.375, 1.3587654419}},
+                                {{5.375, 1.0011226127}, {7.8, 2.2641224648}, {7.5, 0.6496141318}}};
+  const auto& data = charts_[0].aArgs[0].Items();
+  ASSERT_EQ(data.size(), 3u);
+  for (std::size_t f = 0; f < 3; ++f) {
+    ASSERT_EQ(data[f].Items().size(), 3u);
+    for (std::size_t g = 0; g < 3; ++g) {
+      SCOPED_TRACE(std::to_string(f) + "," + std::to_string(g));
+      EXPECT_NEAR(data[f].Items()[g].Items()[0].Num(), want[f][g][0], 1e-9);
+      EXPECT_NEAR(data[f].Items()[g].Items()[1].Num(), want[f][g][1], 1e-4);  // t to four decimals
+    }
+  }
   charts_.clear();
   Run("MANOVA2", {"G", "H", "U", "V"});
   ASSERT_EQ(charts_.size(), 2u);  // one per field

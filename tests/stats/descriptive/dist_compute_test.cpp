@@ -215,9 +215,11 @@ TEST(FitCompute, PathsAndFigures) {
     EXPECT_EQ(r.lSignificant, c.significant);
   }
   EXPECT_EQ(FITCOMPUTE({5, 5}, {0, 10}).status, TFitStatus::ZeroExpected);
-  // Counts within half of their expectation: Yates' statistic is 0, not (0.5 - |O - E|)^2 / E.
-  // R: O <- c(6, 6); E <- c(6.2, 5.8); sum(pmax(0, abs(O - E) - 0.5)^2 / E) -> 0
+  // Yates' statistic of two groups is the one-sample proportion test's, whose correction R takes as
+  // min(0.5, abs(x - n p)): counts within half of their expectation give 0, not (0.5 - |O - E|)^2 / E.
+  // R: prop.test(6, 12, p = 6.2 / 12)$statistic -> 0; prop.test(6, 12, p = 4 / 12)$statistic -> 0.84375
   EXPECT_EQ(FITCOMPUTE({6, 6}, {6.2, 5.8}).yates, 0.0);
+  EXPECT_NEAR(FITCOMPUTE({6, 6}, {4, 8}).yates, 0.84375, 1e-12);
 }
 
 TEST(SymmetryCompute, TriplesTestAsWrittenOutInR) {
