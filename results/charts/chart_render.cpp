@@ -271,6 +271,10 @@ std::string TickText(double v, double step) {
   return buf;
 }
 
+// The room a value axis along the bottom needs beyond the plot's right edge: its texts are centred on their
+// ticks, so the last one reaches half its width past the edge (in the current font).
+int HalfLastTick(TPainter& p, const TAxis& a) { return (p.Measure(TickText(a.hi, a.step)).cx + 1) / 2; }
+
 // A text cut at a character boundary, with "..." at its end, to at most `width` pixels.
 std::string FitText(TPainter& p, const std::string& t, int width) {
   if (p.Measure(t).cx <= width) return t;
@@ -459,6 +463,7 @@ void DrawBarsAcross(TPainter& p, const TChartData& c, RECT plot, const RECT& rc)
   if (!c.yTitle.empty()) plot.bottom -= textH + p.U(6);
   if (plot.right - plot.left < 10 || plot.bottom - plot.top < 10) return;
   const TAxis va = NiceAxis(lo, hi, std::max(2, (plot.right - plot.left) / p.U(70)), true);
+  plot.right -= HalfLastTick(p, va);
   const double pw = plot.right - plot.left, ph = plot.bottom - plot.top;
   auto X = [&](double v) { return plot.left + static_cast<int>(std::lround((v - va.lo) / (va.hi - va.lo) * pw)); };
   const double slot = nCat ? ph / static_cast<double>(nCat) : ph;
@@ -598,6 +603,7 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
   const int textH = p.Measure("0").cy;
   if (!c.yTitle.empty()) plot.left += textH + p.U(6);
   plot.left += tickW + p.U(8);
+  if (scatter) plot.right -= HalfLastTick(p, xa);
   const TCategoryLabels cats =
       scatter ? TCategoryLabels{} : CategoryLabels(p, c.categories, nCat ? (plot.right - plot.left) / static_cast<double>(nCat) : 0,
                                                    textH, (rc.bottom - rc.top) / 3);

@@ -252,6 +252,57 @@ TEST(ChartRenderer, EveryCategoryIsLabelledInLegibleTexts) {
   kv::shell::NOW_LANG = lang;
 }
 
+// Every text of a chart shows whole: drawn inside a frame of white, nothing of the chart lies outside its
+// rectangle. The last tick of a value axis along the bottom centres its text on the plot's right edge (a
+// survival time of 1200, a regression's x of 100, bars across reaching 1200).
+TEST(ChartRenderer, EveryTickTextLiesWithinTheChart) {
+  std::vector<std::pair<std::string, ch::TChartData>> cases;
+  for (bool korean : {false, true})
+    for (auto& kc : Kinds(korean)) cases.push_back({kc.first + (korean ? "-ko" : "-en"), kc.second});
+  {
+    ch::TChartData c;
+    c.type = ch::TChartType::ScatterLine;
+    c.title = "Kaplan-Meier Method";
+    c.series = {S("", {1, 1, 0.8, 0.8, 0.45, 0.45}, {0, 240, 240, 700, 700, 1187})};
+    c.series[0].marker = ch::TMarker::None;
+    c.legend = false;
+    cases.push_back({"survival to 1200", c});
+  }
+  {
+    ch::TChartData c;
+    c.type = ch::TChartType::Scatter;
+    ch::TSeriesData s = S("", {12, 30, 55, 71, 96}, {8, 31, 52, 77, 99});
+    s.line = false;
+    s.trend = true;
+    c.series = {s};
+    c.legend = false;
+    cases.push_back({"regression to 100", c});
+  }
+  {
+    ch::TChartData c;
+    c.type = ch::TChartType::Bar;
+    c.categories = {"a", "b"};
+    c.series = {S("", {700, 1190})};
+    c.legend = false;
+    cases.push_back({"bars across to 1200", c});
+  }
+  const int w = 640, h = 400, m = 40;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [name, chart] = cases[i];
+    SCOPED_TRACE(name);
+    auto img = std::make_shared<gdi::Image>(w + 2 * m, h + 2 * m, false, 0xFFFFFF);
+    gdi::HDC dc = gdi::CreateSurfaceDC(img, {0, 0}, gdi::Region(gdi::RECT{0, 0, w + 2 * m, h + 2 * m}));
+    ch::DRAWCHART(dc, gdi::RECT{m, m, m + w, m + h}, chart);
+    gdi::DeleteDC(dc);
+    int outside = 0;
+    for (int y = 0; y < img->height; ++y)
+      for (int x = 0; x < img->width; ++x)
+        if ((x < m || y < m || x >= m + w || y >= m + h) && (img->At(x, y) & 0xFFFFFF) != 0xFFFFFF) ++outside;
+    EXPECT_EQ(outside, 0);
+    if (outside) gdi::WritePng(*img, "outside-" + std::to_string(i) + ".png");  // to look at
+  }
+}
+
 TEST(ChartRenderer, BadInputDrawsAChartAndNeverCrashes) {
   std::vector<std::pair<std::string, ch::TChartData>> cases;
   cases.push_back({"no series", ch::TChartData{}});
