@@ -134,6 +134,16 @@ void GETXLCHART() {
   ofn.filters = {{"Excel Chart File (*.xls) ", "*.xl*"}};
   ofn.title = SETLANG("Chart File 선택", "Select a Chart File");
   if (!kv::win::GetOpenFileName(ofn) || ofn.file.empty() || ofn.filterIndex != 1) return;
+  // A chart file was asked for: a workbook without one is said to be so.
+  std::vector<kv::charts::TChartData> charts;
+  std::string why;
+  if (kv::charts::WORKBOOKCHARTS(ofn.file, charts, why) && charts.empty()) {
+    kv::win::MessageBox(0,
+                        SETLANG("이 파일에는 그릴 그래프가 없습니다: ", "The file holds no chart to draw: ") +
+                            kv::sys::BaseName(ofn.file),
+                        SETLANG("그래프", "Chart"), kv::win::MB_ICONINFORMATION);
+    return;
+  }
   kv::ole::TOleAuto x;
   try {
     x = kv::ole::CREATEOBJECT("Excel.Application");
@@ -157,15 +167,15 @@ void WIRECHARTS() {
   kv::charts::SetChartStopBox([](const std::string& cText, const std::string& cTitle) {
     kv::win::MessageBox(0, cText, cTitle, kv::win::MB_ICONSTOP);
   });
-  // A workbook with no chart to draw (or none that can be read) says so instead of showing nothing.
+  // A workbook made visible with no spreadsheet program here shows its charts in the program's own window.
+  // One that holds only data (an exported table, a summary) has nothing that window can show, and its
+  // export has said that it saved: nothing more is said. Charts that cannot be read are told.
   kv::ole::xl::SetWorkbookShower([](const std::string& cFile) {
     const std::string why = kv::results::SHOWWORKBOOKCHARTS(cFile);
-    if (why.empty()) return;
-    const std::string name = kv::sys::BaseName(cFile);
+    if (why.empty() || why == "no chart") return;
     kv::win::MessageBox(0,
-                        why == "no chart" ? SETLANG("이 파일에는 그릴 그래프가 없습니다: ", "The file holds no chart to draw: ") + name
-                                          : SETLANG("그래프를 읽을 수 없습니다: ", "The charts cannot be read: ") + name +
-                                                "\r\n" + kv::data::IMPORTREASON(why),
+                        SETLANG("그래프를 읽을 수 없습니다: ", "The charts cannot be read: ") + kv::sys::BaseName(cFile) +
+                            "\r\n" + kv::data::IMPORTREASON(why),
                         SETLANG("그래프", "Chart"), kv::win::MB_ICONINFORMATION);
   });
   kv::stats::SetChartSeam([](const kv::stats::TChartCall& c) { Build(c.cBuilder, c.aArgs); });

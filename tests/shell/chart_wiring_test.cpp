@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "platform/ole/oleauto.h"
 #include "platform/ole/xl_server.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
@@ -274,6 +275,39 @@ TEST_F(FieldChart, AProceduresChartsReachItsResultWindowAndTheLogKeepsThem) {
   EXPECT_EQ(log[1].cGraph, "");
   EXPECT_TRUE(kv::win::script::TakeMessageBoxes().empty());
 
+  UnwireGraphTab();
+}
+
+// A workbook of data alone made visible where no spreadsheet program runs (an Excel export, a summary)
+// shows nothing and says nothing: its export has said that it saved. A chart file asked for by Graph > Use
+// that holds no chart says so.
+TEST_F(FieldChart, AWorkbookOfDataAloneIsShownSilentlyButAChartFileWithoutChartsIsTold) {
+  WireGraphTab();
+  kv::ole::xl::SetSpreadsheetViewer("korvex");
+  const std::string book = (dir_ / "DATA.xlsx").string();
+  {
+    kv::ole::TOleAuto xl = kv::ole::CREATEOBJECT("Excel.Application");
+    xl.O("Workbooks").Invoke("Add");
+    xl.O("ActiveSheet").O("Cells", {1, 1}).Put("Value", 42);
+    xl.O("ActiveWorkbook").Invoke("SaveAs", {book});
+    xl.Invoke("Quit");
+  }
+  kv::win::script::ResetMessageBoxes();
+  {
+    kv::ole::TOleAuto xl = kv::ole::CREATEOBJECT("Excel.Application");
+    xl.O("Workbooks").Invoke("Open", {book});
+    xl.Put("Visible", x::Value::Logical(true));
+    xl.Invoke("Quit");
+  }
+  kv::win::headless::RunUntilIdle();
+  EXPECT_TRUE(kv::win::script::TakeMessageBoxes().empty());
+  EXPECT_TRUE(kv::results::CHARTWINDOWS().empty());
+  kv::win::script::AnswerFileDialog(book, 1);
+  GETXLCHART();
+  const auto boxes = kv::win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The file holds no chart to draw: DATA.xlsx");
+  kv::ole::xl::SetSpreadsheetViewer("none");
   UnwireGraphTab();
 }
 
