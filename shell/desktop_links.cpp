@@ -4,7 +4,9 @@
 #include <fstream>
 #include <utility>
 
+#include "common/config.h"
 #include "common/lang.h"
+#include "platform/sys/cp949.h"
 #include "platform/sys/process.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
@@ -69,10 +71,12 @@ bool WEBPAGE(const std::string& cUrlFile) {
 
 bool MAILTO(const std::string& cLink) {
   if (cLink.rfind("mailto:", 0) != 0 || cLink.size() <= 7 || !Plain(cLink)) {
-    Tell(SETLANG("지원 메일 주소가 설정되어 있지 않습니다: korvex.ini의 [Configuration] 절에 Support Mail=주소 를 "
+    // The file korvex reads: the program folder's, or the user's own when that folder cannot be written.
+    const std::string ini = kv::sys::SystemName(KORVEXINI());
+    Tell(SETLANG("지원 메일 주소가 설정되어 있지 않습니다: " + ini + " 파일의 [Configuration] 절에 Support Mail=주소 를 "
                  "적으십시오.",
-                 "No support mail address is set: add Support Mail=<address> to the [Configuration] section of "
-                 "korvex.ini."));
+                 "No support mail address is set: add Support Mail=<address> to the [Configuration] section of " +
+                     ini + "."));
     return false;
   }
   return Open(cLink);

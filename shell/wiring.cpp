@@ -55,6 +55,7 @@
 #include "shell/spreadsheet_wiring.h"
 #include "shell/transfer_actions.h"
 #include "shell/table_actions.h"
+#include "source/classes/stock/meter.h"
 #include "source/classes/window.h"
 #include "stats/core/dialogs/calc_dialogs.h"
 #include "stats/core/dialogs/select_dialogs.h"
@@ -82,10 +83,14 @@ void DesktopWait(const std::string& cText) {
 }
 
 // A job of the PDF printer lands in a file the user did not name: the message bar says which, and stays so
-// until the next message.
+// until the next message (the mouse passing over windows and the focus coming back from the print's dialogs
+// leave it, wherever the print started).
 void DesktopPdfWritten(const std::string& cFile) {
   const auto frame = GETWNDMAIN();
-  if (frame && frame->hWnd) frame->SetMsg(SETLANG("PDF 파일로 인쇄했습니다: ", "Printed to the PDF file ") + kv::sys::SystemName(cFile));
+  if (!frame || !frame->hWnd) return;
+  const std::string text = SETLANG("PDF 파일로 인쇄했습니다: ", "Printed to the PDF file ") + kv::sys::SystemName(cFile);
+  if (const auto bar = kv::classes::MSGBAROF(frame)) bar->SetNotice(text);
+  else frame->SetMsg(text);
 }
 
 // korvex's boxes: the window system's message box, OK only, with the icon of the alert's kind.

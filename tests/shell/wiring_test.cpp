@@ -25,6 +25,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
+#include "common/config.h"
 #include "common/globals.h"
 #include "common/lifecycle.h"
 #include "shell/menu_actions.h"
@@ -230,7 +231,10 @@ TEST_F(Wiring, HelpItemsHandTheirLinkToTheDesktopOpenerOrSayWhyNot) {
   };
   const std::vector<TCase> cases = {
       {"MAILTO", "mailto:support@korvex.example", "mailto:support@korvex.example", ""},
-      {"MAILTO", "", "", "No support mail address is set"},
+      // The message names the file korvex reads the setting from.
+      {"MAILTO", "", "",
+       "No support mail address is set: add Support Mail=<address> to the [Configuration] section of " +
+           kv::sys::SystemName(kv::shell::KORVEXINI()) + "."},
       {"MAILTO", "mailto:a@b c", "", "No support mail address is set"},
       {"WEBPAGE", shortcut("[InternetShortcut]\r\nURL=https://korvex.example/home?a=1&b=2\r\n"),
        "https://korvex.example/home?a=1&b=2", ""},
@@ -433,7 +437,17 @@ TEST_F(Wiring, KorvexNamesTheWrittenPdfOnTheMessageBar) {
   kv::gdi::EndPage(dc);
   ASSERT_GT(kv::gdi::EndDoc(dc), 0);
   kv::gdi::DeleteDC(dc);
-  EXPECT_EQ(bar->cMsg, "Printed to the PDF file " + (dir / "home" / "out" / "LUNG.DBF.pdf").string());
+  const std::string notice = "Printed to the PDF file " + (dir / "home" / "out" / "LUNG.DBF.pdf").string();
+  EXPECT_EQ(bar->cMsg, notice);
+  // It stands while the mouse passes over windows without a text of their own and the focus comes back
+  // from the print's dialogs (each puts the bar's idle text back), until the next message.
+  frame->SetMsg();
+  kv::win::headless::RunUntilIdle();
+  EXPECT_EQ(bar->cMsg, notice);
+  frame->SetMsg("Open a table");
+  EXPECT_EQ(bar->cMsg, "Open a table");
+  frame->SetMsg();
+  EXPECT_EQ(bar->cMsg, "Ready");
   kv::shell::SETWNDMAIN(nullptr);
   kv::win::DestroyWindow(frame->hWnd);
   if (keep) ::setenv(kv::sys::kHomeVariable, kept.c_str(), 1);

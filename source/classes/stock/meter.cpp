@@ -234,10 +234,16 @@ void RESTOREMSG(const std::shared_ptr<TMsgBar>& oBar, const std::string& cBefore
 
 void TMsgBar::SetMsgText(std::string_view cText, bool lDefault) {
   if (lDefault) cMsgDef = std::string(cText);
-  std::string now = cText.empty() ? cMsgDef : std::string(cText);
+  if (!cText.empty()) cNotice.clear();  // the next message ends a notice
+  std::string now = cText.empty() ? (cNotice.empty() ? cMsgDef : cNotice) : std::string(cText);
   if (now == cMsg) return;
   cMsg = now;
   Refresh(false);
+}
+
+void TMsgBar::SetNotice(std::string_view cText) {
+  cNotice = std::string(cText);
+  SetMsgText({}, false);
 }
 
 void TMsgBar::Adjust() {

@@ -62,12 +62,16 @@ class TMsgBar : public TWindow {
  public:
   std::string ClassName() const override { return "TMSGBAR"; }
   std::string cMsgDef, cMsg;
+  // A notice the bar keeps as its idle text until the next message of a window or command: a mouse moving
+  // over windows without a text of their own, or the focus coming back, leave it standing ("" none).
+  std::string cNotice;
   bool lClock = false, lDate = false, lKbd = false;
   // The bar's height in pixels: the font's text height and a margin, at least 22.
   static std::shared_ptr<TMsgBar> New(const PWindow& oWnd, std::string_view cMsgDef = {},
                                       const std::shared_ptr<TFont>& oFont = nullptr, bool lClock = false,
                                       bool lDate = false, bool lKbd = false);
   void SetMsgText(std::string_view cText, bool lDefault) override;
+  void SetNotice(std::string_view cText);
   void Adjust() override;
   Reply Paint() override;
   // The items at the right end, from left to right: "Caps", "Num" and "Ins" (blank while the key's state
