@@ -202,7 +202,7 @@ bool EDITMEMO(std::string& cMemo, std::string_view cFieldName, w::HWND hOwner, w
     copy.clear();
     if (choice == 2) IMPORTTXT(copy);
   }
-  if (!MEMOEDITOR(copy, "Memo Field : " + std::string(cFieldName))) return false;
+  if (!MEMOEDITOR(copy, SETLANG("메모 필드 : ", "Memo Field : ") + std::string(cFieldName))) return false;
   cMemo = copy;
   return true;
 }

@@ -302,7 +302,7 @@ bool EditRec(TDBFOpen& o) {
   button("B16_Save", SETLANG("저장", "Save"), [](TRecordEdit& e) { e.Save(false); });
   button("B16_Save2", SETLANG("계속", "Continue"), [](TRecordEdit& e) { e.Save(true); });
   button("M_Exit", SETLANG("마침", "Discard changes"), [](TRecordEdit& e) { e.Discard(); }, true);
-  TDbMsgBar::New(child, "Record Edit", kv::classes::KV_FONT(9));
+  TDbMsgBar::New(child, SETLANG("레코드 편집", "Record Edit"), kv::classes::KV_FONT(9));
 
   TCBrowse::Args la;
   la.oWnd = child;

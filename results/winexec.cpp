@@ -215,19 +215,24 @@ std::optional<TDesktopApp> DESKTOPAPP(const std::string& cMime, const std::strin
 }
 
 bool TOOLSEXEC(const std::string& cProgram, const std::string& cFolder) {
+  // Each with a Debian package whose program the search finds (its desktop entry has the category and
+  // the type), so that the user knows what to install.
   struct TKind {
     const char* mime;
     const char* category;
-    const char *ko, *en;
+    const char *ko, *en, *package;
   };
-  TKind kind{"text/plain", "TextEditor", "텍스트 편집기", "text editor"};
-  if (cProgram == "Explorer.exe") kind = {"inode/directory", "FileManager", "파일 관리자", "file manager"};
-  if (cProgram == "Calc") kind = {"", "Calculator", "계산기", "calculator"};
+  TKind kind{"text/plain", "TextEditor", "텍스트 편집기", "text editor", "mousepad"};
+  if (cProgram == "Explorer.exe") kind = {"inode/directory", "FileManager", "파일 관리자", "file manager", "pcmanfm"};
+  if (cProgram == "Calc") kind = {"", "Calculator", "계산기", "calculator", "gnome-calculator"};
   std::optional<TDesktopApp> app = DESKTOPAPP(kind.mime, kind.category);
   if (!app) {
+    const std::string package = kind.package;
     win::MessageBox(win::HWND{},
-                    SETLANG(std::string(kind.ko) + " 프로그램이 설치되어 있지 않습니다.",
-                            std::string("No ") + kind.en + " is installed on this desktop."),
+                    SETLANG(std::string(kind.ko) + " 프로그램이 설치되어 있지 않습니다. 데비안 패키지 " + package +
+                                " 등을 설치하십시오(sudo apt install " + package + ").",
+                            std::string("No ") + kind.en + " is installed on this desktop. Install one, for example the "
+                                "Debian package " + package + " (sudo apt install " + package + ")."),
                     SETLANG("도구", "Tools"), win::MB_OK | win::MB_ICONINFORMATION);
     return false;
   }

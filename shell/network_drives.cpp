@@ -44,7 +44,11 @@ std::string NetServiceProblem() {
                      "D-Bus에서 동작합니다. korvex는 D-Bus 세션 없이 실행 중입니다",
                      "Network drives are mounted by the desktop session's mount service (GVfs), which works on "
                      "the session's D-Bus, and korvex runs without a D-Bus session") +
-             NetDetail(st.cDetail) + ".";
+             NetDetail(st.cDetail) + "." +
+             SETLANG(" 데스크톱 세션에서 korvex를 시작하거나, 데스크톱이 없으면 dbus-run-session korvex 처럼 "
+                     "D-Bus 세션 안에서 시작하십시오.",
+                     " Start korvex from a desktop session, or without a desktop inside a D-Bus session of its "
+                     "own: dbus-run-session korvex.");
     case TNetService::NoGvfs:
       return SETLANG("네트워크 드라이브를 연결할 마운트 서비스(GVfs)가 설치되어 있지 않습니다(데비안 패키지 gvfs, "
                      "gvfs-backends). 설치한 뒤 korvex를 다시 시작하십시오.",

@@ -891,7 +891,8 @@ TEST_F(DbWindow, LocateAndFilterWithKoreanValues) {
   Close(o);
 }
 
-// The message bar's idle text is in the interface language: no English words in Korean, no Hangul in English.
+// The message bar's idle text is in the interface language: no English words in Korean, no Hangul in English;
+// the database window's and the record window's alike.
 TEST_F(DbWindow, TheMessageBarSpeaksTheInterfaceLanguage) {
   const std::string path = dir / "M.DBF";
   MakeTable(path, "DBFNTX", kFive);
@@ -899,13 +900,27 @@ TEST_F(DbWindow, TheMessageBarSpeaksTheInterfaceLanguage) {
     kv::shell::NOW_LANG = lang;
     auto o = Open(path);
     ASSERT_TRUE(o && o->oMsgBar);
-    const std::string idle = kv::sys::Cp949ToUtf8(o->oMsgBar->cMsgDef);
+    std::vector<std::string> idle = {kv::sys::Cp949ToUtf8(o->oMsgBar->cMsgDef)};
+    bool read = false;
+    w::headless::OnIdle([&] {
+      auto r = ACTIVERECEDIT();
+      if (!r || read) return false;
+      if (const auto bar = kv::classes::MSGBAROF(r->oWnd)) idle.push_back(kv::sys::Cp949ToUtf8(bar->cMsgDef));
+      read = true;
+      r->Discard();
+      return true;
+    });
+    EXPECT_FALSE(EditRec(*o));
+    w::headless::ClearIdleScripts();
     Close(o);
-    const auto has = [&](auto pred) { return std::any_of(idle.begin(), idle.end(), pred); };
-    const bool latin = has([](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
-    const bool other = has([](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (lang == kv::shell::kLangKorean) EXPECT_FALSE(latin) << idle;
-    else EXPECT_FALSE(other) << idle;
+    EXPECT_EQ(idle.size(), 2u);
+    for (const std::string& t : idle) {
+      const auto has = [&](auto pred) { return std::any_of(t.begin(), t.end(), pred); };
+      const bool latin = has([](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+      const bool other = has([](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+      if (lang == kv::shell::kLangKorean) EXPECT_FALSE(latin) << t;
+      else EXPECT_FALSE(other) << t;
+    }
   }
   kv::shell::NOW_LANG = kv::shell::kLangEnglish;
 }

@@ -161,6 +161,24 @@ TEST_F(MemoEditor, TheBarHasEveryPictureAndTooltip) {
   EXPECT_FALSE(MEMOEDITOR(text, "Memo Field : NOTES"));
 }
 
+// The editor's title is in the program's language.
+TEST_F(MemoEditor, TheTitleSpeaksTheProgramsLanguage) {
+  const struct {
+    int lang;
+    std::string title;
+  } cases[] = {{kv::shell::kLangEnglish, "Memo Field : NOTES"}, {kv::shell::kLangKorean, kv::sys::KO("메모 필드 : NOTES")}};
+  for (const auto& c : cases) {
+    kv::shell::NOW_LANG = c.lang;
+    std::string title;
+    Script({Look([&](w::HWND d) { title = w::GetWindowText(d); }), Key(w::VK_ESCAPE)});
+    std::string memo = "old";
+    EXPECT_FALSE(EDITMEMO(memo, "NOTES", w::HWND{}, {10, 10}));
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(title, c.title);
+  }
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+}
+
 TEST_F(MemoEditor, PrintedPagesStartFiveLinesDownAndWrapAtEightyColumns) {
   std::string text;
   for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\r\n";

@@ -83,11 +83,14 @@ TEST_F(WinExecTest, ToolsFindTheDesktopsProgramsOrSayWhichIsMissing) {
   EXPECT_TRUE(TOOLSEXEC("Explorer.exe", (dir_ / "opened").string()));
   EXPECT_TRUE(Eventually([&] { return fs::exists(dir_ / "opened"); }));
   EXPECT_TRUE(win::script::TakeMessageBoxes().empty());
-  // No text editor is installed: the user is told so.
+  // No text editor is installed: the user is told so, and which Debian package gives one (its desktop
+  // entry is of the type and category looked for: mousepad.desktop has MimeType=text/plain and TextEditor).
   EXPECT_FALSE(TOOLSEXEC("Write", ""));
   const auto boxes = win::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "No text editor is installed on this desktop.");
+  EXPECT_EQ(boxes[0].text,
+            "No text editor is installed on this desktop. Install one, for example the Debian package mousepad "
+            "(sudo apt install mousepad).");
   EXPECT_FALSE(fs::exists(dir_ / "vim ran"));
 }
 

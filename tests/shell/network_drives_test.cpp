@@ -192,7 +192,8 @@ TEST_F(NetworkDrives, WithoutAMountServiceBothItemsSayWhy) {
   } sessions[] = {
       {"no D-Bus session", false,
        "Network drives are mounted by the desktop session's mount service \\(GVfs\\), which works on the "
-       "session's D-Bus, and korvex runs without a D-Bus session"},
+       "session's D-Bus, and korvex runs without a D-Bus session[^\n]*\\. Start korvex from a desktop session, or "
+       "without a desktop inside a D-Bus session of its own: dbus-run-session korvex\\."},
       {"a D-Bus session without the mount service", true,
        "No mount service \\(gvfsd\\) runs in this D-Bus session, and the session cannot start one"},
   };
