@@ -14,12 +14,14 @@
 #include "platform/print/printers.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/ini.h"
+#include "platform/sys/paths.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/menu.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/res.h"
 #include "platform/win/window.h"
+#include "platform/xbase/strings.h"
 #include "results/res_dialog.h"
 #include "results/txt2txt.h"
 #include "results/winexec.h"
@@ -40,6 +42,7 @@ namespace {
 // The switches of every preview (preview.h).
 struct TSwitches {
   bool lMsgBar = true, lShowTop = false, lMenu = true, lWall = true, lWord = false, lFax = false, lKorean = true;
+  bool lSaveAs = false;
   std::string cTitle;
   TFaxInfo oFax;
   TPreviewAction bEmail;
@@ -549,6 +552,90 @@ void WordExport() {
                   win::MB_OK | (ok ? win::MB_ICONINFORMATION : win::MB_ICONEXCLAMATION));
 }
 
+// The pages saved where the user says: as metafiles, one per page named file name + page number + ".emf",
+// or as one Word document file name + ".docx". The dialog starts with the job's name in the current folder
+// and the format KVPRINT.INI's DefaultFormat names ("2": Word, else EMF).
+void SaveToFile() {
+  TPreview& p = *P();
+  std::string name = p.oPrinter->cDocument;
+  for (char& c : name)
+    if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|') c = '_';
+  auto d = TResDialog::Make("SAVETOFILE");
+  d->aTexts = {{0, PvLang("다른이름으로 저장", "Save as")}};
+  if (!PvKorean()) {
+    d->aTexts.insert(d->aTexts.end(), {{201, "File name:"}, {202, "Folder:"}, {103, "&Browse..."}, {203, "Format:"},
+                                       {104, "EMF (a file per page)"}, {105, "Word document"}, {1, "&Save"},
+                                       {2, "&Cancel"}});
+  }
+  const bool word = p.oIni.cDefaultFormat == "2";
+  d->bFill = [&](TResDialog& dlg) {
+    dlg.SetText(101, name);
+    dlg.SetText(102, kv::shell::NOW_DRIVE);
+    dlg.Check(word ? 105 : 104, true);
+  };
+  std::string folder, file;
+  bool asWord = word;
+  d->bCommand = [&](TResDialog& dlg, int id, int code) {
+    if (code != 0) return false;
+    if (id == 103) {
+      // The folder (and a name) through the file chooser.
+      const std::string chosen = CGETFILE(PvLang("모든 파일", "All files") + " (*.*) |*.*", PvLang("다른이름으로 저장", "Save as"),
+                                          dlg.Text(102), true, dlg.Text(101));
+      if (!chosen.empty()) {
+        const std::filesystem::path c(kv::sys::NativeName(chosen));
+        dlg.SetText(102, kv::sys::SystemName(c.parent_path().string()));
+        dlg.SetText(101, kv::sys::SystemName(c.stem().string()));
+      }
+      return true;
+    }
+    if (id != 1) return false;
+    file = kv::xbase::ALLTRIM(dlg.Text(101));
+    folder = kv::xbase::ALLTRIM(dlg.Text(102));
+    asWord = dlg.Checked(105);
+    if (file.empty() || file.find_first_of("/\\*?") != std::string::npos) {
+      win::MessageBeep(0);
+      return true;
+    }
+    dlg.End(1);
+    return true;
+  };
+  if (d->Run() != 1) return;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(kv::sys::NativeName(folder.empty() ? "." : folder), ec)) {
+    win::MessageBox(p.hWnd, PvLang("폴더가 없습니다: ", "The folder does not exist: ") + folder,
+                    PvLang("다른이름으로 저장", "Save as"), win::MB_OK | win::MB_ICONEXCLAMATION);
+    return;
+  }
+  const std::string base = folder.empty() ? file : kv::sys::JoinPath(folder, file);
+  std::vector<std::string> targets;
+  if (asWord) targets.push_back(base + ".docx");
+  else
+    for (int n = 1; n <= Pages(); ++n) targets.push_back(base + std::to_string(n) + ".emf");
+  const bool any = std::any_of(targets.begin(), targets.end(),
+                               [](const std::string& t) { return std::filesystem::exists(kv::sys::NativeName(t)); });
+  if (any && win::MessageBox(p.hWnd,
+                             (targets.size() == 1 ? targets[0] : base + "*.emf") + PvLang(" 이미 존재합니다.", " already exists!") +
+                                 "\r\n" + PvLang("겹쳐 쓰시겠습니까?", "Overwrite?"),
+                             PvLang("다른이름으로 저장", "Save as"), win::MB_YESNO | win::MB_DEFBUTTON2 | win::MB_ICONQUESTION) !=
+                 win::IDYES)
+    return;
+  std::string why;
+  bool ok = true;
+  if (asWord) {
+    ok = WORDEXPORT(*p.oPrinter, targets[0], why);
+  } else {
+    for (int n = 1; ok && n <= Pages(); ++n) {
+      const gdi::HENHMETAFILE h = OPENPAGE(PageFile(n));
+      ok = h && gdi::CopyEnhMetaFile(h, targets[static_cast<std::size_t>(n - 1)]);
+      if (h) gdi::DeleteEnhMetaFile(h);
+      if (!ok) why = PvLang("파일을 쓸 수 없습니다: ", "The file cannot be written: ") + targets[static_cast<std::size_t>(n - 1)];
+    }
+  }
+  const std::string saved = targets.size() == 1 ? targets[0] : targets.front() + " .. " + kv::sys::BaseName(targets.back());
+  win::MessageBox(p.hWnd, ok ? PvLang("저장했습니다: ", "Saved: ") + saved : why, PvLang("다른이름으로 저장", "Save as"),
+                  win::MB_OK | (ok ? win::MB_ICONINFORMATION : win::MB_ICONEXCLAMATION));
+}
+
 // No fax service exists here: the user is told so, with the recipient, and nothing is sent.
 void SendFax() {
   const TFaxInfo& f = Sw().oFax;
@@ -624,6 +711,7 @@ void Command(int id, int code) {
     case kPvDown: ++p.nTopMargin; ShowPages(); break;
     case kPvPrint: PrintDialog(); break;
     case kPvWord: WordExport(); break;
+    case kPvSaveAs: SaveToFile(); break;
     case kPvFax: SendFax(); break;
     case kPvEmail:
       if (Sw().bEmail) {
@@ -836,6 +924,7 @@ void KVPREVIEW(const PPrinter& oPrinter) {
   win::HMENU file = win::CreatePopupMenu(), page = win::CreatePopupMenu(), factor = win::CreatePopupMenu(),
              move = win::CreatePopupMenu();
   win::AppendMenu(file, win::MF_STRING, kPvPrint, PvLang("출력", "&Print"));
+  if (Sw().lSaveAs) win::AppendMenu(file, win::MF_STRING, kPvSaveAs, PvLang("다른이름으로 저장", "Save &as"));
   win::AppendMenu(file, win::MF_STRING, kPvExit, PvLang("종료", "&Exit"));
   win::AppendMenu(page, win::MF_STRING, kPvFirst, PvLang("처음", "&First"));
   win::AppendMenu(page, win::MF_STRING, kPvPrev, PvLang("이전", "&Previous"));
@@ -905,13 +994,14 @@ void KVPREVIEW(const PPrinter& oPrinter) {
                  {kPvReduce, "B_REDUCE", "줄이기", "Reduce", false},
                  {kPvEnlarge, "B_ENLARGE", "늘이기", "Enlarge", false},
                  {kPvPrint, "Printer", "현재면 인쇄", "Print current page", true},
+                 {kPvSaveAs, "Floppy", "다른이름으로 저장", "Save as", false},
                  {kPvWord, "WORD", "워드문서로 내보내기", "Export to Microsoft Word", false},
                  {kPvFax, "B_FAX", "팩스보내기", "Send to Fax", false},
                  {kPvEmail, "EMAIL", "Email보내기", "Send via email", false},
                  {kPvExit, "Exit", "미리보기를 종료", "Exit from preview", true}};
   int x = 2;
   for (const auto& b : buttons) {
-    if ((b.id == kPvWord && !Sw().lWord) || (b.id == kPvFax && !Sw().lFax) || (b.id == kPvEmail && !Sw().bEmail)) continue;
+    if ((b.id == kPvSaveAs && !Sw().lSaveAs) || (b.id == kPvWord && !Sw().lWord) || (b.id == kPvFax && !Sw().lFax) || (b.id == kPvEmail && !Sw().bEmail)) continue;
     if (b.group) x += 8;
     TPvButton& t = p->aButtons.emplace_back();
     t.id = b.id;
@@ -976,12 +1066,20 @@ bool SETPREVIEWMENUSHOW(bool lOn) { return Swap(Sw().lMenu, lOn); }
 bool SETDRAWWALL(bool lOn) { return Swap(Sw().lWall, lOn); }
 std::string SETPREVIEWTITLE(const std::string& cTitle) { return Swap(Sw().cTitle, cTitle); }
 bool KV_SETWORDEXPORT(bool lOn) { return Swap(Sw().lWord, lOn); }
+bool SETPREVIEWSAVEAS(bool lOn) { return Swap(Sw().lSaveAs, lOn); }
 bool SETSENDFAX(bool lOn) { return Swap(Sw().lFax, lOn); }
 TFaxInfo SETFAXINFO(const TFaxInfo& oInfo) { return Swap(Sw().oFax, oInfo); }
 TPreviewAction SETEMAILBLOCK(TPreviewAction bAction) { return Swap(Sw().bEmail, std::move(bAction)); }
 int SETSTARTFACTOR(int nStep) { return Swap(Sw().nStartFactor, std::clamp(nStep, 0, 9)); }
 std::function<void()> SETPRVVALID(std::function<void()> bAction) { return Swap(Sw().bAfterClose, std::move(bAction)); }
 bool SETKVPRN32(bool lOn) { return Swap(Sw().lKorean, lOn); }
+
+double COLORSQTY() {
+  const win::HDC dc = win::GetDC(HWND{});
+  const int bits = gdi::GetDeviceCaps(dc, gdi::BITSPIXEL) * gdi::GetDeviceCaps(dc, gdi::PLANES);
+  win::ReleaseDC(HWND{}, dc);
+  return std::ldexp(1.0, bits);
+}
 
 // The Korean member is source text (UTF-8) or CP949 already; the answer is CP949, as SETLANG gives.
 std::string KV_GL(const std::string& cEnglish, const std::string& cKorean) {

@@ -18,12 +18,13 @@ namespace kv::results {
 // Command ids of the preview's tool bar and menu.
 enum : int {
   kPvFirst = 201, kPvPrev, kPvNext, kPvLast, kPvZoom, kPvTwo, kPvSetup, kPvReduce, kPvEnlarge, kPvPrint, kPvExit,
-  kPvNormal, kPvOne, kPvLeft, kPvRight, kPvUp, kPvDown, kPvCombo, kPvWord, kPvFax, kPvEmail,
+  kPvNormal, kPvOne, kPvLeft, kPvRight, kPvUp, kPvDown, kPvCombo, kPvWord, kPvFax, kPvEmail, kPvSaveAs,
   kPvFactor1 = 301  // .. kPvFactor1 + 8
 };
 
 // The preview's settings, [General] of KVPRINT.INI in the current folder, read each time a preview opens
-// (nothing writes the file). BackgroundColor and DefaultFormat are read and kept but change nothing.
+// (nothing writes the file). BackgroundColor is read and kept but changes nothing; DefaultFormat is the
+// format the save-as dialog starts with ("2" Word, else EMF).
 struct TPreviewSettings {
   std::string cBackgroundColor;
   std::string cFont;            // the face of the preview's font; "": the language's own
@@ -46,6 +47,9 @@ std::string SETPREVIEWTITLE(const std::string& cTitle);  // "": the job's name
 // The tool bar's "Export to Microsoft Word" button: the pages as a .docx document (word_export.h) where
 // the user chooses.
 bool KV_SETWORDEXPORT(bool lOn);
+// The "Save as" button and File menu item: the save-as dialog "SAVETOFILE" (file name, folder, format) writes
+// the pages as metafiles, one per page named file name + page number + ".emf", or as one Word document.
+bool SETPREVIEWSAVEAS(bool lOn);
 // The "Send to Fax" button and the fax's recipient (number, name). No fax service exists on this system:
 // the button tells the user so, naming the recipient, and sends nothing.
 bool SETSENDFAX(bool lOn);
@@ -72,6 +76,8 @@ void PREVIEWMAIL(const PPrinter& oPrinter);
 // Opens the preview of a finished job (nothing when the job asks for none); answers when the window is up.
 void KVPREVIEW(const PPrinter& oPrinter);
 bool ISPREVIEW();
+// The display's number of colours: 2 ^ (bits per pixel x planes).
+double COLORSQTY();
 kv::win::HWND GETPRNWND();
 
 // What the preview shows now, for tests and the message bar.

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "common/globals.h"
+#include "platform/gdi/emf.h"
 #include "platform/win/controls.h"
+#include "platform/win/msgbox.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
 #include "platform/win/menu.h"
@@ -277,6 +279,76 @@ TEST_F(PreviewTest, MovesBeepWhereThereIsNoPageAndARangeOutsideTheJobIsRefused) 
   Do(kPvExit);
   EXPECT_FALSE(ISPREVIEW());
   EXPECT_TRUE(SpoolFiles().empty());
+}
+
+// The save-as dialog, switched on as the other dormant buttons are: its button after Printer and its File menu
+// item; each page saved as a metafile named file name + page number + ".emf", or the pages as one Word
+// document, the format to start with from KVPRINT.INI's DefaultFormat; a name taken asks before it is
+// written over. COLORSQTY counts the display's colours: 2 ^ 32 on the headless true-colour screen.
+TEST_F(PreviewTest, SaveAsWritesEachPageAsAMetafileOrThePagesAsAWordDocument) {
+  EXPECT_EQ(COLORSQTY(), 4294967296.0);
+  const fs::path was = fs::current_path();
+  fs::current_path(dir_);
+  EXPECT_FALSE(SETPREVIEWSAVEAS(true));
+  KVPREVIEW(Job(2));
+  ASSERT_TRUE(ISPREVIEW());
+  TPreviewState st = PREVIEWSTATE();
+  ASSERT_EQ(st.aPictures.size(), 12u);
+  EXPECT_EQ(st.aPictures[9], "Printer");
+  EXPECT_EQ(st.aPictures[10], "Floppy");
+  EXPECT_EQ(st.aTips[10], "Save as");
+  win::HMENU file = win::GetSubMenu(win::GetMenu(GETPRNWND()), 0);
+  EXPECT_EQ(win::GetMenuItemID(file, 1), static_cast<win::UINT>(kPvSaveAs));
+  Shot("save-as-button");
+  std::string format;
+  const auto dialog = [&](const std::string& name) {
+    return std::vector<Step>{Look([&](win::HWND d) {
+                               format = win::SendMessage(win::GetDlgItem(d, 105), win::BM_GETCHECK) == win::BST_CHECKED
+                                            ? "word" : "emf";
+                               EXPECT_EQ(ItemText(d, 101), "Preview test");
+                               win::headless::DumpPng(d, (dir_ / "save-as-dialog.png").string());
+                             }),
+                             Type(101, name), Type(102, dir_.string()), Press(1)};
+  };
+  win::script::ResetMessageBoxes();
+  Script(dialog("pages"));
+  Do(kPvSaveAs);
+  EXPECT_EQ(format, "emf");
+  for (const char* page : {"pages1.emf", "pages2.emf"}) {
+    SCOPED_TRACE(page);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(gdi::ReadWholeFile((dir_ / page).string(), bytes));
+    gdi::EnhMetaFile f;
+    EXPECT_TRUE(gdi::ParseEnhMetaFile(bytes, f)) << "a page is a metafile a reader opens";
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "pages3.emf"));
+  auto boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("pages1.emf .. pages2.emf"), std::string::npos) << boxes[0].text;
+  // The same name again: asked, and No writes nothing.
+  const auto before = fs::last_write_time(dir_ / "pages1.emf");
+  win::script::AnswerMessageBox(win::IDNO);
+  Script(dialog("pages"));
+  Do(kPvSaveAs);
+  boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("already exists"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(fs::last_write_time(dir_ / "pages1.emf"), before);
+  Do(kPvExit);
+  // DefaultFormat=2 starts with Word: one document of the pages.
+  std::ofstream(dir_ / "KVPRINT.INI") << "[General]\r\nDefaultFormat=2\r\n";
+  KVPREVIEW(Job(2));
+  Script(dialog("report"));
+  Do(kPvSaveAs);
+  EXPECT_EQ(format, "word");
+  EXPECT_TRUE(fs::exists(dir_ / "report.docx"));
+  boxes = win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("report.docx"), std::string::npos) << boxes[0].text;
+  Do(kPvExit);
+  fs::remove(dir_ / "KVPRINT.INI");
+  fs::current_path(was);
+  SETPREVIEWSAVEAS(false);
 }
 
 // The preview's look: KVPRINT.INI in the current folder sets its font, the flat tool bar and the message bar;
