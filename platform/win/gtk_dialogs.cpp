@@ -35,16 +35,12 @@ void OnResponse(GtkDialog*, gint code, gpointer p) {
   WakeLoop(*a->backend);
 }
 
-// Gives a chooser the keyboard once it is on the screen, stamped "now" (see Raise in gtk_backend.cpp).
-gboolean FocusOnMap(GtkWidget* w, GdkEvent*, gpointer) {
-  gdk_window_focus(gtk_widget_get_window(w), GDK_CURRENT_TIME);
-  return FALSE;
-}
-
-// Keeps a dialog inside the work area of its screen. The file chooser sizes itself from its content (and
-// from what it last saw), which on a small screen is taller than the screen: its buttons lay beyond the
-// bottom edge. It is made to fit, and moved back where it stood partly off the screen.
-void FitOnMap(GtkWidget* w, gpointer) {
+// Keeps a dialog inside the work area of its screen, its window manager's frame (title bar, borders)
+// included. The file chooser sizes itself from its content (and from what it last saw), which on a small
+// screen is taller than the screen: its buttons lay beyond the bottom edge. It is made to fit, and moved
+// back where it stood partly off the screen. Run when the dialog is mapped and again once the window
+// manager has framed it (only then does the frame have a size).
+void FitOnScreen(GtkWidget* w) {
   GdkWindow* gw = gtk_widget_get_window(w);
   GdkDisplay* display = gtk_widget_get_display(w);
   GdkMonitor* monitor = gw ? gdk_display_get_monitor_at_window(display, gw) : nullptr;
@@ -56,11 +52,36 @@ void FitOnMap(GtkWidget* w, gpointer) {
   int width = 0, height = 0, x = 0, y = 0;
   gtk_window_get_size(win, &width, &height);
   gtk_window_get_position(win, &x, &y);
-  const int fitW = std::min(width, area.width), fitH = std::min(height, area.height);
+  // The frame's share: what the window manager adds around the window (nothing before it frames it).
+  int frameW = 0, frameH = 0;
+  if (gw) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gw, &frame);
+    frameW = std::max(0, frame.width - gdk_window_get_width(gw));
+    frameH = std::max(0, frame.height - gdk_window_get_height(gw));
+  }
+  const int fitW = std::min(width, area.width - frameW), fitH = std::min(height, area.height - frameH);
   if (fitW != width || fitH != height) gtk_window_resize(win, fitW, fitH);
-  const int fitX = std::clamp(x, area.x, area.x + area.width - fitW);
-  const int fitY = std::clamp(y, area.y, area.y + area.height - fitH);
+  const int fitX = std::clamp(x, area.x, std::max(area.x, area.x + area.width - fitW - frameW));
+  const int fitY = std::clamp(y, area.y, std::max(area.y, area.y + area.height - fitH - frameH));
   if (fitX != x || fitY != y) gtk_window_move(win, fitX, fitY);
+}
+
+void FitOnMap(GtkWidget* w, gpointer) { FitOnScreen(w); }
+
+// The window manager frames the dialog, and the chooser may size itself again, after it is mapped: each new
+// size or place is fitted too (a dialog that fits is left alone).
+gboolean FitOnConfigure(GtkWidget* w, GdkEvent*, gpointer) {
+  FitOnScreen(w);
+  return FALSE;
+}
+
+// Gives a chooser the keyboard once it is on the screen, stamped "now" (see Raise in gtk_backend.cpp), and
+// fits it again now that it has its frame.
+gboolean FocusOnMap(GtkWidget* w, GdkEvent*, gpointer) {
+  FitOnScreen(w);
+  gdk_window_focus(gtk_widget_get_window(w), GDK_CURRENT_TIME);
+  return FALSE;
 }
 
 void FocusChooser(GtkWidget* dlg) {
@@ -96,6 +117,7 @@ int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
   gulong id = g_signal_connect(dlg, "response", G_CALLBACK(OnResponse), &a);
   gulong mapped = g_signal_connect(dlg, "map-event", G_CALLBACK(FocusOnMap), nullptr);
   gulong fitted = g_signal_connect_after(dlg, "map", G_CALLBACK(FitOnMap), nullptr);
+  gulong refitted = g_signal_connect(dlg, "configure-event", G_CALLBACK(FitOnConfigure), nullptr);
   // Esc and the window manager's close answer the dialog (its own handler sends the response first) but
   // must not destroy it: the choice is read from it afterwards, and it is destroyed by its caller.
   gulong kept = g_signal_connect(dlg, "delete-event", G_CALLBACK(gtk_true), nullptr);
@@ -113,6 +135,7 @@ int RunModal(Backend& b, GtkWidget* dlg, HWND owner) {
   g_signal_handler_disconnect(dlg, id);
   g_signal_handler_disconnect(dlg, mapped);
   g_signal_handler_disconnect(dlg, fitted);
+  g_signal_handler_disconnect(dlg, refitted);
   g_signal_handler_disconnect(dlg, kept);
   return a.code;
 }

@@ -197,6 +197,8 @@ TEST_F(KorvexCharts, GroupedErrorBarsTheGraphTabsKeysAndTheLoggedChart) {
 // itself (the window opens with the focus on First): First shows the first chart again, Save writes the chart
 // as a PNG, Print prints it (no print server: the PDF printer, into the home folder) and Exit closes the window.
 TEST_F(KorvexCharts, TheChartWindowsButtonsAnswerTheirAltLetters) {
+  // Under a window manager, whose title bar the Save dialog must leave room for on the 1280x800 screen.
+  if (!StartWindowManager()) std::printf("[  NOTE    ] openbox is not installed: no window manager frames the dialogs\n");
   // Two fields of categories: Graphs > Bar Chart draws one chart of each, with the chooser.
   kvx::MakeTable(home_, "C.DBF", "G:C:4,H:C:4", "G,H\na,x\nb,y\na,z\na,x\nb,x\n");
   ASSERT_TRUE(fs::exists(home_ / "C.DBF"));

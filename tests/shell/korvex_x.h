@@ -165,17 +165,28 @@ inline bool EnterInChooser(const std::string& title, const std::function<bool()>
   }, ms);
 }
 
-// Whether the visible window named `title` lies wholly on the screen (its buttons within reach), as
-// xdotool measures both.
+// Whether the visible window named `title` lies wholly on the screen (its buttons within reach), the window
+// manager's frame around it included where one runs. xwininfo gives the window's place on the screen (under
+// a framing window manager xdotool counts the frame's title bar twice) and the frame's extents.
 inline bool OnScreen(const std::string& title) {
   std::istringstream screen(Shell("xdotool getdisplaygeometry"));
   int sw = 0, sh = 0;
   screen >> sw >> sh;
-  std::istringstream shell(Shell("xdotool search --onlyvisible --name '" + title + "' getwindowgeometry --shell 2>/dev/null"));
+  const std::string id = Shell("xdotool search --onlyvisible --name '" + title + "' 2>/dev/null | head -1");
+  if (sw <= 0 || id.empty()) return false;
+  const std::string win = std::to_string(std::atol(id.c_str()));
+  std::istringstream info(Shell("xwininfo -id " + win + " 2>/dev/null"));
   std::map<std::string, int> g;
-  for (std::string line; std::getline(shell, line);)
-    if (const std::size_t eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-  return sw > 0 && g.count("WIDTH") && g["X"] >= 0 && g["Y"] >= 0 && g["X"] + g["WIDTH"] <= sw && g["Y"] + g["HEIGHT"] <= sh;
+  for (std::string line; std::getline(info, line);)
+    if (const std::size_t colon = line.find(':'); colon != std::string::npos)
+      g[line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '))] = std::atoi(line.c_str() + colon + 1);
+  // _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom (nothing without a window manager).
+  int left = 0, right = 0, top = 0, bottom = 0;
+  const std::string ext = Shell("xprop -id " + win + " _NET_FRAME_EXTENTS 2>/dev/null");
+  if (const std::size_t eq = ext.find('='); eq != std::string::npos)
+    std::sscanf(ext.c_str() + eq + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom);
+  const int x = g["Absolute upper-left X"], y = g["Absolute upper-left Y"];
+  return g.count("Width") && x - left >= 0 && y - top >= 0 && x + g["Width"] + right <= sw && y + g["Height"] + bottom <= sh;
 }
 
 // Saving through the desktop's file chooser named `title`: once it is up (and wholly on the screen), the
@@ -309,6 +320,8 @@ class KorvexDesk : public ::testing::Test {
   void TearDown() override {
     if (HasFailure() && xvfb_ > 0) Shot(std::string("failed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     EndKorvex();
+    if (wm_ > 0) Stop(wm_);
+    wm_ = -1;
     if (xvfb_ > 0) Stop(xvfb_);
     xvfb_ = -1;
     std::error_code ec;
@@ -380,7 +393,20 @@ class KorvexDesk : public ::testing::Test {
     return file;
   }
 
-  pid_t xvfb_ = -1, korvex_ = -1;
+  pid_t xvfb_ = -1, korvex_ = -1, wm_ = -1;
+
+  // A window manager on the display (openbox, where installed), framing every window with a title bar as a
+  // desktop does: a dialog that fits the screen only without its frame shows so. False when there is none.
+  bool StartWindowManager() {
+    if (Shell("command -v openbox").empty()) return false;
+    wm_ = fork();
+    if (wm_ == 0) {
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return wm_ > 0 && WaitFor([] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                                          std::string::npos; });
+  }
   std::string display_;
   std::filesystem::path home_;
 
