@@ -306,7 +306,10 @@ TEST_F(PreviewTest, SaveAsWritesEachPageAsAMetafileOrThePagesAsAWordDocument) {
                                format = win::SendMessage(win::GetDlgItem(d, 105), win::BM_GETCHECK) == win::BST_CHECKED
                                             ? "word" : "emf";
                                EXPECT_EQ(ItemText(d, 101), "Preview test");
-                               win::headless::DumpPng(d, (dir_ / "save-as-dialog.png").string());
+                               // The dialog as the user sees it, kept under the build folder.
+                               const fs::path out = fs::path(KV_BIN_DIR).parent_path() / "test-artefacts";
+                               fs::create_directories(out);
+                               win::headless::DumpPng(d, (out / ("preview-save-as-" + format + ".png")).string());
                              }),
                              Type(101, name), Type(102, dir_.string()), Press(1)};
   };
@@ -335,7 +338,8 @@ TEST_F(PreviewTest, SaveAsWritesEachPageAsAMetafileOrThePagesAsAWordDocument) {
   EXPECT_NE(boxes[0].text.find("already exists"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(fs::last_write_time(dir_ / "pages1.emf"), before);
   Do(kPvExit);
-  // DefaultFormat=2 starts with Word: one document of the pages.
+  // DefaultFormat=2 starts with Word: one document of the pages (in the Korean interface).
+  Lang(1);
   std::ofstream(dir_ / "KVPRINT.INI") << "[General]\r\nDefaultFormat=2\r\n";
   KVPREVIEW(Job(2));
   Script(dialog("report"));
@@ -346,6 +350,7 @@ TEST_F(PreviewTest, SaveAsWritesEachPageAsAMetafileOrThePagesAsAWordDocument) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find("report.docx"), std::string::npos) << boxes[0].text;
   Do(kPvExit);
+  Lang(2);
   fs::remove(dir_ / "KVPRINT.INI");
   fs::current_path(was);
   SETPREVIEWSAVEAS(false);
