@@ -14,6 +14,7 @@
 
 #include "common/lang.h"
 #include "data/structure_ops.h"
+#include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/expr.h"
@@ -337,6 +338,13 @@ TBulkResult ReplaceFor(x::TWorkArea& wa, const std::string& cField, const std::s
     const auto typed = [&](x::Value v) {
       const char t = v.IsText() ? 'C' : v.TypeLetter();
       if (t != want) x::ThrowError(x::KvError(x::EG_DATATYPE, 0, mismatch, "REPLACE"));
+      // A text longer than the field is refused as a typed one is, before anything is written: cut, it
+      // would lose its end without a word (and might end in half a Korean character).
+      if (fi.type == 'C' && x::TRIM(v.Str()).size() > static_cast<std::size_t>(fi.len)) {
+        x::KvError e(x::EG_DATAWIDTH, 1021, "Data width error: " + fi.name, "FIELDPUT", x::kDbfSubsystem);
+        e.fileName = wa.Table()->Path();
+        x::ThrowError(e);
+      }
       return v;
     };
     if (InFileOrder(wa, scope, cExpr)) {

@@ -546,6 +546,45 @@ const std::vector<TToolButton>& TypedToolBar() {
 
 }  // namespace
 
+namespace {
+// The order of a window closed to be made again (KEEPORDERFORREOPEN), for the next open of its file.
+struct TKeptOrder {
+  std::string cFile, cBag, cTag;
+  bool lUnique = false;
+};
+std::optional<TKeptOrder>& KeptOrder() {
+  static std::optional<TKeptOrder> kept;
+  return kept;
+}
+
+// Sets the kept order again on the table just opened for the window o; a bag that is gone (or an order it
+// no longer has) leaves the table in its natural order, as it opened.
+void RestoreKeptOrder(TDBFOpen& o, x::TWorkArea& wa) {
+  std::optional<TKeptOrder> kept = std::exchange(KeptOrder(), std::nullopt);
+  if (!kept || kept->cFile != o.cDBFName) return;
+  try {
+    bool inList = false;
+    for (int n = 1; n <= x::OrdCount(wa); ++n) inList = inList || x::OrdBagName(wa, n) == kept->cBag;
+    if (!inList) x::OrdListAdd(wa, kept->cBag);
+    x::OrdSetFocus(wa, kept->cTag);
+    wa.GoTop();
+  } catch (const x::KvError&) {
+    x::OrdSetFocus(wa, 0);
+    return;
+  }
+  if (x::OrdNumber(wa) == 0) return;
+  o.cIdxFile = kept->cBag;
+  o.lUnique = kept->lUnique;
+}
+}  // namespace
+
+void KEEPORDERFORREOPEN(TDBFOpen& o) {
+  KeptOrder().reset();
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa || x::OrdNumber(*wa) == 0) return;
+  KeptOrder() = TKeptOrder{o.cDBFName, x::OrdBagName(*wa), x::OrdName(*wa), o.lUnique};
+}
+
 std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string& cDriverIn, bool lFromList,
                                   bool lCross, bool lMeans, bool lCorr) {
   auto o = std::make_shared<TDBFOpen>();
@@ -595,6 +634,7 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   o->lError = !ok;
   o->cAlias = alias;
   o->cDriver = wa->Driver();
+  RestoreKeptOrder(*o, *wa);
   o->lIsIndexed = x::OrdNumber(*wa) != 0;
   kv::shell::CRDDDRIVER = wa->Driver();
   for (const auto& f : wa->Struct())

@@ -157,6 +157,10 @@ TRecordPrinter SETRECORDPRINTER(TRecordPrinter fn);
 std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFile = {}, const std::string& cDriver = {},
                                   bool lFromList = false, bool lCross = false, bool lMeans = false,
                                   bool lCorr = false);
+// Before a window is closed to be made again on its rebuilt table (a field widened by Replace For or the
+// group replace): the order it shows (its bag and tag) is kept, and the next DBFOPEN of the same file opens
+// the bag and sets that order again.
+void KEEPORDERFORREOPEN(TDBFOpen& o);
 // The Execute button of a typed table: the wizard's test on its work area, then the window closes.
 void TYPEDEXECUTE(TDBFOpen& o);
 

@@ -190,6 +190,11 @@ bool Run(w::HWND h, TBulkDlg& st) {
   w::MessageBeep(0);
   w::SendMessage(meter, w::PBM_SETPOS, 0);
   st.result = r;
+  if (r.status == ops::TBulkStatus::Failed && st.kind == TBulk::Replace && r.error && r.error->genCode == x::EG_DATAWIDTH) {
+    // A value that does not fit its field: refused as a typed one is.
+    ShowError(*r.error);
+    return false;
+  }
   if (r.status == ops::TBulkStatus::Failed && st.kind == TBulk::Replace) {
     w::DialogBoxParam(
         0, "ALERT2", h,
@@ -343,6 +348,7 @@ std::string REPLACEFOR(TDBFOpen& o) {
   if (!st.result.cWidened.empty()) {
     // The field is wider now: the window is made again on the rebuilt table.
     const std::string file = o.cDBFName;
+    KEEPORDERFORREOPEN(o);
     if (o.oDbfWnd) o.oDbfWnd->End();
     return file;
   }

@@ -331,8 +331,19 @@ bool TDb2::EditFld(int nColumn, int nKey) {
   if (b->nBlockCol != 0 && b->nBlockCol == col) kv::shell::NEDITDIR = 3;
   const auto info = wa->FieldInfoAt(pos);
   if (info.type == 'M') {
-    // The memo editor, its menu at the cell; the memo is written when it was saved there.
-    std::string memo = wa->FieldGet(pos).Str();
+    // The memo editor, its menu at the cell; the memo is written when it was saved there. A memo that
+    // cannot be read (its file damaged) is said with the file's name and opens no editor: saving over it
+    // would lose what is left of it.
+    std::string memo;
+    try {
+      memo = wa->FieldGet(pos).Str();
+    } catch (const x::KvError& e) {
+      if (!ISDATADAMAGE(e)) throw;
+      if (wa->Shared()) wa->Unlock();
+      nLockedRec = 0;
+      DAMAGEALERT(e);
+      return false;
+    }
     const w::HFONT hFont = b->oFont ? b->oFont->hFont : w::HFONT{};
     const auto r = kv::controls::ATCBRWPOSR(b->hWnd, b->nRowPos, b->ColX(col), 10, hFont);
     const int h = r[2] - r[0];

@@ -340,7 +340,7 @@ void STATFLD(TDBFOpen& o, int nColumn) {
     } else if (d.status == ops::TFieldDesc::Status::TooSmall) {
       Box(kv::shell::AMSG_[42], field, w::MB_OK | w::MB_ICONEXCLAMATION);
     } else if (SummaryShow()) {
-      SummaryShow()({field, pos, d.n, d.nMin, d.nMax, d.nSum, d.nMean, d.nSD}, SETLANG("기 술 통 계", "Descriptive Statistics"));
+      SummaryShow()({field, pos, d.n, d.nMin, d.nMax, d.nSum, d.nMean, d.nSD, wa->FieldInfoAt(pos).dec}, SETLANG("기 술 통 계", "Descriptive Statistics"));
     }
   } else if (type == 'C' || type == 'L') {
     const std::string table = o.cDBFName.substr(o.cDBFName.find_last_of("/\\") + 1);
@@ -433,6 +433,11 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
       comparisonFits(h);
       return true;
     }
+    // Entering the new value or the condition's value selects what it holds: what is typed replaces it.
+    if ((id == 102 || id == 107) && code == w::EN_SETFOCUS) {
+      w::PostMessage(w::GetDlgItem(h, id), w::EM_SETSEL, 0, -1);
+      return true;
+    }
     if (id == 2) return lBusy;
     if (id != 1) return false;
     const int sel = ComboSel(h, 101);
@@ -477,6 +482,7 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
   if (done && !result.cWidened.empty()) {
     // The field is wider now: the window is made again on the rebuilt table.
     const std::string file = o.cDBFName;
+    KEEPORDERFORREOPEN(o);
     if (o.oDbfWnd) o.oDbfWnd->End();
     return file;
   }

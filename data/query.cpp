@@ -354,6 +354,24 @@ std::string QUERYCOMPARISONERROR() {
 }
 std::string QUERYERRORCAPTION() { return SETLANG("검색 오류", "Query Error"); }
 
+std::string DATEMASKTEXT(const std::string& cTyped) {
+  const std::string mask = x::DTOC(Value::Date(0));  // blanks where the digits go, the separators between
+  std::string digits;
+  for (const char c : cTyped)
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  const bool placed = cTyped.size() == mask.size() && [&] {
+    for (std::size_t i = 0; i < mask.size(); ++i)
+      if (mask[i] != ' ' && cTyped[i] != mask[i]) return false;
+    return true;
+  }();
+  if (digits.empty() || placed) return cTyped;
+  std::string out = mask;
+  std::size_t k = 0;
+  for (char& c : out)
+    if (c == ' ' && k < digits.size()) c = digits[k++];
+  return k < digits.size() ? cTyped : out;
+}
+
 std::string QUERYCLAUSE(const TQueryField& f, const std::string& cCode, const std::string& cValue, std::string* pError) {
   auto refuse = [&](const std::string& why) {
     if (pError) *pError = why;
@@ -595,6 +613,7 @@ std::vector<TFieldSummary> SUMMARYFIELDS(x::TWorkArea& wa) {
       TFieldSummary s;
       s.cName = wa.FieldName(i);
       s.nField = i;
+      s.nDec = wa.FieldInfoAt(i).dec;
       out.push_back(s);
     }
   return out;
@@ -652,6 +671,17 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
 }
 
 std::string SUMMARYCOUNT(int64_t n) { return x::ALLTRIM(x::TRANSFORM(Value::Int(n), "999,999,999")); }
-std::string SUMMARYNUMBER(double v) { return x::ALLTRIM(x::TRANSFORM(Value::Num(v, 2), "9,999,999,999.99")); }
+std::string SUMMARYNUMBER(double v, int nDec) {
+  const int dec = std::clamp(nDec, 2, 15);
+  // Digits before the point: ten as the list has always shown, more for a larger figure (one to spare for
+  // the rounding to carry into).
+  const double whole = std::fabs(v);
+  int digits = 10;
+  if (std::isfinite(whole) && whole >= 1e9) digits = std::min(300, static_cast<int>(std::floor(std::log10(whole))) + 2);
+  std::string picture;
+  for (int i = digits; i > 0; --i) picture += (i % 3 == 0 && i != digits) ? ",9" : "9";
+  picture += "." + std::string(static_cast<std::size_t>(dec), '9');
+  return x::ALLTRIM(x::TRANSFORM(Value::Num(v, dec), picture));
+}
 
 }  // namespace kv::data

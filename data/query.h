@@ -80,6 +80,11 @@ struct TQueryField {
 std::string QUERYCLAUSE(const TQueryField& f, const std::string& cCode, const std::string& cValue,
                         std::string* pError = nullptr);
 
+// A date entry's text with its digits taken into the date mask in force: the digits typed, in their order,
+// fill the mask's digit places ("  -  - 19900101" under yyyy-mm-dd is "1990-01-01"). A text whose
+// separators already stand in their places, or with more digits than the mask holds, stays as it is.
+std::string DATEMASKTEXT(const std::string& cTyped);
+
 // The condition text the query dialog assembles, with its undo: each appended piece can be taken back, last
 // first (the last occurrence of the piece in the text goes).
 class TQueryText {
@@ -160,6 +165,7 @@ struct TFieldSummary {
   int nField = 0;
   int64_t n = 0;
   double nMin = 0, nMax = 0, nSum = 0, nMean = 0, nSD = 0;
+  int nDec = 0;  // the field's decimals
 };
 // The numeric fields of the work area, all figures 0.
 std::vector<TFieldSummary> SUMMARYFIELDS(kv::xbase::TWorkArea& wa);
@@ -169,8 +175,10 @@ std::vector<TFieldSummary> SUMMARYFIELDS(kv::xbase::TWorkArea& wa);
 // when the condition fails.
 int64_t SUMCALC(kv::xbase::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSummary>& aFields,
                 const std::function<void(int64_t, int64_t)>& progress = {});
-// A figure as the summary's columns show it: n with "999,999,999", the others with "9,999,999,999.99".
+// A figure as the summary's columns show it: n with "999,999,999", the others with thousands separators
+// and two decimals, or the field's own decimals when it has more; a figure wider than "9,999,999,999.99"
+// gets the digits it needs (never asterisks).
 std::string SUMMARYCOUNT(int64_t n);
-std::string SUMMARYNUMBER(double x);
+std::string SUMMARYNUMBER(double x, int nDec = 0);
 
 }  // namespace kv::data

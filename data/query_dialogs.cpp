@@ -571,6 +571,16 @@ bool DBQUERY(TDBFOpen& o) {
       comparisonOk(d);
       return true;
     }
+    // Entering the number or the date selects what it holds, so that what is typed replaces it; the date's
+    // digits go into its mask when it is left.
+    if ((id == 104 || id == 105) && nCode == w::EN_SETFOCUS) {
+      w::PostMessage(d.Item(id), w::EM_SETSEL, 0, -1);
+      return true;
+    }
+    if (id == 105 && nCode == w::EN_KILLFOCUS) {
+      if (const std::string m = DATEMASKTEXT(d.Text(105)); m != d.Text(105)) d.SetText(105, m);
+      return true;
+    }
     if (id == 118 && nCode == w::EN_CHANGE) {
       d.Enable(116, !Trimmed(d.Text(118)).empty());
       return true;
@@ -583,7 +593,7 @@ bool DBQUERY(TDBFOpen& o) {
         std::string value;
         switch (f->cType) {
           case 'N': value = d.Text(104); break;
-          case 'D': value = d.Text(105); break;
+          case 'D': value = DATEMASKTEXT(d.Text(105)); break;
           case 'L':
             value = w::SendMessage(d.Item(106), w::BM_GETCHECK) == w::BST_CHECKED ? 'T' : 'F';
             break;
@@ -661,8 +671,9 @@ void SUMMARY(TDBFOpen& o) {
     rows.clear();
     for (size_t i = 0; i < fields.size(); ++i) {
       const TFieldSummary& f = fields[i];
-      rows.push_back({std::to_string(i + 1), f.cName, SUMMARYCOUNT(f.n), SUMMARYNUMBER(f.nMin), SUMMARYNUMBER(f.nMax),
-                      SUMMARYNUMBER(f.nSum), SUMMARYNUMBER(f.nMean), SUMMARYNUMBER(f.nSD), ""});
+      rows.push_back({std::to_string(i + 1), f.cName, SUMMARYCOUNT(f.n), SUMMARYNUMBER(f.nMin, f.nDec),
+                      SUMMARYNUMBER(f.nMax, f.nDec), SUMMARYNUMBER(f.nSum, f.nDec), SUMMARYNUMBER(f.nMean, f.nDec),
+                      SUMMARYNUMBER(f.nSD, f.nDec), ""});
     }
   };
   fill();

@@ -163,7 +163,7 @@ TOpenEnd OpenOnce(const TNetUseCommand& c, const std::string& alias, bool lExclu
       areas.SetNetErr(true);
       return TOpenEnd::Busy;
     }
-    if (e.genCode == x::EG_CORRUPTION || e.osCode == x::kOsCorruption) {
+    if (ISDATADAMAGE(e)) {
       Box(c.cFile + SETLANG(" 깨져서 열 수 없슴", " corrupted, cannot open."), kCaption, w::MB_OK | w::MB_ICONEXCLAMATION);
       return TOpenEnd::Failed;
     }
@@ -323,6 +323,14 @@ void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode,
 
 void DBFALERT(const x::KvError& e) {
   DBFALERT(e.severity, e.osCode, e.subSystem, e.subCode, e.description, e.fileName.empty() ? e.operation : e.fileName);
+}
+
+bool ISDATADAMAGE(const x::KvError& e) { return e.genCode == x::EG_CORRUPTION || e.osCode == x::kOsCorruption; }
+
+void DAMAGEALERT(const x::KvError& e) {
+  const std::string file = e.fileName.empty() ? e.operation : e.fileName;
+  Box(file + SETLANG(" 깨져서 읽을 수 없슴", " corrupted, cannot read.") + kCrLf + e.description, kCaption,
+      w::MB_OK | w::MB_ICONEXCLAMATION);
 }
 
 x::KvError CHKERROR(const x::KvError* oError, std::string_view cFile) {

@@ -74,6 +74,11 @@ void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode,
               std::string_view fileOrOperation);
 // The same for an error object (its file name, else its operation).
 void DBFALERT(const kv::xbase::KvError& oError);
+// A damaged table, memo or index met while the user works (an error of the corruption class): a data error,
+// not the program's. DAMAGEALERT names the file and what is wrong with it (file + " corrupted, cannot
+// read." and the error's own line) in an alert; the work goes on without the value.
+bool ISDATADAMAGE(const kv::xbase::KvError& oError);
+void DAMAGEALERT(const kv::xbase::KvError& oError);
 // The error object given, or when none is given the one of a damaged index: "Corruption detected on
 // auto-open index file" ("인덱스 파일이 깨졌습니다."), operating-system code 1012, severity 2, the file name.
 kv::xbase::KvError CHKERROR(const kv::xbase::KvError* oError, std::string_view cFile);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/grid/browse.h"
+#include "data/query.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
@@ -29,7 +30,10 @@ std::vector<std::string> STATHEADINGS() {
 }
 
 std::vector<std::string> STATROW(int nRow, const TFieldStat& s) {
-  auto value = [](double x) { return kv::xbase::TRANSFORM(Value::Num(x, 2), "9,999,999,999.99"); };
+  auto value = [&s](double x) {
+    const std::string t = kv::data::SUMMARYNUMBER(x, s.nDec);
+    return t.size() < 16 ? std::string(16 - t.size(), ' ') + t : t;
+  };
   return {std::to_string(nRow), s.cName, kv::xbase::TRANSFORM(Value::Num(s.nCount, 0), "999,999,999"),
           value(s.nMin), value(s.nMax), value(s.nSum), value(s.nAvg), value(s.nSD), ""};
 }
@@ -54,11 +58,11 @@ std::shared_ptr<TReport> STATPRINT(const std::vector<TFieldStat>& aStats, const 
       {SETLANG("번호", "N. "), 3, [at] { return Value::Int(static_cast<std::int64_t>(*at) + 1); }},
       {SETLANG("변수", "Variable"), 15, [stat] { return Value::Char(stat().cName); }},
       {SETLANG("자료수", "Number"), 6, [stat] { return Value::Num(stat().nCount, 0); }},
-      {SETLANG("최소값", "Minimum"), 6, [stat] { return Value::Num(stat().nMin, 2); }},
-      {SETLANG("최대값", "Maximum"), 8, [stat] { return Value::Num(stat().nMax, 2); }},
-      {SETLANG("합  계", "Total"), 9, [stat] { return Value::Num(stat().nSum, 2); }},
-      {SETLANG("평  균", "Mean"), 9, [stat] { return Value::Num(stat().nAvg, 2); }},
-      {SETLANG("표준편차", "S.D."), 9, [stat] { return Value::Num(stat().nSD, 2); }},
+      {SETLANG("최소값", "Minimum"), 6, [stat] { return Value::Num(stat().nMin, std::max(2, stat().nDec)); }},
+      {SETLANG("최대값", "Maximum"), 8, [stat] { return Value::Num(stat().nMax, std::max(2, stat().nDec)); }},
+      {SETLANG("합  계", "Total"), 9, [stat] { return Value::Num(stat().nSum, std::max(2, stat().nDec)); }},
+      {SETLANG("평  균", "Mean"), 9, [stat] { return Value::Num(stat().nAvg, std::max(2, stat().nDec)); }},
+      {SETLANG("표준편차", "S.D."), 9, [stat] { return Value::Num(stat().nSD, std::max(2, stat().nDec)); }},
   };
   for (const auto& c : columns) {
     auto col = std::make_shared<TRColumn>();

@@ -13,12 +13,14 @@ namespace kv::results {
 struct TFieldStat {
   std::string cName;  // CP949
   double nCount = 0, nMin = 0, nMax = 0, nSum = 0, nAvg = 0, nSD = 0;
+  int nDec = 0;  // the field's decimals: each figure shows at least these
 };
 
 // The dialog titled cTitle (CP949).
 void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle);
-// The texts of one row of the list: number, name, the count ("999,999,999") and the five values
-// ("9,999,999,999.99"), and the empty last column.
+// The texts of one row of the list: number, name, the count ("999,999,999") and the five values (as the
+// field summary shows them: "9,999,999,999.99", with the field's decimals when it has more and the digits a
+// larger figure needs), and the empty last column.
 std::vector<std::string> STATROW(int nRow, const TFieldStat& s);
 // The list's headings in the current language.
 std::vector<std::string> STATHEADINGS();

@@ -2,9 +2,11 @@
 #include "shell/error_window.h"
 
 #include <algorithm>
+#include <new>
 #include <fstream>
 #include <utility>
 
+#include "data/shared_use.h"
 #include "data/small_dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
@@ -12,6 +14,7 @@
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "common/config.h"
+#include "common/error_handler.h"
 #include "common/files.h"
 #include "common/lang.h"
 #include "shell/desktop_links.h"
@@ -74,6 +77,32 @@ std::shared_ptr<TKvSmtpServer> SMTP(const kv::classes::PWindow& oWnd, w::HWND hD
 
 void EMAILDONE(w::HWND hDialog) {
   w::MessageBox(hDialog, "Email sent!", "Ok", w::MB_OK | w::MB_ICONINFORMATION);
+}
+
+void DISPATCHFAULT(std::exception_ptr oError) {
+  // An alert is up for one damaged file: what its own loop meets of the same damage (a repaint reading the
+  // record again) is not said twice.
+  static bool alerting = false;
+  try {
+    std::rethrow_exception(oError);
+  } catch (const kv::xbase::KvError& e) {
+    if (kv::data::ISDATADAMAGE(e)) {
+      if (alerting) return;
+      alerting = true;
+      struct TEnd {
+        ~TEnd() { alerting = false; }
+      } end;
+      kv::data::DAMAGEALERT(e);
+      return;
+    }
+    ERRORDIALOG(e);  // answers only the errors that have an answer; the message ends there
+  } catch (const std::bad_alloc&) {
+    ERRORDIALOG(kv::xbase::KvError(kv::xbase::EG_MEM, 0, "Out of memory", "", "KORVEX"));
+  } catch (const std::exception& e) {
+    ERRORDIALOG(kv::xbase::KvError(0, 0, e.what(), "", "KORVEX"));
+  } catch (...) {
+    ERRORDIALOG(kv::xbase::KvError(0, 0, "Unknown error", "", "KORVEX"));
+  }
 }
 
 TUrlOpener SETURLOPENER(TUrlOpener fn) { return std::exchange(UrlOpener(), std::move(fn)); }

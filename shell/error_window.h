@@ -2,6 +2,7 @@
 // and the mail button.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,12 @@ namespace kv::shell {
 // the login go over a server that offers no encryption, off unless set) and says "Email sent!" or what went
 // wrong; the window stays.
 void ERRORWND(const std::string& cReportText);
+
+// What an error that leaves a window's handler becomes (installed for the message loop by the wiring): a
+// damaged table, memo or index is a data error, said in the alert that names the file, and korvex goes on;
+// any other error (a runtime error object, or a failure of the program itself) goes through the error
+// handler: Error.txt, this window, then the exit with code 1.
+void DISPATCHFAULT(std::exception_ptr oError);
 
 class TKvSmtpServer;
 // The error mail on oWnd's message loop, its outcome told over the dialog hDialog.

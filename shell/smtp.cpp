@@ -459,7 +459,9 @@ std::string TKvSmtpServer::MakeInfo() const {
   }
   line(nBodyType == 1 ? "Content-Type: text/plain;" : "Content-Type: text/html;");
   line("\tcharset=\"EUC-KR\"");
-  line("Content-Transfer-Encoding: 7bit");
+  // A body with Hangul carries 8-bit EUC-KR bytes: its part says so, as a plain ASCII body says 7bit.
+  const bool eightBit = std::any_of(cBody.begin(), cBody.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+  line(eightBit ? "Content-Transfer-Encoding: 8bit" : "Content-Transfer-Encoding: 7bit");
   line("");
   m += cBody;
   // Dot-stuffing: a line that begins with "." gets a second one, so the end of data stays unambiguous.

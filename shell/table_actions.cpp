@@ -57,7 +57,7 @@ void WIRETABLEACTIONS() {
   });
   // A numeric field's summary (Statistics of the grid's menu) in the statistics grid.
   SETSUMMARYSHOW([](const TFieldSummary& s, const std::string& cTitle) {
-    kv::results::STATBROW({{s.cName, static_cast<double>(s.n), s.nMin, s.nMax, s.nSum, s.nMean, s.nSD}}, cTitle);
+    kv::results::STATBROW({{s.cName, static_cast<double>(s.n), s.nMin, s.nMax, s.nSum, s.nMean, s.nSD, s.nDec}}, cTitle);
   });
   OnWindow("COPYREC", [](TDBFOpen& o, const std::string&) { COPYREC(o); });
   OnWindow("PASTEREC", [](TDBFOpen& o, const std::string&) { PASTEREC(o); });

@@ -2,6 +2,7 @@
 #include "shell/wiring.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <functional>
@@ -349,6 +350,13 @@ bool WIREKORVEX(std::ostream& err) {
   WIRELIFECYCLE();
   WIRESETTINGSMENU();
   ERRORHOOKS().showDialog = ERRORWND;
+  // Errors that leave a window's handler: a damaged file is said and korvex goes on, anything else ends in
+  // the error window. The exit procedure has run when the program ends there, so nothing else is owed.
+  kv::win::SetDispatchFault(DISPATCHFAULT);
+  ERRORHOOKS().terminate = [](int nCode) {
+    std::fflush(nullptr);
+    std::_Exit(nCode);
+  };
   // The frame needs someone at the screen: a headless korvex has no script to drive it and keeps to
   // start-up and exit.
   SETFRAMEMAIN(headless ? TFrameMain() : TFrameMain(MAIN));
@@ -374,6 +382,8 @@ void UNWIRE() {
   kv::print::SetPdfWrittenNotice(nullptr);
   kv::print::SetPrintSetupTexts(nullptr);
   kv::win::SetTemplateLanguage(nullptr);
+  kv::win::SetDispatchFault(nullptr);
+  ERRORHOOKS().terminate = nullptr;
 }
 
 }  // namespace kv::shell

@@ -43,7 +43,9 @@
 //                                                               pictures loaded and freed, grid rows, tables
 //                                                               closed, windows refreshed (WIRELIFECYCLE);
 //                                                               chart workbooks closed (WIRESPREADSHEET)
-//   fatal error report        common ERRORHOOKS                 korvex: the error window (ERRORWND)
+//   fatal error report        common ERRORHOOKS                 korvex: the error window (ERRORWND), the exit
+//   errors leaving a handler  platform/win SetDispatchFault     korvex: DISPATCHFAULT (a damaged file said,
+//                                                               anything else through the error handler)
 //   database windows' hooks  data SETDBFWINDOWHOOKS           korvex: the frame, the registry, FBROWSE, the
 //                                                               recent-tables list, the typed tables' procedures
 //                                                               (WIREDATABASEWINDOWS)

@@ -344,17 +344,35 @@ bool TranslateMessage(const MSG& m) {
   return true;
 }
 
+namespace {
+TDispatchFault& DispatchFault() {
+  static TDispatchFault fn;
+  return fn;
+}
+}  // namespace
+
+TDispatchFault SetDispatchFault(TDispatchFault fn) { return std::exchange(DispatchFault(), std::move(fn)); }
+
 LRESULT DispatchMessage(const MSG& m) {
-  if (m.message == WM_TIMER && m.lParam) {
-    // A timer with its own procedure: called directly, if its window (if any) still exists.
-    if (m.hwnd && !Find(m.hwnd)) return 0;
-    reinterpret_cast<TIMERPROC>(m.lParam)(m.hwnd, WM_TIMER, m.wParam, m.time);
-    return 0;
+  LRESULT r = 0;
+  try {
+    if (m.message == WM_TIMER && m.lParam) {
+      // A timer with its own procedure: called directly, if its window (if any) still exists.
+      if (m.hwnd && !Find(m.hwnd)) return 0;
+      reinterpret_cast<TIMERPROC>(m.lParam)(m.hwnd, WM_TIMER, m.wParam, m.time);
+      return 0;
+    }
+    std::shared_ptr<Window> keep = Hold(m.hwnd);
+    if (!keep) return 0;  // destroyed while the message waited
+    WNDPROC proc = keep->proc;
+    r = proc ? proc(m.hwnd, m.message, m.wParam, m.lParam) : DefWindowProc(m.hwnd, m.message, m.wParam, m.lParam);
+  } catch (...) {
+    // The error is handled here, nearest to where it arose, while every window around it still stands.
+    if (!DispatchFault()) throw;
+    const TDispatchFault fault = DispatchFault();
+    fault(std::current_exception());
+    r = 0;
   }
-  std::shared_ptr<Window> keep = Hold(m.hwnd);
-  if (!keep) return 0;  // destroyed while the message waited
-  WNDPROC proc = keep->proc;
-  LRESULT r = proc ? proc(m.hwnd, m.message, m.wParam, m.lParam) : DefWindowProc(m.hwnd, m.message, m.wParam, m.lParam);
   if (m.message == WM_PAINT) FinishPaint(m.hwnd);
   return r;
 }

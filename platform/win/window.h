@@ -10,6 +10,8 @@
 // queued ones are dropped when their turn comes.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -93,6 +95,11 @@ bool PeekMessage(MSG& out, HWND filter, UINT first, UINT last, UINT remove);
 int GetMessage(MSG& out, HWND filter, UINT first, UINT last);
 bool TranslateMessage(const MSG& msg);
 LRESULT DispatchMessage(const MSG& msg);
+// What an error that leaves a window procedure (or a timer's) run by DispatchMessage becomes: the program
+// installs its handler, which is given the error as it stands and the message counts as answered 0 when it
+// returns. Without one, or when it throws, the error goes on up. Answers the previous handler.
+using TDispatchFault = std::function<void(std::exception_ptr)>;
+TDispatchFault SetDispatchFault(TDispatchFault fn);
 bool InSendMessage();  // inside a handler reached by SendMessage (not by the loop)
 DWORD GetMessageTime();
 DWORD GetTickCount();

@@ -9,6 +9,7 @@
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/number_format.h"
+#include "platform/xbase/strings.h"
 
 namespace kv::xbase {
 
@@ -336,6 +337,9 @@ void EncodeField(const TDbfHeader& h, const TFieldDesc& f, uint8_t* rec, const V
       if (!v.IsText()) TypeError(f, file);
       const std::string& s = v.Str();
       size_t n = std::min<size_t>(s.size(), f.len);
+      // A text cut to the field ends before a double-byte character that would not fit whole: half of one
+      // is no character at all.
+      if (n < s.size()) n = WholeCharBytes(s, n);
       std::memcpy(p, s.data(), n);
       std::memset(p + n, ' ', f.len - n);
       break;

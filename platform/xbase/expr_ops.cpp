@@ -191,7 +191,7 @@ Value ApplyBinary(BinOp op, const Value& a, const Value& b, bool exact) {
       }
       return fail();
     case BinOp::Contains:
-      if (a.IsText() && b.IsText()) return Value::Logical(!a.Str().empty() && b.Str().find(a.Str()) != std::string::npos);
+      if (a.IsText() && b.IsText()) return Value::Logical(AT(a.Str(), b.Str()) > 0);
       return fail();
     case BinOp::And:
     case BinOp::Or:

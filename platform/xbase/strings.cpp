@@ -73,16 +73,49 @@ std::string RIGHT(std::string_view s, long n) {
   return std::string(s.substr(s.size() - k));
 }
 
+namespace {
+// The byte positions where a character of the text starts: a double-byte character is one step, so a
+// substring found at its trail byte (the end of one Hangul syllable and the start of the next can spell a
+// third) is no match.
+template <typename F>
+void ForEachCharStart(std::string_view hay, size_t last, F f) {
+  for (size_t i = 0; i <= last;) {
+    if (!f(i)) return;
+    i += IsCp949LeadByte(static_cast<unsigned char>(hay[i])) && i + 1 < hay.size() ? 2 : 1;
+  }
+}
+}  // namespace
+
 long AT(std::string_view needle, std::string_view hay) {
-  if (needle.empty()) return 0;
-  size_t p = hay.find(needle);
-  return p == std::string_view::npos ? 0 : static_cast<long>(p) + 1;
+  if (needle.empty() || needle.size() > hay.size()) return 0;
+  long at = 0;
+  ForEachCharStart(hay, hay.size() - needle.size(), [&](size_t i) {
+    if (hay.compare(i, needle.size(), needle) != 0) return true;
+    at = static_cast<long>(i) + 1;
+    return false;
+  });
+  return at;
 }
 
 long RAT(std::string_view needle, std::string_view hay) {
-  if (needle.empty()) return 0;
-  size_t p = hay.rfind(needle);
-  return p == std::string_view::npos ? 0 : static_cast<long>(p) + 1;
+  if (needle.empty() || needle.size() > hay.size()) return 0;
+  long at = 0;
+  ForEachCharStart(hay, hay.size() - needle.size(), [&](size_t i) {
+    if (hay.compare(i, needle.size(), needle) == 0) at = static_cast<long>(i) + 1;
+    return true;
+  });
+  return at;
+}
+
+size_t WholeCharBytes(std::string_view s, size_t n) {
+  if (n >= s.size()) return s.size();
+  size_t i = 0;
+  while (i < n) {
+    const size_t step = IsCp949LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+    if (i + step > n) break;
+    i += step;
+  }
+  return i;
 }
 
 std::string SPACE(long n) { return n > 0 ? std::string(n, ' ') : std::string(); }

@@ -1,7 +1,7 @@
 // String functions of the xBase runtime over CP949 byte strings, and string comparison under SET EXACT.
-// Positions and lengths count bytes (a Hangul syllable is two), as the runtime's do; only UPPER, LOWER
-// and the IS* tests know about double-byte characters, so that their trail bytes (which include a-z)
-// are left alone.
+// Positions and lengths count bytes (a Hangul syllable is two), as the runtime's do; UPPER, LOWER and the
+// IS* tests know about double-byte characters, so that their trail bytes (which include a-z) are left
+// alone, and so do the searches (AT, RAT, "$"), which match whole characters only.
 #pragma once
 
 #include <string>
@@ -19,8 +19,14 @@ std::string SUBSTR(std::string_view s, long start);
 std::string SUBSTR(std::string_view s, long start, long count);
 std::string LEFT(std::string_view s, long n);
 std::string RIGHT(std::string_view s, long n);
-long AT(std::string_view needle, std::string_view hay);   // 1-based, 0 when absent or needle empty
+// AT, RAT: the byte position (1-based) of the first or last place the needle starts on a character of the
+// text, 0 when there is none or the needle is empty; a match inside a double-byte character does not count.
+// "$" finds as AT does.
+long AT(std::string_view needle, std::string_view hay);
 long RAT(std::string_view needle, std::string_view hay);
+// How many of the first n bytes of s hold whole characters: n, or n - 1 when byte n would be the second
+// half of a double-byte character. A text cut there ends on a character.
+size_t WholeCharBytes(std::string_view s, size_t n);
 std::string SPACE(long n);
 std::string REPLICATE(std::string_view s, long n);
 std::string PADL(std::string_view s, long n, char fill = ' ');

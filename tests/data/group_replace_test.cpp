@@ -288,6 +288,40 @@ TEST_F(GroupReplace, AValueOfAnotherTypeOrNoDateIsRefusedAndChangesNothing) {
   EXPECT_EQ(Column("AGE") + Column("OK") + Column("DAY"), before);
 }
 
+// A text longer than the field is refused with the data-width error, as a typed one is, and nothing is
+// written: not cut to the field's bytes (부산광역시청 into C(10) would lose 청), and never cut inside a Korean
+// character (X부산광역시 cut to 10 bytes ends in the first byte of 시). Replace For refuses it the same way,
+// in both of its ways through the table (straight through, and values taken first under a WHILE).
+TEST_F(GroupReplace, ATextLongerThanTheFieldIsRefusedAndChangesNothing) {
+  const std::string before = Column("NAME");
+  for (const std::string& typed : {KoText("부산광역시청 "), "X" + KoText("부산광역시"), std::string("ABCDEFGHIJK")}) {
+    SCOPED_TRACE(typed);
+    const ops::TBulkResult r = ops::GROUPREPLACE(Area(), Area().FieldPos("NAME"), typed, "ID > 0");
+    EXPECT_EQ(r.status, ops::TBulkStatus::Failed);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(r.error->genCode, x::EG_DATAWIDTH);
+    EXPECT_EQ(r.error->description, "Data width error: NAME");
+    EXPECT_EQ(Column("NAME"), before);
+  }
+  const std::string tooLong = "'X" + KoText("부산광역시") + "'";
+  for (const std::string& cWhile : {std::string(), std::string("ID > 0")}) {
+    const ops::TBulkResult r = ops::ReplaceFor(Area(), "NAME", tooLong, ops::BulkScope(1, 0, "ID > 1", cWhile));
+    EXPECT_EQ(r.status, ops::TBulkStatus::Failed) << "WHILE " << cWhile;
+    EXPECT_EQ(Column("NAME"), before);
+  }
+  // Ten bytes with trailing blanks beyond them fit: only the blanks go.
+  ASSERT_TRUE(ops::GROUPREPLACE(Area(), Area().FieldPos("NAME"), KoText("부산광역시") + "   ", "ID == 1").Ok());
+  EXPECT_EQ(Column("NAME").substr(0, 12), "1:" + KoText("부산광역시"));
+}
+
+// A text cut to its field by the table layer ends on a whole character: a Korean one that would not fit
+// whole is left out.
+TEST_F(GroupReplace, NoCutStoresHalfAKoreanCharacter) {
+  Area().GoTo(1);
+  Area().FieldPutByName("NAME", Value::Char("X" + KoText("부산광역시")));
+  EXPECT_EQ(Area().FieldGetByName("NAME").Str(), "X" + KoText("부산광역") + " ");
+}
+
 // --- the dialog on a database window ----------------------------------------------------------------------
 
 class GroupReplaceWindow : public kvdlg::DbWindowScript {

@@ -168,6 +168,26 @@ TEST_F(Query, ClausesAreWrittenAsTheDialogWritesThemAndFilterTheTable) {
   EXPECT_EQ(QUERYCOMPARISONS()[9].cText, "\" Is empty (blank)");
 }
 
+// The date entry takes the digits typed into the date mask in force; a date already in the mask, or more
+// digits than it holds, stays as typed.
+TEST_F(Query, TheDateEntryTakesItsDigitsIntoTheMask) {
+  const std::string format = x::Settings().dateFormat;
+  const bool century = x::Settings().century;
+  x::Settings().dateFormat = "yyyy-mm-dd";
+  x::Settings().century = true;
+  EXPECT_EQ(DATEMASKTEXT("    -  -  19900101"), "1990-01-01");
+  EXPECT_EQ(DATEMASKTEXT("19900101"), "1990-01-01");
+  EXPECT_EQ(DATEMASKTEXT("1990-01-01"), "1990-01-01");
+  EXPECT_EQ(DATEMASKTEXT("199001"), "1990-01-  ");
+  EXPECT_EQ(DATEMASKTEXT("1990010112"), "1990010112");
+  EXPECT_EQ(DATEMASKTEXT("    -  -  "), "    -  -  ");
+  x::Settings().dateFormat = "mm/dd/yy";
+  x::Settings().century = false;
+  EXPECT_EQ(DATEMASKTEXT("123190"), "12/31/90");
+  x::Settings().dateFormat = format;
+  x::Settings().century = century;
+}
+
 TEST_F(Query, UndoTakesBackTheLastPieceEvenWhenItOccursEarlier) {
   TQueryText q;
   const struct {
@@ -400,6 +420,8 @@ TEST_F(Query, FieldSummaryAgreesWithR) {
   EXPECT_EQ(SUMMARYCOUNT(1234567), "1,234,567");
   EXPECT_EQ(SUMMARYNUMBER(6000000021), "6,000,000,021.00");
   EXPECT_EQ(SUMMARYNUMBER(-2.125), "-2.13");
+  EXPECT_EQ(SUMMARYNUMBER(0.0012, 4), "0.0012") << "a field's own decimals stay";
+  EXPECT_EQ(SUMMARYNUMBER(123456789012.5, 1), "123,456,789,012.50") << "a wide sum gets its digits";
   kv::shell::SYS_MIS = saved;
 }
 

@@ -21,6 +21,21 @@ TEST_F(StatBrowTest, RowsFollowTheirPictures) {
   EXPECT_EQ(kv::sys::Cp949ToUtf8(STATHEADINGS()[5]), "합  계");
 }
 
+// Each figure keeps at least its field's decimals (values below 0.005 do not read 0.00) and a sum of ten or
+// more digits before the point shows its digits, never asterisks.
+TEST_F(StatBrowTest, FiguresKeepTheFieldsDecimalsAndNeverTurnToAsterisks) {
+  const TFieldStat small{"DOSE", 10, 0.0012, 0.0049, 0.0301, 0.00301, 0.00118, 4};
+  EXPECT_EQ(STATROW(1, small), (std::vector<std::string>{"1", "DOSE", "         10", "          0.0012",
+                                                         "          0.0049", "          0.0301", "          0.0030",
+                                                         "          0.0012", ""}));
+  const TFieldStat big{"AMOUNT", 12, 1, 9999999999.5, 98765432109876.25, 8230452675823.02, 2.5, 2};
+  const std::vector<std::string> row = STATROW(1, big);
+  EXPECT_EQ(row[4], "9,999,999,999.50");
+  EXPECT_EQ(row[5], "98,765,432,109,876.25");
+  EXPECT_EQ(row[6], "8,230,452,675,823.02");
+  for (const std::string& cell : row) EXPECT_EQ(cell.find('*'), std::string::npos) << cell;
+}
+
 TEST_F(StatBrowTest, PrintNeedsEntries) {
   Script({Press(210), Press(240)});
   const int beeps = win::script::BeepCount();

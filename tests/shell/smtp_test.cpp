@@ -183,6 +183,23 @@ int LoopbackSocket(int type, int& port) {
   return fd;
 }
 
+// The text part says how its bytes travel: a body with Hangul (8-bit EUC-KR bytes) is declared 8bit, a body
+// of ASCII alone 7bit.
+TEST_F(Smtp, TheTextPartIsDeclaredAsItsBytesAre) {
+  struct Case {
+    std::string body;
+    const char* encoding;
+  } cases[] = {{"Error Report 2026.12.15\r\n\xBF\xC0\xB7\xF9", "8bit"}, {"Error Report 2026.12.15", "7bit"}};
+  for (const Case& c : cases) {
+    auto m = TKvSmtpServer::New(wnd, "", "korvex@korvex.test", "support@korvex.test", "[Error] Error.txt", c.body, {},
+                                false, "", "", "");
+    const std::string mail = m->MakeInfo();
+    EXPECT_NE(mail.find(std::string("\tcharset=\"EUC-KR\"\r\nContent-Transfer-Encoding: ") + c.encoding + "\r\n"),
+              std::string::npos)
+        << mail;
+  }
+}
+
 // A scripted server of the test: answers each command with the next reply; a refusal at every step gives
 // that step's message, and the client says QUIT and closes.
 class ScriptedServer {

@@ -112,6 +112,10 @@ int Graphics(xb::TWorkArea& area, const std::vector<std::string>& vars, const st
 // Prints the page as the result window's Print prints it to the printer: through the printer object, onto
 // the PDF printer.
 bool Print(const std::vector<std::string>& lines, const std::string& printFile) {
+  // The file's folder is made as --charts makes its own; a print that cannot reach the file leaves nothing
+  // anywhere else.
+  std::error_code made;
+  fs::create_directories(fs::path(printFile).parent_path(), made);
   kv::results::PPrinter device = kv::results::PRINTBEGIN(kv::shell::SETLANG("통계 결과", "Statistical Result"), false,
                                                          false, std::string(kv::print::kPdfPrinter));
   device->cOutFile = kv::sys::Utf8ToCp949(printFile);
@@ -119,7 +123,12 @@ bool Print(const std::vector<std::string>& lines, const std::string& printFile) 
   // Printed means the file is there: a print that wrote nothing is a failure, whatever it answered.
   std::error_code ec;
   const bool printed = why.empty() && !device->lFailed && fs::is_regular_file(printFile, ec);
-  if (!printed) std::cerr << "kvrun: the page was not printed into " << printFile << (why.empty() ? "" : ": " + why) << "\n";
+  if (!printed) {
+    std::cerr << "kvrun: the page was not printed into " << printFile
+              << (why.empty() ? "" : ": " + kv::sys::Cp949ToUtf8(why)) << "\n";
+    const std::string kept = kv::print::LastPrintedFile();
+    if (!kept.empty() && fs::path(kept) != fs::path(printFile)) fs::remove(kept, ec);
+  }
   for (const kv::win::MessageBoxCall& box : kv::win::script::TakeMessageBoxes())
     std::cerr << kv::sys::Cp949ToUtf8(box.caption) << ": " << kv::sys::Cp949ToUtf8(box.text) << "\n";
   return printed;

@@ -170,17 +170,35 @@ TEST_F(KvrunTest, PrintPutsEveryLineOfThePageOnTheSheetsInOrder) {
   EXPECT_TRUE(fs::is_empty(dir_ / "user"));
 }
 
-// A print that cannot be made says why, keeps the page on standard output and leaves no spool files.
+// A print that cannot be made says why (in UTF-8 in either language), keeps the page on standard output and
+// leaves no file anywhere else: no spool files, no PDF kept in the user's folders.
 TEST_F(KvrunTest, PrintIntoAFolderThatCannotBeWrittenSaysSo) {
   fs::create_directories(dir_ / "user");
   fs::create_directories(dir_ / "spool");
   env_ = "HOME='" + (dir_ / "user").string() + "' TEMP='" + (dir_ / "spool").string() + "'";
-  const TResult r =
-      Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--print", (dir_ / "missing" / "p.pdf").string()});
-  EXPECT_EQ(r.code, 4) << r.err;
-  EXPECT_NE(r.out.find("Descriptive Statistics"), std::string::npos);
-  EXPECT_NE(r.err.find("Printer object Error: The document could not be written to "), std::string::npos) << r.err;
-  EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
+  for (const char* lang : {"2", "1"}) {
+    SCOPED_TRACE(std::string("--lang ") + lang);
+    // Beneath a file: no folder can be made there.
+    const TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--lang", lang, "--print",
+                           (dir_ / "T.DBF" / "p.pdf").string()});
+    EXPECT_EQ(r.code, 4) << r.err;
+    EXPECT_NE(r.err.find("kvrun: the page was not printed into "), std::string::npos) << r.err;
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::sys::Utf8ToCp949(r.err)), r.err) << "not UTF-8: " << r.err;
+    EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "user"))
+      EXPECT_FALSE(e.is_regular_file()) << "left behind: " << e.path();
+  }
+}
+
+// A folder that is not there yet is made for the file, as --charts makes its own.
+TEST_F(KvrunTest, PrintIntoAFolderNotYetMadeMakesIt) {
+  fs::create_directories(dir_ / "user");
+  fs::create_directories(dir_ / "spool");
+  env_ = "HOME='" + (dir_ / "user").string() + "' TEMP='" + (dir_ / "spool").string() + "'";
+  const TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--print", "new/out/p.pdf"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "new" / "out" / "p.pdf")) << r.err;
+  EXPECT_TRUE(fs::is_empty(dir_ / "user"));
 }
 
 // A relative name is taken from the caller's folder, as the table's is.
@@ -502,6 +520,7 @@ TEST_F(KvrunTest, HelpExplainsTheOptionsAndEachKey) {
       {{"--help"}, {"usage: kvrun --table FILE.DBF --key KEY", "  --answer  the dialog's other entries"}},
       {{"--help", "Two t"}, {"Two t\n", "  --vars    numeric field, group field\n", "  --answer  the two group values"}},
       {{"--help", "One z"}, {"  --answer  the hypothesised mean, the known standard deviation\n"}},
+      {{"--help", "One Way 2"}, {"  --answer  the group values to use, three or more (the dialog starts with none chosen"}},
       {{"--help", "DXT"}, {"  --vars    \"\"\n", "  --answer  a b c d\n"}},
   };
   for (const auto& c : cases) {

@@ -95,6 +95,39 @@ TEST(Strings, TextFunctions) {
   EXPECT_FALSE(ISDIGIT("a1"));
 }
 
+// Korean text is searched by whole characters: a substring matches only where it starts on a character of
+// the text, never at the trail byte of a double-byte one, and positions stay byte positions. 윤미 is
+// C0 B1 B9 CC, so the bytes of 국 (B1 B9) lie across its two syllables; 갂 is 81 41, whose trail byte is "A".
+TEST(KoreanSearch, MatchesStartOnWholeCharactersOnly) {
+  struct Case {
+    const char* needle;
+    const char* hay;
+    long at, rat;
+  } cases[] = {
+      {"국", "윤미정", 0, 0},       // 윤미 C0 B1 B9 CC holds B1 B9 across two syllables
+      {"국", "선미라", 0, 0},       // 선미 BC B1 B9 CC likewise
+      {"국", "한국인", 3, 3},
+      {"국", "국민호", 1, 1},
+      {"국", "국민국", 1, 5},
+      {"민", "국민호", 3, 3},
+      {"A", "갂", 0, 0},            // the trail byte of 갂 is "A"
+      {"A", "갂A", 3, 3},
+      {"A국", "xA국y", 2, 2},
+      {"미정", "윤미정", 3, 3},
+      {"b", "abcab", 2, 5},         // single bytes as before
+      {"국민호 ", "국민호", 0, 0},  // a needle longer than the text
+  };
+  for (const Case& c : cases) {
+    const std::string needle = KO(c.needle), hay = KO(c.hay);
+    EXPECT_EQ(AT(needle, hay), c.at) << "AT(" << c.needle << ", " << c.hay << ")";
+    EXPECT_EQ(RAT(needle, hay), c.rat) << "RAT(" << c.needle << ", " << c.hay << ")";
+    const std::string dollar = "'" + needle + "' $ '" + hay + "'";
+    EXPECT_EQ(EvalL(dollar, false), c.at > 0) << c.needle << " $ " << c.hay;
+    const std::string atExpr = "AT('" + needle + "', '" + hay + "') > 0";
+    EXPECT_EQ(EvalL(atExpr, false), c.at > 0) << "AT(" << c.needle << ", " << c.hay << ") > 0";
+  }
+}
+
 TEST(Dates, JulianDaysRoundTripAndRejectImpossibleDates) {
   EXPECT_EQ(JulianFromYmd(2000, 1, 1), 2451545);  // the astronomers' J2000.0 day
   EXPECT_EQ(JulianFromYmd(2023, 2, 29), 0);
