@@ -488,9 +488,11 @@ bool KaplanMeier(TKmMode mode) {
     xs.push_back(CHARTNUMS(g.x));
     ys.push_back(CHARTNUMS(g.y));
   }
-  xb::ValueArray args{CHARTLIST(xs), CHARTLIST(ys), CHARTTEXT(s->cTime), CHARTTEXT(s->cGroup.empty() ? "Total" : s->cGroup),
+  // The chart speaks the interface's language: its title and the name of the one curve without groups.
+  xb::ValueArray args{CHARTLIST(xs), CHARTLIST(ys), CHARTTEXT(s->cTime), CHARTTEXT(s->cGroup.empty() ? L("전체", "Total") : s->cGroup),
                       CHARTTEXTS(s->cGroup.empty() ? std::vector<std::string>{} : s->aGroups),
-                      CHARTTEXT(km ? "Kaplan-Meier Method" : mode == TKmMode::Hazard ? "Hazard Function" : "Log-Log Survival Function")};
+                      CHARTTEXT(km ? L("생존 함수 - Kaplan-Meier 법", "Kaplan-Meier Method")
+                                   : mode == TKmMode::Hazard ? "Hazard Function" : "Log-Log Survival Function")};
   if (!km) args.push_back(CHARTNUM(2));
   XLCHART("XL_SURVIVAL", std::move(args));
   return true;
@@ -550,7 +552,7 @@ bool LIFETABLE() {
     xs.push_back(CHARTNUMS(g.x));
     ys.push_back(CHARTNUMS(g.y));
   }
-  XLCHART("XL_SURVIVAL", {CHARTLIST(xs), CHARTLIST(ys), CHARTTEXT(s->cTime), CHARTTEXT(s->cGroup.empty() ? "Total" : s->cGroup),
+  XLCHART("XL_SURVIVAL", {CHARTLIST(xs), CHARTLIST(ys), CHARTTEXT(s->cTime), CHARTTEXT(s->cGroup.empty() ? L("전체", "Total") : s->cGroup),
                           CHARTTEXTS(s->cGroup.empty() ? std::vector<std::string>{} : s->aGroups), CHARTTEXT(L("생명표 방법", "Life Table Method"))});
   return true;
 }

@@ -939,6 +939,19 @@ TEST_F(SurvivalTest, WholePages) {
   EXPECT_EQ(charts_[0].aArgs[0].Items().size(), 3u);  // one list per group
 }
 
+// The Kaplan-Meier chart is titled in the interface's language, and its one curve without groups is named so.
+TEST_F(SurvivalTest, TheKaplanMeierChartSpeaksTheInterfacesLanguage) {
+  Followup();
+  for (const int lang : {1, 2}) {
+    Lang(lang);
+    charts_.clear();
+    Run("KM", {"T", "S"}, "0 사망");
+    ASSERT_EQ(charts_.size(), 1u);
+    EXPECT_EQ(charts_[0].aArgs[5].Str(), lang == 1 ? kv::sys::KO("생존 함수 - Kaplan-Meier 법") : "Kaplan-Meier Method");
+    EXPECT_EQ(charts_[0].aArgs[3].Str(), lang == 1 ? kv::sys::KO("전체") : "Total");
+  }
+}
+
 const std::string kHazardKo = R"(                      Hazard 분석 - Kaplan-Meier 법
 
 [ 위 험 률  ]
