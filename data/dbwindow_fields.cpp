@@ -314,6 +314,14 @@ void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle
     w::SetWindowText(h, SETLANG("빈도분석", "Frequency Analysis"));
     w::HWND l = w::GetDlgItem(h, 101);
     w::SendMessage(l, w::WM_SETFONT, static_cast<w::WPARAM>(font->hFont.Number()), 0);
+    // Hangul ("결측값") is drawn from a face taller than this font's own lines: each line leaves it room.
+    const w::HDC dc = w::GetDC(l);
+    const auto old = kv::gdi::SelectObject(dc, font->hFont);
+    kv::gdi::TEXTMETRIC tm;
+    kv::gdi::GetTextMetrics(dc, tm);
+    kv::gdi::SelectObject(dc, old);
+    w::ReleaseDC(l, dc);
+    w::SendMessage(l, w::LB_SETITEMHEIGHT, 0, tm.tmHeight + tm.tmHeight / 4 + 1);
     for (const std::string& s : aLines) w::SendMessage(l, w::LB_ADDSTRING, 0, reinterpret_cast<w::LPARAM>(s.c_str()));
   };
   run.command = [&](w::HWND h, int id, int) {

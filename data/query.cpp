@@ -629,7 +629,7 @@ int64_t SUMCALC(x::TWorkArea& wa, const std::string& cCond, std::vector<TFieldSu
     double mean = 0, m2 = 0, sum = 0, carry = 0;
   };
   std::vector<TRun> run(aFields.size());
-  for (auto& f : aFields) f = TFieldSummary{f.cName, f.nField};
+  for (auto& f : aFields) f = TFieldSummary{f.cName, f.nField, 0, 0, 0, 0, 0, 0, f.nDec};
   int64_t met = 0, done = 0;
   const int64_t total = wa.LastRec();
   try {

@@ -409,6 +409,7 @@ TEST_F(Query, FieldSummaryAgreesWithR) {
   check(f[2], {1, 8, 8, 8, 8, 0});
   check(f[3], {0, 0, 0, 0, 0, 0});
   EXPECT_EQ(SUMCALC(wa, "G = \"x\"", f), 3);
+  for (const TFieldSummary& s : f) EXPECT_EQ(s.nDec, wa.FieldInfoAt(s.nField).dec) << s.cName << " keeps its decimals";
   check(f[0], {3, -2, 10, 11.5, 3.833333333333, 6.006940430313});
   check(f[1], {3, 1000000001, 1000000005, 3000000009, 1000000003, 2});
   EXPECT_EQ(SUMCALC(wa, "G = \"y\"", f), 3);
