@@ -548,20 +548,16 @@ const std::vector<TToolButton>& TypedToolBar() {
 
 namespace {
 // The order of a window closed to be made again (KEEPORDERFORREOPEN), for the next open of its file.
-struct TKeptOrder {
-  std::string cFile, cBag, cTag;
-  bool lUnique = false;
-};
-std::optional<TKeptOrder>& KeptOrder() {
-  static std::optional<TKeptOrder> kept;
+std::optional<TOpenOrder>& KeptOrder() {
+  static std::optional<TOpenOrder> kept;
   return kept;
 }
 
 // Sets the kept order again on the table just opened for the window o; a bag that is gone (or an order it
 // no longer has) leaves the table in its natural order, as it opened.
 void RestoreKeptOrder(TDBFOpen& o, x::TWorkArea& wa) {
-  std::optional<TKeptOrder> kept = std::exchange(KeptOrder(), std::nullopt);
-  if (!kept || kept->cFile != o.cDBFName) return;
+  std::optional<TOpenOrder> kept = std::exchange(KeptOrder(), std::nullopt);
+  if (!kept || kept->cFile != o.cDBFName || kept->cTag.empty()) return;
   try {
     bool inList = false;
     for (int n = 1; n <= x::OrdCount(wa); ++n) inList = inList || x::OrdBagName(wa, n) == kept->cBag;
@@ -578,12 +574,18 @@ void RestoreKeptOrder(TDBFOpen& o, x::TWorkArea& wa) {
 }
 }  // namespace
 
-void KEEPORDERFORREOPEN(TDBFOpen& o) {
-  KeptOrder().reset();
+TOpenOrder OPENORDER(TDBFOpen& o) {
+  TOpenOrder order;
+  order.cFile = o.cDBFName;
   x::TWorkArea* wa = AreaOf(o);
-  if (!wa || x::OrdNumber(*wa) == 0) return;
-  KeptOrder() = TKeptOrder{o.cDBFName, x::OrdBagName(*wa), x::OrdName(*wa), o.lUnique};
+  if (!wa || x::OrdNumber(*wa) == 0) return order;
+  order.cBag = x::OrdBagName(*wa);
+  order.cTag = x::OrdName(*wa);
+  order.lUnique = o.lUnique;
+  return order;
 }
+
+void KEEPORDERFORREOPEN(const TOpenOrder& order) { KeptOrder() = order; }
 
 std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string& cDriverIn, bool lFromList,
                                   bool lCross, bool lMeans, bool lCorr) {

@@ -157,10 +157,16 @@ TRecordPrinter SETRECORDPRINTER(TRecordPrinter fn);
 std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFile = {}, const std::string& cDriver = {},
                                   bool lFromList = false, bool lCross = false, bool lMeans = false,
                                   bool lCorr = false);
-// Before a window is closed to be made again on its rebuilt table (a field widened by Replace For or the
-// group replace): the order it shows (its bag and tag) is kept, and the next DBFOPEN of the same file opens
-// the bag and sets that order again.
-void KEEPORDERFORREOPEN(TDBFOpen& o);
+// The order a window shows (its file, bag and tag; no tag: the natural order), taken before an operation that
+// may rebuild the table (a field widened by Replace For or the group replace). When the window is then closed
+// to be made again on the rebuilt table, KEEPORDERFORREOPEN has the next DBFOPEN of that file open the bag
+// and set the order again.
+struct TOpenOrder {
+  std::string cFile, cBag, cTag;
+  bool lUnique = false;
+};
+TOpenOrder OPENORDER(TDBFOpen& o);
+void KEEPORDERFORREOPEN(const TOpenOrder& order);
 // The Execute button of a typed table: the wizard's test on its work area, then the window closes.
 void TYPEDEXECUTE(TDBFOpen& o);
 

@@ -340,6 +340,7 @@ bool DELETEFOR(TDBFOpen& o) {
 }
 
 std::string REPLACEFOR(TDBFOpen& o) {
+  const TOpenOrder order = OPENORDER(o);  // as the user sees it, for a window made again
   if (!EXCLUSIVE(o)) return {};
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return {};
@@ -348,7 +349,7 @@ std::string REPLACEFOR(TDBFOpen& o) {
   if (!st.result.cWidened.empty()) {
     // The field is wider now: the window is made again on the rebuilt table.
     const std::string file = o.cDBFName;
-    KEEPORDERFORREOPEN(o);
+    KEEPORDERFORREOPEN(order);
     if (o.oDbfWnd) o.oDbfWnd->End();
     return file;
   }

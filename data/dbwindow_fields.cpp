@@ -362,6 +362,7 @@ void STATFLD(TDBFOpen& o, int nColumn) {
 // --- group replace ----------------------------------------------------------------------------------------
 
 std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
+  const TOpenOrder order = OPENORDER(o);  // as the user sees it, for a window made again
   x::TWorkArea* wa = AreaOf(o);
   const std::string field = BRWFLD(o, nColumn);
   if (!wa) return {};
@@ -490,7 +491,7 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
   if (done && !result.cWidened.empty()) {
     // The field is wider now: the window is made again on the rebuilt table.
     const std::string file = o.cDBFName;
-    KEEPORDERFORREOPEN(o);
+    KEEPORDERFORREOPEN(order);
     if (o.oDbfWnd) o.oDbfWnd->End();
     return file;
   }

@@ -387,6 +387,41 @@ TEST_F(GroupReplaceWindow, TheGroupOfTheColumnGetsTheNewValueWhereTheConditionHo
   EXPECT_EQ(Ages(), "12.0,20.0,10.5,-99.0,15.0,25.0,0.5");
 }
 
+// A new value with more decimals than the field widens it: the window is made again on the rebuilt table and
+// shows the order that was open, not the records in their natural order.
+TEST_F(GroupReplaceWindow, AWideningReplaceReopensTheTableWithTheOrderThatWasOpen) {
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "IX", true, false, false, "DBFCDX");
+    x::TIndexCreate spec;
+    spec.bag = dir / "G.CDX";
+    spec.tag = "NAME";
+    spec.key = "NAME";
+    x::OrdCreate(*areas.Current(), spec);
+    areas.CloseAll();
+  }
+  auto o = Window(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+  ASSERT_NE(wa, nullptr);
+  x::OrdSetFocus(*wa, "NAME");
+  o->lIsIndexed = true;
+  o->cIdxFile = dir / "G.CDX";
+  const int age = ColumnOf(*o, "AGE");
+  Script({Pick(101, 2), Type(102, "12.345"), Press(1)});  // group 10.0 of AGE
+  const std::string reopen = kv::data::CHANGEFLD(*o, age);
+  ASSERT_EQ(reopen, path) << "the field was not widened";
+  w::headless::RunUntilIdle();
+  auto again = Window(reopen);
+  ASSERT_TRUE(again && again->oDbfWnd);
+  x::TWorkArea* wa2 = x::WorkAreas().ByAlias(again->cAlias);
+  ASSERT_NE(wa2, nullptr);
+  EXPECT_EQ(x::OrdName(*wa2), "NAME");
+  EXPECT_TRUE(again->lIsIndexed);
+  EXPECT_EQ(wa2->FieldInfoAt(wa2->FieldPos("AGE")).dec, 3);
+  Close(again);
+}
+
 TEST_F(GroupReplaceWindow, AMemoFieldAndAnEmptyTableAreToldAndNothingOpens) {
   auto o = Window(path);
   ASSERT_TRUE(o && o->oDbfWnd);
