@@ -90,6 +90,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 // Replaces a file's contents; a symbolic link at its name is not followed.
 bool WriteFile(const std::string& path, const std::string& bytes) {
+  // not in place: the answer file korvex names for this run alone
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   size_t written = 0;

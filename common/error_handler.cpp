@@ -50,6 +50,7 @@ void ERRORSYS() {
 
 bool WRITEERRORREPORT(const std::string& cText) {
   const std::string tmp = std::string(kErrorReportFile) + ".tmp" + std::to_string(::getpid());
+  // not in place: the scratch file, renamed over the report below
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   std::size_t done = 0;

@@ -228,6 +228,7 @@ int KV_FOPEN(std::string_view cFile, int nMode) {
 }
 
 int KV_FCREATE(std::string_view cFile) {
+  // not in place: FCREATE empties the file its caller names, by its meaning
   return open(NativeName(cFile).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 

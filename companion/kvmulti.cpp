@@ -112,6 +112,7 @@ void Serve(const std::string& input, const std::string& output,
            std::optional<std::string> (*report)(const std::string&)) {
   const std::optional<std::string> text = ReadWholeFile(input);
   if (!text || output.empty()) return;
+  // not in place: the answer file korvex names for this run alone
   const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   const std::optional<std::string> result = report(*text);

@@ -21,15 +21,18 @@ namespace x = kv::xbase;
 using kv::shell::SETLANG;
 using x::Value;
 
-namespace {
-
-std::string CellText(const Value& v) {
+std::string CLIPCELLTEXT(x::TWorkArea& wa, int nField) {
+  if (x::FieldNoValue(wa, nField)) return {};  // no value (a blank number or logical): an empty cell
+  const Value v = wa.FieldGet(nField);
   if (v.IsNum()) return x::ALLTRIM(x::STR(v));
-  if (v.IsDate()) return x::DTOC(v);
+  if (v.IsDate()) return v.Julian() ? x::DTOC(v) : std::string();
   if (v.IsLogical()) return v.Bool() ? ".T." : ".F.";
-  if (v.IsText()) return x::NulsAsBlanks(v.Str());  // NUL padding (R's NA) reads as blanks
+  if (v.IsMemo()) return x::NulsAsBlanks(v.Str());
+  if (v.IsText()) return x::TRIM(x::NulsAsBlanks(v.Str()));  // NUL padding (R's NA) reads as blanks
   return {};
 }
+
+namespace {
 
 // An empty cell stores no value: a blank number or logical (NULL where the field can hold it).
 void PutNoValue(x::TWorkArea& wa, int pos) {
@@ -95,7 +98,7 @@ std::string RangeText(x::TWorkArea& wa, int nField1, int nField2, int64_t nRec1,
     if (r > nRec1) out += "\r\n";
     for (int f = nField1; f <= nField2; ++f) {
       if (f > nField1) out += '\t';
-      if (!x::FieldNoValue(wa, f)) out += CellText(wa.FieldGet(f));  // no value (a blank number or logical): an empty cell
+      out += CLIPCELLTEXT(wa, f);
     }
   }
   wa.GoTo(keep);

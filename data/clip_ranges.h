@@ -18,8 +18,11 @@
 
 namespace kv::data::ops {
 
+// A cell as clipboard text: a number without a value and an empty date are empty cells, a character
+// field's text goes without its trailing blanks (its leading ones stay).
+std::string CLIPCELLTEXT(kv::xbase::TWorkArea& wa, int nField);
 // Records nRec1..nRec2 by record number (whatever the order or filter), fields nField1..nField2 in
-// structure order. The record pointer returns.
+// structure order, as CLIPCELLTEXT gives each cell. The record pointer returns.
 std::string RangeText(kv::xbase::TWorkArea& wa, int nField1, int nField2, int64_t nRec1, int64_t nRec2);
 
 // The lines of pasted text, each its cells: a line is trimmed of blanks; its separator is a Tab when it

@@ -191,8 +191,10 @@ void TYPEDREFUSAL(const std::string& cField, bool lBadDate) {
         w::MB_OK | w::MB_ICONEXCLAMATION);
     return;
   }
-  x::KvError e(x::EG_DATAWIDTH, 1021, "Data width error: " + cField, "FIELDPUT", x::kDbfSubsystem);
-  ShowError(e);
+  // Said at once, in the interface's language.
+  Box(SETLANG("데이터 폭 오류: ", "Data width error: ") + cField +
+          SETLANG(" 필드에 들어가지 않는 값입니다.", " (the value does not fit the field)."),
+      SETLANG("자료편집", "Edit records"), w::MB_OK | w::MB_ICONEXCLAMATION);
 }
 
 Value WIDEEDITNUMBER(const Value& v, int nDec) {
@@ -361,6 +363,7 @@ void CopyFileOver(const std::string& from, const std::string& to) {
   std::string bytes{std::istreambuf_iterator<char>(in), {}};
   x::TScratchGuard scratch(x::ScratchPathBeside(to, ".dbf"));
   {
+    // not in place: the scratch file, renamed over the target
     std::ofstream out(scratch.Path(), std::ios::binary | std::ios::trunc);
     out << bytes;
     out.flush();
@@ -694,13 +697,26 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
 
   // The message bar and its record item (a typed table has none).
   if (!lCross) {
-  o->oMsgBar = TDbMsgBar::New(child, SETLANG("데이터베이스 테이블", "Browsing Database"), kv::classes::KV_FONT(9));
+    // A table this user may not write says so before any command is refused.
+    const bool readOnly = wa->ReadOnly();
+    o->oMsgBar = TDbMsgBar::New(child,
+                                readOnly ? SETLANG("읽기 전용 테이블: 볼 수는 있지만 바꿀 수 없습니다",
+                                                   "Read-only table: it can be browsed, not changed")
+                                         : SETLANG("데이터베이스 테이블", "Browsing Database"),
+                                kv::classes::KV_FONT(9));
     TMsgItem rec;
     rec.cId = "REC";
     rec.cText = "1/" + std::to_string(wa->LastRec());
     rec.nWidth = 100;
     rec.bAction = [self] { JUMPTO(*self); };
     o->oMsgBar->AddItem(std::move(rec));
+    if (readOnly) {
+      TMsgItem ro;
+      ro.cId = "RO";
+      ro.cText = SETLANG("읽기 전용", "Read-only");
+      ro.nWidth = 80;
+      o->oMsgBar->AddItem(std::move(ro));
+    }
   }
 
   auto font = GridFont();

@@ -17,6 +17,7 @@
 #include "data/group_replace.h"
 #include "data/small_dialogs.h"
 #include "data/tableops.h"
+#include "platform/sys/user_file.h"
 #include "platform/win/clipboard.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
@@ -283,9 +284,8 @@ void STAT2LIST(const std::vector<std::string>& aLines, const std::string& cTitle
           continue;
         }
       }
-      std::ofstream out(file, std::ios::binary | std::ios::trunc);
-      if (out) out << ops::FREQFILETEXT(aLines, cTitle, cField, today, clock) << std::flush;
-      if (!out) Box("DOS Error #" + std::to_string(errno) + " creating " + file, "", w::MB_OK | w::MB_ICONSTOP);
+      if (const int err = kv::sys::WriteUserFile(file, ops::FREQFILETEXT(aLines, cTitle, cField, today, clock)))
+        Box("DOS Error #" + std::to_string(err) + " creating " + file, "", w::MB_OK | w::MB_ICONSTOP);
       break;
     }
   };

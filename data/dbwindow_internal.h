@@ -69,8 +69,8 @@ bool ReadOnlyRefused(TDBFOpen& o);
 void READONLYSAID();  // the message ReadOnlyRefused gives
 bool EditRefused(TDBFOpen& o);
 // An edit of field cField that could not be taken (grid or record window): a value typed past the end of
-// the field gets the data-width message the record write gives, an impossible date its own message
-// naming the field. The field keeps its value.
+// the field gets the data-width message, an impossible date its own message, each naming the field in the
+// interface's language. The field keeps its value.
 void TYPEDREFUSAL(const std::string& cField, bool lBadDate);
 // The value a numeric field's editor starts from: its value with room for more integer digits than the
 // field has, so that a number typed too wide reaches the write whole and is refused there, never with a

@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "data/clip_ranges.h"
 #include "data/dbwindow_internal.h"
 #include "data/field_menu.h"
 #include "data/heading_file.h"
@@ -161,8 +162,7 @@ void COPYREC(TDBFOpen& o) {
     const long long rec = wa->RecNo();
     for (long long r : b->aSelected) {
       wa->GoTo(r);
-      for (int i = 1; i <= wa->FieldCount(); ++i)
-        text += (x::FieldNoValue(*wa, i) ? std::string() : x::NulsAsBlanks(kv::classes::CVALTOCHAR(wa->FieldGet(i)))) + "\t";
+      for (int i = 1; i <= wa->FieldCount(); ++i) text += ops::CLIPCELLTEXT(*wa, i) + "\t";
       text += "\r\n";
     }
     wa->GoTo(rec);
@@ -174,7 +174,7 @@ void COPYREC(TDBFOpen& o) {
     for (int i = 1; i <= wa->FieldCount(); ++i) {
       kept.push_back(ops::KeptValue(*wa, i));  // a number without a value is pasted without one
       if (i > 1) text += "\t";
-      if (!kept.back().IsNil()) text += kv::classes::CVALTOCHAR(kept.back());
+      text += ops::CLIPCELLTEXT(*wa, i);
     }
   }
   kv::classes::TClipBoard clip(o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{});

@@ -241,7 +241,7 @@ bool BUILDINDEX(TDBFOpen& o) {
   if (!wa) return false;
   // An index is written beside the table and kept up by its writes: a table the user may only read gets
   // none (Copy To makes a copy that can be indexed).
-  if (ReadOnlyRefused(o)) return false;
+  if (detail::ReadOnlyRefused(o)) return false;
   const std::string file = o.cDBFName;
   const size_t slash = file.find_last_of('/');
   TIndexAnswer a;

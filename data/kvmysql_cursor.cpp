@@ -726,6 +726,7 @@ bool TKvMySQL::CreateTable(const std::string& cName, const std::vector<x::TField
     }
   }
   s.back() = ')';
+  // not in place: the debug trace of the statement
   if (lDbg) std::ofstream("create.txt", std::ios::binary | std::ios::trunc) << s;
   cTable = cLower;
   return CommandQuery(s);

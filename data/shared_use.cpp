@@ -25,6 +25,7 @@
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
+#include "common/reason_text.h"
 
 namespace kv::data {
 namespace {
@@ -291,12 +292,46 @@ std::string OPENDBFDRIVER(const std::string& cFile) {
   return kv::sys::FindSideFile(cFile, ".DBT").empty() ? "DBFCDX" : "DBFNTX";
 }
 
+namespace {
+
+// The data runtime's reasons (the whole description) that reach the user, and their Korean.
+const kv::shell::TReasonBook& TableReasons() {
+  static const kv::shell::TReasonBook book = {
+      {R"(Data type error: (.+))", "데이터 형 오류: {1} 필드의 형에 맞지 않는 값입니다"},
+      {R"(Data type error)", "데이터 형 오류: 필드의 형에 맞지 않는 값입니다"},
+      {R"(Data width error: (.+))", "데이터 폭 오류: {1} 필드에 들어가지 않는 값입니다"},
+      {R"(Data width error)", "데이터 폭 오류: 필드에 들어가지 않는 값입니다"},
+      {R"(Table is read-only)", "읽기 전용 테이블입니다"},
+      {R"(Lock required)", "레코드 잠금이 필요합니다"},
+      {R"(Append lock failed)", "레코드를 추가할 잠금을 얻지 못했습니다"},
+      {R"(Work area not in use)", "사용 중인 작업 영역이 아닙니다"},
+      {R"(No table in use)", "사용 중인 테이블이 없습니다"},
+      {R"(Table is full)", "테이블이 가득 찼습니다"},
+      {R"(Exclusive use required)", "테이블을 단독으로 열어야 합니다"},
+      {R"(Exclusive use of the table is required)", "테이블을 단독으로 열어야 합니다"},
+      {R"(File is in use by another)", "다른 사용자가 쓰고 있는 파일입니다"},
+      {R"(Could not write memo file)", "메모 파일을 쓸 수 없습니다"},
+      {R"(Could not read memo file)", "메모 파일을 읽을 수 없습니다"},
+      {R"(Record number out of range)", "레코드 번호가 범위를 벗어났습니다"},
+      {R"(Open error)", "열기 오류"},
+      {R"(Create error)", "만들기 오류"},
+      {R"(Corruption detected)", "파일이 손상되었습니다"},
+      {R"(Corruption detected on auto-open index file)", "인덱스 파일이 깨졌습니다"},
+  };
+  return book;
+}
+
+}  // namespace
+
 std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, int subCode,
                          std::string_view description, std::string_view fileOrOperation) {
-  std::string s = severity > 1 ? "Error " : osCode == 0 ? "Attention " : "(DOS Error " + std::to_string(osCode) + ") ";
+  // The Korean interface says the kind and the reason in Korean; the subsystem and codes stay as they are.
+  std::string s = severity > 1   ? SETLANG("오류 ", "Error ")
+                  : osCode == 0  ? SETLANG("주의 ", "Attention ")
+                                 : SETLANG("(DOS 오류 ", "(DOS Error ") + std::to_string(osCode) + ") ";
   s += subSystem.empty() ? std::string("???") : std::string(subSystem);
   s += subCode ? "/" + std::to_string(subCode) : std::string("/???");
-  s += "  " + std::string(description);
+  s += "  " + TableReasons().Say(std::string(description));
   if (!fileOrOperation.empty()) s += ": " + std::string(fileOrOperation);
   return s;
 }

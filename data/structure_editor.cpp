@@ -81,6 +81,7 @@ TStruPrinter SETSTRUPRINTER(TStruPrinter fn) { return std::exchange(StruPrinter(
 // The heading file is marked before the window closes, so that the close drops it.
 std::string REBUILT(TDBFOpen& o) {
   const std::string file = o.cDBFName;
+  // not in place: an empty file that marks the table rebuilt
   std::ofstream(CGETHDMNAME(file), std::ios::binary | std::ios::trunc);
   if (o.oDbfWnd) o.oDbfWnd->End();
   if (x::TWorkArea* wa = AreaOf(o)) x::WorkAreas().CloseArea(wa->Number());

@@ -255,11 +255,11 @@ TOpResult AddZScore(x::TWorkArea& wa, const std::string& cField, double nSysMis,
   if (!r.Ok()) return r;
   const int z = wa.FieldPos(name);
   TOpResult f = FillField(wa, [&] {
-    // A missing value stays missing: a blank stays blank, the code stays the code (not the z score 0 of
-    // the mean).
+    // A missing source (blank, or equal to the code) gives a blank z, whatever the code: the code written
+    // into the new field would read as a z score (0 is the mean), or not fit it at all.
     if (wa.FieldBlank(pos)) return;
     const double v = wa.FieldGet(pos).Num();
-    wa.FieldPut(z, v == nSysMis ? Value::Num(nSysMis, 5) : Value::Num((v - mean) / sd, 5));
+    if (v != nSysMis) wa.FieldPut(z, Value::Num((v - mean) / sd, 5));
   });
   if (!f.Ok()) return f;
   if (pName) *pName = name;

@@ -96,7 +96,7 @@ void TokenReader::RequireTokens(uint64_t count, const char* what) const {
 bool ReportFile::Create(const std::string& path) {
   Close();
   path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = std::fopen(path.c_str(), "wb");  // not in place: the engine's report file in korvex's work folder
   return file_ != nullptr;
 }
 

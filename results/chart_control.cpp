@@ -124,6 +124,7 @@ void SETGRAPH(TKvActiveX& oGraph, const Value& aData, int nType, const TStrings&
     bool written = false;
     int err = ENOSPC;
     if (!file.empty()) {
+      // not in place: a work file of our own (TEMPFILE)
       std::ofstream out(kv::sys::NativeName(file), std::ios::binary | std::ios::trunc);
       out << text;
       out.close();

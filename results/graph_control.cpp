@@ -16,6 +16,7 @@
 #include "platform/gdi/region.h"
 #include "platform/ole/variant.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/user_file.h"
 #include "platform/win/window.h"
 #include "results/charts/graph_settings.h"
 #include "results/printer.h"
@@ -66,8 +67,8 @@ std::shared_ptr<gdi::Image> Picture(const ch::TChartData& c, int w, int h) {
 }
 
 bool WriteJpeg(const gdi::Image& img, const std::string& cFile, std::string& why) {
-  const std::string tmp = kv::sys::NativeName(cFile);
-  FILE* f = std::fopen(tmp.c_str(), "wb");
+  kv::sys::TUserFileWrite out(kv::sys::NativeName(cFile), ".jpg");
+  FILE* f = out.Begin() == 0 ? out.Stream() : nullptr;
   if (!f) {
     why = "cannot create the file";
     return false;
@@ -97,8 +98,7 @@ bool WriteJpeg(const gdi::Image& img, const std::string& cFile, std::string& why
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  const bool ok = std::fflush(f) == 0 && !std::ferror(f);
-  std::fclose(f);
+  const bool ok = out.Commit() == 0;
   if (!ok) why = "cannot write the file";
   return ok;
 }
@@ -212,11 +212,7 @@ TGraphControl::TGraphControl() : TActiveXControl("Graph") {
                break;
              }
              case 11: {
-               const std::string path = kv::sys::NativeName(cGraphFile_);
-               std::ofstream out(path, std::ios::binary | std::ios::trunc);
-               out << SettingsText();
-               out.close();
-               if (!out) throw ole::TOleException{kv::sys::Cp949ToUtf8(cGraphFile_) + ": cannot be written"};
+               if (kv::sys::WriteUserFile(kv::sys::NativeName(cGraphFile_), SettingsText()) != 0) throw ole::TOleException{kv::sys::Cp949ToUtf8(cGraphFile_) + ": cannot be written"};
                break;
              }
              default: break;

@@ -55,6 +55,7 @@ namespace {
 void ShowLoggedChart(TLogViewer& v, const std::string& cGraph) {
   if (!v.oChart || !v.oChart->hWnd) return;
   const std::string file = kv::shell::TEMPFILE("GSP");
+  // not in place: a work file of our own (TEMPFILE)
   std::ofstream out(kv::sys::NativeName(file), std::ios::binary | std::ios::trunc);
   out << (cGraph.empty() ? std::string("[Graph]\r\n") : cGraph);
   out.close();

@@ -7,6 +7,7 @@
 #include "common/lang.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/user_file.h"
 #include "platform/win/dlg.h"
 #include "platform/gdi/drawhelpers.h"
 #include "platform/win/msgbox.h"
@@ -93,10 +94,10 @@ void PRINTOUT(const TPrintJob& oJob) {
     }
     const std::string file = AskTextFile(kv::shell::NOW_DRIVE);
     if (file.empty()) return;
-    std::ofstream out(kv::sys::NativeName(file), std::ios::binary | std::ios::trunc);
-    for (const std::string& l : lines) out << l << "\r\n";
-    out.flush();
-    if (!out) Tell(SETLANG("파일을 쓸 수 없습니다: ", "The file cannot be written: ") + file);
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    if (kv::sys::WriteUserFile(kv::sys::NativeName(file), text) != 0)
+      Tell(SETLANG("파일을 쓸 수 없습니다: ", "The file cannot be written: ") + file);
     return;
   }
   const int dest = AskDestination("DLG_PRINTOUT", nullptr);

@@ -14,7 +14,7 @@
 #include "common/lang.h"
 #include "platform/gdi/dib.h"
 #include "platform/sys/cp949.h"
-#include "platform/sys/durable_rename.h"
+#include "platform/sys/user_file.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/res.h"
@@ -65,10 +65,18 @@ int AlignOf(const std::string& word, int otherwise) {
   return otherwise;
 }
 
+// A total at dec decimals. A sum of binary fractions is good to 15 significant digits; the places past
+// them are its noise (the sum of 21.0, 22.8, ... is 237.90000000000003) and print as zeros.
 std::string Fixed(double v, int dec) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", std::clamp(dec, 0, 15), v);
-  return buf;
+  dec = std::clamp(dec, 0, 15);
+  int intDigits = 1;
+  for (double a = std::fabs(v); a >= 10 && intDigits < 300; a /= 10) ++intDigits;
+  const int kept = std::min(dec, std::max(0, 15 - intDigits));
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", kept, v);
+  std::string out = buf;
+  if (kept < dec) out += (kept == 0 ? "." : "") + std::string(static_cast<std::size_t>(dec - kept), '0');
+  return out;
 }
 
 }  // namespace
@@ -125,20 +133,7 @@ void TRFile::EndPage() {
 }
 
 bool TRFile::End() {
-  const std::string path = kv::sys::Cp949ToUtf8(cFile);
-  const std::string tmp = path + ".kvtmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << cOut_;
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      cError = SETLANG("파일을 쓸 수 없습니다: ", "The file cannot be written: ") + cFile;
-      return false;
-    }
-  }
-  if (kv::sys::DurableRename(tmp, path)) {
-    std::remove(tmp.c_str());
+  if (kv::sys::WriteUserFile(kv::sys::Cp949ToUtf8(cFile), cOut_) != 0) {
     cError = SETLANG("파일을 쓸 수 없습니다: ", "The file cannot be written: ") + cFile;
     return false;
   }

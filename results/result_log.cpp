@@ -8,6 +8,7 @@
 #include "data/shared_use.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/user_file.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/strings.h"
@@ -286,10 +287,9 @@ std::vector<TLogEntry> READLOG() {
 }
 
 bool WRITELOGTEXT(const std::string& cFile, const std::vector<TLogEntry>& aEntries) {
-  std::ofstream out(Native(cFile), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  for (const TLogEntry& e : aEntries) out << e.cText << "\r\n\r\n";
-  return static_cast<bool>(out);
+  std::string text;
+  for (const TLogEntry& e : aEntries) text += e.cText + "\r\n\r\n";
+  return kv::sys::WriteUserFile(Native(cFile), text) == 0;
 }
 
 }  // namespace kv::results

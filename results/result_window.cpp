@@ -180,6 +180,7 @@ std::shared_ptr<TResult> TResult::New(const std::string& cFileIn, std::vector<TS
   r->lZdata = r->aSumm.size() > 1;
   r->cTxtFile = kv::shell::TEMPFILE();
   if (!r->cTxtFile.empty()) {
+    // not in place: a work file of our own (TEMPFILE)
     std::ofstream copy(kv::sys::NativeName(r->cTxtFile), std::ios::binary | std::ios::trunc);
     copy << text;
   }

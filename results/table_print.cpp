@@ -63,7 +63,53 @@ std::string MemoLine(const std::string& text) {
 
 constexpr int kRunPrint = 0x7F02;  // posted by the meter to itself once it is up
 
+// nWidth bytes of a padded text from byte nFrom, a double-byte character cut at either end shown as a blank.
+std::string SliceText(const std::string& text, int nFrom, int nWidth) {
+  std::string out = text.substr(std::min(text.size(), static_cast<std::size_t>(nFrom)), static_cast<std::size_t>(nWidth));
+  out.resize(static_cast<std::size_t>(nWidth), ' ');
+  if (nFrom <= 0 && static_cast<std::size_t>(nWidth) >= text.size()) return out;
+  // Where the slice starts on a character's second byte and where it ends on a first one.
+  std::size_t i = 0;
+  while (i < static_cast<std::size_t>(nFrom) && i < text.size())
+    i += kv::sys::IsCp949LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+  if (i > static_cast<std::size_t>(nFrom) && !out.empty()) out[0] = ' ';
+  std::size_t j = i;
+  while (j < static_cast<std::size_t>(nFrom + nWidth) && j < text.size())
+    j += kv::sys::IsCp949LeadByte(static_cast<unsigned char>(text[j])) ? 2 : 1;
+  if (j > static_cast<std::size_t>(nFrom + nWidth) && !out.empty()) out.back() = ' ';
+  return out;
+}
+
 }  // namespace
+
+std::vector<std::vector<TColumnPiece>> TABLECOLUMNGROUPS(const xb::TWorkArea& oArea, const std::vector<int>& aFields,
+                                                         int nPageChars) {
+  const int page = std::max(1, nPageChars);
+  std::vector<std::vector<TColumnPiece>> groups(1);
+  int used = 0;  // characters of the current group, the blank after each column included
+  for (int f : aFields) {
+    const int w = TABLECOLUMNWIDTH(oArea, f);
+    if (w > page) {
+      // A column wider than the page: its own pages, a page's width at a time.
+      if (!groups.back().empty()) groups.emplace_back();
+      for (int from = 0; from < w; from += page) {
+        if (!groups.back().empty()) groups.emplace_back();
+        groups.back().push_back({f, from, std::min(page, w - from)});
+      }
+      groups.emplace_back();
+      used = 0;
+      continue;
+    }
+    if (!groups.back().empty() && used + w > page) {
+      groups.emplace_back();
+      used = 0;
+    }
+    groups.back().push_back({f, 0, w});
+    used += w + 1;
+  }
+  if (groups.size() > 1 && groups.back().empty()) groups.pop_back();
+  return groups;
+}
 
 int TABLECOLUMNWIDTH(const xb::TWorkArea& oArea, int nField) {
   const xb::FieldInfo f = oArea.FieldInfoAt(nField);
@@ -107,15 +153,24 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
   const long long total = oArea.LastRec();
   int numWidth = 1;
   for (long long n = total; n >= 10; n /= 10) ++numWidth;
+  // The column form lays the marked fields side by side as far as the page is wide; the fields that do not
+  // fit go on the pages that follow (every record again, with the record numbers again), and a field wider
+  // than a whole page on as many pages as its width takes. Nothing is cut at the page's border.
+  const std::vector<std::vector<TColumnPiece>> groups =
+      list ? std::vector<std::vector<TColumnPiece>>{{}}
+           : TABLECOLUMNGROUPS(oArea, o.aFields, (p->nHorzRes() - left) / charW - (o.lRecNo ? numWidth + 1 : 0));
   std::string heading, rule;
-  if (!list) {
+  auto setHeading = [&](const std::vector<TColumnPiece>& group) {
+    heading.clear();
     if (o.lRecNo) heading = Pad("#", static_cast<std::size_t>(numWidth)) + " ";
-    for (std::size_t i = 0; i < o.aFields.size(); ++i) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
       if (i > 0) heading += " ";
-      heading += Pad(xb::TRIM(oArea.FieldName(o.aFields[i])), static_cast<std::size_t>(TABLECOLUMNWIDTH(oArea, o.aFields[i])));
+      const TColumnPiece& c = group[i];
+      heading += SliceText(Pad(xb::TRIM(oArea.FieldName(c.nField)), static_cast<std::size_t>(TABLECOLUMNWIDTH(oArea, c.nField))),
+                           c.nFrom, c.nWidth);
     }
     rule = std::string(heading.size(), '-');
-  }
+  };
   const std::string date = xb::DTOC(xb::DATE());
   auto startPage = [&] {
     p->StartPage();
@@ -130,46 +185,57 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
     }
   };
 
-  oArea.GoTop();
   long long done = 0;
-  startPage();
-  while (!oArea.Eof()) {
-    if (list) {
-      if (o.lRecNo) say(SETLANG("번호 #", "Record #") + std::to_string(oArea.RecNo()));
-      for (int f : o.aFields) {
-        const xb::Value v = oArea.FieldGet(f);
-        // A number that holds no value prints blank, as the grid shows it, not as 0.
-        std::string text = v.IsMemo() ? MemoLine(v.Str()) : oArea.FieldBlank(f) ? std::string() : Display(v);
-        say(Pad(xb::TRIM(oArea.FieldName(f)), 12, '.') + text);
-        if (line > capacity) {
-          p->EndPage();
-          startPage();
+  const long long steps = total * static_cast<long long>(groups.size());
+  bool stopped = false;
+  for (std::size_t gi = 0; gi < groups.size() && !stopped; ++gi) {
+    const std::vector<TColumnPiece>& group = groups[gi];
+    if (!list) setHeading(group);
+    if (gi > 0) p->EndPage();
+    oArea.GoTop();
+    startPage();
+    while (!oArea.Eof()) {
+      if (list) {
+        if (o.lRecNo) say(SETLANG("번호 #", "Record #") + std::to_string(oArea.RecNo()));
+        for (int f : o.aFields) {
+          const xb::Value v = oArea.FieldGet(f);
+          // A number that holds no value prints blank, as the grid shows it, not as 0.
+          std::string text = v.IsMemo() ? MemoLine(v.Str()) : oArea.FieldBlank(f) ? std::string() : Display(v);
+          say(Pad(xb::TRIM(oArea.FieldName(f)), 12, '.') + text);
+          if (line > capacity) {
+            p->EndPage();
+            startPage();
+          }
         }
+        say("");
+      } else {
+        std::string row;
+        if (o.lRecNo) row = LeftPad(std::to_string(oArea.RecNo()), static_cast<std::size_t>(numWidth)) + " ";
+        for (const TColumnPiece& c : group) {
+          const xb::Value v = oArea.FieldGet(c.nField);
+          const std::string text = Pad(v.IsMemo() ? SETLANG("(메모)", "(memo)") : oArea.FieldBlank(c.nField) ? std::string() : Display(v),
+                                       static_cast<std::size_t>(TABLECOLUMNWIDTH(oArea, c.nField)));
+          row += SliceText(text, c.nFrom, c.nWidth) + " ";
+        }
+        say(row);
       }
-      say("");
-    } else {
-      std::string row;
-      if (o.lRecNo) row = LeftPad(std::to_string(oArea.RecNo()), static_cast<std::size_t>(numWidth)) + " ";
-      for (int f : o.aFields) {
-        const xb::Value v = oArea.FieldGet(f);
-        row += Pad(v.IsMemo() ? SETLANG("(메모)", "(memo)") : oArea.FieldBlank(f) ? std::string() : Display(v),
-                   static_cast<std::size_t>(TABLECOLUMNWIDTH(oArea, f))) + " ";
+      ++done;
+      oArea.Skip(1);
+      const bool more = !oArea.Eof();
+      if (bStep && !bStep(done, steps)) {
+        stopped = true;
+        break;
       }
-      say(row);
+      if (!more) break;
+      const int limit = list ? capacity - static_cast<int>(o.aFields.size()) - (o.lRecNo ? 2 : 1) : capacity;
+      if (line >= limit) {
+        if (!list) say(rule);
+        p->EndPage();
+        startPage();
+      }
     }
-    ++done;
-    oArea.Skip(1);
-    const bool more = !oArea.Eof();
-    if (bStep && !bStep(done, total)) break;
-    if (!more) break;
-    const int limit = list ? capacity - static_cast<int>(o.aFields.size()) - (o.lRecNo ? 2 : 1) : capacity;
-    if (line >= limit) {
-      if (!list) say(rule);
-      p->EndPage();
-      startPage();
-    }
+    if (!list) say(rule);
   }
-  if (!list) say(rule);
   p->EndPage();
   gdi::DeleteObject(font);
   if (!oDevice) PRINTEND();

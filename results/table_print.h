@@ -31,6 +31,20 @@ struct TTablePrint {
 // length of today's date in the date format, a memo 6; at least the field name's length.
 int TABLECOLUMNWIDTH(const xbase::TWorkArea& oArea, int nField);
 
+// A piece of a column of the column form: nWidth characters of field nField's column from character nFrom
+// (the whole column unless the column is wider than a page).
+struct TColumnPiece {
+  int nField = 0;
+  int nFrom = 0;
+  int nWidth = 0;
+  bool operator==(const TColumnPiece&) const = default;
+};
+// The marked fields in groups that each fit nPageChars characters side by side (a blank after each column):
+// the first group prints on the first pages, each next one on the pages after, every record again. A
+// column wider than the page is cut into pieces of the page's width, each a group of its own.
+std::vector<std::vector<TColumnPiece>> TABLECOLUMNGROUPS(const xbase::TWorkArea& oArea, const std::vector<int>& aFields,
+                                                         int nPageChars);
+
 // Prints the work area from its first record. bStep runs after each record with the count done and the
 // total, and answers false to stop. oDevice, when given, is the job (its preview flag is set by nDest).
 // Answers the number of pages.

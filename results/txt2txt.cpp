@@ -96,6 +96,7 @@ bool COPY2TXT(const std::string& cSource, const std::string& cTarget, const std:
   const std::string part = target + ".part";
   bool ok = static_cast<bool>(in);
   if (ok) {
+    // not in place: the scratch part, renamed over the target
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
     ok = static_cast<bool>(out);
     int done = 0;

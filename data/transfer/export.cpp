@@ -221,6 +221,7 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
   if (nKind == kTextSdf) return CopyTo(area, cFile, meter, xb::TTextOptions::Sdf());
   const char sep = nKind == kTextCsv ? ',' : nKind == kTextTxt ? '\t' : ' ';
   const std::string scratch = xb::ScratchPathBeside(cFile, ".tmp");
+  // not in place: the scratch file, renamed over the target
   std::FILE* f = std::fopen(kv::sys::NativeName(scratch).c_str(), "wb");
   if (!f) return EXPORTFAILED(cFile, "cannot create the file");
   std::string buf;

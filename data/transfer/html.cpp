@@ -37,8 +37,8 @@ std::unique_ptr<TKvHtml> TKvHtml::New(const std::string& cTitle, const std::stri
   std::string cFile = cFileIn;
   if (kv::sys::Cp949ToUtf8(cFile).find('.') == std::string::npos) cFile += ".htm";
   std::unique_ptr<TKvHtml> h(new TKvHtml());
-  h->nFP = std::fopen(kv::sys::NativeName(cFile).c_str(), "wb");
-  if (!h->nFP) return nullptr;
+  h->oWrite_ = std::make_unique<kv::sys::TUserFileWrite>(kv::sys::NativeName(cFile));
+  if (h->oWrite_->Begin() != 0 || !(h->nFP = h->oWrite_->Stream())) return nullptr;
   h->cHTML = std::string("<!DOCTYPE HTML PUBLIC ") + Q("-//W3C//DTD HTML 4.0//EN") + ">" + kCrLf + "<html>" + kCrLf +
              "<head>" + kCrLf + "<title>" + cTitle + "</title>" + kCrLf + "<meta name=" + Q("generator") +
              " content=" + Q("Kv.Web charset=ks_c_5601-1987") + ">" + kCrLf + "</head>" + kCrLf + "<body bgcolor=" +
@@ -48,9 +48,7 @@ std::unique_ptr<TKvHtml> TKvHtml::New(const std::string& cTitle, const std::stri
   return h;
 }
 
-TKvHtml::~TKvHtml() {
-  if (nFP) std::fclose(nFP);
-}
+TKvHtml::~TKvHtml() = default;  // a page never finished leaves the old file (oWrite_ removes its scratch)
 
 void TKvHtml::W(const std::string& cText) {
   if (nFP && std::fwrite(cText.data(), 1, cText.size(), nFP) != cText.size()) failed_ = true;
@@ -116,8 +114,9 @@ void TKvHtml::EndHtml() { W(cHTML = std::string("</body>") + kCrLf + "</html>");
 
 bool TKvHtml::Gen() {
   if (!nFP) return false;
-  if (std::fclose(nFP) != 0) failed_ = true;
   nFP = nullptr;
+  if (failed_ || oWrite_->Commit() != 0) failed_ = true;
+  oWrite_.reset();
   return !failed_;
 }
 

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/sys/user_file.h"
+
 namespace kv::data {
 
 class TKvHtml {
@@ -51,6 +53,7 @@ class TKvHtml {
 
  private:
   bool failed_ = false;
+  std::unique_ptr<kv::sys::TUserFileWrite> oWrite_;  // the page goes to a scratch file, renamed by Gen
 };
 
 // The cell text of the writer: blanks as &nbsp;, markup characters as entities.

@@ -30,6 +30,8 @@
 #include <optional>
 #include <string_view>
 
+#include <unistd.h>
+
 #include "common/files.h"
 #include "common/lang.h"
 #include "platform/ole/oleauto.h"
@@ -507,6 +509,19 @@ void RemoveSideFiles(const std::string& target) {
   }
 }
 
+// The first of a table and its side files (structural index, memo file) that is there and that this user
+// may not write; "" when there is none.
+std::string ReadOnlyPart(const std::string& target) {
+  std::vector<std::string> parts = {target};
+  for (const char* ext : {"cdx", "fpt", "dbt"}) parts.push_back(kv::sys::FindSideFile(target, ext));
+  for (const std::string& p : parts) {
+    if (p.empty()) continue;
+    const std::string os = kv::sys::NativeName(p);
+    if (::access(os.c_str(), F_OK) == 0 && ::access(os.c_str(), W_OK) != 0) return p;
+  }
+  return "";
+}
+
 // A line without the blanks and line ends around it. A Tab is a separator, never trimmed: a line that
 // opens with one starts with an empty cell.
 std::string_view TrimLine(std::string_view s) {
@@ -626,6 +641,14 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
     r.cDetail = why;
     return r;
   };
+  // A table (or its index or memo file) that this user may not write is refused, as every other write to a
+  // read-only table is: the rename below would replace it and drop its memo file all the same.
+  const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
+  if (const std::string locked = ReadOnlyPart(target); !locked.empty()) {
+    r.cMessage = kv::shell::SETLANG("읽기 전용 테이블이므로 바꿀 수 없습니다.", "The table is read-only: it can not be changed.");
+    r.cCaption = kv::shell::SETLANG("읽기 전용", "Read-only table");
+    return fail(kv::sys::Cp949ToUtf8(locked) + " is read-only: it is not replaced");
+  }
   // Pass 1: names and the inferred structure.
   TLineReader in;
   if (!in.Open(cSource)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
@@ -665,7 +688,6 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
   // Pass 2: the table, under a scratch name. Each record is laid out in its stored bytes from the cells
   // (character cells as they are, numbers from their digits, dates as YYYYMMDD, logicals T or F) and
   // appended whole; its memos are then written through the work area.
-  const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
   const std::string scratch = xb::ScratchPathBeside(target, ".dbf");
   try {
     std::vector<xb::TFieldSpec> spec;

@@ -26,6 +26,7 @@ const kv::shell::TReasonBook& Reasons() {
       {R"(cannot open the file again)", "파일을 다시 열 수 없습니다"},
       {R"(Data width error: (.+))", "데이터 폭 오류: {1}"},
       {R"(cannot create (.+))", "{1} 파일을 만들 수 없습니다"},
+      {R"((.+) is read-only: it is not replaced)", "{1} 파일은 읽기 전용이므로 바꾸지 않습니다"},
       // The spreadsheet server around the workbook reader.
       {R"('(.+)' could not be opened: (.+))", "'{1}' 파일을 열 수 없습니다: {R2}"},
       {R"(no file name)", "파일 이름이 없습니다"},

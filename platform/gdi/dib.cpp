@@ -26,7 +26,7 @@
 #include <iterator>
 
 #include "platform/sys/cp949.h"
-#include "platform/sys/durable_rename.h"
+#include "platform/sys/user_file.h"
 
 namespace kv::gdi {
 
@@ -237,17 +237,9 @@ std::vector<std::uint8_t> EncodeBmp(const Image& img) {
 bool WriteBmpFile(const Image& img, std::string_view cp949Path, std::string* error) {
   if (img.width <= 0 || img.height <= 0) return Fail(error, "empty image");
   std::vector<std::uint8_t> bytes = EncodeBmp(img);
-  std::string path = sys::Cp949ToUtf8(cp949Path);
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-      return Fail(error, "cannot write the bitmap file");
-  }
-  if (sys::DurableRename(tmp, path)) {
-    std::remove(tmp.c_str());
+  if (sys::WriteUserFile(sys::Cp949ToUtf8(cp949Path),
+                         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) != 0)
     return Fail(error, "cannot write the bitmap file");
-  }
   return true;
 }
 

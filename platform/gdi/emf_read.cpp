@@ -9,6 +9,7 @@
 #include "platform/gdi/emf_format.h"
 #include "platform/gdi/internal.h"
 #include "platform/sys/cp949.h"
+#include "platform/sys/user_file.h"
 
 namespace kv::gdi {
 using namespace detail;
@@ -130,16 +131,9 @@ bool ReadWholeFile(std::string_view cp949Path, std::vector<std::uint8_t>& out, s
 }
 
 bool WriteWholeFile(std::string_view cp949Path, std::span<const std::uint8_t> bytes) {
-  std::string path = sys::Cp949ToUtf8(cp949Path);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::remove(path.c_str());
-    return false;
-  }
-  return true;
+  // Through a scratch file: a failed write keeps the old file.
+  return sys::WriteUserFile(sys::Cp949ToUtf8(cp949Path),
+                            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) == 0;
 }
 
 }  // namespace kv::gdi

@@ -250,6 +250,7 @@ bool ReadCsvBook(const std::string& path, TBook& book, std::string& why) {
 bool WriteWhole(const std::string& path, const std::function<bool(std::ostream&, std::string&)>& fill, std::string& why) {
   const std::string scratch = kv::xbase::ScratchPathBeside(path, ".tmp");
   {
+    // not in place: the scratch file, renamed over the target below
     std::ofstream out(kv::sys::NativeName(scratch), std::ios::binary | std::ios::trunc);
     if (!out) {
       why = "cannot create the file";

@@ -49,6 +49,7 @@ TXlsxStream::~TXlsxStream() {
 bool TXlsxStream::Open(const std::string& path, std::string& why) {
   path_ = path;
   scratch_ = kv::xbase::ScratchPathBeside(path, ".xlsx");
+  // not in place: the scratch file, renamed over the target
   std::FILE* probe = std::fopen(kv::sys::NativeName(scratch_).c_str(), "wb");
   if (!probe) {
     why = "cannot create the file";
@@ -665,6 +666,7 @@ enum class TPass { Done, Failed, Unreadable, Wider, Unordered };
 // could not be written).
 TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, const TTextLimits& limits,
                      int fixedCols, int& lastCol, std::map<int, int>& noValue, std::string& why) {
+  // not in place: the scratch file, renamed over the target
   std::FILE* f = std::fopen(kv::sys::NativeName(out).c_str(), "wb");
   if (!f) {
     why = "cannot create the file";

@@ -18,6 +18,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/sys/ini.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/user_file.h"
 
 namespace kv::print {
 
@@ -53,6 +54,9 @@ struct Job {
   bool pdf = false;
   PrinterSettings settings;
   std::string explicitFile;  // CP949, from StartDocToFile
+  // A file the user named in the print setup: the pages go to a scratch file beside it, which takes its
+  // name when the job ends, so a job that fails or is cancelled leaves the old file as it was.
+  std::unique_ptr<sys::TUserFileWrite> chosen;
 };
 std::map<std::uintptr_t, std::weak_ptr<Job>>& Jobs() {
   static std::map<std::uintptr_t, std::weak_ptr<Job>> jobs;
@@ -137,14 +141,15 @@ gdi::PrintJobSink SinkFor(std::shared_ptr<Job> job) {
       // A file the user named in the print setup is where the pages go; a folder named there takes the
       // place of the printer's own.
       const std::string chosen = sys::Cp949ToUtf8(job->settings.cPdfFile);
+      job->chosen.reset();
       if (!chosen.empty() && !sys::IsDirectory(chosen)) {
-        const int fd = ::open(chosen.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
+        job->chosen = std::make_unique<sys::TUserFileWrite>(chosen, ".pdf");
+        if (job->chosen->Begin() != 0) {
+          job->chosen.reset();
           s.lastError = "the file " + chosen + " cannot be written";
           return "";
         }
-        ::close(fd);
-        return chosen;
+        return job->chosen->Scratch();
       }
       std::string folder = chosen.empty() ? PdfFolder() : chosen;
       if (folder.empty()) {
@@ -176,8 +181,16 @@ gdi::PrintJobSink SinkFor(std::shared_ptr<Job> job) {
   sink.end = [job](const std::string& path, const std::string& docName, int pages) -> int {
     State& s = St();
     if (job->pdf) {
-      s.lastFile = path;
-      if (s.written) s.written(path);
+      std::string kept = path;
+      if (std::unique_ptr<sys::TUserFileWrite> chosen = std::move(job->chosen)) {
+        kept = sys::Cp949ToUtf8(job->settings.cPdfFile);
+        if (chosen->Commit() != 0) {
+          s.lastError = "the file " + kept + " cannot be written";
+          return gdi::SP_ERROR;
+        }
+      }
+      s.lastFile = kept;
+      if (s.written) s.written(kept);
       return 1;
     }
     std::string error;
@@ -190,7 +203,10 @@ gdi::PrintJobSink SinkFor(std::shared_ptr<Job> job) {
     }
     return id;
   };
-  sink.abort = [](const std::string& path) { std::remove(path.c_str()); };
+  sink.abort = [job](const std::string& path) {
+    job->chosen.reset();  // its scratch file goes with it
+    std::remove(path.c_str());
+  };
   return sink;
 }
 

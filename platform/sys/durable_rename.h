@@ -8,8 +8,11 @@
 //   4 fsync the folder            the new file, for good
 //
 // Without steps 1 and 2 a file system may order the rename before the data, and a power loss leaves a
-// renamed empty file under the target's name. Every writer that replaces a whole file goes through here;
-// the data runtime's tables, memos and indexes through platform/xbase/file_replace.h, which adds its errors.
+// renamed empty file under the target's name. Every writer that replaces a whole file goes through here: a
+// file the user named through platform/sys/user_file.h (which also keeps a read-only file and the old
+// file's permissions), the data runtime's tables, memos and indexes through platform/xbase/file_replace.h
+// (which adds its errors), a few files of the system's own (its profile, its error report) directly.
+// scripts/check-renames refuses a rename by hand, and a file truncated to be written in place.
 #pragma once
 
 #include <string>

@@ -194,6 +194,7 @@ bool Profile::Save(const std::string& path) const {
   std::string tmp = path + ".~" + std::to_string(getpid());
   struct stat st{};
   mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  // not in place: the scratch file, renamed over the profile
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return false;
   std::string text = Text();

@@ -62,15 +62,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     r.error = options.stdinFile + ": " + std::strerror(errno);
     return r;
   }
+  // not in place: the child's output, in a file the caller names for it
+  const int capture = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
   int out = options.stdoutFile.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
-                                       : open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                                       : open(options.stdoutFile.c_str(), capture, 0600);
   if (out < 0) {
     r.error = options.stdoutFile + ": " + std::strerror(errno);
     close(in);
     return r;
   }
   int err = options.stderrFile.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
-                                       : open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                                       : open(options.stderrFile.c_str(), capture, 0600);
   if (err < 0) {
     r.error = options.stderrFile + ": " + std::strerror(errno);
     close(in);

@@ -49,15 +49,6 @@ TRawFile TRawFile::Open(const std::string& path, Mode mode) {
   return f;
 }
 
-TRawFile TRawFile::Create(const std::string& path) {
-  TRawFile f;
-  f.fd_ = ::open(OsName(path).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (f.fd_ < 0) ThrowOs(EG_CREATE, "create", path, errno);
-  f.mode_ = Mode::ReadWrite;
-  f.path_ = path;
-  return f;
-}
-
 TRawFile TRawFile::CreateNew(const std::string& path) {
   TRawFile f;
   f.fd_ = ::open(OsName(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

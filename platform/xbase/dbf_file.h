@@ -21,8 +21,6 @@ class TRawFile {
 
   // Opens an existing file; throws TTableError (kEgOpen) with the OS code on failure.
   static TRawFile Open(const std::string& path, Mode mode);
-  // Creates (truncating) a file for writing; throws TTableError (kEgCreate).
-  static TRawFile Create(const std::string& path);
   // Creates a file that must not exist yet (O_EXCL).
   static TRawFile CreateNew(const std::string& path);
 

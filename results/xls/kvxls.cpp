@@ -93,8 +93,8 @@ std::unique_ptr<TKvXls> TKvXls::New(const std::string& cName, bool lAutoCalc, in
   x->lProtect = lProtect;
   x->lAutoexec = lAutoexec;
   x->cDefaultFont = DefaultFace();
-  x->hFile = std::fopen(kv::sys::NativeName(x->cName).c_str(), "wb");
-  if (!x->hFile) return nullptr;
+  x->oWrite_ = std::make_unique<kv::sys::TUserFileWrite>(kv::sys::NativeName(x->cName));
+  if (x->oWrite_->Begin() != 0 || !(x->hFile = x->oWrite_->Stream())) return nullptr;
   x->Record(0x0009, U16(0x0005) + U16(0x0010));
   // Texts are CP949: readers decode them by this record, not by guessing.
   x->Record(0x0042, U16(949));
@@ -129,9 +129,7 @@ std::unique_ptr<TKvXls> TKvXls::New(const std::string& cName, bool lAutoCalc, in
   return x;
 }
 
-TKvXls::~TKvXls() {
-  if (hFile) std::fclose(hFile);
-}
+TKvXls::~TKvXls() = default;  // a book never ended leaves the old file (oWrite_ removes its scratch)
 
 namespace {
 std::function<void(const std::string&)>& XlsOpener() {
@@ -152,8 +150,9 @@ bool TKvXls::END() {
   Record(0x001A, v);
   Record(0x0012, U16(lProtect ? 1 : 0));
   Record(0x000A, {});
-  if (std::fclose(hFile) != 0) failed_ = true;
   hFile = nullptr;
+  if (failed_ || oWrite_->Commit() != 0) failed_ = true;
+  oWrite_.reset();
   // With lAutoexec the finished file opens in the desktop's spreadsheet program, handed the file name as
   // its one argument (never through a command line).
   if (lAutoexec && !failed_ && XlsOpener()) XlsOpener()(cName);

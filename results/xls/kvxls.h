@@ -49,6 +49,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sys/user_file.h"
 #include "platform/xbase/value.h"
 
 namespace kv::xbase {
@@ -107,6 +108,7 @@ class TKvXls {
  private:
   void Record(unsigned nNumber, const std::string& cData);
   bool failed_ = false;
+  std::unique_ptr<kv::sys::TUserFileWrite> oWrite_;  // the book goes to a scratch file, renamed by END
 };
 
 // The same writer under its other name.

@@ -188,10 +188,10 @@ TEST_F(BlankValues, ResizedAndRetypedFieldsKeepBlanksAndZeros) {
 }
 
 // Z scores and dummy variables rebuild the table: the other fields keep their blanks and zeros. A blank
-// value has no z score (blank, not the code), and a record without a group has no dummies (blank, not the
-// reference group's 0).
+// value has no z score, nor has the missing-value code (both blank: the code would read as the mean's z
+// of 0), and a record without a group has no dummies (blank, not the reference group's 0).
 // R: a <- c(0, NA, 7, NA, 12); x <- a[!is.na(a) & a != 0]; round((x - mean(x)) / sd(x), 5)
-//    -0.70711 0.70711   (0 is the missing-value code here and keeps the code)
+//    -0.70711 0.70711   (0 is the missing-value code here)
 // R: g <- factor(c("m","f","m",NA,"f")); model.matrix(~g, model.frame(~g, na.action = na.pass))[, 2]
 //    1 0 1 NA 0
 TEST_F(BlankValues, ZScoresAndDummiesLeaveMissingValuesBlank) {
@@ -201,7 +201,7 @@ TEST_F(BlankValues, ZScoresAndDummiesLeaveMissingValuesBlank) {
   ASSERT_TRUE(ops::AddZScore(wa, "A", 0, &z).Ok());
   TSnapshot after = Snap(wa);
   ExpectKept(before, after);
-  EXPECT_EQ(after.cells.at(z), (TCells{"0", "", "-0.70711", "", "0.70711"}));
+  EXPECT_EQ(after.cells.at(z), (TCells{"", "", "-0.70711", "", "0.70711"}));
   std::vector<std::string> names;
   ASSERT_TRUE(ops::AddDummies(wa, "G", &names).Ok());
   ASSERT_EQ(names, std::vector<std::string>{"G_D"});
@@ -210,13 +210,24 @@ TEST_F(BlankValues, ZScoresAndDummiesLeaveMissingValuesBlank) {
   EXPECT_EQ(after.cells.at("G_D"), (TCells{"1", "0", "1", "", "0"}));
 }
 
-// With another missing-value code a blank is still no value: it is left out of the mean and SD.
+// With another missing-value code a blank is still no value, and a value equal to the code gives a blank
+// z whatever the code (7 here: a code that fits the new field's N(8,5) must not be written either).
 // R: a <- c(0, NA, 7, NA, 12); round(as.vector(scale(a[!is.na(a)])), 5)   -1.0507 0.1106 0.9401
-TEST_F(BlankValues, ZScoresLeaveBlanksOutWhateverTheCode) {
-  x::TWorkArea& wa = Korvex();
-  std::string z;
-  ASSERT_TRUE(ops::AddZScore(wa, "A", -9, &z).Ok());
-  EXPECT_EQ(Snap(wa).cells.at(z), (TCells{"-1.0507", "", "0.1106", "", "0.9401"}));
+// R: a <- c(0, 12); round(as.vector(scale(a)), 5)                          -0.70711 0.70711
+TEST_F(BlankValues, ZScoresLeaveMissingValuesOutWhateverTheCode) {
+  struct TCase {
+    double code;
+    TCells z;
+  } cases[] = {{-9, {"-1.0507", "", "0.1106", "", "0.9401"}}, {7, {"-0.70711", "", "", "", "0.70711"}}};
+  for (const TCase& c : cases) {
+    areas.CloseAll();
+    std::filesystem::remove_all(dir.Path());
+    std::filesystem::create_directories(dir.Path());
+    x::TWorkArea& wa = Korvex();
+    std::string z;
+    ASSERT_TRUE(ops::AddZScore(wa, "A", c.code, &z).Ok());
+    EXPECT_EQ(Snap(wa).cells.at(z), c.z) << "code " << c.code;
+  }
 }
 
 // A replace that must widen its field rebuilds the table: the records it does not replace keep their

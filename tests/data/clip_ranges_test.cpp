@@ -57,10 +57,16 @@ class ClipRanges : public ::testing::Test {
 TEST_F(ClipRanges, ARangeIsTabSeparatedLinesWithoutAFinalLineEnd) {
   x::TWorkArea& wa = Table(12);
   wa.GoTo(7);
-  EXPECT_EQ(ops::RangeText(wa, 2, 4, 10, 12), "10.25\t10\t  /  /  \r\n11.25\t11\t03/01/24\r\n12.25\t12\t03/02/24");
+  // An empty date is an empty cell (never "  /  /  "); a name goes without its trailing blanks.
+  EXPECT_EQ(ops::RangeText(wa, 2, 4, 10, 12), "10.25\t10\t\r\n11.25\t11\t03/01/24\r\n12.25\t12\t03/02/24");
   EXPECT_EQ(wa.RecNo(), 7) << "the pointer returns";
   EXPECT_EQ(kv::sys::Cp949ToUtf8(ops::RangeText(wa, 1, 6, 2, 3)),
-            "한글  \t2.25\t2\t03/02/24\t.F.\tmemo 2\r\nr3    \t3.25\t3\t03/03/24\t.T.\tmemo 3");
+            "한글\t2.25\t2\t03/02/24\t.F.\tmemo 2\r\nr3\t3.25\t3\t03/03/24\t.T.\tmemo 3");
+  wa.GoTo(3);
+  ASSERT_TRUE(wa.RLock());
+  wa.FieldPut(1, Value::Char("  lead"));
+  wa.Unlock();
+  EXPECT_EQ(ops::RangeText(wa, 1, 1, 3, 3), "  lead") << "leading blanks stay";
 }
 
 TEST_F(ClipRanges, PastedLinesAreSplitOnTabsOrBlanks) {
@@ -96,11 +102,11 @@ TEST_F(ClipRanges, APasteFillsFromTheCurrentCellAndAppendsPastTheEnd) {
           "7.50\t12.9\t01/02/2020\t.t.\t메모\textra\r\n1234.567\t-5\t13/01/2021\r\n-1.239\t1000\t\t.F.\r\n2.5\t7\t02/30/2021")));
   EXPECT_EQ(r.nWritten, 4);
   EXPECT_EQ(r.nAppended, 3);
-  EXPECT_EQ(Row(wa, 3), "r3    \t7.50\t3\t01/02/20\t.T.\t메모");
+  EXPECT_EQ(Row(wa, 3), "r3\t7.50\t3\t01/02/20\t.T.\t메모");
   // Refused numbers of a new record: no value; a logical no cell reached: no value either.
-  EXPECT_EQ(Row(wa, 4), "      \t\t-5\t  /  /  \t\t");
-  EXPECT_EQ(Row(wa, 5), "      \t\t\t  /  /  \t.F.\t");
-  EXPECT_EQ(Row(wa, 6), "      \t2.50\t7\t  /  /  \t\t");
+  EXPECT_EQ(Row(wa, 4), "\t\t-5\t\t\t");
+  EXPECT_EQ(Row(wa, 5), "\t\t\t\t.F.\t");
+  EXPECT_EQ(Row(wa, 6), "\t2.50\t7\t\t\t");
   std::string lost;
   for (const auto& l : r.aLost) lost += l.cField + " " + std::to_string(l.nRec) + " " + l.cText + "|";
   EXPECT_EQ(lost, "K 3 12.9|N 4 1234.567|D 4 13/01/2021|N 5 -1.239|K 5 1000|D 6 02/30/2021|");
@@ -111,8 +117,8 @@ TEST_F(ClipRanges, APasteFillsFromTheCurrentCellAndAppendsPastTheEnd) {
   x::TWorkArea& empty = Table(0);
   const auto e = ops::PasteCells(empty, 1, ops::ParseClipText(kv::sys::Utf8ToCp949("abcdefgh\t1\r\n한글\t2")));
   EXPECT_EQ(e.nAppended, 2);
-  EXPECT_EQ(Row(empty, 1).substr(0, 9), "      \t1.");
-  EXPECT_EQ(Row(empty, 2).substr(0, 11), "한글  \t2.");
+  EXPECT_EQ(Row(empty, 1).substr(0, 3), "\t1.");
+  EXPECT_EQ(Row(empty, 2).substr(0, 9), "한글\t2.");
   ASSERT_EQ(e.aLost.size(), 1u);
   EXPECT_EQ(e.aLost[0].cField + " " + e.aLost[0].cText, "NAME abcdefgh");
 }
@@ -148,7 +154,7 @@ TEST_F(ClipRanges, NulPaddingCopiesAsBlanksAndABlankLogicalStaysEmpty) {
   wa.FieldPutStored(1, std::string(6, '\0'));
   wa.FieldPutStored(5, "?");
   wa.Unlock();
-  EXPECT_EQ(ops::RangeText(wa, 1, 5, 1, 1), "      \t1.25\t1\t03/01/24\t");
+  EXPECT_EQ(ops::RangeText(wa, 1, 5, 1, 1), "\t1.25\t1\t03/01/24\t");  // blanks, which a name copies without
   std::string_view stored;
   char type = 0;
   ASSERT_TRUE(wa.FieldBytes(1, stored, type));

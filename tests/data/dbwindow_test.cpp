@@ -537,6 +537,9 @@ TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
     if (!o || !o->oDbfWnd) return std::string("no window");
     x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
     r += std::string(wa->ReadOnly() ? "read-only " : "writable ") + std::to_string(wa->LastRec()) + " records|";
+    // The window says so before anything is refused: its message bar and an item beside the record count.
+    const TMsgItem* ro = o->oMsgBar ? o->oMsgBar->Item("RO") : nullptr;
+    r += (o->oMsgBar ? o->oMsgBar->cMsgDef : std::string("no bar")) + " [" + (ro ? ro->cText : "") + "]|";
     w::script::TakeMessageBoxes();
     o->oFriend->EditFld(1);
     AppRec(*o);
@@ -552,7 +555,8 @@ TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
   ::chmod(folder.c_str(), 0755);
   if (!said) GTEST_SKIP() << "could not become an ordinary user";
   const std::string refused = "The table is read-only: it can not be changed.|";
-  EXPECT_EQ(*said, "read-only 5 records|" + refused + refused + refused + refused + "filtered|copied 3|");
+  EXPECT_EQ(*said, "read-only 5 records|Read-only table: it can be browsed, not changed [Read-only]|" + refused + refused +
+                       refused + refused + "filtered|copied 3|");
   for (const auto& [file, bytes] : before) EXPECT_EQ(ReadAll(file), bytes) << file << " changed";
   EXPECT_EQ(ReadBack(out + "/COPY.DBF", "DBFCDX").size(), 3u);
 }
@@ -1301,6 +1305,31 @@ TEST_F(DbWindow, CopiedRecordsPasteTheirBlankNumbersBlank) {
     Close(o);
     EXPECT_EQ(stored(1), "_|0.00|_");
   }
+}
+
+// Edit > Copy puts a record on the clipboard as a spreadsheet takes it: an empty date is an empty cell (not
+// "  /  /  "), a name goes without the blanks that pad its field, its leading blanks stay.
+TEST_F(DbWindow, EditCopyGivesAnEmptyDateAsAnEmptyCellAndNamesWithoutPadding) {
+  const std::string path = dir / "CD.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 8, 0}, {"DAY", 'D', 8, 0}, {"N", 'N', 4, 0}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    x::TWorkArea* wa = areas.Current();
+    wa->AppendBlank();
+    wa->FieldPut(1, Value::Char(" Ann"));
+    wa->FieldPut(3, Value::Int(3));
+    areas.CloseAll();
+  }
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(1);
+  COPYREC(*o);
+  kv::classes::TClipBoard clip(o->oDbfWnd->hWnd);
+  ASSERT_TRUE(clip.Open());
+  EXPECT_EQ(clip.GetText().value_or("(no text)"), " Ann\t\t3");
+  clip.Close();
+  Close(o);
 }
 
 // The record window's Print hands the rows as shown (an edit not yet saved included) to the installed record

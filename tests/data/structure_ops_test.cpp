@@ -91,7 +91,8 @@ TEST_F(StructureOps, FieldChecksGiveTheirMessages) {
 }
 
 // R: x <- c(12.5, 7, 3.25, 9, 15, 4.5); round(as.vector(scale(x)), 5)
-//    0.86666 -0.33754 -1.15859  0.10035  1.41403 -0.88491   (the record holding 0, the missing-value code, is left out)
+//    0.86666 -0.33754 -1.15859  0.10035  1.41403 -0.88491   (the record holding 0, the missing-value code, is left
+//    out, and its z is blank)
 TEST_F(StructureOps, ZScoresMatchR) {
   x::TWorkArea& wa = Table({{"a", 12.5}, {"b", 7}, {"c", 3.25}, {"a", 9}, {"b", 0}, {"c", 15}, {"a", 4.5}});
   std::string name;
@@ -105,6 +106,7 @@ TEST_F(StructureOps, ZScoresMatchR) {
   int i = 0;
   for (wa.GoTop(); !wa.Eof(); wa.Skip(1), ++i) {
     EXPECT_NEAR(wa.FieldGet(z).Num(), expected[i], 0.6e-5) << "record " << i + 1;
+    EXPECT_EQ(wa.FieldBlank(z), i == 4) << "record " << i + 1;
     EXPECT_EQ(x::TRIM(wa.FieldGet(wa.FieldPos("NOTE")).Str()), "note " + x::TRIM(wa.FieldGet(1).Str()));
   }
   ASSERT_TRUE(ops::AddZScore(wa, "AMOUNT", 0, &name).Ok());

@@ -152,6 +152,38 @@ TEST_F(ReportTest, SummaryOnlyPrintsTitlesSubtotalsAndTotalsIntoATextFile) {
   EXPECT_EQ(NonEmptyLines(Slurp(a.cFile)), want);
 }
 
+// A total prints at its field's decimals without the noise of the binary sum: R writes mtcars' mpg as
+// N(19,14) (foreign::write.dbf), and its first twelve values sum to 237.9 (R: sum(mtcars$mpg[1:12]); in
+// doubles 237.90000000000003).
+TEST_F(ReportTest, TotalsPrintAtTheFieldsDecimalsWithoutTheSumsNoise) {
+  const std::string path = (dir_ / "MT.DBF").string();
+  std::vector<xb::TFieldDesc> f(1);
+  f[0].name = "MPG", f[0].type = 'N', f[0].len = 19, f[0].dec = 14;
+  xb::TDbfTable::Create(path, f, xb::MemoKind::None);
+  xb::WorkAreas().Use(path, "MT", true, false);
+  xb::TWorkArea& a = *xb::WorkAreas().Current();
+  for (const double mpg : {21.0, 21.0, 22.8, 21.4, 18.7, 18.1, 14.3, 24.4, 22.8, 19.2, 17.8, 16.4}) {
+    a.AppendBlank();
+    a.FieldPut(1, xb::Value::FieldNum(mpg, 19, 14));
+  }
+  a.GoTop();
+  TReportArgs args;
+  args.cFile = (dir_ / "mt.txt").string();
+  PReport r = TReport::New(args);
+  auto c = std::make_shared<TRColumn>();
+  c->aTitle = {GENHEAD("MPG")};
+  c->aData = {GENDATA(a, 1)};
+  c->nSize = 19;
+  c->lTotal = true;
+  c->nPad = 2;
+  r->AddColumn(c);
+  r->Activate();
+  const std::vector<std::string> lines = NonEmptyLines(Slurp(args.cFile));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(), "237.90000000000000") << Slurp(args.cFile);
+  xb::WorkAreas().CloseArea(xb::WorkAreas().AreaOf("MT"));
+}
+
 // Columns and groups taken out or put in before the run change what prints: the text file shows the new
 // column first, no NAME column and, without the group, no subtotal lines.
 TEST_F(ReportTest, ColumnsAndGroupsRemovedOrInsertedChangeThePrintedReport) {

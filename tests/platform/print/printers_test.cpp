@@ -308,6 +308,33 @@ TEST_F(Printers, AnAbandonedJobLeavesNoFile) {
   EXPECT_EQ(EndDoc(dc), SP_ERROR);
 }
 
+// A file the user chose in the print setup is replaced only by a finished job: an abandoned one (or a
+// context deleted mid-job) leaves the old file as it was and no scratch file beside it.
+TEST_F(Printers, AnAbandonedJobKeepsTheChosenFile) {
+  fs::create_directories(dir_ / "mine");
+  const fs::path chosen = dir_ / "mine" / "kept.pdf";
+  std::ofstream(chosen, std::ios::binary) << "the old file";
+  win::PrintDlgData answer;
+  answer.printer = kPdfPrinter;
+  answer.file = chosen.string();
+  for (bool dropContext : {false, true}) {
+    win::script::AnswerPrintDialog(answer);
+    ASSERT_TRUE(ShowPrintSetup(win::HWND{}));
+    HDC dc = CreateSetupPrinterDC();
+    ASSERT_TRUE(dc);
+    ASSERT_GT(StartDoc(dc, "Half"), 0);
+    StartPage(dc);
+    Rectangle(dc, 1, 1, 50, 50);
+    if (!dropContext) EXPECT_GT(AbortDoc(dc), 0);
+    DeleteDC(dc);
+    std::ifstream in(chosen, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file") << dropContext;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "mine"), fs::directory_iterator()), 1) << dropContext;
+  }
+  win::script::ResetCommonDialogs();
+  ResetPrintSetup();
+}
+
 TEST_F(Printers, WithoutAServerOnlyThePdfPrinterIsThere) {
   std::vector<PrinterInfo> all = EnumPrinters();
   ASSERT_EQ(all.size(), 1u);

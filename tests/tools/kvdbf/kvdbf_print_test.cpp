@@ -1,9 +1,11 @@
 // kvdbf print: a table printed as File > Print prints it, read back from the PDF printer's file with
 // pdftotext: the page heading on every sheet, each record once and in order, the record-number column, the
 // memo and logical columns, and the list form's cut memo.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/pdf_border.h"
@@ -143,3 +145,53 @@ TEST_F(KvdbfPrint, BlankNumbersPrintBlankAndZerosAsZero) {
   EXPECT_EQ(blankMeal, 4);
   EXPECT_EQ(zeroEcog, 4);
 }
+
+namespace {
+
+// A table wider than the page (mtcars as R writes it: the car's name and eleven numbers; R:
+// foreign::write.dbf(cbind(car = rownames(mtcars), mtcars), "MT.DBF")), printed in landscape: the columns
+// that do not fit the first sheets go on the sheets after, every record again, so every column prints and
+// no value is cut at the border; a field wider than a whole page prints across as many pages as it takes.
+TEST_F(KvdbfPrint, AWideTablePrintsEveryColumnOnTheSheetsThatFollow) {
+  if (std::system("Rscript -e 'suppressMessages(library(foreign))' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs R with the foreign package";
+  ASSERT_EQ(std::system(("cd " + Q(dir_) + " && Rscript -e 'd <- cbind(car = rownames(mtcars), mtcars); "
+                         "foreign::write.dbf(d, \"MT.DBF\")' >/dev/null 2>&1").c_str()),
+            0);
+  std::vector<std::string> names;
+  std::istringstream head(Run({"dump", P("MT.DBF")}).out);
+  std::string first;
+  std::getline(head, first);
+  for (std::istringstream h(first); std::getline(h, first, ',');) names.push_back(first);
+  ASSERT_EQ(names.size(), 12u);
+  for (const bool landscape : {true, false}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    const TRun r = landscape ? Run({"print", P("MT.DBF"), P("mt.pdf"), "--landscape"}) : Run({"print", P("MT.DBF"), P("mt.pdf")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<std::string, int> headed;  // each field name, how many sheets head a column with it
+    int cars = 0;
+    for (const auto& sheet : Sheets(P("mt.pdf"))) {
+      ASSERT_GE(sheet.size(), 4u);
+      std::istringstream words(sheet[2]);
+      for (std::string w; words >> w;) ++headed[w];
+      for (const std::string& l : sheet) cars += l.rfind("Toyota Corolla", 0) == 0;
+    }
+    for (const std::string& n : names) EXPECT_GE(headed[n], 1) << n << " never printed";
+    EXPECT_GE(cars, 1) << "the car's name cut";
+    EXPECT_NE(Slurp(P("pdf.txt")).find("Maserati Bora"), std::string::npos);
+  }
+  // A field wider than the page: its text across the sheets, every character of it printed (the headings,
+  // title and rules hold none of the characters counted).
+  ASSERT_EQ(Run({"create", P("W.DBF"), "ID:N:2,LONG:C:250"}).code, 0);
+  std::string text;
+  for (int i = 0; i < 20; ++i) text += "word" + std::to_string(i) + "_____";
+  std::ofstream(P("w.csv")) << "ID,LONG\n1," << text << "\n";
+  ASSERT_EQ(Run({"load", P("W.DBF"), P("w.csv")}).code, 0);
+  ASSERT_EQ(Run({"print", P("W.DBF"), P("w.pdf")}).code, 0);
+  EXPECT_GE(Sheets(P("w.pdf")).size(), 4u) << "the number column's sheet and the long field's";
+  const std::string printed = Slurp(P("pdf.txt"));
+  for (const char c : std::string("word_"))
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), c), std::count(text.begin(), text.end(), c)) << c;
+}
+
+}  // namespace
