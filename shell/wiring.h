@@ -8,52 +8,75 @@
 // without the window stack): the same seams below the windows, with the screen (dialogs, message boxes,
 // result window) replaced by what the caller gives, so a run needs no display.
 //
-// The seams and who fills them:
-//   data runtime errors       platform/xbase SetErrorHandler     korvex: ERRORSYS; headless: built-in policy
-//   index rebuilt at open     platform/xbase SetIndexRebuildNotice  -> the wait message, in NOW_LANG
-//                                                               korvex: the default window's message bar
-//   table alerts              platform/xbase SetTableAlertHandler  -> the statistics' message box, in NOW_LANG
-//   statistics message boxes  stats/core SetMsgBox (MSGINFO, MSGALERT, ALERTSTAT, MATOUT without a page)
-//                                                               korvex: the window system's MessageBox
-//   engine messages           engine SetMessageHandler          korvex: MessageBox; headless: the screen's box
-//   spreadsheet server        platform/ole RegisterSpreadsheetServer  as korvex.ini's [Excel] says, its boxes
-//                                                               the alert box; korvex: closed at exit
-//   charts after a page       stats/core SetChartSeam           korvex: the chart builders (WIRECHARTS), shown
-//                                                               in the spreadsheet program or korvex's chart window
-//   selection dialogs         stats/core SetAskSeam             korvex: the dialogs of stats/core/dialogs
-//   calculators               shell SetCalcSeam                 korvex: probability tables, sample sizes;
-//                                                               headless: CALCHEADLESS (entries asked)
-//   no-method help            stats/core STATSUI().msgDlg       korvex: the help dialog; else a message box
-//   finished page             stats/core STATSUI().viewStat     korvex: a result window (results VIEWSTAT)
-//   summary table saved       results SETSUMMSAVER              korvex: a new workbook (data SUMM2WKS)
-//   grid's missing-value code stats/core STATSUI().setGridMissing  korvex: not wired (the grid keeps its code)
-//   wait dialog and meter     stats/core STATSUI().progress     korvex: the kit's meter dialog (TKvMeta);
-//                                                               headless: the screen's, else a recorder
-//   active table              shell SetStatTable                korvex: the active-window registry (GETOSELF)
-//   PDF written               platform/print SetPdfWrittenNotice  korvex: the default window's message bar
-//                                                               names the file
-//   frame                     shell SETFRAMEMAIN                korvex: MAIN with the desktop backend; none
-//                                                               headless (KORVEXMAIN says so)
-//   dialog texts' language    platform/win SetTemplateLanguage  korvex: NOW_LANG (each dialog as it is built)
-//   display backend           platform/win SetBackend           korvex: the desktop (GTK) backend, or headless
-//                                                               with KORVEX_BACKEND=headless; else headless
-//   clock                     platform/xbase SetClock           the system clock
-//   input-method window       controls SetDefaultWindowSource   the window classes' default window
-//   start-up and exit steps   common LIFECYCLEHOOKS             korvex: the resource file and the frame's
-//                                                               pictures loaded and freed, grid rows, tables
-//                                                               closed, windows refreshed (WIRELIFECYCLE);
-//                                                               chart workbooks closed (WIRESPREADSHEET)
-//   fatal error report        common ERRORHOOKS                 korvex: the error window (ERRORWND), the exit
-//   errors leaving a handler  platform/win SetDispatchFault     korvex: DISPATCHFAULT (a damaged file said,
-//                                                               anything else through the error handler)
-//   database windows' hooks  data SETDBFWINDOWHOOKS           korvex: the frame, the registry, FBROWSE, the
-//                                                               recent-tables list, the typed tables' procedures
-//                                                               (WIREDATABASEWINDOWS)
-//   result window printer     results SETPRINTSEAM            korvex: PRINTOUT (WIREPRINTACTIONS)
-//   grid's report             controls SetReportSeam          korvex: the report dialog (GRIDREPORT,
-//                                                               WIREPRINTACTIONS)
-//   saved query's duplicate   data SETQUERYPICK3                korvex: the three-button question (MSG_PICK3);
-//                                                               else a Yes/No/Cancel box
+// Every seam, one line each (what it carries, its setter, what fills it in korvex), under the step that wires
+// it. WIREKORVEX runs the steps; WIREHEADLESS fills the seams marked [h] from what its caller gives.
+// WIREKORVEX itself (shell/wiring.cpp):
+//   data runtime errors       xbase SetErrorHandler            the error handler (ERRORSYS)
+//   PDF written               print SetPdfWrittenNotice        the default window's message bar names the file
+//   print setup's texts       print SetPrintSetupTexts         its texts in NOW_LANG
+//   dialog texts' language    win SetTemplateLanguage          NOW_LANG, as each dialog is built
+//   display backend           win SetBackend                   GTK with a display; KORVEX_BACKEND=headless
+//   message box buttons       win SetMessageBoxButtonLabels    the buttons in NOW_LANG
+//   input-method window       controls SetDefaultWindowSource  the window classes' default window
+//   engine messages       [h] engine SetMessageHandler         MessageBox
+//   selection dialogs     [h] stats SetAskSeam                 the dialogs of stats/core/dialogs
+//   calculators           [h] shell SetCalcSeam                probability tables, sample sizes
+//   no-method help            stats STATSUI().msgDlg           the help dialog
+//   dialogs' beep             stats STATSUI().tone             TONE
+//   wait dialog and meter [h] stats STATSUI().progress         the kit's meter dialog (TKvMeta)
+//   finished page         [h] stats STATSUI().viewStat         a result window (VIEWSTAT); WIRECHARTS adds its run
+//   result windows' frame     results SETRESULTFRAME           the main frame
+//   summary table saved       results SETSUMMSAVER             a new workbook (data SUMM2WKS)
+//   chart control             results REGISTERGRAPHCONTROL     the control the chart windows host
+//   F9 outside the frame      classes KV_SETKEY                the Report viewer (VIEWLOG)
+//   memo cell editor          controls TCBrowse::SetMemoEditor the memo editor (data MEMOEDITOR)
+//   active table          [h] shell SetStatTable               the active-window registry (GETOSELF)
+//   resources at start/exit   common LIFECYCLEHOOKS()          the resource file and frame pictures loaded, freed
+//   fatal error report        common ERRORHOOKS().showDialog   the error window (ERRORWND), then the exit
+//   errors leaving a handler  win SetDispatchFault             DISPATCHFAULT: a damaged file said, else ERRORDIALOG
+//   grid's missing-value code stats STATSUI().setGridMissing   not wired (the grid keeps its code)
+//   frame                     shell SETFRAMEMAIN               MAIN (none headless)
+//   menu calls                shell SETMENUACTION              VIEWLOG, MISSVAL (each step below adds its own)
+// WIREALERTS (shell/headless/headless_wiring.cpp), all [h]:
+//   index rebuilt at open     xbase SetIndexRebuildNotice      the message bar's wait text, in NOW_LANG
+//   index left out at open    xbase SetIndexLeftOutNotice      the alert box naming the index
+//   table alerts              xbase SetTableAlertHandler       the statistics' message box, in NOW_LANG
+//   statistics message boxes  stats SetMsgBox                  the window system's MessageBox
+//   clock                     xbase SetClock                   the system clock
+//   spreadsheet server        ole RegisterSpreadsheetServer    as korvex.ini's [Excel] Server says
+//   spreadsheet viewer        ole SetSpreadsheetViewer         [Excel] Viewer (none when headless)
+//   automation message box    ole SetOleMessageBox             the alert box
+// WIRESPREADSHEET (shell/spreadsheet_wiring.cpp):
+//   chart workbooks at exit   common LIFECYCLEHOOKS()          closed (CLOSECHARTWORKBOOKS)
+//   worksheet opened at once  results SETXLSOPENER             the desktop's spreadsheet program
+// WIRELIFECYCLE (shell/wiring.cpp):
+//   start-up and exit steps   common LIFECYCLEHOOKS()          grid rows, every table closed, windows redrawn
+// WIREDATABASEWINDOWS (shell/wiring.cpp):
+//   database windows' hooks   data SETDBFWINDOWHOOKS           frame, registry, FBROWSE, recent tables, typed tables
+// WIRETABLEACTIONS (shell/table_actions.cpp), and the Data, Field and Edit menus' calls:
+//   field summary shown       data SETSUMMARYSHOW              the statistics grid (STATBROW)
+//   saved query's duplicate   data SETQUERYPICK3               the three-button question (MSG_PICK3)
+// WIRECHARTACTIONS (shell/chart_actions.cpp): the Graphs menu's calls only.
+// WIRECHARTS (shell/chart_wiring.cpp), and the chart wizard's calls:
+//   chart builders' stop box  charts SetChartStopBox           MessageBox
+//   workbook's charts shown   ole SetWorkbookShower            korvex's chart window, or a box saying why not
+//   charts after a page   [h] stats SetChartSeam               the chart builders
+//   a field's chart           data SETFIELDCHARTER             FIELDCHART
+// WIRETRANSFERACTIONS (shell/transfer_actions.cpp), and Save As and Import's calls:
+//   workbook chosen in Open   data SETWORKBOOKOPEN             OPENWORKBOOK, then its window
+//   filtered records kept     data SETFILTERSAVEASK            DBF2DBF
+// WIREPRINTACTIONS (shell/print_actions.cpp), and Print, Report and Tools' calls:
+//   result window printer     results SETPRINTSEAM             PRINTOUT
+//   print preview             results SETPREVIEWER             KVPREVIEW
+//   window prints             classes SetWindowPrinter         NEWWINDOWPRINTER
+//   multi-line edit prints    classes SetMultiGetPrinter       NEWMULTIGETPRINTER
+//   grid's report             controls SetReportSeam           the report dialog (GRIDREPORT)
+//   memo printed              data SETMEMOPRINTER              the page-layout print (TKvPrint)
+//   Data > Report             data SETDBREPORTER               the column report
+//   frequency list printed    data SETFREQPRINTER              FREQPRINT
+//   structure printed         data SETSTRUPRINTER              STRUREPORT
+//   record printed            data SETRECORDPRINTER            PRINTRECORD
+// WIRESETTINGSMENU (shell/wiring.cpp): the Options and Help menus' calls only.
 // The window system's own boxes and common dialogs are shown by its backend (scripted answers when
 // headless).
 #pragma once
