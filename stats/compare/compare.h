@@ -33,6 +33,8 @@ struct TOneResult {
   double nSE2 = 0;          // the statistic's SE: sigma / sqrt(n) for z, the sample SE for t
   bool lStat = false;       // SE2 is not 0, so there is a statistic
   double nStat = 0, nDF = 0, nCrit = 0, nP = 1;  // critical 1.96 (z) or T_095(df); two-tailed P of |stat|
+  // Confidence limits of the mean: 90, 95 and 99 % for z (1.645, 1.96, 2.576 SEs); t has its 95 % in [1].
+  double aLower[3] = {}, aUpper[3] = {};
 };
 TOneResult ONECOMPUTE(const std::vector<double>& aValues, double nMu0, std::optional<double> nSigma = std::nullopt);
 TLines ONEWRITE(const std::string& cField, const TOneResult& r);

@@ -28,13 +28,18 @@ TOneResult ONECOMPUTE(const std::vector<double>& aValues, double nMu0, std::opti
     r.nCrit = T_095(r.nDF);
     r.nP = T_2P(std::fabs(r.nStat), r.nDF);
   }
+  const double aZ[3] = {1.645, 1.96, 2.576};
+  for (int i = 0; i < 3; ++i) {
+    const double half = r.lZ ? aZ[i] * r.nSE2 : r.nCrit * m.se;
+    r.aLower[i] = m.mean - half;
+    r.aUpper[i] = m.mean + half;
+  }
   return r;
 }
 
 TLines ONEWRITE(const std::string& cField, const TOneResult& r) {
   const bool lZ = r.lZ;
   const double n = r.oMoments.n, mean = r.oMoments.mean, sd = r.oMoments.sd, se = r.oMoments.se;
-  const double se2 = r.nSE2;
 
   TLines o;
   o.Add(CenterTitle(lZ ? L("단일 표본 Z 검정법", "One Sample Z Test") : L("단일 표본 T 검정법", "One Sample T Test")));
@@ -53,10 +58,8 @@ TLines ONEWRITE(const std::string& cField, const TOneResult& r) {
   const double stat = r.nStat;
   if (lZ) {
     o.Add(L("신 뢰 구 간", "Confidence ") + "             90 %                  95 %                99 %");
-    o.Add(L("  상한값", "   Upper") + CELL(mean + 1.645 * se2, 2, 18) + CELL(mean + 1.96 * se2, 2, 20) +
-          CELL(mean + 2.576 * se2, 2, 18));
-    o.Add(L("  하한값", "   Lower") + CELL(mean - 1.645 * se2, 2, 18) + CELL(mean - 1.96 * se2, 2, 20) +
-          CELL(mean - 2.576 * se2, 2, 18));
+    o.Add(L("  상한값", "   Upper") + CELL(r.aUpper[0], 2, 18) + CELL(r.aUpper[1], 2, 20) + CELL(r.aUpper[2], 2, 18));
+    o.Add(L("  하한값", "   Lower") + CELL(r.aLower[0], 2, 18) + CELL(r.aLower[1], 2, 20) + CELL(r.aLower[2], 2, 18));
     o.Blank();
     if (lStat) {
       o.Add(MSG(28) + " Z = " + NUM(stat, 4));
@@ -64,8 +67,8 @@ TLines ONEWRITE(const std::string& cField, const TOneResult& r) {
     }
   } else {
     const double crit = r.nCrit;
-    o.Add(L("신뢰구간 (95%): 상한값 = ", "Confidence Interval (95%): Upper = ") + NUM(mean + crit * se, 2) +
-          L("   하한값 = ", "   Lower = ") + NUM(mean - crit * se, 2));
+    o.Add(L("신뢰구간 (95%): 상한값 = ", "Confidence Interval (95%): Upper = ") + NUM(r.aUpper[1], 2) +
+          L("   하한값 = ", "   Lower = ") + NUM(r.aLower[1], 2));
     o.Blank();
     if (lStat) {
       o.Add(MSG(28) + " T = " + PADTO(NUM(stat, 4), kv::shell::NOW_LANG == 2 ? 34 : 36) + MSG(24) + " df = " +

@@ -59,6 +59,8 @@ TCohen KAPPACOMPUTE(const std::vector<std::vector<double>>& aTable) {
   // rather than the 0 of a division by zero, which would call a perfect agreement not significant.
   s.z = s.se > 0 ? s.kappa / s.se : s.kappa == 0 ? 0.0 : std::copysign(999.0, s.kappa);
   s.p = Z_2P(std::fabs(s.z));
+  s.lower = s.kappa - 1.96 * s.se;
+  s.upper = s.kappa + 1.96 * s.se;
   const double ewn = XDIV(ew, s.n * s.n);
   s.weighted = XDIV(XDIV(sw, s.n) - ewn, 1 - ewn);
   return s;
@@ -101,7 +103,7 @@ TLines KAPPASTATOUT(const TCohen& s, const std::vector<std::string>& aLabels, co
   o.Add(L("Kappa          표준오차         Z Value         95% 신뢰구간         확   률",
           "Kappa            S.E.           Z Value         95% CI               P Value"));
   o.Add(RULE(80));
-  o.Add(KAPPACELLS(s.kappa, 10, s.se, 7, s.z, s.kappa - 1.96 * s.se, s.kappa + 1.96 * s.se, 8, s.p));
+  o.Add(KAPPACELLS(s.kappa, 10, s.se, 7, s.z, s.lower, s.upper, 8, s.p));
   o.Blank();
   o.Add("Weighted Kappa = " + NUM(s.weighted, 4));
   o.Blank(2);

@@ -13,6 +13,7 @@ namespace kv::stats {
 struct TCohen {
   bool lDefined = true;
   double n = 0, po = 0, pe = 0, kappa = 0, se = 0, z = 0, p = 1, weighted = 0;
+  double lower = 0, upper = 0;  // the 95 % interval, kappa -/+ 1.96 S.E.
 };
 TCohen KAPPACOMPUTE(const std::vector<std::vector<double>>& aTable);
 TLines KAPPASTATOUT(const TCohen& s, const std::vector<std::string>& aLabels,

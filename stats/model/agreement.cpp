@@ -66,12 +66,14 @@ TFleiss FLEISSCOMPUTE(const std::vector<std::vector<double>>& aCounts, int m) {
     for (const auto& row : aCounts) dis += row[j] * (mm - row[j]) / mm;
     const double kj = 1 - XDIV(dis, N * (mm - 1) * p[j] * q[j]);
     const double zj = XDIV(kj, s.se0);
-    s.aCategory.push_back({kj, zj, Z_2P(std::fabs(zj))});
+    s.aCategory.push_back({kj, zj, Z_2P(std::fabs(zj)), kj - 1.96 * s.se0, kj + 1.96 * s.se0});
   }
   s.kappa = (pBar - pe) / (1 - pe);
   s.se = XDIV(s.se0, spq) * std::sqrt(std::max(0.0, spq * spq - spqqp));
   s.z = XDIV(s.kappa, s.se);
   s.p = Z_2P(std::fabs(s.z));
+  s.lower = s.kappa - 1.96 * s.se;
+  s.upper = s.kappa + 1.96 * s.se;
   return s;
 }
 
@@ -86,10 +88,10 @@ TLines FLEISSOUT(const TFleiss& s, const std::vector<std::string>& aCategories) 
   o.Add(RULE(88));
   for (std::size_t j = 0; j < s.aCategory.size(); ++j) {
     const auto& c = s.aCategory[j];
-    o.Add(PADTO(aCategories[j], 15) + KAPPACELLS(c.kappa, 8, s.se0, 5, c.z, c.kappa - 1.96 * s.se0, c.kappa + 1.96 * s.se0, 6, c.p));
+    o.Add(PADTO(aCategories[j], 15) + KAPPACELLS(c.kappa, 8, s.se0, 5, c.z, c.lower, c.upper, 6, c.p));
   }
   o.Add(RULE(88));
-  o.Add(PADTO(L("전 체", "Overall"), 15) + KAPPACELLS(s.kappa, 8, s.se, 5, s.z, s.kappa - 1.96 * s.se, s.kappa + 1.96 * s.se, 6, s.p));
+  o.Add(PADTO(L("전 체", "Overall"), 15) + KAPPACELLS(s.kappa, 8, s.se, 5, s.z, s.lower, s.upper, 6, s.p));
   o.Blank(2);
   o.Add(MSG(22) + L(" 판정 일치가 통계적으로 의의가 ", " The level of agreement is ") + MSG(std::fabs(s.z) > 1.96 ? 26 : 27));
   return o;

@@ -115,11 +115,11 @@ void CORRPART();
 // ---- agreement and reliability ----------------------------------------------------------------------------
 // Fleiss' kappa of subjects rated by m raters each: aCounts[i][j] raters who gave subject i category j.
 struct TFleissCategory {
-  double kappa = 0, z = 0, p = 1;
+  double kappa = 0, z = 0, p = 1, lower = 0, upper = 0;  // the 95 % interval: kappa -/+ 1.96 se0
 };
 struct TFleiss {
   bool lDefined = true;
-  double se0 = 0, kappa = 0, se = 0, z = 0, p = 1;
+  double se0 = 0, kappa = 0, se = 0, z = 0, p = 1, lower = 0, upper = 0;  // the 95 % interval: -/+ 1.96 se
   std::vector<TFleissCategory> aCategory;
 };
 TFleiss FLEISSCOMPUTE(const std::vector<std::vector<double>>& aCounts, int m);
