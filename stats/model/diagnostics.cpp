@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/valuefuncs.h"
@@ -385,11 +386,15 @@ bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX) {
   SHOWLINES(RESIDUALDXOUT(s, cY, aX));
   std::vector<double> sr;
   for (const auto& r : s.aRows) sr.push_back(r.s);
-  std::sort(sr.begin(), sr.end());
-  const auto q = QQ_PLOT(sr);
+  RESIDUALQQCHART(std::move(sr));
+  return true;
+}
+
+void RESIDUALQQCHART(std::vector<double> aResiduals) {
+  std::sort(aResiduals.begin(), aResiduals.end());
+  const auto q = QQ_PLOT(aResiduals);
   XLCHART("XL_SCATTER", {CHARTTEXT(L("표준화 잔차", "Std. Residual")), CHARTTEXT(L("정규 점수", "Normal Score")),
                          CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT(L("정규 확률 그림", "Normal Probability Plot"))});
-  return true;
 }
 
 void REGDX() {

@@ -24,7 +24,6 @@
 #include "stats/core/select_keywords.h"
 #include "stats/core/shared_tests.h"
 #include "stats/core/page.h"
-#include "stats/core/qq_points.h"
 #include "stats/model/model.h"
 
 namespace kv::stats::model {
@@ -517,10 +516,7 @@ bool LOGISTICPROC(const std::string& cOutcome, const std::vector<std::string>& a
   if (!s->lWarned) {
     std::vector<double> sr;
     for (const auto& r : s->aRows) sr.push_back(r.std);
-    std::sort(sr.begin(), sr.end());
-    const auto q = QQ_PLOT(sr);
-    XLCHART("XL_SCATTER", {CHARTTEXT(L("표준화 잔차", "Std. Residual")), CHARTTEXT(L("정규 점수", "Normal Score")),
-                           CHARTLIST({CHARTNUMS(q.aValues), CHARTNUMS(q.aScores)}), CHARTTEXT(L("정규 확률 그림", "Normal Probability Plot"))});
+    RESIDUALQQCHART(std::move(sr));
   }
   return true;
 }

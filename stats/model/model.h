@@ -230,6 +230,9 @@ struct TResidualDx {
 TResidualDx REGDXCOMPUTE(const std::vector<double>& x, const std::vector<double>& y);
 TResidualDx MREGDXCOMPUTE(const std::vector<std::vector<double>>& aX, const std::vector<double>& y);
 TLines RESIDUALDXOUT(const TResidualDx& s, const std::string& cY, const std::vector<std::string>& aX);
+// The standardised residuals' normal probability plot, which the regression and logistic diagnostics draw
+// after their pages.
+void RESIDUALQQCHART(std::vector<double> aResiduals);
 bool REGDXPROC(const std::vector<std::string>& aVars);
 bool MREGDXPROC(const std::string& cY, const std::vector<std::string>& aX);
 void REGDX();
