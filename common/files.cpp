@@ -23,13 +23,6 @@ namespace {
 
 using kv::sys::NativeName;
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return u;
-}
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The run's temporary files (native paths), in creation order.
@@ -43,12 +36,12 @@ Registry& Run() {
   return r;
 }
 
-bool HasTmpPrefix(std::string_view name) { return name.size() >= 5 && Upper(name.substr(0, 5)) == "_TMP_"; }
+bool HasTmpPrefix(std::string_view name) { return name.size() >= 5 && kv::sys::UpperLatin(name.substr(0, 5)) == "_TMP_"; }
 
 // Upper-cased names of the folder's files, to treat names that differ only in case as one.
 std::set<std::string> NamesUpper(const std::string& nativeFolder) {
   std::set<std::string> names;
-  for (const auto& n : kv::sys::ListFiles(nativeFolder.empty() ? "." : nativeFolder, "*")) names.insert(Upper(n));
+  for (const auto& n : kv::sys::ListFiles(nativeFolder.empty() ? "." : nativeFolder, "*")) names.insert(kv::sys::UpperLatin(n));
   return names;
 }
 
@@ -141,12 +134,12 @@ std::string FILEPARTS(std::string_view p, int nPart) {
 
 std::string TEMPFILE(std::optional<std::string_view> cExt, std::string_view cFolder, std::string_view cPrefix) {
   std::string folder = WithSlash(cFolder.empty() ? DIRPRG() : std::string(cFolder));
-  std::string ext = cExt ? Upper(cExt->substr(0, 3)) : "$$$";
+  std::string ext = cExt ? kv::sys::UpperLatin(cExt->substr(0, 3)) : "$$$";
   std::string nativeFolder = NativeName(folder);
   std::set<std::string> taken = NamesUpper(nativeFolder);
   for (int n = 1; n <= 999; ++n) {
     std::string name = kv::sys::NumberedName(cPrefix, n) + (ext.empty() ? "" : "." + ext);
-    if (taken.count(Upper(NativeName(name)))) continue;
+    if (taken.count(kv::sys::UpperLatin(NativeName(name)))) continue;
     std::string path = folder + name;
     switch (ReserveFile(NativeName(path))) {
       case Reserve::Created:
@@ -163,7 +156,7 @@ std::string TEMPFILE(std::optional<std::string_view> cExt, std::string_view cFol
 
 std::string TEMP_NAME(std::optional<std::string_view> cExt, std::string_view cFolder) {
   static std::string previous;
-  std::string ext = cExt ? std::string(*cExt) : (Upper(CRDDDRIVER) == "DBFNTX" ? "NTX" : "CDX");
+  std::string ext = cExt ? std::string(*cExt) : (kv::sys::UpperLatin(CRDDDRIVER) == "DBFNTX" ? "NTX" : "CDX");
   if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);  // callers pass ".DBF" as well as "DBF"
   std::string folder = WithSlash(std::string(cFolder));
   auto now = std::chrono::system_clock::now();
@@ -195,7 +188,7 @@ std::string CGETNEWFILENAME(std::string_view cPrefix, std::string_view cExt) {
   std::set<std::string> taken = NamesUpper(NativeName(folder));
   for (int n = 1; n <= 99; ++n) {
     std::string name = kv::sys::NumberedName(cPrefix, n, 2) + "." + std::string(cExt);
-    if (taken.count(Upper(NativeName(name)))) continue;
+    if (taken.count(kv::sys::UpperLatin(NativeName(name)))) continue;
     switch (ReserveFile(NativeName(folder + name))) {
       case Reserve::Created:
         if (HasTmpPrefix(cPrefix)) REGISTERTEMPFILE(folder + name);

@@ -72,21 +72,6 @@ std::string ReadFile(const std::string& cFile, bool* ok = nullptr) {
   return s.str();
 }
 
-// Upper case of the Latin letters only, leaving both bytes of a double-byte character as they are (a
-// trail byte may fall in the range of the Latin letters).
-std::string UpperLatin(const std::string& s) {
-  std::string out = s;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (kv::sys::IsCp949LeadByte(c) && i + 1 < out.size()) {
-      ++i;
-      continue;
-    }
-    if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 void NoticeTimer(HWND h, win::UINT, win::UINT_PTR id, win::DWORD) {
   win::KillTimer(h, id);
   win::DestroyWindow(h);
@@ -155,9 +140,9 @@ std::string& LASTFINDTEXT() {
 }
 
 long long FINDLINE(const std::vector<std::string>& aLines, const std::string& cText, long long nFrom) {
-  const std::string want = UpperLatin(kv::xbase::ALLTRIM(cText));
+  const std::string want = kv::sys::UpperLatin(kv::xbase::ALLTRIM(cText));
   for (long long i = std::max(1LL, nFrom); i <= static_cast<long long>(aLines.size()); ++i)
-    if (CONTAINSTEXT(UpperLatin(aLines[static_cast<std::size_t>(i - 1)]), want)) return i;
+    if (CONTAINSTEXT(kv::sys::UpperLatin(aLines[static_cast<std::size_t>(i - 1)]), want)) return i;
   return 0;
 }
 

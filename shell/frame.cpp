@@ -39,12 +39,6 @@ namespace x = kv::xbase;
 using kv::classes::TMdiChild;
 using kv::classes::TMdiFrame;
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // Nothing is answered when no window was made (the open failed or was given up).
 std::shared_ptr<kv::data::TDBFOpen> DatabaseWindow(const std::string& cFile, bool lFromList) {
   auto self = kv::data::DBFOPEN(cFile, {}, lFromList);
@@ -148,7 +142,7 @@ std::vector<std::string> DROPPEDTABLES(const std::vector<std::string>& aFiles) {
   std::vector<std::string> out;
   for (const auto& f : aFiles) {
     const size_t dot = f.find_last_of('.');
-    if (dot != std::string::npos && UpperAscii(f.substr(dot + 1)) == "DBF") out.push_back(f);
+    if (dot != std::string::npos && kv::sys::UpperLatin(f.substr(dot + 1)) == "DBF") out.push_back(f);
   }
   return out;
 }

@@ -20,12 +20,6 @@ using namespace detail;
 
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
 bool IsFake(const LOGFONT& lf) { return lf.lfFaceName == kFakeFace; }
 
 // Character height (em) in pixels asked by a LOGFONT height: negative is the em size, positive the cell
@@ -525,7 +519,7 @@ std::string MapFaceName(std::string_view face, int pitchAndFamily) {
       {"COURIER NEW", "Liberation Mono"}, {"COURIER", "Liberation Mono"}, {"커리어", "Liberation Mono"},
       {"FIXEDSYS", "NanumGothicCoding"}, {"TERMINAL", "NanumGothicCoding"},
   };
-  std::string up = Upper(face);
+  std::string up = kv::sys::UpperLatin(face);
   for (const Alias& a : aliases)
     if (up == a.windows) return a.installed;
   if (!face.empty()) return std::string(face);  // an installed face, or fontconfig's nearest

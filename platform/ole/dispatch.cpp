@@ -1,5 +1,6 @@
 // Dispatch objects, the class registry and the running-object table.
 #include "platform/ole/dispatch.h"
+#include "platform/sys/cp949.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,11 +73,6 @@ struct TClass {
   TFactory factory;
 };
 
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 struct TRegistry {
   std::map<std::string, TClass> byProgId;                 // upper-cased ProgID
   std::map<std::string, TFactory> byClsid;                 // upper-cased "{...}"
@@ -104,23 +100,23 @@ bool ClsidText(const std::string& s) {
 void RegisterClass(const std::string& progId, const std::string& clsid, TFactory factory) {
   auto& r = Reg();
   if (!factory) {
-    r.byProgId.erase(Upper(progId));
-    r.byClsid.erase(Upper(clsid));
+    r.byProgId.erase(kv::sys::UpperLatin(progId));
+    r.byClsid.erase(kv::sys::UpperLatin(clsid));
     return;
   }
-  r.byProgId[Upper(progId)] = {Upper(clsid), factory};
-  r.byClsid[Upper(clsid)] = std::move(factory);
+  r.byProgId[kv::sys::UpperLatin(progId)] = {kv::sys::UpperLatin(clsid), factory};
+  r.byClsid[kv::sys::UpperLatin(clsid)] = std::move(factory);
 }
 
-bool IsClassRegistered(const std::string& progId) { return Reg().byProgId.count(Upper(progId)) != 0; }
+bool IsClassRegistered(const std::string& progId) { return Reg().byProgId.count(kv::sys::UpperLatin(progId)) != 0; }
 
 HRESULT CLSIDFromProgID(const std::string& text, std::string& clsid) {
   if (!text.empty() && text.front() == '{') {
     if (!ClsidText(text)) return CO_E_CLASSSTRING;
-    clsid = Upper(text);
+    clsid = kv::sys::UpperLatin(text);
     return S_OK;
   }
-  auto it = Reg().byProgId.find(Upper(text));
+  auto it = Reg().byProgId.find(kv::sys::UpperLatin(text));
   if (it == Reg().byProgId.end()) return CO_E_CLASSSTRING;
   clsid = it->second.clsid;
   return S_OK;
@@ -128,7 +124,7 @@ HRESULT CLSIDFromProgID(const std::string& text, std::string& clsid) {
 
 HRESULT CoCreateInstance(const std::string& clsid, PDispatch& out) {
   out.reset();
-  auto it = Reg().byClsid.find(Upper(clsid));
+  auto it = Reg().byClsid.find(kv::sys::UpperLatin(clsid));
   if (it == Reg().byClsid.end()) return REGDB_E_CLASSNOTREG;
   out = it->second();
   return out ? S_OK : CO_E_SERVER_EXEC_FAILURE;
@@ -136,12 +132,12 @@ HRESULT CoCreateInstance(const std::string& clsid, PDispatch& out) {
 
 void RegisterActiveObject(const std::string& clsid, const PDispatch& obj) {
   RevokeActiveObject(clsid, obj.get());
-  Reg().running.emplace_back(Upper(clsid), obj);
+  Reg().running.emplace_back(kv::sys::UpperLatin(clsid), obj);
 }
 
 void RevokeActiveObject(const std::string& clsid, const TDispatch* obj) {
   auto& run = Reg().running;
-  const std::string key = Upper(clsid);
+  const std::string key = kv::sys::UpperLatin(clsid);
   run.erase(std::remove_if(run.begin(), run.end(),
                            [&](const auto& e) { return e.first == key && (!obj || e.second.get() == obj); }),
             run.end());
@@ -150,7 +146,7 @@ void RevokeActiveObject(const std::string& clsid, const TDispatch* obj) {
 HRESULT GetActiveObject(const std::string& clsid, PDispatch& out) {
   out.reset();
   // The most recently registered object of the class answers, as the running-object table does.
-  const std::string key = Upper(clsid);
+  const std::string key = kv::sys::UpperLatin(clsid);
   for (auto it = Reg().running.rbegin(); it != Reg().running.rend(); ++it) {
     if (it->first == key) {
       out = it->second;

@@ -84,6 +84,19 @@ bool AllAscii(std::string_view s) {
 
 }  // namespace
 
+std::string UpperLatin(std::string_view s) {
+  std::string out(s);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (IsCp949LeadByte(c) && i + 1 < out.size()) {
+      ++i;
+      continue;
+    }
+    if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 std::string Cp949ToUtf8(std::string_view cp949) {
   if (AllAscii(cp949)) return std::string(cp949);
   const Cp949Table& table = Table();

@@ -29,6 +29,11 @@ inline std::string SystemName(std::string_view nativeName) { return Utf8ToCp949(
 // True when b opens a two-byte CP949 character (the second byte then belongs to it).
 constexpr bool IsCp949LeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
+// Upper case of the Latin letters only: both bytes of a double-byte character stay as they are (a trail byte
+// may fall in the range of the Latin letters), and UTF-8 text passes unharmed. Names of fields, files,
+// classes and keys compare through it.
+std::string UpperLatin(std::string_view s);
+
 namespace literals {
 // "한글"_cp949: the same as KO("한글").
 inline std::string operator""_cp949(const char* s, std::size_t n) { return Utf8ToCp949(std::string_view(s, n)); }

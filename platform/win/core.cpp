@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/win/internal.h"
+#include "platform/sys/cp949.h"
 
 namespace kv::win {
 namespace detail {
@@ -63,12 +64,6 @@ POINT ClientOriginOnScreen(const Window& w) {
 }
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 
 RECT WindowRectInTop(const Window& w) {
   POINT o = WindowOriginInTop(w);
@@ -161,7 +156,7 @@ using namespace detail;
 
 ATOM RegisterClass(const WNDCLASS& wc) {
   if (!wc.lpszClassName || !*wc.lpszClassName) return 0;
-  std::string key = Upper(wc.lpszClassName);
+  std::string key = kv::sys::UpperLatin(wc.lpszClassName);
   auto& cls = S().classes;
   if (cls.count(key)) return 0;
   auto c = std::make_shared<WndClass>();
@@ -175,7 +170,7 @@ ATOM RegisterClass(const WNDCLASS& wc) {
 
 bool UnregisterClass(std::string_view name) {
   auto& cls = S().classes;
-  auto it = cls.find(Upper(name));
+  auto it = cls.find(kv::sys::UpperLatin(name));
   if (it == cls.end()) return false;
   for (auto& [h, w] : S().windows)
     if (w->cls == it->second) return false;  // still in use
@@ -185,7 +180,7 @@ bool UnregisterClass(std::string_view name) {
 
 bool GetClassInfo(std::string_view name, WNDCLASS& out) {
   auto& cls = S().classes;
-  auto it = cls.find(Upper(name));
+  auto it = cls.find(kv::sys::UpperLatin(name));
   if (it == cls.end()) return false;
   out = it->second->wc;
   out.lpszClassName = it->second->name.c_str();
@@ -217,7 +212,7 @@ LONG_PTR GetClassLongPtr(HWND h, int index) {
 HWND CreateWindowEx(DWORD exStyle, std::string_view className, std::string_view windowName, DWORD style, int x,
                     int y, int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void* param) {
   State& s = S();
-  auto cit = s.classes.find(Upper(className));
+  auto cit = s.classes.find(kv::sys::UpperLatin(className));
   if (cit == s.classes.end()) return 0;
   bool child = style & WS_CHILD;
   if (child && !Find(parent)) return 0;
@@ -554,21 +549,21 @@ LRESULT CallWindowProc(WNDPROC proc, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 bool SetProp(HWND h, std::string_view name, UINT_PTR value) {
   Window* w = Find(h);
   if (!w) return false;
-  w->props[Upper(name)] = value;
+  w->props[kv::sys::UpperLatin(name)] = value;
   return true;
 }
 
 UINT_PTR GetProp(HWND h, std::string_view name) {
   Window* w = Find(h);
   if (!w) return 0;
-  auto it = w->props.find(Upper(name));
+  auto it = w->props.find(kv::sys::UpperLatin(name));
   return it == w->props.end() ? 0 : it->second;
 }
 
 UINT_PTR RemoveProp(HWND h, std::string_view name) {
   Window* w = Find(h);
   if (!w) return 0;
-  auto it = w->props.find(Upper(name));
+  auto it = w->props.find(kv::sys::UpperLatin(name));
   if (it == w->props.end()) return 0;
   UINT_PTR v = it->second;
   w->props.erase(it);

@@ -153,10 +153,6 @@ std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // "*.dbf;*.DBF" as GTK patterns; names on the desktop match whatever their case, as they do for the system.
 GtkFileFilter* MakeFilter(const std::pair<std::string, std::string>& f) {
@@ -173,7 +169,7 @@ GtkFileFilter* MakeFilter(const std::pair<std::string, std::string>& f) {
       std::string u = U(pat);
       gtk_file_filter_add_pattern(filter, u.c_str());
       gtk_file_filter_add_pattern(filter, Lower(u).c_str());
-      gtk_file_filter_add_pattern(filter, Upper(u).c_str());
+      gtk_file_filter_add_pattern(filter, kv::sys::UpperLatin(u).c_str());
     }
     if (semi == std::string::npos) break;
     start = semi + 1;

@@ -37,10 +37,6 @@ ReopenFn& Reopener() {
   static ReopenFn fn;
   return fn;
 }
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 // The first byte of a file, -1 when it cannot be read; err gets errno.
 int FirstByte(const std::string& file, int* err) {
   int fd = ::open(OsName(file).c_str(), O_RDONLY | O_CLOEXEC);
@@ -118,7 +114,7 @@ std::string GETFILETYPE(const std::string& file) {
 }
 
 std::string MEMOEXTENSION(const std::string& driver) {
-  std::string d = Upper(driver.empty() ? Settings().defaultDriver : driver);
+  std::string d = kv::sys::UpperLatin(driver.empty() ? Settings().defaultDriver : driver);
   if (d == "SIXCDX" || d == "COMIX" || d == "DBFCDX") return ".FPT";
   if (d == "SIXNSX") return ".SMT";
   return ".DBT";
@@ -144,7 +140,7 @@ bool ISFIELDS(TWorkArea& area, const std::string& list, const std::string& types
     }
   }
   if (names.empty()) return false;
-  std::string allowed = Upper(types);
+  std::string allowed = kv::sys::UpperLatin(types);
   for (const auto& n : names) {
     int pos = area.FieldPos(n);
     if (!pos) {
@@ -228,7 +224,7 @@ void DELTEMPDBF(const std::string& name, const std::string& folder) {
   std::string dir = folder;
   if (!dir.empty() && dir.back() != '/') dir.push_back('/');
   std::string path = dir + name;
-  if (Upper(ExtensionOf(path)) != ".DBF") path += ".DBF";
+  if (kv::sys::UpperLatin(ExtensionOf(path)) != ".DBF") path += ".DBF";
   std::string found = FindFileAnyCase(path);
   if (!found.empty()) path = found;
   for (const char* ext : {".DBT", ".FPT"})
@@ -239,7 +235,7 @@ void DELTEMPDBF(const std::string& name, const std::string& folder) {
 std::vector<std::string> FIELDLIST(TWorkArea& area, const std::string& types, bool namesOnly,
                                    const std::vector<std::string>& headings) {
   std::vector<std::string> out;
-  std::string want = Upper(types);
+  std::string want = kv::sys::UpperLatin(types);
   auto st = area.Struct();
   for (size_t i = 0; i < st.size(); ++i) {
     const auto& f = st[i];

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/sys/cp949.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_funcs.h"
@@ -15,11 +16,6 @@
 namespace kv::xbase {
 
 namespace {
-std::string UpperName(std::string_view s) {
-  std::string u(s);
-  for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -38,7 +34,7 @@ const RuntimeSettings& StepSettings() {
 }  // namespace
 
 bool IsCdxFamily(const std::string& driver) {
-  std::string u = UpperName(driver);
+  std::string u = kv::sys::UpperLatin(driver);
   return u == "DBFCDX" || u == "COMIX" || u == "SIXCDX";
 }
 
@@ -51,7 +47,7 @@ std::string AliasFromPath(const std::string& path) {
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   auto dot = name.find_last_of('.');
   if (dot != std::string::npos) name.resize(dot);
-  return UpperName(name);
+  return kv::sys::UpperLatin(name);
 }
 
 bool IsValidAlias(std::string_view a) {
@@ -95,9 +91,9 @@ void TWorkArea::Open(const std::string& path, const std::string& alias, const TO
   TOpenOptions o = opt;
   auto t = TDbfTable::Open(path, o);
   if (o.driver.empty()) o.driver = t->Header().Memo() == MemoKind::Dbt ? "DBFNTX" : Settings().defaultDriver;
-  driver_ = UpperName(o.driver);
+  driver_ = kv::sys::UpperLatin(o.driver);
   table_ = std::move(t);
-  alias_ = alias.empty() ? AliasFromPath(path) : UpperName(alias);
+  alias_ = alias.empty() ? AliasFromPath(path) : kv::sys::UpperLatin(alias);
   visible_.clear();
   const auto& fields = table_->Fields();
   for (size_t i = 0; i < fields.size(); ++i)
@@ -871,10 +867,10 @@ void TWorkAreas::Use(const std::string& path, const std::string& alias, bool new
                      const std::string& driver) {
   int target = newArea ? FreeArea() : current_;
   if (target == 0) ThrowTable(EG_LIMIT, "No free work area", path, "USE");
-  std::string a = alias.empty() ? AliasFromPath(path) : UpperName(alias);
+  std::string a = alias.empty() ? AliasFromPath(path) : kv::sys::UpperLatin(alias);
   // A file name that is no alias ("FYLK-VAL", "2004 data", a Korean name) gets one the way VALIDALIAS
   // makes it; an alias the caller gave must be valid as it is.
-  if (alias.empty() && !IsValidAlias(a)) a = UpperName(VALIDALIAS(*this, a));
+  if (alias.empty() && !IsValidAlias(a)) a = kv::sys::UpperLatin(VALIDALIAS(*this, a));
   if (!IsValidAlias(a)) {
     KvError e(EG_BADALIAS, 1001, "Invalid alias: " + a, "USE", kDbfSubsystem);
     e.fileName = path;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/sys/cp949.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
@@ -20,10 +21,6 @@ namespace {
 int& InitId() {
   static int n = 100;
   return n;
-}
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 bool KeyHeld(int vk) { return win::GetKeyState(vk) < 0; }
 std::string IdText(int n) {
@@ -193,7 +190,7 @@ Reply TControl::KillFocus(HWND hNext) {
       return LostFocus(hNext);
     }
   }
-  if (hNext && Upper(win::GetClassName(hNext)) == "TBTNBMP") parent->nLastKey = 0;
+  if (hNext && kv::sys::UpperLatin(win::GetClassName(hNext)) == "TBTNBMP") parent->nLastKey = 0;
   if (hNext && !parent->lValidating && parent->hWnd && win::IsWindowVisible(parent->hWnd) && WNDPARENTS(hNext, hWnd))
     win::PostMessage(hWnd, FM_LOSTFOCUS, WFromWnd(hNext));
   return LostFocus(hNext);

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "platform/sys/cp949.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/strings.h"
 #include "platform/xbase/value.h"
@@ -32,11 +33,6 @@ std::vector<std::string> NumericFields(xb::TWorkArea& area) {
   return out;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // One numeric field and the text of the extra entry, through the dialog seam. OK needs a field, and the
 // field must pass STATONE for cOption; a dialog on the screen stays open on a refusal, a reply from a seam
 // that does not ask (kvrun, tests) is checked once when it comes back.
@@ -59,7 +55,7 @@ std::optional<std::pair<std::string, std::string>> AskOneField(const std::string
     std::string field;
     if (!r.aVar.empty()) {
       for (const std::string& f : offered) {
-        if (Upper(f) == Upper(xb::ALLTRIM(r.aVar[0]))) field = f;
+        if (kv::sys::UpperLatin(f) == kv::sys::UpperLatin(xb::ALLTRIM(r.aVar[0]))) field = f;
       }
     }
     return field;
