@@ -23,9 +23,10 @@ std::vector<x::TFieldSpec> TYPEDFIELDS(TTyped kind, int nColumns) {
   return f;
 }
 
-std::string MKTYPEDTABLE(TTyped kind, int nRows, int nColumns) {
+TTypedTable MKTYPEDTABLE(TTyped kind, int nRows, int nColumns) {
+  TTypedTable t;
   const std::string file = kv::shell::TEMPFILE("DBF");
-  if (file.empty()) return {};
+  if (file.empty()) return t;
   try {
     x::DbCreate(file, TYPEDFIELDS(kind, nColumns));
     x::TWorkArea wa(nullptr, 0);
@@ -33,10 +34,11 @@ std::string MKTYPEDTABLE(TTyped kind, int nRows, int nColumns) {
     for (int i = 0; i < nRows; ++i) wa.AppendBlank();
     wa.Close();
   } catch (const x::KvError& e) {
-    ShowError(e);
-    return {};
+    t.oError = e;
+    return t;
   }
-  return file;
+  t.cFile = file;
+  return t;
 }
 
 namespace {
@@ -72,7 +74,9 @@ void Wizard(TTyped kind) {
     return true;
   };
   if (RUNDIALOG(name, run) != 1) return;
-  const std::string file = MKTYPEDTABLE(kind, rows, cols);
+  const TTypedTable table = MKTYPEDTABLE(kind, rows, cols);
+  if (table.oError) ShowError(*table.oError);
+  const std::string& file = table.cFile;
   if (file.empty()) return;
   // Typed zeros of a cross table are counts, not missing values, while its window is up.
   const double keepMis = kv::shell::SYS_MIS;

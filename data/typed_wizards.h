@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/xbase/dbf_workarea.h"
 
 namespace kv::data {
@@ -16,8 +20,13 @@ enum class TTyped { Cross, Means, Corr };
 // The work table's fields: "A1".."Ak" N(8,0) for a cross table of k columns; "Number" N(8,0), "Mean"
 // N(12,4), "SD" N(12,4) for means; "Number" N(8,0), "Pearson_R" N(12,4) for correlations.
 std::vector<kv::xbase::TFieldSpec> TYPEDFIELDS(TTyped kind, int nColumns);
-// Creates the work table with one blank record per row; its file, or "" when it could not be made.
-std::string MKTYPEDTABLE(TTyped kind, int nRows, int nColumns);
+// The work table with one blank record per row: its file, or no file and the error that stopped it (the
+// wizard shows it).
+struct TTypedTable {
+  std::string cFile;
+  std::optional<kv::xbase::KvError> oError;
+};
+TTypedTable MKTYPEDTABLE(TTyped kind, int nRows, int nColumns);
 
 // The wizards' dialogs ("D_CROSS", "D_MEANS", "D_CORR"), then the typed window.
 void TMKCROSS();

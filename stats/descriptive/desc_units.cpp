@@ -89,20 +89,22 @@ void TUnitChart::Draw(const std::string& cBuilder, int nStyle) const {
   XLCHART(cBuilder, {CHARTLIST(std::move(series)), CHARTTEXTS(aLabels), CHARTNUM(nStyle)});
 }
 
-bool UNITOK(const TUnit& unit, std::size_t n, std::size_t nMin) {
-  if (n == 0) {
-    MSGINFO(kv::shell::SETLANG("통계처리할 자료가 없습니다.", "No record for statistics"), unit.cLabel);
-    return false;
+TStatus UNITSTATUS(std::size_t n, std::size_t nMin) {
+  if (n == 0) return TStatus::NoRecord;
+  if (n < nMin) return TStatus::TooSmall;
+  if (n > static_cast<std::size_t>(kMaxSample)) return TStatus::TooLarge;
+  return TStatus::Ok;
+}
+
+void UNITREFUSED(const TUnit& unit, TStatus status) {
+  switch (status) {
+    case TStatus::NoRecord:
+      MSGINFO(kv::shell::SETLANG("통계처리할 자료가 없습니다.", "No record for statistics"), unit.cLabel);
+      break;
+    case TStatus::TooSmall: MSGINFO(AMSG_[42], unit.cLabel); break;
+    case TStatus::TooLarge: MSGINFO(AMSG_[43], unit.cLabel); break;
+    default: break;
   }
-  if (n < nMin) {
-    MSGINFO(AMSG_[42], unit.cLabel);
-    return false;
-  }
-  if (n > static_cast<std::size_t>(kMaxSample)) {
-    MSGINFO(AMSG_[43], unit.cLabel);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace kv::stats::descriptive
@@ -124,7 +126,10 @@ bool RUNUNITS(const TUnitRun& run, const TLines& oHead,
   for (std::size_t i = 0; i < units.size(); ++i) {
     // A refused unit is skipped; the units reported before it still make the page, also when it is the
     // last one.
-    if (!UNITOK(units[i], values[i].size(), run.nMin)) continue;
+    if (const TStatus st = UNITSTATUS(values[i].size(), run.nMin); st != TStatus::Ok) {
+      UNITREFUSED(units[i], st);
+      continue;
+    }
     writeUnit(o, units[i], values[i]);
     ++reported;
   }

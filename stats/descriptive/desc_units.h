@@ -9,6 +9,7 @@
 
 #include "platform/xbase/dbf_workarea.h"
 #include "stats/core/report_lines.h"
+#include "stats/core/run_status.h"
 #include "stats/core/shared_tests.h"
 
 namespace kv::stats::descriptive {
@@ -39,13 +40,15 @@ using kv::stats::TMoments;
 // INT(k) + 1; k whole the mean of the values at k and k + 1 (the last value when k = n).
 std::optional<double> PCTRULE(const std::vector<double>& aSorted, int nPercent);
 
-// The refusal of one unit (information box titled with the unit's label): n = 0 "No record for
-// statistics", otherwise "Sample number is too small!"; more than 4096 values "Sample number is too
-// large!". Answers whether the unit can be reported (nMin values at least).
-bool UNITOK(const TUnit& unit, std::size_t n, std::size_t nMin);
+// Whether a unit of n values can be reported: NoRecord for none, TooSmall below nMin, TooLarge above 4096
+// values, else Ok.
+TStatus UNITSTATUS(std::size_t n, std::size_t nMin);
+// The refusal of one unit the entry shows: an information box titled with the unit's label, "No record for
+// statistics", "Sample number is too small!" or "Sample number is too large!".
+void UNITREFUSED(const TUnit& unit, TStatus status);
 
 // The run the unit-wise procedures (DESC, DESC2, DESC3, DESC4) share: ask the units, read them, refuse
-// the units UNITOK refuses (its alerts are this entry's), hand each other unit's sorted values to
+// the units UNITSTATUS refuses (with UNITREFUSED's box), hand each other unit's sorted values to
 // writeUnit (which computes and writes its block under the page's head), and show the page when at
 // least one unit was written and lShow; then, page or not, chart draws what writeUnit collected over the
 // reported units. Answers whether a page was shown.

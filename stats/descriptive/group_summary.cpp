@@ -80,7 +80,10 @@ void GROUPDESC() {
       SORTVALUES(c);  // the sums in ascending order, as every descriptive page takes them
       n += c.size();
     }
-    if (!descriptive::UNITOK({var, "", "", var, var}, n, 2)) continue;
+    if (const TStatus st = descriptive::UNITSTATUS(n, 2); st != TStatus::Ok) {
+      descriptive::UNITREFUSED({var, "", "", var, var}, st);
+      continue;
+    }
     WriteVariable(o, s, var, cells);
     ++reported;
     charted.push_back(var);

@@ -26,53 +26,6 @@ namespace kv::stats::descriptive {
 
 namespace xb = kv::xbase;
 
-std::string MKTYPEDTABLE(TTypedKind kind, int nRows, int nCols) {
-  if (nRows < 2 || (kind == TTypedKind::Cross && nCols < 2)) {
-    switch (kind) {
-      case TTypedKind::Cross:
-        MSGALERT(L("열 또는 행의 수가 2 이상이어야 합니다.", "Cross information was invalid!"), "");
-        break;
-      case TTypedKind::Means:
-        MSGALERT(L("집단수가 2 이상이어야 합니다.", "Group number must be at least 2."), "");
-        break;
-      case TTypedKind::Corr:
-        MSGALERT(L("비교 계수가 2개 이상이어야 합니다.", "Nnumbers of Correlation Coefficient must be at least 2."), "");
-        break;
-    }
-    return "";
-  }
-  std::vector<xb::TFieldDesc> fields;
-  auto add = [&](const std::string& name, uint32_t len, uint8_t dec) {
-    xb::TFieldDesc f;
-    f.name = name;
-    f.type = 'N';
-    f.len = len;
-    f.dec = dec;
-    fields.push_back(f);
-  };
-  if (kind == TTypedKind::Cross) {
-    for (int j = 1; j <= nCols; ++j) add("A" + INUM(j), 8, 0);
-  } else {
-    add("Number", 8, 0);
-    if (kind == TTypedKind::Means) {
-      add("Mean", 12, 4);
-      add("SD", 12, 4);
-    } else {
-      add("Pearson_R", 12, 4);
-    }
-  }
-  const std::string cFile = kv::shell::TEMPFILE("DBF");
-  if (cFile.empty()) return "";
-  xb::TDbfTable::Create(cFile, fields, xb::MemoKind::None);
-  xb::TOpenOptions opt;
-  opt.shared = false;
-  const auto table = xb::TDbfTable::Open(cFile, opt);
-  const std::vector<uint8_t> blank(table->RecordLen(), ' ');  // no deletion mark, every field empty
-  for (int i = 0; i < nRows; ++i) table->AppendRecord(blank.data(), false);
-  table->Flush();
-  return cFile;
-}
-
 std::vector<std::vector<double>> READPAGE(int r, int c, xb::TWorkArea& area) {
   std::vector<std::vector<double>> out;
   const int64_t nRecNo = area.RecNo();

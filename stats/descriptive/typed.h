@@ -16,13 +16,6 @@
 
 namespace kv::stats::descriptive {
 
-// The work table a wizard creates for the typed-table mode, in the program folder: a cross table of k
-// columns "A1".."Ak" N(8, 0); means "Number" N(8, 0), "Mean" N(12, 4), "SD" N(12, 4); correlations "Number"
-// N(8, 0), "Pearson_R" N(12, 4); one blank record per row. Answers its file name, or "" after the wizard's
-// message when a count is below 2 (or nothing when the file cannot be made).
-enum class TTypedKind { Cross, Means, Corr };
-std::string MKTYPEDTABLE(TTypedKind kind, int nRows, int nCols = 0);
-
 // READPAGE: fields 1..c of records 1..r of the typed table, from its first record.
 std::vector<std::vector<double>> READPAGE(int r, int c, kv::xbase::TWorkArea& area);
 

@@ -654,34 +654,6 @@ TEST_F(TypedPages, ImpossibleFiguresAreRefused) {
   }
 }
 
-TEST_F(TypedPages, WizardsMakeTheirWorkTables) {
-  namespace ds = kv::stats::descriptive;
-  struct Case {
-    ds::TTypedKind kind;
-    int rows, cols;
-    std::vector<std::string> names;
-  };
-  const std::vector<Case> cases{{ds::TTypedKind::Cross, 3, 4, {"A1", "A2", "A3", "A4"}},
-                                {ds::TTypedKind::Means, 2, 0, {"NUMBER", "MEAN", "SD"}},
-                                {ds::TTypedKind::Corr, 5, 0, {"NUMBER", "PEARSON_R"}}};
-  for (const Case& c : cases) {
-    const std::string file = ds::MKTYPEDTABLE(c.kind, c.rows, c.cols);
-    ASSERT_FALSE(file.empty());
-    kv::xbase::TOpenOptions opt;
-    const auto t = kv::xbase::TDbfTable::Open(file, opt);
-    EXPECT_EQ(t->RecCount(), static_cast<uint32_t>(c.rows));
-    std::vector<std::string> names;
-    for (const auto& f : t->Fields()) names.push_back(f.name);
-    EXPECT_EQ(names, c.names);
-  }
-  // A count below 2 gives the wizard's message and no table.
-  EXPECT_EQ(ds::MKTYPEDTABLE(ds::TTypedKind::Cross, 2, 1), "");
-  EXPECT_EQ(ds::MKTYPEDTABLE(ds::TTypedKind::Means, 0), "");
-  ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(boxes_[0].text, "Cross information was invalid!");
-  EXPECT_EQ(boxes_[1].text, "Group number must be at least 2.");
-}
-
 TEST_F(TypedPages, McNemarWithAndWithoutLabels) {
   // R: mcnemar.test(matrix(c(20, 12, 3, 15), 2)) -> McNemar's chi-squared 4.2666667 (b 3, c 12: 15 changed)
   const TLines plain = kv::stats::MCNEMARX({{20, 3}, {12, 15}});
