@@ -1,16 +1,19 @@
 // Network locations mounted by the session's GVfs through GIO.
 //
 // Every wait runs the operation on the program's main loop (the global default main context, where the
-// display's events arrive too) and iterates that loop itself: what the display sends meanwhile is queued
-// and only the caller's TNetWaiting acts on it (the windows' paint work), so the windows are not re-entered
-// half-way through a mount; a question of the service is the one thing that reaches the user during the
-// wait, through the caller's TNetAsk.
+// display's events arrive too) and waits through the display's backend (kv::win::WaitBusy), as every wait of
+// a busy program does: what the display sends meanwhile is queued and only the caller's TNetWaiting acts on
+// it (the windows' paint work), so the windows are not re-entered half-way through a mount. Without a
+// display's loop (headless) the wait iterates the context itself. A question of the service is the one thing
+// that reaches the user during the wait, through the caller's TNetAsk.
 #include "shell/network_mounts.h"
 
 #include <gio/gio.h>
 
 #include <cstring>
 #include <memory>
+
+#include "platform/win/window.h"
 
 namespace kv::shell {
 namespace {
@@ -93,11 +96,12 @@ class GioWait {
   GioWait& operator=(const GioWait&) = delete;
 
   GCancellable* Cancellable() const { return cancel_; }
-  // Iterates the main loop until Finish is called, the caller's waiting work after each round.
+  // Waits until Finish is called, the caller's waiting work after each round: through the display's
+  // backend, whose main loop the call's answer arrives on, or (headless) on the call's own loop.
   void Run() {
     while (!done_) {
       if (waiting_) waiting_();
-      if (!done_) g_main_context_iteration(ctx_, TRUE);
+      if (!done_ && !kv::win::WaitBusy(kv::win::GetTickCount() + kRoundMs)) g_main_context_iteration(ctx_, TRUE);
     }
   }
   void Finish() { done_ = true; }
@@ -131,6 +135,7 @@ class GioWait {
     timer_ = nullptr;
   }
 
+  static constexpr kv::win::DWORD kRoundMs = 100;  // the windows are painted again at least this often
   GMainContext* ctx_;
   GCancellable* cancel_ = nullptr;
   GSource* timer_ = nullptr;

@@ -37,6 +37,11 @@ class Backend {
   // (minimized, maximized, restored) is applied to the window. Input, activation and close requests stay
   // queued for the next Wait. For the pump of a busy program (PumpBusy).
   virtual void TakeDisplayChanges() {}
+  // For a busy program waiting on an asynchronous call whose answer arrives through the display's main loop
+  // (a mount of the desktop's file service): runs that loop until one round of it has run or the tick
+  // `deadline` passes, queueing what the display sends as Wait would without applying it. Answers false when
+  // the backend has no such loop (the headless one): the caller then runs the call's own loop.
+  virtual bool WaitBusy(std::uint32_t deadline) { return false; }
 
   // ---- the screen, top-level surfaces and the cursor ----
   virtual SIZE ScreenSize() = 0;

@@ -569,6 +569,20 @@ class GtkBackend : public Backend {
   }
 
   // The new sizes and states only: a close or an activation waits for the loop.
+  bool WaitBusy(std::uint32_t deadline) override {
+    Sync();
+    const auto left = static_cast<std::int32_t>(deadline - TickCount());
+    if (left <= 0) return true;
+    bool timedOut = false;
+    const guint source = g_timeout_add(static_cast<guint>(left), [](gpointer p) -> gboolean {
+      *static_cast<bool*>(p) = true;
+      return G_SOURCE_REMOVE;
+    }, &timedOut);
+    g_main_context_iteration(nullptr, TRUE);
+    if (!timedOut) g_source_remove(source);
+    return true;
+  }
+
   void TakeDisplayChanges() override {
     auto look = [](const Pending& p) {
       const bool state = p.command == SC_MINIMIZE || p.command == SC_MAXIMIZE || p.command == SC_RESTORE;

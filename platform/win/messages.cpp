@@ -410,6 +410,8 @@ void PumpBusy() {
   }
 }
 
+bool WaitBusy(DWORD deadline) { return CurrentBackend().WaitBusy(deadline); }
+
 // ---- timers ----
 
 UINT_PTR SetTimer(HWND h, UINT_PTR id, UINT elapse, TIMERPROC proc) {

@@ -112,6 +112,10 @@ bool PumpPending();
 // input that arrived meanwhile is dropped (the keyboard's state still follows it), while posted messages
 // and timers stay queued for the loop that runs after the work.
 void PumpBusy();
+// The wait of a busy program between two rounds of PumpBusy, through the backend: one round of the display's
+// main loop, where an asynchronous call's answer arrives too, or until the tick `deadline`. False when the
+// backend runs no main loop (headless): the caller waits on its call its own way.
+bool WaitBusy(DWORD deadline);
 
 // ---- focus, activation, capture, keyboard ----
 HWND SetFocus(HWND h);  // the previous focus; nothing happens for a bad handle
