@@ -1,6 +1,8 @@
-// A streaming .xlsx writer over libxlsxwriter in its constant-memory mode: rows are written in order and
-// each row goes to disk when the next begins, so memory stays flat however many rows a table has. The
-// workbook is written under a scratch name and renamed over the target by Close.
+// .xlsx both ways, streamed. The writer (TXlsxStream) runs libxlsxwriter in its constant-memory mode: rows
+// are written in order and each row goes to disk when the next begins, so memory stays flat however many
+// rows a table has; the workbook is written under a scratch name and renamed over the target by Close. The
+// reader's pieces below (zip entries inflated under a cap, a callback-driven XML parse) serve the workbook
+// and chart readers.
 #pragma once
 
 #include <cstdint>

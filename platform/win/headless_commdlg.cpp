@@ -67,7 +67,7 @@ bool HeadlessBackend::ShowFontDialog(ChooseFontData& cf) {
     // The size in tenths of a point follows from the height at 96 dots per inch when not given.
     if (cf.pointSize == 0 && cf.font.lfHeight != 0) cf.pointSize = (std::abs(cf.font.lfHeight) * 720 + 48) / 96;
   }
-  s.shown.push_back({"font", "", proposed, ok});
+  s.shown.push_back({"font", "", proposed, ok, {}, {}});
   return ok;
 }
 
@@ -78,7 +78,7 @@ bool HeadlessBackend::ShowColorDialog(ChooseColorData& cc) {
   std::optional<gdi::COLORREF> a = Take(s.colors);
   bool ok = a.has_value();
   if (ok) cc.rgb = *a;
-  s.shown.push_back({"color", "", hex, ok});
+  s.shown.push_back({"color", "", hex, ok, {}, {}});
   return ok;
 }
 
@@ -103,7 +103,7 @@ bool HeadlessBackend::ShowPrintDialog(PrintDlgData& pd) {
     if (pd.toPage > maxPage) pd.toPage = maxPage;
     if (pd.copies < 1) pd.copies = 1;
   }
-  s.shown.push_back({"print", "", proposed, ok, offered});
+  s.shown.push_back({"print", "", proposed, ok, offered, {}});
   return ok;
 }
 

@@ -168,12 +168,12 @@ int RunMessageBoxDialog(const MessageBoxCall& call) {
   t.cx = width;
   t.cy = height;
   t.items.push_back(DlgItemTemplate{"STATIC", call.text, IDC_STATIC, WS_VISIBLE | SS_LEFT, 0, margin, margin,
-                                    width - 2 * margin, textH});
+                                    width - 2 * margin, textH, 0, {}});
   int x = (width - (n * bw + (n - 1) * gap)) / 2;
   for (int id : run.buttons) {
     DWORD style = WS_VISIBLE | WS_TABSTOP | (id == run.defId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     if (id == run.buttons.front()) style |= WS_GROUP;
-    t.items.push_back(DlgItemTemplate{"BUTTON", ButtonText(id), id, style, 0, x, height - margin - bh, bw, bh});
+    t.items.push_back(DlgItemTemplate{"BUTTON", ButtonText(id), id, style, 0, x, height - margin - bh, bw, bh, 0, {}});
     x += bw + gap;
   }
   HWND owner = call.owner && IsWindow(call.owner) ? GetAncestorTopLevel(call.owner) : 0;
