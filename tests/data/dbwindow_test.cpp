@@ -164,6 +164,23 @@ class DbWindow : public kvdata::FrameFixture {
   }
 };
 
+// The tests whose windows show dialogs and pictures of the program's resource file.
+class DbWindowDialogs : public DbWindow {
+ protected:
+  void SetUp() override {
+    DbWindow::SetUp();
+    res_ = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
+    ASSERT_NE(res_, w::HINSTANCE{});
+    w::SetCurrentResources(res_);
+  }
+  void TearDown() override {
+    w::SetCurrentResources(w::HINSTANCE{});
+    if (res_ != w::HINSTANCE{}) w::FreeResourceModule(res_);
+    DbWindow::TearDown();
+  }
+  w::HINSTANCE res_{};
+};
+
 const std::vector<std::pair<std::string, int>> kFive = {{"Dan", 50}, {"bob", 20}, {"Eve", 40}, {"Al", 10}, {"Cy", 30}};
 
 std::string Row(const std::string& name, int age) { return name + "|" + std::to_string(age) + "|memo " + name; }
@@ -359,7 +376,7 @@ TEST_F(DbWindow, KeysEditACellAndEnterWritesIt) {
 
 // The data grid's context menu: its items by state (records or none, a record copied, filtered) and
 // their pictures.
-TEST_F(DbWindow, ContextMenuItemsFollowTheTablesState) {
+TEST_F(DbWindowDialogs, ContextMenuItemsFollowTheTablesState) {
   auto summary = [](const std::vector<TPopupItem>& items) {
     std::string out;
     for (const auto& i : items) {
@@ -386,17 +403,12 @@ TEST_F(DbWindow, ContextMenuItemsFollowTheTablesState) {
   auto o = Open(empty);
   ASSERT_TRUE(o && o->oDbfWnd);
   // Every item that names a picture finds it among the program's pictures.
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
   for (const auto& i : BRWMENUITEMS(*o, 1)) {
     if (i.cResName.empty()) continue;
     kv::classes::BmpPal pic = kv::classes::PALBMPLOAD(i.cResName);
     EXPECT_TRUE(pic.hBitmap) << "no picture " << i.cResName << " for " << i.cPrompt;
     kv::classes::PALBMPFREE(pic);
   }
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
   EXPECT_EQ(summary(BRWMENUITEMS(*o, 1)),
             "&Info &Go To[&Row,&Column,&Find,] &Edit(off) Edit &by(off)[C&ell,&Rows(on),&Columns,] "
             "&Insert(off)[&Row,&Column,] &Delete(off)[&Row,&Column,] &Copy(off) &Paste(off) &Replace &Optimize "
@@ -565,10 +577,7 @@ TEST_F(DbWindow, AReadOnlyTableBrowsesFiltersAndCopiesButRefusesEveryChange) {
 // user may), Index > Build says that the table is read-only and a window closed after its column widths
 // changed says so too; nothing is written beside the table (no index, no heading file), and a window closed
 // as it opened says nothing.
-TEST_F(DbWindow, AReadOnlyTableGetsNoIndexAndNoHeadingFileAndSaysWhy) {
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
+TEST_F(DbWindowDialogs, AReadOnlyTableGetsNoIndexAndNoHeadingFileAndSaysWhy) {
   for (const int mode : {0555, 0777}) {
     SCOPED_TRACE(mode == 0555 ? "folder not writable" : "folder writable");
     const std::string folder = dir / ("ro" + std::to_string(mode));
@@ -623,8 +632,6 @@ TEST_F(DbWindow, AReadOnlyTableGetsNoIndexAndNoHeadingFileAndSaysWhy) {
     EXPECT_EQ(holds, held) << "nothing written beside the table";
     for (const auto& [file, bytes] : before) EXPECT_TRUE(ReadAll(file) == bytes) << file << " changed";
   }
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
 }
 
 // Values typed into a cell, per field type: what fits is stored; what does not fit (too wide, too many
@@ -1027,10 +1034,7 @@ TEST_F(DbWindow, TheWizardsScratchTableIsSavedOrDeletedAtClosing) {
   }
 }
 
-TEST_F(DbWindow, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
+TEST_F(DbWindowDialogs, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
   const std::string path = dir / "R.DBF";
   MakeTable(path, "DBFCDX", kFive);
   auto o = Open(path);
@@ -1080,16 +1084,11 @@ TEST_F(DbWindow, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
   const auto rows = ReadBack(path, "DBFCDX");
   EXPECT_EQ(rows[1], "Kim|20|memo bob");
   EXPECT_EQ(rows[0], Row("Dan", 50));
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
 }
 
 // Closing the record window (Esc, the close box) with a value typed asks whether to save it: Cancel keeps
 // the window and the typing, No discards, Yes (the default) writes the record; unchanged, it just closes.
-TEST_F(DbWindow, ClosingAChangedRecordWindowAsksWhetherToSave) {
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
+TEST_F(DbWindowDialogs, ClosingAChangedRecordWindowAsksWhetherToSave) {
   const std::string path = dir / "Q.DBF";
   MakeTable(path, "DBFCDX", kFive);
   auto o = Open(path);
@@ -1125,8 +1124,6 @@ TEST_F(DbWindow, ClosingAChangedRecordWindowAsksWhetherToSave) {
   EXPECT_EQ(w::MessageBoxDefaultAnswer(boxes[2].type), w::IDYES);
   Close(o);
   EXPECT_EQ(ReadBack(path, "DBFCDX")[1], "Lee|20|memo bob");
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
 }
 
 // In the record window too a value that does not fit its field is refused at once, naming the field (an
@@ -1383,10 +1380,7 @@ TEST_F(DbWindow, RecordWindowPrintsItsRowsOrSaysWhyNot) {
 }
 
 // The sort and jump dialogs from the resource file, answered as a user would.
-TEST_F(DbWindow, SortAndJumpDialogs) {
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
+TEST_F(DbWindowDialogs, SortAndJumpDialogs) {
   const std::string path = dir / "S.DBF";
   MakeTable(path, "DBFNTX", kFive);
   auto o = Open(path);
@@ -1420,17 +1414,12 @@ TEST_F(DbWindow, SortAndJumpDialogs) {
   Close(o);
   EXPECT_EQ(ReadBack(path, "DBFNTX"),
             (std::vector<std::string>{Row("Dan", 50), Row("Eve", 40), Row("Cy", 30), Row("bob", 20), Row("Al", 10)}));
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
 }
 
 // Field > New Field, Data > Z score and the context menu's Delete > Column through their dialogs from the
 // resource file: each rebuild closes the window, and the table shown again has the new structure with
 // every record and memo, its index agreeing. A bad name is refused with its message, the dialog staying.
-TEST_F(DbWindow, FieldDialogsRebuildTheTableAndShowItAgain) {
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
+TEST_F(DbWindowDialogs, FieldDialogsRebuildTheTableAndShowItAgain) {
   const std::string path = dir / "F.DBF";
   MakeTable(path, "DBFCDX", kFive, true);
   std::vector<std::function<void(w::HWND)>> answers;
@@ -1494,16 +1483,11 @@ TEST_F(DbWindow, FieldDialogsRebuildTheTableAndShowItAgain) {
   check.Use(path, "C", false, true, true);
   EXPECT_EQ(check.Current()->FieldCount(), 4);
   EXPECT_EQ(check.Current()->FieldName(4), "AGE_Z");
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
 }
 
 // The expression-builder buttons of Delete For (condition) and Replace For (replacement, condition) open the
 // builder titled for them on the entry's text, and what it accepts goes back into the entry.
-TEST_F(DbWindow, BulkDialogsBuilderButtonsOpenTheBuilderOnTheEntrysText) {
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
+TEST_F(DbWindowDialogs, BulkDialogsBuilderButtonsOpenTheBuilderOnTheEntrysText) {
   const std::string path = dir / "E.DBF";
   MakeTable(path, "DBFNTX", kFive);
   auto o = Open(path);
@@ -1551,18 +1535,13 @@ TEST_F(DbWindow, BulkDialogsBuilderButtonsOpenTheBuilderOnTheEntrysText) {
     EXPECT_EQ(step, 3);
   }
   Close(o);
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
 }
 
 // Data > Build Index through its dialog: the proposed folder and name, the picker and the expression
 // builders filling their entries, a missing key refused with its message (the dialog staying), the index
 // ordering the grid and the "Indexed" item; Close Index returns to natural order; a FOR condition that
 // selects nothing closes the new index again with the message.
-TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
+TEST_F(DbWindowDialogs, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
   const std::string path = dir / "B.DBF";
   MakeTable(path, "DBFCDX", kFive);
   auto o = Open(path);
@@ -1646,18 +1625,13 @@ TEST_F(DbWindow, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrder) {
     EXPECT_EQ(message, c.message) << c.name;
   }
   Close(o);
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
 }
 
 // A key or FOR condition the runtime can not build an index from keeps the Index dialog up with what was
 // typed, and a box says what is wrong: the expression, the record it fails on and the runtime's reason. A key
 // whose type changes from record to record is told the same way, naming the first record of another type,
 // for either index format, and leaves no index file behind.
-TEST_F(DbWindow, AnInvalidIndexKeyKeepsTheDialogAndItsText) {
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
+TEST_F(DbWindowDialogs, AnInvalidIndexKeyKeepsTheDialogAndItsText) {
   for (const char* driver : {"DBFCDX", "DBFNTX"}) {
     SCOPED_TRACE(driver);
     const std::string path = dir / (std::string("IK") + driver[3] + ".DBF");
@@ -1713,8 +1687,6 @@ TEST_F(DbWindow, AnInvalidIndexKeyKeepsTheDialogAndItsText) {
     EXPECT_EQ(x::OrdNumber(*x::WorkAreas().ByAlias(o->cAlias)), 0);
     Close(o);
   }
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
 }
 
 TEST_F(DbWindow, AHeadingFileOfAnotherStructureIsIgnoredAndDeleted) {
@@ -1876,10 +1848,7 @@ TEST_F(DbWindow, TypedTablesRunTheirTestAndClose) {
 }
 
 // A memo cell opens the memo editor; what it saves is the record's memo.
-TEST_F(DbWindow, AMemoCellIsEditedInTheMemoEditor) {
-  w::HINSTANCE res = w::LoadResourceFile(std::string(KV_BIN_DIR) + "/korvex.res");
-  ASSERT_NE(res, w::HINSTANCE{});
-  w::SetCurrentResources(res);
+TEST_F(DbWindowDialogs, AMemoCellIsEditedInTheMemoEditor) {
   const std::string path = dir / "MM.DBF";
   MakeTable(path, "DBFNTX", kFive);
   auto o = Open(path);
@@ -1933,8 +1902,6 @@ TEST_F(DbWindow, AMemoCellIsEditedInTheMemoEditor) {
   Close(o);
   EXPECT_EQ(ReadBack(path, "DBFNTX")[1], "bob|20|new note");
   EXPECT_EQ(ReadBack(path, "DBFNTX")[2], "Eve|40|new note");
-  w::SetCurrentResources(w::HINSTANCE{});
-  w::FreeResourceModule(res);
 }
 
 TEST_F(DbWindow, PictureOfTheWindow) {
