@@ -67,7 +67,8 @@ bool ValidName(const std::string& cName) {
 }
 
 std::string NotLocked(const x::TWorkArea& wa) {
-  return x::UPPER(fs::path(wa.FileName()).filename().string()) + SETLANG(" 잠글 수 없습니다", " can not be locked");
+  // The name as it is on disk (names differ by case here).
+  return fs::path(wa.FileName()).filename().string() + SETLANG(" 잠글 수 없습니다", " can not be locked");
 }
 
 std::string BadExpression(const std::string& cExpr) {
@@ -99,6 +100,25 @@ class TKeepRecord {
  private:
   x::TWorkArea& wa_;
   int64_t rec_;
+};
+
+// The file lock of a shared table held for one command, given back on every way out.
+class TFileLock {
+ public:
+  explicit TFileLock(x::TWorkArea& wa) : wa_(wa), held_(wa.FLock()) {}
+  ~TFileLock() {
+    try {
+      if (held_ && wa_.Used()) wa_.Unlock();
+    } catch (...) {
+    }
+  }
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  x::TWorkArea& wa_;
+  bool held_;
 };
 
 // The width a number needs as NSTR writes it: digits (and sign) before the point, and after it.
@@ -266,9 +286,46 @@ TBulkResult CopyTo(x::TWorkArea& wa, const std::string& cTarget, int nKind, cons
   return r;
 }
 
+namespace {
+
+// DELETE FOR on a table other users have open: under the file lock the records of the scope that meet FOR
+// are marked deleted in place (they stay hidden until a pack).
+TBulkResult DeleteMarking(x::TWorkArea& wa, const x::TScope& scope, const std::function<bool(int64_t)>& bAsk) {
+  TFileLock lock(wa);
+  if (!lock.Held()) return Refuse(NotLocked(wa));
+  TKeepRecord keep(wa);
+  TBulkResult r;
+  r.lMarkedOnly = true;
+  try {
+    std::vector<uint32_t> hits;
+    x::DbEval(wa, scope, [&](x::TWorkArea& a) {
+      if (!a.Deleted()) hits.push_back(static_cast<uint32_t>(a.RecNo()));
+    });
+    r.count = static_cast<int64_t>(hits.size());
+    if (r.count == 0) {
+      r.status = TBulkStatus::NotFound;
+      return r;
+    }
+    if (bAsk && !bAsk(r.count)) {
+      r.status = TBulkStatus::Cancelled;
+      return r;
+    }
+    for (uint32_t rec : hits) {
+      wa.GoTo(rec);
+      wa.Delete();
+    }
+    wa.Commit();
+  } catch (const x::KvError& e) {
+    return Failure(e);
+  }
+  return r;
+}
+
+}  // namespace
+
 TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope, const std::function<bool(int64_t)>& bAsk) {
   if (!GoodCondition(wa, scope.forText)) return Refuse(BadExpression(scope.forText), 101);
-  if (wa.Shared()) return Refuse(NotLocked(wa));
+  if (wa.Shared()) return DeleteMarking(wa, scope, bAsk);
   TKeepRecord keep(wa);
   TBulkResult r;
   try {
@@ -328,7 +385,10 @@ TBulkResult ReplaceFor(x::TWorkArea& wa, const std::string& cField, const std::s
   const char got = type == 'M' ? 'C' : type;
   if (got != 'U' && got != want) return Refuse(mismatch, 102);
   if (!GoodCondition(wa, scope.forText)) return Refuse(BadExpression(scope.forText), 103);
-  if (wa.Shared()) return Refuse(NotLocked(wa));
+  // Other users may have the table open: the records are written in place under the file lock.
+  const bool shared = wa.Shared();
+  std::optional<TFileLock> lock;
+  if (shared && !lock.emplace(wa).Held()) return Refuse(NotLocked(wa));
   TKeepRecord keep(wa);
   TBulkResult r;
   try {
@@ -347,7 +407,7 @@ TBulkResult ReplaceFor(x::TWorkArea& wa, const std::string& cField, const std::s
       }
       return v;
     };
-    if (InFileOrder(wa, scope, cExpr)) {
+    if (!shared && InFileOrder(wa, scope, cExpr)) {
       // Each value is computed on its record as the table is written anew and goes straight into the
       // new record: nothing is kept per record. A number wider than the field stops the rewrite (the
       // table stays as it was), and the values are then taken as below, to widen the field first.
@@ -410,6 +470,11 @@ TBulkResult ReplaceFor(x::TWorkArea& wa, const std::string& cField, const std::s
       }
       const int nLen = nInt + (nDec > 0 ? nDec + 1 : 0);
       if (nLen != fi.len || nDec != fi.dec) {
+        if (shared) {
+          TBulkResult alone = Refuse(SETLANG("필드를 넓혀야 합니다: ", "The field must be widened: ") + fi.name, 102);
+          alone.lNeedsAlone = true;
+          return alone;
+        }
         if (nLen > 19) {
           return Refuse(SETLANG("값이 필드에 맞지 않습니다: ", "The values do not fit the field: ") + fi.name, 102);
         }
@@ -423,6 +488,14 @@ TBulkResult ReplaceFor(x::TWorkArea& wa, const std::string& cField, const std::s
         }
         r.cWidened = "N(" + std::to_string(nLen) + "," + std::to_string(nDec) + ")";
       }
+    }
+    if (shared) {
+      for (const auto& [rec, v] : values) {
+        wa.GoTo(rec);
+        wa.FieldPut(pos, v);
+      }
+      wa.Commit();
+      return r;
     }
     x::TDbfTable& t = *wa.Table();
     const x::TFieldDesc& desc = wa.FieldDescAt(pos);

@@ -3,11 +3,14 @@
 // word. Like the other table operations they ask nothing and show nothing: the dialogs (bulk_dialogs.h)
 // ask, run one of these and show the result's message.
 //
-// Delete, replace and append change the table in one whole-table rewrite (TWorkArea::RewriteFrom): the
-// new records are written under a scratch name and renamed over the table, the orders marked before and
-// rebuilt after, so a failure or a kill leaves the table as it was or as it is after the command, memos
-// and indexes agreeing. They need the table exclusively (the pack needs it anyway). Copy to writes its
-// target the same way (DbCopyTo).
+// Alone on the table, delete, replace and append change it in one whole-table rewrite
+// (TWorkArea::RewriteFrom): the new records are written under a scratch name and renamed over the table,
+// the orders marked before and rebuilt after, so a failure or a kill leaves the table as it was or as it is
+// after the command, memos and indexes agreeing. Append needs the table alone. Delete and replace on a
+// table other users have open run under the file lock instead, record by record as any edit is written:
+// delete marks the records (the pack is the window's, when it can have the table alone) and replace writes
+// each value; a replace that must widen its field first says so (lNeedsAlone). Copy to writes its target
+// as the rewrite does (DbCopyTo).
 //
 // FOR and WHILE go through the expression compiler with non-exact comparison; an empty FOR takes every
 // record of the scope.
@@ -40,6 +43,9 @@ struct TBulkResult {
   int nFocus = 0;      // the dialog's control the refusal is about (0: none)
   std::optional<kv::xbase::KvError> error;
   std::string cWidened;  // replace: the field's new width "N(len,dec)" when it had to be widened
+  bool lMarkedOnly = false;  // delete in shared use: the records are marked deleted, not packed
+  bool lNeedsAlone = false;  // replace in shared use: the field must be widened, which needs the table alone
+                             // (Refused, nothing written)
   bool Ok() const { return status == TBulkStatus::Done; }
 };
 
@@ -71,15 +77,17 @@ TBulkResult AppendFrom(kv::xbase::TWorkArea& wa, const std::string& cSource, int
 TBulkResult CopyTo(kv::xbase::TWorkArea& wa, const std::string& cTarget, int nKind, const std::string& cDelim,
                    const kv::xbase::TScope& scope);
 // DELETE FOR and PACK in one: the records of the scope that meet FOR go, as do records deleted before.
-// count: the records the condition removed that were not deleted already. Exclusive use. bAsk, when given,
-// is asked with that count once the records are known and before anything is written; false cancels.
+// count: the records the condition removed that were not deleted already. Shared use: under the file lock
+// the records are only marked (lMarkedOnly). bAsk, when given, is asked with that count once the records
+// are known and before anything is written; false cancels.
 TBulkResult DeleteFor(kv::xbase::TWorkArea& wa, const kv::xbase::TScope& scope,
                       const std::function<bool(int64_t)>& bAsk = {});
 // REPLACE field WITH expr [scope] FOR: checks the expression (not empty, compiles, of the field's type;
 // a memo field takes text), evaluates it on every record of the scope that meets FOR, widens a numeric
 // field whose values would not fit (the widest value's text over the records replaced, negative ones
 // too, keeping at least the field's decimals; a restructure first), then rewrites the table. The running
-// total ACUM starts at 0. Exclusive use.
+// total ACUM starts at 0. Shared use: under the file lock, each record written in place; a field that would
+// have to be widened refuses with lNeedsAlone before anything is written.
 TBulkResult ReplaceFor(kv::xbase::TWorkArea& wa, const std::string& cField, const std::string& cExpr,
                        const kv::xbase::TScope& scope);
 

@@ -175,10 +175,7 @@ std::string PasteProblems(const TPasteResult& r) {
     out += l.cField + SETLANG(", 레코드 ", ", record ") + std::to_string(l.nRec) + ": " + l.cText +
            SETLANG(" (필드에 맞지 않음)", " (does not fit the field)") + "\r\n";
   }
-  if (r.nLocked) {
-    out += std::to_string(r.nLocked) +
-           SETLANG(" 레코드는 다른 사용자가 잠가 쓰지 않았습니다.", " record(s) locked by another user were not written.") + "\r\n";
-  }
+  if (r.nLocked) out += LOCKEDTEXT(r.nLocked, TOpDeed::Written) + "\r\n";
   return out;
 }
 

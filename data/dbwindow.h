@@ -193,9 +193,32 @@ int RECNOWIDTH(const std::shared_ptr<kv::classes::TFont>& oFont, long long nLast
 // SYS_MIS.
 void REFRESH(TDBFOpen& o);
 
-// The table of the window open exclusively: true when it is (now); a refusal shows the message and
-// leaves the table shared. An open cell editor of the window is committed first (COMMITCELLEDIT).
-bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver = {});
+// The table of the window open exclusively: true when it is (now); a refusal shows the message (that
+// another window or user has the table open, cWhatStays, and what to do) and leaves the table shared. An
+// open cell editor of the window is committed first (COMMITCELLEDIT). A command takes the table alone
+// through TAloneForCommand, which gives it back.
+bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver = {}, const std::string& cWhatStays = {});
+// The table of the window opened shared again after a command had it alone, at the record, filter and
+// index it stood on (nothing when it is not held alone).
+void SHAREDAGAIN(TDBFOpen& o);
+// The table held alone for one command: EXCLUSIVE on the way in; on the way out (done, refused or
+// cancelled) the window holds the table as it held it before, so a table the window had shared is shared
+// again and no other user is kept out by a command that is over. Release() when the window closes on the
+// way (a rebuilt table opens in a new window).
+class TAloneForCommand {
+ public:
+  explicit TAloneForCommand(TDBFOpen& o, const std::string& cWhatStays = {});
+  ~TAloneForCommand();
+  TAloneForCommand(const TAloneForCommand&) = delete;
+  TAloneForCommand& operator=(const TAloneForCommand&) = delete;
+  bool Held() const { return held_; }
+  void Release() { o_ = nullptr; }
+
+ private:
+  TDBFOpen* o_;
+  bool wasShared_;
+  bool held_;
+};
 // The window's open cell editor, if any, closed as a click elsewhere closes it: its value written to its
 // record, the record lock released.
 void COMMITCELLEDIT(TDBFOpen& o);

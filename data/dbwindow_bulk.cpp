@@ -7,6 +7,8 @@
 #include "common/files.h"
 #include "data/bulk_ops.h"
 #include "data/dbwindow_internal.h"
+#include "data/shared_use.h"
+#include "data/tableops.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -174,12 +176,19 @@ bool Run(w::HWND h, TBulkDlg& st) {
     case TBulk::Copy: r = ops::CopyTo(*wa, st.cFile, Kind(h), delim, scope); break;
     case TBulk::Delete:
       // The count is said and the user asked before a record goes; No (the default) changes nothing.
-      r = ops::DeleteFor(*wa, scope, [h](int64_t n) {
-        return w::MessageBox(h, DELETECOUNTTEXT(n, false), SETLANG("자료 삭제", "Delete Records"),
-                             w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) == w::IDYES;
-      });
+      r = RUNHELD(*st.o, [&](x::TWorkArea& a) {
+        return ops::DeleteFor(a, scope, [h](int64_t n) {
+          return w::MessageBox(h, DELETECOUNTTEXT(n, false), SETLANG("자료 삭제", "Delete Records"),
+                               w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) == w::IDYES;
+        });
+      }, {});
       break;
-    case TBulk::Replace: r = ops::ReplaceFor(*wa, Text(h, 101), Text(h, 102), scope); break;
+    case TBulk::Replace: {
+      const std::string field = Text(h, 101), expr = Text(h, 102);
+      r = RUNHELD(*st.o, [&](x::TWorkArea& a) { return ops::ReplaceFor(a, field, expr, scope); },
+                  SETLANG("바꾼 자료가 없습니다.", "Nothing was replaced."));
+      break;
+    }
   }
   st.lBusy = false;
   SetControls(h, true);
@@ -312,8 +321,33 @@ std::function<bool(x::TWorkArea&)> detail::METERSTEP(w::HWND hMeter, int64_t nTo
   };
 }
 
+ops::TBulkResult detail::RUNHELD(TDBFOpen& o, const std::function<ops::TBulkResult(x::TWorkArea&)>& run,
+                                 const std::string& cWhatStays) {
+  x::TWorkArea* wa = AreaOf(o);
+  ops::TBulkResult r;
+  r.status = ops::TBulkStatus::Cancelled;
+  if (!wa) return r;
+  if (!wa->Shared()) return run(*wa);
+  COMMITCELLEDIT(o);
+  x::WorkAreas().Select(o.cAlias);
+  // Waited for here; the command takes it again (its own) and every way out gives it back.
+  FILELOCK();
+  r = run(*wa);
+  if (x::TWorkArea* a = AreaOf(o); a && a->Shared()) a->Unlock();
+  if (!r.lNeedsAlone) return r;
+  TAloneForCommand alone(o, cWhatStays);
+  if (!alone.Held() || !(wa = AreaOf(o))) {
+    r = {};
+    r.status = ops::TBulkStatus::Cancelled;  // the refusal was told
+    return r;
+  }
+  return run(*wa);
+}
+
 bool APPENDFROM(TDBFOpen& o) {
-  if (!EXCLUSIVE(o)) return false;
+  // The records come in one rewrite of the table: alone for it, as the window held it afterwards.
+  TAloneForCommand alone(o, SETLANG("자료를 추가하지 않았습니다.", "Nothing was appended."));
+  if (!alone.Held()) return false;
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;
   const long long before = wa->LastRec();
@@ -329,21 +363,20 @@ bool COPYTO(TDBFOpen& o) {
 }
 
 bool DELETEFOR(TDBFOpen& o) {
-  if (!EXCLUSIVE(o)) return false;
   x::TWorkArea* wa = AreaOf(o);
-  if (!wa) return false;
+  if (!wa || ReadOnlyRefused(o)) return false;
   const long long before = wa->LastRec();
   TBulkDlg st{TBulk::Delete};
   if (!Ask(o, st, "DELETEFOR") || st.result.count == 0) return false;
+  // Marked under the file lock while others have the table open: packed when it can be had alone.
+  if (st.result.lMarkedOnly) PACKMARKED(o);
   AfterChange(o, before);
   return true;
 }
 
 std::string REPLACEFOR(TDBFOpen& o) {
+  if (!AreaOf(o) || ReadOnlyRefused(o)) return {};
   const TOpenOrder order = OPENORDER(o);  // as the user sees it, for a window made again
-  if (!EXCLUSIVE(o)) return {};
-  x::TWorkArea* wa = AreaOf(o);
-  if (!wa) return {};
   TBulkDlg st{TBulk::Replace};
   if (!Ask(o, st, "REPLACE")) return {};
   if (!st.result.cWidened.empty()) {
@@ -353,6 +386,8 @@ std::string REPLACEFOR(TDBFOpen& o) {
     if (o.oDbfWnd) o.oDbfWnd->End();
     return file;
   }
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return {};
   AfterChange(o, wa->LastRec());
   if (auto b = o.Brw()) b->SetFocus();
   return {};

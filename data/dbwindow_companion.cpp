@@ -511,7 +511,10 @@ bool TDb2::DelRec(bool lNoAsk, bool lPack) {
     return false;
   }
   if (lPack && !o->lIsIndexed) {
-    if (!EXCLUSIVE(*o)) {
+    // Packing writes the table anew and renames it over the old one: the table alone for it, and shared
+    // again afterwards when the window had it shared.
+    TAloneForCommand alone(*o, SETLANG("자료는 삭제되지 않고 그대로 남습니다.", "The record stays as it was."));
+    if (!alone.Held()) {
       wa = AreaOf(*o);
       if (wa) {
         wa->GoTo(rec);
@@ -519,12 +522,8 @@ bool TDb2::DelRec(bool lNoAsk, bool lPack) {
       }
       return false;
     }
-    // Packing writes the table anew and renames it over the old one.
-    try {
-      wa = AreaOf(*o);
-      wa->Pack();
-    } catch (const x::KvError& e) {
-      ShowError(e);
+    if (const ops::TOpResult packed = ops::Pack(*AreaOf(*o)); !packed.Ok()) {
+      ops::Alert(packed);
       return false;
     }
   }

@@ -26,7 +26,6 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/number_format.h"
-#include "platform/xbase/record_write.h"
 #include "platform/xbase/valuefuncs.h"
 #include "platform/xbase/strings.h"
 #include "source/classes/font.h"
@@ -376,8 +375,8 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
     Box(SETLANG("변환할 수 없는 필드입니다.", "Not available type to replace."), caption, w::MB_OK | w::MB_ICONEXCLAMATION);
     return {};
   }
-  // The whole table is rewritten in one pass, as Data > Replace does: no other user may hold it.
-  if (EditRefused(o) || !EXCLUSIVE(o) || !(wa = AreaOf(o))) return {};
+  // As Data > Replace: alone, one rewrite; shared, in place under the file lock (RUNHELD).
+  if (EditRefused(o)) return {};
   const int64_t keep = wa->RecNo();
   const ops::TGroupValues groups = ops::GROUPVALUES(*wa, wa->FieldPos(field));
   if (groups.status == ops::TGroupValues::Status::TooMany) {
@@ -471,7 +470,11 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
     w::HWND meter = w::GetDlgItem(h, 111);
     lBusy = true;
     for (w::HWND c = w::GetWindow(h, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT)) w::EnableWindow(c, false);
-    result = ops::GROUPREPLACE(*wa, wa->FieldPos(field), w::GetDlgItemText(h, 102), cFor, METERSTEP(meter, wa->LastRec()));
+    const std::string value = w::GetDlgItemText(h, 102);
+    result = RUNHELD(o, [&](x::TWorkArea& a) {
+      return ops::GROUPREPLACE(a, a.FieldPos(field), value, cFor, METERSTEP(meter, a.LastRec()));
+    }, SETLANG("바꾼 자료가 없습니다.", "Nothing was replaced."));
+    wa = AreaOf(o);
     lBusy = false;
     for (w::HWND c = w::GetWindow(h, w::GW_CHILD); c; c = w::GetWindow(c, w::GW_HWNDNEXT)) w::EnableWindow(c, true);
     thinkChoice(h);
@@ -655,47 +658,27 @@ void COPYBLOCK(TDBFOpen& o) {
 namespace {
 
 // Writes the copied rows from the current record down; insert: each row into a blank record inserted
-// after the current one. Records another user holds are counted and told.
+// after the current one (the table alone for it, shared again afterwards). The records another user holds
+// are counted and told.
 void WriteBlock(TDBFOpen& o, bool lInsert) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa || o.aCopyBlock.empty() || EditRefused(o)) return;
-  if (lInsert && (FilteredOrIndexed(o) || !EXCLUSIVE(o) || !(wa = AreaOf(o)))) return;
-  const long long before = wa->LastRec();
-  int64_t locked = 0;
-  for (std::size_t i = 0; i < o.aCopyBlock.size(); ++i) {
-    if (lInsert) {
-      const ops::TOpResult r = ops::InsertBlank(*wa, wa->Eof() ? wa->LastRec() : wa->RecNo());
-      if (!r.Ok()) {
-        ops::Alert(r);
-        break;
-      }
-    } else if (i > 0 || wa->Eof()) {
-      if (i > 0) wa->Skip(1);
-      if (wa->Eof() && !wa->AppendBlank()) {
-        ++locked;
-        break;
-      }
-    }
-    const auto& row = o.aCopyBlock[i];
-    const x::TLockedWrite w = x::WriteLocked(*wa, [&] {
-      for (int f = 1; f <= wa->FieldCount() && f <= static_cast<int>(row.size()); ++f)
-        ops::PutKeptValue(*wa, f, row[static_cast<std::size_t>(f - 1)]);
-    }, wa->Shared() && wa->IsLocked(static_cast<uint32_t>(wa->RecNo())));
-    if (w.outcome == x::TWriteOutcome::Locked) ++locked;
-    else if (w.error) {
-      ShowError(*w.error);
-      break;
-    }
+  if (lInsert && FilteredOrIndexed(o)) return;
+  std::optional<TAloneForCommand> alone;
+  if (lInsert) {
+    alone.emplace(o);
+    if (!alone->Held() || !(wa = AreaOf(o))) return;
+  } else {
+    COMMITCELLEDIT(o);
   }
+  const long long before = wa->LastRec();
+  const ops::TOpResult r = ops::WriteRows(*wa, o.aCopyBlock, lInsert);
   if (auto b = o.Brw()) b->nLen = wa->LastRec();
   RunChange(o);
   ResizeIfDigits(o, before);
   o.aCopyBlock.clear();
   RedrawBoth(o);
-  if (locked) {
-    Box(std::to_string(locked) + SETLANG(" 레코드는 다른 사용자가 잠가 쓰지 않았습니다.", " record(s) locked by another user were not written."),
-        "", w::MB_OK | w::MB_ICONEXCLAMATION);
-  }
+  ops::Alert(r);
 }
 
 }  // namespace
@@ -719,32 +702,25 @@ void DELBLOCK(TDBFOpen& o) {
             SETLANG("자료 삭제", "Please, Confirm"), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES) {
       return;
     }
+    COMMITCELLEDIT(o);
     const long long before = wa->LastRec();
-    if (EXCLUSIVE(o) && (wa = AreaOf(o))) {
-      // Alone on the table: the records go in one rewrite with the pack.
-      std::vector<uint32_t> kept;
-      for (long long r = 1; r <= wa->LastRec(); ++r) {
-        wa->GoTo(r);
-        if (!wa->Deleted() && !std::binary_search(recs.begin(), recs.end(), r)) kept.push_back(static_cast<uint32_t>(r));
-      }
-      try {
-        wa->Rewrite(kept);
-      } catch (const x::KvError& e) {
-        ShowError(e);
-      }
-    } else if ((wa = AreaOf(o))) {
-      // Shared: each record marked under its lock; they stay marked until a pack.
-      for (long long r : recs) {
-        wa->GoTo(r);
-        x::WriteLocked(*wa, [&] { wa->Delete(); });
-      }
+    // Each record is marked under its lock (shared) or all go in one rewrite (alone); the records another
+    // user holds stay and are told.
+    const ops::TOpResult deleted = ops::DeleteRecords(*wa, recs);
+    if (deleted.status == ops::TOpStatus::Done && !deleted.packed && deleted.count > 0 && deleted.refused == 0) {
+      // The marked records leave the file when the table can be had alone for the pack; else they stay
+      // marked (the grid hides them) until a later delete packs them.
+      PACKMARKED(o);
+    }
+    ops::Alert(deleted);
+    if ((wa = AreaOf(o))) {
       wa->GoTop();
+      if (auto b = o.Brw()) {
+        b->nLen = wa->LastRec();
+        b->GoTop();
+      }
+      ResizeIfDigits(o, before);
     }
-    if (auto b = o.Brw()) {
-      b->nLen = wa->LastRec();
-      b->GoTop();
-    }
-    ResizeIfDigits(o, before);
   }
   RunChange(o);
   o.aBlockInfo.clear();

@@ -3,11 +3,13 @@
 // data/dbwindow*.cpp and data/record_edit.cpp.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/lang.h"
+#include "data/bulk_ops.h"
 #include "data/dbwindow.h"
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -77,6 +79,14 @@ void TYPEDREFUSAL(const std::string& cField, bool lBadDate);
 // digit dropped or moved into the decimals.
 kv::xbase::Value WIDEEDITNUMBER(const kv::xbase::Value& v, int nDec);
 bool FilteredOrIndexed(TDBFOpen& o);
+// Runs a bulk command on the window's table as the window holds it: alone, on the table; shared, under the
+// file lock (waited for as FILELOCK waits, given back afterwards). A command that answers lNeedsAlone runs
+// again with the table alone (TAloneForCommand), cWhatStays told when that is refused.
+ops::TBulkResult RUNHELD(TDBFOpen& o, const std::function<ops::TBulkResult(x::TWorkArea&)>& run,
+                         const std::string& cWhatStays);
+// The records marked deleted packed away when the window can have the table alone for it (shared again
+// afterwards); refused, they stay marked and hidden, as the message says.
+void PACKMARKED(TDBFOpen& o);
 // A condition as the table's filter, with the message-bar item of that text (a filter or a query); one that
 // matches nothing leaves the table unfiltered with the no-records message. True when filtered.
 bool ApplyFilter(TDBFOpen& o, const std::string& cond, const std::string& cItemText);

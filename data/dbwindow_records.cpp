@@ -100,7 +100,7 @@ void COMMITCELLEDIT(TDBFOpen& o) {
   if (auto b = o.Brw(); b && b->lEditNow) b->EditKey(0);
 }
 
-bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver) {
+bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver, const std::string& cWhatStays) {
   if (ReadOnlyRefused(o)) return false;
   // The window's own open cell editor is no other user: what it holds is written (and its record lock
   // released) before the table is reopened or rewritten under it.
@@ -115,8 +115,8 @@ bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver) {
   if (OPENDBFDRIVER(path) == "DBFNTX") driver = "DBFNTX";
   o.lExclusive = true;
   if (!ReopenArea(o, path, true, driver, true)) {
-    Box(UpperAscii(TitleOf(o)) + SETLANG(" 단독으로 열 수 없습니다.", " can not open exclusively"),
-        SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+    // The file as it is named on disk: another user reads the same name in his window.
+    Box(ops::INUSETEXT(path, cWhatStays), SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
     ReopenArea(o, path, false, driver, false);
     o.lExclusive = false;
     if (auto b = o.Brw()) b->Refresh();
@@ -125,6 +125,36 @@ bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver) {
   x::WorkAreas().Select(o.cAlias);
   if (x::TWorkArea* a = AreaOf(o)) a->GoTo(rec);
   return true;
+}
+
+void SHAREDAGAIN(TDBFOpen& o) {
+  if (!o.lExclusive) return;
+  o.lExclusive = false;
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return;
+  const std::string path = wa->FileName(), driver = wa->Driver();
+  ReopenArea(o, path, false, driver, false);
+  x::WorkAreas().Select(o.cAlias);
+  if (auto b = o.Brw()) b->Refresh();
+}
+
+TAloneForCommand::TAloneForCommand(TDBFOpen& o, const std::string& cWhatStays)
+    : o_(&o), wasShared_(!o.lExclusive), held_(EXCLUSIVE(o, {}, cWhatStays)) {}
+
+TAloneForCommand::~TAloneForCommand() {
+  if (!o_ || !held_ || !wasShared_) return;
+  try {
+    SHAREDAGAIN(*o_);
+  } catch (const x::KvError& e) {
+    ShowError(e);
+  }
+}
+
+void detail::PACKMARKED(TDBFOpen& o) {
+  TAloneForCommand alone(o, SETLANG("삭제한 자료는 표시만 되어 숨겨진 채로 남습니다.",
+                                    "The deleted records stay in the file, marked and hidden."));
+  if (!alone.Held()) return;
+  if (x::TWorkArea* wa = AreaOf(o)) ops::Alert(ops::Pack(*wa));
 }
 
 bool ISEXCLUSIVE(const TDBFOpen& o) { return o.lExclusive; }
@@ -138,8 +168,8 @@ bool InsRec(TDBFOpen& o) {
         w::MB_OK | w::MB_ICONINFORMATION);
     return false;
   }
-  if (!EXCLUSIVE(o)) return false;
-  wa = AreaOf(o);
+  TAloneForCommand alone(o);
+  if (!alone.Held() || !(wa = AreaOf(o))) return false;
   const long long before = wa->LastRec();
   const long long r = wa->Eof() ? before : wa->RecNo();
   if (const ops::TOpResult ins = ops::InsertBlank(*wa, r); !ins.Ok()) {
@@ -188,7 +218,8 @@ void COPYREC(TDBFOpen& o) {
 bool PASTEREC(TDBFOpen& o) {
   const auto& kept = CopiedRecord();
   if (kept.empty() || !AreaOf(o) || ReadOnlyRefused(o)) return false;
-  EXCLUSIVE(o);
+  // One record under its lock: the table stays as the window holds it.
+  COMMITCELLEDIT(o);
   x::TWorkArea* wa = AreaOf(o);
   if (!wa || wa->Eof()) return o.lExclusive;
   ops::Alert(ops::WriteRecord(*wa, [&] {
@@ -199,7 +230,9 @@ bool PASTEREC(TDBFOpen& o) {
 }
 
 bool ZAP(TDBFOpen& o, bool lAsk) {
-  if (!AreaOf(o) || !EXCLUSIVE(o)) return false;
+  if (!AreaOf(o)) return false;
+  TAloneForCommand alone(o);
+  if (!alone.Held()) return false;
   if (lAsk && Box(SETLANG("모든 자료가 삭제됩니다.\r\n계속하시겠습니까?",
                           "This process implies the full deletion of \r\nall the database file\r\nDo you want to continue?"),
                   SETLANG("자료 말소", "Zap"), w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) != w::IDYES)
@@ -223,7 +256,8 @@ bool SORTTABLE(TDBFOpen& o, const std::string& cField, int nMode) {
   if (!pos || wa->FieldInfoAt(pos).type == 'M') return false;
   // The whole file is replaced, so nobody else may have it open: a file lock would still leave other
   // users reading and writing the old file after the swap.
-  if (!EXCLUSIVE(o)) return false;
+  TAloneForCommand alone(o);
+  if (!alone.Held()) return false;
   if (const ops::TOpResult sorted = ops::Sort(*AreaOf(o), cField, nMode); !sorted.Ok()) {
     ops::Alert(sorted);
     return false;

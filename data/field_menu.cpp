@@ -476,7 +476,8 @@ std::string DUMMY(TDBFOpen& o) {
   }
   a.cTitle = SETLANG("가변수 설정", "Dummy Variable");
   if (!AskField(o, "FieldDel", a)) return {};
-  if (!EXCLUSIVE(o) || !(wa = AreaOf(o))) return {};
+  TAloneForCommand alone(o);
+  if (!alone.Held() || !(wa = AreaOf(o))) return {};
   const ops::TOpResult r = ops::AddDummies(*wa, a.oNew.name);
   if (r.status == ops::TOpStatus::NotFound) return {};  // fewer than two groups: nothing to make
   if (r.status == ops::TOpStatus::BadField) {
@@ -488,6 +489,7 @@ std::string DUMMY(TDBFOpen& o) {
     ops::Alert(r);
     return {};
   }
+  alone.Release();  // the rebuilt table opens in a new window
   return REBUILT(o);
 }
 
@@ -502,7 +504,8 @@ std::string ZSCORE(TDBFOpen& o) {
   }
   a.cTitle = SETLANG("자료 표준화", "Z Score");
   if (!AskField(o, "FieldDel", a)) return {};
-  if (!EXCLUSIVE(o) || !(wa = AreaOf(o))) return {};
+  TAloneForCommand alone(o);
+  if (!alone.Held() || !(wa = AreaOf(o))) return {};
   const ops::TOpResult r = ops::AddZScore(*wa, a.oNew.name, kv::shell::SYS_MIS);
   if (r.status == ops::TOpStatus::NotFound || r.status == ops::TOpStatus::BadField) {
     w::MessageBox(0,
@@ -516,6 +519,7 @@ std::string ZSCORE(TDBFOpen& o) {
     ops::Alert(r);
     return {};
   }
+  alone.Release();  // the rebuilt table opens in a new window
   return REBUILT(o);
 }
 

@@ -511,12 +511,11 @@ TQueryFileResult QUERYDELETE(const std::string& cQueryFile, int64_t nRec) {
     TQueryFileUse use(cQueryFile);
     if (!use.Opened()) return Status(TQueryFileStatus::NotOpened);
     if (!use.IsQueryFile()) return Status(TQueryFileStatus::NotQueryFile);
-    try {
-      use.Area().GoTo(nRec);
-      if (!use.Area().Eof()) use.Area().Delete();
-      use.Area().Pack();
-    } catch (const x::KvError& e) {
-      DBFALERT(e);
+    // The query file is open alone: the record goes with the pack of the table operations.
+    std::vector<long long> one;
+    if (nRec >= 1 && nRec <= use.Area().LastRec()) one.push_back(nRec);
+    if (const ops::TOpResult gone = ops::DeleteRecords(use.Area(), one); !gone.Ok()) {
+      ops::Alert(gone);
       return Status(TQueryFileStatus::NotOpened);
     }
   }

@@ -1,6 +1,8 @@
 // Shared use: patient opens and locks, the database window's open, the name checks.
 #include "data/shared_use.h"
 
+#include "data/tableops.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -407,8 +409,7 @@ bool OPENDBF(const std::string& cFile, const std::string&, const std::string& cA
   }
   if (lShared && oDbfOpen) oDbfOpen->lExclusive = false;
   if (areas.NetErr()) {
-    Box(SharedUpper(cFile) + SETLANG(" 단독으로 열 수 없습니다.", " can not open exclusively"),
-        SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+    Box(ops::INUSETEXT(cFile, {}), SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
     if (oDbfOpen) oDbfOpen->lExclusive = false;
     return false;
   }

@@ -117,12 +117,15 @@ std::optional<std::string> DBFMODIF(TDBFOpen& o, std::vector<ops::TNewField> aFi
     MOMENT(SETLANG("빈 자료 구조입니다", "Empty structure, impossible to continue"));
     return std::string();
   }
-  if (!EXCLUSIVE(o)) return std::string();
+  // Alone for the rebuild; a cancel or a failure leaves the table as the window held it.
+  TAloneForCommand alone(o, SETLANG("구조를 바꾸지 않았습니다.", "The structure was not changed."));
+  if (!alone.Held()) return std::string();
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return std::string();
   if (!mode) mode = ops::CheckStru(*wa, aFields, BoxAsk());
   if (*mode == ops::TStruMode::Cancel) return std::nullopt;
   if (!Rebuild(o, aFields, bMeter)) return std::string();
+  alone.Release();  // the rebuilt table opens in a new window
   return REBUILT(o);
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/globals.h"
 #include "common/lang.h"
 #include "data/shared_use.h"
 #include "platform/win/controls.h"
@@ -221,6 +222,105 @@ void PutKeptValue(x::TWorkArea& wa, int nField, const Value& uValue) {
   else wa.FieldPut(nField, uValue);
 }
 
+TOpResult DeleteRecords(x::TWorkArea& wa, std::vector<long long> recs) {
+  if (!wa.Used()) return Status(TOpStatus::NoTable);
+  std::sort(recs.begin(), recs.end());
+  recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
+  TOpResult r;
+  r.deed = TOpDeed::Deleted;
+  try {
+    if (!wa.Shared()) {
+      // Alone on the table: the records go in one rewrite with the pack.
+      wa.Commit();
+      std::vector<uint32_t> kept;
+      for (long long n = 1; n <= wa.LastRec(); ++n) {
+        wa.GoTo(n);
+        const bool chosen = std::binary_search(recs.begin(), recs.end(), n);
+        if (chosen && !wa.Deleted()) ++r.count;
+        if (!chosen && !wa.Deleted()) kept.push_back(static_cast<uint32_t>(n));
+      }
+      wa.Rewrite(kept);
+      r.packed = true;
+      wa.GoTop();
+      return r;
+    }
+    // Shared: each record marked under its own lock; one another user holds stays as it is and is counted.
+    for (long long n : recs) {
+      if (n < 1 || n > wa.LastRec()) continue;
+      wa.GoTo(n);
+      if (wa.Eof() || wa.Deleted()) continue;
+      const x::TLockedWrite w = x::WriteLocked(wa, [&] { wa.Delete(); });
+      if (w.outcome == x::TWriteOutcome::Locked) ++r.refused;
+      else if (w.outcome == x::TWriteOutcome::Written) ++r.count;
+      else if (w.error) {
+        TOpResult failed = FromError(*w.error);
+        failed.count = r.count, failed.refused = r.refused, failed.deed = r.deed;
+        return failed;
+      }
+    }
+    wa.GoTop();
+  } catch (const x::KvError& e) {
+    TOpResult failed = FromError(e);
+    failed.count = r.count, failed.refused = r.refused, failed.deed = r.deed;
+    return failed;
+  }
+  return r;
+}
+
+TOpResult Pack(x::TWorkArea& wa) {
+  if (auto refused = NeedExclusive(wa)) return *refused;
+  TOpResult r;
+  r.deed = TOpDeed::Deleted;
+  try {
+    wa.Commit();
+    const int64_t before = wa.LastRec();
+    wa.Pack();
+    r.count = before - wa.LastRec();
+    r.packed = true;
+  } catch (const x::KvError& e) {
+    return FromError(e);
+  }
+  return r;
+}
+
+TOpResult WriteRows(x::TWorkArea& wa, const std::vector<std::vector<Value>>& rows, bool lInsert) {
+  if (!wa.Used()) return Status(TOpStatus::NoTable);
+  if (lInsert) {
+    if (auto refused = NeedExclusive(wa)) return *refused;
+  }
+  TOpResult r;
+  const auto stop = [&r](TOpResult why) {
+    why.count = r.count, why.refused = r.refused;
+    return why;
+  };
+  try {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (lInsert) {
+        const TOpResult ins = InsertBlank(wa, wa.Eof() ? wa.LastRec() : wa.RecNo());
+        if (!ins.Ok()) return stop(ins);
+      } else if (i > 0 || wa.Eof()) {
+        if (i > 0) wa.Skip(1);
+        if (wa.Eof() && !wa.AppendBlank()) {
+          // Another user's lock keeps the new record out: the rows left are not written.
+          r.refused += static_cast<int64_t>(rows.size() - i);
+          break;
+        }
+      }
+      const auto& row = rows[i];
+      const x::TLockedWrite w = x::WriteLocked(wa, [&] {
+        for (int f = 1; f <= wa.FieldCount() && f <= static_cast<int>(row.size()); ++f)
+          PutKeptValue(wa, f, row[static_cast<std::size_t>(f - 1)]);
+      }, wa.Shared() && wa.IsLocked(static_cast<uint32_t>(wa.RecNo())));
+      if (w.outcome == x::TWriteOutcome::Locked) ++r.refused;
+      else if (w.outcome == x::TWriteOutcome::Written) ++r.count;
+      else if (w.error) return stop(FromError(*w.error));
+    }
+  } catch (const x::KvError& e) {
+    return stop(FromError(e));
+  }
+  return r;
+}
+
 bool IsCondition(x::TWorkArea& wa, const std::string& cCond) {
   try {
     x::TExpr e = wa.Compile(cCond);
@@ -335,16 +435,36 @@ TOpResult Reopen(x::TWorkAreas& areas, const std::string& cAlias, const std::str
   return r;
 }
 
+std::string LOCKEDTEXT(int64_t nRecords, TOpDeed deed) {
+  if (nRecords <= 0) return SETLANG("자료 잠금 오류", "Record lock error");
+  const std::string n = std::to_string(nRecords);
+  const bool deleting = deed == TOpDeed::Deleted;
+  if (kv::shell::NOW_LANG == kv::shell::kLangEnglish)
+    return n + " record(s) locked by another user were not " + (deleting ? "deleted." : "written.");
+  return kv::shell::CP949TEXT("다른 사용자가 잠근 자료 ") + n +
+         kv::shell::CP949TEXT(deleting ? "개는 삭제하지 못했습니다." : "개는 쓰지 못했습니다.");
+}
+
+std::string INUSETEXT(const std::string& cFile, const std::string& cWhatStays) {
+  std::string text = cFile + SETLANG(" 단독으로 열 수 없습니다.", " can not open exclusively") + "\r\n" +
+                     SETLANG("다른 창이나 다른 사용자가 이 테이블을 열고 있습니다.", "Another window or another user has the table open.");
+  if (!cWhatStays.empty()) text += "\r\n" + cWhatStays;
+  return text + "\r\n" + SETLANG("그 창을 닫은 뒤에 다시 하십시오.", "Try again when it has been closed there.");
+}
+
 void Alert(const TOpResult& r) {
   namespace w = kv::win;
   switch (r.status) {
     case TOpStatus::Done:
+      if (r.refused > 0) {
+        w::MessageBox(0, LOCKEDTEXT(r.refused, r.deed), LOCKEDTEXT(), w::MB_OK | w::MB_ICONEXCLAMATION);
+      }
+      return;
     case TOpStatus::NoTable: return;
     case TOpStatus::NotExclusive:
-      w::MessageBox(0, x::UPPER(r.subject) + SETLANG(" 단독으로 열 수 없습니다.", " can not open exclusively"),
-                    SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+      w::MessageBox(0, INUSETEXT(r.subject, {}), SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
       return;
-    case TOpStatus::Locked: MOMENT(SETLANG("자료 잠금 오류", "Record lock error")); return;
+    case TOpStatus::Locked: MOMENT(LOCKEDTEXT()); return;
     case TOpStatus::AppendFailed: MOMENT(SETLANG("자료 추가 오류", "Record append error")); return;
     case TOpStatus::AtEof: w::MessageBeep(0); return;
     case TOpStatus::NotFound:
@@ -357,6 +477,8 @@ void Alert(const TOpResult& r) {
     case TOpStatus::BadField: w::MessageBeep(0); return;
     case TOpStatus::Failed:
       if (r.error) DBFALERT(*r.error);
+      // What was done before the error is told too.
+      if (r.refused > 0) w::MessageBox(0, LOCKEDTEXT(r.refused, r.deed), LOCKEDTEXT(), w::MB_OK | w::MB_ICONEXCLAMATION);
       return;
   }
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
@@ -34,9 +35,15 @@ enum class TOpStatus {
   Failed,         // the runtime refused: `error` says why
 };
 
+// What an operation on records did to them: written or deleted (the words of its outcome).
+enum class TOpDeed { Written, Deleted };
+
 struct TOpResult {
   TOpStatus status = TOpStatus::Done;
-  int64_t count = 0;  // records counted, found or written, as the operation says
+  int64_t count = 0;    // records counted, found or written, as the operation says
+  int64_t refused = 0;  // records another user held locked: left as they were (Done may carry some)
+  TOpDeed deed = TOpDeed::Written;
+  bool packed = false;  // a delete: the records are gone from the file, not only marked
   std::optional<kv::xbase::KvError> error;
   std::string subject;  // what the message names (the condition, the file)
   bool Ok() const { return status == TOpStatus::Done; }
@@ -69,6 +76,21 @@ void PutBlankNumber(kv::xbase::TWorkArea& wa, int nField);
 kv::xbase::Value KeptValue(kv::xbase::TWorkArea& wa, int nField);
 void PutKeptValue(kv::xbase::TWorkArea& wa, int nField, const kv::xbase::Value& uValue);
 
+// --- row blocks and packs ---------------------------------------------------------------------------------
+
+// Deletes the records `recs` (record numbers). Exclusive use: they go from the file in one rewrite with
+// the records deleted before (packed; count: the records of `recs` removed). Shared: each is marked
+// deleted under its own lock (count: marked; refused: those another user holds, left undeleted); the
+// marks stay until a pack. The record afterwards is the first.
+TOpResult DeleteRecords(kv::xbase::TWorkArea& wa, std::vector<long long> recs);
+// The records marked deleted removed from the file (count: how many). Exclusive use.
+TOpResult Pack(kv::xbase::TWorkArea& wa);
+// Copied rows (values in structure order, as KeptValue gives them) written from the current record down,
+// blank records appended past the end; lInsert: each row into a blank record inserted after the current
+// one (exclusive use). Each record under its lock: count the records written, refused those another user
+// held. The record afterwards is the last one written.
+TOpResult WriteRows(kv::xbase::TWorkArea& wa, const std::vector<std::vector<kv::xbase::Value>>& rows, bool lInsert);
+
 // --- conditions ----------------------------------------------------------------------------------------
 
 // Whether a condition compiles and gives a logical value on the current record.
@@ -90,9 +112,15 @@ TOpResult Reopen(kv::xbase::TWorkAreas& areas, const std::string& cAlias, const 
 
 // --- telling the user ------------------------------------------------------------------------------------
 
-// Tells the user what a result that is not Done means (Done says nothing): refusals as the database
-// window's messages, runtime errors in the common database error box.
+// Tells the user what a result that is not Done means (Done says nothing, unless records were refused):
+// refusals as the database window's messages, runtime errors in the common database error box.
 void Alert(const TOpResult& r);
+// The one wording of a lock refusal, in the language in force: "자료 잠금 오류" / "Record lock error", and
+// with a count how many records another user held and were not written (or deleted).
+std::string LOCKEDTEXT(int64_t nRecords = 0, TOpDeed deed = TOpDeed::Written);
+// The one wording of a table that another user has open, for a command that needs it alone: the file as
+// it is named on disk, what stays as it is and what to do.
+std::string INUSETEXT(const std::string& cFile, const std::string& cWhatStays);
 
 }  // namespace kv::data::ops
 

@@ -14,6 +14,7 @@
 #include "controls/kvimage.h"
 #include "controls/grid/browse.h"
 #include "controls/grid/cellpaint.h"
+#include "data/tableops.h"
 #include "common/mru.h"
 #include "data/dbwindow.h"
 #include "data/memo_editor.h"
@@ -316,6 +317,17 @@ bool WIREKORVEX(std::ostream& err) {
   // F9 also where the frame's accelerators do not reach, in a dialog's controls (the result window's grid
   // sits on a modeless page); a viewer already open is not opened again.
   kv::classes::KV_SETKEY(kv::win::VK_F9, [] { kv::results::VIEWLOG(); });
+  // The grids write a record through the table operations: one lock refusal, in the interface language.
+  kv::controls::SetRecordSeam({[](kv::xbase::TWorkArea& wa, const std::function<void()>& put, bool lockHeld) {
+                                 const kv::data::ops::TOpResult r = kv::data::ops::WriteRecord(wa, put, lockHeld);
+                                 kv::data::ops::Alert(r);
+                                 return r.Ok();
+                               },
+                               [] {
+                                 kv::data::ops::TOpResult r;
+                                 r.status = kv::data::ops::TOpStatus::Locked;
+                                 kv::data::ops::Alert(r);
+                               }});
   // A memo cell of a grid's cell dialog opens the memo editor.
   kv::controls::TCBrowse::SetMemoEditor(
       [](std::string& cText, const std::string& cTitle) { return kv::data::MEMOEDITOR(cText, cTitle); });
@@ -373,6 +385,7 @@ void UNWIRE() {
   kv::results::SETSUMMSAVER(nullptr);
   UNWIREPRINTACTIONS();
   kv::data::SETDBFWINDOWHOOKS({});
+  kv::controls::SetRecordSeam({});
   SETMENUACTION("VIEWLOG", nullptr);
   kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);
   UNWIREHEADLESS();

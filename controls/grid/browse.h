@@ -58,6 +58,18 @@ struct TBrowseReport {
 };
 void SetReportSeam(std::function<void(const TBrowseReport&)> seam);
 
+// The grids' writes of a work area's record go through the system's table operations, so that a record
+// another user holds is refused and said in one wording, in the interface language, as every window says
+// it. write: put() writes the current record under its lock (lockHeld: the grid took it itself), the
+// outcome told; true when written. lockRefused: tells that the record lock a grid asked for was refused.
+// Unset (a grid on its own, its tests): the grid writes under the lock itself and says "Record locked!".
+struct TRecordSeam {
+  std::function<bool(xbase::TWorkArea& wa, const std::function<void()>& put, bool lockHeld)> write;
+  std::function<void()> lockRefused;
+};
+void SetRecordSeam(TRecordSeam seam);
+const TRecordSeam& CurrentRecordSeam();
+
 class TWBrowse : public classes::TControl {
  public:
   std::string ClassName() const override { return "TWBROWSE"; }
@@ -447,8 +459,9 @@ class TCBrowse : public TWBrowse {
   // The system's memo editor, which the modal editor hands a memo value to (title "Editing: " + the
   // column's heading); true when the text was saved. Set by the layer that has the editor.
   static void SetMemoEditor(std::function<bool(std::string& cText, const std::string& cTitle)> editor);
-  // Writes a value into a cell of the current row; over a work area only under a record lock: cMsg (the
-  // caller's text, "Record locked!" by default) with "Please, try again" when the lock fails.
+  // Writes a value into a cell of the current row; over a work area only under a record lock, through the
+  // record seam when it is set; else cMsg (the caller's text, "Record locked!" by default) with "Please,
+  // try again" when the lock fails.
   bool PutCell(int nCol, const Value& uNew, const std::string& cLockMsg = "Record locked!");
   bool End() override;
 

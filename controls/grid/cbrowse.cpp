@@ -28,6 +28,15 @@ std::function<void(const TBrowseReport&)>& ReportSeam() {
 
 void SetReportSeam(std::function<void(const TBrowseReport&)> seam) { ReportSeam() = std::move(seam); }
 
+namespace {
+TRecordSeam& RecordSeam() {
+  static TRecordSeam seam;
+  return seam;
+}
+}  // namespace
+void SetRecordSeam(TRecordSeam seam) { RecordSeam() = std::move(seam); }
+const TRecordSeam& CurrentRecordSeam() { return RecordSeam(); }
+
 // ---- TCColumn -------------------------------------------------------------------------------------------
 
 int TCColumn::AlignOf(const Value& u) {

@@ -290,6 +290,11 @@ bool TCBrowse::PutCell(int nCol, const Value& uNew, const std::string& cLockMsg)
     DrawSelect();
     return true;
   }
+  if (const TRecordSeam& seam = CurrentRecordSeam(); seam.write) {
+    const bool written = seam.write(*wa, [&] { aColumns[nCol - 1]->bData(&uNew); }, false);
+    DrawSelect();
+    return written;
+  }
   const xbase::TLockedWrite w = xbase::WriteLocked(*wa, [&] { aColumns[nCol - 1]->bData(&uNew); });
   if (w.outcome == xbase::TWriteOutcome::Locked) {
     win::MessageBox(hWnd, cLockMsg, "Please, try again", win::MB_ICONEXCLAMATION);
@@ -557,7 +562,8 @@ void TWBrowse::Edit(int nCol) {
     if (nCol <= 0 || nCol > ColCount() || LogicLen() <= 0 || !bLine) return;
     auto* wa = Area();
     if (wa && !wa->RLock()) {
-      win::MessageBox(hWnd, "Record locked!", "Please, try again", win::MB_ICONEXCLAMATION);
+      if (const TRecordSeam& seam = CurrentRecordSeam(); seam.lockRefused) seam.lockRefused();
+      else win::MessageBox(hWnd, "Record locked!", "Please, try again", win::MB_ICONEXCLAMATION);
       return;
     }
     std::vector<std::string> shown = bLine();
@@ -566,19 +572,23 @@ void TWBrowse::Edit(int nCol) {
     bool accepted = lEditCol(nCol, v);
     if (accepted && wa && nCol <= wa->FieldCount()) {
       // Written back only where the column shows its own field as it is stored.
-      const xbase::TLockedWrite w = xbase::WriteLocked(*wa, [&] {
+      const auto put = [&] {
         Value field = wa->FieldGet(nCol);
         if (xbase::ALLTRIM(classes::CVALTOCHAR(field)) != xbase::ALLTRIM(text)) return;
         auto info = wa->FieldInfoAt(nCol);
         std::string typed = v.IsChar() ? v.Str() : classes::CVALTOCHAR(v);
-        Value put;
-        if (info.type == 'D') put = xbase::CTOD(typed);
-        else if (info.type == 'L') put = Value::Logical(xbase::UPPER(xbase::ALLTRIM(typed)) == ".T.");
-        else if (info.type == 'N' || info.type == 'F') put = Value::Num(std::atof(typed.c_str()), info.dec);
-        else put = Value::Char(typed);
-        wa->FieldPut(nCol, put);
-      }, true);
-      if (w.error) BlockFailed("Edit", w.error->description);
+        Value stored;
+        if (info.type == 'D') stored = xbase::CTOD(typed);
+        else if (info.type == 'L') stored = Value::Logical(xbase::UPPER(xbase::ALLTRIM(typed)) == ".T.");
+        else if (info.type == 'N' || info.type == 'F') stored = Value::Num(std::atof(typed.c_str()), info.dec);
+        else stored = Value::Char(typed);
+        wa->FieldPut(nCol, stored);
+      };
+      if (const TRecordSeam& seam = CurrentRecordSeam(); seam.write) {
+        seam.write(*wa, put, true);
+      } else if (const xbase::TLockedWrite w = xbase::WriteLocked(*wa, put, true); w.error) {
+        BlockFailed("Edit", w.error->description);
+      }
     } else if (wa) {
       wa->Unlock();
     }

@@ -135,4 +135,55 @@ TEST_F(BulkDialogs, CopyAndAppendStartBesideTheTableAndCopyAddsTheExtension) {
   EXPECT_EQ(areas.Current()->LastRec(), 5) << "every record copied";
 }
 
+// Another user browsing the table keeps it: Append From has the table alone only while it runs and the
+// window holds it shared again afterwards; Replace For and Delete For run under the file lock beside the
+// other user, who reads what they wrote; the pack after the delete, which needs the table alone, says that
+// another user has it open and leaves the deleted records marked and hidden.
+TEST_F(BulkDialogs, AnotherUserBrowsingIsNeverLockedOutAndSeesTheCommandsWork) {
+  const std::string source = dir / "S.DBF";
+  std::filesystem::copy_file(path, source);
+  auto o = Window(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  Script({Type(107, "S.DBF"), Press(1)});
+  EXPECT_TRUE(kv::data::APPENDFROM(*o));
+  EXPECT_TRUE(Done());
+  EXPECT_FALSE(o->lExclusive) << "shared again after the append";
+  x::TWorkAreas other;
+  ASSERT_NO_THROW(other.Use(path, "OTHER", true, true, false, "DBFCDX")) << "another user opens the table";
+  x::TWorkArea& theirs = *other.Current();
+  EXPECT_EQ(theirs.LastRec(), 10);
+
+  Script({Pick(101, 1), Type(102, "AGE + 1"), Type(103, "AGE > 30"), Press(1)});
+  EXPECT_EQ(kv::data::REPLACEFOR(*o), "");
+  EXPECT_TRUE(Done());
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_FALSE(o->lExclusive);
+  std::string ages;
+  for (theirs.GoTop(); !theirs.Eof(); theirs.Skip()) ages += x::ALLTRIM(x::STR(theirs.FieldGetByName("AGE"))) + " ";
+  EXPECT_EQ(ages, "10 20 30 41 51 10 20 30 41 51 ");
+
+  w::script::AnswerMessageBox(w::IDYES);
+  Script({Type(101, "AGE < 15"), Press(1)});
+  EXPECT_TRUE(kv::data::DELETEFOR(*o));
+  EXPECT_TRUE(Done());
+  const std::vector<std::string> said = Boxes();
+  ASSERT_EQ(said.size(), 3u);
+  EXPECT_EQ(said[1], "2 records deleted.");
+  EXPECT_EQ(said[2], path + " can not open exclusively\r\nAnother window or another user has the table open.\r\n"
+                     "The deleted records stay in the file, marked and hidden.\r\nTry again when it has been closed there.");
+  EXPECT_FALSE(o->lExclusive);
+  other.CloseAll();
+  x::TWorkAreas after;
+  after.Use(path, "AFTER", true, true, false, "DBFCDX");
+  int marked = 0;
+  for (int64_t r = 1; r <= after.Current()->LastRec(); ++r) {
+    after.Current()->GoTo(r);
+    marked += after.Current()->Deleted() ? 1 : 0;
+  }
+  EXPECT_EQ(after.Current()->LastRec(), 10);
+  EXPECT_EQ(marked, 2) << "the two records are marked deleted, not packed";
+  after.CloseAll();
+  Close(o);
+}
+
 }  // namespace

@@ -313,11 +313,29 @@ TEST_F(BulkOps, ReplaceChecksTheExpressionAndWidensANumberThatWouldNotFit) {
     }
     areas.CloseAll();
   }
-  // A shared table is refused before anything is evaluated.
+  // Shared, the replace runs under the file lock beside another user who has the table open, and is
+  // refused while that user holds a record; a field that would have to be widened needs the table alone.
   x::TWorkArea& wa = Ten();
   areas.CloseAll();
   areas.Use(dir / "T.DBF", "T", true, true, false, "DBFCDX");
-  EXPECT_EQ(ops::ReplaceFor(*areas.Current(), "ID", "1", ops::BulkScope(1, 0, "")).cMsg, "T.DBF can not be locked");
+  x::TWorkArea& shared = *areas.Current();
+  x::TWorkAreas other;
+  other.Use(dir / "T.DBF", "O", true, true, false, "DBFCDX");
+  other.Current()->GoTo(2);
+  ASSERT_TRUE(other.Current()->RLock());
+  const auto held = ops::ReplaceFor(shared, "ID", "1", ops::BulkScope(1, 0, ""));
+  EXPECT_EQ(held.status, ops::TBulkStatus::Refused);
+  EXPECT_EQ(held.cMsg, "T.DBF can not be locked") << "the name as it is on disk";
+  other.Current()->Unlock();
+  const auto wide = ops::ReplaceFor(shared, "AMT", "123456.5", ops::BulkScope(1, 0, "ID = 3"));
+  EXPECT_TRUE(wide.lNeedsAlone);
+  EXPECT_EQ(wide.status, ops::TBulkStatus::Refused);
+  const auto done = ops::ReplaceFor(shared, "AMT", "AMT * 2", ops::BulkScope(1, 0, "ID = 3"));
+  EXPECT_TRUE(done.Ok());
+  EXPECT_EQ(done.count, 1);
+  other.Current()->GoTo(3);
+  EXPECT_EQ(x::ALLTRIM(x::STR(other.Current()->FieldGet(3))), "9.00") << "the other user reads the new value";
+  other.CloseAll();
   (void)wa;
 }
 

@@ -735,6 +735,41 @@ TEST_F(DbWindow, DeletingSelectedRecordsAsksWithTheCountAndNoAsItsDefault) {
   EXPECT_EQ(ReadBack(path, "DBFCDX"), (std::vector<std::string>{Row("Dan", 50), Row("Eve", 40), Row("Cy", 30)}));
 }
 
+// A block delete has the table alone only for its pack: the window holds it shared again afterwards. Beside
+// another user's record lock the records are marked under their own locks, the one held stays, and the
+// user is told how many were not deleted.
+TEST_F(DbWindow, ABlockDeleteGivesTheTableBackAndTellsTheRecordsAnotherUserHolds) {
+  const std::string path = dir / "BL.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  w::script::ResetMessageBoxes();
+  w::script::AnswerMessageBox(w::IDYES);
+  o->aBlockInfo = {4, 2};
+  DELBLOCK(*o);
+  EXPECT_FALSE(o->lExclusive) << "shared again after the pack";
+  EXPECT_EQ(x::WorkAreas().ByAlias(o->cAlias)->LastRec(), 3) << "packed";
+  x::TWorkAreas other;
+  ASSERT_NO_THROW(other.Use(path, "OTHER", true, true, false, "DBFCDX")) << "another user opens the table";
+  other.Current()->GoTo(1);
+  ASSERT_TRUE(other.Current()->RLock());
+  (void)Boxes();
+  w::script::AnswerMessageBox(w::IDYES);
+  o->aBlockInfo = {1, 3};
+  DELBLOCK(*o);
+  const std::vector<std::string> said = Boxes();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1], "1 record(s) locked by another user were not deleted.");
+  EXPECT_FALSE(o->lExclusive);
+  x::TWorkArea& theirs = *other.Current();
+  theirs.GoTo(1);
+  EXPECT_FALSE(theirs.Deleted()) << "the record held stays";
+  theirs.GoTo(3);
+  EXPECT_TRUE(theirs.Deleted());
+  other.CloseAll();
+  Close(o);
+}
+
 TEST_F(DbWindow, ExclusiveReopenKeepsTheIndexTheFilterAndTheRecord) {
   const std::string path = dir / "XI.DBF";
   MakeTable(path, "DBFNTX", kFive);
@@ -774,7 +809,8 @@ TEST_F(DbWindow, ExclusiveUseRefusedWhileAnotherUserHasTheTable) {
   EXPECT_FALSE(SORTTABLE(*o, "AGE", 1));
   auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], "DATABASE: " + x::UPPER(path) + " can not open exclusively");
+  EXPECT_EQ(boxes[0], path + " can not open exclusively\r\nAnother window or another user has the table open.\r\n"
+                      "Try again when it has been closed there.");
   EXPECT_FALSE(o->lExclusive);
   ASSERT_TRUE(x::WorkAreas().ByAlias(o->cAlias)) << "the table stays open shared";
   other.CloseAll();
@@ -1778,7 +1814,8 @@ TEST_F(DbWindow, ATableHeldExclusivelyElsewhereOpensNoWindow) {
   other.Use(path, "OTHER", false, false, false, "DBFCDX");
   auto o = Open(path);
   EXPECT_TRUE(!o || !o->oDbfWnd);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{x::UPPER(path) + " can not open exclusively"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{path + " can not open exclusively\r\nAnother window or another user has "
+                                              "the table open.\r\nTry again when it has been closed there."});
   other.CloseAll();
 }
 

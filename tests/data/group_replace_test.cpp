@@ -422,6 +422,35 @@ TEST_F(GroupReplaceWindow, AWideningReplaceReopensTheTableWithTheOrderThatWasOpe
   Close(again);
 }
 
+// The dialog opened and cancelled leaves the table as the window held it (shared), so another user opens it;
+// with that user browsing, the replace runs under the file lock and the other user reads the new values.
+TEST_F(GroupReplaceWindow, AnotherUserBrowsingKeepsTheTableAndReadsTheReplace) {
+  auto o = Window(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const int age = ColumnOf(*o, "AGE");
+  ASSERT_GT(age, 0);
+  Script({Press(2)});
+  EXPECT_EQ(kv::data::CHANGEFLD(*o, age), "");
+  EXPECT_TRUE(Done());
+  EXPECT_FALSE(o->lExclusive) << "a cancelled dialog leaves the table shared";
+  x::TWorkAreas other;
+  ASSERT_NO_THROW(other.Use(path, "OTHER", true, true, false, "DBFCDX")) << "another user opens the table";
+  std::string expected = Ages();
+  expected.replace(expected.find("10.0"), 4, "12.0");
+  Script({Pick(101, 2), Type(102, "12"), Press(1)});
+  EXPECT_EQ(kv::data::CHANGEFLD(*o, age), "");
+  EXPECT_TRUE(Done());
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_FALSE(o->lExclusive);
+  std::string theirs;
+  x::TWorkArea& wa = *other.Current();
+  for (wa.GoTop(); !wa.Eof(); wa.Skip())
+    theirs += (theirs.empty() ? "" : ",") + x::ALLTRIM(x::STR(wa.FieldGetByName("AGE")));
+  EXPECT_EQ(theirs, expected);
+  other.CloseAll();
+  Close(o);
+}
+
 TEST_F(GroupReplaceWindow, AMemoFieldAndAnEmptyTableAreToldAndNothingOpens) {
   auto o = Window(path);
   ASSERT_TRUE(o && o->oDbfWnd);

@@ -500,7 +500,9 @@ TEST_F(StructureEditor, TableOpenInAnotherProcessIsLeftAsItWas) {
   std::vector<ops::TNewField> fields = ops::CurrentFields(*x::WorkAreas().ByAlias(o->cAlias));
   fields.push_back({{"CITY", 'C', 8, 0}, 0});
   EXPECT_EQ(DBFMODIF(*o, fields), std::optional<std::string>(""));
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"DATABASE: " + x::UPPER(path) + " can not open exclusively"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{path + " can not open exclusively\r\nAnother window or another user has "
+                                              "the table open.\r\nThe structure was not changed.\r\n"
+                                              "Try again when it has been closed there."});
   EXPECT_EQ(Files(dir.Path()), before);
   ::close(toChild[1]);
   ::close(toParent[0]);

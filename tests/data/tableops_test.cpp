@@ -13,6 +13,7 @@
 
 #include "common/globals.h"
 #include "data_test_util.h"
+#include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -122,7 +123,8 @@ TEST_F(TableOps, RewritesRefuseASharedTableAndChangeNothing) {
   ops::Alert(ops::Zap(wa));
   auto boxes = kv::win::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, x::UPPER(path) + " can not open exclusively");
+  EXPECT_EQ(boxes[0].text, path + " can not open exclusively\r\nAnother window or another user has the table open.\r\n"
+                            "Try again when it has been closed there.");
 }
 
 TEST_F(TableOps, InsertAtEitherEndAndSortKeepMemos) {
@@ -183,6 +185,54 @@ TEST_F(TableOps, AWriteUnderAnotherProcesssLockWritesNothingAndSaysSo) {
   EXPECT_EQ(ops::WriteField(wa, 9, Value::Int(1)).status, TOpStatus::BadField);
   wa.GoTo(0);
   EXPECT_EQ(ops::WriteField(wa, 1, Value::Char("X")).status, TOpStatus::AtEof);
+}
+
+// A block delete beside another user's lock: the records it can lock are marked, the one held stays, and
+// the outcome says how many it could not delete, in one wording in both languages (the same the grids and
+// the paste use). Copied rows written there skip the held record alike. Alone, the records go with the pack.
+TEST_F(TableOps, ABlockDeleteBesideAnotherUsersLockReportsTheRecordsItCouldNotDelete) {
+  x::TWorkArea& wa = Use(true);
+  ops::TOpResult r;
+  WhileAnotherProcessLocks(path, [&] { r = ops::DeleteRecords(wa, {3, 1, 2}); });
+  EXPECT_EQ(r.status, TOpStatus::Done);
+  EXPECT_EQ(r.count, 2);
+  EXPECT_EQ(r.refused, 1);
+  EXPECT_FALSE(r.packed);
+  for (int rec : {1, 2, 3}) {
+    wa.GoTo(rec);
+    EXPECT_EQ(wa.Deleted(), rec != 1) << "record " << rec;
+  }
+  kv::win::script::ResetMessageBoxes();
+  ops::Alert(r);
+  kv::shell::NOW_LANG = 1;
+  ops::Alert(r);
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  auto boxes = kv::win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "1 record(s) locked by another user were not deleted.");
+  EXPECT_EQ(boxes[0].caption, "Record lock error");
+  EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes[1].text), "다른 사용자가 잠근 자료 1개는 삭제하지 못했습니다.");
+  EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes[1].caption), "자료 잠금 오류");
+
+  wa.GoTo(1);
+  const std::vector<std::vector<Value>> rows = {{Value::Char("P1"), Value::Int(1)}, {Value::Char("P2"), Value::Int(2)}};
+  WhileAnotherProcessLocks(path, [&] { r = ops::WriteRows(wa, rows, false); });
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(r.refused, 1) << "the held record 1 keeps its values";
+  ops::Alert(r);
+  boxes = kv::win::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "1 record(s) locked by another user were not written.");
+  EXPECT_EQ(Names(wa).substr(0, 4), "Dan/");
+  EXPECT_EQ(ops::WriteRows(wa, rows, true).status, TOpStatus::NotExclusive) << "an insert needs the table alone";
+
+  areas.CloseAll();
+  x::TWorkArea& alone = Use(false);
+  r = ops::DeleteRecords(alone, {1});
+  EXPECT_TRUE(r.Ok());
+  EXPECT_TRUE(r.packed);
+  EXPECT_EQ(r.count, 1);
+  EXPECT_EQ(alone.LastRec(), 2) << "record 1 and the two marked before are gone";
 }
 
 }  // namespace
