@@ -60,13 +60,13 @@ TEST_F(KorvexGuardX, ClosingAChangedMemoAsksWhetherToSaveIt) {
   Start("M.DBF");
   WaitShown("Korvex for Windows", "korvex did not show its frame");
   KeysTo("Korvex for Windows", "Right Return");
-  WaitShown("Memo Field", "Enter on the memo cell opened no memo editor");
-  TypeTo("Memo Field", "typed");
-  KeysTo("Memo Field", "Escape");
+  WaitShown("메모 필드", "Enter on the memo cell opened no memo editor");
+  TypeTo("메모 필드", "typed");
+  KeysTo("메모 필드", "Escape");
   WaitShown("저장 확인", "closing the changed memo asked nothing");
   Shot("3-memo-question");
   KeysTo("저장 확인", "n");
-  ASSERT_TRUE(WaitFor([] { return !Shown("Memo Field") && !Shown("저장 확인"); }, kLong)) << "No did not close the editor";
+  ASSERT_TRUE(WaitFor([] { return !Shown("메모 필드") && !Shown("저장 확인"); }, kLong)) << "No did not close the editor";
   EXPECT_EQ(Dump(home_ / "M.DBF"), "NAME,NOTE\nkim,old text\n");
 }
 
