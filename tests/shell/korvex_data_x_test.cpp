@@ -176,7 +176,8 @@ TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFif
   Settle("the paste");
   Shot("0-pasted");
 
-  // Records 14 and 15, all fields, copied: xclip reads them as UTF-8, Tab-separated, no final line end.
+  // Records 14 and 15, all fields, copied: xclip reads them as UTF-8, Tab-separated, texts without their
+  // padding, no final line end.
   CellMenu(205, 173);
   Keys("Up Up Up Up Return");  // Clipboard Copy
   WaitShown("클립보드 복사", "no copy dialog");
@@ -184,7 +185,7 @@ TEST_F(KorvexDataX, ClipboardBothWaysGroupReplaceAndTheWizardsSignTestAgainstFif
   Retype("클립보드 복사", 264, 77, "15");
   Shot("1-copy-range");
   ClickIn("클립보드 복사", 197, 137);
-  EXPECT_TRUE(WaitFor([&] { return Clipboard() == "61.00\tz1  \tw1        \r\n63.00\t한국\tq2        "; }, kLong))
+  EXPECT_TRUE(WaitFor([&] { return Clipboard() == "61.00\tz1\tw1\r\n63.00\t한국\tq2"; }, kLong))
       << Clipboard();
 
   // The column menu's Replace on G: group "a" becomes "c" where NAME contains "i" (kim, choi).
