@@ -2,7 +2,7 @@
 // sending workbooks to korvex's own chart window: Statistics > Comparison > Many Samples > ANOVA (One-Way)
 // > Data and Group, the groups chosen by double-clicking them in the dialog's list, shows the page and then
 // each group's mean with its 95 % interval in the chart window. Every step waits for what the screen shows.
-// Screenshots stay under the build's testwork folder (testwork/korvex_anova_chart/shots/anova-*.png).
+// Screenshots stay under the build's testwork folder (testwork/korvex_anova_chart_test/shots/anova-*.png).
 #include <gtest/gtest.h>
 #include <unistd.h>
 

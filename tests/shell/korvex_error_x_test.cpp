@@ -2,7 +2,7 @@
 // damaged memo is a data error, said in the alert that names the memo file, and korvex goes on without
 // opening the memo editor; a program error goes through the error handler: Error.txt in the current folder,
 // the error window with its Mail button (the mail reaching the private mail server, .ci/services/smtp), and
-// the exit with code 1. Pictures of each step stay beside the test's folder (testwork/korvex_error_x/error-*.png).
+// the exit with code 1. Pictures of each step stay beside the test's folder (testwork/korvex_error_x_test/error-*.png).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -2,7 +2,7 @@
 // build's own graph names them) are copied into a fresh program folder, korvex is started from there on a
 // virtual X server of the test's own, and each item, answered as a user answers it, ends in korvex's chart
 // window or in a message box, never in nothing. Pictures of each item stay beside the test's folder
-// (testwork/korvex_graphs_x/graphs-*.png).
+// (testwork/korvex_graphs_x_test/graphs-*.png).
 #include <gtest/gtest.h>
 
 #include <filesystem>

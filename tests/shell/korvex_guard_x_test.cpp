@@ -3,7 +3,7 @@
 // as its default; closing the memo editor with typed text asks whether to save it; a table the user may only
 // read opens and browses, Copy To writes its records elsewhere, and a cell edit says that the table is
 // read-only. Every step waits for what the screen must show with korvex idle; pictures of each step stay
-// beside the test's folder (testwork/korvex_guard_x/guard-*.png).
+// beside the test's folder (testwork/korvex_guard_x_test/guard-*.png).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

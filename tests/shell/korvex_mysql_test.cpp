@@ -4,7 +4,7 @@
 // file name typed into the save dialog without its extension, the count told, a new database window on the
 // table that came in, and that window's table exported back through the export dialog, which starts with
 // the import's fields. Screenshots stay under the build's testwork folder
-// (testwork/korvex_mysql/shots/mysql-*.png).
+// (testwork/korvex_mysql_test/shots/mysql-*.png).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
 // Printing a table from the database window, on a virtual X server the test starts itself: File > Print (Ctrl+P)
 // with every field chosen and the preview as output opens the print preview in front of the frame, where the
-// person sees it, and it keeps the keyboard. Screenshots stay under testwork/korvex_print_x/shots/.
+// person sees it, and it keeps the keyboard. Screenshots stay under testwork/korvex_print_x_test/shots/.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // the database window's Search button opens the query builder, the keyboard and the mouse choose AGE,
 // "greater than" and 35, Apply writes the clause and OK runs it; the grid then shows the two records that
 // meet it and the message bar the red "Filtered" item. Screenshots stay under the build's testwork folder
-// (testwork/korvex_query/shots/query-*.png).
+// (testwork/korvex_query_test/shots/query-*.png).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

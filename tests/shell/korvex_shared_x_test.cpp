@@ -4,7 +4,7 @@
 // while the first still shows it and runs Data > Replace For, whose values both the file and the first
 // korvex's table hold. Every step waits for what the screen or the file must show with the korvex it
 // drives idle, and focuses that korvex's own window; pictures of each step stay beside the test's folder
-// (testwork/korvex_shared_x/shared-*.png).
+// (testwork/korvex_shared_x_test/shared-*.png).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -3,7 +3,7 @@
 // times and outcomes shows its page and then the Kaplan-Meier steps in the chart window; made larger,
 // the window draws the steps over its new size. Every step waits for what the screen shows (never for the
 // clock alone) and gives the window it types into the focus first. Screenshots stay under the build's
-// testwork folder (testwork/korvex_survival_chart/shots/km-*.png).
+// testwork folder (testwork/korvex_survival_chart_test/shots/km-*.png).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
