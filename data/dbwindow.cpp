@@ -101,12 +101,6 @@ x::TWorkArea* AreaOf(const TDBFOpen& o) {
 
 int Digits(long long n) { return static_cast<int>(std::to_string(std::max(0LL, n)).size()); }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // Width in pixels of a text in a font.
 int TextWidth(const std::shared_ptr<kv::classes::TFont>& oFont, const std::string& cText) {
   if (cText.empty()) return 0;

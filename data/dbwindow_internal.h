@@ -50,7 +50,6 @@ int Box(const std::string& cText, const std::string& cCaption, w::UINT type);
 // The window's work area, nothing when it is closed.
 x::TWorkArea* AreaOf(const TDBFOpen& o);
 int Digits(long long n);
-std::string UpperAscii(std::string s);
 // Width in pixels of "B" repeated n times in a font; a font's average character width.
 int BWidth(const std::shared_ptr<kv::classes::TFont>& oFont, int n);
 int TextWidth(const std::shared_ptr<kv::classes::TFont>& oFont, const std::string& cText);
