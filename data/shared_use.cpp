@@ -99,9 +99,9 @@ bool BuiltInWait(const std::string& cText, const std::function<TAttempt()>& atte
   t.style = w::WS_POPUP | w::WS_CAPTION | w::WS_VISIBLE | w::DS_CENTER;
   t.cx = 200;
   t.cy = 64;
-  t.items.push_back({"STATIC", cText, w::IDC_STATIC, w::WS_CHILD | w::WS_VISIBLE, 0, 8, 6, 184, 28});
+  t.items.push_back({"STATIC", cText, w::IDC_STATIC, w::WS_CHILD | w::WS_VISIBLE, 0, 8, 6, 184, 28, 0, {}});
   t.items.push_back({"BUTTON", SETLANG("취소", "Cancel"), w::IDCANCEL,
-                     w::WS_CHILD | w::WS_VISIBLE | w::WS_TABSTOP, 0, 75, 40, 50, 16});
+                     w::WS_CHILD | w::WS_VISIBLE | w::WS_TABSTOP, 0, 75, 40, 50, 16, 0, {}});
   w::HWND dlg = w::CreateDialogIndirectParam(t, 0, WaitProc, reinterpret_cast<w::LPARAM>(&st));
   bool ok = false;
   double last = -1;
