@@ -75,8 +75,9 @@ void ExpectKept(const TSnapshot& before, const TSnapshot& after, const std::vect
     if (spec.type != 'N' || !after.specs.count(name) || std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
     SCOPED_TRACE(name);
     const x::TFieldSpec& now = after.specs.at(name);
-    if (now.type == spec.type && now.len == spec.len && now.dec == spec.dec)
+    if (now.type == spec.type && now.len == spec.len && now.dec == spec.dec) {
       EXPECT_EQ(after.bytes.at(name), before.bytes.at(name)) << "an unchanged field keeps its bytes";
+    }
     EXPECT_EQ(after.cells.at(name), before.cells.at(name)) << "blank stays blank, 0 stays 0";
   }
 }
@@ -275,7 +276,9 @@ TEST_F(BlankValues, CopyAppendSortAndPackKeepBlanksAndZeros) {
       twice.insert(twice.end(), before.cells.at(name).begin(), before.cells.at(name).end());
       EXPECT_EQ(TCells(after.cells.at(name).begin(), after.cells.at(name).begin() + 10), twice) << name;
     }
-    if (kind == 1) EXPECT_EQ(after.bytes.at("A")[8], "*****") << "a DBF append keeps the stored bytes";
+    if (kind == 1) {
+      EXPECT_EQ(after.bytes.at("A")[8], "*****") << "a DBF append keeps the stored bytes";
+    }
     ASSERT_TRUE(ops::Zap(wa).Ok());
     ASSERT_TRUE(ops::AppendFrom(wa, dir / "COPY1.DBF", 1, "", ops::BulkScope(1, 0, "")).Ok());
   }

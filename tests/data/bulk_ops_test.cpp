@@ -260,7 +260,9 @@ TEST_F(BulkOps, ReplaceLeavesEveryRecordItDoesNotReachByteForByte) {
     const bool wide = std::string(expr) == "AMT * 2000";
     const auto num = [&](double v) { return x::FormatNum(v, static_cast<int>(now.len), 2); };
     // (A widened field is rewritten by the restructure, which decides for itself how a blank travels.)
-    if (!wide) EXPECT_EQ(amts[1], std::string(now.len, ' ')) << "record 2: FOR leaves it blank";
+    if (!wide) {
+      EXPECT_EQ(amts[1], std::string(now.len, ' ')) << "record 2: FOR leaves it blank";
+    }
     EXPECT_EQ(amts[2], num(0)) << "record 3: 0 * 2";
     EXPECT_EQ(amts[3], num(6)) << "record 4: FOR leaves it";
     EXPECT_EQ(amts[6], num(10.5)) << "record 7: the filter hides it";

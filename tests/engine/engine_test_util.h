@@ -69,6 +69,10 @@ struct ExportResult {
   std::string stderrText;
 };
 
+// GCC 12 at -O1 reports the copy of the long KV_BIN_DIR text into a new string as running past a short
+// string's inline buffer (-Warray-bounds in char_traits.h); the string has grown to hold it first.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 // dlopen(KV_BIN_DIR/libkvcalc.so), dlsym(name), call, dlclose; stderr of the call is captured.
 inline ExportResult CallExport(const char* name, const std::string& in, const std::string& out) {
   ExportResult result;
@@ -96,6 +100,7 @@ inline ExportResult CallExport(const char* name, const std::string& in, const st
   dlclose(handle);
   return result;
 }
+#pragma GCC diagnostic pop
 
 // Runs the export on each set's data file (tests/engine/data/<stem>_<set>.dat) and expects it to succeed
 // with the report of its reference (<stem>_<set>.ref, written by the set's R script).

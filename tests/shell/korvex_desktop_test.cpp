@@ -60,7 +60,7 @@ TEST_F(KorvexDesktop, TheFrameShowsItsMessageBarAndClosesWithoutAQuestion) {
   if (korvex == 0) {
     unsetenv("KORVEX_BACKEND");
     setenv("KORVEX_HOME", home.c_str(), 1);
-    const std::string bin = std::string(KV_BIN_DIR) + "/korvex";
+    const std::string bin = kvx::Bin("korvex");
     execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -124,7 +124,7 @@ TEST_F(KorvexDesktop, TheFrameFollowsItsWindowAndPrintsNothingOnTheTerminal) {
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);  // a runtime folder without a bus in it
     setenv("KORVEX_HOME", home.c_str(), 1);
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
-    const std::string bin = std::string(KV_BIN_DIR) + "/korvex";
+    const std::string bin = kvx::Bin("korvex");
     execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

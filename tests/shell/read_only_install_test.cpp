@@ -86,9 +86,10 @@ TEST(ReadOnlyInstall, ImportChartAndPrintWriteNothingIntoTheProgramFolder) {
   const bool asRoot = ::geteuid() == 0;
   constexpr uid_t kNobody = 65534;
   fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  if (asRoot)
+  if (asRoot) {
     for (const auto& e : fs::recursive_directory_iterator(user)) ASSERT_EQ(::chown(e.path().c_str(), kNobody, kNobody), 0);
-  if (asRoot) ASSERT_EQ(::chown(user.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(user.c_str(), kNobody, kNobody), 0);
+  }
   // The program folder: readable, not writable (by anyone but root, who is left behind below).
   fs::permissions(prog / "korvex.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(prog, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |

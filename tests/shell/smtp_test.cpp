@@ -109,7 +109,7 @@ class Smtp : public kv::classes::testing::ClassesTest {
 std::string Unstuffed(std::string wire) {
   const std::string end = "\r\n.\r\n";
   if (wire.size() >= end.size() && wire.compare(wire.size() - end.size(), end.size(), end) == 0)
-    wire.resize(wire.size() - 3);
+    wire.erase(wire.size() - 3);  // not resize, whose growing path GCC 12 would take a wrapped length into
   std::string out;
   for (std::size_t i = 0; i < wire.size(); ++i) {
     if (wire[i] == '.' && i + 1 < wire.size() && wire[i + 1] == '.' && (i == 0 || (i >= 2 && wire[i - 1] == '\n')))

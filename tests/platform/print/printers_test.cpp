@@ -325,7 +325,9 @@ TEST_F(Printers, AnAbandonedJobKeepsTheChosenFile) {
     ASSERT_GT(StartDoc(dc, "Half"), 0);
     StartPage(dc);
     Rectangle(dc, 1, 1, 50, 50);
-    if (!dropContext) EXPECT_GT(AbortDoc(dc), 0);
+    if (!dropContext) {
+      EXPECT_GT(AbortDoc(dc), 0);
+    }
     DeleteDC(dc);
     std::ifstream in(chosen, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file") << dropContext;

@@ -58,7 +58,7 @@ TEST(Cp949, DamagedCp949IsOneQuestionMarkPerBadByte) {
     EXPECT_EQ(Cp949Mended(c.cp949, &replaced), Utf8ToCp949(c.utf8)) << c.utf8;
     EXPECT_EQ(replaced, static_cast<size_t>(std::count(c.utf8.begin(), c.utf8.end(), '?'))) << c.utf8;
   }
-  EXPECT_EQ(Cp949Mended("\xB0\xA1ab"), "\xB0\xA1ab");
+  EXPECT_EQ(Cp949Mended("\xB0\xA1" "ab"), "\xB0\xA1" "ab");
   // Every placement of the bad pair in a long text that crosses the converter's buffers.
   std::string text(3000, 'x');
   for (size_t at : {size_t{0}, size_t{1023}, size_t{1024}, size_t{2998}}) {

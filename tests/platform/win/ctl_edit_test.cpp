@@ -653,8 +653,8 @@ TEST_F(Edit, EnterInADialogGoesToTheDefaultButtonUnlessTheEditWantsReturn) {
     t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
     t.cx = 200;
     t.cy = 100;
-    t.items = {{"EDIT", "ab", 101, WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, 0, 5, 5, 100, 40},
-               {"BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 5, 60, 40, 14}};
+    t.items = {{"EDIT", "ab", 101, WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, 0, 5, 5, 100, 40, 0, {}},
+               {"BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 5, 60, 40, 14, 0, {}}};
     std::string text;
     HWND dlg = 0;
     int step = 0;
@@ -695,9 +695,9 @@ TEST_F(Edit, TabAndEscInADialogsMultiLineEdit) {
   t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
   t.cx = 200;
   t.cy = 100;
-  t.items = {{"BUTTON", "Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 50, 60, 40, 14},
-             {"EDIT", "ab", 101, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE, 0, 5, 5, 100, 40},
-             {"BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 5, 60, 40, 14}};
+  t.items = {{"BUTTON", "Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 50, 60, 40, 14, 0, {}},
+             {"EDIT", "ab", 101, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE, 0, 5, 5, 100, 40, 0, {}},
+             {"BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 5, 60, 40, 14, 0, {}}};
   HWND dlg = 0, edit = 0;
   std::vector<int> focus;  // the id of the focused control after each Tab
   std::string text;

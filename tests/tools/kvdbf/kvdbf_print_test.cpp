@@ -118,8 +118,6 @@ TEST_F(KvdbfPrint, MemosAndLogicalsInBothForms) {
   }
 }
 
-}  // namespace
-
 // A number that holds no value prints blank, as the grid shows it; a 0 prints as 0. On a table korvex wrote
 // and, in the list form, on one R wrote (foreign::write.dbf of survival::lung, NA stored as asterisks;
 // tests/fixtures/lung; R: colSums(is.na(d)) MEAL_CAL 4, colSums(d == 0) PH_ECOG 4).
@@ -145,8 +143,6 @@ TEST_F(KvdbfPrint, BlankNumbersPrintBlankAndZerosAsZero) {
   EXPECT_EQ(blankMeal, 4);
   EXPECT_EQ(zeroEcog, 4);
 }
-
-namespace {
 
 // A table wider than the page (mtcars as R writes it: the car's name and eleven numbers; R:
 // foreign::write.dbf(cbind(car = rownames(mtcars), mtcars), "MT.DBF")), printed in landscape: the columns

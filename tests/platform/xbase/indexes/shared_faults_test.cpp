@@ -346,7 +346,9 @@ TEST_P(SharedFaults, AnAppendTheFileCannotHoldLeavesTheTableAsItWas) {
   const std::string table = dir + "/T.DBF";
   const uintmax_t size = std::filesystem::file_size(table);
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    if (e.path() != table) ASSERT_LT(e.file_size(), size) << e.path();
+    if (e.path() != table) {
+      ASSERT_LT(e.file_size(), size) << e.path();
+    }
   }
   {
     TWorkAreas areas;
