@@ -151,10 +151,32 @@ TDbfHeader ParseDbfHeader(const uint8_t* b, size_t n, uint64_t fileSize, const s
   return h;
 }
 
+namespace {
+
+// The local date now, worked out again only once the clock leaves the day worked out last: a shared
+// append stamps the header at every record.
+std::tm Today() {
+  thread_local std::time_t from = 0, until = 0;
+  thread_local std::tm day{};
+  const std::time_t now = std::time(nullptr);
+  if (now >= from && now < until) return day;
+  localtime_r(&now, &day);
+  std::tm start = day, next = day;
+  start.tm_hour = start.tm_min = start.tm_sec = 0;
+  start.tm_isdst = -1;
+  next.tm_hour = next.tm_min = next.tm_sec = 0;
+  next.tm_mday += 1;
+  next.tm_isdst = -1;
+  from = std::mktime(&start);
+  until = std::mktime(&next);
+  if (from == -1 || until == -1 || now < from || now >= until) from = until = 0;  // worked out each time
+  return day;
+}
+
+}  // namespace
+
 void StampHeader(uint8_t* p, uint8_t version, uint32_t recCount) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm {};
-  localtime_r(&now, &tm);
+  const std::tm tm = Today();
   p[kOffVersion] = version;
   bool vfp = version == 0x30 || version == 0x31 || version == 0x32;
   p[kOffYear] = static_cast<uint8_t>(vfp ? tm.tm_year % 100 : tm.tm_year);

@@ -511,6 +511,8 @@ class TIndexOrderList final : public TOrderList {
   // Whether the orders of a file owe an appended record's keys until its first commit (shared use, a
   // file our writer signed; see BeforeAppend).
   static bool Owes(const TBagData& b) { return !b.file->Private() && !b.file->ReadOnly() && Ours(*b.file, b.file->Header()); }
+  // Whether the change of the record in the buffer moves a key of b's orders (see BeforeWrite).
+  bool KeysMove(const TBagData& b);
   // Whether a change of the record waits in the buffer (BeforeChange seen, AfterChange not yet).
   bool Changing(uint32_t recno) const;
   void FillBefore(TBagData& b, uint32_t recno);

@@ -29,9 +29,23 @@ void TIndexOrderList::BeforeChange(uint32_t recno) {
     }
 }
 
+// A shared file none of whose orders' keys (or FOR results) the change moves gets no write section: its
+// lock, mark and counter would change nothing in it. A private file always gets one (it costs nothing),
+// as does a file owed the record's keys or one whose orders hold no key remembered for the record.
 void TIndexOrderList::BeforeWrite() {
   SyncAll();
-  Begin([](const TBagData&) { return true; });
+  Begin([this](const TBagData& b) { return KeysMove(b); });
+}
+
+bool TIndexOrderList::KeysMove(const TBagData& d) {
+  if (d.file->Private() || owed_) return true;
+  const auto recno = static_cast<uint32_t>(wa_.Eof() ? 0 : wa_.RecNo());
+  for (auto& b : bags_) {
+    if (b->d.get() != &d) continue;
+    for (auto& o : b->orders)
+      if (!o->before || o->before->first != recno || o->beforePending || Evaluate(*o) != o->before->second) return true;
+  }
+  return false;
 }
 
 void TIndexOrderList::WriteFailed(bool clean) {
@@ -48,7 +62,8 @@ void TIndexOrderList::AfterChange(uint32_t recno) {
   if (owed) owed_ = 0;
   Written([&] {
     for (auto& b : bags_) {
-      if (RebuildStale(*b->d)) {
+      // A file left without a section: none of its keys moved.
+      if (RebuildStale(*b->d) || (!b->d->writing && !b->d->file->ReadOnly())) {
         for (auto& o : b->orders) o->before.reset();
         continue;
       }

@@ -89,6 +89,63 @@ TEST_P(SharedAppend, AnAppendAndItsCommitWriteTheIndexInOneSection) {
   ExpectNextOpenTrustsTheOrder(dir, f, "A41", 41);
 }
 
+// A commit that moves no key of an index file leaves that file alone (no lock, mark or counter written),
+// and the file whose key it moves takes it: the table's ID and NAME tags in T.CDX, ID again in SEQ.NTX;
+// each change in shared use, written and unlocked.
+TEST(SharedCommit, AFileWhoseKeysTheChangeDoesNotMoveIsNotWritten) {
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  DbCreate(dir + "/T.DBF", {{"ID", 'N', 10, 0}, {"NAME", 'C', 12, 0}, {"NOTE", 'C', 20, 0}}, "DBFCDX");
+  {
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, false, false, "DBFCDX");
+    for (int r = 1; r <= 40; ++r) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("ID", Value::Int(r));
+      areas.Current()->FieldPutByName("NAME", Value::Char("K" + std::to_string(100 + r)));
+    }
+    kvidx::CreateCampaignOrders(*areas.Current(), dir);
+  }
+  struct TCase {
+    const char* field;
+    Value value;
+    bool cdxWritten, ntxWritten;
+  } cases[] = {
+      {"NOTE", Value::Char("a note"), false, false},
+      {"NAME", Value::Char("K107"), false, false},  // the value it holds
+      {"NAME", Value::Char("A7"), true, false},
+      {"ID", Value::Int(700), true, true},
+  };
+  TWorkAreas areas;
+  kvidx::UseCampaignShared(areas, dir);
+  TWorkArea& wa = *areas.Current();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value.Str());
+    const std::string cdx = kvidx::ReadFile(dir + "/T.CDX"), ntx = kvidx::ReadFile(dir + "/SEQ.NTX");
+    wa.GoTo(7);
+    ASSERT_TRUE(wa.RLock(7));
+    wa.FieldPutByName(c.field, c.value);
+    wa.Unlock();
+    EXPECT_EQ(kvidx::ReadFile(dir + "/T.CDX") != cdx, c.cdxWritten);
+    EXPECT_EQ(kvidx::ReadFile(dir + "/SEQ.NTX") != ntx, c.ntxWritten);
+  }
+  areas.CloseAll();
+  // Every order as the table sorts it, at the next open with nothing rebuilt.
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& p) { rebuilt.push_back(p); });
+  kvidx::UseCampaignShared(areas, dir);
+  SetIndexRebuildNotice({});
+  EXPECT_TRUE(rebuilt.empty());
+  TWorkArea& again = *areas.Current();
+  for (const char* tag : {"ID", "NAME", "SEQ"}) {
+    OrdSetFocus(again, std::string(tag));
+    const std::vector<uint32_t> walk = kvidx::Walk(again);
+    ASSERT_EQ(walk.size(), 40u) << tag;
+    EXPECT_EQ(walk.back(), std::string(tag) == "NAME" ? 40u : 7u) << tag;
+    EXPECT_EQ(walk.front(), std::string(tag) == "NAME" ? 7u : 1u) << tag;
+  }
+}
+
 // Orders of events around one append of this process (record 41 unless another writer came first):
 // what happens before the append, between the append and its commit, and how it ends.
 struct TEvents {
