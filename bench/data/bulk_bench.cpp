@@ -8,9 +8,13 @@
 //   goal: with two orders <= 3 x without; REPLACE ALL with two orders <= 3 x the C loop.
 // Memory: the command's resident peak above what its process held before it, in a fresh process that
 // only copied the table and its orders' files (no build ran in it), at a tenth of the records and at all
-// of them. A rewrite lays each order out again from a sort of its keys (about 26 bytes a key), which is
-// held in memory up to the build's budget (Settings().indexBuildMemory, 256 MB: about ten million keys)
-// and beyond it written in sorted runs to scratch files, merged into one run file that is read through a
+// of them. A REPLACE keeps every record where it was: each order's keys are read from the new table into
+// one array (the key's length a record, taken only while a bag's keys fit half the build's budget), an
+// order whose keys all stayed keeps its file, and one whose old sequence of records still comes out in
+// key order is written from that sequence with the new keys, without a sort (AMT + 1 here). Otherwise,
+// and beyond half the budget, the order is laid out from a sort of its keys (about 26 bytes a key), held
+// in memory up to the build's budget (Settings().indexBuildMemory, 256 MB: about ten million keys) and
+// beyond it written in sorted runs to scratch files, merged into one run file that is read through a
 // mapping (14 bytes a key of the system's file cache, given back under pressure). So the peak grows with
 // the records up to that budget and no further in memory of the process's own; the benchmark shows it
 // with the budget lowered to B = 8 MB, where the million records already spill:

@@ -158,7 +158,7 @@ void TIndexOrderList::AfterPack() {
   for (auto& b : bags_) {
     auto it = carried.find(b->d.get());
     if (it == carried.end() || it->second.size() != b->d->orders.size()) {
-      Relayout(*b->d);
+      if (!Rekeyed(*b->d)) Relayout(*b->d);
       continue;
     }
     for (auto& o : b->d->orders) o->pending.Clear();  // merged into the carried entries
@@ -492,7 +492,10 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
   auto sourceOf = [&](size_t i) -> TEntrySource& {
     source.reset();
     run.reset();
-    if (carried && !(*carried)[i].renumber) {
+    if (carried && (*carried)[i].keys) {
+      source = RekeyedSource((*carried)[i], *orders[i]->store);
+      counts[i] = static_cast<uint32_t>((*carried)[i].count);
+    } else if (carried && !(*carried)[i].renumber) {
       source = std::make_unique<TRunSource>(*(*carried)[i].run);
       counts[i] = static_cast<uint32_t>((*carried)[i].count);
     } else if (carried) {

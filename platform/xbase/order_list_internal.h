@@ -340,6 +340,16 @@ class TRenumber {
   uint32_t last_ = 0;
 };
 
+// The keys of every record of the table for one order, record 1 first, each keyLen bytes; `descend`
+// as the order's stored order compares them.
+struct TRecordKeys {
+  size_t keyLen = 0;
+  bool descend = false;
+  std::vector<char> bytes;
+  uint32_t Records() const { return keyLen ? static_cast<uint32_t>(bytes.size() / keyLen) : 0; }
+  std::string_view Of(uint32_t recno) const { return {bytes.data() + (recno - 1) * keyLen, keyLen}; }
+};
+
 // An order's entries that outlive a deletion could not be carried over after all (an entry names no
 // record of the table, or the entries disagree with their count): the order is laid out from the table.
 struct TCarryFailed {};
@@ -348,13 +358,21 @@ struct TCarryFailed {};
 // (no `renumber`), or carried over a deletion, read from the order's old pages (or from `run`, its
 // entries with the keys still waiting merged in) while its new file is written, renumbered, those of
 // deleted records left out.
+// `keys` (set after a rewrite that kept every record where it was): the key of each record in record
+// order, laid out in the sequence of the order's old entries, which must come out in stored order.
 struct TCarried {
   std::shared_ptr<const TRenumber> renumber;
   size_t count = 0;  // the entries it lays out
   std::unique_ptr<TEntryRun> run;
+  std::shared_ptr<const TRecordKeys> keys;
 };
 
 std::vector<TCarried> Given(std::vector<std::unique_ptr<TEntryRun>>& runs);
+
+// The entries of an order carried with `keys` (see TCarried): the old entries' records in their sequence,
+// each with its record's key now; TCarryFailed when they stop coming in stored order or do not name every
+// record once.
+std::unique_ptr<TEntrySource> RekeyedSource(const TCarried& c, TOrderStore& store);
 
 // Whether the first header carries our writer's signature (the system built or kept this file).
 bool Ours(const TIndexFile& f, const std::string& h);
@@ -546,6 +564,7 @@ class TIndexOrderList final : public TOrderList {
   bool RebuildStale(TBagData& b);
 
   void Relayout(TBagData& b);
+  bool Rekeyed(TBagData& b);
 
   void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried);
 

@@ -5,14 +5,19 @@
 // appends, edits, deletes, recalls, reopening, a pack and a zap, for conditional, unique, descending and
 // unique+descending orders on C, N, D and L keys in both formats; a small unique case by hand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
 
 #include "index_test_util.h"
 #include "platform/xbase/dates.h"
+#include "platform/xbase/dbf_table.h"
+#include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
 
@@ -668,4 +673,96 @@ TEST(CarriedEntries, AnEntryBeyondTheTableLaysTheOrderOutFromTheTable) {
     EXPECT_EQ(kvidx::Walk(wa), want);
     EXPECT_EQ(OrdKeyCount(wa), static_cast<int64_t>(want.size()));
   }
+}
+
+// A rewrite that keeps every record where it was (a REPLACE of one field over the whole table) leaves each
+// order as a fresh sort lays it out, whether the field's new values keep their keys, move up together,
+// turn round, all tie or turn half of them round: each order's walk against the walk of the same key
+// built afresh, in both formats, ascending and descending, on the field rewritten and on a field it does
+// not touch, whose NTX file (keys all as they were) is kept as it was. With the build's budget too small
+// to hold the keys, the orders are laid out from the table as before.
+TEST(RewriteInPlace, EveryOrderComesOutAsAFreshSort) {
+  struct TOrderSpec {
+    const char* tag;
+    const char* key;
+    bool descend;
+  };
+  const TOrderSpec orders[] = {{"BYNAME", "NAME", false}, {"BYAMT", "AMT", false}, {"AMTDOWN", "AMT", true},
+                               {"BYFIFTH", "INT(AMT / 5)", false}};
+  struct TChange {
+    const char* what;
+    std::function<double(double amt, uint32_t recno)> to;
+  };
+  const TChange changes[] = {
+      {"AMT + 1", [](double a, uint32_t) { return a + 1; }},
+      {"200 - AMT", [](double a, uint32_t) { return 200 - a; }},
+      {"AMT", [](double a, uint32_t) { return a; }},
+      {"0", [](double, uint32_t) { return 0.0; }},
+      {"every other one turned round", [](double a, uint32_t r) { return r % 2 ? a : 150 - a; }},
+  };
+  const size_t budget = Settings().indexBuildMemory;
+  for (const IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx})
+    for (const TChange& change : changes)
+      for (const size_t memory : {budget, size_t{64}}) {
+        SCOPED_TRACE(std::string(f == IndexFormat::Ntx ? "NTX " : "CDX ") + change.what + (memory < budget ? ", small budget" : ""));
+        kvidx::TempDir dir;
+        const bool ntx = f == IndexFormat::Ntx;
+        DbCreate(dir / "T.DBF", {{"NAME", 'C', 6, 0}, {"AMT", 'N', 8, 2}}, kvidx::Driver(f));
+        TWorkAreas areas;
+        areas.Use(dir / "T.DBF", {}, false, false, false, kvidx::Driver(f));
+        TWorkArea& wa = *areas.Current();
+        std::mt19937 rng(5);
+        for (int i = 0; i < 300; ++i) {  // NAME with ties, AMT from 0 to 99.5 with ties
+          ASSERT_TRUE(wa.AppendBlank());
+          wa.FieldPutByName("NAME", Value::Char("N" + std::to_string(rng() % 40)));
+          wa.FieldPutByName("AMT", Value::Num(static_cast<double>(rng() % 200) / 2, 2));
+        }
+        const auto bagOf = [&](const std::string& tag, const char* tail = "") {
+          return dir / ((ntx ? tag : std::string("T")) + tail + (ntx ? ".NTX" : ".CDX"));
+        };
+        for (const TOrderSpec& o : orders) {
+          TIndexCreate spec;
+          spec.bag = bagOf(o.tag);
+          spec.tag = o.tag;
+          spec.key = o.key;
+          spec.descend = o.descend;
+          spec.format = f;
+          OrdCreate(wa, spec);
+        }
+        const auto inode = [](const std::string& file) {
+          struct stat st {};
+          return ::stat(file.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+        };
+        const uint64_t nameFile = inode(bagOf("BYNAME"));
+        TDbfTable& t = *wa.Table();
+        const TFieldDesc amt = wa.FieldDescAt(wa.FieldPos("AMT"));
+        Settings().indexBuildMemory = memory;
+        uint32_t i = 0;
+        wa.RewriteFrom([&](uint8_t* rec) {
+          if (i >= t.RecCount()) return false;
+          t.ReadRecord(++i, rec);
+          const double was = std::stod(std::string(reinterpret_cast<const char*>(rec) + amt.offset, amt.len));
+          const std::string now = FormatNum(change.to(was, i), static_cast<int>(amt.len), 2);
+          std::memcpy(rec + amt.offset, now.data(), amt.len);
+          return true;
+        });
+        Settings().indexBuildMemory = budget;
+        std::map<std::string, std::vector<uint32_t>> walked;
+        for (const TOrderSpec& o : orders) {
+          OrdSetFocus(wa, std::string(o.tag));
+          walked[o.tag] = kvidx::Walk(wa);
+        }
+        if (ntx && memory == budget) EXPECT_EQ(inode(bagOf("BYNAME")), nameFile) << "the NAME order's keys all stayed";
+        for (const TOrderSpec& o : orders) {
+          TIndexCreate spec;
+          spec.bag = bagOf(o.tag, "F");
+          spec.tag = std::string(o.tag).substr(0, 6) + "F";
+          spec.key = o.key;
+          spec.descend = o.descend;
+          spec.format = f;
+          OrdCreate(wa, spec);
+          EXPECT_EQ(walked[o.tag], kvidx::Walk(wa)) << o.tag;
+          EXPECT_EQ(walked[o.tag].size(), 300u) << o.tag;
+        }
+      }
 }
