@@ -258,7 +258,6 @@ class TCdxStore final : public TTreeStore {
         if (!n.leaf) rn->children.assign(n.children.begin() + h, n.children.end());
         n.keys.resize(static_cast<size_t>(h) * keyLen_);
         n.recnos.resize(static_cast<size_t>(h));
-        ++n.mods;
         if (!n.leaf) n.children.resize(static_cast<size_t>(h));
         uint64_t rp = Alloc();
         unlinked_.push_back(rp);

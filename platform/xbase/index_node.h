@@ -1,5 +1,5 @@
 // A decoded index page as the page stores hold it in their caches: keys of one length in one buffer,
-// their record numbers, and the child pages (NTX: one more child than keys, 0 in a leaf; CDX interior:
+// their record numbers, and the child pages (NTX: one more child than keys, none in a leaf; CDX interior:
 // one child per key, the key being the highest of that child).
 #pragma once
 
@@ -35,24 +35,15 @@ inline int KeyCmp(const char* a, const char* b, size_t n) {
 
 struct TNode {
   // The members a search reads on every page come first, so that they share as few cache lines as
-  // the page's others allow: the key heads and their state, the record numbers' bounds, the links
-  // to the decoded children and the children's pages.
-  //
-  // Keys of eight bytes or more: the first eight bytes of each as one big-endian number, built when a
-  // search first needs them and again after the entries changed (`mods`), so that most steps of a
-  // search compare one word and never touch the key bytes.
-  mutable std::unique_ptr<uint64_t[]> heads;
-  mutable uint32_t headsCount = 0;  // entries the heads were built for
-  mutable uint64_t headsMods = ~0ULL;
-  uint64_t mods = 0;  // goes up with every change of the entries
+  // the page's others allow: the keys, the record numbers' bounds, the links to the decoded children
+  // and the children's pages.
+  std::string keys;
   std::vector<uint32_t> recnos;
   // The decoded children a search went through, kept while the order has not changed (`kidEpoch`):
   // a search then goes down the tree without looking pages up.
   uint64_t kidEpoch = 0;
   std::vector<std::shared_ptr<TNode>> kids;
   std::vector<uint64_t> children;
-  std::string keys;
-  mutable size_t headsRoom = 0;  // words allocated for the heads
   bool leaf = true;
   uint64_t left = 0, right = 0;  // CDX siblings (kNoPage = none)
   uint32_t attr = 0;             // CDX attributes
@@ -66,17 +57,14 @@ struct TNode {
   int N() const { return static_cast<int>(recnos.size()); }
   std::string_view Key(int i, int kl) const { return {keys.data() + static_cast<size_t>(i) * kl, static_cast<size_t>(kl)}; }
   void InsertEntry(int i, std::string_view k, uint32_t r, int kl) {
-    ++mods;
     keys.insert(static_cast<size_t>(i) * kl, k.data(), static_cast<size_t>(kl));
     recnos.insert(recnos.begin() + i, r);
   }
   void EraseEntry(int i, int kl) {
-    ++mods;
     keys.erase(static_cast<size_t>(i) * kl, static_cast<size_t>(kl));
     recnos.erase(recnos.begin() + i);
   }
   void SetEntry(int i, std::string_view k, uint32_t r, int kl) {
-    ++mods;
     std::memcpy(keys.data() + static_cast<size_t>(i) * kl, k.data(), static_cast<size_t>(kl));
     recnos[i] = r;
   }
@@ -150,21 +138,20 @@ class TNodeCache {
   // The memory the pages held are counted for.
   size_t Bytes() const { return bytes_; }
 
-  // The budget of one order's decoded pages: the leaves of a million-key order of ten-byte keys fit,
-  // and a larger order costs no more. One figure for the process (tests lower it to make small orders
-  // outgrow it).
-  static constexpr size_t kDefaultBudget = size_t{40} << 20;
+  // The budget of one order's decoded pages: every page of a million-key order of ten-byte keys fits
+  // (about 20 MB of them, NTX or CDX), and a larger order costs little more than such an order does.
+  // One figure for the process (tests lower it to make small orders outgrow it).
+  static constexpr size_t kDefaultBudget = size_t{22} << 20;
   static size_t& Budget() {
     static size_t budget = kDefaultBudget;
     return budget;
   }
 
  private:
-  // What a decoded page costs: the page and its control block, the map's entry, its arrays, and the
-  // key heads (eight bytes an entry) and, above the leaves, the links (a shared pointer a child) a
-  // search gives it.
+  // What a decoded page costs: the page and its control block, the map's entry, its arrays, and,
+  // above the leaves, the links (a shared pointer a child) a search gives it.
   static size_t Cost(const TNode& n) {
-    return sizeof(TNode) + 96 + n.keys.capacity() + n.recnos.capacity() * (sizeof(uint32_t) + sizeof(uint64_t)) +
+    return sizeof(TNode) + 96 + n.keys.capacity() + n.recnos.capacity() * sizeof(uint32_t) +
            n.children.capacity() * (sizeof(uint64_t) + (n.leaf ? 0 : sizeof(TNodePtr)));
   }
   // The least recently used pages go until three quarters of the budget are held; the links between

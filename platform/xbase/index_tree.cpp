@@ -55,68 +55,66 @@ int TTreeStore::Cmp(std::string_view key, std::string_view probe) const {
   return desc_ ? -c : c;
 }
 
-const uint64_t* TTreeStore::BuildHeads(const TNode& n) const {
-  const size_t count = n.recnos.size(), kl = static_cast<size_t>(keyLen_);
-  if (!n.heads || n.headsRoom < count) {
-    n.heads.reset(new uint64_t[std::max<size_t>(count, 1)]);
-    n.headsRoom = count;
+TTreeStore::TProbe TTreeStore::Ready(std::string_view probe, int side) const {
+  TProbe q;
+  q.bytes = probe.data();
+  q.len = std::min(static_cast<size_t>(keyLen_), probe.size());
+  q.head = 0;
+  if (q.len >= 8) {
+    std::memcpy(&q.head, q.bytes, 8);
+    q.head = __builtin_bswap64(q.head);
   }
-  uint64_t* out = n.heads.get();
-  const char* key = n.keys.data();
-  for (size_t i = 0; i < count; ++i, key += kl) {
-    uint64_t w;
-    std::memcpy(&w, key, 8);
-    out[i] = __builtin_bswap64(w);
-  }
-  n.headsCount = static_cast<uint32_t>(count);
-  n.headsMods = n.mods;
-  return out;
+  q.longer = probe.size() > static_cast<size_t>(keyLen_) ? -1 : 0;
+  q.right = side < 0 ? 0 : 1;
+  return q;
 }
 
-int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
+int TTreeStore::Bound(const TNode& n, const TProbe& q) const {
   // Cmp spelt out for the search's loop: the keys compared over the probe's length (a probe longer
   // than the keys sorts after an equal key), in the stored direction. The probe's first eight bytes
-  // are turned into one number once, so that most steps compare a single word and look no further.
+  // are one number (made once for the search), and so are each key's as the search meets it, so that
+  // most steps compare a single word and look no further.
   const size_t kl = static_cast<size_t>(keyLen_);
-  const size_t len = std::min(kl, probe.size());
-  const int longer = probe.size() > kl ? -1 : 0;
+  const size_t len = q.len;
+  const int longer = q.longer;
   const int sign = desc_ ? -1 : 1;
-  const int right = side < 0 ? 0 : 1;  // a step goes right while the stored key compares below this
-  const char* p = probe.data();  // the keys' own bytes are read only where heads are equal
+  const int right = q.right;
+  const char* p = q.bytes;
+  const char* keys = n.keys.data();
   int lo = 0, hi = n.N();
   if (len >= 8) {
-    uint64_t head;
-    std::memcpy(&head, p, 8);
-    head = __builtin_bswap64(head);
-    const uint64_t* heads = Heads(n);
-    // The page's heads are asked for from memory all at once: each step of the search below would
+    const uint64_t head = q.head;
+    auto headAt = [keys, kl](size_t i) {
+      uint64_t w;
+      std::memcpy(&w, keys + i * kl, 8);
+      return __builtin_bswap64(w);
+    };
+    // The page's keys are asked for from memory all at once: each step of the search below would
     // otherwise wait for its own line in turn.
-    for (size_t at = 0; at < static_cast<size_t>(hi) * sizeof(uint64_t); at += 64)
-      __builtin_prefetch(reinterpret_cast<const char*>(heads) + at);
+    for (size_t at = 0; at < static_cast<size_t>(hi) * kl; at += 64) __builtin_prefetch(keys + at);
     if (!desc_) {
       // Ascending: the entries whose heads lie below the probe's come first, found without a branch
       // per step; only entries with the probe's very head need their remaining bytes compared.
-      const uint64_t* base = heads;
-      size_t count = static_cast<size_t>(hi);
+      size_t base = 0, count = static_cast<size_t>(hi);
       while (count > 1) {
         const size_t half = count / 2;
-        base += static_cast<size_t>(base[half - 1] < head) * half;
+        base += static_cast<size_t>(headAt(base + half - 1) < head) * half;
         count -= half;
       }
-      lo = static_cast<int>(base - heads) + (count == 1 && *base < head ? 1 : 0);
-      if (lo == hi || heads[lo] != head) return lo;
+      lo = static_cast<int>(base) + (count == 1 && headAt(base) < head ? 1 : 0);
+      if (lo == hi || headAt(static_cast<size_t>(lo)) != head) return lo;
       // The run of equal heads is searched on the rest of the key (its end found the same way).
-      base = heads + lo;
+      base = static_cast<size_t>(lo);
       count = static_cast<size_t>(hi - lo);
       while (count > 1) {
         const size_t half = count / 2;
-        base += static_cast<size_t>(base[half - 1] <= head) * half;
+        base += static_cast<size_t>(headAt(base + half - 1) <= head) * half;
         count -= half;
       }
-      hi = static_cast<int>(base - heads) + (count == 1 && *base <= head ? 1 : 0);
+      hi = static_cast<int>(base) + (count == 1 && headAt(base) <= head ? 1 : 0);
       while (lo < hi) {
         const int mid = static_cast<int>(static_cast<unsigned>(lo + hi) >> 1);
-        int c = KeyCmp(n.keys.data() + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8);
+        int c = KeyCmp(keys + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8);
         if (!c) c = longer;
         if (c < right) lo = mid + 1;
         else hi = mid;
@@ -125,8 +123,8 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
     }
     while (lo < hi) {
       const int mid = static_cast<int>(static_cast<unsigned>(lo + hi) >> 1);
-      const uint64_t w = heads[mid];
-      int c = w < head ? -1 : (w > head ? 1 : KeyCmp(n.keys.data() + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8));
+      const uint64_t w = headAt(static_cast<size_t>(mid));
+      int c = w < head ? -1 : (w > head ? 1 : KeyCmp(keys + static_cast<size_t>(mid) * kl + 8, p + 8, len - 8));
       if (!c) c = longer;
       if (c * sign < right) lo = mid + 1;
       else hi = mid;
@@ -135,7 +133,7 @@ int TTreeStore::Bound(const TNode& n, std::string_view probe, int side) const {
   }
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    int c = KeyCmp(n.keys.data() + static_cast<size_t>(mid) * kl, p, len);
+    int c = KeyCmp(keys + static_cast<size_t>(mid) * kl, p, len);
     if (!c) c = longer;
     if (c * sign < right) lo = mid + 1;
     else hi = mid;
@@ -307,7 +305,8 @@ bool TTreeStore::Down(TCursor& c, TPlace place) {
 }
 
 bool TTreeStore::LowerBound(std::string_view probe, int side, TCursor& c) {
-  return Down(c, [&](const TNode& n) { return Bound(n, probe, side); });
+  const TProbe q = Ready(probe, side);
+  return Down(c, [&](const TNode& n) { return Bound(n, q); });
 }
 
 bool TTreeStore::Locate(std::string_view key, uint32_t recno, TCursor& c) {

@@ -94,12 +94,18 @@ class TTreeStore : public TOrderStore {
     return i >= 0 && i < static_cast<int>(n.children.size()) ? n.children[static_cast<size_t>(i)] : 0;
   }
   // The first entry of the page not below (side -1) or above (+1) the probe, compared over its length.
-  int Bound(const TNode& n, std::string_view probe, int side) const;
-  // The key heads of a page (keys of eight bytes or more), built or brought up to date on the way.
-  const uint64_t* Heads(const TNode& n) const {
-    return n.heads && n.headsMods == n.mods && n.headsCount == n.recnos.size() ? n.heads.get() : BuildHeads(n);
-  }
-  const uint64_t* BuildHeads(const TNode& n) const;
+  int Bound(const TNode& n, std::string_view probe, int side) const { return Bound(n, Ready(probe, side)); }
+  // A probe made ready once for every page of a search: its bytes compared over the keys' length,
+  // its first eight as one number (when it has them), and how it ranks against a key it prefixes.
+  struct TProbe {
+    const char* bytes;
+    size_t len;
+    uint64_t head;
+    int longer;  // -1: the probe is longer than the keys (it sorts after an equal key)
+    int right;   // a step goes right while the stored key compares below this
+  };
+  TProbe Ready(std::string_view probe, int side) const;
+  int Bound(const TNode& n, const TProbe& q) const;
   // The first entry of the page not below (key, recno).
   int Place(const TNode& n, std::string_view key, uint32_t recno) const;
   // The last entry below `page`, the path going on from c's.

@@ -57,7 +57,7 @@ class TNtxStore final : public TTreeStore {
       auto [p, i] = c.path[l];
       TNodePtr n = Mutable(p);
       n->InsertEntry(i, k, r, keyLen_);
-      n->children.insert(n->children.begin() + i + 1, right);
+      InsertChild(*n, i + 1, right);
       if (n->N() <= max_) {
         Store(p, *n);
         if (count_ >= 0) ++count_;
@@ -68,13 +68,12 @@ class TNtxStore final : public TTreeStore {
       auto rn = std::make_shared<TNode>();
       rn->keys = n->keys.substr(static_cast<size_t>(h + 1) * keyLen_);
       rn->recnos.assign(n->recnos.begin() + h + 1, n->recnos.end());
-      rn->children.assign(n->children.begin() + h + 1, n->children.end());
+      if (!n->children.empty()) rn->children.assign(n->children.begin() + h + 1, n->children.end());
       k = std::string(n->Key(h, keyLen_));
       r = n->recnos[h];
       n->keys.resize(static_cast<size_t>(h) * keyLen_);
       n->recnos.resize(static_cast<size_t>(h));
-      ++n->mods;
-      n->children.resize(static_cast<size_t>(h) + 1);
+      if (!n->children.empty()) n->children.resize(static_cast<size_t>(h) + 1);
       right = rightPage;
       unlinked_.push_back(right);
       Store(p, *n);
@@ -108,16 +107,16 @@ class TNtxStore final : public TTreeStore {
       TNodePtr m = Mutable(q);
       n->SetEntry(i, m->Key(j, keyLen_), m->recnos[j], keyLen_);
       Store(p, *n);
-      uint64_t emptied = m->children[static_cast<size_t>(j) + 1];
+      uint64_t emptied = ChildAt(*m, j + 1);
       m->EraseEntry(j, keyLen_);
-      m->children.erase(m->children.begin() + j + 1);
+      EraseChild(*m, j + 1);
       Store(q, *m);
       FreeTree(emptied, 0);
       Tidy(pred.path);
     } else {
       // Nothing to the left: the entry goes with its (empty) left subtree.
       n->EraseEntry(i, keyLen_);
-      n->children.erase(n->children.begin() + i);
+      EraseChild(*n, i);
       Store(p, *n);
       FreeTree(left, 0);
       Tidy(c.path);
@@ -286,8 +285,12 @@ class TNtxStore final : public TTreeStore {
   TNodePtr Decode(uint64_t page) override {
     if (page < static_cast<uint64_t>(ntx::kPageSize) || page % ntx::kPageSize != 0 || page + ntx::kPageSize > f_.End())
       ThrowIndexCorrupt(f_.Path(), page, "page pointer out of range");
-    // One buffer for every page read: a search meeting many new pages allocates none for them.
-    page_.resize(ntx::kPageSize);
+    // One buffer for every page read: a search meeting many new pages allocates none for them. Keys of
+    // up to kWide bytes (most orders' keys) are copied with fixed moves of kWide bytes that may run
+    // past the key: the buffer has room after the page, the keys' array after its last key, and what
+    // runs over is written again by the next key.
+    constexpr size_t kWide = 16;
+    page_.resize(ntx::kPageSize + kWide);
     f_.ReadInto(page, page_.data(), ntx::kPageSize);
     const std::string& b = page_;
     auto n = std::make_shared<TNode>();
@@ -296,22 +299,35 @@ class TNtxStore final : public TTreeStore {
     // Sized once and filled in place: a seek over a large order decodes each page it meets once, and
     // growing the arrays entry by entry cost more than the search itself.
     const size_t kl = static_cast<size_t>(keyLen_);
-    n->keys.resize(static_cast<size_t>(k) * kl);
+    // A leaf (every child 0) keeps no children: most pages are leaves, and their zeros would cost a
+    // third of the memory their keys do.
+    const bool narrow = kl <= kWide;
+    n->keys.resize(static_cast<size_t>(k) * kl + (narrow ? kWide : 0));
     n->recnos.resize(static_cast<size_t>(k));
-    n->children.resize(static_cast<size_t>(k) + 1);
+    std::array<uint64_t, ntx::kPageSize / 8> children;
+    uint64_t any = 0;
     char* keys = n->keys.data();
     for (int i = 0; i <= k; ++i) {
       uint32_t off = U16(b, 2 + 2 * static_cast<size_t>(i));
       if (off < 2 || off + static_cast<uint32_t>(item_) > static_cast<uint32_t>(ntx::kPageSize))
         ThrowIndexCorrupt(f_.Path(), page + 2 + 2 * i, "item offset outside the page");
       uint32_t child = U32(b, off);
-      n->children[static_cast<size_t>(i)] = child ? Off(child) : 0;
+      children[static_cast<size_t>(i)] = child ? Off(child) : 0;
+      any |= child;
       if (i < k) {
         n->recnos[static_cast<size_t>(i)] = U32(b, off + 4);
-        std::memcpy(keys + static_cast<size_t>(i) * kl, b.data() + off + 8, kl);
+        if (narrow) {
+          char wide[kWide];
+          std::memcpy(wide, b.data() + off + 8, kWide);
+          std::memcpy(keys + static_cast<size_t>(i) * kl, wide, kWide);
+        } else {
+          std::memcpy(keys + static_cast<size_t>(i) * kl, b.data() + off + 8, kl);
+        }
       }
     }
-    n->leaf = n->children[0] == 0;
+    if (narrow) n->keys.resize(static_cast<size_t>(k) * kl);
+    if (any) n->children.assign(children.begin(), children.begin() + k + 1);
+    n->leaf = children[0] == 0;
     return n;
   }
   // The page to change: the cached copy is changed in place and stored at once.
@@ -368,13 +384,13 @@ class TNtxStore final : public TTreeStore {
       bool lLeaf = ln && IsLeaf(*ln), rLeaf = rn && IsLeaf(*rn);
       if (lLeaf && ln->N() < max_) {
         ln->InsertEntry(ln->N(), par->Key(ci - 1, keyLen_), par->recnos[static_cast<size_t>(ci) - 1], keyLen_);
-        ln->children.push_back(0);
+        InsertChild(*ln, ln->N(), 0);
         par->EraseEntry(ci - 1, keyLen_);
         par->children.erase(par->children.begin() + ci);
         Store(lp, *ln);
       } else if (rLeaf && rn->N() < max_) {
         rn->InsertEntry(0, par->Key(ci, keyLen_), par->recnos[static_cast<size_t>(ci)], keyLen_);
-        rn->children.push_back(0);
+        InsertChild(*rn, rn->N(), 0);
         par->EraseEntry(ci, keyLen_);
         par->children.erase(par->children.begin() + ci);
         Store(rp, *rn);
@@ -384,10 +400,10 @@ class TNtxStore final : public TTreeStore {
         TNodePtr from = lLeaf ? ln : rn;
         int at = lLeaf ? from->N() - 1 : 0;
         x->InsertEntry(0, par->Key(sep, keyLen_), par->recnos[static_cast<size_t>(sep)], keyLen_);
-        x->children.push_back(0);
+        InsertChild(*x, x->N(), 0);
         par->SetEntry(sep, from->Key(at, keyLen_), from->recnos[static_cast<size_t>(at)], keyLen_);
         from->EraseEntry(at, keyLen_);
-        from->children.pop_back();
+        EraseChild(*from, from->N() + 1);
         Store(lLeaf ? lp : rp, *from);
         Store(xp, *x);
         Store(pp, *par);
@@ -399,6 +415,19 @@ class TNtxStore final : public TTreeStore {
       Free(xp);
       path.pop_back();  // the parent lost a key and may be empty now
     }
+  }
+
+  // A page's children: none in a leaf, else one more than its entries. A child put into a leaf is
+  // 0 (nothing below it) and leaves it without children.
+  static void InsertChild(TNode& n, int at, uint64_t child) {
+    if (n.children.empty()) {
+      if (!child) return;
+      n.children.assign(static_cast<size_t>(n.N()), 0);
+    }
+    n.children.insert(n.children.begin() + at, child);
+  }
+  static void EraseChild(TNode& n, int at) {
+    if (!n.children.empty()) n.children.erase(n.children.begin() + at);
   }
 
   static bool IsLeaf(const TNode& n) {

@@ -37,9 +37,8 @@ int64_t WRank(TOrder& o, const TCursor& c) {
 // -1, 0, 1: where a stored key lies against a seek key (compared over the seek key's length) in the
 // order's walk direction.
 int WalkCmp(const TOrder& o, std::string_view key, std::string_view prefix) {
-  int c = std::memcmp(key.data(), prefix.data(), std::min(key.size(), prefix.size()));
+  int c = KeyCmp(key.data(), prefix.data(), std::min(key.size(), prefix.size()));
   if (!c && key.size() < prefix.size()) c = -1;
-  c = c < 0 ? -1 : (c > 0 ? 1 : 0);
   return o.meta.descend ? -c : c;
 }
 
@@ -110,7 +109,7 @@ uint32_t TIndexOrderList::SeekIn(TOrder& o, const std::string& s, bool soft, boo
   // The two paths trade places: the order's old one is the next seek's scratch, and neither allocates.
   std::swap(o.cur, c);
   o.curRec = o.S().Recno(o.cur);
-  o.curKey = o.S().Key(o.cur);
+  o.curKey.assign(o.S().KeyView(o.cur));
   Known(o.curRec);
   if (match(o.cur)) {
     *found = true;
