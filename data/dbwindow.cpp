@@ -584,73 +584,77 @@ TOpenOrder OPENORDER(TDBFOpen& o) {
 
 void KEEPORDERFORREOPEN(const TOpenOrder& order) { KeptOrder() = order; }
 
-std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string& cDriverIn, bool lFromList,
-                                  bool lCross, bool lMeans, bool lCorr) {
-  auto o = std::make_shared<TDBFOpen>();
-  o->oFriend = TDb2::New(o.get());
-  o->lCross = lCross;
-  o->lMeans = lCross && lMeans;
-  o->lCorr = lCross && lCorr;
-  std::string cFile = cFileIn;
-  if (cFile.empty()) {
-    w::OpenFileName ofn;
-    ofn.filters = {{"DBASE File (*.dbf) ", "*.dbf"}, {"Excel File (*.xls) ", "*.xl*"}};
-    ofn.title = SETLANG("파일 선택", "Select a File to use");
-    ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
-    if (!w::GetOpenFileName(ofn)) return o;
-    if (ofn.filterIndex == 2) {
-      // A workbook becomes the table of its own name with ".DBF", made and shown by the conversion.
-      const std::size_t slash = ofn.file.find_last_of('/'), dot = ofn.file.rfind('.');
-      const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-      const std::string target = (hasDot ? ofn.file.substr(0, dot) : ofn.file) + ".DBF";
-      if (WorkbookOpen()) WorkbookOpen()(ofn.file, target);
-      return o;
-    }
-    if (ofn.filterIndex != 1) return nullptr;
-    cFile = ofn.file;
+namespace {
+
+// Where opening goes after a step: on, or back at once with the empty object or with nothing.
+enum class TNext { Open, Empty, Nothing };
+
+// The open dialog, when DBFOPEN is given no file.
+TNext AskTableFile(std::string& cFile) {
+  w::OpenFileName ofn;
+  ofn.filters = {{"DBASE File (*.dbf) ", "*.dbf"}, {"Excel File (*.xls) ", "*.xl*"}};
+  ofn.title = SETLANG("파일 선택", "Select a File to use");
+  ofn.initialDir = kv::shell::CPATHNOSLASH(kv::shell::NOW_DRIVE);
+  if (!w::GetOpenFileName(ofn)) return TNext::Empty;
+  if (ofn.filterIndex == 2) {
+    // A workbook becomes the table of its own name with ".DBF", made and shown by the conversion.
+    const std::size_t slash = ofn.file.find_last_of('/'), dot = ofn.file.rfind('.');
+    const bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string target = (hasDot ? ofn.file.substr(0, dot) : ofn.file) + ".DBF";
+    if (WorkbookOpen()) WorkbookOpen()(ofn.file, target);
+    return TNext::Empty;
   }
-  (void)cDriverIn;
+  if (ofn.filterIndex != 1) return TNext::Nothing;
+  cFile = ofn.file;
+  return TNext::Open;
+}
+
+// A file that is not there (one of the recent list may leave the list) or is no table opens nothing.
+TNext CheckTableFile(const std::string& cFile, bool lFromList) {
   if (!kv::sys::FileExists(kv::sys::NativeName(cFile))) {
     if (lFromList) {
       if (Box(SETLANG("해당 파일이 없습니다.\r메뉴에서 삭제하시겠습니까?", "Delete this file in the menu?"),
               SETLANG("파일명: ", "File Name: ") + cFile, w::MB_YESNO | w::MB_ICONQUESTION) == w::IDYES) {
         if (Hooks().bRecentMissing) Hooks().bRecentMissing(cFile);
-        return o;
+        return TNext::Empty;
       }
-      return nullptr;
+      return TNext::Nothing;
     }
-    return o;
+    return TNext::Empty;
   }
-  if (!x::IS_DBF(cFile)) return o;
-  TWaitCursor wait;  // opening a large table and laying out its window can take a while
-  o->cDBFName = cFile;
+  return x::IS_DBF(cFile) ? TNext::Open : TNext::Empty;
+}
+
+// The table in a work area of its own alias, with the order it is to keep; nothing when it did not open
+// (the error was shown).
+x::TWorkArea* OpenTableArea(TDBFOpen& o, const std::string& cFile) {
+  o.cDBFName = cFile;
   auto& areas = x::WorkAreas();
   const std::string alias = x::VALIDALIAS(areas, x::AliasFromPath(cFile));
   TDbfOpenFlags flags;
   const bool ok = OPENDBF(cFile, {}, alias, true, &flags);
   x::TWorkArea* wa = areas.ByAlias(alias);
-  if (!wa || !wa->Used()) return o;  // the error was shown; no window on a closed area
-  o->lError = !ok;
-  o->cAlias = alias;
-  o->cDriver = wa->Driver();
-  RestoreKeptOrder(*o, *wa);
-  o->lIsIndexed = x::OrdNumber(*wa) != 0;
+  if (!wa || !wa->Used()) return nullptr;
+  o.lError = !ok;
+  o.cAlias = alias;
+  o.cDriver = wa->Driver();
+  RestoreKeptOrder(o, *wa);
+  o.lIsIndexed = x::OrdNumber(*wa) != 0;
   kv::shell::CRDDDRIVER = wa->Driver();
   for (const auto& f : wa->Struct())
-    o->aDbStruc.push_back({Value::Char(f.name), Value::Char(std::string(1, f.type)), Value::Int(f.len), Value::Int(f.dec)});
+    o.aDbStruc.push_back({Value::Char(f.name), Value::Char(std::string(1, f.type)), Value::Int(f.len), Value::Int(f.dec)});
+  return wa;
+}
 
-  std::shared_ptr<kv::classes::TMdiFrame> frame = Hooks().frame ? Hooks().frame() : nullptr;
-  if (!frame) return o;  // no frame to show a window in
-
-  // The window: an MDI child of the frame, or for a typed table a pop-up window of its own.
-  PWindow child;
-  if (lCross) {
+// The window: an MDI child of the frame, or for a typed table a pop-up window of its own.
+PWindow MakeTableWindow(const TDBFOpen& o, const std::shared_ptr<kv::classes::TMdiFrame>& frame) {
+  if (o.lCross) {
     kv::classes::TWindow::Args a;
     a.lPixel = true;
     a.nTop = 0, a.nLeft = 0, a.nBottom = 360, a.nRight = 560;
-    a.cTitle = o->lMeans  ? SETLANG("집단평균 비교", "Group Means Comparison")
-               : o->lCorr ? SETLANG("상관계수 비교", "Comparing Correlation Coefficients")
-                          : SETLANG("교차분할표", "Cross Tabulation");
+    a.cTitle = o.lMeans  ? SETLANG("집단평균 비교", "Group Means Comparison")
+               : o.lCorr ? SETLANG("상관계수 비교", "Comparing Correlation Coefficients")
+                         : SETLANG("교차분할표", "Cross Tabulation");
     a.cBorder = "SIZEABLE";
     a.lMin = a.lMax = false;
     a.nClrFore = 12632256;
@@ -658,24 +662,25 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     // A window of its own owned by the frame, not a child of it: a child would lie under the frame's
     // client area and take no input while the frame is disabled for the wait. The frame is its object's
     // parent all the same (no message loop of its own: the frame's runs it).
-    child = kv::classes::TWindow::New(a);
+    PWindow child = kv::classes::TWindow::New(a);
     w::SetWindowLongPtr(child->hWnd, w::GWLP_HWNDPARENT, w::ToLParam(frame->hWnd));
     child->oWnd = frame;
-  } else {
-    kv::classes::TMdiChild::Args a;
-    a.oWnd = frame;
-    a.nBottom = 32768;
-    a.cTitle = "Database: " + cFile;
-    auto mdi = kv::classes::TMdiChild::New(a);
-    mdi->SetColor(12632256, 12632256);
-    child = mdi;
+    return child;
   }
-  o->oDbfWnd = child;
-  TDBFOpen* self = o.get();
+  kv::classes::TMdiChild::Args a;
+  a.oWnd = frame;
+  a.nBottom = 32768;
+  a.cTitle = "Database: " + o.cDBFName;
+  auto mdi = kv::classes::TMdiChild::New(a);
+  mdi->SetColor(12632256, 12632256);
+  return mdi;
+}
 
-  // The tool bar: the typed table's or the table's buttons (tables above).
+// The tool bar: the typed table's or the table's buttons (tables above). Answers its height.
+int AddToolBar(TDBFOpen& o, const PWindow& child) {
+  TDBFOpen* self = &o;
   auto bar = kv::classes::TBar::New(child, 28, 28, true);
-  for (const TToolButton& t : lCross ? TypedToolBar() : ToolBar()) {
+  for (const TToolButton& t : o.lCross ? TypedToolBar() : ToolBar()) {
     kv::classes::TBtnBmp::BarArgs ba;
     ba.cResName1 = t.cRes;
     ba.cMsg = t.cMsgKo ? SETLANG(t.cMsgKo, t.cMsgEn) : std::string();
@@ -688,51 +693,81 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     };
     kv::classes::TBtnBmp::NewBar(ba);
   }
+  return bar->nHeight();
+}
 
-  // The message bar and its record item (a typed table has none).
-  if (!lCross) {
-    // A table this user may not write says so before any command is refused.
-    const bool readOnly = wa->ReadOnly();
-    o->oMsgBar = TDbMsgBar::New(child,
-                                readOnly ? SETLANG("읽기 전용 테이블: 볼 수는 있지만 바꿀 수 없습니다",
-                                                   "Read-only table: it can be browsed, not changed")
-                                         : SETLANG("데이터베이스 테이블", "Browsing Database"),
-                                kv::classes::KV_FONT(9));
-    TMsgItem rec;
-    rec.cId = "REC";
-    rec.cText = "1/" + std::to_string(wa->LastRec());
-    rec.nWidth = 100;
-    rec.bAction = [self] { JUMPTO(*self); };
-    o->oMsgBar->AddItem(std::move(rec));
-    if (readOnly) {
-      TMsgItem ro;
-      ro.cId = "RO";
-      ro.cText = SETLANG("읽기 전용", "Read-only");
-      ro.nWidth = 80;
-      o->oMsgBar->AddItem(std::move(ro));
-    }
+// The message bar and its record item (a typed table has none).
+void AddMsgBar(TDBFOpen& o, const PWindow& child, const x::TWorkArea& wa) {
+  TDBFOpen* self = &o;
+  // A table this user may not write says so before any command is refused.
+  const bool readOnly = wa.ReadOnly();
+  o.oMsgBar = TDbMsgBar::New(child,
+                             readOnly ? SETLANG("읽기 전용 테이블: 볼 수는 있지만 바꿀 수 없습니다",
+                                                "Read-only table: it can be browsed, not changed")
+                                      : SETLANG("데이터베이스 테이블", "Browsing Database"),
+                             kv::classes::KV_FONT(9));
+  TMsgItem rec;
+  rec.cId = "REC";
+  rec.cText = "1/" + std::to_string(wa.LastRec());
+  rec.nWidth = 100;
+  rec.bAction = [self] { JUMPTO(*self); };
+  o.oMsgBar->AddItem(std::move(rec));
+  if (readOnly) {
+    TMsgItem ro;
+    ro.cId = "RO";
+    ro.cText = SETLANG("읽기 전용", "Read-only");
+    ro.nWidth = 80;
+    o.oMsgBar->AddItem(std::move(ro));
   }
+}
 
-  auto font = GridFont();
-  auto recText = [self] {
-    x::TWorkArea* a = AreaOf(*self);
-    if (self->oMsgBar && a)
-      self->oMsgBar->SetItemText("REC", std::to_string(a->Eof() ? a->LastRec() : a->RecNo()) + "/" +
-                                            std::to_string(a->LastRec()));
+// The record number in the message bar's record item.
+void ShowRecordNumber(const TDBFOpen& o) {
+  x::TWorkArea* a = AreaOf(o);
+  if (o.oMsgBar && a)
+    o.oMsgBar->SetItemText("REC", std::to_string(a->Eof() ? a->LastRec() : a->RecNo()) + "/" +
+                                      std::to_string(a->LastRec()));
+}
+
+// The row blocks' menu of the record grid: copy, paste, insert and delete of the rows chosen in it.
+void RowBlockMenu(TDBFOpen& o, int nRow, int nCol) {
+  TDBFOpen* self = &o;
+  auto item = [self](const std::string& prompt, const std::string& res, bool active, void (*act)(TDBFOpen&)) {
+    TPopupItem i;
+    i.cPrompt = prompt;
+    i.cResName = res;
+    i.lActive = active;
+    if (act) i.bAction = [self, act] { act(*self); };
+    return i;
   };
+  const bool kept = !o.aCopyBlock.empty();
+  std::vector<TPopupItem> items = {item(SETLANG("복사(&C)", "&Copy"), "M_COPY", true, COPYBLOCK),
+                                   item(SETLANG("붙임(&P)", "&Paste"), "M_PASTE", kept, PASTEBLOCK),
+                                   item(SETLANG("삽입(&I)", "&Insert"), "M_FUNC", kept, INSERTBLOCK),
+                                   item("-", "", true, nullptr),
+                                   item(SETLANG("삭제(&D)", "&Delete"), "M_DEL", true, DELBLOCK)};
+  auto pop = kv::classes::MENUBEGIN(true, false, o.oRecBrw);
+  AddPopupItems(items);
+  kv::classes::MENUEND();
+  pop->Activate(nRow, nCol, o.oRecBrw);
+  pop->End();
+}
 
-  // The record-number grid.
+// The record-number grid, at the left below the tool bar.
+std::shared_ptr<TCBrowse> MakeRecordGrid(TDBFOpen& o, const PWindow& child, int nTop,
+                                         const std::shared_ptr<kv::classes::TFont>& font) {
+  TDBFOpen* self = &o;
   TCBrowse::Args ra;
   ra.oWnd = child;
   ra.lPixel = true;
-  ra.nRow = bar->nHeight();
+  ra.nRow = nTop;
   ra.nWidth = 40;
   ra.nHeight = 100;
   ra.oFont = font;
-  ra.cAlias = alias;
+  ra.cAlias = o.cAlias;
   ra.lNoVScroll = true;
-  ra.bChange = [self, recText](kv::controls::TWBrowse&) {
-    recText();
+  ra.bChange = [self](kv::controls::TWBrowse&) {
+    ShowRecordNumber(*self);
     self->oFriend->OptDataBrw();
   };
   auto rb = TCBrowse::New(ra);
@@ -760,76 +795,60 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   rb->nClrForeHead = 0;
   rb->nClrBackHead = 10461087;  // RGB 159,159,159
   rb->bKeyDown = [self](int nKey, int) { return self->oFriend->RecBrwKeyDown(nKey); };
-  // The record grid takes whole rows: the data grid shows the row while it has the focus.
-  rb->bGotFocus = [self](w::HWND) {
-    if (auto b = self->Brw()) {
-      b->lCellStyle = false;
-      b->nBlockCol = 0;
-      b->Refresh();
-    }
-    return kNil;
-  };
-  rb->bLostFocus = [self](w::HWND) {
-    if (auto b = self->Brw()) {
-      b->lCellStyle = true;
-      b->Refresh();
-    }
-    return kNil;
-  };
-  if (lCross) {
+  if (o.lCross) {
     // A typed table's record grid only hands the focus on.
     rb->bGotFocus = [self](w::HWND) {
       if (auto b = self->Brw(); b && b->hWnd) b->SetFocus();
       return kNil;
     };
-    rb->bLostFocus = nullptr;
-  } else
-  rb->bRClicked = [self](int nRow, int nCol, int, kv::classes::TWindow&) {
-    // The row blocks' menu: copy, paste, insert and delete of the rows chosen in the record grid.
-    auto item = [self](const std::string& prompt, const std::string& res, bool active, void (*act)(TDBFOpen&)) {
-      TPopupItem i;
-      i.cPrompt = prompt;
-      i.cResName = res;
-      i.lActive = active;
-      if (act) i.bAction = [self, act] { act(*self); };
-      return i;
+  } else {
+    // The record grid takes whole rows: the data grid shows the row while it has the focus.
+    rb->bGotFocus = [self](w::HWND) {
+      if (auto b = self->Brw()) {
+        b->lCellStyle = false;
+        b->nBlockCol = 0;
+        b->Refresh();
+      }
+      return kNil;
     };
-    const bool kept = !self->aCopyBlock.empty();
-    std::vector<TPopupItem> items = {item(SETLANG("복사(&C)", "&Copy"), "M_COPY", true, COPYBLOCK),
-                                     item(SETLANG("붙임(&P)", "&Paste"), "M_PASTE", kept, PASTEBLOCK),
-                                     item(SETLANG("삽입(&I)", "&Insert"), "M_FUNC", kept, INSERTBLOCK),
-                                     item("-", "", true, nullptr),
-                                     item(SETLANG("삭제(&D)", "&Delete"), "M_DEL", true, DELBLOCK)};
-    auto pop = kv::classes::MENUBEGIN(true, false, self->oRecBrw);
-    AddPopupItems(items);
-    kv::classes::MENUEND();
-    pop->Activate(nRow, nCol, self->oRecBrw);
-    pop->End();
-    return Reply::Num(0);
-  };
-  if (!lCross) {
+    rb->bLostFocus = [self](w::HWND) {
+      if (auto b = self->Brw()) {
+        b->lCellStyle = true;
+        b->Refresh();
+      }
+      return kNil;
+    };
+    rb->bRClicked = [self](int nRow, int nCol, int, kv::classes::TWindow&) {
+      RowBlockMenu(*self, nRow, nCol);
+      return Reply::Num(0);
+    };
     rb->bLClicked = [self](int, int, int) {
       RECCLICK(*self);
       return kNil;
     };
   }
   rb->Create();
-  o->oRecBrw = rb;
+  return rb;
+}
 
-  // The data grid.
+// The data grid, right of the record grid; the window's client.
+std::shared_ptr<TCBrowse> MakeDataGrid(TDBFOpen& o, const PWindow& child, int nTop,
+                                       const std::shared_ptr<kv::classes::TFont>& font) {
+  TDBFOpen* self = &o;
+  const bool lCross = o.lCross;
   TCBrowse::Args da;
   da.oWnd = child;
   da.lPixel = true;
-  da.nRow = bar->nHeight();
+  da.nRow = nTop;
   da.nCol = 40;
   da.nWidth = 400;
   da.nHeight = 100;
   da.oFont = font;
   da.nClrFore = lCross ? 0 : kv::shell::NFORECOLOR;
   da.nClrBack = lCross ? 16777195 : static_cast<int>(kv::shell::NBACKCOLOR);  // typed: RGB 235,255,255
-  da.cAlias = alias;
-  da.bChange = [self, recText](kv::controls::TWBrowse&) {
-    recText();
+  da.cAlias = o.cAlias;
+  da.bChange = [self](kv::controls::TWBrowse&) {
+    ShowRecordNumber(*self);
     self->oFriend->Harmony();
     self->oFriend->HeadClrSet();
   };
@@ -837,8 +856,8 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   db->lKorvex = true;
   db->nLineStyle = lCross ? 3 : 4;
   db->nExcept = kv::shell::SYS_MIS;
-  o->oBrw = db;
-  o->oFriend->SetField(alias, *db);
+  o.oBrw = db;
+  o.oFriend->SetField(o.cAlias, *db);
   db->lCellStyle = true;
   db->nBlockCol = 0;
   if (!lCross) {
@@ -859,34 +878,32 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   };
   // A click on a column heading makes that column the current one and the block column.
   if (!lCross)
-  db->bHeadActions = [self](TCBrowse& b, int, int, int nColumn) {
-    if (self->oFriend->FieldOf(nColumn).empty()) return;
-    b.nColAct = nColumn;
-    b.nBlockCol = nColumn;
-    b.aSelected.clear();
-    self->oFriend->HeadClrSet();
-    RedrawBoth(*self);
-  };
+    db->bHeadActions = [self](TCBrowse& b, int, int, int nColumn) {
+      if (self->oFriend->FieldOf(nColumn).empty()) return;
+      b.nColAct = nColumn;
+      b.nBlockCol = nColumn;
+      b.aSelected.clear();
+      self->oFriend->HeadClrSet();
+      RedrawBoth(*self);
+    };
   db->bLClicked = [self](int nRow, int nCol, int) {
     self->oFriend->oBrwLClick(nRow, nCol);
     self->oFriend->HeadClrSet();
     return kNil;
   };
   db->Create();
-  o->oFriend->BrwJustify(*db);
+  o.oFriend->BrwJustify(*db);
   if (!db->aColumns.empty()) db->aNoSwapCol = {db->ColCount()};
-  o->oFriend->LoadHd();
+  o.oFriend->LoadHd();
   for (size_t k = 0; k < db->aColumns.size(); ++k)
-    o->aHeader.emplace_back(db->aColumns[k]->cHeading, k < db->aColSizes.size() ? db->aColSizes[k] : 0);
+    o.aHeader.emplace_back(db->aColumns[k]->cHeading, k < db->aColSizes.size() ? db->aColSizes[k] : 0);
   db->lCenterHD = true;
   child->oClient = db;
-  o->nOldRec = wa->RecNo();
+  return db;
+}
 
-  child->bResized = [self](int, int, int) {
-    self->oFriend->Optimize();
-    return kNil;
-  };
-  // Focus on the window or either grid makes it the active database window.
+// Focus on the window or either grid makes it the active database window.
+void RegisterOnFocus(const std::shared_ptr<TDBFOpen>& o, const PWindow& child, TCBrowse& db, TCBrowse& rb) {
   std::weak_ptr<TDBFOpen> weak = o;
   auto registerSelf = [weak] {
     if (auto s = weak.lock(); s && Hooks().bRegister) Hooks().bRegister(s);
@@ -895,41 +912,46 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
     registerSelf();
     return kNil;
   };
-  db->bGotFocus = child->bGotFocus;
-  rb->bGotFocus = [registerSelf, rbFocus = rb->bGotFocus](w::HWND h) {
+  db.bGotFocus = child->bGotFocus;
+  rb.bGotFocus = [registerSelf, rbFocus = rb.bGotFocus](w::HWND h) {
     registerSelf();
     return rbFocus ? rbFocus(h) : kNil;
   };
+}
+
+// The typed table keeps the frame waiting: it is closed by Execute or Exit, which close its work area, and
+// the frame is enabled again.
+void ShowTypedWindow(const std::shared_ptr<TDBFOpen>& o, const PWindow& child,
+                     const std::shared_ptr<kv::classes::TMdiFrame>& frame) {
   kv::classes::TWindow::ActivateArgs act;
-  // The window keeps its object alive (as its cargo) until it closes; the object lets go of the window
-  // when it closes.
   std::weak_ptr<TDBFOpen> keep = o;
-  child->Cargo = o;
-  if (lCross) {
-    // The typed table keeps the frame waiting: it is closed by Execute or Exit, which close its work
-    // area, and the frame is enabled again.
-    std::weak_ptr<kv::classes::TMdiFrame> wf = frame;
-    act.bValid = [keep, wf](kv::classes::TWindow&) {
-      if (auto self = keep.lock()) {
-        auto& areas = x::WorkAreas();
-        if (int n = areas.AreaOf(self->cAlias)) areas.CloseArea(n);
-        self->oDbfWnd.reset();
-      }
-      if (auto f = wf.lock()) f->Enable();
-      return true;
-    };
-    frame->Disable();
-    child->Center(frame);
-    o->oFriend->Optimize();
-    if (Hooks().bRegister) Hooks().bRegister(o);
-    const w::HWND app = kv::classes::GETWNDAPP();
-    child->bInit = [self](kv::classes::TWindow&) {
-      if (auto b = self->Brw(); b && b->hWnd) b->SetFocus();
-    };
-    child->Activate(act);
-    kv::classes::SETWNDAPP(app);
-    return o;
-  }
+  std::weak_ptr<kv::classes::TMdiFrame> wf = frame;
+  act.bValid = [keep, wf](kv::classes::TWindow&) {
+    if (auto self = keep.lock()) {
+      auto& areas = x::WorkAreas();
+      if (int n = areas.AreaOf(self->cAlias)) areas.CloseArea(n);
+      self->oDbfWnd.reset();
+    }
+    if (auto f = wf.lock()) f->Enable();
+    return true;
+  };
+  frame->Disable();
+  child->Center(frame);
+  o->oFriend->Optimize();
+  if (Hooks().bRegister) Hooks().bRegister(o);
+  const w::HWND app = kv::classes::GETWNDAPP();
+  TDBFOpen* self = o.get();
+  child->bInit = [self](kv::classes::TWindow&) {
+    if (auto b = self->Brw(); b && b->hWnd) b->SetFocus();
+  };
+  child->Activate(act);
+  kv::classes::SETWNDAPP(app);
+}
+
+// A table's window closes when its table may close (dBrowseValid).
+void ShowTableWindow(const std::shared_ptr<TDBFOpen>& o, const PWindow& child, TCBrowse& db) {
+  kv::classes::TWindow::ActivateArgs act;
+  std::weak_ptr<TDBFOpen> keep = o;
   act.bValid = [keep](kv::classes::TWindow&) {
     auto self = keep.lock();
     if (!self) return true;
@@ -944,9 +966,52 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   o->oFriend->HeadClrSet();
   ThinkMsg(*o);
   if (Hooks().bRegister) Hooks().bRegister(o);
-  if (db->hWnd) db->SetFocus();
+  if (db.hWnd) db.SetFocus();
   // Field names the table can not be edited with: the structure editor opens on it at once.
   if (o->lError && Hooks().bInvalidNames) Hooks().bInvalidNames(o);
+}
+
+}  // namespace
+
+std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string& cDriverIn, bool lFromList,
+                                  bool lCross, bool lMeans, bool lCorr) {
+  auto o = std::make_shared<TDBFOpen>();
+  o->oFriend = TDb2::New(o.get());
+  o->lCross = lCross;
+  o->lMeans = lCross && lMeans;
+  o->lCorr = lCross && lCorr;
+  (void)cDriverIn;
+  auto answer = [&o](TNext next) { return next == TNext::Nothing ? nullptr : o; };
+  std::string cFile = cFileIn;
+  if (cFile.empty())
+    if (const TNext next = AskTableFile(cFile); next != TNext::Open) return answer(next);
+  if (const TNext next = CheckTableFile(cFile, lFromList); next != TNext::Open) return answer(next);
+  TWaitCursor wait;  // opening a large table and laying out its window can take a while
+  x::TWorkArea* wa = OpenTableArea(*o, cFile);
+  if (!wa) return o;  // no window on a closed area
+
+  std::shared_ptr<kv::classes::TMdiFrame> frame = Hooks().frame ? Hooks().frame() : nullptr;
+  if (!frame) return o;  // no frame to show a window in
+  PWindow child = MakeTableWindow(*o, frame);
+  o->oDbfWnd = child;
+  const int nTop = AddToolBar(*o, child);
+  if (!lCross) AddMsgBar(*o, child, *wa);
+  const auto font = GridFont();
+  auto rb = MakeRecordGrid(*o, child, nTop, font);
+  o->oRecBrw = rb;
+  auto db = MakeDataGrid(*o, child, nTop, font);
+  o->nOldRec = wa->RecNo();
+  TDBFOpen* self = o.get();
+  child->bResized = [self](int, int, int) {
+    self->oFriend->Optimize();
+    return kNil;
+  };
+  RegisterOnFocus(o, child, *db, *rb);
+  // The window keeps its object alive (as its cargo) until it closes; the object lets go of the window
+  // when it closes.
+  child->Cargo = o;
+  if (lCross) ShowTypedWindow(o, child, frame);
+  else ShowTableWindow(o, child, *db);
   return o;
 }
 
