@@ -102,278 +102,311 @@ bool GRAPHSETTINGSKIND(int nType) {
   return nType == 9 || nType == 6 || nType == 4 || nType == 109 || nType == 104 || nType == 3 || nType == 17;
 }
 
-std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vector<std::string>& aLabels,
-                          const std::vector<std::string>& aTitles, const std::vector<std::string>& aLegend,
-                          const std::vector<double>& aExtra) {
+namespace {
+
+// One chart's settings text as it is written: the call's data and texts, and what its title makes of them.
+struct TGraphKeys {
+  TGraphKeys(const xb::ValueArray& data, int type, const std::vector<std::string>& labels, const std::string& cTitle,
+             const std::vector<std::string>& legend, const std::vector<double>& extra)
+      : aData(data), aLabels(labels), aLegend(legend), aExtra(extra), nType(type), title(Trim(cTitle)),
+        matrix(IsMatrix(data)), sets(matrix ? data.size() : 1) {
+    for (const xb::Value& r : aData) longest = std::max(longest, r.IsArray() ? r.Items().size() : size_t{1});
+    static const char* kMeans[] = {"Means by Groups", "Analysis of Variance", "Two Way ANOVA",
+                                   "Repeated Observations", "Repeated Measures", "Related Observations"};
+    means = nType == 6 && std::find(std::begin(kMeans), std::end(kMeans), title) != std::end(kMeans);
+    paired = nType == 6 && title == "Paired Observations";
+  }
+
+  const xb::ValueArray& aData;
+  const std::vector<std::string>& aLabels;
+  const std::vector<std::string>& aLegend;
+  const std::vector<double>& aExtra;
+  const int nType;
+  const std::string title;
+  const bool matrix;
+  const size_t sets;
+  size_t longest = 0;  // the longest data row
+  bool means = false, paired = false;
   TOut o;
-  std::vector<std::string> titles = aTitles;
-  titles.resize(3);
-  const std::string title = Trim(titles[0]);
-  const bool matrix = IsMatrix(aData);
-  size_t longest = 0;
-  for (const xb::Value& r : aData) longest = std::max(longest, r.IsArray() ? r.Items().size() : size_t{1});
-  auto extra = [&](size_t i) { return i < aExtra.size() ? xb::STR(xb::Value::Num(aExtra[i], 2)) : xb::STR(xb::Value::Num(0, 2)); };
 
-  static const char* kMeans[] = {"Means by Groups", "Analysis of Variance", "Two Way ANOVA", "Repeated Observations",
-                                 "Repeated Measures", "Related Observations"};
-  const bool means = nType == 6 && std::find(std::begin(kMeans), std::end(kMeans), title) != std::end(kMeans);
-  const bool paired = nType == 6 && title == "Paired Observations";
-  bool noBottom = means || paired || nType == 109;
-  if (nType == 6) {
-    if (title == "Kaplan-Meier Method" || title == "Life Table Method") titles[1] = "Time", titles[2] = "% Survival";
-    else if (title == "Hazard Function") titles[1] = "Time", titles[2] = "Hazard Rate";
-    else if (title == "Log-Log Survival Function") titles[1] = "Log Time", titles[2] = "Log Hazard";
-    else if (title == "Survival Function at Mean of Covariates") titles[2] = "Proportion Survival";
+  std::string Extra(size_t i) const {
+    return i < aExtra.size() ? xb::STR(xb::Value::Num(aExtra[i], 2)) : xb::STR(xb::Value::Num(0, 2));
   }
-
-  o.Key("HelpFile", "GRAPH.HLP");
-  o.Key("PrintStyle", "1");
-  o.Key("PropertyPages", "1");
-  o.Key("Toolbar", "3");
-  o.Key("RandomData", "0");
-  o.Key("TickStyle", "1");
-  o.Key("Background", "15~-1~-1~-1~-1~-1~-1");
-  if (!Trim(titles[0]).empty()) o.Key("GraphTitle", Clean(Trim(titles[0])));
-  if (!noBottom && !Trim(titles[1]).empty()) o.Key("BottomTitle", Clean(Trim(titles[1])));
-  if (!Trim(titles[2]).empty()) {
-    o.Key("LeftTitle", Clean(Trim(titles[2])));
-    o.Key("LeftTitleStyle", "1");
-  }
-
-  const size_t sets = matrix ? aData.size() : 1;
   // The two error-bar keys: from the second data row, or from its two parts when it holds two lists. Sets
   // drawn side by side have a list of amounts each: the keys then hold them as a matrix, a row per set.
-  auto errorBars = [&](const xb::Value& second) {
+  void ErrorBars(const xb::Value& second) {
     const xb::ValueArray& e = second.IsArray() ? second.Items() : xb::ValueArray{};
     const bool parts = e.size() == 2 && e[0].IsArray();
     auto amounts = [](const xb::ValueArray& a) { return IsMatrix(a) ? Matrix(a) : List(a); };
     o.Data("EBarGraphDataMinus", amounts(parts ? e[0].Items() : e));
     o.Data("EBarGraphDataPlus", amounts(parts ? e[1].Items() : e));
-  };
-  switch (nType) {
-    case 9: {
-      const xb::ValueArray& x = Row(aData, 0);
-      const xb::ValueArray& y = Row(aData, 1);
-      o.Key("NumPoints", std::to_string(y.size()));
-      o.Key("GraphType", "9");
-      o.Key("GraphStyle", "2");
-      o.Key("LegendStyle", "1");
-      o.Key("OverlayColor", "0");
-      o.Key("SymbolData", title == "Spearman Correlation" ? "7" : "13");
-      if (title == "Regression") o.Key("LineStats", "8");
-      if (title == "Normal Probability Plot") {
-        o.Key("XAxisPos", "2");
-        o.Key("YAxisMax", "3~0");
-        o.Key("YAxisMin", "-3~0");
-        o.Key("YAxisStyle", "2~0");
-        o.Key("YAxisTicks", "3~1");
-      }
-      if (title == "Bland-Altman Plot") {
-        o.Key("XAxisPos", "2");
-        o.Key("LineStats", "1");
-        o.Key("YAxisMax", extra(2));
-        o.Key("YAxisMin", extra(3));
-        o.Key("YAxisStyle", "2");
-        o.Key("LimitLines", "3");
-        o.Key("LimitLinePattern", "1");
-        o.Key("LimitHighValue", extra(0));
-        o.Key("LimitLowValue", extra(1));
-        o.Key("LimitHighLabel", "Mean + 2SD");
-        o.Key("LimitLowLabel", "Mean - 2SD");
-      }
-      o.Data("GraphData", List(y));
-      o.Data("XPosData", List(x));
-      break;
+  }
+  // The keys every kind has, with the titles (some titles of lines name their axes themselves).
+  void Common(std::vector<std::string> titles) {
+    const bool noBottom = means || paired || nType == 109;
+    if (nType == 6) {
+      if (title == "Kaplan-Meier Method" || title == "Life Table Method") titles[1] = "Time", titles[2] = "% Survival";
+      else if (title == "Hazard Function") titles[1] = "Time", titles[2] = "Hazard Rate";
+      else if (title == "Log-Log Survival Function") titles[1] = "Log Time", titles[2] = "Log Hazard";
+      else if (title == "Survival Function at Mean of Covariates") titles[2] = "Proportion Survival";
     }
-    case 6: {
-      // Sets of their own lengths and places: the first data row holds each set's values, the second each
-      // set's x positions.
-      const bool twoRows = aData.size() == 2 && IsMatrix(Row(aData, 0)) && IsMatrix(Row(aData, 1));
-      const xb::ValueArray& ys = twoRows ? Row(aData, 0) : aData;
-      const size_t nSets = twoRows ? ys.size() : sets;
-      size_t nLongest = longest;
-      bool uneven = false;
-      if (twoRows) {
-        nLongest = 0;
-        for (const xb::Value& r : ys) nLongest = std::max(nLongest, r.Items().size());
-        for (const xb::Value& r : ys) uneven = uneven || r.Items().size() != nLongest;
-      }
-      auto perSet = [&](const std::string& v) { return Join(std::vector<std::string>(nSets, v), "~"); };
-      o.Key("NumSets", std::to_string(nSets));
-      o.Key("NumPoints", std::to_string(nLongest));
-      o.Key("GraphType", "6");
-      const bool anova = title == "Analysis of Variance";
-      if (means) {
-        o.Key("GraphStyle", "5");
-        o.Key("SymbolData", perSet(title == "Related Observations" ? "7" : "13"));
-        o.Key("XAxisMax", std::to_string(nLongest + 1));
-        o.Key("XAxisTicks", std::to_string(nLongest + 1));
-        o.Key("XAxisStyle", "2");
-        o.Data("XPosData", twoRows ? Matrix(Row(aData, 1)) : Counting(nLongest));
-        if (title == "Repeated Observations" && twoRows && uneven) {
-          // 0 for each point a set has, -9 for each it lacks up to the longest set.
-          std::vector<std::string> marks;
-          for (const xb::Value& r : ys) {
-            std::vector<std::string> m(nLongest, "-9");
-            std::fill_n(m.begin(), r.Items().size(), "0");
-            marks.push_back(Join(m, "~"));
-          }
-          o.Data("ExtraData", Join(marks, "^"));
-        } else if (title == "Repeated Observations" && !twoRows && aData.size() > 1) {
-          o.Key("EBarSource", "5");
-          errorBars(aData[1]);
+    o.Key("HelpFile", "GRAPH.HLP");
+    o.Key("PrintStyle", "1");
+    o.Key("PropertyPages", "1");
+    o.Key("Toolbar", "3");
+    o.Key("RandomData", "0");
+    o.Key("TickStyle", "1");
+    o.Key("Background", "15~-1~-1~-1~-1~-1~-1");
+    if (!Trim(titles[0]).empty()) o.Key("GraphTitle", Clean(Trim(titles[0])));
+    if (!noBottom && !Trim(titles[1]).empty()) o.Key("BottomTitle", Clean(Trim(titles[1])));
+    if (!Trim(titles[2]).empty()) {
+      o.Key("LeftTitle", Clean(Trim(titles[2])));
+      o.Key("LeftTitleStyle", "1");
+    }
+  }
+  // 9: a scatter of x (the first data row) and y (the second).
+  void Scatter() {
+    const xb::ValueArray& x = Row(aData, 0);
+    const xb::ValueArray& y = Row(aData, 1);
+    o.Key("NumPoints", std::to_string(y.size()));
+    o.Key("GraphType", "9");
+    o.Key("GraphStyle", "2");
+    o.Key("LegendStyle", "1");
+    o.Key("OverlayColor", "0");
+    o.Key("SymbolData", title == "Spearman Correlation" ? "7" : "13");
+    if (title == "Regression") o.Key("LineStats", "8");
+    if (title == "Normal Probability Plot") {
+      o.Key("XAxisPos", "2");
+      o.Key("YAxisMax", "3~0");
+      o.Key("YAxisMin", "-3~0");
+      o.Key("YAxisStyle", "2~0");
+      o.Key("YAxisTicks", "3~1");
+    }
+    if (title == "Bland-Altman Plot") {
+      o.Key("XAxisPos", "2");
+      o.Key("LineStats", "1");
+      o.Key("YAxisMax", Extra(2));
+      o.Key("YAxisMin", Extra(3));
+      o.Key("YAxisStyle", "2");
+      o.Key("LimitLines", "3");
+      o.Key("LimitLinePattern", "1");
+      o.Key("LimitHighValue", Extra(0));
+      o.Key("LimitLowValue", Extra(1));
+      o.Key("LimitHighLabel", "Mean + 2SD");
+      o.Key("LimitLowLabel", "Mean - 2SD");
+    }
+    o.Data("GraphData", List(y));
+    o.Data("XPosData", List(x));
+  }
+  // 6: lines, one per set.
+  void Lines() {
+    // Sets of their own lengths and places: the first data row holds each set's values, the second each
+    // set's x positions.
+    const bool twoRows = aData.size() == 2 && IsMatrix(Row(aData, 0)) && IsMatrix(Row(aData, 1));
+    const xb::ValueArray& ys = twoRows ? Row(aData, 0) : aData;
+    const size_t nSets = twoRows ? ys.size() : sets;
+    size_t nLongest = longest;
+    bool uneven = false;
+    if (twoRows) {
+      nLongest = 0;
+      for (const xb::Value& r : ys) nLongest = std::max(nLongest, r.Items().size());
+      for (const xb::Value& r : ys) uneven = uneven || r.Items().size() != nLongest;
+    }
+    auto perSet = [&](const std::string& v) { return Join(std::vector<std::string>(nSets, v), "~"); };
+    o.Key("NumSets", std::to_string(nSets));
+    o.Key("NumPoints", std::to_string(nLongest));
+    o.Key("GraphType", "6");
+    const bool anova = title == "Analysis of Variance";
+    if (means) {
+      o.Key("GraphStyle", "5");
+      o.Key("SymbolData", perSet(title == "Related Observations" ? "7" : "13"));
+      o.Key("XAxisMax", std::to_string(nLongest + 1));
+      o.Key("XAxisTicks", std::to_string(nLongest + 1));
+      o.Key("XAxisStyle", "2");
+      o.Data("XPosData", twoRows ? Matrix(Row(aData, 1)) : Counting(nLongest));
+      if (title == "Repeated Observations" && twoRows && uneven) {
+        // 0 for each point a set has, -9 for each it lacks up to the longest set.
+        std::vector<std::string> marks;
+        for (const xb::Value& r : ys) {
+          std::vector<std::string> m(nLongest, "-9");
+          std::fill_n(m.begin(), r.Items().size(), "0");
+          marks.push_back(Join(m, "~"));
         }
-      } else if (paired) {
-        o.Key("GraphStyle", "5");
-        o.Key("SymbolData", perSet("13"));
-        o.Key("ColorData", perSet("9"));
-        o.Data("XPosData", Join(std::vector<std::string>(nSets, "0.5~1.5"), "^"));
-        o.Key("XAxisMax", "2");
-        o.Key("XAxisTicks", "4");
-        o.Key("XAxisStyle", "2");
-        o.Key("Ticks", "3");
-        o.Key("LabelText", "~" + Clean(aLabels.size() > 0 ? aLabels[0] : "") + "~~" + Clean(aLabels.size() > 1 ? aLabels[1] : ""));
-      } else if (title == "Trend") {
-        o.Key("GraphStyle", "5");
-        o.Key("GridStyle", "1");
-        o.Key("SymbolData", perSet("13"));
-      } else {
-        o.Key("GraphStyle", "4");
-        if (twoRows) o.Data("XPosData", Matrix(Row(aData, 1)));
+        o.Data("ExtraData", Join(marks, "^"));
+      } else if (title == "Repeated Observations" && !twoRows && aData.size() > 1) {
+        o.Key("EBarSource", "5");
+        ErrorBars(aData[1]);
       }
-      if (title == "Life Table Method") {
-        o.Key("XAxisMax", Clean(aLabels.size() > 0 ? aLabels[0] : ""));
-        o.Key("XAxisTicks", Clean(aLabels.size() > 1 ? aLabels[1] : ""));
-      } else if (!paired) {
-        const std::vector<std::string>& l = anova ? aLegend : aLabels;
-        if (!l.empty()) o.Key("LabelText", "~" + Labels(l));
-      }
-      const std::vector<std::string>& legend = anova ? aLabels : aLegend;
-      if (!legend.empty()) {
-        o.Key("LegendText", Labels(legend));
+    } else if (paired) {
+      o.Key("GraphStyle", "5");
+      o.Key("SymbolData", perSet("13"));
+      o.Key("ColorData", perSet("9"));
+      o.Data("XPosData", Join(std::vector<std::string>(nSets, "0.5~1.5"), "^"));
+      o.Key("XAxisMax", "2");
+      o.Key("XAxisTicks", "4");
+      o.Key("XAxisStyle", "2");
+      o.Key("Ticks", "3");
+      o.Key("LabelText", "~" + Clean(aLabels.size() > 0 ? aLabels[0] : "") + "~~" + Clean(aLabels.size() > 1 ? aLabels[1] : ""));
+    } else if (title == "Trend") {
+      o.Key("GraphStyle", "5");
+      o.Key("GridStyle", "1");
+      o.Key("SymbolData", perSet("13"));
+    } else {
+      o.Key("GraphStyle", "4");
+      if (twoRows) o.Data("XPosData", Matrix(Row(aData, 1)));
+    }
+    if (title == "Life Table Method") {
+      o.Key("XAxisMax", Clean(aLabels.size() > 0 ? aLabels[0] : ""));
+      o.Key("XAxisTicks", Clean(aLabels.size() > 1 ? aLabels[1] : ""));
+    } else if (!paired) {
+      const std::vector<std::string>& l = anova ? aLegend : aLabels;
+      if (!l.empty()) o.Key("LabelText", "~" + Labels(l));
+    }
+    const std::vector<std::string>& legend = anova ? aLabels : aLegend;
+    if (!legend.empty()) {
+      o.Key("LegendText", Labels(legend));
+      o.Key("LegendSize", "9");
+      o.Key("LegendStyle", "1");
+    }
+    o.Key("OverlayColor", "0");
+    o.Key("ThickLines", "0");
+    o.Data("GraphData", twoRows ? Matrix(ys) : matrix ? Matrix(aData) : List(aData));
+  }
+  // 4: 3D bars, a row of bars per set; at most 200 rows or points (without labels beyond that).
+  void Bars3D() {
+    std::vector<std::string> labels = aLabels;
+    if (matrix) {
+      xb::ValueArray rows(aData.begin(), aData.begin() + static_cast<long>(std::min<size_t>(200, aData.size())));
+      if (aData.size() > 200) labels.clear();
+      size_t n = 0;
+      for (const xb::Value& r : rows) n = std::max(n, r.IsArray() ? r.Items().size() : size_t{1});
+      o.Key("NumSets", std::to_string(rows.size()));
+      o.Key("NumPoints", std::to_string(n));
+      o.Key("GraphType", "4");
+      o.Key("GraphStyle", "6");
+      if (!aLegend.empty()) {
+        o.Key("ZLabelText", Labels(aLegend));
+        o.Key("LegendText", Labels(aLegend));
         o.Key("LegendSize", "9");
         o.Key("LegendStyle", "1");
       }
       o.Key("OverlayColor", "0");
-      o.Key("ThickLines", "0");
-      o.Data("GraphData", twoRows ? Matrix(ys) : matrix ? Matrix(aData) : List(aData));
-      break;
-    }
-    case 4: {
-      std::vector<std::string> labels = aLabels;
-      if (matrix) {
-        xb::ValueArray rows(aData.begin(), aData.begin() + static_cast<long>(std::min<size_t>(200, aData.size())));
-        if (aData.size() > 200) labels.clear();
-        size_t n = 0;
-        for (const xb::Value& r : rows) n = std::max(n, r.IsArray() ? r.Items().size() : size_t{1});
-        o.Key("NumSets", std::to_string(rows.size()));
-        o.Key("NumPoints", std::to_string(n));
-        o.Key("GraphType", "4");
-        o.Key("GraphStyle", "6");
-        if (!aLegend.empty()) {
-          o.Key("ZLabelText", Labels(aLegend));
-          o.Key("LegendText", Labels(aLegend));
-          o.Key("LegendSize", "9");
-          o.Key("LegendStyle", "1");
-        }
-        o.Key("OverlayColor", "0");
-        o.Key("OverlayPattern", "3");
-        o.Key("OverlaySymbol", "0");
-        o.Key("Perspective", "0");
-        o.Key("Rotation", "37");
-        o.Key("Elevation", "23");
-        if (!labels.empty()) o.Key("LabelText", Labels(labels));
-        o.Key("ThickLines", "0");
-        o.Key("FontSize", "140~114~100~100");
-        o.Key("GridStyle", "1");
-        o.Data("GraphData", Matrix(rows));
-      } else {
-        xb::ValueArray pts(aData.begin(), aData.begin() + static_cast<long>(std::min<size_t>(200, aData.size())));
-        if (aData.size() > 200) labels.clear();
-        o.Key("NumSets", "1");
-        o.Key("NumPoints", std::to_string(pts.size()));
-        o.Key("GraphType", "4");
-        o.Key("True3D", "0");
-        if (!labels.empty()) o.Key("LabelText", Labels(labels));
-        o.Key("ThickLines", "0");
-        o.Key("FontSize", "140~114~100~100");
-        o.Key("GridStyle", "1");
-        o.Data("GraphData", List(pts));
-      }
-      break;
-    }
-    case 109:
-    case 104: {
-      const xb::ValueArray& first = matrix ? Row(aData, 0) : aData;
-      // Several sets, each with its own error amounts (means of every group over the same labels): the
-      // first data row holds a list per set.
-      const bool grouped = IsMatrix(first);
-      size_t points = first.size();
-      if (grouped) {
-        points = 0;
-        for (const xb::Value& r : first) points = std::max(points, r.Items().size());
-        o.Key("NumSets", std::to_string(first.size()));
-      }
-      o.Key("NumPoints", std::to_string(points));
-      o.Key("GraphType", nType == 109 ? "9" : "3");
-      if (nType == 109) {
-        o.Key("GraphStyle", "2");
-        o.Key("BottomTitle", "");
-      }
-      o.Key("LegendStyle", "1");
-      o.Key("OverlayColor", "0");
-      o.Key("SymbolData", "13");
       o.Key("OverlayPattern", "3");
       o.Key("OverlaySymbol", "0");
-      o.Key("PatternData", "0");
-      if (nType == 109) {
-        o.Key("XAxisMax", std::to_string(points + 1));
-        o.Key("XAxisTicks", std::to_string(points + 1));
-        o.Key("XAxisStyle", "2");
-      }
-      o.Key("EBarSource", "5");
-      errorBars(aData.size() > 1 ? aData[1] : xb::Value::Array());
-      o.Key("LabelText", (nType == 109 ? "~" : "") + Labels(aLabels));
-      if (grouped && !aLegend.empty()) {
-        o.Key("LegendText", Labels(aLegend));
-        o.Key("LegendSize", "9");
-      }
-      o.Data("GraphData", grouped ? Matrix(first) : List(first));
-      if (nType == 109) o.Data("XPosData", Counting(points));
-      break;
-    }
-    case 3:
-      o.Key("NumSets", "1");
-      o.Key("NumPoints", std::to_string(aData.size()));
-      o.Key("GraphStyle", "2");
-      o.Key("True3D", "0");
-      o.Key("Bar2DGap", "0");
-      o.Key("LabelText", Labels(aLabels));
+      o.Key("Perspective", "0");
+      o.Key("Rotation", "37");
+      o.Key("Elevation", "23");
+      if (!labels.empty()) o.Key("LabelText", Labels(labels));
       o.Key("ThickLines", "0");
       o.Key("FontSize", "140~114~100~100");
       o.Key("GridStyle", "1");
-      o.Data("GraphData", List(aData));
-      break;
-    case 17:
-      o.Key("NumSets", "7");
-      o.Key("NumPoints", std::to_string(Row(aData, 0).size()));
-      o.Key("GraphType", "17");
-      o.Key("GraphStyle", "38");
-      o.Key("GridStyle", "0");
-      o.Key("Bar2DGap", "0");
-      o.Key("OverlayColor", "0");
-      o.Key("OverlayPattern", "3");
-      o.Key("OverlaySymbol", "0");
-      o.Key("ColorData", "15");
-      o.Key("LabelText", Labels(aLabels));
+      o.Data("GraphData", Matrix(rows));
+    } else {
+      xb::ValueArray pts(aData.begin(), aData.begin() + static_cast<long>(std::min<size_t>(200, aData.size())));
+      if (aData.size() > 200) labels.clear();
+      o.Key("NumSets", "1");
+      o.Key("NumPoints", std::to_string(pts.size()));
+      o.Key("GraphType", "4");
+      o.Key("True3D", "0");
+      if (!labels.empty()) o.Key("LabelText", Labels(labels));
       o.Key("ThickLines", "0");
       o.Key("FontSize", "140~114~100~100");
-      o.Key("Ticks", "3");
-      o.Data("GraphData", Matrix(aData));
-      break;
+      o.Key("GridStyle", "1");
+      o.Data("GraphData", List(pts));
+    }
+  }
+  // 109 and 104: means, or bars, with their error bars.
+  void ErrorBarChart() {
+    const xb::ValueArray& first = matrix ? Row(aData, 0) : aData;
+    // Several sets, each with its own error amounts (means of every group over the same labels): the
+    // first data row holds a list per set.
+    const bool grouped = IsMatrix(first);
+    size_t points = first.size();
+    if (grouped) {
+      points = 0;
+      for (const xb::Value& r : first) points = std::max(points, r.Items().size());
+      o.Key("NumSets", std::to_string(first.size()));
+    }
+    o.Key("NumPoints", std::to_string(points));
+    o.Key("GraphType", nType == 109 ? "9" : "3");
+    if (nType == 109) {
+      o.Key("GraphStyle", "2");
+      o.Key("BottomTitle", "");
+    }
+    o.Key("LegendStyle", "1");
+    o.Key("OverlayColor", "0");
+    o.Key("SymbolData", "13");
+    o.Key("OverlayPattern", "3");
+    o.Key("OverlaySymbol", "0");
+    o.Key("PatternData", "0");
+    if (nType == 109) {
+      o.Key("XAxisMax", std::to_string(points + 1));
+      o.Key("XAxisTicks", std::to_string(points + 1));
+      o.Key("XAxisStyle", "2");
+    }
+    o.Key("EBarSource", "5");
+    ErrorBars(aData.size() > 1 ? aData[1] : xb::Value::Array());
+    o.Key("LabelText", (nType == 109 ? "~" : "") + Labels(aLabels));
+    if (grouped && !aLegend.empty()) {
+      o.Key("LegendText", Labels(aLegend));
+      o.Key("LegendSize", "9");
+    }
+    o.Data("GraphData", grouped ? Matrix(first) : List(first));
+    if (nType == 109) o.Data("XPosData", Counting(points));
+  }
+  // 3: 2D bars of one set.
+  void Bars2D() {
+    o.Key("NumSets", "1");
+    o.Key("NumPoints", std::to_string(aData.size()));
+    o.Key("GraphStyle", "2");
+    o.Key("True3D", "0");
+    o.Key("Bar2DGap", "0");
+    o.Key("LabelText", Labels(aLabels));
+    o.Key("ThickLines", "0");
+    o.Key("FontSize", "140~114~100~100");
+    o.Key("GridStyle", "1");
+    o.Data("GraphData", List(aData));
+  }
+  // 17: a box plot of seven sets.
+  void BoxPlot() {
+    o.Key("NumSets", "7");
+    o.Key("NumPoints", std::to_string(Row(aData, 0).size()));
+    o.Key("GraphType", "17");
+    o.Key("GraphStyle", "38");
+    o.Key("GridStyle", "0");
+    o.Key("Bar2DGap", "0");
+    o.Key("OverlayColor", "0");
+    o.Key("OverlayPattern", "3");
+    o.Key("OverlaySymbol", "0");
+    o.Key("ColorData", "15");
+    o.Key("LabelText", Labels(aLabels));
+    o.Key("ThickLines", "0");
+    o.Key("FontSize", "140~114~100~100");
+    o.Key("Ticks", "3");
+    o.Data("GraphData", Matrix(aData));
+  }
+};
+
+}  // namespace
+
+std::string GRAPHSETTINGS(const xb::ValueArray& aData, int nType, const std::vector<std::string>& aLabels,
+                          const std::vector<std::string>& aTitles, const std::vector<std::string>& aLegend,
+                          const std::vector<double>& aExtra) {
+  std::vector<std::string> titles = aTitles;
+  titles.resize(3);
+  TGraphKeys g(aData, nType, aLabels, titles[0], aLegend, aExtra);
+  g.Common(std::move(titles));
+  switch (nType) {
+    case 9: g.Scatter(); break;
+    case 6: g.Lines(); break;
+    case 4: g.Bars3D(); break;
+    case 109:
+    case 104: g.ErrorBarChart(); break;
+    case 3: g.Bars2D(); break;
+    case 17: g.BoxPlot(); break;
     default: break;
   }
-  return o.s_;
+  return g.o.s_;
 }
 
 // ---- reading --------------------------------------------------------------------------------------------
