@@ -521,70 +521,82 @@ void DrawBarsAcross(TPainter& p, const TChartData& c, RECT plot, const RECT& rc)
   }
 }
 
-}  // namespace
-
-void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
-  const int W = rc.right - rc.left, H = rc.bottom - rc.top;
-  if (W < 20 || H < 20) return;
-  TPainter p(dc, std::max(0.5, std::min(W / 640.0, H / 400.0)));
-  p.ink_ = c.fore;
-  p.grey_ = c.grey;
+// The ground and the title; answers the room left for the plot.
+RECT DrawGround(TPainter& p, const RECT& rc, const TChartData& c) {
   p.Pen(RGB(191, 191, 191));
   p.Brush(c.back);
-  gdi::Rectangle(dc, rc.left, rc.top, rc.right, rc.bottom);
-
+  gdi::Rectangle(p.dc(), rc.left, rc.top, rc.right, rc.bottom);
   RECT plot{rc.left + p.U(12), rc.top + p.U(10), rc.right - p.U(12), rc.bottom - p.U(10)};
   if (!c.title.empty()) {
     p.Font(14, true);
     p.Text((rc.left + rc.right) / 2, plot.top, c.title, gdi::TA_CENTER | gdi::TA_TOP);
     plot.top += p.Measure(c.title).cy + p.U(8);
   }
-  // Legend on the right.
+  return plot;
+}
+
+// The legend on the right (a pie's slices, or the series when there are several), taken off the plot.
+void DrawLegend(TPainter& p, const TChartData& c, RECT& plot, int nWidth) {
   const std::vector<std::string> legend = LegendTexts(c);
   const bool showLegend = c.legend && (c.type == TChartType::Pie || c.series.size() > 1) && !legend.empty();
-  if (showLegend) {
-    p.Font(9);
-    int wmax = 0;
-    const size_t shown = std::min<size_t>(legend.size(), 30);
-    for (size_t i = 0; i < shown; ++i) wmax = std::max<int>(wmax, p.Measure(legend[i]).cx);
-    wmax = std::min(wmax, W / 3);
-    const int lineH = p.U(16);
-    const int left = plot.right - wmax - p.U(22);
-    int y = std::max<int>(plot.top, (plot.top + plot.bottom) / 2 - static_cast<int>(shown) * lineH / 2);
-    for (size_t i = 0; i < shown; ++i, y += lineH) {
-      p.Pen(Colour(i));
-      p.Brush(Colour(i));
-      gdi::Rectangle(dc, left, y + p.U(3), left + p.U(10), y + p.U(13));
-      p.Text(left + p.U(14), y + p.U(1), legend[i], gdi::TA_LEFT | gdi::TA_TOP);
-    }
-    plot.right = left - p.U(10);
+  if (!showLegend) return;
+  p.Font(9);
+  int wmax = 0;
+  const size_t shown = std::min<size_t>(legend.size(), 30);
+  for (size_t i = 0; i < shown; ++i) wmax = std::max<int>(wmax, p.Measure(legend[i]).cx);
+  wmax = std::min(wmax, nWidth / 3);
+  const int lineH = p.U(16);
+  const int left = plot.right - wmax - p.U(22);
+  int y = std::max<int>(plot.top, (plot.top + plot.bottom) / 2 - static_cast<int>(shown) * lineH / 2);
+  for (size_t i = 0; i < shown; ++i, y += lineH) {
+    p.Pen(Colour(i));
+    p.Brush(Colour(i));
+    gdi::Rectangle(p.dc(), left, y + p.U(3), left + p.U(10), y + p.U(13));
+    p.Text(left + p.U(14), y + p.U(1), legend[i], gdi::TA_LEFT | gdi::TA_TOP);
   }
-  if (c.type == TChartType::Pie) {
-    DrawPie(p, c, plot);
-    return;
-  }
-  if (c.type == TChartType::Bar) {
-    DrawBarsAcross(p, c, plot, rc);
-    return;
-  }
+  plot.right = left - p.U(10);
+}
 
-  const bool scatter = c.type == TChartType::Scatter || c.type == TChartType::ScatterLine;
-  const bool bars = c.type == TChartType::Column || c.type == TChartType::ColumnStacked;
-  const bool stacked = c.type == TChartType::ColumnStacked;
-  // Value and x ranges.
-  double ylo = INFINITY, yhi = -INFINITY, xlo = INFINITY, xhi = -INFINITY;
-  size_t nCat = c.categories.size();
+// A plot with its values up the left: columns, lines, areas or a scatter. Its scales, its place and where a
+// value, an x or a category falls in it.
+struct TPlot {
+  bool scatter = false, bars = false, stacked = false;
+  RECT plot{};
+  TAxis ya, xa;                         // the value axis; the x axis of a scatter
+  double xlo = INFINITY, xhi = -INFINITY;  // the points' x range (a scatter)
+  size_t nCat = 0;
+  double slot = 0;  // the width of a category
+  int textH = 0;    // the height of an axis text
+  int Y(double v) const {
+    return plot.bottom - static_cast<int>(std::lround((v - ya.lo) / (ya.hi - ya.lo) * (plot.bottom - plot.top)));
+  }
+  int X(double v) const {
+    return plot.left + static_cast<int>(std::lround((v - xa.lo) / (xa.hi - xa.lo) * (plot.right - plot.left)));
+  }
+  int CX(size_t i) const { return plot.left + static_cast<int>(std::lround((static_cast<double>(i) + 0.5) * slot)); }
+};
+
+// The value and x ranges of the data (stacked columns: of their sums), or the chart's fixed ends, as round
+// axes for the plot's room.
+TPlot ScalePlot(TPainter& p, const TChartData& c, const RECT& plot) {
+  TPlot t;
+  t.plot = plot;
+  t.scatter = c.type == TChartType::Scatter || c.type == TChartType::ScatterLine;
+  t.bars = c.type == TChartType::Column || c.type == TChartType::ColumnStacked;
+  t.stacked = c.type == TChartType::ColumnStacked;
+  double ylo = INFINITY, yhi = -INFINITY;
+  t.nCat = c.categories.size();
   std::vector<double> stackPos, stackNeg;
   for (const TSeriesData& s : c.series) {
-    nCat = std::max(nCat, s.y.size());
+    t.nCat = std::max(t.nCat, s.y.size());
     for (size_t i = 0; i < s.y.size(); ++i) {
       const double v = s.y[i];
       if (!std::isfinite(v)) continue;
       const double up = i < s.plus.size() && std::isfinite(s.plus[i]) ? s.plus[i] : 0;
       const double dn = i < s.minus.size() && std::isfinite(s.minus[i]) ? s.minus[i] : 0;
       ylo = std::min(ylo, v - dn), yhi = std::max(yhi, v + up);
-      if (scatter && i < s.x.size() && std::isfinite(s.x[i])) xlo = std::min(xlo, s.x[i]), xhi = std::max(xhi, s.x[i]);
-      if (stacked) {
+      if (t.scatter && i < s.x.size() && std::isfinite(s.x[i])) t.xlo = std::min(t.xlo, s.x[i]), t.xhi = std::max(t.xhi, s.x[i]);
+      if (t.stacked) {
         if (stackPos.size() <= i) stackPos.resize(i + 1, 0), stackNeg.resize(i + 1, 0);
         (v >= 0 ? stackPos[i] : stackNeg[i]) += v;
       }
@@ -593,196 +605,256 @@ void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
   for (size_t i = 0; i < stackPos.size(); ++i) ylo = std::min(ylo, stackNeg[i]), yhi = std::max(yhi, stackPos[i]);
   if (std::isfinite(c.yMin)) ylo = c.yMin;
   if (std::isfinite(c.yMax)) yhi = c.yMax;
-  const TAxis ya = NiceAxis(ylo, yhi, std::max(2, (plot.bottom - plot.top) / p.U(45)), bars || c.type == TChartType::Area);
-  const TAxis xa = scatter ? NiceAxis(xlo, xhi, std::max(2, (plot.right - plot.left) / p.U(70)), false) : TAxis{};
+  t.ya = NiceAxis(ylo, yhi, std::max(2, (plot.bottom - plot.top) / p.U(45)), t.bars || c.type == TChartType::Area);
+  t.xa = t.scatter ? NiceAxis(t.xlo, t.xhi, std::max(2, (plot.right - plot.left) / p.U(70)), false) : TAxis{};
+  return t;
+}
 
-  // Room for the axis texts.
+// Room for the axis texts and titles, taken off the plot; false when too little is left to draw in.
+bool LayOutAxes(TPainter& p, const TChartData& c, const RECT& rc, TPlot& t, TCategoryLabels& cats) {
+  RECT& plot = t.plot;
   p.Font(9);
   int tickW = 0;
-  for (double v = ya.lo; v <= ya.hi + ya.step / 2; v += ya.step) tickW = std::max<int>(tickW, p.Measure(TickText(v, ya.step)).cx);
-  const int textH = p.Measure("0").cy;
+  for (double v = t.ya.lo; v <= t.ya.hi + t.ya.step / 2; v += t.ya.step)
+    tickW = std::max<int>(tickW, p.Measure(TickText(v, t.ya.step)).cx);
+  t.textH = p.Measure("0").cy;
+  const int textH = t.textH;
   if (!c.yTitle.empty()) plot.left += textH + p.U(6);
   plot.left += tickW + p.U(8);
-  if (scatter) plot.right -= HalfLastTick(p, xa);
-  const TCategoryLabels cats =
-      scatter ? TCategoryLabels{} : CategoryLabels(p, c.categories, nCat ? (plot.right - plot.left) / static_cast<double>(nCat) : 0,
-                                                   textH, (rc.bottom - rc.top) / 3);
+  if (t.scatter) plot.right -= HalfLastTick(p, t.xa);
+  cats = t.scatter ? TCategoryLabels{}
+                   : CategoryLabels(p, c.categories, t.nCat ? (plot.right - plot.left) / static_cast<double>(t.nCat) : 0,
+                                    textH, (rc.bottom - rc.top) / 3);
   plot.bottom -= (cats.rotated ? cats.depth : textH) + p.U(8);
   if (cats.every > 1) plot.bottom -= textH + p.U(2);
   if (!c.xTitle.empty()) plot.bottom -= textH + p.U(6);
-  if (plot.right - plot.left < 10 || plot.bottom - plot.top < 10) return;
-  const double pw = plot.right - plot.left, ph = plot.bottom - plot.top;
-  auto Y = [&](double v) { return plot.bottom - static_cast<int>(std::lround((v - ya.lo) / (ya.hi - ya.lo) * ph)); };
-  auto X = [&](double v) { return plot.left + static_cast<int>(std::lround((v - xa.lo) / (xa.hi - xa.lo) * pw)); };
-  const double slot = nCat ? pw / static_cast<double>(nCat) : pw;
-  auto CX = [&](size_t i) { return plot.left + static_cast<int>(std::lround((static_cast<double>(i) + 0.5) * slot)); };
+  if (plot.right - plot.left < 10 || plot.bottom - plot.top < 10) return false;
+  const double pw = plot.right - plot.left;
+  t.slot = t.nCat ? pw / static_cast<double>(t.nCat) : pw;
+  return true;
+}
 
-  // Grid, axes and ticks.
+// Grid, axes, ticks and their texts, and the axes' titles.
+void DrawAxes(TPainter& p, const TChartData& c, const RECT& rc, const TPlot& t, const TCategoryLabels& cats) {
+  const RECT& plot = t.plot;
+  const TAxis &ya = t.ya, &xa = t.xa;
+  const int textH = t.textH;
   p.Font(9);
   for (double v = ya.lo; v <= ya.hi + ya.step / 2; v += ya.step) {
-    const int y = Y(v);
+    const int y = t.Y(v);
     p.Pen(RGB(217, 217, 217));
     if (c.grid & 1) p.Line(plot.left, y, plot.right, y);
     p.Text(plot.left - p.U(5), y - textH / 2, TickText(v, ya.step), gdi::TA_RIGHT | gdi::TA_TOP, RGB(89, 89, 89));
   }
   if (c.grid & 2) {
     p.Pen(RGB(217, 217, 217));
-    if (scatter)
-      for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step) p.Line(X(v), plot.top, X(v), plot.bottom);
+    if (t.scatter)
+      for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step) p.Line(t.X(v), plot.top, t.X(v), plot.bottom);
     else
-      for (size_t i = 1; i < nCat; ++i) {
-        const int x = plot.left + static_cast<int>(std::lround(static_cast<double>(i) * slot));
+      for (size_t i = 1; i < t.nCat; ++i) {
+        const int x = plot.left + static_cast<int>(std::lround(static_cast<double>(i) * t.slot));
         p.Line(x, plot.top, x, plot.bottom);
       }
   }
   p.Pen(RGB(128, 128, 128));
   p.Line(plot.left, plot.top, plot.left, plot.bottom);
-  const int base = bars ? Y(std::clamp(0.0, ya.lo, ya.hi)) : plot.bottom;
+  const int base = t.bars ? t.Y(std::clamp(0.0, ya.lo, ya.hi)) : plot.bottom;
   p.Line(plot.left, base, plot.right, base);
-  if (scatter) {
+  if (t.scatter) {
     for (double v = xa.lo; v <= xa.hi + xa.step / 2; v += xa.step)
-      p.Text(X(v), plot.bottom + p.U(4), TickText(v, xa.step), gdi::TA_CENTER | gdi::TA_TOP, RGB(89, 89, 89));
+      p.Text(t.X(v), plot.bottom + p.U(4), TickText(v, xa.step), gdi::TA_CENTER | gdi::TA_TOP, RGB(89, 89, 89));
   } else {
-    DrawCategoryLabels(p, c.categories, cats, CX, plot.bottom + p.U(4), textH);
+    DrawCategoryLabels(p, c.categories, cats, [&t](size_t i) { return t.CX(i); }, plot.bottom + p.U(4), textH);
     if (cats.every > 1)
       p.Text(plot.right, plot.bottom + p.U(8) + (cats.rotated ? cats.depth : textH), ThinningNote(cats.every),
              gdi::TA_RIGHT | gdi::TA_TOP, RGB(89, 89, 89));
   }
   AxisTitles(p, rc, plot, textH, c.xTitle, c.yTitle);
+}
 
-  const int r = std::max(2, p.U(3.5));
-  auto ErrorBar = [&](const TSeriesData& s, size_t i, int x, double v, gdi::COLORREF col) {
-    const double up = i < s.plus.size() && std::isfinite(s.plus[i]) ? s.plus[i] : 0;
-    const double dn = i < s.minus.size() && std::isfinite(s.minus[i]) ? s.minus[i] : 0;
-    if (up == 0 && dn == 0) return;
-    p.Pen(col, 1.2);
-    const int cap = std::max(2, std::min(p.U(5), static_cast<int>(slot / 4)));
-    p.Line(x, Y(v + up), x, Y(v - dn));
-    p.Line(x - cap, Y(v + up), x + cap + 1, Y(v + up));
-    p.Line(x - cap, Y(v - dn), x + cap + 1, Y(v - dn));
+// A point's error bar, upright with caps at its ends.
+void ErrorBar(TPainter& p, const TPlot& t, const TSeriesData& s, size_t i, int x, double v, gdi::COLORREF col) {
+  const double up = i < s.plus.size() && std::isfinite(s.plus[i]) ? s.plus[i] : 0;
+  const double dn = i < s.minus.size() && std::isfinite(s.minus[i]) ? s.minus[i] : 0;
+  if (up == 0 && dn == 0) return;
+  p.Pen(col, 1.2);
+  const int cap = std::max(2, std::min(p.U(5), static_cast<int>(t.slot / 4)));
+  p.Line(x, t.Y(v + up), x, t.Y(v - dn));
+  p.Line(x - cap, t.Y(v + up), x + cap + 1, t.Y(v + up));
+  p.Line(x - cap, t.Y(v - dn), x + cap + 1, t.Y(v - dn));
+}
+
+// Columns side by side in each category (stacked: on one another, from the axis out), with their error bars.
+void DrawColumns(TPainter& p, const TChartData& c, const TPlot& t) {
+  const size_t ns = c.series.size();
+  const double gap = (c.gap >= 0 ? c.gap : 150) / 100.0;
+  const double groupW = t.slot / (1 + gap);
+  const double barW = t.stacked ? groupW : groupW / static_cast<double>(std::max<size_t>(1, ns));
+  std::vector<double> pos(t.nCat, 0), neg(t.nCat, 0);
+  for (size_t k = 0; k < ns; ++k) {
+    const TSeriesData& s = c.series[k];
+    for (size_t i = 0; i < s.y.size(); ++i) {
+      const double v = s.y[i];
+      if (!std::isfinite(v)) continue;
+      const double left =
+          t.plot.left + (static_cast<double>(i) + 0.5) * t.slot - groupW / 2 + (t.stacked ? 0 : barW * static_cast<double>(k));
+      double from = 0, to = v;
+      if (t.stacked) {
+        double& acc = v >= 0 ? pos[i] : neg[i];
+        from = acc, to = acc + v, acc = to;
+      }
+      const int l = static_cast<int>(std::lround(left)), rr = std::max(l + 1, static_cast<int>(std::lround(left + barW)));
+      p.NoPen();
+      p.Brush(Colour(k));
+      gdi::Rectangle(p.dc(), l, std::min(t.Y(from), t.Y(to)), rr + 1, std::max(t.Y(from), t.Y(to)) + 1);
+      if (!t.stacked) ErrorBar(p, t, s, i, (l + rr) / 2, v, RGB(0, 0, 0));
+    }
+  }
+}
+
+// Boxes and whiskers (line charts with up-down bars and high-low lines).
+void DrawBoxes(TPainter& p, const TChartData& c, const TPlot& t) {
+  for (size_t i = 0; i < t.nCat; ++i) {
+    double lo = INFINITY, hi = -INFINITY;
+    for (const TSeriesData& s : c.series)
+      if (i < s.y.size() && std::isfinite(s.y[i])) lo = std::min(lo, s.y[i]), hi = std::max(hi, s.y[i]);
+    if (!std::isfinite(lo)) continue;
+    const int x = t.CX(i);
+    if (c.highLowLines) {
+      p.Pen(RGB(0, 0, 0), 1.2);
+      p.Line(x, t.Y(hi), x, t.Y(lo));
+    }
+    const TSeriesData& first = c.series.front();
+    const TSeriesData& last = c.series.back();
+    if (c.upDownBars && i < first.y.size() && i < last.y.size() && std::isfinite(first.y[i]) && std::isfinite(last.y[i])) {
+      const int half = std::max(2, static_cast<int>(t.slot * 0.3));
+      p.Pen(RGB(0, 0, 0));
+      p.Brush(first.y[i] <= last.y[i] ? RGB(255, 255, 255) : RGB(0, 0, 0));
+      gdi::Rectangle(p.dc(), x - half, std::min(t.Y(first.y[i]), t.Y(last.y[i])), x + half + 1,
+                     std::max(t.Y(first.y[i]), t.Y(last.y[i])) + 1);
+    }
+  }
+}
+
+// A series' line through its points, broken where a point is missing; an area chart's series filled down
+// to the axis.
+void DrawSeriesLine(TPainter& p, const TChartData& c, const TPlot& t, const TSeriesData& s, gdi::COLORREF col, int shift) {
+  std::vector<gdi::POINT> pts;
+  auto flush = [&] {
+    if (pts.size() > 1) {
+      p.Pen(col, 2);
+      gdi::Polyline(p.dc(), pts.data(), static_cast<int>(pts.size()));
+    }
+    pts.clear();
   };
-
-  if (bars) {
-    const size_t ns = c.series.size();
-    const double gap = (c.gap >= 0 ? c.gap : 150) / 100.0;
-    const double groupW = slot / (1 + gap);
-    const double barW = stacked ? groupW : groupW / static_cast<double>(std::max<size_t>(1, ns));
-    std::vector<double> pos(nCat, 0), neg(nCat, 0);
-    for (size_t k = 0; k < ns; ++k) {
-      const TSeriesData& s = c.series[k];
-      for (size_t i = 0; i < s.y.size(); ++i) {
-        const double v = s.y[i];
-        if (!std::isfinite(v)) continue;
-        const double left = plot.left + (static_cast<double>(i) + 0.5) * slot - groupW / 2 + (stacked ? 0 : barW * static_cast<double>(k));
-        double from = 0, to = v;
-        if (stacked) {
-          double& acc = v >= 0 ? pos[i] : neg[i];
-          from = acc, to = acc + v, acc = to;
-        }
-        const int l = static_cast<int>(std::lround(left)), rr = std::max(l + 1, static_cast<int>(std::lround(left + barW)));
-        p.NoPen();
-        p.Brush(Colour(k));
-        gdi::Rectangle(dc, l, std::min(Y(from), Y(to)), rr + 1, std::max(Y(from), Y(to)) + 1);
-        if (!stacked) ErrorBar(s, i, (l + rr) / 2, v, RGB(0, 0, 0));
-      }
+  for (size_t i = 0; i < s.y.size(); ++i) {
+    const bool ok = std::isfinite(s.y[i]) && (!t.scatter || (i < s.x.size() && std::isfinite(s.x[i])));
+    if (!ok) {
+      flush();
+      continue;
     }
-    return;
+    pts.push_back({t.scatter ? t.X(s.x[i]) : t.CX(i) + shift, t.Y(s.y[i])});
   }
+  if (s.line) flush();
+  if (c.type != TChartType::Area) return;
+  std::vector<gdi::POINT> poly;
+  for (size_t i = 0; i < s.y.size(); ++i)
+    if (std::isfinite(s.y[i])) poly.push_back({t.CX(i), t.Y(s.y[i])});
+  if (poly.size() > 1) {
+    poly.push_back({poly.back().x, t.plot.bottom});
+    poly.push_back({poly.front().x, t.plot.bottom});
+    p.NoPen();
+    p.Brush(col);
+    gdi::Polygon(p.dc(), poly.data(), static_cast<int>(poly.size()));
+  }
+}
 
-  // Boxes and whiskers (line charts with up-down bars and high-low lines).
-  if (!scatter && (c.highLowLines || c.upDownBars) && !c.series.empty()) {
-    for (size_t i = 0; i < nCat; ++i) {
-      double lo = INFINITY, hi = -INFINITY;
-      for (const TSeriesData& s : c.series)
-        if (i < s.y.size() && std::isfinite(s.y[i])) lo = std::min(lo, s.y[i]), hi = std::max(hi, s.y[i]);
-      if (!std::isfinite(lo)) continue;
-      const int x = CX(i);
-      if (c.highLowLines) {
-        p.Pen(RGB(0, 0, 0), 1.2);
-        p.Line(x, Y(hi), x, Y(lo));
-      }
-      const TSeriesData& first = c.series.front();
-      const TSeriesData& last = c.series.back();
-      if (c.upDownBars && i < first.y.size() && i < last.y.size() && std::isfinite(first.y[i]) && std::isfinite(last.y[i])) {
-        const int half = std::max(2, static_cast<int>(slot * 0.3));
-        p.Pen(RGB(0, 0, 0));
-        p.Brush(first.y[i] <= last.y[i] ? RGB(255, 255, 255) : RGB(0, 0, 0));
-        gdi::Rectangle(dc, x - half, std::min(Y(first.y[i]), Y(last.y[i])), x + half + 1, std::max(Y(first.y[i]), Y(last.y[i])) + 1);
-      }
+// The k-th series' markers with their error bars.
+void DrawMarkers(TPainter& p, const TChartData& c, const TPlot& t, size_t k, int shift) {
+  const TSeriesData& s = c.series[k];
+  const gdi::COLORREF col = Colour(k);
+  const RECT& plot = t.plot;
+  const int r = std::max(2, p.U(3.5));
+  const TMarker m = s.marker == TMarker::Automatic ? (t.scatter ? TMarker::Circle : AutoMarker(k)) : s.marker;
+  const bool box = c.highLowLines || c.upDownBars;
+  // A point of a long series falling on a pixel its series has marked already would draw the same shape in
+  // the same colour again: it is drawn once (a scatter of many points marks far fewer pixels).
+  const long across = plot.right - plot.left + 1, down = plot.bottom - plot.top + 1;
+  const bool once = s.y.size() > 1000 && s.plus.empty() && s.minus.empty() && across > 0 && down > 0;
+  std::vector<bool> marked(once ? static_cast<size_t>(across * down) : 0);
+  for (size_t i = 0; i < s.y.size(); ++i) {
+    if (!std::isfinite(s.y[i]) || (t.scatter && (i >= s.x.size() || !std::isfinite(s.x[i])))) continue;
+    const int x = t.scatter ? t.X(s.x[i]) : t.CX(i) + shift, y = t.Y(s.y[i]);
+    if (once && x >= plot.left && x <= plot.right && y >= plot.top && y <= plot.bottom) {
+      const size_t at = static_cast<size_t>((y - plot.top) * across + (x - plot.left));
+      if (marked[at]) continue;
+      marked[at] = true;
     }
+    ErrorBar(p, t, s, i, x, s.y[i], col);
+    Marker(p, m, x, y, box && m == TMarker::ShortDash ? std::max(2, static_cast<int>(t.slot * 0.15)) : r,
+           box ? RGB(0, 0, 0) : col);
   }
+}
 
+// A scatter's least-squares line across the points' x range.
+void DrawTrend(TPainter& p, const TPlot& t, const TSeriesData& s) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < s.y.size() && i < s.x.size(); ++i)
+    if (std::isfinite(s.x[i]) && std::isfinite(s.y[i]))
+      n += 1, sx += s.x[i], sy += s.y[i], sxx += s.x[i] * s.x[i], sxy += s.x[i] * s.y[i];
+  const double den = n * sxx - sx * sx;
+  if (n >= 2 && std::fabs(den) > 0) {
+    const double b = (n * sxy - sx * sy) / den, a = (sy - b * sx) / n;
+    p.Pen(RGB(0, 0, 0), 1.5);
+    p.Line(t.X(t.xlo), t.Y(a + b * t.xlo), t.X(t.xhi), t.Y(a + b * t.xhi));
+  }
+}
+
+// The series as lines, areas or points.
+void DrawSeries(TPainter& p, const TChartData& c, const TPlot& t) {
   // Several series with error bars over the same categories stand a little apart, so that no group's bar
   // hides another's.
   size_t withBars = 0;
   for (const TSeriesData& s : c.series) withBars += !s.plus.empty() || !s.minus.empty();
-  const double dodge = !scatter && withBars > 1 ? std::min(slot * 0.3 / static_cast<double>(c.series.size()), p.U(10) * 1.0) : 0;
+  const double dodge =
+      !t.scatter && withBars > 1 ? std::min(t.slot * 0.3 / static_cast<double>(c.series.size()), p.U(10) * 1.0) : 0;
   for (size_t k = 0; k < c.series.size(); ++k) {
     const TSeriesData& s = c.series[k];
-    const gdi::COLORREF col = Colour(k);
     const int shift = static_cast<int>(std::lround(dodge * (static_cast<double>(k) - (static_cast<double>(c.series.size()) - 1) / 2)));
-    std::vector<gdi::POINT> pts;
-    auto flush = [&] {
-      if (pts.size() > 1) {
-        p.Pen(col, 2);
-        gdi::Polyline(dc, pts.data(), static_cast<int>(pts.size()));
-      }
-      pts.clear();
-    };
-    for (size_t i = 0; i < s.y.size(); ++i) {
-      const bool ok = std::isfinite(s.y[i]) && (!scatter || (i < s.x.size() && std::isfinite(s.x[i])));
-      if (!ok) {
-        flush();
-        continue;
-      }
-      pts.push_back({scatter ? X(s.x[i]) : CX(i) + shift, Y(s.y[i])});
-    }
-    if (s.line) flush();
-    pts.clear();
-    if (c.type == TChartType::Area) {
-      std::vector<gdi::POINT> poly;
-      for (size_t i = 0; i < s.y.size(); ++i)
-        if (std::isfinite(s.y[i])) poly.push_back({CX(i), Y(s.y[i])});
-      if (poly.size() > 1) {
-        poly.push_back({poly.back().x, plot.bottom});
-        poly.push_back({poly.front().x, plot.bottom});
-        p.NoPen();
-        p.Brush(col);
-        gdi::Polygon(dc, poly.data(), static_cast<int>(poly.size()));
-      }
-    }
-    const TMarker m = s.marker == TMarker::Automatic ? (scatter ? TMarker::Circle : AutoMarker(k)) : s.marker;
-    const bool box = c.highLowLines || c.upDownBars;
-    // A point of a long series falling on a pixel its series has marked already would draw the same shape in
-    // the same colour again: it is drawn once (a scatter of many points marks far fewer pixels).
-    const long across = plot.right - plot.left + 1, down = plot.bottom - plot.top + 1;
-    const bool once = s.y.size() > 1000 && s.plus.empty() && s.minus.empty() && across > 0 && down > 0;
-    std::vector<bool> marked(once ? static_cast<size_t>(across * down) : 0);
-    for (size_t i = 0; i < s.y.size(); ++i) {
-      if (!std::isfinite(s.y[i]) || (scatter && (i >= s.x.size() || !std::isfinite(s.x[i])))) continue;
-      const int x = scatter ? X(s.x[i]) : CX(i) + shift, y = Y(s.y[i]);
-      if (once && x >= plot.left && x <= plot.right && y >= plot.top && y <= plot.bottom) {
-        const size_t at = static_cast<size_t>((y - plot.top) * across + (x - plot.left));
-        if (marked[at]) continue;
-        marked[at] = true;
-      }
-      ErrorBar(s, i, x, s.y[i], col);
-      Marker(p, m, x, y, box && m == TMarker::ShortDash ? std::max(2, static_cast<int>(slot * 0.15)) : r,
-             box ? RGB(0, 0, 0) : col);
-    }
-    if (s.trend && scatter) {
-      double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-      for (size_t i = 0; i < s.y.size() && i < s.x.size(); ++i)
-        if (std::isfinite(s.x[i]) && std::isfinite(s.y[i]))
-          n += 1, sx += s.x[i], sy += s.y[i], sxx += s.x[i] * s.x[i], sxy += s.x[i] * s.y[i];
-      const double den = n * sxx - sx * sx;
-      if (n >= 2 && std::fabs(den) > 0) {
-        const double b = (n * sxy - sx * sy) / den, a = (sy - b * sx) / n;
-        p.Pen(RGB(0, 0, 0), 1.5);
-        p.Line(X(xlo), Y(a + b * xlo), X(xhi), Y(a + b * xhi));
-      }
-    }
+    DrawSeriesLine(p, c, t, s, Colour(k), shift);
+    DrawMarkers(p, c, t, k, shift);
+    if (s.trend && t.scatter) DrawTrend(p, t, s);
   }
+}
+
+}  // namespace
+
+void DRAWCHART(HDC dc, const RECT& rc, const TChartData& c) {
+  const int W = rc.right - rc.left, H = rc.bottom - rc.top;
+  if (W < 20 || H < 20) return;
+  TPainter p(dc, std::max(0.5, std::min(W / 640.0, H / 400.0)));
+  p.ink_ = c.fore;
+  p.grey_ = c.grey;
+  RECT plot = DrawGround(p, rc, c);
+  DrawLegend(p, c, plot, W);
+  if (c.type == TChartType::Pie) {
+    DrawPie(p, c, plot);
+    return;
+  }
+  if (c.type == TChartType::Bar) {
+    DrawBarsAcross(p, c, plot, rc);
+    return;
+  }
+  TPlot t = ScalePlot(p, c, plot);
+  TCategoryLabels cats;
+  if (!LayOutAxes(p, c, rc, t, cats)) return;
+  DrawAxes(p, c, rc, t, cats);
+  if (t.bars) {
+    DrawColumns(p, c, t);
+    return;
+  }
+  if (!t.scatter && (c.highLowLines || c.upDownBars) && !c.series.empty()) DrawBoxes(p, c, t);
+  DrawSeries(p, c, t);
 }
 
 // ---- files --------------------------------------------------------------------------------------------------
