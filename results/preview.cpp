@@ -891,19 +891,9 @@ TPreviewSettings READPREVIEWINI(const std::string& cFile) {
   return s;
 }
 
-void KVPREVIEW(const PPrinter& oPrinter) {
-  const TPreviewSettings ini = READPREVIEWINI();
-  if (!oPrinter || oPrinter->lNoPreview) return;
-  if (P()) {
-    win::MessageBox(win::HWND{}, PvLang("미리보기가 이미 동작중입니다.", "A window preview is already running."),
-                    "", win::MB_OK | win::MB_ICONSTOP);
-    oPrinter->End(true);
-    return;
-  }
-  if (oPrinter->aMeta.empty()) {
-    oPrinter->End(true);
-    return;
-  }
+namespace {
+
+void RegisterPreviewClasses() {
   REGISTERMETAFILECLASS();
   win::WNDCLASS wc;
   if (!win::GetClassInfo("KvPreview", wc)) {
@@ -912,15 +902,19 @@ void KVPREVIEW(const PPrinter& oPrinter) {
     wc.hbrBackground = gdi::HBRUSH(gdi::GetStockObject(gdi::LTGRAY_BRUSH));
     win::RegisterClass(wc);
   }
-  auto* p = new TPreview;
-  P() = p;
-  p->oIni = ini;
-  p->oPrinter = oPrinter;
-  p->nRatio = oPrinter->nPageRatio > 0 ? oPrinter->nPageRatio / 100.0 : oPrinter->nPrnRatio;
-  const win::SIZE paper = PaperPixels();
-  p->nZoom = paper.cx > paper.cy ? 2 : 1;
-  // The menu.
-  p->hMenu = win::CreateMenu();
+  for (const char* cls : {"KvPrvButton", "KvPrvMsgBar"}) {
+    win::WNDCLASS bc;
+    if (win::GetClassInfo(cls, bc)) continue;
+    bc.lpfnWndProc = std::string(cls) == "KvPrvButton" ? CALLBACK_Button : CALLBACK_MsgBar;
+    bc.lpszClassName = cls;
+    bc.hCursor = win::LoadCursor(win::HINSTANCE{}, win::IDC_ARROW);
+    win::RegisterClass(bc);
+  }
+}
+
+// The menu: File, and Page with its zoom factors and moves.
+win::HMENU PreviewMenu() {
+  win::HMENU bar = win::CreateMenu();
   win::HMENU file = win::CreatePopupMenu(), page = win::CreatePopupMenu(), factor = win::CreatePopupMenu(),
              move = win::CreatePopupMenu();
   win::AppendMenu(file, win::MF_STRING, kPvPrint, PvLang("출력", "&Print"));
@@ -953,32 +947,14 @@ void KVPREVIEW(const PPrinter& oPrinter) {
   win::AppendMenu(page, win::MF_STRING, kPvOne, PvLang("한쪽보기", "&One Page"));
   win::AppendMenu(page, win::MF_SEPARATOR, 0, "");
   win::AppendMenu(page, win::MF_STRING, kPvSetup, PvLang("쪽 설정", "Page Setup"));
-  win::AppendMenu(p->hMenu, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(file.Number()), PvLang("파일", "&File"));
-  win::AppendMenu(p->hMenu, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(page.Number()), PvLang("쪽", "&Page"));
+  win::AppendMenu(bar, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(file.Number()), PvLang("파일", "&File"));
+  win::AppendMenu(bar, win::MF_POPUP, reinterpret_cast<win::UINT_PTR>(page.Number()), PvLang("쪽", "&Page"));
+  return bar;
+}
 
-  const win::SIZE screen{win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
-  const std::string title =
-      Sw().cTitle.empty() ? PvLang("미리보기", "Preview") + " - " + oPrinter->cDocument : Sw().cTitle;
-  const bool menu = !oPrinter->lNoMenu && Sw().lMenu;
-  p->hWnd = win::CreateWindowEx(Sw().lShowTop ? win::WS_EX_TOPMOST : 0, "KvPreview", title,
-                                win::WS_OVERLAPPEDWINDOW | win::WS_HSCROLL | win::WS_VSCROLL | win::WS_CLIPCHILDREN, 0,
-                                0, screen.cx, screen.cy, HWND{}, menu ? p->hMenu : win::HMENU{},
-                                win::HINSTANCE{}, nullptr);
-  if (!p->hWnd) {
-    Close();
-    return;
-  }
-  if (menu) win::SetMenu(p->hWnd, p->hMenu);
-  else win::DestroyMenu(p->hMenu), p->hMenu = {};
-  // The tool bar: picture buttons in groups, then the zoom factor and the page number.
-  for (const char* cls : {"KvPrvButton", "KvPrvMsgBar"}) {
-    win::WNDCLASS bc;
-    if (win::GetClassInfo(cls, bc)) continue;
-    bc.lpfnWndProc = std::string(cls) == "KvPrvButton" ? CALLBACK_Button : CALLBACK_MsgBar;
-    bc.lpszClassName = cls;
-    bc.hCursor = win::LoadCursor(win::HINSTANCE{}, win::IDC_ARROW);
-    win::RegisterClass(bc);
-  }
+// The tool bar: picture buttons in groups (those switched off left out), then the zoom factor and the page
+// number.
+void MakeToolBar(TPreview* p) {
   const struct {
     int id;
     const char* picture;
@@ -1027,6 +1003,61 @@ void KVPREVIEW(const PPrinter& oPrinter) {
   }
   p->hLabel = win::CreateWindowEx(0, "STATIC", "", win::WS_CHILD | win::WS_VISIBLE, x + 125, 9, 180, 18, p->hWnd,
                                   win::HMENU{}, win::HINSTANCE{}, nullptr);
+}
+
+// The font of the bar's texts: the settings' font, else the interface language's.
+void ChooseBarFont(TPreview* p) {
+  if (!p->oIni.cFont.empty()) {
+    p->oFont = kv::classes::KV_FONT(p->oIni.nFontSize, p->oIni.cFont);
+  } else if (PvKorean()) {
+    p->oFont = kv::classes::KV_FONT(10, kv::shell::CP949TEXT("굴림체"));
+  } else {
+    p->hFont = gdi::CreateFont(-12, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Ms Sans Serif");
+    p->lOwnFont = p->hFont != gdi::HFONT{};
+  }
+  if (p->oFont) p->hFont = p->oFont->hFont;
+}
+
+}  // namespace
+
+void KVPREVIEW(const PPrinter& oPrinter) {
+  const TPreviewSettings ini = READPREVIEWINI();
+  if (!oPrinter || oPrinter->lNoPreview) return;
+  if (P()) {
+    win::MessageBox(win::HWND{}, PvLang("미리보기가 이미 동작중입니다.", "A window preview is already running."),
+                    "", win::MB_OK | win::MB_ICONSTOP);
+    oPrinter->End(true);
+    return;
+  }
+  if (oPrinter->aMeta.empty()) {
+    oPrinter->End(true);
+    return;
+  }
+  RegisterPreviewClasses();
+  auto* p = new TPreview;
+  P() = p;
+  p->oIni = ini;
+  p->oPrinter = oPrinter;
+  p->nRatio = oPrinter->nPageRatio > 0 ? oPrinter->nPageRatio / 100.0 : oPrinter->nPrnRatio;
+  const win::SIZE paper = PaperPixels();
+  p->nZoom = paper.cx > paper.cy ? 2 : 1;
+  p->hMenu = PreviewMenu();
+
+  const win::SIZE screen{win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+  const std::string title =
+      Sw().cTitle.empty() ? PvLang("미리보기", "Preview") + " - " + oPrinter->cDocument : Sw().cTitle;
+  const bool menu = !oPrinter->lNoMenu && Sw().lMenu;
+  p->hWnd = win::CreateWindowEx(Sw().lShowTop ? win::WS_EX_TOPMOST : 0, "KvPreview", title,
+                                win::WS_OVERLAPPEDWINDOW | win::WS_HSCROLL | win::WS_VSCROLL | win::WS_CLIPCHILDREN, 0,
+                                0, screen.cx, screen.cy, HWND{}, menu ? p->hMenu : win::HMENU{},
+                                win::HINSTANCE{}, nullptr);
+  if (!p->hWnd) {
+    Close();
+    return;
+  }
+  if (menu) win::SetMenu(p->hWnd, p->hMenu);
+  else win::DestroyMenu(p->hMenu), p->hMenu = {};
+  MakeToolBar(p);
   p->hPage1 = win::CreateWindowEx(0, "KvMetaFile", "", win::WS_CHILD | win::WS_VISIBLE | win::WS_BORDER, 0, 0, 100, 100,
                                   p->hWnd, win::HMENU::FromNumber(static_cast<win::UINT_PTR>(1)), win::HINSTANCE{}, nullptr);
   p->hPage2 = win::CreateWindowEx(0, "KvMetaFile", "", win::WS_CHILD | win::WS_BORDER, 0, 0, 100, 100, p->hWnd,
@@ -1037,15 +1068,7 @@ void KVPREVIEW(const PPrinter& oPrinter) {
                                      p->hWnd, win::HMENU{}, win::HINSTANCE{}, nullptr);
     p->cMsg = DefaultMsg();
   }
-  if (!p->oIni.cFont.empty()) {
-    p->oFont = kv::classes::KV_FONT(p->oIni.nFontSize, p->oIni.cFont);
-  } else if (PvKorean()) {
-    p->oFont = kv::classes::KV_FONT(10, kv::shell::CP949TEXT("굴림체"));
-  } else {
-    p->hFont = gdi::CreateFont(-12, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Ms Sans Serif");
-    p->lOwnFont = p->hFont != gdi::HFONT{};
-  }
-  if (p->oFont) p->hFont = p->oFont->hFont;
+  ChooseBarFont(p);
   // The switches: no background picture; the start step when the job names none.
   if (!Sw().lWall) oPrinter->cWall.clear();
   if (oPrinter->nStartFacter <= 0) oPrinter->nStartFacter = Sw().nStartFactor;
