@@ -70,9 +70,11 @@ struct ExportResult {
 };
 
 // GCC 12 at -O1 reports the copy of the long KV_BIN_DIR text into a new string as running past a short
-// string's inline buffer (-Warray-bounds in char_traits.h); the string has grown to hold it first.
+// string's inline buffer (-Warray-bounds or -Wstringop-overflow in char_traits.h); the string has grown to
+// hold it first.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 // dlopen(KV_BIN_DIR/libkvcalc.so), dlsym(name), call, dlclose; stderr of the call is captured.
 inline ExportResult CallExport(const char* name, const std::string& in, const std::string& out) {
   ExportResult result;

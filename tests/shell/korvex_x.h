@@ -95,9 +95,11 @@ inline bool WaitIdle(pid_t pid, int ms = 15000) {
 
 // The path of a program built beside korvex.
 // GCC 12 at -O1 reports the copy of the long KV_BIN_DIR text into a new string as running past a short
-// string's inline buffer (-Warray-bounds in char_traits.h); the string has grown to hold it first.
+// string's inline buffer (-Warray-bounds or -Wstringop-overflow in char_traits.h); the string has grown to
+// hold it first.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 inline std::string Bin(const std::string& name) { return std::string(KV_BIN_DIR) + "/" + name; }
 #pragma GCC diagnostic pop
 

@@ -7,9 +7,10 @@
 #include "tests/tools/kvdbf/kvdbf_cli.h"
 
 // GCC 12 at -O1 reports the paths these tests join from long folder texts (P(...) + ":TAG", the fixtures'
-// folder + name) as copies past a short string's inline buffer (-Warray-bounds in char_traits.h); each
-// string has grown to hold its text first.
+// folder + name) as copies past a short string's inline buffer (-Warray-bounds or -Wstringop-overflow in
+// char_traits.h); each string has grown to hold its text first.
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 
 namespace {
 
