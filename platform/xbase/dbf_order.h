@@ -50,6 +50,10 @@ class TOrderList {
   virtual uint32_t Seek(const Value& key, bool soft, bool last, bool* found) = 0;
   // Whether the current record's key in the controlling order matches `key` as SEEK compares them.
   virtual bool KeyMatches(const Value& key) = 0;
+  // Whether the current record, as the area read it after a step or seek landed on it, has the key of
+  // the entry it landed on: in shared use another user may have changed it in between, and its key
+  // moves (ahead of the walk, where it is met then, or behind it).
+  virtual bool AsLanded() { return true; }
   // Position of a record in the controlling order (1-based; 0 when it has no key there), and the count
   // of keys in it.
   virtual int64_t KeyNo(uint32_t recno) = 0;

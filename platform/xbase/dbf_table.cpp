@@ -292,6 +292,24 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
   std::memcpy(buf, cache_.data() + static_cast<size_t>(recno - first) * hdr_.recordLen, hdr_.recordLen);
 }
 
+void TDbfTable::ReadRecordNow(uint32_t recno, uint8_t* buf) {
+  if (!opt_.shared || IsPending(recno) || IsLocked(recno)) {
+    ReadRecord(recno, buf);
+    return;
+  }
+  if (recno < 1 || recno > hdr_.recCount) ThrowTable(EG_BOUND, "Record number out of range", path_, "read");
+  lastRead_ = recno;
+  if (JumpBlock(RecordOffset(recno), buf, hdr_.recordLen) != hdr_.recordLen)
+    ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");
+  if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_) {
+    uint8_t* copy = cache_.data() + static_cast<size_t>(recno - cacheFirst_) * hdr_.recordLen;
+    if (std::memcmp(copy, buf, hdr_.recordLen) != 0) {
+      std::memcpy(copy, buf, hdr_.recordLen);
+      BlockChanged();
+    }
+  }
+}
+
 // Exclusive use: nobody else writes the file, so a record jumped to is read straight from the view,
 // which our own writes reach too; a second visit to its part of the file costs no read.
 void TDbfTable::JumpRead(uint32_t recno, uint8_t* buf) {

@@ -72,6 +72,9 @@ class TDbfTable {
   // while the reads go one by one; in shared use a block is trusted only until the lock protocol shows
   // that someone may have written since (see the read-ahead state below).
   void ReadRecord(uint32_t recno, uint8_t* buf);
+  // The record as the file holds it now, in shared use never the copy read ahead before another user's
+  // commit (which the copy then takes up); otherwise as ReadRecord.
+  void ReadRecordNow(uint32_t recno, uint8_t* buf);
   // The same bytes without a copy where the read-ahead block holds them (valid until the next read of
   // another record); otherwise ReadRecord into `scratch`, which is answered.
   const uint8_t* RecordView(uint32_t recno, uint8_t* scratch) {

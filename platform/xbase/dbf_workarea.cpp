@@ -461,6 +461,7 @@ bool TWorkArea::Visible() {
   if (eof_) return false;
   if (Settings().deleted && Deleted()) return false;
   if (filter_ && !filter_->EvalBool()) return false;
+  if (Ordered() && table_->Shared() && !orders_->AsLanded()) return false;
   return true;
 }
 
@@ -531,8 +532,14 @@ void TWorkArea::GoTo(int64_t recno) {
   if (recno > static_cast<int64_t>(table_->RecCount())) table_->RefreshCount();
   bof_ = false;
   if (recno >= 1 && recno <= static_cast<int64_t>(table_->RecCount())) {
+    // A GOTO (the window's too, when it shows its rows again) reads the record as stored now: in shared
+    // use the copy read ahead may be older than another user's commit, which the user would not see
+    // until the area moved elsewhere.
     recno_ = recno;
-    ReadCurrent();
+    blockRec_ = nullptr;
+    table_->ReadRecordNow(static_cast<uint32_t>(recno), buf_.data());
+    unread_ = false;
+    eof_ = false;
   } else {
     SetPhantom();
     bof_ = true;

@@ -225,9 +225,15 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
   if (o->type != KeyTypeOf(v)) o->meta.keySize = o->type == 'N' ? (fmt == IndexFormat::Cdx ? 8 : 10) : o->meta.keySize;
   if (o->meta.keySize < 1 || o->meta.keySize > maxKey)
     ThrowIndexError(EG_DATAWIDTH, "Invalid key length " + std::to_string(o->meta.keySize), spec.bag, "INDEX");
-  std::unique_ptr<TEntryRun> run = Collect(*o, spec.progress, spec.every);
+  // Shared use: a record another user still holds (appended, its commit to come) is left out, as a layout
+  // again leaves it: its commit, which does not know the new order, would leave it there under its blank
+  // record's key. The order accounts for the records before the first of them; the catch-up after the
+  // commit places the rest.
+  const uint32_t last = static_cast<uint32_t>(wa_.LastRec());
+  const std::vector<uint32_t> held = HeldElsewhere(last);
+  std::unique_ptr<TEntryRun> run = Collect(*o, spec.progress, spec.every, last, held);
   if (!run) return false;
-  uint32_t records = static_cast<uint32_t>(wa_.LastRec());
+  uint32_t records = held.empty() ? last : held.front() - 1;
   uint32_t keys = static_cast<uint32_t>(run->Size());
 
   std::string path = Canonical(spec.bag);

@@ -251,6 +251,33 @@ std::map<std::string, std::weak_ptr<TBagData>>& OpenBags();
 
 std::shared_ptr<TBagData> SharedBag(const std::string& canonical);
 
+// The records one walk has met: a bit a record, and the words set listed, so that a new walk clears
+// only what the last one set.
+class TMetRecords {
+ public:
+  bool Has(uint32_t r) const {
+    const size_t w = r >> 6;
+    return w < bits_.size() && (bits_[w] >> (r & 63) & 1);
+  }
+  void Add(uint32_t r) {
+    const size_t w = r >> 6;
+    if (w >= bits_.size()) bits_.resize(std::max(w + 1, bits_.size() * 2), 0);
+    if (!bits_[w]) touched_.push_back(static_cast<uint32_t>(w));
+    bits_[w] |= uint64_t{1} << (r & 63);
+  }
+  void Remove(uint32_t r) {
+    if (Has(r)) bits_[r >> 6] &= ~(uint64_t{1} << (r & 63));
+  }
+  void Clear() {
+    for (uint32_t w : touched_) bits_[w] = 0;
+    touched_.clear();
+  }
+
+ private:
+  std::vector<uint64_t> bits_;
+  std::vector<uint32_t> touched_;
+};
+
 // One area's view of an order: the shared data, the key and FOR compiled for this area, its scope and
 // the place of its last step.
 struct TOrder {
@@ -271,6 +298,10 @@ struct TOrder {
   // The key of the entry the last step ended on: the next step starts from that entry, also after
   // another user changed the order or the record (whose key as this area read it may differ).
   std::string curKey;
+  // The walk under way: the direction of its steps (0: the next step begins one) and the records it met.
+  // A walk goes on while each step starts from the entry the last one landed on, in the same direction.
+  int walkDir = 0;
+  TMetRecords met;
   TOrderStore& S() { return *d->store; }
 };
 
@@ -410,6 +441,7 @@ class TIndexOrderList final : public TOrderList {
   uint32_t SeekIn(TOrder& o, const std::string& s, bool soft, bool last, bool* found);
 
   bool KeyMatches(const Value& key) override;
+  bool AsLanded() override;
 
   int64_t KeyNo(uint32_t recno) override;
   int64_t KeyCount() override;
@@ -571,6 +603,7 @@ class TIndexOrderList final : public TOrderList {
   void AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, TEntryRun& run, uint32_t keys, uint32_t records);
 
   void CatchUp();
+  void Sign(TBagData& b);
 
   bool FillGap(TBagData& b, uint32_t n);
   std::vector<TOrder*> ViewsOf(const TBagData* b);

@@ -3,6 +3,7 @@
 //   cursor current (the file unchanged since) --> the next entry from the cursor
 //   file changed meanwhile --> the kept entry found again by its key and record, then the next one
 //   entry gone (its record took another key) --> from where that key stood
+//   a record the walk met already (its key moved ahead of the walk) --> passed over
 // A seek in shared use reads from memory without a lock while the file's counters stand still
 // (trusted), else under the read lock after a catch-up.
 // Every read section here begins through ReadOrder: a change mark met there (a writer stopped between
@@ -55,6 +56,7 @@ uint32_t TIndexOrderList::Edge(bool top) {
   bool ok;
   if (top) ok = o.scopeTop ? WLowerBound(o, *o.scopeTop, -1, c) : WFirst(o, c);
   else ok = o.scopeBottom ? (WLowerBound(o, *o.scopeBottom, +1, c) ? WPrev(o, c) : WLast(o, c)) : WLast(o, c);
+  o.walkDir = 0;
   return Land(o, c, ok);
 }
 
@@ -108,6 +110,7 @@ uint32_t TIndexOrderList::SeekIn(TOrder& o, const std::string& s, bool soft, boo
   if (!ok || !InScope(o, c)) return 0;
   // The two paths trade places: the order's old one is the next seek's scratch, and neither allocates.
   std::swap(o.cur, c);
+  o.walkDir = 0;
   o.curRec = o.S().Recno(o.cur);
   o.curKey.assign(o.S().KeyView(o.cur));
   Known(o.curRec);
@@ -123,6 +126,17 @@ bool TIndexOrderList::KeyMatches(const Value& key) {
   if (KeyTypeOf(key) != o.type) return false;
   std::string s = SeekKey(key, o.type, o.fmt, o.meta.keySize, o.meta.keyDec);
   return EncodeCurrent(o).compare(0, s.size(), s) == 0;
+}
+
+// A record changed by another user between the step that landed on it and the area's read is not the
+// entry's: it is passed over (and not counted as met), to be met at its new key if that lies ahead.
+bool TIndexOrderList::AsLanded() {
+  TOrder& o = *Current();
+  if (!o.curRec || o.curRec != wa_.RecNo() || File(o).Private()) return true;
+  std::optional<std::string> k = Evaluate(o);
+  if (k && *k == o.curKey) return true;
+  o.met.Remove(o.curRec);
+  return false;
 }
 
 int64_t TIndexOrderList::KeyNo(uint32_t recno) {
@@ -212,7 +226,8 @@ void TIndexOrderList::ReadOrder(TOrder& o, std::optional<TReadSection>& rs) {
 }
 
 // A step from the current record: from where the last step ended when nothing changed since, else
-// from the record's entry, or (a record the order does not hold) from where its key would go.
+// from the record's entry, or (a record the order does not hold) from where its key would go. Steps in
+// one direction, each from where the last one landed, are one walk, which meets a record once.
 uint32_t TIndexOrderList::Step(uint32_t from, int dir) {
   TOrder& o = *Current();
   std::optional<TReadSection> rs;
@@ -221,6 +236,11 @@ uint32_t TIndexOrderList::Step(uint32_t from, int dir) {
   bool ok;
   const bool landed = o.curRec == from && from != 0;
   const bool current = landed && o.cur.version == File(o).Version() && !o.cur.path.empty();
+  if (!landed || o.walkDir != dir) {
+    o.met.Clear();
+    if (from) o.met.Add(from);
+    o.walkDir = dir;
+  }
   // The order changed since the last step (or the walk starts anew here): whoever changed it wrote its
   // records first, so what was read ahead of the table may be older than the entries met from now on.
   if (!current) FreshRecords();
@@ -235,7 +255,14 @@ uint32_t TIndexOrderList::Step(uint32_t from, int dir) {
     if (dir > 0) ok = WLowerBound(o, k, +1, c);
     else ok = WLowerBound(o, k, -1, c) ? WPrev(o, c) : WLast(o, c);
   }
-  return Land(o, c, ok);
+  // A record the walk met already is passed over: another user moved its key ahead of the walk since
+  // (or this area did, through the record the walk stood on). Its change came during the walk, which
+  // meets such a record once or not at all.
+  while (ok && o.met.Has(o.S().Recno(c))) ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
+  const uint32_t r = Land(o, c, ok);
+  if (r) o.met.Add(r);
+  else o.walkDir = 0;
+  return r;
 }
 
 uint32_t TIndexOrderList::Land(TOrder& o, TCursor& c, bool ok) {

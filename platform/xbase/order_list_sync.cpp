@@ -142,7 +142,28 @@ void TIndexOrderList::FillBefore(TBagData& b, uint32_t recno) {
 // leaves the orders accounting for fewer records than the table, which the next catch-up mends.
 void TIndexOrderList::BeforeAppend() {
   SyncAll();
+  for (TBagData* b : Sorted())
+    if (!b->file->Private() && !b->file->ReadOnly() && !Ours(*b->file, b->file->Header())) Sign(*b);
   Begin([](const TBagData& b) { return !Owes(b); });
+}
+
+// A shared file our writer has not signed (another program's) is signed in a write section of its own
+// before a record is appended, its orders' facts written as they stand, so that the record owes its keys
+// there as in our own files: placed at the append they were a blank record's, which other users' walks
+// met at the top before the record's commit moved them.
+void TIndexOrderList::Sign(TBagData& b) {
+  TIndexFile& f = *b.file;
+  f.BeginWrite();
+  try {
+    Fresh(b);
+    for (auto& o : b.orders) o->store->Assume(o->store->Count(), o->store->Records());
+    f.EndWrite([&b] {
+      for (auto& o : b.orders) o->store->Finish();
+    });
+  } catch (...) {
+    f.AbandonWrite(false);
+    throw;
+  }
 }
 
 void TIndexOrderList::AfterAppend(uint32_t recno) {

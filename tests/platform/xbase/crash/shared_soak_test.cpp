@@ -1,8 +1,8 @@
 // Soak and kill campaign of shared use: on one DBFCDX table with a memo, two structural CDX tags and an
 // NTX order, four writers append in runs of 1-30 records (Commit, then Unlock) and now and then change a
-// record's name under its lock or seek their own records; a reader walks the ID or SEQ order from the top
-// or back from the bottom, checking each walk as it goes (no record twice, no ID back from the one
-// before, none missed that was committed when it began), and seeks; a lock holder keeps an index file's
+// record's name under its lock or seek their own records; a reader walks the ID, SEQ or NAME order from
+// the top or back from the bottom, checking each walk as it goes (no record twice, no key back from the
+// one before, none missed that was committed when it began and kept its key), and seeks; a lock holder keeps an index file's
 // update lock past every writer's patience. One writer is killed at a seeded moment of each round, the
 // others write a last record once it is killed and close cleanly. After each round every record a writer
 // was told was committed is in the table once, as written; every order walks as the table sorted by its
@@ -154,45 +154,63 @@ void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point unt
   areas.CloseAll();
 }
 
-// Walks the ID (or SEQ) order from the top, or back from the bottom: every record is met once at most,
-// its ID as the table holds it never back from the one met before in the walk's direction, and every
-// record that had its ID when the walk began is met; a seek finds such a record. A record a writer
-// appends is in the orders only once its commit placed its keys: it is met once, at its ID, or not at
-// all.
+// Walks the ID (or SEQ) order, or the NAME order writers edit, from the top or back from the bottom:
+// every record is met once at most, its key as the table holds it never back from the one met before in
+// the walk's direction, and every record that had its ID when the walk began is met, but for one whose
+// name a writer changed meanwhile in a NAME walk (its change came during the walk: met once or not at
+// all); a seek finds such a record. A record a writer appends is in the orders only once its commit
+// placed its keys: it is met once, at its key, or not at all.
 void Reader(const std::string& dir, uint64_t seed, TClock::time_point until) {
   std::mt19937_64 rng(seed);
   TWorkAreas areas;
   OpenBesideOthers(areas, dir);
   TWorkArea& wa = *areas.Current();
+  auto nameOf = [&] { return wa.FieldGetByName("NAME").Str(); };
   while (TClock::now() < until) {
     try {
       OrdSetFocus(wa, 0);
       std::map<uint32_t, int64_t> before;
+      std::map<uint32_t, std::string> names;
       const int64_t last = wa.LastRec();
       for (int64_t r = 1; r <= last; ++r) {
         wa.GoTo(r);
         const auto id = static_cast<int64_t>(wa.FieldGetByName("ID").Num());
         if (id) before[static_cast<uint32_t>(r)] = id;
+        names[static_cast<uint32_t>(r)] = nameOf();
       }
-      OrdSetFocus(wa, std::string(rng() % 2 ? "ID" : "SEQ"));
+      const uint64_t pick = rng() % 3;
+      const bool byName = pick == 2;
+      OrdSetFocus(wa, std::string(byName ? "NAME" : pick ? "ID" : "SEQ"));
       const bool back = rng() % 3 == 0;
       const std::string walk = "walk of " + OrdName(wa) + (back ? " backward" : "");
       std::set<uint32_t> met;
       int64_t prev = back ? INT64_MAX : INT64_MIN;
+      std::string prevName;
       auto visit = [&] {
         const auto r = static_cast<uint32_t>(wa.RecNo());
         const auto id = static_cast<int64_t>(wa.FieldGetByName("ID").Num());
+        const std::string name = nameOf();
         if (!met.insert(r).second) Fault(dir, walk + " met record " + std::to_string(r) + " twice");
-        if (back ? id > prev : id < prev)
+        if (byName && met.size() > 1 && (back ? name > prevName : name < prevName))
+          Fault(dir, walk + " stepped back from " + prevName + " to " + name + " (record " + std::to_string(r) + ")");
+        if (!byName && (back ? id > prev : id < prev))
           Fault(dir, walk + " stepped back from " + std::to_string(prev) + " to " + std::to_string(id) + " (record " + std::to_string(r) + ")");
         prev = id;
+        prevName = name;
       };
       if (back)
         for (wa.GoBottom(); !wa.Bof(); wa.Skip(-1)) visit();
       else
         for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) visit();
-      for (auto [r, id] : before)
-        if (!met.count(r)) Fault(dir, walk + " missed record " + std::to_string(r) + " (ID " + std::to_string(id) + ")");
+      for (auto [r, id] : before) {
+        if (met.count(r)) continue;
+        if (byName) {
+          wa.GoTo(r);
+          if (nameOf() != names[r]) continue;  // edited during the walk
+        }
+        Fault(dir, walk + " missed record " + std::to_string(r) + " (ID " + std::to_string(id) + ")");
+      }
+      OrdSetFocus(wa, std::string("ID"));
       for (int i = 0; i < 20 && !before.empty(); ++i) {
         auto it = std::next(before.begin(), static_cast<long>(rng() % before.size()));
         if (!wa.Seek(Value::Num(static_cast<double>(it->second), 0)) || static_cast<uint32_t>(wa.RecNo()) != it->first)

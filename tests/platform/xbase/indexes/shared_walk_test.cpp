@@ -7,6 +7,8 @@
 //                     short walks now and then
 //   WalkStoppedWhile  the walker stopped between two steps while another user changes the order around
 //                     the entry it stands on, for each change that can move its place
+//   WalkBesideKeyEdits  the walker stopped while another user edits records' keys across its place
+//   IndexOnBesideAHeldAppend  an order created while another user holds a record it appended
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -348,16 +350,20 @@ bool ChangeDone(const TStopCase& c, const std::vector<TPlaced>& before, size_t w
   return true;
 }
 
-// Walks on from where the area stands to the end (or back to the top), checking every record met, and
-// then that every record up to `committed` was met.
-void WalkOn(TWorkArea& wa, TWalkCheck& check, bool back, uint32_t committed) {
+// Walks on from where the area stands to the end (or back to the top), checking every record met (and,
+// forward with `positions`, their ordKeyNo), and then that every record of `owed` was met.
+void WalkOn(TWorkArea& wa, TWalkCheck& check, bool back, const std::set<uint32_t>& owed, bool positions = true) {
   if (back)
     for (wa.Skip(-1); !wa.Bof(); wa.Skip(-1)) check.Met(wa, false);
   else
-    for (wa.Skip(1); !wa.Eof(); wa.Skip(1)) check.Met(wa, true);
-  std::set<uint32_t> before;
-  for (uint32_t r = 1; r <= committed; ++r) before.insert(r);
-  check.MetAll(before);
+    for (wa.Skip(1); !wa.Eof(); wa.Skip(1)) check.Met(wa, positions);
+  check.MetAll(owed);
+}
+
+std::set<uint32_t> RecordsUpTo(uint32_t n) {
+  std::set<uint32_t> v;
+  for (uint32_t r = 1; r <= n; ++r) v.insert(r);
+  return v;
 }
 
 class WalkStoppedWhile : public ::testing::TestWithParam<TStopCase> {};
@@ -398,7 +404,7 @@ TEST_P(WalkStoppedWhile, AnotherUserChangesTheOrderAroundItsEntry) {
   ASSERT_EQ(wa.RecNo(), start[w].recno);
   other.Go();
   ASSERT_EQ(other.Finish(), 0) << "the other user's change failed or never came about";
-  WalkOn(wa, check, c.back, 600);
+  WalkOn(wa, check, c.back, RecordsUpTo(600));
   ExpectNoFaults(dir);
 }
 
@@ -420,13 +426,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, WalkStoppedWhile, ::testing::ValuesIn(AllStopCas
 // walk's own start); its commit places it once, at its own key, ahead of the walker here. Another
 // user's catch-up placed its blank key, the walk met it at the top, and its commit moved it ahead, where
 // the walk met it again.
-class WalkBesideAHeldAppend : public ::testing::TestWithParam<std::tuple<IndexFormat, bool>> {};
+// With `foreign` the index file is one another program wrote (no signature of ours), whose first shared
+// append placed the record's blank key at once: the walk met the record before its commit, at the top.
+class WalkBesideAHeldAppend : public ::testing::TestWithParam<std::tuple<IndexFormat, bool, bool>> {};
+
+// Takes our writer's signature out of the index file, as another program leaves it.
+void Unsign(const std::string& dir, IndexFormat f) {
+  std::fstream io(kvidx::BagOf(dir, f), std::ios::in | std::ios::out | std::ios::binary);
+  io.seekp(f == IndexFormat::Ntx ? kvhdr::kNtxOffSig : kvhdr::kCdxOffSig);
+  io.write("\0\0\0\0", 4);
+}
 
 TEST_P(WalkBesideAHeldAppend, MeetsTheRecordOnceAtItsOwnKey) {
-  const auto [f, back] = GetParam();
+  const auto [f, back, foreign] = GetParam();
   kvidx::TempDir tmp;
   const std::string dir = tmp.Path();
   MakeDeepTable(dir, f);
+  if (foreign) Unsign(dir, f);
   crash::TActor holder([&](const auto& next) {
     TWorkAreas areas;
     kvidx::UseNameShared(areas, dir, f);
@@ -458,13 +474,14 @@ TEST_P(WalkBesideAHeldAppend, MeetsTheRecordOnceAtItsOwnKey) {
   if (back) wa.GoBottom();
   else wa.GoTop();
   for (check.Met(wa, !back); !wa.Eof() && !wa.Bof() && wa.RecNo() != 150;) {
+    if (wa.RecNo() == 601) Fault(dir, "the held record 601 met before its commit");
     wa.Skip(back ? -1 : 1);
     check.Met(wa, !back);
   }
   ASSERT_EQ(wa.RecNo(), 150);
   holder.Go();     // record 601 named and committed
   ASSERT_EQ(holder.Finish(), 0);
-  WalkOn(wa, check, back, 600);
+  WalkOn(wa, check, back, RecordsUpTo(600));
   ExpectNoFaults(dir);
   // Both appended records are in the order once, at their own keys, for the next walk.
   std::vector<uint32_t> walk = kvidx::Walk(wa);
@@ -473,10 +490,178 @@ TEST_P(WalkBesideAHeldAppend, MeetsTheRecordOnceAtItsOwnKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WalkBesideAHeldAppend,
-                         ::testing::Combine(::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx), ::testing::Bool(), ::testing::Bool()),
                          [](const auto& i) {
                            return std::string(std::get<0>(i.param) == IndexFormat::Cdx ? "Cdx" : "Ntx") +
-                                  (std::get<1>(i.param) ? "Backward" : "Forward");
+                                  (std::get<1>(i.param) ? "Backward" : "Forward") + (std::get<2>(i.param) ? "InAForeignFile" : "");
                          });
+
+// An order created (INDEX ON) in shared use while another user holds a record it appended: the record's
+// key is not its blank record's, which its commit (that does not know the new order) never moved, but
+// the one its commit gave it, placed by the next catch-up; a record committed after it has one key. The
+// order then walks as the table sorted by NAME.
+class IndexOnBesideAHeldAppend : public ::testing::TestWithParam<IndexFormat> {};
+
+TEST_P(IndexOnBesideAHeldAppend, TheNewOrderTakesTheRecordAtItsCommittedKey) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeDeepTable(dir, f);
+  crash::TActor holder([&](const auto& next) {
+    TWorkAreas areas;
+    kvidx::UseNameShared(areas, dir, f);
+    TWorkArea& wa = *areas.Current();
+    next();
+    if (!wa.AppendBlank()) throw std::runtime_error("append refused");
+    next();
+    wa.FieldPutByName("NAME", Value::Char("K01500A"));
+    wa.Commit();
+    wa.Unlock();
+    areas.CloseAll();
+  });
+  holder.Go();  // record 601 appended and held
+  holder.Ready();
+  TWorkAreas areas;
+  kvidx::UseNameShared(areas, dir, f);
+  TWorkArea& wa = *areas.Current();
+  AppendNamed(wa, "K00005");  // record 602, committed after it
+  TIndexCreate c;
+  c.bag = f == IndexFormat::Cdx ? dir + "/T.CDX" : dir + "/NAME2.NTX";
+  c.tag = "NAME2";
+  c.key = "NAME";
+  c.format = f;
+  ASSERT_TRUE(OrdCreate(wa, c));
+  holder.Go();  // record 601 named and committed
+  ASSERT_EQ(holder.Finish(), 0);
+  std::vector<std::string> sorted;
+  for (int64_t r = 1; r <= wa.LastRec(); ++r) {
+    wa.GoTo(r);
+    sorted.push_back(Trimmed(wa.FieldGetByName("NAME").Str()));
+  }
+  std::sort(sorted.begin(), sorted.end());
+  for (const char* tag : {"NAME2", "NAME"}) {
+    OrdSetFocus(wa, std::string(tag));
+    std::vector<std::string> walked;
+    std::set<uint32_t> met;
+    for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) {
+      walked.push_back(Trimmed(wa.FieldGetByName("NAME").Str()));
+      met.insert(static_cast<uint32_t>(wa.RecNo()));
+    }
+    EXPECT_EQ(walked, sorted) << tag;
+    EXPECT_EQ(met.size(), 602u) << tag;
+    EXPECT_EQ(OrdKeyCount(wa), 602) << tag;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, IndexOnBesideAHeldAppend, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
+                         [](const auto& i) { return std::string(i.param == IndexFormat::Cdx ? "Cdx" : "Ntx"); });
+
+// ---- Keys another user changes during the walk -------------------------------------------------------
+
+// What another user does to NAME keys, one committed edit at a time, while the walker stands on record
+// 150 (K01500); ahead and behind in the walk's direction.
+enum class TEdit {
+  MetOnesAhead,      // forty records the walk met take keys just ahead of the walker's (its page splits)
+  ComingOnesBehind,  // forty records still ahead take keys behind it
+  ItsOwnAhead,       // the walker's record takes a key far ahead
+  ItsOwnBehind,      // and one far behind
+};
+const char* const kEditNames[] = {"MetOnesAhead", "ComingOnesBehind", "ItsOwnAhead", "ItsOwnBehind"};
+
+struct TEditCase {
+  IndexFormat f;
+  bool back, filtered;
+  TEdit edit;
+};
+
+// The records edited and their new names.
+std::vector<std::pair<uint32_t, std::string>> Edits(const TEditCase& c) {
+  // Records 100..139 (K01000..K01390) lie behind the walker going forward, 160..199 going backward.
+  const uint32_t met = c.back ? 160 : 100, coming = c.back ? 100 : 160;
+  std::vector<std::pair<uint32_t, std::string>> v;
+  char b[32];
+  for (uint32_t i = 0; i < 40; ++i) {
+    if (c.edit == TEdit::MetOnesAhead) {
+      std::snprintf(b, sizeof b, c.back ? "K01499Z%02u" : "K01500A%02u", i);
+      v.push_back({met + i, b});
+    } else if (c.edit == TEdit::ComingOnesBehind) {
+      std::snprintf(b, sizeof b, c.back ? "K05999Z%02u" : "K00999Z%02u", i);
+      v.push_back({coming + i, b});
+    }
+  }
+  if (c.edit == TEdit::ItsOwnAhead) v.push_back({150, c.back ? "K00500A" : "K02500A"});
+  if (c.edit == TEdit::ItsOwnBehind) v.push_back({150, c.back ? "K02500A" : "K00500A"});
+  return v;
+}
+
+// Another user's edit moves a record's key during the walk. A record the walk met is not met again at
+// its new key ahead (it was met twice); one whose key moves behind the walker is met once or not at all
+// (the edit is committed during the walk); every other record is met once, keys in order.
+class WalkBesideKeyEdits : public ::testing::TestWithParam<TEditCase> {};
+
+TEST_P(WalkBesideKeyEdits, MeetsEveryRecordOnceAtMost) {
+  const TEditCase c = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeDeepTable(dir, c.f);
+  const auto edits = Edits(c);
+  crash::TActor other([&](const auto& next) {
+    TWorkAreas areas;
+    kvidx::UseNameShared(areas, dir, c.f);
+    TWorkArea& wa = *areas.Current();
+    next();
+    for (const auto& [r, name] : edits) {
+      wa.GoTo(r);
+      if (!wa.RLock()) ::_exit(4);
+      wa.FieldPutByName("NAME", Value::Char(name));
+      wa.Commit();
+      wa.Unlock();
+    }
+    areas.CloseAll();
+  });
+  other.Ready();
+  const auto visible = [&](uint32_t r) { return !c.filtered || r % 7 != 0; };
+  std::set<uint32_t> owed;
+  for (uint32_t r = 1; r <= 600; ++r)
+    if (visible(r)) owed.insert(r);
+  if (c.edit == TEdit::ComingOnesBehind)
+    for (const auto& e : edits) owed.erase(e.first);
+  TWorkAreas areas;
+  kvidx::UseNameShared(areas, dir, c.f);
+  TWorkArea& wa = *areas.Current();
+  if (c.filtered) wa.SetFilter("RECNO() % 7 <> 0");
+  TWalkCheck check(dir, "walk", "NAME", c.back);
+  if (c.back) wa.GoBottom();
+  else wa.GoTop();
+  for (check.Met(wa); !wa.Eof() && !wa.Bof() && wa.RecNo() != 150;) {
+    wa.Skip(c.back ? -1 : 1);
+    check.Met(wa);
+  }
+  ASSERT_EQ(wa.RecNo(), 150);
+  other.Go();
+  ASSERT_EQ(other.Finish(), 0) << "the other user's edits failed";
+  // Positions are not checked: a key leaving from behind the walker moves those ahead back.
+  WalkOn(wa, check, c.back, owed, false);
+  // The next walk meets every record once, at its new key.
+  wa.SetFilter("");
+  TWalkCheck again(dir, "the walk after", "NAME", false);
+  for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) again.Met(wa);
+  again.MetAll(RecordsUpTo(600));
+  ExpectNoFaults(dir);
+}
+
+std::vector<TEditCase> AllEditCases() {
+  std::vector<TEditCase> v;
+  for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx})
+    for (bool back : {false, true})
+      for (bool filtered : {false, true})
+        for (int e = 0; e < static_cast<int>(std::size(kEditNames)); ++e) v.push_back({f, back, filtered, static_cast<TEdit>(e)});
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WalkBesideKeyEdits, ::testing::ValuesIn(AllEditCases()), [](const auto& i) {
+  return std::string(i.param.f == IndexFormat::Cdx ? "Cdx" : "Ntx") + (i.param.back ? "Backward" : "Forward") +
+         (i.param.filtered ? "Filtered_" : "_") + kEditNames[static_cast<int>(i.param.edit)];
+});
 
 }  // namespace

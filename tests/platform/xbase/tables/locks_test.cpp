@@ -170,7 +170,11 @@ TEST_P(Shared, ReadAheadYieldsToLocksAndCommittedWrites) {
   struct Case {
     const char* how;
     std::function<void()> reread;  // A's step after B's write to record 5; A is then on record 5
+    int64_t standing = 3;          // where A stands meanwhile (its block read ahead holds record 5)
   } cases[] = {
+      {"GOTO", [&] { a->GoTo(5); }},
+      // A window showing its rows again after another user's commit.
+      {"GOTO the record it stands on", [&] { a->GoTo(5); }, 5},
       {"RLOCK", [&] { a->GoTo(5); ASSERT_TRUE(a->RLock()); a->Unlock(); }},
       {"SKIP onto it, then RLOCK", [&] { a->Skip(2); ASSERT_TRUE(a->RLock()); a->Unlock(); }},
       {"SKIP 0", [&] { a->GoTo(5); a->Skip(0); }},
@@ -187,7 +191,7 @@ TEST_P(Shared, ReadAheadYieldsToLocksAndCommittedWrites) {
   int value = 500;
   for (const Case& c : cases) {
     a->GoTop();
-    a->Skip(2);  // record 3: the block read ahead holds record 5
+    a->Skip(c.standing - 1);
     bWrites(5, ++value);
     c.reread();
     EXPECT_EQ(a->RecNo(), 5) << c.how;
