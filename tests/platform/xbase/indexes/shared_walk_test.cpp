@@ -88,6 +88,7 @@ class TWalkCheck {
       if (!met_.count(r)) Fault(dir_, what_ + ": missed record " + std::to_string(r));
   }
   int Steps() const { return steps_; }
+  bool Has(uint32_t r) const { return met_.count(r) > 0; }
 
  private:
   std::string dir_, what_, field_;
@@ -350,6 +351,17 @@ bool ChangeDone(const TStopCase& c, const std::vector<TPlaced>& before, size_t w
   return true;
 }
 
+// Walks from the top (or back from the bottom) to record `to`, checking every record met (and, with
+// `positions`, their ordKeyNo).
+void WalkTo(TWorkArea& wa, TWalkCheck& check, bool back, uint32_t to, bool positions) {
+  if (back) wa.GoBottom();
+  else wa.GoTop();
+  for (check.Met(wa, positions); !wa.Eof() && !wa.Bof() && wa.RecNo() != to;) {
+    wa.Skip(back ? -1 : 1);
+    check.Met(wa, positions);
+  }
+}
+
 // Walks on from where the area stands to the end (or back to the top), checking every record met (and,
 // forward with `positions`, their ordKeyNo), and then that every record of `owed` was met.
 void WalkOn(TWorkArea& wa, TWalkCheck& check, bool back, const std::set<uint32_t>& owed, bool positions = true) {
@@ -395,12 +407,7 @@ TEST_P(WalkStoppedWhile, AnotherUserChangesTheOrderAroundItsEntry) {
   kvidx::UseNameShared(areas, dir, c.f);
   TWorkArea& wa = *areas.Current();
   TWalkCheck check(dir, "walk", "NAME", c.back);
-  if (c.back) wa.GoBottom();
-  else wa.GoTop();
-  for (check.Met(wa, !c.back); !wa.Eof() && !wa.Bof() && wa.RecNo() != start[w].recno;) {
-    wa.Skip(c.back ? -1 : 1);
-    check.Met(wa, !c.back);
-  }
+  WalkTo(wa, check, c.back, start[w].recno, !c.back);
   ASSERT_EQ(wa.RecNo(), start[w].recno);
   other.Go();
   ASSERT_EQ(other.Finish(), 0) << "the other user's change failed or never came about";
@@ -471,13 +478,8 @@ TEST_P(WalkBesideAHeldAppend, MeetsTheRecordOnceAtItsOwnKey) {
   kvidx::UseNameShared(areas, dir, f);
   TWorkArea& wa = *areas.Current();
   TWalkCheck check(dir, "walk", "NAME", back);
-  if (back) wa.GoBottom();
-  else wa.GoTop();
-  for (check.Met(wa, !back); !wa.Eof() && !wa.Bof() && wa.RecNo() != 150;) {
-    if (wa.RecNo() == 601) Fault(dir, "the held record 601 met before its commit");
-    wa.Skip(back ? -1 : 1);
-    check.Met(wa, !back);
-  }
+  WalkTo(wa, check, back, 150, !back);
+  if (check.Has(601)) Fault(dir, "the held record 601 met before its commit");
   ASSERT_EQ(wa.RecNo(), 150);
   holder.Go();     // record 601 named and committed
   ASSERT_EQ(holder.Finish(), 0);
@@ -631,12 +633,7 @@ TEST_P(WalkBesideKeyEdits, MeetsEveryRecordOnceAtMost) {
   TWorkArea& wa = *areas.Current();
   if (c.filtered) wa.SetFilter("RECNO() % 7 <> 0");
   TWalkCheck check(dir, "walk", "NAME", c.back);
-  if (c.back) wa.GoBottom();
-  else wa.GoTop();
-  for (check.Met(wa); !wa.Eof() && !wa.Bof() && wa.RecNo() != 150;) {
-    wa.Skip(c.back ? -1 : 1);
-    check.Met(wa);
-  }
+  WalkTo(wa, check, c.back, 150, false);
   ASSERT_EQ(wa.RecNo(), 150);
   other.Go();
   ASSERT_EQ(other.Finish(), 0) << "the other user's edits failed";
