@@ -34,25 +34,25 @@ inline int KeyCmp(const char* a, const char* b, size_t n) {
 }
 
 struct TNode {
-  // The members a search reads on every page come first, so that they share as few cache lines as
-  // the page's others allow: the keys, the record numbers' bounds, the links to the decoded children
-  // and the children's pages.
-  std::string keys;
-  std::vector<uint32_t> recnos;
+  // The members a search reads or stamps on every page come first, in two cache lines: the page's
+  // use, the links to its decoded children and the children's pages, then its keys and the record
+  // numbers' bounds.
+  //
+  // The cache's clock when the page was last used (found, gone through, put).
+  mutable uint64_t used = 0;
   // The decoded children a search went through, kept while the order has not changed (`kidEpoch`):
   // a search then goes down the tree without looking pages up.
   uint64_t kidEpoch = 0;
   std::vector<std::shared_ptr<TNode>> kids;
   std::vector<uint64_t> children;
+  std::string keys;
+  std::vector<uint32_t> recnos;
   bool leaf = true;
   uint64_t left = 0, right = 0;  // CDX siblings (kNoPage = none)
   uint32_t attr = 0;             // CDX attributes
   int64_t subtree = -1;          // entries below and in this page (Rank), for `epoch`
   uint64_t epoch = 0;
-  // The cache's clock when the page was last used (found, gone through, put), and the memory it was
-  // counted for when it was put.
-  mutable uint64_t used = 0;
-  size_t bytes = 0;
+  size_t bytes = 0;  // the memory the page was counted for when it was put
 
   int N() const { return static_cast<int>(recnos.size()); }
   std::string_view Key(int i, int kl) const { return {keys.data() + static_cast<size_t>(i) * kl, static_cast<size_t>(kl)}; }

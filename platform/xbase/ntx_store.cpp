@@ -4,6 +4,7 @@
 // A page emptied by erases leaves the tree for the free list (see Tidy), and splits take pages from it.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/xbase/error.h"
@@ -307,18 +308,26 @@ class TNtxStore final : public TTreeStore {
     std::array<uint64_t, ntx::kPageSize / 8> children;
     uint64_t any = 0;
     char* keys = n->keys.data();
+    uint32_t* recnos = n->recnos.data();
+    // The page's numbers read a word at a time (they are little-endian on the page).
+    const char* raw = b.data();
+    auto le = [raw, &b](size_t at, auto word) -> uint32_t {
+      if constexpr (std::endian::native != std::endian::little) return sizeof word == 2 ? U16(b, at) : U32(b, at);
+      std::memcpy(&word, raw + at, sizeof word);
+      return word;
+    };
     for (int i = 0; i <= k; ++i) {
-      uint32_t off = U16(b, 2 + 2 * static_cast<size_t>(i));
+      uint32_t off = le(2 + 2 * static_cast<size_t>(i), uint16_t{});
       if (off < 2 || off + static_cast<uint32_t>(item_) > static_cast<uint32_t>(ntx::kPageSize))
         ThrowIndexCorrupt(f_.Path(), page + 2 + 2 * i, "item offset outside the page");
-      uint32_t child = U32(b, off);
+      uint32_t child = le(off, uint32_t{});
       children[static_cast<size_t>(i)] = child ? Off(child) : 0;
       any |= child;
       if (i < k) {
-        n->recnos[static_cast<size_t>(i)] = U32(b, off + 4);
+        recnos[i] = le(off + 4, uint32_t{});
         if (narrow) {
           char wide[kWide];
-          std::memcpy(wide, b.data() + off + 8, kWide);
+          std::memcpy(wide, raw + off + 8, kWide);
           std::memcpy(keys + static_cast<size_t>(i) * kl, wide, kWide);
         } else {
           std::memcpy(keys + static_cast<size_t>(i) * kl, b.data() + off + 8, kl);
