@@ -44,7 +44,6 @@ inline constexpr int kMaxImportCharLen = 254;  // a character field, as every xB
 // refused before it is read whole.
 inline constexpr std::size_t kMaxImportLineBytes =
     static_cast<std::size_t>(kMaxImportFields) * (2 * kMaxImportCharLen + 3) * 3 / 2;
-inline constexpr size_t kMaxImportRecordBytes = 65535;  // a record (its length is a 16-bit number)
 
 // How a line is split: the text import's rule, or the rule for the text a spreadsheet saved.
 enum class TSplitRule { Text, Excel };

@@ -62,8 +62,8 @@ const kv::shell::TReasonBook& Reasons() {
        "{1} 셀이 Excel 파일에 없는 공유 텍스트를 가리킵니다 (Excel 파일이 손상되었습니다)"},
       {R"(the sheet has a value in column ([A-Z]+) \(row (\d+)\), more columns than a table has fields \((\d+)\))",
        "시트의 {1}열({2}행)에 값이 있어, 열이 테이블이 가질 수 있는 필드 수({3})보다 많습니다"},
-      {R"(row (\d+) holds more text than a record can \((\d+) bytes\))",
-       "{1}행의 텍스트가 레코드에 담을 수 있는 길이({2} 바이트)보다 깁니다"},
+      {R"(row (\d+) holds more text than the import takes in one row \((\d+) bytes\))",
+       "{1}행의 텍스트가 가져오기가 한 행에서 받는 길이({2} 바이트)보다 깁니다"},
       {R"(the sheet could not be written)", "시트를 쓸 수 없습니다"},
       {R"(shared text (\d+) is longer than a cell can hold)", "공유 텍스트 {1}번이 한 셀에 담을 수 있는 길이보다 깁니다"},
   };

@@ -150,7 +150,18 @@ std::string CellText(const TCell& c) {
     case TCell::Text: return c.text;
     case TCell::Logical: return c.num != 0 ? "TRUE" : "FALSE";
     case TCell::Date: {
-      std::string s = kv::xbase::DTOS(kv::xbase::Value::Date(SerialToJulian(c.num)));
+      // A date of the years 1 to 9999 by hand, as DTOS has it: a sheet's dates are written one a cell.
+      const int64_t julian = SerialToJulian(c.num);
+      int y = 0, m = 0, d = 0;
+      if (julian > 0) kv::xbase::YmdFromJulian(julian, &y, &m, &d);
+      if (y >= 1 && y <= 9999) {
+        const char text[10] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                               static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10), '-',
+                               static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '-',
+                               static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10)};
+        return std::string(text, sizeof text);
+      }
+      std::string s = kv::xbase::DTOS(kv::xbase::Value::Date(julian));
       if (s.size() != 8 || s == "        ") return {};
       return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2);
     }
@@ -182,14 +193,14 @@ bool ParseA1(std::string_view refIn, int& row, int& col) {
   for (char c : refIn) {
     if (c == '$') continue;
     if (n == sizeof ref) return false;
-    ref[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ref[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   size_t i = 0;
   long c = 0, r = 0;
   while (i < n && ref[i] >= 'A' && ref[i] <= 'Z' && i < 3) c = c * 26 + (ref[i++] - 'A' + 1);
   if (i == 0 || i == n) return false;
   size_t j = i;
-  while (j < n && std::isdigit(static_cast<unsigned char>(ref[j])) && j - i < 7) r = r * 10 + (ref[j++] - '0');
+  while (j < n && ref[j] >= '0' && ref[j] <= '9' && j - i < 7) r = r * 10 + (ref[j++] - '0');
   if (j != n || r < 1 || r > kMaxRows || c > kMaxCols) return false;
   row = static_cast<int>(r);
   col = static_cast<int>(c);
@@ -334,7 +345,7 @@ bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::strin
         text += cell.size();
       }
       if (text > limits.maxLineBytes) {
-        fault = RowPastRecord(row, limits.maxLineBytes);
+        fault = RowPastLimit(row, limits.maxLineBytes);
         if (unfit) *unfit = true;
         return false;
       }

@@ -147,7 +147,7 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& w
 bool WriteWhole(const std::string& path, const std::function<bool(std::ostream&, std::string&)>& fill, std::string& why);
 // Why a text save refuses a sheet: a value in a column past `maxCols`; a row's text past `maxBytes`.
 std::string ColumnsPastFields(int col, int row, int maxCols);
-std::string RowPastRecord(int row, size_t maxBytes);
+std::string RowPastLimit(int row, size_t maxBytes);
 // A cell as the CSV writer shows it: numbers in their shortest exact form, dates yyyy-mm-dd, logicals
 // TRUE/FALSE, text unchanged (UTF-8).
 std::string CellText(const TCell& c);

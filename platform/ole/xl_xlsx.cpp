@@ -1,5 +1,5 @@
-// .xlsx in and out: read with libzip and expat (workbook, relations, shared strings, styles, sheets),
-// written through the constant-memory streaming writer.
+// .xlsx in and out: read with libzip, expat (workbook, relations, shared strings, styles) and a scanner of
+// the sheets' own (most of a workbook's bytes), written through the constant-memory streaming writer.
 #include "platform/ole/xl_xlsx.h"
 
 #include <expat.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/ole/xl_book.h"
+#include "platform/ole/utf8_append.h"
 #include "platform/ole/xl_chart.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/durable_rename.h"
@@ -230,17 +232,7 @@ void DecodeXmlCharEscapes(std::string& t) {
   for (size_t i = 0; i < t.size(); ++i) {
     if (t[i] == '_' && i + 6 < t.size() && t[i + 1] == 'x' && hex(t[i + 2]) && hex(t[i + 3]) && hex(t[i + 4]) &&
         hex(t[i + 5]) && t[i + 6] == '_') {
-      const unsigned cp = static_cast<unsigned>(std::stoul(t.substr(i + 2, 4), nullptr, 16));
-      if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-      } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      }
+      AppendUtf8(out, static_cast<uint32_t>(std::stoul(t.substr(i + 2, 4), nullptr, 16)));
       i += 6;
       continue;
     }
@@ -403,8 +395,9 @@ std::string ColumnsPastFields(int col, int row, int maxCols) {
          "), more columns than a table has fields (" + std::to_string(maxCols) + ")";
 }
 
-std::string RowPastRecord(int row, size_t maxBytes) {
-  return "row " + std::to_string(row) + " holds more text than a record can (" + std::to_string(maxBytes) + " bytes)";
+std::string RowPastLimit(int row, size_t maxBytes) {
+  return "row " + std::to_string(row) + " holds more text than the import takes in one row (" + std::to_string(maxBytes) +
+         " bytes)";
 }
 
 // What a sheet's cells need besides its own part: the shared strings and the cell formats.
@@ -449,15 +442,67 @@ bool WrittenAsNumberText(std::string_view t) {
   return zeros <= 3 && fracLen - zeros <= 15;
 }
 
+// The elements of a sheet the walk reads, by their local name.
+enum class TEl { Other, Row, C, V, F, Is, T };
+
+// The attributes of a row or cell the walk reads, each the first of its local name, decoded; absent ones
+// have no data.
+struct TCellAttrs {
+  std::string_view r, t, s;
+};
+
+class TSheetWalk;
+
+// The markup of a sheet read by a scanner of its own: a sheet is most of a workbook's bytes, and its markup
+// is a small part of XML. It takes elements (prefixed or not, self-closing or not) with their attributes,
+// text with the five named entities and character references, CDATA sections, comments and processing
+// instructions; a document type (whose entities could multiply the text) is refused, as are text beside the
+// root, a character XML does not allow in a value, tags that do not match and markup left open at the end.
+// What it holds between pieces is bounded: one tag, comment or section (kMaxMarkupBytes); text goes on to the
+// walk as it comes.
+class TSheetScanner {
+ public:
+  static constexpr size_t kMaxMarkupBytes = 1u << 20;
+
+  explicit TSheetScanner(TSheetWalk& walk) : walk_(walk) {}
+  // The next piece of the part; false when the markup is damaged or the walk stopped.
+  bool Feed(const char* data, size_t n);
+  // The end of the part; false unless the markup closed.
+  bool Finish();
+
+ private:
+  size_t Scan(const char* b, const char* e, bool last);
+  // Each returns past what it read, nullptr when its markup is not all there yet (bad_ set when damaged).
+  const char* Markup(const char* p, const char* e, bool last);
+  const char* StartTag(const char* p, const char* e);
+  const char* EndTag(const char* p, const char* e);
+  // A run of text (decoded unless `raw`, a CDATA section's) to the walk; false when damaged.
+  bool TextRun(const char* b, const char* e, bool raw);
+  // Where text ending the data may be cut: before a reference, a character or a line end still coming.
+  static const char* TextCut(const char* b, const char* e);
+  // Text with its references and line ends read into out (attribute values: white space as blanks).
+  bool Decode(const char* b, const char* e, std::string& out, bool attr);
+  // Whether [b, e) is UTF-8 of characters XML allows; `plain` tells whether it holds no '&' and no CR.
+  static bool CheckText(const char* b, const char* e, bool& plain);
+  const char* Fail() {
+    bad_ = true;
+    return nullptr;
+  }
+
+  TSheetWalk& walk_;
+  std::string pending_, names_, text_, attr_[3];
+  std::vector<size_t> open_;  // where each open element's name begins in names_
+  bool bad_ = false, begun_ = false, rootDone_ = false;
+};
+
 // Reads a sheet's part a cell at a time: each cell with a value goes to `cell` (row, column, the cell) in the
 // file's order; a formula cell without a saved value goes to `noValue`. Limits: the cell positions a
-// workbook has, kMaxCellBytes a cell, kMaxRowElements a row, `maxCols` and `maxRowText` (the text of a row).
+// workbook has, kMaxCellBytes a cell, kMaxRowElements a row, `maxCols`.
 class TSheetWalk {
  public:
   std::function<bool(int row, int col, TCell& cell)> cell;  // false stops the walk (why set)
   std::function<void(int col)> noValue;
   int maxCols = kMaxCols;
-  size_t maxRowText = SIZE_MAX;
   std::string why;
   // While `cell` runs on a number: its text as the sheet holds it when NumberText writes the number with
   // exactly those characters (else empty), which spares the number's round trip to text.
@@ -471,96 +516,106 @@ class TSheetWalk {
       return false;
     }
     src_ = &src;
-    // The handlers are expat's own, without the names built as strings the other parts' readers get: a
-    // sheet's elements are most of a workbook.
-    auto install = [this](XML_Parser p) {
-      XML_SetUserData(p, this);
-      XML_SetElementHandler(
-          p, [](void* u, const XML_Char* n, const XML_Char** a) { static_cast<TSheetWalk*>(u)->Start(ElementOf(n), a); },
-          [](void* u, const XML_Char* n) { static_cast<TSheetWalk*>(u)->End(ElementOf(n)); });
-      XML_SetCharacterDataHandler(p, [](void* u, const XML_Char* t, int len) { static_cast<TSheetWalk*>(u)->Text(t, len); });
-    };
+    TSheetScanner scan(*this);
     std::string readWhy;
-    const bool ok = ParseEntryWith(z, src.part, install, readWhy, [this] { return !why.empty(); });
+    bool damaged = false;
+    const bool read = StreamEntry(z, src.part, [&](const char* data, size_t n) {
+      damaged = !scan.Feed(data, n);
+      return !damaged;
+    }, readWhy);
+    const bool ok = read && scan.Finish();
     zip_discard(z);
     if (!why.empty()) return false;
-    if (!ok) why = readWhy.empty() ? "the workbook is damaged" : readWhy;
+    if (!ok) why = readWhy.empty() || damaged ? "the workbook is damaged" : readWhy;
+    return ok;
+  }
+  // The same over markup at hand, fed in pieces of `piece` bytes.
+  bool RunMarkup(const TSheetSource& src, std::string_view xml, size_t piece) {
+    src_ = &src;
+    TSheetScanner scan(*this);
+    bool ok = true;
+    for (size_t at = 0; ok && at < xml.size(); at += piece) ok = scan.Feed(xml.data() + at, std::min(piece, xml.size() - at));
+    ok = ok && scan.Finish();
+    if (!why.empty()) return false;
+    if (!ok) why = "the workbook is damaged";
     return ok;
   }
 
  private:
+  friend class TSheetScanner;
   void Stop(const std::string& w) {
     if (why.empty()) why = w;
   }
-  // The elements of a sheet the walk reads, by their local name.
-  enum class TEl { Other, Row, C, V, F, Is, T };
   // A cell's type (its t attribute); any other type reads as a number, as no type does.
   enum class TType { Number, Shared, Inline, Str, Error, Bool, Date };
 
-  static const char* LocalName(const char* n) {
-    const char* local = n;
-    for (const char* p = n; *p; ++p)
-      if (*p == ':') local = p + 1;
-    return local;
-  }
-  static TEl ElementOf(const char* n) {
-    const char* l = LocalName(n);
-    switch (l[0]) {
-      case 'c': return l[1] == 0 ? TEl::C : TEl::Other;
-      case 'v': return l[1] == 0 ? TEl::V : TEl::Other;
-      case 'f': return l[1] == 0 ? TEl::F : TEl::Other;
-      case 't': return l[1] == 0 ? TEl::T : TEl::Other;
-      case 'i': return l[1] == 's' && l[2] == 0 ? TEl::Is : TEl::Other;
-      case 'r': return l[1] == 'o' && l[2] == 'w' && l[3] == 0 ? TEl::Row : TEl::Other;
+  static TEl ElementOf(std::string_view l) {
+    switch (l.size()) {
+      case 1: return l[0] == 'c' ? TEl::C : l[0] == 'v' ? TEl::V : l[0] == 'f' ? TEl::F : l[0] == 't' ? TEl::T : TEl::Other;
+      case 2: return l == "is" ? TEl::Is : TEl::Other;
+      case 3: return l == "row" ? TEl::Row : TEl::Other;
       default: return TEl::Other;
     }
   }
-  static TType TypeOf(const char* t) {
-    if (!t) return TType::Number;
-    if (std::strcmp(t, "s") == 0) return TType::Shared;
-    if (std::strcmp(t, "inlineStr") == 0) return TType::Inline;
-    if (std::strcmp(t, "str") == 0) return TType::Str;
-    if (std::strcmp(t, "e") == 0) return TType::Error;
-    if (std::strcmp(t, "b") == 0) return TType::Bool;
-    if (std::strcmp(t, "d") == 0) return TType::Date;
+  static TType TypeOf(std::string_view t) {
+    if (!t.data()) return TType::Number;
+    if (t == "s") return TType::Shared;
+    if (t == "inlineStr") return TType::Inline;
+    if (t == "str") return TType::Str;
+    if (t == "e") return TType::Error;
+    if (t == "b") return TType::Bool;
+    if (t == "d") return TType::Date;
     return TType::Number;
   }
+  // A whole number as atol reads one: blanks, a sign, the digits up to the first other character (held at
+  // the largest int, past every position a sheet has).
+  static long WholeOf(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+    const bool minus = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    long v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min<long>(v * 10 + (s[i] - '0'), INT_MAX);
+    return minus ? -v : v;
+  }
 
-  void Text(const char* t, int len) {
+  // A reference as writers put it, capital letters and digits, read at once (any other form: ParseA1).
+  static bool QuickA1(std::string_view ref, int& row, int& col) {
+    size_t i = 0;
+    int c = 0, r = 0;
+    for (; i < ref.size() && i < 3 && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) c = c * 26 + (ref[i] - 'A' + 1);
+    const size_t digits = i;
+    for (; i < ref.size() && i - digits < 7 && ref[i] >= '0' && ref[i] <= '9'; ++i) r = r * 10 + (ref[i] - '0');
+    if (digits == 0 || i != ref.size() || r < 1 || r > kMaxRows || c > kMaxCols) return false;
+    row = r;
+    col = c;
+    return true;
+  }
+  bool WantsText() const { return inV_ || inT_; }
+  void Text(const char* t, size_t len) {
     if (!inV_ && !inT_) return;
-    value_.append(t, static_cast<size_t>(len));
+    value_.append(t, len);
     if (value_.size() > kMaxCellBytes) Stop("a cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
                                                " holds more text than a cell can (" +
                                                std::to_string(kMaxCellBytes / 4) + " characters)");
   }
-  void Start(TEl n, const char** a) {
+  void Start(TEl n, const TCellAttrs& a) {
     if (!why.empty()) return;
     // The markup of one row is bounded, however it is made (empty cells, elements of no meaning).
     if (++rowElements_ > kMaxRowElements) return Stop("row " + std::to_string(row_) + " holds more than a row can");
     if (n == TEl::Row) {
-      const char* r = Attr(a, "r");
-      row_ = r ? std::atoi(r) : row_ + 1;
+      row_ = a.r.data() ? static_cast<int>(WholeOf(a.r)) : row_ + 1;
       nextCol_ = 1;
-      rowText_ = 0;
       rowElements_ = 0;
     } else if (n == TEl::C) {
       haveCell_ = true;
       formula_ = false;
-      // Its attributes in one pass: the first of each local name counts.
-      const char *ref = nullptr, *t = nullptr, *st = nullptr;
-      for (const char** at = a; at && *at; at += 2) {
-        const char* l = LocalName(at[0]);
-        if (l[0] == 0 || l[1] != 0) continue;
-        if (l[0] == 'r' && !ref) ref = at[1];
-        else if (l[0] == 't' && !t) t = at[1];
-        else if (l[0] == 's' && !st) st = at[1];
-      }
       int rr = row_, cc = nextCol_;
-      if (ref && !ParseA1(ref, rr, cc)) return Stop("the workbook is damaged");
+      if (a.r.data() && !QuickA1(a.r, rr, cc) && !ParseA1(a.r, rr, cc)) return Stop("the workbook is damaged");
       key_ = {rr, cc};
       nextCol_ = cc + 1;
-      type_ = TypeOf(t);
-      style_ = st ? static_cast<size_t>(std::atol(st)) : 0;
+      type_ = TypeOf(a.t);
+      style_ = a.s.data() ? static_cast<size_t>(WholeOf(a.s)) : 0;
       value_.clear();
     } else if (n == TEl::V) {
       inV_ = true;
@@ -620,9 +675,6 @@ class TSheetWalk {
       if (c.kind == TCell::Text && c.text.empty()) return;
       if (key_.col > maxCols)
         return Stop(ColumnsPastFields(key_.col, key_.row, maxCols));
-      rowText_ += c.kind == TCell::Text ? c.text.size() : 24;
-      if (rowText_ > maxRowText)
-        return Stop(RowPastRecord(key_.row, maxRowText));
       numberText = c.kind == TCell::Number && WrittenAsNumberText(value_) ? std::string_view(value_) : std::string_view();
       if (cell && !cell(key_.row, key_.col, c)) Stop("the sheet could not be written");
     }
@@ -632,12 +684,358 @@ class TSheetWalk {
   TCellKey key_{0, 0};
   TType type_ = TType::Number;
   std::string value_;
-  size_t style_ = 0, rowText_ = 0, rowElements_ = 0;
+  size_t style_ = 0, rowElements_ = 0;
   bool inV_ = false, inIs_ = false, inT_ = false, haveCell_ = false, formula_ = false;
   int nextCol_ = 1, row_ = 0;
 };
 
+// The bytes of markup by what they may be: the first of a name, in a name, text that needs no second look
+// (ASCII that is neither a control character nor a reference's '&').
+struct TByteKinds {
+  bool nameStart[256] = {}, name[256] = {}, plain[256] = {};
+  constexpr TByteKinds() {
+    for (int c = 0; c < 256; ++c) {
+      nameStart[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+      name[c] = nameStart[c] || (c >= '0' && c <= '9') || c == '-' || c == '.';
+      plain[c] = (c >= 0x20 && c < 0x80 && c != '&') || c == '\t' || c == '\n';
+    }
+  }
+};
+constexpr TByteKinds kByteKinds;
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool NameStart(char c) { return kByteKinds.nameStart[static_cast<unsigned char>(c)]; }
+bool NameChar(char c) { return kByteKinds.name[static_cast<unsigned char>(c)]; }
+std::string_view LocalOf(const char* b, const char* e) {
+  const char* l = b;
+  for (const char* p = b; p < e; ++p)
+    if (*p == ':') l = p + 1;
+  return {l, static_cast<size_t>(e - l)};
+}
+// The characters XML allows in a document.
+bool XmlChar(uint32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+         (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+// A reference's name and its ';' lie within this many bytes of its '&'.
+constexpr size_t kMaxReference = 32;
+
+bool TSheetScanner::Feed(const char* data, size_t n) {
+  if (bad_ || !walk_.why.empty()) return false;
+  if (pending_.empty()) {
+    const size_t used = Scan(data, data + n, false);
+    pending_.assign(data + used, n - used);
+  } else if (pending_[0] == '<' && !std::memchr(data, '>', n)) {
+    pending_.append(data, n);  // markup waiting ends at a '>': nothing to read again before one comes
+  } else {
+    pending_.append(data, n);
+    const size_t used = Scan(pending_.data(), pending_.data() + pending_.size(), false);
+    pending_.erase(0, used);
+  }
+  // What waits for the next piece is one tag, comment or section, or the end of a text.
+  if (pending_.size() > kMaxMarkupBytes) bad_ = true;
+  return !bad_ && walk_.why.empty();
+}
+
+bool TSheetScanner::Finish() {
+  if (bad_ || !walk_.why.empty()) return false;
+  const size_t used = Scan(pending_.data(), pending_.data() + pending_.size(), true);
+  if (used != pending_.size() || !open_.empty() || !rootDone_) bad_ = true;
+  return !bad_ && walk_.why.empty();
+}
+
+size_t TSheetScanner::Scan(const char* const b, const char* const e, bool last) {
+  const char* p = b;
+  if (!begun_) {
+    // A byte order mark may begin the part.
+    if (e - p < 3 && !last) return 0;
+    if (e - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    begun_ = true;
+  }
+  while (p < e && !bad_ && walk_.why.empty()) {
+    if (*p != '<') {
+      const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(e - p)));
+      const char* stop = lt ? lt : last ? e : TextCut(p, e);
+      if (stop > p && !TextRun(p, stop, false)) break;
+      p = stop;
+      if (!lt) break;
+      continue;
+    }
+    const char* past = Markup(p, e, last);
+    if (!past) break;
+    p = past;
+  }
+  return static_cast<size_t>(p - b);
+}
+
+const char* TSheetScanner::TextCut(const char* b, const char* e) {
+  const char* cut = e;
+  for (const char* q = e; q > b && e - q < static_cast<ptrdiff_t>(kMaxReference);) {
+    --q;
+    if (*q == ';') break;
+    if (*q == '&') {
+      cut = q;
+      break;
+    }
+  }
+  for (int k = 1; k <= 3 && cut - k >= b; ++k) {
+    const auto c = static_cast<unsigned char>(cut[-k]);
+    if ((c & 0xC0) == 0x80) continue;
+    const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (len > k) cut -= k;
+    break;
+  }
+  if (cut > b && cut[-1] == '\r') --cut;
+  return cut;
+}
+
+bool TSheetScanner::CheckText(const char* b, const char* e, bool& plain) {
+  plain = true;
+  for (const char* p = b; p < e;) {
+    while (p < e && kByteKinds.plain[static_cast<unsigned char>(*p)]) ++p;
+    if (p == e) break;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x80) {
+      if (c < 0x20) {
+        if (c == '\r') plain = false;
+        else if (c != '\t' && c != '\n') return false;
+      } else if (c == '&') {
+        plain = false;
+      }
+      ++p;
+      continue;
+    }
+    // One UTF-8 character, shortest form, no surrogate, at most U+10FFFF, never U+FFFE or U+FFFF.
+    const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (len == 0 || c > 0xF4 || e - p < len) return false;
+    const auto c1 = static_cast<unsigned char>(p[1]);
+    if ((c1 & 0xC0) != 0x80) return false;
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
+      return false;
+    for (int k = 2; k < len; ++k)
+      if ((static_cast<unsigned char>(p[k]) & 0xC0) != 0x80) return false;
+    if (c == 0xEF && c1 == 0xBF && static_cast<unsigned char>(p[2]) >= 0xBE) return false;
+    p += len;
+  }
+  return true;
+}
+
+bool TSheetScanner::Decode(const char* b, const char* e, std::string& out, bool attr) {
+  out.clear();
+  for (const char* p = b; p < e;) {
+    const char c = *p;
+    if (c == '&') {
+      const char* end = static_cast<const char*>(std::memchr(p + 1, ';', std::min<size_t>(static_cast<size_t>(e - p - 1), kMaxReference)));
+      if (!end) return false;
+      const std::string_view name(p + 1, static_cast<size_t>(end - p - 1));
+      if (!name.empty() && name[0] == '#') {
+        const bool hex = name.size() > 1 && name[1] == 'x';
+        const size_t from = hex ? 2 : 1;
+        if (name.size() <= from) return false;
+        uint32_t cp = 0;
+        for (size_t i = from; i < name.size(); ++i) {
+          const char d = name[i];
+          uint32_t v;
+          if (d >= '0' && d <= '9') v = static_cast<uint32_t>(d - '0');
+          else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f') v = static_cast<uint32_t>((d | 0x20) - 'a' + 10);
+          else return false;
+          cp = cp * (hex ? 16 : 10) + v;
+          if (cp > 0x10FFFF) return false;
+        }
+        if (!XmlChar(cp)) return false;
+        AppendUtf8(out, cp);
+      } else if (name == "amp") {
+        out.push_back('&');
+      } else if (name == "lt") {
+        out.push_back('<');
+      } else if (name == "gt") {
+        out.push_back('>');
+      } else if (name == "quot") {
+        out.push_back('"');
+      } else if (name == "apos") {
+        out.push_back('\'');
+      } else {
+        return false;  // no other entity is declared: a sheet has no document type
+      }
+      p = end + 1;
+    } else if (c == '\r') {
+      // A line end is a line feed, whatever wrote it; in an attribute's value, a blank.
+      out.push_back(attr ? ' ' : '\n');
+      p += p + 1 < e && p[1] == '\n' ? 2 : 1;
+    } else {
+      out.push_back(attr && (c == '\t' || c == '\n') ? ' ' : c);
+      ++p;
+    }
+  }
+  return true;
+}
+
+bool TSheetScanner::TextRun(const char* b, const char* e, bool raw) {
+  if (open_.empty()) {
+    // Beside the root only white space.
+    for (const char* p = b; p < e; ++p)
+      if (!IsBlank(*p)) return !(bad_ = true);
+    return true;
+  }
+  if (!walk_.WantsText()) return true;
+  bool plain = true;
+  if (!CheckText(b, e, plain)) return !(bad_ = true);
+  if (plain) {
+    walk_.Text(b, static_cast<size_t>(e - b));
+    return true;
+  }
+  if (raw) {
+    // A section's text is as written but for its line ends.
+    text_.clear();
+    for (const char* p = b; p < e; ++p) {
+      if (*p != '\r') text_.push_back(*p);
+      else if (p + 1 >= e || p[1] != '\n') text_.push_back('\n');
+    }
+  } else if (!Decode(b, e, text_, false)) {
+    return !(bad_ = true);
+  }
+  walk_.Text(text_.data(), text_.size());
+  return true;
+}
+
+const char* TSheetScanner::Markup(const char* p, const char* e, bool last) {
+  const size_t have = static_cast<size_t>(e - p);
+  auto opens = [&](std::string_view with) { return have >= with.size() && std::memcmp(p, with.data(), with.size()) == 0; };
+  auto until = [&](size_t from, std::string_view end) -> const char* {
+    const std::string_view rest(p + from, have - from);
+    const size_t at = rest.find(end);
+    return at == std::string_view::npos ? nullptr : p + from + at + end.size();
+  };
+  const char* past = nullptr;
+  if (have >= 2 && p[1] == '/') {
+    past = EndTag(p, e);
+  } else if (have >= 2 && p[1] == '?') {
+    past = until(2, "?>");
+  } else if (opens("<!--")) {
+    past = until(4, "-->");
+  } else if (opens("<![CDATA[")) {
+    if (open_.empty()) return Fail();
+    past = until(9, "]]>");
+    if (past && !TextRun(p + 9, past - 3, true)) return nullptr;
+  } else if (have >= 2 && p[1] == '!') {
+    // A document type or anything else after "<!" that a sheet never holds (or the start of a comment or
+    // section still coming).
+    const std::string_view begun(p, have);
+    if (have >= 9 || (std::string_view("<![CDATA[").substr(0, have) != begun && std::string_view("<!--").substr(0, std::min<size_t>(have, 4)) != begun))
+      return Fail();
+  } else if (have >= 2) {
+    past = StartTag(p, e);
+  }
+  if (!past && !bad_ && last) return Fail();
+  // The same bound however the markup came in pieces.
+  if (past && static_cast<size_t>(past - p) > kMaxMarkupBytes) return Fail();
+  return past;
+}
+
+const char* TSheetScanner::StartTag(const char* p, const char* e) {
+  const char* q = p + 1;
+  if (!NameStart(*q)) return Fail();
+  while (q < e && NameChar(*q)) ++q;
+  if (q == e) return nullptr;
+  const char *nameB = p + 1, *nameE = q;
+  const TEl el = TSheetWalk::ElementOf(LocalOf(nameB, nameE));
+  const bool wanted = el == TEl::Row || el == TEl::C;
+  TCellAttrs attrs;
+  bool closes = false;
+  for (;;) {
+    const char* blank = q;
+    while (q < e && IsBlank(*q)) ++q;
+    if (q == e) return nullptr;
+    if (*q == '>') {
+      ++q;
+      break;
+    }
+    if (*q == '/') {
+      if (q + 1 == e) return nullptr;
+      if (q[1] != '>') return Fail();
+      q += 2;
+      closes = true;
+      break;
+    }
+    if (q == blank || !NameStart(*q)) return Fail();
+    const char* attrB = q;
+    while (q < e && NameChar(*q)) ++q;
+    const char* attrE = q;
+    while (q < e && IsBlank(*q)) ++q;
+    if (q == e) return nullptr;
+    if (*q != '=') return Fail();
+    ++q;
+    while (q < e && IsBlank(*q)) ++q;
+    if (q == e) return nullptr;
+    if (*q != '"' && *q != '\'') return Fail();
+    const char quote = *q;
+    const char* valB = q + 1;
+    const char* valE = valB;
+    while (valE < e && *valE != quote && *valE != '<') ++valE;
+    if (valE == e) return nullptr;
+    if (*valE == '<') return Fail();
+    q = valE + 1;
+    if (!wanted) continue;
+    const std::string_view local = LocalOf(attrB, attrE);
+    if (local.size() != 1) continue;
+    const int slot = local[0] == 'r' ? 0 : local[0] == 't' ? 1 : local[0] == 's' ? 2 : -1;
+    std::string_view& value = slot == 0 ? attrs.r : slot == 1 ? attrs.t : attrs.s;
+    if (slot < 0 || value.data()) continue;
+    value = std::string_view(valB, static_cast<size_t>(valE - valB));
+    bool plain = true;
+    if (!CheckText(valB, valE, plain)) return Fail();
+    if (!plain || std::find_if(valB, valE, [](char c) { return c == '\t' || c == '\n'; }) != valE) {
+      if (!Decode(valB, valE, attr_[slot], true)) return Fail();
+      value = std::string_view(attr_[slot].data(), attr_[slot].size());
+    }
+  }
+  if (open_.empty() && rootDone_) return Fail();  // a second root
+  if (closes) {
+    if (open_.empty()) rootDone_ = true;
+    walk_.Start(el, attrs);
+    walk_.End(el);
+  } else {
+    open_.push_back(names_.size());
+    names_.append(nameB, static_cast<size_t>(nameE - nameB));
+    walk_.Start(el, attrs);
+  }
+  return q;
+}
+
+const char* TSheetScanner::EndTag(const char* p, const char* e) {
+  const char* q = p + 2;
+  if (q == e) return nullptr;
+  if (!NameStart(*q)) return Fail();
+  while (q < e && NameChar(*q)) ++q;
+  const std::string_view name(p + 2, static_cast<size_t>(q - p - 2));
+  while (q < e && IsBlank(*q)) ++q;
+  if (q == e) return nullptr;
+  if (*q != '>' || open_.empty() || std::string_view(names_).substr(open_.back()) != name) return Fail();
+  names_.resize(open_.back());
+  open_.pop_back();
+  if (open_.empty()) rootDone_ = true;
+  walk_.End(TSheetWalk::ElementOf(LocalOf(name.data(), name.data() + name.size())));
+  return q + 1;
+}
+
 }  // namespace
+
+namespace detail {
+bool WalkSheetMarkup(std::string_view xml, size_t piece,
+                     const std::function<void(int row, int col, const std::string& text)>& cell, std::string& why) {
+  TSheetSource src;
+  src.strings = std::make_shared<std::vector<std::string>>();
+  src.xfIsDate = std::make_shared<std::vector<bool>>();
+  src.xfFormat = std::make_shared<std::vector<std::string>>();
+  TSheetWalk walk;
+  walk.cell = [&](int row, int col, TCell& c) {
+    cell(row, col, CellText(c));
+    return true;
+  };
+  const bool ok = walk.RunMarkup(src, xml, std::max<size_t>(piece, 1));
+  why = walk.why;
+  return ok;
+}
+}  // namespace detail
 
 bool LoadSheet(TSheet& sheet, std::string& why) {
   if (!sheet.pending) return true;
@@ -695,8 +1093,9 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
   };
   TSheetWalk walk;
   walk.maxCols = limits.maxCols;
-  walk.maxRowText = limits.maxLineBytes;
   walk.noValue = [&](int col) { ++noValue[col]; };
+  size_t rowText = 0;
+  std::string tooLong;
   walk.cell = [&](int r, int col, TCell& c) {
     const TCellKey k{r, col};
     if (!(prev < k)) {
@@ -707,6 +1106,7 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
     if (r != gathering) {
       flush(r);
       gathering = r;
+      rowText = 0;
     }
     if (col > width) {
       width = col;
@@ -716,6 +1116,12 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
     std::string& text = row[static_cast<size_t>(col - 1)];
     if (!walk.numberText.empty() && walk.numberText.find(sep) == std::string_view::npos) text = walk.numberText;
     else text = CsvCellText(c, sep);
+    // The row's text as written, bounded before the row is laid out.
+    rowText += text.size();
+    if (rowText > limits.maxLineBytes) {
+      tooLong = RowPastLimit(r, limits.maxLineBytes);
+      return false;
+    }
     return written;
   };
   const bool ok = walk.Run(src);
@@ -723,7 +1129,7 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
   const bool closed = std::fclose(f) == 0;
   if (unordered) return TPass::Unordered;
   if (!ok) {
-    why = walk.why;
+    why = tooLong.empty() ? walk.why : tooLong;
     return TPass::Unreadable;
   }
   if (!written || !closed) {
@@ -758,7 +1164,6 @@ bool StreamCsv(const TSheetSource& src, const std::string& path, char sep, const
     noValue.clear();
     TSheetWalk walk;
     walk.maxCols = limits.maxCols;
-    walk.maxRowText = limits.maxLineBytes;
     walk.noValue = [&](int col) { ++noValue[col]; };
     walk.cell = [&](int r, int col, TCell& c) {
       sheet.cells[{r, col}] = std::move(c);

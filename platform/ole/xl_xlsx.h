@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -75,6 +76,10 @@ bool Parse(const std::string& doc, TXml& h);
 // An entry parsed as it inflates, never whole in memory; `stop` (checked after each piece) ends it early.
 bool ParseEntry(zip_t* z, const std::string& name, TXml& h, std::string& why, const std::function<bool()>& stop = {});
 const char* Attr(const char** a, const char* name);
+// A sheet's markup walked as the reader walks a sheet's part, fed in pieces of `piece` bytes: each cell with a
+// value to `cell` as CellText shows it; false with the reason when the markup is refused.
+bool WalkSheetMarkup(std::string_view xml, size_t piece,
+                     const std::function<void(int row, int col, const std::string& text)>& cell, std::string& why);
 }  // namespace detail
 
 }  // namespace kv::ole::xl

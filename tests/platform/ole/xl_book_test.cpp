@@ -190,3 +190,107 @@ TEST(WorkbookRead, StreamedNumbersAreWrittenAsTheWholeSheetWritesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sheet's markup walked in pieces of `piece` bytes: its cells as "A1=text|", or why it was refused.
+std::string Walked(const std::string& xml, size_t piece) {
+  std::string cells, why;
+  const bool ok = kv::ole::xl::detail::WalkSheetMarkup(xml, piece, [&](int row, int col, const std::string& text) {
+    std::string letters;
+    for (int c = col; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    cells += letters + std::to_string(row) + "=" + text + "|";
+  }, why);
+  return ok ? cells : "refused: " + why;
+}
+
+std::string Sheet(const std::string& rows) { return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"; }
+std::string Inline(const std::string& ref, const std::string& t) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+}
+
+// The markup a sheet may be saved in reads the same in whatever pieces it comes, down to single bytes (so
+// every reference, character, line end and tag is split somewhere): references named and numbered, sections,
+// comments, instructions, a byte order mark, prefixes, either quote, blanks inside tags, line ends.
+TEST(SheetMarkup, EveryFormReadsAlikeInAnyPieces) {
+  struct TCase {
+    const char* what;
+    std::string xml, cells;
+  } cases[] = {
+      {"references", Sheet("<row r=\"1\">" + Inline("A1", "a&amp;b&lt;&gt;&quot;&apos;&#65;&#x42;&#xAC00;&#x1F600;&#0000065;") + "</row>"),
+       "A1=a&b<>\"'AB\xEA\xB0\x80\xF0\x9F\x98\x80" "A|"},
+      {"declaration, order mark, pretty printing",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet>\n <sheetData>\n\t<row r=\"2\">\n"
+       "  <c r=\"B2\"><v>1.5</v></c>\n </row>\n </sheetData>\n</worksheet>\n",
+       "B2=1.5|"},
+      {"sections, comments, instructions",
+       Sheet("<row r=\"1\"><!-- a <c> in a comment --><?pi data?>" + Inline("A1", "<![CDATA[<x>&amp;]]>y") + "</row>"),
+       "A1=<x>&amp;y|"},
+      {"line ends", Sheet("<row r=\"1\">" + Inline("A1", "a\r\nb\rc&#13;d\ne") + "</row>"), "A1=a\nb\nc\rd\ne|"},
+      {"attributes", Sheet("<row r = '3' spans=\"1:2\"><c r = 'A3' t='inline&#83;tr' ><is><t>x</t></is></c ><c r=\"C3\"/>"
+                           "<c r=\"D3\" s=\"0\"><v>7</v></c></row>"),
+       "A3=x|D3=7|"},
+      {"runs of rich text", Sheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>bo</t></r><r>"
+                                  "<t xml:space=\"preserve\"> ld</t></r></is></c></row>"),
+       "A1=bo ld|"},
+      {"prefixes, no positions",
+       "<x:worksheet xmlns:x=\"urn:x\"><x:sheetData><x:row><x:c x:t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c>"
+       "<x:c><x:v>2</x:v></x:c></x:row><x:row/><x:row><x:c><x:v>3</x:v></x:c></x:row></x:sheetData></x:worksheet>",
+       "A1=p|B1=2|A3=3|"},
+      {"a formula's text is passed over", Sheet("<row r=\"1\"><c r=\"A1\"><f>" + std::string(3 << 20, 'x') + "</f><v>4</v></c></row>"),
+       "A1=4|"},
+      {"a long text", Sheet("<row r=\"1\">" + Inline("A1", [] {
+                              std::string t;
+                              for (int i = 0; i < 3000; ++i) t += "\xEA\xB0\x80&amp;\r\n";
+                              return t;
+                            }()) + "</row>"),
+       "A1=" + [] {
+         std::string t;
+         for (int i = 0; i < 3000; ++i) t += "\xEA\xB0\x80&\n";
+         return t;
+       }() + "|"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Walked(c.xml, 1 << 16), c.cells);
+    if (c.xml.size() < 1000000)
+      for (size_t piece : {1, 2, 3, 7}) EXPECT_EQ(Walked(c.xml, piece), c.cells) << piece;
+  }
+}
+
+// Markup that is no well-formed sheet is refused as damage in any pieces, among it a document type (whose
+// entities could multiply a text), entities it does not declare, characters XML does not allow, tags that do
+// not match, a part cut short and a tag longer than any a sheet holds.
+TEST(SheetMarkup, DamagedMarkupIsRefused) {
+  const std::string row = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+  const std::pair<const char*, std::string> cases[] = {
+      {"document type", "<!DOCTYPE worksheet [<!ENTITY a \"aaaaaaaaaa\">]>" + Sheet(Inline("A1", "&a;"))},
+      {"entity not declared", Sheet("<row>" + Inline("A1", "&nbsp;") + "</row>")},
+      {"reference left open", Sheet("<row>" + Inline("A1", "a &amp b") + "</row>")},
+      {"reference to no character", Sheet("<row>" + Inline("A1", "&#1;") + "</row>")},
+      {"reference to a surrogate", Sheet("<row>" + Inline("A1", "&#xD800;") + "</row>")},
+      {"reference past Unicode", Sheet("<row>" + Inline("A1", "&#x110000;") + "</row>")},
+      {"control character", Sheet("<row>" + Inline("A1", "a\x01") + "</row>")},
+      {"bytes of no UTF-8", Sheet("<row>" + Inline("A1", "\xC3\x28") + "</row>")},
+      {"a character's bytes cut", Sheet("<row>" + Inline("A1", "\xEA\xB0") + "</row>")},
+      {"tags crossed", "<worksheet><sheetData><row></sheetData></row></worksheet>"},
+      {"cut short", "<worksheet><sheetData>" + row},
+      {"cut inside a tag", "<worksheet><sheetData>" + row + "</sheetData></works"},
+      {"no root", ""},
+      {"text beside the root", Sheet(row) + "junk"},
+      {"two roots", Sheet(row) + "<worksheet/>"},
+      {"'<' in a value", Sheet("<row r=\"1\"><c r=\"A<1\"><v>1</v></c></row>")},
+      {"attributes run together", Sheet("<row r=\"1\"><c r=\"A1\"t=\"n\"><v>1</v></c></row>")},
+      {"comment left open", "<worksheet><!-- x</worksheet>"},
+      {"section beside the root", "<![CDATA[x]]>" + Sheet(row)},
+      {"tag longer than a sheet's", "<worksheet a=\"" + std::string(2 << 20, 'x') + "\">" + row + "</worksheet>"},
+  };
+  for (const auto& [what, xml] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(Walked(xml, 1 << 16), "refused: the workbook is damaged");
+    if (xml.size() < 1000000)
+      for (size_t piece : {1, 3}) EXPECT_EQ(Walked(xml, piece), "refused: the workbook is damaged") << piece;
+  }
+}
+
+}  // namespace

@@ -511,8 +511,8 @@ TEST_F(KvdbfTransfer, WorkbookFormulasBringTheirSavedValueOrSaySoByColumn) {
 }
 
 // Hostile workbooks are refused with the import's message, at once and without a table: a zip bomb (a sheet
-// that inflates a thousandfold), a value far beyond a table's fields, a row wider than a record, a cell of
-// megabytes, a shared text the file does not hold.
+// that inflates a thousandfold), a value far beyond a table's fields, a row with more text than the import
+// takes in a line, a cell of megabytes, a shared text the file does not hold.
 TEST_F(KvdbfTransfer, HostileWorkbooksAreRefusedBeforeTheyCostMemoryOrTime) {
   const std::string head = "'<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c></row>'";
   struct TCase {
@@ -521,8 +521,8 @@ TEST_F(KvdbfTransfer, HostileWorkbooksAreRefusedBeforeTheyCostMemoryOrTime) {
   } cases[] = {
       {"bomb.xlsx", head + " + '<row/>' * ((48 << 20) // 6)", "", "inflates beyond"},
       {"far.xlsx", head + " + '<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>'", "", "column XFD"},
-      {"widerow.xlsx", head + " + '<row r=\"2\">' + ''.join('<c r=\"%s2\" t=\"inlineStr\"><is><t>%s</t></is></c>' % (c, 'x' * 20000) for c in 'ABCD') + '</row>'",
-       "", "more text than a record can"},
+      {"widerow.xlsx", head + " + '<row r=\"2\">' + ''.join('<c r=\"%s2\" t=\"inlineStr\"><is><t>%s</t></is></c>' % (c, 'x' * 30000) for c in 'ABCDEFGH') + '</row>'",
+       "", "row 2 holds more text than the import takes in one row (195457 bytes)"},
       {"bigcell.xlsx", head + " + '<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>' + 'x' * (8 << 20) + '</t></is></c></row>'", "",
        "more text than a cell can"},
       {"shared.xlsx", head + " + '<row r=\"2\"><c r=\"A2\" t=\"s\"><v>7</v></c></row>'", "['only one']", "shared text"},
@@ -541,6 +541,34 @@ TEST_F(KvdbfTransfer, HostileWorkbooksAreRefusedBeforeTheyCostMemoryOrTime) {
     EXPECT_EQ(r.err.find("_tmp_"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(P("bad.dbf")));
   }
+}
+
+// Memos as long as a workbook's cell holds (32,767 characters), one of Hangul with quotes, commas and line
+// breaks, go out to .xlsx and come back whole: a row is bounded by its whole text, not by a record (where a
+// memo takes ten bytes).
+TEST_F(KvdbfTransfer, MemosAsLongAsACellComeBackFromTheWorkbookExport) {
+  ASSERT_EQ(Run({"create", P("m.dbf"), "NAME:C:10,NOTE:M,MORE:M"}).code, 0);
+  std::string hangul;
+  for (int i = 0; i < 32767; ++i)
+    hangul += i % 7 == 0 ? "\"" : i % 11 == 0 ? "," : i % 13 == 0 ? "\n" : "\xEA\xB0\x80";  // 가
+  const std::string plain(32767, 'm');
+  auto quoted = [](const std::string& t) {
+    std::string q = "\"";
+    for (char c : t) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  };
+  std::ofstream(P("m.csv")) << "NAME,NOTE,MORE\nKim," << quoted(hangul) << "," << quoted(plain) << "\nLee,short,\n";
+  TRun r = Run({"load", P("m.dbf"), P("m.csv")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto before = DumpCells(Run({"dump", P("m.dbf")}).out);
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_EQ(before[1][1], hangul);
+  ASSERT_EQ(before[1][2], plain);
+  r = Run({"export", P("m.dbf"), P("m.xlsx")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = Run({"import", P("m.xlsx"), P("back.dbf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(DumpCells(Run({"dump", P("back.dbf")}).out), before);
 }
 
 // A BIFF 2 sheet of one number, 1.5, at the 0-based row and column given.

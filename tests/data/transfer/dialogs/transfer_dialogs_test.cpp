@@ -306,8 +306,9 @@ TEST_F(TransferDialogs, ImportReasonsInKorean) {
        "'/d/표.xlsx' 파일을 열 수 없습니다: 시트의 IW열(2행)에 값이 있어, 열이 테이블이 가질 수 있는 필드 수(255)보다 많습니다"},
       {"'b.xlsx' could not be opened: the cell at B7 names a shared text the workbook does not hold (the workbook is damaged)",
        "'b.xlsx' 파일을 열 수 없습니다: B7 셀이 Excel 파일에 없는 공유 텍스트를 가리킵니다 (Excel 파일이 손상되었습니다)"},
-      {"Cannot access '/w/_tmp_.txt': row 3 holds more text than a record can (65535 bytes)",
-       "'/w/_tmp_.txt' 파일을 만드는 중에 문제가 생겼습니다: 3행의 텍스트가 레코드에 담을 수 있는 길이(65535 바이트)보다 깁니다"},
+      {"Cannot access '/w/_tmp_.txt': row 3 holds more text than the import takes in one row (195457 bytes)",
+       "'/w/_tmp_.txt' 파일을 만드는 중에 문제가 생겼습니다: 3행의 텍스트가 가져오기가 한 행에서 받는 길이(195457 바이트)보다 "
+       "깁니다"},
       {"the workbook is damaged (no end-of-file record)", "Excel 파일이 손상되었습니다 (파일 끝 레코드가 없습니다)"},
       {"The workbook '/d/b.xlsx' could not be read: the cell at B2 names a shared text by 'abc', which is no number "
        "(the workbook is damaged)",
