@@ -69,6 +69,8 @@ void VectorTextRun(cairo_t* cr, const DcObj& dc, POINT reference, POINT topLeft,
 // The advance of a text in the context's font (device pixels), and its cell height and ascent.
 int TextAdvance(const DcObj& dc, std::string_view text);
 void FontCell(const LOGFONT& lf, int& ascent, int& descent);
+// A copy of a font drawn `stretch` times as wide (a new object, deleted as any font is).
+HFONT StretchedFont(const FontObj& font, double stretch);
 // Where a text drawn at device point `dev` with the context's alignment has its top-left corner.
 POINT TextTopLeft(const DcObj& dc, POINT dev, int width, int ascent, int descent);
 // Device rectangle (target coordinates) of two logical corners, normalised.

@@ -143,7 +143,11 @@ void PlayEmfRecord(Sink& pb, std::span<const std::uint8_t> r, std::uint32_t type
                                                  : std::string(r.begin() + off, r.begin() + off + chars);
       RECT clip = rect(56);
       bool useRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
-      pb.Text(pt(36), options, useRect ? &clip : nullptr, text);
+      // The characters' advances, when the record has them whole: the width the text was laid out at.
+      long advance = 0;
+      if (std::uint32_t offDx = Get32(r, 72); offDx >= kTextRecordFixed && offDx <= n && chars <= (n - offDx) / 4)
+        for (std::uint32_t i = 0; i < chars; ++i) advance += GetI32(r, offDx + 4 * i);
+      pb.Text(pt(36), options, useRect ? &clip : nullptr, text, advance);
       break;
     }
     case EMR_EXTSELECTCLIPRGN: {

@@ -25,6 +25,8 @@ struct BrushObj {
 };
 struct FontObj {
   LOGFONT lf;
+  // Drawn this many times its own width (a picture's text fitted to the width it was recorded at).
+  double stretch = 1.0;
 };
 struct BitmapObj {
   std::shared_ptr<Image> image;

@@ -258,13 +258,32 @@ void Playback::SetPixel(POINT p, COLORREF c) {
   POINT d = Map(p);
   kv::gdi::SetPixel(dst_, d.x, d.y, c & 0xFFFFFF);
 }
-void Playback::Text(POINT p, unsigned options, const RECT* rect, const std::string& cp949) {
+void Playback::Text(POINT p, unsigned options, const RECT* rect, const std::string& cp949, long advance) {
   POINT d = Map(p);
+  // A font's glyphs are sized to whole pixels: shown small, a line of text can come out wider than the
+  // picture's scale gives it, and run past the box or page it was laid out in. It is drawn narrower.
+  HFONT fitted{};
+  HGDIOBJ before{};
+  DcObj* dc = DcOf(dst_);
+  if (dc && advance > 0 && !cp949.empty() && FontOf(*dc).lf.lfEscapement % 3600 == 0) {
+    double room = std::abs(MapX(double(p.x) + advance) - MapX(p.x));
+    if (dc->st.mapMode != MM_TEXT && dc->st.windowExt.cx)
+      room *= std::abs(double(dc->st.viewportExt.cx) / dc->st.windowExt.cx);
+    const int laid = TextAdvance(*dc, cp949);
+    if (laid > room + 1 && laid > 0) {
+      fitted = StretchedFont(FontOf(*dc), room / laid);
+      before = SelectObject(dst_, fitted);
+    }
+  }
   if (rect) {
     RECT r = MapRect(*rect);
     ExtTextOut(dst_, d.x, d.y, options & (ETO_OPAQUE | ETO_CLIPPED), &r, cp949);
   } else {
     kv::gdi::TextOut(dst_, d.x, d.y, cp949);
+  }
+  if (fitted) {
+    SelectObject(dst_, before);
+    DeleteObject(fitted);
   }
 }
 void Playback::PatBlt(const RECT& r, std::uint32_t rop) {

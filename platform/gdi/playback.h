@@ -58,7 +58,9 @@ class Playback {
   void Rectangle(const RECT& r);
   void Ellipse(const RECT& r);
   void SetPixel(POINT p, COLORREF c);
-  void Text(POINT p, unsigned options, const RECT* rect, const std::string& cp949);
+  // advance: the text's width as recorded (picture logical units; 0 unknown): a text laid out wider here
+  // than its recorded width maps to is drawn narrower to fit it, as the page around it scales.
+  void Text(POINT p, unsigned options, const RECT* rect, const std::string& cp949, long advance = 0);
   void PatBlt(const RECT& r, std::uint32_t rop);  // r: left, top, right, bottom exclusive
   void Picture(const RECT& r, const Image& img, std::uint32_t rop);
   // Clipping: a region in picture device units (nullopt: none), or a logical rectangle to intersect.

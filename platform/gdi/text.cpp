@@ -115,6 +115,17 @@ Metrics MetricsOf(const LOGFONT& lf) {
   return m;
 }
 
+// The metrics of a font object: its LOGFONT's, drawn its stretch times as wide.
+Metrics MetricsOf(const FontObj& f) {
+  Metrics m = MetricsOf(f.lf);
+  if (f.stretch != 1.0) {
+    m.xScale *= f.stretch;
+    m.aveWidth = std::max(1, static_cast<int>(m.aveWidth * f.stretch + 0.5));
+    m.maxWidth = 2 * m.aveWidth;
+  }
+  return m;
+}
+
 // A text as an alpha mask one line high, with its advance.
 struct Mask {
   int width = 0, height = 0;
@@ -172,8 +183,10 @@ class TextCache {
     static TextCache c;
     return c;
   }
-  static std::string Key(const LOGFONT& lf, std::string_view text) {
+  static std::string Key(const LOGFONT& lf, const Metrics& m, std::string_view text) {
     std::string k = CacheKey(lf);
+    k += '|';
+    k += std::to_string(m.xScale);
     k += '|';
     k += lf.lfUnderline ? 'u' : '-';
     k += lf.lfStrikeOut ? 's' : '-';
@@ -242,7 +255,7 @@ class TextCache {
 
 int RealWidth(const LOGFONT& lf, const Metrics& m, std::string_view text) {
   if (text.empty()) return 0;
-  std::string key = TextCache::Key(lf, text);
+  std::string key = TextCache::Key(lf, m, text);
   if (const int* kept = TextCache::Get().Width(key)) return *kept;
   PangoLayout* layout = MakeLayout(lf, m, sys::Cp949ToUtf8(text));
   PangoRectangle logical;
@@ -293,7 +306,7 @@ int TextWidth(const LOGFONT& lf, const Metrics& m, std::string_view text) {
 
 std::shared_ptr<const Mask> MakeMask(const LOGFONT& lf, const Metrics& m, std::string_view text) {
   if (IsFake(lf)) return std::make_shared<const Mask>(FakeMask(lf, m, text));
-  std::string key = TextCache::Key(lf, text);
+  std::string key = TextCache::Key(lf, m, text);
   if (std::shared_ptr<const Mask> kept = TextCache::Get().Picture(key)) return kept;
   auto made = std::make_shared<const Mask>(RealMask(lf, m, text));
   TextCache::Get().KeepPicture(key, made);
@@ -384,7 +397,7 @@ POINT AlignedOrigin(const DcObj& dc, POINT dev, int width, const Metrics& m) {
 bool detail::RasterTextRun(DcObj& dc, int x, int y, unsigned options, const RECT* rect, std::string_view text) {
   if (!dc.target) return false;
   const LOGFONT& lf = FontOf(dc).lf;
-  Metrics m = MetricsOf(lf);
+  Metrics m = MetricsOf(FontOf(dc));
   Region clip = EffectiveClip(dc);
   if (rect) {
     POINT a = ToDevice(dc, {rect->left, rect->top}), b = ToDevice(dc, {rect->right, rect->bottom});
@@ -453,7 +466,15 @@ bool detail::RasterTextRun(DcObj& dc, int x, int y, unsigned options, const RECT
 
 int detail::TextAdvance(const DcObj& dc, std::string_view text) {
   const LOGFONT& lf = FontOf(dc).lf;
-  return TextWidth(lf, MetricsOf(lf), text);
+  return TextWidth(lf, MetricsOf(FontOf(dc)), text);
+}
+
+HFONT detail::StretchedFont(const FontObj& font, double stretch) {
+  FontObj f = font;
+  // To the thousandth below: a text fitted to a width never passes it, and pictures drawn at nearly the same
+  // size share their kept layouts.
+  f.stretch = std::max(0.001, std::floor(font.stretch * stretch * 1000) / 1000);
+  return HandleFrom<HFONT>(Add(OBJ_FONT, f));
 }
 
 void detail::FontCell(const LOGFONT& lf, int& ascent, int& descent) {
@@ -471,7 +492,7 @@ POINT detail::TextTopLeft(const DcObj& dc, POINT dev, int width, int ascent, int
 
 void detail::VectorTextRun(cairo_t* cr, const DcObj& dc, POINT reference, POINT topLeft, std::string_view text) {
   const LOGFONT& lf = FontOf(dc).lf;
-  Metrics m = MetricsOf(lf);
+  Metrics m = MetricsOf(FontOf(dc));
   int turns = QuarterTurns(lf.lfEscapement);
   cairo_save(cr);
   cairo_translate(cr, reference.x, reference.y);
@@ -566,7 +587,7 @@ bool GetTextMetrics(HDC h, TEXTMETRIC& tm) {
   DcObj* dc = TextDc(h);
   if (!dc) return false;
   const LOGFONT& lf = FontOf(*dc).lf;
-  Metrics m = MetricsOf(lf);
+  Metrics m = MetricsOf(FontOf(*dc));
   tm = TEXTMETRIC{};
   tm.tmAscent = m.ascent;
   tm.tmDescent = m.descent;
@@ -589,7 +610,7 @@ bool GetTextExtentPoint32(HDC h, std::string_view text, SIZE& out) {
   DcObj* dc = TextDc(h);
   if (!dc) return false;
   const LOGFONT& lf = FontOf(*dc).lf;
-  Metrics m = MetricsOf(lf);
+  Metrics m = MetricsOf(FontOf(*dc));
   out = SIZE{TextWidth(lf, m, text), m.ascent + m.descent};
   return true;
 }
@@ -615,7 +636,7 @@ struct Line {
 std::vector<Line> LayoutLines(DcObj& dc, std::string_view text, unsigned fmt, int maxWidth) {
   std::vector<Line> lines(1);
   const LOGFONT& lf = FontOf(dc).lf;
-  Metrics m = MetricsOf(lf);
+  Metrics m = MetricsOf(FontOf(dc));
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\r' || c == '\n') {
@@ -675,7 +696,7 @@ int DrawText(HDC h, std::string_view text, RECT& r, unsigned fmt) {
   DcObj* dc = TextDc(h);
   if (!dc) return 0;
   const LOGFONT& lf = FontOf(*dc).lf;
-  Metrics m = MetricsOf(lf);
+  Metrics m = MetricsOf(FontOf(*dc));
   int lineHeight = m.ascent + m.descent;
   std::vector<Line> lines = LayoutLines(*dc, text, fmt, r.right - r.left);
   int total = lineHeight * static_cast<int>(lines.size());

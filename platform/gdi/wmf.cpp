@@ -405,7 +405,7 @@ class WmfWriter {
     POINT d = Map(p);
     Rec(META_SETPIXEL, {int(c & 0xFFFF), int((c >> 16) & 0xFF), d.y, d.x});
   }
-  void Text(POINT p, unsigned options, const RECT* rect, const std::string& cp949) {
+  void Text(POINT p, unsigned options, const RECT* rect, const std::string& cp949, long /*advance*/ = 0) {
     POINT d = Map(p);
     std::vector<int> w = {d.y, d.x, int(cp949.size()), int(rect ? options : 0)};
     if (rect) {

@@ -191,6 +191,47 @@ TEST(Metafile, ThinFillsShrunkBelowAPixelKeepOne) {
   DeleteEnhMetaFile(mf);
 }
 
+// A line of a hundred columns played small (a page in a print preview): a font's glyphs are sized to whole
+// pixels, so laid out afresh at the small size the line came out wider than the picture's scale gives it and ran
+// past the page's edge at some sizes. Played at many sizes, its ink ends where its recorded width maps to.
+TEST(Metafile, TextPlayedSmallEndsWhereItsRecordedWidthMaps) {
+  std::string line;
+  while (line.size() < 100) line += "0.899, 0.9 ";
+  line.resize(99);
+  line += "9";
+  HFONT font = CreateFont(-100, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, FIXED_PITCH | FF_MODERN, KO("굴림체"));
+  WhitePage measure(10, 10);
+  HGDIOBJ was = SelectObject(measure.dc, font);
+  SIZE recorded{};
+  ASSERT_TRUE(GetTextExtentPoint32(measure.dc, line, recorded));
+  SelectObject(measure.dc, was);
+  ASSERT_GT(recorded.cx, 4000);
+  // The picture: the line at the left edge, and a dot at the far corner that sets its bounds.
+  HDC rec = CreateEnhMetaFile(0, "");
+  was = SelectObject(rec, font);
+  TextOut(rec, 0, 0, line);
+  SelectObject(rec, was);
+  const int w = recorded.cx * 11 / 10, h = 400;
+  FillRect(rec, RECT{w - 1, h - 1, w, h}, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  HENHMETAFILE mf = CloseEnhMetaFile(rec);
+  ASSERT_TRUE(mf);
+  for (int tenths = 40; tenths <= 100; tenths += 3) {
+    SCOPED_TRACE("shown " + std::to_string(tenths / 10.0) + " times smaller");
+    const int pw = w * 10 / tenths, ph = h * 10 / tenths;
+    WhitePage page(pw + 1, ph + 1);
+    ASSERT_TRUE(PlayEnhMetaFile(page.dc, mf, RECT{0, 0, pw - 1, ph - 1}));
+    int right = -1;
+    for (int x = pw - 3; x >= 0 && right < 0; --x)
+      for (int y = 0; y < ph * 3 / 4 && right < 0; ++y)
+        if (GetPixel(page.dc, x, y) != RGB(255, 255, 255)) right = x;
+    const double maps = static_cast<double>(recorded.cx) * (pw - 1) / (w - 1);
+    EXPECT_LE(right, maps + 1) << "the line ends " << right - maps << " pixels past its width (" << maps << ")";
+    EXPECT_GE(right, maps * 0.9) << "the line is drawn narrower than its width";
+  }
+  DeleteEnhMetaFile(mf);
+  DeleteObject(font);
+}
+
 TEST(Metafile, PlaybackLeavesTheContextAsItWas) {
   WhitePage page(50, 50);
   HPEN pen = CreatePen(PS_SOLID, 3, RGB(1, 2, 3));
