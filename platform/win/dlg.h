@@ -76,6 +76,12 @@ bool CanRegDialog();
 bool RegDialog(HWND dlg);    // false when the list is full or dlg is not a window
 bool DeregDialog(HWND dlg);
 bool IsModelessDialogMessage(MSG& m);  // IsDialogMessage for each registered dialog
+// Whether a key for a registered modeless dialog (or an item of it) is the dialog's own, to be offered to it
+// before the application's accelerators: keys without Ctrl or Alt (typing, moving, Tab, Enter, Esc) except
+// the function keys, a text entry's editing keys (Ctrl with C, X, V, Z, Y, A, Insert, Delete, Backspace or a
+// move), a combo box's F4 and Alt+Up/Down, and Alt with a letter an item of the dialog marks. Keys and
+// characters for other windows are not the dialog's (false).
+bool ModelessDialogKeepsKey(const MSG& m);
 int ModalDialogDepth();                // modal runs now on the stack (they nest)
 
 }  // namespace kv::win

@@ -594,6 +594,41 @@ bool IsModelessDialogMessage(MSG& m) {
   return false;
 }
 
+namespace {
+// Whether an item of `dlg`, or of a visible dialog inside it, marks the letter.
+bool MarkedInside(HWND dlg, char ch) {
+  if (DlgMnemonicItem(dlg, ch)) return true;
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && (IsDialogWindow(c) || GetWindow(c, GW_CHILD)) && MarkedInside(c, ch)) return true;
+  return false;
+}
+}  // namespace
+
+bool ModelessDialogKeepsKey(const MSG& m) {
+  if (!m.hwnd) return false;
+  HWND owner = 0;
+  for (HWND h : Modeless())
+    if (IsWindow(h) && IsWindowVisible(h) && (m.hwnd == h || IsChild(h, m.hwnd))) owner = h;
+  if (!owner) return false;
+  if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) return true;
+  const int vk = static_cast<int>(m.wParam);
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, alt = m.message == WM_SYSKEYDOWN || GetKeyState(VK_MENU) < 0;
+  const bool function = vk >= VK_F1 && vk <= VK_F1 + 23;
+  if (!ctrl && !alt && !function) return true;
+  // The item with the focus: a text entry (an edit, or a combo box's edit) keeps its editing keys.
+  const bool inCombo = IsClass(m.hwnd, "COMBOBOX") || IsClass(GetParent(m.hwnd), "COMBOBOX");
+  const bool entry = inCombo || IsClass(m.hwnd, "EDIT") || (DlgCode(m.hwnd, m.wParam, nullptr) & DLGC_HASSETSEL);
+  const bool move = vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_HOME || vk == VK_END;
+  if (entry && ctrl && !alt &&
+      (vk == 'C' || vk == 'X' || vk == 'V' || vk == 'Z' || vk == 'Y' || vk == 'A' || vk == VK_INSERT ||
+       vk == VK_DELETE || vk == VK_BACK || move))
+    return true;
+  if (inCombo && ((vk == VK_F4 && !ctrl && !alt) || (alt && !ctrl && (vk == VK_UP || vk == VK_DOWN)))) return true;
+  // Alt with a letter or digit that an item marks, on the dialog or a dialog inside it (a page of a folder).
+  return alt && !ctrl && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) &&
+         MarkedInside(owner, static_cast<char>(vk));
+}
+
 int ModalDialogDepth() { return ModalDepth(); }
 
 }  // namespace kv::win

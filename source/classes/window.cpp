@@ -136,8 +136,10 @@ int WINRUN(HWND hWnd) {
   win::MSG m;
   int code = 0;
   while (win::GetMessage(m, HWND{}, 0, 0) > 0) {
+    // The menu's accelerators come before a modeless dialog's keyboard interface (a result window is one),
+    // except for the keys the dialog and its items use themselves.
+    if (!win::ModelessDialogKeepsKey(m) && MenuAccelerator(m)) continue;
     if (win::IsModelessDialogMessage(m)) continue;
-    if (MenuAccelerator(m)) continue;
     // The MDI keys (Ctrl+F4, Ctrl+F6) of a frame that is the application window.
     if (auto frame = std::dynamic_pointer_cast<TMdiFrame>(WNDMAIN());
         frame && frame->oWndClient && win::TranslateMDISysAccel(frame->oWndClient->hWnd, m))

@@ -128,6 +128,15 @@ BEGIN
   PUSHBUTTON "Cancel", IDCANCEL, 50, 30, 40, 14, WS_GROUP | WS_TABSTOP
 END
 
+DIALOG Keys 0, 0, 160, 100
+BEGIN
+  LTEXT "&Name", -1, 5, 5, 30, 10
+  EDITTEXT 501, 40, 5, 100, 12
+  CONTROL "", 502, "KvTestGreedy", WS_TABSTOP, 40, 20, 100, 40
+  COMBOBOX 503, 40, 65, 100, 60, CBS_DROPDOWN | WS_TABSTOP
+  PUSHBUTTON "Cancel", IDCANCEL, 40, 80, 40, 14
+END
+
 DIALOG Radios 0, 0, 100, 100
 BEGIN
   CONTROL "", 201, "KvTestEdit", WS_TABSTOP | WS_GROUP, 5, 5, 80, 12
@@ -483,6 +492,73 @@ TEST_F(DlgTest, ModelessDialogsTakeKeysThroughTheList) {
   DestroyWindow(dlg);
   EXPECT_FALSE(DeregDialog(dlg));
   EXPECT_FALSE(EndDialog(dlg, 3));  // a dead dialog
+}
+
+// A key for a modeless dialog is the dialog's own (offered to it before the application's accelerators) when
+// the dialog or the item with the focus uses it: typing and moving, a text entry's editing keys, a combo box's
+// drop-down keys and Alt with a letter the dialog marks. Ctrl, Alt and function keys it does not use, on any
+// item (a grid that wants every key among them), go to the accelerators first, as do keys for other windows.
+TEST_F(DlgTest, AModelessDialogKeepsTheKeysItsItemsUseAndNoOthers) {
+  HWND dlg = CreateDialogParam(0, "Keys", 0, SessionProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOW);
+  ASSERT_TRUE(RegDialog(dlg));
+  SetFocus(GetDlgItem(dlg, 503));
+  HWND comboEdit = GetFocus();  // the combo box's own entry
+  ASSERT_NE(comboEdit, nullptr);
+  HWND other = CreateDialogParam(0, "WithOk", 0, SessionProc, 0);  // not registered: no modeless dialog's
+  ShowWindow(other, SW_SHOW);
+  struct Case {
+    HWND focus;
+    int modifier;  // 0: none
+    int vk;
+    bool kept;
+  } cases[] = {
+      {GetDlgItem(dlg, 501), 0, 'P', true},              // typing
+      {GetDlgItem(dlg, 501), 0, VK_RETURN, true},
+      {GetDlgItem(dlg, 501), VK_CONTROL, 'C', true},      // the entry's copy, paste, cut, undo, select all
+      {GetDlgItem(dlg, 501), VK_CONTROL, 'V', true},
+      {GetDlgItem(dlg, 501), VK_CONTROL, 'X', true},
+      {GetDlgItem(dlg, 501), VK_CONTROL, 'Z', true},
+      {GetDlgItem(dlg, 501), VK_CONTROL, 'A', true},
+      {GetDlgItem(dlg, 501), VK_CONTROL, VK_LEFT, true},
+      {GetDlgItem(dlg, 501), VK_CONTROL, 'P', false},     // the menu's Print
+      {GetDlgItem(dlg, 501), 0, VK_F9, false},
+      {GetDlgItem(dlg, 501), VK_MENU, 'N', true},         // the label's &Name
+      {GetDlgItem(dlg, 501), VK_MENU, 'X', false},        // no item marks X
+      {GetDlgItem(dlg, 502), 0, VK_DOWN, true},           // a grid moves
+      {GetDlgItem(dlg, 502), VK_CONTROL, 'C', false},     // a grid is no text entry
+      {GetDlgItem(dlg, 502), VK_CONTROL, 'P', false},
+      {comboEdit, 0, VK_F4, true},                         // the combo box drops its list
+      {comboEdit, VK_MENU, VK_DOWN, true},
+      {comboEdit, VK_CONTROL, 'V', true},
+      {comboEdit, VK_CONTROL, 'P', false},
+      {GetDlgItem(other, 101), VK_CONTROL, 'C', false},   // not a modeless dialog's key at all
+      {GetDlgItem(other, 101), 0, 'P', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("item " + std::to_string(GetDlgCtrlID(c.focus)) + ", modifier " + std::to_string(c.modifier) +
+                 ", key " + std::to_string(c.vk));
+    SetFocus(c.focus);
+    ASSERT_EQ(GetFocus(), c.focus);
+    if (c.modifier) headless::PressKeyWith(c.modifier, c.vk);
+    else headless::PressKey(c.vk);
+    // The keys as the application's loop takes them (the entry's caret and paints come between them, and are
+    // left alone), up to the key's own release.
+    MSG m;
+    int asked = 0;
+    for (int n = 0; n < 1000 && PeekMessage(m, 0, 0, 0, PM_REMOVE); ++n) {
+      if ((m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && static_cast<int>(m.wParam) == c.vk) {
+        EXPECT_EQ(ModelessDialogKeepsKey(m), c.kept);
+        ++asked;
+      }
+      if ((m.message == WM_KEYUP || m.message == WM_SYSKEYUP) && static_cast<int>(m.wParam) == (c.modifier ? c.modifier : c.vk))
+        break;
+    }
+    EXPECT_EQ(asked, 1);
+  }
+  DestroyWindow(other);
+  DestroyWindow(dlg);
 }
 
 TEST_F(DlgTest, ModelessListHasACapacity) {

@@ -344,6 +344,39 @@ TEST_F(MenuTest, AcceleratorsOfABarRunTheirItems) {
   w->oMenu.reset();
 }
 
+// A modeless dialog with the keyboard (a result window is one) takes its own keys, the menu's keys still run
+// their items: Ctrl+O opens, the letter O alone goes to the dialog's item.
+TEST_F(MenuTest, AcceleratorsRunTheirItemsWhileAModelessDialogHasTheKeyboard) {
+  PWindow w = Plain();
+  std::vector<std::string> ran;
+  PMenu bar = Keep(MENUBEGIN(false, false, w));
+  Item("&File");
+  MENUBEGIN();
+  TMenuItem::Args a;
+  a.cPrompt = "&Open\tCtrl+O";
+  a.bAction = [&](TMenuItem&) { ran.push_back("open"); };
+  a.nVKState = FCONTROL;
+  a.nVirtKey = 'O';
+  MENUADDITEM(a);
+  MENUEND();
+  MENUEND();
+  w->oMenu = bar;
+  const HWND dlg = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, w->hWnd, HMENU{}, HINSTANCE{}, nullptr);
+  ASSERT_TRUE(RegDialog(dlg));
+  SETFOCUS(dlg);
+  headless::PressKey('O');
+  headless::PressKeyWith(VK_CONTROL, 'O');
+  headless::OnIdle([] {
+    POSTQUITMESSAGE(0);
+    return true;
+  });
+  WINRUN(w->hWnd);
+  EXPECT_EQ(ran, std::vector<std::string>{"open"});
+  DeregDialog(dlg);
+  DestroyWindow(dlg);
+  w->oMenu.reset();
+}
+
 TEST_F(MenuTest, ReDefineBindsAnObjectToAnExistingItem) {
   PMenu pop = Keep(MENUBEGIN(true));
   std::vector<std::string> ran;
