@@ -3,9 +3,10 @@
 // the fastest of each (in CPU time) counts. Prints `ratio NAME X.XX` (ours / floor) and a few plain figures.
 //   goals: build <= 2.5 x loading the keys and sorting them (NTX and CDX), at most 64 bytes a key of
 //          memory beyond the table, per-key time / log2(n) flat from 100k to 4M; open with the index
-//          and first seek under 10 ms; a random seek (hits and misses, SET DELETED ON) <= 3 x a binary search over
-//          the sorted keys (user-mode instructions where the kernel counts them, else CPU time; warm: the
-//          goal is 2 x), and in shared use <= 3 x exclusive use (CPU time); the memory of random seeks
+//          and first seek under 10 ms; a random seek (hits and misses, SET DELETED ON) <= 2 x a binary search over
+//          the sorted keys warm, both sides after one untimed pass over the same probes, and <= 3 x cold,
+//          the first pass of a fresh process (user-mode instructions where the kernel counts them, else
+//          CPU time), and in shared use <= 3 x exclusive use (CPU time); the memory of random seeks
 //          bounded by the order's page cache, not by the order: the anonymous memory 100,000 seeks add in
 //          a fresh process on a 4,000,000-key order <= 1.25 x what they add on a 1,000,000-key one, and
 //          <= 1.1 x the page cache's budget (index_node.h);
@@ -291,17 +292,12 @@ void BM_OpenAndFirstSeek(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndFirstSeek)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Random seeks with SET DELETED ON, half of them for keys the table has and half for keys it lacks, in
-// exclusive and in shared use, against std::lower_bound over the sorted keys.
-//   goals: exclusive <= 3 x the binary search; shared <= 3 x exclusive
-void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
-  const int64_t n = 1000000;
-  constexpr int kSeeks = 200000;
-  EnsureKeys(n);
-  std::vector<TCKey> sorted = CLoadAndSort(Table(n));
+// The probes of the random seeks on n keys: half of them keys the table has, half keys it almost surely
+// lacks, from a fixed seed, so that every process that draws them seeks the same stream.
+std::vector<std::string> SeekProbes(int64_t n, int count) {
   std::vector<std::string> probes;
   std::mt19937 rng(42);
-  for (int i = 0; i < kSeeks; ++i) {
+  for (int i = 0; i < count; ++i) {
     char k[10];
     if (i % 2) {
       KeyOf(rng() % static_cast<uint64_t>(n), k);
@@ -310,15 +306,104 @@ void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
     }
     probes.emplace_back(k, 10);
   }
+  return probes;
+}
+int64_t BinarySearchPass(const std::vector<TCKey>& sorted, const std::vector<std::string>& probes) {
+  int64_t hits = 0;
+  for (const std::string& p : probes) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), p,
+                               [](const TCKey& a, const std::string& b) { return std::memcmp(a.k, b.data(), 10) < 0; });
+    hits += it != sorted.end() && std::memcmp(it->k, p.data(), 10) == 0 ? 1 : 0;
+  }
+  return hits;
+}
+
+constexpr int64_t kSeekKeys = 1000000;
+constexpr int kSeeks = 200000;
+
+// The two sides of the seek goals, each in a fresh process; KVBENCH_FMT ntx or cdx (the seek side),
+// KVBENCH_WARM 1 to run the probe stream once untimed before the timed pass, 0 to time the first pass.
+// A process's first seeks decode the pages they meet (every page of the order, over 200,000 seeks of a
+// 1,000,000-key order) and the binary search's first pass pulls the sorted keys into the processor's
+// caches; the warm goal names the seeks after that, so both sides time a second pass over the same
+// stream, and the first pass of each is timed on its own as the cold figure.
+struct TSeekSideState {
+  TWorkAreas areas;
+  std::vector<TCKey> sorted;
+  std::vector<Value> values;
+  std::vector<std::string> probes;
+  int64_t hits = 0;
+};
+TSeekSideState& SeekSideState() {
+  static TSeekSideState s;
+  return s;
+}
+bool WarmSide() { return std::getenv("KVBENCH_WARM") && std::string(std::getenv("KVBENCH_WARM")) == "1"; }
+void OrderSeekPass() {
+  TSeekSideState& s = SeekSideState();
+  for (const Value& v : s.values) s.hits += s.areas.Current()->Seek(v) ? 1 : 0;
+  benchmark::DoNotOptimize(s.hits);
+}
+void BinarySearchSidePass() {
+  TSeekSideState& s = SeekSideState();
+  s.hits += BinarySearchPass(s.sorted, s.probes);
+  benchmark::DoNotOptimize(s.hits);
+}
+kvbench::TSide warmSeekSides[] = {
+    {"order_seeks",
+     [] {
+       TSeekSideState& s = SeekSideState();
+       const bool cdx = std::string(std::getenv("KVBENCH_FMT")) == "cdx";
+       Settings().deleted = true;
+       s.areas.Use(Table(kSeekKeys), "", true, false, false, cdx ? "DBFCDX" : "DBFNTX");
+       OrdListAdd(*s.areas.Current(), BagOf(kSeekKeys, cdx ? IndexFormat::Cdx : IndexFormat::Ntx));
+       for (const std::string& p : SeekProbes(kSeekKeys, kSeeks)) s.values.push_back(Value::Char(p));
+       if (WarmSide()) OrderSeekPass();
+     },
+     OrderSeekPass},
+    {"binary_search",
+     [] {
+       TSeekSideState& s = SeekSideState();
+       s.sorted = CLoadAndSort(Table(kSeekKeys));
+       s.probes = SeekProbes(kSeekKeys, kSeeks);
+       if (WarmSide()) BinarySearchSidePass();
+     },
+     BinarySearchSidePass},
+};
+
+// Random seeks with SET DELETED ON, half of them for keys the table has and half for keys it lacks,
+// against std::lower_bound over the sorted keys.
+//   goals: warm (each side in a fresh process, timed on its second pass over the stream) <= 2 x the binary
+//   search; cold (the first pass of each fresh process) <= 3 x; shared <= 3 x exclusive (both opened
+//   afresh in this process, so both cold)
+void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
+  const int64_t n = kSeekKeys;
+  EnsureKeys(n);
+  const std::vector<std::string> probes = SeekProbes(n, kSeeks);
   Settings().deleted = true;
   for (auto _ : state) {
     for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
       if (!std::filesystem::exists(BagOf(n, f))) Build(Table(n), f, BagOf(n, f));
+      const std::string fmt = f == IndexFormat::Cdx ? "cdx" : "ntx";
+      for (bool warm : {true, false}) {
+        const std::vector<std::string> env = {"KVBENCH_FMT=" + fmt, std::string("KVBENCH_WARM=") + (warm ? "1" : "0")};
+        const kvbench::TMeasure ours = kvbench::RunFresh("order_seeks", Dir(), kRounds, env);
+        const kvbench::TMeasure floor = kvbench::RunFresh("binary_search", Dir(), kRounds, env);
+        const std::string name = std::string("index_random_seek_") + (warm ? "" : "cold_") + fmt;
+        kvbench::PrintGoal(name, kvbench::FreshRatio(ours, floor), warm ? 2 : 3);
+        kvbench::PrintFreshRatio(name, ours, floor);
+        std::printf("  (%s: CPU time %.2f us a seek, %.2f us a binary search", name.c_str(), ours.cpu * 1e6 / kSeeks,
+                    floor.cpu * 1e6 / kSeeks);
+        if (ours.instructions > 0 && floor.instructions > 0)
+          std::printf("; %.0f instructions a seek, %.0f a binary search", ours.instructions / kSeeks, floor.instructions / kSeeks);
+        std::printf(")\n");
+      }
       std::vector<Value> values;
       for (const std::string& p : probes) values.push_back(Value::Char(p));
       int64_t hits = 0;
       // Each side opens the table itself (an exclusive and a shared open cannot stand side by side); the
-      // open and its first seek are a thousandth of the run.
+      // open and its first seek are a thousandth of the run. CPU time, since the system calls of the shared
+      // lock protocol are what it measures and no user-mode count sees them.
       auto seeks = [&](bool shared) {
         TWorkAreas areas;
         areas.Use(Table(n), "", true, shared, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
@@ -326,34 +411,10 @@ void BM_RandomSeekAgainstBinarySearch(benchmark::State& state) {
         TWorkArea* wa = areas.Current();
         for (const Value& v : values) hits += wa->Seek(v) ? 1 : 0;
       };
-      std::vector<kvbench::TMeasure> m = FastestMeasured({[&] { seeks(false); }, [&] { seeks(true); },
-                                                          [&] {
-                                                            for (const std::string& p : probes) {
-                                                              auto it = std::lower_bound(sorted.begin(), sorted.end(), p, [](const TCKey& a, const std::string& b) {
-                                                                return std::memcmp(a.k, b.data(), 10) < 0;
-                                                              });
-                                                              hits += it != sorted.end() && std::memcmp(it->k, p.data(), 10) == 0 ? 1 : 0;
-                                                            }
-                                                          }});
+      std::vector<kvbench::TMeasure> m = FastestMeasured({[&] { seeks(false); }, [&] { seeks(true); }});
       benchmark::DoNotOptimize(hits);
-      const std::string fmt = f == IndexFormat::Cdx ? "cdx" : "ntx";
-      // Against the binary search, user-mode instructions where they are counted (they hold steady on a
-      // loaded machine); shared against exclusive, CPU time, since the system calls of the shared lock
-      // protocol are what it measures and no user-mode count sees them.
-      const bool counted = m[0].instructions > 0 && m[2].instructions > 0;
-      // The seeks after the first few thousand find the upper pages decoded: warm seeks.
-      kvbench::PrintGoal("index_random_seek_" + fmt, counted ? m[0].instructions / m[2].instructions : m[0].cpu / m[2].cpu, 2);
       kvbench::PrintGoal("index_random_seek_shared_vs_exclusive_" + fmt, m[1].cpu / m[0].cpu, 3);
-      if (counted) {
-        std::printf("ratio index_random_seek_%s %.2f (instructions)\n", fmt.c_str(), m[0].instructions / m[2].instructions);
-        std::printf("  (%.0f instructions a seek exclusive, %.0f shared, %.0f a binary search; CPU time %.2fx)\n",
-                    m[0].instructions / kSeeks, m[1].instructions / kSeeks, m[2].instructions / kSeeks, m[0].cpu / m[2].cpu);
-      } else {
-        PrintRatio("index_random_seek_" + fmt, m[0].cpu, m[2].cpu);
-      }
       PrintRatio("index_random_seek_shared_vs_exclusive_" + fmt, m[1].cpu, m[0].cpu);
-      std::printf("  (CPU time: %.2f us a seek exclusive, %.2f us shared, %.2f us a binary search)\n", m[0].cpu * 1e6 / kSeeks,
-                  m[1].cpu * 1e6 / kSeeks, m[2].cpu * 1e6 / kSeeks);
     }
   }
   Settings().deleted = false;
