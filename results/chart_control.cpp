@@ -143,8 +143,8 @@ void SETGRAPH(TKvActiveX& oGraph, const Value& aData, int nType, const TStrings&
     GETGRAPH(oGraph, file, oList);
     // The result window keeps the chart from this copy.
     std::error_code ec;
-    fs::copy_file(kv::sys::NativeName(file), fs::path(kv::sys::CurrentFolder()) / "_tmp____.gsp",
-                  fs::copy_options::overwrite_existing, ec);
+    if (const std::string kept = KEPTCHARTFILE(); !kept.empty())
+      fs::copy_file(kv::sys::NativeName(file), kept, fs::copy_options::overwrite_existing, ec);
     fs::remove(kv::sys::NativeName(file), ec);
     return;
   }
@@ -158,6 +158,11 @@ void SETGRAPH(TKvActiveX& oGraph, const Value& aData, int nType, const TStrings&
     Prop(oGraph, "DrawMode", 2);
   });
   if (lMulti && oList) oList->GoTop();
+}
+
+std::string KEPTCHARTFILE() {
+  const std::string work = kv::sys::WorkFolder();
+  return work.empty() ? std::string() : work + "/_tmp____.gsp";
 }
 
 void SETINITGRAPH(TKvActiveX& oGraph, const Value& aData, int nType, const TStrings& aLabels, const TStrings& aTitles,

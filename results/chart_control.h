@@ -19,12 +19,15 @@ using TStrings = std::vector<std::string>;
 
 // Draws aData in the control: a NIL aData draws an empty chart, an empty array nothing. Kinds 9, 6, 4, 109,
 // 104, 3 and 17 go through a settings file (a new temporary .GSP file, loaded by GETGRAPH and copied to
-// "_tmp____.gsp" in the current folder); any other kind through the control's properties. aTitles: chart,
+// KEPTCHARTFILE); any other kind through the control's properties. aTitles: chart,
 // bottom and left title. With lMulti the chooser oList goes to its first entry. A file that cannot be
 // made shows "DOS Error #n creating <file>" and draws nothing; a control that fails shows why.
 void SETGRAPH(TKvActiveX& oGraph, const kv::xbase::Value& aData, int nType = 4, const TStrings& aLabels = {},
               const TStrings& aTitles = {}, bool lMulti = false, kv::controls::TCBrowse* oList = nullptr,
               const TStrings& aLegend = {}, const std::vector<double>& aExtra = {});
+// The copy of the last settings file SETGRAPH drew, "_tmp____.gsp" in the process's own work folder (never the
+// folder the program was started from); "" when there is no work folder.
+std::string KEPTCHARTFILE();
 // SETGRAPH, then the arrow cursor.
 void SETINITGRAPH(TKvActiveX& oGraph, const kv::xbase::Value& aData, int nType = 4, const TStrings& aLabels = {},
                   const TStrings& aTitles = {}, bool lMulti = false, kv::controls::TCBrowse* oList = nullptr,

@@ -775,7 +775,7 @@ std::string TResult::ChartText() {
 void TResult::KeepChart() {
   if (nRecStat > 0) SAVERESULTGRAPH(nRecStat, ChartText());
   std::error_code ec;
-  std::filesystem::remove(std::filesystem::path(kv::sys::CurrentFolder()) / "_tmp____.gsp", ec);
+  if (const std::string kept = KEPTCHARTFILE(); !kept.empty()) std::filesystem::remove(kept, ec);
 }
 
 long long TResult::CurrentLine() const { return oBrwStat ? oBrwStat->nAt : 0; }

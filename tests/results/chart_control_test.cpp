@@ -1,5 +1,5 @@
 // The chart control "GraphsLib.Graph" hosted by TKvActiveX, and its functions: SETGRAPH through the settings
-// file (a copy left as _tmp____.gsp) or through the properties, the load and save draw modes byte for byte,
+// file (a copy left as _tmp____.gsp in the process's work folder) or through the properties, the load and save draw modes byte for byte,
 // pictures, the options, print and save dialogs played as a user would, and the chart window GSCHART with
 // its chooser and its resizing.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/activex/activex.h"
+#include "platform/sys/paths.h"
 #include "platform/xbase/error.h"
 #include "print_fixture.h"
 #include "results/chart_control.h"
@@ -75,7 +76,13 @@ class ChartControlTest : public PrintFixture {
     if (!c) throw std::runtime_error("no chart control");
     return *c;
   }
-  std::string Kept() const { return Slurp((dir_ / "_tmp____.gsp").string()); }
+  // The copy SETGRAPH keeps, in the work folder and never in the folder the program runs in.
+  std::string Kept() const {
+    EXPECT_FALSE(fs::exists(dir_ / "_tmp____.gsp"));
+    EXPECT_FALSE(fs::exists(fs::path(kv::sys::CurrentFolder()) / "_tmp____.gsp"));
+    EXPECT_EQ(fs::path(KEPTCHARTFILE()).parent_path(), fs::path(kv::sys::WorkFolder()));
+    return Slurp(KEPTCHARTFILE());
+  }
   kv::classes::PWindow owner_;
 };
 
@@ -116,6 +123,7 @@ TEST_F(ChartControlTest, SettingsKindsGoThroughAFileTheControlLoadsAndSavesByteF
 }
 
 TEST_F(ChartControlTest, OtherKindsGoThroughTheProperties) {
+  fs::remove(KEPTCHARTFILE());
   auto g = Hosted();
   SETGRAPH(*g, L({N(1.5, 1), N(2), N(4)}), 1, {"Seoul", kv::sys::Utf8ToCp949("부산"), "x"}, {"Share  ", " Cities"});
   TGraphControl& ctl = Control(*g);
@@ -124,7 +132,7 @@ TEST_F(ChartControlTest, OtherKindsGoThroughTheProperties) {
             "NumPoints=3\r\nGraphData=1.5~2~4\r\n\r\nLabelText=Seoul~" + kv::sys::Utf8ToCp949("부산") + "~x\r\n");
   EXPECT_EQ(ctl.Chart().type, ch::TChartType::Pie);
   EXPECT_EQ(ctl.Chart().categories.size(), 3u);
-  EXPECT_FALSE(fs::exists(dir_ / "_tmp____.gsp"));
+  EXPECT_FALSE(fs::exists(KEPTCHARTFILE()));
 
   // Several sets by rows; a scatter takes no labels.
   SETGRAPH(*g, L({L({N(1), N(2)}), L({N(3), N(4)})}), 8, {"p", "q"});
