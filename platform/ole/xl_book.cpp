@@ -185,6 +185,10 @@ bool IsDateFormat(const std::string& fmt) {
   return false;
 }
 
+bool BuiltinFormatShowsDate(int id) {
+  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
 bool ParseA1(std::string_view refIn, int& row, int& col) {
   // Without its '$' and upper-cased; a reference is at most 3 letters and 7 digits, so a longer one is
   // refused before it is looked at (a cell's reference is read here for every cell of a sheet: no allocation).

@@ -161,6 +161,8 @@ inline int64_t SerialToJulian(double serial) { return static_cast<int64_t>(seria
 // The serials of workbook files and the model's differ before 1900-03-01: kv::xbase::SheetSerialOf.
 // Whether a number format shows dates (day, month or year codes outside quotes and brackets).
 bool IsDateFormat(const std::string& fmt);
+// Whether a built-in number format (by its id, as workbooks number them) shows dates or times.
+bool BuiltinFormatShowsDate(int id);
 // "B3" -> (3, 2); false when not a cell reference. "$A$1" is accepted.
 bool ParseA1(std::string_view ref, int& row, int& col);
 

@@ -1,8 +1,14 @@
-// .xls in and out. BIFF 2 sheets (the system's own writer makes them, without a code-page record, in the
-// system's code page) are read here record by record; BIFF 3 to 8 workbooks through libfreexl. The
-// server's own .xls save writes a BIFF 2 sheet of values.
+// .xls in and out, read here record by record against what the file holds (every cell comes from a record
+// of the file, so a sheet costs what its records hold, whatever cell addresses they name), and the server's
+// own .xls save, a BIFF 2 sheet of values.
 //
-// BIFF 2 records read (2-byte number, 2-byte length, data; little-endian; row and column 0-based):
+// BIFF 2 sheets (the system's own writer makes them, without a code-page record, in the system's code page)
+// are a bare record stream. BIFF 3 and 4 sheets are bare record streams too; BIFF 5 and 8 workbooks are the
+// stream "Book" (5) or "Workbook" (8) of a compound file (compound.h): the workbook's globals, then one
+// part per sheet, each opened by a BOF and closed by an EOF record.
+//
+// Records: 2-byte number, 2-byte length, data; little-endian; row and column 0-based.
+// BIFF 2:
 //   0x0001 BLANK    row 2, col 2, attributes 3
 //   0x0002 INTEGER  row 2, col 2, attributes 3, value 2 (unsigned)
 //   0x0003 NUMBER   row 2, col 2, attributes 3, value 8 (IEEE double)
@@ -11,16 +17,42 @@
 //   0x0006 FORMULA  row 2, col 2, attributes 3, result 8, ...
 //   0x001E FORMAT   length 1, text (the n-th is number format n; attributes byte 2, low 6 bits)
 //   0x000A EOF
-#include <freexl.h>
+// BIFF 3 to 8 (a cell opens with row 2, col 2, XF index 2):
+//   0x0809 (8, 5), 0x0409 (4), 0x0209 (3) BOF  version 2 (0x0600 BIFF 8), type 2 (5 globals, 0x10 worksheet)
+//   0x0085 BOUNDSHEET  offset of the sheet's BOF in the stream 4, visibility 1, kind 1 (0 worksheet), name
+//   0x0042 CODEPAGE    the code page of 8-bit texts (BIFF 3-5; BIFF 8 texts are UTF-16 or Latin-1)
+//   0x0022 DATEMODE    1 when serials count from 1904
+//   0x002F FILEPASS    the workbook is encrypted
+//   0x041E FORMAT      BIFF 5/8: number format id 2, text; BIFF 4: 2 unused, text (ids in order);
+//   0x001E FORMAT      BIFF 3: text (ids in order)
+//   0x00E0 XF          BIFF 5/8: font 2, format id 2; 0x0443 (4), 0x0243 (3): font 1, format id 1
+//   0x00FC SST         total 4, count 4, texts; continued by 0x003C CONTINUE records
+//   0x00FD LABELSST    cell, text index 4
+//   0x0204 LABEL, 0x00D6 RSTRING   cell, text
+//   0x0203 NUMBER      cell, double 8
+//   0x027E RK          cell, RK number 4
+//   0x00BD MULRK       row 2, first col 2, (XF 2, RK 4) per cell, last col 2
+//   0x0205 BOOLERR     cell, value 1, 1 when an error code
+//   0x0006 (5/8), 0x0406 (4), 0x0206 (3) FORMULA   cell, result 8 (bytes 6-7 0xFFFF: byte 0 says text (0,
+//                      in the STRING record 0x0207 that follows), logical (1, value in byte 2), error (2),
+//                      empty text (3); else a double), ...
+//   0x000A EOF
+// A text of BIFF 8: character count (1 or 2 bytes), flags 1 (1 UTF-16, else Latin-1 bytes; 4 extended data
+// of the size in 4 bytes; 8 formatting runs, their count in 2 bytes), the characters, 4 bytes per run, the
+// extended data. Where a CONTINUE record cuts a text's characters, it opens with a fresh flags byte.
+// Texts of BIFF 3 to 5: length (1 or 2 bytes), bytes in the workbook's code page.
+#include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "platform/ole/compound.h"
+#include "platform/ole/variant.h"
 #include "platform/ole/xl_book.h"
 #include "platform/sys/cp949.h"
-#include "platform/xbase/dates.h"
-#include "platform/xbase/value.h"
+#include "platform/xbase/text_out.h"
 
 namespace kv::ole::xl {
 namespace {
@@ -108,11 +140,419 @@ bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
   return true;
 }
 
-double SerialOf(const char* ymd) {
-  std::string s(ymd, std::min<size_t>(10, std::strlen(ymd)));
-  if (s.size() != 10) return 0;
-  kv::xbase::Value v = kv::xbase::STOD(s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2));
-  return v.Julian() ? static_cast<double>(v.Julian() - 2415019) : 0;
+
+// ---- BIFF 3 to 8 -------------------------------------------------------------------------------------
+
+constexpr int kBiffCols = 256;
+
+uint32_t U32(const unsigned char* p) { return U16(p) | (static_cast<uint32_t>(U16(p + 2)) << 16); }
+
+bool Damaged(std::string& why, const char* what) {
+  why = std::string("the workbook is damaged (") + what + ")";
+  return false;
+}
+
+// Bytes of a record and the CONTINUE records after it, read across their seams.
+class TPieces {
+ public:
+  void Add(std::string_view piece) { pieces_.push_back(piece); }
+  bool U8(unsigned& v) {
+    if (!Step()) return false;
+    v = static_cast<unsigned char>(pieces_[i_][at_++]);
+    return true;
+  }
+  bool U16(unsigned& v) {
+    unsigned lo, hi;
+    if (!U8(lo) || !U8(hi)) return false;
+    v = lo | (hi << 8);
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    unsigned lo, hi;
+    if (!U16(lo) || !U16(hi)) return false;
+    v = lo | (static_cast<uint32_t>(hi) << 16);
+    return true;
+  }
+  bool Skip(uint64_t n) {
+    while (n > 0) {
+      if (!Step()) return false;
+      const size_t k = static_cast<size_t>(std::min<uint64_t>(n, pieces_[i_].size() - at_));
+      at_ += k, n -= k;
+    }
+    return true;
+  }
+  // A BIFF 8 text whose character count is `countBytes` wide, as UTF-8.
+  bool Text(int countBytes, std::string& out) {
+    unsigned count, flags, runs = 0;
+    uint32_t ext = 0;
+    if (!(countBytes == 1 ? U8(count) : U16(count)) || !U8(flags)) return false;
+    if ((flags & 0x08) && !U16(runs)) return false;
+    if ((flags & 0x04) && !U32(ext)) return false;
+    std::u16string units;
+    bool wide = flags & 0x01;
+    while (units.size() < count) {
+      if (at_ == pieces_[i_].size()) {
+        // The characters go on in the next piece, which tells afresh how wide they are.
+        if (i_ + 1 == pieces_.size()) return false;
+        ++i_, at_ = 0;
+        unsigned f;
+        if (!U8(f)) return false;
+        wide = f & 0x01;
+        continue;
+      }
+      const std::string_view p = pieces_[i_];
+      if (wide) {
+        if (at_ + 2 > p.size()) return false;
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[at_]) | (static_cast<unsigned char>(p[at_ + 1]) << 8)));
+        at_ += 2;
+      } else {
+        units.push_back(static_cast<unsigned char>(p[at_++]));
+      }
+    }
+    out = WideToUtf8(units);
+    return Skip(4ull * runs + ext);
+  }
+
+ private:
+  // The next byte is in pieces_[i_][at_]; false past the last piece.
+  bool Step() {
+    while (at_ == pieces_[i_].size()) {
+      if (i_ + 1 == pieces_.size()) return false;
+      ++i_, at_ = 0;
+    }
+    return true;
+  }
+  std::vector<std::string_view> pieces_;
+  size_t i_ = 0, at_ = 0;
+};
+
+// 8-bit texts of BIFF 3 to 5 in the workbook's code page, to UTF-8; a byte that is no character becomes '?'.
+std::string CodePageToUtf8(std::string_view bytes, unsigned codePage) {
+  if (codePage == 949) return kv::sys::Cp949ToUtf8(bytes);
+  std::string name = codePage == 367 ? "ASCII" : codePage == 10000 || codePage == 32768 ? "MACINTOSH"
+                   : codePage == 32769 || codePage == 0 ? "CP1252" : "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "CP1252");
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    std::u16string latin1(bytes.begin(), bytes.end());
+    for (char16_t& u : latin1) u &= 0xFF;
+    return WideToUtf8(latin1);
+  }
+  std::string out(bytes.size() * 4 + 4, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size(), outLeft = out.size();
+  char* to = out.data();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1)) break;
+    if (outLeft == 0) break;
+    *to++ = '?', --outLeft;  // a byte that is no character (or a character cut off at the end)
+    ++in, --inLeft;
+  }
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// The reading of one BIFF 3-8 record stream into the book.
+class TBiffReader {
+ public:
+  TBiffReader(std::string_view stream, size_t fileSize, TBook& book)
+      : s_(stream), book_(book),
+        textLeft_(std::max<uint64_t>(kMinPartCap, static_cast<uint64_t>(fileSize) * kMaxPartRatio)) {}
+  bool Read(std::string& why);
+
+ private:
+  struct TRecord {
+    unsigned id = 0;
+    std::string_view data;
+    size_t at = 0;  // where the record starts in the stream
+  };
+  bool Next(TRecord& r, std::string& why);
+  // The record's data with the CONTINUE records that follow it.
+  bool Continued(const TRecord& r, TPieces& pieces, std::string& why);
+  std::string ByteText(std::string_view bytes) const { return CodePageToUtf8(bytes, codePage_); }
+  // A cell's text (BIFF 8: UTF-16 or Latin-1; earlier: the code page) from the record's data at `at`.
+  bool CellText(const TRecord& r, size_t at, std::string& text) const;
+  bool Globals(const TRecord& r, std::string& why);
+  bool Cell(const TRecord& r, std::string& why);
+  // Places a cell of the current sheet; its XF index decides whether a number is a date.
+  bool Place(unsigned row, unsigned col, unsigned xf, TCell c, std::string& why);
+  static double Rk(uint32_t rk) {
+    double v;
+    if (rk & 2) {
+      v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+    } else {
+      const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+      std::memcpy(&v, &bits, 8);
+    }
+    return rk & 1 ? v / 100 : v;
+  }
+
+  std::string_view s_;
+  size_t at_ = 0;
+  TBook& book_;
+  int biff_ = 8;
+  unsigned codePage_ = 1252;
+  bool date1904_ = false;
+  std::map<unsigned, std::string> formats_;  // by number format id
+  std::vector<unsigned> xfFormat_;           // number format id of each XF
+  std::vector<std::string> shared_;          // the SST's texts
+  std::map<size_t, std::string> sheetNames_;  // by the offset of the sheet's BOF
+  TSheet* sheet_ = nullptr;                  // the worksheet being read
+  int depth_ = 0;                            // parts open (a chart inside a sheet opens one more)
+  bool sawGlobals_ = false;
+  bool formulaText_ = false;                 // a FORMULA just said its text follows in a STRING record
+  TCellKey formulaCell_{};
+  unsigned formulaXf_ = 0;
+  uint64_t textLeft_;                        // the cells' texts may add up to this many bytes
+};
+
+bool TBiffReader::Next(TRecord& r, std::string& why) {
+  if (at_ + 4 > s_.size()) return false;
+  const auto* d = reinterpret_cast<const unsigned char*>(s_.data() + at_);
+  const unsigned len = U16(d + 2);
+  if (at_ + 4 + len > s_.size()) return Damaged(why, "a record runs past the end of the file");
+  r.id = U16(d), r.at = at_, r.data = s_.substr(at_ + 4, len);
+  at_ += 4u + len;
+  return true;
+}
+
+bool TBiffReader::Continued(const TRecord& r, TPieces& pieces, std::string& why) {
+  pieces.Add(r.data);
+  TRecord c;
+  while (at_ + 4 <= s_.size() && U16(reinterpret_cast<const unsigned char*>(s_.data() + at_)) == 0x003C) {
+    if (!Next(c, why)) return false;
+    pieces.Add(c.data);
+  }
+  return true;
+}
+
+bool TBiffReader::CellText(const TRecord& r, size_t at, std::string& text) const {
+  if (biff_ == 8) {
+    TPieces p;
+    p.Add(r.data.substr(std::min(at, r.data.size())));
+    return p.Text(2, text);
+  }
+  const auto* d = reinterpret_cast<const unsigned char*>(r.data.data());
+  if (at + 2 > r.data.size() || at + 2 + U16(d + at) > r.data.size()) return false;
+  text = ByteText(r.data.substr(at + 2, U16(d + at)));
+  return true;
+}
+
+bool TBiffReader::Globals(const TRecord& r, std::string& why) {
+  const auto* d = reinterpret_cast<const unsigned char*>(r.data.data());
+  const size_t len = r.data.size();
+  switch (r.id) {
+    case 0x002F:
+      why = "the workbook is protected by a password";
+      return false;
+    case 0x0042:
+      if (len >= 2) codePage_ = U16(d);
+      break;
+    case 0x0022:
+      if (len >= 2) date1904_ = U16(d) == 1;
+      break;
+    case 0x041E:
+    case 0x001E: {
+      std::string text;
+      if (biff_ == 8 && len >= 2) {
+        TPieces p;
+        p.Add(r.data.substr(2));
+        if (p.Text(2, text)) formats_[U16(d)] = text;
+      } else if (biff_ == 5 && len >= 3 && 3u + d[2] <= len) {
+        formats_[U16(d)] = ByteText(r.data.substr(3, d[2]));
+      } else {
+        // BIFF 3 and 4 number their formats in the order they come.
+        const size_t skip = r.id == 0x041E ? 2 : 0;
+        if (len >= skip + 1 && skip + 1 + d[skip] <= len) {
+          const unsigned id = static_cast<unsigned>(formats_.size());
+          formats_[id] = ByteText(r.data.substr(skip + 1, d[skip]));
+        }
+      }
+      break;
+    }
+    case 0x00E0:
+      if (len >= 4) xfFormat_.push_back(U16(d + 2));
+      break;
+    case 0x0443:
+    case 0x0243:
+      if (len >= 2) xfFormat_.push_back(d[1]);
+      break;
+    case 0x0085:
+      if (len >= 6) {
+        std::string name;
+        if (biff_ == 8) {
+          TPieces p;
+          p.Add(r.data.substr(6));
+          if (!p.Text(1, name)) name.clear();
+        } else if (len >= 7 && 7u + d[6] <= len) {
+          name = ByteText(r.data.substr(7, d[6]));
+        }
+        sheetNames_[U32(d)] = name;
+      }
+      break;
+    case 0x00FC: {
+      TPieces p;
+      if (!Continued(r, p, why)) return false;
+      uint32_t total, count;
+      if (!p.U32(total) || !p.U32(count)) return Damaged(why, "its shared texts are cut short");
+      for (uint32_t i = 0; i < count; ++i) {
+        std::string text;
+        if (!p.Text(2, text)) return Damaged(why, "its shared texts are cut short");
+        shared_.push_back(std::move(text));
+      }
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
+bool TBiffReader::Place(unsigned row, unsigned col, unsigned xf, TCell c, std::string& why) {
+  if (col >= kBiffCols) return Damaged(why, "a cell lies past the last column of its sheet");
+  if (c.kind == TCell::Text) {
+    if (c.text.empty()) return true;
+    if (c.text.size() > textLeft_)
+      return Damaged(why, "its cells repeat more text than a workbook of its size holds");
+    textLeft_ -= c.text.size();
+  }
+  if (c.kind == TCell::Number && xf < xfFormat_.size()) {
+    const unsigned id = xfFormat_[xf];
+    const auto f = formats_.find(id);
+    if (f != formats_.end()) c.numberFormat = f->second;
+    if (f != formats_.end() ? IsDateFormat(f->second) : BuiltinFormatShowsDate(static_cast<int>(id))) {
+      const double serial = kv::xbase::ModelSerialOf(c.num + (date1904_ ? 1462 : 0));
+      if (serial != 0) c.kind = TCell::Date, c.num = serial;
+    }
+  }
+  sheet_->cells[{static_cast<int>(row) + 1, static_cast<int>(col) + 1}] = std::move(c);
+  return true;
+}
+
+bool TBiffReader::Cell(const TRecord& r, std::string& why) {
+  const auto* d = reinterpret_cast<const unsigned char*>(r.data.data());
+  const size_t len = r.data.size();
+  const bool afterFormula = formulaText_;
+  formulaText_ = false;
+  auto cut = [&] { return Damaged(why, "a cell record is too short"); };
+  TCell c;
+  switch (r.id) {
+    case 0x0203:
+      if (len < 14) return cut();
+      c.kind = TCell::Number;
+      std::memcpy(&c.num, d + 6, 8);
+      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+    case 0x027E:
+      if (len < 10) return cut();
+      c.kind = TCell::Number, c.num = Rk(U32(d + 6));
+      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+    case 0x00BD: {
+      if (len < 6 || (len - 6) % 6 != 0) return cut();
+      const unsigned first = U16(d + 2);
+      for (size_t i = 0; 4 + 6 * (i + 1) <= len - 2; ++i) {
+        TCell n;
+        n.kind = TCell::Number, n.num = Rk(U32(d + 4 + 6 * i + 2));
+        if (!Place(U16(d), first + static_cast<unsigned>(i), U16(d + 4 + 6 * i), std::move(n), why)) return false;
+      }
+      return true;
+    }
+    case 0x0204:
+    case 0x00D6:
+      if (len < 8 || !CellText(r, 6, c.text)) return cut();
+      c.kind = TCell::Text;
+      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+    case 0x00FD: {
+      if (len < 10) return cut();
+      const uint32_t i = U32(d + 6);
+      if (i >= shared_.size()) return Damaged(why, "a cell names a shared text the workbook does not hold");
+      c.kind = TCell::Text, c.text = shared_[i];
+      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+    }
+    case 0x0205:
+      if (len < 8) return cut();
+      if (d[7] != 0) return true;  // an error code: the cell stays empty
+      c.kind = TCell::Logical, c.num = d[6] ? 1 : 0;
+      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+    case 0x0006:
+    case 0x0206:
+    case 0x0406:
+      if (len < 14) return cut();
+      if (U16(d + 12) != 0xFFFF) {
+        c.kind = TCell::Number;
+        std::memcpy(&c.num, d + 6, 8);
+        return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+      }
+      if (d[6] == 1) {
+        c.kind = TCell::Logical, c.num = d[8] ? 1 : 0;
+        return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+      }
+      if (d[6] == 0) {
+        formulaText_ = true;
+        formulaCell_ = {U16(d), U16(d + 2)};
+        formulaXf_ = U16(d + 4);
+      }
+      return true;
+    case 0x0207: {
+      if (!afterFormula) return true;
+      if (biff_ == 8) {
+        TPieces p;
+        if (!Continued(r, p, why)) return false;
+        if (!p.Text(2, c.text)) return cut();
+      } else if (!CellText(r, 0, c.text)) {
+        return cut();
+      }
+      c.kind = TCell::Text;
+      return Place(static_cast<unsigned>(formulaCell_.row), static_cast<unsigned>(formulaCell_.col), formulaXf_,
+                   std::move(c), why);
+    }
+    case 0x04BC:  // a shared formula,
+    case 0x0221:  // an array formula
+    case 0x0021:
+    case 0x0236:  // or a table may stand between a formula and its text
+      formulaText_ = afterFormula;
+      return true;
+    default: return true;
+  }
+}
+
+bool TBiffReader::Read(std::string& why) {
+  book_.sheets.clear();
+  TRecord r;
+  while (Next(r, why)) {
+    const auto* d = reinterpret_cast<const unsigned char*>(r.data.data());
+    if (r.id == 0x0809 || r.id == 0x0409 || r.id == 0x0209) {
+      if (r.data.size() < 4) return Damaged(why, "a part opens with a record too short");
+      if (depth_++ > 0) continue;  // a chart inside a sheet
+      biff_ = r.id == 0x0209 ? 3 : r.id == 0x0409 ? 4 : U16(d) == 0x0600 ? 8 : 5;
+      const unsigned type = U16(d + 2);
+      sheet_ = nullptr;
+      if (type == 0x0005) {
+        sawGlobals_ = true;
+      } else if (type == 0x0010) {
+        const auto name = sheetNames_.find(r.at);
+        sheet_ = &book_.AddSheet(name != sheetNames_.end() ? name->second : std::string());
+      }
+      continue;
+    }
+    if (depth_ == 0) {
+      if (!sawGlobals_ && book_.sheets.empty()) return Damaged(why, "it does not open with a BOF record");
+      continue;  // between parts
+    }
+    if (r.id == 0x000A) {
+      if (--depth_ == 0) sheet_ = nullptr;
+      continue;
+    }
+    if (depth_ > 1) continue;
+    if (!Globals(r, why)) return false;
+    if (sheet_ && !Cell(r, why)) return false;
+  }
+  if (!why.empty()) return false;
+  if (depth_ > 0) return Damaged(why, "no end-of-file record");
+  if (book_.sheets.empty()) {
+    why = "the workbook has no sheet";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -120,58 +560,23 @@ double SerialOf(const char* ymd) {
 bool ReadXls(const std::string& path, TBook& book, std::string& why) {
   std::ifstream in(kv::sys::NativeName(path), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0x09 && bytes[1] == 0x00) {
+  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() >= 4 && d[0] == 0x09 && d[1] == 0x00) {
     book.sheets.clear();
     return ReadBiff2(bytes, book, why);
   }
-  const void* h = nullptr;
-  if (freexl_open(kv::sys::NativeName(path).c_str(), &h) != FREEXL_OK) {
-    if (h) freexl_close(h);
-    why = "the file is not a workbook";
-    return false;
-  }
-  struct TCloser {
-    const void* h;
-    ~TCloser() { freexl_close(h); }
-  } closer{h};
-  unsigned int count = 0;
-  if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) {
-    why = "the workbook has no sheet";
-    return false;
-  }
-  book.sheets.clear();
-  for (unsigned short i = 0; i < count; ++i) {
-    const char* name = nullptr;
-    freexl_get_worksheet_name(h, i, &name);
-    TSheet& s = book.AddSheet(name ? name : "");
-    if (freexl_select_active_worksheet(h, i) != FREEXL_OK) continue;
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) continue;
-    for (unsigned int r = 0; r < rows; ++r) {
-      for (unsigned short c = 0; c < cols; ++c) {
-        FreeXL_CellValue v;
-        if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) continue;
-        TCell cell;
-        switch (v.type) {
-          case FREEXL_CELL_INT: cell.kind = TCell::Number, cell.num = v.value.int_value; break;
-          case FREEXL_CELL_DOUBLE: cell.kind = TCell::Number, cell.num = v.value.double_value; break;
-          case FREEXL_CELL_TEXT: case FREEXL_CELL_SST_TEXT:
-            if (!v.value.text_value || !*v.value.text_value) continue;
-            cell.kind = TCell::Text, cell.text = v.value.text_value;
-            break;
-          case FREEXL_CELL_DATE: case FREEXL_CELL_DATETIME:
-            cell.kind = TCell::Date, cell.num = SerialOf(v.value.text_value);
-            if (cell.num == 0) cell.kind = TCell::Text, cell.text = v.value.text_value;
-            break;
-          case FREEXL_CELL_TIME: cell.kind = TCell::Text, cell.text = v.value.text_value; break;
-          default: continue;
-        }
-        s.cells[{static_cast<int>(r) + 1, c + 1}] = std::move(cell);
-      }
+  if (kv::ole::IsCompoundFile(bytes)) {
+    std::string stream;
+    if (!kv::ole::ReadCompoundStream(bytes, {"Workbook", "Book"}, stream, why)) {
+      if (why.empty()) why = "the file is not a workbook";
+      return false;
     }
+    return TBiffReader(stream, bytes.size(), book).Read(why);
   }
-  return true;
+  if (bytes.size() >= 4 && d[0] == 0x09 && (d[1] == 0x02 || d[1] == 0x04 || d[1] == 0x08))
+    return TBiffReader(bytes, bytes.size(), book).Read(why);
+  why = "the file is not a workbook";
+  return false;
 }
 
 bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& why) {

@@ -1,5 +1,5 @@
 // kv-fuzz-libs: kv_ole kv_xbase kv_sys
-// Feeds arbitrary bytes to the .xls reader (BIFF 2 by hand, BIFF 3 to 8 through libfreexl) as a file, and
+// Feeds arbitrary bytes to the .xls reader (BIFF 2 to 8, compound files) as a file, and
 // saves what it reads as text with a table's limits, as the import does. Anything must be refused or read
 // and written at a cost that follows the file's own size, whatever cell addresses it names.
 #include <cstddef>
