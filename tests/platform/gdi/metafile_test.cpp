@@ -356,7 +356,8 @@ TEST(Metafile, DamagedFilesAreRefusedOrSkipped) {
   };
   const Case cases[] = {
       {"cut inside the header", [](auto& b) { b.resize(60); }, false},
-      {"cut before the end record", [](auto& b) { b.resize(b.size() - 20); }, false},
+      // (erase, not resize: GCC 12 would warn of resize growing the file by a wrapped length)
+      {"cut before the end record", [](auto& b) { b.erase(b.end() - 20, b.end()); }, false},
       {"another signature", [](auto& b) { b[40] = 'X'; }, false},
       {"header claims more bytes than there are", [](auto& b) { Put32(b, 48, static_cast<std::uint32_t>(b.size() + 4)); }, false},
       {"record size past the end", [&](auto& b) { Put32(b, first + 4, 0x7FFFFFF0); }, false},

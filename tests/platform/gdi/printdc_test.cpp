@@ -201,7 +201,8 @@ TEST(Wmf, DamagedFilesDrawNothingHarmful) {
       {"header of another size", [](auto& b) { b[24] = 7; }, false},
       {"record size past the end", [](auto& b) { b[40] = 0xFF; b[41] = 0xFF; }, true},
       {"record size below three words", [](auto& b) { b[40] = 1; b[41] = 0; }, true},
-      {"cut in the middle of a record", [](auto& b) { b.resize(b.size() - 9); }, true},
+      // (erase, not resize: GCC 12 would warn of resize growing the file by a wrapped length)
+      {"cut in the middle of a record", [](auto& b) { b.erase(b.end() - 9, b.end()); }, true},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> b = good;
