@@ -178,7 +178,7 @@ bool Run(w::HWND h, TBulkDlg& st) {
       // The count is said and the user asked before a record goes; No (the default) changes nothing.
       r = RUNHELD(*st.o, [&](x::TWorkArea& a) {
         return ops::DeleteFor(a, scope, [h](int64_t n) {
-          return w::MessageBox(h, DELETECOUNTTEXT(n, false), SETLANG("자료 삭제", "Delete Records"),
+          return w::MessageBox(h, DELETECOUNTTEXT(n, TDeleteCount::Ask), SETLANG("자료 삭제", "Delete Records"),
                                w::MB_YESNO | w::MB_DEFBUTTON2 | w::MB_ICONQUESTION) == w::IDYES;
         });
       }, {});
@@ -219,8 +219,9 @@ bool Run(w::HWND h, TBulkDlg& st) {
     return st.kind != TBulk::Append;
   }
   if (r.status == ops::TBulkStatus::Cancelled) return false;
-  if (st.kind == TBulk::Delete && r.Ok())
-    w::MessageBox(h, DELETECOUNTTEXT(r.count, true), SETLANG("자료 삭제", "Delete Records"), w::MB_OK | w::MB_ICONINFORMATION);
+  // Records only marked are told once the pack that follows went or was refused (DELETEFOR).
+  if (st.kind == TBulk::Delete && r.Ok() && !r.lMarkedOnly)
+    w::MessageBox(h, DELETECOUNTTEXT(r.count, TDeleteCount::Done), SETLANG("자료 삭제", "Delete Records"), w::MB_OK | w::MB_ICONINFORMATION);
   Refusal(h, r, st.kind == TBulk::Replace ? SETLANG("표현식 오류", "Attention") : caption);
   return r.Ok();
 }
@@ -300,11 +301,16 @@ void AfterChange(TDBFOpen& o, long long nBefore) {
 
 }  // namespace
 
-std::string DELETECOUNTTEXT(int64_t nCount, bool lDone) {
+std::string DELETECOUNTTEXT(int64_t nCount, TDeleteCount kind) {
   const std::string n = x::ALLTRIM(x::TRANSFORM(x::Value::Int(nCount), "@E 999,999,999"));
   const std::string records = n + (nCount == 1 ? " record" : " records");
-  return lDone ? SETLANG("자료 " + n + "개를 삭제했습니다.", records + " deleted.")
-               : SETLANG("자료 " + n + "개가 삭제됩니다.\r\n계속하시겠습니까?", records + " will be deleted.\r\nDo you want to continue?");
+  switch (kind) {
+    case TDeleteCount::Ask:
+      return SETLANG("자료 " + n + "개가 삭제됩니다.\r\n계속하시겠습니까?", records + " will be deleted.\r\nDo you want to continue?");
+    case TDeleteCount::Marked: return SETLANG("자료 " + n + "개에 삭제 표시를 했습니다.", records + " marked deleted.");
+    case TDeleteCount::Done: break;
+  }
+  return SETLANG("자료 " + n + "개를 삭제했습니다.", records + " deleted.");
 }
 
 std::function<bool(x::TWorkArea&)> detail::METERSTEP(w::HWND hMeter, int64_t nTotal) {
@@ -368,8 +374,12 @@ bool DELETEFOR(TDBFOpen& o) {
   const long long before = wa->LastRec();
   TBulkDlg st{TBulk::Delete};
   if (!Ask(o, st, "DELETEFOR") || st.result.count == 0) return false;
-  // Marked under the file lock while others have the table open: packed when it can be had alone.
-  if (st.result.lMarkedOnly) PACKMARKED(o);
+  // Marked under the file lock while others have the table open: packed when it can be had alone, and
+  // said as deleted only then; the refusal of the pack says how many stay marked.
+  const int64_t n = st.result.count;
+  if (st.result.lMarkedOnly && PACKMARKED(o, DELETECOUNTTEXT(n, TDeleteCount::Marked)))
+    w::MessageBox(o.oDbfWnd ? o.oDbfWnd->hWnd : w::HWND{}, DELETECOUNTTEXT(n, TDeleteCount::Done),
+                  SETLANG("자료 삭제", "Delete Records"), w::MB_OK | w::MB_ICONINFORMATION);
   AfterChange(o, before);
   return true;
 }

@@ -84,8 +84,9 @@ bool FilteredOrIndexed(TDBFOpen& o);
 ops::TBulkResult RUNHELD(TDBFOpen& o, const std::function<ops::TBulkResult(x::TWorkArea&)>& run,
                          const std::string& cWhatStays);
 // The records marked deleted packed away when the window can have the table alone for it (shared again
-// afterwards); refused, they stay marked and hidden, as the message says.
-void PACKMARKED(TDBFOpen& o);
+// afterwards); refused, they stay marked and hidden, as the message says after cMarked (what was marked).
+// True when packed.
+bool PACKMARKED(TDBFOpen& o, const std::string& cMarked = {});
 // A condition as the table's filter, with the message-bar item of that text (a filter or a query); one that
 // matches nothing leaves the table unfiltered with the no-records message. True when filtered.
 bool ApplyFilter(TDBFOpen& o, const std::string& cond, const std::string& cItemText);

@@ -150,11 +150,16 @@ TAloneForCommand::~TAloneForCommand() {
   }
 }
 
-void detail::PACKMARKED(TDBFOpen& o) {
-  TAloneForCommand alone(o, SETLANG("삭제한 자료는 표시만 되어 숨겨진 채로 남습니다.",
-                                    "The deleted records stay in the file, marked and hidden."));
-  if (!alone.Held()) return;
-  if (x::TWorkArea* wa = AreaOf(o)) ops::Alert(ops::Pack(*wa));
+bool detail::PACKMARKED(TDBFOpen& o, const std::string& cMarked) {
+  const std::string stays = SETLANG("삭제한 자료는 표시만 되어 숨겨진 채로 남습니다.",
+                                    "The deleted records stay in the file, marked and hidden.");
+  TAloneForCommand alone(o, cMarked.empty() ? stays : cMarked + "\r\n" + stays);
+  if (!alone.Held()) return false;
+  x::TWorkArea* wa = AreaOf(o);
+  if (!wa) return false;
+  const ops::TOpResult r = ops::Pack(*wa);
+  ops::Alert(r);
+  return r.status == ops::TOpStatus::Done;
 }
 
 bool ISEXCLUSIVE(const TDBFOpen& o) { return o.lExclusive; }

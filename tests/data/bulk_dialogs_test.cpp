@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/lang.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -166,12 +167,25 @@ TEST_F(BulkDialogs, AnotherUserBrowsingIsNeverLockedOutAndSeesTheCommandsWork) {
   Script({Type(101, "AGE < 15"), Press(1)});
   EXPECT_TRUE(kv::data::DELETEFOR(*o));
   EXPECT_TRUE(Done());
-  const std::vector<std::string> said = Boxes();
-  ASSERT_EQ(said.size(), 3u);
-  EXPECT_EQ(said[1], "2 records deleted.");
-  EXPECT_EQ(said[2], path + " can not open exclusively\r\nAnother window or another user has the table open.\r\n"
-                     "The deleted records stay in the file, marked and hidden.\r\nTry again when it has been closed there.");
+  // Only marked, the records are not said to be deleted: the pack's refusal says how many stay marked.
+  std::vector<std::string> said = Boxes();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1], path + " can not open exclusively\r\nAnother window or another user has the table open.\r\n"
+                     "2 records marked deleted.\r\nThe deleted records stay in the file, marked and hidden.\r\n"
+                     "Try again when it has been closed there.");
   EXPECT_FALSE(o->lExclusive);
+  // The same in Korean; the records marked before are not counted again.
+  kv::shell::NOW_LANG = kv::shell::kLangKorean;
+  w::script::AnswerMessageBox(w::IDYES);
+  Script({Type(101, "AGE < 25"), Press(1)});
+  EXPECT_TRUE(kv::data::DELETEFOR(*o));
+  EXPECT_TRUE(Done());
+  said = Boxes();
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[1].find(kv::shell::CP949TEXT("자료 2개에 삭제 표시를 했습니다.\r\n삭제한 자료는 표시만 되어 숨겨진 채로 남습니다.")),
+            std::string::npos) << said[1];
+  EXPECT_EQ(said[1].find(kv::shell::CP949TEXT("삭제했습니다")), std::string::npos) << said[1];
   other.CloseAll();
   x::TWorkAreas after;
   after.Use(path, "AFTER", true, true, false, "DBFCDX");
@@ -181,7 +195,7 @@ TEST_F(BulkDialogs, AnotherUserBrowsingIsNeverLockedOutAndSeesTheCommandsWork) {
     marked += after.Current()->Deleted() ? 1 : 0;
   }
   EXPECT_EQ(after.Current()->LastRec(), 10);
-  EXPECT_EQ(marked, 2) << "the two records are marked deleted, not packed";
+  EXPECT_EQ(marked, 4) << "the four records are marked deleted, not packed";
   after.CloseAll();
   Close(o);
 }
