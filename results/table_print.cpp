@@ -61,6 +61,29 @@ std::string MemoLine(const std::string& text) {
   return text.substr(0, n) + " (...)";
 }
 
+// The lines of a field in the list form: the name padded with "." to 12 characters, then the value (without
+// its trailing blanks), which goes on under itself, as far in, a page's width at a time when it is wider than
+// the page: nothing of it is left beyond the page's border. A double-byte character is never split.
+std::vector<std::string> ListLines(const std::string& cName, const std::string& cText, int nPageChars) {
+  constexpr std::size_t kName = 12;
+  const std::size_t room = static_cast<std::size_t>(std::max(2, nPageChars - static_cast<int>(kName)));
+  const std::string text = xb::TRIM(cText);
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  do {
+    std::size_t n = 0;
+    while (from + n < text.size()) {
+      const std::size_t c =
+          kv::sys::IsCp949LeadByte(static_cast<unsigned char>(text[from + n])) && from + n + 1 < text.size() ? 2 : 1;
+      if (n + c > room) break;
+      n += c;
+    }
+    lines.push_back((lines.empty() ? Pad(cName, kName, '.') : std::string(kName, ' ')) + text.substr(from, n));
+    from += n;
+  } while (from < text.size());
+  return lines;
+}
+
 constexpr int kRunPrint = 0x7F02;  // posted by the meter to itself once it is up
 
 // nWidth bytes of a padded text from byte nFrom, a double-byte character cut at either end shown as a blank.
@@ -153,12 +176,13 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
   const long long total = oArea.LastRec();
   int numWidth = 1;
   for (long long n = total; n >= 10; n /= 10) ++numWidth;
+  const int pageChars = (p->nHorzRes() - left) / charW;
   // The column form lays the marked fields side by side as far as the page is wide; the fields that do not
   // fit go on the pages that follow (every record again, with the record numbers again), and a field wider
   // than a whole page on as many pages as its width takes. Nothing is cut at the page's border.
   const std::vector<std::vector<TColumnPiece>> groups =
       list ? std::vector<std::vector<TColumnPiece>>{{}}
-           : TABLECOLUMNGROUPS(oArea, o.aFields, (p->nHorzRes() - left) / charW - (o.lRecNo ? numWidth + 1 : 0));
+           : TABLECOLUMNGROUPS(oArea, o.aFields, pageChars - (o.lRecNo ? numWidth + 1 : 0));
   std::string heading, rule;
   auto setHeading = [&](const std::vector<TColumnPiece>& group) {
     heading.clear();
@@ -201,10 +225,12 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
           const xb::Value v = oArea.FieldGet(f);
           // A number that holds no value prints blank, as the grid shows it, not as 0.
           std::string text = v.IsMemo() ? MemoLine(v.Str()) : oArea.FieldBlank(f) ? std::string() : Display(v);
-          say(Pad(xb::TRIM(oArea.FieldName(f)), 12, '.') + text);
-          if (line > capacity) {
-            p->EndPage();
-            startPage();
+          for (const std::string& l : ListLines(xb::TRIM(oArea.FieldName(f)), text, pageChars)) {
+            say(l);
+            if (line > capacity) {
+              p->EndPage();
+              startPage();
+            }
           }
         }
         say("");

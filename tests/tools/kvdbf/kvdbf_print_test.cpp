@@ -101,8 +101,9 @@ TEST_F(KvdbfPrint, MemosAndLogicalsInBothForms) {
     std::vector<std::string> lines;  // after the sheet's title and date
   } cases[] = {
       {{}, {"OK NOTE", std::string(3 + 1 + 6, '-'), "T (memo)", "F (memo)", std::string(10, '-')}},
-      // Names padded with "." to 12 characters; a memo without a line break cut to 60 characters.
-      {{"--list"}, {"OK" + std::string(10, '.') + "T", "NOTE" + std::string(8, '.') + memo.substr(0, 60) + " (...)",
+      // Names padded with "." to 12 characters; a memo without a line break cut to 60 characters, its
+      // " (...)" going on under it where the 78 characters pass the page's 74.
+      {{"--list"}, {"OK" + std::string(10, '.') + "T", "NOTE" + std::string(8, '.') + memo.substr(0, 60) + " (", "...)",
                     "OK" + std::string(10, '.') + "F", "NOTE" + std::string(8, '.') + "two"}},
   };
   for (const auto& c : cases) {
@@ -142,6 +143,33 @@ TEST_F(KvdbfPrint, BlankNumbersPrintBlankAndZerosAsZero) {
     }
   EXPECT_EQ(blankMeal, 4);
   EXPECT_EQ(zeroEcog, 4);
+}
+
+// The list form of values wider than the page (a character field of 250 and a memo whose first line is 180
+// characters): each goes on under itself, as far in, on the lines after, every character printed and none
+// reaching the paper's border, in portrait and landscape.
+TEST_F(KvdbfPrint, TheListFormCarriesAValueWiderThanThePageOnTheLinesAfter) {
+  ASSERT_EQ(Run({"create", P("L.DBF"), "ID:N:2,LONG:C:250,NOTE:M"}).code, 0);
+  std::string text, note;
+  for (int i = 0; i < 20; ++i) text += "word" + std::to_string(i) + "_____";
+  for (int i = 0; i < 90; ++i) note += "xy";
+  std::ofstream(P("l.csv")) << "ID,LONG,NOTE\n1," << text << ",\"" << note << "\nsecond line\"\n";
+  ASSERT_EQ(Run({"load", P("L.DBF"), P("l.csv")}).code, 0);
+  for (const bool landscape : {false, true}) {
+    SCOPED_TRACE(landscape ? "landscape" : "portrait");
+    std::vector<std::string> args = {"print", P("L.DBF"), P("l.pdf"), "--list"};
+    if (landscape) args.push_back("--landscape");
+    std::filesystem::remove(P("l.pdf"));
+    ASSERT_EQ(Run(args).code, 0);
+    EXPECT_EQ(kvtest::WordsInBorder(P("l.pdf"), P("l.html")), std::vector<std::string>{});
+    ASSERT_FALSE(Sheets(P("l.pdf")).empty());
+    const std::string printed = Slurp(P("pdf.txt"));
+    for (const char c : std::string("word_xy")) {
+      const std::string& of = c == 'x' || c == 'y' ? note : text;
+      EXPECT_EQ(std::count(printed.begin(), printed.end(), c), std::count(of.begin(), of.end(), c)) << c;
+    }
+    EXPECT_NE(printed.find("NOTE........xyxy"), std::string::npos);
+  }
 }
 
 // A table wider than the page (mtcars as R writes it: the car's name and eleven numbers; R:
