@@ -25,7 +25,6 @@
 #include "results/charts/xl_builders.h"
 #include "results/graph_control.h"
 #include "results/result_log.h"
-#include "results/chart_control.h"
 #include "results/result_window.h"
 #include "source/classes/activex.h"
 #include "stats/core/chart_seam.h"
@@ -237,7 +236,10 @@ TEST_F(FieldChart, AProceduresChartsReachItsResultWindowAndTheLogKeepsThem) {
   ASSERT_TRUE(ch::CHARTPNG(back, png, 640, 400, why)) << why;
   const kv::gdi::Image img = kv::gdi::ReadPng(png);
   EXPECT_GT(std::count(img.px.begin(), img.px.end(), 0x4472C4u), 100) << "no error bars in " << png;
-  EXPECT_FALSE(fs::exists(kv::results::KEPTCHARTFILE())) << "the copy for the log is gone";
+  // The chart control keeps its copy in the process's work folder (never the start folder) and lets it go
+  // once the log holds the chart. The shell's tests link no chart control, so the name is written out here.
+  EXPECT_FALSE(fs::exists(fs::path(kv::sys::WorkFolder()) / "_tmp____.gsp")) << "the copy for the log is gone";
+  EXPECT_FALSE(fs::exists(fs::path(kv::sys::CurrentFolder()) / "_tmp____.gsp")) << "a copy in the start folder";
 
   // A second chart: the page with the chooser; moving in it draws that chart.
   ebar(5.5, 0.5, 6.5, 0.75);
