@@ -20,6 +20,7 @@
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/dbf_workarea.h"
+#include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 
 namespace x = kv::xbase;
