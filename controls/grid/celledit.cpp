@@ -345,6 +345,30 @@ TCellDialog CellDialog(const classes::PWindow& oOwner, int nTop, int nLeft, int 
           }};
 }
 
+// The key block of a cell dialog's control: Esc gives the dialog up.
+std::function<Reply(int, int)> EscGivesUp(const std::function<void(int)>& end) {
+  return [end](int k, int) -> Reply {
+    if (k == win::VK_ESCAPE) return end(win::IDCANCEL), Reply::Num(0);
+    return classes::kNil;
+  };
+}
+
+// The keys of a cell dialog's entry field: Enter accepts (when the value passes the validation), Esc gives up.
+void CellDialogKeys(const std::shared_ptr<TGet>& get, const std::function<void(int)>& end,
+                    const std::function<bool(const Value&)>& bValid) {
+  get->bKvEnter = [get_ = std::weak_ptr<TGet>(get), end, bValid](classes::TWindow&) {
+    if (auto g = get_.lock()) {
+      g->Assign();
+      if (bValid && !bValid(g->Value())) {
+        win::MessageBeep(0);
+        return;
+      }
+    }
+    end(win::IDOK);
+  };
+  get->bKeyDown = EscGivesUp(end);
+}
+
 // Runs a cell dialog modally with its hidden default push button (accepting the dialog the way a dialog
 // accepts), laid by DLGADJUST over the cell at nLeft, nTop, nWidth x nHeight on the screen, the focus in
 // its entry field or its open drop list.
@@ -424,31 +448,14 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
       *var = Value::Logical(v.IsChar() && v.Str() == "Yes");
       end(win::IDOK);
     };
-    combo->bKeyDown = [end](int k, int) -> Reply {
-      if (k == win::VK_ESCAPE) return end(win::IDCANCEL), Reply::Num(0);
-      return classes::kNil;
-    };
+    combo->bKeyDown = EscGivesUp(end);
   } else {
     classes::Get::GetSetBlock block = [var](const Value* p) { return p ? (*var = *p) : *var; };
     get = TCellGet::Make(dlg, nullptr, block, -2, -1, width + 3, height + 6, cPicture, nClrFore.value_or(nClrText),
                          nClrBack.value_or(nClrPane), oFont);
     get->cMsg = cMsg;
     get->cError = cError;
-    // Enter accepts (when the value passes the validation), Esc gives up.
-    get->bKvEnter = [get_ = std::weak_ptr<TGet>(get), end, bValid](classes::TWindow&) {
-      if (auto g = get_.lock()) {
-        g->Assign();
-        if (bValid && !bValid(g->Value())) {
-          win::MessageBeep(0);
-          return;
-        }
-      }
-      end(win::IDOK);
-    };
-    get->bKeyDown = [end](int k, int) -> Reply {
-      if (k == win::VK_ESCAPE) return end(win::IDCANCEL), Reply::Num(0);
-      return classes::kNil;
-    };
+    CellDialogKeys(get, end, bValid);
   }
   lEditNow = true;
   // Over the cell, one pixel to its right.
@@ -511,29 +518,13 @@ bool TWBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
       *var = logical ? Value::Logical(v.IsChar() && v.Str() == first) : v;
       end(win::IDOK);
     };
-    combo->bKeyDown = [end](int k, int) -> Reply {
-      if (k == win::VK_ESCAPE) return end(win::IDCANCEL), Reply::Num(0);
-      return classes::kNil;
-    };
+    combo->bKeyDown = EscGivesUp(end);
   } else {
     classes::Get::GetSetBlock block = [var](const Value* p) { return p ? (*var = *p) : *var; };
     int w = bLookup ? width - 14 : width;
     get = TCellGet::Make(dlg, nullptr, block, bLookup ? -3 : -2, bLookup ? -1 : 0, w, bLookup ? height + 6 : height,
                          cPicture, nClrFore.value_or(nClrText), nClrBack.value_or(nClrPane), oFont);
-    get->bKvEnter = [get_ = std::weak_ptr<TGet>(get), end, bValid](classes::TWindow&) {
-      if (auto g = get_.lock()) {
-        g->Assign();
-        if (bValid && !bValid(g->Value())) {
-          win::MessageBeep(0);
-          return;
-        }
-      }
-      end(win::IDOK);
-    };
-    get->bKeyDown = [end](int k, int) -> Reply {
-      if (k == win::VK_ESCAPE) return end(win::IDCANCEL), Reply::Num(0);
-      return classes::kNil;
-    };
+    CellDialogKeys(get, end, bValid);
     if (bLookup) {
       // The lookup button at the field's right: its result goes into the field and the dialog accepts.
       classes::TButton::Args la;
