@@ -304,8 +304,8 @@ size_t QuoteEnd(std::string_view line, size_t open) {
 
 // Reads a text file line by line, as CP949: a file that is UTF-8 throughout (with a byte-order mark, or
 // with non-ASCII text that is all valid UTF-8) is converted. A line is read whole only up to the longest
-// a table's record can come from: a longer one, or one holding a NUL byte, ends the reading with the
-// line's number.
+// a table's record with its memos can come from: a longer one, or one holding a NUL byte, ends the reading
+// with the line's number.
 class TLineReader {
  public:
   enum class TLine { Read, End, TooLong, Nul, Bad, Unclosed };
@@ -451,7 +451,7 @@ class TLineReader {
 std::string ReadFault(TLineReader::TLine got, int64_t nLine) {
   switch (got) {
     case TLineReader::TLine::TooLong:
-      return "line " + std::to_string(nLine) + " is longer than any record a table can hold (" +
+      return "line " + std::to_string(nLine) + " is longer than a line korvex imports, memos included (" +
              std::to_string(kMaxImportLineBytes) + " bytes)";
     case TLineReader::TLine::Nul:
       return "line " + std::to_string(nLine) + " holds a NUL byte (a text file has none)";

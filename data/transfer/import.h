@@ -20,7 +20,8 @@
 //     not one more, and is no wider than its values need when the rule's slack would pass 20;
 //   - a column whose cells all spell logicals of one kind (T/F, Y/N, TRUE/FALSE as spreadsheets write
 //     them, .T./.F.) becomes a logical field;
-//   - a column holding a text longer than a character field (an exported memo) becomes a memo field;
+//   - a column holding a text longer than a character field (an exported memo) becomes a memo field, and
+//     a line holding such memos may be as long as their text (kMaxImportMemoBytes) besides its other cells;
 //   - a quoted text may run over line ends (a memo's line breaks, as spreadsheets write them), and a
 //     cell of blanks is empty (the exports write an empty date so).
 #pragma once
@@ -39,11 +40,14 @@ namespace kv::data {
 
 inline constexpr int kMaxImportFields = 255;   // fields of a DBF table
 inline constexpr int kMaxImportCharLen = 254;  // a character field, as every xBase reader takes it (longer: a memo)
-// The longest line a record of the widest table can come from: every cell of every field quoted with
-// each character a doubled quote, and UTF-8 taking three bytes where CP949 takes two. A longer line is
-// refused before it is read whole.
+// The memo text a line may carry besides its other cells: the exports write a memo whole, so one of the
+// longest texts korvex's own commands make (16 MB) comes back. It bounds what a hostile line costs.
+inline constexpr std::size_t kMaxImportMemoBytes = 16u * 1024 * 1024;
+// The longest line a record can come from: every cell of the widest table quoted with each character a
+// doubled quote, the memo text likewise, and UTF-8 taking three bytes where CP949 takes two. A longer
+// line is refused before it is read whole.
 inline constexpr std::size_t kMaxImportLineBytes =
-    static_cast<std::size_t>(kMaxImportFields) * (2 * kMaxImportCharLen + 3) * 3 / 2;
+    (static_cast<std::size_t>(kMaxImportFields) * (2 * kMaxImportCharLen + 3) + 2 * kMaxImportMemoBytes) * 3 / 2;
 
 // How a line is split: the text import's rule, or the rule for the text a spreadsheet saved.
 enum class TSplitRule { Text, Excel };

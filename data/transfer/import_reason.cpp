@@ -13,8 +13,8 @@ const kv::shell::TReasonBook& Reasons() {
       // The text import.
       {R"(cannot open (.+))", "{1} 파일을 열 수 없습니다"},
       {R"(the file is empty)", "파일이 비어 있습니다"},
-      {R"(line (\d+) is longer than any record a table can hold \((\d+) bytes\))",
-       "{1}번째 줄이 테이블의 레코드가 담을 수 있는 길이({2} 바이트)보다 깁니다"},
+      {R"(line (\d+) is longer than a line korvex imports, memos included \((\d+) bytes\))",
+       "{1}번째 줄이 가져올 수 있는 줄의 길이(메모 포함 {2} 바이트)보다 깁니다"},
       {R"(line (\d+) holds a NUL byte \(a text file has none\))",
        "{1}번째 줄에 NUL 문자가 있습니다 (텍스트 파일에는 없는 문자입니다)"},
       {R"(the file could not be read to its end)", "파일을 끝까지 읽을 수 없습니다"},

@@ -62,15 +62,16 @@ TEST(TextImport, DatesAreStoredOnlyWhereTheyNameADay) {
   EXPECT_EQ(Stored(dir / "d.dbf", 1), (std::vector<std::string>{"20040229", "        ", "20041231", "00010101"}));
 }
 
-// A line longer than any record a table can hold is refused as soon as that much of it is read, and a NUL
-// byte (never in a text file) is refused: both by the line's number, with the import's message and no table.
+// A line longer than any record with its memos can come from is refused as soon as that much of it is read,
+// and a NUL byte (never in a text file) is refused: both by the line's number, with the import's message and
+// no table.
 TEST(TextImport, LinesNoTableCanHoldAreRefusedByTheirNumber) {
   TempDir dir;
   struct TCase {
     std::string text, detail;
   } cases[] = {
       {"A,B\n1,2\n" + std::string(kv::data::kMaxImportLineBytes + 1, 'x') + "\n3,4\n", "line 3 is longer than"},
-      {"A,B\n1,2\n" + std::string(kv::data::kMaxImportLineBytes * 3, 'x'), "line 3 is longer than"},  // no line end
+      {"A,B\n1,2\n" + std::string(kv::data::kMaxImportLineBytes + 1, 'x'), "line 3 is longer than"},  // no line end
       {"A,B\n1,x" + std::string(1, '\0') + "y\n", "line 2 holds a NUL byte"},
       {std::string("A\0B\n1\n", 6), "line 1 holds a NUL byte"},
   };
@@ -82,7 +83,7 @@ TEST(TextImport, LinesNoTableCanHoldAreRefusedByTheirNumber) {
     EXPECT_EQ(r.cDetail.rfind(c.detail, 0), 0u) << r.cDetail;
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.dbf")) << c.detail;
   }
-  // A line just within the bound is read (and refused later for its cell, which no field holds).
+  // A line just within the bound is read (its cell a memo).
   kvdata::WriteAll(dir / "edge.csv", "A\n" + std::string(kv::data::kMaxImportLineBytes, 'x') + "\n");
   const kv::data::TImportResult r = kv::data::CSV2DBF(dir / "edge.csv", dir / "edge.dbf", 1);
   EXPECT_EQ(r.cDetail.find("line"), std::string::npos) << r.cDetail;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/transfer/import.h"
 #include "platform/sys/cp949.h"
 #include "tests/tools/kvdbf/kvdbf_cli.h"
 
@@ -387,6 +388,37 @@ TEST_F(KvdbfTransfer, TabAndBlankSeparatedExportsComeBackFieldForField) {
       ASSERT_EQ(after.size(), before.size()) << "every record, and no more";
       for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "line " << i + 1 << " of the dump";
     }
+}
+
+// A memo far longer than a record's cells (about 250 KB of Hangul, quotes, commas, blanks and line breaks,
+// more than a line of the widest record can hold) out through the text exports and back: the same memo. A
+// line past the memo text the import takes is refused with its number and the bound.
+TEST_F(KvdbfTransfer, ALongMemoComesBackFromTheTextExports) {
+  ASSERT_EQ(Run({"create", P("long.dbf"), "ID:N:3,NOTE:M"}).code, 0);
+  std::string memo;
+  for (int i = 0; i < 8000; ++i) memo += "김철수 \"\"said\"\", a, b\r\nline " + std::to_string(i);
+  std::ofstream(P("long.csv")) << "ID,NOTE\n1,\"" << memo << "\"\n2,short\n";
+  ASSERT_EQ(Run({"load", P("long.dbf"), P("long.csv")}).code, 0);
+  const auto before = DumpCells(Run({"dump", P("long.dbf")}).out);
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_GT(kv::sys::Utf8ToCp949(before[1][1]).size(), kv::data::kMaxImportFields * (2 * kv::data::kMaxImportCharLen + 3) * 3 / 2);
+  for (const char* ext : {"csv", "txt", "prn"}) {
+    SCOPED_TRACE(ext);
+    const std::string file = P(std::string("long_out.") + ext), back = P(std::string("long_") + ext + ".dbf");
+    TRun r = Run({"export", P("long.dbf"), file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = Run({"import", file, back});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(DumpCells(Run({"dump", back}).out), before);
+  }
+  std::ofstream(P("hostile.csv"), std::ios::binary) << "ID,NOTE\n1,\"" << std::string(kv::data::kMaxImportLineBytes, 'm') << "\"\n";
+  const TRun r = Run({"import", P("hostile.csv"), P("hostile.dbf")});
+  EXPECT_NE(r.code, 0);
+  EXPECT_NE(r.err.find("line 2 is longer than a line korvex imports, memos included (" +
+                       std::to_string(kv::data::kMaxImportLineBytes) + " bytes)"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(P("hostile.dbf")));
 }
 
 TEST_F(KvdbfTransfer, AnExportFileThatCannotBeCreatedIsReported) {

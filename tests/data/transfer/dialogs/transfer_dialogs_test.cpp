@@ -296,8 +296,8 @@ TEST_F(TransferDialogs, ImportReasonsInKorean) {
   struct TCase {
     std::string english, korean;
   } cases[] = {
-      {"line 12 is longer than any record a table can hold (190000 bytes)",
-       "12번째 줄이 테이블의 레코드가 담을 수 있는 길이(190000 바이트)보다 깁니다"},
+      {"line 12 is longer than a line korvex imports, memos included (50527105 bytes)",
+       "12번째 줄이 가져올 수 있는 줄의 길이(메모 포함 50527105 바이트)보다 깁니다"},
       {"the first line has 300 cells, more fields than a table holds (255)",
        "첫째 줄의 칸이 300개로, 테이블이 가질 수 있는 필드 수(255)보다 많습니다"},
       {"column 4 holds a cell of 300 characters, longer than a character field (254)",
