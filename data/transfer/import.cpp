@@ -886,10 +886,10 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
   // or shared by other users and copies.
   const std::string work = kv::sys::WorkFolder();
   const std::string csv = kv::sys::JoinPath(work.empty() ? kv::shell::DIRPRG() : kv::sys::SystemName(work), "_tmp_.txt");
-  // The sheet's text must fit a table: no more columns than fields, no row longer than a line the text
-  // import reads (a long text goes to a memo, so a row is bounded by its whole text, not by a record). The
-  // server refuses beyond that while it streams the sheet, before it writes gigabytes of text.
-  kv::ole::xl::SetTextSaveLimits({kMaxImportFields, kMaxImportLineBytes});
+  // The sheet's text must fit a table: no more columns than fields, no row longer than a sheet's cells can
+  // make it (a long text goes to a memo, so a row is bounded by its cells, not by a record). The server
+  // refuses beyond that while it streams the sheet, before it writes gigabytes of text.
+  kv::ole::xl::SetTextSaveLimits({kMaxImportFields, kMaxImportSheetRowBytes});
   kv::ole::xl::TakeFormulasWithoutValue();
   struct TLimitsBack {
     ~TLimitsBack() { kv::ole::xl::SetTextSaveLimits({}); }

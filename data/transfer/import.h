@@ -48,6 +48,14 @@ inline constexpr std::size_t kMaxImportMemoBytes = 16u * 1024 * 1024;
 // line is refused before it is read whole.
 inline constexpr std::size_t kMaxImportLineBytes =
     (static_cast<std::size_t>(kMaxImportFields) * (2 * kMaxImportCharLen + 3) + 2 * kMaxImportMemoBytes) * 3 / 2;
+// The longest row of a sheet the import takes (its cells' text as saved for the import, without separators):
+// as many cells as a table has fields, each as long as a workbook's cell holds (32,767 characters, two bytes
+// each in the code page, or a doubled quote) and quoted. Every row a spreadsheet or korvex's workbook export
+// writes comes back, memos of a cell's whole length included; only a damaged or hostile file, whose cells
+// are bounded by their bytes, holds more, and it is refused before the row is laid out.
+inline constexpr std::size_t kMaxImportSheetRowBytes = static_cast<std::size_t>(kMaxImportFields) * (2 * 32767 + 2);
+static_assert(kMaxImportSheetRowBytes + kMaxImportFields + 2 <= kMaxImportLineBytes,
+              "a sheet's row saved as text is a line the text import reads");
 
 // How a line is split: the text import's rule, or the rule for the text a spreadsheet saved.
 enum class TSplitRule { Text, Excel };

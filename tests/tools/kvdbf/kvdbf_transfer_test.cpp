@@ -542,9 +542,19 @@ TEST_F(KvdbfTransfer, WorkbookFormulasBringTheirSavedValueOrSaySoByColumn) {
   EXPECT_EQ(r.err.find("Column C"), std::string::npos) << r.err;
 }
 
+// A row of a sheet (Python): `cells` cells from column A on, each holding `text`.
+std::string SheetRow(int row, int cells, const std::string& text) {
+  const std::string r = std::to_string(row);
+  return "'<row r=\"" + r + "\">' + ''.join('<c r=\"%s" + r + "\" t=\"inlineStr\"><is><t>%s</t></is></c>' % (c, " + text +
+         ") for c in ([chr(65 + i) for i in range(26)] + [chr(65 + i) + chr(65 + j) for i in range(26) for j in range(26)])[:" +
+         std::to_string(cells) + "]) + '</row>'";
+}
+
 // Hostile workbooks are refused with the import's message, at once and without a table: a zip bomb (a sheet
-// that inflates a thousandfold), a value far beyond a table's fields, a row with more text than the import
-// takes in a line, a cell of megabytes, a shared text the file does not hold.
+// that inflates a thousandfold), a value far beyond a table's fields, a row with more text than the cells of
+// any workbook make (130 cells of 131,068 bytes each, past the 32,767 characters a cell holds: 17,038,840
+// bytes against 255 cells of 32,767 doubled quotes, quoted: 16,711,680), a cell of megabytes, a shared text
+// the file does not hold. The longest row a workbook's cells can make comes back.
 TEST_F(KvdbfTransfer, HostileWorkbooksAreRefusedBeforeTheyCostMemoryOrTime) {
   const std::string head = "'<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>A</t></is></c></row>'";
   struct TCase {
@@ -553,8 +563,8 @@ TEST_F(KvdbfTransfer, HostileWorkbooksAreRefusedBeforeTheyCostMemoryOrTime) {
   } cases[] = {
       {"bomb.xlsx", head + " + '<row/>' * ((48 << 20) // 6)", "", "inflates beyond"},
       {"far.xlsx", head + " + '<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>'", "", "column XFD"},
-      {"widerow.xlsx", head + " + '<row r=\"2\">' + ''.join('<c r=\"%s2\" t=\"inlineStr\"><is><t>%s</t></is></c>' % (c, 'x' * 30000) for c in 'ABCDEFGH') + '</row>'",
-       "", "row 2 holds more text than the import takes in one row (195457 bytes)"},
+      {"widerow.xlsx", head + " + " + SheetRow(2, 130, "'x' * 131068"), "",
+       "row 2 holds more text than the import takes in one row (16711680 bytes)"},
       {"bigcell.xlsx", head + " + '<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>' + 'x' * (8 << 20) + '</t></is></c></row>'", "",
        "more text than a cell can"},
       {"shared.xlsx", head + " + '<row r=\"2\"><c r=\"A2\" t=\"s\"><v>7</v></c></row>'", "['only one']", "shared text"},
@@ -573,6 +583,12 @@ TEST_F(KvdbfTransfer, HostileWorkbooksAreRefusedBeforeTheyCostMemoryOrTime) {
     EXPECT_EQ(r.err.find("_tmp_"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(P("bad.dbf")));
   }
+  MakeWorkbook(P("widest.xlsx"), SheetRow(1, 255, "'N'") + " + " + SheetRow(2, 255, "'\"' * 32767"));
+  const TRun r = Run({"import", P("widest.xlsx"), P("widest.dbf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto cells = DumpCells(Run({"dump", P("widest.dbf")}).out);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[1], std::vector<std::string>(255, std::string(32767, '"')));
 }
 
 // Memos as long as a workbook's cell holds (32,767 characters), one of Hangul with quotes, commas and line
