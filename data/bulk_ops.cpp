@@ -288,6 +288,14 @@ TBulkResult CopyTo(x::TWorkArea& wa, const std::string& cTarget, int nKind, cons
 
 namespace {
 
+// Whether a delete that found r.count records goes on: none found, or the user said no, sets the status.
+bool GoAhead(TBulkResult& r, const std::function<bool(int64_t)>& bAsk) {
+  if (r.count == 0) r.status = TBulkStatus::NotFound;
+  else if (bAsk && !bAsk(r.count)) r.status = TBulkStatus::Cancelled;
+  else return true;
+  return false;
+}
+
 // DELETE FOR on a table other users have open: under the file lock the records of the scope that meet FOR
 // are marked deleted in place (they stay hidden until a pack).
 TBulkResult DeleteMarking(x::TWorkArea& wa, const x::TScope& scope, const std::function<bool(int64_t)>& bAsk) {
@@ -302,14 +310,7 @@ TBulkResult DeleteMarking(x::TWorkArea& wa, const x::TScope& scope, const std::f
       if (!a.Deleted()) hits.push_back(static_cast<uint32_t>(a.RecNo()));
     });
     r.count = static_cast<int64_t>(hits.size());
-    if (r.count == 0) {
-      r.status = TBulkStatus::NotFound;
-      return r;
-    }
-    if (bAsk && !bAsk(r.count)) {
-      r.status = TBulkStatus::Cancelled;
-      return r;
-    }
+    if (!GoAhead(r, bAsk)) return r;
     for (uint32_t rec : hits) {
       wa.GoTo(rec);
       wa.Delete();
@@ -353,14 +354,7 @@ TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope, const std::funct
       if (hit[i] && !wasDeleted) ++r.count;
       if (!hit[i] && !wasDeleted) kept.push_back(i);
     }
-    if (r.count == 0) {
-      r.status = TBulkStatus::NotFound;
-      return r;
-    }
-    if (bAsk && !bAsk(r.count)) {
-      r.status = TBulkStatus::Cancelled;
-      return r;
-    }
+    if (!GoAhead(r, bAsk)) return r;
     wa.Rewrite(kept);
   } catch (const x::KvError& e) {
     return Failure(e);

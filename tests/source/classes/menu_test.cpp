@@ -44,6 +44,21 @@ class MenuTest : public ClassesTest {
     if (log) a.bAction = [log, prompt](TMenuItem&) { log->push_back(prompt); };
     return MENUADDITEM(a);
   }
+  // A bar with File > Open on Ctrl+O, which logs "open" when it runs.
+  PMenu FileOpenBar(const PWindow& w, std::vector<std::string>* ran) {
+    PMenu bar = Keep(MENUBEGIN(false, false, w));
+    Item("&File");
+    MENUBEGIN();
+    TMenuItem::Args a;
+    a.cPrompt = "&Open\tCtrl+O";
+    a.bAction = [ran](TMenuItem&) { ran->push_back("open"); };
+    a.nVKState = FCONTROL;
+    a.nVirtKey = 'O';
+    MENUADDITEM(a);
+    MENUEND();
+    MENUEND();
+    return bar;
+  }
   std::vector<PMenu> made_;
 };
 
@@ -319,17 +334,7 @@ TEST_F(MenuTest, InitMenuPopupReevaluatesTheMenuThatOpens) {
 TEST_F(MenuTest, AcceleratorsOfABarRunTheirItems) {
   PWindow w = Plain();
   std::vector<std::string> ran;
-  PMenu bar = Keep(MENUBEGIN(false, false, w));
-  Item("&File");
-  MENUBEGIN();
-  TMenuItem::Args a;
-  a.cPrompt = "&Open\tCtrl+O";
-  a.bAction = [&](TMenuItem&) { ran.push_back("open"); };
-  a.nVKState = FCONTROL;
-  a.nVirtKey = 'O';
-  MENUADDITEM(a);
-  MENUEND();
-  MENUEND();
+  PMenu bar = FileOpenBar(w, &ran);
   ASSERT_NE(bar->hAccel, 0u);
   w->oMenu = bar;
   SETFOCUS(w->hWnd);
@@ -349,17 +354,7 @@ TEST_F(MenuTest, AcceleratorsOfABarRunTheirItems) {
 TEST_F(MenuTest, AcceleratorsRunTheirItemsWhileAModelessDialogHasTheKeyboard) {
   PWindow w = Plain();
   std::vector<std::string> ran;
-  PMenu bar = Keep(MENUBEGIN(false, false, w));
-  Item("&File");
-  MENUBEGIN();
-  TMenuItem::Args a;
-  a.cPrompt = "&Open\tCtrl+O";
-  a.bAction = [&](TMenuItem&) { ran.push_back("open"); };
-  a.nVKState = FCONTROL;
-  a.nVirtKey = 'O';
-  MENUADDITEM(a);
-  MENUEND();
-  MENUEND();
+  PMenu bar = FileOpenBar(w, &ran);
   w->oMenu = bar;
   const HWND dlg = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, w->hWnd, HMENU{}, HINSTANCE{}, nullptr);
   ASSERT_TRUE(RegDialog(dlg));
