@@ -61,14 +61,10 @@ std::string MemoLine(const std::string& text) {
   return text.substr(0, n) + " (...)";
 }
 
-// The lines of a field in the list form: the name padded with "." to 12 characters, then the value (without
-// its trailing blanks), which goes on under itself, as far in, a page's width at a time when it is wider than
-// the page: nothing of it is left beyond the page's border. A double-byte character is never split.
-std::vector<std::string> ListLines(const std::string& cName, const std::string& cText, int nPageChars) {
-  constexpr std::size_t kName = 12;
-  const std::size_t room = static_cast<std::size_t>(std::max(2, nPageChars - static_cast<int>(kName)));
-  const std::string text = xb::TRIM(cText);
-  std::vector<std::string> lines;
+// A text in pieces of at most nRoom bytes (at least one piece), a double-byte character never split.
+std::vector<std::string> PagePieces(const std::string& text, std::size_t nRoom) {
+  const std::size_t room = std::max<std::size_t>(2, nRoom);
+  std::vector<std::string> pieces;
   std::size_t from = 0;
   do {
     std::size_t n = 0;
@@ -78,9 +74,20 @@ std::vector<std::string> ListLines(const std::string& cName, const std::string& 
       if (n + c > room) break;
       n += c;
     }
-    lines.push_back((lines.empty() ? Pad(cName, kName, '.') : std::string(kName, ' ')) + text.substr(from, n));
+    pieces.push_back(text.substr(from, n));
     from += n;
   } while (from < text.size());
+  return pieces;
+}
+
+// The lines of a field in the list form: the name padded with "." to 12 characters, then the value (without
+// its trailing blanks), which goes on under itself, as far in, a page's width at a time when it is wider than
+// the page: nothing of it is left beyond the page's border. A double-byte character is never split.
+std::vector<std::string> ListLines(const std::string& cName, const std::string& cText, int nPageChars) {
+  constexpr std::size_t kName = 12;
+  std::vector<std::string> lines;
+  for (const std::string& piece : PagePieces(xb::TRIM(cText), static_cast<std::size_t>(std::max(0, nPageChars - static_cast<int>(kName)))))
+    lines.push_back((lines.empty() ? Pad(cName, kName, '.') : std::string(kName, ' ')) + piece);
   return lines;
 }
 
@@ -200,7 +207,8 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
     p->StartPage();
     ++page;
     line = landscape ? 1 : 0;
-    say(title);
+    // A title wider than the page (a long folder) goes on under itself rather than past the page's border.
+    for (const std::string& piece : PagePieces(title, static_cast<std::size_t>(pageChars))) say(piece);
     say(date + "  " + TIMETEXT() + "  Page " + std::to_string(page));
     say("");
     if (!list) {
