@@ -93,20 +93,20 @@ std::vector<std::string> ListLines(const std::string& cName, const std::string& 
 
 constexpr int kRunPrint = 0x7F02;  // posted by the meter to itself once it is up
 
-// nWidth bytes of a padded text from byte nFrom, a double-byte character cut at either end shown as a blank.
+// nWidth bytes of a padded text from byte nFrom. A double-byte character whose first byte is the slice's
+// last prints whole, its second byte one place past the slice (the place a column cut into pieces keeps free
+// for it); the next slice shows a blank where that second byte is. No character is lost at a page's border.
 std::string SliceText(const std::string& text, int nFrom, int nWidth) {
-  std::string out = text.substr(std::min(text.size(), static_cast<std::size_t>(nFrom)), static_cast<std::size_t>(nWidth));
-  out.resize(static_cast<std::size_t>(nWidth), ' ');
-  if (nFrom <= 0 && static_cast<std::size_t>(nWidth) >= text.size()) return out;
-  // Where the slice starts on a character's second byte and where it ends on a first one.
+  const std::size_t from = static_cast<std::size_t>(std::max(0, nFrom)), width = static_cast<std::size_t>(std::max(0, nWidth));
+  std::string out = text.substr(std::min(text.size(), from), width);
+  out.resize(width, ' ');
+  if (from == 0 && width >= text.size()) return out;
+  auto next = [&](std::size_t i) { return i + (kv::sys::IsCp949LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1); };
   std::size_t i = 0;
-  while (i < static_cast<std::size_t>(nFrom) && i < text.size())
-    i += kv::sys::IsCp949LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-  if (i > static_cast<std::size_t>(nFrom) && !out.empty()) out[0] = ' ';
-  std::size_t j = i;
-  while (j < static_cast<std::size_t>(nFrom + nWidth) && j < text.size())
-    j += kv::sys::IsCp949LeadByte(static_cast<unsigned char>(text[j])) ? 2 : 1;
-  if (j > static_cast<std::size_t>(nFrom + nWidth) && !out.empty()) out.back() = ' ';
+  while (i < from && i < text.size()) i = next(i);
+  if (i > from && !out.empty()) out[0] = ' ';
+  while (i < from + width && i < text.size()) i = next(i);
+  if (i > from + width && i <= text.size()) out += text[from + width];
   return out;
 }
 
@@ -120,11 +120,14 @@ std::vector<std::vector<TColumnPiece>> TABLECOLUMNGROUPS(const xb::TWorkArea& oA
   for (int f : aFields) {
     const int w = TABLECOLUMNWIDTH(oArea, f);
     if (w > page) {
-      // A column wider than the page: its own pages, a page's width at a time.
+      // A column wider than the page: its own pages, a piece on each.
       if (!groups.back().empty()) groups.emplace_back();
-      for (int from = 0; from < w; from += page) {
+      // Each piece leaves the page's last place free for the second half of a double-byte character that
+      // starts on the piece's last place.
+      const int step = std::max(1, page - 1);
+      for (int from = 0; from < w; from += step) {
         if (!groups.back().empty()) groups.emplace_back();
-        groups.back().push_back({f, from, std::min(page, w - from)});
+        groups.back().push_back({f, from, std::min(step, w - from)});
       }
       groups.emplace_back();
       used = 0;
@@ -190,17 +193,34 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
   const std::vector<std::vector<TColumnPiece>> groups =
       list ? std::vector<std::vector<TColumnPiece>>{{}}
            : TABLECOLUMNGROUPS(oArea, o.aFields, pageChars - (o.lRecNo ? numWidth + 1 : 0));
-  std::string heading, rule;
+  // Each cell of a line is drawn at its column's own place (characters from the left), so that a text whose
+  // characters are not as wide as the font's (Korean in a font that has none) never pushes the columns after it.
+  std::vector<int> places;
+  std::vector<std::string> heading;
+  std::string rule;
+  auto sayCells = [&](const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size() && i < places.size(); ++i)
+      p->Say(line * h, left + places[i] * charW, cells[i], font);
+    ++line;
+  };
   auto setHeading = [&](const std::vector<TColumnPiece>& group) {
+    places.clear();
     heading.clear();
-    if (o.lRecNo) heading = Pad("#", static_cast<std::size_t>(numWidth)) + " ";
-    for (std::size_t i = 0; i < group.size(); ++i) {
-      if (i > 0) heading += " ";
-      const TColumnPiece& c = group[i];
-      heading += SliceText(Pad(xb::TRIM(oArea.FieldName(c.nField)), static_cast<std::size_t>(TABLECOLUMNWIDTH(oArea, c.nField))),
-                           c.nFrom, c.nWidth);
+    int at = 0;
+    if (o.lRecNo) {
+      places.push_back(0);
+      heading.push_back("#");
+      at = numWidth + 1;
     }
-    rule = std::string(heading.size(), '-');
+    bool cut = false;  // a piece of a column wider than the page: the place after it may hold a character's half
+    for (const TColumnPiece& c : group) {
+      const int width = TABLECOLUMNWIDTH(oArea, c.nField);
+      places.push_back(at);
+      heading.push_back(SliceText(Pad(xb::TRIM(oArea.FieldName(c.nField)), static_cast<std::size_t>(width)), c.nFrom, c.nWidth));
+      at += c.nWidth + 1;
+      cut = cut || c.nFrom + c.nWidth < width;
+    }
+    rule = std::string(static_cast<std::size_t>(std::max(0, at - 1 + (cut ? 1 : 0))), '-');
   };
   const std::string date = xb::DTOC(xb::DATE());
   auto startPage = [&] {
@@ -212,7 +232,7 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
     say(date + "  " + TIMETEXT() + "  Page " + std::to_string(page));
     say("");
     if (!list) {
-      say(heading);
+      sayCells(heading);
       say(rule);
     }
   };
@@ -243,15 +263,15 @@ int WBPRINT(xb::TWorkArea& oArea, const TTablePrint& o, PPrinter oDevice,
         }
         say("");
       } else {
-        std::string row;
-        if (o.lRecNo) row = LeftPad(std::to_string(oArea.RecNo()), static_cast<std::size_t>(numWidth)) + " ";
+        std::vector<std::string> row;
+        if (o.lRecNo) row.push_back(LeftPad(std::to_string(oArea.RecNo()), static_cast<std::size_t>(numWidth)));
         for (const TColumnPiece& c : group) {
           const xb::Value v = oArea.FieldGet(c.nField);
           const std::string text = Pad(v.IsMemo() ? SETLANG("(메모)", "(memo)") : oArea.FieldBlank(c.nField) ? std::string() : Display(v),
                                        static_cast<std::size_t>(TABLECOLUMNWIDTH(oArea, c.nField)));
-          row += SliceText(text, c.nFrom, c.nWidth) + " ";
+          row.push_back(SliceText(text, c.nFrom, c.nWidth));
         }
-        say(row);
+        sayCells(row);
       }
       ++done;
       oArea.Skip(1);

@@ -41,7 +41,8 @@ struct TColumnPiece {
 };
 // The marked fields in groups that each fit nPageChars characters side by side (a blank after each column):
 // the first group prints on the first pages, each next one on the pages after, every record again. A
-// column wider than the page is cut into pieces of the page's width, each a group of its own.
+// column wider than the page is cut into pieces one place narrower than the page, each a group of its own; a
+// double-byte character starting on a piece's last place prints whole in the place kept free.
 std::vector<std::vector<TColumnPiece>> TABLECOLUMNGROUPS(const xbase::TWorkArea& oArea, const std::vector<int>& aFields,
                                                          int nPageChars);
 

@@ -218,4 +218,52 @@ TEST_F(KvdbfPrint, AWideTablePrintsEveryColumnOnTheSheetsThatFollow) {
     EXPECT_EQ(std::count(printed.begin(), printed.end(), c), std::count(text.begin(), text.end(), c)) << c;
 }
 
+// A value wider than the page holding Korean (double-byte) characters: the character that starts on a
+// sheet's last place prints whole, and the sheet after leaves a blank where its second half was, so every
+// character prints once and none reaches the paper's border. Both languages (two page widths) and both
+// parities of the characters' places, so that one of them puts a character across each border.
+TEST_F(KvdbfPrint, AKoreanCharacterAcrossASheetsBorderPrintsWholeOnOneSheet) {
+  const std::vector<std::string> hangul = {"가", "나", "다", "라", "마", "바", "사", "아", "자", "차", "카", "타", "파", "하"};
+  for (const char* lang : {"1", "2"})
+    for (const std::size_t lead : {1u, 2u}) {
+      SCOPED_TRACE(std::string("lang ") + lang + ", " + std::to_string(lead) + " letters first");
+      std::string text(lead, 'a');
+      for (std::size_t i = 0; lead + 2 * (i + 1) <= 200; ++i) text += hangul[i % hangul.size()];
+      std::ofstream(P("k.csv"), std::ios::trunc) << "ID,LONG\n1," << text << "\n";
+      std::filesystem::remove(P("K.DBF"));
+      ASSERT_EQ(Run({"create", P("K.DBF"), "ID:N:2,LONG:C:200"}).code, 0);
+      ASSERT_EQ(Run({"load", P("K.DBF"), P("k.csv")}).code, 0);
+      std::filesystem::remove(P("k.pdf"));
+      const TRun r = Run({"print", P("K.DBF"), P("k.pdf"), "--lang", lang});
+      ASSERT_EQ(r.code, 0) << r.err;
+      ASSERT_GE(Sheets(P("k.pdf")).size(), 3u) << "the number's sheet and the long field's sheets";
+      const std::string printed = Slurp(P("pdf.txt"));
+      auto count = [](const std::string& in, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = 0; (at = in.find(what, at)) != std::string::npos; at += what.size()) ++n;
+        return n;
+      };
+      for (const std::string& h : hangul) EXPECT_EQ(count(printed, h), count(text, h)) << h << " in\n" << printed;
+      EXPECT_EQ(kvtest::WordsInBorder(P("k.pdf"), P("k.html")), std::vector<std::string>{});
+    }
+  // The column after a Korean value starts where it starts on the other rows, in English too, whose font's
+  // Korean characters are narrower than two of its cells.
+  ASSERT_EQ(Run({"create", P("A.DBF"), "NAME:C:10,N:N:3"}).code, 0);
+  std::ofstream(P("a.csv")) << "NAME,N\n가나다라마,111\nabcdefghij,222\n";
+  ASSERT_EQ(Run({"load", P("A.DBF"), P("a.csv")}).code, 0);
+  for (const char* lang : {"1", "2"}) {
+    SCOPED_TRACE(std::string("lang ") + lang);
+    ASSERT_EQ(Run({"print", P("A.DBF"), P("a.pdf"), "--lang", lang}).code, 0);
+    ASSERT_EQ(std::system(("pdftotext -bbox " + Q(P("a.pdf")) + " " + Q(P("a.html"))).c_str()), 0);
+    const std::string boxes = Slurp(P("a.html"));
+    auto left = [&](const std::string& word) {
+      const std::size_t w = boxes.find(">" + word + "</word>");
+      const std::size_t x = boxes.rfind("xMin=\"", w);
+      return w == std::string::npos || x == std::string::npos ? -1.0 : std::atof(boxes.c_str() + x + 6);
+    };
+    EXPECT_GT(left("111"), 0);
+    EXPECT_DOUBLE_EQ(left("111"), left("222"));
+  }
+}
+
 }  // namespace
