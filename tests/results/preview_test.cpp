@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "common/globals.h"
@@ -17,6 +18,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/menu.h"
 #include "results/preview.h"
+#include "results/result_print.h"
 #include "results/word_export.h"
 #include "tests/results/print_fixture.h"
 
@@ -57,6 +59,14 @@ class PreviewTest : public PrintFixture {
     std::error_code ec;
     fs::copy_file(shot, out / shot.filename(), fs::copy_options::overwrite_existing, ec);
     return win::headless::WindowImage(GETPRNWND());
+  }
+  // Where the preview's client area starts in its picture, which holds the frame, title and menu bar too.
+  static win::POINT ClientInShot() {
+    win::RECT frame;
+    win::GetWindowRect(GETPRNWND(), frame);
+    win::POINT at{0, 0};
+    win::ClientToScreen(GETPRNWND(), at);
+    return {at.x - frame.left, at.y - frame.top};
   }
   // Share of dark pixels in a rectangle of the picture (the page's ink).
   static double Ink(const gdi::Image& img, const win::RECT& r) {
@@ -178,12 +188,9 @@ TEST_F(PreviewTest, AZoomedPageScrollsInsideTheRoomBetweenTheToolBarAndTheMessag
   ASSERT_TRUE(ISPREVIEW());
   const win::HWND h = GETPRNWND();
   const gdi::Image before = Shot("unzoomed");
-  // The client area's place in the window's picture.
-  win::RECT frame, client;
-  win::GetWindowRect(h, frame);
-  win::POINT at{0, 0};
-  win::ClientToScreen(h, at);
-  const int ox = at.x - frame.left, oy = at.y - frame.top;
+  win::RECT client;
+  const win::POINT o = ClientInShot();
+  const int ox = o.x, oy = o.y;
   // The pixels of the message bar's field right of its text, and of the tool bar right of its controls.
   auto bars = [&](const gdi::Image& img) {
     win::GetClientRect(h, client);
@@ -461,6 +468,55 @@ TEST_F(PreviewTest, TheZoomBoxSaysTheZoomThePageIsDrawnAt) {
     const double share = static_cast<double>(page.right - page.left) / (client.right - client.left);
     if (st.shown == 0) EXPECT_LE(share, 0.41);
     else EXPECT_NEAR(share, 0.8, 0.02);
+  }
+  Do(kPvExit);
+}
+
+// A result page of 100 columns keeps its lines on the page at every zoom step: its text is scaled with the
+// page. The font's glyphs are sized to whole pixels, so at 100 % the lines came out wider than the page scaled
+// (figures ran past its right edge while 50 % and the PDF fitted): the ink's right edge, as a share of the
+// page's width, is now where the page as printed has it, at each step.
+TEST_F(PreviewTest, AHundredColumnResultPageKeepsItsLinesOnThePageAtEveryZoom) {
+  std::vector<std::string> page = {"Kaplan-Meier"};
+  for (int i = 0; i < 40; ++i) {
+    std::string line = std::to_string(10 + i) + "   ";
+    while (line.size() < 100) line += "0.899, 0.9 ";
+    line.resize(99);
+    page.push_back(line + "9");
+  }
+  // The right edge of the darkest ink in a w x h picture, as a share of its width.
+  auto rightInk = [](int w, int h, const std::function<bool(int, int)>& dark) {
+    for (int x = w - 1; x >= 0; --x)
+      for (int y = 0; y < h; ++y)
+        if (dark(x, y)) return static_cast<double>(x + 1) / w;
+    return 0.0;
+  };
+  // The page as printed: its PDF read back at 150 dots per inch.
+  ASSERT_EQ(PR_REPORT(page, kToPrinter), "");
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const TGrey printed = PdfGrey(Pdfs()[0], 1, 150);
+  ASSERT_GT(printed.w, 0);
+  const double paper = rightInk(printed.w, printed.h, [&](int x, int y) { return printed.At(x, y) < 128; });
+  ASSERT_GT(paper, 0.6);
+  ASSERT_LT(paper, 0.95);
+  SETPREVIEWER(KVPREVIEW);
+  ASSERT_EQ(PR_REPORT(page, kToPreview), "");
+  SETPREVIEWER(nullptr);
+  ASSERT_TRUE(ISPREVIEW());
+  for (const int step : {1, 2}) {  // 50 % (the whole page) and 100 %, where the page's width is in view
+    Do(kPvFactor1 + step - 1);
+    const gdi::Image img = Shot("hundred-columns-" + std::to_string(50 * step));
+    // The paper inside the page control's one-pixel border, found in the picture by the client area's place
+    // there (the page's shadow lies right of it and under it).
+    const win::RECT r = PREVIEWSTATE().rcPage1;
+    const win::POINT o = ClientInShot();
+    const int w = r.right - r.left - 2, h = r.bottom - r.top - 2;
+    const double shown = rightInk(w, h, [&](int x, int y) {
+      const std::uint32_t px = img.At(o.x + r.left + 1 + x, o.y + r.top + 1 + y);
+      return ((px >> 16) & 0xFF) < 128 && ((px >> 8) & 0xFF) < 128 && (px & 0xFF) < 128;
+    });
+    EXPECT_NEAR(shown, paper, 0.01) << 50 * step << " %: the lines end at " << shown * 100 << " % of the page's width, "
+                                    << paper * 100 << " % on paper (page " << w << " pixels wide)";
   }
   Do(kPvExit);
 }

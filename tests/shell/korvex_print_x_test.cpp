@@ -1,7 +1,8 @@
 // Printing a table from the database window, on a virtual X server the test starts itself: File > Print (Ctrl+P)
 // with every field chosen and the preview as output opens the print preview in front of the frame, where the
 // person sees it, and it keeps the keyboard; a table wider than the page printed to the printer (the PDF
-// printer) puts the columns that do not fit on the sheets after. Screenshots stay under
+// printer) puts the columns that do not fit on the sheets after; Ctrl+P in a result window reaches File > Print
+// too. Screenshots stay under
 // testwork/korvex_print_x_test/shots/.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -158,6 +159,36 @@ TEST_F(KorvexPrintX, AWideTablePutsTheColumnsThatDoNotFitOnTheSheetsAfter) {
     for (const std::string& n : names) EXPECT_EQ(headed.count(n), 1u) << n << " heads no sheet:\n" << text;
     EXPECT_EQ(kvtest::WordsInBorder(pdf.string(), (desk_.home / "wide.html").string()), std::vector<std::string>{});
   }
+}
+
+// A result window is a modeless dialog with the keyboard on its page: the menu's keys still reach the frame.
+// Ctrl+P there opens File > Print as the menu does, while the page keeps the keys it uses itself (Alt+F its
+// Find button, Down its lines).
+TEST_F(KorvexPrintX, CtrlPInAResultWindowReachesFilePrintAndThePageKeepsItsOwnKeys) {
+  // Sixteen patients: TIME in months, DIED "D" (died) or "C" (censored).
+  std::string csv = "TIME,DIED\n";
+  for (int i = 0; i < 16; ++i) csv += std::to_string(3 + 2 * i) + "," + (i % 3 ? "D" : "C") + "\n";
+  kvx::MakeTable(desk_.home, "KM.DBF", "TIME:N:6:0,DIED:C:1", csv);
+  korvex_ = kvx::StartKorvex(desk_.home.string(), "KM.DBF");
+  ASSERT_TRUE(WaitFor([] { return !Window("^Korvex for Windows").empty(); }, 30000)) << "no frame";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
+  // Statistics (the sixth menu) > Survival Analysis > Kaplan-Meier: TIME, DIED with "D" as the event, no groups.
+  ASSERT_EQ(kvx::KeysToWindow(korvex_, "^Korvex for Windows", "F10 Right Right Right Right Right s k"), "");
+  ASSERT_TRUE(WaitFor([] { return !Window("Kaplan-Meier").empty(); }, 30000)) << "no Kaplan-Meier dialog";
+  ASSERT_EQ(kvx::KeysToWindow(korvex_, "Kaplan-Meier", "Down Tab Tab Down Tab Down Down Return"), "");
+  ASSERT_TRUE(WaitFor([] { return !Window("통계 결과").empty(); }, 30000)) << "no result window";
+  ASSERT_TRUE(WaitFor([] { return !Window("^Korvex 그래프").empty(); }, 30000)) << "no chart after the page";
+  ASSERT_TRUE(kvx::EnterInChooser("Korvex 그래프", [] { return Window("^Korvex 그래프").empty(); })) << "the chart stayed";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
+  kvx::Screen("print-5-result.png", shots_);
+  // The page's own keys first: Alt+F its Find, Esc closes it.
+  ASSERT_TRUE(kvx::Keys(korvex_, "alt+f"));
+  ASSERT_TRUE(WaitFor([] { return !Window("단어 검색").empty(); }, 30000)) << "Alt+F on the page did not reach Find";
+  ASSERT_TRUE(kvx::EnterInChooser("단어 검색", [] { return Window("단어 검색").empty(); })) << "Find did not close";
+  ASSERT_TRUE(kvx::WaitIdle(korvex_, 30000));
+  ASSERT_TRUE(kvx::Keys(korvex_, "ctrl+p"));
+  EXPECT_TRUE(WaitFor([] { return !Window(kDialog).empty(); }, 30000)) << "Ctrl+P in the result window opened nothing";
+  kvx::Screen("print-6-ctrl-p-in-result.png", shots_);
 }
 
 }  // namespace
