@@ -9,8 +9,9 @@
 // Memory: the command's resident peak above what its process held before it, in a fresh process that
 // only copied the table and its orders' files (no build ran in it), at a tenth of the records and at all
 // of them. A REPLACE keeps every record where it was: each order's keys are read from the new table into
-// one array (the key's length a record, taken only while a bag's keys fit half the build's budget), an
-// order whose keys all stayed keeps its file, and one whose old sequence of records still comes out in
+// one array (the key's length a record, taken only while a bag's keys fit half the build's budget; a key
+// that is a field alone straight from the field's stored text, and the array one order is done with
+// serves the next), an order whose keys all stayed keeps its file, and one whose old sequence of records still comes out in
 // key order is written from that sequence with the new keys, without a sort (AMT + 1 here). Otherwise,
 // and beyond half the budget, the order is laid out from a sort of its keys (about 26 bytes a key), held
 // in memory up to the build's budget (Settings().indexBuildMemory, 256 MB: about ten million keys) and

@@ -38,16 +38,22 @@ std::string Fit(std::string s, int size) {
   return s;
 }
 
+// STR's text of a number made a key in place: leading blanks as zeros, and for a negative value its '-'
+// a zero as well and every digit complemented.
+void NtxNumberText(char* s, size_t n) {
+  size_t i = 0;
+  while (i < n && s[i] == ' ') s[i++] = '0';
+  if (i < n && s[i] == '-') {
+    s[i] = '0';
+    for (size_t j = 0; j < n; ++j)
+      if (s[j] >= '0' && s[j] <= '9') s[j] = static_cast<char>(0x5C - s[j]);
+  }
+}
+
 std::string NtxNumber(double d, int size, int dec) {
   std::string s = STR(Value::Num(d, dec), size, dec);
   if (s.size() != static_cast<size_t>(size) || s.find('*') != std::string::npos) return std::string(size, '*');
-  size_t i = 0;
-  while (i < s.size() && s[i] == ' ') s[i++] = '0';
-  if (i < s.size() && s[i] == '-') {
-    s[i] = '0';
-    for (char& c : s)
-      if (c >= '0' && c <= '9') c = static_cast<char>(0x5C - c);
-  }
+  NtxNumberText(s.data(), s.size());
   return s;
 }
 
@@ -83,6 +89,32 @@ std::string NtxKey(const Value& v, char type, int keySize, int dec) {
     case 'L': return Fit(v.Bool() ? "T" : "F", keySize);
     default: return std::string(static_cast<size_t>(keySize), ' ');
   }
+}
+
+bool NtxKeyOfNumberText(std::string_view text, int dec, char* out) {
+  const size_t n = text.size();
+  if (n == 0 || dec < 0 || (dec > 0 && n < static_cast<size_t>(dec) + 2)) return false;
+  size_t at = 0;
+  while (at < n && text[at] == ' ') ++at;
+  const bool neg = at < n && text[at] == '-';
+  at += neg;
+  const size_t point = dec > 0 ? n - static_cast<size_t>(dec) - 1 : n;
+  // One integer digit at least, a zero only alone, then the point and exactly `dec` decimals.
+  if (at >= point || (text[at] == '0' && point - at > 1) || (dec > 0 && text[point] != '.')) return false;
+  size_t digits = 0;
+  bool nonzero = false;
+  for (size_t j = at; j < n; ++j) {
+    if (j == point) continue;
+    if (text[j] < '0' || text[j] > '9') return false;
+    nonzero = nonzero || text[j] != '0';
+    ++digits;
+  }
+  // Fifteen digits read into the nearest double and printed again to `dec` decimals give the same
+  // digits; STR prints a negative zero without its sign.
+  if (digits > 15 || (neg && !nonzero)) return false;
+  std::memcpy(out, text.data(), n);
+  NtxNumberText(out, n);
+  return true;
 }
 
 std::string CdxKey(const Value& v, char type, int keySize) {

@@ -32,6 +32,12 @@ int KeySizeOf(const Value& v, IndexFormat fmt);
 // The full stored key of a value. `dec` is the NTX numeric key's decimals.
 std::string NtxKey(const Value& v, char type, int keySize, int dec);
 std::string CdxKey(const Value& v, char type, int keySize);
+// The NTX key of a number as an N field of the key's size stores it, written to out (text.size()
+// bytes) without reading the number: true when the text is laid out as STR(value, size, dec) lays its
+// value out (blanks, an optional '-', the digits without a leading zero, the point and `dec` decimals,
+// fifteen digits at most), so that the key is the one NtxKey gives the field's value; false for any
+// other text, whose value must be read.
+bool NtxKeyOfNumberText(std::string_view text, int dec, char* out);
 
 // The byte string a SEEK compares with: the full key for N, D and L; for C the value's bytes cut to
 // the key size but not padded, so that it matches as a prefix.

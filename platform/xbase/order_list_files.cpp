@@ -155,12 +155,16 @@ void TIndexOrderList::AfterPack() {
   auto carried = std::move(carried_);
   carried_.clear();
   SyncAll();
+  std::vector<std::vector<char>> spare;
   for (auto& b : bags_) {
     auto it = carried.find(b->d.get());
     if (it == carried.end() || it->second.size() != b->d->orders.size()) {
-      if (!Rekeyed(*b->d)) Relayout(*b->d);
+      if (Rekeyed(*b->d, spare)) continue;
+      spare.clear();  // a sort's room
+      Relayout(*b->d);
       continue;
     }
+    spare.clear();
     for (auto& o : b->d->orders) o->pending.Clear();  // merged into the carried entries
     try {
       Replace(*b->d, b->d->orders, &it->second);

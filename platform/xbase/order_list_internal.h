@@ -596,7 +596,9 @@ class TIndexOrderList final : public TOrderList {
   bool RebuildStale(TBagData& b);
 
   void Relayout(TBagData& b);
-  bool Rekeyed(TBagData& b);
+  // After a rewrite that kept every record where it was (see order_list_rekey.cpp); `spare` keeps the
+  // key arrays one bag gave back for the next.
+  bool Rekeyed(TBagData& b, std::vector<std::vector<char>>& spare);
 
   void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried);
 

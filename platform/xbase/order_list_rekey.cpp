@@ -3,6 +3,10 @@
 // from its old entries with the new keys, without a sort. Everything is checked against the table's
 // keys now: the old entries give only a sequence of records, taken when it names every record once
 // and comes out in stored order, so the order laid out is the one a fresh sort gives.
+#include <cctype>
+
+#include "platform/xbase/dbf_fields.h"
+#include "platform/xbase/index_key.h"
 #include "platform/xbase/order_list_internal.h"
 
 namespace kv::xbase::orderlist {
@@ -44,6 +48,39 @@ class TRekeyedSource final : public TEntrySource {
   uint32_t last_ = 0;
 };
 
+// The field an order's key names alone (its expression the name of a field of the table and nothing
+// else, which compiles to that field of the current area), 0 for any other expression.
+int KeyField(TWorkArea& wa, std::string_view expr) {
+  while (!expr.empty() && expr.front() == ' ') expr.remove_prefix(1);
+  while (!expr.empty() && expr.back() == ' ') expr.remove_suffix(1);
+  if (expr.empty() || (expr.front() >= '0' && expr.front() <= '9')) return 0;
+  for (const char c : expr)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return 0;
+  return wa.FieldPos(expr);
+}
+
+// The current record's key for an order keyed on field `field` alone (its decimals `dec`), written to
+// out from the field's stored bytes as reading the field would give them: a C field's text, an N
+// field's number. False where the stored form needs the value read in full.
+bool KeyFromStored(TWorkArea& wa, const TOrder& o, int field, int dec, char* out) {
+  std::string_view b;
+  char stored = 0;
+  if (!wa.FieldBytes(field, b, stored)) return false;
+  const size_t len = static_cast<size_t>(o.meta.keySize);
+  if (o.type == 'C' && stored == 'C') {
+    const size_t n = std::min(b.size(), len);
+    std::memcpy(out, b.data(), n);
+    std::memset(out + n, ' ', len - n);
+    return true;
+  }
+  if (o.type != 'N' || (stored != 'N' && stored != 'F')) return false;
+  if (o.fmt == IndexFormat::Ntx) return b.size() == len && NtxKeyOfNumberText(b, o.meta.keyDec, out);
+  if (len != 8) return false;
+  const std::string k = CdxDoubleKey(ParseNumberField(reinterpret_cast<const uint8_t*>(b.data()), b.size(), dec));
+  std::memcpy(out, k.data(), len);
+  return true;
+}
+
 enum class TKeysNow { Same, Sequence, Other };
 
 // How an order's old entries stand to its records' keys now: every key the same, the keys changed but
@@ -78,7 +115,7 @@ std::unique_ptr<TEntrySource> RekeyedSource(const TCarried& c, TOrderStore& stor
 // After a rewrite of a private table: the bag's orders kept or written from their old sequence when
 // every one of them allows it (no FOR condition, not UNIQUE, every record's key held in memory within
 // the build's budget). True when the bag is done; false leaves it to be laid out again from the table.
-bool TIndexOrderList::Rekeyed(TBagData& b) {
+bool TIndexOrderList::Rekeyed(TBagData& b, std::vector<std::vector<char>>& spare) {
   if (!b.file->Private() || b.file->ReadOnly() || b.orders.empty()) return false;
   const uint32_t n = static_cast<uint32_t>(wa_.LastRec());
   size_t bytes = 0;
@@ -90,23 +127,39 @@ bool TIndexOrderList::Rekeyed(TBagData& b) {
   if (n == 0 || bytes > Settings().indexBuildMemory / 2) return false;
   const int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
   std::vector<TCarried> carried(b.orders.size());
+  // The key arrays made here go back to `spare` for the next order or bag, so that their pages are
+  // touched once.
+  std::vector<std::shared_ptr<TRecordKeys>> made;
+  const auto giveBack = [&] {
+    carried.clear();
+    for (auto& k : made) spare.push_back(std::move(k->bytes));
+  };
   bool changed = false;
   try {
     for (size_t i = 0; i < b.orders.size(); ++i) {
       TOrder view(b.orders[i]);
       view.key.emplace(wa_.Compile(view.meta.keyExpr, std::nullopt));
-      auto keys = std::make_shared<TRecordKeys>();
+      auto keys = made.emplace_back(std::make_shared<TRecordKeys>());
       keys->keyLen = static_cast<size_t>(view.meta.keySize);
       keys->descend = view.fmt == IndexFormat::Ntx && view.meta.descend;
+      if (!spare.empty()) {
+        keys->bytes = std::move(spare.back());
+        spare.pop_back();
+      }
       keys->bytes.resize(static_cast<size_t>(n) * keys->keyLen);
+      const int field = KeyField(wa_, view.meta.keyExpr);
+      const int dec = field ? wa_.FieldDescAt(field).dec : 0;
       for (uint32_t r = 1; r <= n; ++r) {
         wa_.GoTo(r);
+        char* at = keys->bytes.data() + (r - 1) * keys->keyLen;
+        if (field && KeyFromStored(wa_, view, field, dec, at)) continue;
         const std::string k = EncodeCurrent(view);
         if (k.size() != keys->keyLen) {
           wa_.GoTo(saved);
+          giveBack();
           return false;
         }
-        std::memcpy(keys->bytes.data() + (r - 1) * keys->keyLen, k.data(), k.size());
+        std::memcpy(at, k.data(), k.size());
       }
       TCarried& c = carried[i];
       c.count = n;
@@ -117,6 +170,7 @@ bool TIndexOrderList::Rekeyed(TBagData& b) {
           changed = true;
           break;
         case TKeysNow::Other: {
+          made.pop_back();  // freed once sorted: the sort needs the room
           TKeySorter sorter(view.meta.keySize, keys->descend, false, Settings().indexBuildMemory, wa_.FileName());
           sorter.Reserve(n);
           for (uint32_t r = 1; r <= n; ++r) sorter.Add(keys->Of(r), r);
@@ -135,12 +189,17 @@ bool TIndexOrderList::Rekeyed(TBagData& b) {
   wa_.GoTo(saved);
   for (auto& o : b.orders) o->pending.Clear();  // the keys were read from the table whole
   // Every key as it was: the file stays as it is (its mark goes with the next flush).
-  if (!changed) return true;
+  if (!changed) {
+    giveBack();
+    return true;
+  }
   try {
     Replace(b, b.orders, &carried);
   } catch (const TCarryFailed&) {
+    giveBack();
     return false;
   }
+  giveBack();
   return true;
 }
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "index_test_util.h"
 #include "platform/xbase/cdx_file.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/ntx_file.h"
 #include "platform/xbase/order_list.h"
@@ -164,6 +168,62 @@ TEST(KeyEncoding, NumbersDatesAndLogicalsEncodeAsBothFormatsDo) {
   EXPECT_EQ(CdxKey(Value::Logical(true), 'L', 1), "T");
   EXPECT_EQ(KeyValue(",,,,,,,.,+", 'N', IndexFormat::Ntx, 2).Num(), -0.01);
   EXPECT_EQ(KeyValue(",######.##", 'N', IndexFormat::Ntx, 2).Num(), -999999.99);
+}
+
+// An NTX key taken from an N field's text without reading its number is the key its value gives, and
+// it is taken from the text a table stores for a value; any other text is left to the value.
+TEST(KeyEncoding, NumberTextGivesTheKeyItsValueGives) {
+  const auto slow = [](const std::string& text, int dec) {
+    const double v = ParseNumberField(reinterpret_cast<const uint8_t*>(text.data()), text.size(), dec);
+    return NtxKey(Value::FieldNum(v, static_cast<int>(text.size()), dec), 'N', static_cast<int>(text.size()), dec);
+  };
+  const auto fast = [](const std::string& text, int dec) -> std::optional<std::string> {
+    std::string out(text.size(), '?');
+    if (!NtxKeyOfNumberText(text, dec, out.data())) return std::nullopt;
+    return out;
+  };
+  struct TCase {
+    const char* text;
+    int dec;
+    bool taken;
+  };
+  const TCase cases[] = {
+      {"    930.73", 2, true},  {"     -0.01", 2, true},   {"-999999.99", 2, true},  {"      0.50", 2, true},
+      {"       -42", 0, true},  {"         0", 0, true},   {"123456789012345", 0, true},
+      {"     -0.00", 2, false},  // STR prints no negative zero
+      {"    0930.7", 2, false},  {"   0930.73", 2, false}, {"    930.7 ", 2, false}, {"     .50  ", 2, false},
+      {"          ", 2, false}, {"**********", 2, false}, {"   +930.73", 2, false}, {"  - 930.73", 2, false},
+      {"1234567890123456", 0, false},  // past fifteen digits the double may not give the digits back
+      {"   930,73", 2, false},  {"      -", 0, false},     {"        12", 3, false}, {".5", 1, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    const std::optional<std::string> got = fast(c.text, c.dec);
+    EXPECT_EQ(got.has_value(), c.taken);
+    if (got) {
+      EXPECT_EQ(*got, slow(c.text, c.dec));
+    }
+  }
+  // Values as a table stores them in fields of several shapes, and the same texts with one byte changed.
+  std::mt19937_64 rng(7);
+  for (const auto& [len, dec] : {std::pair{10, 2}, std::pair{8, 0}, std::pair{12, 4}, std::pair{20, 5}, std::pair{5, 3}})
+    for (int i = 0; i < 4000; ++i) {
+      const double scale = std::pow(10.0, static_cast<double>(rng() % static_cast<uint64_t>(len - dec)));
+      const double v = (static_cast<double>(rng() % 2000001) - 1e6) / 1e6 * scale;
+      std::string text = NumberFieldText(v, len, dec);
+      if (text.empty()) continue;
+      SCOPED_TRACE(text);
+      std::optional<std::string> got = fast(text, dec);
+      const bool wide = std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) > 15;
+      EXPECT_TRUE(got.has_value() || wide || text.find_first_not_of(" -0.") == std::string::npos);
+      if (got) {
+        EXPECT_EQ(*got, slow(text, dec));
+      }
+      text[rng() % text.size()] = " -.0123456789xe+"[rng() % 16];
+      if ((got = fast(text, dec))) {
+        EXPECT_EQ(*got, slow(text, dec)) << text;
+      }
+    }
 }
 
 // Every fixture index read, laid out again by our writer and read back: the same description and the

@@ -17,6 +17,7 @@
 #include "index_test_util.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_table.h"
+#include "platform/xbase/ntx_file.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/settings.h"
@@ -695,6 +696,7 @@ TEST(RewriteInPlace, EveryOrderComesOutAsAFreshSort) {
   };
   const TChange changes[] = {
       {"AMT + 1", [](double a, uint32_t) { return a + 1; }},
+      {"AMT - 50 (negative keys)", [](double a, uint32_t) { return a - 50; }},
       {"200 - AMT", [](double a, uint32_t) { return 200 - a; }},
       {"AMT", [](double a, uint32_t) { return a; }},
       {"0", [](double, uint32_t) { return 0.0; }},
