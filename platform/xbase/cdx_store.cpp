@@ -250,7 +250,7 @@ class TCdxStore final : public TTreeStore {
       right.reset();
       std::string bytes;
       if (!Encode(n, &bytes)) {
-        auto rn = std::make_shared<TNode>();
+        auto rn = cache_.Make();
         int h = n.N() / 2;
         rn->leaf = n.leaf;
         rn->keys = n.keys.substr(static_cast<size_t>(h) * keyLen_);
@@ -295,7 +295,7 @@ class TCdxStore final : public TTreeStore {
   }
 
   void NewRoot(uint64_t leftPage, const TNode& left, const std::pair<uint64_t, TNodePtr>& right) {
-    auto root = std::make_shared<TNode>();
+    auto root = cache_.Make();
     root->leaf = false;
     root->attr = cdx::kAttrRoot;
     root->left = root->right = kNone;
@@ -361,7 +361,7 @@ class TCdxStore final : public TTreeStore {
     page_.resize(cdx::kPageSize);
     f_.ReadInto(page, page_.data(), cdx::kPageSize);
     const std::string& b = page_;
-    auto n = std::make_shared<TNode>();
+    auto n = cache_.Make();
     n->attr = U16(b, cdx::kOffAttr);
     uint32_t cnt = U16(b, cdx::kOffCount);
     uint32_t l = U32(b, cdx::kOffLeft), r = U32(b, cdx::kOffRight);

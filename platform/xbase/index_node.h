@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/xbase/index_file.h"
+#include "platform/xbase/index_page_heap.h"
 
 namespace kv::xbase {
 
@@ -34,7 +36,13 @@ inline int KeyCmp(const char* a, const char* b, size_t n) {
 }
 
 struct TNode {
-  // The members a search reads or stamps on every page come first, in two cache lines: the page's
+  // A page the cache decodes lives in its order's heap (TNodeCache::Make), arrays and all; a page
+  // made elsewhere uses the process's heap.
+  using allocator_type = std::pmr::polymorphic_allocator<std::byte>;
+  TNode() = default;
+  explicit TNode(const allocator_type& a) : kids(a), children(a), keys(a), recnos(a) {}
+
+  // The members a search reads or stamps on every page come first: the page's
   // use, the links to its decoded children and the children's pages, then its keys and the record
   // numbers' bounds.
   //
@@ -43,10 +51,10 @@ struct TNode {
   // The decoded children a search went through, kept while the order has not changed (`kidEpoch`):
   // a search then goes down the tree without looking pages up.
   uint64_t kidEpoch = 0;
-  std::vector<std::shared_ptr<TNode>> kids;
-  std::vector<uint64_t> children;
-  std::string keys;
-  std::vector<uint32_t> recnos;
+  std::pmr::vector<std::shared_ptr<TNode>> kids;
+  std::pmr::vector<uint64_t> children;
+  std::pmr::string keys;
+  std::pmr::vector<uint32_t> recnos;
   bool leaf = true;
   uint64_t left = 0, right = 0;  // CDX siblings (kNoPage = none)
   uint32_t attr = 0;             // CDX attributes
@@ -79,7 +87,9 @@ using TNodePtr = std::shared_ptr<TNode>;
 // a search adds to it later.
 class TNodeCache {
  public:
-  explicit TNodeCache(TIndexFile& f) : file_(f), foreign_(f.Foreign()) {}
+  explicit TNodeCache(TIndexFile& f) : file_(f), foreign_(f.Foreign()), heap_(Budget()), nodes_(&heap_) {}
+  // A new page in the order's heap.
+  TNodePtr Make() { return std::allocate_shared<TNode>(std::pmr::polymorphic_allocator<TNode>(&heap_)); }
   TNodePtr Find(uint64_t page) {
     if (file_.Foreign() != foreign_) {
       Clear();
@@ -137,6 +147,8 @@ class TNodeCache {
   uint64_t Generation() const { return generation_; }
   // The memory the pages held are counted for.
   size_t Bytes() const { return bytes_; }
+  // Where the pages made by Make live.
+  const TPageHeap& Heap() const { return heap_; }
 
   // The budget of one order's decoded pages: every page of a million-key order of ten-byte keys fits
   // (about 20 MB of them, NTX or CDX), and a larger order costs little more than such an order does.
@@ -148,11 +160,15 @@ class TNodeCache {
   }
 
  private:
-  // What a decoded page costs: the page and its control block, the map's entry, its arrays, and,
-  // above the leaves, the links (a shared pointer a child) a search gives it.
+  // What a decoded page costs, as the heap rounds its blocks: the page with its control block, the
+  // map's entry and bucket, its arrays, and, above the leaves, the links (a shared pointer a child) a
+  // search gives it.
   static size_t Cost(const TNode& n) {
-    return sizeof(TNode) + 96 + n.keys.capacity() + n.recnos.capacity() * sizeof(uint32_t) +
-           n.children.capacity() * (sizeof(uint64_t) + (n.leaf ? 0 : sizeof(TNodePtr)));
+    auto block = [](size_t bytes) { return bytes ? TPageHeap::Rounded(bytes) : 0; };
+    const size_t kidLinks = n.leaf ? 0 : std::max(n.kids.capacity(), n.children.size()) * sizeof(TNodePtr);
+    return block(sizeof(TNode) + 3 * sizeof(void*)) + 5 * sizeof(void*) +
+           block(n.keys.capacity() > std::pmr::string().capacity() ? n.keys.capacity() + 1 : 0) + block(n.recnos.capacity() * sizeof(uint32_t)) +
+           block(n.children.capacity() * sizeof(uint64_t)) + block(kidLinks);
   }
   // The least recently used pages go until three quarters of the budget are held; the links between
   // the pages left are let go, since they may lead to pages gone.
@@ -174,13 +190,16 @@ class TNodeCache {
     for (auto& [page, n] : nodes_) Unlink(*n);
   }
   static void Unlink(TNode& n) {
-    std::vector<TNodePtr>().swap(n.kids);
+    n.kids.clear();
+    n.kids.shrink_to_fit();
     n.kidEpoch = 0;  // never an order's epoch: the links are made again on the next way down
   }
 
   TIndexFile& file_;
   uint64_t foreign_;
-  std::unordered_map<uint64_t, TNodePtr> nodes_;
+  // Before everything that holds pages: it goes last.
+  TPageHeap heap_;
+  std::pmr::unordered_map<uint64_t, TNodePtr> nodes_;
   uint64_t lastPage_ = 0;
   TNodePtr last_;
   uint64_t generation_ = 0;

@@ -66,7 +66,7 @@ class TNtxStore final : public TTreeStore {
       }
       int h = n->N() / 2;
       uint64_t rightPage = Alloc();  // while the page still holds every child
-      auto rn = std::make_shared<TNode>();
+      auto rn = cache_.Make();
       rn->keys = n->keys.substr(static_cast<size_t>(h + 1) * keyLen_);
       rn->recnos.assign(n->recnos.begin() + h + 1, n->recnos.end());
       if (!n->children.empty()) rn->children.assign(n->children.begin() + h + 1, n->children.end());
@@ -82,8 +82,8 @@ class TNtxStore final : public TTreeStore {
       cache_.Put(right, rn);
     }
     // The root split: a new root holds the middle key between the two halves.
-    auto root = std::make_shared<TNode>();
-    root->keys = k;
+    auto root = cache_.Make();
+    root->keys.assign(k);
     root->recnos = {r};
     root->children = {c.path[0].first, right};
     uint64_t at = Alloc();
@@ -294,7 +294,7 @@ class TNtxStore final : public TTreeStore {
     page_.resize(ntx::kPageSize + kWide);
     f_.ReadInto(page, page_.data(), ntx::kPageSize);
     const std::string& b = page_;
-    auto n = std::make_shared<TNode>();
+    auto n = cache_.Make();
     int k = static_cast<int>(U16(b, 0));
     if (k > max_) ThrowIndexCorrupt(f_.Path(), page, "more keys than a page holds");
     // Sized once and filled in place: a seek over a large order decodes each page it meets once, and
@@ -462,7 +462,7 @@ class TNtxStore final : public TTreeStore {
     if (depth > kMaxDepth) ThrowIndexCorrupt(f_.Path(), page, "index tree too deep");
     TNodePtr n = Get(page);
     if (n->N() > 0) return;  // never drops keys
-    for (uint64_t ch : std::vector<uint64_t>(n->children)) FreeTree(ch, depth + 1);
+    for (uint64_t ch : std::vector<uint64_t>(n->children.begin(), n->children.end())) FreeTree(ch, depth + 1);
     Free(page);
   }
 

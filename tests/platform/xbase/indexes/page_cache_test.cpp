@@ -1,9 +1,12 @@
 // The decoded-page cache of an order holds to its budget of memory: the pages used least recently go,
-// and a page it let go of does not stay alive through the link of a page it kept. Orders far larger than
-// a (lowered) budget still seek, walk and take new keys right while pages come and go under them.
+// and a page it let go of does not stay alive through the link of a page it kept; the heap its pages
+// live in hands out blocks that never overlap, serves a freed block again, and stays within the budget.
+// Orders far larger than a (lowered) budget still seek, walk and take new keys right while pages come
+// and go under them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,6 +14,7 @@
 #include "index_test_util.h"
 #include "platform/xbase/index_file.h"
 #include "platform/xbase/index_node.h"
+#include "platform/xbase/index_page_heap.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/strings.h"
 
@@ -80,6 +84,74 @@ TEST(PageCache, KeepsItsBudgetAndLetsGoOfPagesOnlyALinkHeld) {
   }
   EXPECT_TRUE(once.expired()) << "a page the cache let go of stayed alive through a link";
   EXPECT_EQ(cache.Find(2 * 1024), nullptr);
+}
+
+// Blocks of every size class and on both sides of the largest, with the alignments pages ask for: each
+// keeps what was written into it while the others are written, and freeing them all and asking again
+// takes no new chunk.
+TEST(PageHeap, BlocksNeverOverlapAndFreedOnesServeAgain) {
+  const size_t limit = 1 << 20;
+  TPageHeap heap(limit);
+  struct TAsk {
+    size_t bytes, align;
+  };
+  std::vector<TAsk> asks;
+  for (size_t b = 1; b <= TPageHeap::kLargest + 64; b += 7) asks.push_back({b, b % 3 ? size_t{8} : size_t{16}});
+  asks.push_back({100000, 16});
+  asks.push_back({64, 64});
+  auto fill = [&](std::vector<std::pair<char*, TAsk>>& got) {
+    for (const TAsk& a : asks) {
+      char* p = static_cast<char*>(heap.allocate(a.bytes, a.align));
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % a.align, 0u) << a.bytes;
+      std::memset(p, static_cast<int>(got.size() % 251), a.bytes);
+      got.push_back({p, a});
+    }
+    for (size_t i = 0; i < got.size(); ++i) {
+      const auto& [p, a] = got[i];
+      ASSERT_EQ(std::count(p, p + a.bytes, static_cast<char>(i % 251)), static_cast<std::ptrdiff_t>(a.bytes))
+          << "block " << i << " of " << a.bytes << " bytes was written over";
+    }
+  };
+  std::vector<std::pair<char*, TAsk>> got;
+  fill(got);
+  const size_t held = heap.Held();
+  for (const auto& [p, a] : got) heap.deallocate(p, a.bytes, a.align);
+  got.clear();
+  fill(got);
+  EXPECT_EQ(heap.Held(), held) << "freed blocks were not served again";
+  for (const auto& [p, a] : got) heap.deallocate(p, a.bytes, a.align);
+}
+
+// Pages made in the cache's heap and put, far more than its budget holds, of sizes spread wider than an
+// order's pages are (20 to 80 keys of ten bytes): the chunks stay within half as much
+// again as the budget however many pages come and go, and every page the cache still holds has its own
+// keys.
+TEST(PageCache, ItsHeapStaysWithinTheBudgetAndKeepsEachPagesKeys) {
+  kvidx::TempDir dir;
+  MakeTable(dir.Path(), IndexFormat::Ntx, 10);
+  TIndexFile file(kvidx::BagOf(dir.Path(), IndexFormat::Ntx), IndexFormat::Ntx, false, true);
+  const TBudget budget(1 << 20);
+  TNodeCache cache(file);
+  std::mt19937 rng(7);
+  constexpr uint64_t kPages = 20000;
+  for (uint64_t p = 1; p <= kPages; ++p) {
+    TNodePtr n = cache.Make();
+    const size_t keys = 20 + rng() % 60;
+    n->keys.assign(keys * 10, static_cast<char>('A' + p % 26));
+    n->recnos.assign(keys, static_cast<uint32_t>(p));
+    cache.Put(p * 1024, std::move(n));
+    ASSERT_LE(cache.Heap().Held(), TNodeCache::Budget() / 2 * 3) << "at page " << p;
+  }
+  int kept = 0;
+  for (uint64_t p = 1; p <= kPages; ++p) {
+    TNodePtr n = cache.Find(p * 1024);
+    if (!n) continue;
+    ++kept;
+    ASSERT_EQ(std::count(n->keys.begin(), n->keys.end(), static_cast<char>('A' + p % 26)), static_cast<std::ptrdiff_t>(n->keys.size()))
+        << "page " << p;
+    ASSERT_EQ(std::count(n->recnos.begin(), n->recnos.end(), static_cast<uint32_t>(p)), static_cast<std::ptrdiff_t>(n->recnos.size()));
+  }
+  EXPECT_GT(kept, 100);
 }
 
 class PageCacheOrders : public ::testing::TestWithParam<IndexFormat> {};
