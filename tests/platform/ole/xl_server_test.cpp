@@ -224,6 +224,7 @@ TEST_F(XlServerTest, HeadlessLibreOfficeIsNoViewer) {
   if (ec) GTEST_SKIP() << "no LibreOffice here";
   for (const auto& e : fs::directory_iterator(office.parent_path()))
     if (e.path().filename().string().rfind("libvclplug_", 0) == 0) GTEST_SKIP() << "this LibreOffice opens windows";
+  if (::access("/usr/bin/gnumeric", X_OK) == 0) GTEST_SKIP() << "Gnumeric is here to show workbooks";
   std::string shown;
   SetWorkbookShower([&](const std::string& file) { shown = file; });
   SetSpreadsheetViewer("");

@@ -118,6 +118,9 @@ class XlsRead : public ::testing::Test {
 
 // What python3-xlrd 1.2.0 reads from the fixtures (xlrd.open_workbook(f).sheet_by_index(i).cell(r, c)), rows
 // and columns counted from 1 here; dates as xlrd's serials (1900 system; from 1900-03-01 on the model's days).
+// The BIFF 5 workbooks hold what Gnumeric was given (gnumeric.gnumeric), which xlrd reads alike from the one
+// in code page 1252 (it stops at the other's text of a formula, counting its bytes as characters); error
+// values leave their cells empty.
 TEST_F(XlsRead, WorkbooksOfSpreadsheetWritersReadAsAnotherReaderReadsThem) {
   const std::string dir = std::string(KV_FIXTURES_DIR) + "/xls/";
   struct TWant {
@@ -127,7 +130,8 @@ TEST_F(XlsRead, WorkbooksOfSpreadsheetWritersReadAsAnotherReaderReadsThem) {
     TCell::Kind kind;
     double num;
     std::string text;
-  } want[] = {
+  };
+  std::vector<TWant> want = {
       {"xlwt-biff8.xls", 0, 1, 1, TCell::Text, 0, "Name"},
       {"xlwt-biff8.xls", 0, 2, 1, TCell::Text, 0, "김철수"},
       {"xlwt-biff8.xls", 0, 2, 2, TCell::Number, 30, ""},
@@ -153,8 +157,35 @@ TEST_F(XlsRead, WorkbooksOfSpreadsheetWritersReadAsAnotherReaderReadsThem) {
       {"lo-biff8.xls", 0, 3, 5, TCell::Number, 0.001, ""},
       {"lo-biff8.xls", 0, 3, 6, TCell::Number, 12345678901, ""},
   };
+  for (const char* f : {"gnumeric-biff5.xls", "gnumeric-biff5-cp949.xls"}) {
+    const bool cp949 = std::string(f) == "gnumeric-biff5-cp949.xls";
+    const TWant gnumeric[] = {
+        {f, 0, 1, 1, TCell::Text, 0, "Name"},
+        {f, 0, 1, 6, TCell::Text, 0, "Ok"},
+        {f, 0, 2, 1, TCell::Text, 0, cp949 ? "Caf?" : "Café"},
+        {f, 0, 2, 2, TCell::Number, 3.5, ""},
+        {f, 0, 2, 3, TCell::Date, 44362, ""},             // yyyy-mm-dd
+        {f, 0, 2, 4, TCell::Number, 7, ""},               // =B2*2
+        {f, 0, 2, 5, TCell::Text, 0, cp949 ? "Caf?-한글" : "Café-??"},  // =A2&"-"&A3
+        {f, 0, 2, 6, TCell::Logical, 1, ""},              // =B2>1
+        {f, 0, 3, 1, TCell::Text, 0, cp949 ? "한글" : "??"},
+        {f, 0, 3, 2, TCell::Number, -100000, ""},
+        {f, 0, 3, 3, TCell::Date, 36525.75, ""},          // m/d/yyyy
+        {f, 0, 3, 4, TCell::Number, 0.001, ""},
+        {f, 0, 3, 5, TCell::Number, 12345678901, ""},
+        {f, 0, 3, 6, TCell::Logical, 0, ""},
+        {f, 0, 4, 1, TCell::Text, 0, "Lee"},
+        {f, 0, 4, 4, TCell::Number, 1e-300, ""},
+        {f, 0, 4, 5, TCell::Number, -0.1, ""},
+        {f, 0, 4, 6, TCell::Number, 123456789, ""},
+        {f, 0, 6, 256, TCell::Text, 0, "IV6"},
+        {f, 1, 1, 1, TCell::Text, 0, "second"},
+        {f, 1, 2, 2, TCell::Number, 2.5, ""},
+    };
+    want.insert(want.end(), std::begin(gnumeric), std::end(gnumeric));
+  }
   std::map<std::string, TBook> books;
-  for (const char* f : {"xlwt-biff8.xls", "lo-biff8.xls"}) {
+  for (const char* f : {"xlwt-biff8.xls", "lo-biff8.xls", "gnumeric-biff5.xls", "gnumeric-biff5-cp949.xls"}) {
     std::string why;
     ASSERT_TRUE(ReadXls(dir + f, books[f], why)) << f << ": " << why;
   }
@@ -176,6 +207,15 @@ TEST_F(XlsRead, WorkbooksOfSpreadsheetWritersReadAsAnotherReaderReadsThem) {
   EXPECT_EQ(books["xlwt-biff8.xls"].sheets[0]->cells.size(), 21u);
   EXPECT_EQ(books["lo-biff8.xls"].sheets[0]->LastRow(), 3);
   EXPECT_EQ(books["lo-biff8.xls"].sheets[0]->LastCol(), 6);
+  for (const char* f : {"gnumeric-biff5.xls", "gnumeric-biff5-cp949.xls"}) {
+    EXPECT_EQ(books[f].sheets.size(), 2u) << f;
+    EXPECT_EQ(books[f].sheets[0]->name, "Gnm") << f;
+    EXPECT_EQ(books[f].sheets[1]->name, "Zwei") << f;
+    EXPECT_FALSE(books[f].sheets[0]->Find(4, 2)) << f << ": =1/0";
+    EXPECT_FALSE(books[f].sheets[0]->Find(4, 3)) << f << ": #N/A";
+    EXPECT_EQ(books[f].sheets[0]->cells.size(), 23u) << f;
+    EXPECT_EQ(books[f].sheets[1]->cells.size(), 2u) << f;
+  }
 }
 
 // Records of every kind the reader takes, in BIFF 8 (in a compound file's mini stream and in sectors of its
