@@ -377,10 +377,6 @@ namespace {
 
 using namespace detail;
 
-bool BuiltinDateFormat(int id) {
-  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
-}
-
 // The column's letters ("A", "AB").
 std::string SheetColumnLetters(int col) {
   std::string s;
@@ -1287,7 +1283,7 @@ bool ReadXlsx(const std::string& path, TBook& book, std::string& why, bool lazy)
         const char* id = Attr(a, "numFmtId");
         const int f = id ? std::atoi(id) : 0;
         auto it = fmts.find(f);
-        xfIsDate->push_back(it != fmts.end() ? IsDateFormat(it->second) : BuiltinDateFormat(f));
+        xfIsDate->push_back(it != fmts.end() ? IsDateFormat(it->second) : BuiltinFormatShowsDate(f));
         xfFormat->push_back(it != fmts.end() ? it->second : std::string());
       }
     };
