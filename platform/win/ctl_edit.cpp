@@ -63,6 +63,7 @@ struct Edit {
   std::size_t compStart = 0, compLen = 0;
   bool focused = false;
   bool tracking = false;  // mouse selection under way
+  POINT trackedAt{};       // where the pointer was last seen while it selects
   bool dialogMode = false;  // asked for its dialog code with a key: a dialog runs the keyboard around it
   gdi::HFONT font = 0;
   RECT format;            // the formatting rectangle (client coordinates)
@@ -1072,12 +1073,21 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       std::size_t at = OffsetAt(h, *ep, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
       MoveCaret(h, *ep, at, (w & MK_SHIFT) != 0);
       ep->tracking = true;
+      ep->trackedAt = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
       SetCapture(h);
       return 0;
     }
-    case WM_MOUSEMOVE:
-      if (e.tracking && GetCapture() == h) MoveCaret(h, e, OffsetAt(h, e, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}), true);
+    case WM_MOUSEMOVE: {
+      // Only a pointer that moved drags the selection: the input brings a move at the click's own point with
+      // each press and release, which would otherwise undo a selection the parent made as the entry took the
+      // focus (a click into an entry that selects what it holds).
+      const POINT pt{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+      if (e.tracking && GetCapture() == h && (pt.x != e.trackedAt.x || pt.y != e.trackedAt.y)) {
+        e.trackedAt = pt;
+        MoveCaret(h, e, OffsetAt(h, e, pt), true);
+      }
       return 0;
+    }
     case WM_LBUTTONUP:
       if (e.tracking) {
         e.tracking = false;

@@ -426,6 +426,42 @@ TEST_F(EditGeometry, MarginsMoveTheTextAndItsHitTesting) {
   EXPECT_EQ(r, (RECT{6, 2, 60, 22}));
 }
 
+// The input brings a move at the pointer's own place with each press and release, as the desktop does. A
+// click into an entry that selects what it holds as it takes the focus (the dialogs' number, date and file
+// name entries) keeps it selected, so what is typed replaces it (the release's move at the click's place
+// made it a selection from the start to the click, and typing left the rest); a drag still selects.
+TEST_F(EditGeometry, AClickKeepsTheSelectionMadeOnFocusAndADragSelects) {
+  HWND top = Top(10, 10, 300, 200);
+  HWND e = MakeEdit(top, ES_AUTOHSCROLL, "kor.ntx");
+  auto at = [&](int x) {
+    POINT p{x, 5};
+    ClientToScreen(e, p);
+    return p;
+  };
+  auto press = [&](bool down, POINT p) {
+    InjectMouseMove(p);
+    InjectMouseButton(MouseButton::Left, down, p);
+  };
+  // The click at the middle (byte 3): the focus first, the selection the parent posts on it, then the release.
+  press(true, at(16));
+  headless::RunUntilIdle();
+  ASSERT_EQ(GetFocus(), e);
+  PostMessage(e, EM_SETSEL, 0, -1);
+  headless::RunUntilIdle();
+  press(false, at(16));
+  headless::RunUntilIdle();
+  EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{0, 7}));
+  headless::TypeText("k.ntx");
+  headless::RunUntilIdle();
+  EXPECT_EQ(GetWindowText(e), "k.ntx");
+  // Pressed at byte 1, dragged to byte 4 and released there: bytes 1 to 4.
+  press(true, at(6));
+  InjectMouseMove(at(21));
+  press(false, at(21));
+  headless::RunUntilIdle();
+  EXPECT_EQ(Sel(e), (std::pair<DWORD, DWORD>{1, 4}));
+}
+
 // Ctrl held with an optional Shift around one arrow key.
 void CtrlKey(int vk, bool shift = false) {
   InjectKey(VK_CONTROL, true);
