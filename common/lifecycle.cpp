@@ -44,6 +44,14 @@ TLifecycleHooks& LIFECYCLEHOOKS() {
   return hooks;
 }
 
+void RUNTIMESETTINGS() {
+  auto& rt = kv::xbase::Settings();
+  rt.deleted = true;
+  rt.century = LCENTURY;
+  kv::xbase::SetDateFormat(LifecycleUpper(CFORMATDATE.empty() ? "yyyy-mm-dd" : CFORMATDATE));
+  rt.exact = true;
+}
+
 std::string APP_INIT() {
   RESETGLOBALS();  // step 1
   TKorvexIni ini;  // step 2
@@ -53,12 +61,8 @@ std::string APP_INIT() {
   if (auto& h = LIFECYCLEHOOKS().loadResources) h();  // steps 8-9
 
   if (CRDDDRIVER.empty()) CRDDDRIVER = "DBFCDX";  // step 10
-  auto& rt = kv::xbase::Settings();
-  rt.defaultDriver = CRDDDRIVER;
-  rt.deleted = true;  // step 11
-  rt.century = LCENTURY;
-  kv::xbase::SetDateFormat(LifecycleUpper(CFORMATDATE));
-  rt.exact = true;
+  kv::xbase::Settings().defaultDriver = CRDDDRIVER;
+  RUNTIMESETTINGS();  // step 11
 
   // From here on this run works in its folders; a copy already running there keeps its work files.
   CLAIMWORKFOLDERS();

@@ -28,6 +28,11 @@ TLifecycleHooks& LIFECYCLEHOOKS();
 // Returns the recent file found in the recent-tables list ("" when none).
 std::string APP_INIT();
 
+// The data runtime as korvex works with it (the initialisation's last steps): deleted records hidden, exact
+// comparison, four-digit years and the date format (korvex.ini's "yyyy-mm-dd" unless CFORMATDATE says
+// otherwise). The command-line tools that run korvex's code set it the same way, so they print what it prints.
+void RUNTIMESETTINGS();
+
 // The number of chart copies: n = 1..999 for which _tmp_nnn with the extension .xlsx or .xls (either case)
 // exists in the process's work folder (kv::sys::WorkFolder).
 int CHARTCOPIES();

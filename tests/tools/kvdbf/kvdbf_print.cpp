@@ -7,6 +7,7 @@
 
 #include "common/globals.h"
 #include "common/lang.h"
+#include "common/lifecycle.h"
 #include "platform/print/printers.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
@@ -24,6 +25,7 @@ int Print(const std::vector<std::string>& argv) {
   const int lang = a.Get("--lang") == "1" ? 1 : 2;
   kv::shell::NOW_LANG = lang;
   kv::shell::AMSG_ = kv::shell::MESSAGE(lang);
+  kv::shell::RUNTIMESETTINGS();  // dates as korvex prints them
   kv::xbase::TWorkAreas& areas = kv::xbase::WorkAreas();
   const std::string table = kv::sys::SystemName(a.positional[0]);
   areas.Use(table, "", true, true, true);

@@ -119,6 +119,33 @@ TEST_F(KvdbfPrint, MemosAndLogicalsInBothForms) {
   }
 }
 
+// Dates print with their four-digit years in korvex's date form (yyyy-mm-dd unless korvex.ini says
+// otherwise), in both forms: 1900 and 2000 are not both "00".
+TEST_F(KvdbfPrint, DatesPrintWithTheirCentury) {
+  ASSERT_EQ(Run({"create", P("D.DBF"), "ID:N:2,D:D"}).code, 0);
+  std::ofstream(P("d.csv")) << "ID,D\n1,1900-01-01\n2,2000-02-29\n";
+  ASSERT_EQ(Run({"load", P("D.DBF"), P("d.csv")}).code, 0);
+  const struct {
+    const char* form;
+    std::vector<std::string> lines;  // after the sheet's title and date
+  } cases[] = {
+      {"", {"ID D", std::string(2 + 1 + 10, '-'), "1 1900-01-01", "2 2000-02-29", std::string(13, '-')}},
+      {"--list", {"ID" + std::string(10, '.') + " 1", "D" + std::string(11, '.') + "1900-01-01",
+                  "ID" + std::string(10, '.') + " 2", "D" + std::string(11, '.') + "2000-02-29"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    std::filesystem::remove(P("d.pdf"));
+    std::vector<std::string> args = {"print", P("D.DBF"), P("d.pdf")};
+    if (*c.form) args.push_back(c.form);
+    const TRun r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto sheets = Sheets(P("d.pdf"));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(std::vector<std::string>(sheets[0].begin() + 2, sheets[0].end()), c.lines);
+  }
+}
+
 // A number that holds no value prints blank, as the grid shows it; a 0 prints as 0. On a table korvex wrote
 // and, in the list form, on one R wrote (foreign::write.dbf of survival::lung, NA stored as asterisks;
 // tests/fixtures/lung; R: colSums(is.na(d)) MEAL_CAL 4, colSums(d == 0) PH_ECOG 4).

@@ -32,6 +32,7 @@
 #include "common/files.h"
 #include "common/globals.h"
 #include "common/lang.h"
+#include "common/lifecycle.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/xbase/dbf_funcs.h"
@@ -287,9 +288,7 @@ int Run(const TOptions& o, const TDrawing* drawing) {
   kv::shell::NOW_LANG = o.nLang;
   kv::shell::AMSG_ = kv::shell::MESSAGE(o.nLang);
   if (o.nMis) kv::shell::SYS_MIS = *o.nMis;
-  xb::Settings().deleted = true;
-  xb::Settings().exact = true;
-  xb::Settings().century = true;
+  kv::shell::RUNTIMESETTINGS();
   // A korvex running in the same folder keeps its result log and work files through this run's sweep.
   kv::shell::CLAIMWORKFOLDERS();
 
