@@ -4,7 +4,7 @@
 // Why not the process's heap: a process's first seeks decode every page they meet, and the memory
 // those pages take is new to the process. Taken a few bytes at a time from the common heap, each 4 KB
 // of it costs a fault of its own when first written, and those faults cost more than the decoding
-// itself. The heap's chunks grow from 64 KB to 2 MB and are made resident in one call each rather than
+// itself. The heap's chunks grow from 16 KB to 2 MB and are made resident in one call each rather than
 // by a fault a page; a 2 MB chunk is aligned to 2 MB and asks the system for a huge page. An order
 // that decodes a few pages never holds more than a small chunk.
 //
@@ -40,7 +40,7 @@ class TPageHeap final : public std::pmr::memory_resource {
 
   static constexpr size_t kGrain = 16;
   static constexpr size_t kLargest = 8192;
-  static constexpr size_t kFirstChunk = size_t{64} << 10;
+  static constexpr size_t kFirstChunk = size_t{16} << 10;
   static constexpr size_t kHugeChunk = size_t{2} << 20;
 
  private:
