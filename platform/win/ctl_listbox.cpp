@@ -563,16 +563,20 @@ RECT ItemRect(HWND h, const ListBox& lb, int i) {
 // An item's text. With LBS_USETABSTOPS a tab moves on to the next stop, counted from where the text starts:
 // the stops set (dialog units, a quarter of the font's average character width), every one of them when one
 // was set, and every 32 past the last one or when none was.
+// An item made taller than the font's line (LB_SETITEMHEIGHT) has its text in the middle of it, so that the room
+// it was given lies above the text as well as under it: Hangul drawn from a face taller than the font's own
+// line reaches above the line's top, where the item's edge cut it.
 void DrawItemText(HWND h, const ListBox& lb, HDC dc, const RECT& r, const std::string& text) {
   int x0 = r.left + 2;
+  gdi::TEXTMETRIC tm;
+  gdi::GetTextMetrics(dc, tm);
+  const int y = r.top + std::max(0, (r.bottom - r.top - tm.tmHeight) / 2);
   if (!HasFlag(h, LBS_USETABSTOPS)) {
     std::string t = text;
     std::replace(t.begin(), t.end(), '\t', ' ');
-    gdi::ExtTextOut(dc, x0, r.top, gdi::ETO_CLIPPED, &r, t);
+    gdi::ExtTextOut(dc, x0, y, gdi::ETO_CLIPPED, &r, t);
     return;
   }
-  gdi::TEXTMETRIC tm;
-  gdi::GetTextMetrics(dc, tm);
   int ave = std::max(tm.tmAveCharWidth, 1);
   auto px = [ave](int du) { return du * ave / 4; };
   int every = px(lb.tabs.size() == 1 ? lb.tabs[0] : 32);
@@ -585,7 +589,7 @@ void DrawItemText(HWND h, const ListBox& lb, HDC dc, const RECT& r, const std::s
     std::size_t tab = text.find('\t', start);
     std::string_view seg(text.data() + start, (tab == std::string::npos ? text.size() : tab) - start);
     if (!seg.empty()) {
-      gdi::ExtTextOut(dc, x0 + pos, r.top, gdi::ETO_CLIPPED, &r, seg);
+      gdi::ExtTextOut(dc, x0 + pos, y, gdi::ETO_CLIPPED, &r, seg);
       SIZE sz;
       gdi::GetTextExtentPoint32(dc, seg, sz);
       pos += sz.cx;

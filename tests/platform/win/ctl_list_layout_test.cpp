@@ -62,6 +62,41 @@ TEST_F(ListLayout, TabsAreDrawnAtTheStops) {
   EXPECT_EQ(SendMessage(lb, LB_SETTABSTOPS, 2, 0), 0);  // stops promised but not given
 }
 
+// An item made taller than its font's line has the text in its middle: the room it was given lies above the
+// text as well as under it, where Hangul from a face taller than the font's line reaches (the frequency list's
+// 결측값 had its top cut at the item's edge while the room lay unused under it). With tab stops too.
+TEST_F(ListLayout, AnItemTallerThanItsFontHasTheTextInItsMiddle) {
+  HWND top = Top(10, 10, 500, 300);
+  gdi::HFONT font = gdi::CreateFont(-10, 0, 0, 0, 0, false, false, false, 0, 0, 0, 0, 0, gdi::kFakeFace);
+  // The first row of ink in item 1's row, from the row's top.
+  auto inkTop = [&](HWND lb) {
+    UpdateWindow(top);
+    const gdi::Image img = headless::WindowImage(lb);
+    RECT r;
+    SendMessage(lb, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    const std::uint32_t bg = img.At(img.width - 1, r.top);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = 0; x < img.width; ++x)
+        if (img.At(x, y) != bg) return y - r.top;
+    return -1;
+  };
+  for (const DWORD style : {DWORD{0}, DWORD{LBS_USETABSTOPS}}) {
+    SCOPED_TRACE(style);
+    int at[2] = {};
+    for (const int height : {10, 30}) {
+      HWND lb = Make("LISTBOX", top, 3, style, "", 0, 0, 200, 120);
+      SendMessage(lb, WM_SETFONT, ToWParam(font), 0);
+      SendMessage(lb, LB_SETITEMHEIGHT, 0, height);
+      for (const char* t : {"Wg", "Wg\tWg"}) SendMessage(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+      at[height == 30] = inkTop(lb);
+      DestroyWindow(lb);
+    }
+    ASSERT_GE(at[0], 0);
+    EXPECT_EQ(at[1], at[0] + 10) << "the text of a 30-pixel item of a 10-pixel font starts 10 pixels lower";
+  }
+  gdi::DeleteObject(font);
+}
+
 TEST_F(ListLayout, MultiColumnListsFlowDownThenAcross) {
   HWND top = Top(10, 10, 400, 300);
   HWND lb = Make("LISTBOX", top, 3, LBS_MULTICOLUMN | LBS_NOTIFY | WS_HSCROLL, "", 10, 10, 200, 80);
