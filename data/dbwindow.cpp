@@ -38,6 +38,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_bulk.h"
 #include "platform/xbase/dbf_error.h"
+#include "platform/xbase/dbf_fields.h"
 #include "platform/win/mdi.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -189,6 +190,21 @@ void TYPEDREFUSAL(const std::string& cField, bool lBadDate) {
   Box(SETLANG("데이터 폭 오류: ", "Data width error: ") + cField +
           SETLANG(" 필드에 들어가지 않는 값입니다.", " (the value does not fit the field)."),
       SETLANG("자료편집", "Edit records"), w::MB_OK | w::MB_ICONEXCLAMATION);
+}
+
+bool TYPEDREFUSED(const x::TWorkArea& wa, int nField, const TCBrowse& b, const Value& v) {
+  if (b.lEditTooWide || b.lEditBadDate) {
+    TYPEDREFUSAL(wa.FieldName(nField), b.lEditBadDate);
+    return true;
+  }
+  if (v.IsNum()) {
+    const x::FieldInfo f = wa.FieldInfoAt(nField);
+    if ((f.type == 'N' || f.type == 'F') && x::NumberFieldText(v.Num(), f.len, f.dec).empty()) {
+      TYPEDREFUSAL(f.name, false);
+      return true;
+    }
+  }
+  return false;
 }
 
 Value WIDEEDITNUMBER(const Value& v, int nDec) {

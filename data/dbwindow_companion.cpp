@@ -368,9 +368,15 @@ bool TDb2::EditFld(int nColumn, int nKey) {
     picture = "@K";
   }
   TDBFOpen* owner = o;
+  // A value the field cannot hold is refused as Enter (or an arrow) would take it, the text kept in the
+  // editor to be mended.
   b->EditCol(col, v, picture, [owner, col](const Value& uNew, int nLast) {
     if (owner->oFriend) owner->oFriend->UpdBrwFld(uNew, nLast, col);
-  }, items, nKey);
+  }, items, nKey, [owner, pos](const Value& uNew) {
+    const x::TWorkArea* a = AreaOf(*owner);
+    const auto grid = owner->Brw();
+    return a && grid && TYPEDREFUSED(*a, pos, *grid, uNew);
+  });
   return true;
 }
 
@@ -410,9 +416,9 @@ void TDb2::UpdBrwFld(const Value& uValue, int nKey, int nColumn) {
     release();
     return;
   }
-  if (b->lEditTooWide || b->lEditBadDate) {
+  // Taken on a click elsewhere: a value the field cannot hold is refused here, the field as it was.
+  if (TYPEDREFUSED(*wa, pos, *b, uValue)) {
     release();
-    TYPEDREFUSAL(wa->FieldName(pos), b->lEditBadDate);
     return;
   }
   Value v = uValue;

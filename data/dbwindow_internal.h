@@ -73,6 +73,9 @@ bool EditRefused(TDBFOpen& o);
 // the field gets the data-width message, an impossible date its own message, each naming the field in the
 // interface's language. The field keeps its value.
 void TYPEDREFUSAL(const std::string& cField, bool lBadDate);
+// Whether the value v typed into b's cell editor for field nField is refused: a text typed past the field's
+// end, a date that is no date, a number the field cannot hold. A refusal is said (TYPEDREFUSAL).
+bool TYPEDREFUSED(const kv::xbase::TWorkArea& wa, int nField, const TCBrowse& b, const kv::xbase::Value& v);
 // The value a numeric field's editor starts from: its value with room for more integer digits than the
 // field has, so that a number typed too wide reaches the write whole and is refused there, never with a
 // digit dropped or moved into the decimals.

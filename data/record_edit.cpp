@@ -140,18 +140,10 @@ void TRecordEdit::EditRow(int nRow) {
   oList->EditCol(3, v, type == 'L' ? std::string() : picture, [weak, nRow, type](Value uNew, int nKey) {
     auto self = weak.lock();
     if (!self || uNew.IsNil() || nKey == 27) return;
-    if (self->oList && (self->oList->lEditTooWide || self->oList->lEditBadDate)) {
-      x::TWorkArea* a = AreaOf(*self->o);
-      TYPEDREFUSAL(a ? a->FieldName(self->aFields[nRow - 1]) : std::string(), self->oList->lEditBadDate);
+    // Taken on a click elsewhere: a value the field cannot hold is refused here, the row as it was.
+    if (const x::TWorkArea* a = AreaOf(*self->o);
+        a && self->oList && TYPEDREFUSED(*a, self->aFields[nRow - 1], *self->oList, uNew))
       return;
-    }
-    if (x::TWorkArea* a = AreaOf(*self->o); a && uNew.IsNum()) {
-      const x::FieldInfo f = a->FieldInfoAt(self->aFields[nRow - 1]);
-      if (x::NumberFieldText(uNew.Num(), f.len, f.dec).empty()) {
-        TYPEDREFUSAL(f.name, false);
-        return;
-      }
-    }
     const size_t i = static_cast<size_t>(nRow - 1);
     const std::string before = self->RowText(i, type);
     if (type == 'N' || type == 'F') {
@@ -171,7 +163,12 @@ void TRecordEdit::EditRow(int nRow) {
       self->oList->GoDown();
       if (self->oList->hWnd) w::PostMessage(self->oList->hWnd, w::WM_KEYDOWN, w::VK_RETURN, 0);
     }
-  }, items);
+  }, items, 0, [weak, nRow](const Value& uNew) {
+    // Enter or an arrow on a value the field cannot hold: refused, the text kept in the editor.
+    auto self = weak.lock();
+    const x::TWorkArea* a = self ? AreaOf(*self->o) : nullptr;
+    return a && self->oList && TYPEDREFUSED(*a, self->aFields[nRow - 1], *self->oList, uNew);
+  });
 }
 
 bool TRecordEdit::Save(bool lCont) {

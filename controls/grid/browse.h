@@ -417,13 +417,23 @@ class TCBrowse : public TWBrowse {
   // true) and for a value with aItems. It returns at once; bEnd gets (the new value, the last key) when the
   // editor closes: Enter, Up, Down commit and say so, a click elsewhere commits with key 0, Esc gives (NIL,
   // 27). A drop list hands over the chosen item's text (nEditItem is its number). nKey, when given, is
-  // typed into the editor as it opens (a key that opened the editor).
+  // typed into the editor as it opens (a key that opened the editor). bRefused, when given, is asked before
+  // Enter, Up or Down take the entry field's text: true when the value is refused (the block has said why);
+  // the field then stays open with the text as typed, nothing reaches bEnd, and the edit goes on until the
+  // text is mended or Esc gives it up.
   bool EditCol(int nCol, const Value& uVar, const std::string& cPicture = {},
                std::function<void(const Value& uNew, int nLastKey)> bEnd = {}, std::vector<std::string> aItems = {},
-               int nKey = 0);
+               int nKey = 0, std::function<bool(const Value& uNew)> bRefused = {});
   // The editor's key block: records the key as the last key and closes the editor (13 Enter and the
   // arrows commit, 27 Esc cancels).
   void EditKey(int nKey);
+  // Enter, Up or Down in the entry field: true when the value is refused and the field keeps its text
+  // (EditCol's bRefused), so that the key ends nothing.
+  bool EditRefused(int nKey);
+  // The open entry field holds a refused text: the focus it loses meanwhile (to the refusal's box, and to
+  // the window that gives the focus back to the grid after it) ends nothing, and the grid hands it back.
+  bool EditHeld() const { return lEditHeld_; }
+  void EditMended() { lEditHeld_ = false; }
   // The open editor lost the focus: its value goes to the end block (NIL after Esc) and it hides.
   void EditLost();
   // The open entry field's edit buffer, for an owner that types into it (the character that opened the
@@ -505,6 +515,8 @@ class TCBrowse : public TWBrowse {
   void SelectRange();
   int nDragX_ = 0, nDragStartX_ = 0;
   std::function<void(const Value&, int)> bEditEnd_;
+  std::function<bool(const Value&)> bEditRefused_;
+  bool lEditHeld_ = false;
   int nEditCol_ = 0;
   bool lComboChosen_ = false;
   void EndEditors();

@@ -268,6 +268,11 @@ void TCBrowse::SetContext(std::shared_ptr<TBrowseContext> oContext) {
 }
 
 Reply TCBrowse::GotFocus(HWND hPrev) {
+  // An entry field that holds a refused text takes the focus back from whatever handed it to the grid.
+  if (lEditNow && lEditHeld_ && oGet && oGet->hWnd && win::IsWindowVisible(oGet->hWnd)) {
+    win::SetFocus(oGet->hWnd);
+    return Reply::Num(0);
+  }
   if (oCtx && lAutoCtx) oCtx->Restore();
   return TWBrowse::GotFocus(hPrev);
 }

@@ -53,13 +53,18 @@ std::shared_ptr<TCellGet> TCellGet::Make(const classes::PWindow& oWnd, TCBrowse*
 Reply TCellGet::KeyDown(int nKey, int nFlags) {
   if (oBrw && oBrw->lEditNow &&
       (nKey == win::VK_RETURN || nKey == win::VK_ESCAPE || nKey == win::VK_UP || nKey == win::VK_DOWN)) {
-    oBrw->EditKey(nKey);
+    if (!oBrw->EditRefused(nKey)) oBrw->EditKey(nKey);
     return Reply::Num(0);
   }
-  // A move or a deletion makes room again: the field is no longer full.
+  // A move or a deletion makes room again: the field is no longer full. A deletion mends a text typed past
+  // the field's end: what the field shows is then what the user means.
   if (nKey == win::VK_LEFT || nKey == win::VK_RIGHT || nKey == win::VK_HOME || nKey == win::VK_END ||
       nKey == win::VK_BACK || nKey == win::VK_DELETE)
     lFull_ = false;
+  if (oBrw && (nKey == win::VK_BACK || nKey == win::VK_DELETE)) {
+    oBrw->lEditTooWide = false;
+    oBrw->EditMended();
+  }
   Reply r = TGet::KeyDown(nKey, nFlags);
   if (oBrw) oBrw->nLastKey = 0;
   return r;
@@ -79,13 +84,34 @@ Reply TCellGet::KeyChar(int nKey, int nFlags) {
     return Reply::Num(0);
   }
   const int before = oGet.Pos;
+  oBrw->EditMended();
   Reply r = TGet::KeyChar(nKey, nFlags);
   if (printable && before == oGet.nMaxEdit && oGet.Pos == oGet.nMaxEdit && !oGet.Rejected) lFull_ = true;
   oBrw->nLastKey = 0;  // the last key is the one that ended the edit, never a typed one
   return r;
 }
 
+Reply TCellGet::GotFocus(classes::HWND hPrev) {
+  if (!oBrw || !oBrw->lEditNow || !oBrw->EditHeld() || !oGet.HasFocus) return TGet::GotFocus(hPrev);
+  // Back in a field that holds a refused text: the text, the cursor and what is known of them as they were
+  // (taking the focus reads the field's value afresh).
+  const classes::TKvWin32GuiGet held = oGet;
+  Reply r = TGet::GotFocus(hPrev);
+  oGet = held;
+  DispText();
+  return r;
+}
+
+Reply TCellGet::KillFocus(classes::HWND hNext) {
+  // Holding a refused text the field has nothing to validate or move on from when the focus leaves.
+  if (oBrw && oBrw->lEditNow && oBrw->EditHeld()) return LostFocus(hNext);
+  return TGet::KillFocus(hNext);
+}
+
 Reply TCellGet::LostFocus(classes::HWND hNext) {
+  // A field holding a refused text keeps it whoever takes the focus: the refusal's box, or the window
+  // that gives it back to the grid afterwards (the grid hands it on to the field).
+  if (oBrw && oBrw->lEditNow && oBrw->EditHeld()) return classes::TControl::LostFocus(hNext);
   if (oBrw && oBrw->lEditNow) NoteEnd();
   Reply r = TGet::LostFocus(hNext);
   if (oBrw) oBrw->EditLost();
@@ -117,7 +143,8 @@ void TCBrowse::EndEditors() {
 }
 
 bool TCBrowse::EditCol(int nCol, const Value& uVar, const std::string& cPicture,
-                       std::function<void(const Value&, int)> bEnd, std::vector<std::string> aItems, int nKey) {
+                       std::function<void(const Value&, int)> bEnd, std::vector<std::string> aItems, int nKey,
+                       std::function<bool(const Value&)> bRefused) {
   if (nCol <= 0) nCol = nColAct;
   if (nCol <= 0 || nCol > ColCount() || !hWnd) return false;
   if (lEditNow) EditKey(13);  // an editor still open is closed first
@@ -138,6 +165,8 @@ bool TCBrowse::EditCol(int nCol, const Value& uVar, const std::string& cPicture,
   lComboChosen_ = false;
   lEditTooWide = lEditBadDate = lEditChanged = lEditEmptied = false;
   bEditEnd_ = bEnd ? std::move(bEnd) : [](const Value&, int) {};
+  bEditRefused_ = std::move(bRefused);
+  lEditHeld_ = false;
   nLastKey = 0;
   lEditNow = true;
   if (uVar.IsLogical() || !aItems.empty()) {
@@ -235,6 +264,7 @@ void TCBrowse::TEditBuffer::Insert(std::string_view cChar) {
 
 void TCBrowse::EditKey(int nKey) {
   if (!lEditNow) return;
+  lEditHeld_ = false;
   nLastKey = nKey;
   if (oCombo && nKey == win::VK_RETURN) lComboChosen_ = true;
   // Handing the focus back to the grid commits the field (its lost-focus) and ends the edit.
@@ -242,9 +272,27 @@ void TCBrowse::EditKey(int nKey) {
   EditLost();
 }
 
+bool TCBrowse::EditRefused(int nKey) {
+  if (!lEditNow || !bEditRefused_ || !oGet || !oGet->oGet.HasFocus || nKey == win::VK_ESCAPE) return false;
+  if (auto* cg = dynamic_cast<TCellGet*>(oGet.get())) cg->NoteEnd();
+  lEditBadDate = oGet->oGet.BadDate;
+  if (!lEditBadDate) oGet->oGet.Assign();
+  const std::shared_ptr<TGet> field = oGet;
+  // Held before the owner says anything: its box takes the focus from the field.
+  lEditHeld_ = true;
+  if (!bEditRefused_(uEditVar)) {
+    lEditHeld_ = false;
+    return false;
+  }
+  lEditBadDate = false;
+  if (lEditNow && field == oGet && field->hWnd) win::SetFocus(field->hWnd);
+  return true;
+}
+
 void TCBrowse::EditLost() {
   if (!lEditNow) return;
   lEditNow = false;
+  lEditHeld_ = false;
   auto end = std::move(bEditEnd_);
   bEditEnd_ = nullptr;
   int key = nLastKey;

@@ -13,7 +13,8 @@ class TCBrowse;
 
 // The entry field of a cell. Enter, Esc, Up and Down end the edit (the browse's key block records the key
 // and hides the field); Left and Right move the cursor within the field, as in any entry field. Losing the
-// focus commits the buffer and tells the browse, which calls the end block.
+// focus commits the buffer and tells the browse, which calls the end block; while the field holds a text
+// the browse's owner refused (TCBrowse::EditRefused), it keeps the text and the edit goes on.
 class TCellGet : public TGet {
  public:
   // An entry field at (nTop, nLeft) of oWnd's client area (the browse's for the modeless editor, the cell
@@ -25,6 +26,8 @@ class TCellGet : public TGet {
                                         const std::shared_ptr<classes::TFont>& oFont);
   classes::Reply KeyDown(int nKey, int nFlags) override;
   classes::Reply KeyChar(int nKey, int nFlags) override;
+  classes::Reply GotFocus(classes::HWND hPrev) override;
+  classes::Reply KillFocus(classes::HWND hNext) override;
   classes::Reply LostFocus(classes::HWND hNext) override;
 
   TCBrowse* oBrw = nullptr;  // the browse that opened the field (it outlives the field)

@@ -42,6 +42,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/number_format.h"
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 #include "source/classes/natives.h"
 #include "common/globals.h"
@@ -635,79 +636,100 @@ TEST_F(DbWindowDialogs, AReadOnlyTableGetsNoIndexAndNoHeadingFileAndSaysWhy) {
 }
 
 // Values typed into a cell, per field type: what fits is stored; what does not fit (too wide, too many
-// decimals, an impossible date, a text longer than the field) is refused with a message naming the field
-// and the old value stays.
+// decimals, an impossible date, a text longer than the field) is refused with a message naming the field,
+// the editor stays open with the text as the user sees it there (to be mended, or given up with Esc, which
+// closes it) and the old value stays. Dates in the form korvex starts with.
 TEST_F(DbWindow, TypedValuesThatDoNotFitAreRefusedAndTheOldValueKept) {
+  const x::ScopedSettings keep;
+  x::SetDateFormat("YYYY-MM-DD");
+  x::Settings().century = true;
   const std::string path = dir / "TV.DBF";
   x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 5, 0}, {"AMT", 'N', 8, 2}, {"CNT", 'N', 8, 0}, {"DAY", 'D', 8, 0}},
               "DBFCDX");
   struct Case {
     const char* field;
-    const char* typed;  // keys typed on the cell ("" : the cell emptied), then Enter
+    const char* typed;   // keys typed on the cell ("" : the cell emptied), then Enter
     const char* stored;  // the field's text afterwards
-    const char* said;    // what the message says ("": none)
+    char said;           // the refusal said: 'w' the value does not fit, 'd' no date, 0 none
+    const char* kept;    // the text the editor keeps open after a refusal, blanks around it trimmed: the
+                         // picture takes no more than the field holds (a character past it is refused)
   } cases[] = {
-      {"AMT", "12345.67", "12345.67", ""},
-      {"AMT", "123456.78", "    1.50", "Data width error: AMT"},  // too wide: refused, never 12345.78
-      {"AMT", "1.234", "    1.50", "Data width error: AMT"},      // too many decimals: refused, never 1.24
-      {"CNT", "123456789", "       7", "Data width error: CNT"},
-      {"CNT", "99999999", "99999999", ""},
-      {"DAY", "02302026", "20240131", "Not a valid date: DAY"},   // February 30th (MM/DD/YY typed)
-      {"DAY", "122524", "19241225", ""},
-      {"NAME", "abcdefg", "Ann  ", "Data width error: NAME"},     // longer than the field: refused, not cut
-      {"NAME", "abcde", "abcde", ""},
-      {"AMT", "", "(no value)", ""},                              // emptied: no value, never 0
-      {"AMT", "0", "    0.00", ""},                                // a typed 0 is the number 0
+      {"AMT", "12345.67", "12345.67", 0, ""},
+      {"AMT", "123456.78", "    1.50", 'w', "123456.78"},  // too wide: refused, never 12345.78
+      {"AMT", "1.234", "    1.50", 'w', "1.23"},           // too many decimals: refused, never 1.24
+      {"CNT", "123456789", "       7", 'w', "123456789"},
+      {"CNT", "99999999", "99999999", 0, ""},
+      {"DAY", "20260230", "20240131", 'd', "2026-02-30"},  // February 30th
+      {"DAY", "02302026", "20240131", 'd', "0230-20-26"},  // typed month first: month 20
+      {"DAY", "20241225", "20241225", 0, ""},
+      {"NAME", "abcdefg", "Ann  ", 'w', "abcde"},        // longer than the field: refused, not cut
+      {"NAME", "abcde", "abcde", 0, ""},
+      {"AMT", "", "(no value)", 0, ""},                  // emptied: no value, never 0
+      {"AMT", "0", "    0.00", 0, ""},                    // a typed 0 is the number 0
+  };
+  // The refusal in the interface's language.
+  auto refusal = [](char said, const std::string& field) -> std::string {
+    const bool ko = kv::shell::NOW_LANG == kv::shell::kLangKorean;
+    if (said == 'd') return kv::sys::Utf8ToCp949(ko ? "날짜가 올바르지 않습니다: " : "Not a valid date: ") + field;
+    return ko ? kv::sys::Utf8ToCp949("데이터 폭 오류: " + field + " 필드에 들어가지 않는 값입니다.")
+              : "Data width error: " + field + " (the value does not fit the field).";
   };
   w::ShowWindow(frame->hWnd, w::SW_SHOW);
   kv::shell::NEDITDIR = 1;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.field) + " typed " + c.typed);
-    {
-      x::TWorkAreas areas;
-      areas.Use(path, "MK", false, false, false, "DBFCDX");
-      x::TWorkArea* wa = areas.Current();
-      if (wa->LastRec() == 0) wa->AppendBlank();
-      wa->GoTo(1);
-      wa->FieldPutByName("NAME", Value::Char("Ann"));
-      wa->FieldPutByName("AMT", x::VAL("1.50"));
-      wa->FieldPutByName("CNT", Value::Int(7));
-      wa->FieldPutByName("DAY", x::STOD("20240131"));
-      areas.CloseAll();
-    }
-    auto o = Open(path);
-    ASSERT_TRUE(o && o->oDbfWnd);
-    x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
-    o->Brw()->nColAct = wa->FieldPos(c.field);
-    w::SetFocus(o->Brw()->hWnd);
-    w::script::ResetMessageBoxes();
-    if (*c.typed) {
-      w::headless::TypeChars(c.typed);
-    } else {
-      w::headless::PressKey(w::VK_RETURN);
+  for (const int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean})
+    for (const Case& c : cases) {
+      kv::shell::NOW_LANG = lang;
+      SCOPED_TRACE(std::string(c.field) + " typed " + c.typed + (lang == kv::shell::kLangKorean ? " (Korean)" : ""));
+      {
+        x::TWorkAreas areas;
+        areas.Use(path, "MK", false, false, false, "DBFCDX");
+        x::TWorkArea* wa = areas.Current();
+        if (wa->LastRec() == 0) wa->AppendBlank();
+        wa->GoTo(1);
+        wa->FieldPutByName("NAME", Value::Char("Ann"));
+        wa->FieldPutByName("AMT", x::VAL("1.50"));
+        wa->FieldPutByName("CNT", Value::Int(7));
+        wa->FieldPutByName("DAY", x::STOD("20240131"));
+        areas.CloseAll();
+      }
+      auto o = Open(path);
+      ASSERT_TRUE(o && o->oDbfWnd);
+      x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+      o->Brw()->nColAct = wa->FieldPos(c.field);
+      w::SetFocus(o->Brw()->hWnd);
+      w::script::ResetMessageBoxes();
+      if (*c.typed) {
+        w::headless::TypeChars(c.typed);
+      } else {
+        w::headless::PressKey(w::VK_RETURN);
+        w::headless::RunUntilIdle();
+        ASSERT_TRUE(o->Brw()->lEditNow);
+        o->Brw()->oEditGet->DeleteAll();
+      }
       w::headless::RunUntilIdle();
       ASSERT_TRUE(o->Brw()->lEditNow);
-      o->Brw()->oEditGet->DeleteAll();
+      w::headless::PressKey(w::VK_RETURN);
+      w::headless::RunUntilIdle();
+      std::string said;
+      for (const auto& b : w::script::TakeMessageBoxes()) said += b.text + "|";
+      for (const auto& m : moments) said += m + "|";
+      moments.clear();
+      const auto b = o->Brw();
+      EXPECT_EQ(b->lEditNow && b->oGet ? x::ALLTRIM(b->oGet->oGet.Buffer) : std::string(), c.kept);
+      // Esc gives the refused text up: the editor closes (a window does not close under an open editor).
+      w::headless::PressKey(w::VK_ESCAPE);
+      w::headless::RunUntilIdle();
+      EXPECT_FALSE(b->lEditNow);
+      Close(o);
+      x::TWorkAreas areas;
+      areas.Use(path, "RB", false, true, true, "DBFCDX");
+      const x::Value v = areas.Current()->FieldGetByName(c.field);
+      std::string stored = v.IsDate() ? x::DTOS(v) : v.IsChar() ? v.Str() : x::STR(v, 8, std::string(c.field) == "AMT" ? 2 : 0);
+      if (areas.Current()->FieldBlank(areas.Current()->FieldPos(c.field))) stored = "(no value)";
+      areas.CloseAll();
+      EXPECT_EQ(stored, c.stored);
+      EXPECT_EQ(said, c.said ? refusal(c.said, c.field) + "|" : "");
     }
-    w::headless::RunUntilIdle();
-    ASSERT_TRUE(o->Brw()->lEditNow);
-    w::headless::PressKey(w::VK_RETURN);
-    w::headless::RunUntilIdle();
-    std::string said;
-    for (const auto& b : w::script::TakeMessageBoxes()) said += b.text + "|";
-    for (const auto& m : moments) said += m + "|";
-    moments.clear();
-    Close(o);
-    x::TWorkAreas areas;
-    areas.Use(path, "RB", false, true, true, "DBFCDX");
-    const x::Value v = areas.Current()->FieldGetByName(c.field);
-    std::string stored = v.IsDate() ? x::DTOS(v) : v.IsChar() ? v.Str() : x::STR(v, 8, std::string(c.field) == "AMT" ? 2 : 0);
-    if (areas.Current()->FieldBlank(areas.Current()->FieldPos(c.field))) stored = "(no value)";
-    areas.CloseAll();
-    EXPECT_EQ(stored, c.stored);
-    if (*c.said) EXPECT_NE(said.find(c.said), std::string::npos) << said;
-    else EXPECT_EQ(said, "");
-  }
 }
 
 // The record grid's Delete asks before records go, one record too, saying how many when there are several;
@@ -1163,8 +1185,12 @@ TEST_F(DbWindowDialogs, ClosingAChangedRecordWindowAsksWhetherToSave) {
 }
 
 // In the record window too a value that does not fit its field is refused at once, naming the field (an
-// impossible date, a number too wide), and Save writes the record with the old values.
+// impossible date, a number too wide): Enter on it leaves the editor open on the text as typed, Esc gives it
+// up, and Save writes the record with the old values.
 TEST_F(DbWindow, TheRecordWindowRefusesValuesThatDoNotFit) {
+  const x::ScopedSettings keep;
+  x::SetDateFormat("YYYY-MM-DD");
+  x::Settings().century = true;
   const std::string path = dir / "RV.DBF";
   x::DbCreate(path, std::vector<x::TFieldSpec>{{"AMT", 'N', 8, 2}, {"DAY", 'D', 8, 0}}, "DBFCDX");
   {
@@ -1181,17 +1207,30 @@ TEST_F(DbWindow, TheRecordWindowRefusesValuesThatDoNotFit) {
   OnRecordWindow(step);
   const auto type = TypeInRow;
   w::script::ResetMessageBoxes();
+  std::vector<std::string> kept;
   step = [&](TRecordEdit& r) {
+    // Enter pressed in the row's editor, as the user does.
+    for (const auto& [row, text] : {std::pair{1, "123456.78"}, std::pair{2, "20240230"}}) {
+      r.EditRow(row);
+      r.oList->oEditGet->DeleteAll();
+      for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
+      r.oList->oGet->KeyDown(w::VK_RETURN, 0);
+      kept.push_back(r.oList->lEditNow ? x::ALLTRIM(r.oList->oGet->oGet.Buffer) : std::string("(closed)"));
+      r.oList->oGet->KeyDown(w::VK_ESCAPE, 0);
+      kept.push_back(r.oList->lEditNow ? std::string("(open)") : std::string("(closed)"));
+    }
+    // Taken as a click elsewhere takes them.
     type(r, 1, "123456.78");
-    type(r, 2, "023024");
+    type(r, 2, "20240230");
     r.Save(false);
   };
   EXPECT_FALSE(EditRec(*o));
   w::headless::ClearIdleScripts();
+  EXPECT_EQ(kept, (std::vector<std::string>{"123456.78", "(closed)", "2024-02-30", "(closed)"}));
   std::string said;
   for (const auto& b : w::script::TakeMessageBoxes()) said += b.text + "|";
-  EXPECT_NE(said.find("Data width error: AMT"), std::string::npos) << said;
-  EXPECT_NE(said.find("Not a valid date: DAY"), std::string::npos) << said;
+  EXPECT_EQ(said, "Data width error: AMT (the value does not fit the field).|Not a valid date: DAY|"
+                  "Data width error: AMT (the value does not fit the field).|Not a valid date: DAY|");
   Close(o);
   x::TWorkAreas areas;
   areas.Use(path, "RB", false, true, true, "DBFCDX");

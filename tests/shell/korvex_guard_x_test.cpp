@@ -106,4 +106,59 @@ TEST_F(KorvexGuardX, AReadOnlyTableOpensBrowsesCopiesAndRefusesACellEdit) {
   EXPECT_EQ(Dump(ro / "RO.DBF"), before);
 }
 
+// A value typed into a cell that its field cannot hold (a text past the field's end, a number too wide, a
+// date that is no date), on Enter: the refusal's box, then the editor still open with the text as typed and
+// nothing stored; the text mended there is what Enter stores. In both languages; the box and the editor it
+// leaves are pictured (guard-6-*, guard-7-*).
+TEST_F(KorvexGuardX, ARefusedValueKeepsItsTextInTheCellEditor) {
+  struct TLang {
+    const char *type, *box;
+  } langs[] = {{"1", "자료편집"}, {"2", "Edit records"}};
+  struct TStep {
+    const char *field, *typed, *mend, *retyped, *stored;
+  } steps[] = {
+      // NAME C(5): "abcde" shows (the f and g are kept out), the cursor on its last place; two BackSpaces
+      // take the two characters before it.
+      {"name", "abcdefg", "BackSpace BackSpace", "", "NAME,N,D\nabe,1,20200101\nbob,2,20200202\n"},
+      // N N(3,0): 12345 does not fit, 123 does.
+      {"number", "12345", "BackSpace BackSpace", "", "NAME,N,D\nabe,123,20200101\nbob,2,20200202\n"},
+      // D: month 99 of year 9999 is no day; typed over from its start it is the last day of 2021.
+      {"date", "99999999", "Home", "20211231", "NAME,N,D\nabe,123,20211231\nbob,2,20200202\n"},
+  };
+  for (const TLang& l : langs) {
+    SCOPED_TRACE(l.box);
+    fs::remove(home_ / "T.DBF");
+    MakeTable(home_, "T.DBF", "NAME:C:5,N:N:3:0,D:D", "NAME,N,D\n,1,20200101\nbob,2,20200202\n");
+    std::ofstream(home_ / "korvex.ini") << "[Language]\nLang Type=" << l.type << "\n";
+    std::string stored = Dump(home_ / "T.DBF");
+    Start("T.DBF");
+    WaitShown("Korvex for Windows", "korvex did not show its frame");
+    // Enter on the first record's NAME opens its editor; each value stored moves the editor to the next field.
+    KeysTo("Korvex for Windows", "Return");
+    for (const TStep& s : steps) {
+      SCOPED_TRACE(s.field);
+      TypeTo("Korvex for Windows", s.typed);
+      KeysTo("Korvex for Windows", "Return");
+      WaitShown(l.box, "Enter on a value that does not fit was not refused");
+      Shot(std::string("6-refused-") + s.field + "-" + l.type);
+      KeysTo(l.box, "Return");
+      ASSERT_TRUE(WaitFor([&] { return !Shown(l.box); }, kLong)) << "the refusal stayed";
+      Settle("the refusal");
+      Shot(std::string("7-kept-") + s.field + "-" + l.type);
+      EXPECT_EQ(Dump(home_ / "T.DBF"), stored) << "a refused value was stored";
+      // Mended in the editor the refusal left open: Enter stores what it shows.
+      KeysTo("Korvex for Windows", s.mend);
+      if (*s.retyped) TypeTo("Korvex for Windows", s.retyped);
+      KeysTo("Korvex for Windows", "Return");
+      ASSERT_TRUE(WaitFor([&] { return Dump(home_ / "T.DBF") == s.stored; }, kLong))
+          << "the mended text was not stored:\n" << Dump(home_ / "T.DBF");
+      EXPECT_FALSE(Shown(l.box)) << "the mended value was refused";
+      stored = s.stored;
+    }
+    KeysTo("Korvex for Windows", "Escape");
+    EndKorvex();
+    EXPECT_EQ(Dump(home_ / "T.DBF"), stored);
+  }
+}
+
 }  // namespace
