@@ -1,20 +1,24 @@
 // What keeps a user's data on korvex's own windows, on a virtual X server the test starts itself: in the
 // Data menu the letter z, which Zap and Z score share, only moves the highlight, and Zap's question has No
 // as its default; closing the memo editor with typed text asks whether to save it; a table the user may only
-// read opens and browses, Copy To writes its records elsewhere, and a cell edit says that the table is
-// read-only. Every step waits for what the screen must show with korvex idle; pictures of each step stay
-// beside the test's folder (testwork/korvex_guard_x_test/guard-*.png).
+// read opens and browses, Copy To writes its records elsewhere, a cell edit says that the table is
+// read-only, and its window's message bar says so from the start; a value typed into a cell that its field
+// cannot hold is refused with the editor kept open on the text. Every step waits for what the screen must
+// show with korvex idle; pictures of each step stay beside the test's folder
+// (testwork/korvex_guard_x_test/guard-*.png).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/gdi/image.h"
 #include "tests/shell/korvex_x.h"
 
 namespace {
@@ -158,6 +162,60 @@ TEST_F(KorvexGuardX, ARefusedValueKeepsItsTextInTheCellEditor) {
     KeysTo("Korvex for Windows", "Escape");
     EndKorvex();
     EXPECT_EQ(Dump(home_ / "T.DBF"), stored);
+  }
+}
+
+// The window of a table the user may only read says so before anything is refused, in both languages: its
+// message bar ("Read-only table: it can be browsed, not changed" / "읽기 전용 테이블: ...", where the window
+// of the same table the user may write says "Browsing Database" / "데이터베이스 테이블") is all that differs
+// between the two; Enter on a cell is refused and no byte of the file changes.
+// The two windows are pictured (guard-8-*).
+TEST_F(KorvexGuardX, AReadOnlyTablesWindowSaysSoInItsMessageBar) {
+  const fs::path ro = home_ / "ro";
+  fs::create_directories(ro);
+  MakeTable(ro, "RO.DBF", "X:N:5:0,G:C:4", "X,G\n1,a\n2,b\n3,a\n");
+  ::chmod(home_.c_str(), 0777);
+  std::ifstream in(ro / "RO.DBF", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  struct TLang {
+    const char *type, *box;
+  } langs[] = {{"1", "읽기 전용"}, {"2", "Read-only table"}};
+  for (const TLang& l : langs) {
+    SCOPED_TRACE(l.type);
+    std::ofstream(home_ / "korvex.ini") << "[Language]\r\nLang Type=" << l.type << "\r\n";
+    ::chmod((home_ / "korvex.ini").c_str(), 0666);
+    // The screen with the table open, writable (mode 666 in a folder of mode 777) or read-only (444, 555).
+    auto shown = [&](bool lReadOnly) {
+      ::chmod((ro / "RO.DBF").c_str(), lReadOnly ? 0444 : 0666);
+      ::chmod(ro.c_str(), lReadOnly ? 0555 : 0777);
+      Start((ro / "RO.DBF").string(), true);
+      WaitShown("Korvex for Windows", "korvex did not show its frame");
+      return kv::gdi::ReadPng(Shot(std::string("8-") + (lReadOnly ? "read-only-" : "writable-") + l.type));
+    };
+    const kv::gdi::Image writable = shown(false);
+    EndKorvex();
+    const kv::gdi::Image readOnly = shown(true);
+    ASSERT_TRUE(writable.width > 0 && writable.width == readOnly.width && writable.height == readOnly.height);
+    // The rows where the two differ, the frame's own message bar at the foot of the screen left out (it may
+    // show the time): one band of them, no taller than a line of the bar.
+    const kvx::TGeometry frame = kvx::Geometry(WindowId("Korvex for Windows"));
+    const int bottom = std::min(readOnly.height, frame.y + frame.h) - 40;
+    int first = -1, last = -1;
+    for (int y = 0; y < bottom; ++y)
+      for (int x = 0; x < readOnly.width; ++x)
+        if (writable.At(x, y) != readOnly.At(x, y)) {
+          if (first < 0) first = y;
+          last = y;
+        }
+    ASSERT_GE(first, 0) << "the read-only table's window looks like any other";
+    EXPECT_LE(last - first, 30) << "more than the message bar differs: rows " << first << " to " << last;
+    // Enter on a cell: said to be read-only, the file as it was.
+    KeysTo("Korvex for Windows", "Return");
+    WaitShown(l.box, "a cell edit of the read-only table said nothing");
+    KeysTo(l.box, "Return");
+    EndKorvex();
+    std::ifstream after(ro / "RO.DBF", std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(after)), {}) == bytes) << "the read-only table changed";
   }
 }
 
