@@ -53,12 +53,21 @@ void MakeTable(const std::string& dir, IndexFormat f, int records) {
   OrdCreate(*a, spec);
 }
 
-TEST(PageCache, KeepsItsBudgetAndLetsGoOfPagesOnlyALinkHeld) {
-  kvidx::TempDir dir;
-  MakeTable(dir.Path(), IndexFormat::Ntx, 10);
-  TIndexFile file(kvidx::BagOf(dir.Path(), IndexFormat::Ntx), IndexFormat::Ntx, false, true);
-  const TBudget budget(1 << 20);
-  TNodeCache cache(file);
+// A cache over a small order's file with its budget lowered to 1 MB; the tests make the pages they put.
+class PageCache : public ::testing::Test {
+ protected:
+  static std::string SmallOrder(const kvidx::TempDir& dir) {
+    MakeTable(dir.Path(), IndexFormat::Ntx, 10);
+    return kvidx::BagOf(dir.Path(), IndexFormat::Ntx);
+  }
+  kvidx::TempDir dir_;
+  TIndexFile file_{SmallOrder(dir_), IndexFormat::Ntx, false, true};
+  const TBudget budget_{1 << 20};
+  TNodeCache cache_{file_};
+};
+
+TEST_F(PageCache, KeepsItsBudgetAndLetsGoOfPagesOnlyALinkHeld) {
+  TNodeCache& cache = cache_;
   auto page = [](bool leaf) {
     auto n = std::make_shared<TNode>();
     n->leaf = leaf;
@@ -123,15 +132,10 @@ TEST(PageHeap, BlocksNeverOverlapAndFreedOnesServeAgain) {
 }
 
 // Pages made in the cache's heap and put, far more than its budget holds, of sizes spread wider than an
-// order's pages are (20 to 80 keys of ten bytes): the chunks stay within half as much
-// again as the budget however many pages come and go, and every page the cache still holds has its own
-// keys.
-TEST(PageCache, ItsHeapStaysWithinTheBudgetAndKeepsEachPagesKeys) {
-  kvidx::TempDir dir;
-  MakeTable(dir.Path(), IndexFormat::Ntx, 10);
-  TIndexFile file(kvidx::BagOf(dir.Path(), IndexFormat::Ntx), IndexFormat::Ntx, false, true);
-  const TBudget budget(1 << 20);
-  TNodeCache cache(file);
+// order's pages are (20 to 80 keys of ten bytes): the chunks stay within half as much again as the
+// budget however many pages come and go, and every page the cache still holds has its own keys.
+TEST_F(PageCache, ItsHeapStaysWithinTheBudgetAndKeepsEachPagesKeys) {
+  TNodeCache& cache = cache_;
   std::mt19937 rng(7);
   constexpr uint64_t kPages = 20000;
   for (uint64_t p = 1; p <= kPages; ++p) {
