@@ -3,6 +3,8 @@
 // itself as target, a file in use, a missing file to import, an existing file kept, a table named in another
 // case) with their messages; Cancel writing nothing.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -204,6 +206,71 @@ TEST_F(TransferDialogs, RefusalsSayWhyAndWriteNothing) {
   EXPECT_EQ(Slurp(D("IN.DBF")), keptIn);
   EXPECT_FALSE(fs::exists(D("t.csv"))) << "cancelled: nothing written";
   EXPECT_FALSE(fs::exists(D("none.DBF")));
+}
+
+// File > Import over a table the user may not write (mode 444, with its memo file, in a folder the user may
+// write), the overwrite question answered Yes: the text import and the workbook import alike say that the
+// table is read-only and open nothing, and the table, its mode and its memo file stay as they were (an
+// import once renamed a new table over it and deleted the memo file). Run as nobody: root writes any file.
+TEST_F(TransferDialogs, AnImportOverATableTheUserMayNotWriteIsRefused) {
+  const std::string ro = D("RO.DBF");
+  x::DbCreate(ro, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"NOTE", 'M', 10, 0}});
+  {
+    x::TWorkAreas areas;
+    areas.Use(ro, "RO", false, false, false);
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("NOTE", x::Value::Char("a memo of the table"));
+    areas.CloseAll();
+  }
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(home_ / "data"))
+    if (x::UPPER(e.path().stem().string()) == "RO") files.push_back(e.path().string());
+  ASSERT_EQ(files.size(), 2u) << "the table and its memo file";
+  std::vector<std::string> bytes;
+  for (const auto& f : files) {
+    bytes.push_back(Slurp(f));
+    ASSERT_EQ(::chmod(f.c_str(), 0444), 0);
+  }
+  std::ofstream(D("RO.csv")) << "A,B\n1,2\n";
+  std::ofstream(D("book.csv")) << "A,B\n1,2\n";
+  ::chmod(home_.c_str(), 0777);
+  ::chmod((home_ / "data").c_str(), 0777);
+  kv::ole::xl::RegisterSpreadsheetServer(true);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(100);
+    // Each import: what it opened, and the refusal said after the overwrite question. The child ends here
+    // whatever happens: it never goes back to the test.
+    int faults = 0;
+    try {
+      auto refused = [&] {
+        const std::vector<std::string> boxes = BoxTexts();
+        return boxes.size() >= 2 && boxes[1].rfind("The table is read-only: it can not be changed.", 0) == 0;
+      };
+      w::script::ResetMessageBoxes();
+      w::script::AnswerMessageBox(w::IDYES);
+      if (!kv::data::IMPORTTXT(D("RO.csv"), 1).empty()) faults |= 1;
+      if (!refused()) faults |= 2;
+      w::script::AnswerMessageBox(w::IDYES);
+      if (!kv::data::OPENWORKBOOK(D("book.csv"), ro).empty()) faults |= 4;
+      if (!refused()) faults |= 8;
+    } catch (...) {
+      faults |= 16;
+    }
+    ::_exit(faults);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  kv::ole::xl::RegisterSpreadsheetServer(false);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1, 4: the text, the workbook import opened a table; 2, 8: said nothing of it; 16: threw";
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_TRUE(Slurp(files[i]) == bytes[i]);
+    EXPECT_EQ(fs::status(files[i]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
 }
 
 // Import Excel File with a mistyped target (a folder that is not there): the box says so in the
