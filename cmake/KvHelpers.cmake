@@ -142,9 +142,21 @@ endfunction()
 
 # kv_fuzz(NAME SOURCES ... LIBS ...): a libFuzzer target (clang, KV_FUZZ=ON) in build/fuzz; its seed corpus is
 # tests/fuzz/corpus/NAME/. scripts/fuzz builds and runs every target for a bounded time.
+# Without KV_FUZZ, in the sanitizer build (KV_SANITIZE, with the tests), the target is instead a program
+# replay_NAME that runs its entry once over each input of the corpus (tests/fuzz/replay_main.cpp), under
+# the fuzzer's own limits per input, and CTest runs it as fuzz_corpus_NAME.
 function(kv_fuzz name)
   cmake_parse_arguments(KV "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT KV_FUZZ)
+    if(KV_SANITIZE AND KV_TESTS)
+      add_executable(replay_${name} ${KV_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+      target_link_libraries(replay_${name} PRIVATE ${KV_LIBS})
+      target_include_directories(replay_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+      set_target_properties(replay_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+      add_test(NAME fuzz_corpus_${name}
+               COMMAND replay_${name} ${KV_FUZZ_LIMITS} ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+      set_tests_properties(fuzz_corpus_${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "KORVEX_BACKEND=headless")
+    endif()
     return()
   endif()
   add_executable(${name} ${KV_SOURCES})
