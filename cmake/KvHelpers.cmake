@@ -144,12 +144,16 @@ endfunction()
 # tests/fuzz/corpus/NAME/. scripts/fuzz builds and runs every target for a bounded time.
 # Without KV_FUZZ, in the sanitizer build (KV_SANITIZE, with the tests), the target is instead a program
 # replay_NAME that runs its entry once over each input of the corpus (tests/fuzz/replay_main.cpp), under
-# the fuzzer's own limits per input, and CTest runs it as fuzz_corpus_NAME.
+# the fuzzer's own limits per input, and CTest runs it as fuzz_corpus_NAME. replay_main.cpp compiles once for
+# all of them (kv_replay_main): with the sanitizers it costs seconds a copy.
 function(kv_fuzz name)
   cmake_parse_arguments(KV "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT KV_FUZZ)
     if(KV_SANITIZE AND KV_TESTS)
-      add_executable(replay_${name} ${KV_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+      if(NOT TARGET kv_replay_main)
+        add_library(kv_replay_main OBJECT ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+      endif()
+      add_executable(replay_${name} ${KV_SOURCES} $<TARGET_OBJECTS:kv_replay_main>)
       target_link_libraries(replay_${name} PRIVATE ${KV_LIBS})
       target_include_directories(replay_${name} PRIVATE ${CMAKE_SOURCE_DIR})
       set_target_properties(replay_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
