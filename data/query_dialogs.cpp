@@ -572,13 +572,21 @@ bool DBQUERY(TDBFOpen& o) {
       return true;
     }
     // Entering the number or the date selects what it holds, so that what is typed replaces it; the date's
-    // digits go into its mask when it is left.
+    // digits go into its mask as they are typed (the caret after the last one typed) and when it is left.
     if ((id == 104 || id == 105) && nCode == w::EN_SETFOCUS) {
       w::PostMessage(d.Item(id), w::EM_SETSEL, 0, -1);
       return true;
     }
-    if (id == 105 && nCode == w::EN_KILLFOCUS) {
-      if (const std::string m = DATEMASKTEXT(d.Text(105)); m != d.Text(105)) d.SetText(105, m);
+    if (id == 105 && (nCode == w::EN_CHANGE || nCode == w::EN_KILLFOCUS)) {
+      const std::string typed = d.Text(105), masked = DATEMASKTEXT(typed);
+      if (masked == typed) return true;
+      w::DWORD from = 0, to = 0;
+      w::SendMessage(d.Item(105), w::EM_GETSEL, reinterpret_cast<w::WPARAM>(&from), reinterpret_cast<w::LPARAM>(&to));
+      std::size_t before = 0, at = 0;
+      for (std::size_t i = 0; i < std::min<std::size_t>(to, typed.size()); ++i) before += typed[i] >= '0' && typed[i] <= '9';
+      for (std::size_t k = 0; at < masked.size() && k < before; ++at) k += masked[at] >= '0' && masked[at] <= '9';
+      d.SetText(105, masked);
+      w::SendMessage(d.Item(105), w::EM_SETSEL, at, static_cast<w::LPARAM>(at));
       return true;
     }
     if (id == 118 && nCode == w::EN_CHANGE) {

@@ -219,6 +219,52 @@ TEST_F(QueryDialogs, AQueryBuiltByClicksFiltersTheGrid) {
   EXPECT_FALSE(o->oMsgBar->Item("FILTER"));
 }
 
+// The number and date entries take what is typed as a user types it: entering one selects what it holds, so
+// typing 70 gives 70 (not 070 after the 0 it starts with), and the date's digits fill its mask as they come.
+TEST_F(QueryDialogs, TheNumberAndDateEntriesTakeWhatIsTyped) {
+  const std::string path = dir / "BORN.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 10, 0}, {"SCORE", 'N', 5, 0}, {"BIRTH", 'D', 8, 0}});
+  o = DBFOPEN(path);
+  w::headless::RunUntilIdle();
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const std::string mask = x::DTOC(Value::Date(0));
+  ASSERT_EQ(mask, "  /  /  ") << "the test's digits follow the program's date format, month first";
+  std::vector<std::string> seen;
+  auto look = [&](w::HWND d, int id) { seen.push_back(Text(d, id)); };
+  Script({{"Query",
+           [&](w::HWND d) {
+             Select(d, 101, 1, w::LBN_SELCHANGE);  // SCORE
+             Select(d, 102, 4, w::LBN_SELCHANGE);  // >
+             w::SetFocus(w::GetDlgItem(d, 104));
+           }},
+          {"Query", [&](w::HWND) { w::headless::TypeText("70"); }},
+          {"Query",
+           [&](w::HWND d) {
+             look(d, 104);
+             Press(d, 108);
+             Select(d, 101, 2, w::LBN_SELCHANGE);  // BIRTH
+             look(d, 105);
+             w::SetFocus(w::GetDlgItem(d, 105));
+           }},
+          {"Query", [&](w::HWND) { w::headless::TypeText("12"); }},
+          {"Query",
+           [&](w::HWND d) {
+             look(d, 105);
+             w::headless::TypeText("3190");
+           }},
+          {"Query",
+           [&](w::HWND d) {
+             look(d, 105);
+             Press(d, 108);
+             look(d, 118);
+             Press(d, 2);
+           }}});
+  DBQUERY(*o);
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(seen, (std::vector<std::string>{"70", mask, "12/  /  ", "12/31/90",
+                                            "SCORE > 70 BIRTH > ctod(\"12/31/90\") "}));
+}
+
 TEST_F(QueryDialogs, AQuerySavedIsLoadedBackAndRun) {
   Open();
   const std::string file = dir / "saved";
