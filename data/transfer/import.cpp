@@ -179,23 +179,30 @@ bool BlankCell(const std::string& c) { return c.find_first_not_of(' ') == std::s
 // logical when all its cells spell one family (a column of "F" and "N" stays text: two words, two values).
 enum : int { kLogicTF = 1, kLogicYN = 2, kLogicWord = 4, kLogicDots = 8 };
 int LogicalFamily(std::string_view c, bool* value = nullptr) {
-  std::string u;
-  if (c.size() > 5) return 0;
-  for (char ch : c) u.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
-  struct TWord {
-    const char* text;
-    int family;
-    bool value;
+  // This runs for every text cell of a file: the lengths no word has are answered before any letter.
+  const size_t n = c.size();
+  if (n == 0 || n == 2 || n > 5) return 0;
+  char u[5];
+  for (size_t i = 0; i < n; ++i) u[i] = c[i] >= 'a' && c[i] <= 'z' ? static_cast<char>(c[i] - 'a' + 'A') : c[i];
+  const auto is = [&](bool v, int family) {
+    if (value) *value = v;
+    return family;
   };
-  static const TWord kWords[] = {{"T", kLogicTF, true},       {"F", kLogicTF, false},     {"Y", kLogicYN, true},
-                                 {"N", kLogicYN, false},      {"TRUE", kLogicWord, true}, {"FALSE", kLogicWord, false},
-                                 {".T.", kLogicDots, true},   {".F.", kLogicDots, false}};
-  for (const TWord& w : kWords)
-    if (u == w.text) {
-      if (value) *value = w.value;
-      return w.family;
-    }
-  return 0;
+  switch (n) {
+    case 1:
+      switch (u[0]) {
+        case 'T': return is(true, kLogicTF);
+        case 'F': return is(false, kLogicTF);
+        case 'Y': return is(true, kLogicYN);
+        case 'N': return is(false, kLogicYN);
+        default: return 0;
+      }
+    case 3:
+      if (u[0] != '.' || u[2] != '.' || (u[1] != 'T' && u[1] != 'F')) return 0;
+      return is(u[1] == 'T', kLogicDots);
+    case 4: return std::memcmp(u, "TRUE", 4) == 0 ? is(true, kLogicWord) : 0;
+    default: return std::memcmp(u, "FALSE", 5) == 0 ? is(false, kLogicWord) : 0;
+  }
 }
 
 struct TCol {
@@ -424,6 +431,7 @@ class TLineReader {
   // Whether a line ends inside a quoted text that opens a cell (at the line's start or after a comma, Tab
   // or blank, blanks skipped); a doubled quote stands inside it. CP949 trail bytes are never a quote.
   static bool EndsInQuote(std::string_view line) {
+    if (!std::memchr(line.data(), '"', line.size())) return false;  // most lines hold no quote at all
     bool cellStart = true;
     for (size_t i = 0; i < line.size(); ++i) {
       const char c = line[i];

@@ -454,7 +454,8 @@ TEST_F(KvdbfTransfer, TextImportsInferTypesAndNamesFromTheCells) {
       // by its first value; logicals of one kind (a column of F and N stays text); a text longer than a
       // character field comes in as a memo; a cell of blanks is empty.
       {"decimals as written", "x,y\n1.25,\n3.10,7\n", {}, "X,Y\n1.25,\n3.10,7\n"},
-      {"logicals", "ok,yn,word,mix\nT,Y,TRUE,F\nf,n,false,N\n,\" \",,\n", {}, "OK,YN,WORD,MIX\nT,T,T,F\nF,F,F,N\n,,,\n"},
+      {"logicals", "ok,yn,word,mix,dots,near\nT,Y,TRUE,F,.t.,TRUTH\nf,n,false,N,.F.,.X.\n,\" \",,,,\n", {},
+       "OK,YN,WORD,MIX,DOTS,NEAR\nT,T,T,F,T,TRUTH\nF,F,F,N,F,.X.\n,,,,,\n"},
       {"a long text is a memo", "a,b\n" + std::string(300, 'x') + ",1\n", {}, "A,B\n" + std::string(300, 'x') + ",1\n"},
   };
   for (const auto& c : cases) {
