@@ -11,6 +11,7 @@
 // flat in the row count means the two agree.
 //   `kvdbf load` of 100,000 and of 1,000,000 CSV lines into an empty table, each in a fresh process: the
 //     load reads a row at a time     goal: peak at 1,000,000 <= 1.25 x the peak at 100,000
+//     and its CPU at 1,000,000 against `kvdbf import` of the same file    goal <= 2.5 x
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -378,39 +379,67 @@ void CFloorImport(const std::string& csv) {
   std::fclose(out);
 }
 
+// kvdbf with `args` in a fresh process: its CPU seconds and peak KB.
+std::pair<double, long> KvdbfMeasured(const std::vector<std::string>& args) {
+  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf";
+  std::vector<char*> argv = {const_cast<char*>(kvdbf.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, kvdbf.c_str(), &fa, nullptr, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  rusage u{};
+  ::wait4(pid, &status, 0, &u);
+  if (status != 0) std::abort();
+  return {static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6, u.ru_maxrss};
+}
+
 // kvdbf load of `lines` CSV lines into a new empty table in a fresh process: its CPU seconds and peak KB.
 std::pair<double, long> KvdbfLoad(int64_t lines) {
   const std::string table = Scratch().dir + "/LOAD" + std::to_string(lines) + ".DBF";
   std::filesystem::remove(table);
   RunKvdbf({"create", table, "NAME:C:10,AMT:N:10:2,BORN:D,OK:L"}, "/dev/null");
-  const std::string kvdbf = std::string(KV_BIN_DIR) + "/kvdbf", csv = MakeCsv(lines);
-  std::vector<char*> argv = {const_cast<char*>(kvdbf.c_str()), const_cast<char*>("load"), const_cast<char*>(table.c_str()),
-                             const_cast<char*>(csv.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, kvdbf.c_str(), nullptr, nullptr, argv.data(), environ) != 0) std::abort();
-  int status = 0;
-  rusage u{};
-  ::wait4(pid, &status, 0, &u);
-  if (status != 0) std::abort();
+  const std::pair<double, long> m = KvdbfMeasured({"load", table, MakeCsv(lines)});
   std::filesystem::remove(table);
-  return {static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6, u.ru_maxrss};
+  return m;
 }
 
-// goal: the load's peak at a million lines <= 1.25 x at a tenth of them (the fewest KB of three runs)
+// kvdbf import of the same lines into a table it makes, in a fresh process.
+std::pair<double, long> KvdbfImport(int64_t lines) {
+  const std::string table = Scratch().dir + "/IMPORT" + std::to_string(lines) + ".DBF";
+  std::filesystem::remove(table);
+  const std::pair<double, long> m = KvdbfMeasured({"import", MakeCsv(lines), table});
+  std::filesystem::remove(table);
+  return m;
+}
+
+// goal: the load's peak at a million lines <= 1.25 x at a tenth of them (the fewest KB of three runs).
+// goal: the load of a million lines <= 2.5 x the CPU of `kvdbf import` of the same file (each the fastest
+// of three fresh processes). Both read the lines and lay out the same records; the load also puts each
+// value through the field's checks into a table that exists (a value that does not fit stops the load
+// and leaves the table as it was), where the import lays out the text it already judged.
 void BM_KvdbfLoadMemory(benchmark::State& state) {
   for (auto _ : state) {
     long peak[2] = {LONG_MAX, LONG_MAX};
-    double cpu[2] = {1e300, 1e300};
+    double cpu[2] = {1e300, 1e300}, import = 1e300;
     const int64_t lines[2] = {kRecords / 10, kRecords};
-    for (int i = 0; i < kRounds; ++i)
+    for (int i = 0; i < kRounds; ++i) {
       for (int k = 0; k < 2; ++k) {
         const auto [c, kb] = KvdbfLoad(lines[k]);
         cpu[k] = std::min(cpu[k], c);
         peak[k] = std::min(peak[k], kb);
       }
+      import = std::min(import, KvdbfImport(kRecords).first);
+    }
     for (int k = 0; k < 2; ++k)
       std::printf("  kvdbf load %lld lines: %.0f ms CPU, peak %ld KB\n", static_cast<long long>(lines[k]), cpu[k] * 1e3, peak[k]);
+    std::printf("  kvdbf import %lld lines: %.0f ms CPU\n", static_cast<long long>(kRecords), import * 1e3);
     kvbench::PrintGoal("kvdbf_load_peak_1m_vs_100k", static_cast<double>(peak[1]) / static_cast<double>(peak[0]), 1.25);
+    kvbench::PrintGoal("kvdbf_load_vs_import_1m", cpu[1] / import, 2.5);
   }
 }
 BENCHMARK(BM_KvdbfLoadMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -427,6 +456,23 @@ bool SameRecords(const std::string& a, const std::string& b) {
   return da.size() == db.size() && da.size() > 32 && da.compare(4, std::string::npos, db, 4, std::string::npos) == 0;
 }
 
+// The fields of a table as "NAME T(len,dec)", read from its header.
+std::string StructureOf(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::string head(4096, '\0');
+  f.read(head.data(), static_cast<std::streamsize>(head.size()));
+  std::string out;
+  for (size_t at = 32; at + 32 <= static_cast<size_t>(f.gcount()) && head[at] != '\r'; at += 32) {
+    char part[48];
+    std::snprintf(part, sizeof part, "%s%.11s %c(%u,%u)", out.empty() ? "" : ", ", head.c_str() + at, head[at + 11],
+                  static_cast<uint8_t>(head[at + 16]), static_cast<uint8_t>(head[at + 17]));
+    out += part;
+  }
+  return out;
+}
+
+// goal: <= 3 x the floor; and the fields the import chose are those the cells are written as: AMT's
+// values all have two decimals (N with 2), OK holds T and F (a logical), BORN dates.
 void BM_CsvImportVsC(benchmark::State& state) {
   MakeCsv(kRecords);
   for (auto _ : state) {
@@ -435,6 +481,12 @@ void BM_CsvImportVsC(benchmark::State& state) {
     if (!SameRecords(ImportedPath(), FloorPath())) std::printf("  (the C loop's table differs from the import's)\n");
     kvbench::PrintFreshRatio("csv_import_vs_c", ours, floor);
     kvbench::PrintGoal("csv_import_vs_c", kvbench::FreshRatio(ours, floor), 3);
+    const std::string chose = StructureOf(ImportedPath());
+    const size_t amt = chose.find("AMT N(");
+    const bool asWritten = amt != std::string::npos && chose.compare(chose.find(')', amt) - 2, 2, ",2") == 0 &&
+                           chose.find("BORN D(8,0)") != std::string::npos && chose.find("OK L(1,0)") != std::string::npos;
+    std::printf("  the import chose %s\n", chose.c_str());
+    std::printf("goal csv_import_types_as_written (AMT N with 2 decimals, BORN D, OK L) %s\n", asWritten ? "MET" : "MISSED");
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
