@@ -1702,6 +1702,41 @@ TEST_F(DbWindowDialogs, BuildIndexOrdersTheGridAndCloseIndexReturnsToNaturalOrde
   Close(o);
 }
 
+// The file name offered is typed over after a click into it, at its start or in its middle: entering it
+// selects the name, so what is typed replaces it (typed before it, it gave k.ntxB.NTX, written without a word).
+TEST_F(DbWindowDialogs, AFileNameTypedAfterAClickReplacesTheOneOffered) {
+  const std::string path = dir / "B.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  std::vector<std::string> seen;
+  int step = 0;
+  w::headless::OnIdle([&] {
+    w::HWND d = w::GetActiveWindow();
+    if (!d || step >= 5 || d == frame->hWnd || d == o->oDbfWnd->hWnd) return false;
+    w::HWND name = w::GetDlgItem(d, 102);
+    switch (step++) {
+      case 0: w::headless::ClickWindow(name, {3, 3}); break;
+      case 1: w::headless::TypeText("k.ntx"); break;
+      case 2:
+        seen.push_back(w::GetDlgItemText(d, 102));
+        w::SetFocus(w::GetDlgItem(d, 101));
+        w::headless::ClickWindow(name, {12, 3});  // inside the name, past its first two letters
+        break;
+      case 3: w::headless::TypeText("m.ntx"); break;
+      case 4:
+        seen.push_back(w::GetDlgItemText(d, 102));
+        w::SendMessage(d, w::WM_COMMAND, 2);
+        break;
+    }
+    return true;
+  });
+  EXPECT_FALSE(BUILDINDEX(*o));
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(seen, (std::vector<std::string>{"k.ntx", "m.ntx"}));
+  Close(o);
+}
+
 // A key or FOR condition the runtime can not build an index from keeps the Index dialog up with what was
 // typed, and a box says what is wrong: the expression, the record it fails on and the runtime's reason. A key
 // whose type changes from record to record is told the same way, naming the first record of another type,

@@ -70,6 +70,15 @@ class DialogScript : public ::testing::Test {
       return true;
     };
   }
+  // A click into an entry near its left edge, as a user clicks, then keys typed (letters, digits and common
+  // punctuation): what the entry does as it is entered decides what the typing replaces.
+  static Step ClickType(int id, const std::string& ascii) {
+    return [=](w::HWND dlg) {
+      w::headless::ClickWindow(w::GetDlgItem(dlg, id), {3, 3});
+      w::headless::TypeText(ascii);
+      return true;
+    };
+  }
   // A click on a button of the dialog (it may end the dialog).
   static Step Press(int id) {
     return [=](w::HWND dlg) {

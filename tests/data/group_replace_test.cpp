@@ -387,6 +387,24 @@ TEST_F(GroupReplaceWindow, TheGroupOfTheColumnGetsTheNewValueWhereTheConditionHo
   EXPECT_EQ(Ages(), "12.0,20.0,10.5,-99.0,15.0,25.0,0.5");
 }
 
+// The new value and the condition's value are entered by a click and typed over: each selects what it holds
+// as it is entered (the new value of a number field starts as 0, so typing 12 after it gave 012).
+TEST_F(GroupReplaceWindow, TheValuesTakeWhatIsTypedAfterAClick) {
+  auto o = Window(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const std::string before = Ages();
+  std::vector<std::string> seen;
+  Script({Look([&](w::HWND d) { seen.push_back(Text(d, 102)); }), ClickType(102, "12"),
+          Look([&](w::HWND d) { seen.push_back(Text(d, 102)); }), Press(103),
+          Look([&](w::HWND d) { seen.push_back(x::TRIM(Text(d, 107))); }), ClickType(107, "Bri"),
+          Look([&](w::HWND d) { seen.push_back(Text(d, 107)); }), Press(2)});
+  EXPECT_EQ(kv::data::CHANGEFLD(*o, ColumnOf(*o, "AGE")), "");
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(seen, (std::vector<std::string>{"0", "12", "0", "Bri"}));
+  Close(o);
+  EXPECT_EQ(Ages(), before) << "cancelled: nothing replaced";
+}
+
 // A new value with more decimals than the field widens it: the window is made again on the rebuilt table and
 // shows the order that was open, not the records in their natural order.
 TEST_F(GroupReplaceWindow, AWideningReplaceReopensTheTableWithTheOrderThatWasOpen) {
