@@ -60,11 +60,13 @@ TArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::str
 
 bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields) {
   fields.clear();
-  int c = in.get();
+  // Character by character from the stream's buffer (the stream's own get() checks its state each time).
+  std::streambuf& sb = *in.rdbuf();
+  int c = sb.sbumpc();
   if (c == EOF) return false;
   std::string cur;
   bool quoted = false, any = false;
-  for (;; c = in.get()) {
+  for (;; c = sb.sbumpc()) {
     if (c == EOF) {
       if (quoted) throw TFail("CSV ends inside a quoted field");
       break;
@@ -73,8 +75,8 @@ bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields) {
     char ch = static_cast<char>(c);
     if (quoted) {
       if (ch == '"') {
-        if (in.peek() == '"') {
-          in.get();
+        if (sb.sgetc() == '"') {
+          sb.sbumpc();
           cur.push_back('"');
         } else {
           quoted = false;
@@ -90,7 +92,7 @@ bool ReadCsvRecord(std::istream& in, std::vector<std::string>& fields) {
     } else if (ch == '\n') {
       break;
     } else if (ch == '\r') {
-      if (in.peek() == '\n') in.get();
+      if (sb.sgetc() == '\n') sb.sbumpc();
       break;
     } else {
       cur.push_back(ch);

@@ -244,7 +244,13 @@ int Load(const std::vector<std::string>& argv) {
         if (row.size() != header.size()) throw TFail("line " + std::to_string(line) + ": expected " + std::to_string(header.size()) + " fields");
         t.BlankRecord(rec);
         for (size_t i = 0; i < row.size(); ++i) {
-          const Value v = ParseCell(row[i], infos[i], "at line " + std::to_string(line) + ", field " + header[i]);
+          // The place is named only for a cell that fails: it is read again with it, to the same refusal.
+          Value v;
+          try {
+            v = ParseCell(row[i], infos[i], {});
+          } catch (const TFail&) {
+            v = ParseCell(row[i], infos[i], "at line " + std::to_string(line) + ", field " + header[i]);
+          }
           // An empty number, date or logical is left never-assigned (blank), as dump shows such fields.
           const char type = infos[i].type;
           if ((type == 'N' || type == 'D' || type == 'L') && ALLTRIM(row[i]).empty()) continue;
