@@ -10,8 +10,9 @@
 // filter, the read-ahead block) and each field read decodes the stored bytes into a value (a text copy,
 // a number parsed with its width and decimals) through a call, where the floor tests and parses the bytes
 // in place inside one loop. The step costs about what the floor's whole loop does for one field, and
-// each further field adds its decode, about half the floor again: one field stands at 1.5-1.9 x, two
-// at 2.2-2.8 x, and a third would add as much again.
+// each further field adds its decode, about half the floor again: one field stands at 1.7-1.8 x, two
+// at 2.1-2.35 x, and a third would add as much again. Both sides turn AMT into the double the table
+// holds (the floor's one division by 100 is ours too); summed as whole cents the floor did less work.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -113,14 +114,14 @@ inline int64_t Cents(const char* p, int len) {
 }
 
 // The C floor of a scan: blocks of records read with pread, one plain loop over them (no call per
-// record), AMT parsed by hand and NAME's length taken. With `born`, only the records born in 1970 or
-// later count (NAME not read); with `oneField`, AMT alone is read.
+// record), AMT parsed by hand into the double it stands for and NAME's length taken. With `born`, only the
+// records born in 1970 or later count (NAME not read); with `oneField`, AMT alone is read.
 void CFloorScan(bool born, bool oneField = false) {
   int fd = ::open(TablePath().c_str(), O_RDONLY);
   TLayout l = ReadLayout(fd);
   size_t per = (256 * 1024) / l.recordLen;
   std::vector<char> block(per * l.recordLen);
-  int64_t sum = 0;
+  double sum = 0;
   size_t len = 0;
   for (uint32_t done = 0; done < l.count;) {
     size_t n = std::min<size_t>(per, l.count - done);
@@ -138,7 +139,8 @@ void CFloorScan(bool born, bool oneField = false) {
         while (k > 0 && rec[k] == ' ') --k;
         len += k;
       }
-      sum += Cents(rec + 11, 10);
+      // The value as the table holds it, a double rounded as its text is: the one division ours makes too.
+      sum += static_cast<double>(Cents(rec + 11, 10)) / 100;
     }
     done += static_cast<uint32_t>(n);
   }
