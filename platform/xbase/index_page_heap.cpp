@@ -99,7 +99,7 @@ void* TPageHeap::do_allocate(size_t bytes, size_t align) {
 }
 
 void TPageHeap::do_deallocate(void* p, size_t bytes, size_t align) {
-  if (bytes > kLargest || align > kGrain) return ::operator delete(p, bytes, std::align_val_t(align));
+  if (bytes > kLargest || align > kGrain) return ::operator delete(p, std::align_val_t(align));
   Keep(p, Class(bytes ? bytes : 1));
 }
 
