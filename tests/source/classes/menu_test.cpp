@@ -59,6 +59,16 @@ class MenuTest : public ClassesTest {
     MENUEND();
     return bar;
   }
+  // The letter O, then Ctrl+O, through the message loop of w until it is idle.
+  static void PressOThenCtrlO(const PWindow& w) {
+    headless::PressKey('O');
+    headless::PressKeyWith(VK_CONTROL, 'O');
+    headless::OnIdle([] {
+      POSTQUITMESSAGE(0);
+      return true;
+    });
+    WINRUN(w->hWnd);
+  }
   std::vector<PMenu> made_;
 };
 
@@ -338,13 +348,7 @@ TEST_F(MenuTest, AcceleratorsOfABarRunTheirItems) {
   ASSERT_NE(bar->hAccel, 0u);
   w->oMenu = bar;
   SETFOCUS(w->hWnd);
-  headless::PressKey('O');
-  headless::PressKeyWith(VK_CONTROL, 'O');
-  headless::OnIdle([] {
-    POSTQUITMESSAGE(0);
-    return true;
-  });
-  WINRUN(w->hWnd);
+  PressOThenCtrlO(w);
   EXPECT_EQ(ran, std::vector<std::string>{"open"});
   w->oMenu.reset();
 }
@@ -359,13 +363,7 @@ TEST_F(MenuTest, AcceleratorsRunTheirItemsWhileAModelessDialogHasTheKeyboard) {
   const HWND dlg = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, w->hWnd, HMENU{}, HINSTANCE{}, nullptr);
   ASSERT_TRUE(RegDialog(dlg));
   SETFOCUS(dlg);
-  headless::PressKey('O');
-  headless::PressKeyWith(VK_CONTROL, 'O');
-  headless::OnIdle([] {
-    POSTQUITMESSAGE(0);
-    return true;
-  });
-  WINRUN(w->hWnd);
+  PressOThenCtrlO(w);
   EXPECT_EQ(ran, std::vector<std::string>{"open"});
   DeregDialog(dlg);
   DestroyWindow(dlg);
