@@ -621,10 +621,12 @@ size_t CutLine(std::string_view line, char sep, std::vector<std::string>& out, s
 
 // SPLITLINE into `out`, whose strings are reused from line to line. nLayout, when not 0, is the number of
 // cells of the file's first line: a blank-separated line whose blanks at its ends are cells of that layout
-// (an empty first or last cell, as the export writes a number without a value) keeps them.
-void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>& out, size_t nLayout = 0) {
+// (an empty first or last cell, as the export writes a number without a value) keeps them. knownSep, when
+// not 0, is the separator of every line (the text was written with it), not looked for line by line.
+void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>& out, size_t nLayout = 0,
+               char knownSep = 0) {
   const std::string_view line = TrimLine(cLine);
-  const char sep = LineSeparator(line, rule);
+  const char sep = knownSep ? knownSep : LineSeparator(line, rule);
   size_t count = CutLine(line, sep, out, 0);
   if (sep == ' ' && nLayout != 0 && count != nLayout) {
     std::string_view whole = cLine;
@@ -640,7 +642,15 @@ void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>
   out.resize(count);
 }
 
-TImportResult Convert(const std::string& cSource, const std::string& cTarget, int nFirstLine, TSplitRule rule) {
+// utf8: the text's encoding when it is known (a sheet's text is written in the system's code page), else
+// looked for in the text; knownSep: the separator it was written with (0: looked for in each line).
+TImportResult Convert(const std::string& cSource, const std::string& cTarget, int nFirstLine, TSplitRule rule,
+                      std::optional<bool> utf8 = std::nullopt, char knownSep = 0) {
+  const auto split = [&](const std::string& line) {
+    std::vector<std::string> out;
+    SplitInto(line, rule, out, 0, knownSep);
+    return out;
+  };
   TImportResult r;
   r.cMessage = rule == TSplitRule::Text ? TEXTIMPORTERROR() : EXCELIMPORTERROR();
   r.cCaption = rule == TSplitRule::Text ? "File Import Problem" : "Excel Import Problem";
@@ -659,17 +669,17 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
   }
   // Pass 1: names and the inferred structure.
   TLineReader in;
-  if (!in.Open(cSource)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
+  if (!in.Open(cSource, utf8)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
   std::string line;
   TLineReader::TLine got = in.NextRecord(line);
   if (got == TLineReader::TLine::End) return fail("the file is empty");
   if (got != TLineReader::TLine::Read) return fail(ReadFault(got, in.LineNo()));
-  std::vector<std::string> first = SPLITLINE(rule == TSplitRule::Text && nFirstLine == 1 ? [&] {
+  std::vector<std::string> first = split(rule == TSplitRule::Text && nFirstLine == 1 ? [&] {
     std::string s;
     for (char c : line)
       if (c != '"') s.push_back(c);
     return s;
-  }() : line, rule);
+  }() : line);
   if (first.size() == 1 && first[0].empty()) return fail("the first line is empty");
   if (static_cast<int>(first.size()) > kMaxImportFields)
     return fail("the first line has " + std::to_string(first.size()) + " cells, more fields than a table holds (" +
@@ -680,13 +690,13 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
     fieldNames = FIELDNAMES(first);
   } else {
     for (size_t i = 1; i <= first.size(); ++i) fieldNames.push_back("V" + std::to_string(i));
-    first = SPLITLINE(line, rule);  // the first line is data: kept as it stands
+    first = split(line);  // the first line is data: kept as it stands
   }
   std::vector<TCol> cols(fieldNames.size());
   if (!names) Infer(cols, first, rule);
   std::vector<std::string> cells;
   while ((got = in.NextRecord(line)) == TLineReader::TLine::Read) {
-    SplitInto(line, rule, cells, fieldNames.size());
+    SplitInto(line, rule, cells, fieldNames.size(), knownSep);
     if (cells.size() == 1 && cells[0].empty()) continue;  // a blank line is no record
     Infer(cols, cells, rule);
   }
@@ -753,7 +763,7 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
       };
       if (!names) store(first);
       while ((got = in2.NextRecord(line)) == TLineReader::TLine::Read) {
-        SplitInto(line, rule, cells, r.aStruct.size());
+        SplitInto(line, rule, cells, r.aStruct.size(), knownSep);
         if (cells.size() == 1 && cells[0].empty()) continue;
         store(cells);
       }
@@ -922,7 +932,10 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
     return r;
   }
   const std::map<int, int> noValue = kv::ole::xl::TakeFormulasWithoutValue();
-  r = TXT2DBF(csv, cTarget, nFirstLine);
+  // The sheet's text is in the system's code page, its cells separated by commas: Korean text in it is never
+  // read as UTF-8, which some of its pairs of bytes would pass for, and the text of a one-column sheet is
+  // never cut at its blanks.
+  r = Convert(csv, cTarget, nFirstLine, TSplitRule::Excel, false, ',');
   if (r.ok) r.cNotice = FormulaNotice(noValue, r.aStruct);
   return r;
 }

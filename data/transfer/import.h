@@ -90,7 +90,8 @@ TImportResult CSV2DBF(const std::string& cSource, const std::string& cTarget, in
 // TXT2DBF: the text a spreadsheet saved (comma or blank separated, quoted pieces).
 TImportResult TXT2DBF(const std::string& cSource, const std::string& cTarget, int nFirstLine);
 // EXCEL2DBF: a workbook (.xls, .xlsx) through the spreadsheet server: its active sheet saved as CSV in
-// "_tmp_.txt" in the process's work folder (kv::sys::WorkFolder), then TXT2DBF. Messages as the import gives them.
+// "_tmp_.txt" in the process's work folder (kv::sys::WorkFolder), then TXT2DBF, the text read in the system's
+// code page it was saved in (never taken for UTF-8). Messages as the import gives them.
 TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget, int nFirstLine = 1);
 
 // What an imported workbook's formula cells without a saved value did, by column (1 = A) and count: a
