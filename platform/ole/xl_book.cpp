@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <charconv>
@@ -144,23 +145,32 @@ std::string NumberText(double v) {
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
 }
 
+namespace {
+// A date of the years 1 to 9999 as yyyy-mm-dd, by hand as DTOS has it (a sheet's dates are written one a
+// cell); false for a day outside those years.
+bool IsoDateText(double serial, char (&text)[10]) {
+  const int64_t julian = SerialToJulian(serial);
+  int y = 0, m = 0, d = 0;
+  if (julian > 0) kv::xbase::YmdFromJulian(julian, &y, &m, &d);
+  if (y < 1 || y > 9999) return false;
+  const char t[10] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                      static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10), '-',
+                      static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '-',
+                      static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10)};
+  std::memcpy(text, t, sizeof t);
+  return true;
+}
+}  // namespace
+
 std::string CellText(const TCell& c) {
   switch (c.kind) {
     case TCell::Empty: return {};
     case TCell::Text: return c.text;
     case TCell::Logical: return c.num != 0 ? "TRUE" : "FALSE";
     case TCell::Date: {
-      // A date of the years 1 to 9999 by hand, as DTOS has it: a sheet's dates are written one a cell.
+      char text[10];
+      if (IsoDateText(c.num, text)) return std::string(text, sizeof text);
       const int64_t julian = SerialToJulian(c.num);
-      int y = 0, m = 0, d = 0;
-      if (julian > 0) kv::xbase::YmdFromJulian(julian, &y, &m, &d);
-      if (y >= 1 && y <= 9999) {
-        const char text[10] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
-                               static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10), '-',
-                               static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '-',
-                               static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10)};
-        return std::string(text, sizeof text);
-      }
       std::string s = kv::xbase::DTOS(kv::xbase::Value::Date(julian));
       if (s.size() != 8 || s == "        ") return {};
       return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2);
@@ -306,19 +316,32 @@ std::string LowerExt(const std::string& path) {
 
 }  // namespace
 
-std::string CsvCellText(const TCell& cell, char sep) {
-  std::string t = cell.kind == TCell::Text ? kv::sys::Utf8ToCp949(cell.text) : kv::sys::Utf8ToCp949(CellText(cell));
+void AppendCsvCellText(const TCell& cell, char sep, std::string& out) {
+  const size_t from = out.size();
+  char date[10];
+  if (cell.kind == TCell::Date && IsoDateText(cell.num, date)) out.append(date, sizeof date);  // ASCII
+  else if (cell.kind == TCell::Text && std::all_of(cell.text.begin(), cell.text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    out += cell.text;  // ASCII is the same in the code page
+  else out += cell.kind == TCell::Text ? kv::sys::Utf8ToCp949(cell.text) : kv::sys::Utf8ToCp949(CellText(cell));
+  const std::string_view t(out.data() + from, out.size() - from);
   // Blanks at a text's ends are part of it: quoted, so that a reader that trims cells keeps them.
   const bool edgeBlanks = cell.kind == TCell::Text && !t.empty() && (t.front() == ' ' || t.back() == ' ');
   if (!edgeBlanks &&
       std::none_of(t.begin(), t.end(), [sep](char c) { return c == sep || c == '"' || c == '\r' || c == '\n'; }))
-    return t;
+    return;
   std::string q = "\"";
   for (char c : t) {
     if (c == '"') q.push_back('"');
     q.push_back(c);
   }
-  return q + "\"";
+  q.push_back('"');
+  out.replace(from, std::string::npos, q);
+}
+
+std::string CsvCellText(const TCell& cell, char sep) {
+  std::string t;
+  AppendCsvCellText(cell, sep, t);
+  return t;
 }
 
 bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::string& why, const TTextLimits& limits,

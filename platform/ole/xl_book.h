@@ -154,6 +154,8 @@ std::string CellText(const TCell& c);
 // A cell as a text save writes it: CellText in the system's code page (CP949), quoted with its quotes doubled
 // when it holds the separator, a quote or a line break.
 std::string CsvCellText(const TCell& cell, char sep);
+// The same appended to `out` (a text save lays out a row in one string).
+void AppendCsvCellText(const TCell& cell, char sep, std::string& out);
 // A number as CellText shows it.
 std::string NumberText(double v);
 // Serial day (1899-12-30 = 0) <-> Julian day.

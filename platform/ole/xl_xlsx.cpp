@@ -470,6 +470,8 @@ class TSheetScanner {
   size_t Scan(const char* b, const char* e, bool last);
   // Each returns past what it read, nullptr when its markup is not all there yet (bad_ set when damaged).
   const char* Markup(const char* p, const char* e, bool last);
+  // A cell in the plainest form writers give it, read in one go (see its definition).
+  const char* QuickCell(const char* p, const char* e);
   const char* StartTag(const char* p, const char* e);
   const char* EndTag(const char* p, const char* e);
   // A run of text (decoded unless `raw`, a CDATA section's) to the walk; false when damaged.
@@ -487,7 +489,12 @@ class TSheetScanner {
 
   TSheetWalk& walk_;
   std::string pending_, names_, text_, attr_[3];
-  std::vector<size_t> open_;  // where each open element's name begins in names_
+  // Each open element: where its name begins in names_, and what it is to the walk.
+  struct TOpen {
+    size_t at;
+    TEl el;
+  };
+  std::vector<TOpen> open_;
   bool bad_ = false, begun_ = false, rootDone_ = false;
 };
 
@@ -503,6 +510,10 @@ class TSheetWalk {
   // While `cell` runs on a number: its text as the sheet holds it when NumberText writes the number with
   // exactly those characters (else empty), which spares the number's round trip to text.
   std::string_view numberText;
+  // For a text save with this separator: numberText is set only for a text without the separator, and a
+  // number whose text is so passed on is not read as a number as well (its TCell's num is left 0); no
+  // cell's format is copied.
+  char textSep = 0;
 
   bool Run(const TSheetSource& src) {
     int err = 0;
@@ -554,14 +565,12 @@ class TSheetWalk {
     }
   }
   static TType TypeOf(std::string_view t) {
-    if (!t.data()) return TType::Number;
-    if (t == "s") return TType::Shared;
-    if (t == "inlineStr") return TType::Inline;
-    if (t == "str") return TType::Str;
-    if (t == "e") return TType::Error;
-    if (t == "b") return TType::Bool;
-    if (t == "d") return TType::Date;
-    return TType::Number;
+    switch (t.size()) {
+      case 1: return t[0] == 's' ? TType::Shared : t[0] == 'e' ? TType::Error : t[0] == 'b' ? TType::Bool : t[0] == 'd' ? TType::Date : TType::Number;
+      case 3: return t == "str" ? TType::Str : TType::Number;
+      case 9: return t == "inlineStr" ? TType::Inline : TType::Number;
+      default: return TType::Number;
+    }
   }
   // A whole number as atol reads one: blanks, a sign, the digits up to the first other character (held at
   // the largest int, past every position a sheet has).
@@ -635,7 +644,12 @@ class TSheetWalk {
         if (formula_ && noValue) noValue(key_.col);
         return;
       }
-      TCell c;
+      // One cell object serves every cell, its strings' room kept from cell to cell.
+      TCell& c = cell_;
+      c.num = 0;
+      c.text.clear();
+      c.numberFormat.clear();
+      numberText = {};
       if (type_ == TType::Shared) {
         // The index is a number and nothing else: "abc" names no shared text (strtoul would read it as 0).
         const unsigned long i = std::strtoul(value_.c_str(), nullptr, 10);
@@ -649,34 +663,40 @@ class TSheetWalk {
         c.text = (*src_->strings)[i];
       } else if (type_ == TType::Inline || type_ == TType::Str || type_ == TType::Error) {
         c.kind = TCell::Text;
-        c.text = std::move(value_);
+        c.text.swap(value_);
         DecodeXmlCharEscapes(c.text);
       } else if (type_ == TType::Bool) {
         c.kind = TCell::Logical;
         c.num = value_ == "1" ? 1 : 0;
       } else if (type_ == TType::Date) {
         c.kind = TCell::Text;  // an ISO date text
-        c.text = value_.substr(0, 10);
+        c.text.assign(value_, 0, 10);
       } else {
         c.kind = TCell::Number;
-        c.num = NumberOf(value_);
         const std::vector<bool>& isDate = *src_->xfIsDate;
-        const std::vector<std::string>& format = *src_->xfFormat;
-        if (style_ < isDate.size() && isDate[style_] && kv::xbase::ModelSerialOf(c.num) != 0) {
+        const bool dateStyle = style_ < isDate.size() && isDate[style_];
+        // Such a text holds digits, '-' and '.' alone: only a separator among them can be in it.
+        const bool sepInNumbers = textSep == '.' || textSep == '-' || (textSep >= '0' && textSep <= '9');
+        if (WrittenAsNumberText(value_) && !(sepInNumbers && value_.find(textSep) != std::string::npos))
+          numberText = value_;
+        if (!textSep || dateStyle || numberText.empty()) c.num = NumberOf(value_);
+        if (dateStyle && kv::xbase::ModelSerialOf(c.num) != 0) {
           c.kind = TCell::Date;
           c.num = kv::xbase::ModelSerialOf(c.num);
+          numberText = {};
         }
-        if (style_ < format.size()) c.numberFormat = format[style_];
+        const std::vector<std::string>& format = *src_->xfFormat;
+        if (!textSep && style_ < format.size()) c.numberFormat = format[style_];
       }
       if (c.kind == TCell::Text && c.text.empty()) return;
       if (key_.col > maxCols)
         return Stop(ColumnsPastFields(key_.col, key_.row, maxCols));
-      numberText = c.kind == TCell::Number && WrittenAsNumberText(value_) ? std::string_view(value_) : std::string_view();
       if (cell && !cell(key_.row, key_.col, c)) Stop("the sheet could not be written");
     }
   }
 
   const TSheetSource* src_ = nullptr;
+  TCell cell_;
   TCellKey key_{0, 0};
   TType type_ = TType::Number;
   std::string value_;
@@ -686,14 +706,16 @@ class TSheetWalk {
 };
 
 // The bytes of markup by what they may be: the first of a name, in a name, text that needs no second look
-// (ASCII that is neither a control character nor a reference's '&').
+// (ASCII that is neither a control character nor a reference's '&'; in an attribute's value, where a Tab or
+// line end reads as a blank, not those either, and the value's run stops at its quotes and at '<').
 struct TByteKinds {
-  bool nameStart[256] = {}, name[256] = {}, plain[256] = {};
+  bool nameStart[256] = {}, name[256] = {}, plain[256] = {}, value[256] = {};
   constexpr TByteKinds() {
     for (int c = 0; c < 256; ++c) {
       nameStart[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
       name[c] = nameStart[c] || (c >= '0' && c <= '9') || c == '-' || c == '.';
       plain[c] = (c >= 0x20 && c < 0x80 && c != '&') || c == '\t' || c == '\n';
+      value[c] = c >= 0x20 && c < 0x80 && c != '&' && c != '"' && c != '\'' && c != '<';
     }
   }
 };
@@ -749,18 +771,95 @@ size_t TSheetScanner::Scan(const char* const b, const char* const e, bool last) 
   }
   while (p < e && !bad_ && walk_.why.empty()) {
     if (*p != '<') {
-      const char* lt = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(e - p)));
+      // A cell's text is mostly short: the first bytes are looked at here, the rest by memchr.
+      const char* lt = p + 1;
+      const char* near = e - p > 32 ? p + 32 : e;
+      while (lt < near && *lt != '<') ++lt;
+      if (lt == near) lt = static_cast<const char*>(std::memchr(lt, '<', static_cast<size_t>(e - lt)));
       const char* stop = lt ? lt : last ? e : TextCut(p, e);
       if (stop > p && !TextRun(p, stop, false)) break;
       p = stop;
       if (!lt) break;
       continue;
     }
-    const char* past = Markup(p, e, last);
+    const char* past = e - p > 2 && p[1] == 'c' ? QuickCell(p, e) : nullptr;
+    if (!past) past = Markup(p, e, last);
     if (!past) break;
     p = past;
   }
   return static_cast<size_t>(p - b);
+}
+
+// Most of a sheet is cells such as <c r="B2" s="1"><v>36527</v></c> or <c r="A2" t="inlineStr"><is><t>name
+// </t></is></c>. A cell of a row in that plainest form (unprefixed names, each attribute after one blank, its
+// value in double quotes of printable ASCII but '&', then nothing, a value, or an inline text of printable
+// ASCII, Tab or line feed but '&', all within a few kilobytes at hand) is given to the walk here, element by
+// element as the general reading gives it; anything else (nullptr) is left to the general reading, nothing
+// done. It saves the general reading's dispatch and its stack of open elements on every cell.
+const char* TSheetScanner::QuickCell(const char* p, const char* e) {
+  if (open_.empty() || open_.back().el != TEl::Row) return nullptr;
+  const char* const end = e - p > 4096 ? p + 4096 : e;
+  const char* q = p + 2;
+  TCellAttrs attrs;
+  while (q < end && *q == ' ') {
+    const char* name = ++q;
+    while (q < end && ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z'))) ++q;
+    if (q == name || end - q < 2 || q[0] != '=' || q[1] != '"') return nullptr;
+    const bool oneLetter = q - name == 1;
+    const char* valB = q + 2;
+    const char* valE = valB;
+    while (valE < end && kByteKinds.value[static_cast<unsigned char>(*valE)]) ++valE;
+    if (valE == end || *valE != '"') return nullptr;
+    q = valE + 1;
+    // As the general reading: the first of each of r, t and s; other attributes are not read.
+    std::string_view* value = !oneLetter ? nullptr : *name == 'r' ? &attrs.r : *name == 't' ? &attrs.t : *name == 's' ? &attrs.s : nullptr;
+    if (value && !value->data()) *value = std::string_view(valB, static_cast<size_t>(valE - valB));
+  }
+  if (q == end) return nullptr;
+  // What follows the start tag: "/>", or ">" and the content and "</c>".
+  auto opens = [&](const char* at, std::string_view with) {
+    return static_cast<size_t>(end - at) >= with.size() && std::memcmp(at, with.data(), with.size()) == 0;
+  };
+  // A text of plain bytes up to the '<' that ends it.
+  auto text = [&](const char* at) -> const char* {
+    while (at < end && *at != '<' && kByteKinds.plain[static_cast<unsigned char>(*at)]) ++at;
+    return at < end && *at == '<' ? at : nullptr;
+  };
+  if (opens(q, "/>")) {
+    walk_.Start(TEl::C, attrs);
+    walk_.End(TEl::C);
+    return q + 2;
+  }
+  if (*q != '>') return nullptr;
+  ++q;
+  if (opens(q, "</c>")) {
+    walk_.Start(TEl::C, attrs);
+    walk_.End(TEl::C);
+    return q + 4;
+  }
+  if (opens(q, "<v>")) {
+    const char* t = text(q + 3);
+    if (!t || !opens(t, "</v></c>")) return nullptr;
+    walk_.Start(TEl::C, attrs);
+    walk_.Start(TEl::V, {});
+    if (t > q + 3) walk_.Text(q + 3, static_cast<size_t>(t - q - 3));
+    walk_.End(TEl::V);
+    walk_.End(TEl::C);
+    return t + 8;
+  }
+  if (opens(q, "<is><t>")) {
+    const char* t = text(q + 7);
+    if (!t || !opens(t, "</t></is></c>")) return nullptr;
+    walk_.Start(TEl::C, attrs);
+    walk_.Start(TEl::Is, {});
+    walk_.Start(TEl::T, {});
+    if (t > q + 7) walk_.Text(q + 7, static_cast<size_t>(t - q - 7));
+    walk_.End(TEl::T);
+    walk_.End(TEl::Is);
+    walk_.End(TEl::C);
+    return t + 13;
+  }
+  return nullptr;
 }
 
 const char* TSheetScanner::TextCut(const char* b, const char* e) {
@@ -902,7 +1001,9 @@ const char* TSheetScanner::Markup(const char* p, const char* e, bool last) {
     return at == std::string_view::npos ? nullptr : p + from + at + end.size();
   };
   const char* past = nullptr;
-  if (have >= 2 && p[1] == '/') {
+  if (have >= 2 && NameStart(p[1])) {
+    past = StartTag(p, e);
+  } else if (have >= 2 && p[1] == '/') {
     past = EndTag(p, e);
   } else if (have >= 2 && p[1] == '?') {
     past = until(2, "?>");
@@ -966,6 +1067,9 @@ const char* TSheetScanner::StartTag(const char* p, const char* e) {
     const char quote = *q;
     const char* valB = q + 1;
     const char* valE = valB;
+    // The run of printable ASCII but '&', quotes and '<' goes first: such a value stands as it is written.
+    while (valE < e && kByteKinds.value[static_cast<unsigned char>(*valE)]) ++valE;
+    const bool blankValue = valE == e || *valE == quote;
     while (valE < e && *valE != quote && *valE != '<') ++valE;
     if (valE == e) return nullptr;
     if (*valE == '<') return Fail();
@@ -977,6 +1081,7 @@ const char* TSheetScanner::StartTag(const char* p, const char* e) {
     std::string_view& value = slot == 0 ? attrs.r : slot == 1 ? attrs.t : attrs.s;
     if (slot < 0 || value.data()) continue;
     value = std::string_view(valB, static_cast<size_t>(valE - valB));
+    if (blankValue) continue;
     bool plain = true;
     if (!CheckText(valB, valE, plain)) return Fail();
     if (!plain || std::find_if(valB, valE, [](char c) { return c == '\t' || c == '\n'; }) != valE) {
@@ -990,7 +1095,7 @@ const char* TSheetScanner::StartTag(const char* p, const char* e) {
     walk_.Start(el, attrs);
     walk_.End(el);
   } else {
-    open_.push_back(names_.size());
+    open_.push_back({names_.size(), el});
     names_.append(nameB, static_cast<size_t>(nameE - nameB));
     walk_.Start(el, attrs);
   }
@@ -1005,11 +1110,15 @@ const char* TSheetScanner::EndTag(const char* p, const char* e) {
   const std::string_view name(p + 2, static_cast<size_t>(q - p - 2));
   while (q < e && IsBlank(*q)) ++q;
   if (q == e) return nullptr;
-  if (*q != '>' || open_.empty() || std::string_view(names_).substr(open_.back()) != name) return Fail();
-  names_.resize(open_.back());
+  if (*q != '>' || open_.empty() || names_.size() - open_.back().at != name.size()) return Fail();
+  // Names are short: compared here rather than by a library call.
+  for (size_t i = 0; i < name.size(); ++i)
+    if (names_[open_.back().at + i] != name[i]) return Fail();
+  const TEl el = open_.back().el;
+  names_.resize(open_.back().at);
   open_.pop_back();
   if (open_.empty()) rootDone_ = true;
-  walk_.End(TSheetWalk::ElementOf(LocalOf(name.data(), name.data() + name.size())));
+  walk_.End(el);
   return q + 1;
 }
 
@@ -1066,29 +1175,30 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
     why = "cannot create the file";
     return TPass::Failed;
   }
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 18);  // a sheet's text is megabytes: written in large pieces
   int width = fixedCols, narrowest = kMaxCols + 1, at = 1, gathering = 0;
   lastCol = 0;
-  std::vector<std::string> row(static_cast<size_t>(fixedCols));
+  // The row being gathered is laid out in `line` as its cells come (in order along the row): `seps`
+  // separators so far, the rest added when the row is written.
   std::string line;
+  int seps = 0;
   bool written = true, unordered = false;
   TCellKey prev{0, 0};
   auto flush = [&](int upTo) {
     // The rows before upTo: the one gathered, then empty ones.
     for (; at < upTo; ++at) {
-      line.clear();
-      for (int c = 0; c < width; ++c) {
-        if (c) line.push_back(sep);
-        std::string& cell = row[static_cast<size_t>(c)];
-        line += cell;
-        cell.clear();
-      }
+      if (at != gathering) line.clear(), seps = 0;
+      if (width > 1 && seps < width - 1) line.append(static_cast<size_t>(width - 1 - seps), sep);
       line += "\r\n";
       written = written && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+      line.clear();
+      seps = 0;
       narrowest = std::min(narrowest, width);
     }
   };
   TSheetWalk walk;
   walk.maxCols = limits.maxCols;
+  walk.textSep = sep;
   walk.noValue = [&](int col) { ++noValue[col]; };
   size_t rowText = 0;
   std::string tooLong;
@@ -1104,16 +1214,15 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
       gathering = r;
       rowText = 0;
     }
-    if (col > width) {
-      width = col;
-      row.resize(static_cast<size_t>(width));
-    }
+    width = std::max(width, col);
     lastCol = std::max(lastCol, col);
-    std::string& text = row[static_cast<size_t>(col - 1)];
-    if (!walk.numberText.empty() && walk.numberText.find(sep) == std::string_view::npos) text = walk.numberText;
-    else text = CsvCellText(c, sep);
+    line.append(static_cast<size_t>(col - 1 - seps), sep);
+    seps = col - 1;
+    const size_t from = line.size();
+    if (!walk.numberText.empty()) line += walk.numberText;
+    else AppendCsvCellText(c, sep, line);
     // The row's text as written, bounded before the row is laid out.
-    rowText += text.size();
+    rowText += line.size() - from;
     if (rowText > limits.maxLineBytes) {
       tooLong = RowPastLimit(r, limits.maxLineBytes);
       return false;

@@ -237,6 +237,15 @@ TEST(SheetMarkup, EveryFormReadsAlikeInAnyPieces) {
        "<x:worksheet xmlns:x=\"urn:x\"><x:sheetData><x:row><x:c x:t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c>"
        "<x:c><x:v>2</x:v></x:c></x:row><x:row/><x:row><x:c><x:v>3</x:v></x:c></x:row></x:sheetData></x:worksheet>",
        "A1=p|B1=2|A3=3|"},
+      {"cells in their plainest form, and next to it",
+       Sheet("<row r=\"1\">" + Inline("A1", "name 1") + "<c r=\"B1\"><v>-2.5</v></c><c r=\"C1\" s=\"0\"><v>36527</v></c>"
+             "<c r=\"D1\"/><c r=\"E1\"></c><c r=\"F1\" t=\"b\"><v>1</v></c><c r=\"G1\" t=\"str\"><v>x\ty\nz</v></c>"
+             "<c><v>9</v></c><c r=\"J1\" r=\"Z9\" t=\"inlineStr\" t=\"n\"><is><t>first</t></is></c>"
+             "<c r=\"K1\" customAttr=\"x\" s=\"0\" cm=\"1\"><v>4</v></c>" + Inline("L1", "") + Inline("M1", std::string(5000, 'm')) +
+             "<c r=\"N1\"><v>1</v><f>A1</f></c><c r=\"O1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> p </t></is></c>"
+             "<c r=\"P1\"\n><v>2</v></c><c r=\"Q1\" ><v>3</v></c><c r='R1'><v>5</v></c><c r=\"S1\"><v>6</v ></c></row>"),
+       "A1=name 1|B1=-2.5|C1=36527|F1=TRUE|G1=x\ty\nz|H1=9|J1=first|K1=4|M1=" + std::string(5000, 'm') +
+           "|N1=1|O1= p |P1=2|Q1=3|R1=5|S1=6|"},
       {"a formula's text is passed over", Sheet("<row r=\"1\"><c r=\"A1\"><f>" + std::string(3 << 20, 'x') + "</f><v>4</v></c></row>"),
        "A1=4|"},
       {"a long text", Sheet("<row r=\"1\">" + Inline("A1", [] {
@@ -280,6 +289,10 @@ TEST(SheetMarkup, DamagedMarkupIsRefused) {
       {"text beside the root", Sheet(row) + "junk"},
       {"two roots", Sheet(row) + "<worksheet/>"},
       {"'<' in a value", Sheet("<row r=\"1\"><c r=\"A<1\"><v>1</v></c></row>")},
+      {"a value closed by another tag", Sheet("<row r=\"1\"><c r=\"A1\"><v>1</t></c></row>")},
+      {"a cell closed by another tag", Sheet("<row r=\"1\"><c r=\"A1\"><is><t>x</t></is></v></row>")},
+      {"a control character in a plain cell", Sheet("<row r=\"1\"><c r=\"A1\"><v>1\x01</v></c></row>")},
+      {"a quote left open in a plain cell", Sheet("<row r=\"1\"><c r=\"A1><v>1</v></c></row>")},
       {"attributes run together", Sheet("<row r=\"1\"><c r=\"A1\"t=\"n\"><v>1</v></c></row>")},
       {"comment left open", "<worksheet><!-- x</worksheet>"},
       {"section beside the root", "<![CDATA[x]]>" + Sheet(row)},
