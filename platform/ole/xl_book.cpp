@@ -324,8 +324,9 @@ void AppendCsvCellText(const TCell& cell, char sep, std::string& out) {
     out += cell.text;  // ASCII is the same in the code page
   else out += cell.kind == TCell::Text ? kv::sys::Utf8ToCp949(cell.text) : kv::sys::Utf8ToCp949(CellText(cell));
   const std::string_view t(out.data() + from, out.size() - from);
-  // Blanks at a text's ends are part of it: quoted, so that a reader that trims cells keeps them.
-  const bool edgeBlanks = cell.kind == TCell::Text && !t.empty() && (t.front() == ' ' || t.back() == ' ');
+  // Blanks and Tabs at a text's ends are part of it: quoted, so that a reader that trims cells keeps them.
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const bool edgeBlanks = cell.kind == TCell::Text && !t.empty() && (blank(t.front()) || blank(t.back()));
   if (!edgeBlanks &&
       std::none_of(t.begin(), t.end(), [sep](char c) { return c == sep || c == '"' || c == '\r' || c == '\n'; }))
     return;

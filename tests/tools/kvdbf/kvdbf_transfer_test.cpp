@@ -529,17 +529,19 @@ void MakeWorkbook(const std::string& path, const std::string& rowsPy, const std:
 
 // A sheet's text comes in as it was written: Korean text whose code-page bytes happen to form UTF-8 (캡 is
 // C4 B8 in CP949, "ĸ" in UTF-8) as Korean (it came in as "ĸ" and "??" when the encoding was guessed from the
-// bytes), and the text of a one-column sheet whole (a line without a comma was cut at its blanks: "Kim").
+// bytes), the text of a one-column sheet whole (a line without a comma was cut at its blanks: "Kim"), and
+// Tabs at a text's ends (they were trimmed).
 TEST_F(KvdbfTransfer, ASheetsTextComesInAsItWasWritten) {
   MakeWorkbook(P("k.xlsx"), "'<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>NAME</t></is></c></row>"
                             "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>캡</t></is></c></row>"
                             "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>"
                             "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>Kim Lee  Park</t></is></c></row>"
-                            "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t> 2 3</t></is></c></row>'",
+                            "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t> 2 3</t></is></c></row>"
+                            "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>\\tT\\t</t></is></c></row>'",
                "['칵칼']");
   const TRun r = Run({"import", P("k.xlsx"), P("k.dbf")});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Run({"dump", P("k.dbf")}).out, "NAME\n캡\n칵칼\nKim Lee  Park\n\" 2 3\"\n");
+  EXPECT_EQ(Run({"dump", P("k.dbf")}).out, "NAME\n캡\n칵칼\nKim Lee  Park\n\" 2 3\"\n\tT\t\n");
 }
 
 // Formula cells: the value the file saved with them comes in; without one the cell comes in empty and the
