@@ -171,7 +171,7 @@ void TPrinter::Preview() {
 
 std::string TPrinter::GenPrnHeader() const {
   for (int n = 1; n <= 99; ++n) {
-    char prefix[8];
+    char prefix[16];  // room for any int, so the compiler sees no cut
     std::snprintf(prefix, sizeof prefix, "%02d_", n);
     bool taken = false;
     if (DIR* d = ::opendir(cDir.c_str())) {

@@ -741,7 +741,7 @@ std::string ShippedChartFolder() { return kv::sys::JoinPath(kv::sys::ExecutableF
 // The first free copy name _tmp_NNN.xlsx of the folder, created empty (O_EXCL, so two programs never get
 // one name); a number whose .xls twin exists is taken too. "" when 001-999 are all taken.
 std::string ReserveCopy(const std::string& folder) {
-  char base[16];
+  char base[24];  // room for any int, so the compiler sees no cut
   for (int n = 1; n <= 999; ++n) {
     std::snprintf(base, sizeof base, "_tmp_%03d", n);
     const std::string stem = kv::sys::JoinPath(folder, base);
