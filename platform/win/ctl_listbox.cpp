@@ -566,6 +566,45 @@ RECT ItemRect(HWND h, const ListBox& lb, int i) {
 // An item made taller than the font's line (LB_SETITEMHEIGHT) has its text in the middle of it, so that the room
 // it was given lies above the text as well as under it: Hangul drawn from a face taller than the font's own
 // line reaches above the line's top, where the item's edge cut it.
+// A font of one width lays a line out by its character places, a double-byte character taking two: what
+// follows it stands where the line's columns put it. Hangul that such a font lacks is drawn from another face,
+// whose characters are not two places wide; drawn as one run, the rest of the line would follow the measured
+// Hangul and leave its column (the frequency list's counts stood 8 pixels left on a Korean value's row). Each
+// double-byte character is drawn in the middle of its two places and each run of the others from its first
+// place. Answers the width drawn.
+int DrawByPlaces(HDC dc, int x, int y, const RECT& r, std::string_view text) {
+  auto extent = [dc](std::string_view s) {
+    SIZE sz;
+    gdi::GetTextExtentPoint32(dc, s, sz);
+    return sz.cx;
+  };
+  const bool wide = std::any_of(text.begin(), text.end(), [](char c) { return sys::IsCp949LeadByte(static_cast<unsigned char>(c)); });
+  if (!wide || extent("iiiiiiiiii") != extent("WWWWWWWWWW")) {
+    gdi::ExtTextOut(dc, x, y, gdi::ETO_CLIPPED, &r, text);
+    return extent(text);
+  }
+  // Where place n begins: n characters of the font's own (its widths summed as a run of them is laid out).
+  auto place = [&](std::size_t n) { return extent(std::string(n, '0')); };
+  std::size_t cells = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (sys::IsCp949LeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) {
+      const std::string_view ch = text.substr(i, 2);
+      const int from = place(cells), room = place(cells + 2) - from;
+      gdi::ExtTextOut(dc, x + from + (room - extent(ch)) / 2, y, gdi::ETO_CLIPPED, &r, ch);
+      cells += 2;
+      i += 2;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && !sys::IsCp949LeadByte(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == i) end = i + 1;  // a lead byte that ends the text: one place
+    gdi::ExtTextOut(dc, x + place(cells), y, gdi::ETO_CLIPPED, &r, text.substr(i, end - i));
+    cells += end - i;
+    i = end;
+  }
+  return place(cells);
+}
+
 void DrawItemText(HWND h, const ListBox& lb, HDC dc, const RECT& r, const std::string& text) {
   int x0 = r.left + 2;
   gdi::TEXTMETRIC tm;
@@ -574,7 +613,7 @@ void DrawItemText(HWND h, const ListBox& lb, HDC dc, const RECT& r, const std::s
   if (!HasFlag(h, LBS_USETABSTOPS)) {
     std::string t = text;
     std::replace(t.begin(), t.end(), '\t', ' ');
-    gdi::ExtTextOut(dc, x0, y, gdi::ETO_CLIPPED, &r, t);
+    DrawByPlaces(dc, x0, y, r, t);
     return;
   }
   int ave = std::max(tm.tmAveCharWidth, 1);
@@ -589,10 +628,7 @@ void DrawItemText(HWND h, const ListBox& lb, HDC dc, const RECT& r, const std::s
     std::size_t tab = text.find('\t', start);
     std::string_view seg(text.data() + start, (tab == std::string::npos ? text.size() : tab) - start);
     if (!seg.empty()) {
-      gdi::ExtTextOut(dc, x0 + pos, y, gdi::ETO_CLIPPED, &r, seg);
-      SIZE sz;
-      gdi::GetTextExtentPoint32(dc, seg, sz);
-      pos += sz.cx;
+      pos += DrawByPlaces(dc, x0 + pos, y, r, seg);
     }
     if (tab == std::string::npos) break;
     auto next = std::find_if(stops.begin(), stops.end(), [pos](int s) { return s > pos; });

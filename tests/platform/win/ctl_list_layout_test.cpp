@@ -2,6 +2,7 @@
 // lists (item rectangles, keys, the horizontal bar by columns), the horizontal extent and its scrolling, and
 // LB_ITEMFROMPOINT inside, below and outside the list. Not covered: owner-drawn multi-column lists.
 #include "ctl_fixture.h"
+#include "platform/sys/cp949.h"
 
 namespace kv::win::testing {
 namespace {
@@ -93,6 +94,45 @@ TEST_F(ListLayout, AnItemTallerThanItsFontHasTheTextInItsMiddle) {
     }
     ASSERT_GE(at[0], 0);
     EXPECT_EQ(at[1], at[0] + 10) << "the text of a 30-pixel item of a 10-pixel font starts 10 pixels lower";
+  }
+  gdi::DeleteObject(font);
+}
+
+// A font of one width lines a list's columns up on every row, Hangul or not: "Courier New" has no Hangul, which
+// comes from another face whose characters are narrower than two places, and the frequency list's counts after
+// a Korean value stood 8 pixels left of the others. Each row ends in the same column, with tab stops too.
+TEST_F(ListLayout, AFontOfOneWidthKeepsTheColumnsAfterHangul) {
+  HWND top = Top(10, 10, 500, 300);
+  gdi::HFONT font = gdi::CreateFont(-16, 0, 0, 0, 400, false, false, false, 0, 0, 0, 0, 0, "Courier New");
+  const std::string ko = sys::KO("  결측값    ") + "       1", ko2 = sys::KO("  김철수    ") + "       1";
+  // The rightmost column of ink in item i's row.
+  auto inkEnd = [&](HWND lb, int i) {
+    UpdateWindow(top);
+    const gdi::Image img = headless::WindowImage(lb);
+    RECT r;
+    SendMessage(lb, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+    const std::uint32_t bg = img.At(img.width - 1, r.top);
+    for (int x = img.width - 1; x >= 0; --x)
+      for (int y = r.top; y < r.bottom; ++y)
+        if (img.At(x, y) != bg) return x;
+    return -1;
+  };
+  for (const DWORD style : {DWORD{0}, DWORD{LBS_USETABSTOPS}}) {
+    SCOPED_TRACE(style);
+    HWND lb = Make("LISTBOX", top, 3, style, "", 0, 0, 480, 200);
+    SendMessage(lb, WM_SETFONT, ToWParam(font), 0);
+    SendMessage(lb, LB_SETITEMHEIGHT, 0, 24);
+    const std::string tabbed = sys::KO("가\t") + ko;
+    for (const std::string& t : {std::string("  Lee       ") + "       1", ko, ko2, std::string("Z\t") + "  Lee       " + "       1", tabbed})
+      SendMessage(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    const int latin = inkEnd(lb, 0);
+    ASSERT_GT(latin, 0);
+    EXPECT_EQ(inkEnd(lb, 1), latin) << "after 결측값";
+    EXPECT_EQ(inkEnd(lb, 2), latin) << "after 김철수";
+    if (style == LBS_USETABSTOPS) {
+      EXPECT_EQ(inkEnd(lb, 4), inkEnd(lb, 3)) << "after a tab";
+    }
+    DestroyWindow(lb);
   }
   gdi::DeleteObject(font);
 }
