@@ -15,6 +15,7 @@
 #include "data/dbwindow_internal.h"
 #include "data/field_stats.h"
 #include "data/group_replace.h"
+#include "data/query_dialogs.h"
 #include "data/small_dialogs.h"
 #include "data/tableops.h"
 #include "platform/sys/user_file.h"
@@ -415,7 +416,8 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
   run.init = [&](w::HWND h) {
     w::SetDlgItemText(h, 110, field);
     SetCombo(h, 101, groups.aValues, 0);
-    w::SetDlgItemText(h, 102, ops::EMPTYTEXT(f));
+    // A date's entry holds the date mask from the start, which the digits typed go into.
+    w::SetDlgItemText(h, 102, f.type == 'D' ? x::DTOC(x::Value::Date(0)) : ops::EMPTYTEXT(f));
     w::SendMessage(w::GetDlgItem(h, 104), w::BM_SETCHECK, w::BST_CHECKED);
     SetCombo(h, 105, condFields, 0);
     SetCombo(h, 106, comparisons, 0);
@@ -444,6 +446,10 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
     // Entering the new value or the condition's value selects what it holds: what is typed replaces it.
     if ((id == 102 || id == 107) && code == w::EN_SETFOCUS) {
       w::PostMessage(w::GetDlgItem(h, id), w::EM_SETSEL, 0, -1);
+      return true;
+    }
+    if (id == 102 && f.type == 'D' && (code == w::EN_CHANGE || code == w::EN_KILLFOCUS)) {
+      DATEENTRYMASK(w::GetDlgItem(h, 102));
       return true;
     }
     if (id == 2) return lBusy;

@@ -489,6 +489,18 @@ std::optional<TQueryRecord> LOADQUERY(TDBFOpen& o) {
 
 // --- the query dialog ------------------------------------------------------------------------------------
 
+void DATEENTRYMASK(w::HWND hEdit) {
+  const std::string typed = w::GetWindowText(hEdit), masked = DATEMASKTEXT(typed);
+  if (masked == typed) return;
+  w::DWORD from = 0, to = 0;
+  w::SendMessage(hEdit, w::EM_GETSEL, reinterpret_cast<w::WPARAM>(&from), reinterpret_cast<w::LPARAM>(&to));
+  std::size_t before = 0, at = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(to, typed.size()); ++i) before += typed[i] >= '0' && typed[i] <= '9';
+  for (std::size_t k = 0; at < masked.size() && k < before; ++at) k += masked[at] >= '0' && masked[at] <= '9';
+  w::SetWindowText(hEdit, masked);
+  w::SendMessage(hEdit, w::EM_SETSEL, at, static_cast<w::LPARAM>(at));
+}
+
 bool DBQUERY(TDBFOpen& o) {
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;
@@ -578,15 +590,7 @@ bool DBQUERY(TDBFOpen& o) {
       return true;
     }
     if (id == 105 && (nCode == w::EN_CHANGE || nCode == w::EN_KILLFOCUS)) {
-      const std::string typed = d.Text(105), masked = DATEMASKTEXT(typed);
-      if (masked == typed) return true;
-      w::DWORD from = 0, to = 0;
-      w::SendMessage(d.Item(105), w::EM_GETSEL, reinterpret_cast<w::WPARAM>(&from), reinterpret_cast<w::LPARAM>(&to));
-      std::size_t before = 0, at = 0;
-      for (std::size_t i = 0; i < std::min<std::size_t>(to, typed.size()); ++i) before += typed[i] >= '0' && typed[i] <= '9';
-      for (std::size_t k = 0; at < masked.size() && k < before; ++at) k += masked[at] >= '0' && masked[at] <= '9';
-      d.SetText(105, masked);
-      w::SendMessage(d.Item(105), w::EM_SETSEL, at, static_cast<w::LPARAM>(at));
+      DATEENTRYMASK(d.Item(105));
       return true;
     }
     if (id == 118 && nCode == w::EN_CHANGE) {

@@ -32,6 +32,10 @@ TQueryPick3 SETQUERYPICK3(TQueryPick3 fn);
 // A query chosen from a query file (asked for), or nothing.
 std::optional<TQueryRecord> LOADQUERY(TDBFOpen& o);
 
+// A date entry that takes the digits typed into the date mask in force (DATEMASKTEXT) as they are typed and
+// when it is left, the caret after the last digit typed: call it on the entry's EN_CHANGE and EN_KILLFOCUS.
+void DATEENTRYMASK(kv::win::HWND hEdit);
+
 // The expression builder titled cTitle on the table of `o` (nullptr: the selected work area), preset with
 // cExpr; cType the type the expression must have. Answers the accepted expression trimmed, or "".
 // lAllRecords: the expression is about to run over the whole table (a filter), so Check and OK also try it

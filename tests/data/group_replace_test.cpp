@@ -16,6 +16,7 @@
 #include "data/window_fields.h"
 #include "data_test_util.h"
 #include "platform/win/controls.h"
+#include "platform/xbase/settings.h"
 #include "platform/win/headless.h"
 #include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -403,6 +404,37 @@ TEST_F(GroupReplaceWindow, TheValuesTakeWhatIsTypedAfterAClick) {
   EXPECT_EQ(seen, (std::vector<std::string>{"0", "12", "0", "Bri"}));
   Close(o);
   EXPECT_EQ(Ages(), before) << "cancelled: nothing replaced";
+}
+
+// A date field's new value is entered in the date's mask from the start: the digits typed go into it, the
+// caret after the last one, and Backspace takes the last digit back (the entry started empty and took the text
+// as typed, so 19900101 was no date).
+TEST_F(GroupReplaceWindow, ADatesNewValueIsTypedIntoTheDateMask) {
+  const x::ScopedSettings keep;  // dates in the form korvex starts with
+  x::SetDateFormat("YYYY-MM-DD");
+  x::Settings().century = true;
+  auto o = Window(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const std::string mask = x::DTOC(Value::Date(0));
+  ASSERT_EQ(mask, "    -  -  ");
+  std::vector<std::string> seen;
+  auto look = [&](int id) { return Look([&seen, id](w::HWND d) { seen.push_back(Text(d, id)); }); };
+  Script({look(102), Pick(101, 1), look(101), ClickType(102, "1990"), look(102), Key(w::VK_BACK), look(102),
+          [](w::HWND) {
+            w::headless::TypeText("00101");
+            return true;
+          },
+          look(102), Press(1)});
+  EXPECT_EQ(kv::data::CHANGEFLD(*o, ColumnOf(*o, "DAY")), "");
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(seen, (std::vector<std::string>{mask, "2024-01-05", "1990-  -  ", "199 -  -  ", "1990-01-01"}));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  Close(o);
+  x::TWorkAreas areas;
+  areas.Use(path, "RB", true, true, false, "DBFCDX");
+  std::string days;
+  for (x::TWorkArea& wa = *areas.Current(); !wa.Eof(); wa.Skip()) days += x::DTOS(wa.FieldGetByName("DAY")) + ",";
+  EXPECT_EQ(days, "19900101,20240210,19900101,20240301,        ,20240210,19900101,");
 }
 
 // A new value with more decimals than the field widens it: the window is made again on the rebuilt table and
