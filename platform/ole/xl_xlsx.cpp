@@ -825,18 +825,13 @@ const char* TSheetScanner::QuickCell(const char* p, const char* e) {
     while (at < end && *at != '<' && kByteKinds.plain[static_cast<unsigned char>(*at)]) ++at;
     return at < end && *at == '<' ? at : nullptr;
   };
-  if (opens(q, "/>")) {
+  if (const size_t empty = opens(q, "/>") ? 2 : opens(q, "></c>") ? 5 : 0) {
     walk_.Start(TEl::C, attrs);
     walk_.End(TEl::C);
-    return q + 2;
+    return q + empty;
   }
   if (*q != '>') return nullptr;
   ++q;
-  if (opens(q, "</c>")) {
-    walk_.Start(TEl::C, attrs);
-    walk_.End(TEl::C);
-    return q + 4;
-  }
   if (opens(q, "<v>")) {
     const char* t = text(q + 3);
     if (!t || !opens(t, "</v></c>")) return nullptr;
