@@ -408,7 +408,13 @@ std::optional<std::string> AskWizardSave() {
 
 bool dBrowseValid(TDBFOpen& o) {
   auto b = o.Brw();
-  if (b && b->lEditNow) return false;
+  if (b && b->lEditNow) {
+    // The window stays while its grid's cell editor is open. A text there that the field can not hold is said
+    // again, as Enter says it, so that a close is never swallowed without a word; nothing is stored, and Esc
+    // gives the text up.
+    b->EditRefused(w::VK_RETURN);
+    return false;
+  }
   bool saved = true;
   std::string newName;
   if (o.lFromWizard) {

@@ -7,6 +7,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
+#include "controls/grid/browse.h"
 #include "data/dbwindow.h"
 
 namespace kv::shell {
@@ -131,6 +132,11 @@ void CLOSEACTWND() {
   PWindow child = XGETACTIVE();
   auto self = GETOSELF();
   if (!child || !self) return;
+  // A window whose grid has a cell editor open stays (its closing check says why): its table stays open too.
+  if (auto b = self->Brw(); b && b->lEditNow) {
+    child->End();
+    return;
+  }
   if (self->oBrw) self->oBrw->Disable();
   auto& areas = kv::xbase::WorkAreas();
   if (int n = areas.AreaOf(self->cAlias)) areas.CloseArea(n);

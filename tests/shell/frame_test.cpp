@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -205,6 +206,75 @@ TEST_F(Frame, ClosingAsksOnlyWhileTablesAreOpen) {
   w::headless::RunUntilIdle();
   EXPECT_EQ(COUNTAREAS(), 0);
   EXPECT_FALSE(kv::xbase::WorkAreas().Used());
+  w::DestroyWindow(frame->hWnd);
+  SETWNDMAIN(nullptr);
+}
+
+// While the grid's cell editor holds a text its field can not hold (refused on Enter, kept open to be mended),
+// a close stays without storing it and says the refusal again: Ctrl+F4 and the window's closing check
+// (which closed nothing and said nothing) and File > Close (which closed the table under the window, leaving
+// a window on no table). After Esc gives the text up, File > Close closes window and table, the value as it was.
+TEST_F(Frame, AClosingWhileTheCellEditorHoldsARefusedTextSaysTheRefusalAndKeepsTheTable) {
+  kv::classes::TMdiFrame::Args fa;
+  auto frame = kv::classes::TMdiFrame::New(fa);
+  SETWNDMAIN(frame);
+  WIREDATABASEWINDOWS();
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  SETDBFOPENER(nullptr);
+  const std::string t = (home / "t.dbf").string();
+  kv::xbase::DbCreate(t, std::vector<kv::xbase::TFieldSpec>{{"NAME", 'C', 5, 0}});
+  {
+    kv::xbase::TWorkAreas areas;
+    areas.Use(t, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("NAME", kv::xbase::Value::Char("Ann"));
+    areas.CloseAll();
+  }
+  auto o = DBFOPEN(t);
+  ASSERT_TRUE(o && o->oDbfWnd && o->Brw());
+  const std::string refusal = "Data width error: NAME (the value does not fit the field).";
+  w::SetFocus(o->Brw()->hWnd);
+  w::headless::TypeChars("abcdefg");
+  w::headless::RunUntilIdle();
+  w::headless::PressKey(w::VK_RETURN);
+  w::headless::RunUntilIdle();
+  auto said = [] {
+    std::vector<std::string> out;
+    for (const auto& b : w::script::TakeMessageBoxes()) out.push_back(b.text);
+    return out;
+  };
+  ASSERT_EQ(said(), std::vector<std::string>{refusal});
+  ASSERT_TRUE(o->Brw()->lEditNow);
+  const w::HWND window = o->oDbfWnd->hWnd;
+  struct Close {
+    const char* how;
+    std::function<void()> run;
+  } closes[] = {
+      // What the MDI client does on Ctrl+F4 (and the window's close box)
+      {"Ctrl+F4", [window] { w::SendMessage(window, w::WM_SYSCOMMAND, w::SC_CLOSE, 0); }},
+      {"File > Close", [] { CLOSEACTWND(); }},
+  };
+  for (const Close& c : closes) {
+    SCOPED_TRACE(c.how);
+    c.run();
+    w::headless::RunUntilIdle();
+    EXPECT_EQ(said(), std::vector<std::string>{refusal});
+    EXPECT_TRUE(w::IsWindow(window) && w::IsWindowVisible(window)) << "the window stays";
+    EXPECT_EQ(COUNTAREAS(), 1) << "its table stays open";
+    EXPECT_TRUE(o->Brw()->lEditNow) << "the text stays in the editor to be mended";
+  }
+  w::headless::PressKey(w::VK_ESCAPE);
+  w::headless::RunUntilIdle();
+  EXPECT_FALSE(o->Brw()->lEditNow);
+  CLOSEACTWND();
+  w::headless::RunUntilIdle();
+  EXPECT_TRUE(said().empty());
+  EXPECT_EQ(COUNTAREAS(), 0);
+  EXPECT_FALSE(w::IsWindow(window));
+  kv::xbase::TWorkAreas areas;
+  areas.Use(t, "RB", false, true, true, "DBFCDX");
+  EXPECT_EQ(areas.Current()->FieldGetByName("NAME").Str(), "Ann  ");
+  areas.CloseAll();
   w::DestroyWindow(frame->hWnd);
   SETWNDMAIN(nullptr);
 }
