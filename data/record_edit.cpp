@@ -202,7 +202,12 @@ bool TRecordEdit::Save(bool lCont) {
 
 bool TRecordEdit::CloseAsk() {
   if (lLeaving) return true;
-  if (oList && oList->lEditNow) oList->EditKey(13);  // a value still in its editor counts as typed
+  if (oList && oList->lEditNow) {
+    // A value still in its editor counts as typed: one its field can not hold is said again, as Enter says
+    // it, and the window stays with the text to be mended (Esc gives it up).
+    if (oList->EditRefused(w::VK_RETURN)) return false;
+    oList->EditKey(13);
+  }
   if (!lChanged) return true;
   switch (MEMOCLOSEASK(oWnd ? oWnd->hWnd : w::HWND{})) {
     case w::IDYES: Save(false); return false;  // Save closed the window itself, or it stays when it could not write
@@ -367,6 +372,7 @@ bool EditRec(TDBFOpen& o) {
       w::PostQuitMessage(static_cast<int>(m.wParam));
       break;
     }
+    if (kv::classes::WINKEYS(m)) continue;
     w::TranslateMessage(m);
     w::DispatchMessage(m);
   }

@@ -131,19 +131,22 @@ void WNDCREATEERROR(const TWindow& oWnd) {
 std::string KV_VER() { return "Kv.Library32 V0.1 Rev.2"; }
 bool KV_ISUNICODE() { return false; }
 
+bool WINKEYS(win::MSG& m) {
+  // The menu's accelerators come before a modeless dialog's keyboard interface (a result window is one),
+  // except for the keys the dialog and its items use themselves.
+  if (!win::ModelessDialogKeepsKey(m) && MenuAccelerator(m)) return true;
+  if (win::IsModelessDialogMessage(m)) return true;
+  // The MDI keys (Ctrl+F4, Ctrl+F6) of a frame that is the application window.
+  auto frame = std::dynamic_pointer_cast<TMdiFrame>(WNDMAIN());
+  return frame && frame->oWndClient && win::TranslateMDISysAccel(frame->oWndClient->hWnd, m);
+}
+
 int WINRUN(HWND hWnd) {
   ++M().loopDepth;
   win::MSG m;
   int code = 0;
   while (win::GetMessage(m, HWND{}, 0, 0) > 0) {
-    // The menu's accelerators come before a modeless dialog's keyboard interface (a result window is one),
-    // except for the keys the dialog and its items use themselves.
-    if (!win::ModelessDialogKeepsKey(m) && MenuAccelerator(m)) continue;
-    if (win::IsModelessDialogMessage(m)) continue;
-    // The MDI keys (Ctrl+F4, Ctrl+F6) of a frame that is the application window.
-    if (auto frame = std::dynamic_pointer_cast<TMdiFrame>(WNDMAIN());
-        frame && frame->oWndClient && win::TranslateMDISysAccel(frame->oWndClient->hWnd, m))
-      continue;
+    if (WINKEYS(m)) continue;
     win::TranslateMessage(m);
     win::DispatchMessage(m);
     // Whatever the message did (a tool-bar button, a dropped file, a closed window), the bar shows what works.

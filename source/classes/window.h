@@ -420,6 +420,10 @@ void SETSAVETIME(int nSeconds, std::function<void(int nPeriodMs, std::uint32_t n
                  const PWindow& oWnd);
 // Runs the message loop until the program quits; answers the exit code.
 int WINRUN(HWND hWnd);
+// The program's keys, taken before a message of a loop is dispatched: the menu's accelerators, a modeless
+// dialog's keyboard, the MDI keys (Ctrl+F4, Ctrl+F6). True when m was taken. A loop of its own that waits for
+// a window while the others work (the record window) takes them too.
+bool WINKEYS(win::MSG& m);
 // Lets every pending message run.
 void SYSREFRESH();
 bool LoopRunning();

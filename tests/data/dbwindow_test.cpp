@@ -1239,6 +1239,57 @@ TEST_F(DbWindow, TheRecordWindowRefusesValuesThatDoNotFit) {
   areas.CloseAll();
 }
 
+// Ctrl+F4 closes the record window (its own loop passed the key by), and while the window's editor holds a text
+// the field can not hold, a close takes the text as Enter does: the refusal said again and the window stays with
+// the text to be mended; nothing is stored. After Esc, Ctrl+F4 closes it.
+TEST_F(DbWindow, TheRecordWindowAskedToCloseOverARefusedTextSaysTheRefusalAndStays) {
+  const std::string path = dir / "RC.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"AMT", 'N', 8, 2}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("AMT", x::VAL("1.50"));
+    areas.CloseAll();
+  }
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  // The frame is the program's window, whose MDI keys every loop takes.
+  const w::HWND app = kv::classes::GETWNDAPP();
+  kv::classes::SETWNDAPP(frame->hWnd);
+  std::function<void(TRecordEdit&)> step;
+  OnRecordWindow(step);
+  w::script::ResetMessageBoxes();
+  std::vector<std::string> seen;
+  step = [&](TRecordEdit& r) {
+    r.EditRow(1);
+    for (const char* c = "123456.78"; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
+    r.oList->oGet->KeyDown(w::VK_RETURN, 0);
+    // Ctrl+F4 as the window's loop reads it, then what it left.
+    w::headless::PressKeyWith(w::VK_CONTROL, w::VK_F4);
+    step = [&](TRecordEdit& r) {
+      seen.push_back(r.oList->lEditNow ? x::ALLTRIM(r.oList->oGet->oGet.Buffer) : std::string("(closed)"));
+      if (r.oList->lEditNow) r.oList->oGet->KeyDown(w::VK_ESCAPE, 0);
+      w::headless::PressKeyWith(w::VK_CONTROL, w::VK_F4);
+    };
+    OnRecordWindow(step);
+  };
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  kv::classes::SETWNDAPP(app);
+  EXPECT_EQ(seen, std::vector<std::string>{"123456.78"});
+  std::string said;
+  for (const auto& b : w::script::TakeMessageBoxes()) said += b.text + "|";
+  EXPECT_EQ(said, "Data width error: AMT (the value does not fit the field).|"
+                  "Data width error: AMT (the value does not fit the field).|");
+  EXPECT_EQ(ACTIVERECEDIT(), nullptr) << "closed after Esc";
+  Close(o);
+  x::TWorkAreas areas;
+  areas.Use(path, "RB", false, true, true, "DBFCDX");
+  EXPECT_EQ(x::STR(areas.Current()->FieldGetByName("AMT"), 8, 2), "    1.50");
+  areas.CloseAll();
+}
+
 // A number left without a value stays blank and a typed 0 is 0, in the grid and in the record window: a
 // cell emptied in its editor, and a blank cell confirmed as it was, store no value (the editor hands over 0
 // for both); a field the record window saves untouched keeps its blank.
