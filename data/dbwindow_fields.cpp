@@ -452,6 +452,13 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
       DATEENTRYMASK(w::GetDlgItem(h, 102));
       return true;
     }
+    // The condition's value of a date field is typed into the date's mask as well.
+    if (id == 107 && (code == w::EN_CHANGE || code == w::EN_KILLFOCUS)) {
+      if (const auto cf = condField(h); cf && cf->type == 'D') {
+        DATEENTRYMASK(w::GetDlgItem(h, 107));
+        return true;
+      }
+    }
     if (id == 2) return lBusy;
     if (id != 1) return false;
     const int sel = ComboSel(h, 101);

@@ -437,6 +437,32 @@ TEST_F(GroupReplaceWindow, ADatesNewValueIsTypedIntoTheDateMask) {
   EXPECT_EQ(days, "19900101,20240210,19900101,20240301,        ,20240210,19900101,");
 }
 
+// A date condition's value is typed into the date's mask as the new value is (it took the digits as typed,
+// so 20240105 was no date and the condition was refused).
+TEST_F(GroupReplaceWindow, ADateConditionsValueIsTypedIntoTheDateMask) {
+  const x::ScopedSettings keep;
+  x::SetDateFormat("YYYY-MM-DD");
+  x::Settings().century = true;
+  auto o = Window(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const int dayField = 3;  // in the condition fields: ID NAME AGE DAY OK
+  std::vector<std::string> seen;
+  auto look = [&](int id) { return Look([&seen, id](w::HWND d) { seen.push_back(Text(d, id)); }); };
+  // Group 10.0 of AGE set to 12 where DAY == 2024-01-05: record 1 alone (record 3 is 10.5, record 7 0.5).
+  Script({Pick(101, 2), Type(102, "12"), Press(103), Pick(105, dayField), Pick(106, 0), ClickType(107, "2024"), look(107),
+          [](w::HWND) {
+            w::headless::TypeText("0105");
+            return true;
+          },
+          look(107), Press(1)});
+  EXPECT_EQ(kv::data::CHANGEFLD(*o, ColumnOf(*o, "AGE")), "");
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(seen, (std::vector<std::string>{"2024-  -  ", "2024-01-05"}));
+  EXPECT_EQ(Boxes(), std::vector<std::string>{});
+  Close(o);
+  EXPECT_EQ(Ages(), "12.0,20.0,10.5,-99.0,15.0,25.0,0.5");
+}
+
 // A new value with more decimals than the field widens it: the window is made again on the rebuilt table and
 // shows the order that was open, not the records in their natural order.
 TEST_F(GroupReplaceWindow, AWideningReplaceReopensTheTableWithTheOrderThatWasOpen) {
