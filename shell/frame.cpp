@@ -244,6 +244,9 @@ bool SHUTDOWN() {
     if (!EXITYN(SETLANG("종료하시겠습니까?", "Are you sure to exit?"),
                 SETLANG("Korvex for Windows", "Quit Korvex for Windows")))
       return false;
+    // A value typed into a cell that its field can not hold is said before anything closes, and the frame
+    // stays for it to be mended or given up (Esc), as the window itself would stay.
+    if (EDITSREFUSED()) return false;
     if (auto frame = GETWNDMAIN()) w::ShowWindow(frame->hWnd, w::SW_HIDE);
     CHECKWIZARD();
   }

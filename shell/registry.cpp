@@ -128,6 +128,15 @@ std::vector<std::string> GETWNDLIST() {
   return out;
 }
 
+bool EDITSREFUSED() {
+  for (const TRegistration& r : All()) {
+    auto self = r.oSelf.lock();
+    if (r.oChild.expired() || !self) continue;
+    if (auto b = self->Brw(); b && b->lEditNow && b->EditRefused(kv::win::VK_RETURN)) return true;
+  }
+  return false;
+}
+
 void CLOSEACTWND() {
   PWindow child = XGETACTIVE();
   auto self = GETOSELF();

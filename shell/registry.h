@@ -46,5 +46,8 @@ void DELREC();
 void REFRESHWINDOWS();
 // File > Close: the registered window's grid is disabled, its work area closed and its window ended.
 void CLOSEACTWND();
+// Whether a database window's cell editor holds a text its field can not hold: the first such refusal is
+// said again, as Enter says it (the window would stay while it is there).
+bool EDITSREFUSED();
 
 }  // namespace kv::shell

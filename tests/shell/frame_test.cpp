@@ -213,7 +213,8 @@ TEST_F(Frame, ClosingAsksOnlyWhileTablesAreOpen) {
 // While the grid's cell editor holds a text its field can not hold (refused on Enter, kept open to be mended),
 // a close stays without storing it and says the refusal again: Ctrl+F4 and the window's closing check
 // (which closed nothing and said nothing) and File > Close (which closed the table under the window, leaving
-// a window on no table). After Esc gives the text up, File > Close closes window and table, the value as it was.
+// a window on no table), and File > Exit. After Esc gives the text up, File > Close closes window and table, the
+// value as it was.
 TEST_F(Frame, AClosingWhileTheCellEditorHoldsARefusedTextSaysTheRefusalAndKeepsTheTable) {
   kv::classes::TMdiFrame::Args fa;
   auto frame = kv::classes::TMdiFrame::New(fa);
@@ -263,6 +264,15 @@ TEST_F(Frame, AClosingWhileTheCellEditorHoldsARefusedTextSaysTheRefusalAndKeepsT
     EXPECT_EQ(COUNTAREAS(), 1) << "its table stays open";
     EXPECT_TRUE(o->Brw()->lEditNow) << "the text stays in the editor to be mended";
   }
+  // File > Exit, answered Yes: the refusal is said while the frame is there (it was said after the frame had
+  // gone, and the program ended), and everything stays.
+  w::script::AnswerMessageBox(w::IDYES);
+  EXPECT_FALSE(SHUTDOWN());
+  w::headless::RunUntilIdle();
+  EXPECT_EQ(said(), (std::vector<std::string>{"Are you sure to exit?", refusal}));
+  EXPECT_TRUE(w::IsWindowVisible(frame->hWnd) && w::IsWindow(window));
+  EXPECT_EQ(COUNTAREAS(), 1);
+  EXPECT_TRUE(o->Brw()->lEditNow);
   w::headless::PressKey(w::VK_ESCAPE);
   w::headless::RunUntilIdle();
   EXPECT_FALSE(o->Brw()->lEditNow);
