@@ -79,6 +79,13 @@ class DialogScript : public ::testing::Test {
       return true;
     };
   }
+  // Keys typed into whatever holds the focus (the entry a step before left it in).
+  static Step TypeOn(const std::string& ascii) {
+    return [=](w::HWND) {
+      w::headless::TypeText(ascii);
+      return true;
+    };
+  }
   // A click on a button of the dialog (it may end the dialog).
   static Step Press(int id) {
     return [=](w::HWND dlg) {

@@ -420,11 +420,7 @@ TEST_F(GroupReplaceWindow, ADatesNewValueIsTypedIntoTheDateMask) {
   std::vector<std::string> seen;
   auto look = [&](int id) { return Look([&seen, id](w::HWND d) { seen.push_back(Text(d, id)); }); };
   Script({look(102), Pick(101, 1), look(101), ClickType(102, "1990"), look(102), Key(w::VK_BACK), look(102),
-          [](w::HWND) {
-            w::headless::TypeText("00101");
-            return true;
-          },
-          look(102), Press(1)});
+          TypeOn("00101"), look(102), Press(1)});
   EXPECT_EQ(kv::data::CHANGEFLD(*o, ColumnOf(*o, "DAY")), "");
   EXPECT_TRUE(Done());
   EXPECT_EQ(seen, (std::vector<std::string>{mask, "2024-01-05", "1990-  -  ", "199 -  -  ", "1990-01-01"}));
@@ -450,11 +446,7 @@ TEST_F(GroupReplaceWindow, ADateConditionsValueIsTypedIntoTheDateMask) {
   auto look = [&](int id) { return Look([&seen, id](w::HWND d) { seen.push_back(Text(d, id)); }); };
   // Group 10.0 of AGE set to 12 where DAY == 2024-01-05: record 1 alone (record 3 is 10.5, record 7 0.5).
   Script({Pick(101, 2), Type(102, "12"), Press(103), Pick(105, dayField), Pick(106, 0), ClickType(107, "2024"), look(107),
-          [](w::HWND) {
-            w::headless::TypeText("0105");
-            return true;
-          },
-          look(107), Press(1)});
+          TypeOn("0105"), look(107), Press(1)});
   EXPECT_EQ(kv::data::CHANGEFLD(*o, ColumnOf(*o, "AGE")), "");
   EXPECT_TRUE(Done());
   EXPECT_EQ(seen, (std::vector<std::string>{"2024-  -  ", "2024-01-05"}));
