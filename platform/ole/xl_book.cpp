@@ -318,11 +318,14 @@ std::string LowerExt(const std::string& path) {
 
 void AppendCsvCellText(const TCell& cell, char sep, std::string& out) {
   const size_t from = out.size();
+  const auto ascii = [](const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
   char date[10];
-  if (cell.kind == TCell::Date && IsoDateText(cell.num, date)) out.append(date, sizeof date);  // ASCII
-  else if (cell.kind == TCell::Text && std::all_of(cell.text.begin(), cell.text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    out += cell.text;  // ASCII is the same in the code page
-  else out += cell.kind == TCell::Text ? kv::sys::Utf8ToCp949(cell.text) : kv::sys::Utf8ToCp949(CellText(cell));
+  if (cell.kind == TCell::Date && IsoDateText(cell.num, date)) out.append(date, sizeof date);
+  else if (cell.kind != TCell::Text) out += kv::sys::Utf8ToCp949(CellText(cell));
+  else if (ascii(cell.text)) out += cell.text;  // the same in the code page, without a copy made
+  else out += kv::sys::Utf8ToCp949(cell.text);
   const std::string_view t(out.data() + from, out.size() - from);
   // Blanks and Tabs at a text's ends are part of it: quoted, so that a reader that trims cells keeps them.
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };

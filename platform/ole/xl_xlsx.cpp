@@ -1180,9 +1180,8 @@ TPass WriteSheetText(const TSheetSource& src, const std::string& out, char sep, 
   bool written = true, unordered = false;
   TCellKey prev{0, 0};
   auto flush = [&](int upTo) {
-    // The rows before upTo: the one gathered, then empty ones.
+    // The rows before upTo: the one gathered (in `line`), then empty ones.
     for (; at < upTo; ++at) {
-      if (at != gathering) line.clear(), seps = 0;
       if (width > 1 && seps < width - 1) line.append(static_cast<size_t>(width - 1 - seps), sep);
       line += "\r\n";
       written = written && std::fwrite(line.data(), 1, line.size(), f) == line.size();
