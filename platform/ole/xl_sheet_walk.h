@@ -1,0 +1,86 @@
+// The sheet walk (xl_sheet_walk.cpp): a sheet part's cells from the elements its scanner reads, and what a
+// sheet still in its workbook file needs to be walked again.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ole/xl_book.h"
+#include "platform/ole/xl_markup.h"
+
+namespace kv::ole::xl {
+
+// What a sheet's cells need besides its own part: the shared strings and the cell formats.
+struct TSheetSource {
+  std::string path, part;
+  std::shared_ptr<const std::vector<std::string>> strings;
+  std::shared_ptr<const std::vector<bool>> xfIsDate;
+  std::shared_ptr<const std::vector<std::string>> xfFormat;
+};
+
+namespace detail {
+
+// The column's letters ("A", "AB").
+std::string SheetColumnLetters(int col);
+// A workbook's texts write the characters XML cannot hold (a CR of a line break among them) as _xHHHH_,
+// the hex of the character; "_x005F_" stands for "_". Decoded in place to UTF-8.
+void DecodeXmlCharEscapes(std::string& t);
+
+// Reads a sheet's part a cell at a time: each cell with a value goes to `cell` (row, column, the cell) in the
+// file's order; a formula cell without a saved value goes to `noValue`. Limits: the cell positions a
+// workbook has, kMaxCellBytes a cell, kMaxRowElements a row, `maxCols`.
+class TSheetWalk {
+ public:
+  std::function<bool(int row, int col, TCell& cell)> cell;  // false stops the walk (why set)
+  std::function<void(int col)> noValue;
+  int maxCols = kMaxCols;
+  std::string why;
+  // While `cell` runs on a number: its text as the sheet holds it when NumberText writes the number with
+  // exactly those characters (else empty), which spares the number's round trip to text.
+  std::string_view numberText;
+  // For a text save with this separator: numberText is set only for a text without the separator, and a
+  // number whose text is so passed on is not read as a number as well (its TCell's num is left 0); no
+  // cell's format is copied.
+  char textSep = 0;
+
+  // The sheet's part read from its workbook file; false with why.
+  bool Run(const TSheetSource& src);
+  // The same over markup at hand, fed in pieces of `piece` bytes.
+  bool RunMarkup(const TSheetSource& src, std::string_view xml, size_t piece);
+
+ private:
+  friend class TSheetScanner;
+  void Stop(const std::string& w) {
+    if (why.empty()) why = w;
+  }
+  // A cell's type (its t attribute); any other type reads as a number, as no type does.
+  enum class TType { Number, Shared, Inline, Str, Error, Bool, Date };
+  static TType TypeOf(std::string_view t);
+  // A whole number as atol reads one: blanks, a sign, the digits up to the first other character (held at
+  // the largest int, past every position a sheet has).
+  static long WholeOf(std::string_view s);
+  // A reference as writers put it, capital letters and digits, read at once (any other form: ParseA1).
+  static bool QuickA1(std::string_view ref, int& row, int& col);
+
+  // What the scanner hands on: text inside an element, an element's start (with the attributes read) and end.
+  bool WantsText() const { return inV_ || inT_; }
+  void Text(const char* t, size_t len);
+  void Start(TEl n, const TCellAttrs& a);
+  void End(TEl n);
+
+  const TSheetSource* src_ = nullptr;
+  TCell cell_;
+  TCellKey key_{0, 0};
+  TType type_ = TType::Number;
+  std::string value_;
+  size_t style_ = 0, rowElements_ = 0;
+  bool inV_ = false, inIs_ = false, inT_ = false, haveCell_ = false, formula_ = false;
+  int nextCol_ = 1, row_ = 0;
+};
+
+}  // namespace detail
+}  // namespace kv::ole::xl
