@@ -27,6 +27,7 @@
 #include "platform/win/msgbox.h"
 #include "platform/win/res.h"
 #include "platform/win/window.h"
+#include "platform/xbase/dates.h"
 #include "platform/xbase/dbf_funcs.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"

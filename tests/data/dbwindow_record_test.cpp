@@ -1,0 +1,255 @@
+// The record window: it writes only on Save and under the record's lock, asks before a change is lost,
+// refuses what does not fit its field, and prints its rows.
+#include "dbwindow_fixture.h"
+
+namespace kvdata::dbwin {
+
+TEST_F(DbWindowDialogs, RecordWindowWritesOnlyOnSaveAndUnderTheLock) {
+  const std::string path = dir / "R.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
+  // The record window's script: type a name into the first row's value, then the next step.
+  std::vector<std::function<bool(TRecordEdit&)>> steps;
+  size_t next = 0;
+  std::vector<std::string> titles;
+  w::headless::OnIdle([&] {
+    auto r = ACTIVERECEDIT();
+    if (!r || next >= steps.size()) return false;
+    titles.push_back(r->oWnd->GetText());
+    return steps[next++](*r);
+  });
+  auto typeName = [](TRecordEdit& r, const char* text) { TypeInRow(r, 1, text); };
+  // Discard: nothing is written. The first column shows each field's type as a picture.
+  steps.push_back([&](TRecordEdit& r) {
+    EXPECT_TRUE(r.oList->aColumns[0]->lBitMap);
+    for (const auto& row : r.oList->aArray) EXPECT_TRUE(row[0].IsNum() && row[0].Num() != 0) << row[1].Str();
+    typeName(r, "Gone");
+    r.Discard();
+    return true;
+  });
+  EXPECT_FALSE(EditRec(*o));
+  // Save while another user holds the record: nothing is written and the window stays; then Continue.
+  x::TWorkAreas other;
+  other.Use(path, "OTHER", false, true, false, "DBFCDX");
+  other.Current()->GoTo(2);
+  ASSERT_TRUE(other.Current()->RLock());
+  steps.push_back([&](TRecordEdit& r) {
+    typeName(r, "Kim");
+    EXPECT_FALSE(r.Save());
+    EXPECT_TRUE(w::IsWindow(r.oWnd->hWnd));
+    other.Current()->Unlock();
+    EXPECT_TRUE(r.Save(true));
+    return true;
+  });
+  EXPECT_TRUE(EditRec(*o)) << "Continue";
+  w::headless::ClearIdleScripts();
+  other.CloseAll();
+  EXPECT_EQ(next, 2u);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], "Record: R  No.: 2");
+  EXPECT_EQ(moments, std::vector<std::string>{"Record lock error"});
+  Close(o);
+  const auto rows = ReadBack(path, "DBFCDX");
+  EXPECT_EQ(rows[1], "Kim|20|memo bob");
+  EXPECT_EQ(rows[0], Row("Dan", 50));
+}
+
+// Closing the record window (Esc, the close box) with a value typed asks whether to save it: Cancel keeps
+// the window and the typing, No discards, Yes (the default) writes the record; unchanged, it just closes.
+TEST_F(DbWindowDialogs, ClosingAChangedRecordWindowAsksWhetherToSave) {
+  const std::string path = dir / "Q.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(2);
+  std::function<void(TRecordEdit&)> step;
+  OnRecordWindow(step);
+  auto typeName = [](TRecordEdit& r, const char* text) { TypeInRow(r, 1, text); };
+  auto closeBox = [](TRecordEdit& r) { w::SendMessage(r.oWnd->hWnd, w::WM_SYSCOMMAND, w::SC_CLOSE, 0); };
+  auto esc = [](TRecordEdit& r) { r.oList->bKeyDown(w::VK_ESCAPE, 0); };
+  w::script::ResetMessageBoxes();
+  step = closeBox;
+  EXPECT_FALSE(EditRec(*o));
+  EXPECT_TRUE(w::script::TakeMessageBoxes().empty()) << "nothing typed, nothing asked";
+  step = [&](TRecordEdit& r) {
+    typeName(r, "Kim");
+    w::script::AnswerMessageBox(w::IDCANCEL);
+    esc(r);
+    EXPECT_TRUE(w::IsWindow(r.oWnd->hWnd)) << "Cancel keeps the window";
+    w::script::AnswerMessageBox(w::IDNO);
+    closeBox(r);
+  };
+  EXPECT_FALSE(EditRec(*o));
+  step = [&](TRecordEdit& r) {
+    typeName(r, "Lee");
+    closeBox(r);  // answered by its default
+  };
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  const auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  for (const auto& b : boxes) EXPECT_EQ(b.text, "The text has been changed.\r\nSave the changes?");
+  EXPECT_EQ(w::MessageBoxDefaultAnswer(boxes[2].type), w::IDYES);
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFCDX")[1], "Lee|20|memo bob");
+}
+
+// In the record window too a value that does not fit its field is refused at once, naming the field (an
+// impossible date, a number too wide): Enter on it leaves the editor open on the text as typed, Esc gives it
+// up, and Save writes the record with the old values.
+TEST_F(DbWindow, TheRecordWindowRefusesValuesThatDoNotFit) {
+  const x::ScopedSettings keep;
+  x::SetDateFormat("YYYY-MM-DD");
+  x::Settings().century = true;
+  const std::string path = dir / "RV.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"AMT", 'N', 8, 2}, {"DAY", 'D', 8, 0}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("AMT", x::VAL("1.50"));
+    areas.Current()->FieldPutByName("DAY", x::STOD("20240131"));
+    areas.CloseAll();
+  }
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  std::function<void(TRecordEdit&)> step;
+  OnRecordWindow(step);
+  const auto type = TypeInRow;
+  w::script::ResetMessageBoxes();
+  std::vector<std::string> kept;
+  step = [&](TRecordEdit& r) {
+    // Enter pressed in the row's editor, as the user does.
+    for (const auto& [row, text] : {std::pair{1, "123456.78"}, std::pair{2, "20240230"}}) {
+      r.EditRow(row);
+      r.oList->oEditGet->DeleteAll();
+      for (const char* c = text; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
+      r.oList->oGet->KeyDown(w::VK_RETURN, 0);
+      kept.push_back(r.oList->lEditNow ? x::ALLTRIM(r.oList->oGet->oGet.Buffer) : std::string("(closed)"));
+      r.oList->oGet->KeyDown(w::VK_ESCAPE, 0);
+      kept.push_back(r.oList->lEditNow ? std::string("(open)") : std::string("(closed)"));
+    }
+    // Taken as a click elsewhere takes them.
+    type(r, 1, "123456.78");
+    type(r, 2, "20240230");
+    r.Save(false);
+  };
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(kept, (std::vector<std::string>{"123456.78", "(closed)", "2024-02-30", "(closed)"}));
+  std::string said;
+  for (const auto& b : w::script::TakeMessageBoxes()) said += b.text + "|";
+  EXPECT_EQ(said, "Data width error: AMT (the value does not fit the field).|Not a valid date: DAY|"
+                  "Data width error: AMT (the value does not fit the field).|Not a valid date: DAY|");
+  Close(o);
+  x::TWorkAreas areas;
+  areas.Use(path, "RB", false, true, true, "DBFCDX");
+  EXPECT_EQ(x::STR(areas.Current()->FieldGetByName("AMT"), 8, 2), "    1.50");
+  EXPECT_EQ(x::DTOS(areas.Current()->FieldGetByName("DAY")), "20240131");
+  areas.CloseAll();
+}
+
+// Ctrl+F4 closes the record window (its own loop passed the key by), and while the window's editor holds a text
+// the field can not hold, a close takes the text as Enter does: the refusal said again and the window stays with
+// the text to be mended; nothing is stored. After Esc, Ctrl+F4 closes it.
+TEST_F(DbWindow, TheRecordWindowAskedToCloseOverARefusedTextSaysTheRefusalAndStays) {
+  const std::string path = dir / "RC.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"AMT", 'N', 8, 2}}, "DBFCDX");
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("AMT", x::VAL("1.50"));
+    areas.CloseAll();
+  }
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  // The frame is the program's window, whose MDI keys every loop takes.
+  const w::HWND app = kv::classes::GETWNDAPP();
+  kv::classes::SETWNDAPP(frame->hWnd);
+  std::function<void(TRecordEdit&)> step;
+  OnRecordWindow(step);
+  w::script::ResetMessageBoxes();
+  std::vector<std::string> seen;
+  step = [&](TRecordEdit& r) {
+    r.EditRow(1);
+    for (const char* c = "123456.78"; *c; ++c) r.oList->oEditGet->Insert(std::string(1, *c));
+    r.oList->oGet->KeyDown(w::VK_RETURN, 0);
+    // Ctrl+F4 as the window's loop reads it, then what it left.
+    w::headless::PressKeyWith(w::VK_CONTROL, w::VK_F4);
+    step = [&](TRecordEdit& r) {
+      seen.push_back(r.oList->lEditNow ? x::ALLTRIM(r.oList->oGet->oGet.Buffer) : std::string("(closed)"));
+      if (r.oList->lEditNow) r.oList->oGet->KeyDown(w::VK_ESCAPE, 0);
+      w::headless::PressKeyWith(w::VK_CONTROL, w::VK_F4);
+    };
+    OnRecordWindow(step);
+  };
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  kv::classes::SETWNDAPP(app);
+  EXPECT_EQ(seen, std::vector<std::string>{"123456.78"});
+  std::string said;
+  for (const auto& b : w::script::TakeMessageBoxes()) said += b.text + "|";
+  EXPECT_EQ(said, "Data width error: AMT (the value does not fit the field).|"
+                  "Data width error: AMT (the value does not fit the field).|");
+  EXPECT_EQ(ACTIVERECEDIT(), nullptr) << "closed after Esc";
+  Close(o);
+  x::TWorkAreas areas;
+  areas.Use(path, "RB", false, true, true, "DBFCDX");
+  EXPECT_EQ(x::STR(areas.Current()->FieldGetByName("AMT"), 8, 2), "    1.50");
+  areas.CloseAll();
+}
+
+// The record window's Print hands the rows as shown (an edit not yet saved included) to the installed record
+// printer; without one it says that printing is not available.
+TEST_F(DbWindow, RecordWindowPrintsItsRowsOrSaysWhyNot) {
+  const std::string path = dir / "P.DBF";
+  MakeTable(path, "DBFCDX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(3);
+  std::vector<std::string> headings, values, tables;
+  std::vector<long long> recs;
+  int printed = 0;
+  bool done = false;
+  w::headless::OnIdle([&] {
+    auto r = ACTIVERECEDIT();
+    if (!r || done) return false;
+    r->EditRow(1);
+    r->oList->oEditGet->DeleteAll();
+    for (const char c : std::string("Zed")) r->oList->oEditGet->Insert(std::string(1, c));
+    r->oList->EditKey(13);
+    SETRECORDPRINTER(nullptr);
+    r->Print();
+    SETRECORDPRINTER([&](const std::vector<std::string>& h, const std::vector<x::Value>& v, const std::string& t,
+                         long long n) {
+      ++printed;
+      headings = h;
+      for (const x::Value& e : v) values.push_back(x::TRIM(e.Str()));
+      tables.push_back(t);
+      recs.push_back(n);
+    });
+    r->Print();
+    SETRECORDPRINTER(nullptr);
+    r->Discard();
+    done = true;
+    return true;
+  });
+  EXPECT_FALSE(EditRec(*o));
+  w::headless::ClearIdleScripts();
+  const auto boxes = w::script::TakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Printing is not available in this program.");
+  ASSERT_EQ(printed, 1);
+  EXPECT_EQ(tables, std::vector<std::string>{"P"});
+  EXPECT_EQ(recs, std::vector<long long>{3});
+  ASSERT_GE(headings.size(), 2u);
+  ASSERT_EQ(values.size(), headings.size());
+  EXPECT_EQ(values[0], "Zed");
+  EXPECT_EQ(values[1], "40");
+  Close(o);
+}
+
+}  // namespace kvdata::dbwin
