@@ -89,6 +89,7 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
   const std::vector<std::string> labels = {SETLANG("잘라", "Cut"),  SETLANG("복사", "Copy"), SETLANG("붙임", "Paste"),
                                            SETLANG("모두", "All"),  SETLANG("인쇄", "Print"), SETLANG("저장", "Save"),
                                            SETLANG("취소", "Exit")};
+  std::string shown;
   TDialogRun run;
   run.init = [&](w::HWND h) {
     w::SetWindowText(h, title);
@@ -96,6 +97,9 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
     const w::HFONT f = SMALLDIALOGFONT() ? SMALLDIALOGFONT() : font->hFont;
     w::SendMessage(edit, w::WM_SETFONT, static_cast<w::WPARAM>(f.Number()), 1);
     w::SetWindowText(edit, CrLfLines(copy));
+    // What the user sees is what an edit is measured against: a memo padded with NUL bytes (or otherwise
+    // holding what the edit does not show) is not changed by being looked at.
+    shown = w::GetWindowText(edit);
     // The bar: buttons of 28 x 28 pixels from the left, 8 pixels more before each group.
     int x = 2;
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -138,11 +142,10 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
     }
     return 1;
   };
-  const std::string opened = CrLfLines(copy);
   run.command = [&](w::HWND h, int id, int code) {
     w::HWND edit = w::GetDlgItem(h, 101);
     // Closing (Esc, the close box) with typed changes asks: Yes saves, No discards, Cancel goes on editing.
-    if (id == w::IDCANCEL && w::GetWindowText(edit) != opened) {
+    if (id == w::IDCANCEL && w::GetWindowText(edit) != shown) {
       switch (MEMOCLOSEASK(h)) {
         case w::IDYES:
           copy = w::GetWindowText(edit);

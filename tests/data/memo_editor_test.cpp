@@ -77,6 +77,12 @@ TEST_F(MemoEditor, AnEmptyMemoOffersToCreateOrImportAndOnlySaveKeepsTheText) {
        "one\r\ntwo\r\nthree\r\n", "one\r\ntwo\r\nthree\r\n"},
       {"discarded", "old", {}, {Edit("changed"), Bar("M_Exit")}, std::nullopt, false, "old", "old"},
       {"closed unchanged with Esc", "old", {}, {Key(w::VK_ESCAPE)}, std::nullopt, false, "old", "old"},
+      // A memo block padded with NUL bytes and no end marker, as some writers leave it: the editor shows the
+      // text before the padding, and closing it unchanged neither asks nor answers a text to write.
+      {"padded memo closed unchanged with Esc", std::string("old\r\nline\0\0\0\0", 13), {}, {Key(w::VK_ESCAPE)},
+       std::nullopt, false, std::string("old\r\nline\0\0\0\0", 13), "old\r\nline"},
+      {"padded memo discarded unchanged", std::string("old\0\0", 5), {}, {Bar("M_Exit")}, std::nullopt, false,
+       std::string("old\0\0", 5), "old"},
       {"closed changed, Yes saves", "old", {}, {Edit("changed"), Key(w::VK_ESCAPE)}, std::nullopt, true, "changed", "old",
        {}, 1},
       {"closed changed, No discards", "old", {}, {Edit("changed"), Key(w::VK_ESCAPE)}, std::nullopt, false, "old", "old",
