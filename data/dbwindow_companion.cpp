@@ -88,14 +88,23 @@ std::function<Value(const Value*)> FieldBlock(const std::string& alias, const st
     }
     // A number that holds no value shows empty, whatever the missing-value code (0 would read as a value).
     if ((type == 'N' || type == 'F') && wa->FieldBlank(pos)) return Value::Char("");
-    Value v = wa->FieldGet(pos);
-    if (type == 'L') return Value::Char(SHOWLOGIC(v.Bool()));
     if (type == 'M') {
-      const std::string m = v.Str();
+      // A memo whose pointer or block is damaged shows as a cell that failed, drawn among the others; what
+      // is wrong (and with which file) is said once, when the user asks for the memo (Enter on the cell),
+      // never in the middle of drawing the grid.
+      std::string m;
+      try {
+        m = wa->FieldGet(pos).Str();
+      } catch (const x::KvError& e) {
+        if (!ISDATADAMAGE(e)) throw;
+        return Value::Char("***");
+      }
       if (m.empty()) return Value::Char("[Memo]");
       if (m.size() >= 3 && m[0] == 27 && m[1] == 'i' && m[2] == 27) return Value::Char("<Image>");
       return Value::Char("<Memo>");
     }
+    Value v = wa->FieldGet(pos);
+    if (type == 'L') return Value::Char(SHOWLOGIC(v.Bool()));
     return v;
   };
 }
@@ -348,8 +357,14 @@ bool TDb2::EditFld(int nColumn, int nKey) {
     const auto r = kv::controls::ATCBRWPOSR(b->hWnd, b->nRowPos, b->ColX(col), 10, hFont);
     const int h = r[2] - r[0];
     const w::POINT pt{b->ColX(col), b->nRowPos * h + h};
+    // The memo goes back to the record it was read from, wherever the table stands when the editor ends
+    // (a repaint of the grid behind it walks the records), and the user stays where that left them.
+    const int64_t memoRec = wa->RecNo();
     if (EDITMEMO(memo, wa->FieldName(pos), b->hWnd, pt)) {
+      const int64_t now = wa->RecNo();
+      if (now != memoRec) wa->GoTo(memoRec);
       ops::Alert(ops::WriteField(*wa, pos, Value::Char(memo), true));
+      if (now != memoRec) wa->GoTo(now);
       b->DrawSelect();
     } else {
       b->nLastCol = 0;
