@@ -1068,8 +1068,16 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_LBUTTONDOWN: {
       ImeComplete(h);
-      if (GetFocus() != h) SetFocus(h);
+      const bool taking = GetFocus() != h;
+      if (taking) SetFocus(h);
       if (!(ep = editStates.Find(h))) return 0;
+      // A one-line entry entered by a click holds what it showed selected, as one entered by Tab does: what
+      // is typed then replaces the preset instead of joining it. A click in an entry that has the focus
+      // places the caret.
+      if (taking && !Multi(h) && GetFocus() == h) {
+        SetSelection(h, *ep, 0, ep->text.size());
+        return 0;
+      }
       std::size_t at = OffsetAt(h, *ep, POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)});
       MoveCaret(h, *ep, at, (w & MK_SHIFT) != 0);
       ep->tracking = true;
