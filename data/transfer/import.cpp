@@ -339,7 +339,12 @@ class TLineReader {
   // ends, or a record that grows past the longest line, before the quote closes is Unclosed.
   TLine NextRecord(std::string& record) {
     const TLine got = Next(record);
-    if (got != TLine::Read || !EndsInQuote(record)) return got;
+    // Most lines hold no quote at all.
+    if (got != TLine::Read || !std::memchr(record.data(), '"', record.size())) return got;
+    // The record is looked at once, each joined line where the look before it stopped: a quote that the
+    // file never closes costs a pass over the file, not a pass per line.
+    TQuoteScan scan;
+    if (!scan.EndsInQuote(record)) return TLine::Read;
     const int64_t first = lineNo_;
     std::string more;
     do {
@@ -352,7 +357,7 @@ class TLineReader {
       if (next != TLine::Read) return next;
       record += end;
       record += more;
-    } while (EndsInQuote(record));
+    } while (scan.EndsInQuote(record));
     return TLine::Read;
   }
 
@@ -428,25 +433,35 @@ class TLineReader {
     return nonAscii && pending == 0;
   }
   std::FILE* f_ = nullptr;
-  // Whether a line ends inside a quoted text that opens a cell (at the line's start or after a comma, Tab
-  // or blank, blanks skipped); a doubled quote stands inside it. CP949 trail bytes are never a quote.
-  static bool EndsInQuote(std::string_view line) {
-    if (!std::memchr(line.data(), '"', line.size())) return false;  // most lines hold no quote at all
-    bool cellStart = true;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      if (cellStart && c == ' ') continue;
-      if (cellStart && c == '"') {
-        const size_t p = QuoteEnd(line, i);
-        if (p >= line.size()) return true;
-        i = p;
-        cellStart = false;
-        continue;
+  // Whether a record ends inside a quoted text that opens a cell (at the line's start or after a comma,
+  // Tab or blank, blanks skipped); a doubled quote stands inside it. CP949 trail bytes are never a quote.
+  // The look goes on from where it stopped as lines are joined to the record: a line end comes between,
+  // so a quote at the end of what was looked at closes its text whatever follows.
+  class TQuoteScan {
+   public:
+    bool EndsInQuote(std::string_view record) {
+      for (; at_ < record.size(); ++at_) {
+        const char c = record[at_];
+        if (inQuote_) {
+          if (c != '"') continue;
+          if (at_ + 1 < record.size() && record[at_ + 1] == '"') ++at_;  // a doubled quote: text
+          else inQuote_ = false, cellStart_ = false;
+          continue;
+        }
+        if (cellStart_ && c == ' ') continue;
+        if (cellStart_ && c == '"') {
+          inQuote_ = true;
+          continue;
+        }
+        cellStart_ = c == ',' || c == '\t' || c == ' ';
       }
-      cellStart = c == ',' || c == '\t' || c == ' ';
+      return inQuote_;
     }
-    return false;
-  }
+
+   private:
+    size_t at_ = 0;
+    bool cellStart_ = true, inQuote_ = false;
+  };
 
   std::vector<char> buf_;
   size_t pos_ = 0, end_ = 0;

@@ -6,6 +6,7 @@
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/dbf_table.h"
 #include "platform/xbase/number_format.h"
+#include "platform/xbase/strings.h"
 #include "platform/xbase/valuefuncs.h"
 #include "tests/data/data_test_util.h"
 
@@ -63,8 +64,9 @@ TEST(TextImport, DatesAreStoredOnlyWhereTheyNameADay) {
 }
 
 // A line longer than any record with its memos can come from is refused as soon as that much of it is read,
-// and a NUL byte (never in a text file) is refused: both by the line's number, with the import's message and
-// no table.
+// a NUL byte (never in a text file) is refused, and so is a quoted text the file never closes (by the line
+// that opens it, however many lines were looked at for its end): each by the line's number, with the
+// import's message and no table.
 TEST(TextImport, LinesNoTableCanHoldAreRefusedByTheirNumber) {
   TempDir dir;
   struct TCase {
@@ -74,6 +76,12 @@ TEST(TextImport, LinesNoTableCanHoldAreRefusedByTheirNumber) {
       {"A,B\n1,2\n" + std::string(kv::data::kMaxImportLineBytes + 1, 'x'), "line 3 is longer than"},  // no line end
       {"A,B\n1,x" + std::string(1, '\0') + "y\n", "line 2 holds a NUL byte"},
       {std::string("A\0B\n1\n", 6), "line 1 holds a NUL byte"},
+      {"A,B\n\"never closed,1\n2,3\n", "line 2 opens a quoted text that the file never closes"},
+      {"A,B\r\n\"never closed,1\r\n2,3\r\n", "line 2 opens a quoted text"},
+      {"A,B\n\"two\nlines\",1\n  \"open,2\n3,4\n", "line 4 opens a quoted text"},  // one closes, the next not
+      {"A\n\"x\"\"\ny\n", "line 2 opens a quoted text"},                              // a doubled quote closes nothing
+      {"A,B\n1,\"a\"\"\"\n2,\"b\n", "line 3 opens a quoted text"},
+      {"A,B\n1,2\n\"open" + std::string(300000, 'x') + "\n" + std::string(200000, 'y'), "line 3 opens a quoted text"},
   };
   for (const TCase& c : cases) {
     kvdata::WriteAll(dir / "bad.csv", c.text);
@@ -87,6 +95,33 @@ TEST(TextImport, LinesNoTableCanHoldAreRefusedByTheirNumber) {
   kvdata::WriteAll(dir / "edge.csv", "A\n" + std::string(kv::data::kMaxImportLineBytes, 'x') + "\n");
   const kv::data::TImportResult r = kv::data::CSV2DBF(dir / "edge.csv", dir / "edge.dbf", 1);
   EXPECT_EQ(r.cDetail.find("line"), std::string::npos) << r.cDetail;
+}
+
+// A quoted text runs over line ends to its closing quote, wherever on a later line that stands; a doubled
+// quote at a line's end stands inside it.
+TEST(TextImport, QuotedTextsRunOverLineEnds) {
+  TempDir dir;
+  const struct {
+    std::string text, cell;
+  } cases[] = {
+      {"A,B\n\"one\ntwo\nthree\",1\n", "one\ntwo\nthree"},
+      {"A,B\r\n\"one\r\ntwo\",1\r\n", "one\r\ntwo"},
+      {"A,B\n\"a\"\"\nb\",1\n", "a\"\nb"},
+      {"A,B\n\"a,\n\"\"b\"\"\n\",1\n", "a,\n\"b\"\n"},
+      {"A,B\nx\"y,1\nz\",2\n", ""},  // a quote inside a cell opens nothing: two records
+  };
+  for (const auto& c : cases) {
+    kvdata::WriteAll(dir / "q.csv", c.text);
+    const kv::data::TImportResult r = kv::data::CSV2DBF(dir / "q.csv", dir / "q.dbf", 1);
+    ASSERT_TRUE(r.ok) << r.cDetail;
+    const std::vector<std::string> stored = Stored(dir / "q.dbf", 1);
+    if (c.cell.empty()) {
+      EXPECT_EQ(stored.size(), 2u) << c.text;
+      continue;
+    }
+    ASSERT_EQ(stored.size(), 1u) << c.text;
+    EXPECT_EQ(x::TRIM(stored[0]), c.cell) << c.text;
+  }
 }
 
 }  // namespace
