@@ -41,7 +41,9 @@ TSignTest SignTest(int m, int x) {
     p = std::min(1.0, 2 * p / std::pow(2.0, m));
     t.nP = ROUND(p, 4);
   } else {
-    t.nZ = ROUND(std::fabs((x + 0.5 - m / 2.0) / (0.5 * std::sqrt(static_cast<double>(m)))), 4);
+    // The rarer count x <= m / 2 moved half a count toward m / 2, but not past it (YATESDEV): equal counts
+    // give z = 0 and P = 1.
+    t.nZ = ROUND(YATESDEV(x - m / 2.0) / (0.5 * std::sqrt(static_cast<double>(m))), 4);
     t.nP = Z_2P(t.nZ);
   }
   return t;

@@ -179,7 +179,10 @@ TCrossResult CROSSCOMPUTE(const TCrossTable& t, std::optional<double> nTrend, st
       if (e < 1) ++o.nBelow1;
       const double d = t.aTable[i][j] - e;
       o.nChi += d * d / e;
-      o.nYates += (std::fabs(d) - 0.5) * (std::fabs(d) - 0.5) / e;
+      // Every cell of a 2 x 2 table lies equally far from its expectation; a table within half a count
+      // of independence corrects to 0 (YATESDEV), never to more than its uncorrected sum.
+      const double y = YATESDEV(d);
+      o.nYates += y * y / e;
     }
   }
   o.nBelow5Pct = o.nBelow5 * 100.0 / cells;
@@ -385,7 +388,10 @@ TPairResult PAIR2COMPUTE(const TCrossTable& t) {
     x.nP = std::min(1.0, 2 * p / std::pow(2.0, m));
     x.lSig = x.nP < 0.05;
   } else {
-    x.nChi = (std::fabs(b - c) - 1) * (std::fabs(b - c) - 1) / m;
+    // Under no change b is binomial (m, 1/2): the corrected deviation of b from m / 2 over its variance m / 4,
+    // which is (|b - c| - 1)^2 / m wherever b and c differ, and 0 where they do not (YATESDEV).
+    const double y = YATESDEV(b - m / 2);
+    x.nChi = y * y / (m / 4);
     x.nCrit = CHI005(1);
     x.nP = CHI_P(x.nChi, 1);
     x.lSig = x.nChi > x.nCrit;

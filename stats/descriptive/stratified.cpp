@@ -69,7 +69,8 @@ TMHResult MHCOMPUTE(const std::vector<TStratum>& aStrata) {
     r.nOddsRatio = num / den;
   }
   r.chi = XDIV((r.O - r.E) * (r.O - r.E), r.V);
-  const double dc = std::fabs(r.O - r.E) - 0.5;
+  // A total within half a count of its expectation corrects to 0 (YATESDEV), never above the uncorrected chi.
+  const double dc = YATESDEV(r.O - r.E);
   r.chiC = XDIV(dc * dc, r.V);
   r.nCritical = CHI005(1);
   r.P = CHI_P(r.chiC, 1);

@@ -192,6 +192,41 @@ TEST_F(RankTestsTest, SignTestSmallAndLarge) {
   EXPECT_NEAR(After(page, "P Value: P = "), 0.0446, 1e-4);
 }
 
+// Beyond 25 differences the rarer count x moves half a count toward m / 2 but not past it: equal counts give
+// z = 0 and P = 1 (they gave z = 0.5 / (0.5 sqrt(m)) and P < 1); from half a count on, the textbook z.
+// R: p <- prop.test(x, m); sqrt(p$statistic) and p$p.value (R corrects by min(0.5, abs(x - m / 2))).
+TEST_F(RankTestsTest, SignTestCorrectionNeverPassesHalf) {
+  struct Case {
+    int neg, pos;
+    double z, P;
+  };
+  const std::vector<Case> cases{
+      {15, 15, 0, 1},
+      {20, 20, 0, 1},
+      {15, 16, 0, 1},
+      {14, 16, 0.182574185835, 0.855132140585},
+      {17, 14, 0.359210604054, 0.719437544423},
+      {13, 17, 0.547722557505, 0.58388242077},
+      {9, 21, 2.00831604419, 0.0446097180249},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.neg) + " negative, " + std::to_string(c.pos) + " positive");
+    Pairs p;
+    for (int i = 0; i < c.neg + c.pos; ++i) p.emplace_back(i < c.neg ? 0 : 2, 1);
+    const TSignTest t = SIGNCOMPUTE(p).oTest;
+    ASSERT_FALSE(t.lSmall);
+    EXPECT_NEAR(t.nZ, c.z, 5e-5);
+    EXPECT_NEAR(t.nP, c.P, 1e-4);
+    // Cox-Stuart tests its signs the same way: the first half 0, the second half -1 (a negative difference
+    // pairs with it) or 1.
+    std::vector<double> v(static_cast<std::size_t>(c.neg + c.pos), 0.0);
+    for (int i = 0; i < c.neg + c.pos; ++i) v.push_back(i < c.neg ? 1 : -1);
+    const TSignTest s = STUARTCOMPUTE(v).oTest;
+    EXPECT_NEAR(s.nZ, c.z, 5e-5);
+    EXPECT_NEAR(s.nP, c.P, 1e-4);
+  }
+}
+
 TEST_F(RankTestsTest, SignTestWholePageInBothLanguages) {
   // d = 2 -1 4 0 4 4 -2 7 5 3 0 7: 2 negative, 8 positive, 2 zero; m = 10 takes the exact block alone.
   // R: binom.test(2, 10)$p.value = 0.109375 (2 * (1 + 10 + 45) / 2^10), printed 0.1094.

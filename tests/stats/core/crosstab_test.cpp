@@ -228,6 +228,47 @@ TEST_F(CrosstabTest, ChiSquareWithYatesAndAssociation) {
   EXPECT_NE(text.find("Decision: The relation of two variables is significant."), std::string::npos);
 }
 
+// Yates' correction moves each cell half a count toward its expectation but never past it: a table within
+// half a count of independence corrects to 0 with P = 1, never above its uncorrected sum; from half a count
+// on the sum is the textbook one. Every cell of a 2 x 2 table lies the same |ad - bc| / N from its
+// expectation. R: t <- matrix(c(a, c, b, d), 2); chisq.test(t)$statistic and $p.value (R corrects by
+// min(0.5, abs(t - E))), chisq.test(t, correct = FALSE)$statistic for the uncorrected sum.
+TEST_F(CrosstabTest, YatesNeverCarriesADeviationPastZero) {
+  struct Case {
+    std::vector<std::vector<double>> t;
+    double deviation, yates, P, chi;
+  };
+  const std::vector<Case> cases{
+      {{{10, 10}, {10, 10}}, 0, 0, 1, 0},
+      {{{10, 10}, {11, 10}}, 0.243902, 0, 1, 0.0232426304},
+      {{{13, 11}, {11, 11}}, 0.478261, 0, 1, 0.0798611111},
+      {{{11, 10}, {10, 11}}, 0.5, 0, 1, 0.0952380952},
+      {{{12, 10}, {12, 12}}, 0.521739, 0.0001650023, 0.9897511978, 0.0950413223},
+      {{{12, 10}, {10, 11}}, 0.744186, 0.0222107438, 0.8815278352, 0.2062929855},
+      {{{15, 12}, {5, 9}}, 1.829268, 0.7670713656, 0.3811245764, 1.4526643991},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("deviation " + std::to_string(c.deviation));
+    const TCrossTable t = Make(c.t);
+    const TCrossResult r = CROSSCOMPUTE(t, std::nullopt, std::nullopt);
+    ASSERT_FALSE(r.lFisher);
+    EXPECT_NEAR(std::fabs(t.aTable[0][0] - t.aRowSums[0] * t.aColSums[0] / t.nN), c.deviation, 1e-6);
+    EXPECT_NEAR(r.nChi, c.chi, 1e-9);
+    EXPECT_NEAR(r.nYates, c.yates, 1e-9);
+    EXPECT_LE(r.nYates, r.nChi);
+    EXPECT_DOUBLE_EQ(r.nStat, r.nYates);
+    EXPECT_NEAR(r.nP, c.P, 5e-5);
+  }
+  // The page of the table within a quarter count: x² = 0.00 and P = 1 (it said 0.03 and 0.8728).
+  const auto page = CROSSTAB(Make({{10, 10}, {11, 10}}), "G", "O", "Nominal Comparison", true, std::nullopt, "",
+                             std::nullopt);
+  ASSERT_TRUE(page.has_value());
+  const std::string text = Join(*page);
+  EXPECT_NE(text.find("Statistic: (Yates Corr) x²= 0.00        Degree F: df = 1\n"), std::string::npos) << text;
+  EXPECT_DOUBLE_EQ(After(text, "P Value: P = "), 1.0);
+  EXPECT_NE(text.find("The relation of two variables is NOT significant."), std::string::npos);
+}
+
 // The refusal is decided apart from the page and shows nothing itself: an expected count of 0 (an empty
 // row or column of a table with two or more of each) is too small; a single row or column is written
 // with its note instead.
@@ -296,6 +337,33 @@ TEST_F(CrosstabTest, PairedTests) {
   EXPECT_NE(text.find("P Value: P = 0.2891"), std::string::npos) << text;
   EXPECT_TRUE(LCHECKCELL("Y ", "N", "N", " Y"));
   EXPECT_FALSE(LCHECKCELL("Y", "N", "Y", "M"));
+}
+
+// McNemar's correction takes one off |b - c| but never below 0: b = c, where nothing is discordant one way
+// more than the other, gives 0 and P = 1 (it gave 1 / m); |b - c| = 1 gives 0 as before, 2 and more the
+// textbook (|b - c| - 1)^2 / m. R: mcnemar.test(matrix(c(a, c, b, d), 2)): statistic and p.value.
+TEST_F(CrosstabTest, McNemarNeverCorrectsPastNoChange) {
+  struct Case {
+    double b, c, chi, P;
+  };
+  const std::vector<Case> cases{
+      {5, 5, 0, 1},
+      {6, 6, 0, 1},
+      {6, 5, 0, 1},
+      {7, 5, 0.0833333333333, 0.772829992684},
+      {4, 12, 3.0625, 0.0801183137276},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("b " + std::to_string(c.b) + ", c " + std::to_string(c.c));
+    const TPairResult r = PAIR2COMPUTE(Make({{20, c.b}, {c.c, 30}}));
+    ASSERT_FALSE(r.lBinom);
+    EXPECT_NEAR(r.nChi, c.chi, 1e-9);
+    EXPECT_NEAR(r.nP, c.P, 5e-5);
+    EXPECT_FALSE(r.lSig);
+  }
+  const std::string text = Join(PAIR2COMP(Make({{20, 6}, {6, 30}}), "PRE", "POST"));
+  EXPECT_NE(text.find("Statistic: x²= 0.0000"), std::string::npos) << text;
+  EXPECT_DOUBLE_EQ(After(text, "P Value: P = "), 1.0);
 }
 
 TEST_F(CrosstabTest, BuiltFromATable) {

@@ -323,6 +323,41 @@ TEST(StratifiedCompute, MantelHaenszelWithWoolf) {
   EXPECT_NEAR(r.nUpper, 7.13388601510533, kStat);
 }
 
+// The continuity correction moves the total of the a cells half a count toward its expectation, never past
+// it: within half a count the corrected statistic is 0 with P = 1, never above the uncorrected one; from half a
+// count on it is the textbook one. R, with mh(st) the arrays of MantelHaenszelWithWoolf:
+//   D <- sum(sapply(st, function(s) s[1] - (s[1] + s[2]) * (s[1] + s[3]) / sum(s)))
+//   mantelhaen.test(arr, correct = FALSE)$statistic (uncorrected); mantelhaen.test(arr)$statistic and $p.value
+//   from |D| >= 0.5 (below it R leaves the correction out: the uncorrected figure, our 0 is
+//   max(0, abs(D) - 0.5)^2 / V with V the sum of m1 m2 n1 n2 / (T^2 (T - 1))).
+TEST(StratifiedCompute, MantelHaenszelCorrectionNeverPassesZero) {
+  struct Case {
+    std::vector<TStratum> strata;
+    double D, chi, chiC, P;
+  };
+  const TStratum tens{10, 10, 10, 10};
+  const std::vector<Case> cases{
+      {{tens, tens}, 0, 0, 0, 1},
+      {{{10, 10, 10, 11}, tens}, 0.243902, 0.0114675527066, 0, 1},
+      {{{13, 11, 11, 11}, tens}, 0.478261, 0.0416493091104, 0, 1},
+      {{{11, 10, 10, 11}, tens}, 0.5, 0.0475907021042, 0, 1},
+      {{{12, 10, 12, 12}, tens}, 0.521739, 0.0495661199331, 8.60522915505e-05, 0.99259857994},
+      {{{12, 10, 10, 11}, tens}, 0.744186, 0.104244866849, 0.011223629463, 0.915628662084},
+      {{{12, 10, 10, 12}, tens}, 1, 0.185940791662, 0.0464851979155, 0.829296233119},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("D " + std::to_string(c.D));
+    const TMHResult r = MHCOMPUTE(c.strata);
+    ASSERT_EQ(r.status, TMHStatus::Ok);
+    EXPECT_NEAR(std::fabs(r.O - r.E), c.D, 1e-6);
+    EXPECT_NEAR(r.chi, c.chi, kStat);
+    EXPECT_NEAR(r.chiC, c.chiC, kStat);
+    EXPECT_LE(r.chiC, r.chi);
+    EXPECT_NEAR(r.P, c.P, kP);
+    EXPECT_FALSE(r.lSignificant);
+  }
+}
+
 TEST(StratifiedCompute, MantelHaenszelEdges) {
   // An empty cell: no Woolf test, no interval, still the odds ratio and the association.
   const TMHResult e = MHCOMPUTE({{12, 0, 6, 14}, {20, 10, 9, 15}});
