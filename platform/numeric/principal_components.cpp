@@ -4,12 +4,22 @@
 #include "platform/numeric/principal_components.h"
 
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <string>
 
 #include "platform/numeric/chi_square_tail.h"
 
 namespace kv::numeric {
+
+namespace {
+
+// How many units of rounding (epsilon times the largest eigenvalue, per variable) an eigenvalue of an exactly
+// singular cross-product matrix formed from rounded data reaches: about one at most, over data of up to 4,096
+// records; four leaves room for it.
+constexpr double kRoundingUnits = 4.0;
+
+}  // namespace
 
 void NormaliseColumnSigns(Eigen::MatrixXd& vectors) {
   for (Eigen::Index c = 0; c < vectors.cols(); ++c) {
@@ -83,7 +93,13 @@ NumStatus PrincipalComponents(const Eigen::MatrixXd& data, const std::vector<int
   // Eigen returns ascending eigenvalues: reverse to decreasing order.
   Eigen::VectorXd lambda = solver.eigenvalues().reverse();
   Eigen::MatrixXd vectors = solver.eigenvectors().rowwise().reverse();
-  if (!(lambda(nvar - 1) > 1e-12 * std::max(lambda(0), 1e-300))) {
+  // Each eigenvalue is known to within a few units of rounding of the largest (the rounding of the sums of
+  // products and of the decomposition, growing with the order), so one at or below that, or a negative one,
+  // cannot be told from zero: the matrix is singular to working precision. A small ratio alone is no fault:
+  // fields in very different units (a variance of 100 beside one of 1e-12) give one with every eigenvalue
+  // well determined.
+  const double floor = kRoundingUnits * nvar * std::numeric_limits<double>::epsilon() * std::max(lambda(0), 0.0);
+  if (!(lambda(nvar - 1) > floor)) {
     return NumStatus::Fail(kNotPosDef, "NE_ZERO_EIGVALS: The matrix is singular: its smallest eigenvalue is zero.");
   }
   NormaliseColumnSigns(vectors);

@@ -32,7 +32,8 @@ struct PcaResult {
 // equal: (N - 1 - (2 nvar + 5)/6) (q ln(mean) - sum ln), q = nvar - i + 1, df = (q - 1)(q + 2)/2 (Lawley 1956;
 // Bartlett's multiplier); the last row is 0, 0, 0. N is n, or the sum of the weights.
 // Failures: nvar not the number of flagged variables, N <= nvar, a negative weight, a constant variable under
-// the correlation matrix, a non-positive scale, a singular matrix (a zero eigenvalue).
+// the correlation matrix, a non-positive scale, a matrix singular to working precision (its smallest
+// eigenvalue not above 4 nvar epsilon times the largest; fields in very different units are no fault).
 NumStatus PrincipalComponents(const Eigen::MatrixXd& data, const std::vector<int>& useVar,
                               const Eigen::VectorXd& scales, const Eigen::VectorXd& weights, PcaMatrix matrix,
                               PcaScores scoreKind, int nvar, PcaResult& result);

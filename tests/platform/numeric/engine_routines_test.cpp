@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "platform/numeric/chi_square_tail.h"
 #include "platform/numeric/glm.h"
@@ -176,6 +177,51 @@ TEST(PrincipalComponents, LargestElementOfEachVectorIsPositive) {
   NormaliseColumnSigns(v);
   EXPECT_EQ(v(1, 0), 0.9);
   EXPECT_EQ(v(2, 1), 0.8);
+}
+
+// Only a matrix singular to working precision is refused: fields in very different units make the smallest
+// eigenvalue a tiny fraction of the largest without making the matrix singular.
+TEST(PrincipalComponents, RefusesOnlyAMatrixSingularToWorkingPrecision) {
+  // R: set.seed(7); X <- round(rnorm(20, 50, 10), 1); Y <- round((5 + 0.05 * (X - 50) + rnorm(20)) * 1e-6, 9)
+  //    eigen(cov(cbind(X, Y)))$values -> 153.434105263158, 6.48679281059557e-13 (the second known only to the
+  //    rounding of the decomposition, some 1e-14, in R as here)
+  const double x[] = {72.9, 38, 43.1, 45.9, 40.3, 40.5, 57.5, 48.8, 51.5, 71.9,
+                      53.6, 77.2, 72.8, 53.2, 69, 54.7, 41.1, 46.9, 50, 59.9};
+  const double y[] = {6985, 5105, 5961, 3407, 5788, 4709, 6127, 5532, 4092, 5819,
+                      4309, 7079, 6251, 5082, 5530, 4673, 5553, 3740, 4858, 5810};  // x 1e-9
+  Eigen::MatrixXd units(20, 2);
+  for (int i = 0; i < 20; ++i) units.row(i) << x[i], y[i] * 1e-9;
+  PcaResult r;
+  ASSERT_TRUE(PrincipalComponents(units, {1, 1}, Eigen::VectorXd::Ones(2), {}, PcaMatrix::Covariance,
+                                  PcaScores::EigenvalueVariance, 2, r)
+                  .ok());
+  EXPECT_NEAR(r.table(0, 0), 153.434105263158, 1e-10);
+  EXPECT_NEAR(r.table(1, 0), 6.48679281059557e-13, 1e-13);
+  // Singular whatever the units: Y = 2X exactly, a constant field, and a field that is the sum of two others
+  // in their decimals (each value rounded to binary apart) over 4,096 records.
+  Eigen::MatrixXd twice = units, constant = units;
+  twice.col(1) = 2 * units.col(0);
+  constant.col(1).setConstant(5e-6);
+  Eigen::MatrixXd sum(4096, 3);
+  std::mt19937 gen(11);
+  for (int i = 0; i < 4096; ++i) {
+    const long a = 200 + static_cast<long>(gen() % 600), b = static_cast<long>(gen() % 90);  // tenths
+    sum.row(i) << a / 10.0, b / 10.0, (a + b) / 10.0;
+  }
+  struct Case {
+    const char* what;
+    Eigen::MatrixXd data;
+  } const cases[] = {{"Y = 2X", twice}, {"constant", constant}, {"sum of two", sum}};
+  for (const Case& c : cases) {
+    for (const PcaMatrix kind : {PcaMatrix::Covariance, PcaMatrix::SumsOfSquares}) {
+      SCOPED_TRACE(c.what);
+      const int m = static_cast<int>(c.data.cols());
+      const NumStatus st = PrincipalComponents(c.data, std::vector<int>(static_cast<std::size_t>(m), 1),
+                                               Eigen::VectorXd::Ones(m), {}, kind, PcaScores::EigenvalueVariance, m, r);
+      EXPECT_FALSE(st.ok());
+      EXPECT_EQ(st.message.rfind("NE_ZERO_EIGVALS", 0), 0u) << st.message;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 // Principal components and factor analysis: whole pages in both languages checked against prcomp,
 // factanal and varimax, the charts handed to the seam, and the refusals.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "platform/xbase/order_list.h"
 #include "common/globals.h"
@@ -587,6 +593,77 @@ TEST_F(FactorTest, ScreeCharts) {
   EXPECT_EQ(charts_[1].aArgs[4].Str(), "Factor Analysis");
 }
 
+// Fields in very different units: the covariance matrix of X (about 50, SD 10) and Y (about 5e-6) has
+// eigenvalues 153.4341 and 6.49e-13, a ratio of the units, not of a singular matrix, and gets its page like any
+// other. The tables and every figure of their pages as R prints it at the page's decimals come from
+// data/make_pca_units.R (eigen(cov(X)), the signs turned so that each vector's largest element is positive,
+// scores = centred data x vectors); 4,096 records with a fourth field at the 1e-6 scale likewise.
+TEST_F(FactorTest, CovarianceOfFieldsInVeryDifferentUnits) {
+  struct TCase {
+    const char* cName;
+    std::vector<std::string> aVars;
+  };
+  const TCase cases[] = {
+      {"pca_units_20", {"X", "Y"}},
+      {"pca_units_4096", {"A", "B", "C", "D"}},
+  };
+  const std::string data = std::string(KV_SOURCE_DIR) + "/tests/stats/model/data/";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.cName);
+    const std::size_t m = c.aVars.size();
+    const std::filesystem::path table = dir_ / "T.DBF";
+    std::filesystem::copy_file(data + c.cName + ".dbf", table, std::filesystem::copy_options::overwrite_existing);
+    kv::xbase::TWorkAreas& areas = kv::xbase::WorkAreas();
+    areas.CloseAll();
+    areas.Select(1);
+    areas.Use(table.string(), "T", false, true);
+    Reply(c.aVars, "2");
+    pages_.clear();
+    ASSERT_TRUE(RunKey("PCA"));
+    ASSERT_TRUE(boxes_.empty()) << boxes_[0].text;
+    // The reference: "threshold T", then the blocks "eigenvalues", "vectors", "scaled" and "scores".
+    std::ifstream ref(data + c.cName + ".ref");
+    std::string line, block;
+    std::map<std::string, std::vector<std::string>> want;
+    std::getline(ref, line);
+    const std::string threshold = line.substr(line.find(' ') + 1);
+    while (std::getline(ref, line)) {
+      if (line.find(' ') == std::string::npos && !line.empty() && std::isalpha(static_cast<unsigned char>(line[0]))) {
+        block = line;
+      } else {
+        want[block].push_back(line);
+      }
+    }
+    ASSERT_EQ(want["eigenvalues"].size(), m);
+    const std::string page = Page();
+    EXPECT_NE(page.find("* Components with eigenvalues >= " + threshold + " can be selelcted\n"), std::string::npos)
+        << page;
+    // Each block's rows begin four lines below its heading (blank, column heading, blank), each with a row
+    // label before the figures.
+    std::vector<std::string> lines;
+    std::istringstream in(page);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    const std::pair<const char*, const char*> blocks[] = {{"[ Eigenvalues in each principal component ]", "eigenvalues"},
+                                                          {"[ Eigenvectors ]", "vectors"},
+                                                          {"[ Scaled Eigenvectors ]", "scaled"},
+                                                          {"[ Principal Component Scores ]", "scores"}};
+    for (const auto& [heading, name] : blocks) {
+      SCOPED_TRACE(name);
+      const auto at = std::find(lines.begin(), lines.end(), heading);
+      ASSERT_NE(at, lines.end());
+      const std::vector<std::string>& rows = want[name];
+      ASSERT_GE(static_cast<std::size_t>(lines.end() - at), 4 + rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::istringstream got(*(at + 4 + static_cast<std::ptrdiff_t>(i)));
+        std::string label, figure, figures;
+        got >> label;
+        while (got >> figure) figures += (figures.empty() ? "" : " ") + figure;
+        EXPECT_EQ(figures, rows[i]) << "row " << i + 1;
+      }
+    }
+  }
+}
+
 TEST_F(FactorTest, RefusalsLeaveTheTableAsItWas) {
   struct TCase {
     const char* cKey;
@@ -598,11 +675,21 @@ TEST_F(FactorTest, RefusalsLeaveTheTableAsItWas) {
   const std::vector<std::vector<std::string>> three(kSix.begin(), kSix.begin() + 3);
   std::vector<std::vector<std::string>> constant = kSix;
   for (auto& r : constant) r[2] = "5";
+  // V3 = 2 V1 exactly: singular whatever the units.
+  std::vector<std::vector<std::string>> twice = kSix;
+  for (auto& r : twice) {
+    char v[16];
+    std::snprintf(v, sizeof v, "%.1f", 2 * std::stod(r[0]));
+    r[2] = v;
+  }
   const TCase cases[] = {
       {"PCA", three, "1", false, "Sample size is too small."},
       {"Factor", three, "1 1 2", false, "Sample size is too small."},
       // A constant field leaves the correlation matrix singular: the engine refuses it.
       {"PCA", constant, "1", false, "The data is not proper for analysis."},
+      {"PCA", constant, "2", false, "The data is not proper for analysis."},
+      {"PCA", twice, "1", false, "The data is not proper for analysis."},
+      {"PCA", twice, "2", false, "The data is not proper for analysis."},
       {"Factor", kSix, "1 1 2", true, "Covariance matrix is not appropriate."},
   };
   for (const TCase& c : cases) {
