@@ -104,13 +104,19 @@ TEST(PcaExport, CovarianceAndCorrelationReportsMatchR) {
   EXPECT_EQ(ReportLf(dir.File("c.out")), kCorrelationReport);
 }
 
-TEST(PcaExport, SecondDataSetWithAVariableLeftOut) {
-  // tests/engine/data/README.md: Rscript pca_reference.R usarrests pca_usarrests.dat (USArrests, flags
-  // 1 1 0 1: prcomp(USArrests[, -3], scale. = TRUE) up to the sign rule).
-  const std::string data = std::string(KV_SOURCE_DIR) + "/tests/engine/data/pca_usarrests";
-  ScratchDir dir;
-  EXPECT_EQ(CallExport("PCA", data + ".dat", dir.File("out.txt")).status, 0);
-  EXPECT_EQ(ReportLf(dir.File("out.txt")), kvtest::ReadText(data + ".ref"));
+TEST(PcaExport, DataSetsOfTheFixturesFolderMatchR) {
+  // tests/engine/data/README.md:
+  // - Rscript pca_reference.R usarrests pca_usarrests.dat (USArrests, flags 1 1 0 1: prcomp(USArrests[, -3],
+  //   scale. = TRUE) up to the sign rule);
+  // - Rscript pca_reference.R units pca_units.dat (X about 50 beside Y about 5e-6, covariance matrix:
+  //   eigen(cov(cbind(X, Y)))$values = 153.4341, 6.49e-13, a ratio of the units, not a singular matrix).
+  for (const char* set : {"pca_usarrests", "pca_units"}) {
+    SCOPED_TRACE(set);
+    const std::string data = std::string(KV_SOURCE_DIR) + "/tests/engine/data/" + set;
+    ScratchDir dir;
+    EXPECT_EQ(CallExport("PCA", data + ".dat", dir.File("out.txt")).status, 0);
+    EXPECT_EQ(ReportLf(dir.File("out.txt")), kvtest::ReadText(data + ".ref"));
+  }
 }
 
 TEST(PcaExport, InProcessDriverWritesTheSameReport) {

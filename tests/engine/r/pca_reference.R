@@ -2,6 +2,8 @@
 # Run: Rscript pca_reference.R V|C           the 10 x 3 matrix below (the numerical library's example data)
 #      Rscript pca_reference.R usarrests F   USArrests without UrbanPop (flags 1 1 0 1), correlation matrix;
 #                                            also writes the engine's input to the file F
+#      Rscript pca_reference.R units F       X about 50 beside Y about 5e-6, covariance matrix (eigenvalues
+#                                            153.4341 and 6.49e-13); also writes the engine's input to F
 # Prints the report text the engine must write (with LF line ends).
 args <- commandArgs(TRUE); kind <- if (length(args)) args[1] else "V"
 X <- matrix(c(7,4,3, 4,1,8, 6,3,5, 8,6,1, 8,5,7, 7,2,9, 5,3,3, 9,5,8, 7,4,5, 8,2,2), ncol=3, byrow=TRUE)
@@ -10,6 +12,12 @@ if (kind == "usarrests") {
   lines <- c(sprintf("C E U %d 4", nrow(A)), apply(A, 1, function(r) paste(r, collapse = " ")), "1 1 0 1 3")
   writeLines(lines, args[2])
   X <- A[, -3]; kind <- "C"
+}
+if (kind == "units") {
+  set.seed(7); U <- round(rnorm(20, 50, 10), 1); V <- round((5 + 0.05 * (U - 50) + rnorm(20)) * 1e-6, 9)
+  lines <- c("V E U 20 2", paste(U, format(V, digits = 15, scientific = TRUE)), "1 1 2")
+  writeLines(lines, args[2])
+  X <- cbind(U, V); kind <- "V"
 }
 n <- nrow(X); p <- ncol(X)
 Xc <- scale(X, scale = (kind == "C"))
