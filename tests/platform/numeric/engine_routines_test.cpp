@@ -183,8 +183,8 @@ TEST(PrincipalComponents, LargestElementOfEachVectorIsPositive) {
 // eigenvalue a tiny fraction of the largest without making the matrix singular.
 TEST(PrincipalComponents, RefusesOnlyAMatrixSingularToWorkingPrecision) {
   // R: set.seed(7); X <- round(rnorm(20, 50, 10), 1); Y <- round((5 + 0.05 * (X - 50) + rnorm(20)) * 1e-6, 9)
-  //    eigen(cov(cbind(X, Y)))$values -> 153.434105263158, 6.48679281059557e-13 (the second known only to the
-  //    rounding of the decomposition, some 1e-14, in R as here)
+  //    eigen(cov(cbind(X, Y)))$values -> 153.434105263158, 6.48679281059557e-13 (the second as
+  //    det(cov(cbind(X, Y))) / 153.434105263158 gives it, to 15 digits)
   const double x[] = {72.9, 38, 43.1, 45.9, 40.3, 40.5, 57.5, 48.8, 51.5, 71.9,
                       53.6, 77.2, 72.8, 53.2, 69, 54.7, 41.1, 46.9, 50, 59.9};
   const double y[] = {6985, 5105, 5961, 3407, 5788, 4709, 6127, 5532, 4092, 5819,
@@ -196,7 +196,7 @@ TEST(PrincipalComponents, RefusesOnlyAMatrixSingularToWorkingPrecision) {
                                   PcaScores::EigenvalueVariance, 2, r)
                   .ok());
   EXPECT_NEAR(r.table(0, 0), 153.434105263158, 1e-10);
-  EXPECT_NEAR(r.table(1, 0), 6.48679281059557e-13, 1e-13);
+  EXPECT_NEAR(r.table(1, 0), 6.48679281059557e-13, 1e-15);
   // Singular whatever the units: Y = 2X exactly, a constant field, and a field that is the sum of two others
   // in their decimals (each value rounded to binary apart) over 4,096 records.
   Eigen::MatrixXd twice = units, constant = units;
