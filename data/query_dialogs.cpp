@@ -704,6 +704,7 @@ void SUMMARY(TDBFOpen& o) {
                   {55, 80, 80, 100, 100, 100, 100, 100, 20}, {true, false, true, true, true, true, true, true, false}, &rows,
                   korean ? cls::KV_FONT(12, kv::shell::CP949TEXT("굴림")) : nullptr);
     grid->WidenToFit(rows);
+    grid->WidenDialogToColumns(d.hWnd, {102, 1, 2}, {101});
     w::SendMessage(d.Item(109), w::PBM_SETRANGE32, 0, 100);
   };
   auto condOk = [&](TQueryDialog& d) { return CHKEXPR(d.Item(101), false, "L", wa); };
@@ -746,6 +747,9 @@ void SUMMARY(TDBFOpen& o) {
         busy = false;
         fill();
         grid->WidenToFit(rows);
+        // Large figures widen their columns, and the dialog with them: a figure cut by the grid's edge would
+        // show marks instead of its digits.
+        grid->WidenDialogToColumns(d.hWnd, {102, 1, 2}, {101});
         grid->Refresh();
         Beep();
         if (met == 0) MOMENT(SETLANG("조건에 맞는 자료가 없습니다.", "No record meet the condition"));

@@ -114,24 +114,7 @@ void STATBROW(const std::vector<TFieldStat>& aStats, const std::string& cTitle) 
     for (std::size_t i = 0; i < aStats.size(); ++i) rows.push_back(STATROW(static_cast<int>(i + 1), aStats[i]));
     list->WidenToFit(rows);
     // Wider columns widen the dialog (as far as the screen allows), so that every column stays in sight.
-    int need = win::GetSystemMetrics(win::SM_CXVSCROLL) + 4;
-    for (std::size_t i = 0; i + 1 < list->aColSizes.size(); ++i) need += list->aColSizes[i];
-    win::RECT dr;
-    if (need > a.nWidth && win::GetWindowRect(dlg.hWnd, dr)) {
-      const int screen = win::GetSystemMetrics(win::SM_CXSCREEN);
-      const int grow = std::min(need - a.nWidth, std::max(0, screen - dr.Width()));
-      win::SetWindowPos(dlg.hWnd, win::HWND{}, std::max(0, (screen - dr.Width() - grow) / 2), dr.top,
-                        dr.Width() + grow, dr.Height(), win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-      win::MoveWindow(list->hWnd, a.nCol, a.nRow, a.nWidth + grow, a.nHeight, true);
-      for (int id : {210, 240}) {
-        win::RECT br;
-        const win::HWND b = dlg.Item(id);
-        if (!b || !win::GetWindowRect(b, br)) continue;
-        win::POINT at{br.left, br.top};
-        win::ScreenToClient(dlg.hWnd, at);
-        win::MoveWindow(b, at.x + grow, at.y, br.Width(), br.Height(), true);
-      }
-    }
+    list->WidenDialogToColumns(dlg.hWnd, {210, 240});
     list->SetArray(static_cast<long long>(aStats.size()));
   };
   d->bCommand = [&](TResDialog& dlg, int id, int code) {

@@ -712,12 +712,36 @@ void TWBrowse::WidenToFit(const std::vector<std::vector<std::string>>& aRows) {
   // figure off the lines.
   constexpr int kMargins = 12;
   for (std::size_t c = 0; c < aColSizes.size(); ++c) {
-    int need = c < aHeaders.size() ? BrwTextWidth(hWnd, Font(), aHeaders[c]) : 0;
+    int need = BrwTextWidth(hWnd, Font(), ColHeading(c));
     for (const auto& row : aRows)
       if (c < row.size()) need = std::max(need, BrwTextWidth(hWnd, Font(), row[c]));
     if (need > 0) aColSizes[c] = std::max(aColSizes[c], need + kMargins);
   }
   if (hWnd) win::InvalidateRect(hWnd, nullptr, true);
+}
+
+int TWBrowse::WidenDialogToColumns(HWND hDlg, const std::vector<int>& aMoved, const std::vector<int>& aStretched) {
+  RECT mine{}, dlg{};
+  if (!hWnd || !hDlg || !win::GetWindowRect(hWnd, mine) || !win::GetWindowRect(hDlg, dlg)) return 0;
+  // The columns before the last (which takes what is left), the vertical bar and the borders.
+  int need = win::GetSystemMetrics(win::SM_CXVSCROLL) + 4;
+  for (std::size_t i = 0; i + 1 < aColSizes.size(); ++i) need += aColSizes[i];
+  const int screen = win::GetSystemMetrics(win::SM_CXSCREEN);
+  const int grow = std::min(need - mine.Width(), std::max(0, screen - dlg.Width()));
+  if (grow <= 0) return 0;
+  win::SetWindowPos(hDlg, HWND{}, std::max(0, (screen - dlg.Width() - grow) / 2), dlg.top, dlg.Width() + grow,
+                    dlg.Height(), win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+  const auto place = [hDlg](HWND h, int dx, int dw) {
+    RECT r{};
+    if (!h || !win::GetWindowRect(h, r)) return;
+    win::POINT at{r.left, r.top};
+    win::ScreenToClient(hDlg, at);
+    win::MoveWindow(h, at.x + dx, at.y, r.Width() + dw, r.Height(), true);
+  };
+  place(hWnd, 0, grow);
+  for (int id : aMoved) place(win::GetDlgItem(hDlg, id), grow, 0);
+  for (int id : aStretched) place(win::GetDlgItem(hDlg, id), 0, grow);
+  return grow;
 }
 
 void WBRWLINE(HWND hWnd, HDC hDC, int nRow, const std::vector<std::string>& aValues, const std::vector<int>& aSizes,

@@ -101,6 +101,10 @@ class TWBrowse : public classes::TControl {
   // Widens each column too narrow for its heading or its widest text in aRows (in the browse's font, with the
   // cell's margins), so that no figure is cut; narrower texts leave a column as it is.
   void WidenToFit(const std::vector<std::vector<std::string>>& aRows);
+  // Widens the dialog the browse sits in (as far as the screen allows, centred again) so that every column is in
+  // sight: the browse widens with it, the controls aMoved move right by as much and aStretched widen by as
+  // much. Answers the pixels the dialog grew.
+  int WidenDialogToColumns(HWND hDlg, const std::vector<int>& aMoved, const std::vector<int>& aStretched = {});
 
   // The work area the browse shows (nullptr when none, or when it is closed).
   xbase::TWorkArea* Area() const;
@@ -170,6 +174,8 @@ class TWBrowse : public classes::TControl {
   virtual void DrawLine(int nRow = 0);
   virtual void DrawSelect();
   virtual int ColCount() const { return static_cast<int>(aColSizes.size()); }
+  // The heading of column nCol (0-based) as drawn.
+  virtual std::string ColHeading(std::size_t nCol) const { return nCol < aHeaders.size() ? aHeaders[nCol] : std::string(); }
   void Refresh() { classes::TWindow::Refresh(false); }
 
   // The icon view (no window of the system switches it on): the records from the first as icons with
@@ -479,6 +485,9 @@ class TCBrowse : public TWBrowse {
   int ColX(int nCol);
   std::vector<int> VisibleCols();
   int ColCount() const override { return static_cast<int>(aColumns.size()); }
+  std::string ColHeading(std::size_t nCol) const override {
+    return nCol < aColumns.size() ? aColumns[nCol]->cHeading : std::string();
+  }
   int nAtCol(int nX, bool lNoFreeze = false) override;
 
   // Painting.

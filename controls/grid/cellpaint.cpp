@@ -181,7 +181,9 @@ void TCDRAWCELL(HWND hWnd, HDC hDC, int nRow, int nX, int nWidth, const TCellCon
           if (content.hBitmap) DrawKeyed(dc, content.hBitmap, left, top);
         } else {
           int textTop = nRow > 0 ? top + 1 : top;
-          RECT area{left, textTop, right, bottom};
+          // A heading's raised edge takes two pixels inside the cell: its text stops short of them.
+          const bool raised = nRow == 0 && nLineStyle >= kLineBlack && nLineStyle <= kLine3D;
+          RECT area{left, textTop, raised ? right - 2 : right, bottom};
           unsigned align = nAlign == 1 ? gdi::DT_CENTER : nAlign == 2 ? gdi::DT_RIGHT : gdi::DT_LEFT;
           unsigned flags = align | gdi::DT_VCENTER | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX;
           const std::string shown = nAlign == 2 ? RightAlignedShown(dc, content.cText, area.right - area.left)

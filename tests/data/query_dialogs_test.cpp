@@ -15,6 +15,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "controls/grid/browse.h"
+#include "controls/grid/cellpaint.h"
 #include "data/dbwindow.h"
 #include "data/tableops.h"
 #include "query_fixture.h"
@@ -576,6 +577,65 @@ TEST_F(QueryDialogs, TheFieldSummaryShowsItsFigures) {
   w::headless::RunUntilIdle();
   SUMMARY(*o);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Process aborted: No numeric fields on this database file"});
+}
+
+// On the screen of a 1280 x 800 desktop.
+class QueryDialogsWide : public QueryDialogs {
+ protected:
+  QueryDialogsWide() { nScreenWidth = 1280, nScreenHeight = 800; }
+};
+
+// Twelve digits before the point: in both languages every heading and every figure of the summary is whole
+// and in sight (no column cut by its neighbour or by the grid's edge, where a figure would show marks); the
+// dialog widens for them.
+TEST_F(QueryDialogsWide, TheFieldSummaryShowsLargeFiguresAndEveryHeadingWhole) {
+  const std::string path = dir / "BIG.DBF";
+  x::DbCreate(path, std::vector<x::TFieldSpec>{{"BIG", 'N', 16, 2}});
+  {
+    x::TWorkAreas areas;
+    areas.Use(path, "MK", false, false);
+    for (double v : {123456789012.34, 234567890123.45, 345678901234.56, 456789012345.67, 987654321098.76}) {
+      areas.Current()->AppendBlank();
+      areas.Current()->FieldPutByName("BIG", Value::Num(v, 2));
+    }
+    areas.CloseAll();
+  }
+  o = DBFOPEN(path);
+  w::headless::RunUntilIdle();
+  ASSERT_TRUE(o && o->oDbfWnd);
+  // R: x <- c(123456789012.34, 234567890123.45, 345678901234.56, 456789012345.67, 987654321098.76)
+  //    sprintf("%.4f", c(sum(x), mean(x), sd(x))) -> 2148146913814.7800 429629382762.9560 335770682053.7379
+  const std::vector<std::string> figures = {"5", "123,456,789,012.34", "987,654,321,098.76", "2,148,146,913,814.78",
+                                            "429,629,382,762.96", "335,770,682,053.74"};
+  for (const int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
+    SCOPED_TRACE(lang == kv::shell::kLangEnglish ? "English" : "Korean");
+    kv::shell::NOW_LANG = lang;
+    std::vector<std::string> shown;
+    Script({{kv::shell::SETLANG(kv::sys::KO("기술통계"), "Descriptive Statistics"), [&](w::HWND d) {
+               Press(d, 1);
+               auto b = std::dynamic_pointer_cast<kv::controls::TCBrowse>(kv::classes::OWNDFROMHWND(w::GetDlgItem(d, 108)));
+               ASSERT_TRUE(b);
+               w::UpdateWindow(b->hWnd);
+               w::RECT client{};
+               w::GetClientRect(b->hWnd, client);
+               b->nAt = 1;
+               for (int c = 1; c < static_cast<int>(b->aColumns.size()); ++c) {
+                 const std::string text = b->aColumns[c - 1]->Get().Str(), head = b->aColumns[c - 1]->cHeading;
+                 if (c >= 3) shown.push_back(text);
+                 const int need = std::max(kv::controls::BrwTextWidth(b->hWnd, b->oFont ? b->oFont->hFont : kv::gdi::HFONT{}, text),
+                                           kv::controls::BrwTextWidth(b->hWnd, b->oFont ? b->oFont->hFont : kv::gdi::HFONT{}, head));
+                 EXPECT_GE(b->aColSizes[static_cast<size_t>(c - 1)], need + 8) << "column " << c << " holds " << head
+                                                                                << " and " << text;
+                 EXPECT_LE(b->ColX(c) + b->aColSizes[static_cast<size_t>(c - 1)], client.right)
+                     << "column " << c << " (" << head << ") in sight";
+               }
+               Press(d, 2);
+             }}});
+    SUMMARY(*o);
+    EXPECT_TRUE(Done());
+    EXPECT_EQ(shown, figures);
+  }
+  kv::shell::NOW_LANG = kv::shell::kLangEnglish;
 }
 
 }  // namespace

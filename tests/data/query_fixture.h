@@ -20,7 +20,7 @@ namespace kvdata {
 class QueryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    kv::win::headless::Install();
+    kv::win::headless::Install(nScreenWidth, nScreenHeight);
     kv::win::script::ResetMessageBoxes();
     kv::shell::NOW_LANG = kv::shell::kLangEnglish;
     kv::data::SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
@@ -40,6 +40,7 @@ class QueryFixture : public ::testing::Test {
   }
   TempDir dir;
   std::vector<std::string> moments;
+  int nScreenWidth = 1024, nScreenHeight = 768;  // the headless screen's size, set before SetUp
 };
 
 }  // namespace kvdata

@@ -181,6 +181,21 @@ TEST_F(CellPaintTest, GridLinesAreSharedBetweenNeighboursAndHeadersAreRaised) {
   EXPECT_EQ(At(h, 170, 20), 0u) << "header: black inner edge";
 }
 
+// A right-aligned heading stands clear of its raised edge: the glyphs of a face wider in ink than in advance
+// (Hangul) would otherwise lose their last strokes under the edge.
+TEST_F(CellPaintTest, ARightAlignedHeadingKeepsClearOfTheRaisedEdge) {
+  HWND h = wnd_->hWnd;
+  const gdi::COLORREF face = gdi::GetSysColor(gdi::COLOR_BTNFACE);
+  TCDRAWCELL(h, {}, 0, 150, 60, TCellContent{"ABC"}, 2, kRed, face, hFont(), 0, kLine3D);
+  win::headless::RunUntilIdle();
+  // The cell's edges: black at 208, shadow at 209.
+  EXPECT_EQ(At(h, 208, 10), 0u);
+  for (int x : {206, 207}) EXPECT_EQ(At(h, x, 10), face) << "a gap before the edge at " << x;
+  bool text = false;
+  for (int x = 180; x < 206; ++x) text = text || At(h, x, 10) == kRed;
+  EXPECT_TRUE(text) << "the heading is drawn";
+}
+
 TEST_F(CellPaintTest, ScrollingMovesWholeDataRowsAndNeverTheHeader) {
   HWND h = wnd_->hWnd;
   Cell(0, 0, -1, "", kBlue);
