@@ -27,7 +27,12 @@
 //          laid out again for every record and written, and the counters compared, where exclusive use
 //          lays a page out once for a run of records. On this machine that work costs about 0.6 of what
 //          the calls do (pairs measured at 1.49-1.64 x the floor, median 1.60, the calls at 1.7-2.4 us
-//          each), and it does not shrink with the calls' cost.
+//          each), and it does not shrink with the calls' cost;
+//          a walk through the order in key order (SKIP 1 from the top to the end, CPU time per record
+//          met, each side in a fresh process after one untimed walk) in shared use <= 2 x the same walk
+//          exclusive while nobody writes, and <= 3 x beside another process appending as fast as it can;
+//          a warm random seek on 4,000,000 keys (past the page cache's budget) <= 1.5 x one on 1,000,000
+//          (the second pass over the probes, exclusive and shared).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -723,5 +728,222 @@ void BM_AppendsKeepingOrdersShared(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AppendsKeepingOrdersShared)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- A walk in key order in shared use, and warm seeks as the order outgrows the page cache ----------
+
+// The table of n keys and its order copied to WALK.DBF and WALKI.NTX / WALKI.CDX, so that an appender
+// beside a walk grows a copy, never the table the other benchmarks read.
+std::pair<std::string, std::string> WalkCopy(int64_t n, IndexFormat f) {
+  const std::string t = Dir() + "/WALK.DBF", b = Dir() + (f == IndexFormat::Cdx ? "/WALKI.CDX" : "/WALKI.NTX");
+  std::filesystem::copy_file(Table(n), t, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(BagOf(n, f), b, std::filesystem::copy_options::overwrite_existing);
+  return {t, b};
+}
+
+// Another user appending beside the walk: a process of its own (forked before the walker opens
+// anything), appending a record and committing it (UNLOCK) over and over, its keys going into the order
+// at each commit, from Start until Stop. Its time is its own: the walker's CPU time does not count it.
+class TAppender {
+ public:
+  TAppender(const std::string& table, const std::string& bag, IndexFormat f) {
+    int go[2], stop[2];
+    if (::pipe(go) != 0 || ::pipe(stop) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(go[1]);
+      ::close(stop[1]);
+      char c;
+      if (::read(go[0], &c, 1) != 1) ::_exit(0);
+      ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+      TWorkAreas areas;
+      areas.Use(table, "", true, true, false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
+      OrdListAdd(*areas.Current(), bag);
+      TWorkArea* a = areas.Current();
+      char k[10];
+      for (uint64_t i = 0;; ++i) {
+        if (::read(stop[0], &c, 1) == 0) break;  // the walker closed its end: the walk is over
+        a->AppendBlank();
+        KeyOf(i * 7919 + 5000000, k);
+        a->FieldPut(1, Value::Char(std::string(k, 10)));
+        a->Unlock();
+      }
+      areas.CloseAll();
+      ::_exit(0);
+    }
+    ::close(go[0]);
+    ::close(stop[0]);
+    go_ = go[1];
+    stop_ = stop[1];
+  }
+  void Start() {
+    if (::write(go_, "g", 1) != 1) std::abort();
+  }
+  // Tells the appender to stop, without waiting for it (its exit is waited for by the destructor).
+  void Stop() {
+    if (stop_ >= 0) ::close(stop_);
+    stop_ = -1;
+  }
+  ~TAppender() {
+    Stop();
+    ::close(go_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1, stop_ = -1;
+};
+
+// One walk side in a fresh process: KVBENCH_FMT ntx or cdx, KVBENCH_SHARED 0 or 1, KVBENCH_APPENDER 1 for
+// another user appending meanwhile. The copy is opened, walked once untimed (its pages read and decoded),
+// then walked again from the top, timed; the records met go to walk_steps.txt.
+struct TWalkSideState {
+  std::unique_ptr<TAppender> appender;
+  TWorkAreas areas;
+};
+TWalkSideState& WalkSideState() {
+  static TWalkSideState s;
+  return s;
+}
+bool EnvOn(const char* name) { return std::getenv(name) && std::string(std::getenv(name)) == "1"; }
+int64_t WalkOnce(TWorkArea& wa) {
+  int64_t met = 0;
+  for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) ++met;
+  return met;
+}
+kvbench::TSide walkSides[] = {
+    {"order_walk",
+     [] {
+       TWalkSideState& s = WalkSideState();
+       const IndexFormat f = std::string(std::getenv("KVBENCH_FMT")) == "cdx" ? IndexFormat::Cdx : IndexFormat::Ntx;
+       const auto [table, bag] = WalkCopy(kSeekKeys, f);
+       if (EnvOn("KVBENCH_APPENDER")) s.appender = std::make_unique<TAppender>(table, bag, f);
+       s.areas.Use(table, "", true, EnvOn("KVBENCH_SHARED"), false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
+       OrdListAdd(*s.areas.Current(), bag);
+       WalkOnce(*s.areas.Current());
+       if (s.appender) s.appender->Start();
+     },
+     [] {
+       TWalkSideState& s = WalkSideState();
+       const int64_t met = WalkOnce(*s.areas.Current());
+       if (s.appender) s.appender->Stop();
+       if (std::FILE* out = std::fopen((Dir() + "/walk_steps.txt").c_str(), "w")) {
+         std::fprintf(out, "%lld\n", static_cast<long long>(met));
+         std::fclose(out);
+       }
+     }},
+};
+
+// The best CPU and wall time per record met of `rounds` runs of a walk side.
+struct TPerRecord {
+  double cpu = 1e300, wall = 1e300;
+  int64_t met = 0;
+};
+TPerRecord WalkPerRecord(const std::vector<std::string>& env, int rounds = kRounds) {
+  TPerRecord best;
+  for (int i = 0; i < rounds; ++i) {
+    const kvbench::TMeasure m = kvbench::RunFresh("order_walk", Dir(), 1, env);
+    long long met = 0;
+    if (std::FILE* in = std::fopen((Dir() + "/walk_steps.txt").c_str(), "r")) {
+      if (std::fscanf(in, "%lld", &met) != 1) met = 0;
+      std::fclose(in);
+    }
+    if (met <= 0) std::abort();
+    best.cpu = std::min(best.cpu, m.cpu / static_cast<double>(met));
+    best.wall = std::min(best.wall, m.wall / static_cast<double>(met));
+    best.met = met;
+  }
+  return best;
+}
+
+// A walk through a 1,000,000-key order from the top to the end (SKIP 1 at a time), each side in a fresh
+// process after one untimed walk: in shared use with nobody writing, and beside another process that
+// appends and commits records as fast as it can, against the same walk in exclusive use. CPU time per
+// record met (the walk beside the appender meets the records it appended too).
+//   goals: shared <= 2 x exclusive; beside one appender <= 3 x exclusive (NTX and CDX)
+void BM_SharedWalk(benchmark::State& state) {
+  EnsureKeys(kSeekKeys);
+  for (auto _ : state) {
+    for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+      if (!std::filesystem::exists(BagOf(kSeekKeys, f))) Build(Table(kSeekKeys), f, BagOf(kSeekKeys, f));
+      const std::string fmt = f == IndexFormat::Cdx ? "cdx" : "ntx";
+      const std::string env = "KVBENCH_FMT=" + fmt;
+      const TPerRecord exclusive = WalkPerRecord({env, "KVBENCH_SHARED=0"});
+      const TPerRecord shared = WalkPerRecord({env, "KVBENCH_SHARED=1"});
+      const TPerRecord appending = WalkPerRecord({env, "KVBENCH_SHARED=1", "KVBENCH_APPENDER=1"});
+      std::printf("  (walk %s: CPU %.3f us a record exclusive, %.3f shared, %.3f beside an appender (%lld records met); "
+                  "wall %.3f, %.3f, %.3f)\n",
+                  fmt.c_str(), exclusive.cpu * 1e6, shared.cpu * 1e6, appending.cpu * 1e6,
+                  static_cast<long long>(appending.met), exclusive.wall * 1e6, shared.wall * 1e6, appending.wall * 1e6);
+      std::printf("ratio walk_shared_vs_exclusive_%s %.2f\n", fmt.c_str(), shared.cpu / exclusive.cpu);
+      std::printf("ratio walk_beside_appender_vs_exclusive_%s %.2f\n", fmt.c_str(), appending.cpu / exclusive.cpu);
+      kvbench::PrintGoal("walk_shared_vs_exclusive_" + fmt, shared.cpu / exclusive.cpu, 2);
+      kvbench::PrintGoal("walk_beside_appender_vs_exclusive_" + fmt, appending.cpu / exclusive.cpu, 3);
+    }
+  }
+}
+BENCHMARK(BM_SharedWalk)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Warm random seeks (half of them hits) in a fresh process: KVBENCH_KEYS keys, KVBENCH_FMT ntx or cdx,
+// KVBENCH_SHARED 0 or 1. The probes run once untimed, then again timed: on an order larger than the page
+// cache's budget the timed pass is what seeks cost once the cache is full and gives pages back.
+struct TWarmSeekState {
+  TWorkAreas areas;
+  std::vector<Value> values;
+  int64_t hits = 0;
+};
+TWarmSeekState& WarmSeekState() {
+  static TWarmSeekState s;
+  return s;
+}
+void WarmSeekPass() {
+  TWarmSeekState& s = WarmSeekState();
+  for (const Value& v : s.values) s.hits += s.areas.Current()->Seek(v) ? 1 : 0;
+  benchmark::DoNotOptimize(s.hits);
+}
+kvbench::TSide warmSeekGrowthSides[] = {
+    {"warm_seeks",
+     [] {
+       TWarmSeekState& s = WarmSeekState();
+       const int64_t n = std::atoll(std::getenv("KVBENCH_KEYS"));
+       const IndexFormat f = std::string(std::getenv("KVBENCH_FMT")) == "cdx" ? IndexFormat::Cdx : IndexFormat::Ntx;
+       s.areas.Use(Table(n), "", true, EnvOn("KVBENCH_SHARED"), false, f == IndexFormat::Cdx ? "DBFCDX" : "DBFNTX");
+       OrdListAdd(*s.areas.Current(), BagOf(n, f));
+       for (const std::string& p : SeekProbes(n, kSeeks)) s.values.push_back(Value::Char(p));
+       WarmSeekPass();
+     },
+     WarmSeekPass},
+};
+
+// Warm random seeks on 4,000,000 keys against 1,000,000, exclusive and shared: the order of 4,000,000 keys
+// outgrows the page cache's budget (the 1,000,000-key one fits), so its seeks decode pages the cache gave
+// back, and the cache gives pages back as they come.
+//   goal: a warm seek on 4,000,000 keys <= 1.5 x one on 1,000,000 (CPU time; NTX and CDX, exclusive and shared)
+void BM_WarmSeekGrowth(benchmark::State& state) {
+  for (auto _ : state) {
+    for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+      const std::string fmt = f == IndexFormat::Cdx ? "cdx" : "ntx";
+      for (int64_t n : {int64_t{1000000}, int64_t{4000000}}) {
+        EnsureKeys(n);
+        if (!std::filesystem::exists(BagOf(n, f))) Build(Table(n), f, BagOf(n, f));
+      }
+      for (bool shared : {false, true}) {
+        double us[2];
+        int k = 0;
+        for (int64_t n : {int64_t{1000000}, int64_t{4000000}}) {
+          const kvbench::TMeasure m = kvbench::RunFresh(
+              "warm_seeks", Dir(), kRounds,
+              {"KVBENCH_KEYS=" + std::to_string(n), "KVBENCH_FMT=" + fmt, std::string("KVBENCH_SHARED=") + (shared ? "1" : "0")});
+          us[k++] = m.cpu * 1e6 / kSeeks;
+        }
+        const std::string name = "warm_seek_4m_vs_1m_" + fmt + (shared ? "_shared" : "_exclusive");
+        std::printf("  (%s: CPU %.2f us a seek on 4,000,000 keys, %.2f on 1,000,000)\n", name.c_str(), us[1], us[0]);
+        std::printf("ratio %s %.2f\n", name.c_str(), us[1] / us[0]);
+        kvbench::PrintGoal(name, us[1] / us[0], 1.5);
+      }
+    }
+  }
+}
+BENCHMARK(BM_WarmSeekGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -262,18 +262,16 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
     return;
   }
   // Read ahead only when the reads go record by record (a scan in natural order, forwards or back); a
-  // jump (a walk through an index, GOTO) reads a small block around nothing but what it needs. In
-  // exclusive use a read next to the one before starts a run of its own (the first read of a scan
-  // was a jump).
-  const bool step = !opt_.shared && prev != 0;
+  // jump (a walk through an index, GOTO) reads the record alone, and a read next to the one before
+  // starts a run of its own (the first read of a scan was a jump).
+  const bool step = prev != 0;
   bool forward = (cacheCount_ > 0 && recno == cacheFirst_ + cacheCount_) || (step && recno == prev + 1);
   bool backward = (cacheCount_ > 0 && recno + 1 == cacheFirst_) || (step && recno + 1 == prev);
-  if (!opt_.shared && !forward && !backward) {
+  if (!forward && !backward) {
     JumpRead(recno, buf);
     return;
   }
-  size_t bytes = forward || backward ? kCacheBytes : 4096;
-  uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(bytes / hdr_.recordLen));
+  uint32_t per = std::max<uint32_t>(1, static_cast<uint32_t>(kCacheBytes / hdr_.recordLen));
   uint32_t first = recno, count = std::min(per, hdr_.recCount - recno + 1);
   if (backward) {
     first = recno > per ? recno - per + 1 : 1;
@@ -281,8 +279,7 @@ void TDbfTable::ReadRecord(uint32_t recno, uint8_t* buf) {
   }
   BlockChanged();
   cache_.resize(static_cast<size_t>(count) * hdr_.recordLen);
-  const size_t got = forward || backward ? file_.ReadSome(RecordOffset(first), cache_.data(), cache_.size())
-                                         : JumpBlock(RecordOffset(first), cache_.data(), cache_.size());
+  const size_t got = file_.ReadSome(RecordOffset(first), cache_.data(), cache_.size());
   cacheFirst_ = first;
   cacheCount_ = static_cast<uint32_t>(got / hdr_.recordLen);
   if (recno >= cacheFirst_ + cacheCount_) {
@@ -310,8 +307,9 @@ void TDbfTable::ReadRecordNow(uint32_t recno, uint8_t* buf) {
   }
 }
 
-// Exclusive use: nobody else writes the file, so a record jumped to is read straight from the view,
-// which our own writes reach too; a second visit to its part of the file costs no read.
+// A record jumped to is read straight from the view, which every write reaches (ours, and in shared use
+// another user's committed one), without a copy of the block around it; a second visit to its part of
+// the file costs no read.
 void TDbfTable::JumpRead(uint32_t recno, uint8_t* buf) {
   if (JumpBlock(RecordOffset(recno), buf, hdr_.recordLen) != hdr_.recordLen)
     ThrowCorrupt(path_, RecordOffset(recno), "record past the end of the file");

@@ -190,8 +190,8 @@ class TDbfTable {
     static uint64_t generations = 0;
     blockGen_ = ++generations;
   }
-  uint32_t lastRead_ = 0;  // the record read last (exclusive use: a read next to it starts a read-ahead run)
-  // Exclusive use: a record that an index walk, a seek or GOTO jumped to, read through the mapped view.
+  uint32_t lastRead_ = 0;  // the record read last (a read next to it starts a read-ahead run)
+  // A record that an index walk, a seek or GOTO jumped to, read through the mapped view.
   void JumpRead(uint32_t recno, uint8_t* buf);
   // The table file mapped, for the small reads of records jumped to (JumpBlock): without a system call,
   // and without a copy of its own to keep in step with our writes (they reach the view through the

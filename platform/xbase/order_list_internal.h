@@ -626,6 +626,7 @@ class TIndexOrderList final : public TOrderList {
   bool LocateRecord(TOrder& o, uint32_t recno, TCursor& c);
 
   uint32_t Step(uint32_t from, int dir);
+  bool StepTrusted(uint32_t from, int dir, uint32_t& r);
   void ReadOrder(TOrder& o, std::optional<TReadSection>& rs);
   uint32_t Land(TOrder& o, TCursor& c, bool ok);
   uint32_t Known(uint32_t r);
@@ -657,6 +658,7 @@ class TIndexOrderList final : public TOrderList {
   int focus_ = 0;
   uint32_t owed_ = 0;  // the record appended in shared use whose keys the orders owe (see dbf_order.h)
   TCursor seekCursor_;
+  TCursor stepCursor_;
 };
 
 }  // namespace kv::xbase::orderlist

@@ -229,6 +229,7 @@ void TIndexOrderList::ReadOrder(TOrder& o, std::optional<TReadSection>& rs) {
 // from the record's entry, or (a record the order does not hold) from where its key would go. Steps in
 // one direction, each from where the last one landed, are one walk, which meets a record once.
 uint32_t TIndexOrderList::Step(uint32_t from, int dir) {
+  if (uint32_t r = 0; StepTrusted(from, dir, r)) return r;
   TOrder& o = *Current();
   std::optional<TReadSection> rs;
   ReadOrder(o, rs);
@@ -263,6 +264,53 @@ uint32_t TIndexOrderList::Step(uint32_t from, int dir) {
   if (r) o.met.Add(r);
   else o.walkDir = 0;
   return r;
+}
+
+// The step of a walk under way in shared use, from the entry the last step landed on, while nothing of
+// ours waits to be placed and the order's file stands as this list last saw it: its counters and mark
+// read through the mapping (no system call), its orders' places taken up (Fresh), the cursor made at
+// the file's version now. The pages in memory are then those a locked step would read, so the step
+// reads them without the lock, as a seek does; a page it must read from the file takes the lock, and
+// when the counters moved meanwhile (TIndexMoved) nothing of the step is kept and it runs again under
+// the lock. False when the step is not taken here.
+bool TIndexOrderList::StepTrusted(uint32_t from, int dir, uint32_t& r) {
+  if (owed_ || from == 0) return false;
+  TOrder* t = At(0);
+  if (!t) return false;
+  TOrder& o = *t;
+  TIndexFile& f = File(o);
+  if (f.Private() || f.Writing() || !o.d->pending.Empty() || o.curRec != from || o.walkDir != dir ||
+      o.cur.path.empty() || o.cur.version != f.Version())
+    return false;
+  for (auto& b : bags_)
+    if (b->d->file.get() == o.d->file && b->d->foreignSeen != f.Foreign()) return false;
+  if (!f.BeginTrusted()) return false;
+  uint32_t landed = 0;
+  try {
+    TCursor& c = stepCursor_;  // kept, so that a step does not allocate its path
+    c.path.assign(o.cur.path.begin(), o.cur.path.end());
+    bool ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
+    while (ok && o.met.Has(o.S().Recno(c))) ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
+    // Everything the landing reads is read before anything of the order's place changes.
+    if (ok && InScope(o, c)) {
+      landed = o.S().Recno(c);
+      o.curKey.assign(o.S().KeyView(c));
+      c.version = f.Version();
+      std::swap(o.cur, c);
+    }
+    f.EndRead();
+  } catch (const TIndexMoved&) {
+    f.EndRead();
+    return false;
+  } catch (...) {
+    f.EndRead();
+    throw;
+  }
+  o.curRec = landed;
+  r = Known(landed);
+  if (r) o.met.Add(r);
+  else o.walkDir = 0;
+  return true;
 }
 
 uint32_t TIndexOrderList::Land(TOrder& o, TCursor& c, bool ok) {

@@ -9,6 +9,9 @@
 //                     the entry it stands on, for each change that can move its place
 //   WalkBesideKeyEdits  the walker stopped while another user edits records' keys across its place
 //   IndexOnBesideAHeldAppend  an order created while another user holds a record it appended
+//   WalkFromMemory    the walker's steps beside another user holding the index's lock, and after
+//                     that user's change
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -660,5 +663,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, WalkBesideKeyEdits, ::testing::ValuesIn(AllEditC
   return std::string(i.param.f == IndexFormat::Cdx ? "Cdx" : "Ntx") + (i.param.back ? "Backward" : "Forward") +
          (i.param.filtered ? "Filtered_" : "_") + kEditNames[static_cast<int>(i.param.edit)];
 });
+
+// A walk under way reads the pages it holds without the index's lock while the file's counters and mark
+// stand as it saw them: another user holding that lock (a writer in the middle of its change, whose
+// pages the walk never reads) holds up none of its steps. Once that user's change has moved the
+// counters, the next step reads under the lock and meets the record the change placed just ahead.
+// The steps waited for the lock, and after two seconds failed with "being updated by another user".
+class WalkFromMemory : public ::testing::TestWithParam<IndexFormat> {};
+
+TEST_P(WalkFromMemory, GoesOnBesideAHeldLockAndMeetsTheChangeOnceTheCountersMove) {
+  const IndexFormat f = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  kvidx::MakeNameTable(dir, f);  // K101 .. K140
+  crash::TActor other([&](const auto& next) {
+    TWorkAreas areas;
+    kvidx::UseNameShared(areas, dir, f);
+    next();
+    AppendNamed(*areas.Current(), "K120A");
+    areas.CloseAll();
+  });
+  other.Ready();
+  TWorkAreas areas;
+  kvidx::UseNameShared(areas, dir, f);
+  TWorkArea& wa = *areas.Current();
+  ASSERT_EQ(kvidx::Walk(wa).size(), 40u);  // every page of the order read once
+  wa.GoTop();
+  wa.Skip(9);
+  ASSERT_EQ(wa.FieldGetByName("NAME").Str(), "K110      ");
+  auto walkOn = [&](int steps) {
+    std::vector<std::string> met;
+    for (int i = 0; i < steps && !wa.Eof(); ++i) {
+      wa.Skip(1);
+      met.push_back(wa.FieldGetByName("NAME").Str());
+    }
+    return met;
+  };
+  {
+    // The lock byte the index's writers hold (NTX and CDX each their own), taken through an open of its
+    // own, as another process takes it.
+    const int fd = ::open(kvidx::BagOf(dir, f).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = f == IndexFormat::Ntx ? 1000000000 : 0x7FFFFFFE;
+    fl.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+    std::vector<std::string> met;
+    EXPECT_NO_THROW(met = walkOn(10));
+    ::close(fd);
+    const std::vector<std::string> want = {"K111      ", "K112      ", "K113      ", "K114      ", "K115      ",
+                                           "K116      ", "K117      ", "K118      ", "K119      ", "K120      "};
+    EXPECT_EQ(met, want);
+  }
+  other.Go();
+  ASSERT_EQ(other.Finish(), 0);
+  const std::vector<std::string> want = {"K120A     ", "K121      "};
+  EXPECT_EQ(walkOn(2), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WalkFromMemory, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
+                         [](const auto& i) { return std::string(i.param == IndexFormat::Cdx ? "Cdx" : "Ntx"); });
 
 }  // namespace
