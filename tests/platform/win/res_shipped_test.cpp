@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/gdi/gdi.h"
@@ -167,6 +168,46 @@ TEST(ResShipped, EveryDialogSpeaksOneLanguage) {
     for (const DlgItemTemplate& i : t.items) check(i.text, i.english, "control " + std::to_string(i.id));
   }
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " texts:\n" << ::testing::PrintToString(wrong);
+}
+
+// No two push buttons of a dialog read alike in either language (their mnemonics aside; symbols such as "..."
+// beside each entry they serve aside): an Undo captioned as the Cancel beside it leaves the user guessing
+// which one throws the work away.
+TEST(ResShipped, NoTwoButtonsOfADialogReadAlike) {
+  std::shared_ptr<ResourceModule> mod = Shipped();
+  ASSERT_TRUE(mod);
+  // The caption as read: "(&X)" and "&" taken out, blanks trimmed.
+  const auto read = [](std::string s) {
+    for (std::size_t at; (at = s.find("(&")) != std::string::npos;) {
+      const std::size_t close = s.find(')', at);
+      s.erase(at, close == std::string::npos ? 2 : close - at + 1);
+    }
+    s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    return s;
+  };
+  std::vector<std::string> alike;
+  for (const bool english : {false, true}) {
+    for (const auto& [key, t] : mod->dialogs) {
+      std::map<std::string, int> seen;
+      for (const DlgItemTemplate& i : t.items) {
+        std::string cls = i.className;
+        for (char& c : cls) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const DWORD type = i.style & BS_TYPEMASK;
+        if (cls != "BUTTON" || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)) continue;
+        const std::string text = read(TemplateText(i.text, i.english, english));
+        // Symbols ("...", "?") stand beside the entry they serve, each for its own.
+        if (std::none_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || (c & 0x80); }))
+          continue;
+        if (auto [at, fresh] = seen.emplace(text, i.id); !fresh)
+          alike.push_back(t.file + ":" + std::to_string(t.line) + " " + t.name + (english ? " (English)" : " (Korean)") +
+                          ": " + std::to_string(at->second) + " and " + std::to_string(i.id) + " read \"" +
+                          sys::Cp949ToUtf8(text) + "\"");
+      }
+    }
+  }
+  EXPECT_TRUE(alike.empty()) << ::testing::PrintToString(alike);
 }
 
 // A pair is read as "Korean" | "English"; the dialog shows the member of the language the seam names.
