@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "data/dbwindow_internal.h"
+#include "data/table_alerts.h"
 #include "data/window_fields.h"
 #include "data/field_menu.h"
 #include "data/structure_editor.h"

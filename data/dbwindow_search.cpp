@@ -20,6 +20,7 @@
 #include "data/memo_editor.h"
 #include "data/query_dialogs.h"
 #include "data/shared_use.h"
+#include "data/table_alerts.h"
 #include "data/tableops.h"
 #include "data/window_helpers.h"
 #include "platform/gdi/gdi.h"

@@ -16,6 +16,7 @@
 #include "data/meters.h"
 #include "data/structure_editor.h"
 #include "data/structure_ops.h"
+#include "data/table_alerts.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"

@@ -11,6 +11,7 @@
 #include "data/meters.h"
 #include "data/query.h"
 #include "data/shared_use.h"
+#include "data/table_alerts.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"

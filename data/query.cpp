@@ -11,6 +11,7 @@
 #include "common/lang.h"
 #include "common/reason_text.h"
 #include "data/shared_use.h"
+#include "data/table_alerts.h"
 #include "data/tableops.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"

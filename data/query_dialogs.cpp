@@ -16,6 +16,7 @@
 #include "data/dbwindow_internal.h"
 #include "data/shared_use.h"
 #include "data/small_dialogs.h"
+#include "data/table_alerts.h"
 #include "data/tableops.h"
 #include "platform/gdi/gdi.h"
 #include "platform/win/commdlg.h"

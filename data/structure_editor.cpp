@@ -14,6 +14,7 @@
 #include "data/dbwindow_internal.h"
 #include "data/heading_file.h"
 #include "data/shared_use.h"
+#include "data/table_alerts.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/paths.h"
 #include "platform/win/commdlg.h"

@@ -1,4 +1,5 @@
-// The table operations: each works on a work area and answers a result; Alert is their one message set.
+// The table operations: each works on a work area and answers a result; Alert hands a result to the alert
+// seam (the operations show nothing themselves).
 #include "data/tableops.h"
 
 #include <algorithm>
@@ -7,71 +8,10 @@
 
 #include "common/globals.h"
 #include "common/lang.h"
-#include "data/shared_use.h"
-#include "platform/win/controls.h"
-#include "platform/win/dlg.h"
-#include "platform/win/msgbox.h"
-#include "platform/win/res.h"
-#include "platform/win/window.h"
 #include "platform/xbase/dbf_error.h"
 #include "platform/xbase/order_list.h"
 #include "platform/xbase/record_write.h"
 #include "platform/xbase/strings.h"
-
-namespace kv::data {
-
-namespace {
-TMomentMsg& MomentFn() {
-  static TMomentMsg fn;
-  return fn;
-}
-}  // namespace
-
-TMomentMsg SETMOMENTMSG(TMomentMsg fn) { return std::exchange(MomentFn(), std::move(fn)); }
-
-void MOMENT(const std::string& cText) {
-  if (MomentFn()) {
-    MomentFn()(cText);
-    return;
-  }
-  // A small box with the text that closes itself after a second (Enter or Esc close it sooner).
-  namespace w = kv::win;
-  w::DlgTemplate t;
-  t.name = "MOMENT";
-  t.style = w::WS_POPUP | w::WS_BORDER | w::DS_MODALFRAME | w::DS_CENTER;
-  // One line of text, or as many as it holds (lines end in CR LF), each as wide as the box.
-  int lines = 0;
-  size_t longest = 0;
-  for (size_t from = 0; from <= cText.size(); ++lines) {
-    const size_t end = std::min(cText.find('\n', from), cText.size());
-    longest = std::max(longest, end - from);
-    from = end + 1;
-  }
-  t.cx = static_cast<int>(std::clamp<size_t>(longest * 4 + 16, 170, 320)), t.cy = 22 + 12 * lines;
-  t.fontSize = 9;
-  t.fontFace = kv::shell::CP949TEXT("굴림");
-  w::DlgItemTemplate text;
-  text.className = "STATIC";
-  text.text = cText;
-  text.id = 101;
-  text.style = w::WS_CHILD | w::WS_VISIBLE | w::SS_CENTER;
-  text.x = 4, text.y = 12, text.cx = t.cx - 8, text.cy = 12 * lines;
-  t.items.push_back(text);
-  auto proc = [](w::HWND h, w::UINT msg, w::WPARAM, w::LPARAM) -> w::LRESULT {
-    switch (msg) {
-      case w::WM_INITDIALOG: w::SetTimer(h, 1, 1000, nullptr); return 1;
-      case w::WM_TIMER:
-      case w::WM_COMMAND:
-        w::KillTimer(h, 1);
-        w::EndDialog(h, 1);
-        return 1;
-      default: return 0;
-    }
-  };
-  w::DialogBoxIndirectParam(t, w::GetActiveWindow(), proc, 0);
-}
-
-}  // namespace kv::data
 
 namespace kv::data::ops {
 
@@ -452,35 +392,17 @@ std::string INUSETEXT(const std::string& cFile, const std::string& cWhatStays) {
   return text + "\r\n" + SETLANG("그 창을 닫은 뒤에 다시 하십시오.", "Try again when it has been closed there.");
 }
 
+namespace {
+TAlertFn& AlertFn() {
+  static TAlertFn fn;
+  return fn;
+}
+}  // namespace
+
+TAlertFn SETALERTSEAM(TAlertFn fn) { return std::exchange(AlertFn(), std::move(fn)); }
+
 void Alert(const TOpResult& r) {
-  namespace w = kv::win;
-  switch (r.status) {
-    case TOpStatus::Done:
-      if (r.refused > 0) {
-        w::MessageBox(0, LOCKEDTEXT(r.refused, r.deed), LOCKEDTEXT(), w::MB_OK | w::MB_ICONEXCLAMATION);
-      }
-      return;
-    case TOpStatus::NoTable: return;
-    case TOpStatus::NotExclusive:
-      w::MessageBox(0, INUSETEXT(r.subject, {}), SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
-      return;
-    case TOpStatus::Locked: MOMENT(LOCKEDTEXT()); return;
-    case TOpStatus::AppendFailed: MOMENT(SETLANG("자료 추가 오류", "Record append error")); return;
-    case TOpStatus::AtEof: w::MessageBeep(0); return;
-    case TOpStatus::NotFound:
-      MOMENT(SETLANG("조건에 맞는 자료가 없습니다.", "No records found meeting the condition"));
-      return;
-    case TOpStatus::BadExpression:
-      w::MessageBox(0, r.subject + "\r\n" + SETLANG("잘못된 표현식입니다.", "Not a valid expression"),
-                    SETLANG("표현식 오류", "Attention"), w::MB_OK | w::MB_ICONEXCLAMATION);
-      return;
-    case TOpStatus::BadField: w::MessageBeep(0); return;
-    case TOpStatus::Failed:
-      if (r.error) DBFALERT(*r.error);
-      // What was done before the error is told too.
-      if (r.refused > 0) w::MessageBox(0, LOCKEDTEXT(r.refused, r.deed), LOCKEDTEXT(), w::MB_OK | w::MB_ICONEXCLAMATION);
-      return;
-  }
+  if (AlertFn()) AlertFn()(r);
 }
 
 }  // namespace kv::data::ops

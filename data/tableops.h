@@ -2,12 +2,14 @@
 //
 //   ask (a dialog)  ->  operate on the work area (no window; answers a TOpResult)  ->  Alert  ->  refresh
 //
-// Both grids, the database window and the dialogs of the data menus (export and import, the MySQL
-// dialogs, the bulk commands) call these, so a table is inserted into, emptied, sorted, filtered,
-// searched, reopened and restructured one way. An operation never shows anything; Alert tells the user
-// what a result means, in one message set. Operations that replace the table whole (insert, zap, sort)
-// need it open exclusively and go through the work area's rewrite (platform/xbase file_replace.h): a
-// failure or a kill leaves the table as it was or as it is after the operation.
+// The database window, its record window, its companion (field menu, structure editor, query builder) and
+// the grids' record writes call these, so a table is inserted into, emptied, sorted, filtered, searched,
+// reopened and restructured one way. An operation never shows anything, and this file includes no window
+// code (scripts/check-layers holds it to that): Alert hands a result to the alert seam, which korvex fills
+// with the boxes of data/table_alerts.h (shell/wiring.cpp), one message set for every caller. Operations
+// that replace the table whole (insert, zap, sort) need it open exclusively and go through the work area's
+// rewrite (platform/xbase file_replace.h): a failure or a kill leaves the table as it was or as it is after
+// the operation.
 #pragma once
 
 #include <cstdint>
@@ -113,8 +115,12 @@ TOpResult Reopen(kv::xbase::TWorkAreas& areas, const std::string& cAlias, const 
 // --- telling the user ------------------------------------------------------------------------------------
 
 // Tells the user what a result that is not Done means (Done says nothing, unless records were refused):
-// refusals as the database window's messages, runtime errors in the common database error box.
+// refusals as the database window's messages, runtime errors in the common database error box. It hands
+// the result to the alert seam; unset (the operations' own tests read the result), nothing is told.
 void Alert(const TOpResult& r);
+// Installs what Alert shows a result with (nullptr: nothing) and answers the previous one.
+using TAlertFn = std::function<void(const TOpResult& r)>;
+TAlertFn SETALERTSEAM(TAlertFn fn);
 // The one wording of a lock refusal, in the language in force: "자료 잠금 오류" / "Record lock error", and
 // with a count how many records another user held and were not written (or deleted).
 std::string LOCKEDTEXT(int64_t nRecords = 0, TOpDeed deed = TOpDeed::Written);
@@ -123,10 +129,3 @@ std::string LOCKEDTEXT(int64_t nRecords = 0, TOpDeed deed = TOpDeed::Written);
 std::string INUSETEXT(const std::string& cFile, const std::string& cWhatStays);
 
 }  // namespace kv::data::ops
-
-namespace kv::data {
-// The short messages that close by themselves after a second (a seam: tests collect them).
-using TMomentMsg = std::function<void(const std::string& cText)>;
-TMomentMsg SETMOMENTMSG(TMomentMsg fn);
-void MOMENT(const std::string& cText);
-}  // namespace kv::data

@@ -14,6 +14,7 @@
 #include "controls/kvimage.h"
 #include "controls/grid/browse.h"
 #include "controls/grid/cellpaint.h"
+#include "data/table_alerts.h"
 #include "data/tableops.h"
 #include "common/mru.h"
 #include "data/dbwindow.h"
@@ -317,6 +318,8 @@ bool WIREKORVEX(std::ostream& err) {
   // F9 also where the frame's accelerators do not reach, in a dialog's controls (the result window's grid
   // sits on a modeless page); a viewer already open is not opened again.
   kv::classes::KV_SETKEY(kv::win::VK_F9, [] { kv::results::VIEWLOG(); });
+  // The table operations' results are told in boxes and one-second messages on the screen.
+  kv::data::ops::SETALERTSEAM(kv::data::TABLEALERT);
   // The grids write a record through the table operations: one lock refusal, in the interface language.
   kv::controls::SetRecordSeam({[](kv::xbase::TWorkArea& wa, const std::function<void()>& put, bool lockHeld) {
                                  const kv::data::ops::TOpResult r = kv::data::ops::WriteRecord(wa, put, lockHeld);
@@ -386,6 +389,7 @@ void UNWIRE() {
   UNWIREPRINTACTIONS();
   kv::data::SETDBFWINDOWHOOKS({});
   kv::controls::SetRecordSeam({});
+  kv::data::ops::SETALERTSEAM(nullptr);
   SETMENUACTION("VIEWLOG", nullptr);
   kv::classes::KV_SETKEY(kv::win::VK_F9, nullptr);
   UNWIREHEADLESS();

@@ -30,6 +30,7 @@
 //   chart control             results REGISTERGRAPHCONTROL     the control the chart windows host
 //   F9 outside the frame      classes KV_SETKEY                the Report viewer (VIEWLOG)
 //   memo cell editor          controls TCBrowse::SetMemoEditor the memo editor (data MEMOEDITOR)
+//   table operations' alerts  data ops::SETALERTSEAM           the boxes and one-second messages (data TABLEALERT)
 //   grids' record writes      controls SetRecordSeam           the table operations' write and Alert (data WriteRecord)
 //   active table          [h] shell SetStatTable               the active-window registry (GETOSELF)
 //   resources at start/exit   common LIFECYCLEHOOKS()          the resource file and frame pictures loaded, freed

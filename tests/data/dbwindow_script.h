@@ -11,6 +11,7 @@
 #include "common/globals.h"
 #include "common/lang.h"
 #include "data/dbwindow.h"
+#include "data/table_alerts.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
 #include "platform/xbase/dbf_workarea.h"
@@ -36,9 +37,11 @@ class DbWindowScript : public DialogScript {
     kv::data::TDbfWindowHooks h;
     h.frame = [] { return gFrame; };
     kv::data::SETDBFWINDOWHOOKS(h);
+    kv::data::ops::SETALERTSEAM(kv::data::TABLEALERT);  // as korvex wires it
     kv::data::SETMOMENTMSG([](const std::string&) {});
   }
   void TearDown() override {
+    kv::data::ops::SETALERTSEAM(nullptr);
     kv::data::SETMOMENTMSG(nullptr);
     kv::data::SETDBFWINDOWHOOKS({});
     if (frame && frame->hWnd) w::DestroyWindow(frame->hWnd);

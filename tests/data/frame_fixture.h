@@ -14,6 +14,7 @@
 
 #include "common/globals.h"
 #include "data/dbwindow.h"
+#include "data/table_alerts.h"
 #include "data/tableops.h"
 #include "data_test_util.h"
 #include "platform/win/headless.h"
@@ -47,12 +48,14 @@ class FrameFixture : public ::testing::Test {
     kv::xbase::WorkAreas().CloseAll();
     std::filesystem::create_directories(dir / "prog");
     ::setenv("KORVEX_HOME", (dir / "prog").c_str(), 1);
+    kv::data::ops::SETALERTSEAM(kv::data::TABLEALERT);  // as korvex wires it
     kv::data::SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
     frame = HookedFrame(Hooks());
   }
   // The test's own window hooks (the frame is set beside them).
   virtual kv::data::TDbfWindowHooks Hooks() { return {}; }
   void TearDown() override {
+    kv::data::ops::SETALERTSEAM(nullptr);
     kv::data::SETMOMENTMSG(nullptr);
     kv::data::SETDBFWINDOWHOOKS({});
     if (frame && frame->hWnd) kv::win::DestroyWindow(frame->hWnd);

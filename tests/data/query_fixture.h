@@ -9,6 +9,7 @@
 
 #include "common/globals.h"
 #include "data/query.h"
+#include "data/table_alerts.h"
 #include "data/tableops.h"
 #include "data_test_util.h"
 #include "platform/win/headless.h"
@@ -23,11 +24,13 @@ class QueryFixture : public ::testing::Test {
     kv::win::headless::Install(nScreenWidth, nScreenHeight);
     kv::win::script::ResetMessageBoxes();
     kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::data::ops::SETALERTSEAM(kv::data::TABLEALERT);  // as korvex wires it
     kv::data::SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
     kv::xbase::WorkAreas().CloseAll();
     kv::data::EXPRHISTORYRESET();
   }
   void TearDown() override {
+    kv::data::ops::SETALERTSEAM(nullptr);
     kv::data::SETMOMENTMSG(nullptr);
     kv::xbase::WorkAreas().CloseAll();
     kv::shell::NOW_LANG = kv::shell::kLangKorean;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "data/table_alerts.h"
 #include "data_test_util.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/headless.h"
@@ -33,6 +34,7 @@ class TableOps : public ::testing::Test {
     kv::win::headless::Install();
     kv::win::script::ResetMessageBoxes();
     kv::shell::NOW_LANG = kv::shell::kLangEnglish;
+    kv::data::ops::SETALERTSEAM(kv::data::TABLEALERT);  // as korvex wires it
     kv::data::SETMOMENTMSG([this](const std::string& t) { moments.push_back(t); });
     path = dir / "T.DBF";
     x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 6, 0}, {"AGE", 'N', 3, 0}, {"NOTE", 'M', 10, 0}},
@@ -49,6 +51,7 @@ class TableOps : public ::testing::Test {
   }
   void TearDown() override {
     kv::data::SETMOMENTMSG(nullptr);
+    kv::data::ops::SETALERTSEAM(nullptr);
     areas.CloseAll();
     kv::shell::NOW_LANG = 1;
   }
@@ -111,6 +114,22 @@ TEST_F(TableOps, LocateGoesOnFromTheNextRecordOrStays) {
   EXPECT_EQ(wa.RecNo(), 3) << "nothing found: the record stays";
   ops::Alert(ops::Locate(wa, "AGE > 45"));
   EXPECT_EQ(moments, std::vector<std::string>{"No records found meeting the condition"});
+}
+
+// The operations show nothing themselves: Alert hands the result to whatever fills its seam, and with the
+// seam empty nothing is shown at all (no box, no one-second message).
+TEST_F(TableOps, AlertTellsOnlyThroughItsSeam) {
+  x::TWorkArea& wa = Use(true);
+  std::vector<TOpStatus> told;
+  kv::data::ops::SETALERTSEAM([&](const ops::TOpResult& r) { told.push_back(r.status); });
+  ops::Alert(ops::Zap(wa));
+  ops::Alert(ops::Locate(wa, "AGE > 99"));
+  EXPECT_EQ(told, (std::vector<TOpStatus>{TOpStatus::NotExclusive, TOpStatus::NotFound}));
+  kv::data::ops::SETALERTSEAM(nullptr);
+  ops::Alert(ops::Zap(wa));
+  ops::Alert(ops::Locate(wa, "AGE > 99"));
+  EXPECT_TRUE(kv::win::script::TakeMessageBoxes().empty());
+  EXPECT_TRUE(moments.empty());
 }
 
 TEST_F(TableOps, RewritesRefuseASharedTableAndChangeNothing) {
