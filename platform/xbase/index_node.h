@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/xbase/index_file.h"
@@ -48,6 +50,8 @@ struct TNode {
   //
   // The cache's clock when the page was last used (found, gone through, put).
   mutable uint64_t used = 0;
+  // The clock when the page was put or last given a second chance by a trim: used since, it is given one.
+  uint64_t looked = 0;
   // The decoded children a search went through, kept while the order has not changed (`kidEpoch`):
   // a search then goes down the tree without looking pages up.
   uint64_t kidEpoch = 0;
@@ -81,10 +85,10 @@ using TNodePtr = std::shared_ptr<TNode>;
 
 // The decoded pages of one order, dropped when the file says another process changed it, and held to a
 // fixed budget of memory whatever the order's size: when the pages put exceed it, the pages used least
-// recently go until a quarter of the budget is free again, and every link between decoded pages (a
-// page's `kids`, the root a search starts from) is let go with them, so that no page the cache gave up
-// stays alive through a link. A page's cost is counted when it is put, with the key heads and the links
-// a search adds to it later.
+// recently go until a quarter of the budget is free again, and every link to a page gone (a kept page's
+// `kids`, the root a search starts from) is let go with them, so that no page the cache gave up stays
+// alive through a link. A page's cost is counted when it is put, with the key heads and the links a
+// search adds to it later.
 class TNodeCache {
  public:
   explicit TNodeCache(TIndexFile& f) : file_(f), foreign_(f.Foreign()), heap_(Budget()), nodes_(&heap_) {}
@@ -107,15 +111,24 @@ class TNodeCache {
   }
   void Put(uint64_t page, TNodePtr n) {
     last_.reset();
-    n->used = Tick();
+    n->used = n->looked = Tick();
     n->bytes = Cost(*n);
     bytes_ += n->bytes;
+    if (!n->children.empty()) linkers_.push_back(page);
     auto [it, added] = nodes_.try_emplace(page, n);
-    if (!added) {
+    if (added) {
+      queue_.push_back(page);
+      if (queue_.size() > 2 * nodes_.size() + kSlack) Compact();
+    } else {
       bytes_ -= it->second->bytes;
       it->second = std::move(n);
     }
     if (bytes_ > Budget()) Trim();
+  }
+  // A search is about to link the page's children (its `kids`): the page is one whose links Trim looks at.
+  void Linking(uint64_t page) {
+    linkers_.push_back(page);
+    if (linkers_.size() > 2 * nodes_.size() + kSlack) Compact();
   }
   // The page found or gone down to last, without a look-up or a new reference; null for another page
   // (or after another process changed the file). Good until the cache changes.
@@ -138,6 +151,8 @@ class TNodeCache {
     ++generation_;
     last_.reset();
     nodes_.clear();
+    queue_.clear();
+    linkers_.clear();
     bytes_ = 0;
   }
   // The clock a page's use is stamped with (a search going through a page's link stamps it too).
@@ -170,29 +185,79 @@ class TNodeCache {
            block(n.keys.capacity() > std::pmr::string().capacity() ? n.keys.capacity() + 1 : 0) + block(n.recnos.capacity() * sizeof(uint32_t)) +
            block(n.children.capacity() * sizeof(uint64_t)) + block(kidLinks);
   }
-  // The least recently used pages go until three quarters of the budget are held; the links between
-  // the pages left are let go, since they may lead to pages gone.
+  // Pages go until three quarters of the budget are held, the oldest put first, but for one used since
+  // it was put or last looked at here, which goes to the back of the line instead (a second chance: the
+  // pages every search goes through stay). Then the links of the pages kept that lead to a page gone are let go. A
+  // trim looks at the pages it lets go and at the links, not at every page held: an order past the
+  // budget trims every few thousand pages it reads, and sorting every page by its use at each trim cost
+  // more than the seeks between trims.
+  // The line and the linking pages without the pages gone and the repeats, which a cache that does not
+  // trim (an order within the budget, changed page by page) would gather without end.
+  static constexpr size_t kSlack = 1024;
+  void Compact() {
+    std::unordered_set<uint64_t> seen;
+    std::deque<uint64_t> line;
+    for (uint64_t page : queue_)
+      if (nodes_.count(page) && seen.insert(page).second) line.push_back(page);
+    queue_.swap(line);
+    std::sort(linkers_.begin(), linkers_.end());
+    linkers_.erase(std::unique(linkers_.begin(), linkers_.end()), linkers_.end());
+    linkers_.erase(std::remove_if(linkers_.begin(), linkers_.end(), [this](uint64_t page) { return !nodes_.count(page); }),
+                   linkers_.end());
+  }
   void Trim() {
     ++generation_;
     last_.reset();
-    std::vector<std::pair<uint64_t, uint64_t>> byUse;  // (used, page)
-    byUse.reserve(nodes_.size());
-    for (const auto& [page, n] : nodes_) byUse.emplace_back(n->used, page);
-    std::sort(byUse.begin(), byUse.end());
     const size_t keep = Budget() / 4 * 3;
-    for (const auto& [used, page] : byUse) {
-      if (bytes_ <= keep) break;
+    going_.clear();
+    for (size_t chances = queue_.size(); bytes_ > keep && !queue_.empty();) {
+      const uint64_t page = queue_.front();
+      queue_.pop_front();
       auto it = nodes_.find(page);
+      if (it == nodes_.end()) continue;  // dropped since it was put
+      if (chances > 0 && it->second->used > it->second->looked) {
+        --chances;
+        it->second->looked = clock_;
+        queue_.push_back(page);
+        continue;
+      }
       bytes_ -= it->second->bytes;
-      Unlink(*it->second);
+      going_.push_back(it->second.get());
+      goingHeld_.push_back(std::move(it->second));
       nodes_.erase(it);
     }
-    for (auto& [page, n] : nodes_) Unlink(*n);
-  }
-  static void Unlink(TNode& n) {
-    n.kids.clear();
-    n.kids.shrink_to_fit();
-    n.kidEpoch = 0;  // never an order's epoch: the links are made again on the next way down
+    if (going_.empty()) return;
+    // The pages gone by address, in a table of their own (open addressing, a quarter full): a link is
+    // looked up there without reading the page it leads to.
+    size_t slots = 16;
+    while (slots < 4 * going_.size()) slots *= 2;
+    goneAt_.assign(slots, 0);
+    auto slot = [slots](uintptr_t a) { return static_cast<size_t>((a >> 4) * 0x9E3779B97F4A7C15ULL >> 20) & (slots - 1); };
+    for (const TNode* g : going_) {
+      const auto a = reinterpret_cast<uintptr_t>(g);
+      size_t i = slot(a);
+      while (goneAt_[i]) i = (i + 1) & (slots - 1);
+      goneAt_[i] = a;
+    }
+    auto gone = [&](const TNode* k) {
+      const auto a = reinterpret_cast<uintptr_t>(k);
+      for (size_t i = slot(a); goneAt_[i]; i = (i + 1) & (slots - 1))
+        if (goneAt_[i] == a) return true;
+      return false;
+    };
+    std::sort(linkers_.begin(), linkers_.end());
+    linkers_.erase(std::unique(linkers_.begin(), linkers_.end()), linkers_.end());
+    size_t kept = 0;
+    for (uint64_t page : linkers_) {
+      auto it = nodes_.find(page);
+      if (it == nodes_.end()) continue;
+      TNode& n = *it->second;
+      for (TNodePtr& kid : n.kids)
+        if (kid && gone(kid.get())) kid.reset();
+      linkers_[kept++] = page;
+    }
+    linkers_.resize(kept);
+    goingHeld_.clear();  // the pages gone are freed here, unless a search still holds one
   }
 
   TIndexFile& file_;
@@ -205,6 +270,14 @@ class TNodeCache {
   uint64_t generation_ = 0;
   uint64_t clock_ = 0;
   size_t bytes_ = 0;
+  // The pages in the order they were put (Trim's line); the pages whose `kids` may hold links.
+  std::deque<uint64_t> queue_;
+  std::vector<uint64_t> linkers_;
+  // Trim's pages gone: their addresses (a link is let go when it leads to one) and the pages themselves,
+  // held until their links are let go. Their room is kept for the next trim.
+  std::vector<const TNode*> going_;
+  std::vector<uintptr_t> goneAt_;
+  std::vector<TNodePtr> goingHeld_;
 };
 
 }  // namespace kv::xbase

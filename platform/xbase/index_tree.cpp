@@ -27,11 +27,12 @@ uint64_t TTreeStore::Root() {
   return root;
 }
 
-const TNodePtr& TTreeStore::LinkKid(const TNodePtr& n, int i) {
+const TNodePtr& TTreeStore::LinkKid(uint64_t page, const TNodePtr& n, int i) {
   // n may be a link that the page put below trims away (with the page it leads to): held here.
   const TNodePtr parent = n;
   TNodePtr kid = Get(parent->children[static_cast<size_t>(i)]);
-  if (parent->kidEpoch != kidEpoch_) {
+  if (parent->kidEpoch != kidEpoch_ || parent->kids.empty()) {
+    cache_.Linking(page);
     parent->kids.assign(parent->children.size(), nullptr);
     parent->kidEpoch = kidEpoch_;
   }
@@ -290,7 +291,7 @@ bool TTreeStore::Down(TCursor& c, TPlace place) {
     // A page naming itself is refused here; a longer loop runs into the depth limit (both are the
     // corruption error), without a look along the whole path at every step of every seek.
     if (ch == page || c.path.size() > static_cast<size_t>(kMaxDepth)) CheckStep(c.path, ch);
-    n = &Kid(*n, i);
+    n = &Kid(page, *n, i);
     page = ch;
   }
   cache_.Remember(page, *n);

@@ -80,16 +80,16 @@ class TTreeStore : public TOrderStore {
   // --- shared by the stores' changes -------------------------------------------------------------
   TNodePtr Get(uint64_t page);
   uint64_t Root();
-  // Child i of a decoded page, through the page's own link while the order has not changed.
-  const TNodePtr& Kid(const TNodePtr& n, int i) {
+  // Child i of a decoded page (at `page`), through the page's own link while the order has not changed.
+  const TNodePtr& Kid(uint64_t page, const TNodePtr& n, int i) {
     if (n->kidEpoch == kidEpoch_)
       if (const TNodePtr& k = n->kids[static_cast<size_t>(i)]) {
         k->used = cache_.Tick();
         return k;
       }
-    return LinkKid(n, i);
+    return LinkKid(page, n, i);
   }
-  const TNodePtr& LinkKid(const TNodePtr& n, int i);
+  const TNodePtr& LinkKid(uint64_t page, const TNodePtr& n, int i);
   static uint64_t ChildAt(const TNode& n, int i) {
     return i >= 0 && i < static_cast<int>(n.children.size()) ? n.children[static_cast<size_t>(i)] : 0;
   }
