@@ -158,7 +158,9 @@ struct TKmGroup {
 // The product-limit walk of one group's records (any order) with a time limit (0 none).
 TKmGroup KMCOMPUTE(std::vector<TSurvRecord> aRecords, double nLimit, TKmMode mode);
 // Lines of one group's table (nDec: the time field's decimals).
-void KMROWLINES(TLines& o, const TKmGroup& g, TKmMode mode, int nDec);
+void KMROWLINES(TLines& o, const TKmGroup& g, TKmMode mode, int nDec, int nTimeWidth = 8);
+// The width of the time column: 8, or the widest time the rows print with nDec decimals.
+int KMTIMEWIDTH(const std::vector<TKmGroup>& aGroups, int nDec);
 
 // ---- life table ---------------------------------------------------------------------------------------------
 struct TLifeRow {

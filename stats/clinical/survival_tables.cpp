@@ -248,9 +248,32 @@ TKmGroup KMCOMPUTE(std::vector<TSurvRecord> rec, double nLimit, TKmMode mode) {
   return g;
 }
 
-void KMROWLINES(TLines& o, const TKmGroup& g, TKmMode mode, int nDec) {
+namespace {
+
+// A time with the field's decimals as the field holds it: a double carries some 15 significant digits, so
+// decimals beyond them are zeros (8.8 in a field of 15 decimals is 8.800000000000000, not the binary
+// value's 8.800000000000001).
+std::string TimeText(double t, int nDec) {
+  const int before = static_cast<int>(std::to_string(static_cast<long long>(std::fabs(t))).size());
+  const int shown = std::clamp(15 - before, 0, std::max(nDec, 0));
+  std::string s = NUM(t, shown);
+  if (nDec > shown) s += (shown == 0 ? "." : "") + std::string(static_cast<std::size_t>(nDec - shown), '0');
+  return s;
+}
+
+}  // namespace
+
+int KMTIMEWIDTH(const std::vector<TKmGroup>& aGroups, int nDec) {
+  std::size_t width = 8;
+  for (const TKmGroup& g : aGroups)
+    for (const TKmRow& r : g.rows)
+      if (r.kind != 0) width = std::max(width, TimeText(r.t, nDec).size());
+  return static_cast<int>(width);
+}
+
+void KMROWLINES(TLines& o, const TKmGroup& g, TKmMode mode, int nDec, int nTimeWidth) {
   for (const TKmRow& r : g.rows) {
-    const std::string time = r.kind == 0 ? PADLEFT("0", 8) : PADLEFT(NUM(r.t, nDec), 8);
+    const std::string time = r.kind == 0 ? PADLEFT("0", nTimeWidth) : PADLEFT(TimeText(r.t, nDec), nTimeWidth);
     if (r.kind == 5) {
       o.Add(time + "  " + std::string(7, ' ') + " " + CELL(0, 0, 5) + " " + std::string(7, ' ') + "    " +
             std::string(8, ' ') + "   " + CELL(1, 4, 6) + "    " + CELL(r.cum, 4, 6));
@@ -422,6 +445,14 @@ bool KaplanMeier(TKmMode mode) {
   }
   const bool km = mode == TKmMode::KaplanMeier;
   const int nDec = FieldDecimals(s->cTime);
+  // The time column is as wide as the widest time printed (a field of many decimals): the headings and the
+  // rules widen with it, so that every column stays under its heading.
+  const int timeWidth = KMTIMEWIDTH(groups, nDec), extra = timeWidth - 8;
+  const auto head = [extra](std::string line) {
+    std::size_t at = 0;
+    if (line.size() > 2 && line[2] != ' ') at = std::min(line.find(' ', 2), line.size());
+    return line.insert(at, static_cast<std::size_t>(extra), ' ');
+  };
   TLines o;
   o.Add(CenterTitle(km ? L("생 존 통 계 - Kaplan-Meier 법", "Survival Analysis by Kaplan-Meier Method")
                        : L("Hazard 분석 - Kaplan-Meier 법", "Hazard Analysis by Kaplan-Meier Method")));
@@ -430,25 +461,25 @@ bool KaplanMeier(TKmMode mode) {
   o.Blank();
   for (std::size_t i = 0; i < groups.size(); ++i) {
     o.Add(GroupHead(*s, i, " = "));
-    o.Add(RULE(100));
+    o.Add(RULE(100 + extra));
     if (km) {
-      o.Add(L("  추적시점    생존    사망    절단     사망률     생존률    누적생존률    표준오차     95% 신뢰구간",
-              "  Time       Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI "));
-      if (!TablesKorean()) o.Add("                                        Rate       Rate       Survival     Error");
+      o.Add(head(L("  추적시점    생존    사망    절단     사망률     생존률    누적생존률    표준오차     95% 신뢰구간",
+              "  Time       Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI ")));
+      if (!TablesKorean()) o.Add(head("                                        Rate       Rate       Survival     Error"));
     } else if (mode == TKmMode::Hazard) {
-      o.Add(L("  추적구간    생존    사망    절단     사망률     생존률    누적위험률    표준오차     95% 신뢰구간",
-              "  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI "));
-      if (!TablesKorean()) o.Add("                                        Rate       Rate     Hazard Rate     Error");
+      o.Add(head(L("  추적구간    생존    사망    절단     사망률     생존률    누적위험률    표준오차     95% 신뢰구간",
+              "  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Standard        95% CI ")));
+      if (!TablesKorean()) o.Add(head("                                        Rate       Rate     Hazard Rate     Error"));
     } else {
-      o.Add(L("  추적구간    생존    사망    절단     사망률     생존률    누적위험률    Log-Log 생존률",
-              "  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Log minus Log "));
-      if (!TablesKorean()) o.Add("                                        Rate       Rate     Hazard Rate   Survival Rate");
+      o.Add(head(L("  추적구간    생존    사망    절단     사망률     생존률    누적위험률    Log-Log 생존률",
+              "  Interval   Alive    Dead    Lost     Death     Survival   Cummulative   Log minus Log ")));
+      if (!TablesKorean()) o.Add(head("                                        Rate       Rate     Hazard Rate   Survival Rate"));
     }
-    o.Add(RULE(100));
+    o.Add(RULE(100 + extra));
     o.Blank();
-    KMROWLINES(o, groups[i], mode, nDec);
+    KMROWLINES(o, groups[i], mode, nDec, timeWidth);
     o.Blank();
-    o.Add(RULE(100));
+    o.Add(RULE(100 + extra));
     o.Blank(2);
   }
   if (small) {

@@ -2,6 +2,7 @@
 // Tarone-Ware tests against R (survival 3.5-3), whole pages in both languages, the charts' point lists,
 // and refusals that leave the table as it was.
 #include <cmath>
+#include <sstream>
 
 #include "platform/sys/cp949.h"
 #include "tests/stats/clinical/clinical_fixture.h"
@@ -937,6 +938,95 @@ TEST_F(SurvivalTest, WholePages) {
   EXPECT_EQ(charts_[0].aArgs[5].Str(), "Log-Log Survival Function");
   EXPECT_EQ(charts_[0].aArgs[6].Num(), 2);
   EXPECT_EQ(charts_[0].aArgs[0].Items().size(), 3u);  // one list per group
+}
+
+// A time field of fifteen decimals (as R's write.dbf stores a double, N(19,15)): the time column is as wide as
+// the widest time it prints, every figure of every row stands where it stands under its heading with an
+// ordinary time field (one decimal), in both languages, and a time prints as stored (8.8 with its fifteen
+// zeros, not the double's 8.800000000000001).
+// R: library(survival); d <- data.frame(t = c(5, 5, 10.5, 12, 20.25, 30, 7, 8.8), ev = c(1, 0, 1, 1, 0, 1, 1, 0))
+//    s <- summary(survfit(Surv(t, ev) ~ 1, d, conf.type = "log-log"))
+//    cbind(s$time, s$n.risk, s$n.event, round(s$surv, 4), round(s$std.err, 4), round(s$lower, 3), round(s$upper, 3))
+//    5.0 8 1 0.8750 0.1169 0.387 0.981;  7.0 6 1 0.7292 0.1650 0.276 0.925;  10.5 4 1 0.5469 0.2006 0.137 0.832
+//    12.0 3 1 0.3646 0.2001 0.053 0.706;  30.0 1 1 0
+TEST_F(SurvivalTest, ATimeOfManyDecimalsWidensItsColumnAndKeepsTheRowsInLine) {
+  const std::vector<std::vector<std::string>> records = {{"5", "D"},     {"5", "A"},  {"10.5", "D"}, {"12", "D"},
+                                                         {"20.25", "A"}, {"30", "D"}, {"7", "D"},    {"8.8", "A"}};
+  // A page's table: its rows with their blanks squeezed to two, and for each row the distance from the end of
+  // each heading word ("생존"/"Alive", "절단"/"Lost", "표준오차"/"Standard") to the end of the nearest figure.
+  struct TLayout {
+    std::vector<std::string> rows;
+    std::vector<std::vector<long>> gaps;
+  };
+  const auto layout = [](const std::string& page, int lang) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, nl; at < page.size(); at = nl + 1) {
+      nl = std::min(page.find('\n', at), page.size());
+      lines.push_back(page.substr(at, nl - at));
+    }
+    TLayout out;
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("  추적시점", 0) == 0 || l.rfind("  Time ", 0) == 0;
+    });
+    EXPECT_NE(heading, lines.end()) << page;
+    if (heading == lines.end()) return out;
+    // Columns, not bytes: the page is UTF-8, a Hangul syllable three bytes and two columns wide.
+    const auto column = [&](std::size_t bytes) {
+      long c = 0;
+      for (std::size_t i = 0; i < bytes && i < heading->size(); ++i) {
+        const auto b = static_cast<unsigned char>((*heading)[i]);
+        c += b < 0x80 ? 1 : b >= 0xE0 ? 2 : 0;
+      }
+      return c;
+    };
+    std::vector<long> ends;
+    for (const std::string& w : lang == 1 ? std::vector<std::string>{"생존", "절단", "표준오차"}
+                                          : std::vector<std::string>{"Alive", "Lost", "Standard"})
+      ends.push_back(column(heading->find(w) + w.size()));
+    for (auto l = heading + 1; l != lines.end(); ++l) {
+      if (l->rfind("-----", 0) == 0 && !out.rows.empty()) break;  // the table's closing rule
+      std::vector<long> tokenEnds;
+      std::string joined;
+      for (std::size_t i = 0; i < l->size(); ++i) {
+        if ((*l)[i] == ' ') continue;
+        const std::size_t j = std::min(l->find(' ', i), l->size());
+        joined += (joined.empty() ? "" : "  ") + l->substr(i, j - i);
+        tokenEnds.push_back(static_cast<long>(j));
+        i = j;
+      }
+      if (joined.empty() || !std::isdigit(static_cast<unsigned char>(joined[0]))) continue;
+      out.rows.push_back(joined);
+      std::vector<long> gaps;
+      for (long e : ends) {
+        long best = 1000;
+        for (long t : tokenEnds)
+          if (std::labs(e - t) < std::labs(best)) best = e - t;
+        gaps.push_back(best);
+      }
+      out.gaps.push_back(gaps);
+    }
+    return out;
+  };
+  const std::vector<std::string> want = {
+      "0  8  0  0  0.0000  1.0000  1.0000",
+      "5.000000000000000  8  1  1  0.1250  0.8750  0.8750  0.1169  0.387,  0.981",
+      "7.000000000000000  6  1  0  0.1667  0.8333  0.7292  0.1650  0.276,  0.925",
+      "8.800000000000000  5  0  1",
+      "10.500000000000000  4  1  0  0.2500  0.7500  0.5469  0.2006  0.137,  0.832",
+      "12.000000000000000  3  1  0  0.3333  0.6667  0.3646  0.2001  0.053,  0.706",
+      "20.250000000000000  2  0  1",
+      "30.000000000000000  1  1  0  1.0000  0.0000"};
+  for (const int lang : {2, 1}) {
+    SCOPED_TRACE(lang == 2 ? "English" : "Korean");
+    Lang(lang);
+    Table("T:N:6:1,S:C:1", records);
+    const TLayout ordinary = layout(Run("KM", {"T", "S"}, "0 D"), lang);
+    Table("T:N:19:15,S:C:1", records);
+    const TLayout wide = layout(Run("KM", {"T", "S"}, "0 D"), lang);
+    EXPECT_EQ(wide.rows, want);
+    ASSERT_EQ(wide.gaps.size(), ordinary.gaps.size());
+    EXPECT_EQ(wide.gaps, ordinary.gaps) << "each figure as far from its heading's word as with one decimal";
+  }
 }
 
 // The Kaplan-Meier chart is titled in the interface's language, and its one curve without groups is named so.
