@@ -636,12 +636,10 @@ size_t CutLine(std::string_view line, char sep, std::vector<std::string>& out, s
 
 // SPLITLINE into `out`, whose strings are reused from line to line. nLayout, when not 0, is the number of
 // cells of the file's first line: a blank-separated line whose blanks at its ends are cells of that layout
-// (an empty first or last cell, as the export writes a number without a value) keeps them. knownSep, when
-// not 0, is the separator of every line (the text was written with it), not looked for line by line.
-void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>& out, size_t nLayout = 0,
-               char knownSep = 0) {
+// (an empty first or last cell, as the export writes a number without a value) keeps them.
+void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>& out, size_t nLayout = 0) {
   const std::string_view line = TrimLine(cLine);
-  const char sep = knownSep ? knownSep : LineSeparator(line, rule);
+  const char sep = LineSeparator(line, rule);
   size_t count = CutLine(line, sep, out, 0);
   if (sep == ' ' && nLayout != 0 && count != nLayout) {
     std::string_view whole = cLine;
@@ -657,70 +655,34 @@ void SplitInto(std::string_view cLine, TSplitRule rule, std::vector<std::string>
   out.resize(count);
 }
 
-// utf8: the text's encoding when it is known (a sheet's text is written in the system's code page), else
-// looked for in the text; knownSep: the separator it was written with (0: looked for in each line).
-TImportResult Convert(const std::string& cSource, const std::string& cTarget, int nFirstLine, TSplitRule rule,
-                      std::optional<bool> utf8 = std::nullopt, char knownSep = 0) {
-  const auto split = [&](const std::string& line) {
-    std::vector<std::string> out;
-    SplitInto(line, rule, out, 0, knownSep);
-    return out;
-  };
-  TImportResult r;
-  r.cMessage = rule == TSplitRule::Text ? TEXTIMPORTERROR() : EXCELIMPORTERROR();
-  r.cCaption = rule == TSplitRule::Text ? "File Import Problem" : "Excel Import Problem";
+// A table (or its index or memo file) that this user may not write is refused, as every other write to a
+// read-only table is: the rename that ends an import would replace it and drop its memo file all the same.
+// False with r set to say so.
+bool WritableTarget(const std::string& target, TImportResult& r) {
+  const std::string locked = ReadOnlyPart(target);
+  if (locked.empty()) return true;
+  r.ok = false;
+  r.cMessage = kv::shell::SETLANG("읽기 전용 테이블이므로 바꿀 수 없습니다.", "The table is read-only: it can not be changed.");
+  r.cCaption = kv::shell::SETLANG("읽기 전용", "Read-only table");
+  r.cDetail = kv::sys::Cp949ToUtf8(locked) + " is read-only: it is not replaced";
+  return false;
+}
+
+// The data rows of a file, each as its cells, to `take` in order (false from it stops them); false with the
+// reason when they could not be read.
+using TDataRows =
+    std::function<bool(const std::function<bool(const std::vector<std::string>& cells)>& take, std::string& why)>;
+
+// Pass 2 of an import: the table of r.aStruct, under a scratch name, renamed over the target when whole. Each
+// record is laid out in its stored bytes from the cells (character cells as they are, numbers from their
+// digits, dates as YYYYMMDD, logicals T or F) and appended whole; its memos are then written through the work
+// area.
+TImportResult FillTable(TImportResult r, const std::string& target, const char* alias, const TDataRows& rows) {
   auto fail = [&](const std::string& why) {
     r.ok = false;
     r.cDetail = why;
     return r;
   };
-  // A table (or its index or memo file) that this user may not write is refused, as every other write to a
-  // read-only table is: the rename below would replace it and drop its memo file all the same.
-  const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
-  if (const std::string locked = ReadOnlyPart(target); !locked.empty()) {
-    r.cMessage = kv::shell::SETLANG("읽기 전용 테이블이므로 바꿀 수 없습니다.", "The table is read-only: it can not be changed.");
-    r.cCaption = kv::shell::SETLANG("읽기 전용", "Read-only table");
-    return fail(kv::sys::Cp949ToUtf8(locked) + " is read-only: it is not replaced");
-  }
-  // Pass 1: names and the inferred structure.
-  TLineReader in;
-  if (!in.Open(cSource, utf8)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
-  std::string line;
-  TLineReader::TLine got = in.NextRecord(line);
-  if (got == TLineReader::TLine::End) return fail("the file is empty");
-  if (got != TLineReader::TLine::Read) return fail(ReadFault(got, in.LineNo()));
-  std::vector<std::string> first = split(rule == TSplitRule::Text && nFirstLine == 1 ? [&] {
-    std::string s;
-    for (char c : line)
-      if (c != '"') s.push_back(c);
-    return s;
-  }() : line);
-  if (first.size() == 1 && first[0].empty()) return fail("the first line is empty");
-  if (static_cast<int>(first.size()) > kMaxImportFields)
-    return fail("the first line has " + std::to_string(first.size()) + " cells, more fields than a table holds (" +
-                std::to_string(kMaxImportFields) + ")");
-  const bool names = nFirstLine == 1 && ISNAMELINE(first);
-  std::vector<std::string> fieldNames;
-  if (names) {
-    fieldNames = FIELDNAMES(first);
-  } else {
-    for (size_t i = 1; i <= first.size(); ++i) fieldNames.push_back("V" + std::to_string(i));
-    first = split(line);  // the first line is data: kept as it stands
-  }
-  std::vector<TCol> cols(fieldNames.size());
-  if (!names) Infer(cols, first, rule);
-  std::vector<std::string> cells;
-  while ((got = in.NextRecord(line)) == TLineReader::TLine::Read) {
-    SplitInto(line, rule, cells, fieldNames.size(), knownSep);
-    if (cells.size() == 1 && cells[0].empty()) continue;  // a blank line is no record
-    Infer(cols, cells, rule);
-  }
-  if (got != TLineReader::TLine::End) return fail(ReadFault(got, in.LineNo()));
-  Finish(cols, fieldNames, r.aStruct);
-
-  // Pass 2: the table, under a scratch name. Each record is laid out in its stored bytes from the cells
-  // (character cells as they are, numbers from their digits, dates as YYYYMMDD, logicals T or F) and
-  // appended whole; its memos are then written through the work area.
   const std::string scratch = xb::ScratchPathBeside(target, ".dbf");
   try {
     std::vector<xb::TFieldSpec> spec;
@@ -728,16 +690,13 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
     xb::DbCreate(scratch, spec);
     {
       xb::TWorkAreas areas;
-      areas.Use(scratch, rule == TSplitRule::Text ? "TXT_TMP" : "XLS_TMP", true, false);
+      areas.Use(scratch, alias, true, false);
       xb::TWorkArea* wa = areas.Current();
       xb::TDbfTable& t = *wa->Table();
       std::vector<const xb::TFieldDesc*> desc;
       for (size_t i = 0; i < r.aStruct.size(); ++i) desc.push_back(&wa->FieldDescAt(static_cast<int>(i + 1)));
       std::vector<uint8_t> blank(t.RecordLen()), rec(t.RecordLen());
       t.BlankRecord(blank.data());
-      TLineReader in2;
-      if (!in2.Open(cSource, in.Utf8())) throw xb::KvError(xb::EG_OPEN, 0, "cannot open the file again");
-      in2.NextRecord(line);
       std::vector<size_t> memoCells;
       auto store = [&](const std::vector<std::string>& cells) {
         std::memcpy(rec.data(), blank.data(), rec.size());
@@ -776,13 +735,20 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
         }
         ++r.nRecords;
       };
-      if (!names) store(first);
-      while ((got = in2.NextRecord(line)) == TLineReader::TLine::Read) {
-        SplitInto(line, rule, cells, r.aStruct.size(), knownSep);
-        if (cells.size() == 1 && cells[0].empty()) continue;
-        store(cells);
-      }
-      if (got != TLineReader::TLine::End) throw xb::KvError(xb::EG_READ, 0, ReadFault(got, in2.LineNo()));
+      // A fault while a record is stored is carried out of the reading (which may hold files open) and raised here.
+      std::exception_ptr fault;
+      std::string why;
+      const bool read = rows([&](const std::vector<std::string>& cells) {
+        try {
+          store(cells);
+          return true;
+        } catch (...) {
+          fault = std::current_exception();
+          return false;
+        }
+      }, why);
+      if (fault) std::rethrow_exception(fault);
+      if (!read) throw xb::KvError(xb::EG_READ, 0, why);
       areas.CloseAll();
     }
     RemoveSideFiles(target);
@@ -811,6 +777,171 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
   r.ok = true;
   r.cMessage.clear();
   r.cCaption.clear();
+  return r;
+}
+
+// utf8: the text's encoding when it is known, else looked for in the text.
+TImportResult Convert(const std::string& cSource, const std::string& cTarget, int nFirstLine, TSplitRule rule,
+                      std::optional<bool> utf8 = std::nullopt) {
+  const auto split = [&](const std::string& line) {
+    std::vector<std::string> out;
+    SplitInto(line, rule, out);
+    return out;
+  };
+  TImportResult r;
+  r.cMessage = rule == TSplitRule::Text ? TEXTIMPORTERROR() : EXCELIMPORTERROR();
+  r.cCaption = rule == TSplitRule::Text ? "File Import Problem" : "Excel Import Problem";
+  auto fail = [&](const std::string& why) {
+    r.ok = false;
+    r.cDetail = why;
+    return r;
+  };
+  const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
+  if (!WritableTarget(target, r)) return r;
+  // Pass 1: names and the inferred structure.
+  TLineReader in;
+  if (!in.Open(cSource, utf8)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
+  std::string line;
+  TLineReader::TLine got = in.NextRecord(line);
+  if (got == TLineReader::TLine::End) return fail("the file is empty");
+  if (got != TLineReader::TLine::Read) return fail(ReadFault(got, in.LineNo()));
+  std::vector<std::string> first = split(rule == TSplitRule::Text && nFirstLine == 1 ? [&] {
+    std::string s;
+    for (char c : line)
+      if (c != '"') s.push_back(c);
+    return s;
+  }() : line);
+  if (first.size() == 1 && first[0].empty()) return fail("the first line is empty");
+  if (static_cast<int>(first.size()) > kMaxImportFields)
+    return fail("the first line has " + std::to_string(first.size()) + " cells, more fields than a table holds (" +
+                std::to_string(kMaxImportFields) + ")");
+  const bool names = nFirstLine == 1 && ISNAMELINE(first);
+  std::vector<std::string> fieldNames;
+  if (names) {
+    fieldNames = FIELDNAMES(first);
+  } else {
+    for (size_t i = 1; i <= first.size(); ++i) fieldNames.push_back("V" + std::to_string(i));
+    first = split(line);  // the first line is data: kept as it stands
+  }
+  std::vector<TCol> cols(fieldNames.size());
+  if (!names) Infer(cols, first, rule);
+  std::vector<std::string> cells;
+  while ((got = in.NextRecord(line)) == TLineReader::TLine::Read) {
+    SplitInto(line, rule, cells, fieldNames.size());
+    if (cells.size() == 1 && cells[0].empty()) continue;  // a blank line is no record
+    Infer(cols, cells, rule);
+  }
+  if (got != TLineReader::TLine::End) return fail(ReadFault(got, in.LineNo()));
+  Finish(cols, fieldNames, r.aStruct);
+  return FillTable(r, target, rule == TSplitRule::Text ? "TXT_TMP" : "XLS_TMP", [&](const auto& take, std::string& why) {
+    if (!names && !take(first)) return true;
+    TLineReader in2;
+    if (!in2.Open(cSource, in.Utf8())) {
+      why = "cannot open the file again";
+      return false;
+    }
+    in2.NextRecord(line);
+    TLineReader::TLine got2;
+    while ((got2 = in2.NextRecord(line)) == TLineReader::TLine::Read) {
+      SplitInto(line, rule, cells, r.aStruct.size());
+      if (cells.size() == 1 && cells[0].empty()) continue;
+      if (!take(cells)) return true;
+    }
+    if (got2 == TLineReader::TLine::End) return true;
+    why = ReadFault(got2, in2.LineNo());
+    return false;
+  });
+}
+
+// A sheet's rows into a table, as the text a spreadsheet saves of the sheet would come in (TXT2DBF): every row
+// as wide as the sheet's used columns, its first row names unless it is data, a row of one empty cell no
+// record. The sheet is walked twice, as a text is read twice: once for the structure, once for the records.
+TImportResult ConvertSheet(kv::ole::xl::TSheetRows& rows, const std::string& cTarget, int nFirstLine) {
+  TImportResult r;
+  r.cMessage = EXCELIMPORTERROR();
+  r.cCaption = "Excel Import Problem";
+  auto fail = [&](const std::string& why) {
+    r.ok = false;
+    r.cDetail = why;
+    return r;
+  };
+  const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
+  if (!WritableTarget(target, r)) return r;
+  // A character a field can not hold stops the reading, as it stops the reading of a text.
+  std::string nul;
+  auto noNul = [&](int row, const std::vector<std::string>& cells) {
+    for (const std::string& c : cells)
+      if (std::memchr(c.data(), 0, c.size())) {
+        nul = "row " + std::to_string(row) + " of the sheet holds a NUL character, which a table's field can not hold";
+        return false;
+      }
+    return true;
+  };
+  // Pass 1: the structure. The first row is taken as data (its cells typed with the others) unless it is surely
+  // names; a row narrower than the sheet ends in empty cells, which makes it names after all: then once more.
+  std::vector<std::string> first;
+  std::vector<TCol> cols;
+  bool firstTyped = false;
+  auto infer = [&](bool typeFirst) {
+    std::string why;
+    const auto pass = [&](int row, std::vector<std::string>& cells) {
+      if (!noNul(row, cells)) return false;
+      if (row == 1) {
+        first = cells;
+        if (!typeFirst || cells.empty() || (nFirstLine == 1 && ISNAMELINE(cells))) return true;
+        firstTyped = true;
+      }
+      if (cols.size() < cells.size()) cols.resize(cells.size());
+      Infer(cols, cells, TSplitRule::Excel);
+      return true;
+    };
+    // Rows given again from the first (a sheet whose cells came out of order) are typed afresh.
+    bool read = false;
+    for (int tries = 0; tries < 2 && !read; ++tries) {
+      cols.clear();
+      first.clear();
+      firstTyped = false;
+      read = rows.Each(pass, why);
+      if (!read && !rows.Again()) break;
+    }
+    if (read) return std::string();
+    return !nul.empty() ? nul : rows.Again() ? "the workbook changed while it was read" : rows.Unreadable(why);
+  };
+  if (const std::string why = infer(true); !why.empty()) return fail(why);
+  const size_t width = static_cast<size_t>(rows.Width());
+  if (width == 0) return fail("the file is empty");
+  first.resize(width);
+  const bool names = nFirstLine == 1 && ISNAMELINE(first);
+  if (names && firstTyped) {
+    if (const std::string why = infer(false); !why.empty()) return fail(why);
+    first.resize(width);
+  }
+  if (first.size() == 1 && first[0].empty()) return fail("the first line is empty");
+  if (first.size() > static_cast<size_t>(kMaxImportFields))
+    return fail("the first line has " + std::to_string(first.size()) + " cells, more fields than a table holds (" +
+                std::to_string(kMaxImportFields) + ")");
+  std::vector<std::string> fieldNames;
+  if (names) fieldNames = FIELDNAMES(first);
+  else
+    for (size_t i = 1; i <= width; ++i) fieldNames.push_back("V" + std::to_string(i));
+  cols.resize(width);
+  Finish(cols, fieldNames, r.aStruct);
+  const std::map<int, int> noValue = rows.FormulasWithoutValue();
+  r = FillTable(r, target, "XLS_TMP", [&](const auto& take, std::string& why) {
+    bool stopped = false;
+    const bool read = rows.Each([&](int row, std::vector<std::string>& cells) {
+      if (!noNul(row, cells)) return false;
+      if (row == 1 && names) return true;
+      cells.resize(width);
+      if (width == 1 && cells[0].empty() && row != 1) return true;  // a row of one empty cell is no record
+      stopped = !take(cells);
+      return !stopped;
+    }, why);
+    if (read || stopped) return true;
+    why = !nul.empty() ? nul : rows.Again() ? "the workbook changed while it was read" : rows.Unreadable(why);
+    return false;
+  });
+  if (r.ok) r.cNotice = FormulaNotice(noValue, r.aStruct);
   return r;
 }
 
@@ -915,23 +1046,25 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
     r.cDetail = "no spreadsheet server";
     return r;
   }
-  // The sheet's text is this process's own work file: never in the program folder, which may be read-only
-  // or shared by other users and copies.
+  // The active sheet is saved as CSV text under the name of this process's own work file, and its rows come to
+  // the import without a text in between: the save hands them over and writes nothing.
   const std::string work = kv::sys::WorkFolder();
   const std::string csv = kv::sys::JoinPath(work.empty() ? kv::shell::DIRPRG() : kv::sys::SystemName(work), "_tmp_.txt");
-  // The sheet's text must fit a table: no more columns than fields, no row longer than a sheet's cells can
-  // make it (a long text goes to a memo, so a row is bounded by its cells, not by a record). The server
-  // refuses beyond that while it streams the sheet, before it writes gigabytes of text.
+  // The sheet must fit a table: no more columns than fields, no row longer than a sheet's cells can make it (a
+  // long text goes to a memo, so a row is bounded by its cells, not by a record). Its rows are refused beyond
+  // that as they come, before a row is laid out.
   kv::ole::xl::SetTextSaveLimits({kMaxImportFields, kMaxImportSheetRowBytes});
-  kv::ole::xl::TakeFormulasWithoutValue();
+  kv::ole::xl::SetRowsSaveName(csv);
   struct TLimitsBack {
-    ~TLimitsBack() { kv::ole::xl::SetTextSaveLimits({}); }
+    ~TLimitsBack() {
+      kv::ole::xl::SetTextSaveLimits({});
+      kv::ole::xl::SetRowsSaveName({});
+    }
   } limitsBack;
   try {
     xl.O("Workbooks").Invoke("Open", {cWorkbook});
     xl.O("ActiveSheet").O("Range", {"A1"}).Invoke("Select");
     xl.Put("DisplayAlerts", xb::Value::Logical(false));
-    std::remove(kv::sys::NativeName(csv).c_str());
     xl.O("ActiveSheet").Invoke("SaveAs", {csv, 6});
     xl.O("Workbooks").Invoke("Close");
     xl.Invoke("Quit");
@@ -946,13 +1079,14 @@ TImportResult EXCEL2DBF(const std::string& cWorkbookIn, const std::string& cTarg
     r.cDetail = e.description;
     return r;
   }
-  const std::map<int, int> noValue = kv::ole::xl::TakeFormulasWithoutValue();
-  // The sheet's text is in the system's code page, its cells separated by commas: Korean text in it is never
-  // read as UTF-8, which some of its pairs of bytes would pass for, and the text of a one-column sheet is
-  // never cut at its blanks.
-  r = Convert(csv, cTarget, nFirstLine, TSplitRule::Excel, false, ',');
-  if (r.ok) r.cNotice = FormulaNotice(noValue, r.aStruct);
-  return r;
+  const std::shared_ptr<kv::ole::xl::TSheetRows> rows = kv::ole::xl::TakeSavedRows();
+  if (!rows) {
+    r.cMessage = EXCELIMPORTERROR();
+    r.cCaption = "Excel Import Problem";
+    r.cDetail = "the spreadsheet server handed over no rows";
+    return r;
+  }
+  return ConvertSheet(*rows, cTarget, nFirstLine);
 }
 
 std::string FormulaNotice(const std::map<int, int>& noValue, const std::vector<TImportColumn>& fields) {

@@ -48,7 +48,7 @@ inline constexpr std::size_t kMaxImportMemoBytes = 16u * 1024 * 1024;
 // line is refused before it is read whole.
 inline constexpr std::size_t kMaxImportLineBytes =
     (static_cast<std::size_t>(kMaxImportFields) * (2 * kMaxImportCharLen + 3) + 2 * kMaxImportMemoBytes) * 3 / 2;
-// The longest row of a sheet the import takes (its cells' text as saved for the import, without separators):
+// The longest row of a sheet the import takes (its cells' text as a text save writes it, without separators):
 // as many cells as a table has fields, each as long as a workbook's cell holds (32,767 characters, two bytes
 // each in the code page, or a doubled quote) and quoted. Every row a spreadsheet or korvex's workbook export
 // writes comes back, memos of a cell's whole length included; only a damaged or hostile file, whose cells
@@ -89,9 +89,10 @@ struct TImportResult {
 TImportResult CSV2DBF(const std::string& cSource, const std::string& cTarget, int nFirstLine);
 // TXT2DBF: the text a spreadsheet saved (comma or blank separated, quoted pieces).
 TImportResult TXT2DBF(const std::string& cSource, const std::string& cTarget, int nFirstLine);
-// EXCEL2DBF: a workbook (.xls, .xlsx) through the spreadsheet server: its active sheet saved as CSV in
-// "_tmp_.txt" in the process's work folder (kv::sys::WorkFolder), then TXT2DBF, the text read in the system's
-// code page it was saved in (never taken for UTF-8). Messages as the import gives them.
+// EXCEL2DBF: a workbook (.xls, .xlsx) through the spreadsheet server: its active sheet saved as CSV under the
+// name "_tmp_.txt" in the process's work folder (kv::sys::WorkFolder), a save that hands the sheet's rows to the
+// import instead of writing them (kv::ole::xl::SetRowsSaveName), each cell spelled as the text would spell it in
+// the system's code page; they come in as TXT2DBF takes that text. Messages as the import gives them.
 TImportResult EXCEL2DBF(const std::string& cWorkbook, const std::string& cTarget, int nFirstLine = 1);
 
 // What an imported workbook's formula cells without a saved value did, by column (1 = A) and count: a

@@ -316,8 +316,7 @@ std::string LowerExt(const std::string& path) {
 
 }  // namespace
 
-void AppendCsvCellText(const TCell& cell, char sep, std::string& out) {
-  const size_t from = out.size();
+void AppendCodePageText(const TCell& cell, std::string& out) {
   const auto ascii = [](const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   };
@@ -326,10 +325,14 @@ void AppendCsvCellText(const TCell& cell, char sep, std::string& out) {
   else if (cell.kind != TCell::Text) out += kv::sys::Utf8ToCp949(CellText(cell));
   else if (ascii(cell.text)) out += cell.text;  // the same in the code page, without a copy made
   else out += kv::sys::Utf8ToCp949(cell.text);
+}
+
+void QuoteCsvText(std::string& out, size_t from, char sep) {
   const std::string_view t(out.data() + from, out.size() - from);
-  // Blanks and Tabs at a text's ends are part of it: quoted, so that a reader that trims cells keeps them.
+  // Blanks and Tabs at a text's ends are part of it: quoted, so that a reader that trims cells keeps them (only
+  // a text has them: no number, date or logical is so written).
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  const bool edgeBlanks = cell.kind == TCell::Text && !t.empty() && (blank(t.front()) || blank(t.back()));
+  const bool edgeBlanks = !t.empty() && (blank(t.front()) || blank(t.back()));
   if (!edgeBlanks &&
       std::none_of(t.begin(), t.end(), [sep](char c) { return c == sep || c == '"' || c == '\r' || c == '\n'; }))
     return;
@@ -340,6 +343,12 @@ void AppendCsvCellText(const TCell& cell, char sep, std::string& out) {
   }
   q.push_back('"');
   out.replace(from, std::string::npos, q);
+}
+
+void AppendCsvCellText(const TCell& cell, char sep, std::string& out) {
+  const size_t from = out.size();
+  AppendCodePageText(cell, out);
+  QuoteCsvText(out, from, sep);
 }
 
 std::string CsvCellText(const TCell& cell, char sep) {
@@ -402,7 +411,23 @@ std::map<int, int>& FormulaNotes() {
   static std::map<int, int> notes;
   return notes;
 }
+
+std::string& RowsSaveName() {
+  static std::string name;
+  return name;
+}
+std::shared_ptr<TSheetRows>& SavedRows() {
+  static std::shared_ptr<TSheetRows> rows;
+  return rows;
+}
 }  // namespace
+
+void SetRowsSaveName(const std::string& path) {
+  RowsSaveName() = path;
+  SavedRows().reset();
+}
+
+std::shared_ptr<TSheetRows> TakeSavedRows() { return std::exchange(SavedRows(), nullptr); }
 
 void SetTextSaveLimits(const TTextLimits& limits) { TextLimits() = limits; }
 
@@ -419,6 +444,11 @@ bool SaveBook(TBook& book, const std::string& path, int format, std::string& why
   const bool csv = format == xlCSV || (format == 0 && ext == "csv");
   if (csv || format == xlText || format == xlTextWindows || format == xlTextMSDOS || (format == 0 && ext == "txt")) {
     const char sep = csv ? ',' : '\t';
+    if (!RowsSaveName().empty() && path == RowsSaveName()) {
+      SavedRows() = std::make_shared<TSheetRows>(
+          active, book.fullName.empty() ? book.name : kv::sys::Cp949ToUtf8(book.fullName), TextLimits(), sep);
+      return true;
+    }
     // A sheet still in its file goes to the text a row at a time, never whole in memory.
     if (active.pending) return StreamCsv(*active.pending, path, sep, TextLimits(), FormulaNotes(), why, unreadable);
     return WriteCsv(active, path, sep, why, TextLimits(), unreadable);
@@ -451,7 +481,7 @@ bool ReadBook(const std::string& path, TBook& book, std::string& why, bool lazy)
   const unsigned char ole[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if ((n == 8 && std::equal(ole, ole + 8, reinterpret_cast<unsigned char*>(sig))) ||
       (n >= 2 && static_cast<unsigned char>(sig[0]) == 0x09 && (sig[1] == 0x00 || sig[1] == 0x02 || sig[1] == 0x04 || sig[1] == 0x08)))
-    return ReadXls(path, book, why);
+    return ReadXls(path, book, why, lazy);
   const std::string ext = LowerExt(path);
   if (ext == "csv" || ext == "txt" || ext == "prn") return ReadCsvBook(path, book, why);
   why = "the file is not a workbook";

@@ -39,9 +39,25 @@ struct TCellKey {
   bool operator<(const TCellKey& o) const { return row != o.row ? row < o.row : col < o.col; }
 };
 
-// A sheet whose cells are still in its workbook file: they are read when first needed, and a text save
-// streams them from the file row by row (xl_xlsx.cpp).
-struct TSheetSource;
+// How a sheet's cells are walked in the file's order: each cell with a value to `cell` (false from it stops
+// the walk); a formula cell without a saved value to `noValue`; a value past `maxCols` refused.
+struct TCellVisit {
+  // text: the cell's CellText when the file holds it so written (a number's digits), else empty.
+  std::function<bool(int row, int col, TCell& cell, std::string_view text)> cell;
+  std::function<void(int col)> noValue;
+  int maxCols = kMaxCols;
+  // Only the cells' texts are wanted: a number whose text is passed on is not read as a number as well (its
+  // TCell's num is left 0), and no cell's format is copied.
+  bool textOnly = false;
+};
+
+// A sheet whose cells are still in its workbook file (.xlsx: xl_sheet_walk.h, .xls: xl_xls.cpp): they are read
+// when first needed, and a text save or the import takes them from the file a row at a time (xl_rows.cpp).
+struct TSheetSource {
+  virtual ~TSheetSource() = default;
+  // The cells, from the file each time; false with the reason when the file is damaged or the walk stopped.
+  virtual bool Walk(const TCellVisit& visit, std::string& why) const = 0;
+};
 
 class TSheet {
  public:
@@ -122,7 +138,8 @@ void SetTextSaveLimits(const TTextLimits& limits);
 // Formula cells without a saved value that the last text save met, by column: their cells came out empty
 // (a workbook written by a program that does not calculate). Taken once.
 std::map<int, int> TakeFormulasWithoutValue();
-bool ReadXls(const std::string& path, TBook& book, std::string& why);
+// lazy: as for ReadXlsx; the workbook is read through once all the same, so that a damaged one is refused here.
+bool ReadXls(const std::string& path, TBook& book, std::string& why, bool lazy = false);
 // Text in the system's code page (CP949) separated by commas (quotes as CSV writers use them).
 bool ReadCsvBook(const std::string& path, TBook& book, std::string& why);
 
@@ -138,6 +155,45 @@ bool WriteCsv(const TSheet& sheet, const std::string& path, char sep, std::strin
 // The same for a sheet still in its file, streamed from it; false with the reason (no file is left).
 bool StreamCsv(const TSheetSource& source, const std::string& path, char sep, const TTextLimits& limits,
                std::map<int, int>& formulasWithoutValue, std::string& why, bool* unreadable = nullptr);
+
+// A sheet's rows as a text save lays them out, for the import to take without a text in between: rows 1 to the
+// last used, each cell's text as CellText spells it in the system's code page (unquoted), a row's cells up to
+// its last value (an empty row has none). Kept to the limits of a text save: a value past `maxCols`, a row whose
+// text (as a text save with `sep` quotes it) passes `maxLineBytes`, is refused as the save refuses it.
+class TSheetRows {
+ public:
+  // The sheet's cells as they are now (copied), or its file's when they are still there.
+  TSheetRows(const TSheet& sheet, const std::string& bookName, const TTextLimits& limits, char sep = ',');
+  TSheetRows(std::shared_ptr<const TSheetSource> source, const TTextLimits& limits, char sep);
+  // Each row in order to `row` (false from it stops the walk: false with why left empty). False with the
+  // reason when the sheet does not fit the limits or its file can not be read; false with Again() when rows
+  // already given must be taken afresh (the file's cells were found out of order): then Each gives all again.
+  bool Each(const std::function<bool(int row, std::vector<std::string>& cells)>& row, std::string& why);
+  bool Again() const { return again_; }
+  // The used columns (known before a walk when the cells are at hand, else after one walk).
+  int Width() const { return width_; }
+  // Formula cells without a saved value that the last whole walk met, by column.
+  const std::map<int, int>& FormulasWithoutValue() const { return noValue_; }
+  // A reason of Each as the server says it of the workbook: "The workbook '...' could not be read: ...".
+  std::string Unreadable(const std::string& why) const;
+
+ private:
+  bool EachOfCells(const std::map<TCellKey, TCell>& cells, const std::function<bool(int, std::vector<std::string>&)>& row,
+                   std::string& why);
+  bool EachOfFile(const std::function<bool(int, std::vector<std::string>&)>& row, std::string& why);
+  std::shared_ptr<const TSheetSource> source_;
+  std::shared_ptr<const std::map<TCellKey, TCell>> cells_;
+  std::string bookName_;
+  TTextLimits limits_;
+  char sep_;
+  int width_ = 0;
+  std::map<int, int> noValue_;
+  bool unordered_ = false, again_ = false;
+};
+// The import takes a sheet's rows through the text save it asks the server for: while `path` is set here
+// ("" ends it), a text save to it writes no file and leaves the sheet's rows for TakeSavedRows (taken once).
+void SetRowsSaveName(const std::string& path);
+std::shared_ptr<TSheetRows> TakeSavedRows();
 bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& why);
 
 // Writes `text` to path through a scratch file beside it renamed over it; false with a reason.
@@ -156,6 +212,10 @@ std::string CellText(const TCell& c);
 std::string CsvCellText(const TCell& cell, char sep);
 // The same appended to `out` (a text save lays out a row in one string).
 void AppendCsvCellText(const TCell& cell, char sep, std::string& out);
+// CellText in the system's code page, appended to `out` (unquoted).
+void AppendCodePageText(const TCell& cell, std::string& out);
+// Quotes the text from `from` to the end of `out` as a text save does (see CsvCellText) when it needs it.
+void QuoteCsvText(std::string& out, size_t from, char sep);
 // A number as CellText shows it.
 std::string NumberText(double v);
 // Serial day (1899-12-30 = 0) <-> Julian day.

@@ -82,7 +82,7 @@ bool WrittenAsNumberText(std::string_view t) {
 
 }  // namespace
 
-bool TSheetWalk::Run(const TSheetSource& src) {
+bool TSheetWalk::Run(const TXlsxSheet& src) {
   int err = 0;
   zip_t* z = zip_open(kv::sys::NativeName(src.path).c_str(), ZIP_RDONLY, &err);
   if (!z) {
@@ -104,7 +104,7 @@ bool TSheetWalk::Run(const TSheetSource& src) {
   return ok;
 }
 
-bool TSheetWalk::RunMarkup(const TSheetSource& src, std::string_view xml, size_t piece) {
+bool TSheetWalk::RunMarkup(const TXlsxSheet& src, std::string_view xml, size_t piece) {
   src_ = &src;
   TSheetScanner scan(*this);
   bool ok = true;
@@ -226,18 +226,15 @@ void TSheetWalk::End(TEl n) {
       c.kind = TCell::Number;
       const std::vector<bool>& isDate = *src_->xfIsDate;
       const bool dateStyle = style_ < isDate.size() && isDate[style_];
-      // Such a text holds digits, '-' and '.' alone: only a separator among them can be in it.
-      const bool sepInNumbers = textSep == '.' || textSep == '-' || (textSep >= '0' && textSep <= '9');
-      if (WrittenAsNumberText(value_) && !(sepInNumbers && value_.find(textSep) != std::string::npos))
-        numberText = value_;
-      if (!textSep || dateStyle || numberText.empty()) c.num = NumberOf(value_);
+      if (WrittenAsNumberText(value_)) numberText = value_;
+      if (!textOnly || dateStyle || numberText.empty()) c.num = NumberOf(value_);
       if (dateStyle && kv::xbase::ModelSerialOf(c.num) != 0) {
         c.kind = TCell::Date;
         c.num = kv::xbase::ModelSerialOf(c.num);
         numberText = {};
       }
       const std::vector<std::string>& format = *src_->xfFormat;
-      if (!textSep && style_ < format.size()) c.numberFormat = format[style_];
+      if (!textOnly && style_ < format.size()) c.numberFormat = format[style_];
     }
     if (c.kind == TCell::Text && c.text.empty()) return;
     if (key_.col > maxCols)
@@ -248,7 +245,7 @@ void TSheetWalk::End(TEl n) {
 
 bool WalkSheetMarkup(std::string_view xml, size_t piece,
                      const std::function<void(int row, int col, const std::string& text)>& cell, std::string& why) {
-  TSheetSource src;
+  TXlsxSheet src;
   src.strings = std::make_shared<std::vector<std::string>>();
   src.xfIsDate = std::make_shared<std::vector<bool>>();
   src.xfFormat = std::make_shared<std::vector<std::string>>();
@@ -263,4 +260,16 @@ bool WalkSheetMarkup(std::string_view xml, size_t piece,
 }
 
 }  // namespace detail
+
+bool TXlsxSheet::Walk(const TCellVisit& visit, std::string& why) const {
+  detail::TSheetWalk walk;
+  walk.maxCols = visit.maxCols;
+  walk.noValue = visit.noValue;
+  walk.textOnly = visit.textOnly;
+  walk.cell = [&](int row, int col, TCell& c) { return visit.cell(row, col, c, walk.numberText); };
+  if (walk.Run(*this)) return true;
+  why = walk.why;
+  return false;
+}
+
 }  // namespace kv::ole::xl

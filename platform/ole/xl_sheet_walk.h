@@ -14,12 +14,14 @@
 
 namespace kv::ole::xl {
 
-// What a sheet's cells need besides its own part: the shared strings and the cell formats.
-struct TSheetSource {
+// A sheet of an .xlsx still in its file: its part, and what its cells need besides: the shared strings and the
+// cell formats.
+struct TXlsxSheet : TSheetSource {
   std::string path, part;
   std::shared_ptr<const std::vector<std::string>> strings;
   std::shared_ptr<const std::vector<bool>> xfIsDate;
   std::shared_ptr<const std::vector<std::string>> xfFormat;
+  bool Walk(const TCellVisit& visit, std::string& why) const override;
 };
 
 namespace detail {
@@ -42,15 +44,14 @@ class TSheetWalk {
   // While `cell` runs on a number: its text as the sheet holds it when NumberText writes the number with
   // exactly those characters (else empty), which spares the number's round trip to text.
   std::string_view numberText;
-  // For a text save with this separator: numberText is set only for a text without the separator, and a
-  // number whose text is so passed on is not read as a number as well (its TCell's num is left 0); no
-  // cell's format is copied.
-  char textSep = 0;
+  // Only the cells' texts are wanted: a number whose text is passed on is not read as a number as well (its
+  // TCell's num is left 0), and no cell's format is copied.
+  bool textOnly = false;
 
   // The sheet's part read from its workbook file; false with why.
-  bool Run(const TSheetSource& src);
+  bool Run(const TXlsxSheet& src);
   // The same over markup at hand, fed in pieces of `piece` bytes.
-  bool RunMarkup(const TSheetSource& src, std::string_view xml, size_t piece);
+  bool RunMarkup(const TXlsxSheet& src, std::string_view xml, size_t piece);
 
  private:
   friend class TSheetScanner;
@@ -72,7 +73,7 @@ class TSheetWalk {
   void Start(TEl n, const TCellAttrs& a);
   void End(TEl n);
 
-  const TSheetSource* src_ = nullptr;
+  const TXlsxSheet* src_ = nullptr;
   TCell cell_;
   TCellKey key_{0, 0};
   TType type_ = TType::Number;

@@ -253,11 +253,16 @@ std::string CodePageToUtf8(std::string_view bytes, unsigned codePage) {
   return out;
 }
 
-// The reading of one BIFF 3-8 record stream into the book.
+// The reading of one BIFF 3-8 record stream: into the book (its sheets and their cells), through it only to
+// find its sheets and refuse it if damaged (no cell kept), or the cells of one of its sheets to a visit.
 class TBiffReader {
  public:
-  TBiffReader(std::string_view stream, size_t fileSize, TBook& book)
-      : s_(stream), book_(book),
+  TBiffReader(std::string_view stream, size_t fileSize, TBook& book, bool keepCells = true)
+      : s_(stream), book_(&book), keep_(keepCells),
+        textLeft_(std::max<uint64_t>(kMinPartCap, static_cast<uint64_t>(fileSize) * kMaxPartRatio)) {}
+  // The cells of the worksheet numbered `sheet` (from 0, in the stream's order) to `visit`.
+  TBiffReader(std::string_view stream, size_t fileSize, int sheet, const TCellVisit& visit)
+      : s_(stream), visit_(&visit), wanted_(sheet),
         textLeft_(std::max<uint64_t>(kMinPartCap, static_cast<uint64_t>(fileSize) * kMaxPartRatio)) {}
   bool Read(std::string& why);
 
@@ -290,7 +295,10 @@ class TBiffReader {
 
   std::string_view s_;
   size_t at_ = 0;
-  TBook& book_;
+  TBook* book_ = nullptr;
+  bool keep_ = false;                        // the book keeps its sheets' cells
+  const TCellVisit* visit_ = nullptr;
+  int wanted_ = -1, sheets_ = 0;             // the worksheet visited; worksheets met so far
   int biff_ = 8;
   unsigned codePage_ = 1252;
   bool date1904_ = false;
@@ -298,7 +306,8 @@ class TBiffReader {
   std::vector<unsigned> xfFormat_;           // number format id of each XF
   std::vector<std::string> shared_;          // the SST's texts
   std::map<size_t, std::string> sheetNames_;  // by the offset of the sheet's BOF
-  TSheet* sheet_ = nullptr;                  // the worksheet being read
+  TSheet* sheet_ = nullptr;                  // the book's sheet being read
+  bool inSheet_ = false;                     // a worksheet whose cells are read is being read
   int depth_ = 0;                            // parts open (a chart inside a sheet opens one more)
   bool sawGlobals_ = false;
   bool formulaText_ = false;                 // a FORMULA just said its text follows in a STRING record
@@ -419,13 +428,25 @@ bool TBiffReader::Place(unsigned row, unsigned col, unsigned xf, TCell c, std::s
   if (c.kind == TCell::Number && xf < xfFormat_.size()) {
     const unsigned id = xfFormat_[xf];
     const auto f = formats_.find(id);
-    if (f != formats_.end()) c.numberFormat = f->second;
+    if (f != formats_.end() && !(visit_ && visit_->textOnly)) c.numberFormat = f->second;
     if (f != formats_.end() ? IsDateFormat(f->second) : BuiltinFormatShowsDate(static_cast<int>(id))) {
       const double serial = kv::xbase::ModelSerialOf(c.num + (date1904_ ? 1462 : 0));
       if (serial != 0) c.kind = TCell::Date, c.num = serial;
     }
   }
-  sheet_->cells[{static_cast<int>(row) + 1, static_cast<int>(col) + 1}] = std::move(c);
+  const int r = static_cast<int>(row) + 1, k = static_cast<int>(col) + 1;
+  if (visit_) {
+    if (k > visit_->maxCols) {
+      why = ColumnsPastFields(k, r, visit_->maxCols);
+      return false;
+    }
+    if (!visit_->cell(r, k, c, {})) {
+      if (why.empty()) why = "the sheet could not be written";
+      return false;
+    }
+  } else if (keep_) {
+    sheet_->cells[{r, k}] = std::move(c);
+  }
   return true;
 }
 
@@ -516,7 +537,7 @@ bool TBiffReader::Cell(const TRecord& r, std::string& why) {
 }
 
 bool TBiffReader::Read(std::string& why) {
-  book_.sheets.clear();
+  if (book_) book_->sheets.clear();
   TRecord r;
   while (Next(r, why)) {
     const auto* d = reinterpret_cast<const unsigned char*>(r.data.data());
@@ -526,29 +547,41 @@ bool TBiffReader::Read(std::string& why) {
       biff_ = r.id == 0x0209 ? 3 : r.id == 0x0409 ? 4 : U16(d) == 0x0600 ? 8 : 5;
       const unsigned type = U16(d + 2);
       sheet_ = nullptr;
+      inSheet_ = false;
       if (type == 0x0005) {
         sawGlobals_ = true;
       } else if (type == 0x0010) {
         const auto name = sheetNames_.find(r.at);
-        sheet_ = &book_.AddSheet(name != sheetNames_.end() ? name->second : std::string());
+        if (book_) sheet_ = &book_->AddSheet(name != sheetNames_.end() ? name->second : std::string());
+        inSheet_ = !visit_ || sheets_ == wanted_;
+        ++sheets_;
       }
       continue;
     }
     if (depth_ == 0) {
-      if (!sawGlobals_ && book_.sheets.empty()) return Damaged(why, "it does not open with a BOF record");
+      if (!sawGlobals_ && sheets_ == 0) return Damaged(why, "it does not open with a BOF record");
       continue;  // between parts
     }
     if (r.id == 0x000A) {
-      if (--depth_ == 0) sheet_ = nullptr;
+      if (--depth_ == 0) {
+        // A visit ends with the sheet visited.
+        if (visit_ && inSheet_) return true;
+        sheet_ = nullptr;
+        inSheet_ = false;
+      }
       continue;
     }
     if (depth_ > 1) continue;
     if (!Globals(r, why)) return false;
-    if (sheet_ && !Cell(r, why)) return false;
+    if (inSheet_ && !Cell(r, why)) return false;
   }
   if (!why.empty()) return false;
   if (depth_ > 0) return Damaged(why, "no end-of-file record");
-  if (book_.sheets.empty()) {
+  if (visit_) {
+    why = "the workbook changed while it was read";
+    return false;
+  }
+  if (sheets_ == 0) {
     why = "the workbook has no sheet";
     return false;
   }
@@ -557,26 +590,69 @@ bool TBiffReader::Read(std::string& why) {
 
 }  // namespace
 
-bool ReadXls(const std::string& path, TBook& book, std::string& why) {
+namespace {
+
+// The file's record stream (a compound file's workbook stream, else the file itself) into `stream`, with the
+// file's size; BIFF 2 when `biff2` (its records are read by ReadBiff2).
+bool ReadRecordStream(const std::string& path, std::string& stream, size_t& fileSize, bool& biff2, std::string& why) {
   std::ifstream in(kv::sys::NativeName(path), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fileSize = bytes.size();
   const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (bytes.size() >= 4 && d[0] == 0x09 && d[1] == 0x00) {
-    book.sheets.clear();
-    return ReadBiff2(bytes, book, why);
+  biff2 = bytes.size() >= 4 && d[0] == 0x09 && d[1] == 0x00;
+  if (biff2 || (bytes.size() >= 4 && d[0] == 0x09 && (d[1] == 0x02 || d[1] == 0x04 || d[1] == 0x08))) {
+    stream.swap(bytes);
+    return true;
   }
   if (kv::ole::IsCompoundFile(bytes)) {
-    std::string stream;
     if (!kv::ole::ReadCompoundStream(bytes, {"Workbook", "Book"}, stream, why)) {
       if (why.empty()) why = "the file is not a workbook";
       return false;
     }
-    return TBiffReader(stream, bytes.size(), book).Read(why);
+    return true;
   }
-  if (bytes.size() >= 4 && d[0] == 0x09 && (d[1] == 0x02 || d[1] == 0x04 || d[1] == 0x08))
-    return TBiffReader(bytes, bytes.size(), book).Read(why);
   why = "the file is not a workbook";
   return false;
+}
+
+// A worksheet of an .xls still in its file: the file read again and its record stream walked to the sheet.
+struct TXlsSheet : TSheetSource {
+  std::string path;
+  int sheet = 0;
+  bool Walk(const TCellVisit& visit, std::string& why) const override {
+    std::string stream;
+    size_t fileSize = 0;
+    bool biff2 = false;
+    if (!ReadRecordStream(path, stream, fileSize, biff2, why) || biff2) {
+      if (biff2) why = "the workbook file can no longer be read";
+      return false;
+    }
+    return TBiffReader(stream, fileSize, sheet, visit).Read(why);
+  }
+};
+
+}  // namespace
+
+bool ReadXls(const std::string& path, TBook& book, std::string& why, bool lazy) {
+  std::string stream;
+  size_t fileSize = 0;
+  bool biff2 = false;
+  if (!ReadRecordStream(path, stream, fileSize, biff2, why)) return false;
+  if (biff2) {
+    book.sheets.clear();
+    return ReadBiff2(stream, book, why);
+  }
+  if (!TBiffReader(stream, fileSize, book, !lazy).Read(why)) return false;
+  if (lazy) {
+    // Each sheet's cells stay in the file, read again a row at a time when they are wanted.
+    for (size_t i = 0; i < book.sheets.size(); ++i) {
+      auto src = std::make_shared<TXlsSheet>();
+      src->path = path;
+      src->sheet = static_cast<int>(i);
+      book.sheets[i]->pending = std::move(src);
+    }
+  }
+  return true;
 }
 
 bool WriteXlsBiff2(const TSheet& sheet, const std::string& path, std::string& why) {

@@ -188,6 +188,23 @@ TEST_F(XlsRead, WorkbooksOfSpreadsheetWritersReadAsAnotherReaderReadsThem) {
   for (const char* f : {"xlwt-biff8.xls", "lo-biff8.xls", "gnumeric-biff5.xls", "gnumeric-biff5-cp949.xls"}) {
     std::string why;
     ASSERT_TRUE(ReadXls(dir + f, books[f], why)) << f << ": " << why;
+    // Read lazily, each sheet's cells stay in the file until wanted, and then come as the whole read has them.
+    TBook lazy;
+    ASSERT_TRUE(ReadXls(dir + f, lazy, why, true)) << f << ": " << why;
+    ASSERT_EQ(lazy.sheets.size(), books[f].sheets.size()) << f;
+    for (size_t i = 0; i < lazy.sheets.size(); ++i) {
+      TSheet& s = *lazy.sheets[i];
+      EXPECT_EQ(s.name, books[f].sheets[i]->name) << f;
+      ASSERT_TRUE(s.pending && s.cells.empty()) << f << " sheet " << i;
+      ASSERT_TRUE(LoadSheet(s, why)) << f << ": " << why;
+      ASSERT_EQ(s.cells.size(), books[f].sheets[i]->cells.size()) << f << " sheet " << i;
+      for (const auto& [k, c] : books[f].sheets[i]->cells) {
+        const TCell* l = s.Find(k.row, k.col);
+        ASSERT_TRUE(l) << f << " " << k.row << "," << k.col;
+        EXPECT_TRUE(l->kind == c.kind && CellText(*l) == CellText(c) && l->numberFormat == c.numberFormat)
+            << f << " " << k.row << "," << k.col;
+      }
+    }
   }
   EXPECT_EQ(books["xlwt-biff8.xls"].sheets.size(), 2u);
   EXPECT_EQ(books["xlwt-biff8.xls"].sheets[0]->name, "Data");

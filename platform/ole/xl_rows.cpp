@@ -1,0 +1,263 @@
+// A sheet's rows, from its cells at hand or walked from its workbook file, one row at a time: for the import
+// (TSheetRows), for a text save of a sheet still in its file (StreamCsv), and a sheet's cells read whole when
+// first needed (LoadSheet). Walked from the file, a sheet's cells come in the file's order, which every
+// writer we know keeps row by row; a sheet whose cells come out of order is read whole and laid out from that.
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ole/xl_book.h"
+#include "platform/sys/cp949.h"
+#include "platform/sys/durable_rename.h"
+#include "platform/xbase/scratch_files.h"
+
+namespace kv::ole::xl {
+
+namespace {
+
+// The bytes a text save writes for a cell's text (quoted when it needs it, its quotes doubled).
+size_t SavedSize(const std::string& t, char sep) {
+  size_t quotes = 0;
+  bool quoted = !t.empty() && (t.front() == ' ' || t.front() == '\t' || t.back() == ' ' || t.back() == '\t');
+  for (char c : t) {
+    if (c == '"') ++quotes, quoted = true;
+    else if (c == sep || c == '\r' || c == '\n') quoted = true;
+  }
+  return t.size() + (quoted ? 2 + quotes : 0);
+}
+
+using TRowFn = std::function<bool(int row, std::vector<std::string>& cells)>;
+
+}  // namespace
+
+bool LoadSheet(TSheet& sheet, std::string& why) {
+  if (!sheet.pending) return true;
+  std::map<TCellKey, TCell> cells;
+  TCellVisit visit;
+  visit.cell = [&](int row, int col, TCell& c, std::string_view) {
+    cells[{row, col}] = std::move(c);
+    return true;
+  };
+  if (!sheet.pending->Walk(visit, why)) return false;
+  sheet.cells.swap(cells);
+  sheet.pending.reset();
+  return true;
+}
+
+TSheetRows::TSheetRows(const TSheet& sheet, const std::string& bookName, const TTextLimits& limits, char sep)
+    : source_(sheet.pending), bookName_(bookName), limits_(limits), sep_(sep) {
+  if (source_) return;
+  cells_ = std::make_shared<const std::map<TCellKey, TCell>>(sheet.cells);
+  for (const auto& [k, v] : *cells_) width_ = std::max(width_, k.col);
+}
+
+TSheetRows::TSheetRows(std::shared_ptr<const TSheetSource> source, const TTextLimits& limits, char sep)
+    : source_(std::move(source)), limits_(limits), sep_(sep) {}
+
+bool TSheetRows::EachOfCells(const std::map<TCellKey, TCell>& cells, const TRowFn& row, std::string& why) {
+  // As the text save of a sheet at hand: a value past the columns a text may hold is refused before any row.
+  int lastCol = 0;
+  TCellKey farthest{0, 0};
+  for (const auto& [k, v] : cells)
+    if (k.col > lastCol) lastCol = k.col, farthest = k;
+  if (lastCol > limits_.maxCols) {
+    why = ColumnsPastFields(farthest.col, farthest.row, limits_.maxCols);
+    return false;
+  }
+  width_ = lastCol;
+  const int lastRow = cells.empty() ? 0 : cells.rbegin()->first.row;
+  std::vector<std::string> texts;
+  auto it = cells.begin();
+  for (int r = 1; r <= lastRow; ++r) {
+    texts.clear();
+    size_t saved = 0;
+    for (; it != cells.end() && it->first.row == r; ++it) {
+      texts.resize(static_cast<size_t>(it->first.col));
+      std::string& t = texts.back();
+      AppendCodePageText(it->second, t);
+      saved += SavedSize(t, sep_);
+    }
+    if (saved > limits_.maxLineBytes) {
+      why = RowPastLimit(r, limits_.maxLineBytes);
+      return false;
+    }
+    if (!row(r, texts)) {
+      why.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TSheetRows::EachOfFile(const TRowFn& row, std::string& why) {
+  // Read whole, and its rows laid out from that.
+  std::map<TCellKey, TCell> cells;
+  std::map<int, int> noValue;
+  TCellVisit visit;
+  visit.maxCols = limits_.maxCols;
+  visit.noValue = [&](int col) { ++noValue[col]; };
+  visit.cell = [&](int r, int col, TCell& c, std::string_view) {
+    cells[{r, col}] = std::move(c);
+    return true;
+  };
+  if (!source_->Walk(visit, why) || !EachOfCells(cells, row, why)) return false;
+  noValue_ = std::move(noValue);
+  return true;
+}
+
+bool TSheetRows::Each(const TRowFn& row, std::string& why) {
+  again_ = false;
+  if (cells_) return EachOfCells(*cells_, row, why);
+  if (unordered_) return EachOfFile(row, why);
+  std::vector<std::string> texts, none;
+  std::map<int, int> noValue;
+  int at = 1, gathering = 0, width = 0;
+  size_t saved = 0;
+  TCellKey prev{0, 0};
+  bool unordered = false, stopped = false;
+  std::string fault;
+  // The rows before upTo: the one gathered, and the empty ones around it.
+  auto give = [&](int upTo) {
+    for (; at < upTo && !stopped; ++at) {
+      none.clear();
+      stopped = !row(at, at == gathering ? texts : none);
+    }
+    texts.clear();
+    return !stopped;
+  };
+  TCellVisit visit;
+  visit.maxCols = limits_.maxCols;
+  visit.textOnly = true;
+  visit.noValue = [&](int col) { ++noValue[col]; };
+  visit.cell = [&](int r, int col, TCell& c, std::string_view text) {
+    const TCellKey k{r, col};
+    if (!(prev < k)) {
+      unordered = true;
+      return false;
+    }
+    prev = k;
+    if (r != gathering) {
+      if (!give(r)) return false;
+      gathering = r;
+      saved = 0;
+    }
+    width = std::max(width, col);
+    texts.resize(static_cast<size_t>(col));
+    std::string& t = texts.back();
+    if (!text.empty()) t.assign(text);
+    else AppendCodePageText(c, t);
+    // The row's text as a text save writes it, bounded before the row is laid out.
+    saved += SavedSize(t, sep_);
+    if (saved > limits_.maxLineBytes) {
+      fault = RowPastLimit(r, limits_.maxLineBytes);
+      return false;
+    }
+    return true;
+  };
+  std::string walkWhy;
+  const bool walked = source_->Walk(visit, walkWhy);
+  if (stopped) {
+    why.clear();
+    return false;
+  }
+  if (unordered) {
+    // Cells out of order (no writer we know does it): from now on the sheet is read whole, and its rows laid out
+    // from that; rows already given are given again.
+    unordered_ = true;
+    if (at > 1) {
+      again_ = true;
+      why.clear();
+      return false;
+    }
+    return EachOfFile(row, why);
+  }
+  if (!walked) {
+    why = fault.empty() ? walkWhy : fault;
+    return false;
+  }
+  if (gathering > 0 && !give(gathering + 1)) {
+    why.clear();
+    return false;
+  }
+  width_ = width;
+  noValue_ = std::move(noValue);
+  return true;
+}
+
+std::string TSheetRows::Unreadable(const std::string& why) const {
+  return "The workbook '" + bookName_ + "' could not be read: " + why;
+}
+
+bool StreamCsv(const TSheetSource& src, const std::string& path, char sep, const TTextLimits& limits,
+               std::map<int, int>& formulasWithoutValue, std::string& why, bool* unreadable) {
+  if (unreadable) *unreadable = false;
+  // Every row is as wide as the used columns. Once through the file, rows as wide as the widest so far:
+  // that is the whole width whenever the first row is (a row of names). Else once more with the width known.
+  TSheetRows rows(std::shared_ptr<const TSheetSource>(std::shared_ptr<const TSheetSource>(), &src), limits, sep);
+  const std::string scratch = kv::xbase::ScratchPathBeside(path, ".tmp");
+  int fixed = 0;
+  bool done = false;
+  for (int pass = 0; pass < 3 && !done; ++pass) {
+    // not in place: the scratch file, renamed over the target
+    std::FILE* f = std::fopen(kv::sys::NativeName(scratch).c_str(), "wb");
+    if (!f) {
+      why = "cannot create the file";
+      return false;
+    }
+    std::setvbuf(f, nullptr, _IOFBF, 1 << 18);  // a sheet's text is megabytes: written in large pieces
+    int width = fixed, narrowest = kMaxCols + 1;
+    std::string line;
+    bool written = true;
+    const bool read = rows.Each([&](int, std::vector<std::string>& cells) {
+      width = std::max(width, static_cast<int>(cells.size()));
+      line.clear();
+      for (size_t c = 0; c < cells.size(); ++c) {
+        if (c) line.push_back(sep);
+        const size_t from = line.size();
+        line += cells[c];
+        QuoteCsvText(line, from, sep);
+      }
+      const int seps = cells.empty() ? 0 : static_cast<int>(cells.size()) - 1;
+      if (width > 1 && seps < width - 1) line.append(static_cast<size_t>(width - 1 - seps), sep);
+      line += "\r\n";
+      narrowest = std::min(narrowest, width);
+      written = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+      return written;
+    }, why);
+    const bool closed = std::fclose(f) == 0;
+    if (!read && rows.Again()) continue;
+    if (!read || !written || !closed) {
+      std::remove(kv::sys::NativeName(scratch).c_str());
+      if (read || why.empty()) why = "cannot write the file";
+      else if (unreadable) *unreadable = true;
+      return false;
+    }
+    if (narrowest >= rows.Width() || narrowest > kMaxCols) {
+      done = true;
+      break;
+    }
+    if (fixed) {
+      std::remove(kv::sys::NativeName(scratch).c_str());
+      why = "the workbook changed while it was read";
+      return false;
+    }
+    fixed = rows.Width();
+  }
+  if (!done) {
+    std::remove(kv::sys::NativeName(scratch).c_str());
+    why = "the workbook changed while it was read";
+    return false;
+  }
+  if (kv::sys::DurableRename(kv::sys::NativeName(scratch), kv::sys::NativeName(path))) {
+    std::remove(kv::sys::NativeName(scratch).c_str());
+    why = "cannot create the file";
+    return false;
+  }
+  for (auto [c, n] : rows.FormulasWithoutValue()) formulasWithoutValue[c] += n;
+  return true;
+}
+
+}  // namespace kv::ole::xl
