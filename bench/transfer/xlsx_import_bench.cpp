@@ -1,12 +1,14 @@
 // `kvdbf import` of a workbook against `kvdbf import` of the same data as CSV, each in a fresh process:
-// 100,000 and 400,000 rows of NAME (text), AMT (a number with decimals), BORN (a date) and N (a whole
-// number), written as .xlsx by libxlsxwriter and as the CSV text a spreadsheet saves of that sheet. Both
-// sides are measured alike, each run a fresh `kvdbf import`: its instructions where the kernel counts them,
-// else its CPU time (user + system), the fastest of three runs; and its peak memory (the highest).
-//   goal: the workbook import within 3 x the CSV import at 400,000 rows (at 100,000 the start of the
-//         program weighs more; printed for comparison)
-//   goal: the workbook import's peak memory at 400,000 rows within 1.25 x its peak at 100,000 (a row's
-//         worth is held, not the sheet)
+// rows of NAME (text), AMT (a number with decimals), BORN (a date) and N (a whole number), written as .xlsx
+// by libxlsxwriter (100,000 and 400,000 rows), as .xls (a BIFF 8 workbook in a compound file, its texts
+// shared, as spreadsheet programs write one: 16,250 and 65,000 rows, near the most a sheet of the format
+// holds) and as the CSV text a spreadsheet saves of that sheet. Both sides are measured alike, each run a
+// fresh `kvdbf import`: its instructions where the kernel counts them, else its CPU time (user + system), the
+// fastest of three runs; and its peak memory (the highest).
+//   goal: each workbook import within 2 x the CSV import at its larger size (at the smaller the start of
+//         the program weighs more; printed for comparison)
+//   goal: each workbook import's peak memory at its larger size within 1.25 x its peak at the smaller (a
+//         row's worth is held, not the sheet)
 // KVBENCH_KVDBF names another kvdbf to measure (an older build), the same way.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +19,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -143,7 +147,7 @@ void BM_XlsxImportVsCsvImport(benchmark::State& state) {
     std::printf("  (%s)\n", Kvdbf().c_str());
     kvbench::PrintFreshRatio("xlsx_import_vs_csv_import_100k", xlsx.m, csv.m);
     kvbench::PrintFreshRatio("xlsx_import_vs_csv_import_400k", xlsx4.m, csv4.m);
-    kvbench::PrintGoal("xlsx_import_vs_csv_import_400k", kvbench::FreshRatio(xlsx4.m, csv4.m), 3);
+    kvbench::PrintGoal("xlsx_import_vs_csv_import_400k", kvbench::FreshRatio(xlsx4.m, csv4.m), 2);
     std::printf("  peak memory: workbook %ld KB at 100,000 rows, %ld KB at 400,000; CSV %ld KB, %ld KB\n",
                 xlsx.maxRssKb, xlsx4.maxRssKb, csv.maxRssKb, csv4.maxRssKb);
     kvbench::PrintGoal("xlsx_import_peak_400k_vs_100k",
@@ -152,5 +156,122 @@ void BM_XlsxImportVsCsvImport(benchmark::State& state) {
   fs::remove_all(Folder());
 }
 BENCHMARK(BM_XlsxImportVsCsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- .xls --------------------------------------------------------------------------------------------------
+
+std::string U16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string U32(uint32_t v) { return U16(v & 0xFFFF) + U16(v >> 16); }
+std::string Rec(unsigned id, const std::string& data) { return U16(id) + U16(static_cast<unsigned>(data.size())) + data; }
+std::string Text8(const std::string& s) { return U16(static_cast<unsigned>(s.size())) + '\0' + s; }
+std::string Num(unsigned r, unsigned c, unsigned xf, double v) {
+  std::string d(8, '\0');
+  std::memcpy(d.data(), &v, 8);
+  return Rec(0x0203, U16(r) + U16(c) + U16(xf) + d);
+}
+
+// A compound file (512-byte sectors) holding `stream` as its "Workbook": the stream's sectors, the directory's,
+// then the allocation table's, listed in the header.
+std::string Compound(const std::string& stream) {
+  const uint32_t n = static_cast<uint32_t>((stream.size() + 511) / 512);
+  uint32_t fat = 1;
+  while (128 * fat < n + 1 + fat) ++fat;
+  if (fat > 109) std::abort();
+  std::string h(512, '\0');
+  const char sig[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  std::memcpy(h.data(), sig, 8);
+  auto put = [&](std::string& b, size_t at, const std::string& v) { b.replace(at, v.size(), v); };
+  put(h, 24, U16(0x3E) + U16(3) + U16(0xFFFE) + U16(9) + U16(6));
+  put(h, 44, U32(fat) + U32(n) + U32(0) + U32(4096) + U32(0xFFFFFFFE) + U32(0) + U32(0xFFFFFFFE) + U32(0));
+  for (uint32_t i = 0; i < 109; ++i) put(h, 76 + 4 * i, U32(i < fat ? n + 1 + i : 0xFFFFFFFF));
+  std::string body = stream;
+  body.resize(512 * n, '\0');
+  std::string dir(512, '\0');
+  auto entry = [&](int i, const std::u16string& name, int type, uint32_t child, uint32_t start, uint32_t size) {
+    std::string e(128, '\0');
+    for (size_t k = 0; k < name.size(); ++k) put(e, 2 * k, U16(name[k]));
+    put(e, 64, U16(static_cast<unsigned>(2 * (name.size() + 1))));
+    e[66] = static_cast<char>(type);
+    e[67] = 1;
+    put(e, 68, U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + U32(child));
+    put(e, 116, U32(start) + U32(size));
+    put(dir, 128 * static_cast<size_t>(i), e);
+  };
+  entry(0, u"Root Entry", 5, 1, 0xFFFFFFFE, 0);
+  entry(1, u"Workbook", 2, 0xFFFFFFFF, 0, static_cast<uint32_t>(stream.size()));
+  std::string table;
+  for (uint32_t i = 0; i < 128 * fat; ++i)
+    table += U32(i + 1 < n ? i + 1 : i < n || i == n ? 0xFFFFFFFE : i <= n + fat ? 0xFFFFFFFD : 0xFFFFFFFF);
+  return h + body + dir + table;
+}
+
+// The rows as an .xls (names shared, numbers as NUMBER and RK records, the dates by a date format) and as CSV.
+void MakeXls(int rows, const std::string& xls, const std::string& csv) {
+  std::FILE* out = std::fopen(csv.c_str(), "wb");
+  std::fprintf(out, "NAME,AMT,BORN,N\r\n");
+  std::vector<std::string> texts = {"NAME", "AMT", "BORN", "N"};
+  std::string cells;
+  for (unsigned c = 0; c < 4; ++c) cells += Rec(0x00FD, U16(0) + U16(c) + U16(15) + U32(c));
+  for (int r = 1; r <= rows; ++r) {
+    char name[16];
+    std::snprintf(name, sizeof name, "name%06d", r % 100000);
+    const double amt = (r * 37 % 100000) / 100.0 - 250.0;
+    const int serial = 36526 + r % 9000;
+    long j = serial + 2415019 + 32044;
+    long b = (4 * j + 3) / 146097, cc = j - 146097 * b / 4, d = (4 * cc + 3) / 1461, e = cc - 1461 * d / 4,
+         m = (5 * e + 2) / 153;
+    std::fprintf(out, "%s,%.15g,%04ld-%02ld-%02ld,%d\r\n", name, amt, 100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10),
+                 e - (153 * m + 2) / 5 + 1, r);
+    texts.push_back(name);
+    const unsigned row = static_cast<unsigned>(r);
+    cells += Rec(0x00FD, U16(row) + U16(0) + U16(15) + U32(static_cast<uint32_t>(texts.size() - 1)));
+    cells += Num(row, 1, 15, amt) + Num(row, 2, 16, serial);
+    cells += Rec(0x027E, U16(row) + U16(3) + U16(15) + U32(static_cast<uint32_t>(r) << 2 | 2));
+  }
+  std::fclose(out);
+  // The globals: a date format on XF 16, the shared texts (continued past a record's 8,224 bytes), the sheet.
+  std::string g = Rec(0x0809, U16(0x0600) + U16(5) + std::string(12, '\0')) + Rec(0x041E, U16(164) + Text8("yyyy-mm-dd"));
+  for (int i = 0; i < 17; ++i) g += Rec(0x00E0, U16(0) + U16(i == 16 ? 164 : 0) + std::string(16, '\0'));
+  std::string piece = U32(static_cast<uint32_t>(texts.size())) + U32(static_cast<uint32_t>(texts.size()));
+  unsigned id = 0x00FC;
+  for (const std::string& t : texts) {
+    if (piece.size() + 3 + t.size() > 8224) {
+      g += Rec(id, piece);
+      piece.clear();
+      id = 0x003C;
+    }
+    piece += Text8(t);
+  }
+  g += Rec(id, piece);
+  const uint32_t sheetAt = static_cast<uint32_t>(g.size() + 14 + 4);
+  g += Rec(0x0085, U32(sheetAt) + '\0' + '\0' + U16(2) + "S1") + Rec(0x000A, "");
+  const std::string stream = g + Rec(0x0809, U16(0x0600) + U16(0x10) + std::string(12, '\0')) + cells + Rec(0x000A, "");
+  std::FILE* x = std::fopen(xls.c_str(), "wb");
+  const std::string file = Compound(stream);
+  std::fwrite(file.data(), 1, file.size(), x);
+  std::fclose(x);
+}
+
+void BM_XlsImportVsCsvImport(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::string dir = Folder();
+    fs::create_directories(dir);
+    MakeXls(16250, dir + "/rows.xls", dir + "/xrows.csv");
+    MakeXls(65000, dir + "/rows4.xls", dir + "/xrows4.csv");
+    const TRun csv = Fastest(dir + "/xrows.csv", dir + "/c.dbf");
+    const TRun xls = Fastest(dir + "/rows.xls", dir + "/x.dbf");
+    const TRun csv4 = Fastest(dir + "/xrows4.csv", dir + "/c4.dbf");
+    const TRun xls4 = Fastest(dir + "/rows4.xls", dir + "/x4.dbf");
+    std::printf("  (%s)\n", Kvdbf().c_str());
+    kvbench::PrintFreshRatio("xls_import_vs_csv_import_16k", xls.m, csv.m);
+    kvbench::PrintFreshRatio("xls_import_vs_csv_import_65k", xls4.m, csv4.m);
+    kvbench::PrintGoal("xls_import_vs_csv_import_65k", kvbench::FreshRatio(xls4.m, csv4.m), 2);
+    std::printf("  peak memory: workbook %ld KB at 16,250 rows, %ld KB at 65,000; CSV %ld KB, %ld KB\n",
+                xls.maxRssKb, xls4.maxRssKb, csv.maxRssKb, csv4.maxRssKb);
+    kvbench::PrintGoal("xls_import_peak_65k_vs_16k",
+                       static_cast<double>(xls4.maxRssKb) / static_cast<double>(xls.maxRssKb), 1.25);
+  }
+  fs::remove_all(Folder());
+}
+BENCHMARK(BM_XlsImportVsCsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

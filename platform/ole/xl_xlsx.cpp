@@ -254,12 +254,21 @@ bool StreamEntry(zip_t* z, const std::string& name, const std::function<bool(con
     why = "the workbook has no part " + name;
     return false;
   }
+  // A part is refused before a byte is inflated when its entry says it inflates past the cap, and as soon as it
+  // inflates past what its entry says (a damaged or hostile file), whichever is less.
+  uint64_t cap = PartCap(st);
+  if (st.valid & ZIP_STAT_SIZE) {
+    if (st.size > cap) {
+      why = TooLarge(name);
+      return false;
+    }
+    cap = st.size;
+  }
   zip_file_t* f = zip_fopen(z, name.c_str(), 0);
   if (!f) {
     why = "the workbook's part " + name + " cannot be read";
     return false;
   }
-  const uint64_t cap = PartCap(st);
   uint64_t total = 0;
   std::vector<char> buf(1 << 16);
   zip_int64_t n;

@@ -83,6 +83,52 @@ TEST(WorkbookRead, HostileShapesAreRefusedWithTheirReason) {
   }
 }
 
+// A part whose entry says it inflates past the cap is refused before a byte of it is inflated, and a part that
+// inflates past what its entry says (a size made small) as soon as it does: neither costs the cap's worth.
+TEST(WorkbookRead, APartIsRefusedBeforeItInflatesPastWhatItSays) {
+  using namespace kv::ole::xl;
+  const std::string part = "xl/worksheets/sheet1.xml";
+  std::FILE* in = std::fopen((std::string(KV_SOURCE_DIR) + "/tests/fuzz/corpus/fuzz_xlsx/zip-bomb.xlsx").c_str(), "rb");
+  ASSERT_TRUE(in);
+  std::string bomb;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) bomb.append(buf, n);
+  std::fclose(in);
+  // The same file with the part's inflated size said to be 1,000 bytes, in its local header and its directory.
+  std::string liar = bomb;
+  for (size_t p = liar.find(part); p != std::string::npos; p = liar.find(part, p + 1)) {
+    const size_t at = p >= 30 && liar.compare(p - 30, 4, "PK\3\4") == 0   ? p - 30 + 22
+                      : p >= 46 && liar.compare(p - 46, 4, "PK\1\2") == 0 ? p - 46 + 24
+                                                                          : std::string::npos;
+    if (at != std::string::npos) liar.replace(at, 4, std::string("\xE8\x03\0\0", 4));
+  }
+  struct TCase {
+    const char* file;
+    const std::string& bytes;
+    uint64_t most;  // the most bytes the part may give before it is refused
+  } cases[] = {{"said-large.xlsx", bomb, 0}, {"said-small.xlsx", liar, 1000}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = ::testing::TempDir() + "/kv_xl_book_test_" + c.file;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(out);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
+    std::fclose(out);
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    ASSERT_TRUE(z);
+    uint64_t given = 0;
+    std::string why;
+    EXPECT_FALSE(detail::StreamEntry(z, part, [&](const char*, size_t n) {
+      given += n;
+      return true;
+    }, why));
+    zip_discard(z);
+    EXPECT_LE(given, c.most);
+    EXPECT_NE(why.find("inflates beyond"), std::string::npos) << why;
+  }
+}
+
 }  // namespace
 
 namespace {
