@@ -62,7 +62,8 @@ int ImportChartAndPrint(const fs::path& user) {
   // The chart's workbook is a workbook like any: imported into the user's data folder.
   const kv::data::TImportResult r = kv::data::EXCEL2DBF(book, (user / "data" / "IMP.DBF").string(), 1);
   if (!r.ok) fail("import: " + kv::sys::Cp949ToUtf8(r.cMessage) + " (" + r.cDetail + ")");
-  if (!fs::exists(fs::path(work) / "_tmp_.txt")) fail("the import's text is not in the work folder");
+  // The sheet's rows reach the import without a text in between: none in the work folder either.
+  if (fs::exists(fs::path(work) / "_tmp_.txt")) fail("the import wrote the sheet's text into the work folder");
   // A page printed to the PDF printer.
   kv::print::ResetPrintSetup();
   kv::print::PrintSetup().cPrinter = kv::print::kPdfPrinter;
