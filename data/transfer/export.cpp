@@ -69,7 +69,7 @@ std::string Quote(const std::string& s) {
 
 // COPY TO over every record in the area's order, the meter told per record. A DBF keeps deleted records
 // with their mark unless SET DELETED hides them; a text file cannot mark them and never gets them.
-TExportResult CopyTo(xb::TWorkArea& area, const std::string& cFile, const TMeterFn& meter, const xb::TTextOptions& opt) {
+TExportResult CopyTo(xb::TWorkArea& area, const std::string& cFile, const TMeterFn& meter, xb::TTextOptions opt) {
   const bool hide = opt.format != xb::TFileFormat::Dbf || xb::Settings().deleted;
   const int64_t left = hide ? DeletedInWalk(area) : 0;
   TDeletedHidden hidden(hide);
@@ -81,6 +81,7 @@ TExportResult CopyTo(xb::TWorkArea& area, const std::string& cFile, const TMeter
   };
   try {
     TExportResult r;
+    if (opt.format != xb::TFileFormat::Dbf) opt.nulValues = &r.nNulValues;
     r.ok = true;
     r.nRecords = xb::DbCopyTo(area, cFile, {}, scope, opt);
     r.nDeleted = left;
@@ -119,6 +120,7 @@ bool StoredCell(std::string& buf, const xb::TFieldDesc& d, const char* rec) {
     case 'C': {
       // Trailing blanks (or the NUL padding R writes) are the field's padding; leading blanks are text.
       while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.remove_suffix(1);
+      if (std::memchr(t.data(), 0, t.size())) return false;  // a NUL inside: the value's path blanks it
       buf.push_back('"');
       if (t.find('"') == std::string_view::npos) {
         buf.append(t);
@@ -149,11 +151,24 @@ bool StoredCell(std::string& buf, const xb::TFieldDesc& d, const char* rec) {
   }
 }
 
-TExportResult Done(int64_t n, int64_t nDeleted) {
+// A text's NUL bytes as blanks: a text file holds none (the import refuses one), nor does a web page, and
+// a workbook's cell keeps nothing after one. The values that held one inside their text are counted.
+struct TNulBlanker {
+  int64_t values = 0;
+  std::string operator()(std::string t) {
+    bool inner = false;
+    t = xb::EveryNulAsBlank(std::move(t), &inner);
+    values += inner ? 1 : 0;
+    return t;
+  }
+};
+
+TExportResult Done(int64_t n, int64_t nDeleted, int64_t nNulValues = 0) {
   TExportResult r;
   r.ok = true;
   r.nRecords = n;
   r.nDeleted = nDeleted;
+  r.nNulValues = nNulValues;
   return r;
 }
 
@@ -190,6 +205,14 @@ std::string EXPORTNOTICE(const TExportResult& r) {
     out += kv::shell::SETLANG("삭제 표시된 레코드 " + n + "개는 이 파일에 표시할 수 없어 저장하지 않았습니다.",
                               n + (r.nDeleted == 1 ? " deleted record was" : " deleted records were") +
                                   " left out: this file cannot mark them.");
+  }
+  if (r.nNulValues > 0) {
+    if (!out.empty()) out += "\r\n";
+    const std::string n = std::to_string(r.nNulValues);
+    out += kv::shell::SETLANG("텍스트 안에 NUL 문자가 든 값 " + n + "개는 이 파일에 담을 수 없어 그 문자를 빈칸으로 저장했습니다.",
+                              n + (r.nNulValues == 1 ? " value held a NUL character inside its text"
+                                                     : " values held a NUL character inside their text") +
+                                  ", which this file cannot hold: written as a blank.");
   }
   for (const auto& [field, count] : r.aCut) {
     if (!out.empty()) out += "\r\n";
@@ -239,6 +262,7 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
   }
   buf += "\r\n";
   int64_t count = 0, left = 0;
+  TNulBlanker blanked;
   try {
     TDeletedHidden shown(false);  // deleted records are passed over here and counted
     for (area.GoTop(); !area.Eof() && ok; area.Skip(1)) {
@@ -260,11 +284,11 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
             if (!xb::FieldNoValue(area, i)) buf += v.Bool() ? "\"Y\"" : "\"N\"";
             break;
           case 'M': {
-            const std::string t = xb::NulsAsBlanks(v.Str());
+            const std::string t = blanked(v.Str());
             buf += Quote(xb::ALLTRIM(t).empty() ? " " : t);
             break;
           }
-          default: buf += Quote(xb::TRIM(xb::NulsAsBlanks(v.Str()))); break;
+          default: buf += Quote(xb::TRIM(blanked(v.Str()))); break;
         }
       }
       buf += "\r\n";
@@ -283,7 +307,7 @@ TExportResult COPYTXT(xb::TWorkArea& area, const std::string& cFile, int nKind, 
     std::remove(kv::sys::NativeName(scratch).c_str());
     return EXPORTFAILED(cFile, "cannot write the file");
   }
-  return Done(count, left);
+  return Done(count, left, blanked.values);
 }
 
 TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const std::string& cTitle) {
@@ -297,6 +321,7 @@ TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const s
   for (int i = 1; i <= n; ++i) h->Td(area.FieldInfoAt(i).len * 6, 20, area.FieldName(i), "CENTER");
   h->EndTr();
   int64_t count = 0, left = 0;
+  TNulBlanker blanked;
   {
     TDeletedHidden shown(false);  // deleted records are passed over here and counted
     for (area.GoTop(); !area.Eof(); area.Skip(1)) {
@@ -311,7 +336,7 @@ TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const s
         if (!xb::FieldNoValue(area, i)) {
           // Values as their trimmed text, but a text keeps its leading blanks and a date its century.
           const xb::Value v = area.FieldGet(i);
-          if (fi.type == 'C' || fi.type == 'M') text = xb::TRIM(xb::NulsAsBlanks(v.Str()));
+          if (fi.type == 'C' || fi.type == 'M') text = xb::TRIM(blanked(v.Str()));
           else if (fi.type == 'D') text = xb::ALLTRIM(xb::DateTextWithCentury(v));
           else text = xb::KV_ALLTRIM(v);
         }
@@ -328,7 +353,7 @@ TExportResult KV_DBF2HTML(xb::TWorkArea& area, const std::string& cFile, const s
     std::remove(kv::sys::NativeName(scratch).c_str());
     return EXPORTFAILED(cFile, "cannot write the file");
   }
-  return Done(count, left);
+  return Done(count, left, blanked.values);
 }
 
 TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
@@ -350,7 +375,7 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
       std::remove(kv::sys::NativeName(scratch).c_str());
       return EXPORTFAILED(cFile, "cannot create the file");
     }
-    TExportResult r = Done(notes.nRows, notes.nDeleted);
+    TExportResult r = Done(notes.nRows, notes.nDeleted, notes.nNulValues);
     r.aCut = notes.aCut;
     return r;
   }
@@ -370,6 +395,7 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
   std::vector<int64_t> cut(static_cast<size_t>(n), 0);
   int row = 1;
   int64_t left = 0;
+  TNulBlanker blanked;
   for (; !area.Eof(); area.Skip(1)) {
     if (area.Deleted()) {
       ++left;
@@ -386,13 +412,13 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
         case 'D': out.Date(row, i, v.Julian()); break;
         case 'L': out.Logical(row, i, v.Bool()); break;
         case 'M': {
-          const std::string t = kv::sys::Cp949ToUtf8(xb::NulsAsBlanks(v.Str()));
+          const std::string t = kv::sys::Cp949ToUtf8(blanked(v.Str()));
           if (Utf8Chars(t) > kCellChars) ++cut[static_cast<size_t>(i - 1)];
           out.Text(row, i, t);
           break;
         }
         default: {
-          std::string t = xb::NulsAsBlanks(v.Str());
+          std::string t = blanked(v.Str());
           while (!t.empty() && t.back() == ' ') t.pop_back();
           out.Text(row, i, kv::sys::Cp949ToUtf8(t));
           break;
@@ -401,7 +427,7 @@ TExportResult DBF2SHEET(xb::TWorkArea& area, const std::string& cFile) {
     }
   }
   if (!out.Close(why)) return EXPORTFAILED(cFile, why);
-  TExportResult r = Done(row - 1, left);
+  TExportResult r = Done(row - 1, left, blanked.values);
   for (int i = 1; i <= n; ++i)
     if (cut[static_cast<size_t>(i - 1)]) r.aCut.emplace_back(area.FieldName(i), cut[static_cast<size_t>(i - 1)]);
   return r;

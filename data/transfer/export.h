@@ -10,7 +10,9 @@
 // and "/" (or ".") made "-", an empty date a quoted blank; logicals "Y" / "N", a blank logical an empty
 // value; memo fields their text (a quoted blank when empty); other values without their trailing blanks
 // (leading blanks are part of the text) and quoted, a quote inside doubled, so the file reads back whole.
-// Kind 4: the fixed-width SDF copy. Text leaves as text_out.h says (NUL padding as blanks).
+// Kind 4: the fixed-width SDF copy. Text leaves as text_out.h says (NUL padding as blanks); in every
+// export but the DBF copy a NUL inside a text is written as a blank too, and the values so written are
+// counted (EXPORTNOTICE says so).
 //
 // Deleted records: no file but a DBF can mark them, so every other export leaves them out whatever SET
 // DELETED says, and the DBF copy keeps them with their mark unless SET DELETED hides them; either way the
@@ -38,6 +40,7 @@ struct TExportResult {
   std::string cDetail;
   int64_t nRecords = 0;
   int64_t nDeleted = 0;                               // deleted records left out
+  int64_t nNulValues = 0;                             // texts holding a NUL inside, written with a blank for it
   std::vector<std::pair<std::string, int64_t>> aCut;  // by field: texts cut to what the format's cell holds
 };
 
@@ -53,7 +56,8 @@ TExportResult DBF2SHEET(kv::xbase::TWorkArea& area, const std::string& cFile);
 TExportResult EXPORTFAILED(const std::string& cFile, const std::string& cWhy);
 // What a finished export tells the user: how many records went to which file.
 std::string EXPORTWRITTEN(int64_t nRecords, const std::string& cFile);
-// The lines a finished export adds to that: deleted records left out, texts cut by field ("" for none).
+// The lines a finished export adds to that: deleted records left out, texts whose NUL bytes were written
+// as blanks, texts cut by field ("" for none).
 std::string EXPORTNOTICE(const TExportResult& r);
 
 }  // namespace kv::data

@@ -176,8 +176,11 @@ void AppendTextField(std::string& out, const Value& v, const FieldInfo& fi, cons
   bool sdf = opt.format == TFileFormat::Sdf;
   switch (fi.type) {
     case 'C': {
-      // NUL padding (R's NA) leaves as blanks.
-      const std::string blanked = v.IsNil() ? std::string() : NulsAsBlanks(v.Str());
+      // NUL padding (R's NA) leaves as blanks, and so does a NUL inside the text (a text file holds none);
+      // such a value is counted.
+      bool inner = false;
+      const std::string blanked = v.IsNil() ? std::string() : EveryNulAsBlank(v.Str(), &inner);
+      if (inner && opt.nulValues) ++*opt.nulValues;
       std::string_view text = blanked;
       if (sdf) {
         size_t n = std::min(text.size(), static_cast<size_t>(fi.len));

@@ -8,7 +8,7 @@
 //              '"'); N trimmed; D YYYYMMDD; L T or F. WITH BLANK: one blank between fields, nothing
 //              enclosed.
 // A number that holds no value (stored blank or as asterisks: a missing value) is written as blanks (SDF)
-// or nothing (DELIMITED), never as 0.
+// or nothing (DELIMITED), never as 0. A NUL byte of a text, padding or inside it, is written as a blank.
 // Reading them back is the reverse (L is true for T t Y y; an empty number leaves its field blank); a
 // line shorter than the record leaves the remaining fields blank, and reading stops at a Ctrl-Z.
 //
@@ -19,6 +19,7 @@
 // a scratch name in the target's folder and renamed over the target when complete.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct TTextOptions {
   TFileFormat format = TFileFormat::Dbf;
   char delimiter = '"';   // DELIMITED WITH c (0 with separator ' ' = WITH BLANK)
   char separator = ',';
+  int64_t* nulValues = nullptr;  // when given, counts the texts written with a NUL inside them as a blank
   static TTextOptions Sdf() { return {TFileFormat::Sdf}; }
   static TTextOptions Delimited(char c = '"') { return {TFileFormat::Delimited, c, ','}; }
   static TTextOptions DelimitedBlank() { return {TFileFormat::Delimited, 0, ' '}; }

@@ -1,6 +1,8 @@
 // How a stored value leaves korvex as text (see text_out.h).
 #include "platform/xbase/text_out.h"
 
+#include <cstring>
+
 #include "platform/xbase/dates.h"
 #include "platform/xbase/settings.h"
 
@@ -9,6 +11,18 @@ namespace kv::xbase {
 std::string NulsAsBlanks(std::string s) {
   // Only the padding: a NUL inside the text is the text's own.
   for (size_t i = s.size(); i > 0 && (s[i - 1] == '\0' || s[i - 1] == ' '); --i) s[i - 1] = ' ';
+  return s;
+}
+
+std::string EveryNulAsBlank(std::string s, bool* inner) {
+  if (!std::memchr(s.data(), 0, s.size())) return s;
+  size_t end = s.size();
+  while (end > 0 && (s[end - 1] == '\0' || s[end - 1] == ' ')) --end;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\0') continue;
+    if (i < end && inner) *inner = true;
+    s[i] = ' ';
+  }
   return s;
 }
 

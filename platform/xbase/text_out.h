@@ -1,6 +1,8 @@
 // How a stored value leaves korvex as text (exports, the clipboard, a server): what holds no value stays
 // empty, and what other writers leave in a field reads as the grid shows it, while the table keeps its bytes.
 //   - the NUL bytes a character field is padded with (R's foreign::write.dbf stores NA so) read as blanks;
+//     in a file whose readers take a NUL for the end of the text or refuse it (text, a web page, a
+//     workbook) a NUL inside the text is written as a blank too, and the export counts such values;
 //   - a logical stored neither true nor false (a blank, "?", a NUL, or NULL) holds no value, as does a
 //     number stored blank (TWorkArea::FieldBlank): an empty cell, NULL on a server, never F or 0;
 //   - a date is written with its four-digit year whatever SET CENTURY says, so the century survives.
@@ -15,6 +17,9 @@ namespace kv::xbase {
 
 // The text with the NUL bytes of its padding (the run of NULs and blanks at its end) read as blanks.
 std::string NulsAsBlanks(std::string s);
+// The text with every NUL byte written as a blank; *inner is set when one stood inside the text (before
+// its last byte that is neither NUL nor blank), not only in its padding.
+std::string EveryNulAsBlank(std::string s, bool* inner = nullptr);
 // Whether a logical field's stored byte holds neither true nor false.
 bool IsBlankLogicalByte(uint8_t b);
 // Whether field pos of the current record holds no value: a number stored blank (or asterisks) or NULL,

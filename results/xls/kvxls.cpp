@@ -320,7 +320,9 @@ bool KV_DBF2XLS(const std::string& cFile, kv::xbase::TWorkArea* area, bool lHead
           else x->_String(row, i, xb::DateTextWithCentury(v));
           break;
         case 'C': case 'M': {
-          const std::string t = xb::NulsAsBlanks(v.Str());
+          bool inner = false;
+          const std::string t = xb::EveryNulAsBlank(v.Str(), &inner);
+          got.nNulValues += inner ? 1 : 0;
           if (t.size() > 255) ++cut[static_cast<size_t>(i - 1)];
           x->_String(row, i, t);
           break;

@@ -147,6 +147,7 @@ void XLSRESETTABLES();
 struct TXlsSaveNotes {
   int64_t nRows = 0;     // records written
   int64_t nDeleted = 0;  // deleted records left out: a sheet cannot mark them
+  int64_t nNulValues = 0;  // texts holding a NUL inside (a cell would end there), written with a blank for it
   std::vector<std::pair<std::string, int64_t>> aCut;  // by field: memos cut to the 255 bytes a cell holds
 };
 

@@ -329,6 +329,63 @@ TEST_F(KvdbfTransfer, RWrittenEdgesComeBackFromEveryExport) {
   EXPECT_EQ(sdf.substr(2 * line + 190, 20), "  lead" + std::string(14, ' ')) << "record 3: no date, no logical";
 }
 
+// A NUL byte inside a text (not padding) leaves every export but the DBF copy as a blank, as the padding
+// does: no text file, page or workbook holds one (the import refuses a NUL line, a workbook's cell ends at
+// one), and the closing message counts the values that held one. What comes back is the text, blank and all.
+TEST_F(KvdbfTransfer, ANulInsideATextLeavesEveryExportAsABlankAndIsCounted) {
+  ASSERT_EQ(Run({"create", P("z.dbf"), "NAME:C:16,NOTE:M"}).code, 0);
+  std::ofstream(P("z.csv")) << "NAME,NOTE\nnulXXXpadded,memoYtext\nplainPPPPPPPPPPP,plain memo\n";
+  ASSERT_EQ(Run({"load", P("z.dbf"), P("z.csv")}).code, 0);
+  const auto patch = [&](const std::string& file, const std::string& from, const std::string& to) {
+    std::string bytes = Slurp(file);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::binary) << bytes;
+  };
+  patch(P("z.dbf"), "nulXXXpadded", std::string("nul\0\0\0padded", 12));
+  patch(P("z.dbf"), "plainPPPPPPPPPPP", "plain" + std::string(11, '\0'));  // padding, as R writes NA's
+  std::string memoFile;
+  for (const char* ext : {"fpt", "dbt", "FPT", "DBT"})
+    if (fs::exists(P(std::string("z.") + ext))) memoFile = P(std::string("z.") + ext);
+  ASSERT_FALSE(memoFile.empty());
+  patch(memoFile, "memoYtext", std::string("memo\0text", 9));
+  const struct {
+    const char* ext;
+    int values;  // the values that held a NUL inside (a fixed-width SDF line has no memos)
+  } cases[] = {{"csv", 2}, {"txt", 2}, {"prn", 2}, {"sdf", 1}, {"html", 2}, {"xls", 2}, {"xlsx", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ext);
+    const std::string ext = c.ext, file = P("z_out." + ext), back = P("z_back_" + ext + ".dbf");
+    TRun r = Run({"export", P("z.dbf"), file});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("텍스트 안에 NUL 문자가 든 값 " + std::to_string(c.values) + "개는"), std::string::npos) << r.err;
+    const std::string bytes = Slurp(file);
+    if (ext == "sdf") {
+      EXPECT_EQ(bytes, "nul   padded    \r\nplain           \r\n\x1a");
+      continue;
+    }
+    if (ext == "html") {
+      EXPECT_EQ(bytes.find('\0'), std::string::npos);
+      EXPECT_NE(bytes.find(">nul&nbsp;&nbsp;&nbsp;padded</font>"), std::string::npos);
+      EXPECT_NE(bytes.find(">memo&nbsp;text</font>"), std::string::npos);
+      continue;
+    }
+    if (ext.find("xls") == std::string::npos) {
+      EXPECT_EQ(bytes.find('\0'), std::string::npos) << "no NUL byte leaves";
+    }
+    r = Run({"import", file, back});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(DumpCells(Run({"dump", back}).out),
+              (std::vector<std::vector<std::string>>{{"NAME", "NOTE"}, {"nul   padded", "memo text"}, {"plain", "plain memo"}}));
+  }
+  // The DBF copy keeps the bytes, and says nothing of them.
+  const TRun r = Run({"export", P("z.dbf"), P("z_copy.dbf")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(Slurp(P("z_copy.dbf")).find(std::string("nul\0\0\0padded", 12)), std::string::npos);
+}
+
 // Deleted records: no export but a DBF can mark them, so they are left out, in kvdbf as in korvex
 // (whatever SET DELETED says), and the export says how many; the DBF copy keeps them with their mark.
 TEST_F(KvdbfTransfer, DeletedRecordsAreLeftOutOfEveryExportThatCannotMarkThem) {

@@ -69,6 +69,23 @@ class TransferDialogs : public kvdlg::DialogScript {
     for (const auto& b : w::script::TakeMessageBoxes()) out.push_back(b.text);
     return out;
   }
+  // The table exported as CSV (File > Save As > Text, the proposed name) in English, then in Korean (the
+  // second round replaces the file): the file written, and the closing message in each language (UTF-8).
+  void TextExportSays(const std::string& csv, const std::string& english, const std::string& korean) {
+    for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
+      SCOPED_TRACE(lang == kv::shell::kLangEnglish ? "English" : "Korean");
+      kv::shell::NOW_LANG = lang;
+      w::script::ResetMessageBoxes();
+      w::script::AnswerMessageBox(w::IDYES);
+      Script({Press(1)});
+      kv::data::DBF2TXT(self_);
+      EXPECT_TRUE(Done());
+      EXPECT_EQ(Slurp(D("t.csv")), csv);
+      const std::vector<std::string> boxes = BoxTexts();
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes.back()), lang == kv::shell::kLangEnglish ? english : korean);
+    }
+  }
   fs::path home_;
   std::string table_;
   kv::data::TDBFOpen self_;
@@ -127,6 +144,23 @@ TEST_F(TransferDialogs, ExportsWriteTheFileTheAnswersName) {
   EXPECT_EQ(x::WorkAreas().Current()->LastRec(), 2);
 }
 
+// A NUL byte inside a text is written as a blank, and the closing message says how many values held one,
+// in the interface's language.
+TEST_F(TransferDialogs, TheClosingMessageSaysHowManyTextsHeldANul) {
+  x::TWorkArea& wa = *x::WorkAreas().Current();
+  wa.GoTo(2);
+  ASSERT_TRUE(wa.RLock());
+  wa.FieldPutByName("NAME", x::Value::Char(std::string("n\0\0x", 4)));
+  wa.Unlock();
+  wa.GoTop();
+  TextExportSays("\"NAME\",\"AGE\"\r\n\"n1\",20\r\n\"n  x\",40\r\n",
+                 "2 records written to " + D("t.csv") +
+                     "\r\n1 value held a NUL character inside its text, which this file cannot hold: written as a blank.",
+                 "2개 레코드를 " + D("t.csv") +
+                     " 파일에 저장했습니다.\r\n텍스트 안에 NUL 문자가 든 값 1개는 이 파일에 담을 수 없어 그 문자를 빈칸으로 "
+                     "저장했습니다.");
+}
+
 // Refusals keep the dialog open with their message, and what was there stays; Cancel writes nothing.
 // korvex hides deleted records (SET DELETED ON): an export that cannot mark them leaves them out and its
 // closing message says how many, in the interface's language.
@@ -139,22 +173,10 @@ TEST_F(TransferDialogs, TheClosingMessageSaysHowManyDeletedRecordsWereLeftOut) {
   wa.GoTop();
   const bool was = x::Settings().deleted;
   x::Settings().deleted = true;
-  for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
-    kv::shell::NOW_LANG = lang;
-    w::script::ResetMessageBoxes();
-    w::script::AnswerMessageBox(w::IDYES);  // the second round replaces the file
-    Script({Press(1)});
-    kv::data::DBF2TXT(self_);
-    EXPECT_TRUE(Done());
-    EXPECT_EQ(Slurp(D("t.csv")), "\"NAME\",\"AGE\"\r\n\"n2\",40\r\n");
-    const std::vector<std::string> boxes = BoxTexts();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes.back()),
-              lang == kv::shell::kLangEnglish
-                  ? "1 record written to " + D("t.csv") + "\r\n1 deleted record was left out: this file cannot mark them."
-                  : "1개 레코드를 " + D("t.csv") +
-                        " 파일에 저장했습니다.\r\n삭제 표시된 레코드 1개는 이 파일에 표시할 수 없어 저장하지 않았습니다.");
-  }
+  TextExportSays("\"NAME\",\"AGE\"\r\n\"n2\",40\r\n",
+                 "1 record written to " + D("t.csv") + "\r\n1 deleted record was left out: this file cannot mark them.",
+                 "1개 레코드를 " + D("t.csv") +
+                     " 파일에 저장했습니다.\r\n삭제 표시된 레코드 1개는 이 파일에 표시할 수 없어 저장하지 않았습니다.");
   x::Settings().deleted = was;
 }
 
