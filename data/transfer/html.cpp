@@ -40,7 +40,8 @@ std::unique_ptr<TKvHtml> TKvHtml::New(const std::string& cTitle, const std::stri
   h->oWrite_ = std::make_unique<kv::sys::TUserFileWrite>(kv::sys::NativeName(cFile));
   if (h->oWrite_->Begin() != 0 || !(h->nFP = h->oWrite_->Stream())) return nullptr;
   h->cHTML = std::string("<!DOCTYPE HTML PUBLIC ") + Q("-//W3C//DTD HTML 4.0//EN") + ">" + kCrLf + "<html>" + kCrLf +
-             "<head>" + kCrLf + "<title>" + cTitle + "</title>" + kCrLf + "<meta name=" + Q("generator") +
+             "<head>" + kCrLf + "<meta http-equiv=" + Q("Content-Type") + " content=" + Q("text/html; charset=euc-kr") +
+             ">" + kCrLf + "<title>" + cTitle + "</title>" + kCrLf + "<meta name=" + Q("generator") +
              " content=" + Q("Kv.Web charset=ks_c_5601-1987") + ">" + kCrLf + "</head>" + kCrLf + "<body bgcolor=" +
              Q("white") + " text=" + Q("black") + " link=" + Q("blue") + " vlink=" + Q("purple") + " alink=" +
              Q("red") + ">" + kCrLf;

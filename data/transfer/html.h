@@ -1,9 +1,12 @@
 // TKvHtml: the small HTML writer of the table export. Every method builds its piece in cHTML and writes
 // it at once. Q below is one double quote, CR LF the line end:
 //   New(title, file)  <!DOCTYPE HTML PUBLIC Q-//W3C//DTD HTML 4.0//ENQ> CR LF <html> CR LF <head> CR LF
+//                     <meta http-equiv=QContent-TypeQ content=Qtext/html; charset=euc-krQ> CR LF
 //                     <title>title</title> CR LF <meta name=QgeneratorQ content=QKv.Web charset=ks_c_5601-1987Q>
 //                     CR LF </head> CR LF <body bgcolor=QwhiteQ text=QblackQ link=QblueQ vlink=QpurpleQ
 //                     alink=QredQ> CR LF
+//                     (the page is written in the system's code page, CP949: the first line of the head
+//                     declares it, as browsers read it; the generator line names it for the writer's kin)
 //   Table(border[, padding])  <TABLE border= QborderQ[ cellpandding = padding ]> CR LF
 //   EndTable()        </TABLE> CR LF          Tr() / EndTr()  five blanks <TR> / </TR> CR LF
 //   Td(w, h, text, align, color, bgcolor, face)

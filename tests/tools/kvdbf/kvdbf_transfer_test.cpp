@@ -144,14 +144,22 @@ TEST_F(KvdbfTransfer, HtmlAndDbfExportsReadBackInIndependentReaders) {
                      "        if tag == 'td': cur.append('')\n"
                      "    def handle_data(self, d):\n"
                      "        if cur is not None and cur and d.strip('\\r\\n'): cur[-1] += d\n"
-                     "import html.parser\n"
+                     "import html.parser, re\n"
                      "p = P(convert_charrefs=True)\n"
-                     "p.feed(open('" + P("o.html") + "', encoding='cp949').read())\n"
+                     "raw = open('" + P("o.html") + "', 'rb').read()\n"
+                     // The code page as a browser finds it: declared first thing in the head. Browsers read
+                     // euc-kr as the Windows code page 949, the page's.
+                     R"py(m = re.match(rb'<!DOCTYPE[^>]*>\r\n<html>\r\n<head>\r\n)py"
+                     R"py(<meta http-equiv="Content-Type" content="text/html; charset=([^"]+)">\r\n', raw))py" "\n"
+                     "print(m.group(1).decode() if m else 'no code page declared first in the head')\n"
+                     "p.feed(raw.decode('cp949'))\n"
                      "print(border)\n"
                      "for r in rows: print('|'.join(c.replace('\\xa0', ' ').strip() for c in r))\n",
                      out));
+  EXPECT_NE(Slurp(P("o.html")).find("<meta name=\"generator\" content=\"Kv.Web charset=ks_c_5601-1987\">\r\n"),
+            std::string::npos);
   EXPECT_EQ(out,
-            "6\nNAME|AGE|SCORE|BORN|OK|NOTE\n김철수|30|12.50|01/01/2000|.T.|first memo\n"
+            "euc-kr\n6\nNAME|AGE|SCORE|BORN|OK|NOTE\n김철수|30|12.50|01/01/2000|.T.|first memo\n"
             "Lee, \"J\"|0|-3.25|/  /|.F.|\nA B|7|100.00|12/31/1999|.T.|x\n");  // KV_ALLTRIM of an empty date
   ASSERT_EQ(Run({"export", P("t.dbf"), P("copy.dbf")}).code, 0);
   std::ofstream(P("check.R")) << "if (!requireNamespace('foreign', quietly = TRUE)) quit(status = 77)\n"
