@@ -711,7 +711,8 @@ bool TKvMySQL::CreateTable(const std::string& cName, const std::vector<x::TField
     const std::string NN = i < aNotNull.size() && aNotNull[i] ? " NOT NULL " : "";
     const std::string w = std::to_string(f.len), d = std::to_string(f.dec);
     switch (f.type) {
-      case 'M': s += *n + " text" + NN + ","; break;
+      // A memo holds up to what its file holds (256 MB), far past a TEXT column's 65,535 bytes.
+      case 'M': s += *n + " longtext" + NN + ","; break;
       case 'N':
         if (f.dec == 0)  // wider than nine digits does not fit a four-byte integer
           s += *n + (f.len >= 10 ? " bigint(" : " int(") + w + ")" + NN + " default 0,";

@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "common/globals.h"
@@ -240,18 +242,50 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
     c.CommandQuery("DROP TABLE IF EXISTS " + qScratch);
     return Failed(cText, "MySQL", cWhy);
   };
+  // The longest statement the server takes (0: not known); a longer one would end the connection.
+  size_t nPacket = 0;
+  if (c.Query("SELECT @@max_allowed_packet") && c.FCount() == 1) nPacket = static_cast<size_t>(std::max(0.0, c.FieldGet(1).Num()));
   c.CommandQuery("DROP TABLE IF EXISTS " + qScratch);
   if (!c.CreateTable(cScratch, aSt)) return fail(ServerFailed());
   if (!c.USE(cScratch)) return fail(ServerFailed());
 
-  // One INSERT of many rows at a time; each row is the cursor's own INSERT of every column.
+  // One INSERT of many rows at a time; each row is the cursor's own INSERT of every column. A batch the
+  // server refuses is sent again row by row, so that the refusal names its record (and field).
   int64_t nRows = 0;
   std::string cBatch, cHead;
-  auto send = [&] {
-    if (cBatch.empty()) return true;
-    const bool ok = c.CommandQuery(cBatch);
+  std::vector<std::pair<int64_t, size_t>> aInBatch;  // each row of the batch: its record, where its values start
+  const auto where = [&](int64_t nRec, const std::string& cField) {
+    return SETLANG(" (레코드 ", " (record ") + std::to_string(nRec) +
+           (cField.empty() ? std::string() : SETLANG(", 필드 ", ", field ") + cField) + ")";
+  };
+  // The field the server's text names (quoted), "" when it names none.
+  const auto namedField = [&](const std::string& cSays) {
+    const std::string up = x::UPPER(cSays);
+    for (const auto& f : aSt) {
+      const std::string n = x::UPPER(x::ALLTRIM(f.name));
+      if (up.find("'" + n + "'") != std::string::npos || up.find("`" + n + "`") != std::string::npos) return n;
+    }
+    return std::string();
+  };
+  auto send = [&]() -> std::optional<std::string> {
+    if (cBatch.empty()) return std::nullopt;
+    std::optional<std::string> refused;
+    if (!c.CommandQuery(cBatch)) {
+      refused = ServerFailed();
+      // A lost connection takes no more statements; any other refusal is a row's.
+      const unsigned nErr = c.LastErrno();
+      if (nErr != 2006 && nErr != 2013) {
+        for (size_t k = 0; k < aInBatch.size(); ++k) {
+          const size_t from = aInBatch[k].second, to = k + 1 < aInBatch.size() ? aInBatch[k + 1].second - 1 : cBatch.size();
+          if (c.CommandQuery(cHead + cBatch.substr(from, to - from))) continue;
+          refused = ServerFailed() + where(aInBatch[k].first, namedField(c.LastError()));
+          break;
+        }
+      }
+    }
     cBatch.clear();
-    return ok;
+    aInBatch.clear();
+    return refused;
   };
   // Bytes of a text that start no CP949 character go as '?' (the server refuses the whole row otherwise);
   // the records and fields so mended are told.
@@ -272,6 +306,8 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
       continue;
     }
     c.Blank();
+    int nLongest = 0;  // the field of the longest text, which a statement too long for the server is told by
+    size_t nLongestLen = 0;
     for (int n = 1; n <= wa.FieldCount() && n <= c.FCount(); ++n) {
       if (x::FieldNoValue(wa, n)) {
         c.FieldPut(n, x::Value::Nil());  // a number or logical that holds no value goes as NULL, not 0
@@ -285,24 +321,38 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
         if (nBad && ++nMended <= MENDED_TOLD)
           cMended += SETLANG("\n레코드 ", "\nrecord ") + std::to_string(wa.RecNo()) + ", " + wa.FieldName(n);
         if (t != v.Str()) v = v.IsMemo() ? x::Value::Memo(std::move(t)) : x::Value::Char(std::move(t));
+        if (v.Str().size() > nLongestLen) nLongest = n, nLongestLen = v.Str().size();
       }
       c.FieldPut(n, v);
     }
     const std::string s = c.GenInsert();
     if (s.empty()) return fail(ServerFailed());
+    if (nPacket && s.size() >= nPacket) {
+      const std::string n = std::to_string(nPacket);
+      return fail(ServerFailed() + where(wa.RecNo(), nLongest ? x::ALLTRIM(wa.FieldName(nLongest)) : std::string()) + "\n" +
+                  SETLANG("이 레코드는 서버가 한 문장으로 받는 길이(max_allowed_packet, " + n + "바이트)보다 깁니다.",
+                          "The record is longer than the server takes in one statement (max_allowed_packet, " + n +
+                              " bytes)."));
+    }
     const size_t v = s.find(") VALUES (");
+    // The batch goes before it would grow past what the server takes.
+    if (!cBatch.empty() && nPacket && cBatch.size() + s.size() - (v + 9) + 1 >= nPacket)
+      if (auto refused = send()) return fail(*refused);
     if (cBatch.empty()) {
       cHead = s.substr(0, v + 9);
       cBatch = s;
+      aInBatch.emplace_back(wa.RecNo(), v + 9);
     } else {
-      cBatch += "," + s.substr(v + 9);
+      cBatch += ",";
+      aInBatch.emplace_back(wa.RecNo(), cBatch.size());
+      cBatch += s.substr(v + 9);
     }
     ++nRows;
-    if (cBatch.size() >= BATCH_BYTES && !send())
-      return fail(ServerFailed() + SETLANG(" (레코드 ", " (record ") + std::to_string(wa.RecNo()) + ")");
+    if (cBatch.size() >= BATCH_BYTES)
+      if (auto refused = send()) return fail(*refused);
     wa.Skip(1);
   }
-  if (!send()) return fail(ServerFailed());
+  if (auto refused = send()) return fail(*refused);
   bool ok;
   if (lExists) {
     const std::string cOld = "kvold_" + std::to_string(::getpid()) + "_" + cName;

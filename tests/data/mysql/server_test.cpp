@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/globals.h"
 #include "data/mysql/server_fixture.h"
 #include "data/record_set.h"
 #include "platform/sys/cp949.h"
@@ -155,6 +156,65 @@ TEST_F(MySqlServer, EveryKindOfValueGoesThereAndBack) {
     for (size_t f = 0; f < st.size(); ++f)
       EXPECT_TRUE(t.recs[r][f].SameAs(s.recs[r][f]))
           << "record " << r + 1 << " field " << st[f].name << ": " << Show(t.recs[r][f]) << " != " << Show(s.recs[r][f]);
+}
+
+// A memo goes to a column that holds what a memo field holds: memos past a TEXT column's 65,535 bytes (300,000
+// bytes of Hangul, quotes, backslashes and line ends) there and back whole, beside short ones. A record whose
+// statement is longer than the server takes is refused by its record and field, and leaves no table.
+TEST_F(MySqlServer, LongMemosGoThereAndBackAndARefusalNamesTheRecordAndField) {
+  const std::string d = Scratch("memos");
+  std::string cLong;
+  while (cLong.size() < 300000) cLong += K("김철수 '메모' \\ \"q\"\r\n");
+  cLong.resize(300000);
+  const std::vector<TRecord> recs = {{x::Value::Char("a"), x::Value::Memo("short")},
+                                     {x::Value::Char("b"), x::Value::Memo(std::string(65536, 'm'))},
+                                     {x::Value::Char("c"), x::Value::Memo(cLong)},
+                                     {x::Value::Char("d"), x::Value::Memo("")}};
+  MakeTable(d + "/memos.dbf", {{"ID", 'C', 1, 0}, {"NOTE", 'M', 10, 0}}, recs);
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  {
+    x::TWorkArea wa(nullptr, 0);
+    wa.Open(d + "/memos.dbf", "S", {});
+    const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, "memos", {});
+    ASSERT_EQ(e.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(e.cText);
+    EXPECT_EQ(e.nRows, 4);
+  }
+  const TMySqlOutcome i = kv::data::KV_MYSQLIMPORT(*c, "memos", d + "/back.dbf");
+  ASSERT_EQ(i.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(i.cText);
+  const TTable t = ReadTable(d + "/back.dbf");
+  ASSERT_EQ(t.recs.size(), recs.size());
+  ASSERT_EQ(t.st[1].type, 'M');
+  for (size_t r = 0; r < recs.size(); ++r) {
+    EXPECT_EQ(x::ALLTRIM(t.recs[r][0].Str()), recs[r][0].Str());
+    EXPECT_EQ(t.recs[r][1].Str().size(), recs[r][1].Str().size()) << "record " << r + 1;
+    EXPECT_TRUE(t.recs[r][1].Str() == recs[r][1].Str()) << "record " << r + 1;
+  }
+
+  // A memo longer than the server's statement limit, in the third record.
+  ASSERT_TRUE(c->Query("SELECT @@max_allowed_packet"));
+  const size_t nPacket = static_cast<size_t>(c->FieldGet(1).Num());
+  ASSERT_GT(nPacket, 0u);
+  MakeTable(d + "/huge.dbf", {{"ID", 'C', 1, 0}, {"NOTE", 'M', 10, 0}, {"NOTE2", 'M', 10, 0}},
+            {{x::Value::Char("a"), x::Value::Memo("x"), x::Value::Memo("y")},
+             {x::Value::Char("b"), x::Value::Memo(std::string(300000, 'm')), x::Value::Memo("y")},
+             {x::Value::Char("c"), x::Value::Memo("x"), x::Value::Memo(std::string(nPacket, 'h'))}});
+  const int nWas = kv::shell::NOW_LANG;
+  for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
+    kv::shell::NOW_LANG = lang;
+    x::TWorkArea wa(nullptr, 0);
+    wa.Open(d + "/huge.dbf", "H", {});
+    const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, "huge", {});
+    EXPECT_EQ(e.nStatus, TMySqlOutcome::kFailed);
+    EXPECT_NE(kv::sys::Cp949ToUtf8(e.cText).find(lang == kv::shell::kLangEnglish ? " (record 3, field NOTE2)\nThe record is longer"
+                                                                                 : " (레코드 3, 필드 NOTE2)\n이 레코드는"),
+              std::string::npos)
+        << kv::sys::Cp949ToUtf8(e.cText);
+  }
+  kv::shell::NOW_LANG = nWas;
+  c->Close();
+  const std::vector<std::string> tables = Tables();
+  EXPECT_EQ(tables, std::vector<std::string>{"memos"}) << "no table of the refused export, nor its scratch table";
 }
 
 // The scratch table of an export that is gone (killed: the server let its lock go with its connection) is

@@ -102,7 +102,7 @@ TEST_F(CursorSql, EveryStatementText) {
        },
        true,
        "CREATE TABLE `patients` (`NAME` char(10),`AGE` int(3) default 0,`W` real(8,2),`BIG` bigint(12) default 0,"
-       "`BORN` date ,`OK` tinyint ,`NOTE` text,`PIC` LONGBLOB ,`LONGC` varchar(300),`F` char(6))"},
+       "`BORN` date ,`OK` tinyint ,`NOTE` longtext,`PIC` LONGBLOB ,`LONGC` varchar(300),`F` char(6))"},
       {[](TKvMySQL& o) {
          return o.CreateTable("t", {{"NAME", 'C', 10, 0}, {"AGE", 'N', 5, 0}, {"D", 'D', 8, 0}}, false,
                               {true, true, false});
