@@ -178,13 +178,12 @@ void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, 
 
   // Write beside the target and rename over it, so an existing table is replaced whole or not at all.
   std::string tmp = ScratchName(path, ".tmp");
-  std::string memoTmp;
+  std::string memoTmp, memoPath;
   try {
     {
       TRawFile f = TRawFile::CreateNew(tmp);
       f.WriteAt(0, bytes.data(), bytes.size());
     }
-    std::string memoPath;
     if (memo != MemoKind::None) {
       memoPath = FindMemoFile(path, memo);
       if (memoPath.empty()) memoPath = ReplaceExtension(path, MemoExtension(memo));
@@ -197,6 +196,13 @@ void TDbfTable::Create(const std::string& path, std::vector<TFieldDesc> fields, 
     ReplaceByRename(tmp, path);
     if (!memoTmp.empty()) ReplaceByRename(memoTmp, memoPath);
     memoTmp.clear();
+  } catch (KvError& e) {
+    std::remove(OsName(tmp).c_str());
+    if (!memoTmp.empty()) std::remove(OsName(memoTmp).c_str());
+    // The user asked for the table: a refusal names it, not the scratch file beside it.
+    if (e.fileName == tmp) e.fileName = path;
+    else if (!memoTmp.empty() && e.fileName == memoTmp) e.fileName = memoPath;
+    throw;
   } catch (...) {
     std::remove(OsName(tmp).c_str());
     if (!memoTmp.empty()) std::remove(OsName(memoTmp).c_str());

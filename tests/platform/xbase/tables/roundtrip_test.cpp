@@ -190,6 +190,24 @@ TEST(RoundTripErrors, BadStructuresAreRefused) {
   EXPECT_FALSE(kvtest::ReadFile(dir / "B.DBF").size());
 }
 
+// A table that cannot be made where it was asked for is refused by its own name, not by the scratch file
+// written beside it first; nothing is left there.
+TEST(RoundTripErrors, ACreateThatCannotBeMadeNamesTheTable) {
+  TempDir dir;
+  kvtest::WriteFile(dir / "plain", "a file, not a folder");
+  const std::string targets[] = {dir / "no/such/T.DBF", dir / "plain/T.DBF"};
+  for (const std::string& target : targets)
+    for (const char* driver : {"DBFCDX", "DBFNTX"}) {
+      try {
+        DbCreate(target, {{"A", 'C', 5, 0}, {"M", 'M', 10, 0}}, driver);
+        ADD_FAILURE() << target << " was made";
+      } catch (const KvError& e) {
+        EXPECT_EQ(e.genCode, EG_CREATE) << e.what();
+        EXPECT_EQ(e.fileName, target) << e.what();
+      }
+    }
+}
+
 TEST(RoundTripErrors, StructureArrayCreatesLikeDbStruct) {
   TempDir dir;
   Value st = Value::Array({Value::Array({Value::Char("FILENAME"), Value::Char("C"), Value::Int(12), Value::Int(0)}),
