@@ -397,10 +397,12 @@ bool TPrinter::PrintPass(int nMode, int nFrom, int nTo, int nCopies,
       }
     }
     if (ec) {
-      // The printed document is kept where the printer wrote it.
+      // The printed document is kept where the printer wrote it, or removed; the message says which.
       lFailed = true;
-      Alert(WithReason("The document could not be written to " + cOutFile + "; it is kept as " +
-                           kv::sys::Utf8ToCp949(made),
+      std::error_code gone;
+      if (!lKeepUnmoved) fs::remove(made, gone);
+      Alert(WithReason("The document could not be written to " + cOutFile +
+                           (lKeepUnmoved ? "; it is kept as " + kv::sys::Utf8ToCp949(made) : std::string()),
                        ec.message()),
             "Printer object Error");
       return false;

@@ -55,6 +55,9 @@ class TPrinter : public std::enable_shared_from_this<TPrinter> {
   // The file the printed job goes to (the PDF printer's output, moved there when the job is printed); ""
   // the printer's own choice.
   std::string cOutFile;
+  // When the job cannot be moved to cOutFile: true keeps it where the printer wrote it (and says where),
+  // false removes it (and says only that cOutFile could not be written).
+  bool lKeepUnmoved = true;
   // The printer and settings the context was made with.
   std::string cPrinter;
   print::PrinterSettings oSettings;

@@ -119,6 +119,7 @@ bool Print(const std::vector<std::string>& lines, const std::string& printFile) 
   kv::results::PPrinter device = kv::results::PRINTBEGIN(kv::shell::SETLANG("통계 결과", "Statistical Result"), false,
                                                          false, std::string(kv::print::kPdfPrinter));
   device->cOutFile = kv::sys::Utf8ToCp949(printFile);
+  device->lKeepUnmoved = false;
   const std::string why = kv::results::PR_REPORT(lines, kv::results::kToPrinter, "", device);
   // Printed means the file is there: a print that wrote nothing is a failure, whatever it answered.
   std::error_code ec;

@@ -171,23 +171,24 @@ TEST_F(KvrunTest, PrintPutsEveryLineOfThePageOnTheSheetsInOrder) {
 }
 
 // A print that cannot be made says why (in UTF-8 in either language), keeps the page on standard output and
-// leaves no file anywhere else: no spool files, no PDF kept in the user's folders.
+// leaves no file anywhere else: no spool files, no PDF kept in the user's folders, and no word of one.
 TEST_F(KvrunTest, PrintIntoAFolderThatCannotBeWrittenSaysSo) {
   fs::create_directories(dir_ / "user");
   fs::create_directories(dir_ / "spool");
   env_ = "HOME='" + (dir_ / "user").string() + "' TEMP='" + (dir_ / "spool").string() + "'";
-  for (const char* lang : {"2", "1"}) {
-    SCOPED_TRACE(std::string("--lang ") + lang);
-    // Beneath a file: no folder can be made there.
-    const TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--lang", lang, "--print",
-                           (dir_ / "T.DBF" / "p.pdf").string()});
-    EXPECT_EQ(r.code, 4) << r.err;
-    EXPECT_NE(r.err.find("kvrun: the page was not printed into "), std::string::npos) << r.err;
-    EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::sys::Utf8ToCp949(r.err)), r.err) << "not UTF-8: " << r.err;
-    EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
-    for (const auto& e : fs::recursive_directory_iterator(dir_ / "user"))
-      EXPECT_FALSE(e.is_regular_file()) << "left behind: " << e.path();
-  }
+  // No folder can be made beneath a file, nor under /proc (whoever runs this).
+  for (const fs::path& target : {dir_ / "T.DBF" / "p.pdf", fs::path("/proc/kvrun-no-such-folder/p.pdf")})
+    for (const char* lang : {"2", "1"}) {
+      SCOPED_TRACE(target.string() + " --lang " + lang);
+      const TResult r = Run({"--table", "T.DBF", "--key", "Desc2", "--vars", "X", "--lang", lang, "--print", target.string()});
+      EXPECT_EQ(r.code, 4) << r.err;
+      EXPECT_NE(r.err.find("kvrun: the page was not printed into "), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("kept"), std::string::npos) << "nothing is kept: " << r.err;
+      EXPECT_EQ(kv::sys::Cp949ToUtf8(kv::sys::Utf8ToCp949(r.err)), r.err) << "not UTF-8: " << r.err;
+      EXPECT_TRUE(fs::is_empty(dir_ / "spool"));
+      for (const auto& e : fs::recursive_directory_iterator(dir_ / "user"))
+        EXPECT_FALSE(e.is_regular_file()) << "left behind: " << e.path();
+    }
 }
 
 // A folder that is not there yet is made for the file, as --charts makes its own.
