@@ -142,10 +142,11 @@ struct Plotter {
     for (const RECT& r : clip.Rects()) {
       if (y < r.top || y >= r.bottom) continue;
       const int from = std::max(x0, r.left), to = std::min(x1, r.right);
-      for (int x = from; x < to; ++x) {
-        std::uint32_t& d = dc.target->At(x, y);
-        d = rop2 == R2_COPYPEN ? color : Rop2(rop2, color, d);
-      }
+      if (from >= to) continue;
+      std::uint32_t* row = &dc.target->At(from, y);
+      if (rop2 == R2_COPYPEN) std::fill(row, row + (to - from), color);
+      else
+        for (int x = 0; x < to - from; ++x) row[x] = Rop2(rop2, color, row[x]);
     }
   }
 };
@@ -215,83 +216,132 @@ const std::vector<Span>& PenStamp(int width) {
   return kept;
 }
 
-// A line from a to b in target coordinates with the context's pen; the end point is left out.
-// Point i of the line (0 <= i < the longer side) lies i steps along the major axis and, along the minor one,
-// at i * minor / major rounded half up: Bresenham's choice. Only the steps whose point (with the pen around
-// it) can reach the clip are walked, along both axes, so a line to a wild coordinate costs no more than the
-// part of it that shows.
-void PenLine(DcObj& dc, POINT a, POINT b) {
-  const LOGPEN& pen = PenOf(dc).lp;
-  if (pen.lopnStyle == PS_NULL || !dc.target) return;
-  Plotter plot(dc, pen.lopnColor);
-  if (plot.box.Empty()) return;
-  int width = std::max(1, std::min(ScaleX(dc, pen.lopnWidth.x), 1024));
-  std::vector<int> dashes = width == 1 ? DashPattern(pen.lopnStyle) : std::vector<int>{};
+// The pixels a wide pen lays down along the segments of one line or figure, gathered as runs per row of
+// the area the figure can reach and drawn once each when the figure is done: the strokes along a polyline
+// overlap at its joins, and a raster operation such as XOR sees each pixel a single time, as it does when
+// the figure's outline is one shape. Once every row of the area is covered whole, further segments add
+// nothing and are not laid out: a pen wider than the picture costs one fill of it, not one per segment.
+class TWideStroke {
+ public:
+  explicit TWideStroke(const RECT& area) : area_(area), rows_(area.Empty() ? 0 : static_cast<std::size_t>(area.Height())) {}
+  const RECT& Area() const { return area_; }
+  bool Covered() const { return full_ == rows_.size(); }
+  // The pixels [from, to) of row y, within the area; runs that meet or touch become one.
+  void Add(int y, int from, int to) {
+    if (y < area_.top || y >= area_.bottom) return;
+    from = std::max(from, area_.left), to = std::min(to, area_.right);
+    if (from >= to) return;
+    std::vector<Span>& row = rows_[static_cast<std::size_t>(y - area_.top)];
+    const bool wasFull = Full(row);
+    auto first = std::lower_bound(row.begin(), row.end(), from, [](const Span& s, int x) { return s.to < x; });
+    auto last = first;
+    for (; last != row.end() && last->from <= to; ++last) from = std::min(from, last->from), to = std::max(to, last->to);
+    if (first == last) {
+      row.insert(first, Span{from, to});
+    } else {
+      *first = Span{from, to};
+      row.erase(first + 1, last);
+    }
+    if (!wasFull && Full(row)) ++full_;
+  }
+  void Draw(Plotter& plot) const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      for (const Span& s : rows_[i]) plot.PutRun(area_.top + static_cast<int>(i), s.from, s.to);
+  }
+
+ private:
+  bool Full(const std::vector<Span>& row) const {
+    return row.size() == 1 && row[0].from <= area_.left && row[0].to >= area_.right;
+  }
+  RECT area_;
+  std::vector<std::vector<Span>> rows_;
+  std::size_t full_ = 0;
+};
+
+// The points of a segment from a to b in target coordinates, the end point left out: point i (0 <= i <
+// the longer side) lies i steps along the major axis and, along the minor one, at i * minor / major rounded
+// half up (Bresenham's choice). [lo, hi) are the steps whose point, with `reach` pixels around it, can meet
+// the box, found along both axes, so that a segment to a wild coordinate costs no more than the part of it
+// that shows. False when no step can.
+struct TSteps {
+  POINT a{};
+  int sx = 1, sy = 1;
+  bool xMajor = true;
+  long long major = 0, minor = 0, lo = 0, hi = 0;
+  POINT At(long long i) const {
+    const long long off = (2 * i * minor + major) / (2 * major);
+    const long long x = xMajor ? a.x + sx * i : a.x + sx * off;
+    const long long y = xMajor ? a.y + sy * off : a.y + sy * i;
+    return POINT{static_cast<int>(std::clamp<long long>(x, -(1LL << 30), 1LL << 30)),
+                 static_cast<int>(std::clamp<long long>(y, -(1LL << 30), 1LL << 30))};
+  }
+};
+bool ClippedSteps(POINT a, POINT b, const RECT& box, int reach, TSteps& s) {
+  const long long dx = std::llabs(static_cast<long long>(b.x) - a.x), dy = std::llabs(static_cast<long long>(b.y) - a.y);
+  s.a = a;
+  s.sx = a.x < b.x ? 1 : -1, s.sy = a.y < b.y ? 1 : -1;
+  s.xMajor = dx >= dy;
+  s.major = s.xMajor ? dx : dy, s.minor = s.xMajor ? dy : dx;
+  if (s.major == 0) return false;
+  s.lo = 0, s.hi = s.major;
+  const long long majorLo = (s.xMajor ? box.left : box.top) - reach, majorHi = (s.xMajor ? box.right : box.bottom) + reach;
+  const long long minorLo = (s.xMajor ? box.top : box.left) - reach, minorHi = (s.xMajor ? box.bottom : box.right) + reach;
+  ClipSteps(s.xMajor ? a.x : a.y, s.xMajor ? s.sx : s.sy, s.major, s.major, majorLo, majorHi, s.lo, s.hi);
+  if (s.lo < s.hi) ClipSteps(s.xMajor ? a.y : a.x, s.xMajor ? s.sy : s.sx, s.minor, s.major, minorLo, minorHi, s.lo, s.hi);
+  return s.lo < s.hi;
+}
+
+// A segment of a 1-pixel pen, its dashes counted from a.
+void ThinSegment(DcObj& dc, Plotter& plot, const LOGPEN& pen, POINT a, POINT b) {
+  TSteps s;
+  if (!ClippedSteps(a, b, plot.box, 1, s)) return;
+  const std::vector<int> dashes = DashPattern(pen.lopnStyle);
   long long dashTotal = 0;
   for (int d : dashes) dashTotal += d;
   std::uint32_t gap = ToPixel(dc.st.bkColor);
   if (dc.target->mono) gap = MonoFromColor(gap);
-  long long dx = std::llabs(static_cast<long long>(b.x) - a.x), dy = std::llabs(static_cast<long long>(b.y) - a.y);
-  int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  bool xMajor = dx >= dy;
-  long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
-  if (major == 0) return;
-  int r = width / 2;
-  long long lo = 0, hi = major;  // [lo, hi)
-  {
-    const RECT& box = plot.box;
-    long long majorLo = (xMajor ? box.left : box.top) - width, majorHi = (xMajor ? box.right : box.bottom) + width;
-    long long minorLo = (xMajor ? box.top : box.left) - width, minorHi = (xMajor ? box.bottom : box.right) + width;
-    ClipSteps(xMajor ? a.x : a.y, xMajor ? sx : sy, major, major, majorLo, majorHi, lo, hi);
-    if (lo < hi) ClipSteps(xMajor ? a.y : a.x, xMajor ? sy : sx, minor, major, minorLo, minorHi, lo, hi);
-  }
-  if (lo >= hi) return;
-  auto pointAt = [&](long long i) {
-    long long off = (2 * i * minor + major) / (2 * major);
-    long long x = xMajor ? a.x + sx * i : a.x + sx * off;
-    long long y = xMajor ? a.y + sy * off : a.y + sy * i;
-    return POINT{static_cast<int>(std::clamp<long long>(x, -(1LL << 30), 1LL << 30)),
-                 static_cast<int>(std::clamp<long long>(y, -(1LL << 30), 1LL << 30))};
-  };
-  if (width == 1) {
-    for (long long i = lo; i < hi; ++i) {
-      bool on = true;
-      if (!dashes.empty()) {
-        long long phase = i % dashTotal;
-        std::size_t k = 0;
-        while (phase >= dashes[k]) phase -= dashes[k++];
-        on = k % 2 == 0;
-      }
-      POINT p = pointAt(i);
-      if (on) plot.Put(p.x, p.y);
-      else if (dc.st.bkMode == OPAQUE) plot.Put(p.x, p.y, gap);
+  for (long long i = s.lo; i < s.hi; ++i) {
+    bool on = true;
+    if (!dashes.empty()) {
+      long long phase = i % dashTotal;
+      std::size_t k = 0;
+      while (phase >= dashes[k]) phase -= dashes[k++];
+      on = k % 2 == 0;
     }
-    return;
+    const POINT p = s.At(i);
+    if (on) plot.Put(p.x, p.y);
+    else if (dc.st.bkMode == OPAQUE) plot.Put(p.x, p.y, gap);
   }
-  // Wide pens: a round stamp of the pen's width at every point of the centre line. Each row of the stamp is
-  // one run of pixels, and so is each row of the stamps' union along a line (consecutive stamps lie one pixel
-  // apart and every row of a stamp holds its centre column), so the union is kept as one run per row of the
-  // clip box's reach: each point costs a step per row it reaches, not per pixel, and each pixel is drawn once
-  // (a raster operation such as XOR sees it a single time). Only the stamp's rows that reach the clip box are
-  // laid out, and once one stamp covers the whole reach the rest adds nothing.
-  POINT p0 = pointAt(lo), p1 = pointAt(hi - 1);
-  RECT reach{std::min(p0.x, p1.x) - r, std::min(p0.y, p1.y) - r, std::max(p0.x, p1.x) + width - r,
-             std::max(p0.y, p1.y) + width - r};
-  RECT m = Intersect(reach, plot.box);
+}
+
+// A segment of a pen `width` pixels wide, added to the figure's stroke: a round stamp of the pen's width at
+// every point of the centre line. Each row of the stamp is one run of pixels, and so is each row of the
+// stamps' union along a segment (consecutive stamps lie one pixel apart and every row of a stamp holds its
+// centre column), so the union is kept as one run per row of the clip box's reach: each point costs a step
+// per row it reaches, not per pixel. Only the stamp's rows that reach the clip box are laid out, and once one
+// stamp covers the whole reach the rest adds nothing.
+void WideSegment(const RECT& box, int width, POINT a, POINT b, TWideStroke& stroke) {
+  TSteps s;
+  if (!ClippedSteps(a, b, box, width, s)) return;
+  const int r = width / 2;
+  const POINT p0 = s.At(s.lo), p1 = s.At(s.hi - 1);
+  const RECT reach{std::min(p0.x, p1.x) - r, std::min(p0.y, p1.y) - r, std::max(p0.x, p1.x) + width - r,
+                   std::max(p0.y, p1.y) + width - r};
+  const RECT m = Intersect(reach, stroke.Area());
   if (m.Empty()) return;
   std::vector<Span> runs(static_cast<std::size_t>(m.Height()), Span{m.right, m.left});  // empty: from > to
-  auto draw = [&] {
+  auto add = [&] {
     for (int y = m.top; y < m.bottom; ++y) {
       const Span& run = runs[static_cast<std::size_t>(y - m.top)];
-      if (run.from < run.to) plot.PutRun(y, run.from, run.to);
+      if (run.from < run.to) stroke.Add(y, run.from, run.to);
     }
   };
   if (width > kStampedPenWidth) {
-    // A pen this wide (a damaged picture's, mostly) is drawn as its outline, the stamps' circle swept along
-    // the clipped line, cut row by row to the clip box: a few steps per row of the page, however long the
-    // line and however wide the pen. Its edge may differ from the stamps' by a pixel.
+    // A pen this wide (a damaged picture's, mostly) is laid out as its outline, the stamps' circle swept
+    // along the clipped segment, cut row by row to the reach: a few steps per row of the page, however long
+    // the segment and however wide the pen. Its edge may differ from the stamps' by a pixel.
     const double c = 0.5 - width / 2.0 + r, R = width / 2.0;
-    const double px = pointAt(lo).x - c, py = pointAt(lo).y - c, qx = pointAt(hi - 1).x - c, qy = pointAt(hi - 1).y - c;
+    const double px = p0.x - c, py = p0.y - c, qx = p1.x - c, qy = p1.y - c;
     const double ex = qx - px, ey = qy - py, len2 = ex * ex + ey * ey, len = std::sqrt(len2);
     for (int y = m.top; y < m.bottom; ++y) {
       double left = HUGE_VAL, right = -HUGE_VAL;
@@ -304,14 +354,14 @@ void PenLine(DcObj& dc, POINT a, POINT b) {
       disc(px, py);
       disc(qx, qy);
       if (len2 > 0) {
-        // The band along the line: within R of it across, between its ends along it; each a range of x.
+        // The band along the segment: within R of it across, between its ends along it; each a range of x.
         double bandLeft = -HUGE_VAL, bandRight = HUGE_VAL;
-        auto slab = [&](double a, double b, double lo2, double hi2) {  // lo2 <= a x + b <= hi2
-          if (a == 0) {
-            if (b < lo2 || b > hi2) bandLeft = HUGE_VAL, bandRight = -HUGE_VAL;
+        auto slab = [&](double ka, double kb, double lo2, double hi2) {  // lo2 <= ka x + kb <= hi2
+          if (ka == 0) {
+            if (kb < lo2 || kb > hi2) bandLeft = HUGE_VAL, bandRight = -HUGE_VAL;
             return;
           }
-          double x1 = (lo2 - b) / a, x2 = (hi2 - b) / a;
+          double x1 = (lo2 - kb) / ka, x2 = (hi2 - kb) / ka;
           if (x1 > x2) std::swap(x1, x2);
           bandLeft = std::max(bandLeft, x1);
           bandRight = std::min(bandRight, x2);
@@ -324,7 +374,7 @@ void PenLine(DcObj& dc, POINT a, POINT b) {
       const double from = std::max<double>(std::ceil(left), m.left), to = std::min<double>(std::floor(right) + 1, m.right);
       if (from < to) runs[static_cast<std::size_t>(y - m.top)] = Span{static_cast<int>(from), static_cast<int>(to)};
     }
-    return draw();
+    return add();
   }
   const std::vector<Span>& stamp = PenStamp(width);
   auto covers = [&](POINT p) {
@@ -337,23 +387,59 @@ void PenLine(DcObj& dc, POINT a, POINT b) {
     }
     return true;
   };
-  for (long long i = lo; i < hi; ++i) {
-    POINT p = pointAt(i);
+  for (long long i = s.lo; i < s.hi; ++i) {
+    const POINT p = s.At(i);
     if (covers(p)) {
       for (Span& run : runs) run = Span{m.left, m.right};
       break;
     }
-    int oyFrom = std::max(-r, m.top - p.y), oyTo = std::min(width - r, m.bottom - p.y);
+    const int oyFrom = std::max(-r, m.top - p.y), oyTo = std::min(width - r, m.bottom - p.y);
     for (int oy = oyFrom; oy < oyTo; ++oy) {
       const Span& sp = stamp[static_cast<std::size_t>(oy + r)];
-      int x0 = std::max(p.x + sp.from, m.left), x1 = std::min(p.x + sp.to, m.right);
+      const int x0 = std::max(p.x + sp.from, m.left), x1 = std::min(p.x + sp.to, m.right);
       if (x0 >= x1) continue;
       Span& run = runs[static_cast<std::size_t>(p.y + oy - m.top)];
       run.from = std::min(run.from, x0);
       run.to = std::max(run.to, x1);
     }
   }
-  draw();
+  add();
+}
+
+// The segments between consecutive points of d (target coordinates), and from the last back to the first
+// when closed, with the context's pen; each segment's end point is left out. A 1-pixel pen draws segment by
+// segment, its dashes starting again at each; a wider pen's strokes are gathered and drawn as one shape.
+void PenFigure(DcObj& dc, const POINT* d, int n, bool closed) {
+  const LOGPEN& pen = PenOf(dc).lp;
+  if (pen.lopnStyle == PS_NULL || !dc.target || n < 2) return;
+  Plotter plot(dc, pen.lopnColor);
+  if (plot.box.Empty()) return;
+  const int width = std::max(1, std::min(ScaleX(dc, pen.lopnWidth.x), 1024));
+  const int segments = closed ? n : n - 1;
+  if (width == 1) {
+    for (int i = 0; i < segments; ++i) ThinSegment(dc, plot, pen, d[i], d[(i + 1) % n]);
+    return;
+  }
+  // The reach of the whole figure: its points' bounds with the pen around them, within the clip box.
+  long long left = d[0].x, top = d[0].y, right = d[0].x, bottom = d[0].y;
+  for (int i = 1; i < n; ++i) {
+    left = std::min<long long>(left, d[i].x), right = std::max<long long>(right, d[i].x);
+    top = std::min<long long>(top, d[i].y), bottom = std::max<long long>(bottom, d[i].y);
+  }
+  const RECT& box = plot.box;
+  const RECT area{static_cast<int>(std::max<long long>(left - width, box.left)),
+                  static_cast<int>(std::max<long long>(top - width, box.top)),
+                  static_cast<int>(std::min<long long>(right + width, box.right)),
+                  static_cast<int>(std::min<long long>(bottom + width, box.bottom))};
+  if (area.Empty()) return;
+  TWideStroke stroke(area);
+  for (int i = 0; i < segments && !stroke.Covered(); ++i) WideSegment(box, width, d[i], d[(i + 1) % n], stroke);
+  stroke.Draw(plot);
+}
+
+void PenLine(DcObj& dc, POINT a, POINT b) {
+  const POINT d[2] = {a, b};
+  PenFigure(dc, d, 2, false);
 }
 }  // namespace
 
@@ -407,7 +493,9 @@ bool Raster::Line(DcObj& dc, POINT from, POINT to) {
 
 bool Raster::Polyline(DcObj& dc, const POINT* pts, int n) {
   if (!pts || n < 2) return false;
-  for (int i = 1; i < n; ++i) PenLine(dc, ToDevice(dc, pts[i - 1]), ToDevice(dc, pts[i]));
+  std::vector<POINT> d(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) d[static_cast<std::size_t>(i)] = ToDevice(dc, pts[i]);
+  PenFigure(dc, d.data(), n, false);
   return true;
 }
 
@@ -442,7 +530,7 @@ bool Raster::Polygon(DcObj& dc, const POINT* pts, int n) {
     }
   }
   FillRegionWithBrush(dc, area, BrushOf(dc), dc.st.rop2);
-  for (int i = 0; i < n; ++i) PenLine(dc, d[i], d[(i + 1) % n]);
+  PenFigure(dc, d.data(), n, true);
   return true;
 }
 

@@ -191,6 +191,34 @@ TEST_F(Primitives, WidePenTouchesEachPixelOnce) {
   DeleteObject(wide);
 }
 
+// A wide pen's polyline and polygon are one shape: their strokes overlap at the joins, yet each pixel is
+// touched once, so inverting with them covers what painting covers, for a pen drawn stamp by stamp and for
+// one wider than the picture (drawn by its outline).
+TEST_F(Primitives, WidePenFiguresTouchEachPixelOnce) {
+  const POINT zigzag[] = {{3, 4}, {25, 17}, {6, 20}, {28, 3}};
+  for (int width : {5, 9, 200}) {
+    for (bool closed : {false, true}) {
+      SCOPED_TRACE((closed ? "polygon, pen " : "polyline, pen ") + std::to_string(width));
+      HPEN wide = CreatePen(PS_SOLID, width, kRed);
+      HGDIOBJ old = SelectObject(dc_, wide);
+      HGDIOBJ oldBrush = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+      auto draw = [&](int rop) {
+        FillRect(dc_, RECT{0, 0, kW, kH}, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        SetROP2(dc_, rop);
+        closed ? Polygon(dc_, zigzag, 4) : Polyline(dc_, zigzag, 4);
+        return Picture(kW, kH);
+      };
+      const std::string painted = draw(R2_COPYPEN), inverted = draw(R2_NOT);
+      EXPECT_NE(painted.find('#'), std::string::npos);
+      EXPECT_EQ(inverted, painted);
+      SetROP2(dc_, R2_COPYPEN);
+      SelectObject(dc_, oldBrush);
+      SelectObject(dc_, old);
+      DeleteObject(wide);
+    }
+  }
+}
+
 TEST_F(Primitives, DashedPenPattern) {
   HPEN dot = CreatePen(PS_DOT, 1, kRed);
   HGDIOBJ old = SelectObject(dc_, dot);
