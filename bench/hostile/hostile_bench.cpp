@@ -4,7 +4,8 @@
 //   fuzz_xls/far-cell-65535x65535.xls   44 bytes, one value at row and column 65,536: was 120 s and more at
 //                                       4.5 GB (the sheet laid out row x column); goal: microseconds, no growth
 //   fuzz_emf/wide-pen-2e31.emf          163 KB of polygons outlined by a pen 2^31 units wide, on 64 x 48:
-//                                       was past 120 s; goal: milliseconds
+//                                       was past 120 s, then 0.31 s (each segment's stroke drawn over the
+//                                       whole picture); goal: within 1 s a MB, 0.16 s
 //   fuzz_emf/text-50-million-pixels.emf the test face at its largest, three characters (a picture of 50 million
 //                                       pixels of which 3,072 show): was 2.25 s and 61 MB; goal: milliseconds,
 //                                       a few MB

@@ -509,13 +509,16 @@ bool Raster::Polygon(DcObj& dc, const POINT* pts, int n) {
     top = std::min(top, p.y);
     bottom = std::max(bottom, p.y);
   }
-  Region area;
+  // The runs of each scan line lie apart from one another and from every other line's: the area is taken
+  // from them as they are, with no run compared with the others.
+  std::vector<RECT> runs;
   RECT box = EffectiveClip(dc).Box();
   top = std::max(top, box.top);
   bottom = std::min(bottom, box.bottom);
+  std::vector<double> xs;
   for (int y = top; y < bottom; ++y) {
     double cy = y + 0.5;
-    std::vector<double> xs;
+    xs.clear();
     for (int i = 0; i < n; ++i) {
       POINT a = d[i], b = d[(i + 1) % n];
       if ((a.y <= cy && b.y > cy) || (b.y <= cy && a.y > cy))
@@ -526,10 +529,10 @@ bool Raster::Polygon(DcObj& dc, const POINT* pts, int n) {
       double c0 = std::clamp(std::ceil(xs[i] - 0.5), double(box.left), double(box.right));
       double c1 = std::clamp(std::ceil(xs[i + 1] - 0.5), double(box.left), double(box.right));
       int x0 = static_cast<int>(c0), x1 = static_cast<int>(c1);
-      if (x1 > x0) area.Union(RECT{x0, y, x1, y + 1});
+      if (x1 > x0) runs.push_back(RECT{x0, y, x1, y + 1});
     }
   }
-  FillRegionWithBrush(dc, area, BrushOf(dc), dc.st.rop2);
+  FillRegionWithBrush(dc, Region::OfDisjoint(std::move(runs)), BrushOf(dc), dc.st.rop2);
   PenFigure(dc, d.data(), n, true);
   return true;
 }

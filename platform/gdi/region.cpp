@@ -38,6 +38,13 @@ Region::Region(const RECT& r) {
   if (!r.Empty()) rects_.push_back(r);
 }
 
+Region Region::OfDisjoint(std::vector<RECT> rects) {
+  Region out;
+  rects.erase(std::remove_if(rects.begin(), rects.end(), [](const RECT& r) { return r.Empty(); }), rects.end());
+  out.rects_ = std::move(rects);
+  return out;
+}
+
 RECT Region::Box() const {
   if (rects_.empty()) return RECT{};
   RECT b = rects_[0];

@@ -13,6 +13,9 @@ class Region {
  public:
   Region() = default;
   explicit Region(const RECT& r);
+  // The area of rectangles that do not overlap one another (a shape's scan-line runs), taken as they are:
+  // no rectangle is compared with the others.
+  static Region OfDisjoint(std::vector<RECT> rects);
 
   bool Empty() const { return rects_.empty(); }
   const std::vector<RECT>& Rects() const { return rects_; }
