@@ -248,6 +248,31 @@ bool TWorkArea::Deleted() const {
 
 // --- record buffer ------------------------------------------------------------------------------------
 
+void TWorkArea::WithStoredRecord(const std::function<void()>& fn) {
+  if (!table_ || eof_ || recno_ < 1 || recno_ > static_cast<int64_t>(table_->RecCount())) {
+    fn();
+    return;
+  }
+  std::vector<uint8_t> held = buf_;
+  const bool unread = unread_;
+  const uint8_t* blockRec = blockRec_;
+  auto restore = [&] {
+    buf_ = std::move(held);
+    unread_ = unread;
+    blockRec_ = blockRec;
+  };
+  try {
+    blockRec_ = nullptr;
+    table_->ReadRecordNow(static_cast<uint32_t>(recno_), buf_.data());
+    unread_ = false;
+    fn();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
 void TWorkArea::ReadCurrent() {
   blockRec_ = nullptr;
   table_->ReadRecord(static_cast<uint32_t>(recno_), buf_.data());

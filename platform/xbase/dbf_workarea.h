@@ -168,6 +168,11 @@ class TWorkArea final : public TRecordSource {
   // Compiles text for this area (FOR, WHILE, filters: exact=false; keys and values as given).
   TExpr Compile(std::string_view text, std::optional<bool> exact = false);
 
+  // Runs `fn` with the current record as the table holds it on disk in place of the buffer (a change
+  // waiting in the buffer is put back afterwards): keys an order holds for the record are evaluated so
+  // before the change is written.
+  void WithStoredRecord(const std::function<void()>& fn);
+
   // The stored layout of the field at a position (1..FieldCount()), for bulk copies that work on bytes.
   const TFieldDesc& FieldDescAt(int pos) const { return Desc(pos); }
   // The area's raw record buffer (deletion flag first) for bulk copies between tables.

@@ -229,17 +229,6 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
   if (o->type != KeyTypeOf(v)) o->meta.keySize = o->type == 'N' ? (fmt == IndexFormat::Cdx ? 8 : 10) : o->meta.keySize;
   if (o->meta.keySize < 1 || o->meta.keySize > maxKey)
     ThrowIndexError(EG_DATAWIDTH, "Invalid key length " + std::to_string(o->meta.keySize), spec.bag, "INDEX");
-  // Shared use: a record another user still holds (appended, its commit to come) is left out, as a layout
-  // again leaves it: its commit, which does not know the new order, would leave it there under its blank
-  // record's key. The order accounts for the records before the first of them; the catch-up after the
-  // commit places the rest.
-  const uint32_t last = static_cast<uint32_t>(wa_.LastRec());
-  const std::vector<uint32_t> held = HeldElsewhere(last);
-  std::unique_ptr<TEntryRun> run = Collect(*o, spec.progress, spec.every, last, held);
-  if (!run) return false;
-  uint32_t records = held.empty() ? last : held.front() - 1;
-  uint32_t keys = static_cast<uint32_t>(run->Size());
-
   std::string path = Canonical(spec.bag);
   std::shared_ptr<TBagData> data = SharedBag(path);
   if (!data && fmt == IndexFormat::Cdx && fs::exists(OsName(path)) && LooksLikeCdx(ReadHead(path, cdx::kHeaderSize, "INDEX")))
@@ -247,39 +236,56 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
   if (data && data->fmt != fmt) ThrowIndexError(EG_CREATE, "Index file is open in the other format", spec.bag, "INDEX");
   o->bag = path;
   std::shared_ptr<TOrderData> added = o->d;
+  // Shared use: a record another user still holds (appended, its commit to come) is left out, as a layout
+  // again leaves it: its commit, which does not know the new order, would leave it there under its blank
+  // record's key. The order accounts for the records before the first of them; the catch-up after the
+  // commit places the rest.
+  uint32_t keys = 0, records = 0;
+  auto collect = [&](uint32_t& accounts) -> std::unique_ptr<TEntryRun> {
+    const uint32_t last = static_cast<uint32_t>(wa_.LastRec());
+    const std::vector<uint32_t> held = HeldElsewhere(last);
+    std::unique_ptr<TEntryRun> run = Collect(*o, spec.progress, spec.every, last, held);
+    accounts = held.empty() ? last : held.front() - 1;
+    keys = run ? static_cast<uint32_t>(run->Size()) : 0;
+    return run;
+  };
   if (data && data->fmt == IndexFormat::Cdx && fmt == IndexFormat::Cdx) {
-    AddTag(*data, added, *run, keys, records);
-  } else if (data) {
-    // An open file laid out again in place, as an NTX order or a CDX holding only this tag.
-    std::vector<std::shared_ptr<TOrderData>> one{added};
-    std::vector<std::unique_ptr<TEntryRun>> runs;
-    runs.push_back(std::move(run));
-    data->fmt = fmt;
-    std::vector<TCarried> given = Given(runs);
-    Replace(*data, one, &given);
+    if (!AddTag(*data, added, collect)) return false;
   } else {
-    if (fmt == IndexFormat::Ntx) {
-      // The pages go to the file as they are laid out, the header last.
-      WriteReplacing(path, ".idx", "INDEX", [&](const TSpanWriter& put) {
-        TRunSource src(*run);
-        uint64_t size = 0;
-        std::string header = WriteNtxTo(added->meta, src, run->Size(), put, size);
-        PatchNtxFacts(header, keys, records);
-        put(header.data(), header.size(), 0);
-      });
+    std::unique_ptr<TEntryRun> run = collect(records);
+    if (!run) return false;
+    if (data) {
+      // An open file laid out again in place, as an NTX order or a CDX holding only this tag.
+      std::vector<std::shared_ptr<TOrderData>> one{added};
+      std::vector<std::unique_ptr<TEntryRun>> runs;
+      runs.push_back(std::move(run));
+      data->fmt = fmt;
+      std::vector<TCarried> given = Given(runs);
+      Replace(*data, one, &given);
     } else {
-      std::vector<uint32_t> headers;
-      std::string bytes = WriteCdxFile(IsStructuralPath(path), {added->meta}, {CdxPadByte(added->type)},
-                                       [&](size_t) -> std::unique_ptr<TEntryRun> { return std::move(run); }, &headers);
-      PatchCdxFacts(bytes, headers[0], keys, records);
-      WriteAtomic(path, bytes);
+      if (fmt == IndexFormat::Ntx) {
+        // The pages go to the file as they are laid out, the header last.
+        WriteReplacing(path, ".idx", "INDEX", [&](const TSpanWriter& put) {
+          TRunSource src(*run);
+          uint64_t size = 0;
+          std::string header = WriteNtxTo(added->meta, src, run->Size(), put, size);
+          PatchNtxFacts(header, keys, records);
+          put(header.data(), header.size(), 0);
+        });
+      } else {
+        std::vector<uint32_t> headers;
+        std::string bytes = WriteCdxFile(IsStructuralPath(path), {added->meta}, {CdxPadByte(added->type)},
+                                         [&](size_t) -> std::unique_ptr<TEntryRun> { return std::move(run); }, &headers);
+        PatchCdxFacts(bytes, headers[0], keys, records);
+        WriteAtomic(path, bytes);
+      }
+      try {
+        data = OpenData(path, path, fmt == IndexFormat::Cdx && IsStructuralPath(path), spec.temporary);
+      } catch (const TCannotRebuild& e) {
+        ThrowIndexCorrupt(e.path, 0, e.why);
+      }
+      OpenBags()[path] = data;
     }
-    try {
-      data = OpenData(path, path, fmt == IndexFormat::Cdx && IsStructuralPath(path), spec.temporary);
-    } catch (const TCannotRebuild& e) {
-      ThrowIndexCorrupt(e.path, 0, e.why);
-    }
-    OpenBags()[path] = data;
   }
   data->temporary = data->temporary || spec.temporary;
   FlushBag(*data);  // a new order is on disk whole, whoever uses it
@@ -308,21 +314,80 @@ bool TIndexOrderList::IsStructuralPath(const std::string& path) const {
          UPPER(t.stem().string()) == UPPER(p.stem().string());
 }
 
-// After another process changed a CDX bag, its tags may sit elsewhere: they are found again by name.
+// After another process changed a CDX bag, its tags may sit elsewhere, and its tag list may have changed:
+// a tag another user added joins the bag's orders (this process keeps its keys from then on), one given
+// again under its name with another key or condition takes the old one's place, and one removed leaves.
+// A tag whose key cannot be evaluated here leaves the bag marked by every write section of this process.
 void TIndexOrderList::Fresh(TBagData& b) {
   if (b.foreignSeen == b.file->Foreign()) return;
   b.foreignSeen = b.file->Foreign();
   if (b.fmt != IndexFormat::Cdx) return;
   std::map<std::string, uint64_t> tags = Directory(b);
-  std::vector<uint64_t> counters;
+  std::vector<std::shared_ptr<TOrderData>> orders;
+  bool changed = false, unkept = false;
+  auto join = [&](const std::string& name, uint64_t at) {
+    try {
+      orders.push_back(CdxOrder(b, name, at, b.path));
+    } catch (const KvError&) {
+      unkept = true;
+    }
+    changed = true;
+  };
   for (auto& o : b.orders) {
-    auto it = tags.find(DirKey(o->meta.tagName));
-    if (it == tags.end() || it->second == o->header) continue;
-    o->header = it->second;
+    const std::string name = DirKey(o->meta.tagName);
+    auto it = tags.find(name);
+    if (it == tags.end()) {
+      changed = true;
+      continue;
+    }
+    const uint64_t at = it->second;
+    tags.erase(it);
+    if (at == o->header) {
+      orders.push_back(o);
+      continue;
+    }
+    const TOrderImage t = ReadCdxTagHeader(b.file->Read(at, cdx::kHeaderSize), at, b.path);
+    if (t.keyExpr != o->meta.keyExpr || t.forExpr != o->meta.forExpr || t.unique != o->meta.unique ||
+        t.descend != o->meta.descend || t.keySize != o->meta.keySize) {
+      join(name, at);
+      continue;
+    }
+    o->header = at;
     o->store = OpenCdxStore(*b.file, o->header, CdxPadByte(o->type));
+    orders.push_back(o);
   }
-  for (auto& [name, at] : tags) counters.push_back(at + cdx::kOffCounter);
+  std::vector<std::pair<uint64_t, std::string>> added;
+  for (auto& [name, at] : tags) added.push_back({at, name});
+  std::sort(added.begin(), added.end());
+  for (auto& [at, name] : added) join(name, at);
+  b.unkept = unkept;
+  if (changed) {
+    b.orders = std::move(orders);
+    ++b.version;
+  }
+  std::vector<uint64_t> counters;
+  for (auto& [name, at] : Directory(b)) counters.push_back(at + cdx::kOffCounter);
   b.file->SetTagCounters(counters);
+}
+
+std::shared_ptr<TOrderData> TIndexOrderList::CdxOrder(TBagData& b, const std::string& name, uint64_t at, const std::string& path) {
+  TIndexFile& f = *b.file;
+  if (at < static_cast<uint64_t>(cdx::kHeaderSize) || at % cdx::kPageSize != 0 || at + cdx::kHeaderSize > f.End())
+    ThrowIndexCorrupt(path, 0, "tag header pointer out of range");
+  TOrderImage t = ReadCdxTagHeader(f.Read(at, cdx::kHeaderSize), at, path);
+  std::string n = name;
+  while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
+  t.tagName = n;
+  auto od = std::make_shared<TOrderData>(IndexFormat::Cdx, t);
+  od->file = &f;
+  od->header = at;
+  od->bag = b.path;
+  TOrder view(od);
+  Bind(view, path);
+  if ((od->type == 'N' || od->type == 'D') && od->meta.keySize != 8)
+    ThrowIndexCorrupt(path, 0, "key length does not fit the key type of tag " + od->meta.tagName);
+  od->store = OpenCdxStore(f, od->header, CdxPadByte(od->type));
+  return od;
 }
 
 void TIndexOrderList::Fresh(TOrder& o) {
@@ -372,16 +437,7 @@ std::shared_ptr<TBagData> TIndexOrderList::OpenData(const std::string& path, con
       std::sort(tags.begin(), tags.end());
       std::vector<uint64_t> counters;
       for (auto& [at, name] : tags) {
-        if (at < static_cast<uint64_t>(cdx::kHeaderSize) || at % cdx::kPageSize != 0 || at + cdx::kHeaderSize > f.End())
-          ThrowIndexCorrupt(path, 0, "tag header pointer out of range");
-        TOrderImage t = ReadCdxTagHeader(f.Read(at, cdx::kHeaderSize), at, path);
-        std::string n = name;
-        while (!n.empty() && (n.back() == ' ' || n.back() == '\0')) n.pop_back();
-        t.tagName = n;
-        auto od = std::make_shared<TOrderData>(IndexFormat::Cdx, t);
-        od->file = &f;
-        od->header = at;
-        data->orders.push_back(od);
+        data->orders.push_back(CdxOrder(*data, name, at, path));
         counters.push_back(at + cdx::kOffCounter);
       }
       f.SetTagCounters(counters);
@@ -389,14 +445,10 @@ std::shared_ptr<TBagData> TIndexOrderList::OpenData(const std::string& path, con
     data->foreignSeen = f.Foreign();
   }
   for (auto& od : data->orders) {
+    if (od->fmt != IndexFormat::Ntx) continue;
     od->bag = canonical;
     TOrder view(od);
     Bind(view, path);
-    if (od->fmt == IndexFormat::Cdx) {
-      if ((od->type == 'N' || od->type == 'D') && od->meta.keySize != 8)
-        ThrowIndexCorrupt(path, 0, "key length does not fit the key type of tag " + od->meta.tagName);
-      od->store = OpenCdxStore(f, od->header, CdxPadByte(od->type));
-    }
   }
   std::string why = Mismatch(*data, path);
   if (!why.empty()) {
@@ -580,14 +632,32 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
 }
 
 // Adds (or replaces) a tag of an open CDX bag in place: its header and pages at the end of the file,
-// its name in the directory.
-void TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, TEntryRun& run, uint32_t keys, uint32_t records) {
+// its name in the directory. In shared use its keys are collected (`collect`: null when the build was
+// cancelled) under the file's write lock: every other user that writes the table takes that lock, or a
+// read section on the file, around each record's write and looks at the tag list there, so each record
+// is read either before its change (whose writer then finds the tag and moves its key) or after it.
+bool TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, const TCollect& collect) {
   TIndexFile& f = *b.file;
+  std::unique_ptr<TEntryRun> run;
+  uint32_t records = 0;
+  if (f.Private()) {
+    run = collect(records);
+    if (!run) return false;
+  }
   f.BeginWrite();
   try {
     Fresh(b);
+    if (!f.Private()) {
+      FreshCount();
+      run = collect(records);
+      if (!run) {
+        f.AbandonWrite(true);
+        return false;
+      }
+    }
+    const uint32_t keys = static_cast<uint32_t>(run->Size());
     uint64_t base = (f.End() + cdx::kPageSize - 1) / cdx::kPageSize * cdx::kPageSize;
-    std::string bytes = WriteCdxTag(base, od->meta, run, CdxPadByte(od->type));
+    std::string bytes = WriteCdxTag(base, od->meta, *run, CdxPadByte(od->type));
     PatchCdxFacts(bytes, 0, keys, records);
     b.file->Write(base, bytes);
     std::string name = DirKey(od->meta.tagName);
@@ -613,6 +683,7 @@ void TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od,
     f.AbandonWrite(false);
     throw;
   }
+  return true;
 }
 
 // Collects the keys of every record and sorts them in stored order (in runs on scratch files beside

@@ -216,6 +216,12 @@ struct TBagData {
   uint64_t version = 0;  // goes up when an order is added or replaced
   uint64_t foreignSeen = 0;
   bool writing = false;  // inside a BeforeWrite ... AfterChange section of some list
+  // Shared use: a read section held from BeforeWrite to AfterChange on a file the change moves no key
+  // of, so that nobody adds a tag to it between the look at its tag list and the record's write.
+  bool guarded = false;
+  // A tag another user added whose key or condition this process cannot evaluate: a write section of
+  // the file leaves its change mark on, so that the next user lays the orders out from the table.
+  bool unkept = false;
   // The table's record count and the order set (version) for which every order was last seen to account
   // for all records: in shared use nobody removes records and a rebuild covers at least as many, so while
   // the count stays the orders need no look under the lock to know they are not behind.
@@ -451,12 +457,21 @@ class TIndexOrderList final : public TOrderList {
   // Begins the write sections of the bags `which` picks, in lock order, all or none: a lock refused
   // (another user past the patience) gives up the sections this call began, unchanged, before the
   // error goes on, so no file is left locked or half in a change.
+  // With `guard`, a shared file left out gets a read section instead (see TBagData::guarded).
   template <class Pred>
-  void Begin(Pred which) {
-    std::vector<TBagData*> began;
+  void Begin(Pred which, bool guard = false) {
+    std::vector<TBagData*> began, guarded;
     try {
       for (TBagData* b : Sorted()) {
-        if (b->writing || b->file->ReadOnly() || !which(*b)) continue;
+        if (b->writing || b->guarded || b->file->ReadOnly()) continue;
+        if (!which(*b)) {
+          if (!guard || b->file->Private()) continue;
+          b->file->BeginRead();
+          b->guarded = true;
+          guarded.push_back(b);
+          Fresh(*b);
+          continue;
+        }
         b->file->BeginWrite();
         b->writing = true;
         began.push_back(b);
@@ -467,8 +482,14 @@ class TIndexOrderList final : public TOrderList {
         b->writing = false;
         b->file->AbandonWrite(true);
       }
+      for (TBagData* b : guarded) Unguard(*b);
       throw;
     }
+  }
+  static void Unguard(TBagData& b) {
+    if (!b.guarded) return;
+    b.guarded = false;
+    b.file->EndRead();
   }
   void WriteFailed(bool clean) override;
   void AfterChange(uint32_t recno) override;
@@ -586,6 +607,14 @@ class TIndexOrderList final : public TOrderList {
 
   void Fresh(TBagData& b);
   void Fresh(TOrder& o);
+  // The sections of a change's write: write sections where keys move, read sections elsewhere, until
+  // no read section found a tag list that makes keys move.
+  void Sections();
+  // Views of orders another user added since the change began get the key the record has on disk.
+  void RememberStored();
+  // A CDX tag of b's directory read from its header at `at` and bound to this area (KvError when its
+  // key or condition cannot be compiled here).
+  std::shared_ptr<TOrderData> CdxOrder(TBagData& b, const std::string& name, uint64_t at, const std::string& path);
 
   std::map<std::string, uint64_t> Directory(TBagData& b);
 
@@ -602,7 +631,9 @@ class TIndexOrderList final : public TOrderList {
 
   void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried);
 
-  void AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, TEntryRun& run, uint32_t keys, uint32_t records);
+  // Collects a new order's keys from the table and says how many records it accounts for (null: cancelled).
+  using TCollect = std::function<std::unique_ptr<TEntryRun>(uint32_t& records)>;
+  bool AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od, const TCollect& collect);
 
   void CatchUp();
   void Sign(TBagData& b);

@@ -32,13 +32,54 @@ void TIndexOrderList::BeforeChange(uint32_t recno) {
 // A shared file none of whose orders' keys (or FOR results) the change moves gets no write section: its
 // lock, mark and counter would change nothing in it. A private file always gets one (it costs nothing),
 // as does a file owed the record's keys or one whose orders hold no key remembered for the record.
+//
+// Every other shared file gets a read section until the change's keys are placed: a user adding a tag
+// takes the file's write lock to read the table for it, so the tag list this change looked at stays the
+// file's until the record is written. A tag another user added before (seen as the sections begin)
+// joins the list, and its key for the record is the one the record has on disk, which this write changes.
 void TIndexOrderList::BeforeWrite() {
+  Sections();
+  RememberStored();
+}
+
+void TIndexOrderList::Sections() {
   SyncAll();
-  Begin([this](const TBagData& b) { return KeysMove(b); });
+  Begin([this](const TBagData& b) { return KeysMove(b); }, true);
+  SyncAll();
+  // A read section that found a tag the change moves a key of (an order this list did not know) gives
+  // way to a write section.
+  for (bool again = true; again;) {
+    again = false;
+    for (TBagData* b : Sorted())
+      if (b->guarded && KeysMove(*b)) {
+        Unguard(*b);
+        again = true;
+      }
+    if (!again) break;
+    Begin([this](const TBagData& b) { return KeysMove(b); }, true);
+    SyncAll();
+  }
+}
+
+void TIndexOrderList::RememberStored() {
+  uint32_t recno = 0;
+  for (auto& b : bags_)
+    for (auto& o : b->orders)
+      if (o->before) recno = o->before->first;
+  if (!recno || wa_.Eof() || wa_.RecNo() != recno) return;
+  std::vector<TOrder*> fresh;
+  for (auto& b : bags_)
+    if (b->d->writing && !b->d->file->Private())
+      for (auto& o : b->orders)
+        if (!o->before) fresh.push_back(o.get());
+  if (fresh.empty()) return;
+  wa_.WithStoredRecord([&] {
+    for (TOrder* o : fresh) o->before = {recno, Evaluate(*o)};
+  });
 }
 
 bool TIndexOrderList::KeysMove(const TBagData& d) {
-  if (d.file->Private() || owed_) return true;
+  if (d.file->Private() || owed_ || d.unkept) return true;
   const auto recno = static_cast<uint32_t>(wa_.Eof() ? 0 : wa_.RecNo());
   for (auto& b : bags_) {
     if (b->d.get() != &d) continue;
@@ -49,15 +90,17 @@ bool TIndexOrderList::KeysMove(const TBagData& d) {
 }
 
 void TIndexOrderList::WriteFailed(bool clean) {
-  for (auto& b : bags_)
+  for (auto& b : bags_) {
+    Unguard(*b->d);
     if (b->d->writing) {
       b->d->writing = false;
       b->d->file->AbandonWrite(clean);
     }
+  }
 }
 
 void TIndexOrderList::AfterChange(uint32_t recno) {
-  BeforeWrite();
+  Sections();
   const bool owed = owed_ == recno;
   if (owed) owed_ = 0;
   Written([&] {
@@ -190,8 +233,13 @@ void TIndexOrderList::AfterAppend(uint32_t recno) {
 void TIndexOrderList::EndWrites() {
   std::optional<KvError> first;
   for (TBagData* b : Sorted()) {
+    Unguard(*b);
     if (!b->writing) continue;
     b->writing = false;
+    if (b->unkept) {
+      b->file->AbandonWrite(false);
+      continue;
+    }
     try {
       b->file->EndWrite([b] {
         for (auto& o : b->orders) o->store->Finish();
@@ -226,6 +274,7 @@ void TIndexOrderList::CatchUp() {
       // never moved): the orders are laid out again below before anything reads them.
       marked = b->file->MarkSeenReading();
     }
+    SyncAll();
     if (!behind && !marked) {
       b->caughtUpCount = n;
       b->caughtUpVersion = b->version;

@@ -1,0 +1,228 @@
+// A tag made while other users have the table open and write it: two writers (forked children) append in
+// runs and change NAME under their record locks while a third user runs INDEX ON NAME TAG NAME2 into the
+// shared structural CDX. Every writer takes the new tag into its list at its next write and keeps it from
+// then on, and the build itself takes every record as it stands when the tag appears: after all close,
+// NAME2 holds every record once at its key, and the next open finds nothing to mend. The writers know
+// the tags ID and, in one case, NAME too (a change of NAME then moves none of their keys until they see
+// NAME2). A tag given again under its name with another key is followed the same way.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "index_test_util.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/order_list.h"
+
+using namespace kv::xbase;
+
+namespace {
+
+pid_t Child(const std::function<void()>& fn) {
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int status = 0;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "child: %s\n", e.what());
+      status = 1;
+    }
+    ::_exit(status);
+  }
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int st = 0;
+  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+bool Said(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
+void CreateTag(TWorkArea& wa, const std::string& dir, const std::string& tag, const std::string& key) {
+  TIndexCreate c;
+  c.bag = dir + "/T.CDX";
+  c.tag = tag;
+  c.key = key;
+  c.format = IndexFormat::Cdx;
+  OrdCreate(wa, c);
+}
+
+// T.DBF: ID N(10), NAME C(12); 50 records; structural tags `known`.
+void MakeTable(const std::string& dir, const std::vector<std::string>& known) {
+  DbCreate(dir + "/T.DBF", {{"ID", 'N', 10, 0}, {"NAME", 'C', 12, 0}}, "DBFCDX");
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, false, false, "DBFCDX");
+  TWorkArea& wa = *areas.Current();
+  for (int i = 1; i <= 50; ++i) {
+    wa.AppendBlank();
+    wa.FieldPutByName("ID", Value::FieldNum(i, 10, 0));
+    wa.FieldPutByName("NAME", Value::Char("N" + std::to_string(i * 7919 % 1000)));
+  }
+  for (const std::string& t : known) CreateTag(wa, dir, t, t);
+}
+
+// Appends runs of 1-20 records and changes NAME of records under their locks until the test has said
+// "go on" (the tag exists) and it has done `after` more steps since.
+void Writer(const std::string& dir, int w, int gate, int after) {
+  std::mt19937_64 rng(1000 + w);
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+  TWorkArea& wa = *areas.Current();
+  OrdSetFocus(wa, std::string("ID"));
+  int id = (w + 1) * 1000000, left = -1;
+  while (left != 0) {
+    if (left < 0 && Said(gate)) left = after;
+    if (left > 0) --left;
+    try {
+      if (rng() % 2) {
+        const int n = 1 + static_cast<int>(rng() % 20);
+        for (int i = 0; i < n && wa.AppendBlank(); ++i) {
+          wa.FieldPutByName("ID", Value::FieldNum(++id, 10, 0));
+          wa.FieldPutByName("NAME", Value::Char("A" + std::to_string(rng() % 5000)));
+        }
+        wa.Commit();
+        wa.Unlock();
+      } else {
+        for (int i = 0; i < 5; ++i) {
+          wa.GoTo(1 + static_cast<int64_t>(rng() % static_cast<uint64_t>(wa.LastRec())));
+          if (!wa.RLock()) continue;
+          wa.FieldPutByName("NAME", Value::Char("E" + std::to_string(rng() % 5000)));
+          wa.Commit();
+          wa.Unlock();
+        }
+      }
+    } catch (const KvError&) {
+      // An index lock held past the patience (the build holds it while it reads the table): the writer
+      // goes on, as a user would after the message; the change stayed in its buffer and goes with the next.
+      try {
+        wa.Commit();
+        wa.Unlock();
+      } catch (const KvError&) {
+      }
+    }
+  }
+  wa.Commit();
+  wa.Unlock();
+  areas.CloseAll();
+}
+
+// The records of the table whose key the order `tag` lacks (an order on NAME), and whether it walks as
+// the table sorted by NAME.
+struct TTagCheck {
+  std::vector<uint32_t> missing;
+  bool sorted = false;
+  int64_t records = 0;
+};
+TTagCheck CheckTag(TWorkArea& wa, const std::string& tag, const std::string& key) {
+  TTagCheck out;
+  out.records = wa.LastRec();
+  std::vector<std::pair<std::string, uint32_t>> want;
+  TExpr k = wa.Compile(key, std::nullopt);
+  for (uint32_t r = 1; r <= wa.LastRec(); ++r) {
+    wa.GoTo(r);
+    want.push_back({k.Eval().Str(), r});
+  }
+  std::sort(want.begin(), want.end());
+  OrdSetFocus(wa, tag);
+  std::vector<uint32_t> walk = kvidx::Walk(wa), wantRecs;
+  for (auto& p : want) wantRecs.push_back(p.second);
+  out.sorted = walk == wantRecs;
+  std::set<uint32_t> met(walk.begin(), walk.end());
+  for (uint32_t r = 1; r <= wa.LastRec(); ++r)
+    if (!met.count(r)) out.missing.push_back(r);
+  return out;
+}
+
+struct TTagCase {
+  const char* name;
+  std::vector<std::string> known;  // the tags the writers have before the build
+  // The tag given again under a name the writers keep, with another key (NAME2 is then UPPER(NAME)'s).
+  bool again;
+};
+
+void PrintTo(const TTagCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedTagTest : public ::testing::TestWithParam<TTagCase> {};
+
+TEST_P(SharedTagTest, ATagMadeBesideWritersHoldsEveryRecordAtItsKey) {
+  const TTagCase& c = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, c.known);
+  if (c.again) {
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, false, false, "DBFCDX");
+    CreateTag(*areas.Current(), dir, "NAME2", "ID");
+  }
+  const std::string key = c.again ? "UPPER(NAME)" : "NAME";
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> writers;
+  for (int w = 0; w < 2; ++w) writers.push_back(Child([&, w] { Writer(dir, w, gate[0], 300); }));
+  {
+    // The third user opens the table once the writers are at work and builds the tag beside them.
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+    TWorkArea& wa = *areas.Current();
+    while (wa.LastRec() < 400) {
+      pollfd none{};
+      ::poll(&none, 0, 5);
+      wa.GoTo(1);
+    }
+    for (int tries = 0;; ++tries) {
+      try {
+        CreateTag(wa, dir, "NAME2", key);
+        break;
+      } catch (const KvError& e) {
+        if (e.genCode != EG_LOCK || tries == 20) throw;
+      }
+    }
+    if (::write(gate[1], "gg", 2) != 2) ADD_FAILURE() << "gate";
+    areas.CloseAll();
+  }
+  for (pid_t p : writers) EXPECT_EQ(Wait(p), 0);
+  ::close(gate[0]);
+  ::close(gate[1]);
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& f) { rebuilt.push_back(f); });
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+  SetIndexRebuildNotice({});
+  EXPECT_TRUE(rebuilt.empty()) << "the next open rebuilt " << rebuilt.front();
+  TWorkArea& wa = *areas.Current();
+  TTagCheck got = CheckTag(wa, "NAME2", key);
+  EXPECT_TRUE(got.missing.empty()) << "NAME2 lacks the keys of " << got.missing.size() << " of " << got.records << " records";
+  EXPECT_TRUE(got.sorted) << "NAME2 does not walk as the table sorted by " << key;
+  EXPECT_EQ(OrdKeyCount(wa), got.records);
+  // A seek finds an edited record by its name.
+  for (uint32_t r = 1; r <= wa.LastRec(); r += 97) {
+    wa.GoTo(r);
+    Value v = wa.Compile(key, std::nullopt).Eval();
+    EXPECT_TRUE(wa.Seek(v)) << "record " << r;
+  }
+  for (const std::string& t : c.known) {
+    TTagCheck other = CheckTag(wa, t, t == "ID" ? "STR(ID, 10)" : t);
+    EXPECT_TRUE(other.sorted && other.missing.empty()) << t;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedTagTest,
+                         ::testing::Values(TTagCase{"WritersKnowOnlyID", {"ID"}, false},
+                                           TTagCase{"WritersKnowIDAndName", {"ID", "NAME"}, false},
+                                           TTagCase{"TagGivenAgainWithAnotherKey", {"ID"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
