@@ -524,6 +524,9 @@ bool TIndexOrderList::RebuildStale(TBagData& b) {
 
 // Lays a whole bag out again from the table, in place (REINDEX, PACK, ZAP, a stale file).
 void TIndexOrderList::Relayout(TBagData& b) {
+  // Laid out without a tag this process cannot evaluate, the file would lose that tag: a user that can
+  // evaluate every tag lays it out.
+  if (b.unkept) ThrowIndexError(EG_UNSUPPORTED, "A tag of the index has a key this program cannot evaluate", b.path, "INDEX");
   for (auto& o : b.orders) o->pending.Clear();  // the table is read whole again
   Replace(b, b.orders, nullptr);
 }

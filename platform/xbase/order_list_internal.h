@@ -608,8 +608,9 @@ class TIndexOrderList final : public TOrderList {
   void Fresh(TBagData& b);
   void Fresh(TOrder& o);
   // The sections of a change's write: write sections where keys move, read sections elsewhere, until
-  // no read section found a tag list that makes keys move.
-  void Sections();
+  // no read section found a tag list that makes keys move. A failure gives up every section (`clean`:
+  // the table was not written yet).
+  void Sections(bool clean);
   // Views of orders another user added since the change began get the key the record has on disk.
   void RememberStored();
   // A CDX tag of b's directory read from its header at `at` and bound to this area (KvError when its

@@ -38,26 +38,37 @@ void TIndexOrderList::BeforeChange(uint32_t recno) {
 // file's until the record is written. A tag another user added before (seen as the sections begin)
 // joins the list, and its key for the record is the one the record has on disk, which this write changes.
 void TIndexOrderList::BeforeWrite() {
-  Sections();
-  RememberStored();
+  Sections(true);
+  try {
+    RememberStored();
+  } catch (...) {
+    WriteFailed(true);
+    throw;
+  }
 }
 
-void TIndexOrderList::Sections() {
-  SyncAll();
-  Begin([this](const TBagData& b) { return KeysMove(b); }, true);
-  SyncAll();
-  // A read section that found a tag the change moves a key of (an order this list did not know) gives
-  // way to a write section.
-  for (bool again = true; again;) {
-    again = false;
-    for (TBagData* b : Sorted())
-      if (b->guarded && KeysMove(*b)) {
-        Unguard(*b);
-        again = true;
-      }
-    if (!again) break;
+// A failure gives up every section (`clean`: the table was not written yet).
+void TIndexOrderList::Sections(bool clean) {
+  try {
+    SyncAll();
     Begin([this](const TBagData& b) { return KeysMove(b); }, true);
     SyncAll();
+    // A read section that found a tag the change moves a key of (an order this list did not know) gives
+    // way to a write section.
+    for (bool again = true; again;) {
+      again = false;
+      for (TBagData* b : Sorted())
+        if (b->guarded && KeysMove(*b)) {
+          Unguard(*b);
+          again = true;
+        }
+      if (!again) break;
+      Begin([this](const TBagData& b) { return KeysMove(b); }, true);
+      SyncAll();
+    }
+  } catch (...) {
+    WriteFailed(clean);
+    throw;
   }
 }
 
@@ -100,7 +111,7 @@ void TIndexOrderList::WriteFailed(bool clean) {
 }
 
 void TIndexOrderList::AfterChange(uint32_t recno) {
-  Sections();
+  Sections(false);
   const bool owed = owed_ == recno;
   if (owed) owed_ = 0;
   Written([&] {

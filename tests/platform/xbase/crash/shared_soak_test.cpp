@@ -3,10 +3,12 @@
 // record's name under its lock or seek their own records; a reader walks the ID, SEQ or NAME order from
 // the top or back from the bottom, checking each walk as it goes (no record twice, no key back from the
 // one before, none missed that was committed when it began and kept its key), and seeks; a lock holder keeps an index file's
-// update lock past every writer's patience. One writer is killed at a seeded moment of each round, the
+// update lock past every writer's patience; a builder gives the structural CDX a tag NAME2 beside them all
+// (on NAME in even rounds, on UPPER(NAME) in odd ones, so that the writers follow a tag given again with
+// another key). One writer is killed at a seeded moment of each round, the
 // others write a last record once it is killed and close cleanly. After each round every record a writer
 // was told was committed is in the table once, as written; every order walks as the table sorted by its
-// key; the next open rebuilds nothing and leaves no scratch file. Each seed is a test of its own, so that
+// key, NAME2 too; the next open rebuilds nothing and leaves no scratch file. Each seed is a test of its own, so that
 // ctest -j spreads the campaign.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/order_list.h"
+#include "platform/xbase/strings.h"
 #include "tests/platform/xbase/indexes/index_test_util.h"
 #include "tests/platform/xbase/tables/table_test_util.h"
 
@@ -238,6 +241,29 @@ void LockHolder(const std::string& dir, uint64_t seed) {
   ::close(fd);
 }
 
+std::string TagKey(int round) { return round % 2 ? "UPPER(NAME)" : "NAME"; }
+
+// INDEX ON the round's key TAG NAME2 into T.CDX while the others work, tried again after a lock held
+// past the patience.
+void Builder(const std::string& dir, int round) {
+  TWorkAreas areas;
+  OpenBesideOthers(areas, dir);
+  TIndexCreate c;
+  c.bag = dir + "/T.CDX";
+  c.tag = "NAME2";
+  c.key = TagKey(round);
+  c.format = IndexFormat::Cdx;
+  for (int tries = 0;; ++tries) {
+    try {
+      OrdCreate(*areas.Current(), c);
+      break;
+    } catch (const KvError& e) {
+      if (e.genCode != EG_LOCK || tries == 5) throw;
+    }
+  }
+  areas.CloseAll();
+}
+
 pid_t Spawn(const std::function<void()>& body) {
   return crash::ForkOperation(body);
 }
@@ -258,7 +284,7 @@ void CheckRound(const std::string& dir, int round) {
     EXPECT_TRUE(rebuilt.empty()) << "the next open rebuilt " << rebuilt.front();
     std::map<int64_t, uint32_t> ids;
     std::vector<std::pair<int64_t, uint32_t>> byId;
-    std::vector<std::pair<std::string, uint32_t>> byName;
+    std::vector<std::pair<std::string, uint32_t>> byName, byTag;
     int cutShort = 0;
     for (int64_t r = 1; r <= wa.LastRec(); ++r) {
       wa.GoTo(r);
@@ -276,6 +302,7 @@ void CheckRound(const std::string& dir, int round) {
       }
       byId.push_back({id, static_cast<uint32_t>(r)});
       byName.push_back({wa.FieldGetByName("NAME").Str(), static_cast<uint32_t>(r)});
+      byTag.push_back({round % 2 ? UPPER(byName.back().first) : byName.back().first, static_cast<uint32_t>(r)});
     }
     for (int w = 0; w < kWriters; ++w) {
       std::ifstream in(dir + "/ACK" + std::to_string(w));
@@ -284,6 +311,7 @@ void CheckRound(const std::string& dir, int round) {
     }
     std::sort(byId.begin(), byId.end());
     std::sort(byName.begin(), byName.end());
+    std::sort(byTag.begin(), byTag.end());
     auto walk = [&](const char* tag) {
       OrdSetFocus(wa, std::string(tag));
       std::vector<uint32_t> v;
@@ -305,6 +333,9 @@ void CheckRound(const std::string& dir, int round) {
     want.clear();
     for (auto& [k, r] : byName) want.push_back(r);
     EXPECT_EQ(walk("NAME"), want);
+    want.clear();
+    for (auto& [k, r] : byTag) want.push_back(r);
+    EXPECT_EQ(walk("NAME2"), want) << "on " << TagKey(round);
   }
   SetIndexRebuildNotice({});
   for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -332,6 +363,7 @@ TEST_P(SharedSoak, EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
     const uint64_t rs = rng(), ls = rng();
     pid_t reader = Spawn([&] { Reader(dir, rs, until); });
     pid_t holder = Spawn([&] { LockHolder(dir, ls); });
+    pid_t builder = Spawn([&] { Builder(dir, round); });
     const auto killAt = start + std::chrono::milliseconds(50 + rng() % 2000);
     const size_t victim = rng() % writers.size();
     std::this_thread::sleep_until(killAt);
@@ -345,6 +377,7 @@ TEST_P(SharedSoak, EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
     }
     EXPECT_EQ(crash::WaitChild(reader).exitStatus, 0);
     crash::WaitChild(holder);
+    EXPECT_EQ(crash::WaitChild(builder).exitStatus, 0);
     ::close(gate[0]);
     ::close(gate[1]);
     CheckRound(dir, round);

@@ -4,7 +4,9 @@
 // then on, and the build itself takes every record as it stands when the tag appears: after all close,
 // NAME2 holds every record once at its key, and the next open finds nothing to mend. The writers know
 // the tags ID and, in one case, NAME too (a change of NAME then moves none of their keys until they see
-// NAME2). A tag given again under its name with another key is followed the same way.
+// NAME2). A tag given again under its name with another key is followed the same way. A writer that cannot
+// evaluate a new tag's key (it names another table this writer has not open) leaves the file marked, and
+// the next open lays the tag out from the table.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -217,6 +219,57 @@ TEST_P(SharedTagTest, ATagMadeBesideWritersHoldsEveryRecordAtItsKey) {
     TTagCheck other = CheckTag(wa, t, t == "ID" ? "STR(ID, 10)" : t);
     EXPECT_TRUE(other.sorted && other.missing.empty()) << t;
   }
+}
+
+TEST(SharedTagUnkept, ATagAWriterCannotEvaluateIsLaidOutAgainAtTheNextOpen) {
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, {"ID"});
+  DbCreate(dir + "/O.DBF", {{"X", 'C', 3, 0}}, "DBFCDX");
+  auto useOther = [&](TWorkAreas& areas) {
+    areas.Use(dir + "/O.DBF", "OTHER", true, true, false, "DBFCDX");
+    areas.Current()->AppendBlank();
+    areas.Current()->FieldPutByName("X", Value::Char("XYZ"));
+    areas.Current()->Commit();
+    areas.Current()->Unlock();
+  };
+  int go[2], ready[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t writer = Child([&] {
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+    TWorkArea& wa = *areas.Current();
+    char c;
+    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) throw std::runtime_error("pipe");
+    wa.GoTo(5);
+    if (!wa.RLock()) throw std::runtime_error("lock");
+    wa.FieldPutByName("NAME", Value::Char("CHANGED"));
+    wa.Commit();
+    wa.Unlock();
+    areas.CloseAll();
+  });
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  {
+    TWorkAreas areas;
+    useOther(areas);
+    areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+    CreateTag(*areas.Current(), dir, "NAME3", "NAME + OTHER->X");
+    areas.CloseAll();
+  }
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  EXPECT_EQ(Wait(writer), 0);
+  for (int fd : {go[0], go[1], ready[0], ready[1]}) ::close(fd);
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& f) { rebuilt.push_back(f); });
+  TWorkAreas areas;
+  useOther(areas);
+  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+  SetIndexRebuildNotice({});
+  EXPECT_EQ(rebuilt.size(), 1u);
+  TTagCheck got = CheckTag(*areas.Current(), "NAME3", "NAME + OTHER->X");
+  EXPECT_TRUE(got.sorted && got.missing.empty()) << got.missing.size() << " records missing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedTagTest,
