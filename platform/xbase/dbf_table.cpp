@@ -581,14 +581,50 @@ void TDbfTable::Rewrite(const std::vector<uint32_t>& order) {
   });
 }
 
+// New memo text goes to a copy of the memo file (the same pair id: it holds every old text where it
+// was), which takes the memo's name just before the new table takes the table's: a rewrite stopped
+// before leaves the memo file as it was, never grown by texts no record points at.
 void TDbfTable::RewriteFrom(const std::function<bool(uint8_t*)>& next) {
   RequireExclusive("rewrite");
   Flush();
-  WriteReplacement("rewrite", [&](uint8_t* rec) {
-    if (next(rec)) return true;
-    if (memo_) SyncFile(memo_->Path());
-    return false;
-  });
+  if (!memo_) {
+    WriteReplacement("rewrite", next);
+    return;
+  }
+  const std::string memoPath = memo_->Path();
+  const MemoKind kind = hdr_.Memo();
+  const bool dbase4 = hdr_.version == 0x8B || hdr_.version == 0xCB;
+  TScratchGuard copy(ScratchName(memoPath, ".tmp"));
+  {
+    TRawFile in = TRawFile::Open(memoPath, TRawFile::Mode::ReadOnly);
+    TRawFile out = TRawFile::CreateNew(copy.Path());
+    std::vector<uint8_t> buf(1u << 20);
+    for (uint64_t at = 0;;) {
+      const size_t got = in.ReadSome(at, buf.data(), buf.size());
+      if (got == 0) break;
+      out.WriteAt(at, buf.data(), got);
+      at += got;
+    }
+  }
+  std::unique_ptr<TMemoFile> old = std::move(memo_);
+  bool swapped = false;
+  try {
+    memo_ = TMemoFile::Open(copy.Path(), kind, false, dbase4);
+    WriteReplacement("rewrite", [&](uint8_t* rec) {
+      if (next(rec)) return true;
+      SyncFile(copy.Path());
+      copy.Commit(memoPath);
+      swapped = true;
+      return false;
+    });
+  } catch (...) {
+    // Stopped before the memo's rename, the old memo file stays; after it, the new one (a copy holding
+    // every old text where it was) is the table's.
+    memo_.reset();
+    memo_ = swapped ? TMemoFile::Open(memoPath, kind, false, dbase4) : std::move(old);
+    throw;
+  }
+  memo_ = TMemoFile::Open(memoPath, kind, false, dbase4);
 }
 
 void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_t*)>& next) {

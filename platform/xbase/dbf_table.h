@@ -131,9 +131,9 @@ class TDbfTable {
   // a new file replaces the table in one rename, memo blocks untouched. Needs exclusive use.
   void Rewrite(const std::vector<uint32_t>& order);
   // Writes the table anew from the records next() gives (false: no more), the same way: one rename, memo
-  // blocks untouched. next() may write new memo text (appended blocks no old record points at); the
-  // memo file is synced before the rename, so the new table never points at blocks not yet on disk.
-  // Needs exclusive use.
+  // blocks untouched. next() may write new memo text: it goes to a copy of the memo file, synced and
+  // renamed over it just before the table's rename, so the new table never points at blocks not yet on
+  // disk and a rewrite stopped before leaves the memo file as it was. Needs exclusive use.
   void RewriteFrom(const std::function<bool(uint8_t*)>& next);
   // Removes every record and empties the memo file. Needs exclusive use.
   void Zap();

@@ -1,10 +1,12 @@
 // `kvdbf load` killed at random moments (fixed seeds) leaves the old table or the table with every row
-// loaded, its memos and its order agreeing with it, never part of a load; the next writer of the folder
-// finds no scratch file of the killed run left beside the table.
+// loaded, its memos and its order agreeing with it, never part of a load; the old table comes with its
+// memo file byte for byte as it was (no text of the stopped load left in it); the next writer of the
+// folder finds no scratch file of the killed run left beside the table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +45,11 @@ int Kvdbf(const std::vector<std::string>& args) {
 // What the next writer finds: every record of the old table, then none or every one of the load, with
 // its memo, and the order (laid out again when the kill left it marked) holding each record once in key
 // order. Answers whether the load was there.
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 bool CheckTable(const std::string& dir) {
   TWorkAreas areas;
   areas.Use(dir + "/T.DBF", "T", false, false);
@@ -107,6 +114,10 @@ TEST(KvdbfLoadCrash, AKilledLoadLeavesTheOldTableOrTheWholeLoad) {
         if (!r.killed) EXPECT_EQ(r.exitStatus, 0);
         const bool loaded = CheckTable(r.dir);
         if (!r.killed) EXPECT_TRUE(loaded);
+        if (!loaded) {
+          const std::string was = Bytes(tmpl + "/T.FPT"), now = Bytes(r.dir + "/T.FPT");
+          EXPECT_TRUE(now == was) << "the memo file of the old table went from " << was.size() << " to " << now.size() << " bytes";
+        }
         ++(loaded ? loadedRounds : oldRounds);
         for (const auto& e : fs::directory_iterator(r.dir))
           EXPECT_NE(e.path().filename().string().rfind("_kvtmp_", 0), 0u) << e.path() << " left after the next open";
