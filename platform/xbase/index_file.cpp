@@ -497,6 +497,9 @@ void TIndexFile::Reopen() {
   }
   ::close(oldFd);
   token_.clear();
+  // The new file's tag headers sit elsewhere (a counter of the old one may lie past its end): the orders
+  // name them again once they have read its directory.
+  tagCounters_.clear();
   view_.Unmap();
   viewTried_ = false;
   DropPageView();

@@ -6,7 +6,8 @@
 // the tags ID and, in one case, NAME too (a change of NAME then moves none of their keys until they see
 // NAME2). A tag given again under its name with another key is followed the same way. A writer that cannot
 // evaluate a new tag's key (it names another table this writer has not open) leaves the file marked, and
-// the next open lays the tag out from the table.
+// the next open lays the tag out from the table. A writer whose file another user laid out again, smaller
+// than where a tag it knew stood, goes on writing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -270,6 +272,58 @@ TEST(SharedTagUnkept, ATagAWriterCannotEvaluateIsLaidOutAgainAtTheNextOpen) {
   EXPECT_EQ(rebuilt.size(), 1u);
   TTagCheck got = CheckTag(*areas.Current(), "NAME3", "NAME + OTHER->X");
   EXPECT_TRUE(got.sorted && got.missing.empty()) << got.missing.size() << " records missing";
+}
+
+TEST(SharedTagRelaid, AWriterGoesOnAfterAnotherUserLaysTheFileOutSmaller) {
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, {"ID"});
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+  TWorkArea& wa = *areas.Current();
+  auto change = [&](uint32_t r, const std::string& name) {
+    wa.GoTo(r);
+    ASSERT_TRUE(wa.RLock());
+    wa.FieldPutByName("NAME", Value::Char(name));
+    wa.Commit();
+    wa.Unlock();
+  };
+  // The other user adds NAME2 at the file's end (which this writer takes into its list at its next
+  // change), then lays the file out again: NAME2's header now lies where the new file has ended.
+  auto other = [&](const std::function<void(TWorkArea&)>& step) {
+    pid_t p = Child([&] {
+      TWorkAreas mine;
+      mine.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+      step(*mine.Current());
+      mine.CloseAll();
+    });
+    ASSERT_EQ(Wait(p), 0);
+  };
+  other([&](TWorkArea& o) {
+    for (int i = 0; i < 400; ++i) {
+      o.AppendBlank();
+      o.FieldPutByName("ID", Value::FieldNum(1000 + (i * 37) % 400, 10, 0));
+      o.Commit();
+      o.Unlock();
+    }
+    // Given three times: the last one's header lies past two copies of the tag, where the file laid out
+    // again, holding one, ends.
+    for (int i = 0; i < 3; ++i) CreateTag(o, dir, "NAME2", "NAME");
+  });
+  change(3, "SEEN");
+  const auto before = std::filesystem::file_size(dir + "/T.CDX");
+  other([&](TWorkArea& o) {
+    if (!o.FLock()) throw std::runtime_error("file lock");
+    OrdListRebuild(o);
+    o.Unlock();
+  });
+  ASSERT_LT(std::filesystem::file_size(dir + "/T.CDX"), before);
+  ASSERT_NO_THROW(change(4, "AFTER"));
+  areas.CloseAll();
+  TWorkAreas check;
+  check.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+  TTagCheck got = CheckTag(*check.Current(), "NAME2", "NAME");
+  EXPECT_TRUE(got.sorted && got.missing.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedTagTest,
