@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <set>
 
 #include "index_test_util.h"
+#include "tests/platform/xbase/crash/crash_harness.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/order_list.h"
 
@@ -27,28 +27,8 @@ using namespace kv::xbase;
 
 namespace {
 
-pid_t Child(const std::function<void()>& fn) {
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int status = 0;
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "child: %s\n", e.what());
-      status = 1;
-    }
-    ::_exit(status);
-  }
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int st = 0;
-  while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+pid_t Child(const std::function<void()>& fn) { return kvtest::crash::ForkOperation(fn); }
+int Wait(pid_t pid) { return kvtest::crash::WaitChild(pid).exitStatus; }
 
 bool Said(int fd) {
   pollfd p{fd, POLLIN, 0};
