@@ -548,7 +548,7 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
   auto count = [&] {
     if (!carried) FreshCount();
     records = static_cast<uint32_t>(wa_.LastRec());
-    if (!carried && !f.Private()) held = HeldElsewhere(records);
+    if (!carried && !f.Private()) held = Unplaced(orders, HeldElsewhere(records));
     accounted = held.empty() ? records : held.front() - 1;
   };
   std::vector<uint32_t> counts(orders.size());
@@ -687,6 +687,46 @@ bool TIndexOrderList::AddTag(TBagData& b, const std::shared_ptr<TOrderData>& od,
     throw;
   }
   return true;
+}
+
+// Of the records another user holds, those some order lacks at the key the record has on disk (appended,
+// their keys owed to their writer's commit). A record whose keys are placed (committed, its writer not yet
+// done with it) is laid out with the others: left out, it was missing from the order until a catch-up put
+// it back, and a walk or seek in between missed it. The area's record is kept.
+std::vector<uint32_t> TIndexOrderList::Unplaced(const std::vector<std::shared_ptr<TOrderData>>& orders, std::vector<uint32_t> held) {
+  if (held.empty()) return held;
+  std::vector<std::unique_ptr<TOrder>> views;
+  for (const auto& od : orders) {
+    if (!od->store) return held;
+    TOrder& v = *views.emplace_back(std::make_unique<TOrder>(od));
+    v.key.emplace(wa_.Compile(v.meta.keyExpr, std::nullopt));
+    if (!v.meta.forExpr.empty()) v.cond.emplace(wa_.Compile(v.meta.forExpr, false));
+  }
+  const int64_t saved = wa_.Eof() ? 0 : wa_.RecNo();
+  std::vector<uint32_t> out;
+  try {
+    for (uint32_t r : held) {
+      wa_.GoTo(r);
+      bool placed = true;
+      for (auto& v : views) {
+        std::optional<std::string> k = Evaluate(*v);
+        if (!k) continue;
+        TCursor c;
+        try {
+          placed = v->S().Locate(*k, r, c);
+        } catch (const KvError&) {
+          placed = false;  // a tree a stopped writer left in the middle of a change
+        }
+        if (!placed) break;
+      }
+      if (!placed) out.push_back(r);
+    }
+  } catch (...) {
+    wa_.GoTo(saved);
+    throw;
+  }
+  wa_.GoTo(saved);
+  return out;
 }
 
 // Collects the keys of every record and sorts them in stored order (in runs on scratch files beside

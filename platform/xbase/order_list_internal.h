@@ -669,6 +669,7 @@ class TIndexOrderList final : public TOrderList {
   // Shared use: the records up to `last` another user holds locked (ascending), whose keys their own
   // commits place (see FillGap).
   std::vector<uint32_t> HeldElsewhere(uint32_t last);
+  std::vector<uint32_t> Unplaced(const std::vector<std::shared_ptr<TOrderData>>& orders, std::vector<uint32_t> held);
 
   // Keys taken from records of the table (a build, a catch-up) come from the file, never from what this
   // area read ahead before: in shared use another writer may have changed a record since, and a key

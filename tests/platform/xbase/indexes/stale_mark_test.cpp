@@ -1,12 +1,14 @@
 // A writer stopped between writing its record and placing its keys leaves the change mark on the index.
 // Another writer that already had the table open finds that mark at its next write: it lays the orders
 // out again from the table (with the rebuild notice) instead of clearing the mark on trust, so the next
-// open finds every order true to the table.
+// open finds every order true to the table. A record another user holds locked after its commit placed its
+// keys stays in the orders laid out again: a GO BOTTOM lands on it, at its key.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "index_test_util.h"
+#include "tests/platform/xbase/crash/crash_harness.h"
 #include "platform/xbase/index_file.h"
 #include "platform/xbase/order_list.h"
 
@@ -107,6 +109,42 @@ TEST(StaleChangeMark, AReaderCatchingUpAfterAStoppedWriterRebuildsTheOrders) {
     for (wa.GoTop(); !wa.Eof(); wa.Skip(1)) walk.push_back(wa.FieldGetByName("NAME").Str());
     EXPECT_EQ(walk.size(), 41u);
     EXPECT_TRUE(std::is_sorted(walk.begin(), walk.end()));
+  }
+}
+
+TEST(StaleChangeMark, ALayoutAfterAStoppedWriterKeepsACommittedRecordAnotherUserHolds) {
+  for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx}) {
+    SCOPED_TRACE(Driver(f));
+    kvidx::TempDir tmp;
+    const std::string dir = tmp.Path();
+    kvidx::MakeNameTable(dir, f);
+    TWorkAreas reader;
+    kvidx::UseNameShared(reader, dir, f);
+    TWorkArea& wa = *reader.Current();
+    // Another user holds record 40 (K140, the last key) locked after its commit.
+    int go[2], ready[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = kvtest::crash::ForkOperation([&] {
+      TWorkAreas areas;
+      kvidx::UseNameShared(areas, dir, f);
+      areas.Current()->GoTo(40);
+      char c;
+      if (!areas.Current()->RLock() || ::write(ready[1], "r", 1) != 1 || ::read(go[0], &c, 1) != 1) throw std::runtime_error("holder");
+      areas.CloseAll();
+    });
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    // A writer stopped in the middle of a change: the mark is on, and the reader lays the orders out again.
+    Patch(BagOf(dir, f), f == IndexFormat::Cdx ? kvhdr::kCdxOffMark : kvhdr::kNtxOffMark, std::string(1, '\1'));
+    wa.GoBottom();
+    EXPECT_EQ(wa.RecNo(), 40);
+    EXPECT_EQ(OrdKeyVal(wa).Str(), "K140      ");
+    EXPECT_TRUE(wa.Seek(Value::Char("K140")));
+    EXPECT_EQ(kvidx::Walk(wa).size(), 40u);
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    EXPECT_EQ(kvtest::crash::WaitChild(holder).exitStatus, 0);
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) ::close(fd);
   }
 }
 
