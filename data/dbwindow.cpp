@@ -1003,7 +1003,7 @@ std::shared_ptr<TDBFOpen> DBFOPEN(const std::string& cFileIn, const std::string&
   o->lCross = lCross;
   o->lMeans = lCross && lMeans;
   o->lCorr = lCross && lCorr;
-  (void)cDriverIn;
+  (void)cDriverIn;  // OPENDBF takes the driver from the table's memo file; CRDDDRIVER stays the configured one
   auto answer = [&o](TNext next) { return next == TNext::Nothing ? nullptr : o; };
   std::string cFile = cFileIn;
   if (cFile.empty())

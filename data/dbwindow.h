@@ -150,7 +150,9 @@ TRecordPrinter SETRECORDPRINTER(TRecordPrinter fn);
 // --- the window ------------------------------------------------------------------------------------------
 
 // Opens a table in a new database window (cFile empty: the open dialog asks). Answers the object, with
-// a window when the table opened (its oDbfWnd set), or nothing when the user gave up.
+// a window when the table opened (its oDbfWnd set), or nothing when the user gave up. cDriver is not used:
+// the memo file beside the table decides its driver (OPENDBF), and opening a table leaves the configured
+// default driver (CRDDDRIVER, korvex.ini's Driver RDD) as the user set it.
 // lCross: a typed table of one of the entry wizards (lMeans the group means, lCorr the correlations,
 // otherwise the cross table) in a pop-up window of its own while the frame waits; Execute runs the
 // wizard's test on it and closes it with its work area.

@@ -2,7 +2,7 @@
 // bytes go to a scratch file beside it and take its name by the durable rename (durable_rename.h), so a
 // write that fails or is killed leaves the user's old file as it was, and the scratch file it left is swept
 // by the next write into that folder. Never open a user's existing file truncating and write it in place:
-// scripts/check-truncation refuses that outside this file.
+// scripts/check-renames refuses that outside this file.
 #pragma once
 
 #include <cstdio>

@@ -82,6 +82,7 @@ namespace {
 
 // Creates (or empties) a file; a file that cannot be made is a run-time error of the global handler.
 void CreateOrRaise(const std::string& file, const char* mode) {
+  // not in place: korvex's own page file is emptied for the next page ("wb"), the cumulative file only made ("ab")
   if (std::FILE* f = std::fopen(file.c_str(), mode)) {
     std::fclose(f);
     return;
