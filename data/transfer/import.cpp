@@ -867,6 +867,9 @@ TImportResult ConvertSheet(kv::ole::xl::TSheetRows& rows, const std::string& cTa
   };
   const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
   if (!WritableTarget(target, r)) return r;
+  // The rows of the first walk are kept beside the new table for the second (the cells as they come, no
+  // text to split again), so that the workbook is read once.
+  rows.KeepRows(xb::ScratchPathBeside(target, ".tmp"));
   // A character a field can not hold stops the reading, as it stops the reading of a text.
   std::string nul;
   auto noNul = [&](int row, const std::vector<std::string>& cells) {

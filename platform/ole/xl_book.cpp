@@ -322,7 +322,7 @@ void AppendCodePageText(const TCell& cell, std::string& out) {
   };
   char date[10];
   if (cell.kind == TCell::Date && IsoDateText(cell.num, date)) out.append(date, sizeof date);
-  else if (cell.kind != TCell::Text) out += kv::sys::Utf8ToCp949(CellText(cell));
+  else if (cell.kind != TCell::Text) out += CellText(cell);  // digits, a date or TRUE/FALSE: the same in the code page
   else if (ascii(cell.text)) out += cell.text;  // the same in the code page, without a copy made
   else out += kv::sys::Utf8ToCp949(cell.text);
 }

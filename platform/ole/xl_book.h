@@ -165,6 +165,12 @@ class TSheetRows {
   // The sheet's cells as they are now (copied), or its file's when they are still there.
   TSheetRows(const TSheet& sheet, const std::string& bookName, const TTextLimits& limits, char sep = ',');
   TSheetRows(std::shared_ptr<const TSheetSource> source, const TTextLimits& limits, char sep);
+  ~TSheetRows();  // the rows kept (KeepRows) go
+  TSheetRows(const TSheetRows&) = delete;
+  TSheetRows& operator=(const TSheetRows&) = delete;
+  // Rows walked from the workbook's file are kept in the scratch file `path` as they are given, so that a later
+  // walk gives them from there without reading the workbook again (the import walks a sheet twice).
+  void KeepRows(const std::string& path);
   // Each row in order to `row` (false from it stops the walk: false with why left empty). False with the
   // reason when the sheet does not fit the limits or its file can not be read; false with Again() when rows
   // already given must be taken afresh (the file's cells were found out of order): then Each gives all again.
@@ -181,6 +187,7 @@ class TSheetRows {
   bool EachOfCells(const std::map<TCellKey, TCell>& cells, const std::function<bool(int, std::vector<std::string>&)>& row,
                    std::string& why);
   bool EachOfFile(const std::function<bool(int, std::vector<std::string>&)>& row, std::string& why);
+  bool Replay(const std::function<bool(int, std::vector<std::string>&)>& row, std::string& why);
   std::shared_ptr<const TSheetSource> source_;
   std::shared_ptr<const std::map<TCellKey, TCell>> cells_;
   std::string bookName_;
@@ -189,6 +196,8 @@ class TSheetRows {
   int width_ = 0;
   std::map<int, int> noValue_;
   bool unordered_ = false, again_ = false;
+  std::string keepPath_;
+  bool kept_ = false;
 };
 // The import takes a sheet's rows through the text save it asks the server for: while `path` is set here
 // ("" ends it), a text save to it writes no file and leaves the sheet's rows for TakeSavedRows (taken once).

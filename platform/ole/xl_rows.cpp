@@ -3,7 +3,9 @@
 // first needed (LoadSheet). Walked from the file, a sheet's cells come in the file's order, which every
 // writer we know keeps row by row; a sheet whose cells come out of order is read whole and laid out from that.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,10 +110,97 @@ bool TSheetRows::EachOfFile(const TRowFn& row, std::string& why) {
   return true;
 }
 
-bool TSheetRows::Each(const TRowFn& row, std::string& why) {
+TSheetRows::~TSheetRows() {
+  if (!keepPath_.empty()) std::remove(kv::sys::NativeName(keepPath_).c_str());
+}
+
+void TSheetRows::KeepRows(const std::string& path) { keepPath_ = path; }
+
+namespace {
+
+// A row kept for a later walk, written in one piece: its number, its cells' count, their bytes in all, each
+// cell's length, then the cells' bytes.
+bool PutRow(std::FILE* f, int row, const std::vector<std::string>& cells, std::string& buf) {
+  auto u32 = [&](size_t v) {
+    const uint32_t n = static_cast<uint32_t>(v);
+    buf.append(reinterpret_cast<const char*>(&n), sizeof n);
+  };
+  size_t bytes = 0;
+  for (const std::string& c : cells) bytes += c.size();
+  buf.clear();
+  u32(static_cast<size_t>(row));
+  u32(cells.size());
+  u32(bytes);
+  for (const std::string& c : cells) u32(c.size());
+  for (const std::string& c : cells) buf += c;
+  return std::fwrite(buf.data(), 1, buf.size(), f) == buf.size();
+}
+
+}  // namespace
+
+bool TSheetRows::Replay(const TRowFn& row, std::string& why) {
+  std::FILE* f = std::fopen(kv::sys::NativeName(keepPath_).c_str(), "rb");
+  if (!f) {
+    why = "the sheet's rows kept for the import can no longer be read";
+    return false;
+  }
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 18);
+  std::vector<std::string> cells;
+  std::string buf;
+  uint32_t head[3];
+  bool ok = true;
+  while (ok && std::fread(head, sizeof head, 1, f) == 1) {
+    buf.resize(4 * static_cast<size_t>(head[1]) + head[2]);
+    ok = std::fread(buf.data(), 1, buf.size(), f) == buf.size();
+    if (!ok) break;
+    cells.resize(head[1]);
+    size_t at = 4 * static_cast<size_t>(head[1]);
+    for (size_t i = 0; i < cells.size() && ok; ++i) {
+      uint32_t n = 0;
+      std::memcpy(&n, buf.data() + 4 * i, sizeof n);
+      ok = at + n <= buf.size();
+      if (ok) cells[i].assign(buf, at, n);
+      at += n;
+    }
+    if (ok && !row(static_cast<int>(head[0]), cells)) {
+      std::fclose(f);
+      why.clear();
+      return false;
+    }
+  }
+  ok = ok && !std::ferror(f) && std::feof(f);
+  std::fclose(f);
+  if (!ok) why = "the sheet's rows kept for the import can no longer be read";
+  return ok;
+}
+
+bool TSheetRows::Each(const TRowFn& given, std::string& why) {
   again_ = false;
-  if (cells_) return EachOfCells(*cells_, row, why);
-  if (unordered_) return EachOfFile(row, why);
+  if (cells_) return EachOfCells(*cells_, given, why);
+  if (kept_) return Replay(given, why);
+  if (unordered_) return EachOfFile(given, why);
+  // Walked from the file the first time, the rows are kept as they are given (when a place is set for them),
+  // so that a second walk takes them from there instead of reading the workbook again.
+  struct TKeep {
+    std::string path;
+    std::FILE* f = nullptr;
+    bool ok = true, done = false;
+    std::string buf;
+    ~TKeep() {
+      if (f) std::fclose(f);
+      if (!done && !path.empty()) std::remove(kv::sys::NativeName(path).c_str());
+    }
+  } keep;
+  if (!keepPath_.empty()) {
+    keep.path = keepPath_;
+    // not in place: the import's own scratch file of the rows
+    keep.f = std::fopen(kv::sys::NativeName(keepPath_).c_str(), "wb");
+    if (keep.f) std::setvbuf(keep.f, nullptr, _IOFBF, 1 << 18);
+  }
+  const TRowFn row = !keep.f ? given : TRowFn([&](int r, std::vector<std::string>& cells) {
+    keep.ok = keep.ok && PutRow(keep.f, r, cells, keep.buf);
+    return given(r, cells);
+  });
   std::vector<std::string> texts, none;
   std::map<int, int> noValue;
   int at = 1, gathering = 0, width = 0;
@@ -149,11 +238,16 @@ bool TSheetRows::Each(const TRowFn& row, std::string& why) {
     std::string& t = texts.back();
     if (!text.empty()) t.assign(text);
     else AppendCodePageText(c, t);
-    // The row's text as a text save writes it, bounded before the row is laid out.
-    saved += SavedSize(t, sep_);
+    // The row's text as a text save writes it, bounded before the row is laid out: counted exactly only once
+    // the most it could be (every byte a doubled quote, every cell quoted) passes the bound.
+    saved += 2 * t.size() + 2;
     if (saved > limits_.maxLineBytes) {
-      fault = RowPastLimit(r, limits_.maxLineBytes);
-      return false;
+      size_t exact = 0;
+      for (const std::string& cell : texts) exact += SavedSize(cell, sep_);
+      if (exact > limits_.maxLineBytes) {
+        fault = RowPastLimit(r, limits_.maxLineBytes);
+        return false;
+      }
     }
     return true;
   };
@@ -184,6 +278,11 @@ bool TSheetRows::Each(const TRowFn& row, std::string& why) {
   }
   width_ = width;
   noValue_ = std::move(noValue);
+  if (keep.f) {
+    const bool closed = std::fclose(keep.f) == 0;
+    keep.f = nullptr;
+    kept_ = keep.done = closed && keep.ok;
+  }
   return true;
 }
 

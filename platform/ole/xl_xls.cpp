@@ -44,9 +44,8 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/ole/compound.h"
 #include "platform/ole/variant.h"
@@ -595,8 +594,13 @@ namespace {
 // The file's record stream (a compound file's workbook stream, else the file itself) into `stream`, with the
 // file's size; BIFF 2 when `biff2` (its records are read by ReadBiff2).
 bool ReadRecordStream(const std::string& path, std::string& stream, size_t& fileSize, bool& biff2, std::string& why) {
-  std::ifstream in(kv::sys::NativeName(path), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (std::FILE* f = std::fopen(kv::sys::NativeName(path).c_str(), "rb")) {
+    // The file whole, in large pieces (a sheet is walked from it again each time its rows are wanted).
+    char piece[1 << 16];
+    for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) bytes.append(piece, n);
+    std::fclose(f);
+  }
   fileSize = bytes.size();
   const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
   biff2 = bytes.size() >= 4 && d[0] == 0x09 && d[1] == 0x00;

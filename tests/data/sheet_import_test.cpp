@@ -2,6 +2,7 @@
 // the sheet's CSV text would give (every cell spelled as the text save spells it), and no text is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +234,11 @@ TEST_F(SheetImport, NoTextOfTheSheetIsWritten) {
   ASSERT_TRUE(r.ok) << r.cDetail;
   EXPECT_EQ(r.nRecords, 1);
   EXPECT_FALSE(fs::exists(text));
+  // The rows kept for the import's second walk go with it: the folder holds the workbook and the table alone.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_.Path())) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"b.dbf", "b.xls"}));
 }
 
 }  // namespace

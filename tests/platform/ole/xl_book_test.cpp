@@ -83,6 +83,47 @@ TEST(WorkbookRead, HostileShapesAreRefusedWithTheirReason) {
   }
 }
 
+// The rows of a sheet still in its file, kept as the first walk gives them, come again from there: the same
+// rows with the workbook gone, and the kept rows go with the rows' object.
+TEST(WorkbookRead, RowsKeptForASecondWalkComeWithoutTheWorkbook) {
+  using namespace kv::ole::xl;
+  const std::string dir = ::testing::TempDir();
+  const std::string book = dir + "/kv_xl_book_test_kept.xlsx", kept = dir + "/kv_xl_book_test_kept.rows";
+  {
+    TBook b;
+    TSheet& s = b.AddSheet("S");
+    s.At(1, 1) = {TCell::Text, 0, "NAME"};
+    s.At(1, 3) = {TCell::Text, 0, "  a,\"b\"\n"};
+    s.At(3, 2) = {TCell::Number, 2.5};
+    s.At(4, 1) = {TCell::Text, 0, "\xED\x95\x9C"};
+    std::string why;
+    ASSERT_TRUE(WriteXlsx(b, book, why)) << why;
+  }
+  TBook lazy;
+  std::string why;
+  ASSERT_TRUE(ReadXlsx(book, lazy, why, true)) << why;
+  auto walk = [](TSheetRows& rows) {
+    std::string out, why;
+    EXPECT_TRUE(rows.Each([&](int row, std::vector<std::string>& cells) {
+      out += std::to_string(row) + ":";
+      for (const std::string& c : cells) out += "[" + c + "]";
+      out += "\n";
+      return true;
+    }, why)) << why;
+    return out;
+  };
+  {
+    TSheetRows rows(*lazy.sheets.at(0), "kept.xlsx", TTextLimits{});
+    rows.KeepRows(kept);
+    const std::string first = walk(rows);
+    EXPECT_EQ(first, "1:[NAME][][  a,\"b\"\n]\n2:\n3:[][2.5]\n4:[\xC7\xD1]\n");
+    EXPECT_EQ(rows.Width(), 3);
+    std::remove(book.c_str());
+    EXPECT_EQ(walk(rows), first);
+  }
+  EXPECT_FALSE(std::fopen(kept.c_str(), "rb"));
+}
+
 // A part whose entry says it inflates past the cap is refused before a byte of it is inflated, and a part that
 // inflates past what its entry says (a size made small) as soon as it does: neither costs the cap's worth.
 TEST(WorkbookRead, APartIsRefusedBeforeItInflatesPastWhatItSays) {
