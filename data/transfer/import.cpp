@@ -855,7 +855,8 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
 
 // A sheet's rows into a table, as the text a spreadsheet saves of the sheet would come in (TXT2DBF): every row
 // as wide as the sheet's used columns, its first row names unless it is data, a row of one empty cell no
-// record. The sheet is walked twice, as a text is read twice: once for the structure, once for the records.
+// record. The rows are taken twice, as a text is read twice: once for the structure, once for the records
+// (the second time from the rows the first kept, so that the workbook is read once).
 TImportResult ConvertSheet(kv::ole::xl::TSheetRows& rows, const std::string& cTarget, int nFirstLine) {
   TImportResult r;
   r.cMessage = EXCELIMPORTERROR();
