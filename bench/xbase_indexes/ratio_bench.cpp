@@ -916,8 +916,8 @@ kvbench::TSide warmSeekGrowthSides[] = {
 };
 
 // Warm random seeks on 4,000,000 keys against 1,000,000, exclusive and shared: the order of 4,000,000 keys
-// outgrows the page cache's budget (the 1,000,000-key one fits), so its seeks decode pages the cache gave
-// back, and the cache gives pages back as they come.
+// outgrows the page cache's budget (the 1,000,000-key one fits), so most of its seeks decode a leaf the
+// cache does not hold.
 //   goal: a warm seek on 4,000,000 keys <= 1.5 x one on 1,000,000 (CPU time; NTX and CDX, exclusive and shared)
 void BM_WarmSeekGrowth(benchmark::State& state) {
   for (auto _ : state) {

@@ -88,12 +88,38 @@ using TNodePtr = std::shared_ptr<TNode>;
 // recently go until a quarter of the budget is free again, and every link to a page gone (a kept page's
 // `kids`, the root a search starts from) is let go with them, so that no page the cache gave up stays
 // alive through a link. A page's cost is counted when it is put, with the key heads and the links a
-// search adds to it later.
+// search adds to it later. Once an order has outgrown the budget, a seek keeps a leaf it decoded only
+// when it meets the leaf again soon after (Admits): the other leaves it searches and lets go.
 class TNodeCache {
  public:
   explicit TNodeCache(TIndexFile& f) : file_(f), foreign_(f.Foreign()), heap_(Budget()), nodes_(&heap_) {}
   // A new page in the order's heap.
   TNodePtr Make() { return std::allocate_shared<TNode>(std::pmr::polymorphic_allocator<TNode>(&heap_)); }
+  // Whether a leaf a seek decoded joins the cache. Once the order has outgrown the budget, a leaf
+  // joins only when seeks missed it twice in a while (a page seeks keep coming back to): a seek over
+  // the whole of a large order meets a leaf not held at most seeks, and putting each one in only to
+  // trim another out cost several times the seek. The pages above the leaves, which every seek
+  // goes through, always join.
+  bool Admits(uint64_t page) {
+    if (!outgrown_) return true;
+    if (refused_.empty()) refused_.assign(kRefused, 0);
+    uint64_t& seen = refused_[static_cast<size_t>(page * 0x9E3779B97F4A7C15ULL >> 40) & (kRefused - 1)];
+    if (seen == page + 1) {
+      seen = 0;
+      return true;
+    }
+    seen = page + 1;
+    return false;
+  }
+  // A leaf a seek landed on and the cache did not take (Admits): searched where it is, and held as
+  // the page found last until the next such leaf (or until the cache changes).
+  const TNodePtr& Pass(uint64_t page, TNodePtr n) {
+    passing_ = std::move(n);
+    Remember(page, passing_);
+    return passing_;
+  }
+  // Whether n is the leaf passed last (not in the cache: no page may link it).
+  bool Passing(const TNode* n) const { return n && n == passing_.get(); }
   TNodePtr Find(uint64_t page) {
     if (file_.Foreign() != foreign_) {
       Clear();
@@ -150,6 +176,8 @@ class TNodeCache {
   void Clear() {
     ++generation_;
     last_.reset();
+    passing_.reset();
+    outgrown_ = false;
     nodes_.clear();
     queue_.clear();
     linkers_.clear();
@@ -208,6 +236,7 @@ class TNodeCache {
   void Trim() {
     ++generation_;
     last_.reset();
+    outgrown_ = true;
     const size_t keep = Budget() / 4 * 3;
     going_.clear();
     for (size_t chances = queue_.size(); bytes_ > keep && !queue_.empty();) {
@@ -278,6 +307,12 @@ class TNodeCache {
   std::vector<const TNode*> going_;
   std::vector<uintptr_t> goneAt_;
   std::vector<TNodePtr> goingHeld_;
+  // Admits: whether the order has outgrown the budget (a trim happened since the pages were last
+  // dropped), and the leaves refused lately, one page number (plus one) a slot.
+  static constexpr size_t kRefused = 4096;
+  bool outgrown_ = false;
+  std::vector<uint64_t> refused_;
+  TNodePtr passing_;
 };
 
 }  // namespace kv::xbase

@@ -30,7 +30,16 @@ uint64_t TTreeStore::Root() {
 const TNodePtr& TTreeStore::LinkKid(uint64_t page, const TNodePtr& n, int i) {
   // n may be a link that the page put below trims away (with the page it leads to): held here.
   const TNodePtr parent = n;
-  TNodePtr kid = Get(parent->children[static_cast<size_t>(i)]);
+  const uint64_t at = parent->children[static_cast<size_t>(i)];
+  TNodePtr kid = cache_.Find(at);
+  if (cache_.Passing(kid.get())) return cache_.Pass(at, std::move(kid));
+  if (!kid) {
+    if (HeaderPage(at)) ThrowIndexCorrupt(f_.Path(), at, "page loop: a page pointer leads back to a header");
+    kid = Decode(at);
+    // A leaf the cache does not take is searched as decoded and linked from nowhere.
+    if (kid->children.empty() && !cache_.Admits(at)) return cache_.Pass(at, std::move(kid));
+    cache_.Put(at, kid);
+  }
   if (parent->kidEpoch != kidEpoch_ || parent->kids.empty()) {
     cache_.Linking(page);
     parent->kids.assign(parent->children.size(), nullptr);

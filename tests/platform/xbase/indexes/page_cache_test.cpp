@@ -201,6 +201,59 @@ TEST_P(PageCacheOrders, SeeksWalksAndNewKeysStayRightWhilePagesComeAndGo) {
   EXPECT_EQ(n, kRecords + kAdded);
 }
 
+// Two users of one order far past the budget: the leaves a seek searched without keeping (most of them,
+// once the order outgrew the budget) never answer a seek after the other user changed the order, nor
+// after this user's own change of the leaf.
+TEST_P(PageCacheOrders, SeeksPastTheBudgetSeeEveryChangeOfALeafTheyMet) {
+  kvidx::TempDir dir;
+  constexpr int kRecords = 20000;
+  MakeTable(dir.Path(), GetParam(), kRecords);
+  const TBudget budget(64 << 10);
+  TWorkAreas mine, theirs;
+  for (TWorkAreas* areas : {&mine, &theirs}) {
+    areas->Use(dir.Path() + "/T.DBF", "T", false, true, false, kvidx::Driver(GetParam()));
+    if (GetParam() == IndexFormat::Ntx) OrdListAdd(*areas->Current(), kvidx::BagOf(dir.Path(), GetParam()));
+    OrdSetFocus(*areas->Current(), 1);
+  }
+  TWorkArea& a = *mine.Current();
+  TWorkArea& b = *theirs.Current();
+  std::mt19937 rng(65);
+  // The order outgrows the budget first.
+  for (int k = 0; k < 3000; ++k) {
+    const int i = static_cast<int>(rng() % kRecords) + 1;
+    ASSERT_TRUE(a.Seek(Value::Char(Name(i)))) << Name(i);
+  }
+  for (int k = 0; k < 40; ++k) {
+    const int i = static_cast<int>(rng() % kRecords) + 1;
+    const std::string was = Name(i);
+    std::string now = was;
+    now.back() = ':';  // sorts after every key that shares the rest: stays on or beside the same leaf
+    SCOPED_TRACE(was);
+    ASSERT_TRUE(a.Seek(Value::Char(was)));
+    ASSERT_EQ(a.RecNo(), i);
+    // Changed by the other user: the leaf this user just searched is out of date.
+    ASSERT_TRUE(b.Seek(Value::Char(was)));
+    ASSERT_TRUE(b.RLock(i));
+    b.FieldPut(1, Value::Char(now));
+    b.Commit();
+    b.Unlock(i);
+    ASSERT_FALSE(a.Seek(Value::Char(was))) << "a seek found a key the other user had changed";
+    ASSERT_TRUE(a.Seek(Value::Char(now)));
+    ASSERT_EQ(a.RecNo(), i);
+    // Changed back by this user, on the leaf its last seek landed on.
+    ASSERT_TRUE(a.RLock(i));
+    a.FieldPut(1, Value::Char(was));
+    a.Commit();
+    a.Unlock(i);
+    ASSERT_FALSE(a.Seek(Value::Char(now)));
+    ASSERT_TRUE(a.Seek(Value::Char(was)));
+    ASSERT_EQ(a.RecNo(), i);
+    ASSERT_FALSE(b.Seek(Value::Char(now)));
+    ASSERT_TRUE(b.Seek(Value::Char(was)));
+    ASSERT_EQ(b.RecNo(), i);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PageCacheOrders, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
                          [](const auto& info) { return info.param == IndexFormat::Ntx ? std::string("Ntx") : std::string("Cdx"); });
 
