@@ -138,6 +138,11 @@ function(kv_bench name)
   target_link_libraries(${name} PRIVATE ${KV_LIBS} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  if(KV_BENCH_CHECK)
+    # CI only makes sure that every benchmark still compiles and links: unoptimised and without debug
+    # information its files compile in far less time (the code it times is the libraries', built as usual).
+    target_compile_options(${name} PRIVATE -O0 -g0)
+  endif()
 endfunction()
 
 # kv_fuzz(NAME SOURCES ... LIBS ...): a libFuzzer target (clang, KV_FUZZ=ON) in build/fuzz; its seed corpus is
