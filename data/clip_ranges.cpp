@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/globals.h"
 #include "common/lang.h"
 #include "data/tableops.h"
 #include "platform/xbase/dates.h"
@@ -167,6 +168,28 @@ TPasteResult PasteCells(x::TWorkArea& wa, int nField, const std::vector<std::vec
     else if (w.error) throw *w.error;
   }
   return r;
+}
+
+std::string RangeRefusal(int64_t nRec1, int64_t nRec2, int64_t nLast, bool* pFirst) {
+  using kv::shell::CP949TEXT;
+  const std::string n1 = std::to_string(nRec1), n2 = std::to_string(nRec2), last = std::to_string(nLast);
+  const bool english = kv::shell::NOW_LANG == kv::shell::kLangEnglish;
+  const bool first = nRec1 < 1 || nRec1 > nLast;
+  if (pFirst) *pFirst = first;
+  if (first)
+    return english ? "The first record must be from 1 to " + last + " (it is " + n1 + ")."
+                   : CP949TEXT("첫 레코드 번호는 1에서 ") + last + CP949TEXT(" 사이여야 합니다 (입력: ") + n1 + ").";
+  if (nRec2 < nRec1)
+    return english ? "The last record (" + n2 + ") comes before the first (" + n1 + "): enter a last record from " +
+                         n1 + " to " + last + "."
+                   : CP949TEXT("마지막 레코드 번호(") + n2 + CP949TEXT(")가 첫 레코드 번호(") + n1 +
+                         CP949TEXT(")보다 작습니다. ") + n1 + CP949TEXT("에서 ") + last +
+                         CP949TEXT(" 사이의 번호를 넣으십시오.");
+  if (nRec2 > nLast)
+    return english ? "The last record must be from " + n1 + " to " + last + " (it is " + n2 + ")."
+                   : CP949TEXT("마지막 레코드 번호는 ") + n1 + CP949TEXT("에서 ") + last +
+                         CP949TEXT(" 사이여야 합니다 (입력: ") + n2 + ").";
+  return {};
 }
 
 std::string PasteProblems(const TPasteResult& r) {

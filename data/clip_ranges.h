@@ -24,6 +24,10 @@ std::string CLIPCELLTEXT(kv::xbase::TWorkArea& wa, int nField);
 // Records nRec1..nRec2 by record number (whatever the order or filter), fields nField1..nField2 in
 // structure order, as CLIPCELLTEXT gives each cell. The record pointer returns.
 std::string RangeText(kv::xbase::TWorkArea& wa, int nField1, int nField2, int64_t nRec1, int64_t nRec2);
+// Why a range of records nRec1..nRec2 of a table of nLast records can not be copied, in the language in
+// force ("" when it can): the first record outside 1..nLast, or the last one below the first or beyond
+// nLast. *pFirst tells which entry to correct (true: the first record).
+std::string RangeRefusal(int64_t nRec1, int64_t nRec2, int64_t nLast, bool* pFirst = nullptr);
 
 // The lines of pasted text, each its cells: a line is trimmed of blanks; its separator is a Tab when it
 // holds one, else a blank; each cell is trimmed; an empty last cell is dropped. A line end after the last

@@ -632,8 +632,14 @@ TNext AskTableFile(std::string& cFile) {
   return TNext::Open;
 }
 
-// A file that is not there (one of the recent list may leave the list) or is no table opens nothing.
+// A file that is not there (one of the recent list may leave the list) or is no table opens nothing; a
+// folder named like a table says so.
 TNext CheckTableFile(const std::string& cFile, bool lFromList) {
+  if (kv::sys::IsDirectory(kv::sys::NativeName(cFile))) {
+    Box(cFile + SETLANG(" : 테이블 파일이 아니라 폴더입니다.", " is a folder, not a table file."),
+        SETLANG("파일 열기 오류", "Open file error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+    return TNext::Empty;
+  }
   if (!kv::sys::FileExists(kv::sys::NativeName(cFile))) {
     if (lFromList) {
       if (Box(SETLANG("해당 파일이 없습니다.\r메뉴에서 삭제하시겠습니까?", "Delete this file in the menu?"),

@@ -587,12 +587,11 @@ bool CLIPCOPY(TDBFOpen& o) {
     if (id != 1) return false;
     const int64_t r1 = static_cast<int64_t>(x::VAL(w::GetDlgItemText(h, 102)).Num());
     const int64_t r2 = static_cast<int64_t>(x::VAL(w::GetDlgItemText(h, 104)).Num());
-    if (r1 < 1 || r1 > last) {
-      if (w::HWND e = w::GetDlgItem(h, 102)) w::SetFocus(e);
-      return true;
-    }
-    if (r2 <= 0 || r2 < r1 || r2 > last) {
-      if (w::HWND e = w::GetDlgItem(h, 104)) w::SetFocus(e);
+    // A range that is not one is refused with what to correct, and the entry to correct gets the focus.
+    bool first = false;
+    if (const std::string refusal = ops::RangeRefusal(r1, r2, last, &first); !refusal.empty()) {
+      w::MessageBox(h, refusal, SETLANG("클립보드 복사", "Clipboard Copy"), w::MB_OK | w::MB_ICONEXCLAMATION);
+      if (w::HWND e = w::GetDlgItem(h, first ? 102 : 104)) w::SetFocus(e);
       return true;
     }
     const int f1 = ComboSel(h, 101) + 1, f2 = f1 + ComboSel(h, 103);

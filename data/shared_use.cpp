@@ -27,7 +27,7 @@
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "common/lang.h"
-#include "common/reason_text.h"
+#include "common/table_error_text.h"
 
 namespace kv::data {
 namespace {
@@ -294,37 +294,6 @@ std::string OPENDBFDRIVER(const std::string& cFile) {
   return kv::sys::FindSideFile(cFile, ".DBT").empty() ? "DBFCDX" : "DBFNTX";
 }
 
-namespace {
-
-// The data runtime's reasons (the whole description) that reach the user, and their Korean.
-const kv::shell::TReasonBook& TableReasons() {
-  static const kv::shell::TReasonBook book = {
-      {R"(Data type error: (.+))", "데이터 형 오류: {1} 필드의 형에 맞지 않는 값입니다"},
-      {R"(Data type error)", "데이터 형 오류: 필드의 형에 맞지 않는 값입니다"},
-      {R"(Data width error: (.+))", "데이터 폭 오류: {1} 필드에 들어가지 않는 값입니다"},
-      {R"(Data width error)", "데이터 폭 오류: 필드에 들어가지 않는 값입니다"},
-      {R"(Table is read-only)", "읽기 전용 테이블입니다"},
-      {R"(Lock required)", "레코드 잠금이 필요합니다"},
-      {R"(Append lock failed)", "레코드를 추가할 잠금을 얻지 못했습니다"},
-      {R"(Work area not in use)", "사용 중인 작업 영역이 아닙니다"},
-      {R"(No table in use)", "사용 중인 테이블이 없습니다"},
-      {R"(Table is full)", "테이블이 가득 찼습니다"},
-      {R"(Exclusive use required)", "테이블을 단독으로 열어야 합니다"},
-      {R"(Exclusive use of the table is required)", "테이블을 단독으로 열어야 합니다"},
-      {R"(File is in use by another)", "다른 사용자가 쓰고 있는 파일입니다"},
-      {R"(Could not write memo file)", "메모 파일을 쓸 수 없습니다"},
-      {R"(Could not read memo file)", "메모 파일을 읽을 수 없습니다"},
-      {R"(Record number out of range)", "레코드 번호가 범위를 벗어났습니다"},
-      {R"(Open error)", "열기 오류"},
-      {R"(Create error)", "만들기 오류"},
-      {R"(Corruption detected)", "파일이 손상되었습니다"},
-      {R"(Corruption detected on auto-open index file)", "인덱스 파일이 깨졌습니다"},
-  };
-  return book;
-}
-
-}  // namespace
-
 std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, int subCode,
                          std::string_view description, std::string_view fileOrOperation) {
   // The Korean interface says the kind and the reason in Korean; the subsystem and codes stay as they are.
@@ -333,17 +302,17 @@ std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, i
                                  : SETLANG("(DOS 오류 ", "(DOS Error ") + std::to_string(osCode) + ") ";
   s += subSystem.empty() ? std::string("???") : std::string(subSystem);
   s += subCode ? "/" + std::to_string(subCode) : std::string("/???");
-  s += "  " + TableReasons().Say(std::string(description));
+  s += "  " + kv::shell::TABLEREASON(std::string(description), false);
   if (!fileOrOperation.empty()) s += ": " + std::string(fileOrOperation);
   return s;
 }
 
-void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,
-              std::string_view fileOrOperation) {
+void DBFALERT(const x::KvError& e) {
+  const std::string text = kv::shell::TABLEERRORTEXT(e);
   TDialogRun run;
-  run.init = [](w::HWND h) {
+  run.init = [&text](w::HWND h) {
     w::SetWindowText(h, "Korvex for Windows");
-    w::SetDlgItemText(h, 101, SETLANG("데이터베이스 작업을 마치지 못했습니다.", "The table operation could not be completed."));
+    w::SetDlgItemText(h, 101, text);
     w::SetDlgItemText(h, 1, SETLANG("닫기", "Close"));
     w::SetDlgItemText(h, 102, SETLANG("자세히", "Details"));
   };
@@ -355,18 +324,26 @@ void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode,
   const w::LRESULT end = RUNDIALOG("ALERT", run);
   // Details on request; without the resource file they are shown at once, so the error is never lost.
   if (end == 102 || end == w::kDialogFailed)
-    MSGERROR(severity, osCode, subSystem, subCode, description, fileOrOperation);
+    MSGERROR(e.severity, e.osCode, e.subSystem, e.subCode, e.description, e.fileName.empty() ? e.operation : e.fileName);
 }
 
-void DBFALERT(const x::KvError& e) {
-  DBFALERT(e.severity, e.osCode, e.subSystem, e.subCode, e.description, e.fileName.empty() ? e.operation : e.fileName);
+void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,
+              std::string_view cFile) {
+  x::KvError e;
+  e.severity = severity;
+  e.osCode = osCode;
+  e.subSystem = std::string(subSystem);
+  e.subCode = subCode;
+  e.description = std::string(description);
+  e.fileName = std::string(cFile);
+  DBFALERT(e);
 }
 
 bool ISDATADAMAGE(const x::KvError& e) { return e.genCode == x::EG_CORRUPTION || e.osCode == x::kOsCorruption; }
 
 void DAMAGEALERT(const x::KvError& e) {
   const std::string file = e.fileName.empty() ? e.operation : e.fileName;
-  Box(file + SETLANG(" 깨져서 읽을 수 없슴", " corrupted, cannot read.") + kCrLf + e.description, kCaption,
+  Box(file + SETLANG(" 깨져서 읽을 수 없슴", " corrupted, cannot read.") + kCrLf + kv::shell::TABLEREASON(e.description), kCaption,
       w::MB_OK | w::MB_ICONEXCLAMATION);
 }
 
@@ -402,8 +379,7 @@ bool OPENDBF(const std::string& cFile, const std::string&, const std::string& cA
       areas.SetNetErr(true);
     } else {
       if (int n = areas.AreaOf(alias)) areas.CloseArea(n);
-      DBFALERT(e.severity, e.osCode, e.subSystem, e.subCode, e.description,
-               e.fileName.empty() ? e.operation : e.fileName);
+      DBFALERT(e);
       return false;
     }
   }

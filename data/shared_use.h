@@ -67,13 +67,14 @@ bool ISVALIDFIELDNAME(std::string_view cName);
 // The name after the last "/" (or "\"): empty is refused with "The filename is empty" unless lEmptyOk.
 bool ISVALIDNAME(std::string_view cFile, bool lEmptyOk = true);
 
-// The common database error box of a failed table operation (dialog "ALERT"): Close (1) ends it, Details
-// (102) ends it and shows the details line below in an information box titled "Korvex for Windows: Error
-// description" (MSGERROR).
-void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,
-              std::string_view fileOrOperation);
-// The same for an error object (its file name, else its operation).
+// The common database error box of a failed table operation (dialog "ALERT"): its text says that the
+// operation could not be completed, the file and the reason in the interface's language (TABLEERRORTEXT);
+// Close (1) ends it, Details (102) ends it and shows the engine's line below in an information box titled
+// "Korvex for Windows: Error description" (MSGERROR, with the error's file name, else its operation).
 void DBFALERT(const kv::xbase::KvError& oError);
+// The same for an error met on the file cFile.
+void DBFALERT(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,
+              std::string_view cFile);
 // A damaged table, memo or index met while the user works (an error of the corruption class): a data error,
 // not the program's. DAMAGEALERT names the file and what is wrong with it (file + " corrupted, cannot
 // read." and the error's own line) in an alert; the work goes on without the value.

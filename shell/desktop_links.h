@@ -1,7 +1,8 @@
 // Help > Web Page and Help > Send Mail, and the error window's link: a web address or a mail link handed to
 // the desktop's default application (xdg-open), started directly with the link as its one argument, never
 // through a shell. Where no such program is installed, or the setting gives no usable link, the user is
-// told why in a message box and nothing is started.
+// told why in a message box and nothing is started; where the opener finds no browser or mail program to
+// hand the link to, the user is told so when it gives up (it is waited for without holding the windows).
 #pragma once
 
 #include <string>

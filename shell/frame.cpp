@@ -120,10 +120,11 @@ std::optional<std::string> RESOLVECMDFILE(const std::string& cFile) {
   // A bare name is looked for in the data folder first. A shell hands the program names relative to the
   // folder it was started in, so such a name (bare or with a relative folder) is then taken from there,
   // made absolute so that a later change of folder cannot change the table it names.
-  if (f.find_first_of("/\\") == std::string::npos && kv::sys::FileExists(kv::sys::NativeName(NOW_DRIVE + f)))
-    return NOW_DRIVE + f;
+  // A folder named like a table goes on to the open, which says that it is one.
+  const auto there = [](const std::string& p) { return kv::sys::FileExists(p) || kv::sys::IsDirectory(p); };
+  if (f.find_first_of("/\\") == std::string::npos && there(kv::sys::NativeName(NOW_DRIVE + f))) return NOW_DRIVE + f;
   const std::string native = kv::sys::NativeName(f);
-  if (!kv::sys::FileExists(native)) return std::nullopt;
+  if (!there(native)) return std::nullopt;
   std::error_code ec;
   const auto abs = std::filesystem::absolute(native, ec);
   return ec ? f : kv::sys::SystemName(abs.lexically_normal().string());
@@ -175,7 +176,7 @@ std::shared_ptr<kv::data::TDBFOpen> FBROWSE(const std::string& cFile, bool lNoAs
   if (f.empty() || f.find_first_of("*?") != std::string::npos) return nullptr;
   f = x::ALLTRIM(f);
   // Linux names keep their case: the name is shown as given.
-  if (!kv::sys::FileExists(kv::sys::NativeName(f))) {
+  if (!kv::sys::FileExists(kv::sys::NativeName(f)) && !kv::sys::IsDirectory(kv::sys::NativeName(f))) {
     w::MessageBox(0, f + SETLANG(" 찾을 수 없습니다!", " not found, impossible to continue."),
                   SETLANG("파일 열기 오류", "Open file error"), w::MB_OK | w::MB_ICONEXCLAMATION);
     return nullptr;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "data/bulk_ops.h"
 #include "data/shared_use.h"
 #include "platform/gdi/gdi.h"
+#include "platform/xbase/dbf_workarea.h"
 #include "platform/sys/cp949.h"
 #include "common/globals.h"
+#include "tests/data/data_test_util.h"
 #include "tests/data/dialog_script.h"
 
 namespace {
@@ -39,7 +42,7 @@ TEST_F(SmallDialogs, TheDatabaseErrorBoxShowsItsDetailsOnlyOnRequest) {
             c.press == w::VK_ESCAPE ? Key(w::VK_ESCAPE) : Press(c.press)});
     DBFALERT(2, 0, "DBFCDX", 1012, "Corruption detected", "/data/T.DBF");
     EXPECT_TRUE(Done());
-    EXPECT_EQ(shown, "The table operation could not be completed.");
+    EXPECT_EQ(shown, "The table operation could not be completed.\r\n/data/T.DBF\r\nCorruption detected");
     auto boxes = w::script::TakeMessageBoxes();
     if (!c.details) {
       EXPECT_TRUE(boxes.empty()) << c.press;
@@ -48,6 +51,72 @@ TEST_F(SmallDialogs, TheDatabaseErrorBoxShowsItsDetailsOnlyOnRequest) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Korvex for Windows: Error description");
     EXPECT_EQ(boxes[0].text, "Error DBFCDX/1012  Corruption detected: /data/T.DBF");
+  }
+}
+
+// The box says itself which file the operation failed on and why, in the interface's language: a table
+// whose header claims more records than the file holds, opened as the database window opens it, and a
+// replace whose value does not fit its field. The Details keep the engine's line with the file.
+TEST_F(SmallDialogs, TheDatabaseErrorBoxNamesTheFileAndTheReasonInTheInterfacesLanguage) {
+  kvdata::TempDir dir;
+  const std::string damaged = dir / "SALES.DBF";
+  std::string bytes = kvdata::DbfBytes({{"KNAME", 'C', 3}}, 3);
+  bytes[4] = 9;  // nine records claimed, three in the file
+  kvdata::WriteAll(damaged, bytes);
+  const std::string narrow = dir / "NAMES.DBF";
+  kvdata::WriteAll(narrow, kvdata::DbfBytes({{"KNAME", 'C', 3}}, 2));
+  const auto open = [&] { EXPECT_FALSE(OPENDBF(damaged)); };
+  const auto replace = [&] {
+    auto& areas = kv::xbase::WorkAreas();
+    areas.Use(narrow, "NAMES", true, false, false, "DBFCDX");
+    const ops::TBulkResult r = ops::ReplaceFor(*areas.Current(), "KNAME", "\"ABCDEFG\"", ops::BulkScope(0, 0, ""));
+    ASSERT_TRUE(r.error.has_value());
+    DBFALERT(*r.error);
+    areas.CloseAll();
+  };
+  struct Case {
+    int lang;
+    std::function<void()> fail;
+    std::string file, head, reason;
+  } cases[] = {
+      {kv::shell::kLangEnglish, open, damaged, "The table operation could not be completed.",
+       "Corruption detected: record count beyond the end of the file (byte 4)"},
+      {1, open, damaged, "데이터베이스 작업을 마치지 못했습니다.",
+       "파일이 손상되었습니다: 레코드 수가 파일의 끝을 넘습니다 (바이트 4)"},
+      {kv::shell::kLangEnglish, replace, narrow, "The table operation could not be completed.",
+       "Data width error: KNAME"},
+      {1, replace, narrow, "데이터베이스 작업을 마치지 못했습니다.", "데이터 폭 오류: KNAME 필드에 들어가지 않는 값입니다"},
+  };
+  for (const Case& c : cases) {
+    kv::shell::NOW_LANG = c.lang;
+    std::string shown;
+    Script({Look([&](w::HWND d) { shown = Text(d, 101); }), Press(102)});
+    c.fail();
+    EXPECT_TRUE(Done()) << c.reason;
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(shown), c.head + "\r\n" + c.file + "\r\n" + c.reason);
+    auto boxes = w::script::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u) << c.reason;
+    EXPECT_NE(boxes[0].text.find(": " + c.file), std::string::npos) << boxes[0].text;
+  }
+}
+
+// A damaged memo met while the user works is said with the memo file and the damage in the interface's
+// language.
+TEST_F(SmallDialogs, ADamagedFileMetAtWorkIsSaidInTheInterfacesLanguage) {
+  kv::xbase::KvError e(kv::xbase::EG_CORRUPTION, 32001, "Corruption detected: memo pointer past the end of the memo file (byte 1024)",
+                       "read", "DBF");
+  e.fileName = "/data/M.FPT";
+  const std::pair<int, const char*> cases[] = {
+      {kv::shell::kLangEnglish,
+       "/data/M.FPT corrupted, cannot read.\r\nCorruption detected: memo pointer past the end of the memo file (byte 1024)"},
+      {1, "/data/M.FPT 깨져서 읽을 수 없슴\r\n파일이 손상되었습니다: 메모 위치가 메모 파일의 끝을 넘습니다 (바이트 1024)"},
+  };
+  for (const auto& [lang, want] : cases) {
+    kv::shell::NOW_LANG = lang;
+    DAMAGEALERT(e);
+    auto boxes = w::script::TakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(kv::sys::Cp949ToUtf8(boxes[0].text), want);
   }
 }
 

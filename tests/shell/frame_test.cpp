@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "controls/grid/browse.h"
 #include "platform/win/dlg.h"
 #include "platform/win/headless.h"
 #include "platform/win/msgbox.h"
@@ -21,6 +22,7 @@
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
 #include "shell/registry.h"
+#include "source/classes/font.h"
 #include "tests/shell/test_home.h"
 
 namespace {
@@ -38,7 +40,11 @@ class Frame : public ::testing::Test, public kvshell::TestHome {
     MakeHome("kvframe_");
     RecordTableOpens();
   }
-  void TearDown() override { RemoveHome(); }
+  void TearDown() override {
+    RemoveHome();
+    // The grid fonts of the windows these tests opened go with them, not into the next suite's count.
+    kv::classes::ResetFontCache();
+  }
   std::string Touch(const fs::path& p) {
     std::ofstream(p) << "x";
     return p.string();
@@ -48,6 +54,9 @@ class Frame : public ::testing::Test, public kvshell::TestHome {
 TEST_F(Frame, CommandLineTableIsTakenFromTheDataFolderAndAMissingOneOpensNothing) {
   const std::string inData = Touch(home / "data" / "DATA.DBF");
   const std::string elsewhere = Touch(home / "other.dbf");
+  // A folder named like a table reaches the open, which says that it is a folder.
+  fs::create_directories(home / "data" / "DIR.DBF");
+  const std::string folder = (home / "data" / "DIR.DBF").string();
   struct Case {
     std::string arg;
     std::vector<std::string> opens;
@@ -55,6 +64,8 @@ TEST_F(Frame, CommandLineTableIsTakenFromTheDataFolderAndAMissingOneOpensNothing
       {"DATA.DBF", {inData}},
       {"  DATA.DBF  ", {inData}},
       {elsewhere, {elsewhere}},
+      {"DIR.DBF", {folder}},
+      {folder, {folder}},
       {"MISSING.DBF", {}},
       {(home / "nowhere" / "x.dbf").string(), {}},
   };
@@ -110,6 +121,11 @@ TEST_F(Frame, MissingFileIsNamedAndNothingOpens) {
       << "a Linux name keeps its case";
   EXPECT_EQ(FBROWSE("/a/b*.dbf"), nullptr);
   EXPECT_TRUE(opened.empty());
+  // A folder is not missing: the open says what it is.
+  fs::create_directories(home / "DIR.DBF");
+  FBROWSE((home / "DIR.DBF").string());
+  EXPECT_TRUE(w::script::TakeMessageBoxes().empty());
+  EXPECT_EQ(opened, std::vector<std::string>{(home / "DIR.DBF").string()});
 }
 
 // A table whose name holds Korean letters, chosen in the open dialog (which hands the program the name as

@@ -13,6 +13,7 @@
 #include <vector>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "engine/frame.h"
 #include "platform/sys/cp949.h"
@@ -58,6 +59,7 @@ struct TBox {
 class Wiring : public ::testing::Test {
  protected:
   void SetUp() override {
+    kv::shell::NOW_LANG = kv::shell::kLangEnglish;  // the texts looked for are the English ones, whichever test ran first
     notDbf_ = (fs::temp_directory_path() / ("kv_wiring_" + std::to_string(::getpid()) + ".dbf")).string();
     std::ofstream(notDbf_) << "not a table";
   }
@@ -276,6 +278,33 @@ TEST_F(Wiring, HelpItemsHandTheirLinkToTheDesktopOpenerOrSayWhyNot) {
   const std::vector<kv::win::MessageBoxCall> shown = kv::win::script::TakeMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].text.find("xdg-open"), std::string::npos) << shown[0].text;
+  // An opener that finds no program to hand the link to (xdg-open without a mail program or a browser)
+  // gives up only after it has started: once it has ended the user is told what is missing, with its words.
+  const fs::path givesUp = dir / "gives-up.sh";
+  std::ofstream(givesUp) << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+  fs::permissions(givesUp, fs::perms::owner_all);
+  kv::shell::SETDESKTOPOPENER(givesUp.string());
+  const std::string web = shortcut("URL=https://korvex.example/\r\n");
+  for (const auto& [item, arg, says, link] : std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
+           {"MAILTO", "mailto:support@korvex.example", "No mail program could open this mail link",
+            "mailto:support@korvex.example"},
+           {"WEBPAGE", web, "No web browser could open this address", "https://korvex.example/"}}) {
+    SCOPED_TRACE(item);
+    kv::win::script::ResetMessageBoxes();
+    ASSERT_TRUE(kv::shell::RUNMENUACTION(item, arg));
+    std::vector<kv::win::MessageBoxCall> told;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         told.empty() && std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+      kv::win::headless::AdvanceTime(250);  // the screen's clock: the watch's timer is due
+      kv::win::PumpPending();
+      told = kv::win::script::TakeMessageBoxes();
+    }
+    ASSERT_EQ(told.size(), 1u) << "the opener's giving up was not told";
+    EXPECT_NE(told[0].text.find(says), std::string::npos) << told[0].text;
+    EXPECT_NE(told[0].text.find(link), std::string::npos) << told[0].text;
+    EXPECT_NE(told[0].text.find("no method available"), std::string::npos) << told[0].text;
+  }
   kv::shell::SETDESKTOPOPENER(before);
   fs::remove_all(dir);
 }

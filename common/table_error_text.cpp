@@ -1,0 +1,101 @@
+// The database error box's own text (see table_error_text.h).
+#include "common/table_error_text.h"
+
+#include <regex>
+
+#include "common/globals.h"
+#include "common/lang.h"
+#include "common/reason_text.h"
+
+namespace kv::shell {
+
+namespace {
+
+// The data runtime's reasons (the whole description) that reach the user, and their Korean.
+const TReasonBook& TableReasons() {
+  static const TReasonBook book = {
+      {R"(Data type error: (.+))", "데이터 형 오류: {1} 필드의 형에 맞지 않는 값입니다"},
+      {R"(Data type error)", "데이터 형 오류: 필드의 형에 맞지 않는 값입니다"},
+      {R"(Data width error: (.+))", "데이터 폭 오류: {1} 필드에 들어가지 않는 값입니다"},
+      {R"(Data width error)", "데이터 폭 오류: 필드에 들어가지 않는 값입니다"},
+      {R"(Table is read-only)", "읽기 전용 테이블입니다"},
+      {R"(Lock required)", "레코드 잠금이 필요합니다"},
+      {R"(Append lock failed)", "레코드를 추가할 잠금을 얻지 못했습니다"},
+      {R"(Work area not in use)", "사용 중인 작업 영역이 아닙니다"},
+      {R"(No table in use)", "사용 중인 테이블이 없습니다"},
+      {R"(Table is full)", "테이블이 가득 찼습니다"},
+      {R"(Exclusive use required)", "테이블을 단독으로 열어야 합니다"},
+      {R"(Exclusive use of the table is required)", "테이블을 단독으로 열어야 합니다"},
+      {R"(File is in use by another)", "다른 사용자가 쓰고 있는 파일입니다"},
+      {R"(Could not write memo file)", "메모 파일을 쓸 수 없습니다"},
+      {R"(Could not read memo file)", "메모 파일을 읽을 수 없습니다"},
+      {R"(Record number out of range)", "레코드 번호가 범위를 벗어났습니다"},
+      {R"(Open error)", "열기 오류"},
+      {R"(Create error)", "만들기 오류"},
+      {R"(Corruption detected)", "파일이 손상되었습니다"},
+      {R"(Corruption detected on auto-open index file)", "인덱스 파일이 깨졌습니다"},
+  };
+  return book;
+}
+
+// What the runtime found wrong in a damaged table or memo file (the detail of "Corruption detected: ...
+// (byte n)"), and its Korean.
+const TReasonBook& DamageDetails() {
+  static const TReasonBook book = {
+      {R"(record count beyond the end of the file)", "레코드 수가 파일의 끝을 넘습니다"},
+      {R"(record past the end of the file)", "레코드가 파일의 끝에서 잘렸습니다"},
+      {R"(file ends inside a block of (\d+) bytes)", "{1}바이트 블록의 중간에서 파일이 끝납니다"},
+      {R"(file is shorter than a table header)", "파일이 테이블 헤더보다 짧습니다"},
+      {R"(header length beyond the end of the file)", "헤더 길이가 파일의 끝을 넘습니다"},
+      {R"(header length too small)", "헤더 길이가 너무 작습니다"},
+      {R"(header not fully read)", "헤더를 끝까지 읽지 못했습니다"},
+      {R"(unknown table version byte)", "알 수 없는 테이블 버전 바이트입니다"},
+      {R"(record length too small)", "레코드 길이가 너무 작습니다"},
+      {R"(field descriptor runs past the header)", "필드 설명이 헤더를 넘습니다"},
+      {R"(field with an empty name)", "이름이 없는 필드가 있습니다"},
+      {R"(unknown field type)", "알 수 없는 필드 형입니다"},
+      {R"(field of length 0)", "길이가 0인 필드가 있습니다"},
+      {R"(field (.+) has a length its type does not allow)", "{1} 필드의 길이가 그 형에 맞지 않습니다"},
+      {R"(fields are longer than the record length)", "필드 길이의 합이 레코드 길이를 넘습니다"},
+      {R"(field list has no terminator)", "필드 목록에 끝 표시가 없습니다"},
+      {R"(table without fields)", "필드가 없는 테이블입니다"},
+      {R"(record length does not equal the sum of the field lengths)", "레코드 길이가 필드 길이의 합과 다릅니다"},
+      {R"(_NullFlags too short for its fields)", "_NullFlags 필드가 필드 수보다 짧습니다"},
+      {R"(bad memo block size)", "메모 블록 크기가 잘못되었습니다"},
+      {R"(memo file full: no block pointer past its end)", "메모 파일이 가득 찼습니다"},
+      {R"(memo file shorter than its header)", "메모 파일이 헤더보다 짧습니다"},
+      {R"(memo length past the end of the memo file)", "메모 길이가 메모 파일의 끝을 넘습니다"},
+      {R"(memo pointer outside the memo file)", "메모 위치가 메모 파일 밖에 있습니다"},
+      {R"(memo pointer past the end of the memo file)", "메모 위치가 메모 파일의 끝을 넘습니다"},
+      {R"(memo without an end marker)", "메모에 끝 표시가 없습니다"},
+      {R"(next free memo block past the end of the memo file)", "다음 빈 메모 블록이 메모 파일의 끝을 넘습니다"},
+      {R"(the memo file (.+) belongs to another table)", "메모 파일 {1}은(는) 다른 테이블의 것입니다"},
+  };
+  return book;
+}
+
+}  // namespace
+
+std::string TABLEREASON(const std::string& cDescription, bool lDetail) {
+  if (NOW_LANG == kLangEnglish) return cDescription;
+  static const std::regex damage(R"(Corruption detected: (.+) \(byte (\d+)\))");
+  std::smatch m;
+  if (lDetail && std::regex_match(cDescription, m, damage)) {
+    // A detail the book does not know stays out: the Details line gives the runtime's own words.
+    const std::string what = m[1].str();
+    const std::string korean = DamageDetails().Korean(what);
+    std::string s = CP949TEXT("파일이 손상되었습니다");
+    if (korean != what) s += ": " + korean;
+    return s + " (" + CP949TEXT("바이트 ") + m[2].str() + ")";
+  }
+  return TableReasons().Say(cDescription);
+}
+
+std::string TABLEERRORTEXT(const kv::xbase::KvError& oError) {
+  std::string s = SETLANG("데이터베이스 작업을 마치지 못했습니다.", "The table operation could not be completed.");
+  if (!oError.fileName.empty()) s += "\r\n" + oError.fileName;
+  if (!oError.description.empty()) s += "\r\n" + TABLEREASON(oError.description);
+  return s;
+}
+
+}  // namespace kv::shell

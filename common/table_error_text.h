@@ -1,0 +1,22 @@
+// What the common database error box says in its own text: that the table operation could not be
+// completed, the file it met the error in and why, in the interface's language. The engine's line (the
+// subsystem, the codes and its English reason) stays for the box's Details.
+#pragma once
+
+#include <string>
+
+#include "platform/xbase/error.h"
+
+namespace kv::shell {
+
+// The data runtime's reason (an error's whole description) as the interface's language says it: unchanged
+// in English; in Korean its Korean sentence in CP949, or the reason as it is when it is not one the runtime
+// gives. What a damaged file's detail says ("Corruption detected: record count beyond the end of the file
+// (byte 4)") is put in Korean too unless lDetail is false (the engine's line of the Details keeps it).
+std::string TABLEREASON(const std::string& cDescription, bool lDetail = true);
+
+// The box's text: "The table operation could not be completed." / "데이터베이스 작업을 마치지 못했습니다.",
+// then the error's file (when it names one) and its reason on lines of their own (CR LF between).
+std::string TABLEERRORTEXT(const kv::xbase::KvError& oError);
+
+}  // namespace kv::shell
