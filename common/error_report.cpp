@@ -4,8 +4,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 
 #include "platform/sys/paths.h"
 #include "platform/xbase/dates.h"
@@ -24,6 +27,19 @@ namespace {
 std::vector<std::pair<std::string, int>>& Frames() {
   static std::vector<std::pair<std::string, int>> frames;  // outermost first
   return frames;
+}
+
+// The frames as they stood when an error began to leave them (outermost first), and the depth of the last
+// frame it left: the error unwinds one frame after the other, outward, and is caught where the handler
+// runs, after they have all closed. A frame opened or closed in the ordinary way forgets it: an error
+// caught and settled on the way is not the one a later report is about.
+struct TUnwound {
+  std::vector<std::pair<std::string, int>> frames;
+  std::size_t depth = 0;
+};
+TUnwound& Unwound() {
+  static TUnwound u;
+  return u;
 }
 
 // An argument's value as the report shows it: texts as they are, other values as their display text.
@@ -47,6 +63,31 @@ std::string SizeText(long long size) {
   }
 }
 
+// The file-handle count in the line's three characters: as it is up to 999, above that rounded in
+// thousands, millions, ... with the unit's letter (20000 is "20K", 524288 ".5M"), never asterisks.
+std::string HandleCountText(long long n) {
+  std::string t;
+  if (n < 0) n = 0;
+  if (n <= 999) {
+    t = std::to_string(n);
+  } else {
+    double v = static_cast<double>(n);
+    for (const char unit : std::string("KMGTPE")) {
+      v /= 1000.0;
+      if (v < 0.95) {
+        t = "." + std::to_string(std::max(1LL, std::llround(v * 10))) + unit;
+        break;
+      }
+      if (const long long whole = std::llround(v); whole <= 99) {
+        t = std::to_string(whole) + unit;
+        break;
+      }
+    }
+  }
+  if (t.size() < 3) t.insert(0, 3 - t.size(), ' ');
+  return t;
+}
+
 }  // namespace
 
 std::string ERRORMESSAGE(const KvError& e) {
@@ -62,12 +103,31 @@ std::string ERRORMESSAGE(const KvError& e) {
   return m;
 }
 
-TProcFrame::TProcFrame(const char* cName, int nLine) { Frames().emplace_back(cName, nLine); }
-TProcFrame::~TProcFrame() { Frames().pop_back(); }
+TProcFrame::TProcFrame(std::string cName, int nLine) : nUnwinding_(std::uncaught_exceptions()) {
+  Unwound().frames.clear();
+  Frames().emplace_back(std::move(cName), nLine);
+}
+
+TProcFrame::~TProcFrame() {
+  auto& f = Frames();
+  TUnwound& u = Unwound();
+  const std::size_t depth = f.size() - 1;
+  if (std::uncaught_exceptions() > nUnwinding_) {
+    // Left by an error: the first frame it leaves keeps the whole trace; the next ones outward belong to it.
+    if (u.frames.empty() || u.depth != depth + 1) u.frames = f;
+    u.depth = depth;
+  } else {
+    u.frames.clear();
+  }
+  f.pop_back();
+}
 
 std::vector<std::pair<std::string, int>> CALLTRACE() {
   const auto& f = Frames();
-  return {f.rbegin(), f.rend()};
+  const TUnwound& u = Unwound();
+  const bool within = !u.frames.empty() && u.frames.size() >= f.size() && std::equal(f.begin(), f.end(), u.frames.begin());
+  const auto& trace = within ? u.frames : f;
+  return {trace.rbegin(), trace.rend()};
 }
 
 TErrorReportInfo COLLECTERRORINFO() {
@@ -102,10 +162,7 @@ std::string ERRORREPORT(const KvError& e, const TErrorReportInfo& info) {
   lines.push_back("   Path and name: " + info.cProgramPath);
   lines.push_back("   Size: " + SizeText(info.nProgramSize));
   lines.push_back("Last Alias : " + info.cAlias);
-  // Three characters as a rule; a count above 999 prints in full rather than as asterisks.
-  std::string handles = std::to_string(info.nHandles);
-  if (handles.size() < 3) handles.insert(0, 3 - handles.size(), ' ');
-  lines.push_back("   Max files handles permited: ( SetHandleCount() ) " + handles);
+  lines.push_back("   Max files handles permited: ( SetHandleCount() ) " + HandleCountText(info.nHandles));
   lines.push_back("   Error ocurred at: " + info.cDate + ", " + info.cTime);
   lines.push_back("   Error description: " + ERRORMESSAGE(e));
   if (!e.args.empty()) {

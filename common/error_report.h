@@ -14,21 +14,27 @@ namespace kv::shell {
 // description, then ": " and the file name or, without one, the operation.
 std::string ERRORMESSAGE(const kv::xbase::KvError& oError);
 
-// The call trace: each procedure that wants to appear under "Stack Calls" opens a frame for its
-// duration (KV_TRACE). One thread, so one stack.
+// The call trace: where a user's action enters the program (a menu or tool-bar command, the statistics
+// dispatcher and its procedure, a dialog's OK, the database window's commands) a frame is open for its
+// duration (KV_TRACE). One thread, so one stack. An error that leaves frames behind as it unwinds to the
+// handler keeps the trace as it stood where it arose, so the report names the path that failed.
 class TProcFrame {
  public:
-  TProcFrame(const char* cName, int nLine);
+  TProcFrame(std::string cName, int nLine);
   ~TProcFrame();
   TProcFrame(const TProcFrame&) = delete;
   TProcFrame& operator=(const TProcFrame&) = delete;
+
+ private:
+  int nUnwinding_;  // errors in flight when the frame opened
 };
 #define KV_TRACE_CAT2(a, b) a##b
 #define KV_TRACE_CAT(a, b) KV_TRACE_CAT2(a, b)
 // Records the enclosing procedure (upper-case name as the reports show it) until the scope ends.
 #define KV_TRACE(name) ::kv::shell::TProcFrame KV_TRACE_CAT(kvTraceFrame_, __LINE__)(name, __LINE__)
 
-// The open frames, innermost first: {procedure name, line}.
+// The frames of the error being handled, innermost first: {procedure name, line}. Those open now, and in
+// front of them those an error left on its way here (when the ones open now are the outer part of them).
 std::vector<std::pair<std::string, int>> CALLTRACE();
 
 // What the report says about the running program, gathered at the moment of the error (tests fill it

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/globals.h"
+#include "common/error_report.h"
 #include "common/files.h"
 #include "data/bulk_ops.h"
 #include "data/dbwindow_internal.h"
@@ -329,6 +330,7 @@ std::function<bool(x::TWorkArea&)> detail::METERSTEP(w::HWND hMeter, int64_t nTo
 
 ops::TBulkResult detail::RUNHELD(TDBFOpen& o, const std::function<ops::TBulkResult(x::TWorkArea&)>& run,
                                  const std::string& cWhatStays) {
+  KV_TRACE("RUNHELD");
   x::TWorkArea* wa = AreaOf(o);
   ops::TBulkResult r;
   r.status = ops::TBulkStatus::Cancelled;

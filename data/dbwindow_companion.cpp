@@ -39,6 +39,7 @@
 #include "platform/xbase/scratch_files.h"
 #include "platform/xbase/strings.h"
 #include "common/config.h"
+#include "common/error_report.h"
 #include "common/files.h"
 #include "common/globals.h"
 #include "common/lang.h"
@@ -308,6 +309,7 @@ void TDb2::oBrwLClick(int, int) {
 }
 
 bool TDb2::EditFld(int nColumn, int nKey) {
+  KV_TRACE("TDB2:EDITFLD");
   auto b = o->Brw();
   x::TWorkArea* wa = AreaOf(*o);
   if (!b || !wa) return false;
@@ -564,6 +566,7 @@ bool TDb2::DelRec(bool lNoAsk, bool lPack) {
 }
 
 Reply TDb2::AccBrw(int nKey, int) {
+  KV_TRACE("TDB2:ACCBRW");
   auto b = o->Brw();
   x::TWorkArea* wa = AreaOf(*o);
   if (!b) return kNil;

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "data/shared_use.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/gdi.h"
+#include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
@@ -15,6 +18,7 @@
 #include "platform/win/res.h"
 #include "platform/xbase/strings.h"
 #include "common/globals.h"
+#include "common/error_report.h"
 #include "common/lang.h"
 #include "source/classes/font.h"
 #include "source/classes/window.h"
@@ -38,8 +42,15 @@ w::HWND Owner() {
 int LoWord(w::WPARAM v) { return static_cast<int>(v & 0xFFFF); }
 int HiWord(w::WPARAM v) { return static_cast<int>((v >> 16) & 0xFFFF); }
 
+// What the dialog procedure gets: the caller's run and the dialog's name (its OK names it in the trace).
+struct TRunNamed {
+  const TDialogRun* run;
+  std::string cName;
+};
+
 w::LRESULT RunProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
-  const auto* run = reinterpret_cast<const TDialogRun*>(w::GetDialogParam(h));
+  const auto* named = reinterpret_cast<const TRunNamed*>(w::GetDialogParam(h));
+  const TDialogRun* run = named ? named->run : nullptr;
   if (run && run->message && msg != w::WM_INITDIALOG && msg != w::WM_COMMAND)
     if (auto r = run->message(h, msg, wp, lp)) return *r;
   if (msg == w::WM_INITDIALOG) {
@@ -49,6 +60,8 @@ w::LRESULT RunProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   }
   if (msg == w::WM_COMMAND) {
     const int id = LoWord(wp), code = HiWord(wp);
+    std::optional<kv::shell::TProcFrame> ok;
+    if (named && id == w::IDOK && code == 0) ok.emplace(named->cName + ":OK", __LINE__);
     if (run && run->command && run->command(h, id, code)) return 1;
     if (code == 0 && (id == w::IDOK || id == w::IDCANCEL)) {
       w::EndDialog(h, id == w::IDOK ? 1 : 2);
@@ -94,7 +107,8 @@ void APPLYDIALOGFONT(w::HWND hDlg, w::HFONT hFont) {
 }
 
 w::LRESULT RUNDIALOG(std::string_view cName, const TDialogRun& run) {
-  return w::DialogBoxParam(w::HINSTANCE{}, cName, run.owner ? run.owner : Owner(), RunProc, reinterpret_cast<w::LPARAM>(&run));
+  TRunNamed named{&run, kv::sys::UpperLatin(std::string(cName))};
+  return w::DialogBoxParam(w::HINSTANCE{}, cName, run.owner ? run.owner : Owner(), RunProc, reinterpret_cast<w::LPARAM>(&named));
 }
 
 void MSGERROR(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,

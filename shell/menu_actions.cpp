@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "common/error_report.h"
 #include "shell/registry.h"
 
 namespace kv::shell {
@@ -34,6 +35,7 @@ std::optional<std::string> RUNMENUACTION(const std::string& cName, const TMenuCa
   if (it == Table().end()) return std::nullopt;
   // A copy: the handler may register or remove handlers while it runs.
   const TMenuAction fn = it->second;
+  KV_TRACE(cName);
   return fn(oCall);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/win/window.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "common/config.h"
+#include "common/error_report.h"
 #include "common/files.h"
 #include "common/globals.h"
 #include "common/lang.h"
@@ -730,6 +731,16 @@ std::string KeyName(int nMod, int nVk, const std::string& cText) {
   return cText;
 }
 
+// How the error report names a menu item or a tool-bar button the user chose: "MENU:" or "BAR:" and its
+// English text without the accelerator's "&", the key after a TAB or a closing "...".
+std::string TraceName(const char* cWhere, const std::string& cEnglish) {
+  std::string t;
+  for (char ch : cEnglish.substr(0, cEnglish.find('\t')))
+    if (ch != '&') t += ch;
+  while (!t.empty() && (t.back() == '.' || t.back() == ' ')) t.pop_back();
+  return std::string(cWhere) + ":" + t;
+}
+
 void AddNodes(const std::vector<TNode>& nodes, const std::vector<TRule>& rules) {
   for (const TNode& n : nodes) {
     if (n.sep) {
@@ -751,9 +762,10 @@ void AddNodes(const std::vector<TNode>& nodes, const std::vector<TRule>& rules) 
     }
     if (n.act) {
       // A key runs the item only where the menu would let the user choose it.
-      a.bAction = [chain, act = n.act](c::TMenuItem&) {
+      a.bAction = [chain, act = n.act, trace = TraceName("MENU", n.en)](c::TMenuItem&) {
         for (TRule r : chain)
           if (!RuleHolds(r)) return;
+        KV_TRACE(trace);
         act();
       };
     }
@@ -915,7 +927,10 @@ std::shared_ptr<c::TBar> BUILDBAR(const std::shared_ptr<c::TMdiFrame>& oFrame) {
     a.lGroup = b.lGroup;
     a.cToolTip = SETLANG(b.tipKo, b.tipEn);
     a.cMsg = SETLANG(b.msgKo, b.msgEn);
-    a.bAction = [act = b.act](c::TBtnBmp&) { act(); };
+    a.bAction = [act = b.act, trace = TraceName("BAR", b.tipEn)](c::TBtnBmp&) {
+      KV_TRACE(trace);
+      act();
+    };
     a.oBar = bar;
     c::TBtnBmp::NewBar(a);
   }

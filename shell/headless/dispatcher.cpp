@@ -5,6 +5,7 @@
 
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/order_list.h"
+#include "common/error_report.h"
 #include "stats/core/proc_run.h"
 #include "stats/core/select_keywords.h"
 #include "stats/clinical/clinical.h"
@@ -197,6 +198,7 @@ const std::vector<TStatKey>& STATKEYS() {
 }
 
 bool STATON(const std::string& cKey, const TStatTable& table) {
+  KV_TRACE("STAT");
   kv::xbase::TWorkAreas& areas = kv::xbase::WorkAreas();
   if (!areas.Select(table.cAlias)) return false;
   kv::xbase::TWorkArea* area = areas.Current();
@@ -216,6 +218,9 @@ bool STATON(const std::string& cKey, const TStatTable& table) {
     // table with several index files, or a CDX whose chosen tag is not its first, keeps its order.
     kv::stats::TAreaState keep(*area);
     if (key && key->fn) {
+      // The procedure by the name of its call ("DESC3(\"Group\")" runs as DESC3).
+      const std::string call = key->cCall;
+      KV_TRACE(call.substr(0, call.find('(')));
       key->fn();
       ran = true;
     } else if (key && key->lStar && CalcSlot()) {

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "platform/win/controls.h"
 #include "platform/win/dlg.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/res.h"
+#include "common/error_report.h"
 #include "source/classes/stock/gdiobjects.h"
 #include "source/classes/stock/menu.h"
 
@@ -408,6 +411,9 @@ Reply TDialog::Command(WPARAM nWParam, LPARAM nLParam) {
   };
   if (code == 0) {
     if (hCtl && id != 2) {
+      // The dialog's OK is where the user's action enters its work: the error report names it.
+      std::optional<kv::shell::TProcFrame> ok;
+      if (id == 1) ok.emplace((cResName.empty() ? std::string("DIALOG") : cResName) + ":OK", __LINE__);
       if (PWindow had = oResultCtrl.lock()) {
         if (had->lFocused) had->LostFocus(hCtl);
         if (had->hWnd != hCtl && !had->lValid()) return Reply::Log(true);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/xbase/dbf_workarea.h"
@@ -174,6 +175,40 @@ TEST_F(ErrorHandlerTest, OtherErrorsWriteTheReportShowItAndEndTheProgram) {
   EXPECT_EQ(exitRuns_, 1);
 }
 
+// The handler meets an error after it has left the frames it arose in: the report still names them,
+// innermost first, in front of the frames still open; an error met and settled on the way is not listed.
+TEST_F(ErrorHandlerTest, TheReportNamesTheFramesTheErrorLeftOnItsWay) {
+  KV_TRACE("MENU:Descriptive Statistics");
+  int code = -1;
+  try {
+    ERRORGUARD([] {
+      KV_TRACE("STAT");
+      {
+        KV_TRACE("SETTLED");
+        try {
+          KV_TRACE("INNER");
+          kv::xbase::ThrowError(KvError(kv::xbase::EG_ARG, 1081, "Argument error", "+", "BASE"));
+        } catch (const KvError&) {
+        }
+      }
+      KV_TRACE("DESC");
+      kv::xbase::ThrowError(KvError(kv::xbase::EG_NOFUNC, 1001, "Undefined function", "NOSUCHFUNC", "EXPR"));
+    });
+  } catch (const TTerminated& t) {
+    code = t.nCode;
+  }
+  EXPECT_EQ(code, 1);
+  const std::string text = Slurp("Error.txt");
+  EXPECT_TRUE(std::regex_search(text, std::regex("Stack Calls\r\n===========\r\n   Called from DESC\\(\\d+\\)\r\n"
+                                                 "   Called from STAT\\(\\d+\\)\r\n"
+                                                 "   Called from MENU:Descriptive Statistics\\(\\d+\\)$")))
+      << text;
+  EXPECT_EQ(text.find("SETTLED"), std::string::npos) << text;
+  EXPECT_EQ(text.find("INNER"), std::string::npos) << text;
+  { KV_TRACE("NEXT"); }
+  EXPECT_EQ(CALLTRACE().size(), 1u) << "the frames the error left are forgotten once the work goes on";
+}
+
 TEST_F(ErrorHandlerTest, AReportThatCannotBeWrittenIsNotReplacedByAnOldOne) {
   std::ofstream("Error.txt", std::ios::binary) << "an error of an earlier run";
   // Writing fails: no file may grow beyond 0 bytes (works for root too, unlike permissions).
@@ -278,12 +313,18 @@ TEST(ErrorReport, GoldenTextWithThreeArguments) {
       "   Called from STAT(40)\r\n"
       "   Called from MAIN(12)";
   EXPECT_EQ(ERRORREPORT(e, info), want);
-  // A program of 10 MB or more, and more than 999 file handles, print in full.
+  // A program of 10 MB or more prints in full; more than 999 file handles keep the line's three characters,
+  // rounded with the unit's letter rather than cut or starred.
   info.nProgramSize = 23456789;
-  info.nHandles = 1024;
   const std::string big = ERRORREPORT(e, info);
   EXPECT_NE(big.find("   Size: 23,456,789 bytes\r\n"), std::string::npos);
-  EXPECT_NE(big.find("( SetHandleCount() ) 1024\r\n"), std::string::npos);
+  const std::pair<long long, const char*> handles[] = {
+      {7, "  7"}, {999, "999"}, {1024, " 1K"}, {20000, "20K"}, {99400, "99K"}, {99600, ".1M"},
+      {524288, ".5M"}, {1048576, " 1M"}, {1073741816, " 1G"}};
+  for (const auto& [n, want] : handles) {
+    info.nHandles = n;
+    EXPECT_NE(ERRORREPORT(e, info).find(std::string("( SetHandleCount() ) ") + want + "\r\n"), std::string::npos) << n;
+  }
 }
 
 // The real fatal path, in a child process: Error.txt in the current folder and exit code 1.

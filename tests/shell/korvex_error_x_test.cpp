@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -122,6 +123,10 @@ TEST_F(KorvexErrorX, AProgramErrorWritesErrorTxtShowsTheWindowMailsItAndEndsWith
   EXPECT_EQ(report.rfind("Version   : Korvex for Windows Version 5.0\r\n\r\n", 0), 0u) << report;
   EXPECT_NE(report.find("   Error description: Error DBF/"), std::string::npos) << report;
   EXPECT_NE(report.find("M.FPT"), std::string::npos) << report;
+  // The path that failed: the grid's key command (Enter) and the cell edit it ran, innermost first.
+  EXPECT_TRUE(std::regex_search(report, std::regex("Stack Calls\r\n===========\r\n   Called from TDB2:EDITFLD\\(\\d+\\)\r\n"
+                                                   "   Called from TDB2:ACCBRW\\(\\d+\\)")))
+      << report;
   ASSERT_TRUE(Running()) << "korvex ended before the error window was closed";
   const std::string dialog = WindowId("^Korvex for Windows$");
   const kvx::TGeometry g = kvx::Geometry(dialog);
