@@ -22,6 +22,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <unistd.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -144,7 +145,24 @@ std::string TKvSmtpServer::GetMx() {
   return host.empty() ? std::string() : AddressOf(aIps, host);
 }
 
+std::string NEWMESSAGEID() {
+  static unsigned long nCount = 0;
+  char host[256] = {};
+  std::string domain;
+  if (::gethostname(host, sizeof host - 1) == 0)
+    for (const char* p = host; *p; ++p)
+      if (std::isalnum(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.') domain += *p;
+  while (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+  while (!domain.empty() && domain.back() == '.') domain.pop_back();
+  if (domain.empty()) domain = "localhost";
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch()).count();
+  return "<" + std::to_string(micros) + "." + std::to_string(::getpid()) + "." + std::to_string(++nCount) +
+         ".korvex@" + domain + ">";
+}
+
 void TKvSmtpServer::Send() {
+  cMessageId.clear();  // a new message
   if (oSocket) oSocket->End();
   nStatus = ST_IDLE;
   lTls = false;
@@ -439,7 +457,8 @@ std::string TKvSmtpServer::MakeInfo() const {
   line("To: " + cToEmail);
   line("Subject: " + cSubject);
   line(std::string("Date: ") + when);
-  line("Message-ID: <korvex-error-report@korvex>");
+  if (cMessageId.empty()) cMessageId = NEWMESSAGEID();
+  line("Message-ID: " + cMessageId);
   line("MIME-Version: 1.0");
   if (parts) {
     line("Content-Type: multipart/mixed;");
@@ -451,7 +470,6 @@ std::string TKvSmtpServer::MakeInfo() const {
   line("X-MimeOLE: Produced By Korvex");
   line("Importance: Normal");
   if (parts) {
-    line("Status:");
     line("");
     line("This is a multi-part message in MIME format.");
     line("");

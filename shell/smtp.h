@@ -100,7 +100,14 @@ class TKvSmtpServer : public std::enable_shared_from_this<TKvSmtpServer> {
   bool lConnecting = false;
   bool lSending = false;
   std::string cLookupWhy;  // why the mail exchanger's look-up found nothing
+  // The message's own id, made when its text is first built and afresh at every Send: mail systems drop a
+  // message whose id they have seen, so no two messages may share one.
+  mutable std::string cMessageId;
 };
+
+// A Message-ID no other message has: "<" + the time to the microsecond, the process id and a count of this
+// process's ids, "@" + the host's name (or "localhost") + ">".
+std::string NEWMESSAGEID();
 
 // Base64 (RFC 2045), lines of 76 characters ending in CR LF when nLine is not 0.
 std::string BASE64(std::string_view cData, int nLine = 0);

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -198,6 +200,29 @@ TEST_F(Smtp, TheTextPartIsDeclaredAsItsBytesAre) {
               std::string::npos)
         << mail;
   }
+}
+
+// Every message carries an id of its own (a mail system drops a message whose id it has seen before), made
+// of the time, the process and the host, kept while the same message is built again; no empty header.
+TEST_F(Smtp, EveryMessageHasAnIdOfItsOwnAndNoEmptyHeader) {
+  std::set<std::string> ids;
+  for (int i = 0; i < 3; ++i) {
+    auto m = TKvSmtpServer::New(wnd, "", "korvex@korvex.test", "support@korvex.test", "[Error] Error.txt", "Error Report",
+                                {(scratch / "Error.txt").string()}, false, "", "", "");
+    const auto idOf = [](const std::string& mail) {
+      const auto a = mail.find("\r\nMessage-ID: ");
+      return a == std::string::npos ? std::string() : mail.substr(a + 14, mail.find("\r\n", a + 2) - a - 14);
+    };
+    const std::string mail = m->MakeInfo();
+    const std::string id = idOf(mail);
+    EXPECT_TRUE(std::regex_match(id, std::regex(R"(<\d+\.)" + std::to_string(::getpid()) + R"(\.\d+\.korvex@[A-Za-z0-9.-]+>)")))
+        << id;
+    EXPECT_EQ(idOf(m->MakeInfo()), id) << "the same message keeps its id";
+    EXPECT_EQ(mail.find("\r\nStatus:"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("Importance: Normal\r\n\r\nThis is a multi-part message in MIME format."), std::string::npos) << mail;
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), 3u);
 }
 
 // A scripted server of the test: answers each command with the next reply; a refusal at every step gives
