@@ -98,4 +98,17 @@ std::string TABLEERRORTEXT(const kv::xbase::KvError& oError) {
   return s;
 }
 
+std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, int subCode,
+                         std::string_view description, std::string_view fileOrOperation) {
+  // The Korean interface says the kind and the reason in Korean; the subsystem and codes stay as they are.
+  std::string s = severity > 1   ? SETLANG("오류 ", "Error ")
+                  : osCode == 0  ? SETLANG("주의 ", "Attention ")
+                                 : SETLANG("(DOS 오류 ", "(DOS Error ") + std::to_string(osCode) + ") ";
+  s += subSystem.empty() ? std::string("???") : std::string(subSystem);
+  s += subCode ? "/" + std::to_string(subCode) : std::string("/???");
+  s += "  " + TABLEREASON(std::string(description), false);
+  if (!fileOrOperation.empty()) s += ": " + std::string(fileOrOperation);
+  return s;
+}
+
 }  // namespace kv::shell

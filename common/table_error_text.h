@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/xbase/error.h"
 
@@ -18,5 +19,10 @@ std::string TABLEREASON(const std::string& cDescription, bool lDetail = true);
 // The box's text: "The table operation could not be completed." / "데이터베이스 작업을 마치지 못했습니다.",
 // then the error's file (when it names one) and its reason on lines of their own (CR LF between).
 std::string TABLEERRORTEXT(const kv::xbase::KvError& oError);
+
+// The details line of an error (MSGERROR): "Error " / "Attention " / "(DOS Error n) ", the subsystem,
+// "/" + subcode, two blanks and the description, ": " + the file name or operation.
+std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, int subCode,
+                         std::string_view description, std::string_view fileOrOperation);
 
 }  // namespace kv::shell

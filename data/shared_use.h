@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/xbase/error.h"
+#include "common/table_error_text.h"
 
 namespace kv::data {
 
@@ -83,10 +84,8 @@ void DAMAGEALERT(const kv::xbase::KvError& oError);
 // The error object given, or when none is given the one of a damaged index: "Corruption detected on
 // auto-open index file" ("인덱스 파일이 깨졌습니다."), operating-system code 1012, severity 2, the file name.
 kv::xbase::KvError CHKERROR(const kv::xbase::KvError* oError, std::string_view cFile);
-// The details line of an error (MSGERROR): "Error " / "Attention " / "(DOS Error n) ", the subsystem,
-// "/" + subcode, two blanks and the description, ": " + the file name or operation.
-std::string MSGERRORTEXT(int severity, int osCode, std::string_view subSystem, int subCode,
-                         std::string_view description, std::string_view fileOrOperation);
+// The details line of an error (MSGERROR), made without window code beside the box's own text.
+using kv::shell::MSGERRORTEXT;
 
 // --- the waiting seam --------------------------------------------------------------------------------
 // One attempt of a wait: Done (success), Again (try again later) or Fail (give up: the wait ends false).

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "data/shared_use.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/gdi.h"
 #include "platform/sys/cp949.h"
@@ -20,6 +19,7 @@
 #include "common/globals.h"
 #include "common/error_report.h"
 #include "common/lang.h"
+#include "common/table_error_text.h"
 #include "source/classes/font.h"
 #include "source/classes/window.h"
 
@@ -113,7 +113,7 @@ w::LRESULT RUNDIALOG(std::string_view cName, const TDialogRun& run) {
 
 void MSGERROR(int severity, int osCode, std::string_view subSystem, int subCode, std::string_view description,
               std::string_view fileOrOperation) {
-  w::MessageBox(0, MSGERRORTEXT(severity, osCode, subSystem, subCode, description, fileOrOperation),
+  w::MessageBox(0, kv::shell::MSGERRORTEXT(severity, osCode, subSystem, subCode, description, fileOrOperation),
                 "Korvex for Windows: " + SETLANG("오류 내용", "Error description"), w::MB_OK | w::MB_ICONINFORMATION);
 }
 
