@@ -40,4 +40,17 @@ TRenameFailure DurableRename(const std::string& osScratch, const std::string& os
   return {};
 }
 
+TRenameFailure DurableRenamePair(const std::string& osScratch1, const std::string& osTarget1,
+                                 const std::string& osScratch2, const std::string& osTarget2) {
+  if (const int err = SyncFileNamed(osScratch1)) return {"sync", err};
+  if (const int err = SyncFileNamed(osScratch2)) return {"sync", err};
+  SyncFolderOf(osScratch1);
+  SyncFolderOf(osScratch2);
+  if (std::rename(osScratch1.c_str(), osTarget1.c_str()) != 0) return {"rename", errno};
+  if (std::rename(osScratch2.c_str(), osTarget2.c_str()) != 0) return {"rename", errno};
+  SyncFolderOf(osTarget1);
+  SyncFolderOf(osTarget2);
+  return {};
+}
+
 }  // namespace kv::sys

@@ -34,5 +34,13 @@ void SyncFolderOf(const std::string& osPath);
 // Steps 1 to 4 with names as the system spells them. On failure the target is as it was and the scratch
 // file is left for the caller to remove.
 TRenameFailure DurableRename(const std::string& osScratch, const std::string& osTarget);
+// Two files that belong together (a memo file and its table) replaced one right after the other: both new
+// files and their folders are synced first, then the two renames follow each other with nothing between
+// them, then the folders are synced. A process stopped during the replacement leaves both old or both new
+// but in the instant between the two renames (the first new, the second old), where a replacement by two
+// DurableRename calls left that pair through a whole sync of the second file. On failure of the second
+// rename the first file is already new.
+TRenameFailure DurableRenamePair(const std::string& osScratch1, const std::string& osTarget1,
+                                 const std::string& osScratch2, const std::string& osTarget2);
 
 }  // namespace kv::sys

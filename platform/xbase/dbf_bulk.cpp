@@ -106,9 +106,10 @@ class TScratchTable {
       MarkUnmarkedPair(target_, memoTarget);
       if (memoTarget.empty()) memoTarget = ReplaceExtension(target_, MemoExtension(memoKind_));
       std::string memoScratch = ReplaceExtension(scratch_, MemoExtension(memoKind_));
-      ReplaceByRename(memoScratch, memoTarget);
+      ReplacePairByRename(memoScratch, memoTarget, scratch_, target_);
+    } else {
+      ReplaceByRename(scratch_, target_);
     }
-    ReplaceByRename(scratch_, target_);
     committed_ = true;
   }
 

@@ -610,16 +610,11 @@ void TDbfTable::RewriteFrom(const std::function<bool(uint8_t*)>& next) {
   bool swapped = false;
   try {
     memo_ = TMemoFile::Open(copy.Path(), kind, false, dbase4);
-    WriteReplacement("rewrite", [&](uint8_t* rec) {
-      if (next(rec)) return true;
-      SyncFile(copy.Path());
-      copy.Commit(memoPath);
-      swapped = true;
-      return false;
-    });
+    WriteReplacement("rewrite", next, &copy, memoPath);
   } catch (...) {
     // Stopped before the memo's rename, the old memo file stays; after it, the new one (a copy holding
     // every old text where it was) is the table's.
+    swapped = copy.Path().empty() || ::access(OsName(copy.Path()).c_str(), F_OK) != 0;
     memo_.reset();
     memo_ = swapped ? TMemoFile::Open(memoPath, kind, false, dbase4) : std::move(old);
     throw;
@@ -627,7 +622,8 @@ void TDbfTable::RewriteFrom(const std::function<bool(uint8_t*)>& next) {
   memo_ = TMemoFile::Open(memoPath, kind, false, dbase4);
 }
 
-void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_t*)>& next) {
+void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_t*)>& next, TScratchGuard* memoCopy,
+                                 const std::string& memoPath) {
   std::string tmp = ScratchName(path_, ".tmp");
   uint32_t kept = 0;
   try {
@@ -656,7 +652,12 @@ void TDbfTable::WriteReplacement(const char* op, const std::function<bool(uint8_
     if (!out.TryLock(kOpenLockOffset, 1, true)) ThrowTable(EG_WRITE, std::string("Could not lock the new file"), tmp, op);
     // Memo blocks stay where they are (as dBASE and Clipper leave them after a pack): records keep their
     // block numbers and the memo file is not touched, so the swap is this one rename.
-    ReplaceByRename(tmp, path_);
+    if (memoCopy) {
+      ReplacePairByRename(memoCopy->Path(), memoPath, tmp, path_);
+      memoCopy->Release();
+    } else {
+      ReplaceByRename(tmp, path_);
+    }
     out.SetPath(path_);
     file_ = std::move(out);
     view_.Unmap();

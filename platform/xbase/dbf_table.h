@@ -30,6 +30,8 @@
 
 namespace kv::xbase {
 
+class TScratchGuard;
+
 enum class LockScheme { Clipper, VfpStructural, Vfp };
 
 struct TOpenOptions {
@@ -153,7 +155,9 @@ class TDbfTable {
   void RequireExclusive(const char* op) const;
   // The header and the records next() gives (false: no more) written to a scratch file that replaces
   // the table (file_replace.h), which stays open exclusively under its name.
-  void WriteReplacement(const char* op, const std::function<bool(uint8_t*)>& next);
+  // With memoCopy, that new memo file takes memoPath's name together with the table (ReplacePairByRename).
+  void WriteReplacement(const char* op, const std::function<bool(uint8_t*)>& next, TScratchGuard* memoCopy = nullptr,
+                        const std::string& memoPath = {});
 
   std::string path_;
   TOpenOptions opt_;

@@ -26,6 +26,13 @@ void ReplaceByRename(const std::string& scratch, const std::string& target) {
     ThrowOs(EG_WRITE, f.step, std::string(f.step) == "sync" ? scratch : target, f.err);
 }
 
+void ReplacePairByRename(const std::string& memoScratch, const std::string& memoTarget, const std::string& scratch,
+                         const std::string& target) {
+  if (const sys::TRenameFailure f =
+          sys::DurableRenamePair(OsName(memoScratch), OsName(memoTarget), OsName(scratch), OsName(target)))
+    ThrowOs(EG_WRITE, f.step, target, f.err);
+}
+
 void WriteReplacing(const std::string& target, std::string_view ext, const char* op,
                     const std::function<void(const TSpanWriter&)>& fill) {
   const std::string tmp = ScratchPathBeside(target, ext);

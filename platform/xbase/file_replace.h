@@ -29,6 +29,10 @@ void SyncFolderOf(const std::string& path);
 // Steps 1 to 4 above: scratch replaces target. Throws KvError (EG_WRITE, naming target) when a step fails;
 // the scratch file is then left for the caller to remove, and the target is as it was.
 void ReplaceByRename(const std::string& scratch, const std::string& target);
+// A memo file and its table replaced together (sys::DurableRenamePair): the memo first, so that the new
+// table never stands beside the old memo file. Throws as ReplaceByRename, naming the file that failed.
+void ReplacePairByRename(const std::string& memoScratch, const std::string& memoTarget, const std::string& scratch,
+                         const std::string& target);
 
 // Writes a new file under a scratch name beside target (`ext`: a scratch kind the start-up sweep knows)
 // with what `fill` hands to the writer it is given (bytes and their offset in the file, in any order),

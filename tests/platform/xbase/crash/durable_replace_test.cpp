@@ -120,9 +120,10 @@ TEST_P(DurableReplace, NewFileAndFolderAreSyncedAroundEachRename) {
     if (calls[i].name != "rename") continue;
     ++renames;
     SCOPED_TRACE(calls[i].from + " -> " + calls[i].path);
-    // Before the rename: the new file, then the folder (after the file).
+    // Before the rename: the new file, then the folder (after the file). A memo file and its table are
+    // replaced as a pair, their two renames side by side after the syncs of both.
     size_t fileSync = calls.size(), folderSync = calls.size();
-    for (size_t j = i; j-- > 0 && calls[j].name != "rename";) {
+    for (size_t j = i; j-- > 0 && (calls[j].name != "rename" || j + 1 == i);) {
       if (!IsSync(calls[j])) continue;
       if (calls[j].path == dir && folderSync == calls.size()) folderSync = j;
       if (calls[j].path == calls[i].from && fileSync == calls.size()) fileSync = j;
@@ -130,7 +131,8 @@ TEST_P(DurableReplace, NewFileAndFolderAreSyncedAroundEachRename) {
     EXPECT_LT(fileSync, calls.size()) << "the new file is not synced before its rename";
     EXPECT_TRUE(folderSync < calls.size() && folderSync > fileSync) << "the folder is not synced before the rename";
     // After it: the folder.
-    const bool after = i + 1 < calls.size() && IsSync(calls[i + 1]) && calls[i + 1].path == dir;
+    const size_t next = i + 1 < calls.size() && calls[i + 1].name == "rename" ? i + 2 : i + 1;
+    const bool after = next < calls.size() && IsSync(calls[next]) && calls[next].path == dir;
     EXPECT_TRUE(after) << "the folder is not synced after the rename";
   }
   EXPECT_GT(renames, 0) << "the operation replaced no file";
