@@ -498,6 +498,8 @@ bool TDbfTable::LockedElsewhere(uint32_t recno) const {
   return opt_.shared && OfdLockedElsewhere(file_.Fd(), RecordLockOffset(recno), F_WRLCK);
 }
 
+bool TDbfTable::OpenElsewhere() const { return opt_.shared && OfdLockedElsewhere(file_.Fd(), kOpenLockOffset, F_WRLCK); }
+
 void TDbfTable::Unlock(uint32_t recno) {
   if (locked_.erase(recno)) file_.Unlock(RecordLockOffset(recno), 1);
 }

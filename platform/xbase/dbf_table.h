@@ -121,6 +121,8 @@ class TDbfTable {
   // over it. A record appended in shared use stays locked until its writer commits it and lets it go, or
   // dies: until then its values, and so its keys, may still change.
   bool LockedElsewhere(uint32_t recno) const;
+  // Shared use: whether another open of the table (another user, or another work area) holds it now.
+  bool OpenElsewhere() const;
 
   // Sets or clears the "structural CDX exists" flag (byte 28), as the index code does when it creates
   // or drops a table's structural index. The lock scheme chosen at open stays until the next open.

@@ -34,15 +34,25 @@ constexpr useconds_t kLockPatience = 2000000;  // another program's update may t
 constexpr uint64_t kTokenWindow = 8192;
 
 // The bytes of the first header the freshness token starts with, read in one call: from the update
-// counter to the change mark, so that a mark a stopped writer left changes the token even where the
-// counter did not move.
+// counter to the change mark (NTX: to the end of our wider counter), so that a mark a stopped writer
+// left changes the token even where the counter did not move.
 struct TSpan {
   uint64_t at;
   size_t len;
 };
 TSpan HeadSpan(IndexFormat f) {
-  return f == IndexFormat::Ntx ? TSpan{2, static_cast<size_t>(kvhdr::kNtxOffMark + 1 - 2)}
+  return f == IndexFormat::Ntx ? TSpan{2, static_cast<size_t>(kvhdr::kNtxOffCounter + 4 - 2)}
                                : TSpan{cdx::kOffCounter, static_cast<size_t>(kvhdr::kCdxOffMark + 1 - cdx::kOffCounter)};
+}
+// Moves a first header's update counters on by one change (`from`: the header whose counters the
+// change follows).
+void NextCounter(IndexFormat f, std::string& hdr, const std::string& from) {
+  if (f == IndexFormat::Ntx) {
+    Put16(hdr, 2, (U16(from, 2) + 1) & 0xFFFF);
+    Put32(hdr, kvhdr::kNtxOffCounter, U32(from, kvhdr::kNtxOffCounter) + 1);
+  } else {
+    Put32(hdr, cdx::kOffCounter, U32(from, cdx::kOffCounter) + 1);
+  }
 }
 int MarkOffset(IndexFormat f) { return f == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark; }
 // The lock byte of a file, for fcntl with `type`.
@@ -309,8 +319,7 @@ void TIndexFile::EndWrite(const std::function<void()>& onFinish) {
     }
     gathering_ = false;
   }
-  if (fmt_ == IndexFormat::Ntx) Put16(header_, 2, (U16(header_, 2) + 1) & 0xFFFF);
-  else Put32(header_, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
+  NextCounter(fmt_, header_, header_);
   headerDirty_ = false;
   PutMark(header_, false);
   try {
@@ -375,8 +384,7 @@ void TIndexFile::Flush(const std::function<void()>& onFinish) {
   if (!priv_ || readOnly_) return;
   if (privateChanges_) {
     if (onFinish) onFinish();
-    if (fmt_ == IndexFormat::Ntx) Put16(header_, 2, (U16(header_, 2) + 1) & 0xFFFF);
-    else Put32(header_, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
+    NextCounter(fmt_, header_, header_);
     privateChanges_ = false;
   }
   if (pending_.empty() && !markedOnDisk_) return;
@@ -436,8 +444,7 @@ void TIndexFile::ReplaceWith(const std::function<std::pair<std::string, uint64_t
   }
   std::string hdr = made.first.substr(0, hdrLen);
   hdr.resize(hdrLen, '\0');
-  if (fmt_ == IndexFormat::Ntx) Put16(hdr, 2, (U16(header_, 2) + 1) & 0xFFFF);
-  else Put32(hdr, cdx::kOffCounter, U32(header_, cdx::kOffCounter) + 1);
+  NextCounter(fmt_, hdr, header_);
   PutMark(hdr, true);
   put(hdr.data(), hdr.size(), 0);
   if (made.first.size() > hdrLen) put(made.first.data() + hdrLen, made.first.size() - hdrLen, hdrLen);
@@ -446,8 +453,7 @@ void TIndexFile::ReplaceWith(const std::function<std::pair<std::string, uint64_t
   std::string old = header_;
   PutMark(old, true);
   old[fmt_ == IndexFormat::Ntx ? kvhdr::kNtxOffMark : kvhdr::kCdxOffMark] = kvhdr::kReplaced;
-  if (fmt_ == IndexFormat::Ntx) Put16(old, 2, (U16(old, 2) + 1) & 0xFFFF);
-  else Put32(old, cdx::kOffCounter, U32(old, cdx::kOffCounter) + 1);
+  NextCounter(fmt_, old, old);
   WriteRaw(0, old);
   // Our lock moves to the new file before it takes the name (nobody else knows it yet, so it is ours
   // at once): a user opening the name meanwhile would find the new file marked and lay it out again

@@ -8,6 +8,14 @@
 //           2    2 update counter (wraps at 16 bits)      8    4 update counter
 //        1000    4 "KVIX": the facts below are ours       24    1 change mark
 //        1016    1 change mark                            28    4 "KVIX"
+//        1017    1 laid out beside other users (below)
+//        1020    4 update counter, 32 bits
+// The NTX format's own counter wraps after 65,536 changes, and a reader that last looked 65,536 changes
+// ago (a multiple of it) would find the counter where it left it and trust pages that have moved: every
+// write moves the wider counter of ours with it, and both are read as one.
+// The NTX "beside" mark: the order was laid out while other users had its table open. Those that do
+// not have this file open never place their changes in it, so every open lays it out again from the
+// table; the mark goes when a layout finds nobody else with the table open.
 // The change mark (2 = this copy was replaced by a new file of the same name) is nonzero from the moment a change of the table may reach the file until the index
 // agrees with it again: set before a record is written or appended, cleared once its keys are placed
 // (shared use), or kept for as long as a private user holds pages it has not written. A mark found at
@@ -46,6 +54,8 @@ struct TIndexMoved {};
 namespace kvhdr {
 inline constexpr int kNtxOffSig = 1000;
 inline constexpr int kNtxOffMark = 1016;
+inline constexpr int kNtxOffBeside = 1017;
+inline constexpr int kNtxOffCounter = 1020;
 inline constexpr int kCdxOffMark = 24;
 inline constexpr int kCdxOffSig = 28;
 inline constexpr const char* kSig = "KVIX";

@@ -107,6 +107,10 @@ bool Marked(const TIndexFile& f, const std::string& h) {
   return f.Format() == IndexFormat::Ntx ? h[kvhdr::kNtxOffMark] != 0 : h[kvhdr::kCdxOffMark] != 0;
 }
 
+bool MadeBeside(const TIndexFile& f, const std::string& h) {
+  return f.Format() == IndexFormat::Ntx && Ours(f, h) && h[kvhdr::kNtxOffBeside] != 0;
+}
+
 class TCarriedSource final : public TEntrySource {
  public:
   TCarriedSource(const TCarried& c, TOrderStore& store)
@@ -186,7 +190,15 @@ void TIndexOrderList::Close() {
 TBag* TIndexOrderList::Open(const std::string& path, bool structural, bool mayLeaveOut) {
   if (TBag* b = FindBag(path)) return b;
   std::string canonical = Canonical(path);
-  if (auto shared = SharedBag(canonical)) return Attach(shared);
+  if (auto shared = SharedBag(canonical)) {
+    // Another area of this process has the file open; one that had the table open without it while
+    // the file was laid out never placed its changes there either.
+    if (!shared->file->ReadOnly() && !shared->writing && OpenedBeside(*shared)) {
+      if (RebuildNotice()) RebuildNotice()(canonical);
+      Relayout(*shared);
+    }
+    return Attach(shared);
+  }
   std::shared_ptr<TBagData> data;
   try {
     data = OpenData(path, canonical, structural, false);
@@ -204,6 +216,21 @@ TBag* TIndexOrderList::Attach(const std::shared_ptr<TBagData>& data) {
   bags_.push_back(std::make_unique<TBag>(data));
   SyncAll();
   return bags_.back().get();
+}
+
+bool TIndexOrderList::OpenedBeside(TBagData& b) {
+  if (b.fmt != IndexFormat::Ntx || b.file->Private()) return false;
+  TReadSection rs(*b.file);
+  return MadeBeside(*b.file, b.file->Header());
+}
+
+void TIndexOrderList::SettleBeside(TBagData& b) {
+  try {
+    if (!wa_.Table() || b.file->ReadOnly() || b.writing || OthersHaveTable() || !OpenedBeside(b)) return;
+    if (RebuildNotice()) RebuildNotice()(b.path);
+    Relayout(b);
+  } catch (const KvError&) {
+  }
 }
 
 bool TIndexOrderList::Create(const TIndexCreate& spec) {
@@ -241,12 +268,17 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
   // record's key. The order accounts for the records before the first of them; the catch-up after the
   // commit places the rest.
   uint32_t keys = 0, records = 0;
+  // An NTX file is known only to those who open it: another user who had the table open while its keys
+  // were read never places a change in it. Such a file is marked, and every open lays it out again.
+  const bool ntxShared = fmt == IndexFormat::Ntx && !spec.temporary;
+  bool beside = ntxShared && OthersHaveTable();
   auto collect = [&](uint32_t& accounts) -> std::unique_ptr<TEntryRun> {
     const uint32_t last = static_cast<uint32_t>(wa_.LastRec());
     const std::vector<uint32_t> held = HeldElsewhere(last);
     std::unique_ptr<TEntryRun> run = Collect(*o, spec.progress, spec.every, last, held);
     accounts = held.empty() ? last : held.front() - 1;
     keys = run ? static_cast<uint32_t>(run->Size()) : 0;
+    beside = beside || (ntxShared && OthersHaveTable());
     return run;
   };
   if (data && data->fmt == IndexFormat::Cdx && fmt == IndexFormat::Cdx) {
@@ -261,7 +293,7 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
       runs.push_back(std::move(run));
       data->fmt = fmt;
       std::vector<TCarried> given = Given(runs);
-      Replace(*data, one, &given);
+      Replace(*data, one, &given, beside);
     } else {
       if (fmt == IndexFormat::Ntx) {
         // The pages go to the file as they are laid out, the header last.
@@ -270,6 +302,7 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
           uint64_t size = 0;
           std::string header = WriteNtxTo(added->meta, src, run->Size(), put, size);
           PatchNtxFacts(header, keys, records);
+          header[kvhdr::kNtxOffBeside] = beside ? 1 : 0;
           put(header.data(), header.size(), 0);
         });
       } else {
@@ -280,7 +313,7 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
         WriteAtomic(path, bytes);
       }
       try {
-        data = OpenData(path, path, fmt == IndexFormat::Cdx && IsStructuralPath(path), spec.temporary);
+        data = OpenData(path, path, fmt == IndexFormat::Cdx && IsStructuralPath(path), spec.temporary, true);
       } catch (const TCannotRebuild& e) {
         ThrowIndexCorrupt(e.path, 0, e.why);
       }
@@ -408,7 +441,8 @@ std::map<std::string, uint64_t> TIndexOrderList::Directory(TBagData& b) {
 
 // Reads an index file's orders (NTX: one; CDX: every tag of the directory) and checks them against
 // the table. An order that cannot match it is rebuilt when our writer made the file, or refused.
-std::shared_ptr<TBagData> TIndexOrderList::OpenData(const std::string& path, const std::string& canonical, bool structural, bool temporary) {
+std::shared_ptr<TBagData> TIndexOrderList::OpenData(const std::string& path, const std::string& canonical, bool structural, bool temporary,
+                                                    bool made) {
   std::string head = ReadHead(path, cdx::kHeaderSize, "ORDLISTADD");
   auto data = std::make_shared<TBagData>();
   data->path = canonical;
@@ -450,7 +484,7 @@ std::shared_ptr<TBagData> TIndexOrderList::OpenData(const std::string& path, con
     TOrder view(od);
     Bind(view, path);
   }
-  std::string why = Mismatch(*data, path);
+  std::string why = Mismatch(*data, path, made);
   if (!why.empty()) {
     if (!Ours(f, f.Header())) ThrowIndexCorrupt(path, 0, why);
     if (f.ReadOnly()) throw TCannotRebuild{path, why};
@@ -462,11 +496,12 @@ std::shared_ptr<TBagData> TIndexOrderList::OpenData(const std::string& path, con
 
 // "" when every order of the bag can stand for the table; else what is wrong. Damage found on the
 // way raises the corruption error.
-std::string TIndexOrderList::Mismatch(TBagData& b, const std::string& path) {
+std::string TIndexOrderList::Mismatch(TBagData& b, const std::string& path, bool made) {
   TIndexFile& f = *b.file;
   uint32_t last = static_cast<uint32_t>(wa_.LastRec());
   TReadSection rs(f);
   if (Marked(f, f.Header())) return kStoppedWriter;
+  if (!made && MadeBeside(f, f.Header())) return kMadeBeside;
   bool walk = false;
   for (auto& o : b.orders) {
     TOrderFacts facts = o->store->Facts();
@@ -533,7 +568,8 @@ void TIndexOrderList::Relayout(TBagData& b) {
 
 // Replaces the bag's content by `orders`, laid out straight into the new file: from the entries
 // carried over a deletion when given, else from keys collected from the table, one order at a time.
-void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried) {
+void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried,
+                              std::optional<bool> beside) {
   // The records to lay out are those in the file now. In shared use they are read under the file's
   // write lock: a record another user commits meanwhile waits for it, where one committed between
   // the records read and the lock taken would be laid out as it was before (its new key lost when the
@@ -541,6 +577,9 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
   TIndexFile& f = *b.file;
   bool began = !b.writing;
   uint32_t records = 0;
+  // Looked at before the records are read and again once they are: a user present at either look may
+  // have changed a record after it was read.
+  const bool othersBefore = b.fmt == IndexFormat::Ntx && !beside && OthersHaveTable();
   // Shared use: records another user holds are left to their writers' commits, as a catch-up leaves
   // them (FillGap): the orders account for the records before the first of them.
   std::vector<uint32_t> held;
@@ -590,6 +629,8 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
       if (b.fmt == IndexFormat::Ntx) {
         TEntrySource& src = source ? *source : sourceOf(0);
         header = WriteNtxTo(orders[0]->meta, src, counts[0], put, size);
+        const bool mark = beside ? *beside : MadeBeside(f, f.Header()) && (othersBefore || OthersHaveTable());
+        header[kvhdr::kNtxOffBeside] = mark ? 1 : 0;
       } else {
         std::vector<TOrderImage> metas;
         std::vector<uint8_t> pads;

@@ -57,6 +57,8 @@ std::function<void(const std::string&, const std::string&)>& LeftOutNotice();
 
 // Why an order a stopped writer left marked is not read as it stands.
 inline constexpr const char* kStoppedWriter = "the index was being changed when its writer stopped";
+// Why an NTX order laid out while other users had its table open is not read as it stands.
+inline constexpr const char* kMadeBeside = "the index was made while other users had its table open";
 
 // An index of ours that would have to be rebuilt to match its table, found by a user that may not
 // write it (the table or the file open read-only).
@@ -416,6 +418,9 @@ bool Ours(const TIndexFile& f, const std::string& h);
 
 bool Marked(const TIndexFile& f, const std::string& h);
 
+// Whether an NTX file of ours carries the "beside" mark (see index_file.h).
+bool MadeBeside(const TIndexFile& f, const std::string& h);
+
 class TReadSection {
  public:
   explicit TReadSection(TIndexFile& f) : f_(f) { f_.BeginRead(); }
@@ -513,6 +518,12 @@ class TIndexOrderList final : public TOrderList {
   TBag* Open(const std::string& path, bool structural, bool mayLeaveOut = false);
 
   TBag* Attach(const std::shared_ptr<TBagData>& data);
+  // Whether an NTX file open in shared use carries the "beside" mark now.
+  bool OpenedBeside(TBagData& b);
+  // The last area of the process closing a marked NTX file lays it out from the table when nobody else
+  // has the table open, so that the next user, one that only reads too, finds it whole. A failure leaves
+  // the mark for the next open.
+  void SettleBeside(TBagData& b);
 
   bool Create(const TIndexCreate& spec);
 
@@ -542,6 +553,7 @@ class TIndexOrderList final : public TOrderList {
           fs::remove(OsName(d->path), ec);
         } else {
           FlushBag(*d);
+          SettleBeside(*d);
         }
       } catch (const KvError& e) {
         if (!first) first = e;
@@ -619,9 +631,11 @@ class TIndexOrderList final : public TOrderList {
 
   std::map<std::string, uint64_t> Directory(TBagData& b);
 
-  std::shared_ptr<TBagData> OpenData(const std::string& path, const std::string& canonical, bool structural, bool temporary);
+  // `made`: the file was just laid out by this list from the table (its "beside" mark is its maker's).
+  std::shared_ptr<TBagData> OpenData(const std::string& path, const std::string& canonical, bool structural, bool temporary,
+                                     bool made = false);
 
-  std::string Mismatch(TBagData& b, const std::string& path);
+  std::string Mismatch(TBagData& b, const std::string& path, bool made);
 
   bool RebuildStale(TBagData& b);
 
@@ -630,7 +644,16 @@ class TIndexOrderList final : public TOrderList {
   // key arrays one bag gave back for the next.
   bool Rekeyed(TBagData& b, std::vector<std::vector<char>>& spare);
 
-  void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried);
+  // `beside` (NTX): the "beside" mark the new file carries; unset, a file that carried it keeps it
+  // while another user has the table open (see index_file.h).
+  void Replace(TBagData& b, std::vector<std::shared_ptr<TOrderData>> orders, std::vector<TCarried>* carried,
+               std::optional<bool> beside = std::nullopt);
+  // Shared use: whether another open of the table exists now (a user that may not have this list's
+  // NTX files open, whose changes never reach them).
+  bool OthersHaveTable() {
+    TDbfTable* t = wa_.Table();
+    return t && t->OpenElsewhere();
+  }
 
   // Collects a new order's keys from the table and says how many records it accounts for (null: cancelled).
   using TCollect = std::function<std::unique_ptr<TEntryRun>(uint32_t& records)>;

@@ -5,10 +5,12 @@
 // one before, none missed that was committed when it began and kept its key), and seeks; a lock holder keeps an index file's
 // update lock past every writer's patience; a builder gives the structural CDX a tag NAME2 beside them all
 // (on NAME in even rounds, on UPPER(NAME) in odd ones, so that the writers follow a tag given again with
-// another key). One writer is killed at a seeded moment of each round, the
+// another key), and then makes NAME3.NTX on NAME, a file none of the others opens. One writer is killed
+// at a seeded moment of each round, the
 // others write a last record once it is killed and close cleanly. After each round every record a writer
 // was told was committed is in the table once, as written; every order walks as the table sorted by its
-// key, NAME2 too; the next open rebuilds nothing and leaves no scratch file. Each seed is a test of its own, so that
+// key, NAME2 too; the next open rebuilds nothing and leaves no scratch file; NAME3.NTX, opened then,
+// walks as the table sorted by NAME. Each seed is a test of its own, so that
 // ctest -j spreads the campaign.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -244,7 +246,7 @@ void LockHolder(const std::string& dir, uint64_t seed) {
 std::string TagKey(int round) { return round % 2 ? "UPPER(NAME)" : "NAME"; }
 
 // INDEX ON the round's key TAG NAME2 into T.CDX while the others work, tried again after a lock held
-// past the patience.
+// past the patience; then INDEX ON NAME TO NAME3, an NTX file none of the others opens.
 void Builder(const std::string& dir, int round) {
   TWorkAreas areas;
   OpenBesideOthers(areas, dir);
@@ -253,14 +255,19 @@ void Builder(const std::string& dir, int round) {
   c.tag = "NAME2";
   c.key = TagKey(round);
   c.format = IndexFormat::Cdx;
-  for (int tries = 0;; ++tries) {
-    try {
-      OrdCreate(*areas.Current(), c);
-      break;
-    } catch (const KvError& e) {
-      if (e.genCode != EG_LOCK || tries == 5) throw;
+  TIndexCreate n;
+  n.bag = dir + "/NAME3.NTX";
+  n.key = "NAME";
+  n.format = IndexFormat::Ntx;
+  for (const TIndexCreate* spec : {&c, &n})
+    for (int tries = 0;; ++tries) {
+      try {
+        OrdCreate(*areas.Current(), *spec);
+        break;
+      } catch (const KvError& e) {
+        if (e.genCode != EG_LOCK || tries == 5) throw;
+      }
     }
-  }
   areas.CloseAll();
 }
 
@@ -336,6 +343,16 @@ void CheckRound(const std::string& dir, int round) {
     want.clear();
     for (auto& [k, r] : byTag) want.push_back(r);
     EXPECT_EQ(walk("NAME2"), want) << "on " << TagKey(round);
+    // The NTX file made beside the writers, opened now, walks as the table sorted by NAME (equal names
+    // in any order of their records).
+    OrdListAdd(wa, dir + "/NAME3.NTX");
+    std::vector<std::string> names, wantNames;
+    for (uint32_t r : walk("NAME3")) {
+      wa.GoTo(r);
+      names.push_back(wa.FieldGetByName("NAME").Str());
+    }
+    for (auto& [k, r] : byName) wantNames.push_back(k);
+    EXPECT_EQ(names, wantNames) << "NAME3.NTX";
   }
   SetIndexRebuildNotice({});
   for (const auto& e : std::filesystem::directory_iterator(dir))

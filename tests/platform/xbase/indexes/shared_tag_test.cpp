@@ -8,6 +8,10 @@
 // evaluate a new tag's key (it names another table this writer has not open) leaves the file marked, and
 // the next open lays the tag out from the table. A writer whose file another user laid out again, smaller
 // than where a tag it knew stood, goes on writing.
+// An NTX file is known only to those who open it: the writers, at work when a third user made NAME2.NTX,
+// never place their changes in it, so the file is marked and every open lays it out from the table (a
+// writer that opens it meanwhile keeps it from then on); the mark goes once a layout finds nobody else
+// with the table open.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -44,31 +48,64 @@ void CreateTag(TWorkArea& wa, const std::string& dir, const std::string& tag, co
   OrdCreate(wa, c);
 }
 
-// T.DBF: ID N(10), NAME C(12); 50 records; structural tags `known`.
-void MakeTable(const std::string& dir, const std::vector<std::string>& known) {
-  DbCreate(dir + "/T.DBF", {{"ID", 'N', 10, 0}, {"NAME", 'C', 12, 0}}, "DBFCDX");
+void CreateNtx(TWorkArea& wa, const std::string& dir, const std::string& name, const std::string& key) {
+  TIndexCreate c;
+  c.bag = dir + "/" + name + ".NTX";
+  c.key = key;
+  c.format = IndexFormat::Ntx;
+  OrdCreate(wa, c);
+}
+
+// T.DBF: ID N(10), NAME C(12); 50 records; structural tags `known` (NTX: the files `known`.NTX).
+void MakeTable(const std::string& dir, const std::vector<std::string>& known, bool ntx = false) {
+  DbCreate(dir + "/T.DBF", {{"ID", 'N', 10, 0}, {"NAME", 'C', 12, 0}}, ntx ? "DBFNTX" : "DBFCDX");
   TWorkAreas areas;
-  areas.Use(dir + "/T.DBF", "T", true, false, false, "DBFCDX");
+  areas.Use(dir + "/T.DBF", "T", true, false, false, ntx ? "DBFNTX" : "DBFCDX");
   TWorkArea& wa = *areas.Current();
   for (int i = 1; i <= 50; ++i) {
     wa.AppendBlank();
     wa.FieldPutByName("ID", Value::FieldNum(i, 10, 0));
     wa.FieldPutByName("NAME", Value::Char("N" + std::to_string(i * 7919 % 1000)));
   }
-  for (const std::string& t : known) CreateTag(wa, dir, t, t);
+  for (const std::string& t : known) {
+    if (ntx) CreateNtx(wa, dir, t, t);
+    else CreateTag(wa, dir, t, t);
+  }
 }
+
+// Runs `step` again while another user holds an index file's lock past the patience.
+void Patiently(const std::function<void()>& step) {
+  for (int tries = 0;; ++tries) {
+    try {
+      step();
+      return;
+    } catch (const KvError& e) {
+      if (e.genCode != EG_LOCK || tries == 20) throw;
+    }
+  }
+}
+
+// How a writer uses the table: with the structural CDX, or with ID.NTX (`ntx`), and then whether it
+// opens NAME2.NTX once the test has said the file exists (`joins`).
+struct TWriterUse {
+  bool ntx = false, joins = false;
+};
 
 // Appends runs of 1-20 records and changes NAME of records under their locks until the test has said
 // "go on" (the tag exists) and it has done `after` more steps since.
-void Writer(const std::string& dir, int w, int gate, int after) {
+void Writer(const std::string& dir, int w, int gate, int after, TWriterUse use = {}) {
   std::mt19937_64 rng(1000 + w);
   TWorkAreas areas;
-  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFCDX");
+  areas.Use(dir + "/T.DBF", "T", true, true, false, use.ntx ? "DBFNTX" : "DBFCDX");
   TWorkArea& wa = *areas.Current();
+  if (use.ntx) OrdListAdd(wa, dir + "/ID.NTX");
   OrdSetFocus(wa, std::string("ID"));
   int id = (w + 1) * 1000000, left = -1;
   while (left != 0) {
-    if (left < 0 && Said(gate)) left = after;
+    if (left < 0 && Said(gate)) {
+      left = after;
+      if (use.joins) Patiently([&] { OrdListAdd(wa, dir + "/NAME2.NTX"); });
+    }
     if (left > 0) --left;
     try {
       if (rng() % 2) {
@@ -305,6 +342,71 @@ TEST(SharedTagRelaid, AWriterGoesOnAfterAnotherUserLaysTheFileOutSmaller) {
   TTagCheck got = CheckTag(*check.Current(), "NAME2", "NAME");
   EXPECT_TRUE(got.sorted && got.missing.empty());
 }
+
+class SharedNtxTest : public ::testing::TestWithParam<bool> {};
+
+// GetParam(): the first writer opens NAME2.NTX as soon as it exists.
+TEST_P(SharedNtxTest, AnIndexFileMadeBesideWritersIsLaidOutFromTheTableWhenOpened) {
+  const bool joins = GetParam();
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, {"ID"}, true);
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  std::vector<pid_t> writers;
+  for (int w = 0; w < 2; ++w)
+    writers.push_back(Child([&, w] { Writer(dir, w, gate[0], 300, {true, joins && w == 0}); }));
+  {
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFNTX");
+    TWorkArea& wa = *areas.Current();
+    while (wa.LastRec() < 400) {
+      pollfd none{};
+      ::poll(&none, 0, 5);
+      wa.GoTo(1);
+    }
+    Patiently([&] { CreateNtx(wa, dir, "NAME2", "NAME"); });
+    areas.CloseAll();  // the writers are at work till they hear
+    if (::write(gate[1], "gg", 2) != 2) ADD_FAILURE() << "gate";
+  }
+  for (pid_t p : writers) EXPECT_EQ(Wait(p), 0);
+  ::close(gate[0]);
+  ::close(gate[1]);
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& f) { rebuilt.push_back(f); });
+  {
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFNTX");
+    TWorkArea& wa = *areas.Current();
+    OrdListAdd(wa, dir + "/ID.NTX");
+    OrdListAdd(wa, dir + "/NAME2.NTX");
+    // A writer that kept the file and closed it last, alone, laid it out then.
+    if (joins) EXPECT_LE(rebuilt.size(), 1u);
+    else EXPECT_EQ(rebuilt.size(), 1u) << "the open of NAME2.NTX laid it out " << rebuilt.size() << " times";
+    TTagCheck got = CheckTag(wa, "NAME2", "NAME");
+    EXPECT_TRUE(got.missing.empty()) << "NAME2 lacks the keys of " << got.missing.size() << " of " << got.records << " records";
+    EXPECT_TRUE(got.sorted) << "NAME2 does not walk as the table sorted by NAME";
+    EXPECT_EQ(OrdKeyCount(wa), got.records);
+    for (uint32_t r = 1; r <= wa.LastRec(); r += 97) {
+      wa.GoTo(r);
+      EXPECT_TRUE(wa.Seek(wa.FieldGetByName("NAME"))) << "record " << r;
+    }
+    TTagCheck id = CheckTag(wa, "ID", "STR(ID, 10)");
+    EXPECT_TRUE(id.sorted && id.missing.empty());
+  }
+  // That layout found nobody else with the table open: the file is trusted from then on.
+  rebuilt.clear();
+  {
+    TWorkAreas areas;
+    areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFNTX");
+    OrdListAdd(*areas.Current(), dir + "/NAME2.NTX");
+  }
+  SetIndexRebuildNotice({});
+  EXPECT_TRUE(rebuilt.empty()) << "the second open laid NAME2.NTX out again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedNtxTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "AWriterOpensIt" : "NobodyElseOpensIt"); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, SharedTagTest,
                          ::testing::Values(TTagCase{"WritersKnowOnlyID", {"ID"}, false},

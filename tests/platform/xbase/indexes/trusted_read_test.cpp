@@ -117,6 +117,18 @@ TEST_P(TrustedReadTest, AReadFromTheFileAfterAnUnseenChangeSendsTheReaderBack) {
   RewritePage(writer);
 }
 
+// The NTX format's counter wraps at 16 bits: after 65,536 changes by another writer it stands where the
+// reader saw it, and every byte it reads beside it too when the changes left the order as it was. The
+// reader must still see that the file moved (it would trust pages some of those changes rewrote).
+TEST_P(TrustedReadTest, AsManyChangesAsTheFormatsCounterHoldsStillMoveTheFile) {
+  TIndexFile &reader = *reader_, &writer = *writer_;
+  for (int i = 0; i < 65536; ++i) RewritePage(writer);
+  EXPECT_FALSE(reader.BeginTrusted());
+  Look(reader);
+  EXPECT_TRUE(reader.BeginTrusted());
+  reader.EndRead();
+}
+
 // The counters of an unlocked read come through a mapping of the file; another program that empties
 // the file under it must cost the reader an error naming the file, never the process.
 TEST_P(TrustedReadTest, AFileEmptiedUnderTheReaderIsAnErrorNotACrash) {
