@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -233,6 +234,14 @@ void TIndexFile::Confirm() {
   if (TokenUnchanged()) return;
   Refresh();
   throw TIndexMoved{};
+}
+
+bool TIndexFile::ReadUnlocked(uint64_t off, char* out, size_t len) {
+  if (!pages_.Read(off, out, len)) return false;
+  // The counters are read after every byte of the page: a writer's change of the page that the copy
+  // met is then seen in them (its mark was on the disk before the change).
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return TokenUnchanged();
 }
 
 void TIndexFile::EndRead() {
@@ -528,7 +537,10 @@ void TIndexFile::ReadInto(uint64_t off, char* out, size_t len) {
     std::memcpy(out, header_.data(), len);
     return;
   }
-  if (trusted_) Confirm();
+  if (trusted_) {
+    if (ReadUnlocked(off, out, len)) return;
+    Confirm();
+  }
   ReadDiskInto(off, out, len);
 }
 

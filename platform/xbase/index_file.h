@@ -26,8 +26,11 @@
 //   idle     no lock held; cached pages may be stale: the next section compares the counters first
 //   reading  shared lock on the lock byte; pages read are current
 //   trusted  no lock: the counters and mark read at its start were those last seen, so the pages in
-//            memory are current; a page wanted from the file takes the lock (reading) or, when the
-//            counters moved meanwhile, ends the read with TIndexMoved
+//            memory are current; a page wanted from the file is copied without the lock and kept when
+//            the counters and mark still stand after the copy (a writer puts its mark on before it
+//            changes a page, and takes it off only with the counters moved on, so a page copied
+//            while a change was under way meets other counters or the mark); else the lock is taken
+//            (reading) or, when the counters moved meanwhile, the read ends with TIndexMoved
 //   writing  exclusive lock, mark on disk; pages are written through as they change; at the end the
 //            counters go up, the mark is cleared and the lock released
 // A private user takes no locks; its changed pages wait in `pending_` until Flush (commit, close), with
@@ -185,6 +188,9 @@ class TIndexFile {
   void PatchToken(uint64_t off, const std::string& bytes);
   void Refresh();
   void Confirm();
+  // A trusted section's read of a page through the mapping, without the lock: true when the counters
+  // and mark still stand once it is copied (the copy is then the page as the section's counters have it).
+  bool ReadUnlocked(uint64_t off, char* out, size_t len);
   void PutMark(std::string& hdr, bool on) const;
   void WriteRaw(uint64_t off, const std::string& bytes);
   void WritePending();

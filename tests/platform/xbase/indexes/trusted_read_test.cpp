@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 #include "index_test_util.h"
 #include "platform/xbase/error.h"
@@ -127,6 +128,32 @@ TEST_P(TrustedReadTest, AsManyChangesAsTheFormatsCounterHoldsStillMoveTheFile) {
   Look(reader);
   EXPECT_TRUE(reader.BeginTrusted());
   reader.EndRead();
+}
+
+// A page wanted from the file is copied without the lock: one copied while another writer's change is
+// under way (its mark on, the counters not yet moved) is never taken, whatever the copy holds; the reader
+// is sent back and has seen the change once it looked.
+TEST_P(TrustedReadTest, APageCopiedWhileAnotherWriterChangesTheFileIsNotTaken) {
+  TIndexFile &reader = *reader_, &writer = *writer_;
+  ASSERT_TRUE(reader.BeginTrusted());
+  const std::string was = reader.Read(APage(), 512);
+  reader.EndRead();
+
+  ASSERT_TRUE(reader.BeginTrusted());
+  writer.BeginWrite();
+  std::string changed = was;
+  for (char& c : changed) c = static_cast<char>(c ^ 0x5A);
+  writer.Write(APage(), changed);
+  writer.AbandonWrite(false);  // stopped inside its change: the mark stays, the counters never moved
+  const uint64_t foreign = reader.Foreign();
+  try {
+    const std::string got = reader.Read(APage(), 512);
+    ADD_FAILURE() << (got == changed ? "took the page another writer was changing" : "took a page without looking");
+  } catch (const TIndexMoved&) {
+  }
+  reader.EndRead();
+  EXPECT_GT(reader.Foreign(), foreign);
+  EXPECT_FALSE(reader.BeginTrusted());  // the mark is no state to trust
 }
 
 // The counters of an unlocked read come through a mapping of the file; another program that empties
