@@ -128,6 +128,7 @@ class TNodeCache {
     // A seek looks at the page it landed on several times (its key, its record): the page found last
     // is answered without a look-up.
     if (page == lastPage_ && last_) return last_;
+    if (!MayHold(page)) return nullptr;
     auto it = nodes_.find(page);
     if (it == nodes_.end()) return nullptr;
     it->second->used = Tick();
@@ -143,6 +144,7 @@ class TNodeCache {
     if (!n->children.empty()) linkers_.push_back(page);
     auto [it, added] = nodes_.try_emplace(page, n);
     if (added) {
+      Held(page, true);
       queue_.push_back(page);
       if (queue_.size() > 2 * nodes_.size() + kSlack) Compact();
     } else {
@@ -171,6 +173,7 @@ class TNodeCache {
     if (auto it = nodes_.find(page); it != nodes_.end()) {
       bytes_ -= it->second->bytes;
       nodes_.erase(it);
+      Held(page, false);
     }
   }
   void Clear() {
@@ -179,6 +182,7 @@ class TNodeCache {
     passing_.reset();
     outgrown_ = false;
     nodes_.clear();
+    std::fill(held_.begin(), held_.end(), 0);
     queue_.clear();
     linkers_.clear();
     bytes_ = 0;
@@ -254,6 +258,7 @@ class TNodeCache {
       going_.push_back(it->second.get());
       goingHeld_.push_back(std::move(it->second));
       nodes_.erase(it);
+      Held(page, false);
     }
     if (going_.empty()) return;
     // The pages gone by address, in a table of their own (open addressing, a quarter full): a link is
@@ -289,11 +294,30 @@ class TNodeCache {
     goingHeld_.clear();  // the pages gone are freed here, unless a search still holds one
   }
 
+  // Which pages the map holds, a bit for every 512 bytes of the file (where every page starts): a
+  // search that meets a page not held (most leaves of an order past the budget) learns it here, without
+  // a look into the map. A page number off that grid is looked up in the map.
+  bool MayHold(uint64_t page) const {
+    const uint64_t bit = page >> 9;
+    return (page & 511) != 0 || (bit / 64 < held_.size() && (held_[bit / 64] >> (bit % 64) & 1) != 0);
+  }
+  void Held(uint64_t page, bool held) {
+    if (page & 511) return;
+    const uint64_t bit = page >> 9;
+    if (bit / 64 >= held_.size()) {
+      if (!held) return;
+      held_.resize(std::max<size_t>(bit / 64 + 1, held_.size() * 2));
+    }
+    if (held) held_[bit / 64] |= uint64_t{1} << (bit % 64);
+    else held_[bit / 64] &= ~(uint64_t{1} << (bit % 64));
+  }
+
   TIndexFile& file_;
   uint64_t foreign_;
   // Before everything that holds pages: it goes last.
   TPageHeap heap_;
   std::pmr::unordered_map<uint64_t, TNodePtr> nodes_;
+  std::vector<uint64_t> held_;
   uint64_t lastPage_ = 0;
   TNodePtr last_;
   uint64_t generation_ = 0;
