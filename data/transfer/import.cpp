@@ -668,6 +668,22 @@ bool WritableTarget(const std::string& target, TImportResult& r) {
   return false;
 }
 
+// What a conversion begins with: the result set to show the text's or the workbook's box should it fail, and the
+// new table's path. False (r says why) when that table may not be written.
+bool BeginConversion(bool excel, const std::string& cTarget, TImportResult& r, std::string& target) {
+  r.cMessage = excel ? EXCELIMPORTERROR() : TEXTIMPORTERROR();
+  r.cCaption = excel ? "Excel Import Problem" : "File Import Problem";
+  target = xb::ResolveFilePath(cTarget, ".dbf");
+  return WritableTarget(target, r);
+}
+
+// A conversion's result when it fails for `why`.
+TImportResult Failed(TImportResult& r, const std::string& why) {
+  r.ok = false;
+  r.cDetail = why;
+  return r;
+}
+
 // The data rows of a file, each as its cells, to `take` in order (false from it stops them); false with the
 // reason when they could not be read.
 using TDataRows =
@@ -678,11 +694,7 @@ using TDataRows =
 // digits, dates as YYYYMMDD, logicals T or F) and appended whole; its memos are then written through the work
 // area.
 TImportResult FillTable(TImportResult r, const std::string& target, const char* alias, const TDataRows& rows) {
-  auto fail = [&](const std::string& why) {
-    r.ok = false;
-    r.cDetail = why;
-    return r;
-  };
+  const auto fail = [&](const std::string& why) { return Failed(r, why); };
   const std::string scratch = xb::ScratchPathBeside(target, ".dbf");
   try {
     std::vector<xb::TFieldSpec> spec;
@@ -789,15 +801,9 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
     return out;
   };
   TImportResult r;
-  r.cMessage = rule == TSplitRule::Text ? TEXTIMPORTERROR() : EXCELIMPORTERROR();
-  r.cCaption = rule == TSplitRule::Text ? "File Import Problem" : "Excel Import Problem";
-  auto fail = [&](const std::string& why) {
-    r.ok = false;
-    r.cDetail = why;
-    return r;
-  };
-  const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
-  if (!WritableTarget(target, r)) return r;
+  std::string target;
+  if (!BeginConversion(rule == TSplitRule::Excel, cTarget, r, target)) return r;
+  const auto fail = [&](const std::string& why) { return Failed(r, why); };
   // Pass 1: names and the inferred structure.
   TLineReader in;
   if (!in.Open(cSource, utf8)) return fail("cannot open " + kv::sys::Cp949ToUtf8(cSource));
@@ -859,15 +865,9 @@ TImportResult Convert(const std::string& cSource, const std::string& cTarget, in
 // (the second time from the rows the first kept, so that the workbook is read once).
 TImportResult ConvertSheet(kv::ole::xl::TSheetRows& rows, const std::string& cTarget, int nFirstLine) {
   TImportResult r;
-  r.cMessage = EXCELIMPORTERROR();
-  r.cCaption = "Excel Import Problem";
-  auto fail = [&](const std::string& why) {
-    r.ok = false;
-    r.cDetail = why;
-    return r;
-  };
-  const std::string target = xb::ResolveFilePath(cTarget, ".dbf");
-  if (!WritableTarget(target, r)) return r;
+  std::string target;
+  if (!BeginConversion(true, cTarget, r, target)) return r;
+  const auto fail = [&](const std::string& why) { return Failed(r, why); };
   // The rows of the first walk are kept beside the new table for the second (the cells as they come, no
   // text to split again), so that the workbook is read once.
   rows.KeepRows(xb::ScratchPathBeside(target, ".tmp"));

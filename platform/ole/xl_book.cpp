@@ -124,11 +124,55 @@ TSheet& TBook::AddSheet(const std::string& cName) {
   return *sheets.back();
 }
 
+namespace {
+// The digits of a whole number below 10^15 (and not 0) as to_chars writes it.
+std::string WholeText(double v) {
+  char buf[24];
+  char* e = buf + sizeof buf;
+  char* p = e;
+  uint64_t n = static_cast<uint64_t>(std::fabs(v));
+  do *--p = static_cast<char>('0' + n % 10);
+  while (n /= 10);
+  if (v < 0) *--p = '-';
+  return std::string(p, e);
+}
+
+// A number of at most six decimals, 0.001 <= |v| < 10^9, as the shortest text that reads back as it: the fewest
+// decimals d for which v * 10^d rounds to a whole r with r / 10^d == v (a division rounds as reading the decimal
+// text does, and at these sizes no other text of d decimals reads back as v). False for any other number.
+bool ShortDecimalText(double v, std::string& out) {
+  const double a = std::fabs(v);
+  if (!(a >= 1e-3 && a < 1e9)) return false;
+  static constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+  for (int d = 1; d <= 6; ++d) {
+    const double r = std::nearbyint(a * kPow10[d]);
+    if (r / kPow10[d] != a) continue;
+    uint64_t n = static_cast<uint64_t>(r);
+    if (n % 10 == 0) return false;
+    char buf[32];
+    char* e = buf + sizeof buf;
+    char* p = e;
+    for (int k = 0; k < d; ++k, n /= 10) *--p = static_cast<char>('0' + n % 10);
+    *--p = '.';
+    do *--p = static_cast<char>('0' + n % 10);
+    while (n /= 10);
+    if (v < 0) *--p = '-';
+    out.assign(p, e);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::string NumberText(double v) {
   char buf[64];
   // Whole numbers up to 15 digits are written without an exponent, as a spreadsheet shows them.
-  if (v == std::floor(v) && std::fabs(v) < 1e15)
+  if (v == std::floor(v) && std::fabs(v) < 1e15) {
+    if (v != 0) return WholeText(v);
     return std::string(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0).ptr);
+  }
+  // Most numbers of a sheet are short decimals, written the quick way with the same text.
+  if (std::string quick; ShortDecimalText(v, quick)) return quick;
   if (!std::isfinite(v)) {
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;

@@ -47,7 +47,8 @@ struct TCellVisit {
   std::function<void(int col)> noValue;
   int maxCols = kMaxCols;
   // Only the cells' texts are wanted: a number whose text is passed on is not read as a number as well (its
-  // TCell's num is left 0), and no cell's format is copied.
+  // TCell's num is left 0), a text the same in the system's code page may be passed on as `text` alone (its
+  // TCell's text left empty), and no cell's format is copied.
   bool textOnly = false;
 };
 

@@ -46,6 +46,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string_view>
 
 #include "platform/ole/compound.h"
 #include "platform/ole/variant.h"
@@ -252,18 +255,33 @@ std::string CodePageToUtf8(std::string_view bytes, unsigned codePage) {
   return out;
 }
 
+// A workbook's shared texts (its SST), read once when the workbook is opened and kept for the walks of its
+// sheets: each text as UTF-8, and whether it is ASCII (then it is spelled the same in the system's code page).
+struct TSharedTexts {
+  std::vector<std::string> texts;
+  std::vector<bool> ascii;
+};
+
 // The reading of one BIFF 3-8 record stream: into the book (its sheets and their cells), through it only to
 // find its sheets and refuse it if damaged (no cell kept), or the cells of one of its sheets to a visit.
 class TBiffReader {
  public:
   TBiffReader(std::string_view stream, size_t fileSize, TBook& book, bool keepCells = true)
       : s_(stream), book_(&book), keep_(keepCells),
-        textLeft_(std::max<uint64_t>(kMinPartCap, static_cast<uint64_t>(fileSize) * kMaxPartRatio)) {}
+        textLeft_(std::max<uint64_t>(kMinPartCap, static_cast<uint64_t>(fileSize) * kMaxPartRatio)),
+        own_(std::make_shared<TSharedTexts>()), shared_(own_) {}
   // The cells of the worksheet numbered `sheet` (from 0, in the stream's order) to `visit`.
-  TBiffReader(std::string_view stream, size_t fileSize, int sheet, const TCellVisit& visit)
+  // shared: the stream's shared texts as an earlier reading found them (not read again), or null.
+  TBiffReader(std::string_view stream, size_t fileSize, int sheet, const TCellVisit& visit,
+              std::shared_ptr<const TSharedTexts> shared)
       : s_(stream), visit_(&visit), wanted_(sheet),
-        textLeft_(std::max<uint64_t>(kMinPartCap, static_cast<uint64_t>(fileSize) * kMaxPartRatio)) {}
+        textLeft_(std::max<uint64_t>(kMinPartCap, static_cast<uint64_t>(fileSize) * kMaxPartRatio)),
+        own_(shared ? nullptr : std::make_shared<TSharedTexts>()), shared_(shared ? std::move(shared) : own_) {}
   bool Read(std::string& why);
+  // The shared texts the reading found (or was given).
+  std::shared_ptr<const TSharedTexts> SharedTexts() const { return shared_; }
+  // Where the workbook's globals end in the stream (0 when there were none).
+  size_t GlobalsEnd() const { return globalsEnd_; }
 
  private:
   struct TRecord {
@@ -279,8 +297,15 @@ class TBiffReader {
   bool CellText(const TRecord& r, size_t at, std::string& text) const;
   bool Globals(const TRecord& r, std::string& why);
   bool Cell(const TRecord& r, std::string& why);
-  // Places a cell of the current sheet; its XF index decides whether a number is a date.
-  bool Place(unsigned row, unsigned col, unsigned xf, TCell c, std::string& why);
+  // Places a cell of the current sheet; its XF index decides whether a number is a date. A shared text is
+  // given by its index, its TCell's text left empty until a copy is wanted.
+  bool Place(unsigned row, unsigned col, unsigned xf, TCell& c, std::string& why, int64_t sharedText = -1);
+  // The cell record's TCell, one for every cell (its strings' room kept from cell to cell).
+  TCell& Fresh(TCell::Kind kind, double num = 0) {
+    cell_.kind = kind, cell_.num = num;
+    cell_.text.clear(), cell_.numberFormat.clear();
+    return cell_;
+  }
   static double Rk(uint32_t rk) {
     double v;
     if (rk & 2) {
@@ -303,16 +328,21 @@ class TBiffReader {
   bool date1904_ = false;
   std::map<unsigned, std::string> formats_;  // by number format id
   std::vector<unsigned> xfFormat_;           // number format id of each XF
-  std::vector<std::string> shared_;          // the SST's texts
+  std::vector<int8_t> xfIsDate_;             // whether each XF shows dates (-1: not asked yet)
   std::map<size_t, std::string> sheetNames_;  // by the offset of the sheet's BOF
   TSheet* sheet_ = nullptr;                  // the book's sheet being read
   bool inSheet_ = false;                     // a worksheet whose cells are read is being read
   int depth_ = 0;                            // parts open (a chart inside a sheet opens one more)
   bool sawGlobals_ = false;
+  bool inGlobals_ = false;                   // the part being read is the globals
+  size_t globalsEnd_ = 0;
   bool formulaText_ = false;                 // a FORMULA just said its text follows in a STRING record
   TCellKey formulaCell_{};
   unsigned formulaXf_ = 0;
   uint64_t textLeft_;                        // the cells' texts may add up to this many bytes
+  std::shared_ptr<TSharedTexts> own_;        // the SST's texts as this reading finds them
+  std::shared_ptr<const TSharedTexts> shared_;  // those, or the ones an earlier reading found
+  TCell cell_;
 };
 
 bool TBiffReader::Next(TRecord& r, std::string& why) {
@@ -362,6 +392,7 @@ bool TBiffReader::Globals(const TRecord& r, std::string& why) {
       break;
     case 0x041E:
     case 0x001E: {
+      xfIsDate_.clear();
       std::string text;
       if (biff_ == 8 && len >= 2) {
         TPieces p;
@@ -380,11 +411,11 @@ bool TBiffReader::Globals(const TRecord& r, std::string& why) {
       break;
     }
     case 0x00E0:
-      if (len >= 4) xfFormat_.push_back(U16(d + 2));
+      if (len >= 4) xfFormat_.push_back(U16(d + 2)), xfIsDate_.clear();
       break;
     case 0x0443:
     case 0x0243:
-      if (len >= 2) xfFormat_.push_back(d[1]);
+      if (len >= 2) xfFormat_.push_back(d[1]), xfIsDate_.clear();
       break;
     case 0x0085:
       if (len >= 6) {
@@ -400,6 +431,7 @@ bool TBiffReader::Globals(const TRecord& r, std::string& why) {
       }
       break;
     case 0x00FC: {
+      if (!own_) break;  // read when the workbook was opened
       TPieces p;
       if (!Continued(r, p, why)) return false;
       uint32_t total, count;
@@ -407,7 +439,8 @@ bool TBiffReader::Globals(const TRecord& r, std::string& why) {
       for (uint32_t i = 0; i < count; ++i) {
         std::string text;
         if (!p.Text(2, text)) return Damaged(why, "its shared texts are cut short");
-        shared_.push_back(std::move(text));
+        own_->ascii.push_back(std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
+        own_->texts.push_back(std::move(text));
       }
       break;
     }
@@ -416,19 +449,24 @@ bool TBiffReader::Globals(const TRecord& r, std::string& why) {
   return true;
 }
 
-bool TBiffReader::Place(unsigned row, unsigned col, unsigned xf, TCell c, std::string& why) {
+bool TBiffReader::Place(unsigned row, unsigned col, unsigned xf, TCell& c, std::string& why, int64_t sharedText) {
   if (col >= kBiffCols) return Damaged(why, "a cell lies past the last column of its sheet");
   if (c.kind == TCell::Text) {
-    if (c.text.empty()) return true;
-    if (c.text.size() > textLeft_)
-      return Damaged(why, "its cells repeat more text than a workbook of its size holds");
-    textLeft_ -= c.text.size();
+    const size_t size = sharedText >= 0 ? shared_->texts[static_cast<size_t>(sharedText)].size() : c.text.size();
+    if (size == 0) return true;
+    if (size > textLeft_) return Damaged(why, "its cells repeat more text than a workbook of its size holds");
+    textLeft_ -= size;
   }
+  if (!visit_ && !keep_) return true;  // a reading that only checks the workbook
   if (c.kind == TCell::Number && xf < xfFormat_.size()) {
+    // Whether an XF shows dates is asked of its format once (the answers go when a format or XF record comes).
+    if (xfIsDate_.size() != xfFormat_.size()) xfIsDate_.assign(xfFormat_.size(), -1);
     const unsigned id = xfFormat_[xf];
-    const auto f = formats_.find(id);
+    const auto f = keep_ || !visit_->textOnly || xfIsDate_[xf] < 0 ? formats_.find(id) : formats_.end();
     if (f != formats_.end() && !(visit_ && visit_->textOnly)) c.numberFormat = f->second;
-    if (f != formats_.end() ? IsDateFormat(f->second) : BuiltinFormatShowsDate(static_cast<int>(id))) {
+    if (xfIsDate_[xf] < 0)
+      xfIsDate_[xf] = f != formats_.end() ? IsDateFormat(f->second) : BuiltinFormatShowsDate(static_cast<int>(id));
+    if (xfIsDate_[xf]) {
       const double serial = kv::xbase::ModelSerialOf(c.num + (date1904_ ? 1462 : 0));
       if (serial != 0) c.kind = TCell::Date, c.num = serial;
     }
@@ -439,11 +477,19 @@ bool TBiffReader::Place(unsigned row, unsigned col, unsigned xf, TCell c, std::s
       why = ColumnsPastFields(k, r, visit_->maxCols);
       return false;
     }
-    if (!visit_->cell(r, k, c, {})) {
+    // A shared text that is ASCII is spelled the same in the code page: handed on as that text, not copied.
+    std::string_view text;
+    if (sharedText >= 0) {
+      const size_t i = static_cast<size_t>(sharedText);
+      if (visit_->textOnly && shared_->ascii[i]) text = shared_->texts[i];
+      else c.text = shared_->texts[i];
+    }
+    if (!visit_->cell(r, k, c, text)) {
       if (why.empty()) why = "the sheet could not be written";
       return false;
     }
-  } else if (keep_) {
+  } else {
+    if (sharedText >= 0) c.text = shared_->texts[static_cast<size_t>(sharedText)];
     sheet_->cells[{r, k}] = std::move(c);
   }
   return true;
@@ -455,57 +501,52 @@ bool TBiffReader::Cell(const TRecord& r, std::string& why) {
   const bool afterFormula = formulaText_;
   formulaText_ = false;
   auto cut = [&] { return Damaged(why, "a cell record is too short"); };
-  TCell c;
   switch (r.id) {
     case 0x0203:
       if (len < 14) return cut();
-      c.kind = TCell::Number;
-      std::memcpy(&c.num, d + 6, 8);
-      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+    {
+      double v;
+      std::memcpy(&v, d + 6, 8);
+      return Place(U16(d), U16(d + 2), U16(d + 4), Fresh(TCell::Number, v), why);
+    }
     case 0x027E:
       if (len < 10) return cut();
-      c.kind = TCell::Number, c.num = Rk(U32(d + 6));
-      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+      return Place(U16(d), U16(d + 2), U16(d + 4), Fresh(TCell::Number, Rk(U32(d + 6))), why);
     case 0x00BD: {
       if (len < 6 || (len - 6) % 6 != 0) return cut();
       const unsigned first = U16(d + 2);
       for (size_t i = 0; 4 + 6 * (i + 1) <= len - 2; ++i) {
-        TCell n;
-        n.kind = TCell::Number, n.num = Rk(U32(d + 4 + 6 * i + 2));
-        if (!Place(U16(d), first + static_cast<unsigned>(i), U16(d + 4 + 6 * i), std::move(n), why)) return false;
+        TCell& n = Fresh(TCell::Number, Rk(U32(d + 4 + 6 * i + 2)));
+        if (!Place(U16(d), first + static_cast<unsigned>(i), U16(d + 4 + 6 * i), n, why)) return false;
       }
       return true;
     }
     case 0x0204:
-    case 0x00D6:
+    case 0x00D6: {
+      TCell& c = Fresh(TCell::Text);
       if (len < 8 || !CellText(r, 6, c.text)) return cut();
-      c.kind = TCell::Text;
-      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+      return Place(U16(d), U16(d + 2), U16(d + 4), c, why);
+    }
     case 0x00FD: {
       if (len < 10) return cut();
       const uint32_t i = U32(d + 6);
-      if (i >= shared_.size()) return Damaged(why, "a cell names a shared text the workbook does not hold");
-      c.kind = TCell::Text, c.text = shared_[i];
-      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+      if (i >= shared_->texts.size()) return Damaged(why, "a cell names a shared text the workbook does not hold");
+      return Place(U16(d), U16(d + 2), U16(d + 4), Fresh(TCell::Text), why, i);
     }
     case 0x0205:
       if (len < 8) return cut();
       if (d[7] != 0) return true;  // an error code: the cell stays empty
-      c.kind = TCell::Logical, c.num = d[6] ? 1 : 0;
-      return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+      return Place(U16(d), U16(d + 2), U16(d + 4), Fresh(TCell::Logical, d[6] ? 1 : 0), why);
     case 0x0006:
     case 0x0206:
     case 0x0406:
       if (len < 14) return cut();
       if (U16(d + 12) != 0xFFFF) {
-        c.kind = TCell::Number;
-        std::memcpy(&c.num, d + 6, 8);
-        return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
+        double v;
+        std::memcpy(&v, d + 6, 8);
+        return Place(U16(d), U16(d + 2), U16(d + 4), Fresh(TCell::Number, v), why);
       }
-      if (d[6] == 1) {
-        c.kind = TCell::Logical, c.num = d[8] ? 1 : 0;
-        return Place(U16(d), U16(d + 2), U16(d + 4), std::move(c), why);
-      }
+      if (d[6] == 1) return Place(U16(d), U16(d + 2), U16(d + 4), Fresh(TCell::Logical, d[8] ? 1 : 0), why);
       if (d[6] == 0) {
         formulaText_ = true;
         formulaCell_ = {U16(d), U16(d + 2)};
@@ -514,6 +555,7 @@ bool TBiffReader::Cell(const TRecord& r, std::string& why) {
       return true;
     case 0x0207: {
       if (!afterFormula) return true;
+      TCell& c = Fresh(TCell::Text);
       if (biff_ == 8) {
         TPieces p;
         if (!Continued(r, p, why)) return false;
@@ -521,9 +563,7 @@ bool TBiffReader::Cell(const TRecord& r, std::string& why) {
       } else if (!CellText(r, 0, c.text)) {
         return cut();
       }
-      c.kind = TCell::Text;
-      return Place(static_cast<unsigned>(formulaCell_.row), static_cast<unsigned>(formulaCell_.col), formulaXf_,
-                   std::move(c), why);
+      return Place(static_cast<unsigned>(formulaCell_.row), static_cast<unsigned>(formulaCell_.col), formulaXf_, c, why);
     }
     case 0x04BC:  // a shared formula,
     case 0x0221:  // an array formula
@@ -547,6 +587,7 @@ bool TBiffReader::Read(std::string& why) {
       const unsigned type = U16(d + 2);
       sheet_ = nullptr;
       inSheet_ = false;
+      inGlobals_ = type == 0x0005;
       if (type == 0x0005) {
         sawGlobals_ = true;
       } else if (type == 0x0010) {
@@ -563,6 +604,8 @@ bool TBiffReader::Read(std::string& why) {
     }
     if (r.id == 0x000A) {
       if (--depth_ == 0) {
+        if (inGlobals_ && globalsEnd_ == 0) globalsEnd_ = at_;
+        inGlobals_ = false;
         // A visit ends with the sheet visited.
         if (visit_ && inSheet_) return true;
         sheet_ = nullptr;
@@ -619,10 +662,14 @@ bool ReadRecordStream(const std::string& path, std::string& stream, size_t& file
   return false;
 }
 
-// A worksheet of an .xls still in its file: the file read again and its record stream walked to the sheet.
+// A worksheet of an .xls still in its file: the file read again and its record stream walked to the sheet. The
+// workbook's shared texts, read when it was opened, are not read again while its globals are the bytes they were.
 struct TXlsSheet : TSheetSource {
   std::string path;
   int sheet = 0;
+  std::shared_ptr<const TSharedTexts> shared;
+  size_t globalsEnd = 0;
+  size_t globalsHash = 0;
   bool Walk(const TCellVisit& visit, std::string& why) const override {
     std::string stream;
     size_t fileSize = 0;
@@ -631,7 +678,9 @@ struct TXlsSheet : TSheetSource {
       if (biff2) why = "the workbook file can no longer be read";
       return false;
     }
-    return TBiffReader(stream, fileSize, sheet, visit).Read(why);
+    const bool same = globalsEnd > 0 && stream.size() >= globalsEnd &&
+                      std::hash<std::string_view>()(std::string_view(stream).substr(0, globalsEnd)) == globalsHash;
+    return TBiffReader(stream, fileSize, sheet, visit, same ? shared : nullptr).Read(why);
   }
 };
 
@@ -646,13 +695,18 @@ bool ReadXls(const std::string& path, TBook& book, std::string& why, bool lazy) 
     book.sheets.clear();
     return ReadBiff2(stream, book, why);
   }
-  if (!TBiffReader(stream, fileSize, book, !lazy).Read(why)) return false;
+  TBiffReader reader(stream, fileSize, book, !lazy);
+  if (!reader.Read(why)) return false;
   if (lazy) {
     // Each sheet's cells stay in the file, read again a row at a time when they are wanted.
+    const size_t globalsHash = std::hash<std::string_view>()(std::string_view(stream).substr(0, reader.GlobalsEnd()));
     for (size_t i = 0; i < book.sheets.size(); ++i) {
       auto src = std::make_shared<TXlsSheet>();
       src->path = path;
       src->sheet = static_cast<int>(i);
+      src->shared = reader.SharedTexts();
+      src->globalsEnd = reader.GlobalsEnd();
+      src->globalsHash = globalsHash;
       book.sheets[i]->pending = std::move(src);
     }
   }

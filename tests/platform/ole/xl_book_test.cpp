@@ -47,6 +47,21 @@ TEST(NumberText, FewestDigitsThatReadBackInThePrintfLayout) {
     }
     ASSERT_EQ(kv::ole::xl::NumberText(v), BySearch(v)) << std::hexfloat << v;
   }
+  // Short decimals, most of what sheets hold, written a quicker way: every size and count of decimals it takes,
+  // its bounds, and their neighbours one step away (which read back only with many digits).
+  const double bounds[] = {0.001, 0.0009999999999999998, 0.0010000000000000002, 999999999.999999, 999999999.9999999,
+                           1e9 - 1e-6, 0.0015, 2.675, 1.005, 0.3, 0.7, 123456.1234565, 999999.999999, 5e-3, 0.125};
+  for (double b : bounds)
+    for (double v : {b, -b, std::nextafter(b, 0.0), std::nextafter(b, 2e9)})
+      EXPECT_EQ(kv::ole::xl::NumberText(v), BySearch(v)) << std::hexfloat << v;
+  std::uniform_real_distribution<double> size(-4, 9.5);
+  std::uniform_int_distribution<int> decimals(0, 8);
+  for (int i = 0; i < 300000; ++i) {
+    const double scale = std::pow(10.0, decimals(rng));
+    double v = std::round(std::pow(10.0, size(rng)) * scale) / scale * (i % 2 ? 1 : -1);
+    if (i % 7 == 0) v = std::nextafter(v, 0.0);
+    ASSERT_EQ(kv::ole::xl::NumberText(v), BySearch(v)) << std::hexfloat << v;
+  }
 }
 
 }  // namespace

@@ -400,3 +400,36 @@ TEST_F(XlsRead, DamagedOrHostileFilesAreRefusedWithTheirReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sheet read lazily takes its shared texts from the workbook it was opened from, read once; a workbook written
+// anew before its rows are taken gives its new texts (Korean among them, spelled in the system's code page).
+TEST_F(XlsRead, LazySheetsTakeTheSharedTextsOfTheFileTheyAreWalkedFrom) {
+  const std::string cells = Rec(0x00FD, Cell(0, 0) + U32(0)) + Rec(0x00FD, Cell(0, 1) + U32(1)) +
+                            Rec(0x00FD, Cell(1, 0) + U32(1));
+  auto book = [&](const std::string& first, const std::string& second) {
+    return Biff8(Rec(0x00FC, U32(3) + U32(2) + first + second), cells);
+  };
+  const std::string korean = U16(2) + '\x01' + U16(0xD55C) + U16(0xAE00);  // 한글 as UTF-16
+  const std::string path = Write("b.xls", book(Text8("alpha"), Text8("beta")));
+  auto rowsOf = [&](TBook& b) {
+    TSheetRows rows(*b.sheets.at(0), "b.xls", TTextLimits{});
+    std::vector<std::vector<std::string>> got;
+    std::string why;
+    EXPECT_TRUE(rows.Each([&](int, std::vector<std::string>& r) {
+      got.push_back(r);
+      return true;
+    }, why)) << why;
+    return got;
+  };
+  TBook b;
+  std::string why;
+  ASSERT_TRUE(ReadXls(path, b, why, true)) << why;
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(rowsOf(b), (TRows{{"alpha", "beta"}, {"beta"}}));
+  Write("b.xls", book(Text8("gamma-longer"), korean));
+  EXPECT_EQ(rowsOf(b), (TRows{{"gamma-longer", "\xC7\xD1\xB1\xDB"}, {"\xC7\xD1\xB1\xDB"}}));
+}
+
+}  // namespace
