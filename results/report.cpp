@@ -474,8 +474,15 @@ bool TReport::Stabilize() {
   }
   oHeader.nCol = oTitle.nCol = oFooter.nCol = nMargin;
   nTitleRow = oHeader.nHeight + oTitle.nHeight + nTopMargin;
+  nDataHeight = maxDataH;
+  // A footer that prints something keeps a blank line of its font between itself and the last line above
+  // it: printed in the next line's place it read as a row of the table, and the preview's rounding drew the
+  // two into each other.
+  bool footed = false;
+  for (const Block& b : oFooter.aLine) footed = footed || (b && !xb::TRIM(b()).empty());
+  const int footGap = footed ? FontHeight(oFooter.nFont) : 0;
   const int penH = nPenHorz;
-  nBottomRow = nHeight - oFooter.nHeight - nDnMargin - (lTotal ? nStdLineHeight + maxDataH : 0) -
+  nBottomRow = nHeight - oFooter.nHeight - footGap - nDnMargin - (lTotal ? nStdLineHeight + maxDataH : 0) -
                (!lTotal && lSeparator ? 10 * penH : 0) - (lBoxOnTotal ? nStdLineHeight : 0);
   nTitleHeight = nMaxTitle * maxTitleH;
   nFirstdrow = nTitleRow + nTitleHeight + 2 * nStdLineHeight;
@@ -598,7 +605,7 @@ void TReport::Play() {
     if (bStartRecord) bStartRecord(*this);
     for (int line = 1; line <= nMaxData; ++line) {
       nDataLine = line;
-      if (!lSummary) StartLine(-1, line == 1 && lSeparator && !lFirstRow);
+      if (!lSummary) StartLine(nDataHeight, line == 1 && lSeparator && !lFirstRow);
       for (std::size_t ci = 0; ci < aColumns.size(); ++ci) {
         TRColumn& c = *aColumns[ci];
         const xb::Value v = c.aData[static_cast<std::size_t>(line - 1)]();
@@ -616,7 +623,7 @@ void TReport::Play() {
           for (auto& g : aGroups) g->aTotal[ci] += v.Num();
         }
       }
-      if (!lSummary) EndLine();
+      if (!lSummary) EndLine(nDataHeight);
     }
     if (!Skip(1)) break;
     if (!aGroups.empty()) {
@@ -663,10 +670,14 @@ void TReport::EndPage() {
   if (!lFinish) StartPage();
 }
 
+// A page ends when the line to come does not fit above the bottom row (a separator before it counted), not
+// when the last line that fitted has been printed: a report whose lines fill the page exactly ends on it
+// instead of on a page of headings and footer alone.
 void TReport::StartLine(int nLineHeight, bool lSep) {
   const int h = nLineHeight < 0 ? nStdLineHeight : nLineHeight;
   if (h == 0) return;
-  if (nRow + h >= nBottomRow) {
+  const int sep = lSep ? (oFile ? 1 : 4 * nPenHorz) : 0;
+  if (nRow + sep + h >= nBottomRow) {
     EndPage();
   } else if (lSep) {
     Separator();
@@ -681,7 +692,6 @@ void TReport::EndLine(int nLineHeight) {
   if (bEndLine) Guarded(G().endLine, [&] { bEndLine(*this); });
   nRow += h;
   lFirstRow = false;
-  if (NeedNewPage()) EndPage();
 }
 
 void TReport::NewLine(int nLineHeight) {

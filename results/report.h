@@ -138,6 +138,7 @@ class TReport {
   int nWidth = 0, nHeight = 0, nMargin = 0, nRow = 0, nPage = 0, nMaxTitle = 0, nMaxData = 0, nSeparator = 0;
   int nLeftMargin = 0, nRightMargin = 0, nTopMargin = 0, nDnMargin = 0;
   int nTitleRow = 0, nBottomRow = 0, nFirstdrow = 0, nLastdrow = 0, nTitleHeight = 0, nStdLineHeight = 0;
+  int nDataHeight = 0;  // a data line: as high as the tallest font of the columns
   int nRptWidth = 0, nLogPixX = 0, nLogPixY = 0;
   long long nCounter = 0;
   int nTotalLine = 2, nGroupLine = 1, nTitleUpLine = 2, nTitleDnLine = 2;

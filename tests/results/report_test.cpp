@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 
 #include "common/globals.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/emf.h"
+#include "platform/gdi/emf_format.h"
 #include "platform/gdi/image.h"
 #include "platform/sys/cp949.h"
 #include "platform/win/controls.h"
@@ -19,6 +21,7 @@
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
 #include "results/report.h"
+#include "results/result_print.h"
 #include "results/word_export.h"
 #include "results/table_print.h"
 #include "tests/results/print_fixture.h"
@@ -595,6 +598,156 @@ TEST_F(ReportTest, ReportRefusesAnInvalidSubtotalExpressionOnOk) {
   const auto boxes = win::script::TakeMessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].text == "Incorrect expression" || boxes[0].text == kv::sys::KO("표현식 오류")) << boxes[0].text;
+}
+
+}  // namespace
+}  // namespace kv::results::testing
+
+namespace kv::results::testing {
+namespace {
+
+// The texts of a page file, each with the box its record says it covers (device pixels, edges inclusive).
+struct TPageText {
+  std::string text;  // ASCII; other characters as '?'
+  gdi::RECT box{};
+};
+std::vector<TPageText> PageTexts(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<TPageText> out;
+  gdi::EnhMetaFile emf;
+  if (!gdi::ParseEnhMetaFile(bytes, emf)) return out;
+  const auto i32 = [&](std::size_t at) {
+    std::int32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  for (const auto& rec : emf.records) {
+    if (rec.type != gdi::emf::EMR_EXTTEXTOUTW) continue;
+    TPageText t;
+    t.box = gdi::RECT{i32(rec.at + 8), i32(rec.at + 12), i32(rec.at + 16), i32(rec.at + 20)};
+    const auto n = static_cast<std::uint32_t>(i32(rec.at + 44)), off = static_cast<std::uint32_t>(i32(rec.at + 48));
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const unsigned c = bytes[rec.at + off + 2 * i] | bytes[rec.at + off + 2 * i + 1] << 8;
+      t.text += c < 128 ? static_cast<char>(c) : '?';
+    }
+    if (xb::ALLTRIM(t.text).empty()) continue;
+    out.push_back(t);
+  }
+  return out;
+}
+
+// A result page printed to the preview, in both languages, on A4 and Letter, portrait and landscape: every
+// line of every page stands above the page's footer with at least a blank line between them (the footer took
+// the place of the next line, so that "Page: 1" read as the last row of the table and the preview drew the two
+// into each other), and a page never holds the headings and the footer alone (lines that filled page 1
+// exactly left a second page of nothing).
+TEST_F(ReportTest, AResultPagesLinesStayAboveTheFooterAndNoPageIsLeftEmpty) {
+  const int lang = kv::shell::NOW_LANG;
+  // The pages of a result page of nRows lines under its heading, each page's texts.
+  const auto run = [&](int nRows) {
+    std::vector<std::string> page = {"Kaplan-Meier Method"};
+    for (int i = 1; i <= nRows; ++i) page.push_back("row " + std::to_string(i) + "   0.9956   0.0044   0.969, 0.999");
+    PPrinter shown;
+    SETPREVIEWER([&](const PPrinter& p) { shown = p; });
+    EXPECT_EQ(PR_REPORT(page, kToPreview), "");
+    SETPREVIEWER(nullptr);
+    std::vector<std::vector<TPageText>> pages;
+    if (!shown) return pages;
+    for (const std::string& f : shown->aMeta) pages.push_back(PageTexts(f));
+    shown->End(true);
+    return pages;
+  };
+  for (const int language : {1, 2}) {
+    Lang(language);
+    for (const int paper : {9, 1}) {
+      for (const int orientation : {1, 2}) {
+        SCOPED_TRACE(std::string(language == 1 ? "Korean" : "English") + (paper == 9 ? ", A4" : ", Letter") +
+                     (orientation == 1 ? ", portrait" : ", landscape"));
+        kv::print::PrintSetup().settings.nPaperSize = paper;
+        kv::print::PrintSetup().settings.nOrientation = orientation;
+        int firstPage = 0;  // the rows page 1 holds
+        for (const int rows : {150, -1}) {
+          const auto pages = run(rows < 0 ? firstPage : rows);
+          SCOPED_TRACE(std::to_string(rows < 0 ? firstPage : rows) + " rows");
+          ASSERT_FALSE(pages.empty());
+          int total = 0;
+          for (std::size_t p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE("page " + std::to_string(p + 1));
+            std::vector<TPageText> body;
+            const TPageText* footer = nullptr;
+            for (const TPageText& t : pages[p]) {
+              if (t.text.rfind("row ", 0) == 0) body.push_back(t);
+              if (!footer || t.box.top > footer->box.top) footer = &t;
+            }
+            ASSERT_TRUE(footer);
+            EXPECT_EQ(xb::ALLTRIM(footer->text), (language == 1 ? "" : "Page:   ") + std::to_string(p + 1));
+            ASSERT_FALSE(body.empty()) << "a page of headings and footer alone";
+            ASSERT_GE(body.size(), 2u);
+            const int pitch = body[1].box.top - body[0].box.top;
+            ASSERT_GT(pitch, 0);
+            for (const TPageText& t : body)
+              EXPECT_GE(footer->box.top - t.box.top, 2 * pitch)
+                  << "\"" << t.text << "\" at " << t.box.top << ", the footer at " << footer->box.top << " (lines "
+                  << pitch << " apart)";
+            if (p == 0) firstPage = static_cast<int>(body.size());
+            total += static_cast<int>(body.size());
+          }
+          EXPECT_EQ(total, rows < 0 ? firstPage : rows);
+          if (rows < 0) {
+            EXPECT_EQ(pages.size(), 1u) << "lines that fill one page print on one page";
+          }
+        }
+      }
+    }
+  }
+  Lang(lang);
+}
+
+// A column in a larger font makes every data line as high as its font: the lines stood a line of the standard
+// font apart, so the larger figures were drawn into each other and the last of a page into the footer.
+TEST_F(ReportTest, AColumnInALargerFontSetsTheHeightOfTheDataLines) {
+  TReportArgs a;
+  a.lScreen = true;
+  a.cName = "Large";
+  a.aFont = {TRFont{"Courier New", 10}, TRFont{"Courier New", 24}};
+  PReport r = TReport::New(a);
+  r->oFooter.aLine = {PAGEFOOTER(*r, "Page: ")};
+  int n = 0;
+  for (int font : {1, 2}) {
+    auto c = std::make_shared<TRColumn>();
+    c->aTitle = {GENHEAD(font == 1 ? "Small" : "Large")};
+    c->aData = {[&n, font] { return xb::Value::Char((font == 1 ? "s" : "L") + std::to_string(n + 1)); }};
+    c->nFont = font;
+    r->AddColumn(c);
+  }
+  r->bWhile = [&n] { return n < 80; };
+  r->bSkip = [&n](int) { return ++n, true; };
+  PPrinter shown;
+  SETPREVIEWER([&](const PPrinter& p) { shown = p; });
+  r->Activate();
+  SETPREVIEWER(nullptr);
+  ASSERT_TRUE(shown);
+  ASSERT_GE(shown->aMeta.size(), 2u);
+  int large = 0;
+  for (std::size_t p = 0; p < shown->aMeta.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    std::vector<TPageText> rows;
+    const TPageText* footer = nullptr;
+    const std::vector<TPageText> texts = PageTexts(shown->aMeta[p]);
+    for (const TPageText& t : texts) {
+      if (t.text[0] == 'L' && t.text != "Large") rows.push_back(t);
+      if (t.text.rfind("Page:", 0) == 0) footer = &t;
+    }
+    ASSERT_TRUE(footer);
+    ASSERT_FALSE(rows.empty());
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      EXPECT_GT(rows[i].box.top, rows[i - 1].box.bottom) << rows[i].text << " drawn into " << rows[i - 1].text;
+    EXPECT_LT(rows.back().box.bottom, footer->box.top) << rows.back().text << " drawn into the footer";
+    large += static_cast<int>(rows.size());
+  }
+  shown->End(true);
+  EXPECT_EQ(large, 80);
 }
 
 }  // namespace
