@@ -67,6 +67,11 @@ std::vector<std::string> FieldNames(x::TWorkArea& wa) {
   return out;
 }
 void Tone() { w::MessageBeep(0); }
+// Back to an entry whose value was refused as the keyboard puts the focus there: what it holds selected, so
+// the value typed next replaces it.
+void FocusEntry(w::HWND hDlg, int nId) {
+  if (w::HWND e = w::GetDlgItem(hDlg, nId)) w::SendMessage(hDlg, w::WM_NEXTDLGCTL, w::ToWParam(e), 1);
+}
 void NoField(const std::string& cCaption) {
   Box(SETLANG("사용 필드가 없습니다.", "No field available."), cCaption, w::MB_OK | w::MB_ICONEXCLAMATION);
 }
@@ -443,11 +448,6 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
       comparisonFits(h);
       return true;
     }
-    // Entering the new value or the condition's value selects what it holds: what is typed replaces it.
-    if ((id == 102 || id == 107) && code == w::EN_SETFOCUS) {
-      w::PostMessage(w::GetDlgItem(h, id), w::EM_SETSEL, 0, -1);
-      return true;
-    }
     if (id == 102 && f.type == 'D' && (code == w::EN_CHANGE || code == w::EN_KILLFOCUS)) {
       DATEENTRYMASK(w::GetDlgItem(h, 102));
       return true;
@@ -475,7 +475,7 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
       if (x::ALLTRIM(cond).empty()) {
         Box(SETLANG("자료 형태가 틀립니다.", "Invalid data type."), SETLANG("표현식 오류", "Expression Error"),
             w::MB_OK | w::MB_ICONEXCLAMATION);
-        if (w::HWND e = w::GetDlgItem(h, 107)) w::SetFocus(e);
+        FocusEntry(h, 107);
         return true;
       }
       cFor += " .AND. " + cond;
@@ -498,7 +498,7 @@ std::string CHANGEFLD(TDBFOpen& o, int nColumn) {
       ShowError(*result.error);
     } else if (result.status == ops::TBulkStatus::Refused) {
       Box(result.cMsg, SETLANG("필드 변환", "Attention"), w::MB_OK | w::MB_ICONEXCLAMATION);
-      if (w::HWND e = w::GetDlgItem(h, result.nFocus == 102 ? 102 : 107)) w::SetFocus(e);
+      FocusEntry(h, result.nFocus == 102 ? 102 : 107);
     }
     if (result.Ok()) w::EndDialog(h, 1);
     return true;

@@ -94,11 +94,6 @@ w::LRESULT IndexProc(w::HWND h, w::UINT msg, w::WPARAM wp, w::LPARAM lp) {
   if (msg != w::WM_COMMAND || !st) return 0;
   const int id = static_cast<int>(wp & 0xFFFF);
   if (st->lBusy) return 1;
-  // Entering the file name selects it: a name typed replaces the one offered.
-  if (id == 102 && static_cast<int>((wp >> 16) & 0xFFFF) == w::EN_SETFOCUS) {
-    w::PostMessage(w::GetDlgItem(h, 102), w::EM_SETSEL, 0, -1);
-    return 1;
-  }
   if (id == 2) {
     w::EndDialog(h, 0);
     return 1;

@@ -584,12 +584,8 @@ bool DBQUERY(TDBFOpen& o) {
       comparisonOk(d);
       return true;
     }
-    // Entering the number or the date selects what it holds, so that what is typed replaces it; the date's
-    // digits go into its mask as they are typed (the caret after the last one typed) and when it is left.
-    if ((id == 104 || id == 105) && nCode == w::EN_SETFOCUS) {
-      w::PostMessage(d.Item(id), w::EM_SETSEL, 0, -1);
-      return true;
-    }
+    // The date's digits go into its mask as they are typed (the caret after the last one typed) and when it
+    // is left.
     if (id == 105 && (nCode == w::EN_CHANGE || nCode == w::EN_KILLFOCUS)) {
       DATEENTRYMASK(d.Item(105));
       return true;

@@ -9,6 +9,8 @@
 
 #include "data/dbwindow.h"
 #include "data/field_menu.h"
+#include "data/index_builder.h"
+#include "data/query_dialogs.h"
 #include "data/window_fields.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/strings.h"
@@ -68,6 +70,9 @@ TEST_F(EntryRule, WhatIsTypedIntoAnEnteredEntryReplacesItsPreset) {
       {"Field > New Field: Length", [](kv::data::TDBFOpen& d) { kv::data::FIELDNEW(d); }, 130, "10"},
       {"Clipboard Copy: first record", [](kv::data::TDBFOpen& d) { kv::data::CLIPCOPY(d); }, 102, "1"},
       {"Clipboard Copy: last record", [](kv::data::TDBFOpen& d) { kv::data::CLIPCOPY(d); }, 104, "3"},
+      {"Group replace: new value", [](kv::data::TDBFOpen& d) { kv::data::CHANGEFLD(d, 1); }, 102, "0"},
+      {"Query: number", [](kv::data::TDBFOpen& d) { kv::data::DBQUERY(d); }, 104, "0"},
+      {"New Index: file name", [](kv::data::TDBFOpen& d) { kv::data::BUILDINDEX(d); }, 102, "ENTRY.NTX"},
   };
   for (const auto& c : cases) {
     for (const bool byTab : {false, true}) {

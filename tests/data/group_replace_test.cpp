@@ -406,6 +406,24 @@ TEST_F(GroupReplaceWindow, TheValuesTakeWhatIsTypedAfterAClick) {
   EXPECT_EQ(Ages(), before) << "cancelled: nothing replaced";
 }
 
+// A condition's value that is refused takes the focus back with what it holds selected, so that the value typed
+// next replaces the refused one instead of joining it.
+TEST_F(GroupReplaceWindow, ARefusedValueIsTypedOver) {
+  auto o = Window(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  const std::string before = Ages();
+  std::string seen;
+  // "<>" on AGE with "1 2" is no value of a number: refused, the focus back in the condition's value.
+  Script({Pick(101, 2), Type(102, "12"), Press(103), Pick(105, 2), Pick(106, 2), Type(107, "1 2"), Press(1),
+          TypeOn("15"), Look([&](w::HWND d) { seen = Text(d, 107); }), Press(2)});
+  EXPECT_EQ(kv::data::CHANGEFLD(*o, ColumnOf(*o, "AGE")), "");
+  EXPECT_TRUE(Done());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Invalid data type."});
+  EXPECT_EQ(seen, "15");
+  Close(o);
+  EXPECT_EQ(Ages(), before);
+}
+
 // A date field's new value is entered in the date's mask from the start: the digits typed go into it, the
 // caret after the last one, and Backspace takes the last digit back (the entry started empty and took the text
 // as typed, so 19900101 was no date).

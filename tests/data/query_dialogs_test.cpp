@@ -221,8 +221,8 @@ TEST_F(QueryDialogs, AQueryBuiltByClicksFiltersTheGrid) {
   EXPECT_FALSE(o->oMsgBar->Item("FILTER"));
 }
 
-// The number and date entries take what is typed as a user types it: entering one selects what it holds, so
-// typing 70 gives 70 (not 070 after the 0 it starts with), and the date's digits fill its mask as they come.
+// The number and date entries take what is typed as a user types it: entering one by a click selects what it
+// holds, so typing 70 gives 70 (not 070 after the 0 it starts with), and the date's digits fill its mask as they come.
 TEST_F(QueryDialogs, TheNumberAndDateEntriesTakeWhatIsTyped) {
   const std::string path = dir / "BORN.DBF";
   x::DbCreate(path, std::vector<x::TFieldSpec>{{"NAME", 'C', 10, 0}, {"SCORE", 'N', 5, 0}, {"BIRTH", 'D', 8, 0}});
@@ -237,7 +237,7 @@ TEST_F(QueryDialogs, TheNumberAndDateEntriesTakeWhatIsTyped) {
            [&](w::HWND d) {
              Select(d, 101, 1, w::LBN_SELCHANGE);  // SCORE
              Select(d, 102, 4, w::LBN_SELCHANGE);  // >
-             w::SetFocus(w::GetDlgItem(d, 104));
+             w::headless::ClickWindow(w::GetDlgItem(d, 104), {3, 3});
            }},
           {"Query", [&](w::HWND) { w::headless::TypeText("70"); }},
           {"Query",
@@ -246,7 +246,7 @@ TEST_F(QueryDialogs, TheNumberAndDateEntriesTakeWhatIsTyped) {
              Press(d, 108);
              Select(d, 101, 2, w::LBN_SELCHANGE);  // BIRTH
              look(d, 105);
-             w::SetFocus(w::GetDlgItem(d, 105));
+             w::headless::ClickWindow(w::GetDlgItem(d, 105), {3, 3});
            }},
           {"Query", [&](w::HWND) { w::headless::TypeText("12"); }},
           {"Query",
