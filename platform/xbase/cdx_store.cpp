@@ -357,8 +357,9 @@ class TCdxStore final : public TTreeStore {
   TNodePtr Decode(uint64_t page) override {
     if (page < static_cast<uint64_t>(cdx::kHeaderSize) || page % cdx::kPageSize != 0 || page + cdx::kPageSize > f_.End())
       ThrowIndexCorrupt(f_.Path(), page, "node pointer out of range");
-    // One buffer for every page read: a search meeting many new pages allocates none for them.
-    page_.resize(cdx::kPageSize);
+    // One buffer for every page read: a search meeting many new pages allocates none for them. It has
+    // room after the page for the wide moves of DecodeLeaf.
+    page_.resize(cdx::kPageSize + kLeafRoom);
     f_.ReadInto(page, page_.data(), cdx::kPageSize);
     const std::string& b = page_;
     auto n = cache_.Make();
@@ -403,10 +404,12 @@ class TCdxStore final : public TTreeStore {
     size_t floor = cdx::kLeafStart + n * static_cast<size_t>(bytes);
     // The arrays are sized once and each key is put together in place (its shared head copied from
     // the key before it, its own bytes, its trailing pad): every page a seek meets is decoded once.
-    // Keys of up to 16 bytes (most orders' keys) are put together with fixed 16-byte moves that may
-    // run past the key they build: the page is copied into a buffer with room after it, the keys' array
-    // has room after its last key, and what runs over is written again by the next key.
-    constexpr size_t kWide = 16;
+    // Keys of up to 16 bytes (most orders' keys) are put together in a register from the key before
+    // and the page's bytes read 16 at a time, which may run past the key they build: the page lies in
+    // a buffer with room after it (the caller's, or a copy), the keys' array has room after its last
+    // key, and what runs over is written again by the next key. (Put together in memory, each key read
+    // the one before it back from stores still on their way, and waited for them.)
+    constexpr size_t kWide = kLeafRoom;
     const size_t kl = static_cast<size_t>(keyLen_);
     const bool narrow = kl <= kWide;
     out.keys.resize(static_cast<size_t>(n) * kl + (narrow ? kWide : 0));
@@ -416,11 +419,18 @@ class TCdxStore final : public TTreeStore {
     char roomy[cdx::kPageSize + kWide];
     char pads[kWide];
     if (narrow) {
-      std::memcpy(roomy, raw, cdx::kPageSize);
-      std::memset(roomy + cdx::kPageSize, 0, kWide);
+      if (b.size() < cdx::kPageSize + kWide) {
+        std::memcpy(roomy, raw, cdx::kPageSize);
+        std::memset(roomy + cdx::kPageSize, 0, kWide);
+        raw = roomy;
+      }
       std::memset(pads, pad_, kWide);
-      raw = roomy;
     }
+    using TWide = unsigned __int128;
+    // The low n bytes of a wide word.
+    auto low = [](size_t n) { return n >= kWide ? ~TWide{0} : (TWide{1} << (8 * n)) - 1; };
+    TWide prev = 0, padWord = 0;
+    std::memcpy(&padWord, pads, kWide);
     const uint64_t entryMask = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
     for (uint32_t i = 0; i < n; ++i) {
       size_t at = cdx::kLeafStart + i * static_cast<size_t>(bytes);
@@ -440,7 +450,14 @@ class TCdxStore final : public TTreeStore {
       if (pos < floor + stored) ThrowIndexCorrupt(f_.Path(), page + at, "key bytes overlap the entry array");
       pos -= stored;
       char* dst = keys + i * kl;
-      if (narrow) {
+      if (narrow && std::endian::native == std::endian::little) {
+        TWide got;
+        std::memcpy(&got, raw + pos, kWide);
+        const TWide kept = low(dup), filled = low(dup + stored);
+        const TWide own = dup < kWide ? got << (8 * dup) : 0;
+        prev = (prev & kept) | (own & filled & ~kept) | (padWord & ~filled);
+        std::memcpy(dst, &prev, kWide);
+      } else if (narrow) {
         char wide[kWide];
         if (dup) {
           std::memcpy(wide, dst - kl, kWide);
@@ -531,6 +548,7 @@ class TCdxStore final : public TTreeStore {
   std::string hdr_;
   uint64_t foreign_ = 0;
   bool large_ = false;
+  static constexpr size_t kLeafRoom = 16;
   std::string page_;  // Decode's buffer
 };
 
