@@ -3,6 +3,7 @@
 #include "platform/xbase/dbf_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -499,6 +500,12 @@ bool TDbfTable::LockedElsewhere(uint32_t recno) const {
 }
 
 bool TDbfTable::OpenElsewhere() const { return opt_.shared && OfdLockedElsewhere(file_.Fd(), kOpenLockOffset, F_WRLCK); }
+
+uint64_t TDbfTable::WriteStamp() const {
+  struct stat st {};
+  if (::fstat(file_.Fd(), &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+}
 
 void TDbfTable::Unlock(uint32_t recno) {
   if (locked_.erase(recno)) file_.Unlock(RecordLockOffset(recno), 1);

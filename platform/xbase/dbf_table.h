@@ -123,6 +123,8 @@ class TDbfTable {
   bool LockedElsewhere(uint32_t recno) const;
   // Shared use: whether another open of the table (another user, or another work area) holds it now.
   bool OpenElsewhere() const;
+  // The file's time of last change as the system keeps it (nanoseconds): another user's write moves it.
+  uint64_t WriteStamp() const;
 
   // Sets or clears the "structural CDX exists" flag (byte 28), as the index code does when it creates
   // or drops a table's structural index. The lock scheme chosen at open stays until the next open.

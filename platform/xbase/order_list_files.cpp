@@ -271,14 +271,15 @@ bool TIndexOrderList::Create(const TIndexCreate& spec) {
   // An NTX file is known only to those who open it: another user who had the table open while its keys
   // were read never places a change in it. Such a file is marked, and every open lays it out again.
   const bool ntxShared = fmt == IndexFormat::Ntx && !spec.temporary;
-  bool beside = ntxShared && OthersHaveTable();
+  bool beside = false;
   auto collect = [&](uint32_t& accounts) -> std::unique_ptr<TEntryRun> {
+    const TOthers others = Look();
     const uint32_t last = static_cast<uint32_t>(wa_.LastRec());
     const std::vector<uint32_t> held = HeldElsewhere(last);
     std::unique_ptr<TEntryRun> run = Collect(*o, spec.progress, spec.every, last, held);
     accounts = held.empty() ? last : held.front() - 1;
     keys = run ? static_cast<uint32_t>(run->Size()) : 0;
-    beside = beside || (ntxShared && OthersHaveTable());
+    beside = ntxShared && ChangedBeside(others);
     return run;
   };
   if (data && data->fmt == IndexFormat::Cdx && fmt == IndexFormat::Cdx) {
@@ -577,9 +578,8 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
   TIndexFile& f = *b.file;
   bool began = !b.writing;
   uint32_t records = 0;
-  // Looked at before the records are read and again once they are: a user present at either look may
-  // have changed a record after it was read.
-  const bool othersBefore = b.fmt == IndexFormat::Ntx && !beside && OthersHaveTable();
+  // Looked at before the records are read and again once they are (see ChangedBeside).
+  const TOthers others = Look();
   // Shared use: records another user holds are left to their writers' commits, as a catch-up leaves
   // them (FillGap): the orders account for the records before the first of them.
   std::vector<uint32_t> held;
@@ -629,7 +629,7 @@ void TIndexOrderList::Replace(TBagData& b, std::vector<std::shared_ptr<TOrderDat
       if (b.fmt == IndexFormat::Ntx) {
         TEntrySource& src = source ? *source : sourceOf(0);
         header = WriteNtxTo(orders[0]->meta, src, counts[0], put, size);
-        const bool mark = beside ? *beside : MadeBeside(f, f.Header()) && (othersBefore || OthersHaveTable());
+        const bool mark = beside ? *beside : MadeBeside(f, f.Header()) && ChangedBeside(others);
         header[kvhdr::kNtxOffBeside] = mark ? 1 : 0;
       } else {
         std::vector<TOrderImage> metas;

@@ -654,6 +654,23 @@ class TIndexOrderList final : public TOrderList {
     TDbfTable* t = wa_.Table();
     return t && t->OpenElsewhere();
   }
+  // Whether another user may have changed records of the table while an NTX order's keys were read
+  // from it: one had the table open when the reading began (`Look` then) or has it open now, or one
+  // that came and went meanwhile wrote the file.
+  struct TOthers {
+    bool open = false;
+    uint64_t stamp = 0;
+  };
+  TOthers Look() {
+    TDbfTable* t = wa_.Table();
+    if (!t || !t->Shared()) return {};
+    return {t->OpenElsewhere(), t->WriteStamp()};
+  }
+  bool ChangedBeside(const TOthers& before) {
+    TDbfTable* t = wa_.Table();
+    if (!t || !t->Shared()) return false;
+    return before.open || t->OpenElsewhere() || t->WriteStamp() != before.stamp;
+  }
 
   // Collects a new order's keys from the table and says how many records it accounts for (null: cancelled).
   using TCollect = std::function<std::unique_ptr<TEntryRun>(uint32_t& records)>;

@@ -405,6 +405,48 @@ TEST_P(SharedNtxTest, AnIndexFileMadeBesideWritersIsLaidOutFromTheTableWhenOpene
   EXPECT_TRUE(rebuilt.empty()) << "the second open laid NAME2.NTX out again";
 }
 
+// Another user opens the table while the keys of a new NTX file are being read, changes a record
+// already read and closes before the build ends: nobody else had the table open when the build began or
+// has it when it ends, yet the file must not keep the record's old key.
+TEST(SharedNtxPassing, AUserWhoCameAndWentDuringTheBuildIsNotMissed) {
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, {}, true);
+  TWorkAreas areas;
+  areas.Use(dir + "/T.DBF", "T", true, true, false, "DBFNTX");
+  TWorkArea& wa = *areas.Current();
+  TIndexCreate c;
+  c.bag = dir + "/NAME2.NTX";
+  c.key = "NAME";
+  c.format = IndexFormat::Ntx;
+  c.every = 10;
+  c.progress = [&](uint32_t r) {
+    if (r != 20) return true;
+    EXPECT_EQ(Wait(Child([&] {
+                TWorkAreas other;
+                other.Use(dir + "/T.DBF", "T", true, true, false, "DBFNTX");
+                TWorkArea& o = *other.Current();
+                o.GoTo(1);
+                if (!o.RLock()) throw std::runtime_error("lock");
+                o.FieldPutByName("NAME", Value::Char("PASSING"));
+                o.Commit();
+                o.Unlock();
+                other.CloseAll();
+              })),
+              0);
+    return true;
+  };
+  ASSERT_TRUE(OrdCreate(wa, c));
+  areas.CloseAll();
+  TWorkAreas check;
+  check.Use(dir + "/T.DBF", "T", true, true, false, "DBFNTX");
+  OrdListAdd(*check.Current(), dir + "/NAME2.NTX");
+  TTagCheck got = CheckTag(*check.Current(), "NAME2", "NAME");
+  EXPECT_TRUE(got.sorted && got.missing.empty());
+  ASSERT_TRUE(check.Current()->Seek(Value::Char("PASSING")));
+  EXPECT_EQ(check.Current()->RecNo(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SharedNtxTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "AWriterOpensIt" : "NobodyElseOpensIt"); });
 
