@@ -13,9 +13,10 @@
 // The NTX format's own counter wraps after 65,536 changes, and a reader that last looked 65,536 changes
 // ago (a multiple of it) would find the counter where it left it and trust pages that have moved: every
 // write moves the wider counter of ours with it, and both are read as one.
-// The NTX "beside" mark: the order was laid out while other users had its table open. Those that do
-// not have this file open never place their changes in it, so every open lays it out again from the
-// table; the mark goes when a layout finds nobody else with the table open.
+// The NTX "beside" mark: the order was laid out while other users had its table open (or one came,
+// wrote and went meanwhile). Those that do not have this file open never place their changes in it, so
+// every open lays it out again from the table, as does the last area of a process closing it alone; the
+// mark goes when a layout finds nobody else with the table open.
 // The change mark (2 = this copy was replaced by a new file of the same name) is nonzero from the moment a change of the table may reach the file until the index
 // agrees with it again: set before a record is written or appended, cleared once its keys are placed
 // (shared use), or kept for as long as a private user holds pages it has not written. A mark found at

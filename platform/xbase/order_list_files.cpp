@@ -1,8 +1,9 @@
 // Index files of a work area's list: opened (shared with every area of the process that has them open),
 // checked against the table, laid out again in place, and closed.
 //
-//   closed --Open--> checked: a file left marked by a writer that stopped, or whose counts disagree with
-//                    the table, is rebuilt (ours) or refused (another program's) --> open
+//   closed --Open--> checked: a file left marked by a writer that stopped, an NTX file laid out while
+//                    other users had the table open, or one whose counts disagree with the table, is
+//                    rebuilt (ours) or refused (another program's) --> open
 //   open --REINDEX, PACK, ZAP, a stale mark found in a write section--> laid out again: a new file under
 //          the same name, the old copy marked replaced so that every other user follows --> open
 //   open --the last area closes it--> its pages written (private use) or the file erased (temporary)

@@ -447,6 +447,46 @@ TEST(SharedNtxPassing, AUserWhoCameAndWentDuringTheBuildIsNotMissed) {
   EXPECT_EQ(check.Current()->RecNo(), 1);
 }
 
+// One user keeps the table open without NAME2.NTX from before the file was made until after a second
+// opening laid it out again: that layout keeps the mark, and the user's later change, which the file
+// never got, is laid out at the next open.
+TEST(SharedNtxKept, TheMarkStaysWhileAUserWithoutTheFileHasTheTable) {
+  kvidx::TempDir tmp;
+  const std::string dir = tmp.Path();
+  MakeTable(dir, {}, true);
+  TWorkAreas areas;
+  auto use = [&](const char* alias) -> TWorkArea& {
+    areas.Use(dir + "/T.DBF", alias, true, true, false, "DBFNTX");
+    return *areas.Current();
+  };
+  TWorkArea& without = use("X");
+  {
+    TWorkArea& maker = use("Y");
+    CreateNtx(maker, dir, "NAME2", "NAME");
+    areas.CloseArea(areas.AreaOf("Y"));
+  }
+  std::vector<std::string> rebuilt;
+  SetIndexRebuildNotice([&](const std::string& f) { rebuilt.push_back(f); });
+  TWorkArea& second = use("Z");
+  OrdListAdd(second, dir + "/NAME2.NTX");
+  EXPECT_EQ(rebuilt.size(), 1u);
+  areas.CloseArea(areas.AreaOf("Z"));
+  without.GoTo(3);
+  ASSERT_TRUE(without.RLock());
+  without.FieldPutByName("NAME", Value::Char("LATER"));
+  without.Commit();
+  without.Unlock();
+  areas.CloseAll();
+  rebuilt.clear();
+  TWorkAreas check;
+  check.Use(dir + "/T.DBF", "T", true, true, false, "DBFNTX");
+  OrdListAdd(*check.Current(), dir + "/NAME2.NTX");
+  SetIndexRebuildNotice({});
+  EXPECT_EQ(rebuilt.size(), 1u);
+  ASSERT_TRUE(check.Current()->Seek(Value::Char("LATER")));
+  EXPECT_EQ(check.Current()->RecNo(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SharedNtxTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "AWriterOpensIt" : "NobodyElseOpensIt"); });
 
