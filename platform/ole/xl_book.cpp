@@ -267,15 +267,20 @@ bool ParseA1(std::string_view refIn, int& row, int& col) {
 
 // ---- CSV -------------------------------------------------------------------------------------------------
 
-bool ReadCsvBook(const std::string& path, TBook& book, std::string& why) {
+namespace {
+
+// The cells of CSV text in the system's code page, a line at a time to `visit` (the file is never whole in
+// memory): numbers as numbers, any other cell that is not empty as text; false with the reason when the file
+// can not be read or the visit stopped.
+bool WalkCsvText(const std::string& path, const TCellVisit& visit, std::string& why) {
   std::ifstream in(kv::sys::NativeName(path), std::ios::binary);
   if (!in) {
     why = "cannot open the file";
     return false;
   }
-  TSheet& s = book.sheets.empty() ? book.AddSheet() : *book.sheets.front();
   std::string line;
   int row = 0;
+  TCell c;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     ++row;
@@ -298,7 +303,7 @@ bool ReadCsvBook(const std::string& path, TBook& book, std::string& why) {
       }
       ++col;
       if (!cell.empty()) {
-        TCell& c = s.At(row, col);
+        c = TCell();
         char* end = nullptr;
         double d = std::strtod(cell.c_str(), &end);
         if (end == cell.c_str() + cell.size() && cell.find_first_not_of("+-.0123456789eE") == std::string::npos) {
@@ -308,12 +313,44 @@ bool ReadCsvBook(const std::string& path, TBook& book, std::string& why) {
           c.kind = TCell::Text;
           c.text = kv::sys::Cp949ToUtf8(cell);
         }
+        if (col > visit.maxCols) {
+          why = ColumnsPastFields(col, row, visit.maxCols);
+          return false;
+        }
+        if (!visit.cell(row, col, c, {})) {
+          if (why.empty()) why = "the sheet could not be written";
+          return false;
+        }
       }
       if (i >= line.size()) break;
       ++i;  // the comma
     }
   }
+  if (in.bad()) {
+    why = "the file could not be read to its end";
+    return false;
+  }
   return true;
+}
+
+// A sheet of CSV text still in its file, read from it a line at a time whenever its cells are wanted.
+struct TCsvSheet : TSheetSource {
+  std::string path;
+  bool Walk(const TCellVisit& visit, std::string& why) const override { return WalkCsvText(path, visit, why); }
+};
+
+}  // namespace
+
+bool ReadCsvBook(const std::string& path, TBook& book, std::string& why, bool lazy) {
+  if (!std::ifstream(kv::sys::NativeName(path), std::ios::binary)) {
+    why = "cannot open the file";
+    return false;
+  }
+  TSheet& s = book.sheets.empty() ? book.AddSheet() : *book.sheets.front();
+  auto src = std::make_shared<TCsvSheet>();
+  src->path = path;
+  s.pending = std::move(src);
+  return lazy || LoadSheet(s, why);
 }
 
 bool WriteWhole(const std::string& path, const std::function<bool(std::ostream&, std::string&)>& fill, std::string& why) {
@@ -527,7 +564,7 @@ bool ReadBook(const std::string& path, TBook& book, std::string& why, bool lazy)
       (n >= 2 && static_cast<unsigned char>(sig[0]) == 0x09 && (sig[1] == 0x00 || sig[1] == 0x02 || sig[1] == 0x04 || sig[1] == 0x08)))
     return ReadXls(path, book, why, lazy);
   const std::string ext = LowerExt(path);
-  if (ext == "csv" || ext == "txt" || ext == "prn") return ReadCsvBook(path, book, why);
+  if (ext == "csv" || ext == "txt" || ext == "prn") return ReadCsvBook(path, book, why, lazy);
   why = "the file is not a workbook";
   return false;
 }

@@ -141,8 +141,9 @@ void SetTextSaveLimits(const TTextLimits& limits);
 std::map<int, int> TakeFormulasWithoutValue();
 // lazy: as for ReadXlsx; the workbook is read through once all the same, so that a damaged one is refused here.
 bool ReadXls(const std::string& path, TBook& book, std::string& why, bool lazy = false);
-// Text in the system's code page (CP949) separated by commas (quotes as CSV writers use them).
-bool ReadCsvBook(const std::string& path, TBook& book, std::string& why);
+// Text in the system's code page (CP949) separated by commas (quotes as CSV writers use them). lazy: as for
+// ReadXlsx (the text has nothing to check beforehand).
+bool ReadCsvBook(const std::string& path, TBook& book, std::string& why, bool lazy = false);
 
 // Writes: the format number picks the writer; 0 picks it from the extension (.csv, .txt, .xls, else
 // .xlsx). Every file is written under a scratch name and renamed over the target.

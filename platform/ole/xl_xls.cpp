@@ -63,26 +63,39 @@ constexpr int kBiff2Cols = 256;
 
 uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
-  TSheet& s = book.sheets.empty() ? book.AddSheet() : *book.sheets.front();
+// A BIFF 2 sheet's records read from its file one at a time (the file is never whole in memory): each cell to
+// `visit` (none: the records are only checked); false with the reason when the file is damaged or the visit
+// stopped.
+bool WalkBiff2(const std::string& path, const TCellVisit* visit, std::string& why) {
+  std::FILE* f = std::fopen(kv::sys::NativeName(path).c_str(), "rb");
+  if (!f) {
+    why = "the workbook file can no longer be read";
+    return false;
+  }
+  struct TClose {
+    std::FILE* f;
+    ~TClose() { std::fclose(f); }
+  } close{f};
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
   std::vector<std::string> formats;
-  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t at = 0;
+  unsigned char head[4];
+  std::vector<unsigned char> data;
   bool sawEof = false;
-  while (at + 4 <= bytes.size()) {
-    const uint16_t num = U16(d + at), len = U16(d + at + 2);
-    if (at + 4 + len > bytes.size()) {
+  TCell c;
+  while (std::fread(head, 1, 4, f) == 4) {
+    const uint16_t num = U16(head), len = U16(head + 2);
+    data.resize(len);
+    if (len > 0 && std::fread(data.data(), 1, len, f) != len) {
       why = "the workbook is damaged (a record runs past the end of the file)";
       return false;
     }
-    const unsigned char* r = d + at + 4;
-    at += 4u + len;
+    const unsigned char* r = data.data();
     if (num == 0x000A) {
       sawEof = true;
       break;
     }
-    bool pastLastColumn = false;
-    auto place = [&](TCell c) -> bool {
+    bool pastLastColumn = false, stopped = false;
+    auto place = [&]() -> bool {
       if (len < 7) return false;
       const int row = U16(r) + 1, col = U16(r + 2) + 1;
       // A BIFF 2 sheet has 256 columns: a cell past them is damage, refused before anything is sized by it.
@@ -90,15 +103,24 @@ bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
       const unsigned fmt = r[5] & 0x3F;
       if (c.kind == TCell::Number && fmt >= 1 && fmt <= formats.size() && IsDateFormat(formats[fmt - 1]))
         c.kind = TCell::Date;
-      s.cells[{row, col}] = std::move(c);
+      if (!visit) return true;
+      if (col > visit->maxCols) {
+        why = ColumnsPastFields(col, row, visit->maxCols);
+        return !(stopped = true);
+      }
+      if (!visit->cell(row, col, c, {})) {
+        if (why.empty()) why = "the sheet could not be written";
+        return !(stopped = true);
+      }
       return true;
     };
-    TCell c;
+    c.kind = TCell::Empty, c.num = 0;
+    c.text.clear();
     bool ok = true;
     switch (num) {
       case 0x0002:
         if (len < 9) ok = false;
-        else c.kind = TCell::Number, c.num = U16(r + 7), ok = place(c);
+        else c.kind = TCell::Number, c.num = U16(r + 7), ok = place();
         break;
       case 0x0003:
       case 0x0006:
@@ -106,7 +128,7 @@ bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
         else {
           c.kind = TCell::Number;
           std::memcpy(&c.num, r + 7, 8);
-          ok = place(c);
+          ok = place();
         }
         break;
       case 0x0004:
@@ -114,18 +136,19 @@ bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
         else {
           c.kind = TCell::Text;
           c.text = kv::sys::Cp949ToUtf8(std::string(reinterpret_cast<const char*>(r + 8), r[7]));
-          ok = place(c);
+          ok = place();
         }
         break;
       case 0x0005:
         if (len < 9) ok = false;
-        else if (r[8] == 0) c.kind = TCell::Logical, c.num = r[7] ? 1 : 0, ok = place(c);
+        else if (r[8] == 0) c.kind = TCell::Logical, c.num = r[7] ? 1 : 0, ok = place();
         break;
       case 0x001E:
         if (len >= 1 && 1u + r[0] <= len) formats.emplace_back(reinterpret_cast<const char*>(r + 1), r[0]);
         break;
       default: break;
     }
+    if (stopped) return false;
     if (pastLastColumn) {
       why = "the workbook is damaged (a cell lies past the last column of its sheet)";
       return false;
@@ -135,6 +158,10 @@ bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
       return false;
     }
   }
+  if (std::ferror(f)) {
+    why = "the workbook file can no longer be read";
+    return false;
+  }
   if (!sawEof) {
     why = "the workbook is damaged (no end-of-file record)";
     return false;
@@ -142,6 +169,21 @@ bool ReadBiff2(const std::string& bytes, TBook& book, std::string& why) {
   return true;
 }
 
+// A BIFF 2 sheet still in its file, read from it a record at a time whenever its cells are wanted.
+struct TBiff2Sheet : TSheetSource {
+  std::string path;
+  bool Walk(const TCellVisit& visit, std::string& why) const override { return WalkBiff2(path, &visit, why); }
+};
+
+// Whether the file opens as a BIFF 2 sheet (a BOF record of that version).
+bool IsBiff2File(const std::string& path) {
+  unsigned char d[4] = {};
+  std::FILE* f = std::fopen(kv::sys::NativeName(path).c_str(), "rb");
+  if (!f) return false;
+  const size_t n = std::fread(d, 1, 4, f);
+  std::fclose(f);
+  return n == 4 && d[0] == 0x09 && d[1] == 0x00;
+}
 
 // ---- BIFF 3 to 8 -------------------------------------------------------------------------------------
 
@@ -635,7 +677,7 @@ bool TBiffReader::Read(std::string& why) {
 namespace {
 
 // The file's record stream (a compound file's workbook stream, else the file itself) into `stream`, with the
-// file's size; BIFF 2 when `biff2` (its records are read by ReadBiff2).
+// file's size; BIFF 2 when `biff2` (its records are read by WalkBiff2).
 bool ReadRecordStream(const std::string& path, std::string& stream, size_t& fileSize, bool& biff2, std::string& why) {
   std::string bytes;
   if (std::FILE* f = std::fopen(kv::sys::NativeName(path).c_str(), "rb")) {
@@ -687,13 +729,23 @@ struct TXlsSheet : TSheetSource {
 }  // namespace
 
 bool ReadXls(const std::string& path, TBook& book, std::string& why, bool lazy) {
+  if (IsBiff2File(path)) {
+    // Read from the file a record at a time: checked through once, its cells kept in the file when lazy.
+    book.sheets.clear();
+    TSheet& sheet = book.AddSheet();
+    auto src = std::make_shared<TBiff2Sheet>();
+    src->path = path;
+    if (lazy && !WalkBiff2(path, nullptr, why)) return false;
+    sheet.pending = std::move(src);
+    return lazy || LoadSheet(sheet, why);
+  }
   std::string stream;
   size_t fileSize = 0;
   bool biff2 = false;
   if (!ReadRecordStream(path, stream, fileSize, biff2, why)) return false;
   if (biff2) {
-    book.sheets.clear();
-    return ReadBiff2(stream, book, why);
+    why = "the workbook file can no longer be read";
+    return false;
   }
   TBiffReader reader(stream, fileSize, book, !lazy);
   if (!reader.Read(why)) return false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <random>
@@ -405,6 +406,78 @@ TEST(SheetMarkup, DamagedMarkupIsRefused) {
     EXPECT_EQ(Walked(xml, 1 << 16), "refused: the workbook is damaged");
     if (xml.size() < 1000000)
       for (size_t piece : {1, 3}) EXPECT_EQ(Walked(xml, piece), "refused: the workbook is damaged") << piece;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet of CSV text or of a BIFF 2 file opened lazily stays in its file, never whole in memory: its cells, when
+// loaded, and the rows the import takes are those of the whole reading; a BIFF 2 file cut short is refused when
+// it is opened, lazily or not.
+TEST(WorkbookRead, TextAndBiff2SheetsStayInTheirFiles) {
+  using namespace kv::ole::xl;
+  const std::string dir = ::testing::TempDir();
+  const std::string csv = dir + "/kv_lazy_text.csv", biff2 = dir + "/kv_lazy_biff2.xls", cut = dir + "/kv_cut_biff2.xls";
+  {
+    std::ofstream(csv, std::ios::binary) << "NAME,AMT,,NOTE\r\n\"a,\"\"b\"\"\",1.5,,\xC7\xD1\r\n\r\nx,-2e3,\"never closed\n"
+                                            ",,,7";
+    auto u16 = [](unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    auto rec = [&](unsigned id, const std::string& d) { return u16(id) + u16(static_cast<unsigned>(d.size())) + d; };
+    auto cell = [&](unsigned r, unsigned c, unsigned fmt = 0) { return u16(r) + u16(c) + '\0' + static_cast<char>(fmt) + '\0'; };
+    std::string num(8, '\0');
+    const double v = 36527;
+    std::memcpy(num.data(), &v, 8);
+    const std::string bytes = rec(0x0009, u16(2) + u16(16)) + rec(0x001E, std::string("\x0Ayyyy-mm-dd", 11)) +
+                              rec(0x0004, cell(0, 0) + "\x04" "\xC7\xD1\xB1\xDB") + rec(0x0002, cell(0, 2) + u16(65535)) +
+                              rec(0x0003, cell(2, 1, 1) + num) + rec(0x0005, cell(3, 0) + std::string("\x01\x00", 2)) +
+                              rec(0x0006, cell(3, 1) + num + std::string(3, '\0')) + rec(0x0004, cell(1, 1) + "\x02" "zz");
+    std::ofstream(biff2, std::ios::binary) << bytes + rec(0x000A, "");
+    std::ofstream(cut, std::ios::binary) << bytes;
+  }
+  // The rows as the import takes them: given again from the first when the file's cells came out of order.
+  auto rows = [](TSheet& s) {
+    TSheetRows r(s, "b", TTextLimits{255, 65535});
+    std::string out, why;
+    const auto each = [&] {
+      out.clear();
+      return r.Each([&](int row, std::vector<std::string>& cells) {
+        out += std::to_string(row) + ":";
+        for (const std::string& c : cells) out += "[" + c + "]";
+        out += "\n";
+        return true;
+      }, why);
+    };
+    EXPECT_TRUE(each() || (r.Again() && each())) << why;
+    return out;
+  };
+  for (const std::string& path : {csv, biff2}) {
+    SCOPED_TRACE(path);
+    TBook whole, lazy;
+    std::string why;
+    ASSERT_TRUE(ReadBook(path, whole, why)) << why;
+    ASSERT_TRUE(ReadBook(path, lazy, why, true)) << why;
+    ASSERT_EQ(lazy.sheets.size(), 1u);
+    TSheet& s = *lazy.sheets[0];
+    EXPECT_TRUE(s.pending);
+    EXPECT_TRUE(s.cells.empty());
+    const std::string wholeRows = rows(*whole.sheets.at(0));
+    EXPECT_GT(wholeRows.size(), 20u) << wholeRows;
+    EXPECT_EQ(rows(s), wholeRows);
+    ASSERT_TRUE(LoadSheet(s, why)) << why;
+    ASSERT_EQ(s.cells.size(), whole.sheets[0]->cells.size());
+    for (const auto& [k, c] : whole.sheets[0]->cells) {
+      const TCell* l = s.Find(k.row, k.col);
+      ASSERT_TRUE(l) << k.row << "," << k.col;
+      EXPECT_TRUE(l->kind == c.kind && l->num == c.num && l->text == c.text) << k.row << "," << k.col;
+    }
+  }
+  for (bool lazily : {false, true}) {
+    TBook b;
+    std::string why;
+    EXPECT_FALSE(ReadBook(cut, b, why, lazily));
+    EXPECT_EQ(why, "the workbook is damaged (no end-of-file record)");
   }
 }
 
