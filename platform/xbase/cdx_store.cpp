@@ -5,6 +5,7 @@
 // longer packs into its page splits in two; an emptied page leaves the tree for the free list of the
 // directory header.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -426,9 +427,6 @@ class TCdxStore final : public TTreeStore {
       }
       std::memset(pads, pad_, kWide);
     }
-    using TWide = unsigned __int128;
-    // The low n bytes of a wide word.
-    auto low = [](size_t n) { return n >= kWide ? ~TWide{0} : (TWide{1} << (8 * n)) - 1; };
     TWide prev = 0, padWord = 0;
     std::memcpy(&padWord, pads, kWide);
     const uint64_t entryMask = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
@@ -451,9 +449,12 @@ class TCdxStore final : public TTreeStore {
       pos -= stored;
       char* dst = keys + i * kl;
       if (narrow && std::endian::native == std::endian::little) {
-        TWide got;
-        std::memcpy(&got, raw + pos, kWide);
-        const TWide kept = low(dup), filled = low(dup + stored);
+        // Two word reads: a wide one is taken apart through memory again, and waits for its own store.
+        uint64_t lo, hi;
+        std::memcpy(&lo, raw + pos, 8);
+        std::memcpy(&hi, raw + pos + 8, 8);
+        const TWide got = TWide{hi} << 64 | lo;
+        const TWide kept = kLow[dup], filled = kLow[dup + stored];
         const TWide own = dup < kWide ? got << (8 * dup) : 0;
         prev = (prev & kept) | (own & filled & ~kept) | (padWord & ~filled);
         std::memcpy(dst, &prev, kWide);
@@ -549,6 +550,13 @@ class TCdxStore final : public TTreeStore {
   uint64_t foreign_ = 0;
   bool large_ = false;
   static constexpr size_t kLeafRoom = 16;
+  // DecodeLeaf's keys of up to kLeafRoom bytes, held in one word; kLow[n]: its low n bytes.
+  using TWide = unsigned __int128;
+  static constexpr auto kLow = [] {
+    std::array<TWide, kLeafRoom + 1> m{};
+    for (size_t n = 0; n <= kLeafRoom; ++n) m[n] = n == kLeafRoom ? ~TWide{0} : (TWide{1} << (8 * n)) - 1;
+    return m;
+  }();
   std::string page_;  // Decode's buffer
 };
 

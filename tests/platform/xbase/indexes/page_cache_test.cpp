@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -93,6 +94,41 @@ TEST_F(PageCache, KeepsItsBudgetAndLetsGoOfPagesOnlyALinkHeld) {
   }
   EXPECT_TRUE(once.expired()) << "a page the cache let go of stayed alive through a link";
   EXPECT_EQ(cache.Find(2 * 1024), nullptr);
+}
+
+// Pages put, dropped, put again and trimmed out, on the file's 512-byte grid and off it: a page the cache
+// answers nothing for is one it let go of (nothing keeps it alive), and a page it answers for is the one
+// last put there. (A page held but not found would be decoded and put again beside a copy still linked.)
+TEST_F(PageCache, FindsEveryPageItHoldsAndNoneItLetGo) {
+  TNodeCache& cache = cache_;
+  std::map<uint64_t, std::weak_ptr<TNode>> put;
+  auto add = [&](uint64_t page) {
+    TNodePtr n = cache.Make();
+    n->keys.assign(2000, 'k');
+    n->recnos.resize(200);
+    put[page] = n;
+    cache.Put(page, std::move(n));
+  };
+  auto check = [&](const char* when) {
+    for (const auto& [page, was] : put) {
+      const TNodePtr found = cache.Find(page);
+      if (found) ASSERT_EQ(found, was.lock()) << when << ": page " << page << " answered with another page";
+      else ASSERT_TRUE(was.expired()) << when << ": page " << page << " is held but not found";
+    }
+  };
+  std::mt19937 rng(11);
+  for (uint64_t k = 1; k <= 3000; ++k) {
+    const uint64_t page = (rng() % 600 + 1) * 512 + (k % 7 == 0 ? 100 : 0);
+    add(page);
+    if (k % 5 == 0) cache.Drop((rng() % 600 + 1) * 512);
+    if (k % 250 == 0) check("while pages came and went");
+  }
+  check("at the end");
+  cache.Clear();
+  check("after the cache was emptied");
+  add(512);
+  add(8 * 512);
+  check("after pages were put again");
 }
 
 // Blocks of every size class and on both sides of the largest, with the alignments pages ask for: each
