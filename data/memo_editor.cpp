@@ -77,7 +77,7 @@ int MEMOCLOSEASK(w::HWND hOwner) {
                        SETLANG("저장 확인", "Save Changes"), w::MB_YESNOCANCEL | w::MB_ICONQUESTION);
 }
 
-bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
+bool MEMOEDITOR(std::string& cText, std::string_view cTitle, w::HWND hOwner) {
   std::string copy = cText;
   bool saved = false;
   auto font = kv::classes::KV_FONT(9, kv::shell::CP949TEXT("굴림체"));
@@ -91,6 +91,12 @@ bool MEMOEDITOR(std::string& cText, std::string_view cTitle) {
                                            SETLANG("취소", "Exit")};
   std::string shown;
   TDialogRun run;
+  // The window the memo came from stays closed to the user until the editor ends: the memo is saved to
+  // the record it was read from, so no move, deletion or pack in the table may come between. The
+  // program's default window can not stand for it: once a dialog of the program's own classes has been
+  // closed there is none, and the editor would leave the table open to every click and key. Owned by the
+  // top-level window, the editor stands where it always has, at that window's corner.
+  run.owner = hOwner ? w::GetAncestorTopLevel(hOwner) : w::HWND{};
   run.init = [&](w::HWND h) {
     w::SetWindowText(h, title);
     w::HWND edit = w::GetDlgItem(h, 101);
@@ -205,7 +211,7 @@ bool EDITMEMO(std::string& cMemo, std::string_view cFieldName, w::HWND hOwner, w
     copy.clear();
     if (choice == 2) IMPORTTXT(copy);
   }
-  if (!MEMOEDITOR(copy, SETLANG("메모 필드 : ", "Memo Field : ") + std::string(cFieldName))) return false;
+  if (!MEMOEDITOR(copy, SETLANG("메모 필드 : ", "Memo Field : ") + std::string(cFieldName), hOwner)) return false;
   cMemo = copy;
   return true;
 }

@@ -15,14 +15,16 @@ namespace kv::data {
 
 // Edits cMemo: when it is empty a pop-up menu at ptMenu (client coordinates of hOwner, where the grid's cell
 // is) offers "&Create Memo" and "&Import Text File"; dismissing it answers false. Then MEMOEDITOR with the
-// title "Memo Field : " + the field name. True when saved (cMemo then holds the new text).
+// title "Memo Field : " + the field name, over hOwner's window. True when saved (cMemo then holds the new
+// text).
 bool EDITMEMO(std::string& cMemo, std::string_view cFieldName, kv::win::HWND hOwner, kv::win::POINT ptMenu);
 
 // The editor dialog on a copy of cText, in KV_FONT(9, "굴림체"), not centred; the text opens at its start.
 // Saving (the bar's Save) writes the copy back and answers true; the bar's Discard leaves without it.
 // Closing otherwise (Esc, the close box) with the text changed asks MEMOCLOSEASK first: Yes saves, No
-// discards, Cancel keeps the editor open.
-bool MEMOEDITOR(std::string& cText, std::string_view cTitle);
+// discards, Cancel keeps the editor open. hOwner is the window the memo was opened from: its top-level
+// window takes no input while the editor is up (nothing: the program's default window, when there is one).
+bool MEMOEDITOR(std::string& cText, std::string_view cTitle, kv::win::HWND hOwner = {});
 // The question before changes are lost on closing an editor (the memo editor, the record window):
 // Yes / No / Cancel, Yes (saving) the default.
 int MEMOCLOSEASK(kv::win::HWND hOwner);

@@ -119,7 +119,7 @@ void TRecordEdit::EditRow(int nRow) {
   if (type == 'M') {
     // A memo in the memo editor, titled with its heading; kept in the list until Save.
     std::string memo = aValues[nRow - 1].Str();
-    if (MEMOEDITOR(memo, oList->aArray[nRow - 1][1].Str())) {
+    if (MEMOEDITOR(memo, oList->aArray[nRow - 1][1].Str(), oWnd ? oWnd->hWnd : w::HWND{})) {
       if (memo != aValues[nRow - 1].Str()) lChanged = true;
       aValues[nRow - 1] = Value::Char(memo);
       oList->aArray[nRow - 1][2] = Value::Char(RecValueText(aValues[nRow - 1], type));

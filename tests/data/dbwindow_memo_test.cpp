@@ -1,8 +1,11 @@
 // Memo cells of the database window as the user meets them: a memo only looked at leaves its files byte for
 // byte as they were, whatever its block holds after the text; a saved memo goes to the record it was
-// opened on; a memo the file can not give (a pointer past its end or into its header) is drawn as a
-// failed cell among the others and said once, naming the file, when the user asks for it.
+// opened on, and the table's window takes no clicks or keys while the editor is up; a memo the file can
+// not give (a pointer past its end or into its header) is drawn as a failed cell among the others and said
+// once, naming the file, when the user asks for it.
 #include "dbwindow_fixture.h"
+#include "controls/grid/cellpaint.h"
+#include "source/classes/dialog.h"
 
 namespace kvdata::dbwin {
 
@@ -19,11 +22,14 @@ void OnMemoEditor(std::function<void(w::HWND)> step) {
   });
 }
 
-void PressBar(w::HWND editor, const std::string& bitmap) {
+w::HWND BarButton(w::HWND editor, const std::string& bitmap) {
   const auto buttons = MEMOBUTTONS();
   for (size_t i = 0; i < buttons.size(); ++i)
-    if (buttons[i].cBitmap == bitmap) w::headless::ClickWindow(w::GetDlgItem(editor, 301 + static_cast<int>(i)), {4, 4});
+    if (buttons[i].cBitmap == bitmap) return w::GetDlgItem(editor, 301 + static_cast<int>(i));
+  return w::HWND{};
 }
+
+void PressBar(w::HWND editor, const std::string& bitmap) { w::headless::ClickWindow(BarButton(editor, bitmap), {4, 4}); }
 
 // The memo pointer field of record nRec (1-based) of a table of NAME C(10), AGE N(3), NOTE M(10), set to
 // the text given (right-aligned in its 10 bytes), straight in the file.
@@ -34,6 +40,22 @@ void SetMemoPointer(const std::string& path, int nRec, const std::string& pointe
   const std::size_t at = header + static_cast<std::size_t>(nRec - 1) * record + 1 + 10 + 3;
   dbf.replace(at, 10, std::string(10 - pointer.size(), ' ') + pointer);
   WriteAll(path, dbf);
+}
+
+// A dialog of the program's own classes opened and closed by the user (as Missing Value is): the window
+// the small dialogs took as their owner by default is gone after it.
+void OpenAndCloseAClassDialog() {
+  kv::classes::TDialog::Args a;
+  a.cTitle = "Another dialog";
+  auto d = kv::classes::TDialog::New(a);
+  w::headless::OnIdle([wd = std::weak_ptr<kv::classes::TDialog>(d)] {
+    auto dlg = wd.lock();
+    if (!dlg || !dlg->hWnd) return false;
+    dlg->End(2);
+    return true;
+  });
+  d->Activate();
+  w::headless::ClearIdleScripts();
 }
 
 }  // namespace
@@ -105,6 +127,51 @@ TEST_F(DbWindowDialogs, ASavedMemoGoesToTheRecordItWasOpenedOn) {
   const auto rows = ReadBack(path, "DBFCDX");
   EXPECT_EQ(rows[1], "bob|20|typed for bob");
   EXPECT_EQ(rows[3], Row("Al", 10));
+}
+
+// While the memo editor is up the table's window behind it is closed to the user, whatever dialog was open
+// before: a click on another row and Delete there (which would pack the table and move every later
+// record up one) reach neither the grid nor the table, and Save writes the memo to its own record alone.
+TEST_F(DbWindowDialogs, TheTableTakesNothingWhileTheMemoEditorIsUp) {
+  const std::string path = dir / "ME.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  auto b = o->Brw();
+  ASSERT_TRUE(b);
+  OpenAndCloseAClassDialog();
+  b->GoTop();
+  b->GoDown();
+  b->GoDown();
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+  ASSERT_EQ(wa->RecNo(), 3);
+  w::script::AnswerMessageBox(w::IDYES);  // "Delete this record?", should it be asked
+  std::string saved;
+  OnMemoEditor([&](w::HWND d) {
+    w::HWND e = w::GetDlgItem(d, 101);
+    w::SetFocus(e);
+    w::headless::TypeChars("typed ");
+    // The grid's first row at its right end (the editor stands over its left), then Delete; rows are as
+    // high as the heading.
+    const auto r = kv::controls::ATCBRWPOSR(b->hWnd, 1, b->ColX(1), 10, b->oFont ? b->oFont->hFont : w::HFONT{});
+    const int h = r[2] - r[0];
+    w::RECT client;
+    w::GetClientRect(b->hWnd, client);
+    w::headless::ClickWindow(b->hWnd, {client.right - 30, h + h / 2});
+    w::headless::PressKey(w::VK_DELETE);
+    w::headless::RunUntilIdle();
+    saved = w::GetDlgItemText(d, 101);
+    w::SendMessage(BarButton(d, "B16_Save"), w::BM_CLICK);  // the bar's Save, wherever the editor stands
+  });
+  o->oFriend->EditFld(3);
+  w::headless::ClearIdleScripts();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{}) << "nothing of the table's window was asked";
+  Close(o);
+  w::script::ResetMessageBoxes();
+  EXPECT_EQ(ReadBack(path, "DBFNTX"),
+            (std::vector<std::string>{Row("Dan", 50), Row("bob", 20), "Eve|40|" + saved, Row("Al", 10), Row("Cy", 30)}));
+  EXPECT_EQ(saved.rfind("typed ", 0), 0u) << saved;
 }
 
 // A memo pointer past the end of the memo file, or into its header: the grid draws every cell (that one as
