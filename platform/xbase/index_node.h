@@ -76,20 +76,6 @@ struct TNode {
     keys.erase(static_cast<size_t>(i) * kl, static_cast<size_t>(kl));
     recnos.erase(recnos.begin() + i);
   }
-  // As a page just made, its arrays keeping their room (a page decoded into it allocates nothing).
-  void Renew() {
-    used = looked = kidEpoch = 0;
-    kids.clear();
-    children.clear();
-    keys.clear();
-    recnos.clear();
-    leaf = true;
-    left = right = 0;
-    attr = 0;
-    subtree = -1;
-    epoch = 0;
-    bytes = 0;
-  }
   void SetEntry(int i, std::string_view k, uint32_t r, int kl) {
     std::memcpy(keys.data() + static_cast<size_t>(i) * kl, k.data(), static_cast<size_t>(kl));
     recnos[i] = r;
@@ -107,17 +93,8 @@ using TNodePtr = std::shared_ptr<TNode>;
 class TNodeCache {
  public:
   explicit TNodeCache(TIndexFile& f) : file_(f), foreign_(f.Foreign()), heap_(Budget()), nodes_(&heap_) {}
-  // A new page in the order's heap (the leaf passed before last, when nothing holds it any more: a seek
-  // over an order past the budget decodes a leaf each time, and would otherwise free one and allocate
-  // one each time).
-  TNodePtr Make() {
-    if (spare_) {
-      TNodePtr n = std::move(spare_);
-      n->Renew();
-      return n;
-    }
-    return std::allocate_shared<TNode>(std::pmr::polymorphic_allocator<TNode>(&heap_));
-  }
+  // A new page in the order's heap.
+  TNodePtr Make() { return std::allocate_shared<TNode>(std::pmr::polymorphic_allocator<TNode>(&heap_)); }
   // Whether a leaf a seek decoded joins the cache. Once the order has outgrown the budget, a leaf
   // joins only when seeks missed it twice in a while (a page seeks keep coming back to): a seek over
   // the whole of a large order meets a leaf not held at most seeks, and putting each one in only to
@@ -137,10 +114,8 @@ class TNodeCache {
   // A leaf a seek landed on and the cache did not take (Admits): searched where it is, and held as
   // the page found last until the next such leaf (or until the cache changes).
   const TNodePtr& Pass(uint64_t page, TNodePtr n) {
-    TNodePtr was = std::move(passing_);
     passing_ = std::move(n);
     Remember(page, passing_);
-    if (was && was.use_count() == 1) spare_ = std::move(was);
     return passing_;
   }
   // Whether n is the leaf passed last (not in the cache: no page may link it).
@@ -362,7 +337,6 @@ class TNodeCache {
   bool outgrown_ = false;
   std::vector<uint64_t> refused_;
   TNodePtr passing_;
-  TNodePtr spare_;  // Make's page to decode into
 };
 
 }  // namespace kv::xbase
