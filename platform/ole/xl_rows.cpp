@@ -118,23 +118,36 @@ void TSheetRows::KeepRows(const std::string& path) { keepPath_ = path; }
 
 namespace {
 
-// A row kept for a later walk, written in one piece: its number, its cells' count, their bytes in all, each
-// cell's length, then the cells' bytes.
-bool PutRow(std::FILE* f, int row, const std::vector<std::string>& cells, std::string& buf) {
-  auto u32 = [&](size_t v) {
-    const uint32_t n = static_cast<uint32_t>(v);
-    buf.append(reinterpret_cast<const char*>(&n), sizeof n);
-  };
+// A row kept for a later walk: its number, its cells' count, their bytes in all, each cell's length, then the
+// cells' bytes, appended to `buf`, which goes to the file in large pieces (PutRows).
+void PutRow(int row, const std::vector<std::string>& cells, std::string& buf) {
   size_t bytes = 0;
   for (const std::string& c : cells) bytes += c.size();
-  buf.clear();
+  const size_t at = buf.size();
+  buf.resize(at + 4 * (3 + cells.size()) + bytes);
+  char* p = buf.data() + at;
+  auto u32 = [&](size_t v) {
+    const uint32_t n = static_cast<uint32_t>(v);
+    std::memcpy(p, &n, sizeof n);
+    p += sizeof n;
+  };
   u32(static_cast<size_t>(row));
   u32(cells.size());
   u32(bytes);
   for (const std::string& c : cells) u32(c.size());
-  for (const std::string& c : cells) buf += c;
-  return std::fwrite(buf.data(), 1, buf.size(), f) == buf.size();
+  for (const std::string& c : cells) {
+    std::memcpy(p, c.data(), c.size());
+    p += c.size();
+  }
 }
+
+bool PutRows(std::FILE* f, std::string& buf) {
+  const bool ok = std::fwrite(buf.data(), 1, buf.size(), f) == buf.size();
+  buf.clear();
+  return ok;
+}
+
+constexpr size_t kKeepPiece = 1 << 20;  // the kept rows are written and read in pieces of about this size
 
 }  // namespace
 
@@ -144,32 +157,54 @@ bool TSheetRows::Replay(const TRowFn& row, std::string& why) {
     why = "the sheet's rows kept for the import can no longer be read";
     return false;
   }
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 18);
+  struct TClose {
+    std::FILE* f;
+    ~TClose() { std::fclose(f); }
+  } close{f};
+  // The file in pieces; a row is read from the piece at hand, the piece topped up (and grown for a long row)
+  // when the row runs past it.
+  std::string buf(kKeepPiece, '\0');
+  size_t at = 0, end = 0;
+  bool eof = false;
+  const auto have = [&](size_t n) {
+    while (end - at < n && !eof) {
+      if (at > 0) {
+        std::memmove(buf.data(), buf.data() + at, end - at);
+        end -= at, at = 0;
+      }
+      if (buf.size() < n) buf.resize(n);
+      const size_t got = std::fread(buf.data() + end, 1, buf.size() - end, f);
+      end += got;
+      eof = got == 0;
+    }
+    return end - at >= n;
+  };
   std::vector<std::string> cells;
-  std::string buf;
   uint32_t head[3];
   bool ok = true;
-  while (ok && std::fread(head, sizeof head, 1, f) == 1) {
-    buf.resize(4 * static_cast<size_t>(head[1]) + head[2]);
-    ok = std::fread(buf.data(), 1, buf.size(), f) == buf.size();
-    if (!ok) break;
+  while (have(sizeof head)) {
+    std::memcpy(head, buf.data() + at, sizeof head);
+    const size_t lengths = 4 * static_cast<size_t>(head[1]);
+    // Nothing the walk kept is longer than a row the limits let through.
+    if (!(ok = head[1] <= static_cast<uint32_t>(kMaxCols) && head[2] <= limits_.maxLineBytes)) break;
+    if (!(ok = have(sizeof head + lengths + head[2]))) break;
+    at += sizeof head;
     cells.resize(head[1]);
-    size_t at = 4 * static_cast<size_t>(head[1]);
+    size_t from = at + lengths;
     for (size_t i = 0; i < cells.size() && ok; ++i) {
       uint32_t n = 0;
-      std::memcpy(&n, buf.data() + 4 * i, sizeof n);
-      ok = at + n <= buf.size();
-      if (ok) cells[i].assign(buf, at, n);
-      at += n;
+      std::memcpy(&n, buf.data() + at + 4 * i, sizeof n);
+      ok = from + n <= at + lengths + head[2];
+      if (ok) cells[i].assign(buf.data() + from, n);
+      from += n;
     }
+    at += lengths + head[2];
     if (ok && !row(static_cast<int>(head[0]), cells)) {
-      std::fclose(f);
       why.clear();
       return false;
     }
   }
-  ok = ok && !std::ferror(f) && std::feof(f);
-  std::fclose(f);
+  ok = ok && at == end && !std::ferror(f);
   if (!ok) why = "the sheet's rows kept for the import can no longer be read";
   return ok;
 }
@@ -195,10 +230,10 @@ bool TSheetRows::Each(const TRowFn& given, std::string& why) {
     keep.path = keepPath_;
     // not in place: the import's own scratch file of the rows
     keep.f = std::fopen(kv::sys::NativeName(keepPath_).c_str(), "wb");
-    if (keep.f) std::setvbuf(keep.f, nullptr, _IOFBF, 1 << 18);
   }
   const TRowFn row = !keep.f ? given : TRowFn([&](int r, std::vector<std::string>& cells) {
-    keep.ok = keep.ok && PutRow(keep.f, r, cells, keep.buf);
+    PutRow(r, cells, keep.buf);
+    if (keep.buf.size() >= kKeepPiece) keep.ok = PutRows(keep.f, keep.buf) && keep.ok;
     return given(r, cells);
   });
   std::vector<std::string> texts, none;
@@ -279,6 +314,7 @@ bool TSheetRows::Each(const TRowFn& given, std::string& why) {
   width_ = width;
   noValue_ = std::move(noValue);
   if (keep.f) {
+    keep.ok = PutRows(keep.f, keep.buf) && keep.ok;
     const bool closed = std::fclose(keep.f) == 0;
     keep.f = nullptr;
     kept_ = keep.done = closed && keep.ok;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -51,6 +52,13 @@ namespace {
 // A cell's number as strtod reads it; the plain decimals of a sheet go the quicker way of from_chars, which
 // rounds them alike.
 double NumberOf(const std::string& t) {
+  // Digits alone (a date's serial, a count), at most 15 of them: the whole number they spell, exactly.
+  if (!t.empty() && t.size() <= 15) {
+    int64_t whole = 0;
+    size_t i = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) whole = whole * 10 + (t[i] - '0');
+    if (i == t.size()) return static_cast<double>(whole);
+  }
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec == std::errc() && end == t.data() + t.size()) return v;
@@ -135,14 +143,22 @@ long TSheetWalk::WholeOf(std::string_view s) {
 }
 
 bool TSheetWalk::QuickA1(std::string_view ref, int& row, int& col) {
+  // At most 3 letters and 7 digits.
+  const size_t n = ref.size();
+  if (n < 2 || n > 10) return false;
+  const char* p = ref.data();
   size_t i = 0;
-  int c = 0, r = 0;
-  for (; i < ref.size() && i < 3 && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) c = c * 26 + (ref[i] - 'A' + 1);
-  const size_t digits = i;
-  for (; i < ref.size() && i - digits < 7 && ref[i] >= '0' && ref[i] <= '9'; ++i) r = r * 10 + (ref[i] - '0');
-  if (digits == 0 || i != ref.size() || r < 1 || r > kMaxRows || c > kMaxCols) return false;
-  row = r;
-  col = c;
+  unsigned c = 0, r = 0;
+  for (; i < n && i < 3 && static_cast<unsigned>(p[i] - 'A') < 26u; ++i) c = c * 26 + static_cast<unsigned>(p[i] - 'A' + 1);
+  if (i == 0 || n - i > 7) return false;
+  for (; i < n; ++i) {
+    const unsigned d = static_cast<unsigned>(p[i] - '0');
+    if (d > 9) return false;
+    r = r * 10 + d;
+  }
+  if (r < 1 || r > static_cast<unsigned>(kMaxRows) || c > static_cast<unsigned>(kMaxCols)) return false;
+  row = static_cast<int>(r);
+  col = static_cast<int>(c);
   return true;
 }
 

@@ -482,3 +482,44 @@ TEST(WorkbookRead, TextAndBiff2SheetsStayInTheirFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Kept rows longer than the pieces they are kept and read in (a row of 40 cells of 30,000 characters, and many
+// such cells one a row) come back whole and in order.
+TEST(WorkbookRead, LongKeptRowsComeBackWhole) {
+  using namespace kv::ole::xl;
+  const std::string dir = ::testing::TempDir();
+  const std::string book = dir + "/kv_xl_book_test_long.xlsx", kept = dir + "/kv_xl_book_test_long.rows";
+  {
+    TBook b;
+    TSheet& s = b.AddSheet("S");
+    for (int r = 1; r <= 60; ++r) s.At(r, 1) = {TCell::Text, 0, std::string(30000, static_cast<char>('a' + r % 26))};
+    for (int c = 1; c <= 40; ++c) s.At(61, c) = {TCell::Text, 0, std::string(30000, static_cast<char>('A' + c % 26))};
+    s.At(62, 2) = {TCell::Number, 7};
+    std::string why;
+    ASSERT_TRUE(WriteXlsx(b, book, why)) << why;
+  }
+  TBook lazy;
+  std::string why;
+  ASSERT_TRUE(ReadXlsx(book, lazy, why, true)) << why;
+  TSheetRows rows(*lazy.sheets.at(0), "b", TTextLimits{255, 1u << 24});
+  rows.KeepRows(kept);
+  auto walk = [&] {
+    std::vector<std::vector<std::string>> got;
+    EXPECT_TRUE(rows.Each([&](int, std::vector<std::string>& cells) {
+      got.push_back(cells);
+      return true;
+    }, why)) << why;
+    return got;
+  };
+  const auto first = walk();
+  ASSERT_EQ(first.size(), 62u);
+  EXPECT_EQ(first[60].size(), 40u);
+  EXPECT_EQ(first[60][39], std::string(30000, 'A' + 40 % 26));
+  EXPECT_EQ(first[61], (std::vector<std::string>{"", "7"}));
+  std::remove(book.c_str());
+  EXPECT_EQ(walk(), first);
+}
+
+}  // namespace
