@@ -140,6 +140,8 @@ class TRecordEdit {
 bool EditRec(TDBFOpen& o);
 // The record window shown now (nothing when none).
 std::shared_ptr<TRecordEdit> ACTIVERECEDIT();
+// Whether a record window of the table's window is open (it holds its record by number until Save).
+bool RECORDWINDOWOPEN(const TDBFOpen& o);
 // The record window's Print, installed by the printer classes: the rows' headings and values, the table's
 // name and the record number. Without it the button says that printing is not available.
 using TRecordPrinter = std::function<void(const std::vector<std::string>& aHeadings,

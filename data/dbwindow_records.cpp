@@ -105,6 +105,15 @@ bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver, const std::string& cWhat
   // The window's own open cell editor is no other user: what it holds is written (and its record lock
   // released) before the table is reopened or rewritten under it.
   COMMITCELLEDIT(o);
+  // An open record window holds its record by number until it is saved: a command that rewrites the
+  // table (a pack, an inserted record, a sort) would move another record under that number, and Save
+  // would then write over it. The record window counts as another window on the table.
+  if (RECORDWINDOWOPEN(o)) {
+    if (const x::TWorkArea* a = AreaOf(o))
+      Box(ops::INUSETEXT(a->FileName(), cWhatStays), SETLANG("파일 열기 오류", "File open error"),
+          w::MB_OK | w::MB_ICONEXCLAMATION);
+    return false;
+  }
   if (o.lExclusive) return true;
   x::TWorkArea* wa = AreaOf(o);
   if (!wa) return false;

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "data/dbwindow_internal.h"
 #include "data/field_menu.h"
@@ -69,6 +70,12 @@ std::weak_ptr<TRecordEdit>& ActiveRecEdit() {
   return r;
 }
 
+// Every record window open now (a record window may be opened again from the grid while one is open).
+std::vector<std::weak_ptr<TRecordEdit>>& OpenRecEdits() {
+  static std::vector<std::weak_ptr<TRecordEdit>> all;
+  return all;
+}
+
 std::string RecValueText(const Value& v, char type) {
   if (type == 'L') return v.Bool() ? kv::shell::CYESLOGIC : kv::shell::CNOLOGIC;
   if (type == 'M') {
@@ -101,6 +108,12 @@ Value TypeIcon(char type) {
 }  // namespace
 
 std::shared_ptr<TRecordEdit> ACTIVERECEDIT() { return ActiveRecEdit().lock(); }
+
+bool RECORDWINDOWOPEN(const TDBFOpen& o) {
+  for (const auto& weak : OpenRecEdits())
+    if (auto r = weak.lock(); r && r->o == &o && r->oWnd && w::IsWindow(r->oWnd->hWnd)) return true;
+  return false;
+}
 
 std::string TRecordEdit::RowText(size_t i, char type) const {
   return i < aBlank.size() && aBlank[i] ? std::string() : RecValueText(aValues[i], type);
@@ -269,6 +282,7 @@ bool EditRec(TDBFOpen& o) {
   std::shared_ptr<kv::classes::TMdiFrame> frame = Hooks().frame ? Hooks().frame() : nullptr;
   if (!frame) return false;
   ActiveRecEdit() = r;
+  OpenRecEdits().push_back(r);
   const w::RECT fr = frame->oWndClient ? frame->oWndClient->GetCliRect() : frame->GetCliRect();
   kv::classes::TMdiChild::Args a;
   a.oWnd = frame;
@@ -377,6 +391,7 @@ bool EditRec(TDBFOpen& o) {
     w::DispatchMessage(m);
   }
   ActiveRecEdit().reset();
+  std::erase_if(OpenRecEdits(), [&r](const std::weak_ptr<TRecordEdit>& e) { return e.expired() || e.lock() == r; });
   return r->lContinue;
 }
 

@@ -96,6 +96,40 @@ TEST_F(DbWindowDialogs, ClosingAChangedRecordWindowAsksWhetherToSave) {
   EXPECT_EQ(ReadBack(path, "DBFCDX")[1], "Lee|20|memo bob");
 }
 
+// The record window holds its record by number until Save: while it is open the database window does not
+// pack the table under it (a record deleted before it would move every later record up one, and Save
+// would then write this record over the next one, whose own values and memo would be lost). The deletion
+// is refused as another window's, and Save writes the record it was opened on.
+TEST_F(DbWindowDialogs, NoPackUnderAnOpenRecordWindow) {
+  const std::string path = dir / "P.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  auto b = o->Brw();
+  ASSERT_TRUE(b);
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(3);
+  std::function<void(TRecordEdit&)> step;
+  OnRecordWindow(step);
+  w::script::ResetMessageBoxes();
+  step = [&](TRecordEdit& r) {
+    TypeInRow(r, 1, "Kim");
+    // Dan deleted in the grid (its Delete key, Yes): the table would be packed. Then the record window's Save.
+    b->GoTop();
+    w::script::AnswerMessageBox(w::IDYES);
+    o->oFriend->AccBrw(w::VK_DELETE, 0);
+    r.Save(false);
+  };
+  EditRec(*o);
+  w::headless::ClearIdleScripts();
+  const auto boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0], "Delete this record ?");
+  EXPECT_TRUE(boxes.size() == 2 && boxes[1].find("Another window") != std::string::npos) << boxes.back();
+  Close(o);
+  EXPECT_EQ(ReadBack(path, "DBFNTX"),
+            (std::vector<std::string>{Row("Dan", 50), Row("bob", 20), "Kim|40|memo Eve", Row("Al", 10), Row("Cy", 30)}));
+}
+
 // In the record window too a value that does not fit its field is refused at once, naming the field (an
 // impossible date, a number too wide): Enter on it leaves the editor open on the text as typed, Esc gives it
 // up, and Save writes the record with the old values.
