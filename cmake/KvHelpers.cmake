@@ -61,9 +61,15 @@ endfunction()
 function(kv_test_flags target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   # Test code compiles at -O1 (the code under test keeps its build's level): a third less compile time.
+  # In the sanitizer build at -O0: the instrumented test code compiles in less than half the time at -O1,
+  # and what the sanitizers watch for runs in the libraries, which keep their level.
   # -pthread for all: the programs that link GTK get it anyway, and a precompiled header is used only
   # where the same macros are defined.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1> -pthread)
+  if(KV_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0 -pthread)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1> -pthread)
+  endif()
   target_compile_definitions(${target} PRIVATE
     KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     KV_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
