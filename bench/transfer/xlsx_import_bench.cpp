@@ -2,7 +2,8 @@
 // rows of NAME (text), AMT (a number with decimals), BORN (a date) and N (a whole number), written as .xlsx
 // by libxlsxwriter (100,000 and 400,000 rows), as .xls (a BIFF 8 workbook in a compound file, its texts
 // shared, as spreadsheet programs write one: 16,250 and 65,000 rows, near the most a sheet of the format
-// holds) and as the CSV text a spreadsheet saves of that sheet. Both sides are measured alike, each run a
+// holds), as a BIFF 2 sheet (as korvex's own .xls export writes one, at the same sizes) and as the CSV text a
+// spreadsheet saves of that sheet. Both sides are measured alike, each run a
 // fresh `kvdbf import`: its instructions where the kernel counts them, else its CPU time (user + system), the
 // fastest of three runs; and its peak memory (the highest).
 //   goal: each workbook import within 2 x the CSV import at its larger size (at the smaller the start of
@@ -273,5 +274,71 @@ void BM_XlsImportVsCsvImport(benchmark::State& state) {
   fs::remove_all(Folder());
 }
 BENCHMARK(BM_XlsImportVsCsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- BIFF 2 -------------------------------------------------------------------------------------------------
+
+// The rows as a BIFF 2 sheet, as korvex's own .xls export writes one (a bare record stream: LABEL texts in the
+// code page, NUMBER values, the dates by a date format, INTEGER counts), and as CSV.
+void MakeBiff2(int rows, const std::string& xls, const std::string& csv) {
+  std::FILE* out = std::fopen(csv.c_str(), "wb");
+  std::FILE* x = std::fopen(xls.c_str(), "wb");
+  std::fprintf(out, "NAME,AMT,BORN,N\r\n");
+  auto put = [&](const std::string& r) { std::fwrite(r.data(), 1, r.size(), x); };
+  auto cell = [](unsigned r, unsigned c, unsigned fmt) { return U16(r) + U16(c) + '\0' + static_cast<char>(fmt) + '\0'; };
+  auto label = [&](unsigned r, unsigned c, const std::string& t) {
+    put(Rec(0x0004, cell(r, c, 0) + static_cast<char>(t.size()) + t));
+  };
+  auto number = [&](unsigned r, unsigned c, unsigned fmt, double v) {
+    std::string d(8, '\0');
+    std::memcpy(d.data(), &v, 8);
+    put(Rec(0x0003, cell(r, c, fmt) + d));
+  };
+  put(Rec(0x0009, U16(2) + U16(0x10)) + Rec(0x001E, std::string(1, '\x0A') + "yyyy-mm-dd"));
+  const char* head[] = {"NAME", "AMT", "BORN", "N"};
+  for (unsigned c = 0; c < 4; ++c) label(0, c, head[c]);
+  for (int r = 1; r <= rows; ++r) {
+    char name[16];
+    std::snprintf(name, sizeof name, "name%06d", r % 100000);
+    const double amt = (r * 37 % 100000) / 100.0 - 250.0;
+    const int serial = 36526 + r % 9000;
+    long j = serial + 2415019 + 32044;
+    long b = (4 * j + 3) / 146097, cc = j - 146097 * b / 4, d = (4 * cc + 3) / 1461, e = cc - 1461 * d / 4,
+         m = (5 * e + 2) / 153;
+    std::fprintf(out, "%s,%.15g,%04ld-%02ld-%02ld,%d\r\n", name, amt, 100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10),
+                 e - (153 * m + 2) / 5 + 1, r);
+    const unsigned row = static_cast<unsigned>(r);
+    label(row, 0, name);
+    number(row, 1, 0, amt);
+    number(row, 2, 1, serial);
+    put(Rec(0x0002, cell(row, 3, 0) + U16(static_cast<unsigned>(r % 65536))));
+  }
+  put(Rec(0x000A, ""));
+  std::fclose(out);
+  std::fclose(x);
+}
+
+// A BIFF 2 sheet comes a record at a time, as the other workbooks do.
+//   goal: its import's peak memory at 65,000 rows within 1.25 x its peak at 16,250
+void BM_Biff2ImportVsCsvImport(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::string dir = Folder();
+    fs::create_directories(dir);
+    MakeBiff2(16250, dir + "/b2.xls", dir + "/b2.csv");
+    MakeBiff2(65000, dir + "/b2_4.xls", dir + "/b2_4.csv");
+    const TRun csv = Fastest(dir + "/b2.csv", dir + "/c.dbf");
+    const TRun xls = Fastest(dir + "/b2.xls", dir + "/x.dbf");
+    const TRun csv4 = Fastest(dir + "/b2_4.csv", dir + "/c4.dbf");
+    const TRun xls4 = Fastest(dir + "/b2_4.xls", dir + "/x4.dbf");
+    std::printf("  (%s)\n", Kvdbf().c_str());
+    kvbench::PrintFreshRatio("biff2_import_vs_csv_import_16k", xls.m, csv.m);
+    kvbench::PrintFreshRatio("biff2_import_vs_csv_import_65k", xls4.m, csv4.m);
+    std::printf("  peak memory: workbook %ld KB at 16,250 rows, %ld KB at 65,000; CSV %ld KB, %ld KB\n",
+                xls.maxRssKb, xls4.maxRssKb, csv.maxRssKb, csv4.maxRssKb);
+    kvbench::PrintGoal("biff2_import_peak_65k_vs_16k",
+                       static_cast<double>(xls4.maxRssKb) / static_cast<double>(xls.maxRssKb), 1.25);
+  }
+  fs::remove_all(Folder());
+}
+BENCHMARK(BM_Biff2ImportVsCsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

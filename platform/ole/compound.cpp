@@ -55,6 +55,8 @@ class TCompound {
 
 bool TCompound::Chain(uint32_t first, uint64_t size, std::string& out, std::string& why) const {
   out.clear();
+  // Laid out in one piece (a stream is megabytes), no more than the file holds whatever its size is said to be.
+  if (size != SIZE_MAX) out.reserve(static_cast<size_t>(std::min<uint64_t>(size, f_.size())));
   const size_t sectors = Sectors();
   size_t steps = 0;
   for (uint32_t s = first; s != kEndOfChain && out.size() < size;) {

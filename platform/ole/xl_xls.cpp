@@ -42,6 +42,7 @@
 // extended data. Where a CONTINUE record cuts a text's characters, it opens with a fresh flags byte.
 // Texts of BIFF 3 to 5: length (1 or 2 bytes), bytes in the workbook's code page.
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -681,7 +682,13 @@ namespace {
 bool ReadRecordStream(const std::string& path, std::string& stream, size_t& fileSize, bool& biff2, std::string& why) {
   std::string bytes;
   if (std::FILE* f = std::fopen(kv::sys::NativeName(path).c_str(), "rb")) {
-    // The file whole, in large pieces (a sheet is walked from it again each time its rows are wanted).
+    // The file whole, into room of its size made at once (a sheet is walked from it again each time its rows are
+    // wanted); a file grown meanwhile is read on in large pieces.
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0) {
+      bytes.resize(static_cast<size_t>(st.st_size));
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    }
     char piece[1 << 16];
     for (size_t n; (n = std::fread(piece, 1, sizeof piece, f)) > 0;) bytes.append(piece, n);
     std::fclose(f);
