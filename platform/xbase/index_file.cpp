@@ -274,6 +274,7 @@ void TIndexFile::BeginWrite() {
   if (writing_++) return;
   ++version_;
   staleMark_ = false;
+  wroteInSection_ = false;
   if (priv_) {
     MarkOnDisk();
     return;
@@ -359,8 +360,11 @@ void TIndexFile::AbandonWrite(bool clean) {
   ++version_;
   ++foreign_;  // what is cached may hold changes that never reached the disk
   if (priv_) return;
-  // A mark a stopped writer left stays, clean or not: this section never checked the orders.
-  if (clean && !staleMark_) {
+  // A mark a stopped writer left stays, clean or not: this section never checked the orders. So does
+  // ours once the section changed a page (a catch-up before the failure, an insert cut short): the
+  // counters have not moved, so other users would go on trusting the pages they hold, and the orders'
+  // facts were not stored; the mark sends them to the file and the next writer lays the orders out.
+  if (clean && !staleMark_ && !wroteInSection_) {
     PutMark(header_, false);
     try {
       WriteRaw(0, header_);
@@ -616,6 +620,7 @@ void TIndexFile::WriteRaw(uint64_t off, const std::string& bytes) {
 }
 
 void TIndexFile::Write(uint64_t off, const std::string& bytes) {
+  if (writing_) wroteInSection_ = true;
   if (off == 0) {
     header_ = bytes.substr(0, header_.size());
     headerDirty_ = true;

@@ -134,8 +134,8 @@ class TIndexFile {
   // own headers' counters and facts there).
   void BeginWrite();
   void EndWrite(const std::function<void()>& onFinish);
-  // A write section given up: with `clean` the table did not change, so the mark goes; otherwise it
-  // stays, and the next open rebuilds or refuses the file.
+  // A write section given up: with `clean` the table did not change, so the mark goes, unless the
+  // section already changed the file; otherwise it stays, and the next open rebuilds or refuses the file.
   void AbandonWrite(bool clean);
   bool Writing() const { return writing_ > 0; }
 
@@ -225,6 +225,7 @@ class TIndexFile {
   int reading_ = 0, writing_ = 0;
   bool markedOnDisk_ = false;
   bool staleMark_ = false;
+  bool wroteInSection_ = false;  // the write section under way changed a page or a header
   bool privateChanges_ = false;  // private use: changes whose headers wait for the flush
   bool ownLock_ = false;  // shared use: we hold the exclusive lock, so our writes are the token's bytes
   bool trusted_ = false;  // inside a read section begun by BeginTrusted, no lock held yet

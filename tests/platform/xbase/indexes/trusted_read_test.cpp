@@ -156,6 +156,29 @@ TEST_P(TrustedReadTest, APageCopiedWhileAnotherWriterChangesTheFileIsNotTaken) {
   EXPECT_FALSE(reader.BeginTrusted());  // the mark is no state to trust
 }
 
+// A write section given up with the table unchanged (a lock refused, a key that did not fit) after it
+// had already changed a page (a catch-up of records another user appended): a reader that holds the
+// old page must not go on trusting it, although the counters never moved.
+TEST_P(TrustedReadTest, APageChangedBeforeTheWriterGaveUpIsNotTrustedFromMemory) {
+  TIndexFile &reader = *reader_, &writer = *writer_;
+  ASSERT_TRUE(reader.BeginTrusted());
+  const std::string was = reader.Read(APage(), 512);
+  reader.EndRead();
+
+  writer.BeginWrite();
+  std::string changed = was;
+  for (char& c : changed) c = static_cast<char>(c ^ 0x5A);
+  writer.Write(APage(), changed);
+  writer.AbandonWrite(true);
+
+  EXPECT_FALSE(reader.BeginTrusted()) << "the page held from before the change would be served";
+  const uint64_t foreign = reader.Foreign();
+  reader.BeginRead();
+  EXPECT_GT(reader.Foreign(), foreign);  // the orders drop the pages they hold
+  EXPECT_EQ(reader.Read(APage(), 512), changed);
+  reader.EndRead();
+}
+
 // The counters of an unlocked read come through a mapping of the file; another program that empties
 // the file under it must cost the reader an error naming the file, never the process.
 TEST_P(TrustedReadTest, AFileEmptiedUnderTheReaderIsAnErrorNotACrash) {
