@@ -5,9 +5,9 @@
 // one before, none missed that was committed when it began and kept its key), and seeks; a lock holder keeps an index file's
 // update lock past every writer's patience; a builder gives the structural CDX a tag NAME2 beside them all
 // (on NAME in even rounds, on UPPER(NAME) in odd ones, so that the writers follow a tag given again with
-// another key), and then makes NAME3.NTX on NAME, a file none of the others opens. One writer is killed
-// at a seeded moment of each round, the
-// others write a last record once it is killed and close cleanly. After each round every record a writer
+// another key), and then, once every writer has the table open, makes NAME3.NTX on NAME, a file none of
+// the others opens. One writer is killed at a seeded moment of each round, the others write a last
+// record once it is killed and close cleanly. After each round every record a writer
 // was told was committed is in the table once, as written; every order walks as the table sorted by its
 // key, NAME2 too; the next open rebuilds nothing and leaves no scratch file; NAME3.NTX, opened then,
 // walks as the table sorted by NAME. Each seed is a test of its own, so that
@@ -94,6 +94,7 @@ void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point unt
   int ack = ::open((dir + "/ACK" + std::to_string(w)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   TWorkAreas areas;
   OpenBesideOthers(areas, dir);
+  std::ofstream(dir + "/OPEN" + std::to_string(w)).put('o');  // the builder's NTX file waits for it
   TWorkArea& wa = *areas.Current();
   OrdSetFocus(wa, std::string("ID"));
   int64_t seq = firstSeq;
@@ -246,8 +247,11 @@ void LockHolder(const std::string& dir, uint64_t seed) {
 std::string TagKey(int round) { return round % 2 ? "UPPER(NAME)" : "NAME"; }
 
 // INDEX ON the round's key TAG NAME2 into T.CDX while the others work, tried again after a lock held
-// past the patience; then INDEX ON NAME TO NAME3, an NTX file none of the others opens.
-void Builder(const std::string& dir, int round) {
+// past the patience; then INDEX ON NAME TO NAME3, an NTX file none of the others opens, once every
+// writer has the table open (one that opened the table after the file was made and never opened the
+// file leaves it behind the table, as a user who leaves an index closed does): when a writer was not
+// open before the round's end, there is no NAME3 this round.
+void Builder(const std::string& dir, int round, TClock::time_point until) {
   TWorkAreas areas;
   OpenBesideOthers(areas, dir);
   TIndexCreate c;
@@ -259,7 +263,16 @@ void Builder(const std::string& dir, int round) {
   n.bag = dir + "/NAME3.NTX";
   n.key = "NAME";
   n.format = IndexFormat::Ntx;
-  for (const TIndexCreate* spec : {&c, &n})
+  std::filesystem::remove(n.bag);
+  auto allOpen = [&] {
+    for (int w = 0; w < kWriters; ++w)
+      if (!std::filesystem::exists(dir + "/OPEN" + std::to_string(w))) return false;
+    return true;
+  };
+  std::vector<const TIndexCreate*> specs{&c};
+  while (!allOpen() && TClock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (allOpen()) specs.push_back(&n);
+  for (const TIndexCreate* spec : specs)
     for (int tries = 0;; ++tries) {
       try {
         OrdCreate(*areas.Current(), *spec);
@@ -345,14 +358,16 @@ void CheckRound(const std::string& dir, int round) {
     EXPECT_EQ(walk("NAME2"), want) << "on " << TagKey(round);
     // The NTX file made beside the writers, opened now, walks as the table sorted by NAME (equal names
     // in any order of their records).
-    OrdListAdd(wa, dir + "/NAME3.NTX");
-    std::vector<std::string> names, wantNames;
-    for (uint32_t r : walk("NAME3")) {
-      wa.GoTo(r);
-      names.push_back(wa.FieldGetByName("NAME").Str());
+    if (std::filesystem::exists(dir + "/NAME3.NTX")) {
+      OrdListAdd(wa, dir + "/NAME3.NTX");
+      std::vector<std::string> names, wantNames;
+      for (uint32_t r : walk("NAME3")) {
+        wa.GoTo(r);
+        names.push_back(wa.FieldGetByName("NAME").Str());
+      }
+      for (auto& [k, r] : byName) wantNames.push_back(k);
+      EXPECT_EQ(names, wantNames) << "NAME3.NTX";
     }
-    for (auto& [k, r] : byName) wantNames.push_back(k);
-    EXPECT_EQ(names, wantNames) << "NAME3.NTX";
   }
   SetIndexRebuildNotice({});
   for (const auto& e : std::filesystem::directory_iterator(dir))
@@ -371,6 +386,7 @@ TEST_P(SharedSoak, EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
     const auto until = start + kRoundLength;
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
+    for (int w = 0; w < kWriters; ++w) std::filesystem::remove(dir + "/OPEN" + std::to_string(w));
     std::vector<pid_t> writers;
     for (int w = 0; w < kWriters; ++w) {
       const uint64_t s = rng();
@@ -380,7 +396,7 @@ TEST_P(SharedSoak, EveryCommittedRecordStaysAndEveryOrderStaysSorted) {
     const uint64_t rs = rng(), ls = rng();
     pid_t reader = Spawn([&] { Reader(dir, rs, until); });
     pid_t holder = Spawn([&] { LockHolder(dir, ls); });
-    pid_t builder = Spawn([&] { Builder(dir, round); });
+    pid_t builder = Spawn([&] { Builder(dir, round, until); });
     const auto killAt = start + std::chrono::milliseconds(50 + rng() % 2000);
     const size_t victim = rng() % writers.size();
     std::this_thread::sleep_until(killAt);
