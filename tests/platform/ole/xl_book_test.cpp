@@ -292,6 +292,84 @@ TEST(WorkbookRead, StreamedNumbersAreWrittenAsTheWholeSheetWritesThem) {
   EXPECT_NE(Slurp(streamed).find("\"-249.63\".\"-249.63\""), std::string::npos);
 }
 
+// A sheet's part damaged in the file is refused, never read as what it inflates to: its sum changed (in its
+// local header and its directory entry alike), bytes of its deflate stream changed, its stream cut short (its
+// packed size said smaller). The part whole, deflated or stored, comes in pieces that add up to it.
+TEST(WorkbookRead, ADamagedPartIsRefused) {
+  using namespace kv::ole::xl;
+  const std::string part = "xl/worksheets/sheet1.xml";
+  std::string xml = "<worksheet><sheetData>";
+  for (int r = 1; r <= 3000; ++r)
+    xml += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r * 7919 % 10007) +
+           "</v></c></row>";
+  xml += "</sheetData></worksheet>";
+  const std::string dir = ::testing::TempDir();
+  const std::string good = dir + "/kv_damaged_part_good.xlsx";
+  WriteOneSheetBook(good, xml);
+  const std::string bytes = Slurp(good);
+  // The offset of a field of the part's local header (30 bytes before its name) and of its directory entry
+  // (46 before), each given as the field's offset in its header.
+  auto patch = [&](std::string file, size_t local, size_t central, uint32_t (*change)(uint32_t)) {
+    for (size_t p = file.find(part); p != std::string::npos; p = file.find(part, p + 1)) {
+      const size_t at = p >= 30 && file.compare(p - 30, 4, "PK\3\4") == 0   ? p - 30 + local
+                        : p >= 46 && file.compare(p - 46, 4, "PK\1\2") == 0 ? p - 46 + central
+                                                                            : std::string::npos;
+      if (at == std::string::npos) continue;
+      uint32_t v;
+      std::memcpy(&v, file.data() + at, 4);
+      v = change(v);
+      std::memcpy(file.data() + at, &v, 4);
+    }
+    return file;
+  };
+  std::string flipped = bytes;
+  const size_t data = bytes.find(part) + part.size() + 200;  // well inside the part's deflate stream
+  for (size_t i = 0; i < 8; ++i) flipped[data + i] = static_cast<char>(flipped[data + i] ^ 0x5A);
+  const std::pair<const char*, std::string> cases[] = {
+      {"sum", patch(bytes, 14, 16, [](uint32_t v) { return v ^ 1u; })},
+      {"stream", flipped},
+      {"cut short", patch(bytes, 18, 20, [](uint32_t v) { return v / 2; })},
+  };
+  for (const auto& [what, file] : cases) {
+    SCOPED_TRACE(what);
+    const std::string path = dir + "/kv_damaged_part.xlsx";
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(out);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    ASSERT_TRUE(z);
+    std::string why, got;
+    EXPECT_FALSE(detail::StreamEntry(z, part, [&](const char* d, size_t n) {
+      got.append(d, n);
+      return true;
+    }, why));
+    zip_discard(z);
+    EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+  }
+  // Whole, as written (deflated), and stored.
+  for (const bool store : {false, true}) {
+    SCOPED_TRACE(store ? "stored" : "deflated");
+    int err = 0;
+    zip_t* z = zip_open(good.c_str(), 0, &err);
+    ASSERT_TRUE(z);
+    if (store) {
+      ASSERT_EQ(zip_set_file_compression(z, zip_name_locate(z, part.c_str(), 0), ZIP_CM_STORE, 0), 0);
+      ASSERT_EQ(zip_close(z), 0);
+      z = zip_open(good.c_str(), ZIP_RDONLY, &err);
+      ASSERT_TRUE(z);
+    }
+    std::string why, got;
+    EXPECT_TRUE(detail::StreamEntry(z, part, [&](const char* d, size_t n) {
+      got.append(d, n);
+      return true;
+    }, why)) << why;
+    zip_discard(z);
+    EXPECT_EQ(got, xml);
+  }
+}
+
 }  // namespace
 
 namespace {
