@@ -59,15 +59,31 @@ TEl ElementOf(std::string_view l) {
 
 bool TSheetScanner::Feed(const char* data, size_t n) {
   if (bad_ || !walk_.why.empty()) return false;
-  if (pending_.empty()) {
+  if (!pending_.empty() && pending_[0] == '<' && !std::memchr(data, '>', n)) {
+    pending_.append(data, n);  // markup waiting ends at a '>': nothing to read again before one comes
+    n = 0;
+  }
+  // What waited is read with as little of the piece after it as completes it (taken in doubling steps), and the
+  // rest of the piece where it lies, never copied.
+  while (!pending_.empty() && n > 0) {
+    const size_t waited = pending_.size();
+    const size_t take = std::min(n, std::max<size_t>(waited, 4096));
+    pending_.append(data, take);
+    const size_t used = Scan(pending_.data(), pending_.data() + pending_.size(), false);
+    if (bad_ || !walk_.why.empty()) return false;
+    if (used >= waited) {
+      data += used - waited;
+      n -= used - waited;
+      pending_.clear();
+      break;
+    }
+    pending_.erase(0, used);
+    data += take;
+    n -= take;
+  }
+  if (pending_.empty() && n > 0) {
     const size_t used = Scan(data, data + n, false);
     pending_.assign(data + used, n - used);
-  } else if (pending_[0] == '<' && !std::memchr(data, '>', n)) {
-    pending_.append(data, n);  // markup waiting ends at a '>': nothing to read again before one comes
-  } else {
-    pending_.append(data, n);
-    const size_t used = Scan(pending_.data(), pending_.data() + pending_.size(), false);
-    pending_.erase(0, used);
   }
   // What waits for the next piece is one tag, comment or section, or the end of a text.
   if (pending_.size() > kMaxMarkupBytes) bad_ = true;
@@ -113,9 +129,9 @@ size_t TSheetScanner::Scan(const char* const b, const char* const e, bool last) 
 // Most of a sheet is cells such as <c r="B2" s="1"><v>36527</v></c> or <c r="A2" t="inlineStr"><is><t>name
 // </t></is></c>. A cell of a row in that plainest form (unprefixed names, each attribute after one blank, its
 // value in double quotes of printable ASCII but '&', then nothing, a value, or an inline text of printable
-// ASCII, Tab or line feed but '&', all within a few kilobytes at hand) is given to the walk here, element by
-// element as the general reading gives it; anything else (nullptr) is left to the general reading, nothing
-// done. It saves the general reading's dispatch and its stack of open elements on every cell.
+// ASCII, Tab or line feed but '&', all within a few kilobytes at hand) is given to the walk here in one call,
+// which takes it as the general reading's elements one by one; anything else (nullptr) is left to the general
+// reading, nothing done. It saves the general reading's dispatch and its stack of open elements on every cell.
 const char* TSheetScanner::QuickCell(const char* p, const char* e) {
   if (open_.empty() || open_.back().el != TEl::Row) return nullptr;
   const char* const end = e - p > 4096 ? p + 4096 : e;
@@ -146,8 +162,7 @@ const char* TSheetScanner::QuickCell(const char* p, const char* e) {
     return at < end && *at == '<' ? at : nullptr;
   };
   if (const size_t empty = opens(q, "/>") ? 2 : opens(q, "></c>") ? 5 : 0) {
-    walk_.Start(TEl::C, attrs);
-    walk_.End(TEl::C);
+    walk_.PlainCell(attrs, TEl::Other, nullptr, 0);
     return q + empty;
   }
   if (*q != '>') return nullptr;
@@ -155,23 +170,13 @@ const char* TSheetScanner::QuickCell(const char* p, const char* e) {
   if (opens(q, "<v>")) {
     const char* t = text(q + 3);
     if (!t || !opens(t, "</v></c>")) return nullptr;
-    walk_.Start(TEl::C, attrs);
-    walk_.Start(TEl::V, {});
-    if (t > q + 3) walk_.Text(q + 3, static_cast<size_t>(t - q - 3));
-    walk_.End(TEl::V);
-    walk_.End(TEl::C);
+    walk_.PlainCell(attrs, TEl::V, q + 3, static_cast<size_t>(t - q - 3));
     return t + 8;
   }
   if (opens(q, "<is><t>")) {
     const char* t = text(q + 7);
     if (!t || !opens(t, "</t></is></c>")) return nullptr;
-    walk_.Start(TEl::C, attrs);
-    walk_.Start(TEl::Is, {});
-    walk_.Start(TEl::T, {});
-    if (t > q + 7) walk_.Text(q + 7, static_cast<size_t>(t - q - 7));
-    walk_.End(TEl::T);
-    walk_.End(TEl::Is);
-    walk_.End(TEl::C);
+    walk_.PlainCell(attrs, TEl::T, q + 7, static_cast<size_t>(t - q - 7));
     return t + 13;
   }
   return nullptr;

@@ -179,15 +179,7 @@ void TSheetWalk::Start(TEl n, const TCellAttrs& a) {
     nextCol_ = 1;
     rowElements_ = 0;
   } else if (n == TEl::C) {
-    haveCell_ = true;
-    formula_ = false;
-    int rr = row_, cc = nextCol_;
-    if (a.r.data() && !QuickA1(a.r, rr, cc) && !ParseA1(a.r, rr, cc)) return Stop("the workbook is damaged");
-    key_ = {rr, cc};
-    nextCol_ = cc + 1;
-    type_ = TypeOf(a.t);
-    style_ = a.s.data() ? static_cast<size_t>(WholeOf(a.s)) : 0;
-    value_.clear();
+    StartCell(a);
   } else if (n == TEl::V) {
     inV_ = true;
   } else if (n == TEl::F) {
@@ -204,59 +196,91 @@ void TSheetWalk::End(TEl n) {
   if (n == TEl::V) inV_ = false;
   else if (n == TEl::T) inT_ = false;
   else if (n == TEl::Is) inIs_ = false;
-  else if (n == TEl::C && haveCell_) {
-    haveCell_ = false;
-    if (key_.row < 1 || key_.col < 1 || key_.row > kMaxRows || key_.col > kMaxCols) return Stop("the workbook is damaged");
-    if (value_.empty() && type_ != TType::Inline) {
-      if (formula_ && noValue) noValue(key_.col);
-      return;
-    }
-    // One cell object serves every cell, its strings' room kept from cell to cell.
-    TCell& c = cell_;
-    c.num = 0;
-    c.text.clear();
-    c.numberFormat.clear();
-    numberText = {};
-    if (type_ == TType::Shared) {
-      // The index is a number and nothing else: "abc" names no shared text (strtoul would read it as 0).
-      const unsigned long i = std::strtoul(value_.c_str(), nullptr, 10);
-      if (value_.find_first_not_of("0123456789") != std::string::npos)
-        return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) + " names a shared text by '" +
-                    value_.substr(0, 32) + "', which is no number (the workbook is damaged)");
-      if (i >= src_->strings->size())
-        return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
-                    " names a shared text the workbook does not hold (the workbook is damaged)");
-      c.kind = TCell::Text;
-      c.text = (*src_->strings)[i];
-    } else if (type_ == TType::Inline || type_ == TType::Str || type_ == TType::Error) {
-      c.kind = TCell::Text;
-      c.text.swap(value_);
-      DecodeXmlCharEscapes(c.text);
-    } else if (type_ == TType::Bool) {
-      c.kind = TCell::Logical;
-      c.num = value_ == "1" ? 1 : 0;
-    } else if (type_ == TType::Date) {
-      c.kind = TCell::Text;  // an ISO date text
-      c.text.assign(value_, 0, 10);
-    } else {
-      c.kind = TCell::Number;
-      const std::vector<bool>& isDate = *src_->xfIsDate;
-      const bool dateStyle = style_ < isDate.size() && isDate[style_];
-      if (WrittenAsNumberText(value_)) numberText = value_;
-      if (!textOnly || dateStyle || numberText.empty()) c.num = NumberOf(value_);
-      if (dateStyle && kv::xbase::ModelSerialOf(c.num) != 0) {
-        c.kind = TCell::Date;
-        c.num = kv::xbase::ModelSerialOf(c.num);
-        numberText = {};
-      }
-      const std::vector<std::string>& format = *src_->xfFormat;
-      if (!textOnly && style_ < format.size()) c.numberFormat = format[style_];
-    }
-    if (c.kind == TCell::Text && c.text.empty()) return;
-    if (key_.col > maxCols)
-      return Stop(ColumnsPastFields(key_.col, key_.row, maxCols));
-    if (cell && !cell(key_.row, key_.col, c)) Stop("the sheet could not be written");
+  else if (n == TEl::C && haveCell_) EndCell();
+}
+
+void TSheetWalk::StartCell(const TCellAttrs& a) {
+  haveCell_ = true;
+  formula_ = false;
+  int rr = row_, cc = nextCol_;
+  if (a.r.data() && !QuickA1(a.r, rr, cc) && !ParseA1(a.r, rr, cc)) return Stop("the workbook is damaged");
+  key_ = {rr, cc};
+  nextCol_ = cc + 1;
+  type_ = TypeOf(a.t);
+  style_ = a.s.data() ? static_cast<size_t>(WholeOf(a.s)) : 0;
+  value_.clear();
+}
+
+void TSheetWalk::PlainCell(const TCellAttrs& a, TEl value, const char* t, size_t len) {
+  if (!why.empty()) return;
+  // As the elements one by one: the cell, then its <v> or its <is> and <t>.
+  if (++rowElements_ > kMaxRowElements) return Stop("row " + std::to_string(row_) + " holds more than a row can");
+  StartCell(a);
+  if (!why.empty()) return;
+  rowElements_ += value == TEl::V ? 1 : value == TEl::T ? 2 : 0;
+  if (rowElements_ > kMaxRowElements) return Stop("row " + std::to_string(row_) + " holds more than a row can");
+  if (value == TEl::V) {
+    value_.assign(t, len);
+    inV_ = false;
+  } else if (value == TEl::T) {
+    value_.assign(t, len);
+    inT_ = inIs_ = false;
   }
+  EndCell();
+}
+
+void TSheetWalk::EndCell() {
+  haveCell_ = false;
+  if (key_.row < 1 || key_.col < 1 || key_.row > kMaxRows || key_.col > kMaxCols) return Stop("the workbook is damaged");
+  if (value_.empty() && type_ != TType::Inline) {
+    if (formula_ && noValue) noValue(key_.col);
+    return;
+  }
+  // One cell object serves every cell, its strings' room kept from cell to cell.
+  TCell& c = cell_;
+  c.num = 0;
+  c.text.clear();
+  c.numberFormat.clear();
+  numberText = {};
+  if (type_ == TType::Shared) {
+    // The index is a number and nothing else: "abc" names no shared text (strtoul would read it as 0).
+    const unsigned long i = std::strtoul(value_.c_str(), nullptr, 10);
+    if (value_.find_first_not_of("0123456789") != std::string::npos)
+      return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) + " names a shared text by '" +
+                  value_.substr(0, 32) + "', which is no number (the workbook is damaged)");
+    if (i >= src_->strings->size())
+      return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
+                  " names a shared text the workbook does not hold (the workbook is damaged)");
+    c.kind = TCell::Text;
+    c.text = (*src_->strings)[i];
+  } else if (type_ == TType::Inline || type_ == TType::Str || type_ == TType::Error) {
+    c.kind = TCell::Text;
+    c.text.swap(value_);
+    DecodeXmlCharEscapes(c.text);
+  } else if (type_ == TType::Bool) {
+    c.kind = TCell::Logical;
+    c.num = value_ == "1" ? 1 : 0;
+  } else if (type_ == TType::Date) {
+    c.kind = TCell::Text;  // an ISO date text
+    c.text.assign(value_, 0, 10);
+  } else {
+    c.kind = TCell::Number;
+    const std::vector<bool>& isDate = *src_->xfIsDate;
+    const bool dateStyle = style_ < isDate.size() && isDate[style_];
+    if (WrittenAsNumberText(value_)) numberText = value_;
+    if (!textOnly || dateStyle || numberText.empty()) c.num = NumberOf(value_);
+    if (dateStyle && kv::xbase::ModelSerialOf(c.num) != 0) {
+      c.kind = TCell::Date;
+      c.num = kv::xbase::ModelSerialOf(c.num);
+      numberText = {};
+    }
+    const std::vector<std::string>& format = *src_->xfFormat;
+    if (!textOnly && style_ < format.size()) c.numberFormat = format[style_];
+  }
+  if (c.kind == TCell::Text && c.text.empty()) return;
+  if (key_.col > maxCols)
+    return Stop(ColumnsPastFields(key_.col, key_.row, maxCols));
+  if (cell && !cell(key_.row, key_.col, c)) Stop("the sheet could not be written");
 }
 
 bool WalkSheetMarkup(std::string_view xml, size_t piece,

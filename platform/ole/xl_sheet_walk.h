@@ -72,6 +72,11 @@ class TSheetWalk {
   void Text(const char* t, size_t len);
   void Start(TEl n, const TCellAttrs& a);
   void End(TEl n);
+  // A cell read by the scanner in one go: its attributes and the text of its `value` (V: a <v>'s, T: an inline
+  // <is><t>'s, Other: none), taken as its elements one by one would be.
+  void PlainCell(const TCellAttrs& a, TEl value, const char* t, size_t len);
+  void StartCell(const TCellAttrs& a);
+  void EndCell();
 
   const TXlsxSheet* src_ = nullptr;
   TCell cell_;
