@@ -51,7 +51,7 @@ namespace {
 
 // A cell's number as strtod reads it; the plain decimals of a sheet go the quicker way of from_chars, which
 // rounds them alike.
-double NumberOf(const std::string& t) {
+double NumberOf(std::string_view t) {
   // Digits alone (a date's serial, a count), at most 15 of them: the whole number they spell, exactly.
   if (!t.empty() && t.size() <= 15) {
     int64_t whole = 0;
@@ -62,7 +62,7 @@ double NumberOf(const std::string& t) {
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   if (ec == std::errc() && end == t.data() + t.size()) return v;
-  return std::strtod(t.c_str(), nullptr);
+  return std::strtod(std::string(t).c_str(), nullptr);
 }
 
 // Whether NumberText writes the number text t reads as with exactly t's characters: a whole number of at
@@ -196,7 +196,7 @@ void TSheetWalk::End(TEl n) {
   if (n == TEl::V) inV_ = false;
   else if (n == TEl::T) inT_ = false;
   else if (n == TEl::Is) inIs_ = false;
-  else if (n == TEl::C && haveCell_) EndCell();
+  else if (n == TEl::C && haveCell_) EndCell(value_);
 }
 
 void TSheetWalk::StartCell(const TCellAttrs& a) {
@@ -219,20 +219,15 @@ void TSheetWalk::PlainCell(const TCellAttrs& a, TEl value, const char* t, size_t
   if (!why.empty()) return;
   rowElements_ += value == TEl::V ? 1 : value == TEl::T ? 2 : 0;
   if (rowElements_ > kMaxRowElements) return Stop("row " + std::to_string(row_) + " holds more than a row can");
-  if (value == TEl::V) {
-    value_.assign(t, len);
-    inV_ = false;
-  } else if (value == TEl::T) {
-    value_.assign(t, len);
-    inT_ = inIs_ = false;
-  }
-  EndCell();
+  if (value == TEl::V) inV_ = false;
+  else if (value == TEl::T) inT_ = inIs_ = false;
+  EndCell(std::string_view(t, value == TEl::Other ? 0 : len));
 }
 
-void TSheetWalk::EndCell() {
+void TSheetWalk::EndCell(std::string_view v) {
   haveCell_ = false;
   if (key_.row < 1 || key_.col < 1 || key_.row > kMaxRows || key_.col > kMaxCols) return Stop("the workbook is damaged");
-  if (value_.empty() && type_ != TType::Inline) {
+  if (v.empty() && type_ != TType::Inline) {
     if (formula_ && noValue) noValue(key_.col);
     return;
   }
@@ -244,10 +239,11 @@ void TSheetWalk::EndCell() {
   numberText = {};
   if (type_ == TType::Shared) {
     // The index is a number and nothing else: "abc" names no shared text (strtoul would read it as 0).
-    const unsigned long i = std::strtoul(value_.c_str(), nullptr, 10);
-    if (value_.find_first_not_of("0123456789") != std::string::npos)
+    const std::string index(v);
+    const unsigned long i = std::strtoul(index.c_str(), nullptr, 10);
+    if (index.find_first_not_of("0123456789") != std::string::npos)
       return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) + " names a shared text by '" +
-                  value_.substr(0, 32) + "', which is no number (the workbook is damaged)");
+                  index.substr(0, 32) + "', which is no number (the workbook is damaged)");
     if (i >= src_->strings->size())
       return Stop("the cell at " + SheetColumnLetters(key_.col) + std::to_string(key_.row) +
                   " names a shared text the workbook does not hold (the workbook is damaged)");
@@ -255,20 +251,20 @@ void TSheetWalk::EndCell() {
     c.text = (*src_->strings)[i];
   } else if (type_ == TType::Inline || type_ == TType::Str || type_ == TType::Error) {
     c.kind = TCell::Text;
-    c.text.swap(value_);
+    c.text.assign(v.data(), v.size());
     DecodeXmlCharEscapes(c.text);
   } else if (type_ == TType::Bool) {
     c.kind = TCell::Logical;
-    c.num = value_ == "1" ? 1 : 0;
+    c.num = v == "1" ? 1 : 0;
   } else if (type_ == TType::Date) {
     c.kind = TCell::Text;  // an ISO date text
-    c.text.assign(value_, 0, 10);
+    c.text.assign(v.substr(0, 10));
   } else {
     c.kind = TCell::Number;
     const std::vector<bool>& isDate = *src_->xfIsDate;
     const bool dateStyle = style_ < isDate.size() && isDate[style_];
-    if (WrittenAsNumberText(value_)) numberText = value_;
-    if (!textOnly || dateStyle || numberText.empty()) c.num = NumberOf(value_);
+    if (WrittenAsNumberText(v)) numberText = v;
+    if (!textOnly || dateStyle || numberText.empty()) c.num = NumberOf(v);
     if (dateStyle && kv::xbase::ModelSerialOf(c.num) != 0) {
       c.kind = TCell::Date;
       c.num = kv::xbase::ModelSerialOf(c.num);

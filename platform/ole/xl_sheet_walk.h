@@ -73,10 +73,11 @@ class TSheetWalk {
   void Start(TEl n, const TCellAttrs& a);
   void End(TEl n);
   // A cell read by the scanner in one go: its attributes and the text of its `value` (V: a <v>'s, T: an inline
-  // <is><t>'s, Other: none), taken as its elements one by one would be.
+  // <is><t>'s, Other: none), taken as its elements one by one would be, its text where the scanner holds it.
   void PlainCell(const TCellAttrs& a, TEl value, const char* t, size_t len);
   void StartCell(const TCellAttrs& a);
-  void EndCell();
+  // The cell ends with its value's text `v` (value_ as gathered, or the scanner's bytes of a plain cell).
+  void EndCell(std::string_view v);
 
   const TXlsxSheet* src_ = nullptr;
   TCell cell_;
