@@ -236,7 +236,7 @@ void TSheetWalk::EndCell(std::string_view v) {
   c.num = 0;
   c.text.clear();
   c.numberFormat.clear();
-  numberText = {};
+  std::string_view numberText;
   if (type_ == TType::Shared) {
     // The index is a number and nothing else: "abc" names no shared text (strtoul would read it as 0).
     const std::string index(v);
@@ -276,7 +276,7 @@ void TSheetWalk::EndCell(std::string_view v) {
   if (c.kind == TCell::Text && c.text.empty()) return;
   if (key_.col > maxCols)
     return Stop(ColumnsPastFields(key_.col, key_.row, maxCols));
-  if (cell && !cell(key_.row, key_.col, c)) Stop("the sheet could not be written");
+  if (cell && !cell(key_.row, key_.col, c, numberText)) Stop("the sheet could not be written");
 }
 
 bool WalkSheetMarkup(std::string_view xml, size_t piece,
@@ -286,7 +286,7 @@ bool WalkSheetMarkup(std::string_view xml, size_t piece,
   src.xfIsDate = std::make_shared<std::vector<bool>>();
   src.xfFormat = std::make_shared<std::vector<std::string>>();
   TSheetWalk walk;
-  walk.cell = [&](int row, int col, TCell& c) {
+  walk.cell = [&](int row, int col, TCell& c, std::string_view) {
     cell(row, col, CellText(c));
     return true;
   };
@@ -302,7 +302,7 @@ bool TXlsxSheet::Walk(const TCellVisit& visit, std::string& why) const {
   walk.maxCols = visit.maxCols;
   walk.noValue = visit.noValue;
   walk.textOnly = visit.textOnly;
-  walk.cell = [&](int row, int col, TCell& c) { return visit.cell(row, col, c, walk.numberText); };
+  walk.cell = visit.cell;
   if (walk.Run(*this)) return true;
   why = walk.why;
   return false;

@@ -37,13 +37,13 @@ void DecodeXmlCharEscapes(std::string& t);
 // workbook has, kMaxCellBytes a cell, kMaxRowElements a row, `maxCols`.
 class TSheetWalk {
  public:
-  std::function<bool(int row, int col, TCell& cell)> cell;  // false stops the walk (why set)
+  // Each cell; `text`, for a number, is its text as the sheet holds it when NumberText writes the number with
+  // exactly those characters (else empty), which spares the number's round trip to text. False stops the walk
+  // (why set).
+  std::function<bool(int row, int col, TCell& cell, std::string_view text)> cell;
   std::function<void(int col)> noValue;
   int maxCols = kMaxCols;
   std::string why;
-  // While `cell` runs on a number: its text as the sheet holds it when NumberText writes the number with
-  // exactly those characters (else empty), which spares the number's round trip to text.
-  std::string_view numberText;
   // Only the cells' texts are wanted: a number whose text is passed on is not read as a number as well (its
   // TCell's num is left 0), and no cell's format is copied.
   bool textOnly = false;
