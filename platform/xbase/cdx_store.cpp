@@ -355,7 +355,10 @@ class TCdxStore final : public TTreeStore {
     return f_.Extend(cdx::kPageSize);
   }
 
-  TNodePtr Decode(uint64_t page) override {
+  TNodePtr Decode(uint64_t page) override { return DecodePage(page, nullptr); }
+  TNodePtr DecodeToward(uint64_t page, const TProbe& q) override { return DecodePage(page, desc_ ? nullptr : &q); }
+
+  TNodePtr DecodePage(uint64_t page, const TProbe* q) {
     if (page < static_cast<uint64_t>(cdx::kHeaderSize) || page % cdx::kPageSize != 0 || page + cdx::kPageSize > f_.End())
       ThrowIndexCorrupt(f_.Path(), page, "node pointer out of range");
     // One buffer for every page read: a search meeting many new pages allocates none for them. It has
@@ -371,7 +374,7 @@ class TCdxStore final : public TTreeStore {
     n->right = r == 0xFFFFFFFFu ? kNone : Off(r);
     n->leaf = (n->attr & cdx::kAttrLeaf) != 0;
     if (n->leaf) {
-      DecodeLeaf(page, b, cnt, *n);
+      DecodeLeaf(page, b, cnt, *n, q);
     } else {
       uint32_t entry = static_cast<uint32_t>(keyLen_) + 8;
       if (cnt * entry > static_cast<uint32_t>(kStoreInteriorSpace)) ThrowIndexCorrupt(f_.Path(), page + cdx::kOffCount, "more keys than a node holds");
@@ -389,7 +392,9 @@ class TCdxStore final : public TTreeStore {
     return n;
   }
 
-  void DecodeLeaf(uint64_t page, const std::string& b, uint32_t n, TNode& out) {
+  // With a probe, the keys are decoded only up to the first not below it (in Bound's order): a seek
+  // that does not keep the leaf needs no more, and the node is marked partial when entries remain.
+  void DecodeLeaf(uint64_t page, const std::string& b, uint32_t n, TNode& out, const TProbe* q = nullptr) {
     int bytes = static_cast<uint8_t>(b[cdx::kOffEntryBytes]);
     int rBits = static_cast<uint8_t>(b[cdx::kOffRecBits]);
     int dBits = static_cast<uint8_t>(b[cdx::kOffDupBits]);
@@ -430,6 +435,7 @@ class TCdxStore final : public TTreeStore {
     TWide prev = 0, padWord = 0;
     std::memcpy(&padWord, pads, kWide);
     const uint64_t entryMask = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
+    uint32_t done = n;
     for (uint32_t i = 0; i < n; ++i) {
       size_t at = cdx::kLeafStart + i * static_cast<size_t>(bytes);
       uint64_t e = 0;
@@ -473,8 +479,30 @@ class TCdxStore final : public TTreeStore {
         std::memset(dst + dup + stored, pad_, trail);
       }
       out.recnos[i] = static_cast<uint32_t>(e & recMask);
+      if (q && Reached(dst, *q)) {
+        done = i + 1;
+        break;
+      }
     }
-    if (narrow) out.keys.resize(static_cast<size_t>(n) * kl);
+    out.partial = done < n;
+    if (out.partial) out.recnos.resize(done);
+    if (narrow || out.partial) out.keys.resize(static_cast<size_t>(done) * kl);
+  }
+
+  // Whether a decoded key is not below the probe (Bound's comparison, keys ascending).
+  static bool Reached(const char* key, const TProbe& q) {
+    int c;
+    if (q.len >= 8) {
+      uint64_t w;
+      std::memcpy(&w, key, 8);
+      w = __builtin_bswap64(w);
+      if (w != q.head) return w > q.head;
+      c = KeyCmp(key + 8, q.bytes + 8, q.len - 8);
+    } else {
+      c = KeyCmp(key, q.bytes, q.len);
+    }
+    if (!c) c = q.longer;
+    return c >= q.right;
   }
 
   // Lays a node out in its page; false when a leaf's entries do not pack into it (or an interior node

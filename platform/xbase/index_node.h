@@ -65,6 +65,9 @@ struct TNode {
   int64_t subtree = -1;          // entries below and in this page (Rank), for `epoch`
   uint64_t epoch = 0;
   size_t bytes = 0;  // the memory the page was counted for when it was put
+  // A leaf a seek decoded only as far as the entry it landed on (the cache never holds such a page;
+  // anything else that wants the page decodes it whole).
+  bool partial = false;
 
   int N() const { return static_cast<int>(recnos.size()); }
   std::string_view Key(int i, int kl) const { return {keys.data() + static_cast<size_t>(i) * kl, static_cast<size_t>(kl)}; }
@@ -127,7 +130,7 @@ class TNodeCache {
     }
     // A seek looks at the page it landed on several times (its key, its record): the page found last
     // is answered without a look-up.
-    if (page == lastPage_ && last_) return last_;
+    if (page == lastPage_ && last_ && !last_->partial) return last_;
     if (!MayHold(page)) return nullptr;
     auto it = nodes_.find(page);
     if (it == nodes_.end()) return nullptr;
@@ -159,7 +162,8 @@ class TNodeCache {
     if (linkers_.size() > 2 * nodes_.size() + kSlack) Compact();
   }
   // The page found or gone down to last, without a look-up or a new reference; null for another page
-  // (or after another process changed the file). Good until the cache changes.
+  // (or after another process changed the file). Good until the cache changes. It may be a leaf decoded
+  // only up to the entry a seek landed on: the caller looks at its count.
   const TNode* Peek(uint64_t page) const {
     return page == lastPage_ && file_.Foreign() == foreign_ ? last_.get() : nullptr;
   }

@@ -35,9 +35,11 @@ const TNodePtr& TTreeStore::LinkKid(uint64_t page, const TNodePtr& n, int i) {
   if (cache_.Passing(kid.get())) return cache_.Pass(at, std::move(kid));
   if (!kid) {
     if (HeaderPage(at)) ThrowIndexCorrupt(f_.Path(), at, "page loop: a page pointer leads back to a header");
-    kid = Decode(at);
-    // A leaf the cache does not take is searched as decoded and linked from nowhere.
+    // A seek's leaf is decoded as far as the entry it lands on: one the cache does not take is searched
+    // as decoded and linked from nowhere; one it takes is decoded whole.
+    kid = probe_ ? DecodeToward(at, *probe_) : Decode(at);
     if (kid->children.empty() && !cache_.Admits(at)) return cache_.Pass(at, std::move(kid));
+    if (kid->partial) kid = Decode(at);
     cache_.Put(at, kid);
   }
   if (parent->kidEpoch != kidEpoch_ || parent->kids.empty()) {
@@ -316,6 +318,10 @@ bool TTreeStore::Down(TCursor& c, TPlace place) {
 
 bool TTreeStore::LowerBound(std::string_view probe, int side, TCursor& c) {
   const TProbe q = Ready(probe, side);
+  struct TAim {
+    const TProbe*& at;
+    ~TAim() { at = nullptr; }
+  } aim{probe_ = &q};
   return Down(c, [&](const TNode& n) { return Bound(n, q); });
 }
 
@@ -343,13 +349,13 @@ std::string TTreeStore::Key(const TCursor& c) { return std::string(KeyView(c)); 
 // The page stays in the cache (the last one found is held) until another page is looked up.
 std::string_view TTreeStore::KeyView(const TCursor& c) {
   auto [p, i] = c.path.back();
-  if (const TNode* n = cache_.Peek(p)) return n->Key(i, keyLen_);
+  if (const TNode* n = cache_.Peek(p); n && i < n->N()) return n->Key(i, keyLen_);
   return Get(p)->Key(i, keyLen_);
 }
 
 uint32_t TTreeStore::Recno(const TCursor& c) {
   auto [p, i] = c.path.back();
-  if (const TNode* n = cache_.Peek(p)) return n->recnos[static_cast<size_t>(i)];
+  if (const TNode* n = cache_.Peek(p); n && i < n->N()) return n->recnos[static_cast<size_t>(i)];
   return Get(p)->recnos[static_cast<size_t>(i)];
 }
 

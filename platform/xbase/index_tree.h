@@ -73,6 +73,13 @@ class TTreeStore : public TOrderStore {
   virtual bool HeaderPage(uint64_t page) const = 0;
   // Reads and decodes one page; a page that cannot be one is the corruption error.
   virtual TNodePtr Decode(uint64_t page) = 0;
+  // The same for a search by `q`: a leaf may be decoded only up to the first entry not below the probe
+  // (the node then says `partial`).
+  struct TProbe;
+  virtual TNodePtr DecodeToward(uint64_t page, const TProbe& q) {
+    (void)q;
+    return Decode(page);
+  }
   // Every page the file's trees use (default: this order's tree and the pages this change split off
   // that no page points at yet): a page on the free list must not be one of them.
   virtual void PagesInUse(std::unordered_set<uint64_t>& pages);
@@ -159,6 +166,9 @@ class TTreeStore : public TOrderStore {
   // The page a link was made to last: it holds that page while a search goes on from it, since making
   // the link may have trimmed the cache and let go of every link, the one above it too.
   TNodePtr linked_;
+  // The probe of the lower-bound search under way (null outside one): the leaf it meets uncached is
+  // decoded only as far as it needs.
+  const TProbe* probe_ = nullptr;
 
  private:
   bool ScanForward(TCursor& c, int from, bool withChild);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "index_test_util.h"
 #include "platform/xbase/index_file.h"
@@ -287,6 +289,53 @@ TEST_P(PageCacheOrders, SeeksPastTheBudgetSeeEveryChangeOfALeafTheyMet) {
     ASSERT_FALSE(b.Seek(Value::Char(now)));
     ASSERT_TRUE(b.Seek(Value::Char(was)));
     ASSERT_EQ(b.RecNo(), i);
+  }
+}
+
+// Seeks on an order past the budget, where most leaves are searched without being kept: the record
+// found, its neighbours a step either way, a soft seek between two keys, and a later seek further into
+// the leaf the last one landed on all agree with the keys sorted here.
+TEST_P(PageCacheOrders, SeeksPastTheBudgetLandAndStepAsTheSortedKeys) {
+  kvidx::TempDir dir;
+  constexpr int kRecords = 20000;
+  MakeTable(dir.Path(), GetParam(), kRecords);
+  std::vector<std::pair<std::string, int>> sorted;
+  for (int i = 1; i <= kRecords; ++i) sorted.push_back({Name(i), i});
+  std::sort(sorted.begin(), sorted.end());
+  const TBudget budget(64 << 10);
+  TWorkAreas areas;
+  areas.Use(dir.Path() + "/T.DBF", "T", false, true, false, kvidx::Driver(GetParam()));
+  TWorkArea& a = *areas.Current();
+  if (GetParam() == IndexFormat::Ntx) OrdListAdd(a, kvidx::BagOf(dir.Path(), GetParam()));
+  OrdSetFocus(a, 1);
+  std::mt19937 rng(66);
+  for (int k = 0; k < 3000; ++k) {
+    const size_t j = 1 + rng() % (kRecords - 40);
+    SCOPED_TRACE(sorted[j].first);
+    ASSERT_TRUE(a.Seek(Value::Char(sorted[j].first)));
+    ASSERT_EQ(a.RecNo(), sorted[j].second);
+    switch (k % 3) {
+      case 0:
+        a.Skip(1);
+        ASSERT_EQ(a.RecNo(), sorted[j + 1].second);
+        a.Skip(-2);
+        ASSERT_EQ(a.RecNo(), sorted[j - 1].second);
+        break;
+      case 1: {
+        std::string between = sorted[j].first;
+        between.back() = ':';  // after the key, before the next one
+        ASSERT_FALSE(a.Seek(Value::Char(between), true));
+        ASSERT_EQ(a.RecNo(), sorted[j + 1].second);
+        break;
+      }
+      default: {
+        const size_t further = j + 1 + rng() % 30;
+        ASSERT_TRUE(a.Seek(Value::Char(sorted[further].first)));
+        ASSERT_EQ(a.RecNo(), sorted[further].second);
+        a.Skip(-1);
+        ASSERT_EQ(a.RecNo(), sorted[further - 1].second);
+      }
+    }
   }
 }
 
