@@ -18,18 +18,30 @@ namespace {
 // (ASCII that is neither a control character nor a reference's '&'; in an attribute's value, where a Tab or
 // line end reads as a blank, not those either, and the value's run stops at its quotes and at '<').
 struct TByteKinds {
-  bool nameStart[256] = {}, name[256] = {}, plain[256] = {}, value[256] = {};
+  bool nameStart[256] = {}, name[256] = {}, plain[256] = {}, value[256] = {}, textRun[256] = {};
   constexpr TByteKinds() {
     for (int c = 0; c < 256; ++c) {
       nameStart[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
       name[c] = nameStart[c] || (c >= '0' && c <= '9') || c == '-' || c == '.';
       plain[c] = (c >= 0x20 && c < 0x80 && c != '&') || c == '\t' || c == '\n';
       value[c] = c >= 0x20 && c < 0x80 && c != '&' && c != '"' && c != '\'' && c != '<';
+      textRun[c] = plain[c] && c != '<';
     }
   }
 };
 constexpr TByteKinds kByteKinds;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Past the run of bytes of `kind` from `at`, at most to `end`: four bytes a step while four are at hand.
+const char* RunOf(const char* at, const char* end, const bool (&kind)[256]) {
+  for (; end - at >= 4; at += 4) {
+    if (!kind[static_cast<unsigned char>(at[0])]) return at;
+    if (!kind[static_cast<unsigned char>(at[1])]) return at + 1;
+    if (!kind[static_cast<unsigned char>(at[2])]) return at + 2;
+    if (!kind[static_cast<unsigned char>(at[3])]) return at + 3;
+  }
+  while (at < end && kind[static_cast<unsigned char>(*at)]) ++at;
+  return at;
+}
 bool NameStart(char c) { return kByteKinds.nameStart[static_cast<unsigned char>(c)]; }
 bool NameChar(char c) { return kByteKinds.name[static_cast<unsigned char>(c)]; }
 std::string_view LocalOf(const char* b, const char* e) {
@@ -143,8 +155,7 @@ const char* TSheetScanner::QuickCell(const char* p, const char* e) {
     if (q == name || end - q < 2 || q[0] != '=' || q[1] != '"') return nullptr;
     const bool oneLetter = q - name == 1;
     const char* valB = q + 2;
-    const char* valE = valB;
-    while (valE < end && kByteKinds.value[static_cast<unsigned char>(*valE)]) ++valE;
+    const char* valE = RunOf(valB, end, kByteKinds.value);
     if (valE == end || *valE != '"') return nullptr;
     q = valE + 1;
     // As the general reading: the first of each of r, t and s; other attributes are not read.
@@ -158,7 +169,7 @@ const char* TSheetScanner::QuickCell(const char* p, const char* e) {
   };
   // A text of plain bytes up to the '<' that ends it.
   auto text = [&](const char* at) -> const char* {
-    while (at < end && *at != '<' && kByteKinds.plain[static_cast<unsigned char>(*at)]) ++at;
+    at = RunOf(at, end, kByteKinds.textRun);
     return at < end && *at == '<' ? at : nullptr;
   };
   if (const size_t empty = opens(q, "/>") ? 2 : opens(q, "></c>") ? 5 : 0) {
