@@ -195,7 +195,11 @@ bool TSheetRows::Replay(const TRowFn& row, std::string& why) {
       uint32_t n = 0;
       std::memcpy(&n, buf.data() + at + 4 * i, sizeof n);
       ok = from + n <= at + lengths + head[2];
-      if (ok) cells[i].assign(buf.data() + from, n);
+      if (ok) {
+        // Rows are mostly alike: a cell's string mostly has the length already, and a plain copy fills it.
+        cells[i].resize(n);
+        if (n) std::memcpy(cells[i].data(), buf.data() + from, n);
+      }
       from += n;
     }
     at += lengths + head[2];
