@@ -23,7 +23,7 @@ bool EDITMEMO(std::string& cMemo, std::string_view cFieldName, kv::win::HWND hOw
 // Saving (the bar's Save) writes the copy back and answers true; the bar's Discard leaves without it.
 // Closing otherwise (Esc, the close box) with the text changed asks MEMOCLOSEASK first: Yes saves, No
 // discards, Cancel keeps the editor open. hOwner is the window the memo was opened from: its top-level
-// window takes no input while the editor is up (nothing: the program's default window, when there is one).
+// window takes no input while the editor is up (nothing: the window the user is in).
 bool MEMOEDITOR(std::string& cText, std::string_view cTitle, kv::win::HWND hOwner = {});
 // The question before changes are lost on closing an editor (the memo editor, the record window):
 // Yes / No / Cancel, Yes (saving) the default.

@@ -34,9 +34,23 @@ w::HFONT& FontOverride() {
   return f;
 }
 
+// The window a dialog opened without one belongs to: the window the user is in, which the dialog closes to
+// input while it runs. The default window alone can not tell: a dialog of the program's own classes is
+// the default window while it lives and leaves none behind when it closes, so every dialog after it
+// would run unowned, with the frame and its grid taking clicks and keys behind it. The default window
+// stands when it belongs to the active window (the dialog keeps its place at that window's corner);
+// else the active window; else, with none active, the default window or the program's main window.
 w::HWND Owner() {
   const kv::classes::PWindow o = kv::classes::GETWNDDEFAULT();
-  return o && w::IsWindow(o->hWnd) ? o->hWnd : w::HWND{};
+  const w::HWND byDefault = o && w::IsWindow(o->hWnd) ? o->hWnd : w::HWND{};
+  const w::HWND active = w::GetActiveWindow();
+  if (active && w::IsWindow(active) && w::IsWindowVisible(active)) {
+    if (byDefault && w::GetAncestorTopLevel(byDefault) == active) return byDefault;
+    return active;
+  }
+  if (byDefault) return byDefault;
+  const w::HWND app = kv::classes::GETWNDAPP();
+  return app && w::IsWindow(app) ? app : w::HWND{};
 }
 
 int LoWord(w::WPARAM v) { return static_cast<int>(v & 0xFFFF); }

@@ -333,7 +333,9 @@ bool WIREKORVEX(std::ostream& err) {
                                }});
   // A memo cell of a grid's cell dialog opens the memo editor.
   kv::controls::TCBrowse::SetMemoEditor(
-      [](std::string& cText, const std::string& cTitle) { return kv::data::MEMOEDITOR(cText, cTitle); });
+      [](std::string& cText, const std::string& cTitle, kv::win::HWND hOwner) {
+        return kv::data::MEMOEDITOR(cText, cTitle, hOwner);
+      });
   SetStatTable(ActiveStatTable);
   WIREDATABASEWINDOWS();
   WIRETABLEACTIONS();

@@ -473,8 +473,9 @@ class TCBrowse : public TWBrowse {
                 std::function<bool(const Value&)> bValid = {}, std::optional<COLORREF> nClrFore = {},
                 std::optional<COLORREF> nClrBack = {}, const std::string& cMsg = {}, const std::string& cError = {});
   // The system's memo editor, which the modal editor hands a memo value to (title "Editing: " + the
-  // column's heading); true when the text was saved. Set by the layer that has the editor.
-  static void SetMemoEditor(std::function<bool(std::string& cText, const std::string& cTitle)> editor);
+  // column's heading) with the grid's window as its owner, closed to the user until the editor ends; true
+  // when the text was saved. Set by the layer that has the editor.
+  static void SetMemoEditor(std::function<bool(std::string& cText, const std::string& cTitle, HWND hOwner)> editor);
   // Writes a value into a cell of the current row; over a work area only under a record lock, through the
   // record seam when it is set; else cMsg (the caller's text, "Record locked!" by default) with "Please,
   // try again" when the lock fails.

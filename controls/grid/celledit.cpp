@@ -356,13 +356,13 @@ bool TCBrowse::PutCell(int nCol, const Value& uNew, const std::string& cLockMsg)
 // ---- the modal cell dialog ------------------------------------------------------------------------------
 
 namespace {
-std::function<bool(std::string&, const std::string&)>& MemoEditor() {
-  static std::function<bool(std::string&, const std::string&)> e;
+std::function<bool(std::string&, const std::string&, HWND)>& MemoEditor() {
+  static std::function<bool(std::string&, const std::string&, HWND)> e;
   return e;
 }
 }  // namespace
 
-void TCBrowse::SetMemoEditor(std::function<bool(std::string& cText, const std::string& cTitle)> editor) {
+void TCBrowse::SetMemoEditor(std::function<bool(std::string& cText, const std::string& cTitle, HWND hOwner)> editor) {
   MemoEditor() = std::move(editor);
 }
 
@@ -461,7 +461,7 @@ bool TCBrowse::lEditCol(int nCol, Value& uVar, const std::string& cPicture, std:
     if (!MemoEditor()) return false;
     std::string text = uVar.Str();
     lEditNow = true;
-    bool saved = MemoEditor()(text, "Editing: " + aColumns[nCol - 1]->cHeading);
+    bool saved = MemoEditor()(text, "Editing: " + aColumns[nCol - 1]->cHeading, hWnd);
     lEditNow = false;
     if (saved) uVar = Value::Memo(text);
     return saved;

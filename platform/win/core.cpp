@@ -341,9 +341,12 @@ bool DestroyWindow(HWND h) {
   // The focus leaves for the parent, the capture is released.
   if (s.focus && (s.focus == h || IsChild(h, s.focus))) SetFocus(parent);
   if (s.capture && (s.capture == h || IsChild(h, s.capture))) ReleaseCapture();
+  // Whether the window was the active one is read before it is unlinked: unlinking forgets it as active,
+  // and the program would be left with no active window (a dialog opened next would find no owner).
+  const bool wasActive = s.active == h;
   SendDestroy(h);
   SendNcDestroyAndUnlink(h);
-  if (s.active == h) {
+  if (wasActive && (s.active == h || !s.active)) {
     s.active = 0;
     for (HWND t : s.topLevels)
       if (Window* o = Find(t); o && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED)) {

@@ -1,6 +1,8 @@
 // The database window's dialogs from the program's resource file: the grid's context menu, sort and jump,
 // the field dialogs that rebuild the table, and Data > Build Index with the texts typed into it.
 #include "dbwindow_fixture.h"
+#include "controls/grid/cellpaint.h"
+#include "data/small_dialogs.h"
 
 namespace kvdata::dbwin {
 
@@ -91,6 +93,53 @@ TEST_F(DbWindowDialogs, SortAndJumpDialogs) {
   Close(o);
   EXPECT_EQ(ReadBack(path, "DBFNTX"),
             (std::vector<std::string>{Row("Dan", 50), Row("Eve", 40), Row("Cy", 30), Row("bob", 20), Row("Al", 10)}));
+}
+
+// A small dialog opened after a dialog of the program's own classes has been closed (as Missing Value is,
+// F8 then Esc) is owned by the window the user was in: while it is up the frame takes no input, and a click
+// on another row of the grid and a key there leave the record where it was.
+TEST_F(DbWindowDialogs, ASmallDialogAfterAClassDialogKeepsTheTableClosed) {
+  const std::string path = dir / "O.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  w::ShowWindow(frame->hWnd, w::SW_SHOW);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  auto b = o->Brw();
+  ASSERT_TRUE(b);
+  x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+  const std::vector<std::pair<std::string, std::function<void()>>> openers = {
+      {"Go To Field", [&] { GOTOFIELD(*o); }},
+      {"one line of text", [] { GETMISC("Title", "Prompt"); }},
+  };
+  for (const auto& [name, open] : openers) {
+    SCOPED_TRACE(name);
+    OpenAndCloseAClassDialog();
+    b->GoTop();
+    ASSERT_EQ(wa->RecNo(), 1);
+    bool seen = false;
+    w::headless::OnIdle([&] {
+      w::HWND d = w::GetActiveWindow();
+      if (seen || !d || d == frame->hWnd || d == o->oDbfWnd->hWnd) return false;
+      seen = true;
+      EXPECT_FALSE(w::IsWindowEnabled(frame->hWnd)) << "the frame behind the dialog is closed to the user";
+      // The grid's third row, then a key down.
+      const auto r = kv::controls::ATCBRWPOSR(b->hWnd, 1, b->ColX(1), 10, b->oFont ? b->oFont->hFont : w::HFONT{});
+      const int h = r[2] - r[0];
+      w::RECT client;
+      w::GetClientRect(b->hWnd, client);
+      w::headless::ClickWindow(b->hWnd, {client.right - 30, 3 * h + h / 2});
+      w::headless::PressKey(w::VK_DOWN);
+      w::headless::RunUntilIdle();
+      EXPECT_EQ(wa->RecNo(), 1) << "the grid took input behind the dialog";
+      w::EndDialog(d, 2);
+      return true;
+    });
+    open();
+    w::headless::ClearIdleScripts();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(w::IsWindowEnabled(frame->hWnd)) << "the frame is given back after the dialog";
+  }
+  Close(o);
 }
 
 // Field > New Field, Data > Z score and the context menu's Delete > Column through their dialogs from the

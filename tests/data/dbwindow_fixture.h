@@ -49,6 +49,7 @@
 #include "platform/xbase/settings.h"
 #include "platform/xbase/strings.h"
 #include "source/classes/btnbmp.h"
+#include "source/classes/dialog.h"
 #include "source/classes/natives.h"
 #include "source/classes/stock/clipboard.h"
 #include "source/classes/stock/mdi.h"
@@ -148,6 +149,22 @@ inline void OnRecordWindow(std::function<void(TRecordEdit&)>& step) {
     std::exchange(step, nullptr)(*r);
     return true;
   });
+}
+
+// A dialog of the program's own classes opened and closed by the user (as Missing Value is): the window
+// the small dialogs took as their owner by default is gone after it.
+inline void OpenAndCloseAClassDialog() {
+  kv::classes::TDialog::Args a;
+  a.cTitle = "Another dialog";
+  auto d = kv::classes::TDialog::New(a);
+  w::headless::OnIdle([wd = std::weak_ptr<kv::classes::TDialog>(d)] {
+    auto dlg = wd.lock();
+    if (!dlg || !dlg->hWnd) return false;
+    dlg->End(2);
+    return true;
+  });
+  d->Activate();
+  w::headless::ClearIdleScripts();
 }
 
 class DbWindow : public kvdata::FrameFixture {

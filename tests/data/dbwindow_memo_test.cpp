@@ -5,7 +5,6 @@
 // once, naming the file, when the user asks for it.
 #include "dbwindow_fixture.h"
 #include "controls/grid/cellpaint.h"
-#include "source/classes/dialog.h"
 
 namespace kvdata::dbwin {
 
@@ -40,22 +39,6 @@ void SetMemoPointer(const std::string& path, int nRec, const std::string& pointe
   const std::size_t at = header + static_cast<std::size_t>(nRec - 1) * record + 1 + 10 + 3;
   dbf.replace(at, 10, std::string(10 - pointer.size(), ' ') + pointer);
   WriteAll(path, dbf);
-}
-
-// A dialog of the program's own classes opened and closed by the user (as Missing Value is): the window
-// the small dialogs took as their owner by default is gone after it.
-void OpenAndCloseAClassDialog() {
-  kv::classes::TDialog::Args a;
-  a.cTitle = "Another dialog";
-  auto d = kv::classes::TDialog::New(a);
-  w::headless::OnIdle([wd = std::weak_ptr<kv::classes::TDialog>(d)] {
-    auto dlg = wd.lock();
-    if (!dlg || !dlg->hWnd) return false;
-    dlg->End(2);
-    return true;
-  });
-  d->Activate();
-  w::headless::ClearIdleScripts();
 }
 
 }  // namespace

@@ -368,18 +368,22 @@ TEST_F(CellEditTest, AnEditUnderAnotherProcesssLockWritesNothing) {
   EXPECT_EQ(wa->FieldGet(1).Str(), "CHANGED   ");
 }
 
+// The memo editor gets the grid's window as its owner, so the grid is closed to the user while it is up.
 TEST_F(CellEditTest, AMemoGoesToTheMemoEditorWithTheColumnsHeading) {
   auto b = ArrayGrid();
   std::string title;
+  HWND owner{};
   bool save = true;
-  TCBrowse::SetMemoEditor([&](std::string& text, const std::string& t) {
+  TCBrowse::SetMemoEditor([&](std::string& text, const std::string& t, HWND hOwner) {
     title = t;
+    owner = hOwner;
     text += " more";
     return save;
   });
   Value memo = Value::Memo("notes");
   EXPECT_TRUE(b->lEditCol(1, memo));
   EXPECT_EQ(title, "Editing: T");
+  EXPECT_EQ(owner, b->hWnd);
   EXPECT_TRUE(memo.IsMemo());
   EXPECT_EQ(memo.Str(), "notes more");
   save = false;

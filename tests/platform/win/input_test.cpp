@@ -60,6 +60,20 @@ TEST_F(Input, ActivationOnShowAndOnClick) {
   EXPECT_EQ(GetTopWindow(0), one);
 }
 
+// The active window destroyed hands the activation to another visible top-level window, as one hidden
+// does: a program left with no active window opens its next dialog with no owner behind it.
+TEST_F(Input, DestroyingTheActiveWindowActivatesAnother) {
+  HWND one = Top(0, 0, 100, 100);
+  HWND two = Top(200, 0, 100, 100);
+  ASSERT_EQ(GetActiveWindow(), two);
+  DestroyWindow(two);
+  EXPECT_EQ(GetActiveWindow(), one);
+  HWND three = Top(200, 0, 100, 100);
+  ASSERT_EQ(GetActiveWindow(), three);
+  ShowWindow(three, SW_HIDE);
+  EXPECT_EQ(GetActiveWindow(), one);
+}
+
 TEST_F(Input, MouseGoesToTheWindowUnderThePointOrTheCapture) {
   HWND top = Top(0, 0, 200, 200);  // no frame: client origin is the window origin
   HWND left = Child(top, 1, 0, 0, 100, 100), right = Child(top, 2, 100, 0, 100, 100);
