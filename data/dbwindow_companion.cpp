@@ -529,25 +529,28 @@ bool TDb2::DelRec(bool lNoAsk, bool lPack) {
     return false;
   const long long before = wa->LastRec();
   const long long rec = wa->RecNo();
-  if (const ops::TOpResult del = ops::WriteRecord(*wa, [wa] { wa->Delete(); }); !del.Ok()) {
-    ops::Alert(del);
-    return false;
-  }
-  if (lPack && !o->lIsIndexed) {
+  {
     // Packing writes the table anew and renames it over the old one: the table alone for it, and shared
-    // again afterwards when the window had it shared.
-    TAloneForCommand alone(*o, SETLANG("자료는 삭제되지 않고 그대로 남습니다.", "The record stays as it was."));
-    if (!alone.Held()) {
+    // again afterwards when the window had it shared. It is taken before the record is marked: when it is
+    // refused (another window or user has the table) the record stays as it was, drawn in its place
+    // behind the box that says so, and there is no mark to take back.
+    std::optional<TAloneForCommand> alone;
+    if (lPack && !o->lIsIndexed) {
+      alone.emplace(*o, SETLANG("자료는 삭제되지 않고 그대로 남습니다.", "The record stays as it was."));
+      if (!alone->Held()) return false;
       wa = AreaOf(*o);
-      if (wa) {
-        wa->GoTo(rec);
-        ops::WriteRecord(*wa, [wa] { wa->Recall(); });
-      }
+      if (!wa) return false;
+      wa->GoTo(rec);
+    }
+    if (const ops::TOpResult del = ops::WriteRecord(*wa, [wa] { wa->Delete(); }); !del.Ok()) {
+      ops::Alert(del);
       return false;
     }
-    if (const ops::TOpResult packed = ops::Pack(*AreaOf(*o)); !packed.Ok()) {
-      ops::Alert(packed);
-      return false;
+    if (alone) {
+      if (const ops::TOpResult packed = ops::Pack(*wa); !packed.Ok()) {
+        ops::Alert(packed);
+        return false;
+      }
     }
   }
   wa = AreaOf(*o);

@@ -124,11 +124,15 @@ bool EXCLUSIVE(TDBFOpen& o, const std::string& cDriver, const std::string& cWhat
   if (OPENDBFDRIVER(path) == "DBFNTX") driver = "DBFNTX";
   o.lExclusive = true;
   if (!ReopenArea(o, path, true, driver, true)) {
-    // The file as it is named on disk: another user reads the same name in his window.
-    Box(ops::INUSETEXT(path, cWhatStays), SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
+    // The table is open again, shared and on the record it stood on, before the refusal is said: the grid
+    // draws its records behind the box, where a closed table would leave it blank until the box went.
     ReopenArea(o, path, false, driver, false);
     o.lExclusive = false;
+    x::WorkAreas().Select(o.cAlias);
+    if (x::TWorkArea* a = AreaOf(o)) a->GoTo(rec);
     if (auto b = o.Brw()) b->Refresh();
+    // The file as it is named on disk: another user reads the same name in his window.
+    Box(ops::INUSETEXT(path, cWhatStays), SETLANG("파일 열기 오류", "File open error"), w::MB_OK | w::MB_ICONEXCLAMATION);
     return false;
   }
   x::WorkAreas().Select(o.cAlias);

@@ -52,6 +52,8 @@ namespace script {
 // taken as Esc would be (Cancel or No when the box has one, else its default). With nothing queued a box
 // answers its default button, as a user pressing Enter.
 void AnswerMessageBox(int answer);
+// Runs for every box while it is up, before it is answered: what the program shows behind a box.
+void WhileMessageBoxUp(std::function<void(const MessageBoxCall&)> watcher);
 // Every box shown (with its answer) since the last call, oldest first; the record is then emptied.
 std::vector<MessageBoxCall> TakeMessageBoxes();
 int BeepCount();

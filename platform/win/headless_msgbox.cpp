@@ -2,6 +2,7 @@
 // button when none is), and every box shown is recorded with its answer.
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "platform/win/dlg.h"
 #include "platform/win/headless.h"
@@ -11,6 +12,7 @@ namespace kv::win {
 namespace {
 
 struct ScriptedBoxes {
+  std::function<void(const MessageBoxCall&)> watcher;
   std::deque<int> answers;
   std::vector<MessageBoxCall> shown;
   int beeps = 0;
@@ -33,6 +35,7 @@ int ScriptedAnswer(const MessageBoxCall& call) {
 }  // namespace
 
 int HeadlessBackend::ShowMessageBox(const MessageBoxCall& call) {
+  if (Boxes().watcher) Boxes().watcher(call);
   MessageBoxCall shown = call;
   shown.answer = ScriptedAnswer(call);
   Boxes().shown.push_back(shown);
@@ -43,6 +46,7 @@ void HeadlessBackend::Beep(UINT) { ++Boxes().beeps; }
 
 namespace script {
 void AnswerMessageBox(int answer) { Boxes().answers.push_back(answer); }
+void WhileMessageBoxUp(std::function<void(const MessageBoxCall&)> watcher) { Boxes().watcher = std::move(watcher); }
 std::vector<MessageBoxCall> TakeMessageBoxes() {
   std::vector<MessageBoxCall> v;
   v.swap(Boxes().shown);
@@ -54,6 +58,7 @@ void ResetMessageBoxes() {
   s.answers.clear();
   s.shown.clear();
   s.beeps = 0;
+  s.watcher = nullptr;
 }
 }  // namespace script
 

@@ -111,16 +111,28 @@ TEST_F(DbWindowDialogs, NoPackUnderAnOpenRecordWindow) {
   std::function<void(TRecordEdit&)> step;
   OnRecordWindow(step);
   w::script::ResetMessageBoxes();
+  bool refused = false;
   step = [&](TRecordEdit& r) {
     TypeInRow(r, 1, "Kim");
     // Dan deleted in the grid (its Delete key, Yes): the table would be packed. Then the record window's Save.
     b->GoTop();
     w::script::AnswerMessageBox(w::IDYES);
+    // Behind the refusal the grid shows Dan where he was, unmarked, as the box says he stays.
+    w::script::WhileMessageBoxUp([&](const w::MessageBoxCall& call) {
+      if (call.caption != "File open error") return;
+      refused = true;
+      x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+      ASSERT_TRUE(wa);
+      EXPECT_FALSE(wa->Deleted());
+      EXPECT_EQ(b->aColumns[0]->Get().Str(), "Dan       ");
+    });
     o->oFriend->AccBrw(w::VK_DELETE, 0);
+    w::script::WhileMessageBoxUp(nullptr);
     r.Save(false);
   };
   EditRec(*o);
   w::headless::ClearIdleScripts();
+  EXPECT_TRUE(refused);
   const auto boxes = Boxes();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes[0], "Delete this record ?");

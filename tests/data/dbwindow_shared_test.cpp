@@ -206,6 +206,41 @@ TEST_F(DbWindow, ExclusiveUseRefusedWhileAnotherUserHasTheTable) {
   EXPECT_EQ(ReadAll(path), before);
 }
 
+// A deletion refused because another user has the table: while the refusal is up the table is open again
+// behind it and the record is there, unmarked, in the grid's row (a closed table drew the grid blank, and
+// the record drawn as gone belied the box); afterwards the table is as it was.
+TEST_F(DbWindow, TheGridShowsTheTableAsItIsBehindARefusedDeletion) {
+  const std::string path = dir / "RD.DBF";
+  MakeTable(path, "DBFNTX", kFive);
+  const std::string before = ReadAll(path);
+  auto o = Open(path);
+  ASSERT_TRUE(o && o->oDbfWnd);
+  auto b = o->Brw();
+  ASSERT_TRUE(b);
+  x::TWorkAreas other;
+  other.Use(path, "OTHER", false, true, false, "DBFNTX");
+  x::WorkAreas().ByAlias(o->cAlias)->GoTo(3);
+  b->UpStable();
+  bool seen = false;
+  w::script::WhileMessageBoxUp([&](const w::MessageBoxCall& call) {
+    if (call.caption != "File open error") return;
+    seen = true;
+    x::TWorkArea* wa = x::WorkAreas().ByAlias(o->cAlias);
+    ASSERT_TRUE(wa && wa->Used()) << "the table is open behind the box";
+    EXPECT_EQ(wa->RecNo(), 3);
+    EXPECT_FALSE(wa->Deleted()) << "the record stays as the box says";
+    EXPECT_EQ(b->aColumns[0]->Get().Str(), "Eve       ");
+    EXPECT_EQ(b->LogicLen(), 5);
+  });
+  w::script::AnswerMessageBox(w::IDYES);  // "Delete this record ?"
+  o->oFriend->AccBrw(w::VK_DELETE, 0);
+  w::script::WhileMessageBoxUp(nullptr);
+  EXPECT_TRUE(seen);
+  other.CloseAll();
+  Close(o);
+  EXPECT_EQ(ReadAll(path), before);
+}
+
 // The same table twice: two windows on two work areas; the one whose grid has the focus is the active one.
 TEST_F(DbWindow, TwoWindowsOnOneTableAndTheFocusedOneIsActive) {
   const std::string path = dir / "TWO.DBF";
