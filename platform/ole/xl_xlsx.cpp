@@ -5,10 +5,10 @@
 #include "platform/ole/xl_xlsx.h"
 
 #include <expat.h>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <xlsxwriter.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -253,9 +253,9 @@ namespace {
 // A deflated part inflated here from its raw bytes rather than through libzip's reading: the sheet is most of a
 // workbook, and libzip's check of its CRC with zlib's table-driven routine costs a quarter of what inflating it
 // does; libdeflate's routine (carry-less multiplication where the processor has it) checks the same sum for a
-// tenth of that. The pieces handed on are large, so the scanner is called fewer times. Every check libzip makes
-// stays: the part is refused as soon as it inflates past `cap`, and when its deflate stream is damaged or cut
-// short or its sum differs.
+// tenth of that. ISA-L's inflate decodes the stream in about half of zlib's instructions. The pieces handed on
+// are large, so the scanner is called fewer times. Every check libzip makes stays: the part is refused as soon
+// as it inflates past `cap`, and when its deflate stream is damaged or cut short or its sum differs.
 bool InflateDeflated(zip_t* z, const std::string& name, const zip_stat_t& st, uint64_t cap,
                      const std::function<bool(const char*, size_t)>& take, std::string& why) {
   zip_file_t* f = zip_fopen(z, name.c_str(), ZIP_FL_COMPRESSED);
@@ -263,32 +263,35 @@ bool InflateDeflated(zip_t* z, const std::string& name, const zip_stat_t& st, ui
     why = "the workbook's part " + name + " cannot be read";
     return false;
   }
-  z_stream zs{};
-  if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
-    zip_fclose(f);
-    why = "the workbook's part " + name + " cannot be read";
-    return false;
-  }
+  // The state holds the window and its tables (some 80 KB): on the heap, not the stack.
+  const auto is = std::make_unique<inflate_state>();
+  isal_inflate_init(is.get());
+  is->crc_flag = ISAL_DEFLATE;  // a raw deflate stream; its sum is checked below
   std::vector<unsigned char> in(1 << 16), out(1 << 18);
   uint64_t total = 0;
   uint32_t crc = 0;
-  bool ok = true, ended = false, damaged = false;
+  bool ok = true, ended = false, damaged = false, full = false;
   while (ok && !ended) {
-    if (zs.avail_in == 0) {
+    // More of the raw bytes only once those held are used and the last piece did not fill the room for output
+    // (output may still wait inside the state).
+    if (is->avail_in == 0 && !full) {
       const zip_int64_t n = zip_fread(f, in.data(), in.size());
       if (n <= 0) {
         damaged = true;  // the raw bytes end (or fail) before the deflate stream does
         break;
       }
-      zs.next_in = in.data();
-      zs.avail_in = static_cast<uInt>(n);
+      is->next_in = in.data();
+      is->avail_in = static_cast<uint32_t>(n);
     }
-    zs.next_out = out.data();
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int r = inflate(&zs, Z_NO_FLUSH);
-    if (r == Z_STREAM_END) ended = true;
-    else if (r != Z_OK && !(r == Z_BUF_ERROR && zs.avail_in == 0)) damaged = true;
-    const size_t got = out.size() - zs.avail_out;
+    const uint32_t before = is->avail_in;
+    is->next_out = out.data();
+    is->avail_out = static_cast<uint32_t>(out.size());
+    const int r = isal_inflate(is.get());
+    const size_t got = out.size() - is->avail_out;
+    full = is->avail_out == 0;
+    if (r != ISAL_DECOMP_OK && r != ISAL_END_INPUT) damaged = true;
+    else if (is->block_state == ISAL_BLOCK_FINISH) ended = true;
+    else if (got == 0 && is->avail_in == before && before != 0) damaged = true;  // no step forward
     if (damaged) break;
     if (got == 0) continue;
     total += got;
@@ -300,7 +303,6 @@ bool InflateDeflated(zip_t* z, const std::string& name, const zip_stat_t& st, ui
     crc = static_cast<uint32_t>(libdeflate_crc32(crc, out.data(), got));
     ok = take(reinterpret_cast<const char*>(out.data()), got);
   }
-  inflateEnd(&zs);
   zip_fclose(f);
   if (ok && (damaged || crc != st.crc)) {
     why = "the workbook's part " + name + " is damaged";

@@ -370,6 +370,58 @@ TEST(WorkbookRead, ADamagedPartIsRefused) {
   }
 }
 
+// A part that inflates to many times the room for one piece of output from raw bytes read at once (the same row
+// over and over packs tightly) comes whole, piece after piece, with no more raw bytes to read between them; the
+// same part with its packed size said smaller is refused.
+TEST(WorkbookRead, APartOfManyPiecesFromFewBytesComesWhole) {
+  using namespace kv::ole::xl;
+  const std::string part = "xl/worksheets/sheet1.xml";
+  std::string xml = "<worksheet><sheetData>";
+  while (xml.size() < (3u << 20)) xml += "<row><c><v>12345</v></c><c t=\"inlineStr\"><is><t>same</t></is></c></row>";
+  xml += "</sheetData></worksheet>";
+  const std::string path = ::testing::TempDir() + "/kv_many_pieces.xlsx";
+  WriteOneSheetBook(path, xml);
+  auto read = [&](std::string& got, std::string& why) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    EXPECT_TRUE(z);
+    if (!z) return false;
+    size_t pieces = 0;
+    const bool ok = detail::StreamEntry(z, part, [&](const char* d, size_t n) {
+      got.append(d, n);
+      ++pieces;
+      return true;
+    }, why);
+    zip_discard(z);
+    if (ok) EXPECT_GT(pieces, 4u);
+    return ok;
+  };
+  std::string got, why;
+  EXPECT_TRUE(read(got, why)) << why;
+  EXPECT_TRUE(got == xml);
+  // The packed size in the part's local header and its directory entry, halved.
+  std::string bytes = Slurp(path);
+  ASSERT_LT(bytes.size(), 64u << 10);  // the raw bytes are read at once
+  for (size_t p = bytes.find(part); p != std::string::npos; p = bytes.find(part, p + 1)) {
+    const size_t at = p >= 30 && bytes.compare(p - 30, 4, "PK\3\4") == 0   ? p - 30 + 18
+                      : p >= 46 && bytes.compare(p - 46, 4, "PK\1\2") == 0 ? p - 46 + 20
+                                                                           : std::string::npos;
+    if (at == std::string::npos) continue;
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    v /= 2;
+    std::memcpy(bytes.data() + at, &v, 4);
+  }
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  got.clear();
+  why.clear();
+  EXPECT_FALSE(read(got, why));
+  EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+}
+
 }  // namespace
 
 namespace {
