@@ -252,26 +252,30 @@ void MakeXls(int rows, const std::string& xls, const std::string& csv) {
   std::fclose(x);
 }
 
+// One kind of workbook against the CSV of the same rows at 16,250 and 65,000 rows: CPU (with a verdict where
+// the kind has a CPU goal) and peak memory, whose growth is held to 1.25.
+void WorkbookVsCsv(const std::string& kind, void (*make)(int, const std::string&, const std::string&), bool cpuGoal) {
+  const std::string dir = Folder();
+  fs::create_directories(dir);
+  make(16250, dir + "/" + kind + ".xls", dir + "/" + kind + ".csv");
+  make(65000, dir + "/" + kind + "4.xls", dir + "/" + kind + "4.csv");
+  const TRun csv = Fastest(dir + "/" + kind + ".csv", dir + "/c.dbf");
+  const TRun xls = Fastest(dir + "/" + kind + ".xls", dir + "/x.dbf");
+  const TRun csv4 = Fastest(dir + "/" + kind + "4.csv", dir + "/c4.dbf");
+  const TRun xls4 = Fastest(dir + "/" + kind + "4.xls", dir + "/x4.dbf");
+  std::printf("  (%s)\n", Kvdbf().c_str());
+  kvbench::PrintFreshRatio(kind + "_import_vs_csv_import_16k", xls.m, csv.m);
+  kvbench::PrintFreshRatio(kind + "_import_vs_csv_import_65k", xls4.m, csv4.m);
+  if (cpuGoal) kvbench::PrintGoal(kind + "_import_vs_csv_import_65k", kvbench::FreshRatio(xls4.m, csv4.m), 2);
+  std::printf("  peak memory: workbook %ld KB at 16,250 rows, %ld KB at 65,000; CSV %ld KB, %ld KB\n",
+              xls.maxRssKb, xls4.maxRssKb, csv.maxRssKb, csv4.maxRssKb);
+  kvbench::PrintGoal(kind + "_import_peak_65k_vs_16k",
+                     static_cast<double>(xls4.maxRssKb) / static_cast<double>(xls.maxRssKb), 1.25);
+  fs::remove_all(dir);
+}
+
 void BM_XlsImportVsCsvImport(benchmark::State& state) {
-  for (auto _ : state) {
-    const std::string dir = Folder();
-    fs::create_directories(dir);
-    MakeXls(16250, dir + "/rows.xls", dir + "/xrows.csv");
-    MakeXls(65000, dir + "/rows4.xls", dir + "/xrows4.csv");
-    const TRun csv = Fastest(dir + "/xrows.csv", dir + "/c.dbf");
-    const TRun xls = Fastest(dir + "/rows.xls", dir + "/x.dbf");
-    const TRun csv4 = Fastest(dir + "/xrows4.csv", dir + "/c4.dbf");
-    const TRun xls4 = Fastest(dir + "/rows4.xls", dir + "/x4.dbf");
-    std::printf("  (%s)\n", Kvdbf().c_str());
-    kvbench::PrintFreshRatio("xls_import_vs_csv_import_16k", xls.m, csv.m);
-    kvbench::PrintFreshRatio("xls_import_vs_csv_import_65k", xls4.m, csv4.m);
-    kvbench::PrintGoal("xls_import_vs_csv_import_65k", kvbench::FreshRatio(xls4.m, csv4.m), 2);
-    std::printf("  peak memory: workbook %ld KB at 16,250 rows, %ld KB at 65,000; CSV %ld KB, %ld KB\n",
-                xls.maxRssKb, xls4.maxRssKb, csv.maxRssKb, csv4.maxRssKb);
-    kvbench::PrintGoal("xls_import_peak_65k_vs_16k",
-                       static_cast<double>(xls4.maxRssKb) / static_cast<double>(xls.maxRssKb), 1.25);
-  }
-  fs::remove_all(Folder());
+  for (auto _ : state) WorkbookVsCsv("xls", MakeXls, true);
 }
 BENCHMARK(BM_XlsImportVsCsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -320,24 +324,7 @@ void MakeBiff2(int rows, const std::string& xls, const std::string& csv) {
 // A BIFF 2 sheet comes a record at a time, as the other workbooks do.
 //   goal: its import's peak memory at 65,000 rows within 1.25 x its peak at 16,250
 void BM_Biff2ImportVsCsvImport(benchmark::State& state) {
-  for (auto _ : state) {
-    const std::string dir = Folder();
-    fs::create_directories(dir);
-    MakeBiff2(16250, dir + "/b2.xls", dir + "/b2.csv");
-    MakeBiff2(65000, dir + "/b2_4.xls", dir + "/b2_4.csv");
-    const TRun csv = Fastest(dir + "/b2.csv", dir + "/c.dbf");
-    const TRun xls = Fastest(dir + "/b2.xls", dir + "/x.dbf");
-    const TRun csv4 = Fastest(dir + "/b2_4.csv", dir + "/c4.dbf");
-    const TRun xls4 = Fastest(dir + "/b2_4.xls", dir + "/x4.dbf");
-    std::printf("  (%s)\n", Kvdbf().c_str());
-    kvbench::PrintFreshRatio("biff2_import_vs_csv_import_16k", xls.m, csv.m);
-    kvbench::PrintFreshRatio("biff2_import_vs_csv_import_65k", xls4.m, csv4.m);
-    std::printf("  peak memory: workbook %ld KB at 16,250 rows, %ld KB at 65,000; CSV %ld KB, %ld KB\n",
-                xls.maxRssKb, xls4.maxRssKb, csv.maxRssKb, csv4.maxRssKb);
-    kvbench::PrintGoal("biff2_import_peak_65k_vs_16k",
-                       static_cast<double>(xls4.maxRssKb) / static_cast<double>(xls.maxRssKb), 1.25);
-  }
-  fs::remove_all(Folder());
+  for (auto _ : state) WorkbookVsCsv("biff2", MakeBiff2, false);
 }
 BENCHMARK(BM_Biff2ImportVsCsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
