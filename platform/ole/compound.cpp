@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace kv::ole {
 namespace {
 
@@ -56,7 +58,9 @@ class TCompound {
 bool TCompound::Chain(uint32_t first, uint64_t size, std::string& out, std::string& why) const {
   out.clear();
   // Laid out in one piece (a stream is megabytes), no more than the file holds whatever its size is said to be.
-  if (size != SIZE_MAX) out.reserve(static_cast<size_t>(std::min<uint64_t>(size, f_.size())));
+  // The room holds the last sector whole too: it is appended whole before the stream is cut to its size, and a
+  // room one sector short would be moved to one twice as large for it.
+  if (size != SIZE_MAX) ReserveLarge(out, static_cast<size_t>(std::min<uint64_t>(size, f_.size())) + sector_);
   const size_t sectors = Sectors();
   size_t steps = 0;
   for (uint32_t s = first; s != kEndOfChain && out.size() < size;) {
@@ -176,6 +180,16 @@ bool TCompound::Find(std::initializer_list<std::string_view> names, std::string&
 }
 
 }  // namespace
+
+void ReserveLarge(std::string& s, size_t n) {
+  s.reserve(n);
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (n < 2 * kHuge) return;
+  // Only the whole huge pages inside the room: the advice never reaches memory the room does not own.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(s.data());
+  const uintptr_t lo = (at + kHuge - 1) & ~(kHuge - 1), hi = (at + n) & ~(kHuge - 1);
+  if (hi > lo) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+}
 
 bool IsCompoundFile(std::string_view file) {
   static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};

@@ -31,4 +31,9 @@ bool IsCompoundFile(std::string_view file);
 bool ReadCompoundStream(std::string_view file, std::initializer_list<std::string_view> names, std::string& stream,
                         std::string& why);
 
+// Room for `n` bytes in `s`, made at once and not yet written. Room of megabytes (a workbook file, its stream) is
+// asked to be backed by huge pages before it is filled, so that filling it costs a page fault every 2 MB
+// instead of every 4 KB (each a trap into the kernel, the larger part of reading such a file).
+void ReserveLarge(std::string& s, size_t n);
+
 }  // namespace kv::ole

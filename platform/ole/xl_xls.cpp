@@ -686,6 +686,7 @@ bool ReadRecordStream(const std::string& path, std::string& stream, size_t& file
     // wanted); a file grown meanwhile is read on in large pieces.
     struct stat st {};
     if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0) {
+      kv::ole::ReserveLarge(bytes, static_cast<size_t>(st.st_size));
       bytes.resize(static_cast<size_t>(st.st_size));
       bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
     }
