@@ -206,6 +206,18 @@ std::string Compound(const std::string& stream) {
 }
 
 // The rows as an .xls (names shared, numbers as NUMBER and RK records, the dates by a date format) and as CSV.
+// Row r of the workbook benchmarks' data (its name, amount and date serial), written to the CSV twin.
+void CsvRow(std::FILE* out, int r, char (&name)[16], double& amt, int& serial) {
+  std::snprintf(name, sizeof name, "name%06d", r % 100000);
+  amt = (r * 37 % 100000) / 100.0 - 250.0;
+  serial = 36526 + r % 9000;
+  long j = serial + 2415019 + 32044;
+  long b = (4 * j + 3) / 146097, cc = j - 146097 * b / 4, d = (4 * cc + 3) / 1461, e = cc - 1461 * d / 4,
+       m = (5 * e + 2) / 153;
+  std::fprintf(out, "%s,%.15g,%04ld-%02ld-%02ld,%d\r\n", name, amt, 100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10),
+               e - (153 * m + 2) / 5 + 1, r);
+}
+
 void MakeXls(int rows, const std::string& xls, const std::string& csv) {
   std::FILE* out = std::fopen(csv.c_str(), "wb");
   std::fprintf(out, "NAME,AMT,BORN,N\r\n");
@@ -214,14 +226,9 @@ void MakeXls(int rows, const std::string& xls, const std::string& csv) {
   for (unsigned c = 0; c < 4; ++c) cells += Rec(0x00FD, U16(0) + U16(c) + U16(15) + U32(c));
   for (int r = 1; r <= rows; ++r) {
     char name[16];
-    std::snprintf(name, sizeof name, "name%06d", r % 100000);
-    const double amt = (r * 37 % 100000) / 100.0 - 250.0;
-    const int serial = 36526 + r % 9000;
-    long j = serial + 2415019 + 32044;
-    long b = (4 * j + 3) / 146097, cc = j - 146097 * b / 4, d = (4 * cc + 3) / 1461, e = cc - 1461 * d / 4,
-         m = (5 * e + 2) / 153;
-    std::fprintf(out, "%s,%.15g,%04ld-%02ld-%02ld,%d\r\n", name, amt, 100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10),
-                 e - (153 * m + 2) / 5 + 1, r);
+    double amt;
+    int serial;
+    CsvRow(out, r, name, amt, serial);
     texts.push_back(name);
     const unsigned row = static_cast<unsigned>(r);
     cells += Rec(0x00FD, U16(row) + U16(0) + U16(15) + U32(static_cast<uint32_t>(texts.size() - 1)));
@@ -302,14 +309,9 @@ void MakeBiff2(int rows, const std::string& xls, const std::string& csv) {
   for (unsigned c = 0; c < 4; ++c) label(0, c, head[c]);
   for (int r = 1; r <= rows; ++r) {
     char name[16];
-    std::snprintf(name, sizeof name, "name%06d", r % 100000);
-    const double amt = (r * 37 % 100000) / 100.0 - 250.0;
-    const int serial = 36526 + r % 9000;
-    long j = serial + 2415019 + 32044;
-    long b = (4 * j + 3) / 146097, cc = j - 146097 * b / 4, d = (4 * cc + 3) / 1461, e = cc - 1461 * d / 4,
-         m = (5 * e + 2) / 153;
-    std::fprintf(out, "%s,%.15g,%04ld-%02ld-%02ld,%d\r\n", name, amt, 100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10),
-                 e - (153 * m + 2) / 5 + 1, r);
+    double amt;
+    int serial;
+    CsvRow(out, r, name, amt, serial);
     const unsigned row = static_cast<unsigned>(r);
     label(row, 0, name);
     number(row, 1, 0, amt);
