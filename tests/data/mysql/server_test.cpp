@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "common/globals.h"
 #include "data/mysql/server_fixture.h"
@@ -240,6 +242,19 @@ TEST_F(MySqlServer, AnExportSweepsTheScratchTablesOfExportsThatAreGone) {
   scratch("kvtmp_x_notours", false)->Close();         // not a scratch name
   auto c = Connect();
   ASSERT_TRUE(c);
+  // The server lets a closed connection's locks go on a thread of its own, a moment after the client
+  // has closed: the test waits for that, as a later export would find it.
+  auto awaitGone = [&](const std::string& table) {
+    const std::string lock = kv::data::KV_MYSQLSCRATCHLOCK(login.cDatabase, table);
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      ASSERT_TRUE(c->Query("SELECT IS_USED_LOCK('" + lock + "') IS NULL"));
+      if (one(c->FieldGet(1))) return;
+      ASSERT_LT(std::chrono::steady_clock::now(), patience) << "the server kept a closed connection's lock";
+      std::this_thread::yield();
+    }
+  };
+  awaitGone("kvtmp_4000001_gone");
   x::TWorkArea wa(nullptr, 0);
   wa.Open(d + "/t.dbf", "S", {});
   const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, "swept", {});
@@ -253,6 +268,7 @@ TEST_F(MySqlServer, AnExportSweepsTheScratchTablesOfExportsThatAreGone) {
   EXPECT_TRUE(one(live->FieldGet(1)));
   // Once the running export is gone too, the next export sweeps its table.
   live->Close();
+  awaitGone("kvtmp_4000002_live");
   const TMySqlOutcome again = kv::data::KV_MYSQLEXPORT(*c, wa, "swept2", {});
   ASSERT_EQ(again.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(again.cText);
   tables = Tables();
