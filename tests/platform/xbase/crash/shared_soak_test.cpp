@@ -160,6 +160,45 @@ void Writer(const std::string& dir, int w, uint64_t seed, TClock::time_point unt
   areas.CloseAll();
 }
 
+// A record as a walk met it.
+struct TMet {
+  uint32_t recno;
+  int64_t id;
+  std::string name;
+};
+
+// What tells a key not yet placed from one the walk went past: where the missed record's key lies
+// among the steps (the records met just before and after it in the walk's direction, and at which step),
+// whether a seek of the order finds the record right after the walk, and the order's key count beside
+// the table's records (then and when the walk began).
+std::string MissAccount(TWorkArea& wa, bool byName, bool back, const std::vector<TMet>& steps, uint32_t r, int64_t id,
+                        const std::string& name, int64_t lastBefore) {
+  const std::string order = OrdName(wa);
+  auto keyText = [&](const TMet& m) { return byName ? '"' + m.name + '"' : std::to_string(m.id); };
+  auto below = [&](const TMet& m) {  // met before the missed record's place in the walk's direction
+    const bool less = byName ? m.name < name || (m.name == name && m.recno < r) : m.id < id;
+    return back ? !less : less;
+  };
+  std::ostringstream out;
+  out << ": its key " << (byName ? '"' + name + '"' : std::to_string(id)) << ";";
+  size_t i = 0;
+  while (i < steps.size() && below(steps[i])) ++i;
+  if (i > 0) out << " step " << i - 1 << " met record " << steps[i - 1].recno << " at " << keyText(steps[i - 1]) << ",";
+  if (i < steps.size()) out << " step " << i << " met record " << steps[i].recno << " at " << keyText(steps[i]) << ",";
+  size_t equal = 0;
+  for (const TMet& m : steps) equal += byName ? m.name == name : m.id == id;
+  out << " " << equal << " of its key met in " << steps.size() << " steps;";
+  bool found = false;
+  if (byName ? wa.Seek(Value::Char(name)) : wa.Seek(Value::Num(static_cast<double>(id), 0)))
+    for (; !wa.Eof() && (byName ? wa.FieldGetByName("NAME").Str() == name : true); wa.Skip(1)) {
+      if (static_cast<uint32_t>(wa.RecNo()) == r) found = true;
+      if (found || !byName) break;
+    }
+  out << " a seek of " << order << " after the walk " << (found ? "finds it" : "does not find it") << ";";
+  out << " keys " << OrdKeyCount(wa) << ", records " << wa.LastRec() << " (" << lastBefore << " when the walk began)";
+  return out.str();
+}
+
 // Walks the ID (or SEQ) order, or the NAME order writers edit, from the top or back from the bottom:
 // every record is met once at most, its key as the table holds it never back from the one met before in
 // the walk's direction, and every record that had its ID when the walk began is met, but for one whose
@@ -190,12 +229,14 @@ void Reader(const std::string& dir, uint64_t seed, TClock::time_point until) {
       const bool back = rng() % 3 == 0;
       const std::string walk = "walk of " + OrdName(wa) + (back ? " backward" : "");
       std::set<uint32_t> met;
+      std::vector<TMet> steps;  // the walk as it went, for the account of a record it missed
       int64_t prev = back ? INT64_MAX : INT64_MIN;
       std::string prevName;
       auto visit = [&] {
         const auto r = static_cast<uint32_t>(wa.RecNo());
         const auto id = static_cast<int64_t>(wa.FieldGetByName("ID").Num());
         const std::string name = nameOf();
+        steps.push_back({r, id, name});
         if (!met.insert(r).second) Fault(dir, walk + " met record " + std::to_string(r) + " twice");
         if (byName && met.size() > 1 && (back ? name > prevName : name < prevName))
           Fault(dir, walk + " stepped back from " + prevName + " to " + name + " (record " + std::to_string(r) + ")");
@@ -214,7 +255,8 @@ void Reader(const std::string& dir, uint64_t seed, TClock::time_point until) {
           wa.GoTo(r);
           if (nameOf() != names[r]) continue;  // edited during the walk
         }
-        Fault(dir, walk + " missed record " + std::to_string(r) + " (ID " + std::to_string(id) + ")");
+        Fault(dir, walk + " missed record " + std::to_string(r) + " (ID " + std::to_string(id) + ")" +
+                       MissAccount(wa, byName, back, steps, r, id, names[r], last));
       }
       OrdSetFocus(wa, std::string("ID"));
       for (int i = 0; i < 20 && !before.empty(); ++i) {
