@@ -250,9 +250,16 @@ uint32_t TIndexOrderList::Step(uint32_t from, int dir) {
     ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
   } else if (landed ? o.S().Locate(o.curKey, from, c) : LocateRecord(o, from, c)) {
     ok = dir > 0 ? WNext(o, c) : WPrev(o, c);
+  } else if (landed) {
+    // The entry the walk stood on is gone (its record took another key). Where it stood among the
+    // entries of the same key is not known any more (NTX keeps equal keys in the order they came), so
+    // the walk goes on from the first of them in its direction: those it met are passed over below,
+    // and those still to come are met. Going on past the whole run missed them.
+    if (dir > 0) ok = WLowerBound(o, o.curKey, -1, c);
+    else ok = WLowerBound(o, o.curKey, +1, c) ? WPrev(o, c) : WLast(o, c);
   } else {
-    // The entry is gone (its record took another key): the walk goes on from where that key stood.
-    const std::string k = landed ? o.curKey : EncodeCurrent(o);
+    // A record the order does not hold: the walk goes on from where its key would stand.
+    const std::string k = EncodeCurrent(o);
     if (dir > 0) ok = WLowerBound(o, k, +1, c);
     else ok = WLowerBound(o, k, -1, c) ? WPrev(o, c) : WLast(o, c);
   }

@@ -570,8 +570,10 @@ enum class TEdit {
   ComingOnesBehind,  // forty records still ahead take keys behind it
   ItsOwnAhead,       // the walker's record takes a key far ahead
   ItsOwnBehind,      // and one far behind
+  ItsOwnAmongEquals,  // the walker stands on record 421, amid the run of K03000, and its record takes a
+                      // key far ahead: the rest of the run is still to come
 };
-const char* const kEditNames[] = {"MetOnesAhead", "ComingOnesBehind", "ItsOwnAhead", "ItsOwnBehind"};
+const char* const kEditNames[] = {"MetOnesAhead", "ComingOnesBehind", "ItsOwnAhead", "ItsOwnBehind", "ItsOwnAmongEquals"};
 
 struct TEditCase {
   IndexFormat f;
@@ -596,8 +598,12 @@ std::vector<std::pair<uint32_t, std::string>> Edits(const TEditCase& c) {
   }
   if (c.edit == TEdit::ItsOwnAhead) v.push_back({150, c.back ? "K00500A" : "K02500A"});
   if (c.edit == TEdit::ItsOwnBehind) v.push_back({150, c.back ? "K02500A" : "K00500A"});
+  if (c.edit == TEdit::ItsOwnAmongEquals) v.push_back({421, c.back ? "K00500A" : "K05000A"});
   return v;
 }
+
+// The record the walker stops on (421 passes the filter).
+uint32_t StandsOn(const TEditCase& c) { return c.edit == TEdit::ItsOwnAmongEquals ? 421 : 150; }
 
 // Another user's edit moves a record's key during the walk. A record the walk met is not met again at
 // its new key ahead (it was met twice); one whose key moves behind the walker is met once or not at all
@@ -636,8 +642,8 @@ TEST_P(WalkBesideKeyEdits, MeetsEveryRecordOnceAtMost) {
   TWorkArea& wa = *areas.Current();
   if (c.filtered) wa.SetFilter("RECNO() % 7 <> 0");
   TWalkCheck check(dir, "walk", "NAME", c.back);
-  WalkTo(wa, check, c.back, 150, false);
-  ASSERT_EQ(wa.RecNo(), 150);
+  WalkTo(wa, check, c.back, StandsOn(c), false);
+  ASSERT_EQ(wa.RecNo(), StandsOn(c));
   other.Go();
   ASSERT_EQ(other.Finish(), 0) << "the other user's edits failed";
   // Positions are not checked: a key leaving from behind the walker moves those ahead back.
