@@ -392,9 +392,10 @@ class TCdxStore final : public TTreeStore {
     return n;
   }
 
-  // With a probe, the keys are decoded only up to the first not below it (in Bound's order): a seek
-  // that does not keep the leaf needs no more, and the node is marked partial when entries remain.
+  // With a probe, only the first key not below it (in Bound's order) is put together: a seek that does
+  // not keep the leaf needs no more (see SearchLeaf).
   void DecodeLeaf(uint64_t page, const std::string& b, uint32_t n, TNode& out, const TProbe* q = nullptr) {
+    if (q && SearchLeaf(b, n, out, *q)) return;
     int bytes = static_cast<uint8_t>(b[cdx::kOffEntryBytes]);
     int rBits = static_cast<uint8_t>(b[cdx::kOffRecBits]);
     int dBits = static_cast<uint8_t>(b[cdx::kOffDupBits]);
@@ -435,7 +436,6 @@ class TCdxStore final : public TTreeStore {
     TWide prev = 0, padWord = 0;
     std::memcpy(&padWord, pads, kWide);
     const uint64_t entryMask = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
-    uint32_t done = n;
     for (uint32_t i = 0; i < n; ++i) {
       size_t at = cdx::kLeafStart + i * static_cast<size_t>(bytes);
       uint64_t e = 0;
@@ -479,30 +479,88 @@ class TCdxStore final : public TTreeStore {
         std::memset(dst + dup + stored, pad_, trail);
       }
       out.recnos[i] = static_cast<uint32_t>(e & recMask);
-      if (q && Reached(dst, *q)) {
-        done = i + 1;
-        break;
-      }
     }
-    out.partial = done < n;
-    if (out.partial) out.recnos.resize(done);
-    if (narrow || out.partial) out.keys.resize(static_cast<size_t>(done) * kl);
+    out.partial = false;
+    if (narrow) out.keys.resize(static_cast<size_t>(n) * kl);
   }
 
-  // Whether a decoded key is not below the probe (Bound's comparison, keys ascending).
-  static bool Reached(const char* key, const TProbe& q) {
-    int c;
-    if (q.len >= 8) {
-      uint64_t w;
-      std::memcpy(&w, key, 8);
-      w = __builtin_bswap64(w);
-      if (w != q.head) return w > q.head;
-      c = KeyCmp(key + 8, q.bytes + 8, q.len - 8);
-    } else {
-      c = KeyCmp(key, q.bytes, q.len);
+  // A seek's search of a leaf as it is stored, keys ascending: the entries are gone through in turn,
+  // knowing how many leading bytes the key before shared with the probe (m). A key that shares more
+  // than m bytes with the key before lies below the probe as that key did, without a look at its bytes
+  // (most keys of a leaf); any other is compared from the bytes it shares with the key before, which
+  // are the probe's. Only the first key not below the probe is put together: the probe's bytes it
+  // shares, its own, its trailing pad. The node holds the entries up to it, the ones before it with
+  // empty keys and record number 0, and is marked partial: the cache never holds it, and nothing reads
+  // an entry of it but the last, which Bound answers for the seek that made it. False, the node
+  // untouched, when no key reaches the probe or the page is damaged (decoded whole, it says where).
+  bool SearchLeaf(const std::string& b, uint32_t n, TNode& out, const TProbe& q) {
+    const int bytes = static_cast<uint8_t>(b[cdx::kOffEntryBytes]);
+    const int rBits = static_cast<uint8_t>(b[cdx::kOffRecBits]);
+    const int dBits = static_cast<uint8_t>(b[cdx::kOffDupBits]);
+    const int tBits = static_cast<uint8_t>(b[cdx::kOffTrailBits]);
+    // Each entry is read as a word: the buffer has room after the page.
+    if (b.size() < cdx::kPageSize + 8 || bytes < 1 || bytes > 8 || rBits > 32 || rBits + dBits + tBits > 8 * bytes ||
+        n * static_cast<uint32_t>(bytes) > static_cast<uint32_t>(kStoreLeafSpace))
+      return false;
+    const uint64_t recMask = U32(b, cdx::kOffRecMask);
+    const uint64_t dupMask = static_cast<uint8_t>(b[cdx::kOffDupMask]);
+    const uint64_t trailMask = static_cast<uint8_t>(b[cdx::kOffTrailMask]);
+    const uint64_t entryMask = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
+    const int64_t kl = keyLen_;
+    const int64_t floor = cdx::kLeafStart + static_cast<int64_t>(n) * bytes;
+    const char* raw = b.data();
+    const auto* probe = reinterpret_cast<const uint8_t*>(q.bytes);
+    const int64_t len = static_cast<int64_t>(q.len);
+    const uint8_t pad = pad_;
+    // pos: where the key's own bytes start (they run down from the page's end); a key sharing more
+    // than `above` bytes with the key before is skipped (m, or m - 1 once m is the probe's length, as
+    // a key as long as the probe that equals it stays where the key before was); the first is compared.
+    // A key whose lengths exceed the key's turns `bad` negative, looked at before any key byte is read:
+    // until then the keys' places only move down the page.
+    int64_t pos = cdx::kPageSize, above = kl, bad = 0;
+    const int dupShift = rBits, trailShift = rBits + dBits;
+    const char* const first = raw + cdx::kLeafStart;
+    const char* const end = first + static_cast<size_t>(n) * static_cast<size_t>(bytes);
+    for (const char* entry = first; entry != end; entry += bytes) {
+      uint64_t e;
+      std::memcpy(&e, entry, 8);
+      if constexpr (std::endian::native == std::endian::big) e = __builtin_bswap64(e);
+      e &= entryMask;
+      const int64_t dup = static_cast<int64_t>((e >> dupShift) & dupMask);
+      const int64_t trail = static_cast<int64_t>((e >> trailShift) & trailMask);
+      const int64_t stored = kl - dup - trail;
+      bad |= stored;
+      pos -= stored;
+      if (dup > above) continue;
+      if (bad < 0 || pos < floor || (entry == first && dup > 0)) return false;
+      const int64_t i = (entry - first) / bytes;
+      const auto* own = reinterpret_cast<const uint8_t*>(raw + pos);
+      int64_t j = dup;
+      const int64_t mine = std::min(len, dup + stored);
+      while (j < mine && own[j - dup] == probe[j]) ++j;
+      int c = 0;
+      if (j < mine) {
+        c = own[j - dup] < probe[j] ? -1 : 1;
+      } else {
+        while (j < len && probe[j] == pad) ++j;
+        if (j < len) c = pad < probe[j] ? -1 : 1;
+      }
+      if (!c) c = q.longer;
+      if (c < q.right) {
+        above = j < len ? j : j - 1;
+        continue;
+      }
+      out.keys.assign(static_cast<size_t>((i + 1) * kl), '\0');
+      out.recnos.assign(i + 1, 0);
+      char* key = out.keys.data() + i * kl;
+      std::memcpy(key, q.bytes, static_cast<size_t>(dup));
+      std::memcpy(key + dup, raw + pos, static_cast<size_t>(stored));
+      std::memset(key + dup + stored, pad_, static_cast<size_t>(trail));
+      out.recnos[i] = static_cast<uint32_t>(e & recMask);
+      out.partial = true;
+      return true;
     }
-    if (!c) c = q.longer;
-    return c >= q.right;
+    return false;
   }
 
   // Lays a node out in its page; false when a leaf's entries do not pack into it (or an interior node

@@ -65,8 +65,9 @@ struct TNode {
   int64_t subtree = -1;          // entries below and in this page (Rank), for `epoch`
   uint64_t epoch = 0;
   size_t bytes = 0;  // the memory the page was counted for when it was put
-  // A leaf a seek decoded only as far as the entry it landed on (the cache never holds such a page;
-  // anything else that wants the page decodes it whole).
+  // A leaf a seek searched without decoding it whole: its entries end at the one the seek landed on,
+  // the only one it holds (those before it are empty keys, record 0). The cache never holds such a
+  // page; anything else that wants the page decodes it whole.
   bool partial = false;
 
   int N() const { return static_cast<int>(recnos.size()); }
@@ -162,8 +163,8 @@ class TNodeCache {
     if (linkers_.size() > 2 * nodes_.size() + kSlack) Compact();
   }
   // The page found or gone down to last, without a look-up or a new reference; null for another page
-  // (or after another process changed the file). Good until the cache changes. It may be a leaf decoded
-  // only up to the entry a seek landed on: the caller looks at its count.
+  // (or after another process changed the file). Good until the cache changes. It may be a leaf a seek
+  // searched without decoding it whole (`partial`): the caller reads only its last entry.
   const TNode* Peek(uint64_t page) const {
     return page == lastPage_ && file_.Foreign() == foreign_ ? last_.get() : nullptr;
   }

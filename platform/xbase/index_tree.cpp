@@ -82,6 +82,9 @@ TTreeStore::TProbe TTreeStore::Ready(std::string_view probe, int side) const {
 }
 
 int TTreeStore::Bound(const TNode& n, const TProbe& q) const {
+  // A leaf searched without being decoded whole ends at the entry its seek landed on, and only that
+  // seek searches it (the cache never holds it, no page links it).
+  if (n.partial) return n.N() - 1;
   // Cmp spelt out for the search's loop: the keys compared over the probe's length (a probe longer
   // than the keys sorts after an equal key), in the stored direction. The probe's first eight bytes
   // are one number (made once for the search), and so are each key's as the search meets it, so that
@@ -295,6 +298,17 @@ bool TTreeStore::Down(TCursor& c, TPlace place) {
   // Each page on the way is held by the link from the page above it (the root by rootNode_).
   const TNodePtr* n = &rootNode_;
   for (;;) {
+    // Above the leaves, the way on is read from the page's links (or its children's places, where it
+    // has no link yet) once its keys are searched: their lines are asked for from memory now, beside
+    // the keys', instead of one after the other.
+    if (const TNode& at = **n; !at.children.empty()) {
+      const char* links = reinterpret_cast<const char*>(at.kids.data());
+      const size_t linkBytes = at.kids.size() * sizeof(TNodePtr);
+      for (size_t b = 0; b < linkBytes; b += 64) __builtin_prefetch(links + b);
+      const char* places = reinterpret_cast<const char*>(at.children.data());
+      const size_t placeBytes = at.children.size() * sizeof(uint64_t);
+      for (size_t b = 0; b < placeBytes; b += 64) __builtin_prefetch(places + b);
+    }
     int i = place(**n);
     c.path.push_back({page, i});
     uint64_t ch = ChildAt(**n, i);
@@ -346,16 +360,17 @@ bool TTreeStore::Locate(std::string_view key, uint32_t recno, TCursor& c) {
 
 std::string TTreeStore::Key(const TCursor& c) { return std::string(KeyView(c)); }
 
-// The page stays in the cache (the last one found is held) until another page is looked up.
+// The page stays in the cache (the last one found is held) until another page is looked up. Of a
+// leaf a seek searched without decoding it whole, only the entry it landed on (its last) is read.
 std::string_view TTreeStore::KeyView(const TCursor& c) {
   auto [p, i] = c.path.back();
-  if (const TNode* n = cache_.Peek(p); n && i < n->N()) return n->Key(i, keyLen_);
+  if (const TNode* n = cache_.Peek(p); n && (n->partial ? i + 1 == n->N() : i < n->N())) return n->Key(i, keyLen_);
   return Get(p)->Key(i, keyLen_);
 }
 
 uint32_t TTreeStore::Recno(const TCursor& c) {
   auto [p, i] = c.path.back();
-  if (const TNode* n = cache_.Peek(p); n && i < n->N()) return n->recnos[static_cast<size_t>(i)];
+  if (const TNode* n = cache_.Peek(p); n && (n->partial ? i + 1 == n->N() : i < n->N())) return n->recnos[static_cast<size_t>(i)];
   return Get(p)->recnos[static_cast<size_t>(i)];
 }
 

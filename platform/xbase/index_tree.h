@@ -73,8 +73,8 @@ class TTreeStore : public TOrderStore {
   virtual bool HeaderPage(uint64_t page) const = 0;
   // Reads and decodes one page; a page that cannot be one is the corruption error.
   virtual TNodePtr Decode(uint64_t page) = 0;
-  // The same for a search by `q`: a leaf may be decoded only up to the first entry not below the probe
-  // (the node then says `partial`).
+  // The same for a search by `q`: of a leaf, only the first entry not below the probe may be decoded
+  // (the node then says `partial`: see TNode).
   struct TProbe;
   virtual TNodePtr DecodeToward(uint64_t page, const TProbe& q) {
     (void)q;
