@@ -342,72 +342,76 @@ TEST_P(PageCacheOrders, SeeksPastTheBudgetLandAndStepAsTheSortedKeys) {
 // Seeks on an order past the budget, whose leaves are searched where they are stored, land where the
 // same seeks land with every page decoded and kept: keys of every length up to the key's (trailing pad),
 // a blank inside, long runs of one key, keys sharing most of their bytes, and probes shorter than the
-// keys, as long, and longer, soft and exact, with a step back from where each landed.
+// keys, as long, and longer, soft and exact, with a step back from where each landed; keys of 8 bytes
+// and of 20 (whose leaves lay their entries out otherwise).
 TEST_P(PageCacheOrders, SeeksSearchingLeavesWhereTheyLieLandAsOnDecodedPages) {
-  kvidx::TempDir dir;
-  constexpr int kRecords = 20000;
-  const std::string letters = "AB C";
-  std::mt19937 rng(67);
-  auto word = [&](size_t most) {
-    std::string w(1 + rng() % most, ' ');
-    for (char& c : w) c = letters[rng() % letters.size()];
-    return w;
-  };
-  DbCreate(dir.Path() + "/T.DBF", {{"NAME", 'C', 8, 0}}, kvidx::Driver(GetParam()));
-  {
-    TWorkAreas areas;
-    areas.Use(dir.Path() + "/T.DBF", "T", false, false, false, kvidx::Driver(GetParam()));
-    TWorkArea* a = areas.Current();
-    for (int i = 1; i <= kRecords; ++i) {
-      a->AppendBlank();
-      a->FieldPut(1, Value::Char(i % 10 == 0 ? std::string("ABAB") : word(8)));
-    }
-    TIndexCreate spec;
-    spec.bag = kvidx::BagOf(dir.Path(), GetParam());
-    spec.key = "NAME";
-    OrdCreate(*a, spec);
-  }
-  std::vector<std::pair<std::string, bool>> probes;
-  for (int k = 0; k < 3000; ++k) probes.push_back({word(9), k % 2 == 0});
-  struct TLanding {
-    bool found, eof;
-    uint32_t recno, before;
-    bool operator==(const TLanding&) const = default;
-  };
-  auto seekAll = [&]() {
-    TWorkAreas areas;
-    areas.Use(dir.Path() + "/T.DBF", "T", false, true, false, kvidx::Driver(GetParam()));
-    TWorkArea& a = *areas.Current();
-    if (GetParam() == IndexFormat::Ntx) OrdListAdd(a, kvidx::BagOf(dir.Path(), GetParam()));
-    OrdSetFocus(a, 1);
-    std::vector<TLanding> got;
-    for (int pass = 0; pass < 2; ++pass) {
-      got.clear();
-      for (const auto& [probe, soft] : probes) {
-        TLanding l{};
-        l.found = a.Seek(Value::Char(probe), soft);
-        l.eof = a.Eof();
-        l.recno = a.RecNo();
-        a.Skip(-1);
-        l.before = a.RecNo();
-        got.push_back(l);
+  for (const int width : {8, 20}) {
+    SCOPED_TRACE("keys of " + std::to_string(width) + " bytes");
+    kvidx::TempDir dir;
+    constexpr int kRecords = 20000;
+    const std::string letters = "AB C";
+    std::mt19937 rng(67);
+    auto word = [&](size_t most) {
+      std::string w(1 + rng() % most, ' ');
+      for (char& c : w) c = letters[rng() % letters.size()];
+      return w;
+    };
+    DbCreate(dir.Path() + "/T.DBF", {{"NAME", 'C', width, 0}}, kvidx::Driver(GetParam()));
+    {
+      TWorkAreas areas;
+      areas.Use(dir.Path() + "/T.DBF", "T", false, false, false, kvidx::Driver(GetParam()));
+      TWorkArea* a = areas.Current();
+      for (int i = 1; i <= kRecords; ++i) {
+        a->AppendBlank();
+        a->FieldPut(1, Value::Char(i % 10 == 0 ? std::string("ABAB") : word(static_cast<size_t>(width))));
       }
+      TIndexCreate spec;
+      spec.bag = kvidx::BagOf(dir.Path(), GetParam());
+      spec.key = "NAME";
+      OrdCreate(*a, spec);
     }
-    return got;
-  };
-  const std::vector<TLanding> kept = seekAll();
-  const TBudget budget(32 << 10);
-  const std::vector<TLanding> searched = seekAll();
-  int found = 0;
-  for (size_t k = 0; k < probes.size(); ++k) {
-    SCOPED_TRACE("probe '" + probes[k].first + (probes[k].second ? "', soft" : "'"));
-    ASSERT_EQ(searched[k].found, kept[k].found);
-    ASSERT_EQ(searched[k].eof, kept[k].eof);
-    ASSERT_EQ(searched[k].recno, kept[k].recno);
-    ASSERT_EQ(searched[k].before, kept[k].before);
-    found += kept[k].found;
+    std::vector<std::pair<std::string, bool>> probes;
+    for (int k = 0; k < 3000; ++k) probes.push_back({word(static_cast<size_t>(width) + 1), k % 2 == 0});
+    struct TLanding {
+      bool found, eof;
+      uint32_t recno, before;
+      bool operator==(const TLanding&) const = default;
+    };
+    auto seekAll = [&]() {
+      TWorkAreas areas;
+      areas.Use(dir.Path() + "/T.DBF", "T", false, true, false, kvidx::Driver(GetParam()));
+      TWorkArea& a = *areas.Current();
+      if (GetParam() == IndexFormat::Ntx) OrdListAdd(a, kvidx::BagOf(dir.Path(), GetParam()));
+      OrdSetFocus(a, 1);
+      std::vector<TLanding> got;
+      for (int pass = 0; pass < 2; ++pass) {
+        got.clear();
+        for (const auto& [probe, soft] : probes) {
+          TLanding l{};
+          l.found = a.Seek(Value::Char(probe), soft);
+          l.eof = a.Eof();
+          l.recno = a.RecNo();
+          a.Skip(-1);
+          l.before = a.RecNo();
+          got.push_back(l);
+        }
+      }
+      return got;
+    };
+    const std::vector<TLanding> kept = seekAll();
+    const TBudget budget(32 << 10);
+    const std::vector<TLanding> searched = seekAll();
+    int found = 0;
+    for (size_t k = 0; k < probes.size(); ++k) {
+      SCOPED_TRACE("probe '" + probes[k].first + (probes[k].second ? "', soft" : "'"));
+      ASSERT_EQ(searched[k].found, kept[k].found);
+      ASSERT_EQ(searched[k].eof, kept[k].eof);
+      ASSERT_EQ(searched[k].recno, kept[k].recno);
+      ASSERT_EQ(searched[k].before, kept[k].before);
+      found += kept[k].found;
+    }
+    EXPECT_GT(found, 300);
   }
-  EXPECT_GT(found, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PageCacheOrders, ::testing::Values(IndexFormat::Ntx, IndexFormat::Cdx),
