@@ -342,8 +342,8 @@ TEST_P(PageCacheOrders, SeeksPastTheBudgetLandAndStepAsTheSortedKeys) {
 // Seeks on an order past the budget, whose leaves are searched where they are stored, land where the
 // same seeks land with every page decoded and kept: keys of every length up to the key's (trailing pad),
 // a blank inside, long runs of one key, keys sharing most of their bytes, and probes shorter than the
-// keys, as long, and longer, soft and exact, with a step back from where each landed; keys of 8 bytes
-// and of 20 (whose leaves lay their entries out otherwise).
+// keys, as long, and longer, soft and exact, for the first key and the last, with a step back from
+// where each landed; keys of 8 bytes and of 20 (whose leaves lay their entries out otherwise).
 TEST_P(PageCacheOrders, SeeksSearchingLeavesWhereTheyLieLandAsOnDecodedPages) {
   for (const int width : {8, 20}) {
     SCOPED_TRACE("keys of " + std::to_string(width) + " bytes");
@@ -370,8 +370,12 @@ TEST_P(PageCacheOrders, SeeksSearchingLeavesWhereTheyLieLandAsOnDecodedPages) {
       spec.key = "NAME";
       OrdCreate(*a, spec);
     }
-    std::vector<std::pair<std::string, bool>> probes;
-    for (int k = 0; k < 3000; ++k) probes.push_back({word(static_cast<size_t>(width) + 1), k % 2 == 0});
+    struct TProbe {
+      std::string key;
+      bool soft, last;
+    };
+    std::vector<TProbe> probes;
+    for (int k = 0; k < 3000; ++k) probes.push_back({word(static_cast<size_t>(width) + 1), k % 2 == 0, k % 3 == 0});
     struct TLanding {
       bool found, eof;
       uint32_t recno, before;
@@ -386,9 +390,9 @@ TEST_P(PageCacheOrders, SeeksSearchingLeavesWhereTheyLieLandAsOnDecodedPages) {
       std::vector<TLanding> got;
       for (int pass = 0; pass < 2; ++pass) {
         got.clear();
-        for (const auto& [probe, soft] : probes) {
+        for (const TProbe& p : probes) {
           TLanding l{};
-          l.found = a.Seek(Value::Char(probe), soft);
+          l.found = a.Seek(Value::Char(p.key), p.soft, p.last);
           l.eof = a.Eof();
           l.recno = a.RecNo();
           a.Skip(-1);
@@ -403,7 +407,7 @@ TEST_P(PageCacheOrders, SeeksSearchingLeavesWhereTheyLieLandAsOnDecodedPages) {
     const std::vector<TLanding> searched = seekAll();
     int found = 0;
     for (size_t k = 0; k < probes.size(); ++k) {
-      SCOPED_TRACE("probe '" + probes[k].first + (probes[k].second ? "', soft" : "'"));
+      SCOPED_TRACE("probe '" + probes[k].key + "'" + (probes[k].soft ? ", soft" : "") + (probes[k].last ? ", last" : ""));
       ASSERT_EQ(searched[k].found, kept[k].found);
       ASSERT_EQ(searched[k].eof, kept[k].eof);
       ASSERT_EQ(searched[k].recno, kept[k].recno);
