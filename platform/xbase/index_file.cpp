@@ -149,13 +149,22 @@ bool TIndexFile::TokenUnchanged() {
     viewTried_ = true;
     view_.Map(fd_, hi);
   }
+  // The mark is read before the counters (see EndWrite): seen cleared, the counters read after it are
+  // those its writer moved before clearing it.
+  const uint64_t markAt = static_cast<uint64_t>(MarkOffset(fmt_));
+  const char markWas = token_[markAt - head.at];
   if (view_.Length() >= hi) {
-    int same = view_.Same(head.at, token_.data(), head.len);
+    int same = view_.Same(markAt, &markWas, 1);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (same == 1) same = view_.Same(head.at, token_.data(), head.len);
     for (size_t i = 0; i < tagCounters_.size() && same == 1; ++i)
       same = view_.Same(tagCounters_[i], token_.data() + head.len + 4 * i, 4);
     if (same >= 0) return same == 1;
     view_.Unmap();  // the file was cut short under the view: read it from now on
   }
+  char mark = 0;
+  ReadDiskInto(markAt, &mark, 1);
+  if (mark != markWas) return false;
   for (uint64_t at : tagCounters_)
     if (at < head.at) return Token() == token_;
   if (hi - head.at > kTokenWindow) return Token() == token_;
@@ -331,10 +340,14 @@ void TIndexFile::EndWrite(const std::function<void()>& onFinish) {
   }
   NextCounter(fmt_, header_, header_);
   headerDirty_ = false;
-  PutMark(header_, false);
+  PutMark(header_, true);
   try {
-    // The orders' headers that follow the first one (a bag's tag headers) go out with it, the mark's
-    // clearing last in the same write; the others before it, as they came.
+    // The orders' headers that follow the first one (a bag's tag headers) go out with it, the moved
+    // counters with the mark still on; the others before it, as they came. The mark is cleared by a
+    // write of its own once the counters are on the disk: a reader that looks without the lock reads
+    // the mark first and the counters after it, and a write is not seen whole by such a reader, so a
+    // mark cleared in the write that moves the counters could be read cleared beside counters read
+    // before they moved, and the pages this section changed be trusted from memory.
     std::sort(gathered_.begin(), gathered_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string run = header_;
     std::vector<std::pair<uint64_t, std::string>> apart;
@@ -345,6 +358,8 @@ void TIndexFile::EndWrite(const std::function<void()>& onFinish) {
     gathered_.clear();
     for (const auto& [off, bytes] : apart) WriteRaw(off, bytes);
     WriteRaw(0, run);
+    PutMark(header_, false);
+    WriteRaw(static_cast<uint64_t>(MarkOffset(fmt_)), header_.substr(static_cast<size_t>(MarkOffset(fmt_)), 1));
     markedOnDisk_ = false;
     if (token_.size() != HeadSpan(fmt_).len + 4 * tagCounters_.size()) token_ = Token();
   } catch (...) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "index_test_util.h"
@@ -30,7 +31,8 @@ using namespace kv::xbase;
 // the C library's, sorts each write as it comes and, in a writer process armed for it, stops that
 // process (SIGSTOP) just before a chosen one (or the first of a kind), for the test to kill it there:
 //   M  an index file's first header written with the change mark on     P  other bytes of an index file
-//   m  the same with the mark off                                       T  bytes of the table
+//   C  the same while the mark is already on (the counters moved)       T  bytes of the table
+//   m  the mark cleared (a write of that byte alone)
 //   S  a run of keys a sort spilled to a scratch file (collecting an order's keys from the table)
 // Its rename likewise stops the process just after a new index file took its name, when armed for it.
 // Disarmed, as in every other process and test of this program, they only pass the call on.
@@ -43,6 +45,7 @@ struct TState {
   int seen = 0;
   std::string trace;
   bool stopAfterRename = false;
+  std::map<std::string, bool> marked;  // an index file whose last header write left its mark on
 };
 TState& State() {
   static TState s;
@@ -62,8 +65,12 @@ char Kind(int fd, const char* buf, size_t n, off_t off) {
   if (ext == ".SRT") return 'S';
   const int mark = ext == ".NTX" ? kvhdr::kNtxOffMark : ext == ".CDX" ? kvhdr::kCdxOffMark : -1;
   if (mark < 0) return 0;
-  if (off == 0 && n > static_cast<size_t>(mark)) return buf[mark] ? 'M' : 'm';
-  return 'P';
+  bool& on = State().marked[std::string(path, static_cast<size_t>(len))];
+  const bool header = off == 0 && n > static_cast<size_t>(mark), markAlone = off == mark && n == 1;
+  if (!header && !markAlone) return 'P';
+  const char k = !buf[header ? mark : 0] ? 'm' : on && header ? 'C' : 'M';
+  on = k != 'm';
+  return k;
 }
 }  // namespace writestop
 }  // namespace
@@ -456,7 +463,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SharedFaults, ::testing::Values(IndexFormat::N
 //   MarksOn       with the marks on, before the table is written
 //   TableWritten  after the table, before any index page
 //   SomePages     in the middle of the index pages (half of them written, at least one)
-//   PagesWritten  after the pages, before the first mark comes off
+//   PagesWritten  after the pages, before the first counters move
+//   CountersOut   after the counters moved with the marks still on, before the first mark comes off
 // of the write section that writes the table last. The reader
 //   OpensAfter        opens the table after the kill, then walks and seeks
 //   SeeksAfter        had it open (walked, sought) and seeks first after the kill, then walks
@@ -471,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SharedFaults, ::testing::Values(IndexFormat::N
 // the first half of the walk, so a walk that goes on meets each record once, in key order, under the
 // key the table holds.
 enum class TVictim { Append, Rename };
-enum class TKillAt { MarksOn, TableWritten, SomePages, PagesWritten };
+enum class TKillAt { MarksOn, TableWritten, SomePages, PagesWritten, CountersOut };
 enum class TReader { OpensAfter, SeeksAfter, WalksOn, WalksBackOn, WalksOnAfterMend, ReadOnlyWalksOn };
 
 // The killed writer's change: record 21 appended as N55, or record 6 renamed from N6 to N7X. Armed
@@ -543,7 +551,7 @@ std::pair<int, char> StopPoint(const std::string& trace, TKillAt at) {
   const std::string section = trace.substr(static_cast<size_t>(from), static_cast<size_t>(to - from + 1));
   const size_t firstT = section.find('T'), lastT = section.rfind('T');
   const size_t pagesFrom = section.find('P', lastT);
-  const size_t pages = pagesFrom == std::string::npos ? 0 : section.find('m', pagesFrom) - pagesFrom;
+  const size_t pages = pagesFrom == std::string::npos ? 0 : section.find_first_of("Cm", pagesFrom) - pagesFrom;
   switch (at) {
     case TKillAt::MarksOn:
       return {from + static_cast<int>(firstT), 'T'};
@@ -552,6 +560,8 @@ std::pair<int, char> StopPoint(const std::string& trace, TKillAt at) {
     case TKillAt::SomePages:
       return {pages >= 2 ? from + static_cast<int>(pagesFrom + std::max<size_t>(1, pages / 2)) : -1, 'P'};
     case TKillAt::PagesWritten:
+      return {from + static_cast<int>(section.find('C', lastT)), 'C'};
+    case TKillAt::CountersOut:
       return {from + static_cast<int>(section.find('m', lastT)), 'm'};
   }
   return {-1, 0};
@@ -726,7 +736,7 @@ std::vector<TKillCase> AllKillCases() {
   std::vector<TKillCase> v;
   for (IndexFormat f : {IndexFormat::Ntx, IndexFormat::Cdx})
     for (TVictim victim : {TVictim::Append, TVictim::Rename})
-      for (TKillAt at : {TKillAt::MarksOn, TKillAt::TableWritten, TKillAt::SomePages, TKillAt::PagesWritten})
+      for (TKillAt at : {TKillAt::MarksOn, TKillAt::TableWritten, TKillAt::SomePages, TKillAt::PagesWritten, TKillAt::CountersOut})
         for (TReader r : {TReader::OpensAfter, TReader::SeeksAfter, TReader::WalksOn, TReader::WalksBackOn, TReader::WalksOnAfterMend,
                           TReader::ReadOnlyWalksOn})
           v.push_back({f, victim, at, r});
@@ -734,7 +744,7 @@ std::vector<TKillCase> AllKillCases() {
 }
 
 std::string KillCaseName(const ::testing::TestParamInfo<TKillCase>& i) {
-  static const char* const kAt[] = {"MarksOn", "TableWritten", "SomePages", "PagesWritten"};
+  static const char* const kAt[] = {"MarksOn", "TableWritten", "SomePages", "PagesWritten", "CountersOut"};
   static const char* const kReader[] = {"OpensAfter", "SeeksAfter", "WalksOn", "WalksBackOn", "WalksOnAfterMend", "ReadOnlyWalksOn"};
   const TKillCase& c = i.param;
   return std::string(c.f == IndexFormat::Cdx ? "Cdx" : "Ntx") + (c.victim == TVictim::Append ? "Append" : "Rename") + "KilledWith" +
