@@ -21,13 +21,14 @@
 //          <= 3 x an exclusive append that commits each record (its records and pages written at once,
 //          without the locks and the re-reads of the counters that shared use adds). It prints the
 //          system calls one shared append makes (counted by tracing a run of them) beside them.
-//          Why 1.75: a shared append makes the floor's calls and no more (18.2 a record against 18), but
+//          Why 1.75: a shared append makes the floor's calls and no more (20.2 a record against 20), but
 //          it also places its key in both orders one record at a time, under the locks: the path down
 //          each tree looked up in the page cache, the NTX page and the whole CDX leaf (stored compressed)
 //          laid out again for every record and written, and the counters compared, where exclusive use
-//          lays a page out once for a run of records. On this machine that work costs about 0.6 of what
-//          the calls do (pairs measured at 1.49-1.64 x the floor, median 1.60, the calls at 1.7-2.4 us
-//          each), and it does not shrink with the calls' cost;
+//          lays a page out once for a run of records. On this machine that work costs about 0.4-0.6 of
+//          what the calls do (pairs measured at 1.49-1.64 x the floor of 18 calls, median 1.60, the calls
+//          at 1.7-2.4 us each; 1.33-1.44 x the floor of 20 calls since the mark is cleared on its own),
+//          and it does not shrink with the calls' cost;
 //          a walk through the order in key order (SKIP 1 from the top to the end, CPU time per record
 //          met, each side in a fresh process after one untimed walk) in shared use <= 2 x the same walk
 //          exclusive while nobody writes, and <= 3 x beside another process appending as fast as it can;
@@ -614,9 +615,10 @@ std::map<std::string, double> CountCalls(const std::function<void(const std::fun
 // with two index files (an APPEND BLANK, its field written, then UNLOCK):
 //   table       header lock, the file's length, the new record's lock, the blank record with its end
 //               mark, the count, header unlock; at the commit the record written, its lock let go     8
-//   each index  update lock, change mark on, the leaf page, header with counter moved and mark off,
-//               unlock                                                                                 5
-constexpr int kFloorTableCalls = 8, kFloorIndexCalls = 5, kBenchIndexFiles = 2;
+//   each index  update lock, change mark on, the leaf page, header with counter moved (the mark still
+//               on), the mark off in a write of its own (a reader without the lock reads the mark
+//               before the counters, and a write is not seen whole), unlock                           6
+constexpr int kFloorTableCalls = 8, kFloorIndexCalls = 6, kBenchIndexFiles = 2;
 
 // The floor of the shared appends: a C loop making just those calls, of the sizes the files take (a
 // record of 11 bytes, an NTX page of 1,024 and a CDX page of 512), on a table and two index files of
@@ -662,6 +664,7 @@ void AppendFloorCalls(int64_t n) {
       put(fds[k], page, 1, 0);
       put(fds[k], page, pageLen, static_cast<off_t>(pageLen) * (1 + i % 64));
       put(fds[k], page, 16, 0);
+      put(fds[k], page, 1, 0);
       lock(fds[k], kLocks, F_UNLCK);
     }
   }
