@@ -117,7 +117,10 @@ class TIndexFile {
   uint64_t Replacements() const { return replacements_; }
 
   // The extra counters the freshness check reads (CDX tag headers): offsets of 4-byte counters.
+  // The same offsets again (each time another user's change is taken up) keep the mapping of the
+  // counters: mapping it anew cost a step beside a busy writer two system calls and a flush of the TLB.
   void SetTagCounters(std::vector<uint64_t> offsets) {
+    if (offsets == tagCounters_) return;
     tagCounters_ = std::move(offsets);
     viewTried_ = false;
   }

@@ -358,6 +358,8 @@ void TIndexOrderList::Fresh(TBagData& b) {
   b.foreignSeen = b.file->Foreign();
   if (b.fmt != IndexFormat::Cdx) return;
   std::map<std::string, uint64_t> tags = Directory(b);
+  std::vector<uint64_t> counters;
+  for (auto& [name, at] : tags) counters.push_back(at + cdx::kOffCounter);
   std::vector<std::shared_ptr<TOrderData>> orders;
   bool changed = false, unkept = false;
   auto join = [&](const std::string& name, uint64_t at) {
@@ -400,8 +402,6 @@ void TIndexOrderList::Fresh(TBagData& b) {
     b.orders = std::move(orders);
     ++b.version;
   }
-  std::vector<uint64_t> counters;
-  for (auto& [name, at] : Directory(b)) counters.push_back(at + cdx::kOffCounter);
   b.file->SetTagCounters(counters);
 }
 
