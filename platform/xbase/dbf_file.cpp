@@ -188,16 +188,18 @@ void CatchViewFaults() {
 }
 }  // namespace
 
-bool TFileView::Map(int fd, uint64_t len) {
+bool TFileView::Map(int fd, uint64_t len, uint64_t room) {
   Unmap();
   struct stat st {};
   if (len == 0 || ::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < len) return false;
-  void* p = ::mmap(nullptr, static_cast<size_t>(len), PROT_READ, MAP_SHARED, fd, 0);
+  // Pages of the mapping past the file's end are read once the file has grown over them (the system
+  // looks at the file's length when a page is first touched); only bytes the file holds are read.
+  void* p = ::mmap(nullptr, static_cast<size_t>(len + room), PROT_READ, MAP_SHARED, fd, 0);
   if (p == MAP_FAILED) return false;
   CatchViewFaults();
   base_ = static_cast<const unsigned char*>(p);
   len_ = len;
-  mapped_ = static_cast<size_t>(len);
+  mapped_ = static_cast<size_t>(len + room);
   return true;
 }
 

@@ -3,6 +3,8 @@
 // the process, so two work areas of one program conflict exactly as two programs do.
 #pragma once
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,9 +66,13 @@ class TFileView {
   TFileView& operator=(const TFileView&) = delete;
 
   // Maps bytes [0, len) of fd; false (nothing mapped) when the file is shorter or the system refuses.
-  bool Map(int fd, uint64_t len);
+  // With `room` past len, the mapping reaches that far beyond the file's end, so that bytes the file
+  // gains later are read through it (Reach) without mapping the file again.
+  bool Map(int fd, uint64_t len, uint64_t room = 0);
   void Unmap();
   uint64_t Length() const { return len_; }
+  // Lets reads reach byte `len` (the file is known to hold that many), as far as the mapping goes.
+  void Reach(uint64_t len) { len_ = std::max<uint64_t>(len_, std::min<uint64_t>(len, mapped_)); }
   // Copies n bytes at off into out; false when they lie past the view or the file no longer has them.
   bool Read(uint64_t off, void* out, size_t n) const;
   // Whether the n bytes at off equal `bytes`: 1 equal, 0 different, -1 unreadable (as Read).

@@ -328,9 +328,10 @@ void TDbfTable::JumpRead(uint32_t recno, uint8_t* buf) {
 size_t TDbfTable::JumpBlock(uint64_t off, uint8_t* out, size_t n) {
   if (view_.Length() < off + n) {
     const uint64_t size = file_.Size();
+    view_.Reach(size);
     // A file the system will not map is read from then on, without asking again at every read.
     if (size > view_.Length() && size >= viewRemapAt_ && !viewRefused_) {
-      viewRefused_ = !view_.Map(file_.Fd(), size);
+      viewRefused_ = !view_.Map(file_.Fd(), size, size);
       viewRemapAt_ = 2 * size;
     }
     n = static_cast<size_t>(std::min<uint64_t>(n, size > off ? size - off : 0));

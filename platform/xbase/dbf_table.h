@@ -206,9 +206,10 @@ class TDbfTable {
   // system's cache).
   TFileView view_;
   bool viewRefused_ = false;
-  // The file is mapped again once it has grown to this length (twice the length mapped last): a table
-  // that other users append to grows at every append, and mapping it anew for each read past the view
-  // (unmapping the old view costs every processor a flush) cost more than the reads themselves.
+  // The mapping reaches to twice the file's length when it was made, and the file is mapped again once
+  // it has grown to that length: a table that other users append to grows at every append, and mapping
+  // it anew for each read past the view (unmapping the old view costs every processor a flush) cost
+  // more than the reads themselves, as did reading each record appended since from the file.
   uint64_t viewRemapAt_ = 0;
   size_t JumpBlock(uint64_t off, uint8_t* out, size_t n);
 };

@@ -220,6 +220,38 @@ TEST_P(Shared, ATableCutShortUnderAReaderIsAnErrorNotACrash) {
   EXPECT_EQ(a->FieldGet(1).Num(), 3);
 }
 
+// Records another user appends after the reader mapped the table (the file has grown into pages that
+// lay past its end then) read through the same mapping as they are, and so do the changes made to
+// them later.
+TEST_P(Shared, RecordsAppendedAfterTheReaderMappedTheTableReadAsWritten) {
+  GrowTo(3000);
+  TWorkAreas areas;
+  areas.Use(dir_ / "S.DBF", "A", true, true, false, GetParam());
+  areas.Use(dir_ / "S.DBF", "B", true, true, false, GetParam());
+  TWorkArea* a = areas.ByAlias("A");
+  TWorkArea* b = areas.ByAlias("B");
+  a->GoTo(2900);
+  ASSERT_EQ(a->FieldGet(1).Num(), 2900);
+  for (int i = 3001; i <= 5000; ++i) {
+    ASSERT_TRUE(b->AppendBlank());
+    b->FieldPut(1, Value::Int(i));
+    b->Unlock();
+  }
+  for (int64_t rec : {3001, 4100, 3500, 5000, 4999}) {
+    a->GoTo(rec);
+    ASSERT_EQ(a->RecNo(), rec);
+    EXPECT_EQ(a->FieldGet(1).Num(), rec);
+  }
+  b->GoTo(4100);
+  ASSERT_TRUE(b->RLock());
+  b->FieldPut(1, Value::Int(777));
+  b->Commit();
+  b->Unlock();
+  a->GoTo(3500);
+  a->GoTo(4100);
+  EXPECT_EQ(a->FieldGet(1).Num(), 777);
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, Shared, ::testing::Values("DBFNTX", "DBFCDX"));
 
 TEST(LockOffsets, RecordLocksSitWhereOtherXbaseProgramsLookForThem) {
