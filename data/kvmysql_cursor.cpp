@@ -585,7 +585,7 @@ std::string TKvMySQL::ColName(int n, bool lUpperToo) const {
   return KV_SQLNAME(c).value_or(std::string());
 }
 
-std::string TKvMySQL::GenInsert() const {
+std::string TKvMySQL::GenInsert(const std::vector<std::pair<int, std::string>>& aInPlace) const {
   auto t = KV_SQLNAME(cTable);
   if (!t) return {};
   std::vector<std::string> aNames, aValues;
@@ -594,7 +594,8 @@ std::string TKvMySQL::GenInsert() const {
     std::string n = ColName(i, true);
     if (n.empty()) return {};
     aNames.push_back(n);
-    aValues.push_back(Literal(aDatas[static_cast<size_t>(i)]));
+    const auto in = std::find_if(aInPlace.begin(), aInPlace.end(), [i](const auto& e) { return e.first == i + 1; });
+    aValues.push_back(in != aInPlace.end() ? in->second : Literal(aDatas[static_cast<size_t>(i)]));
   }
   if (aNames.empty()) return {};
   return "INSERT INTO " + *t + " (" + Join(aNames, ",") + ") VALUES (" + Join(aValues, ",") + ")";

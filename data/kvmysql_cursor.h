@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mysqlapi/binding.h"
@@ -197,8 +198,9 @@ class TKvMySQL : public std::enable_shared_from_this<TKvMySQL> {
   void StartVirtualQuery() { cBigQuery.clear(); }
   bool VirtualAppend();
   void EndVirtualQuery();
-  // The INSERT text of the flagged columns ("" when none is flagged or a name cannot be quoted).
-  std::string GenInsert() const;
+  // The INSERT text of the flagged columns ("" when none is flagged or a name cannot be quoted). A column
+  // listed in aInPlace (n from 1) takes the SQL expression given there (a session variable) for its literal.
+  std::string GenInsert(const std::vector<std::pair<int, std::string>>& aInPlace = {}) const;
   // The literal of a value as this connection reads it.
   std::string Literal(const kv::xbase::Value& x) const;
 

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/globals.h"
 #include "common/lang.h"
@@ -43,6 +45,81 @@ std::string ServerFailed() {
 constexpr size_t BATCH_BYTES = 1 << 20;
 // The mended values an export names one by one; the rest are counted.
 constexpr int64_t MENDED_TOLD = 20;
+
+// A text cut into pieces of at most nMax bytes (nMax >= 2), each ending where a CP949 character ends, so
+// that every piece, a literal of its own, is whole text in the connection's code page.
+std::vector<std::string_view> Cp949Pieces(std::string_view t, size_t nMax) {
+  std::vector<std::string_view> out;
+  size_t from = 0, at = 0;
+  while (at < t.size()) {
+    const size_t step = kv::sys::IsCp949LeadByte(static_cast<unsigned char>(t[at])) && at + 1 < t.size() ? 2 : 1;
+    if (at + step - from > nMax) {
+      out.push_back(t.substr(from, at - from));
+      from = at;
+    }
+    at += step;
+  }
+  if (at > from) out.push_back(t.substr(from, at - from));
+  return out;
+}
+
+// How a record went whose one INSERT is longer than the server takes in one statement.
+struct TPiecewise {
+  enum { kSent, kValueTooLong, kRecordTooLong, kRefused } nStatus = kSent;
+  int nField = 0;          // the field the refusal is told by (0: none)
+  std::string cServerSays;  // the server's text of a refusal
+};
+
+// Sends the record in the cursor's row buffer (fields 1..nFields) whose INSERT, nWhole bytes, is longer
+// than the server takes in one statement (nPacket, its max_allowed_packet): its longest texts, one after
+// another until the INSERT fits, are put together in session variables by statements the server takes (an
+// escaped piece is at most twice its bytes), and the INSERT names the variables in their place. The server
+// holds no value longer than nPacket (CONCAT gives NULL past it, with a warning only), so such a text is
+// refused before anything is sent; the variables are let go on every way out.
+TPiecewise InsertInPieces(TKvMySQL& c, int nFields, size_t nWhole, size_t nPacket) {
+  struct TText {
+    int n;
+    size_t nLen, nLiteral;
+  };
+  std::vector<TText> aTexts;
+  for (int n = 1; n <= nFields && n <= c.FCount(); ++n) {
+    const x::Value v = c.FieldGet(n);
+    if (v.IsText() && !v.Str().empty()) aTexts.push_back({n, v.Str().size(), c.Literal(v).size()});
+  }
+  std::stable_sort(aTexts.begin(), aTexts.end(), [](const TText& a, const TText& b) { return a.nLen > b.nLen; });
+  std::vector<std::pair<int, std::string>> aVars;
+  size_t nSize = nWhole;
+  for (const TText& t : aTexts) {
+    if (nSize < nPacket) break;
+    if (t.nLen > nPacket) return {TPiecewise::kValueTooLong, t.n, {}};
+    std::string cVar = "@kvexport_" + std::to_string(t.n);
+    nSize = nSize - t.nLiteral + cVar.size();
+    aVars.emplace_back(t.n, std::move(cVar));
+  }
+  const std::string cInsert = c.GenInsert(aVars);
+  if (cInsert.empty() || cInsert.size() >= nPacket)
+    return {TPiecewise::kRecordTooLong, aTexts.empty() ? 0 : aTexts.front().n, {}};
+  struct TLetGo {
+    TKvMySQL& c;
+    const std::vector<std::pair<int, std::string>>& aVars;
+    ~TLetGo() {
+      for (const auto& [n, cVar] : aVars) c.CommandQuery("SET " + cVar + " = NULL");
+    }
+  } oLetGo{c, aVars};
+  // The server's text is read before the variables are let go (which would replace it).
+  const auto refused = [&](int n) { return TPiecewise{TPiecewise::kRefused, n, c.LastError()}; };
+  const size_t nPiece = std::max<size_t>(2, (nPacket - std::min<size_t>(nPacket, 128)) / 2);
+  for (const auto& [n, cVar] : aVars) {
+    const x::Value v = c.FieldGet(n);
+    if (!c.CommandQuery("SET " + cVar + " = ''")) return refused(n);
+    for (std::string_view piece : Cp949Pieces(v.Str(), nPiece)) {
+      const x::Value p = v.IsMemo() ? x::Value::Memo(std::string(piece)) : x::Value::Char(std::string(piece));
+      if (!c.CommandQuery("SET " + cVar + " = CONCAT(" + cVar + ", " + c.Literal(p) + ")")) return refused(n);
+    }
+  }
+  if (!c.CommandQuery(cInsert)) return refused(0);
+  return {};
+}
 
 TMySqlOutcome Failed(const std::string& cText, const std::string& cTitle, const std::string& cServerSays) {
   TMySqlOutcome o;
@@ -237,8 +314,8 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
     const std::string& cLock;
     ~TLockHeld() { ReleaseLock(c, cLock); }
   } oHeld{c, cLock};
-  auto fail = [&](const std::string& cText) {
-    const std::string cWhy = c.LastError();
+  auto fail = [&](const std::string& cText, std::optional<std::string> cSays = std::nullopt) {
+    const std::string cWhy = cSays ? *cSays : c.LastError();
     c.CommandQuery("DROP TABLE IF EXISTS " + qScratch);
     return Failed(cText, "MySQL", cWhy);
   };
@@ -306,8 +383,6 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
       continue;
     }
     c.Blank();
-    int nLongest = 0;  // the field of the longest text, which a statement too long for the server is told by
-    size_t nLongestLen = 0;
     for (int n = 1; n <= wa.FieldCount() && n <= c.FCount(); ++n) {
       if (x::FieldNoValue(wa, n)) {
         c.FieldPut(n, x::Value::Nil());  // a number or logical that holds no value goes as NULL, not 0
@@ -321,18 +396,36 @@ TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& c, x::TWorkArea& wa, const std::string& c
         if (nBad && ++nMended <= MENDED_TOLD)
           cMended += SETLANG("\n레코드 ", "\nrecord ") + std::to_string(wa.RecNo()) + ", " + wa.FieldName(n);
         if (t != v.Str()) v = v.IsMemo() ? x::Value::Memo(std::move(t)) : x::Value::Char(std::move(t));
-        if (v.Str().size() > nLongestLen) nLongest = n, nLongestLen = v.Str().size();
       }
       c.FieldPut(n, v);
     }
     const std::string s = c.GenInsert();
     if (s.empty()) return fail(ServerFailed());
     if (nPacket && s.size() >= nPacket) {
+      // Too long for one statement: the batch goes first, then this record in pieces.
+      if (auto refused = send()) return fail(*refused);
+      const TPiecewise p = InsertInPieces(c, wa.FieldCount(), s.size(), nPacket);
       const std::string n = std::to_string(nPacket);
-      return fail(ServerFailed() + where(wa.RecNo(), nLongest ? x::ALLTRIM(wa.FieldName(nLongest)) : std::string()) + "\n" +
-                  SETLANG("이 레코드는 서버가 한 문장으로 받는 길이(max_allowed_packet, " + n + "바이트)보다 깁니다.",
-                          "The record is longer than the server takes in one statement (max_allowed_packet, " + n +
-                              " bytes)."));
+      const auto field = [&](int nField) { return nField ? x::ALLTRIM(wa.FieldName(nField)) : std::string(); };
+      switch (p.nStatus) {
+        case TPiecewise::kSent: break;
+        case TPiecewise::kValueTooLong:
+          return fail(ServerFailed() + where(wa.RecNo(), field(p.nField)) + "\n" +
+                      SETLANG("이 필드의 내용은 서버가 한 값으로 받는 길이(max_allowed_packet, " + n + "바이트)보다 깁니다.",
+                              "The field's text is longer than the server holds in one value (max_allowed_packet, " + n +
+                                  " bytes)."));
+        case TPiecewise::kRecordTooLong:
+          return fail(ServerFailed() + where(wa.RecNo(), field(p.nField)) + "\n" +
+                      SETLANG("이 레코드는 서버가 한 문장으로 받는 길이(max_allowed_packet, " + n + "바이트)보다 깁니다.",
+                              "The record is longer than the server takes in one statement (max_allowed_packet, " + n +
+                                  " bytes)."));
+        case TPiecewise::kRefused:
+          return fail(ServerFailed() + where(wa.RecNo(), p.nField ? field(p.nField) : namedField(p.cServerSays)),
+                      p.cServerSays);
+      }
+      ++nRows;
+      wa.Skip(1);
+      continue;
     }
     const size_t v = s.find(") VALUES (");
     // The batch goes before it would grow past what the server takes.

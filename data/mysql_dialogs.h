@@ -54,6 +54,11 @@ std::string KV_MYSQLIMPORTED(int64_t nRows, const std::string& cTable, const std
 // The records go first into a scratch table kvtmp_<pid>_<table>, renamed to cTable when whole. While it
 // lives the export's connection holds the server lock KV_MYSQLSCRATCHLOCK names; an export starts by
 // sweeping the scratch tables of exports that are gone (KV_MYSQLSWEEPSCRATCH).
+//
+// Records go many to an INSERT; a record longer than the server takes in one statement (max_allowed_packet)
+// goes alone, its long texts put together in session variables piece by piece. A memo column holds what a
+// memo field holds (longtext); a text longer than the server holds in one value is refused. A refusal names
+// the record and, where it can, the field.
 TMySqlOutcome KV_MYSQLEXPORT(TKvMySQL& oCursor, kv::xbase::TWorkArea& oArea, const std::string& cTable,
                              const std::function<int()>& bAskThree);
 

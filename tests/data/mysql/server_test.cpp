@@ -161,62 +161,93 @@ TEST_F(MySqlServer, EveryKindOfValueGoesThereAndBack) {
 }
 
 // A memo goes to a column that holds what a memo field holds: memos past a TEXT column's 65,535 bytes (300,000
-// bytes of Hangul, quotes, backslashes and line ends) there and back whole, beside short ones. A record whose
-// statement is longer than the server takes is refused by its record and field, and leaves no table.
+// bytes of Hangul, quotes, backslashes and line ends) there and back whole, beside short ones; and a record
+// longer than the server takes in one statement whose texts each fit a value (two memos over half of
+// max_allowed_packet: Hangul after one odd byte, and quotes, which escaping doubles) goes in pieces and comes
+// back whole.
+// A refused export names the record and field, in both languages, and leaves no table: a text longer than the
+// server holds in one value, and a value the server refuses in a batch of records (a number past bigint).
 TEST_F(MySqlServer, LongMemosGoThereAndBackAndARefusalNamesTheRecordAndField) {
   const std::string d = Scratch("memos");
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(c->Query("SELECT @@max_allowed_packet"));
+  const size_t nPacket = static_cast<size_t>(c->FieldGet(1).Num());
+  ASSERT_GT(nPacket, 0u);
   std::string cLong;
   while (cLong.size() < 300000) cLong += K("김철수 '메모' \\ \"q\"\r\n");
   cLong.resize(300000);
-  const std::vector<TRecord> recs = {{x::Value::Char("a"), x::Value::Memo("short")},
-                                     {x::Value::Char("b"), x::Value::Memo(std::string(65536, 'm'))},
-                                     {x::Value::Char("c"), x::Value::Memo(cLong)},
-                                     {x::Value::Char("d"), x::Value::Memo("")}};
-  MakeTable(d + "/memos.dbf", {{"ID", 'C', 1, 0}, {"NOTE", 'M', 10, 0}}, recs);
-  auto c = Connect();
-  ASSERT_TRUE(c);
+  std::string cHangul = "x";
+  while (cHangul.size() < nPacket * 6 / 10) cHangul += K("한글메모");
+  const std::string cQuotes(nPacket * 55 / 100, '\'');
+  const std::vector<TRecord> recs = {{x::Value::Char("a"), x::Value::Memo("short"), x::Value::Memo("")},
+                                     {x::Value::Char("b"), x::Value::Memo(std::string(65536, 'm')), x::Value::Memo("y")},
+                                     {x::Value::Char("c"), x::Value::Memo(cLong), x::Value::Memo("")},
+                                     {x::Value::Char("d"), x::Value::Memo(""), x::Value::Memo("")},
+                                     {x::Value::Char("e"), x::Value::Memo(cHangul), x::Value::Memo(cQuotes)},
+                                     {x::Value::Char("f"), x::Value::Memo("after"), x::Value::Memo("")}};
+  MakeTable(d + "/memos.dbf", {{"ID", 'C', 1, 0}, {"NOTE", 'M', 10, 0}, {"NOTE2", 'M', 10, 0}}, recs);
   {
     x::TWorkArea wa(nullptr, 0);
     wa.Open(d + "/memos.dbf", "S", {});
     const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, "memos", {});
     ASSERT_EQ(e.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(e.cText);
-    EXPECT_EQ(e.nRows, 4);
+    EXPECT_EQ(e.nRows, 6);
   }
   const TMySqlOutcome i = kv::data::KV_MYSQLIMPORT(*c, "memos", d + "/back.dbf");
   ASSERT_EQ(i.nStatus, TMySqlOutcome::kDone) << kv::sys::Cp949ToUtf8(i.cText);
   const TTable t = ReadTable(d + "/back.dbf");
   ASSERT_EQ(t.recs.size(), recs.size());
   ASSERT_EQ(t.st[1].type, 'M');
+  ASSERT_EQ(t.st[2].type, 'M');
   for (size_t r = 0; r < recs.size(); ++r) {
     EXPECT_EQ(x::ALLTRIM(t.recs[r][0].Str()), recs[r][0].Str());
-    EXPECT_EQ(t.recs[r][1].Str().size(), recs[r][1].Str().size()) << "record " << r + 1;
-    EXPECT_TRUE(t.recs[r][1].Str() == recs[r][1].Str()) << "record " << r + 1;
+    for (size_t f : {1u, 2u}) {
+      EXPECT_EQ(t.recs[r][f].Str().size(), recs[r][f].Str().size()) << "record " << r + 1 << " field " << f + 1;
+      EXPECT_TRUE(t.recs[r][f].Str() == recs[r][f].Str()) << "record " << r + 1 << " field " << f + 1;
+    }
   }
 
-  // A memo longer than the server's statement limit, in the third record.
-  ASSERT_TRUE(c->Query("SELECT @@max_allowed_packet"));
-  const size_t nPacket = static_cast<size_t>(c->FieldGet(1).Num());
-  ASSERT_GT(nPacket, 0u);
-  MakeTable(d + "/huge.dbf", {{"ID", 'C', 1, 0}, {"NOTE", 'M', 10, 0}, {"NOTE2", 'M', 10, 0}},
-            {{x::Value::Char("a"), x::Value::Memo("x"), x::Value::Memo("y")},
-             {x::Value::Char("b"), x::Value::Memo(std::string(300000, 'm')), x::Value::Memo("y")},
-             {x::Value::Char("c"), x::Value::Memo("x"), x::Value::Memo(std::string(nPacket, 'h'))}});
+  const struct {
+    const char* table;
+    std::vector<x::TFieldSpec> st;
+    std::vector<TRecord> recs;  // the third is refused
+    const char *english, *korean;
+  } refusals[] = {
+      {"huge",
+       {{"ID", 'C', 1, 0}, {"NOTE", 'M', 10, 0}, {"NOTE2", 'M', 10, 0}},
+       {{x::Value::Char("a"), x::Value::Memo("x"), x::Value::Memo("y")},
+        {x::Value::Char("b"), x::Value::Memo(std::string(300000, 'm')), x::Value::Memo("y")},
+        {x::Value::Char("c"), x::Value::Memo("x"), x::Value::Memo(std::string(nPacket + 1, 'h'))}},
+       " (record 3, field NOTE2)\nThe field's text is longer than the server holds in one value (max_allowed_packet, ",
+       " (레코드 3, 필드 NOTE2)\n이 필드의 내용은 서버가 한 값으로 받는 길이(max_allowed_packet, "},
+      {"wide",
+       {{"ID", 'C', 1, 0}, {"BIG", 'N', 20, 0}},
+       {{x::Value::Char("a"), x::Value::Int(1)},
+        {x::Value::Char("b"), x::Value::Int(2)},
+        {x::Value::Char("c"), x::Value::Num(5e19, 0)},  // past a bigint's 9.2e18
+        {x::Value::Char("d"), x::Value::Int(4)}},
+       " (record 3, field BIG)\n\nOut of range value for column 'BIG'",
+       " (레코드 3, 필드 BIG)\n\nOut of range value for column 'BIG'"},
+  };
   const int nWas = kv::shell::NOW_LANG;
-  for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
-    kv::shell::NOW_LANG = lang;
-    x::TWorkArea wa(nullptr, 0);
-    wa.Open(d + "/huge.dbf", "H", {});
-    const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, "huge", {});
-    EXPECT_EQ(e.nStatus, TMySqlOutcome::kFailed);
-    EXPECT_NE(kv::sys::Cp949ToUtf8(e.cText).find(lang == kv::shell::kLangEnglish ? " (record 3, field NOTE2)\nThe record is longer"
-                                                                                 : " (레코드 3, 필드 NOTE2)\n이 레코드는"),
-              std::string::npos)
-        << kv::sys::Cp949ToUtf8(e.cText);
+  for (const auto& k : refusals) {
+    SCOPED_TRACE(k.table);
+    MakeTable(d + "/" + k.table + ".dbf", k.st, k.recs);
+    for (int lang : {kv::shell::kLangEnglish, kv::shell::kLangKorean}) {
+      kv::shell::NOW_LANG = lang;
+      x::TWorkArea wa(nullptr, 0);
+      wa.Open(d + "/" + k.table + ".dbf", "H", {});
+      const TMySqlOutcome e = kv::data::KV_MYSQLEXPORT(*c, wa, k.table, {});
+      EXPECT_EQ(e.nStatus, TMySqlOutcome::kFailed);
+      EXPECT_NE(kv::sys::Cp949ToUtf8(e.cText).find(lang == kv::shell::kLangEnglish ? k.english : k.korean), std::string::npos)
+          << kv::sys::Cp949ToUtf8(e.cText);
+    }
   }
   kv::shell::NOW_LANG = nWas;
   c->Close();
   const std::vector<std::string> tables = Tables();
-  EXPECT_EQ(tables, std::vector<std::string>{"memos"}) << "no table of the refused export, nor its scratch table";
+  EXPECT_EQ(tables, std::vector<std::string>{"memos"}) << "no table of the refused exports, nor their scratch tables";
 }
 
 // The scratch table of an export that is gone (killed: the server let its lock go with its connection) is

@@ -60,6 +60,13 @@ TEST_F(CursorSql, EveryStatementText) {
          return o.Append();
        },
        true, "INSERT INTO `people` (`NAME`,`AGE`) VALUES ('Kim\\'s \\\\',7)"},
+      {[](TKvMySQL& o) {  // a column put together in a session variable stands there by its name
+         o.Blank();
+         o.FieldPut(2, x::Value::Char("long"));
+         o.FieldPut(3, x::Value::Int(7));
+         return o.CommandQuery(o.GenInsert({{2, "@kvexport_2"}}));
+       },
+       true, "INSERT INTO `people` (`NAME`,`AGE`) VALUES (@kvexport_2,7)"},
       {[](TKvMySQL& o) {
          o.nCapital = 1;
          o.FieldPut(4, x::Value::Date(x::JulianFromYmd(2001, 2, 3)));
