@@ -65,10 +65,13 @@ TEST(TextImport, DatesAreStoredOnlyWhereTheyNameADay) {
 
 // A line longer than any record with its memos can come from is refused as soon as that much of it is read,
 // a NUL byte (never in a text file) is refused, and so is a quoted text the file never closes (by the line
-// that opens it, however many lines were looked at for its end): each by the line's number, with the
-// import's message and no table.
+// that opens it, however many lines were looked at for its end, whatever the separator, line ends or code
+// page): each by the line's number, with the import's message and no table.
 TEST(TextImport, LinesNoTableCanHoldAreRefusedByTheirNumber) {
   TempDir dir;
+  // Lines ended by CR alone are one line: its cells past a table's fields.
+  std::string crOnly = "A,B\r";
+  for (int i = 0; i < 300; ++i) crOnly += "1,2\r";
   struct TCase {
     std::string text, detail;
   } cases[] = {
@@ -82,6 +85,14 @@ TEST(TextImport, LinesNoTableCanHoldAreRefusedByTheirNumber) {
       {"A\n\"x\"\"\ny\n", "line 2 opens a quoted text"},                              // a doubled quote closes nothing
       {"A,B\n1,\"a\"\"\"\n2,\"b\n", "line 3 opens a quoted text"},
       {"A,B\n1,2\n\"open" + std::string(300000, 'x') + "\n" + std::string(200000, 'y'), "line 3 opens a quoted text"},
+      {"A,B\n1,2\n\"open,3", "line 3 opens a quoted text"},                        // the last line, no line end
+      {"A\tB\n\"open\t1\n2\t3\n", "line 2 opens a quoted text"},                    // Tab-separated
+      {"A B\n\"open 1\n2 3\n", "line 2 opens a quoted text"},                          // blank-separated
+      {"A,B\n\xEA\xB0\x80,1\n\"\xEA\xB0\x80,2\n3,4\n", "line 3 opens a quoted text"},  // UTF-8, read as CP949
+      {"A,B\r\n1,2\n\"open\r\n3,4\n", "line 3 opens a quoted text"},                // line ends mixed
+      {"A,B\n\"open,1\n2," + std::string(1, '\0') + "\n", "line 3 holds a NUL byte"},  // inside the open quote
+      {"A,B\n1,2\n" + std::string(1, '\0'), "line 3 holds a NUL byte"},                 // the last byte
+      {crOnly, "the first line has 302 cells, more fields than a table holds (255)"},
   };
   for (const TCase& c : cases) {
     kvdata::WriteAll(dir / "bad.csv", c.text);
