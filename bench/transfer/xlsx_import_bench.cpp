@@ -2,12 +2,12 @@
 // rows of NAME (text), AMT (a number with decimals), BORN (a date) and N (a whole number), written as .xlsx
 // by libxlsxwriter (100,000 and 400,000 rows), as .xls (a BIFF 8 workbook in a compound file, its texts
 // shared, as spreadsheet programs write one: 16,250 and 65,000 rows, near the most a sheet of the format
-// holds), as a BIFF 2 sheet (as korvex's own .xls export writes one, at the same sizes) and as the CSV text a
-// spreadsheet saves of that sheet. Both sides are measured alike, each run a
+// holds; and the same with its rows' records in reverse, out of order), as a BIFF 2 sheet (as korvex's own .xls
+// export writes one, at the same sizes) and as the CSV text a spreadsheet saves of that sheet. Both sides are measured alike, each run a
 // fresh `kvdbf import`: its instructions where the kernel counts them, else its CPU time (user + system), the
 // fastest of three runs; and its peak memory (the highest).
 //   goal: each workbook import within 2 x the CSV import at its larger size (at the smaller the start of
-//         the program weighs more; printed for comparison)
+//         the program weighs more; printed for comparison); the out-of-order .xls printed only
 //   goal: each workbook import's peak memory at its larger size within 1.25 x its peak at the smaller (a
 //         row's worth is held, not the sheet)
 // KVBENCH_KVDBF names another kvdbf to measure (an older build), the same way.
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,22 @@ long SpawnImport(const std::string& in, const std::string& out) {
     std::abort();
   }
   return u.ru_maxrss;
+}
+
+// Runs `make` in a forked process of its own. A spawned import shares this process's memory until it starts
+// the program, and the peak the kernel reports for it counts this process's highest memory until then: the
+// workbooks, made here (an .xls is laid out whole), would stand in for the import's own peak.
+void InChild(const std::function<void()>& make) {
+  const pid_t pid = ::fork();
+  if (pid < 0) std::abort();
+  if (pid == 0) {
+    make();
+    std::fflush(nullptr);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
 }
 
 // One fresh `kvdbf import IN OUT`: its instructions and CPU seconds (counted from this process, the child
@@ -139,8 +156,8 @@ void MakeData(int rows, const std::string& xlsx, const std::string& csv) {
 void BM_XlsxImportVsCsvImport(benchmark::State& state) {
   for (auto _ : state) {
     const std::string dir = Folder();
-    MakeData(100000, dir + "/rows.xlsx", dir + "/rows.csv");
-    MakeData(400000, dir + "/rows4.xlsx", dir + "/rows4.csv");
+    InChild([&] { MakeData(100000, dir + "/rows.xlsx", dir + "/rows.csv"); });
+    InChild([&] { MakeData(400000, dir + "/rows4.xlsx", dir + "/rows4.csv"); });
     const TRun csv = Fastest(dir + "/rows.csv", dir + "/c.dbf");
     const TRun xlsx = Fastest(dir + "/rows.xlsx", dir + "/x.dbf");
     const TRun csv4 = Fastest(dir + "/rows4.csv", dir + "/c4.dbf");
@@ -218,12 +235,14 @@ void CsvRow(std::FILE* out, int r, char (&name)[16], double& amt, int& serial) {
                e - (153 * m + 2) / 5 + 1, r);
 }
 
-void MakeXls(int rows, const std::string& xls, const std::string& csv) {
+// reversed: the rows' records from the last row to the first (no writer we know does it; the import then
+// walks the sheet a band of rows at a time).
+void MakeXlsIn(int rows, const std::string& xls, const std::string& csv, bool reversed) {
   std::FILE* out = std::fopen(csv.c_str(), "wb");
   std::fprintf(out, "NAME,AMT,BORN,N\r\n");
   std::vector<std::string> texts = {"NAME", "AMT", "BORN", "N"};
-  std::string cells;
-  for (unsigned c = 0; c < 4; ++c) cells += Rec(0x00FD, U16(0) + U16(c) + U16(15) + U32(c));
+  std::vector<std::string> rowRecords(static_cast<size_t>(rows) + 1);
+  for (unsigned c = 0; c < 4; ++c) rowRecords[0] += Rec(0x00FD, U16(0) + U16(c) + U16(15) + U32(c));
   for (int r = 1; r <= rows; ++r) {
     char name[16];
     double amt;
@@ -231,11 +250,15 @@ void MakeXls(int rows, const std::string& xls, const std::string& csv) {
     CsvRow(out, r, name, amt, serial);
     texts.push_back(name);
     const unsigned row = static_cast<unsigned>(r);
+    std::string& cells = rowRecords[static_cast<size_t>(r)];
     cells += Rec(0x00FD, U16(row) + U16(0) + U16(15) + U32(static_cast<uint32_t>(texts.size() - 1)));
     cells += Num(row, 1, 15, amt) + Num(row, 2, 16, serial);
     cells += Rec(0x027E, U16(row) + U16(3) + U16(15) + U32(static_cast<uint32_t>(r) << 2 | 2));
   }
   std::fclose(out);
+  if (reversed) std::reverse(rowRecords.begin(), rowRecords.end());
+  std::string cells;
+  for (const std::string& r : rowRecords) cells += r;
   // The globals: a date format on XF 16, the shared texts (continued past a record's 8,224 bytes), the sheet.
   std::string g = Rec(0x0809, U16(0x0600) + U16(5) + std::string(12, '\0')) + Rec(0x041E, U16(164) + Text8("yyyy-mm-dd"));
   for (int i = 0; i < 17; ++i) g += Rec(0x00E0, U16(0) + U16(i == 16 ? 164 : 0) + std::string(16, '\0'));
@@ -259,13 +282,16 @@ void MakeXls(int rows, const std::string& xls, const std::string& csv) {
   std::fclose(x);
 }
 
+void MakeXls(int rows, const std::string& xls, const std::string& csv) { MakeXlsIn(rows, xls, csv, false); }
+void MakeXlsReversed(int rows, const std::string& xls, const std::string& csv) { MakeXlsIn(rows, xls, csv, true); }
+
 // One kind of workbook against the CSV of the same rows at 16,250 and 65,000 rows: CPU (with a verdict where
 // the kind has a CPU goal) and peak memory, whose growth is held to 1.25.
 void WorkbookVsCsv(const std::string& kind, void (*make)(int, const std::string&, const std::string&), bool cpuGoal) {
   const std::string dir = Folder();
   fs::create_directories(dir);
-  make(16250, dir + "/" + kind + ".xls", dir + "/" + kind + ".csv");
-  make(65000, dir + "/" + kind + "4.xls", dir + "/" + kind + "4.csv");
+  InChild([&] { make(16250, dir + "/" + kind + ".xls", dir + "/" + kind + ".csv"); });
+  InChild([&] { make(65000, dir + "/" + kind + "4.xls", dir + "/" + kind + "4.csv"); });
   const TRun csv = Fastest(dir + "/" + kind + ".csv", dir + "/c.dbf");
   const TRun xls = Fastest(dir + "/" + kind + ".xls", dir + "/x.dbf");
   const TRun csv4 = Fastest(dir + "/" + kind + "4.csv", dir + "/c4.dbf");
@@ -285,6 +311,14 @@ void BM_XlsImportVsCsvImport(benchmark::State& state) {
   for (auto _ : state) WorkbookVsCsv("xls", MakeXls, true);
 }
 BENCHMARK(BM_XlsImportVsCsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same .xls with its rows' records in reverse: its cells are out of order, and its import walks the sheet
+// a band of rows at a time instead of holding it whole.
+//   goal: its import's peak memory at 65,000 rows within 1.25 x its peak at 16,250
+void BM_XlsRowsReversedImportVsCsvImport(benchmark::State& state) {
+  for (auto _ : state) WorkbookVsCsv("xls_reversed", MakeXlsReversed, false);
+}
+BENCHMARK(BM_XlsRowsReversedImportVsCsvImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- BIFF 2 -------------------------------------------------------------------------------------------------
 

@@ -1,8 +1,10 @@
 // A sheet's rows, from its cells at hand or walked from its workbook file, one row at a time: for the import
 // (TSheetRows), for a text save of a sheet still in its file (StreamCsv), and a sheet's cells read whole when
 // first needed (LoadSheet). Walked from the file, a sheet's cells come in the file's order, which every
-// writer we know keeps row by row; a sheet whose cells come out of order is read whole and laid out from that.
+// writer we know keeps row by row; a sheet whose cells come out of order is walked again for each band of rows
+// that a bounded memory holds, and its rows laid out from those.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,11 @@ size_t SavedSize(const std::string& t, char sep) {
 }
 
 using TRowFn = std::function<bool(int row, std::vector<std::string>& cells)>;
+
+// What a band of an out-of-order sheet may hold (EachOfFile): its cells' texts and, for each, about what a
+// cell kept in the band costs beside its text.
+constexpr size_t kBandBytes = 8u << 20;
+constexpr size_t kBandCellBytes = 96;
 
 }  // namespace
 
@@ -95,19 +102,74 @@ bool TSheetRows::EachOfCells(const std::map<TCellKey, TCell>& cells, const TRowF
 }
 
 bool TSheetRows::EachOfFile(const TRowFn& row, std::string& why) {
-  // Read whole, and its rows laid out from that.
-  std::map<TCellKey, TCell> cells;
+  // A band of rows at a time, each from a walk of the file that keeps the cells of those rows alone: the band
+  // ends where the cells it keeps would pass kBandBytes (never before its first row, whatever that row holds,
+  // as the row's own bound holds it), so the memory stays the same however large the sheet, and the next band
+  // starts after it. A cell met twice is the later one, as a whole reading lays it out.
+  std::map<TCellKey, std::string> band;
   std::map<int, int> noValue;
+  size_t bytes = 0;
+  int first = 1, last = INT_MAX, lastRow = 0, width = 0;
+  bool firstWalk = true;
+  const auto cost = [](const std::string& t) { return kBandCellBytes + t.size(); };
   TCellVisit visit;
   visit.maxCols = limits_.maxCols;
-  visit.noValue = [&](int col) { ++noValue[col]; };
-  visit.cell = [&](int r, int col, TCell& c, std::string_view) {
-    cells[{r, col}] = std::move(c);
+  visit.textOnly = true;
+  visit.noValue = [&](int col) {
+    if (firstWalk) ++noValue[col];
+  };
+  visit.cell = [&](int r, int col, TCell& c, std::string_view text) {
+    if (firstWalk) lastRow = std::max(lastRow, r), width = std::max(width, col);
+    if (r < first || r > last) return true;
+    const auto [at, fresh] = band.try_emplace({r, col});
+    std::string& t = at->second;
+    if (!fresh) bytes -= cost(t), t.clear();
+    if (!text.empty()) t.assign(text);
+    else AppendCodePageText(c, t);
+    bytes += cost(t);
+    // Past the budget: the band's last row goes, and the band ends before it (its first row always stays).
+    while (bytes > kBandBytes && !band.empty() && band.rbegin()->first.row > first) {
+      last = band.rbegin()->first.row - 1;
+      while (!band.empty() && band.rbegin()->first.row > last) {
+        const auto end = std::prev(band.end());
+        bytes -= cost(end->second);
+        band.erase(end);
+      }
+    }
     return true;
   };
-  if (!source_->Walk(visit, why) || !EachOfCells(cells, row, why)) return false;
-  noValue_ = std::move(noValue);
-  return true;
+  std::vector<std::string> texts;
+  for (;;) {
+    if (!source_->Walk(visit, why)) return false;
+    if (firstWalk) {
+      firstWalk = false;
+      width_ = width;
+      noValue_ = std::move(noValue);
+    }
+    const int upTo = std::min(last, lastRow);
+    auto it = band.begin();
+    for (int r = first; r <= upTo; ++r) {
+      texts.clear();
+      size_t saved = 0;
+      for (; it != band.end() && it->first.row == r; ++it) {
+        texts.resize(static_cast<size_t>(it->first.col));
+        texts.back().swap(it->second);
+        saved += SavedSize(texts.back(), sep_);
+      }
+      if (saved > limits_.maxLineBytes) {
+        why = RowPastLimit(r, limits_.maxLineBytes);
+        return false;
+      }
+      if (!row(r, texts)) {
+        why.clear();
+        return false;
+      }
+    }
+    if (upTo >= lastRow) return true;
+    band.clear();
+    bytes = 0;
+    first = upTo + 1, last = INT_MAX;
+  }
 }
 
 TSheetRows::~TSheetRows() {
@@ -297,8 +359,8 @@ bool TSheetRows::Each(const TRowFn& given, std::string& why) {
     return false;
   }
   if (unordered) {
-    // Cells out of order (no writer we know does it): from now on the sheet is read whole, and its rows laid out
-    // from that; rows already given are given again.
+    // Cells out of order (no writer we know does it): from now on the sheet is walked a band of rows at a time,
+    // and its rows laid out from those; rows already given are given again.
     unordered_ = true;
     if (at > 1) {
       again_ = true;

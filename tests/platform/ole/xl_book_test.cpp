@@ -3,6 +3,7 @@
 // replaces (each precision from 1 to 17 printed and read back) on chosen and on random numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <random>
 #include <zip.h>
 
@@ -650,6 +652,104 @@ TEST(WorkbookRead, LongKeptRowsComeBackWhole) {
   EXPECT_EQ(first[61], (std::vector<std::string>{"", "7"}));
   std::remove(book.c_str());
   EXPECT_EQ(walk(), first);
+}
+
+}  // namespace
+
+namespace {
+
+// A sheet whose file gives its cells in the order listed, and counts how often it is walked.
+struct TListedCells : kv::ole::xl::TSheetSource {
+  struct TListed {
+    int row, col;
+    std::string text;
+  };
+  std::vector<TListed> cells;
+  mutable int walks = 0;
+  bool Walk(const kv::ole::xl::TCellVisit& visit, std::string& why) const override {
+    ++walks;
+    for (const TListed& l : cells) {
+      kv::ole::xl::TCell c{kv::ole::xl::TCell::Text, 0, l.text};
+      if (!visit.cell(l.row, l.col, c, {})) {
+        why = "stopped";
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+// Cells out of order come as the rows the same cells at hand give (a cell met twice is the later one), however
+// the disorder lies and however many rows have been given when it is met; a sheet whose cells pass what one
+// band of rows may hold is walked a band at a time rather than held whole, a row larger than a band coming
+// whole all the same.
+TEST(WorkbookRead, CellsOutOfOrderComeAsTheSameRowsInBands) {
+  using namespace kv::ole::xl;
+  using TListed = TListedCells::TListed;
+  auto make = [](int rows, int cols, size_t len) {
+    std::vector<TListed> v;
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= cols; ++c)
+        if ((r * 7 + c) % 5 != 0 && r % 13 != 0)  // gaps within rows, and empty rows
+          v.push_back({r, c, std::string(len, static_cast<char>('a' + (r + c) % 26)) + std::to_string(r)});
+    return v;
+  };
+  auto reversed = [](std::vector<TListed> v) { return std::vector<TListed>(v.rbegin(), v.rend()); };
+  auto shuffled = [](std::vector<TListed> v) {
+    std::shuffle(v.begin(), v.end(), std::mt19937(20261217));
+    return v;
+  };
+  auto lateSwap = [](std::vector<TListed> v) {  // in order until the middle, then two rows swapped
+    const size_t mid = v.size() / 2;
+    std::rotate(v.begin() + static_cast<long>(mid), v.begin() + static_cast<long>(mid) + 3, v.end() - 5);
+    return v;
+  };
+  std::vector<TListed> repeated = make(30, 4, 3);
+  repeated.push_back({2, 2, "later"});
+  repeated.push_back({1, 1, "later too"});
+  std::vector<TListed> oneHugeRow;
+  for (int c = 1; c <= 150; ++c) oneHugeRow.push_back({5, 151 - c, std::string(100000, 'h')});
+  oneHugeRow.push_back({9, 1, "after"});
+  oneHugeRow.push_back({2, 3, "before"});
+  const struct {
+    const char* what;
+    std::vector<TListed> cells;
+    int fewestWalks;
+  } cases[] = {
+      {"a few rows reversed", reversed(make(40, 5, 4)), 2},
+      {"a cell met twice", repeated, 2},
+      {"disorder met after rows were given", lateSwap(make(200, 6, 2)), 2},
+      {"many rows reversed", reversed(make(6000, 8, 400)), 4},
+      {"many rows shuffled", shuffled(make(6000, 8, 400)), 4},
+      {"one row larger than a band", oneHugeRow, 3},
+  };
+  const auto walk = [](TSheetRows& rows, std::string& why) {
+    std::vector<std::pair<int, std::vector<std::string>>> got;
+    const auto each = [&] {
+      got.clear();
+      return rows.Each([&](int r, std::vector<std::string>& cells) {
+        got.emplace_back(r, cells);
+        return true;
+      }, why);
+    };
+    EXPECT_TRUE(each() || (rows.Again() && each())) << why;
+    return got;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSheet atHand;
+    for (const TListed& l : c.cells) atHand.At(l.row, l.col) = {TCell::Text, 0, l.text};
+    auto source = std::make_shared<TListedCells>();
+    source->cells = c.cells;
+    const TTextLimits limits{255, 1u << 24};
+    TSheetRows fromFile(source, limits, ','), fromCells(atHand, "b", limits);
+    std::string why;
+    const auto want = walk(fromCells, why);
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(walk(fromFile, why) == want);
+    EXPECT_EQ(fromFile.Width(), atHand.LastCol());
+    EXPECT_GE(source->walks, c.fewestWalks);
+  }
 }
 
 }  // namespace
