@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -1026,6 +1027,10 @@ bool Install(std::string* why) {
       if (why) *why = "no graphical display could be opened";
       return false;
     }
+    // GTK takes the whole locale from the desktop. Numbers stay in the C form whatever it is: expressions,
+    // tables, settings and pages read and write a decimal point, and a desktop that writes a decimal comma
+    // (de_DE, fr_FR) would otherwise have 0.5 read as 0.
+    std::setlocale(LC_NUMERIC, "C");
     opened = true;
   }
   SetBackend(std::make_unique<GtkBackend>(gdk_display_get_default()));

@@ -25,7 +25,10 @@ void ThrowOs(int genCode, const std::string& op, const std::string& file, int er
     case EAGAIN: case EBUSY: os = kOsSharingViolation; break;
     default: break;
   }
-  KvError e(genCode, genCode * 1000 + os, std::strerror(err), op, kDbfSubsystem);
+  // The system's reason in its own English words, whatever language the desktop's locale gives messages in:
+  // the interface says it in its language from these words, and the details show them as they are.
+  const char* reason = strerrordesc_np(err);
+  KvError e(genCode, genCode * 1000 + os, reason ? reason : "Unknown error " + std::to_string(err), op, kDbfSubsystem);
   e.fileName = file;
   e.osCode = os;
   throw e;
