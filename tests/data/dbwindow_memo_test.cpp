@@ -5,16 +5,19 @@
 // once, naming the file, when the user asks for it.
 #include "dbwindow_fixture.h"
 #include "controls/grid/cellpaint.h"
+#include "platform/gdi/emf.h"
+#include "platform/gdi/emf_format.h"
 
 namespace kvdata::dbwin {
 
 namespace {
 
-// The memo editor's next step, run once it is the active window.
-void OnMemoEditor(std::function<void(w::HWND)> step) {
-  w::headless::OnIdle([step = std::move(step), done = false]() mutable {
+// The memo editor's next step, run once it is the active window (titled "Memo Field : " and the field's
+// name from the grid, the row's heading from the record window).
+void OnMemoEditor(std::function<void(w::HWND)> step, const std::string& title = "Memo Field") {
+  w::headless::OnIdle([step = std::move(step), title, done = false]() mutable {
     w::HWND d = w::GetActiveWindow();
-    if (done || !d || w::GetWindowText(d).rfind("Memo Field", 0) != 0) return false;
+    if (done || !d || w::GetWindowText(d).rfind(title, 0) != 0) return false;
     done = true;
     step(d);
     return true;
@@ -30,6 +33,34 @@ w::HWND BarButton(w::HWND editor, const std::string& bitmap) {
 
 void PressBar(w::HWND editor, const std::string& bitmap) { w::headless::ClickWindow(BarButton(editor, bitmap), {4, 4}); }
 
+// The texts the grid draws in a paint of its whole window (its headings and its rows' cells, trimmed), read
+// back from a recorded page it paints on.
+std::vector<std::string> DrawnTexts(kv::controls::TCBrowse& b) {
+  namespace gdi = kv::gdi;
+  gdi::HDC emf = gdi::CreateEnhMetaFile({}, "");
+  b.hDC = emf;
+  b.Paint();
+  b.hDC = {};
+  gdi::HENHMETAFILE page = gdi::CloseEnhMetaFile(emf);
+  std::vector<std::string> out;
+  const auto parsed = gdi::EnhMetaFileOf(page);
+  if (!parsed) return out;
+  const auto& bytes = parsed->bytes;
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+  };
+  for (const auto& rec : parsed->records) {
+    if (rec.type != gdi::emf::EMR_EXTTEXTOUTW) continue;
+    const std::uint32_t n = u32(rec.at + 44), off = u32(rec.at + 48);
+    std::string t;
+    for (std::uint32_t i = 0; i < n; ++i) t += static_cast<char>(bytes[rec.at + off + 2 * i]);
+    t = x::ALLTRIM(t);
+    if (!t.empty()) out.push_back(t);
+  }
+  gdi::DeleteEnhMetaFile(page);
+  return out;
+}
+
 // The memo pointer field of record nRec (1-based) of a table of NAME C(10), AGE N(3), NOTE M(10), set to
 // the text given (right-aligned in its 10 bytes), straight in the file.
 void SetMemoPointer(const std::string& path, int nRec, const std::string& pointer) {
@@ -41,14 +72,10 @@ void SetMemoPointer(const std::string& path, int nRec, const std::string& pointe
   WriteAll(path, dbf);
 }
 
-}  // namespace
-
-// A dBASE III memo whose block ends in NUL bytes and no end marker, as some writers leave it: opened in
-// the editor and left with Esc or the bar's Exit, nothing is asked and neither file changes.
-TEST_F(DbWindowDialogs, AMemoOnlyLookedAtIsNeverWritten) {
-  const std::string path = dir / "UT.DBF", memo = dir / "UT.DBT";
-  MakeTable(path, "DBFNTX", kFive);
-  // The last record's memo: its end marker made NUL and the block padded with NULs to its 512 bytes.
+// The last memo of a table made by MakeTable (records 1 to 5 in blocks 1 to 5 of the memo file, "memo " +
+// name), left with more in its block than the editor shows, as other writers leave a memo.
+void PadLastDbtMemo(const std::string& memo) {
+  // dBASE III: the end marker made NUL and the block padded with NULs to its 512 bytes.
   std::string dbt = ReadAll(memo);
   const std::size_t end = dbt.rfind("memo Cy");
   ASSERT_NE(end, std::string::npos);
@@ -56,34 +83,129 @@ TEST_F(DbWindowDialogs, AMemoOnlyLookedAtIsNeverWritten) {
   dbt.resize(block + 512, '\0');
   std::fill(dbt.begin() + static_cast<std::ptrdiff_t>(end + 7), dbt.end(), '\0');
   WriteAll(memo, dbt);
-  const std::string dbfBefore = ReadAll(path), dbtBefore = ReadAll(memo);
+}
+
+void MakeDbase4WithPaddedMemo(const std::string& dbf, const std::string& memo) {
+  // dBASE IV: the table's version byte 0x8B and each block opening with FF FF 08 00 and its length (8 + the
+  // text), the last one counting 20 NUL bytes after its text. The header keeps its pair mark.
+  std::string table = ReadAll(dbf);
+  table[0] = static_cast<char>(0x8B);
+  WriteAll(dbf, table);
+  std::string dbt = ReadAll(memo).substr(0, 512);
+  std::fill(dbt.begin() + 4, dbt.begin() + 8, '\0');
+  dbt[20] = 0x00, dbt[21] = 0x02;  // blocks of 512
+  for (const auto& [name, age] : kFive) {
+    std::string text = "memo " + name;
+    if (name == "Cy") text.append(20, '\0');
+    const auto len = static_cast<uint32_t>(text.size() + 8);
+    std::string block = std::string("\xff\xff\x08\x00", 4);
+    for (int i = 0; i < 4; ++i) block += static_cast<char>(len >> (8 * i) & 0xFF);
+    block += text;
+    block.resize(512, '\0');
+    dbt += block;
+  }
+  WriteAll(memo, dbt);
+}
+
+void PadLastFptMemo(const std::string& memo) {
+  // FoxPro: the memo's length counting 20 NUL bytes after its text (its block of 64 holds them).
+  std::string fpt = ReadAll(memo);
+  const std::size_t text = fpt.rfind("memo Cy");
+  ASSERT_NE(text, std::string::npos);
+  ASSERT_EQ(fpt.substr(text - 4, 4), std::string("\0\0\0\x07", 4));
+  fpt[text - 1] = 7 + 20;
+  ASSERT_GE(fpt.size(), text + 27);
+  WriteAll(memo, fpt);
+}
+
+}  // namespace
+
+// A memo only looked at is never written, whatever its file holds after the text the editor shows: opened
+// in the editor (from the grid or the record window) and closed without typing, by Esc, the bar's Exit or
+// the close box, nothing is asked and neither file changes.
+TEST_F(DbWindowDialogs, AMemoOnlyLookedAtIsNeverWritten) {
   const struct {
     const char* what;
-    std::function<void(w::HWND)> close;
-  } cases[] = {
-      {"Esc", [](w::HWND) { w::headless::PressKey(w::VK_ESCAPE); }},
-      {"the bar's Exit", [](w::HWND d) { PressBar(d, "M_Exit"); }},
-  };
-  auto o = Open(path);
-  ASSERT_TRUE(o && o->oDbfWnd);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    w::script::ResetMessageBoxes();
-    x::WorkAreas().ByAlias(o->cAlias)->GoTo(5);
+    const char* driver;
+    const char* table;
+    const char* memo;
+    std::function<void(const std::string& dbf, const std::string& memo)> leave;
     std::string shown;
-    OnMemoEditor([&](w::HWND d) {
-      shown = w::GetDlgItemText(d, 101);
-      c.close(d);
-    });
-    o->oFriend->EditFld(3);
-    w::headless::RunUntilIdle();
-    w::headless::ClearIdleScripts();
-    EXPECT_EQ(shown, "memo Cy");
-    EXPECT_EQ(Boxes(), std::vector<std::string>{}) << "nothing was changed, so nothing is asked";
+  } files[] = {
+      {"dBASE III, NUL padding and no end marker", "DBFNTX", "U3.DBF", "U3.DBT",
+       [](const std::string&, const std::string& m) { PadLastDbtMemo(m); }, "memo Cy"},
+      {"dBASE IV, NULs inside the memo's length", "DBFNTX", "U4.DBF", "U4.DBT", MakeDbase4WithPaddedMemo, "memo Cy"},
+      {"FoxPro, NULs inside the memo's length", "DBFCDX", "UF.DBF", "UF.FPT",
+       [](const std::string&, const std::string& m) { PadLastFptMemo(m); }, "memo Cy"},
+      {"FoxPro, lines ended by a line feed alone", "DBFCDX", "UL.DBF", "UL.FPT",
+       [](const std::string& d, const std::string&) {
+         x::TWorkAreas areas;
+         areas.Use(d, "LF", false, false, false, "DBFCDX");
+         areas.Current()->GoTo(5);
+         areas.Current()->FieldPutByName("NOTE", Value::Char("memo\nCy\n"));
+         areas.CloseAll();
+       },
+       "memo\r\nCy\r\n"},
+  };
+  // Each way to look: the memo opened in the editor (from the grid, or from the record window, which is
+  // then closed by its close box) and the editor closed; it gives the text the editor showed.
+  const auto fromGrid = [](std::function<void(w::HWND)> close) {
+    return [close](TDBFOpen& o) {
+      std::string shown;
+      OnMemoEditor([&](w::HWND d) {
+        shown = w::GetDlgItemText(d, 101);
+        close(d);
+      });
+      o.oFriend->EditFld(3);
+      return shown;
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<std::string(TDBFOpen&)> look;
+  } looks[] = {
+      {"Esc", fromGrid([](w::HWND) { w::headless::PressKey(w::VK_ESCAPE); })},
+      {"the bar's Exit", fromGrid([](w::HWND d) { PressBar(d, "M_Exit"); })},
+      {"the close box", fromGrid([](w::HWND d) { w::SendMessage(d, w::WM_SYSCOMMAND, w::SC_CLOSE, 0); })},
+      {"the record window",
+       [](TDBFOpen& o) {
+         std::string shown;
+         OnMemoEditor([&](w::HWND d) {
+           shown = w::GetDlgItemText(d, 101);
+           w::headless::PressKey(w::VK_ESCAPE);
+         }, "NOTE");
+         std::function<void(TRecordEdit&)> step = [&](TRecordEdit& r) {
+           r.EditRow(3);
+           w::SendMessage(r.oWnd->hWnd, w::WM_SYSCOMMAND, w::SC_CLOSE, 0);
+         };
+         OnRecordWindow(step);
+         EXPECT_FALSE(EditRec(o));
+         EXPECT_FALSE(step) << "the record window came up";
+         return shown;
+       }},
+  };
+  for (const auto& f : files) {
+    for (const auto& l : looks) {
+      SCOPED_TRACE(std::string(f.what) + ", " + l.what);
+      const std::string path = dir / f.table, memo = dir / f.memo;
+      for (const char* ext : {".DBF", ".DBT", ".FPT", ".CDX"})
+        std::filesystem::remove(dir / (std::string(f.table, 2) + ext));
+      MakeTable(path, f.driver, kFive);
+      f.leave(path, memo);
+      const std::string dbfBefore = ReadAll(path), memoBefore = ReadAll(memo);
+      auto o = Open(path);
+      ASSERT_TRUE(o && o->oDbfWnd);
+      w::script::ResetMessageBoxes();
+      x::WorkAreas().ByAlias(o->cAlias)->GoTo(5);
+      EXPECT_EQ(l.look(*o), f.shown);
+      w::headless::RunUntilIdle();
+      w::headless::ClearIdleScripts();
+      EXPECT_EQ(Boxes(), std::vector<std::string>{}) << "nothing was changed, so nothing is asked";
+      Close(o);
+      EXPECT_TRUE(ReadAll(path) == dbfBefore) << "the table is as it was";
+      EXPECT_TRUE(ReadAll(memo) == memoBefore) << "the memo file is as it was";
+    }
   }
-  Close(o);
-  EXPECT_TRUE(ReadAll(path) == dbfBefore) << "the table is as it was";
-  EXPECT_TRUE(ReadAll(memo) == dbtBefore) << "the memo file is as it was";
 }
 
 // Saved, the memo is the record's it was opened on, even when the table stands on another record by then;
@@ -177,6 +299,18 @@ TEST_F(DbWindowDialogs, AMemoTheFileCanNotGiveIsSaidOnceAndTheGridStaysDrawn) {
   }
   EXPECT_EQ(cells, (std::vector<std::string>{"Dan       |<Memo>", "bob       |***", "Eve       |***", "Al        |<Memo>",
                                              "Cy        |<Memo>"}));
+  // Drawn: the headings and every cell, the two memos as failed cells among the others (the current row,
+  // Dan's, is drawn once more as the selection).
+  wa->GoTo(1);
+  b->Refresh();
+  w::headless::RunUntilIdle();
+  const std::vector<std::string> drawn = DrawnTexts(*b);
+  for (const char* t : {"NAME", "AGE", "NOTE", "bob", "Eve", "Al", "Cy", "20", "40", "10", "30"})
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), t), 1) << t;
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "Dan"), 2);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "<Memo>"), 2 + 2);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "***"), 2);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{}) << "no box while the grid is drawn";
   for (int r : {2, 3}) {
     SCOPED_TRACE(r);
     wa->GoTo(r);
