@@ -1,9 +1,11 @@
 // The text import refusing a malformed file, against the file's size: a CSV whose second line opens a
 // quoted text that the file never closes, at 1, 2, 4 and 8 MB, each imported (CSV2DBF) and refused in
 // this process, its CPU time (user + system) the fastest of three runs.
-//   goal: every size refused within 1 s a MB
-//   verdict "linear": the time a MB at 8 MB within 1.5 x the time a MB at 1 MB (a look for the closing
-//   quote that starts over at every line makes it grow with the size instead)
+//   goal unclosed_quote_s_per_mb: every size refused within 1 s a MB (the slowest size's time a MB)
+//   goal unclosed_quote_linear_8mb_vs_1mb: the time a MB at 8 MB within 1.5 x the time a MB at 1 MB (a
+//   look for the closing quote that starts over at every line makes it grow with the size instead: so
+//   built, 128 KB took 0.32 s, 512 KB 3.6 s and 1 MB 15.8 s in `kvdbf import`)
+// Each goal's line reads "goal NAME <= GOAL MET|MISSED (measured)", as the ratio benchmarks print theirs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fresh_side.h"
 #include "data/transfer/import.h"
 
 namespace {
@@ -46,7 +49,7 @@ void BM_UnclosedQuoteBySize(benchmark::State& state) {
   const int sizes[] = {1, 2, 4, 8};
   for (auto _ : state) {
     std::vector<double> perMb;
-    bool refused = true, withinGoal = true;
+    bool refused = true;
     for (int mb : sizes) {
       const std::string csv = (dir / ("open" + std::to_string(mb) + ".csv")).string();
       WriteUnclosed(csv, mb);
@@ -58,13 +61,10 @@ void BM_UnclosedQuoteBySize(benchmark::State& state) {
         refused &= !r.ok && r.cDetail.find("never closes") != std::string::npos;
       }
       perMb.push_back(best / mb);
-      withinGoal &= best / mb <= 1.0;
       std::printf("  %d MB: refused in %.3f s CPU (%.3f s a MB)\n", mb, best, best / mb);
     }
-    const double growth = perMb.back() / perMb.front();
-    std::printf("goal unclosed_quote_per_mb <= 1.00 s %s\n", withinGoal ? "MET" : "MISSED");
-    std::printf("verdict unclosed_quote %s (time a MB at 8 MB / at 1 MB: %.2f, linear within 1.50)\n",
-                growth <= 1.5 ? "linear" : "NOT linear", growth);
+    kvbench::PrintGoal("unclosed_quote_s_per_mb", *std::max_element(perMb.begin(), perMb.end()), 1.0);
+    kvbench::PrintGoal("unclosed_quote_linear_8mb_vs_1mb", perMb.back() / perMb.front(), 1.5);
     if (!refused) std::printf("  a file was not refused as a quote never closed\n");
   }
   fs::remove_all(dir);
