@@ -18,6 +18,7 @@
 #include "common/lang.h"
 #include "platform/sys/cp949.h"
 #include "platform/sys/process.h"
+#include "platform/sys/system_reason.h"
 #include "platform/win/msgbox.h"
 
 namespace kv::results {
@@ -39,12 +40,12 @@ bool KV_WINEXEC(const std::vector<std::string>& aArgv, std::string* pError) {
   // Started through a child that ends at once, so the program is nobody's child here and leaves no zombie.
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    if (pError) *pError = std::strerror(errno);
+    if (pError) *pError = kv::sys::SystemReason(errno);
     return false;
   }
   const pid_t child = ::fork();
   if (child < 0) {
-    if (pError) *pError = std::strerror(errno);
+    if (pError) *pError = kv::sys::SystemReason(errno);
     ::close(fds[0]);
     ::close(fds[1]);
     return false;
@@ -68,7 +69,7 @@ bool KV_WINEXEC(const std::vector<std::string>& aArgv, std::string* pError) {
   ::close(fds[0]);
   ::waitpid(child, nullptr, 0);
   if (!got || rc != 0) {
-    if (pError) *pError = got ? std::strerror(rc) : "the program could not be started";
+    if (pError) *pError = got ? kv::sys::SystemReason(rc) : "the program could not be started";
     return false;
   }
   return true;

@@ -17,6 +17,7 @@
 #include "platform/sys/cp949.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
+#include "platform/sys/system_reason.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/window.h"
 
@@ -101,7 +102,7 @@ bool Open(const std::string& cLink, const std::string& cMissing) {
     Tell(SETLANG("웹 페이지와 메일을 여는 데스크톱 프로그램(xdg-open)을 시작할 수 없습니다: ",
                  "The desktop's program for web pages and mail (xdg-open, of the package xdg-utils) cannot be "
                  "started: ") +
-         program + ": " + std::strerror(e));
+         program + ": " + kv::sys::SystemReason(e));
     return false;
   }
   TWatches& w = Watches();

@@ -28,6 +28,7 @@
 
 #include "common/lang.h"
 #include "platform/sys/dns.h"
+#include "platform/sys/system_reason.h"
 #include "platform/win/window.h"
 
 namespace kv::shell {
@@ -263,7 +264,7 @@ void TKvSmtpServer::OnClose() {
   const int was = nStatus;
   if (oTimer) oTimer->DeActivate();
   if (oSocket) oSocket->End();
-  if (std::exchange(lConnecting, false)) return OnError("0002 Connect Error", std::strerror(oSocket ? oSocket->nLastError : 0));
+  if (std::exchange(lConnecting, false)) return OnError("0002 Connect Error", kv::sys::SystemReason(oSocket ? oSocket->nLastError : 0));
   if (was == ST_IDLE) return;
   nStatus = ST_IDLE;
   OnError(was == ST_CONNECTED ? "0002 Connect Error" : "0007 BODY Error");

@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/sys/system_reason.h"
+
 extern char** environ;
 
 namespace kv::sys {
@@ -53,13 +55,13 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return r;
   }
   if (access(program.c_str(), X_OK) != 0) {
-    r.error = program + ": " + std::strerror(errno);
+    r.error = program + ": " + SystemReason(errno);
     return r;
   }
   // The redirection files are opened here, not in the child, so a missing input is reported by name.
   int in = open(options.stdinFile.empty() ? "/dev/null" : options.stdinFile.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
-    r.error = options.stdinFile + ": " + std::strerror(errno);
+    r.error = options.stdinFile + ": " + SystemReason(errno);
     return r;
   }
   // not in place: the child's output, in a file the caller names for it
@@ -67,14 +69,14 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   int out = options.stdoutFile.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                                        : open(options.stdoutFile.c_str(), capture, 0600);
   if (out < 0) {
-    r.error = options.stdoutFile + ": " + std::strerror(errno);
+    r.error = options.stdoutFile + ": " + SystemReason(errno);
     close(in);
     return r;
   }
   int err = options.stderrFile.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                                        : open(options.stderrFile.c_str(), capture, 0600);
   if (err < 0) {
-    r.error = options.stderrFile + ": " + std::strerror(errno);
+    r.error = options.stderrFile + ": " + SystemReason(errno);
     close(in);
     close(out);
     return r;
@@ -101,7 +103,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   close(out);
   close(err);
   if (rc != 0) {
-    r.error = program + ": " + std::strerror(rc);
+    r.error = program + ": " + SystemReason(rc);
     return r;
   }
   r.started = true;
@@ -116,7 +118,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       return r;
     }
     if (w < 0 && errno != EINTR) {
-      r.error = std::string("wait: ") + std::strerror(errno);
+      r.error = std::string("wait: ") + SystemReason(errno);
       return r;
     }
     if (w == 0 && std::chrono::steady_clock::now() >= deadline) {
@@ -139,7 +141,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     return false;
   };
   if (program.empty() || program.front() != '/') return fail("not an absolute program path: " + program);
-  if (access(program.c_str(), X_OK) != 0) return fail(program + ": " + std::strerror(errno));
+  if (access(program.c_str(), X_OK) != 0) return fail(program + ": " + SystemReason(errno));
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -149,13 +151,13 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   const std::vector<char*> envp = EnvironmentPointers(env);
   // The grandchild reports a failed exec through the pipe; a successful one closes it (close-on-exec) unread.
   int pipefd[2];
-  if (pipe2(pipefd, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
+  if (pipe2(pipefd, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + SystemReason(errno));
   pid_t pid = fork();
   if (pid < 0) {
     const int e = errno;
     close(pipefd[0]);
     close(pipefd[1]);
-    return fail(std::string("fork: ") + std::strerror(e));
+    return fail(std::string("fork: ") + SystemReason(e));
   }
   if (pid == 0) {
     setsid();
@@ -180,7 +182,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   ssize_t n;
   while ((n = read(pipefd[0], &e, sizeof e)) < 0 && errno == EINTR) {}
   close(pipefd[0]);
-  if (n == static_cast<ssize_t>(sizeof e)) return fail(program + ": " + std::strerror(e));
+  if (n == static_cast<ssize_t>(sizeof e)) return fail(program + ": " + SystemReason(e));
   return true;
 }
 

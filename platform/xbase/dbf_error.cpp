@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/sys/system_reason.h"
+
 namespace kv::xbase {
 
 void ThrowCorrupt(const std::string& file, uint64_t offset, const std::string& what) {
@@ -27,8 +29,7 @@ void ThrowOs(int genCode, const std::string& op, const std::string& file, int er
   }
   // The system's reason in its own English words, whatever language the desktop's locale gives messages in:
   // the interface says it in its language from these words, and the details show them as they are.
-  const char* reason = strerrordesc_np(err);
-  KvError e(genCode, genCode * 1000 + os, reason ? reason : "Unknown error " + std::to_string(err), op, kDbfSubsystem);
+  KvError e(genCode, genCode * 1000 + os, kv::sys::SystemReason(err), op, kDbfSubsystem);
   e.fileName = file;
   e.osCode = os;
   throw e;

@@ -1,11 +1,12 @@
 // The desktop backend on a desktop whose locale writes numbers with a decimal comma and speaks Korean: GTK
-// takes the locale from the environment when the backend comes up, and the program's numbers and the data
-// runtime's reasons must not follow it. The locales are made for the run with localedef (package locales)
+// takes the locale from the environment when the backend comes up, and the program's numbers and the
+// system's reasons it passes on must not follow it. The locales are made for the run with localedef (package locales)
 // into a scratch folder (LOCPATH); where they can not be made, the test is skipped.
 #include <clocale>
 #include <cstdlib>
 #include <string>
 
+#include "platform/sys/process.h"
 #include "platform/win/desktop/x_session.h"
 #include "platform/xbase/dbf_workarea.h"
 #include "platform/xbase/error.h"
@@ -47,6 +48,10 @@ TEST(DesktopLocale, NumbersAndTheRuntimesReasonsKeepTheirFormUnderTheDesktopsLoc
       reason = e.description;
     }
     EXPECT_EQ(reason, "No such file or directory");
+    // So does the reason a program (the mail program, a viewer) could not be started for.
+    std::string notStarted;
+    EXPECT_FALSE(kv::sys::StartDetached(locales / "no-such-program", {}, &notStarted));
+    EXPECT_EQ(notStarted, (locales / "no-such-program") + ": No such file or directory");
   }
   headless::Install();
   Stop(xvfb);
