@@ -424,6 +424,7 @@ bool TReport::Stabilize() {
   for (auto& c : aColumns) {
     int w = c->nSize * TextWidth("B", c->nFont);
     for (const Block& t : c->aTitle) w = std::max(w, TextWidth(t ? t() : "", c->nFont));
+    for (const std::string& t : c->aFit) w = std::max(w, TextWidth(t, c->nFont));
     c->nWidth = w;
     c->nTitleHeight = c->nDataHeight = FontHeight(c->nFont);
     maxTitleH = std::max(maxTitleH, c->nTitleHeight);

@@ -47,6 +47,7 @@ class TRColumn {
   std::vector<Block> aTitle;
   std::vector<DataBlock> aData;
   int nSize = 10;               // width in characters of the standard font's "B"
+  std::vector<std::string> aFit;  // texts the column holds whole (measured in its font), when wider
   int nWidth = 0;               // in device units (Stabilize)
   int nPad = 1;                 // 1 left, 2 right, 3 centre
   int nFont = 1, nPen = 1;

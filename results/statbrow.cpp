@@ -69,6 +69,9 @@ std::shared_ptr<TReport> STATPRINT(const std::vector<TFieldStat>& aStats, const 
     col->aTitle = {GENHEAD(c.cHeading)};
     col->aData = {c.bData};
     col->nSize = c.nSize;
+    // As wide as the widest figure it prints: a figure wider than its column was drawn over its neighbours.
+    for (*at = 0; *at < aStats.size(); ++*at) col->aFit.push_back(TRColumn::Text(c.bData()));
+    *at = 0;
     col->nPad = c.nSize == 15 ? 1 : 2;
     r->AddColumn(col);
   }

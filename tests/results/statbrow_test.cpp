@@ -112,6 +112,35 @@ TEST_F(StatBrowTest, LargeFiguresWidenTheirColumns) {
   }
 }
 
+// Printed, a figure of twelve digits before the point (and six after) is as whole as in the list: each
+// column is as wide as its widest figure, so the figures stand apart under their headings.
+TEST_F(StatBrowTest, PrintedLargeFiguresKeepToTheirColumns) {
+  const std::vector<TFieldStat> stats = {
+      {"BIG", 3000, 900000000000.0, 937024691321.110962, 2755537036981500.0, 918512345660.5, 10693453437.802902, 6},
+      {"AGE", 9, 21, 64, 420, 42, 12.5}};
+  std::vector<PPrinter> shown;
+  SETPREVIEWER([&](const PPrinter& p) { shown.push_back(p); });
+  STATPRINT(stats, "Field statistics");
+  SETPREVIEWER(nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  shown[0]->End();
+  ASSERT_EQ(Pdfs().size(), 1u);
+  const std::vector<std::string> pages = PdfPages(Pdfs()[0]);
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> lines = NonEmptyLines(pages[0]);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "1 BIG 3000 900000000000.000000 937024691321.110962 2755537036981500.000000 918512345660.500000 "
+                      "10693453437.802902");
+  EXPECT_EQ(lines[3], "2 AGE 9 21.00 64.00 420.00 42.00 12.50");
+  // The first line's words, left to right: none runs into the next.
+  std::vector<TWord> row;
+  for (const TWord& w : PdfWords(Pdfs()[0]))
+    if (row.empty() ? w.text == "1" : std::abs(w.y - row[0].y) < 1) row.push_back(w);
+  ASSERT_EQ(row.size(), 8u);
+  for (std::size_t i = 0; i + 1 < row.size(); ++i)
+    EXPECT_LT(row[i].x1, row[i + 1].x) << row[i].text << " runs into " << row[i + 1].text;
+}
+
 TEST_F(StatBrowTest, EveryDialogHasItsFixedIds) {
   const auto* m = win::FindResourceModule({});
   ASSERT_TRUE(m);
