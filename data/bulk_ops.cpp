@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/error_report.h"
 #include "common/lang.h"
 #include "data/structure_ops.h"
 #include "platform/xbase/dbf_error.h"
@@ -226,6 +227,7 @@ TBulkResult CheckCopyTarget(x::TWorkArea& wa, const std::string& cFolder, const 
 
 TBulkResult AppendFrom(x::TWorkArea& wa, const std::string& cSource, int nKind, const std::string& cDelim,
                        const x::TScope& scope) {
+  KV_TRACE("APPENDFROM");
   if (wa.Shared()) return Refuse(NotLocked(wa));
   TKeepRecord keep(wa);
   // The records come into a scratch table of the same structure first (the runtime matches the fields by
@@ -275,6 +277,7 @@ TBulkResult AppendFrom(x::TWorkArea& wa, const std::string& cSource, int nKind, 
 
 TBulkResult CopyTo(x::TWorkArea& wa, const std::string& cTarget, int nKind, const std::string& cDelim,
                    const x::TScope& scope) {
+  KV_TRACE("COPYTO");
   if (!GoodCondition(wa, scope.forText)) return Refuse(BadExpression(scope.forText), 109);
   TKeepRecord keep(wa);
   TBulkResult r;
@@ -325,6 +328,7 @@ TBulkResult DeleteMarking(x::TWorkArea& wa, const x::TScope& scope, const std::f
 }  // namespace
 
 TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope, const std::function<bool(int64_t)>& bAsk) {
+  KV_TRACE("DELETEFOR");
   if (!GoodCondition(wa, scope.forText)) return Refuse(BadExpression(scope.forText), 101);
   if (wa.Shared()) return DeleteMarking(wa, scope, bAsk);
   TKeepRecord keep(wa);
@@ -363,6 +367,7 @@ TBulkResult DeleteFor(x::TWorkArea& wa, const x::TScope& scope, const std::funct
 }
 
 TBulkResult ReplaceFor(x::TWorkArea& wa, const std::string& cField, const std::string& cExpr, const x::TScope& scope) {
+  KV_TRACE("REPLACEFOR");
   const std::string mismatch =
       SETLANG("자료 형태가 일치하지 않습니다.", "Incorrect expresion, DATA are not of the same type");
   const int pos = wa.FieldPos(x::ALLTRIM(cField));

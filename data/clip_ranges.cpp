@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/error_report.h"
 #include "common/globals.h"
 #include "common/lang.h"
 #include "data/tableops.h"
@@ -135,6 +136,7 @@ std::vector<std::vector<std::string>> ParseClipText(const std::string& cText) {
 }
 
 TPasteResult PasteCells(x::TWorkArea& wa, int nField, const std::vector<std::vector<std::string>>& aLines) {
+  KV_TRACE("PASTECELLS");
   TPasteResult r;
   bool appending = wa.LastRec() == 0 || wa.Eof();
   for (std::size_t i = 0; i < aLines.size(); ++i) {

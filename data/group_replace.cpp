@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/error_report.h"
 #include "common/lang.h"
 #include "data/field_stats.h"
 #include "platform/xbase/dates.h"
@@ -170,6 +171,7 @@ std::string REPLVALUE(const x::FieldInfo& f, const std::string& cText) {
 
 TBulkResult GROUPREPLACE(x::TWorkArea& wa, int nField, const std::string& cText, const std::string& cFor,
                          std::function<bool(x::TWorkArea&)> onRecord) {
+  KV_TRACE("GROUPREPLACE");
   const x::FieldInfo f = wa.FieldInfoAt(nField);
   const auto refuse = [](std::string cMsg) {
     TBulkResult r;

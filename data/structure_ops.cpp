@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/error_report.h"
 #include "common/lang.h"
 #include "platform/xbase/dbf_fields.h"
 #include "platform/xbase/number_format.h"
@@ -138,6 +139,7 @@ std::vector<TNewField> CurrentFields(x::TWorkArea& wa) {
 
 TOpResult Restructure(x::TWorkArea& wa, const std::vector<TNewField>& aFields, x::TRestructured* pDone,
                       const std::function<void(uint32_t)>& bStep) {
+  KV_TRACE("RESTRUCTURE");
   TOpResult r;
   if (!wa.Used()) return Refused(TOpStatus::NoTable);
   if (wa.Shared()) {
@@ -188,6 +190,7 @@ std::string NewFieldName(const std::string& cField, const std::string& cSuffix, 
 }
 
 TOpResult AddDummies(x::TWorkArea& wa, const std::string& cField, std::vector<std::string>* pNames) {
+  KV_TRACE("ADDDUMMIES");
   if (!wa.Used()) return Refused(TOpStatus::NoTable);
   const int pos = wa.FieldPos(cField);
   if (!pos || wa.FieldInfoAt(pos).type != 'C') return Refused(TOpStatus::BadField, cField);
@@ -227,6 +230,7 @@ TOpResult AddDummies(x::TWorkArea& wa, const std::string& cField, std::vector<st
 }
 
 TOpResult AddZScore(x::TWorkArea& wa, const std::string& cField, double nSysMis, std::string* pName) {
+  KV_TRACE("ADDZSCORE");
   if (!wa.Used()) return Refused(TOpStatus::NoTable);
   const int pos = wa.FieldPos(cField);
   if (!pos || (wa.FieldInfoAt(pos).type != 'N' && wa.FieldInfoAt(pos).type != 'F')) return Refused(TOpStatus::BadField, cField);
@@ -378,6 +382,7 @@ TStruMode CheckStru(x::TWorkArea& wa, std::vector<TNewField>& aNew, const TStruA
 }
 
 TOpResult CopyFieldValues(x::TWorkArea& wa, int nSource, int nTarget, const std::function<void(uint32_t)>& bStep) {
+  KV_TRACE("COPYFIELDVALUES");
   if (!wa.Used()) return Refused(TOpStatus::NoTable);
   if (nSource < 1 || nTarget < 1 || nSource > wa.FieldCount() || nTarget > wa.FieldCount())
     return Refused(TOpStatus::BadField);

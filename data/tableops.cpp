@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/error_report.h"
 #include "common/globals.h"
 #include "common/lang.h"
 #include "platform/xbase/dbf_error.h"
@@ -64,6 +65,7 @@ bool KeyLess(const Value& a, const Value& b) {
 }  // namespace
 
 TOpResult InsertBlank(x::TWorkArea& wa, int64_t after) {
+  KV_TRACE("INSERTBLANK");
   if (auto refused = NeedExclusive(wa)) return *refused;
   const auto last = static_cast<uint32_t>(wa.LastRec());
   const auto at = static_cast<uint32_t>(std::clamp<int64_t>(after, 0, last));
@@ -78,11 +80,13 @@ TOpResult InsertBlank(x::TWorkArea& wa, int64_t after) {
 }
 
 TOpResult Zap(x::TWorkArea& wa) {
+  KV_TRACE("ZAP");
   if (auto refused = NeedExclusive(wa)) return *refused;
   return Rewrite(wa, {});
 }
 
 TOpResult Sort(x::TWorkArea& wa, const std::string& cField, int nMode) {
+  KV_TRACE("SORT");
   if (auto refused = NeedExclusive(wa)) return *refused;
   const int pos = wa.FieldPos(cField);
   if (!pos || wa.FieldInfoAt(pos).type == 'M') return Status(TOpStatus::BadField, cField);
@@ -115,6 +119,7 @@ TOpResult Sort(x::TWorkArea& wa, const std::string& cField, int nMode) {
 }
 
 TOpResult Append(x::TWorkArea& wa) {
+  KV_TRACE("APPEND");
   if (!wa.Used()) return Status(TOpStatus::NoTable);
   TOpResult r;
   r.count = wa.LastRec();
@@ -127,6 +132,7 @@ TOpResult Append(x::TWorkArea& wa) {
 }
 
 TOpResult WriteRecord(x::TWorkArea& wa, const std::function<void()>& put, bool lockHeld) {
+  KV_TRACE("WRITERECORD");
   if (!wa.Used()) return Status(TOpStatus::NoTable);
   const x::TLockedWrite w = x::WriteLocked(wa, put, lockHeld);
   switch (w.outcome) {
@@ -143,6 +149,7 @@ TOpResult WriteRecord(x::TWorkArea& wa, const std::function<void()>& put, bool l
 }
 
 TOpResult WriteField(x::TWorkArea& wa, int nField, const Value& uValue, bool lockHeld) {
+  KV_TRACE("WRITEFIELD");
   if (!wa.Used()) return Status(TOpStatus::NoTable);
   if (nField < 1 || nField > wa.FieldCount()) return Status(TOpStatus::BadField, std::to_string(nField));
   return WriteRecord(wa, [&] { wa.FieldPut(nField, uValue); }, lockHeld);
@@ -163,6 +170,7 @@ void PutKeptValue(x::TWorkArea& wa, int nField, const Value& uValue) {
 }
 
 TOpResult DeleteRecords(x::TWorkArea& wa, std::vector<long long> recs) {
+  KV_TRACE("DELETERECORDS");
   if (!wa.Used()) return Status(TOpStatus::NoTable);
   std::sort(recs.begin(), recs.end());
   recs.erase(std::unique(recs.begin(), recs.end()), recs.end());
@@ -208,6 +216,7 @@ TOpResult DeleteRecords(x::TWorkArea& wa, std::vector<long long> recs) {
 }
 
 TOpResult Pack(x::TWorkArea& wa) {
+  KV_TRACE("PACK");
   if (auto refused = NeedExclusive(wa)) return *refused;
   TOpResult r;
   r.deed = TOpDeed::Deleted;
@@ -224,6 +233,7 @@ TOpResult Pack(x::TWorkArea& wa) {
 }
 
 TOpResult WriteRows(x::TWorkArea& wa, const std::vector<std::vector<Value>>& rows, bool lInsert) {
+  KV_TRACE("WRITEROWS");
   if (!wa.Used()) return Status(TOpStatus::NoTable);
   if (lInsert) {
     if (auto refused = NeedExclusive(wa)) return *refused;
@@ -271,6 +281,7 @@ bool IsCondition(x::TWorkArea& wa, const std::string& cCond) {
 }
 
 TOpResult Filter(x::TWorkArea& wa, const std::string& cCondIn) {
+  KV_TRACE("FILTER");
   if (!wa.Used()) return Status(TOpStatus::NoTable);
   const std::string cCond = x::ALLTRIM(cCondIn);
   if (cCond.empty()) {
@@ -301,6 +312,7 @@ TOpResult Filter(x::TWorkArea& wa, const std::string& cCondIn) {
 }
 
 TOpResult Locate(x::TWorkArea& wa, const std::string& cCond) {
+  KV_TRACE("LOCATE");
   if (!wa.Used()) return Status(TOpStatus::NoTable);
   if (!IsCondition(wa, cCond)) return Status(TOpStatus::BadExpression, cCond);
   const int64_t rec = wa.RecNo();
@@ -324,6 +336,7 @@ TOpResult Locate(x::TWorkArea& wa, const std::string& cCond) {
 
 TOpResult Reopen(x::TWorkAreas& areas, const std::string& cAlias, const std::string& cFile, bool lExclusive,
                  const std::string& cDriver, const std::string& cIdxFile) {
+  KV_TRACE("REOPEN");
   std::string filter;
   int64_t rec = 1;
   int n = areas.AreaOf(cAlias);

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "common/error_report.h"
 #include "common/globals.h"
+#include "data/bulk_ops.h"
 #include "data/table_alerts.h"
 #include "data_test_util.h"
 #include "platform/sys/cp949.h"
@@ -252,6 +254,37 @@ TEST_F(TableOps, ABlockDeleteBesideAnotherUsersLockReportsTheRecordsItCouldNotDe
   EXPECT_TRUE(r.packed);
   EXPECT_EQ(r.count, 1);
   EXPECT_EQ(alone.LastRec(), 2) << "record 1 and the two marked before are gone";
+}
+
+// While an operation runs, the error report's trace names it, inside the command that called it: an error
+// met there names the path that failed. Seen from the operation's own callbacks (the write of a record,
+// the step of a walk over the table).
+TEST_F(TableOps, TheErrorReportsTraceNamesTheOperationRunning) {
+  x::TWorkArea& wa = Use(false);
+  std::vector<std::string> seen;
+  const auto look = [&seen] {
+    seen.clear();
+    for (const auto& [name, line] : kv::shell::CALLTRACE()) seen.push_back(name);
+  };
+  x::TScope walk = x::TScope::All();
+  walk.forText = "AGE > 100";  // meets nothing: nothing is written
+  walk.onRecord = [&](x::TWorkArea&) { return look(), true; };
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"WRITERECORD", [&] { ops::WriteRecord(wa, [&] { look(); }); }},
+      {"DELETEFOR", [&] { ops::DeleteFor(wa, walk); }},
+      {"REPLACEFOR", [&] { ops::ReplaceFor(wa, "AGE", "AGE + 1", walk); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      KV_TRACE("MENU:Command");
+      c.run();
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{c.name, "MENU:Command"}));
+  }
 }
 
 }  // namespace
