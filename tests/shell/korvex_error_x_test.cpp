@@ -162,4 +162,47 @@ TEST_F(KorvexErrorX, AProgramErrorWritesErrorTxtShowsTheWindowMailsItAndEndsWith
   EXPECT_EQ(WEXITSTATUS(status_), 1);
 }
 
+// The table's disk fails under a statistics procedure (its data pass reads past what the grid showed):
+// Error.txt names the path that failed, innermost first: the procedure, the statistics dispatcher and the
+// menu command that ran them; closing the error window ends korvex with exit code 1.
+TEST_F(KorvexErrorX, AProcedureErrorNamesTheProcedureAndTheMenuCommandThatRanIt) {
+  // 100,000 records of 8 bytes: the grid reads the first 256 KB block, the data pass the rest.
+  std::string csv = "X\n";
+  for (int i = 0; i < 100000; ++i) csv += std::to_string(i % 50) + "\n";
+  MakeTable(home_, "T.DBF", "X:N:7:0", csv);
+  ASSERT_GT(fs::file_size(home_ / "T.DBF"), 600000u) << "kvdbf did not load T.DBF";
+  std::ofstream(home_ / "korvex.ini") << "[Language]\r\nLang Type=2\r\n";
+  const fs::path fault = fs::path(KV_BIN_DIR) / "libkv_read_fault.so";
+  ASSERT_TRUE(fs::exists(fault));
+  setenv("LD_PRELOAD", fault.c_str(), 1);
+  setenv("KV_FAULT_READ", "T.DBF:400000", 1);
+  Start("T.DBF");
+  unsetenv("LD_PRELOAD");
+  unsetenv("KV_FAULT_READ");
+  WaitShown("Korvex for Windows", "korvex did not show its frame");
+  // Statistics (the sixth menu) > Descriptive > Means and SDs, all fields, OK.
+  KeysTo("Korvex for Windows", "F10");
+  Keys("Right Right Right Right Right d Right m");
+  WaitShown("^Variables$", "Means and SDs asked for no variables");
+  KeysTo("^Variables$", "alt+a Return");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(home_ / "Error.txt"); }, kLong)) << "no Error.txt was written";
+  ASSERT_TRUE(WaitFor([&] { return kvx::Shell("xdotool search --onlyvisible --name '^Korvex for Windows$' | wc -l") != "1\n"; }, kLong))
+      << "no error window came";
+  Settle("the error window");
+  Shot("5-procedure-error-window");
+  const std::string report = Slurp(home_ / "Error.txt");
+  EXPECT_NE(report.find("   Error description: Error DBF/"), std::string::npos) << report;
+  EXPECT_NE(report.find("T.DBF"), std::string::npos) << report;
+  EXPECT_TRUE(std::regex_search(report, std::regex("Stack Calls\r\n===========\r\n   Called from DESC2\\(\\d+\\)\r\n"
+                                                   "   Called from STAT\\(\\d+\\)\r\n"
+                                                   "   Called from MENU:Means and SDs\\(\\d+\\)(\r\n|$)")))
+      << report;
+  ASSERT_TRUE(Running()) << "korvex ended before the error window was closed";
+  Shell("xdotool windowfocus --sync " + WindowId("^Korvex for Windows$") + " key Escape");
+  ASSERT_TRUE(WaitFor([&] { return waitpid(korvex_, &status_, WNOHANG) == korvex_; }, kLong)) << "korvex did not end";
+  korvex_ = -1;
+  ASSERT_TRUE(WIFEXITED(status_)) << "korvex ended by a signal " << (WIFSIGNALED(status_) ? WTERMSIG(status_) : 0);
+  EXPECT_EQ(WEXITSTATUS(status_), 1);
+}
+
 }  // namespace
